@@ -1,0 +1,101 @@
+/*
+ * vanto: a mathematical-optimization library.
+ *
+ * This is the one header a user includes. It is valid C (C89 declarations,
+ * C99 fixed-width integers) and C++.
+ */
+#ifndef VANTO_VANTO_H
+#define VANTO_VANTO_H
+
+#include <stddef.h>
+#include <stdio.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(VANTO_BUILDING_LIBRARY)
+#define VNTLIBAPI __attribute__((visibility("default")))
+#else
+#define VNTLIBAPI
+#endif
+#define VNTAPI
+
+/* ---- integer types ---------------------------------------------------- */
+typedef int16_t VNTSHORT;  /* 16-bit                                        */
+typedef int32_t VNTINT;    /* 32-bit                                        */
+typedef int64_t VNTLONG;   /* 64-bit                                        */
+typedef int32_t VNTDIM;    /* dimensions, indices, begin/end of ranges      */
+typedef int64_t VNTCNT;    /* iteration and node counts                     */
+typedef int64_t VNTSIZE;   /* sizes of caller buffers and name stores       */
+
+/* ---- handle types ----------------------------------------------------- */
+struct vntenv;
+struct vntlp;
+struct vntnet;
+struct vntchannel;
+typedef struct vntenv *VNTENVptr;
+typedef const struct vntenv *VNTCENVptr;
+typedef struct vntlp *VNTLPptr;
+typedef const struct vntlp *VNTCLPptr;
+typedef struct vntnet *VNTNETptr;
+typedef const struct vntnet *VNTCNETptr;
+typedef struct vntchannel *VNTCHANNELptr;
+
+#define VNTMESSAGEBUFSIZE 1024
+#define VNT_INFBOUND 1.0e20
+#define VNT_BIGREAL 1.0e75
+
+/* ---- error codes (one row per code of the error table) ----------------- */
+#include "vanto_errors.h"
+
+/* ---- parameters --------------------------------------------------------- */
+#include "vanto_params.h"
+
+/* ---- environment (lifecycle) ------------------------------------------- */
+VNTLIBAPI VNTENVptr VNTAPI VNTopenVANTO(int *status_p);
+VNTLIBAPI int VNTAPI VNTcloseVANTO(VNTENVptr *env_p);
+VNTLIBAPI const char *VNTAPI VNTversion(VNTCENVptr env);
+VNTLIBAPI void VNTAPI VNTinitialize(void);
+VNTLIBAPI void VNTAPI VNTfinalize(void);
+VNTLIBAPI int VNTAPI VNTgetchannels(VNTCENVptr env, VNTCHANNELptr *cpxresults_p,
+                                    VNTCHANNELptr *cpxwarning_p, VNTCHANNELptr *cpxerror_p,
+                                    VNTCHANNELptr *cpxlog_p);
+VNTLIBAPI int VNTAPI VNTflushstdchannels(VNTCENVptr env);
+VNTLIBAPI int VNTAPI VNTEsetJNI(VNTENVptr env, void *jnienv);
+VNTLIBAPI void *VNTAPI VNTEgetJNI(VNTCENVptr env);
+VNTLIBAPI int VNTAPI VNTEgetThreadNumber(VNTCENVptr env);
+VNTLIBAPI double VNTAPI VNTEgetbigreal(void);
+VNTLIBAPI int VNTAPI VNTsetstaringsol(VNTCENVptr env, ...);
+VNTLIBAPI int VNTAPI VNTEsetnamedef(VNTCENVptr env, ...);
+
+/* ---- errors ------------------------------------------------------------- */
+VNTLIBAPI const char *VNTAPI VNTgeterrorstring(VNTCENVptr env, int errcode, char *buffer_str);
+
+/* ---- message channels --------------------------------------------------- */
+VNTLIBAPI VNTCHANNELptr VNTAPI VNTaddchannel(VNTENVptr env);
+VNTLIBAPI int VNTAPI VNTdelchannel(VNTENVptr env, VNTCHANNELptr *channel_p);
+VNTLIBAPI int VNTAPI VNTdisconnectchannel(VNTENVptr env, VNTCHANNELptr channel);
+VNTLIBAPI int VNTAPI VNTflushchannel(VNTCENVptr env, VNTCHANNELptr channel);
+VNTLIBAPI int VNTAPI VNTaddfpdest(VNTCENVptr env, VNTCHANNELptr channel, FILE *fileptr);
+VNTLIBAPI int VNTAPI VNTdelfpdest(VNTCENVptr env, VNTCHANNELptr channel, FILE *fileptr);
+VNTLIBAPI int VNTAPI VNTaddfuncdest(VNTCENVptr env, VNTCHANNELptr channel, void *handle,
+                                    void (*msgfunction)(void *, const char *));
+VNTLIBAPI int VNTAPI VNTdelfuncdest(VNTCENVptr env, VNTCHANNELptr channel, void *handle,
+                                    void (*msgfunction)(void *, const char *));
+VNTLIBAPI int VNTAPI VNTmsg(VNTCHANNELptr channel, const char *format, ...);
+VNTLIBAPI int VNTAPI VNTmsgstr(VNTCHANNELptr channel, const char *msg_str);
+
+/* ---- section markers: later components add their declarations below ---- */
+/* (base services) */
+/* (threading) */
+/* (files and streams) */
+/* (callbacks) */
+/* (optimizer entries) */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VANTO_VANTO_H */

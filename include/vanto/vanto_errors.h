@@ -1,0 +1,13 @@
+/* Error codes of the vanto library. Included by vanto.h. */
+#ifndef VANTO_ERRORS_H
+#define VANTO_ERRORS_H
+
+#define VNTERR_NO_MEMORY 1001
+#define VNTERR_NO_ENVIRONMENT 1002
+#define VNTERR_BAD_ARGUMENT 1003
+#define VNTERR_NULL_POINTER 1004
+#define VNTERR_CANT_CLOSE_CHILD 1021
+#define VNTERR_THREAD_FAILED 1234
+#define VNTERR_NEGATIVE_SURPLUS 1207
+
+#endif

@@ -1,0 +1,35 @@
+// Deterministic tick clock: work is counted in ticks, never in seconds.
+#pragma once
+#include <cstdint>
+
+struct alignas(128) detclock {
+  uint64_t count;
+  int32_t shift;
+};
+
+constexpr uint64_t DETCLOCK_UNIT = uint64_t(1) << 20;  // ticks per time unit
+constexpr int DETCLOCK_STACK = 128;
+
+struct detclockblock {
+  detclock *current;
+  detclock *owned;
+  detclock *saved[DETCLOCK_STACK];
+  int64_t depth;
+};
+
+detclock *util_detclock_default();
+int util_detclock_block_init(detclockblock *blk, detclock *parent_current);
+void util_detclock_block_free(detclockblock *blk);
+detclock *util_detclock_create(const detclock *tmpl);
+void util_detclock_free(detclock **pp);
+double util_ticks_to_units(uint64_t ticks);
+uint64_t util_units_to_ticks(double units);
+
+// Charges w units of work to a clock: adds w << (shift mod 64).
+inline void detclock_charge(detclock *c, uint64_t w) {
+  if (c) c->count += w << (unsigned(c->shift) & 63u);
+}
+// Saves the current clock and makes the dummy clock current.
+void detclock_push(detclockblock *blk);
+// Restores the clock saved by the matching push.
+void detclock_pop(detclockblock *blk);

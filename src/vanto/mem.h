@@ -1,0 +1,38 @@
+// Memory layer: every allocation of the library goes through here.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
+void *mem_alloc(size_t n);
+void *mem_calloc(size_t count, size_t size);
+void *mem_realloc(void *block, size_t n);
+void mem_free_raw(void *block);
+template <class T> inline void mem_free(T **pp) {
+  if (pp && *pp) {
+    mem_free_raw(const_cast<void *>(static_cast<const void *>(*pp)));
+    *pp = nullptr;
+  }
+}
+void mem_thread_cache_release();
+void mem_release_all();
+
+// Sums (size, count) pairs, each product raised to a multiple of 16.
+// Returns 1 and the sum, or 0 and all-ones when the sum does not fit.
+struct mem_pair {
+  uint64_t size;
+  uint64_t count;
+};
+int mem_sum_sizes(uint64_t *out, std::initializer_list<mem_pair> pairs);
+
+int mem_widen_ints(int64_t **out, const int32_t *src, int64_t n);
+int mem_widen_ints_into(int64_t **out, const int32_t *src, int64_t m, int64_t n, int alloc);
+void mem_free_wide(int64_t **pp);
+int mem_narrow_longs(int64_t **pp, int32_t *dst, int64_t n);
+int util_long_to_int(int64_t v, int32_t *out);
+
+// Test seam: makes the k-th allocation from now (1-based) fail; 0 disarms.
+// Allocations are counted process-wide while armed.
+void mem_test_fail_at(int64_t k);
+// Number of allocations made since the seam was last armed.
+int64_t mem_test_alloc_count();
