@@ -93,6 +93,39 @@ VNTLIBAPI int VNTAPI VNTmsgstr(VNTCHANNELptr channel, const char *msg_str);
 /* (files and streams) */
 /* (callbacks) */
 /* (optimizer entries) */
+/* C-library wrappers: files, memory of the library's allocator, texts. */
+VNTLIBAPI FILE *VNTAPI VNTfopen(const char *filename_str, const char *type_str);
+VNTLIBAPI int VNTAPI VNTfclose(FILE *stream);
+VNTLIBAPI int VNTAPI VNTfputs(const char *s_str, FILE *stream);
+VNTLIBAPI void *VNTAPI VNTmalloc(size_t size);
+VNTLIBAPI void *VNTAPI VNTrealloc(void *ptr, size_t size);
+VNTLIBAPI void VNTAPI VNTfree(void *ptr);
+VNTLIBAPI void *VNTAPI VNTmemcpy(void *s1, const void *s2, size_t n);
+VNTLIBAPI size_t VNTAPI VNTstrlen(const char *s_str);
+VNTLIBAPI char *VNTAPI VNTstrcpy(char *dest_str, const char *src_str);
+/* Sets NAME to value in the process environment; the text is copied. */
+VNTLIBAPI int VNTAPI VNTputenv(const char *envsetting_str);
+
+/* ---- fixed-width families: VNTS* (32-bit) and VNTL* (64-bit) ------------
+ * One member of each family per function of vanto_api.def, generated from
+ * that list. Keep this block last: every type a row uses is declared above. */
+#define VNT_FWD(ret, name, params, args) \
+  VNTLIBAPI ret VNTAPI VNTS##name params; \
+  VNTLIBAPI ret VNTAPI VNTL##name params;
+#define VNT_CONV(ret, name, params) \
+  VNTLIBAPI ret VNTAPI VNTS##name params; \
+  VNTLIBAPI ret VNTAPI VNTL##name params;
+#define VNT_WIDE(ret, name, params) \
+  VNTLIBAPI ret VNTAPI VNTS##name params; \
+  VNTLIBAPI ret VNTAPI VNTL##name params;
+#define VNT_SFWD_LWIDE(ret, name, params, args, lret, lparams) \
+  VNTLIBAPI ret VNTAPI VNTS##name params; \
+  VNTLIBAPI lret VNTAPI VNTL##name lparams;
+#include "vanto_api.def"
+#undef VNT_FWD
+#undef VNT_CONV
+#undef VNT_WIDE
+#undef VNT_SFWD_LWIDE
 
 #ifdef __cplusplus
 }
