@@ -89,6 +89,8 @@ VNTLIBAPI int VNTAPI VNTmsgstr(VNTCHANNELptr channel, const char *msg_str);
 
 /* ---- section markers: later components add their declarations below ---- */
 /* (base services) */
+struct nameset;
+VNTLIBAPI int VNTAPI VNTEnsAddNames(VNTCENVptr env, struct nameset *ns, int n, const char **names);
 /* (threading) */
 /* (files and streams) */
 /* (callbacks) */
