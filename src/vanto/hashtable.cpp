@@ -45,19 +45,22 @@ void hash_mark_free(hash_entry *e, int64_t n) {
 
 // Makes index i fit: doubles the capacity (at least i + 1) and rebuilds the
 // buckets when their count for the new capacity grows.
+// A bucket array that could not be rebuilt after a growth is rebuilt at the
+// next insertion.
 int hash_fit(hashtable *t, int32_t i) {
   if (i < 0) return 1200;
-  if (i < t->capacity) return 0;
-  int64_t cap = t->capacity > 1073741823 ? INT32_MAX : 2 * int64_t(t->capacity);
-  if (cap < int64_t(i) + 1) cap = int64_t(i) + 1;
-  if (cap > INT32_MAX || cap <= i) return 1012;
-  auto *ne = static_cast<hash_entry *>(mem_realloc(t->entries, size_t(cap) * sizeof(hash_entry)));
-  if (!ne) return 1001;
-  int64_t oldn = t->capacity > 0 ? t->capacity : 1;
-  if (cap > oldn) hash_mark_free(ne + oldn, cap - oldn);
-  t->entries = ne;
-  t->capacity = int32_t(cap);
-  int32_t nb = util_hash_bucket_count(cap);
+  if (i >= t->capacity) {
+    int64_t cap = t->capacity > 1073741823 ? INT32_MAX : 2 * int64_t(t->capacity);
+    if (cap < int64_t(i) + 1) cap = int64_t(i) + 1;
+    if (cap > INT32_MAX || cap <= i) return 1012;
+    auto *ne = static_cast<hash_entry *>(mem_realloc(t->entries, size_t(cap) * sizeof(hash_entry)));
+    if (!ne) return 1001;
+    int64_t oldn = t->capacity > 0 ? t->capacity : 1;
+    if (cap > oldn) hash_mark_free(ne + oldn, cap - oldn);
+    t->entries = ne;
+    t->capacity = int32_t(cap);
+  }
+  int32_t nb = util_hash_bucket_count(t->capacity);
   if (nb > t->nbuckets) {
     auto *b = static_cast<int32_t *>(mem_alloc(size_t(nb) * sizeof(int32_t)));
     if (!b) return 1001;
