@@ -373,14 +373,43 @@ int util_names_pack(nameset *s) {
   return 0;
 }
 
+namespace {
+
+bool ns_in_store(const nameset *s, const char *p) {
+  auto a = reinterpret_cast<uintptr_t>(p), b = reinterpret_cast<uintptr_t>(s->store);
+  return a >= b && a - b < uint64_t(s->store_cap);
+}
+
+}  // namespace
+
 int util_names_change(nameset *s, int64_t n, const int32_t *positions, const char *const *names) {
   if (!s) return 1004;
   if (n < 0) return 1200;
   if (n == 0) return 0;
   if (!positions || !names) return 1004;
+  int64_t aliased = 0;
   for (int64_t k = 0; k < n; k++) {
     if (positions[k] < 0 || positions[k] >= s->count) return 1200;
     if (!names[k]) return 1004;
+    if (ns_in_store(s, names[k])) aliased += ns_len(names[k]) + 1;
+  }
+  if (aliased) {
+    // New names taken from the set itself would move or be overwritten
+    // while the store is rearranged: change from copies.
+    auto **copies = static_cast<const char **>(mem_alloc(size_t(n) * sizeof(char *) + size_t(aliased)));
+    if (!copies) return 1001;
+    char *text = reinterpret_cast<char *>(copies + n);
+    for (int64_t k = 0; k < n; k++) {
+      copies[k] = names[k];
+      if (!ns_in_store(s, names[k])) continue;
+      int64_t len = ns_len(names[k]) + 1;
+      std::memcpy(text, names[k], size_t(len));
+      copies[k] = text;
+      text += len;
+    }
+    int st = util_names_change(s, n, positions, copies);
+    mem_free(&copies);
+    return st;
   }
   // Grown positions with their growth, sorted by position.
   struct grown {

@@ -31,15 +31,15 @@ nameset *make_set(const vector<const char *> &names, int letter = 'x', int with_
   return s;
 }
 
-// Every name is found at its position (the last of equal names for an
-// index) and lies inside the used part of the store.
+// Every name is found at a position that holds it and lies inside the used
+// part of the store.
 void check_set(const nameset *s) {
   for (int32_t i = 0; i < s->count; i++) {
     const char *n = s->names[i];
     ASSERT_GE(n, s->store);
     ASSERT_LE(n + std::strlen(n) + 1, s->store + s->store_used);
     int32_t f = util_names_find(s, n);
-    ASSERT_GE(f, i);
+    ASSERT_GE(f, 0);
     ASSERT_STREQ(s->names[f], n);
   }
 }
@@ -199,6 +199,14 @@ TEST(NameSet, ChangeMovesLaterNames) {
   const char *nn2[] = {"dddddddd", "a", "cccccc"};
   ASSERT_EQ(util_names_change(s, 3, pos2, nn2), 0);
   EXPECT_EQ(names_of(s), (vector<string>{"a", "bbbbb", "cccccc", "dddddddd"}));
+  check_set(s);
+  // A new name taken from the set itself, while the store is rearranged.
+  int32_t pos3[] = {0};
+  const char *own[] = {s->names[3]};
+  ASSERT_EQ(util_names_change(s, 1, pos3, own), 0);
+  EXPECT_EQ(names_of(s), (vector<string>{"dddddddd", "bbbbb", "cccccc", "dddddddd"}));
+  // The rekeyed entry is the newest of its chain, so the index finds it.
+  EXPECT_EQ(util_names_find(s, "dddddddd"), 0);
   check_set(s);
   int32_t bad[] = {4};
   EXPECT_EQ(util_names_change(s, 1, bad, nn), 1200);
