@@ -12,16 +12,6 @@
 
 struct vntenv;
 
-#ifndef VNTERR_MSG_NO_CHANNEL
-#define VNTERR_MSG_NO_CHANNEL 1051
-#endif
-#ifndef VNTERR_MSG_NO_FILEPTR
-#define VNTERR_MSG_NO_FILEPTR 1052
-#endif
-#ifndef VNTERR_MSG_NO_FUNCTION
-#define VNTERR_MSG_NO_FUNCTION 1053
-#endif
-
 // Formats, cleans to valid UTF-8 and delivers to every destination of the
 // channel, newest first. Returns the length of the cleaned text; a null
 // channel formats and cleans but delivers nowhere.

@@ -11,17 +11,6 @@
 
 #include "vanto/vanto.h"
 
-// Statuses of this layer (the error table gives them their texts).
-#ifndef VNTERR_NO_MEMORY
-#define VNTERR_NO_MEMORY 1001
-#endif
-#ifndef VNTERR_NEGATIVE_SURPLUS
-#define VNTERR_NEGATIVE_SURPLUS 1207
-#endif
-#ifndef VNTERR_ENCODING_CONVERSION
-#define VNTERR_ENCODING_CONVERSION 1235
-#endif
-
 struct vntenv;
 
 // ---- text helpers ----------------------------------------------------------
