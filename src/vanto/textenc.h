@@ -98,8 +98,9 @@ int util_names_from_utf8(const vntenv *env, char **dest_names, char *dest_store,
                          int64_t store_bufsize, int64_t store_surplus);
 
 // Converts a UTF-8 message text in buf (bufsize bytes, VNTMESSAGEBUFSIZE by
-// default) into the API encoding in place. The buffer keeps its UTF-8 text
-// when the conversion fails or does not fit (1235).
+// default) into the API encoding in place, terminated by the unit width's
+// zero bytes. The buffer keeps its UTF-8 text when the conversion fails or
+// does not fit (1235); without an environment nothing is done (status 0).
 int util_utf8_to_api_in_place(const vntenv *env, char *buf, size_t bufsize = VNTMESSAGEBUFSIZE);
 
 // ISO-8859-1 text to a new NFC UTF-8 text (*out, release with mem_free).
