@@ -24,11 +24,15 @@ std::atomic<double> g_clk_tck{0.0};
 int timer_threads_available(const vntenv *env) { return env && env->ncpus > 0 ? env->ncpus : 1; }
 }  // namespace
 
+int util_clock_choice_is_cpu(long long clocktype, long long threads, int available) {
+  if (clocktype == 1) return 1;
+  if (clocktype != 0) return 0;
+  return (threads == 1 || available == 1) ? 1 : 0;
+}
+
 int util_time_is_cpu(const vntenv *env) {
-  int64_t type = param_get_intval(env, PARAM_CLOCKTYPE);
-  if (type == 1) return 1;
-  if (type != 0) return 0;
-  return (param_get_intval(env, PARAM_THREADS) == 1 || timer_threads_available(env) == 1) ? 1 : 0;
+  return util_clock_choice_is_cpu(param_get_intval(env, PARAM_CLOCKTYPE), param_get_intval(env, PARAM_THREADS),
+                                  timer_threads_available(env));
 }
 
 double util_cpu_time() {

@@ -9,6 +9,9 @@ struct vntenv;
 // is CPU time, 0 (automatic) is CPU time exactly when the run cannot use more
 // than one thread, any other value is wall-clock time.
 int util_time_is_cpu(const vntenv *env);
+// The same choice from the clock type, the threads parameter and the number
+// of threads available.
+int util_clock_choice_is_cpu(long long clocktype, long long threads, int available);
 // Current time in seconds by the environment's clock (arbitrary origin; only
 // differences of two readings of the same clock mean anything).
 double util_time(const vntenv *env);
