@@ -35,7 +35,9 @@ void limits_apply(limitframe *f, double timelimit, double dettimelimit) {
 // 13 when the environment's terminate function or flag asks to stop.
 int limits_terminate_requested(vntenv *env) {
   if (env->terminatefunc && env->terminatefunc(env) != 0) return ABORT_USER;
-  if (env->terminate_p && *env->terminate_p != 0) return ABORT_USER;
+  // The user may set the flag from any thread or a signal handler; read it
+  // whole, and afresh at every test.
+  if (env->terminate_p && __atomic_load_n(env->terminate_p, __ATOMIC_RELAXED) != 0) return ABORT_USER;
   return 0;
 }
 }  // namespace
