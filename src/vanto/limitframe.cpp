@@ -140,7 +140,9 @@ int env_check_abort(vntenv *env) {
       if (T >= f->nextcheck) {
         double t = util_time(env);
         if (t > f->lasttime) f->elapsed += t - f->lasttime;
-        f->accticks += T - f->lastticks;
+        // The count only grows on one clock; after the environment's clock
+        // was exchanged (a thread member's clock installed) it may be lower.
+        if (T > f->lastticks) f->accticks += T - f->lastticks;
         f->lasttime = t;
         f->lastticks = T;
         if (t > f->deadline) return ABORT_TIME_LIMIT;

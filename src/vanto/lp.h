@@ -1,6 +1,9 @@
 // The problem header (`vntlp`): the fields the handle checks and the
 // problem-class predicates read. The problem object completes this record
-// with the rest of its fields; these keep their names and meaning.
+// with the rest of its fields; these keep their names and meaning. A problem
+// is a live handle from its creation (handle_add(lp, HANDLE_PROB), self set,
+// env the root environment) until it is freed (handle_remove before the
+// memory goes); the handle checks and predicates rely on exactly that.
 #pragma once
 #include <cstdint>
 
