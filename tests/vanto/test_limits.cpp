@@ -160,6 +160,17 @@ TEST_F(Limits, NextCheckScheduling) {
   EXPECT_EQ(env_check_abort(env), 11);
 }
 
+TEST_F(Limits, ClockExchangeDoesNotWrapTheTickCount) {
+  env_set_time_limit(env, 1000.0);
+  limitframe *f = top();
+  f->nextcheck = 0;
+  f->accticks = 0;
+  f->lastticks = env_clock(env)->count + 500;  // counted on a clock since replaced
+  EXPECT_EQ(env_check_abort(env), 0);
+  EXPECT_EQ(f->accticks, 0u);
+  EXPECT_EQ(f->nextcheck, env_clock(env)->count);
+}
+
 TEST_F(Limits, TerminateOnTheParentStopsTheChild) {
   int st;
   vntenv *child = env_create(&st, 0, env);
