@@ -67,7 +67,7 @@ TEST(Sort, TicksFromFourEntries) {
   util_sort_int(4, a, nullptr);
 }
 
-TEST(Sort, SpecificCases) {
+TEST(Sort, IndexPairAndDescendingCases) {
   // Index sort reads the keys and leaves them alone.
   const double keys[3] = {5.0, 3.0, 4.0};
   int32_t idx[3] = {2, 0, 1};
