@@ -69,9 +69,11 @@ int ns_grow_slots(nameset *s, int64_t c) {
 }
 
 // Steps 2 and 3 of an addition for n names that are all non-empty.
+// Everything that can fail is grown first, so a failure adds no name.
 int ns_append(nameset *s, int64_t n, const char *const *names, int64_t needed) {
   int st = ns_grow_store(s, s->store_used + needed);
   if (!st) st = ns_grow_slots(s, s->count + n);
+  if (!st && s->index) st = util_hash_reserve(s->index, int32_t(s->count + n - 1));
   if (st) return st;
   for (int64_t k = 0; k < n; k++) {
     int64_t len = ns_len(names[k]) + 1;
@@ -95,7 +97,9 @@ int ns_add_defaults(nameset *s, int64_t n, detclock *clock) {
   int64_t counter = s->default_counter;
   if (s->count == 0) {
     int64_t bytes = 0;
-    int st = rw_make_default_names(0, n, &s->names, n, &s->store, &bytes, s->letter, s->names, &counter, clock);
+    int st = s->index ? util_hash_reserve(s->index, int32_t(n - 1)) : 0;
+    if (st) return st;
+    st = rw_make_default_names(0, n, &s->names, n, &s->store, &bytes, s->letter, s->names, &counter, clock);
     if (st) return st;
     s->slots = int32_t(n);
     s->store_cap = s->store_used = bytes;

@@ -373,6 +373,10 @@ TEST(NameSet, OutOfMemoryLeavesSetUsable) {
         ASSERT_TRUE(st == 0 || st == 1001) << st;
         failures += st == 1001;
         vector<string> after = names_of(s);
+        // Only names added one at a time (op 0) may stop part way.
+        if (st && op != 0) {
+          ASSERT_EQ(after, before) << op << " k=" << k;
+        }
         if (st) {
           ASSERT_GE(after.size(), before.size());
           for (size_t i = 0; i < before.size(); i++) ASSERT_EQ(after[i], before[i]) << op << " k=" << k;
@@ -417,6 +421,16 @@ TEST(NameSet, AddNamesThroughApi) {
   // Default names continue from the largest number found: none, so x1.
   ASSERT_EQ(VNTEnsAddNames(env, s, 1, nullptr), 0);
   EXPECT_EQ(util_names_get(s, 2), string("x1"));
+  // Out of memory in the conversion or the addition: 1001, set unchanged.
+  for (int k = 1; k <= 6; k++) {
+    int32_t before = util_names_count(s);
+    mem_test_fail_at(k);
+    st = VNTEnsAddNames(env, s, 2, latin);
+    mem_test_fail_at(0);
+    ASSERT_TRUE(st == 0 || st == 1001) << st;
+    EXPECT_EQ(util_names_count(s), st ? before : before + 2);
+    check_set(s);
+  }
   EXPECT_EQ(VNTEnsAddNames(nullptr, s, 1, latin), 1002);
   EXPECT_EQ(VNTEnsAddNames(env, nullptr, 1, latin), 1004);
   EXPECT_EQ(VNTEnsAddNames(env, s, -1, latin), 1200);
@@ -430,9 +444,10 @@ TEST(NameSet, AddNamesThroughApi) {
   UConverter *saved = env->apiconv;
   env->apiconv = utf8;
   const char *bad[] = {"ok", "a\xFF\xFE"};
+  int32_t before0 = util_names_count(s);
   st = VNTEnsAddNames(env, s, 2, bad);
   ASSERT_TRUE(st == 0 || st == 1235) << st;
-  EXPECT_EQ(util_names_count(s), st ? 3 : 5);
+  EXPECT_EQ(util_names_count(s), st ? before0 : before0 + 2);
   for (int32_t i = 0; i < util_names_count(s); i++)
     EXPECT_EQ(std::strpbrk(util_names_get(s, i), "\xFF\xFE"), nullptr);
   int32_t before = util_names_count(s);

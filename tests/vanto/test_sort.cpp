@@ -97,6 +97,37 @@ TEST(Sort, ShellTieOrderIsPinned) {
   EXPECT_EQ(vector<int32_t>(c, c + 4), (vector<int32_t>{3, 2, 1, 0}));
 }
 
+// Golden tie orders for inputs with many equal keys, one per algorithm
+// (Shell sort at 10 and 499 entries, heap sort at 600): a change in any step
+// changes where equal keys end up, and with it pivots and logs downstream.
+TEST(Sort, GoldenTieOrders) {
+  int32_t k10[10] = {3, 1, 3, 0, 1, 3, 1, 0, 3, 1};
+  int32_t c10[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  util_sort_int_with_int(10, k10, c10, nullptr);
+  EXPECT_EQ(vector<int32_t>(c10, c10 + 10), (vector<int32_t>{7, 3, 4, 1, 6, 9, 0, 5, 8, 2}));
+
+  struct Case {
+    int64_t n;
+    vector<int32_t> head;
+    int64_t weighted_sum;  // sum of i * companion[i]
+  } cases[] = {
+      {499, {0, 250, 375, 65, 315, 5, 255, 380, 70, 320, 10, 260}, 30948469},
+      {600, {420, 415, 115, 470, 185, 520, 325, 270, 380, 550, 500, 260}, 53828425},
+  };
+  for (const Case &c : cases) {
+    vector<int32_t> key(static_cast<size_t>(c.n)), comp(static_cast<size_t>(c.n));
+    for (int64_t i = 0; i < c.n; i++) {
+      key[size_t(i)] = int32_t((i * 7) % 5);
+      comp[size_t(i)] = int32_t(i);
+    }
+    util_sort_int_with_int(c.n, key.data(), comp.data(), nullptr);
+    EXPECT_EQ(vector<int32_t>(comp.begin(), comp.begin() + 12), c.head) << c.n;
+    int64_t sum = 0;
+    for (int64_t i = 0; i < c.n; i++) sum += i * comp[size_t(i)];
+    EXPECT_EQ(sum, c.weighted_sum) << c.n;
+  }
+}
+
 // All keys equal: the Shell sort (below 500) never exchanges; the heap sort
 // (from 500) exchanges the root with the end every round, which rotates the
 // companion by one.
