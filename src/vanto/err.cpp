@@ -8,6 +8,7 @@
 #include "mem.h"
 #include "msg.h"
 #include "param.h"
+#include "textenc.h"
 
 namespace {
 struct errrow {
@@ -104,6 +105,9 @@ extern "C" const char *VNTgeterrorstring(VNTCENVptr env, int errcode, char *buff
   const vntenv *e = env_handle_ok(env) ? env : nullptr;
   const char *t = err_find(e, errcode);
   std::snprintf(buffer_str, VNTMESSAGEBUFSIZE, "VANTO Error %5d: %s.\n", errcode, t ? t : "Unknown error code");
+  // A known text goes back in the caller's API encoding; it stays UTF-8 when
+  // that conversion fails.
+  if (t && e) util_utf8_to_api_in_place(e, buffer_str, VNTMESSAGEBUFSIZE);
   mem_thread_cache_release();
   return t ? buffer_str : nullptr;
 }
