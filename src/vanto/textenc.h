@@ -11,17 +11,6 @@
 
 #include "vanto/vanto.h"
 
-// Statuses of this layer (the error table gives them their texts).
-#ifndef VNTERR_NO_MEMORY
-#define VNTERR_NO_MEMORY 1001
-#endif
-#ifndef VNTERR_NEGATIVE_SURPLUS
-#define VNTERR_NEGATIVE_SURPLUS 1207
-#endif
-#ifndef VNTERR_ENCODING_CONVERSION
-#define VNTERR_ENCODING_CONVERSION 1235
-#endif
-
 struct vntenv;
 
 // ---- text helpers ----------------------------------------------------------
@@ -109,8 +98,9 @@ int util_names_from_utf8(const vntenv *env, char **dest_names, char *dest_store,
                          int64_t store_bufsize, int64_t store_surplus);
 
 // Converts a UTF-8 message text in buf (bufsize bytes, VNTMESSAGEBUFSIZE by
-// default) into the API encoding in place. The buffer keeps its UTF-8 text
-// when the conversion fails or does not fit (1235).
+// default) into the API encoding in place, terminated by the unit width's
+// zero bytes. The buffer keeps its UTF-8 text when the conversion fails or
+// does not fit (1235); without an environment nothing is done (status 0).
 int util_utf8_to_api_in_place(const vntenv *env, char *buf, size_t bufsize = VNTMESSAGEBUFSIZE);
 
 // ISO-8859-1 text to a new NFC UTF-8 text (*out, release with mem_free).
