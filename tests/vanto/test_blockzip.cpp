@@ -116,12 +116,12 @@ TEST(BlockZip, RoundTripsOnVariedData) {
 
 TEST(BlockZip, ChargesWorkToTheClock) {
   std::vector<uint32_t> w(100, 0);
-  detclock c{0, 0};
+  detclock c{};
   std::vector<uint8_t> out(432);
   int64_t len = util_compress(400, w.data(), nullptr, out.data(), &c);
   // tables + zero run (run - 1) + the item (L) + positions passed + 1
   EXPECT_EQ(c.count, 73732u + 99 + 100 + 101);
-  detclock d{0, 0};
+  detclock d{};
   std::vector<uint32_t> back(108);
   ASSERT_EQ(util_decompress(len, out.data(), 400, back.data(), &d), 0);
   EXPECT_EQ(d.count, 3u + 101 + 1);  // one group, one zero run, the final unit
