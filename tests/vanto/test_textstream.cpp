@@ -374,4 +374,11 @@ TEST_F(TextStream, StandardInputIsReadCharacterByCharacter) {
   EXPECT_NE(std::ftell(stdin), -1);  // the caller's FILE stays open
 }
 
+TEST_F(TextStream, EnvironmentKeepsAStreamOverStandardInput) {
+  ASSERT_NE(env->stdinstream, nullptr);
+  EXPECT_EQ(io_file(env->stdinstream), stdin);
+  EXPECT_EQ(io_owns_file(env->stdinstream), 0);
+  EXPECT_STREQ(io_name(env->stdinstream), "");
+}
+
 }  // namespace
