@@ -430,11 +430,13 @@ int io_open(vntenv *env, const char *path, FILE *fp, const char *mode, const cha
   auto *ts = static_cast<textstream *>(mem_calloc(1, sizeof(textstream)));
   if (!ts) return IO_NO_MEMORY;
   int status = 0;
-  if (fp) {
+  if (!fp && !mode) {
+    status = IO_BAD_ARGUMENT;  // never guess a direction: writing would truncate
+  } else if (fp) {
     ts->file = fp;
     ts->owns_file = 0;
     ts->mode = 0;
-  } else if (mode && mode[0] == 'r') {
+  } else if (mode[0] == 'r') {
     if (!path || !*path) {
       status = IO_NO_FILENAME;
     } else {
@@ -448,7 +450,7 @@ int io_open(vntenv *env, const char *path, FILE *fp, const char *mode, const cha
     }
   } else {
     errno = 0;
-    ts->file = io_open_compressed_write(path, mode ? mode : "w", compress);
+    ts->file = io_open_compressed_write(path, mode, compress);
     if (ts->file) {
       ts->zkind = compress ? io_compression_kind(path) : 0;
       ts->mode = 'w';
@@ -745,7 +747,8 @@ int io_write_text(const char *text, textstream *ts) {
     st = io_put(ts, text, len);
   } else if (ts->utf8) {
     // Well-formed characters only; a malformed byte is dropped by itself.
-    const size_t limit = IO_RAW - size_t(ucnv_getMaxCharSize(ts->converter));
+    // The chunk is written while it still has room for a 4-byte character.
+    const size_t limit = IO_RAW - 4;
     size_t fill = 0;
     const auto *p = reinterpret_cast<const unsigned char *>(text), *end = p + len;
     while (p < end && st == 0) {

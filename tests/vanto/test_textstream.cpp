@@ -8,11 +8,14 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <vector>
 
 #include "io_test_env.h"
 #include "mem.h"
+#include "param.h"
+#include "textenc.h"
 #include "textstream.h"
 
 namespace {
@@ -74,11 +77,59 @@ TEST_F(TextStream, EncodingsRoundTrip) {
     EXPECT_EQ(read_file(p, back, c.enc), 0) << c.enc;
     EXPECT_EQ(back, kNames) << c.enc;
   }
+  // The writers pass the file-encoding parameter (default ISO-8859-1).
+  textstream *ts = nullptr;
+  ASSERT_EQ(io_open(env, path("p.txt").c_str(), nullptr, "w", nullptr, param_get_strval(env, VNT_PARAM_FILEENCODING),
+                    1, 0, &ts),
+            0);
+  EXPECT_STREQ(io_encoding(ts), "ISO-8859-1");
+  EXPECT_EQ(io_close(env, nullptr, &ts, 0), 0);
+  // No mode: refused rather than taken as writing (which would truncate).
+  EXPECT_EQ(io_open(env, path("p.txt").c_str(), nullptr, nullptr, nullptr, "", 1, 0, &ts), 1003);
+
   // A decomposed name is handed out composed (NFC).
   spit(path("nfd.txt"), "cafe\xCC\x81\n");
   std::string back;
   EXPECT_EQ(read_file(path("nfd.txt"), back, "UTF-8"), 0);
   EXPECT_EQ(back, "caf\xC3\xA9\n");
+}
+
+// Characters split across the stream's internal chunks, read back with
+// several buffer sizes and character by character.
+TEST_F(TextStream, ChunkBoundariesKeepEveryCharacter) {
+  std::mt19937 rng(3);
+  const char *latin[] = {"a", "Z", " ", "\n", "\xC3\xA9", "\xC3\xBF", "\xC2\xA0"};
+  const char *wide[] = {"\xE2\x82\xAC", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xD0\x96"};
+  std::string latin_text, any_text;
+  for (int i = 0; i < 6000; ++i) {
+    latin_text += latin[rng() % 7];
+    any_text += (rng() % 3) ? latin[rng() % 7] : wide[rng() % 4];
+  }
+  struct {
+    const char *enc;
+    const std::string *text;
+    const char *compressed;
+  } cases[] = {{"ISO-8859-1", &latin_text, ""}, {"UTF-8", &any_text, ".gz"}, {"UTF-16LE", &any_text, ".bz2"},
+               {"windows-1252", &latin_text, ""}};
+  for (auto &c : cases) {
+    std::string p = path(std::string("chunks_") + c.enc + ".txt" + c.compressed);
+    ASSERT_EQ(write_file(p, *c.text, c.enc), 0) << c.enc;
+    for (int64_t size : {5, 7, 33, 129, 8192}) {
+      std::string back;
+      EXPECT_EQ(read_file(p, back, c.enc, size), 0) << c.enc << " " << size;
+      EXPECT_EQ(back, *c.text) << c.enc << " " << size;
+    }
+    textstream *ts = nullptr;
+    ASSERT_EQ(io_open(env, p.c_str(), nullptr, "r", nullptr, c.enc, 1, 1, &ts), 0);
+    std::string back;
+    int32_t cp;
+    while (io_read_char(ts, &cp) == 0 && cp >= 0) {
+      unsigned char u[4];
+      back.append(reinterpret_cast<char *>(u), size_t(util_utf8_encode(uint32_t(cp), u)));
+    }
+    EXPECT_EQ(io_close(env, nullptr, &ts, 0), 0);
+    EXPECT_EQ(back, *c.text) << c.enc;
+  }
 }
 
 TEST_F(TextStream, TextTheEncodingCannotHoldIsAnError) {
