@@ -2,6 +2,7 @@
 // blocks that must give an error instead of a crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -65,6 +66,81 @@ TEST(BlockZip, RepeatedTenWordsIsOneReference) {
   EXPECT_EQ(blk, expect);
 }
 
+// Builds a block from its items (format only, no match finding): the
+// expected bytes of the cases below.
+struct Item {
+  bool ref;
+  std::vector<uint8_t> bytes;
+};
+std::vector<uint8_t> build_block(const std::vector<Item> &items) {
+  std::vector<uint8_t> out{0};
+  size_t flagpos = 0;
+  int k = 0;
+  auto add = [&](const Item &it) {
+    if (it.ref) out[flagpos] = uint8_t(out[flagpos] | (1u << k));
+    out.insert(out.end(), it.bytes.begin(), it.bytes.end());
+    if (++k == 8) {
+      flagpos = out.size();
+      out.push_back(0);
+      k = 0;
+    }
+  };
+  for (auto &it : items) add(it);
+  while (k > 0) add({false, {0, 0, 0, 0}});
+  return out;
+}
+
+// The two reference forms at their length limits, with distances that need
+// the high bits of the first byte; matches never overlap their own start.
+TEST(BlockZip, ReferenceFormsAtTheirLimits) {
+  auto distinct = [](size_t n, size_t repeat) {
+    std::vector<uint32_t> w;
+    for (uint32_t i = 1; i <= n; ++i) w.push_back(i * 2654435761u);
+    for (size_t i = 0; i < repeat; ++i) w.push_back(w[i]);
+    return w;
+  };
+  auto literals = [](const std::vector<uint32_t> &w, size_t n) {
+    std::vector<Item> items;
+    for (size_t i = 0; i < n; ++i)
+      items.push_back({false, {uint8_t(w[i]), uint8_t(w[i] >> 8), uint8_t(w[i] >> 16), uint8_t(w[i] >> 24)}});
+    return items;
+  };
+  struct {
+    const char *what;
+    size_t n, repeat;
+    std::vector<Item> refs;
+  } cases[] = {
+      {"L 15, d 20", 20, 15, {{true, {0xE0, 0x13}}}},
+      {"L 16, d 20", 20, 16, {{true, {0xF0, 0x13, 0x01}}}},
+      {"L 270 and 30, d 300", 300, 300, {{true, {0xF1, 0x2B, 0xFF}}, {true, {0xF1, 0x2B, 0x0F}}}},
+  };
+  for (auto &c : cases) {
+    auto w = distinct(c.n, c.repeat);
+    auto items = literals(w, c.n);
+    items.insert(items.end(), c.refs.begin(), c.refs.end());
+    EXPECT_EQ(compress(w), build_block(items)) << c.what;
+  }
+  // The farthest distance: A B, a constant stretch, then A B again 4095 words
+  // after the first: reference L = 2, D = 4094.
+  {
+    std::vector<uint32_t> far = {0x11111111u, 0x22222222u};
+    far.resize(4095, 7u);
+    far.push_back(0x11111111u);
+    far.push_back(0x22222222u);
+    auto blk = compress(far);
+    ASSERT_LT(blk.size(), far.size() * 4);
+    const uint8_t ref[] = {0x1F, 0xFE};
+    EXPECT_NE(std::search(blk.begin(), blk.end(), ref, ref + 2), blk.end());
+    expect_round_trip(far, "far");
+  }
+  // A constant run: each match reaches back at most to its own start, and the
+  // search stops at the first match of four words: lengths 1, 2, 4, 4, ...
+  std::vector<uint32_t> w(16, 42u);
+  std::vector<Item> items = {{false, {42, 0, 0, 0}}, {true, {0x00, 0x00}}, {true, {0x10, 0x01}}};
+  for (int i = 0; i < 3; ++i) items.push_back({true, {0x30, 0x03}});
+  EXPECT_EQ(compress(w), build_block(items));
+}
+
 TEST(BlockZip, ShortAndIncompressibleInputsAreKept) {
   struct {
     std::vector<uint32_t> w;
@@ -102,6 +178,9 @@ TEST(BlockZip, RoundTripsOnVariedData) {
     expect_round_trip(w, "period 4095");
     std::fill(w.begin(), w.end(), 42u);  // runs longer than the longest reference
     expect_round_trip(w, "constant");
+    if (n >= 270) {
+      EXPECT_LT(compress(w).size(), w.size());  // a quarter of the bytes at most
+    }
     for (size_t i = 0; i < w.size(); ++i) w[i] = (i / 300) % 2 ? 0 : 0x10000u;  // hash collisions with 1
     expect_round_trip(w, "collisions");
   }

@@ -213,6 +213,16 @@ TEST_F(TextStream, CompressedFilesRoundTrip) {
   }
   EXPECT_FALSE(std::filesystem::exists("pwned"));
   EXPECT_FALSE(std::filesystem::exists(path("pwned")));
+  // A compressed file closed before its end is no error.
+  {
+    textstream *ts = nullptr;
+    ASSERT_EQ(io_open(env, path("m.lp.bz2").c_str(), nullptr, "r", nullptr, "ISO-8859-1", 1, 1, &ts), 0);
+    char line[64];
+    int64_t len = 0;
+    EXPECT_EQ(io_read_line(line, sizeof line, &len, ts), 0);
+    EXPECT_STREQ(line, "x0 + 2.5 y\xC3\xA9 >= 0\n");
+    EXPECT_EQ(io_close(env, nullptr, &ts, 0), 0);
+  }
   // Without the compression flag the bytes are taken as they are.
   ASSERT_EQ(write_file(path("plain.gz"), "abc\n", "UTF-8", 0), 0);
   EXPECT_EQ(slurp(path("plain.gz")), "abc\n");
