@@ -281,6 +281,7 @@ TEST_F(TextStream, DamagedCompressedInputIsAnError) {
 TEST_F(TextStream, FailedWritesAreErrors) {
   // A full device: the plain and the compressed writer both fail at the latest
   // when the stream is closed.
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this machine";
   std::filesystem::create_symlink("/dev/full", path("full.gz"));
   EXPECT_EQ(write_file("/dev/full", std::string(100000, 'a'), "UTF-8"), 1426);
   EXPECT_EQ(write_file("/dev/full", "short\n", "UTF-8"), 1426);
@@ -351,9 +352,12 @@ TEST_F(TextStream, FileLevelServices) {
   EXPECT_EQ(io_file_is_xml(env, path("w.gz").c_str(), nullptr), 1);
   spit(path("sol.txt"), "\n x <");
   EXPECT_EQ(io_file_is_xml(env, path("sol").c_str(), ".txt"), 0);
-  f = io_open_compressed_write("/dev/full", "w", 1);
-  std::fputs("data", f);
-  EXPECT_EQ(io_close_file(&f), 1426);
+  if (std::filesystem::exists("/dev/full")) {
+    f = io_open_compressed_write("/dev/full", "w", 1);
+    ASSERT_NE(f, nullptr);
+    std::fputs("data", f);
+    EXPECT_EQ(io_close_file(&f), 1426);
+  }
 }
 
 TEST_F(TextStream, LongLinesAndLastLines) {
