@@ -120,7 +120,7 @@ vntenv *env_create(int *status, int root, vntenv *parent) {
     env->apiconv = ucnv_open(name, &uerr);
     if (U_FAILURE(uerr)) env->apiconv = nullptr;
   }
-  // The stream over the process's standard input (never closed by us).
+  // The stream over the process's standard input (it never closes stdin).
   if ((st = io_open(env, nullptr, stdin, nullptr, nullptr, nullptr, 0, 0, &env->stdinstream)) != 0) goto fail;
 
   if (pthread_mutex_init(&env->mutex, nullptr) != 0) {
