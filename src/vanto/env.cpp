@@ -11,9 +11,11 @@
 
 #include "err.h"
 #include "handles.h"
+#include "limitframe.h"
 #include "mem.h"
 #include "msg.h"
 #include "param.h"
+#include "textstream.h"
 
 namespace {
 std::once_flag g_atexit_once;
@@ -118,6 +120,8 @@ vntenv *env_create(int *status, int root, vntenv *parent) {
     env->apiconv = ucnv_open(name, &uerr);
     if (U_FAILURE(uerr)) env->apiconv = nullptr;
   }
+  // The stream over the process's standard input (it never closes stdin).
+  if ((st = io_open(env, nullptr, stdin, nullptr, nullptr, nullptr, 0, 0, &env->stdinstream)) != 0) goto fail;
 
   if (pthread_mutex_init(&env->mutex, nullptr) != 0) {
     st = 1234;
@@ -153,6 +157,7 @@ vntenv *env_create(int *status, int root, vntenv *parent) {
 
   if ((st = util_detclock_block_init(env->ticks, (!root && parent) ? env_clock(parent) : nullptr)) != 0)
     goto fail;
+  if ((st = env_push_limits(env)) != 0) goto fail;
 
   *status = 0;
   return env;
@@ -167,6 +172,8 @@ void env_destroy(vntenv **envp) {
   if (!envp || !*envp) return;
   vntenv *env = *envp;
   uint64_t freed = 0;
+  // The bottom frame, and any frame a failed caller left behind.
+  while (env->limits) env_pop_limits(env);
   while (env->objects) {
     env_regentry *e = env->objects;
     env_free_object(env, e);
@@ -192,6 +199,7 @@ void env_destroy(vntenv **envp) {
     ucnv_close(env->apiconv);
     env->apiconv = nullptr;
   }
+  io_close(env, nullptr, &env->stdinstream, 0);
   param_registry_free(env);
   env->self = nullptr;
   handle_remove(env);

@@ -9,6 +9,7 @@
 #include "mem.h"
 #include "msg.h"
 #include "param.h"
+#include "textenc.h"
 
 namespace {
 struct errrow {
@@ -73,10 +74,9 @@ int err_scan_row(int c) {
   return -1;
 }
 
-// Keeps a line in UTF-8: the table's texts are plain ASCII, and the line
-// is handed to the caller as it is until it is converted here into the
-// environment's API encoding.
-void err_line_to_api(const vntenv *, char *) {}
+// Converts a line into the environment's API encoding in place; it stays
+// UTF-8 when that conversion fails.
+void err_line_to_api(const vntenv *env, char *line) { util_utf8_to_api_in_place(env, line, VNTMESSAGEBUFSIZE); }
 }  // namespace
 
 void err_build_index(int *index) {
