@@ -121,6 +121,11 @@ VNTLIBAPI size_t VNTAPI VNTstrlen(const char *s_str);
 VNTLIBAPI char *VNTAPI VNTstrcpy(char *dest_str, const char *src_str);
 /* Sets NAME to value in the process environment; the text is copied. */
 VNTLIBAPI int VNTAPI VNTputenv(const char *envsetting_str);
+/* Reorders idx[0..n-1] so that key[idx[0]], key[idx[1]], ... ascend; key
+   must hold an entry for every index in idx. */
+VNTLIBAPI void VNTAPI VNTEisort(int n, const int *key, int *idx);
+/* Sorts a[0..n-1] ascending in place. */
+VNTLIBAPI void VNTAPI VNTEinsort(int n, int *a);
 
 /* ---- fixed-width families: VNTS* (32-bit) and VNTL* (64-bit) ------------
  * One member of each family per function of vanto_api.def, generated from

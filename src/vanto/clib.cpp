@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "detclock.h"
 #include "mem.h"
+#include "sort.h"
 #include "vanto/vanto.h"
 
 extern "C" {
@@ -74,6 +76,23 @@ int VNTputenv(const char *envsetting_str) {
   int r = setenv(name, eq + 1, 1);
   mem_free(&name);
   return r;
+}
+
+// The sorts charge the process-wide default clock: no environment is given.
+// Negative indices are refused (the array is left as it is): they cannot
+// name a key.
+void VNTEisort(int n, const int *key, int *idx) {
+  if (n < 2 || !key || !idx) return;
+  for (int i = 0; i < n; ++i)
+    if (idx[i] < 0) return;
+  util_sort_index_by_int(int64_t(n), key, idx, util_detclock_default());
+  mem_thread_cache_release();
+}
+
+void VNTEinsort(int n, int *a) {
+  if (n < 2 || !a) return;
+  util_sort_int(int64_t(n), a, util_detclock_default());
+  mem_thread_cache_release();
 }
 
 }  // extern "C"

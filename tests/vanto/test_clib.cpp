@@ -102,3 +102,35 @@ TEST(CLib, PutenvCopiesTheSetting) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CLib, IndexSortOrdersIndicesByKey) {
+  const int key[] = {5, 1, 3};
+  int idx[] = {0, 1, 2};
+  VNTEisort(3, key, idx);
+  EXPECT_EQ(idx[0], 1);
+  EXPECT_EQ(idx[1], 2);
+  EXPECT_EQ(idx[2], 0);
+  // n of 0 or 1 leaves the index array as it is; so does a negative index.
+  int one[] = {2, 0};
+  VNTEisort(1, key, one);
+  VNTEisort(0, key, one);
+  EXPECT_EQ(one[0], 2);
+  EXPECT_EQ(one[1], 0);
+  int neg[] = {2, -1, 0};
+  VNTEisort(3, key, neg);
+  EXPECT_EQ(neg[1], -1);
+  VNTEisort(3, nullptr, idx);
+}
+
+TEST(CLib, InsortSortsInPlace) {
+  int a[] = {4, -2, 9, 0, -2};
+  VNTEinsort(5, a);
+  const int want[] = {-2, -2, 0, 4, 9};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(a[i], want[i]);
+  VNTEinsort(-3, a);
+  VNTEinsort(3, nullptr);
+}
+
+}  // namespace
