@@ -143,7 +143,7 @@ void *param_loc(const vntenv *env, const paramrow *p) {
 }
 
 int64_t param_row_imax(const vntenv *env, const paramrow *p) {
-  if (p->imax >= PARAM_AVAIL_MARK - 8) {
+  if (p->type == VNT_PARAMTYPE_INT && p->imax >= PARAM_AVAIL_MARK - 8 && p->imax <= PARAM_AVAIL_MARK + 8) {
     int avail = (env && env->registry) ? env->registry->avail : 1;
     return avail + (p->imax - PARAM_AVAIL_MARK);
   }
