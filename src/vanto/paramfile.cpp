@@ -93,6 +93,13 @@ int write_file(vntenv *env, const char *filename, bool skip_screen) {
     const paramrow *p = param_row_ordered(i);
     if (p->num == 1053 || param_row_is_default(env, p)) continue;
     if (skip_screen && (p->num == VNT_PARAM_SCRIND || p->num == VNT_PARAM_MIPCBREDLP)) continue;
+    if (p->type == VNT_PARAMTYPE_STRING && std::strpbrk(static_cast<const char *>(param_loc(env, p)), "\"\n")) {
+      // A double quote or a line break cannot be written so that it reads
+      // back as the same value (a line break would even start a new entry):
+      // leave the line out and fail the write.
+      if (!st) st = 1003;
+      continue;
+    }
     if (p->vis == PARAM_VIS)
       std::fprintf(f, "%-32s ", p->name);
     else

@@ -68,8 +68,11 @@ TEST(ParamTable, Totals) {
   int k = 0, prev = 0;
   for (int i = 0; i < param_row_count(); ++i) {
     int n = param_row_at(i)->num;
-    if (n / 1000 != prev / 1000) EXPECT_EQ(n, first_of_range[k++]);
-    else EXPECT_GT(n, prev);
+    if (n / 1000 != prev / 1000) {
+      EXPECT_EQ(n, first_of_range[k++]);
+    } else {
+      EXPECT_GT(n, prev);
+    }
     prev = n;
   }
 }

@@ -111,6 +111,16 @@ TEST_F(FileTest, ScreenOutputLeftOutByTheExtendedWriter) {
   VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
 }
 
+TEST_F(FileTest, StringsThatCannotBeWrittenFailTheWrite) {
+  VNTENVptr env = c.env;
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPOPT, 1e-7), 0);
+  for (const char *bad : {"/tmp/a\nVNT_PARAM_SCRIND 1", "say \"x\""}) {
+    ASSERT_EQ(VNTsetstrparam(env, VNT_PARAM_WORKDIR, bad), 0);
+    EXPECT_EQ(VNTwriteparam(env, path.c_str()), 1003);
+    EXPECT_EQ(read_text(path), header(env) + pad32("VNT_PARAM_EPOPT") + " 1.00000000000000e-07   \n");
+  }
+}
+
 TEST_F(FileTest, WriteErrors) {
   VNTENVptr env = c.env;
   EXPECT_EQ(VNTwriteparam(env, nullptr), 1421);
@@ -293,7 +303,10 @@ TEST_F(FileTest, GeneratedCorpusOfDamagedFiles) {
   std::mt19937 rng(20261216);
   const char junk[] = "\"#\n\t -.+e0123456789\x00\xff\x80VNT_PARAM_";
   int ok = 0, failed = 0;
-  for (int iter = 0; iter < 1500; ++iter) {
+  // VANTO_PRM_CORPUS_SIZE runs a longer corpus by hand.
+  const char *size = std::getenv("VANTO_PRM_CORPUS_SIZE");
+  const int iterations = size ? std::atoi(size) : 1500;
+  for (int iter = 0; iter < iterations; ++iter) {
     std::string s = good;
     int edits = 1 + int(rng() % 6);
     for (int e = 0; e < edits; ++e) {

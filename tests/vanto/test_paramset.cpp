@@ -36,7 +36,9 @@ TEST(ParamSet, GrowthOfListsAndStore) {
   int at = 0;
   for (int i = 1; i <= 23; ++i) {
     ASSERT_EQ(param_set_add_int(s, 1000 + i, i), 0);
-    if (i == 1 || i == 2 || i == 22 || i == 23) EXPECT_EQ(s->ints.capacity, caps[at++]) << i;
+    if (i == 1 || i == 2 || i == 22 || i == 23) {
+      EXPECT_EQ(s->ints.capacity, caps[at++]) << i;
+    }
   }
   EXPECT_EQ(param_set_size(s), 26);
   param_set_clear(s);
