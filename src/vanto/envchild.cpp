@@ -3,6 +3,7 @@
 
 #include "env.h"
 #include "err.h"
+#include "limitframe.h"
 #include "mem.h"
 #include "param.h"
 #include "param_api.h"
@@ -57,6 +58,8 @@ template <class T> T *dup_block(const T *src) {
 }  // namespace
 
 void param_copy_blocks(vntenv *dst, const vntenv *src) {
+  // The terminate flag set by VNTsetterminate travels with the parameters.
+  dst->terminate_p = src->terminate_p;
   std::memcpy(static_cast<void *>(dst->gen), src->gen, sizeof(genparams));
   std::memcpy(static_cast<void *>(dst->mip), src->mip, sizeof(mipparams));
   std::memcpy(static_cast<void *>(dst->bar), src->bar, sizeof(barparams));
@@ -70,8 +73,7 @@ vntenv *env_create_child(vntenv *parent, int *status) {
   if (child) {
     copy_worker_settings(child, parent);
     seed_from_param(child);
-    // The parent's deadline and tick limit pass to the child's first limit
-    // frame once limit frames are kept by the environment.
+    env_inherit_limits(child, parent);
   }
   err_report(parent, &st);
   *status = st;
@@ -84,6 +86,8 @@ vntenv *env_clone_child(vntenv *parent, int *status) {
   if (child) {
     copy_worker_settings(child, parent);
     seed_from_param(child);
+    env_inherit_limits(child, parent);
+    env_inherit_start(child, parent);
     param_copy_blocks(child, parent);
     param_sync_screen(child);
     env_charge(parent, k_copy_ticks);

@@ -185,7 +185,6 @@ int param_install_defaults(vntenv *env) {
   (void)idx();
   env->gen->logfile = nullptr;
   env->gen->lpcb = env->gen->profcb = env->gen->tuningcb = param_cbslot{};
-  env->gen->terminate = nullptr;
   env->mip->infocb = env->mip->mipcb = param_cbslot{};
   for (param_cbslot &s : env->mip->controlcb) s = param_cbslot{};
   env->net->netcb = param_cbslot{};

@@ -44,7 +44,6 @@ struct genparams {
   param_cbslot lpcb;
   param_cbslot profcb;
   param_cbslot tuningcb;
-  volatile int *terminate;  // set by VNTsetterminate
 };
 #undef PARAM_IN_gen
 #undef PARAM_IN_mip
@@ -172,7 +171,7 @@ void env_free_params(paramsnapshot **snap);
 int env_clear_callbacks(vntenv *env);
 vntenv *env_create_child(vntenv *parent, int *status);
 vntenv *env_clone_child(vntenv *parent, int *status);
-// Copies all five blocks of src into dst (raw).
+// Copies all five blocks of src into dst (raw), and the terminate flag.
 void param_copy_blocks(vntenv *dst, const vntenv *src);
 
 // ---- parameter files ----

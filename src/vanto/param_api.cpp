@@ -1,8 +1,5 @@
 // Parameter API: the exported functions that read and change the parameters
 // of an environment, describe them, and name the log file.
-#include <unicode/ucnv.h>
-#include <unicode/ustring.h>
-
 #include <cstring>
 
 #include "env.h"
@@ -11,6 +8,7 @@
 #include "msg.h"
 #include "param.h"
 #include "param_api.h"
+#include "textenc.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -38,66 +36,25 @@ bool echo_on(const vntenv *env) { return env->gen->h1075 != 0; }
 
 // ---- text between the API encoding and UTF-8 ----
 
-static bool is_ascii(const char *s) {
-  for (; *s; ++s)
-    if (static_cast<unsigned char>(*s) >= 0x80) return false;
-  return true;
-}
-
 int param_api_to_utf8(const vntenv *env, const char *in, char *out, size_t cap) {
-  size_t n = std::strlen(in);
-  if (is_ascii(in) || !env->apiconv) {
-    if (n >= cap) return 1026;
-    std::memcpy(out, in, n + 1);
-    return 0;
-  }
-  // Each output byte needs at least one input byte; longer input cannot fit.
-  if (n >= 4 * cap) return 1026;
-  UChar *u = static_cast<UChar *>(mem_alloc((2 * n + 1) * sizeof(UChar)));
-  if (!u) return 1001;
-  UErrorCode e = U_ZERO_ERROR;
-  int32_t ulen = ucnv_toUChars(env->apiconv, u, int32_t(2 * n + 1), in, int32_t(n), &e);
-  int st = 0;
-  if (U_FAILURE(e)) {
-    st = 1235;
-  } else {
-    int32_t len = 0;
-    e = U_ZERO_ERROR;
-    u_strToUTF8(out, int32_t(cap), &len, u, ulen, &e);
-    if (e == U_BUFFER_OVERFLOW_ERROR || e == U_STRING_NOT_TERMINATED_WARNING)
+  const char *u = nullptr;
+  char *tofree = nullptr;
+  int st = util_to_utf8(env, in, &u, &tofree);
+  if (!st) {
+    size_t n = std::strlen(u);
+    if (n >= cap)
       st = 1026;
-    else if (U_FAILURE(e))
-      st = 1235;
+    else
+      std::memcpy(out, u, n + 1);
   }
-  mem_free(&u);
+  mem_free(&tofree);
   if (st && cap) out[0] = '\0';
   return st;
 }
 
 int param_utf8_to_api(const vntenv *env, const char *in, char *out, size_t cap) {
-  size_t n = std::strlen(in);
-  if (is_ascii(in) || !env->apiconv) {
-    if (n >= cap) return 1207;
-    std::memcpy(out, in, n + 1);
-    return 0;
-  }
-  UChar *u = static_cast<UChar *>(mem_alloc((n + 1) * sizeof(UChar)));
-  if (!u) return 1001;
-  UErrorCode e = U_ZERO_ERROR;
-  int32_t ulen = 0;
-  u_strFromUTF8(u, int32_t(n + 1), &ulen, in, int32_t(n), &e);
-  int st = 0;
-  if (U_FAILURE(e)) {
-    st = 1235;
-  } else {
-    e = U_ZERO_ERROR;
-    ucnv_fromUChars(env->apiconv, out, int32_t(cap), u, ulen, &e);
-    if (e == U_BUFFER_OVERFLOW_ERROR || e == U_STRING_NOT_TERMINATED_WARNING)
-      st = 1207;
-    else if (U_FAILURE(e))
-      st = 1235;
-  }
-  mem_free(&u);
+  int64_t len = int64_t(std::strlen(in)) + 1;
+  int st = util_from_utf8(env, out, int64_t(cap), nullptr, in, len, 0);
   if (st && cap) out[0] = '\0';
   return st;
 }

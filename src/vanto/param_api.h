@@ -2,33 +2,17 @@
 // text conversion between the API encoding and UTF-8.
 #pragma once
 #include <cstddef>
-#include <new>
 
+#include "apiframe.h"
 #include "env.h"
-#include "err.h"
-#include "mem.h"
 
-// Runs the body of an entry point inside the API frame: handle check, one
-// report of a nonzero status (a negative status was printed already),
-// allocator cache release; no exception escapes.
+// Runs the body of an entry point (given the environment, returning a
+// status) inside the API frame: handle check, one report of a nonzero status
+// unless quiet, allocator cache release; no exception escapes.
 template <class F> int param_frame(VNTCENVptr cenv, F body, bool report = true) {
-  vntenv *env = const_cast<vntenv *>(cenv);
-  int st;
-  if (!env_handle_ok(env)) {
-    st = 1002;
-  } else {
-    try {
-      st = body(env);
-    } catch (...) {
-      st = 1001;
-    }
-  }
-  if (report)
-    err_report(env, &st);
-  else if (st < 0)
-    st = -st;
-  mem_thread_cache_release();
-  return st;
+  api_frame f(cenv, report ? api_frame::REPORT : api_frame::QUIET);
+  if (int st = f.check_env()) return f.ret(st);
+  return f.run([&] { return body(const_cast<vntenv *>(cenv)); });
 }
 
 // API-encoded text to UTF-8 into out (cap bytes): 0, 1026 when it does not
