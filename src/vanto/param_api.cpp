@@ -115,7 +115,15 @@ int VNTsetstrparam(VNTENVptr env, int whichparam, const char *newvalue_str) {
     int st;
     if (stored_as_passed(whichparam)) {
       if ((st = param_set_string(e, whichparam, newvalue_str)) != 0) return st;
-      st = param_api_to_utf8(e, newvalue_str, utf8, sizeof utf8);
+      // These values are byte texts (names of files, directories and
+      // encodings) measured by their NUL byte; they are converted only for
+      // the echo, and not read as wide text.
+      if (echo_on(e)) {
+        if (util_converter_unit_width(e->apiconv) > 1)
+          std::snprintf(utf8, sizeof utf8, "%s", newvalue_str);
+        else
+          st = param_api_to_utf8(e, newvalue_str, utf8, sizeof utf8);
+      }
     } else {
       int type = 0;
       if ((st = param_get_type(e, whichparam, &type)) != 0) return st;

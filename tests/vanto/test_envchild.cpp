@@ -1,6 +1,7 @@
 // Child environments and parameter snapshots.
 #include <gtest/gtest.h>
 
+#include "limitframe.h"
 #include "mem.h"
 #include "msg.h"
 #include "param_testutil.h"
@@ -110,6 +111,7 @@ TEST(EnvChild, WorkerChildInheritsOnlyTheParallelSettings) {
   EXPECT_EQ(w->bar->h3026, 2);
   EXPECT_EQ(w->mip->AUXROOTTHREADS, -1);
   EXPECT_EQ(w->gen->EPOPT, 1e-6);  // everything else at its default
+  ASSERT_EQ(env_get_tick_limit(w), env_get_tick_limit(env));
   vntenv *k = env_clone_child(env, &st);
   ASSERT_NE(k, nullptr);
   EXPECT_TRUE(BlockImage(k) == BlockImage(env));
@@ -118,6 +120,29 @@ TEST(EnvChild, WorkerChildInheritsOnlyTheParallelSettings) {
   vntenv *kk = env_create_child(k, &st);
   ASSERT_NE(kk, nullptr);
   EXPECT_EQ(k->childcount, 1);
+}
+
+TEST(EnvChild, ChildrenInheritLimitsAndTerminateFlag) {
+  CapturedEnv c;
+  vntenv *env = c.env;
+  volatile int stop = 0;
+  ASSERT_EQ(VNTsetterminate(env, &stop), 0);
+  env_set_tick_limit(env, env_clock(env)->count + 5000);
+  env_set_time_limit(env, 100);
+  int st;
+  vntenv *w = env_create_child(env, &st);
+  vntenv *k = env_clone_child(env, &st);
+  VNTENVptr p = VNTparenv(env, &st);
+  ASSERT_TRUE(w && k && p);
+  for (vntenv *ch : {w, k}) {
+    EXPECT_EQ(env_get_tick_limit(ch), env_get_tick_limit(env));
+    EXPECT_EQ(env_get_deadline(ch), env_get_deadline(env));
+  }
+  // The full copies share the terminate flag.
+  stop = 1;
+  EXPECT_EQ(env_check_abort(k), 13);
+  EXPECT_EQ(env_check_abort(p), 13);
+  stop = 0;
 }
 
 TEST(EnvChild, SnapshotRestoresEverythingInTheBlocks) {
