@@ -18,47 +18,12 @@
 #include "param_api.h"
 #include "param_rows.h"
 #include "paramset.h"
+#include "textstream.h"
 #include "vanto/vanto.h"
 
 namespace {
 
 constexpr size_t k_bufsize = 10000;  // a line piece holds at most 9999 bytes
-
-// ---- the file layer: plain stdio behind these few functions ----
-
-FILE *pf_open_write(const char *name) { return std::fopen(name, "w"); }
-FILE *pf_open_read(const char *name) { return std::fopen(name, "rb"); }
-// Closes; 1426 when the stream had an error or the close failed.
-int pf_close(FILE *f) {
-  int bad = std::ferror(f);
-  if (std::fclose(f) != 0) bad = 1;
-  return bad ? 1426 : 0;
-}
-// Reads the next piece of a line: up to and including a newline, at most
-// cap - 1 bytes. Returns its length (0 at the end of the file). Bytes after
-// a NUL inside the piece are not seen by the parser.
-size_t pf_read_piece(FILE *f, char *buf, size_t cap) {
-  size_t n = 0;
-  int c;
-  while (n + 1 < cap && (c = std::getc(f)) != EOF) {
-    buf[n++] = char(c);
-    if (c == '\n') break;
-  }
-  buf[n] = '\0';
-  return n;
-}
-
-// Decimal text of a double in the file format (exponent form, 14 digits after
-// the point, left-aligned in 23 characters); 1650 for a value that is not
-// finite, which is written as Infinity or NaN.
-int pf_format_double(char *out, size_t cap, double x) {
-  if (std::isfinite(x)) {
-    std::snprintf(out, cap, "%-23.14e", x);
-    return 0;
-  }
-  std::snprintf(out, cap, "%-23s", std::isnan(x) ? "NaN" : (x < 0 ? "-Infinity" : "Infinity"));
-  return 1650;
-}
 
 // Prints an error whose text carries placeholders; the caller returns the
 // code negated so that it is not printed again.
@@ -82,18 +47,20 @@ const char *skip_ws(const char *p) {
 
 int write_file(vntenv *env, const char *filename, bool skip_screen) {
   if (!filename || !*filename) return 1421;
-  FILE *f = pf_open_write(filename);
-  if (!f) {
-    pf_print_error(env, 1422, filename);
+  textstream *ts = nullptr;
+  int st = io_open(env, filename, nullptr, "w", nullptr, "UTF-8", 1, 1, &ts);
+  if (st == 1422) {
+    io_print_file_error(env, 1422, filename);
     return -1422;
   }
-  int st = 0;
-  std::fprintf(f, "VANTO Parameter File Version %s\n", env->version);
+  if (st) return st;
+  io_printf(ts, "VANTO Parameter File Version %s\n", env->version);
   for (int i = 0; i < param_row_count(); ++i) {
     const paramrow *p = param_row_ordered(i);
     if (p->num == 1053 || param_row_is_default(env, p)) continue;
     if (skip_screen && (p->num == VNT_PARAM_SCRIND || p->num == VNT_PARAM_MIPCBREDLP)) continue;
-    if (p->type == VNT_PARAMTYPE_STRING && std::strpbrk(static_cast<const char *>(param_loc(env, p)), "\"\n")) {
+    const void *loc = param_loc(env, p);
+    if (p->type == VNT_PARAMTYPE_STRING && std::strpbrk(static_cast<const char *>(loc), "\"\n")) {
       // A double quote or a line break cannot be written so that it reads
       // back as the same value (a line break would even start a new entry):
       // leave the line out and fail the write.
@@ -101,26 +68,22 @@ int write_file(vntenv *env, const char *filename, bool skip_screen) {
       continue;
     }
     if (p->vis == PARAM_VIS)
-      std::fprintf(f, "%-32s ", p->name);
+      io_printf(ts, "%-32s ", p->name);
     else
-      std::fprintf(f, "%-32d ", p->num);
-    const void *loc = param_loc(env, p);
+      io_printf(ts, "%-32d ", p->num);
     switch (p->type) {
-      case VNT_PARAMTYPE_INT: std::fprintf(f, "%-d\n", *static_cast<const int32_t *>(loc)); break;
-      case VNT_PARAMTYPE_LONG: std::fprintf(f, "%-lld\n", (long long)*static_cast<const int64_t *>(loc)); break;
-      case VNT_PARAMTYPE_DOUBLE: {
-        char num[64];
-        int s = pf_format_double(num, sizeof num, *static_cast<const double *>(loc));
-        if (!st) st = s;
-        std::fprintf(f, "%s\n", num);
+      case VNT_PARAMTYPE_INT: io_printf(ts, "%-d\n", *static_cast<const int32_t *>(loc)); break;
+      case VNT_PARAMTYPE_LONG: io_printf(ts, "%-lld\n", (long long)*static_cast<const int64_t *>(loc)); break;
+      case VNT_PARAMTYPE_DOUBLE:
+        // A value that is not finite is written as Infinity or NaN; the
+        // stream keeps 1650 as the result of the write.
+        io_write_number(ts, "-23.14e", *static_cast<const double *>(loc));
+        io_printf(ts, "\n");
         break;
-      }
-      case VNT_PARAMTYPE_STRING: std::fprintf(f, "\"%-s\"\n", static_cast<const char *>(loc)); break;
+      case VNT_PARAMTYPE_STRING: io_printf(ts, "\"%-s\"\n", static_cast<const char *>(loc)); break;
     }
   }
-  int cs = pf_close(f);
-  if (!st) st = cs;
-  return st;
+  return io_close(env, env->warnch, &ts, st);
 }
 
 // ---- reading ----
@@ -271,10 +234,14 @@ int read_entry(vntenv *env, long long lineno, char *line, readbufs &b, paramset 
   return 0;
 }
 
-int read_stream(vntenv *env, FILE *f, const char *filename, readbufs &b, paramset *set) {
+int read_stream(vntenv *env, textstream *ts, const char *filename, readbufs &b, paramset *set) {
   long long lineno = 0;
   bool header = false;
-  while (pf_read_piece(f, b.line, k_bufsize) > 0) {
+  for (;;) {
+    int64_t len = 0;
+    int rs = io_read_line(b.line, int64_t(k_bufsize), &len, ts);
+    if (rs) return rs;
+    if (len == 0) break;
     ++lineno;
     cut_comment(b.line);
     if (!header) {
@@ -330,44 +297,26 @@ int apply_file_set(vntenv *env, const paramset *set) {
   return st;
 }
 
-bool ends_with_prm(const char *name) {
-  size_t n = std::strlen(name);
-  return n >= 4 && std::strcmp(name + n - 4, ".prm") == 0;
-}
-
 }  // namespace
 
 int param_read_file(vntenv *env, const char *filename, paramset **setp) {
   param_set_free(setp);
   if (!filename || !*filename) return 1421;
-  FILE *f = pf_open_read(filename);
-  if (!f) {
-    pf_print_error(env, 1423, filename);
-    if (ends_with_prm(filename)) return -1423;
-    size_t n = std::strlen(filename);
-    char *alt = static_cast<char *>(mem_alloc(n + 5));
-    if (!alt) return 1001;
-    std::memcpy(alt, filename, n);
-    std::memcpy(alt + n, ".prm", 5);
-    f = pf_open_read(alt);
-    if (!f) pf_print_error(env, 1423, alt);
-    mem_free(&alt);
-    if (!f) return -1423;
-  }
+  textstream *ts = nullptr;
+  int st = io_open(env, filename, nullptr, "r", ".prm", "UTF-8", 0, 1, &ts);
+  if (st) return st;
   readbufs b{};
   b.line = static_cast<char *>(mem_alloc(k_bufsize));
   b.field = static_cast<char *>(mem_alloc(k_bufsize));
   b.fver = static_cast<char *>(mem_alloc(k_bufsize));
   b.scratch = static_cast<char *>(mem_alloc(k_bufsize));
-  int st = 0;
   paramset *set = nullptr;
   if (!b.line || !b.field || !b.fver || !b.scratch)
     st = 1001;
   else
     set = param_set_create(30, 30, &st);
-  if (!st) st = read_stream(env, f, filename, b, set);
-  int cs = pf_close(f);
-  if (!st) st = cs;
+  if (!st) st = read_stream(env, ts, filename, b, set);
+  st = io_close(env, env->warnch, &ts, st);
   mem_free(&b.line);
   mem_free(&b.field);
   mem_free(&b.fver);

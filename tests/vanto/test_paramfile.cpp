@@ -87,6 +87,20 @@ TEST_F(FileTest, RoundTripOfEveryParameter) {
   EXPECT_EQ(-s, 159 - 2);  // all visible ones but SCRIND and POLISHTIME
 }
 
+TEST_F(FileTest, CompressedFilesByName) {
+  VNTENVptr env = c.env;
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPOPT, 1e-7), 0);
+  for (const char *ext : {".gz", ".bz2"}) {
+    std::string zpath = path + ext;
+    ASSERT_EQ(VNTwriteparam(env, zpath.c_str()), 0);
+    EXPECT_NE(read_text(zpath).substr(0, 5), "VANTO");
+    CapturedEnv other;
+    EXPECT_EQ(VNTreadcopyparam(other.env, zpath.c_str()), 0) << other.err;
+    EXPECT_EQ(other.env->gen->EPOPT, 1e-7);
+    std::remove(zpath.c_str());
+  }
+}
+
 TEST_F(FileTest, NonFiniteDoublesAreWrittenAndReported) {
   VNTENVptr env = c.env;
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_OBJULIM, -INFINITY), 0);
@@ -263,8 +277,8 @@ TEST_F(FileTest, MissingFilesAndDefaultExtension) {
   EXPECT_EQ(VNTreadcopyparam(env, ""), 1421);
   EXPECT_EQ(VNTreadcopyparam(env, nullptr), 1421);
   EXPECT_EQ(VNTreadcopyparam(nullptr, path.c_str()), 1002);
-  // A directory opens but cannot be read.
-  EXPECT_EQ(VNTreadcopyparam(env, "/tmp"), 1426);
+  // A directory is refused like a missing file.
+  EXPECT_EQ(VNTreadcopyparam(env, "/tmp"), 1423);
 }
 
 TEST_F(FileTest, OutOfMemoryWhileReading) {
