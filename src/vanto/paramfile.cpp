@@ -3,9 +3,7 @@
 #include <unicode/ucnv.h>
 
 #include <cctype>
-#include <cerrno>
 #include <climits>
-#include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -168,7 +166,6 @@ int read_entry(vntenv *env, long long lineno, char *line, readbufs &b, paramset 
 
   int num = -1;
   if (env->gen->h1053 == 0 && starts_number(b.field)) {
-    errno = 0;
     long long v = std::strtoll(b.field, nullptr, 10);
     num = (v > INT_MAX || v < INT_MIN) ? INT_MAX : int(v);
   } else {
@@ -184,8 +181,7 @@ int read_entry(vntenv *env, long long lineno, char *line, readbufs &b, paramset 
     case VNT_PARAMTYPE_INT:
     case VNT_PARAMTYPE_LONG: {
       char *end;
-      errno = 0;
-      long long v = std::strtoll(value, &end, 10);
+        long long v = std::strtoll(value, &end, 10);
       if (end == value || is_ws(*value)) {
         report_bad_number(env, lineno, value, b.scratch);
         return -1434;
