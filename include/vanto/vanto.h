@@ -90,6 +90,9 @@ VNTLIBAPI int VNTAPI VNTmsgstr(VNTCHANNELptr channel, const char *msg_str);
 /* ---- section markers: later components add their declarations below ---- */
 /* (base services) */
 /* (threading) */
+VNTLIBAPI int VNTAPI VNTEgetmaxthreads(VNTCENVptr env);
+VNTLIBAPI void VNTAPI VNTEgeneric_lock(int *lock);
+VNTLIBAPI void VNTAPI VNTEgeneric_unlock(int *lock);
 /* (files and streams) */
 /* (callbacks) */
 /* (optimizer entries) */
