@@ -61,6 +61,9 @@ std::vector<uint32_t> idle_indices(const mtteam *t) {
 }
 
 TEST(MtRoot, TeamOfNMakesNMinusOneThreadsAndJoinsThemAll) {
+  // Tools that watch the process may start a helper thread with the first
+  // thread made: start one before counting.
+  std::thread([] {}).join();
   const int before = threads_in_process();
   for (uint32_t n : {1u, 2u, 5u}) {
     int during = -1;
@@ -83,6 +86,7 @@ TEST(MtRoot, TeamOfNMakesNMinusOneThreadsAndJoinsThemAll) {
 }
 
 TEST(MtRoot, OutOfMemoryWhileMakingTheTeamLeavesNoThread) {
+  std::thread([] {}).join();
   const int before = threads_in_process();
   int ran = 0;
   int st = 1001;
@@ -155,6 +159,7 @@ TEST(MtChild, LentMembersKeepIndexAndReturnInIndexOrder) {
 TEST(MtChild, CallerTakesPartAndNestedTeamsBorrowFromTheChild) {
   for (uint32_t flags : {0u, MT_DETERMINISTIC}) {
     std::atomic<int> ran{0};
+    std::atomic<bool> go{false};
     ASSERT_EQ(0, run_root(5, flags, [&](mtmember *m) {
       const auto self = std::this_thread::get_id();
       Job inner{[&](mtmember *) { ran++; }};
@@ -162,13 +167,17 @@ TEST(MtChild, CallerTakesPartAndNestedTeamsBorrowFromTheChild) {
         EXPECT_EQ(self, std::this_thread::get_id());
         EXPECT_EQ(0u, mt_member_index(x));
         EXPECT_EQ(2u, mt_team_spare(x));  // team of 4, two jobs started
+        go = true;
         mtjob in[2] = {inner.job(), inner.job()};
         mtteam *g = nullptr;
         EXPECT_EQ(0, mt_start_team(x, in, 2, 2, MT_CALLER, 0, 1, &g));
         EXPECT_EQ(nullptr, g);
         ran++;
       }};
-      Job outer1{[&](mtmember *) { ran++; }};
+      Job outer1{[&](mtmember *) {
+        while (!go) std::this_thread::yield();
+        ran++;
+      }};
       mtjob jobs[2] = {outer0.job(), outer1.job()};
       mtteam *t = nullptr;
       ASSERT_EQ(0, mt_start_team(m, jobs, 2, 4, MT_CALLER, 0, 0, &t));
