@@ -99,6 +99,11 @@ struct thr_taskrec {
   mtteam *starter_team;
 };
 
+// Clock of tasks stopped by a signal: their remaining work charges it and
+// nothing reads it. It is shared by all threads (charges are atomic) because
+// the environment keeps pointing at it after the task's thread has ended.
+detclock g_stopped_clock{0, 0};
+
 void host_call(const vntenv *env, bool other, bool enter) {
   if (!other || !env->host) return;
   auto *h = static_cast<thr_hostrec *>(env->host);
@@ -142,7 +147,7 @@ void thr_task_entry(mtmember *m, void *d) {
   if (rec->starter_team) {
     if (mt_team_lock(m, rec->starter_team) != 0) {
       // Stopped by a signal: whatever the task still does charges nothing.
-      env->ticks->current = util_detclock_default();
+      env->ticks->current = &g_stopped_clock;
     } else {
       env->ticks->current = saved_clock;
       mt_team_unlock(m, rec->starter_team);

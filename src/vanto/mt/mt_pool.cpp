@@ -203,12 +203,20 @@ void mt_pool_return_worker(mtpool *pool, mtworker *w) {
 
 // ---- idle-member lists ----
 
+// Idle lists are kept in ascending index order: a member that comes back is
+// placed behind the last member with a lower index. Teams therefore always
+// borrow the lowest idle indices, so which members run which jobs (and so
+// how ties in the turn order fall) does not depend on the size of the root
+// team or on the order in which earlier jobs ended.
 void mt_idle_append(mtteam *team, mtmember *m) {
-  m->next = nullptr;
-  m->prev = team->idle_tail;
-  if (team->idle_tail) team->idle_tail->next = m;
+  mtmember *after = team->idle_tail;
+  while (after && after->index > m->index) after = after->prev;
+  m->prev = after;
+  m->next = after ? after->next : team->idle_head;
+  if (m->next) m->next->prev = m;
+  else team->idle_tail = m;
+  if (after) after->next = m;
   else team->idle_head = m;
-  team->idle_tail = m;
   team->idle_count.fetch_add(1, std::memory_order_acq_rel);
 }
 

@@ -221,27 +221,8 @@ void mt_wait_team(mtmember *m, mtteam *t) {
   pthread_mutex_unlock(&t->finish);
   mt_count_set(m->inuse, mt_count(m) + d);
 
-  // The idle list goes back to the parent in ascending index order.
-  {
-    uint64_t k = t->idle_count.load(std::memory_order_acquire);
-    for (uint64_t pass = 0; pass < k; ++pass) {
-      for (mtmember *x = t->idle_head; x && x->next; x = x->next) {
-        mtmember *y = x->next;
-        if (y->index >= x->index) continue;
-        // swap neighbours x and y
-        mtmember *before = x->prev, *after = y->next;
-        if (before) before->next = y;
-        else t->idle_head = y;
-        if (after) after->prev = x;
-        else t->idle_tail = x;
-        y->prev = before;
-        y->next = x;
-        x->prev = y;
-        x->next = after;
-        x = y;
-      }
-    }
-  }
+  // The idle list is in ascending index order (see mt_idle_append), so the
+  // members go back to the parent sorted by index.
   mt_team_lock(m, p);
   while (mtmember *x = mt_idle_pop(t)) {
     x->team = p;
