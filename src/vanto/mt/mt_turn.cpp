@@ -55,10 +55,12 @@ void mt_release_at(mtteam *t, mtmember *m, uint64_t tick) {
   pthread_mutex_unlock(&t->turn);
 }
 
+// The count moves on only after the mutex is free: a member that waits for
+// this count to pass its own then always finds the turn released.
 void mt_team_unlock(mtmember *m, mtteam *t) {
   const uint64_t tick = mt_count(m);
-  mt_count_set(m->inuse, tick + 1);
   mt_release_at(t, m, tick);
+  mt_count_set(m->inuse, tick + 1);
 }
 
 int mt_team_lock(mtmember *m, mtteam *t) {
@@ -80,12 +82,16 @@ int mt_team_lock(mtmember *m, mtteam *t) {
         if (!moved) break;
       }
       if (!own && chain_signalled(m)) return 9034;
+      // The turn is taken only when the mutex is free and was last released
+      // before this member's tick. A mutex that is held, or that was
+      // released at this tick or later, counts as held: both are the same
+      // state in tick order, whatever the timing, and in both cases the
+      // count moves on by one after the mutex is let go again.
       if (pthread_mutex_trylock(&t->turn) == 0) {
         if (t->lastrel < tick) {
           mt_count_set(&m->clock_a, tick + 1);
           break;
         }
-        mt_count_set(&m->clock_a, t->lastrel);
         pthread_mutex_unlock(&t->turn);
       }
       tick = mt_count_of(&m->clock_a) + 1;
