@@ -1,21 +1,14 @@
 // Timed mutexes, registered in a ring on their environment, and event rings
 // that hand a turn round a fixed set of threads. Both add up the wall-clock
 // time their users spent waiting.
-#include <time.h>
-
 #include <cstdint>
 
 #include "env.h"
 #include "mem.h"
 #include "thr.h"
+#include "timer.h"
 
 namespace {
-double wall_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
 // Links a lock into its environment's ring as the new head (env mutex held).
 void ring_link(vntenv *env, lockrec *lk) {
   lockrec *head = env->lockring;
@@ -97,9 +90,9 @@ void thr_lock_move(lockrec *lk, vntenv *env) {
 
 void thr_lock_acquire(lockrec *lk) {
   if (pthread_mutex_trylock(&lk->mutex) == 0) return;
-  const double t0 = wall_seconds();
+  const double t0 = util_wall_time();
   pthread_mutex_lock(&lk->mutex);
-  lk->wait += wall_seconds() - t0;
+  lk->wait += util_wall_time() - t0;
 }
 
 void thr_lock_release(lockrec *lk) { pthread_mutex_unlock(&lk->mutex); }
@@ -162,9 +155,9 @@ void thr_ring_destroy(eventring *ring, detclock *clock) {
 }
 
 void thr_ring_wait(eventring *ring, int i) {
-  const double t0 = wall_seconds();
+  const double t0 = util_wall_time();
   syncevent_wait(&ring->events[i]);
-  ring->wait += wall_seconds() - t0;
+  ring->wait += util_wall_time() - t0;
 }
 
 void thr_ring_pass(eventring *ring, int i) { syncevent_signal(&ring->events[(i + 1) % ring->n]); }

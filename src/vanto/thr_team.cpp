@@ -99,11 +99,6 @@ struct thr_taskrec {
   mtteam *starter_team;
 };
 
-// Clock of tasks stopped by a signal: their remaining work charges it and
-// nothing reads it. It is shared by all threads (charges are atomic) because
-// the environment keeps pointing at it after the task's thread has ended.
-detclock g_stopped_clock{0, 0};
-
 void host_call(const vntenv *env, bool other, bool enter) {
   if (!other || !env->host) return;
   auto *h = static_cast<thr_hostrec *>(env->host);
@@ -144,17 +139,12 @@ void thr_task_entry(mtmember *m, void *d) {
   rec->fn(env, rec->data);
   env->pardepth--;
   host_call(env, other, false);
-  if (rec->starter_team) {
-    if (mt_team_lock(m, rec->starter_team) != 0) {
-      // Stopped by a signal: whatever the task still does charges nothing.
-      env->ticks->current = &g_stopped_clock;
-    } else {
-      env->ticks->current = saved_clock;
-      mt_team_unlock(m, rec->starter_team);
-    }
-  } else {
-    env->ticks->current = saved_clock;
-  }
+  // A task stopped by a signal is refused the final turn and leaves at once.
+  // Its environment goes back to its own clock in either case: the dummy
+  // clock of this thread must not stay installed in an environment that
+  // outlives the thread.
+  if (rec->starter_team && mt_team_lock(m, rec->starter_team) == 0) mt_team_unlock(m, rec->starter_team);
+  env->ticks->current = saved_clock;
   env->member = saved_member;
   mem_free(&rec);
 }

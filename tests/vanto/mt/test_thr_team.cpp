@@ -363,6 +363,7 @@ int sig_task(vntenv *env, void *d) {
 int sig_root(vntenv *env, void *d) {
   auto *saw = static_cast<std::atomic<int> *>(d);
   vntenv *kids[2] = {make_child(env), make_child(env)};
+  detclock *own0 = kids[0]->ticks->current;
   SigTask t{saw};
   mtteam *h[2] = {nullptr, nullptr};
   EXPECT_EQ(0, thr_spawn_task(env, sig_task, kids[0], &t, 1, 0, 0, &h[0]));
@@ -372,8 +373,9 @@ int sig_root(vntenv *env, void *d) {
   thr_wait_task(env, h[0]);
   thr_wait_task(env, h[1]);
   EXPECT_EQ(0, thr_task_signalled(env));
-  // the stopped tasks' environments no longer charge the starter's clock
-  EXPECT_NE(env->ticks->current, kids[0]->ticks->current);
+  // the stopped tasks' environments are back on their own clocks
+  EXPECT_EQ(own0, kids[0]->ticks->current);
+  EXPECT_EQ(env->member, kids[0]->member);
   for (auto &k : kids) env_destroy(&k);
   return 0;
 }
