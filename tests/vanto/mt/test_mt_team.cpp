@@ -114,6 +114,12 @@ TEST(MtChild, ShortageGives9031AndChangesNothing) {
     EXPECT_EQ(9031, mt_start_team(m, jobs, 3, 2, 0, 0, 0, &t));  // more jobs than members
     EXPECT_EQ(9031, mt_start_team(m, jobs, 0, 0, 0, 0, 0, &t));
     EXPECT_EQ(nullptr, t);
+    for (int k = 1; k <= 2; ++k) {  // the team record, then its member array
+      mem_test_fail_at(k);
+      EXPECT_EQ(1001, mt_start_team(m, jobs, 2, 2, 0, 0, 0, &t)) << k;
+      mem_test_fail_at(0);
+    }
+    EXPECT_EQ(nullptr, t);
     EXPECT_EQ(2u, mt_team_spare(m));
     EXPECT_EQ(1u, mt_team_running(m));
     EXPECT_EQ((std::vector<uint32_t>{1, 2}), idle_indices(m->team));

@@ -230,6 +230,38 @@ int too_many_fn(vntenv *env, void *) {
   return 0;
 }
 
+int spawn_oom_fn(vntenv *env, void *) {
+  vntenv *kid = make_child(env);
+  vntenv *kids[2] = {kid, kid};
+  TaskSlot slots[2];
+  void *data[2] = {&slots[0], &slots[1]};
+  mtteam *h = nullptr;
+  // the job array, each task record, then the child team record
+  for (int k = 1; k <= 4; ++k) {
+    const uint64_t before = mt_count_of(env_clock(env));
+    mem_test_fail_at(k);
+    const int st = thr_spawn_tasks(env, task_fn, kids, data, 2, 0, 0, &h);
+    mem_test_fail_at(0);
+    EXPECT_EQ(1001, st) << k;
+    EXPECT_EQ(nullptr, h);
+    EXPECT_EQ(-1, slots[0].status);  // nothing ran
+    EXPECT_EQ(-1, slots[1].status);
+    if (k == 2) {
+      EXPECT_EQ(before + 1, mt_count_of(env_clock(env)));  // record 0 failed
+    }
+  }
+  EXPECT_EQ(2, thr_team_spare(env));
+  mem_test_fail_at(1);
+  EXPECT_EQ(1001, thr_spawn_task(env, task_fn, kid, &slots[0], 1, 0, 1, &h));
+  mem_test_fail_at(0);
+  env_destroy(&kid);
+  return 0;
+}
+
+TEST_F(EnvFixture, SpawnOutOfMemoryStartsNothingAndLeaksNothing) {
+  EXPECT_EQ(0, thr_run_team(env, nullptr, spawn_oom_fn, 3, 1, 0));
+}
+
 TEST_F(EnvFixture, TooFewIdleMembersGive9031) { EXPECT_EQ(0, thr_run_team(env, nullptr, too_many_fn, 3, 1, 0)); }
 
 struct LoopData {
