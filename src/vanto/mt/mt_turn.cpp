@@ -5,6 +5,7 @@
 // a higher index is at least level, so the order of turns depends on tick
 // counts alone. Members that run no job count as all ones and never hold
 // anybody up.
+#include "mem.h"
 #include "mt/mt.h"
 
 namespace {
@@ -113,39 +114,60 @@ void mt_enter_own_team(mtmember *m) { mt_team_lock(m, m->team); }
 void mt_leave_own_team(mtmember *m) { mt_team_unlock(m, m->team); }
 
 namespace {
-void signal_teams(mtmember *m, mtteam *const *teams, uint32_t n) {
+// Marks the teams signalled (turn lock of their parent held). A team whose
+// running count is already 0 has ended, or its last member is on the way out
+// and will not look for a signal again: it is left alone, so that its end
+// stays an ordinary one and nobody waits for an acknowledgement it never
+// sends.
+void signal_teams(mtmember *m, mtteam *const *teams, uint32_t n, bool *marked) {
   for (uint32_t k = 0; k < n; ++k) {
-    if (!teams[k]) continue;
+    marked[k] = false;
+    if (!teams[k] || teams[k]->running.load(std::memory_order_acquire) == 0) continue;
     teams[k]->signaller = m;
     teams[k]->signalled.store(1, std::memory_order_release);
+    marked[k] = true;
   }
 }
 
-void await_teams(mtteam *const *teams, uint32_t n, const mtjob *job) {
+void await_teams(mtteam *const *teams, uint32_t n, const bool *marked, const mtjob *job) {
   if (job && job->fn) job->fn(nullptr, job->data);
   for (uint32_t k = 0; k < n; ++k) {
-    if (!teams[k]) continue;
+    if (!marked[k]) continue;
     syncevent_wait(&teams[k]->ack);
     syncevent_signal(&teams[k]->done);
   }
 }
+
+// Small signal sets are marked on the stack.
+struct marks {
+  bool local[16];
+  bool *p;
+  explicit marks(uint32_t n) : p(n <= 16 ? local : static_cast<bool *>(mem_alloc(n))) {}
+  ~marks() {
+    if (p != local) mem_free(&p);
+  }
+};
 }  // namespace
 
 void mt_signal_children(mtmember *m, mtteam *const *teams, uint32_t n, const mtjob *job) {
   if (n == 0) return;
+  marks mk(n);
+  if (!mk.p) return;
   mt_team_lock(m, m->team);
-  signal_teams(m, teams, n);
+  signal_teams(m, teams, n, mk.p);
   mt_team_unlock(m, m->team);
-  await_teams(teams, n, job);
+  await_teams(teams, n, mk.p, job);
 }
 
 int mt_signal_siblings(mtmember *m, mtteam *const *teams, uint32_t n, const mtjob *job) {
   if (n == 0) return 0;
   mtteam *p = m->team->parent;
   if (!p) return 9036;
+  marks mk(n);
+  if (!mk.p) return 1001;
   if (mt_team_lock(m, p) != 0) return 9034;
-  signal_teams(m, teams, n);
+  signal_teams(m, teams, n, mk.p);
   mt_team_unlock(m, p);
-  await_teams(teams, n, job);
+  await_teams(teams, n, mk.p, job);
   return 0;
 }

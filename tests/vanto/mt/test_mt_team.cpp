@@ -357,4 +357,21 @@ TEST(MtSignal, SignalledWaitersReturn9034) {
   }
 }
 
+// A team that has already ended is left alone by a signal: the signaller
+// does not wait for it and its waiter gets it back as usual.
+TEST(MtSignal, EndedTeamIsNotSignalled) {
+  for (uint32_t flags : {0u, MT_DETERMINISTIC}) {
+    ASSERT_EQ(0, run_root(2, flags, [](mtmember *m) {
+      Job j{[](mtmember *) {}};
+      mtteam *t = nullptr;
+      ASSERT_EQ(0, mt_start_one(m, j.job(), 1, 0, 0, 0, &t));
+      while (t->running.load() != 0) std::this_thread::yield();
+      mt_signal_children(m, &t, 1, nullptr);
+      EXPECT_EQ(0u, t->signalled.load());
+      mt_wait_team(m, t);
+      EXPECT_EQ(1u, mt_team_spare(m));
+    }));
+  }
+}
+
 }  // namespace
