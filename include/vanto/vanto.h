@@ -135,6 +135,9 @@ VNTLIBAPI int VNTAPI VNTEsetnamefunctions(VNTENVptr env, void *data, VNTNAMEFUNC
 struct nameset;
 VNTLIBAPI int VNTAPI VNTEnsAddNames(VNTCENVptr env, struct nameset *ns, int n, const char **names);
 /* (threading) */
+VNTLIBAPI int VNTAPI VNTEgetmaxthreads(VNTCENVptr env);
+VNTLIBAPI void VNTAPI VNTEgeneric_lock(int *lock);
+VNTLIBAPI void VNTAPI VNTEgeneric_unlock(int *lock);
 /* (files and streams) */
 /* (callbacks) */
 /* (optimizer entries) */
