@@ -141,3 +141,79 @@ template <class V, class P>
   }
   return ::testing::AssertionSuccess();
 }
+
+// Replays the recorded pivot steps on the dense basis matrix (rows x list
+// positions) in long double and checks each step's 1/pivot, L column and U
+// row, then that the active rows of the row file hold the remaining
+// Schur complement.
+template <class V, class P>
+::testing::AssertionResult lu_check_steps(const lu_kernel<V, P> &k, std::vector<long double> A) {
+  const lufactor<V, P> *f = k.f;
+  const int m = f->m, n = k.count;
+  auto fail = [](const std::string &s) { return ::testing::AssertionFailure() << s; };
+  auto close = [](long double a, long double b) {
+    return std::fabs(double(a - b)) <= 1e-9 * (1.0 + std::fabs(double(b)));
+  };
+  std::vector<char> rd(size_t(m), 0), pd(size_t(n), 0);
+  const P C = f->rowfile_capacity;
+  for (int s = 0; s < k.npiv; ++s) {
+    const int r = f->pivot_row[s], p = f->pivot_col[s];
+    const long double piv = A[size_t(r) * n + p];
+    if (!close((long double)f->inv_pivot[s] * piv, 1.0L)) return fail("1/pivot of step " + std::to_string(s));
+    // L column: [lcol_start[s], lcol_start[s-1]) or up to C - 1 for step 0.
+    std::vector<long double> lcol(size_t(m), 0.0L);
+    P hi = s == 0 ? C : f->lcol_start[s - 1];
+    for (P i = f->lcol_start[s]; i < hi; ++i) lcol[size_t(f->l_index[i])] += (long double)f->l_value[i];
+    for (int i = 0; i < m; ++i) {
+      long double want = (rd[size_t(i)] || i == r) ? 0.0L : -A[size_t(i) * n + p] / piv;
+      if (std::fabs(double(want)) < 1e-12) want = 0;
+      if (!close(lcol[size_t(i)], want)) return fail("L entry row " + std::to_string(i) + " step " + std::to_string(s));
+    }
+    std::vector<long double> urow(size_t(n), 0.0L);
+    for (P i = f->row_start[r]; i < f->row_start[r] + f->row_count[r]; ++i)
+      urow[size_t(f->rowfile_index[i])] += (long double)f->rowfile_value[i];
+    for (int q = 0; q < n; ++q) {
+      long double want = (pd[size_t(q)] || q == p) ? 0.0L : A[size_t(r) * n + q] / piv;
+      if (std::fabs(double(want)) < 1e-12) want = 0;
+      if (!close(urow[size_t(q)], want)) return fail("U entry pos " + std::to_string(q) + " step " + std::to_string(s));
+    }
+    for (int i = 0; i < m; ++i) {
+      if (rd[size_t(i)] || i == r) continue;
+      long double l = -A[size_t(i) * n + p] / piv;
+      for (int q = 0; q < n; ++q)
+        if (!pd[size_t(q)] && q != p) A[size_t(i) * n + q] += l * A[size_t(r) * n + q];
+      A[size_t(i) * n + p] = 0;
+    }
+    rd[size_t(r)] = 1;
+    pd[size_t(p)] = 1;
+  }
+  for (int i = 0; i < m; ++i) {
+    if (rd[size_t(i)]) continue;
+    std::vector<long double> row(size_t(n), 0.0L);
+    for (P e = f->row_start[i]; e < f->row_start[i] + f->row_count[i]; ++e)
+      row[size_t(f->rowfile_index[e])] += (long double)f->rowfile_value[e];
+    for (int q = 0; q < n; ++q) {
+      long double want = pd[size_t(q)] ? 0.0L : A[size_t(i) * n + q];
+      if (std::fabs(double(want)) < 1e-12) want = 0;
+      if (!close(row[size_t(q)], want)) return fail("active entry row " + std::to_string(i) + " pos " + std::to_string(q));
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Dense matrix of the basis list (rows x list positions).
+inline std::vector<long double> lu_dense_basis(const lu_testlp &lp, const std::vector<int> &list) {
+  const int m = lp.view.m, n = int(list.size());
+  std::vector<long double> A(size_t(m) * n, 0.0L);
+  for (int p = 0; p < n; ++p) {
+    int j = list[size_t(p)];
+    if (j < lp.view.ncols) {
+      for (int64_t e = lp.beg[size_t(j)]; e < lp.beg[size_t(j)] + lp.cnt[size_t(j)]; ++e)
+        A[size_t(lp.ind[size_t(e)]) * n + p] = lp.val[size_t(e)];
+    } else {
+      int s = j - lp.view.ncols;
+      A[size_t(lp.srow[size_t(s)]) * n + p] = lp.scoef[size_t(s)];
+    }
+  }
+  return A;
+}
