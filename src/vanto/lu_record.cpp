@@ -371,6 +371,21 @@ template <class V, class P> void lu_set_unit_row_spike(lufactor<V, P> *f, int po
   f->row_spike.count = 1;
 }
 
+template <class V, class P> static int refactor_vote(lufactor<V, P> *f, double (*draw)(void *), void *ctx) {
+  const int u = f->updates;
+  bool yes;
+  if (f->early_refactors < 20)
+    yes = u > 1 || (u == 1 && draw(ctx) > 0.5);
+  else
+    yes = u != 0 && draw(ctx) > 0.95;
+  if (yes && u < 20) ++f->early_refactors;
+  return yes ? 1 : 0;
+}
+
+int lu_refactor_vote(lufactor_base *rec, double (*draw)(void *), void *ctx) {
+  return lu_visit(rec, [&](auto *f) { return refactor_vote(f, draw, ctx); });
+}
+
 // ---- dispatching entries ----
 
 int lu_prepare_factor_with(const lu_prepare_settings &s, int extended, int narrow, detclock *clock,

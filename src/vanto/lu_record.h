@@ -215,6 +215,10 @@ template <class V, class P> void lu_free_factor_t(lu_lpview *lp);
 template <class V, class P> void lu_discard_factor_t(lu_lpview *lp);
 template <class V, class P> void lu_set_update_limits(lufactor<V, P> *f, lu_lpview *lp);
 template <class V, class P> void lu_set_unit_row_spike(lufactor<V, P> *f, int pos);
+// Randomised refactorization vote after a numerical difficulty: 1 = refactor.
+// draw(ctx) returns the next number in [0, 1) of the environment's generator;
+// it is called only where the rule needs a draw.
+int lu_refactor_vote(lufactor_base *rec, double (*draw)(void *), void *ctx);
 
 // Dispatching entries: the variant of the record, else of the parameters.
 int lu_prepare_factor(vntenv *env, lu_lpview *lp);

@@ -309,7 +309,9 @@ int lu_kernel_setup(lu_kernel<V, P> *k, lu_lpview *lp, const int *list, int coun
   // 2. Work arrays of the kernel, in one block of ints.
   const uint64_t n = uint64_t(k->n);
   uint64_t total = 0;
-  if (!mem_sum_sizes(&total, {{4, uint64_t(m)}, {4, uint64_t(count)}, {4, n}, {4, n}, {4, n}}))
+  // Position counts live in the record while the list is not longer than m.
+  const uint64_t extra = count > m ? uint64_t(count) : 0;
+  if (!mem_sum_sizes(&total, {{4, uint64_t(m)}, {4, uint64_t(count)}, {4, n}, {4, n}, {4, n}, {4, extra}}))
     return LU_NO_MEMORY;
   char *b = static_cast<char *>(mem_alloc(total ? size_t(total) : 1));
   if (!b) return LU_NO_MEMORY;
@@ -324,7 +326,8 @@ int lu_kernel_setup(lu_kernel<V, P> *k, lu_lpview *lp, const int *list, int coun
   k->work2 = reinterpret_cast<int *>(b);
   b += r16(n);
   k->colmark = reinterpret_cast<int *>(b);
-  k->pcount = f->row_pivot_step;
+  b += r16(n);
+  k->pcount = count > m ? reinterpret_cast<int *>(b) : f->row_pivot_step;
   // 3. Discard the current factorization.
   lu_discard_factor_t<V, P>(lp);
   // 4. Count.

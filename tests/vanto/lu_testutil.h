@@ -77,6 +77,14 @@ template <class V, class P>
     if (rowpiv[size_t(r)] != k.rdone[r]) return fail("row done flag disagrees, row " + std::to_string(r));
   for (int p = 0; p < k.count; ++p)
     if (pospiv[size_t(p)] != k.pdone[p]) return fail("position done flag disagrees");
+  // Triangularity: a U row holds only positions pivoted after its step.
+  std::vector<int> pos_step(size_t(k.count), k.npiv);
+  for (int s = 0; s < k.npiv; ++s) pos_step[size_t(f->pivot_col[s])] = s;
+  for (int s = 0; s < k.npiv; ++s) {
+    const int r = f->pivot_row[s];
+    for (P i = f->row_start[r]; i < f->row_start[r] + f->row_count[r]; ++i)
+      if (pos_step[size_t(f->rowfile_index[i])] <= s) return fail("U row not triangular at step " + std::to_string(s));
+  }
   // Row file: every slot before the end is a header, an entry of a row, or free.
   std::vector<char> owned(size_t(k.rowend), 0);
   int64_t active = 0;
@@ -93,7 +101,7 @@ template <class V, class P>
       int q = f->rowfile_index[i];
       if (q < 0 || q >= k.count) return fail("bad entry");
       if (!k.rdone[r] && k.pdone[q]) return fail("active row holds a pivoted position");
-      if (k.rdone[r] && !k.pdone[q] && k.npiv == m) return fail("U row holds an active position");
+      if (k.rdone[r] && !k.pdone[q] && k.npiv == k.count) return fail("U row holds an active position");
       if (!k.rdone[r] && largest_first && lu_mag(f->rowfile_value[i]) > first)
         return fail("row does not start with its largest entry");
     }

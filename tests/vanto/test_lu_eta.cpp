@@ -83,7 +83,9 @@ TYPED_TEST(LuEta, AllFormsEqualTheExplicitProduct) {
       for (int i = 0; i < cnt; ++i) inl[size_t(list[size_t(i)])] = 1;
       for (int i = 0; i < m; ++i) {
         EXPECT_EQ(inl[size_t(i)], mark[size_t(i)]);
-        if (v[size_t(i)] != V(0)) EXPECT_TRUE(inl[size_t(i)]) << "nonzero slot " << i << " not listed";
+        if (v[size_t(i)] != V(0)) {
+          EXPECT_TRUE(inl[size_t(i)]) << "nonzero slot " << i << " not listed";
+        }
       }
     };
     auto sparse_args = [&](std::vector<int> &mark, std::vector<int> &list, int &cnt) {

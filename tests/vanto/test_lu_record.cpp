@@ -174,3 +174,42 @@ TYPED_TEST(LuRecord, EtaFileLife) {
   EXPECT_EQ(e.firsteta, nullptr);
   EXPECT_EQ(int64_t(e.entrycap), 0);
 }
+
+namespace {
+struct Draws {
+  std::vector<double> values;
+  size_t used = 0;
+};
+double next_draw(void *ctx) {
+  auto *d = static_cast<Draws *>(ctx);
+  return d->values.at(d->used++);
+}
+}  // namespace
+
+TYPED_TEST(LuRecord, RefactorVoteAndUnitSpike) {
+  using V = typename TypeParam::V;
+  using P = typename TypeParam::P;
+  lu_testlp lp(3, 0, {});
+  auto *f = lu_test_prepare<V, P>(lp);
+  Draws d{{0.6, 0.4, 0.96, 0.5}};
+  struct {
+    int updates, early, vote, early_after;
+    size_t draws;
+  } cases[] = {{0, 0, 0, 0, 0},  {5, 0, 1, 1, 0},   {25, 3, 1, 3, 0}, {1, 0, 1, 1, 1},
+               {1, 0, 0, 0, 2},  {0, 20, 0, 20, 2}, {3, 20, 1, 21, 3}, {3, 20, 0, 20, 4}};
+  for (auto c : cases) {
+    f->updates = c.updates;
+    f->early_refactors = c.early;
+    EXPECT_EQ(lu_refactor_vote(lp.view.factor, next_draw, &d), c.vote) << c.updates << " " << c.early;
+    EXPECT_EQ(f->early_refactors, c.early_after);
+    EXPECT_EQ(d.used, c.draws);
+  }
+  for (int i = 0; i < 3; ++i) {
+    f->col_step[i] = (i + 1) % 3;
+    f->step_row[i] = 2 - i;
+  }
+  lu_set_unit_row_spike(f, 1);  // U position 2, row slot 0
+  EXPECT_EQ(f->row_spike.count, 1);
+  EXPECT_EQ(f->row_spike.index[0], 0);
+  EXPECT_EQ(double(f->row_spike.value[0]), 1.0);
+}

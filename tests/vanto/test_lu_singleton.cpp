@@ -192,3 +192,46 @@ TEST(LuSingletonOrder, RuleMovesAtTheLimits) {
     lu_kernel_release(&k);
   }
 }
+
+TYPED_TEST(LuSingleton, SameInputSameTicksAndPivots) {
+  using V = typename TypeParam::V;
+  using P = typename TypeParam::P;
+  const int m = 40;
+  std::vector<double> A = permuted_triangle(m, 0.2, 21);
+  std::vector<int> list(static_cast<size_t>(m));
+  std::iota(list.begin(), list.end(), 0);
+  std::vector<int> pivots[2];
+  uint64_t ticks[2];
+  for (int run = 0; run < 2; ++run) {
+    lu_testlp lp(m, m, A);
+    lu_test_prepare<V, P>(lp);
+    detclock clk{};
+    lu_kernel<V, P> k;
+    ASSERT_EQ(lu_kernel_setup(&k, &lp.view, list.data(), m, 1e-11, &clk), 0);
+    ticks[run] = clk.count;
+    pivots[run].assign(k.f->pivot_row, k.f->pivot_row + k.npiv);
+    lu_kernel_release(&k);
+  }
+  EXPECT_GT(ticks[0], 0u);
+  EXPECT_EQ(ticks[0], ticks[1]);
+  EXPECT_EQ(pivots[0], pivots[1]);
+}
+
+TYPED_TEST(LuSingleton, ListLongerThanTheRows) {
+  using V = typename TypeParam::V;
+  using P = typename TypeParam::P;
+  // Three rows, five candidate columns (identity plus two duplicates): the
+  // passes pivot one column per row and leave the others.
+  std::vector<double> A = {1, 0, 0, 2, 0,  //
+                           0, 1, 0, 0, 3,  //
+                           0, 0, 1, 0, 0};
+  lu_testlp lp(3, 5, A);
+  lu_test_prepare<V, P>(lp);
+  std::vector<int> list = {3, 4, 0, 1, 2};
+  lu_kernel<V, P> k;
+  ASSERT_EQ(lu_kernel_setup(&k, &lp.view, list.data(), 5, 1e-11, nullptr), 0);
+  EXPECT_EQ(k.npiv, 3);
+  EXPECT_TRUE(lu_check_kernel(k, false, false));
+  EXPECT_TRUE(lu_check_steps(k, lu_dense_basis(lp, list)));
+  lu_kernel_release(&k);
+}
