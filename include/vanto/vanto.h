@@ -89,6 +89,18 @@ VNTLIBAPI int VNTAPI VNTmsgstr(VNTCHANNELptr channel, const char *msg_str);
 
 /* ---- section markers: later components add their declarations below ---- */
 /* (base services) */
+/* Time by the environment's clock (CPU or wall clock, parameter CLOCKTYPE). */
+VNTLIBAPI int VNTAPI VNTgettime(VNTCENVptr env, double *timestamp_p);
+/* A nonzero int at terminate_p stops the optimizers of the environment. */
+VNTLIBAPI int VNTAPI VNTsetterminate(VNTENVptr env, volatile int *terminate_p);
+/* A function returning nonzero stops the optimizers of the environment. */
+VNTLIBAPI int VNTAPI VNTEsetterminatefunc(VNTENVptr env, int(VNTAPI *terminatefunc)(VNTCENVptr env));
+/* Name functions: called with (user data, index, 17-byte buffer), return the
+   name of that column, row, quadratic constraint, indicator or SOS set. */
+typedef const char *(VNTAPI *VNTNAMEFUNC)(void *data, VNTLONG index, char *buffer);
+VNTLIBAPI int VNTAPI VNTEsetnamefunctions(VNTENVptr env, void *data, VNTNAMEFUNC colname,
+                                          VNTNAMEFUNC rowname, VNTNAMEFUNC qcname, VNTNAMEFUNC indname,
+                                          VNTNAMEFUNC sosname);
 /* (threading) */
 /* (files and streams) */
 /* (callbacks) */

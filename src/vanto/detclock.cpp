@@ -2,7 +2,7 @@
 
 #include <cstring>
 #include <new>
-#include <cstdlib>
+#include <cstdint>
 
 #include "mem.h"
 
@@ -10,15 +10,19 @@ namespace {
 // The process-wide dummy clock. Many threads may charge it at once; its count
 // is never read, so each thread gets its own copy to keep those charges free
 // of data races.
-thread_local detclock t_dummy{0, 0};
+thread_local detclock t_dummy{0, 0, nullptr};
 }  // namespace
 
 detclock *util_detclock_default() { return &t_dummy; }
 
 detclock *util_detclock_create(const detclock *tmpl) {
-  void *p = nullptr;
-  if (posix_memalign(&p, 128, sizeof(detclock)) != 0) return nullptr;
-  detclock *c = new (p) detclock{};
+  // Over-allocate through the memory layer and align by hand; the clock keeps
+  // the address of its block for the free.
+  void *blk = mem_alloc(sizeof(detclock) + alignof(detclock) - 1);
+  if (!blk) return nullptr;
+  uintptr_t a = (reinterpret_cast<uintptr_t>(blk) + alignof(detclock) - 1) & ~uintptr_t(alignof(detclock) - 1);
+  detclock *c = new (reinterpret_cast<void *>(a)) detclock{};
+  c->block = blk;
   if (tmpl) {
     c->count = tmpl->count;
     c->shift = tmpl->shift;
@@ -28,8 +32,9 @@ detclock *util_detclock_create(const detclock *tmpl) {
 
 void util_detclock_free(detclock **pp) {
   if (pp && *pp) {
-    free(*pp);
+    void *blk = (*pp)->block;
     *pp = nullptr;
+    if (blk) mem_free(&blk);
   }
 }
 

@@ -2,9 +2,12 @@
 #pragma once
 #include <cstdint>
 
+// Each clock fills its own 128-byte block so that threads counting on
+// different clocks never share a cache line.
 struct alignas(128) detclock {
   uint64_t count;
   int32_t shift;
+  void *block;  // the allocation the clock was placed in (null for the dummy)
 };
 
 constexpr uint64_t DETCLOCK_UNIT = uint64_t(1) << 20;  // ticks per time unit
@@ -17,7 +20,9 @@ struct detclockblock {
   int64_t depth;
 };
 
+// The dummy clock: charged by work that must not count, never read.
 detclock *util_detclock_default();
+inline bool detclock_is_dummy(const detclock *c) { return c == util_detclock_default(); }
 int util_detclock_block_init(detclockblock *blk, detclock *parent_current);
 void util_detclock_block_free(detclockblock *blk);
 detclock *util_detclock_create(const detclock *tmpl);

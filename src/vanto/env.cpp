@@ -11,6 +11,7 @@
 
 #include "err.h"
 #include "handles.h"
+#include "limitframe.h"
 #include "mem.h"
 #include "msg.h"
 #include "param.h"
@@ -153,6 +154,7 @@ vntenv *env_create(int *status, int root, vntenv *parent) {
 
   if ((st = util_detclock_block_init(env->ticks, (!root && parent) ? env_clock(parent) : nullptr)) != 0)
     goto fail;
+  if ((st = env_push_limits(env)) != 0) goto fail;
 
   *status = 0;
   return env;
@@ -167,6 +169,8 @@ void env_destroy(vntenv **envp) {
   if (!envp || !*envp) return;
   vntenv *env = *envp;
   uint64_t freed = 0;
+  // The bottom frame, and any frame a failed caller left behind.
+  while (env->limits) env_pop_limits(env);
   while (env->objects) {
     env_regentry *e = env->objects;
     env_free_object(env, e);

@@ -26,8 +26,8 @@ struct env_regentry {
   env_regentry *next;
 };
 
-typedef const char *(*env_namefunc)(void *data, int64_t index);
-typedef int (*env_terminatefunc)(void);
+typedef const char *(*env_namefunc)(void *data, int64_t index, char *buffer);
+typedef int (*env_terminatefunc)(const vntenv *env);
 
 constexpr int ERR_INDEX_SIZE = 479;
 
@@ -70,6 +70,7 @@ struct vntenv {
   void **gckinds;
   int ngckinds;
   env_terminatefunc terminatefunc;
+  volatile int *terminate_p;  // terminate flag set by VNTsetterminate
   detclockblock *ticks;
   void *member;
   int pardepth;

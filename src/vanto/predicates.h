@@ -1,0 +1,72 @@
+// Handle and problem-class predicates: the rules which types count as MIP,
+// quadratic or fixed, and which statuses count as optimal, fixed in one place.
+// Every predicate is safe on null and on stale handles (validity is decided by
+// the registry of live handles, never by reading a freed record).
+#pragma once
+#include <cstdint>
+
+struct vntenv;
+struct vntlp;
+
+// Problem types.
+enum prob_type_code : int {
+  PROBTYPE_LP = 0,
+  PROBTYPE_MILP = 1,
+  PROBTYPE_FIXEDMILP = 3,
+  PROBTYPE_NODELP = 4,
+  PROBTYPE_QP = 5,
+  PROBTYPE_MIQP = 7,
+  PROBTYPE_FIXEDMIQP = 8,
+  PROBTYPE_NODEQP = 9,
+  PROBTYPE_QCP = 10,
+  PROBTYPE_MIQCP = 11,
+  PROBTYPE_NODEQCP = 12,
+  PROBTYPE_FIXEDMIQCP = 13,
+};
+
+// Class bits of a problem type.
+enum prob_class_bits : unsigned {
+  PCLASS_MIP = 1u << 0,    // 1, 7, 11
+  PCLASS_QOBJ = 1u << 1,   // 5, 7, 8, 9
+  PCLASS_QCON = 1u << 2,   // 10, 11, 12, 13
+  PCLASS_FIXED = 1u << 3,  // 3, 8, 13
+  PCLASS_MILP = 1u << 4,   // 1, 3
+  PCLASS_MIQP = 1u << 5,   // 7, 8
+  PCLASS_MIQCP = 1u << 6,  // 11, 13
+};
+// The class bits of a type code (0 for codes that are no type).
+unsigned prob_type_class(int type);
+
+// Owner lookup: the root environment a live problem belongs to, or null when
+// the handle is not a live problem.
+const vntenv *prob_owner_env(const vntlp *lp);
+
+int prob_is_valid_env(const vntenv *env);
+int prob_is_valid(const vntlp *lp);
+int prob_is_mip(const vntlp *lp);
+// 0 for a valid MIP, else 3003.
+int prob_check_mip(const vntlp *lp);
+int prob_is_qp(const vntlp *lp);
+int prob_is_qcp(const vntlp *lp);
+int prob_is_not_fixed(const vntlp *lp);
+int prob_is_milp_type(const vntlp *lp);
+int prob_is_miqp_type(const vntlp *lp);
+int prob_is_miqcp_type(const vntlp *lp);
+int prob_is_continuous_qp(const vntlp *lp);
+// For a fixed type, replaces *lpp by the fixed problem it holds (null when it
+// holds none); then 1 when the resulting handle is valid.
+int prob_resolve_fixed(vntlp **lpp);
+inline int prob_resolve_query(vntlp **lpp) { return prob_resolve_fixed(lpp); }
+
+// Status predicates (0 for an invalid problem).
+int prob_status_is_unbounded(const vntlp *lp);
+int prob_status_is_objlim(const vntlp *lp);
+int prob_status_is_abort_user(const vntlp *lp);
+int prob_status_is_itlim(const vntlp *lp);
+int prob_status_is_timelim(const vntlp *lp);
+int prob_status_is_dettimelim(const vntlp *lp);
+int prob_status_not_final(const vntlp *lp);
+int prob_status_optimal_like(const vntlp *lp, int flag);
+
+// 1 when |code| >= 1000: an error code, not a status.
+int prob_is_error_code(int code);
