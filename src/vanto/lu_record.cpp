@@ -6,6 +6,7 @@
 #include "env.h"
 #include "lu_record.h"
 #include "param.h"
+#include "util.h"
 
 static int64_t round16(int64_t b) { return (b + 15) / 16 * 16; }
 
@@ -384,6 +385,10 @@ template <class V, class P> static int refactor_vote(lufactor<V, P> *f, double (
 
 int lu_refactor_vote(lufactor_base *rec, double (*draw)(void *), void *ctx) {
   return lu_visit(rec, [&](auto *f) { return refactor_vote(f, draw, ctx); });
+}
+
+int lu_refactor_vote_env(vntenv *env, lufactor_base *rec) {
+  return lu_refactor_vote(rec, [](void *c) { return util_random_double(static_cast<vntenv *>(c)); }, env);
 }
 
 // ---- dispatching entries ----

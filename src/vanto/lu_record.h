@@ -219,6 +219,8 @@ template <class V, class P> void lu_set_unit_row_spike(lufactor<V, P> *f, int po
 // draw(ctx) returns the next number in [0, 1) of the environment's generator;
 // it is called only where the rule needs a draw.
 int lu_refactor_vote(lufactor_base *rec, double (*draw)(void *), void *ctx);
+// The vote with the draws of the environment's random generator.
+int lu_refactor_vote_env(vntenv *env, lufactor_base *rec);
 
 // Dispatching entries: the variant of the record, else of the parameters.
 int lu_prepare_factor(vntenv *env, lu_lpview *lp);
