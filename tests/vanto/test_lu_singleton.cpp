@@ -235,3 +235,35 @@ TYPED_TEST(LuSingleton, ListLongerThanTheRows) {
   EXPECT_TRUE(lu_check_steps(k, lu_dense_basis(lp, list)));
   lu_kernel_release(&k);
 }
+
+TYPED_TEST(LuSingleton, SetUpAllocationsAndReuse) {
+  using V = typename TypeParam::V;
+  using P = typename TypeParam::P;
+  const int m = 12;
+  lu_testlp lp(m, m, permuted_triangle(m, 0.3, 4));
+  auto *f = lu_test_prepare<V, P>(lp);
+  std::vector<int> list(static_cast<size_t>(m));
+  std::iota(list.begin(), list.end(), 0);
+  // Work block, then the two arrays of the shared file: each failure is 1001
+  // and leaves a record that can be set up again and freed.
+  for (int kth = 1; kth <= 3; ++kth) {
+    lu_kernel<V, P> k;
+    mem_test_fail_at(kth);
+    EXPECT_EQ(lu_kernel_setup(&k, &lp.view, list.data(), m, 1e-11, nullptr), 1001) << kth;
+    mem_test_fail_at(0);
+    EXPECT_EQ(f->factored, 0);
+    lu_kernel_release(&k);
+  }
+  lu_kernel<V, P> k;
+  ASSERT_EQ(lu_kernel_setup(&k, &lp.view, list.data(), m, 1e-11, nullptr), 0);
+  const P cap = f->rowfile_capacity;
+  lu_kernel_release(&k);
+  // A second run at the same size re-uses the shared file: only the work block is allocated.
+  mem_test_fail_at(1000000);
+  ASSERT_EQ(lu_kernel_setup(&k, &lp.view, list.data(), m, 1e-11, nullptr), 0);
+  EXPECT_EQ(mem_test_alloc_count(), 1);
+  mem_test_fail_at(0);
+  EXPECT_EQ(f->rowfile_capacity, cap);
+  EXPECT_EQ(k.npiv, m);
+  lu_kernel_release(&k);
+}
