@@ -168,10 +168,11 @@ template <class V, class P> static int row_pass(lu_kernel<V, P> *k, double tol, 
     detclock_charge(k->clock, 2 * uint64_t(m) + 1);
     return 0;
   }
-  uint64_t ticks = 4 * uint64_t(m) + 3 + uint64_t(ql);
+  // The plain and the guarded pass count their work differently.
+  uint64_t ticks = growth ? 4 * uint64_t(m) + 2 + 2 * uint64_t(m) + 1 : 4 * uint64_t(m) + 3 + uint64_t(ql);
   for (int r = 0; r < m; ++r) {
     f->row_end[r] = f->row_count[r];
-    ticks += uint64_t(f->row_count[r]);
+    if (!growth) ticks += uint64_t(f->row_count[r]);
   }
   const int first = k->npiv;
   int64_t lwritten = 0;
@@ -189,7 +190,9 @@ template <class V, class P> static int row_pass(lu_kernel<V, P> *k, double tol, 
     while (k->pdone[f->rowfile_index[at]]) ++at;
     const int p = f->rowfile_index[at];
     const V a = f->rowfile_value[at];
+    if (growth) ticks += 2 * uint64_t(at - s) + 1;
     if (tol > lu_mag(a)) continue;
+    if (growth) ticks += uint64_t(f->row_end[r]) + 2;
     const V c = V(-1) / a;
     f->rowfile_index[s - 1] = -1;
     for (P i = s; i < s + f->row_end[r]; ++i) f->rowfile_index[i] = -1;
@@ -197,6 +200,7 @@ template <class V, class P> static int row_pass(lu_kernel<V, P> *k, double tol, 
     f->row_end[r] = 0;
     k->rdone[r] = 1;
     colref col = column_of(k->lp, k->list[p]);
+    if (growth && k->list[p] < k->lp->ncols) ticks += 3 * uint64_t(col.len) + 1;
     if (growth) {
       // Room test before the L column is written.
       const P need = P(col.len);
@@ -234,7 +238,10 @@ template <class V, class P> static int row_pass(lu_kernel<V, P> *k, double tol, 
   }
   lu_compact_active_rows(f, k->rdone, k->pdone, k->clock);
   k->active -= lwritten + (k->npiv - first);
-  ticks += 8 * uint64_t(k->npiv - first) + 2 * uint64_t(ql + lwritten);
+  if (growth)
+    ticks += 10 * uint64_t(k->npiv - first) + 1;
+  else
+    ticks += 8 * uint64_t(k->npiv - first) + 2 * uint64_t(ql + lwritten);
   detclock_charge(k->clock, ticks);
   return status;
 }

@@ -267,3 +267,20 @@ TYPED_TEST(LuSingleton, SetUpAllocationsAndReuse) {
   EXPECT_EQ(k.npiv, m);
   lu_kernel_release(&k);
 }
+
+TYPED_TEST(LuSingleton, SlackBasisTicks) {
+  using V = typename TypeParam::V;
+  using P = typename TypeParam::P;
+  // Four slacks: counting 29, row file 61, column pass 47, empty row pass 9.
+  lu_testlp lp(4, 0, {}, {1.0, -1.0, 1.0, -1.0});
+  lu_test_prepare<V, P>(lp);
+  std::vector<int> list = {0, 1, 2, 3};
+  lu_kernel<V, P> k;
+  detclock clk{};
+  ASSERT_EQ(lu_kernel_setup(&k, &lp.view, list.data(), 4, 1e-11, &clk), 0);
+  EXPECT_EQ(k.npiv, 4);
+  EXPECT_EQ(clk.count, 29u + 61u + 47u + 9u);
+  EXPECT_EQ(double(k.f->inv_pivot[1]), -1.0);
+  EXPECT_TRUE(lu_check_steps(k, lu_dense_basis(lp, list)));
+  lu_kernel_release(&k);
+}
