@@ -140,6 +140,37 @@ VNTLIBAPI void VNTAPI VNTEgeneric_lock(int *lock);
 VNTLIBAPI void VNTAPI VNTEgeneric_unlock(int *lock);
 /* (files and streams) */
 /* (callbacks) */
+/* Where-from codes (VNT_CALLBACK_*) and information codes
+   (VNT_CALLBACK_INFO_*) of the user callbacks. */
+#define VNT_CBWHERE(name, code) VNT_CALLBACK_##name = code,
+#define VNT_CBINFO(name, code, type) VNT_CALLBACK_INFO_##name = code,
+enum vnt_callback_code {
+#include "vanto_callback.def"
+};
+#undef VNT_CBWHERE
+#undef VNT_CBINFO
+/* A general callback: called with the callback data of the optimizer and the
+   where-from code; a nonzero result asks the optimizer to stop (status 13). */
+typedef int(VNTAPI *VNTCALLBACKFUNC)(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle);
+/* The profiling callback: called with the events 0 (MIP run starts),
+   1 (MIP run ends), 2 (optimizer starts) and 3 (optimizer ends). */
+typedef void(VNTAPI *VNTPROFCALLBACKFUNC)(VNTCENVptr env, int event, void *handle);
+VNTLIBAPI int VNTAPI VNTsetlpcallbackfunc(VNTENVptr env, VNTCALLBACKFUNC callback, void *cbhandle);
+VNTLIBAPI int VNTAPI VNTgetlpcallbackfunc(VNTCENVptr env, VNTCALLBACKFUNC *callback_p, void **cbhandle_p);
+VNTLIBAPI int VNTAPI VNTsetprofcallbackfunc(VNTENVptr env, VNTPROFCALLBACKFUNC callback, void *cbhandle);
+VNTLIBAPI int VNTAPI VNTsettuningcallbackfunc(VNTENVptr env, VNTCALLBACKFUNC callback, void *cbhandle);
+VNTLIBAPI int VNTAPI VNTgettuningcallbackfunc(VNTCENVptr env, VNTCALLBACKFUNC *callback_p, void **cbhandle_p);
+VNTLIBAPI int VNTAPI VNTsetinfocallbackfunc(VNTENVptr env, VNTCALLBACKFUNC callback, void *cbhandle);
+VNTLIBAPI int VNTAPI VNTgetinfocallbackfunc(VNTCENVptr env, VNTCALLBACKFUNC *callback_p, void **cbhandle_p);
+VNTLIBAPI int VNTAPI VNTsetmipcallbackfunc(VNTENVptr env, VNTCALLBACKFUNC callback, void *cbhandle);
+VNTLIBAPI int VNTAPI VNTgetmipcallbackfunc(VNTCENVptr env, VNTCALLBACKFUNC *callback_p, void **cbhandle_p);
+VNTLIBAPI int VNTAPI VNTsetnetcallbackfunc(VNTENVptr env, VNTCALLBACKFUNC callback, void *cbhandle);
+VNTLIBAPI int VNTAPI VNTgetnetcallbackfunc(VNTCENVptr env, VNTCALLBACKFUNC *callback_p, void **cbhandle_p);
+/* Progress value `whichinfo` (VNT_CALLBACK_INFO_*) inside a callback called
+   from `wherefrom` with callback data cbdata; written to result_p as a
+   double, int, VNTLONG or VNTLPptr by the type of the information. */
+VNTLIBAPI int VNTAPI VNTgetcallbackinfo(VNTCENVptr env, void *cbdata, int wherefrom, int whichinfo,
+                                        void *result_p);
 /* (optimizer entries) */
 /* C-library wrappers: files, memory of the library's allocator, texts. */
 VNTLIBAPI FILE *VNTAPI VNTfopen(const char *filename_str, const char *type_str);
