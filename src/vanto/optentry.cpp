@@ -135,6 +135,29 @@ int opt_entry_run(vntenv *env, void *problem, opt_entry_id id, opt_work_fn work,
   return st;
 }
 
+namespace {
+// The job of strong branching: the arguments of the core.
+struct sbjob {
+  const int *list;
+  int count;
+  double *down;
+  double *up;
+  int64_t itlim;
+  opt_sb_core_fn core;
+};
+
+int sbjob_run(vntenv *env, void *problem, void *data) {
+  const sbjob *j = static_cast<const sbjob *>(data);
+  return j->core(env, static_cast<vntlp *>(problem), j->list, j->count, j->down, j->up, j->itlim);
+}
+}  // namespace
+
+int opt_strongbranch(vntenv *env, vntlp *lp, const int *list, int count, double *down, double *up, int64_t itlim,
+                     opt_sb_core_fn core) {
+  sbjob job{list, count, down, up, itlim, core};
+  return opt_entry_run(env, lp, OPT_STRONGBRANCH, sbjob_run, &job, count);
+}
+
 opt_method_choice opt_method_of(int code, int qp) {
   switch (code) {
     case 0: return qp ? opt_method_choice{OPT_RUN_HYBBAROPT, 0} : opt_method_choice{OPT_RUN_NOTHING, 0};

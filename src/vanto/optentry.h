@@ -70,6 +70,14 @@ typedef int (*opt_work_fn)(vntenv *env, void *problem, void *data);
 // max(1, min(count, VNTEgetmaxthreads))); other entries ignore it.
 int opt_entry_run(vntenv *env, void *problem, opt_entry_id id, opt_work_fn work, void *data, int count = 0);
 
+// Strong branching: the frame of VNTstrongbranch and of its fixed-width
+// members, which differ only in the width of the iteration limit (handed
+// whole to the core).
+typedef int (*opt_sb_core_fn)(vntenv *env, vntlp *lp, const int *list, int count, double *down, double *up,
+                              int64_t itlim);
+int opt_strongbranch(vntenv *env, vntlp *lp, const int *list, int count, double *down, double *up, int64_t itlim,
+                     opt_sb_core_fn core);
+
 // Team size of an entry's outer path.
 int opt_team_size_of(const vntenv *env, const void *problem, opt_entry_id id, int count);
 

@@ -342,3 +342,55 @@ TEST_F(OptEntry, HybnetWarnsUnlessPrimalSimplexForQp) {
 }
 
 }  // namespace
+
+namespace {
+
+struct SbSeen {
+  int calls = 0;
+  int count = -1;
+  int64_t itlim = 0;
+  int depth = -1;
+  int result = 0;
+};
+SbSeen *g_sb = nullptr;
+
+int sb_core(vntenv *env, vntlp *, const int *, int count, double *, double *, int64_t itlim) {
+  ++g_sb->calls;
+  g_sb->count = count;
+  g_sb->itlim = itlim;
+  g_sb->depth = env->pardepth;
+  int st = g_sb->result;
+  if (st) err_report(env, &st);
+  return st;
+}
+
+// The 64-bit iteration limit reaches the core whole; the core runs on the
+// team without a limit frame; its reported failure is not printed again, a
+// handle failure of the outer check is printed once.
+TEST_F(OptEntry, StrongBranchHandsTheLimitWholeAndReportsOnce) {
+  SbSeen seen;
+  g_sb = &seen;
+  const int list[] = {0, 1, 2};
+  double down[3] = {}, up[3] = {};
+  limitframe *bottom = env->limits;
+  EXPECT_EQ(opt_strongbranch(env, &lp->lp, list, 3, down, up, 3000000000LL, sb_core), 0);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.count, 3);
+  EXPECT_EQ(seen.itlim, 3000000000LL);
+  EXPECT_EQ(seen.depth, 1);
+  EXPECT_EQ(env->limits, bottom);
+
+  seen = SbSeen{};
+  seen.result = 1017;
+  EXPECT_EQ(opt_strongbranch(env, &lp->lp, list, 0, down, up, -1, sb_core), 1017);
+  EXPECT_EQ(errors.lines.size(), 1u);
+
+  seen = SbSeen{};
+  errors.lines.clear();
+  EXPECT_EQ(opt_strongbranch(env, &foreign->lp, list, 3, down, up, 5, sb_core), 1806);
+  EXPECT_EQ(seen.calls, 0);
+  EXPECT_EQ(errors.lines.size(), 1u);
+  g_sb = nullptr;
+}
+
+}  // namespace
