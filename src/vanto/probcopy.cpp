@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int k_param_datacheck = 1056;
+
 
 int64_t round8(int64_t n) { return n > INT64_MAX - 7 ? INT64_MAX : (n + 7) & ~int64_t(7); }
 
@@ -202,7 +202,7 @@ int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsens
   if (!prob_is_not_fixed(lp)) return 1023;
   if (numcols < 0 || numrows < 0) return 1003;
   if (!obj || !rhs || !sense || !matbeg || !matcnt || !matind || !matval || !lb || !ub) return 1004;
-  if (param_get_intval(env, k_param_datacheck)) {
+  if (param_get_intval(env, VNT_PARAM_DATACHECK)) {
     if ((st = prob_check_objsense(objsense)) || (st = prob_check_doubles(env, numcols, obj)) ||
         (st = prob_check_doubles(env, numrows, rhs)) || (st = prob_check_senses(env, numrows, sense)) ||
         (st = prob_check_range_given(env, numrows, sense, rngval)) ||
