@@ -240,7 +240,7 @@ TEST_F(Copy, DataChecksWhenTheParameterIsOn) {
   ASSERT_EQ(load(), 0);
   if (!datacheck_on()) GTEST_SKIP() << "data-check parameter not available";
   std::string before = snapshot(lp);
-  const double nan_obj[] = {kNaN}, inf_ub[] = {kInf}, one[] = {1}, zero[] = {0};
+  const double nan_obj[] = {kNaN}, inf_ub[] = {kInf}, one[] = {1}, zero[] = {0}, two[] = {1, 1};
   const int beg[] = {0}, cnt[] = {1}, ind[] = {0};
   const int dupbeg[] = {0}, dupcnt[] = {2}, dupind[] = {0, 0};
   const double dupval[] = {1, 1};
@@ -252,7 +252,7 @@ TEST_F(Copy, DataChecksWhenTheParameterIsOn) {
       {"NaN", VNTcopylp(env, lp, 1, 1, 1, nan_obj, one, "L", beg, cnt, ind, one, zero, one, nullptr)},
       {"sense", VNTcopylp(env, lp, 1, 1, 1, one, one, "X", beg, cnt, ind, one, zero, one, nullptr)},
       {"range", VNTcopylp(env, lp, 1, 1, 1, one, one, "R", beg, cnt, ind, one, zero, one, nullptr)},
-      {"duplicate", VNTcopylp(env, lp, 1, 2, 1, one, one, "LL", dupbeg, dupcnt, dupind, dupval, zero, one, nullptr)},
+      {"duplicate", VNTcopylp(env, lp, 1, 2, 1, one, two, "LL", dupbeg, dupcnt, dupind, dupval, zero, one, nullptr)},
       {"infinity", VNTcopylp(env, lp, 1, 1, 1, one, one, "L", beg, cnt, ind, one, zero, inf_ub, nullptr)},
   };
   const int want[] = {1003, 1225, 1215, 1003, 1222, 1233};
