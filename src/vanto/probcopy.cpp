@@ -306,7 +306,7 @@ int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsens
                    const double *rhs, const char *sense, const int64_t *matbeg, const int32_t *matcnt,
                    const int32_t *matind, const double *matval, const double *lb, const double *ub,
                    const double *rngval, const char *const *colname, const char *const *rowname, int mode) {
-  int st = env_check_handles(env, nullptr);
+  int st = env_check_handles(env, lp);
   if (st) return st;
   if (!prob_is_valid(lp)) return 1009;
   if (!prob_is_not_fixed(lp)) return 1023;
