@@ -390,6 +390,8 @@ int prob_grow_capacity(vntenv *env, vntlp *lp, int rowspace, int colspace, int64
   for (item &it : items) {
     if (!it.fresh) continue;
     std::memcpy(it.fresh, *it.slot, size_t(it.oldn) * it.elem);
+    // The new room starts zeroed (null name pointers, no stray values).
+    std::memset(static_cast<char *>(it.fresh) + size_t(it.oldn) * it.elem, 0, size_t(it.newn - it.oldn) * it.elem);
     if (it.slot == reinterpret_cast<void **>(&d->colnamestore) ||
         it.slot == reinterpret_cast<void **>(&d->rownamestore)) {
       // The old store is released after the pointers are rebased.
