@@ -163,8 +163,8 @@ vntlp *prob_construct(vntenv *env, int *status, char **name, int ncols, int nrow
   d->colfilemul = env ? param_get_dblval(env, VNT_PARAM_CFILEMUL) : 0.0;
   if (d->rowfilemul <= 0) d->rowfilemul = 3.0;
   if (d->colfilemul <= 0) d->colfilemul = 3.0;
-  d->feastolseen = d->feastolcap = env ? param_get_dblval(env, PROB_HPARAM_FEASTOLCAP) : 0.0;
-  d->opttolseen = d->opttolcap = env ? param_get_dblval(env, PROB_HPARAM_OPTTOLCAP) : 0.0;
+  d->feastolseen = d->feastolcap = env ? param_get_dblval(env, PRM_EPRHS_H) : 0.0;
+  d->opttolseen = d->opttolcap = env ? param_get_dblval(env, PRM_EPOPT_H) : 0.0;
   if (d->feastolcap <= 0) d->feastolseen = d->feastolcap = 1e-6;
   if (d->opttolcap <= 0) d->opttolseen = d->opttolcap = 1e-6;
   if (ctype && *ctype) {
