@@ -190,6 +190,37 @@ VNTLIBAPI void VNTAPI VNTEisort(int n, const int *key, int *idx);
 /* Sorts a[0..n-1] ascending in place. */
 VNTLIBAPI void VNTAPI VNTEinsort(int n, int *a);
 
+/* (problems) */
+#define VNT_MIN 1
+#define VNT_MAX -1
+#define VNTPROB_LP 0
+#define VNTPROB_MILP 1
+#define VNTPROB_FIXEDMILP 3
+#define VNTPROB_NODELP 4
+#define VNTPROB_QP 5
+#define VNTPROB_MIQP 7
+#define VNTPROB_FIXEDMIQP 8
+#define VNTPROB_NODEQP 9
+#define VNTPROB_QCP 10
+#define VNTPROB_MIQCP 11
+#define VNTPROB_NODEQCP 12
+VNTLIBAPI VNTLPptr VNTAPI VNTcreateprob(VNTENVptr env, int *status_p, const char *probname_str);
+VNTLIBAPI VNTLPptr VNTAPI VNTcloneprob(VNTENVptr env, VNTCLPptr lp, int *status_p);
+VNTLIBAPI int VNTAPI VNTfreeprob(VNTENVptr env, VNTLPptr *lp_p);
+VNTLIBAPI int VNTAPI VNTcopylp(VNTENVptr env, VNTLPptr lp, int numcols, int numrows, int objsense,
+                               const double *objective, const double *rhs, const char *sense,
+                               const int *matbeg, const int *matcnt, const int *matind,
+                               const double *matval, const double *lb, const double *ub,
+                               const double *rngval);
+VNTLIBAPI int VNTAPI VNTcopylpwnames(VNTENVptr env, VNTLPptr lp, int numcols, int numrows, int objsense,
+                                     const double *objective, const double *rhs, const char *sense,
+                                     const int *matbeg, const int *matcnt, const int *matind,
+                                     const double *matval, const double *lb, const double *ub,
+                                     const double *rngval, char **colname, char **rowname);
+VNTLIBAPI int VNTAPI VNTgetprobtype(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTchgprobtype(VNTCENVptr env, VNTLPptr lp, int type);
+VNTLIBAPI int VNTAPI VNTcleanup(VNTCENVptr env, VNTLPptr lp, double eps);
+
 /* ---- fixed-width families: VNTS* (32-bit) and VNTL* (64-bit) ------------
  * One member of each family per function of vanto_api.def, generated from
  * that list. Keep this block last: every type a row uses is declared above. */

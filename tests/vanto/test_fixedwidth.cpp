@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "lp.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -71,6 +72,43 @@ TEST_F(FixedWidth, ForwardersPassArgumentsAndResultsThrough) {
   VNTENVptr bad = nullptr;
   EXPECT_EQ(VNTScloseVANTO(&bad), VNTcloseVANTO(&bad));
   EXPECT_EQ(VNTSgetchannels(nullptr, &r[0], nullptr, nullptr, nullptr), 1002);
+}
+
+// The 64-bit member takes a 64-bit begin array and loads the same problem as
+// the entry and its 32-bit member; its failures are the worker's, reported once.
+TEST_F(FixedWidth, CopylpWith64BitBeginsLoadsTheSameProblem) {
+  const double obj[] = {1, 2, 3}, rhs[] = {4, 5}, val[] = {1, 2, 3, 4}, lb[] = {0, 0, 0}, ub[] = {1, 2, 3};
+  const char sense[] = {'L', 'G'};
+  const int beg[] = {0, 1, 3}, cnt[] = {1, 2, 1}, ind[] = {0, 0, 1, 1};
+  const VNTLONG beg64[] = {0, 1, 3};
+  int st = -1;
+  VNTLPptr a = VNTcreateprob(env, &st, "a");
+  ASSERT_EQ(st, 0);
+  VNTLPptr b = VNTScreateprob(env, &st, "b");
+  ASSERT_EQ(st, 0);
+  VNTLPptr c = VNTLcreateprob(env, &st, "c");
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(VNTcopylp(env, a, 3, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(VNTScopylp(env, b, 3, 2, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(VNTLcopylp(env, c, 3, 2, 1, obj, rhs, sense, beg64, cnt, ind, val, lb, ub, nullptr), 0);
+  for (VNTLPptr p : {b, c}) {
+    const lpdata *x = a->lpdata, *y = p->lpdata;
+    ASSERT_EQ(y->ncols, x->ncols);
+    ASSERT_EQ(y->nrows, x->nrows);
+    for (int j = 0; j < x->ncols; ++j) {
+      EXPECT_EQ(y->matbeg[j], x->matbeg[j]);
+      EXPECT_EQ(y->obj[j], x->obj[j]);
+    }
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(y->matind[k], x->matind[k]);
+      EXPECT_EQ(y->matval[k], x->matval[k]);
+    }
+  }
+  EXPECT_EQ(VNTLcopylpwnames(nullptr, c, 3, 2, 1, obj, rhs, sense, beg64, cnt, ind, val, lb, ub, nullptr, nullptr,
+                             nullptr),
+            1002);
+  EXPECT_EQ(VNTLgetprobtype(env, c), VNTgetprobtype(env, a));
+  for (VNTLPptr *p : {&a, &b, &c}) EXPECT_EQ(VNTSfreeprob(env, p), 0);
 }
 
 }  // namespace
