@@ -429,7 +429,11 @@ int py_in_long(PyObject *o, long long *out) {
 int py_in_size(PyObject *o, size_t *out) {
   if (!py_is_integer(o)) return PY_ERR_TYPE;
   long long v;
-  if (py_is_small_int(o) && py_read_i64(o, &v) == 0 && v < 0) return PY_ERR_OVERFLOW;
+  if (py_is_small_int(o) && py_read_i64(o, &v) == 0) {
+    if (v < 0) return PY_ERR_OVERFLOW;
+    *out = (size_t)v;
+    return PY_OK;
+  }
   unsigned long long u = PyLong_AsUnsignedLongLong(o);
   if (u == (unsigned long long)-1 && PyErr_Occurred()) {
     PyErr_Clear();
