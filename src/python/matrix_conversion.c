@@ -43,7 +43,7 @@ static int py_block_lookup(PyObject *addr, char *kind, size_t *count) {
   if (py_text_bytes(kobj, &k, &klen, &keep) < 0 || klen != 1) return 0;
   *kind = k[0];
   Py_XDECREF(keep);
-  *count = (size_t)PyLong_AsSsize_t(PyTuple_GET_ITEM(val, 1));
+  *count = (size_t)PyNumber_AsSsize_t(PyTuple_GET_ITEM(val, 1), NULL);
   return 1;
 }
 
@@ -136,15 +136,20 @@ PyObject *py_fn_int_list_to_C_array(PyObject *self, PyObject *args) {
   if (!a) return py_int_from_long(0);
   for (Py_ssize_t k = 0; k < n; ++k) {
     PyObject *it = PySequence_GetItem(seq, k);
-    /* The interpreter's int conversion: a float is truncated. An item that
-       does not convert raises here, before anything is handed out. */
-    PyObject *iv = it ? PyNumber_Long(it) : NULL;
+    /* The interpreter's int conversion: a float is truncated. Text is no
+       number (the long constructor would parse it). An item that does not
+       convert raises here, before anything is handed out. */
+    PyObject *iv = NULL;
+    if (it && py_is_text(it))
+      PyErr_SetString(PyExc_TypeError, "an integer is required");
+    else if (it)
+      iv = PyNumber_Long(it);
     Py_XDECREF(it);
     if (!iv) {
       free(a);
       return NULL;
     }
-    a[k] = (int)(unsigned int)PyLong_AsUnsignedLongLongMask(iv); /* low 32 bits */
+    a[k] = (int)(unsigned int)py_low_bits(iv); /* low 32 bits */
     Py_DECREF(iv);
   }
   if (py_block_enter(a, 'i', (size_t)n) < 0) return NULL;
@@ -158,7 +163,7 @@ static int py_number_double(PyObject *o, double *out) {
     return 0;
   }
   if (!py_is_integer(o)) return -1;
-  double d = PyLong_AsDouble(o);
+  double d = py_integer_as_double(o);
   if (d == -1.0 && PyErr_Occurred()) {
     PyErr_Clear();
     return -1;
@@ -392,7 +397,7 @@ PyObject *py_fn_Pylolmat_to_CHBmat(PyObject *self, PyObject *args) {
         goto fail;
       }
       if (py_is_integer(e)) {
-        m.ind[pos + i] = (int)(unsigned int)PyLong_AsUnsignedLongLongMask(e); /* low 32 bits */
+        m.ind[pos + i] = (int)(unsigned int)py_low_bits(e); /* low 32 bits */
         Py_DECREF(e);
       } else if (py_is_text(e)) {
         const char *s;

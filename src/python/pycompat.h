@@ -43,6 +43,22 @@ static inline int py_is_small_int(PyObject *o) {
 #endif
 }
 
+/* The low 64 bits of an integer (two's complement), whatever its size. */
+static inline unsigned long long py_low_bits(PyObject *o) {
+#if !PY_IS3
+  if (PyInt_Check(o)) return (unsigned long long)PyInt_AS_LONG(o);
+#endif
+  return PyLong_AsUnsignedLongLongMask(o);
+}
+
+/* An integer as a double; -1.0 with an error set when it is too large. */
+static inline double py_integer_as_double(PyObject *o) {
+#if !PY_IS3
+  if (PyInt_Check(o)) return (double)PyInt_AS_LONG(o);
+#endif
+  return PyLong_AsDouble(o);
+}
+
 static inline PyObject *py_int_from_long(long v) {
 #if PY_IS3
   return PyLong_FromLong(v);

@@ -449,7 +449,7 @@ int py_in_double(PyObject *o, double *out) {
     return PY_OK;
   }
   if (!py_is_integer(o)) return PY_ERR_TYPE;
-  double d = PyLong_Check(o) ? PyLong_AsDouble(o) : (double)PyLong_AsLong(o);
+  double d = py_integer_as_double(o);
   if (d == -1.0 && PyErr_Occurred()) {
     PyErr_Clear();
     return PY_ERR_TYPE;
