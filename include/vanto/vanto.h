@@ -101,6 +101,10 @@ typedef const char *(VNTAPI *VNTNAMEFUNC)(void *data, VNTLONG index, char *buffe
 VNTLIBAPI int VNTAPI VNTEsetnamefunctions(VNTENVptr env, void *data, VNTNAMEFUNC colname,
                                           VNTNAMEFUNC rowname, VNTNAMEFUNC qcname, VNTNAMEFUNC indname,
                                           VNTNAMEFUNC sosname);
+/* Adds n names in the API encoding to a name set; a null array, or a null or
+   empty name, takes a default name. */
+struct nameset;
+VNTLIBAPI int VNTAPI VNTEnsAddNames(VNTCENVptr env, struct nameset *ns, int n, const char **names);
 /* (threading) */
 /* (files and streams) */
 /* (callbacks) */

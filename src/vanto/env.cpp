@@ -15,6 +15,7 @@
 #include "mem.h"
 #include "msg.h"
 #include "param.h"
+#include "textstream.h"
 
 namespace {
 std::once_flag g_atexit_once;
@@ -119,6 +120,8 @@ vntenv *env_create(int *status, int root, vntenv *parent) {
     env->apiconv = ucnv_open(name, &uerr);
     if (U_FAILURE(uerr)) env->apiconv = nullptr;
   }
+  // The stream over the process's standard input (it never closes stdin).
+  if ((st = io_open(env, nullptr, stdin, nullptr, nullptr, nullptr, 0, 0, &env->stdinstream)) != 0) goto fail;
 
   if (pthread_mutex_init(&env->mutex, nullptr) != 0) {
     st = 1234;
@@ -196,6 +199,7 @@ void env_destroy(vntenv **envp) {
     ucnv_close(env->apiconv);
     env->apiconv = nullptr;
   }
+  io_close(env, nullptr, &env->stdinstream, 0);
   param_registry_free(env);
   env->self = nullptr;
   handle_remove(env);
