@@ -1,0 +1,167 @@
+"""Every argument conversion of the wrapper frame, through the test build of
+the module (py1013_vanto124_peer), whose extra rows wrap the entries of probe.c.
+
+Text rule: on Python 3 a str argument is encoded as latin-1 and bytes pass as
+they are; text results are decoded as latin-1. On Python 2 a str is bytes and
+a unicode object is refused.
+"""
+import sys
+import unittest
+
+try:
+    import py1013_vanto124_peer as p
+except ImportError:
+    p = None
+
+PY3 = sys.version_info[0] >= 3
+
+
+def new(name, *args):
+    return getattr(p, "new_" + name)(*args)
+
+
+@unittest.skipIf(p is None, "the test build of the module is not built")
+class Text(unittest.TestCase):
+    def call(self, fn, *args):
+        out = ["old"]
+        r = fn(*(args + (out,)))
+        return r, out
+
+    def test_cstring(self):
+        self.assertEqual(self.call(p.probe_text, "abc"), (3, ["abc"]))
+        self.assertEqual(self.call(p.probe_text, ""), (0, [""]))  # an empty C string
+        self.assertEqual(self.call(p.probe_text, None), (-1, [""]))  # null
+        if PY3:
+            # latin-1 both ways: one byte per character
+            self.assertEqual(self.call(p.probe_text, "\u00e9t\u00e9"), (3, ["\u00e9t\u00e9"]))
+            self.assertEqual(self.call(p.probe_text, b"\xe9t\xe9"), (3, ["\u00e9t\u00e9"]))
+            bad = ["\u20ac", 5, 1.5]
+        else:
+            self.assertEqual(self.call(p.probe_text, "\xe9t\xe9"), (3, ["\xe9t\xe9"]))
+            bad = [eval("u'abc'"), 5, 1.5]
+        bad.append("a\0b")  # would reach the library cut short
+        for b in bad:
+            out = ["keep"]
+            with self.assertRaises(TypeError) as cm:
+                p.probe_text(b, out)
+            self.assertEqual(str(cm.exception), "in method 'probe_text', argument 1 of type 'char const *'")
+            self.assertEqual(out, ["keep"])
+
+    def test_string(self):
+        self.assertEqual(self.call(p.probe_chars, "LGE"), (3, ["LGE"]))
+        self.assertEqual(self.call(p.probe_chars, ""), (-1, [""]))  # "" passes null
+        for b in (None, 5, ["L"]):
+            with self.assertRaises(TypeError) as cm:
+                p.probe_chars(b, [])
+            self.assertEqual(str(cm.exception), "not a string")
+
+    def test_string_list(self):
+        self.assertEqual(self.call(p.probe_names, ["a", "b", "c"]), (3, ["a,b,c"]))
+        self.assertEqual(self.call(p.probe_names, []), (-1, [""]))  # [] passes null
+        if PY3:
+            self.assertEqual(self.call(p.probe_names, ["x\u00e9", b"y"]), (2, ["x\u00e9,y"]))
+        cases = [(("a", "b"), "not a list"), ("ab", "not a list"),
+                 (["a", 1], "list must contain strings"), (["a", None], "list must contain strings")]
+        for b, msg in cases:
+            with self.assertRaises(TypeError) as cm:
+                p.probe_names(b, [])
+            self.assertEqual(str(cm.exception), msg)
+
+    def test_lengths_against_counts(self):
+        # A string or list shorter than the count paired with it is refused
+        # before the call; longer ones pass.
+        self.assertEqual(p.probe_chars_counted("LGE", [], 3), 3)
+        self.assertEqual(p.probe_chars_counted("LGE", [], 2), 3)
+        self.assertEqual(p.probe_chars_counted("", [], 2), -1)  # null: the entry answers
+        with self.assertRaises(IndexError) as cm:
+            p.probe_chars_counted("LG", [], 3)
+        self.assertEqual(str(cm.exception), "in method 'probe_chars_counted', argument 1 of type 'char const *'")
+        self.assertEqual(p.probe_names_counted(["a", "b"], [], 2), 2)
+        with self.assertRaises(IndexError) as cm:
+            p.probe_names_counted(["a"], [], 2)
+        self.assertEqual(str(cm.exception), "in method 'probe_names_counted', argument 1 of type 'char **'")
+
+
+@unittest.skipIf(p is None, "the test build of the module is not built")
+class Numbers(unittest.TestCase):
+    def test_long(self):
+        for v in (0, -1, 2 ** 40, 2 ** 63 - 1, -2 ** 63, True):
+            self.assertEqual(p.probe_long(v), v)
+        for v in (2 ** 63, 2 ** 64, 2 ** 70, 1.0, "1"):
+            with self.assertRaises(TypeError) as cm:
+                p.probe_long(v)
+            self.assertEqual(str(cm.exception), "in method 'probe_long', argument 1 of type 'long long'")
+
+    def test_size(self):
+        cell = new("vntlongPtr")
+        for v in (0, 2 ** 40, 2 ** 63 - 1):
+            self.assertEqual(p.probe_size(v, cell), 0)
+            self.assertEqual(p.vntlongPtr_value(cell), v)
+        for v, exc in ((-1, OverflowError), (2 ** 64, TypeError), (1.0, TypeError)):
+            with self.assertRaises(exc) as cm:
+                p.probe_size(v, cell)
+            self.assertEqual(str(cm.exception), "in method 'probe_size', argument 1 of type 'size_t'")
+        p.delete_vntlongPtr(cell)
+
+    def test_double(self):
+        cell = new("doubleArray", 1)
+        for v in (3, 3.0, True, 2 ** 70, -0.5):
+            self.assertEqual(p.probe_double(v, cell), 0)
+            self.assertEqual(p.doubleArray___getitem__(cell, 0), float(v))
+        for v in ("3", None, 2 ** 1100):
+            with self.assertRaises(TypeError) as cm:
+                p.probe_double(v, cell)
+            self.assertEqual(str(cm.exception), "in method 'probe_double', argument 1 of type 'double'")
+        with self.assertRaises(TypeError) as cm:
+            p.probe_double(1.0, new("intPtr"))
+        self.assertEqual(str(cm.exception), "in method 'probe_double', argument 2 of type 'double *'")
+        p.delete_doubleArray(cell)
+
+
+@unittest.skipIf(p is None, "the test build of the module is not built")
+class Addresses(unittest.TestCase):
+    def test_blocks_of_the_list_conversion(self):
+        a = p.int_list_to_C_array([1, 2, 3])
+        self.assertEqual(p.probe_ints(a, 3), 6)
+        self.assertEqual(p.probe_ints(a, 2), 3)
+        self.assertEqual(p.probe_ints(0, 0), -1)  # 0 passes null
+        with self.assertRaises(IndexError) as cm:
+            p.probe_ints(a, 4)  # the block holds 3
+        self.assertEqual(str(cm.exception), "in method 'probe_ints', argument 1 of type 'int const *'")
+        d = p.double_list_to_C_array([0.5, 0.25])
+        out = new("doublePtr")
+        self.assertEqual(p.probe_doubles(d, 2, out), 0)
+        self.assertEqual(p.doublePtr_value(out), 0.75)
+        # Only live blocks of the right element type pass.
+        for bad in (d, a + 4, 12345, "x", 1.0):
+            with self.assertRaises(TypeError) as cm:
+                p.probe_ints(bad, 1)
+            self.assertEqual(str(cm.exception), "in method 'probe_ints', argument 1 of type 'int const *'")
+        p.free_int_C_array(a)
+        with self.assertRaises(TypeError):
+            p.probe_ints(a, 1)  # freed
+        p.free_double_C_array(d)
+        p.delete_doublePtr(out)
+
+    def test_matrix_blocks(self):
+        m = p.Pylolmat_to_CHBmat([[[0, 1], [1.0, 2.0]]], [0, 0], 0, "latin-1")
+        self.assertEqual(p.probe_ints(m[1], 2), 1)
+        p.free_CHBmat(m)
+
+
+@unittest.skipIf(p is None, "the test build of the module is not built")
+class ObjectsAndResults(unittest.TestCase):
+    def test_object_is_passed_as_its_address(self):
+        o = object()
+        r = p.probe_object(o)
+        self.assertEqual(int(r), id(o))
+        self.assertEqual(int(p.probe_object(None)), id(None))
+
+    def test_void_result(self):
+        self.assertIsNone(p.probe_none())
+        with self.assertRaises(TypeError):
+            p.probe_none(1)
+
+
+if __name__ == "__main__":
+    unittest.main()
