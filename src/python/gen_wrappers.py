@@ -114,12 +114,27 @@ def gen_wrapper(row, type_index):
     if n:
         w("  int r = 0;")
         w("  PyObject *o[%d] = {%s};" % (n, ", ".join(["NULL"] * n)))
-    decls, convs, calls, after, checks = [], [], [], [], []
+    decls, convs, calls, after, checks, pre = [], [], [], [], [], []
     for i, (conv, label, ctype) in enumerate(args):
         parts = conv.split()
         counted = [p for p in parts if p.startswith("n=")]
-        parts = [p for p in parts if not p.startswith("n=")]
+        pinned = [p for p in parts if p.startswith("pin=")]
+        unpins = "unpins" in parts
+        parts = [p for p in parts if not p.startswith("n=") and not p.startswith("pin=") and p != "unpins"]
         kind = parts[0]
+        if pinned:
+            # The library keeps this address: hold its block while registered.
+            k = int(pinned[0][4:]) - 1
+            if kind != "handle" or not (0 <= k < n) or not args[k][0].startswith("handle"):
+                raise DeclError("%s: pin= needs a handle argument and an owner handle" % name)
+            after.append("  if (rv == 0 && py_pin_set(%s, a%d, o[%d]) < 0) {\n    Py_CLEAR(res);\n    goto done;\n  }"
+                         % (c_string(name), k, i))
+        if unpins:
+            # Closing the owner ends what the library kept for it.
+            if kind != "slot":
+                raise DeclError("%s: unpins needs a slot argument" % name)
+            pre.append("  void *owner%d = a%d ? *(void **)a%d : NULL;" % (i, i, i))
+            after.append("  if (rv == 0 && owner%d) py_pin_drop_owner(owner%d);" % (i, i))
         if counted:
             k = int(counted[0][2:]) - 1
             if kind not in ("address", "string", "string_list") or not (0 <= k < n) or args[k][0] != "int":
@@ -186,6 +201,7 @@ def gen_wrapper(row, type_index):
         w("  if (!PyArg_ParseTuple(args, %s)) goto done;" % c_string(fmt))
     out.extend(convs)
     out.extend(checks)
+    out.extend(pre)
     rkind = result.split()[0]
     rdecl = {"status": "int", "count64": "long long", "text": "const char *", "handle": "void *"}
     call = "%s(%s)" % (entry, ", ".join(calls))

@@ -527,6 +527,63 @@ int py_in_string_list(py_frame *f, PyObject *o, char ***out) {
 }
 
 /* ======================================================================= */
+/* Blocks the library keeps                                                 */
+/* ======================================================================= */
+
+static PyObject *py_pins; /* dict: (slot, owner address) -> pointer object */
+
+static void py_unpin(PyObject *ptrobj) {
+  py_block *b = ((py_ptr_object *)ptrobj)->blk;
+  if (b && --b->pins == 0 && b->freed) {
+    free(b->data);
+    b->data = NULL;
+  }
+}
+
+int py_pin_set(const char *slot, void *owner, PyObject *o) {
+  if (!py_pins && !(py_pins = PyDict_New())) return -1;
+  PyObject *key = Py_BuildValue("(sN)", slot, PyLong_FromVoidPtr(owner));
+  if (!key) return -1;
+  py_ptr_object *p = (o && o != Py_None) ? py_find_ptr(o) : NULL;
+  PyObject *old = PyDict_GetItem(py_pins, key); /* borrowed */
+  int r = 0;
+  if (old) {
+    Py_INCREF(old);
+    r = PyDict_DelItem(py_pins, key);
+  }
+  if (!r && p && p->blk) {
+    r = PyDict_SetItem(py_pins, key, (PyObject *)p);
+    if (!r) ++p->blk->pins;
+  }
+  if (old) {
+    py_unpin(old);
+    Py_DECREF(old);
+  }
+  Py_DECREF(key);
+  return r;
+}
+
+void py_pin_drop_owner(void *owner) {
+  if (!py_pins) return;
+  PyObject *keys = PyDict_Keys(py_pins);
+  if (!keys) {
+    PyErr_Clear();
+    return;
+  }
+  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(keys); ++i) {
+    PyObject *k = PyList_GET_ITEM(keys, i);
+    if (PyLong_AsVoidPtr(PyTuple_GET_ITEM(k, 1)) != owner) continue;
+    PyObject *obj = PyDict_GetItem(py_pins, k);
+    if (!obj) continue;
+    Py_INCREF(obj);
+    if (PyDict_DelItem(py_pins, k) == 0) py_unpin(obj);
+    Py_DECREF(obj);
+  }
+  Py_DECREF(keys);
+  PyErr_Clear();
+}
+
+/* ======================================================================= */
 /* Output conversions                                                       */
 /* ======================================================================= */
 
@@ -648,9 +705,11 @@ PyObject *py_cls_delete(const py_class_desc *d, PyObject *args) {
   }
   p->own = 0;
   if (p->blk && !p->blk->freed) {
-    free(p->blk->data);
-    p->blk->data = NULL;
     p->blk->freed = 1;
+    if (!p->blk->pins) {
+      free(p->blk->data);
+      p->blk->data = NULL;
+    }
   }
   Py_RETURN_NONE;
 }

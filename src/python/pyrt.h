@@ -73,6 +73,7 @@ void py_types_setup(void);
 typedef struct py_block {
   Py_ssize_t refs;
   int freed;
+  int pins;     /* registrations in the library that point into the block */
   size_t count; /* elements */
   void *data;
 } py_block;
@@ -149,6 +150,15 @@ int py_in_string_list(py_frame *f, PyObject *o, char ***out);
 /* An address handed out by the list conversions, checked against the module's
    table of live blocks: kind 'i' (int block) or 'd' (double block). */
 int py_in_address(PyObject *o, int kind, void **out, size_t *count);
+
+/* ---- blocks the library keeps -------------------------------------------- */
+
+/* The library keeps some addresses after the call (the terminate cell). The
+   module then holds the argument's block under (slot, owner): delete_C marks
+   such a block freed for Python but leaves its memory until the registration
+   is replaced or its owner (the environment) is closed. */
+int py_pin_set(const char *slot, void *owner, PyObject *o);
+void py_pin_drop_owner(void *owner);
 
 /* ---- output conversions -------------------------------------------------- */
 

@@ -598,6 +598,14 @@ NATIVE = [
 #   "address i|d"     an int or double block of int_list_to_C_array or
 #                     double_list_to_C_array, or 0
 #   "out_fixed_string B"  output list receiving the text of a B-byte buffer
+# Options after the conversion:
+#   "n=K"     (address, string, string_list) must hold at least the value of
+#             int argument K; a shorter one is refused with IndexError
+#   "pin=K"   (handle) the library keeps this address for the handle of
+#             argument K: the module holds the block until the registration
+#             is replaced or the owner closes
+#   "unpins"  (slot) on success the owner held in the slot is closed: what
+#             the module held for it is let go
 # The label is the C parameter position (or "result_p"), as the messages
 # "in method 'F', argument LABEL of type 'C TYPE'" show it.
 #
@@ -611,7 +619,7 @@ WRAPPERS = [
      [("handle _p_int", "1", "int *")],
      "handle _p_vntenv", "release"),
     ("VNTXcloseVANTO", "VNTcloseVANTO", "O:VNTXcloseVANTO",
-     [("slot _p_p_vntenv _p_VNTENVptrPtr", "result_p", "void *")],
+     [("slot _p_p_vntenv _p_VNTENVptrPtr unpins", "result_p", "void *")],
      "status", "release"),
     ("VNTXgetchannels", "VNTgetchannels", "OOOOO:VNTXgetchannels",
      [("handle _p_vntenv", "1", "VNTCENVptr"),
@@ -627,7 +635,7 @@ WRAPPERS = [
      "text", "release"),
     ("VNTXsetterminate", "VNTsetterminate", "OO:VNTXsetterminate",
      [("handle _p_vntenv", "1", "VNTENVptr"),
-      ("handle _p_int", "2", "int volatile *")],
+      ("handle _p_int pin=1", "2", "int volatile *")],
      "status", "release"),
 ]
 

@@ -82,6 +82,39 @@ class Environment(unittest.TestCase):
         self.assertEqual(str(cm.exception), "in method 'VNTXsetterminate', argument 2 of type 'int volatile *'")
 
 
+class TerminateCell(unittest.TestCase):
+    """The library keeps the cell's address: the module holds the cell's block
+    while it is registered, so the library never reads a freed block."""
+
+    def test_cell_is_held_while_registered(self):
+        st = IntPtr()
+        env = vnt.VNTXopenVANTO(st)
+        holder = EnvPtr()
+        holder.assign(env)
+        cell, other = IntPtr(), IntPtr()
+        base = sys.getrefcount(cell.this)
+        self.assertEqual(vnt.VNTXsetterminate(env, cell), 0)
+        self.assertEqual(sys.getrefcount(cell.this), base + 1)
+        self.assertEqual(vnt.VNTXsetterminate(env, other), 0)  # replaced: let go
+        self.assertEqual(sys.getrefcount(cell.this), base)
+        self.assertEqual(vnt.VNTXsetterminate(env, cell), 0)
+        self.assertEqual(vnt.VNTXsetterminate(None, other), 1002)  # refused: nothing changes
+        self.assertEqual(sys.getrefcount(cell.this), base + 1)
+        vnt.delete_intPtr(cell)  # freed for Python, kept for the library
+        with self.assertRaises(TypeError):
+            cell.value()
+        self.assertEqual(vnt.VNTXcloseVANTO(holder), 0)  # closing lets go
+        self.assertEqual(sys.getrefcount(cell.this), base)
+
+    def test_none_unregisters(self):
+        env = open_env(self)
+        cell = IntPtr()
+        base = sys.getrefcount(cell.this)
+        vnt.VNTXsetterminate(env, cell)
+        self.assertEqual(vnt.VNTXsetterminate(env, None), 0)
+        self.assertEqual(sys.getrefcount(cell.this), base)
+
+
 class ErrorString(unittest.TestCase):
     def test_texts(self):
         env = open_env(self)
