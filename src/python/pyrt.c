@@ -329,8 +329,8 @@ void py_raise_conv(int code, const char *fn, const char *label, const char *ctyp
 
 void py_frame_free(py_frame *f) {
   for (int i = 0; i < f->nmem; ++i) free(f->mem[i]);
-  for (int i = 0; i < f->nkeep; ++i) Py_DECREF(f->keep[i]);
-  f->nmem = f->nkeep = 0;
+  f->nmem = 0;
+  Py_CLEAR(f->keep);
 }
 
 void *py_frame_calloc(py_frame *f, size_t n, size_t size) {
@@ -340,14 +340,18 @@ void *py_frame_calloc(py_frame *f, size_t n, size_t size) {
   return p;
 }
 
+/* Keeps o (a new reference, consumed) alive until the frame ends. */
 static int py_frame_keep(py_frame *f, PyObject *o) {
   if (!o) return 0;
-  if (f->nkeep >= PY_FRAME_MAX) {
+  if (!f->keep && !(f->keep = PyList_New(0))) {
+    PyErr_Clear();
     Py_DECREF(o);
     return -1;
   }
-  f->keep[f->nkeep++] = o;
-  return 0;
+  int r = PyList_Append(f->keep, o);
+  Py_DECREF(o);
+  if (r < 0) PyErr_Clear();
+  return r;
 }
 
 /* ======================================================================= */
@@ -465,10 +469,11 @@ static int py_text_cstr(py_frame *f, PyObject *o, const char **out, Py_ssize_t *
   Py_ssize_t n;
   PyObject *keep;
   if (py_text_bytes(o, &s, &n, &keep) < 0) return -1;
-  if ((Py_ssize_t)strlen(s) != n || py_frame_keep(f, keep) < 0) {
+  if ((Py_ssize_t)strlen(s) != n) {
     Py_XDECREF(keep);
     return -1;
   }
+  if (py_frame_keep(f, keep) < 0) return -1;
   *out = s;
   if (len) *len = n;
   return 0;

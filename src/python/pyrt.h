@@ -117,15 +117,14 @@ void py_raise_conv(int code, const char *fn, const char *label, const char *ctyp
 
 #define PY_FRAME_MAX 32
 typedef struct py_frame {
-  void *mem[PY_FRAME_MAX];
+  void *mem[PY_FRAME_MAX]; /* C blocks: a few per conversion */
   int nmem;
-  PyObject *keep[PY_FRAME_MAX];
-  int nkeep;
+  PyObject *keep; /* list of the encoded texts the call points into, or NULL */
 } py_frame;
 
 static inline void py_frame_init(py_frame *f) {
   f->nmem = 0;
-  f->nkeep = 0;
+  f->keep = NULL;
 }
 void py_frame_free(py_frame *f);
 void *py_frame_calloc(py_frame *f, size_t n, size_t size);

@@ -58,6 +58,8 @@ class Text(unittest.TestCase):
     def test_string_list(self):
         self.assertEqual(self.call(p.probe_names, ["a", "b", "c"]), (3, ["a,b,c"]))
         self.assertEqual(self.call(p.probe_names, []), (-1, [""]))  # [] passes null
+        many = ["n%d" % i for i in range(500)]
+        self.assertEqual(p.probe_names(many, []), 500)
         if PY3:
             self.assertEqual(self.call(p.probe_names, ["x\u00e9", b"y"]), (2, ["x\u00e9,y"]))
         cases = [(("a", "b"), "not a list"), ("ab", "not a list"),
