@@ -460,6 +460,8 @@ PyObject *py_fn_Pylolmat_to_CHBmat(PyObject *self, PyObject *args) {
   }
   if (py_block_enter(m.ind, 'i', (size_t)nnz) < 0) {
     m.ind = NULL;
+    free(m.val);
+    m.val = NULL;
     goto unregister_beg;
   }
   if (py_block_enter(m.val, 'd', (size_t)nnz) < 0) {
