@@ -15,8 +15,16 @@ import os
 import re
 import sys
 
+# Output conversions other than out_fixed_string stand for several C
+# parameters: the runtime's py_out_<kind>_t record and the fields passed.
+OUT_LISTS = {
+    "out_string": "buf, space, surplus",
+    "out_char_range": "buf, begin, end",
+    "out_string_list": "names, store, space, surplus, begin, end",
+    "out_sparse": "nzcnt, beg, ind, val, space, surplus, begin, end",
+}
 ARG_CONVS = ("handle", "slot", "int", "long", "size", "double", "cstring", "string",
-             "string_list", "object", "address", "out_fixed_string")
+             "string_list", "object", "address", "out_fixed_string") + tuple(OUT_LISTS)
 RESULTS = ("status", "count64", "text", "handle", "none")
 
 
@@ -191,6 +199,15 @@ def gen_wrapper(row, type_index):
             convs.append("  r = py_out_fixed_string_prep(&fr, o[%d], %d, &%s);" % (i, size, a))
             after.append("  if (py_out_fixed_string_fill(o[%d], %s, %d) < 0) {\n    Py_CLEAR(res);\n    goto done;\n  }"
                          % (i, a, size))
+        elif kind in OUT_LISTS:
+            decls.append("  py_%s_t %s;" % (kind, a))
+            convs.append("  r = py_%s_prep(&fr, o[%d], &%s);" % (kind, i, a))
+            status = "rv" if result.split()[0] == "status" else "0"
+            after.append("  if (py_%s_fill(o[%d], &%s, %s) < 0) {\n    Py_CLEAR(res);\n    goto done;\n  }"
+                         % (kind, i, a, status))
+            convs.append(fail)
+            calls.extend("%s.%s" % (a, f.strip()) for f in OUT_LISTS[kind].split(","))
+            continue
         convs.append(fail)
         calls.append(a)
     decl_at = len(out)

@@ -622,6 +622,177 @@ int py_out_fixed_string_fill(PyObject *list, const char *buf, size_t size) {
   return r;
 }
 
+static int py_no_memory(void) {
+  PyErr_SetString(PyExc_TypeError, "unable to allocate memory");
+  return PY_ERR_RAISED;
+}
+
+static int py_append_new(PyObject *list, PyObject *item) {
+  if (!item) return -1;
+  int r = PyList_Append(list, item);
+  Py_DECREF(item);
+  return r;
+}
+
+/* Number of indices of begin..end, 0 when end is below begin. */
+static size_t py_range_len(int begin, int end) {
+  long long n = (long long)end - (long long)begin + 1;
+  return n > 0 ? (size_t)n : 0;
+}
+
+/* Reads a list of exactly n items through a format, replacing the parser's
+   message. The list is emptied only after its contents were read. */
+static int py_out_list_read(PyObject *list, Py_ssize_t n, const char *shape, const char *fmt, void *a,
+                            void *b, void *c, int with_converter) {
+  if (!PyList_Check(list)) {
+    PyErr_SetString(PyExc_TypeError, "not a list");
+    return PY_ERR_RAISED;
+  }
+  if (PyList_GET_SIZE(list) != n) {
+    PyErr_SetString(PyExc_TypeError, shape);
+    return PY_ERR_RAISED;
+  }
+  PyObject *t = PyList_AsTuple(list);
+  if (!t) return PY_ERR_RAISED;
+  int ok = with_converter ? PyArg_ParseTuple(t, fmt, convert_to_vntsize, a, b, c)
+                          : (n == 2 ? PyArg_ParseTuple(t, fmt, a, b) : PyArg_ParseTuple(t, fmt, a, b, c));
+  Py_DECREF(t);
+  if (!ok) {
+    PyErr_Clear();
+    PyErr_SetString(PyExc_TypeError, "input list must contain only integers");
+    return PY_ERR_RAISED;
+  }
+  return py_out_list_check_empty(list);
+}
+
+int py_out_string_prep(py_frame *f, PyObject *list, py_out_string_t *s) {
+  if (!PyList_Check(list)) {
+    PyErr_SetString(PyExc_TypeError, "not a list");
+    return PY_ERR_RAISED;
+  }
+  s->space = 0;
+  if (PyList_GET_SIZE(list) > 0) {
+    PyObject *it = PyList_GET_ITEM(list, 0);
+    long long v;
+    if (py_read_i64(it, &v) == 0) {
+      /* a small int counts as a 32-bit value, as the interpreter's int */
+      s->space = (py_is_small_int(it) && PY_IS3 == 0) ? (int)v : v;
+    }
+  }
+  if (s->space < 0) s->space = 0;
+  if (py_out_list_check_empty(list)) return PY_ERR_RAISED;
+  s->surplus = (VNTSIZE *)py_frame_calloc(f, 1, sizeof(VNTSIZE));
+  if (!s->surplus) return py_no_memory();
+  s->buf = NULL;
+  if (s->space > 0 && !(s->buf = (char *)py_frame_calloc(f, (size_t)s->space, 1))) return py_no_memory();
+  return PY_OK;
+}
+
+int py_out_string_fill(PyObject *list, const py_out_string_t *s, int status) {
+  if (s->space == 0) return py_append_new(list, PyLong_FromLongLong(-(long long)*s->surplus));
+  if (status) return 0; /* the buffer holds no valid text */
+  const char *end = (const char *)memchr(s->buf, 0, (size_t)s->space);
+  return py_append_new(list, py_text_from_bytes(s->buf, end ? end - s->buf : (Py_ssize_t)s->space));
+}
+
+int py_out_char_range_prep(py_frame *f, PyObject *list, py_out_char_range_t *s) {
+  int r = py_out_list_read(list, 2, "input list must be [begin, end]",
+                           "ii: preparing to generate single-string output", &s->begin, &s->end, NULL, 0);
+  if (r) return r;
+  s->buf = (char *)py_frame_calloc(f, py_range_len(s->begin, s->end), 1);
+  return s->buf ? PY_OK : py_no_memory();
+}
+
+int py_out_char_range_fill(PyObject *list, const py_out_char_range_t *s, int status) {
+  size_t n = status ? 0 : py_range_len(s->begin, s->end);
+  return py_append_new(list, py_text_from_bytes(s->buf, (Py_ssize_t)n));
+}
+
+int py_out_string_list_prep(py_frame *f, PyObject *list, py_out_string_list_t *s) {
+  int r = py_out_list_read(list, 3, "input list must be [storespace, begin, end]",
+                           "O&ii:preparing to generate multiple string output", &s->space, &s->begin, &s->end, 1);
+  if (r) return r;
+  if (s->space < 0) s->space = 0; /* asks for the space needed, like 0 */
+  s->surplus = (VNTSIZE *)py_frame_calloc(f, 1, sizeof(VNTSIZE));
+  if (!s->surplus) return py_no_memory();
+  s->names = NULL;
+  s->store = NULL;
+  if (s->space > 0) {
+    s->names = (char **)py_frame_calloc(f, py_range_len(s->begin, s->end), sizeof(char *));
+    s->store = s->names ? (char *)py_frame_calloc(f, (size_t)s->space, 1) : NULL;
+    if (!s->store) return py_no_memory();
+  }
+  return PY_OK;
+}
+
+int py_out_string_list_fill(PyObject *list, const py_out_string_list_t *s, int status) {
+  if (s->space <= 0) return py_append_new(list, PyLong_FromLongLong(-(long long)*s->surplus));
+  if (status) return 0; /* the name pointers are not valid */
+  size_t n = py_range_len(s->begin, s->end);
+  for (size_t i = 0; i < n; ++i) {
+    const char *nm = s->names[i];
+    /* Only pointers into the store are followed, never past its end. */
+    if (!nm || nm < s->store || nm >= s->store + s->space) nm = "";
+    const char *z = (const char *)memchr(nm, 0, (size_t)(s->store + s->space - nm));
+    Py_ssize_t len = z ? z - nm : (Py_ssize_t)(s->store + s->space - nm);
+    if (py_append_new(list, py_text_from_bytes(nm, len)) < 0) return -1;
+  }
+  return 0;
+}
+
+int py_out_sparse_prep(py_frame *f, PyObject *list, py_out_sparse_t *s) {
+  int r = py_out_list_read(list, 3, "input list must be [matspace, begin, end]",
+                           "iii:preparing to generate sparse matrix output", &s->space, &s->begin, &s->end, 0);
+  if (r) return r;
+  if (s->space < 0) s->space = 0; /* asks for the space needed, like 0 */
+  s->nzcnt = (int *)py_frame_calloc(f, 1, sizeof(int));
+  s->surplus = s->nzcnt ? (int *)py_frame_calloc(f, 1, sizeof(int)) : NULL;
+  if (!s->surplus) return py_no_memory();
+  s->beg = s->ind = NULL;
+  s->val = NULL;
+  if (s->space > 0) {
+    /* Zero-filled: entries the library does not write read as 0. */
+    s->beg = (int *)py_frame_calloc(f, py_range_len(s->begin, s->end), sizeof(int));
+    s->ind = s->beg ? (int *)py_frame_calloc(f, (size_t)s->space, sizeof(int)) : NULL;
+    s->val = s->ind ? (double *)py_frame_calloc(f, (size_t)s->space, sizeof(double)) : NULL;
+    if (!s->val) return py_no_memory();
+  }
+  return PY_OK;
+}
+
+int py_out_sparse_fill(PyObject *list, const py_out_sparse_t *s, int status) {
+  (void)status;
+  if (s->space <= 0) return py_append_new(list, py_int_from_long(-(long)*s->surplus));
+  size_t n = py_range_len(s->begin, s->end);
+  PyObject *b = PyList_New((Py_ssize_t)n), *i = PyList_New(s->space), *v = PyList_New(s->space);
+  if (!b || !i || !v) goto fail;
+  for (size_t k = 0; k < n; ++k) {
+    PyObject *x = py_int_from_long(s->beg[k]);
+    if (!x) goto fail;
+    PyList_SET_ITEM(b, (Py_ssize_t)k, x);
+  }
+  for (int k = 0; k < s->space; ++k) {
+    PyObject *x = py_int_from_long(s->ind[k]), *y = PyFloat_FromDouble(s->val[k]);
+    if (!x || !y) {
+      Py_XDECREF(x);
+      Py_XDECREF(y);
+      goto fail;
+    }
+    PyList_SET_ITEM(i, k, x);
+    PyList_SET_ITEM(v, k, y);
+  }
+  if (PyList_Append(list, b) < 0 || PyList_Append(list, i) < 0 || PyList_Append(list, v) < 0) goto fail;
+  Py_DECREF(b);
+  Py_DECREF(i);
+  Py_DECREF(v);
+  return 0;
+fail:
+  Py_XDECREF(b);
+  Py_XDECREF(i);
+  Py_XDECREF(v);
+  return -1;
+}
+
 /* ======================================================================= */
 /* Results                                                                  */
 /* ======================================================================= */

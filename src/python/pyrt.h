@@ -164,6 +164,43 @@ void py_pin_drop_owner(void *owner);
 int py_out_fixed_string_prep(py_frame *f, PyObject *list, size_t size, char **buf);
 int py_out_fixed_string_fill(PyObject *list, const char *buf, size_t size);
 
+/* [bufspace] or []: (buffer, bufspace, surplus cell). */
+typedef struct py_out_string_t {
+  VNTSIZE space;
+  char *buf;
+  VNTSIZE *surplus;
+} py_out_string_t;
+int py_out_string_prep(py_frame *f, PyObject *list, py_out_string_t *s);
+int py_out_string_fill(PyObject *list, const py_out_string_t *s, int status);
+
+/* [begin, end]: (buffer, begin, end); one character per index. */
+typedef struct py_out_char_range_t {
+  int begin, end;
+  char *buf;
+} py_out_char_range_t;
+int py_out_char_range_prep(py_frame *f, PyObject *list, py_out_char_range_t *s);
+int py_out_char_range_fill(PyObject *list, const py_out_char_range_t *s, int status);
+
+/* [storespace, begin, end]: (names, store, storespace, surplus, begin, end). */
+typedef struct py_out_string_list_t {
+  VNTSIZE space;
+  int begin, end;
+  char **names;
+  char *store;
+  VNTSIZE *surplus;
+} py_out_string_list_t;
+int py_out_string_list_prep(py_frame *f, PyObject *list, py_out_string_list_t *s);
+int py_out_string_list_fill(PyObject *list, const py_out_string_list_t *s, int status);
+
+/* [matspace, begin, end]: (count, beg, ind, val, matspace, surplus, begin, end). */
+typedef struct py_out_sparse_t {
+  int space, begin, end;
+  int *nzcnt, *beg, *ind, *surplus;
+  double *val;
+} py_out_sparse_t;
+int py_out_sparse_prep(py_frame *f, PyObject *list, py_out_sparse_t *s);
+int py_out_sparse_fill(PyObject *list, const py_out_sparse_t *s, int status);
+
 /* ---- results -------------------------------------------------------------- */
 
 PyObject *py_ret_text(const char *s);

@@ -598,6 +598,18 @@ NATIVE = [
 #   "address i|d"     an int or double block of int_list_to_C_array or
 #                     double_list_to_C_array, or 0
 #   "out_fixed_string B"  output list receiving the text of a B-byte buffer
+#   "out_string"      [bufspace] or []: (buffer, bufspace, surplus); receives
+#                     the text, or the space needed when bufspace is 0
+#   "out_char_range"  [begin, end]: (buffer, begin, end); receives the
+#                     characters of begin..end
+#   "out_string_list" [storespace, begin, end]: (names, store, storespace,
+#                     surplus, begin, end); receives the names, or the store
+#                     size needed when storespace is 0
+#   "out_sparse"      [matspace, begin, end]: (count, beg, ind, val,
+#                     matspace, surplus, begin, end); receives [beg, ind, val]
+#                     or the space needed when matspace is 0
+# After a nonzero status, out_string and out_string_list append nothing
+# (unless the space was 0) and out_char_range an empty text.
 # Options after the conversion:
 #   "n=K"     (address, string, string_list) must hold at least the value of
 #             int argument K; a shorter one is refused with IndexError

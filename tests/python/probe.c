@@ -65,3 +65,61 @@ int probe_doubles(const double *a, int n, double *sum) {
 void *probe_object(void *o) { return o; }
 
 void probe_none(void) {}
+
+#define PROBE_N 5
+
+int probe_getname(char *buf, VNTSIZE space, VNTSIZE *surplus) {
+  const char *name = "objname";
+  VNTSIZE need = (VNTSIZE)strlen(name) + 1;
+  *surplus = 0;
+  if (space < need) {
+    *surplus = space - need;
+    return 1207;
+  }
+  memcpy(buf, name, (size_t)need);
+  return 0;
+}
+
+int probe_getsense(char *buf, int begin, int end) {
+  if (begin < 0 || end >= PROBE_N || begin > end) return 1200;
+  for (int i = begin; i <= end; ++i) buf[i - begin] = "LGELG"[i];
+  return 0;
+}
+
+int probe_getnames(char **names, char *store, VNTSIZE storespace, VNTSIZE *surplus, int begin, int end) {
+  *surplus = 0;
+  if (begin < 0 || end >= PROBE_N || begin > end) return 1200;
+  VNTSIZE need = 3 * (VNTSIZE)(end - begin + 1);
+  if (storespace < need) {
+    *surplus = storespace - need;
+    return 1207;
+  }
+  for (int i = begin; i <= end; ++i) {
+    char *at = store + 3 * (i - begin);
+    snprintf(at, 3, "c%d", i);
+    names[i - begin] = at;
+  }
+  return 0;
+}
+
+int probe_getcols(int *nzcnt, int *beg, int *ind, double *val, int matspace, int *surplus, int begin, int end) {
+  *nzcnt = 0;
+  *surplus = 0;
+  if (begin < 0 || end >= PROBE_N || begin > end) return 1200;
+  int need = 0;
+  for (int j = begin; j <= end; ++j) need += j % 3;
+  if (matspace < need) {
+    *surplus = matspace - need;
+    return 1207;
+  }
+  int k = 0;
+  for (int j = begin; j <= end; ++j) {
+    beg[j - begin] = k;
+    for (int i = 0; i < j % 3; ++i, ++k) {
+      ind[k] = i;
+      val[k] = j + 0.5;
+    }
+  }
+  *nzcnt = k;
+  return 0;
+}

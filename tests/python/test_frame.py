@@ -152,6 +152,66 @@ class Addresses(unittest.TestCase):
 
 
 @unittest.skipIf(p is None, "the test build of the module is not built")
+class OutputLists(unittest.TestCase):
+    """The two-call protocols over the fixed data of probe.c."""
+
+    def run_cases(self, fn, cases):
+        for given, status, after in cases:
+            out = list(given)
+            self.assertEqual(fn(out), status, given)
+            self.assertEqual(out, after, given)
+
+    def test_out_string(self):
+        self.run_cases(p.probe_getname, [
+            ([], 1207, [8]), ([0], 1207, [8]), ([-5], 1207, [8]), (["x"], 1207, [8]), ([2 ** 70], 1207, [8]),
+            ([8], 0, ["objname"]), ([100, "ignored"], 0, ["objname"]),
+            ([3], 1207, []),  # too small: no text
+        ])
+
+    def test_out_char_range(self):
+        self.run_cases(p.probe_getsense, [
+            ([0, 4], 0, ["LGELG"]), ([1, 2], 0, ["GE"]), ([3, 2], 1200, [""]), ([0, 9], 1200, [""]),
+        ])
+        for bad, msg in [([0], "input list must be [begin, end]"), ([0, 1, 2], "input list must be [begin, end]"),
+                         ([0, "1"], "input list must contain only integers"), ((0, 1), "not a list")]:
+            with self.assertRaises(TypeError) as cm:
+                p.probe_getsense(bad)
+            self.assertEqual(str(cm.exception), msg)
+            self.assertEqual(bad, bad)
+
+    def test_out_string_list(self):
+        self.run_cases(p.probe_getnames, [
+            ([0, 0, 2], 1207, [9]), ([9, 0, 2], 0, ["c0", "c1", "c2"]), ([100, 1, 4], 0, ["c1", "c2", "c3", "c4"]),
+            ([5, 0, 2], 1207, []), ([9, 4, 9], 1200, []), ([-2, 0, 2], 1207, [9]),  # a negative space asks like 0
+        ])
+        for bad, msg in [([10, 0], "input list must be [storespace, begin, end]"),
+                         ([-1, 0, 2], "input list must contain only integers"),
+                         (["9", 0, 2], "input list must contain only integers")]:
+            out = list(bad)
+            with self.assertRaises(TypeError) as cm:
+                p.probe_getnames(out)
+            self.assertEqual(str(cm.exception), msg)
+            self.assertEqual(out, bad)  # unchanged: refused before emptying
+
+    def test_out_sparse(self):
+        self.run_cases(p.probe_getcols, [
+            ([0, 0, 4], 1207, [4]),
+            ([4, 0, 4], 0, [[0, 0, 1, 3, 3], [0, 0, 1, 0], [1.5, 2.5, 2.5, 4.5]]),
+            ([6, 2, 2], 0, [[0], [0, 1, 0, 0, 0, 0], [2.5, 2.5, 0.0, 0.0, 0.0, 0.0]]),  # zero-filled tail
+            ([3, 0, 4], 1207, [[0] * 5, [0] * 3, [0.0] * 3]),
+            ([-3, 0, 4], 1207, [4]),
+        ])
+        with self.assertRaises(TypeError) as cm:
+            p.probe_getcols([1, 2])
+        self.assertEqual(str(cm.exception), "input list must be [matspace, begin, end]")
+
+    def test_big_spaces_fail_cleanly(self):
+        with self.assertRaises(TypeError) as cm:
+            p.probe_getname([2 ** 62 if PY3 else eval("2L ** 62")])
+        self.assertEqual(str(cm.exception), "unable to allocate memory")
+
+
+@unittest.skipIf(p is None, "the test build of the module is not built")
 class ObjectsAndResults(unittest.TestCase):
     def test_object_is_passed_as_its_address(self):
         o = object()
