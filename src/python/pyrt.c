@@ -283,8 +283,17 @@ py_ptr_object *py_find_ptr(PyObject *o) {
 PyObject *py_wrap_registered(PyObject *ptrobj) {
   if (!ptrobj || !py_ptr_check(ptrobj)) return ptrobj;
   py_class_data *cd = (py_class_data *)((py_ptr_object *)ptrobj)->ty->clientdata;
-  if (!cd || !cd->newraw) return ptrobj;
-  PyObject *inst = PyObject_Call(cd->newraw, cd->newargs, NULL);
+  if (!cd) return ptrobj;
+  PyObject *inst = NULL;
+  if (cd->newraw) {
+    inst = PyObject_Call(cd->newraw, cd->newargs, NULL);
+  } else {
+#if !PY_IS3
+    /* A classic class: a raw instance, its initialiser not called. */
+    if (PyClass_Check(cd->klass)) inst = PyInstance_NewRaw(cd->klass, NULL);
+#endif
+    if (!inst) return ptrobj;
+  }
   if (!inst) {
     PyErr_Clear();
     return ptrobj;

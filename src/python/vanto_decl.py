@@ -608,6 +608,17 @@ NATIVE = [
 #   "out_sparse"      [matspace, begin, end]: (count, beg, ind, val,
 #                     matspace, surplus, begin, end); receives [beg, ind, val]
 #                     or the space needed when matspace is 0
+#
+# The descriptions of the MIP, pool, callback and quadratic wrappers name the
+# same conversions differently; their rows use the names above:
+#   arg_handle -> handle        arg_pointer -> handle (slot for result_p)
+#   arg_int -> int              arg_double -> double
+#   arg_string -> cstring       arg_chars -> string
+#   arg_string_list -> string_list
+#   out_name -> out_string      out_names -> out_string_list
+#   ret_status -> status        ret_count -> count64
+# (arg_char, arg_char_out, arg_byte_list, arg_cbstruct, arg_callback,
+# arg_userhandle and out_qconstr come with their wrappers.)
 # After a nonzero status, out_string and out_string_list append nothing
 # (unless the space was 0) and out_char_range an empty text.
 # Options after the conversion:

@@ -202,6 +202,31 @@ class Handles(unittest.TestCase):
         self.assertEqual(vnt.VNTXcloseVANTO(h), 0)
         self.assertIsNone(h.value())
 
+    @unittest.skipUnless(PY2, "classic classes exist in Python 2 only")
+    def test_classic_classes(self):
+        ns = {}
+        exec("class Classic:\n    pass\n", ns)
+        Classic = ns["Classic"]
+        c = Classic()
+        c.this = vnt.new_intPtr()
+        vnt.intPtr_assign(c, 5)  # "this" found in a classic instance
+        self.assertEqual(vnt.intPtr_value(c), 5)
+        try:
+            vnt.intPtr_swigregister(Classic)
+            view = vnt.intPtr_frompointer(vnt.intPtr_cast(c))
+            self.assertIsInstance(view, Classic)
+            self.assertEqual(vnt.intPtr_value(view), 5)
+        finally:
+            vnt.intPtr_swigregister(IntPtr)
+        vnt.delete_intPtr(c)
+
+    def test_weak_proxies_pass(self):
+        import weakref
+        p = IntPtr()
+        proxy = weakref.proxy(p)
+        vnt.intPtr_assign(proxy, 8)
+        self.assertEqual(p.value(), 8)
+
     def test_registration_replaces_the_class(self):
         class Other(object):
             pass
