@@ -145,9 +145,9 @@ def gen_wrapper(row, type_index):
             after.append("  if (rv == 0 && owner%d) py_pin_drop_owner(owner%d);" % (i, i))
         if counted:
             k = int(counted[0][2:]) - 1
-            if kind not in ("address", "string", "string_list") or not (0 <= k < n) or args[k][0] != "int":
-                raise DeclError("%s: n= needs an address, string or string_list and an int argument" % name)
-            have = {"address": "na%d" % i,
+            if kind not in ("address", "handle", "string", "string_list") or not (0 <= k < n) or args[k][0] != "int":
+                raise DeclError("%s: n= needs an address, handle, string or string_list and an int argument" % name)
+            have = {"address": "na%d" % i, "handle": "na%d" % i,
                     "string": "strlen(a%d)" % i,
                     "string_list": "(size_t)PyList_GET_SIZE(o[%d])" % i}[kind]
             # A block, string or list shorter than its count would be read past
@@ -157,7 +157,10 @@ def gen_wrapper(row, type_index):
         a = "a%d" % i
         fail = ("  if (r) {\n    if (r != PY_ERR_RAISED) py_raise_conv(r, %s, %s, %s);\n    goto done;\n  }"
                 % (c_string(name), c_string(label), c_string(ctype)))
-        if kind == "handle":
+        if kind == "handle" and counted:
+            decls.append("  void *%s = NULL;\n  size_t n%s = 0;" % (a, a))
+            convs.append("  r = py_in_handle_n(o[%d], %s, &%s, &n%s);" % (i, tref(parts[1]), a, a))
+        elif kind == "handle":
             decls.append("  void *%s = NULL;" % a)
             convs.append("  r = py_in_handle(o[%d], %s, &%s);" % (i, tref(parts[1]), a))
         elif kind == "slot":

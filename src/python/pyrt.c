@@ -374,7 +374,8 @@ static int py_type_accepts(py_type_info *want, py_type_info *have) {
   return py_cast_find(want, have->name) != NULL;
 }
 
-int py_in_handle(PyObject *o, py_type_info *want, void **out) {
+int py_in_handle_n(PyObject *o, py_type_info *want, void **out, size_t *count) {
+  *count = 0;
   if (o == Py_None) {
     *out = NULL;
     return PY_OK;
@@ -384,10 +385,16 @@ int py_in_handle(PyObject *o, py_type_info *want, void **out) {
     if (py_type_accepts(want, p->ty)) {
       if (!py_block_live(p)) return PY_ERR_GENERIC;
       *out = p->ptr;
+      *count = p->blk ? p->blk->count : (size_t)-1;
       return PY_OK;
     }
   }
   return PY_ERR_GENERIC;
+}
+
+int py_in_handle(PyObject *o, py_type_info *want, void **out) {
+  size_t n;
+  return py_in_handle_n(o, want, out, &n);
 }
 
 int py_in_slot(PyObject *o, py_type_info *const *accept, void **out) {

@@ -132,6 +132,9 @@ void *py_frame_calloc(py_frame *f, size_t n, size_t size);
 /* ---- argument conversions (0, or a result code) -------------------------- */
 
 int py_in_handle(PyObject *o, py_type_info *want, void **out);
+/* The same, also giving the element count of the block behind the pointer
+   (SIZE_MAX when the module did not make the block, as for handles). */
+int py_in_handle_n(PyObject *o, py_type_info *want, void **out, size_t *count);
 /* A slot argument: a pointer object of one of the given types (NULL ends the
    list), or None. Refuses every other pointer object, so that the library
    never writes a handle into a block of another size. */

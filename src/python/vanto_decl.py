@@ -622,8 +622,9 @@ NATIVE = [
 # After a nonzero status, out_string and out_string_list append nothing
 # (unless the space was 0) and out_char_range an empty text.
 # Options after the conversion:
-#   "n=K"     (address, string, string_list) must hold at least the value of
-#             int argument K; a shorter one is refused with IndexError
+#   "n=K"     (address, handle, string, string_list) must hold at least the
+#             value of int argument K; a shorter one is refused with
+#             IndexError (a handle counts the elements of its block)
 #   "pin=K"   (handle) the library keeps this address for the handle of
 #             argument K: the module holds the block until the registration
 #             is replaced or the owner closes
@@ -635,6 +636,48 @@ NATIVE = [
 # Results: "status" (int), "count64" (64-bit int), "text" (str or None),
 # "handle T" (non-owning pointer object of type T, or None), "none".
 WRAPPERS = [
+    ("VNTXsetintparam", "VNTsetintparam", "OOO:VNTXsetintparam",
+     [("handle _p_vntenv", "1", "VNTENVptr"), ("int", "2", "int"), ("int", "3", "int")], "status", "release"),
+    ("VNTXsetlongparam", "VNTsetlongparam", "OOO:VNTXsetlongparam",
+     [("handle _p_vntenv", "1", "VNTENVptr"), ("int", "2", "int"), ("long", "3", "VNTLONG")], "status", "release"),
+    ("VNTXsetdblparam", "VNTsetdblparam", "OOO:VNTXsetdblparam",
+     [("handle _p_vntenv", "1", "VNTENVptr"), ("int", "2", "int"), ("double", "3", "double")], "status", "release"),
+    ("VNTXsetstrparam", "VNTsetstrparam", "OOO:VNTXsetstrparam",
+     [("handle _p_vntenv", "1", "VNTENVptr"), ("int", "2", "int"), ("cstring", "3", "char const *")], "status", "release"),
+    ("VNTXgetintparam", "VNTgetintparam", "OOO:VNTXgetintparam",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("int", "2", "int"), ("handle _p_int", "3", "int *")], "status", "release"),
+    ("VNTXgetlongparam", "VNTgetlongparam", "OOO:VNTXgetlongparam",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("int", "2", "int"), ("handle _p_long_long", "3", "VNTLONG *")], "status", "release"),
+    ("VNTXgetdblparam", "VNTgetdblparam", "OOO:VNTXgetdblparam",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("int", "2", "int"), ("handle _p_double", "3", "double *")], "status", "release"),
+    ("VNTXgetstrparam", "VNTgetstrparam", "OOO:VNTXgetstrparam",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("int", "2", "int"), ("out_fixed_string 512", "3", "char *")], "status", "release"),
+    ("VNTXinfointparam", "VNTinfointparam", "OOOOO:VNTXinfointparam",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("int", "2", "int"), ("handle _p_int", "3", "int *"), ("handle _p_int", "4", "int *"),
+      ("handle _p_int", "5", "int *")], "status", "release"),
+    ("VNTXinfolongparam", "VNTinfolongparam", "OOOOO:VNTXinfolongparam",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("int", "2", "int"), ("handle _p_long_long", "3", "VNTLONG *"), ("handle _p_long_long", "4", "VNTLONG *"),
+      ("handle _p_long_long", "5", "VNTLONG *")], "status", "release"),
+    ("VNTXinfodblparam", "VNTinfodblparam", "OOOOO:VNTXinfodblparam",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("int", "2", "int"), ("handle _p_double", "3", "double *"), ("handle _p_double", "4", "double *"),
+      ("handle _p_double", "5", "double *")], "status", "release"),
+    ("VNTXinfostrparam", "VNTinfostrparam", "OOO:VNTXinfostrparam",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("int", "2", "int"), ("out_fixed_string 512", "3", "char *")], "status", "release"),
+    ("VNTXgetparamname", "VNTgetparamname", "OOO:VNTXgetparamname",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("int", "2", "int"), ("out_fixed_string 512", "3", "char *")], "status", "release"),
+    ("VNTXgetparamnum", "VNTgetparamnum", "OOO:VNTXgetparamnum",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("cstring", "2", "char const *"), ("handle _p_int", "3", "int *")], "status", "release"),
+    ("VNTXgetparamtype", "VNTgetparamtype", "OOO:VNTXgetparamtype",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("int", "2", "int"), ("handle _p_int", "3", "int *")], "status", "release"),
+    ("VNTXreadcopyparam", "VNTreadcopyparam", "OO:VNTXreadcopyparam",
+     [("handle _p_vntenv", "1", "VNTENVptr"), ("cstring", "2", "char const *")], "status", "release"),
+    ("VNTXwriteparam", "VNTwriteparam", "OO:VNTXwriteparam",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("cstring", "2", "char const *")], "status", "release"),
+    ("VNTXgetchgparam", "VNTgetchgparam", "OOOOO:VNTXgetchgparam",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("handle _p_int", "2", "int *"), ("handle _p_int n=4", "3", "int *"), ("int", "4", "int"),
+      ("handle _p_int", "5", "int *")], "status", "release"),
+    ("VNTXgettime", "VNTgettime", "OO:VNTXgettime",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("handle _p_double", "2", "double *")], "status", "release"),
     ("VNTXversion", "VNTversion", "O:VNTXversion",
      [("handle _p_vntenv", "1", "VNTCENVptr")],
      "text", "release"),
