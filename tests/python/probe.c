@@ -96,7 +96,9 @@ int probe_getnames(char **names, char *store, VNTSIZE storespace, VNTSIZE *surpl
   }
   for (int i = begin; i <= end; ++i) {
     char *at = store + 3 * (i - begin);
-    snprintf(at, 3, "c%d", i);
+    at[0] = 'c';
+    at[1] = (char)('0' + i);
+    at[2] = 0;
     names[i - begin] = at;
   }
   return 0;
