@@ -163,7 +163,8 @@ static const char *py_type_shown(const py_type_info *t) {
 
 static void py_ptr_dealloc(PyObject *self) {
   py_ptr_object *p = (py_ptr_object *)self;
-  if (p->own && p->ptr) {
+  /* An owner whose block was already deleted (through a view) has nothing left. */
+  if (p->own && p->ptr && !(p->blk && p->blk->freed)) {
     py_class_data *cd = (py_class_data *)p->ty->clientdata;
     PyObject *et, *ev, *tb;
     PyErr_Fetch(&et, &ev, &tb);

@@ -112,6 +112,10 @@ print('ok')
         rc, out, err = run_python(
             "import vantotest\nC = vantotest.make_class('doublePtr')\nx = C()\ndel x\n")
         self.assertEqual((rc, err), (0, ""))
+        # A block deleted through a view leaves its bare owner nothing to report.
+        rc, out, err = run_python("import py1013_vanto124 as m\nx = m.new_intArray(2)\n"
+                                  "m.delete_intArray(m.intArray_frompointer(m.intArray_cast(x)))\ndel x\n")
+        self.assertEqual((rc, err), (0, ""))
 
 
 if __name__ == "__main__":
