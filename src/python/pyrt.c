@@ -1157,7 +1157,7 @@ PyObject *py_cvar_get(void) {
 /* Small hand-written module functions                                      */
 /* ======================================================================= */
 
-/* Part of the method-table conventions; it returns None (a null result
+/* Listed first in the method table by convention; it returns None (a null result
    without an exception would be a SystemError in the interpreter). */
 PyObject *SWIG_PyInstanceMethod_New(PyObject *self, PyObject *arg) {
   (void)self;

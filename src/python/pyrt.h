@@ -242,7 +242,7 @@ PyObject *py_cls_register(const py_class_desc *d, PyObject *args);
 
 PyObject *py_cvar_get(void); /* borrowed; made on first use */
 
-/* ---- module pieces ---------------------------------------------------------- */
+/* ---- module parts ----------------------------------------------------------- */
 
 extern PyMethodDef py_methods[];               /* generated */
 int py_add_constants(PyObject *dict);          /* generated */

@@ -54,7 +54,7 @@ class MethodTable(unittest.TestCase):
             self.assertTrue(re.search(r"\b%s\s*\(" % entry, header), "%s is not declared in vanto.h" % entry)
 
     def test_instance_method_helper_returns_none(self):
-        # Part of the table's conventions; returning NULL without an exception
+        # First in the table by convention; returning NULL without an exception
         # would be a SystemError.
         self.assertIsNone(vnt.SWIG_PyInstanceMethod_New(object()))
 

@@ -1,7 +1,7 @@
 """Shared helpers of the Python module tests (Python 2.7 and 3).
 
 The Python package that normally sits on top of the module is not part of
-this project, so the helpers build the few package-like pieces the tests need:
+this project, so the helpers build the few package-like things the tests need:
 classes over the module's class functions, the declaration table, and the
 constants of the library's public headers.
 """
