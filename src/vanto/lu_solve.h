@@ -95,3 +95,18 @@ template <class V, class P> void lu_btran_sparse(lufactor<V, P> *F, packedvec *r
 template <class V, class P> void lu_btran_unit(lufactor<V, P> *F, packedvec *res, int r, detclock *clock);
 // The same, keeping the U-stage result as the row spike of position r.
 template <class V, class P> void lu_btran_unit_spike(lufactor<V, P> *F, packedvec *res, int r, detclock *clock);
+
+// ---- two-vector FTRAN of the dual steepest-edge update ----
+// Solves B x = a (x in W, column spike left in the record) and B t = v in
+// one pass; t is written to D only at the basis positions listed in W.
+// D must be all zero on entry (except in place, where it is the input).
+template <class V, class P>
+void lu_ftran_spike_pair(lufactor<V, P> *F, workvec *W, const packedvec *a, double *D, const packedvec *v,
+                         detclock *clock);
+// v given densely by row in vin; D may be vin (in place).
+template <class V, class P>
+void lu_ftran_pair_packed(lufactor<V, P> *F, double *D, double *vin, workvec *W, const packedvec *a,
+                          detclock *clock);
+template <class V, class P>
+void lu_ftran_pair_dense(lufactor<V, P> *F, double *D, double *vin, workvec *W, const packedvec *a,
+                         detclock *clock);

@@ -273,3 +273,91 @@ TYPED_TEST(Solve, DropRulesAndEmptyBasis) {
   EXPECT_EQ(clk.count, 9u + 2u);  // row-copy form, plus 2 of the transposed eta routine
   EXPECT_EQ(lu_basis_nnz(e.F), 0);
 }
+
+// Two-vector FTRAN: x as the single FTRAN on all entries, t = B^-1 v at
+// x's pattern and zero elsewhere, the column spike of a, for the packed
+// entry and both dense entries (in place and not).
+TYPED_TEST(Solve, PairFtranGivesXAndTOnItsPattern) {
+  using V = typename TypeParam::V;
+  using P = typename TypeParam::P;
+  for (const auto &s : kShapes) {
+    SCOPED_TRACE(s.seed);
+    solve_factor<V, P> f(s);
+    const int m = f.m;
+    workvec W, x1;
+    ASSERT_EQ(spx_workvec_create(&W, m), 0);
+    ASSERT_EQ(spx_workvec_create(&x1, m), 0);
+    for (auto [na, nv] : {std::pair{0, 0}, {1, 1}, {2, 5}, {m / 4 + 1, 2}, {2, m / 3 + 1}, {m, m}}) {
+      auto bv = random_rhs(f, na), vv = random_rhs(f, nv);
+      std::vector<int> ia, iv;
+      std::vector<double> va, vvv;
+      packedvec a = pack(bv, ia, va), v = pack(vv, iv, vvv);
+      const auto xr = f.ftran_ref(bv), tr = f.ftran_ref(vv);
+      // Path H drops v-only values up to 1e-7 before U.
+      const bool hyper = !f.F->high_fill && 20.0 * std::max(a.len, v.len) < m;
+      lu_ftran_spike(f.F, &x1, &a, nullptr);
+      std::vector<int> spike(f.F->col_spike.index, f.F->col_spike.index + f.F->col_spike.count);
+      std::sort(spike.begin(), spike.end());
+      for (int entry = 0; entry < 4; ++entry) {
+        SCOPED_TRACE(entry);
+        std::vector<double> D(size_t(m), 0.0), vin = vv;
+        double *Dp = D.data(), *vp = vin.data();
+        switch (entry) {
+          case 0:
+            lu_ftran_spike_pair(f.F, &W, &a, Dp, &v, nullptr);
+            break;
+          case 1:
+            lu_ftran_pair_packed(f.F, vp, vp, &W, &a, nullptr);
+            Dp = vp;
+            break;
+          case 2:
+            lu_ftran_pair_dense(f.F, vp, vp, &W, &a, nullptr);
+            Dp = vp;
+            break;
+          default:
+            lu_ftran_pair_dense(f.F, Dp, vp, &W, &a, nullptr);
+            EXPECT_EQ(vin, vv);  // not in place: the input stays
+        }
+        std::vector<double> x(W.val, W.val + m);
+        EXPECT_TRUE(near_ref(x, xr, solve_rel<V>()));
+        EXPECT_TRUE(list_valid(W));
+        std::vector<double> t(size_t(m), 0.0);
+        std::vector<ld> tw(size_t(m), 0.0L);
+        for (int i = 0; i < W.count; ++i) t[size_t(W.ind[i])] = Dp[W.ind[i]], tw[size_t(W.ind[i])] = tr[size_t(W.ind[i])];
+        for (int j = 0; j < m; ++j) {
+          if (!std::count(W.ind, W.ind + W.count, j)) {
+            EXPECT_EQ(Dp[j], 0.0) << j;
+          }
+        }
+        EXPECT_TRUE(near_ref(t, tw, hyper && entry < 2 ? 1e-5 : solve_rel<V>()));
+        std::vector<int> got(f.F->col_spike.index, f.F->col_spike.index + f.F->col_spike.count);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, spike);
+        EXPECT_TRUE(f.scratch_clean());
+      }
+    }
+    spx_workvec_free(&W);
+    spx_workvec_free(&x1);
+  }
+}
+
+// In place, the dense entry clears input entries too small to count, so
+// nothing stale stays in the caller's array outside x's pattern.
+TYPED_TEST(Solve, PairDenseInPlaceLeavesNoStaleEntries) {
+  using V = typename TypeParam::V;
+  using P = typename TypeParam::P;
+  solve_shape s{12, 0, 0, 1.0, 1.0, 41};
+  solve_factor<V, P> f(s);
+  workvec W;
+  ASSERT_EQ(spx_workvec_create(&W, f.m), 0);
+  std::vector<double> vin(size_t(f.m), 0.0);
+  for (int i = 0; i < f.m; ++i) vin[size_t(i)] = lu_traits<V, P>::drop_tol / 2;
+  std::vector<int> ia{f.F->pivot_row[f.m - 1]};
+  std::vector<double> va{1.0};
+  packedvec a{1, ia.data(), va.data()};
+  lu_ftran_pair_dense(f.F, vin.data(), vin.data(), &W, &a, nullptr);
+  ASSERT_GE(W.count, 1);
+  for (double d : vin) EXPECT_EQ(d, 0.0);
+  EXPECT_TRUE(f.scratch_clean());
+  spx_workvec_free(&W);
+}
