@@ -361,3 +361,62 @@ TYPED_TEST(Solve, PairDenseInPlaceLeavesNoStaleEntries) {
   EXPECT_TRUE(f.scratch_clean());
   spx_workvec_free(&W);
 }
+
+// Threshold equalities on an empty-factor basis (no L or U entries, no
+// etas), where the path taken shows in the ticks or the returned start.
+TYPED_TEST(Solve, SweepThresholdsAtEquality) {
+  using V = typename TypeParam::V;
+  using P = typename TypeParam::P;
+  for (int m : {50, 51}) {
+    solve_shape s{m, 0, 0, 0.0, 0.0, 51};
+    solve_factor<V, P> f(s);
+    f.F->col_singleton_steps = 0;
+    f.F->u_free_steps = 0;
+    // L stage: m = 50 n takes the plain sweep, m = 50 n + 1 the heap.
+    std::vector<int> ind{f.F->pivot_row[m - 1]}, list(static_cast<size_t>(m));
+    std::vector<double> val{1.0};
+    packedvec a{1, ind.data(), val.data()};
+    detclock clk{};
+    int n = 0;
+    lu_ftran_lower(f.F, &a, list.data(), &n, &clk);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(clk.count, m == 50 ? 7u + 5u + 2u + 2u + 4u : 7u + 11u + 3u);
+    f.F->work_b[m - 1] = V(0);
+    f.F->mark_a[m - 1] = 0;
+    // U stage: a largest position equal to 30 n leaves the work to the
+    // plain stage; one above it runs the heap.
+    workvec x;
+    ASSERT_EQ(spx_workvec_create(&x, m), 0);
+    const int M = m - 20;  // 30 or 31
+    const int st = f.F->step_row[M];
+    f.F->work_b[st] = V(2);
+    f.F->mark_a[st] = 1;
+    f.F->heap.keys[0] = M;
+    int start = M, cnt = 1;
+    lu_ftran_upper_sparse(f.F, &x, &start, &cnt, nullptr);
+    if (M == 30) {
+      EXPECT_EQ(start, 30);
+      lu_ftran_upper_dense(f.F, &x, start, nullptr);
+    } else {
+      EXPECT_EQ(start, -1);
+    }
+    EXPECT_EQ(x.count, 1);
+    EXPECT_EQ(x.val[f.F->pivot_col[M]], 2.0);
+    EXPECT_TRUE(f.scratch_clean());
+    spx_workvec_free(&x);
+  }
+}
+
+TYPED_TEST(Solve, DenseFtranTicksOnDiagonalBasis) {
+  using V = typename TypeParam::V;
+  using P = typename TypeParam::P;
+  solve_shape s{6, 0, 0, 0.0, 0.0, 61};
+  solve_factor<V, P> f(s);
+  f.F->col_singleton_steps = 0;
+  f.F->u_free_steps = 2;
+  std::vector<double> b(6, 1.0), x(6);
+  detclock clk{};
+  lu_ftran_dense(f.F, x.data(), b.data(), &clk);
+  // copy 2m+1, 8m - u_trivial + 6, no L or U weight, 1 of the eta routine
+  EXPECT_EQ(clk.count, 13u + 48u - 2u + 6u + 1u);
+}
