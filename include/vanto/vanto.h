@@ -53,6 +53,35 @@ typedef struct vntchannel *VNTCHANNELptr;
 /* ---- parameters --------------------------------------------------------- */
 #include "vanto_params.h"
 
+VNTLIBAPI int VNTAPI VNTsetintparam(VNTENVptr env, int whichparam, VNTINT newvalue);
+VNTLIBAPI int VNTAPI VNTsetlongparam(VNTENVptr env, int whichparam, VNTLONG newvalue);
+VNTLIBAPI int VNTAPI VNTsetdblparam(VNTENVptr env, int whichparam, double newvalue);
+VNTLIBAPI int VNTAPI VNTsetstrparam(VNTENVptr env, int whichparam, const char *newvalue_str);
+VNTLIBAPI int VNTAPI VNTgetintparam(VNTCENVptr env, int whichparam, VNTINT *value_p);
+VNTLIBAPI int VNTAPI VNTgetlongparam(VNTCENVptr env, int whichparam, VNTLONG *value_p);
+VNTLIBAPI int VNTAPI VNTgetdblparam(VNTCENVptr env, int whichparam, double *value_p);
+VNTLIBAPI int VNTAPI VNTgetstrparam(VNTCENVptr env, int whichparam, char *value_str);
+VNTLIBAPI int VNTAPI VNTinfointparam(VNTCENVptr env, int whichparam, VNTINT *defvalue_p,
+                                     VNTINT *minvalue_p, VNTINT *maxvalue_p);
+VNTLIBAPI int VNTAPI VNTinfolongparam(VNTCENVptr env, int whichparam, VNTLONG *defvalue_p,
+                                      VNTLONG *minvalue_p, VNTLONG *maxvalue_p);
+VNTLIBAPI int VNTAPI VNTinfodblparam(VNTCENVptr env, int whichparam, double *defvalue_p,
+                                     double *minvalue_p, double *maxvalue_p);
+VNTLIBAPI int VNTAPI VNTinfostrparam(VNTCENVptr env, int whichparam, char *defvalue_str);
+VNTLIBAPI int VNTAPI VNTgetparamname(VNTCENVptr env, int whichparam, char *name_str);
+VNTLIBAPI int VNTAPI VNTgetparamnum(VNTCENVptr env, const char *name_str, int *whichparam_p);
+VNTLIBAPI int VNTAPI VNTgetparamtype(VNTCENVptr env, int whichparam, int *paramtype);
+VNTLIBAPI int VNTAPI VNTgetchgparam(VNTCENVptr env, int *cnt_p, int *paramnum, int pspace,
+                                    int *surplus_p);
+VNTLIBAPI int VNTAPI VNTsetdefaults(VNTENVptr env);
+VNTLIBAPI int VNTAPI VNTsetlogfile(VNTENVptr env, FILE *fp);
+VNTLIBAPI int VNTAPI VNTgetlogfile(VNTCENVptr env, FILE **fp_p);
+VNTLIBAPI int VNTAPI VNTwriteparam(VNTCENVptr env, const char *filename_str);
+VNTLIBAPI int VNTAPI VNTEwriteparam(VNTENVptr env, const char *filename_str);
+VNTLIBAPI int VNTAPI VNTreadcopyparam(VNTENVptr env, const char *filename_str);
+VNTLIBAPI VNTENVptr VNTAPI VNTparenv(VNTENVptr env, int *status_p);
+VNTLIBAPI int VNTAPI VNTfreeparenv(VNTENVptr env, VNTENVptr *child_p);
+
 /* ---- environment (lifecycle) ------------------------------------------- */
 VNTLIBAPI VNTENVptr VNTAPI VNTopenVANTO(int *status_p);
 VNTLIBAPI int VNTAPI VNTcloseVANTO(VNTENVptr *env_p);
@@ -106,6 +135,9 @@ VNTLIBAPI int VNTAPI VNTEsetnamefunctions(VNTENVptr env, void *data, VNTNAMEFUNC
 struct nameset;
 VNTLIBAPI int VNTAPI VNTEnsAddNames(VNTCENVptr env, struct nameset *ns, int n, const char **names);
 /* (threading) */
+VNTLIBAPI int VNTAPI VNTEgetmaxthreads(VNTCENVptr env);
+VNTLIBAPI void VNTAPI VNTEgeneric_lock(int *lock);
+VNTLIBAPI void VNTAPI VNTEgeneric_unlock(int *lock);
 /* (files and streams) */
 /* (callbacks) */
 /* (optimizer entries) */

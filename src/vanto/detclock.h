@@ -1,5 +1,6 @@
 // Deterministic tick clock: work is counted in ticks, never in seconds.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 // Each clock fills its own 128-byte block so that threads counting on
@@ -30,9 +31,11 @@ void util_detclock_free(detclock **pp);
 double util_ticks_to_units(uint64_t ticks);
 uint64_t util_units_to_ticks(double units);
 
-// Charges w units of work to a clock: adds w << (shift mod 64).
+// Charges w units of work to a clock: adds w << (shift mod 64). Counts of
+// team members are read by other threads that wait for their turn, so the
+// addition is one atomic step.
 inline void detclock_charge(detclock *c, uint64_t w) {
-  if (c) c->count += w << (unsigned(c->shift) & 63u);
+  if (c) std::atomic_ref<uint64_t>(c->count).fetch_add(w << (unsigned(c->shift) & 63u), std::memory_order_relaxed);
 }
 // Saves the current clock and makes the dummy clock current.
 void detclock_push(detclockblock *blk);

@@ -154,6 +154,10 @@ vntenv *env_create(int *status, int root, vntenv *parent) {
   if ((st = param_install_defaults(env)) != 0) goto fail;
   env->registering = 1;
   err_build_index(env->errindex);
+  if (root) {
+    const char *override_file = std::getenv("ZELT_VANTO_PARAMETER_FILE");
+    if (override_file) param_override_file(env, override_file);
+  }
 
   if ((st = util_detclock_block_init(env->ticks, (!root && parent) ? env_clock(parent) : nullptr)) != 0)
     goto fail;

@@ -1,5 +1,6 @@
 // Limit frames, terminate requests and the abort test.
 #include "limitframe.h"
+#include "thr.h"
 
 #include <algorithm>
 
@@ -42,7 +43,7 @@ int limits_terminate_requested(vntenv *env) {
 }
 }  // namespace
 
-int env_team_signalled(const vntenv *) { return 0; }
+int env_team_signalled(const vntenv *env) { return thr_task_signalled(env); }
 
 int env_push_limits_with(vntenv *env, double timelimit, double dettimelimit) {
   if (!env) return 1002;

@@ -1,0 +1,23 @@
+// What the basis factorization reads of a problem: the column-wise matrix,
+// the slack list, the size hints and growth factors kept with the problem
+// data, and the problem's factor slot. The problem object fills this view.
+#pragma once
+#include <cstdint>
+
+struct lufactor_base;
+
+struct lu_lpview {
+  int m = 0;                          // rows
+  int ncols = 0;                      // stored matrix columns (range columns included)
+  const int64_t *beg = nullptr;       // per column: first entry
+  const int32_t *cnt = nullptr;       // per column: entry count
+  const int32_t *ind = nullptr;       // row index per entry
+  const double *val = nullptr;        // value per entry
+  const int32_t *slack_row = nullptr; // per slack number: its row
+  const double *slack_coef = nullptr; // per slack number: +1 or -1
+  int64_t eta_entry_hint = 1;         // entries to allocate in the eta file
+  int64_t ufile_hint = 1;             // extra room of the U column file
+  double rowfile_growth = 3.0;        // sizes the shared row and L file
+  double colfile_growth = 3.0;        // sizes the column file of the nucleus
+  lufactor_base *factor = nullptr;    // the factor slot
+};
