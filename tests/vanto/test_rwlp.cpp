@@ -91,6 +91,7 @@ TEST_F(RwTest, LpKeywords) {
   // one byte short).
   ASSERT_EQ(read("k.lp", "\nmin\n x\nend\n"), 0);
   EXPECT_EQ(m.ncols, 1);
+  EXPECT_EQ(read("k.lp", "M"), 1436);
   // Only a sense keyword and End: empty model.
   ASSERT_EQ(read("k.lp", "minimize\nend\n"), 0);
   EXPECT_EQ(m.ncols, 0);
