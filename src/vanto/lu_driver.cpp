@@ -11,8 +11,6 @@
 #include "param.h"
 
 namespace {
-constexpr int LU_PARAM_SIMDISPLAY = 1019;
-constexpr int LU_PARAM_BASIS_SORT = 1120;
 constexpr int LU_ABORT_TIME = 11, LU_ABORT_USER = 13, LU_ABORT_DETTIME = 25, LU_TASK_SIGNALLED = 9034;
 
 // Statuses that end a factorization at once: limits, user abort, and a
@@ -148,7 +146,7 @@ int factor_basis_body(vntenv *env, lu_lpview *lp, lu_basis *b, double *markowitz
   auto *f = static_cast<lufactor<V, P> *>(lp->factor);
   detclock *clock = env_clock(env);
   const int m = lp->m;
-  const bool display = param_get_intval(env, LU_PARAM_SIMDISPLAY) != 0;
+  const bool display = param_get_intval(env, PRM_SIMDISPLAY) != 0;
   // 1.
   const double g1 = lp->rowfile_growth, g2 = lp->colfile_growth;
   // 4.
@@ -156,7 +154,7 @@ int factor_basis_body(vntenv *env, lu_lpview *lp, lu_basis *b, double *markowitz
   lu_eta_clear(&f->etas);
   f->updates = 0;
   // 5. Basis sort, with the record's work arrays.
-  if (param_get_intval(env, LU_PARAM_BASIS_SORT) >= 0 &&
+  if (param_get_intval(env, PRM_h1120) >= 0 &&
       double(b->iterations - f->last_sort_iteration) > 0.1 * double(m) + 50) {
     lu_sort_basis_order(b, reinterpret_cast<int *>(f->work_f), reinterpret_cast<double *>(f->work_a), clock);
     f->last_sort_iteration = b->iterations;

@@ -9,7 +9,6 @@
 #include "param.h"
 
 namespace {
-constexpr int LU_PARAM_SIMDISPLAY = 1019;
 constexpr double LU_INF_BOUND = 1e20;
 }  // namespace
 
@@ -29,7 +28,7 @@ int lu_add_artificial(lu_basis *b, int r) {
 int lu_repair_singular(vntenv *env, lu_basis *b, const int *rdone, const int *pdone, int in_simplex,
                        detclock *clock) {
   const int m = b->m, n = b->n, first_art = b->n + b->nslack;
-  const bool display = env && param_get_intval(env, LU_PARAM_SIMDISPLAY) != 0;
+  const bool display = env && param_get_intval(env, PRM_SIMDISPLAY) != 0;
   // 2. Row table.
   if (m < 0) return 1001;
   int *t = static_cast<int *>(mem_alloc(m > 0 ? size_t(m) * sizeof(int) : 1));

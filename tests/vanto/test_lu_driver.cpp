@@ -273,3 +273,31 @@ TYPED_TEST(LuDriver, RepairUnderMemoryFailures) {
     lu_visit(lp.view.factor, [&](auto *g) { EXPECT_TRUE(lu_check_factor(lp, head, g)) << kth; });
   }
 }
+
+// With the nucleus' abort test on, a pending user abort ends the
+// factorization with its own status: no repair, no threshold raise, and
+// the pivot-ratio test does not turn it into 9009.
+TYPED_TEST(LuDriver, AbortIsKept) {
+  using V = typename TypeParam::V;
+  using P = typename TypeParam::P;
+  CapturedEnv ce;
+  ASSERT_EQ(VNTsetintparam(ce.env, PRM_h1137, 1), 0);
+  volatile int stop = 1;
+  ASSERT_EQ(VNTsetterminate(ce.env, &stop), 0);
+  // A singleton pivot of 1e-12 (pivot ratio 1e12), then a nucleus.
+  lu_sparselp lp(4, {{{0, 1.0}, {1, 1.0}}, {{1, 1.0}, {2, 1.0}}, {{0, 1.0}, {2, 1.0}}, {{3, 1e-12}}});
+  lp.set_basis({0, 1, 2, 3});
+  lp.basis.iterations = 9;
+  auto *f = lu_prepare_sparse<V, P>(lp);
+  f->dense_threshold = 10.0;
+  double u = 0.01;
+  EXPECT_EQ(drive<TypeParam>(ce, lp, &u, 1), 13);
+  EXPECT_EQ(u, 0.01);
+  EXPECT_EQ(lp.basis.singular_count, 0);
+  EXPECT_EQ(f->factored, 0);
+  EXPECT_EQ(ce.warn, "");
+  stop = 0;
+  EXPECT_EQ(drive<TypeParam>(ce, lp, &u, 1), 0);
+  EXPECT_GT(u, 0.2);
+  EXPECT_TRUE(lu_check_factor(lp, {0, 1, 2, 3}, f));
+}
