@@ -212,9 +212,7 @@ int lu_nucleus_eliminate(lu_kernel<V, P> *k, vntenv *env, lu_lpview *lp, double 
     lu_bucket_remove(int64_t(cs), int64_t(cs) + k->pcount[c], f->row_count, k->colfile, k->rnode, k->rhead,
                      k->clock);
     const P s = f->row_start[r];
-    const int O = --f->row_count[r];
-    ++f->row_count[r];
-    // The columns are removed under their counts; row r's count is not read.
+    const int O = f->row_count[r] - 1;  // length of the U row
     lu_bucket_remove(int64_t(s), int64_t(s) + O + 1, k->pcount, f->rowfile_index, k->cnode, k->chead, k->clock);
     f->row_count[r] = O;
     // 8. The pivot entry leaves row r.

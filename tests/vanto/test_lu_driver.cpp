@@ -301,3 +301,27 @@ TYPED_TEST(LuDriver, AbortIsKept) {
   EXPECT_GT(u, 0.2);
   EXPECT_TRUE(lu_check_factor(lp, {0, 1, 2, 3}, f));
 }
+
+// Long after the last sort the basis head is put in column order (the
+// basic values follow) before the factorization.
+TYPED_TEST(LuDriver, BasisSort) {
+  using V = typename TypeParam::V;
+  using P = typename TypeParam::P;
+  lu_random_basis rb = lu_make_random_basis(100, 0.3, 8, 3, 12);
+  for (int sort_param : {0, -1}) {
+    CapturedEnv ce;
+    ASSERT_EQ(VNTsetintparam(ce.env, PRM_h1120, sort_param), 0);
+    lu_sparselp lp(100, rb.cols);
+    lp.set_basis(rb.list);
+    for (int p = 0; p < 100; ++p) lp.x[size_t(p)] = rb.list[size_t(p)] + 0.5;
+    lp.basis.iterations = 61;  // > 0.1 m + 50
+    auto *f = lu_prepare_sparse<V, P>(lp);
+    double u = 0.01;
+    ASSERT_EQ(drive<TypeParam>(ce, lp, &u), 0);
+    std::vector<int> head(lp.head.begin(), lp.head.begin() + 100);
+    EXPECT_EQ(std::is_sorted(head.begin(), head.end()), sort_param == 0);
+    for (int p = 0; p < 100; ++p) EXPECT_EQ(lp.x[size_t(p)], head[size_t(p)] + 0.5);
+    EXPECT_EQ(f->last_sort_iteration, sort_param == 0 ? 61 : 0);
+    EXPECT_TRUE(lu_check_factor(lp, head, f));
+  }
+}
