@@ -77,6 +77,15 @@ TYPED_TEST(LuFactor, DenseBlockAndRefactorization) {
     EXPECT_TRUE(lu_check_factor(lp, list, f));
     EXPECT_EQ(f->rowfile_capacity, cap);
   }
+  // A shared file too small for the dense block grows by the shortfall.
+  const int m = 40;
+  lu_sparselp lp(m, dense_cols(m, 12, 1.0));
+  lp.view.rowfile_growth = 1.1;
+  auto *f = lu_prepare_sparse<V, P>(lp);
+  const std::vector<int> list = identity_list(m);
+  ASSERT_EQ(factor_list<TypeParam>(lp, list), 0);
+  EXPECT_TRUE(lu_check_factor(lp, list, f));
+  EXPECT_GT(int64_t(f->rowfile_capacity), int64_t(m + 1.1 * m * m));
 }
 
 TYPED_TEST(LuFactor, SlackBasisLayout) {
