@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "apiframe.h"
 #include "err.h"
 #include "handles.h"
 #include "limitframe.h"
@@ -253,10 +254,11 @@ VNTENVptr VNTopenVANTO(int *status_p) {
 }
 
 int VNTcloseVANTO(VNTENVptr *env_p) {
-  if (!env_p || !env_handle_ok(*env_p)) return 1002;
-  if ((*env_p)->parent) return 1021;
+  api_frame f(env_p ? *env_p : nullptr, api_frame::QUIET);
+  if (!env_p) return f.ret(1002);
+  if (int st = f.check_env()) return f.ret(st);
+  if ((*env_p)->parent) return f.ret(1021);
   env_destroy(env_p);
-  mem_thread_cache_release();
   return 0;
 }
 
@@ -271,7 +273,8 @@ void VNTfinalize(void) { mem_release_all(); }
 
 int VNTgetchannels(VNTCENVptr env, VNTCHANNELptr *res, VNTCHANNELptr *warn, VNTCHANNELptr *err,
                    VNTCHANNELptr *log) {
-  if (!env_handle_ok(env)) return 1002;
+  api_frame f(env, api_frame::QUIET);
+  if (int st = f.check_env()) return f.ret(st);
   if (res) *res = env->resch;
   if (warn) *warn = env->warnch;
   if (err) *err = env->errch;
@@ -280,7 +283,8 @@ int VNTgetchannels(VNTCENVptr env, VNTCHANNELptr *res, VNTCHANNELptr *warn, VNTC
 }
 
 int VNTflushstdchannels(VNTCENVptr env) {
-  if (!env_handle_ok(env)) return 1002;
+  api_frame f(env, api_frame::QUIET);
+  if (int st = f.check_env()) return f.ret(st);
   msg_flush_channel(env->resch);
   msg_flush_channel(env->logch);
   msg_flush_channel(env->errch);
@@ -289,7 +293,9 @@ int VNTflushstdchannels(VNTCENVptr env) {
 }
 
 int VNTEsetJNI(VNTENVptr env, void *jnienv) {
-  if (!env) return 1002;
+  // No parameter check here (it also serves environments being built), but
+  // only a live environment record is written to.
+  if (!handle_live(env, HANDLE_ENV)) return 1002;
   env->host = jnienv;
   if (env->mutex_made) pthread_mutex_destroy(&env->mutex);
   env->mutex_made = 0;
@@ -298,9 +304,9 @@ int VNTEsetJNI(VNTENVptr env, void *jnienv) {
   return 0;
 }
 
-void *VNTEgetJNI(VNTCENVptr env) { return env ? env->host : nullptr; }
+void *VNTEgetJNI(VNTCENVptr env) { return handle_live(env, HANDLE_ENV) ? env->host : nullptr; }
 
-int VNTEgetThreadNumber(VNTCENVptr env) { return env ? env->threadnum : 0; }
+int VNTEgetThreadNumber(VNTCENVptr env) { return handle_live(env, HANDLE_ENV) ? env->threadnum : 0; }
 
 double VNTEgetbigreal(void) { return 1e75; }
 

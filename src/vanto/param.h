@@ -87,6 +87,20 @@ struct netparams {
 #undef PARAM_DBL
 #undef PARAM_STR
 
+// Parameter numbers by their table id (PRM_EPOPT, PRM_h2014, ...), for the
+// hidden parameters that have no public constant and for internal use.
+enum param_num : int {
+#define PARAM_INT(n, b, id, v, d, lo, hi) PRM_##id = n,
+#define PARAM_LONG(n, b, id, v, d, lo, hi) PRM_##id = n,
+#define PARAM_DBL(n, b, id, v, d, lo, hi) PRM_##id = n,
+#define PARAM_STR(n, b, id, v, d) PRM_##id = n,
+#include "param_table.def"
+#undef PARAM_INT
+#undef PARAM_LONG
+#undef PARAM_DBL
+#undef PARAM_STR
+};
+
 // ---- installation (called by the environment) ----
 int param_registry_reset(vntenv *env);
 void param_registry_free(vntenv *env);

@@ -13,7 +13,7 @@
 #include "textstream.h"
 
 namespace {
-constexpr int TEMPDIR_PARAM_WORKDIR = 1064;
+constexpr int TEMPDIR_PARAM_WORKDIR = PRM_WORKDIR;
 constexpr int TEMPDIR_OPEN_WRITE = 1422;
 }  // namespace
 

@@ -2,6 +2,7 @@
 // optimizer code on a team, tasks on child teams, parallel loops, turn locks
 // of a task's team, signals, spin locks, timed mutexes and event rings.
 #pragma once
+#include "param.h"
 #include <pthread.h>
 
 #include <cstdint>
@@ -11,10 +12,10 @@
 struct vntenv;
 
 // Parameters that decide thread counts.
-constexpr int THR_PARAM_THREADS = 1067;
-constexpr int THR_PARAM_PARALLELMODE = 1109;
-constexpr int THR_PARAM_MIPTHREADS = 2014;
-constexpr int THR_PARAM_BARTHREADS = 3016;
+constexpr int THR_PARAM_THREADS = PRM_THREADS;
+constexpr int THR_PARAM_PARALLELMODE = PRM_PARALLELMODE;
+constexpr int THR_PARAM_MIPTHREADS = PRM_h2014;
+constexpr int THR_PARAM_BARTHREADS = PRM_h3016;
 
 enum thr_use { THR_USE_AVAILABLE = 0, THR_USE_GENERAL = 1, THR_USE_BARRIER = 2, THR_USE_MIP = 3 };
 

@@ -13,7 +13,7 @@
 
 namespace {
 constexpr int PARAM_CLOCKTYPE = 1006;
-constexpr int PARAM_THREADS = 1067;
+constexpr int PARAM_THREADS = PRM_THREADS;
 
 // Clock ticks per second of the CPU-time clock; 0 until first needed. Several
 // threads may set it at once; all store the same value.

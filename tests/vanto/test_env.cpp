@@ -35,6 +35,23 @@ TEST(Environment, BadHandles) {
   EXPECT_EQ(VNTcloseVANTO(&stale), 1002);
   EXPECT_EQ(VNTversion(stale), nullptr);
   EXPECT_EQ(VNTgetchannels(stale, nullptr, nullptr, nullptr, nullptr), 1002);
+  EXPECT_EQ(VNTflushstdchannels(stale), 1002);
+  // The host-pointer functions check no parameters but never touch a dead record.
+  int host = 0;
+  EXPECT_EQ(VNTEsetJNI(stale, &host), 1002);
+  EXPECT_EQ(VNTEgetJNI(stale), nullptr);
+  EXPECT_EQ(VNTEgetThreadNumber(stale), 0);
+}
+
+TEST(Environment, HostPointerRecreatesMutex) {
+  int status;
+  VNTENVptr env = VNTopenVANTO(&status);
+  int host = 0;
+  EXPECT_EQ(VNTEsetJNI(env, &host), 0);
+  EXPECT_EQ(VNTEgetJNI(env), &host);
+  EXPECT_EQ(VNTEsetJNI(env, nullptr), 0);
+  EXPECT_EQ(VNTEgetJNI(env), nullptr);
+  EXPECT_EQ(VNTcloseVANTO(&env), 0);
 }
 
 TEST(Environment, ChannelsAndRegistry) {
