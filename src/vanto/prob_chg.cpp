@@ -147,12 +147,14 @@ int chgcoef_apply(vntenv *env, vntlp *lp, int32_t i, int32_t j, double v) {
     return 0;
   }
   if (j == -2) {
+    // A row that is not ranged is refused before anything is written,
+    // pending or stored alike.
     if (i >= d->nrows) {
+      if (c->sense[i - d->nrows] != 'R') return 1216;
       c->rngval[i - d->nrows] = v;
       c->rngseen = 1;
       return 0;
     }
-    // A row without a range column is refused before anything is written.
     if (d->sense[i] != 'R' || !d->rngval) return 1216;
     prob_invalidate(env, lp, 3);
     d->rngval[i] = v;
