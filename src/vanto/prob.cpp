@@ -163,8 +163,8 @@ vntlp *prob_construct(vntenv *env, int *status, char **name, int ncols, int nrow
   d->colfilemul = env ? param_get_dblval(env, VNT_PARAM_CFILEMUL) : 0.0;
   if (d->rowfilemul <= 0) d->rowfilemul = 3.0;
   if (d->colfilemul <= 0) d->colfilemul = 3.0;
-  d->feastolseen = d->feastolcap = env ? param_get_dblval(env, PROB_HPARAM_FEASTOLCAP) : 0.0;
-  d->opttolseen = d->opttolcap = env ? param_get_dblval(env, PROB_HPARAM_OPTTOLCAP) : 0.0;
+  d->feastolseen = d->feastolcap = env ? param_get_dblval(env, PRM_EPRHS_H) : 0.0;
+  d->opttolseen = d->opttolcap = env ? param_get_dblval(env, PRM_EPOPT_H) : 0.0;
   if (d->feastolcap <= 0) d->feastolseen = d->feastolcap = 1e-6;
   if (d->opttolcap <= 0) d->opttolseen = d->opttolcap = 1e-6;
   if (ctype && *ctype) {
@@ -390,6 +390,8 @@ int prob_grow_capacity(vntenv *env, vntlp *lp, int rowspace, int colspace, int64
   for (item &it : items) {
     if (!it.fresh) continue;
     std::memcpy(it.fresh, *it.slot, size_t(it.oldn) * it.elem);
+    // The new room starts zeroed (null name pointers, no stray values).
+    std::memset(static_cast<char *>(it.fresh) + size_t(it.oldn) * it.elem, 0, size_t(it.newn - it.oldn) * it.elem);
     if (it.slot == reinterpret_cast<void **>(&d->colnamestore) ||
         it.slot == reinterpret_cast<void **>(&d->rownamestore)) {
       // The old store is released after the pointers are rebased.
