@@ -247,7 +247,10 @@ int prob_apply_additions(vntenv *env, vntlp *lp, const prob_additions &a, int di
   }
 
   // 3. From here on nothing fails.
-  if (nc > 0) prob_invalidate(env, lp, direct ? 28 : 29);
+  // New columns drop the solution and the factor on both roads: the
+  // positions of the range columns and slacks behind them move.
+  (void)direct;
+  if (nc > 0) prob_invalidate(env, lp, 29);
   if (nr > 0) prob_invalidate(env, lp, 17);
   if (a.nnz > 0) prob_invalidate(env, lp, 34);
   if (newctype) d->ctype = newctype;

@@ -38,8 +38,8 @@ struct prob_additions {
   const double *val = nullptr;
 };
 
-// Applies the additions to the stored data. direct: change kind 28 for the
-// columns (else 29, a merge of pending columns). 0, 1001, 1012, 1209 or the
+// Applies the additions to the stored data (direct: not a merge of the
+// cache; both take change kind 29 for columns). 0, 1001, 1012, 1209 or the
 // status of the capacity growth; nothing changes on failure.
 int prob_apply_additions(vntenv *env, vntlp *lp, const prob_additions &a, int direct);
 // True when the additions fit the capacities without growth.
