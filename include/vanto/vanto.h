@@ -225,6 +225,48 @@ VNTLIBAPI int VNTAPI VNTcopylpwnames(VNTENVptr env, VNTLPptr lp, int numcols, in
 VNTLIBAPI int VNTAPI VNTgetprobtype(VNTCENVptr env, VNTCLPptr lp);
 VNTLIBAPI int VNTAPI VNTchgprobtype(VNTCENVptr env, VNTLPptr lp, int type);
 VNTLIBAPI int VNTAPI VNTcleanup(VNTCENVptr env, VNTLPptr lp, double eps);
+VNTLIBAPI int VNTAPI VNTnewrows(VNTENVptr env, VNTLPptr lp, int rcnt, const double *rhs, const char *sense,
+                                const double *rngval, char **rowname);
+VNTLIBAPI int VNTAPI VNTnewcols(VNTENVptr env, VNTLPptr lp, int ccnt, const double *obj, const double *lb,
+                                const double *ub, const char *xctype, char **colname);
+VNTLIBAPI int VNTAPI VNTaddrows(VNTENVptr env, VNTLPptr lp, int ccnt, int rcnt, int nzcnt, const double *rhs,
+                                const char *sense, const int *rmatbeg, const int *rmatind,
+                                const double *rmatval, char **colname, char **rowname);
+VNTLIBAPI int VNTAPI VNTaddcols(VNTENVptr env, VNTLPptr lp, int ccnt, int nzcnt, const double *obj,
+                                const int *cmatbeg, const int *cmatind, const double *cmatval,
+                                const double *lb, const double *ub, char **colname);
+VNTLIBAPI int VNTAPI VNTcompletelp(VNTENVptr env, VNTLPptr lp);
+VNTLIBAPI void *VNTAPI VNTEgetCache(VNTLPptr lp);
+VNTLIBAPI int VNTAPI VNTEcacheNewCols(VNTENVptr env, VNTLPptr lp, int ccnt, const double *obj,
+                                      const double *lb, const double *ub, const char *ctype,
+                                      char **colname);
+VNTLIBAPI int VNTAPI VNTEcacheNewRows(VNTENVptr env, VNTLPptr lp, int rcnt, const double *rhs,
+                                      const char *sense, const double *rngval, char **rowname);
+VNTLIBAPI int VNTAPI VNTEcacheNewNZsByNZ(VNTENVptr env, VNTLPptr lp, int nzcnt, const int *rowind,
+                                         const int *colind, const double *val);
+VNTLIBAPI int VNTAPI VNTchgcoef(VNTENVptr env, VNTLPptr lp, int i, int j, double newvalue);
+VNTLIBAPI int VNTAPI VNTchgcoeflist(VNTENVptr env, VNTLPptr lp, int numcoefs, const int *rowlist,
+                                    const int *collist, const double *vallist);
+VNTLIBAPI int VNTAPI VNTchgobj(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, const double *values);
+VNTLIBAPI int VNTAPI VNTchgobjsen(VNTENVptr env, VNTLPptr lp, int maxormin);
+VNTLIBAPI int VNTAPI VNTchgrhs(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, const double *values);
+VNTLIBAPI int VNTAPI VNTchgrngval(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices,
+                                  const double *values);
+VNTLIBAPI int VNTAPI VNTchgsense(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, const char *sense);
+VNTLIBAPI int VNTAPI VNTchgbds(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, const char *lu,
+                               const double *bd);
+VNTLIBAPI int VNTAPI VNTtightenbds(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, const char *lu,
+                                   const double *bd);
+VNTLIBAPI int VNTAPI VNTdelrows(VNTENVptr env, VNTLPptr lp, int begin, int end);
+VNTLIBAPI int VNTAPI VNTdelcols(VNTENVptr env, VNTLPptr lp, int begin, int end);
+VNTLIBAPI int VNTAPI VNTdelsetrows(VNTENVptr env, VNTLPptr lp, int *delstat);
+VNTLIBAPI int VNTAPI VNTdelsetcols(VNTENVptr env, VNTLPptr lp, int *delstat);
+VNTLIBAPI int VNTAPI VNTchgname(VNTENVptr env, VNTLPptr lp, int key, int ij, const char *newname_str);
+VNTLIBAPI int VNTAPI VNTchgrowname(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, char **newname);
+VNTLIBAPI int VNTAPI VNTchgcolname(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, char **newname);
+VNTLIBAPI int VNTAPI VNTdelnames(VNTENVptr env, VNTLPptr lp);
+VNTLIBAPI int VNTAPI VNTchgprobname(VNTENVptr env, VNTLPptr lp, const char *probname);
+VNTLIBAPI int VNTAPI VNTcopyobjname(VNTENVptr env, VNTLPptr lp, const char *objname_str);
 
 /* ---- fixed-width families: VNTS* (32-bit) and VNTL* (64-bit) ------------
  * One member of each family per function of vanto_api.def, generated from
