@@ -141,6 +141,36 @@ VNTLIBAPI void VNTAPI VNTEgeneric_unlock(int *lock);
 /* (files and streams) */
 /* (callbacks) */
 /* (optimizer entries) */
+/* (problems) */
+#define VNT_MIN 1
+#define VNT_MAX -1
+#define VNTPROB_LP 0
+#define VNTPROB_MILP 1
+#define VNTPROB_FIXEDMILP 3
+#define VNTPROB_NODELP 4
+#define VNTPROB_QP 5
+#define VNTPROB_MIQP 7
+#define VNTPROB_FIXEDMIQP 8
+#define VNTPROB_NODEQP 9
+#define VNTPROB_QCP 10
+#define VNTPROB_MIQCP 11
+#define VNTPROB_NODEQCP 12
+VNTLIBAPI VNTLPptr VNTAPI VNTcreateprob(VNTENVptr env, int *status_p, const char *probname_str);
+VNTLIBAPI VNTLPptr VNTAPI VNTcloneprob(VNTENVptr env, VNTCLPptr lp, int *status_p);
+VNTLIBAPI int VNTAPI VNTfreeprob(VNTENVptr env, VNTLPptr *lp_p);
+VNTLIBAPI int VNTAPI VNTcopylp(VNTENVptr env, VNTLPptr lp, int numcols, int numrows, int objsense,
+                               const double *objective, const double *rhs, const char *sense,
+                               const int *matbeg, const int *matcnt, const int *matind,
+                               const double *matval, const double *lb, const double *ub,
+                               const double *rngval);
+VNTLIBAPI int VNTAPI VNTcopylpwnames(VNTENVptr env, VNTLPptr lp, int numcols, int numrows, int objsense,
+                                     const double *objective, const double *rhs, const char *sense,
+                                     const int *matbeg, const int *matcnt, const int *matind,
+                                     const double *matval, const double *lb, const double *ub,
+                                     const double *rngval, char **colname, char **rowname);
+VNTLIBAPI int VNTAPI VNTgetprobtype(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTchgprobtype(VNTCENVptr env, VNTLPptr lp, int type);
+VNTLIBAPI int VNTAPI VNTcleanup(VNTCENVptr env, VNTLPptr lp, double eps);
 
 #ifdef __cplusplus
 }

@@ -16,6 +16,7 @@
 #include "mem.h"
 #include "msg.h"
 #include "param.h"
+#include "prob.h"
 #include "textstream.h"
 
 namespace {
@@ -228,9 +229,15 @@ void env_free_object(vntenv *env, env_regentry *e) {
       if (env->childcount > 0) env->childcount--;
       break;
     }
+    case ENV_OBJ_PROBLEM: {
+      // Unregisters the problem (and the problems it owns) itself.
+      vntlp *lp = static_cast<vntlp *>(e->object);
+      prob_free(env, &lp);
+      break;
+    }
     default:
-      // Problems and network problems register their own free functions
-      // once those objects exist; nothing else can be registered yet.
+      // Network problems register their own free function once they
+      // exist; nothing else can be registered yet.
       env_unregister_object(env, e->kind, e->object);
       break;
   }

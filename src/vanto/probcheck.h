@@ -1,0 +1,47 @@
+// Argument checks shared by the modification entry points. Each scans one
+// array, stops at the first bad entry (except where noted), prints one
+// message naming the entry's 0-based position on the error channel and
+// returns the negated code; faults without a message (1200, 1222, 1003 of the
+// objective sense, 1001) return the positive code. A null array and a count
+// of 0 or less pass. The checks never read the data-check parameter; the
+// callers decide.
+#pragma once
+#include <cstdint>
+
+struct vntenv;
+struct vntlp;
+
+int prob_check_objsense(int sense);
+int prob_check_names(vntenv *env, int64_t count, const char *const *names);
+int prob_check_doubles(vntenv *env, int64_t count, const double *values);
+int prob_check_index_range(vntenv *env, int kind, int32_t dim, int64_t count, const int32_t *ind);
+int prob_check_index_list(vntenv *env, int kind, int32_t dim, int64_t count, const int32_t *ind);
+int prob_check_head_indices(vntenv *env, int kind, int32_t low, int32_t high, int64_t count, const int32_t *ind);
+int prob_check_senses(vntenv *env, int64_t count, const char *sense);
+int prob_check_range_given(vntenv *env, int64_t count, const char *sense, const double *rngval);
+int prob_check_ctypes(vntenv *env, int64_t count, const char *ctype);
+int prob_check_bound_letters(vntenv *env, int64_t count, const char *lu);
+int prob_check_sostypes(vntenv *env, int64_t count, const char *types);
+int prob_check_priorities(vntenv *env, int64_t count, const int32_t *prio);
+int prob_check_directions(vntenv *env, int64_t count, const int32_t *dir);
+int prob_check_basis_status(vntenv *env, int64_t count, const int32_t *stat);
+// Begin form: vector i holds beg[i] .. beg[i+1]-1, the last one up to nnz-1.
+int prob_check_sparse(vntenv *env, int kind, int32_t dim, int32_t nvec, int64_t nnz, const int64_t *beg,
+                      const int32_t *ind, const double *val);
+int prob_check_sparse_nodup(vntenv *env, int kind, int32_t dim, int32_t nvec, int64_t nnz, const int64_t *beg,
+                            const int32_t *ind, const double *val);
+// Begin-and-count form: vector i holds cnt[i] entries from beg[i].
+int prob_check_sparse_counted(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg,
+                              const int32_t *cnt, const int32_t *ind, const double *val);
+// The structural part of prob_check_sparse_counted (begins, counts, overlaps,
+// index ranges), which runs whatever the data-check parameter says: it keeps
+// every later read and write inside the caller's data.
+int prob_check_sparse_counted_shape(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg,
+                                    const int32_t *cnt, const int32_t *ind);
+// Group form of FeasOpt and the conflict refiner. The number of constraints
+// of each kind 1..9 comes from prob_group_kind_count.
+int prob_check_groups(vntenv *env, const vntlp *lp, int32_t ngrp, int64_t nent, const int64_t *grpbeg,
+                      const int32_t *grpind, const char *grptype);
+// Number of constraints of kind 1..9 (columns for 1 and 2, rows for 3; the
+// other kinds are counted by their owners, 0 until they exist).
+int64_t prob_group_kind_count(const vntlp *lp, int kind);

@@ -1,0 +1,62 @@
+// The invalidation hub: when the data of a problem change, or an optimizer
+// starts, ends or changes its working form, the derived records that the
+// change makes wrong are freed or marked stale and the others stay.
+#pragma once
+#include <cstdint>
+
+struct vntenv;
+struct vntlp;
+
+// Actions of the change kinds.
+enum prob_inval_action : uint8_t {
+  A_END = 0,
+  A_FIXED,
+  A_COMPANION,
+  A_STATUS,
+  A_PRIMAL,
+  A_DUAL,
+  A_WORK,
+  A_FACTOR,
+  A_SOLN,
+  A_ROWCOPY,
+  A_IIS,
+  A_CONFLICT,
+  A_PRESOLVE,
+  A_BARRIER,
+  A_MIPSTATE,
+  A_SYMMETRY,
+  A_KKT,
+  A_SIFT,
+  A_ALL,
+  A_ROWCOPY_STALE,
+  A_ROWCOPY_INVALID,
+  A_BASIC_STALE,
+  A_UNAVAILABLE,
+  A_DUAL_STALE,
+  A_DSE_STALE,
+  A_FACTOR_DISCARD,
+  A_WORK_INACTIVE,
+  A_WORK_FLAG,
+  A_POOL1,
+  A_POOL2,
+  A_POOL3,
+  A_UNITEQ,
+  A_BASIS,
+  A_PROTECTED,
+  A_SCALING,
+  A_POOLS,
+  A_QFACTOR,
+  A_KKT42,
+  A_KKT_FLAG,
+};
+
+// Applies the actions of change kind `kind` (1..63) to a valid problem. env
+// may be null. Kinds outside 1..63 or without actions do nothing.
+void prob_invalidate(vntenv *env, vntlp *lp, int kind);
+// The action list `all`: every derived record except the basis, protected
+// columns, scale factors and pools.
+void prob_free_derived(vntenv *env, vntlp *lp);
+// The unit-equality test is redone when next needed.
+void prob_reset_uniteq(vntlp *lp);
+// True when the kind has actions.
+bool prob_change_kind_known(int kind);

@@ -1,0 +1,135 @@
+// Basis and start record, solution record and simplex work record of a
+// problem: layout, creation, reset, small state changes and freeing. The
+// optimizers fill them.
+#pragma once
+#include <cstdint>
+
+#include "lp.h"
+
+struct detclock;
+struct vntenv;
+
+// Variable status codes of both records.
+enum { VSTAT_LOWER = 0, VSTAT_BASIC = 1, VSTAT_UPPER = 2, VSTAT_FREE = 3 };
+
+struct lpbasis {
+  int32_t *cstat;
+  int32_t *rstat;
+  double *xstart;
+  double *slackstart;
+  double *djstart;
+  double *pistart;
+  int32_t nshift;
+  double *shiftlo;
+  double *shifthi;
+  double *nbval;
+  double *pnormcol;
+  double *pnormrow;
+  int32_t npnorm;
+  double *dnorm;
+  int32_t *dnormhead;
+  int32_t ndnorm;
+};
+
+// Superbasic set (its entries are kept by the simplex).
+struct sbset {
+  int32_t capacity;
+  int32_t count;
+  int32_t *index;
+  double *value;
+};
+
+// Sparse work vector of the simplex.
+struct workvec {
+  int32_t dim;
+  int32_t count;
+  int32_t *index;
+  double *value;
+};
+
+struct lpsoln {
+  void *block;
+  int32_t basicvalid;
+  int32_t available;
+  int32_t siftflag;
+  int32_t method;
+  int32_t pfeas;
+  int32_t dfeas;
+  int64_t baritcnt;
+  int64_t siftitcnt;
+  int64_t siftphase1cnt;
+  int64_t itcnt2;
+  int64_t itcnt;
+  int64_t phase1cnt;
+  int64_t crossppush;
+  int64_t crosspexch;
+  int64_t crossdpush;
+  int64_t crossdexch;
+  int32_t divvar;
+  double objval;
+  int64_t words[4];
+  int32_t *varstat;
+  double *x;
+  double *rowval;
+  double *pi;
+  double *dj;
+  int32_t *basishead;
+  double *rowwork;
+  double *xbasic;
+  double *rowwork2;
+  double *rowwork3;
+  int32_t nspecial;
+  void *specialblock;
+  double *special[3];
+  sbset *sbcols;
+  sbset *sbrows;
+};
+
+struct simplexwork {
+  int32_t dim;
+  int32_t *colclass;
+  int32_t active;
+  int64_t counters1[2];
+  double *rowvals;
+  int64_t counter2;
+  int32_t counter3;
+  int64_t counters4[2];
+  int32_t counters5[2];
+  int32_t fixshift;
+  int32_t flags1[2];
+  void *scratch[4];
+  int64_t counter6;
+  workvec *vec;
+  int32_t markers[3];
+  int32_t *pos1;
+  int32_t *pos2;
+  double *pos3;
+  double *pos4;
+  double *pos5;
+  int32_t *pos6;
+  int64_t counter7;
+  double tol;
+  int64_t counters8[2];
+  int32_t marker4;
+  int64_t counter9;
+  double tol2;
+  int32_t flags2[4];
+};
+
+int prob_basis_create(vntlp *lp);
+void prob_free_basis(vntlp *lp);
+int prob_soln_create(vntlp *lp, int method, detclock *clock);
+void prob_free_soln(vntlp *lp);
+void prob_soln_invalidate_basic_data(vntlp *lp);
+void prob_soln_mark_unavailable(vntlp *lp);
+int prob_work_create(vntlp *lp, int dim, double tol);
+void prob_free_work(vntlp *lp);
+void prob_work_clear_active(vntlp *lp);
+void prob_work_clear_fixshift(vntlp *lp);
+// Reallocates the per-column and per-row arrays a basis record holds to new
+// counts; 1001 when a reallocation fails or a count is negative (the record
+// is then unchanged).
+int prob_grow_basis_arrays(lpbasis *basis, int oldcols, int oldrows, int newcols, int newrows);
+// Refactorization interval: REINV - 1 when REINV is set, else 10000 with
+// *automatic 1 (automatic may be null).
+void prob_refactor_interval(const vntenv *env, int *interval, int *automatic);

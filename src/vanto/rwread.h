@@ -1,0 +1,47 @@
+// Model-file readers: format choice and the LP and MPS readers.
+//
+// A reader parses a whole file into a `filemodel` (rwmodel.h) before anything
+// else is touched; it returns 0, a negated code for an error it has printed
+// itself, or a positive code the caller reports (1001, 1012, 1431-1433 and
+// stream errors).  After a failure the record is empty.
+#pragma once
+#include <cstdint>
+
+struct vntenv;
+struct vntchannel;
+struct filemodel;
+struct nameset;
+
+// File kinds of the dispatch.
+enum rw_file_kind : char {
+  RW_KIND_LP = 'l',
+  RW_KIND_MPS = 'm',
+  RW_KIND_SAV = 's',
+  RW_KIND_NET = 'n',
+  RW_KIND_UNKNOWN = '?',
+};
+
+// The kind from a type string ("LP", "MPS", "SAV", "MIN", "NET" as
+// prefixes in any case) or, without one, from the file name's extension
+// after a compression suffix; 0 when the content must decide.
+char rw_kind_from_type(const char *type);
+char rw_kind_from_name(const char *filename);
+// Chooses the kind of a file to read: type string, name, else the first
+// bytes of the file.  0 with *kind set, 1424 for an unknown kind or an empty
+// file, or the status of opening the file.
+int rw_choose_read_kind(vntenv *env, const char *filename, const char *type, char *kind);
+
+// Reads a model file of the given kind into m and applies the rule for
+// continuous models (an LP or MPS file without SOS, indicator, user-cut or
+// lazy-constraint data whose columns are all continuous keeps no column
+// types).  1424 for a kind it cannot read.
+int rw_read_model_file(vntenv *env, vntchannel *prompt, const char *filename, char kind, filemodel *m);
+
+int rw_read_mps_file(vntenv *env, const char *filename, filemodel *m);
+// LP reader; a null or empty file name reads the environment's standard
+// input (prompts on `prompt` when given).
+int rw_lp_read(vntenv *env, vntchannel *prompt, const char *filename, filemodel *m);
+
+// Sets the weights 1, 2, 3, ... for each SOS whose weights are all within
+// 1e-13 of zero, announcing the first five sets.
+void rw_sos_default_weights(vntenv *env, int32_t nsos, const int64_t *sosbeg, double *soswt, const nameset *names);

@@ -1,0 +1,32 @@
+// Fixture of the problem tests: an environment whose error channel is
+// captured line by line.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "env.h"
+#include "param.h"
+#include "vanto/vanto.h"
+
+class ProbEnv : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int st = 0;
+    env = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(VNTaddfuncdest(env, env->errch, &errors, collect), 0);
+    ASSERT_EQ(VNTaddfuncdest(env, env->warnch, &warnings, collect), 0);
+  }
+  void TearDown() override {
+    if (env) VNTcloseVANTO(&env);
+  }
+  static void collect(void *handle, const char *msg) { static_cast<std::vector<std::string> *>(handle)->push_back(msg); }
+  // Turns the data-check parameter on; false when it cannot be set here.
+  bool datacheck_on() { return param_set_intval(env, 1056, 1) == 0 && param_get_intval(env, 1056) == 1; }
+
+  VNTENVptr env = nullptr;
+  std::vector<std::string> errors;
+  std::vector<std::string> warnings;
+};

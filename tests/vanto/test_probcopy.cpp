@@ -1,0 +1,323 @@
+// Copying a whole problem, and the growth of the problem's storage.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include "mem.h"
+#include "predicates.h"
+#include "prob.h"
+#include "prob_test_env.h"
+#include "probcopy.h"
+#include "probinval.h"
+#include "probrecords.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Everything a copy may change, as text.
+std::string snapshot(const vntlp *lp) {
+  const lpdata *d = lp->lpdata;
+  std::ostringstream o;
+  o << lp->probtype << ' ' << lp->status << ' ' << d->nrows << ' ' << d->ncols << ' ' << d->ncolsext << ' '
+    << d->ncolsslack << ' ' << d->rowspace << ' ' << d->colspace << ' ' << d->nzspace << ' '
+    << d->colnamestoresize << ' ' << d->rownamestoresize << ' ' << d->objsen << ' ' << (d->rngval != nullptr)
+    << (d->colname != nullptr) << (d->rowname != nullptr) << (lp->basis != nullptr) << '|';
+  for (int j = 0; j < d->ncolsext; ++j) {
+    o << d->obj[j] << ',' << d->lb[j] << ',' << d->ub[j] << ',' << d->matbeg[j] << ',' << d->matcnt[j] << ':';
+    for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k) o << d->matind[k] << '=' << d->matval[k] << ' ';
+    if (d->colname && j < d->ncols) o << d->colname[j];
+    o << ';';
+  }
+  for (int i = 0; i < d->nrows; ++i) {
+    o << d->rhs[i] << d->sense[i] << (d->rngval ? d->rngval[i] : 0.0);
+    if (d->rowname) o << d->rowname[i];
+    o << ';';
+  }
+  return o.str();
+}
+
+class Copy : public ProbEnv {
+ protected:
+  void SetUp() override {
+    ProbEnv::SetUp();
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "copy");
+    ASSERT_EQ(st, 0);
+  }
+  void TearDown() override {
+    VNTfreeprob(env, &lp);
+    ProbEnv::TearDown();
+  }
+  // Two named columns, three named rows 'L', 'R', 'G'.
+  int load(const double *val = nullptr) {
+    static const double dval[] = {1, 2, 3, 4};
+    char *cn[] = {const_cast<char *>("x"), const_cast<char *>("y")};
+    char *rn[] = {const_cast<char *>("r1"), const_cast<char *>("r2"), const_cast<char *>("r3")};
+    const double obj[] = {1, -1}, rhs[] = {1, 2, 3}, lb[] = {0, -2}, ub[] = {4, 5}, rng[] = {0, 6, 0};
+    const int beg[] = {0, 2}, cnt[] = {2, 2}, ind[] = {0, 1, 1, 2};
+    return VNTcopylpwnames(env, lp, 2, 3, -1, obj, rhs, "LRG", beg, cnt, ind, val ? val : dval, lb, ub, rng, cn, rn);
+  }
+  VNTLPptr lp = nullptr;
+};
+
+TEST_F(Copy, ZerosAreDroppedAndColumnsKeepTheirBegins) {
+  const double obj[] = {0, 0, 0}, rhs[] = {0, 0, 0}, lb[] = {0, 0, 0}, ub[] = {1, 1, 1};
+  const int beg[] = {0, 3, 5}, cnt[] = {3, 2, 1}, ind[] = {0, 1, 2, 0, 2, 1};
+  const double val[] = {1, 0.0, -0.0, kNaN, 2, 3};
+  ASSERT_EQ(VNTcopylp(env, lp, 3, 3, 1, obj, rhs, "EEE", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const lpdata *d = lp->lpdata;
+  EXPECT_EQ(d->matcnt[0], 1);
+  EXPECT_EQ(d->matbeg[1], 3);  // a gap of two slots stays behind column 0
+  EXPECT_EQ(d->matcnt[1], 2);
+  EXPECT_TRUE(std::isnan(d->matval[3]));  // not refused without data checks
+  EXPECT_EQ(d->matend[0], 1);
+  EXPECT_EQ(d->matend[2], 6);
+}
+
+TEST_F(Copy, BoundsRangesSlacksAndNames) {
+  ASSERT_EQ(load(), 0);
+  const lpdata *d = lp->lpdata;
+  EXPECT_EQ(d->objsen, -1);
+  EXPECT_EQ(d->ncolsext, 3);
+  EXPECT_EQ(d->lb[2], 0.0);
+  EXPECT_EQ(d->ub[2], 6.0);
+  EXPECT_EQ(d->ncolsslack, 5);
+  EXPECT_STREQ(d->colname[1], "y");
+  EXPECT_STREQ(d->rowname[2], "r3");
+  EXPECT_EQ(lp->status, 0);
+  // Infinite bounds are capped; a zero range value gives [0, 0].
+  const double obj[] = {0}, rhs[] = {0}, lb[] = {-1e30}, ub[] = {1e25}, rng[] = {0}, val[] = {1};
+  const int beg[] = {0}, cnt[] = {1}, ind[] = {0};
+  ASSERT_EQ(VNTcopylp(env, lp, 1, 1, 1, obj, rhs, "R", beg, cnt, ind, val, lb, ub, rng), 0);
+  EXPECT_EQ(d->lb[0], -1e20);
+  EXPECT_EQ(d->ub[0], 1e20);
+  EXPECT_EQ(d->ncolsext, 2);
+  EXPECT_EQ(d->lb[1], 0.0);
+  EXPECT_EQ(d->ub[1], 0.0);
+  // The copy without names dropped them; problem name stays.
+  EXPECT_EQ(d->colname, nullptr);
+  EXPECT_EQ(d->rowname, nullptr);
+  EXPECT_EQ(d->colnamestoresize, 0);
+  EXPECT_STREQ(d->name, "copy");
+  // Without data checks an 'R' row without range values gets no range column.
+  ASSERT_EQ(VNTcopylp(env, lp, 1, 1, 1, obj, rhs, "R", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  EXPECT_EQ(d->ncolsext, 1);
+  EXPECT_EQ(d->rngval, nullptr);
+}
+
+TEST_F(Copy, NamesAreReplacedAndConvertedFromTheApiEncoding) {
+  ASSERT_EQ(load(), 0);
+  char *cn[] = {const_cast<char *>("\xe9t\xe9")};  // latin-1 "été"
+  const double obj[] = {0}, rhs[] = {0}, lb[] = {0}, ub[] = {1}, val[] = {1};
+  const int beg[] = {0}, cnt[] = {1}, ind[] = {0};
+  ASSERT_EQ(VNTcopylpwnames(env, lp, 1, 1, 1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr, cn, nullptr), 0);
+  EXPECT_STREQ(lp->lpdata->colname[0], "\xc3\xa9t\xc3\xa9");
+  EXPECT_EQ(lp->lpdata->rowname, nullptr);
+}
+
+TEST_F(Copy, EmptyProblemAndArgumentErrors) {
+  const double d0[1] = {0};
+  const int i0[1] = {0};
+  ASSERT_EQ(load(), 0);
+  EXPECT_EQ(VNTcopylp(env, lp, 0, 0, 1, d0, d0, "", i0, i0, i0, d0, d0, d0, nullptr), 0);
+  EXPECT_EQ(lp->lpdata->nrows, 0);
+  EXPECT_EQ(lp->lpdata->ncolsext, 0);
+  EXPECT_EQ(VNTcopylp(env, lp, -1, 0, 1, d0, d0, "", i0, i0, i0, d0, d0, d0, nullptr), 1001);
+  EXPECT_EQ(VNTcopylp(env, lp, -1, 0, 1, d0, d0, "", nullptr, i0, i0, d0, d0, d0, nullptr), 1003);
+  EXPECT_EQ(VNTcopylp(env, lp, 1, 0, 1, nullptr, d0, "", i0, i0, i0, d0, d0, d0, nullptr), 1004);
+  EXPECT_EQ(VNTcopylp(env, nullptr, 0, 0, 1, d0, d0, "", i0, i0, i0, d0, d0, d0, nullptr), 1009);
+  EXPECT_EQ(VNTcopylp(nullptr, lp, 0, 0, 1, d0, d0, "", i0, i0, i0, d0, d0, d0, nullptr), 1002);
+  EXPECT_EQ(errors.size(), 4u);  // each reported once (not without an environment)
+}
+
+TEST_F(Copy, FixedTypesAreRefusedAndNodeTypesKeepColumnTypes) {
+  ASSERT_EQ(load(), 0);
+  std::string before = snapshot(lp);
+  lp->probtype = PROBTYPE_FIXEDMILP;
+  const double d0[1] = {0};
+  const int i0[1] = {0};
+  EXPECT_EQ(VNTcopylp(env, lp, 0, 0, 1, d0, d0, "", i0, i0, i0, d0, d0, d0, nullptr), 1023);
+  lp->probtype = PROBTYPE_LP;
+  EXPECT_EQ(snapshot(lp), before);
+  // A node LP with column types becomes a MILP; any other problem an LP.
+  ASSERT_EQ(VNTchgprobtype(env, lp, VNTPROB_MILP), 0);
+  lp->lpdata->ctype[0] = 'I';
+  lp->probtype = PROBTYPE_NODELP;
+  ASSERT_EQ(load(), 0);
+  EXPECT_EQ(VNTgetprobtype(env, lp), VNTPROB_MILP);
+  EXPECT_EQ(lp->lpdata->ctype[0], 'I');
+  EXPECT_EQ(lp->lpdata->nintcols, 1);
+  ASSERT_EQ(load(), 0);
+  EXPECT_EQ(VNTgetprobtype(env, lp), VNTPROB_LP);
+  EXPECT_EQ(lp->lpdata->ctype, nullptr);
+}
+
+TEST_F(Copy, DerivedRecordsGo) {
+  ASSERT_EQ(load(), 0);
+  ASSERT_EQ(prob_basis_create(lp), 0);
+  ASSERT_EQ(prob_soln_create(lp, 2, nullptr), 0);
+  lp->status = 1;
+  ASSERT_EQ(load(), 0);
+  EXPECT_EQ(lp->basis, nullptr);
+  EXPECT_EQ(lp->soln, nullptr);
+  EXPECT_EQ(lp->status, 0);
+}
+
+// Out of memory at any allocation of a copy changes nothing.
+TEST_F(Copy, OutOfMemoryLeavesTheProblemAsItWas) {
+  ASSERT_EQ(load(), 0);
+  ASSERT_EQ(prob_basis_create(lp), 0);
+  std::string before = snapshot(lp);
+  const double obj[] = {1, 2, 3}, rhs[] = {1, 2}, lb[] = {0, 0, 0}, ub[] = {1, 1, 1}, rng[] = {1, 1};
+  const int beg[] = {0, 1, 2}, cnt[] = {1, 1, 1}, ind[] = {0, 1, 0};
+  const double val[] = {1, 1, 1};
+  char *cn[] = {const_cast<char *>("a"), const_cast<char *>("b"), const_cast<char *>("c")};
+  char *rn[] = {const_cast<char *>("p"), const_cast<char *>("q")};
+  bool done = false;
+  for (int k = 1; k < 60 && !done; ++k) {
+    mem_test_fail_at(k);
+    int st = VNTcopylpwnames(env, lp, 3, 2, 1, obj, rhs, "RE", beg, cnt, ind, val, lb, ub, rng, cn, rn);
+    mem_test_fail_at(0);
+    if (st == 0) {
+      done = true;
+    } else {
+      EXPECT_EQ(st, 1001) << k;
+      EXPECT_EQ(snapshot(lp), before) << k;
+    }
+  }
+  EXPECT_TRUE(done);
+  EXPECT_EQ(lp->lpdata->ncolsext, 4);
+}
+
+// Whatever the data-check parameter says, the matrix shape is checked: the
+// copy never reads or writes out of range.
+TEST_F(Copy, BadMatricesAreRefusedWithoutDataChecks) {
+  ASSERT_EQ(load(), 0);
+  std::string before = snapshot(lp);
+  const double obj[] = {0, 0}, rhs[] = {0, 0}, lb[] = {0, 0}, ub[] = {1, 1}, val[] = {1, 1, 1, 1};
+  const int ind[] = {0, 1, 0, 1}, badind[] = {0, 2, 0, 1};
+  struct {
+    const char *what;
+    int beg[2];
+    int cnt[2];
+    const int *ind;
+    int want;
+  } cases[] = {
+      {"unsorted begins", {2, 0}, {2, 2}, ind, 1226},
+      {"overlap", {0, 1}, {2, 2}, ind, 1228},
+      {"negative count", {0, 2}, {-1, 2}, ind, 1227},
+      {"count above the rows", {0, 2}, {3, 1}, ind, 1227},
+      {"huge count", {0, 2}, {2, 2000000000}, ind, 1227},
+      {"negative begin", {-1, 2}, {1, 1}, ind, 1200},
+      {"row index", {0, 2}, {2, 2}, badind, 1203},
+  };
+  for (auto &c : cases) {
+    errors.clear();
+    EXPECT_EQ(VNTcopylp(env, lp, 2, 2, 1, obj, rhs, "LL", c.beg, c.cnt, c.ind, val, lb, ub, nullptr), c.want)
+        << c.what;
+    EXPECT_LE(errors.size(), 1u) << c.what;
+    EXPECT_EQ(snapshot(lp), before) << c.what;
+  }
+}
+
+// A matrix whose shape is valid but whose size cannot be had.
+TEST_F(Copy, HugeSizesFailCleanly) {
+  ASSERT_EQ(load(), 0);
+  std::string before = snapshot(lp);
+  int64_t beg[] = {0, 4000000000000000000LL};
+  const int cnt[] = {0, 0};
+  const double obj[] = {0, 0}, rhs[] = {0}, lb[] = {0, 0}, ub[] = {1, 1}, val[] = {0};
+  const int ind[] = {0};
+  EXPECT_EQ(prob_copylp_wide(env, lp, 2, 1, 1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 1001);
+  EXPECT_EQ(snapshot(lp), before);
+}
+
+TEST_F(Copy, DataChecksWhenTheParameterIsOn) {
+  ASSERT_EQ(load(), 0);
+  if (!datacheck_on()) GTEST_SKIP() << "data-check parameter not available";
+  std::string before = snapshot(lp);
+  const double nan_obj[] = {kNaN}, inf_ub[] = {kInf}, one[] = {1}, zero[] = {0};
+  const int beg[] = {0}, cnt[] = {1}, ind[] = {0};
+  const int dupbeg[] = {0}, dupcnt[] = {2}, dupind[] = {0, 0};
+  const double dupval[] = {1, 1};
+  struct {
+    const char *what;
+    int status;
+  } got[] = {
+      {"objsense", VNTcopylp(env, lp, 1, 1, 0, one, one, "L", beg, cnt, ind, one, zero, one, nullptr)},
+      {"NaN", VNTcopylp(env, lp, 1, 1, 1, nan_obj, one, "L", beg, cnt, ind, one, zero, one, nullptr)},
+      {"sense", VNTcopylp(env, lp, 1, 1, 1, one, one, "X", beg, cnt, ind, one, zero, one, nullptr)},
+      {"range", VNTcopylp(env, lp, 1, 1, 1, one, one, "R", beg, cnt, ind, one, zero, one, nullptr)},
+      {"duplicate", VNTcopylp(env, lp, 1, 2, 1, one, one, "LL", dupbeg, dupcnt, dupind, dupval, zero, one, nullptr)},
+      {"infinity", VNTcopylp(env, lp, 1, 1, 1, one, one, "L", beg, cnt, ind, one, zero, inf_ub, nullptr)},
+  };
+  const int want[] = {1003, 1225, 1215, 1003, 1222, 1233};
+  for (size_t i = 0; i < sizeof want / sizeof want[0]; ++i) EXPECT_EQ(got[i].status, want[i]) << got[i].what;
+  EXPECT_EQ(errors.size(), 6u);  // once each
+  EXPECT_EQ(snapshot(lp), before);
+}
+
+TEST_F(Copy, CapacitiesGrowByTheRules) {
+  // Automatic: n + 100 (copies), max(1.2 n, n + 100) (geometric).
+  EXPECT_EQ(rw_grow_count(3, 0, -1), 103);
+  EXPECT_EQ(rw_grow_count(1001, 1, -1), 1201);
+  EXPECT_EQ(rw_grow_count(11, 1, -1), 111);
+  EXPECT_EQ(rw_grow_count(11, 1, 0), 11);
+  EXPECT_EQ(rw_grow_count(2147483600, 1, -1), 2147483647);
+  EXPECT_EQ(rw_grow_nonzeros(10, 0, -1), 510);
+  EXPECT_EQ(rw_grow_nonzeros(10000, 1, -1), 12000);
+  EXPECT_EQ(rw_grow_namebytes(5, 0, -1), 1712);
+  EXPECT_EQ(rw_grow_namebytes(5, 0, 2), 40);
+  ASSERT_EQ(load(), 0);
+  const lpdata *d = lp->lpdata;
+  EXPECT_EQ(d->colspace, 3 + 100);  // two columns and one range column
+  EXPECT_EQ(d->rowspace, 103);
+  EXPECT_EQ(d->nzspace, 5 + 500);
+  EXPECT_EQ(d->colnamestoresize, 4 + 17 * 101);
+}
+
+TEST_F(Copy, GrowingCapacityRebasesNamesAndFailsAtomically) {
+  ASSERT_EQ(load(), 0);
+  lpdata *d = lp->lpdata;
+  std::string before = snapshot(lp);
+  for (int k = 1; k < 40; ++k) {
+    mem_test_fail_at(k);
+    int st = prob_grow_capacity(env, lp, 200, 300, 1000, 5000, 6000);
+    mem_test_fail_at(0);
+    if (st == 0) break;
+    EXPECT_EQ(st, 1001);
+    EXPECT_EQ(snapshot(lp), before) << k;
+  }
+  EXPECT_EQ(d->colspace, 300);
+  EXPECT_EQ(d->rowspace, 200);
+  EXPECT_EQ(d->nzspace, 1000);
+  EXPECT_EQ(d->colnamestoresize, 5000);
+  EXPECT_STREQ(d->colname[1], "y");
+  EXPECT_STREQ(d->rowname[0], "r1");
+  EXPECT_EQ(prob_grow_capacity(env, lp, 0, 1, 1, 0, 0), 9021);
+}
+
+TEST_F(Copy, CompactAndFind) {
+  const double obj[] = {0, 0}, rhs[] = {0, 0}, lb[] = {0, 0}, ub[] = {1, 1}, val[] = {1, 2, 0, 0, 3};
+  const int beg[] = {0, 4}, cnt[] = {2, 1}, ind[] = {0, 1, 0, 0, 1};
+  ASSERT_EQ(VNTcopylp(env, lp, 2, 2, 1, obj, rhs, "LL", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  lpdata *d = lp->lpdata;
+  int found = 0;
+  int64_t pos = 0;
+  rw_find_row_in_column(d, 1, 1, &found, &pos, nullptr);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(pos, 4);
+  rw_compact_columns(d, nullptr);
+  EXPECT_EQ(d->matbeg[1], 2);
+  EXPECT_EQ(d->matend[1], 3);
+  EXPECT_EQ(d->matval[2], 3.0);
+  rw_find_row_in_column(d, 0, 1, &found, &pos, nullptr);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(pos, 3);
+}
+
+}  // namespace
