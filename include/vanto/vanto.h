@@ -171,6 +171,20 @@ VNTLIBAPI int VNTAPI VNTcopylpwnames(VNTENVptr env, VNTLPptr lp, int numcols, in
 VNTLIBAPI int VNTAPI VNTgetprobtype(VNTCENVptr env, VNTCLPptr lp);
 VNTLIBAPI int VNTAPI VNTchgprobtype(VNTCENVptr env, VNTLPptr lp, int type);
 VNTLIBAPI int VNTAPI VNTcleanup(VNTCENVptr env, VNTLPptr lp, double eps);
+/* (model file writers) */
+/* Writes the problem in the format given by filetype_str ("LP", "MPS", "RLP",
+   "REW", "RMP", "ALP", "SAV"), or, when that is null, by the file name's
+   extension (before a compression suffix). */
+VNTLIBAPI int VNTAPI VNTwriteprob(VNTCENVptr env, VNTCLPptr lp, const char *filename_str,
+                                  const char *filetype_str);
+VNTLIBAPI int VNTAPI VNTlpwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str);
+VNTLIBAPI int VNTAPI VNTlprewrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str);
+VNTLIBAPI int VNTAPI VNTmpswrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str);
+VNTLIBAPI int VNTAPI VNTmpsrewrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str);
+/* Writes the dual of an LP as an MPS file; *objshift_p is the constant to add
+   to the written problem's objective. */
+VNTLIBAPI int VNTAPI VNTdualwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str,
+                                  double *objshift_p);
 
 #ifdef __cplusplus
 }
