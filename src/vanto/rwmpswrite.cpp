@@ -277,6 +277,7 @@ int rw_mps_write_view(vntenv *env, const rw_wview *v, const char *filename, int 
       }
       double c = v->obj[j] * v->objsen;
       if (scaled) c *= v->colscale[j];
+      if (c == 0) c = 0;  // a negated zero is written as 0
       bool entries = v->matend[j] > v->matbeg[j];
       if (c != 0 || !entries) o.entry(cols[j], objrow, c);
       for (int64_t p = v->matbeg[j]; p < v->matend[j]; ++p) {
