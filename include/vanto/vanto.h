@@ -139,6 +139,11 @@ VNTLIBAPI int VNTAPI VNTEgetmaxthreads(VNTCENVptr env);
 VNTLIBAPI void VNTAPI VNTEgeneric_lock(int *lock);
 VNTLIBAPI void VNTAPI VNTEgeneric_unlock(int *lock);
 /* (files and streams) */
+/* Reads an LP or MPS model file (plain, .gz or .bz2) into the problem and
+   replaces all of its data; the type "LP" or "MPS" (any case), or null to
+   choose by the file name and then by the file's first character. */
+VNTLIBAPI int VNTAPI VNTreadcopyprob(VNTENVptr env, VNTLPptr lp, const char *filename_str,
+                                     const char *filetype_str);
 /* (callbacks) */
 /* (optimizer entries) */
 /* (problems) */

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "apiframe.h"
 #include "env.h"
 #include "err.h"
 #include "handles.h"
@@ -333,7 +334,8 @@ int msg_del_fpvar_dest(vntchannel *ch, FILE **var) {
 extern "C" {
 
 VNTCHANNELptr VNTaddchannel(VNTENVptr env) {
-  if (!env_handle_ok(env)) return nullptr;
+  api_frame f(env, api_frame::QUIET);
+  if (f.check_env()) return nullptr;
   vntchannel *ch = msg_channel_create(env);
   if (!ch) {
     int st = VNTERR_NO_MEMORY;
@@ -350,7 +352,8 @@ VNTCHANNELptr VNTaddchannel(VNTENVptr env) {
 }
 
 int VNTdelchannel(VNTENVptr env, VNTCHANNELptr *channel_p) {
-  if (!env_handle_ok(env)) return VNTERR_NO_ENVIRONMENT;
+  api_frame f(env, api_frame::QUIET);
+  if (int st = f.check_env()) return f.ret(st);
   if (!channel_p || !*channel_p) return 0;
   vntchannel *ch = *channel_p;
   if (!msg_channel_ok(ch)) return VNTERR_MSG_NO_CHANNEL;
@@ -365,7 +368,8 @@ int VNTdelchannel(VNTENVptr env, VNTCHANNELptr *channel_p) {
 }
 
 int VNTdisconnectchannel(VNTENVptr env, VNTCHANNELptr channel) {
-  if (!env_handle_ok(env)) return VNTERR_NO_ENVIRONMENT;
+  api_frame f(env, api_frame::QUIET);
+  if (int st = f.check_env()) return f.ret(st);
   if (!channel) return 0;
   if (!msg_channel_ok(channel)) return VNTERR_MSG_NO_CHANNEL;
   msg_disconnect(channel);
@@ -373,7 +377,8 @@ int VNTdisconnectchannel(VNTENVptr env, VNTCHANNELptr channel) {
 }
 
 int VNTflushchannel(VNTCENVptr env, VNTCHANNELptr channel) {
-  if (!env_handle_ok(env)) return VNTERR_NO_ENVIRONMENT;
+  api_frame f(env, api_frame::QUIET);
+  if (int st = f.check_env()) return f.ret(st);
   if (!channel) return 0;
   if (!msg_channel_ok(channel)) return VNTERR_MSG_NO_CHANNEL;
   msg_flush_channel(channel);
@@ -381,28 +386,32 @@ int VNTflushchannel(VNTCENVptr env, VNTCHANNELptr channel) {
 }
 
 int VNTaddfpdest(VNTCENVptr env, VNTCHANNELptr channel, FILE *fileptr) {
-  if (!env_handle_ok(env)) return VNTERR_NO_ENVIRONMENT;
+  api_frame f(env, api_frame::QUIET);
+  if (int st = f.check_env()) return f.ret(st);
   if (!msg_channel_ok(channel)) return VNTERR_MSG_NO_CHANNEL;
   if (!fileptr) return VNTERR_MSG_NO_FILEPTR;
   return msg_dest_add(env, channel, MSG_FILE, fileptr, nullptr, nullptr, nullptr);
 }
 
 int VNTdelfpdest(VNTCENVptr env, VNTCHANNELptr channel, FILE *fileptr) {
-  if (!env_handle_ok(env)) return VNTERR_NO_ENVIRONMENT;
+  api_frame f(env, api_frame::QUIET);
+  if (int st = f.check_env()) return f.ret(st);
   if (!msg_channel_ok(channel)) return VNTERR_MSG_NO_CHANNEL;
   auto match = [fileptr](const msgdest *d) { return d->kind == MSG_FILE && d->fp == fileptr; };
   return msg_dest_remove(channel, match) ? 0 : VNTERR_MSG_NO_FILEPTR;
 }
 
 int VNTaddfuncdest(VNTCENVptr env, VNTCHANNELptr channel, void *handle, void (*msgfunction)(void *, const char *)) {
-  if (!env_handle_ok(env)) return VNTERR_NO_ENVIRONMENT;
+  api_frame f(env, api_frame::QUIET);
+  if (int st = f.check_env()) return f.ret(st);
   if (!msg_channel_ok(channel)) return VNTERR_MSG_NO_CHANNEL;
   if (!msgfunction) return VNTERR_MSG_NO_FUNCTION;
   return msg_dest_add(env, channel, MSG_FUNC, nullptr, nullptr, handle, msgfunction);
 }
 
 int VNTdelfuncdest(VNTCENVptr env, VNTCHANNELptr channel, void *handle, void (*msgfunction)(void *, const char *)) {
-  if (!env_handle_ok(env)) return VNTERR_NO_ENVIRONMENT;
+  api_frame f(env, api_frame::QUIET);
+  if (int st = f.check_env()) return f.ret(st);
   if (!msg_channel_ok(channel)) return VNTERR_MSG_NO_CHANNEL;
   auto match = [handle, msgfunction](const msgdest *d) {
     return d->kind == MSG_FUNC && d->handle == handle && d->func == msgfunction;

@@ -2,7 +2,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "apiframe.h"
 #include "env.h"
+#include "lp.h"
+#include "probcopy.h"
+#include "prob.h"
+#include "rwstores.h"
+#include "textenc.h"
 #include "msg.h"
 #include "nameset.h"
 #include "param.h"
@@ -136,4 +142,42 @@ int rw_read_model_file(vntenv *env, vntchannel *prompt, const char *filename, ch
     }
   }
   return 0;
+}
+
+int rw_readcopy(vntenv *env, vntlp *lp, const char *filename, const char *type) {
+  char kind = RW_KIND_UNKNOWN;
+  int st = rw_choose_read_kind(env, filename, type, &kind);
+  if (st) return st;
+  // Network and binary save files have no reader in this library.
+  if (kind != RW_KIND_LP && kind != RW_KIND_MPS) return 1424;
+  char *probname = nullptr;
+  if ((st = util_latin1_to_utf8(filename, &probname))) return st;
+  filemodel m{};
+  st = rw_read_model_file(env, nullptr, filename, kind, &m);
+  if (!st)
+    st = prob_copy_problem(env, lp, m.ncols, m.nrows, m.objsense, m.obj, m.rhs, m.sense, m.matbeg, m.matcnt,
+                           m.matind, m.matval, m.lb, m.ub, m.range, m.colnames, m.rownames);
+  if (!st) {
+    lpdata *d = lp->lpdata;
+    mem_free(&d->objname);
+    d->objname = m.objname;
+    m.objname = nullptr;
+    st = rw_stores_take(env, lp, &m);
+    prob_update_type(lp);
+  }
+  if (!st) {
+    mem_free(&lp->lpdata->name);
+    lp->lpdata->name = probname;
+    probname = nullptr;
+  }
+  mem_free(&probname);
+  rw_model_free(&m);
+  return st;
+}
+
+extern "C" int VNTreadcopyprob(VNTENVptr env, VNTLPptr lp, const char *filename_str, const char *filetype_str) {
+  api_frame f(env);
+  if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
+  if (!filename_str) return f.ret(1004);
+  return f.run([&] { return rw_readcopy(env, lp, filename_str, filetype_str); });
 }

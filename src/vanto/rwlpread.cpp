@@ -1121,7 +1121,9 @@ int lp_hand_over(lpreader &r, int objsense, const rw_vec<double> &objc, filemode
     if (r.bkind.p[k] != 'L') m->ub[j] = v >= RW_INFBOUND ? RW_INFBOUND : v;
     hasbound.p[j] = 1;
   }
-  if (r.tcol.n > 0 || r.sostype.n > 0 || m->indicators) {
+  {
+    // Column types are always handed over; the back end drops them for a
+    // continuous model.
     m->ctype = static_cast<char *>(mem_alloc(size_t(ncols > 0 ? ncols : 1)));
     if (!m->ctype) return 1001;
     for (int32_t j = 0; j < ncols; j++) m->ctype[j] = hasbound.p[j] ? 'O' : 'C';

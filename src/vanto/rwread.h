@@ -37,6 +37,12 @@ int rw_choose_read_kind(vntenv *env, const char *filename, const char *type, cha
 // types).  1424 for a kind it cannot read.
 int rw_read_model_file(vntenv *env, vntchannel *prompt, const char *filename, char kind, filemodel *m);
 
+// Reads a model file into a problem and replaces all of its data
+// (VNTreadcopyprob without the API frame).  The problem is named after the
+// file (UTF-8); on failure of the read the problem is unchanged.
+struct vntlp;
+int rw_readcopy(vntenv *env, vntlp *lp, const char *filename, const char *type);
+
 int rw_read_mps_file(vntenv *env, const char *filename, filemodel *m);
 // LP reader; a null or empty file name reads the environment's standard
 // input (prompts on `prompt` when given).

@@ -700,7 +700,7 @@ int io_read_long_line(textstream *ts, char **buf, int64_t *cap, int64_t *len) {
     const int64_t need = n + got;
     if (need >= *cap) {
       if (need > INT64_MAX / 3 * 2) return IO_OVERFLOW;
-      const int64_t newcap = need + need / 2;
+      const int64_t newcap = need + need / 2 + 1;  // room for the terminator
       char *nb = static_cast<char *>(mem_realloc(*buf, size_t(newcap)));
       if (!nb) return IO_NO_MEMORY;
       *buf = nb;

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of the model-file readers with clang under
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs each one for
+# FUZZ_SECONDS seconds (default 60) on a seed corpus: small models written
+# here, and, when VANTO_DATA_DIR (or ../shared/data) holds the data sets, a
+# few small files from there (read in place, never copied into the tree).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
+secs="${FUZZ_SECONDS:-60}"
+data="${VANTO_DATA_DIR:-$root/../shared/data}"
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DVANTO_SANITIZE=ON -DVANTO_FUZZ=ON -DVANTO_TESTS=OFF >/dev/null
+cmake --build "$build" --target fuzz_lp fuzz_mps fuzz_gz >/dev/null
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/lp" "$work/mps" "$work/gz"
+printf 'Maximize\n obj: 3 x + 2 y + [ x ^ 2 + 2 x * y ] / 2\nSubject To\n c1: x + y <= 4\n c2: b = 1 -> x - y >= 1\n q: [ x ^ 2 ] <= 9\nUser Cuts\n u: x + y <= 5\nBounds\n -1 <= x <= 3\n y free\nIntegers\n b\nSOS\n s: S1:: x:1 y:2\nEnd\n' > "$work/lp/seed1.lp"
+printf 'Minimize\n x1 +\n 2 x2\nst\n x1 + x2 >= 1\nLazy Constraints\n x1 - x2 <= 2\nGeneral\n x2\nSemi-Continuous\n x1\nEnd' > "$work/lp/seed2.lp"
+printf "NAME T\nOBJSENSE\n    MAX\nROWS\n N obj\n L c1\n G c2\n E c3\nUSERCUTS\n L u1\nCOLUMNS\n    M 'MARKER' 'INTORG'\n    x obj 1 c1 1\n    x c2 1 u1 1\n    M 'MARKER' 'INTEND'\n    y obj 2 c3 1\nRHS\n    R c1 4 c2 1\nRANGES\n    R c3 2\nBOUNDS\n UP B x 5\n MI B y\nSOS\n S1 s\n    x 1\n    y 2\nQUADOBJ\n    x y 1\nINDICATORS\n IF c2 x 1\nENDATA\n" > "$work/mps/seed1.mps"
+if [ -d "$data" ]; then
+  for f in netlib/afiro.mps netlib/sc50a.mps netlib/kb2.mps miplib/p0033.mps miplib/egout.mps qp/hs21.qps qp/qafiro.qps; do
+    [ -f "$data/$f" ] && cp "$data/$f" "$work/mps/$(basename "$f")"
+  done
+fi
+for f in "$work/mps"/*; do
+  { printf '\0'; gzip -c "$f"; } > "$work/gz/$(basename "$f").gz"
+  { printf '\1'; bzip2 -c "$f"; } > "$work/gz/$(basename "$f").bz2"
+done
+run() {
+  local target="$1" corpus="$2" dict="$3"
+  echo "== $target ($secs s)"
+  if ! TMPDIR="$work" "$build/fuzz/$target" -max_total_time="$secs" -max_len=65536 -rss_limit_mb=2048 \
+    -artifact_prefix="${FUZZ_ARTIFACTS:-$work}/" ${dict:+-dict="$dict"} -print_final_stats=1 "$corpus" \
+    >"$work/$target.log" 2>&1; then
+    tail -n 60 "$work/$target.log"
+    return 1
+  fi
+  tail -n 4 "$work/$target.log"
+}
+status=0
+run fuzz_lp "$work/lp" "$root/fuzz/lp.dict" || status=1
+run fuzz_mps "$work/mps" "$root/fuzz/mps.dict" || status=1
+run fuzz_gz "$work/gz" "" || status=1
+exit $status
