@@ -7,6 +7,7 @@
 #include "predicates.h"
 #include "probrecords.h"
 #include "rwmodel.h"
+#include "rwstores.h"
 #include "rwtoolkit.h"
 #include "rwwrite.h"
 
@@ -70,8 +71,32 @@ int rw_view_from_problem(vntenv *env, vntlp *lp, rw_wview *v) {
     v->matend = end;
   }
   v->psb = lp->soln && lp->soln->sbcols && lp->soln->sbcols->count > 0;
-  // SOS sets, the quadratic parts, indicators and cuts join the view here
-  // once the problem object keeps them.
+  if (const sosstore *s = rw_prob_sos(lp); s && s->nsos > 0) {
+    v->nsos = s->nsos;
+    v->sostype = s->type;
+    v->sosbeg = s->beg;
+    v->sosind = s->ind;
+    v->soswt = s->wt;
+    v->sosname = s->names && util_names_count(s->names) >= s->nsos ? util_names_array(s->names) : nullptr;
+  }
+  if (const qpdata *q = rw_prob_qp(lp); q && q->qnz > 0 && q->qbeg) {
+    v->qbeg = q->qbeg;
+    v->qcnt = q->qcnt;
+    v->qind = q->qind;
+    v->qval = q->qval;
+  }
+  if (const qconstrstore *q = rw_prob_qconstrs(lp); q && q->count > 0) {
+    v->nqc = q->count;
+    v->qc = q->items;
+    v->qcname = q->names && util_names_count(q->names) >= q->count ? util_names_array(q->names) : nullptr;
+  }
+  const indicatorset *ind = rw_prob_indicators(lp);
+  const usercutset *cuts = rw_prob_usercuts(lp), *lazy = rw_prob_lazycons(lp);
+  view_rows_from_block(ind ? ind->rows : nullptr, &v->ind);
+  view_rows_from_block(cuts ? cuts->rows : nullptr, &v->cuts);
+  view_rows_from_block(lazy ? lazy->rows : nullptr, &v->lazy);
+  v->hascuts = cuts != nullptr;
+  v->haslazy = lazy != nullptr;
   return 0;
 }
 
