@@ -23,3 +23,10 @@ if [ -n "${VANTO_TSAN_TESTS:-}" ] || ls tests/vanto/mt/test_*.cpp >/dev/null 2>&
   cmake --build build-tsan -j "$jobs"
   TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threading
 fi
+
+if command -v clang++ >/dev/null 2>&1; then
+  echo "== short fuzz run of the model-file readers (clang, ASan + UBSan)"
+  FUZZ_SECONDS="${VANTO_FUZZ_SECONDS:-10}" fuzz/run.sh
+else
+  echo "== fuzz run of the model-file readers skipped: clang++ is not installed"
+fi

@@ -159,12 +159,12 @@ vntlp *prob_construct(vntenv *env, int *status, char **name, int ncols, int nrow
   d->scalemode = -1;
   d->lusize1 = d->lusize2 = 1;
   d->tolauto = 1;
-  d->rowfilemul = env ? param_get_dblval(env, 1033) : 0.0;
-  d->colfilemul = env ? param_get_dblval(env, 1005) : 0.0;
+  d->rowfilemul = env ? param_get_dblval(env, VNT_PARAM_RFILEMUL) : 0.0;
+  d->colfilemul = env ? param_get_dblval(env, VNT_PARAM_CFILEMUL) : 0.0;
   if (d->rowfilemul <= 0) d->rowfilemul = 3.0;
   if (d->colfilemul <= 0) d->colfilemul = 3.0;
-  d->feastolseen = d->feastolcap = env ? param_get_dblval(env, PROB_HPARAM_FEASTOLCAP) : 0.0;
-  d->opttolseen = d->opttolcap = env ? param_get_dblval(env, PROB_HPARAM_OPTTOLCAP) : 0.0;
+  d->feastolseen = d->feastolcap = env ? param_get_dblval(env, PRM_EPRHS_H) : 0.0;
+  d->opttolseen = d->opttolcap = env ? param_get_dblval(env, PRM_EPOPT_H) : 0.0;
   if (d->feastolcap <= 0) d->feastolseen = d->feastolcap = 1e-6;
   if (d->opttolcap <= 0) d->opttolseen = d->opttolcap = 1e-6;
   if (ctype && *ctype) {
@@ -390,6 +390,8 @@ int prob_grow_capacity(vntenv *env, vntlp *lp, int rowspace, int colspace, int64
   for (item &it : items) {
     if (!it.fresh) continue;
     std::memcpy(it.fresh, *it.slot, size_t(it.oldn) * it.elem);
+    // The new room starts zeroed (null name pointers, no stray values).
+    std::memset(static_cast<char *>(it.fresh) + size_t(it.oldn) * it.elem, 0, size_t(it.newn - it.oldn) * it.elem);
     if (it.slot == reinterpret_cast<void **>(&d->colnamestore) ||
         it.slot == reinterpret_cast<void **>(&d->rownamestore)) {
       // The old store is released after the pointers are rebased.
@@ -502,7 +504,7 @@ int prob_has_scale_factors(const vntlp *lp) {
 
 void prob_make_lp(vntenv *env, vntlp *lp) {
   lpdata *d = lp->lpdata;
-  bool verbose = env_usable(env) && param_get_intval(env, 1056) != 0;
+  bool verbose = env_usable(env) && param_get_intval(env, VNT_PARAM_DATACHECK) != 0;
   bool hadint = d->ctype != nullptr;
   bool oldqp = lp->probtype == PROBTYPE_QP || lp->probtype == PROBTYPE_MIQP || lp->probtype == PROBTYPE_FIXEDMIQP;
   if (hadint || lp->mip) {
@@ -818,7 +820,7 @@ int VNTchgprobtype(VNTCENVptr env, VNTLPptr lp, int type) {
         bool oldqp = lp->probtype == PROBTYPE_QP || lp->probtype == PROBTYPE_MIQP ||
                      lp->probtype == PROBTYPE_FIXEDMIQP;
         if (oldqp) prob_invalidate(e, lp, 27);
-        bool verbose = param_get_intval(e, 1056) != 0;
+        bool verbose = param_get_intval(e, VNT_PARAM_DATACHECK) != 0;
         if (lp->qp) {
           if (verbose) msg_print(e->warnch, "Freeing QP data.\n");
           prob_ext_free(e, lp, PEXT_qp);

@@ -11,13 +11,6 @@ struct vntenv;
 
 constexpr double PROB_INFBOUND = 1e20;
 
-// Hidden parameters read by the problem object.
-constexpr int PROB_HPARAM_SPAREROWS = 1046;  // int, -1 automatic
-constexpr int PROB_HPARAM_SPARECOLS = 1047;  // int, -1 automatic
-constexpr int PROB_HPARAM_SPARENZ = 1048;    // 64-bit, -1 automatic
-constexpr int PROB_HPARAM_OPTTOLCAP = 1049;
-constexpr int PROB_HPARAM_FEASTOLCAP = 1050;
-
 // Builds a problem that takes over the caller's arrays (each pointer passed
 // by address is nulled once taken over). rngval, the name arrays and ctype
 // may be null. Returns null with *status on failure; a failure before the

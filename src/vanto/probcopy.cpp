@@ -1,6 +1,7 @@
 // Copying a whole problem, and the storage growth of the problem data.
 #include "probcopy.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -14,11 +15,12 @@
 #include "probhooks.h"
 #include "probinval.h"
 #include "probutil.h"
+#include "rwnames.h"
 #include "textenc.h"
 
 namespace {
 
-constexpr int k_param_datacheck = 1056;
+
 
 int64_t round8(int64_t n) { return n > INT64_MAX - 7 ? INT64_MAX : (n + 7) & ~int64_t(7); }
 
@@ -141,15 +143,123 @@ int rw_expand_row_storage(vntenv *env, vntlp *lp, int64_t cols, int64_t rows, in
   if (rows > INT_MAX || cols > INT_MAX) return 1810;
   int32_t nr = d->rowspace, nc = d->colspace;
   int64_t nn = d->nzspace, cb = d->colnamestoresize, rb = d->rownamestoresize;
-  if (rows > nr) nr = rw_grow_count(rows, geometric, param_get_intval(env, PROB_HPARAM_SPAREROWS));
-  if (cols > nc) nc = rw_grow_count(cols, geometric, param_get_intval(env, PROB_HPARAM_SPARECOLS));
-  if (nz > nn) nn = rw_grow_nonzeros(nz, geometric, param_get_intval(env, PROB_HPARAM_SPARENZ));
-  if (colnamebytes > cb) cb = rw_grow_namebytes(colnamebytes, geometric, param_get_intval(env, PROB_HPARAM_SPARECOLS));
-  if (rownamebytes > rb) rb = rw_grow_namebytes(rownamebytes, geometric, param_get_intval(env, PROB_HPARAM_SPAREROWS));
+  if (rows > nr) nr = rw_grow_count(rows, geometric, param_get_intval(env, PRM_h1046));
+  if (cols > nc) nc = rw_grow_count(cols, geometric, param_get_intval(env, PRM_h1047));
+  if (nz > nn) nn = rw_grow_nonzeros(nz, geometric, param_get_intval(env, PRM_h1048));
+  if (colnamebytes > cb) cb = rw_grow_namebytes(colnamebytes, geometric, param_get_intval(env, PRM_h1047));
+  if (rownamebytes > rb) rb = rw_grow_namebytes(rownamebytes, geometric, param_get_intval(env, PRM_h1046));
   if (nr == d->rowspace && nc == d->colspace && nn == d->nzspace && cb == d->colnamestoresize &&
       rb == d->rownamestoresize)
     return 0;
   return prob_grow_capacity(env, lp, nr, nc, nn, cb, rb);
+}
+
+namespace {
+
+// Bytes of a name store in use: up to the end of the name that ends last.
+int64_t store_used(int64_t count, char *const *names, const char *store) {
+  int64_t used = 0;
+  for (int64_t i = 0; i < count; ++i) {
+    if (!names[i]) continue;
+    int64_t e = (names[i] - store) + int64_t(std::strlen(names[i])) + 1;
+    if (e > used) used = e;
+  }
+  return used;
+}
+
+// Names of `count` items for additions that bring `added` names: defaults for
+// existing unnamed items, packing, and the store size needed afterwards.
+int prepare_names(vntenv *env, int64_t count, int32_t space, char ***names, char **store, int64_t *storesize,
+                  int64_t *counter, int letter, int64_t added, const char *const *newnames, int64_t *needed) {
+  int64_t newbytes = 0;
+  for (int64_t i = 0; i < added; ++i) {
+    int64_t l = newnames[i] ? int64_t(std::strlen(newnames[i])) + 1 : 1;
+    if (l > INT64_MAX - newbytes) return 1810;
+    newbytes += l;
+  }
+  if (!*names) {
+    if (count > 0) {
+      int st = rw_make_default_names(0, count, names, space, store, storesize, letter, nullptr, counter,
+                                     env_clock(env));
+      if (st) return st;
+    } else {
+      int64_t sz = round8(std::max<int64_t>(17 * int64_t(space), newbytes));
+      char **p = static_cast<char **>(mem_calloc(size_t(space), sizeof(char *)));
+      char *b = prob_alloc_n<char>(sz);
+      if (!p || !b) {
+        mem_free(&p);
+        mem_free(&b);
+        return 1001;
+      }
+      *names = p;
+      *store = b;
+      *storesize = sz;
+      *needed = newbytes;
+      return 0;
+    }
+  }
+  int64_t used = store_used(count, *names, *store);
+  if (used > INT64_MAX - newbytes) return 1810;
+  if (*storesize < used + newbytes) {
+    // Pack the names to the start of the store, in index order.
+    char *b = prob_alloc_n<char>(*storesize);
+    if (!b) return 1001;
+    char *q = b;
+    for (int64_t i = 0; i < count; ++i) {
+      size_t l = std::strlen((*names)[i]) + 1;
+      std::memcpy(q, (*names)[i], l);
+      (*names)[i] = q;
+      q += l;
+    }
+    mem_free(store);
+    *store = b;
+    used = q - b;
+    detclock_charge(env_clock(env), uint64_t(used) + 1);
+  }
+  *needed = used + newbytes;
+  return 0;
+}
+
+}  // namespace
+
+int rw_expand_column_storage(vntenv *env, vntlp *lp, int64_t addcols, int64_t addrows, int64_t addranged,
+                             int64_t addnz, const char *const *colnames, const char *const *rownames,
+                             const char *ctypes) {
+  lpdata *d = lp->lpdata;
+  if (addcols < 0 || addrows < 0 || addranged < 0 || addnz < 0) return 1003;
+  int64_t C = d->ncolsext, R = d->nrows, r = addranged;
+  // Nonzeros: compact first when the room after the last column is short.
+  int64_t used = 0;
+  for (int64_t j = 0; j < C; ++j) used = std::max(used, d->matbeg[j] + int64_t(d->matcnt[j]));
+  if (addnz > INT64_MAX - used || r > INT64_MAX - used - addnz) return 1810;
+  if (C > 0 && d->nzspace < used + addnz + r) {
+    rw_compact_columns(d, env_clock(env));
+    used = C > 0 ? d->matbeg[C - 1] + d->matcnt[C - 1] : 0;
+  }
+  int64_t colbytes = d->colnamestoresize, rowbytes = d->rownamestoresize;
+  if (colnames && addcols > 0) {
+    int st = prepare_names(env, d->ncols, d->colspace, &d->colname, &d->colnamestore, &d->colnamestoresize,
+                           &d->colnamenum, 'x', addcols, colnames, &colbytes);
+    if (st) return st;
+  }
+  if (rownames && addrows > 0) {
+    int st = prepare_names(env, d->nrows, d->rowspace, &d->rowname, &d->rownamestore, &d->rownamestoresize,
+                           &d->rownamenum, 'c', addrows, rownames, &rowbytes);
+    if (st) return st;
+  }
+  if (r > 0 && !d->rngval) {
+    d->rngval = static_cast<double *>(mem_calloc(size_t(d->rowspace), sizeof(double)));
+    if (!d->rngval) return 1001;
+  }
+  if (ctypes && !d->ctype) {
+    d->ctype = prob_alloc_n<char>(d->colspace);
+    if (!d->ctype) return 1001;
+    std::memset(d->ctype, 'C', size_t(d->colspace));
+  }
+  if (addcols > INT64_MAX - C - r || addrows > INT64_MAX - R) return 1810;
+  int64_t cols = C + addcols + r, rows = R + addrows, nz = used + addnz + r;
+  if (rows > INT_MAX || cols > INT_MAX) return 1810;
+  return rw_expand_row_storage(env, lp, cols, rows, nz, colbytes, rowbytes, 1);
 }
 
 void rw_compact_columns(lpdata *d, detclock *clock) {
@@ -196,13 +306,13 @@ int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsens
                    const double *rhs, const char *sense, const int64_t *matbeg, const int32_t *matcnt,
                    const int32_t *matind, const double *matval, const double *lb, const double *ub,
                    const double *rngval, const char *const *colname, const char *const *rowname, int mode) {
-  int st = env_check_handles(env, nullptr);
+  int st = env_check_handles(env, lp);
   if (st) return st;
   if (!prob_is_valid(lp)) return 1009;
   if (!prob_is_not_fixed(lp)) return 1023;
   if (numcols < 0 || numrows < 0) return 1003;
   if (!obj || !rhs || !sense || !matbeg || !matcnt || !matind || !matval || !lb || !ub) return 1004;
-  if (param_get_intval(env, k_param_datacheck)) {
+  if (param_get_intval(env, VNT_PARAM_DATACHECK)) {
     if ((st = prob_check_objsense(objsense)) || (st = prob_check_doubles(env, numcols, obj)) ||
         (st = prob_check_doubles(env, numrows, rhs)) || (st = prob_check_senses(env, numrows, sense)) ||
         (st = prob_check_range_given(env, numrows, sense, rngval)) ||
@@ -237,9 +347,9 @@ int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsens
   if (needrows < 1) needrows = 1;
   if (neednz < 1) neednz = 1;
   bool exact = mode == PROB_COPY_EXACT;
-  int64_t sparerows = exact ? 0 : param_get_intval(env, PROB_HPARAM_SPAREROWS);
-  int64_t sparecols = exact ? 0 : param_get_intval(env, PROB_HPARAM_SPARECOLS);
-  int64_t sparenz = exact ? 0 : param_get_intval(env, PROB_HPARAM_SPARENZ);
+  int64_t sparerows = exact ? 0 : param_get_intval(env, PRM_h1046);
+  int64_t sparecols = exact ? 0 : param_get_intval(env, PRM_h1047);
+  int64_t sparenz = exact ? 0 : param_get_intval(env, PRM_h1048);
   int32_t colcap = d->colspace >= needcols ? d->colspace : rw_grow_count(needcols, 0, sparecols);
   int32_t rowcap = d->rowspace >= needrows ? d->rowspace : rw_grow_count(needrows, 0, sparerows);
   int64_t nzcap = d->nzspace >= neednz ? d->nzspace : rw_grow_nonzeros(neednz, 0, sparenz);

@@ -298,7 +298,7 @@ int prob_grow_basis_arrays(lpbasis *b, int oldcols, int oldrows, int newcols, in
 }
 
 void prob_refactor_interval(const vntenv *env, int *interval, int *automatic) {
-  int64_t v = param_get_intval(env, 1031);
+  int64_t v = param_get_intval(env, VNT_PARAM_REINV);
   if (v != 0) {
     if (interval) *interval = int(v - 1);
     if (automatic) *automatic = 0;

@@ -855,12 +855,17 @@ int lp_bound_line(lpreader &r) {
   if (r.cc(c) & LPC_NAMESTART) {
     size_t s = firstsense(0);
     if (s == n) {
-      if (n >= 4 && word_is(t + n - 4, 4, "FREE")) {
+      if (n > 4 && word_is(t + n - 4, 4, "FREE")) {
         std::snprintf(buf, sizeof buf, "%.*s", int(std::min<size_t>(n - 4, 255)), t);
         int32_t j;
         if (column(buf, &j) && ((st = lp_add_bound(r, j, 'L', -RW_INFBOUND)) || (st = lp_add_bound(r, j, 'U', RW_INFBOUND))))
           return r.status = st, st;
         return 0;
+      }
+      if (n == 4 && word_is(t, 4, "FREE")) {
+        // "free" alone names no column.
+        int32_t j;
+        if (!column(t, &j)) return 0;
       }
       return rw_print_error(r.env, 1621, r.ln()), r.status = -1621, -1621;
     }

@@ -24,7 +24,7 @@ class ProbEnv : public ::testing::Test {
   }
   static void collect(void *handle, const char *msg) { static_cast<std::vector<std::string> *>(handle)->push_back(msg); }
   // Turns the data-check parameter on; false when it cannot be set here.
-  bool datacheck_on() { return param_set_intval(env, 1056, 1) == 0 && param_get_intval(env, 1056) == 1; }
+  bool datacheck_on() { return param_set_intval(env, VNT_PARAM_DATACHECK, 1) == 0 && param_get_intval(env, VNT_PARAM_DATACHECK) == 1; }
 
   VNTENVptr env = nullptr;
   std::vector<std::string> errors;

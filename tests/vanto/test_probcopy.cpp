@@ -4,6 +4,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "mem.h"
 #include "predicates.h"
@@ -240,7 +241,7 @@ TEST_F(Copy, DataChecksWhenTheParameterIsOn) {
   ASSERT_EQ(load(), 0);
   if (!datacheck_on()) GTEST_SKIP() << "data-check parameter not available";
   std::string before = snapshot(lp);
-  const double nan_obj[] = {kNaN}, inf_ub[] = {kInf}, one[] = {1}, zero[] = {0};
+  const double nan_obj[] = {kNaN}, inf_ub[] = {kInf}, one[] = {1}, zero[] = {0}, two[] = {1, 1};
   const int beg[] = {0}, cnt[] = {1}, ind[] = {0};
   const int dupbeg[] = {0}, dupcnt[] = {2}, dupind[] = {0, 0};
   const double dupval[] = {1, 1};
@@ -252,7 +253,7 @@ TEST_F(Copy, DataChecksWhenTheParameterIsOn) {
       {"NaN", VNTcopylp(env, lp, 1, 1, 1, nan_obj, one, "L", beg, cnt, ind, one, zero, one, nullptr)},
       {"sense", VNTcopylp(env, lp, 1, 1, 1, one, one, "X", beg, cnt, ind, one, zero, one, nullptr)},
       {"range", VNTcopylp(env, lp, 1, 1, 1, one, one, "R", beg, cnt, ind, one, zero, one, nullptr)},
-      {"duplicate", VNTcopylp(env, lp, 1, 2, 1, one, one, "LL", dupbeg, dupcnt, dupind, dupval, zero, one, nullptr)},
+      {"duplicate", VNTcopylp(env, lp, 1, 2, 1, one, two, "LL", dupbeg, dupcnt, dupind, dupval, zero, one, nullptr)},
       {"infinity", VNTcopylp(env, lp, 1, 1, 1, one, one, "L", beg, cnt, ind, one, zero, inf_ub, nullptr)},
   };
   const int want[] = {1003, 1225, 1215, 1003, 1222, 1233};
@@ -299,6 +300,57 @@ TEST_F(Copy, GrowingCapacityRebasesNamesAndFailsAtomically) {
   EXPECT_STREQ(d->colname[1], "y");
   EXPECT_STREQ(d->rowname[0], "r1");
   EXPECT_EQ(prob_grow_capacity(env, lp, 0, 1, 1, 0, 0), 9021);
+}
+
+// n columns with capacity exactly n.
+void load_exact(VNTENVptr env, vntlp *lp, int n) {
+  std::vector<double> z(size_t(n), 0.0), one(size_t(n), 1.0);
+  std::vector<int64_t> beg(size_t(n), 0);
+  std::vector<int32_t> cnt(size_t(n), 0);
+  const double rhs[1] = {0};
+  const int32_t ind[1] = {0};
+  ASSERT_EQ(prob_copy_core(env, lp, n, 1, 1, z.data(), rhs, "L", beg.data(), cnt.data(), ind, z.data(), z.data(),
+                           one.data(), nullptr, nullptr, nullptr, PROB_COPY_EXACT),
+            0);
+}
+
+TEST_F(Copy, AddingColumnsGrowsGeometrically) {
+  load_exact(env, lp, 1000);
+  ASSERT_EQ(lp->lpdata->colspace, 1000);
+  ASSERT_EQ(rw_expand_column_storage(env, lp, 1, 0, 0, 0, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(lp->lpdata->colspace, 1201);
+  load_exact(env, lp, 10);
+  ASSERT_EQ(lp->lpdata->colspace, 1201);  // capacities never shrink
+  int st = 0;
+  vntlp *small = prob_create_named(env, &st, "s");
+  load_exact(env, small, 10);
+  ASSERT_EQ(small->lpdata->colspace, 10);
+  ASSERT_EQ(rw_expand_column_storage(env, small, 1, 0, 0, 0, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(small->lpdata->colspace, 111);
+  // Fits: nothing changes.
+  ASSERT_EQ(rw_expand_column_storage(env, small, 100, 0, 0, 0, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(small->lpdata->colspace, 111);
+  prob_free(env, &small);
+}
+
+TEST_F(Copy, NamedAdditionsNameTheExistingColumnsFirst) {
+  load_exact(env, lp, 3);
+  ASSERT_EQ(lp->lpdata->colspace, 3);
+  const char *names[] = {"new1", "new2"};
+  const char ct[] = {'I', 'C'};
+  ASSERT_EQ(rw_expand_column_storage(env, lp, 2, 0, 1, 4, names, nullptr, ct), 0);
+  const lpdata *d = lp->lpdata;
+  ASSERT_NE(d->colname, nullptr);
+  EXPECT_STREQ(d->colname[0], "x1");
+  EXPECT_STREQ(d->colname[2], "x3");
+  EXPECT_EQ(d->colnamenum, 3);
+  ASSERT_NE(d->ctype, nullptr);
+  EXPECT_EQ(d->ctype[2], 'C');
+  ASSERT_NE(d->rngval, nullptr);
+  EXPECT_GE(d->colspace, 3 + 2 + 1);
+  EXPECT_GE(d->nzspace, 4 + 1);
+  EXPECT_GE(d->colnamestoresize, 9 + 10);
+  EXPECT_EQ(rw_expand_column_storage(env, lp, 1, INT32_MAX, 0, 0, nullptr, nullptr, nullptr), 1810);
 }
 
 TEST_F(Copy, CompactAndFind) {

@@ -87,6 +87,11 @@ TEST_F(RwTest, LpKeywords) {
   ASSERT_EQ(read("k.lp", "min\n x\nst\n c: x >= 1\n"), 0);
   EXPECT_EQ(warnings, "Warning: 'End' missing.\n");
   EXPECT_EQ(m.nrows, 1);
+  // A first line of one byte (found by fuzzing: the long-line buffer was
+  // one byte short).
+  ASSERT_EQ(read("k.lp", "\nmin\n x\nend\n"), 0);
+  EXPECT_EQ(m.ncols, 1);
+  EXPECT_EQ(read("k.lp", "M"), 1436);
   // Only a sense keyword and End: empty model.
   ASSERT_EQ(read("k.lp", "minimize\nend\n"), 0);
   EXPECT_EQ(m.ncols, 0);
@@ -289,6 +294,12 @@ TEST_F(RwTest, LpBoundsAndTypes) {
   EXPECT_EQ(count(warnings, "Warning, line 12: Possible sense conflict.\n"), 1);
   EXPECT_EQ(count(warnings, "Warning, line 13: Name 'elephant' does not exist.\n"), 1);
   EXPECT_EQ(count(warnings, "'1y' not valid identifier.\n"), 1);
+  // x free, X FREE, xFree; "free" alone is an unknown name.
+  ASSERT_EQ(read("b.lp", "min\n x + X\nst\n x + X >= 0\nbounds\n x free\n X FREE\n free\nend\n"), 0) << errors;
+  EXPECT_EQ(m.lb[0], -1e20);
+  EXPECT_EQ(m.lb[1], -1e20);
+  EXPECT_EQ(m.ub[1], 1e20);
+  EXPECT_EQ(count(warnings, "Name 'free' does not exist"), 1);
   // An integer column without bounds from the file is binary.
   ASSERT_EQ(read("b.lp", "min\n x\nst\n x >= 0\nint\n x\nend\n"), 0);
   EXPECT_EQ(ctype(0), 'B');

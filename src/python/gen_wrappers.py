@@ -1,0 +1,428 @@
+#!/usr/bin/env python3
+"""Writes the wrapper source of the Python module from its declaration table.
+
+    gen_wrappers.py DECL_FILE OUT_DIR HEADER...
+
+    gen_wrappers.py --extra=MORE_DECL ...   (test builds: further rows)
+
+DECL_FILE is vanto_decl.py; OUT_DIR receives vanto_raw_wrap.c (type table,
+constants, class functions, wrappers, method table) and py_types.h (the index
+of each type record). The HEADERs are the library's public headers: the
+values of the constants are taken from their macros, and a constant that the
+headers do not define is left out (and counted in the report line).
+"""
+import os
+import re
+import sys
+
+# Output conversions other than out_fixed_string stand for several C
+# parameters: the runtime's py_out_<kind>_t record and the fields passed.
+OUT_LISTS = {
+    "out_string": "buf, space, surplus",
+    "out_char_range": "buf, begin, end",
+    "out_string_list": "names, store, space, surplus, begin, end",
+    "out_sparse": "nzcnt, beg, ind, val, space, surplus, begin, end",
+}
+ARG_CONVS = ("handle", "slot", "int", "long", "size", "double", "cstring", "string",
+             "string_list", "object", "address", "out_fixed_string") + tuple(OUT_LISTS)
+RESULTS = ("status", "count64", "text", "handle", "none")
+
+
+class DeclError(Exception):
+    pass
+
+
+def load_decl(path):
+    ns = {}
+    with open(path) as f:
+        exec(compile(f.read(), path, "exec"), ns)
+    return ns
+
+
+def all_types(decl):
+    """Every type record as (name, spellings, accepted), sorted by name bytes."""
+    recs = [(n, s, tuple(a)) for n, s, a in decl["TYPES"]]
+    for base, spellings in decl["COMPANION_BASES"]:
+        recs.append((base, spellings, (base + "Ptr", base + "Array")))
+        recs.append((base + "Ptr", "", ()))
+        recs.append((base + "Array", "", ()))
+    recs.sort(key=lambda r: r[0].encode("ascii"))
+    names = [r[0] for r in recs]
+    if len(set(names)) != len(names):
+        raise DeclError("duplicate type record")
+    for _, _, acc in recs:
+        for a in acc:
+            if a not in names:
+                raise DeclError("accepted type %s has no record" % a)
+    return recs
+
+
+def class_functions(cls):
+    name, kind = cls[0], cls[1]
+    if kind == "ptr":
+        return [("new_" + name, "new"), ("delete_" + name, "delete"), (name + "_assign", "assign"),
+                (name + "_value", "value"), (name + "_cast", "cast"),
+                (name + "_frompointer", "frompointer"), (name + "_swigregister", "register")]
+    return [("new_" + name, "new"), ("delete_" + name, "delete"), (name + "___getitem__", "getitem"),
+            (name + "___setitem__", "setitem"), (name + "_cast", "cast"),
+            (name + "_frompointer", "frompointer"), (name + "_swigregister", "register")]
+
+
+def parse_headers(paths):
+    """Object-like macros of the headers whose names begin with VNT."""
+    macros = {}
+    rx = re.compile(r"^\s*#\s*define\s+(VNT\w*)(\(?)\s*(.*?)\s*(/\*.*)?$")
+    for p in paths:
+        with open(p) as f:
+            for line in f:
+                m = rx.match(line)
+                if m and not m.group(2) and m.group(3):
+                    macros[m.group(1)] = m.group(3)
+    return macros
+
+
+def c_string(s):
+    return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def check_format(row):
+    name, entry, fmt, args, result, gil = row
+    if ":" not in fmt or fmt.split(":", 1)[1] != name:
+        raise DeclError("%s: format %r must end with ':%s'" % (name, fmt, name))
+    units = fmt.split(":", 1)[0].replace("|", "")
+    if units != "O" * len(args):
+        raise DeclError("%s: format %r needs one O per argument (%d)" % (name, fmt, len(args)))
+    for conv, label, ctype in args:
+        if conv.split()[0] not in ARG_CONVS:
+            raise DeclError("%s: unknown conversion %r" % (name, conv))
+    if result.split()[0] not in RESULTS:
+        raise DeclError("%s: unknown result %r" % (name, result))
+    if gil not in ("release", "hold"):
+        raise DeclError("%s: GIL column must be release or hold" % name)
+
+
+def gen_wrapper(row, type_index):
+    name, entry, fmt, args, result, gil = row
+    check_format(row)
+
+    def tref(t):
+        if t not in type_index:
+            raise DeclError("%s: unknown type %s" % (name, t))
+        return "py_types[PYT_%s]" % t
+
+    out = []
+    w = out.append
+    n = len(args)
+    w("static PyObject *w_%s(PyObject *self, PyObject *args) {" % name)
+    w("  (void)self;")
+    w("  PyGILState_STATE gs = PyGILState_Ensure();")
+    w("  py_frame fr;")
+    w("  py_frame_init(&fr);")
+    w("  PyObject *res = NULL;")
+    if n:
+        w("  int r = 0;")
+        w("  PyObject *o[%d] = {%s};" % (n, ", ".join(["NULL"] * n)))
+    decls, convs, calls, after, checks, pre = [], [], [], [], [], []
+    for i, (conv, label, ctype) in enumerate(args):
+        parts = conv.split()
+        counted = [p for p in parts if p.startswith("n=")]
+        pinned = [p for p in parts if p.startswith("pin=")]
+        unpins = "unpins" in parts
+        parts = [p for p in parts if not p.startswith("n=") and not p.startswith("pin=") and p != "unpins"]
+        kind = parts[0]
+        if pinned:
+            # The library keeps this address: hold its block while registered.
+            k = int(pinned[0][4:]) - 1
+            if kind != "handle" or not (0 <= k < n) or not args[k][0].startswith("handle"):
+                raise DeclError("%s: pin= needs a handle argument and an owner handle" % name)
+            after.append("  if (rv == 0 && py_pin_set(%s, a%d, o[%d]) < 0) {\n    Py_CLEAR(res);\n    goto done;\n  }"
+                         % (c_string(name), k, i))
+        if unpins:
+            # Closing the owner ends what the library kept for it.
+            if kind != "slot":
+                raise DeclError("%s: unpins needs a slot argument" % name)
+            pre.append("  void *owner%d = a%d ? *(void **)a%d : NULL;" % (i, i, i))
+            after.append("  if (rv == 0 && owner%d) py_pin_drop_owner(owner%d);" % (i, i))
+        if counted:
+            k = int(counted[0][2:]) - 1
+            if kind not in ("address", "handle", "string", "string_list") or not (0 <= k < n) or args[k][0] != "int":
+                raise DeclError("%s: n= needs an address, handle, string or string_list and an int argument" % name)
+            have = {"address": "na%d" % i, "handle": "na%d" % i,
+                    "string": "strlen(a%d)" % i,
+                    "string_list": "(size_t)PyList_GET_SIZE(o[%d])" % i}[kind]
+            # A block, string or list shorter than its count would be read past
+            # its end; a null one (0, "", []) is the entry's to answer.
+            checks.append("  if (a%d && a%d > 0 && (size_t)a%d > %s) {\n    py_raise_conv(PY_ERR_INDEX, %s, %s, %s);\n    goto done;\n  }"
+                          % (i, k, k, have, c_string(name), c_string(label), c_string(ctype)))
+        a = "a%d" % i
+        fail = ("  if (r) {\n    if (r != PY_ERR_RAISED) py_raise_conv(r, %s, %s, %s);\n    goto done;\n  }"
+                % (c_string(name), c_string(label), c_string(ctype)))
+        if kind == "handle" and counted:
+            decls.append("  void *%s = NULL;\n  size_t n%s = 0;" % (a, a))
+            convs.append("  r = py_in_handle_n(o[%d], %s, &%s, &n%s);" % (i, tref(parts[1]), a, a))
+        elif kind == "handle":
+            decls.append("  void *%s = NULL;" % a)
+            convs.append("  r = py_in_handle(o[%d], %s, &%s);" % (i, tref(parts[1]), a))
+        elif kind == "slot":
+            decls.append("  void *%s = NULL;" % a)
+            convs.append("  {\n    py_type_info *const acc[] = {%s, NULL};\n    r = py_in_slot(o[%d], acc, &%s);\n  }"
+                         % (", ".join(tref(t) for t in parts[1:]), i, a))
+        elif kind == "int":
+            decls.append("  int %s = 0;" % a)
+            convs.append("  r = py_in_int(o[%d], &%s);" % (i, a))
+        elif kind == "long":
+            decls.append("  long long %s = 0;" % a)
+            convs.append("  r = py_in_long(o[%d], &%s);" % (i, a))
+        elif kind == "size":
+            decls.append("  size_t %s = 0;" % a)
+            convs.append("  r = py_in_size(o[%d], &%s);" % (i, a))
+        elif kind == "double":
+            decls.append("  double %s = 0;" % a)
+            convs.append("  r = py_in_double(o[%d], &%s);" % (i, a))
+        elif kind == "cstring":
+            decls.append("  const char *%s = NULL;" % a)
+            convs.append("  r = py_in_cstring(&fr, o[%d], %s, &%s);" % (i, tref("_p_char"), a))
+        elif kind == "string":
+            decls.append("  const char *%s = NULL;" % a)
+            convs.append("  r = py_in_string(&fr, o[%d], &%s);" % (i, a))
+        elif kind == "string_list":
+            decls.append("  char **%s = NULL;" % a)
+            convs.append("  r = py_in_string_list(&fr, o[%d], &%s);" % (i, a))
+        elif kind == "object":
+            decls.append("  void *%s = NULL;" % a)
+            convs.append("  r = py_in_object(o[%d], &%s);" % (i, a))
+        elif kind == "address":
+            if parts[1] not in ("i", "d"):
+                raise DeclError("%s: address kind must be i or d" % name)
+            decls.append("  void *%s = NULL;\n  size_t n%s = 0;" % (a, a))
+            convs.append("  r = py_in_address(o[%d], '%s', &%s, &n%s);\n  (void)n%s;" % (i, parts[1], a, a, a))
+        elif kind == "out_fixed_string":
+            size = int(parts[1])
+            decls.append("  char *%s = NULL;" % a)
+            convs.append("  r = py_out_fixed_string_prep(&fr, o[%d], %d, &%s);" % (i, size, a))
+            after.append("  if (py_out_fixed_string_fill(o[%d], %s, %d) < 0) {\n    Py_CLEAR(res);\n    goto done;\n  }"
+                         % (i, a, size))
+        elif kind in OUT_LISTS:
+            decls.append("  py_%s_t %s;" % (kind, a))
+            convs.append("  r = py_%s_prep(&fr, o[%d], &%s);" % (kind, i, a))
+            status = "rv" if result.split()[0] == "status" else "0"
+            after.append("  if (py_%s_fill(o[%d], &%s, %s) < 0) {\n    Py_CLEAR(res);\n    goto done;\n  }"
+                         % (kind, i, a, status))
+            convs.append(fail)
+            calls.extend("%s.%s" % (a, f.strip()) for f in OUT_LISTS[kind].split(","))
+            continue
+        convs.append(fail)
+        calls.append(a)
+    decl_at = len(out)
+    if n:
+        w("  if (!PyArg_ParseTuple(args, %s, %s)) goto done;"
+          % (c_string(fmt), ", ".join("&o[%d]" % i for i in range(n))))
+    else:
+        w("  if (!PyArg_ParseTuple(args, %s)) goto done;" % c_string(fmt))
+    out.extend(convs)
+    out.extend(checks)
+    out.extend(pre)
+    rkind = result.split()[0]
+    rdecl = {"status": "int", "count64": "long long", "text": "const char *", "handle": "void *"}
+    call = "%s(%s)" % (entry, ", ".join(calls))
+    if rkind != "none":
+        decls.append("  %s rv;" % rdecl[rkind])
+    w("  {")
+    if gil == "release":
+        w("    PyThreadState *ts = PyEval_SaveThread();")
+    w("    %s%s;" % ("" if rkind == "none" else "rv = ", call))
+    if gil == "release":
+        w("    PyEval_RestoreThread(ts);")
+    w("  }")
+    if rkind == "status":
+        w("  res = py_int_from_long(rv);")
+    elif rkind == "count64":
+        w("  res = PyLong_FromLongLong(rv);")
+    elif rkind == "text":
+        w("  res = py_ret_text(rv);")
+    elif rkind == "handle":
+        w("  res = py_ret_handle(rv, %s);" % tref(result.split()[1]))
+    else:
+        w("  Py_INCREF(Py_None);\n  res = Py_None;")
+    w("  if (!res) goto done;")
+    out.extend(after)
+    out[decl_at:decl_at] = decls
+    w("done:")
+    w("  py_frame_free(&fr);")
+    w("  PyGILState_Release(gs);")
+    w("  return res;")
+    w("}")
+    return "\n".join(out)
+
+
+def generate(decl, macros):
+    recs = all_types(decl)
+    type_index = dict((r[0], i) for i, r in enumerate(recs))
+    order = decl["METHOD_ORDER"]
+    if len(set(order)) != len(order):
+        raise DeclError("METHOD_ORDER names a function twice")
+
+    # Functions offered by the table, by Python name: (C function, flags).
+    offered = {}
+
+    def offer(pyname, cfunc, flags):
+        if pyname in offered:
+            raise DeclError("%s is declared twice" % pyname)
+        if pyname not in order:
+            raise DeclError("%s is not in METHOD_ORDER" % pyname)
+        offered[pyname] = (cfunc, flags)
+
+    h = []  # py_types.h
+    h.append("/* Generated by gen_wrappers.py from vanto_decl.py; do not edit. */")
+    h.append("#ifndef VANTO_PY_TYPES_H\n#define VANTO_PY_TYPES_H")
+    h.append("enum {")
+    for i, r in enumerate(recs):
+        h.append("  PYT_%s = %d," % (r[0], i))
+    h.append("  PY_NTYPES = %d\n};" % len(recs))
+    h.append("#endif")
+
+    c = []
+    w = c.append
+    w("/* Generated by gen_wrappers.py from vanto_decl.py; do not edit. */")
+    w('#include "pyrt.h"')
+    w('#include "py_types.h"')
+    for inc in decl.get("EXTRA_INCLUDES", []):
+        w("#include %s" % c_string(inc))
+    w("")
+    w("/* ---- type table ---- */")
+    w("static py_type_info py_ti[%d] = {" % len(recs))
+    for n, s, _ in recs:
+        w("    {%s, %s, NULL, NULL, 0}," % (c_string(n), c_string(s)))
+    w("};")
+    for i, (n, s, acc) in enumerate(recs):
+        items = ["{&py_ti[%d], NULL, NULL}" % type_index[a] for a in acc]
+        items.append("{NULL, NULL, NULL}")
+        w("static py_cast_info py_ci_%d[] = {%s};" % (i, ", ".join(items)))
+    w("static py_type_info *py_type_initial[%d] = {%s};"
+      % (len(recs), ", ".join("&py_ti[%d]" % i for i in range(len(recs)))))
+    w("static py_cast_info *py_cast_initial[%d] = {%s};"
+      % (len(recs), ", ".join("py_ci_%d" % i for i in range(len(recs)))))
+    w("py_type_info *py_types[%d];" % (len(recs) + 1))
+    w("py_module_info py_module_record = {py_types, %d, NULL, py_type_initial, py_cast_initial, NULL};"
+      % len(recs))
+    w("")
+
+    # Constants: the values come from the header macros themselves.
+    consts = decl["CONSTANTS"]
+    pairs = list(zip(consts[0::2], consts[1::2]))
+    names = [p[0] for p in pairs]
+    if len(set(names)) != len(names):
+        raise DeclError("a constant is declared twice")
+    present = [(n, k) for n, k in pairs if n in macros]
+    w("/* ---- constants: %d of the %d declared names are defined by the headers ---- */"
+      % (len(present), len(pairs)))
+    w("static int py_put(PyObject *d, const char *name, PyObject *v) {")
+    w("  if (!v) return -1;")
+    w("  int r = PyDict_SetItemString(d, name, v);")
+    w("  Py_DECREF(v);")
+    w("  return r;")
+    w("}")
+    w("int py_add_constants(PyObject *d) {")
+    w("  int r = 0;")
+    for n, k in present:
+        if k == "int":
+            expr = "py_int_from_long((long)(%s))" % n
+        elif k == "float":
+            expr = "PyFloat_FromDouble((double)(%s))" % n
+        elif k == "str":
+            if macros[n].startswith('"'):
+                expr = "py_text_from_bytes(%s, 1)" % n
+            else:
+                expr = "py_text_from_bytes((const char[]){(char)(%s)}, 1)" % n
+        else:
+            raise DeclError("constant %s: unknown kind %s" % (n, k))
+        w("  r |= py_put(d, %s, %s);" % (c_string(n), expr))
+    w("  return r ? -1 : 0;")
+    w("}")
+    w("")
+
+    # Classes.
+    w("/* ---- pointer and array classes ---- */")
+    elem = {"int": ("PY_ELEM_INT", "sizeof(int)"), "long": ("PY_ELEM_LONG", "sizeof(long long)"),
+            "double": ("PY_ELEM_DOUBLE", "sizeof(double)"), "handle": ("PY_ELEM_HANDLE", "sizeof(void *)")}
+    for cls in decl["CLASSES"]:
+        name, kind, ekind, ectype, held, cast_ty, fp = cls
+        fp_label, fp_ctype, fp_accept = fp
+        for t in (cast_ty,) + tuple(fp_accept) + ((held,) if held else ()):
+            if t not in type_index:
+                raise DeclError("class %s: unknown type %s" % (name, t))
+        self_ty = "_p_" + name
+        if self_ty not in type_index:
+            raise DeclError("class %s: no type record %s" % (name, self_ty))
+        w("static const int py_fp_%s[] = {%s, -1};" % (name, ", ".join("PYT_%s" % t for t in fp_accept)))
+        w("static const py_class_desc py_cls_%s = {%s, %s, %d, %s, PYT_%s, PYT_%s, %s, %s, %s, %s, %s, py_fp_%s};"
+          % (name, c_string(name), elem[ekind][0], kind == "array", elem[ekind][1], self_ty, cast_ty,
+             ("PYT_" + held) if held else "-1", c_string(name + " *"), c_string(ectype),
+             c_string(fp_label), c_string(fp_ctype), name))
+        for pyname, op in class_functions(cls):
+            cf = "c_" + pyname
+            w("static PyObject *%s(PyObject *self, PyObject *args) {\n  (void)self;\n  return py_cls_%s(&py_cls_%s, args);\n}"
+              % (cf, op, name))
+            offer(pyname, cf, "METH_VARARGS")
+    w("")
+
+    for pyname, cfunc, conv in decl["NATIVE"]:
+        offer(pyname, cfunc, "METH_O" if conv == "O" else "METH_VARARGS")
+
+    w("/* ---- wrappers ---- */")
+    for row in decl["WRAPPERS"]:
+        w(gen_wrapper(row, type_index))
+        offer(row[0], "w_" + row[0], "METH_VARARGS")
+    w("")
+
+    w("/* ---- method table, in the order of METHOD_ORDER ---- */")
+    w("PyMethodDef py_methods[] = {")
+    count = 0
+    for pyname in order:
+        if pyname in offered:
+            cf, flags = offered[pyname]
+            w("    {%s, (PyCFunction)(void (*)(void))%s, %s, NULL}," % (c_string(pyname), cf, flags))
+            count += 1
+    w("    {NULL, NULL, 0, NULL}};")
+    report = ("py1013 module: %d of %d functions, %d of %d constants, %d types; header macros not declared: %s"
+              % (count, len(order), len(present), len(pairs), len(recs),
+                 ", ".join(sorted(m for m in macros if m not in names)) or "none"))
+    return "\n".join(c) + "\n", "\n".join(h) + "\n", report
+
+
+def write_file(path, text):
+    # Always rewritten: the build compares the output's time with its inputs.
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def main(argv):
+    extra = [a for a in argv[1:] if a.startswith("--extra=")]
+    argv = [a for a in argv if not a.startswith("--extra=")]
+    if len(argv) < 3:
+        sys.stderr.write(__doc__)
+        return 2
+    decl = load_decl(argv[1])
+    for e in extra:
+        # Further rows for a test build: their names follow the method table
+        # and their C entries are declared by the file's EXTRA_INCLUDE.
+        more = load_decl(e[len("--extra="):])
+        decl["WRAPPERS"] = list(decl["WRAPPERS"]) + list(more["WRAPPERS"])
+        decl["METHOD_ORDER"] = list(decl["METHOD_ORDER"]) + [r[0] for r in more["WRAPPERS"]]
+        decl.setdefault("EXTRA_INCLUDES", []).append(more["EXTRA_INCLUDE"])
+    macros = parse_headers(argv[3:])
+    try:
+        csrc, hsrc, report = generate(decl, macros)
+    except DeclError as e:
+        sys.stderr.write("gen_wrappers.py: %s\n" % e)
+        return 1
+    if not os.path.isdir(argv[2]):
+        os.makedirs(argv[2])
+    write_file(os.path.join(argv[2], "vanto_raw_wrap.c"), csrc)
+    write_file(os.path.join(argv[2], "py_types.h"), hsrc)
+    print(report)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

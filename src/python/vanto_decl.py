@@ -1,0 +1,1602 @@
+# Declaration table of the Python module.
+#
+# One table declares what the module offers; gen_wrappers.py writes the
+# module's wrapper source (autosrc/) from it at build time, and the Python
+# tests read it to check the built module against it. Every later wrapper is
+# one row of WRAPPERS.
+#
+# The file is plain data, readable by Python 2.7 and 3.
+
+# ---------------------------------------------------------------------------
+# The method table, in order. Names without a row below (in CLASSES, NATIVE or
+# WRAPPERS) are skipped until their row is added; a row whose name is not
+# listed here is an error of the generator.
+METHOD_ORDER = """
+SWIG_PyInstanceMethod_New
+lpcallbackfuncwrap
+netcallbackfuncwrap
+tuningcallbackfuncwrap
+infocallbackfuncwrap
+mipcallbackfuncwrap
+branchcallbackfuncwrap
+branchnosolncallbackfuncwrap
+lazyconcallbackfuncwrap
+usercutcallbackfuncwrap
+nodecallbackfuncwrap
+heuristiccallbackfuncwrap
+incumbentcallbackfuncwrap
+solvecallbackfuncwrap
+deletenodecallbackfuncwrap
+setpydel
+messagewrap
+VNTEsetterminatefunc
+setpyterminate
+pyterminatefunc
+unset_py_terminator
+set_py_terminator
+sigint_swap
+set_status_checker
+py_sigint_handler
+intArraytoList
+doubleArraytoList
+safe_GetAttr
+fast_getcallbackinfo
+processbasiccallback
+processbranchcallback
+cb_geterrorstring
+cb_getcolindex
+cb_getrowindex
+cb_getqconstrindex
+cb_getsosindex
+cb_getnumcols
+cb_getnumrows
+cb_getnumqconstrs
+cb_getnumsos
+cb_gettime
+cb_getstat
+cb_solninfo
+cb_primopt
+cb_dualopt
+cb_hybbaropt
+cb_hybnetopt
+cb_copystart
+cb_chgbds
+cb_slackfromx
+cb_qconstrslackfromx
+cb_crushx
+cb_crushpi
+cb_getobj
+cb_getprestat_c
+init_callback_lock
+finit_callback_lock
+cb_struct_env_set
+cb_struct_env_get
+cb_struct_cbdata_set
+cb_struct_cbdata_get
+cb_struct_wherefrom_set
+cb_struct_wherefrom_get
+new_cb_struct
+delete_cb_struct
+cb_struct_swigregister
+get_wherefrom
+convert_to_vntsize
+pack_env_lp_ptr
+Pylolmat_to_CHBmat
+free_CHBmat
+int_list_to_C_array
+double_list_to_C_array
+free_int_C_array
+free_double_C_array
+new_intPtr
+delete_intPtr
+intPtr_assign
+intPtr_value
+intPtr_cast
+intPtr_frompointer
+intPtr_swigregister
+new_vntlongPtr
+delete_vntlongPtr
+vntlongPtr_assign
+vntlongPtr_value
+vntlongPtr_cast
+vntlongPtr_frompointer
+vntlongPtr_swigregister
+new_doublePtr
+delete_doublePtr
+doublePtr_assign
+doublePtr_value
+doublePtr_cast
+doublePtr_frompointer
+doublePtr_swigregister
+new_VNTLPptrPtr
+delete_VNTLPptrPtr
+VNTLPptrPtr_assign
+VNTLPptrPtr_value
+VNTLPptrPtr_cast
+VNTLPptrPtr_frompointer
+VNTLPptrPtr_swigregister
+new_VNTENVptrPtr
+delete_VNTENVptrPtr
+VNTENVptrPtr_assign
+VNTENVptrPtr_value
+VNTENVptrPtr_cast
+VNTENVptrPtr_frompointer
+VNTENVptrPtr_swigregister
+new_VNTCHANNELptrPtr
+delete_VNTCHANNELptrPtr
+VNTCHANNELptrPtr_assign
+VNTCHANNELptrPtr_value
+VNTCHANNELptrPtr_cast
+VNTCHANNELptrPtr_frompointer
+VNTCHANNELptrPtr_swigregister
+new_intArray
+delete_intArray
+intArray___getitem__
+intArray___setitem__
+intArray_cast
+intArray_frompointer
+intArray_swigregister
+new_doubleArray
+delete_doubleArray
+doubleArray___getitem__
+doubleArray___setitem__
+doubleArray_cast
+doubleArray_frompointer
+doubleArray_swigregister
+VNTXcreateprob
+VNTXcloneprob
+VNTXcopylpwnames
+VNTXcopyobjname
+VNTXcopybase
+VNTXcleanup
+VNTXcopystart
+VNTXfreeprob
+VNTXcopynettolp
+VNTNETextract
+VNTXlpopt
+VNTXprimopt
+VNTXdualopt
+VNTXhybnetopt
+VNTXsiftopt
+VNTXpivot
+VNTXsolution
+VNTXsolninfo
+VNTXgetstat
+VNTXgetstatstring
+VNTXgetmethod
+VNTXgetobjval
+VNTXgetx
+VNTXgetax
+VNTXgetpi
+VNTXgetslack
+VNTXgetrowinfeas
+VNTXgetcolinfeas
+VNTXgetdj
+VNTXgetgrad
+VNTXgetijdiv
+VNTXgetbase
+VNTXgetitcnt
+VNTXgetphase1cnt
+VNTXgetsiftitcnt
+VNTXgetsiftphase1cnt
+VNTXgetbaritcnt
+VNTXgetcrossppushcnt
+VNTXgetcrosspexchcnt
+VNTXgetcrossdpushcnt
+VNTXgetcrossdexchcnt
+VNTXgetpsbcnt
+VNTXgetdsbcnt
+VNTXgetdblquality
+VNTXgetsolnpooldblquality
+VNTXgetintquality
+VNTXgetsolnpoolintquality
+VNTXrhssa
+VNTXboundsa
+VNTXobjsa
+VNTXrefineconflict
+VNTXgetconflict
+VNTXrefineconflictext
+VNTXgetconflictext
+VNTXclpwrite
+VNTXfeasopt
+VNTXfeasoptext
+VNTXnewrows
+VNTXaddrows
+VNTXnewcols
+VNTXaddcols
+VNTXdelrows
+VNTXdelsetrows
+VNTXdelcols
+VNTXdelsetcols
+VNTXchgrowname
+VNTXchgcolname
+VNTXdelnames
+VNTXchgprobname
+VNTXchgcoef
+VNTXchgcoeflist
+VNTXchgbds
+VNTXchgobj
+VNTXchgrhs
+VNTXchgrngval
+VNTXchgsense
+VNTXchgobjsen
+VNTXchgprobtype
+VNTXchgprobtypesolnpool
+VNTXcompletelp
+VNTXpreaddrows
+VNTXprechgobj
+VNTXgetnumcols
+VNTXgetnumrows
+VNTXgetnumnz
+VNTXgetobjsen
+VNTXgetobj
+VNTXgetrhs
+VNTXgetsense
+VNTXgetcols
+VNTXgetrows
+VNTXgetlb
+VNTXgetub
+VNTXgetrngval
+VNTXgetprobname
+VNTXgetobjname
+VNTXgetcolname
+VNTXgetrowname
+VNTXgetcoef
+VNTXgetrowindex
+VNTXgetcolindex
+VNTXgetprobtype
+VNTXreadcopyprob
+VNTXreadcopybase
+VNTXreadcopysol
+VNTXwriteprob
+VNTXmbasewrite
+VNTXsolwrite
+VNTXsolwritesolnpool
+VNTXsolwritesolnpoolall
+VNTXembwrite
+VNTXdperwrite
+VNTXpperwrite
+VNTXpreslvwrite
+VNTXdualwrite
+VNTXsetintparam
+VNTXsetlongparam
+VNTXsetdblparam
+VNTXsetstrparam
+VNTXgetintparam
+VNTXgetlongparam
+VNTXgetdblparam
+VNTXgetstrparam
+VNTXinfointparam
+VNTXinfolongparam
+VNTXinfodblparam
+VNTXinfostrparam
+VNTXgetparamname
+VNTXgetparamnum
+VNTXgetparamtype
+VNTXreadcopyparam
+VNTXwriteparam
+VNTXgetchgparam
+VNTXtuneparam
+VNTXtuneparamprobset
+VNTXversion
+VNTXopenVANTO
+VNTXcloseVANTO
+VNTXgetchannels
+VNTXaddfuncdest
+VNTXdelfuncdest
+VNTXgeterrorstring
+VNTXsetlpcallbackfunc
+VNTXsetnetcallbackfunc
+VNTXsettuningcallbackfunc
+VNTXgetcallbackinfo
+VNTXsetterminate
+VNTXgetbhead
+VNTXbinvcol
+VNTXbinvrow
+VNTXbinvacol
+VNTXbinvarow
+VNTXftran
+VNTXbtran
+VNTXgetijrow
+VNTXgetray
+VNTXdualfarkas
+VNTXgetobjoffset
+VNTXmdleave
+VNTXstrongbranch
+VNTXpivotin
+VNTXpivotout
+VNTXtightenbds
+VNTXgetbasednorms
+VNTXcopybasednorms
+VNTXgetdnorms
+VNTXcopydnorms
+VNTXkilldnorms
+VNTXgetpnorms
+VNTXcopypnorms
+VNTXkillpnorms
+VNTXpresolve
+VNTXbasicpresolve
+VNTXfreepresolve
+VNTXgetredlp
+VNTXgetprestat
+VNTXcopyprotected
+VNTXgetprotected
+VNTXcrushx
+VNTXuncrushx
+VNTXcrushpi
+VNTXuncrushpi
+VNTXqpuncrushpi
+VNTXcrushform
+VNTXuncrushform
+VNTXslackfromx
+VNTXdjfrompi
+VNTXqpdjfrompi
+VNTXgettime
+VNTXhybbaropt
+VNTXbaropt
+VNTXcopyorder
+VNTXcopysos
+VNTXchgmipstarts
+VNTXaddmipstarts
+VNTXdelmipstarts
+VNTXdelsetmipstarts
+VNTXrefinemipstartconflictext
+VNTXmipopt
+VNTXgetmipitcnt
+VNTXgetbestobjval
+VNTXgetmiprelgap
+VNTXgetcutoff
+VNTXgetnodecnt
+VNTXgetnodeleftcnt
+VNTXgetnodeint
+VNTXgetnumcuts
+VNTXgetnummipstarts
+VNTXgetmipstarts
+VNTXgetmipstartname
+VNTXgetmipstartindex
+VNTXgetsubstat
+VNTXgetsubmethod
+VNTXchgctype
+VNTXaddsos
+VNTXdelsetsos
+VNTXgetctype
+VNTXgetnumsos
+VNTXgetsos
+VNTXgetsosname
+VNTXgetsosindex
+VNTXgetsosinfeas
+VNTXgetnumindconstrs
+VNTXgetindconstr
+VNTXgetindconstrindex
+VNTXgetindconstrname
+VNTXgetindconstrslack
+VNTXindconstrslackfromx
+VNTXgetindconstrinfeas
+VNTXdelindconstrs
+VNTXgetnumint
+VNTXgetnumbin
+VNTXgetnumsemicont
+VNTXgetnumsemiint
+VNTXgetorder
+VNTXpopulate
+VNTXgetsolnpoolnumfilters
+VNTXaddsolnpooldivfilter
+VNTXaddsolnpoolrngfilter
+VNTXgetsolnpoolfiltertype
+VNTXgetsolnpooldivfilter
+VNTXgetsolnpoolfilter
+VNTXgetsolnpoolrngfilter
+VNTXgetsolnpoolfiltername
+VNTXgetsolnpoolfilterindex
+VNTXdelsolnpoolfilters
+VNTXdelsetsolnpoolfilters
+VNTXgetsolnpoolnumsolns
+VNTXgetsolnpoolnumreplaced
+VNTXgetsolnpoolmeanobjval
+VNTXgetsolnpoolobjval
+VNTXgetsolnpoolx
+VNTXgetsolnpoolslack
+VNTXgetsolnpoolqconstrslack
+VNTXgetsolnpoolsolnname
+VNTXgetsolnpoolsolnindex
+VNTXdelsolnpoolsolns
+VNTXdelsetsolnpoolsolns
+VNTXreadcopyorder
+VNTXreadcopysolnpoolfilters
+VNTXreadcopymipstarts
+VNTXordwrite
+VNTXwritemipstarts
+VNTXfltwrite
+VNTXsetinfocallbackfunc
+VNTXsetmipcallbackfunc
+VNTXsetbranchcallbackfunc
+VNTXsetbranchnosolncallbackfunc
+VNTXsetlazyconstraintcallbackfunc
+VNTXsetusercutcallbackfunc
+VNTXsetnodecallbackfunc
+VNTXsetheuristiccallbackfunc
+VNTXsetincumbentcallbackfunc
+VNTXsetsolvecallbackfunc
+delpydel
+VNTXgetcallbacknodelp
+VNTXgetcallbacknodeinfo
+VNTXgetcallbackseqinfo
+VNTXgetcallbacksosinfo
+VNTXgetcallbackindicatorinfo
+VNTXcutcallbackadd
+VNTXcutcallbackaddlocal
+VNTXbranchcallbackbranchgeneral
+VNTXgetcallbacknodex
+VNTXgetcallbacknodeobjval
+VNTXgetcallbackctype
+VNTXgetcallbackorder
+VNTXgetcallbackpseudocosts
+VNTXgetcallbackincumbent
+VNTXgetcallbacknodeintfeas
+VNTXgetcallbackgloballb
+VNTXgetcallbackglobalub
+VNTXgetcallbacknodelb
+VNTXgetcallbacknodeub
+VNTXgetcallbacklp
+VNTXgetcallbacknodestat
+VNTXgetcallbackbranchconstraints
+VNTXaddusercuts
+VNTXaddlazyconstraints
+VNTXfreeusercuts
+VNTXfreelazyconstraints
+VNTXaddindconstr
+VNTXcopyquad
+VNTXcopyqpsep
+VNTXchgqpcoef
+VNTXgetnumqpnz
+VNTXgetnumquad
+VNTXgetqpcoef
+VNTXgetquad
+VNTXqpindefcertificate
+VNTXqpopt
+VNTXaddqconstr
+VNTXdelqconstrs
+VNTXgetnumqconstrs
+VNTXgetqconstrindex
+VNTXgetqconstr
+VNTXgetqconstrname
+VNTXgetqconstrslack
+VNTXqconstrslackfromx
+VNTXgetqconstrinfeas
+VNTXgetxqxax
+VNTEgetnumlazyconstraints
+VNTEgetnumusercuts
+VNTEgetnumgconstrs
+VNTEgetprobstats
+VNTEgethist
+VNTEgetqualitymetrics
+""".split()
+
+# ---------------------------------------------------------------------------
+# Type records: name, C spellings joined by "|" (the last one is shown), the
+# other types whose pointer objects this type accepts. The generator sorts the
+# records by name (byte order) so that other modules can binary-search them.
+TYPES = [
+    ('_p_vntenv', 'VNTCENVptr|struct vntenv *|VNTENVptr', ()),
+    ('_p_vntlp', 'VNTCLPptr|VNTLPptr|struct vntlp *', ()),
+    ('_p_vntnet', 'VNTNETptr|VNTCNETptr|struct vntnet *', ()),
+    ('_p_vntchannel', 'struct vntchannel *|VNTCHANNELptr', ()),
+    ('_p_p_vntenv', 'struct vntenv **|VNTENVptr *', ()),
+    ('_p_p_vntlp', 'VNTLPptr *|VNTCLPptr *|struct vntlp **', ()),
+    ('_p_p_vntchannel', 'VNTCHANNELptr *|struct vntchannel **', ()),
+    ('_p_int', 'int *', ('_p_intPtr', '_p_intArray')),
+    ('_p_double', 'double *', ('_p_doublePtr', '_p_doubleArray')),
+    ('_p_long_long', 'VNTLONG *|long long *', ('_p_vntlongPtr',)),
+    ('_p_VNTDIM', 'VNTDIM *', ()),
+    ('_p_VNTCNT', 'VNTCNT *', ()),
+    ('_p_VNTSIZE', 'VNTSIZE *', ()),
+    ('_p_char', 'char *', ()),
+    ('_p_p_char', 'char **', ()),
+    ('_p_void', 'void *', ()),
+    ('_p_PyObject', 'PyObject *', ()),
+    ('_p_p_PyObject', 'PyObject **', ()),
+    ('_p_intPtr', 'intPtr *', ()),
+    ('_p_vntlongPtr', 'vntlongPtr *', ()),
+    ('_p_doublePtr', 'doublePtr *', ()),
+    ('_p_VNTLPptrPtr', 'VNTLPptrPtr *', ()),
+    ('_p_VNTENVptrPtr', 'VNTENVptrPtr *', ()),
+    ('_p_VNTCHANNELptrPtr', 'VNTCHANNELptrPtr *', ()),
+    ('_p_intArray', 'struct intArray *|intArray *', ()),
+    ('_p_doubleArray', 'struct doubleArray *|doubleArray *', ()),
+    ('_p_cb_struct', 'CB_STRUCT *|struct cb_struct *|cb_struct *', ()),
+    ('_p_f_p_q_const__struct_vntenv_int_p_void_VNTCNT_p_void__void', 'VNTX_CALLBACK_DELETENODE *|void (*)(struct vntenv const *,int,void *,VNTCNT,void *)', ()),
+    ('_p_f_p_void_long_long_p_char__p_char', 'char *(*)(void *,long long,char *)|VNTNAMEFUNCTION *', ()),
+    ('_p_f_p_void_p_q_const__char__void', 'void (*)(void *,char const *)', ()),
+]
+
+# Base types with two companions each, named by appending "Ptr" and "Array";
+# a companion has no C spelling and accepts nothing, the base accepts both.
+COMPANION_BASES = [
+    ('_p_f_p_q_const__struct_vntenv__int',
+     'int (*)(struct vntenv const *)|int (*)(VNTCENVptr)'),
+    ('_p_f_p_q_const__struct_vntenv_int_p_void__int',
+     'VNTX_CALLBACK_PROF *|int (*)(struct vntenv const *,int,void *)'),
+    ('_p_f_p_q_const__struct_vntenv_p_void_int_p_void__int',
+     'VNTX_CALLBACK *|int (*)(struct vntenv const *,void *,int,void *)|int (*)(VNTCENVptr,void *,int,void *)'),
+    ('_p_f_p_q_const__struct_vntenv_p_void_int_p_void_double_p_double_p_int_p_int__int',
+     'int (*)(struct vntenv const *,void *,int,void *,double,double *,int *,int *)|int (*)(VNTCENVptr,void *,int,void *,double,double *,int *,int *)|VNTX_CALLBACK_INCUMBENT *'),
+    ('_p_f_p_q_const__struct_vntenv_p_void_int_p_void_int_VNTDIM_int_VNTDIM_p_q_const__double_p_q_const__VNTDIM_p_q_const__VNTDIM_p_q_const__char_p_q_const__int_p_int__int',
+     'int (*)(VNTCENVptr,void *,int,void *,int,VNTDIM,int,VNTDIM,double const *,VNTDIM const *,VNTDIM const *,char const *,int const *,int *)|VNTX_CALLBACK_BRANCH *|int (*)(struct vntenv const *,void *,int,void *,int,VNTDIM,int,VNTDIM,double const *,VNTDIM const *,VNTDIM const *,char const *,int const *,int *)'),
+    ('_p_f_p_q_const__struct_vntenv_p_void_int_p_void_p_VNTCNT_p_int__int',
+     'VNTX_CALLBACK_NODE *|int (*)(VNTCENVptr,void *,int,void *,VNTCNT *,int *)|int (*)(struct vntenv const *,void *,int,void *,VNTCNT *,int *)'),
+    ('_p_f_p_q_const__struct_vntenv_p_void_int_p_void_p_double_p_double_p_int_p_int__int',
+     'int (*)(struct vntenv const *,void *,int,void *,double *,double *,int *,int *)|int (*)(VNTCENVptr,void *,int,void *,double *,double *,int *,int *)|VNTX_CALLBACK_HEURISTIC *'),
+    ('_p_f_p_q_const__struct_vntenv_p_void_int_p_void_p_int__int',
+     'VNTX_CALLBACK_SOLVE *|int (*)(VNTCENVptr,void *,int,void *,int *)|int (*)(struct vntenv const *,void *,int,void *,int *)'),
+    ('_p_a_1__int__sizeof_VNTSHORT__2__int',
+     'VNTSHORT_TEST1 *|int (*)[1+(int) sizeof(VNTSHORT)-2]'),
+    ('_p_a_1_2__int__sizeof_VNTSHORT___int',
+     'int (*)[1+2-(int) sizeof(VNTSHORT)]|VNTSHORT_TEST2 *'),
+    ('_p_a_1__int__sizeof_VNTINT__4__int',
+     'VNTINT_TEST1 *|int (*)[1+(int) sizeof(VNTINT)-4]'),
+    ('_p_a_1_4__int__sizeof_VNTINT___int',
+     'int (*)[1+4-(int) sizeof(VNTINT)]|VNTINT_TEST2 *'),
+    ('_p_a_1__int__sizeof_VNTLONG__8__int',
+     'VNTLONG_TEST1 *|int (*)[1+(int) sizeof(VNTLONG)-8]'),
+    ('_p_a_1_8__int__sizeof_VNTLONG___int',
+     'VNTLONG_TEST2 *|int (*)[1+8-(int) sizeof(VNTLONG)]'),
+]
+
+# ---------------------------------------------------------------------------
+# Pointer and array classes. Each gets the functions new_C, delete_C,
+# C_assign/C_value (pointer classes) or C___getitem__/C___setitem__ (array
+# classes), C_cast, C_frompointer and C_swigregister.
+#   class, "ptr" or "array", element kind (int, long, double, handle),
+#   element C type (messages), handle type held (handle classes),
+#   type of cast results, frompointer: (label, C type in its message,
+#   accepted types).
+# The frompointer of the environment and channel holders accepts only
+# holder types: a handle written into another block would overrun it.
+CLASSES = [
+    ("intPtr", "ptr", "int", "int", None, "_p_int", ("1", "int *", ("_p_int",))),
+    ("vntlongPtr", "ptr", "long", "long long", None, "_p_long_long",
+     ("1", "long long *", ("_p_long_long",))),
+    ("doublePtr", "ptr", "double", "double", None, "_p_double", ("1", "double *", ("_p_double",))),
+    ("VNTLPptrPtr", "ptr", "handle", "VNTLPptr", "_p_vntlp", "_p_p_vntlp",
+     ("1", "VNTLPptr *", ("_p_p_vntlp",))),
+    ("VNTENVptrPtr", "ptr", "handle", "VNTENVptr", "_p_vntenv", "_p_p_vntenv",
+     ("result_p", "void *", ("_p_p_vntenv", "_p_VNTENVptrPtr"))),
+    ("VNTCHANNELptrPtr", "ptr", "handle", "VNTCHANNELptr", "_p_vntchannel", "_p_p_vntchannel",
+     ("result_p", "void *", ("_p_p_vntchannel", "_p_VNTCHANNELptrPtr"))),
+    ("intArray", "array", "int", "int", None, "_p_int", ("1", "int *", ("_p_int",))),
+    ("doubleArray", "array", "double", "double", None, "_p_double", ("1", "double *", ("_p_double",))),
+]
+
+# ---------------------------------------------------------------------------
+# Hand-written functions of the method table: Python name, C function,
+# calling convention ("O": one object, "VARARGS": an argument tuple).
+NATIVE = [
+    ("SWIG_PyInstanceMethod_New", "SWIG_PyInstanceMethod_New", "O"),
+    ("convert_to_vntsize", "py_fn_convert_to_vntsize", "VARARGS"),
+    ("pack_env_lp_ptr", "py_fn_pack_env_lp_ptr", "VARARGS"),
+    ("Pylolmat_to_CHBmat", "py_fn_Pylolmat_to_CHBmat", "VARARGS"),
+    ("free_CHBmat", "py_fn_free_CHBmat", "VARARGS"),
+    ("int_list_to_C_array", "py_fn_int_list_to_C_array", "VARARGS"),
+    ("double_list_to_C_array", "py_fn_double_list_to_C_array", "VARARGS"),
+    ("free_int_C_array", "py_fn_free_int_C_array", "VARARGS"),
+    ("free_double_C_array", "py_fn_free_double_C_array", "VARARGS"),
+]
+
+# ---------------------------------------------------------------------------
+# Wrappers. Each row: Python name, C entry, parse format, arguments, result,
+# interpreter lock during the call ("release" or "hold").
+#
+# An argument is (conversion, message label, C type in the message):
+#   "handle T"        pointer object of type T (or one T accepts), or None
+#   "slot T1 T2 ..."  a holder of one of the types T1, T2, ... or None; the
+#                     library writes a handle into it, so nothing else passes
+#   "int", "long", "size", "double"
+#   "cstring"         text, a "_p_char" pointer object, or None
+#   "string"          text; "" passes a null pointer
+#   "string_list"     list of text; [] passes a null pointer
+#   "object"          any Python object, passed as its own address
+#   "address i|d"     an int or double block of int_list_to_C_array or
+#                     double_list_to_C_array, or 0
+#   "out_fixed_string B"  output list receiving the text of a B-byte buffer
+#   "out_string"      [bufspace] or []: (buffer, bufspace, surplus); receives
+#                     the text, or the space needed when bufspace is 0
+#   "out_char_range"  [begin, end]: (buffer, begin, end); receives the
+#                     characters of begin..end
+#   "out_string_list" [storespace, begin, end]: (names, store, storespace,
+#                     surplus, begin, end); receives the names, or the store
+#                     size needed when storespace is 0
+#   "out_sparse"      [matspace, begin, end]: (count, beg, ind, val,
+#                     matspace, surplus, begin, end); receives [beg, ind, val]
+#                     or the space needed when matspace is 0
+#
+# The descriptions of the MIP, pool, callback and quadratic wrappers name the
+# same conversions differently; their rows use the names above:
+#   arg_handle -> handle        arg_pointer -> handle (slot for result_p)
+#   arg_int -> int              arg_double -> double
+#   arg_string -> cstring       arg_chars -> string
+#   arg_string_list -> string_list
+#   out_name -> out_string      out_names -> out_string_list
+#   ret_status -> status        ret_count -> count64
+# (arg_char, arg_char_out, arg_byte_list, arg_cbstruct, arg_callback,
+# arg_userhandle and out_qconstr come with their wrappers.)
+# After a nonzero status, out_string and out_string_list append nothing
+# (unless the space was 0) and out_char_range an empty text.
+# Options after the conversion:
+#   "n=K"     (address, handle, string, string_list) must hold at least the
+#             value of int argument K; a shorter one is refused with
+#             IndexError (a handle counts the elements of its block)
+#   "pin=K"   (handle) the library keeps this address for the handle of
+#             argument K: the module holds the block until the registration
+#             is replaced or the owner closes
+#   "unpins"  (slot) on success the owner held in the slot is closed: what
+#             the module held for it is let go
+# The label is the C parameter position (or "result_p"), as the messages
+# "in method 'F', argument LABEL of type 'C TYPE'" show it.
+#
+# Results: "status" (int), "count64" (64-bit int), "text" (str or None),
+# "handle T" (non-owning pointer object of type T, or None), "none".
+WRAPPERS = [
+    ("VNTXsetintparam", "VNTsetintparam", "OOO:VNTXsetintparam",
+     [("handle _p_vntenv", "1", "VNTENVptr"), ("int", "2", "int"), ("int", "3", "int")], "status", "release"),
+    ("VNTXsetlongparam", "VNTsetlongparam", "OOO:VNTXsetlongparam",
+     [("handle _p_vntenv", "1", "VNTENVptr"), ("int", "2", "int"), ("long", "3", "VNTLONG")], "status", "release"),
+    ("VNTXsetdblparam", "VNTsetdblparam", "OOO:VNTXsetdblparam",
+     [("handle _p_vntenv", "1", "VNTENVptr"), ("int", "2", "int"), ("double", "3", "double")], "status", "release"),
+    ("VNTXsetstrparam", "VNTsetstrparam", "OOO:VNTXsetstrparam",
+     [("handle _p_vntenv", "1", "VNTENVptr"), ("int", "2", "int"), ("cstring", "3", "char const *")], "status", "release"),
+    ("VNTXgetintparam", "VNTgetintparam", "OOO:VNTXgetintparam",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("int", "2", "int"), ("handle _p_int", "3", "int *")], "status", "release"),
+    ("VNTXgetlongparam", "VNTgetlongparam", "OOO:VNTXgetlongparam",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("int", "2", "int"), ("handle _p_long_long", "3", "VNTLONG *")], "status", "release"),
+    ("VNTXgetdblparam", "VNTgetdblparam", "OOO:VNTXgetdblparam",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("int", "2", "int"), ("handle _p_double", "3", "double *")], "status", "release"),
+    ("VNTXgetstrparam", "VNTgetstrparam", "OOO:VNTXgetstrparam",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("int", "2", "int"), ("out_fixed_string 512", "3", "char *")], "status", "release"),
+    ("VNTXinfointparam", "VNTinfointparam", "OOOOO:VNTXinfointparam",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("int", "2", "int"), ("handle _p_int", "3", "int *"), ("handle _p_int", "4", "int *"),
+      ("handle _p_int", "5", "int *")], "status", "release"),
+    ("VNTXinfolongparam", "VNTinfolongparam", "OOOOO:VNTXinfolongparam",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("int", "2", "int"), ("handle _p_long_long", "3", "VNTLONG *"), ("handle _p_long_long", "4", "VNTLONG *"),
+      ("handle _p_long_long", "5", "VNTLONG *")], "status", "release"),
+    ("VNTXinfodblparam", "VNTinfodblparam", "OOOOO:VNTXinfodblparam",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("int", "2", "int"), ("handle _p_double", "3", "double *"), ("handle _p_double", "4", "double *"),
+      ("handle _p_double", "5", "double *")], "status", "release"),
+    ("VNTXinfostrparam", "VNTinfostrparam", "OOO:VNTXinfostrparam",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("int", "2", "int"), ("out_fixed_string 512", "3", "char *")], "status", "release"),
+    ("VNTXgetparamname", "VNTgetparamname", "OOO:VNTXgetparamname",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("int", "2", "int"), ("out_fixed_string 512", "3", "char *")], "status", "release"),
+    ("VNTXgetparamnum", "VNTgetparamnum", "OOO:VNTXgetparamnum",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("cstring", "2", "char const *"), ("handle _p_int", "3", "int *")], "status", "release"),
+    ("VNTXgetparamtype", "VNTgetparamtype", "OOO:VNTXgetparamtype",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("int", "2", "int"), ("handle _p_int", "3", "int *")], "status", "release"),
+    ("VNTXreadcopyparam", "VNTreadcopyparam", "OO:VNTXreadcopyparam",
+     [("handle _p_vntenv", "1", "VNTENVptr"), ("cstring", "2", "char const *")], "status", "release"),
+    ("VNTXwriteparam", "VNTwriteparam", "OO:VNTXwriteparam",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("cstring", "2", "char const *")], "status", "release"),
+    ("VNTXgetchgparam", "VNTgetchgparam", "OOOOO:VNTXgetchgparam",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("handle _p_int", "2", "int *"), ("handle _p_int n=4", "3", "int *"), ("int", "4", "int"),
+      ("handle _p_int", "5", "int *")], "status", "release"),
+    ("VNTXgettime", "VNTgettime", "OO:VNTXgettime",
+     [("handle _p_vntenv", "1", "VNTCENVptr"), ("handle _p_double", "2", "double *")], "status", "release"),
+    ("VNTXversion", "VNTversion", "O:VNTXversion",
+     [("handle _p_vntenv", "1", "VNTCENVptr")],
+     "text", "release"),
+    ("VNTXopenVANTO", "VNTopenVANTO", "O:VNTXopenVANTO",
+     [("handle _p_int", "1", "int *")],
+     "handle _p_vntenv", "release"),
+    ("VNTXcloseVANTO", "VNTcloseVANTO", "O:VNTXcloseVANTO",
+     [("slot _p_p_vntenv _p_VNTENVptrPtr unpins", "result_p", "void *")],
+     "status", "release"),
+    ("VNTXgetchannels", "VNTgetchannels", "OOOOO:VNTXgetchannels",
+     [("handle _p_vntenv", "1", "VNTCENVptr"),
+      ("slot _p_p_vntchannel _p_VNTCHANNELptrPtr", "result_p", "void *"),
+      ("slot _p_p_vntchannel _p_VNTCHANNELptrPtr", "result_p", "void *"),
+      ("slot _p_p_vntchannel _p_VNTCHANNELptrPtr", "result_p", "void *"),
+      ("slot _p_p_vntchannel _p_VNTCHANNELptrPtr", "result_p", "void *")],
+     "status", "release"),
+    ("VNTXgeterrorstring", "VNTgeterrorstring", "OOO:VNTXgeterrorstring",
+     [("handle _p_vntenv", "1", "VNTCENVptr"),
+      ("int", "2", "int"),
+      ("out_fixed_string 4096", "3", "char *")],
+     "text", "release"),
+    ("VNTXsetterminate", "VNTsetterminate", "OO:VNTXsetterminate",
+     [("handle _p_vntenv", "1", "VNTENVptr"),
+      ("handle _p_int pin=1", "2", "int volatile *")],
+     "status", "release"),
+]
+
+# ---------------------------------------------------------------------------
+# Module constants: name and kind (int, str: one character, float). The
+# values are never written here: the generated code takes each from the
+# library's public headers, and a name the headers do not (yet) define is
+# left out of the module.
+CONSTANTS = """
+VNT_BIGINT int
+VNT_BIGLONG int
+VNT_INFBOUND float
+VNT_STR_PARAM_MAX int
+VNTMESSAGEBUFSIZE int
+VNT_NO_VARIABLE int
+VNTSHORT_DEFINED int
+VNTINT_DEFINED int
+VNTLONG_DEFINED int
+VNT_VERSION int
+VNT_VERSION_VERSION int
+VNT_VERSION_RELEASE int
+VNT_VERSION_MODIFICATION int
+VNT_VERSION_FIX int
+VNT_APIMODEL_SMALL int
+VNT_APIMODEL_LARGE int
+VNT_APIMODEL int
+VNT_PARAM_ALL_MIN int
+VNT_PARAM_ADVIND int
+VNT_PARAM_AGGFILL int
+VNT_PARAM_AGGIND int
+VNT_PARAM_BASINTERVAL int
+VNT_PARAM_CFILEMUL int
+VNT_PARAM_CLOCKTYPE int
+VNT_PARAM_CRAIND int
+VNT_PARAM_DEPIND int
+VNT_PARAM_DPRIIND int
+VNT_PARAM_PRICELIM int
+VNT_PARAM_EPMRK int
+VNT_PARAM_EPOPT int
+VNT_PARAM_EPPER int
+VNT_PARAM_EPRHS int
+VNT_PARAM_FASTMIP int
+VNT_PARAM_SIMDISPLAY int
+VNT_PARAM_ITLIM int
+VNT_PARAM_ROWREADLIM int
+VNT_PARAM_NETFIND int
+VNT_PARAM_COLREADLIM int
+VNT_PARAM_NZREADLIM int
+VNT_PARAM_OBJLLIM int
+VNT_PARAM_OBJULIM int
+VNT_PARAM_PERIND int
+VNT_PARAM_PERLIM int
+VNT_PARAM_PPRIIND int
+VNT_PARAM_PREIND int
+VNT_PARAM_REINV int
+VNT_PARAM_REVERSEIND int
+VNT_PARAM_RFILEMUL int
+VNT_PARAM_SCAIND int
+VNT_PARAM_SCRIND int
+VNT_PARAM_SINGLIM int
+VNT_PARAM_SINGTOL int
+VNT_PARAM_TILIM int
+VNT_PARAM_XXXIND int
+VNT_PARAM_PREDUAL int
+VNT_PARAM_EPOPT_H int
+VNT_PARAM_EPRHS_H int
+VNT_PARAM_PREPASS int
+VNT_PARAM_DATACHECK int
+VNT_PARAM_REDUCE int
+VNT_PARAM_PRELINEAR int
+VNT_PARAM_LPMETHOD int
+VNT_PARAM_QPMETHOD int
+VNT_PARAM_WORKDIR int
+VNT_PARAM_WORKMEM int
+VNT_PARAM_THREADS int
+VNT_PARAM_CONFLICTDISPLAY int
+VNT_PARAM_SIFTDISPLAY int
+VNT_PARAM_SIFTALG int
+VNT_PARAM_SIFTITLIM int
+VNT_PARAM_MPSLONGNUM int
+VNT_PARAM_MEMORYEMPHASIS int
+VNT_PARAM_NUMERICALEMPHASIS int
+VNT_PARAM_FEASOPTMODE int
+VNT_PARAM_PARALLELMODE int
+VNT_PARAM_TUNINGMEASURE int
+VNT_PARAM_TUNINGREPEAT int
+VNT_PARAM_TUNINGTILIM int
+VNT_PARAM_TUNINGDISPLAY int
+VNT_PARAM_WRITELEVEL int
+VNT_PARAM_DETTILIM int
+VNT_PARAM_FILEENCODING int
+VNT_PARAM_APIENCODING int
+VNT_PARAM_SOLUTIONTARGET int
+VNT_PARAM_CLONELOG int
+VNT_PARAM_BRDIR int
+VNT_PARAM_BTTOL int
+VNT_PARAM_CLIQUES int
+VNT_PARAM_COEREDIND int
+VNT_PARAM_COVERS int
+VNT_PARAM_CUTLO int
+VNT_PARAM_CUTUP int
+VNT_PARAM_EPAGAP int
+VNT_PARAM_EPGAP int
+VNT_PARAM_EPINT int
+VNT_PARAM_MIPDISPLAY int
+VNT_PARAM_MIPINTERVAL int
+VNT_PARAM_INTSOLLIM int
+VNT_PARAM_NODEFILEIND int
+VNT_PARAM_NODELIM int
+VNT_PARAM_NODESEL int
+VNT_PARAM_OBJDIF int
+VNT_PARAM_MIPORDIND int
+VNT_PARAM_RELOBJDIF int
+VNT_PARAM_STARTALG int
+VNT_PARAM_SUBALG int
+VNT_PARAM_TRELIM int
+VNT_PARAM_VARSEL int
+VNT_PARAM_BNDSTRENIND int
+VNT_PARAM_HEURFREQ int
+VNT_PARAM_MIPORDTYPE int
+VNT_PARAM_CUTSFACTOR int
+VNT_PARAM_RELAXPREIND int
+VNT_PARAM_PRESLVND int
+VNT_PARAM_BBINTERVAL int
+VNT_PARAM_FLOWCOVERS int
+VNT_PARAM_IMPLBD int
+VNT_PARAM_PROBE int
+VNT_PARAM_GUBCOVERS int
+VNT_PARAM_STRONGCANDLIM int
+VNT_PARAM_STRONGITLIM int
+VNT_PARAM_FRACCAND int
+VNT_PARAM_FRACCUTS int
+VNT_PARAM_FRACPASS int
+VNT_PARAM_FLOWPATHS int
+VNT_PARAM_MIRCUTS int
+VNT_PARAM_DISJCUTS int
+VNT_PARAM_AGGCUTLIM int
+VNT_PARAM_MIPCBREDLP int
+VNT_PARAM_CUTPASS int
+VNT_PARAM_MIPEMPHASIS int
+VNT_PARAM_SYMMETRY int
+VNT_PARAM_DIVETYPE int
+VNT_PARAM_RINSHEUR int
+VNT_PARAM_SUBMIPNODELIM int
+VNT_PARAM_LBHEUR int
+VNT_PARAM_REPEATPRESOLVE int
+VNT_PARAM_PROBETIME int
+VNT_PARAM_POLISHTIME int
+VNT_PARAM_REPAIRTRIES int
+VNT_PARAM_EPLIN int
+VNT_PARAM_EPRELAX int
+VNT_PARAM_FPHEUR int
+VNT_PARAM_EACHCUTLIM int
+VNT_PARAM_SOLNPOOLCAPACITY int
+VNT_PARAM_SOLNPOOLREPLACE int
+VNT_PARAM_SOLNPOOLGAP int
+VNT_PARAM_SOLNPOOLAGAP int
+VNT_PARAM_SOLNPOOLINTENSITY int
+VNT_PARAM_POPULATELIM int
+VNT_PARAM_MIPSEARCH int
+VNT_PARAM_MIQCPSTRAT int
+VNT_PARAM_ZEROHALFCUTS int
+VNT_PARAM_POLISHAFTEREPAGAP int
+VNT_PARAM_POLISHAFTEREPGAP int
+VNT_PARAM_POLISHAFTERNODE int
+VNT_PARAM_POLISHAFTERINTSOL int
+VNT_PARAM_POLISHAFTERTIME int
+VNT_PARAM_MCFCUTS int
+VNT_PARAM_MIPKAPPASTATS int
+VNT_PARAM_AUXROOTTHREADS int
+VNT_PARAM_INTSOLFILEPREFIX int
+VNT_PARAM_BARDSTART int
+VNT_PARAM_BAREPCOMP int
+VNT_PARAM_BARGROWTH int
+VNT_PARAM_BAROBJRNG int
+VNT_PARAM_BARPSTART int
+VNT_PARAM_BARALG int
+VNT_PARAM_BARCOLNZ int
+VNT_PARAM_BARDISPLAY int
+VNT_PARAM_BARITLIM int
+VNT_PARAM_BARMAXCOR int
+VNT_PARAM_BARORDER int
+VNT_PARAM_BARSTARTALG int
+VNT_PARAM_BARCROSSALG int
+VNT_PARAM_BARQCPEPCOMP int
+VNT_PARAM_QPNZREADLIM int
+VNT_PARAM_QPMAKEPSDIND int
+VNT_PARAM_NETITLIM int
+VNT_PARAM_NETEPOPT int
+VNT_PARAM_NETEPRHS int
+VNT_PARAM_NETPPRIIND int
+VNT_PARAM_NETDISPLAY int
+VNT_PARAM_ALL_MAX int
+VNT_PARAMTYPE_NONE int
+VNT_PARAMTYPE_INT int
+VNT_PARAMTYPE_DOUBLE int
+VNT_PARAMTYPE_STRING int
+VNT_PARAMTYPE_LONG int
+VNT_ON int
+VNT_OFF int
+VNT_ALG_NONE int
+VNT_ALG_AUTOMATIC int
+VNT_ALG_PRIMAL int
+VNT_ALG_DUAL int
+VNT_ALG_NET int
+VNT_ALG_BARRIER int
+VNT_ALG_SIFTING int
+VNT_ALG_CONCURRENT int
+VNT_ALG_BAROPT int
+VNT_ALG_PIVOTIN int
+VNT_ALG_PIVOTOUT int
+VNT_ALG_PIVOT int
+VNT_ALG_FEASOPT int
+VNT_ALG_MIP int
+VNT_ALG_ROBUST int
+VNT_PPRIIND_PARTIAL int
+VNT_PPRIIND_AUTO int
+VNT_PPRIIND_DEVEX int
+VNT_PPRIIND_STEEP int
+VNT_PPRIIND_STEEPQSTART int
+VNT_PPRIIND_FULL int
+VNT_DPRIIND_AUTO int
+VNT_DPRIIND_FULL int
+VNT_DPRIIND_STEEP int
+VNT_DPRIIND_FULLSTEEP int
+VNT_DPRIIND_STEEPQSTART int
+VNT_DPRIIND_DEVEX int
+VNT_PARALLEL_DETERMINISTIC int
+VNT_PARALLEL_AUTO int
+VNT_PARALLEL_OPPORTUNISTIC int
+VNT_WRITELEVEL_AUTO int
+VNT_WRITELEVEL_ALLVARS int
+VNT_WRITELEVEL_DISCRETEVARS int
+VNT_WRITELEVEL_NONZEROVARS int
+VNT_WRITELEVEL_NONZERODISCRETEVARS int
+VNT_SOLUTIONTARGET_AUTO int
+VNT_SOLUTIONTARGET_OPTIMALCONVEX int
+VNT_SOLUTIONTARGET_FIRSTORDER int
+VNT_PREREDUCE_PRIMALANDDUAL int
+VNT_PREREDUCE_DUALONLY int
+VNT_PREREDUCE_PRIMALONLY int
+VNT_PREREDUCE_NOPRIMALORDUAL int
+VNT_BARORDER_AUTO int
+VNT_BARORDER_AMD int
+VNT_BARORDER_AMF int
+VNT_BARORDER_ND int
+VNT_MIPEMPHASIS_BALANCED int
+VNT_MIPEMPHASIS_FEASIBILITY int
+VNT_MIPEMPHASIS_OPTIMALITY int
+VNT_MIPEMPHASIS_BESTBOUND int
+VNT_MIPEMPHASIS_HIDDENFEAS int
+VNT_VARSEL_MININFEAS int
+VNT_VARSEL_DEFAULT int
+VNT_VARSEL_MAXINFEAS int
+VNT_VARSEL_PSEUDO int
+VNT_VARSEL_STRONG int
+VNT_VARSEL_PSEUDOREDUCED int
+VNT_NODESEL_DFS int
+VNT_NODESEL_BESTBOUND int
+VNT_NODESEL_BESTEST int
+VNT_NODESEL_BESTEST_ALT int
+VNT_MIPORDER_COST int
+VNT_MIPORDER_BOUNDS int
+VNT_MIPORDER_SCALEDCOST int
+VNT_BRDIR_DOWN int
+VNT_BRDIR_AUTO int
+VNT_BRDIR_UP int
+VNT_MIPSEARCH_AUTO int
+VNT_MIPSEARCH_TRADITIONAL int
+VNT_MIPSEARCH_DYNAMIC int
+VNT_MIPKAPPA_OFF int
+VNT_MIPKAPPA_AUTO int
+VNT_MIPKAPPA_SAMPLE int
+VNT_MIPKAPPA_FULL int
+VNT_MIPSTART_AUTO int
+VNT_MIPSTART_CHECKFEAS int
+VNT_MIPSTART_SOLVEFIXED int
+VNT_MIPSTART_SOLVEMIP int
+VNT_MIPSTART_REPAIR int
+VNT_SOLNPOOL_FIFO int
+VNT_SOLNPOOL_OBJ int
+VNT_SOLNPOOL_DIV int
+VNT_SOLNPOOL_FILTER_DIVERSITY int
+VNT_SOLNPOOL_FILTER_RANGE int
+VNT_TUNE_AVERAGE int
+VNT_TUNE_MINMAX int
+VNT_TUNE_ABORT int
+VNT_TUNE_TILIM int
+VNT_TUNE_DETTILIM int
+VNT_FEASOPT_MIN_SUM int
+VNT_FEASOPT_OPT_SUM int
+VNT_FEASOPT_MIN_INF int
+VNT_FEASOPT_OPT_INF int
+VNT_FEASOPT_MIN_QUAD int
+VNT_FEASOPT_OPT_QUAD int
+VNTNET_NO_DISPLAY_OBJECTIVE int
+VNTNET_TRUE_OBJECTIVE int
+VNTNET_PENALIZED_OBJECTIVE int
+VNTNET_PRICE_AUTO int
+VNTNET_PRICE_PARTIAL int
+VNTNET_PRICE_MULT_PART int
+VNTNET_PRICE_SORT_MULT_PART int
+VNTERR_NO_MEMORY int
+VNTERR_NO_ENVIRONMENT int
+VNTERR_BAD_ARGUMENT int
+VNTERR_NULL_POINTER int
+VNTERR_CALLBACK int
+VNTERR_NO_PROBLEM int
+VNTERR_LIMITS_TOO_BIG int
+VNTERR_BAD_PARAM_NUM int
+VNTERR_PARAM_TOO_SMALL int
+VNTERR_PARAM_TOO_BIG int
+VNTERR_NOT_FOR_MIP int
+VNTERR_NOT_FOR_QP int
+VNTERR_CHILD_OF_CHILD int
+VNTERR_TOO_MANY_THREADS int
+VNTERR_CANT_CLOSE_CHILD int
+VNTERR_BAD_PROB_TYPE int
+VNTERR_NOT_ONE_PROBLEM int
+VNTERR_NOT_MILPCLASS int
+VNTERR_STR_PARAM_TOO_LONG int
+VNTERR_DECOMPRESSION int
+VNTERR_BAD_PARAM_NAME int
+VNTERR_NOT_MIQPCLASS int
+VNTERR_NOT_FOR_QCP int
+VNTERR_MSG_NO_CHANNEL int
+VNTERR_MSG_NO_FILEPTR int
+VNTERR_MSG_NO_FUNCTION int
+VNTERR_PRESLV_INForUNBD int
+VNTERR_PRESLV_NO_PROB int
+VNTERR_PRESLV_ABORT int
+VNTERR_PRESLV_BASIS_MEM int
+VNTERR_PRESLV_COPYSOS int
+VNTERR_PRESLV_COPYORDER int
+VNTERR_PRESLV_SOLN_MIP int
+VNTERR_PRESLV_SOLN_QP int
+VNTERR_PRESLV_START_LP int
+VNTERR_PRESLV_FAIL_BASIS int
+VNTERR_PRESLV_NO_BASIS int
+VNTERR_PRESLV_INF int
+VNTERR_PRESLV_UNBD int
+VNTERR_PRESLV_DUAL int
+VNTERR_PRESLV_UNCRUSHFORM int
+VNTERR_PRESLV_CRUSHFORM int
+VNTERR_PRESLV_BAD_PARAM int
+VNTERR_PRESLV_TIME_LIM int
+VNTERR_PRESLV_DETTIME_LIM int
+VNTERR_INDEX_RANGE int
+VNTERR_COL_INDEX_RANGE int
+VNTERR_ROW_INDEX_RANGE int
+VNTERR_INDEX_RANGE_LOW int
+VNTERR_INDEX_RANGE_HIGH int
+VNTERR_NEGATIVE_SURPLUS int
+VNTERR_ARRAY_TOO_LONG int
+VNTERR_NAME_CREATION int
+VNTERR_NAME_NOT_FOUND int
+VNTERR_NO_RHS_IN_OBJ int
+VNTERR_UNSUPPORTED_CONSTRAINT_TYPE int
+VNTERR_ILL_DEFINED_PWL int
+VNTERR_BAD_SENSE int
+VNTERR_NO_RNGVAL int
+VNTERR_NO_SOLN int
+VNTERR_NO_NAMES int
+VNTERR_NOT_FIXED int
+VNTERR_DUP_ENTRY int
+VNTERR_NO_BARRIER_SOLN int
+VNTERR_NULL_NAME int
+VNTERR_NAN int
+VNTERR_ARRAY_NOT_ASCENDING int
+VNTERR_COUNT_RANGE int
+VNTERR_COUNT_OVERLAP int
+VNTERR_BAD_LUB int
+VNTERR_NODE_INDEX_RANGE int
+VNTERR_ARC_INDEX_RANGE int
+VNTERR_NO_DUAL_SOLN int
+VNTERR_DBL_MAX int
+VNTERR_THREAD_FAILED int
+VNTERR_ENCODING_CONVERSION int
+VNTERR_INDEX_NOT_BASIC int
+VNTERR_NEED_OPT_SOLN int
+VNTERR_BAD_STATUS int
+VNTERR_NOT_UNBOUNDED int
+VNTERR_SBASE_INCOMPAT int
+VNTERR_SINGULAR int
+VNTERR_PRIIND int
+VNTERR_NO_LU_FACTOR int
+VNTERR_NO_SENSIT int
+VNTERR_NO_BASIC_SOLN int
+VNTERR_NO_BASIS int
+VNTERR_ABORT_STRONGBRANCH int
+VNTERR_NO_NORMS int
+VNTERR_NOT_DUAL_UNBOUNDED int
+VNTERR_TILIM_STRONGBRANCH int
+VNTERR_BAD_PIVOT int
+VNTERR_TILIM_CONDITION_NO int
+VNTERR_NO_KAPPASTATS int
+VNTERR_DETTILIM_STRONGBRANCH int
+VNTERR_BAD_METHOD int
+VNTERR_NO_FILENAME int
+VNTERR_FAIL_OPEN_WRITE int
+VNTERR_FAIL_OPEN_READ int
+VNTERR_BAD_FILETYPE int
+VNTERR_XMLPARSE int
+VNTERR_FILE_IO int
+VNTERR_TOO_MANY_ROWS int
+VNTERR_TOO_MANY_COLS int
+VNTERR_TOO_MANY_COEFFS int
+VNTERR_BAD_NUMBER int
+VNTERR_BAD_EXPO_RANGE int
+VNTERR_NO_OBJ_SENSE int
+VNTERR_QCP_SENSE_FILE int
+VNTERR_BAD_LAZY_UCUT int
+VNTERR_BAD_INDCONSTR int
+VNTERR_NO_NAME_SECTION int
+VNTERR_BAD_SOS_TYPE int
+VNTERR_COL_ROW_REPEATS int
+VNTERR_RIM_ROW_REPEATS int
+VNTERR_ROW_REPEATS int
+VNTERR_COL_REPEATS int
+VNTERR_RIM_REPEATS int
+VNTERR_ROW_UNKNOWN int
+VNTERR_COL_UNKNOWN int
+VNTERR_NO_ROW_SENSE int
+VNTERR_EXTRA_FX_BOUND int
+VNTERR_EXTRA_FR_BOUND int
+VNTERR_EXTRA_BV_BOUND int
+VNTERR_BAD_BOUND_TYPE int
+VNTERR_UP_BOUND_REPEATS int
+VNTERR_LO_BOUND_REPEATS int
+VNTERR_NO_BOUND_TYPE int
+VNTERR_BAD_SECTION_ENDATA int
+VNTERR_INT_TOO_BIG_INPUT int
+VNTERR_NAME_TOO_LONG int
+VNTERR_LINE_TOO_LONG int
+VNTERR_NO_ROWS_SECTION int
+VNTERR_NO_COLUMNS_SECTION int
+VNTERR_BAD_SECTION_BOUNDS int
+VNTERR_RANGE_SECTION_ORDER int
+VNTERR_BAD_SECTION_QMATRIX int
+VNTERR_NO_OBJECTIVE int
+VNTERR_ROW_REPEAT_PRINT int
+VNTERR_COL_REPEAT_PRINT int
+VNTERR_RIMNZ_REPEATS int
+VNTERR_EXTRA_INTORG int
+VNTERR_EXTRA_INTEND int
+VNTERR_EXTRA_SOSORG int
+VNTERR_EXTRA_SOSEND int
+VNTERR_TOO_MANY_RIMS int
+VNTERR_TOO_MANY_RIMNZ int
+VNTERR_NO_ROW_NAME int
+VNTERR_BAD_OBJ_SENSE int
+VNTERR_NET_DATA int
+VNTERR_NOT_MIN_COST_FLOW int
+VNTERR_BAD_ROW_ID int
+VNTERR_BAD_CHAR int
+VNTERR_NET_FILE_SHORT int
+VNTERR_BAS_FILE_SHORT int
+VNTERR_BAD_INDICATOR int
+VNTERR_NO_ENDATA int
+VNTERR_FILE_ENTRIES int
+VNTERR_SBASE_ILLEGAL int
+VNTERR_BAS_FILE_SIZE int
+VNTERR_NO_VECTOR_SOLN int
+VNTERR_NOT_SAV_FILE int
+VNTERR_SAV_FILE_DATA int
+VNTERR_SAV_FILE_WRITE int
+VNTERR_FILE_FORMAT int
+VNTERR_SAV_FILE_VALUE int
+VNTERR_ADJ_SIGNS int
+VNTERR_RHS_IN_OBJ int
+VNTERR_ADJ_SIGN_SENSE int
+VNTERR_QUAD_IN_ROW int
+VNTERR_ADJ_SIGN_QUAD int
+VNTERR_NO_OPERATOR int
+VNTERR_NO_OP_OR_SENSE int
+VNTERR_NO_ID_FIRST int
+VNTERR_NO_RHS_COEFF int
+VNTERR_NO_NUMBER_FIRST int
+VNTERR_NO_QUAD_EXP int
+VNTERR_QUAD_EXP_NOT_2 int
+VNTERR_NO_QP_OPERATOR int
+VNTERR_NO_NUMBER int
+VNTERR_NO_ID int
+VNTERR_BAD_ID int
+VNTERR_BAD_EXPONENT int
+VNTERR_Q_DIVISOR int
+VNTERR_NO_BOUND_SENSE int
+VNTERR_BAD_BOUND_SENSE int
+VNTERR_NO_NUMBER_BOUND int
+VNTERR_INVALID_NUMBER int
+VNTERR_PRM_DATA int
+VNTERR_PRM_HEADER int
+VNTERR_IIS_NO_INFO int
+VNTERR_IIS_NO_SOLN int
+VNTERR_IIS_FEAS int
+VNTERR_IIS_NOT_INFEAS int
+VNTERR_IIS_OPT_INFEAS int
+VNTERR_IIS_DEFAULT int
+VNTERR_IIS_NO_BASIC int
+VNTERR_IIS_NO_LOAD int
+VNTERR_IIS_SUB_OBJ_LIM int
+VNTERR_IIS_SUB_IT_LIM int
+VNTERR_IIS_SUB_TIME_LIM int
+VNTERR_IIS_NUM_BEST int
+VNTERR_IIS_SUB_ABORT int
+VNTERR_IIS_SUB_DETTIME_LIM int
+VNTERR_NO_CONFLICT int
+VNTERR_CONFLICT_UNSTABLE int
+VNTERR_TUNE_MIXED int
+VNTERR_WORK_FILE_OPEN int
+VNTERR_WORK_FILE_READ int
+VNTERR_WORK_FILE_WRITE int
+VNTERR_IN_INFOCALLBACK int
+VNTERR_MIPSEARCH_WITH_CALLBACKS int
+VNTERR_LP_NOT_IN_ENVIRONMENT int
+VNTERR_PARAM_INCOMPATIBLE int
+VNTERR_LOCK_CREATE int
+VNTERR_SYNCPRIM_CREATE int
+VNTERR_OVERFLOW int
+VNTERR_NOT_MIP int
+VNTERR_BAD_PRIORITY int
+VNTERR_ORDER_BAD_DIRECTION int
+VNTERR_ARRAY_BAD_SOS_TYPE int
+VNTERR_UNIQUE_WEIGHTS int
+VNTERR_BAD_DIRECTION int
+VNTERR_NO_SOS int
+VNTERR_NO_ORDER int
+VNTERR_INT_TOO_BIG int
+VNTERR_SUBPROB_SOLVE int
+VNTERR_NO_MIPSTART int
+VNTERR_BAD_CTYPE int
+VNTERR_NO_INT_X int
+VNTERR_NO_SOLNPOOL int
+VNTERR_MISS_SOS_TYPE int
+VNTERR_NO_TREE int
+VNTERR_TREE_MEMORY_LIMIT int
+VNTERR_FILTER_VARIABLE_TYPE int
+VNTERR_NODE_ON_DISK int
+VNTERR_PTHREAD_MUTEX_INIT int
+VNTERR_PTHREAD_CREATE int
+VNTERR_Q_NOT_POS_DEF int
+VNTERR_NOT_QP int
+VNTERR_Q_DUP_ENTRY int
+VNTERR_Q_NOT_SYMMETRIC int
+VNTERR_Q_NOT_INDEF int
+VNTERR_QCP_SENSE int
+VNT_STAT_OPTIMAL int
+VNT_STAT_UNBOUNDED int
+VNT_STAT_INFEASIBLE int
+VNT_STAT_INForUNBD int
+VNT_STAT_OPTIMAL_INFEAS int
+VNT_STAT_NUM_BEST int
+VNT_STAT_ABORT_IT_LIM int
+VNT_STAT_ABORT_TIME_LIM int
+VNT_STAT_ABORT_OBJ_LIM int
+VNT_STAT_ABORT_USER int
+VNT_STAT_FEASIBLE_RELAXED_SUM int
+VNT_STAT_OPTIMAL_RELAXED_SUM int
+VNT_STAT_FEASIBLE_RELAXED_INF int
+VNT_STAT_OPTIMAL_RELAXED_INF int
+VNT_STAT_FEASIBLE_RELAXED_QUAD int
+VNT_STAT_OPTIMAL_RELAXED_QUAD int
+VNT_STAT_OPTIMAL_FACE_UNBOUNDED int
+VNT_STAT_ABORT_PRIM_OBJ_LIM int
+VNT_STAT_ABORT_DUAL_OBJ_LIM int
+VNT_STAT_FEASIBLE int
+VNT_STAT_FIRSTORDER int
+VNT_STAT_ABORT_DETTIME_LIM int
+VNT_STAT_CONFLICT_FEASIBLE int
+VNT_STAT_CONFLICT_MINIMAL int
+VNT_STAT_CONFLICT_ABORT_CONTRADICTION int
+VNT_STAT_CONFLICT_ABORT_TIME_LIM int
+VNT_STAT_CONFLICT_ABORT_IT_LIM int
+VNT_STAT_CONFLICT_ABORT_NODE_LIM int
+VNT_STAT_CONFLICT_ABORT_OBJ_LIM int
+VNT_STAT_CONFLICT_ABORT_MEM_LIM int
+VNT_STAT_CONFLICT_ABORT_USER int
+VNT_STAT_CONFLICT_ABORT_DETTIME_LIM int
+VNTMIP_OPTIMAL int
+VNTMIP_OPTIMAL_TOL int
+VNTMIP_INFEASIBLE int
+VNTMIP_SOL_LIM int
+VNTMIP_NODE_LIM_FEAS int
+VNTMIP_NODE_LIM_INFEAS int
+VNTMIP_TIME_LIM_FEAS int
+VNTMIP_TIME_LIM_INFEAS int
+VNTMIP_FAIL_FEAS int
+VNTMIP_FAIL_INFEAS int
+VNTMIP_MEM_LIM_FEAS int
+VNTMIP_MEM_LIM_INFEAS int
+VNTMIP_ABORT_FEAS int
+VNTMIP_ABORT_INFEAS int
+VNTMIP_OPTIMAL_INFEAS int
+VNTMIP_FAIL_FEAS_NO_TREE int
+VNTMIP_FAIL_INFEAS_NO_TREE int
+VNTMIP_UNBOUNDED int
+VNTMIP_INForUNBD int
+VNTMIP_FEASIBLE_RELAXED_SUM int
+VNTMIP_OPTIMAL_RELAXED_SUM int
+VNTMIP_FEASIBLE_RELAXED_INF int
+VNTMIP_OPTIMAL_RELAXED_INF int
+VNTMIP_FEASIBLE_RELAXED_QUAD int
+VNTMIP_OPTIMAL_RELAXED_QUAD int
+VNTMIP_ABORT_RELAXED int
+VNTMIP_FEASIBLE int
+VNTMIP_POPULATESOL_LIM int
+VNTMIP_OPTIMAL_POPULATED int
+VNTMIP_OPTIMAL_POPULATED_TOL int
+VNTMIP_DETTIME_LIM_FEAS int
+VNTMIP_DETTIME_LIM_INFEAS int
+VNTPROB_LP int
+VNTPROB_MILP int
+VNTPROB_FIXEDMILP int
+VNTPROB_NODELP int
+VNTPROB_QP int
+VNTPROB_MIQP int
+VNTPROB_FIXEDMIQP int
+VNTPROB_NODEQP int
+VNTPROB_QCP int
+VNTPROB_MIQCP int
+VNTPROB_NODEQCP int
+VNT_MIN int
+VNT_MAX int
+VNT_CONTINUOUS str
+VNT_BINARY str
+VNT_INTEGER str
+VNT_SEMICONT str
+VNT_SEMIINT str
+VNT_TYPE_VAR str
+VNT_TYPE_SOS1 str
+VNT_TYPE_SOS2 str
+VNT_TYPE_USER str
+VNT_TYPE_ANY str
+VNT_NO_SOLN int
+VNT_BASIC_SOLN int
+VNT_NONBASIC_SOLN int
+VNT_PRIMAL_SOLN int
+VNT_AT_LOWER int
+VNT_BASIC int
+VNT_AT_UPPER int
+VNT_FREE_SUPER int
+VNT_PRECOL_LOW int
+VNT_PRECOL_UP int
+VNT_PRECOL_FIX int
+VNT_PRECOL_AGG int
+VNT_PRECOL_OTHER int
+VNT_PREROW_RED int
+VNT_PREROW_AGG int
+VNT_PREROW_OTHER int
+VNT_INDICATOR_IF int
+VNT_INDICATOR_ONLYIF int
+VNT_INDICATOR_IFANDONLYIF int
+VNT_CON_LOWER_BOUND int
+VNT_CON_UPPER_BOUND int
+VNT_CON_LINEAR int
+VNT_CON_QUADRATIC int
+VNT_CON_SOS int
+VNT_CON_INDICATOR int
+VNT_CON_MINEXPR int
+VNT_CON_MAXEXPR int
+VNT_CON_PWL int
+VNT_CON_ABS int
+VNT_CON_DISJCST int
+VNT_CON_INDDISJCST int
+VNT_CON_SETVAR int
+VNT_CON_SETVARMEMBER int
+VNT_CON_SETVARCARD int
+VNT_CON_SETVARSUM int
+VNT_CON_SETVARMIN int
+VNT_CON_SETVARMAX int
+VNT_CON_SETVARSUBSET int
+VNT_CON_SETVARDOMAIN int
+VNT_CON_SETVARUNION int
+VNT_CON_SETVARINTERSECTION int
+VNT_CON_SETVARNULLINTERSECT int
+VNT_CON_SETVARINTERSECT int
+VNT_CON_SETVAREQ int
+VNT_CON_SETVARNEQ int
+VNT_CON_SETVARNEQCST int
+VNT_CON_LAST_CONTYPE int
+VNT_CONFLICT_EXCLUDED int
+VNT_CONFLICT_POSSIBLE_MEMBER int
+VNT_CONFLICT_POSSIBLE_LB int
+VNT_CONFLICT_POSSIBLE_UB int
+VNT_CONFLICT_MEMBER int
+VNT_CONFLICT_LB int
+VNT_CONFLICT_UB int
+VNTIIS_COMPLETE int
+VNTIIS_PARTIAL int
+VNTIIS_TERSE int
+VNTIIS_VERBOSE int
+VNTIIS_AT_LOWER int
+VNTIIS_FIXED int
+VNTIIS_AT_UPPER int
+VNT_CALLBACK_PRIMAL int
+VNT_CALLBACK_DUAL int
+VNT_CALLBACK_NETWORK int
+VNT_CALLBACK_PRIMAL_CROSSOVER int
+VNT_CALLBACK_DUAL_CROSSOVER int
+VNT_CALLBACK_BARRIER int
+VNT_CALLBACK_PRESOLVE int
+VNT_CALLBACK_QPBARRIER int
+VNT_CALLBACK_QPSIMPLEX int
+VNT_CALLBACK_TUNING int
+VNT_CALLBACK_MIP int
+VNT_CALLBACK_MIP_BRANCH int
+VNT_CALLBACK_MIP_NODE int
+VNT_CALLBACK_MIP_HEURISTIC int
+VNT_CALLBACK_MIP_SOLVE int
+VNT_CALLBACK_MIP_CUT_LOOP int
+VNT_CALLBACK_MIP_PROBE int
+VNT_CALLBACK_MIP_FRACCUT int
+VNT_CALLBACK_MIP_DISJCUT int
+VNT_CALLBACK_MIP_FLOWMIR int
+VNT_CALLBACK_MIP_INCUMBENT_NODESOLN int
+VNT_CALLBACK_MIP_DELETENODE int
+VNT_CALLBACK_MIP_BRANCH_NOSOLN int
+VNT_CALLBACK_MIP_CUT_LAST int
+VNT_CALLBACK_MIP_CUT_FEAS int
+VNT_CALLBACK_MIP_CUT_UNBD int
+VNT_CALLBACK_MIP_INCUMBENT_HEURSOLN int
+VNT_CALLBACK_MIP_INCUMBENT_USERSOLN int
+VNT_CALLBACK_INFO_PRIMAL_OBJ int
+VNT_CALLBACK_INFO_DUAL_OBJ int
+VNT_CALLBACK_INFO_PRIMAL_INFMEAS int
+VNT_CALLBACK_INFO_DUAL_INFMEAS int
+VNT_CALLBACK_INFO_PRIMAL_FEAS int
+VNT_CALLBACK_INFO_DUAL_FEAS int
+VNT_CALLBACK_INFO_ITCOUNT int
+VNT_CALLBACK_INFO_CROSSOVER_PPUSH int
+VNT_CALLBACK_INFO_CROSSOVER_PEXCH int
+VNT_CALLBACK_INFO_CROSSOVER_DPUSH int
+VNT_CALLBACK_INFO_CROSSOVER_DEXCH int
+VNT_CALLBACK_INFO_CROSSOVER_SBCNT int
+VNT_CALLBACK_INFO_PRESOLVE_ROWSGONE int
+VNT_CALLBACK_INFO_PRESOLVE_COLSGONE int
+VNT_CALLBACK_INFO_PRESOLVE_AGGSUBST int
+VNT_CALLBACK_INFO_PRESOLVE_COEFFS int
+VNT_CALLBACK_INFO_USER_PROBLEM int
+VNT_CALLBACK_INFO_TUNING_PROGRESS int
+VNT_CALLBACK_INFO_ENDTIME int
+VNT_CALLBACK_INFO_ITCOUNT_LONG int
+VNT_CALLBACK_INFO_CROSSOVER_PPUSH_LONG int
+VNT_CALLBACK_INFO_CROSSOVER_PEXCH_LONG int
+VNT_CALLBACK_INFO_CROSSOVER_DPUSH_LONG int
+VNT_CALLBACK_INFO_CROSSOVER_DEXCH_LONG int
+VNT_CALLBACK_INFO_PRESOLVE_AGGSUBST_LONG int
+VNT_CALLBACK_INFO_PRESOLVE_COEFFS_LONG int
+VNT_CALLBACK_INFO_BEST_INTEGER int
+VNT_CALLBACK_INFO_BEST_REMAINING int
+VNT_CALLBACK_INFO_NODE_COUNT int
+VNT_CALLBACK_INFO_NODES_LEFT int
+VNT_CALLBACK_INFO_MIP_ITERATIONS int
+VNT_CALLBACK_INFO_CUTOFF int
+VNT_CALLBACK_INFO_CLIQUE_COUNT int
+VNT_CALLBACK_INFO_COVER_COUNT int
+VNT_CALLBACK_INFO_MIP_FEAS int
+VNT_CALLBACK_INFO_FLOWCOVER_COUNT int
+VNT_CALLBACK_INFO_GUBCOVER_COUNT int
+VNT_CALLBACK_INFO_IMPLBD_COUNT int
+VNT_CALLBACK_INFO_PROBE_PHASE int
+VNT_CALLBACK_INFO_PROBE_PROGRESS int
+VNT_CALLBACK_INFO_FRACCUT_COUNT int
+VNT_CALLBACK_INFO_FRACCUT_PROGRESS int
+VNT_CALLBACK_INFO_DISJCUT_COUNT int
+VNT_CALLBACK_INFO_DISJCUT_PROGRESS int
+VNT_CALLBACK_INFO_FLOWPATH_COUNT int
+VNT_CALLBACK_INFO_MIRCUT_COUNT int
+VNT_CALLBACK_INFO_FLOWMIR_PROGRESS int
+VNT_CALLBACK_INFO_ZEROHALFCUT_COUNT int
+VNT_CALLBACK_INFO_MY_THREAD_NUM int
+VNT_CALLBACK_INFO_USER_THREADS int
+VNT_CALLBACK_INFO_MIP_REL_GAP int
+VNT_CALLBACK_INFO_MCFCUT_COUNT int
+VNT_CALLBACK_INFO_KAPPA_STABLE int
+VNT_CALLBACK_INFO_KAPPA_SUSPICIOUS int
+VNT_CALLBACK_INFO_KAPPA_UNSTABLE int
+VNT_CALLBACK_INFO_KAPPA_ILLPOSED int
+VNT_CALLBACK_INFO_KAPPA_MAX int
+VNT_CALLBACK_INFO_KAPPA_ATTENTION int
+VNT_CALLBACK_INFO_NODE_COUNT_LONG int
+VNT_CALLBACK_INFO_NODES_LEFT_LONG int
+VNT_CALLBACK_INFO_MIP_ITERATIONS_LONG int
+VNT_CALLBACK_INFO_NODE_SIINF int
+VNT_CALLBACK_INFO_NODE_NIINF int
+VNT_CALLBACK_INFO_NODE_ESTIMATE int
+VNT_CALLBACK_INFO_NODE_DEPTH int
+VNT_CALLBACK_INFO_NODE_OBJVAL int
+VNT_CALLBACK_INFO_NODE_TYPE int
+VNT_CALLBACK_INFO_NODE_VAR int
+VNT_CALLBACK_INFO_NODE_SOS int
+VNT_CALLBACK_INFO_NODE_SEQNUM int
+VNT_CALLBACK_INFO_NODE_USERHANDLE int
+VNT_CALLBACK_INFO_NODE_NODENUM int
+VNT_CALLBACK_INFO_NODE_SEQNUM_LONG int
+VNT_CALLBACK_INFO_NODE_NODENUM_LONG int
+VNT_CALLBACK_INFO_NODE_DEPTH_LONG int
+VNT_CALLBACK_INFO_SOS_TYPE int
+VNT_CALLBACK_INFO_SOS_SIZE int
+VNT_CALLBACK_INFO_SOS_IS_FEASIBLE int
+VNT_CALLBACK_INFO_SOS_MEMBER_INDEX int
+VNT_CALLBACK_INFO_SOS_MEMBER_REFVAL int
+VNT_CALLBACK_INFO_SOS_NUM int
+VNT_CALLBACK_INFO_IC_NUM int
+VNT_CALLBACK_INFO_IC_IMPLYING_VAR int
+VNT_CALLBACK_INFO_IC_IMPLIED_VAR int
+VNT_CALLBACK_INFO_IC_SENSE int
+VNT_CALLBACK_INFO_IC_COMPL int
+VNT_CALLBACK_INFO_IC_RHS int
+VNT_CALLBACK_INFO_IC_IS_FEASIBLE int
+VNT_CALLBACK_DEFAULT int
+VNT_CALLBACK_FAIL int
+VNT_CALLBACK_SET int
+VNT_CALLBACK_ABORT_CUT_LOOP int
+VNT_BRANCH_GLOBAL int
+VNT_BRANCH_DOWN int
+VNT_BRANCH_UP int
+VNT_CUT_COVER int
+VNT_CUT_GUBCOVER int
+VNT_CUT_FLOWCOVER int
+VNT_CUT_CLIQUE int
+VNT_CUT_FRAC int
+VNT_CUT_MIR int
+VNT_CUT_FLOWPATH int
+VNT_CUT_DISJ int
+VNT_CUT_IMPLBD int
+VNT_CUT_ZEROHALF int
+VNT_CUT_MCF int
+VNT_CUT_LOCALCOVER int
+VNT_CUT_TIGHTEN int
+VNT_CUT_OBJDISJ int
+VNT_CUT_USER int
+VNT_CUT_TABLE int
+VNT_CUT_SOLNPOOL int
+VNT_CUT_NUM_TYPES int
+VNT_USECUT_FORCE int
+VNT_USECUT_PURGE int
+VNT_USECUT_FILTER int
+VNT_INCUMBENT_ID int
+VNT_INTEGER_FEASIBLE int
+VNT_INTEGER_INFEASIBLE int
+VNT_IMPLIED_INTEGER_FEASIBLE int
+VNT_MAX_PRIMAL_INFEAS int
+VNT_MAX_SCALED_PRIMAL_INFEAS int
+VNT_SUM_PRIMAL_INFEAS int
+VNT_SUM_SCALED_PRIMAL_INFEAS int
+VNT_MAX_DUAL_INFEAS int
+VNT_MAX_SCALED_DUAL_INFEAS int
+VNT_SUM_DUAL_INFEAS int
+VNT_SUM_SCALED_DUAL_INFEAS int
+VNT_MAX_INT_INFEAS int
+VNT_SUM_INT_INFEAS int
+VNT_MAX_PRIMAL_RESIDUAL int
+VNT_MAX_SCALED_PRIMAL_RESIDUAL int
+VNT_SUM_PRIMAL_RESIDUAL int
+VNT_SUM_SCALED_PRIMAL_RESIDUAL int
+VNT_MAX_DUAL_RESIDUAL int
+VNT_MAX_SCALED_DUAL_RESIDUAL int
+VNT_SUM_DUAL_RESIDUAL int
+VNT_SUM_SCALED_DUAL_RESIDUAL int
+VNT_MAX_COMP_SLACK int
+VNT_SUM_COMP_SLACK int
+VNT_MAX_X int
+VNT_MAX_SCALED_X int
+VNT_MAX_PI int
+VNT_MAX_SCALED_PI int
+VNT_MAX_SLACK int
+VNT_MAX_SCALED_SLACK int
+VNT_MAX_RED_COST int
+VNT_MAX_SCALED_RED_COST int
+VNT_SUM_X int
+VNT_SUM_SCALED_X int
+VNT_SUM_PI int
+VNT_SUM_SCALED_PI int
+VNT_SUM_SLACK int
+VNT_SUM_SCALED_SLACK int
+VNT_SUM_RED_COST int
+VNT_SUM_SCALED_RED_COST int
+VNT_KAPPA int
+VNT_OBJ_GAP int
+VNT_DUAL_OBJ int
+VNT_PRIMAL_OBJ int
+VNT_MAX_QCPRIMAL_RESIDUAL int
+VNT_SUM_QCPRIMAL_RESIDUAL int
+VNT_MAX_QCSLACK_INFEAS int
+VNT_SUM_QCSLACK_INFEAS int
+VNT_MAX_QCSLACK int
+VNT_SUM_QCSLACK int
+VNT_MAX_INDSLACK_INFEAS int
+VNT_SUM_INDSLACK_INFEAS int
+VNT_EXACT_KAPPA int
+VNT_KAPPA_STABLE int
+VNT_KAPPA_SUSPICIOUS int
+VNT_KAPPA_UNSTABLE int
+VNT_KAPPA_ILLPOSED int
+VNT_KAPPA_MAX int
+VNT_KAPPA_ATTENTION int
+""".split()

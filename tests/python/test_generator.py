@@ -1,0 +1,86 @@
+"""The wrapper generator and its declaration table."""
+import os
+import re
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.environ["VANTO_DECL"]))
+import gen_wrappers as gen  # noqa: E402
+
+from vantotest import load_decl, header_macros  # noqa: E402
+
+
+def method_names(csrc):
+    table = csrc[csrc.index("PyMethodDef py_methods[]"):]
+    return re.findall(r'\{"(\w+)", \(PyCFunction\)', table)
+
+
+class Generator(unittest.TestCase):
+    def setUp(self):
+        self.decl = load_decl()
+        self.macros = header_macros()
+
+    def generate(self, decl=None, macros=None):
+        return gen.generate(decl or self.decl, self.macros if macros is None else macros)
+
+    def test_method_table_follows_the_order_list(self):
+        csrc, hsrc, report = self.generate()
+        names = method_names(csrc)
+        order = self.decl["METHOD_ORDER"]
+        self.assertEqual(names, [n for n in order if n in names])
+        # 1 + 56 class functions + 8 list helpers + the wrapper rows so far
+        self.assertEqual(len(names), 1 + 56 + 8 + len(self.decl["WRAPPERS"]))
+        self.assertIn("%d of 458 functions" % len(names), report)
+        self.assertIn("PY_NTYPES = 72", hsrc)
+
+    def test_type_records_are_sorted_bytewise(self):
+        csrc, _, _ = self.generate()
+        names = re.findall(r'^    \{"(_p_\w+)", ', csrc, re.M)
+        self.assertEqual(len(names), 72)
+        self.assertEqual(names, sorted(names, key=lambda n: n.encode("ascii")))
+        self.assertEqual(len([n for n in names if n.endswith("Ptr") or n.endswith("Array")]) - 8, 28)
+
+    def test_constants_take_what_the_headers_define(self):
+        macros = dict(self.macros)
+        macros.pop("VNTERR_NO_MEMORY", None)
+        macros["VNT_CONTINUOUS"] = "'C'"
+        macros["VNT_BINARY"] = '"B"'
+        macros["VNT_UNLISTED_THING"] = "3"
+        csrc, _, report = self.generate(macros=macros)
+        self.assertNotIn('"VNTERR_NO_MEMORY"', csrc)
+        self.assertIn("(const char[]){(char)(VNT_CONTINUOUS)}", csrc)
+        self.assertIn("py_text_from_bytes(VNT_BINARY, 1)", csrc)
+        self.assertIn("VNT_UNLISTED_THING", report)
+        self.assertNotIn('"VNT_UNLISTED_THING"', csrc)
+
+    def test_bad_rows_are_refused(self):
+        row = ("VNTXversion", "VNTversion", "O:VNTXversion", [("handle _p_vntenv", "1", "VNTCENVptr")],
+               "text", "release")
+        bad = [
+            ("OO:VNTXversion",), ("O:VNTXother",), ("O",),
+        ]
+        variants = [row[:2] + b + row[3:] for b in bad]
+        variants += [
+            row[:3] + ([("handel _p_vntenv", "1", "VNTCENVptr")],) + row[4:],
+            row[:3] + ([("handle _p_nothing", "1", "VNTCENVptr")],) + row[4:],
+            row[:4] + ("textual",) + row[5:],
+            row[:5] + ("maybe",),
+            ("VNTXnotlisted",) + row[1:2] + ("O:VNTXnotlisted",) + row[3:],
+            row[:3] + ([("address i n=1", "1", "int *")],) + row[4:],
+        ]
+        for v in variants:
+            decl = dict(self.decl)
+            decl["WRAPPERS"] = [r for r in decl["WRAPPERS"] if r[0] != v[0]] + [v]
+            self.assertRaises(gen.DeclError, self.generate, decl)
+        decl = dict(self.decl)
+        decl["WRAPPERS"] = list(decl["WRAPPERS"]) + [decl["WRAPPERS"][0]]
+        self.assertRaises(gen.DeclError, self.generate, decl)
+
+    def test_messages_carry_labels_and_types(self):
+        csrc, _, _ = self.generate()
+        self.assertIn('py_raise_conv(r, "VNTXcloseVANTO", "result_p", "void *")', csrc)
+        self.assertIn('py_raise_conv(r, "VNTXgeterrorstring", "2", "int")', csrc)
+
+
+if __name__ == "__main__":
+    unittest.main()
