@@ -64,7 +64,9 @@ class RwWriteData : public RwWriteTest {
       extra += ranged && lpfile;
       ASSERT_EQ(lpfile && ranged ? 'E' : a->sense[i], b->sense[i]) << what << " row " << i;
       ASSERT_EQ(a->rhs[i], b->rhs[i]) << what << " row " << i;
-      if (ranged && !lpfile) ASSERT_EQ(a->rngval[i], b->rngval[i]) << what;
+      if (ranged && !lpfile) {
+        ASSERT_EQ(a->rngval[i], b->rngval[i]) << what;
+      }
     }
     ASSERT_EQ(a->ncols + extra, b->ncols) << what;
     std::vector<double> dense(size_t(a->nrows), 0.0);
