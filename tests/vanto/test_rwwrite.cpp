@@ -474,3 +474,29 @@ TEST_F(RwWriteTest, DualOfSmallLp) {
   EXPECT_EQ(VNTdualwrite(env, lp, path("m.mps").c_str(), &shift), 1017);
   EXPECT_FALSE(std::filesystem::exists(path("m.mps")));
 }
+
+// Every allocation of the writers can fail: the call returns 1001 (or an
+// open failure of the stream) and leaves nothing behind; the run with no
+// failure writes the whole file.
+TEST_F(RwWriteTest, OutOfMemoryPaths) {
+  const double rng[] = {3};
+  build("o", 1, {1, 2}, {{1, 1}}, "R", {1}, {0, 1}, {4, 1}, {"x", "y"}, {"r"}, rng);
+  set_types("CI");
+  for (const char *ext : {"lp", "mps", "dual"}) {
+    std::string p = path(std::string("o.") + ext);
+    if (std::string(ext) == "dual") set_types("CC");  // the dual is for LPs
+    int st = -1;
+    for (int64_t k = 1; k < 200 && st != 0; ++k) {
+      mem_test_fail_at(k);
+      double shift = 0;
+      if (std::string(ext) == "dual")
+        st = VNTdualwrite(env, lp, p.c_str(), &shift);
+      else
+        st = VNTwriteprob(env, lp, p.c_str(), nullptr);
+      mem_test_fail_at(0);
+      EXPECT_TRUE(st == 0 || st == 1001) << ext << " k=" << k << " st=" << st;
+    }
+    EXPECT_EQ(st, 0) << ext;
+    EXPECT_NE(slurp(p).find(std::string(ext) == "lp" ? "\nEnd\n" : "\nENDATA\n"), std::string::npos) << ext;
+  }
+}
