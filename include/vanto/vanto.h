@@ -145,7 +145,56 @@ VNTLIBAPI void VNTAPI VNTEgeneric_unlock(int *lock);
 VNTLIBAPI int VNTAPI VNTreadcopyprob(VNTENVptr env, VNTLPptr lp, const char *filename_str,
                                      const char *filetype_str);
 /* (callbacks) */
+/* Where-from codes (VNT_CALLBACK_*) and information codes
+   (VNT_CALLBACK_INFO_*) of the user callbacks. */
+#define VNT_CBWHERE(name, code) VNT_CALLBACK_##name = code,
+#define VNT_CBINFO(name, code, type) VNT_CALLBACK_INFO_##name = code,
+enum vnt_callback_code {
+#include "vanto_callback.def"
+};
+#undef VNT_CBWHERE
+#undef VNT_CBINFO
+/* A general callback: called with the callback data of the optimizer and the
+   where-from code; a nonzero result asks the optimizer to stop (status 13). */
+typedef int(VNTAPI *VNTCALLBACKFUNC)(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle);
+/* The profiling callback: called with the events 0 (MIP run starts),
+   1 (MIP run ends), 2 (optimizer starts) and 3 (optimizer ends). */
+typedef void(VNTAPI *VNTPROFCALLBACKFUNC)(VNTCENVptr env, int event, void *handle);
+VNTLIBAPI int VNTAPI VNTsetlpcallbackfunc(VNTENVptr env, VNTCALLBACKFUNC callback, void *cbhandle);
+VNTLIBAPI int VNTAPI VNTgetlpcallbackfunc(VNTCENVptr env, VNTCALLBACKFUNC *callback_p, void **cbhandle_p);
+VNTLIBAPI int VNTAPI VNTsetprofcallbackfunc(VNTENVptr env, VNTPROFCALLBACKFUNC callback, void *cbhandle);
+VNTLIBAPI int VNTAPI VNTsettuningcallbackfunc(VNTENVptr env, VNTCALLBACKFUNC callback, void *cbhandle);
+VNTLIBAPI int VNTAPI VNTgettuningcallbackfunc(VNTCENVptr env, VNTCALLBACKFUNC *callback_p, void **cbhandle_p);
+VNTLIBAPI int VNTAPI VNTsetinfocallbackfunc(VNTENVptr env, VNTCALLBACKFUNC callback, void *cbhandle);
+VNTLIBAPI int VNTAPI VNTgetinfocallbackfunc(VNTCENVptr env, VNTCALLBACKFUNC *callback_p, void **cbhandle_p);
+VNTLIBAPI int VNTAPI VNTsetmipcallbackfunc(VNTENVptr env, VNTCALLBACKFUNC callback, void *cbhandle);
+VNTLIBAPI int VNTAPI VNTgetmipcallbackfunc(VNTCENVptr env, VNTCALLBACKFUNC *callback_p, void **cbhandle_p);
+VNTLIBAPI int VNTAPI VNTsetnetcallbackfunc(VNTENVptr env, VNTCALLBACKFUNC callback, void *cbhandle);
+VNTLIBAPI int VNTAPI VNTgetnetcallbackfunc(VNTCENVptr env, VNTCALLBACKFUNC *callback_p, void **cbhandle_p);
+/* Progress value `whichinfo` (VNT_CALLBACK_INFO_*) inside a callback called
+   from `wherefrom` with callback data cbdata; written to result_p as a
+   double, int, VNTLONG or VNTLPptr by the type of the information. */
+VNTLIBAPI int VNTAPI VNTgetcallbackinfo(VNTCENVptr env, void *cbdata, int wherefrom, int whichinfo,
+                                        void *result_p);
 /* (optimizer entries) */
+/* C-library wrappers: files, memory of the library's allocator, texts. */
+VNTLIBAPI FILE *VNTAPI VNTfopen(const char *filename_str, const char *type_str);
+VNTLIBAPI int VNTAPI VNTfclose(FILE *stream);
+VNTLIBAPI int VNTAPI VNTfputs(const char *s_str, FILE *stream);
+VNTLIBAPI void *VNTAPI VNTmalloc(size_t size);
+VNTLIBAPI void *VNTAPI VNTrealloc(void *ptr, size_t size);
+VNTLIBAPI void VNTAPI VNTfree(void *ptr);
+VNTLIBAPI void *VNTAPI VNTmemcpy(void *s1, const void *s2, size_t n);
+VNTLIBAPI size_t VNTAPI VNTstrlen(const char *s_str);
+VNTLIBAPI char *VNTAPI VNTstrcpy(char *dest_str, const char *src_str);
+/* Sets NAME to value in the process environment; the text is copied. */
+VNTLIBAPI int VNTAPI VNTputenv(const char *envsetting_str);
+/* Reorders idx[0..n-1] so that key[idx[0]], key[idx[1]], ... ascend; key
+   must hold an entry for every index in idx. */
+VNTLIBAPI void VNTAPI VNTEisort(int n, const int *key, int *idx);
+/* Sorts a[0..n-1] ascending in place. */
+VNTLIBAPI void VNTAPI VNTEinsort(int n, int *a);
+
 /* (problems) */
 #define VNT_MIN 1
 #define VNT_MAX -1
@@ -190,6 +239,27 @@ VNTLIBAPI int VNTAPI VNTmpsrewrite(VNTCENVptr env, VNTCLPptr lp, const char *fil
    to the written problem's objective. */
 VNTLIBAPI int VNTAPI VNTdualwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str,
                                   double *objshift_p);
+
+/* ---- fixed-width families: VNTS* (32-bit) and VNTL* (64-bit) ------------
+ * One member of each family per function of vanto_api.def, generated from
+ * that list. Keep this block last: every type a row uses is declared above. */
+#define VNT_FWD(ret, name, params, args) \
+  VNTLIBAPI ret VNTAPI VNTS##name params; \
+  VNTLIBAPI ret VNTAPI VNTL##name params;
+#define VNT_CONV(ret, name, params) \
+  VNTLIBAPI ret VNTAPI VNTS##name params; \
+  VNTLIBAPI ret VNTAPI VNTL##name params;
+#define VNT_WIDE(ret, name, params) \
+  VNTLIBAPI ret VNTAPI VNTS##name params; \
+  VNTLIBAPI ret VNTAPI VNTL##name params;
+#define VNT_SFWD_LWIDE(ret, name, params, args, lret, lparams) \
+  VNTLIBAPI ret VNTAPI VNTS##name params; \
+  VNTLIBAPI lret VNTAPI VNTL##name lparams;
+#include "vanto_api.def"
+#undef VNT_FWD
+#undef VNT_CONV
+#undef VNT_WIDE
+#undef VNT_SFWD_LWIDE
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,96 @@
+// User callbacks: the lock around every call, clearing for trial runs, and
+// the sources of progress values that VNTgetcallbackinfo answers from.
+//
+// An optimizer calls a user callback like this:
+//
+//   cbinfo_source src{};            // describes where the values come from
+//   src.cbdata = lp;                // the callback data handed to the user
+//   src.problem = lp;
+//   src.workenv = env;
+//   src.value = primal_cbvalue;     // raw values of this optimizer
+//   src.ctx = state;
+//   cbinfo_scope scope(&src);       // known to VNTgetcallbackinfo meanwhile
+//   if (int st = cb_call_lp(env, lp, VNT_CALLBACK_PRIMAL)) return st;
+//
+// cb_call_* take the environment lock around the call and return 13 when the
+// callback asks to stop, otherwise the result of the abort test.
+#pragma once
+#include <cstdint>
+
+#include "vanto/vanto.h"
+
+struct vntenv;
+struct vntlp;
+struct detclock;
+
+// ---- the environment lock around user callbacks ----
+struct env_lockguard {
+  vntenv *env;
+  detclock *savedclock;  // the environment's current tick clock at env_lock
+  int notlocked;         // 1 when the environment has no callback lock
+};
+// Fills the guard and takes the environment's callback lock when it has one.
+void env_lock(env_lockguard *g, vntenv *env);
+// Releases the lock taken by env_lock and restores the saved current clock.
+void env_unlock(env_lockguard *g);
+
+// Clears the LP, profile, network, informational, MIP and control callbacks
+// (functions and handles). With warn set and any of the LP, network,
+// informational, MIP or control callbacks set, first prints
+// "Warning: callbacks are ignored during tuning.\n" on the warning channel.
+void env_clear_all_callbacks(vntenv *env, int warn);
+
+// Calls the LP (network, tuning) callback of the environment, when one is
+// set, under the environment lock. 13 when it returned nonzero, otherwise
+// the abort test of the environment (0 to go on).
+int cb_call_lp(vntenv *env, void *cbdata, int wherefrom);
+int cb_call_net(vntenv *env, void *cbdata, int wherefrom);
+int cb_call_tuning(vntenv *env, void *cbdata, int wherefrom);
+// Sends a profiling event under the environment lock; 1 when a profiling
+// callback is set (and the event was sent), else 0.
+int cb_profile_event(vntenv *env, int event);
+int cb_has_profile(const vntenv *env);
+
+// ---- sources of callback information ----
+// A raw value supplied by an optimizer. Counts are 64-bit; the information
+// function narrows them for the int codes. present = 0 means "none" (no
+// incumbent for the best-integer, cutoff and gap codes).
+struct cbinfo_value {
+  int present = 1;
+  int64_t count = 0;
+  double x = 0.0;
+};
+
+struct cbinfo_source {
+  const void *cbdata = nullptr;  // the callback data the optimizer hands to the user
+  vntlp *problem = nullptr;      // the user's problem (information 17; handle check of the MIP codes)
+  vntenv *workenv = nullptr;     // environment whose frame deadline is information 19
+  int sense = 1;                 // objective sense of the MIP codes: 1 minimise, -1 maximise
+  // 0 when the callback data carries the records the where-from needs,
+  // else 1006; null means they are always there.
+  int (*check)(const cbinfo_source *src, int wherefrom) = nullptr;
+  // Raw value of information `which` for `wherefrom`: 0, or 1018 (measure
+  // not available), 1269 (no condition statistics).
+  int (*value)(const cbinfo_source *src, int wherefrom, int which, cbinfo_value *out) = nullptr;
+  void *ctx = nullptr;  // the optimizer's own record
+  cbinfo_source *outer = nullptr;
+};
+
+// Makes a source known to VNTgetcallbackinfo on the calling thread while a
+// callback runs (sources nest: an optimizer called from a callback adds its
+// own); cbinfo_pop removes it again.
+void cbinfo_push(cbinfo_source *src);
+void cbinfo_pop(cbinfo_source *src);
+struct cbinfo_scope {
+  explicit cbinfo_scope(cbinfo_source *s) : src(s) { cbinfo_push(s); }
+  ~cbinfo_scope() { cbinfo_pop(src); }
+  cbinfo_scope(const cbinfo_scope &) = delete;
+  cbinfo_scope &operator=(const cbinfo_scope &) = delete;
+  cbinfo_source *src;
+};
+
+// Type of the value of an information code: 'D' double, 'I' int, 'L' 64-bit,
+// 'P' problem handle; 0 for a code that does not exist.
+char cbinfo_type(int which);
+// 1 when VNTgetcallbackinfo serves information `which` for `wherefrom`.
+int cbinfo_served(int wherefrom, int which);

@@ -1,0 +1,112 @@
+// Solves with the basis factors: FTRAN (B x = b) and BTRAN (y'B = c') in
+// dense, sparse and unit forms, and the two spikes a factor update needs.
+//
+// The solves read the factor record in its own terms:
+//   pivot step k   pivots on row pivot_row[k] (inverse row_pivot_step) and
+//                  scales by inv_pivot[k]; its L column is lcol_start/end
+//                  (row indices), its L row copy lrow_start/end (steps);
+//                  steps below col_singleton_steps have empty L columns;
+//                  its U row is row_start/end into rowfile_index (basis
+//                  positions) and rowfile_value.
+//   U position p   has its diagonal in step step_row[p] (inverse row_step)
+//                  and belongs to basis position pivot_col[p] (inverse
+//                  col_step); positions below u_free_steps have empty U
+//                  columns.
+//   basis pos. j   U column ucol_start/end into ucol_index (steps) and
+//                  ucol_value.
+// high_fill set means that no L row copy is kept. work_b..work_e, mark_a
+// and mark_b are zero between solves and every solve leaves them so.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+
+#include "lu_eta.h"
+#include "lu_record.h"
+#include "workvec.h"
+
+// ---- shared conventions ----
+template <class V, class P> struct lu_solve_traits {
+  static constexpr double tol = lu_traits<V, P>::drop_tol;
+};
+
+// Keep rule: |v| as a double strictly above the tolerance (a NaN fails).
+template <class V> inline bool lu_keep(V v, double tol) { return std::fabs(double(v)) > tol; }
+
+// Weights of the tick estimates.
+template <class V, class P> inline uint64_t lu_weight_l(const lufactor<V, P> *F) {
+  return uint64_t(int64_t(F->l_nnz));
+}
+template <class V, class P> inline double lu_weight_u(const lufactor<V, P> *F) {
+  if (F->m <= 0) return 0.0;
+  double e = F->etas.etacount >= 1 ? double(F->etas.etastart[F->etas.etacount]) : 0.0;
+  return F->net_fill - double(F->l_nnz) - e;
+}
+// Share n / max(1, m) of a sweep, in single precision.
+inline float lu_share(int64_t n, int m) { return float(n) / std::max(1.0f, float(m)); }
+inline uint64_t lu_trunc(double x) { return x > 0.0 ? uint64_t(x) : 0; }
+// L-form term: (float)(k * W_L) * share, truncated.
+template <class V, class P> inline uint64_t lu_lterm(const lufactor<V, P> *F, uint64_t k, int64_t n) {
+  return lu_trunc(double(float(k * lu_weight_l(F)) * lu_share(n, F->m)));
+}
+// U-form term: share * k * W_U in double, truncated.
+template <class V, class P> inline uint64_t lu_uterm(const lufactor<V, P> *F, double k, int64_t n) {
+  return lu_trunc(double(lu_share(n, F->m)) * k * lu_weight_u(F));
+}
+
+// ---- counters of the last factorization ----
+template <class V, class P> int64_t lu_basis_nnz(const lufactor<V, P> *F);
+template <class V, class P> int64_t lu_factor_nnz(const lufactor<V, P> *F);
+
+// ---- dense solves ----
+// x = B^-1 b (x by basis position, b by row; x may be b).
+template <class V, class P> void lu_ftran_dense(lufactor<V, P> *F, double *x, const double *b, detclock *clock);
+// y' = c' B^-1 (y by row, c by basis position; y may be c).
+template <class V, class P> void lu_btran_dense(lufactor<V, P> *F, double *y, const double *c, detclock *clock);
+template <class V, class P> void lu_btran_dense_utrans(lufactor<V, P> *F, V *w, const double *y, detclock *clock);
+template <class V, class P> void lu_btran_dense_ltrans(lufactor<V, P> *F, double *y, V *w, detclock *clock);
+
+// ---- sparse FTRAN ----
+// L-and-etas stage of a (rows): values by step in work_b, steps in list.
+template <class V, class P>
+void lu_ftran_lower(lufactor<V, P> *F, const packedvec *a, int *list, int *count, detclock *clock);
+// Hypersparse U stage over the U positions held in the heap's key array.
+template <class V, class P>
+void lu_ftran_upper_sparse(lufactor<V, P> *F, workvec *x, int *start, int *count, detclock *clock);
+// Plain U stage from U position S down.
+template <class V, class P> void lu_ftran_upper_dense(lufactor<V, P> *F, workvec *x, int S, detclock *clock);
+// x = B^-1 a; the plain form empties the column spike.
+template <class V, class P> void lu_ftran_sparse(lufactor<V, P> *F, workvec *x, const packedvec *a, detclock *clock);
+// The same, leaving the column spike of a in the record.
+template <class V, class P> void lu_ftran_spike(lufactor<V, P> *F, workvec *x, const packedvec *a, detclock *clock);
+
+// ---- spikes of an update ----
+template <class V, class P> void lu_row_spike(lufactor<V, P> *F, int r, detclock *clock);
+template <class V, class P> void lu_column_spike(lufactor<V, P> *F, const packedvec *a, detclock *clock);
+
+// ---- sparse and unit BTRAN ----
+template <class V, class P>
+void lu_btran_utrans(lufactor<V, P> *F, const packedvec *in, int *list, int *count, detclock *clock);
+template <class V, class P>
+void lu_btran_ltrans(lufactor<V, P> *F, packedvec *res, int count, const int *list, detclock *clock);
+template <class V, class P> void lu_btran_utrans_spike(lufactor<V, P> *F, int r, detclock *clock);
+// res = y with y'B = in' (res may be in).
+template <class V, class P> void lu_btran_sparse(lufactor<V, P> *F, packedvec *res, const packedvec *in, detclock *clock);
+// res = row r of B^-1.
+template <class V, class P> void lu_btran_unit(lufactor<V, P> *F, packedvec *res, int r, detclock *clock);
+// The same, keeping the U-stage result as the row spike of position r.
+template <class V, class P> void lu_btran_unit_spike(lufactor<V, P> *F, packedvec *res, int r, detclock *clock);
+
+// ---- two-vector FTRAN of the dual steepest-edge update ----
+// Solves B x = a (x in W, column spike left in the record) and B t = v in
+// one pass; t is written to D only at the basis positions listed in W.
+// D must be all zero on entry (except in place, where it is the input).
+template <class V, class P>
+void lu_ftran_spike_pair(lufactor<V, P> *F, workvec *W, const packedvec *a, double *D, const packedvec *v,
+                         detclock *clock);
+// v given densely by row in vin; D may be vin (in place).
+template <class V, class P>
+void lu_ftran_pair_packed(lufactor<V, P> *F, double *D, double *vin, workvec *W, const packedvec *a,
+                          detclock *clock);
+template <class V, class P>
+void lu_ftran_pair_dense(lufactor<V, P> *F, double *D, double *vin, workvec *W, const packedvec *a,
+                         detclock *clock);
