@@ -174,7 +174,11 @@ int prepare_names(vntenv *env, const rw_wview *v, int mode, lpnames &n) {
       annotated_bound(lo, v->lb[j]);
       annotated_bound(up, v->ub[j]);
       char *p = n.own[0].store + slot * j;
-      std::snprintf(p, size_t(slot), "%c%d(%s,%s)", v->ctype ? v->ctype[j] : 'C', j + 1, lo, up);
+      char tmp[80];  // type, number, two bounds of at most 13 characters
+      std::snprintf(tmp, sizeof tmp, "%c%d(%s,%s)", v->ctype ? v->ctype[j] : 'C', j + 1, lo, up);
+      size_t len = std::strlen(tmp) < size_t(slot) ? std::strlen(tmp) : size_t(slot) - 1;
+      std::memcpy(p, tmp, len);
+      p[len] = '\0';
       n.own[0].ptr[j] = p;
     }
     n.col = n.own[0].ptr;
