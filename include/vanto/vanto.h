@@ -267,6 +267,20 @@ VNTLIBAPI int VNTAPI VNTchgcolname(VNTENVptr env, VNTLPptr lp, int cnt, const in
 VNTLIBAPI int VNTAPI VNTdelnames(VNTENVptr env, VNTLPptr lp);
 VNTLIBAPI int VNTAPI VNTchgprobname(VNTENVptr env, VNTLPptr lp, const char *probname);
 VNTLIBAPI int VNTAPI VNTcopyobjname(VNTENVptr env, VNTLPptr lp, const char *objname_str);
+/* (model file writers) */
+/* Writes the problem in the format given by filetype_str ("LP", "MPS", "RLP",
+   "REW", "RMP", "ALP", "SAV"), or, when that is null, by the file name's
+   extension (before a compression suffix). */
+VNTLIBAPI int VNTAPI VNTwriteprob(VNTCENVptr env, VNTCLPptr lp, const char *filename_str,
+                                  const char *filetype_str);
+VNTLIBAPI int VNTAPI VNTlpwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str);
+VNTLIBAPI int VNTAPI VNTlprewrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str);
+VNTLIBAPI int VNTAPI VNTmpswrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str);
+VNTLIBAPI int VNTAPI VNTmpsrewrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str);
+/* Writes the dual of an LP as an MPS file; *objshift_p is the constant to add
+   to the written problem's objective. */
+VNTLIBAPI int VNTAPI VNTdualwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str,
+                                  double *objshift_p);
 
 /* ---- fixed-width families: VNTS* (32-bit) and VNTL* (64-bit) ------------
  * One member of each family per function of vanto_api.def, generated from
