@@ -48,9 +48,17 @@ class MethodTable(unittest.TestCase):
         for f in ("vanto.h",):
             with open(os.path.join(os.environ["VANTO_INCLUDE"], f)) as fh:
                 header += fh.read()
+        with open(os.path.join(os.environ["VANTO_INCLUDE"], "vanto_api.def")) as fh:
+            api_list = fh.read()
         for row in self.decl["WRAPPERS"]:
             entry = row[1]
             self.assertTrue(hasattr(lib, entry), "%s is not exported by the library" % entry)
+            if re.match(r"VNT[SL][a-z]", entry):
+                # Fixed-width members are declared by the API list's rows.
+                base = entry[4:]
+                self.assertTrue(re.search(r"VNT_\w+\([^,]+,\s*%s\s*," % base, api_list),
+                                "%s has no row in vanto_api.def" % entry)
+                entry = "VNT" + base
             self.assertTrue(re.search(r"\b%s\s*\(" % entry, header), "%s is not declared in vanto.h" % entry)
 
     def test_instance_method_helper_returns_none(self):
