@@ -132,6 +132,17 @@ void lu_btran_utrans_spike_counted(lufactor<V, P> *F, int r, uint64_t *count, de
 template <class V, class P>
 void lu_btran_unit_dual(lufactor<V, P> *F, packedvec *res, int r, uint64_t *count, detclock *clock);
 
+// ---- BTRAN of the primal partial-pricing update ----
+// Etas and L transposed on work_c (nonzero steps list[0..c)), the result
+// added into the dense y by row; the gather form applies no tolerance.
+template <class V, class P>
+void lu_btran_ltrans_add(lufactor<V, P> *F, double *y, int c, const int *list, detclock *clock);
+// y += s times: after an update, the latest update's eta carried through the
+// older etas and L transposed; with no update, row r of B^-1. The second
+// case uses the row spike's arrays and leaves no row spike held.
+template <class V, class P>
+void lu_btran_unit_partial(lufactor<V, P> *F, double *y, int r, detclock *clock, double s);
+
 // ---- two-vector FTRAN of the dual steepest-edge update ----
 // Solves B x = a (x in W, column spike left in the record) and B t = v in
 // one pass; t is written to D only at the basis positions listed in W.
