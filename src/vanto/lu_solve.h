@@ -150,6 +150,9 @@ void lu_btran_unit_dense_counted(lufactor<V, P> *F, packedvec *res, int r, doubl
 // added into the dense y by row; the gather form applies no tolerance.
 template <class V, class P>
 void lu_btran_ltrans_add(lufactor<V, P> *F, double *y, int c, const int *list, detclock *clock);
+// Its sparse form (the etas and L transposed on the listed steps).
+template <class V, class P>
+void lu_btran_ltrans_add_sparse(lufactor<V, P> *F, double *y, int c, const int *list, detclock *clock);
 // y += s times: after an update, the latest update's eta carried through the
 // older etas and L transposed; with no update, row r of B^-1. The second
 // case uses the row spike's arrays and leaves no row spike held.
