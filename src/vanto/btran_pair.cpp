@@ -312,6 +312,33 @@ void pair_ltrans(lufactor<V, P> *F, packedvec *res, int ni, int nh, double *dens
     }
   };
   auto lrow_len = [&](int p) { return uint64_t(F->lrow_end[p] - F->lrow_start[p]) + 1; };
+  // Takes the values of step p (a step with L entries): 1 = y1 kept and both
+  // scattered, 2 = y2 alone scattered, 0 = both dropped.
+  auto take = [&](int p, bool queue) -> int {
+    const V z1 = Z1[p], z2 = Z2[p];
+    Z1[p] = V(0);
+    Z2[p] = V(0);
+    if (lu_keep(z1, tol1)) {
+      put(p, z1);
+      dense[F->pivot_row[p]] = double(z2);
+      scatter(p, z1, z2, true, queue);
+      cnt.add1(lrow_len(p));
+      return 1;
+    }
+    if (!lu_keep(z2, tol2)) return 0;
+    dense[F->pivot_row[p]] = double(z2);
+    scatter(p, z1, z2, false, queue);
+    cnt.add2(lrow_len(p));
+    return 2;
+  };
+  // A step without L entries: y1 when kept, y2 always.
+  auto take_low = [&](int p) {
+    const V z1 = Z1[p], z2 = Z2[p];
+    Z1[p] = V(0);
+    Z2[p] = V(0);
+    if (lu_keep(z1, tol1)) put(p, z1);
+    dense[F->pivot_row[p]] = double(z2);
+  };
   bool finish = h->count == 0;
   if (!finish && double(keys[0]) > 30.0 * double(h->count)) {
     uint64_t pops = 0, E = 0, Fy = 0;
@@ -320,21 +347,9 @@ void pair_ltrans(lufactor<V, P> *F, packedvec *res, int ni, int nh, double *dens
       const int p = lu_maxheap_pop(h);
       ++pops;
       mark[p] = 0;
-      const V z1 = Z1[p], z2 = Z2[p];
-      Z1[p] = V(0);
-      Z2[p] = V(0);
-      if (lu_keep(z1, tol1)) {
-        put(p, z1);
-        dense[F->pivot_row[p]] = double(z2);
-        scatter(p, z1, z2, true, true);
-        cnt.add1(lrow_len(p));
-        ++E;
-      } else if (lu_keep(z2, tol2)) {
-        dense[F->pivot_row[p]] = double(z2);
-        scatter(p, z1, z2, false, true);
-        cnt.add2(lrow_len(p));
-        ++Fy;
-      }
+      const int kind = take(p, true);
+      E += kind == 1;
+      Fy += kind == 2;
       if (h->count == 0) {
         finish = true;
         break;
@@ -351,11 +366,7 @@ void pair_ltrans(lufactor<V, P> *F, packedvec *res, int ni, int nh, double *dens
     for (int q = low; q < m; ++q) {
       const int p = keys[q];
       mark[p] = 0;
-      const V z1 = Z1[p], z2 = Z2[p];
-      Z1[p] = V(0);
-      Z2[p] = V(0);
-      if (lu_keep(z1, tol1)) put(p, z1);
-      dense[F->pivot_row[p]] = double(z2);
+      take_low(p);
     }
     ticks += (Cnt::on ? 8 : 9) * uint64_t(side) + 1;
   } else {
@@ -366,29 +377,11 @@ void pair_ltrans(lufactor<V, P> *F, packedvec *res, int ni, int nh, double *dens
     uint64_t E2 = 0, F2 = 0;
     const Cnt before = cnt;
     for (int p = K; p >= D; --p) {
-      const V z1 = Z1[p], z2 = Z2[p];
-      Z1[p] = V(0);
-      Z2[p] = V(0);
-      if (lu_keep(z1, tol1)) {
-        put(p, z1);
-        dense[F->pivot_row[p]] = double(z2);
-        scatter(p, z1, z2, true, false);
-        cnt.add1(lrow_len(p));
-        ++E2;
-      } else if (lu_keep(z2, tol2)) {
-        dense[F->pivot_row[p]] = double(z2);
-        scatter(p, z1, z2, false, false);
-        cnt.add2(lrow_len(p));
-        ++F2;
-      }
+      const int kind = take(p, false);
+      E2 += kind == 1;
+      F2 += kind == 2;
     }
-    for (int p = 0; p < D; ++p) {
-      const V z1 = Z1[p], z2 = Z2[p];
-      Z1[p] = V(0);
-      Z2[p] = V(0);
-      if (lu_keep(z1, tol1)) put(p, z1);
-      dense[F->pivot_row[p]] = double(z2);
-    }
+    for (int p = 0; p < D; ++p) take_low(p);
     const uint64_t span = uint64_t(K - D + 1), uD = uint64_t(std::max(D, 0));
     if constexpr (Cnt::on)
       ticks += 10 * span + 4 * (cnt.c1 - before.c1) + 3 * (cnt.c2 - before.c2) + 1 + 6 * uD + 1;
