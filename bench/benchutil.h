@@ -28,7 +28,7 @@ inline const std::vector<std::string> &bench_models() {
 // shapes LP bases have.
 inline std::vector<lu_basis_data> bench_bases(const std::string &filter) {
   std::vector<lu_basis_data> v;
-  const std::string dir = lu_data_dir();
+  const std::string dir = vanto_data_dir();
   if (dir.empty()) {
     std::printf("data sets not found (set VANTO_DATA_DIR): generated bases only\n");
     for (int m : {1000, 10000, 100000}) v.push_back(lu_make_random_basis(m, 0.5, 20, 3, unsigned(m)));

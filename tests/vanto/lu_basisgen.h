@@ -4,7 +4,6 @@
 #pragma once
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "lu_driver.h"
+#include "test_data_dir.h"
 #include "vanto/vanto.h"
 
 using lu_column = std::vector<std::pair<int, double>>;
@@ -237,18 +237,6 @@ inline void lu_crash_basis(lu_basis_data *d, bool triangular = true) {
   }
 }
 
-// The folder of the shared data sets: $VANTO_DATA_DIR, else the build's
-// VANTO_TEST_DATA_DIR; empty when neither holds the data.
-inline std::string lu_data_dir() {
-  std::error_code ec;
-  const char *e = std::getenv("VANTO_DATA_DIR");
-  if (e && *e && std::filesystem::exists(std::filesystem::path(e) / "optimal.tsv", ec)) return e;
-#ifdef VANTO_TEST_DATA_DIR
-  if (std::filesystem::exists(std::filesystem::path(VANTO_TEST_DATA_DIR) / "optimal.tsv", ec))
-    return VANTO_TEST_DATA_DIR;
-#endif
-  return "";
-}
 
 // Reads a model file and gives its stored columns (structural and range),
 // its slacks and a crash basis (lu_crash_basis). Returns 0 or the reader's

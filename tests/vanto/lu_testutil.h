@@ -335,7 +335,7 @@ template <class V, class P>
 // failure).
 inline const lu_basis_data *lu_model_basis(const std::string &name) {
   static std::map<std::string, lu_basis_data> cache;
-  const std::string dir = lu_data_dir();
+  const std::string dir = vanto_data_dir();
   if (dir.empty()) return nullptr;
   auto it = cache.find(name);
   if (it == cache.end()) {

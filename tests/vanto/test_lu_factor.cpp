@@ -206,7 +206,7 @@ TYPED_TEST(LuFactor, TicksAndPivotsRepeat) {
 TYPED_TEST(LuFactor, ReconstructsModelBases) {
   using V = typename TypeParam::V;
   using P = typename TypeParam::P;
-  if (lu_data_dir().empty()) GTEST_SKIP() << "test data not found: set VANTO_DATA_DIR to the data sets folder";
+  if (vanto_data_dir().empty()) GTEST_SKIP() << "test data not found: set VANTO_DATA_DIR to the data sets folder";
   for (const char *name : {"afiro", "sc205", "bandm", "scfxm1", "ship04s", "israel", "degen2", "pilot4", "25fv47"}) {
     const lu_basis_data *d = lu_model_basis(name);
     ASSERT_NE(d, nullptr) << name;

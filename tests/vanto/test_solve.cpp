@@ -409,7 +409,7 @@ TYPED_TEST(Solve, DenseFtranTicksOnDiagonalBasis) {
 // The solves above run on the crash bases of model files only when the
 // data sets are present.
 TEST(SolveModels, DataSetsRead) {
-  if (lu_data_dir().empty())
+  if (vanto_data_dir().empty())
     GTEST_SKIP() << "test data not found: set VANTO_DATA_DIR to the data sets folder (model bases not solved)";
   EXPECT_EQ(solve_model_bases().size(), 2u);
 }
