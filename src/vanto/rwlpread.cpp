@@ -561,7 +561,9 @@ int lp_row(lpreader &r, bool objective, bool extended, bool named_allowed, rowbl
     bool hadsign = false;
     if (r.cc(c) & LPC_SENSE) {
       if (objective) return rw_print_error(r.env, 1603, r.ln()), r.err(1603);
-      if (first) {
+      // A named row may have no terms at all: the writer prints a row
+      // without entries as its label, sense and right-hand side.
+      if (first && !r.rowname[0]) {
         rw_print_error(r.env, 1615, r.ln(), int(c));
         return r.err(1615);
       }

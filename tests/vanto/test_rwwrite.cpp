@@ -192,6 +192,35 @@ TEST_F(RwWriteTest, LpBoundFormsRangesAndNoRows) {
   EXPECT_EQ(slurp(p), "\\ENCODING=ISO-8859-1\n\\Problem name: e\n\nMinimize\n obj: x\nEnd\n");
 }
 
+TEST_F(RwWriteTest, EmptyRowAndObjectiveRoundTrip) {
+  // Row d has no entries and the objective is all zero: the LP file holds
+  // " d: >= 2" and a bare " obj:", and both formats read back the same data.
+  build("z", 1, {0, 0}, {{1, 1}, {0, 0}, {1, -1}}, "LGE", {4, 2, 0}, {0, 0}, {kInf, kInf}, {"x", "y"},
+        {"r", "d", "q"});
+  for (const char *ext : {"lp", "mps"}) {
+    SCOPED_TRACE(ext);
+    std::string p1 = path(std::string("z1.") + ext), p2 = path(std::string("z2.") + ext);
+    ASSERT_EQ(VNTwriteprob(env, lp, p1.c_str(), nullptr), 0) << errors;
+    if (std::string(ext) == "lp") {
+      EXPECT_NE(slurp(p1).find("Minimize\n obj:\nSubject To\n r: x + y <= 4\n d: >= 2\n"), std::string::npos)
+          << slurp(p1);
+    }
+    ASSERT_EQ(read_path(p1), 0) << errors << slurp(p1);
+    ASSERT_EQ(m.nrows, 3);
+    ASSERT_EQ(m.ncols, 2);
+    EXPECT_EQ(std::string(m.sense, 3), "LGE");
+    EXPECT_EQ(m.rhs[1], 2.0);
+    EXPECT_EQ(m.obj[0], 0.0);
+    EXPECT_EQ(m.obj[1], 0.0);
+    for (int j = 0; j < 2; ++j)
+      for (int64_t k = m.matbeg[j]; k < m.matbeg[j] + m.matcnt[j]; ++k) EXPECT_NE(m.matind[k], 1);
+    EXPECT_EQ(coef(2, 1), -1.0);
+    ASSERT_EQ(rw_write_model(env, &m, "z", p2.c_str(), nullptr), 0);
+    EXPECT_EQ(slurp(p1).substr(slurp(p1).find('\n', slurp(p1).find('\n') + 1)),
+              slurp(p2).substr(slurp(p2).find('\n', slurp(p2).find('\n') + 1)));
+  }
+}
+
 TEST_F(RwWriteTest, LpNonFiniteObjectiveEndsTheBody) {
   build("n", 1, {1, std::numeric_limits<double>::infinity(), 1}, {{1, 1, 1}}, "L", {1}, {0, 0, 0}, {1, 1, 1},
         {"x", "y", "z"}, {"r"});

@@ -25,16 +25,7 @@ class RwWriteData : public RwWriteTest {
  protected:
   std::string data;
   VNTLPptr lp2 = nullptr;
-  int skipped = 0;
   int done = 0;
-  static bool has_empty_row(const lpdata *d) {
-    std::vector<char> used(size_t(d->nrows), 0);
-    for (int j = 0; j < d->ncolsext; ++j)
-      for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) used[size_t(d->matind[p])] = 1;
-    for (char u : used)
-      if (!u) return true;
-    return false;
-  }
   void SetUp() override {
     RwWriteTest::SetUp();
     data = rw_data_dir();
@@ -104,14 +95,7 @@ class RwWriteData : public RwWriteTest {
     ++done;
     std::string w1 = path(std::string("w1.") + ext), w2 = path(std::string("w2.") + ext);
     ASSERT_EQ(VNTwriteprob(env, lp, w1.c_str(), nullptr), 0) << what << errors;
-    int st = VNTreadcopyprob(env, lp2, w1.c_str(), nullptr);
-    // A row without entries is written as its label, sense and right-hand
-    // side, which the LP reader does not take as a constraint.
-    if (st == 1615 && lpfile && has_empty_row(lp->lpdata)) {
-      ++skipped;
-      return;
-    }
-    ASSERT_EQ(st, 0) << what << errors;
+    ASSERT_EQ(VNTreadcopyprob(env, lp2, w1.c_str(), nullptr), 0) << what << errors;
     expect_same(lp->lpdata, lp2->lpdata, lpfile, what);
     ASSERT_EQ(VNTwriteprob(env, lp2, w2.c_str(), nullptr), 0) << what << errors;
     if (lpfile) {
@@ -143,7 +127,7 @@ class RwWriteData : public RwWriteTest {
       errors.clear();
       warnings.clear();
     }
-    EXPECT_GT(done - skipped, int(files.size()) / 2) << folder;
+    EXPECT_GT(done, int(files.size()) / 2) << folder;
   }
 };
 
