@@ -116,10 +116,17 @@ class RwWriteData : public RwWriteTest {
 
   void run_folder(const std::string &folder, const char *ext) {
     std::vector<std::string> files;
-    // Files up to 600 KB keep the run short; the larger ones add nothing
-    // the format rules do not already meet in these.
+    // Every file in the normal build; the sanitizer build, several times
+    // slower, keeps to files up to 600 KB.  VANTO_RW_ROUNDTRIP_MAX_KB sets
+    // the limit by hand (0: no limit).
+#ifdef __SANITIZE_ADDRESS__
+    uintmax_t limit = 600 * 1024;
+#else
+    uintmax_t limit = 0;
+#endif
+    if (const char *e = std::getenv("VANTO_RW_ROUNDTRIP_MAX_KB")) limit = uintmax_t(std::strtoull(e, nullptr, 10)) * 1024;
     for (const auto &e : std::filesystem::directory_iterator(std::filesystem::path(data) / folder))
-      if (e.file_size() <= 600 * 1024) files.push_back(e.path().string());
+      if (limit == 0 || e.file_size() <= limit) files.push_back(e.path().string());
     std::sort(files.begin(), files.end());
     for (const auto &f : files) {
       round_trip(f, ext);
