@@ -1242,6 +1242,67 @@ int lp_finish_names(lpreader &r, nameset *s, const char *kind, const char *first
   return st;
 }
 
+// The names of a problem's name set, for default numbers to continue after.
+struct lp_prior {
+  const char *const *names = nullptr;
+  int64_t n = 0;
+};
+lp_prior lp_prior_of(const nameset *s) {
+  if (!s) return {};
+  return {util_names_array(s), util_names_count(s)};
+}
+lp_prior lp_prior_of_block(const rowblock *b) { return b ? lp_prior_of(b->names) : lp_prior{}; }
+
+template <class Set>
+lp_prior lp_prior_of_set(const Set *s) {
+  return s ? lp_prior_of_block(s->rows) : lp_prior{};
+}
+
+// Hands the user cuts, lazy constraints and indicators read to out: the
+// repeated columns of a row added up, default names numbered after the
+// names of the same kind in `prior` (a problem, or null).
+template <class Out>
+int lp_hand_blocks(lpreader &r, int32_t ncols, Out *out, const lpdata *prior) {
+  struct {
+    rowblock **from;
+    rowblock **to;
+    const char *kind;
+    lp_prior prior;
+  } blocks[3] = {{&r.cuts, &out->usercuts, "User Cut", prior ? lp_prior_of_set(prior->usercuts) : lp_prior{}},
+                 {&r.lazy, &out->lazycons, "Lazy Constraint", prior ? lp_prior_of_set(prior->lazycons) : lp_prior{}},
+                 {&r.ind, &out->indicators, "Indicator", prior ? lp_prior_of_set(prior->indicators) : lp_prior{}}};
+  int st = 0;
+  for (auto &bk : blocks) {
+    if ((*bk.from)->nrows == 0) continue;
+    if ((st = rw_rowblock_merge_duplicates(*bk.from, ncols, env_clock(r.env)))) return st;
+    if ((st = lp_finish_names(r, (*bk.from)->names, bk.kind, nullptr, bk.prior.names, bk.prior.n))) return st;
+    *bk.to = *bk.from;
+    *bk.from = nullptr;
+  }
+  return 0;
+}
+
+// Closes the last SOS set, names the sets (numbered after `prior`'s),
+// gives all-zero weights the weights 1, 2, 3, ... and hands them to out.
+template <class Out>
+int lp_hand_sos(lpreader &r, Out *out, const lpdata *prior) {
+  if (r.sostype.n == 0) return 0;
+  int st = r.sosbeg.push(r.sosind.n);
+  if (st) return st;
+  lp_prior s = prior && prior->sos ? lp_prior_of(prior->sos->names) : lp_prior{};
+  if ((st = lp_finish_names(r, r.sosnames, "SOS", nullptr, s.names, s.n))) return st;
+  rw_sos_default_weights(r.env, int32_t(r.sostype.n), r.sosbeg.p, r.soswt.p, r.sosnames);
+  out->nsos = int32_t(r.sostype.n);
+  out->nsosmem = r.sosind.n;
+  out->sostype = r.sostype.release();
+  out->sosbeg = r.sosbeg.release();
+  out->sosind = r.sosind.release();
+  out->soswt = r.soswt.release();
+  out->sosnames = r.sosnames;
+  r.sosnames = nullptr;
+  return 0;
+}
+
 int lp_hand_over(lpreader &r, int objsense, const rw_vec<double> &objc, filemodel *m) {
   int st = 0;
   int32_t ncols = util_names_count(r.cols);
@@ -1267,19 +1328,7 @@ int lp_hand_over(lpreader &r, int objsense, const rw_vec<double> &objc, filemode
     if ((st = lp_finish_names(r, r.rows->names, "Row", r.objname))) return st;
     if ((st = rw_pack_names(util_names_array(r.rows->names), nullptr, nrows, &m->rownames, &m->rowstore))) return st;
   }
-  struct {
-    rowblock **from;
-    rowblock **to;
-    const char *kind;
-  } blocks[3] = {{&r.cuts, &m->usercuts, "User Cut"}, {&r.lazy, &m->lazycons, "Lazy Constraint"},
-                 {&r.ind, &m->indicators, "Indicator"}};
-  for (auto &bk : blocks) {
-    if ((*bk.from)->nrows == 0) continue;
-    rw_rowblock_merge_duplicates(*bk.from, ncols, env_clock(r.env));
-    if ((st = lp_finish_names(r, (*bk.from)->names, bk.kind, nullptr))) return st;
-    *bk.to = *bk.from;
-    *bk.from = nullptr;
-  }
+  if ((st = lp_hand_blocks(r, ncols, m, nullptr))) return st;
   // Bounds, then types.
   rw_vec<char> hasbound;
   struct guard {
@@ -1335,20 +1384,7 @@ int lp_hand_over(lpreader &r, int objsense, const rw_vec<double> &objc, filemode
       if (m->ctype[j] == 'O') m->ctype[j] = 'C';
     if (binwarn) msg_print(r.wch(), "Warning:  Binary variables declared with bounds other than 0 and 1.\n");
   }
-  // SOS sets.
-  if (r.sostype.n > 0) {
-    if ((st = r.sosbeg.push(r.sosind.n))) return st;
-    if ((st = lp_finish_names(r, r.sosnames, "SOS", nullptr))) return st;
-    rw_sos_default_weights(r.env, int32_t(r.sostype.n), r.sosbeg.p, r.soswt.p, r.sosnames);
-    m->nsos = int32_t(r.sostype.n);
-    m->nsosmem = r.sosind.n;
-    m->sostype = r.sostype.release();
-    m->sosbeg = r.sosbeg.release();
-    m->sosind = r.sosind.release();
-    m->soswt = r.soswt.release();
-    m->sosnames = r.sosnames;
-    r.sosnames = nullptr;
-  }
+  if ((st = lp_hand_sos(r, m, nullptr))) return st;
   // Quadratic objective: [ ... ] holds x'Qx, so an off-diagonal term is
   // split over both triangles.
   if (r.qobj.n > 0) {
@@ -1534,17 +1570,6 @@ int lp_copy_out(const T *src, int64_t n, T **out) {
   return 0;
 }
 
-// The names of a problem's name set, for default numbers to continue after.
-struct lp_prior {
-  const char *const *names = nullptr;
-  int64_t n = 0;
-};
-lp_prior lp_prior_of(const nameset *s) {
-  if (!s) return {};
-  return {util_names_array(s), util_names_count(s)};
-}
-lp_prior lp_prior_of_block(const rowblock *b) { return b ? lp_prior_of(b->names) : lp_prior{}; }
-
 int lp_additions_body(lpreader &r, vntlp *lp, lpadditions *a) {
   lpdata *d = lp->lpdata;
   int32_t ncols0 = d->ncols;
@@ -1575,21 +1600,7 @@ int lp_additions_body(lpreader &r, vntlp *lp, lpadditions *a) {
       return st;
   }
   // User cuts, lazy constraints, indicators: numbered after the problem's.
-  struct {
-    rowblock **from;
-    rowblock **to;
-    const char *kind;
-    lp_prior prior;
-  } blocks[3] = {{&r.cuts, &a->usercuts, "User Cut", lp_prior_of_block(d->usercuts ? d->usercuts->rows : nullptr)},
-                 {&r.lazy, &a->lazycons, "Lazy Constraint", lp_prior_of_block(d->lazycons ? d->lazycons->rows : nullptr)},
-                 {&r.ind, &a->indicators, "Indicator", lp_prior_of_block(d->indicators ? d->indicators->rows : nullptr)}};
-  for (auto &bk : blocks) {
-    if ((*bk.from)->nrows == 0) continue;
-    if ((st = rw_rowblock_merge_duplicates(*bk.from, ncols, clock))) return st;
-    if ((st = lp_finish_names(r, (*bk.from)->names, bk.kind, nullptr, bk.prior.names, bk.prior.n))) return st;
-    *bk.to = *bk.from;
-    *bk.from = nullptr;
-  }
+  if ((st = lp_hand_blocks(r, ncols, a, d))) return st;
   if (r.qcs && r.qcs->count > 0) {
     lp_prior q = lp_prior_of(lp->qc ? lp->qc->names : nullptr);
     if ((st = lp_finish_names(r, r.qcs->names, "Quadratic constraint", nullptr, q.names, q.n))) return st;
@@ -1624,21 +1635,7 @@ int lp_additions_body(lpreader &r, vntlp *lp, lpadditions *a) {
   if ((st = lp_copy_out(r.tcol.p, r.tcol.n, &a->typeind)) || (st = lp_copy_out(r.tletter.p, r.tletter.n, &a->typeletter)))
     return st;
   // SOS sets, numbered after the problem's.
-  if (r.sostype.n > 0) {
-    if ((st = r.sosbeg.push(r.sosind.n))) return st;
-    lp_prior s = lp_prior_of(d->sos ? d->sos->names : nullptr);
-    if ((st = lp_finish_names(r, r.sosnames, "SOS", nullptr, s.names, s.n))) return st;
-    rw_sos_default_weights(r.env, int32_t(r.sostype.n), r.sosbeg.p, r.soswt.p, r.sosnames);
-    a->nsos = int32_t(r.sostype.n);
-    a->nsosmem = r.sosind.n;
-    a->sostype = r.sostype.release();
-    a->sosbeg = r.sosbeg.release();
-    a->sosind = r.sosind.release();
-    a->soswt = r.soswt.release();
-    a->sosnames = r.sosnames;
-    r.sosnames = nullptr;
-  }
-  return 0;
+  return lp_hand_sos(r, a, d);
 }
 
 int lp_additions(vntenv *env, vntchannel *prompt, vntlp *lp, const char *filename, FILE *in, lpadditions *a) {
