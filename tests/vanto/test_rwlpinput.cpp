@@ -170,6 +170,21 @@ TEST_F(RwInput, Additions) {
   EXPECT_EQ(lp->lpdata->nrows, 2);
 }
 
+TEST_F(RwInput, AdditionsNumberAfterTheProblemsNames) {
+  load("min\n x + y\nst\n c1: x + y >= 1\n i2: b = 1 -> x <= 3\nuser cuts\n u4: x + y <= 9\n"
+       "sos\n s3: S1:: x:1 y:2\nend\n");
+  ASSERT_EQ(add("st\n b = 0 -> y <= 2\nuser cuts\n x <= 8\nsos\n S1:: x:1 y:2\nend\n"), 0) << errors;
+  ASSERT_NE(a.indicators, nullptr);
+  EXPECT_STREQ(util_names_get(a.indicators->names, 0), "i3");
+  EXPECT_EQ(a.indicators->indtype[0], -1);
+  ASSERT_NE(a.usercuts, nullptr);
+  EXPECT_STREQ(util_names_get(a.usercuts->names, 0), "u5");
+  ASSERT_EQ(a.nsos, 1);
+  EXPECT_STREQ(util_names_get(a.sosnames, 0), "s4");
+  EXPECT_EQ(a.newcols, 0);
+  EXPECT_EQ(a.newrows, 0);
+}
+
 TEST_F(RwInput, AdditionsErrors) {
   // Without column names: 1219, reported once.
   int st = 0;
