@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!env) return 0;
 #if defined(FUZZ_KIND_LPIN)
   return fuzz_input(env, data, size);
-#elif defined(FUZZ_KIND_LP)
+#else
+#if defined(FUZZ_KIND_LP)
   const char *suffix = ".lp";
   char kind = RW_KIND_LP;
 #elif defined(FUZZ_KIND_MPS)
@@ -105,4 +106,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   rw_model_free(&m);
   std::remove(path.c_str());
   return 0;
+#endif
 }

@@ -116,11 +116,11 @@ class RwWriteData : public RwWriteTest {
 
   void run_folder(const std::string &folder, const char *ext) {
     std::vector<std::string> files;
-    // Every file in the normal build; the sanitizer build, several times
-    // slower, keeps to files up to 600 KB.  VANTO_RW_ROUNDTRIP_MAX_KB sets
+    // Every file in the normal build; the sanitizer build, many times
+    // slower, keeps to files up to 100 KB.  VANTO_RW_ROUNDTRIP_MAX_KB sets
     // the limit by hand (0: no limit).
 #ifdef __SANITIZE_ADDRESS__
-    uintmax_t limit = 600 * 1024;
+    uintmax_t limit = 100 * 1024;
 #else
     uintmax_t limit = 0;
 #endif
