@@ -1242,6 +1242,12 @@ int lp_finish_names(lpreader &r, nameset *s, const char *kind, const char *first
   return st;
 }
 
+// A flag per column, freed with its scope.
+struct lp_colflags {
+  rw_vec<char> v;
+  ~lp_colflags() { v.clear(); }
+};
+
 // The names of a problem's name set, for default numbers to continue after.
 struct lp_prior {
   const char *const *names = nullptr;
@@ -1330,11 +1336,8 @@ int lp_hand_over(lpreader &r, int objsense, const rw_vec<double> &objc, filemode
   }
   if ((st = lp_hand_blocks(r, ncols, m, nullptr))) return st;
   // Bounds, then types.
-  rw_vec<char> hasbound;
-  struct guard {
-    rw_vec<char> &h;
-    ~guard() { h.clear(); }
-  } g{hasbound};
+  lp_colflags bound;
+  rw_vec<char> &hasbound = bound.v;
   if ((st = hasbound.resize(ncols, 0))) return st;
   for (int32_t j = 0; j < ncols; j++) m->lb[j] = 0.0, m->ub[j] = RW_INFBOUND;
   for (int64_t k = 0; k < r.bcol.n; k++) {
@@ -1614,11 +1617,8 @@ int lp_additions_body(lpreader &r, vntlp *lp, lpadditions *a) {
     return st;
   // Bounds as read, then an upper bound 1 for each new binary column
   // without a bound entry; types as read.
-  rw_vec<char> hasbound;
-  struct guard {
-    rw_vec<char> &h;
-    ~guard() { h.clear(); }
-  } g{hasbound};
+  lp_colflags bound;
+  rw_vec<char> &hasbound = bound.v;
   if ((st = hasbound.resize(ncols, 0))) return st;
   for (int64_t k = 0; k < r.bcol.n; k++) hasbound.p[r.bcol.p[k]] = 1;
   for (int64_t k = 0; k < r.tcol.n; k++) {
