@@ -84,6 +84,8 @@ struct dualstate {
   int32_t nvars;
   // Bound-flip limit of the ratio test (DUAL_NO_LIMIT, 0 or the row count).
   int64_t fliplimit;
+  // Set once a residual measure has reset a tolerance in phase 1.
+  int32_t p1tolreset;
 };
 
 // ---- state record ----
