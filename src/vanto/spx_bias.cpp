@@ -132,14 +132,20 @@ void spx_bias_after_factor_primal(biasweights *b, vntlp *lp, detclock *clock) {
   detclock_charge(clock, 2 * uint64_t(b->dim) + 1);
 }
 
-void spx_bias_mark_refactored(biasweights *b) {
+namespace {
+// Numerical trouble: an active bias keeps its side, every mode other than
+// `keep` becomes the plain trouble mark.
+void mark_trouble(biasweights *b, int keep) {
   if (b->mode == BIAS_DUAL)
     b->mode = BIAS_DUAL_TROUBLE;
   else if (b->mode == BIAS_PRIMAL)
     b->mode = BIAS_PRIMAL_TROUBLE;
-  else if (b->mode != BIAS_SWITCHED_OFF)
+  else if (b->mode != keep)
     b->mode = BIAS_TROUBLE;
 }
+}  // namespace
+
+void spx_bias_mark_refactored(biasweights *b) { mark_trouble(b, BIAS_SWITCHED_OFF); }
 
 void spx_bias_set_mode(biasweights *b, int mode, detclock *clock) {
   const bool plain = b->mode == BIAS_ENABLED || b->mode == BIAS_OFF || b->mode == BIAS_SWITCHED_OFF;
@@ -159,12 +165,7 @@ void spx_bias_set_mode(biasweights *b, int mode, detclock *clock) {
     case BIAS_TROUBLE:
     case BIAS_DUAL_TROUBLE:
     case BIAS_PRIMAL_TROUBLE:
-      if (b->mode == BIAS_DUAL)
-        b->mode = BIAS_DUAL_TROUBLE;
-      else if (b->mode == BIAS_PRIMAL)
-        b->mode = BIAS_PRIMAL_TROUBLE;
-      else if (b->mode != mode)
-        b->mode = BIAS_TROUBLE;
+      mark_trouble(b, mode);
       return;
     default:
       return;

@@ -289,28 +289,28 @@ int spx_check_solve(vntlp *lp, const spx_solve_operand &r, const spx_solve_opera
   return st;
 }
 
+namespace {
+// Share of the n entries for which counted(i) holds.
+template <class F> double share_of(vntenv *env, int n, F &&counted) {
+  if (n <= 0) return 0.0;
+  int k = 0;
+  for (int i = 0; i < n; ++i) k += counted(i) ? 1 : 0;
+  env_charge(env, uint64_t(n) + 1);
+  return double(k) / double(n);
+}
+}  // namespace
+
 double spx_primal_degeneracy(vntenv *env, vntlp *lp) {
   const lpsoln *s = lp->soln;
-  const int m = lp->lpdata->nrows;
-  if (m <= 0) return 0.0;
   const double tol = param_get_dblval(env, PRM_EPRHS);
-  int k = 0;
-  for (int i = 0; i < m; ++i) {
+  return share_of(env, lp->lpdata->nrows, [&](int i) {
     const double x = s->xbasic[i];
-    if (std::fabs(x - s->blb[i]) < tol || std::fabs(s->bub[i] - x) < tol) ++k;
-  }
-  env_charge(env, uint64_t(m) + 1);
-  return double(k) / double(m);
+    return std::fabs(x - s->blb[i]) < tol || std::fabs(s->bub[i] - x) < tol;
+  });
 }
 
 double spx_dual_degeneracy(vntenv *env, vntlp *lp) {
   const lpsoln *s = lp->soln;
-  const int n = lp->lpdata->ncolsslack;
-  if (n <= 0) return 0.0;
   const double tol = param_get_dblval(env, PRM_EPOPT);
-  int k = 0;
-  for (int j = 0; j < n; ++j)
-    if (std::fabs(s->dj[j]) < tol) ++k;
-  env_charge(env, uint64_t(n) + 1);
-  return double(k) / double(n);
+  return share_of(env, lp->lpdata->ncolsslack, [&](int j) { return std::fabs(s->dj[j]) < tol; });
 }

@@ -21,15 +21,15 @@ struct lcg {
 };
 
 void check_heap(const keyheap32 *h, bool tb) {
-  for (int s = 0; s < h->count; ++s) {
+  for (int s = 0; s < h->size; ++s) {
     const int e = h->heap[s];
     ASSERT_EQ(h->pos[e], s);
     if (s == 0) continue;
     const int p = h->heap[(s - 1) / 2];
     if (tb)
-      ASSERT_TRUE(h->keys[p] < h->keys[e] || (h->keys[p] == h->keys[e] && p < e));
+      ASSERT_TRUE(h->key[p] < h->key[e] || (h->key[p] == h->key[e] && p < e));
     else
-      ASSERT_LE(h->keys[p], h->keys[e]);
+      ASSERT_LE(h->key[p], h->key[e]);
   }
 }
 
@@ -53,7 +53,7 @@ TEST(SpxHeap, RandomOperationsKeepTheOrderOfBothVariants) {
       } else {
         tb ? spx_keyheap_remove_tb(h, e, -1.0) : spx_keyheap_remove(h, e, -1.0);
         EXPECT_EQ(h->pos[e], -1);
-        EXPECT_EQ(h->keys[e], -1.0);
+        EXPECT_EQ(h->key[e], -1.0);
         in[e] = 0;
       }
       if (in[e]) key[e] = k;
@@ -63,11 +63,11 @@ TEST(SpxHeap, RandomOperationsKeepTheOrderOfBothVariants) {
       for (int i = 0; i < 300; ++i)
         if (in[i] && (best < 0 || key[i] < key[best])) best = i;
       if (best < 0) {
-        ASSERT_EQ(h->count, 0);
+        ASSERT_EQ(h->size, 0);
       } else if (tb) {
         ASSERT_EQ(h->heap[0], best);
       } else {
-        ASSERT_EQ(h->keys[h->heap[0]], key[best]);
+        ASSERT_EQ(h->key[h->heap[0]], key[best]);
       }
     }
     EXPECT_GE(h->capacity, 299);
@@ -88,20 +88,20 @@ TEST(SpxHeap, GrowthTiesLastSlotAndExport) {
   EXPECT_EQ(h->heap[0], 100);
   // Removing the element of the last slot moves nothing.
   spx_keyheap_remove(h, 50, 0.0);
-  EXPECT_EQ(h->count, 1);
+  EXPECT_EQ(h->size, 1);
   EXPECT_EQ(h->heap[0], 100);
   spx_keyheap_clear(h);
   // Tie-broken order: equal keys come out lowest index first.
   for (int e : {9, 2, 5, 7}) ASSERT_EQ(spx_keyheap_insert_tb(h, e, 3.0), 0);
   ASSERT_EQ(spx_keyheap_insert_tb(h, 8, 4.0), 0);
-  std::vector<keyheap_entry> dump(h->count);
+  std::vector<keyheap_entry> dump(h->size);
   detclock clock{};
   spx_keyheap_export(h, dump.data(), &clock);
   EXPECT_EQ(clock.count, 3u * 5 + 1);
   EXPECT_EQ(dump[0].elem, 2);
   EXPECT_EQ(dump[0].key, 3.0);
   std::vector<int> order;
-  while (h->count > 0) {
+  while (h->size > 0) {
     order.push_back(h->heap[0]);
     spx_keyheap_remove_tb(h, h->heap[0], 0.0);
   }
@@ -121,7 +121,7 @@ TEST(SpxHeap, FailedGrowthInsertsNothingAndKeepsTheCapacity) {
   EXPECT_EQ(spx_keyheap_insert(h, 40, 1.0), 1001);
   mem_test_fail_at(0);
   EXPECT_EQ(h->capacity, 5);
-  EXPECT_EQ(h->count, 1);
+  EXPECT_EQ(h->size, 1);
   EXPECT_EQ(h->heap[0], 1);
   ASSERT_EQ(spx_keyheap_insert(h, 40, 1.0), 0);
   EXPECT_EQ(h->heap[0], 40);
@@ -164,7 +164,7 @@ TEST(SpxSelect, ModeRuleExamples) {
     x.s.calls = 10;
     x.s.list[0] = 3;  // a non-empty heap
     x.s.pos[3] = 0;
-    x.s.heap.count = 1;
+    x.s.heap.size = 1;
     spx_candsel_update(&x.s, v.data(), 0, nullptr, &clock);
     EXPECT_EQ(x.s.mode, prev);  // average 150: stays heap (1000 > 750), scan does not switch
   }
@@ -177,7 +177,7 @@ TEST(SpxSelect, ModeRuleExamples) {
       x.s.calls = calls;
       x.s.list[0] = 3;
       x.s.pos[3] = 0;
-      x.s.heap.count = 1;
+      x.s.heap.size = 1;
       spx_candsel_update(&x.s, v.data(), 0, nullptr, &clock);
       EXPECT_EQ(x.s.mode, calls < 10 ? CANDSEL_HEAP : CANDSEL_SCAN);
     }
