@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "lu_driver.h"
+#include "lu_factor_testutil.h"
 #include "mem.h"
 #include "param.h"
 #include "spx.h"
@@ -371,6 +373,54 @@ TEST_F(SpxTol, BiasBaseAndUpdateRefresh) {
   spx_bias_after_update(r.b, lp, 0, 1, 9, &alpha, &clock);
   EXPECT_EQ(r.b->counts[0], 6.0);
   spx_workvec_free(&alpha);
+}
+
+TEST_F(SpxTol, BiasRefreshAfterAFactorization) {
+  vntlp *lp = basic_lp();
+  ASSERT_EQ(spx_classify_bounds(env, lp, lp->work->colclass), 0);
+  // The same matrix for the factorization, basis x0, x1, x2 (triangular).
+  lu_sparselp sp(3, {{{0, 1.0}, {1, 2.0}}, {{1, 3.0}, {2, 4.0}}, {{2, 1.0}}}, {0, 1});
+  sp.xcoef[1] = -1.0;
+  sp.set_basis({0, 1, 2});
+  lu_prepare_sparse<double, int64_t>(sp);
+  double u = 0.01;
+  ASSERT_EQ(lu_factor_basis(env, &sp.view, &sp.basis, &u, 0, nullptr, 1e-13), 0);
+  lp->factor = sp.view.factor;
+  for (int i = 0; i < 3; ++i) lp->soln->basishead[i] = sp.head[size_t(i)];
+  const double base = (7.0 + 3 - 5) * 0.5 / 3;  // 5 nonzeros and 2 slacks, 3 columns, 5 variables
+  EXPECT_EQ(spx_bias_base(lp), base);
+
+  bias_rec dual(3);
+  spx_bias_init(dual.b, nullptr, 3, 3, 3, 0, &clock);
+  spx_bias_after_factor_dual(dual.b, lp, &clock);
+  EXPECT_EQ(dual.b->mode, BIAS_OFF);  // modes 3 and 4 never refresh
+  EXPECT_EQ(dual.b->weights[0], 1.0);
+  for (int from : {BIAS_ENABLED, BIAS_TROUBLE}) {
+    dual.b->mode = from;
+    spx_bias_after_factor_dual(dual.b, lp, &clock);
+    EXPECT_EQ(dual.b->mode, from == BIAS_TROUBLE ? BIAS_DUAL_TROUBLE : BIAS_DUAL);
+    EXPECT_EQ(dual.b->cap, 0.2 * 3);
+    for (int i = 0; i < 3; ++i) {
+      const int k = lp->soln->basishead[i];
+      const double len = k == 2 ? 1.0 : 2.0;
+      EXPECT_EQ(dual.b->counts[i], 0.2 * 3);  // every count is capped at 0.2 rows
+      EXPECT_EQ(dual.b->weights[i], (len + base) / (0.2 * 3 + 100.0));
+    }
+  }
+
+  bias_rec primal(5);
+  spx_bias_init(primal.b, nullptr, 5, 3, 3, 0, &clock);
+  primal.b->mode = BIAS_ENABLED;
+  spx_bias_after_factor_primal(primal.b, lp, &clock);
+  EXPECT_EQ(primal.b->mode, BIAS_PRIMAL);
+  EXPECT_EQ(primal.b->weights[0], 1.0 / (2.0 + base));
+  EXPECT_EQ(primal.b->weights[2], 1.0 / (1.0 + base));
+  EXPECT_EQ(primal.b->weights[4], 1.0 / (base + 1.0));
+  primal.b->mode = BIAS_SWITCHED_OFF;
+  primal.b->weights[0] = 3.0;
+  spx_bias_after_factor_primal(primal.b, lp, &clock);
+  EXPECT_EQ(primal.b->weights[0], 3.0);
+  lp->factor = nullptr;  // owned by sp
 }
 
 }  // namespace

@@ -330,6 +330,8 @@ TEST_F(SpxSbset, PutFindRemoveAndGrowth) {
   EXPECT_EQ(spx_sbset_find(&s, last), -1);
   s.map[last] = s.count + 3;
   EXPECT_EQ(spx_sbset_find(&s, last), -1);
+  EXPECT_EQ(spx_sbset_put(&s, 100, &clock, 1.0), 1200);  // outside the universe
+  EXPECT_EQ(spx_sbset_put(&s, -1, &clock, 1.0), 1200);
   spx_sbset_remove(&s, -4);
   spx_sbset_remove(&s, 99);  // not a member
   EXPECT_EQ(s.changes, 2);
