@@ -40,7 +40,8 @@ void spx_max_primal_infeas(vntenv *env, vntlp *lp);
 
 // Residual check of a basis solve. Exactly one form of r and of s is given
 // (packed, workvec of row dimension, dense); p is a replaced position (-1
-// none) with its column; side 'L' or 'R'. 0, 9010 or 1001.
+// none) with its column; side 'L' (left solve) or 'R' (right solve).
+// 0, 9010 or 1001.
 struct spx_solve_operand {
   const packedvec *packed = nullptr;
   const workvec *work = nullptr;
@@ -48,21 +49,5 @@ struct spx_solve_operand {
 };
 int spx_check_solve(vntlp *lp, const spx_solve_operand &r, const spx_solve_operand &s, int p, int col, char side,
                     detclock *clock);
-inline int spx_check_left_solve(vntlp *lp, const spx_solve_operand &r, const spx_solve_operand &s,
-                                detclock *clock) {
-  return spx_check_solve(lp, r, s, -1, 0, 'L', clock);
-}
-inline int spx_check_left_solve_replaced(vntlp *lp, const spx_solve_operand &r, const spx_solve_operand &s, int p,
-                                         int col, detclock *clock) {
-  return spx_check_solve(lp, r, s, p, col, 'L', clock);
-}
-inline int spx_check_right_solve(vntlp *lp, const spx_solve_operand &r, const spx_solve_operand &s,
-                                 detclock *clock) {
-  return spx_check_solve(lp, r, s, -1, 0, 'R', clock);
-}
-inline int spx_check_right_solve_replaced(vntlp *lp, const spx_solve_operand &r, const spx_solve_operand &s, int p,
-                                          int col, detclock *clock) {
-  return spx_check_solve(lp, r, s, p, col, 'R', clock);
-}
 double spx_primal_degeneracy(vntenv *env, vntlp *lp);
 double spx_dual_degeneracy(vntenv *env, vntlp *lp);
