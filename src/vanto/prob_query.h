@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "apiframe.h"
 #include "lp.h"
 
 struct vntenv;
@@ -19,6 +20,20 @@ struct vntenv;
 // holds none or the problem is not valid), then the merge of pending
 // additions when merge is set. *lpp is replaced in place.
 int qry_open(vntenv *env, vntlp **lpp, bool accept_cb, bool merge);
+// A query that returns a value instead of a status: frame steps 1 to 3,
+// then body(env, lp, &status) gives the value; a nonzero status (of the
+// frame, or set by the body) is reported once and `fail` is returned.
+template <class Body>
+int qry_value(const vntenv *env, const vntlp *lp, bool accept_cb, bool merge, int fail, Body body) {
+  api_frame f(env);
+  vntenv *e = const_cast<vntenv *>(env);
+  vntlp *q = const_cast<vntlp *>(lp);
+  int st = qry_open(e, &q, accept_cb, merge);
+  int v = st ? fail : body(e, q, &st);
+  if (!st) return v;
+  f.ret(st);
+  return fail;
+}
 // Range check begin..end against 0..count-1 naming the API function; an
 // empty range (end < begin) passes. 0 or 1200 (the 1205/1206 lines printed).
 int qry_range(vntenv *env, const char *fname, int64_t begin, int64_t end, int64_t count);

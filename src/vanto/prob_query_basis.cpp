@@ -146,34 +146,23 @@ namespace {
 // An int counter query: the 64-bit count narrowed (1810 reported and the int
 // limit returned when it does not fit); 0 after a reported failure.
 int count_query(VNTCENVptr env, VNTCLPptr lp, int64_t (*get)(vntenv *, vntlp *)) {
-  api_frame f(env);
-  vntenv *e = const_cast<vntenv *>(env);
-  vntlp *q = const_cast<vntlp *>(lp);
-  if (int st = qry_open(e, &q, false, false)) {
-    f.ret(st);
+  return qry_value(env, lp, false, false, 0, [get](vntenv *e, vntlp *q, int *st) {
+    int64_t v = get(e, q);
+    if (v >= 0) return err_narrow_count(e, v);
+    *st = int(-v);
     return 0;
-  }
-  int64_t v = get(e, q);
-  if (v < 0) {
-    f.ret(int(-v));
-    return 0;
-  }
-  return err_narrow_count(e, v);
+  });
 }
 
 // Superbasic count of the primal (dual) set; 1255 when there is none.
 int sb_query(VNTCENVptr env, VNTCLPptr lp, bool primal) {
-  api_frame f(env);
-  vntlp *q = const_cast<vntlp *>(lp);
-  if (int st = qry_open(const_cast<vntenv *>(env), &q, false, true)) {
-    f.ret(st);
-    return 0;
-  }
-  if (!(primal ? prob_soln_has_psb(q) : prob_soln_has_dsb(q))) {
-    f.ret(1255);
-    return 0;
-  }
-  return primal ? q->soln->sbcols->count : q->soln->sbrows->count;
+  return qry_value(env, lp, false, true, 0, [primal](vntenv *, vntlp *q, int *st) {
+    if (!(primal ? prob_soln_has_psb(q) : prob_soln_has_dsb(q))) {
+      *st = 1255;
+      return 0;
+    }
+    return primal ? q->soln->sbcols->count : q->soln->sbrows->count;
+  });
 }
 
 // Stored dual norms in the order of the basic columns, then the basic rows.

@@ -287,60 +287,31 @@ int matrix_int(VNTENVptr env, VNTLPptr lp, int *nzcnt, int *beg, int *ind, doubl
 extern "C" {
 
 int VNTgetnumcols(VNTCENVptr env, VNTCLPptr lp) {
-  api_frame f(env);
-  vntlp *q = const_cast<vntlp *>(lp);
-  if (int st = qry_open(const_cast<vntenv *>(env), &q, true, false)) {
-    f.ret(st);
-    return 0;
-  }
-  return prob_num_cols(q);
+  return qry_value(env, lp, true, false, 0, [](vntenv *, vntlp *q, int *) { return prob_num_cols(q); });
 }
 
 int VNTgetnumrows(VNTCENVptr env, VNTCLPptr lp) {
-  api_frame f(env);
-  vntlp *q = const_cast<vntlp *>(lp);
-  if (int st = qry_open(const_cast<vntenv *>(env), &q, true, false)) {
-    f.ret(st);
-    return 0;
-  }
-  return prob_num_rows(q);
+  return qry_value(env, lp, true, false, 0, [](vntenv *, vntlp *q, int *) { return prob_num_rows(q); });
 }
 
 int VNTgetnumnz(VNTCENVptr env, VNTCLPptr lp) {
-  api_frame f(env);
-  vntenv *e = const_cast<vntenv *>(env);
-  vntlp *q = const_cast<vntlp *>(lp);
-  if (int st = qry_open(e, &q, true, false)) {
-    f.ret(st);
-    return 0;
-  }
-  return err_narrow_count(e, prob_get_numnz(e, q));
+  return qry_value(env, lp, true, false, 0,
+                   [](vntenv *e, vntlp *q, int *) { return err_narrow_count(e, prob_get_numnz(e, q)); });
 }
 
 int VNTEgetnumrownz(VNTCENVptr env, VNTCLPptr lp, const int *rowflags) {
-  api_frame f(env);
-  vntenv *e = const_cast<vntenv *>(env);
-  vntlp *q = const_cast<vntlp *>(lp);
-  if (int st = qry_open(e, &q, true, false)) {
-    f.ret(st);
-    return -1;
-  }
-  if (!rowflags) {
-    f.ret(1004);
-    return -1;
-  }
-  int64_t nz = prob_get_numrownz(e, q, rowflags);
-  return nz < 0 ? -1 : err_narrow_count(e, nz);
+  return qry_value(env, lp, true, false, -1, [rowflags](vntenv *e, vntlp *q, int *st) {
+    if (!rowflags) {
+      *st = 1004;
+      return -1;
+    }
+    int64_t nz = prob_get_numrownz(e, q, rowflags);
+    return nz < 0 ? -1 : err_narrow_count(e, nz);
+  });
 }
 
 int VNTgetobjsen(VNTCENVptr env, VNTCLPptr lp) {
-  api_frame f(env);
-  vntlp *q = const_cast<vntlp *>(lp);
-  if (int st = qry_open(const_cast<vntenv *>(env), &q, false, false)) {
-    f.ret(st);
-    return 0;
-  }
-  return q->lpdata->objsen;
+  return qry_value(env, lp, false, false, 0, [](vntenv *, vntlp *q, int *) { return q->lpdata->objsen; });
 }
 
 int VNTgetcoef(VNTCENVptr env, VNTCLPptr lp, int i, int j, double *coef_p) {

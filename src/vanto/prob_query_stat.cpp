@@ -58,13 +58,7 @@ const char *prob_stat_short_string(int statind, char *buffer) {
 extern "C" {
 
 int VNTgetstat(VNTCENVptr env, VNTCLPptr lp) {
-  api_frame f(env);
-  vntlp *q = const_cast<vntlp *>(lp);
-  if (int st = qry_open(const_cast<vntenv *>(env), &q, false, true)) {
-    f.ret(st);
-    return 0;
-  }
-  return q->status;
+  return qry_value(env, lp, false, true, 0, [](vntenv *, vntlp *q, int *) { return q->status; });
 }
 
 char *VNTgetstatstring(VNTCENVptr env, int statind, char *buffer_str) {
@@ -75,24 +69,15 @@ char *VNTgetstatstring(VNTCENVptr env, int statind, char *buffer_str) {
 }
 
 int VNTgetmethod(VNTCENVptr env, VNTCLPptr lp) {
-  api_frame f(env);
-  vntlp *q = const_cast<vntlp *>(lp);
-  if (int st = qry_open(const_cast<vntenv *>(env), &q, false, false)) {
-    f.ret(st);
-    return 0;
-  }
-  if (prob_is_mip(q)) {
-    if (!mip_has_run(q)) {
-      f.ret(1217);
+  return qry_value(env, lp, false, false, 0, [](vntenv *, vntlp *q, int *st) {
+    bool mip = prob_is_mip(q);
+    if (mip ? !mip_has_run(q) : !prob_has_soln_record(q)) {
+      *st = 1217;
       return 0;
     }
-    return relaxed_code(q->status) ? VNT_ALG_FEASOPT : VNT_ALG_MIP;
-  }
-  if (!prob_has_soln_record(q)) {
-    f.ret(1217);
-    return 0;
-  }
-  return q->soln->method;
+    if (mip) return relaxed_code(q->status) ? VNT_ALG_FEASOPT : VNT_ALG_MIP;
+    return q->soln->method;
+  });
 }
 
 }  // extern "C"

@@ -62,24 +62,23 @@ bool alloc_stores(lpdata *d) {
   return true;
 }
 
-// Row factors: the largest |a| / c[j] of each row where that is nonzero;
-// then column factors: the largest |a| / r[i] of each column where that is
-// nonzero.
+// One equilibration pass: r[i] = the largest |a| / c[j] of row i, then
+// c[j] = the largest |a| / r[i] of column j; a row or column whose largest
+// ratio is 0 keeps its factor (1 when the factors start at 1).
 void equilibrate(lpdata *d, double *r, double *c, detclock *clock) {
   int32_t N = d->ncolsext;
-  double *rmax = r;
-  for (int32_t i = 0; i < d->nrows; ++i) rmax[i] = 0.0;
-  for_entries(d, N, [&](int32_t j, int32_t i, double a) {
-    double v = a / c[j];
-    if (v > rmax[i]) rmax[i] = v;
-  });
+  double *mx = prob_alloc_n<double>(d->nrows);
+  if (!mx) throw std::bad_alloc();
+  for (int32_t i = 0; i < d->nrows; ++i) mx[i] = 0.0;
+  for_entries(d, N, [&](int32_t j, int32_t i, double a) { mx[i] = std::fmax(mx[i], a / c[j]); });
   for (int32_t i = 0; i < d->nrows; ++i)
-    if (rmax[i] == 0.0) rmax[i] = 1.0;
+    if (mx[i] != 0.0) r[i] = mx[i];
+  mem_free(&mx);
   for (int32_t j = 0; j < N; ++j) {
-    double mx = 0.0;
+    double v = 0.0;
     for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
-      mx = std::fmax(mx, std::fabs(d->matval[p]) / r[d->matind[p]]);
-    if (mx != 0.0) c[j] = mx;
+      v = std::fmax(v, std::fabs(d->matval[p]) / r[d->matind[p]]);
+    if (v != 0.0) c[j] = v;
   }
   detclock_charge(clock, 2 * nnz_of(d, N) + uint64_t(d->nrows) + uint64_t(N) + 1);
 }
@@ -95,40 +94,34 @@ void geometric(lpdata *d, double *r, double *c, detclock *clock) {
     mem_free(&rmax);
     throw std::bad_alloc();
   }
-  auto spread = [&]() {
-    double worst = 1.0;
-    for (int32_t j = 0; j < N; ++j) {
-      double mn = 0.0, mx = 0.0;
-      bool any = false;
-      for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
-        double a = std::fabs(d->matval[p]);
-        if (a <= k_tiny) continue;
-        a /= r[d->matind[p]];
-        if (!any || a < mn) mn = a;
-        if (!any || a > mx) mx = a;
-        any = true;
-      }
-      if (any && mx != 0.0) {
-        c[j] = std::sqrt(mx * mn);
-        worst = std::fmax(worst, mx / mn);
-      }
-    }
-    return worst;
-  };
-  // The first spread is measured before any factor is applied.
-  double u = 1.0;
-  for (int32_t j = 0; j < N; ++j) {
-    double mn = 0.0, mx = 0.0;
+  // Spread of column j: smallest and largest |a| / r[i] (r null: |a|) of its
+  // entries above the tiny limit; false for a column without such entries.
+  auto column_span = [&](int32_t j, const double *rr, double *mn, double *mx) {
     bool any = false;
     for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
       double a = std::fabs(d->matval[p]);
       if (a <= k_tiny) continue;
-      if (!any || a < mn) mn = a;
-      if (!any || a > mx) mx = a;
+      if (rr) a /= rr[d->matind[p]];
+      if (!any || a < *mn) *mn = a;
+      if (!any || a > *mx) *mx = a;
       any = true;
     }
-    if (any) u = std::fmax(u, mx / mn);
-  }
+    return any;
+  };
+  // Column factors sqrt(max * min); the largest spread (at least 1).
+  auto spread = [&]() {
+    double worst = 1.0, mn = 0.0, mx = 0.0;
+    for (int32_t j = 0; j < N; ++j)
+      if (column_span(j, r, &mn, &mx) && mx != 0.0) {
+        c[j] = std::sqrt(mx * mn);
+        worst = std::fmax(worst, mx / mn);
+      }
+    return worst;
+  };
+  // The first spread is measured before any factor is applied.
+  double u = 1.0, mn0 = 0.0, mx0 = 0.0;
+  for (int32_t j = 0; j < N; ++j)
+    if (column_span(j, nullptr, &mn0, &mx0)) u = std::fmax(u, mx0 / mn0);
   double w = u <= 1.1111111111111112 ? u : 1e75;
   for (int pass = 0; pass < k_geom_passes && (u < 0.9 * w || u > 1.0000000001 * w); ++pass) {
     for (int32_t i = 0; i < m; ++i) {
@@ -149,22 +142,7 @@ void geometric(lpdata *d, double *r, double *c, detclock *clock) {
   }
   mem_free(&rmin);
   mem_free(&rmax);
-  // Final equilibration, keeping the factors of rows and columns whose
-  // largest ratio is 0.
-  double *mx = prob_alloc_n<double>(m);
-  if (!mx) throw std::bad_alloc();
-  for (int32_t i = 0; i < m; ++i) mx[i] = 0.0;
-  for_entries(d, N, [&](int32_t j, int32_t i, double a) { mx[i] = std::fmax(mx[i], a / c[j]); });
-  for (int32_t i = 0; i < m; ++i)
-    if (mx[i] != 0.0) r[i] = mx[i];
-  mem_free(&mx);
-  for (int32_t j = 0; j < N; ++j) {
-    double v = 0.0;
-    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
-      v = std::fmax(v, std::fabs(d->matval[p]) / r[d->matind[p]]);
-    if (v != 0.0) c[j] = v;
-  }
-  detclock_charge(clock, 2 * nnz_of(d, N) + 1);
+  equilibrate(d, r, c, clock);
 }
 
 void activate(vntenv *env, vntlp *lp) {
