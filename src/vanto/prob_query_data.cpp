@@ -260,6 +260,8 @@ int matrix_int(VNTENVptr env, VNTLPptr lp, int *nzcnt, int *beg, int *ind, doubl
   if (beg && n > 0) {
     wide = prob_alloc_n<int64_t>(n);
     if (!wide) return f.ret(1001);
+    // The caller's values come back unchanged where the body writes nothing.
+    for (int64_t r = 0; r < n; ++r) wide[r] = beg[r];
   }
   // nzcnt is written back only when the body set it.
   constexpr int64_t unset = INT64_MIN;

@@ -2,9 +2,11 @@
 // and rows with the surplus protocol, names and index lookups; scaled data
 // read back in user units.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "mem.h"
 #include "query_testutil.h"
 
 namespace {
@@ -141,7 +143,9 @@ TEST_F(QueryLp, MatrixSurplusProtocol) {
   }
   int cnt, sur;
   EXPECT_EQ(VNTgetcols(env, lp, &cnt, nullptr, nullptr, nullptr, 3, &sur, 0, 2), 1004);
-  EXPECT_EQ(VNTgetrows(env, lp, &cnt, nullptr, nullptr, nullptr, 0, &sur, 0, 3), 1200);
+  int beg[4] = {5, 6, 7, 8};
+  EXPECT_EQ(VNTgetrows(env, lp, &cnt, beg, nullptr, nullptr, 0, &sur, 0, 3), 1200);
+  EXPECT_EQ((std::vector<int>(beg, beg + 4)), (std::vector<int>{5, 6, 7, 8}));
 }
 
 TEST_F(QueryLp, NameSurplusProtocol) {
@@ -236,6 +240,44 @@ TEST_F(QueryLp, ScaledDataReadBackUnscaled) {
   ASSERT_EQ(VNTgetub(env, lp, ub, 0, 2), 0);
   EXPECT_EQ(ub[2], 1e20);
   EXPECT_EQ(ub[0], 10);
+}
+
+}  // namespace
+
+namespace {
+
+// Every allocation of the queries that need temporaries fails in turn: the
+// call reports 1001 and leaves the problem as it was, or succeeds once the
+// failure falls after its last allocation.
+TEST_F(QueryLp, OutOfMemoryGivesNoMemory) {
+  Snapshot before = snapshot(env, lp);
+  struct Call {
+    const char *name;
+    std::function<int()> run;
+  };
+  int beg[3], ind[6], cnt, sur;
+  double val[6];
+  char *names[3];
+  char store[64];
+  double out[3];
+  Call calls[] = {
+      {"getrows", [&] { return VNTgetrows(env, lp, &cnt, beg, ind, val, 6, &sur, 0, 2); }},
+      {"getcols", [&] { return VNTgetcols(env, lp, &cnt, beg, ind, val, 6, &sur, 0, 2); }},
+      {"getcolname", [&] { return VNTgetcolname(env, lp, names, store, 64, &sur, 0, 2); }},
+      {"getprobname", [&] { return VNTgetprobname(env, lp, store, 64, &sur); }},
+      {"rowinfeas", [&] { return VNTgetrowinfeas(env, lp, before.obj.data(), out, 0, 2); }},
+  };
+  for (Call &c : calls) {
+    int st = 1001;
+    for (int64_t k = 1; st == 1001 && k < 50; ++k) {
+      mem_test_fail_at(k);
+      st = c.run();
+      mem_test_fail_at(0);
+      EXPECT_TRUE(st == 0 || st == 1001) << c.name << " " << k << " " << st;
+    }
+    EXPECT_EQ(st, 0) << c.name;
+  }
+  EXPECT_TRUE(snapshot(env, lp) == before);
 }
 
 }  // namespace
