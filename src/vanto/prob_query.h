@@ -49,6 +49,9 @@ double qry_unscale_ub(const lpdata *d, int64_t j);
 // The factor record behind lp->factor: flagged valid; y = B^-1 a (dense).
 int qry_factor_valid(const void *factor);
 void qry_factor_ftran(void *factor, double *y, const double *a, struct detclock *clock);
+// Dimension of a valid factor (0 otherwise); y' B = c' (dense).
+int qry_factor_dim(const void *factor);
+void qry_factor_btran(void *factor, double *y, const double *c, struct detclock *clock);
 
 // ---- problem data (internal forms, no checks, no reports) -----------------------
 

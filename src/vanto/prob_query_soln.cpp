@@ -6,6 +6,7 @@
 #include "apiframe.h"
 #include "env.h"
 #include "mem.h"
+#include "param.h"
 #include "predicates.h"
 #include "prob_add.h"
 #include "prob_cache.h"
@@ -61,10 +62,24 @@ int get_x(const vntlp *lp, double *x, int b, int e) {
   return 0;
 }
 
-int get_pi(const vntlp *lp, double *pi, int b, int e) {
+// Under the hidden FASTMIP setting 3 (or 2 unless the objective limit
+// stopped the run) the stored duals are recomputed from the factor first:
+// y' B = c' with the simplex's basic costs (rowwork) as c'. The recomputed
+// values stay in the record.
+void refresh_pi(vntenv *env, vntlp *lp) {
+  int64_t fast = param_get_intval(env, VNT_PARAM_FASTMIP);
+  if (!(fast == 3 || (fast == 2 && lp->status != VNT_STAT_ABORT_OBJ_LIM))) return;
+  lpsoln *s = lp->soln;
+  if (!s->basishead || !s->rowwork || qry_factor_dim(lp->factor) <= 0) return;
+  if (qry_factor_dim(lp->factor) != lp->lpdata->nrows) return;
+  qry_factor_btran(lp->factor, s->pi, s->rowwork, env_clock(env));
+}
+
+int get_pi(vntenv *env, vntlp *lp, double *pi, int b, int e) {
   const lpdata *d = lp->lpdata;
   const lpsoln *s = lp->soln;
   if (!s->pi) return 1004;
+  refresh_pi(env, lp);
   double sg = dual_sign(lp);
   for (int i = b; i <= e; ++i) pi[i - b] = sg * s->pi[i] / qry_rowfac(d, i);
   return 0;
@@ -128,7 +143,7 @@ int prob_get_solution(vntenv *env, vntlp *lp, int *lpstat, double *objval, doubl
   if (objval) *objval = lp->soln->objval;
   int st = 0;
   if (x && (st = get_x(lp, x, colbegin, colend))) return st;
-  if (pi && (st = get_pi(lp, pi, rowbegin, rowend))) return st;
+  if (pi && (st = get_pi(env, lp, pi, rowbegin, rowend))) return st;
   if (slack && (st = get_slack(lp, slack, rowbegin, rowend))) return st;
   if (dj && (st = get_dj(lp, dj, colbegin, colend))) return st;
   uint64_t nr = span(rowbegin, rowend), nc = span(colbegin, colend);
