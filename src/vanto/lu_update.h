@@ -108,8 +108,9 @@ int lu_factor_columns(vntenv *env, lu_lpview *lp, int count, const int *cand, in
 struct lu_rowdata {
   const char *sense = nullptr;  // m: 'E', 'L', 'G', 'R'
   const double *rhs = nullptr;  // m
-  const double *lb = nullptr;   // ncols (structural columns)
+  const double *lb = nullptr;   // bounds of every column of the view
   const double *ub = nullptr;
+  int ncols = -1;               // structural columns (-1: every column of the view)
 };
 // Finds the equality rows that depend on the other equality rows. flags (m)
 // receive 1 for a dependent row, residuals (m) the right-hand side after

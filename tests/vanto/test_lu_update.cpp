@@ -246,7 +246,9 @@ TYPED_TEST(LuUpdate, TimingRule) {
     SCOPED_TRACE("updates " + std::to_string(t.updates));
     upd_run<V, P> run(30, cols, list, 0, 41);
     auto *f = run.F();
-    if (t.updates == 0) EXPECT_EQ(f->avg_update_cost, 1e75);
+    if (t.updates == 0) {
+      EXPECT_EQ(f->avg_update_cost, 1e75);
+    }
     f->updates = t.updates;
     f->avg_update_cost = t.prev_cost;
     int c, q;
