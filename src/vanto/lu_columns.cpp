@@ -294,8 +294,7 @@ int lu_find_independent(vntenv *env, lu_lpview *lp, const lu_rowdata *rows, int 
   // The problem holds no record while the presolve uses it: the parameters
   // decide the variant.
   int ext = 0, nar = 0;
-  lu_variant_from_params(param_get_intval(env, LU_PARAM_EXTENDED), param_get_intval(env, LU_PARAM_POSITIONS), &ext,
-                         &nar);
+  lu_variant_flags(env, nullptr, &ext, &nar);
   return lu_dispatch(ext, nar, [&](auto *tag) {
     using F = std::remove_pointer_t<decltype(tag)>;
     return lu_find_independent_t<typename F::value_type, typename F::pos_type>(env, lp, rows, depcount, flags,

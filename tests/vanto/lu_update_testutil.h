@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "lu_factor_testutil.h"
+#include "lu_testutil.h"
 #include "lu_solve.h"
 #include "lu_update.h"
 #include "param_testutil.h"
@@ -16,7 +16,7 @@ using upd_colvec = std::vector<std::vector<std::pair<int, double>>>;
 
 // The columns of a random basis plus `spare` random columns that may enter.
 inline upd_colvec upd_columns(int m, int spare, unsigned seed, std::vector<int> *list) {
-  lu_random_basis b = lu_make_random_basis(m, 0.3, 4, 3, seed);
+  lu_basis_data b = lu_make_random_basis(m, 0.3, 4, 3, seed);
   upd_colvec cols = b.cols;
   const int n0 = int(cols.size()), n = n0 + spare;
   std::mt19937_64 rng(seed + 7);
@@ -160,7 +160,7 @@ template <class V, class P> ::testing::AssertionResult upd_matches_fresh(upd_run
   const int m = run.lp.m;
   lu_sparselp fresh(m, cols);
   fresh.set_basis(std::vector<int>(run.lp.head.begin(), run.lp.head.begin() + m));
-  lu_prepare_sparse<V, P>(fresh);
+  lu_test_prepare<V, P>(fresh);
   double u = 0.1;
   CapturedEnv ce;
   const int st = lu_factor_basis(ce.env, &fresh.view, &fresh.basis, &u, 0, nullptr, 1e-13);

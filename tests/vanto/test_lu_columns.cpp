@@ -151,7 +151,7 @@ TYPED_TEST(LuColumns, FindIndependent) {
   CapturedEnv ce;
   lu_sparselp lp(3, same);
   lp.set_basis({3, 4, 5});
-  lufactor<V, P> *mine = lu_prepare_sparse<V, P>(lp);
+  lufactor<V, P> *mine = lu_test_prepare<V, P>(lp);
   const std::vector<char> sense{'L', 'G', 'R'};
   const std::vector<double> rhs{1, 2, 3};
   lu_rowdata rd;
