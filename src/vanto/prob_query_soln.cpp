@@ -40,7 +40,7 @@ bool rebuildable(const lpsoln *s) { return s->varstat && s->basishead && s->xbas
 template <class F> void for_each_basic_and_super(const lpdata *d, const lpsoln *s, F put) {
   for (int32_t p = 0; p < d->nrows; ++p) put(s->basishead[p], s->xbasic[p], false);
   if (s->sbcols)
-    for (int32_t k = 0; k < s->sbcols->count; ++k) put(s->sbcols->index[k], s->sbcols->value[k], true);
+    for (int32_t k = 0; k < s->sbcols->count; ++k) put(s->sbcols->elem[k], s->sbcols->val[k], true);
 }
 
 int get_x(const vntlp *lp, double *x, int b, int e) {
@@ -64,15 +64,15 @@ int get_x(const vntlp *lp, double *x, int b, int e) {
 
 // Under the hidden FASTMIP setting 3 (or 2 unless the objective limit
 // stopped the run) the stored duals are recomputed from the factor first:
-// y' B = c' with the simplex's basic costs (rowwork) as c'. The recomputed
+// y' B = c' with the simplex's basic costs (bcost) as c'. The recomputed
 // values stay in the record.
 void refresh_pi(vntenv *env, vntlp *lp) {
   int64_t fast = param_get_intval(env, VNT_PARAM_FASTMIP);
   if (!(fast == 3 || (fast == 2 && lp->status != VNT_STAT_ABORT_OBJ_LIM))) return;
   lpsoln *s = lp->soln;
-  if (!s->basishead || !s->rowwork || qry_factor_dim(lp->factor) <= 0) return;
+  if (!s->basishead || !s->bcost || qry_factor_dim(lp->factor) <= 0) return;
   if (qry_factor_dim(lp->factor) != lp->lpdata->nrows) return;
-  qry_factor_btran(lp->factor, s->pi, s->rowwork, env_clock(env));
+  qry_factor_btran(lp->factor, s->pi, s->bcost, env_clock(env));
 }
 
 int get_pi(vntenv *env, vntlp *lp, double *pi, int b, int e) {
