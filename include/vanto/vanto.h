@@ -212,6 +212,9 @@ VNTLIBAPI void VNTAPI VNTEinsort(int n, int *a);
 VNTLIBAPI VNTLPptr VNTAPI VNTcreateprob(VNTENVptr env, int *status_p, const char *probname_str);
 VNTLIBAPI VNTLPptr VNTAPI VNTcloneprob(VNTENVptr env, VNTCLPptr lp, int *status_p);
 VNTLIBAPI int VNTAPI VNTfreeprob(VNTENVptr env, VNTLPptr *lp_p);
+/* Forgets the dual steepest-edge weights of the problem and those stored
+   with its basis. */
+VNTLIBAPI void VNTAPI VNTkilldnorms(VNTLPptr lp);
 VNTLIBAPI int VNTAPI VNTcopylp(VNTENVptr env, VNTLPptr lp, int numcols, int numrows, int objsense,
                                const double *objective, const double *rhs, const char *sense,
                                const int *matbeg, const int *matcnt, const int *matind,

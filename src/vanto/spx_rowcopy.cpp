@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "detclock.h"
+#include "lpopt_dual.h"
 #include "lu_record.h"
 #include "mem.h"
 #include "probrecords.h"
@@ -97,7 +98,9 @@ void spx_rowcopy_destroy(rowcopy **rcp) {
   mem_free(rcp);
 }
 
-void rc_clear_dual_pivot_row(vntlp *) {}
+void rc_clear_dual_pivot_row(vntlp *lp) {
+  if (lp && lp->dual && lp->dual->pivrow.ind) spx_workvec_clear(&lp->dual->pivrow, nullptr);
+}
 
 static void rc_forget_pivot_row(vntlp *lp) { rc_clear_dual_pivot_row(lp); }
 

@@ -95,3 +95,6 @@ bool spx_is_fixed(const vntlp *lp, int j);
 const int32_t *spx_status(const vntlp *lp);
 // c_B: the basic costs by basis position that the solution record holds.
 const double *spx_basic_costs(const vntlp *lp);
+// Bounds of the basic variables by basis position.
+const double *spx_basic_lower(const vntlp *lp);
+const double *spx_basic_upper(const vntlp *lp);
