@@ -144,6 +144,12 @@ VNTLIBAPI void VNTAPI VNTEgeneric_unlock(int *lock);
    choose by the file name and then by the file's first character. */
 VNTLIBAPI int VNTAPI VNTreadcopyprob(VNTENVptr env, VNTLPptr lp, const char *filename_str,
                                      const char *filetype_str);
+/* (optimizers) */
+/* Solves the LP with the dual simplex; the solution status, solution and
+   basis are left in the problem. */
+VNTLIBAPI int VNTAPI VNTdualopt(VNTENVptr env, VNTLPptr lp);
+/* Solves the LP with the method of VNT_PARAM_LPMETHOD. */
+VNTLIBAPI int VNTAPI VNTlpopt(VNTENVptr env, VNTLPptr lp);
 /* (callbacks) */
 /* Where-from codes (VNT_CALLBACK_*) and information codes
    (VNT_CALLBACK_INFO_*) of the user callbacks. */

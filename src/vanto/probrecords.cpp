@@ -187,8 +187,8 @@ void prob_free_work(vntlp *lp) {
   mem_free(&w->rowvals);
   for (void *&p : w->scratch) mem_free(&p);
   if (w->vec) {
-    mem_free(&w->vec->index);
-    mem_free(&w->vec->value);
+    mem_free(&w->vec->ind);
+    mem_free(&w->vec->val);
     mem_free(&w->vec);
   }
   mem_free(&lp->work);
@@ -215,11 +215,11 @@ int prob_work_create(vntlp *lp, int dim, double tol) {
     w->vec = static_cast<workvec *>(mem_calloc(1, sizeof(workvec)));
     if (w->vec) {
       w->vec->dim = int32_t(m);
-      w->vec->index = alloc_n<int32_t>(m);
-      w->vec->value = alloc_n<double>(m);
+      w->vec->ind = alloc_n<int>(m);
+      w->vec->val = alloc_n<double>(m);
     }
     if (!w->rowvals || !w->colclass || !w->pos1 || !w->pos2 || !w->pos3 || !w->pos4 || !w->pos5 || !w->pos6 ||
-        !w->vec || !w->vec->index || !w->vec->value) {
+        !w->vec || !w->vec->ind || !w->vec->val) {
       prob_free_work(lp);
       return 1001;
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "lp.h"
+#include "workvec.h"
 
 struct detclock;
 struct vntenv;
@@ -39,13 +40,6 @@ struct sbset {
   double *value;
 };
 
-// Sparse work vector of the simplex.
-struct workvec {
-  int32_t dim;
-  int32_t count;
-  int32_t *index;
-  double *value;
-};
 
 struct lpsoln {
   void *block;
