@@ -85,6 +85,7 @@ int dual_run_open(dualrun &r, vntenv *env, vntlp *lp) {
   r.nslack = r.n - r.ns;
   r.cap = r.n + r.m;
   r.objsen = d->objsen < 0 ? -1.0 : 1.0;
+  r.view.factor = lp->factor;
   const int64_t cap = r.cap, m = r.m;
   r.c0 = alloc_n<double>(cap);
   r.lb = alloc_n<double>(cap);
@@ -124,7 +125,6 @@ int dual_run_open(dualrun &r, vntenv *env, vntlp *lp) {
   r.view.val = d->matval;
   r.view.slack_row = r.xrow;
   r.view.slack_coef = r.xcoef;
-  r.view.factor = lp->factor;
   r.basis.m = r.m;
   r.basis.ncols = r.nstruct;
   r.basis.n = r.ns;
@@ -242,8 +242,15 @@ int dual_factor(dualrun &r) {
   if (st == DUAL_SINGULAR) {
     ++r.repairs;
     // Columns the repair removed sit at a bound of the working problem.
-    for (int j = 0; j < r.n + r.basis.nart; ++j)
-      if (r.status[j] != VSTAT_BASIC && !finite_lb(r.lbw[j]) && !finite_ub(r.ubw[j])) r.status[j] = VSTAT_FREE;
+    for (int j = 0; j < r.n + r.basis.nart; ++j) {
+      int &st = r.status[j];
+      if (st == VSTAT_BASIC) continue;
+      const bool lo = finite_lb(r.lbw[j]), up = finite_ub(r.ubw[j]);
+      if (!lo && !up)
+        st = VSTAT_FREE;
+      else if (st == VSTAT_FREE || (st == VSTAT_UPPER ? !up : !lo))
+        st = lo ? VSTAT_LOWER : VSTAT_UPPER;
+    }
   }
   return st;
 }

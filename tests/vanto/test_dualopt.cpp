@@ -9,6 +9,7 @@
 
 #include "dualopt_testutil.h"
 #include "env.h"
+#include "mem.h"
 #include "param.h"
 #include "util.h"
 
@@ -358,6 +359,39 @@ TEST_F(DualOpt, IterationLogs) {
   results.clear();
   ASSERT_EQ(VNTdualopt(env, lp), 0);
   EXPECT_EQ(results, "");
+}
+
+}  // namespace
+
+namespace {
+
+// Every allocation of a run may fail: the run returns 1001 or completes,
+// and a clean run afterwards solves the problem.
+TEST_F(DualOpt, OutOfMemoryPaths) {
+  const dense_lp p = lp_table()[9];  // boxed_equality: artificials, phase 1, flips
+  for (int64_t k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    VNTLPptr q = VNTcreateprob(env, nullptr, "oom");
+    ASSERT_NE(q, nullptr);
+    ASSERT_EQ(load_dense(env, q, p), 0);
+    mem_test_fail_at(k);
+    const int rc = VNTdualopt(env, q);
+    const bool hit = mem_test_alloc_count() >= k;
+    mem_test_fail_at(0);
+    if (hit) {
+      EXPECT_TRUE(rc == 0 || rc == 1001) << rc;
+    } else {
+      EXPECT_EQ(rc, 0);
+      EXPECT_EQ(q->status, 1);
+    }
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
+    ASSERT_EQ(VNTdualopt(env, q), 0);
+    EXPECT_EQ(q->status, 1);
+    expect_kkt(p, read_solution(q));
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 1), 0);
+    VNTfreeprob(env, &q);
+    if (!hit) break;
+  }
 }
 
 }  // namespace
