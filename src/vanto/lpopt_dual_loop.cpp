@@ -191,9 +191,12 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
     }
     if (r.phase == 1) {
       // The auxiliary problem is solved: dual feasible or not.
-      dual_restore_costs(r);
+      // Costs shifted by the ratio test are put back first; the infeasibility
+      // they leave is worked off by further passes of phase 1.
+      const bool changed = dual_restore_costs(r);
       dual_compute_duals(r);
       if (dual_decide_phase(r) == 1) {
+        if (changed && ++restorations <= 20) continue;
         *status = 2;
         return 0;
       }
