@@ -165,7 +165,7 @@ struct vntlp {
   lpsoln *soln;
   poolfilterset *poolfilters;
   solnpool *pool;
-  lufactor_base *factor;  // the factor record (its variant in the record)
+  lufactor_base *factor;
   simplexwork *work;
   primalstate *primal;
   qpsimplexwork *qpsimplex;

@@ -215,7 +215,7 @@ int prob_work_create(vntlp *lp, int dim, double tol) {
     w->vec = static_cast<workvec *>(mem_calloc(1, sizeof(workvec)));
     if (w->vec) {
       w->vec->dim = int32_t(m);
-      w->vec->ind = alloc_n<int>(m);
+      w->vec->ind = alloc_n<int32_t>(m);
       w->vec->val = alloc_n<double>(m);
     }
     if (!w->rowvals || !w->colclass || !w->pos1 || !w->pos2 || !w->pos3 || !w->pos4 || !w->pos5 || !w->pos6 ||
