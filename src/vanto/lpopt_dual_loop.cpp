@@ -57,6 +57,12 @@ void store_solution(dualrun &r, int status) {
     if (r.status[j] == VSTAT_UPPER) d = -d;
     s->dj[j] = d;
   }
+  for (int p = 0; p < r.m; ++p) {
+    const int j = r.head[p];
+    if (s->bcost) s->bcost[p] = r.c0[j];
+    if (s->blb) s->blb[p] = r.lb[j];
+    if (s->bub) s->bub[p] = r.ub[j];
+  }
   s->method = 2;
   s->itcnt = r.itcnt;
   s->phase1cnt = r.phase1cnt;

@@ -263,4 +263,4 @@ void spx_rhs_subtract_column(vntlp *lp, int j, detclock *clock, double t) {
   }
 }
 
-const double *spx_basic_costs(const vntlp *lp) { return lp->soln ? lp->soln->rowwork : nullptr; }
+const double *spx_basic_costs(const vntlp *lp) { return lp->soln ? lp->soln->bcost : nullptr; }
