@@ -31,6 +31,10 @@ inline double qry_colfac(const lpdata *d, int64_t j) { return d->colscale ? d->c
 double qry_unscale_lb(const lpdata *d, int64_t j);
 double qry_unscale_ub(const lpdata *d, int64_t j);
 
+// The factor record behind lp->factor: flagged valid; y = B^-1 a (dense).
+int qry_factor_valid(const void *factor);
+void qry_factor_ftran(void *factor, double *y, const double *a, struct detclock *clock);
+
 // ---- problem data (internal forms, no checks, no reports) -----------------------
 
 int prob_get_obj(vntenv *env, vntlp *lp, double *obj, int begin, int end);
@@ -99,9 +103,10 @@ int prob_get_base(vntenv *env, vntlp *lp, int *cstat, int *rstat);
 int prob_get_dnorms(vntenv *env, vntlp *lp, double *norm, int *head, int *len);
 int prob_get_pnorms(vntenv *env, vntlp *lp, double *cnorm, double *rnorm, int *len);
 int prob_get_ijdiv(vntenv *env, vntlp *lp, int *idiv, int *jdiv);
-// Basis head in user terms: a column index, or -i-1 for the slack of row i.
-// 0, or 1217 without a simplex solution.
-int lpopt_get_basis_head(vntenv *env, vntlp *lp, int *head);
+// Basis head in user terms: for each row the index of its basic variable (a
+// column index, or -i-1 for the slack of row i) into head, and the unscaled
+// basic values into x when x is given. 0, or 1217 without a simplex solution.
+int lpopt_get_basis_head(vntenv *env, vntlp *lp, int *head, double *x);
 
 // 64-bit counters: the count, or -(status) when the record holds no
 // solution the counter is valid for (-1217).
@@ -125,6 +130,9 @@ void prob_scale_matrix(vntlp *lp, struct detclock *clock);
 void prob_unscale_matrix(vntlp *lp, struct detclock *clock);
 void prob_scale_start(vntlp *lp, struct detclock *clock);
 void prob_unscale_start(vntlp *lp, struct detclock *clock);
+// Unscales and drops the factors when no row, no column or no entry of a
+// structural column is left, so that changed data are scaled afresh.
+void prob_unscale_if_empty(vntenv *env, vntlp *lp);
 // The power of two t with v / t in [0.75, 1.5] (v capped at 1e75).
 double prob_scale_round(double v);
 
