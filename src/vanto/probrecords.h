@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "lp.h"
+#include "spx_sbset.h"
 #include "workvec.h"
 
 struct detclock;
@@ -31,15 +32,6 @@ struct lpbasis {
   int32_t *dnormhead;
   int32_t ndnorm;
 };
-
-// Superbasic set (its entries are kept by the simplex).
-struct sbset {
-  int32_t capacity;
-  int32_t count;
-  int32_t *index;
-  double *value;
-};
-
 
 struct lpsoln {
   void *block;
@@ -68,10 +60,10 @@ struct lpsoln {
   double *pi;
   double *dj;
   int32_t *basishead;
-  double *rowwork;
+  double *bcost;  // per basis position: cost, value, bounds of its basic variable
   double *xbasic;
-  double *rowwork2;
-  double *rowwork3;
+  double *blb;
+  double *bub;
   int32_t nspecial;
   void *specialblock;
   double *special[3];
@@ -108,6 +100,17 @@ struct simplexwork {
   int64_t counter9;
   double tol2;
   int32_t flags2[4];
+  // Bound classification and the fixed-column shift (fixshift: list valid).
+  int32_t classified;
+  int32_t nfree;
+  int32_t nfixed;
+  int32_t fixcap;
+  int64_t nzcount;
+  int32_t *fixind;
+  double *fixlb;
+  double *fixub;
+  double *fixrhs;
+  double objoffset;
 };
 
 int prob_basis_create(vntlp *lp);

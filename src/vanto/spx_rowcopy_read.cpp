@@ -264,6 +264,6 @@ void spx_rhs_subtract_column(vntlp *lp, int j, detclock *clock, double t) {
 }
 
 // Basic data by basis position: costs, lower and upper bounds.
-const double *spx_basic_costs(const vntlp *lp) { return lp->soln ? lp->soln->rowwork : nullptr; }
-const double *spx_basic_lower(const vntlp *lp) { return lp->soln ? lp->soln->rowwork2 : nullptr; }
-const double *spx_basic_upper(const vntlp *lp) { return lp->soln ? lp->soln->rowwork3 : nullptr; }
+const double *spx_basic_costs(const vntlp *lp) { return lp->soln ? lp->soln->bcost : nullptr; }
+const double *spx_basic_lower(const vntlp *lp) { return lp->soln ? lp->soln->blb : nullptr; }
+const double *spx_basic_upper(const vntlp *lp) { return lp->soln ? lp->soln->bub : nullptr; }

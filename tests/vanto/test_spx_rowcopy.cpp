@@ -363,14 +363,14 @@ TEST(SpxRowcopy, DualsAndReducedCostsMatchDense) {
       if (acc) ASSERT_EQ(spx_rowcopy_build(t.lp, t.clock()), 0);
       if (acc) ASSERT_NE(t.lp->rowcopy->acc, nullptr);
       std::vector<double> y(static_cast<size_t>(m)), d(size_t(t.nvars())), g(size_t(t.nvars()));
-      for (int p = 0; p < m; ++p) t.lp->soln->rowwork[p] = double(int(rng() % 9u)) - 4.0;
+      for (int p = 0; p < m; ++p) t.lp->soln->bcost[p] = double(int(rng() % 9u)) - 4.0;
       for (int j = 0; j < t.nvars(); ++j) g[size_t(j)] = t.status()[j] == 1 ? 1e37 : double(int(rng() % 5u)) - 2.0;
       ASSERT_EQ(spx_compute_duals_and_djs(t.env, t.lp, y.data(), d.data(), g.data(), t.clock()), 0);
       for (int p = 0; p < m; ++p) {
         auto col = t.column(head[size_t(p)]);
         double dot = 0;
         for (int i = 0; i < m; ++i) dot += y[size_t(i)] * col[size_t(i)];
-        EXPECT_NEAR(dot, t.lp->soln->rowwork[p], 1e-10) << "position " << p;
+        EXPECT_NEAR(dot, t.lp->soln->bcost[p], 1e-10) << "position " << p;
       }
       for (int j = 0; j < t.nvars(); ++j) {
         double want = g[size_t(j)];
