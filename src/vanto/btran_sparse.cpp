@@ -97,6 +97,168 @@ void lu_btran_utrans(lufactor<V, P> *F, const packedvec *in, int *list, int *cou
 
 namespace {
 
+// Outputs of the sparse L-transposed stage.
+template <class V> struct packed_out {
+  static constexpr bool adds = false;
+  packedvec *res;
+  void put(int row, V v) { res_append(res, row, double(v)); }
+  // Steps below D wait in the result's index array before they move to the
+  // top of the heap's key array.
+  template <class F> int *park(F *) { return res->ind; }
+  void unpark(int *, int) {}
+};
+template <class V> struct add_out {
+  static constexpr bool adds = true;
+  double *y;
+  void put(int row, V v) { y[row] = double(V(y[row]) + v); }
+  // No result array here: the steps wait in row_mark, which is zero again
+  // once they have moved.
+  template <class F> int *park(F *f) { return f->mark_b; }
+  void unpark(int *park, int n) {
+    for (int i = 0; i < n; ++i) park[i] = 0;
+  }
+};
+
+// Sparse form of the etas-and-L-transposed stage from work_c (nonzero
+// steps list[0..c)). Out receives each (row, value) that passes the drop
+// test: appended to a packed result, or added into dense duals. The tick
+// model is the plain one, the counted one (Cnt::on) or the adding one
+// (Out::adds).
+template <class Cnt, class Out, class V, class P>
+void btran_ltrans_sparse_t(lufactor<V, P> *F, Out &out, int c, const int *list, Cnt &cnt, detclock *clock) {
+  const double tol = lu_solve_traits<V, P>::tol;
+  const int m = F->m, D = F->col_singleton_steps;
+  V *z = F->work_c;
+  const V *inv = F->inv_pivot;
+  int *mark = F->mark_a, *keys = F->heap.keys;
+  intheap *h = &F->heap;
+  constexpr bool adds = Out::adds;
+  for (int i = 0; i < c; ++i) {
+    keys[i] = list[i];
+    mark[list[i]] = 1;
+  }
+  uint64_t ticks = 3 * uint64_t(c) + 1;
+  int n = c;
+  if constexpr (Cnt::on)
+    cnt.add(uint64_t(lu_eta_apply_transposed_sparse_counted(&F->etas, z, mark, keys, &n, clock)));
+  else
+    lu_eta_apply_transposed_sparse(&F->etas, z, mark, keys, &n, clock);
+  cnt.add(uint64_t(n));
+  int K = -1;
+  if (double(m) > 30.0 * double(n)) {
+    h->count = 0;
+    int P0 = 0;
+    int *park = out.park(F);
+    for (int i = 0; i < n; ++i) {
+      const int k = keys[i];
+      z[k] *= inv[k];
+      if (k < D)
+        park[P0++] = k;
+      else
+        lu_maxheap_push(h, k);
+    }
+    int low = m - P0;
+    for (int i = 0; i < P0; ++i) keys[low + i] = park[i];
+    out.unpark(park, P0);
+    ticks += 4 * uint64_t(n) + 1 + 2 * uint64_t(P0) + (Cnt::on ? 1 : 0);
+    bool finish = h->count == 0;
+    if (!finish && double(keys[0]) > 30.0 * double(n)) {
+      uint64_t hk = 0, rows = 0, pops = 0;
+      for (;;) {
+        const int k = lu_maxheap_pop(h);
+        ++pops;
+        mark[k] = 0;
+        const V v = z[k];
+        z[k] = V(0);
+        if (lu_keep(v, tol)) {
+          out.put(F->pivot_row[k], v);
+          ++hk;
+          rows += uint64_t(F->lrow_end[k] - F->lrow_start[k]);
+          for (P e = F->lrow_start[k]; e < F->lrow_end[k]; ++e) {
+            const int q = F->lrow_index[e];
+            z[q] += F->lrow_value[e] * v;
+            if (!mark[q]) {
+              mark[q] = 1;
+              if (q < D)
+                keys[--low] = q;
+              else
+                lu_maxheap_push(h, q);
+            }
+          }
+        }
+        if (h->count == 0) {
+          finish = true;
+          break;
+        }
+        if (20.0 * double(h->count) >= double(keys[0])) break;
+      }
+      cnt.add(rows);
+      if constexpr (Cnt::on)
+        ticks += 9 * hk + 4 * rows + 1;
+      else if constexpr (adds)
+        ticks += 2 * pops + 4 * hk + lu_lterm(F, 4, int64_t(hk)) + 3;
+      else
+        ticks += 9 * hk + lu_lterm(F, 6, int64_t(hk)) + 3;
+    } else if (!Cnt::on) {
+      ticks += 1;
+    }
+    const int parked = m - low;
+    if (finish) {
+      for (int i = low; i < m; ++i) {
+        const int k = keys[i];
+        mark[k] = 0;
+        if (lu_keep(z[k], tol)) out.put(F->pivot_row[k], z[k]);
+        z[k] = V(0);
+      }
+      detclock_charge(clock, ticks + (Cnt::on || adds ? 5 : 7) * uint64_t(parked) + 1);
+      return;
+    }
+    // Switch to the scatter sweep from the largest pending step.
+    for (int i = 0; i < h->count; ++i) mark[keys[i]] = 0;
+    for (int i = low; i < m; ++i) mark[keys[i]] = 0;
+    K = keys[0];
+    ticks += 2 * uint64_t(h->count) + 2 + 2 * uint64_t(parked);
+  } else {
+    for (int i = 0; i < n; ++i) {
+      const int k = keys[i];
+      mark[k] = 0;
+      z[k] *= inv[k];
+      K = std::max(K, k);
+    }
+    ticks += (Cnt::on ? 3 : 4) * uint64_t(n) + 1;
+    if (K < 0) {
+      detclock_charge(clock, ticks);
+      return;
+    }
+  }
+  // Scatter sweep along the L row copy, then the low part.
+  uint64_t kept = 0;
+  for (int k = K; k >= D; --k) {
+    const V v = z[k];
+    if (v == V(0)) continue;
+    z[k] = V(0);
+    if (!lu_keep(v, tol)) continue;
+    out.put(F->pivot_row[k], v);
+    ++kept;
+    cnt.add(uint64_t(F->lrow_end[k] - F->lrow_start[k]));
+    for (P e = F->lrow_start[k]; e < F->lrow_end[k]; ++e) z[F->lrow_index[e]] += F->lrow_value[e] * v;
+  }
+  const uint64_t S = K >= D ? uint64_t(K - D + 1) : 0;
+  ticks += lu_lterm(F, 3, int64_t(kept)) + 2 + (Cnt::on ? 4 * kept + S : (adds ? 4 : 5) * kept + 2 * S);
+  uint64_t e = 0, kl = 0;
+  for (int k = 0; k <= std::min(K, D - 1); ++k, ++e) {
+    const V v = z[k];
+    if (v == V(0)) continue;
+    z[k] = V(0);
+    if (lu_keep(v, tol)) {
+      out.put(F->pivot_row[k], v);
+      ++kl;
+    }
+  }
+  detclock_charge(clock, ticks + (Cnt::on ? 4 * e : 2 * e + (adds ? 0 : 3 * kl)) + 1);
+}
+
+
 // Etas and L transposed from work_c (nonzero steps list[0..c)) into res by
 // row. With a counting policy the work is added to cnt and the counted tick
 // model is charged; results are the same either way.
@@ -106,8 +268,6 @@ void btran_ltrans_t(lufactor<V, P> *F, packedvec *res, int c, const int *list, C
   const int m = F->m, D = F->col_singleton_steps;
   V *W = F->work_b, *z = F->work_c;
   const V *inv = F->inv_pivot;
-  int *mark = F->mark_a, *keys = F->heap.keys;
-  intheap *h = &F->heap;
   res->len = 0;
   if (F->high_fill || 10.0 * double(c) >= double(m)) {
     // Gather form: dot products with the L columns.
@@ -147,124 +307,9 @@ void btran_ltrans_t(lufactor<V, P> *F, packedvec *res, int c, const int *list, C
     detclock_charge(clock, common + (Cnt::on ? 7 * S + 2 * uD : 5 * S + 3 * uD));
     return;
   }
-  // Sparse form.
-  for (int i = 0; i < c; ++i) {
-    keys[i] = list[i];
-    mark[list[i]] = 1;
-  }
-  uint64_t ticks = 3 * uint64_t(c) + 1;
-  int n = c;
-  if constexpr (Cnt::on)
-    cnt.add(uint64_t(lu_eta_apply_transposed_sparse_counted(&F->etas, z, mark, keys, &n, clock)));
-  else
-    lu_eta_apply_transposed_sparse(&F->etas, z, mark, keys, &n, clock);
-  cnt.add(uint64_t(n));
-  int K = -1;
-  if (double(m) > 30.0 * double(n)) {
-    h->count = 0;
-    int P0 = 0;
-    for (int i = 0; i < n; ++i) {
-      const int k = keys[i];
-      z[k] *= inv[k];
-      if (k < D)
-        res->ind[P0++] = k;
-      else
-        lu_maxheap_push(h, k);
-    }
-    int low = m - P0;
-    for (int i = 0; i < P0; ++i) keys[low + i] = res->ind[i];
-    ticks += 4 * uint64_t(n) + 1 + 2 * uint64_t(P0) + (Cnt::on ? 1 : 0);
-    bool finish = h->count == 0;
-    if (!finish && double(keys[0]) > 30.0 * double(n)) {
-      uint64_t hk = 0, rows = 0;
-      for (;;) {
-        const int k = lu_maxheap_pop(h);
-        mark[k] = 0;
-        const V v = z[k];
-        z[k] = V(0);
-        if (lu_keep(v, tol)) {
-          res_append(res, F->pivot_row[k], double(v));
-          ++hk;
-          rows += uint64_t(F->lrow_end[k] - F->lrow_start[k]);
-          for (P e = F->lrow_start[k]; e < F->lrow_end[k]; ++e) {
-            const int q = F->lrow_index[e];
-            z[q] += F->lrow_value[e] * v;
-            if (!mark[q]) {
-              mark[q] = 1;
-              if (q < D)
-                keys[--low] = q;
-              else
-                lu_maxheap_push(h, q);
-            }
-          }
-        }
-        if (h->count == 0) {
-          finish = true;
-          break;
-        }
-        if (20.0 * double(h->count) >= double(keys[0])) break;
-      }
-      cnt.add(rows);
-      ticks += Cnt::on ? 9 * hk + 4 * rows + 1 : 9 * hk + lu_lterm(F, 6, int64_t(hk)) + 3;
-    } else if (!Cnt::on) {
-      ticks += 1;
-    }
-    const int parked = m - low;
-    if (finish) {
-      for (int i = low; i < m; ++i) {
-        const int k = keys[i];
-        mark[k] = 0;
-        if (lu_keep(z[k], tol)) res_append(res, F->pivot_row[k], double(z[k]));
-        z[k] = V(0);
-      }
-      detclock_charge(clock, ticks + (Cnt::on ? 5 : 7) * uint64_t(parked) + 1);
-      return;
-    }
-    // Switch to the scatter sweep from the largest pending step.
-    for (int i = 0; i < h->count; ++i) mark[keys[i]] = 0;
-    for (int i = low; i < m; ++i) mark[keys[i]] = 0;
-    K = keys[0];
-    ticks += 2 * uint64_t(h->count) + 2 + 2 * uint64_t(parked);
-  } else {
-    for (int i = 0; i < n; ++i) {
-      const int k = keys[i];
-      mark[k] = 0;
-      z[k] *= inv[k];
-      K = std::max(K, k);
-    }
-    ticks += (Cnt::on ? 3 : 4) * uint64_t(n) + 1;
-    if (K < 0) {
-      detclock_charge(clock, ticks);
-      return;
-    }
-  }
-  // Scatter sweep along the L row copy, then the low part.
-  uint64_t kept = 0;
-  for (int k = K; k >= D; --k) {
-    const V v = z[k];
-    if (v == V(0)) continue;
-    z[k] = V(0);
-    if (!lu_keep(v, tol)) continue;
-    res_append(res, F->pivot_row[k], double(v));
-    ++kept;
-    cnt.add(uint64_t(F->lrow_end[k] - F->lrow_start[k]));
-    for (P e = F->lrow_start[k]; e < F->lrow_end[k]; ++e) z[F->lrow_index[e]] += F->lrow_value[e] * v;
-  }
-  const uint64_t S = K >= D ? uint64_t(K - D + 1) : 0;
-  ticks += lu_lterm(F, 3, int64_t(kept)) + 2 + (Cnt::on ? 4 * kept + S : 5 * kept + 2 * S);
-  uint64_t e = 0, kl = 0;
-  for (int k = 0; k <= std::min(K, D - 1); ++k, ++e) {
-    const V v = z[k];
-    if (v == V(0)) continue;
-    z[k] = V(0);
-    if (lu_keep(v, tol)) {
-      res_append(res, F->pivot_row[k], double(v));
-      ++kl;
-    }
-  }
-  detclock_charge(clock, ticks + (Cnt::on ? 4 * e : 2 * e + 3 * kl) + 1);
+  packed_out<V> out{res};
+  btran_ltrans_sparse_t(F, out, c, list, cnt, clock);
 }
-
 // The row spike of basis position r: row col_step[r] of U^-1, as
 // (pivot step, value) in increasing U position.
 template <class Cnt, class V, class P> void btran_utrans_spike_t(lufactor<V, P> *F, int r, Cnt &cnt, detclock *clock) {
@@ -352,6 +397,12 @@ void lu_btran_ltrans(lufactor<V, P> *F, packedvec *res, int c, const int *list, 
   btran_ltrans_t(F, res, c, list, none, clock);
 }
 template <class V, class P>
+void lu_btran_ltrans_add_sparse(lufactor<V, P> *F, double *y, int c, const int *list, detclock *clock) {
+  lu_nocount none;
+  add_out<V> out{y};
+  btran_ltrans_sparse_t(F, out, c, list, none, clock);
+}
+template <class V, class P>
 void lu_btran_ltrans_counted(lufactor<V, P> *F, packedvec *res, int c, const int *list, uint64_t *count,
                              detclock *clock) {
   lu_count k;
@@ -402,6 +453,7 @@ void lu_btran_unit_dual(lufactor<V, P> *F, packedvec *res, int r, uint64_t *coun
 #define LU_BTRAN_SPARSE_INST(V, P)                                                                           \
   template void lu_btran_utrans<V, P>(lufactor<V, P> *, const packedvec *, int *, int *, detclock *);       \
   template void lu_btran_ltrans<V, P>(lufactor<V, P> *, packedvec *, int, const int *, detclock *);         \
+  template void lu_btran_ltrans_add_sparse<V, P>(lufactor<V, P> *, double *, int, const int *, detclock *);         \
   template void lu_btran_utrans_spike<V, P>(lufactor<V, P> *, int, detclock *);                             \
   template void lu_row_spike<V, P>(lufactor<V, P> *, int, detclock *);                                      \
   template void lu_btran_sparse<V, P>(lufactor<V, P> *, packedvec *, const packedvec *, detclock *);        \

@@ -132,11 +132,27 @@ void lu_btran_utrans_spike_counted(lufactor<V, P> *F, int r, uint64_t *count, de
 template <class V, class P>
 void lu_btran_unit_dual(lufactor<V, P> *F, packedvec *res, int r, uint64_t *count, detclock *clock);
 
+// ---- unit BTRAN with a second right-hand side ----
+// res = row r of B^-1 (packed by row, drop tolerance) and dense = v'B^-1
+// by row (cleared first; v by basis position with a valid list, unchanged).
+// Where y1 is negligible, y2 is carried alone only above 1e-7 (q: 1e-12).
+template <class V, class P>
+void lu_btran_unit_dense(lufactor<V, P> *F, packedvec *res, int r, double *dense, const workvec *v,
+                         detclock *clock);
+// Its counted twin: *count1 = the work shared by both systems, *count2 =
+// the work of y2 alone (both set, not added to).
+template <class V, class P>
+void lu_btran_unit_dense_counted(lufactor<V, P> *F, packedvec *res, int r, double *dense, const workvec *v,
+                                 uint64_t *count1, uint64_t *count2, detclock *clock);
+
 // ---- BTRAN of the primal partial-pricing update ----
 // Etas and L transposed on work_c (nonzero steps list[0..c)), the result
 // added into the dense y by row; the gather form applies no tolerance.
 template <class V, class P>
 void lu_btran_ltrans_add(lufactor<V, P> *F, double *y, int c, const int *list, detclock *clock);
+// Its sparse form (the etas and L transposed on the listed steps).
+template <class V, class P>
+void lu_btran_ltrans_add_sparse(lufactor<V, P> *F, double *y, int c, const int *list, detclock *clock);
 // y += s times: after an update, the latest update's eta carried through the
 // older etas and L transposed; with no update, row r of B^-1. The second
 // case uses the row spike's arrays and leaves no row spike held.

@@ -77,7 +77,9 @@ TYPED_TEST(SolveCount, CountedFtranIsThePlainSolveToTheBit) {
       lu_ftran_spike_packed(f.F, &x2, &a.pv, &again, nullptr);
       EXPECT_EQ(again, count);
       EXPECT_LT(count, uint64_t(10) * uint64_t(f.m + 1) * uint64_t(f.m + 1));
-      if (n > 0) EXPECT_GT(count, 0u);
+      if (n > 0) {
+        EXPECT_GT(count, 0u);
+      }
     }
     spx_workvec_free(&x1);
     spx_workvec_free(&x2);
@@ -285,5 +287,106 @@ TYPED_TEST(SolveCount, BiasCountsFollowThePatternCappedAtM) {
       lu_ftran_dense_bias(tf.F, in.data(), in.data(), nullptr);
       EXPECT_EQ(in, t.want) << t.name << " in place";
     }
+  }
+}
+
+namespace {
+
+// A workvec over n random basis positions of f (values in [-2, 2]).
+template <class Fx> struct rhs_work {
+  workvec w{};
+  rhs_work(Fx &f, int n) {
+    EXPECT_EQ(spx_workvec_create(&w, f.m), 0);
+    w.count = 0;
+    for (int i = 0; i < n; ++i) {
+      const int j = f.pick(0, f.m - 1);
+      if (w.val[j] == 0.0) w.ind[w.count++] = j;
+      w.val[j] = f.unif(-2, 2);
+    }
+  }
+  ~rhs_work() { spx_workvec_free(&w); }
+};
+
+}  // namespace
+
+// Both results of the two-right-hand-side BTRAN against the dense inverse,
+// and its counted twin against it to the bit, over every path (gather and
+// scatter, heap and plain U stage), leaving v and the scratch untouched.
+TYPED_TEST(SolveCount, SecondRightHandSideBtranMatchesTheDenseReference) {
+  using V = typename TypeParam::V;
+  using P = typename TypeParam::P;
+  for (const auto &s : kShapes) {
+    SCOPED_TRACE(s.seed);
+    solve_factor<V, P> f(s);
+    const int m = f.m;
+    packed_out y1(m), y1c(m);
+    std::vector<double> y2(static_cast<size_t>(m), 7.0), y2c(static_cast<size_t>(m), -7.0);
+    for (int n : {0, 1, 3, m / 2 + 1}) {
+      rhs_work<solve_factor<V, P>> v(f, n);
+      const std::vector<double> vval(v.w.val, v.w.val + m);
+      const std::vector<int> vind(v.w.ind, v.w.ind + v.w.count);
+      for (int r : {0, m / 2, m - 1, f.pick(0, m - 1)}) {
+        detclock c1{}, c2{};
+        lu_btran_unit_dense(f.F, &y1.pv, r, y2.data(), &v.w, &c1);
+        EXPECT_TRUE(f.scratch_clean());
+        EXPECT_EQ(std::vector<double>(v.w.val, v.w.val + m), vval);
+        EXPECT_EQ(std::vector<int>(v.w.ind, v.w.ind + v.w.count), vind);
+        std::vector<double> er(static_cast<size_t>(m), 0.0);
+        er[size_t(r)] = 1.0;
+        std::vector<double> got1(static_cast<size_t>(m), 0.0);
+        for (int i = 0; i < y1.pv.len; ++i) got1[size_t(y1.pv.ind[i])] = y1.pv.val[i];
+        EXPECT_TRUE(near_ref(got1, f.btran_ref(er), solve_rel<V>())) << "y1, r " << r << " n " << n;
+        EXPECT_TRUE(near_ref(y2, f.btran_ref(vval), 1e-6)) << "y2, r " << r << " n " << n;
+        uint64_t k1 = 11, k2 = 22;  // set, not added to
+        lu_btran_unit_dense_counted(f.F, &y1c.pv, r, y2c.data(), &v.w, &k1, &k2, &c2);
+        EXPECT_TRUE(f.scratch_clean());
+        ASSERT_EQ(y1.pv.len, y1c.pv.len);
+        EXPECT_TRUE(same_bits(y1.ind.data(), y1c.ind.data(), y1.pv.len));
+        EXPECT_TRUE(same_bits(y1.val.data(), y1c.val.data(), y1.pv.len));
+        EXPECT_TRUE(same_bits(y2.data(), y2c.data(), m));
+        uint64_t j1 = 0, j2 = 0;
+        lu_btran_unit_dense_counted(f.F, &y1c.pv, r, y2c.data(), &v.w, &j1, &j2, nullptr);
+        EXPECT_EQ(j1, k1);
+        EXPECT_EQ(j2, k2);
+        if (n == 0) {
+          EXPECT_TRUE(std::all_of(y2.begin(), y2.end(), [](double x) { return x == 0.0; }));
+        }
+      }
+    }
+  }
+}
+
+// Counts of the two-right-hand-side BTRAN on the tiny factor above: y1's
+// passes (U row per kept step, then L column + 1 per gathered step) go to
+// count1, the passes of y2 alone to count2.
+TYPED_TEST(SolveCount, SecondRightHandSideCountsByHand) {
+  using V = typename TypeParam::V;
+  using P = typename TypeParam::P;
+  const std::vector<std::vector<std::pair<int, double>>> L{{{1, 0.5}, {2, 0.5}}, {{2, 0.5}}, {}};
+  const std::vector<std::vector<std::pair<int, double>>> U{{}, {{0, 0.25}}, {{0, 0.25}, {1, 0.25}}};
+  struct pair_case {
+    const char *name;
+    int r, vpos;  // vpos < 0: v is empty
+    uint64_t want1, want2;
+  };
+  const pair_case pc[] = {
+      {"empty v", 0, -1, 2 + 1 + 0 + 1 + 2 + 3, 0},
+      {"v at position 2 rides with y1", 0, 2, 2 + 1 + 0 + 1 + 2 + 3, 0},
+      {"v at position 0 alone through U", 2, 0, 0 + 1 + 2 + 3, 2 + 1},
+  };
+  for (const auto &t : pc) {
+    tiny_factor<V, P> tf(0, 1, L, U);
+    workvec v;
+    ASSERT_EQ(spx_workvec_create(&v, 3), 0);
+    v.count = 0;
+    if (t.vpos >= 0) spx_workvec_append(&v, t.vpos, 1.0);
+    packed_out y(3);
+    std::vector<double> dense(3);
+    uint64_t c1 = 0, c2 = 0;
+    lu_btran_unit_dense_counted(tf.F, &y.pv, t.r, dense.data(), &v, &c1, &c2, nullptr);
+    EXPECT_EQ(c1, t.want1) << t.name;
+    EXPECT_EQ(c2, t.want2) << t.name;
+    EXPECT_TRUE(tf.f.scratch_clean()) << t.name;
+    spx_workvec_free(&v);
   }
 }

@@ -67,7 +67,9 @@ TYPED_TEST(SolvePartial, AddsTheScaledRowOrEtaIntoTheDuals) {
           for (int i = 0; i < m; ++i) want[size_t(i)] += ld(sc) * row[size_t(i)];
         }
         EXPECT_TRUE(near_ref(y, want, solve_rel<V>())) << "s " << sc << " r " << r;
-        if (sc == 0.0) EXPECT_EQ(y, y0) << "s = 0 changes nothing";
+        if (sc == 0.0) {
+          EXPECT_EQ(y, y0) << "s = 0 changes nothing";
+        }
       }
     }
   }
