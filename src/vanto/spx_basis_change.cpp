@@ -64,17 +64,6 @@ int spx_refactor(vntenv *env, vntlp *lp) {
 
 namespace {
 
-// Column q of [A I] as a packed view into the problem data.
-packedvec column_of(const vntlp *lp, int q) {
-  const lpdata *d = lp->lpdata;
-  if (q < d->ncolsext) {
-    int64_t b = d->matbeg[q];
-    return {int(d->matend[q] - b), d->matind + b, d->matval + b};
-  }
-  int k = q - d->ncolsext;
-  return {1, d->slackrow + k, d->slackcoef + k};
-}
-
 double value_at_status(const vntlp *lp, int k, int status) {
   double lb, ub;
   spx_var_bounds(lp, k, &lb, &ub);
@@ -101,7 +90,8 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
     if (ds)
       spx_dual_ftran_column(ds, col, lp, q, rho, pivrow, clock);
     else {
-      packedvec a = column_of(lp, q);
+      packedvec a;
+      spx_get_column(lp, q, &a);
       lu_visit(lp->factor, [&](auto *F) { lu_ftran_spike(F, col, &a, clock); });
     }
   }
@@ -214,7 +204,8 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
   if (!fchange.empty()) {
     std::vector<double> rhs(size_t(m), 0.0);
     for (int k = 0; k < flips->len; ++k) {
-      packedvec a = column_of(lp, flips->ind[k]);
+      packedvec a;
+      spx_get_column(lp, flips->ind[k], &a);
       for (int e = 0; e < a.len; ++e) rhs[size_t(a.ind[e])] -= a.val[e] * fchange[size_t(k)];
     }
     lu_visit(lp->factor, [&](auto *F) { lu_ftran_dense(F, rhs.data(), rhs.data(), clock); });

@@ -220,17 +220,6 @@ void spx_dse_request_recompute(dsenorms *r) { r->recompute = 1; }
 
 namespace {
 
-// Column j of [A I] as a packed view into the problem data.
-packedvec column_view(const vntlp *lp, int j) {
-  const lpdata *d = lp->lpdata;
-  if (j < d->ncolsext) {
-    int64_t b = d->matbeg[j];
-    return {int(d->matend[j] - b), d->matind + b, d->matval + b};
-  }
-  int k = j - d->ncolsext;
-  return {1, d->slackrow + k, d->slackcoef + k};
-}
-
 // ||row i of B^-1||^2 by the unit BTRAN; 0 becomes 1e-13.
 double unit_row_norm(vntlp *lp, packedvec *buf, int i, detclock *clock) {
   lu_visit(lp->factor, [&](auto *F) { lu_btran_unit(F, buf, i, clock); });
@@ -348,7 +337,8 @@ void spx_dse_ftran_column(dsenorms *r, workvec *out, vntlp *lp, int q, const pac
                           detclock *clock) {
   const int m = r->m;
   if (!r->tauclean && r->mode == 0) std::fill(r->tau, r->tau + m, 0.0);
-  packedvec a = column_view(lp, q);
+  packedvec a;
+  spx_get_column(lp, q, &a);
   bool measured = spx_dse_check_due(lp);
   bool pair = rho && r->kind != 3 && (r->mode == 0 || measured);
   if (measured && r->mode == 1) std::fill(r->tau, r->tau + m, 0.0);
@@ -483,7 +473,8 @@ void spx_dual_ftran_column(dualstate *ds, workvec *out, vntlp *lp, int j, const 
     spx_dse_ftran_column(ds->dse, out, lp, j, rho, pivrow, clock);
     return;
   }
-  packedvec a = column_view(lp, j);
+  packedvec a;
+  spx_get_column(lp, j, &a);
   lu_visit(lp->factor, [&](auto *F) { lu_ftran_spike(F, out, &a, clock); });
 }
 

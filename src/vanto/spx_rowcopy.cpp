@@ -9,6 +9,7 @@
 #include "lpopt_dual.h"
 #include "lu_record.h"
 #include "mem.h"
+#include "probhooks.h"
 #include "probrecords.h"
 #include "spx_rowcopy_internal.h"
 
@@ -111,7 +112,14 @@ void spx_rowcopy_free(vntlp *lp, detclock *clock) {
   detclock_charge(clock, 1);
 }
 
+// The problem frees and marks its copy through these hooks.
+static void rc_free_hook(vntenv *, vntlp *lp) { spx_rowcopy_destroy(&lp->rowcopy); }
+static void rc_invalid_hook(vntenv *, vntlp *lp, int) { spx_rowcopy_clear_valid(lp); }
+
 int spx_rowcopy_alloc(vntlp *lp, int64_t capacity, detclock *clock) {
+  prob_hooks &h = prob_hooks_get();
+  h.free_ext[PEXT_rowcopy] = rc_free_hook;
+  h.rowcopy_invalid = rc_invalid_hook;
   spx_rowcopy_free(lp, clock);
   int st = 0;
   lp->rowcopy = spx_rowcopy_create(lp->lpdata->nrows, capacity, &st);

@@ -82,12 +82,6 @@ void spx_subtract_columns(int m, double *out, const double *in, const packedvec 
 // The simplex work record's row vector minus t times column j of [A I].
 void spx_rhs_subtract_column(vntlp *lp, int j, detclock *clock, double t);
 
-// Price arrays of the pricing records.
-void spx_refresh_column_prices(vntlp *lp, int j);
-void spx_refresh_all_prices(vntlp *lp, detclock *clock);
-void spx_dual_load_ratio_values(vntlp *lp, detclock *clock);
-void spx_refresh_marked_columns(vntlp *lp, detclock *clock);
-
 // Problem helpers shared by the engine.
 int spx_num_structural(const vntlp *lp);  // ns: structural and range columns
 int spx_num_logical(const vntlp *lp);     // logicals present (slacks, artificials)

@@ -12,6 +12,7 @@
 #include "lu_driver.h"
 #include "lu_record.h"
 #include "probrecords.h"
+#include "spx_basis_change.h"
 #include "spx_rowcopy.h"
 #include "vanto/vanto.h"
 
@@ -19,8 +20,6 @@ struct spx_testlp {
   VNTENVptr env = nullptr;
   vntlp *lp = nullptr;
   lu_lpview view;
-  lu_basis basis;
-  std::vector<double> xb, lbv, ubv;
 
   spx_testlp() {
     int st = 0;
@@ -101,41 +100,23 @@ struct spx_testlp {
       lp->soln->varstat[head[size_t(p)]] = 1;
     }
   }
-  // Factorizes the basis head; 0 or the factorization's status.
+  // Factorizes the basis head (a factor record of the requested precision
+  // is prepared first); 0 or the factorization's status.
   int factor(int extended = 0) {
-    lpdata *d = lp->lpdata;
-    view = lu_lpview();
-    view.m = m();
-    view.ncols = ns();
-    view.beg = d->matbeg;
-    view.cnt = d->matcnt;
-    view.ind = d->matind;
-    view.val = d->matval;
-    view.slack_row = d->slackrow;
-    view.slack_coef = d->slackcoef;
-    view.factor = lp->factor;
-    lu_prepare_settings s;
-    int st = lu_prepare_factor_with(s, extended, 0, nullptr, &view);
-    if (st) return st;
-    xb.assign(size_t(m()), 0.0);
-    lbv.assign(d->lb, d->lb + ns());
-    ubv.assign(d->ub, d->ub + ns());
-    basis = lu_basis();
-    basis.m = m();
-    basis.ncols = d->ncols;
-    basis.n = ns();
-    basis.nslack = spx_num_logical(lp);
-    basis.head = lp->soln->basishead;
-    basis.status = lp->soln->varstat;
-    basis.x = xb.data();
-    basis.lb = lbv.data();
-    basis.ub = ubv.data();
-    basis.xrow = d->slackrow;
-    basis.xcoef = d->slackcoef;
-    double mk = 0.01;
-    st = lu_factor_basis(env, &view, &basis, &mk, 1, nullptr, 1e-12);
-    lp->factor = view.factor;
-    return st;
+    if (!lp->factor) {
+      lpdata *d = lp->lpdata;
+      view = lu_lpview();
+      view.m = m();
+      view.ncols = ns();
+      view.beg = d->matbeg;
+      view.cnt = d->matcnt;
+      view.ind = d->matind;
+      view.val = d->matval;
+      lu_prepare_settings s;
+      if (int st = lu_prepare_factor_with(s, extended, 0, nullptr, &view)) return st;
+      lp->factor = view.factor;
+    }
+    return spx_refactor(env, lp);
   }
 };
 
