@@ -22,7 +22,7 @@
 
 // Records owned by other subsystems; the problem holds them by pointer only
 // and frees them through the hooks of probhooks.h.
-struct lufactor_base;
+struct lufactor_base;  // the basis factor record (lu_record.h)
 struct primalstate;
 struct dualstate;
 struct rowcopy;

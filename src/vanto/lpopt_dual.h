@@ -87,6 +87,8 @@ struct dualstate {
   // Artificial columns of the basis left by the last run: their rows.
   int32_t nart;
   int32_t *artrow;
+  // Set once a residual measure has reset a tolerance in phase 1.
+  int32_t p1tolreset;
 };
 
 // ---- state record ----

@@ -49,7 +49,7 @@ void soln_reset(lpsoln *s, int method) {
   s->baritcnt = s->siftitcnt = s->siftphase1cnt = s->itcnt2 = s->itcnt = s->phase1cnt = 0;
   s->crossppush = s->crosspexch = s->crossdpush = s->crossdexch = 0;
   s->objval = 0.0;
-  std::memset(s->words, 0, sizeof s->words);
+  for (double &v : s->infeas) v = 0.0;
 }
 
 // Carves the arrays of the method from one block, each slice on a 16-byte

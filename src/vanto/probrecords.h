@@ -11,6 +11,9 @@
 struct detclock;
 struct vntenv;
 
+// Slots of the solution record's infeasibility measures.
+enum { INFEAS_PRIMAL = 0, INFEAS_PRIMAL_SCALED = 1, INFEAS_DUAL = 2, INFEAS_DUAL_SCALED = 3 };
+
 // Variable status codes of both records.
 enum { VSTAT_LOWER = 0, VSTAT_BASIC = 1, VSTAT_UPPER = 2, VSTAT_FREE = 3 };
 
@@ -53,7 +56,7 @@ struct lpsoln {
   int64_t crossdexch;
   int32_t divvar;
   double objval;
-  int64_t words[4];
+  double infeas[4];  // largest primal unscaled, primal scaled, dual unscaled, dual scaled
   int32_t *varstat;
   double *x;
   double *rowval;

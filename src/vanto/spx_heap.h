@@ -9,9 +9,9 @@ struct biasweights;
 
 struct keyheap32 {
   int32_t *heap;  // element by heap slot; slot 0 has the smallest key
-  double *keys;   // by element
+  double *key;    // by element
   int32_t *pos;   // by element: heap slot, -1 after removal
-  int32_t count;
+  int32_t size;   // elements in the heap
   int32_t capacity;  // -1: laid over caller arrays, never grows
 };
 
@@ -26,7 +26,7 @@ void spx_keyheap_free(keyheap32 **h);
 int spx_keyheap_insert(keyheap32 *h, int e, double key);
 void spx_keyheap_update(keyheap32 *h, int e, double key);
 void spx_keyheap_remove(keyheap32 *h, int e, double key);
-inline void spx_keyheap_clear(keyheap32 *h) { h->count = 0; }
+inline void spx_keyheap_clear(keyheap32 *h) { h->size = 0; }
 void spx_keyheap_build_over(keyheap32 *h, int n, int32_t *list, double *keys, int32_t *pos);
 int spx_keyheap_reserve(keyheap32 *h, int capacity);
 // The same operations on the order (key, element index).

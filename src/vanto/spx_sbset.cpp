@@ -79,6 +79,7 @@ void spx_sbset_clear(sbset *s, detclock *clock) {
 
 int spx_sbset_put(sbset *s, int e, detclock *clock, double value) {
   (void)clock;
+  if (e < 0 || e >= s->universe) return 1200;  // no map slot for it
   const int p = spx_sbset_find(s, e);
   if (p >= 0) {
     s->val[p] = value;

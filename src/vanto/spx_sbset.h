@@ -21,7 +21,8 @@ struct sbset {
 void spx_sbset_init(sbset *s, int universe);
 void spx_sbset_destroy(sbset *s);
 void spx_sbset_clear(sbset *s, detclock *clock);
-// 0, or 1001 when the set cannot grow.
+// 0, 1001 when the set cannot grow, 1200 for an element outside the
+// universe.
 int spx_sbset_put(sbset *s, int e, detclock *clock, double value);
 int spx_sbset_find(const sbset *s, int e);
 void spx_sbset_remove_at(sbset *s, int p);

@@ -13,7 +13,7 @@ inline int64_t round16(int64_t n) { return (n + 15) / 16 * 16; }
 
 inline double cs_weight(const candselect *s, int i) { return s->bias ? s->bias->weights[i] : 1.0; }
 
-inline void cs_empty_heap(candselect *s) { s->heap.count = 0; }
+inline void cs_empty_heap(candselect *s) { s->heap.size = 0; }
 
 // The mode rule every update applies first; true when the update goes on
 // in heap mode.
@@ -30,7 +30,7 @@ bool cs_mode_rule(candselect *s, int c, bool bounded) {
       s->total *= 0.5;
       s->calls /= 2;
     }
-    const double avg = (s->total + (s->heap.count == 0 ? s->n : 0)) / double(s->calls);
+    const double avg = (s->total + (s->heap.size == 0 ? s->n : 0)) / double(s->calls);
     const bool heap = s->n > 10.0 * avg || (s->mode == CANDSEL_HEAP && s->n > 5.0 * avg);
     s->mode = heap ? CANDSEL_HEAP : CANDSEL_SCAN;
   }
@@ -56,7 +56,7 @@ int cs_result(candselect *s, int r) {
 // Heap-mode update of the weighted and ratio kinds: key(i) < 0 for
 // candidates (v_i < 0), the others leave the heap.
 template <class K> void cs_update_keys(candselect *s, const double *v, int c, const int32_t *list, detclock *clock, K &&key) {
-  if (!cs_mode_rule(s, c, false) || s->heap.count == 0) return;
+  if (!cs_mode_rule(s, c, false) || s->heap.size == 0) return;
   for (int k = 0; k < c; ++k) {
     const int i = list[k];
     if (v[i] >= 0) {
@@ -93,7 +93,7 @@ template <class K, class C> int cs_pick_keys(candselect *s, detclock *clock, boo
     detclock_charge(clock, (ratio ? 2 : 1) * uint64_t(n) + 1);
     return cs_result(s, best);
   }
-  if (s->heap.count == 0) {
+  if (s->heap.size == 0) {
     int k = 0;
     for (int i = 0; i < n; ++i) {
       if (cand(i)) {
@@ -108,7 +108,7 @@ template <class K, class C> int cs_pick_keys(candselect *s, detclock *clock, boo
     spx_keyheap_build_over(&s->heap, k, s->list, s->keys, s->pos);
     detclock_charge(clock, 3 * uint64_t(n) + (ratio ? 0 : uint64_t(k)) + 1);
   }
-  return cs_result(s, s->heap.count > 0 ? s->heap.heap[0] : -1);
+  return cs_result(s, s->heap.size > 0 ? s->heap.heap[0] : -1);
 }
 
 inline bool cs_eligible(const candsel_bounded &a, int i) {
@@ -129,7 +129,7 @@ void spx_candsel_init(candselect *s, void *block, int n, biasweights *bias) {
   s->n = n;
   s->bias = bias;
   s->heap.heap = s->list;
-  s->heap.keys = s->keys;
+  s->heap.key = s->keys;
   s->heap.pos = s->pos;
   s->heap.capacity = -1;
   spx_candsel_restart(s);
@@ -209,5 +209,5 @@ int spx_candsel_pick_bounded(candselect *s, const candsel_bounded &a, detclock *
     s->rebuild = 0;
     detclock_charge(clock, 2 * (uint64_t(n) + uint64_t(k)) + 1);
   }
-  return s->heap.count > 0 ? s->heap.heap[0] : -1;
+  return s->heap.size > 0 ? s->heap.heap[0] : -1;
 }

@@ -40,7 +40,8 @@ void spx_max_primal_infeas(vntenv *env, vntlp *lp);
 
 // Residual check of a basis solve. Exactly one form of r and of s is given
 // (packed, workvec of row dimension, dense); p is a replaced position (-1
-// none) with its column; side 'L' or 'R'. 0, 9010 or 1001.
+// none) with its column; side 'L' (left solve) or 'R' (right solve).
+// 0, 9010 or 1001.
 struct spx_solve_operand {
   const packedvec *packed = nullptr;
   const workvec *work = nullptr;

@@ -8,7 +8,7 @@
 
 #include "lu_solve.h"
 #include "spx_basis_change.h"
-#include "spx_testutil.h"
+#include "spx_lp_testutil.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "mem.h"
-#include "spx_testutil.h"
+#include "spx_lp_testutil.h"
 
 namespace {
 
