@@ -144,6 +144,12 @@ VNTLIBAPI void VNTAPI VNTEgeneric_unlock(int *lock);
    choose by the file name and then by the file's first character. */
 VNTLIBAPI int VNTAPI VNTreadcopyprob(VNTENVptr env, VNTLPptr lp, const char *filename_str,
                                      const char *filetype_str);
+/* (optimizers) */
+/* Solves the LP with the dual simplex; the solution status, solution and
+   basis are left in the problem. */
+VNTLIBAPI int VNTAPI VNTdualopt(VNTENVptr env, VNTLPptr lp);
+/* Solves the LP with the method of VNT_PARAM_LPMETHOD. */
+VNTLIBAPI int VNTAPI VNTlpopt(VNTENVptr env, VNTLPptr lp);
 /* (callbacks) */
 /* Where-from codes (VNT_CALLBACK_*) and information codes
    (VNT_CALLBACK_INFO_*) of the user callbacks. */
@@ -212,6 +218,9 @@ VNTLIBAPI void VNTAPI VNTEinsort(int n, int *a);
 VNTLIBAPI VNTLPptr VNTAPI VNTcreateprob(VNTENVptr env, int *status_p, const char *probname_str);
 VNTLIBAPI VNTLPptr VNTAPI VNTcloneprob(VNTENVptr env, VNTCLPptr lp, int *status_p);
 VNTLIBAPI int VNTAPI VNTfreeprob(VNTENVptr env, VNTLPptr *lp_p);
+/* Forgets the dual steepest-edge weights of the problem and those stored
+   with its basis. */
+VNTLIBAPI void VNTAPI VNTkilldnorms(VNTLPptr lp);
 VNTLIBAPI int VNTAPI VNTcopylp(VNTENVptr env, VNTLPptr lp, int numcols, int numrows, int objsense,
                                const double *objective, const double *rhs, const char *sense,
                                const int *matbeg, const int *matcnt, const int *matind,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lu_driver.h"
+#include "lu_basisgen.h"
 #include "lu_testutil.h"
 #include "mem.h"
 #include "param.h"
