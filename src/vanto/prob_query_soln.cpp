@@ -39,7 +39,7 @@ bool rebuildable(const lpsoln *s) { return s->varstat && s->basishead && s->xbas
 template <class F> void for_each_basic_and_super(const lpdata *d, const lpsoln *s, F put) {
   for (int32_t p = 0; p < d->nrows; ++p) put(s->basishead[p], s->xbasic[p], false);
   if (s->sbcols)
-    for (int32_t k = 0; k < s->sbcols->count; ++k) put(s->sbcols->index[k], s->sbcols->value[k], true);
+    for (int32_t k = 0; k < s->sbcols->count; ++k) put(s->sbcols->elem[k], s->sbcols->val[k], true);
 }
 
 int get_x(const vntlp *lp, double *x, int b, int e) {
