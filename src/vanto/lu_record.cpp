@@ -21,7 +21,7 @@ void lu_variant_flags(const vntenv *env, const lu_lpview *lp, int *extended, int
     if (narrow) *narrow = lp->factor->narrow_positions;
     return;
   }
-  lu_variant_from_params(param_get_intval(env, LU_PARAM_EXTENDED), param_get_intval(env, LU_PARAM_POSITIONS),
+  lu_variant_from_params(param_get_intval(env, PRM_h1093), param_get_intval(env, PRM_h1133),
                          extended, narrow);
 }
 
@@ -37,8 +37,8 @@ void lu_refactor_interval(int64_t reinv, int *interval, int *automatic) {
 
 lu_prepare_settings lu_settings_from_env(const vntenv *env) {
   lu_prepare_settings s;
-  s.reinv = param_get_intval(env, LU_PARAM_REINV);
-  s.advind = param_get_intval(env, LU_PARAM_ADVIND);
+  s.reinv = param_get_intval(env, PRM_REINV);
+  s.advind = param_get_intval(env, PRM_ADVIND);
   return s;
 }
 

@@ -14,12 +14,6 @@
 
 struct vntenv;
 
-// Parameters the factorization reads (general block).
-constexpr int LU_PARAM_ADVIND = 1001;
-constexpr int LU_PARAM_REINV = 1031;
-constexpr int LU_PARAM_EXTENDED = 1093;
-constexpr int LU_PARAM_POSITIONS = 1133;
-
 constexpr int LU_NO_MEMORY = 1001;
 constexpr int LU_SINGULAR = 1256;
 constexpr int LU_DENSE_NO_MEMORY = 9000;

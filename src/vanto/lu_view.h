@@ -21,3 +21,9 @@ struct lu_lpview {
   double colfile_growth = 3.0;        // sizes the column file of the nucleus
   lufactor_base *factor = nullptr;    // the factor slot
 };
+
+struct vntlp;
+// Points the view's matrix (structural and range columns) and slack tables
+// at the stored data of the problem (merged beforehand) and returns the
+// number of slacks. The size hints and the factor slot are left as they are.
+int lu_view_set_matrix(const vntlp *lp, lu_lpview *view);

@@ -1,12 +1,17 @@
-// Shared fixtures of the factorization tests: the four variants as a typed
-// test list, a small column-wise problem view, and the invariant checker of
-// the factor record.
+// Shared fixtures of the factorization and solve tests: the four variants
+// as a typed test list, problem views (dense-given and sparse), the
+// invariant checker of the kernel's record, the step-by-step replay of the
+// elimination, and the check of a laid-out factor against its basis.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "lu_basisgen.h"
 #include "lu_kernel.h"
 
 template <class V_, class P_> struct lu_variant {
@@ -17,41 +22,20 @@ using lu_variants = ::testing::Types<lu_variant<double, int64_t>, lu_variant<dou
                                      lu_variant<long double, int64_t>, lu_variant<long double, int32_t>>;
 
 // A problem given as a dense m x ncols matrix (zeros not stored), plus one
-// slack per row with the given coefficients.
-struct lu_testlp {
-  std::vector<int64_t> beg;
-  std::vector<int32_t> cnt, ind, srow;
-  std::vector<double> val, scoef;
-  lu_lpview view;
-  lu_testlp(int m, int ncols, const std::vector<double> &dense, std::vector<double> slack = {}) {
-    for (int j = 0; j < ncols; ++j) {
-      beg.push_back(int64_t(ind.size()));
-      for (int i = 0; i < m; ++i)
-        if (dense[size_t(i) * ncols + j] != 0.0) {
-          ind.push_back(i);
-          val.push_back(dense[size_t(i) * ncols + j]);
-        }
-      cnt.push_back(int32_t(ind.size() - size_t(beg.back())));
-    }
-    if (slack.empty()) slack.assign(size_t(m), 1.0);
-    for (int i = 0; i < m; ++i) srow.push_back(i);
-    scoef = slack;
-    ind.push_back(0);
-    val.push_back(0);  // keeps data() non-null for empty matrices
-    view.m = m;
-    view.ncols = ncols;
-    view.beg = beg.data();
-    view.cnt = cnt.data();
-    view.ind = ind.data();
-    view.val = val.data();
-    view.slack_row = srow.data();
-    view.slack_coef = scoef.data();
-  }
-  lu_testlp(const lu_testlp &) = delete;
-  ~lu_testlp() { lu_free_factor(&view); }
+// slack per row with the given coefficients (default +1).
+inline std::vector<lu_column> lu_dense_columns(int m, int ncols, const std::vector<double> &dense) {
+  std::vector<lu_column> cols(static_cast<size_t>(ncols));
+  for (int j = 0; j < ncols; ++j)
+    for (int i = 0; i < m; ++i)
+      if (dense[size_t(i) * ncols + j] != 0.0) cols[size_t(j)].push_back({i, dense[size_t(i) * ncols + j]});
+  return cols;
+}
+struct lu_testlp : lu_sparselp {
+  lu_testlp(int m, int ncols, const std::vector<double> &dense, const std::vector<double> &slack = {})
+      : lu_sparselp(m, lu_dense_columns(m, ncols, dense), {}, slack) {}
 };
 
-template <class V, class P> lufactor<V, P> *lu_test_prepare(lu_testlp &lp, detclock *clock = nullptr) {
+template <class V, class P> lufactor<V, P> *lu_test_prepare(lu_sparselp &lp, detclock *clock = nullptr) {
   lu_prepare_settings s;
   int st = lu_prepare_factor_with(s, lu_traits<V, P>::extended, lu_traits<V, P>::narrow, clock, &lp.view);
   EXPECT_EQ(st, 0);
@@ -210,18 +194,156 @@ template <class V, class P>
 }
 
 // Dense matrix of the basis list (rows x list positions).
-inline std::vector<long double> lu_dense_basis(const lu_testlp &lp, const std::vector<int> &list) {
+inline std::vector<long double> lu_dense_basis(const lu_sparselp &lp, const std::vector<int> &list) {
   const int m = lp.view.m, n = int(list.size());
   std::vector<long double> A(size_t(m) * n, 0.0L);
-  for (int p = 0; p < n; ++p) {
-    int j = list[size_t(p)];
-    if (j < lp.view.ncols) {
-      for (int64_t e = lp.beg[size_t(j)]; e < lp.beg[size_t(j)] + lp.cnt[size_t(j)]; ++e)
-        A[size_t(lp.ind[size_t(e)]) * n + p] = lp.val[size_t(e)];
-    } else {
-      int s = j - lp.view.ncols;
-      A[size_t(lp.srow[size_t(s)]) * n + p] = lp.scoef[size_t(s)];
+  for (int p = 0; p < n; ++p)
+    for (auto [r, v] : lp.column(list[size_t(p)])) A[size_t(r) * n + p] = v;
+  return A;
+}
+
+// Checks a laid-out factorization of the list against the basis matrix:
+// applying the L columns in step order to the rows of B must leave in the row
+// pivoted at step k the pivot times (unit at pivot_col[k] plus the U row of
+// step k), with the entries of earlier pivot columns eliminated (relative
+// 1e-9). Also checks the permutations, the U column copy against the U row
+// copy, and the L row copy when there is one.
+template <class V, class P>
+::testing::AssertionResult lu_check_factor(const lu_sparselp &lp, const std::vector<int> &list,
+                                           const lufactor<V, P> *f) {
+  const int m = lp.m;
+  auto fail = [](const std::string &s) { return ::testing::AssertionFailure() << s; };
+  if (!f->factored) return fail("not factored");
+  std::vector<int> stepof(size_t(m), -1), rowstep(size_t(m), -1);
+  for (int k = 0; k < m; ++k) {
+    const int r = f->pivot_row[k], p = f->pivot_col[k];
+    if (r < 0 || r >= m || p < 0 || p >= m || stepof[size_t(p)] >= 0 || rowstep[size_t(r)] >= 0)
+      return fail("pivot arrays are not permutations");
+    stepof[size_t(p)] = k;
+    rowstep[size_t(r)] = k;
+    if (f->col_step[p] != k || f->row_pivot_step[r] != k || f->step_row[k] != k || f->row_step[k] != k)
+      return fail("permutation arrays disagree at step " + std::to_string(k));
+  }
+  // Rows of B, sparse, with long double values.
+  std::vector<std::vector<std::pair<int, long double>>> rows(static_cast<size_t>(m));
+  std::vector<long double> rowmax(size_t(m), 0.0L);
+  for (int p = 0; p < m; ++p)
+    for (auto [r, v] : lp.column(list[size_t(p)])) {
+      rows[size_t(r)].push_back({p, (long double)v});
+      rowmax[size_t(r)] = std::max(rowmax[size_t(r)], (long double)std::fabs(v));
+    }
+  std::vector<long double> w(size_t(m), 0.0L);
+  std::vector<char> in(size_t(m), 0);
+  for (int k = 0; k < m; ++k) {
+    const auto &src = rows[size_t(f->pivot_row[k])];
+    for (P e = f->lcol_start[k]; e < f->lcol_end[k]; ++e) {
+      const int i = f->l_index[e];
+      if (rowstep[size_t(i)] <= k) return fail("L entry in an earlier pivot row, step " + std::to_string(k));
+      const long double l = (long double)f->l_value[e];
+      auto &dst = rows[size_t(i)];
+      for (auto &[q, v] : dst) {
+        w[size_t(q)] = v;
+        in[size_t(q)] = 1;
+      }
+      for (auto [q, v] : src) {
+        if (!in[size_t(q)]) {
+          in[size_t(q)] = 1;
+          w[size_t(q)] = 0;
+          dst.push_back({q, 0});
+        }
+        w[size_t(q)] += l * v;
+      }
+      for (auto &[q, v] : dst) {
+        v = w[size_t(q)];
+        w[size_t(q)] = 0;
+        in[size_t(q)] = 0;
+      }
     }
   }
-  return A;
+  // U rows from the U row copy (per step: entries (position, value)).
+  int64_t ucount = 0;
+  for (int k = 0; k < m; ++k) {
+    const int r = f->pivot_row[k], p = f->pivot_col[k];
+    const long double piv = 1.0L / (long double)f->inv_pivot[k];
+    // Relative to the largest term of the row (element growth included).
+    long double big = std::max<long double>({1.0L, rowmax[size_t(r)], std::fabs(piv)});
+    for (auto [q, v] : rows[size_t(r)]) big = std::max(big, std::fabs(v));
+    for (P e = f->row_start[k]; e < f->row_end[k]; ++e) {
+      const int q = f->rowfile_index[e];
+      if (stepof[size_t(q)] <= k) return fail("U not triangular at step " + std::to_string(k));
+      big = std::max(big, std::fabs(piv * (long double)f->rowfile_value[e]));
+      w[size_t(q)] += piv * (long double)f->rowfile_value[e];
+      in[size_t(q)] = 1;
+      ++ucount;
+    }
+    const long double tol = 1e-9L * big;
+    w[size_t(p)] += piv;
+    in[size_t(p)] = 1;
+    for (auto [q, v] : rows[size_t(r)]) {
+      w[size_t(q)] -= v;
+      in[size_t(q)] = 1;
+    }
+    auto check = [&](int q) -> bool {
+      const bool bad = std::fabs(w[size_t(q)]) > tol;
+      w[size_t(q)] = 0;
+      in[size_t(q)] = 0;
+      return bad;
+    };
+    bool bad = check(p);
+    for (P e = f->row_start[k]; e < f->row_end[k]; ++e) bad |= check(f->rowfile_index[e]);
+    for (auto [q, v] : rows[size_t(r)]) bad |= check(q);
+    if (bad) return fail("P B Q differs from L U in the row of step " + std::to_string(k));
+  }
+  // U column copy holds the same entries.
+  if (int64_t(f->ucol_len) != ucount) return fail("U column copy length");
+  for (int p = 0; p < m; ++p) {
+    if (f->ucol_end[p] - f->ucol_start[p] != f->ucol_count[p]) return fail("U column count");
+    for (P e = f->ucol_start[p]; e < f->ucol_end[p]; ++e) {
+      const int k = f->ucol_index[e];
+      bool found = false;
+      for (P g = f->row_start[k]; g < f->row_end[k]; ++g)
+        found |= f->rowfile_index[g] == p && f->rowfile_value[g] == f->ucol_value[e];
+      if (!found) return fail("U column copy entry not in the U row copy");
+      if (e > f->ucol_start[p] && f->ucol_index[e - 1] >= k) return fail("U column copy not in step order");
+    }
+  }
+  if (f->rowfile_last > f->rowfile_limit) return fail("U row copy beyond its limit");
+  for (int k = 0; k < m; ++k)
+    if (f->row_end[k] > f->rowfile_last || f->row_start[k] > f->row_end[k]) return fail("U row copy ranges");
+  // L row copy.
+  if (!f->high_fill) {
+    int64_t lc = 0;
+    for (int k = 0; k < m; ++k) {
+      const int r = f->pivot_row[k];
+      for (P e = f->lrow_start[k]; e < f->lrow_end[k]; ++e) {
+        const int s = f->lrow_index[e];
+        if (e > f->lrow_start[k] && f->lrow_index[e - 1] <= s) return fail("L row copy order");
+        bool found = false;
+        for (P g = f->lcol_start[s]; g < f->lcol_end[s]; ++g)
+          found |= f->l_index[g] == r && f->l_value[g] == f->lrow_value[e];
+        if (!found) return fail("L row copy entry not in L");
+        ++lc;
+      }
+    }
+    if (lc != int64_t(f->l_nnz)) return fail("L row copy count");
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The crash basis of netlib model `name` from the data sets, read once per
+// program; null when the data sets are absent (a read failure is a test
+// failure).
+inline const lu_basis_data *lu_model_basis(const std::string &name) {
+  static std::map<std::string, lu_basis_data> cache;
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) return nullptr;
+  auto it = cache.find(name);
+  if (it == cache.end()) {
+    lu_basis_data d;
+    const int st = lu_read_crash_basis(dir + "/netlib/" + name + ".mps", &d);
+    EXPECT_EQ(st, 0) << "reading " << name;
+    if (st) return nullptr;
+    it = cache.emplace(name, std::move(d)).first;
+  }
+  return &it->second;
 }

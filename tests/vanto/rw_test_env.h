@@ -11,6 +11,7 @@
 #include <string>
 
 #include "env.h"
+#include "test_data_dir.h"
 #include "rwmodel.h"
 #include "rwread.h"
 #include "vanto/vanto.h"
@@ -86,15 +87,3 @@ class RwTest : public ::testing::Test {
   char ctype(int j) const { return m.ctype ? m.ctype[j] : 'C'; }
 };
 
-// The folder of the test data sets: $VANTO_DATA_DIR, else the build's
-// VANTO_TEST_DATA_DIR; empty when neither holds the data.
-inline std::string rw_data_dir() {
-  const char *e = std::getenv("VANTO_DATA_DIR");
-  std::error_code ec;
-  if (e && *e && std::filesystem::exists(std::filesystem::path(e) / "optimal.tsv", ec)) return e;
-#ifdef VANTO_TEST_DATA_DIR
-  if (std::filesystem::exists(std::filesystem::path(VANTO_TEST_DATA_DIR) / "optimal.tsv", ec))
-    return VANTO_TEST_DATA_DIR;
-#endif
-  return "";
-}

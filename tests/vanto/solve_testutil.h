@@ -1,16 +1,21 @@
-// Hand-built factor records in the layout the solves read, and a dense
-// long double reference of the operator they apply.
+// Factor records for the solve tests, hand-built in the layout the solves
+// read or made by the factorization of a basis (random or the crash basis
+// of a model file), with update etas appended by hand, and a dense long
+// double reference of the operator they apply, derived from the record.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <vector>
 
 #include "lu_solve.h"
 #include "lu_testutil.h"
+#include "param_testutil.h"
 
 using ld = long double;
 
@@ -24,7 +29,7 @@ struct solve_shape {
 
 template <class V, class P> struct solve_factor {
   int m;
-  lu_testlp lp;
+  std::unique_ptr<lu_sparselp> lp;
   lufactor<V, P> *F;
   std::mt19937 rng;
   std::vector<ld> Op;    // B^-1 as m x m (basis position x row), row-major
@@ -33,9 +38,25 @@ template <class V, class P> struct solve_factor {
   double unif(double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); }
   int pick(int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); }
 
-  explicit solve_factor(const solve_shape &s) : m(s.m), lp(s.m, 0, {}), rng(s.seed) {
-    F = lu_test_prepare<V, P>(lp);
+  explicit solve_factor(const solve_shape &s)
+      : m(s.m), lp(std::make_unique<lu_sparselp>(s.m, std::vector<lu_column>{})), rng(s.seed) {
+    F = lu_test_prepare<V, P>(*lp);
     build(s);
+    add_etas(s.etas);
+    reference();
+  }
+  // The factorization of the basis d (repaired when singular), then `etas`
+  // update etas.
+  solve_factor(const lu_basis_data &d, int etas, unsigned seed)
+      : m(d.m), lp(std::make_unique<lu_sparselp>(d)), rng(seed) {
+    F = lu_test_prepare<V, P>(*lp);
+    CapturedEnv ce;
+    double u = 0.01;
+    const int st = lu_factor_basis(ce.env, &lp->view, &lp->basis, &u, 0, nullptr, 1e-13);
+    EXPECT_TRUE(st == 0 || st == LU_STATUS_REPAIRED) << d.name << ": status " << st;
+    EXPECT_TRUE(lu_check_factor(*lp, lp->head_list(), F)) << d.name;
+    add_etas(etas);
+    reference();
   }
 
   void build(const solve_shape &s) {
@@ -135,9 +156,14 @@ template <class V, class P> struct solve_factor {
     F->l_nnz = P(nL);
     F->basis_nnz = P(nL + nU + m);
     F->lu_nnz = P(nL + nU + m);
-    // Update etas: each replaces one step by a combination that keeps it.
+    F->net_fill = double(nL + nU);
+    F->factored = 1;
+  }
+
+  // Update etas: each replaces one step by a combination that keeps it.
+  void add_etas(int etas) {
     int64_t ne = 0;
-    for (int e = 0; e < s.etas && m > 1; ++e) {
+    for (int e = 0; e < etas && m > 1; ++e) {
       const int p = pick(0, m - 1);
       std::vector<int> idx{p};
       const double alpha = unif(1.0, 2.0);
@@ -154,9 +180,7 @@ template <class V, class P> struct solve_factor {
       lu_eta_append(&F->etas, p, &spk, nullptr, V(alpha));
       ne += spk.count;
     }
-    F->net_fill = double(nL + nU + ne);
-    F->factored = 1;
-    reference(Uc);
+    F->net_fill += double(ne);
   }
 
   // Values of the intermediate vector (by step) after L, pivots and etas.
@@ -176,14 +200,16 @@ template <class V, class P> struct solve_factor {
     return w;
   }
 
-  // U operator as a dense matrix (step x basis position), inverted by
-  // Gauss-Jordan elimination with partial pivoting.
-  void reference(const std::vector<std::vector<std::pair<int, double>>> &Uc) {
+  // U operator as a dense matrix (step x basis position) from the record's
+  // U column copy, inverted by Gauss-Jordan elimination with partial
+  // pivoting.
+  void reference() {
     const size_t M = size_t(m);
     std::vector<ld> A(M * M, 0.0L), I(M * M, 0.0L);
     for (int p = 0; p < m; ++p) A[size_t(F->step_row[p]) * M + size_t(F->pivot_col[p])] = 1.0L;
     for (int j = 0; j < m; ++j)
-      for (auto &e : Uc[size_t(j)]) A[size_t(e.first) * M + size_t(j)] = ld(V(e.second));
+      for (P e = F->ucol_start[j]; e < F->ucol_end[j]; ++e)
+        A[size_t(F->ucol_index[e]) * M + size_t(j)] = ld(F->ucol_value[e]);
     for (size_t i = 0; i < M; ++i) I[i * M + i] = 1.0L;
     for (size_t c = 0; c < M; ++c) {
       size_t piv = c;
@@ -251,3 +277,44 @@ inline ::testing::AssertionResult near_ref(const std::vector<double> &got, const
 }
 
 template <class V> constexpr double solve_rel() { return std::is_same_v<V, double> ? 1e-10 : 1e-13; }
+
+// Hand-built factors of these shapes.
+inline const std::vector<solve_shape> &solve_shapes() {
+  static const std::vector<solve_shape> shapes = {
+      {1, 0, 0, 1.0, 1.0, 1},    {12, 3, 0, 1.5, 1.5, 2},   {12, 3, 1, 1.5, 1.5, 3},
+      {60, 0, 0, 2.0, 2.0, 4},   {60, 8, 1, 2.0, 2.0, 5},   {300, 0, 0, 0.4, 0.4, 6},
+      {300, 10, 0, 0.4, 0.6, 7}, {300, 10, 1, 0.4, 0.6, 8}, {300, 5, 0, 1.2, 1.5, 9},
+  };
+  return shapes;
+}
+
+// Models whose crash bases the solves also run on, when the data sets are
+// present.
+inline std::vector<const lu_basis_data *> solve_model_bases() {
+  std::vector<const lu_basis_data *> v;
+  for (const char *name : {"sc205", "israel"})
+    if (const lu_basis_data *d = lu_model_basis(name)) v.push_back(d);
+  return v;
+}
+
+// Calls fn on every factor the solve tests cover: the hand-built shapes;
+// factorizations of random bases (one of them singular and repaired) and
+// of the models' crash bases, each without and with update etas.
+template <class V, class P> void solve_for_each_factor(const std::function<void(solve_factor<V, P> &)> &fn) {
+  for (const solve_shape &s : solve_shapes()) {
+    SCOPED_TRACE("hand-built, seed " + std::to_string(s.seed));
+    solve_factor<V, P> f(s);
+    fn(f);
+  }
+  std::vector<lu_basis_data> bases{lu_make_random_basis(150, 0.3, 15, 4, 71), lu_make_random_basis(40, 0.0, 40, 8, 72)};
+  // Two equal columns: the repair puts a slack in.
+  lu_basis_data &dup = bases.back();
+  dup.cols[1] = dup.cols[0];
+  for (const lu_basis_data *d : solve_model_bases()) bases.push_back(*d);
+  for (const lu_basis_data &d : bases)
+    for (int etas : {0, 9}) {
+      SCOPED_TRACE(d.name + ", etas " + std::to_string(etas));
+      solve_factor<V, P> f(d, etas, unsigned(etas + d.m));
+      fn(f);
+    }
+}

@@ -1,7 +1,7 @@
 // The factorization driver: repairs of singular bases, the retries after
 // unequal pivots, memory failures and dense-block failures, and their
 // warning lines.
-#include "lu_factor_testutil.h"
+#include "lu_testutil.h"
 #include "param_testutil.h"
 
 template <class T> class LuDriver : public ::testing::Test {};
@@ -62,7 +62,7 @@ TYPED_TEST(LuDriver, RepairsSingularBases) {
       lp.xrow[2] = 1;
     }
     lp.set_basis(t.list);
-    auto *f = lu_prepare_sparse<V, P>(lp);
+    auto *f = lu_test_prepare<V, P>(lp);
     double u = 0.01;
     EXPECT_EQ(drive<TypeParam>(ce, lp, &u), LU_STATUS_REPAIRED) << t.name;
     std::vector<int> head(lp.head.begin(), lp.head.begin() + t.m);
@@ -114,7 +114,7 @@ TYPED_TEST(LuDriver, SimplexCallerCountsAndRaises) {
     lu_sparselp lp(3, dup);
     lp.set_basis({0, 1, 2});
     lp.basis.iterations = 7;
-    lu_prepare_sparse<V, P>(lp);
+    lu_test_prepare<V, P>(lp);
     double u = 0.01;
     EXPECT_EQ(drive<TypeParam>(ce, lp, &u, 1), LU_STATUS_REPAIRED);
     EXPECT_EQ(lp.basis.singular_count, 1);
@@ -127,7 +127,7 @@ TYPED_TEST(LuDriver, SimplexCallerCountsAndRaises) {
     lu_sparselp lp(3, dup);
     lp.set_basis({0, 1, 2});
     lp.basis.singular_limit = 0;
-    lu_prepare_sparse<V, P>(lp);
+    lu_test_prepare<V, P>(lp);
     double u = 0.01;
     EXPECT_EQ(drive<TypeParam>(ce, lp, &u, 1), LU_SINGULAR);
     EXPECT_EQ(lp.basis.singular_count, 1);
@@ -139,7 +139,7 @@ TYPED_TEST(LuDriver, SimplexCallerCountsAndRaises) {
     lu_sparselp lp(3, dup);
     lp.set_basis({0, 1, 2});
     lp.basis.qp_state = 1;
-    lu_prepare_sparse<V, P>(lp);
+    lu_test_prepare<V, P>(lp);
     double u = 0.01;
     EXPECT_EQ(drive<TypeParam>(ce, lp, &u, 1), LU_STATUS_REPAIRED);
     EXPECT_EQ(lp.basis.singular_count, 1);
@@ -155,7 +155,7 @@ TYPED_TEST(LuDriver, UnequalPivotsRaiseTheThreshold) {
     lu_sparselp lp(3, {{{0, 1.0}}, {{1, std::ldexp(1.0, -30)}}, {{2, 1.0}}});
     lp.set_basis({0, 1, 2});
     lp.basis.iterations = 3;
-    auto *f = lu_prepare_sparse<V, P>(lp);
+    auto *f = lu_test_prepare<V, P>(lp);
     double u = 0.01;
     EXPECT_EQ(drive<TypeParam>(ce, lp, &u), 0);
     EXPECT_EQ(u, 0.1);
@@ -167,7 +167,7 @@ TYPED_TEST(LuDriver, UnequalPivotsRaiseTheThreshold) {
     CapturedEnv ce;
     lu_sparselp lp(3, {{{0, 1.0}}, {{1, std::ldexp(1.0, -30)}}, {{2, 1.0}}});
     lp.set_basis({0, 1, 2});
-    lu_prepare_sparse<V, P>(lp);
+    lu_test_prepare<V, P>(lp);
     double u = 0.01;
     EXPECT_EQ(drive<TypeParam>(ce, lp, &u), 0);
     EXPECT_EQ(ce.warn, "");
@@ -179,7 +179,7 @@ TYPED_TEST(LuDriver, UnequalPivotsRaiseTheThreshold) {
     lu_sparselp lp(3, {{{0, 1e61}, {2, 1.0}}, {{0, 1.0}, {1, 1.0}}, {{1, 1.0}, {2, 1.0}}});
     lp.set_basis({0, 1, 2});
     lp.basis.iterations = 3;
-    auto *f = lu_prepare_sparse<V, P>(lp);
+    auto *f = lu_test_prepare<V, P>(lp);
     f->dense_threshold = 10.0;
     double u = 0.01;
     EXPECT_EQ(drive<TypeParam>(ce, lp, &u), LU_PIVOTS_UNEQUAL);
@@ -191,13 +191,13 @@ TYPED_TEST(LuDriver, UnequalPivotsRaiseTheThreshold) {
 TYPED_TEST(LuDriver, MemoryRetries) {
   using V = typename TypeParam::V;
   using P = typename TypeParam::P;
-  lu_random_basis rb = lu_make_random_basis(200, 0.3, 10, 3, 5);
+  lu_basis_data rb = lu_make_random_basis(200, 0.3, 10, 3, 5);
   {
     // The first run of the kernel fails: files compressed once, then done.
     CapturedEnv ce;
     lu_sparselp lp(200, rb.cols);
     lp.set_basis(rb.list);
-    auto *f = lu_prepare_sparse<V, P>(lp);
+    auto *f = lu_test_prepare<V, P>(lp);
     double u = 0.1;
     mem_test_fail_at(2);
     const int st = drive<TypeParam>(ce, lp, &u);
@@ -216,7 +216,7 @@ TYPED_TEST(LuDriver, MemoryRetries) {
     lu_sparselp lp(200, rb.cols);
     lp.set_basis(rb.list);
     lp.view.rowfile_growth = 1.1;
-    lu_prepare_sparse<double, int64_t>(lp);
+    lu_test_prepare<double, int64_t>(lp);
     double u = 0.1;
     mem_test_fail_at(2);
     EXPECT_EQ(drive<TypeParam>(ce, lp, &u), LU_NO_MEMORY);
@@ -236,7 +236,7 @@ TYPED_TEST(LuDriver, MemoryRetries) {
     CapturedEnv ce;
     lu_sparselp lp(m, full);
     lp.set_basis(list);
-    auto *f = lu_prepare_sparse<V, P>(lp);
+    auto *f = lu_test_prepare<V, P>(lp);
     double u = 0.1;
     mem_test_fail_at(kth);
     const int st = drive<TypeParam>(ce, lp, &u);
@@ -261,7 +261,7 @@ TYPED_TEST(LuDriver, RepairUnderMemoryFailures) {
     CapturedEnv ce;
     lu_sparselp lp(3, dep);
     lp.set_basis({0, 1, 2});
-    lu_prepare_sparse<V, P>(lp);
+    lu_test_prepare<V, P>(lp);
     double u = 0.01;
     mem_test_fail_at(kth);
     const int st = drive<TypeParam>(ce, lp, &u);
@@ -288,7 +288,7 @@ TYPED_TEST(LuDriver, AbortIsKept) {
   lu_sparselp lp(4, {{{0, 1.0}, {1, 1.0}}, {{1, 1.0}, {2, 1.0}}, {{0, 1.0}, {2, 1.0}}, {{3, 1e-12}}});
   lp.set_basis({0, 1, 2, 3});
   lp.basis.iterations = 9;
-  auto *f = lu_prepare_sparse<V, P>(lp);
+  auto *f = lu_test_prepare<V, P>(lp);
   f->dense_threshold = 10.0;
   double u = 0.01;
   EXPECT_EQ(drive<TypeParam>(ce, lp, &u, 1), 13);
@@ -307,7 +307,7 @@ TYPED_TEST(LuDriver, AbortIsKept) {
 TYPED_TEST(LuDriver, BasisSort) {
   using V = typename TypeParam::V;
   using P = typename TypeParam::P;
-  lu_random_basis rb = lu_make_random_basis(100, 0.3, 8, 3, 12);
+  lu_basis_data rb = lu_make_random_basis(100, 0.3, 8, 3, 12);
   for (int sort_param : {0, -1}) {
     CapturedEnv ce;
     ASSERT_EQ(VNTsetintparam(ce.env, PRM_h1120, sort_param), 0);
@@ -315,7 +315,7 @@ TYPED_TEST(LuDriver, BasisSort) {
     lp.set_basis(rb.list);
     for (int p = 0; p < 100; ++p) lp.x[size_t(p)] = rb.list[size_t(p)] + 0.5;
     lp.basis.iterations = 61;  // > 0.1 m + 50
-    auto *f = lu_prepare_sparse<V, P>(lp);
+    auto *f = lu_test_prepare<V, P>(lp);
     double u = 0.01;
     ASSERT_EQ(drive<TypeParam>(ce, lp, &u), 0);
     std::vector<int> head(lp.head.begin(), lp.head.begin() + 100);

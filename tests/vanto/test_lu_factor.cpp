@@ -1,6 +1,7 @@
 // The Markowitz kernel end to end: nucleus, dense block and layout give a
 // factorization that reproduces the basis; the pivot-ratio test; ticks.
-#include "lu_factor_testutil.h"
+#include "lu_testutil.h"
+#include "param_testutil.h"
 
 template <class T> class LuFactor : public ::testing::Test {};
 TYPED_TEST_SUITE(LuFactor, lu_variants);
@@ -48,9 +49,9 @@ TYPED_TEST(LuFactor, ReconstructsRandomBases) {
                           {400, 0.3, 40, 4, 4},    {2000, 0.5, 2000, 2, 5}, {5000, 0.4, 30, 5, 6},
                           {100000, 0.6, 20, 3, 7}};
   for (const shape &s : shapes) {
-    lu_random_basis rb = lu_make_random_basis(s.m, s.slacks, s.band, s.extra, s.seed);
+    lu_basis_data rb = lu_make_random_basis(s.m, s.slacks, s.band, s.extra, s.seed);
     lu_sparselp lp(s.m, rb.cols);
-    auto *f = lu_prepare_sparse<V, P>(lp);
+    auto *f = lu_test_prepare<V, P>(lp);
     // As the driver does: unequal pivots raise the threshold.
     double u = 0.01;
     int st;
@@ -68,7 +69,7 @@ TYPED_TEST(LuFactor, DenseBlockAndRefactorization) {
   for (double density : {1.0, 0.5, 0.1}) {
     const int m = 60;
     lu_sparselp lp(m, dense_cols(m, 11, density));
-    auto *f = lu_prepare_sparse<V, P>(lp);
+    auto *f = lu_test_prepare<V, P>(lp);
     const std::vector<int> list = identity_list(m);
     ASSERT_EQ(factor_list<TypeParam>(lp, list), 0) << density;
     EXPECT_TRUE(lu_check_factor(lp, list, f)) << density;
@@ -81,7 +82,7 @@ TYPED_TEST(LuFactor, DenseBlockAndRefactorization) {
   const int m = 40;
   lu_sparselp lp(m, dense_cols(m, 12, 1.0));
   lp.view.rowfile_growth = 1.1;
-  auto *f = lu_prepare_sparse<V, P>(lp);
+  auto *f = lu_test_prepare<V, P>(lp);
   const std::vector<int> list = identity_list(m);
   ASSERT_EQ(factor_list<TypeParam>(lp, list), 0);
   EXPECT_TRUE(lu_check_factor(lp, list, f));
@@ -93,7 +94,7 @@ TYPED_TEST(LuFactor, SlackBasisLayout) {
   using P = typename TypeParam::P;
   const int m = 7;
   lu_sparselp lp(m, {{{0, 1.0}}});
-  auto *f = lu_prepare_sparse<V, P>(lp);
+  auto *f = lu_test_prepare<V, P>(lp);
   std::vector<int> list;
   for (int r = 0; r < m; ++r) list.push_back(1 + r);
   double ratio = 0;
@@ -128,7 +129,7 @@ TYPED_TEST(LuFactor, PivotRatioTest) {
   };
   for (const row &t : rows) {
     lu_sparselp lp(3, {{{0, 1.0}}, {{1, t.piv}}, {{2, -1.0}}});
-    auto *f = lu_prepare_sparse<V, P>(lp);
+    auto *f = lu_test_prepare<V, P>(lp);
     const std::vector<int> list{0, 1, 2};
     EXPECT_EQ(factor_list<TypeParam>(lp, list, t.u), t.want) << t.piv << " " << t.u;
     EXPECT_EQ(f->factored, t.want == 0 ? 1 : 0);
@@ -149,7 +150,7 @@ TYPED_TEST(LuFactor, SingularAndFailureStatuses) {
       {{0, 1.0}, {1, 2.0}, {2, 1.0}}, {{0, 1.0}, {1, 2.0}, {2, 1.0}}, {{0, 2.0}, {1, 2.0}, {2, 1.0}, {3, 1.0}},
       {{0, 1.0}, {3, 1.0}}};
   lu_sparselp lp(4, cols);
-  auto *f = lu_prepare_sparse<V, P>(lp);
+  auto *f = lu_test_prepare<V, P>(lp);
   const std::vector<int> list{0, 1, 2, 3};
   std::vector<int> rd(4), pd(4);
   const int sst = lu_markowitz_factor_t<V, P>(nullptr, &lp.view, list.data(), 4, 0.01, 1e-13, 0, nullptr, rd.data(),
@@ -160,12 +161,12 @@ TYPED_TEST(LuFactor, SingularAndFailureStatuses) {
   EXPECT_EQ(std::count(pd.begin(), pd.end(), 0), 2);
   // Memory failures at every allocation of a run on a basis whose pivots
   // are too unequal: each run ends in 1001 or (all allocations had) 9009.
-  lu_random_basis rb = lu_make_random_basis(300, 0.3, 20, 4, 9);
+  lu_basis_data rb = lu_make_random_basis(300, 0.3, 20, 4, 9);
   rb.cols.push_back({{0, 1e-12}});
   for (int p = 0; p < 300; ++p)
     if (rb.list[size_t(p)] == 0) rb.list[size_t(p)] = int(rb.cols.size()) - 1;
   lu_sparselp bad(300, rb.cols);
-  lu_prepare_sparse<V, P>(bad);
+  lu_test_prepare<V, P>(bad);
   int failures = 0;
   for (int kth = 1; kth < 40; ++kth) {
     mem_test_fail_at(kth);
@@ -181,12 +182,12 @@ TYPED_TEST(LuFactor, SingularAndFailureStatuses) {
 TYPED_TEST(LuFactor, TicksAndPivotsRepeat) {
   using V = typename TypeParam::V;
   using P = typename TypeParam::P;
-  lu_random_basis rb = lu_make_random_basis(3000, 0.3, 60, 5, 21);
+  lu_basis_data rb = lu_make_random_basis(3000, 0.3, 60, 5, 21);
   std::vector<uint64_t> ticks;
   std::vector<std::vector<int>> pivots;
   for (int run = 0; run < 2; ++run) {
     lu_sparselp lp(3000, rb.cols);
-    auto *f = lu_prepare_sparse<V, P>(lp);
+    auto *f = lu_test_prepare<V, P>(lp);
     detclock clk{};
     ASSERT_EQ(factor_list<TypeParam>(lp, rb.list, 0.01, &clk), 0);
     ticks.push_back(clk.count);
@@ -195,4 +196,43 @@ TYPED_TEST(LuFactor, TicksAndPivotsRepeat) {
   EXPECT_GT(ticks[0], 0u);
   EXPECT_EQ(ticks[0], ticks[1]);
   EXPECT_EQ(pivots[0], pivots[1]);
+}
+
+// Crash bases of model files (slacks, a triangular part and a part that
+// need not be triangular nor regular): the driver factorizes each, repaired
+// where singular, and the factors reproduce the final basis in every
+// variant; a second run from the same start takes the same pivots and the
+// same ticks.
+TYPED_TEST(LuFactor, ReconstructsModelBases) {
+  using V = typename TypeParam::V;
+  using P = typename TypeParam::P;
+  if (vanto_data_dir().empty()) GTEST_SKIP() << "test data not found: set VANTO_DATA_DIR to the data sets folder";
+  for (const char *name : {"afiro", "sc205", "bandm", "scfxm1", "ship04s", "israel", "degen2", "pilot4", "25fv47"}) {
+    const lu_basis_data *d = lu_model_basis(name);
+    ASSERT_NE(d, nullptr) << name;
+    std::vector<int> first;
+    uint64_t first_ticks = 0;
+    for (int run = 0; run < 2; ++run) {
+      lu_sparselp lp(*d);
+      auto *f = lu_test_prepare<V, P>(lp);
+      CapturedEnv ce;
+      const uint64_t t0 = env_clock(ce.env)->count;
+      double u = 0.01;
+      const int st = lu_factor_basis(ce.env, &lp.view, &lp.basis, &u, 0, nullptr, 1e-13);
+      ASSERT_TRUE(st == 0 || st == LU_STATUS_REPAIRED) << name << ": status " << st;
+      const uint64_t ticks = env_clock(ce.env)->count - t0;
+      std::vector<int> seq = lp.head_list();
+      seq.insert(seq.end(), f->pivot_row, f->pivot_row + d->m);
+      seq.insert(seq.end(), f->pivot_col, f->pivot_col + d->m);
+      if (run == 0) {
+        EXPECT_TRUE(lu_check_factor(lp, lp.head_list(), f)) << name;
+        EXPECT_GT(ticks, 0u);
+        first = seq;
+        first_ticks = ticks;
+      } else {
+        EXPECT_EQ(seq, first) << name;
+        EXPECT_EQ(ticks, first_ticks) << name;
+      }
+    }
+  }
 }

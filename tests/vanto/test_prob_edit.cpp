@@ -407,3 +407,29 @@ TEST_F(Edit, PermutationIsSeededAndPerturbationIsTiny) {
 }
 
 }  // namespace
+
+// Rows merged into a problem without structural columns (only range
+// columns stored), directly and through the cache, then a column with
+// coefficients in them: nothing divides by the structural column count,
+// the range columns and slacks follow the rows, and the entries land.
+TEST_F(Edit, RowsWithoutStructuralColumnsMergeAndTakeLaterCoefficients) {
+  double rhs[3] = {1, 2, 3}, rng[3] = {0, 5, 0};
+  char sense[3] = {'L', 'R', 'G'};
+  ASSERT_EQ(VNTnewrows(env, lp, 3, rhs, sense, rng, nullptr), 0);
+  ASSERT_EQ(VNTEcacheNewRows(env, lp, 2, rhs, "RE", rng, nullptr), 0);
+  ASSERT_EQ(VNTcompletelp(env, lp), 0);
+  const lpdata *d = lp->lpdata;
+  ASSERT_EQ(d->ncols, 0);
+  EXPECT_EQ(d->nrows, 5);
+  EXPECT_EQ(d->ncolsext, 2);                  // rows 1 and 3 are ranged
+  EXPECT_EQ(d->ncolsslack - d->ncolsext, 2);  // slacks of rows 0 and 2
+  double obj = 1;
+  int beg = 0, ind[3] = {0, 1, 4};
+  double val[3] = {2, 3, 4};
+  ASSERT_EQ(VNTaddcols(env, lp, 1, 3, &obj, &beg, ind, val, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTcompletelp(env, lp), 0);
+  d = lp->lpdata;
+  ASSERT_EQ(d->ncols, 1);
+  EXPECT_EQ(d->ncolsext, 3);
+  EXPECT_EQ(snap(lp).substr(0, snap(lp).find(';')), "5 1 3|1,0,1e+20:0=2 1=3 4=4 ");
+}

@@ -78,7 +78,7 @@ class RwData : public RwTest {
   std::string data;
   void SetUp() override {
     RwTest::SetUp();
-    data = rw_data_dir();
+    data = vanto_data_dir();
     if (data.empty()) GTEST_SKIP() << "test data not found: set VANTO_DATA_DIR to the data sets folder";
   }
   static std::string stem(const std::string &file) {

@@ -37,7 +37,7 @@ class RwWriteData : public RwWriteTest {
   }
   void SetUp() override {
     RwWriteTest::SetUp();
-    data = rw_data_dir();
+    data = vanto_data_dir();
     if (data.empty()) GTEST_SKIP() << "test data not found: set VANTO_DATA_DIR to the data sets folder";
     int st = 0;
     lp = VNTcreateprob(env, &st, "a");

@@ -9,11 +9,6 @@
 template <class T> class Solve : public ::testing::Test {};
 TYPED_TEST_SUITE(Solve, lu_variants);
 
-static const solve_shape kShapes[] = {
-    {1, 0, 0, 1.0, 1.0, 1},    {12, 3, 0, 1.5, 1.5, 2},   {12, 3, 1, 1.5, 1.5, 3},
-    {60, 0, 0, 2.0, 2.0, 4},   {60, 8, 1, 2.0, 2.0, 5},   {300, 0, 0, 0.4, 0.4, 6},
-    {300, 10, 0, 0.4, 0.6, 7}, {300, 10, 1, 0.4, 0.6, 8}, {300, 5, 0, 1.2, 1.5, 9},
-};
 
 // Random sparse vector with n distinct entries.
 template <class F> static std::vector<double> random_rhs(F &f, int n) {
@@ -50,9 +45,7 @@ static ::testing::AssertionResult list_valid(const workvec &x) {
 TYPED_TEST(Solve, DenseMatchesReferenceAndWorksInPlace) {
   using V = typename TypeParam::V;
   using P = typename TypeParam::P;
-  for (const auto &s : kShapes) {
-    SCOPED_TRACE(s.seed);
-    solve_factor<V, P> f(s);
+  solve_for_each_factor<V, P>([&](solve_factor<V, P> &f) {
     for (int n : {1, f.m}) {
       auto b = random_rhs(f, n);
       std::vector<double> x(size_t(f.m)), y(size_t(f.m));
@@ -68,16 +61,14 @@ TYPED_TEST(Solve, DenseMatchesReferenceAndWorksInPlace) {
       EXPECT_EQ(yi, y);
       EXPECT_TRUE(f.scratch_clean());
     }
-  }
+  });
 }
 
 TYPED_TEST(Solve, SparseFtranMatchesReferenceOnEveryPath) {
   using V = typename TypeParam::V;
   using P = typename TypeParam::P;
   const double tol = lu_traits<V, P>::drop_tol;
-  for (const auto &s : kShapes) {
-    SCOPED_TRACE(s.seed);
-    solve_factor<V, P> f(s);
+  solve_for_each_factor<V, P>([&](solve_factor<V, P> &f) {
     workvec x;
     ASSERT_EQ(spx_workvec_create(&x, f.m), 0);
     x.count = -1;  // a dirty vector without a list is cleared in full
@@ -123,15 +114,13 @@ TYPED_TEST(Solve, SparseFtranMatchesReferenceOnEveryPath) {
       }
     }
     spx_workvec_free(&x);
-  }
+  });
 }
 
 TYPED_TEST(Solve, SparseAndUnitBtranMatchReference) {
   using V = typename TypeParam::V;
   using P = typename TypeParam::P;
-  for (const auto &s : kShapes) {
-    SCOPED_TRACE(s.seed);
-    solve_factor<V, P> f(s);
+  solve_for_each_factor<V, P>([&](solve_factor<V, P> &f) {
     packedvec res;
     ASSERT_EQ(spx_pvec_create(&res, f.m), 0);
     for (int n : {0, 1, 3, f.m / 4 + 1}) {
@@ -159,7 +148,7 @@ TYPED_TEST(Solve, SparseAndUnitBtranMatchReference) {
       EXPECT_TRUE(f.scratch_clean());
     }
     spx_pvec_free(&res);
-  }
+  });
 }
 
 // The row spike of r is row r of the U operator's inverse, by step, in
@@ -168,9 +157,7 @@ TYPED_TEST(Solve, RowSpikeIsRowOfUInverse) {
   using V = typename TypeParam::V;
   using P = typename TypeParam::P;
   const double tol = lu_traits<V, P>::drop_tol;
-  for (const auto &s : kShapes) {
-    SCOPED_TRACE(s.seed);
-    solve_factor<V, P> f(s);
+  solve_for_each_factor<V, P>([&](solve_factor<V, P> &f) {
     const size_t M = size_t(f.m);
     for (int r = 0; r < f.m; r += std::max(1, f.m / 23)) {
       f.F->row_spike.count = 0;
@@ -198,7 +185,7 @@ TYPED_TEST(Solve, RowSpikeIsRowOfUInverse) {
       EXPECT_EQ(clk.count, 0u);
       EXPECT_EQ(sp.value[0], V(3));
     }
-  }
+  });
 }
 
 TYPED_TEST(Solve, SolvesAgreeAcrossSweeps) {
@@ -280,9 +267,7 @@ TYPED_TEST(Solve, DropRulesAndEmptyBasis) {
 TYPED_TEST(Solve, PairFtranGivesXAndTOnItsPattern) {
   using V = typename TypeParam::V;
   using P = typename TypeParam::P;
-  for (const auto &s : kShapes) {
-    SCOPED_TRACE(s.seed);
-    solve_factor<V, P> f(s);
+  solve_for_each_factor<V, P>([&](solve_factor<V, P> &f) {
     const int m = f.m;
     workvec W, x1;
     ASSERT_EQ(spx_workvec_create(&W, m), 0);
@@ -338,7 +323,7 @@ TYPED_TEST(Solve, PairFtranGivesXAndTOnItsPattern) {
     }
     spx_workvec_free(&W);
     spx_workvec_free(&x1);
-  }
+  });
 }
 
 // In place, the dense entry clears input entries too small to count, so
@@ -419,4 +404,12 @@ TYPED_TEST(Solve, DenseFtranTicksOnDiagonalBasis) {
   lu_ftran_dense(f.F, x.data(), b.data(), &clk);
   // copy 2m+1, 8m - u_trivial + 6, no L or U weight, 1 of the eta routine
   EXPECT_EQ(clk.count, 13u + 48u - 2u + 6u + 1u);
+}
+
+// The solves above run on the crash bases of model files only when the
+// data sets are present.
+TEST(SolveModels, DataSetsRead) {
+  if (vanto_data_dir().empty())
+    GTEST_SKIP() << "test data not found: set VANTO_DATA_DIR to the data sets folder (model bases not solved)";
+  EXPECT_EQ(solve_model_bases().size(), 2u);
 }
