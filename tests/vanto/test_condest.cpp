@@ -1,6 +1,6 @@
 // Condition estimate of a factored basis against the exact infinity-norm
 // condition number of small bases, and its special outcomes.
-#include "lu_factor_testutil.h"
+#include "lu_testutil.h"
 #include "lu_solve.h"
 #include "param_testutil.h"
 
@@ -15,7 +15,7 @@ using ld = long double;
 // Factors the basis list of lp; the head afterwards gives the positions.
 template <class V, class P> lufactor<V, P> *factor(CapturedEnv &ce, lu_sparselp &lp, const std::vector<int> &list) {
   lp.set_basis(list);
-  auto *f = lu_prepare_sparse<V, P>(lp);
+  auto *f = lu_test_prepare<V, P>(lp);
   double u = 0.01;
   EXPECT_EQ(lu_factor_basis(ce.env, &lp.view, &lp.basis, &u, 0, nullptr, 1e-13), 0);
   return f;

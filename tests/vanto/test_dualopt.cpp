@@ -255,6 +255,7 @@ TEST_F(DualOpt, LimitsAndStops) {
       {"iteration limit 1", VNT_PARAM_ITLIM, 1, 10, 1},
       {"time limit 0", VNT_PARAM_TILIM, 0, 11, 0},
       {"objective upper limit", VNT_PARAM_OBJULIM, 0.5, 12, -1},
+      {"deterministic time limit", VNT_PARAM_DETTILIM, 0, 25, 0},
   };
   for (const limit_case &c : cases) {
     SCOPED_TRACE(c.name);

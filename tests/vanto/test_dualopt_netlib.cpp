@@ -15,7 +15,8 @@
 
 #include "lp.h"
 #include "probrecords.h"
-#include "rw_test_env.h"
+#include "vanto/vanto_params.h"
+#include "test_data_dir.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -45,7 +46,7 @@ std::vector<instance> feasible_netlib(const std::string &dir) {
 }
 
 TEST(DualOptNetlib, OptimalValues) {
-  const std::string dir = rw_data_dir();
+  const std::string dir = vanto_data_dir();
   if (dir.empty()) GTEST_SKIP() << "shared data sets not found (VANTO_DATA_DIR)";
   uintmax_t maxbytes = 150000;
   if (const char *e = std::getenv("VANTO_NETLIB_MAXBYTES")) maxbytes = std::strtoull(e, nullptr, 10);
