@@ -158,7 +158,7 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
           return 0;
         }
       }
-      if (r.phase == 2 && !r.perturb_used && r.degenerate_run > std::max(20, r.m / 20)) dual_perturb(r);
+      if (r.phase == 2 && !r.perturbed && r.perturb_used < 5 && r.degenerate_run > std::max(20, r.m / 20)) dual_perturb(r);
       log_iteration(r, lg, args.starttime);
       if (cb_call_lp(env, r.lp, VNT_CALLBACK_DUAL) == ABORT_USER) cbstop = 1;
       continue;

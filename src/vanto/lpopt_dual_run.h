@@ -81,7 +81,7 @@ struct dualrun {
   int phase = 0;           // 1 auxiliary problem, 2 the problem itself
   double feastol = 1e-6, opttol = 1e-6, pivtol = 1e-7;
   int perturbed = 0;       // costs perturbed
-  int perturb_used = 0;    // perturbation was applied once in this run
+  int perturb_used = 0;    // times the costs were perturbed in this run
   int shifted = 0;         // costs shifted by the ratio test
   int degenerate_run = 0;  // consecutive iterations with a zero dual step
   // counters

@@ -476,7 +476,7 @@ void dual_perturb(dualrun &r) {
     r.dj[j] += delta;
   }
   r.perturbed = 1;
-  r.perturb_used = 1;
+  ++r.perturb_used;
   env_charge(r.env, uint64_t(nv));
 }
 

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "lp.h"
-#include "probrecords.h"
 #include "vanto/vanto.h"
 
 constexpr double INF = 1e20;
@@ -45,37 +43,22 @@ inline int load_dense(VNTENVptr env, VNTLPptr lp, const dense_lp &p) {
                    rng.data());
 }
 
-// The solution in the user's terms, rebuilt from statuses, bounds and basic
-// values of the unscaled problem.
+// The solution in the user's terms, through the solution query.
 struct user_soln {
   std::vector<double> x, slack, pi, dj;
   double obj = 0;
 };
 
-inline user_soln read_solution(const vntlp *lp) {
-  const lpdata *d = lp->lpdata;
-  const lpsoln *s = lp->soln;
-  const int n = d->ncols, ns = d->ncolsext, m = d->nrows;
+inline user_soln read_solution(VNTENVptr env, VNTLPptr lp, const dense_lp &p) {
+  const size_t m = p.rhs.size(), n = p.obj.size();
   user_soln u;
-  std::vector<double> xv(size_t(d->ncolsslack + m), 0.0);
-  for (int j = 0; j < ns; ++j)
-    xv[size_t(j)] = s->varstat[j] == 0 ? d->lb[j] : s->varstat[j] == 2 ? d->ub[j] : 0.0;
-  for (int p = 0; p < m; ++p) xv[size_t(s->basishead[p])] = s->xbasic[p];
-  const double sigma = d->objsen;
-  u.x.assign(xv.begin(), xv.begin() + n);
-  u.pi.resize(size_t(m));
-  for (int i = 0; i < m; ++i) u.pi[size_t(i)] = sigma * s->pi[i];
-  u.dj.resize(size_t(n));
-  for (int j = 0; j < n; ++j) u.dj[size_t(j)] = sigma * s->dj[j] * (s->varstat[j] == 2 ? -1 : 1);
-  u.slack.resize(size_t(m));
-  for (int i = 0; i < m; ++i) {
-    double ax = 0;
-    for (int j = 0; j < n; ++j)
-      for (int64_t e = d->matbeg[j]; e < d->matbeg[j] + d->matcnt[j]; ++e)
-        if (d->matind[e] == i) ax += d->matval[e] * u.x[size_t(j)];
-    u.slack[size_t(i)] = d->sense[i] == 'R' ? ax - d->rhs[i] : d->rhs[i] - ax;
-  }
-  u.obj = s->objval;
+  u.x.resize(n);
+  u.dj.resize(n);
+  u.pi.resize(m);
+  u.slack.resize(m);
+  int stat = 0;
+  EXPECT_EQ(VNTsolution(env, lp, &stat, &u.obj, u.x.data(), u.pi.data(), u.slack.data(), u.dj.data()), 0);
+  EXPECT_EQ(stat, 1);
   return u;
 }
 
@@ -117,6 +100,7 @@ inline void expect_kkt(const dense_lp &p, const user_soln &u, double tol = 1e-6)
         hi = g >= 0 ? r + g : r;
       }
     }
+    EXPECT_NEAR(u.slack[size_t(i)], p.sense[size_t(i)] == 'R' ? ax - r : r - ax, tol) << p.name << " slack " << i;
     EXPECT_GE(ax, lo - tol) << p.name << " row " << i;
     EXPECT_LE(ax, hi + tol) << p.name << " row " << i;
     const double ys = sg * u.pi[size_t(i)];  // minimisation sign

@@ -9,6 +9,8 @@
 
 #include "dualopt_testutil.h"
 #include "env.h"
+#include "lp.h"
+#include "probrecords.h"
 #include "mem.h"
 #include "param.h"
 #include "util.h"
@@ -190,18 +192,21 @@ TEST_F(DualOpt, SmallLpsSatisfyKkt) {
     ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
     ASSERT_EQ(lp->status, p.status);
     if (p.status != 1) continue;
-    const user_soln u = read_solution(lp);
+    const user_soln u = read_solution(env, lp, p);
     EXPECT_NEAR(u.obj, p.objval, 1e-9 * (1 + std::fabs(p.objval)));
     expect_kkt(p, u);
     EXPECT_EQ(lp->soln->pfeas, 1);
     EXPECT_EQ(lp->soln->dfeas, 1);
-    // Exactly one basic variable per row.
+    // Exactly one basic variable per row, in the query and the saved basis.
+    std::vector<int> cstat(p.obj.size()), rstat(p.rhs.size());
+    ASSERT_EQ(VNTgetbase(env, lp, cstat.data(), rstat.data()), 0);
     int basic = 0;
-    for (int j = 0; j < lp->lpdata->ncolsused; ++j) basic += lp->soln->varstat[j] == 1;
-    EXPECT_EQ(basic, lp->lpdata->nrows);
-    // The basis is saved in the problem.
+    for (int v : cstat) basic += v == 1;
+    for (int v : rstat) basic += v == 1;
+    EXPECT_EQ(basic, int(p.rhs.size()));
     ASSERT_NE(lp->basis, nullptr);
-    for (int j = 0; j < lp->lpdata->ncols; ++j) EXPECT_EQ(lp->basis->cstat[j], lp->soln->varstat[j]);
+    for (size_t j = 0; j < cstat.size(); ++j) EXPECT_EQ(lp->basis->cstat[j], cstat[j]);
+    for (size_t i = 0; i < rstat.size(); ++i) EXPECT_EQ(lp->basis->rstat[i], rstat[i]);
   }
 }
 
@@ -211,7 +216,7 @@ TEST_F(DualOpt, LpoptAutomaticMethodAndWarmStart) {
   ASSERT_EQ(VNTlpopt(env, lp), 0);
   ASSERT_EQ(lp->status, 1);
   EXPECT_EQ(lp->soln->method, 2);
-  expect_kkt(p, read_solution(lp));
+  expect_kkt(p, read_solution(env, lp, p));
   // A second run starts from the optimal basis and makes no iteration.
   ASSERT_EQ(VNTdualopt(env, lp), 0);
   EXPECT_EQ(lp->status, 1);
@@ -250,6 +255,7 @@ TEST_F(DualOpt, LimitsAndStops) {
       {"iteration limit 1", VNT_PARAM_ITLIM, 1, 10, 1},
       {"time limit 0", VNT_PARAM_TILIM, 0, 11, 0},
       {"objective upper limit", VNT_PARAM_OBJULIM, 0.5, 12, -1},
+      {"deterministic time limit", VNT_PARAM_DETTILIM, 0, 25, 0},
   };
   for (const limit_case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -387,7 +393,7 @@ TEST_F(DualOpt, OutOfMemoryPaths) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
     ASSERT_EQ(VNTdualopt(env, q), 0);
     EXPECT_EQ(q->status, 1);
-    expect_kkt(p, read_solution(q));
+    expect_kkt(p, read_solution(env, q, p));
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 1), 0);
     VNTfreeprob(env, &q);
     if (!hit) break;

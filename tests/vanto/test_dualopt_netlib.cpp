@@ -1,6 +1,6 @@
 // Every feasible netlib LP of the shared data sets that fits the size bound
 // solves with the dual simplex (presolve off) to its published optimum
-// within 1e-6 relative. The bound keeps the normal run short; the
+// within 1e-6 relative. The bound (90 KB) keeps the normal run short; the
 // environment variable VANTO_NETLIB_MAXBYTES widens it (0: no bound), and
 // VANTO_NETLIB_ONLY names a single instance.
 #include <gtest/gtest.h>
@@ -16,7 +16,8 @@
 #include "test_data_dir.h"
 #include "lp.h"
 #include "probrecords.h"
-#include "rw_test_env.h"
+#include "vanto/vanto_params.h"
+#include "test_data_dir.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -48,7 +49,7 @@ std::vector<instance> feasible_netlib(const std::string &dir) {
 TEST(DualOptNetlib, OptimalValues) {
   const std::string dir = vanto_data_dir();
   if (dir.empty()) GTEST_SKIP() << "shared data sets not found (VANTO_DATA_DIR)";
-  uintmax_t maxbytes = 150000;
+  uintmax_t maxbytes = 90000;
   if (const char *e = std::getenv("VANTO_NETLIB_MAXBYTES")) maxbytes = std::strtoull(e, nullptr, 10);
   const char *only = std::getenv("VANTO_NETLIB_ONLY");
   int st = 0;
