@@ -158,11 +158,13 @@ def gen_wrapper(row, type_index):
         for opt, field in ((counted, "beg"), (nonzeros, "ind"), (nonzeros, "val")):
             if not opt:
                 continue
-            k = int(opt[0].split("=")[1]) - 1
-            if kind not in ("address", "handle", "string", "string_list", "cstring", "matrix") or not (0 <= k < n) \
-                    or args[k][0] != "int":
+            # "n=K": int argument K; "n=E-B": the range of int arguments B..E.
+            ks = [int(x) - 1 for x in opt[0].split("=")[1].split("-")]
+            if kind not in ("address", "handle", "string", "string_list", "cstring", "matrix") or len(ks) > 2 \
+                    or any(not (0 <= k < n) or args[k][0] != "int" for k in ks):
                 raise DeclError("%s: n= needs an address, handle, string, string_list, cstring or matrix "
-                                "and an int argument" % name)
+                                "and int arguments" % name)
+            k = "a%d" % ks[0] if len(ks) == 1 else "((long long)a%d - a%d + 1)" % (ks[0], ks[1])
             if kind == "matrix":
                 lengths.append(("a%d.%s" % (i, field), "a%d.n%s" % (i, field), k))
                 continue
@@ -173,7 +175,7 @@ def gen_wrapper(row, type_index):
         for ptr, have, k in lengths:
             # A block, string or list shorter than its count would be read past
             # its end; a null one (0, "", []) is the entry's to answer.
-            checks.append("  if (%s && a%d > 0 && (size_t)a%d > %s) {\n    py_raise_conv(PY_ERR_INDEX, %s, %s, %s);\n    goto done;\n  }"
+            checks.append("  if (%s && %s > 0 && (size_t)%s > %s) {\n    py_raise_conv(PY_ERR_INDEX, %s, %s, %s);\n    goto done;\n  }"
                           % (ptr, k, k, have, c_string(name), c_string(label), c_string(ctype)))
         a = "a%d" % i
         fail = ("  if (r) {\n    if (r != PY_ERR_RAISED) py_raise_conv(r, %s, %s, %s);\n    goto done;\n  }"

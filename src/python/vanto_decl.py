@@ -622,9 +622,11 @@ NATIVE = [
 # After a nonzero status, out_string and out_string_list append nothing
 # (unless the space was 0) and out_char_range an empty text.
 # Options after the conversion:
-#   "n=K"     (address, handle, string, string_list) must hold at least the
-#             value of int argument K; a shorter one is refused with
-#             IndexError (a handle counts the elements of its block)
+#   "n=K"     (address, handle, string, string_list, cstring, matrix) must
+#             hold at least the value of int argument K; a shorter one is
+#             refused with IndexError (a handle counts the elements of its
+#             block; a cstring given as a pointer object is not measured)
+#   "n=E-B"   the same for the range of int arguments B..E: E - B + 1 values
 #   "pin=K"   (handle) the library keeps this address for the handle of
 #             argument K: the module holds the block until the registration
 #             is replaced or the owner closes
