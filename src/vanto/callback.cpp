@@ -232,16 +232,31 @@ void env_unlock(env_lockguard *g) {
   if (env->ticks && g->savedclock) env->ticks->current = g->savedclock;
 }
 
-void env_clear_all_callbacks(vntenv *env, int warn) {
+namespace {
+
+// Clears the LP, profile, network, MIP and control callbacks, and the
+// informational one unless keep_info is set. Returns whether any of them
+// other than the profile callback (and a kept informational one) was set.
+bool clear_callbacks(vntenv *env, bool keep_info) {
   mipparams *mip = env->mip;
-  bool any = env->gen->lpcb.func || env->net->netcb.func || mip->infocb.func || mip->mipcb.func;
+  bool any = env->gen->lpcb.func || env->net->netcb.func || mip->mipcb.func || (!keep_info && mip->infocb.func);
   for (const param_cbslot &s : mip->controlcb) any = any || s.func;
-  if (warn && any) msg_print(env->warnch, "Warning: callbacks are ignored during tuning.\n");
   env->gen->lpcb = env->gen->profcb = param_cbslot{};
   env->net->netcb = param_cbslot{};
-  mip->infocb = mip->mipcb = param_cbslot{};
+  mip->mipcb = param_cbslot{};
+  if (!keep_info) mip->infocb = param_cbslot{};
   for (param_cbslot &s : mip->controlcb) s = param_cbslot{};
+  return any;
 }
+
+}  // namespace
+
+void env_clear_all_callbacks(vntenv *env, int warn) {
+  if (clear_callbacks(env, false) && warn)
+    msg_print(env->warnch, "Warning: callbacks are ignored during tuning.\n");
+}
+
+int env_clear_callbacks(vntenv *env) { return clear_callbacks(env, true) ? 1 : 0; }
 
 int cb_call_lp(vntenv *env, void *cbdata, int wherefrom) { return cb_call(env, CB_LP, cbdata, wherefrom); }
 int cb_call_net(vntenv *env, void *cbdata, int wherefrom) { return cb_call(env, CB_NET, cbdata, wherefrom); }

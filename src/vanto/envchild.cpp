@@ -137,16 +137,6 @@ void env_free_params(paramsnapshot **snap) {
   mem_free(snap);
 }
 
-int env_clear_callbacks(vntenv *env) {
-  int any = env->gen->lpcb.func || env->net->netcb.func || env->mip->mipcb.func;
-  for (const param_cbslot &s : env->mip->controlcb) any |= s.func != nullptr;
-  env->gen->lpcb = env->gen->profcb = param_cbslot{};
-  env->net->netcb = param_cbslot{};
-  env->mip->mipcb = param_cbslot{};
-  for (param_cbslot &s : env->mip->controlcb) s = param_cbslot{};
-  return any ? 1 : 0;
-}
-
 extern "C" {
 
 VNTENVptr VNTparenv(VNTENVptr env, int *status_p) {

@@ -11,50 +11,11 @@ template <class V> inline void x_append(workvec *x, int j, V v) {
   x->ind[x->count++] = j;
 }
 
-// Sparse FTRAN with or without leaving the column spike.
-template <class V, class P>
-void ftran_sparse_any(lufactor<V, P> *F, workvec *x, const packedvec *a, bool spike, detclock *clock) {
-  const double tol = lu_solve_traits<V, P>::tol;
-  spx_workvec_clear(x, clock);
-  int *list = F->col_spike.index;
-  int n = 0;
-  lu_ftran_lower(F, a, list, &n, clock);
-  V *wb = F->work_b;
-  int *mark = F->mark_a, *keys = F->heap.keys;
-  int M = -1, kept = 0, nu = 0;
-  for (int i = 0; i < n; ++i) {
-    const int s = list[i];
-    const V v = wb[s];
-    const bool keep = lu_keep(v, tol);
-    if (keep) {
-      const int p = F->row_step[s];
-      M = std::max(M, p);
-      if (!F->high_fill) keys[nu++] = p;
-      if (spike) {
-        F->col_spike.index[kept] = s;
-        F->col_spike.value[kept] = v;
-      }
-      ++kept;
-    } else {
-      wb[s] = V(0);
-    }
-    // Kept steps stay marked for the hypersparse U stage only.
-    if (F->high_fill || !keep) mark[s] = 0;
-  }
-  F->col_spike.count = spike ? kept : 0;
-  detclock_charge(clock, (spike ? (F->high_fill ? 5 : 6) : 4) * uint64_t(n) + 1);
-  int start = M;
-  if (!F->high_fill) {
-    int cnt = nu;
-    lu_ftran_upper_sparse(F, x, &start, &cnt, clock);
-  }
-  if (start >= 0) lu_ftran_upper_dense(F, x, start, clock);
-}
 
-}  // namespace
-
-template <class V, class P>
-void lu_ftran_lower(lufactor<V, P> *F, const packedvec *a, int *list, int *count, detclock *clock) {
+// L-and-etas stage; with a counting policy the work goes to wk and the
+// counted tick model is charged.
+template <class Cnt, class V, class P>
+void ftran_lower_t(lufactor<V, P> *F, const packedvec *a, int *list, int *count, Cnt &wk, detclock *clock) {
   const int m = F->m, n = a->len, lt = F->col_singleton_steps;
   intheap *h = &F->heap;
   V *wb = F->work_b, *wc = F->work_c;
@@ -80,11 +41,11 @@ void lu_ftran_lower(lufactor<V, P> *F, const packedvec *a, int *list, int *count
       lu_minheap_push(h, s);
     }
   }
-  uint64_t ticks = 6 * uint64_t(n) + 1;
+  uint64_t ticks = (Cnt::on && !hyper ? 5 : 6) * uint64_t(n) + 1;
   if (hyper) {
     s0 = m;
     if (h->count > 0) {
-      uint64_t added = 0;
+      uint64_t added = 0, work = 0;
       for (;;) {
         const int s = lu_minheap_pop(h);
         const int i = F->pivot_row[s];
@@ -104,6 +65,7 @@ void lu_ftran_lower(lufactor<V, P> *F, const packedvec *a, int *list, int *count
           mark[s] = 1;
           list[cnt++] = s;
           ++added;
+          work += uint64_t(F->lcol_end[s] - F->lcol_start[s]) + 1;
         }
         if (h->count == 0) break;
         if (50 * int64_t(h->count) >= int64_t(m) - h->keys[0]) {
@@ -115,7 +77,8 @@ void lu_ftran_lower(lufactor<V, P> *F, const packedvec *a, int *list, int *count
           break;
         }
       }
-      ticks += 9 * added + lu_lterm(F, 4, int64_t(added)) + 2;
+      wk.add(work);
+      ticks += Cnt::on ? 4 * work + 10 * added + 1 : 9 * added + lu_lterm(F, 4, int64_t(added)) + 2;
     }
   }
   // Plain sweep from s0; it neither clears work_c nor marks as it goes.
@@ -126,6 +89,7 @@ void lu_ftran_lower(lufactor<V, P> *F, const packedvec *a, int *list, int *count
     for (P e = F->lcol_start[s]; e < F->lcol_end[s]; ++e) wc[F->l_index[e]] += F->l_value[e] * t;
     wb[s] = t * F->inv_pivot[s];
     list[cnt++] = s;
+    wk.add(uint64_t(F->lcol_end[s] - F->lcol_start[s]) + 1);
   }
   const uint64_t d = uint64_t(cnt - first);
   for (int q = first; q < cnt; ++q) {
@@ -133,13 +97,16 @@ void lu_ftran_lower(lufactor<V, P> *F, const packedvec *a, int *list, int *count
     wc[F->pivot_row[list[q]]] = V(0);
   }
   ticks += 5 * d + lu_lterm(F, 3, int64_t(d)) + 2 * uint64_t(m - s0) + 2 + 3 * d + 1;
-  lu_eta_apply_sparse(&F->etas, wb, mark, list, &cnt, clock);
+  if constexpr (Cnt::on)
+    wk.add(uint64_t(lu_eta_apply_sparse_counted(&F->etas, wb, mark, list, &cnt, clock)));
+  else
+    lu_eta_apply_sparse(&F->etas, wb, mark, list, &cnt, clock);
   detclock_charge(clock, ticks);
   *count = cnt;
 }
 
-template <class V, class P>
-void lu_ftran_upper_sparse(lufactor<V, P> *F, workvec *x, int *start, int *count, detclock *clock) {
+template <class Cnt, class V, class P>
+void ftran_upper_sparse_t(lufactor<V, P> *F, workvec *x, int *start, int *count, Cnt &wk, detclock *clock) {
   const double tol = lu_solve_traits<V, P>::tol;
   const int m = F->m, ut = F->u_free_steps, n = *count, M = *start;
   V *wb = F->work_b;
@@ -209,6 +176,7 @@ void lu_ftran_upper_sparse(lufactor<V, P> *F, workvec *x, int *start, int *count
       }
       x_append(x, j, v);
       ++k;
+      wk.add(uint64_t(F->ucol_end[j] - F->ucol_start[j]) + 1);
       for (P e = F->ucol_start[j]; e < F->ucol_end[j]; ++e) {
         const int s2 = F->ucol_index[e];
         wb[s2] -= F->ucol_value[e] * v;
@@ -250,7 +218,8 @@ void lu_ftran_upper_sparse(lufactor<V, P> *F, workvec *x, int *start, int *count
   detclock_charge(clock, ticks);
 }
 
-template <class V, class P> void lu_ftran_upper_dense(lufactor<V, P> *F, workvec *x, int S, detclock *clock) {
+template <class Cnt, class V, class P>
+void ftran_upper_dense_t(lufactor<V, P> *F, workvec *x, int S, Cnt &wk, detclock *clock) {
   const double tol = lu_solve_traits<V, P>::tol;
   const int ut = F->u_free_steps;
   V *wb = F->work_b;
@@ -264,6 +233,7 @@ template <class V, class P> void lu_ftran_upper_dense(lufactor<V, P> *F, workvec
     for (P e = F->ucol_start[j]; e < F->ucol_end[j]; ++e) wb[F->ucol_index[e]] -= F->ucol_value[e] * v;
     x_append(x, j, v);
     ++a1;
+    wk.add(uint64_t(F->ucol_end[j] - F->ucol_start[j]) + 1);
   }
   const int hi = std::min(S, ut - 1);
   for (int p = 0; p <= hi; ++p, ++q2) {
@@ -275,15 +245,100 @@ template <class V, class P> void lu_ftran_upper_dense(lufactor<V, P> *F, workvec
       ++a2;
     }
   }
-  detclock_charge(clock, 3 * q1 + 5 * a1 + lu_uterm(F, 3.0, int64_t(a1)) + 2 + 3 * (a2 + q2) + 1);
+  const uint64_t common = 5 * a1 + lu_uterm(F, 3.0, int64_t(a1)) + 2 + 1;
+  detclock_charge(clock, common + (Cnt::on ? 2 * q1 + 6 * q2 : 3 * q1 + 3 * (a2 + q2)));
+}
+
+// Sparse FTRAN with or without leaving the column spike.
+template <class Cnt, class V, class P>
+void ftran_sparse_any(lufactor<V, P> *F, workvec *x, const packedvec *a, bool spike, Cnt &wk, detclock *clock) {
+  const double tol = lu_solve_traits<V, P>::tol;
+  spx_workvec_clear(x, clock);
+  int *list = F->col_spike.index;
+  int n = 0;
+  ftran_lower_t(F, a, list, &n, wk, clock);
+  V *wb = F->work_b;
+  int *mark = F->mark_a, *keys = F->heap.keys;
+  int M = -1, kept = 0, nu = 0;
+  for (int i = 0; i < n; ++i) {
+    const int s = list[i];
+    const V v = wb[s];
+    const bool keep = lu_keep(v, tol);
+    if (keep) {
+      const int p = F->row_step[s];
+      M = std::max(M, p);
+      if (!F->high_fill) keys[nu++] = p;
+      if (spike) {
+        F->col_spike.index[kept] = s;
+        F->col_spike.value[kept] = v;
+      }
+      ++kept;
+    } else {
+      wb[s] = V(0);
+    }
+    // Kept steps stay marked for the hypersparse U stage only.
+    if (F->high_fill || !keep) mark[s] = 0;
+  }
+  F->col_spike.count = spike ? kept : 0;
+  detclock_charge(clock, (spike ? (F->high_fill ? 5 : 6) : 4) * uint64_t(n) + 1);
+  int start = M;
+  if (!F->high_fill) {
+    int cnt = nu;
+    ftran_upper_sparse_t(F, x, &start, &cnt, wk, clock);
+  }
+  if (start >= 0) ftran_upper_dense_t(F, x, start, wk, clock);
+}
+
+}  // namespace
+
+template <class V, class P>
+void lu_ftran_lower(lufactor<V, P> *F, const packedvec *a, int *list, int *count, detclock *clock) {
+  lu_nocount none;
+  ftran_lower_t(F, a, list, count, none, clock);
+}
+template <class V, class P>
+void lu_ftran_upper_sparse(lufactor<V, P> *F, workvec *x, int *start, int *count, detclock *clock) {
+  lu_nocount none;
+  ftran_upper_sparse_t(F, x, start, count, none, clock);
+}
+template <class V, class P> void lu_ftran_upper_dense(lufactor<V, P> *F, workvec *x, int S, detclock *clock) {
+  lu_nocount none;
+  ftran_upper_dense_t(F, x, S, none, clock);
+}
+template <class V, class P>
+void lu_ftran_lower_counted(lufactor<V, P> *F, const packedvec *a, int *count, uint64_t *work, detclock *clock) {
+  lu_count k;
+  ftran_lower_t(F, a, F->col_spike.index, count, k, clock);
+  *work += k.n;
+}
+template <class V, class P>
+uint64_t lu_ftran_upper_sparse_counted(lufactor<V, P> *F, workvec *x, int *start, int *count, detclock *clock) {
+  lu_count k;
+  ftran_upper_sparse_t(F, x, start, count, k, clock);
+  return k.n;
+}
+template <class V, class P>
+uint64_t lu_ftran_upper_dense_counted(lufactor<V, P> *F, workvec *x, int S, detclock *clock) {
+  lu_count k;
+  ftran_upper_dense_t(F, x, S, k, clock);
+  return k.n;
 }
 
 template <class V, class P> void lu_ftran_sparse(lufactor<V, P> *F, workvec *x, const packedvec *a, detclock *clock) {
-  ftran_sparse_any(F, x, a, false, clock);
+  lu_nocount none;
+  ftran_sparse_any(F, x, a, false, none, clock);
 }
 
 template <class V, class P> void lu_ftran_spike(lufactor<V, P> *F, workvec *x, const packedvec *a, detclock *clock) {
-  ftran_sparse_any(F, x, a, true, clock);
+  lu_nocount none;
+  ftran_sparse_any(F, x, a, true, none, clock);
+}
+
+template <class V, class P>
+void lu_ftran_spike_packed(lufactor<V, P> *F, workvec *x, const packedvec *a, uint64_t *count, detclock *clock) {
+  lu_count k;
+  ftran_sparse_any(F, x, a, true, k, clock);
+  *count = k.n;
 }
 
 template <class V, class P> void lu_column_spike(lufactor<V, P> *F, const packedvec *a, detclock *clock) {
@@ -312,5 +367,10 @@ template <class V, class P> void lu_column_spike(lufactor<V, P> *F, const packed
   template void lu_ftran_upper_dense<V, P>(lufactor<V, P> *, workvec *, int, detclock *);                    \
   template void lu_ftran_sparse<V, P>(lufactor<V, P> *, workvec *, const packedvec *, detclock *);           \
   template void lu_ftran_spike<V, P>(lufactor<V, P> *, workvec *, const packedvec *, detclock *);            \
-  template void lu_column_spike<V, P>(lufactor<V, P> *, const packedvec *, detclock *);
+  template void lu_column_spike<V, P>(lufactor<V, P> *, const packedvec *, detclock *);                      \
+  template void lu_ftran_lower_counted<V, P>(lufactor<V, P> *, const packedvec *, int *, uint64_t *,         \
+                                             detclock *);                                                   \
+  template uint64_t lu_ftran_upper_sparse_counted<V, P>(lufactor<V, P> *, workvec *, int *, int *, detclock *); \
+  template uint64_t lu_ftran_upper_dense_counted<V, P>(lufactor<V, P> *, workvec *, int, detclock *);         \
+  template void lu_ftran_spike_packed<V, P>(lufactor<V, P> *, workvec *, const packedvec *, uint64_t *, detclock *);
 LU_FOR_EACH_VARIANT(LU_FTRAN_SPARSE_INST)

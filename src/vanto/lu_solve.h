@@ -53,6 +53,19 @@ template <class V, class P> inline uint64_t lu_uterm(const lufactor<V, P> *F, do
   return lu_trunc(double(lu_share(n, F->m)) * k * lu_weight_u(F));
 }
 
+// Work counting of the counted twins. A plain solve runs with lu_nocount,
+// whose additions vanish; its counted twin runs the same code with
+// lu_count. The tick model of each twin is chosen by `on`.
+struct lu_nocount {
+  static constexpr bool on = false;
+  void add(uint64_t) {}
+};
+struct lu_count {
+  static constexpr bool on = true;
+  uint64_t n = 0;
+  void add(uint64_t k) { n += k; }
+};
+
 // ---- counters of the last factorization ----
 template <class V, class P> int64_t lu_basis_nnz(const lufactor<V, P> *F);
 template <class V, class P> int64_t lu_factor_nnz(const lufactor<V, P> *F);
@@ -78,6 +91,19 @@ template <class V, class P> void lu_ftran_upper_dense(lufactor<V, P> *F, workvec
 template <class V, class P> void lu_ftran_sparse(lufactor<V, P> *F, workvec *x, const packedvec *a, detclock *clock);
 // The same, leaving the column spike of a in the record.
 template <class V, class P> void lu_ftran_spike(lufactor<V, P> *F, workvec *x, const packedvec *a, detclock *clock);
+// Counted twin of lu_ftran_spike for the measured primal iterations: the
+// same results, and *count is set to the work done (L, eta and U entries
+// processed, each column or eta counted with one more).
+template <class V, class P>
+void lu_ftran_spike_packed(lufactor<V, P> *F, workvec *x, const packedvec *a, uint64_t *count, detclock *clock);
+// Its stages: the L stage into the column spike's step list (work added to
+// *work) and the two U stages (work returned).
+template <class V, class P>
+void lu_ftran_lower_counted(lufactor<V, P> *F, const packedvec *a, int *count, uint64_t *work, detclock *clock);
+template <class V, class P>
+uint64_t lu_ftran_upper_sparse_counted(lufactor<V, P> *F, workvec *x, int *start, int *count, detclock *clock);
+template <class V, class P>
+uint64_t lu_ftran_upper_dense_counted(lufactor<V, P> *F, workvec *x, int S, detclock *clock);
 
 // ---- spikes of an update ----
 template <class V, class P> void lu_row_spike(lufactor<V, P> *F, int r, detclock *clock);
@@ -95,6 +121,43 @@ template <class V, class P> void lu_btran_sparse(lufactor<V, P> *F, packedvec *r
 template <class V, class P> void lu_btran_unit(lufactor<V, P> *F, packedvec *res, int r, detclock *clock);
 // The same, keeping the U-stage result as the row spike of position r.
 template <class V, class P> void lu_btran_unit_spike(lufactor<V, P> *F, packedvec *res, int r, detclock *clock);
+// Counted twins (results bit-identical to the plain forms): the work count
+// is added to *count.
+template <class V, class P>
+void lu_btran_ltrans_counted(lufactor<V, P> *F, packedvec *res, int c, const int *list, uint64_t *count,
+                             detclock *clock);
+template <class V, class P>
+void lu_btran_utrans_spike_counted(lufactor<V, P> *F, int r, uint64_t *count, detclock *clock);
+// lu_btran_unit_spike of the dual loop's measured iterations.
+template <class V, class P>
+void lu_btran_unit_dual(lufactor<V, P> *F, packedvec *res, int r, uint64_t *count, detclock *clock);
+
+// ---- unit BTRAN with a second right-hand side ----
+// res = row r of B^-1 (packed by row, drop tolerance) and dense = v'B^-1
+// by row (cleared first; v by basis position with a valid list, unchanged).
+// Where y1 is negligible, y2 is carried alone only above 1e-7 (q: 1e-12).
+template <class V, class P>
+void lu_btran_unit_dense(lufactor<V, P> *F, packedvec *res, int r, double *dense, const workvec *v,
+                         detclock *clock);
+// Its counted twin: *count1 = the work shared by both systems, *count2 =
+// the work of y2 alone (both set, not added to).
+template <class V, class P>
+void lu_btran_unit_dense_counted(lufactor<V, P> *F, packedvec *res, int r, double *dense, const workvec *v,
+                                 uint64_t *count1, uint64_t *count2, detclock *clock);
+
+// ---- BTRAN of the primal partial-pricing update ----
+// Etas and L transposed on work_c (nonzero steps list[0..c)), the result
+// added into the dense y by row; the gather form applies no tolerance.
+template <class V, class P>
+void lu_btran_ltrans_add(lufactor<V, P> *F, double *y, int c, const int *list, detclock *clock);
+// Its sparse form (the etas and L transposed on the listed steps).
+template <class V, class P>
+void lu_btran_ltrans_add_sparse(lufactor<V, P> *F, double *y, int c, const int *list, detclock *clock);
+// y += s times: after an update, the latest update's eta carried through the
+// older etas and L transposed; with no update, row r of B^-1. The second
+// case uses the row spike's arrays and leaves no row spike held.
+template <class V, class P>
+void lu_btran_unit_partial(lufactor<V, P> *F, double *y, int r, detclock *clock, double s);
 
 // ---- two-vector FTRAN of the dual steepest-edge update ----
 // Solves B x = a (x in W, column spike left in the record) and B t = v in
@@ -110,3 +173,19 @@ void lu_ftran_pair_packed(lufactor<V, P> *F, double *D, double *vin, workvec *W,
 template <class V, class P>
 void lu_ftran_pair_dense(lufactor<V, P> *F, double *D, double *vin, workvec *W, const packedvec *a,
                          detclock *clock);
+
+// ---- count propagation of the dual fill bias ----
+// x = counts by basis position from counts b by row, passed along every
+// L and U entry and capped at m (x may be b). Values and etas are unused.
+template <class V, class P>
+void lu_ftran_dense_bias(lufactor<V, P> *F, double *x, const double *b, detclock *clock);
+
+// ---- condition estimate ----
+// kappa = ||B||_inf times the sign-choosing estimate of ||B^-1||_inf for
+// the factored basis head[0..m) of lp (head[i] >= lp->ncols: the slack
+// head[i] - ncols). Status 0 (kappa the estimate, or 1e75 when the solve
+// overflows), 1258 without a factored basis, 1001 (kappa -1 on failure).
+template <class V, class P>
+int lu_estimate_condition_body(const lu_lpview *lp, const int *head, lufactor<V, P> *F, double *kappa,
+                               detclock *clock);
+int lu_estimate_condition(const lu_lpview *lp, const int *head, double *kappa, detclock *clock);

@@ -26,7 +26,17 @@ int enc_bytes_to_utf8(UConverter *conv, const char *src, int32_t srclen, UChar *
                       int32_t cap2, char *dst, int32_t dstcap) {
   UErrorCode err = U_ZERO_ERROR;
   dst[0] = '\0';
+  // Bytes that are not valid in the API encoding are refused rather than
+  // replaced by a substitution character; the converter's own callback is
+  // put back afterwards.
+  UConverterToUCallback old_cb = nullptr;
+  const void *old_ctx = nullptr;
+  ucnv_getToUCallBack(conv, &old_cb, &old_ctx);
+  ucnv_setToUCallBack(conv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+  if (enc_icu_failed(err)) return VNTERR_ENCODING_CONVERSION;
   int32_t n1 = ucnv_toUChars(conv, u1, cap1, src, srclen, &err);
+  UErrorCode reset_err = U_ZERO_ERROR;
+  ucnv_setToUCallBack(conv, old_cb, old_ctx, nullptr, nullptr, &reset_err);
   if (enc_icu_failed(err)) return VNTERR_ENCODING_CONVERSION;
   const UNormalizer2 *nfc = unorm2_getNFCInstance(&err);
   if (enc_icu_failed(err)) return VNTERR_ENCODING_CONVERSION;

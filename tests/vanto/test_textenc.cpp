@@ -181,6 +181,19 @@ TEST_F(ApiEnc, ToUtf8) {
   EXPECT_EQ(std::string(out), "caf\xC3\xA9");
   mem_free(&tofree);
 
+  // Bytes that are not UTF-8 are refused, not replaced, and the converter
+  // still accepts valid text afterwards.
+  for (const char *bad : {"caf\xE9", "\xC0\xAF", "ab\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+    out = reinterpret_cast<const char *>(1);
+    tofree = reinterpret_cast<char *>(1);
+    EXPECT_EQ(util_to_utf8(env, bad, &out, &tofree), 1235) << bad;
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(tofree, nullptr);
+  }
+  EXPECT_EQ(util_to_utf8(env, "\xC3\xA9t\xC3\xA9", &out, &tofree), 0);
+  EXPECT_EQ(std::string(out), "\xC3\xA9t\xC3\xA9");
+  mem_free(&tofree);
+
   // Under UTF-16 the text ends at its first zero unit, not at a zero byte.
   use("UTF-16LE");
   const char u16[] = {'A', 0, '\xE9', 0, 0, 0, 'Z', 0};
