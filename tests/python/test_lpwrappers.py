@@ -10,7 +10,7 @@ import shutil
 import tempfile
 import unittest
 
-from vantotest import MODULE as vnt, load_decl, make_class
+from vantotest import MODULE as vnt, load_decl, make_class, open_env
 
 IntPtr = make_class("intPtr")
 DoublePtr = make_class("doublePtr")
@@ -44,12 +44,7 @@ class Fixture(object):
     """
 
     def __init__(self, test):
-        st = IntPtr()
-        self.env = vnt.VNTXopenVANTO(st)
-        test.assertEqual(st.value(), 0)
-        holder = EnvPtr()
-        holder.assign(self.env)
-        test.addCleanup(vnt.VNTXcloseVANTO, holder)
+        self.env = open_env(test)
         self.test = test
         self.dir = tempfile.mkdtemp()
         test.addCleanup(shutil.rmtree, self.dir)
@@ -149,20 +144,21 @@ def status_then(expect, then=None):
     return check
 
 
-def lp_has(*pieces):
+def lp_shows(pieces, present):
+    """A check that the problem's LP text holds (or lacks) each piece."""
     def then(fx, args):
         text = fx.lp_text()
         for p in pieces:
-            fx.test.assertIn(p, text)
+            fx.test.assertEqual(p in text, present, "%r in the LP text: %s" % (p, text))
     return then
+
+
+def lp_has(*pieces):
+    return lp_shows(pieces, True)
 
 
 def lp_lacks(*pieces):
-    def then(fx, args):
-        text = fx.lp_text()
-        for p in pieces:
-            fx.test.assertNotIn(p, text)
-    return then
+    return lp_shows(pieces, False)
 
 
 def case_copylpwnames(fx):
