@@ -16,7 +16,6 @@ IntPtr = make_class("intPtr")
 DoublePtr = make_class("doublePtr")
 IntArray = make_class("intArray")
 DoubleArray = make_class("doubleArray")
-EnvPtr = make_class("VNTENVptrPtr")
 LPPtr = make_class("VNTLPptrPtr")
 
 DECL = load_decl()

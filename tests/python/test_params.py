@@ -8,7 +8,6 @@ IntPtr = make_class("intPtr")
 LongPtr = make_class("vntlongPtr")
 DoublePtr = make_class("doublePtr")
 IntArray = make_class("intArray")
-EnvPtr = make_class("VNTENVptrPtr")
 
 HIDDEN = ("BASINTERVAL", "FASTMIP", "REVERSEIND", "XXXIND", "EPOPT_H", "EPRHS_H", "EPLIN", "BARDSTART",
           "BARPSTART")
