@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds vanto (installing what it needs) and runs the main example.
+# Builds vanto (installing what it needs) and runs the main example: it reads
+# the small production plan examples/data/production.lp (and solves it once
+# the library has its LP optimizer).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
-./build/vanto_version
+./build/vanto_solve_model examples/data/production.lp

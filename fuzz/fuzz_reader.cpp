@@ -3,7 +3,10 @@
 //   FUZZ_KIND_LP   the LP reader,
 //   FUZZ_KIND_MPS  the MPS reader,
 //   FUZZ_KIND_GZ   compressed input: the first byte picks gzip or bzip2
-//                  (a ".mps.gz" or ".mps.bz2" name); the rest is the file.
+//                  (a ".mps.gz" or ".mps.bz2" name); the rest is the file;
+//   FUZZ_KIND_LPIN the LP reader on standard input (interactive: faulty
+//                  lines are taken back); with an odd first byte the LP
+//                  additions reader on a small named problem.
 // Oracle: no crash, no undefined behaviour, no leak, and a failed read
 // leaves an empty record.
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include <string>
 
 #include "rwmodel.h"
+#include "rwtoolkit.h"
 #include "rwread.h"
 #include "vanto/vanto.h"
 
@@ -32,9 +36,52 @@ std::string scratch(const char *suffix) {
 }
 }  // namespace
 
+#if defined(FUZZ_KIND_LPIN)
+// A problem with columns x, y and row c1 for the additions reader.
+VNTLPptr fuzz_problem(VNTENVptr env) {
+  static VNTLPptr lp = [env] {
+    int st = 0;
+    VNTLPptr p = VNTcreateprob(env, &st, "fuzz");
+    double obj[] = {1, 1}, rhs[] = {1}, val[] = {1, 1}, lb[] = {0, 0}, ub[] = {10, 10};
+    int beg[] = {0, 1}, cnt[] = {1, 1}, ind[] = {0, 0};
+    char sense[] = "G";
+    const char *cols[] = {"x", "y"}, *rows[] = {"c1"};
+    if (p) VNTcopylpwnames(env, p, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr,
+                           const_cast<char **>(cols), const_cast<char **>(rows));
+    return p;
+  }();
+  return lp;
+}
+
+int fuzz_input(VNTENVptr env, const uint8_t *data, size_t size) {
+  if (size < 2) return 0;
+  bool additions = data[0] & 1;
+  std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
+  FILE *in = fmemopen(text.data(), text.size(), "r");
+  if (!in) return 0;
+  if (additions) {
+    VNTLPptr lp = fuzz_problem(env);
+    lpadditions a{};
+    int st = lp ? rw_lp_read_additions(env, nullptr, lp, "", in, &a) : 0;
+    if (st != 0 && (a.newrows != 0 || a.rhs != nullptr || a.colnames != nullptr)) std::abort();
+    rw_lp_additions_free(&a);
+  } else {
+    filemodel m{};
+    int st = rw_lp_read_from(env, nullptr, "", in, &m);
+    if (st != 0 && (m.ncols != 0 || m.obj != nullptr || m.colnames != nullptr)) std::abort();
+    rw_model_free(&m);
+  }
+  std::fclose(in);
+  return 0;
+}
+#endif
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   VNTENVptr env = fuzz_env();
   if (!env) return 0;
+#if defined(FUZZ_KIND_LPIN)
+  return fuzz_input(env, data, size);
+#else
 #if defined(FUZZ_KIND_LP)
   const char *suffix = ".lp";
   char kind = RW_KIND_LP;
@@ -59,4 +106,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   rw_model_free(&m);
   std::remove(path.c_str());
   return 0;
+#endif
 }

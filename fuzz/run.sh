@@ -12,11 +12,11 @@ data="${VANTO_DATA_DIR:-$root/../shared/data}"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVANTO_SANITIZE=ON -DVANTO_FUZZ=ON -DVANTO_TESTS=OFF >/dev/null
-cmake --build "$build" --target fuzz_lp fuzz_mps fuzz_gz >/dev/null
+cmake --build "$build" --target fuzz_lp fuzz_mps fuzz_gz fuzz_lpin >/dev/null
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/lp" "$work/mps" "$work/gz"
+mkdir -p "$work/lp" "$work/mps" "$work/gz" "$work/lpin"
 printf 'Maximize\n obj: 3 x + 2 y + [ x ^ 2 + 2 x * y ] / 2\nSubject To\n c1: x + y <= 4\n c2: b = 1 -> x - y >= 1\n q: [ x ^ 2 ] <= 9\nUser Cuts\n u: x + y <= 5\nBounds\n -1 <= x <= 3\n y free\nIntegers\n b\nSOS\n s: S1:: x:1 y:2\nEnd\n' > "$work/lp/seed1.lp"
 printf 'Minimize\n x1 +\n 2 x2\nst\n x1 + x2 >= 1\nLazy Constraints\n x1 - x2 <= 2\nGeneral\n x2\nSemi-Continuous\n x1\nEnd' > "$work/lp/seed2.lp"
 printf "NAME T\nOBJSENSE\n    MAX\nROWS\n N obj\n L c1\n G c2\n E c3\nUSERCUTS\n L u1\nCOLUMNS\n    M 'MARKER' 'INTORG'\n    x obj 1 c1 1\n    x c2 1 u1 1\n    M 'MARKER' 'INTEND'\n    y obj 2 c3 1\nRHS\n    R c1 4 c2 1\nRANGES\n    R c3 2\nBOUNDS\n UP B x 5\n MI B y\nSOS\n S1 s\n    x 1\n    y 2\nQUADOBJ\n    x y 1\nINDICATORS\n IF c2 x 1\nENDATA\n" > "$work/mps/seed1.mps"
@@ -41,7 +41,12 @@ run() {
   tail -n 4 "$work/$target.log"
 }
 status=0
+for f in "$work/lp"/*; do
+  { printf '\0'; cat "$f"; } > "$work/lpin/$(basename "$f").in"
+done
+printf '\1x + z <= 4\nr2: 2 z + z >= 1\nuser cuts\n x + y <= 9\nbounds\n x <= 7\nbinaries\n z y\nsos\n S1:: x:1 z:2\nend\n' > "$work/lpin/add1.in"
 run fuzz_lp "$work/lp" "$root/fuzz/lp.dict" || status=1
+run fuzz_lpin "$work/lpin" "$root/fuzz/lp.dict" || status=1
 run fuzz_mps "$work/mps" "$root/fuzz/mps.dict" || status=1
 run fuzz_gz "$work/gz" "" || status=1
 exit $status

@@ -2,53 +2,13 @@
 // in the order (a policy type below).
 #include "heap.h"
 
+#include "heap_core.h"
 #include "mem.h"
 
 namespace {
 
-// Plain order: by key. Sift down follows the left child only when its key is
-// strictly smaller, so ties go right.
-struct by_key {
-  static bool before(const heap64 *h, int64_t a, int64_t b) { return h->key[a] < h->key[b]; }
-};
-// (key, id) order.
-struct by_key_id {
-  static bool before(const heap64 *h, int64_t a, int64_t b) {
-    return h->key[a] < h->key[b] || (h->key[a] == h->key[b] && a < b);
-  }
-};
-
-inline void heap_place(heap64 *h, int64_t p, int64_t id) {
-  h->heap[p] = id;
-  h->pos[id] = p;
-}
-
-// Moves the item at p up while it strictly precedes its parent; returns its
-// final position.
-template <class Order> int64_t heap_sift_up(heap64 *h, int64_t p) {
-  int64_t id = h->heap[p];
-  while (p > 0) {
-    int64_t q = (p - 1) / 2;
-    if (!Order::before(h, id, h->heap[q])) break;
-    heap_place(h, p, h->heap[q]);
-    p = q;
-  }
-  heap_place(h, p, id);
-  return p;
-}
-
-template <class Order> void heap_sift_down(heap64 *h, int64_t p) {
-  int64_t id = h->heap[p];
-  for (;;) {
-    int64_t c = 2 * p + 1;
-    if (c >= h->size) break;
-    if (c + 1 < h->size && !Order::before(h, h->heap[c], h->heap[c + 1])) c++;
-    if (!Order::before(h, h->heap[c], id)) break;
-    heap_place(h, p, h->heap[c]);
-    p = c;
-  }
-  heap_place(h, p, id);
-}
+using by_key = heapcore_by_key;
+using by_key_id = heapcore_by_key_id;
 
 // Reallocates the three arrays to cap entries. On a failure the arrays that
 // could be reallocated keep their new blocks, and the capacity becomes the
@@ -73,27 +33,8 @@ template <class Order> int heap_insert(heap64 *h, int64_t id, double key) {
     int st = heap_realloc(h, cap);
     if (st) return st;
   }
-  h->key[id] = key;
-  h->heap[h->size] = id;
-  h->pos[id] = h->size;
-  h->size++;
-  heap_sift_up<Order>(h, h->size - 1);
+  heapcore_push<Order>(h, id, key);
   return 0;
-}
-
-template <class Order> void heap_update(heap64 *h, int64_t id, double key) {
-  h->key[id] = key;
-  heap_sift_down<Order>(h, heap_sift_up<Order>(h, h->pos[id]));
-}
-
-template <class Order> void heap_remove(heap64 *h, int64_t id, double leave) {
-  int64_t p = h->pos[id];
-  h->pos[id] = -1;
-  h->key[id] = leave;
-  h->size--;
-  if (p == h->size) return;
-  heap_place(h, p, h->heap[h->size]);
-  heap_sift_down<Order>(h, heap_sift_up<Order>(h, p));
 }
 
 }  // namespace
@@ -150,22 +91,15 @@ void util_heap64_build(heap64 *h, int64_t n, int64_t *ids, double *keys, int64_t
   h->key = keys;
   h->pos = positions;
   h->capacity = -1;
-  h->size = 0;
-  for (int64_t i = 0; i < n; i++) {
-    int64_t id = ids[i];
-    h->heap[i] = id;
-    h->pos[id] = i;
-    h->size = i + 1;
-    heap_sift_up<by_key>(h, i);
-  }
+  heapcore_build<by_key>(h, n);
 }
 
 int util_heap64_insert(heap64 *h, int64_t id, double key) { return heap_insert<by_key>(h, id, key); }
-void util_heap64_update(heap64 *h, int64_t id, double key) { heap_update<by_key>(h, id, key); }
-void util_heap64_remove(heap64 *h, int64_t id, double leave) { heap_remove<by_key>(h, id, leave); }
+void util_heap64_update(heap64 *h, int64_t id, double key) { heapcore_update<by_key>(h, id, key); }
+void util_heap64_remove(heap64 *h, int64_t id, double leave) { heapcore_remove<by_key>(h, id, leave); }
 int util_heap64_insert_by_id(heap64 *h, int64_t id, double key) { return heap_insert<by_key_id>(h, id, key); }
-void util_heap64_update_by_id(heap64 *h, int64_t id, double key) { heap_update<by_key_id>(h, id, key); }
-void util_heap64_remove_by_id(heap64 *h, int64_t id, double leave) { heap_remove<by_key_id>(h, id, leave); }
+void util_heap64_update_by_id(heap64 *h, int64_t id, double key) { heapcore_update<by_key_id>(h, id, key); }
+void util_heap64_remove_by_id(heap64 *h, int64_t id, double leave) { heapcore_remove<by_key_id>(h, id, leave); }
 
 int64_t util_heap64_bytes(const heap64 *h) { return h && h->capacity > 0 ? 24 * h->capacity : 0; }
 

@@ -22,7 +22,7 @@
 
 // Records owned by other subsystems; the problem holds them by pointer only
 // and frees them through the hooks of probhooks.h.
-struct lufactor;
+struct lufactor_base;  // the basis factor record (lu_record.h)
 struct primalstate;
 struct dualstate;
 struct rowcopy;
@@ -165,7 +165,7 @@ struct vntlp {
   lpsoln *soln;
   poolfilterset *poolfilters;
   solnpool *pool;
-  lufactor *factor;
+  lufactor_base *factor;
   simplexwork *work;
   primalstate *primal;
   qpsimplexwork *qpsimplex;

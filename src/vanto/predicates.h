@@ -70,3 +70,47 @@ int prob_status_optimal_like(const vntlp *lp, int flag);
 
 // 1 when |code| >= 1000: an error code, not a status.
 int prob_is_error_code(int code);
+
+// ---- records of a problem: basis, factor, solution --------------------------
+// (safe on null and stale handles; 0 when the record is absent)
+int prob_is_scaled(const vntlp *lp);
+int prob_has_colnames(const vntlp *lp);
+int prob_has_rownames(const vntlp *lp);
+int prob_has_basis_record(const vntlp *lp);
+int prob_has_basis(const vntlp *lp);
+int prob_has_start_x(const vntlp *lp);
+int prob_has_start_dual(const vntlp *lp);
+int prob_has_pnorms(const vntlp *lp);
+int prob_has_dnorms(const vntlp *lp);
+int prob_has_factor(const vntlp *lp);
+int prob_has_soln_record(const vntlp *lp);
+int prob_soln_is_lp_simplex(const vntlp *lp);
+int prob_soln_is_qp_simplex(const vntlp *lp);
+int prob_soln_is_primal_simplex(const vntlp *lp);
+int prob_soln_is_dual_simplex(const vntlp *lp);
+int prob_soln_is_feasopt(const vntlp *lp);
+int prob_soln_is_robust(const vntlp *lp);
+int prob_soln_is_barrier(const vntlp *lp);
+int prob_has_lp_simplex_soln(const vntlp *lp);
+// A simplex solution of a linear-objective problem that its own method has
+// not confirmed (primal: primal-feasible flag not 1; dual: dual-feasible
+// flag not 1; pivoting methods never).
+int prob_simplex_soln_unconfirmed(const vntlp *lp);
+int prob_has_qp_simplex_soln(const vntlp *lp);
+int prob_has_lp_simplex_status(const vntlp *lp);
+int prob_has_qp_simplex_status(const vntlp *lp);
+int prob_has_barrier_soln(const vntlp *lp);
+int prob_has_robust_soln(const vntlp *lp);
+int prob_has_barrier_status(const vntlp *lp);
+int prob_has_feasopt_status(const vntlp *lp);
+// A solution of a method that fits the problem type is available and the
+// status is nonzero.
+int prob_has_solution(const vntlp *lp);
+int prob_soln_primal_feasible(const vntlp *lp);
+int prob_soln_dual_feasible(const vntlp *lp);
+// Available, with row duals and reduced costs.
+int prob_has_dual_values(const vntlp *lp);
+int prob_soln_has_psb(const vntlp *lp);
+int prob_soln_has_dsb(const vntlp *lp);
+int prob_soln_is_optimal(const vntlp *lp);
+int prob_soln_is_optimal_strict(const vntlp *lp);

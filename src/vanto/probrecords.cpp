@@ -18,14 +18,13 @@ template <class T> T *alloc_n(int64_t n) {
 
 void sbset_free(sbset **s) {
   if (!s || !*s) return;
-  mem_free(&(*s)->index);
-  mem_free(&(*s)->value);
+  spx_sbset_destroy(*s);
   mem_free(s);
 }
 
-sbset *sbset_create(int64_t capacity) {
+sbset *sbset_create(int64_t universe) {
   auto *s = static_cast<sbset *>(mem_calloc(1, sizeof(sbset)));
-  if (s) s->capacity = int32_t(capacity > INT_MAX ? INT_MAX : capacity);
+  if (s) spx_sbset_init(s, int(universe > INT_MAX ? INT_MAX : universe));
   return s;
 }
 
@@ -50,7 +49,7 @@ void soln_reset(lpsoln *s, int method) {
   s->baritcnt = s->siftitcnt = s->siftphase1cnt = s->itcnt2 = s->itcnt = s->phase1cnt = 0;
   s->crossppush = s->crosspexch = s->crossdpush = s->crossdexch = 0;
   s->objval = 0.0;
-  std::memset(s->words, 0, sizeof s->words);
+  for (double &v : s->infeas) v = 0.0;
 }
 
 // Carves the arrays of the method from one block, each slice on a 16-byte
@@ -68,9 +67,9 @@ int soln_carve(lpsoln *s, int method, int64_t m, int64_t ncap) {
     sl[n++] = {reinterpret_cast<void **>(&s->pi), 8, um};
     sl[n++] = {reinterpret_cast<void **>(&s->dj), 8, 3 * um + un};
     sl[n++] = {reinterpret_cast<void **>(&s->xbasic), 8, um};
-    sl[n++] = {reinterpret_cast<void **>(&s->rowwork), 8, um};
-    sl[n++] = {reinterpret_cast<void **>(&s->rowwork2), 8, um};
-    sl[n++] = {reinterpret_cast<void **>(&s->rowwork3), 8, um};
+    sl[n++] = {reinterpret_cast<void **>(&s->bcost), 8, um};
+    sl[n++] = {reinterpret_cast<void **>(&s->blb), 8, um};
+    sl[n++] = {reinterpret_cast<void **>(&s->bub), 8, um};
     sl[n++] = {reinterpret_cast<void **>(&s->basishead), 4, um};
     sl[n++] = {reinterpret_cast<void **>(&s->varstat), 4, 3 * um + un};
   } else if (method == 4) {
@@ -177,6 +176,10 @@ void prob_soln_mark_unavailable(vntlp *lp) {
 void prob_free_work(vntlp *lp) {
   if (!lp || !lp->work) return;
   simplexwork *w = lp->work;
+  mem_free(&w->fixind);
+  mem_free(&w->fixlb);
+  mem_free(&w->fixub);
+  mem_free(&w->fixrhs);
   mem_free(&w->pos6);
   mem_free(&w->pos5);
   mem_free(&w->pos4);
@@ -187,8 +190,8 @@ void prob_free_work(vntlp *lp) {
   mem_free(&w->rowvals);
   for (void *&p : w->scratch) mem_free(&p);
   if (w->vec) {
-    mem_free(&w->vec->index);
-    mem_free(&w->vec->value);
+    mem_free(&w->vec->ind);
+    mem_free(&w->vec->val);
     mem_free(&w->vec);
   }
   mem_free(&lp->work);
@@ -215,11 +218,11 @@ int prob_work_create(vntlp *lp, int dim, double tol) {
     w->vec = static_cast<workvec *>(mem_calloc(1, sizeof(workvec)));
     if (w->vec) {
       w->vec->dim = int32_t(m);
-      w->vec->index = alloc_n<int32_t>(m);
-      w->vec->value = alloc_n<double>(m);
+      w->vec->ind = alloc_n<int32_t>(m);
+      w->vec->val = alloc_n<double>(m);
     }
     if (!w->rowvals || !w->colclass || !w->pos1 || !w->pos2 || !w->pos3 || !w->pos4 || !w->pos5 || !w->pos6 ||
-        !w->vec || !w->vec->index || !w->vec->value) {
+        !w->vec || !w->vec->ind || !w->vec->val) {
       prob_free_work(lp);
       return 1001;
     }

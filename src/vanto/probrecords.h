@@ -5,9 +5,14 @@
 #include <cstdint>
 
 #include "lp.h"
+#include "spx_sbset.h"
+#include "workvec.h"
 
 struct detclock;
 struct vntenv;
+
+// Slots of the solution record's infeasibility measures.
+enum { INFEAS_PRIMAL = 0, INFEAS_PRIMAL_SCALED = 1, INFEAS_DUAL = 2, INFEAS_DUAL_SCALED = 3 };
 
 // Variable status codes of both records.
 enum { VSTAT_LOWER = 0, VSTAT_BASIC = 1, VSTAT_UPPER = 2, VSTAT_FREE = 3 };
@@ -31,22 +36,6 @@ struct lpbasis {
   int32_t ndnorm;
 };
 
-// Superbasic set (its entries are kept by the simplex).
-struct sbset {
-  int32_t capacity;
-  int32_t count;
-  int32_t *index;
-  double *value;
-};
-
-// Sparse work vector of the simplex.
-struct workvec {
-  int32_t dim;
-  int32_t count;
-  int32_t *index;
-  double *value;
-};
-
 struct lpsoln {
   void *block;
   int32_t basicvalid;
@@ -67,17 +56,17 @@ struct lpsoln {
   int64_t crossdexch;
   int32_t divvar;
   double objval;
-  int64_t words[4];
+  double infeas[4];  // largest primal unscaled, primal scaled, dual unscaled, dual scaled
   int32_t *varstat;
   double *x;
   double *rowval;
   double *pi;
   double *dj;
   int32_t *basishead;
-  double *rowwork;
+  double *bcost;  // per basis position: cost, value, bounds of its basic variable
   double *xbasic;
-  double *rowwork2;
-  double *rowwork3;
+  double *blb;
+  double *bub;
   int32_t nspecial;
   void *specialblock;
   double *special[3];
@@ -114,6 +103,17 @@ struct simplexwork {
   int64_t counter9;
   double tol2;
   int32_t flags2[4];
+  // Bound classification and the fixed-column shift (fixshift: list valid).
+  int32_t classified;
+  int32_t nfree;
+  int32_t nfixed;
+  int32_t fixcap;
+  int64_t nzcount;
+  int32_t *fixind;
+  double *fixlb;
+  double *fixub;
+  double *fixrhs;
+  double objoffset;
 };
 
 int prob_basis_create(vntlp *lp);

@@ -9,11 +9,20 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "env.h"
+#include "err.h"
+#include "lp.h"
+#include "rwstores.h"
 #include "msg.h"
 #include "nameset.h"
 #include "param.h"
+#include "prob.h"
+#include "prob_cache.h"
+#include "probcopy.h"
+#include "predicates.h"
 #include "rwmodel.h"
 #include "rwread.h"
 #include "rwtoolkit.h"
@@ -117,7 +126,24 @@ struct lpreader {
   int64_t namewarn = 0;
   char objname[256] = "obj";
   char rowname[256];
+  char condname[256];  // name of the last condition row taken out for an indicator
   bool lastrow_linear = false;  // the last completed row is still the last row of its block
+  bool additions = false;       // reading additions to a problem: placeholders stay for renaming
+
+  // Standard input is read interactively: a faulty line is taken back and
+  // the user asked to enter it again.  The lines of the row being parsed
+  // are kept, so that taking a line back means parsing the row again from
+  // its start without that line; lines parsed again repeat no warnings.
+  struct keptline {
+    int64_t lineno;
+    std::string text;
+  };
+  bool interactive = false;
+  bool replaying = false;
+  int64_t physline = 0;  // lines read from the stream
+  std::vector<keptline> rowlines;
+  std::vector<keptline> again;
+  size_t againpos = 0;
 
   ~lpreader() {
     mem_free(&raw);
@@ -143,6 +169,7 @@ struct lpreader {
   }
 
   long long ln() const { return static_cast<long long>(lineno); }
+  vntchannel *wch() const { return replaying ? nullptr : env->warnch; }
   uint16_t cc(unsigned char c) const { return c < 128 ? cls[c] : LPC_NAMESTART | LPC_VALID; }
   unsigned char cur() const { return static_cast<unsigned char>(text.p[pos]); }
   unsigned char at(int64_t k) const { return static_cast<unsigned char>(text.p[k]); }
@@ -176,6 +203,18 @@ int lp_next_line(lpreader &r, int set, bool keep) {
     r.text.n = 0;
     if (r.text.reserve(1)) return r.status = 1001, LPSEC_ERROR;
     r.text.p[0] = '\0';
+    if (r.againpos < r.again.size()) {
+      // A line of the row being parsed again: text as it was returned.
+      const lpreader::keptline &k = r.again[r.againpos++];
+      if (r.text.reserve(int64_t(k.text.size()) + 1)) return r.status = 1001, LPSEC_ERROR;
+      std::memcpy(r.text.p, k.text.c_str(), k.text.size() + 1);
+      r.text.n = int64_t(k.text.size());
+      r.lineno = k.lineno;
+      r.rowlines.push_back(k);
+      return LPSEC_TEXT;
+    }
+    r.replaying = false;
+    r.lineno = r.physline;
     if (r.eof) return LPSEC_EOF;
     int64_t len = 0;
     int st = io_read_long_line(r.ts, &r.raw, &r.rawcap, &len);
@@ -184,7 +223,7 @@ int lp_next_line(lpreader &r, int set, bool keep) {
       r.status = (st == 1426 || st == 1235) ? -st : st;
       return LPSEC_ERROR;
     }
-    r.lineno++;
+    r.lineno = ++r.physline;
     env_charge(r.env, 1);
     if (len == 0) {
       r.eof = true;
@@ -197,7 +236,7 @@ int lp_next_line(lpreader &r, int set, bool keep) {
     // Drops invalid control characters with a warning; they end the first word.
     auto invalid = [&](unsigned char c) {
       if (c >= 128 || (r.cls[c] & LPC_VALID)) return false;
-      msg_print(r.env->warnch, "Warning, line %lld: Unexpected character code %d skipped.\n", r.ln(), int(c));
+      msg_print(r.wch(), "Warning, line %lld: Unexpected character code %d skipped.\n", r.ln(), int(c));
       return true;
     };
     auto blank = [](unsigned char c) { return c == ' ' || c == '\t'; };
@@ -279,8 +318,10 @@ int lp_next_line(lpreader &r, int set, bool keep) {
     r.text.n = int64_t(wl);
     int64_t wordend = r.text.n;
     copy_rest(k);
-    if (code == LPSEC_TEXT) return code;
-    if (r.text.n > wordend) return LPSEC_TEXT;  // a keyword with text after it is text
+    if (code == LPSEC_TEXT || r.text.n > wordend) {  // a keyword with text after it is text
+      if (r.interactive) r.rowlines.push_back({r.lineno, std::string(r.text.p, size_t(r.text.n))});
+      return LPSEC_TEXT;
+    }
     r.text.n = 0;
     r.text.p[0] = '\0';
     return code;
@@ -351,7 +392,7 @@ void lp_take_name(lpreader &r, char *dst, int64_t limit) {
   }
   std::memcpy(dst, r.text.p + p, size_t(n));
   dst[n] = '\0';
-  if (n < q - p) msg_print(r.env->warnch, "Warning, line %lld: '%s' truncated.\n", r.ln(), dst);
+  if (n < q - p) msg_print(r.wch(), "Warning, line %lld: '%s' truncated.\n", r.ln(), dst);
   r.pos = q;
 }
 
@@ -506,12 +547,12 @@ int lp_bracket(lpreader &r, bool objective, double bsign, rw_vec<triplet> *tri, 
   // In the objective the bracket is followed by "/ 2".
   if (r.atend()) {
     if (!lp_more(r, code)) {
-      msg_print(r.env->warnch, "Warning, line %lld: Deprecated format, expecting '] / 2'.\n", r.ln());
+      msg_print(r.wch(), "Warning, line %lld: Deprecated format, expecting '] / 2'.\n", r.ln());
       return ROW_END;
     }
   }
   if (r.cur() != '/') {
-    msg_print(r.env->warnch, "Warning, line %lld: Deprecated format, expecting '] / 2'.\n", r.ln());
+    msg_print(r.wch(), "Warning, line %lld: Deprecated format, expecting '] / 2'.\n", r.ln());
     return ROW_DONE;
   }
   r.pos++;
@@ -561,7 +602,9 @@ int lp_row(lpreader &r, bool objective, bool extended, bool named_allowed, rowbl
     bool hadsign = false;
     if (r.cc(c) & LPC_SENSE) {
       if (objective) return rw_print_error(r.env, 1603, r.ln()), r.err(1603);
-      if (first) {
+      // A named row may have no terms at all: the writer prints a row
+      // without entries as its label, sense and right-hand side.
+      if (first && !r.rowname[0]) {
         rw_print_error(r.env, 1615, r.ln(), int(c));
         return r.err(1615);
       }
@@ -661,7 +704,7 @@ int lp_row(lpreader &r, bool objective, bool extended, bool named_allowed, rowbl
       *arrow = kind;
       r.pos += kind == 3 ? 3 : 2;
     } else {
-      msg_print(r.env->warnch, "Warning, line %lld: Characters after RHS value are ignored.\n", r.ln());
+      msg_print(r.wch(), "Warning, line %lld: Characters after RHS value are ignored.\n", r.ln());
       r.pos = r.text.n;
     }
   }
@@ -681,13 +724,14 @@ int lp_indicator(lpreader &r, rowblock *b, int kind, int *code) {
   int32_t col = b->ind[b->beg[last]];
   char name[256];
   std::snprintf(name, sizeof name, "%s", util_names_get(b->names, last));
+  std::memcpy(r.condname, name, sizeof name);
   rw_rowblock_truncate(b, last);
   int32_t colmark = util_names_count(r.cols);
   int arrow = 0;
   bool pending = false;
   int st = lp_row(r, false, false, false, r.ind, &r.qrow, code, &arrow, &pending);
   if (st == ROW_END) {
-    msg_print(r.env->warnch, "Warning, line %lld: Unfinished constraint is discarded.\n", r.ln());
+    msg_print(r.wch(), "Warning, line %lld: Unfinished constraint is discarded.\n", r.ln());
     r.ind->nnz = r.ind->beg[r.ind->nrows];
     util_names_truncate(r.cols, colmark);
     return ROW_END;
@@ -704,6 +748,73 @@ int lp_indicator(lpreader &r, rowblock *b, int kind, int *code) {
   return ROW_DONE;
 }
 
+// ---- interactive reading ---------------------------------------------------------
+
+// After an error while reading standard input: true when the read goes on
+// (the user is asked for the line again), false when it stops (a named
+// file, or no memory).
+bool lp_reenter(lpreader &r) {
+  if (!r.interactive || r.status == 1001 || r.status == 1012) return false;
+  r.status = 0;
+  if (r.prompt) {
+    msg_print(r.prompt, "Please reenter last line:\n");
+    msg_flush_channel(r.prompt);
+  }
+  return true;
+}
+
+// What a row (or the objective) may change, taken before it is parsed.
+struct lpmark {
+  int32_t cols, nrows, indrows;
+  int64_t nnz, indnnz, qcount;
+  bool lastlinear;
+};
+
+lpmark lp_mark_row(lpreader &r, const rowblock *b) {
+  if (r.interactive) {
+    r.rowlines.clear();
+    if (!r.atend()) r.rowlines.push_back({r.lineno, std::string(r.text.p + r.pos)});
+  }
+  return {util_names_count(r.cols), b->nrows, r.ind->nrows, b->nnz, r.ind->nnz, r.qrow.n, r.lastrow_linear};
+}
+
+void lp_block_back(rowblock *b, int32_t nrows, int64_t nnz) {
+  if (b->nrows > nrows) rw_rowblock_truncate(b, nrows);
+  b->nnz = nnz;
+  b->beg[b->nrows] = nnz;
+}
+
+// Takes back the faulty line of a row: the row's effects are undone and
+// its other lines are parsed again before the next line is read.  False
+// when the read stops instead.
+bool lp_take_back(lpreader &r, rowblock *b, const lpmark &mk) {
+  if (!r.interactive || r.status == 1001 || r.status == 1012) return false;
+  util_names_truncate(r.cols, mk.cols);
+  int st = 0;
+  if (b->nrows < mk.nrows) {
+    // The condition row of an indicator was taken out: it comes back.
+    const char *one[1] = {r.condname};
+    st = util_names_add(b->names, 1, one, nullptr);
+    b->nrows = mk.nrows;
+  }
+  lp_block_back(b, mk.nrows, mk.nnz);
+  lp_block_back(r.ind, mk.indrows, mk.indnnz);
+  r.qrow.n = mk.qcount;
+  r.lastrow_linear = mk.lastlinear;
+  if (st) return r.status = st, false;
+  std::vector<lpreader::keptline> keep;
+  for (const auto &k : r.rowlines)
+    if (k.lineno != r.lineno) keep.push_back(k);
+  r.again.swap(keep);
+  r.againpos = 0;
+  r.rowlines.clear();
+  r.replaying = !r.again.empty();
+  r.pos = 0;
+  r.text.n = 0;
+  r.text.p[0] = '\0';
+  return lp_reenter(r);
+}
+
 // The row sections, from the keyword that opened them; returns the code
 // that ended them.
 int lp_read_rows(lpreader &r, int section) {
@@ -712,6 +823,8 @@ int lp_read_rows(lpreader &r, int section) {
     rowblock *b = section == LPSEC_ROWS ? r.rows : section == LPSEC_USERCUTS ? r.cuts : r.lazy;
     bool extended = section == LPSEC_ROWS;
     int code = 0;
+    lpmark mk = lp_mark_row(r, b);
+    auto failed = [&] { return lp_take_back(r, b, mk) ? -1 : LPSEC_ERROR; };
     if (!lp_more(r, &code)) {
       if (code & 0x20) {
         section = code;
@@ -724,10 +837,17 @@ int lp_read_rows(lpreader &r, int section) {
     const char *t = r.text.p + r.pos;
     int akind = std::strncmp(t, "<->", 3) == 0 ? 3 : std::strncmp(t, "<-", 2) == 0 ? 2 : std::strncmp(t, "->", 2) == 0 ? 1 : 0;
     if (akind) {
-      if (!extended || b->nrows == 0) return rw_print_error(r.env, 1439, r.ln()), r.status = -1439, LPSEC_ERROR;
+      if (!extended || b->nrows == 0) {
+        rw_print_error(r.env, 1439, r.ln()), r.status = -1439;
+        if (failed() < 0) continue;
+        return LPSEC_ERROR;
+      }
       r.pos += akind == 3 ? 3 : 2;
       int st = lp_indicator(r, b, akind, &code);
-      if (st == ROW_ERR) return LPSEC_ERROR;
+      if (st == ROW_ERR) {
+        if (failed() < 0) continue;
+        return LPSEC_ERROR;
+      }
       if (st == ROW_END) {
         if (code & 0x20) {
           section = code;
@@ -742,12 +862,15 @@ int lp_read_rows(lpreader &r, int section) {
     bool pending = false;
     r.qrow.n = 0;
     int st = lp_row(r, false, extended, true, b, &r.qrow, &code, &arrow, &pending);
-    if (st == ROW_ERR) return LPSEC_ERROR;
+    if (st == ROW_ERR) {
+      if (failed() < 0) continue;
+      return LPSEC_ERROR;
+    }
     if (st == ROW_END) {
       bool started = b->nnz > b->beg[b->nrows] || r.qrow.n > 0 || r.rowname[0] || pending ||
                      util_names_count(r.cols) > colmark;
       if (started) {
-        msg_print(r.env->warnch, "Warning, line %lld: Unfinished constraint is discarded.\n", r.ln());
+        msg_print(r.wch(), "Warning, line %lld: Unfinished constraint is discarded.\n", r.ln());
         b->nnz = b->beg[b->nrows];
         util_names_truncate(r.cols, colmark);
       }
@@ -760,10 +883,17 @@ int lp_read_rows(lpreader &r, int section) {
       return code;
     }
     if (arrow) {
-      if (r.qrow.n > 0) return rw_print_error(r.env, 1439, r.ln()), r.status = -1439, LPSEC_ERROR;
+      if (r.qrow.n > 0) {
+        rw_print_error(r.env, 1439, r.ln()), r.status = -1439;
+        if (failed() < 0) continue;
+        return LPSEC_ERROR;
+      }
       r.lastrow_linear = true;
       st = lp_indicator(r, b, arrow, &code);
-      if (st == ROW_ERR) return LPSEC_ERROR;
+      if (st == ROW_ERR) {
+        if (failed() < 0) continue;
+        return LPSEC_ERROR;
+      }
       if (st == ROW_END) {
         if (code & 0x20) {
           section = code;
@@ -788,7 +918,7 @@ int lp_read_rows(lpreader &r, int section) {
       if (!st)
         st = qcp_store_append(r.qcs, b->sense[last], b->rhs[last], int32_t(b->beg[last + 1] - b->beg[last]),
                               b->ind + b->beg[last], b->val + b->beg[last], r.qrow.n, qi.p, qj.p, qv.p,
-                              nm[0] == '*' ? nullptr : nm);
+                              nm[0] == '*' && !r.additions ? nullptr : nm);
       qi.clear();
       qj.clear();
       qv.clear();
@@ -804,8 +934,8 @@ int lp_read_rows(lpreader &r, int section) {
 
 void lp_name_warning(lpreader &r, const char *nm, bool invalid) {
   if (r.namewarn++ >= 20) return;
-  if (invalid) msg_print(r.env->warnch, "Warning, line %lld: '%s' not valid identifier.\n", r.ln(), nm);
-  else msg_print(r.env->warnch, "Warning, line %lld: Name '%s' does not exist.\n", r.ln(), nm);
+  if (invalid) msg_print(r.wch(), "Warning, line %lld: '%s' not valid identifier.\n", r.ln(), nm);
+  else msg_print(r.wch(), "Warning, line %lld: Name '%s' does not exist.\n", r.ln(), nm);
 }
 
 // A bound value: a number, or INF / INFINITY with an optional sign.
@@ -898,7 +1028,7 @@ int lp_bound_line(lpreader &r) {
     if (s2 == n) return 0;
     int sl2 = 0;
     char s2c = lp_sense_at(t + s2, &sl2);
-    if (s2c != s1) msg_print(r.env->warnch, "Warning, line %lld: Possible sense conflict.\n", r.ln());
+    if (s2c != s1) msg_print(r.wch(), "Warning, line %lld: Possible sense conflict.\n", r.ln());
     const char *rest = t + s2 + sl2;
     if (!*rest) return rw_print_error(r.env, 1623, r.ln()), r.status = -1623, -1623;
     double v2 = 0;
@@ -911,9 +1041,17 @@ int lp_bound_line(lpreader &r) {
 
 int lp_read_bounds(lpreader &r) {
   for (;;) {
+    r.rowlines.clear();
     int code = lp_next_line(r, LPSEC_INT, false);
     if (code != LPSEC_TEXT) return code;
-    if (lp_bound_line(r)) return LPSEC_ERROR;
+    int64_t warned = r.namewarn;
+    // Reading standard input, a line that gave no bound (an error or an
+    // unknown name) is asked for again.
+    if (lp_bound_line(r)) {
+      if (!lp_reenter(r)) return LPSEC_ERROR;
+    } else if (r.namewarn > warned && r.interactive) {
+      lp_reenter(r);
+    }
   }
 }
 
@@ -945,6 +1083,7 @@ int lp_read_types(lpreader &r, int code) {
         if (st) return r.status = st, LPSEC_ERROR;
       }
     }
+    r.rowlines.clear();
     code = lp_next_line(r, LPSEC_INT, true);
   }
 }
@@ -982,12 +1121,38 @@ int lp_sos_token(lpreader &r, int64_t *p, char *word) {
   return SOSTOK_WORD;
 }
 
+int lp_sos_line(lpreader &r);
+int lp_sos_line_parse(lpreader &r);
+
 int lp_read_sos(lpreader &r) {
   int st = 0;
   if (!r.sosnames && !(r.sosnames = util_names_create(100, 1700, 's', 0, &st))) return r.status = st ? st : 1001, LPSEC_ERROR;
   for (;;) {
+    r.rowlines.clear();
     int code = lp_next_line(r, LPSEC_END, true);
     if (code != LPSEC_TEXT) return code;
+    int sect = lp_sos_line(r);
+    if (sect == LPSEC_TEXT) continue;
+    return sect;
+  }
+}
+
+// One line of the SOS section: LPSEC_TEXT to go on, else LPSEC_ERROR.
+// Reading standard input, a faulty line is taken back and asked for again.
+int lp_sos_line(lpreader &r) {
+  int64_t nsets = r.sostype.n, nmem = r.sosind.n;
+  int32_t nnames = util_names_count(r.sosnames);
+  int code = lp_sos_line_parse(r);
+  if (code != LPSEC_ERROR) return code;
+  r.sostype.n = r.sosbeg.n = nsets;
+  r.sosind.n = r.soswt.n = nmem;
+  util_names_truncate(r.sosnames, nnames);
+  return lp_reenter(r) ? LPSEC_TEXT : LPSEC_ERROR;
+}
+
+int lp_sos_line_parse(lpreader &r) {
+  int st = 0;
+  {
     int64_t p = 0;
     char w1[256], w2[256], w3[256];
     // A set header: [name ':'] S1|S2 '::'.
@@ -1062,15 +1227,86 @@ int lp_read_sos(lpreader &r) {
       havemember = true;
     }
   }
+  return LPSEC_TEXT;
 }
 
 // ---- hand-over --------------------------------------------------------------------
 
-int lp_finish_names(lpreader &r, nameset *s, const char *kind, const char *first) {
+// Default names for the placeholders of s, numbered after the largest
+// default number among `first`, the `prior` names and the set's own.
+int lp_finish_names(lpreader &r, nameset *s, const char *kind, const char *first,
+                    const char *const *prior = nullptr, int64_t nprior = 0) {
   const char *fl[1] = {first};
-  int st = util_names_rename_marked(s, '*', first ? fl : nullptr, nullptr, 0, r.env);
+  int st = util_names_rename_marked(s, '*', first ? fl : nullptr, prior, nprior, r.env);
   if (!st) st = util_names_warn_repeats(s, kind, nullptr, nullptr, 0, r.env);
   return st;
+}
+
+// A flag per column, freed with its scope.
+struct lp_colflags {
+  rw_vec<char> v;
+  ~lp_colflags() { v.clear(); }
+};
+
+// The names of a problem's name set, for default numbers to continue after.
+struct lp_prior {
+  const char *const *names = nullptr;
+  int64_t n = 0;
+};
+lp_prior lp_prior_of(const nameset *s) {
+  if (!s) return {};
+  return {util_names_array(s), util_names_count(s)};
+}
+lp_prior lp_prior_of_block(const rowblock *b) { return b ? lp_prior_of(b->names) : lp_prior{}; }
+
+template <class Set>
+lp_prior lp_prior_of_set(const Set *s) {
+  return s ? lp_prior_of_block(s->rows) : lp_prior{};
+}
+
+// Hands the user cuts, lazy constraints and indicators read to out: the
+// repeated columns of a row added up, default names numbered after the
+// names of the same kind in `prior` (a problem, or null).
+template <class Out>
+int lp_hand_blocks(lpreader &r, int32_t ncols, Out *out, const lpdata *prior) {
+  struct {
+    rowblock **from;
+    rowblock **to;
+    const char *kind;
+    lp_prior prior;
+  } blocks[3] = {{&r.cuts, &out->usercuts, "User Cut", prior ? lp_prior_of_set(prior->usercuts) : lp_prior{}},
+                 {&r.lazy, &out->lazycons, "Lazy Constraint", prior ? lp_prior_of_set(prior->lazycons) : lp_prior{}},
+                 {&r.ind, &out->indicators, "Indicator", prior ? lp_prior_of_set(prior->indicators) : lp_prior{}}};
+  int st = 0;
+  for (auto &bk : blocks) {
+    if ((*bk.from)->nrows == 0) continue;
+    if ((st = rw_rowblock_merge_duplicates(*bk.from, ncols, env_clock(r.env)))) return st;
+    if ((st = lp_finish_names(r, (*bk.from)->names, bk.kind, nullptr, bk.prior.names, bk.prior.n))) return st;
+    *bk.to = *bk.from;
+    *bk.from = nullptr;
+  }
+  return 0;
+}
+
+// Closes the last SOS set, names the sets (numbered after `prior`'s),
+// gives all-zero weights the weights 1, 2, 3, ... and hands them to out.
+template <class Out>
+int lp_hand_sos(lpreader &r, Out *out, const lpdata *prior) {
+  if (r.sostype.n == 0) return 0;
+  int st = r.sosbeg.push(r.sosind.n);
+  if (st) return st;
+  lp_prior s = prior && prior->sos ? lp_prior_of(prior->sos->names) : lp_prior{};
+  if ((st = lp_finish_names(r, r.sosnames, "SOS", nullptr, s.names, s.n))) return st;
+  rw_sos_default_weights(r.env, int32_t(r.sostype.n), r.sosbeg.p, r.soswt.p, r.sosnames);
+  out->nsos = int32_t(r.sostype.n);
+  out->nsosmem = r.sosind.n;
+  out->sostype = r.sostype.release();
+  out->sosbeg = r.sosbeg.release();
+  out->sosind = r.sosind.release();
+  out->soswt = r.soswt.release();
+  out->sosnames = r.sosnames;
+  r.sosnames = nullptr;
+  return 0;
 }
 
 int lp_hand_over(lpreader &r, int objsense, const rw_vec<double> &objc, filemodel *m) {
@@ -1098,25 +1334,10 @@ int lp_hand_over(lpreader &r, int objsense, const rw_vec<double> &objc, filemode
     if ((st = lp_finish_names(r, r.rows->names, "Row", r.objname))) return st;
     if ((st = rw_pack_names(util_names_array(r.rows->names), nullptr, nrows, &m->rownames, &m->rowstore))) return st;
   }
-  struct {
-    rowblock **from;
-    rowblock **to;
-    const char *kind;
-  } blocks[3] = {{&r.cuts, &m->usercuts, "User Cut"}, {&r.lazy, &m->lazycons, "Lazy Constraint"},
-                 {&r.ind, &m->indicators, "Indicator"}};
-  for (auto &bk : blocks) {
-    if ((*bk.from)->nrows == 0) continue;
-    rw_rowblock_merge_duplicates(*bk.from, ncols, env_clock(r.env));
-    if ((st = lp_finish_names(r, (*bk.from)->names, bk.kind, nullptr))) return st;
-    *bk.to = *bk.from;
-    *bk.from = nullptr;
-  }
+  if ((st = lp_hand_blocks(r, ncols, m, nullptr))) return st;
   // Bounds, then types.
-  rw_vec<char> hasbound;
-  struct guard {
-    rw_vec<char> &h;
-    ~guard() { h.clear(); }
-  } g{hasbound};
+  lp_colflags bound;
+  rw_vec<char> &hasbound = bound.v;
   if ((st = hasbound.resize(ncols, 0))) return st;
   for (int32_t j = 0; j < ncols; j++) m->lb[j] = 0.0, m->ub[j] = RW_INFBOUND;
   for (int64_t k = 0; k < r.bcol.n; k++) {
@@ -1164,22 +1385,9 @@ int lp_hand_over(lpreader &r, int objsense, const rw_vec<double> &objc, filemode
     }
     for (int32_t j = 0; j < ncols; j++)
       if (m->ctype[j] == 'O') m->ctype[j] = 'C';
-    if (binwarn) msg_print(r.env->warnch, "Warning:  Binary variables declared with bounds other than 0 and 1.\n");
+    if (binwarn) msg_print(r.wch(), "Warning:  Binary variables declared with bounds other than 0 and 1.\n");
   }
-  // SOS sets.
-  if (r.sostype.n > 0) {
-    if ((st = r.sosbeg.push(r.sosind.n))) return st;
-    if ((st = lp_finish_names(r, r.sosnames, "SOS", nullptr))) return st;
-    rw_sos_default_weights(r.env, int32_t(r.sostype.n), r.sosbeg.p, r.soswt.p, r.sosnames);
-    m->nsos = int32_t(r.sostype.n);
-    m->nsosmem = r.sosind.n;
-    m->sostype = r.sostype.release();
-    m->sosbeg = r.sosbeg.release();
-    m->sosind = r.sosind.release();
-    m->soswt = r.soswt.release();
-    m->sosnames = r.sosnames;
-    r.sosnames = nullptr;
-  }
+  if ((st = lp_hand_sos(r, m, nullptr))) return st;
   // Quadratic objective: [ ... ] holds x'Qx, so an off-diagonal term is
   // split over both triangles.
   if (r.qobj.n > 0) {
@@ -1239,12 +1447,19 @@ int lp_read_body(lpreader &r, filemodel *m) {
   // The objective is parsed as an unfinished row of the constraint block.
   int arrow = 0;
   bool pending = false;
-  int st = lp_row(r, true, false, true, r.rows, &r.qobj, &code, &arrow, &pending);
-  if (st == ROW_ERR) {
-    if (r.status == -1603 || r.status == -1439) return r.status;
-    return r.status;
+  int st = 0;
+  int64_t senseline = r.lineno;
+  for (;;) {
+    lpmark mk = lp_mark_row(r, r.rows);
+    int64_t qn = r.qobj.n;
+    st = lp_row(r, true, false, true, r.rows, &r.qobj, &code, &arrow, &pending);
+    if (st != ROW_ERR) break;
+    // Reading standard input, an error on the sense keyword's line still
+    // ends the read; on a later line that line is entered again.
+    if (r.lineno == senseline || !lp_take_back(r, r.rows, mk)) return r.status;
+    r.qobj.n = qn;
   }
-  if (pending) msg_print(r.env->warnch, "Warning, line %lld: Objective ended unexpectedly.\n", r.ln());
+  if (pending) msg_print(r.wch(), "Warning, line %lld: Objective ended unexpectedly.\n", r.ln());
   if (r.rowname[0]) std::snprintf(r.objname, sizeof r.objname, "%s", r.rowname);
   rw_vec<double> objc;
   struct guard {
@@ -1259,31 +1474,44 @@ int lp_read_body(lpreader &r, filemodel *m) {
   if (code & 0x40) code = lp_read_types(r, code);
   if (code == LPSEC_SOS) code = lp_read_sos(r);
   if (code == LPSEC_ERROR) return r.status ? r.status : 1001;
-  if (code != LPSEC_END) msg_print(r.env->warnch, "Warning: 'End' missing.\n");
+  if (code != LPSEC_END) msg_print(r.wch(), "Warning: 'End' missing.\n");
   return lp_hand_over(r, objsense, objc, m);
 }
 
 }  // namespace
 
-int rw_lp_read(vntenv *env, vntchannel *prompt, const char *filename, filemodel *m) {
-  if (!env) return 1002;
-  if (!m) return 1004;
-  std::memset(m, 0, sizeof *m);
-  lpreader r;
+namespace {
+
+// Opens the reader's stream: the named file, else `in` (standard input),
+// which is read interactively with `ask` on the prompt channel.
+int lp_open(lpreader &r, vntenv *env, vntchannel *prompt, const char *filename, FILE *in, const char *ask) {
   r.env = env;
   r.prompt = prompt;
   lp_char_classes(r.cls);
   const char *enc = param_get_strval(env, PARAM_FILEENCODING);
-  int st = 0;
-  if (filename && filename[0]) {
-    st = io_open(env, filename, nullptr, "rb", ".lp", enc, 0, 1, &r.ts);
-  } else {
-    st = io_open(env, nullptr, stdin, "r", nullptr, enc, 1, 0, &r.ts);
-    if (!st && prompt) {
-      msg_print(prompt, "Enter new problem ['end' on a separate line terminates]:\n");
-      msg_flush_channel(prompt);
-    }
+  if (filename && filename[0]) return io_open(env, filename, nullptr, "rb", ".lp", enc, 0, 1, &r.ts);
+  int st = io_open(env, nullptr, in ? in : stdin, "r", nullptr, enc, 1, 0, &r.ts);
+  if (st) return st;
+  r.interactive = true;
+  if (prompt) {
+    msg_print(prompt, "%s", ask);
+    msg_flush_channel(prompt);
   }
+  return 0;
+}
+
+}  // namespace
+
+int rw_lp_read(vntenv *env, vntchannel *prompt, const char *filename, filemodel *m) {
+  return rw_lp_read_from(env, prompt, filename, nullptr, m);
+}
+
+int rw_lp_read_from(vntenv *env, vntchannel *prompt, const char *filename, FILE *in, filemodel *m) {
+  if (!env) return 1002;
+  if (!m) return 1004;
+  std::memset(m, 0, sizeof *m);
+  lpreader r;
+  int st = lp_open(r, env, prompt, filename, in, "Enter new problem ['end' on a separate line terminates]:\n");
   if (st) return st;
   auto lim = [&](int num, int64_t dflt) {
     int64_t v = param_get_intval(env, num);
@@ -1302,5 +1530,152 @@ int rw_lp_read(vntenv *env, vntchannel *prompt, const char *filename, filemodel 
   if (r.namewarn > 20) msg_print(env->warnch, "%d name warnings not printed.\n", int(r.namewarn - 20));
   st = io_close(env, env->warnch, &r.ts, st);
   if (st) rw_model_free(m);
+  return st;
+}
+
+// ---- additions to an existing problem ------------------------------------------------
+
+void rw_lp_additions_free(lpadditions *a) {
+  if (!a) return;
+  mem_free(&a->colnames);
+  mem_free(&a->colstore);
+  mem_free(&a->rhs);
+  mem_free(&a->sense);
+  mem_free(&a->rowbeg);
+  mem_free(&a->rowind);
+  mem_free(&a->rowval);
+  mem_free(&a->rownames);
+  mem_free(&a->rowstore);
+  mem_free(&a->bndind);
+  mem_free(&a->bndkind);
+  mem_free(&a->bndval);
+  mem_free(&a->typeind);
+  mem_free(&a->typeletter);
+  mem_free(&a->sostype);
+  mem_free(&a->sosbeg);
+  mem_free(&a->sosind);
+  mem_free(&a->soswt);
+  util_names_free(&a->sosnames);
+  rw_rowblock_free(&a->usercuts);
+  rw_rowblock_free(&a->lazycons);
+  rw_rowblock_free(&a->indicators);
+  qcp_free_store(&a->qconstrs);
+  std::memset(a, 0, sizeof *a);
+}
+
+namespace {
+
+template <class T>
+int lp_copy_out(const T *src, int64_t n, T **out) {
+  *out = static_cast<T *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(T)));
+  if (!*out) return 1001;
+  if (n > 0) std::memcpy(*out, src, size_t(n) * sizeof(T));
+  return 0;
+}
+
+int lp_additions_body(lpreader &r, vntlp *lp, lpadditions *a) {
+  lpdata *d = lp->lpdata;
+  int32_t ncols0 = d->ncols;
+  int st = util_names_add(r.cols, ncols0, d->colname, env_clock(r.env));
+  if (st) return st;
+  // No objective: a plain first line starts the constraints.
+  int code = lp_next_line(r, LPSEC_ROWS, false);
+  if (code == LPSEC_TEXT) code = LPSEC_ROWS;
+  if (code & 0x20) code = lp_read_rows(r, code);
+  if (code == LPSEC_BOUNDS) code = lp_read_bounds(r);
+  if (code & 0x40) code = lp_read_types(r, code);
+  if (code == LPSEC_SOS) code = lp_read_sos(r);
+  if (code == LPSEC_ERROR) return r.status ? r.status : 1001;
+  detclock *clock = env_clock(r.env);
+  int32_t ncols = util_names_count(r.cols);
+  // New rows, row-wise with repeated columns added up.
+  rowblock *rows = r.rows;
+  if ((st = rw_rowblock_merge_duplicates(rows, ncols, clock))) return st;
+  a->newrows = rows->nrows;
+  a->newnz = rows->nnz;
+  if ((st = lp_copy_out(rows->rhs, rows->nrows, &a->rhs)) || (st = lp_copy_out(rows->sense, rows->nrows, &a->sense)) ||
+      (st = lp_copy_out(rows->beg, int64_t(rows->nrows) + 1, &a->rowbeg)) ||
+      (st = lp_copy_out(rows->ind, rows->nnz, &a->rowind)) || (st = lp_copy_out(rows->val, rows->nnz, &a->rowval)))
+    return st;
+  if (rows->nrows > 0) {
+    if ((st = lp_finish_names(r, rows->names, "Row", nullptr, d->rowname, d->rowname ? d->nrows : 0))) return st;
+    if ((st = rw_pack_names(util_names_array(rows->names), nullptr, rows->nrows, &a->rownames, &a->rowstore)))
+      return st;
+  }
+  // User cuts, lazy constraints, indicators: numbered after the problem's.
+  if ((st = lp_hand_blocks(r, ncols, a, d))) return st;
+  if (r.qcs && r.qcs->count > 0) {
+    lp_prior q = lp_prior_of(lp->qc ? lp->qc->names : nullptr);
+    if ((st = lp_finish_names(r, r.qcs->names, "Quadratic constraint", nullptr, q.names, q.n))) return st;
+    a->qconstrs = r.qcs;
+    r.qcs = nullptr;
+  }
+  // New columns, by name only.
+  a->newcols = ncols - ncols0;
+  if (a->newcols > 0 &&
+      (st = rw_pack_names(util_names_array(r.cols) + ncols0, nullptr, a->newcols, &a->colnames, &a->colstore)))
+    return st;
+  // Bounds as read, then an upper bound 1 for each new binary column
+  // without a bound entry; types as read.
+  lp_colflags bound;
+  rw_vec<char> &hasbound = bound.v;
+  if ((st = hasbound.resize(ncols, 0))) return st;
+  for (int64_t k = 0; k < r.bcol.n; k++) hasbound.p[r.bcol.p[k]] = 1;
+  for (int64_t k = 0; k < r.tcol.n; k++) {
+    int32_t j = r.tcol.p[k];
+    if (r.tletter.p[k] != 'B' || j < ncols0 || hasbound.p[j]) continue;
+    hasbound.p[j] = 1;
+    if ((st = lp_add_bound(r, j, 'U', 1.0))) return st;
+  }
+  a->nbounds = r.bcol.n;
+  if ((st = lp_copy_out(r.bcol.p, r.bcol.n, &a->bndind)) || (st = lp_copy_out(r.bkind.p, r.bkind.n, &a->bndkind)) ||
+      (st = lp_copy_out(r.bval.p, r.bval.n, &a->bndval)))
+    return st;
+  a->ntypes = int32_t(r.tcol.n);
+  if ((st = lp_copy_out(r.tcol.p, r.tcol.n, &a->typeind)) || (st = lp_copy_out(r.tletter.p, r.tletter.n, &a->typeletter)))
+    return st;
+  // SOS sets, numbered after the problem's.
+  return lp_hand_sos(r, a, d);
+}
+
+int lp_additions(vntenv *env, vntchannel *prompt, vntlp *lp, const char *filename, FILE *in, lpadditions *a) {
+  if (!env) return 1002;
+  if (!a) return 1004;
+  std::memset(a, 0, sizeof *a);
+  if (!prob_resolve_fixed(&lp)) return 1009;
+  int st = prob_complete(env, lp);
+  if (st) return st;
+  lpdata *d = lp->lpdata;
+  if (!d->colname) return 1219;
+  rw_compact_columns(d, env_clock(env));
+  // First sizes from the problem: a tenth more than it holds.
+  int64_t slots = int64_t(d->ncols) + std::max<int64_t>(10, d->ncols / 10);
+  int64_t rows = std::max<int64_t>(10, d->nrows / 10);
+  int64_t nnz = 0;
+  for (int32_t j = 0; j < d->ncols; j++) nnz += d->matcnt[j];
+  int64_t nz = std::max<int64_t>(100, nnz / 10);
+  if (slots > INT32_MAX || rows > INT32_MAX) return 1012;
+  lpreader r;
+  r.additions = true;
+  if ((st = lp_open(r, env, prompt, filename, in, "Enter new constraints and bounds ['end' terminates]:\n"))) return st;
+  if (filename && filename[0]) msg_print(env->resch, "Input file '%s' successfully opened.\n", filename);
+  r.rows = rw_rowblock_create(int32_t(rows), nz, 'c', 0, &st);
+  if (!st) r.cuts = rw_rowblock_create(100, 1000, 'u', 0, &st);
+  if (!st) r.lazy = rw_rowblock_create(100, 1000, 'l', 0, &st);
+  if (!st) r.ind = rw_rowblock_create(100, 1000, 'i', 1, &st);
+  if (!st) r.cols = util_names_create(int32_t(slots), 17 * slots, 'x', 1, &st);
+  if (!st) st = lp_additions_body(r, lp, a);
+  if (r.namewarn > 20) msg_print(env->warnch, "%d name warnings not printed.\n", int(r.namewarn - 20));
+  st = io_close(env, env->warnch, &r.ts, st);
+  if (st) rw_lp_additions_free(a);
+  return st;
+}
+
+}  // namespace
+
+int rw_lp_read_additions(vntenv *env, vntchannel *prompt, vntlp *lp, const char *filename, FILE *in,
+                         lpadditions *a) {
+  int st = lp_additions(env, prompt, lp, filename, in, a);
+  if (st) err_report(env, &st);
   return st;
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "env.h"
+#include "err.h"
+#include "util.h"
 #include "mem.h"
 #include "msg.h"
 #include "numfmt.h"
@@ -493,51 +495,59 @@ int64_t put_signed(char *dest, double x, int *st) {
   return t;
 }
 
+// The bound line of column j named `name` (with its newline) into line;
+// false when the column stands at bounds 0 and infinity and is neither
+// integer nor binary, so that it has no line.  *st gets 1650 for a bound
+// that is not finite.
+bool bound_line(const rw_wview *v, int32_t j, const char *name, char *line, int *st) {
+  double l = v->lb[j], u = v->ub[j];
+  char type = v->ctype ? v->ctype[j] : 'C';
+  if (l == 0 && u >= kInf && type != 'I' && type != 'B') return false;
+  if (rw_view_scaled(v)) {
+    if (l > -kInf) l /= v->colscale[j];
+    if (u < kInf) u /= v->colscale[j];
+  }
+  int64_t t = 0;
+  auto lit = [&](const char *s) {
+    size_t k = std::strlen(s);
+    std::memcpy(line + t, s, k);
+    t += int64_t(k);
+  };
+  if (u >= kInf && l <= -kInf) {
+    lit("      "), lit(name), lit(" Free");
+  } else if (u >= kInf && type == 'B') {
+    if (!(l < 0)) lit(" ");
+    t += put_signed(line + t, l, st);
+    lit(" <= "), lit(name), lit(" <= Inf");
+  } else if (u >= kInf) {
+    lit("      "), lit(name), lit(" >= ");
+    t += put_signed(line + t, l, st);
+  } else if (l <= -kInf) {
+    lit(" -Inf <= "), lit(name), lit(" <= ");
+    t += put_signed(line + t, u, st);
+  } else if (l == u) {
+    lit("      "), lit(name), lit(" = ");
+    t += put_signed(line + t, l, st);
+  } else {
+    if (!(l < 0)) lit(" ");
+    t += put_signed(line + t, l, st);
+    lit(" <= "), lit(name), lit(" <= ");
+    t += put_signed(line + t, u, st);
+  }
+  line[t++] = '\n';
+  line[t] = '\0';
+  return true;
+}
+
 int write_bounds(const rw_wview *v, const lpnames &n, textstream *ts) {
-  bool scaled = rw_view_scaled(v);
   char name[300], line[800];
   for (int32_t j = 0; j < v->ncolsext; ++j) {
-    double l = v->lb[j], u = v->ub[j];
-    char type = v->ctype ? v->ctype[j] : 'C';
-    if (l == 0 && u >= kInf && type != 'I' && type != 'B') continue;
     if (n.col[j])
       rw_copy_name(name, n.col[j]);
     else
       colname_or_rg(v, n, j, name);
-    if (scaled) {
-      if (l > -kInf) l /= v->colscale[j];
-      if (u < kInf) u /= v->colscale[j];
-    }
     int st = 0;
-    int64_t t = 0;
-    auto lit = [&](const char *s) {
-      size_t k = std::strlen(s);
-      std::memcpy(line + t, s, k);
-      t += int64_t(k);
-    };
-    if (u >= kInf && l <= -kInf) {
-      lit("      "), lit(name), lit(" Free");
-    } else if (u >= kInf && type == 'B') {
-      if (!(l < 0)) lit(" ");
-      t += put_signed(line + t, l, &st);
-      lit(" <= "), lit(name), lit(" <= Inf");
-    } else if (u >= kInf) {
-      lit("      "), lit(name), lit(" >= ");
-      t += put_signed(line + t, l, &st);
-    } else if (l <= -kInf) {
-      lit(" -Inf <= "), lit(name), lit(" <= ");
-      t += put_signed(line + t, u, &st);
-    } else if (l == u) {
-      lit("      "), lit(name), lit(" = ");
-      t += put_signed(line + t, l, &st);
-    } else {
-      if (!(l < 0)) lit(" ");
-      t += put_signed(line + t, l, &st);
-      lit(" <= "), lit(name), lit(" <= ");
-      t += put_signed(line + t, u, &st);
-    }
-    line[t++] = '\n';
-    line[t] = '\0';
+    if (!bound_line(v, j, name, line, &st)) continue;
     io_write_text(line, ts);
     if (st) return st;
   }
@@ -663,4 +673,57 @@ int rw_lp_write_view(vntenv *env, const rw_wview *v, const char *filename, int m
     io_write_text("End\n", ts);
   }
   return io_close(env, env->warnch, &ts, st);
+}
+
+int rw_lp_write_bounds(vntenv *env, vntlp *lp, int mode, vntchannel *ch, int32_t first, int32_t last,
+                       const char *pattern) {
+  rw_wview v{};
+  int st = rw_view_from_problem(env, lp, &v);
+  if (!st && (first < 0 || first > last || last >= v.ncolsext)) st = 1200;
+  int64_t k = 0, matched = 0;
+  char name[300], line[800];
+  for (int32_t j = first; !st && j <= last; ++j) {
+    // The column's own name, "Rg" and the row's name for a range column,
+    // or x and the position when the problem has no column names.
+    if (!v.colname) {
+      std::snprintf(name, sizeof name, "x%lld", static_cast<long long>(j) + 1);
+    } else if (j < v.ncols) {
+      rw_copy_name(name, v.colname[j]);
+    } else {
+      int32_t i = rw_view_range_row(&v, j);
+      name[0] = 'R', name[1] = 'g';
+      if (v.rowname)
+        rw_copy_name(name + 2, v.rowname[i]);
+      else
+        std::snprintf(name + 2, sizeof name - 2, "c%lld", static_cast<long long>(i) + 1);
+    }
+    if (pattern && !util_wildcard_match(name, pattern)) continue;
+    if (pattern) ++matched;
+    if (!bound_line(&v, j, name, line, &st)) continue;
+    msg_print(ch, "%s", line);
+    ++k;
+    if (!pattern) ++matched;
+  }
+  if (!st && mode == 1) {
+    const char *text = nullptr;
+    if (k == 0 && (first == last || matched == 1))
+      text = "The specified variable is >= 0.\n";
+    else if ((!pattern || matched > 0) && k == 0)
+      text = pattern ? "All matching variables are >= 0.\n" : "All variables in the specified range are >= 0.\n";
+    else if (!pattern && last - first >= k)
+      text = "All other variables in the specified range are >= 0.\n";
+    else if (pattern && matched > 0 && k < matched)
+      text = "All other matching variables are >= 0.\n";
+    else if (pattern && matched == 0)
+      text = "There are no matching variables.\n";
+    if (text) msg_print(ch, "%s", text);
+  } else if (!st && mode == 2) {
+    if (k == 0)
+      msg_print(ch, "%s", first == last || matched == 1 ? " The variable is >= 0.\n" : " All variables are >= 0.\n");
+    else if (last - first >= k)
+      msg_print(ch, " All other variables are >= 0.\n");
+  }
+  rw_view_free(&v);
+  if (st) err_report(env, &st);
+  return st;
 }

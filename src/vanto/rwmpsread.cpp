@@ -392,13 +392,14 @@ int mps_read_columns(mpsreader &r) {
 // Reads the set name of a vector section's data line (RHS, RANGES).
 const char *mps_setname(mpsreader &r, char *dst) { return r.name(r.line + 1, dst); }
 
-int mps_read_rhs(mpsreader &r) {
-  if (!r.at("RHS")) {
-    msg_print(r.wch(), "Warning, line %lld:  %s section missing or ", r.ln(), "RHS");
-    msg_print(r.wch(), "out of order.\n");
-    return 0;
-  }
-  int64_t objwarn = 0;
+// The data lines of a vector section (RHS, RANGES): only the first set is
+// used, a later set of the first set's name is an error.  `entry` gets the
+// set number, set name, row, row field and value of each pair and returns
+// 0 to go on, MPS_SKIP_LINE to skip the rest of the line, or an error.
+constexpr int MPS_SKIP_LINE = 1;
+
+template <class Entry>
+int mps_read_vector_lines(mpsreader &r, const char *section, const char *label, char *first, Entry entry) {
   int64_t set = -1;
   char cur[256] = "";
   int st = 0;
@@ -409,10 +410,10 @@ int mps_read_rhs(mpsreader &r) {
       set++;
       std::memcpy(cur, sname, sizeof cur);
       if (set == 0) {
-        std::memcpy(r.rhsname, sname, sizeof sname);
-        if (r.msgs) msg_print(r.env->resch, "Selected %-10s name:  %.255s\n", "RHS", sname);
-      } else if (std::strcmp(sname, r.rhsname) == 0) {
-        return rw_print_error(r.env, 1447, r.ln(), "RHS", sname);
+        std::memcpy(first, sname, sizeof sname);
+        if (r.msgs) msg_print(r.env->resch, "Selected %-10s name:  %.255s\n", label, sname);
+      } else if (std::strcmp(sname, first) == 0) {
+        return rw_print_error(r.env, 1447, r.ln(), section, sname);
       }
     }
     int np = r.pairs(p);
@@ -424,15 +425,34 @@ int mps_read_rhs(mpsreader &r) {
       if ((st = r.conv(nf, k == 0 ? r.cut1 : r.cut2, &v))) return st;
       int32_t i = r.findrow(rf);
       if (i < 0) return rw_report_line_error(r.env, 1448, rf, r.lineno);
-      if (i == r.objrow) {
-        // The system keeps no objective constant: the value is dropped.
-        if (objwarn++ < 20)
-          msg_print(r.wch(), "Warning, line %lld:  OBJ coefficient in %s section ignored.\n", r.ln(), "RHS");
-        continue;
-      }
-      if (set == 0) r.rhs.p[i] = v;
+      st = entry(set, sname, i, rf, v);
+      if (st == MPS_SKIP_LINE) break;
+      if (st) return st;
     }
   }
+  return 0;
+}
+
+int mps_read_rhs(mpsreader &r) {
+  if (!r.at("RHS")) {
+    msg_print(r.wch(), "Warning, line %lld:  %s section missing or ", r.ln(), "RHS");
+    msg_print(r.wch(), "out of order.\n");
+    return 0;
+  }
+  int64_t objwarn = 0;
+  int st = mps_read_vector_lines(r, "RHS", "RHS", r.rhsname,
+                                 [&](int64_t set, const char *, int32_t i, const char *, double v) {
+                                   if (i == r.objrow) {
+                                     // The system keeps no objective constant: the value is dropped.
+                                     if (objwarn++ < 20)
+                                       msg_print(r.wch(), "Warning, line %lld:  OBJ coefficient in %s section ignored.\n",
+                                                 r.ln(), "RHS");
+                                   } else if (set == 0) {
+                                     r.rhs.p[i] = v;
+                                   }
+                                   return 0;
+                                 });
+  if (st) return st;
   if (objwarn > 20) msg_print(r.wch(), "%lld OBJ warnings not printed.\n", static_cast<long long>(objwarn - 20));
   return r.endst();
 }
@@ -451,47 +471,25 @@ int mps_read_ranges(mpsreader &r) {
     if (mps_after_rim(r, true)) return 0;
     return rw_print_error(r.env, 1473, r.ln());
   }
-  int64_t set = -1;
-  char cur[256] = "";
-  int st = 0;
-  for (r.next(); r.isdata(); r.next()) {
-    char sname[256];
-    const char *p = mps_setname(r, sname);
-    if (set < 0 || std::strcmp(sname, cur) != 0) {
-      set++;
-      std::memcpy(cur, sname, sizeof cur);
-      if (set == 0) {
-        std::memcpy(r.rngname, sname, sizeof sname);
-        if (r.msgs) msg_print(r.env->resch, "Selected %-10s name:  %.255s\n", "range", sname);
-      } else if (std::strcmp(sname, r.rngname) == 0) {
-        return rw_print_error(r.env, 1447, r.ln(), "RANGES", sname);
-      }
-    }
-    int np = r.pairs(p);
-    for (int k = 0; k < np; k++) {
-      const char *rf = k == 0 ? r.f1 : r.f2;
-      const char *nf = k == 0 ? r.n1 : r.n2;
-      if (rf[0] == '$') break;
-      double v = 0;
-      if ((st = r.conv(nf, k == 0 ? r.cut1 : r.cut2, &v))) return st;
-      int32_t i = r.findrow(rf);
-      if (i < 0) return rw_report_line_error(r.env, 1448, rf, r.lineno);
-      if (i == r.objrow) {
-        msg_print(r.wch(), "Warning:  Objective coefficient in %s section ignored.\n", "RANGES");
-        continue;
-      }
-      if (set > 0) continue;
-      char &s = r.rsense.p[i];
-      if (s == 'N') {
-        msg_print(r.wch(), "Warning:  %s '%.255s' value for free row '%.255s' ignored.\n", "RANGES", sname, rf);
-        break;
-      }
-      if (s == 'R') return rw_print_error(r.env, 1444, "RANGES", r.rngname, rf);
-      r.range.p[i] = s == 'G' ? std::fabs(v) : s == 'L' ? -std::fabs(v) : v;
-      s = 'R';
-      r.nranged++;
-    }
-  }
+  int st = mps_read_vector_lines(
+      r, "RANGES", "range", r.rngname, [&](int64_t set, const char *sname, int32_t i, const char *rf, double v) {
+        if (i == r.objrow) {
+          msg_print(r.wch(), "Warning:  Objective coefficient in %s section ignored.\n", "RANGES");
+          return 0;
+        }
+        if (set > 0) return 0;
+        char &s = r.rsense.p[i];
+        if (s == 'N') {
+          msg_print(r.wch(), "Warning:  %s '%.255s' value for free row '%.255s' ignored.\n", "RANGES", sname, rf);
+          return MPS_SKIP_LINE;
+        }
+        if (s == 'R') return rw_print_error(r.env, 1444, "RANGES", r.rngname, rf);
+        r.range.p[i] = s == 'G' ? std::fabs(v) : s == 'L' ? -std::fabs(v) : v;
+        s = 'R';
+        r.nranged++;
+        return 0;
+      });
+  if (st) return st;
   return r.endst();
 }
 

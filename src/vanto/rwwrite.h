@@ -108,6 +108,14 @@ int rw_dual_write_view(vntenv *env, const rw_wview *v, const char *filename, dou
 
 // The cores on problems: view, write, free.
 int rw_lp_write(vntenv *env, vntlp *lp, const char *filename, int mode, int sumrow);
+// Lists the bound lines of columns first..last (range columns included) in
+// LP syntax on a channel, optionally only columns whose names match a
+// pattern ('?' one character, '*' any run).  Mode 0 lists, modes 1 and 2
+// also close with a message about the columns at bounds 0 and infinity.
+// 0, or 1009, 1200, 1001, 1650, reported on the error channel.
+struct vntchannel;
+int rw_lp_write_bounds(vntenv *env, vntlp *lp, int mode, vntchannel *ch, int32_t first, int32_t last,
+                       const char *pattern);
 int rw_mps_write(vntenv *env, vntlp *lp, const char *filename, int mode);
 
 // Writes a reader result as a file of the given writer type ("LP", "MPS",

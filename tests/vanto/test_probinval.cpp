@@ -181,7 +181,7 @@ class Hub : public ProbEnv {
     lp->nodelink->marker = 5;
     lp->primal = blob<primalstate>();
     lp->dual = blob<dualstate>();
-    lp->factor = blob<lufactor>();
+    lp->factor = blob<lufactor_base>();
     lp->rowcopy = blob<rowcopy>();
     lp->conflict = blob<conflictresult>();
     lp->presolve = blob<presolvestate>();

@@ -129,6 +129,19 @@ TEST_F(RwTest, LpRowsOverLines) {
   EXPECT_EQ(count(warnings, "Unfinished constraint is discarded.\n"), 1);
   EXPECT_EQ(m.nrows, 0);
   EXPECT_EQ(m.ncols, 1);
+  // A named row may have no terms (the writer's form of a row without
+  // entries), on one line or with the sense on the next; an unnamed one may not.
+  for (const char *t : {"min\n x\nst\n c1: >= 2\n c2: x <= 1\nend\n", "min\n x\nst\n c1:\n >= 2\n c2: x <= 1\nend\n"}) {
+    SCOPED_TRACE(t);
+    ASSERT_EQ(read("c.lp", t), 0) << errors;
+    ASSERT_EQ(m.nrows, 2);
+    EXPECT_STREQ(m.rownames[0], "c1");
+    EXPECT_EQ(m.sense[0], 'G');
+    EXPECT_EQ(m.rhs[0], 2.0);
+    EXPECT_EQ(m.matcnt[0], 1);
+    EXPECT_EQ(m.matind[0], 1);
+  }
+  EXPECT_EQ(read("c.lp", "min\n x\nst\n >= 2\nend\n"), -1615);
   // The last line of a file without a newline is read whole.
   ASSERT_EQ(read("c.lp", "min\n x\nst\n c: x + y >= 2"), 0) << errors;
   EXPECT_EQ(m.nrows, 1);

@@ -192,6 +192,76 @@ TEST_F(RwWriteTest, LpBoundFormsRangesAndNoRows) {
   EXPECT_EQ(slurp(p), "\\ENCODING=ISO-8859-1\n\\Problem name: e\n\nMinimize\n obj: x\nEnd\n");
 }
 
+TEST_F(RwWriteTest, EmptyRowAndObjectiveRoundTrip) {
+  // Row d has no entries and the objective is all zero: the LP file holds
+  // " d: >= 2" and a bare " obj:", and both formats read back the same data.
+  build("z", 1, {0, 0}, {{1, 1}, {0, 0}, {1, -1}}, "LGE", {4, 2, 0}, {0, 0}, {kInf, kInf}, {"x", "y"},
+        {"r", "d", "q"});
+  for (const char *ext : {"lp", "mps"}) {
+    SCOPED_TRACE(ext);
+    std::string p1 = path(std::string("z1.") + ext), p2 = path(std::string("z2.") + ext);
+    ASSERT_EQ(VNTwriteprob(env, lp, p1.c_str(), nullptr), 0) << errors;
+    if (std::string(ext) == "lp") {
+      EXPECT_NE(slurp(p1).find("Minimize\n obj:\nSubject To\n r: x + y <= 4\n d: >= 2\n"), std::string::npos)
+          << slurp(p1);
+    }
+    ASSERT_EQ(read_path(p1), 0) << errors << slurp(p1);
+    ASSERT_EQ(m.nrows, 3);
+    ASSERT_EQ(m.ncols, 2);
+    EXPECT_EQ(std::string(m.sense, 3), "LGE");
+    EXPECT_EQ(m.rhs[1], 2.0);
+    EXPECT_EQ(m.obj[0], 0.0);
+    EXPECT_EQ(m.obj[1], 0.0);
+    for (int j = 0; j < 2; ++j)
+      for (int64_t k = m.matbeg[j]; k < m.matbeg[j] + m.matcnt[j]; ++k) EXPECT_NE(m.matind[k], 1);
+    EXPECT_EQ(coef(2, 1), -1.0);
+    ASSERT_EQ(rw_write_model(env, &m, "z", p2.c_str(), nullptr), 0);
+    EXPECT_EQ(slurp(p1).substr(slurp(p1).find('\n', slurp(p1).find('\n') + 1)),
+              slurp(p2).substr(slurp(p2).find('\n', slurp(p2).find('\n') + 1)));
+  }
+}
+
+TEST_F(RwWriteTest, BoundListings) {
+  // Columns a..f; b (index 1) has bounds, a range column Rgr follows f.
+  const double rng[] = {5};
+  build("l", 1, {1, 1, 1, 1, 1, 1}, {{1, 1, 1, 1, 1, 1}}, "R", {2}, {0, 1, 0, 0, 0, 0},
+        {kInf, 5, kInf, kInf, kInf, kInf}, {"a", "b", "c", "d", "e", "ab"}, {"r"}, rng);
+  std::string out;
+  ASSERT_EQ(VNTaddfuncdest(env, env->resch, &out, capture), 0);
+  struct Case {
+    int mode;
+    int first, last;
+    const char *pattern;
+    const char *text;
+  } cases[] = {
+      {1, 2, 4, nullptr, "All variables in the specified range are >= 0.\n"},
+      {1, 0, 2, nullptr, " 1 <= b <= 5\nAll other variables in the specified range are >= 0.\n"},
+      {1, 3, 3, nullptr, "The specified variable is >= 0.\n"},
+      {1, 0, 1, nullptr, " 1 <= b <= 5\nAll other variables in the specified range are >= 0.\n"},
+      {1, 1, 1, nullptr, " 1 <= b <= 5\n"},
+      {1, 0, 6, "a*", "All matching variables are >= 0.\n"},
+      {1, 0, 6, "?b", "The specified variable is >= 0.\n"},
+      {1, 0, 6, "*b", " 1 <= b <= 5\nAll other matching variables are >= 0.\n"},
+      {1, 0, 5, "z*", "There are no matching variables.\n"},
+      {1, 0, 6, "Rg*", " 0 <= Rgr <= 5\n"},
+      {2, 2, 4, nullptr, " All variables are >= 0.\n"},
+      {2, 4, 4, nullptr, " The variable is >= 0.\n"},
+      {2, 0, 3, nullptr, " 1 <= b <= 5\n All other variables are >= 0.\n"},
+      {0, 0, 6, nullptr, " 1 <= b <= 5\n 0 <= Rgr <= 5\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.first) + ".." + std::to_string(c.last) + " " +
+                 (c.pattern ? c.pattern : "-"));
+    out.clear();
+    ASSERT_EQ(rw_lp_write_bounds(env, lp, c.mode, env->resch, c.first, c.last, c.pattern), 0) << errors;
+    EXPECT_EQ(out, c.text);
+  }
+  errors.clear();
+  EXPECT_EQ(rw_lp_write_bounds(env, lp, 1, env->resch, 3, 7, nullptr), 1200);
+  EXPECT_EQ(rw_lp_write_bounds(env, lp, 1, env->resch, 2, 1, nullptr), 1200);
+  EXPECT_EQ(count(errors, "VANTO Error  1200"), 2) << errors;
+}
+
 TEST_F(RwWriteTest, LpNonFiniteObjectiveEndsTheBody) {
   build("n", 1, {1, std::numeric_limits<double>::infinity(), 1}, {{1, 1, 1}}, "L", {1}, {0, 0, 0}, {1, 1, 1},
         {"x", "y", "z"}, {"r"});

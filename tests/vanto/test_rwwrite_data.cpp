@@ -25,16 +25,7 @@ class RwWriteData : public RwWriteTest {
  protected:
   std::string data;
   VNTLPptr lp2 = nullptr;
-  int skipped = 0;
   int done = 0;
-  static bool has_empty_row(const lpdata *d) {
-    std::vector<char> used(size_t(d->nrows), 0);
-    for (int j = 0; j < d->ncolsext; ++j)
-      for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) used[size_t(d->matind[p])] = 1;
-    for (char u : used)
-      if (!u) return true;
-    return false;
-  }
   void SetUp() override {
     RwWriteTest::SetUp();
     data = vanto_data_dir();
@@ -104,14 +95,7 @@ class RwWriteData : public RwWriteTest {
     ++done;
     std::string w1 = path(std::string("w1.") + ext), w2 = path(std::string("w2.") + ext);
     ASSERT_EQ(VNTwriteprob(env, lp, w1.c_str(), nullptr), 0) << what << errors;
-    int st = VNTreadcopyprob(env, lp2, w1.c_str(), nullptr);
-    // A row without entries is written as its label, sense and right-hand
-    // side, which the LP reader does not take as a constraint.
-    if (st == 1615 && lpfile && has_empty_row(lp->lpdata)) {
-      ++skipped;
-      return;
-    }
-    ASSERT_EQ(st, 0) << what << errors;
+    ASSERT_EQ(VNTreadcopyprob(env, lp2, w1.c_str(), nullptr), 0) << what << errors;
     expect_same(lp->lpdata, lp2->lpdata, lpfile, what);
     ASSERT_EQ(VNTwriteprob(env, lp2, w2.c_str(), nullptr), 0) << what << errors;
     if (lpfile) {
@@ -132,10 +116,17 @@ class RwWriteData : public RwWriteTest {
 
   void run_folder(const std::string &folder, const char *ext) {
     std::vector<std::string> files;
-    // Files up to 600 KB keep the run short; the larger ones add nothing
-    // the format rules do not already meet in these.
+    // Every file in the normal build; the sanitizer build, many times
+    // slower, keeps to files up to 100 KB.  VANTO_RW_ROUNDTRIP_MAX_KB sets
+    // the limit by hand (0: no limit).
+#ifdef __SANITIZE_ADDRESS__
+    uintmax_t limit = 100 * 1024;
+#else
+    uintmax_t limit = 0;
+#endif
+    if (const char *e = std::getenv("VANTO_RW_ROUNDTRIP_MAX_KB")) limit = uintmax_t(std::strtoull(e, nullptr, 10)) * 1024;
     for (const auto &e : std::filesystem::directory_iterator(std::filesystem::path(data) / folder))
-      if (e.file_size() <= 600 * 1024) files.push_back(e.path().string());
+      if (limit == 0 || e.file_size() <= limit) files.push_back(e.path().string());
     std::sort(files.begin(), files.end());
     for (const auto &f : files) {
       round_trip(f, ext);
@@ -143,7 +134,7 @@ class RwWriteData : public RwWriteTest {
       errors.clear();
       warnings.clear();
     }
-    EXPECT_GT(done - skipped, int(files.size()) / 2) << folder;
+    EXPECT_GT(done, int(files.size()) / 2) << folder;
   }
 };
 

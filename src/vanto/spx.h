@@ -1,0 +1,13 @@
+// Declarations of the simplex engine. Each component keeps its own header;
+// this one gathers them for the loops and drivers.
+#pragma once
+
+// ---- vectors, sets, selection, fill bias, fixed columns, tolerances ----
+#include "spx_bias.h"
+#include "spx_fixed.h"
+#include "spx_heap.h"
+#include "spx_sbset.h"
+#include "spx_tol.h"
+#include "workvec.h"
+
+// ---- row copy, pricing, ratio tests, basis change (added by their owners) ----
