@@ -144,6 +144,12 @@ VNTLIBAPI void VNTAPI VNTEgeneric_unlock(int *lock);
    choose by the file name and then by the file's first character. */
 VNTLIBAPI int VNTAPI VNTreadcopyprob(VNTENVptr env, VNTLPptr lp, const char *filename_str,
                                      const char *filetype_str);
+/* (optimizers) */
+/* Solves the LP with the dual simplex; the solution status, solution and
+   basis are left in the problem. */
+VNTLIBAPI int VNTAPI VNTdualopt(VNTENVptr env, VNTLPptr lp);
+/* Solves the LP with the method of VNT_PARAM_LPMETHOD. */
+VNTLIBAPI int VNTAPI VNTlpopt(VNTENVptr env, VNTLPptr lp);
 /* (callbacks) */
 /* Where-from codes (VNT_CALLBACK_*) and information codes
    (VNT_CALLBACK_INFO_*) of the user callbacks. */
@@ -212,6 +218,9 @@ VNTLIBAPI void VNTAPI VNTEinsort(int n, int *a);
 VNTLIBAPI VNTLPptr VNTAPI VNTcreateprob(VNTENVptr env, int *status_p, const char *probname_str);
 VNTLIBAPI VNTLPptr VNTAPI VNTcloneprob(VNTENVptr env, VNTCLPptr lp, int *status_p);
 VNTLIBAPI int VNTAPI VNTfreeprob(VNTENVptr env, VNTLPptr *lp_p);
+/* Forgets the dual steepest-edge weights of the problem and those stored
+   with its basis. */
+VNTLIBAPI void VNTAPI VNTkilldnorms(VNTLPptr lp);
 VNTLIBAPI int VNTAPI VNTcopylp(VNTENVptr env, VNTLPptr lp, int numcols, int numrows, int objsense,
                                const double *objective, const double *rhs, const char *sense,
                                const int *matbeg, const int *matcnt, const int *matind,
@@ -281,6 +290,122 @@ VNTLIBAPI int VNTAPI VNTmpsrewrite(VNTCENVptr env, VNTCLPptr lp, const char *fil
    to the written problem's objective. */
 VNTLIBAPI int VNTAPI VNTdualwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str,
                                   double *objshift_p);
+
+/* (queries) */
+/* Solution status codes (VNTgetstat) with their texts (VNTgetstatstring). */
+#define VNT_STATROW(name, code, longtext, shorttext) name = code,
+#define VNT_STATROW_ANON(code, longtext, shorttext)
+enum vnt_status_code {
+#include "vanto_status.def"
+};
+#undef VNT_STATROW
+#undef VNT_STATROW_ANON
+/* Methods that produce a solution (VNTgetmethod, VNTsolninfo). */
+#define VNT_ALG_NONE -1
+#define VNT_ALG_AUTOMATIC 0
+#define VNT_ALG_PRIMAL 1
+#define VNT_ALG_DUAL 2
+#define VNT_ALG_NET 3
+#define VNT_ALG_BARRIER 4
+#define VNT_ALG_SIFTING 5
+#define VNT_ALG_CONCURRENT 6
+#define VNT_ALG_BAROPT 7
+#define VNT_ALG_PIVOTIN 8
+#define VNT_ALG_PIVOTOUT 9
+#define VNT_ALG_PIVOT 10
+#define VNT_ALG_FEASOPT 11
+#define VNT_ALG_MIP 12
+#define VNT_ALG_ROBUST 13
+/* Solution types (VNTsolninfo). */
+#define VNT_NO_SOLN 0
+#define VNT_BASIC_SOLN 1
+#define VNT_NONBASIC_SOLN 2
+#define VNT_PRIMAL_SOLN 3
+/* Basis statuses of columns and row slacks. */
+#define VNT_AT_LOWER 0
+#define VNT_BASIC 1
+#define VNT_AT_UPPER 2
+#define VNT_FREE_SUPER 3
+/* Problem data, in the user's terms (unscaled, pending additions merged). */
+VNTLIBAPI int VNTAPI VNTgetnumcols(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetnumrows(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetnumnz(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTEgetnumrownz(VNTCENVptr env, VNTCLPptr lp, const int *rowflags);
+VNTLIBAPI int VNTAPI VNTgetobjsen(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetcoef(VNTCENVptr env, VNTCLPptr lp, int i, int j, double *coef_p);
+VNTLIBAPI int VNTAPI VNTgetobj(VNTCENVptr env, VNTCLPptr lp, double *obj, int begin, int end);
+VNTLIBAPI int VNTAPI VNTgetrhs(VNTCENVptr env, VNTCLPptr lp, double *rhs, int begin, int end);
+VNTLIBAPI int VNTAPI VNTgetsense(VNTCENVptr env, VNTCLPptr lp, char *sense, int begin, int end);
+VNTLIBAPI int VNTAPI VNTgetlb(VNTCENVptr env, VNTCLPptr lp, double *lb, int begin, int end);
+VNTLIBAPI int VNTAPI VNTgetub(VNTCENVptr env, VNTCLPptr lp, double *ub, int begin, int end);
+VNTLIBAPI int VNTAPI VNTgetrngval(VNTCENVptr env, VNTCLPptr lp, double *rngval, int begin, int end);
+/* The matrix by columns or rows: with space 0 a size query (surplus is minus
+   the number of entries); a short space gives 1207 and the first entries. */
+VNTLIBAPI int VNTAPI VNTgetcols(VNTCENVptr env, VNTCLPptr lp, int *nzcnt_p, int *cmatbeg, int *cmatind,
+                                double *cmatval, int cmatspace, int *surplus_p, int begin, int end);
+VNTLIBAPI int VNTAPI VNTgetrows(VNTCENVptr env, VNTCLPptr lp, int *nzcnt_p, int *rmatbeg, int *rmatind,
+                                double *rmatval, int rmatspace, int *surplus_p, int begin, int end);
+VNTLIBAPI int VNTAPI VNTgetprobname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace, int *surplus_p);
+VNTLIBAPI int VNTAPI VNTgetobjname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace, int *surplus_p);
+VNTLIBAPI int VNTAPI VNTgetcolname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, int storespace,
+                                   int *surplus_p, int begin, int end);
+VNTLIBAPI int VNTAPI VNTgetrowname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, int storespace,
+                                   int *surplus_p, int begin, int end);
+VNTLIBAPI int VNTAPI VNTgetcolindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, int *index_p);
+VNTLIBAPI int VNTAPI VNTgetrowindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, int *index_p);
+VNTLIBAPI int VNTAPI VNTEcangetbase(VNTCENVptr env, VNTCLPptr lp);
+/* Status and method of the last optimization. */
+VNTLIBAPI int VNTAPI VNTgetstat(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI char *VNTAPI VNTgetstatstring(VNTCENVptr env, int statind, char *buffer_str);
+VNTLIBAPI int VNTAPI VNTgetmethod(VNTCENVptr env, VNTCLPptr lp);
+/* Solution, in the user's terms. */
+VNTLIBAPI int VNTAPI VNTsolution(VNTCENVptr env, VNTCLPptr lp, int *lpstat_p, double *objval_p, double *x,
+                                 double *pi, double *slack, double *dj);
+VNTLIBAPI int VNTAPI VNTsolninfo(VNTCENVptr env, VNTCLPptr lp, int *solnmethod_p, int *solntype_p, int *pfeasind_p,
+                                 int *dfeasind_p);
+VNTLIBAPI int VNTAPI VNTgetobjval(VNTCENVptr env, VNTCLPptr lp, double *objval_p);
+VNTLIBAPI int VNTAPI VNTgetx(VNTCENVptr env, VNTCLPptr lp, double *x, int begin, int end);
+VNTLIBAPI int VNTAPI VNTgetpi(VNTCENVptr env, VNTCLPptr lp, double *pi, int begin, int end);
+VNTLIBAPI int VNTAPI VNTgetslack(VNTCENVptr env, VNTCLPptr lp, double *slack, int begin, int end);
+VNTLIBAPI int VNTAPI VNTgetdj(VNTCENVptr env, VNTCLPptr lp, double *dj, int begin, int end);
+VNTLIBAPI int VNTAPI VNTgetax(VNTCENVptr env, VNTCLPptr lp, double *x, int begin, int end);
+VNTLIBAPI int VNTAPI VNTgetrowinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infeasout, int begin,
+                                     int end);
+VNTLIBAPI int VNTAPI VNTgetcolinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infeasout, int begin,
+                                     int end);
+/* Basis, norms and counters. */
+VNTLIBAPI int VNTAPI VNTgetbase(VNTCENVptr env, VNTCLPptr lp, int *cstat, int *rstat);
+VNTLIBAPI int VNTAPI VNTgetbasednorms(VNTCENVptr env, VNTCLPptr lp, int *cstat, int *rstat, double *dnorm);
+VNTLIBAPI int VNTAPI VNTgetdnorms(VNTCENVptr env, VNTCLPptr lp, double *norm, int *head, int *len_p);
+VNTLIBAPI int VNTAPI VNTgetpnorms(VNTCENVptr env, VNTCLPptr lp, double *cnorm, double *rnorm, int *len_p);
+VNTLIBAPI int VNTAPI VNTgetitcnt(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetphase1cnt(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetbaritcnt(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetcrossppushcnt(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetcrosspexchcnt(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetcrossdpushcnt(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetcrossdexchcnt(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetpsbcnt(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetdsbcnt(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetijdiv(VNTCENVptr env, VNTCLPptr lp, int *idiv_p, int *jdiv_p);
+VNTLIBAPI int VNTAPI VNTgetgrad(VNTCENVptr env, VNTCLPptr lp, int j, int *head, double *y);
+/* Scaling. */
+VNTLIBAPI int VNTAPI VNTunscaleprob(VNTCENVptr env, VNTLPptr lp);
+/* Statistics of a model: 0 on success, 1 on failure (not an error code). */
+VNTLIBAPI int VNTAPI VNTEgetprobstats(
+    VNTCENVptr env, VNTCLPptr lp, int *nrows, int *ncols, int *objcnt, int *rhscnt, int *nzcnt, int *ecnt,
+    int *gcnt, int *lcnt, int *rngcnt, int *ncnt, int *fcnt, int *xcnt, int *bcnt, int *ocnt, int *bicnt, int *icnt,
+    int *scnt, int *sicnt, int *qpcnt, int *qpnzcnt, int *nqconstr, int *qrhscnt, int *qlcnt, int *qgcnt,
+    int *quadnzcnt, int *linnzcnt, int *nindconstr, int *indrhscnt, int *indnzcnt, int *indcompcnt, int *indlcnt,
+    int *indecnt, int *indgcnt, double *maxcoef, double *mincoef, double *minrhs, double *maxrhs, double *minrng,
+    double *maxrng, double *minobj, double *maxobj, double *minlb, double *maxub, double *minqcoef,
+    double *maxqcoef, double *minqcq, double *maxqcq, double *minqcl, double *maxqcl, double *minqcr,
+    double *maxqcr, double *minind, double *maxind, double *minindrhs, double *maxindrhs, double *minlazy,
+    double *maxlazy, double *minlazyrhs, double *maxlazyrhs, double *minucut, double *maxucut,
+    double *minucutrhs, double *maxucutrhs, int *nsos, int *nsos1, int *sos1nmem, int *sos1type, int *nsos2,
+    int *sos2nmem, int *sos2type, int *lazyrhscnt, int *lazygcnt, int *lazylcnt, int *lazyecnt, int *lazycnt,
+    int *lazynzcnt, int *ucutrhscnt, int *ucutgcnt, int *ucutlcnt, int *ucutecnt, int *ucutcnt, int *ucutnzcnt);
+VNTLIBAPI int VNTAPI VNTEgethist(VNTCENVptr env, VNTCLPptr lp, int key, int *hist);
 
 /* ---- fixed-width families: VNTS* (32-bit) and VNTL* (64-bit) ------------
  * One member of each family per function of vanto_api.def, generated from

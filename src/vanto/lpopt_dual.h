@@ -84,6 +84,9 @@ struct dualstate {
   int32_t nvars;
   // Bound-flip limit of the ratio test (DUAL_NO_LIMIT, 0 or the row count).
   int64_t fliplimit;
+  // Artificial columns of the basis left by the last run: their rows.
+  int32_t nart;
+  int32_t *artrow;
   // Set once a residual measure has reset a tolerance in phase 1.
   int32_t p1tolreset;
 };
@@ -125,3 +128,14 @@ struct spx_loop_args {
 int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args);
 // The body of VNTdualopt; 0 or an error code.
 int lpopt_dual_optimize(vntenv *env, vntlp *lp);
+
+// ---- start basis ----
+// Default nonbasic status of a column with bounds lb and ub.
+int lpopt_default_status(double lb, double ub);
+// Chooses the start basis into status and head (the solution record's
+// arrays): the basis of the last simplex solve when advanced starts are
+// allowed, a basis from the statuses of the basis record, else the slack
+// basis with artificial columns for the rows without a slack. artrow (m)
+// receives the row of each artificial column, *nart their count.
+void lpopt_build_start_basis(vntenv *env, vntlp *lp, int *status, int *head, int advanced, int32_t *artrow,
+                             int32_t *nart);

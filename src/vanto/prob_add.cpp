@@ -432,6 +432,24 @@ int add_road(vntenv *env, vntlp *lp, const prob_additions &a, bool flush_when_fu
   return st;
 }
 
+// Adds the items of a together with a block of nvec rows (byrow) or columns
+// given in begin form, whose first new index is `first`.
+int add_block(vntenv *env, vntlp *lp, prob_additions a, int32_t nvec, int64_t nnz, const int64_t *beg,
+              const int32_t *ind, const double *val, int32_t first, bool byrow) {
+  int32_t *rows = nullptr, *cols = nullptr;
+  if (nnz > 0) {
+    if (int st = to_triplets(nvec, nnz, beg, ind, val, first, byrow, &rows, &cols)) return st;
+  }
+  a.nnz = nnz;
+  a.row = rows;
+  a.col = cols;
+  a.val = val;
+  int st = add_road(env, lp, a, true);
+  mem_free(&rows);
+  mem_free(&cols);
+  return st;
+}
+
 }  // namespace
 
 int prob_newrows(vntenv *env, vntlp *lp, int rcnt, const double *rhs, const char *sense, const double *rngval,
@@ -503,10 +521,6 @@ int prob_addrows(vntenv *env, vntlp *lp, int ccnt, int rcnt, int64_t nzcnt, cons
     if (st) return st;
   }
   prob_pool_stale(env, lp, 1);
-  int32_t *rows = nullptr, *cols = nullptr;
-  if (nzcnt > 0) {
-    if (int st = to_triplets(rcnt, nzcnt, rmatbeg, rmatind, rmatval, first_row, true, &rows, &cols)) return st;
-  }
   prob_additions a;
   a.ncols = ccnt;
   a.colname = colnames;
@@ -514,14 +528,7 @@ int prob_addrows(vntenv *env, vntlp *lp, int ccnt, int rcnt, int64_t nzcnt, cons
   a.rhs = rhs;
   a.sense = sense;
   a.rowname = rownames;
-  a.nnz = nzcnt;
-  a.row = rows;
-  a.col = cols;
-  a.val = rmatval;
-  int st = add_road(env, lp, a, true);
-  mem_free(&rows);
-  mem_free(&cols);
-  return st;
+  return add_block(env, lp, a, rcnt, nzcnt, rmatbeg, rmatind, rmatval, first_row, true);
 }
 
 int prob_addcols(vntenv *env, vntlp *lp, int ccnt, int64_t nzcnt, const double *obj, const int64_t *cmatbeg,
@@ -545,24 +552,13 @@ int prob_addcols(vntenv *env, vntlp *lp, int ccnt, int64_t nzcnt, const double *
     if (st) return st;
   }
   prob_pool_stale(env, lp, 3);
-  int32_t *rows = nullptr, *cols = nullptr;
-  if (nzcnt > 0) {
-    if (int st = to_triplets(ccnt, nzcnt, cmatbeg, cmatind, cmatval, first_col, false, &rows, &cols)) return st;
-  }
   prob_additions a;
   a.ncols = ccnt;
   a.obj = obj;
   a.lb = lb;
   a.ub = ub;
   a.colname = colnames;
-  a.nnz = nzcnt;
-  a.row = rows;
-  a.col = cols;
-  a.val = cmatval;
-  int st = add_road(env, lp, a, true);
-  mem_free(&rows);
-  mem_free(&cols);
-  return st;
+  return add_block(env, lp, a, ccnt, nzcnt, cmatbeg, cmatind, cmatval, first_col, false);
 }
 
 // ---- API ---------------------------------------------------------------------------

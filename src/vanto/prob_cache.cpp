@@ -382,6 +382,31 @@ int prob_cache_set_rowname(addcache *c, int32_t k, const char *name) {
 
 // ---- API ---------------------------------------------------------------------------
 
+namespace {
+
+// The frame of the cache entries (status not reported): handle check, the
+// count, check(), the names converted, then the additions fill() describes
+// go into the cache.
+template <class Check, class Fill>
+int cache_entry(VNTENVptr env, VNTLPptr lp, int cnt, char **names, Check check, Fill fill) {
+  api_frame f(env, api_frame::QUIET);
+  if (int st = f.check_prob(lp)) return f.ret(st);
+  if (cnt < 0) return f.ret(1003);
+  if (int st = check()) return f.ret(st);
+  namevector nv{};
+  int st = f.run([&] {
+    int s = cnt > 0 ? util_names_to_utf8(env, names, cnt, &nv) : 0;
+    if (s) return s;
+    prob_additions a;
+    fill(a, names ? nv.names : nullptr);
+    return prob_cache_add(env, lp, a);
+  });
+  util_free_name_vector(&nv);
+  return st;
+}
+
+}  // namespace
+
 extern "C" {
 
 int VNTcompletelp(VNTENVptr env, VNTLPptr lp) {
@@ -394,49 +419,34 @@ void *VNTEgetCache(VNTLPptr lp) { return lp && handle_live(lp, HANDLE_PROB) && l
 
 int VNTEcacheNewCols(VNTENVptr env, VNTLPptr lp, int ccnt, const double *obj, const double *lb, const double *ub,
                      const char *ctype, char **colname) {
-  api_frame f(env, api_frame::QUIET);
-  if (int st = f.check_prob(lp)) return f.ret(st);
-  if (ccnt < 0) return f.ret(1003);
-  namevector cn{};
-  int st = f.run([&] {
-    int s = ccnt > 0 ? util_names_to_utf8(env, colname, ccnt, &cn) : 0;
-    if (s) return s;
-    prob_additions a;
-    a.ncols = ccnt;
-    a.obj = obj;
-    a.lb = lb;
-    a.ub = ub;
-    a.ctype = ctype;
-    a.colname = colname ? cn.names : nullptr;
-    return prob_cache_add(env, lp, a);
-  });
-  util_free_name_vector(&cn);
-  return st;
+  return cache_entry(
+      env, lp, ccnt, colname, [] { return 0; },
+      [&](prob_additions &a, const char *const *names) {
+        a.ncols = ccnt;
+        a.obj = obj;
+        a.lb = lb;
+        a.ub = ub;
+        a.ctype = ctype;
+        a.colname = names;
+      });
 }
 
 int VNTEcacheNewRows(VNTENVptr env, VNTLPptr lp, int rcnt, const double *rhs, const char *sense,
                      const double *rngval, char **rowname) {
-  api_frame f(env, api_frame::QUIET);
-  if (int st = f.check_prob(lp)) return f.ret(st);
-  if (rcnt < 0) return f.ret(1003);
   // The senses guard the slack and range-column layout of the merge.
-  if (sense)
-    for (int i = 0; i < rcnt; ++i)
-      if (sense[i] != 'L' && sense[i] != 'G' && sense[i] != 'E' && sense[i] != 'R') return f.ret(1215);
-  namevector rn{};
-  int st = f.run([&] {
-    int s = rcnt > 0 ? util_names_to_utf8(env, rowname, rcnt, &rn) : 0;
-    if (s) return s;
-    prob_additions a;
+  auto senses_ok = [&] {
+    if (sense)
+      for (int i = 0; i < rcnt; ++i)
+        if (sense[i] != 'L' && sense[i] != 'G' && sense[i] != 'E' && sense[i] != 'R') return 1215;
+    return 0;
+  };
+  return cache_entry(env, lp, rcnt, rowname, senses_ok, [&](prob_additions &a, const char *const *names) {
     a.nrows = rcnt;
     a.rhs = rhs;
     a.sense = sense;
     a.rngval = rngval;
-    a.rowname = rowname ? rn.names : nullptr;
-    return prob_cache_add(env, lp, a);
+    a.rowname = names;
   });
-  util_free_name_vector(&rn);
-  return st;
 }
 
 int VNTEcacheNewNZsByNZ(VNTENVptr env, VNTLPptr lp, int nzcnt, const int *rowind, const int *colind,

@@ -12,6 +12,7 @@
 #include "msg.h"
 #include "prob.h"
 #include "prob_add.h"
+#include "prob_query.h"
 #include "prob_cache.h"
 #include "probcheck.h"
 #include "probcopy.h"
@@ -162,7 +163,12 @@ int chgcoef_apply(vntenv *env, vntlp *lp, int32_t i, int32_t j, double v) {
     range_statuses(lp);
     return 0;
   }
-  if (i < d->nrows && j < d->ncols) return set_stored_coef(env, lp, i, j, v);
+  if (i < d->nrows && j < d->ncols) {
+    int st = set_stored_coef(env, lp, i, j, v);
+    // A matrix without entries is unscaled and scaled afresh when it gets some.
+    if (!st && v == 0.0) prob_unscale_if_empty(env, lp);
+    return st;
+  }
   return prob_cache_add_coefs(env, lp, 1, &i, &j, &v);
 }
 

@@ -10,6 +10,7 @@
 #include "msg.h"
 #include "prob.h"
 #include "prob_add.h"
+#include "prob_query.h"
 #include "prob_cache.h"
 #include "probhooks.h"
 #include "probinval.h"
@@ -124,6 +125,7 @@ void delete_rows(vntenv *env, vntlp *lp, const int32_t *map) {
   env_charge(env, work);
   prob_build_range_columns(lp, env_clock(env));
   prob_build_slack_list(lp, env_clock(env));
+  prob_unscale_if_empty(env, lp);
 }
 
 void delete_cols(vntenv *env, vntlp *lp, const int32_t *map) {
@@ -190,6 +192,7 @@ void delete_cols(vntenv *env, vntlp *lp, const int32_t *map) {
   env_charge(env, uint64_t(n) * 4 + 1);
   prob_build_range_columns(lp, env_clock(env));
   prob_build_slack_list(lp, env_clock(env));
+  prob_unscale_if_empty(env, lp);
 }
 
 int del_start(vntenv *env, vntlp *lp, int kind) {

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "apiframe.h"
 #include "lp.h"
 
 struct vntenv;
@@ -19,6 +20,20 @@ struct vntenv;
 // holds none or the problem is not valid), then the merge of pending
 // additions when merge is set. *lpp is replaced in place.
 int qry_open(vntenv *env, vntlp **lpp, bool accept_cb, bool merge);
+// A query that returns a value instead of a status: frame steps 1 to 3,
+// then body(env, lp, &status) gives the value; a nonzero status (of the
+// frame, or set by the body) is reported once and `fail` is returned.
+template <class Body>
+int qry_value(const vntenv *env, const vntlp *lp, bool accept_cb, bool merge, int fail, Body body) {
+  api_frame f(env);
+  vntenv *e = const_cast<vntenv *>(env);
+  vntlp *q = const_cast<vntlp *>(lp);
+  int st = qry_open(e, &q, accept_cb, merge);
+  int v = st ? fail : body(e, q, &st);
+  if (!st) return v;
+  f.ret(st);
+  return fail;
+}
 // Range check begin..end against 0..count-1 naming the API function; an
 // empty range (end < begin) passes. 0 or 1200 (the 1205/1206 lines printed).
 int qry_range(vntenv *env, const char *fname, int64_t begin, int64_t end, int64_t count);
@@ -30,6 +45,13 @@ inline double qry_colfac(const lpdata *d, int64_t j) { return d->colscale ? d->c
 // unless infinite.
 double qry_unscale_lb(const lpdata *d, int64_t j);
 double qry_unscale_ub(const lpdata *d, int64_t j);
+
+// The factor record behind lp->factor: flagged valid; y = B^-1 a (dense).
+int qry_factor_valid(const void *factor);
+void qry_factor_ftran(void *factor, double *y, const double *a, struct detclock *clock);
+// Dimension of a valid factor (0 otherwise); y' B = c' (dense).
+int qry_factor_dim(const void *factor);
+void qry_factor_btran(void *factor, double *y, const double *c, struct detclock *clock);
 
 // ---- problem data (internal forms, no checks, no reports) -----------------------
 
@@ -99,9 +121,10 @@ int prob_get_base(vntenv *env, vntlp *lp, int *cstat, int *rstat);
 int prob_get_dnorms(vntenv *env, vntlp *lp, double *norm, int *head, int *len);
 int prob_get_pnorms(vntenv *env, vntlp *lp, double *cnorm, double *rnorm, int *len);
 int prob_get_ijdiv(vntenv *env, vntlp *lp, int *idiv, int *jdiv);
-// Basis head in user terms: a column index, or -i-1 for the slack of row i.
-// 0, or 1217 without a simplex solution.
-int lpopt_get_basis_head(vntenv *env, vntlp *lp, int *head);
+// Basis head in user terms: for each row the index of its basic variable (a
+// column index, or -i-1 for the slack of row i) into head, and the unscaled
+// basic values into x when x is given. 0, or 1217 without a simplex solution.
+int lpopt_get_basis_head(vntenv *env, vntlp *lp, int *head, double *x);
 
 // 64-bit counters: the count, or -(status) when the record holds no
 // solution the counter is valid for (-1217).
@@ -125,6 +148,9 @@ void prob_scale_matrix(vntlp *lp, struct detclock *clock);
 void prob_unscale_matrix(vntlp *lp, struct detclock *clock);
 void prob_scale_start(vntlp *lp, struct detclock *clock);
 void prob_unscale_start(vntlp *lp, struct detclock *clock);
+// Unscales and drops the factors when no row, no column or no entry of a
+// structural column is left, so that changed data are scaled afresh.
+void prob_unscale_if_empty(vntenv *env, vntlp *lp);
 // The power of two t with v / t in [0.75, 1.5] (v capped at 1e75).
 double prob_scale_round(double v);
 

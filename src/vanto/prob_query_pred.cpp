@@ -1,6 +1,6 @@
 // Predicates on the records of a problem: basis, factor and solution.
-#include "lu_record.h"
 #include "predicates.h"
+#include "prob_query.h"
 #include "probrecords.h"
 
 namespace {
@@ -47,8 +47,7 @@ int prob_has_dnorms(const vntlp *lp) {
   return b && b->dnorm && b->dnormhead && b->ndnorm > 0;
 }
 int prob_has_factor(const vntlp *lp) {
-  if (!prob_is_valid(lp) || !lp->factor) return 0;
-  return reinterpret_cast<const lufactor_base *>(lp->factor)->factored != 0;
+  return prob_is_valid(lp) && qry_factor_valid(lp->factor);
 }
 
 int prob_has_soln_record(const vntlp *lp) { return soln_of(lp) != nullptr; }

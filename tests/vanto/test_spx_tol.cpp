@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "lu_driver.h"
-#include "lu_factor_testutil.h"
+#include "lu_basisgen.h"
+#include "lu_testutil.h"
 #include "mem.h"
 #include "param.h"
 #include "spx.h"
@@ -382,7 +383,7 @@ TEST_F(SpxTol, BiasRefreshAfterAFactorization) {
   lu_sparselp sp(3, {{{0, 1.0}, {1, 2.0}}, {{1, 3.0}, {2, 4.0}}, {{2, 1.0}}}, {0, 1});
   sp.xcoef[1] = -1.0;
   sp.set_basis({0, 1, 2});
-  lu_prepare_sparse<double, int64_t>(sp);
+  lu_test_prepare<double, int64_t>(sp);
   double u = 0.01;
   ASSERT_EQ(lu_factor_basis(env, &sp.view, &sp.basis, &u, 0, nullptr, 1e-13), 0);
   lp->factor = sp.view.factor;

@@ -1,0 +1,289 @@
+// The dual simplex loop: set-up of the records, start basis, phase 1 on the
+// auxiliary boxes and phase 2, limits, callback and logs, the end-of-run
+// checks (perturbation and shifts removed, a claimed infeasibility verified
+// on a fresh factor) and the solution left in the problem.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "callback.h"
+#include "env.h"
+#include "limitframe.h"
+#include "lp.h"
+#include "lpopt_dual_run.h"
+#include "msg.h"
+#include "param.h"
+#include "probinval.h"
+#include "probrecords.h"
+#include "spx_savebasis.h"
+#include "timer.h"
+#include "util.h"
+
+namespace {
+
+// Parameters and generator state that the loop changes for its run and puts
+// back on every exit.
+struct loop_saved {
+  vntenv *env;
+  int32_t fastmip, p1137;
+  uint64_t seed;
+  explicit loop_saved(vntenv *e) : env(e) {
+    fastmip = e->gen->FASTMIP;
+    p1137 = e->gen->h1137;
+    seed = util_get_seed(e);
+  }
+  ~loop_saved() {
+    env->gen->FASTMIP = fastmip;
+    env->gen->h1137 = p1137;
+    util_set_seed(env, seed);
+  }
+};
+
+int refresh(dualrun &r) {
+  int st = dual_factor(r);
+  if (st != 0 && st != DUAL_SINGULAR) return st;
+  dual_compute_duals(r);
+  dual_compute_primal(r);
+  return 0;
+}
+
+// Reduced costs in the solution record's convention: signed at the upper
+// bound, 0 for basic variables.
+void store_solution(dualrun &r, int status) {
+  lpsoln *s = r.s;
+  const int nv = r.n + r.basis.nart;
+  for (int j = 0; j < nv; ++j) {
+    double d = r.status[j] == VSTAT_BASIC ? 0.0 : r.dj[j];
+    if (r.status[j] == VSTAT_UPPER) d = -d;
+    s->dj[j] = d;
+  }
+  for (int p = 0; p < r.m; ++p) {
+    const int j = r.head[p];
+    if (s->bcost) s->bcost[p] = r.c0[j];
+    if (s->blb) s->blb[p] = r.lb[j];
+    if (s->bub) s->bub[p] = r.ub[j];
+  }
+  s->method = 2;
+  s->itcnt = r.itcnt;
+  s->phase1cnt = r.phase1cnt;
+  s->itcnt2 = r.itcnt2;
+  s->objval = r.phase == 1 ? dual_infeasibility_sum(r) : dual_user_objective(r);
+  s->basicvalid = 1;
+  s->available = r.factored ? 1 : 0;
+  switch (status) {
+    case 1: s->pfeas = s->dfeas = 1; break;
+    case 2: s->pfeas = s->dfeas = 0; break;
+    case 3:
+    case 12: s->pfeas = 0; s->dfeas = 1; break;
+    default:
+      s->pfeas = 0;
+      s->dfeas = r.phase == 2 && !r.perturbed && !r.shifted ? 1 : 0;
+      break;
+  }
+  r.lp->status = status;
+  dualstate *ds = r.ds;
+  ds->nart = r.basis.nart;
+  for (int k = 0; k < r.basis.nart; ++k) ds->artrow[k] = r.xrow[r.nslack + k];
+  ds->phase = r.phase;
+}
+
+// Objective limit of the phase-2 objective (minimisation form).
+bool beyond_objective_limit(const dualrun &r) {
+  if (r.phase != 2 || r.perturbed || r.shifted) return false;
+  const double z = dual_user_objective(r);
+  return r.objsen > 0 ? z > r.env->gen->OBJULIM : z < r.env->gen->OBJLLIM;
+}
+
+struct loop_log {
+  int64_t last_factor = -1;
+  int last_phase = -1;
+  int64_t last_count = 0;
+  double last_time = 0;
+};
+
+void log_iteration(dualrun &r, loop_log &lg, double starttime) {
+  const int display = r.env->gen->SIMDISPLAY;
+  if (display >= 2) {
+    lpopt_dual_log_pivot(r);
+  } else if (display == 1 && (r.factor_count != lg.last_factor || r.phase != lg.last_phase)) {
+    lpopt_dual_log_iteration(r);
+    lg.last_factor = r.factor_count;
+  }
+  lg.last_phase = r.phase;
+  if (display != 0 && r.itcnt % 1000 == 0 && r.itcnt >= lg.last_count + 1000) {
+    lg.last_count = r.itcnt;
+    const double now = util_time(r.env);
+    if (now - lg.last_time >= 10.0) {
+      lg.last_time = now;
+      msg_print(r.env->resch, "Elapsed time = %7.2f sec. (%lld iterations).\n", now - starttime,
+                (long long)r.itcnt);
+      msg_flush_channel(r.env->resch);
+    }
+  }
+}
+
+// Iterates until a status; returns 0 with *status set, or an error code.
+int iterate(dualrun &r, const spx_loop_args &args, int *status) {
+  vntenv *env = r.env;
+  loop_log lg;
+  lg.last_count = r.itcnt;
+  lg.last_time = args.starttime;
+  int cbstop = 0, rejected = 0, verified = 0, restorations = 0;
+  const int64_t itlim = env->gen->ITLIM;
+  for (;;) {
+    const int answer = env_check_abort(env);
+    if (r.itcnt >= itlim || args.abort || cbstop || answer) {
+      if (answer >= 1000 && answer != ABORT_SIGNALLED) return answer;
+      if (r.etas.count > 0) {
+        if (int st = refresh(r)) return st;
+      }
+      *status = cbstop ? ABORT_USER : r.itcnt >= itlim ? 10 : args.abort ? ABORT_USER : answer;
+      if (*status == ABORT_SIGNALLED) *status = ABORT_USER;
+      return 0;
+    }
+    if (r.etas.count >= r.refactor_every) {
+      if (int st = refresh(r)) return st;
+    }
+    const int res = dual_iterate_once(r);
+    if (res == DUAL_STEP_OK) {
+      rejected = 0;
+      verified = 0;
+      ++r.itcnt;
+      if (r.phase == 1) ++r.phase1cnt;
+      r.obj = r.phase == 1 ? dual_infeasibility_sum(r) : dual_user_objective(r);
+      if (beyond_objective_limit(r)) {
+        if (int st = refresh(r)) return st;
+        if (beyond_objective_limit(r)) {
+          *status = 12;
+          return 0;
+        }
+      }
+      if (r.phase == 2 && !r.perturbed && r.perturb_used < 5 && r.degenerate_run > std::max(20, r.m / 20)) dual_perturb(r);
+      log_iteration(r, lg, args.starttime);
+      if (cb_call_lp(env, r.lp, VNT_CALLBACK_DUAL) == ABORT_USER) cbstop = 1;
+      continue;
+    }
+    if (res == DUAL_REJECTED) {
+      // Numerical trouble: a fresh factor with a stricter threshold.
+      if (++rejected > 5) return 1256;
+      if (rejected > 1) r.markowitz = std::min(0.99999, std::max(0.1, r.markowitz * 2));
+      if (int st = refresh(r)) return st;
+      continue;
+    }
+    if (res == DUAL_STEP_INFEASIBLE) {
+      if (!verified) {
+        verified = 1;
+        if (int st = refresh(r)) return st;
+        if (!dual_is_dual_feasible(r, r.lbw, r.ubw, r.opttol)) dual_decide_phase(r);
+        continue;
+      }
+      *status = 3;
+      return 0;
+    }
+    if (res != DUAL_STEP_OPTIMAL) return res;
+    // No primal infeasibility left: confirm on a fresh factor.
+    if (r.etas.count > 0) {
+      if (int st = refresh(r)) return st;
+      if (!dual_is_dual_feasible(r, r.lbw, r.ubw, r.opttol)) {
+        dual_decide_phase(r);
+        continue;
+      }
+      bool infeasible = false;
+      for (int p = 0; p < r.m && !infeasible; ++p) {
+        const int j = r.head[p];
+        infeasible = r.xb[p] < r.lbw[j] - r.feastol || r.xb[p] > r.ubw[j] + r.feastol;
+      }
+      if (infeasible) continue;
+    }
+    if (r.phase == 1) {
+      // The auxiliary problem is solved: dual feasible or not.
+      // Costs shifted by the ratio test are put back first; the infeasibility
+      // they leave is worked off by further passes of phase 1.
+      const bool changed = dual_restore_costs(r);
+      dual_compute_duals(r);
+      if (dual_decide_phase(r) == 1) {
+        if (changed && ++restorations <= 20) continue;
+        *status = 2;
+        return 0;
+      }
+      if (env->gen->PERIND && !r.perturb_used) dual_perturb(r);
+      continue;
+    }
+    // Optimal for the working costs: remove perturbation and shifts.
+    if (dual_restore_costs(r)) {
+      dual_compute_duals(r);
+      if (!dual_is_dual_feasible(r, r.lb, r.ub, r.opttol)) {
+        if (++restorations > 20) return 1256;
+        dual_decide_phase(r);
+        continue;
+      }
+      dual_place_nonbasics(r);
+      dual_compute_primal(r);
+      continue;
+    }
+    *status = 1;
+    return 0;
+  }
+}
+
+}  // namespace
+
+int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
+  loop_saved saved(env);
+  util_reset_seed(env);
+  if (env->gen->h1137 == 0) env->gen->h1137 = 1;
+  lpdata *d = lp->lpdata;
+  const int m = d->nrows;
+  double markowitz = args.markowitz ? *args.markowitz : env->gen->EPMRK;
+  if (args.kind > 6) return 1257;
+  prob_invalidate(env, lp, 38);
+  int st = prob_work_create(lp, d->ncolsslack + m, markowitz);
+  if (!st) st = prob_soln_create(lp, 2, env_clock(env));
+  if (!st) st = lpopt_dual_state_init(env, lp);
+  if (st) return st;
+  lpopt_dual_set_tolerances(env, lp, args.kind);
+  lpsoln *s = lp->soln;
+  dualstate *ds = lp->dual;
+  int32_t nart = ds->nart;
+  lpopt_build_start_basis(env, lp, s->varstat, s->basishead, env->gen->ADVIND, ds->artrow, &nart);
+  ds->nart = nart;
+  dualrun r;
+  st = dual_run_open(r, env, lp);
+  if (st) {
+    dual_run_close(r);
+    return st;
+  }
+  r.itcnt = args.itcnt;
+  r.phase1cnt = args.phase1cnt;
+  r.itcnt2 = args.itcnt2;
+  r.markowitz = markowitz;
+  r.singtol = env->gen->SINGTOL;
+  r.feastol = ds->feastol;
+  r.opttol = ds->opttol;
+  dual_load_problem(r);
+  for (int k = 0; k < nart; ++k) dual_add_artificial(r, ds->artrow[k]);
+  int status = 0;
+  st = dual_factor(r);
+  if (st == 0 || st == DUAL_SINGULAR) {
+    st = 0;
+    dual_compute_duals(r);
+    dual_decide_phase(r);
+    if (env->gen->PERIND && r.phase == 2) dual_perturb(r);
+    st = iterate(r, args, &status);
+  }
+  if (st == 0) {
+    // Report the problem's own costs, whatever the run ended with.
+    if (dual_restore_costs(r) && r.factored) dual_compute_duals(r);
+    store_solution(r, status);
+  } else {
+    s->available = 0;
+  }
+  if (args.markowitz) *args.markowitz = r.markowitz;
+  dual_run_close(r);
+  if (st == 0 && s->available) {
+    const int sv = spx_save_basis(env, lp, nullptr);
+    if (sv) st = sv;
+  }
+  msg_flush_channel(env->resch);
+  return st;
+}

@@ -1,0 +1,525 @@
+// Dual simplex utilities: binding a run to the problem's records, the
+// factor with its update file, basic values, duals and reduced costs, the
+// phase decision with the auxiliary boxes of phase 1, cost perturbation,
+// and the two iteration logs.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "env.h"
+#include "lp.h"
+#include "lpopt_dual_run.h"
+#include "lu_driver.h"
+#include "lu_record.h"
+#include "lu_solve.h"
+#include "mem.h"
+#include "msg.h"
+#include "param.h"
+#include "probrecords.h"
+#include "util.h"
+
+namespace {
+
+template <class T> T *alloc_n(int64_t n) {
+  return static_cast<T *>(mem_calloc(size_t(std::max<int64_t>(n, 1)), sizeof(T)));
+}
+
+bool finite_lb(double v) { return v > -DUAL_INF; }
+bool finite_ub(double v) { return v < DUAL_INF; }
+
+// The default-name buffer for the logs.
+const char *var_name(const dualrun &r, int j, char *buf, size_t len, const char **suffix) {
+  const lpdata *d = r.d;
+  *suffix = nullptr;
+  int row = -1;
+  if (j < r.nstruct) {
+    if (d->colname && d->colname[j]) return d->colname[j];
+    std::snprintf(buf, len, "C%d", j + 1);
+    return buf;
+  }
+  if (j < r.ns) {
+    row = d->matind[d->matbeg[j]];
+    *suffix = " range";
+  } else if (j < r.n) {
+    row = d->slackrow[j - r.ns];
+    *suffix = " slack";
+  } else {
+    row = r.xrow[r.nslack + (j - r.n)];
+    *suffix = " artif";
+  }
+  if (d->rowname && d->rowname[row]) return d->rowname[row];
+  std::snprintf(buf, len, "R%d", row + 1);
+  return buf;
+}
+
+void print_var(const dualrun &r, char *out, size_t len, int j) {
+  char buf[64];
+  const char *suffix = nullptr;
+  const char *name = var_name(r, j, buf, sizeof buf, &suffix);
+  if (!suffix)
+    std::snprintf(out, len, "%23s", name);
+  else
+    std::snprintf(out, len, "%17s%s", name, suffix);
+}
+
+}  // namespace
+
+double dual_column_dot(const dualrun &r, int j, const double *y) {
+  double s = 0;
+  dual_for_column(r, j, [&](int i, double v) { s += y[i] * v; });
+  return s;
+}
+
+int dual_run_open(dualrun &r, vntenv *env, vntlp *lp) {
+  lpdata *d = lp->lpdata;
+  r.env = env;
+  r.lp = lp;
+  r.d = d;
+  r.ds = lp->dual;
+  r.s = lp->soln;
+  r.clock = env_clock(env);
+  r.m = d->nrows;
+  r.nstruct = d->ncols;
+  r.ns = d->ncolsext;
+  r.n = d->ncolsslack;
+  r.nslack = r.n - r.ns;
+  r.cap = r.n + r.m;
+  r.objsen = d->objsen < 0 ? -1.0 : 1.0;
+  r.view.factor = lp->factor;
+  const int64_t cap = r.cap, m = r.m;
+  r.c0 = alloc_n<double>(cap);
+  r.lb = alloc_n<double>(cap);
+  r.ub = alloc_n<double>(cap);
+  r.lbw = alloc_n<double>(cap);
+  r.ubw = alloc_n<double>(cap);
+  r.wvar = alloc_n<double>(cap);
+  r.list = alloc_n<int>(cap);
+  r.flips = alloc_n<int>(cap);
+  r.b = alloc_n<double>(m);
+  r.rho = alloc_n<double>(m);
+  r.col = alloc_n<double>(m);
+  r.tau = alloc_n<double>(m);
+  r.wk = alloc_n<double>(m);
+  r.wt = alloc_n<double>(m);
+  r.xrow = alloc_n<int32_t>(r.nslack + m);
+  r.xcoef = alloc_n<double>(r.nslack + m);
+  if (!r.c0 || !r.lb || !r.ub || !r.lbw || !r.ubw || !r.wvar || !r.list || !r.flips || !r.b || !r.rho || !r.col ||
+      !r.tau || !r.wk || !r.wt || !r.xrow || !r.xcoef)
+    return 1001;
+  r.c = r.ds->cost;
+  r.dj = r.ds->val1;
+  r.arow = r.ds->pivrow.val;
+  r.status = r.s->varstat;
+  r.head = r.s->basishead;
+  r.xb = r.s->xbasic;
+  r.y = r.s->pi;
+  for (int k = 0; k < r.nslack; ++k) {
+    r.xrow[k] = d->slackrow[k];
+    r.xcoef[k] = d->slackcoef[k];
+  }
+  r.view.m = r.m;
+  r.view.ncols = r.ns;
+  r.view.beg = d->matbeg;
+  r.view.cnt = d->matcnt;
+  r.view.ind = d->matind;
+  r.view.val = d->matval;
+  r.view.slack_row = r.xrow;
+  r.view.slack_coef = r.xcoef;
+  r.basis.m = r.m;
+  r.basis.ncols = r.nstruct;
+  r.basis.n = r.ns;
+  r.basis.nslack = r.nslack;
+  r.basis.nart = 0;
+  r.basis.head = r.head;
+  r.basis.status = r.status;
+  r.basis.x = r.xb;
+  r.basis.lb = d->lb;
+  r.basis.ub = d->ub;
+  r.basis.xrow = r.xrow;
+  r.basis.xcoef = r.xcoef;
+  r.basis.singular_limit = env->gen->SINGLIM;
+  r.refactor_every = std::max(20, std::min(100, r.m / 4 + 20));
+  std::fill(r.wt, r.wt + m, 1.0);
+  return 0;
+}
+
+void dual_run_close(dualrun &r) {
+  dual_etas &e = r.etas;
+  mem_free(&e.pos);
+  mem_free(&e.beg);
+  mem_free(&e.ind);
+  mem_free(&e.val);
+  mem_free(&e.pivot);
+  e.count = e.cap = 0;
+  e.nnz = e.nzcap = 0;
+  mem_free(&r.c0);
+  mem_free(&r.lb);
+  mem_free(&r.ub);
+  mem_free(&r.lbw);
+  mem_free(&r.ubw);
+  mem_free(&r.wvar);
+  mem_free(&r.list);
+  mem_free(&r.flips);
+  mem_free(&r.b);
+  mem_free(&r.rho);
+  mem_free(&r.col);
+  mem_free(&r.tau);
+  mem_free(&r.wk);
+  mem_free(&r.wt);
+  mem_free(&r.xrow);
+  mem_free(&r.xcoef);
+  if (r.lp) {
+    r.lp->factor = r.view.factor;
+    r.lp->lpdata->ncolsused = r.n + r.basis.nart;
+  }
+}
+
+void dual_load_problem(dualrun &r) {
+  const lpdata *d = r.d;
+  for (int j = 0; j < r.cap; ++j) {
+    if (j < r.ns) {
+      r.c0[j] = j < r.nstruct ? r.objsen * d->obj[j] : 0.0;
+      r.lb[j] = d->lb[j];
+      r.ub[j] = d->ub[j];
+    } else if (j < r.n) {
+      r.c0[j] = 0;
+      r.lb[j] = 0;
+      r.ub[j] = DUAL_INF;
+    } else {
+      r.c0[j] = 0;
+      r.lb[j] = r.ub[j] = 0;
+    }
+    r.c[j] = r.c0[j];
+  }
+  for (int i = 0; i < r.m; ++i) r.b[i] = d->rhs[i];
+  std::memcpy(r.lbw, r.lb, sizeof(double) * size_t(r.cap));
+  std::memcpy(r.ubw, r.ub, sizeof(double) * size_t(r.cap));
+  r.perturbed = r.shifted = 0;
+  env_charge(r.env, uint64_t(r.cap) + uint64_t(r.m));
+}
+
+int dual_add_artificial(dualrun &r, int row) {
+  const int k = r.basis.nart++;
+  r.xrow[r.nslack + k] = row;
+  r.xcoef[r.nslack + k] = 1.0;
+  const int j = r.n + k;
+  r.c0[j] = r.c[j] = 0;
+  r.lb[j] = r.ub[j] = r.lbw[j] = r.ubw[j] = 0;
+  return j;
+}
+
+// ---- factor and solves ----
+
+int dual_factor(dualrun &r) {
+  if (!r.view.factor) {
+    const int st = lu_prepare_factor(r.env, &r.view);
+    if (st) return st;
+    r.lp->factor = r.view.factor;
+  }
+  // The factorization may reorder the head: weights follow their variables.
+  for (int p = 0; p < r.m; ++p) r.wvar[r.head[p]] = r.wt[p];
+  const int nart_before = r.basis.nart;
+  r.basis.iterations = r.itcnt;
+  int st = lu_factor_basis(r.env, &r.view, &r.basis, &r.markowitz, 1, nullptr, r.singtol);
+  r.lp->factor = r.view.factor;
+  r.etas.count = 0;
+  r.etas.nnz = 0;
+  if (st != 0 && st != DUAL_SINGULAR) {
+    r.factored = 0;
+    return st;
+  }
+  ++r.factor_count;
+  r.factored = 1;
+  for (int k = nart_before; k < r.basis.nart; ++k) {
+    const int j = r.n + k;
+    r.c0[j] = r.c[j] = 0;
+    r.lb[j] = r.ub[j] = r.lbw[j] = r.ubw[j] = 0;
+  }
+  for (int p = 0; p < r.m; ++p) {
+    const int j = r.head[p];
+    r.wt[p] = (r.wvar[j] > 0 && r.status[j] == VSTAT_BASIC) ? r.wvar[j] : 1.0;
+  }
+  if (st == DUAL_SINGULAR) {
+    ++r.repairs;
+    // Columns the repair removed sit at a bound of the working problem.
+    for (int j = 0; j < r.n + r.basis.nart; ++j) {
+      int &st = r.status[j];
+      if (st == VSTAT_BASIC) continue;
+      const bool lo = finite_lb(r.lbw[j]), up = finite_ub(r.ubw[j]);
+      if (!lo && !up)
+        st = VSTAT_FREE;
+      else if (st == VSTAT_FREE || (st == VSTAT_UPPER ? !up : !lo))
+        st = lo ? VSTAT_LOWER : VSTAT_UPPER;
+    }
+  }
+  return st;
+}
+
+void dual_ftran(dualrun &r, double *x) {
+  lu_visit(r.view.factor, [&](auto *F) { lu_ftran_dense(F, x, x, r.clock); });
+  const dual_etas &e = r.etas;
+  for (int k = 0; k < e.count; ++k) {
+    const int p = e.pos[k];
+    const double t = x[p] / e.pivot[k];
+    if (t == 0) continue;
+    for (int64_t q = e.beg[k]; q < e.beg[k + 1]; ++q) x[e.ind[q]] -= e.val[q] * t;
+    x[p] = t;
+  }
+  env_charge(r.env, uint64_t(e.nnz) + uint64_t(r.m));
+}
+
+void dual_btran(dualrun &r, double *y) {
+  const dual_etas &e = r.etas;
+  for (int k = e.count - 1; k >= 0; --k) {
+    const int p = e.pos[k];
+    double s = y[p];
+    for (int64_t q = e.beg[k]; q < e.beg[k + 1]; ++q) s -= e.val[q] * y[e.ind[q]];
+    y[p] = s / e.pivot[k];
+  }
+  lu_visit(r.view.factor, [&](auto *F) { lu_btran_dense(F, y, y, r.clock); });
+  env_charge(r.env, uint64_t(e.nnz) + uint64_t(r.m));
+}
+
+int dual_eta_push(dualrun &r, int p, const double *alpha) {
+  dual_etas &e = r.etas;
+  int64_t nz = 0;
+  for (int i = 0; i < r.m; ++i)
+    if (i != p && alpha[i] != 0) ++nz;
+  if (e.count + 1 > e.cap) {
+    const int ncap = std::max(16, 2 * e.cap);
+    int *pos = static_cast<int *>(mem_realloc(e.pos, sizeof(int) * size_t(ncap)));
+    if (pos) e.pos = pos;
+    int64_t *beg = static_cast<int64_t *>(mem_realloc(e.beg, sizeof(int64_t) * size_t(ncap + 1)));
+    if (beg) e.beg = beg;
+    double *piv = static_cast<double *>(mem_realloc(e.pivot, sizeof(double) * size_t(ncap)));
+    if (piv) e.pivot = piv;
+    if (!pos || !beg || !piv) return 1001;
+    if (e.cap == 0) e.beg[0] = 0;
+    e.cap = ncap;
+  }
+  if (e.nnz + nz > e.nzcap) {
+    const int64_t ncap = std::max<int64_t>({1024, 2 * e.nzcap, e.nnz + nz});
+    int *ind = static_cast<int *>(mem_realloc(e.ind, sizeof(int) * size_t(ncap)));
+    if (ind) e.ind = ind;
+    double *val = static_cast<double *>(mem_realloc(e.val, sizeof(double) * size_t(ncap)));
+    if (val) e.val = val;
+    if (!ind || !val) return 1001;
+    e.nzcap = ncap;
+  }
+  e.beg[0] = 0;
+  int64_t q = e.beg[e.count];
+  for (int i = 0; i < r.m; ++i) {
+    if (i == p || alpha[i] == 0) continue;
+    e.ind[q] = i;
+    e.val[q++] = alpha[i];
+  }
+  e.pos[e.count] = p;
+  e.pivot[e.count] = alpha[p];
+  ++e.count;
+  e.beg[e.count] = q;
+  e.nnz = q;
+  env_charge(r.env, uint64_t(r.m));
+  return 0;
+}
+
+// ---- values ----
+
+double dual_nonbasic_value(const dualrun &r, int j) {
+  switch (r.status[j]) {
+    case VSTAT_LOWER: return finite_lb(r.lbw[j]) ? r.lbw[j] : 0.0;
+    case VSTAT_UPPER: return finite_ub(r.ubw[j]) ? r.ubw[j] : 0.0;
+    default: return 0.0;
+  }
+}
+
+void dual_compute_primal(dualrun &r) {
+  double *x = r.xb;
+  std::memcpy(x, r.b, sizeof(double) * size_t(r.m));
+  if (r.phase == 1) std::fill(x, x + r.m, 0.0);
+  const int nv = r.n + r.basis.nart;
+  uint64_t work = 0;
+  for (int j = 0; j < nv; ++j) {
+    if (r.status[j] == VSTAT_BASIC) continue;
+    const double v = dual_nonbasic_value(r, j);
+    if (v == 0) continue;
+    dual_for_column(r, j, [&](int i, double a) { x[i] -= a * v; });
+    ++work;
+  }
+  dual_ftran(r, x);
+  env_charge(r.env, work + uint64_t(nv));
+}
+
+void dual_compute_duals(dualrun &r) {
+  for (int p = 0; p < r.m; ++p) r.y[p] = r.c[r.head[p]];
+  dual_btran(r, r.y);
+  const int nv = r.n + r.basis.nart;
+  for (int j = 0; j < nv; ++j)
+    r.dj[j] = r.status[j] == VSTAT_BASIC ? 0.0 : r.c[j] - dual_column_dot(r, j, r.y);
+  env_charge(r.env, uint64_t(nv) + uint64_t(r.m));
+}
+
+void dual_place_nonbasics(dualrun &r) {
+  const int nv = r.n + r.basis.nart;
+  for (int j = 0; j < nv; ++j) {
+    int &st = r.status[j];
+    if (st == VSTAT_BASIC) continue;
+    const bool lo = finite_lb(r.lbw[j]), up = finite_ub(r.ubw[j]);
+    if (lo && up) {
+      if (r.lbw[j] == r.ubw[j])
+        st = VSTAT_LOWER;
+      else if (r.dj[j] > 0 || (r.dj[j] == 0 && st != VSTAT_UPPER))
+        st = VSTAT_LOWER;
+      else
+        st = VSTAT_UPPER;
+    } else if (lo) {
+      st = VSTAT_LOWER;
+    } else if (up) {
+      st = VSTAT_UPPER;
+    } else {
+      st = VSTAT_FREE;
+    }
+  }
+}
+
+namespace {
+// Dual infeasibility of variable j for bounds lo/up (0 when feasible).
+double dual_infeas(const dualrun &r, int j, const double *lo, const double *up) {
+  if (r.status[j] == VSTAT_BASIC) return 0;
+  const bool fl = finite_lb(lo[j]), fu = finite_ub(up[j]);
+  const double d = r.dj[j];
+  if (fl && fu) return 0;  // a boxed variable takes the bound its cost wants
+  if (fl) return d < 0 ? -d : 0;
+  if (fu) return d > 0 ? d : 0;
+  return std::fabs(d);
+}
+}  // namespace
+
+int dual_is_dual_feasible(const dualrun &r, const double *lb, const double *ub, double tol) {
+  const int nv = r.n + r.basis.nart;
+  for (int j = 0; j < nv; ++j)
+    if (dual_infeas(r, j, lb, ub) > tol) return 0;
+  return 1;
+}
+
+double dual_infeasibility_sum(const dualrun &r) {
+  const int nv = r.n + r.basis.nart;
+  double s = 0;
+  for (int j = 0; j < nv; ++j) s += dual_infeas(r, j, r.lb, r.ub);
+  return s;
+}
+
+double dual_user_objective(const dualrun &r) {
+  double z = 0;
+  const int nv = r.n + r.basis.nart;
+  for (int j = 0; j < r.nstruct && j < nv; ++j)
+    if (r.status[j] != VSTAT_BASIC) z += r.c0[j] * dual_nonbasic_value(r, j);
+  for (int p = 0; p < r.m; ++p) {
+    const int j = r.head[p];
+    if (j < r.nstruct) z += r.c0[j] * r.xb[p];
+  }
+  return r.objsen * z + r.d->objoffset;
+}
+
+int dual_decide_phase(dualrun &r) {
+  const int old = r.phase;
+  if (dual_is_dual_feasible(r, r.lb, r.ub, r.opttol)) {
+    r.phase = 2;
+    std::memcpy(r.lbw, r.lb, sizeof(double) * size_t(r.cap));
+    std::memcpy(r.ubw, r.ub, sizeof(double) * size_t(r.cap));
+  } else {
+    // Auxiliary problem: each variable gets a box around 0 that keeps the
+    // direction its bounds allow; boxed variables are held at 0.
+    r.phase = 1;
+    const int nv = r.n + r.basis.nart;
+    for (int j = 0; j < nv; ++j) {
+      const bool fl = finite_lb(r.lb[j]), fu = finite_ub(r.ub[j]);
+      if (fl && fu) {
+        r.lbw[j] = r.ubw[j] = 0;
+      } else if (fl) {
+        r.lbw[j] = 0;
+        r.ubw[j] = 1;
+      } else if (fu) {
+        r.lbw[j] = -1;
+        r.ubw[j] = 0;
+      } else {
+        r.lbw[j] = -1;
+        r.ubw[j] = 1;
+      }
+    }
+  }
+  dual_place_nonbasics(r);
+  dual_compute_primal(r);
+  r.obj = r.phase == 1 ? dual_infeasibility_sum(r) : dual_user_objective(r);
+  if (r.phase != old) r.ds->recompute = DUAL_RECOMPUTE;
+  r.ds->phase = r.phase;
+  return r.phase;
+}
+
+int dual_restore_costs(dualrun &r) {
+  if (!r.perturbed && !r.shifted) return 0;
+  std::memcpy(r.c, r.c0, sizeof(double) * size_t(r.cap));
+  r.perturbed = r.shifted = 0;
+  return 1;
+}
+
+void dual_perturb(dualrun &r) {
+  const int nv = r.n + r.basis.nart;
+  for (int j = 0; j < nv; ++j) {
+    if (r.status[j] == VSTAT_BASIC || r.lb[j] == r.ub[j]) continue;
+    const double mag = (1e-7 + 1e-6 * std::fabs(r.c0[j])) * (1.0 + util_random_double(r.env));
+    double delta = 0;
+    if (r.status[j] == VSTAT_LOWER)
+      delta = mag;
+    else if (r.status[j] == VSTAT_UPPER)
+      delta = -mag;
+    r.c[j] += delta;
+    r.dj[j] += delta;
+  }
+  r.perturbed = 1;
+  ++r.perturb_used;
+  env_charge(r.env, uint64_t(nv));
+}
+
+// ---- logs ----
+
+void lpopt_dual_log_iteration(dualrun &r) {
+  vntenv *env = r.env;
+  if (r.itcnt <= 1) msg_print(env->resch, "\nIteration log . . .\n");
+  if (r.phase == 1)
+    msg_print(env->resch, "Iteration: %5lld   Dual infeasibility = %20.6f\n", (long long)r.itcnt, r.obj);
+  else
+    msg_print(env->resch, "Iteration: %5lld   Dual objective     = %20.6f\n", (long long)r.itcnt, r.obj);
+  msg_flush_channel(env->resch);
+}
+
+void lpopt_dual_log_pivot(dualrun &r) {
+  vntenv *env = r.env;
+  char line[256], field[96], obj[32];
+  if (r.itcnt <= 1)
+    msg_print(env->resch, "%s", "\nIteration      Dual Objective     "
+                                "       In Variable           Out Variable\n");
+  const double v = r.obj;
+  if (std::fabs(v) < 1e11)
+    std::snprintf(obj, sizeof obj, "%20.6f", v);
+  else
+    std::snprintf(obj, sizeof obj, "%20.6e", v);
+  std::snprintf(line, sizeof line, r.phase == 1 ? "%6lld  I" : "%6lld   ", (long long)r.itcnt);
+  std::strncat(line, obj, sizeof line - std::strlen(line) - 1);
+  if (r.last_enter >= 0) {
+    print_var(r, field, sizeof field, r.last_enter);
+    std::strncat(line, field, sizeof line - std::strlen(line) - 1);
+  }
+  if (r.last_leave >= 0) {
+    print_var(r, field, sizeof field, r.last_leave);
+    std::strncat(line, field, sizeof line - std::strlen(line) - 1);
+    std::strncat(line, "\n", sizeof line - std::strlen(line) - 1);
+  } else if (r.last_flip_status == VSTAT_UPPER) {
+    std::strncat(line, "    goes to upper bound\n", sizeof line - std::strlen(line) - 1);
+  } else if (r.last_flip_status == VSTAT_LOWER) {
+    std::strncat(line, "    goes to lower bound\n", sizeof line - std::strlen(line) - 1);
+  } else {
+    std::strncat(line, "      leaves superbasis\n", sizeof line - std::strlen(line) - 1);
+  }
+  msg_print(env->resch, "%s", line);
+  msg_flush_channel(env->resch);
+}

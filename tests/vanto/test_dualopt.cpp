@@ -1,0 +1,403 @@
+// The dual simplex on small LPs built through the API: statuses, solutions
+// checked by an independent KKT test, limits and stops, the iteration logs,
+// and the parameters and random state after a run.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dualopt_testutil.h"
+#include "env.h"
+#include "lp.h"
+#include "probrecords.h"
+#include "mem.h"
+#include "param.h"
+#include "util.h"
+
+namespace {
+
+class DualOpt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int st = 0;
+    env = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(VNTaddfuncdest(env, env->resch, &results, collect), 0);
+    ASSERT_EQ(VNTaddfuncdest(env, env->warnch, &warnings, collect), 0);
+    ASSERT_EQ(VNTaddfuncdest(env, env->errch, &errors, collect), 0);
+    lp = VNTcreateprob(env, &st, "t");
+    ASSERT_EQ(st, 0);
+  }
+  void TearDown() override {
+    if (lp) VNTfreeprob(env, &lp);
+    if (env) VNTcloseVANTO(&env);
+  }
+  static void collect(void *handle, const char *msg) { *static_cast<std::string *>(handle) += msg; }
+
+  VNTENVptr env = nullptr;
+  VNTLPptr lp = nullptr;
+  std::string results, warnings, errors;
+};
+
+// min -x - y  s.t. x + 2y <= 4, 3x + y <= 6: optimum (1.6, 1.2), -2.8.
+dense_lp two_by_two() {
+  dense_lp p;
+  p.name = "two_by_two";
+  p.obj = {-1, -1};
+  p.lb = {0, 0};
+  p.ub = {INF, INF};
+  p.a = {{1, 2}, {3, 1}};
+  p.rhs = {4, 6};
+  p.sense = "LL";
+  p.objval = -2.8;
+  return p;
+}
+
+std::vector<dense_lp> lp_table() {
+  std::vector<dense_lp> t;
+  t.push_back(two_by_two());
+  {
+    dense_lp p = two_by_two();
+    p.name = "maximisation";
+    p.objsen = -1;
+    p.obj = {1, 1};
+    p.objval = 2.8;
+    t.push_back(p);
+  }
+  {
+    // Dual feasible from the start: min x + y, x + 2y >= 4, 3x + y >= 6.
+    dense_lp p = two_by_two();
+    p.name = "covering";
+    p.obj = {1, 1};
+    p.sense = "GG";
+    p.objval = 2.8;
+    t.push_back(p);
+  }
+  {
+    dense_lp p = two_by_two();
+    p.name = "infeasible";
+    p.a = {{1, 1}, {1, 1}};
+    p.rhs = {5, 3};
+    p.sense = "GL";
+    p.status = 3;
+    t.push_back(p);
+  }
+  {
+    dense_lp p;
+    p.name = "unbounded";
+    p.obj = {-1, 0};
+    p.lb = {0, 0};
+    p.ub = {INF, INF};
+    p.a = {{1, -1}};
+    p.rhs = {1};
+    p.sense = "L";
+    p.status = 2;
+    t.push_back(p);
+  }
+  {
+    dense_lp p;
+    p.name = "unbounded_free_column";
+    p.obj = {1, 1};
+    p.lb = {-INF, 0};
+    p.ub = {INF, INF};
+    p.a = {{1, 1}};
+    p.rhs = {1};
+    p.sense = "L";
+    p.status = 2;
+    t.push_back(p);
+  }
+  {
+    // Four constraints through the optimal vertex (1, 1).
+    dense_lp p;
+    p.name = "degenerate";
+    p.obj = {-1, -1};
+    p.lb = {0, 0};
+    p.ub = {INF, INF};
+    p.a = {{1, 0}, {0, 1}, {1, 1}, {2, 1}, {1, 2}};
+    p.rhs = {1, 1, 2, 3, 3};
+    p.sense = "LLLLL";
+    p.objval = -2;
+    t.push_back(p);
+  }
+  {
+    // Free columns, a free row, an empty row and an empty column.
+    dense_lp p;
+    p.name = "free_and_empty";
+    p.obj = {1, -1, 2, -3};
+    p.lb = {-INF, -INF, 0, 0};
+    p.ub = {INF, INF, INF, 4};
+    p.a = {{1, 1, 0, 0}, {1, -1, 1, 0}, {1, 1, 1, 0}, {0, 0, 0, 0}};
+    p.rhs = {2, 0, 1e20, 5};
+    p.sense = "EGLL";
+    p.objval = -12;  // x = (1, 1, 0, 4)
+    t.push_back(p);
+  }
+  {
+    // Ranged rows with positive and negative ranges.
+    dense_lp p;
+    p.name = "ranged";
+    p.obj = {-2, -1, 1};
+    p.lb = {0, 0, 0};
+    p.ub = {INF, INF, INF};
+    p.a = {{1, 1, 0}, {1, -1, 0}, {0, 1, 1}};
+    p.rhs = {1, 3, 2};
+    p.rng = {3, -4, 2};
+    p.sense = "RRR";
+    p.objval = -6;  // x + y in [1, 4], x - y in [-1, 3], y + z in [2, 4]: e.g. (3, 1, 1)
+    t.push_back(p);
+  }
+  {
+    // Equality rows, boxed and upper-bounded columns, negative bounds.
+    dense_lp p;
+    p.name = "boxed_equality";
+    p.obj = {3, -2, 1, -1};
+    p.lb = {-2, -5, -INF, 0};
+    p.ub = {4, 3, 2, 1};
+    p.a = {{1, 1, 1, 0}, {1, -1, 0, 1}, {0, 1, 1, 1}};
+    p.rhs = {1, 0, 2};
+    p.sense = "EEG";
+    p.objval = -3;  // (0, 1, 0, 1)
+    t.push_back(p);
+  }
+  {
+    dense_lp p = two_by_two();
+    p.name = "infeasible_equality";
+    p.a = {{1, 1}, {1, 1}};
+    p.rhs = {1, 2};
+    p.sense = "EE";
+    p.status = 3;
+    t.push_back(p);
+  }
+  {
+    // A fixed column and bounds that make every row slack.
+    dense_lp p;
+    p.name = "fixed_column";
+    p.obj = {1, -1, 2};
+    p.lb = {2, 0, 0};
+    p.ub = {2, 1, 3};
+    p.a = {{1, 1, 1}, {1, -1, 0}};
+    p.rhs = {10, -5};
+    p.sense = "LG";
+    p.objval = 1;
+    t.push_back(p);
+  }
+  return t;
+}
+
+TEST_F(DualOpt, SmallLpsSatisfyKkt) {
+  for (const dense_lp &p : lp_table()) {
+    SCOPED_TRACE(p.name);
+    ASSERT_EQ(load_dense(env, lp, p), 0);
+    ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
+    ASSERT_EQ(lp->status, p.status);
+    if (p.status != 1) continue;
+    const user_soln u = read_solution(env, lp, p);
+    EXPECT_NEAR(u.obj, p.objval, 1e-9 * (1 + std::fabs(p.objval)));
+    expect_kkt(p, u);
+    EXPECT_EQ(lp->soln->pfeas, 1);
+    EXPECT_EQ(lp->soln->dfeas, 1);
+    // Exactly one basic variable per row, in the query and the saved basis.
+    std::vector<int> cstat(p.obj.size()), rstat(p.rhs.size());
+    ASSERT_EQ(VNTgetbase(env, lp, cstat.data(), rstat.data()), 0);
+    int basic = 0;
+    for (int v : cstat) basic += v == 1;
+    for (int v : rstat) basic += v == 1;
+    EXPECT_EQ(basic, int(p.rhs.size()));
+    ASSERT_NE(lp->basis, nullptr);
+    for (size_t j = 0; j < cstat.size(); ++j) EXPECT_EQ(lp->basis->cstat[j], cstat[j]);
+    for (size_t i = 0; i < rstat.size(); ++i) EXPECT_EQ(lp->basis->rstat[i], rstat[i]);
+  }
+}
+
+TEST_F(DualOpt, LpoptAutomaticMethodAndWarmStart) {
+  dense_lp p = lp_table()[8];  // ranged
+  ASSERT_EQ(load_dense(env, lp, p), 0);
+  ASSERT_EQ(VNTlpopt(env, lp), 0);
+  ASSERT_EQ(lp->status, 1);
+  EXPECT_EQ(lp->soln->method, 2);
+  expect_kkt(p, read_solution(env, lp, p));
+  // A second run starts from the optimal basis and makes no iteration.
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  EXPECT_EQ(lp->status, 1);
+  EXPECT_EQ(lp->soln->itcnt, 0);
+  // Without advanced starts it iterates again.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  EXPECT_EQ(lp->status, 1);
+  EXPECT_GT(lp->soln->itcnt, 0);
+}
+
+TEST_F(DualOpt, RefusesOtherProblemTypes) {
+  ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
+  const double zero = 0, one = 1;
+  ASSERT_EQ(VNTnewcols(env, lp, 1, &zero, &zero, &one, "I", nullptr), 0);
+  EXPECT_EQ(VNTdualopt(env, lp), 1017);
+  EXPECT_NE(errors.find("1017"), std::string::npos) << errors;
+}
+
+int stop_after_first(VNTCENVptr, void *, int wherefrom, void *handle) {
+  ++*static_cast<int *>(handle);
+  return wherefrom == VNT_CALLBACK_DUAL ? 1 : 0;
+}
+
+TEST_F(DualOpt, LimitsAndStops) {
+  // The covering LP needs more than one iteration from the slack basis.
+  struct limit_case {
+    const char *name;
+    int param;
+    double value;  // set as int, long or double by the parameter's kind
+    int status;
+    int64_t itcnt;  // -1: not checked
+  };
+  const limit_case cases[] = {
+      {"iteration limit 0", VNT_PARAM_ITLIM, 0, 10, 0},
+      {"iteration limit 1", VNT_PARAM_ITLIM, 1, 10, 1},
+      {"time limit 0", VNT_PARAM_TILIM, 0, 11, 0},
+      {"objective upper limit", VNT_PARAM_OBJULIM, 0.5, 12, -1},
+      {"deterministic time limit", VNT_PARAM_DETTILIM, 0, 25, 0},
+  };
+  for (const limit_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    dense_lp p = two_by_two();
+    p.obj = {1, 1};
+    p.sense = "GG";
+    ASSERT_EQ(load_dense(env, lp, p), 0);
+    if (c.param == VNT_PARAM_ITLIM)
+      ASSERT_EQ(VNTsetlongparam(env, c.param, VNTLONG(c.value)), 0);
+    else
+      ASSERT_EQ(VNTsetdblparam(env, c.param, c.value), 0);
+    ASSERT_EQ(VNTdualopt(env, lp), 0);
+    EXPECT_EQ(lp->status, c.status);
+    if (c.itcnt >= 0) {
+      EXPECT_EQ(lp->soln->itcnt, c.itcnt);
+    }
+  }
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+  // Objective limit: the dual objective has passed the limit; the basis is
+  // dual feasible and not primal feasible.
+  {
+    dense_lp p = two_by_two();
+    p.obj = {1, 1};
+    p.sense = "GG";
+    ASSERT_EQ(load_dense(env, lp, p), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_OBJULIM, 0.5), 0);
+    ASSERT_EQ(VNTdualopt(env, lp), 0);
+    EXPECT_EQ(lp->status, 12);
+    EXPECT_EQ(lp->soln->dfeas, 1);
+    EXPECT_EQ(lp->soln->pfeas, 0);
+    EXPECT_GT(lp->soln->objval, 0.5);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+  }
+  // Terminate request.
+  {
+    ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
+    volatile int flag = 1;
+    ASSERT_EQ(VNTsetterminate(env, &flag), 0);
+    ASSERT_EQ(VNTdualopt(env, lp), 0);
+    EXPECT_EQ(lp->status, 13);
+    ASSERT_EQ(VNTsetterminate(env, nullptr), 0);
+  }
+  // A callback that asks to stop after the first iteration.
+  {
+    ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
+    int calls = 0;
+    ASSERT_EQ(VNTsetlpcallbackfunc(env, stop_after_first, &calls), 0);
+    ASSERT_EQ(VNTdualopt(env, lp), 0);
+    EXPECT_EQ(lp->status, 13);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(lp->soln->itcnt, 1);
+    ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);
+  }
+}
+
+TEST_F(DualOpt, ParametersAndRandomStateRestored) {
+  ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
+  util_set_seed(env, 12345);
+  // Every run starts from scratch, so that the run's own changes happen.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, 1), 0);
+  const genparams before = *env->gen;
+  for (int display : {0, 1, 2}) {
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, display), 0);
+    ASSERT_EQ(VNTdualopt(env, lp), 0);
+    EXPECT_EQ(util_get_seed(env), 12345u);
+    EXPECT_EQ(env->gen->FASTMIP, before.FASTMIP);
+    EXPECT_EQ(env->gen->h1137, before.h1137);
+    EXPECT_EQ(env->gen->h1043, before.h1043);
+    EXPECT_EQ(env->gen->h1120, before.h1120);
+    EXPECT_EQ(env->gen->ADVIND, before.ADVIND);
+    EXPECT_EQ(env->gen->PERIND, before.PERIND);
+    EXPECT_EQ(lp->status, 1);
+  }
+}
+
+TEST_F(DualOpt, IterationLogs) {
+  dense_lp p = two_by_two();
+  ASSERT_EQ(VNTcopylpwnames(env, lp, 2, 2, 1, p.obj.data(), p.rhs.data(), "LL", std::vector<int>{0, 2}.data(),
+                            std::vector<int>{2, 2}.data(), std::vector<int>{0, 1, 0, 1}.data(),
+                            std::vector<double>{1, 3, 2, 1}.data(), p.lb.data(), p.ub.data(), nullptr,
+                            std::vector<char *>{const_cast<char *>("x"), const_cast<char *>("y")}.data(),
+                            std::vector<char *>{const_cast<char *>("c1"), const_cast<char *>("c2")}.data()),
+            0);
+  // Display 1: the header and one line per factorization and phase change.
+  results.clear();
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  ASSERT_EQ(lp->status, 1);
+  EXPECT_EQ(results.rfind("\nIteration log . . .\n", 0), 0u) << results;
+  EXPECT_NE(results.find("Iteration:     1   Dual infeasibility = "), std::string::npos) << results;
+  // Display 2: one pivot line per iteration with the variables' names.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 2), 0);
+  results.clear();
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  const std::string header =
+      "\nIteration      Dual Objective            In Variable           Out Variable\n";
+  EXPECT_EQ(results.rfind(header, 0), 0u) << results;
+  size_t lines = 0;
+  for (size_t pos = header.size(); pos < results.size(); pos = results.find('\n', pos) + 1) ++lines;
+  EXPECT_EQ(int64_t(lines), lp->soln->itcnt) << results;
+  EXPECT_NE(results.find("                      x"), std::string::npos) << results;
+  EXPECT_NE(results.find("               c1 slack"), std::string::npos) << results;
+  // Display 0: silent.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
+  results.clear();
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  EXPECT_EQ(results, "");
+}
+
+}  // namespace
+
+namespace {
+
+// Every allocation of a run may fail: the run returns 1001 or completes,
+// and a clean run afterwards solves the problem.
+TEST_F(DualOpt, OutOfMemoryPaths) {
+  const dense_lp p = lp_table()[9];  // boxed_equality: artificials, phase 1, flips
+  for (int64_t k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    VNTLPptr q = VNTcreateprob(env, nullptr, "oom");
+    ASSERT_NE(q, nullptr);
+    ASSERT_EQ(load_dense(env, q, p), 0);
+    mem_test_fail_at(k);
+    const int rc = VNTdualopt(env, q);
+    const bool hit = mem_test_alloc_count() >= k;
+    mem_test_fail_at(0);
+    if (hit) {
+      EXPECT_TRUE(rc == 0 || rc == 1001) << rc;
+    } else {
+      EXPECT_EQ(rc, 0);
+      EXPECT_EQ(q->status, 1);
+    }
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
+    ASSERT_EQ(VNTdualopt(env, q), 0);
+    EXPECT_EQ(q->status, 1);
+    expect_kkt(p, read_solution(env, q, p));
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 1), 0);
+    VNTfreeprob(env, &q);
+    if (!hit) break;
+  }
+}
+
+}  // namespace

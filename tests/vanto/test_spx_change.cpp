@@ -1,0 +1,174 @@
+// One basis change (a pivot with bound flips, and a bound flip of the
+// entering variable) leaves the basic values, duals, reduced costs, row
+// copy and factor equal to a recomputation from scratch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "lu_solve.h"
+#include "spx_basis_change.h"
+#include "spx_lp_testutil.h"
+
+namespace {
+
+struct State {
+  std::vector<double> xb, y, d, g;
+};
+
+// From scratch: x_B = B^-1 (b - N x_N), y = B^-T c_B, d signed.
+State recompute(spx_testlp &t) {
+  const int m = t.m(), n = t.nvars();
+  State s;
+  s.xb.assign(size_t(m), 0.0);
+  for (int i = 0; i < m; ++i) s.xb[size_t(i)] = t.lp->lpdata->rhs[i];
+  for (int j = 0; j < n; ++j) {
+    if (!t.present(j) || t.status()[j] == 1) continue;
+    double lb, ub;
+    spx_var_bounds(t.lp, j, &lb, &ub);
+    double v = t.status()[j] == 2 ? ub : lb;
+    auto c = t.column(j);
+    for (int i = 0; i < m; ++i) s.xb[size_t(i)] -= c[size_t(i)] * v;
+  }
+  lu_visit(t.lp->factor, [&](auto *F) { lu_ftran_dense(F, s.xb.data(), s.xb.data(), nullptr); });
+  s.g.assign(size_t(n), 0.0);
+  for (int p = 0; p < m; ++p) t.lp->soln->bcost[p] = t.lp->lpdata->obj[t.lp->soln->basishead[p]];
+  for (int j = 0; j < n; ++j) {
+    double c = j < t.ns() ? t.lp->lpdata->obj[j] : 0.0;
+    s.g[size_t(j)] = t.status()[j] == 1 ? 1e37 : (t.status()[j] == 2 ? -c : c);
+  }
+  s.y.assign(size_t(m), 0.0);
+  s.d.assign(size_t(n), 0.0);
+  EXPECT_EQ(spx_compute_duals_and_djs(t.env, t.lp, s.y.data(), s.d.data(), s.g.data(), t.clock()), 0);
+  return s;
+}
+
+void expect_near(const std::vector<double> &a, const std::vector<double> &b, const char *what) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-9 * (1 + std::fabs(b[i]))) << what << " " << i;
+}
+
+struct ChangeFixture {
+  spx_testlp t;
+  packedvec rho{};
+  workvec alpha{}, col{};
+  State s;
+  ChangeFixture(unsigned seed) {
+    const int m = 12, n = 25, diag = 8;
+    std::vector<double> obj(static_cast<size_t>(n));
+    std::mt19937 rng(seed);
+    for (auto &c : obj) c = double(int(rng() % 9u)) - 4.0;
+    t.load(m, spx_random_columns(m, n, 4, diag, seed), "L", obj);
+    for (int j = 0; j < t.ns(); ++j) t.status()[j] = (rng() % 2) ? 2 : 0;
+    std::vector<int> head;
+    for (int p = 0; p < m; ++p) head.push_back(p < diag ? p : t.ns() + p);
+    t.set_head(head);
+    EXPECT_EQ(t.factor(), 0);
+    EXPECT_EQ(spx_rowcopy_build(t.lp, t.clock()), 0);
+    EXPECT_EQ(spx_pvec_create(&rho, m), 0);
+    EXPECT_EQ(spx_workvec_create(&alpha, t.nvars()), 0);
+    EXPECT_EQ(spx_workvec_create(&col, m), 0);
+    s = recompute(t);
+  }
+  ~ChangeFixture() {
+    spx_pvec_free(&rho);
+    spx_workvec_free(&alpha);
+    spx_workvec_free(&col);
+  }
+  void solve_column(int q) {
+    packedvec a{};
+    std::vector<int> ind;
+    std::vector<double> val;
+    auto c = t.column(q);
+    for (int i = 0; i < t.m(); ++i)
+      if (c[size_t(i)] != 0) ind.push_back(i), val.push_back(c[size_t(i)]);
+    a.len = int(ind.size());
+    a.ind = ind.data();
+    a.val = val.data();
+    spx_workvec_clear(&col, nullptr);
+    lu_visit(t.lp->factor, [&](auto *F) { lu_ftran_spike(F, &col, &a, nullptr); });
+  }
+  // Everything equals a recomputation, and B^-1 applied to each basic
+  // column gives its unit vector.
+  void check() {
+    State now = recompute(t);
+    expect_near(s.xb, now.xb, "x_B");
+    expect_near(s.y, now.y, "y");
+    for (int j = 0; j < t.nvars(); ++j)
+      if (t.present(j) && t.status()[j] != 1) EXPECT_NEAR(s.d[size_t(j)], now.d[size_t(j)], 1e-9) << "d " << j;
+    auto rows = [](const rowcopy *rc) {
+      std::vector<std::vector<std::pair<int, double>>> out(size_t(rc->m));
+      for (int i = 0; i < rc->m; ++i) {
+        for (int64_t e = rc->rowbeg[i]; e < rc->rowend[i]; ++e) out[size_t(i)].push_back({rc->colind[e], rc->val[e]});
+        std::sort(out[size_t(i)].begin(), out[size_t(i)].end());
+      }
+      return out;
+    };
+    auto updated = rows(t.lp->rowcopy);
+    spx_rowcopy_invalidate(t.lp);
+    ASSERT_EQ(spx_rowcopy_build(t.lp, t.clock()), 0);
+    EXPECT_EQ(updated, rows(t.lp->rowcopy));
+    for (int p = 0; p < t.m(); ++p) {
+      solve_column(t.lp->soln->basishead[p]);
+      for (int i = 0; i < t.m(); ++i) EXPECT_NEAR(col.val[i], i == p ? 1.0 : 0.0, 1e-10);
+    }
+  }
+};
+
+}  // namespace
+
+TEST(SpxChange, PivotWithFlipsMatchesRecomputation) {
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(seed);
+    ChangeFixture f(seed);
+    spx_testlp &t = f.t;
+    const int r = int(seed % 8u);
+    lu_visit(t.lp->factor, [&](auto *F) { lu_btran_unit(F, &f.rho, r, nullptr); });
+    spx_compute_pivot_row(&f.alpha, &f.rho, t.lp->rowcopy, t.status(), nullptr, t.clock());
+    int q = -1;
+    for (int k = 0; k < f.alpha.count && q < 0; ++k)
+      if (f.alpha.ind[k] < t.ns() && std::fabs(f.alpha.val[f.alpha.ind[k]]) > 0.1) q = f.alpha.ind[k];
+    ASSERT_GE(q, 0);
+    std::vector<int> fl;
+    for (int j = 0; j < t.ns() && fl.size() < 2; ++j)
+      if (j != q && t.status()[j] != 1) fl.push_back(j);
+    std::vector<double> fv(fl.size(), 0.0);
+    packedvec flips{int(fl.size()), fl.data(), fv.data()};
+    f.solve_column(q);
+    spx_change_data data{f.s.xb.data(), f.s.y.data(), f.s.d.data()};
+    ASSERT_EQ(spx_change_basis(t.env, t.lp, r, 2, q, &flips, &f.col, &f.rho, &f.alpha, data), 0);
+    EXPECT_EQ(t.lp->soln->basishead[r], q);
+    f.check();
+  }
+}
+
+TEST(SpxChange, BoundFlipLeavesFactorAlone) {
+  ChangeFixture f(7);
+  spx_testlp &t = f.t;
+  int q = -1;
+  for (int j = 0; j < t.ns() && q < 0; ++j)
+    if (t.status()[j] != 1) q = j;
+  f.solve_column(q);
+  const void *factor = t.lp->factor;
+  spx_change_data data{f.s.xb.data(), f.s.y.data(), f.s.d.data()};
+  ASSERT_EQ(spx_change_basis(t.env, t.lp, -1, 2 - t.status()[q], q, nullptr, &f.col, nullptr, nullptr, data), 0);
+  EXPECT_EQ(t.lp->factor, factor);
+  f.check();
+}
+
+TEST(SpxChange, ExactZeroPivotIsRefused) {
+  ChangeFixture f(3);
+  spx_testlp &t = f.t;
+  int q = -1;
+  for (int j = 0; j < t.ns() && q < 0; ++j)
+    if (t.status()[j] != 1) q = j;
+  f.solve_column(q);
+  const int r = 2;
+  f.col.val[r] = 0.0;
+  std::vector<int> head(t.lp->soln->basishead, t.lp->soln->basishead + t.m());
+  std::vector<int32_t> st(t.status(), t.status() + t.nvars());
+  spx_change_data data{f.s.xb.data(), f.s.y.data(), f.s.d.data()};
+  EXPECT_EQ(spx_change_basis(t.env, t.lp, r, 0, q, nullptr, &f.col, &f.rho, &f.alpha, data), 9003);
+  EXPECT_EQ(std::vector<int>(t.lp->soln->basishead, t.lp->soln->basishead + t.m()), head);
+  EXPECT_EQ(std::vector<int32_t>(t.status(), t.status() + t.nvars()), st);
+}
