@@ -653,6 +653,11 @@ ENV_C = ("handle _p_vntenv", "1", "VNTCENVptr")
 LP = ("handle _p_vntlp", "2", "VNTLPptr")
 LP_C = ("handle _p_vntlp", "2", "VNTCLPptr")
 
+# A range query: (array, begin, end); the array must hold end - begin + 1.
+RANGE_D = [ENV_C, LP_C, ("handle _p_double n=5-4", "3", "double *"), ("int", "4", "int"), ("int", "5", "int")]
+INFEAS = [ENV_C, LP_C, ("handle _p_double", "3", "double const *"), ("handle _p_double n=6-5", "4", "double *"),
+          ("int", "5", "int"), ("int", "6", "int")]
+
 WRAPPERS = [
     ("VNTXsetintparam", "VNTSsetintparam", "OOO:VNTXsetintparam",
      [("handle _p_vntenv", "1", "VNTENVptr"), ("int", "2", "int"), ("int", "3", "int")], "status", "release"),
@@ -819,6 +824,79 @@ WRAPPERS = [
     ("VNTXtightenbds", "VNTStightenbds", "OOOOOO:VNTXtightenbds",
      [ENV_C, LP, ("int", "3", "int"), ("handle _p_int n=3", "4", "int const *"),
       ("cstring n=3", "5", "char const *"), ("handle _p_double n=3", "6", "double const *")], "status", "release"),
+
+    # LP optimizers: the interpreter lock is released for the whole solve.
+    ("VNTXlpopt", "VNTSlpopt", "OO:VNTXlpopt", [ENV_C, LP], "status", "release"),
+    ("VNTXdualopt", "VNTSdualopt", "OO:VNTXdualopt", [ENV_C, LP], "status", "release"),
+
+    # Solution queries. Range queries check the array against end - begin + 1.
+    ("VNTXsolution", "VNTSsolution", "OOOOOOOO:VNTXsolution",
+     [ENV_C, LP_C, ("handle _p_int", "3", "int *"), ("handle _p_double", "4", "double *"),
+      ("handle _p_double", "5", "double *"), ("handle _p_double", "6", "double *"),
+      ("handle _p_double", "7", "double *"), ("handle _p_double", "8", "double *")], "status", "release"),
+    ("VNTXsolninfo", "VNTSsolninfo", "OOOOOO:VNTXsolninfo",
+     [ENV_C, LP_C, ("handle _p_int", "3", "int *"), ("handle _p_int", "4", "int *"),
+      ("handle _p_int", "5", "int *"), ("handle _p_int", "6", "int *")], "status", "release"),
+    ("VNTXgetstat", "VNTSgetstat", "OO:VNTXgetstat", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetstatstring", "VNTSgetstatstring", "OOO:VNTXgetstatstring",
+     [ENV_C, ("int", "2", "int"), ("out_fixed_string 56", "3", "char *")], "text", "release"),
+    ("VNTXgetmethod", "VNTSgetmethod", "OO:VNTXgetmethod", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetobjval", "VNTSgetobjval", "OOO:VNTXgetobjval",
+     [ENV_C, LP_C, ("handle _p_double", "3", "double *")], "status", "release"),
+    ("VNTXgetx", "VNTSgetx", "OOOOO:VNTXgetx", RANGE_D, "status", "release"),
+    ("VNTXgetax", "VNTSgetax", "OOOOO:VNTXgetax", RANGE_D, "status", "release"),
+    ("VNTXgetpi", "VNTSgetpi", "OOOOO:VNTXgetpi", RANGE_D, "status", "release"),
+    ("VNTXgetslack", "VNTSgetslack", "OOOOO:VNTXgetslack", RANGE_D, "status", "release"),
+    ("VNTXgetdj", "VNTSgetdj", "OOOOO:VNTXgetdj", RANGE_D, "status", "release"),
+    ("VNTXgetrowinfeas", "VNTSgetrowinfeas", "OOOOOO:VNTXgetrowinfeas", INFEAS, "status", "release"),
+    ("VNTXgetcolinfeas", "VNTSgetcolinfeas", "OOOOOO:VNTXgetcolinfeas", INFEAS, "status", "release"),
+    ("VNTXgetgrad", "VNTSgetgrad", "OOOOO:VNTXgetgrad",
+     [ENV_C, LP_C, ("int", "3", "int"), ("handle _p_int", "4", "int *"), ("handle _p_double", "5", "double *")],
+     "status", "release"),
+    ("VNTXgetbase", "VNTSgetbase", "OOOO:VNTXgetbase",
+     [ENV_C, LP_C, ("handle _p_int", "3", "int *"), ("handle _p_int", "4", "int *")], "status", "release"),
+    ("VNTXgetitcnt", "VNTSgetitcnt", "OO:VNTXgetitcnt", [ENV_C, LP_C], "count64", "release"),
+    ("VNTXgetphase1cnt", "VNTSgetphase1cnt", "OO:VNTXgetphase1cnt", [ENV_C, LP_C], "count64", "release"),
+    ("VNTXgetbaritcnt", "VNTSgetbaritcnt", "OO:VNTXgetbaritcnt", [ENV_C, LP_C], "count64", "release"),
+    ("VNTXgetcrossppushcnt", "VNTSgetcrossppushcnt", "OO:VNTXgetcrossppushcnt", [ENV_C, LP_C], "count64", "release"),
+    ("VNTXgetcrosspexchcnt", "VNTSgetcrosspexchcnt", "OO:VNTXgetcrosspexchcnt", [ENV_C, LP_C], "count64", "release"),
+    ("VNTXgetcrossdpushcnt", "VNTSgetcrossdpushcnt", "OO:VNTXgetcrossdpushcnt", [ENV_C, LP_C], "count64", "release"),
+    ("VNTXgetcrossdexchcnt", "VNTSgetcrossdexchcnt", "OO:VNTXgetcrossdexchcnt", [ENV_C, LP_C], "count64", "release"),
+    ("VNTXgetpsbcnt", "VNTSgetpsbcnt", "OO:VNTXgetpsbcnt", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetdsbcnt", "VNTSgetdsbcnt", "OO:VNTXgetdsbcnt", [ENV_C, LP_C], "status", "release"),
+
+    # Problem data queries.
+    ("VNTXgetnumcols", "VNTSgetnumcols", "OO:VNTXgetnumcols", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetnumrows", "VNTSgetnumrows", "OO:VNTXgetnumrows", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetnumnz", "VNTSgetnumnz", "OO:VNTXgetnumnz", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetobjsen", "VNTSgetobjsen", "OO:VNTXgetobjsen", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetobj", "VNTSgetobj", "OOOOO:VNTXgetobj", RANGE_D, "status", "release"),
+    ("VNTXgetrhs", "VNTSgetrhs", "OOOOO:VNTXgetrhs", RANGE_D, "status", "release"),
+    ("VNTXgetsense", "VNTSgetsense", "OOO:VNTXgetsense",
+     [ENV_C, LP_C, ("out_char_range", "3", "char *")], "status", "release"),
+    ("VNTXgetcols", "VNTSgetcols", "OOO:VNTXgetcols",
+     [ENV_C, LP_C, ("out_sparse", "3", "int *")], "status", "release"),
+    ("VNTXgetrows", "VNTSgetrows", "OOO:VNTXgetrows",
+     [ENV_C, LP_C, ("out_sparse", "3", "int *")], "status", "release"),
+    ("VNTXgetlb", "VNTSgetlb", "OOOOO:VNTXgetlb", RANGE_D, "status", "release"),
+    ("VNTXgetub", "VNTSgetub", "OOOOO:VNTXgetub", RANGE_D, "status", "release"),
+    ("VNTXgetrngval", "VNTSgetrngval", "OOOOO:VNTXgetrngval", RANGE_D, "status", "release"),
+    # The name queries keep 64-bit spaces and surpluses: the 64-bit members.
+    ("VNTXgetprobname", "VNTLgetprobname", "OOO:VNTXgetprobname",
+     [ENV_C, LP_C, ("out_string", "3", "char *")], "status", "release"),
+    ("VNTXgetobjname", "VNTLgetobjname", "OOO:VNTXgetobjname",
+     [ENV_C, LP_C, ("out_string", "3", "char *")], "status", "release"),
+    ("VNTXgetcolname", "VNTLgetcolname", "OOO:VNTXgetcolname",
+     [ENV_C, LP_C, ("out_string_list", "3", "char **")], "status", "release"),
+    ("VNTXgetrowname", "VNTLgetrowname", "OOO:VNTXgetrowname",
+     [ENV_C, LP_C, ("out_string_list", "3", "char **")], "status", "release"),
+    ("VNTXgetcoef", "VNTSgetcoef", "OOOOO:VNTXgetcoef",
+     [ENV_C, LP_C, ("int", "3", "int"), ("int", "4", "int"), ("handle _p_double", "5", "double *")],
+     "status", "release"),
+    ("VNTXgetrowindex", "VNTSgetrowindex", "OOOO:VNTXgetrowindex",
+     [ENV_C, LP_C, ("cstring", "3", "char const *"), ("handle _p_int", "4", "int *")], "status", "release"),
+    ("VNTXgetcolindex", "VNTSgetcolindex", "OOOO:VNTXgetcolindex",
+     [ENV_C, LP_C, ("cstring", "3", "char const *"), ("handle _p_int", "4", "int *")], "status", "release"),
 ]
 
 # ---------------------------------------------------------------------------

@@ -262,6 +262,258 @@ CASES = {
                                   status_then(0, lp_has("1 <= x <= 10", "y <= 5"))),
 }
 
+
+# The solved fixture: x = 3, y = 1, objective 5; r0 and r1 bind with duals
+# 1/2 each, r2 is basic.
+def solved(fx, opt="VNTXdualopt"):
+    fx.test.assertEqual(getattr(vnt, opt)(fx.env, fx.lp), 0)
+    fx.test.assertEqual(vnt.VNTXgetstat(fx.env, fx.lp), 1)
+
+
+def values_then(block, want, status=0):
+    def check(fx, args, res):
+        fx.test.assertEqual(res, status)
+        got = [block[i] for i in range(len(want))]
+        for g, w in zip(got, want):
+            fx.test.assertAlmostEqual(g, w, places=9, msg="%r against %r" % (got, want))
+    return check
+
+
+def result_is(want):
+    def check(fx, args, res):
+        fx.test.assertEqual(res, want)
+    return check
+
+
+def case_optimizer(name):
+    def case(fx):
+        def then(fx, args):
+            fx.test.assertEqual(vnt.VNTXgetstat(fx.env, fx.lp), 1)
+            v = DoublePtr()
+            fx.test.assertEqual(vnt.VNTXgetobjval(fx.env, fx.lp, v), 0)
+            fx.test.assertAlmostEqual(v.value(), 5.0, places=9)
+        return (fx.env, fx.lp), status_then(0, then)
+    return case
+
+
+def case_solution(fx):
+    solved(fx)
+    stat, obj = IntPtr(), DoublePtr()
+    x, pi, slack, dj = DoubleArray(2), DoubleArray(3), DoubleArray(3), DoubleArray(2)
+
+    def check(fx, args, res):
+        fx.test.assertEqual(res, 0)
+        fx.test.assertEqual(stat.value(), 1)
+        fx.test.assertAlmostEqual(obj.value(), 5.0, places=9)
+        for block, want in ((x, [3, 1]), (pi, [0.5, 0.5, 0]), (dj, [0, 0])):
+            for i, w in enumerate(want):
+                fx.test.assertAlmostEqual(block[i], w, places=9)
+        fx.test.assertAlmostEqual(slack[0], 0.0, places=9)
+        fx.test.assertAlmostEqual(slack[1], 0.0, places=9)
+        fx.test.assertAlmostEqual(abs(slack[2]), 4.0, places=9)
+    return (fx.env, fx.lp, stat, obj, x, pi, slack, dj), check
+
+
+def case_solninfo(fx):
+    solved(fx)
+    cells = [IntPtr() for _ in range(4)]
+
+    def check(fx, args, res):
+        fx.test.assertEqual(res, 0)
+        fx.test.assertEqual(cells[0].value(), vnt.VNTXgetmethod(fx.env, fx.lp))
+        fx.test.assertEqual((cells[2].value(), cells[3].value()), (1, 1))
+    return tuple([fx.env, fx.lp] + cells), check
+
+
+def case_getstatstring(fx):
+    out = []
+
+    def check(fx, args, res):
+        fx.test.assertEqual(len(out), 1)
+        fx.test.assertTrue(out[0])
+        fx.test.assertEqual(res, out[0])
+    return (fx.env, 1, out), check
+
+
+def case_getmethod(fx):
+    fx.test.assertEqual(vnt.VNTXgetmethod(fx.env, fx.lp), 0)  # nothing solved yet
+    solved(fx)
+
+    def check(fx, args, res):
+        fx.test.assertGreater(res, 0)
+    return (fx.env, fx.lp), check
+
+
+def case_getobjval(fx):
+    solved(fx)
+    v = DoublePtr()
+
+    def check(fx, args, res):
+        fx.test.assertEqual(res, 0)
+        fx.test.assertAlmostEqual(v.value(), 5.0, places=9)
+    return (fx.env, fx.lp, v), check
+
+
+# Range queries: name -> (solve first, begin, end, values).
+RANGES = {
+    "VNTXgetx": (True, 0, 1, [3, 1]),
+    "VNTXgetax": (True, 0, 2, [4, 6, 2]),
+    "VNTXgetpi": (True, 0, 2, [0.5, 0.5, 0]),
+    "VNTXgetslack": (True, 0, 1, [0, 0]),
+    "VNTXgetdj": (True, 1, 1, [0]),
+    "VNTXgetobj": (False, 0, 1, [1, 2]),
+    "VNTXgetrhs": (False, 1, 2, [6, -2]),
+    "VNTXgetlb": (False, 0, 1, [0, 0]),
+    "VNTXgetub": (False, 0, 1, [10, 10]),
+    "VNTXgetrngval": (False, 0, 2, [-3, 0, 0]),
+}
+
+
+def case_range(name):
+    first, begin, end, want = RANGES[name]
+
+    def case(fx):
+        if first:
+            solved(fx)
+        if name == "VNTXgetrngval":  # a ranged row to report
+            fx.test.assertEqual(vnt.VNTXchgsense(fx.env, fx.lp, 1, ints([0]), "R"), 0)
+            fx.test.assertEqual(vnt.VNTXchgrngval(fx.env, fx.lp, 1, fx.iblock([0]), fx.dblock([-3])), 0)
+        block = DoubleArray(end - begin + 1)
+        return (fx.env, fx.lp, block, begin, end), values_then(block, want)
+    return case
+
+
+def case_infeas(name, x, want):
+    def case(fx):
+        out = DoubleArray(len(want))
+        # The sign convention is the library's: compare magnitudes.
+
+        def check(fx, args, res):
+            fx.test.assertEqual(res, 0)
+            fx.test.assertEqual([round(abs(out[i]), 9) for i in range(len(want))], want)
+        return (fx.env, fx.lp, doubles(x), out, 0, len(want) - 1), check
+    return case
+
+
+def case_getgrad(fx):
+    solved(fx)
+    head, y = IntArray(3), DoubleArray(3)
+
+    def check(fx, args, res):
+        # x is basic: its column in basis coordinates is a unit vector at its
+        # own position of the header.
+        fx.test.assertEqual(res, 0)
+        heads = [head[i] for i in range(3)]
+        fx.test.assertIn(0, heads)
+        fx.test.assertIn(1, heads)
+        k = heads.index(0)
+        fx.test.assertEqual([round(y[i], 9) for i in range(3)], [1.0 if i == k else 0.0 for i in range(3)])
+    return (fx.env, fx.lp, 0, head, y), check
+
+
+def case_getbase(fx):
+    solved(fx)
+    c, r = IntArray(2), IntArray(3)
+
+    def check(fx, args, res):
+        fx.test.assertEqual(res, 0)
+        fx.test.assertEqual(([c[k] for k in range(2)], [r[k] for k in range(3)]), ([1, 1], [0, 0, 1]))
+    return (fx.env, fx.lp, c, r), check
+
+
+def case_count(name, low, high):
+    def case(fx):
+        fx.test.assertEqual(getattr(vnt, name)(fx.env, fx.lp), 0)  # nothing solved yet
+        solved(fx)
+
+        def check(fx, args, res):
+            fx.test.assertTrue(low <= res <= high, "%s gave %r" % (name, res))
+        return (fx.env, fx.lp), check
+    return case
+
+
+def case_getsense(fx):
+    out = [1, 2]
+    return (fx.env, fx.lp, out), lambda fx, a, res: fx.test.assertEqual((res, out), (0, ["LG"]))
+
+
+def case_sparse(name, request, want):
+    def case(fx):
+        out = list(request)
+
+        def check(fx, args, res):
+            fx.test.assertEqual(res, 0)
+            fx.test.assertEqual(out, want)
+        return (fx.env, fx.lp, out), check
+    return case
+
+
+def case_name(name, request, want, objname=None):
+    def case(fx):
+        if objname:
+            fx.test.assertEqual(vnt.VNTXcopyobjname(fx.env, fx.lp, objname), 0)
+        out = list(request)
+
+        def check(fx, args, res):
+            fx.test.assertEqual((res, out), (0, want))
+        return (fx.env, fx.lp, out), check
+    return case
+
+
+def case_getcoef(fx):
+    v = DoublePtr()
+    return (fx.env, fx.lp, 2, 1, v), lambda fx, a, res: fx.test.assertEqual((res, v.value()), (0, -1.0))
+
+
+def case_index(name, text, want):
+    def case(fx):
+        cell = IntPtr()
+        return (fx.env, fx.lp, text, cell), lambda fx, a, res: fx.test.assertEqual((res, cell.value()),
+                                                                                     (0, want))
+    return case
+
+
+SOLVE_CASES = {
+    "VNTXlpopt": case_optimizer("VNTXlpopt"),
+    "VNTXdualopt": case_optimizer("VNTXdualopt"),
+    "VNTXsolution": case_solution,
+    "VNTXsolninfo": case_solninfo,
+    "VNTXgetstat": lambda fx: (solved(fx), ((fx.env, fx.lp), result_is(1)))[1],
+    "VNTXgetstatstring": case_getstatstring,
+    "VNTXgetmethod": case_getmethod,
+    "VNTXgetobjval": case_getobjval,
+    "VNTXgetrowinfeas": case_infeas("VNTXgetrowinfeas", [5, 0], [1.0, 0.0, 0.0]),
+    "VNTXgetcolinfeas": case_infeas("VNTXgetcolinfeas", [11, 0], [1.0, 0.0]),
+    "VNTXgetgrad": case_getgrad,
+    "VNTXgetbase": case_getbase,
+    "VNTXgetitcnt": case_count("VNTXgetitcnt", 1, 100),
+    "VNTXgetphase1cnt": case_count("VNTXgetphase1cnt", 0, 100),
+    "VNTXgetbaritcnt": case_count("VNTXgetbaritcnt", 0, 0),
+    "VNTXgetcrossppushcnt": case_count("VNTXgetcrossppushcnt", 0, 0),
+    "VNTXgetcrosspexchcnt": case_count("VNTXgetcrosspexchcnt", 0, 0),
+    "VNTXgetcrossdpushcnt": case_count("VNTXgetcrossdpushcnt", 0, 0),
+    "VNTXgetcrossdexchcnt": case_count("VNTXgetcrossdexchcnt", 0, 0),
+    "VNTXgetpsbcnt": case_count("VNTXgetpsbcnt", 0, 0),
+    "VNTXgetdsbcnt": case_count("VNTXgetdsbcnt", 0, 0),
+    "VNTXgetnumcols": lambda fx: ((fx.env, fx.lp), result_is(2)),
+    "VNTXgetnumrows": lambda fx: ((fx.env, fx.lp), result_is(3)),
+    "VNTXgetnumnz": lambda fx: ((fx.env, fx.lp), result_is(6)),
+    "VNTXgetobjsen": lambda fx: ((fx.env, fx.lp), result_is(-1)),
+    "VNTXgetsense": lambda fx: case_getsense(fx),
+    "VNTXgetcols": case_sparse("VNTXgetcols", [6, 0, 1],
+                               [[0, 3], [0, 1, 2, 0, 1, 2], [1.0, 1.0, 1.0, 1.0, 3.0, -1.0]]),
+    "VNTXgetrows": case_sparse("VNTXgetrows", [4, 1, 2], [[0, 2], [0, 1, 0, 1], [1.0, 3.0, 1.0, -1.0]]),
+    "VNTXgetprobname": case_name("VNTXgetprobname", [20], ["small"]),
+    "VNTXgetobjname": case_name("VNTXgetobjname", [20], ["profit"], "profit"),
+    "VNTXgetcolname": case_name("VNTXgetcolname", [20, 0, 1], ["x", "y"]),
+    "VNTXgetrowname": case_name("VNTXgetrowname", [20, 1, 2], ["r1", "r2"]),
+    "VNTXgetcoef": case_getcoef,
+    "VNTXgetrowindex": case_index("VNTXgetrowindex", "r2", 2),
+    "VNTXgetcolindex": case_index("VNTXgetcolindex", "y", 1),
+}
+SOLVE_CASES.update((name, case_range(name)) for name in RANGES)
+CASES.update(SOLVE_CASES)
+
 # Rows that an earlier part of the table already tests on its own.
 ELSEWHERE = set("""VNTXsetintparam VNTXsetlongparam VNTXsetdblparam VNTXsetstrparam VNTXgetintparam
 VNTXgetlongparam VNTXgetdblparam VNTXgetstrparam VNTXinfointparam VNTXinfolongparam VNTXinfodblparam
@@ -293,6 +545,14 @@ def refusals(kind):
         return [("x", TypeError, None), (12345678, TypeError, None)]
     if k == "matrix":
         return [(5, TypeError, None), ([0, 0], TypeError, None)]
+    if k.startswith("out_"):
+        shapes = {"out_char_range": "[begin, end]", "out_string_list": "[storespace, begin, end]",
+                  "out_sparse": "[matspace, begin, end]"}
+        found = [("text", TypeError, "not a list"), ((20,), TypeError, "not a list")]
+        if k in shapes:
+            found += [([0], TypeError, "input list must be " + shapes[k]),
+                      (["a"] * len(shapes[k].split(",")), TypeError, "input list must contain only integers")]
+        return found
     raise AssertionError("no refusal values for %s" % kind)
 
 
