@@ -23,8 +23,9 @@ OUT_LISTS = {
     "out_string_list": "names, store, space, surplus, begin, end",
     "out_sparse": "nzcnt, beg, ind, val, space, surplus, begin, end",
 }
+# The matrix conversion stands for three C parameters: begin, index, value.
 ARG_CONVS = ("handle", "slot", "int", "long", "size", "double", "cstring", "string",
-             "string_list", "object", "address", "out_fixed_string") + tuple(OUT_LISTS)
+             "string_list", "object", "address", "matrix", "out_fixed_string") + tuple(OUT_LISTS)
 RESULTS = ("status", "count64", "text", "handle", "none")
 
 
@@ -123,12 +124,19 @@ def gen_wrapper(row, type_index):
         w("  int r = 0;")
         w("  PyObject *o[%d] = {%s};" % (n, ", ".join(["NULL"] * n)))
     decls, convs, calls, after, checks, pre = [], [], [], [], [], []
+    units = fmt.split(":", 1)[0]
+    optional_from = units.index("|") if "|" in units else n
+    for i in range(optional_from, n):
+        # An optional argument left out converts like None.
+        convs.append("  if (!o[%d]) o[%d] = Py_None;" % (i, i))
     for i, (conv, label, ctype) in enumerate(args):
         parts = conv.split()
         counted = [p for p in parts if p.startswith("n=")]
+        nonzeros = [p for p in parts if p.startswith("nz=")]
         pinned = [p for p in parts if p.startswith("pin=")]
         unpins = "unpins" in parts
-        parts = [p for p in parts if not p.startswith("n=") and not p.startswith("pin=") and p != "unpins"]
+        parts = [p for p in parts if not p.startswith("n=") and not p.startswith("nz=") and not p.startswith("pin=")
+                 and p != "unpins"]
         kind = parts[0]
         if pinned:
             # The library keeps this address: hold its block while registered.
@@ -143,17 +151,32 @@ def gen_wrapper(row, type_index):
                 raise DeclError("%s: unpins needs a slot argument" % name)
             pre.append("  void *owner%d = a%d ? *(void **)a%d : NULL;" % (i, i, i))
             after.append("  if (rv == 0 && owner%d) py_pin_drop_owner(owner%d);" % (i, i))
-        if counted:
-            k = int(counted[0][2:]) - 1
-            if kind not in ("address", "handle", "string", "string_list") or not (0 <= k < n) or args[k][0] != "int":
-                raise DeclError("%s: n= needs an address, handle, string or string_list and an int argument" % name)
-            have = {"address": "na%d" % i, "handle": "na%d" % i,
+        if nonzeros and kind != "matrix":
+            raise DeclError("%s: nz= belongs to a matrix argument" % name)
+        # Length checks: (C pointer, element count it has, count argument).
+        lengths = []
+        for opt, field in ((counted, "beg"), (nonzeros, "ind"), (nonzeros, "val")):
+            if not opt:
+                continue
+            # "n=K": int argument K; "n=E-B": the range of int arguments B..E.
+            ks = [int(x) - 1 for x in opt[0].split("=")[1].split("-")]
+            if kind not in ("address", "handle", "string", "string_list", "cstring", "matrix") or len(ks) > 2 \
+                    or any(not (0 <= k < n) or args[k][0] != "int" for k in ks):
+                raise DeclError("%s: n= needs an address, handle, string, string_list, cstring or matrix "
+                                "and int arguments" % name)
+            k = "a%d" % ks[0] if len(ks) == 1 else "((long long)a%d - a%d + 1)" % (ks[0], ks[1])
+            if kind == "matrix":
+                lengths.append(("a%d.%s" % (i, field), "a%d.n%s" % (i, field), k))
+                continue
+            have = {"address": "na%d" % i, "handle": "na%d" % i, "cstring": "na%d" % i,
                     "string": "strlen(a%d)" % i,
                     "string_list": "(size_t)PyList_GET_SIZE(o[%d])" % i}[kind]
+            lengths.append(("a%d" % i, have, k))
+        for ptr, have, k in lengths:
             # A block, string or list shorter than its count would be read past
             # its end; a null one (0, "", []) is the entry's to answer.
-            checks.append("  if (a%d && a%d > 0 && (size_t)a%d > %s) {\n    py_raise_conv(PY_ERR_INDEX, %s, %s, %s);\n    goto done;\n  }"
-                          % (i, k, k, have, c_string(name), c_string(label), c_string(ctype)))
+            checks.append("  if (%s && %s > 0 && (size_t)%s > %s) {\n    py_raise_conv(PY_ERR_INDEX, %s, %s, %s);\n    goto done;\n  }"
+                          % (ptr, k, k, have, c_string(name), c_string(label), c_string(ctype)))
         a = "a%d" % i
         fail = ("  if (r) {\n    if (r != PY_ERR_RAISED) py_raise_conv(r, %s, %s, %s);\n    goto done;\n  }"
                 % (c_string(name), c_string(label), c_string(ctype)))
@@ -179,6 +202,9 @@ def gen_wrapper(row, type_index):
         elif kind == "double":
             decls.append("  double %s = 0;" % a)
             convs.append("  r = py_in_double(o[%d], &%s);" % (i, a))
+        elif kind == "cstring" and counted:
+            decls.append("  const char *%s = NULL;\n  size_t n%s = 0;" % (a, a))
+            convs.append("  r = py_in_cstring_n(&fr, o[%d], %s, &%s, &n%s);" % (i, tref("_p_char"), a, a))
         elif kind == "cstring":
             decls.append("  const char *%s = NULL;" % a)
             convs.append("  r = py_in_cstring(&fr, o[%d], %s, &%s);" % (i, tref("_p_char"), a))
@@ -196,6 +222,12 @@ def gen_wrapper(row, type_index):
                 raise DeclError("%s: address kind must be i or d" % name)
             decls.append("  void *%s = NULL;\n  size_t n%s = 0;" % (a, a))
             convs.append("  r = py_in_address(o[%d], '%s', &%s, &n%s);\n  (void)n%s;" % (i, parts[1], a, a, a))
+        elif kind == "matrix":
+            decls.append("  py_in_matrix_t %s;" % a)
+            convs.append("  r = py_in_matrix(o[%d], &%s);" % (i, a))
+            convs.append(fail)
+            calls.extend("%s.%s" % (a, f) for f in ("beg", "ind", "val"))
+            continue
         elif kind == "out_fixed_string":
             size = int(parts[1])
             decls.append("  char *%s = NULL;" % a)

@@ -73,6 +73,16 @@ int py_in_address(PyObject *o, int kind, void **out, size_t *count) {
   return PY_OK;
 }
 
+int py_in_matrix(PyObject *o, py_in_matrix_t *m) {
+  /* Anything but a list of at least three items is refused before an item is
+     read: the library would otherwise get addresses made up of other data. */
+  if (!PyList_Check(o) || PyList_GET_SIZE(o) < 3) return PY_ERR_TYPE;
+  int r = py_in_address(PyList_GET_ITEM(o, 0), 'i', &m->beg, &m->nbeg);
+  if (!r) r = py_in_address(PyList_GET_ITEM(o, 1), 'i', &m->ind, &m->nind);
+  if (!r) r = py_in_address(PyList_GET_ITEM(o, 2), 'd', &m->val, &m->nval);
+  return r;
+}
+
 /* ---- convert_to_vntsize ------------------------------------------------- */
 
 /* The "O&" converter: 1 with the value stored, 0 for -1 (the conversion's

@@ -496,12 +496,23 @@ static int py_text_cstr(py_frame *f, PyObject *o, const char **out, Py_ssize_t *
   return 0;
 }
 
-int py_in_cstring(py_frame *f, PyObject *o, py_type_info *char_ty, const char **out) {
-  if (py_is_text(o)) return py_text_cstr(f, o, out, NULL) == 0 ? PY_OK : PY_ERR_TYPE;
+int py_in_cstring_n(py_frame *f, PyObject *o, py_type_info *char_ty, const char **out, size_t *len) {
+  if (py_is_text(o)) {
+    Py_ssize_t n;
+    if (py_text_cstr(f, o, out, &n) != 0) return PY_ERR_TYPE;
+    *len = (size_t)n;
+    return PY_OK;
+  }
   void *p;
   if (py_in_handle(o, char_ty, &p) != PY_OK) return PY_ERR_TYPE;
   *out = (const char *)p;
+  *len = (size_t)-1;
   return PY_OK;
+}
+
+int py_in_cstring(py_frame *f, PyObject *o, py_type_info *char_ty, const char **out) {
+  size_t len;
+  return py_in_cstring_n(f, o, char_ty, out, &len);
 }
 
 int py_in_object(PyObject *o, void **out) {

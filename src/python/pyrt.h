@@ -145,6 +145,9 @@ int py_in_long(PyObject *o, long long *out);
 int py_in_size(PyObject *o, size_t *out);
 int py_in_double(PyObject *o, double *out);
 int py_in_cstring(py_frame *f, PyObject *o, py_type_info *char_ty, const char **out);
+/* The same, also giving the length of a text (SIZE_MAX for a pointer object,
+   whose length the module does not know). */
+int py_in_cstring_n(py_frame *f, PyObject *o, py_type_info *char_ty, const char **out, size_t *len);
 int py_in_object(PyObject *o, void **out);
 /* Conversions with their own messages: they raise and return PY_ERR_RAISED. */
 int py_in_string(py_frame *f, PyObject *o, const char **out);
@@ -152,6 +155,15 @@ int py_in_string_list(py_frame *f, PyObject *o, char ***out);
 /* An address handed out by the list conversions, checked against the module's
    table of live blocks: kind 'i' (int block) or 'd' (double block). */
 int py_in_address(PyObject *o, int kind, void **out, size_t *count);
+/* The coefficient matrix of the row and column additions: the list that
+   Pylolmat_to_CHBmat returns, [begin, index, value, nonzero count]. Items 0 to
+   2 are converted as addresses of an int, an int and a double block; item 3
+   is not read. */
+typedef struct py_in_matrix_t {
+  void *beg, *ind, *val;
+  size_t nbeg, nind, nval;
+} py_in_matrix_t;
+int py_in_matrix(PyObject *o, py_in_matrix_t *m);
 
 /* ---- blocks the library keeps -------------------------------------------- */
 

@@ -622,9 +622,11 @@ NATIVE = [
 # After a nonzero status, out_string and out_string_list append nothing
 # (unless the space was 0) and out_char_range an empty text.
 # Options after the conversion:
-#   "n=K"     (address, handle, string, string_list) must hold at least the
-#             value of int argument K; a shorter one is refused with
-#             IndexError (a handle counts the elements of its block)
+#   "n=K"     (address, handle, string, string_list, cstring, matrix) must
+#             hold at least the value of int argument K; a shorter one is
+#             refused with IndexError (a handle counts the elements of its
+#             block; a cstring given as a pointer object is not measured)
+#   "n=E-B"   the same for the range of int arguments B..E: E - B + 1 values
 #   "pin=K"   (handle) the library keeps this address for the handle of
 #             argument K: the module holds the block until the registration
 #             is replaced or the owner closes
@@ -635,6 +637,27 @@ NATIVE = [
 #
 # Results: "status" (int), "count64" (64-bit int), "text" (str or None),
 # "handle T" (non-owning pointer object of type T, or None), "none".
+#
+# Further conversion:
+#   "matrix"          [begin, index, value, nnz] as Pylolmat_to_CHBmat returns
+#                     it: the three blocks (int, int, double); "n=K" checks the
+#                     begin block against int argument K, "nz=J" the index and
+#                     value blocks against int argument J. Its label is the C
+#                     position of the begin array; the two that follow it
+#                     shift the labels of later arguments.
+# Arguments after "|" in the format may be left out; they convert as None.
+
+# The arguments most rows begin with.
+ENV = ("handle _p_vntenv", "1", "VNTENVptr")
+ENV_C = ("handle _p_vntenv", "1", "VNTCENVptr")
+LP = ("handle _p_vntlp", "2", "VNTLPptr")
+LP_C = ("handle _p_vntlp", "2", "VNTCLPptr")
+
+# A range query: (array, begin, end); the array must hold end - begin + 1.
+RANGE_D = [ENV_C, LP_C, ("handle _p_double n=5-4", "3", "double *"), ("int", "4", "int"), ("int", "5", "int")]
+INFEAS = [ENV_C, LP_C, ("handle _p_double", "3", "double const *"), ("handle _p_double n=6-5", "4", "double *"),
+          ("int", "5", "int"), ("int", "6", "int")]
+
 WRAPPERS = [
     ("VNTXsetintparam", "VNTSsetintparam", "OOO:VNTXsetintparam",
      [("handle _p_vntenv", "1", "VNTENVptr"), ("int", "2", "int"), ("int", "3", "int")], "status", "release"),
@@ -703,6 +726,177 @@ WRAPPERS = [
      [("handle _p_vntenv", "1", "VNTENVptr"),
       ("handle _p_int pin=1", "2", "int volatile *")],
      "status", "release"),
+
+    # Problems: creation, copying, freeing.
+    ("VNTXcreateprob", "VNTScreateprob", "OOO:VNTXcreateprob",
+     [ENV_C, ("handle _p_int", "2", "int *"), ("cstring", "3", "char const *")], "handle _p_vntlp", "release"),
+    ("VNTXcloneprob", "VNTScloneprob", "OOO:VNTXcloneprob",
+     [ENV_C, LP_C, ("handle _p_int", "3", "int *")], "handle _p_vntlp", "release"),
+    ("VNTXcopylpwnames", "VNTScopylpwnames", "OOOOOOOOOOOOOOOOO:VNTXcopylpwnames",
+     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int"), ("int", "5", "int"),
+      ("handle _p_double n=3", "6", "double const *"), ("handle _p_double n=4", "7", "double const *"),
+      ("string n=4", "8", "char const *"),
+      ("handle _p_int n=3", "9", "int const *"), ("handle _p_int n=3", "10", "int const *"),
+      ("handle _p_int", "11", "int const *"), ("handle _p_double", "12", "double const *"),
+      ("handle _p_double n=3", "13", "double const *"), ("handle _p_double n=3", "14", "double const *"),
+      ("handle _p_double n=4", "15", "double const *"),
+      ("string_list n=3", "16", "char **"), ("string_list n=4", "17", "char **")], "status", "release"),
+    ("VNTXcopyobjname", "VNTScopyobjname", "OOO:VNTXcopyobjname",
+     [ENV_C, LP, ("cstring", "3", "char const *")], "status", "release"),
+    ("VNTXcleanup", "VNTScleanup", "OOO:VNTXcleanup", [ENV_C, LP, ("double", "3", "double")], "status", "release"),
+    ("VNTXfreeprob", "VNTSfreeprob", "OO:VNTXfreeprob",
+     [ENV_C, ("slot _p_p_vntlp _p_VNTLPptrPtr", "result_p", "void *")], "status", "release"),
+
+    # Rows and columns: additions, deletions, names.
+    ("VNTXnewrows", "VNTSnewrows", "OOOOOOO:VNTXnewrows",
+     [ENV_C, LP, ("int", "3", "int"), ("address d n=3", "4", "double const *"), ("string n=3", "5", "char const *"),
+      ("address d n=3", "6", "double const *"), ("string_list n=3", "7", "char **")], "status", "release"),
+    ("VNTXaddrows", "VNTSaddrows", "OOOOOOOOOO:VNTXaddrows",
+     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int"), ("int", "5", "int"),
+      ("address d n=4", "6", "double const *"), ("string n=4", "7", "char const *"),
+      ("matrix n=4 nz=5", "8", "int const *"), ("string_list n=3", "11", "char **"),
+      ("string_list n=4", "12", "char **")], "status", "release"),
+    ("VNTXnewcols", "VNTSnewcols", "OOOOOOOO:VNTXnewcols",
+     [ENV_C, LP, ("int", "3", "int"), ("address d n=3", "4", "double const *"),
+      ("address d n=3", "5", "double const *"), ("address d n=3", "6", "double const *"),
+      ("string n=3", "7", "char const *"), ("string_list n=3", "8", "char **")], "status", "release"),
+    ("VNTXaddcols", "VNTSaddcols", "OOOOOOOOO:VNTXaddcols",
+     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int"), ("address d n=3", "5", "double const *"),
+      ("matrix n=3 nz=4", "6", "int const *"), ("address d n=3", "9", "double const *"),
+      ("address d n=3", "10", "double const *"), ("string_list n=3", "11", "char **")], "status", "release"),
+    ("VNTXdelrows", "VNTSdelrows", "OOOO:VNTXdelrows",
+     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int")], "status", "release"),
+    ("VNTXdelsetrows", "VNTSdelsetrows", "OOO:VNTXdelsetrows",
+     [ENV_C, LP, ("handle _p_int", "3", "int *")], "status", "release"),
+    ("VNTXdelcols", "VNTSdelcols", "OOOO:VNTXdelcols",
+     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int")], "status", "release"),
+    ("VNTXdelsetcols", "VNTSdelsetcols", "OOO:VNTXdelsetcols",
+     [ENV_C, LP, ("handle _p_int", "3", "int *")], "status", "release"),
+    ("VNTXchgrowname", "VNTSchgrowname", "OOOOO:VNTXchgrowname",
+     [ENV_C, LP, ("int", "3", "int"), ("handle _p_int n=3", "4", "int const *"),
+      ("string_list n=3", "5", "char **")], "status", "release"),
+    ("VNTXchgcolname", "VNTSchgcolname", "OOOOO:VNTXchgcolname",
+     [ENV_C, LP, ("int", "3", "int"), ("handle _p_int n=3", "4", "int const *"),
+      ("string_list n=3", "5", "char **")], "status", "release"),
+    ("VNTXdelnames", "VNTSdelnames", "OO:VNTXdelnames", [ENV_C, LP], "status", "release"),
+    ("VNTXchgprobname", "VNTSchgprobname", "OOO:VNTXchgprobname",
+     [ENV_C, LP, ("cstring", "3", "char const *")], "status", "release"),
+
+    # Coefficients, bounds, senses, types.
+    ("VNTXchgcoef", "VNTSchgcoef", "OOOOO:VNTXchgcoef",
+     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int"), ("double", "5", "double")], "status", "release"),
+    ("VNTXchgcoeflist", "VNTSchgcoeflist", "OOOOOO:VNTXchgcoeflist",
+     [ENV_C, LP, ("int", "3", "int"), ("handle _p_int n=3", "4", "int const *"),
+      ("handle _p_int n=3", "5", "int const *"), ("handle _p_double n=3", "6", "double const *")],
+     "status", "release"),
+    ("VNTXchgbds", "VNTSchgbds", "OOOOOO:VNTXchgbds",
+     [ENV_C, LP, ("int", "3", "int"), ("handle _p_int n=3", "4", "int const *"),
+      ("cstring n=3", "5", "char const *"), ("handle _p_double n=3", "6", "double const *")], "status", "release"),
+    ("VNTXchgobj", "VNTSchgobj", "OOOOO:VNTXchgobj",
+     [ENV_C, LP, ("int", "3", "int"), ("handle _p_int n=3", "4", "int const *"),
+      ("handle _p_double n=3", "5", "double const *")], "status", "release"),
+    ("VNTXchgrhs", "VNTSchgrhs", "OOOOO:VNTXchgrhs",
+     [ENV_C, LP, ("int", "3", "int"), ("handle _p_int n=3", "4", "int const *"),
+      ("handle _p_double n=3", "5", "double const *")], "status", "release"),
+    ("VNTXchgrngval", "VNTSchgrngval", "OOOOO:VNTXchgrngval",
+     [ENV_C, LP, ("int", "3", "int"), ("address i n=3", "4", "int const *"),
+      ("address d n=3", "5", "double const *")], "status", "release"),
+    ("VNTXchgsense", "VNTSchgsense", "OOOOO:VNTXchgsense",
+     [ENV_C, LP, ("int", "3", "int"), ("handle _p_int n=3", "4", "int const *"),
+      ("string n=3", "5", "char const *")], "status", "release"),
+    ("VNTXchgobjsen", "VNTSchgobjsen", "OOO:VNTXchgobjsen", [ENV_C, LP, ("int", "3", "int")], "none", "release"),
+    ("VNTXchgprobtype", "VNTSchgprobtype", "OOO:VNTXchgprobtype",
+     [ENV_C, LP, ("int", "3", "int")], "status", "release"),
+    ("VNTXcompletelp", "VNTScompletelp", "OO:VNTXcompletelp", [ENV_C, LP], "status", "release"),
+
+    # Problem data queries.
+    ("VNTXgetprobtype", "VNTSgetprobtype", "OO:VNTXgetprobtype", [ENV_C, LP_C], "status", "release"),
+
+    # Files.
+    ("VNTXreadcopyprob", "VNTSreadcopyprob", "OOO|O:VNTXreadcopyprob",
+     [ENV_C, LP, ("cstring", "3", "char const *"), ("cstring", "4", "char const *")], "status", "release"),
+    ("VNTXwriteprob", "VNTSwriteprob", "OOO|O:VNTXwriteprob",
+     [ENV_C, LP_C, ("cstring", "3", "char const *"), ("cstring", "4", "char const *")], "status", "release"),
+    ("VNTXdualwrite", "VNTSdualwrite", "OOOO:VNTXdualwrite",
+     [ENV_C, LP_C, ("cstring", "3", "char const *"), ("handle _p_double", "4", "double *")], "status", "release"),
+
+    # Advanced basis.
+    ("VNTXtightenbds", "VNTStightenbds", "OOOOOO:VNTXtightenbds",
+     [ENV_C, LP, ("int", "3", "int"), ("handle _p_int n=3", "4", "int const *"),
+      ("cstring n=3", "5", "char const *"), ("handle _p_double n=3", "6", "double const *")], "status", "release"),
+
+    # LP optimizers: the interpreter lock is released for the whole solve.
+    ("VNTXlpopt", "VNTSlpopt", "OO:VNTXlpopt", [ENV_C, LP], "status", "release"),
+    ("VNTXdualopt", "VNTSdualopt", "OO:VNTXdualopt", [ENV_C, LP], "status", "release"),
+
+    # Solution queries. Range queries check the array against end - begin + 1.
+    ("VNTXsolution", "VNTSsolution", "OOOOOOOO:VNTXsolution",
+     [ENV_C, LP_C, ("handle _p_int", "3", "int *"), ("handle _p_double", "4", "double *"),
+      ("handle _p_double", "5", "double *"), ("handle _p_double", "6", "double *"),
+      ("handle _p_double", "7", "double *"), ("handle _p_double", "8", "double *")], "status", "release"),
+    ("VNTXsolninfo", "VNTSsolninfo", "OOOOOO:VNTXsolninfo",
+     [ENV_C, LP_C, ("handle _p_int", "3", "int *"), ("handle _p_int", "4", "int *"),
+      ("handle _p_int", "5", "int *"), ("handle _p_int", "6", "int *")], "status", "release"),
+    ("VNTXgetstat", "VNTSgetstat", "OO:VNTXgetstat", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetstatstring", "VNTSgetstatstring", "OOO:VNTXgetstatstring",
+     [ENV_C, ("int", "2", "int"), ("out_fixed_string 56", "3", "char *")], "text", "release"),
+    ("VNTXgetmethod", "VNTSgetmethod", "OO:VNTXgetmethod", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetobjval", "VNTSgetobjval", "OOO:VNTXgetobjval",
+     [ENV_C, LP_C, ("handle _p_double", "3", "double *")], "status", "release"),
+    ("VNTXgetx", "VNTSgetx", "OOOOO:VNTXgetx", RANGE_D, "status", "release"),
+    ("VNTXgetax", "VNTSgetax", "OOOOO:VNTXgetax", RANGE_D, "status", "release"),
+    ("VNTXgetpi", "VNTSgetpi", "OOOOO:VNTXgetpi", RANGE_D, "status", "release"),
+    ("VNTXgetslack", "VNTSgetslack", "OOOOO:VNTXgetslack", RANGE_D, "status", "release"),
+    ("VNTXgetdj", "VNTSgetdj", "OOOOO:VNTXgetdj", RANGE_D, "status", "release"),
+    ("VNTXgetrowinfeas", "VNTSgetrowinfeas", "OOOOOO:VNTXgetrowinfeas", INFEAS, "status", "release"),
+    ("VNTXgetcolinfeas", "VNTSgetcolinfeas", "OOOOOO:VNTXgetcolinfeas", INFEAS, "status", "release"),
+    ("VNTXgetgrad", "VNTSgetgrad", "OOOOO:VNTXgetgrad",
+     [ENV_C, LP_C, ("int", "3", "int"), ("handle _p_int", "4", "int *"), ("handle _p_double", "5", "double *")],
+     "status", "release"),
+    ("VNTXgetbase", "VNTSgetbase", "OOOO:VNTXgetbase",
+     [ENV_C, LP_C, ("handle _p_int", "3", "int *"), ("handle _p_int", "4", "int *")], "status", "release"),
+    ("VNTXgetitcnt", "VNTSgetitcnt", "OO:VNTXgetitcnt", [ENV_C, LP_C], "count64", "release"),
+    ("VNTXgetphase1cnt", "VNTSgetphase1cnt", "OO:VNTXgetphase1cnt", [ENV_C, LP_C], "count64", "release"),
+    ("VNTXgetbaritcnt", "VNTSgetbaritcnt", "OO:VNTXgetbaritcnt", [ENV_C, LP_C], "count64", "release"),
+    ("VNTXgetcrossppushcnt", "VNTSgetcrossppushcnt", "OO:VNTXgetcrossppushcnt", [ENV_C, LP_C], "count64", "release"),
+    ("VNTXgetcrosspexchcnt", "VNTSgetcrosspexchcnt", "OO:VNTXgetcrosspexchcnt", [ENV_C, LP_C], "count64", "release"),
+    ("VNTXgetcrossdpushcnt", "VNTSgetcrossdpushcnt", "OO:VNTXgetcrossdpushcnt", [ENV_C, LP_C], "count64", "release"),
+    ("VNTXgetcrossdexchcnt", "VNTSgetcrossdexchcnt", "OO:VNTXgetcrossdexchcnt", [ENV_C, LP_C], "count64", "release"),
+    ("VNTXgetpsbcnt", "VNTSgetpsbcnt", "OO:VNTXgetpsbcnt", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetdsbcnt", "VNTSgetdsbcnt", "OO:VNTXgetdsbcnt", [ENV_C, LP_C], "status", "release"),
+
+    # Problem data queries.
+    ("VNTXgetnumcols", "VNTSgetnumcols", "OO:VNTXgetnumcols", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetnumrows", "VNTSgetnumrows", "OO:VNTXgetnumrows", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetnumnz", "VNTSgetnumnz", "OO:VNTXgetnumnz", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetobjsen", "VNTSgetobjsen", "OO:VNTXgetobjsen", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetobj", "VNTSgetobj", "OOOOO:VNTXgetobj", RANGE_D, "status", "release"),
+    ("VNTXgetrhs", "VNTSgetrhs", "OOOOO:VNTXgetrhs", RANGE_D, "status", "release"),
+    ("VNTXgetsense", "VNTSgetsense", "OOO:VNTXgetsense",
+     [ENV_C, LP_C, ("out_char_range", "3", "char *")], "status", "release"),
+    ("VNTXgetcols", "VNTSgetcols", "OOO:VNTXgetcols",
+     [ENV_C, LP_C, ("out_sparse", "3", "int *")], "status", "release"),
+    ("VNTXgetrows", "VNTSgetrows", "OOO:VNTXgetrows",
+     [ENV_C, LP_C, ("out_sparse", "3", "int *")], "status", "release"),
+    ("VNTXgetlb", "VNTSgetlb", "OOOOO:VNTXgetlb", RANGE_D, "status", "release"),
+    ("VNTXgetub", "VNTSgetub", "OOOOO:VNTXgetub", RANGE_D, "status", "release"),
+    ("VNTXgetrngval", "VNTSgetrngval", "OOOOO:VNTXgetrngval", RANGE_D, "status", "release"),
+    # The name queries keep 64-bit spaces and surpluses: the 64-bit members.
+    ("VNTXgetprobname", "VNTLgetprobname", "OOO:VNTXgetprobname",
+     [ENV_C, LP_C, ("out_string", "3", "char *")], "status", "release"),
+    ("VNTXgetobjname", "VNTLgetobjname", "OOO:VNTXgetobjname",
+     [ENV_C, LP_C, ("out_string", "3", "char *")], "status", "release"),
+    ("VNTXgetcolname", "VNTLgetcolname", "OOO:VNTXgetcolname",
+     [ENV_C, LP_C, ("out_string_list", "3", "char **")], "status", "release"),
+    ("VNTXgetrowname", "VNTLgetrowname", "OOO:VNTXgetrowname",
+     [ENV_C, LP_C, ("out_string_list", "3", "char **")], "status", "release"),
+    ("VNTXgetcoef", "VNTSgetcoef", "OOOOO:VNTXgetcoef",
+     [ENV_C, LP_C, ("int", "3", "int"), ("int", "4", "int"), ("handle _p_double", "5", "double *")],
+     "status", "release"),
+    ("VNTXgetrowindex", "VNTSgetrowindex", "OOOO:VNTXgetrowindex",
+     [ENV_C, LP_C, ("cstring", "3", "char const *"), ("handle _p_int", "4", "int *")], "status", "release"),
+    ("VNTXgetcolindex", "VNTSgetcolindex", "OOOO:VNTXgetcolindex",
+     [ENV_C, LP_C, ("cstring", "3", "char const *"), ("handle _p_int", "4", "int *")], "status", "release"),
 ]
 
 # ---------------------------------------------------------------------------

@@ -62,6 +62,12 @@ int probe_doubles(const double *a, int n, double *sum) {
   return 0;
 }
 
+int probe_fill(double *x, int begin, int end) {
+  if (!x) return -1;
+  for (int k = begin; k <= end; ++k) x[k - begin] = k;
+  return 0;
+}
+
 void *probe_object(void *o) { return o; }
 
 void probe_none(void) {}

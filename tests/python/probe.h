@@ -15,6 +15,8 @@ int probe_size(size_t n, long long *out);
 int probe_double(double d, double *out);
 int probe_ints(const int *a, int n);
 int probe_doubles(const double *a, int n, double *sum);
+/* Writes begin..end into x[0..end-begin], as the range queries do. */
+int probe_fill(double *x, int begin, int end);
 void *probe_object(void *o);
 void probe_none(void);
 /* Queries with the library's two-call protocols, over fixed data: the name

@@ -33,6 +33,8 @@ WRAPPERS = [
      [("out_string_list", "1", "char **")], "status", "release"),
     ("probe_getcols", "probe_getcols", "O:probe_getcols",
      [("out_sparse", "1", "int *")], "status", "release"),
+    ("probe_fill", "probe_fill", "OOO:probe_fill",
+     [("handle _p_double n=3-2", "1", "double *"), ("int", "2", "int"), ("int", "3", "int")], "status", "release"),
     ("probe_object", "probe_object", "O:probe_object", [("object", "1", "void *")], "handle _p_void", "release"),
     ("probe_none", "probe_none", ":probe_none", [], "none", "release"),
 ]

@@ -119,6 +119,23 @@ class Numbers(unittest.TestCase):
         self.assertEqual(str(cm.exception), "in method 'probe_double', argument 2 of type 'double *'")
         p.delete_doubleArray(cell)
 
+    def test_range_output_against_its_array(self):
+        # A range query writes end - begin + 1 values: a shorter block is
+        # refused before the call, a pointer the module did not make passes.
+        arr = new("doubleArray", 3)
+        cases = [((0, 2), 0), ((5, 7), 0), ((4, 3), 0), ((2, 1), 0), ((0, 3), IndexError),
+                 ((-2147483648, 2147483647), IndexError)]
+        for (b, e), want in cases:
+            if want is IndexError:
+                with self.assertRaises(IndexError) as cm:
+                    p.probe_fill(arr, b, e)
+                self.assertEqual(str(cm.exception), "in method 'probe_fill', argument 1 of type 'double *'")
+            else:
+                self.assertEqual(p.probe_fill(arr, b, e), want)
+        self.assertEqual([p.doubleArray___getitem__(arr, k) for k in range(3)], [5.0, 6.0, 7.0])
+        self.assertEqual(p.probe_fill(None, 0, 5), -1)
+        p.delete_doubleArray(arr)
+
 
 @unittest.skipIf(p is None, "the test build of the module is not built")
 class Addresses(unittest.TestCase):

@@ -67,6 +67,7 @@ class Generator(unittest.TestCase):
             row[:5] + ("maybe",),
             ("VNTXnotlisted",) + row[1:2] + ("O:VNTXnotlisted",) + row[3:],
             row[:3] + ([("address i n=1", "1", "int *")],) + row[4:],
+            row[:3] + ([("handle _p_int nz=1", "1", "int *")],) + row[4:],
         ]
         for v in variants:
             decl = dict(self.decl)

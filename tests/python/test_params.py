@@ -2,13 +2,12 @@
 import sys
 import unittest
 
-from vantotest import MODULE as vnt, make_class
+from vantotest import MODULE as vnt, make_class, open_env
 
 IntPtr = make_class("intPtr")
 LongPtr = make_class("vntlongPtr")
 DoublePtr = make_class("doublePtr")
 IntArray = make_class("intArray")
-EnvPtr = make_class("VNTENVptrPtr")
 
 HIDDEN = ("BASINTERVAL", "FASTMIP", "REVERSEIND", "XXXIND", "EPOPT_H", "EPRHS_H", "EPLIN", "BARDSTART",
           "BARPSTART")
@@ -16,12 +15,7 @@ HIDDEN = ("BASINTERVAL", "FASTMIP", "REVERSEIND", "XXXIND", "EPOPT_H", "EPRHS_H"
 
 class Params(unittest.TestCase):
     def setUp(self):
-        st = IntPtr()
-        self.env = vnt.VNTXopenVANTO(st)
-        self.assertEqual(st.value(), 0)
-        holder = EnvPtr()
-        holder.assign(self.env)
-        self.addCleanup(vnt.VNTXcloseVANTO, holder)
+        self.env = open_env(self)
 
     def test_every_parameter_constant_names_its_parameter(self):
         # The module's constants and the library's registry agree: names round

@@ -76,6 +76,22 @@ def make_class(name, module=None):
     return cls
 
 
+def open_env(test):
+    """Opens an environment that the test closes at its end."""
+    st = vnt.new_intPtr()
+    env = vnt.VNTXopenVANTO(st)
+    test.assertEqual(vnt.intPtr_value(st), 0)
+    vnt.delete_intPtr(st)
+    holder = vnt.new_VNTENVptrPtr()
+    vnt.VNTENVptrPtr_assign(holder, env)
+
+    def close():
+        vnt.VNTXcloseVANTO(holder)
+        vnt.delete_VNTENVptrPtr(holder)
+    test.addCleanup(close)
+    return env
+
+
 def run_python(code):
     """Runs code in a fresh interpreter with the same module path; returns
     (exit status, stdout, stderr)."""

@@ -1,0 +1,694 @@
+"""The wrappers of the problem, change, file and data entries.
+
+Every wrapper row of the declaration table has one success case in CASES
+below (a check of what the call did), and the table's conversions give each
+argument of each wrapper a value that must be refused with the wrapper's own
+message before the library is called.
+"""
+import os
+import shutil
+import tempfile
+import unittest
+
+from vantotest import MODULE as vnt, load_decl, make_class, open_env
+
+IntPtr = make_class("intPtr")
+DoublePtr = make_class("doublePtr")
+IntArray = make_class("intArray")
+DoubleArray = make_class("doubleArray")
+LPPtr = make_class("VNTLPptrPtr")
+
+DECL = load_decl()
+ROWS = dict((r[0], r) for r in DECL["WRAPPERS"])
+
+
+def ints(values):
+    a = IntArray(max(len(values), 1))
+    for i, v in enumerate(values):
+        a[i] = v
+    return a
+
+
+def doubles(values):
+    a = DoubleArray(max(len(values), 1))
+    for i, v in enumerate(values):
+        a[i] = v
+    return a
+
+
+class Fixture(object):
+    """An environment and a small LP with names:
+        max x + 2y  s.t.  r0: x + y <= 4,  r1: x + 3y <= 6,  r2: x - y >= -2,
+        0 <= x <= 10, 0 <= y <= 10.
+    """
+
+    def __init__(self, test):
+        self.env = open_env(test)
+        self.test = test
+        self.dir = tempfile.mkdtemp()
+        test.addCleanup(shutil.rmtree, self.dir)
+        self.lp = self.new_problem("small")
+        self.blocks = []
+        test.addCleanup(self.free_blocks)
+        self.load(self.lp)
+
+    def new_problem(self, name):
+        st = IntPtr()
+        lp = vnt.VNTXcreateprob(self.env, st, name)
+        self.test.assertEqual(st.value(), 0)
+        holder = LPPtr()
+        holder.assign(lp)
+        self.test.addCleanup(vnt.VNTXfreeprob, self.env, holder)
+        return lp
+
+    def load(self, lp):
+        r = vnt.VNTXcopylpwnames(self.env, lp, 2, 3, -1, doubles([1, 2]), doubles([4, 6, -2]), "LLG",
+                                 ints([0, 3]), ints([3, 3]), ints([0, 1, 2, 0, 1, 2]),
+                                 doubles([1, 1, 1, 1, 3, -1]), doubles([0, 0]), doubles([10, 10]), None,
+                                 ["x", "y"], ["r0", "r1", "r2"])
+        self.test.assertEqual(r, 0)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def iblock(self, values):
+        a = vnt.int_list_to_C_array(values)
+        self.blocks.append((vnt.free_int_C_array, a))
+        return a
+
+    def dblock(self, values):
+        a = vnt.double_list_to_C_array(values)
+        self.blocks.append((vnt.free_double_C_array, a))
+        return a
+
+    def matrix(self, vectors, rowflag):
+        m = vnt.Pylolmat_to_CHBmat(vectors, [0, 0], rowflag, "latin-1")
+        self.blocks.append((vnt.free_CHBmat, m))
+        return m
+
+    def free_blocks(self):
+        for fn, b in self.blocks:
+            if b:
+                fn(b)
+
+    def lp_text(self):
+        path = self.path("check.lp")
+        self.test.assertEqual(vnt.VNTXwriteprob(self.env, self.lp, path, "LP"), 0)
+        with open(path) as f:
+            return f.read()
+
+
+def _written(fx, name, kind):
+    with open(fx.path(name)) as f:
+        text = f.read()
+    fx.test.assertTrue(text, "%s wrote nothing" % kind)
+    return text
+
+
+# One success case per wrapper: name -> function of the fixture returning
+# (arguments, check of (fixture, arguments, result)).
+def case_createprob(fx):
+    st = IntPtr()
+
+    def check(fx, args, res):
+        fx.test.assertEqual(st.value(), 0)
+        fx.test.assertIn("vntlp", repr(res))
+        h = LPPtr()
+        h.assign(res)
+        fx.test.assertEqual(vnt.VNTXfreeprob(fx.env, h), 0)
+    return (fx.env, st, "made"), check
+
+
+def case_cloneprob(fx):
+    st = IntPtr()
+
+    def check(fx, args, res):
+        fx.test.assertEqual(st.value(), 0)
+        fx.test.assertNotEqual(res, fx.lp)
+        path = fx.path("clone.lp")
+        fx.test.assertEqual(vnt.VNTXwriteprob(fx.env, res, path, "LP"), 0)
+        with open(path) as f:
+            fx.test.assertIn("r1:", f.read())
+        h = LPPtr()
+        h.assign(res)
+        fx.test.assertEqual(vnt.VNTXfreeprob(fx.env, h), 0)
+    return (fx.env, fx.lp, st), check
+
+
+def status_then(expect, then=None):
+    def check(fx, args, res):
+        fx.test.assertEqual(res, expect)
+        if then:
+            then(fx, args)
+    return check
+
+
+def lp_shows(pieces, present):
+    """A check that the problem's LP text holds (or lacks) each piece."""
+    def then(fx, args):
+        text = fx.lp_text()
+        for p in pieces:
+            fx.test.assertEqual(p in text, present, "%r in the LP text: %s" % (p, text))
+    return then
+
+
+def lp_has(*pieces):
+    return lp_shows(pieces, True)
+
+
+def lp_lacks(*pieces):
+    return lp_shows(pieces, False)
+
+
+def case_copylpwnames(fx):
+    lp = fx.new_problem("other")
+    args = (fx.env, lp, 1, 1, 1, doubles([3]), doubles([5]), "G", ints([0]), ints([1]), ints([0]),
+            doubles([2]), doubles([0]), doubles([4]), None, ["only"], ["row"])
+
+    def then(fx, args):
+        path = fx.path("copy.lp")
+        fx.test.assertEqual(vnt.VNTXwriteprob(fx.env, lp, path, "LP"), 0)
+        with open(path) as f:
+            text = f.read()
+        fx.test.assertIn("row:", text)
+        fx.test.assertIn("only", text)
+    return args, status_then(0, then)
+
+
+def case_freeprob(fx):
+    st = IntPtr()
+    h = LPPtr()
+    h.assign(vnt.VNTXcreateprob(fx.env, st, "gone"))
+
+    def check(fx, args, res):
+        fx.test.assertEqual(res, 0)
+        fx.test.assertIsNone(h.value())
+        fx.test.assertEqual(vnt.VNTXfreeprob(fx.env, h), 0)  # a null handle: nothing to free
+        fx.test.assertIsNone(h.value())
+    return (fx.env, h), check
+
+
+def case_dualwrite(fx):
+    shift = DoublePtr()
+    return (fx.env, fx.lp, fx.path("dual.mps"), shift), status_then(
+        0, lambda fx, a: _written(fx, "dual.mps", "dualwrite"))
+
+
+def case_delsetrows(fx):
+    flags = ints([1, 0, 1])
+
+    def then(fx, args):
+        fx.test.assertEqual([flags[i] for i in range(3)], [-1, 0, -1])
+        lp_has("r1:")(fx, args)
+        lp_lacks("r0:", "r2:")(fx, args)
+    return (fx.env, fx.lp, flags), status_then(0, then)
+
+
+def case_delsetcols(fx):
+    flags = ints([0, 1])
+
+    def then(fx, args):
+        fx.test.assertEqual([flags[i] for i in range(2)], [0, -1])
+        lp_lacks(" y")(fx, args)
+    return (fx.env, fx.lp, flags), status_then(0, then)
+
+
+CASES = {
+    "VNTXcreateprob": case_createprob,
+    "VNTXcloneprob": case_cloneprob,
+    "VNTXcopylpwnames": case_copylpwnames,
+    "VNTXcopyobjname": lambda fx: ((fx.env, fx.lp, "profit"), status_then(0, lp_has("profit:"))),
+    "VNTXcleanup": lambda fx: ((fx.env, fx.lp, 1.5), status_then(0, lp_lacks("x + y"))),
+    "VNTXfreeprob": case_freeprob,
+    "VNTXnewrows": lambda fx: ((fx.env, fx.lp, 2, fx.dblock([7, 8]), "LE", 0, ["n0", "n1"]),
+                               status_then(0, lp_has("n0:", "n1:"))),
+    "VNTXaddrows": lambda fx: ((fx.env, fx.lp, 0, 1, 2, fx.dblock([9]), "L",
+                                fx.matrix([[[0, 1], [5.0, 6.0]]], 1), [], ["added"]),
+                               status_then(0, lp_has("added:", "5 x + 6 y"))),
+    "VNTXnewcols": lambda fx: ((fx.env, fx.lp, 1, fx.dblock([3]), 0, fx.dblock([4]), "", ["z"]),
+                               status_then(0, lp_has(" z"))),
+    "VNTXaddcols": lambda fx: ((fx.env, fx.lp, 1, 2, fx.dblock([1]), fx.matrix([[[0, 2], [7.0, 8.0]]], 0),
+                                0, 0, ["w"]),
+                               status_then(0, lp_has("7 w", "8 w"))),
+    "VNTXdelrows": lambda fx: ((fx.env, fx.lp, 0, 1), status_then(0, lp_lacks("r0:", "r1:"))),
+    "VNTXdelsetrows": case_delsetrows,
+    "VNTXdelcols": lambda fx: ((fx.env, fx.lp, 0, 0), status_then(0, lp_lacks("x +"))),
+    "VNTXdelsetcols": case_delsetcols,
+    "VNTXchgrowname": lambda fx: ((fx.env, fx.lp, 1, ints([2]), ["last"]), status_then(0, lp_has("last:"))),
+    "VNTXchgcolname": lambda fx: ((fx.env, fx.lp, 1, ints([1]), ["why"]), status_then(0, lp_has("why"))),
+    "VNTXdelnames": lambda fx: ((fx.env, fx.lp), status_then(0, lp_lacks("r0:"))),
+    "VNTXchgprobname": lambda fx: ((fx.env, fx.lp, "renamed"), status_then(0, lp_has("renamed"))),
+    "VNTXchgcoef": lambda fx: ((fx.env, fx.lp, 0, 1, 2), status_then(0, lp_has("x + 2 y <= 4"))),
+    "VNTXchgcoeflist": lambda fx: ((fx.env, fx.lp, 2, ints([0, 1]), ints([0, 0]), doubles([4, 5])),
+                                   status_then(0, lp_has("4 x + y", "5 x + 3 y"))),
+    "VNTXchgbds": lambda fx: ((fx.env, fx.lp, 2, ints([0, 1]), "UL", doubles([7, 1])),
+                              status_then(0, lp_has("x <= 7", "1 <= y <= 10"))),
+    "VNTXchgobj": lambda fx: ((fx.env, fx.lp, 1, ints([1]), doubles([9])), status_then(0, lp_has("x + 9 y"))),
+    "VNTXchgrhs": lambda fx: ((fx.env, fx.lp, 1, ints([0]), doubles([11])), status_then(0, lp_has("<= 11"))),
+    "VNTXchgrngval": lambda fx: ((fx.env, fx.lp, 0, 0, 0), status_then(1004)),
+    "VNTXchgsense": lambda fx: ((fx.env, fx.lp, 1, ints([2]), "L"), status_then(0, lp_has("x - y <= -2"))),
+    "VNTXchgobjsen": lambda fx: ((fx.env, fx.lp, 1), status_then(None, lp_has("Minimize"))),
+    "VNTXchgprobtype": lambda fx: ((fx.env, fx.lp, 1), status_then(0, lambda fx, a: fx.test.assertEqual(
+        vnt.VNTXgetprobtype(fx.env, fx.lp), 1))),
+    "VNTXcompletelp": lambda fx: ((fx.env, fx.lp), status_then(0)),
+    "VNTXgetprobtype": lambda fx: ((fx.env, fx.lp), status_then(0)),
+    "VNTXreadcopyprob": lambda fx: ((fx.env, fx.lp, fx.path("m.lp"),),
+                                    status_then(0, lp_has("Minimize", "c0:"))),
+    "VNTXwriteprob": lambda fx: ((fx.env, fx.lp, fx.path("w.MPS")),
+                                 status_then(0, lambda fx, a: fx.test.assertIn(
+                                     "ROWS", _written(fx, "w.MPS", "writeprob")))),
+    "VNTXdualwrite": case_dualwrite,
+    "VNTXtightenbds": lambda fx: ((fx.env, fx.lp, 2, ints([0, 1]), "LU", doubles([1, 5])),
+                                  status_then(0, lp_has("1 <= x <= 10", "y <= 5"))),
+}
+
+
+# The solved fixture: x = 3, y = 1, objective 5; r0 and r1 bind with duals
+# 1/2 each, r2 is basic.
+def solved(fx, opt="VNTXdualopt"):
+    fx.test.assertEqual(getattr(vnt, opt)(fx.env, fx.lp), 0)
+    fx.test.assertEqual(vnt.VNTXgetstat(fx.env, fx.lp), 1)
+
+
+def values_then(block, want, status=0):
+    def check(fx, args, res):
+        fx.test.assertEqual(res, status)
+        got = [block[i] for i in range(len(want))]
+        for g, w in zip(got, want):
+            fx.test.assertAlmostEqual(g, w, places=9, msg="%r against %r" % (got, want))
+    return check
+
+
+def result_is(want):
+    def check(fx, args, res):
+        fx.test.assertEqual(res, want)
+    return check
+
+
+def case_optimizer(name):
+    def case(fx):
+        def then(fx, args):
+            fx.test.assertEqual(vnt.VNTXgetstat(fx.env, fx.lp), 1)
+            v = DoublePtr()
+            fx.test.assertEqual(vnt.VNTXgetobjval(fx.env, fx.lp, v), 0)
+            fx.test.assertAlmostEqual(v.value(), 5.0, places=9)
+        return (fx.env, fx.lp), status_then(0, then)
+    return case
+
+
+def case_solution(fx):
+    solved(fx)
+    stat, obj = IntPtr(), DoublePtr()
+    x, pi, slack, dj = DoubleArray(2), DoubleArray(3), DoubleArray(3), DoubleArray(2)
+
+    def check(fx, args, res):
+        fx.test.assertEqual(res, 0)
+        fx.test.assertEqual(stat.value(), 1)
+        fx.test.assertAlmostEqual(obj.value(), 5.0, places=9)
+        for block, want in ((x, [3, 1]), (pi, [0.5, 0.5, 0]), (dj, [0, 0])):
+            for i, w in enumerate(want):
+                fx.test.assertAlmostEqual(block[i], w, places=9)
+        fx.test.assertAlmostEqual(slack[0], 0.0, places=9)
+        fx.test.assertAlmostEqual(slack[1], 0.0, places=9)
+        fx.test.assertAlmostEqual(abs(slack[2]), 4.0, places=9)
+    return (fx.env, fx.lp, stat, obj, x, pi, slack, dj), check
+
+
+def case_solninfo(fx):
+    solved(fx)
+    cells = [IntPtr() for _ in range(4)]
+
+    def check(fx, args, res):
+        fx.test.assertEqual(res, 0)
+        fx.test.assertEqual(cells[0].value(), vnt.VNTXgetmethod(fx.env, fx.lp))
+        fx.test.assertEqual((cells[2].value(), cells[3].value()), (1, 1))
+    return tuple([fx.env, fx.lp] + cells), check
+
+
+def case_getstatstring(fx):
+    out = []
+
+    def check(fx, args, res):
+        fx.test.assertEqual(len(out), 1)
+        fx.test.assertTrue(out[0])
+        fx.test.assertEqual(res, out[0])
+    return (fx.env, 1, out), check
+
+
+def case_getmethod(fx):
+    fx.test.assertEqual(vnt.VNTXgetmethod(fx.env, fx.lp), 0)  # nothing solved yet
+    solved(fx)
+
+    def check(fx, args, res):
+        fx.test.assertGreater(res, 0)
+    return (fx.env, fx.lp), check
+
+
+def case_getobjval(fx):
+    solved(fx)
+    v = DoublePtr()
+
+    def check(fx, args, res):
+        fx.test.assertEqual(res, 0)
+        fx.test.assertAlmostEqual(v.value(), 5.0, places=9)
+    return (fx.env, fx.lp, v), check
+
+
+# Range queries: name -> (solve first, begin, end, values).
+RANGES = {
+    "VNTXgetx": (True, 0, 1, [3, 1]),
+    "VNTXgetax": (True, 0, 2, [4, 6, 2]),
+    "VNTXgetpi": (True, 0, 2, [0.5, 0.5, 0]),
+    "VNTXgetslack": (True, 0, 1, [0, 0]),
+    "VNTXgetdj": (True, 1, 1, [0]),
+    "VNTXgetobj": (False, 0, 1, [1, 2]),
+    "VNTXgetrhs": (False, 1, 2, [6, -2]),
+    "VNTXgetlb": (False, 0, 1, [0, 0]),
+    "VNTXgetub": (False, 0, 1, [10, 10]),
+    "VNTXgetrngval": (False, 0, 2, [-3, 0, 0]),
+}
+
+
+def case_range(name):
+    first, begin, end, want = RANGES[name]
+
+    def case(fx):
+        if first:
+            solved(fx)
+        if name == "VNTXgetrngval":  # a ranged row to report
+            fx.test.assertEqual(vnt.VNTXchgsense(fx.env, fx.lp, 1, ints([0]), "R"), 0)
+            fx.test.assertEqual(vnt.VNTXchgrngval(fx.env, fx.lp, 1, fx.iblock([0]), fx.dblock([-3])), 0)
+        block = DoubleArray(end - begin + 1)
+        return (fx.env, fx.lp, block, begin, end), values_then(block, want)
+    return case
+
+
+def case_infeas(name, x, want):
+    def case(fx):
+        out = DoubleArray(len(want))
+        # The sign convention is the library's: compare magnitudes.
+
+        def check(fx, args, res):
+            fx.test.assertEqual(res, 0)
+            fx.test.assertEqual([round(abs(out[i]), 9) for i in range(len(want))], want)
+        return (fx.env, fx.lp, doubles(x), out, 0, len(want) - 1), check
+    return case
+
+
+def case_getgrad(fx):
+    solved(fx)
+    head, y = IntArray(3), DoubleArray(3)
+
+    def check(fx, args, res):
+        # x is basic: its column in basis coordinates is a unit vector at its
+        # own position of the header.
+        fx.test.assertEqual(res, 0)
+        heads = [head[i] for i in range(3)]
+        fx.test.assertIn(0, heads)
+        fx.test.assertIn(1, heads)
+        k = heads.index(0)
+        fx.test.assertEqual([round(y[i], 9) for i in range(3)], [1.0 if i == k else 0.0 for i in range(3)])
+    return (fx.env, fx.lp, 0, head, y), check
+
+
+def case_getbase(fx):
+    solved(fx)
+    c, r = IntArray(2), IntArray(3)
+
+    def check(fx, args, res):
+        fx.test.assertEqual(res, 0)
+        fx.test.assertEqual(([c[k] for k in range(2)], [r[k] for k in range(3)]), ([1, 1], [0, 0, 1]))
+    return (fx.env, fx.lp, c, r), check
+
+
+def case_count(name, low, high):
+    def case(fx):
+        fx.test.assertEqual(getattr(vnt, name)(fx.env, fx.lp), 0)  # nothing solved yet
+        solved(fx)
+
+        def check(fx, args, res):
+            fx.test.assertTrue(low <= res <= high, "%s gave %r" % (name, res))
+        return (fx.env, fx.lp), check
+    return case
+
+
+def case_getsense(fx):
+    out = [1, 2]
+    return (fx.env, fx.lp, out), lambda fx, a, res: fx.test.assertEqual((res, out), (0, ["LG"]))
+
+
+def case_sparse(name, request, want):
+    def case(fx):
+        out = list(request)
+
+        def check(fx, args, res):
+            fx.test.assertEqual(res, 0)
+            fx.test.assertEqual(out, want)
+        return (fx.env, fx.lp, out), check
+    return case
+
+
+def case_name(name, request, want, objname=None):
+    def case(fx):
+        if objname:
+            fx.test.assertEqual(vnt.VNTXcopyobjname(fx.env, fx.lp, objname), 0)
+        out = list(request)
+
+        def check(fx, args, res):
+            fx.test.assertEqual((res, out), (0, want))
+        return (fx.env, fx.lp, out), check
+    return case
+
+
+def case_getcoef(fx):
+    v = DoublePtr()
+    return (fx.env, fx.lp, 2, 1, v), lambda fx, a, res: fx.test.assertEqual((res, v.value()), (0, -1.0))
+
+
+def case_index(name, text, want):
+    def case(fx):
+        cell = IntPtr()
+        return (fx.env, fx.lp, text, cell), lambda fx, a, res: fx.test.assertEqual((res, cell.value()),
+                                                                                     (0, want))
+    return case
+
+
+SOLVE_CASES = {
+    "VNTXlpopt": case_optimizer("VNTXlpopt"),
+    "VNTXdualopt": case_optimizer("VNTXdualopt"),
+    "VNTXsolution": case_solution,
+    "VNTXsolninfo": case_solninfo,
+    "VNTXgetstat": lambda fx: (solved(fx), ((fx.env, fx.lp), result_is(1)))[1],
+    "VNTXgetstatstring": case_getstatstring,
+    "VNTXgetmethod": case_getmethod,
+    "VNTXgetobjval": case_getobjval,
+    "VNTXgetrowinfeas": case_infeas("VNTXgetrowinfeas", [5, 0], [1.0, 0.0, 0.0]),
+    "VNTXgetcolinfeas": case_infeas("VNTXgetcolinfeas", [11, 0], [1.0, 0.0]),
+    "VNTXgetgrad": case_getgrad,
+    "VNTXgetbase": case_getbase,
+    "VNTXgetitcnt": case_count("VNTXgetitcnt", 1, 100),
+    "VNTXgetphase1cnt": case_count("VNTXgetphase1cnt", 0, 100),
+    "VNTXgetbaritcnt": case_count("VNTXgetbaritcnt", 0, 0),
+    "VNTXgetcrossppushcnt": case_count("VNTXgetcrossppushcnt", 0, 0),
+    "VNTXgetcrosspexchcnt": case_count("VNTXgetcrosspexchcnt", 0, 0),
+    "VNTXgetcrossdpushcnt": case_count("VNTXgetcrossdpushcnt", 0, 0),
+    "VNTXgetcrossdexchcnt": case_count("VNTXgetcrossdexchcnt", 0, 0),
+    "VNTXgetpsbcnt": case_count("VNTXgetpsbcnt", 0, 0),
+    "VNTXgetdsbcnt": case_count("VNTXgetdsbcnt", 0, 0),
+    "VNTXgetnumcols": lambda fx: ((fx.env, fx.lp), result_is(2)),
+    "VNTXgetnumrows": lambda fx: ((fx.env, fx.lp), result_is(3)),
+    "VNTXgetnumnz": lambda fx: ((fx.env, fx.lp), result_is(6)),
+    "VNTXgetobjsen": lambda fx: ((fx.env, fx.lp), result_is(-1)),
+    "VNTXgetsense": lambda fx: case_getsense(fx),
+    "VNTXgetcols": case_sparse("VNTXgetcols", [6, 0, 1],
+                               [[0, 3], [0, 1, 2, 0, 1, 2], [1.0, 1.0, 1.0, 1.0, 3.0, -1.0]]),
+    "VNTXgetrows": case_sparse("VNTXgetrows", [4, 1, 2], [[0, 2], [0, 1, 0, 1], [1.0, 3.0, 1.0, -1.0]]),
+    "VNTXgetprobname": case_name("VNTXgetprobname", [20], ["small"]),
+    "VNTXgetobjname": case_name("VNTXgetobjname", [20], ["profit"], "profit"),
+    "VNTXgetcolname": case_name("VNTXgetcolname", [20, 0, 1], ["x", "y"]),
+    "VNTXgetrowname": case_name("VNTXgetrowname", [20, 1, 2], ["r1", "r2"]),
+    "VNTXgetcoef": case_getcoef,
+    "VNTXgetrowindex": case_index("VNTXgetrowindex", "r2", 2),
+    "VNTXgetcolindex": case_index("VNTXgetcolindex", "y", 1),
+}
+SOLVE_CASES.update((name, case_range(name)) for name in RANGES)
+CASES.update(SOLVE_CASES)
+
+# Rows that an earlier part of the table already tests on its own.
+ELSEWHERE = set("""VNTXsetintparam VNTXsetlongparam VNTXsetdblparam VNTXsetstrparam VNTXgetintparam
+VNTXgetlongparam VNTXgetdblparam VNTXgetstrparam VNTXinfointparam VNTXinfolongparam VNTXinfodblparam
+VNTXinfostrparam VNTXgetparamname VNTXgetparamnum VNTXgetparamtype VNTXreadcopyparam VNTXwriteparam
+VNTXgetchgparam VNTXgettime VNTXversion VNTXopenVANTO VNTXcloseVANTO VNTXgetchannels VNTXgeterrorstring
+VNTXsetterminate""".split())
+
+
+def refusals(kind):
+    """Values a conversion refuses: (value, exception, own message or None)."""
+    conv = kind.split()
+    k = conv[0]
+    if k == "handle":
+        other = "_p_vntenv" if conv[1] != "_p_vntenv" else "_p_vntlp"
+        return [(1.5, TypeError, None), ("text", TypeError, None), (other, TypeError, None)]
+    if k == "slot":
+        return [(5, TypeError, None), (IntPtr(), TypeError, None)]
+    if k == "int":
+        return [(2 ** 31, OverflowError, None), (1.0, TypeError, None)]
+    if k == "double":
+        return [("2", TypeError, None)]
+    if k == "cstring":
+        return [(5, TypeError, None), (["L"], TypeError, None)]
+    if k == "string":
+        return [(5, TypeError, "not a string"), (None, TypeError, "not a string")]
+    if k == "string_list":
+        return [(("a",), TypeError, "not a list"), ([1], TypeError, "list must contain strings")]
+    if k == "address":
+        return [("x", TypeError, None), (12345678, TypeError, None)]
+    if k == "matrix":
+        return [(5, TypeError, None), ([0, 0], TypeError, None)]
+    if k.startswith("out_"):
+        shapes = {"out_char_range": "[begin, end]", "out_string_list": "[storespace, begin, end]",
+                  "out_sparse": "[matspace, begin, end]"}
+        found = [("text", TypeError, "not a list"), ((20,), TypeError, "not a list")]
+        if k in shapes:
+            found += [([0], TypeError, "input list must be " + shapes[k]),
+                      (["a"] * len(shapes[k].split(",")), TypeError, "input list must contain only integers")]
+        return found
+    raise AssertionError("no refusal values for %s" % kind)
+
+
+class EveryWrapper(unittest.TestCase):
+    def test_every_row_has_a_case(self):
+        missing = sorted(set(ROWS) - set(CASES) - ELSEWHERE)
+        self.assertEqual(missing, [])
+        self.assertEqual(sorted(set(CASES) - set(ROWS)), [])
+
+    def run_case(self, name):
+        fx = Fixture(self)
+        if name == "VNTXreadcopyprob":
+            with open(fx.path("m.lp"), "w") as f:
+                f.write("Minimize\n obj: a + b\nSubject To\n c0: a + b >= 1\nEnd\n")
+        args, check = CASES[name](fx)
+        res = getattr(vnt, name)(*args)
+        check(fx, args, res)
+
+    def test_success_cases(self):
+        for name in sorted(CASES):
+            with self.subTest(name=name) if hasattr(self, "subTest") else _Null():
+                self.run_case(name)
+
+    def test_each_argument_is_refused_with_its_message(self):
+        for name in sorted(CASES):
+            row = ROWS[name]
+            for i, (conv, label, ctype) in enumerate(row[3]):
+                for value, exc, msg in refusals(conv):
+                    fx = Fixture(self)
+                    args, _ = CASES[name](fx)
+                    args = list(args) + [None] * (len(row[3]) - len(args))
+                    if value in ("_p_vntenv", "_p_vntlp"):
+                        value = fx.env if value == "_p_vntenv" else fx.lp
+                    args[i] = value
+                    before = fx.lp_text()
+                    with self.assertRaises(exc) as cm:
+                        getattr(vnt, name)(*args)
+                    want = msg or "in method '%s', argument %s of type '%s'" % (name, label, ctype)
+                    self.assertEqual(str(cm.exception), want, "%s argument %d" % (name, i + 1))
+                    self.assertEqual(fx.lp_text(), before, "%s changed the problem" % name)
+
+
+class Departures(unittest.TestCase):
+    """What the wrappers do beyond the plain frame."""
+
+    def setUp(self):
+        self.fx = Fixture(self)
+
+    def test_createprob_without_name(self):
+        st = IntPtr()
+        self.assertIsNone(vnt.VNTXcreateprob(self.fx.env, st, None))
+        self.assertEqual(st.value(), 1004)
+
+    def test_objsen_returns_none_also_on_failure(self):
+        self.assertIsNone(vnt.VNTXchgobjsen(self.fx.env, None, -1))
+        self.assertIsNone(vnt.VNTXchgobjsen(self.fx.env, self.fx.lp, 1))
+        self.assertIn("Minimize", self.fx.lp_text())
+
+    def test_null_texts_and_arrays_reach_the_library(self):
+        fx = self.fx
+        cases = [
+            (vnt.VNTXchgsense, (fx.env, fx.lp, 0, None, ""), 0),
+            (vnt.VNTXchgsense, (fx.env, fx.lp, 1, ints([0]), ""), 1004),  # "" passes null
+            (vnt.VNTXchgbds, (fx.env, fx.lp, 1, ints([0]), None, doubles([1])), 1004),
+            (vnt.VNTXchgrngval, (fx.env, fx.lp, 0, 0, fx.dblock([1])), 1004),
+            (vnt.VNTXwriteprob, (fx.env, fx.lp, None), 1421),
+            (vnt.VNTXwriteprob, (fx.env, fx.lp, fx.path("a.lp"), "NOPE"), 1424),
+            (vnt.VNTXchgrowname, (fx.env, fx.lp, 1, ints([0]), []), 1004),
+            (vnt.VNTXchgrowname, (fx.env, fx.lp, 0, None, []), 0),
+            (vnt.VNTXdelrows, (fx.env, fx.lp, 0, 3), 1200),
+            (vnt.VNTXgetprobtype, (fx.env, None), -1),
+        ]
+        for fn, args, want in cases:
+            self.assertEqual(fn(*args), want, fn.__name__)
+
+    def test_file_type_is_optional(self):
+        fx = self.fx
+        path = fx.path("model.mps")
+        self.assertEqual(vnt.VNTXwriteprob(fx.env, fx.lp, path, "MPS"), 0)
+        for extra in ((), (None,), ("MPS",)):
+            lp = fx.new_problem("read")
+            self.assertEqual(vnt.VNTXreadcopyprob(fx.env, lp, path, *extra), 0)
+            out = fx.path("back.lp")
+            self.assertEqual(vnt.VNTXwriteprob(fx.env, lp, out, "LP"), 0)
+            with open(out) as f:
+                self.assertIn("r2:", f.read())
+        self.assertNotEqual(vnt.VNTXreadcopyprob(fx.env, fx.lp, path, "LP"), 0)  # not LP text
+        with self.assertRaises(TypeError):
+            vnt.VNTXreadcopyprob(fx.env, fx.lp)
+        with self.assertRaises(TypeError):
+            vnt.VNTXwriteprob(fx.env, fx.lp, path, "MPS", None)
+
+    def test_short_inputs_are_refused_before_the_call(self):
+        # Texts, name lists and blocks shorter than the count paired with them
+        # would be read past their end.
+        fx = self.fx
+        m1 = fx.matrix([[[0, 1], [5.0, 6.0]]], 1)
+        cases = [
+            (vnt.VNTXchgbds, (fx.env, fx.lp, 2, ints([0, 1]), "L", doubles([1, 2])), "5", "char const *"),
+            (vnt.VNTXchgbds, (fx.env, fx.lp, 2, ints([0]), "LU", doubles([1, 2])), "4", "int const *"),
+            (vnt.VNTXchgsense, (fx.env, fx.lp, 2, ints([0, 1]), "L"), "5", "char const *"),
+            (vnt.VNTXnewrows, (fx.env, fx.lp, 2, fx.dblock([1]), "", 0, []), "4", "double const *"),
+            (vnt.VNTXnewcols, (fx.env, fx.lp, 2, 0, 0, 0, "", ["a"]), "8", "char **"),
+            (vnt.VNTXaddrows, (fx.env, fx.lp, 0, 2, 2, 0, "", m1, [], []), "8", "int const *"),
+            (vnt.VNTXaddrows, (fx.env, fx.lp, 0, 1, 3, 0, "", m1, [], []), "8", "int const *"),
+            (vnt.VNTXcopylpwnames, (fx.env, fx.lp, 2, 3, 1, None, None, "", None, None, None, None, None,
+                                    None, None, ["x"], []), "16", "char **"),
+        ]
+        before = fx.lp_text()
+        for fn, args, label, ctype in cases:
+            with self.assertRaises(IndexError) as cm:
+                fn(*args)
+            self.assertEqual(str(cm.exception),
+                             "in method '%s', argument %s of type '%s'" % (fn.__name__, label, ctype))
+        self.assertEqual(fx.lp_text(), before)
+        # A longer input passes; its surplus is not read.
+        self.assertEqual(vnt.VNTXchgsense(fx.env, fx.lp, 1, ints([0, 1]), "GL"), 0)
+        self.assertIn("x + y >= 4", fx.lp_text())
+
+    def test_matrix_fourth_item_is_not_read(self):
+        fx = self.fx
+        m = fx.matrix([[[0, 1], [5.0, 6.0]]], 1)
+        m2 = list(m[:3]) + ["ignored"]
+        self.assertEqual(vnt.VNTXaddrows(fx.env, fx.lp, 0, 1, 2, 0, "", m2, [], ["m"]), 0)
+        text = fx.lp_text()
+        self.assertIn("m:", text)
+        self.assertIn("5 x + 6 y", text)
+
+
+class _Null(object):
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *a):
+        return False
+
+
+if __name__ == "__main__":
+    unittest.main()
