@@ -144,7 +144,7 @@ def status_then(expect, then=None):
 
 
 def lp_shows(pieces, present):
-    """A check that the problem's LP text holds (or lacks) each piece."""
+    """A check that the problem's LP text holds (or lacks) each fragment."""
     def then(fx, args):
         text = fx.lp_text()
         for p in pieces:
