@@ -48,6 +48,20 @@ void lu_btran_utrans(lufactor<V, P> *F, const packedvec *in, int *list, int *cou
   }
   uint64_t ticks = (marked ? 6 : 4) * uint64_t(N) + 1;
   int cnt = 0, s = a;
+  // Takes the value of pivot step p out of the work array and, when it is
+  // kept, records it and scatters its U row (marking new entries on the
+  // heap path). Returns whether it was kept.
+  auto take = [&](int p, bool heap) {
+    const int j = F->pivot_col[p];
+    const V w = W[j];
+    W[j] = V(0);
+    if (!lu_keep(w, tol)) return false;
+    const int k = F->step_row[p];
+    wc[k] = w;
+    list[cnt++] = k;
+    urow_scatter(F, k, w, heap);
+    return true;
+  };
   if (marked) {
     if (double(m - a) > 20.0 * double(N)) {
       h->count = 0;
@@ -58,16 +72,9 @@ void lu_btran_utrans(lufactor<V, P> *F, const packedvec *in, int *list, int *cou
       uint64_t hk = 0;
       while (h->count > 0) {
         const int p = lu_minheap_pop(h);
-        const int j = F->pivot_col[p];
-        mark[j] = 0;
-        const V w = W[j];
-        W[j] = V(0);
-        if (!lu_keep(w, tol)) continue;
-        const int k = F->step_row[p];
-        wc[k] = w;
-        list[cnt++] = k;
+        mark[F->pivot_col[p]] = 0;
+        if (!take(p, true)) continue;
         ++hk;
-        urow_scatter(F, k, w, true);
         if (h->count > 0 && 10.0 * double(h->count) >= double(keys[0])) break;
       }
       s = h->count > 0 ? keys[0] : m;
@@ -79,17 +86,8 @@ void lu_btran_utrans(lufactor<V, P> *F, const packedvec *in, int *list, int *cou
     ticks += 3 * uint64_t(h->count) + 1;
   }
   uint64_t d = 0;
-  for (int p = s; p < m; ++p) {
-    const int j = F->pivot_col[p];
-    const V w = W[j];
-    W[j] = V(0);
-    if (!lu_keep(w, tol)) continue;
-    const int k = F->step_row[p];
-    wc[k] = w;
-    list[cnt++] = k;
-    ++d;
-    urow_scatter(F, k, w, false);
-  }
+  for (int p = s; p < m; ++p)
+    if (take(p, false)) ++d;
   ticks += 5 * d + 3 * uint64_t(m - s) + lu_uterm(F, 3.0, int64_t(d)) + 2;
   detclock_charge(clock, ticks);
   *count = cnt;
