@@ -126,7 +126,8 @@ double dual_nonbasic_value(const dualrun &r, int j);
 void dual_compute_primal(dualrun &r);
 void dual_compute_duals(dualrun &r);
 // Places every nonbasic variable at the bound its reduced cost wants
-// (boxed variables) or the one it has (others).
+// beyond the optimality tolerance (boxed variables) or the one it has
+// (others).
 void dual_place_nonbasics(dualrun &r);
 // 1 when every nonbasic reduced cost is dual feasible for the bounds given.
 int dual_is_dual_feasible(const dualrun &r, const double *lb, const double *ub, double tol);

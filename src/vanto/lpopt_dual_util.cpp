@@ -367,12 +367,15 @@ void dual_place_nonbasics(dualrun &r) {
     if (st == VSTAT_BASIC) continue;
     const bool lo = finite_lb(r.lbw[j]), up = finite_ub(r.ubw[j]);
     if (lo && up) {
-      if (r.lbw[j] == r.ubw[j])
-        st = VSTAT_LOWER;
-      else if (r.dj[j] > 0 || (r.dj[j] == 0 && st != VSTAT_UPPER))
-        st = VSTAT_LOWER;
-      else
+      // A boxed variable moves only when its reduced cost is beyond the
+      // optimality tolerance on the wrong side: moving on noise would throw
+      // away a primal feasible point for nothing.
+      if (r.lbw[j] == r.ubw[j] || (st != VSTAT_LOWER && st != VSTAT_UPPER))
+        st = r.dj[j] >= 0 || r.lbw[j] == r.ubw[j] ? VSTAT_LOWER : VSTAT_UPPER;
+      else if (st == VSTAT_LOWER && r.dj[j] < -r.opttol)
         st = VSTAT_UPPER;
+      else if (st == VSTAT_UPPER && r.dj[j] > r.opttol)
+        st = VSTAT_LOWER;
     } else if (lo) {
       st = VSTAT_LOWER;
     } else if (up) {
