@@ -285,11 +285,10 @@ int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     s->available = 0;
   }
   if (args.markowitz) *args.markowitz = r.markowitz;
+  // The basis goes into the basis record with the steepest-edge weights of
+  // its positions, for the next run and the norm queries.
+  if (st == 0 && s->available) st = spx_save_basis(env, lp, r.wt);
   dual_run_close(r);
-  if (st == 0 && s->available) {
-    const int sv = spx_save_basis(env, lp, nullptr);
-    if (sv) st = sv;
-  }
   msg_flush_channel(env->resch);
   return st;
 }
