@@ -14,6 +14,7 @@
 #include "msg.h"
 #include "param.h"
 #include "probinval.h"
+#include "prob_query.h"
 #include "probrecords.h"
 #include "spx_ratio.h"
 #include "spx_savebasis.h"
@@ -242,7 +243,8 @@ int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   double markowitz = args.markowitz ? *args.markowitz : env->gen->EPMRK;
   if (args.kind > 6) return 1257;
   prob_invalidate(env, lp, 38);
-  int st = prob_work_create(lp, d->ncolsslack + m, markowitz);
+  int st = prob_apply_scaling(env, lp, env->gen->SCAIND);
+  if (!st) st = prob_work_create(lp, d->ncolsslack + m, markowitz);
   if (!st) st = prob_soln_create(lp, 2, env_clock(env));
   if (!st) st = lpopt_dual_state_init(env, lp);
   if (st) return st;

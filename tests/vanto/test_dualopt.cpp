@@ -182,6 +182,29 @@ std::vector<dense_lp> lp_table() {
     p.objval = 1;
     t.push_back(p);
   }
+  {
+    // The two-by-two rows multiplied by 1000 and 0.001: solved scaled,
+    // reported in the user's units.
+    dense_lp p = two_by_two();
+    p.name = "badly_scaled";
+    p.a = {{1000, 2000}, {0.003, 0.001}};
+    p.rhs = {4000, 0.006};
+    t.push_back(p);
+  }
+  {
+    // Assignment: equality rows whose coefficients are all 1 (the dual
+    // crash makes the cheapest column of such a row basic); rank 3 of 4.
+    dense_lp p;
+    p.name = "assignment";
+    p.obj = {4, 1, 2, 3};  // x11 x12 x21 x22
+    p.lb = {0, 0, 0, 0};
+    p.ub = {INF, INF, INF, INF};
+    p.a = {{1, 1, 0, 0}, {0, 0, 1, 1}, {1, 0, 1, 0}, {0, 1, 0, 1}};
+    p.rhs = {1, 1, 1, 1};
+    p.sense = "EEEE";
+    p.objval = 3;
+    t.push_back(p);
+  }
   return t;
 }
 
@@ -207,6 +230,21 @@ TEST_F(DualOpt, SmallLpsSatisfyKkt) {
     ASSERT_NE(lp->basis, nullptr);
     for (size_t j = 0; j < cstat.size(); ++j) EXPECT_EQ(lp->basis->cstat[j], cstat[j]);
     for (size_t i = 0; i < rstat.size(); ++i) EXPECT_EQ(lp->basis->rstat[i], rstat[i]);
+    // The steepest-edge weights are saved with the basis head they belong to.
+    const int m = int(p.rhs.size());
+    std::vector<double> norm(size_t(m), -1);
+    std::vector<int> head(size_t(m), -100);
+    int len = 0;
+    ASSERT_EQ(VNTgetdnorms(env, lp, norm.data(), head.data(), &len), 0);
+    ASSERT_EQ(len, m);
+    for (int k = 0; k < m; ++k) {
+      EXPECT_GT(norm[size_t(k)], 0);
+      const int h = head[size_t(k)];
+      if (h >= 0)
+        EXPECT_EQ(cstat[size_t(h)], 1);
+      else
+        EXPECT_EQ(rstat[size_t(-h - 1)], 1);
+    }
   }
 }
 
