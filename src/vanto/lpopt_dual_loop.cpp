@@ -249,6 +249,8 @@ int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   if (!st) st = lpopt_dual_state_init(env, lp);
   if (st) return st;
   lpopt_dual_set_tolerances(env, lp, args.kind);
+  st = lpopt_dual_pricing_setup(env, lp, args.kind);
+  if (st) return st;
   lpsoln *s = lp->soln;
   dualstate *ds = lp->dual;
   int32_t nart = ds->nart;
@@ -289,7 +291,7 @@ int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   if (args.markowitz) *args.markowitz = r.markowitz;
   // The basis goes into the basis record with the steepest-edge weights of
   // its positions, for the next run and the norm queries.
-  if (st == 0 && s->available) st = spx_save_basis(env, lp, r.wt);
+  if (st == 0 && s->available) st = spx_save_basis(env, lp, ds->dse ? r.wt : nullptr);
   dual_run_close(r);
   msg_flush_channel(env->resch);
   return st;

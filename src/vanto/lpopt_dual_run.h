@@ -63,7 +63,8 @@ struct dualrun {
   double *col = nullptr;  // entering column
   double *tau = nullptr;  // B^-1 rho for the weight update
   double *wk = nullptr;   // scratch
-  double *wt = nullptr;   // steepest-edge weights by position
+  double *wt = nullptr;   // steepest-edge weights by position (the pricing record's when it has them)
+  int own_wt = 0;         // wt allocated by the run
   double *wvar = nullptr; // weights by variable while the head is reordered (cap)
   int *list = nullptr;    // candidate list of the ratio test (cap)
   int *flips = nullptr;   // variables flipped by the last ratio test (cap)
@@ -105,6 +106,8 @@ double dual_column_dot(const dualrun &r, int j, const double *y);
 // 0 or 1001.
 int dual_run_open(dualrun &r, vntenv *env, vntlp *lp);
 void dual_run_close(dualrun &r);
+// Start weights: those saved with a matching basis, else 1.
+void dual_load_weights(dualrun &r);
 // Loads costs and bounds from the problem (objective sense applied).
 void dual_load_problem(dualrun &r);
 // Adds an artificial column for row i (bounds 0 and 0) and returns its index.
@@ -156,7 +159,8 @@ enum { DUAL_STEP_OK = 0, DUAL_STEP_OPTIMAL = -1, DUAL_STEP_INFEASIBLE = -2, DUAL
 int dual_iterate_once(dualrun &r);
 // Rows whose pivots were refused: marked so that pricing passes them over
 // until the marks are cleared.
-void dual_mark_tried(dualrun &r, int p);
+// dual_mark_tried is false when the list is full.
+bool dual_mark_tried(dualrun &r, int p);
 void dual_clear_tried(dualrun &r);
 
 // ---- logs ----

@@ -36,7 +36,8 @@ int choose_leaving(dualrun &r, double *delta_out) {
       delta = x - r.ubw[j];
     values[p] = -delta * delta;
   }
-  const int p = spx_dual_pick_row(r.m, values, r.wt, r.ds->rowmark, 0.0, r.clock);
+  const double *weights = spx_dual_kind_full(r.ds->kind) ? nullptr : r.wt;
+  const int p = spx_dual_pick_row(r.m, values, weights, r.ds->rowmark, 0.0, r.clock);
   if (p >= 0) {
     const int j = r.head[p];
     *delta_out = r.xb[p] < r.lbw[j] ? r.xb[p] - r.lbw[j] : r.xb[p] - r.ubw[j];
@@ -60,13 +61,36 @@ int shift_cost(void *ctx, int j, double *d) {
   return 1;
 }
 
+// Exact steepest-edge update of the weights for a pivot at position p with
+// the entering column in r.col and the leaving row of B^-1 in r.rho.
+// The update mode (exact or approximate) is the pricing record's.
+void update_weights(dualrun &r, int p) {
+  dsenorms w{};
+  w.m = r.m;
+  w.weights = r.wt;
+  w.tau = r.tau;
+  w.mode = r.ds->dse ? r.ds->dse->mode : 0;
+  double beta = 0;
+  for (int i = 0; i < r.m; ++i) beta += r.rho[i] * r.rho[i];
+  if (w.mode == 0) {
+    std::memcpy(r.tau, r.rho, sizeof(double) * size_t(r.m));
+    dual_ftran(r, r.tau);
+  }
+  workvec colv{r.m, 0, r.list, r.col};
+  for (int i = 0; i < r.m; ++i)
+    if (r.col[i] != 0) colv.ind[colv.count++] = i;
+  spx_dse_update_weights(&w, &colv, p, beta, r.clock);
+}
+
 }  // namespace
 
-void dual_mark_tried(dualrun &r, int p) {
+bool dual_mark_tried(dualrun &r, int p) {
   dualstate *ds = r.ds;
-  if (ds->rowmark[p] == DUAL_ROW_TRIED) return;
+  if (ds->rowmark[p] == DUAL_ROW_TRIED) return true;
+  if (!ds->tried || ds->ntried >= DPRICE_DROPPED) return false;
   ds->rowmark[p] = DUAL_ROW_TRIED;
   ds->tried[ds->ntried++] = p;
+  return true;
 }
 
 void dual_clear_tried(dualrun &r) {
@@ -131,8 +155,7 @@ int dual_iterate_once(dualrun &r) {
   }
   if (rst == RATIO_REFUSED) {
     // Only unacceptable pivots in this row: try another one.
-    dual_mark_tried(r, p);
-    return DUAL_STEP_REFUSED;
+    return dual_mark_tried(r, p) ? DUAL_STEP_REFUSED : DUAL_STEP_ALLTRIED;
   }
   const int q = rt->result;
   r.nflips = spx_ratio_flip_list(rt, r.flips, r.clock);
@@ -179,20 +202,8 @@ int dual_iterate_once(dualrun &r) {
     for (int i = 0; i < r.m; ++i) r.xb[i] -= r.wk[i];
   }
   // Steepest-edge weights by the engine's exact update: tau = B^-1 rho
-  // before the change.
-  double beta = 0;
-  for (int i = 0; i < r.m; ++i) beta += r.rho[i] * r.rho[i];
-  std::memcpy(r.tau, r.rho, sizeof(double) * size_t(r.m));
-  dual_ftran(r, r.tau);
-  workvec colv{r.m, 0, r.list, r.col};
-  for (int i = 0; i < r.m; ++i)
-    if (r.col[i] != 0) colv.ind[colv.count++] = i;
-  dsenorms w{};
-  w.m = r.m;
-  w.weights = r.wt;
-  w.tau = r.tau;
-  w.mode = 0;
-  spx_dse_update_weights(&w, &colv, p, beta, r.clock);
+  // before the change (full pricing keeps no weights).
+  if (!spx_dual_kind_full(r.ds->kind)) update_weights(r, p);
   // Primal step.
   const double bound = s > 0 ? r.lbw[leave] : r.ubw[leave];
   const double theta = (r.xb[p] - bound) / ap;

@@ -16,6 +16,8 @@
 #include "msg.h"
 #include "param.h"
 #include "probrecords.h"
+#include "spx_dprice.h"
+#include "spx_savebasis.h"
 #include "util.h"
 
 namespace {
@@ -101,7 +103,9 @@ int dual_run_open(dualrun &r, vntenv *env, vntlp *lp) {
   r.col = alloc_n<double>(m);
   r.tau = alloc_n<double>(m);
   r.wk = alloc_n<double>(m);
-  r.wt = alloc_n<double>(m);
+  // Steepest-edge weights live in the pricing record when there is one.
+  r.own_wt = !r.ds->dse;
+  r.wt = r.own_wt ? alloc_n<double>(m) : r.ds->dse->weights;
   r.xrow = alloc_n<int32_t>(r.nslack + m);
   r.xcoef = alloc_n<double>(r.nslack + m);
   if (!r.c0 || !r.lb || !r.ub || !r.lbw || !r.ubw || !r.wvar || !r.asig || !r.list || !r.flips || !r.b || !r.rho || !r.col ||
@@ -140,8 +144,21 @@ int dual_run_open(dualrun &r, vntenv *env, vntlp *lp) {
   r.basis.xcoef = r.xcoef;
   r.basis.singular_limit = env->gen->SINGLIM;
   r.refactor_every = std::max(20, std::min(100, r.m / 4 + 20));
-  std::fill(r.wt, r.wt + m, 1.0);
+  dual_load_weights(r);
   return 0;
+}
+
+void dual_load_weights(dualrun &r) {
+  // Weights saved with the basis apply where the saved head matches the
+  // current one position by position; 1 elsewhere.
+  const lpbasis *bas = r.lp->basis;
+  const bool saved = bas && bas->dnorm && bas->dnormhead && bas->ndnorm == r.m;
+  for (int p = 0; p < r.m; ++p) {
+    const int j = r.head[p];
+    const int code = j < r.nstruct ? j : -spx_unit_row(r.lp, j) - 1;
+    r.wt[p] = saved && bas->dnormhead[p] == code && bas->dnorm[p] > 0 ? bas->dnorm[p] : 1.0;
+  }
+  env_charge(r.env, 2 * uint64_t(r.m) + 1);
 }
 
 void dual_run_close(dualrun &r) {
@@ -167,7 +184,8 @@ void dual_run_close(dualrun &r) {
   mem_free(&r.col);
   mem_free(&r.tau);
   mem_free(&r.wk);
-  mem_free(&r.wt);
+  if (r.own_wt) mem_free(&r.wt);
+  r.wt = nullptr;
   mem_free(&r.xrow);
   mem_free(&r.xcoef);
   if (r.lp) {

@@ -11,6 +11,9 @@
 #include "env.h"
 #include "lp.h"
 #include "probrecords.h"
+#include "prob_cache.h"
+#include "spx_dprice.h"
+#include "lpopt_dual.h"
 #include "mem.h"
 #include "param.h"
 #include "util.h"
@@ -255,15 +258,43 @@ TEST_F(DualOpt, LpoptAutomaticMethodAndWarmStart) {
   ASSERT_EQ(lp->status, 1);
   EXPECT_EQ(lp->soln->method, 2);
   expect_kkt(p, read_solution(env, lp, p));
-  // A second run starts from the optimal basis and makes no iteration.
+  const size_t m = p.rhs.size();
+  std::vector<double> norm1(m), norm2(m);
+  std::vector<int> head1(m), head2(m);
+  int len = 0;
+  ASSERT_EQ(VNTgetdnorms(env, lp, norm1.data(), head1.data(), &len), 0);
+  // A second run starts from the optimal basis and makes no iteration; the
+  // saved weights are taken up again and saved unchanged.
   ASSERT_EQ(VNTdualopt(env, lp), 0);
   EXPECT_EQ(lp->status, 1);
   EXPECT_EQ(lp->soln->itcnt, 0);
+  ASSERT_EQ(VNTgetdnorms(env, lp, norm2.data(), head2.data(), &len), 0);
+  EXPECT_EQ(head1, head2);
+  EXPECT_EQ(norm1, norm2);
   // Without advanced starts it iterates again.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
   ASSERT_EQ(VNTdualopt(env, lp), 0);
   EXPECT_EQ(lp->status, 1);
   EXPECT_GT(lp->soln->itcnt, 0);
+}
+
+TEST_F(DualOpt, StateForPrimalCleanup) {
+  ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
+  ASSERT_EQ(prob_complete(env, lp), 0);
+  ASSERT_EQ(prob_soln_create(lp, 1, env_clock(env)), 0);
+  EXPECT_EQ(lpopt_dual_state_for_primal(env, lp, 7), 1257);
+  ASSERT_EQ(lpopt_dual_state_for_primal(env, lp, 5), 0);
+  ASSERT_NE(lp->dual, nullptr);
+  EXPECT_EQ(lp->dual->kind, 5);
+  EXPECT_NE(lp->rowcopy, nullptr);
+  ASSERT_NE(lp->dual->dse, nullptr);
+  EXPECT_EQ(lp->dual->fullnorms, nullptr);
+  EXPECT_EQ(lp->dual->tried, lp->dual->dse->dropped);
+  // Full pricing replaces the steepest-edge record.
+  ASSERT_EQ(lpopt_dual_state_for_primal(env, lp, 1), 0);
+  EXPECT_EQ(lp->dual->dse, nullptr);
+  ASSERT_NE(lp->dual->fullnorms, nullptr);
+  EXPECT_EQ(lp->dual->tried, lp->dual->fullnorms->dropped);
 }
 
 TEST_F(DualOpt, RefusesOtherProblemTypes) {
