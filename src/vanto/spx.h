@@ -14,5 +14,6 @@
 #include "spx_basis_change.h"
 #include "spx_dprice.h"
 #include "spx_perturb.h"
+#include "spx_progress.h"
 #include "spx_ratio.h"
 #include "spx_rowcopy.h"

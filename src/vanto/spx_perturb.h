@@ -82,6 +82,8 @@ struct spx_primal_work {
   double *bub = nullptr;
   double *feastol = nullptr;   // feasibility tolerance in use
   double *feasfloor = nullptr; // feasibility floor
+  double *p1feastol = nullptr; // phase-1 feasibility tolerance
+  double *opttol = nullptr;    // optimality tolerance
   int32_t *reprice = nullptr;  // reprice mark (set to 2100000000 by the removal)
   int32_t *reprice2 = nullptr; // its companion (cleared by the removal)
   int leavepos = -1;           // leaving position of the current iteration
