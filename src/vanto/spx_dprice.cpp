@@ -92,6 +92,15 @@ void frame_columns(const dualstate *ds, const vntlp *lp, const double *values, d
 
 double tolerance_of(const dualstate *ds) { return ds->phase == 1 ? ds->p1tol : ds->feastol; }
 
+// The tried-row list belongs to the active pricing record: a list the state
+// allocated itself is released when a record takes over.
+void adopt_tried(dualstate *ds, int32_t *dropped) {
+  const bool from_record = (ds->fullnorms && ds->tried == ds->fullnorms->dropped) ||
+                           (ds->dse && ds->tried == ds->dse->dropped);
+  if (ds->tried && ds->tried != dropped && !from_record) mem_free(&ds->tried);
+  ds->tried = dropped;
+}
+
 }  // namespace
 
 // ---- full pricing ----
@@ -118,7 +127,7 @@ int spx_dual_full_setup(vntenv *, vntlp *lp) {
     r->m = m;
     ds->fullnorms = r;
   }
-  ds->tried = r->dropped;
+  adopt_tried(ds, r->dropped);
   r->recompute = 1;
   return 0;
 }
@@ -189,7 +198,7 @@ int spx_dse_setup(vntenv *env, vntlp *lp) {
     if (m > 0) r->weights[0] = -1;  // no weights yet
     ds->dse = r;
   }
-  ds->tried = r->dropped;
+  adopt_tried(ds, r->dropped);
   r->kind = ds->kind;
   r->recompute = 1;
   if (r->kind == 5)
