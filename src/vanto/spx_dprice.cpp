@@ -10,6 +10,7 @@
 #include "env.h"
 #include "handles.h"
 #include "lpopt_dual.h"
+#include "limitframe.h"
 #include "lu_solve.h"
 #include "mem.h"
 #include "msg.h"
@@ -313,11 +314,20 @@ int spx_dse_compute_norms(vntenv *env, vntlp *lp, int *abort, int use_stored) {
     std::fill(r->weights, r->weights + m, -1.0);
     for (int i = 0; i < m; ++i)
       if (cnt[size_t(i)] == 1) r->weights[pos[size_t(i)]] = 1.0 / (coef[size_t(i)] * coef[size_t(i)]);
-    for (int p = 0; p < m; ++p)
-      if (r->weights[p] < 0) r->weights[p] = unit_row_norm(lp, &buf, p, clock);
+    // One solve per remaining row; the abort test runs after each when the
+    // caller asks for it, and an aborted computation leaves the weights
+    // invalid.
+    for (int p = 0; p < m; ++p) {
+      if (r->weights[p] >= 0) continue;
+      r->weights[p] = unit_row_norm(lp, &buf, p, clock);
+      if (abort && env_check_abort(env)) {
+        *abort = 1;
+        break;
+      }
+    }
   }
   spx_pvec_free(&buf);
-  r->valid = 1;
+  if (!(abort && *abort)) r->valid = 1;
   return 0;
 }
 

@@ -94,8 +94,9 @@ struct ChangeFixture {
     State now = recompute(t);
     expect_near(s.xb, now.xb, "x_B");
     expect_near(s.y, now.y, "y");
-    for (int j = 0; j < t.nvars(); ++j)
+    for (int j = 0; j < t.nvars(); ++j) {
       if (t.present(j) && t.status()[j] != 1) EXPECT_NEAR(s.d[size_t(j)], now.d[size_t(j)], 1e-9) << "d " << j;
+    }
     auto rows = [](const rowcopy *rc) {
       std::vector<std::vector<std::pair<int, double>>> out(size_t(rc->m));
       for (int i = 0; i < rc->m; ++i) {
@@ -221,4 +222,43 @@ TEST(SpxChange, PivotSequenceKeepsFactorInStep) {
   auto fresh = solves();
   expect_near(updated.first, fresh.first, "ftran");
   expect_near(updated.second, fresh.second, "btran");
+}
+
+// When the update declines (here: the update limit is reached) the factor
+// is rebuilt inside the basis change and the basic values are solved
+// afresh, flips included.
+TEST(SpxChange, DeclinedUpdateRefactorsAndSolvesValues) {
+  ChangeFixture f(13);
+  spx_testlp &t = f.t;
+  lu_visit(t.lp->factor, [](auto *F) { F->etas.etamax = 1; });
+  std::mt19937 rng(3);
+  int rebuilt = 0, pivots = 0;
+  for (int it = 0; it < 40 && rebuilt < 2; ++it) {
+    const int r = int(rng() % unsigned(t.m()));
+    lu_visit(t.lp->factor, [&](auto *F) { lu_btran_unit(F, &f.rho, r, nullptr); });
+    spx_workvec_clear(&f.alpha, nullptr);
+    spx_compute_pivot_row(&f.alpha, &f.rho, t.lp->rowcopy, t.status(), nullptr, t.clock());
+    int q = -1;
+    for (int k = 0; k < f.alpha.count && q < 0; ++k) {
+      const int j = f.alpha.ind[k];
+      if (t.status()[j] != 1 && t.present(j) && std::fabs(f.alpha.val[j]) > 0.5) q = j;
+    }
+    if (q < 0) continue;
+    std::vector<int> fl;
+    for (int j = 0; j < t.ns() && fl.empty(); ++j)
+      if (j != q && t.status()[j] != 1 && std::fabs(f.alpha.val[j]) == 0) fl.push_back(j);
+    std::vector<double> fv(fl.size(), 0.0);
+    packedvec flips{int(fl.size()), fl.data(), fv.data()};
+    f.solve_column(q);
+    spx_change_data data{f.s.xb.data(), f.s.y.data(), f.s.d.data()};
+    spx_change_info info;
+    ASSERT_EQ(spx_change_basis(t.env, t.lp, r, 0, q, &flips, &f.col, &f.rho, &f.alpha, data, &info), 0);
+    ++pivots;
+    rebuilt += info.refactored;
+    EXPECT_EQ(info.refactored, lu_visit(t.lp->factor, [](auto *F) { return F->updates == 0 ? 1 : 0; }));
+    f.check();
+    lu_visit(t.lp->factor, [](auto *F) { F->etas.etamax = 1; });
+  }
+  EXPECT_EQ(rebuilt, 2);
+  EXPECT_GE(pivots, 3);
 }

@@ -251,3 +251,19 @@ TEST(SpxDprice, StoredWeightsReloadAndKill) {
   VNTkilldnorms(t.lp);
   VNTkilldnorms(nullptr);
 }
+
+TEST(SpxDprice, AbortDuringInitialWeightsLeavesThemInvalid) {
+  PriceFixture f(2);
+  volatile int stop = 1;
+  ASSERT_EQ(VNTsetterminate(f.t.env, &stop), 0);
+  int abort = 0;
+  ASSERT_EQ(spx_dse_compute_norms(f.t.env, f.t.lp, &abort, 0), 0);
+  EXPECT_EQ(abort, 1);
+  EXPECT_EQ(f.t.lp->dual->dse->valid, 0);
+  // With the request withdrawn the weights are computed.
+  stop = 0;
+  ASSERT_EQ(spx_dse_compute_norms(f.t.env, f.t.lp, &abort, 0), 0);
+  EXPECT_EQ(abort, 0);
+  EXPECT_EQ(f.t.lp->dual->dse->valid, 1);
+  VNTsetterminate(f.t.env, nullptr);
+}

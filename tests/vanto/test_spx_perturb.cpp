@@ -111,7 +111,9 @@ TEST(SpxPerturb, DualShiftRules) {
     // The cost moved by the shift, the way that gives the new reduced cost.
     const double dc = f.t.lp->dual->cost[j] - c0;
     EXPECT_NEAR(c.status == 2 ? dc : -dc, c.d - c.after, 1e-15);
-    if (c.status != 3) EXPECT_NEAR(f.measure(), z0, 1e-12);
+    if (c.status != 3) {
+      EXPECT_NEAR(f.measure(), z0, 1e-12);
+    }
   }
 }
 
