@@ -267,3 +267,92 @@ TEST(SpxDprice, AbortDuringInitialWeightsLeavesThemInvalid) {
   EXPECT_EQ(f.t.lp->dual->dse->valid, 1);
   VNTsetterminate(f.t.env, nullptr);
 }
+
+namespace {
+
+// 1 + ||rho_p||^2 + ||alpha_p||^2 from the current factor and row copy.
+double full_space_weight(spx_testlp &t, int p) {
+  packedvec rho{};
+  workvec row{};
+  EXPECT_EQ(spx_pvec_create(&rho, t.m()), 0);
+  EXPECT_EQ(spx_workvec_create(&row, t.nvars()), 0);
+  lu_visit(t.lp->factor, [&](auto *F) { lu_btran_unit(F, &rho, p, nullptr); });
+  spx_compute_pivot_row(&row, &rho, t.lp->rowcopy, t.status(), nullptr, nullptr);
+  double s = 1;
+  for (int k = 0; k < rho.len; ++k) s += rho.val[k] * rho.val[k];
+  for (int k = 0; k < row.count; ++k) s += row.val[row.ind[k]] * row.val[row.ind[k]];
+  spx_pvec_free(&rho);
+  spx_workvec_free(&row);
+  return s;
+}
+
+}  // namespace
+
+TEST(SpxDprice, FullSpaceWeightsOfKind3) {
+  // Slack basis: 2 + the squared coefficients of the row, no log line.
+  {
+    spx_testlp t;
+    const int m = 6;
+    t.load(m, spx_random_columns(m, 10, 3, 0, 4), "L");
+    std::vector<int> head;
+    for (int p = 0; p < m; ++p) head.push_back(t.ns() + p);
+    t.set_head(head);
+    ASSERT_EQ(t.factor(), 0);
+    ASSERT_EQ(spx_rowcopy_build(t.lp, t.clock()), 0);
+    ASSERT_EQ(lpopt_dual_state_init(t.env, t.lp), 0);
+    lpopt_dual_set_tolerances(t.env, t.lp, 3);
+    ASSERT_EQ(spx_dse_setup(t.env, t.lp), 0);
+    std::string out;
+    VNTaddfuncdest(t.env, t.env->resch, &out, append);
+    ASSERT_EQ(spx_dse_compute_norms(t.env, t.lp, nullptr, 0), 0);
+    EXPECT_EQ(out, "");
+    for (int p = 0; p < m; ++p) {
+      double s = 2;
+      for (int j = 0; j < t.ns(); ++j) s += t.column(j)[size_t(p)] * t.column(j)[size_t(p)];
+      EXPECT_NEAR(t.lp->dual->dse->weights[p], s, 1e-12) << p;
+    }
+    spx_dse_free(t.lp);
+  }
+  // A general basis: computed weights, then exact updates through pivots.
+  PriceFixture f(3);
+  spx_testlp &t = f.t;
+  dualstate *ds = t.lp->dual;
+  ASSERT_EQ(spx_dse_compute_norms(t.env, t.lp, nullptr, 0), 0);
+  EXPECT_EQ(f.out, "Initializing dual full norms . . .\n");
+  for (int p = 0; p < t.m(); ++p) EXPECT_NEAR(ds->dse->weights[p], full_space_weight(t, p), 1e-10) << p;
+  std::vector<double> xb(size_t(t.m()), 1.0), d(size_t(t.nvars()), 0.0);
+  std::mt19937 rng(23);
+  packedvec rho{};
+  workvec alpha{}, col{};
+  ASSERT_EQ(spx_pvec_create(&rho, t.m()), 0);
+  ASSERT_EQ(spx_workvec_create(&alpha, t.nvars()), 0);
+  ASSERT_EQ(spx_workvec_create(&col, t.m()), 0);
+  int pivots = 0;
+  for (int it = 0; it < 60 && pivots < 10; ++it) {
+    const int r = int(rng() % unsigned(t.m()));
+    lu_visit(t.lp->factor, [&](auto *F) { lu_btran_unit_spike(F, &rho, r, nullptr); });
+    spx_workvec_clear(&alpha, nullptr);
+    spx_compute_pivot_row(&alpha, &rho, t.lp->rowcopy, t.status(), nullptr, t.clock());
+    int q = -1;
+    for (int k = 0; k < alpha.count && q < 0; ++k) {
+      const int j = alpha.ind[k];
+      if (t.status()[j] != 1 && t.present(j) && std::fabs(alpha.val[j]) > 0.5) q = j;
+    }
+    if (q < 0) continue;
+    spx_workvec_clear(&col, nullptr);
+    spx_dual_ftran_column(ds, &col, t.lp, q, &rho, &alpha, t.clock());
+    spx_change_data data{xb.data(), nullptr, d.data()};
+    ASSERT_EQ(spx_change_basis(t.env, t.lp, r, int(rng() % 2u) * 2 * (t.lp->soln->basishead[r] < t.ns()), q,
+                               nullptr, &col, &rho, &alpha, data),
+              0);
+    ++pivots;
+    for (int p = 0; p < t.m(); ++p) {
+      const double exact = full_space_weight(t, p);
+      EXPECT_NEAR(ds->dse->weights[p], exact, 1e-8 * exact) << "pivot " << pivots << " pos " << p;
+    }
+  }
+  EXPECT_GE(pivots, 8);
+  spx_pvec_free(&rho);
+  spx_workvec_free(&alpha);
+  spx_workvec_free(&col);
+}
