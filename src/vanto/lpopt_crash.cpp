@@ -19,6 +19,7 @@
 #include "mem.h"
 #include "param.h"
 #include "probrecords.h"
+#include "probutil.h"
 #include "sort.h"
 
 namespace {
@@ -27,10 +28,6 @@ constexpr double CRASH_UNIT_MAG = 1e75;  // pivot magnitude of a slack or artifi
 
 bool no_lb(double v) { return v <= -1e20; }
 bool no_ub(double v) { return v >= 1e20; }
-
-template <class T> T *alloc_n(int64_t n) {
-  return static_cast<T *>(mem_calloc(size_t(std::max<int64_t>(n, 1)), sizeof(T)));
-}
 
 // Row of the unit column j (slack or range column of its row).
 int unit_row(const lpdata *d, int j) {
@@ -104,7 +101,7 @@ int judge_basis(vntenv *env, vntlp *lp, int *status, int *head, crash_work &w, i
     if (int st = lu_prepare_factor(env, &view)) return st == 1001 ? 1001 : 9001;
     lp->factor = view.factor;
   }
-  double *x = alloc_n<double>(m);
+  double *x = prob_calloc_n<double>(m);
   if (!x) return 1001;
   lu_basis b;
   b.m = m;
@@ -204,17 +201,17 @@ int lpopt_build_dual_crash_basis(vntenv *env, vntlp *lp, int *status, int *head,
   detclock *clock = env_clock(env);
   const double sense = d->objsen < 0 ? -1.0 : 1.0;
   crash_work w;
-  w.rows = alloc_n<crashrow>(m);
-  w.list = alloc_n<int32_t>(nv);
-  w.key = alloc_n<double>(nv);
-  w.rejected = alloc_n<int32_t>(nv);
-  w.dj = alloc_n<double>(ns);
-  w.touched = alloc_n<int32_t>(ns);
-  w.unitcnt = alloc_n<int32_t>(m);
-  w.rowbeg = alloc_n<int64_t>(m + 1);
-  w.allones = alloc_n<int32_t>(m);
-  w.xrow = alloc_n<int32_t>(nv - ns + m);
-  w.xcoef = alloc_n<double>(nv - ns + m);
+  w.rows = prob_calloc_n<crashrow>(m);
+  w.list = prob_calloc_n<int32_t>(nv);
+  w.key = prob_calloc_n<double>(nv);
+  w.rejected = prob_calloc_n<int32_t>(nv);
+  w.dj = prob_calloc_n<double>(ns);
+  w.touched = prob_calloc_n<int32_t>(ns);
+  w.unitcnt = prob_calloc_n<int32_t>(m);
+  w.rowbeg = prob_calloc_n<int64_t>(m + 1);
+  w.allones = prob_calloc_n<int32_t>(m);
+  w.xrow = prob_calloc_n<int32_t>(nv - ns + m);
+  w.xcoef = prob_calloc_n<double>(nv - ns + m);
   if (!w.rows || !w.list || !w.key || !w.rejected || !w.dj || !w.touched || !w.unitcnt || !w.rowbeg ||
       !w.allones || !w.xrow || !w.xcoef)
     return 1001;
@@ -236,12 +233,12 @@ int lpopt_build_dual_crash_basis(vntenv *env, vntlp *lp, int *status, int *head,
   for (int i = 0; i < m; ++i)
     if (w.unitcnt[i] > 0) w.allones[nones++] = i;
   // Row-wise column lists of those rows.
-  w.rowcol = alloc_n<int32_t>(nent);
+  w.rowcol = prob_calloc_n<int32_t>(nent);
   if (!w.rowcol) return 1001;
   w.rowbeg[0] = 0;
   for (int i = 0; i < m; ++i) w.rowbeg[i + 1] = w.rowbeg[i] + std::max(w.unitcnt[i], 0);
   {
-    int64_t *fill = alloc_n<int64_t>(m);
+    int64_t *fill = prob_calloc_n<int64_t>(m);
     if (!fill) return 1001;
     std::memcpy(fill, w.rowbeg, sizeof(int64_t) * size_t(m));
     for (int j = 0; j < ns; ++j)

@@ -13,15 +13,12 @@
 #include "param.h"
 #include "probhooks.h"
 #include "probrecords.h"
+#include "probutil.h"
 #include "spx_dprice.h"
 #include "spx_ratio.h"
 #include "spx_rowcopy.h"
 
 namespace {
-
-template <class T> T *alloc_zero(int64_t n) {
-  return static_cast<T *>(mem_calloc(size_t(std::max<int64_t>(n, 1)), sizeof(T)));
-}
 
 // Frees every array of the record (the record itself stays).
 void free_arrays(dualstate *ds) {
@@ -45,22 +42,22 @@ void free_arrays(dualstate *ds) {
 
 int alloc_arrays(dualstate *ds, int m, int nv) {
   const int64_t nw = std::max<int64_t>(m, nv);
-  ds->rowmark = alloc_zero<int32_t>(m);
-  ds->artrow = alloc_zero<int32_t>(m);
-  ds->cost = alloc_zero<double>(nv);
-  ds->val1 = alloc_zero<double>(nv);
-  ds->val2 = alloc_zero<double>(nv);
-  ds->idx1 = alloc_zero<int32_t>(nv);
-  ds->idx2 = alloc_zero<int32_t>(nv);
-  ds->iwork = alloc_zero<int32_t>(nw);
+  ds->rowmark = prob_calloc_n<int32_t>(m);
+  ds->artrow = prob_calloc_n<int32_t>(m);
+  ds->cost = prob_calloc_n<double>(nv);
+  ds->val1 = prob_calloc_n<double>(nv);
+  ds->val2 = prob_calloc_n<double>(nv);
+  ds->idx1 = prob_calloc_n<int32_t>(nv);
+  ds->idx2 = prob_calloc_n<int32_t>(nv);
+  ds->iwork = prob_calloc_n<int32_t>(nw);
   ds->pivrow.dim = nv;
   ds->pivrow.count = 0;
-  ds->pivrow.ind = alloc_zero<int>(nv);
-  ds->pivrow.val = alloc_zero<double>(nv);
+  ds->pivrow.ind = prob_calloc_n<int>(nv);
+  ds->pivrow.val = prob_calloc_n<double>(nv);
   ds->rowvec.dim = m;
   ds->rowvec.count = 0;
-  ds->rowvec.ind = alloc_zero<int>(m);
-  ds->rowvec.val = alloc_zero<double>(m);
+  ds->rowvec.ind = prob_calloc_n<int>(m);
+  ds->rowvec.val = prob_calloc_n<double>(m);
   int rst = 0;
   ds->ratio = spx_ratio_create(nullptr, int(nv), &rst);
   bool ok = ds->ratio && ds->rowmark && ds->artrow && ds->cost && ds->val1 && ds->val2 && ds->idx1 && ds->idx2 && ds->iwork &&

@@ -16,15 +16,12 @@
 #include "msg.h"
 #include "param.h"
 #include "probrecords.h"
+#include "probutil.h"
 #include "spx_dprice.h"
 #include "spx_savebasis.h"
 #include "util.h"
 
 namespace {
-
-template <class T> T *alloc_n(int64_t n) {
-  return static_cast<T *>(mem_calloc(size_t(std::max<int64_t>(n, 1)), sizeof(T)));
-}
 
 bool finite_lb(double v) { return v > -DUAL_INF; }
 bool finite_ub(double v) { return v < DUAL_INF; }
@@ -89,25 +86,25 @@ int dual_run_open(dualrun &r, vntenv *env, vntlp *lp) {
   r.objsen = d->objsen < 0 ? -1.0 : 1.0;
   r.view.factor = lp->factor;
   const int64_t cap = r.cap, m = r.m;
-  r.c0 = alloc_n<double>(cap);
-  r.lb = alloc_n<double>(cap);
-  r.ub = alloc_n<double>(cap);
-  r.lbw = alloc_n<double>(cap);
-  r.ubw = alloc_n<double>(cap);
-  r.wvar = alloc_n<double>(cap);
-  r.asig = alloc_n<double>(cap);
-  r.list = alloc_n<int>(cap);
-  r.flips = alloc_n<int>(cap);
-  r.b = alloc_n<double>(m);
-  r.rho = alloc_n<double>(m);
-  r.col = alloc_n<double>(m);
-  r.tau = alloc_n<double>(m);
-  r.wk = alloc_n<double>(m);
+  r.c0 = prob_calloc_n<double>(cap);
+  r.lb = prob_calloc_n<double>(cap);
+  r.ub = prob_calloc_n<double>(cap);
+  r.lbw = prob_calloc_n<double>(cap);
+  r.ubw = prob_calloc_n<double>(cap);
+  r.wvar = prob_calloc_n<double>(cap);
+  r.asig = prob_calloc_n<double>(cap);
+  r.list = prob_calloc_n<int>(cap);
+  r.flips = prob_calloc_n<int>(cap);
+  r.b = prob_calloc_n<double>(m);
+  r.rho = prob_calloc_n<double>(m);
+  r.col = prob_calloc_n<double>(m);
+  r.tau = prob_calloc_n<double>(m);
+  r.wk = prob_calloc_n<double>(m);
   // Steepest-edge weights live in the pricing record when there is one.
   r.own_wt = !r.ds->dse;
-  r.wt = r.own_wt ? alloc_n<double>(m) : r.ds->dse->weights;
-  r.xrow = alloc_n<int32_t>(r.nslack + m);
-  r.xcoef = alloc_n<double>(r.nslack + m);
+  r.wt = r.own_wt ? prob_calloc_n<double>(m) : r.ds->dse->weights;
+  r.xrow = prob_calloc_n<int32_t>(r.nslack + m);
+  r.xcoef = prob_calloc_n<double>(r.nslack + m);
   if (!r.c0 || !r.lb || !r.ub || !r.lbw || !r.ubw || !r.wvar || !r.asig || !r.list || !r.flips || !r.b || !r.rho || !r.col ||
       !r.tau || !r.wk || !r.wt || !r.xrow || !r.xcoef)
     return 1001;

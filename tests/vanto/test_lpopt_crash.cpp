@@ -11,23 +11,23 @@
 #include "lpopt_crash.h"
 #include "lpopt_dual.h"
 #include "prob_cache.h"
+#include "prob_test_env.h"
 #include "probrecords.h"
 
 namespace {
 
-class Crash : public ::testing::Test {
+class Crash : public ProbEnv {
  protected:
   void SetUp() override {
+    ProbEnv::SetUp();
     int st = 0;
-    env = VNTopenVANTO(&st);
-    ASSERT_EQ(st, 0);
     lp = VNTcreateprob(env, &st, "crash");
     ASSERT_EQ(st, 0);
     lpopt_dual_install_hooks();  // frees the factor record with the problem
   }
   void TearDown() override {
     if (lp) VNTfreeprob(env, &lp);
-    if (env) VNTcloseVANTO(&env);
+    ProbEnv::TearDown();
   }
   // Loads p and returns the basis the dual crash builds (status 0 expected
   // or the returned code in *code).
@@ -43,7 +43,6 @@ class Crash : public ::testing::Test {
   }
   bool basic(int j) const { return std::find(head.begin(), head.end(), j) != head.end() && status[size_t(j)] == 1; }
 
-  VNTENVptr env = nullptr;
   VNTLPptr lp = nullptr;
   std::vector<int> status, head;
   std::vector<int32_t> artrow;
