@@ -18,6 +18,16 @@ struct vntlp;
 // Position codes of a column leaving the problem at a value.
 enum { PRE_AT_LOWER = 0, PRE_AT_UPPER = 1, PRE_AT_ZERO = 2 };
 
+// ---- messages ------------------------------------------------------------------
+
+// Messages that name a row or column are printed only while hidden 1043 is
+// on, for the user's own problem (internal_copy 0) and items of the user's
+// (index below count).
+bool pre_may_name(const vntenv *env, const presolvestate *rec, int64_t index, int64_t count);
+// Prints fmt with the name of column j (and word as a second argument when
+// given) on the results channel when pre_may_name allows it.
+void pre_col_message(vntenv *env, const presolvestate *rec, int32_t j, const char *fmt, const char *word = nullptr);
+
 // ---- row activity sums ----------------------------------------------------
 
 // Recomputes max_act/max_inf/min_act/min_inf of every row from lb and ub;

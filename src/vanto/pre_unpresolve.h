@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+struct detclock;
 struct lpdata;
 struct vntenv;
 struct vntlp;
@@ -35,3 +36,6 @@ void pre_map_reduced_vectors(const int32_t *colmap, const int32_t *rowmap, int32
 // row's slack back.
 void pre_restore_row_form(int values_only, const lpdata *d, int32_t *rstat, const int32_t *cstat, double *x,
                           double *slack, const int32_t *colmap, int32_t nrows);
+// Row slacks rhs - Ax of the user's problem over all columns including
+// range columns (x in the user's index space).
+void pre_unpresolve_slacks(const vntlp *lp, const double *x, double *slack, detclock *clock);

@@ -1,0 +1,212 @@
+// Unpresolve of the LP roads: the reduced problem's solution fetched and
+// mapped into the user's index space, the reduction stack replayed, the
+// user's row conventions restored (ranged rows, 'G' rows), and the result
+// stored as the user's solution (values only) or installed as the start of
+// the user's problem (with a basis).
+#include <cmath>
+
+#include "env.h"
+#include "err.h"
+#include "lp.h"
+#include "mem.h"
+#include "msg.h"
+#include "param.h"
+#include "pre_unpresolve.h"
+#include "predicates.h"
+#include "presolve.h"
+#include "prob_query.h"
+#include "probinval.h"
+#include "probrecords.h"
+
+namespace {
+
+void print_error_text(vntenv *env, int code) {
+  if (const char *t = err_text(env, code)) msg_print(env->errch, "%s", t);
+}
+
+template <class T> T *alloc_n(int64_t n) { return static_cast<T *>(mem_calloc(size_t(n < 1 ? 1 : n), sizeof(T))); }
+
+// Objective of the user's problem at x (structural columns and offset).
+double objective_of_x(const lpdata *d, const double *x) {
+  double z = d->objoffset;
+  for (int32_t j = 0; j < d->ncols; ++j) z += d->obj[j] * x[j];
+  return z;
+}
+
+// Copies n values into a record array allocated for cap entries.
+template <class T> T *copy_into(const T *src, int32_t n, int32_t cap) {
+  T *p = alloc_n<T>(cap);
+  if (p)
+    for (int32_t k = 0; k < n; ++k) p[k] = src[k];
+  return p;
+}
+
+// Installs the unpresolved start in the user's problem: statuses always,
+// primal values and duals when given. Values arrive in the user's terms of
+// an unscaled problem; 'G' slacks and, for a maximization, duals are stored
+// in the record's internal signs.
+int install_start(vntenv *env, vntlp *lp, const int32_t *cstat, const int32_t *rstat, const double *x,
+                  const double *slack, const double *dj, const double *pi) {
+  const lpdata *d = lp->lpdata;
+  if (int st = prob_basis_create(lp)) return st;
+  lpbasis *b = lp->basis;
+  const int32_t n = d->ncols, m = d->nrows;
+  b->cstat = copy_into(cstat, n, d->colspace);
+  b->rstat = copy_into(rstat, m, d->rowspace);
+  bool ok = b->cstat && b->rstat;
+  if (ok && x) {
+    b->xstart = copy_into(x, n, d->colspace);
+    b->slackstart = copy_into(slack, m, d->rowspace);
+    ok = b->xstart && b->slackstart;
+    if (ok)
+      for (int32_t i = 0; i < m; ++i)
+        if (d->sense[i] == 'G') b->slackstart[i] = -b->slackstart[i];
+  }
+  if (ok && pi) {
+    b->djstart = copy_into(dj, n, d->colspace);
+    b->pistart = copy_into(pi, m, d->rowspace);
+    ok = b->djstart && b->pistart;
+    if (ok && d->objsen < 0) {
+      for (int32_t j = 0; j < n; ++j) b->djstart[j] = -b->djstart[j];
+      for (int32_t i = 0; i < m; ++i) b->pistart[i] = -b->pistart[i];
+    }
+  }
+  if (!ok) {
+    prob_free_basis(lp);
+    return 1001;
+  }
+  env_charge(env, 4 * (uint64_t(n) + uint64_t(m)) + 1);
+  prob_invalidate(env, lp, 43);
+  return 0;
+}
+
+// The reduced problem's solution in the user's index space (step 3), or
+// zeros when there is none; returns the dual-feasible flag.
+int fetch_reduced(vntenv *env, const presolvestate *rec, double *x, double *pi, double *slack, double *dj) {
+  vntlp *red = rec->reduced;
+  if (!red || !prob_has_solution(red) || !prob_has_dual_values(red)) return 1;
+  const lpdata *rd = red->lpdata;
+  const int32_t rn = rd->ncols, rm = rd->nrows;
+  double *rx = alloc_n<double>(rn), *rdj = alloc_n<double>(rn);
+  double *rpi = alloc_n<double>(rm), *rsl = alloc_n<double>(rm);
+  int dfeas = 1;
+  if (rx && rdj && rpi && rsl &&
+      prob_get_solution(env, red, nullptr, nullptr, rx, rpi, rsl, rdj, 0, rm - 1, 0, rn - 1) == 0) {
+    pre_map_reduced_vectors(rec->col_status, rec->row_status, rec->ncols, rec->nrows, x, pi, rec->obj_sense, slack,
+                            dj, rx, rpi, rsl, rdj);
+    dfeas = red->soln->dfeas;
+  }
+  mem_free(&rx);
+  mem_free(&rdj);
+  mem_free(&rpi);
+  mem_free(&rsl);
+  return dfeas;
+}
+
+}  // namespace
+
+void pre_unpresolve_slacks(const vntlp *lp, const double *x, double *slack, detclock *clock) {
+  const lpdata *d = lp->lpdata;
+  for (int32_t i = 0; i < d->nrows; ++i) slack[i] = d->rhs[i];
+  uint64_t work = uint64_t(d->nrows) + uint64_t(d->ncolsext);
+  for (int32_t j = 0; j < d->ncolsext; ++j) {
+    if (std::fabs(x[j]) < 1e-75) continue;
+    const int64_t e = d->matbeg[j] + d->matcnt[j];
+    for (int64_t k = d->matbeg[j]; k < e; ++k) slack[d->matind[k]] -= d->matval[k] * x[j];
+    work += uint64_t(d->matcnt[j]);
+  }
+  detclock_charge(clock, work);
+}
+
+void pre_map_reduced_vectors(const int32_t *colmap, const int32_t *rowmap, int32_t ncols, int32_t nrows,
+                             double *x_out, double *pi_out, double p, double *slack_out, double *dj_out,
+                             const double *x_in, const double *pi_in, const double *slack_in, const double *dj_in) {
+  if (pi_in)
+    for (int32_t i = 0; i < nrows; ++i) {
+      const int32_t r = rowmap[i];
+      pi_out[i] = r >= 0 ? pi_in[r] * p : 0.0;
+      slack_out[i] = r >= 0 ? slack_in[r] : 0.0;
+    }
+  for (int32_t j = 0; j < ncols; ++j) {
+    const int32_t c = colmap[j];
+    x_out[j] = c >= 0 ? x_in[c] : 0.0;
+    if (dj_out) dj_out[j] = c >= 0 ? dj_in[c] * p : 0.0;
+  }
+}
+
+void pre_restore_row_form(int values_only, const lpdata *d, int32_t *rstat, const int32_t *cstat, double *x,
+                          double *slack, const int32_t *colmap, int32_t nrows) {
+  if (!values_only)
+    for (int32_t m = d->ncols; m < d->ncolsext; ++m) {
+      const int32_t i = d->matind[d->matbeg[m]];
+      if (rstat[i] != VSTAT_BASIC) rstat[i] = cstat[m];
+    }
+  for (int32_t i = 0; i < nrows; ++i)
+    if (d->sense[i] == 'G') slack[i] = -slack[i];
+  for (int32_t m = d->ncols; m < d->ncolsext; ++m) {
+    if (colmap[m] >= 0) continue;
+    const int32_t i = d->matind[d->matbeg[m]];
+    x[m] += slack[i] / d->matval[d->matbeg[m]];
+    slack[i] = 0;
+  }
+}
+
+int pre_unpresolve_solution(vntenv *env, vntlp *lp, int kind, int32_t *rstat, int32_t *cstat) {
+  presolvestate *rec = lp->presolve;
+  if (!rec) return 1103;
+  if (rec->dual_mode == 1) return 1119;  // the dual formulation is not mapped back by this build
+  const lpdata *d = lp->lpdata;
+  const int32_t nc = rec->ncols > d->ncolsext ? rec->ncols : d->ncolsext;
+  const int32_t nr = rec->nrows > d->nrows ? rec->nrows : d->nrows;
+  double *x = alloc_n<double>(nc), *dj = alloc_n<double>(nc);
+  double *pi = alloc_n<double>(nr), *slack = alloc_n<double>(nr);
+  int st = 0;
+  if (!x || !dj || !pi || !slack) {
+    print_error_text(env, 1112);
+    st = 1001;
+  }
+  const int dfeas = st ? 1 : fetch_reduced(env, rec, x, pi, slack, dj);
+  if (!st) st = pre_unpresolve_lp(env, lp, rstat, cstat, x, slack, pi, dj, kind != PRE_UNPRESOLVE_BASIS, dfeas, 0,
+                                  nullptr);
+  if (!st) {
+    pre_restore_row_form(kind != PRE_UNPRESOLVE_BASIS || !rstat, d, rstat, cstat, x, slack, rec->col_status,
+                         d->nrows);
+    const double z = objective_of_x(d, x);
+    lpsoln *s = lp->soln;
+    if (s) s->objval = z;
+    env_charge(env, uint64_t(d->ncols) + 1);
+    if (kind != PRE_UNPRESOLVE_BASIS) {
+      if (s && s->x && s->rowval && s->pi && s->dj) {
+        for (int32_t j = 0; j < d->ncolsext; ++j) {
+          s->x[j] = x[j];
+          s->dj[j] = dj[j];
+        }
+        for (int32_t i = 0; i < d->nrows; ++i) {
+          s->rowval[i] = slack[i];
+          s->pi[i] = pi[i];
+        }
+        const vntlp *red = rec->reduced;
+        s->pfeas = !red ? 1 : red->soln ? red->soln->pfeas : 0;
+        s->dfeas = !red ? 1 : red->soln ? red->soln->dfeas : 0;
+      }
+    } else {
+      // Back to the user's signs for the start: 'G' slacks as the user
+      // reads them, duals with the sign of the user's objective.
+      for (int32_t i = 0; i < d->nrows; ++i) {
+        if (d->sense[i] == 'G') slack[i] = -slack[i];
+        pi[i] *= rec->obj_sense;
+      }
+      for (int32_t j = 0; j < d->ncols; ++j) dj[j] *= rec->obj_sense;
+      const vntlp *red = rec->reduced;
+      const bool all = env->gen->MEMORYEMPHASIS && red && red->status == VNT_STAT_OPTIMAL;
+      st = install_start(env, lp, cstat, rstat, all ? x : nullptr, all ? slack : nullptr, all ? dj : nullptr,
+                         all ? pi : nullptr);
+      if (st) print_error_text(env, 1114);
+    }
+  }
+  mem_free(&x);
+  mem_free(&dj);
+  mem_free(&pi);
+  mem_free(&slack);
+  return st;
+}
