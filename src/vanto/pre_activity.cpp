@@ -4,7 +4,7 @@
 #include "detclock.h"
 #include "lp.h"
 #include "pre_reductions.h"
-#include "presolve.h"
+#include "pre.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "env.h"
 #include "msg.h"
 #include "pre_reductions.h"
-#include "presolve.h"
+#include "pre.h"
 #include "util.h"
 
 namespace {
@@ -27,8 +27,7 @@ int record_and_fix(vntenv *env, presolvestate *rec, int32_t j, int kind, int pos
     st = pre_push_fixed_column(rec, j, v);
   } else {
     const int32_t n = rec->col_len[j] > 0 ? rec->col_len[j] : 0;
-    st = pre_push_reduction(rec, j, kind, n, rec->row_len, rec->col_beg, rec->obj[j], l, u, rec->col_end,
-                            rec->row_ind, rec->col_val, pos, env_clock(env));
+    st = pre_push_reduction(rec, j, kind, n, rec->obj[j], l, u, pos, env_clock(env));
   }
   if (st) return st;
   return pre_fix_column(env, rec, j, pos);
@@ -81,8 +80,7 @@ int pre_fixed_and_empty_columns(vntenv *env, presolvestate *rec) {
   return 0;
 }
 
-int pre_empty_rows(vntenv *env, vntlp *lp) {
-  presolvestate *rec = lp->presolve;
+int pre_empty_rows(vntenv *env, presolvestate *rec) {
   const int32_t *list = nullptr;
   int32_t count = rec->nrows;
   if (rec->pending_state != 0 && rec->pass_row_snapshot < rec->nrows / 3) {

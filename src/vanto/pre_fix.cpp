@@ -9,7 +9,7 @@
 #include "msg.h"
 #include "param.h"
 #include "pre_reductions.h"
-#include "presolve.h"
+#include "pre.h"
 #include "util.h"
 
 namespace {
@@ -80,7 +80,7 @@ void pre_col_message(vntenv *env, const presolvestate *rec, int32_t j, const cha
     msg_print(env->resch, fmt, name);
 }
 
-int pre_fix_column(vntenv *env, presolvestate *rec, int32_t j, int pos) {
+int pre_fix_column(vntenv *env, presolvestate *rec, int j, int pos) {
   const double l = rec->lb[j], u = rec->ub[j];
   const double f = pos == PRE_AT_LOWER ? l : pos == PRE_AT_UPPER ? u : 0.0;
   if (rec->col_locks) {

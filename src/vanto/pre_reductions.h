@@ -7,13 +7,14 @@
 // column is active while its length (`row_len`, `col_len`) is not negative;
 // every routine returns 0 to go on, 1101 when the problem is proven
 // infeasible or unbounded, or the status of a failed push (1001).
+//
+// The entries the driver calls (pre_compute_row_activities, pre_fix_column,
+// pre_mark_modified, pre_fixed_and_empty_columns, pre_empty_rows, the
+// pending list set-up) are declared with the record in pre.h.
 #pragma once
 #include <cstdint>
 
-struct detclock;
-struct presolvestate;
-struct vntenv;
-struct vntlp;
+#include "pre.h"
 
 // Position codes of a column leaving the problem at a value.
 enum { PRE_AT_LOWER = 0, PRE_AT_UPPER = 1, PRE_AT_ZERO = 2 };
@@ -30,10 +31,6 @@ void pre_col_message(vntenv *env, const presolvestate *rec, int32_t j, const cha
 
 // ---- row activity sums ----------------------------------------------------
 
-// Recomputes max_act/max_inf/min_act/min_inf of every row from lb and ub;
-// finite bounds are widened outward by a relative hair so that the computed
-// range contains the exact one.
-void pre_compute_row_activities(presolvestate *rec, detclock *clock);
 // The same over a problem's own matrix (all rows, all columns including
 // range columns) with the given bounds into the given arrays.
 void pre_problem_row_activities(const vntlp *lp, const double *lb, const double *ub, double *max_act,
@@ -45,25 +42,11 @@ void pre_update_row_activity(presolvestate *rec, int32_t j, char which, detclock
 
 // ---- pending lists ----------------------------------------------------------
 
-// Allocates the pass and cycle lists and lists every row and column in both
-// (state 1); does nothing unless hidden 1104 is on and the matrix has more
-// than 9 rows and more than 9 columns. 1001 with the state left 0 when an
-// array cannot be had (what was obtained stays for pre_free_pending_lists).
-int pre_alloc_pending_lists(vntenv *env, presolvestate *rec);
-void pre_free_pending_lists(presolvestate *rec);
-// Lists the neighbours of a column (colflag != 0) or row, and the vector
-// itself unless skipself, on the lists of the current generation.
-void pre_mark_modified(presolvestate *rec, int32_t index, int colflag, int skipself, detclock *clock);
 // Largest |a| of column j over rows with a positive length; 0 when none.
 double pre_column_max_abs(const presolvestate *rec, int32_t j, detclock *clock);
 
 // ---- fixing and relaxing a column -----------------------------------------------
 
-// Takes column j out of the problem at its lower bound, upper bound or zero
-// (PRE_AT_*): right-hand sides, activity sums, objective offset, lists and
-// counters follow. Records nothing (the caller pushes first). 1101 when the
-// value is infinite.
-int pre_fix_column(vntenv *env, presolvestate *rec, int32_t j, int pos);
 // Moves the upper (upper != 0) or lower bound of column j to infinity and
 // keeps the activity sums right.
 void pre_relax_column_bound(presolvestate *rec, int32_t j, int upper, detclock *clock);
@@ -80,9 +63,3 @@ int pre_settle_column(vntenv *env, presolvestate *rec, int32_t j);
 // with settle set, every column it empties goes through pre_settle_column.
 int pre_remove_row(vntenv *env, presolvestate *rec, const int64_t *row_beg, const int64_t *row_end,
                    const int32_t *col_ind, int32_t *row_len, int32_t *col_len, int32_t r, int settle);
-// The settling rule over the listed columns (all columns when the lists are
-// off or hold every column).
-int pre_fixed_and_empty_columns(vntenv *env, presolvestate *rec);
-// Removes rows without active entries; 1101 when the right-hand side
-// excludes a zero activity.
-int pre_empty_rows(vntenv *env, vntlp *lp);

@@ -2,7 +2,7 @@
 // any active entry are settled at once when the caller asks for it.
 #include "env.h"
 #include "pre_reductions.h"
-#include "presolve.h"
+#include "pre.h"
 
 int pre_remove_row(vntenv *env, presolvestate *rec, const int64_t *row_beg, const int64_t *row_end,
                    const int32_t *col_ind, int32_t *row_len, int32_t *col_len, int32_t r, int settle) {

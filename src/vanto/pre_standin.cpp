@@ -3,9 +3,3 @@
 // it cannot map a solution back, so the caller solves the user's problem.
 #include "pre.h"
 
-void pre_compute_row_activities(presolvestate *, detclock *) {}
-int pre_fixed_and_empty_columns(vntenv *, presolvestate *) { return 0; }
-int pre_empty_rows(vntenv *, presolvestate *) { return 0; }
-int pre_fix_column(vntenv *, presolvestate *, int, int) { return 0; }
-void pre_mark_modified(presolvestate *, int, int, int, detclock *) {}
-int pre_unpresolve(vntenv *, vntlp *, int) { return 1115; }

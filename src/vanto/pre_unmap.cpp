@@ -13,16 +13,12 @@
 #include "param.h"
 #include "pre_unpresolve.h"
 #include "predicates.h"
-#include "presolve.h"
+#include "pre.h"
 #include "prob_query.h"
 #include "probinval.h"
 #include "probrecords.h"
 
 namespace {
-
-void print_error_text(vntenv *env, int code) {
-  if (const char *t = err_text(env, code)) msg_print(env->errch, "%s", t);
-}
 
 template <class T> T *alloc_n(int64_t n) { return static_cast<T *>(mem_calloc(size_t(n < 1 ? 1 : n), sizeof(T))); }
 
@@ -105,6 +101,10 @@ int fetch_reduced(vntenv *env, const presolvestate *rec, double *x, double *pi, 
 
 }  // namespace
 
+void pre_print_error_text(vntenv *env, int code) {
+  if (const char *t = err_text(env, code)) msg_print(env->errch, "%s", t);
+}
+
 void pre_unpresolve_slacks(const vntlp *lp, const double *x, double *slack, detclock *clock) {
   const lpdata *d = lp->lpdata;
   for (int32_t i = 0; i < d->nrows; ++i) slack[i] = d->rhs[i];
@@ -151,26 +151,34 @@ void pre_restore_row_form(int values_only, const lpdata *d, int32_t *rstat, cons
   }
 }
 
-int pre_unpresolve_solution(vntenv *env, vntlp *lp, int kind, int32_t *rstat, int32_t *cstat) {
+int pre_unpresolve_values(vntenv *env, vntlp *lp, int kind, int32_t *rstat, int32_t *cstat, double *x,
+                          double *slack, double *pi, double *dj) {
   presolvestate *rec = lp->presolve;
   if (!rec) return 1103;
   if (rec->dual_mode == 1) return 1119;  // the dual formulation is not mapped back by this build
   const lpdata *d = lp->lpdata;
-  const int32_t nc = rec->ncols > d->ncolsext ? rec->ncols : d->ncolsext;
-  const int32_t nr = rec->nrows > d->nrows ? rec->nrows : d->nrows;
-  double *x = alloc_n<double>(nc), *dj = alloc_n<double>(nc);
-  double *pi = alloc_n<double>(nr), *slack = alloc_n<double>(nr);
+  for (int32_t j = 0; j < rec->ncols; ++j) x[j] = dj[j] = 0.0;
+  for (int32_t i = 0; i < rec->nrows; ++i) pi[i] = slack[i] = 0.0;
+  const int dfeas = fetch_reduced(env, rec, x, pi, slack, dj);
+  const bool basis = kind == PRE_UNPRESOLVE_BASIS && rstat && cstat;
+  if (int st = pre_unpresolve_lp(env, lp, rstat, cstat, x, slack, pi, dj, !basis, dfeas, 0, nullptr)) return st;
+  pre_restore_row_form(!basis, d, rstat, cstat, x, slack, rec->col_status, d->nrows);
+  return 0;
+}
+
+int pre_unpresolve_solution(vntenv *env, vntlp *lp, int kind, int32_t *rstat, int32_t *cstat) {
+  presolvestate *rec = lp->presolve;
+  if (!rec) return 1103;
+  const lpdata *d = lp->lpdata;
+  double *x = alloc_n<double>(rec->ncols), *dj = alloc_n<double>(rec->ncols);
+  double *pi = alloc_n<double>(rec->nrows), *slack = alloc_n<double>(rec->nrows);
   int st = 0;
   if (!x || !dj || !pi || !slack) {
-    print_error_text(env, 1112);
+    pre_print_error_text(env, 1112);
     st = 1001;
   }
-  const int dfeas = st ? 1 : fetch_reduced(env, rec, x, pi, slack, dj);
-  if (!st) st = pre_unpresolve_lp(env, lp, rstat, cstat, x, slack, pi, dj, kind != PRE_UNPRESOLVE_BASIS, dfeas, 0,
-                                  nullptr);
+  if (!st) st = pre_unpresolve_values(env, lp, kind, rstat, cstat, x, slack, pi, dj);
   if (!st) {
-    pre_restore_row_form(kind != PRE_UNPRESOLVE_BASIS || !rstat, d, rstat, cstat, x, slack, rec->col_status,
-                         d->nrows);
     const double z = objective_of_x(d, x);
     lpsoln *s = lp->soln;
     if (s) s->objval = z;
@@ -201,7 +209,7 @@ int pre_unpresolve_solution(vntenv *env, vntlp *lp, int kind, int32_t *rstat, in
       const bool all = env->gen->MEMORYEMPHASIS && red && red->status == VNT_STAT_OPTIMAL;
       st = install_start(env, lp, cstat, rstat, all ? x : nullptr, all ? slack : nullptr, all ? dj : nullptr,
                          all ? pi : nullptr);
-      if (st) print_error_text(env, 1114);
+      if (st) pre_print_error_text(env, 1114);
     }
   }
   mem_free(&x);

@@ -10,9 +10,10 @@
 #include "lp.h"
 #include "mem.h"
 #include "msg.h"
+#include "param.h"
 #include "pre_unpresolve.h"
 #include "predicates.h"
-#include "presolve.h"
+#include "pre.h"
 #include "prob_query.h"
 #include "probrecords.h"
 
@@ -391,48 +392,37 @@ int pre_unpresolve_lp(vntenv *env, vntlp *lp, int32_t *rstat, int32_t *cstat, do
   return 0;
 }
 
-int pre_unpresolve(vntenv *env, vntlp *lp, int kind) {
-  presolvestate *rec = lp ? lp->presolve : nullptr;
-  if (!rec) return 1103;  // no record: there is nothing to map back
-  const lpdata *d = lp->lpdata;
-  const int32_t m = d->nrows, N = d->ncolsext;
-  if (kind != PRE_UNPRESOLVE_BASIS && kind != PRE_UNPRESOLVE_VALUES)
-    return pre_unpresolve_solution(env, lp, kind, nullptr, nullptr);
-  // User statuses over the presolve's rows and columns (the user's counts
-  // plus what presolve added).
-  const int32_t nr = rec->nrows > m ? rec->nrows : m, nc = rec->ncols > N ? rec->ncols : N;
-  int32_t *cstat = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(nc + 1)));
-  int32_t *rstat = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(nr + 1)));
-  vntlp *red = rec->reduced;
-  const int32_t rm = red ? red->lpdata->nrows : m, rn = red ? red->lpdata->ncols : N;
-  int32_t *rc = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(rn + 1)));
-  int32_t *rr = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(rm + 1)));
-  int st = 0;
-  if (!cstat || !rstat || !rc || !rr) {
-    print_error_text(env, 1107);
-    st = 1001;
-  }
-  if (!st && kind == PRE_UNPRESOLVE_VALUES) {
+int pre_unpresolve_statuses(vntenv *env, vntlp *lp, int kind, int32_t *rstat, int32_t *cstat) {
+  const presolvestate *rec = lp->presolve;
+  const int32_t nr = rec->nrows, nc = rec->ncols;
+  if (kind != PRE_UNPRESOLVE_BASIS) {
     for (int32_t j = 0; j < nc; ++j) cstat[j] = UNDECIDED;
     for (int32_t i = 0; i < nr; ++i) rstat[i] = UNDECIDED;
-  } else if (!st) {
-    if (red && prob_has_basis(red)) {
-      st = prob_get_base(env, red, rc, rr);
-    } else if (red) {
-      st = 1262;
+    return 0;
+  }
+  vntlp *red = rec->reduced;
+  int32_t *rc = nullptr, *rr = nullptr;
+  int st = 0;
+  if (red) {
+    rc = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(red->lpdata->ncols + 1)));
+    rr = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(red->lpdata->nrows + 1)));
+    if (!rc || !rr) {
+      pre_print_error_text(env, 1107);
+      st = 1001;
     } else {
-      for (int32_t j = 0; j < rn; ++j) rc[j] = UNDECIDED;
-      for (int32_t i = 0; i < rm; ++i) rr[i] = UNDECIDED;
-    }
-    if (st) {
-      print_error_text(env, 1115);
-      st = -st;
+      st = prob_has_basis(red) ? prob_get_base(env, red, rc, rr) : 1262;
+      if (st) {
+        pre_print_error_text(env, 1115);
+        st = -st;
+      }
     }
   }
-  if (!st && kind == PRE_UNPRESOLVE_BASIS) {
+  if (!st) {
+    // A column fixed at a user bound without a record keeps that bound;
+    // removed rows are basic; the records decide the rest.
     for (int32_t j = 0; j < nc; ++j) {
       const int32_t c = rec->col_status[j];
-      cstat[j] = c >= 0 ? rc[c] : c == -1 ? VSTAT_LOWER : c == -2 ? VSTAT_UPPER : UNDECIDED;
+      cstat[j] = (red && c >= 0) ? rc[c] : c == -1 ? VSTAT_LOWER : c == -2 ? VSTAT_UPPER : UNDECIDED;
     }
     for (int32_t i = 0; i < nr; ++i) {
       const int32_t r = rec->row_status[i];
@@ -440,10 +430,26 @@ int pre_unpresolve(vntenv *env, vntlp *lp, int kind) {
     }
     env_charge(env, 2 * (uint64_t(nc) + uint64_t(nr)) + 2);
   }
+  mem_free(&rc);
+  mem_free(&rr);
+  return st;
+}
+
+int pre_unpresolve(vntenv *env, vntlp *lp, int kind) {
+  presolvestate *rec = lp ? lp->presolve : nullptr;
+  if (!rec) return 1103;  // no record: there is nothing to map back
+  if (kind != PRE_UNPRESOLVE_BASIS && kind != PRE_UNPRESOLVE_VALUES)
+    return pre_unpresolve_solution(env, lp, kind, nullptr, nullptr);
+  int32_t *cstat = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(rec->ncols + 1)));
+  int32_t *rstat = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(rec->nrows + 1)));
+  int st = 0;
+  if (!cstat || !rstat) {
+    pre_print_error_text(env, 1107);
+    st = 1001;
+  }
+  if (!st) st = pre_unpresolve_statuses(env, lp, kind, rstat, cstat);
   if (!st) st = pre_unpresolve_solution(env, lp, kind, rstat, cstat);
   mem_free(&cstat);
   mem_free(&rstat);
-  mem_free(&rc);
-  mem_free(&rr);
   return st;
 }

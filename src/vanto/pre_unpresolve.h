@@ -12,13 +12,25 @@ struct vntlp;
 // Unpresolve kinds.
 enum { PRE_UNPRESOLVE_BASIS = 0, PRE_UNPRESOLVE_VALUES = 1, PRE_UNPRESOLVE_MIP = 2, PRE_UNPRESOLVE_CONES = 3 };
 
-// Entry: kind 0 builds the user's solution and basis and installs them as
+// pre_unpresolve (declared in pre.h) is the entry: kind 0 builds the user's solution and basis and installs them as
 // the start of the user's problem; kind 1 stores the solution values in the
 // user's solution record. 1103 when the problem has no presolve record
 // (nothing to map back), 1001 on memory, the status of a failed step.
-int pre_unpresolve(vntenv *env, vntlp *lp, int kind);
+// The user's statuses before the replay (arrays of the presolve's row and
+// column counts): kind 0 from the reduced problem's basis through the maps
+// (removed rows basic, removed columns undecided), other kinds undecided.
+// 1001 or the negated status of reading the reduced basis (printed).
+int pre_unpresolve_statuses(vntenv *env, vntlp *lp, int kind, int32_t *rstat, int32_t *cstat);
+// The reduced solution mapped into the user's index space and the stack
+// replayed into x, slack, pi, dj (arrays of the presolve's counts), the
+// user's row form restored. pi and dj come back in the minimizing sense
+// (multiplied by the objective sense) and 'G' slacks negated, as the
+// solution record keeps them.
+int pre_unpresolve_values(vntenv *env, vntlp *lp, int kind, int32_t *rstat, int32_t *cstat, double *x,
+                          double *slack, double *pi, double *dj);
 // The solution road of kinds 0 and 1 with prepared user status arrays (null
-// for kind 1).
+// for kind 1): values, objective, then stored (kind 1) or installed as the
+// start of the user's problem (kind 0).
 int pre_unpresolve_solution(vntenv *env, vntlp *lp, int kind, int32_t *rstat, int32_t *cstat);
 // The replay of the LP reduction stack over arrays in the user's index
 // space (columns including range columns): x required; rstat/cstat, slack,
@@ -39,3 +51,6 @@ void pre_restore_row_form(int values_only, const lpdata *d, int32_t *rstat, cons
 // Row slacks rhs - Ax of the user's problem over all columns including
 // range columns (x in the user's index space).
 void pre_unpresolve_slacks(const vntlp *lp, const double *x, double *slack, detclock *clock);
+// The error line of code on the error channel (the unpresolve failures
+// are printed where they happen and returned).
+void pre_print_error_text(vntenv *env, int code);
