@@ -274,7 +274,22 @@ int pre_dual_reductions_allowed(const vntenv *env);
 // Loads the working problem into a freshly allocated record. 0, 1001, 1012.
 int pre_load_problem(vntenv *env, vntlp *lp, presolvestate *ps, int nrows, int ncols);
 
+// Row-wise copy of a column-wise matrix: row i gets a slot of counts[i]
+// entries (negative counts as 0) in row order of the columns; entries of
+// magnitude at most `tol` are dropped (rows then keep spare room at the end
+// of their slot). Column indices ascend within each row.
+void pre_transpose_sparse(int m, int n, const int32_t *counts, const int64_t *beg, const int64_t *end,
+                          const int32_t *ind, const double *val, double tol, int64_t *rbeg, int64_t *rend,
+                          int32_t *rind, double *rval, detclock *clock);
+
 // ---- reduction stacks ----
+
+// Sizes the pool from (rows + columns) and the entry count with the block
+// fraction f, and takes the first blocks; blocks that cannot be had leave
+// the pool empty (no error). 0 or 1001 (no pool record).
+int pre_pool_init(presolvestate *ps, int64_t rows_cols, int64_t nnz, double f);
+// Frees every block the pool took, then the pool record.
+void pre_pool_free(presolvestate *ps);
 
 // Takes a record slot with room for n entries (no arrays when n <= 0)
 // without pushing it; null when a block cannot be had.
@@ -315,6 +330,10 @@ int pre_alloc_pending_lists(vntenv *env, presolvestate *ps);
 // Frees the pending lists and sets the list state to 0.
 void pre_free_pending_lists(presolvestate *ps);
 
+// One application of the aggregator on the problem's presolve record
+// (substitutions through equality rows). 0, 1001 or an abort status.
+int pre_aggregate(vntenv *env, vntlp *lp, double start_time, uint64_t start_ticks, int barrier);
+
 // ---- finish and reduced problem ----
 
 // Ends a presolve run: summary lines, recount, and either the reduced
@@ -324,6 +343,9 @@ int pre_finish_reduced_problem(vntenv *env, vntlp *lp, presolvestate *ps);
 // Compacts the record into the reduced problem (ps->reduced). Row and
 // column statuses become the maps to the reduced indices.
 int pre_build_reduced_problem(vntenv *env, vntlp *lp);
+// Reallocates the record's per-column, per-row and entry arrays of the
+// reduced problem to n columns, m rows and nnz entries. 0 or 1001.
+int pre_shrink_presolve_arrays(presolvestate *ps, int n, int m, int64_t nnz);
 
 // ---- reductions, activity sums, pending marks and unpresolve ----
 
@@ -331,8 +353,9 @@ int pre_build_reduced_problem(vntenv *env, vntlp *lp);
 void pre_compute_row_activities(presolvestate *ps, detclock *clock);
 // Fixed columns and empty columns of the record; 0, 1101 or 1001.
 int pre_fixed_and_empty_columns(vntenv *env, presolvestate *ps);
-// Empty rows: removes feasible ones, 1101 for an infeasible one.
-int pre_empty_rows(vntenv *env, presolvestate *ps);
+// Empty rows of the problem's record: removes feasible ones, 1101 for an
+// infeasible one.
+int pre_empty_rows(vntenv *env, vntlp *lp);
 // Fixes column j at its lower bound (pos 0), upper bound (1) or 0 (2) and
 // takes it out of the presolve matrix (the caller pushes its record first).
 int pre_fix_column(vntenv *env, presolvestate *ps, int j, int pos);

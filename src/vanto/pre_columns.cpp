@@ -80,7 +80,8 @@ int pre_fixed_and_empty_columns(vntenv *env, presolvestate *rec) {
   return 0;
 }
 
-int pre_empty_rows(vntenv *env, presolvestate *rec) {
+int pre_empty_rows(vntenv *env, vntlp *lp) {
+  presolvestate *rec = lp->presolve;
   const int32_t *list = nullptr;
   int32_t count = rec->nrows;
   if (rec->pending_state != 0 && rec->pass_row_snapshot < rec->nrows / 3) {

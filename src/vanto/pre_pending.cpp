@@ -8,6 +8,8 @@
 
 #include "detclock.h"
 #include "env.h"
+#include "mem.h"
+#include "param.h"
 #include "pre_reductions.h"
 #include "pre.h"
 
@@ -36,7 +38,52 @@ pending_list row_list(presolvestate *rec) {
   return {rec->cycle_row_flags, rec->cycle_row_list, &rec->cycle_row_live};
 }
 
+template <class T> bool alloc_into(T *&p, int64_t n) {
+  if (!p) p = static_cast<T *>(mem_alloc(size_t(n < 1 ? 1 : n) * sizeof(T)));
+  return p != nullptr;
+}
+
 }  // namespace
+
+int pre_alloc_pending_lists(vntenv *env, presolvestate *rec) {
+  if (!env->gen->h1104 || rec->ncols <= 9 || rec->nrows <= 9) return 0;
+  const int32_t C = rec->col_cap, R = rec->row_cap;
+  const bool ok = alloc_into(rec->pass_col_flags, C) && alloc_into(rec->pass_row_flags, R) &&
+                  alloc_into(rec->cycle_col_flags, C) && alloc_into(rec->cycle_row_flags, R) &&
+                  alloc_into(rec->pass_col_list, C) && alloc_into(rec->pass_row_list, R) &&
+                  alloc_into(rec->cycle_col_list, C) && alloc_into(rec->cycle_row_list, R) &&
+                  alloc_into(rec->pending_scratch, C > R ? C : R);
+  if (!ok) return 1001;
+  const int32_t n = rec->ncols, m = rec->nrows;
+  for (int32_t j = 0; j < C; ++j) {
+    rec->pass_col_flags[j] = j < n ? 1 : 0;
+    rec->cycle_col_flags[j] = j < n ? 2 : 0;
+    rec->pass_col_list[j] = rec->cycle_col_list[j] = j;
+  }
+  for (int32_t i = 0; i < R; ++i) {
+    rec->pass_row_flags[i] = i < m ? 1 : 0;
+    rec->cycle_row_flags[i] = i < m ? 2 : 0;
+    rec->pass_row_list[i] = rec->cycle_row_list[i] = i;
+  }
+  rec->pass_col_snapshot = rec->pass_col_live = rec->cycle_col_snapshot = rec->cycle_col_live = n;
+  rec->pass_row_snapshot = rec->pass_row_live = rec->cycle_row_snapshot = rec->cycle_row_live = m;
+  rec->pending_state = PRE_LISTS_PASS;
+  env_charge(env, 4 * (uint64_t(C) + uint64_t(R)) + 2);
+  return 0;
+}
+
+void pre_free_pending_lists(presolvestate *rec) {
+  rec->pending_state = PRE_LISTS_OFF;
+  mem_free(&rec->pass_col_flags);
+  mem_free(&rec->pass_row_flags);
+  mem_free(&rec->cycle_col_flags);
+  mem_free(&rec->cycle_row_flags);
+  mem_free(&rec->pass_col_list);
+  mem_free(&rec->pass_row_list);
+  mem_free(&rec->cycle_col_list);
+  mem_free(&rec->cycle_row_list);
+  mem_free(&rec->pending_scratch);
+}
 
 void pre_mark_modified(presolvestate *rec, int index, int colflag, int skipself, detclock *clock) {
   if (rec->pending_state == 0) return;
