@@ -5,6 +5,7 @@
 
 #include "detclock.h"
 #include "env.h"
+#include "lp.h"
 #include "msg.h"
 #include "pre_reductions.h"
 #include "pre.h"

@@ -11,111 +11,47 @@
 #include "mem.h"
 #include "msg.h"
 #include "param.h"
+#include "lpstart.h"
 #include "pre_unpresolve.h"
+#include "pre_values.h"
 #include "predicates.h"
 #include "pre.h"
 #include "prob_query.h"
-#include "probinval.h"
 #include "probrecords.h"
 
 namespace {
 
 template <class T> T *alloc_n(int64_t n) { return static_cast<T *>(mem_calloc(size_t(n < 1 ? 1 : n), sizeof(T))); }
 
-// Objective of the user's problem at x (structural columns and offset).
-double objective_of_x(const lpdata *d, const double *x) {
-  double z = d->objoffset;
-  for (int32_t j = 0; j < d->ncols; ++j) z += d->obj[j] * x[j];
-  return z;
-}
-
-// Copies n values into a record array allocated for cap entries.
-template <class T> T *copy_into(const T *src, int32_t n, int32_t cap) {
-  T *p = alloc_n<T>(cap);
-  if (p)
-    for (int32_t k = 0; k < n; ++k) p[k] = src[k];
-  return p;
-}
-
-// Installs the unpresolved start in the user's problem: statuses always,
-// primal values and duals when given. Values arrive in the user's terms of
-// an unscaled problem; 'G' slacks and, for a maximization, duals are stored
-// in the record's internal signs.
-int install_start(vntenv *env, vntlp *lp, const int32_t *cstat, const int32_t *rstat, const double *x,
-                  const double *slack, const double *dj, const double *pi) {
-  const lpdata *d = lp->lpdata;
-  if (int st = prob_basis_create(lp)) return st;
-  lpbasis *b = lp->basis;
-  const int32_t n = d->ncols, m = d->nrows;
-  b->cstat = copy_into(cstat, n, d->colspace);
-  b->rstat = copy_into(rstat, m, d->rowspace);
-  bool ok = b->cstat && b->rstat;
-  if (ok && x) {
-    b->xstart = copy_into(x, n, d->colspace);
-    b->slackstart = copy_into(slack, m, d->rowspace);
-    ok = b->xstart && b->slackstart;
-    if (ok)
-      for (int32_t i = 0; i < m; ++i)
-        if (d->sense[i] == 'G') b->slackstart[i] = -b->slackstart[i];
-  }
-  if (ok && pi) {
-    b->djstart = copy_into(dj, n, d->colspace);
-    b->pistart = copy_into(pi, m, d->rowspace);
-    ok = b->djstart && b->pistart;
-    if (ok && d->objsen < 0) {
-      for (int32_t j = 0; j < n; ++j) b->djstart[j] = -b->djstart[j];
-      for (int32_t i = 0; i < m; ++i) b->pistart[i] = -b->pistart[i];
-    }
-  }
-  if (!ok) {
-    prob_free_basis(lp);
-    return 1001;
-  }
-  env_charge(env, 4 * (uint64_t(n) + uint64_t(m)) + 1);
-  prob_invalidate(env, lp, 43);
-  return 0;
-}
-
 // The reduced problem's solution in the user's index space (step 3), or
-// zeros when there is none; returns the dual-feasible flag.
-int fetch_reduced(vntenv *env, const presolvestate *rec, double *x, double *pi, double *slack, double *dj) {
+// zeros when there is none (taken as dual feasible); *dfeas the reduced
+// solution's dual-feasibility flag. 0 or 1001.
+int fetch_reduced(vntenv *env, const presolvestate *rec, double *x, double *pi, double *slack, double *dj,
+                  int *dfeas) {
   vntlp *red = rec->reduced;
-  if (!red || !prob_has_solution(red) || !prob_has_dual_values(red)) return 1;
+  *dfeas = 1;
+  if (!red || !prob_has_solution(red) || !prob_has_dual_values(red)) return 0;
   const lpdata *rd = red->lpdata;
   const int32_t rn = rd->ncols, rm = rd->nrows;
   double *rx = alloc_n<double>(rn), *rdj = alloc_n<double>(rn);
   double *rpi = alloc_n<double>(rm), *rsl = alloc_n<double>(rm);
-  int dfeas = 1;
-  if (rx && rdj && rpi && rsl &&
-      prob_get_solution(env, red, nullptr, nullptr, rx, rpi, rsl, rdj, 0, rm - 1, 0, rn - 1) == 0) {
+  int st = (rx && rdj && rpi && rsl) ? 0 : 1001;
+  if (!st && prob_get_solution(env, red, nullptr, nullptr, rx, rpi, rsl, rdj, 0, rm - 1, 0, rn - 1) == 0) {
     pre_map_reduced_vectors(rec->col_status, rec->row_status, rec->ncols, rec->nrows, x, pi, rec->obj_sense, slack,
                             dj, rx, rpi, rsl, rdj);
-    dfeas = red->soln->dfeas;
+    *dfeas = red->soln->dfeas;
   }
   mem_free(&rx);
   mem_free(&rdj);
   mem_free(&rpi);
   mem_free(&rsl);
-  return dfeas;
+  return st;
 }
 
 }  // namespace
 
 void pre_print_error_text(vntenv *env, int code) {
   if (const char *t = err_text(env, code)) msg_print(env->errch, "%s", t);
-}
-
-void pre_unpresolve_slacks(const vntlp *lp, const double *x, double *slack, detclock *clock) {
-  const lpdata *d = lp->lpdata;
-  for (int32_t i = 0; i < d->nrows; ++i) slack[i] = d->rhs[i];
-  uint64_t work = uint64_t(d->nrows) + uint64_t(d->ncolsext);
-  for (int32_t j = 0; j < d->ncolsext; ++j) {
-    if (std::fabs(x[j]) < 1e-75) continue;
-    const int64_t e = d->matbeg[j] + d->matcnt[j];
-    for (int64_t k = d->matbeg[j]; k < e; ++k) slack[d->matind[k]] -= d->matval[k] * x[j];
-    work += uint64_t(d->matcnt[j]);
-  }
-  detclock_charge(clock, work);
 }
 
 void pre_map_reduced_vectors(const int32_t *colmap, const int32_t *rowmap, int32_t ncols, int32_t nrows,
@@ -159,7 +95,11 @@ int pre_unpresolve_values(vntenv *env, vntlp *lp, int kind, int32_t *rstat, int3
   const lpdata *d = lp->lpdata;
   for (int32_t j = 0; j < rec->ncols; ++j) x[j] = dj[j] = 0.0;
   for (int32_t i = 0; i < rec->nrows; ++i) pi[i] = slack[i] = 0.0;
-  const int dfeas = fetch_reduced(env, rec, x, pi, slack, dj);
+  int dfeas = 1;
+  if (fetch_reduced(env, rec, x, pi, slack, dj, &dfeas)) {
+    pre_print_error_text(env, 1112);
+    return 1001;
+  }
   const bool basis = kind == PRE_UNPRESOLVE_BASIS && rstat && cstat;
   if (int st = pre_unpresolve_lp(env, lp, rstat, cstat, x, slack, pi, dj, !basis, dfeas, 0, nullptr)) return st;
   pre_restore_row_form(!basis, d, rstat, cstat, x, slack, rec->col_status, d->nrows);
@@ -179,10 +119,9 @@ int pre_unpresolve_solution(vntenv *env, vntlp *lp, int kind, int32_t *rstat, in
   }
   if (!st) st = pre_unpresolve_values(env, lp, kind, rstat, cstat, x, slack, pi, dj);
   if (!st) {
-    const double z = objective_of_x(d, x);
+    const double z = pre_objective_from_x(lp, x, env_clock(env));
     lpsoln *s = lp->soln;
     if (s) s->objval = z;
-    env_charge(env, uint64_t(d->ncols) + 1);
     if (kind != PRE_UNPRESOLVE_BASIS) {
       if (s && s->x && s->rowval && s->pi && s->dj) {
         for (int32_t j = 0; j < d->ncolsext; ++j) {
@@ -207,8 +146,8 @@ int pre_unpresolve_solution(vntenv *env, vntlp *lp, int kind, int32_t *rstat, in
       for (int32_t j = 0; j < d->ncols; ++j) dj[j] *= rec->obj_sense;
       const vntlp *red = rec->reduced;
       const bool all = env->gen->MEMORYEMPHASIS && red && red->status == VNT_STAT_OPTIMAL;
-      st = install_start(env, lp, cstat, rstat, all ? x : nullptr, all ? slack : nullptr, all ? dj : nullptr,
-                         all ? pi : nullptr);
+      st = lpopt_install_start(env, lp, cstat, rstat, all ? x : nullptr, all ? slack : nullptr, all ? dj : nullptr,
+                               all ? pi : nullptr, LPSTART_PRESOLVE);
       if (st) pre_print_error_text(env, 1114);
     }
   }

@@ -12,6 +12,7 @@
 #include "msg.h"
 #include "param.h"
 #include "pre_unpresolve.h"
+#include "pre_values.h"
 #include "predicates.h"
 #include "pre.h"
 #include "prob_query.h"
@@ -387,7 +388,7 @@ int pre_unpresolve_lp(vntenv *env, vntlp *lp, int32_t *rstat, int32_t *cstat, do
       dj[j] = d->colscale ? v * d->colscale[j] : v;
     }
   }
-  if (slack) pre_unpresolve_slacks(lp, x, slack, env_clock(env));
+  if (slack) pre_slack_from_x(lp, x, slack, 1, env_clock(env));
   env_charge(env, work + uint64_t(N));
   return 0;
 }

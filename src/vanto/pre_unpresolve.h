@@ -4,7 +4,6 @@
 #pragma once
 #include <cstdint>
 
-struct detclock;
 struct lpdata;
 struct vntenv;
 struct vntlp;
@@ -48,9 +47,6 @@ void pre_map_reduced_vectors(const int32_t *colmap, const int32_t *rowmap, int32
 // row's slack back.
 void pre_restore_row_form(int values_only, const lpdata *d, int32_t *rstat, const int32_t *cstat, double *x,
                           double *slack, const int32_t *colmap, int32_t nrows);
-// Row slacks rhs - Ax of the user's problem over all columns including
-// range columns (x in the user's index space).
-void pre_unpresolve_slacks(const vntlp *lp, const double *x, double *slack, detclock *clock);
 // The error line of code on the error channel (the unpresolve failures
 // are printed where they happen and returned).
 void pre_print_error_text(vntenv *env, int code);
