@@ -243,3 +243,213 @@ inline dense_lp random_lp(uint64_t seed, gen_shape shape = gen_shape::random) {
   }
   return p;
 }
+
+// ---- the presolve road, step by step -----------------------------------------
+
+#include <algorithm>
+
+#include "pre_outcome.h"
+#include "pre_unpresolve.h"
+#include "probrecords.h"
+#include "vanto/vanto_params.h"
+
+// KKT conditions of the user's problem (its unscaled data) at given values
+// in the user's conventions: x per structural column, slack per row (rhs -
+// Ax, a ranged row Ax - rhs), pi per row, dj per column, signs of the user's
+// objective. Tolerances are tol relative to the magnitudes involved.
+// Returns the number of violated conditions (each also reported once).
+inline int kkt_violations(const lpdata *d, const std::vector<double> &x, const std::vector<double> &slack,
+                          const std::vector<double> &pi, const std::vector<double> &dj, double tol,
+                          const std::string &who) {
+  const int m = d->nrows, n = d->ncols;
+  const double sg = d->objsen;
+  int bad = 0;
+  auto fail = [&](const std::string &what, double have, double want) {
+    if (bad++ < 5) ADD_FAILURE() << who << ": " << what << " is " << have << ", expected " << want;
+  };
+  std::vector<double> ax(size_t(m), 0.0), axscale(size_t(m), 1.0);
+  for (int j = 0; j < n; ++j) {
+    const double l = d->lb[j], u = d->ub[j], xj = x[size_t(j)];
+    const double tl = tol * std::max(1.0, std::fabs(l)), tu = tol * std::max(1.0, std::fabs(u));
+    if (xj < l - tl) fail("x" + std::to_string(j) + " below its lower bound", xj, l);
+    if (xj > u + tu) fail("x" + std::to_string(j) + " above its upper bound", xj, u);
+    double d_j = d->obj[j], dscale = std::max(1.0, std::fabs(d->obj[j]));
+    for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k) {
+      const int i = d->matind[k];
+      ax[size_t(i)] += d->matval[k] * xj;
+      axscale[size_t(i)] = std::max(axscale[size_t(i)], std::fabs(d->matval[k] * xj));
+      d_j -= d->matval[k] * pi[size_t(i)];
+      dscale = std::max(dscale, std::fabs(d->matval[k] * pi[size_t(i)]));
+    }
+    const double td = tol * dscale;
+    if (std::fabs(d_j - dj[size_t(j)]) > td) fail("dj" + std::to_string(j) + " against c - A'pi", dj[size_t(j)], d_j);
+    const double ds = sg * d_j;  // minimising sign
+    if (xj > l + tl && ds > td) fail("dj" + std::to_string(j) + " of a column above its lower bound", ds, 0);
+    if (xj < u - tu && ds < -td) fail("dj" + std::to_string(j) + " of a column below its upper bound", ds, 0);
+  }
+  for (int i = 0; i < m; ++i) {
+    const double r = d->rhs[i];
+    double lo = -INF, hi = INF;
+    switch (d->sense[i]) {
+      case 'L': hi = r; break;
+      case 'G': lo = r; break;
+      case 'E': lo = hi = r; break;
+      default: {
+        const double g = d->rngval[i];
+        lo = g >= 0 ? r : r + g;
+        hi = g >= 0 ? r + g : r;
+      }
+    }
+    const double a = ax[size_t(i)], t = tol * std::max(axscale[size_t(i)], std::fabs(r));
+    const double want_slack = d->sense[i] == 'R' ? a - r : r - a;
+    if (std::fabs(slack[size_t(i)] - want_slack) > t) fail("slack of row " + std::to_string(i), slack[size_t(i)], want_slack);
+    if (a < lo - t) fail("row " + std::to_string(i) + " below its lower limit", a, lo);
+    if (a > hi + t) fail("row " + std::to_string(i) + " above its upper limit", a, hi);
+    const double ys = sg * pi[size_t(i)];
+    if (a > lo + t && ys > tol) fail("pi of row " + std::to_string(i) + " above its lower limit", ys, 0);
+    if (a < hi - t && ys < -tol) fail("pi of row " + std::to_string(i) + " below its upper limit", ys, 0);
+  }
+  return bad;
+}
+
+// The statuses of a basis agree with values and reduced costs in the user's
+// conventions: a nonbasic column sits at its bound with a reduced cost of
+// the right sign, a basic column or row has a zero reduced cost or dual, a
+// tight row is tight, and there is one basic variable per row. Returns the
+// number of violations (each reported).
+inline int basis_violations(const lpdata *d, const int32_t *cstat, const int32_t *rstat, const std::vector<double> &x,
+                            const std::vector<double> &slack, const std::vector<double> &pi,
+                            const std::vector<double> &dj, double tol, const std::string &who) {
+  const double sg = d->objsen;
+  int bad = 0, basic = 0;
+  auto fail = [&](const std::string &what) {
+    if (bad++ < 5) ADD_FAILURE() << who << ": " << what;
+  };
+  for (int j = 0; j < d->ncols; ++j) {
+    const double ds = sg * dj[size_t(j)], xj = x[size_t(j)];
+    const double t = tol * std::max(1.0, std::fabs(xj));
+    const std::string c = "column " + std::to_string(j) + " status " + std::to_string(cstat[j]);
+    switch (cstat[j]) {
+      case 0:
+        if (std::fabs(xj - d->lb[j]) > t || ds < -tol) fail(c + " at x " + std::to_string(xj) + " dj " + std::to_string(ds));
+        break;
+      case 2:
+        if (std::fabs(xj - d->ub[j]) > t || ds > tol) fail(c + " at x " + std::to_string(xj) + " dj " + std::to_string(ds));
+        break;
+      case 1:
+        ++basic;
+        if (std::fabs(ds) > tol) fail(c + " dj " + std::to_string(ds));
+        break;
+      case 3:
+        if (std::fabs(ds) > tol) fail(c + " dj " + std::to_string(ds));
+        break;
+      default: fail(c);
+    }
+  }
+  for (int i = 0; i < d->nrows; ++i) {
+    const std::string r = "row " + std::to_string(i) + " status " + std::to_string(rstat[i]);
+    const double sl = slack[size_t(i)], t = tol * std::max(1.0, std::fabs(d->rhs[i]));
+    if (rstat[i] == 1) {
+      ++basic;
+      if (std::fabs(pi[size_t(i)]) > tol) fail(r + " pi " + std::to_string(pi[size_t(i)]));
+    } else if (d->sense[i] == 'R') {
+      const double g = d->rngval[i], lo = std::min(0.0, g), hi = std::max(0.0, g);
+      if (rstat[i] == 0 && std::fabs(sl - lo) > t) fail(r + " range value " + std::to_string(sl));
+      if (rstat[i] == 2 && std::fabs(sl - hi) > t) fail(r + " range value " + std::to_string(sl));
+      if (rstat[i] != 0 && rstat[i] != 2) fail(r);
+    } else if (rstat[i] != 0 || std::fabs(sl) > t) {
+      fail(r + " slack " + std::to_string(sl));
+    }
+  }
+  if (basic != d->nrows) fail("basic variables " + std::to_string(basic) + " for " + std::to_string(d->nrows) + " rows");
+  return bad;
+}
+
+// What one run of the road gave.
+struct road_result {
+  int status = -1;              // solution status of the user's problem
+  double objective = 0;         // objective of the unpresolved values (status 1)
+  bool reduced = false;         // a presolve record stayed
+  bool unpresolved = false;     // values and basis were mapped back
+  int final_iterations = -1;    // iterations of the final dual pass
+  int kkt_bad = 0;              // violated KKT conditions of the unpresolved values
+  double final_objective = 0;   // objective after the final pass
+  std::vector<int> kinds;       // reduction kinds replayed
+};
+
+// Presolve for the dual simplex, solve the reduced problem, map values and
+// basis back (the values checked against the KKT conditions), install the
+// basis and run the final dual pass on the user's problem.
+inline road_result presolve_road(VNTENVptr env, VNTLPptr lp, double tol, const std::string &who) {
+  road_result r;
+  EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+  const int code = pre_presolve_lp(env, lp, 2);
+  EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  if (code) {
+    EXPECT_EQ(lp->presolve, nullptr) << who;
+    EXPECT_EQ(pre_outcome_to_status(env, lp, code, env_clock(env)), 0) << who << " code " << code;
+    r.status = lp->status;
+    return r;
+  }
+  presolvestate *ps = lp->presolve;
+  if (!ps) {  // nothing reduced: the problem is solved as it is
+    EXPECT_EQ(VNTdualopt(env, lp), 0);
+    r.status = lp->status;
+    r.objective = lp->soln ? lp->soln->objval : 0;
+    return r;
+  }
+  r.reduced = true;
+  r.kinds = stack_kinds(ps);
+  if (ps->reduced) {
+    EXPECT_EQ(VNTdualopt(env, ps->reduced), 0) << who;
+    if (ps->reduced->status != VNT_STAT_OPTIMAL) {
+      r.status = ps->reduced->status;
+      return r;
+    }
+  }
+  const lpdata *d = lp->lpdata;
+  std::vector<int32_t> cstat(size_t(ps->ncols) + 1), rstat(size_t(ps->nrows) + 1);
+  std::vector<double> x(size_t(ps->ncols) + 1), dj(size_t(ps->ncols) + 1), pi(size_t(ps->nrows) + 1),
+      slack(size_t(ps->nrows) + 1);
+  EXPECT_EQ(pre_unpresolve_statuses(env, lp, 0, rstat.data(), cstat.data()), 0) << who;
+  EXPECT_EQ(pre_unpresolve_values(env, lp, 0, rstat.data(), cstat.data(), x.data(), slack.data(), pi.data(),
+                                  dj.data()),
+            0)
+      << who;
+  // To the user's conventions: duals with the objective's sign, 'G' slacks
+  // as rhs - Ax, a ranged row's slack the value of its range column.
+  for (int i = 0; i < d->nrows; ++i) {
+    pi[size_t(i)] *= d->objsen;
+    if (d->sense[i] == 'G') slack[size_t(i)] = -slack[size_t(i)];
+  }
+  for (int j = 0; j < d->ncols; ++j) dj[size_t(j)] *= d->objsen;
+  for (int j = d->ncols; j < d->ncolsext; ++j) slack[size_t(d->matind[d->matbeg[j]])] = x[size_t(j)];
+  r.kkt_bad = kkt_violations(d, x, slack, pi, dj, tol, who) +
+              basis_violations(d, cstat.data(), rstat.data(), x, slack, pi, dj, tol, who);
+  r.objective = d->objoffset;
+  for (int j = 0; j < d->ncols; ++j) r.objective += d->obj[j] * x[size_t(j)];
+  // The start installed from the same replay, then the final pass.
+  EXPECT_EQ(pre_unpresolve(env, lp, 0), 0) << who;
+  r.unpresolved = true;
+  pre_free_presolve(env, lp);
+  EXPECT_EQ(VNTdualopt(env, lp), 0) << who;
+  r.status = lp->status;
+  r.final_iterations = VNTgetitcnt(env, lp);
+  r.final_objective = lp->soln ? lp->soln->objval : 0;
+  return r;
+}
+
+// Status and objective of the user's problem solved without presolve.
+inline void solve_unpresolved(VNTENVptr env, VNTLPptr lp, int *status, double *objective) {
+  EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  EXPECT_EQ(VNTdualopt(env, lp), 0);
+  *status = lp->status;
+  *objective = lp->soln ? lp->soln->objval : 0;
+}
+
+// Presolve proves "infeasible or unbounded" (4) where the simplex says
+// which; every other outcome must agree exactly.
+inline bool statuses_agree(int with_presolve, int without) {
+  if (with_presolve == without) return true;
+  return with_presolve == VNT_STAT_INForUNBD && (without == VNT_STAT_INFEASIBLE || without == VNT_STAT_UNBOUNDED);
+}
