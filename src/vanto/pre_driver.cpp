@@ -15,24 +15,11 @@
 #include "msg.h"
 #include "param.h"
 #include "pre.h"
+#include "pre_outcome.h"
 #include "predicates.h"
 #include "timer.h"
 
 namespace {
-
-// Presolve code of a status that ends presolve: limit and abort statuses
-// and the solution statuses that mean "infeasible" or "unbounded".
-int outcome_code(int st) {
-  switch (st) {
-    case 2: return PRE_UNBOUNDED;
-    case 3: return PRE_INFEASIBLE;
-    case 4: return PRE_INFEASIBLE_OR_UNBOUNDED;
-    case 11: return PRE_TIME_LIMIT;
-    case 13: return PRE_ABORTED;
-    case 25: return PRE_DETTIME_LIMIT;
-    default: return st;
-  }
-}
 
 int empty_rows(vntenv *env, presolvestate *ps) { return pre_empty_rows(env, ps->problem); }
 
@@ -205,7 +192,7 @@ int pre_check_progress(vntenv *env, vntlp *lp, double *last_time, uint64_t *last
     }
   }
   const int st = cb_call_lp(env, lp, VNT_CALLBACK_PRESOLVE);
-  return st == 11 || st == 13 || st == 25 ? outcome_code(st) : st;
+  return pre_limit_status_code(st);
 }
 
 int pre_presolve_lp(vntenv *env, vntlp *lp, int method) {
@@ -233,7 +220,7 @@ int pre_presolve_lp(vntenv *env, vntlp *lp, int method) {
     break;
   }
   if (st) pre_free_presolve(env, lp);
-  int code = outcome_code(st);
+  int code = pre_status_to_code(st);
   if (code == PRE_INFEASIBLE_OR_UNBOUNDED) {
     if (!r.dual)
       code = PRE_INFEASIBLE;
