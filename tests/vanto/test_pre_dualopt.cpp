@@ -141,4 +141,97 @@ TEST_F(PreDualopt, MemoryFailuresOnTheRoad) {
   expect_kkt(p, read_solution(env, lp, p));
 }
 
+// Outcomes proven in presolve become statuses and the call succeeds: an
+// infeasible empty row gives 3; an unbounded empty column 4 (infeasible or
+// unbounded, decided by the ray test) or 2 when only dual reductions ran.
+TEST_F(PreDualopt, PresolveOutcomesBecomeStatuses) {
+  dense_lp infeasible;
+  infeasible.obj = {1, 1};
+  infeasible.lb = {1, 2};
+  infeasible.ub = {1, 2};
+  infeasible.a = {{1, 1}};
+  infeasible.rhs = {2};
+  infeasible.sense = "L";
+  dense_lp unbounded;
+  unbounded.obj = {1, -1};
+  unbounded.lb = {0, 0};
+  unbounded.ub = {INF, INF};
+  unbounded.a = {{1, 0}};
+  unbounded.rhs = {1};
+  unbounded.sense = "G";
+  struct row {
+    const dense_lp *p;
+    int reduce, status;
+  } cases[] = {{&infeasible, 3, 3}, {&infeasible, 1, 3}, {&unbounded, 3, 4}, {&unbounded, 2, 2}};
+  for (const row &c : cases) {
+    load(*c.p);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, c.reduce), 0);
+    EXPECT_EQ(VNTdualopt(env, lp), 0);
+    EXPECT_EQ(stat(), c.status) << "REDUCE " << c.reduce;
+    EXPECT_EQ(lp->presolve, nullptr);
+  }
+}
+
+// Every row and column eliminated: unpresolve alone builds the solution and
+// basis, and the final pass confirms it without an iteration.
+TEST_F(PreDualopt, EverythingEliminatedNeedsNoIteration) {
+  dense_lp p;
+  p.name = "eliminated";
+  p.obj = {1, -1};
+  p.lb = {1, 2};
+  p.ub = {1, 2};
+  p.a = {{1, 1}, {1, -1}};
+  p.rhs = {5, -5};
+  p.sense = "LG";
+  p.rng.assign(2, 0.0);
+  load(p);
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  EXPECT_TRUE(logged("All rows and columns eliminated.\n")) << log;
+  ASSERT_EQ(stat(), 1);
+  EXPECT_EQ(VNTgetitcnt(env, lp), 0);
+  expect_kkt(p, read_solution(env, lp, p));
+}
+
+// Dual simplex iterations seen by the LP callback, by problem.
+struct iteration_calls {
+  VNTLPptr user;
+  int reduced = 0;
+  int user_pass = 0;
+};
+
+int count_iterations(VNTCENVptr, void *cbdata, int wherefrom, void *handle) {
+  auto *c = static_cast<iteration_calls *>(handle);
+  if (wherefrom == VNT_CALLBACK_DUAL) ++(cbdata == c->user ? c->user_pass : c->reduced);
+  return 0;
+}
+
+// A reduced problem solved by the dual simplex: the iterations on it count
+// for the user's problem, and the unpresolved basis is optimal at once.
+TEST_F(PreDualopt, IterationsOnTheReducedProblemCount) {
+  dense_lp p = small_lp();
+  // A third column fixed at 2 with a row of its own: both go in presolve.
+  p.obj.push_back(5);
+  p.lb.push_back(2);
+  p.ub.push_back(2);
+  p.a[0].push_back(0);
+  p.a[1].push_back(1);
+  p.a.push_back({0, 0, 1});
+  p.rhs = {4, 8, 3};
+  p.sense = "LLL";
+  p.objval = 21;
+  load(p);
+  iteration_calls calls{lp};
+  ASSERT_EQ(VNTsetlpcallbackfunc(env, count_iterations, &calls), 0);
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  ASSERT_EQ(stat(), 1);
+  EXPECT_TRUE(logged("Reduced LP has 2 rows, 2 columns, and 4 nonzeros.\n")) << log;
+  EXPECT_GT(calls.reduced, 0);
+  EXPECT_EQ(calls.user_pass, 0);  // the unpresolved basis is optimal
+  EXPECT_EQ(VNTgetitcnt(env, lp), calls.reduced);
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, 21.0, 1e-9);
+  expect_kkt(p, read_solution(env, lp, p));
+}
+
 }  // namespace
