@@ -69,6 +69,19 @@ void *pool_take_slot(presolvestate *ps, size_t slot_size, int n, int32_t **ind, 
   return slot;
 }
 
+// Fills the fields of an LP-stack record and pushes it.
+void push_record(presolvestate *ps, reductionrec *r, int kind, int index, int count, double value_a, double value_b,
+                 double value_c) {
+  r->kind = kind;
+  r->index = index;
+  r->count = count;
+  r->value_a = value_a;
+  r->value_b = value_b;
+  r->value_c = value_c;
+  r->next = ps->red_stack;
+  ps->red_stack = r;
+}
+
 }  // namespace
 
 int pre_pool_init(presolvestate *ps, int64_t rows_cols, int64_t nnz, double f) {
@@ -140,14 +153,7 @@ int pre_push_reduction(presolvestate *ps, int index, int kind, int n, double cos
     }
     ps->col_status[index] = st;
   }
-  r->kind = kind;
-  r->index = index;
-  r->count = n;
-  r->value_a = cost;
-  r->value_b = lower_or_value;
-  r->value_c = upper;
-  r->next = ps->red_stack;
-  ps->red_stack = r;
+  push_record(ps, r, kind, index, n, cost, lower_or_value, upper);
   uint64_t work = 1;
   if (n > 0) {
     // The column's entries in active rows, as many as the caller counted.
@@ -172,14 +178,7 @@ int pre_push_reduction_values(presolvestate *ps, int n, reductionrec **out, int 
   reductionrec *r = pre_alloc_reduction(ps, n);
   *out = r;
   if (!r) return 1001;
-  r->kind = kind;
-  r->index = index;
-  r->count = count;
-  r->value_a = value_a;
-  r->value_b = value_b;
-  r->value_c = value_c;
-  r->next = ps->red_stack;
-  ps->red_stack = r;
+  push_record(ps, r, kind, index, count, value_a, value_b, value_c);
   return 0;
 }
 

@@ -8,37 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "dualopt_testutil.h"
-#include "env.h"
 #include "lp.h"
 #include "mem.h"
-#include "param.h"
-#include "pre.h"
+#include "pre_testutil.h"
 #include "vanto/vanto.h"
 
 namespace {
 
-class PreDriver : public ::testing::Test {
+class PreDriver : public PreFixture {
  protected:
-  void SetUp() override {
-    int st = 0;
-    env = VNTopenVANTO(&st);
-    ASSERT_EQ(st, 0);
-    ASSERT_EQ(VNTaddfuncdest(env, env->resch, &log, collect), 0);
-    lp = VNTcreateprob(env, &st, "drv");
-    ASSERT_EQ(st, 0);
-  }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    if (env) VNTcloseVANTO(&env);
-  }
-  static void collect(void *handle, const char *msg) { *static_cast<std::string *>(handle) += msg; }
-  bool logged(const std::string &line) const { return log.find(line) != std::string::npos; }
+  bool logged(const std::string &line) const { return results.find(line) != std::string::npos; }
   void load(const dense_lp &p) { ASSERT_EQ(load_dense(env, lp, p), 0); }
-
-  VNTENVptr env = nullptr;
-  VNTLPptr lp = nullptr;
-  std::string log;
 };
 
 // min x0 + x1 s.t. x0 + x1 >= 1, x0 - x1 <= 2: nothing to reduce.
@@ -57,7 +37,7 @@ TEST_F(PreDriver, NothingToReduceFreesTheRecordAndSaysSo) {
   load(plain_lp());
   EXPECT_EQ(pre_presolve_lp(env, lp, 2), 0);
   EXPECT_EQ(lp->presolve, nullptr);
-  EXPECT_EQ(log, "Tried aggregator 1 time.\nNo LP presolve or aggregator reductions.\n");
+  EXPECT_EQ(results, "Tried aggregator 1 time.\nNo LP presolve or aggregator reductions.\n");
 }
 
 TEST_F(PreDriver, AggregatorCountAndReducedPresolveLines) {
@@ -75,13 +55,13 @@ TEST_F(PreDriver, AggregatorCountAndReducedPresolveLines) {
       {1, -1, 0, ""},
   };
   for (const row &c : cases) {
-    log.clear();
+    results.clear();
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AGGIND, c.aggind), 0);
     env->gen->h1043 = c.msgs;
     EXPECT_EQ(pre_presolve_lp(env, lp, 2), 0);
     EXPECT_EQ(lp->presolve, nullptr);
-    EXPECT_EQ(log, c.expected) << "PREIND " << c.preind << " AGGIND " << c.aggind;
+    EXPECT_EQ(results, c.expected) << "PREIND " << c.preind << " AGGIND " << c.aggind;
   }
 }
 
@@ -140,8 +120,8 @@ TEST_F(PreDriver, ReducedProblemWithMapsAndSummary) {
   ASSERT_NE(lp->presolve, nullptr);
   const presolvestate *ps = lp->presolve;
   ASSERT_NE(ps->reduced, nullptr);
-  EXPECT_TRUE(logged("LP Presolve eliminated 1 rows and 1 columns.\n")) << log;
-  EXPECT_TRUE(logged("Reduced LP has 2 rows, 2 columns, and 3 nonzeros.\n")) << log;
+  EXPECT_TRUE(logged("LP Presolve eliminated 1 rows and 1 columns.\n")) << results;
+  EXPECT_TRUE(logged("Reduced LP has 2 rows, 2 columns, and 3 nonzeros.\n")) << results;
   // Maps: kept rows and columns to their new indices, removed ones negative.
   EXPECT_EQ(ps->row_status[0], 0);
   EXPECT_LT(ps->row_status[1], 0);
@@ -180,7 +160,7 @@ TEST_F(PreDriver, EverythingEliminatedLeavesARecordWithoutReducedProblem) {
   ASSERT_EQ(pre_presolve_lp(env, lp, 2), 0);
   ASSERT_NE(lp->presolve, nullptr);
   EXPECT_EQ(lp->presolve->reduced, nullptr);
-  EXPECT_TRUE(logged("LP Presolve eliminated 1 rows and 2 columns.\nAll rows and columns eliminated.\n")) << log;
+  EXPECT_TRUE(logged("LP Presolve eliminated 1 rows and 2 columns.\nAll rows and columns eliminated.\n")) << results;
   pre_free_presolve(env, lp);
 }
 

@@ -8,38 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "dualopt_testutil.h"
-#include "env.h"
 #include "lp.h"
 #include "mem.h"
-#include "param.h"
+#include "pre_testutil.h"
 #include "vanto/vanto.h"
 
 namespace {
 
-class PreDualopt : public ::testing::Test {
+class PreDualopt : public PreFixture {
  protected:
   void SetUp() override {
-    int st = 0;
-    env = VNTopenVANTO(&st);
-    ASSERT_EQ(st, 0);
-    ASSERT_EQ(VNTaddfuncdest(env, env->resch, &log, collect), 0);
+    PreFixture::SetUp();
     ASSERT_EQ(VNTaddfuncdest(env, env->warnch, &warn, collect), 0);
-    lp = VNTcreateprob(env, &st, "road");
-    ASSERT_EQ(st, 0);
   }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    if (env) VNTcloseVANTO(&env);
-  }
-  static void collect(void *handle, const char *msg) { *static_cast<std::string *>(handle) += msg; }
-  bool logged(const std::string &line) const { return log.find(line) != std::string::npos; }
+  bool logged(const std::string &line) const { return results.find(line) != std::string::npos; }
   void load(const dense_lp &p) { ASSERT_EQ(load_dense(env, lp, p), 0); }
   int stat() { return VNTgetstat(env, lp); }
-
-  VNTENVptr env = nullptr;
-  VNTLPptr lp = nullptr;
-  std::string log, warn;
+  std::string warn;
 };
 
 // max 3x + 2y s.t. x + y <= 4, x + 3y <= 6, x <= 3: optimum 11 at (3, 1).
@@ -62,8 +47,8 @@ TEST_F(PreDualopt, PresolveRunsByDefaultAndLeavesNoRecord) {
   load(p);
   ASSERT_EQ(VNTdualopt(env, lp), 0);
   EXPECT_EQ(stat(), 1);
-  EXPECT_TRUE(logged("Tried aggregator 1 time.\n")) << log;
-  EXPECT_TRUE(logged("Presolve time = ")) << log;
+  EXPECT_TRUE(logged("Tried aggregator 1 time.\n")) << results;
+  EXPECT_TRUE(logged("Presolve time = ")) << results;
   EXPECT_EQ(lp->presolve, nullptr);
   expect_kkt(p, read_solution(env, lp, p));
 }
@@ -74,14 +59,14 @@ TEST_F(PreDualopt, NoPresolveLinesWithoutDisplayOrPresolve) {
     int preind, display;
   } cases[] = {{0, 1}, {1, 0}};
   for (const row &c : cases) {
-    log.clear();
+    results.clear();
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, c.display), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);  // presolve also on a solved problem
     ASSERT_EQ(VNTdualopt(env, lp), 0);
     EXPECT_EQ(stat(), 1);
-    EXPECT_FALSE(logged("Presolve")) << log;
-    EXPECT_FALSE(logged("aggregator")) << log;
+    EXPECT_FALSE(logged("Presolve")) << results;
+    EXPECT_FALSE(logged("aggregator")) << results;
   }
 }
 
@@ -186,7 +171,7 @@ TEST_F(PreDualopt, EverythingEliminatedNeedsNoIteration) {
   p.rng.assign(2, 0.0);
   load(p);
   ASSERT_EQ(VNTdualopt(env, lp), 0);
-  EXPECT_TRUE(logged("All rows and columns eliminated.\n")) << log;
+  EXPECT_TRUE(logged("All rows and columns eliminated.\n")) << results;
   ASSERT_EQ(stat(), 1);
   EXPECT_EQ(VNTgetitcnt(env, lp), 0);
   expect_kkt(p, read_solution(env, lp, p));
@@ -224,7 +209,7 @@ TEST_F(PreDualopt, IterationsOnTheReducedProblemCount) {
   ASSERT_EQ(VNTsetlpcallbackfunc(env, count_iterations, &calls), 0);
   ASSERT_EQ(VNTdualopt(env, lp), 0);
   ASSERT_EQ(stat(), 1);
-  EXPECT_TRUE(logged("Reduced LP has 2 rows, 2 columns, and 4 nonzeros.\n")) << log;
+  EXPECT_TRUE(logged("Reduced LP has 2 rows, 2 columns, and 4 nonzeros.\n")) << results;
   EXPECT_GT(calls.reduced, 0);
   EXPECT_EQ(calls.user_pass, 0);  // the unpresolved basis is optimal
   EXPECT_EQ(VNTgetitcnt(env, lp), calls.reduced);

@@ -10,27 +10,13 @@
 
 #include "lp.h"
 #include "mem.h"
-#include "pre.h"
-#include "prob_test_env.h"
+#include "pre_testutil.h"
 #include "vanto/vanto.h"
 
 namespace {
 
-class PreRecord : public ProbEnv {
+class PreRecord : public PreFixture {
  protected:
-  void SetUp() override {
-    ProbEnv::SetUp();
-    int st = 0;
-    lp = VNTcreateprob(env, &st, "rec");
-    ASSERT_EQ(st, 0);
-  }
-  void TearDown() override {
-    if (lp) {
-      pre_free_presolve(env, lp);
-      VNTfreeprob(env, &lp);
-    }
-    ProbEnv::TearDown();
-  }
   // 3 rows ('L', 'R' with range 4, 'G'), 3 columns; one tiny entry (1e-13)
   // in row 0 of column 2, which is not loaded.
   void load_small(bool names) {
@@ -53,7 +39,6 @@ class PreRecord : public ProbEnv {
       ASSERT_EQ(VNTchgrowname(env, lp, 3, idx, const_cast<char **>(rn)), 0);
     }
   }
-  VNTLPptr lp = nullptr;
 };
 
 TEST_F(PreRecord, LoadsRangedRowAsEqualityWithNamedRangeColumn) {
