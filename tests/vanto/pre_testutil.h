@@ -106,6 +106,30 @@ inline std::vector<int> stack_kinds(const presolvestate *ps) {
   return k;
 }
 
+// Two small LPs whose fate presolve decides alone: x0 + x1 <= 2 with both
+// columns fixed (1 and 2), an infeasible row once they go; and a column of
+// cost -1 in no row, unbounded above.
+inline dense_lp presolve_infeasible_lp() {
+  dense_lp p;
+  p.obj = {1, 1};
+  p.lb = {1, 2};
+  p.ub = {1, 2};
+  p.a = {{1, 1}};
+  p.rhs = {2};
+  p.sense = "L";
+  return p;
+}
+inline dense_lp presolve_unbounded_lp() {
+  dense_lp p;
+  p.obj = {1, -1};
+  p.lb = {0, 0};
+  p.ub = {INF, INF};
+  p.a = {{1, 0}};
+  p.rhs = {1};
+  p.sense = "G";
+  return p;
+}
+
 // ---- random small LPs ----------------------------------------------------------
 
 // A small generator of its own (the tests must not depend on the library's).

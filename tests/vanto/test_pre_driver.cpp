@@ -168,20 +168,8 @@ TEST_F(PreDriver, EverythingEliminatedLeavesARecordWithoutReducedProblem) {
 // infeasible empty row needs primal reductions, an unbounded empty column
 // dual ones; 1101 is narrowed when only one kind ran.
 TEST_F(PreDriver, OutcomeCodesByReductionsAllowed) {
-  dense_lp infeasible;  // x0 + x1 <= 2 with both fixed: 3 <= 2
-  infeasible.obj = {1, 1};
-  infeasible.lb = {1, 2};
-  infeasible.ub = {1, 2};
-  infeasible.a = {{1, 1}};
-  infeasible.rhs = {2};
-  infeasible.sense = "L";
-  dense_lp unbounded;  // min x0 - x1, x1 in no row and unbounded above
-  unbounded.obj = {1, -1};
-  unbounded.lb = {0, 0};
-  unbounded.ub = {INF, INF};
-  unbounded.a = {{1, 0}};
-  unbounded.rhs = {1};
-  unbounded.sense = "G";
+  const dense_lp infeasible = presolve_infeasible_lp();
+  const dense_lp unbounded = presolve_unbounded_lp();
   struct row {
     const dense_lp *p;
     int reduce, code;

@@ -130,20 +130,8 @@ TEST_F(PreDualopt, MemoryFailuresOnTheRoad) {
 // infeasible empty row gives 3; an unbounded empty column 4 (infeasible or
 // unbounded, decided by the ray test) or 2 when only dual reductions ran.
 TEST_F(PreDualopt, PresolveOutcomesBecomeStatuses) {
-  dense_lp infeasible;
-  infeasible.obj = {1, 1};
-  infeasible.lb = {1, 2};
-  infeasible.ub = {1, 2};
-  infeasible.a = {{1, 1}};
-  infeasible.rhs = {2};
-  infeasible.sense = "L";
-  dense_lp unbounded;
-  unbounded.obj = {1, -1};
-  unbounded.lb = {0, 0};
-  unbounded.ub = {INF, INF};
-  unbounded.a = {{1, 0}};
-  unbounded.rhs = {1};
-  unbounded.sense = "G";
+  const dense_lp infeasible = presolve_infeasible_lp();
+  const dense_lp unbounded = presolve_unbounded_lp();
   struct row {
     const dense_lp *p;
     int reduce, status;
