@@ -329,6 +329,8 @@ TEST_F(DualOpt, LimitsAndStops) {
   for (const limit_case &c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(VNTsetdefaults(env), 0);
+    // The limits are those of the loop: presolve would meet them first.
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
     dense_lp p = two_by_two();
     p.obj = {1, 1};
     p.sense = "GG";
@@ -368,9 +370,11 @@ TEST_F(DualOpt, LimitsAndStops) {
     EXPECT_EQ(lp->status, 13);
     ASSERT_EQ(VNTsetterminate(env, nullptr), 0);
   }
-  // A callback that asks to stop after the first iteration.
+  // A callback that asks to stop after the first iteration (presolve, which
+  // calls it too, left out).
   {
     ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
     int calls = 0;
     ASSERT_EQ(VNTsetlpcallbackfunc(env, stop_after_first, &calls), 0);
     ASSERT_EQ(VNTdualopt(env, lp), 0);
@@ -410,6 +414,8 @@ TEST_F(DualOpt, IterationLogs) {
                             std::vector<char *>{const_cast<char *>("x"), const_cast<char *>("y")}.data(),
                             std::vector<char *>{const_cast<char *>("c1"), const_cast<char *>("c2")}.data()),
             0);
+  // The loop's own lines: the presolve lines are left out.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   // Display 1: the header and one line per factorization and phase change.
   results.clear();
   ASSERT_EQ(VNTdualopt(env, lp), 0);
