@@ -383,3 +383,62 @@ TEST(SpxRatio, PrimalPhase1PassesBreakpoints) {
   EXPECT_EQ(rt->result, 1);
   spx_ratio_free(&rt);
 }
+
+namespace {
+
+// A cost-shifting hook over a Row: the reduced cost of j becomes `to(d)`.
+struct FakeShift {
+  Row *row;
+  double (*to)(double);
+  int calls = 0;
+  static int call(void *ctx, int j, double *d) {
+    auto *f = static_cast<FakeShift *>(ctx);
+    ++f->calls;
+    f->row->d[size_t(j)] = f->to(f->row->d[size_t(j)]);
+    *d = f->row->d[size_t(j)];
+    return 1;
+  }
+  ratio_shift hook() { return ratio_shift{&FakeShift::call, this}; }
+};
+
+}  // namespace
+
+// Phase 1: a chosen candidate with a negative ratio whose reduced cost lies
+// within the tolerance is shifted and the group rebuilt; one beyond the
+// tolerance is left. Sorted phase 2: a wrong-way step shifts the chosen
+// cost and the step becomes 0.
+TEST(SpxRatio, CostShiftingInPhase1AndSorted) {
+  struct Case {
+    double d0;
+    int calls;
+    double step;
+  } cases[] = {{-5e-7, 1, -5e-7 + 1e-5}, {-5e-5, 0, -5e-5}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.d0);
+    Row r(4, 4);
+    r.rt->harristol = 1e-6;
+    r.put(0, 1.0, c.d0);
+    r.put(1, 1.0, 2.0);
+    FakeShift f{&r, [](double d) { return d + 1e-5; }};
+    r.in.shift = f.hook();
+    const int st = spx_dual_ratio_simple_core(r.rt, r.in, 'I', r.row(), RATIO_INF, 0.5, nullptr);
+    EXPECT_EQ(f.calls, c.calls);
+    EXPECT_EQ(r.rt->result, 0);
+    EXPECT_NEAR(r.rt->step, c.step, 1e-15);
+    EXPECT_EQ(st, c.calls ? RATIO_OK : RATIO_REFUSED);  // an unshifted step of -5e-5 goes the wrong way
+    EXPECT_TRUE(marks_clear(r.rt));
+  }
+  Row r(4, 4);
+  r.rt->harristol = 1e-6;
+  r.ub[0] = 1.0;
+  r.put(0, 1.0, -1e-4);
+  r.put(1, 1.0, 2.0);
+  EXPECT_EQ(spx_dual_ratio_sorted_core(r.rt, r.in, 'I', r.row(), RATIO_INF, 0.5, nullptr), RATIO_REFUSED);
+  FakeShift f{&r, [](double) { return 0.0; }};
+  r.in.shift = f.hook();
+  EXPECT_EQ(spx_dual_ratio_sorted_core(r.rt, r.in, 'I', r.row(), RATIO_INF, 0.5, nullptr), RATIO_OK);
+  EXPECT_EQ(f.calls, 1);
+  EXPECT_EQ(r.rt->result, 0);
+  EXPECT_EQ(r.rt->step, 0.0);
+  EXPECT_EQ(r.d[0], 0.0);
+}
