@@ -89,6 +89,18 @@ struct ChangeFixture {
     spx_workvec_clear(&col, nullptr);
     lu_visit(t.lp->factor, [&](auto *F) { lu_ftran_spike(F, &col, &a, nullptr); });
   }
+  // Row r of B^-1 and its pivot row into rho and alpha; a nonbasic
+  // variable with |alpha_j| > 0.5 to enter, or -1.
+  int pick_entering(int r) {
+    lu_visit(t.lp->factor, [&](auto *F) { lu_btran_unit(F, &rho, r, nullptr); });
+    spx_workvec_clear(&alpha, nullptr);
+    spx_compute_pivot_row(&alpha, &rho, t.lp->rowcopy, t.status(), nullptr, t.clock());
+    for (int k = 0; k < alpha.count; ++k) {
+      const int j = alpha.ind[k];
+      if (t.status()[j] != 1 && t.present(j) && std::fabs(alpha.val[j]) > 0.5) return j;
+    }
+    return -1;
+  }
   // Everything equals a recomputation, and B^-1 applied to each basic
   // column gives its unit vector.
   void check() {
@@ -186,14 +198,7 @@ TEST(SpxChange, PivotSequenceKeepsFactorInStep) {
   int done = 0;
   for (int it = 0; it < 40 && done < 12; ++it) {
     const int r = int(rng() % unsigned(t.m()));
-    lu_visit(t.lp->factor, [&](auto *F) { lu_btran_unit(F, &f.rho, r, nullptr); });
-    spx_workvec_clear(&f.alpha, nullptr);
-    spx_compute_pivot_row(&f.alpha, &f.rho, t.lp->rowcopy, t.status(), nullptr, t.clock());
-    int q = -1;
-    for (int k = 0; k < f.alpha.count && q < 0; ++k) {
-      const int j = f.alpha.ind[k];
-      if (t.status()[j] != 1 && t.present(j) && std::fabs(f.alpha.val[j]) > 0.5) q = j;
-    }
+    const int q = f.pick_entering(r);
     if (q < 0) continue;
     f.solve_column(q);
     spx_change_data data{f.s.xb.data(), f.s.y.data(), f.s.d.data()};
@@ -237,14 +242,7 @@ TEST(SpxChange, DeclinedUpdateRefactorsAndSolvesValues) {
   int rebuilt = 0, pivots = 0;
   for (int it = 0; it < 40 && rebuilt < 2; ++it) {
     const int r = int(rng() % unsigned(t.m()));
-    lu_visit(t.lp->factor, [&](auto *F) { lu_btran_unit(F, &f.rho, r, nullptr); });
-    spx_workvec_clear(&f.alpha, nullptr);
-    spx_compute_pivot_row(&f.alpha, &f.rho, t.lp->rowcopy, t.status(), nullptr, t.clock());
-    int q = -1;
-    for (int k = 0; k < f.alpha.count && q < 0; ++k) {
-      const int j = f.alpha.ind[k];
-      if (t.status()[j] != 1 && t.present(j) && std::fabs(f.alpha.val[j]) > 0.5) q = j;
-    }
+    const int q = f.pick_entering(r);
     if (q < 0) continue;
     std::vector<int> fl;
     for (int j = 0; j < t.ns() && fl.empty(); ++j)
