@@ -33,7 +33,10 @@ State recompute(spx_testlp &t) {
   }
   lu_visit(t.lp->factor, [&](auto *F) { lu_ftran_dense(F, s.xb.data(), s.xb.data(), nullptr); });
   s.g.assign(size_t(n), 0.0);
-  for (int p = 0; p < m; ++p) t.lp->soln->bcost[p] = t.lp->lpdata->obj[t.lp->soln->basishead[p]];
+  for (int p = 0; p < m; ++p) {
+    const int k = t.lp->soln->basishead[p];
+    t.lp->soln->bcost[p] = k < t.ns() ? t.lp->lpdata->obj[k] : 0.0;  // logicals cost nothing
+  }
   for (int j = 0; j < n; ++j) {
     double c = j < t.ns() ? t.lp->lpdata->obj[j] : 0.0;
     s.g[size_t(j)] = t.status()[j] == 1 ? 1e37 : (t.status()[j] == 2 ? -c : c);
