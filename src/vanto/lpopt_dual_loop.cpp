@@ -15,6 +15,7 @@
 #include "param.h"
 #include "probinval.h"
 #include "probrecords.h"
+#include "spx_ratio.h"
 #include "spx_savebasis.h"
 #include "timer.h"
 #include "util.h"
@@ -147,6 +148,7 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
     const int res = dual_iterate_once(r);
     if (res == DUAL_STEP_OK) {
       rejected = 0;
+      if (r.ds->ntried) dual_clear_tried(r);
       verified = 0;
       ++r.itcnt;
       if (r.phase == 1) ++r.phase1cnt;
@@ -163,8 +165,11 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       if (cb_call_lp(env, r.lp, VNT_CALLBACK_DUAL) == ABORT_USER) cbstop = 1;
       continue;
     }
-    if (res == DUAL_REJECTED) {
-      // Numerical trouble: a fresh factor with a stricter threshold.
+    if (res == DUAL_STEP_REFUSED) continue;
+    if (res == DUAL_REJECTED || res == DUAL_STEP_ALLTRIED) {
+      // Numerical trouble: a fresh factor with a stricter threshold; a run
+      // that keeps failing after that stops with the error.
+      if (res == DUAL_STEP_ALLTRIED) dual_clear_tried(r);
       if (++rejected > 5) return 1256;
       if (rejected > 1) r.markowitz = std::min(0.99999, std::max(0.1, r.markowitz * 2));
       if (int st = refresh(r)) return st;
@@ -260,6 +265,7 @@ int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   r.singtol = env->gen->SINGTOL;
   r.feastol = ds->feastol;
   r.opttol = ds->opttol;
+  spx_ratio_init_dual(ds->ratio, env, lp);
   dual_load_problem(r);
   for (int k = 0; k < nart; ++k) dual_add_artificial(r, ds->artrow[k]);
   int status = 0;
@@ -279,11 +285,10 @@ int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     s->available = 0;
   }
   if (args.markowitz) *args.markowitz = r.markowitz;
+  // The basis goes into the basis record with the steepest-edge weights of
+  // its positions, for the next run and the norm queries.
+  if (st == 0 && s->available) st = spx_save_basis(env, lp, r.wt);
   dual_run_close(r);
-  if (st == 0 && s->available) {
-    const int sv = spx_save_basis(env, lp, nullptr);
-    if (sv) st = sv;
-  }
   msg_flush_channel(env->resch);
   return st;
 }

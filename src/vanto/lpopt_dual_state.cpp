@@ -13,6 +13,7 @@
 #include "param.h"
 #include "probhooks.h"
 #include "probrecords.h"
+#include "spx_ratio.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ void free_arrays(dualstate *ds) {
   mem_free(&ds->rowmark);
   mem_free(&ds->tried);
   mem_free(&ds->artrow);
+  spx_ratio_free(&ds->ratio);
 }
 
 int alloc_arrays(dualstate *ds, int m, int nv) {
@@ -59,7 +61,9 @@ int alloc_arrays(dualstate *ds, int m, int nv) {
   ds->rowvec.count = 0;
   ds->rowvec.ind = alloc_zero<int>(m);
   ds->rowvec.val = alloc_zero<double>(m);
-  bool ok = ds->rowmark && ds->tried && ds->artrow && ds->cost && ds->val1 && ds->val2 && ds->idx1 && ds->idx2 && ds->iwork &&
+  int rst = 0;
+  ds->ratio = spx_ratio_create(nullptr, int(nv), &rst);
+  bool ok = ds->ratio && ds->rowmark && ds->tried && ds->artrow && ds->cost && ds->val1 && ds->val2 && ds->idx1 && ds->idx2 && ds->iwork &&
             ds->pivrow.ind && ds->pivrow.val && ds->rowvec.ind && ds->rowvec.val;
   ok = ok && spx_pvec_create(&ds->rowsolve, std::max(m, 1)) == 0 && spx_pvec_create(&ds->flips, std::max(nv, 1)) == 0 &&
        spx_pvec_create(&ds->rowlist, std::max(m, 1)) == 0;

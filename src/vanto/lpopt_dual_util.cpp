@@ -93,6 +93,7 @@ int dual_run_open(dualrun &r, vntenv *env, vntlp *lp) {
   r.lbw = alloc_n<double>(cap);
   r.ubw = alloc_n<double>(cap);
   r.wvar = alloc_n<double>(cap);
+  r.asig = alloc_n<double>(cap);
   r.list = alloc_n<int>(cap);
   r.flips = alloc_n<int>(cap);
   r.b = alloc_n<double>(m);
@@ -103,7 +104,7 @@ int dual_run_open(dualrun &r, vntenv *env, vntlp *lp) {
   r.wt = alloc_n<double>(m);
   r.xrow = alloc_n<int32_t>(r.nslack + m);
   r.xcoef = alloc_n<double>(r.nslack + m);
-  if (!r.c0 || !r.lb || !r.ub || !r.lbw || !r.ubw || !r.wvar || !r.list || !r.flips || !r.b || !r.rho || !r.col ||
+  if (!r.c0 || !r.lb || !r.ub || !r.lbw || !r.ubw || !r.wvar || !r.asig || !r.list || !r.flips || !r.b || !r.rho || !r.col ||
       !r.tau || !r.wk || !r.wt || !r.xrow || !r.xcoef)
     return 1001;
   r.c = r.ds->cost;
@@ -158,6 +159,7 @@ void dual_run_close(dualrun &r) {
   mem_free(&r.lbw);
   mem_free(&r.ubw);
   mem_free(&r.wvar);
+  mem_free(&r.asig);
   mem_free(&r.list);
   mem_free(&r.flips);
   mem_free(&r.b);
@@ -365,12 +367,15 @@ void dual_place_nonbasics(dualrun &r) {
     if (st == VSTAT_BASIC) continue;
     const bool lo = finite_lb(r.lbw[j]), up = finite_ub(r.ubw[j]);
     if (lo && up) {
-      if (r.lbw[j] == r.ubw[j])
-        st = VSTAT_LOWER;
-      else if (r.dj[j] > 0 || (r.dj[j] == 0 && st != VSTAT_UPPER))
-        st = VSTAT_LOWER;
-      else
+      // A boxed variable moves only when its reduced cost is beyond the
+      // optimality tolerance on the wrong side: moving on noise would throw
+      // away a primal feasible point for nothing.
+      if (r.lbw[j] == r.ubw[j] || (st != VSTAT_LOWER && st != VSTAT_UPPER))
+        st = r.dj[j] >= 0 || r.lbw[j] == r.ubw[j] ? VSTAT_LOWER : VSTAT_UPPER;
+      else if (st == VSTAT_LOWER && r.dj[j] < -r.opttol)
         st = VSTAT_UPPER;
+      else if (st == VSTAT_UPPER && r.dj[j] > r.opttol)
+        st = VSTAT_LOWER;
     } else if (lo) {
       st = VSTAT_LOWER;
     } else if (up) {
