@@ -7,6 +7,7 @@
 
 #include "env.h"
 #include "lp.h"
+#include "lpopt_crash.h"
 #include "lpopt_dual.h"
 #include "lu_driver.h"
 #include "lu_update.h"
@@ -26,6 +27,7 @@ bool factor_ok(int st) { return st == 0 || st == LU_STATUS_REPAIRED; }
 // Working state of one build.
 struct advbuild {
   vntenv *env;
+  const vntlp *lp;
   const lpdata *d;
   const lpbasis *rec;
   int *status;
@@ -39,6 +41,9 @@ struct advbuild {
   double *xval = nullptr;   // basic values handed to the factorization (m)
   int *chosen = nullptr;    // pivot flags of the completion (m positions, m rows)
   int *covered = nullptr;
+  crashrow *rows = nullptr;   // completion: per row
+  int32_t *cand = nullptr;    // completion: candidates (ns + nslack)
+  int32_t *rejected = nullptr;
 
   ~advbuild() {
     mem_free(&xrow);
@@ -46,6 +51,9 @@ struct advbuild {
     mem_free(&xval);
     mem_free(&chosen);
     mem_free(&covered);
+    mem_free(&rows);
+    mem_free(&cand);
+    mem_free(&rejected);
   }
   int row_of_range(int j) const { return d->matind[d->matbeg[j]]; }
   // The wish g of the user for variable j (structural or range column).
@@ -114,44 +122,64 @@ void initial_basis(advbuild &b, spx_advbasis_args *a) {
   env_charge(b.env, uint64_t(b.ns) + 3 * uint64_t(b.nslack) + 2 * uint64_t(b.m) + 1);
 }
 
-// Step 7: keeps the head entries that pivot in a column factorization and
-// gives every row without pivot an artificial column. 0, 9001 or 1001.
+// Step 7: keeps the head entries that pivot in a column factorization,
+// completes the basis with crash columns and gives every row still without
+// a pivot an artificial column. 0, 9001 or 1001.
 int complete_basis(advbuild &b, spx_advbasis_args *a) {
   a->completed = 1;
+  const int nvar = b.ns + b.nslack;
+  b.rows = static_cast<crashrow *>(mem_calloc(size_t(b.m > 0 ? b.m : 1), sizeof(crashrow)));
+  b.cand = prob_alloc_n<int32_t>(nvar);
+  b.rejected = static_cast<int32_t *>(mem_calloc(size_t(nvar > 0 ? nvar : 1), sizeof(int32_t)));
+  if (!b.rows || !b.cand || !b.rejected) return 1001;
   const int st = lu_factor_columns(b.env, &b.view, b.nbasic, b.head, b.chosen, b.covered, a->markowitz,
                                    a->pivot_tol, nullptr);
   if (st == 1001) return 1001;
   if (!factor_ok(st)) return 9001;
-  int k = 0;
+  for (int i = 0; i < b.m; ++i) b.rows[i] = {1.0, 0, b.covered[i] ? 1 : 0};
+  // Kept entries count in the rows they touch; unit columns close their row.
+  int k = 0, nart = 0;
   for (int p = 0; p < b.nbasic; ++p) {
     const int j = b.head[p];
-    if (b.chosen[p]) {
-      b.head[k++] = j;
+    if (!b.chosen[p]) {
+      a->repaired = 1;
+      if (j < b.ns) {
+        b.status[j] = lpopt_default_status(b.d->lb[j], b.d->ub[j]);
+        b.rejected[j] = 1;
+      } else {
+        b.status[j] = VSTAT_LOWER;
+        if (j < b.art(0)) b.rejected[j] = 1;
+      }
       continue;
     }
-    a->repaired = 1;
-    b.status[j] = j < b.ns ? lpopt_default_status(b.d->lb[j], b.d->ub[j]) : VSTAT_LOWER;
+    if (j < b.ns) {
+      for (int64_t q = b.d->matbeg[j]; q < b.d->matbeg[j] + b.d->matcnt[j]; ++q) ++b.rows[b.d->matind[q]].count;
+    } else {
+      const int32_t row = b.xrow[j - b.ns];
+      b.rows[row].threshold = 1e75;
+      ++b.rows[row].count;
+      if (j >= b.art(0)) {
+        // Kept artificials are renumbered in head order.
+        b.status[j] = VSTAT_LOWER;
+        b.xrow[b.nslack + nart] = row;
+        b.status[b.art(nart)] = VSTAT_BASIC;
+        b.head[k++] = b.art(nart++);
+        continue;
+      }
+    }
+    b.head[k++] = j;
   }
   b.nbasic = k;
-  // Dropped artificials leave the table; the kept ones are renumbered in
-  // head order.
-  int nart = 0;
-  for (int p = 0; p < b.nbasic; ++p) {
-    const int j = b.head[p];
-    if (j < b.art(0)) continue;
-    const int32_t row = b.xrow[j - b.ns];
-    b.status[j] = VSTAT_LOWER;
-    b.xrow[b.nslack + nart] = row;
-    b.head[p] = b.art(nart++);
-    b.status[b.head[p]] = VSTAT_BASIC;
-  }
   b.basis.nart = nart;
-  // Crash completion (choosing structural columns for the uncovered rows)
-  // joins here once the crash builder offers it; until then the rows are
-  // covered by artificial columns.
+  // Candidates: every variable up to the last slack that is not basic, in
+  // index order (columns before slacks).
+  int ncand = 0;
+  for (int j = 0; j < nvar; ++j)
+    if (b.status[j] != VSTAT_BASIC) b.cand[ncand++] = j;
+  lpopt_crash_complete(b.lp, b.status, b.head, &b.nbasic, b.cand, ncand, b.rows, b.rejected, env_clock(b.env));
   for (int i = 0; i < b.m && b.nbasic < b.m; ++i)
-    if (!b.covered[i]) b.head[b.nbasic++] = lu_add_artificial(&b.basis, i);
-  env_charge(b.env, 2 * uint64_t(b.m) + 1);
+    if (!b.rows[i].covered) b.head[b.nbasic++] = lu_add_artificial(&b.basis, i);
+  env_charge(b.env, 3 * uint64_t(b.m) + uint64_t(nvar) + 1);
   return b.nbasic == b.m ? 0 : 9001;
 }
 
@@ -236,7 +264,7 @@ int build(advbuild &b, vntlp *lp, spx_advbasis_args *a) {
 int lpopt_build_advanced_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart,
                                spx_advbasis_args *args) {
   const lpdata *d = lp->lpdata;
-  advbuild b{env, d, lp->basis, status, head, d->nrows, d->ncols, d->ncolsext, d->ncolsslack - d->ncolsext};
+  advbuild b{env, lp, d, lp->basis, status, head, d->nrows, d->ncols, d->ncolsext, d->ncolsslack - d->ncolsext};
   *nart = 0;
   int st = 9001;
   if (b.rec && b.rec->cstat && b.rec->rstat) st = build(b, lp, args);
