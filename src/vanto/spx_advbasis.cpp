@@ -93,8 +93,8 @@ void initial_basis(advbuild &b, spx_advbasis_args *a) {
   for (int i = 0; i < b.m; ++i) rows_basic += b.rec->rstat[i] == VSTAT_BASIC;
   if (nstruct_basic + rows_basic != b.m) a->flawed = 1;
   if (a->flawed) {
-    a->markowitz = std::max(a->markowitz, 0.1);
-    a->pivot_tol = std::max(a->pivot_tol, 0.001);
+    a->used_markowitz = std::max(a->used_markowitz, 0.1);
+    a->used_pivot_tol = std::max(a->used_pivot_tol, 0.001);
   }
   b.nbasic = nstruct_basic;
   for (int j = b.n; j < b.ns; ++j) {
@@ -132,8 +132,8 @@ int complete_basis(advbuild &b, spx_advbasis_args *a) {
   b.cand = prob_alloc_n<int32_t>(nvar);
   b.rejected = static_cast<int32_t *>(mem_calloc(size_t(nvar > 0 ? nvar : 1), sizeof(int32_t)));
   if (!b.rows || !b.cand || !b.rejected) return 1001;
-  const int st = lu_factor_columns(b.env, &b.view, b.nbasic, b.head, b.chosen, b.covered, a->markowitz,
-                                   a->pivot_tol, nullptr);
+  const int st = lu_factor_columns(b.env, &b.view, b.nbasic, b.head, b.chosen, b.covered, a->used_markowitz,
+                                   a->used_pivot_tol, nullptr);
   if (st == 1001) return 1001;
   if (!factor_ok(st)) return 9001;
   for (int i = 0; i < b.m; ++i) b.rows[i] = {1.0, 0, b.covered[i] ? 1 : 0};
@@ -233,20 +233,22 @@ int build(advbuild &b, vntlp *lp, spx_advbasis_args *a) {
     if (st) return st == 1001 ? 1001 : 9001;
   }
 
+  a->used_markowitz = a->markowitz;
+  a->used_pivot_tol = a->pivot_tol;
   initial_basis(b, a);
   if (b.nbasic < b.m)
     if (int st = complete_basis(b, a)) return st;
 
-  double markowitz = a->markowitz;
-  int st = lu_factor_basis(b.env, &b.view, &lb, &markowitz, 1, nullptr, a->pivot_tol);
+  double &markowitz = a->used_markowitz;
+  int st = lu_factor_basis(b.env, &b.view, &lb, &markowitz, 1, nullptr, a->used_pivot_tol);
   lp->factor = b.view.factor;
   if (st) a->repaired = 1;
   if (!a->flawed && !a->completed) a->markowitz = markowitz;
   if ((st == LU_STATUS_REPAIRED && !a->flawed) || st == 1256) {
-    if (markowitz < 0.1 || a->pivot_tol < 0.001) {
+    if (markowitz < 0.1 || a->used_pivot_tol < 0.001) {
       markowitz = std::max(markowitz, 0.1);
-      const double tol = std::max(a->pivot_tol, 0.001);
-      st = lu_factor_basis(b.env, &b.view, &lb, &markowitz, 1, nullptr, tol);
+      a->used_pivot_tol = std::max(a->used_pivot_tol, 0.001);
+      st = lu_factor_basis(b.env, &b.view, &lb, &markowitz, 1, nullptr, a->used_pivot_tol);
       lp->factor = b.view.factor;
     }
   }

@@ -13,7 +13,10 @@ struct spx_advbasis_args {
   // completion nor the flawed-basis tolerances.
   double markowitz = 0.01;
   double pivot_tol = 1e-11;  // factor pivot tolerance
-  // Outcome flags, for the caller's log and tests.
+  // Outcome: the threshold and tolerance the last factorization used, and
+  // flags for the caller's log and tests.
+  double used_markowitz = 0;
+  double used_pivot_tol = 0;
   int flawed = 0;     // the statuses did not describe exactly m basic variables
   int repaired = 0;   // a basic column was dropped or the factorization repaired the basis
   int completed = 0;  // rows without a basic variable were filled

@@ -131,15 +131,16 @@ TEST_F(AdvBasis, SurplusBasicColumnsAreDropped) {
   std::vector<int> cs = {1, 1, 1, 1, 1, 1, 1, 0, 2}, rs(7, 1);
   ASSERT_EQ(build(cs, rs), 0);
   EXPECT_TRUE(args.flawed);
-  EXPECT_GE(args.markowitz, 0.1);
-  EXPECT_GE(args.pivot_tol, 0.001);
+  EXPECT_GE(args.used_markowitz, 0.1);
+  EXPECT_GE(args.used_pivot_tol, 0.001);
+  EXPECT_EQ(args.markowitz, 0.01);  // not kept for the run: the basis was flawed
   expect_valid_basis();
   // m + 3 basic columns: the last three fall back to their default status.
   std::vector<int> cs2 = {1, 1, 1, 1, 1, 1, 1, 1, 1}, rs2 = {1, 0, 0, 0, 0, 0, 0};
   args = {};
   ASSERT_EQ(build(cs2, rs2), 0);
   EXPECT_TRUE(args.flawed);
-  EXPECT_GE(args.markowitz, 0.1);
+  EXPECT_GE(args.used_markowitz, 0.1);
   EXPECT_EQ(status[8], VSTAT_LOWER);
   expect_valid_basis();
 }
