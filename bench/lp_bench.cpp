@@ -25,12 +25,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "optimal_tsv.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
 
@@ -92,28 +91,18 @@ options parse(int argc, char **argv) {
   return o;
 }
 
-// The rows of optimal.tsv: set, instance, file, sense, value, source.
+// The catalogue rows keyed by file path, and (set, path) in file order.
 std::map<std::string, instance> read_catalogue(const std::string &data, std::vector<std::pair<std::string, std::string>> *order) {
   std::map<std::string, instance> out;
-  std::ifstream in(std::filesystem::path(data) / "optimal.tsv");
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    std::string set, name, file, sense, value;
-    std::getline(ls, set, '\t');
-    std::getline(ls, name, '\t');
-    std::getline(ls, file, '\t');
-    std::getline(ls, sense, '\t');
-    std::getline(ls, value, '\t');
+  for (const optimal_row &row : read_optimal_tsv(data)) {
     instance x;
-    x.name = name;
-    x.path = (std::filesystem::path(data) / file).string();
-    x.known = !value.empty();
-    x.infeasible = value == "infeasible";
-    if (x.known && !x.infeasible) x.optimum = std::strtod(value.c_str(), nullptr);
+    x.name = row.name;
+    x.path = (std::filesystem::path(data) / row.file).string();
+    x.known = row.known();
+    x.infeasible = row.infeasible();
+    if (x.known && !x.infeasible) x.optimum = row.optimum();
     out[x.path] = x;
-    if (order) order->push_back({set, x.path});
+    if (order) order->push_back({row.set, x.path});
   }
   return out;
 }

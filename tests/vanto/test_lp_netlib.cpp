@@ -14,25 +14,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "optimal_tsv.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
 
 namespace {
-
-struct netlib_case {
-  std::string set, name, file;
-  bool infeasible = false;
-  double optimum = 0.0;
-};
-
-void PrintTo(const netlib_case &c, std::ostream *os) { *os << c.file; }
 
 // Instances whose solve takes more than a few seconds in the normal build.
 const std::set<std::string> &slow_instances() {
@@ -60,24 +51,14 @@ constexpr std::uintmax_t max_bytes_default = 150000;
 constexpr std::uintmax_t max_bytes_default = 0;
 #endif
 
-std::vector<netlib_case> netlib_cases() {
-  std::vector<netlib_case> out;
+std::vector<optimal_row> optimal_rows() {
+  std::vector<optimal_row> out;
   const std::string dir = vanto_data_dir();
   if (dir.empty()) return out;
   const bool all = std::getenv("VANTO_NETLIB_ALL") != nullptr;
   const char *only = std::getenv("VANTO_NETLIB_ONLY");
-  std::ifstream in(std::filesystem::path(dir) / "optimal.tsv");
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    netlib_case c;
-    std::string sense, value;
-    std::getline(ls, c.set, '\t');
-    std::getline(ls, c.name, '\t');
-    std::getline(ls, c.file, '\t');
-    std::getline(ls, sense, '\t');
-    std::getline(ls, value, '\t');
+  for (const optimal_row &row : read_optimal_tsv(dir)) {
+    const optimal_row &c = row;
     if (c.set != "netlib" && c.set != "netlib-infeas") continue;
     if (only && c.name != only) continue;
     if (!only && !all) {
@@ -86,14 +67,12 @@ std::vector<netlib_case> netlib_cases() {
       const auto size = std::filesystem::file_size(std::filesystem::path(dir) / c.file, ec);
       if (max_bytes_default && (ec || size > max_bytes_default)) continue;
     }
-    c.infeasible = value == "infeasible";
-    if (!c.infeasible) c.optimum = std::strtod(value.c_str(), nullptr);
     out.push_back(c);
   }
   return out;
 }
 
-class LpNetlib : public ::testing::TestWithParam<netlib_case> {
+class LpNetlib : public ::testing::TestWithParam<optimal_row> {
  protected:
   void SetUp() override {
     int st = 0;
@@ -107,7 +86,7 @@ class LpNetlib : public ::testing::TestWithParam<netlib_case> {
   // Reads the instance, solves it with the given optimizer and presolve
   // setting, and checks the outcome against the record.
   void solve_and_check(const char *how, int presolve, int (*optimize)(VNTENVptr, VNTLPptr)) {
-    const netlib_case &c = GetParam();
+    const optimal_row &c = GetParam();
     if (const char *why = open_fault(c.name)) GTEST_SKIP() << c.name << ": open fault: " << why;
     SCOPED_TRACE(std::string(how) + (presolve ? ", presolve on" : ", presolve off"));
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, presolve), 0);
@@ -118,13 +97,13 @@ class LpNetlib : public ::testing::TestWithParam<netlib_case> {
     ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
     ASSERT_EQ(optimize(env, lp), 0);
     const int stat = VNTgetstat(env, lp);
-    if (c.infeasible) {
+    if (c.infeasible()) {
       EXPECT_EQ(stat, VNT_STAT_INFEASIBLE);
     } else {
       EXPECT_EQ(stat, VNT_STAT_OPTIMAL);
       double obj = 0.0;
       EXPECT_EQ(VNTgetobjval(env, lp, &obj), 0);
-      EXPECT_NEAR(obj, c.optimum, 1e-6 * std::max(1.0, std::fabs(c.optimum)))
+      EXPECT_NEAR(obj, c.optimum(), 1e-6 * std::max(1.0, std::fabs(c.optimum())))
           << "after " << VNTgetitcnt(env, lp) << " iterations";
     }
     VNTfreeprob(env, &lp);
@@ -137,8 +116,8 @@ TEST_P(LpNetlib, DualSimplexWithoutPresolve) { solve_and_check("VNTdualopt", 0, 
 
 TEST_P(LpNetlib, LpOptimizerWithPresolve) { solve_and_check("VNTlpopt", 1, VNTlpopt); }
 
-INSTANTIATE_TEST_SUITE_P(Instances, LpNetlib, ::testing::ValuesIn(netlib_cases()),
-                         [](const ::testing::TestParamInfo<netlib_case> &info) {
+INSTANTIATE_TEST_SUITE_P(Instances, LpNetlib, ::testing::ValuesIn(optimal_rows()),
+                         [](const ::testing::TestParamInfo<optimal_row> &info) {
                            std::string n = (info.param.set == "netlib" ? "" : "infeas_") + info.param.name;
                            std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum((unsigned char)ch); }, '_');
                            return n;
@@ -147,7 +126,7 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LpNetlib);
 
 TEST(LpNetlibData, Present) {
   if (vanto_data_dir().empty()) GTEST_SKIP() << "shared data sets not found (set VANTO_DATA_DIR): netlib suite skipped";
-  EXPECT_FALSE(netlib_cases().empty());
+  EXPECT_FALSE(optimal_rows().empty());
 }
 
 }  // namespace
