@@ -98,23 +98,46 @@ int check_start(vntenv *env, const lpdata *d, const int *cstat, const int *rstat
   return 0;
 }
 
-// Makes sure *a and *b both exist with the capacities given, reusing them
-// when both do; false (both freed) when memory is short.
-template <class A, class B> bool norm_arrays(A **a, int64_t na, B **b, int64_t nb) {
-  if (*a && *b) return true;
-  mem_free(a);
-  mem_free(b);
-  *a = prob_alloc_n<A>(na);
-  *b = prob_alloc_n<B>(nb);
-  if (*a && *b) return true;
-  mem_free(a);
-  mem_free(b);
-  return false;
-}
-
 int check_length(int len, int32_t limit) {
   if (len < 0) return 1003;
   return len > limit ? 1208 : 0;
+}
+
+// One norm array of the basis record: where it lives, its capacity, and
+// what to copy into it.
+template <class T> struct norm_slot {
+  T *lpbasis::*field;
+  int64_t cap;
+  const T *src;
+  int64_t count;
+};
+
+// Stores two norm arrays of a kind (reused when both exist, otherwise both
+// allocated afresh) and sets *stored to len. 1208 and 1003 for the length,
+// 1004 for a missing array, 1262 without a record, 1001 (both arrays freed).
+template <class A, class B>
+int store_pair(lpbasis *rec, int len, int32_t limit, norm_slot<A> a, norm_slot<B> b, int32_t lpbasis::*stored) {
+  if (int st = check_length(len, limit)) return st;
+  if (!a.src || !b.src) return 1004;
+  if (!rec) return 1262;
+  A *&da = rec->*a.field;
+  B *&db = rec->*b.field;
+  rec->*stored = 0;
+  if (!da || !db) {
+    mem_free(&da);
+    mem_free(&db);
+    da = prob_alloc_n<A>(a.cap);
+    db = prob_alloc_n<B>(b.cap);
+    if (!da || !db) {
+      mem_free(&da);
+      mem_free(&db);
+      return 1001;
+    }
+  }
+  for (int64_t k = 0; k < a.count; ++k) da[k] = a.src[k];
+  for (int64_t k = 0; k < b.count; ++k) db[k] = b.src[k];
+  rec->*stored = len;
+  return 0;
 }
 
 }  // namespace
@@ -153,17 +176,9 @@ int lpopt_install_start(vntenv *env, vntlp *lp, const int *cstat, const int *rst
 
 int lpopt_store_dnorms(vntenv *env, vntlp *lp, const double *norm, const int *head, int len) {
   const lpdata *d = lp->lpdata;
-  if (int st = check_length(len, d->nrows)) return st;
-  if (!norm || !head) return 1004;
-  lpbasis *b = lp->basis;
-  if (!b) return 1262;
-  if (!norm_arrays(&b->dnorm, d->rowspace, &b->dnormhead, d->rowspace)) return 1001;
-  b->ndnorm = 0;
-  for (int k = 0; k < len; ++k) {
-    b->dnorm[k] = norm[k];
-    b->dnormhead[k] = head[k];
-  }
-  b->ndnorm = len;
+  const int st = store_pair<double, int32_t>(lp->basis, len, d->nrows, {&lpbasis::dnorm, d->rowspace, norm, len},
+                                             {&lpbasis::dnormhead, d->rowspace, head, len}, &lpbasis::ndnorm);
+  if (st) return st;
   env_charge(env, 2 * uint64_t(len) + 1);
   prob_invalidate(env, lp, CHANGE_DNORMS);
   return 0;
@@ -171,15 +186,9 @@ int lpopt_store_dnorms(vntenv *env, vntlp *lp, const double *norm, const int *he
 
 int lpopt_store_pnorms(vntenv *env, vntlp *lp, const double *cnorm, const double *rnorm, int len) {
   const lpdata *d = lp->lpdata;
-  if (int st = check_length(len, d->ncols)) return st;
-  if (!cnorm || !rnorm) return 1004;
-  lpbasis *b = lp->basis;
-  if (!b) return 1262;
-  if (!norm_arrays(&b->pnormcol, d->colspace, &b->pnormrow, d->rowspace)) return 1001;
-  b->npnorm = 0;
-  for (int k = 0; k < len; ++k) b->pnormcol[k] = cnorm[k];
-  for (int32_t i = 0; i < d->nrows; ++i) b->pnormrow[i] = rnorm[i];
-  b->npnorm = len;
+  const int st = store_pair<double, double>(lp->basis, len, d->ncols, {&lpbasis::pnormcol, d->colspace, cnorm, len},
+                                            {&lpbasis::pnormrow, d->rowspace, rnorm, d->nrows}, &lpbasis::npnorm);
+  if (st) return st;
   env_charge(env, uint64_t(len) + uint64_t(d->nrows) + 1);
   return 0;
 }

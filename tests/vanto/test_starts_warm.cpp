@@ -106,4 +106,27 @@ TEST_F(WarmStart, RhsChangeResolvesFromTheBasis) {
   VNTfreeprob(env, &lp);
 }
 
+TEST_F(WarmStart, SavedBasisAndNormsStartACopy) {
+  const int m = 60, n = 90;
+  const dense_lp p = generated_lp(m, n, 777u);
+  VNTLPptr lp = make(p);
+  double z0 = 0;
+  ASSERT_GT(solve(lp, &z0), 0);
+  std::vector<int> cstat(static_cast<size_t>(n)), rstat(static_cast<size_t>(m));
+  std::vector<double> dn(static_cast<size_t>(m));
+  ASSERT_EQ(VNTgetbasednorms(env, lp, cstat.data(), rstat.data(), dn.data()), 0);
+  for (double v : dn) EXPECT_GT(v, 0);
+
+  VNTLPptr copy = make(p);
+  ASSERT_EQ(VNTcopybasednorms(env, copy, cstat.data(), rstat.data(), dn.data()), 0);
+  std::vector<double> back(static_cast<size_t>(m));
+  ASSERT_EQ(VNTgetbasednorms(env, copy, nullptr, nullptr, back.data()), 0);
+  EXPECT_EQ(back, dn);
+  double z1 = 0;
+  EXPECT_EQ(solve(copy, &z1), 0);
+  EXPECT_NEAR(z1, z0, 1e-9 * (1 + std::fabs(z0)));
+  VNTfreeprob(env, &copy);
+  VNTfreeprob(env, &lp);
+}
+
 }  // namespace
