@@ -195,3 +195,9 @@ template <class V, class P>
 int lu_estimate_condition_body(const lu_lpview *lp, const int *head, lufactor<V, P> *F, double *kappa,
                                detclock *clock);
 int lu_estimate_condition(const lu_lpview *lp, const int *head, double *kappa, detclock *clock);
+// The same for the problem's factored basis, after merging its pending
+// additions: their status, or 1258 when the problem holds no factor of its
+// current basis (kappa -1 on every failure).
+struct vntenv;
+struct vntlp;
+int lu_estimate_condition(vntenv *env, vntlp *lp, double *kappa, detclock *clock);
