@@ -199,6 +199,11 @@ template <class V, class P> struct tiny_factor {
 
 }  // namespace
 
+// The tiny factor of the hand counts (L columns by step, U columns by basis
+// position).
+const std::vector<std::vector<std::pair<int, double>>> kTinyL{{{1, 0.5}, {2, 0.5}}, {{2, 0.5}}, {}};
+const std::vector<std::vector<std::pair<int, double>>> kTinyU{{}, {{0, 0.25}}, {{0, 0.25}, {1, 0.25}}};
+
 // L: step 0 reaches rows 1 and 2, step 1 row 2. U: basis position 2 holds
 // steps 0 and 1, position 1 step 0, position 0 nothing (u_trivial = 1).
 // FTRAN work: (L column + 1) per step with a nonzero value, (eta + 1) per
@@ -208,8 +213,7 @@ template <class V, class P> struct tiny_factor {
 TYPED_TEST(SolveCount, CountsOfTinyFactorsByHand) {
   using V = typename TypeParam::V;
   using P = typename TypeParam::P;
-  const std::vector<std::vector<std::pair<int, double>>> L{{{1, 0.5}, {2, 0.5}}, {{2, 0.5}}, {}};
-  const std::vector<std::vector<std::pair<int, double>>> U{{}, {{0, 0.25}}, {{0, 0.25}, {1, 0.25}}};
+  const auto &L = kTinyL, &U = kTinyU;
   struct ftran_case {
     const char *name;
     int row;      // the right-hand side is the unit vector of this row
@@ -257,8 +261,7 @@ TYPED_TEST(SolveCount, CountsOfTinyFactorsByHand) {
 TYPED_TEST(SolveCount, BiasCountsFollowThePatternCappedAtM) {
   using V = typename TypeParam::V;
   using P = typename TypeParam::P;
-  const std::vector<std::vector<std::pair<int, double>>> L{{{1, 0.5}, {2, 0.5}}, {{2, 0.5}}, {}};
-  const std::vector<std::vector<std::pair<int, double>>> U{{}, {{0, 0.25}}, {{0, 0.25}, {1, 0.25}}};
+  const auto &L = kTinyL, &U = kTinyU;
   const std::vector<std::vector<std::pair<int, double>>> none(3);
   struct bias_case {
     const char *name;
@@ -362,8 +365,7 @@ TYPED_TEST(SolveCount, SecondRightHandSideBtranMatchesTheDenseReference) {
 TYPED_TEST(SolveCount, SecondRightHandSideCountsByHand) {
   using V = typename TypeParam::V;
   using P = typename TypeParam::P;
-  const std::vector<std::vector<std::pair<int, double>>> L{{{1, 0.5}, {2, 0.5}}, {{2, 0.5}}, {}};
-  const std::vector<std::vector<std::pair<int, double>>> U{{}, {{0, 0.25}}, {{0, 0.25}, {1, 0.25}}};
+  const auto &L = kTinyL, &U = kTinyU;
   struct pair_case {
     const char *name;
     int r, vpos;  // vpos < 0: v is empty
@@ -444,8 +446,7 @@ TYPED_TEST(SolveCount, CountedPairFtranIsThePlainSolveToTheBit) {
 TYPED_TEST(SolveCount, PairFtranCountsByHand) {
   using V = typename TypeParam::V;
   using P = typename TypeParam::P;
-  const std::vector<std::vector<std::pair<int, double>>> L{{{1, 0.5}, {2, 0.5}}, {{2, 0.5}}, {}};
-  const std::vector<std::vector<std::pair<int, double>>> U{{}, {{0, 0.25}}, {{0, 0.25}, {1, 0.25}}};
+  const auto &L = kTinyL, &U = kTinyU;
   struct pair_case {
     const char *name;
     int arow, vrow;  // < 0: empty
