@@ -333,14 +333,4 @@ int VNTcopypnorms(VNTCENVptr env, VNTLPptr lp, const double *cnorm, const double
   });
 }
 
-void VNTkillpnorms(VNTLPptr lp) {
-  if (prob_is_not_fixed(lp) && lp->basis) {
-    lpbasis *b = lp->basis;
-    mem_free(&b->pnormcol);
-    mem_free(&b->pnormrow);
-    b->npnorm = 0;
-  }
-  mem_thread_cache_release();
-}
-
 }  // extern "C"
