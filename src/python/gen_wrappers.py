@@ -25,7 +25,8 @@ OUT_LISTS = {
 }
 # The matrix conversion stands for three C parameters: begin, index, value.
 ARG_CONVS = ("handle", "slot", "int", "long", "size", "double", "cstring", "string",
-             "string_list", "object", "address", "matrix", "out_fixed_string") + tuple(OUT_LISTS)
+             "string_list", "object", "address", "matrix", "out_fixed_string", "callback", "funcdest",
+             "cbstruct", "cbresult") + tuple(OUT_LISTS)
 RESULTS = ("status", "count64", "text", "handle", "none")
 
 
@@ -70,15 +71,34 @@ def class_functions(cls):
 
 
 def parse_headers(paths):
-    """Object-like macros of the headers whose names begin with VNT."""
+    """Object-like macros of the headers whose names begin with VNT, and the
+    enumerators that a header makes from the rows of a code table (.def):
+    "#define ROW(name, code...) PREFIX##name = code," applied to the rows
+    "ROW(NAME, CODE...)" of the tables in the headers' folders."""
     macros = {}
     rx = re.compile(r"^\s*#\s*define\s+(VNT\w*)(\(?)\s*(.*?)\s*(/\*.*)?$")
+    rx_row = re.compile(r"^\s*#\s*define\s+(VNT\w*)\(\s*(\w+)\s*,\s*(\w+)[^)]*\)\s+(VNT\w*)##\2\s*=\s*\3\s*,")
+    rows = {}
     for p in paths:
         with open(p) as f:
             for line in f:
+                m = rx_row.match(line)
+                if m:
+                    rows[m.group(1)] = m.group(4)
+                    continue
                 m = rx.match(line)
                 if m and not m.group(2) and m.group(3):
                     macros[m.group(1)] = m.group(3)
+    rx_use = re.compile(r"^\s*(VNT\w*)\(\s*(\w+)\s*,\s*(-?\w+)")
+    for d in sorted(set(os.path.dirname(p) for p in paths)):
+        for name in sorted(os.listdir(d)):
+            if not name.endswith(".def"):
+                continue
+            with open(os.path.join(d, name)) as f:
+                for line in f:
+                    m = rx_use.match(line)
+                    if m and m.group(1) in rows:
+                        macros[rows[m.group(1)] + m.group(2)] = m.group(3)
     return macros
 
 
@@ -139,12 +159,21 @@ def gen_wrapper(row, type_index):
                  and p != "unpins"]
         kind = parts[0]
         if pinned:
-            # The library keeps this address: hold its block while registered.
+            # The library keeps this address (or object): hold it while registered.
             k = int(pinned[0][4:]) - 1
-            if kind != "handle" or not (0 <= k < n) or not args[k][0].startswith("handle"):
-                raise DeclError("%s: pin= needs a handle argument and an owner handle" % name)
-            after.append("  if (rv == 0 && py_pin_set(%s, a%d, o[%d]) < 0) {\n    Py_CLEAR(res);\n    goto done;\n  }"
-                         % (c_string(name), k, i))
+            if kind not in ("handle", "callback", "funcdest") or not (0 <= k < n) \
+                    or not args[k][0].startswith("handle"):
+                raise DeclError("%s: pin= needs a handle, callback or funcdest argument and an owner handle" % name)
+            if kind == "handle":
+                hold = "py_pin_set(%s, a%d, o[%d])" % (c_string(name), k, i)
+            elif kind == "callback":
+                hold = "py_hold_set(%s, a%d, o[%d])" % (c_string(name), k, i)
+            else:
+                # One held reference per destination, keyed by its channel
+                # (the argument before the handle) and handle.
+                op = {"add": "py_hold_add", "del": "py_hold_remove_one"}[parts[1]]
+                hold = '%s("funcdest", a%d, a%d, o[%d])' % (op, k, i - 1, i)
+            after.append("  if (rv == 0 && %s < 0) {\n    Py_CLEAR(res);\n    goto done;\n  }" % hold)
         if unpins:
             # Closing the owner ends what the library kept for it.
             if kind != "slot":
@@ -214,6 +243,27 @@ def gen_wrapper(row, type_index):
         elif kind == "string_list":
             decls.append("  char **%s = NULL;" % a)
             convs.append("  r = py_in_string_list(&fr, o[%d], &%s);" % (i, a))
+        elif kind in ("callback", "funcdest", "cbstruct"):
+            # One Python argument, several C parameters: a callback's handle
+            # with the trampoline named (a null function for None), a message
+            # destination's handle with messagewrap, or the callback context
+            # address as (env, cbdata, wherefrom).
+            ctype_, conv_fn = ("const cb_struct *", "py_in_cbstruct") if kind == "cbstruct" \
+                else ("void *", "py_in_object")
+            decls.append("  %s%s = NULL;" % (ctype_, a))
+            convs.append("  r = %s(o[%d], &%s);" % (conv_fn, i, a))
+            convs.append(fail)
+            calls.extend({"callback": ["(o[%d] == Py_None ? NULL : %s)" % (i, parts[-1]), a],
+                          "funcdest": [a, "messagewrap"],
+                          "cbstruct": ["%s->%s" % (a, f) for f in ("env", "cbdata", "wherefrom")]}[kind])
+            continue
+        elif kind == "cbresult":
+            # The information cell, of the type the int argument K names.
+            k = int(parts[1]) - 1
+            if not (0 <= k < i) or args[k][0] != "int":
+                raise DeclError("%s: cbresult needs an earlier int argument" % name)
+            decls.append("  void *%s = NULL;" % a)
+            convs.append("  r = py_in_cbresult(o[%d], a%d, &%s);" % (i, k, a))
         elif kind == "object":
             decls.append("  void *%s = NULL;" % a)
             convs.append("  r = py_in_object(o[%d], &%s);" % (i, a))
@@ -264,7 +314,7 @@ def gen_wrapper(row, type_index):
         w("    PyThreadState *ts = PyEval_SaveThread();")
     w("    %s%s;" % ("" if rkind == "none" else "rv = ", call))
     if gil == "release":
-        w("    PyEval_RestoreThread(ts);")
+        w("    py_restore_thread(ts);")
     w("  }")
     if rkind == "status":
         w("  res = py_int_from_long(rv);")
@@ -318,6 +368,7 @@ def generate(decl, macros):
     w("/* Generated by gen_wrappers.py from vanto_decl.py; do not edit. */")
     w('#include "pyrt.h"')
     w('#include "py_types.h"')
+    w('#include "pybridge.h"')
     for inc in decl.get("EXTRA_INCLUDES", []):
         w("#include %s" % c_string(inc))
     w("")
@@ -400,6 +451,7 @@ def generate(decl, macros):
 
     for pyname, cfunc, conv in decl["NATIVE"]:
         offer(pyname, cfunc, "METH_O" if conv == "O" else "METH_VARARGS")
+        w("PyObject *%s(PyObject *self, PyObject *args);" % cfunc)
 
     w("/* ---- wrappers ---- */")
     for row in decl["WRAPPERS"]:

@@ -2,6 +2,7 @@
  * Runtime of the Python module (see pyrt.h).
  */
 #include "pyrt.h"
+#include "pybridge.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -597,6 +598,7 @@ int py_pin_set(const char *slot, void *owner, PyObject *o) {
 }
 
 void py_pin_drop_owner(void *owner) {
+  py_hold_drop_owner(owner);
   if (!py_pins) return;
   PyObject *keys = PyDict_Keys(py_pins);
   if (!keys) {

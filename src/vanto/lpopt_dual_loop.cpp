@@ -10,6 +10,7 @@
 #include "env.h"
 #include "limitframe.h"
 #include "lp.h"
+#include "lpopt_dual_cbinfo.h"
 #include "lpopt_dual_run.h"
 #include "msg.h"
 #include "param.h"
@@ -132,12 +133,22 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
   lg.last_time = args.starttime;
   int cbstop = 0, rejected = 0, verified = 0, restorations = 0;
   const int64_t itlim = env->gen->ITLIM;
+  // The LP callback may ask for the run's progress values meanwhile.
+  cbinfo_source cbsrc;
+  lpopt_dual_cbinfo_source(r, &cbsrc);
+  cbinfo_scope cbscope(&cbsrc);
   for (;;) {
     const int answer = env_check_abort(env);
     if (r.itcnt >= itlim || args.abort || cbstop || answer) {
       if (answer >= 1000 && answer != ABORT_SIGNALLED) return answer;
       if (r.etas.count > 0) {
-        if (int st = refresh(r)) return st;
+        // The closing factorization must not be stopped by the same request
+        // that ends the run: its result would replace the stop status.
+        const int32_t checks = env->gen->h1137;
+        env->gen->h1137 = 0;
+        const int st = refresh(r);
+        env->gen->h1137 = checks;
+        if (st) return st;
       }
       *status = cbstop ? ABORT_USER : r.itcnt >= itlim ? 10 : args.abort ? ABORT_USER : answer;
       if (*status == ABORT_SIGNALLED) *status = ABORT_USER;

@@ -28,8 +28,8 @@ class Generator(unittest.TestCase):
         names = method_names(csrc)
         order = self.decl["METHOD_ORDER"]
         self.assertEqual(names, [n for n in order if n in names])
-        # 1 + 56 class functions + 8 list helpers + the wrapper rows so far
-        self.assertEqual(len(names), 1 + 56 + 8 + len(self.decl["WRAPPERS"]))
+        # 56 class functions + the hand-written functions + the wrapper rows so far
+        self.assertEqual(len(names), 56 + len(self.decl["NATIVE"]) + len(self.decl["WRAPPERS"]))
         self.assertIn("%d of 458 functions" % len(names), report)
         self.assertIn("PY_NTYPES = 72", hsrc)
 

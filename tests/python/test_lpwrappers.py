@@ -519,7 +519,8 @@ ELSEWHERE = set("""VNTXsetintparam VNTXsetlongparam VNTXsetdblparam VNTXsetstrpa
 VNTXgetlongparam VNTXgetdblparam VNTXgetstrparam VNTXinfointparam VNTXinfolongparam VNTXinfodblparam
 VNTXinfostrparam VNTXgetparamname VNTXgetparamnum VNTXgetparamtype VNTXreadcopyparam VNTXwriteparam
 VNTXgetchgparam VNTXgettime VNTXversion VNTXopenVANTO VNTXcloseVANTO VNTXgetchannels VNTXgeterrorstring
-VNTXsetterminate""".split())
+VNTXsetterminate VNTXaddfuncdest VNTXdelfuncdest VNTXsetlpcallbackfunc VNTXsetnetcallbackfunc
+VNTXsettuningcallbackfunc VNTXgetcallbackinfo""".split())
 
 
 def refusals(kind):

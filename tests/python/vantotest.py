@@ -9,6 +9,7 @@ import glob
 import os
 import re
 import subprocess
+import tempfile
 import sys
 
 import py1013_vanto124 as vnt
@@ -25,16 +26,22 @@ def load_decl():
 
 
 def header_macros():
-    """Object-like VNT* macros of the public headers, name -> value text."""
-    macros = {}
-    rx = re.compile(r"^\s*#\s*define\s+(VNT\w*)(\(?)\s*(.*?)\s*(/\*.*)?$")
-    for p in glob.glob(os.path.join(os.environ["VANTO_INCLUDE"], "*.h")):
-        with open(p) as f:
-            for line in f:
-                m = rx.match(line)
-                if m and not m.group(2) and m.group(3):
-                    macros[m.group(1)] = m.group(3)
-    return macros
+    """Object-like VNT* macros of the public headers and the enumerators they
+    make from code tables, name -> value text (the generator's reading)."""
+    gen = load_decl_module(os.path.join(os.path.dirname(os.environ["VANTO_DECL"]), "gen_wrappers.py"))
+    return gen.parse_headers(sorted(glob.glob(os.path.join(os.environ["VANTO_INCLUDE"], "*.h"))))
+
+
+def load_decl_module(path):
+    ns = {"__name__": "gen_wrappers"}
+    with open(path) as f:
+        exec(compile(f.read(), path, "exec"), ns)
+
+    class M(object):
+        pass
+    m = M()
+    m.__dict__.update(ns)
+    return m
 
 
 def c_value(text):
@@ -99,3 +106,72 @@ def run_python(code):
                          env=dict(os.environ))
     out, err = p.communicate()
     return p.returncode, out.decode("latin-1"), err.decode("latin-1")
+
+
+def write_generated_lp(path, n, m, seed):
+    """A generated LP in LP format: max c'x, Ax <= b, 0 <= x <= 10, with
+    integer data of a fixed generator; the dual simplex needs a few hundred
+    iterations for n=300, m=200."""
+    state = [seed]
+
+    def draw(k):  # a small linear congruential generator, the same everywhere
+        state[0] = (state[0] * 1103515245 + 12345) % 2147483648
+        return state[0] % k
+
+    with open(path, "w") as f:
+        f.write("Maximize\n obj:" + "".join(" + %d x%d" % (1 + draw(20), j) for j in range(n)) + "\nSubject To\n")
+        for i in range(m):
+            terms = "".join(" + %d x%d" % (1 + draw(9), j) for j in range(n) if draw(2))
+            f.write(" c%d:%s <= %d\n" % (i, terms or " 0 x0", 50 + draw(150)))
+        f.write("Bounds\n" + "".join(" 0 <= x%d <= 10\n" % j for j in range(n)) + "End\n")
+
+
+def generated_lp(test, env, n=300, m=200, seed=7):
+    """A problem of env holding the generated LP; the test frees it at its end."""
+    d = tempfile.mkdtemp()
+    path = os.path.join(d, "generated.lp")
+    write_generated_lp(path, n, m, seed)
+    st = vnt.new_intPtr()
+    lp = vnt.VNTXcreateprob(env, st, "generated")
+    test.assertEqual(vnt.intPtr_value(st), 0)
+    vnt.delete_intPtr(st)
+    holder = vnt.new_VNTLPptrPtr()
+    vnt.VNTLPptrPtr_assign(holder, lp)
+
+    def free():
+        vnt.VNTXfreeprob(env, holder)
+        vnt.delete_VNTLPptrPtr(holder)
+    test.addCleanup(free)
+    test.assertEqual(vnt.VNTXreadcopyprob(env, lp, path), 0)
+    os.remove(path)
+    os.rmdir(d)
+    return lp
+
+
+class PyEnvironment(object):
+    """The package's environment object as the bridges see it: the library
+    environment, its callback lock, and the callback objects as attributes."""
+
+    def __init__(self, test):
+        self.env = open_env(test)
+        self._Environment__lock = vnt.init_callback_lock(self.env)
+        test.addCleanup(vnt.finit_callback_lock, self.env, self._Environment__lock)
+
+
+class Callback(object):
+    """A callback object: counts its calls and runs body(self) in each."""
+
+    def __init__(self, pyenv, body=None):
+        self._env = pyenv
+        self.body = body
+        self.calls = 0
+
+    def __call__(self):
+        self.calls += 1
+        if self.body:
+            self.body(self)
+
+
+def itcount(cb):
+    """The iteration count of the running optimizer, from inside callback cb."""
+    return vnt.fast_getcallbackinfo(cb._cbstruct, vnt.VNT_CALLBACK_INFO_ITCOUNT_LONG, RuntimeError)

@@ -1,0 +1,1118 @@
+/*
+ * Bridges from the library into Python (see pybridge.h).
+ *
+ * Locks: a trampoline never waits for a callback lock while it holds the
+ * interpreter lock. The callback lock of an environment object is recursive:
+ * a Python callback that runs an optimizer of the same environment on its own
+ * thread gets the nested callbacks of that run (other threads still wait), and
+ * the nested call's per-call attributes are put back to the outer call's
+ * values when it ends.
+ */
+#include "pybridge.h"
+#include "py_types.h"
+
+#include <errno.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#define PY_CB_ERROR 1006 /* VNTERR_CALLBACK */
+#define PY_STAT_ABORT_USER 13
+
+/* ======================================================================= */
+/* Small helpers                                                            */
+/* ======================================================================= */
+
+static int py_load(const int *p) { return __atomic_load_n(p, __ATOMIC_SEQ_CST); }
+static void py_store(int *p, int v) { __atomic_store_n(p, v, __ATOMIC_SEQ_CST); }
+
+PyObject *safe_GetAttr(PyObject *object, const char *name) {
+  if (!object) return NULL;
+  PyObject *v = PyObject_GetAttrString(object, name);
+  if (!v) PyErr_Clear();
+  return v;
+}
+
+/* Stores v (a new reference, consumed) as attribute name; 0 or -1. */
+static int py_set_new(PyObject *o, const char *name, PyObject *v) {
+  if (!v) return -1;
+  int r = PyObject_SetAttrString(o, name, v);
+  Py_DECREF(v);
+  return r;
+}
+
+/* Raises exc with the conversion message unless an exception is set. */
+static PyObject *py_fail_conv(int code, const char *fn, const char *label, const char *ctype) {
+  if (!PyErr_Occurred()) py_raise_conv(code, fn, label, ctype);
+  return NULL;
+}
+
+static PyObject *py_memory_error(void) {
+  if (!PyErr_Occurred()) PyErr_NoMemory();
+  return NULL;
+}
+
+/* ======================================================================= */
+/* Objects held for the library                                             */
+/* ======================================================================= */
+
+static PyObject *py_holds; /* dict: (slot, owner, key) -> list of objects */
+
+static PyObject *py_hold_key(const char *slot, void *owner, void *key) {
+  return Py_BuildValue("(sNN)", slot, PyLong_FromVoidPtr(owner), PyLong_FromVoidPtr(key));
+}
+
+/* The list of (slot, owner, key), made when create is set; borrowed. */
+static PyObject *py_hold_list(const char *slot, void *owner, void *key, int create) {
+  if (!py_holds && !(py_holds = PyDict_New())) return NULL;
+  PyObject *k = py_hold_key(slot, owner, key);
+  if (!k) return NULL;
+  PyObject *l = PyDict_GetItem(py_holds, k); /* borrowed */
+  if (!l && create) {
+    l = PyList_New(0);
+    if (l && PyDict_SetItem(py_holds, k, l) < 0) Py_CLEAR(l);
+    Py_XDECREF(l); /* the dict holds it */
+  }
+  Py_DECREF(k);
+  return l;
+}
+
+int py_hold_set(const char *slot, void *owner, PyObject *obj) {
+  PyObject *l = py_hold_list(slot, owner, NULL, 1);
+  if (!l) return -1;
+  /* The old object is let go after the new one is in place: its release may
+     run arbitrary code. */
+  PyObject *repl = obj == Py_None ? PyList_New(0) : Py_BuildValue("[O]", obj);
+  if (!repl) return -1;
+  int r = PyList_SetSlice(l, 0, PyList_GET_SIZE(l), repl);
+  Py_DECREF(repl);
+  return r;
+}
+
+int py_hold_add(const char *slot, void *owner, void *key, PyObject *obj) {
+  PyObject *l = py_hold_list(slot, owner, key, 1);
+  return l ? PyList_Append(l, obj) : -1;
+}
+
+int py_hold_remove_one(const char *slot, void *owner, void *key, PyObject *obj) {
+  (void)obj;
+  PyObject *l = py_hold_list(slot, owner, key, 0);
+  if (!l) return PyErr_Occurred() ? -1 : 0;
+  Py_ssize_t n = PyList_GET_SIZE(l);
+  return n > 0 ? PyList_SetSlice(l, n - 1, n, NULL) : 0;
+}
+
+void py_hold_drop_owner(void *owner) {
+  if (!py_holds) return;
+  PyObject *et, *ev, *tb;
+  PyErr_Fetch(&et, &ev, &tb);
+  PyObject *keys = PyDict_Keys(py_holds);
+  for (Py_ssize_t i = 0; keys && i < PyList_GET_SIZE(keys); ++i) {
+    PyObject *k = PyList_GET_ITEM(keys, i);
+    if (PyLong_AsVoidPtr(PyTuple_GET_ITEM(k, 1)) == owner) PyDict_DelItem(py_holds, k);
+  }
+  Py_XDECREF(keys);
+  PyErr_Clear();
+  PyErr_Restore(et, ev, tb);
+}
+
+/* ======================================================================= */
+/* Callback context records                                                 */
+/* ======================================================================= */
+
+/* Addresses of the live records: those of running calls and those made by
+   new_cb_struct. A set of address integers, used under the interpreter lock. */
+static PyObject *py_cbstructs;
+
+static int py_cbstruct_track(const cb_struct *rec, int add) {
+  if (!py_cbstructs && !(py_cbstructs = PySet_New(NULL))) return -1;
+  PyObject *a = PyLong_FromVoidPtr((void *)rec);
+  if (!a) return -1;
+  int r = add ? PySet_Add(py_cbstructs, a) : PySet_Discard(py_cbstructs, a);
+  Py_DECREF(a);
+  return r < 0 ? -1 : 0;
+}
+
+const cb_struct *py_cbstruct_lookup(PyObject *addr) {
+  if (!py_cbstructs || !py_is_integer(addr)) return NULL;
+  int r = PySet_Contains(py_cbstructs, addr);
+  if (r <= 0) {
+    PyErr_Clear();
+    return NULL;
+  }
+  void *p = PyLong_AsVoidPtr(addr);
+  if (!p) PyErr_Clear();
+  return (const cb_struct *)p;
+}
+
+int py_in_cbstruct(PyObject *o, const cb_struct **out) {
+  *out = py_cbstruct_lookup(o);
+  return *out ? PY_OK : PY_ERR_TYPE;
+}
+
+/* ======================================================================= */
+/* Stop flag and interrupts                                                 */
+/* ======================================================================= */
+
+int py_terminator = 0;
+int sigint_found = 0;
+/* An interrupt that stopped a library call and is still to reach Python. */
+static int py_sigint_unreported = 0;
+
+typedef void (*py_sighandler)(int);
+static py_sighandler py_sigsave = NULL;
+
+void set_py_terminator(void) { py_store(&py_terminator, 1); }
+
+void unset_py_terminator(void) {
+  py_store(&py_terminator, 0);
+  py_store(&sigint_found, 0);
+  py_store(&py_sigint_unreported, 0);
+}
+
+void py_sigint_handler(int signo) {
+  if (signo != SIGINT) return;
+  py_store(&sigint_found, 1);
+  py_store(&py_sigint_unreported, 1);
+}
+
+/* The first call installs the handler and keeps the one it replaced; a call
+   while it is installed puts the kept handler back. Both clear the flags. */
+void sigint_swap(void) {
+  py_sighandler cur = signal(SIGINT, py_sigint_handler);
+  if (cur == py_sigint_handler) {
+    signal(SIGINT, py_sigsave ? py_sigsave : SIG_DFL);
+    py_sigsave = NULL;
+  } else if (cur != SIG_ERR) {
+    py_sigsave = cur;
+  }
+  unset_py_terminator();
+}
+
+int pyterminatefunc(VNTCENVptr env) {
+  (void)env;
+  if (py_load(&py_terminator) != 1 && py_load(&sigint_found) != 1) return 0;
+  py_store(&py_terminator, 1);
+  if (py_load(&sigint_found)) fputs("KeyboardInterrupt\n", stderr);
+  return PY_STAT_ABORT_USER;
+}
+
+void setpyterminate(VNTENVptr env) {
+  py_store(&py_terminator, 0);
+  VNTLsetterminate(env, &py_terminator);
+  VNTEsetterminatefunc(env, pyterminatefunc);
+}
+
+void py_restore_thread(PyThreadState *ts) {
+  PyEval_RestoreThread(ts);
+  if (__atomic_exchange_n(&py_sigint_unreported, 0, __ATOMIC_SEQ_CST)) PyErr_SetInterrupt();
+}
+
+/* ======================================================================= */
+/* Messages                                                                 */
+/* ======================================================================= */
+
+void messagewrap(void *handle, const char *text) {
+  if (!handle || !text) return;
+  PyGILState_STATE gs = PyGILState_Ensure();
+  PyObject *o = (PyObject *)handle;
+  PyObject *et, *ev, *tb;
+  PyErr_Fetch(&et, &ev, &tb); /* whatever the caller had pending stays its own */
+  int stop = 0;
+  if (PyObject_HasAttrString(o, "_error_string")) {
+    if (py_set_new(o, "_error_string", py_text_from_cstr(text)) < 0) PyErr_WriteUnraisable(o);
+  }
+  PyObject *s = py_text_from_cstr(text);
+  PyObject *r = s ? PyObject_CallMethod(o, "_write_wrap", "(O)", s) : NULL;
+  Py_XDECREF(s);
+  /* An exception of the writer is reported, not left pending. */
+  if (!r) PyErr_WriteUnraisable(o);
+  Py_XDECREF(r);
+  PyObject *t = safe_GetAttr(o, "_terminate");
+  if (t) {
+    long v = PyLong_AsLong(t);
+    if (v == -1 && PyErr_Occurred()) PyErr_Clear();
+    stop = v == 1;
+    Py_DECREF(t);
+  }
+  PyErr_Restore(et, ev, tb);
+  PyGILState_Release(gs);
+  if (stop) set_py_terminator();
+}
+
+/* ======================================================================= */
+/* Callback lock                                                            */
+/* ======================================================================= */
+
+typedef struct py_cblock {
+  pthread_mutex_t m;
+  int users; /* trampolines that looked the lock up and have not finished */
+} py_cblock;
+
+static PyObject *py_locks; /* set of the address integers of live locks */
+
+/* The live lock of an environment object, counted as in use; NULL when the
+   attribute is missing or names no live lock. */
+static py_cblock *py_lock_of(PyObject *pyenv) {
+  PyObject *a = safe_GetAttr(pyenv, "_Environment__lock");
+  py_cblock *lk = NULL;
+  if (a && py_locks && py_is_integer(a) && PySet_Contains(py_locks, a) == 1) {
+    lk = (py_cblock *)PyLong_AsVoidPtr(a);
+    __atomic_add_fetch(&lk->users, 1, __ATOMIC_SEQ_CST);
+  }
+  PyErr_Clear();
+  Py_XDECREF(a);
+  return lk;
+}
+
+PyObject *init_callback_lock(VNTENVptr env) {
+  (void)env;
+  py_cblock *lk = (py_cblock *)calloc(1, sizeof *lk);
+  PyGILState_STATE gs = PyGILState_Ensure();
+  PyObject *res = NULL;
+  if (!lk) {
+    py_memory_error();
+    goto out;
+  }
+  pthread_mutexattr_t at;
+  int e = pthread_mutexattr_init(&at);
+  if (!e) e = pthread_mutexattr_settype(&at, PTHREAD_MUTEX_RECURSIVE);
+  if (!e) e = pthread_mutex_init(&lk->m, &at);
+  pthread_mutexattr_destroy(&at);
+  if (e) {
+    errno = e;
+    free(lk);
+    if (!PyErr_Occurred()) PyErr_Format(PyExc_OSError, "[Errno %d] callbackmutexInit(): %s", e, strerror(e));
+    goto out;
+  }
+  res = PyLong_FromVoidPtr(lk);
+  if (res && !py_locks) py_locks = PySet_New(NULL);
+  if (!res || !py_locks || PySet_Add(py_locks, res) < 0) {
+    Py_CLEAR(res);
+    pthread_mutex_destroy(&lk->m);
+    free(lk);
+    py_memory_error();
+  }
+out:
+  PyGILState_Release(gs);
+  return res;
+}
+
+/* Destroys a live lock that no trampoline uses; 0, or -1 when the integer
+   names no such lock. */
+static int py_lock_destroy(PyObject *lock) {
+  if (!py_locks || !py_is_integer(lock) || PySet_Contains(py_locks, lock) != 1) {
+    PyErr_Clear();
+    return -1;
+  }
+  py_cblock *lk = (py_cblock *)PyLong_AsVoidPtr(lock);
+  if (__atomic_load_n(&lk->users, __ATOMIC_SEQ_CST) > 0 || pthread_mutex_trylock(&lk->m) != 0) return -1;
+  pthread_mutex_unlock(&lk->m);
+  if (PySet_Discard(py_locks, lock) < 0) {
+    PyErr_Clear();
+    return -1;
+  }
+  pthread_mutex_destroy(&lk->m);
+  free(lk);
+  return 0;
+}
+
+void finit_callback_lock(VNTCENVptr env, PyObject *lock) {
+  (void)env;
+  PyGILState_STATE gs = PyGILState_Ensure();
+  py_lock_destroy(lock);
+  PyGILState_Release(gs);
+}
+
+/* ======================================================================= */
+/* Trampolines                                                              */
+/* ======================================================================= */
+
+static PyObject *py_status_checker; /* held by the module */
+
+/* Parks the pending exception on the environment object of the callback:
+   "_callback_exception" = (type, value), the status checker's "_pyenv". */
+static void py_capture(PyObject *callback) {
+  PyObject *et, *ev, *tb;
+  PyErr_Fetch(&et, &ev, &tb);
+  PyObject *pyenv = safe_GetAttr(callback, "_env");
+  PyObject *pair = et ? PyTuple_Pack(2, et, ev ? ev : Py_None) : NULL;
+  if (pyenv && pair) {
+    if (py_status_checker && PyObject_SetAttrString(py_status_checker, "_pyenv", pyenv) < 0) PyErr_Clear();
+    if (PyObject_SetAttrString(pyenv, "_callback_exception", pair) < 0) Py_CLEAR(pyenv);
+  }
+  if (!pyenv || !pair) {
+    /* Nowhere to park it: report it instead of losing it. */
+    PyErr_Clear();
+    if (et) {
+      PyErr_Restore(et, ev, tb);
+      et = ev = tb = NULL;
+      PyErr_WriteUnraisable(callback);
+    }
+  }
+  PyErr_Clear();
+  Py_XDECREF(pair);
+  Py_XDECREF(pyenv);
+  Py_XDECREF(et);
+  Py_XDECREF(ev);
+  Py_XDECREF(tb);
+}
+
+/* A per-call attribute: its value before the call (NULL when absent) is put
+   back afterwards, so that a nested call leaves the outer call's values. */
+typedef struct py_saved_attr {
+  const char *name;
+  PyObject *old;
+  int stored;
+} py_saved_attr;
+
+static int py_attr_push(PyObject *o, py_saved_attr *a, const char *name, PyObject *v) {
+  a->name = name;
+  a->old = safe_GetAttr(o, name);
+  a->stored = py_set_new(o, name, v) == 0;
+  return a->stored ? 0 : -1;
+}
+
+static void py_attr_pop(PyObject *o, py_saved_attr *a) {
+  if (!a->stored) {
+    Py_CLEAR(a->old);
+    return;
+  }
+  PyObject *et, *ev, *tb;
+  PyErr_Fetch(&et, &ev, &tb);
+  int r = a->old ? PyObject_SetAttrString(o, a->name, a->old) : PyObject_DelAttrString(o, a->name);
+  if (r < 0) PyErr_Clear();
+  PyErr_Restore(et, ev, tb);
+  Py_CLEAR(a->old);
+  a->stored = 0;
+}
+
+int processbasiccallback(PyObject **slot, void *cbdata, int wherefrom, VNTCENVptr env) {
+  if (!slot || !*slot) return 0;
+  PyObject *cb = *slot;
+  int result = PY_CB_ERROR, called = 0;
+  cb_struct rec = {env, cbdata, wherefrom};
+  py_saved_attr a_cb = {0}, a_st = {0};
+  if (py_cbstruct_track(&rec, 1) == 0 && py_attr_push(cb, &a_cb, "_cbstruct", PyLong_FromVoidPtr(&rec)) == 0 &&
+      py_attr_push(cb, &a_st, "_status", py_int_from_long(0)) == 0) {
+    PyObject *r = PyObject_CallObject(cb, NULL);
+    if (r) {
+      called = 1;
+      Py_DECREF(r);
+      PyObject *st = PyObject_GetAttrString(cb, "_status");
+      if (st) {
+        long v = PyLong_AsLong(st);
+        Py_DECREF(st);
+        if (!(v == -1 && PyErr_Occurred())) result = (int)v;
+      }
+    }
+  }
+  py_attr_pop(cb, &a_st);
+  py_attr_pop(cb, &a_cb);
+  if (!called) result = PY_CB_ERROR;
+  if (PyErr_Occurred()) {
+    py_capture(cb);
+    result = PY_CB_ERROR;
+  }
+  if (py_cbstruct_track(&rec, 0) < 0) PyErr_Clear();
+  Py_DECREF(cb);
+  *slot = NULL;
+  return result;
+}
+
+/* Where-from routing of a trampoline: the callback object's attribute, and
+   whether "_continuous_callback" runs next when the first result is 0. */
+typedef struct py_route {
+  int wherefrom; /* -1: any */
+  const char *attr;
+  int continuous;
+} py_route;
+
+static const py_route py_lp_routes[] = {
+    {VNT_CALLBACK_PRIMAL, "_simplex_callback", 1},
+    {VNT_CALLBACK_DUAL, "_simplex_callback", 1},
+    {VNT_CALLBACK_NETWORK, "_network_callback", 0},
+    {VNT_CALLBACK_PRIMAL_CROSSOVER, "_crossover_callback", 0},
+    {VNT_CALLBACK_DUAL_CROSSOVER, "_crossover_callback", 0},
+    {VNT_CALLBACK_BARRIER, "_barrier_callback", 1},
+    {VNT_CALLBACK_PRESOLVE, "_presolve_callback", 0},
+    {VNT_CALLBACK_QPBARRIER, "_barrier_callback", 1},
+    {VNT_CALLBACK_QPSIMPLEX, "_simplex_callback", 1},
+    {0, NULL, 0},
+};
+static const py_route py_net_routes[] = {{-1, "_network_callback", 0}, {0, NULL, 0}};
+static const py_route py_tuning_routes[] = {{-1, "_tuning_callback", 0}, {0, NULL, 0}};
+
+static int py_trampoline(const py_route *routes, VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle) {
+  if (!cbhandle) return PY_CB_ERROR;
+  PyObject *pyenv = (PyObject *)cbhandle;
+  PyGILState_STATE gs = PyGILState_Ensure();
+  py_cblock *lk = py_lock_of(pyenv);
+  if (!lk) {
+    PyGILState_Release(gs);
+    return PY_CB_ERROR;
+  }
+  if (pthread_mutex_trylock(&lk->m) != 0) {
+    /* Wait without the interpreter lock: the holder may need it. */
+    PyThreadState *ts = PyEval_SaveThread();
+    pthread_mutex_lock(&lk->m);
+    PyEval_RestoreThread(ts);
+  }
+  const py_route *rt = routes;
+  while (rt->attr && rt->wherefrom != -1 && rt->wherefrom != wherefrom) ++rt;
+  int result = PY_CB_ERROR;
+  if (rt->attr) {
+    PyObject *cb = safe_GetAttr(pyenv, rt->attr);
+    result = processbasiccallback(&cb, cbdata, wherefrom, env);
+    if (result == 0 && rt->continuous) {
+      cb = safe_GetAttr(pyenv, "_continuous_callback");
+      result = processbasiccallback(&cb, cbdata, wherefrom, env);
+    }
+  }
+  pthread_mutex_unlock(&lk->m);
+  __atomic_sub_fetch(&lk->users, 1, __ATOMIC_SEQ_CST);
+  PyGILState_Release(gs);
+  return result;
+}
+
+int lpcallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle) {
+  return py_trampoline(py_lp_routes, env, cbdata, wherefrom, cbhandle);
+}
+int netcallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle) {
+  return py_trampoline(py_net_routes, env, cbdata, wherefrom, cbhandle);
+}
+int tuningcallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle) {
+  return py_trampoline(py_tuning_routes, env, cbdata, wherefrom, cbhandle);
+}
+
+/* ======================================================================= */
+/* Lists of C arrays                                                        */
+/* ======================================================================= */
+
+static PyObject *py_array_list(const void *values, int count, int is_double) {
+  PyGILState_STATE gs = PyGILState_Ensure();
+  PyObject *l = PyList_New(count);
+  for (int i = 0; l && i < count; ++i) {
+    PyObject *x = is_double ? PyFloat_FromDouble(((const double *)values)[i])
+                            : PyLong_FromLong(((const int *)values)[i]);
+    if (!x) {
+      Py_CLEAR(l);
+      break;
+    }
+    PyList_SET_ITEM(l, i, x);
+  }
+  if (!l && count >= 0) py_memory_error();
+  PyGILState_Release(gs);
+  return l;
+}
+
+PyObject *intArraytoList(const int *values, int count) { return py_array_list(values, count, 0); }
+PyObject *doubleArraytoList(const double *values, int count) { return py_array_list(values, count, 1); }
+
+/* ======================================================================= */
+/* Wrapper conversions                                                      */
+/* ======================================================================= */
+
+int py_in_pyhandle(PyObject *o, void **out) {
+  if (o == Py_None) {
+    *out = NULL;
+    return PY_OK;
+  }
+  if (py_find_ptr(o)) return PY_ERR_TYPE;
+  *out = o;
+  return PY_OK;
+}
+
+/* Kind of an information code of the library: 'D', 'I', 'L', 'P' or 0. */
+static char py_cbinfo_type(int which) {
+  switch (which) {
+#define VNT_CBWHERE(name, code)
+#define VNT_CBINFO(name, code, type) \
+  case code: return #type[0];
+#include "vanto/vanto_callback.def"
+#undef VNT_CBWHERE
+#undef VNT_CBINFO
+    default: return 0;
+  }
+}
+
+int py_in_cbresult(PyObject *o, int whichinfo, void **out) {
+  static const char kinds[] = "DILP";
+  const int types[4][2] = {{PYT__p_double, -1}, {PYT__p_int, -1}, {PYT__p_long_long, -1},
+                           {PYT__p_p_vntlp, PYT__p_VNTLPptrPtr}};
+  const char k = py_cbinfo_type(whichinfo);
+  const char *at = k ? strchr(kinds, k) : NULL;
+  /* A code the library does not know writes nothing. */
+  if (!at) return py_in_any_pointer(o, out);
+  for (int t = 0; t < 2; ++t) {
+    const int ty = types[at - kinds][t];
+    if (ty >= 0 && py_in_handle(o, py_types[ty], out) == PY_OK) return PY_OK;
+  }
+  return PY_ERR_TYPE;
+}
+
+/* ======================================================================= */
+/* Module functions                                                         */
+/* ======================================================================= */
+
+#define PY_CONV(expr, fn, label, ctype)                                 \
+  do {                                                                  \
+    int r_ = (expr);                                                    \
+    if (r_) return py_fail_conv(r_, fn, label, ctype);                  \
+  } while (0)
+
+static PyObject *py_none(void) { Py_RETURN_NONE; }
+
+/* The trampolines as Python functions: (env, cbdata, wherefrom, handle),
+   where handle is the Python environment object itself. */
+static PyObject *py_call_trampoline(PyObject *args, const char *fmt, const char *fn,
+                                    int (*tramp)(VNTCENVptr, void *, int, void *)) {
+  PyObject *o[4];
+  void *env, *cbdata, *handle;
+  int wherefrom;
+  if (!PyArg_ParseTuple(args, fmt, &o[0], &o[1], &o[2], &o[3])) return NULL;
+  PY_CONV(py_in_handle(o[0], py_types[PYT__p_vntenv], &env), fn, "1", "VNTCENVptr");
+  PY_CONV(py_in_any_pointer(o[1], &cbdata), fn, "2", "void *");
+  PY_CONV(py_in_int(o[2], &wherefrom), fn, "3", "int");
+  PY_CONV(py_in_pyhandle(o[3], &handle), fn, "4", "void *");
+  PyThreadState *ts = PyEval_SaveThread();
+  int rv = tramp((VNTCENVptr)env, cbdata, wherefrom, handle);
+  py_restore_thread(ts);
+  return py_int_from_long(rv);
+}
+
+#define PY_TRAMPOLINE_FN(name)                                               \
+  PyObject *py_fn_##name(PyObject *self, PyObject *args) {                   \
+    (void)self;                                                              \
+    return py_call_trampoline(args, "OOOO:" #name, #name, name);             \
+  }
+PY_TRAMPOLINE_FN(lpcallbackfuncwrap)
+PY_TRAMPOLINE_FN(netcallbackfuncwrap)
+PY_TRAMPOLINE_FN(tuningcallbackfuncwrap)
+#undef PY_TRAMPOLINE_FN
+
+PyObject *py_fn_messagewrap(PyObject *self, PyObject *args) {
+  (void)self;
+  PyObject *o[2];
+  void *handle;
+  const char *text;
+  if (!PyArg_ParseTuple(args, "OO:messagewrap", &o[0], &o[1])) return NULL;
+  PY_CONV(py_in_pyhandle(o[0], &handle), "messagewrap", "1", "void *");
+  py_frame fr;
+  py_frame_init(&fr);
+  int r = py_in_cstring(&fr, o[1], py_types[PYT__p_char], &text);
+  if (r) {
+    py_frame_free(&fr);
+    return py_fail_conv(r, "messagewrap", "2", "char const *");
+  }
+  PyThreadState *ts = PyEval_SaveThread();
+  messagewrap(handle, text);
+  PyEval_RestoreThread(ts);
+  py_frame_free(&fr);
+  return py_none();
+}
+
+/* (env) arguments of the environment functions. */
+static int py_env_arg(PyObject *args, const char *fmt, const char *fn, const char *ctype, void **env) {
+  PyObject *o;
+  if (!PyArg_ParseTuple(args, fmt, &o)) return -1;
+  int r = py_in_handle(o, py_types[PYT__p_vntenv], env);
+  if (r) {
+    py_fail_conv(r, fn, "1", ctype);
+    return -1;
+  }
+  return 0;
+}
+
+PyObject *py_fn_VNTEsetterminatefunc(PyObject *self, PyObject *args) {
+  (void)self;
+  PyObject *o[2];
+  void *env;
+  if (!PyArg_ParseTuple(args, "OO:VNTEsetterminatefunc", &o[0], &o[1])) return NULL;
+  PY_CONV(py_in_handle(o[0], py_types[PYT__p_vntenv], &env), "VNTEsetterminatefunc", "1", "VNTENVptr");
+  /* Only None (removal) passes: no Python object can name a C function that
+     is safe to call. */
+  if (o[1] != Py_None)
+    return py_fail_conv(PY_ERR_TYPE, "VNTEsetterminatefunc", "2", "int (*)(VNTCENVptr)");
+  PyThreadState *ts = PyEval_SaveThread();
+  VNTEsetterminatefunc((VNTENVptr)env, NULL);
+  PyEval_RestoreThread(ts);
+  return py_none();
+}
+
+PyObject *py_fn_setpyterminate(PyObject *self, PyObject *args) {
+  (void)self;
+  void *env;
+  if (py_env_arg(args, "O:setpyterminate", "setpyterminate", "VNTENVptr", &env) < 0) return NULL;
+  PyThreadState *ts = PyEval_SaveThread();
+  setpyterminate((VNTENVptr)env);
+  PyEval_RestoreThread(ts);
+  /* The module's cell replaces a cell registered before: let that go. */
+  if (py_pin_set("VNTXsetterminate", env, Py_None) < 0) return NULL;
+  return py_none();
+}
+
+PyObject *py_fn_pyterminatefunc(PyObject *self, PyObject *args) {
+  (void)self;
+  void *env;
+  if (py_env_arg(args, "O:pyterminatefunc", "pyterminatefunc", "VNTCENVptr", &env) < 0) return NULL;
+  PyThreadState *ts = PyEval_SaveThread();
+  int rv = pyterminatefunc((VNTCENVptr)env);
+  PyEval_RestoreThread(ts);
+  return py_int_from_long(rv);
+}
+
+#define PY_FLAG_FN(name)                                    \
+  PyObject *py_fn_##name(PyObject *self, PyObject *args) {  \
+    (void)self;                                             \
+    if (!PyArg_ParseTuple(args, ":" #name)) return NULL;    \
+    PyThreadState *ts = PyEval_SaveThread();                \
+    name();                                                 \
+    PyEval_RestoreThread(ts);                               \
+    return py_none();                                       \
+  }
+PY_FLAG_FN(unset_py_terminator)
+PY_FLAG_FN(set_py_terminator)
+PY_FLAG_FN(sigint_swap)
+#undef PY_FLAG_FN
+
+PyObject *py_fn_py_sigint_handler(PyObject *self, PyObject *args) {
+  (void)self;
+  PyObject *o;
+  int signo;
+  if (!PyArg_ParseTuple(args, "O:py_sigint_handler", &o)) return NULL;
+  PY_CONV(py_in_int(o, &signo), "py_sigint_handler", "1", "int");
+  py_sigint_handler(signo);
+  return py_none();
+}
+
+PyObject *py_fn_set_status_checker(PyObject *self, PyObject *args) {
+  (void)self;
+  PyObject *o;
+  if (!PyArg_ParseTuple(args, "O:set_status_checker", &o)) return NULL;
+  /* Held by the module, so that a trampoline never reaches a freed object. */
+  PyObject *old = py_status_checker;
+  Py_INCREF(o);
+  py_status_checker = o;
+  Py_XDECREF(old);
+  return py_none();
+}
+
+static PyObject *py_fn_array_list(PyObject *args, const char *fmt, const char *fn, int kind) {
+  PyObject *o[2];
+  void *values;
+  size_t have;
+  int count;
+  if (!PyArg_ParseTuple(args, fmt, &o[0], &o[1])) return NULL;
+  const char *ctype = kind ? "double const *" : "int const *";
+  PY_CONV(py_in_handle_n(o[0], py_types[kind ? PYT__p_double : PYT__p_int], &values, &have), fn, "1", ctype);
+  PY_CONV(py_in_int(o[1], &count), fn, "2", "int");
+  /* Never read past the block, nor through a null one. */
+  if (count > 0 && (!values || (size_t)count > have)) return py_fail_conv(PY_ERR_INDEX, fn, "1", ctype);
+  return py_array_list(values, count, kind);
+}
+
+PyObject *py_fn_intArraytoList(PyObject *self, PyObject *args) {
+  (void)self;
+  return py_fn_array_list(args, "OO:intArraytoList", "intArraytoList", 0);
+}
+
+PyObject *py_fn_doubleArraytoList(PyObject *self, PyObject *args) {
+  (void)self;
+  return py_fn_array_list(args, "OO:doubleArraytoList", "doubleArraytoList", 1);
+}
+
+PyObject *py_fn_safe_GetAttr(PyObject *self, PyObject *args) {
+  (void)self;
+  PyObject *o[2];
+  const char *name;
+  if (!PyArg_ParseTuple(args, "OO:safe_GetAttr", &o[0], &o[1])) return NULL;
+  py_frame fr;
+  py_frame_init(&fr);
+  int r = py_in_cstring(&fr, o[1], py_types[PYT__p_char], &name);
+  PyObject *v = r ? py_fail_conv(r, "safe_GetAttr", "2", "char *") : safe_GetAttr(o[0], name ? name : "");
+  py_frame_free(&fr);
+  /* An absent attribute gives None. */
+  if (!v && !PyErr_Occurred()) return py_none();
+  return v;
+}
+
+PyObject *py_fn_init_callback_lock(PyObject *self, PyObject *args) {
+  (void)self;
+  void *env;
+  if (py_env_arg(args, "O:init_callback_lock", "init_callback_lock", "VNTENVptr", &env) < 0) return NULL;
+  PyThreadState *ts = PyEval_SaveThread();
+  PyObject *lock = init_callback_lock((VNTENVptr)env);
+  PyEval_RestoreThread(ts);
+  return lock;
+}
+
+PyObject *py_fn_finit_callback_lock(PyObject *self, PyObject *args) {
+  (void)self;
+  PyObject *o[2];
+  void *env;
+  if (!PyArg_ParseTuple(args, "OO:finit_callback_lock", &o[0], &o[1])) return NULL;
+  PY_CONV(py_in_handle(o[0], py_types[PYT__p_vntenv], &env), "finit_callback_lock", "1", "VNTCENVptr");
+  /* Only a live lock that no callback uses is destroyed. */
+  if (py_lock_destroy(o[1]) < 0) return py_fail_conv(PY_ERR_TYPE, "finit_callback_lock", "2", "PyObject *");
+  return py_none();
+}
+
+/* The record of a cbstruct argument; raises for an address that names no
+   live record. */
+static const cb_struct *py_cbstruct_arg(PyObject *o, const char *fn) {
+  const cb_struct *rec = py_cbstruct_lookup(o);
+  if (!rec) py_fail_conv(PY_ERR_TYPE, fn, "1", "struct cb_struct *");
+  return rec;
+}
+
+PyObject *py_fn_get_wherefrom(PyObject *self, PyObject *args) {
+  (void)self;
+  PyObject *o;
+  if (!PyArg_ParseTuple(args, "O:get_wherefrom", &o)) return NULL;
+  const cb_struct *rec = py_cbstruct_arg(o, "get_wherefrom");
+  return rec ? py_int_from_long(rec->wherefrom) : NULL;
+}
+
+/* The library's text of a status, or the fallback texts of the callbacks. */
+static PyObject *py_status_text(VNTCENVptr env, int status, const char *no_memory) {
+  char *buf = (char *)malloc(4096);
+  if (!buf) return py_text_from_cstr(no_memory);
+  buf[0] = 0;
+  PyThreadState *ts = PyEval_SaveThread();
+  const char *t = VNTLgeterrorstring(env, status, buf);
+  PyEval_RestoreThread(ts);
+  PyObject *s = py_text_from_cstr(t ? buf : "Unknown error code in Python callback");
+  free(buf);
+  return s;
+}
+
+PyObject *py_fn_cb_geterrorstring(PyObject *self, PyObject *args) {
+  (void)self;
+  PyObject *o[2];
+  int status;
+  if (!PyArg_ParseTuple(args, "OO:cb_geterrorstring", &o[0], &o[1])) return NULL;
+  const cb_struct *rec = py_cbstruct_arg(o[0], "cb_geterrorstring");
+  if (!rec) return NULL;
+  PY_CONV(py_in_int(o[1], &status), "cb_geterrorstring", "2", "int");
+  return py_status_text(rec->env, status, "Out of memory");
+}
+
+/* Kind of the Python result of fast_getcallbackinfo: the library's kind,
+   except that a 32-bit count with a 64-bit twin (name_LONG) and the problem
+   handle have none. */
+static char py_fast_kind(int which) {
+  static const struct {
+    const char *name;
+    int code;
+    char type;
+  } codes[] = {
+#define VNT_CBWHERE(name, code)
+#define VNT_CBINFO(name, code, type) {#name, code, #type[0]},
+#include "vanto/vanto_callback.def"
+#undef VNT_CBWHERE
+#undef VNT_CBINFO
+  };
+  const size_t n = sizeof codes / sizeof codes[0];
+  for (size_t i = 0; i < n; ++i) {
+    if (codes[i].code != which) continue;
+    if (codes[i].type == 'P') return 0;
+    if (codes[i].type != 'I') return codes[i].type;
+    char twin[64];
+    snprintf(twin, sizeof twin, "%s_LONG", codes[i].name);
+    for (size_t j = 0; j < n; ++j)
+      if (strcmp(codes[j].name, twin) == 0) return 0;
+    return 'I';
+  }
+  return 0;
+}
+
+PyObject *py_fn_fast_getcallbackinfo(PyObject *self, PyObject *args) {
+  (void)self;
+  PyObject *o[3];
+  int which;
+  if (!PyArg_ParseTuple(args, "OOO:fast_getcallbackinfo", &o[0], &o[1], &o[2])) return NULL;
+  const cb_struct *rec = py_cbstruct_arg(o[0], "fast_getcallbackinfo");
+  if (!rec) return NULL;
+  PY_CONV(py_in_int(o[1], &which), "fast_getcallbackinfo", "2", "int");
+  if (!PyExceptionClass_Check(o[2])) return py_fail_conv(PY_ERR_TYPE, "fast_getcallbackinfo", "3", "PyObject *");
+  const char kind = py_fast_kind(which);
+  if (!kind) return py_memory_error();
+  union {
+    double d;
+    int i;
+    long long l;
+  } cell;
+  memset(&cell, 0, sizeof cell);
+  const cb_struct r = *rec;
+  PyThreadState *ts = PyEval_SaveThread();
+  int st = VNTLgetcallbackinfo(r.env, r.cbdata, r.wherefrom, which, &cell);
+  PyEval_RestoreThread(ts);
+  if (st) {
+    if (PyErr_Occurred()) return NULL;
+    PyObject *text = py_status_text(r.env, st, "VANTO ERROR  1001: Out of memory");
+    if (text) {
+      PyErr_SetObject(o[2], text);
+      Py_DECREF(text);
+    }
+    return NULL;
+  }
+  switch (kind) {
+    case 'D': return PyFloat_FromDouble(cell.d);
+    case 'I': return py_int_from_long(cell.i);
+    default: return PyLong_FromLongLong(cell.l);
+  }
+}
+
+/* ---- queries on the user's problem from inside a callback ---------------- */
+
+/* The problem of a handle pair [env, lp] (item 1, an address integer). */
+static int py_handles_lp(PyObject *handles, const char *fn, void **lp) {
+  PyObject *it = PyList_Check(handles) && PyList_GET_SIZE(handles) >= 2 ? PyList_GET_ITEM(handles, 1) : NULL;
+  if (!it || !py_is_integer(it)) {
+    py_fail_conv(PY_ERR_TYPE, fn, "2", "PyObject *");
+    return -1;
+  }
+  *lp = PyLong_AsVoidPtr(it);
+  if (PyErr_Occurred()) {
+    PyErr_Clear();
+    py_fail_conv(PY_ERR_OVERFLOW, fn, "2", "PyObject *");
+    return -1;
+  }
+  return 0;
+}
+
+/* A name as UTF-8 bytes: text of the given encoding (bytes, or a Python 2
+   str) is decoded strictly first; a new reference, or NULL when it cannot be
+   had (no error left set). */
+static PyObject *py_name_utf8(PyObject *name, const char *encoding) {
+  PyObject *u = NULL, *b = NULL;
+  if (PyUnicode_Check(name)) {
+    Py_INCREF(name);
+    u = name;
+  } else if (PyBytes_Check(name)) {
+    u = PyUnicode_Decode(PyBytes_AS_STRING(name), PyBytes_GET_SIZE(name), encoding, "strict");
+  }
+  if (u) b = PyUnicode_AsUTF8String(u);
+  Py_XDECREF(u);
+  if (!b) PyErr_Clear();
+  return b;
+}
+
+static PyObject *py_cb_index(PyObject *args, const char *fmt, const char *fn,
+                             int (*lookup)(VNTCENVptr, VNTCLPptr, const char *, VNTDIM *)) {
+  PyObject *o[4];
+  void *lp;
+  if (!PyArg_ParseTuple(args, fmt, &o[0], &o[1], &o[2], &o[3])) return NULL;
+  py_frame fr;
+  py_frame_init(&fr);
+  const char *encoding;
+  if (!py_is_text(o[3]) || py_in_cstring(&fr, o[3], py_types[PYT__p_char], &encoding)) {
+    py_frame_free(&fr);
+    return py_fail_conv(PY_ERR_TYPE, fn, "4", "char *");
+  }
+  const cb_struct *rec = py_cbstruct_arg(o[0], fn);
+  PyObject *b = NULL;
+  if (!rec || py_handles_lp(o[1], fn, &lp) < 0) {
+    py_frame_free(&fr);
+    return NULL;
+  }
+  b = py_name_utf8(o[2], encoding);
+  py_frame_free(&fr);
+  int st = 1;
+  VNTDIM index = 0;
+  if (b) {
+    const VNTCENVptr env = rec->env;
+    PyThreadState *ts = PyEval_SaveThread();
+    st = lookup(env, (VNTCLPptr)lp, PyBytes_AS_STRING(b), &index);
+    PyEval_RestoreThread(ts);
+    Py_DECREF(b);
+  }
+  return Py_BuildValue("[ii]", st, st ? 0 : (int)index);
+}
+
+PyObject *py_fn_cb_getcolindex(PyObject *self, PyObject *args) {
+  (void)self;
+  return py_cb_index(args, "OOOO:cb_getcolindex", "cb_getcolindex", VNTLgetcolindex);
+}
+
+PyObject *py_fn_cb_getrowindex(PyObject *self, PyObject *args) {
+  (void)self;
+  return py_cb_index(args, "OOOO:cb_getrowindex", "cb_getrowindex", VNTLgetrowindex);
+}
+
+static PyObject *py_cb_count(PyObject *args, const char *fmt, const char *fn, int (*count)(VNTCENVptr, VNTCLPptr)) {
+  PyObject *o[2];
+  void *lp;
+  if (!PyArg_ParseTuple(args, fmt, &o[0], &o[1])) return NULL;
+  const cb_struct *rec = py_cbstruct_arg(o[0], fn);
+  if (!rec || py_handles_lp(o[1], fn, &lp) < 0) return NULL;
+  const VNTCENVptr env = rec->env;
+  PyThreadState *ts = PyEval_SaveThread();
+  int n = count(env, (VNTCLPptr)lp);
+  PyEval_RestoreThread(ts);
+  return py_int_from_long(n);
+}
+
+PyObject *py_fn_cb_getnumcols(PyObject *self, PyObject *args) {
+  (void)self;
+  return py_cb_count(args, "OO:cb_getnumcols", "cb_getnumcols", VNTLgetnumcols);
+}
+
+PyObject *py_fn_cb_getnumrows(PyObject *self, PyObject *args) {
+  (void)self;
+  return py_cb_count(args, "OO:cb_getnumrows", "cb_getnumrows", VNTLgetnumrows);
+}
+
+PyObject *py_fn_cb_gettime(PyObject *self, PyObject *args) {
+  (void)self;
+  PyObject *o;
+  if (!PyArg_ParseTuple(args, "O:cb_gettime", &o)) return NULL;
+  const cb_struct *rec = py_cbstruct_arg(o, "cb_gettime");
+  if (!rec) return NULL;
+  const VNTCENVptr env = rec->env;
+  double t = 0;
+  PyThreadState *ts = PyEval_SaveThread();
+  int st = VNTLgettime(env, &t);
+  PyEval_RestoreThread(ts);
+  return Py_BuildValue("[id]", st, st ? 0.0 : t);
+}
+
+PyObject *py_fn_cb_getobj(PyObject *self, PyObject *args) {
+  (void)self;
+  PyObject *o[4];
+  void *lp;
+  int begin, end;
+  if (!PyArg_ParseTuple(args, "OOOO:cb_getobj", &o[0], &o[1], &o[2], &o[3])) return NULL;
+  const cb_struct *rec = py_cbstruct_arg(o[0], "cb_getobj");
+  if (!rec || py_handles_lp(o[1], "cb_getobj", &lp) < 0) return NULL;
+  PY_CONV(py_in_int(o[2], &begin), "cb_getobj", "3", "int");
+  PY_CONV(py_in_int(o[3], &end), "cb_getobj", "4", "int");
+  if (end < begin) return Py_BuildValue("[i[]]", 0);
+  const int n = end - begin + 1;
+  double *block = (double *)malloc(sizeof(double) * (size_t)n);
+  if (!block) return py_memory_error();
+  const VNTCENVptr env = rec->env;
+  PyThreadState *ts = PyEval_SaveThread();
+  int st = VNTLgetobj(env, (VNTCLPptr)lp, block, begin, end);
+  PyEval_RestoreThread(ts);
+  /* Only a status of 0 gives a result; a failure raises MemoryError. */
+  PyObject *l = st ? NULL : py_array_list(block, n, 1);
+  free(block);
+  if (!l) return py_memory_error();
+  return Py_BuildValue("[iN]", 0, l);
+}
+
+/* ---- the cb_struct class ---------------------------------------------------- */
+
+static const py_class_desc py_cls_cb_struct = {
+    "cb_struct", PY_ELEM_HANDLE, 0, sizeof(cb_struct), PYT__p_cb_struct, PYT__p_cb_struct, -1,
+    "struct cb_struct *", "struct cb_struct *", "1", "struct cb_struct *", NULL};
+
+/* The record of argument 1 of a class function: a live "_p_cb_struct". */
+static cb_struct *py_cbs_self(PyObject *o, const char *fn) {
+  py_ptr_object *p = py_find_ptr(o);
+  for (; p; p = (p->next && py_ptr_check(p->next)) ? (py_ptr_object *)p->next : NULL)
+    if (strcmp(p->ty->name, "_p_cb_struct") == 0) break;
+  if (!p || !p->ptr || (p->blk && p->blk->freed)) {
+    py_fail_conv(PY_ERR_TYPE, fn, "1", "struct cb_struct *");
+    return NULL;
+  }
+  return (cb_struct *)p->ptr;
+}
+
+PyObject *py_fn_new_cb_struct(PyObject *self, PyObject *args) {
+  (void)self;
+  if (!PyArg_ParseTuple(args, ":new_cb_struct")) return NULL;
+  py_block *b = (py_block *)calloc(1, sizeof *b);
+  cb_struct *rec = (cb_struct *)calloc(1, sizeof *rec);
+  if (!b || !rec || py_cbstruct_track(rec, 1) < 0) {
+    PyErr_Clear();
+    free(b);
+    free(rec);
+    return py_none();
+  }
+  b->count = 1;
+  b->data = rec;
+  PyObject *o = py_ptr_new(rec, py_types[PYT__p_cb_struct], 1, b);
+  if (!o) {
+    py_cbstruct_track(rec, 0);
+    free(rec);
+    free(b);
+  }
+  return o;
+}
+
+PyObject *py_fn_delete_cb_struct(PyObject *self, PyObject *args) {
+  (void)self;
+  PyObject *o;
+  if (!PyArg_ParseTuple(args, "O:delete_cb_struct", &o)) return NULL;
+  if (o == Py_None) return py_none();
+  if (!py_cbs_self(o, "delete_cb_struct")) return NULL;
+  py_ptr_object *p = py_find_ptr(o);
+  while (strcmp(p->ty->name, "_p_cb_struct") != 0) p = (py_ptr_object *)p->next;
+  p->own = 0;
+  if (p->blk) {
+    p->blk->freed = 1;
+    py_cbstruct_track((cb_struct *)p->blk->data, 0);
+    free(p->blk->data);
+    p->blk->data = NULL;
+  }
+  return py_none();
+}
+
+/* The three fields of the record, in order. */
+enum { PY_CBS_ENV, PY_CBS_CBDATA, PY_CBS_WHEREFROM };
+static const char *const py_cbs_fields[] = {"env", "cbdata", "wherefrom"};
+static const char *const py_cbs_ctypes[] = {"VNTCENVptr", "void *", "int"};
+
+static PyObject *py_cbs_access(PyObject *args, int field, int set) {
+  char fn[48], fmt[56];
+  snprintf(fn, sizeof fn, "cb_struct_%s_%s", py_cbs_fields[field], set ? "set" : "get");
+  snprintf(fmt, sizeof fmt, "%s:%s", set ? "OO" : "O", fn);
+  PyObject *o[2];
+  if (!(set ? PyArg_ParseTuple(args, fmt, &o[0], &o[1]) : PyArg_ParseTuple(args, fmt, &o[0]))) return NULL;
+  cb_struct *rec = py_cbs_self(o[0], fn);
+  if (!rec) return NULL;
+  if (!set) {
+    switch (field) {
+      case PY_CBS_ENV: return py_ret_handle((void *)rec->env, py_types[PYT__p_vntenv]);
+      case PY_CBS_CBDATA: return py_ret_handle(rec->cbdata, py_types[PYT__p_void]);
+      default: return py_int_from_long(rec->wherefrom);
+    }
+  }
+  void *p = NULL;
+  int v = 0, r;
+  switch (field) {
+    case PY_CBS_ENV: r = py_in_handle(o[1], py_types[PYT__p_vntenv], &p); break;
+    case PY_CBS_CBDATA: r = py_in_any_pointer(o[1], &p); break;
+    default: r = py_in_int(o[1], &v); break;
+  }
+  if (r) return py_fail_conv(r, fn, "2", py_cbs_ctypes[field]);
+  switch (field) {
+    case PY_CBS_ENV: rec->env = (VNTCENVptr)p; break;
+    case PY_CBS_CBDATA: rec->cbdata = p; break;
+    default: rec->wherefrom = v; break;
+  }
+  return py_none();
+}
+
+#define PY_CBS_ACCESSORS(name, field)                                    \
+  PyObject *py_fn_cb_struct_##name##_get(PyObject *self, PyObject *args) { \
+    (void)self;                                                           \
+    return py_cbs_access(args, field, 0);                                 \
+  }                                                                       \
+  PyObject *py_fn_cb_struct_##name##_set(PyObject *self, PyObject *args) { \
+    (void)self;                                                           \
+    return py_cbs_access(args, field, 1);                                 \
+  }
+PY_CBS_ACCESSORS(env, PY_CBS_ENV)
+PY_CBS_ACCESSORS(cbdata, PY_CBS_CBDATA)
+PY_CBS_ACCESSORS(wherefrom, PY_CBS_WHEREFROM)
+#undef PY_CBS_ACCESSORS
+
+PyObject *py_fn_cb_struct_swigregister(PyObject *self, PyObject *args) {
+  (void)self;
+  return py_cls_register(&py_cls_cb_struct, args);
+}
