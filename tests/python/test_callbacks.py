@@ -26,6 +26,9 @@ class Checker(object):
 class DualSimplexCallback(unittest.TestCase):
     def setUp(self):
         self.pe = PyEnvironment(self)
+        # The callbacks of the simplex loop on the user's own problem (with
+        # presolve the loop runs on the reduced problem).
+        self.assertEqual(vnt.VNTXsetintparam(self.pe.env, vnt.VNT_PARAM_PREIND, 0), 0)
         self.lp = generated_lp(self, self.pe.env, n=60, m=40)
 
     def install(self, body):

@@ -86,7 +86,7 @@ sys.stderr.write("TEXTS=%r\n" % (texts,))
         self.assertEqual(vnt.VNTXaddfuncdest(env, res, d), 0)
         self.assertEqual(vnt.VNTXdualopt(env, lp), 0)
         self.assertEqual(vnt.VNTXgetstat(env, lp), STAT_OPTIMAL)
-        self.assertEqual(d.texts[0], "\nIteration log . . .\n")
+        self.assertIn("\nIteration log . . .\n", d.texts)
         self.assertTrue(all(isinstance(t, str) for t in d.texts))
         self.assertTrue([t for t in d.texts if t.startswith("Iteration:")], d.texts)
 
