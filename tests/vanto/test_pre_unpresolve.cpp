@@ -5,6 +5,7 @@
 
 #include <deque>
 
+#include "mem.h"
 #include "pre_testutil.h"
 
 namespace {
@@ -240,6 +241,37 @@ TEST_F(PreFixture, AllEliminatedBuildsTheWholeBasis) {
   EXPECT_EQ(lp->status, VNT_STAT_OPTIMAL);
   EXPECT_EQ(VNTgetitcnt(env, lp), 0);
   EXPECT_NEAR(lp->soln->objval, -3, 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+// Every allocation of unpresolve failing in turn: 1001 (with the error
+// line) or success, never a crash, and a later unpresolve still works.
+TEST_F(PreFixture, OutOfMemoryInUnpresolve) {
+  const dense_lp p = random_lp(7);
+  ASSERT_EQ(load_dense(env, lp, p), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
+  ASSERT_EQ(pre_presolve_lp(env, lp, 2), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  ASSERT_NE(lp->presolve->reduced, nullptr);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTdualopt(env, lp->presolve->reduced), 0);
+  int failures = 0;
+  for (int64_t k = 1; k < 200; ++k) {
+    errors.clear();
+    mem_test_fail_at(k);
+    const int st = pre_unpresolve(env, lp, 0);
+    mem_test_fail_at(0);
+    if (st == 0) break;
+    ++failures;
+    EXPECT_EQ(st, 1001) << "allocation " << k;
+    EXPECT_NE(errors.find("VANTO Error"), std::string::npos) << errors;
+  }
+  EXPECT_GT(failures, 0);
+  EXPECT_EQ(pre_unpresolve(env, lp, 0), 0);
+  ASSERT_NE(lp->basis, nullptr);
 }
 
 }  // namespace
