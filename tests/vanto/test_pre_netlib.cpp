@@ -9,37 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "optimal_tsv.h"
 #include "pre_testutil.h"
 #include "test_data_dir.h"
 
 namespace {
-
-struct instance {
-  std::string name, file;
-  double optimum;
-};
-
-std::vector<instance> feasible_netlib(const std::string &dir) {
-  std::vector<instance> out;
-  std::ifstream in(std::filesystem::path(dir) / "optimal.tsv");
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    std::string set, name, file, sense, value;
-    std::getline(ls, set, '\t');
-    std::getline(ls, name, '\t');
-    std::getline(ls, file, '\t');
-    std::getline(ls, sense, '\t');
-    std::getline(ls, value, '\t');
-    if (set != "netlib" || value == "infeasible") continue;
-    out.push_back({name, file, std::strtod(value.c_str(), nullptr)});
-  }
-  return out;
-}
 
 using PreNetlib = PreFixture;
 
@@ -52,7 +27,8 @@ TEST_F(PreNetlib, UnpresolvedSolutionsAndBases) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
   int tried = 0, good = 0;
   std::string failed;
-  for (const instance &in : feasible_netlib(dir)) {
+  for (const optimal_row &in : read_optimal_tsv(dir)) {
+    if (in.set != "netlib" || in.infeasible() || !in.known()) continue;
     const auto path = std::filesystem::path(dir) / in.file;
     if (only && in.name != only) continue;
     if (!only && maxbytes && std::filesystem::file_size(path) > maxbytes) continue;
@@ -63,19 +39,19 @@ TEST_F(PreNetlib, UnpresolvedSolutionsAndBases) {
     ASSERT_EQ(VNTreadcopyprob(env, p, path.c_str(), nullptr), 0);
     const int failures_before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
     const road_result r = presolve_road(env, p, 1e-6, in.name);
-    const double tol = 1e-6 * std::max(1.0, std::fabs(in.optimum));
+    const double tol = 1e-6 * std::max(1.0, std::fabs(in.optimum()));
     EXPECT_EQ(r.status, VNT_STAT_OPTIMAL);
     if (r.unpresolved) {
       EXPECT_EQ(r.kkt_bad, 0);
-      EXPECT_NEAR(r.objective, in.optimum, tol);
-      EXPECT_NEAR(r.final_objective, in.optimum, tol);
+      EXPECT_NEAR(r.objective, in.optimum(), tol);
+      EXPECT_NEAR(r.final_objective, in.optimum(), tol);
       // Degenerate optimal bases may need a few cleaning pivots.
       EXPECT_LE(r.final_iterations, 5);
     }
     const bool ok =
         ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() == failures_before;
     std::printf("%-10s reduced %d  final-pass iterations %3d  objective %.12g  expected %.12g  %s\n",
-                in.name.c_str(), int(r.reduced), r.final_iterations, r.objective, in.optimum, ok ? "ok" : "FAILED");
+                in.name.c_str(), int(r.reduced), r.final_iterations, r.objective, in.optimum(), ok ? "ok" : "FAILED");
     std::fflush(stdout);
     if (ok)
       ++good;
