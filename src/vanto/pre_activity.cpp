@@ -85,14 +85,15 @@ void pre_problem_row_activities(const vntlp *lp, const double *lb, const double 
   detclock_charge(clock, work);
 }
 
-void pre_update_row_activity(presolvestate *rec, int32_t j, char which, detclock *clock, double newbound) {
-  const bool upper = which == 'U';
-  const double old = upper ? rec->ub[j] : rec->lb[j];
-  const bool oldinf = upper ? old >= INF : old <= -INF;
-  uint64_t work = 1;
+uint64_t pre_move_bound_share(presolvestate *rec, int32_t j, int upper, double oldv, double newv) {
+  const bool oldinf = upper ? oldv >= INF : oldv <= -INF;
+  const bool newinf = upper ? newv >= INF : newv <= -INF;
+  uint64_t visited = 0;
   for (int64_t k = rec->col_beg[j]; k < rec->col_end[j]; ++k) {
     const int32_t i = rec->row_ind[k];
     if (rec->row_len[i] <= 0) continue;
+    ++visited;
+    if (oldinf && newinf) continue;
     const double a = rec->col_val[k];
     // The upper bound of a positive entry (lower bound of a negative one)
     // is in the row's maximum; the other cases in its minimum.
@@ -101,14 +102,23 @@ void pre_update_row_activity(presolvestate *rec, int32_t j, char which, detclock
     int32_t &inf = maxside ? rec->max_inf[i] : rec->min_inf[i];
     if (oldinf) {
       --inf;
-      act += a * newbound;
+      act += a * newv;
+    } else if (newinf) {
+      ++inf;
+      act -= a * oldv;
     } else {
-      act += a * (newbound - old);
+      act += a * (newv - oldv);
     }
-    ++work;
   }
-  (upper ? rec->ub[j] : rec->lb[j]) = newbound;
+  return visited;
+}
+
+void pre_update_row_activity(presolvestate *rec, int32_t j, char which, detclock *clock, double newbound) {
+  const bool upper = which == 'U';
+  double &bound = upper ? rec->ub[j] : rec->lb[j];
+  const uint64_t work = pre_move_bound_share(rec, j, upper, bound, newbound);
+  bound = newbound;
   pre_mark_modified(rec, j, 1, 0, clock);
   ++rec->bound_changes;
-  detclock_charge(clock, 2 * work);
+  detclock_charge(clock, 2 * work + 1);
 }

@@ -122,25 +122,9 @@ int pre_fix_column(vntenv *env, presolvestate *rec, int j, int pos) {
 }
 
 void pre_relax_column_bound(presolvestate *rec, int32_t j, int upper, detclock *clock) {
-  const double v = upper ? rec->ub[j] : rec->lb[j];
-  if (upper ? v >= INF : v <= -INF) return;
-  (upper ? rec->ub[j] : rec->lb[j]) = upper ? INF : -INF;
-  uint64_t work = 1;
-  for (int64_t k = rec->col_beg[j]; k < rec->col_end[j]; ++k) {
-    const int32_t i = rec->row_ind[k];
-    if (rec->row_len[i] <= 0) continue;
-    const double a = rec->col_val[k];
-    // The upper bound of a positive entry (lower of a negative one) sits in
-    // the maximum; the other combinations in the minimum.
-    const bool maxside = upper ? a > 0 : a < 0;
-    if (maxside) {
-      ++rec->max_inf[i];
-      rec->max_act[i] -= a * v;
-    } else {
-      ++rec->min_inf[i];
-      rec->min_act[i] -= a * v;
-    }
-    ++work;
-  }
-  detclock_charge(clock, work);
+  double &bound = upper ? rec->ub[j] : rec->lb[j];
+  if (upper ? bound >= INF : bound <= -INF) return;
+  const double inf = upper ? INF : -INF;
+  detclock_charge(clock, pre_move_bound_share(rec, j, upper, bound, inf) + 1);
+  bound = inf;
 }

@@ -40,6 +40,10 @@ void pre_problem_row_activities(const vntlp *lp, const double *lb, const double 
 // the column and its rows pending and counts a bound change.
 void pre_update_row_activity(presolvestate *rec, int32_t j, char which, detclock *clock, double newbound);
 
+// Moves the share of one bound of column j in the sums of its active rows
+// from oldv to newv (either may be infinite); returns the entries visited.
+uint64_t pre_move_bound_share(presolvestate *rec, int32_t j, int upper, double oldv, double newv);
+
 // ---- pending lists ----------------------------------------------------------
 
 // Largest |a| of column j over rows with a positive length; 0 when none.

@@ -165,7 +165,7 @@ void forcing_row(const replay &w, const reductionrec *r, bool at_min) {
   int32_t chosen = -1;
   for (int32_t k = 0; k < r->count; ++k) {
     const double a = r->val[k], d = w.dj[r->ind[k]];
-    if (!((s * a > 0 && s * d < 0) || (s * a < 0 && s * d > 0))) continue;
+    if (!((s * a > 0 && d < 0) || (s * a < 0 && d > 0))) continue;
     const double q = d / a;
     if (at_min ? q < ratio : q > ratio) {
       ratio = q;

@@ -1,9 +1,10 @@
 // Presolve on many generated small LPs (random sparse, fixed, free and
 // boxed columns, empty and singleton rows, ranged rows, empty columns,
-// infeasible and unbounded ones): the presolve road and the unpresolved
-// problem agree on status and objective, the unpresolved values pass an
-// independent KKT check, and the installed basis is optimal (the final dual
-// pass takes no iterations).
+// infeasible and unbounded ones): the presolve road, taken step by step and
+// as VNTdualopt takes it, and the problem solved without presolve agree on
+// status and objective; the unpresolved values pass an independent KKT and
+// basis check, and the installed basis is optimal (the final dual pass takes
+// no iterations).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -43,7 +44,20 @@ TEST_P(PreProperty, PresolveOnAndOffAgree) {
     pre_free_presolve(env, on);
     VNTfreeprob(env, &on);
 
+    // The same road as VNTdualopt runs it by default.
+    VNTLPptr full = VNTcreateprob(env, &st, "full");
+    ASSERT_EQ(load_dense(env, full, p), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+    EXPECT_EQ(VNTdualopt(env, full), 0) << who;
+    const int status_full = full->status;
+    const double obj_full = full->soln ? full->soln->objval : 0;
+    VNTfreeprob(env, &full);
+
     EXPECT_TRUE(statuses_agree(r.status, status_off)) << who << ": presolve " << r.status << ", none " << status_off;
+    EXPECT_TRUE(statuses_agree(status_full, status_off)) << who << ": VNTdualopt " << status_full << ", none "
+                                                         << status_off;
+    if (status_off == VNT_STAT_OPTIMAL && status_full == VNT_STAT_OPTIMAL)
+      EXPECT_NEAR(obj_full, obj_off, 1e-6 * (1 + std::fabs(obj_off))) << who;
     reduced += r.reduced;
     unpresolved += r.unpresolved;
     proven += !r.reduced && r.status != VNT_STAT_OPTIMAL;
