@@ -221,6 +221,21 @@ VNTLIBAPI int VNTAPI VNTfreeprob(VNTENVptr env, VNTLPptr *lp_p);
 /* Forgets the dual steepest-edge weights of the problem and those stored
    with its basis. */
 VNTLIBAPI void VNTAPI VNTkilldnorms(VNTLPptr lp);
+/* Forgets the primal steepest-edge norms stored with the basis. */
+VNTLIBAPI void VNTAPI VNTkillpnorms(VNTLPptr lp);
+/* Advanced starts: statuses (0 at lower bound, 1 basic, 2 at upper bound,
+   3 free or superbasic), primal and dual start values, and the steepest-edge
+   norms of a basis (head entries: j for column j, -i-1 for row i). Each
+   install replaces the whole earlier start; norms are added to it. */
+VNTLIBAPI int VNTAPI VNTcopystart(VNTCENVptr env, VNTLPptr lp, const int *cstat, const int *rstat,
+                                  const double *cprim, const double *rprim, const double *cdual,
+                                  const double *rdual);
+VNTLIBAPI int VNTAPI VNTcopybase(VNTCENVptr env, VNTLPptr lp, const int *cstat, const int *rstat);
+VNTLIBAPI int VNTAPI VNTcopydnorms(VNTCENVptr env, VNTLPptr lp, const double *norm, const int *head, int len);
+VNTLIBAPI int VNTAPI VNTcopybasednorms(VNTCENVptr env, VNTLPptr lp, const int *cstat, const int *rstat,
+                                       const double *dnorm);
+VNTLIBAPI int VNTAPI VNTcopypnorms(VNTCENVptr env, VNTLPptr lp, const double *cnorm, const double *rnorm,
+                                   int len);
 VNTLIBAPI int VNTAPI VNTcopylp(VNTENVptr env, VNTLPptr lp, int numcols, int numrows, int objsense,
                                const double *objective, const double *rhs, const char *sense,
                                const int *matbeg, const int *matcnt, const int *matind,
@@ -382,6 +397,13 @@ VNTLIBAPI int VNTAPI VNTgetx(VNTCENVptr env, VNTCLPptr lp, double *x, int begin,
 VNTLIBAPI int VNTAPI VNTgetpi(VNTCENVptr env, VNTCLPptr lp, double *pi, int begin, int end);
 VNTLIBAPI int VNTAPI VNTgetslack(VNTCENVptr env, VNTCLPptr lp, double *slack, int begin, int end);
 VNTLIBAPI int VNTAPI VNTgetdj(VNTCENVptr env, VNTCLPptr lp, double *dj, int begin, int end);
+/* Values of given vectors: row slacks of x (a ranged row gives its activity
+   minus its right-hand side), reduced costs c - A'pi (plus Qx for a QP),
+   and the objective value of x. */
+VNTLIBAPI int VNTAPI VNTslackfromx(VNTCENVptr env, VNTCLPptr lp, const double *x, double *slack);
+VNTLIBAPI int VNTAPI VNTdjfrompi(VNTCENVptr env, VNTCLPptr lp, const double *pi, double *dj);
+VNTLIBAPI int VNTAPI VNTqpdjfrompi(VNTCENVptr env, VNTCLPptr lp, const double *pi, const double *x, double *dj);
+VNTLIBAPI double VNTAPI VNTEobjfromx(VNTCLPptr lp, const double *x);
 VNTLIBAPI int VNTAPI VNTgetax(VNTCENVptr env, VNTCLPptr lp, double *x, int begin, int end);
 VNTLIBAPI int VNTAPI VNTgetrowinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infeasout, int begin,
                                      int end);

@@ -1,0 +1,34 @@
+// Advanced starts: basis statuses, primal and dual start values and the
+// steepest-edge norms of a basis, kept in the problem's basis record in the
+// problem's internal form (scaled; the slack of a 'G' row negated; row duals
+// and reduced costs negated for a maximization problem).
+#pragma once
+#include <cstdint>
+
+struct vntenv;
+struct vntlp;
+
+// How lpopt_install_start invalidates derived data after installing.
+enum lpstart_kind : int {
+  LPSTART_USER = 0,      // from outside (change kind 42)
+  LPSTART_PRESOLVE = 1,  // from presolve or unpresolve (change kind 43)
+  LPSTART_QUIET = 2,     // no invalidation
+};
+
+// Replaces the basis record by a new start: statuses (both arrays or
+// neither), column values with row slacks (slacks computed from the values
+// when null), row duals with reduced costs (computed when null). Values are
+// given in the user's units. 1004 when there is nothing to install; 1001;
+// a negated 1253, 1225 or 1233 (reported) from the data checks.
+int lpopt_install_start(vntenv *env, vntlp *lp, const int *cstat, const int *rstat, const double *x,
+                        const double *slack, const double *dj, const double *pi, int kind);
+// Stores len dual steepest-edge norms with their basis head (j >= 0 a
+// column, -i-1 the slack of row i) in the existing basis record. 1208, 1004,
+// 1001, or 1262 without a basis record.
+int lpopt_store_dnorms(vntenv *env, vntlp *lp, const double *norm, const int *head, int len);
+// Stores len column norms and the norms of every row. Codes as above.
+int lpopt_store_pnorms(vntenv *env, vntlp *lp, const double *cnorm, const double *rnorm, int len);
+// Copies the start of src into dst (same dimensions), converting between
+// their scalings. 1009, 9007 (src has no basis record), 9008 (dimensions
+// differ), 1001.
+int lpopt_copy_start(vntenv *env, vntlp *src, vntlp *dst);

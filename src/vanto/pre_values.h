@@ -1,0 +1,21 @@
+// Slacks, objective values and reduced costs of values the caller supplies,
+// evaluated on the problem's stored data and returned in the user's units
+// (stored scale factors are applied). The caller passes arrays of the
+// problem's dimensions; the problem's pending additions are merged.
+#pragma once
+
+struct detclock;
+struct vntlp;
+
+// slack_i = rhs_i - (A x)_i over the structural columns, or over the
+// structural and range columns when whole is set (x then holds a value per
+// range column too). Without the range columns, the slack of a ranged row is
+// the activity minus the right-hand side. Values below 1e-75 in magnitude
+// contribute nothing.
+void pre_slack_from_x(const vntlp *lp, const double *x, double *slack, int whole, detclock *clock);
+// 1/2 x'Qx + c'x + objective offset.
+double pre_objective_from_x(const vntlp *lp, const double *x, detclock *clock);
+// dj_j = c_j - sum_i pi_i a_ij for every structural column.
+void pre_dj_from_pi(const vntlp *lp, const double *pi, double *dj, detclock *clock);
+// The reduced costs of pre_dj_from_pi plus (Qx)_j.
+void pre_qp_dj_from_pi(const vntlp *lp, const double *pi, const double *x, double *dj, detclock *clock);
