@@ -38,29 +38,15 @@ constexpr int64_t kWarnCap = 20;
 
 // ---- writing ------------------------------------------------------------------
 
-// One basis file being written: names, their widths and the pad buffers.
-struct basewriter {
+// One basis file being written: names with their widths and pad buffers.
+struct basewriter : rw_filenames {
   vntenv *env;
   const lpdata *d;
   textstream *ts = nullptr;
-  const char *const *cols;
-  const char *const *rows;
-  rw_namelist cl, rl;
-  size_t cw = 0, rw = 0;
   std::string pad1, pad2;
 
-  basewriter(vntenv *e, vntlp *lp) : env(e), d(lp->lpdata) {
-    cols = rw_file_names(e, lp, NAME_COL, &cl);
-    rows = rw_file_names(e, lp, NAME_ROW, &rl);
-    for (int32_t j = 0; j < d->ncols; ++j) cw = std::max(cw, std::min<size_t>(255, std::strlen(cols[j])));
-    for (int32_t i = 0; i < d->nrows; ++i) rw = std::max(rw, std::min<size_t>(255, std::strlen(rows[i])));
-  }
-  static const char *pad(std::string &buf, const char *name, size_t width) {
-    size_t k = std::min<size_t>(255, std::strlen(name));
-    buf.assign(name, k);
-    if (buf.size() < width) buf.append(width - buf.size(), ' ');
-    return buf.c_str();
-  }
+  basewriter(vntenv *e, vntlp *lp) : rw_filenames(e, lp), env(e), d(lp->lpdata) {}
+  static const char *pad(std::string &buf, const char *name, size_t width) { return rw_pad_name(buf, name, width); }
   // Column value: unscaled.  Row value: unscaled, negated for a 'G' row.
   double colval(int32_t j, double v) const { return v / qry_colfac(d, j); }
   double rowval(int32_t i, double v) const { return (d->sense[i] == 'G' ? -v : v) * qry_rowfac(d, i); }
@@ -115,10 +101,16 @@ int rw_write_basis_from_simplex(vntenv *env, vntlp *lp, const char *filename) {
     const int32_t n = d->ncols, m = d->nrows;
     // Row marks: 1 when the row's slack or range column is basic, else the
     // range column's nonbasic status.
-    std::vector<int> mark(size_t(m), 0);
+    std::vector<int> mark(static_cast<size_t>(m), 0);
     auto slack_of = [&](int32_t h) { return h >= d->ncolsext && h < d->ncolsslack ? d->slackrow[h - d->ncolsext] : -1; };
     for (int32_t p = 0; p < m; ++p)
       if (int32_t r = slack_of(s->basishead[p]); r >= 0) mark[size_t(r)] = 1;
+    // An equality row whose artificial column is basic counts as basic too
+    // (the basis record holds its status): paired with a column, it would
+    // leave another row basic when the file is read.
+    if (prob_has_basis(lp))
+      for (int32_t i = 0; i < m; ++i)
+        if (lp->basis->rstat[i] == VSTAT_BASIC) mark[size_t(i)] = 1;
     for (int32_t j = n; j < d->ncolsext; ++j)
       if (mark[size_t(range_row(d, j))] != 1) mark[size_t(range_row(d, j))] = s->varstat[j];
     const bool values = s->sbcols && s->sbcols->count > 0;
@@ -205,18 +197,6 @@ int rw_write_basis_from_record(vntenv *env, vntlp *lp, const char *filename) {
 
 namespace {
 
-// Sorted lookups of one kind of name.
-struct sortednames {
-  const char *const *names;
-  int64_t n;
-  std::vector<int32_t> perm;
-  sortednames(vntenv *env, const char *const *nm, int64_t count) : names(nm), n(count), perm(size_t(count)) {
-    for (int64_t k = 0; k < count; ++k) perm[size_t(k)] = int32_t(k);
-    rw_sort_names(count, names, perm.data(), env_clock(env));
-  }
-  int32_t find(vntenv *env, const char *name) const { return rw_find_name_sorted(env, names, name, perm.data(), n); }
-};
-
 // Row and column counts of a strict header: the numbers after the last
 // "Rows" and "Cols" words (a problem name may hold blanks).
 int header_counts(const char *line, int64_t *rows, int64_t *cols) {
@@ -268,7 +248,7 @@ int rw_read_basis(vntenv *env, const char *filename, int ncols, int nrows, const
     mem_free(&rv);
     return io_close(env, env->warnch, &ts, 1001);
   }
-  sortednames cn(env, colnames, ncols), rn(env, rownames, nrows);
+  rw_sortednames cn(env, colnames, ncols), rn(env, rownames, nrows);
   for (int j = 0; j < ncols; ++j) cstat[j] = VSTAT_LOWER;
   for (int i = 0; i < nrows; ++i) rstat[i] = VSTAT_BASIC;
   int64_t line = 0, warnings = 0, superbasic = 0, basicvals = 0;
@@ -448,7 +428,7 @@ VNTLIBAPI int VNTAPI VNTreadcopybase(VNTCENVptr env, VNTLPptr lp, const char *fi
     rw_namelist cl, rl;
     const char *const *cols = rw_file_names(e, lp, NAME_COL, &cl);
     const char *const *rows = rw_file_names(e, lp, NAME_ROW, &rl);
-    std::vector<int> cstat(size_t(d->ncols)), rstat(size_t(d->nrows));
+    std::vector<int> cstat(static_cast<size_t>(d->ncols)), rstat(static_cast<size_t>(d->nrows));
     double *cv = nullptr, *rv = nullptr;
     int st = rw_read_basis_report(e, filename_str, d->ncols, d->nrows, cols, rows, cstat.data(), rstat.data(), &cv,
                                   &rv, d->sense);

@@ -8,12 +8,10 @@
 struct vntenv;
 struct vntlp;
 
-// Installs an advanced start in the problem's basis record: the statuses
-// when both arrays are given, column values (row slacks computed when not
-// given), row duals (reduced costs computed when not given), all in the
-// user's terms.  The record is replaced; derived data of the last solve are
-// invalidated.  0, 1004 (nothing to install), 1001, or a data-check error
-// (negated, printed).
+// Installs what a file reader read as the problem's advanced start
+// (VNTcopystart): statuses when both arrays are given, column values, row
+// slacks, reduced costs, row duals, in the user's terms.  0 or the status
+// negated (reported already).
 int rw_install_start(vntenv *env, vntlp *lp, const int *cstat, const int *rstat, const double *x,
                      const double *slack, const double *dj, const double *pi);
 
@@ -25,6 +23,27 @@ struct rw_namelist {
   std::vector<const char *> ptr;
 };
 const char *const *rw_file_names(vntenv *env, const vntlp *lp, int kind, rw_namelist *list);
+
+// Column and row names of a problem's basis and vector files, with their
+// widths (names cut at 255 bytes).
+struct rw_filenames {
+  rw_namelist cl, rl;
+  const char *const *cols;
+  const char *const *rows;
+  size_t cw = 0, rw = 0;
+  rw_filenames(vntenv *env, const vntlp *lp);
+};
+// The name cut at 255 bytes and padded with blanks to width, in buf.
+const char *rw_pad_name(std::string &buf, const char *name, size_t width);
+
+// Lookups of names through a sorted permutation.
+struct rw_sortednames {
+  const char *const *names;
+  int64_t n;
+  std::vector<int32_t> perm;
+  rw_sortednames(vntenv *env, const char *const *nm, int64_t count);
+  int32_t find(vntenv *env, const char *name) const;
+};
 
 // Basis file writers: the simplex form (from the solution of the last
 // simplex solve) and the record form (from the basis record).  0, 1421,

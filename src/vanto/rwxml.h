@@ -48,11 +48,6 @@ int rw_write_solution_values(vntenv *env, vntlp *lp, const char *filename, const
 
 // ---- quality measures ---------------------------------------------------------
 
-// User slacks of every row for a user column vector x: rhs - Ax, or Ax - rhs
-// for a ranged row.
-struct lpdata;
-void rw_user_slacks(const lpdata *d, const double *x, double *slack);
-
 // Measure identifiers of the solution-quality service.
 enum rw_quality_measure {
   RWQ_MAX_PRIMAL_INFEAS,

@@ -1,10 +1,6 @@
 // Solution-quality measures recorded in XML solution files: largest values,
 // infeasibilities and residuals of a solution in the user's terms, and the
 // condition estimate of the final basis.
-//
-// The stored data may be scaled: a user coefficient is a_ij r_i c_j, a user
-// right-hand side rhs_i r_i and a user cost obj_j c_j, with r and c the
-// active row and column factors.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -14,31 +10,26 @@
 #include "lp.h"
 #include "lu_solve.h"
 #include "lu_view.h"
+#include "pre_values.h"
 #include "predicates.h"
 #include "prob_query.h"
 #include "probrecords.h"
 #include "rwxml.h"
 
-void rw_user_slacks(const lpdata *d, const double *x, double *slack) {
-  std::vector<double> act(static_cast<size_t>(d->nrows), 0.0);
-  for (int32_t j = 0; j < d->ncols; ++j) {
-    const double xj = x[j] * qry_colfac(d, j);
-    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) act[size_t(d->matind[p])] += d->matval[p] * xj;
-  }
-  for (int32_t i = 0; i < d->nrows; ++i) {
-    const double s = d->sense[i] == 'R' ? act[size_t(i)] - d->rhs[i] : d->rhs[i] - act[size_t(i)];
-    slack[i] = s * qry_rowfac(d, i);
-  }
-}
-
 namespace {
 
 // Condition estimate of the factored final basis, when the problem still
-// holds the factor of its simplex solution.
+// holds the factor of its simplex solution and no artificial column is
+// basic.
 bool basis_kappa(vntenv *env, vntlp *lp, double *kappa) {
   const lpsoln *s = lp->soln;
   const int m = lp->lpdata->nrows;
   if (!s || !s->basishead || m == 0 || !qry_factor_valid(lp->factor) || qry_factor_dim(lp->factor) != m) return false;
+  // Only a head of structural, range and slack columns is read through the
+  // problem's matrix and slack table.
+  const int32_t limit = lp->lpdata->ncolsslack;
+  for (int p = 0; p < m; ++p)
+    if (s->basishead[p] < 0 || s->basishead[p] >= limit) return false;
   lu_lpview view;
   lu_view_set_matrix(lp, &view);
   view.factor = lp->factor;
@@ -70,7 +61,7 @@ int rw_quality_measures(vntenv *env, vntlp *lp, const double *values, double out
   } else if (n > 0) {
     if (int st = prob_get_x(env, lp, x.data(), 0, n - 1)) return st;
   }
-  rw_user_slacks(d, x.data(), sx.data());
+  pre_slack_from_x(lp, x.data(), sx.data(), 0, env_clock(env));
   if (values) {
     slack = sx;
   } else if (m > 0) {
@@ -124,12 +115,10 @@ int rw_quality_measures(vntenv *env, vntlp *lp, const double *values, double out
   if (duals) {
     const double sen = d->objsen < 0 ? -1.0 : 1.0;
     for (int k : {RWQ_MAX_DUAL_INFEAS, RWQ_MAX_DUAL_RESIDUAL, RWQ_MAX_PI, RWQ_MAX_RED_COST}) put(k, 0.0);
+    std::vector<double> djpi(static_cast<size_t>(n));
+    pre_dj_from_pi(lp, pi.data(), djpi.data(), env_clock(env));
     for (int32_t j = 0; j < n; ++j) {
-      const double cj = qry_colfac(d, j);
-      double r = d->obj[j] * cj - dj[size_t(j)];
-      for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
-        r -= d->matval[p] * qry_rowfac(d, d->matind[p]) * cj * pi[size_t(d->matind[p])];
-      put(RWQ_MAX_DUAL_RESIDUAL, std::fabs(r));
+      put(RWQ_MAX_DUAL_RESIDUAL, std::fabs(djpi[size_t(j)] - dj[size_t(j)]));
       put(RWQ_MAX_RED_COST, std::fabs(dj[size_t(j)]));
       int st = cstat.empty() ? -1 : cstat[size_t(j)];
       if (st < 0) {

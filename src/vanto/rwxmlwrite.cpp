@@ -17,6 +17,7 @@
 #include "lp.h"
 #include "mem.h"
 #include "param.h"
+#include "pre_values.h"
 #include "predicates.h"
 #include "prob_cache.h"
 #include "prob_query.h"
@@ -306,7 +307,7 @@ int rw_xml_write_linear_constraints(vntenv *env, vntlp *lp, int level, const dou
   a.a = alloc_n<double>(m);
   if (!a.a) return 1001;
   if (values) {
-    rw_user_slacks(d, values, a.a);
+    pre_slack_from_x(lp, values, a.a, 0, env_clock(env));
   } else if (int st = prob_get_slack(env, lp, a.a, 0, m - 1)) {
     return st;
   }
