@@ -17,6 +17,7 @@
 #include "err.h"
 #include "msg.h"
 #include "param.h"
+#include "lu_driver.h"
 #include "lu_update.h"
 
 namespace {
@@ -100,15 +101,8 @@ int select_loop(vntenv *env, selection_view *sv, double u, double tol, int *rdon
   while (st != 0) {
     if (is_stop(st)) break;
     if (st == LU_SINGULAR) break;
-    if (st == LU_NO_MEMORY) {
-      if (compressed || lp->rowfile_growth != g1 || lp->colfile_growth != g2 || !(lp->rowfile_growth > 1.1)) break;
-      msg_print(env->warnch, "Compressing row and column files.\n");
-      lp->rowfile_growth = lp->colfile_growth = 1.1;
-      f->files_compressed = 1;
-      compressed = true;
-    } else if (st == LU_DENSE_NO_MEMORY) {
-      msg_print(env->warnch, "Not enough memory for dense factorization.\n");
-      f->dense_threshold = 10.0;
+    if (st == LU_NO_MEMORY || st == LU_DENSE_NO_MEMORY) {
+      if (!lu_memory_retry(env, lp, st, g1, g2, &compressed, &f->dense_threshold, &f->files_compressed)) break;
     } else {
       ++i;
     }

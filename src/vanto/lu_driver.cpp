@@ -22,6 +22,21 @@ inline bool is_stop(int st) {
 
 double lu_raise_markowitz(double u) { return u < 0.1 ? 0.1 : std::min(u + 0.1, 0.99999); }
 
+bool lu_memory_retry(vntenv *env, lu_lpview *lp, int st, double g1, double g2, bool *compressed,
+                     double *dense_threshold, int *files_compressed) {
+  if (st == LU_DENSE_NO_MEMORY) {
+    msg_print(env->warnch, "Not enough memory for dense factorization.\n");
+    *dense_threshold = 10.0;
+    return true;
+  }
+  if (*compressed || lp->rowfile_growth != g1 || lp->colfile_growth != g2 || !(lp->rowfile_growth > 1.1)) return false;
+  msg_print(env->warnch, "Compressing row and column files.\n");
+  lp->rowfile_growth = lp->colfile_growth = 1.1;
+  *files_compressed = 1;
+  *compressed = true;
+  return true;
+}
+
 template <class V, class P>
 int lu_markowitz_factor_t(vntenv *env, lu_lpview *lp, const int *list, int count, double u, double tol,
                           int selection, double *ratio_out, int *rdone, int *pdone, detclock *clock) {
@@ -182,15 +197,8 @@ int factor_basis_body(vntenv *env, lu_lpview *lp, lu_basis *b, double *markowitz
   };
   while (st != 0) {
     if (is_stop(st)) break;
-    if (st == LU_NO_MEMORY) {
-      if (compressed || lp->rowfile_growth != g1 || lp->colfile_growth != g2 || !(lp->rowfile_growth > 1.1)) break;
-      msg_print(env->warnch, "Compressing row and column files.\n");
-      lp->rowfile_growth = lp->colfile_growth = 1.1;
-      f->files_compressed = 1;
-      compressed = true;
-    } else if (st == LU_DENSE_NO_MEMORY) {
-      msg_print(env->warnch, "Not enough memory for dense factorization.\n");
-      f->dense_threshold = 10.0;
+    if (st == LU_NO_MEMORY || st == LU_DENSE_NO_MEMORY) {
+      if (!lu_memory_retry(env, lp, st, g1, g2, &compressed, &f->dense_threshold, &f->files_compressed)) break;
     } else if (st == LU_PIVOTS_UNEQUAL) {
       // A raise that no longer changes the threshold cannot help.
       if (!raise()) break;

@@ -25,6 +25,15 @@ int lu_markowitz_factor(vntenv *env, lu_lpview *lp, const int *list, int count, 
 // else by 0.1, at most 0.99999.
 double lu_raise_markowitz(double u);
 
+// The retry step for a kernel run that ran short of memory (st is
+// LU_NO_MEMORY or LU_DENSE_NO_MEMORY): compress the row and column files
+// once (only while their growth factors are the ones the call began with,
+// g1 and g2), or give up the dense final block (the factor record's
+// dense threshold and compression flag are updated). Returns true when the run
+// should be tried again.
+bool lu_memory_retry(vntenv *env, lu_lpview *lp, int st, double g1, double g2, bool *compressed,
+                     double *dense_threshold, int *files_compressed);
+
 // Factorizes the basis b->head of the problem seen through lp (its factor
 // record prepared beforehand). markowitz is the threshold in use, raised in
 // place by the retries. Returns 0, 9002 (the basis was singular and has been

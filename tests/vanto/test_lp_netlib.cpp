@@ -1,0 +1,132 @@
+// Regression suite of the LP road on the netlib instances of the shared data
+// sets, through the public API only: every feasible instance solves with
+// VNTdualopt (presolve off) and with VNTlpopt (presolve on) to the optimum on
+// record in optimal.tsv within 1e-6 relative, and every instance of the
+// infeasible set is reported infeasible by both.
+//
+// One test per instance, so ctest spreads them over the cores. Instances
+// that take more than a few seconds are left out unless VANTO_NETLIB_ALL is
+// set; under the sanitizers only files up to 150 KB run. VANTO_NETLIB_ONLY
+// names a single instance.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "optimal_tsv.h"
+#include "test_data_dir.h"
+#include "vanto/vanto.h"
+#include "vanto/vanto_params.h"
+
+namespace {
+
+// Instances whose solve takes more than a few seconds in the normal build.
+const std::set<std::string> &slow_instances() {
+  static const std::set<std::string> s = {"dfl001", "pilot87", "stocfor3", "maros-r7", "truss", "qap12", "qap15"};
+  return s;
+}
+
+// Instances the LP road does not solve yet, with what goes wrong: reported
+// as skipped, so the gap stays visible.
+const char *open_fault(const std::string &name) {
+  static const std::pair<const char *, const char *> faults[] = {
+      {"grow7", "the dual simplex cycles after reaching the optimum"},
+      {"grow15", "the dual simplex cycles after reaching the optimum"},
+      {"grow22", "the dual simplex cycles after reaching the optimum"},
+      {"cplex1", "reported unbounded (dual infeasible at the end of phase 1) instead of infeasible"},
+  };
+  for (const auto &[n, why] : faults)
+    if (name == n) return why;
+  return nullptr;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::uintmax_t max_bytes_default = 150000;
+#else
+constexpr std::uintmax_t max_bytes_default = 0;
+#endif
+
+std::vector<optimal_row> optimal_rows() {
+  std::vector<optimal_row> out;
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) return out;
+  const bool all = std::getenv("VANTO_NETLIB_ALL") != nullptr;
+  const char *only = std::getenv("VANTO_NETLIB_ONLY");
+  for (const optimal_row &row : read_optimal_tsv(dir)) {
+    const optimal_row &c = row;
+    if (c.set != "netlib" && c.set != "netlib-infeas") continue;
+    if (only && c.name != only) continue;
+    if (!only && !all) {
+      if (slow_instances().count(c.name)) continue;
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(std::filesystem::path(dir) / c.file, ec);
+      if (max_bytes_default && (ec || size > max_bytes_default)) continue;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+class LpNetlib : public ::testing::TestWithParam<optimal_row> {
+ protected:
+  void SetUp() override {
+    int st = 0;
+    env = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  }
+  void TearDown() override { VNTcloseVANTO(&env); }
+
+  // Reads the instance, solves it with the given optimizer and presolve
+  // setting, and checks the outcome against the record.
+  void solve_and_check(const char *how, int presolve, int (*optimize)(VNTENVptr, VNTLPptr)) {
+    const optimal_row &c = GetParam();
+    if (const char *why = open_fault(c.name)) GTEST_SKIP() << c.name << ": open fault: " << why;
+    SCOPED_TRACE(std::string(how) + (presolve ? ", presolve on" : ", presolve off"));
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, presolve), 0);
+    int st = 0;
+    VNTLPptr lp = VNTcreateprob(env, &st, c.name.c_str());
+    ASSERT_EQ(st, 0);
+    const std::string path = (std::filesystem::path(vanto_data_dir()) / c.file).string();
+    ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+    ASSERT_EQ(optimize(env, lp), 0);
+    const int stat = VNTgetstat(env, lp);
+    if (c.infeasible()) {
+      EXPECT_EQ(stat, VNT_STAT_INFEASIBLE);
+    } else {
+      EXPECT_EQ(stat, VNT_STAT_OPTIMAL);
+      double obj = 0.0;
+      EXPECT_EQ(VNTgetobjval(env, lp, &obj), 0);
+      EXPECT_NEAR(obj, c.optimum(), 1e-6 * std::max(1.0, std::fabs(c.optimum())))
+          << "after " << VNTgetitcnt(env, lp) << " iterations";
+    }
+    VNTfreeprob(env, &lp);
+  }
+
+  VNTENVptr env = nullptr;
+};
+
+TEST_P(LpNetlib, DualSimplexWithoutPresolve) { solve_and_check("VNTdualopt", 0, VNTdualopt); }
+
+TEST_P(LpNetlib, LpOptimizerWithPresolve) { solve_and_check("VNTlpopt", 1, VNTlpopt); }
+
+INSTANTIATE_TEST_SUITE_P(Instances, LpNetlib, ::testing::ValuesIn(optimal_rows()),
+                         [](const ::testing::TestParamInfo<optimal_row> &info) {
+                           std::string n = (info.param.set == "netlib" ? "" : "infeas_") + info.param.name;
+                           std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum((unsigned char)ch); }, '_');
+                           return n;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LpNetlib);
+
+TEST(LpNetlibData, Present) {
+  if (vanto_data_dir().empty()) GTEST_SKIP() << "shared data sets not found (set VANTO_DATA_DIR): netlib suite skipped";
+  EXPECT_FALSE(optimal_rows().empty());
+}
+
+}  // namespace
