@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "mem.h"
 #include "rwbase.h"
 #include "rwxml.h"
 #include "vanto/vanto.h"
@@ -62,13 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (int named = 1; named >= 0; --named) {
     FILE *in = fmemopen(const_cast<uint8_t *>(data), size, "rb");
     if (!in) return 0;
-    int *cs = nullptr, *rs = nullptr;
-    double *x = nullptr, *s = nullptr, *dj = nullptr, *pi = nullptr;
-    int st = rw_read_sol_stream(env, in, 3, 2, named ? kCols : nullptr, named ? kRows : nullptr, &cs, &rs, &x, &s,
-                                &dj, &pi);
-    if (st != 0 && (cs || rs || x || s || dj || pi)) std::abort();
-    for (auto p : {&cs, &rs}) mem_free(p);
-    for (auto p : {&x, &s, &dj, &pi}) mem_free(p);
+    rw_solarrays a;
+    int st = rw_read_sol_stream(env, in, 3, 2, named ? kCols : nullptr, named ? kRows : nullptr, &a);
+    if (st != 0 && (a.cstat || a.rstat || a.x || a.slack || a.dj || a.pi)) std::abort();
     std::fclose(in);
   }
 #else

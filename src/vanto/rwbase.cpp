@@ -399,12 +399,7 @@ int rw_read_basis_file(vntenv *env, const char *filename, int ncols, int nrows, 
 extern "C" {
 
 VNTLIBAPI int VNTAPI VNTmbasewrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str) {
-  api_frame f(env);
-  vntenv *e = const_cast<vntenv *>(env);
-  vntlp *q = const_cast<vntlp *>(lp);
-  if (int st = env_check_handles_redirect(e, &q)) return f.ret(st);
-  return f.run([&] {
-    if (int st = prob_complete(e, q)) return st;
+  return rw_file_entry(env, lp, [&](vntenv *e, vntlp *q) {
     const bool simplex = prob_has_lp_simplex_soln(q) && q->soln->varstat && q->soln->basishead;
     if (!simplex && !prob_has_basis(q)) return 1262;
     if (!q->lpdata->colname && !e->namefuncs[NAME_COL])
@@ -416,11 +411,7 @@ VNTLIBAPI int VNTAPI VNTmbasewrite(VNTCENVptr env, VNTCLPptr lp, const char *fil
 }
 
 VNTLIBAPI int VNTAPI VNTreadcopybase(VNTCENVptr env, VNTLPptr lp, const char *filename_str) {
-  api_frame f(env);
-  vntenv *e = const_cast<vntenv *>(env);
-  if (int st = env_check_handles_redirect(e, &lp)) return f.ret(st);
-  return f.run([&] {
-    if (int st = prob_complete(e, lp)) return st;
+  return rw_file_entry(env, lp, [&](vntenv *e, vntlp *lp) {
     const lpdata *d = lp->lpdata;
     if (d->ncols == 0 && d->nrows == 0) return 0;
     // A problem without names reads the names its basis files are written

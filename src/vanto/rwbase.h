@@ -5,8 +5,25 @@
 #include <string>
 #include <vector>
 
+#include "apiframe.h"
+#include "prob_cache.h"
+
 struct vntenv;
 struct vntlp;
+
+// The frame of the file entry points: handle checks, a fixed-type problem
+// replaced by the fixed problem it holds, pending additions merged, then
+// body(env, lp) inside the API frame (a failure reported once).
+template <class Body> int rw_file_entry(VNTCENVptr env, VNTCLPptr lp, Body body) {
+  api_frame f(env);
+  vntenv *e = const_cast<vntenv *>(env);
+  vntlp *q = const_cast<vntlp *>(lp);
+  if (int st = env_check_handles_redirect(e, &q)) return f.ret(st);
+  return f.run([&] {
+    if (int st = prob_complete(e, q)) return st;
+    return body(e, q);
+  });
+}
 
 // Installs what a file reader read as the problem's advanced start
 // (VNTcopystart): statuses when both arrays are given, column values, row

@@ -189,12 +189,7 @@ int rw_load_restart_file(vntenv *env, vntlp *lp, int mode) {
 extern "C" {
 
 VNTLIBAPI int VNTAPI VNTvecwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str) {
-  api_frame f(env);
-  vntenv *e = const_cast<vntenv *>(env);
-  vntlp *q = const_cast<vntlp *>(lp);
-  if (int st = env_check_handles_redirect(e, &q)) return f.ret(st);
-  return f.run([&] {
-    if (int st = prob_complete(e, q)) return st;
+  return rw_file_entry(env, lp, [&](vntenv *e, vntlp *q) {
     const lpbasis *b = q->basis;
     if (!b || !b->xstart || !b->slackstart || !b->djstart || !b->pistart) return 1556;
     return write_vector_file(e, q, filename_str);
@@ -202,11 +197,7 @@ VNTLIBAPI int VNTAPI VNTvecwrite(VNTCENVptr env, VNTCLPptr lp, const char *filen
 }
 
 VNTLIBAPI int VNTAPI VNTreadcopyvec(VNTCENVptr env, VNTLPptr lp, const char *filename_str) {
-  api_frame f(env);
-  vntenv *e = const_cast<vntenv *>(env);
-  if (int st = env_check_handles_redirect(e, &lp)) return f.ret(st);
-  return f.run([&] {
-    if (int st = prob_complete(e, lp)) return st;
+  return rw_file_entry(env, lp, [&](vntenv *e, vntlp *lp) {
     return read_vector_file(e, lp, filename_str);
   });
 }

@@ -66,26 +66,14 @@ int32_t rw_sortednames::find(vntenv *env, const char *name) const {
 extern "C" {
 
 VNTLIBAPI int VNTAPI VNTreadcopysol(VNTCENVptr env, VNTLPptr lp, const char *filename_str) {
-  api_frame f(env);
-  vntenv *e = const_cast<vntenv *>(env);
-  if (int st = env_check_handles_redirect(e, &lp)) return f.ret(st);
-  return f.run([&] {
-    if (int st = prob_complete(e, lp)) return st;
+  return rw_file_entry(env, lp, [&](vntenv *e, vntlp *lp) {
     // MIP starts are read into the MIP-start store, which comes with the
     // MIP model.
     if (prob_is_mip(lp)) return 3003;
     const lpdata *d = lp->lpdata;
-    int *cstat = nullptr, *rstat = nullptr;
-    double *x = nullptr, *slack = nullptr, *dj = nullptr, *pi = nullptr;
-    int st = rw_read_sol_file(e, filename_str, d->ncols, d->nrows, d->colname, d->rowname, &cstat, &rstat, &x,
-                              &slack, &dj, &pi);
-    if (!st) st = rw_install_start(e, lp, cstat, rstat, x, slack, dj, pi);
-    mem_free(&cstat);
-    mem_free(&rstat);
-    mem_free(&x);
-    mem_free(&slack);
-    mem_free(&dj);
-    mem_free(&pi);
+    rw_solarrays a;
+    int st = rw_read_sol_file(e, filename_str, d->ncols, d->nrows, d->colname, d->rowname, &a);
+    if (!st) st = rw_install_start(e, lp, a.cstat, a.rstat, a.x, a.slack, a.dj, a.pi);
     return st;
   });
 }

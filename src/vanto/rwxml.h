@@ -69,6 +69,16 @@ int rw_quality_measures(vntenv *env, vntlp *lp, const double *values, double out
 
 // ---- reader -------------------------------------------------------------------
 
+// The arrays the solution reader hands out, freed with the holder.
+struct rw_solarrays {
+  int *cstat = nullptr, *rstat = nullptr;
+  double *x = nullptr, *slack = nullptr, *dj = nullptr, *pi = nullptr;
+  rw_solarrays() = default;
+  rw_solarrays(const rw_solarrays &) = delete;
+  rw_solarrays &operator=(const rw_solarrays &) = delete;
+  ~rw_solarrays();
+};
+
 // Reads the first "VANTOSolution" of an XML solution file (default extension
 // ".sol") into new arrays owned by the caller: column and row statuses,
 // column values, row slacks, reduced costs and duals, each null when the
@@ -78,7 +88,8 @@ int rw_quality_measures(vntenv *env, vntlp *lp, const double *values, double out
 int rw_read_sol_file(vntenv *env, const char *filename, int ncols, int nrows, const char *const *colnames,
                      const char *const *rownames, int **cstat, int **rstat, double **x, double **slack,
                      double **dj, double **pi);
-// The same on an open FILE (the fuzz target and tests).
+// The same into a holder, and on an open FILE (the fuzz target).
+int rw_read_sol_file(vntenv *env, const char *filename, int ncols, int nrows, const char *const *colnames,
+                     const char *const *rownames, rw_solarrays *out);
 int rw_read_sol_stream(vntenv *env, void *file, int ncols, int nrows, const char *const *colnames,
-                       const char *const *rownames, int **cstat, int **rstat, double **x, double **slack,
-                       double **dj, double **pi);
+                       const char *const *rownames, rw_solarrays *out);

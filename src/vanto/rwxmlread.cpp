@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "env.h"
 #include "mem.h"
@@ -230,11 +231,20 @@ template <class T> void hand_out(T **from, T **to, bool given) {
 
 }  // namespace
 
-int rw_read_sol_stream(vntenv *env, void *file, int ncols, int nrows, const char *const *colnames,
-                       const char *const *rownames, int **cstat, int **rstat, double **x, double **slack,
-                       double **dj, double **pi) {
-  *cstat = *rstat = nullptr;
-  *x = *slack = *dj = *pi = nullptr;
+rw_solarrays::~rw_solarrays() {
+  mem_free(&cstat);
+  mem_free(&rstat);
+  mem_free(&x);
+  mem_free(&slack);
+  mem_free(&dj);
+  mem_free(&pi);
+}
+
+namespace {
+
+int read_sol_stream(vntenv *env, FILE *file, int ncols, int nrows, const char *const *colnames,
+                    const char *const *rownames, int **cstat, int **rstat, double **x, double **slack, double **dj,
+                    double **pi) {
   solreadstate s;
   s.env = env;
   rw_char_class_init(s.cls);
@@ -246,7 +256,7 @@ int rw_read_sol_stream(vntenv *env, void *file, int ncols, int nrows, const char
   XML_SetUserData(s.parser, &s);
   XML_SetElementHandler(s.parser, sol_start, sol_end);
   XML_UseParserAsHandlerArg(s.parser);
-  st = parse_file(env, static_cast<FILE *>(file), s.parser);
+  st = parse_file(env, file, s.parser);
   XML_ParserFree(s.parser);
   if (!st) st = s.status;
   if (s.warnings > kWarnCap) msg_print(env->warnch, "%lld warnings not printed.\n", (long long)(s.warnings - kWarnCap));
@@ -263,6 +273,14 @@ int rw_read_sol_stream(vntenv *env, void *file, int ncols, int nrows, const char
   return 0;
 }
 
+}  // namespace
+
+int rw_read_sol_stream(vntenv *env, void *file, int ncols, int nrows, const char *const *colnames,
+                       const char *const *rownames, rw_solarrays *o) {
+  return read_sol_stream(env, static_cast<FILE *>(file), ncols, nrows, colnames, rownames, &o->cstat, &o->rstat,
+                         &o->x, &o->slack, &o->dj, &o->pi);
+}
+
 int rw_read_sol_file(vntenv *env, const char *filename, int ncols, int nrows, const char *const *colnames,
                      const char *const *rownames, int **cstat, int **rstat, double **x, double **slack,
                      double **dj, double **pi) {
@@ -276,16 +294,23 @@ int rw_read_sol_file(vntenv *env, const char *filename, int ncols, int nrows, co
   int st = 0;
   FILE *fp = io_open_compressed(env, filename, "rb", ".sol", 0, 1, &st);
   if (!fp) return st ? st : 1423;
-  st = rw_read_sol_stream(env, fp, ncols, nrows, colnames, rownames, cstat, rstat, x, slack, dj, pi);
-  int cst = io_close_compressed(filename, &fp);
-  if (!st && cst) {
-    st = cst;
-    mem_free(cstat);
-    mem_free(rstat);
-    mem_free(x);
-    mem_free(slack);
-    mem_free(dj);
-    mem_free(pi);
+  rw_solarrays got;
+  st = read_sol_stream(env, fp, ncols, nrows, colnames, rownames, &got.cstat, &got.rstat, &got.x, &got.slack,
+                       &got.dj, &got.pi);
+  if (int cst = io_close_compressed(filename, &fp); !st) st = cst;
+  if (!st) {
+    std::swap(*cstat, got.cstat);
+    std::swap(*rstat, got.rstat);
+    std::swap(*x, got.x);
+    std::swap(*slack, got.slack);
+    std::swap(*dj, got.dj);
+    std::swap(*pi, got.pi);
   }
   return st;
+}
+
+int rw_read_sol_file(vntenv *env, const char *filename, int ncols, int nrows, const char *const *colnames,
+                     const char *const *rownames, rw_solarrays *o) {
+  return rw_read_sol_file(env, filename, ncols, nrows, colnames, rownames, &o->cstat, &o->rstat, &o->x, &o->slack,
+                          &o->dj, &o->pi);
 }

@@ -22,6 +22,7 @@
 #include "prob_cache.h"
 #include "prob_query.h"
 #include "probrecords.h"
+#include "rwbase.h"
 #include "rwtoolkit.h"
 #include "rwxml.h"
 #include "textstream.h"
@@ -412,22 +413,10 @@ int rw_xml_write_solution_file(vntenv *env, vntlp *lp, const char *filename, con
 
 namespace {
 
-// Handle checks, resolution of a fixed type, the merge, and 1217 without a
-// solution (a mixed-integer problem has no incumbent before the MIP search
-// exists).
-int solution_file_checks(vntenv *env, vntlp **lpp, bool need_solution) {
-  if (int st = env_check_handles_redirect(env, lpp)) return st;
-  if (int st = prob_complete(env, *lpp)) return st;
-  if (need_solution && (prob_is_mip(*lpp) || !prob_has_solution(*lpp))) return 1217;
-  return 0;
-}
-
+// A mixed-integer problem has no incumbent before the MIP search exists.
 int solwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename, int multi) {
-  api_frame f(env);
-  vntenv *e = const_cast<vntenv *>(env);
-  vntlp *q = const_cast<vntlp *>(lp);
-  return f.run([&] {
-    if (int st = solution_file_checks(e, &q, true)) return st;
+  return rw_file_entry(env, lp, [&](vntenv *e, vntlp *q) {
+    if (prob_is_mip(q) || !prob_has_solution(q)) return 1217;
     return rw_xml_write_solution_file(e, q, filename, nullptr, -1, multi);
   });
 }
@@ -435,7 +424,9 @@ int solwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename, int multi) {
 }  // namespace
 
 int rw_write_solution_values(vntenv *env, vntlp *lp, const char *filename, const double *values) {
-  if (int st = solution_file_checks(env, &lp, values == nullptr)) return st;
+  if (int st = env_check_handles_redirect(env, &lp)) return st;
+  if (int st = prob_complete(env, lp)) return st;
+  if (!values && (prob_is_mip(lp) || !prob_has_solution(lp))) return 1217;
   return rw_xml_write_solution_file(env, lp, filename, values, values ? -2 : -1, 0);
 }
 

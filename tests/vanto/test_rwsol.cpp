@@ -2,7 +2,6 @@
 // found, warnings and their cap, the errors with their lines, and
 // VNTreadcopysol installing nothing from a faulty file.
 #include "lp.h"
-#include "mem.h"
 #include "probrecords.h"
 #include "rwsol_test_env.h"
 #include "rwxml.h"
@@ -11,18 +10,8 @@ namespace {
 
 const char *kHead = "<?xml version = \"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 
-struct readout {
+struct readout : rw_solarrays {
   int status = 0;
-  int *cstat = nullptr, *rstat = nullptr;
-  double *x = nullptr, *slack = nullptr, *dj = nullptr, *pi = nullptr;
-  ~readout() {
-    mem_free(&cstat);
-    mem_free(&rstat);
-    mem_free(&x);
-    mem_free(&slack);
-    mem_free(&dj);
-    mem_free(&pi);
-  }
 };
 
 class RwSolTest : public RwFilesTest {
@@ -33,8 +22,7 @@ class RwSolTest : public RwFilesTest {
   void read(readout &r, const std::string &body, bool names = true, int ncols = 3, int nrows = 2) {
     clear_channels();
     std::string p = write("t.sol", body);
-    r.status = rw_read_sol_file(env, p.c_str(), ncols, nrows, names ? cols : nullptr, names ? rows : nullptr,
-                                &r.cstat, &r.rstat, &r.x, &r.slack, &r.dj, &r.pi);
+    r.status = rw_read_sol_file(env, p.c_str(), ncols, nrows, names ? cols : nullptr, names ? rows : nullptr, &r);
   }
   static std::string doc(const std::string &vars, const std::string &cons = "") {
     return std::string(kHead) + "<VANTOSolution version=\"1.2\">\n <header problemName=\"t\"/>\n" +
@@ -159,8 +147,7 @@ TEST_F(RwSolTest, ErrorsWithTheirLines) {
   EXPECT_EQ(count(errors, "VANTO Error"), 2);
   // Missing files and bad arguments.
   readout m;
-  m.status = rw_read_sol_file(env, path("none").c_str(), 1, 1, nullptr, nullptr, &m.cstat, &m.rstat, &m.x, &m.slack,
-                              &m.dj, &m.pi);
+  m.status = rw_read_sol_file(env, path("none").c_str(), 1, 1, nullptr, nullptr, &m);
   EXPECT_EQ(m.status, -1423);
   EXPECT_EQ(rw_read_sol_file(env, nullptr, 1, 1, nullptr, nullptr, &m.cstat, &m.rstat, &m.x, &m.slack, &m.dj, &m.pi),
             1004);

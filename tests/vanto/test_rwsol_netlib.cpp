@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "lp.h"
-#include "mem.h"
 #include "rwsol_test_env.h"
 #include "rwxml.h"
 #include "test_data_dir.h"
@@ -51,20 +50,17 @@ TEST_P(RwSolNetlib, WriteReadResolve) {
   EXPECT_NEAR(obj2, obj, 1e-9 * (1 + std::fabs(obj)));
 
   // The solution file gives back the statuses and the values written.
-  int *cs = nullptr, *rs = nullptr;
-  double *rx = nullptr, *rsl = nullptr, *rdj = nullptr, *rpi = nullptr;
+  rw_solarrays r;
   const lpdata *d = copy->lpdata;
-  ASSERT_EQ(rw_read_sol_file(env, sol.c_str(), n, m, d->colname, d->rowname, &cs, &rs, &rx, &rsl, &rdj, &rpi), 0);
-  ASSERT_TRUE(cs && rs && rx && rsl && rdj && rpi);
+  ASSERT_EQ(rw_read_sol_file(env, sol.c_str(), n, m, d->colname, d->rowname, &r), 0);
+  ASSERT_TRUE(r.cstat && r.rstat && r.x && r.slack && r.dj && r.pi);
   auto close = [](double a, double b) { return std::fabs(a - b) <= 1e-14 * (1 + std::fabs(b)); };
   int bad = 0;
   for (int j = 0; j < n; ++j)
-    bad += cs[j] != cstat[size_t(j)] || !close(rx[j], x[size_t(j)]) || !close(rdj[j], dj[size_t(j)]);
+    bad += r.cstat[j] != cstat[size_t(j)] || !close(r.x[j], x[size_t(j)]) || !close(r.dj[j], dj[size_t(j)]);
   for (int i = 0; i < m; ++i)
-    bad += rs[i] != rstat[size_t(i)] || !close(rsl[i], slack[size_t(i)]) || !close(rpi[i], pi[size_t(i)]);
+    bad += r.rstat[i] != rstat[size_t(i)] || !close(r.slack[i], slack[size_t(i)]) || !close(r.pi[i], pi[size_t(i)]);
   EXPECT_EQ(bad, 0);
-  for (auto p : {&cs, &rs}) mem_free(p);
-  for (auto p : {&rx, &rsl, &rdj, &rpi}) mem_free(p);
 
   // Installed through VNTreadcopysol, it restarts a second copy as well.
   VNTLPptr third = load();
