@@ -7,8 +7,6 @@
 //                  file installed into a small named problem.
 // Oracle: no crash, no undefined behaviour, no leak; a failed read hands
 // nothing out.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,26 +14,15 @@
 
 #include "rwbase.h"
 #include "rwxml.h"
+#include "fuzz_env.h"
 #include "vanto/vanto.h"
 
 namespace {
-VNTENVptr fuzz_env() {
-  static VNTENVptr env = [] {
-    int st = 0;
-    return VNTopenVANTO(&st);
-  }();
-  return env;
-}
 
 const char *const kCols[] = {"x", "y", "z"};
 const char *const kRows[] = {"c1", "c2"};
 
 #if defined(FUZZ_KIND_BAS)
-std::string scratch(const char *suffix) {
-  const char *dir = std::getenv("TMPDIR");
-  return std::string(dir && *dir ? dir : "/tmp") + "/vanto_fuzz_" + std::to_string(getpid()) + suffix;
-}
-
 // Columns x, y, z and rows c1 ('L'), c2 ('G').
 VNTLPptr fuzz_problem(VNTENVptr env) {
   static VNTLPptr lp = [env] {
@@ -67,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::fclose(in);
   }
 #else
-  std::string path = scratch(".bas");
+  std::string path = fuzz_scratch(".bas");
   FILE *f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   if (size) std::fwrite(data, 1, size, f);

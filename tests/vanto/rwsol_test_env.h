@@ -1,6 +1,6 @@
-// Test fixture of the solution, basis and vector files: an environment with
-// captured error, warning and result channels, a scratch directory, small
-// LPs loaded by name or without names, and file helpers.
+// Test fixture of the solution, basis and vector files: the model readers'
+// fixture with the result channel captured too, small LPs loaded with or
+// without names, and fresh copies of a problem.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,54 +11,30 @@
 #include <string>
 #include <vector>
 
-#include "env.h"
+#include "rw_test_env.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
 
-class RwFilesTest : public ::testing::Test {
+class RwFilesTest : public RwTest {
  protected:
-  VNTENVptr env = nullptr;
   std::vector<VNTLPptr> probs;
-  std::string errors, warnings, results;
-  std::filesystem::path dir;
-
-  static void capture(void *handle, const char *text) { static_cast<std::string *>(handle)->append(text); }
+  std::string results;
 
   void SetUp() override {
-    int st = -1;
-    env = VNTopenVANTO(&st);
-    ASSERT_NE(env, nullptr);
-    ASSERT_EQ(VNTaddfuncdest(env, env->errch, &errors, capture), 0);
-    ASSERT_EQ(VNTaddfuncdest(env, env->warnch, &warnings, capture), 0);
+    RwTest::SetUp();
     ASSERT_EQ(VNTaddfuncdest(env, env->resch, &results, capture), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
-    char tmpl[] = "/tmp/vnt_rwsol_testXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
   }
   void TearDown() override {
     for (VNTLPptr &lp : probs) VNTfreeprob(env, &lp);
-    VNTcloseVANTO(&env);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    RwTest::TearDown();
   }
   void clear_channels() { errors.clear(), warnings.clear(), results.clear(); }
-  std::string path(const std::string &name) const { return (dir / name).string(); }
-  std::string write(const std::string &name, const std::string &text) {
-    std::string p = path(name);
-    std::ofstream(p, std::ios::binary) << text;
-    return p;
-  }
   static std::string slurp(const std::string &p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
-  }
-  static int count(const std::string &hay, const std::string &needle) {
-    int n = 0;
-    for (size_t q = hay.find(needle); q != std::string::npos; q = hay.find(needle, q + 1)) ++n;
-    return n;
   }
 
   // An LP given densely by rows; names may be empty (no names).
