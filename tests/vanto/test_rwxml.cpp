@@ -6,6 +6,7 @@
 
 #include "rwsol_test_env.h"
 #include "rwxml.h"
+#include "util.h"
 
 namespace {
 
@@ -102,6 +103,24 @@ TEST_F(RwXmlTest, UnnamedProblemAndNameFunctions) {
   EXPECT_EQ(count(text, "name="), 0);
   EXPECT_NE(text.find("  <variable index=\"1\" status=\"LL\" value=\"0\" reducedCost=\"2\"/>\n"), std::string::npos);
   EXPECT_NE(text.find("  <constraint index=\"0\" status=\"LL\" slack=\"0\" dual=\"1\"/>\n"), std::string::npos);
+  // A name function of the environment names the columns in the file; the
+  // unnamed problem reads the entries back by index.
+  env->namedata = nullptr;
+  env->namefuncs[NAME_COL] = [](void *, int64_t index, char *buf) -> const char * {
+    std::snprintf(buf, 17, "col_%lld", (long long)index);
+    return buf;
+  };
+  text = solfile(lp);
+  EXPECT_NE(text.find("  <variable name=\"col_1\" index=\"1\""), std::string::npos);
+  EXPECT_EQ(count(text, "<constraint name="), 0);
+  VNTLPptr copy = fresh_copy(lp, false);
+  ASSERT_EQ(VNTreadcopysol(env, copy, path("s.sol").c_str()), 0) << errors;
+  int cstat[2], rstat[1];
+  ASSERT_EQ(VNTgetbase(env, copy, cstat, rstat), 0);
+  EXPECT_EQ(cstat[0], VNT_BASIC);
+  EXPECT_EQ(cstat[1], VNT_AT_LOWER);
+  EXPECT_EQ(warnings, "");
+  env->namefuncs[NAME_COL] = nullptr;
 }
 
 TEST_F(RwXmlTest, EscapingNeverCutsCharacters) {
