@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "mem.h"
 #include "rwbase.h"
 #include "rwxml.h"
 #include "fuzz_env.h"
