@@ -60,7 +60,7 @@ struct dualstate {
   int32_t loaded;          // the cost vector and ratio values are loaded
   int64_t normreset;       // factorization count at the last norm reset (-1 none)
   int32_t ncand;           // leaving candidates tried per pivot
-  int32_t *tried;          // rows marked DUAL_ROW_TRIED, in order
+  int32_t *tried;          // rows marked DUAL_ROW_TRIED, in order (owned by the pricing record)
   ratiotest *ratio;
   workvec pivrow;          // alpha of the leaving row, one slot per variable
   double *cost;            // per variable: objective of structural and range columns, 0 for slacks
@@ -102,7 +102,12 @@ void lpopt_dual_invalidate(vntlp *lp);
 // Loads limits and tolerances into the work record and the state and stores
 // the pricing kind.
 void lpopt_dual_set_tolerances(vntenv *env, vntlp *lp, int kind);
-// State for a dual clean-up run by the primal loop; 0, 1257 or an error.
+// Pricing record of the kind (full pricing for 1 and 6, steepest edge
+// otherwise); it also provides the tried-row list. 0, 1257 for a kind above
+// 6, or 1001.
+int lpopt_dual_pricing_setup(vntenv *env, vntlp *lp, int kind);
+// State for a dual clean-up run by the primal loop: state, tolerances, row
+// copy, pricing record and ratio test; 0, 1257 or an error.
 int lpopt_dual_state_for_primal(vntenv *env, vntlp *lp, int kind);
 // Zeroes the reduced costs of the basic variables; mode 0 also recomputes
 // those of fixed columns and puts each at its dual-feasible bound.

@@ -1,16 +1,24 @@
 // The dual simplex driver behind VNTdualopt: problem checks, the Markowitz
 // threshold, the parameters it changes for the run (restored on every
-// exit), the run of the dual simplex loop and the single report of a
-// failure. Presolve is not run on this road yet: the problem is solved as
-// it is.
+// exit), the presolve road (presolve, solve the reduced problem, map the
+// solution and basis back), the final dual simplex pass on the user's
+// problem, presolve outcomes as solution statuses, and the single report of
+// a failure.
 #include "callback.h"
 #include "env.h"
 #include "err.h"
 #include "lp.h"
 #include "lpopt_dual.h"
+#include "lu_record.h"
+#include "msg.h"
 #include "param.h"
+#include "pre.h"
+#include "pre_outcome.h"
 #include "predicates.h"
 #include "prob_cache.h"
+#include "prob_query.h"
+#include "probinval.h"
+#include "probrecords.h"
 #include "timer.h"
 
 namespace {
@@ -29,6 +37,84 @@ struct driver_saved {
   }
 };
 
+// What the solve of the reduced problem hands to the final pass.
+struct presolved_run {
+  int64_t itcnt = 0, phase1cnt = 0, itcnt2 = 0;
+  int64_t crossppush = 0, crosspexch = 0, crossdpush = 0, crossdexch = 0;
+  int aborted = 0;
+  int longdouble = 0;
+};
+
+bool has_start(const vntlp *lp) { return prob_has_basis(lp) || prob_has_start_dual(lp); }
+
+// Presolve, the solve of the reduced problem and unpresolve. Returns 0 to
+// go on with the final pass (*unpresolved tells whether the user's problem
+// now holds the mapped basis) or a status that ends the call.
+int presolve_road(vntenv *env, vntlp *lp, spx_loop_args args, presolved_run *pr, int *unpresolved) {
+  genparams *g = env->gen;
+  prob_invalidate(env, lp, 47);
+  prob_unscale(env, lp);
+  if (!lp->presolve) {
+    // A start that must be carried into the presolved problem forbids
+    // forming the dual.
+    const int32_t predual = int32_t(g->PREDUAL);
+    if (g->ADVIND == 2 && has_start(lp)) g->PREDUAL = -1;
+    int st = pre_presolve_lp(env, lp, 2);
+    g->PREDUAL = predual;
+    if (g->SIMDISPLAY) msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - args.starttime);
+    if (st == 1001) {
+      msg_print(env->warnch, "Insufficient memory for presolve.\n");
+      st = 0;
+    }
+    if (st) return st;
+  }
+  presolvestate *ps = lp->presolve;
+  // Carrying the user's start into the presolved problem is not available:
+  // such a start is used on the user's problem instead.
+  if (ps && ps->reduced && g->ADVIND == 2 && g->PREDUAL <= 0 && has_start(lp) && !has_start(ps->reduced)) {
+    pre_free_presolve(env, lp);
+    ps = nullptr;
+  }
+  if (ps && ps->reduced) {
+    vntlp *red = ps->reduced;
+    args.itcnt = args.phase1cnt = args.itcnt2 = 0;
+    args.abort = 0;
+    args.longdouble = 0;
+    int st = lpopt_dual_simplex_loop(env, red, args);
+    if (st == 1001) st = 0;
+    if (st) return st;
+    pr->aborted = red->status == 13;
+    pr->longdouble = red->factor ? red->factor->extended : 0;
+    if (const lpsoln *so = red->soln) {
+      if (g->h1137 == 0) g->h1137 = -1;
+      pr->itcnt = so->itcnt;
+      pr->phase1cnt = so->phase1cnt;
+      pr->itcnt2 = so->itcnt2;
+      pr->crossppush = so->crossppush;
+      pr->crosspexch = so->crosspexch;
+      pr->crossdpush = so->crossdpush;
+      pr->crossdexch = so->crossdexch;
+    }
+    const int rs = red->status;
+    if (rs == 1 || rs == 2 || rs == 3 || rs == 5) prob_invalidate(env, red, 57);
+    if (!prob_has_lp_simplex_status(red)) {
+      pre_free_presolve(env, lp);
+      prob_free_soln(lp);
+      return 0;
+    }
+  }
+  // Unpresolve only while a presolve record exists: a run that reduced
+  // nothing has already freed it.
+  if (lp->presolve) {
+    if (pre_unpresolve(env, lp, 0) == 0)
+      *unpresolved = 1;
+    else
+      pre_free_presolve(env, lp);
+  }
+  if (lp->presolve && lp->presolve->keep_mode == 0) pre_free_presolve(env, lp);
+  return 0;
+}
+
 int driver_body(vntenv *env, vntlp *lp) {
   driver_saved saved(env);
   if (!prob_resolve_fixed(&lp)) return 1009;
@@ -36,7 +122,7 @@ int driver_body(vntenv *env, vntlp *lp) {
   if (prob_is_mip(lp)) return 1017;
   if (prob_is_qp(lp)) return 1018;
   if (prob_is_qcp(lp)) return 1031;
-  const genparams *g = env->gen;
+  genparams *g = env->gen;
   double markowitz = g->EPMRK;
   if (g->NUMERICALEMPHASIS && g->EPMRK == 0.01) markowitz = 0.9;
   int resolve_once = 1;
@@ -44,11 +130,39 @@ int driver_body(vntenv *env, vntlp *lp) {
   args.kind = g->DPRIIND;
   args.markowitz = &markowitz;
   args.resolve_once = &resolve_once;
+  // A record left by an earlier solve is not reused.
+  if (lp->presolve) pre_free_presolve(env, lp);
+  bool wanted = g->PREIND != 0;
+  if (g->ADVIND == 2 && g->PREDUAL == 1) wanted = false;
+  if (g->ADVIND == 1 && has_start(lp)) wanted = false;
   if (g->SIMDISPLAY == 0)
-    env->gen->h1043 = 0;
+    g->h1043 = 0;
   else
     args.starttime = util_time(env);
-  return lpopt_dual_simplex_loop(env, lp, args);
+  presolved_run pr;
+  int unpresolved = 0;
+  int st = 0;
+  if (wanted) st = presolve_road(env, lp, args, &pr, &unpresolved);
+  if (st == 0) {
+    if (unpresolved) {
+      g->ADVIND = 1;
+      g->PERIND = 0;
+    }
+    args.itcnt = pr.itcnt;
+    args.phase1cnt = pr.phase1cnt;
+    args.itcnt2 = pr.itcnt2;
+    args.abort = pr.aborted;
+    args.longdouble = pr.longdouble;
+    st = lpopt_dual_simplex_loop(env, lp, args);
+    if (lpsoln *so = lp->soln) {
+      so->crossppush += pr.crossppush;
+      so->crosspexch += pr.crosspexch;
+      so->crossdpush += pr.crossdpush;
+      so->crossdexch += pr.crossdexch;
+    }
+  }
+  if (lp->presolve && lp->presolve->keep_mode == 0) pre_free_presolve(env, lp);
+  return st;
 }
 
 }  // namespace
@@ -61,6 +175,7 @@ int lpopt_dual_optimize(vntenv *env, vntlp *lp) {
   }
   cb_profile_event(env, 2);
   int st = driver_body(env, lp);
+  if (st) st = pre_outcome_to_status(env, lp, st, env_clock(env));
   if (st) err_report(env, &st);
   cb_profile_event(env, 3);
   return st;

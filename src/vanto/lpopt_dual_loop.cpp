@@ -14,7 +14,9 @@
 #include "msg.h"
 #include "param.h"
 #include "probinval.h"
+#include "prob_query.h"
 #include "probrecords.h"
+#include "spx_ratio.h"
 #include "spx_savebasis.h"
 #include "timer.h"
 #include "util.h"
@@ -144,9 +146,11 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
     if (r.etas.count >= r.refactor_every) {
       if (int st = refresh(r)) return st;
     }
-    const int res = dual_iterate_once(r);
+    int res = dual_iterate_once(r);
     if (res == DUAL_STEP_OK) {
       rejected = 0;
+      r.ds->ratio->relaxed = 0;
+      if (r.ds->ntried) dual_clear_tried(r);
       verified = 0;
       ++r.itcnt;
       if (r.phase == 1) ++r.phase1cnt;
@@ -163,8 +167,29 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       if (cb_call_lp(env, r.lp, VNT_CALLBACK_DUAL) == ABORT_USER) cbstop = 1;
       continue;
     }
-    if (res == DUAL_REJECTED) {
-      // Numerical trouble: a fresh factor with a stricter threshold.
+    if (res == DUAL_STEP_REFUSED) continue;
+    if (res == DUAL_STEP_ALLTRIED && !r.ds->ratio->relaxed) {
+      // Every candidate row was refused, some perhaps only because the
+      // objective would move the wrong way by more than the absolute
+      // allowance (large objective values): try the rows again judging
+      // pivots by size alone.
+      dual_clear_tried(r);
+      r.ds->ratio->relaxed = 1;
+      continue;
+    }
+    if (res == DUAL_STEP_ALLTRIED && rejected >= 2) {
+      // Still every row refused on a fresh factor with a stricter threshold:
+      // the rows' only entering candidates are pivots that are negligible
+      // against their rows, so no acceptable entering variable exists and
+      // the dual ray makes the problem infeasible (verified as usual).
+      dual_clear_tried(r);
+      r.ds->ratio->relaxed = 0;
+      res = DUAL_STEP_INFEASIBLE;
+    }
+    if (res == DUAL_REJECTED || res == DUAL_STEP_ALLTRIED) {
+      // Numerical trouble: a fresh factor with a stricter threshold; a run
+      // that keeps failing after that stops with the error.
+      if (res == DUAL_STEP_ALLTRIED) dual_clear_tried(r);
       if (++rejected > 5) return 1256;
       if (rejected > 1) r.markowitz = std::min(0.99999, std::max(0.1, r.markowitz * 2));
       if (int st = refresh(r)) return st;
@@ -237,11 +262,14 @@ int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   double markowitz = args.markowitz ? *args.markowitz : env->gen->EPMRK;
   if (args.kind > 6) return 1257;
   prob_invalidate(env, lp, 38);
-  int st = prob_work_create(lp, d->ncolsslack + m, markowitz);
+  int st = prob_apply_scaling(env, lp, env->gen->SCAIND);
+  if (!st) st = prob_work_create(lp, d->ncolsslack + m, markowitz);
   if (!st) st = prob_soln_create(lp, 2, env_clock(env));
   if (!st) st = lpopt_dual_state_init(env, lp);
   if (st) return st;
   lpopt_dual_set_tolerances(env, lp, args.kind);
+  st = lpopt_dual_pricing_setup(env, lp, args.kind);
+  if (st) return st;
   lpsoln *s = lp->soln;
   dualstate *ds = lp->dual;
   int32_t nart = ds->nart;
@@ -260,6 +288,7 @@ int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   r.singtol = env->gen->SINGTOL;
   r.feastol = ds->feastol;
   r.opttol = ds->opttol;
+  spx_ratio_init_dual(ds->ratio, env, lp);
   dual_load_problem(r);
   for (int k = 0; k < nart; ++k) dual_add_artificial(r, ds->artrow[k]);
   int status = 0;
@@ -270,6 +299,12 @@ int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     dual_decide_phase(r);
     if (env->gen->PERIND && r.phase == 2) dual_perturb(r);
     st = iterate(r, args, &status);
+    // A limit or a stop request met inside a refactorization ends the run
+    // like one met between iterations: as the problem's status.
+    if (st == 11 || st == ABORT_USER || st == 25) {
+      status = st;
+      st = 0;
+    }
   }
   if (st == 0) {
     // Report the problem's own costs, whatever the run ended with.
@@ -279,11 +314,10 @@ int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     s->available = 0;
   }
   if (args.markowitz) *args.markowitz = r.markowitz;
+  // The basis goes into the basis record with the steepest-edge weights of
+  // its positions, for the next run and the norm queries.
+  if (st == 0 && s->available) st = spx_save_basis(env, lp, ds->dse ? r.wt : nullptr);
   dual_run_close(r);
-  if (st == 0 && s->available) {
-    const int sv = spx_save_basis(env, lp, nullptr);
-    if (sv) st = sv;
-  }
   msg_flush_channel(env->resch);
   return st;
 }

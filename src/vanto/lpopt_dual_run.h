@@ -52,6 +52,7 @@ struct dualrun {
   double *lbw = nullptr, *ubw = nullptr;  // working bounds (auxiliary boxes in phase 1)
   double *dj = nullptr;   // reduced costs, unsigned
   double *arow = nullptr; // pivot row alpha_j
+  double *asig = nullptr; // pivot row signed for the ratio test (zero between uses)
   int *status = nullptr;  // the solution record's statuses
   int *head = nullptr;    // the solution record's basis head
   // per row (m)
@@ -62,7 +63,8 @@ struct dualrun {
   double *col = nullptr;  // entering column
   double *tau = nullptr;  // B^-1 rho for the weight update
   double *wk = nullptr;   // scratch
-  double *wt = nullptr;   // steepest-edge weights by position
+  double *wt = nullptr;   // steepest-edge weights by position (the pricing record's when it has them)
+  int own_wt = 0;         // wt allocated by the run
   double *wvar = nullptr; // weights by variable while the head is reordered (cap)
   int *list = nullptr;    // candidate list of the ratio test (cap)
   int *flips = nullptr;   // variables flipped by the last ratio test (cap)
@@ -79,7 +81,7 @@ struct dualrun {
   double singtol = 1e-13;
   // phase and tolerances
   int phase = 0;           // 1 auxiliary problem, 2 the problem itself
-  double feastol = 1e-6, opttol = 1e-6, pivtol = 1e-7;
+  double feastol = 1e-6, opttol = 1e-6;
   int perturbed = 0;       // costs perturbed
   int perturb_used = 0;    // times the costs were perturbed in this run
   int shifted = 0;         // costs shifted by the ratio test
@@ -104,6 +106,8 @@ double dual_column_dot(const dualrun &r, int j, const double *y);
 // 0 or 1001.
 int dual_run_open(dualrun &r, vntenv *env, vntlp *lp);
 void dual_run_close(dualrun &r);
+// Start weights: those saved with a matching basis, else 1.
+void dual_load_weights(dualrun &r);
 // Loads costs and bounds from the problem (objective sense applied).
 void dual_load_problem(dualrun &r);
 // Adds an artificial column for row i (bounds 0 and 0) and returns its index.
@@ -125,7 +129,8 @@ double dual_nonbasic_value(const dualrun &r, int j);
 void dual_compute_primal(dualrun &r);
 void dual_compute_duals(dualrun &r);
 // Places every nonbasic variable at the bound its reduced cost wants
-// (boxed variables) or the one it has (others).
+// beyond the optimality tolerance (boxed variables) or the one it has
+// (others).
 void dual_place_nonbasics(dualrun &r);
 // 1 when every nonbasic reduced cost is dual feasible for the bounds given.
 int dual_is_dual_feasible(const dualrun &r, const double *lb, const double *ub, double tol);
@@ -143,12 +148,20 @@ void dual_perturb(dualrun &r);
 
 // ---- iteration ----
 // Results of one iteration.
-enum { DUAL_STEP_OK = 0, DUAL_STEP_OPTIMAL = -1, DUAL_STEP_INFEASIBLE = -2 };
+enum { DUAL_STEP_OK = 0, DUAL_STEP_OPTIMAL = -1, DUAL_STEP_INFEASIBLE = -2, DUAL_STEP_ALLTRIED = -3,
+       DUAL_STEP_REFUSED = -4 };
 // One dual iteration: chooses a leaving row, runs the ratio test and changes
 // the basis (or flips bounds). DUAL_STEP_OK, DUAL_STEP_OPTIMAL (no
-// primal infeasibility), DUAL_STEP_INFEASIBLE (dual ray), 9003 (choose again)
-// or an error.
+// primal infeasibility), DUAL_STEP_INFEASIBLE (dual ray), DUAL_STEP_ALLTRIED
+// (every infeasible row is marked as tried), DUAL_STEP_REFUSED (the row's
+// pivots were refused: row marked, choose again), 9003 (the factor lost
+// accuracy: refactor and choose again) or an error.
 int dual_iterate_once(dualrun &r);
+// Rows whose pivots were refused: marked so that pricing passes them over
+// until the marks are cleared.
+// dual_mark_tried is false when the list is full.
+bool dual_mark_tried(dualrun &r, int p);
+void dual_clear_tried(dualrun &r);
 
 // ---- logs ----
 void lpopt_dual_log_iteration(dualrun &r);

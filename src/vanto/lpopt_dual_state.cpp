@@ -13,12 +13,12 @@
 #include "param.h"
 #include "probhooks.h"
 #include "probrecords.h"
+#include "probutil.h"
+#include "spx_dprice.h"
+#include "spx_ratio.h"
+#include "spx_rowcopy.h"
 
 namespace {
-
-template <class T> T *alloc_zero(int64_t n) {
-  return static_cast<T *>(mem_calloc(size_t(std::max<int64_t>(n, 1)), sizeof(T)));
-}
 
 // Frees every array of the record (the record itself stays).
 void free_arrays(dualstate *ds) {
@@ -36,30 +36,31 @@ void free_arrays(dualstate *ds) {
   mem_free(&ds->idx2);
   mem_free(&ds->cost);
   mem_free(&ds->rowmark);
-  mem_free(&ds->tried);
   mem_free(&ds->artrow);
+  spx_ratio_free(&ds->ratio);
 }
 
 int alloc_arrays(dualstate *ds, int m, int nv) {
   const int64_t nw = std::max<int64_t>(m, nv);
-  ds->rowmark = alloc_zero<int32_t>(m);
-  ds->tried = alloc_zero<int32_t>(m);
-  ds->artrow = alloc_zero<int32_t>(m);
-  ds->cost = alloc_zero<double>(nv);
-  ds->val1 = alloc_zero<double>(nv);
-  ds->val2 = alloc_zero<double>(nv);
-  ds->idx1 = alloc_zero<int32_t>(nv);
-  ds->idx2 = alloc_zero<int32_t>(nv);
-  ds->iwork = alloc_zero<int32_t>(nw);
+  ds->rowmark = prob_calloc_n<int32_t>(m);
+  ds->artrow = prob_calloc_n<int32_t>(m);
+  ds->cost = prob_calloc_n<double>(nv);
+  ds->val1 = prob_calloc_n<double>(nv);
+  ds->val2 = prob_calloc_n<double>(nv);
+  ds->idx1 = prob_calloc_n<int32_t>(nv);
+  ds->idx2 = prob_calloc_n<int32_t>(nv);
+  ds->iwork = prob_calloc_n<int32_t>(nw);
   ds->pivrow.dim = nv;
   ds->pivrow.count = 0;
-  ds->pivrow.ind = alloc_zero<int>(nv);
-  ds->pivrow.val = alloc_zero<double>(nv);
+  ds->pivrow.ind = prob_calloc_n<int>(nv);
+  ds->pivrow.val = prob_calloc_n<double>(nv);
   ds->rowvec.dim = m;
   ds->rowvec.count = 0;
-  ds->rowvec.ind = alloc_zero<int>(m);
-  ds->rowvec.val = alloc_zero<double>(m);
-  bool ok = ds->rowmark && ds->tried && ds->artrow && ds->cost && ds->val1 && ds->val2 && ds->idx1 && ds->idx2 && ds->iwork &&
+  ds->rowvec.ind = prob_calloc_n<int>(m);
+  ds->rowvec.val = prob_calloc_n<double>(m);
+  int rst = 0;
+  ds->ratio = spx_ratio_create(nullptr, int(nv), &rst);
+  bool ok = ds->ratio && ds->rowmark && ds->artrow && ds->cost && ds->val1 && ds->val2 && ds->idx1 && ds->idx2 && ds->iwork &&
             ds->pivrow.ind && ds->pivrow.val && ds->rowvec.ind && ds->rowvec.val;
   ok = ok && spx_pvec_create(&ds->rowsolve, std::max(m, 1)) == 0 && spx_pvec_create(&ds->flips, std::max(nv, 1)) == 0 &&
        spx_pvec_create(&ds->rowlist, std::max(m, 1)) == 0;
@@ -135,7 +136,8 @@ int lpopt_dual_state_init(vntenv *env, vntlp *lp) {
     ds->loaded = 0;
     ds->fliplimit = 0;
   } else {
-    for (int k = 0; k < ds->ntried; ++k) ds->rowmark[ds->tried[k]] = 0;
+    if (ds->tried)
+      for (int k = 0; k < ds->ntried; ++k) ds->rowmark[ds->tried[k]] = 0;
     std::fill(ds->rowvec.val, ds->rowvec.val + m, 0.0);
     ds->rowvec.count = 0;
     std::fill(ds->pivrow.val, ds->pivrow.val + nv, 0.0);
@@ -166,6 +168,8 @@ int lpopt_dual_state_init(vntenv *env, vntlp *lp) {
 
 void lpopt_dual_state_free(vntlp *lp) {
   if (!lp || !lp->dual) return;
+  spx_dse_free(lp);
+  spx_dual_full_free(lp);
   dualstate *ds = lp->dual;
   free_arrays(ds);
   mem_free(&ds);
@@ -186,6 +190,20 @@ void lpopt_dual_set_tolerances(vntenv *env, vntlp *lp, int kind) {
   ds->opttol2 = ds->p1dualtol = std::min(g->EPOPT, working);
   ds->advstart = (lp->basis && g->ADVIND != 0) ? 1 : 0;
   ds->kind = kind;
+}
+
+int lpopt_dual_pricing_setup(vntenv *env, vntlp *lp, int kind) {
+  if (kind > 6) return 1257;
+  return spx_dual_kind_full(kind) ? spx_dual_full_setup(env, lp) : spx_dse_setup(env, lp);
+}
+
+int lpopt_dual_state_for_primal(vntenv *env, vntlp *lp, int kind) {
+  if (int st = lpopt_dual_state_init(env, lp)) return st;
+  lpopt_dual_set_tolerances(env, lp, kind);
+  if (int st = spx_rowcopy_build(lp, env_clock(env))) return st;
+  if (int st = lpopt_dual_pricing_setup(env, lp, kind)) return st;
+  spx_ratio_init_dual(lp->dual->ratio, env, lp);
+  return 0;
 }
 
 void lpopt_dual_reset_reduced_costs(vntlp *lp, double *dj, int mode, detclock *clock) {

@@ -1,7 +1,11 @@
-// One dual simplex iteration: choice of the leaving row by dual
-// steepest-edge pricing, the pivot row, the ratio test with bound flipping
-// and Harris tolerances, the update of duals, reduced costs, basic values
-// and weights, and the basis change.
+// One dual simplex iteration: the leaving row by dual steepest-edge
+// pricing, the pivot row, the engine's dual ratio test (Harris passes,
+// grouped bound flipping, cost shifting), the update of duals, reduced
+// costs, basic values and weights, and the basis change.
+//
+// The engine's routines read reduced costs and pivot-row entries signed so
+// that a nonbasic variable at its upper bound looks like one at its lower
+// bound; the step translates its unsigned values into that form.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,19 +14,19 @@
 #include "lp.h"
 #include "lpopt_dual_run.h"
 #include "probrecords.h"
+#include "spx_dprice.h"
+#include "spx_ratio.h"
 
 namespace {
 
 bool is_finite(double v) { return std::fabs(v) < DUAL_INF; }
 
-// Leaving row: the largest squared infeasibility over its weight, rows
-// marked as tried skipped. Returns -1 when every basic value is feasible.
+// Leaving row: the steepest-edge choice among rows whose basic value is
+// outside its working bounds, rows marked as tried skipped. Returns -1 when
+// every basic value is feasible.
 int choose_leaving(dualrun &r, double *delta_out) {
-  int best = -1;
-  double bestscore = 0, bestdelta = 0;
-  const int32_t *mark = r.ds->rowmark;
+  double *values = r.wk;
   for (int p = 0; p < r.m; ++p) {
-    if (mark[p] == DUAL_ROW_TRIED) continue;
     const int j = r.head[p];
     const double x = r.xb[p];
     double delta = 0;
@@ -30,45 +34,87 @@ int choose_leaving(dualrun &r, double *delta_out) {
       delta = x - r.lbw[j];
     else if (x > r.ubw[j] + r.feastol)
       delta = x - r.ubw[j];
-    else
-      continue;
-    const double score = delta * delta / r.wt[p];
-    if (score > bestscore) {
-      bestscore = score;
-      best = p;
-      bestdelta = delta;
-    }
+    values[p] = -delta * delta;
   }
-  env_charge(r.env, uint64_t(r.m));
-  *delta_out = bestdelta;
-  return best;
+  const double *weights = spx_dual_kind_full(r.ds->kind) ? nullptr : r.wt;
+  const int p = spx_dual_pick_row(r.m, values, weights, r.ds->rowmark, 0.0, r.clock);
+  if (p >= 0) {
+    const int j = r.head[p];
+    *delta_out = r.xb[p] < r.lbw[j] ? r.xb[p] - r.lbw[j] : r.xb[p] - r.ubw[j];
+  }
+  return p;
 }
 
-// Dual slack of candidate j: how far its reduced cost may move toward the
-// wrong sign before it becomes infeasible.
-double dual_slack(const dualrun &r, int j) {
-  switch (r.status[j]) {
-    case VSTAT_LOWER: return r.dj[j];
-    case VSTAT_UPPER: return -r.dj[j];
-    default: return std::fabs(r.dj[j]);
+// Signed reduced cost of nonbasic variable j (nonnegative = dual feasible
+// at its bound).
+double signed_dj(const dualrun &r, int j) { return r.status[j] == VSTAT_UPPER ? -r.dj[j] : r.dj[j]; }
+
+// Cost shifting asked for by the ratio test: the cost of j moves so that
+// its signed reduced cost becomes *d.
+int shift_cost(void *ctx, int j, double *d) {
+  dualrun &r = *static_cast<dualrun *>(ctx);
+  const double want = r.status[j] == VSTAT_UPPER ? -*d : *d;
+  r.c[j] += want - r.dj[j];
+  r.dj[j] = want;
+  r.ds->val2[j] = *d;
+  r.shifted = 1;
+  return 1;
+}
+
+// Exact steepest-edge update of the weights for a pivot at position p with
+// the entering column in r.col and the leaving row of B^-1 in r.rho.
+// The update mode (exact or approximate) is the pricing record's.
+void update_weights(dualrun &r, int p) {
+  dsenorms w{};
+  w.m = r.m;
+  w.weights = r.wt;
+  w.tau = r.tau;
+  w.mode = r.ds->dse ? r.ds->dse->mode : 0;
+  double beta = 0;
+  for (int i = 0; i < r.m; ++i) beta += r.rho[i] * r.rho[i];
+  if (w.mode == 0) {
+    std::memcpy(r.tau, r.rho, sizeof(double) * size_t(r.m));
+    dual_ftran(r, r.tau);
   }
+  workvec colv{r.m, 0, r.list, r.col};
+  for (int i = 0; i < r.m; ++i)
+    if (r.col[i] != 0) colv.ind[colv.count++] = i;
+  spx_dse_update_weights(&w, &colv, p, beta, r.clock);
 }
 
 }  // namespace
 
+bool dual_mark_tried(dualrun &r, int p) {
+  dualstate *ds = r.ds;
+  if (ds->rowmark[p] == DUAL_ROW_TRIED) return true;
+  if (!ds->tried || ds->ntried >= DPRICE_DROPPED) return false;
+  ds->rowmark[p] = DUAL_ROW_TRIED;
+  ds->tried[ds->ntried++] = p;
+  return true;
+}
+
+void dual_clear_tried(dualrun &r) {
+  dualstate *ds = r.ds;
+  for (int k = 0; k < ds->ntried; ++k) ds->rowmark[ds->tried[k]] = 0;
+  ds->ntried = 0;
+}
+
 int dual_iterate_once(dualrun &r) {
   double delta = 0;
   const int p = choose_leaving(r, &delta);
-  if (p < 0) return DUAL_STEP_OPTIMAL;
+  if (p < 0) return r.ds->ntried > 0 ? DUAL_STEP_ALLTRIED : DUAL_STEP_OPTIMAL;
   const int leave = r.head[p];
   const double s = delta < 0 ? 1.0 : -1.0;  // +1: leaves at its lower bound
   const int nv = r.n + r.basis.nart;
 
-  // Row p of the basis inverse and the pivot row.
+  // Row p of the basis inverse and the pivot row; the ratio test sees the
+  // signed row and reduced costs of the nonbasic variables that can move.
   std::fill(r.rho, r.rho + r.m, 0.0);
   r.rho[p] = 1.0;
   dual_btran(r, r.rho);
-  int ncand = 0;
+  workvec alpha{nv, 0, r.list, r.asig};
+  double *dsig = r.ds->val2;
+  int has_free = 0;
   uint64_t work = 0;
   for (int j = 0; j < nv; ++j) {
     r.arow[j] = 0;
@@ -76,72 +122,55 @@ int dual_iterate_once(dualrun &r) {
     const double a = dual_column_dot(r, j, r.rho);
     ++work;
     r.arow[j] = a;
-    const double at = s * a;
-    if (std::fabs(a) <= r.pivtol) continue;
-    const int st = r.status[j];
-    if ((st == VSTAT_LOWER && at < 0) || (st == VSTAT_UPPER && at > 0) || st == VSTAT_FREE) r.list[ncand++] = j;
+    if (a == 0) continue;
+    const bool up = r.status[j] == VSTAT_UPPER;
+    has_free |= r.status[j] == VSTAT_FREE;
+    alpha.val[j] = up ? -a : a;
+    alpha.ind[alpha.count++] = j;
+    dsig[j] = signed_dj(r, j);
   }
   env_charge(r.env, work + uint64_t(nv));
 
-  // Ratio test: Harris groups; a group of boxed variables whose flips keep
-  // the slope positive flips and the walk goes on.
-  double slope = std::fabs(delta);
-  r.nflips = 0;
-  int q = -1;
-  int nrem = ncand;
-  while (nrem > 0) {
-    double hb = 1e300;
-    for (int k = 0; k < nrem; ++k) {
-      const int j = r.list[k];
-      hb = std::min(hb, (std::max(dual_slack(r, j), 0.0) + r.opttol) / std::fabs(r.arow[j]));
-    }
-    double drop = 0;
-    bool all_boxed = true;
-    int grp = 0;
-    double bestalpha = 0;
-    int bestj = -1;
-    for (int k = 0; k < nrem; ++k) {
-      const int j = r.list[k];
-      const double ratio = std::max(dual_slack(r, j), 0.0) / std::fabs(r.arow[j]);
-      if (ratio > hb) continue;
-      std::swap(r.list[k], r.list[grp++]);
-      if (is_finite(r.lbw[j]) && is_finite(r.ubw[j]))
-        drop += std::fabs(r.arow[j]) * (r.ubw[j] - r.lbw[j]);
-      else
-        all_boxed = false;
-      if (std::fabs(r.arow[j]) > bestalpha) {
-        bestalpha = std::fabs(r.arow[j]);
-        bestj = j;
-      }
-    }
-    if (all_boxed && r.ds->fliplimit != 0 && slope - drop > 0 && r.nflips + grp <= r.cap) {
-      slope -= drop;
-      for (int k = 0; k < grp; ++k) r.flips[r.nflips++] = r.list[k];
-      std::memmove(r.list, r.list + grp, sizeof(int) * size_t(nrem - grp));
-      nrem -= grp;
-      continue;
-    }
-    q = bestj;
-    break;
-  }
-  if (q < 0) {
+  dual_ratio_in in;
+  in.d = dsig;
+  in.status = r.status;
+  in.lb = r.lbw;
+  in.ub = r.ubw;
+  in.ns = nv;
+  in.has_free = has_free;
+  in.itcnt = r.itcnt;
+  in.feastol = r.feastol;
+  in.shift.shift = shift_cost;
+  in.shift.ctx = &r;
+  in.lengths_off = r.repairs > 0 || r.markowitz >= 0.1;
+  ratiotest *rt = r.ds->ratio;
+  rt->flip = r.ds->fliplimit != 0;
+  const int rst = spx_dual_ratio_core(rt, in, s > 0 ? 'D' : 'I', &alpha, RATIO_INF, std::fabs(delta), r.clock);
+  for (int k = 0; k < alpha.count; ++k) alpha.val[alpha.ind[k]] = 0;
+  if (rst == RATIO_UNBOUNDED || (rst == RATIO_OK && rt->result < 0)) {
     // No entering variable: the dual ray is unbounded and the problem is
     // primal infeasible (the caller verifies on a fresh factor).
     r.nflips = 0;
     return DUAL_STEP_INFEASIBLE;
   }
+  if (rst == RATIO_REFUSED) {
+    // Only unacceptable pivots in this row: try another one.
+    return dual_mark_tried(r, p) ? DUAL_STEP_REFUSED : DUAL_STEP_ALLTRIED;
+  }
+  const int q = rt->result;
+  r.nflips = spx_ratio_flip_list(rt, r.flips, r.clock);
 
   // Entering column.
   std::fill(r.col, r.col + r.m, 0.0);
   dual_for_column(r, q, [&](int i, double a) { r.col[i] = a; });
   dual_ftran(r, r.col);
   const double ap = r.col[p];
-  if (std::fabs(ap - r.arow[q]) > 1e-7 * (1.0 + std::fabs(ap)) || std::fabs(ap) <= r.pivtol) {
+  if (std::fabs(ap - r.arow[q]) > 1e-7 * (1.0 + std::fabs(ap)) || ap == 0) {
     // The row and the column disagree: the factor has lost accuracy.
     return DUAL_REJECTED;
   }
   // Dual step; a slightly infeasible entering reduced cost is shifted to 0.
-  double t = dual_slack(r, q) / std::fabs(r.arow[q]);
+  double t = -r.dj[q] / (s * r.arow[q]);
   if (t < 0) {
     r.c[q] -= r.dj[q];
     r.dj[q] = 0;
@@ -172,17 +201,9 @@ int dual_iterate_once(dualrun &r) {
     dual_ftran(r, r.wk);
     for (int i = 0; i < r.m; ++i) r.xb[i] -= r.wk[i];
   }
-  // Steepest-edge weights: tau = B^-1 rho before the change.
-  double beta = 0;
-  for (int i = 0; i < r.m; ++i) beta += r.rho[i] * r.rho[i];
-  std::memcpy(r.tau, r.rho, sizeof(double) * size_t(r.m));
-  dual_ftran(r, r.tau);
-  for (int i = 0; i < r.m; ++i) {
-    if (i == p || r.col[i] == 0) continue;
-    const double ratio = r.col[i] / ap;
-    r.wt[i] = std::max(r.wt[i] + ratio * (ratio * beta - 2.0 * r.tau[i]), 1e-6);
-  }
-  r.wt[p] = std::max(beta / (ap * ap), 1e-6);
+  // Steepest-edge weights by the engine's exact update: tau = B^-1 rho
+  // before the change (full pricing keeps no weights).
+  if (!spx_dual_kind_full(r.ds->kind)) update_weights(r, p);
   // Primal step.
   const double bound = s > 0 ? r.lbw[leave] : r.ubw[leave];
   const double theta = (r.xb[p] - bound) / ap;

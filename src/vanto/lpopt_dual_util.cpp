@@ -16,13 +16,12 @@
 #include "msg.h"
 #include "param.h"
 #include "probrecords.h"
+#include "probutil.h"
+#include "spx_dprice.h"
+#include "spx_savebasis.h"
 #include "util.h"
 
 namespace {
-
-template <class T> T *alloc_n(int64_t n) {
-  return static_cast<T *>(mem_calloc(size_t(std::max<int64_t>(n, 1)), sizeof(T)));
-}
 
 bool finite_lb(double v) { return v > -DUAL_INF; }
 bool finite_ub(double v) { return v < DUAL_INF; }
@@ -87,23 +86,26 @@ int dual_run_open(dualrun &r, vntenv *env, vntlp *lp) {
   r.objsen = d->objsen < 0 ? -1.0 : 1.0;
   r.view.factor = lp->factor;
   const int64_t cap = r.cap, m = r.m;
-  r.c0 = alloc_n<double>(cap);
-  r.lb = alloc_n<double>(cap);
-  r.ub = alloc_n<double>(cap);
-  r.lbw = alloc_n<double>(cap);
-  r.ubw = alloc_n<double>(cap);
-  r.wvar = alloc_n<double>(cap);
-  r.list = alloc_n<int>(cap);
-  r.flips = alloc_n<int>(cap);
-  r.b = alloc_n<double>(m);
-  r.rho = alloc_n<double>(m);
-  r.col = alloc_n<double>(m);
-  r.tau = alloc_n<double>(m);
-  r.wk = alloc_n<double>(m);
-  r.wt = alloc_n<double>(m);
-  r.xrow = alloc_n<int32_t>(r.nslack + m);
-  r.xcoef = alloc_n<double>(r.nslack + m);
-  if (!r.c0 || !r.lb || !r.ub || !r.lbw || !r.ubw || !r.wvar || !r.list || !r.flips || !r.b || !r.rho || !r.col ||
+  r.c0 = prob_calloc_n<double>(cap);
+  r.lb = prob_calloc_n<double>(cap);
+  r.ub = prob_calloc_n<double>(cap);
+  r.lbw = prob_calloc_n<double>(cap);
+  r.ubw = prob_calloc_n<double>(cap);
+  r.wvar = prob_calloc_n<double>(cap);
+  r.asig = prob_calloc_n<double>(cap);
+  r.list = prob_calloc_n<int>(cap);
+  r.flips = prob_calloc_n<int>(cap);
+  r.b = prob_calloc_n<double>(m);
+  r.rho = prob_calloc_n<double>(m);
+  r.col = prob_calloc_n<double>(m);
+  r.tau = prob_calloc_n<double>(m);
+  r.wk = prob_calloc_n<double>(m);
+  // Steepest-edge weights live in the pricing record when there is one.
+  r.own_wt = !r.ds->dse;
+  r.wt = r.own_wt ? prob_calloc_n<double>(m) : r.ds->dse->weights;
+  r.xrow = prob_calloc_n<int32_t>(r.nslack + m);
+  r.xcoef = prob_calloc_n<double>(r.nslack + m);
+  if (!r.c0 || !r.lb || !r.ub || !r.lbw || !r.ubw || !r.wvar || !r.asig || !r.list || !r.flips || !r.b || !r.rho || !r.col ||
       !r.tau || !r.wk || !r.wt || !r.xrow || !r.xcoef)
     return 1001;
   r.c = r.ds->cost;
@@ -139,8 +141,21 @@ int dual_run_open(dualrun &r, vntenv *env, vntlp *lp) {
   r.basis.xcoef = r.xcoef;
   r.basis.singular_limit = env->gen->SINGLIM;
   r.refactor_every = std::max(20, std::min(100, r.m / 4 + 20));
-  std::fill(r.wt, r.wt + m, 1.0);
+  dual_load_weights(r);
   return 0;
+}
+
+void dual_load_weights(dualrun &r) {
+  // Weights saved with the basis apply where the saved head matches the
+  // current one position by position; 1 elsewhere.
+  const lpbasis *bas = r.lp->basis;
+  const bool saved = bas && bas->dnorm && bas->dnormhead && bas->ndnorm == r.m;
+  for (int p = 0; p < r.m; ++p) {
+    const int j = r.head[p];
+    const int code = j < r.nstruct ? j : -spx_unit_row(r.lp, j) - 1;
+    r.wt[p] = saved && bas->dnormhead[p] == code && bas->dnorm[p] > 0 ? bas->dnorm[p] : 1.0;
+  }
+  env_charge(r.env, 2 * uint64_t(r.m) + 1);
 }
 
 void dual_run_close(dualrun &r) {
@@ -158,6 +173,7 @@ void dual_run_close(dualrun &r) {
   mem_free(&r.lbw);
   mem_free(&r.ubw);
   mem_free(&r.wvar);
+  mem_free(&r.asig);
   mem_free(&r.list);
   mem_free(&r.flips);
   mem_free(&r.b);
@@ -165,7 +181,8 @@ void dual_run_close(dualrun &r) {
   mem_free(&r.col);
   mem_free(&r.tau);
   mem_free(&r.wk);
-  mem_free(&r.wt);
+  if (r.own_wt) mem_free(&r.wt);
+  r.wt = nullptr;
   mem_free(&r.xrow);
   mem_free(&r.xcoef);
   if (r.lp) {
@@ -365,12 +382,15 @@ void dual_place_nonbasics(dualrun &r) {
     if (st == VSTAT_BASIC) continue;
     const bool lo = finite_lb(r.lbw[j]), up = finite_ub(r.ubw[j]);
     if (lo && up) {
-      if (r.lbw[j] == r.ubw[j])
-        st = VSTAT_LOWER;
-      else if (r.dj[j] > 0 || (r.dj[j] == 0 && st != VSTAT_UPPER))
-        st = VSTAT_LOWER;
-      else
+      // A boxed variable moves only when its reduced cost is beyond the
+      // optimality tolerance on the wrong side: moving on noise would throw
+      // away a primal feasible point for nothing.
+      if (r.lbw[j] == r.ubw[j] || (st != VSTAT_LOWER && st != VSTAT_UPPER))
+        st = r.dj[j] >= 0 || r.lbw[j] == r.ubw[j] ? VSTAT_LOWER : VSTAT_UPPER;
+      else if (st == VSTAT_LOWER && r.dj[j] < -r.opttol)
         st = VSTAT_UPPER;
+      else if (st == VSTAT_UPPER && r.dj[j] > r.opttol)
+        st = VSTAT_LOWER;
     } else if (lo) {
       st = VSTAT_LOWER;
     } else if (up) {

@@ -5,6 +5,7 @@
 
 #include "env.h"
 #include "lp.h"
+#include "lpopt_crash.h"
 #include "lpopt_dual.h"
 #include "msg.h"
 #include "param.h"
@@ -124,8 +125,9 @@ void lpopt_build_start_basis(vntenv *env, vntlp *lp, int *status, int *head, int
     if (s->sbrows) s->sbrows->count = 0;
     const bool from_record = advanced && lp->basis && lp->basis->cstat && lp->basis->rstat &&
                              advanced_basis(env, lp, status, head, artrow, nart);
-    // The crash builders decline until the condition estimate is available.
-    if (!from_record) slack_basis(env, lp, status, head, artrow, nart);
+    const bool crashed = !from_record && s->method == 2 &&
+                         lpopt_build_dual_crash_basis(env, lp, status, head, artrow, nart) == 0;
+    if (!from_record && !crashed) slack_basis(env, lp, status, head, artrow, nart);
   }
   env->gen->h1120 = saved;
 }

@@ -114,6 +114,21 @@ struct simplexwork {
   double *fixub;
   double *fixrhs;
   double objoffset;
+  // Basis change: the last step, the running error estimates of the primal
+  // and dual steps, and the degenerate pivots counted.
+  int32_t entering;
+  int32_t leaving;
+  int32_t leavepos;
+  double errest[2];
+  int64_t degenerate;
+  // Perturbation marker (0: none in force) and the objective limit of the
+  // running loop.
+  int32_t perturbmark;
+  double objlimit;
+  // Size hints of the factor kept from one update to the next (0: default).
+  int64_t lu_eta_hint;
+  int64_t lu_ufile_hint;
+  double lu_rowfile_growth;
 };
 
 int prob_basis_create(vntlp *lp);

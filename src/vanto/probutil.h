@@ -13,6 +13,12 @@ template <class T> inline T *prob_alloc_n(int64_t n) {
   return static_cast<T *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(T)));
 }
 
+// The same zero-filled.
+template <class T> inline T *prob_calloc_n(int64_t n) {
+  if (n < 0 || uint64_t(n) > (SIZE_MAX / 2) / sizeof(T)) return nullptr;
+  return static_cast<T *>(mem_calloc(size_t(n > 0 ? n : 1), sizeof(T)));
+}
+
 // A copy of the first `keep` elements of src in a new array of n elements.
 template <class T> inline T *prob_alloc_copy(const T *src, int64_t keep, int64_t n) {
   T *p = prob_alloc_n<T>(n);

@@ -11,3 +11,9 @@
 #include "workvec.h"
 
 // ---- row copy, pricing, ratio tests, basis change (added by their owners) ----
+#include "spx_basis_change.h"
+#include "spx_dprice.h"
+#include "spx_perturb.h"
+#include "spx_progress.h"
+#include "spx_ratio.h"
+#include "spx_rowcopy.h"

@@ -1,4 +1,5 @@
-// Basis change: steps, bound flips, header, row copy, factor, values.
+// Basis change: steps, pricing weights, bound flips, header, row copy,
+// factor update, values and the objective measure.
 #include "spx_basis_change.h"
 
 #include <algorithm>
@@ -10,8 +11,11 @@
 #include "lpopt_dual.h"
 #include "lu_driver.h"
 #include "lu_solve.h"
+#include "lu_update.h"
+#include "param.h"
 #include "probrecords.h"
 #include "spx_dprice.h"
+#include "spx_perturb.h"
 #include "spx_rowcopy.h"
 
 void spx_var_bounds(const vntlp *lp, int k, double *lb, double *ub) {
@@ -27,41 +31,6 @@ void spx_var_bounds(const vntlp *lp, int k, double *lb, double *ub) {
   }
 }
 
-int spx_refactor(vntenv *env, vntlp *lp) {
-  lpdata *d = lp->lpdata;
-  const int m = d->nrows, ns = d->ncolsext, nslack = d->ncolsslack - ns;
-  lu_lpview view;
-  view.m = m;
-  view.ncols = ns;
-  view.beg = d->matbeg;
-  view.cnt = d->matcnt;
-  view.ind = d->matind;
-  view.val = d->matval;
-  view.slack_row = d->slackrow;
-  view.slack_coef = d->slackcoef;
-  view.factor = lp->factor;
-  int st = lp->factor ? 0 : lu_prepare_factor(env, &view);
-  if (st) return st;
-  std::vector<double> xb(size_t(std::max(m, 1)), 0.0);
-  lu_basis b;
-  b.m = m;
-  b.ncols = d->ncols;
-  b.n = ns;
-  b.nslack = nslack;
-  b.head = lp->soln->basishead;
-  b.status = lp->soln->varstat;
-  b.x = xb.data();
-  b.lb = d->lb;
-  b.ub = d->ub;
-  b.xrow = d->slackrow;
-  b.xcoef = d->slackcoef;
-  b.iterations = lp->soln->itcnt;
-  double markowitz = 0.01;
-  st = lu_factor_basis(env, &view, &b, &markowitz, 1, nullptr, 1e-13);
-  lp->factor = view.factor;
-  return st == LU_STATUS_REPAIRED ? 0 : st;
-}
-
 namespace {
 
 double value_at_status(const vntlp *lp, int k, int status) {
@@ -74,19 +43,167 @@ double value_at_status(const vntlp *lp, int k, int status) {
 
 }  // namespace
 
+double spx_nonbasic_value(const vntlp *lp, int k) {
+  const lpsoln *s = lp->soln;
+  const int st = s->varstat[k];
+  if (st == 3 && s->sbcols) {
+    const int p = spx_sbset_find(s->sbcols, k);
+    return p >= 0 ? s->sbcols->val[p] : 0.0;
+  }
+  return value_at_status(lp, k, st);
+}
+
+void spx_solve_basic_values(vntlp *lp, double *xb, detclock *clock) {
+  const lpdata *d = lp->lpdata;
+  const int m = d->nrows, n = spx_num_structural(lp) + spx_num_logical(lp);
+  for (int i = 0; i < m; ++i) xb[i] = d->rhs[i];
+  for (int j = 0; j < n; ++j) {
+    if (lp->soln->varstat[j] == 1) continue;
+    const double v = spx_nonbasic_value(lp, j);
+    if (v == 0.0) continue;
+    packedvec a;
+    spx_get_column(lp, j, &a);
+    for (int e = 0; e < a.len; ++e) xb[a.ind[e]] -= a.val[e] * v;
+  }
+  detclock_charge(clock, uint64_t(n) + uint64_t(m));
+  lu_visit(lp->factor, [&](auto *F) { lu_ftran_dense(F, xb, xb, clock); });
+}
+
+void spx_bind_factor(vntlp *lp, lu_lpview *view, lu_basis *b, double *x) {
+  lpdata *d = lp->lpdata;
+  const int nslack = lu_view_set_matrix(lp, view);
+  view->factor = lp->factor;
+  if (const simplexwork *w = lp->work) {
+    if (w->lu_eta_hint > 0) view->eta_entry_hint = w->lu_eta_hint;
+    if (w->lu_ufile_hint > 0) view->ufile_hint = w->lu_ufile_hint;
+    if (w->lu_rowfile_growth > 0) view->rowfile_growth = w->lu_rowfile_growth;
+  }
+  b->m = d->nrows;
+  b->ncols = d->ncols;
+  b->n = d->ncolsext;
+  b->nslack = nslack;
+  b->head = lp->soln->basishead;
+  b->status = lp->soln->varstat;
+  b->x = x;
+  b->lb = d->lb;
+  b->ub = d->ub;
+  b->xrow = d->slackrow;
+  b->xcoef = d->slackcoef;
+  b->iterations = lp->soln->itcnt;
+}
+
+namespace {
+
+// Keeps the size hints the factor learned for the next update.
+void keep_hints(vntlp *lp, const lu_lpview &view) {
+  lp->factor = view.factor;
+  if (simplexwork *w = lp->work) {
+    w->lu_eta_hint = view.eta_entry_hint;
+    w->lu_ufile_hint = view.ufile_hint;
+    w->lu_rowfile_growth = view.rowfile_growth;
+  }
+}
+
+}  // namespace
+
+int spx_refactor(vntenv *env, vntlp *lp) {
+  const int m = lp->lpdata->nrows;
+  std::vector<double> xb(size_t(std::max(m, 1)), 0.0);
+  lu_lpview view;
+  lu_basis b;
+  spx_bind_factor(lp, &view, &b, xb.data());
+  int st = lp->factor ? 0 : lu_prepare_factor(env, &view);
+  if (st) return st;
+  double markowitz = param_get_dblval(env, VNT_PARAM_EPMRK);
+  st = lu_factor_basis(env, &view, &b, &markowitz, 1, nullptr, 1e-13);
+  keep_hints(lp, view);
+  return st == LU_STATUS_REPAIRED ? 0 : st;
+}
+
+namespace {
+
+// The factor update after the header changed at position r (p left, q
+// entered). Sets *rebuilt when the factor was factorized afresh.
+int update_factor(vntenv *env, vntlp *lp, int r, int p, int q, double pivot, double *xb, int *rebuilt) {
+  lu_lpview view;
+  lu_basis b;
+  spx_bind_factor(lp, &view, &b, xb);
+  double markowitz = param_get_dblval(env, VNT_PARAM_EPMRK);
+  lu_update_ctx ctx;
+  ctx.basis = &b;
+  ctx.leaving = r;
+  ctx.entering = q;
+  ctx.leaving_var = p;
+  ctx.alpha = pivot;
+  ctx.markowitz = &markowitz;
+  ctx.method = lp->soln->method;
+  if (const dualstate *ds = lp->dual) {
+    ctx.pricing.dual_state = 1;
+    ctx.pricing.dualfullnorms = spx_dual_kind_full(ds->kind) && ds->fullnorms;
+    ctx.pricing.dsenorms = ds->dse != nullptr;
+  }
+  if (lp->work) ctx.nonfixed_nnz = lp->work->nzcount;
+  const int st = lu_update_factor(env, &view, &ctx);
+  keep_hints(lp, view);
+  *rebuilt = lp->factor ? lu_visit(lp->factor, [](auto *F) { return F->updates == 0 ? 1 : 0; }) : 1;
+  return st == LU_STATUS_REPAIRED ? 0 : st;
+}
+
+// Working cost of variable k (the problem's objective, 0 for logicals,
+// unless the caller keeps working costs).
+double cost_of(const vntlp *lp, const spx_change_data &data, int k) {
+  if (data.cost) return data.cost[k];
+  return k < lp->lpdata->ncolsext ? lp->lpdata->obj[k] : 0.0;
+}
+
+// c'x of the current basic solution with the working costs plus the work
+// record's objective constant, in the problem's sense.
+double objective_measure(const vntlp *lp, const spx_change_data &data) {
+  const lpsoln *s = lp->soln;
+  const int m = lp->lpdata->nrows, n = spx_num_structural(lp) + spx_num_logical(lp);
+  double z = lp->work ? lp->work->objoffset : 0.0;
+  for (int i = 0; i < m; ++i) z += cost_of(lp, data, s->basishead[i]) * data.xb[i];
+  for (int j = 0; j < n; ++j)
+    if (s->varstat[j] != 1) z += cost_of(lp, data, j) * spx_nonbasic_value(lp, j);
+  return z;
+}
+
+// Objective measure after the step: the ratio test's change when it goes the
+// right way (the dual objective does not fall), else a recomputation.
+void update_objective(vntlp *lp, const spx_change_data &data) {
+  lpsoln *s = lp->soln;
+  const dualstate *ds = lp->dual;
+  const bool phase1 = ds && ds->phase == DUAL_PHASE_1;
+  if (data.objchange && !(*data.objchange < -1e-6)) {
+    const double c = *data.objchange;
+    if (lp->lpdata->objsen == -1 || phase1)
+      s->objval -= c;
+    else
+      s->objval += c;
+    if (!(phase1 && s->objval < 0)) return;
+  }
+  if (!phase1) s->objval = objective_measure(lp, data);
+}
+
+}  // namespace
+
 int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const packedvec *flips, workvec *col,
-                     packedvec *rho, workvec *pivrow, const spx_change_data &data) {
+                     packedvec *rho, workvec *pivrow, const spx_change_data &data, spx_change_info *info) {
   detclock *clock = env_clock(env);
   lpsoln *s = lp->soln;
   int32_t *st = s->varstat;
   dualstate *ds = lp->dual;
+  simplexwork *w = lp->work;
   const int m = lp->lpdata->nrows;
   const int p = r >= 0 ? s->basishead[r] : -1;
-  const double qval = q >= 0 ? value_at_status(lp, q, st[q]) : 0.0;
+  const double qval = q >= 0 ? spx_nonbasic_value(lp, q) : 0.0;
+  spx_change_info local;
+  spx_change_info &out = info ? *info : local;
+  out = spx_change_info();
 
   // Entering column.
   if (q >= 0 && !col) {
-    col = lp->work->vec;
+    col = w->vec;
     if (ds)
       spx_dual_ftran_column(ds, col, lp, q, rho, pivrow, clock);
     else {
@@ -111,24 +228,48 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
   }
   // An exact zero pivot cannot be divided by: refused before anything
   // changes.
-  const double pivot = (r >= 0 && q >= 0) ? col->val[r] : 1.0;
-  if (r >= 0 && q >= 0 && pivot == 0.0) return 9003;
+  const bool pivoting = r >= 0 && q >= 0;
+  const double pivot = pivoting ? col->val[r] : 1.0;
+  if (pivoting && pivot == 0.0) return 9003;
+  if (w) {
+    w->entering = q;
+    w->leaving = p;
+    w->leavepos = r;
+  }
 
   // Steps.
   double *d = data.d;
-  double dq = (q >= 0 && d) ? d[q] : 0.0;
+  const double dq = (q >= 0 && d) ? d[q] : 0.0;
   double dualstep = 0;
-  if (r >= 0 && q >= 0) {
+  if (pivoting) {
     if (pivrow && pivrow->val && std::fabs(pivrow->val[q]) > 1e-10)
       dualstep = -dq / pivrow->val[q];
     else
       dualstep = (st[q] == 2 ? -dq : dq) / pivot;
   }
-  double target = 0, pstep = 0, qnew = qval;
-  if (r >= 0 && q >= 0) {
+  double pstep = 0, qnew = qval, target = 0;
+  if (pivoting) {
     target = value_at_status(lp, p, leavestat);
     pstep = (target - data.xb[r]) / pivot;
     qnew = qval - pstep;
+  }
+  out.primalstep = pstep;
+  out.dualstep = dualstep;
+  if (w && pivoting) {
+    w->errest[0] += 1e-13 * std::fabs(pstep * pivot);
+    w->errest[1] += 1e-13 * std::fabs(dualstep * pivot);
+  }
+  // The entering variable leaves the superbasic sets.
+  if (q >= 0 && s->sbcols && spx_sbset_find(s->sbcols, q) >= 0) spx_sbset_remove(s->sbcols, q);
+  if (r >= 0 && s->sbrows && spx_sbset_find(s->sbrows, r) >= 0) spx_sbset_remove(s->sbrows, r);
+
+  // Pricing weights follow the pivot before the header changes.
+  if (ds && pivoting) {
+    if (ds->rowmark) {
+      if (ds->rowmark[r] == DUAL_ROW_TRIED && ds->ntried > 0) --ds->ntried;
+      ds->rowmark[r] = 0;
+    }
+    spx_dual_update_norms(ds, q, col, r, rho, pivrow, lp, clock);
   }
 
   // Bound flips of the ratio test: statuses and the row copy; each
@@ -148,6 +289,7 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
     spx_rowcopy_update_columns(lp, flips->len, flips->ind, marker.data(), clock);
   }
 
+  std::vector<int> changed;  // positions whose basic value moved
   if (r < 0) {
     // Bound flip of the entering variable: no position changes.
     if (q >= 0) {
@@ -158,7 +300,11 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
       if (d && !free_stays) d[q] = -d[q];
       // Basic values move by -(B^-1 a_q) times the change of q.
       double delta = value_at_status(lp, q, leavestat) - from;
-      for (int k = 0; k < col->count; ++k) data.xb[col->ind[k]] -= delta * col->val[col->ind[k]];
+      out.primalstep = delta;
+      for (int k = 0; k < col->count; ++k) {
+        data.xb[col->ind[k]] -= delta * col->val[col->ind[k]];
+        changed.push_back(col->ind[k]);
+      }
     }
   } else if (q >= 0) {
     // Reduced costs and duals along the pivot row and rho.
@@ -181,23 +327,43 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
     s->basishead[r] = q;
     double lb, ub;
     spx_var_bounds(lp, q, &lb, &ub);
+    if (s->bcost) s->bcost[r] = cost_of(lp, data, q);
     if (s->blb) s->blb[r] = lb;
     if (s->bub) s->bub[r] = ub;
+    // The leaving variable's cost is perturbed while a dual perturbation is
+    // in force; its reduced cost takes the change.
+    if (ds && ds->perturb && ds->perturb->active && d) spx_dual_perturb_cost(ds->perturb, env, lp, p);
     // Row copy.
     spx_rowcopy_remove_column(lp, q, clock);
     spx_rowcopy_add_column(lp, p, clock);
+    // Factor.
+    int rebuilt = 0;
+    const int fst = update_factor(env, lp, r, p, q, pivot, data.xb, &rebuilt);
+    if (fst) return fst;
+    out.refactored = rebuilt;
+    // Degenerate pivot: the entering reduced cost was (nearly) zero.
+    double dtol = param_get_dblval(env, VNT_PARAM_EPOPT);
+    if (ds && ds->perturb && ds->perturb->active) dtol = ds->perturb->magnitude;
+    if (st[q] != 3 && std::fabs(dq) < dtol) {
+      out.degenerate = 1;
+      if (w) ++w->degenerate;
+    }
+    if (rebuilt) {
+      // The factor was rebuilt: basic values from scratch (flips included).
+      spx_solve_basic_values(lp, data.xb, clock);
+      if (ds) spx_dual_pricing_reset(ds);
+      update_objective(lp, data);
+      detclock_charge(clock, uint64_t(m) + 1);
+      return 0;
+    }
     // Basic values of the pivot.
     for (int k = 0; k < col->count; ++k) {
       int i = col->ind[k];
       data.xb[i] += pstep * col->val[i];
+      changed.push_back(i);
     }
     data.xb[r] = qnew;
-  }
-
-  // Factor: refactorized after every pivot until the update is in place.
-  if (r >= 0 && q >= 0) {
-    int fst = spx_refactor(env, lp);
-    if (fst) return fst;
+    changed.push_back(r);
   }
 
   // Flip correction: x_B += B^-1 (-A delta).
@@ -209,9 +375,23 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
       for (int e = 0; e < a.len; ++e) rhs[size_t(a.ind[e])] -= a.val[e] * fchange[size_t(k)];
     }
     lu_visit(lp->factor, [&](auto *F) { lu_ftran_dense(F, rhs.data(), rhs.data(), clock); });
-    for (int i = 0; i < m; ++i) data.xb[i] += rhs[size_t(i)];
+    for (int i = 0; i < m; ++i)
+      if (rhs[size_t(i)] != 0.0) {
+        data.xb[i] += rhs[size_t(i)];
+        changed.push_back(i);
+      }
   }
-  if (ds) spx_dual_pricing_reset(ds);
+  // The dual pricing learns which positions moved (a third of the rows or
+  // more: it starts over).
+  if (ds) {
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    if (3 * changed.size() < size_t(m))
+      spx_dual_update_values(ds, lp, int(changed.size()), changed.data(), clock);
+    else
+      spx_dual_pricing_reset(ds);
+  }
+  if (q >= 0) update_objective(lp, data);
   detclock_charge(clock, uint64_t(m) + 1);
   return 0;
 }

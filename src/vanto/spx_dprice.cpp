@@ -10,6 +10,7 @@
 #include "env.h"
 #include "handles.h"
 #include "lpopt_dual.h"
+#include "limitframe.h"
 #include "lu_solve.h"
 #include "mem.h"
 #include "msg.h"
@@ -92,6 +93,15 @@ void frame_columns(const dualstate *ds, const vntlp *lp, const double *values, d
 
 double tolerance_of(const dualstate *ds) { return ds->phase == 1 ? ds->p1tol : ds->feastol; }
 
+// The tried-row list belongs to the active pricing record: a list the state
+// allocated itself is released when a record takes over.
+void adopt_tried(dualstate *ds, int32_t *dropped) {
+  const bool from_record = (ds->fullnorms && ds->tried == ds->fullnorms->dropped) ||
+                           (ds->dse && ds->tried == ds->dse->dropped);
+  if (ds->tried && ds->tried != dropped && !from_record) mem_free(&ds->tried);
+  ds->tried = dropped;
+}
+
 }  // namespace
 
 // ---- full pricing ----
@@ -118,7 +128,7 @@ int spx_dual_full_setup(vntenv *, vntlp *lp) {
     r->m = m;
     ds->fullnorms = r;
   }
-  ds->tried = r->dropped;
+  adopt_tried(ds, r->dropped);
   r->recompute = 1;
   return 0;
 }
@@ -189,7 +199,7 @@ int spx_dse_setup(vntenv *env, vntlp *lp) {
     if (m > 0) r->weights[0] = -1;  // no weights yet
     ds->dse = r;
   }
-  ds->tried = r->dropped;
+  adopt_tried(ds, r->dropped);
   r->kind = ds->kind;
   r->recompute = 1;
   if (r->kind == 5)
@@ -228,6 +238,107 @@ double unit_row_norm(vntlp *lp, packedvec *buf, int i, detclock *clock) {
   detclock_charge(clock, uint64_t(buf->len) + 1);
   return s == 0 ? 1e-13 : s;
 }
+
+// ||alpha||^2 of the pivot row of rho (the dual state's row vector, left
+// clear).
+double pivot_row_norm(vntlp *lp, const packedvec *rho, detclock *clock) {
+  workvec *row = &lp->dual->pivrow;
+  spx_workvec_clear(row, clock);
+  spx_compute_pivot_row(row, rho, lp->rowcopy, lp->soln->varstat, nullptr, clock);
+  double s = 0;
+  for (int q = 0; q < row->count; ++q) s += row->val[row->ind[q]] * row->val[row->ind[q]];
+  spx_workvec_clear(row, clock);
+  return s;
+}
+
+// Full-space weight 1 + ||rho||^2 + ||alpha||^2 of position i; a row with
+// a single basic entry a gives rho = e_row / a without a solve.
+double full_space_norm(vntlp *lp, packedvec *buf, int i, int row, double a, detclock *clock) {
+  double s;
+  if (row >= 0) {
+    buf->len = 1;
+    buf->ind[0] = row;
+    buf->val[0] = 1.0 / a;
+    s = buf->val[0] * buf->val[0];
+  } else {
+    s = unit_row_norm(lp, buf, i, clock);
+  }
+  s += pivot_row_norm(lp, buf, clock);
+  return s == 0 ? 1e-13 : 1 + s;
+}
+
+// Per position: the row where its basic variable is the only basic entry
+// and the coefficient there (-1 when the position has no such row).
+void singleton_rows(const vntlp *lp, std::vector<int> &row, std::vector<double> &coef) {
+  const lpdata *d = lp->lpdata;
+  const int m = d->nrows;
+  const int32_t *head = lp->soln->basishead;
+  std::vector<int> cnt(size_t(m), 0), pos(size_t(m), -1);
+  std::vector<double> val(size_t(m), 0.0);
+  for (int p = 0; p < m; ++p) {
+    const int k = head[p];
+    if (k >= d->ncolsext) {
+      const int i = d->slackrow[k - d->ncolsext];
+      ++cnt[size_t(i)], pos[size_t(i)] = p, val[size_t(i)] = d->slackcoef[k - d->ncolsext];
+      continue;
+    }
+    for (int64_t e = d->matbeg[k]; e < d->matend[k]; ++e) {
+      const int i = d->matind[e];
+      ++cnt[size_t(i)], pos[size_t(i)] = p, val[size_t(i)] = d->matval[e];
+    }
+  }
+  row.assign(size_t(m), -1);
+  coef.assign(size_t(m), 0.0);
+  for (int i = 0; i < m; ++i)
+    if (cnt[size_t(i)] == 1 && row[size_t(pos[size_t(i)])] < 0) {
+      row[size_t(pos[size_t(i)])] = i;
+      coef[size_t(pos[size_t(i)])] = val[size_t(i)];
+    }
+}
+
+// Right-hand side of tau for full-space weights: w = rho - A_N (sigma x
+// alpha_row), sigma -1 at the upper bound, into the dense array w.
+void full_space_rhs(const vntlp *lp, const packedvec *rho, const workvec *pivrow, double *w, detclock *clock) {
+  const int m = lp->lpdata->nrows;
+  std::fill(w, w + m, 0.0);
+  for (int q = 0; q < rho->len; ++q) w[rho->ind[q]] = rho->val[q];
+  const int32_t *st = lp->soln->varstat;
+  int64_t work = m;
+  for (int q = 0; pivrow && q < pivrow->count; ++q) {
+    const int j = pivrow->ind[q];
+    const double f = (st[j] == 2 ? -1.0 : 1.0) * pivrow->val[j];
+    packedvec a;
+    spx_get_column(const_cast<vntlp *>(lp), j, &a);
+    for (int e = 0; e < a.len; ++e) w[a.ind[e]] -= f * a.val[e];
+    work += a.len;
+  }
+  detclock_charge(clock, uint64_t(work));
+}
+
+}  // namespace
+
+int spx_dual_full_compute_norms(vntenv *env, vntlp *lp, double *weights, int *abort) {
+  const int m = lp->lpdata->nrows;
+  detclock *clock = env_clock(env);
+  if (param_get_intval(env, VNT_PARAM_SIMDISPLAY) != 0) msg_print(env->resch, "Initializing dual full norms . . .\n");
+  packedvec buf{};
+  if (spx_pvec_create(&buf, m)) return 1001;
+  std::vector<int> row;
+  std::vector<double> coef;
+  singleton_rows(lp, row, coef);
+  for (int p = 0; p < m; ++p) {
+    weights[p] = full_space_norm(lp, &buf, p, row[size_t(p)], coef[size_t(p)], clock);
+    if (abort && row[size_t(p)] < 0 && env_check_abort(env)) {
+      *abort = 1;
+      break;
+    }
+  }
+  spx_pvec_free(&buf);
+  spx_workvec_clear(&lp->dual->pivrow, clock);
+  return 0;
+}
+
+namespace {
 
 // Row of the basic variable k (for the stored weights of range columns and
 // logicals).
@@ -270,7 +381,7 @@ int spx_dse_compute_norms(vntenv *env, vntlp *lp, int *abort, int use_stored) {
       int k = head[p];
       r->weights[p] = k < d->ncols ? colv[size_t(k)] : rowv[size_t(row_of(lp, k))];
       if (r->weights[p] < 1e-10) {
-        r->weights[p] = unit_row_norm(lp, &buf, p, clock);
+        r->weights[p] = r->kind == 3 ? full_space_norm(lp, &buf, p, -1, 0, clock) : unit_row_norm(lp, &buf, p, clock);
         ++fresh;
       }
     }
@@ -278,6 +389,25 @@ int spx_dse_compute_norms(vntenv *env, vntlp *lp, int *abort, int use_stored) {
     r->valid = 1;
     spx_pvec_free(&buf);
     return 0;
+  }
+  if (r->kind == 3) {
+    // Full-space weights; a slack basis needs no solve (every row is a
+    // singleton of its logical) and prints nothing.
+    bool slack = true;
+    for (int p = 0; p < m && slack; ++p) slack = head[p] >= d->ncolsext;
+    int st = 0;
+    if (slack) {
+      std::vector<int> row;
+      std::vector<double> coef;
+      singleton_rows(lp, row, coef);
+      for (int p = 0; p < m; ++p) r->weights[p] = full_space_norm(lp, &buf, p, row[size_t(p)], coef[size_t(p)], clock);
+      spx_workvec_clear(&ds->pivrow, clock);
+    } else {
+      st = spx_dual_full_compute_norms(env, lp, r->weights, abort);
+    }
+    spx_pvec_free(&buf);
+    if (!st && !(abort && *abort)) r->valid = 1;
+    return st;
   }
   const bool unit = r->kind == 4 || ((r->kind == 0 || r->kind == 5) && ds->advstart);
   bool slack = true;
@@ -304,11 +434,20 @@ int spx_dse_compute_norms(vntenv *env, vntlp *lp, int *abort, int use_stored) {
     std::fill(r->weights, r->weights + m, -1.0);
     for (int i = 0; i < m; ++i)
       if (cnt[size_t(i)] == 1) r->weights[pos[size_t(i)]] = 1.0 / (coef[size_t(i)] * coef[size_t(i)]);
-    for (int p = 0; p < m; ++p)
-      if (r->weights[p] < 0) r->weights[p] = unit_row_norm(lp, &buf, p, clock);
+    // One solve per remaining row; the abort test runs after each when the
+    // caller asks for it, and an aborted computation leaves the weights
+    // invalid.
+    for (int p = 0; p < m; ++p) {
+      if (r->weights[p] >= 0) continue;
+      r->weights[p] = unit_row_norm(lp, &buf, p, clock);
+      if (abort && env_check_abort(env)) {
+        *abort = 1;
+        break;
+      }
+    }
   }
   spx_pvec_free(&buf);
-  r->valid = 1;
+  if (!(abort && *abort)) r->valid = 1;
   return 0;
 }
 
@@ -333,12 +472,22 @@ void spx_dse_price(dsenorms *r, vntlp *lp, const int32_t *marks, int *row, int *
   frame_columns(lp->dual, lp, r->values, a, row, col, clock);
 }
 
-void spx_dse_ftran_column(dsenorms *r, workvec *out, vntlp *lp, int q, const packedvec *rho, const workvec *,
+void spx_dse_ftran_column(dsenorms *r, workvec *out, vntlp *lp, int q, const packedvec *rho, const workvec *pivrow,
                           detclock *clock) {
   const int m = r->m;
   if (!r->tauclean && r->mode == 0) std::fill(r->tau, r->tau + m, 0.0);
   packedvec a;
   spx_get_column(lp, q, &a);
+  if (r->kind == 3 && rho) {
+    // Column and tau of the full-space weights (tau from w, not rho).
+    full_space_rhs(lp, rho, pivrow, r->tau, clock);
+    lu_visit(lp->factor, [&](auto *F) {
+      lu_ftran_spike(F, out, &a, clock);
+      lu_ftran_dense(F, r->tau, r->tau, clock);
+    });
+    r->tauclean = 0;
+    return;
+  }
   bool measured = spx_dse_check_due(lp);
   bool pair = rho && r->kind != 3 && (r->mode == 0 || measured);
   if (measured && r->mode == 1) std::fill(r->tau, r->tau + m, 0.0);
@@ -393,9 +542,57 @@ void spx_dse_update_weights(dsenorms *r, const workvec *col, int rpos, double rh
   detclock_charge(clock, uint64_t(3 * col->count) + 1);
 }
 
-void spx_dse_update_norms(dsenorms *r, int, const workvec *col, int rpos, const packedvec *rho, const workvec *,
-                          vntlp *lp, detclock *clock) {
+namespace {
+
+// Full-space weight update after a pivot at rpos with entering variable q.
+void full_space_update(dsenorms *r, int q, const workvec *col, int rpos, const packedvec *rho, const workvec *pivrow,
+                       const vntlp *lp, detclock *clock) {
+  const int m = r->m;
+  double *beta = r->weights;
+  double g = pivrow ? pivrow->val[q] : 0.0;
+  if (std::fabs(g) < 1e-10) g = g < 0 ? -1e-10 : 1e-10;
+  const double c = lp->soln->varstat[q] == 2 ? 1 / g : -1 / g;
+  double rn = 0, an = 0;
+  for (int k = 0; k < rho->len; ++k) rn += rho->val[k] * rho->val[k];
+  for (int k = 0; pivrow && k < pivrow->count; ++k) an += pivrow->val[pivrow->ind[k]] * pivrow->val[pivrow->ind[k]];
+  const int p = lp->soln->basishead[rpos];
+  const bool problem_var = p < spx_num_structural(lp) + spx_num_logical(lp);
+  const double gamma = c * c * (rn + an + (problem_var ? 1.0 : 0.0));
+  for (int k = 0; k < col->count; ++k) {
+    const int i = col->ind[k];
+    const double a = col->val[i];
+    beta[i] = (gamma * a - 2 * c * r->tau[i]) * a + beta[i];
+  }
+  auto floor_one = [&](int i) {
+    if (beta[i] < 1) beta[i] = c * c * col->val[i] * col->val[i] + 1;
+  };
+  if (col->count < m / 2) {
+    for (int k = 0; k < col->count; ++k) floor_one(col->ind[k]);
+    beta[rpos] = gamma;
+  } else {
+    beta[rpos] = gamma;
+    for (int i = 0; i < m; ++i) floor_one(i);
+  }
+  for (int k = 0; k < col->count; ++k) r->tau[col->ind[k]] = 0;
+  r->tauclean = 1;
+  detclock_charge(clock, uint64_t(3 * col->count + rho->len) + 1);
+}
+
+}  // namespace
+
+void spx_dse_update_norms(dsenorms *r, int q, const workvec *col, int rpos, const packedvec *rho,
+                          const workvec *pivrow, vntlp *lp, detclock *clock) {
   bool computed = false;
+  if (r->kind == 3) {
+    if (r->tauclean) {
+      full_space_rhs(lp, rho, pivrow, r->tau, clock);
+      lu_visit(lp->factor, [&](auto *F) { lu_ftran_dense(F, r->tau, r->tau, clock); });
+      computed = true;
+    }
+    full_space_update(r, q, col, rpos, rho, pivrow, lp, clock);
+    if (computed) std::fill(r->tau, r->tau + r->m, 0.0);
+    return;
+  }
   if (r->tauclean && r->mode == 0) {
     std::fill(r->tau, r->tau + r->m, 0.0);
     for (int q = 0; q < rho->len; ++q) r->tau[rho->ind[q]] = rho->val[q];

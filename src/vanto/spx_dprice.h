@@ -81,6 +81,9 @@ void spx_dse_invalidate(vntlp *lp);
 void spx_dse_request_recompute(dsenorms *r);
 // Initial weights; abort set to 1 when the abort test stopped it.
 int spx_dse_compute_norms(vntenv *env, vntlp *lp, int *abort, int use_stored);
+// Full-space weights of kind 3 (1 + ||rho_i||^2 + ||alpha_i||^2) into
+// weights (m); abort as above. 0 or 1001.
+int spx_dual_full_compute_norms(vntenv *env, vntlp *lp, double *weights, int *abort);
 void spx_dse_update_values(dsenorms *r, vntlp *lp, int k, const int *list, detclock *clock);
 void spx_dse_price(dsenorms *r, vntlp *lp, const int32_t *marks, int *row, int *col, detclock *clock, double t);
 void spx_dse_ftran_column(dsenorms *r, workvec *out, vntlp *lp, int q, const packedvec *rho, const workvec *pivrow,

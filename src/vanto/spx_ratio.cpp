@@ -9,6 +9,7 @@
 #include "mem.h"
 #include "param.h"
 #include "probrecords.h"
+#include "spx_perturb.h"
 #include "lpopt_dual.h"
 #include "spx_rowcopy.h"
 
@@ -545,6 +546,8 @@ static void spx_ratio_dual_flags(vntlp *lp, dual_ratio_in *in) {
   in->elig1 = lp->dual->idx1;
   in->elig2 = lp->dual->idx2;
   in->feastol = lp->dual->feastol;
+  // Cost shifting through the dual state's perturbation record.
+  if (lp->dual->perturb) in->shift = spx_dual_shift_hook(lp->dual->perturb, lp);
 }
 
 static dual_ratio_in dual_input(vntlp *lp) {

@@ -105,9 +105,25 @@ struct primal_ratio_in {
   int entering_structural = 0;
   ratio_shift shift;                // bound shifting (ctx gets the position), or none
   int lengths_off = 0;
+  // Phase 1 (breakpoint passing) also reads: the primal state's working
+  // bounds per variable, the phase-1 cost per position, and the index
+  // ranges (variables from ns on are slacks or beyond; from nvars on
+  // artificial).
+  const double *wlb = nullptr;
+  const double *wub = nullptr;
+  const double *pcost = nullptr;
+  int ns = 0;
+  int nvars = 0;
 };
 int spx_primal_ratio_for_core(ratiotest *rt, const primal_ratio_in &in, int dir, const workvec *col, double slope,
                               double limit, detclock *clock);
+
+// Primal phase 1 on explicit data: as phase 2, passing the breakpoints of
+// infeasible basic variables while the slope stays below -1e-6 (when the
+// record allows flipping); the positions passed are read by
+// spx_ratio_list_copy.
+int spx_primal_ratio_core(ratiotest *rt, const primal_ratio_in &in, int dir, const workvec *col, double slope,
+                          double limit, detclock *clock);
 
 // List readers: variable of each list entry; the bound flips of the last
 // dual test; the positions passed by the last primal phase-1 test.

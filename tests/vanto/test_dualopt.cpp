@@ -11,6 +11,9 @@
 #include "env.h"
 #include "lp.h"
 #include "probrecords.h"
+#include "prob_cache.h"
+#include "spx_dprice.h"
+#include "lpopt_dual.h"
 #include "mem.h"
 #include "param.h"
 #include "util.h"
@@ -182,6 +185,29 @@ std::vector<dense_lp> lp_table() {
     p.objval = 1;
     t.push_back(p);
   }
+  {
+    // The two-by-two rows multiplied by 1000 and 0.001: solved scaled,
+    // reported in the user's units.
+    dense_lp p = two_by_two();
+    p.name = "badly_scaled";
+    p.a = {{1000, 2000}, {0.003, 0.001}};
+    p.rhs = {4000, 0.006};
+    t.push_back(p);
+  }
+  {
+    // Assignment: equality rows whose coefficients are all 1 (the dual
+    // crash makes the cheapest column of such a row basic); rank 3 of 4.
+    dense_lp p;
+    p.name = "assignment";
+    p.obj = {4, 1, 2, 3};  // x11 x12 x21 x22
+    p.lb = {0, 0, 0, 0};
+    p.ub = {INF, INF, INF, INF};
+    p.a = {{1, 1, 0, 0}, {0, 0, 1, 1}, {1, 0, 1, 0}, {0, 1, 0, 1}};
+    p.rhs = {1, 1, 1, 1};
+    p.sense = "EEEE";
+    p.objval = 3;
+    t.push_back(p);
+  }
   return t;
 }
 
@@ -207,6 +233,21 @@ TEST_F(DualOpt, SmallLpsSatisfyKkt) {
     ASSERT_NE(lp->basis, nullptr);
     for (size_t j = 0; j < cstat.size(); ++j) EXPECT_EQ(lp->basis->cstat[j], cstat[j]);
     for (size_t i = 0; i < rstat.size(); ++i) EXPECT_EQ(lp->basis->rstat[i], rstat[i]);
+    // The steepest-edge weights are saved with the basis head they belong to.
+    const int m = int(p.rhs.size());
+    std::vector<double> norm(size_t(m), -1);
+    std::vector<int> head(size_t(m), -100);
+    int len = 0;
+    ASSERT_EQ(VNTgetdnorms(env, lp, norm.data(), head.data(), &len), 0);
+    ASSERT_EQ(len, m);
+    for (int k = 0; k < m; ++k) {
+      EXPECT_GT(norm[size_t(k)], 0);
+      const int h = head[size_t(k)];
+      if (h >= 0)
+        EXPECT_EQ(cstat[size_t(h)], 1);
+      else
+        EXPECT_EQ(rstat[size_t(-h - 1)], 1);
+    }
   }
 }
 
@@ -217,15 +258,43 @@ TEST_F(DualOpt, LpoptAutomaticMethodAndWarmStart) {
   ASSERT_EQ(lp->status, 1);
   EXPECT_EQ(lp->soln->method, 2);
   expect_kkt(p, read_solution(env, lp, p));
-  // A second run starts from the optimal basis and makes no iteration.
+  const size_t m = p.rhs.size();
+  std::vector<double> norm1(m), norm2(m);
+  std::vector<int> head1(m), head2(m);
+  int len = 0;
+  ASSERT_EQ(VNTgetdnorms(env, lp, norm1.data(), head1.data(), &len), 0);
+  // A second run starts from the optimal basis and makes no iteration; the
+  // saved weights are taken up again and saved unchanged.
   ASSERT_EQ(VNTdualopt(env, lp), 0);
   EXPECT_EQ(lp->status, 1);
   EXPECT_EQ(lp->soln->itcnt, 0);
+  ASSERT_EQ(VNTgetdnorms(env, lp, norm2.data(), head2.data(), &len), 0);
+  EXPECT_EQ(head1, head2);
+  EXPECT_EQ(norm1, norm2);
   // Without advanced starts it iterates again.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
   ASSERT_EQ(VNTdualopt(env, lp), 0);
   EXPECT_EQ(lp->status, 1);
   EXPECT_GT(lp->soln->itcnt, 0);
+}
+
+TEST_F(DualOpt, StateForPrimalCleanup) {
+  ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
+  ASSERT_EQ(prob_complete(env, lp), 0);
+  ASSERT_EQ(prob_soln_create(lp, 1, env_clock(env)), 0);
+  EXPECT_EQ(lpopt_dual_state_for_primal(env, lp, 7), 1257);
+  ASSERT_EQ(lpopt_dual_state_for_primal(env, lp, 5), 0);
+  ASSERT_NE(lp->dual, nullptr);
+  EXPECT_EQ(lp->dual->kind, 5);
+  EXPECT_NE(lp->rowcopy, nullptr);
+  ASSERT_NE(lp->dual->dse, nullptr);
+  EXPECT_EQ(lp->dual->fullnorms, nullptr);
+  EXPECT_EQ(lp->dual->tried, lp->dual->dse->dropped);
+  // Full pricing replaces the steepest-edge record.
+  ASSERT_EQ(lpopt_dual_state_for_primal(env, lp, 1), 0);
+  EXPECT_EQ(lp->dual->dse, nullptr);
+  ASSERT_NE(lp->dual->fullnorms, nullptr);
+  EXPECT_EQ(lp->dual->tried, lp->dual->fullnorms->dropped);
 }
 
 TEST_F(DualOpt, RefusesOtherProblemTypes) {
@@ -260,6 +329,8 @@ TEST_F(DualOpt, LimitsAndStops) {
   for (const limit_case &c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(VNTsetdefaults(env), 0);
+    // The limits are those of the loop: presolve would meet them first.
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
     dense_lp p = two_by_two();
     p.obj = {1, 1};
     p.sense = "GG";
@@ -299,9 +370,11 @@ TEST_F(DualOpt, LimitsAndStops) {
     EXPECT_EQ(lp->status, 13);
     ASSERT_EQ(VNTsetterminate(env, nullptr), 0);
   }
-  // A callback that asks to stop after the first iteration.
+  // A callback that asks to stop after the first iteration (presolve, which
+  // calls it too, left out).
   {
     ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
     int calls = 0;
     ASSERT_EQ(VNTsetlpcallbackfunc(env, stop_after_first, &calls), 0);
     ASSERT_EQ(VNTdualopt(env, lp), 0);
@@ -341,6 +414,8 @@ TEST_F(DualOpt, IterationLogs) {
                             std::vector<char *>{const_cast<char *>("x"), const_cast<char *>("y")}.data(),
                             std::vector<char *>{const_cast<char *>("c1"), const_cast<char *>("c2")}.data()),
             0);
+  // The loop's own lines: the presolve lines are left out.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   // Display 1: the header and one line per factorization and phase change.
   results.clear();
   ASSERT_EQ(VNTdualopt(env, lp), 0);

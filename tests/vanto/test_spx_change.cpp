@@ -94,8 +94,9 @@ struct ChangeFixture {
     State now = recompute(t);
     expect_near(s.xb, now.xb, "x_B");
     expect_near(s.y, now.y, "y");
-    for (int j = 0; j < t.nvars(); ++j)
+    for (int j = 0; j < t.nvars(); ++j) {
       if (t.present(j) && t.status()[j] != 1) EXPECT_NEAR(s.d[size_t(j)], now.d[size_t(j)], 1e-9) << "d " << j;
+    }
     auto rows = [](const rowcopy *rc) {
       std::vector<std::vector<std::pair<int, double>>> out(size_t(rc->m));
       for (int i = 0; i < rc->m; ++i) {
@@ -171,4 +172,93 @@ TEST(SpxChange, ExactZeroPivotIsRefused) {
   EXPECT_EQ(spx_change_basis(t.env, t.lp, r, 0, q, nullptr, &f.col, &f.rho, &f.alpha, data), 9003);
   EXPECT_EQ(std::vector<int>(t.lp->soln->basishead, t.lp->soln->basishead + t.m()), head);
   EXPECT_EQ(std::vector<int32_t>(t.status(), t.status() + t.nvars()), st);
+}
+
+// A run of pivots through the factor update: the factor keeps its updates
+// (no refactorization on a small basis), and after every pivot its solves
+// equal those of a fresh factorization of the same basis.
+TEST(SpxChange, PivotSequenceKeepsFactorInStep) {
+  ChangeFixture f(11);
+  spx_testlp &t = f.t;
+  std::mt19937 rng(5);
+  int done = 0;
+  for (int it = 0; it < 40 && done < 12; ++it) {
+    const int r = int(rng() % unsigned(t.m()));
+    lu_visit(t.lp->factor, [&](auto *F) { lu_btran_unit(F, &f.rho, r, nullptr); });
+    spx_workvec_clear(&f.alpha, nullptr);
+    spx_compute_pivot_row(&f.alpha, &f.rho, t.lp->rowcopy, t.status(), nullptr, t.clock());
+    int q = -1;
+    for (int k = 0; k < f.alpha.count && q < 0; ++k) {
+      const int j = f.alpha.ind[k];
+      if (t.status()[j] != 1 && t.present(j) && std::fabs(f.alpha.val[j]) > 0.5) q = j;
+    }
+    if (q < 0) continue;
+    f.solve_column(q);
+    spx_change_data data{f.s.xb.data(), f.s.y.data(), f.s.d.data()};
+    spx_change_info info;
+    // A structural column may leave at either bound, a slack at its lower.
+    const int leavestat = t.lp->soln->basishead[r] < t.ns() ? int(rng() % 2u) * 2 : 0;
+    ASSERT_EQ(spx_change_basis(t.env, t.lp, r, leavestat, q, nullptr, &f.col, &f.rho, &f.alpha, data, &info), 0);
+    EXPECT_EQ(info.refactored, 0);
+    ++done;
+    EXPECT_EQ(lu_visit(t.lp->factor, [](auto *F) { return F->updates; }), done);
+    f.check();
+  }
+  ASSERT_GE(done, 8);
+  // The updated factor against a fresh one on a random right-hand side.
+  std::vector<double> b(size_t(t.m()));
+  for (auto &v : b) v = double(int(rng() % 17u)) - 8.0;
+  auto solves = [&]() {
+    std::vector<double> x = b, y = b;
+    lu_visit(t.lp->factor, [&](auto *F) {
+      lu_ftran_dense(F, x.data(), x.data(), nullptr);
+      lu_btran_dense(F, y.data(), y.data(), nullptr);
+    });
+    return std::make_pair(x, y);
+  };
+  auto updated = solves();
+  ASSERT_EQ(spx_refactor(t.env, t.lp), 0);
+  EXPECT_EQ(lu_visit(t.lp->factor, [](auto *F) { return F->updates; }), 0);
+  auto fresh = solves();
+  expect_near(updated.first, fresh.first, "ftran");
+  expect_near(updated.second, fresh.second, "btran");
+}
+
+// When the update declines (here: the update limit is reached) the factor
+// is rebuilt inside the basis change and the basic values are solved
+// afresh, flips included.
+TEST(SpxChange, DeclinedUpdateRefactorsAndSolvesValues) {
+  ChangeFixture f(13);
+  spx_testlp &t = f.t;
+  lu_visit(t.lp->factor, [](auto *F) { F->etas.etamax = 1; });
+  std::mt19937 rng(3);
+  int rebuilt = 0, pivots = 0;
+  for (int it = 0; it < 40 && rebuilt < 2; ++it) {
+    const int r = int(rng() % unsigned(t.m()));
+    lu_visit(t.lp->factor, [&](auto *F) { lu_btran_unit(F, &f.rho, r, nullptr); });
+    spx_workvec_clear(&f.alpha, nullptr);
+    spx_compute_pivot_row(&f.alpha, &f.rho, t.lp->rowcopy, t.status(), nullptr, t.clock());
+    int q = -1;
+    for (int k = 0; k < f.alpha.count && q < 0; ++k) {
+      const int j = f.alpha.ind[k];
+      if (t.status()[j] != 1 && t.present(j) && std::fabs(f.alpha.val[j]) > 0.5) q = j;
+    }
+    if (q < 0) continue;
+    std::vector<int> fl;
+    for (int j = 0; j < t.ns() && fl.empty(); ++j)
+      if (j != q && t.status()[j] != 1 && std::fabs(f.alpha.val[j]) == 0) fl.push_back(j);
+    std::vector<double> fv(fl.size(), 0.0);
+    packedvec flips{int(fl.size()), fl.data(), fv.data()};
+    f.solve_column(q);
+    spx_change_data data{f.s.xb.data(), f.s.y.data(), f.s.d.data()};
+    spx_change_info info;
+    ASSERT_EQ(spx_change_basis(t.env, t.lp, r, 0, q, &flips, &f.col, &f.rho, &f.alpha, data, &info), 0);
+    ++pivots;
+    rebuilt += info.refactored;
+    EXPECT_EQ(info.refactored, lu_visit(t.lp->factor, [](auto *F) { return F->updates == 0 ? 1 : 0; }));
+    f.check();
+    lu_visit(t.lp->factor, [](auto *F) { F->etas.etamax = 1; });
+  }
+  EXPECT_EQ(rebuilt, 2);
+  EXPECT_GE(pivots, 3);
 }

@@ -315,3 +315,71 @@ TEST(SpxRatio, PrimalPhase2) {
   spx_ratio_free(&rt);
   EXPECT_EQ(rt, nullptr);
 }
+
+// Primal phase 1: position 0 is infeasible below its lower bound (phase-1
+// box (-inf, 0], cost -1) and is passed at step 2, then may block again at
+// its working upper bound (step 6); position 1 is feasible and blocks at 3;
+// position 2 holds a slack that blocks at 10.
+TEST(SpxRatio, PrimalPhase1PassesBreakpoints) {
+  int st = 0;
+  ratiotest *rt = spx_ratio_create(nullptr, 4, &st);
+  rt->harristol = 1e-9;
+  std::vector<double> x{-2.0, 3.0, 5.0}, lb{-1e20, 0.0, 0.0}, ub{0.0, 10.0, 1e20}, val{-1.0, 1.0, 0.5};
+  std::vector<double> wlb{0.0, 0.0}, wub{4.0, 10.0}, pcost{-1.0, 0.0, 0.0};
+  std::vector<int> ind{0, 1, 2};
+  std::vector<int32_t> head{0, 1, 2};
+  workvec col{3, 3, ind.data(), val.data()};
+  primal_ratio_in in;
+  in.x = x.data();
+  in.lb = lb.data();
+  in.ub = ub.data();
+  in.head = head.data();
+  in.wlb = wlb.data();
+  in.wub = wub.data();
+  in.pcost = pcost.data();
+  in.ns = 2;
+  in.nvars = 3;
+  std::vector<int32_t> passed(8);
+  struct Case {
+    int flip, artificial;
+    double limit;
+    int result, leavestat;
+    double step, objchange;
+    std::vector<int32_t> passed;
+  } cases[] = {
+      // Passing position 0 leaves slope -0.5; position 1 then turns it.
+      {1, 0, RATIO_INF, 1, 0, 3.0, -1.5 * (2 + 1e-9) - 0.5 * (3 - 2 - 1e-9), {0}},
+      // Without passing: the first breakpoint blocks.
+      {0, 0, RATIO_INF, 0, 0, 2.0, -3.0, {}},
+      // An artificial basic variable counts twice: the slope turns at once.
+      {1, 1, RATIO_INF, 0, 0, 2.0, -3.0, {}},
+      // The step limit comes first: the entering variable flips; the list
+      // holds the passed position and the unmarked one within the bound.
+      {1, 0, 2.5, -1, 2, 2.5, -1.5 * (2 + 1e-9) - 0.5 * (2.5 - 2 - 1e-9), {0, 1}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "flip " << c.flip << " limit " << c.limit);
+    rt->flip = c.flip;
+    std::vector<int32_t> h = head;
+    if (c.artificial) h[0] = 7;  // beyond the variable count
+    in.head = h.data();
+    ASSERT_EQ(spx_primal_ratio_core(rt, in, 'I', &col, -1.5, c.limit, nullptr), RATIO_OK);
+    EXPECT_EQ(rt->result, c.result);
+    EXPECT_EQ(rt->leavestat, c.leavestat);
+    EXPECT_NEAR(rt->step, c.step, 1e-12);
+    EXPECT_NEAR(rt->objchange, c.objchange, 1e-12);
+    const int n = spx_ratio_list_copy(rt, passed.data(), nullptr);
+    EXPECT_EQ(std::vector<int32_t>(passed.begin(), passed.begin() + n), c.passed);
+    for (int k = 0; k < rt->capacity; ++k) EXPECT_EQ(rt->mark[k], 0);
+  }
+  in.head = head.data();
+  // A step that would raise the phase-1 objective is refused.
+  std::vector<double> x2{-2.0, -1.0, 5.0};
+  in.x = x2.data();
+  rt->flip = 0;
+  EXPECT_EQ(spx_primal_ratio_core(rt, in, 'I', &col, -1.5, RATIO_INF, nullptr), RATIO_REFUSED);
+  rt->relaxed = 1;
+  EXPECT_EQ(spx_primal_ratio_core(rt, in, 'I', &col, -1.5, RATIO_INF, nullptr), RATIO_OK);
+  EXPECT_EQ(rt->result, 1);
+  spx_ratio_free(&rt);
+}

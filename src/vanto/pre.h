@@ -1,0 +1,367 @@
+// LP presolve: the presolve record a problem holds while it is presolved
+// and afterwards (for unpresolve and the crush services), its two reduction
+// stacks with the pooled allocator that owns every reduction record, and the
+// operations of the presolve road: set-up and release of the record, loading
+// the problem into it, the driver with its pass and cycle ends, the finish
+// with its summary lines and the build of the reduced problem.
+//
+// Conventions:
+// - a bound of magnitude 1e20 or more is infinite; reduction records hold
+//   infinite bounds as -1e75 and 1e75;
+// - 1e-10 is the zero tolerance of coefficients, bound ranges and activity
+//   comparisons; entries of magnitude 1e-13 or less are not loaded;
+// - row senses in the record are 'L', 'G' and 'E' (a ranged row is held as
+//   'E' with its range column, an ordinary column of the record);
+// - every presolve step returns an int status: 0 to go on, 1101 when
+//   infeasibility or unboundedness is proven, 1001 on missing memory; the
+//   first nonzero status ends the reductions.
+#pragma once
+#include <cstdint>
+
+struct vntenv;
+struct vntlp;
+struct detclock;
+
+// ---- codes and constants ----
+
+// Presolve outcome codes.
+enum {
+  PRE_INFEASIBLE_OR_UNBOUNDED = 1101,
+  PRE_ABORTED = 1106,
+  PRE_INFEASIBLE = 1117,
+  PRE_UNBOUNDED = 1118,
+  PRE_TIME_LIMIT = 1123,
+  PRE_DETTIME_LIMIT = 1124,
+};
+// pre_end_pass / pre_end_cycle: the pass budget is spent.
+constexpr int PRE_BUDGET_SPENT = -1;
+
+constexpr double PRE_INF = 1e20;         // infinite bound
+constexpr double PRE_ZERO = 1e-10;       // zero tolerance of coefficients and ranges
+constexpr double PRE_LOAD_DROP = 1e-13;  // entries at or below this magnitude are not loaded
+constexpr double PRE_REC_INF = 1e75;     // infinite bound inside a reduction record
+constexpr int32_t PRE_NO_LIMIT = 2100000000;
+
+// Column status codes (0 or more: kept; after the reduced problem is built,
+// its new index).
+enum {
+  PRE_COL_FIXED_LB = -1,  // fixed at its original lower bound (MIP mode)
+  PRE_COL_FIXED_UB = -2,  // fixed at its original upper bound (MIP mode)
+  PRE_COL_REMOVED = -3,
+  PRE_COL_SUBST_EQ = -4,  // substituted out through an equality row (MIP mode)
+  PRE_COL_DUAL = -5,      // removed by dual arguments; never overwritten
+  PRE_COL_AT_LB = -6,     // removed at its original lower bound (LP mode)
+  PRE_COL_AT_UB = -7,     // removed at its original upper bound (LP mode)
+  PRE_COL_SUBST_INEQ = -8,
+};
+// Row status codes (0 kept; after the reduced problem is built, the new index
+// or -1 for a removed row).
+enum { PRE_ROW_SUBST = -2, PRE_ROW_REMOVED = -3 };
+
+// State of the pending lists.
+enum { PRE_LISTS_OFF = 0, PRE_LISTS_PASS = 1, PRE_LISTS_CYCLE = 2 };
+
+// ---- reduction records ----
+
+// A record of the LP reduction stack. The meaning of the three values and
+// of the entries depends on the kind; for a removed column (kinds 3, 4, 5,
+// 12): value_a its cost, value_b its lower bound or the value it left with,
+// value_c its upper bound, the entries its (row, coefficient) pairs.
+struct reductionrec {
+  int32_t kind;   // 1..38
+  int32_t index;  // column or row (some kinds store the bitwise complement)
+  int32_t count;  // entries in ind/val
+  double value_a;
+  double value_b;
+  double value_c;
+  reductionrec *next;  // next older record
+  int32_t *ind;
+  double *val;
+};
+
+// A record of the primal stack: a column fixed at a value (MIP mode).
+struct fixrec {
+  int32_t index;
+  int32_t kind;  // -1: fixed at `value`
+  double value;
+  fixrec *next;
+  int32_t *ind;
+  double *val;
+};
+
+// One block the pool allocated; the list is the blocks' only owner.
+struct poolblock {
+  void *block;
+  poolblock *next;
+};
+
+// Hands out record slots and entry arrays from large blocks.
+struct reductionpool {
+  int32_t recs_per_block;
+  int64_t vals_per_block;
+  int64_t inds_per_block;
+  int64_t recs_used;
+  int64_t vals_used;
+  int64_t inds_used;
+  char *rec_block;
+  double *val_block;
+  int32_t *ind_block;
+};
+
+// ---- the presolve record ----
+
+struct presolvestate {
+  // Method the reduced problem is built for (1 primal, 2 dual, 4 barrier,
+  // -1 unspecified, 2100000000 sifting).
+  int32_t method;
+  // Parameter copies.
+  int32_t preind;
+  int32_t prepass;
+  int32_t reduce;  // odd: primal reductions allowed; 2, 3: dual reductions allowed
+  int32_t prelinear;
+  int32_t keep_mode;      // 0 one-shot, 1 kept, 2 pinned during a change
+  int32_t internal_copy;  // 0 the user's own problem (messages may name rows and columns)
+  int32_t param_1092, param_1059, param_1069, param_1060, param_1061, param_1094, param_1070, param_1072,
+      param_1071, param_1091, param_1100;
+  int32_t param_1079;
+  double param_1055;
+  double param_2096;
+  double param_2097;
+  double param_1095;
+  int32_t aggind;
+  int32_t depind;
+  int32_t dual_mode;  // -1 primal reduced problem, 0 undecided, 1 dual formed
+  int32_t predual;
+  int32_t coeredind;
+  int32_t param_1042;
+  int32_t bndstrenind;
+  int32_t symmetry;
+  int64_t aggfill;
+  int32_t mip_mode;
+  int32_t qpmakepsdind;
+  double param_3031;
+  // Reduction counters.
+  int32_t rows_removed, rows_added, cols_removed, cols_added;
+  int64_t coefs_modified;
+  int32_t mip_counter_a, mip_counter_b, mip_counter_c;
+  int64_t substitutions;
+  int64_t bound_changes;
+  int64_t other_reductions;
+  int32_t pass_limit;   // budget of pass and cycle ends (pre_end_pass / pre_end_cycle)
+  int32_t passes_done;  // pass and cycle ends counted so far
+  vntlp *reduced;       // the reduced problem, null until the finish builds it
+  int32_t problem_marker;
+  double obj_offset;
+  double obj_sense;  // +1 minimise, -1 maximise
+  // Column-wise matrix (entry positions 64-bit).
+  int64_t *col_beg;     // [C+1]
+  int32_t *col_scratch; // [C]
+  int32_t *row_ind;     // [NZ]
+  double *col_val;      // [NZ]
+  double *lb, *ub;      // [C] working bounds
+  const double *orig_lb, *orig_ub;  // the user's bounds (read only)
+  double *rhs;          // [R]
+  double *obj;          // [C]
+  // Quadratic objective (QP presolve only; null on the LP road).
+  int64_t qnz;
+  int64_t *q_beg;
+  int32_t *q_cnt;
+  int32_t *q_ind;
+  double *q_val;
+  double *q_diag;
+  int32_t solutiontarget;
+  int32_t q_separated;
+  int32_t param_1126;
+  int32_t param_1125;
+  int32_t strict_convexity;
+  char *sense;  // [R]
+  char *ctype;  // [C] MIP only
+  // Names: pointers into the record's own stores (or the problem's when the
+  // record has no store); null when the problem has no names.
+  char **col_names;
+  char *col_name_store;
+  int64_t col_name_store_size;
+  char **row_names;
+  char *row_name_store;
+  int64_t row_name_store_size;
+  int32_t *row_status;  // [R]
+  int32_t *col_status;  // [C]
+  int32_t sos_count;
+  int32_t *sos_map;
+  fixrec *fix_stack;        // primal stack, newest first
+  reductionrec *red_stack;  // LP reduction stack, newest first
+  double *agg_work;
+  int32_t *col_map;
+  int32_t *col_map_rev;
+  double *removed_values;
+  int32_t thread_count;
+  void **thread_work_a;
+  void **thread_work_b;
+  int32_t nrows;
+  int32_t orig_struct_cols;
+  int32_t ncols;
+  int32_t orig_cols;  // columns of the user's problem including range columns
+  int32_t nqconstr;
+  int32_t start_cols;
+  int64_t nnz;
+  int32_t row_cap, col_cap;
+  int64_t nz_cap;
+  int32_t mip;
+  int32_t int_cols;
+  double feas_tol;
+  double int_tol;
+  double opt_tol;
+  double final_bound_margin;
+  int32_t sep_added;
+  int32_t pair_count;
+  int32_t *pair_first;
+  int32_t *pair_second;
+  double *pair_ratio;
+  void *agg_union;
+  void *coefred_cache;
+  int64_t *col_end;  // [C]
+  // Row-wise matrix.
+  int64_t *row_beg;  // [R+1]
+  int64_t *row_end;  // [R]
+  int32_t *col_ind;  // [NZ]
+  double *row_val;   // [NZ]
+  int32_t *row_len;  // [R] active entries; negative for a removed row
+  int32_t *col_len;  // [C] active entries; negative for a removed column
+  // Row activity sums.
+  double *max_act;
+  int32_t *max_inf;
+  double *min_act;
+  int32_t *min_inf;
+  int32_t *row_int_len;
+  double *dual_lo, *dual_hi;  // bounds on the row duals
+  char *tightened;            // bit 2 lower, bit 1 upper moved by bound strengthening
+  int32_t *col_locks;
+  double *ref_x;
+  reductionpool *pool;
+  poolblock *pool_blocks;
+  void *cone_data;
+  int32_t *cone_index;
+  void *sos;
+  void *indicators;
+  // Pending lists.
+  int32_t pending_state;
+  int32_t pass_col_snapshot, pass_col_live, pass_row_snapshot, pass_row_live;
+  int32_t cycle_col_snapshot, cycle_col_live, cycle_row_snapshot, cycle_row_live;
+  unsigned char *pass_col_flags, *pass_row_flags, *cycle_col_flags, *cycle_row_flags;
+  int32_t *pass_col_list, *pass_row_list, *cycle_col_list, *cycle_row_list;
+  int32_t *pending_scratch;
+  int32_t cone_inexact;
+  int32_t cone_mode;
+  vntlp *problem;  // the problem that holds the record
+};
+
+// ---- record (set-up, release) ----
+
+// Builds the record of `lp` for `method` and attaches it (an earlier record
+// is freed first). 0, 1001, 1012. A failure leaves the partly built record
+// attached; the caller frees it with pre_free_presolve.
+int pre_create_presolve(vntenv *env, vntlp *lp, int method, int mip_mode);
+// Frees the record of lp with everything it owns (the reduced problem too)
+// and nulls lp->presolve; nothing when there is no record or keep_mode is 2.
+void pre_free_presolve(vntenv *env, vntlp *lp);
+// Frees the arrays only needed while reducing (the row-wise copy and
+// max_act too unless keep_rowwise is set).
+void pre_free_work_arrays(presolvestate *ps, int keep_rowwise);
+// Frees the remaining working records after the finish.
+void pre_free_extras(presolvestate *ps);
+// 1 when REDUCE allows dual reductions (2 or 3).
+int pre_dual_reductions_allowed(const vntenv *env);
+// Loads the working problem into a freshly allocated record. 0, 1001, 1012.
+int pre_load_problem(vntenv *env, vntlp *lp, presolvestate *ps, int nrows, int ncols);
+
+// Row-wise copy of a column-wise matrix: row i gets a slot of counts[i]
+// entries (negative counts as 0) in row order of the columns; entries of
+// magnitude at most `tol` are dropped (rows then keep spare room at the end
+// of their slot). Column indices ascend within each row.
+void pre_transpose_sparse(int m, int n, const int32_t *counts, const int64_t *beg, const int64_t *end,
+                          const int32_t *ind, const double *val, double tol, int64_t *rbeg, int64_t *rend,
+                          int32_t *rind, double *rval, detclock *clock);
+
+// ---- reduction stacks ----
+
+// Sizes the pool from (rows + columns) and the entry count with the block
+// fraction f, and takes the first blocks; blocks that cannot be had leave
+// the pool empty (no error). 0 or 1001 (no pool record).
+int pre_pool_init(presolvestate *ps, int64_t rows_cols, int64_t nnz, double f);
+// Frees every block the pool took, then the pool record.
+void pre_pool_free(presolvestate *ps);
+
+// Takes a record slot with room for n entries (no arrays when n <= 0)
+// without pushing it; null when a block cannot be had.
+reductionrec *pre_alloc_reduction(presolvestate *ps, int n);
+// Pushes a column reduction on the LP stack. n is the number of the
+// column's active entries (copied from the presolve matrix), or 0. A bound
+// choice 0/1/2 says the column leaves at `lower_or_value` / `upper` / 0 and
+// sets its status (-3, -6 or -7; -5 kept); a negative choice leaves it.
+// 0 or 1001.
+int pre_push_reduction(presolvestate *ps, int index, int kind, int n, double cost, double lower_or_value,
+                       double upper, int bound_choice, detclock *clock);
+// Pushes a record with room for n entries and the given fields; *out is the
+// record (null on failure) for the caller to fill the entries. 0 or 1001.
+int pre_push_reduction_values(presolvestate *ps, int n, reductionrec **out, int kind, int index, int count,
+                              double value_a, double value_b, double value_c);
+// Records a column fixed at a value on the primal stack. 0 or 1001.
+int pre_push_fixed_column(presolvestate *ps, int col, double value);
+
+// ---- progress, driver ----
+
+// Progress lines, LP callback (where-from 7) and the abort test: 0 to go
+// on, 1106, 1123, 1124 or another status of the abort test.
+int pre_check_progress(vntenv *env, vntlp *lp, double *last_time, uint64_t *last_ticks);
+// Presolves the LP held in lp for `method`. 0 when the record stays on lp
+// (with a reduced problem, or none when every row and column went; the
+// record is freed when nothing was reduced); otherwise an outcome code or
+// error with the record freed.
+int pre_presolve_lp(vntenv *env, vntlp *lp, int method);
+// End of a pass / a cycle: 0, PRE_BUDGET_SPENT, or 1101 (reference point
+// violated). Nothing while the pending lists are off.
+int pre_end_pass(vntenv *env, presolvestate *ps);
+int pre_end_cycle(vntenv *env, presolvestate *ps);
+// Allocates the pending lists when hidden parameter 1104 is on and the
+// presolve matrix has at least 10 rows and 10 columns, and lists every row
+// and column in both generations (state 1). 0 or 1001 (list state 0; the
+// arrays obtained stay for pre_free_pending_lists).
+int pre_alloc_pending_lists(vntenv *env, presolvestate *ps);
+// Frees the pending lists and sets the list state to 0.
+void pre_free_pending_lists(presolvestate *ps);
+
+// One application of the aggregator on the problem's presolve record
+// (substitutions through equality rows). 0, 1001 or an abort status.
+int pre_aggregate(vntenv *env, vntlp *lp, double start_time, uint64_t start_ticks, int barrier);
+
+// ---- finish and reduced problem ----
+
+// Ends a presolve run: summary lines, recount, and either the reduced
+// problem, a record without one (all rows and columns eliminated) or the
+// record freed (nothing reduced). 0 or a status (record left for the caller).
+int pre_finish_reduced_problem(vntenv *env, vntlp *lp, presolvestate *ps);
+// Compacts the record into the reduced problem (ps->reduced). Row and
+// column statuses become the maps to the reduced indices.
+int pre_build_reduced_problem(vntenv *env, vntlp *lp);
+// Reallocates the record's per-column, per-row and entry arrays of the
+// reduced problem to n columns, m rows and nnz entries. 0 or 1001.
+int pre_shrink_presolve_arrays(presolvestate *ps, int n, int m, int64_t nnz);
+
+// ---- reductions, activity sums, pending marks and unpresolve ----
+
+// Recomputes the row activity sums of the presolve matrix.
+void pre_compute_row_activities(presolvestate *ps, detclock *clock);
+// Fixed columns and empty columns of the record; 0, 1101 or 1001.
+int pre_fixed_and_empty_columns(vntenv *env, presolvestate *ps);
+// Empty rows of the problem's record: removes feasible ones, 1101 for an
+// infeasible one.
+int pre_empty_rows(vntenv *env, vntlp *lp);
+// Fixes column j at its lower bound (pos 0), upper bound (1) or 0 (2) and
+// takes it out of the presolve matrix (the caller pushes its record first).
+int pre_fix_column(vntenv *env, presolvestate *ps, int j, int pos);
+// Marks row or column `index` (a column when `col` is nonzero) and its
+// neighbours modified for the pending lists; nothing while they are off.
+void pre_mark_modified(presolvestate *ps, int index, int col, int skip_self, detclock *clock);
+// Maps the solution of the reduced problem back to lp (kind 0: LP with
+// basis, installed as a start; kind 1: values only). Needs a presolve record.
+int pre_unpresolve(vntenv *env, vntlp *lp, int kind);

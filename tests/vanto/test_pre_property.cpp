@@ -1,0 +1,74 @@
+// Presolve on many generated small LPs (random sparse, fixed, free and
+// boxed columns, empty and singleton rows, ranged rows, empty columns,
+// infeasible and unbounded ones): the presolve road and the unpresolved
+// problem agree on status and objective, the unpresolved values pass an
+// independent KKT check, and the installed basis is optimal (the final dual
+// pass takes no iterations).
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "pre_testutil.h"
+
+namespace {
+
+struct shape_case {
+  gen_shape shape;
+  const char *name;
+  uint64_t first, count;
+};
+
+class PreProperty : public PreFixture, public ::testing::WithParamInterface<shape_case> {};
+
+TEST_P(PreProperty, PresolveOnAndOffAgree) {
+  const shape_case c = GetParam();
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
+  int reduced = 0, unpresolved = 0, proven = 0;
+  std::map<int, int> kinds;  // replayed reduction kinds
+  for (uint64_t seed = c.first; seed < c.first + c.count; ++seed) {
+    const dense_lp p = random_lp(seed, c.shape);
+    const std::string who = std::string(c.name) + " seed " + std::to_string(seed);
+    SCOPED_TRACE(who);
+    int st = 0;
+    VNTLPptr off = VNTcreateprob(env, &st, "off");
+    ASSERT_EQ(load_dense(env, off, p), 0);
+    int status_off = 0;
+    double obj_off = 0;
+    solve_unpresolved(env, off, &status_off, &obj_off);
+    VNTfreeprob(env, &off);
+
+    VNTLPptr on = VNTcreateprob(env, &st, "on");
+    ASSERT_EQ(load_dense(env, on, p), 0);
+    const road_result r = presolve_road(env, on, 1e-6, who);
+    pre_free_presolve(env, on);
+    VNTfreeprob(env, &on);
+
+    EXPECT_TRUE(statuses_agree(r.status, status_off)) << who << ": presolve " << r.status << ", none " << status_off;
+    reduced += r.reduced;
+    unpresolved += r.unpresolved;
+    proven += !r.reduced && r.status != VNT_STAT_OPTIMAL;
+    if (!r.unpresolved) continue;
+    for (int k : r.kinds) ++kinds[k];
+    EXPECT_EQ(r.kkt_bad, 0) << who;
+    EXPECT_EQ(r.final_iterations, 0) << who;
+    if (status_off == VNT_STAT_OPTIMAL) {
+      EXPECT_NEAR(r.objective, obj_off, 1e-6 * (1 + std::fabs(obj_off))) << who;
+      EXPECT_NEAR(r.final_objective, obj_off, 1e-6 * (1 + std::fabs(obj_off))) << who;
+    }
+  }
+  for (const auto &[k, count] : kinds) std::printf("  kind %d replayed %d times\n", k, count);
+  std::printf("%s: %d reduced, %d unpresolved, %d decided by presolve\n", c.name, reduced, unpresolved, proven);
+  // The generator must reach the road it is meant for.
+  if (c.shape == gen_shape::random) {
+    EXPECT_GT(unpresolved, int(c.count) / 4);
+    for (int k : {3, 4, 5, 12}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PreProperty,
+                         ::testing::Values(shape_case{gen_shape::random, "random", 1, 400},
+                                           shape_case{gen_shape::infeasible, "infeasible", 1001, 100},
+                                           shape_case{gen_shape::unbounded, "unbounded", 2001, 100}),
+                         [](const ::testing::TestParamInfo<shape_case> &i) { return std::string(i.param.name); });
+
+}  // namespace

@@ -1,0 +1,109 @@
+// Warm starts: an LP solved once, perturbed slightly and solved again from
+// its basis reaches the optimum of a solve from scratch in far fewer
+// iterations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dualopt_testutil.h"
+#include "prob_test_env.h"
+
+namespace {
+
+// A deterministic generated LP: maximise c'x over 'L' rows with positive
+// coefficients and a few 'G' rows, 0 <= x <= 10. x = 0 satisfies the 'L'
+// rows and the 'G' rows ask for little, so the LP is feasible and bounded.
+dense_lp generated_lp(int m, int n, uint32_t seed) {
+  uint32_t s = seed;
+  auto next = [&s] {
+    s = s * 1664525u + 1013904223u;
+    return double(s >> 8) / double(1u << 24);
+  };
+  dense_lp p;
+  p.name = "generated";
+  p.objsen = VNT_MAX;
+  p.a.assign(size_t(m), std::vector<double>(size_t(n), 0.0));
+  for (int j = 0; j < n; ++j) {
+    p.obj.push_back(1 + std::floor(9 * next()));
+    p.lb.push_back(0);
+    p.ub.push_back(10);
+  }
+  for (int i = 0; i < m; ++i) {
+    const bool ge = i % 10 == 9;
+    double sum = 0;
+    for (int j = 0; j < n; ++j)
+      if (next() < 0.08) {
+        const double v = 1 + std::floor(20 * next());
+        p.a[size_t(i)][size_t(j)] = v;
+        sum += v;
+      }
+    p.sense.push_back(ge ? 'G' : 'L');
+    p.rhs.push_back(ge ? std::floor(0.5 * sum) : std::floor(2 + 3 * sum * next()));
+  }
+  return p;
+}
+
+class WarmStart : public ProbEnv {
+ protected:
+  VNTLPptr make(const dense_lp &p) {
+    int st = 0;
+    VNTLPptr lp = VNTcreateprob(env, &st, "warm");
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(load_dense(env, lp, p), 0);
+    return lp;
+  }
+  // Solves and returns the iteration count; the status must be optimal.
+  int solve(VNTLPptr lp, double *obj) {
+    EXPECT_EQ(VNTdualopt(env, lp), 0);
+    int stat = 0;
+    EXPECT_EQ(VNTsolution(env, lp, &stat, obj, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(stat, 1);
+    return VNTgetitcnt(env, lp);
+  }
+};
+
+TEST_F(WarmStart, RhsChangeResolvesFromTheBasis) {
+  const int m = 150, n = 220;
+  const dense_lp p = generated_lp(m, n, 12345u);
+  VNTLPptr lp = make(p);
+  double z0 = 0;
+  const int it0 = solve(lp, &z0);
+  ASSERT_GT(it0, 40);
+  std::vector<int> cstat(static_cast<size_t>(n)), rstat(static_cast<size_t>(m));
+  ASSERT_EQ(VNTgetbase(env, lp, cstat.data(), rstat.data()), 0);
+
+  // Tighten one binding 'L' row by 10 % of its right-hand side: the old
+  // basis stays dual feasible but turns primal infeasible.
+  int row = -1;
+  for (int i = 0; i < m && row < 0; ++i)
+    if (p.sense[size_t(i)] == 'L' && rstat[size_t(i)] != 1) row = i;
+  ASSERT_GE(row, 0);
+  const double newrhs = p.rhs[size_t(row)] * 0.9;
+  dense_lp q = p;
+  q.rhs[size_t(row)] = newrhs;
+
+  // From scratch on a fresh copy.
+  VNTLPptr fresh = make(q);
+  double zs = 0;
+  const int its = solve(fresh, &zs);
+
+  // From the old basis.
+  ASSERT_EQ(VNTchgrhs(env, lp, 1, &row, &newrhs), 0);
+  ASSERT_EQ(VNTcopybase(env, lp, cstat.data(), rstat.data()), 0);
+  double zw = 0;
+  const int itw = solve(lp, &zw);
+
+  EXPECT_NEAR(zw, zs, 1e-6 * (1 + std::fabs(zs)));
+  EXPECT_LT(zs, z0 + 1e-9);  // a tighter row cannot make the maximum larger
+  EXPECT_GT(itw, 0);
+  EXPECT_LT(4 * itw, its) << "warm " << itw << " cold " << its;
+  RecordProperty("iterations", std::to_string(it0) + " first, " + std::to_string(its) + " cold, " + std::to_string(itw) + " warm");
+  expect_kkt(q, read_solution(env, lp, q));
+  VNTfreeprob(env, &fresh);
+  VNTfreeprob(env, &lp);
+}
+
+}  // namespace
