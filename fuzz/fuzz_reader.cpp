@@ -9,8 +9,6 @@
 //                  additions reader on a small named problem.
 // Oracle: no crash, no undefined behaviour, no leak, and a failed read
 // leaves an empty record.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,22 +17,8 @@
 #include "rwmodel.h"
 #include "rwtoolkit.h"
 #include "rwread.h"
+#include "fuzz_env.h"
 #include "vanto/vanto.h"
-
-namespace {
-VNTENVptr fuzz_env() {
-  static VNTENVptr env = [] {
-    int st = 0;
-    return VNTopenVANTO(&st);
-  }();
-  return env;
-}
-
-std::string scratch(const char *suffix) {
-  const char *dir = std::getenv("TMPDIR");
-  return std::string(dir && *dir ? dir : "/tmp") + "/vanto_fuzz_" + std::to_string(getpid()) + suffix;
-}
-}  // namespace
 
 #if defined(FUZZ_KIND_LPIN)
 // A problem with columns x, y and row c1 for the additions reader.
@@ -95,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   data++;
   size--;
 #endif
-  std::string path = scratch(suffix);
+  std::string path = fuzz_scratch(suffix);
   FILE *f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   if (size) std::fwrite(data, 1, size, f);

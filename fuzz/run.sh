@@ -12,11 +12,11 @@ data="${VANTO_DATA_DIR:-$root/../shared/data}"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVANTO_SANITIZE=ON -DVANTO_FUZZ=ON -DVANTO_TESTS=OFF >/dev/null
-cmake --build "$build" --target fuzz_lp fuzz_mps fuzz_gz fuzz_lpin >/dev/null
+cmake --build "$build" --target fuzz_lp fuzz_mps fuzz_gz fuzz_lpin fuzz_sol fuzz_bas >/dev/null
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/lp" "$work/mps" "$work/gz" "$work/lpin"
+mkdir -p "$work/lp" "$work/mps" "$work/gz" "$work/lpin" "$work/sol" "$work/bas"
 printf 'Maximize\n obj: 3 x + 2 y + [ x ^ 2 + 2 x * y ] / 2\nSubject To\n c1: x + y <= 4\n c2: b = 1 -> x - y >= 1\n q: [ x ^ 2 ] <= 9\nUser Cuts\n u: x + y <= 5\nBounds\n -1 <= x <= 3\n y free\nIntegers\n b\nSOS\n s: S1:: x:1 y:2\nEnd\n' > "$work/lp/seed1.lp"
 printf 'Minimize\n x1 +\n 2 x2\nst\n x1 + x2 >= 1\nLazy Constraints\n x1 - x2 <= 2\nGeneral\n x2\nSemi-Continuous\n x1\nEnd' > "$work/lp/seed2.lp"
 printf "NAME T\nOBJSENSE\n    MAX\nROWS\n N obj\n L c1\n G c2\n E c3\nUSERCUTS\n L u1\nCOLUMNS\n    M 'MARKER' 'INTORG'\n    x obj 1 c1 1\n    x c2 1 u1 1\n    M 'MARKER' 'INTEND'\n    y obj 2 c3 1\nRHS\n    R c1 4 c2 1\nRANGES\n    R c3 2\nBOUNDS\n UP B x 5\n MI B y\nSOS\n S1 s\n    x 1\n    y 2\nQUADOBJ\n    x y 1\nINDICATORS\n IF c2 x 1\nENDATA\n" > "$work/mps/seed1.mps"
@@ -49,4 +49,12 @@ run fuzz_lp "$work/lp" "$root/fuzz/lp.dict" || status=1
 run fuzz_lpin "$work/lpin" "$root/fuzz/lp.dict" || status=1
 run fuzz_mps "$work/mps" "$root/fuzz/mps.dict" || status=1
 run fuzz_gz "$work/gz" "" || status=1
+# Solution files (one written at every level and with pool roots), basis and
+# vector files.
+printf '<?xml version = "1.0" encoding="UTF-8" standalone="yes"?>\n<VANTOSolution version="1.2">\n <header\n   problemName="fuzz"\n   writeLevel="1"/>\n <quality/>\n <linearConstraints>\n  <constraint name="c1" index="0" status="LL" slack="0" dual="1"/>\n  <constraint index="1" status="BS" slack="2.5e-3" dual="0"/>\n </linearConstraints>\n <variables>\n  <variable name="x" index="0" status="BS" value="3" reducedCost="0"/>\n  <variable name="y" index="1" status="UL" value="1e+20" reducedCost="-2"/>\n  <variable index="2" status="SB" value="-0.5"/>\n </variables>\n</VANTOSolution>\n' > "$work/sol/seed1.sol"
+printf '<?xml version="1.0"?>\n<VANTOSolutions version="1.2">\n<VANTOSolution><variables><variable name="z" value="1"/></variables></VANTOSolution>\n<VANTOSolution><header solutionName="m2"/></VANTOSolution>\n</VANTOSolutions>\n' > "$work/sol/seed2.sol"
+printf '* ENCODING=ISO-8859-1\nNAME          fuzz  Iterations 3  Rows 2  Cols 3\n XU x  c2\n XL y  c1    1.500000000000000e+00\n UL z\n BS y\n LL x\n SC z  -2.000000000000000e+00\n BR c1 4\n SR c2 1\nENDATA\n' > "$work/bas/seed1.bas"
+printf 'NAME fuzz\n c x 1 0\n C y 2\n r c1 0 -1\n R c2 1 1\n q w 1 1\nENDATA\n' > "$work/bas/seed2.vec"
+run fuzz_sol "$work/sol" "$root/fuzz/sol.dict" || status=1
+run fuzz_bas "$work/bas" "$root/fuzz/bas.dict" || status=1
 exit $status

@@ -305,6 +305,20 @@ VNTLIBAPI int VNTAPI VNTmpsrewrite(VNTCENVptr env, VNTCLPptr lp, const char *fil
    to the written problem's objective. */
 VNTLIBAPI int VNTAPI VNTdualwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str,
                                   double *objshift_p);
+/* (solution, basis and vector files) */
+/* XML solution files: the current solution; soln -1 of the pool is the
+   current solution; the "all" form writes a "VANTOSolutions" root. */
+VNTLIBAPI int VNTAPI VNTsolwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str);
+VNTLIBAPI int VNTAPI VNTsolwritesolnpool(VNTCENVptr env, VNTCLPptr lp, int soln, const char *filename_str);
+VNTLIBAPI int VNTAPI VNTsolwritesolnpoolall(VNTCENVptr env, VNTCLPptr lp, const char *filename_str);
+/* Reads an XML solution file and installs it as an advanced start. */
+VNTLIBAPI int VNTAPI VNTreadcopysol(VNTCENVptr env, VNTLPptr lp, const char *filename_str);
+/* Basis files (NAME, XU/XL/BS/UL/LL/BR/SR/SC lines, ENDATA). */
+VNTLIBAPI int VNTAPI VNTmbasewrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str);
+VNTLIBAPI int VNTAPI VNTreadcopybase(VNTCENVptr env, VNTLPptr lp, const char *filename_str);
+/* Vector files: value and reduced cost per column, slack and dual per row. */
+VNTLIBAPI int VNTAPI VNTvecwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str);
+VNTLIBAPI int VNTAPI VNTreadcopyvec(VNTCENVptr env, VNTLPptr lp, const char *filename_str);
 
 /* (queries) */
 /* Solution status codes (VNTgetstat) with their texts (VNTgetstatstring). */

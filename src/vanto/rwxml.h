@@ -1,0 +1,95 @@
+// XML solution files: the writer of "VANTOSolution" documents (header,
+// quality, constraint and variable lists at the write levels), the reader of
+// solution files on expat, and the solution-quality measures the writer
+// records.
+#pragma once
+#include <cstdint>
+
+struct vntenv;
+struct vntlp;
+struct textstream;
+
+// ---- writer -------------------------------------------------------------------
+
+// One XML file being written: the stream, the escape buffer and the depth of
+// the element layout (one blank per level).
+struct xmlwriter {
+  textstream *ts = nullptr;
+  char esc[1024];
+  int depth = 0;
+  bool inattrs = false;  // a "header" or "quality" element is open
+};
+
+// Escapes text into w->esc: & < > ' and the double quotation mark become
+// entities, tab, line feed and carriage return character references, other
+// control bytes '?'.  Copying stops once 255 or more bytes were produced,
+// but never inside a UTF-8 character.  Returns w->esc.
+const char *rw_xml_escape(xmlwriter *w, const char *text);
+
+// Element writers on an open writer.  values: a full column vector given by
+// the caller, or null for the problem's current solution.  Each returns 0 or
+// a status (negated when already printed).
+int rw_xml_write_header(vntenv *env, vntlp *lp, int level, const double *values, int index, xmlwriter *w);
+int rw_xml_write_quality(vntenv *env, vntlp *lp, const double *values, xmlwriter *w);
+int rw_xml_write_linear_constraints(vntenv *env, vntlp *lp, int level, const double *values, xmlwriter *w);
+int rw_xml_write_variables(vntenv *env, vntlp *lp, int level, const double *values, xmlwriter *w);
+
+// Writes a whole solution file for the current solution (values null, index
+// -1) or for the given values (index -2).  No handle checks, nothing
+// reported; the status (negated when printed) is returned.
+// multi: the element goes into a "VANTOSolutions" root.
+int rw_xml_write_solution_file(vntenv *env, vntlp *lp, const char *filename, const double *values, int index,
+                               int multi);
+
+// The incumbent-file writer of the MIP search: the values (or, without
+// them, the current solution) as one "VANTOSolution".  Handle checks and
+// 1217 without values and without a solution; nothing reported.
+int rw_write_solution_values(vntenv *env, vntlp *lp, const char *filename, const double *values);
+
+// ---- quality measures ---------------------------------------------------------
+
+// Measure identifiers of the solution-quality service.
+enum rw_quality_measure {
+  RWQ_MAX_PRIMAL_INFEAS,
+  RWQ_MAX_DUAL_INFEAS,
+  RWQ_MAX_PRIMAL_RESIDUAL,
+  RWQ_MAX_DUAL_RESIDUAL,
+  RWQ_MAX_X,
+  RWQ_MAX_PI,
+  RWQ_MAX_SLACK,
+  RWQ_MAX_RED_COST,
+  RWQ_KAPPA,
+  RWQ_COUNT
+};
+
+// Measures of the given values (primal measures only) or of the current
+// solution, in the user's terms, computed once for all measures.  *avail
+// gets a bit per measure that could be computed.  0, 1217 or 1001.
+int rw_quality_measures(vntenv *env, vntlp *lp, const double *values, double out[RWQ_COUNT], unsigned *avail);
+
+// ---- reader -------------------------------------------------------------------
+
+// The arrays the solution reader hands out, freed with the holder.
+struct rw_solarrays {
+  int *cstat = nullptr, *rstat = nullptr;
+  double *x = nullptr, *slack = nullptr, *dj = nullptr, *pi = nullptr;
+  rw_solarrays() = default;
+  rw_solarrays(const rw_solarrays &) = delete;
+  rw_solarrays &operator=(const rw_solarrays &) = delete;
+  ~rw_solarrays();
+};
+
+// Reads the first "VANTOSolution" of an XML solution file (default extension
+// ".sol") into new arrays owned by the caller: column and row statuses,
+// column values, row slacks, reduced costs and duals, each null when the
+// file gave none of that kind.  Entries are found by name when names are
+// given, else by index.  Status 0 or an error (negated when printed:
+// -1423, -1425, -1434, -1435, -1551); after an error every output is null.
+int rw_read_sol_file(vntenv *env, const char *filename, int ncols, int nrows, const char *const *colnames,
+                     const char *const *rownames, int **cstat, int **rstat, double **x, double **slack,
+                     double **dj, double **pi);
+// The same into a holder, and on an open FILE (the fuzz target).
+int rw_read_sol_file(vntenv *env, const char *filename, int ncols, int nrows, const char *const *colnames,
+                     const char *const *rownames, rw_solarrays *out);
+int rw_read_sol_stream(vntenv *env, void *file, int ncols, int nrows, const char *const *colnames,
+                       const char *const *rownames, rw_solarrays *out);
