@@ -221,6 +221,9 @@ VNTLIBAPI int VNTAPI VNTfreeprob(VNTENVptr env, VNTLPptr *lp_p);
 /* Forgets the dual steepest-edge weights of the problem and those stored
    with its basis. */
 VNTLIBAPI void VNTAPI VNTkilldnorms(VNTLPptr lp);
+/* Forgets the primal steepest-edge norms stored with the basis of the
+   problem. */
+VNTLIBAPI void VNTAPI VNTkillpnorms(VNTLPptr lp);
 VNTLIBAPI int VNTAPI VNTcopylp(VNTENVptr env, VNTLPptr lp, int numcols, int numrows, int objsense,
                                const double *objective, const double *rhs, const char *sense,
                                const int *matbeg, const int *matcnt, const int *matind,

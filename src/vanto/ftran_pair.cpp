@@ -1,6 +1,9 @@
 // Two-vector FTRAN: B x = a and B t = v in one pass over the factors, with
 // t delivered at x's pattern. A hypersparse path orders both sweeps by
 // heaps; a dense path and a listed path (a listed, v dense) sweep in full.
+// The counted twin runs the same code with the lu_count policy: n1 counts
+// the L, eta and U entries processed for a (shared with v), n2 those for v
+// alone; its tick model is that of the measured iterations.
 #include "lu_solve.h"
 
 namespace {
@@ -8,20 +11,22 @@ namespace {
 inline bool nonzero(double v) { return !(v == 0.0); }  // a NaN counts as nonzero
 template <class V> inline bool nz(V v) { return !(v == V(0)); }
 
-template <class V, class P> struct pair_ctx {
+template <class V, class P, class C = lu_nocount> struct pair_ctx {
   lufactor<V, P> *F;
   workvec *W;
   double *D;
   detclock *clock;
+  C n1{}, n2{};  // work for a (and v with it), work for v alone
   static constexpr double tol1 = lu_traits<V, P>::drop_tol;
   static constexpr double tol2 = lu_traits<V, P>::extended ? 1e-12 : 1.0000000000000001e-7;
 
   // Row-space elimination of one step's row value along its L column.
-  void lsweep(double *R, int s, V y) {
+  uint64_t lsweep(double *R, int s, V y) {
     for (P e = F->lcol_start[s]; e < F->lcol_end[s]; ++e) {
       const int i = F->l_index[e];
       R[i] = double(V(R[i]) + F->l_value[e] * y);
     }
+    return uint64_t(F->lcol_end[s] - F->lcol_start[s]);
   }
   void w_append(int c, V xa, V yv) {
     W->val[c] = double(xa);
@@ -43,7 +48,7 @@ template <class V, class P> struct pair_ctx {
         const V y = V(D[r]);
         if (!nz(y)) continue;
         D[r] = 0.0;
-        lsweep(D, s, y);
+        n2.add(lsweep(D, s, y) + 1);
         wb[s] = F->inv_pivot[s] * y;
       } else {
         const V y = V(Wv[r]);
@@ -69,6 +74,7 @@ template <class V, class P> struct pair_ctx {
           D[i] = double(V(D[i]) + yv * F->l_value[e]);
           Wv[i] = double(V(Wv[i]) + F->l_value[e] * xa);
         }
+        n1.add(uint64_t(F->lcol_end[s] - F->lcol_start[s]) + 1);
         wb[s] = F->inv_pivot[s] * yv;
         wc[s] = F->inv_pivot[s] * xa;
         if (list) {
@@ -77,13 +83,17 @@ template <class V, class P> struct pair_ctx {
         }
       } else if (nz(yv)) {
         D[r] = 0.0;
-        lsweep(D, s, yv);
+        n2.add(lsweep(D, s, yv) + 1);
         wb[s] = F->inv_pivot[s] * yv;
       }
     }
     const uint64_t d1 = uint64_t(s2 - s1), d2 = uint64_t(std::max(m - s2, 0));
     uint64_t t;
-    if (!list)
+    if constexpr (C::on) {
+      const uint64_t pre = (list && fa < fv) ? 7 * j + lu_lterm(F, 3, int64_t(j)) + 2 * d1 + 2
+                                             : 4 * d1 + lu_lterm(F, 3, int64_t(d1)) + 2;
+      t = pre + 10 * d2 + lu_lterm(F, 3, int64_t(d2)) + 2;
+    } else if (!list)
       t = 3 * d1 + lu_lterm(F, 3, int64_t(d1)) + 2 + 8 * d2 + lu_lterm(F, 3, int64_t(d2)) + 2;
     else
       t = (fa < fv ? 6 * j + 2 * d1 + lu_lterm(F, 3, int64_t(j)) + 2 : 3 * d1 + lu_lterm(F, 3, int64_t(d1)) + 2) +
@@ -107,10 +117,12 @@ template <class V, class P> struct pair_ctx {
           wc[i] -= F->ucol_value[e] * xa;
           wb[i] -= F->ucol_value[e] * yv;
         }
+        n1.add(uint64_t(F->ucol_end[c] - F->ucol_start[c]));
         w_append(c, xa, yv);
       } else if (nz(yv)) {
         wb[s] = V(0);
         for (P e = F->ucol_start[c]; e < F->ucol_end[c]; ++e) wb[F->ucol_index[e]] -= F->ucol_value[e] * yv;
+        n2.add(uint64_t(F->ucol_end[c] - F->ucol_start[c]));
       }
     }
     uint64_t z = 0;
@@ -124,7 +136,10 @@ template <class V, class P> struct pair_ctx {
       wb[s] = V(0);
     }
     const uint64_t e = uint64_t(std::max(S - ut, 0));
-    detclock_charge(clock, 8 * e + 13 * z + 5 * uint64_t(std::max(ut, 0)) + 4 + lu_uterm(F, 3.0, int64_t(e + 1)));
+    if constexpr (C::on)
+      detclock_charge(clock, lu_uterm(F, 3.0, int64_t(e)) + 8 * e + 4 * uint64_t(std::max(ut, 0)) + 12 * z + 7);
+    else
+      detclock_charge(clock, 8 * e + 13 * z + 5 * uint64_t(std::max(ut, 0)) + 4 + lu_uterm(F, 3.0, int64_t(e + 1)));
   }
 
   // The scatters of the dense and listed paths; returns the first step.
@@ -158,7 +173,7 @@ template <class V, class P> struct pair_ctx {
     lower(fv, fa, listed ? list : nullptr, &n);
     int k = 0;
     if (!listed) {
-      lu_eta_apply_pair_dense(&F->etas, wb, wc, clock);
+      n1.add(uint64_t(lu_eta_apply_pair_dense(&F->etas, wb, wc, clock)));
       for (int s = 0; s < m; ++s) {
         if (!nz(wc[s])) continue;
         if (lu_keep(wc[s], tol1)) {
@@ -169,7 +184,7 @@ template <class V, class P> struct pair_ctx {
         }
       }
     } else {
-      lu_eta_apply_pair_sparse(&F->etas, wb, wc, F->mark_a, list, &n, clock);
+      n1.add(uint64_t(lu_eta_apply_pair_sparse(&F->etas, wb, wc, F->mark_a, list, &n, clock)));
       for (int i = 0; i < n; ++i) {
         const int s = list[i];
         F->mark_a[s] = 0;
@@ -205,12 +220,15 @@ template <class V, class P> struct pair_ctx {
     uint64_t tv = 0, ta = 0;
     if (!(!F->high_fill && 20.0 * double(std::max(a->len, vlen)) < double(m))) {
       const int fv = scatter_rows(vlen, vind, vval, wb, D, nullptr, nullptr, &tv);
+      n2.add(tv);
       const bool listed = !(F->high_fill || 10.0 * double(a->len) >= double(m));
       const int n = full_path(listed, fv, a, &ta);
       if (m > 0) upper_dense(m);
       const uint64_t k = uint64_t(F->col_spike.count);
       uint64_t t;
-      if (!listed)
+      if constexpr (C::on)
+        t = 5 * nv + 5 * na + (listed ? 4 * uint64_t(n) : 3 * uint64_t(m)) + 3;
+      else if (!listed)
         t = qcore ? 6 * nv + 6 * na + uint64_t(m) + 2 * k + 3 : 5 * nv + 5 * na + 4 * uint64_t(m) + 3;
       else
         t = qcore ? 6 * nv + 6 * na + 2 * ta + 3 * uint64_t(n) + 2 * k + 3 : 5 * nv + 6 * na + 4 * uint64_t(n) + 3;
@@ -227,6 +245,7 @@ template <class V, class P> struct pair_ctx {
         list[n++] = s;
         mark[s] = 1;
         ++tv;
+        n2.add(1);
       } else {
         D[r] = double(vval[i]);
         rmark[r] = 1;
@@ -265,6 +284,7 @@ template <class V, class P> struct pair_ctx {
             lu_minheap_push(h, F->row_pivot_step[i]);
           }
         }
+        n1.add(uint64_t(F->lcol_end[s] - F->lcol_start[s]) + 1);
         wb[s] = F->inv_pivot[s] * yv;
         wc[s] = F->inv_pivot[s] * xa;
       } else if (nz(yv)) {
@@ -277,6 +297,7 @@ template <class V, class P> struct pair_ctx {
             lu_minheap_push(h, F->row_pivot_step[i]);
           }
         }
+        n2.add(uint64_t(F->lcol_end[s] - F->lcol_start[s]) + 1);
         wb[s] = F->inv_pivot[s] * yv;
       } else {
         return false;
@@ -299,12 +320,15 @@ template <class V, class P> struct pair_ctx {
         h->count = 0;
         uint64_t sq = 0;
         for (int s = k0; s < m; ++s) sq += step(s, false);
-        t = 3 * q + 1 + 10 * sq + lu_lterm(F, 4, int64_t(sq)) + 2 + 2 * uint64_t(m - k0);
+        if constexpr (C::on)
+          t = 3 * q + 1 + 10 * uint64_t(m - k0) + lu_lterm(F, 4, int64_t(sq)) + 2;
+        else
+          t = 3 * q + 1 + 10 * sq + lu_lterm(F, 4, int64_t(sq)) + 2 + 2 * uint64_t(m - k0);
       }
       detclock_charge(clock, 12 * hs + lu_lterm(F, 5, int64_t(hs)) + 2 + t);
     }
     // H5: etas from the first one that can involve a listed step.
-    lu_eta_apply_pair_sparse_from(&F->etas, wb, wc, mark, list, &n, clock);
+    n1.add(uint64_t(lu_eta_apply_pair_sparse_from(&F->etas, wb, wc, mark, list, &n, clock)));
     // H6: compaction into the spike and seeds of the U stage.
     int k = 0, nU = 0, d = m, maxU = 0;
     for (int i = 0; i < n; ++i) {
@@ -327,7 +351,9 @@ template <class V, class P> struct pair_ctx {
     }
     F->col_spike.count = k;
     const uint64_t t6 = uint64_t(m - d);
-    uint64_t rest = qcore ? 5 * nv + 2 * tv + 6 * na + 6 * uint64_t(n) + 3 : 6 * nv + 6 * na + 5 * uint64_t(n) + 3;
+    uint64_t rest = C::on  ? 6 * nv + 6 * na + 7 * uint64_t(n) + 3
+                    : qcore ? 5 * nv + 2 * tv + 6 * na + 6 * uint64_t(n) + 3
+                            : 6 * nv + 6 * na + 5 * uint64_t(n) + 3;
     int S = 0;
     int *keys = h->keys;
     if (double(maxU + 1) <= 30.0 * double(nU)) {
@@ -335,7 +361,7 @@ template <class V, class P> struct pair_ctx {
       h->count = nU;
       for (int i = d; i < m; ++i) mark[F->step_row[keys[i]]] = 0;
       S = maxU + 1;
-      rest += (qcore ? 3 : 2) * t6 + 3 * uint64_t(nU) + 2;
+      rest += (qcore || C::on ? 3 : 2) * t6 + 3 * uint64_t(nU) + 2;
     } else {
       // H8: hypersparse U stage.
       h->count = 0;
@@ -343,11 +369,12 @@ template <class V, class P> struct pair_ctx {
         const int key = keys[i];
         lu_maxheap_push(h, key);
       }
-      uint64_t w = 0, y = 0, t8 = 0;
+      uint64_t w = 0, y = 0, t8 = 0, pops = 0, u1 = 0, u2 = 0;
       bool popped = false, stopped = false;
       while (h->count > 0) {
         const int p = lu_maxheap_pop(h);
         popped = true;
+        ++pops;
         const int s = F->step_row[p];
         mark[s] = 0;
         const V xa = wc[s], yv = wb[s];
@@ -371,6 +398,7 @@ template <class V, class P> struct pair_ctx {
             w_append(c, xa, yv);
             ++w;
           }
+          (ka ? u1 : u2) += uint64_t(len);
           for (P e = F->ucol_start[c]; e < F->ucol_end[c]; ++e) {
             const int i = F->ucol_index[e];
             if (ka) wc[i] -= xa * F->ucol_value[e];
@@ -393,6 +421,7 @@ template <class V, class P> struct pair_ctx {
         }
       }
       uint64_t tail = 0;
+      const uint64_t stack = uint64_t(m - d);
       if (stopped) {
         for (int i = d; i < m; ++i) mark[F->step_row[keys[i]]] = 0;
         t8 += 3 * uint64_t(m - d) + 1;
@@ -408,6 +437,9 @@ template <class V, class P> struct pair_ctx {
       }
       t8 += 12 * tail + 1;
       if (popped) t8 += 11 * w + 8 * y + lu_uterm(F, 6.0, int64_t(w)) + lu_uterm(F, 5.0, int64_t(y)) + 3;
+      n1.add(u1);
+      n2.add(u2);
+      if constexpr (C::on) t8 = 10 * pops + 5 * u1 + 4 * u2 + 1 + (stopped ? 3 * stack + 2 : 10 * stack + 1);
       detclock_charge(clock, t8);
       rest += uint64_t(nU) + 3 * uint64_t(h->count) + 2;
     }
@@ -425,6 +457,15 @@ void lu_ftran_spike_pair(lufactor<V, P> *F, workvec *W, const packedvec *a, doub
                          detclock *clock) {
   pair_ctx<V, P> c{F, W, D, clock};
   c.core(a, v->len, v->ind, v->val, false);
+}
+
+template <class V, class P>
+void lu_ftran_spike_pair_counted(lufactor<V, P> *F, workvec *W, const packedvec *a, double *D, const packedvec *v,
+                                 uint64_t *count1, uint64_t *count2, detclock *clock) {
+  pair_ctx<V, P, lu_count> c{F, W, D, clock};
+  c.core(a, v->len, v->ind, v->val, false);
+  *count1 += c.n1.n;
+  *count2 += c.n2.n;
 }
 
 template <class V, class P>
@@ -483,6 +524,8 @@ void lu_ftran_pair_dense(lufactor<V, P> *F, double *D, double *vin, workvec *W, 
 #define LU_FTRAN_PAIR_INST(V, P)                                                                            \
   template void lu_ftran_spike_pair<V, P>(lufactor<V, P> *, workvec *, const packedvec *, double *,        \
                                           const packedvec *, detclock *);                                  \
+  template void lu_ftran_spike_pair_counted<V, P>(lufactor<V, P> *, workvec *, const packedvec *, double *, \
+                                                  const packedvec *, uint64_t *, uint64_t *, detclock *);  \
   template void lu_ftran_pair_packed<V, P>(lufactor<V, P> *, double *, double *, workvec *,                \
                                            const packedvec *, detclock *);                                 \
   template void lu_ftran_pair_dense<V, P>(lufactor<V, P> *, double *, double *, workvec *,                 \

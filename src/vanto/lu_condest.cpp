@@ -5,7 +5,12 @@
 // ||x||_inf / ||y||_inf.
 #include <cmath>
 
+#include "lp.h"
 #include "lu_solve.h"
+#include "lu_view.h"
+#include "predicates.h"
+#include "prob_cache.h"
+#include "probrecords.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -102,6 +107,24 @@ int lu_estimate_condition(const lu_lpview *lp, const int *head, double *kappa, d
     return VNTERR_NO_LU_FACTOR;
   }
   return lu_visit(lp->factor, [&](auto *F) { return lu_estimate_condition_body(lp, head, F, kappa, clock); });
+}
+
+int lu_estimate_condition(vntenv *env, vntlp *lp, double *kappa, detclock *clock) {
+  const int st = prob_complete(env, lp);
+  if (st != 0) {
+    *kappa = -1.0;
+    return st;
+  }
+  // The factor must belong to the problem's current basis: factored, of the
+  // problem's row count, with a basis head to read.
+  if (!prob_has_factor(lp) || !lp->soln || !lp->soln->basishead || lp->factor->m != lp->lpdata->nrows) {
+    *kappa = -1.0;
+    return VNTERR_NO_LU_FACTOR;
+  }
+  lu_lpview view{};
+  lu_view_set_matrix(lp, &view);
+  view.factor = lp->factor;
+  return lu_estimate_condition(&view, lp->soln->basishead, kappa, clock);
 }
 
 #define LU_CONDEST_INST(V, P)                                                                        \

@@ -166,6 +166,12 @@ void lu_btran_unit_partial(lufactor<V, P> *F, double *y, int r, detclock *clock,
 template <class V, class P>
 void lu_ftran_spike_pair(lufactor<V, P> *F, workvec *W, const packedvec *a, double *D, const packedvec *v,
                          detclock *clock);
+// Counted twin of lu_ftran_spike_pair for the measured dual iterations (the
+// same results and spike): *count1 grows by the L, eta and U entries
+// processed for a (each L column one more), *count2 by those of v alone.
+template <class V, class P>
+void lu_ftran_spike_pair_counted(lufactor<V, P> *F, workvec *W, const packedvec *a, double *D, const packedvec *v,
+                                 uint64_t *count1, uint64_t *count2, detclock *clock);
 // v given densely by row in vin; D may be vin (in place).
 template <class V, class P>
 void lu_ftran_pair_packed(lufactor<V, P> *F, double *D, double *vin, workvec *W, const packedvec *a,
@@ -189,3 +195,9 @@ template <class V, class P>
 int lu_estimate_condition_body(const lu_lpview *lp, const int *head, lufactor<V, P> *F, double *kappa,
                                detclock *clock);
 int lu_estimate_condition(const lu_lpview *lp, const int *head, double *kappa, detclock *clock);
+// The same for the problem's factored basis, after merging its pending
+// additions: their status, or 1258 when the problem holds no factor of its
+// current basis (kappa -1 on every failure).
+struct vntenv;
+struct vntlp;
+int lu_estimate_condition(vntenv *env, vntlp *lp, double *kappa, detclock *clock);

@@ -284,6 +284,7 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
       st[j] = 2 - st[j];
       fchange[size_t(k)] = st[j] == 2 ? ub - lb : lb - ub;
       if (d) d[j] = -d[j];
+      spx_refresh_column_prices(lp, j);
     }
     std::vector<int> marker(size_t(lp->lpdata->ncolsext + m), 0);
     spx_rowcopy_update_columns(lp, flips->len, flips->ind, marker.data(), clock);
@@ -298,6 +299,7 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
       if (!free_stays) spx_rowcopy_negate_column(lp, q, clock);
       st[q] = leavestat;
       if (d && !free_stays) d[q] = -d[q];
+      spx_refresh_column_prices(lp, q);
       // Basic values move by -(B^-1 a_q) times the change of q.
       double delta = value_at_status(lp, q, leavestat) - from;
       out.primalstep = delta;
@@ -336,6 +338,8 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
     // Row copy.
     spx_rowcopy_remove_column(lp, q, clock);
     spx_rowcopy_add_column(lp, p, clock);
+    spx_refresh_column_prices(lp, q);
+    spx_refresh_column_prices(lp, p);
     // Factor.
     int rebuilt = 0;
     const int fst = update_factor(env, lp, r, p, q, pivot, data.xb, &rebuilt);

@@ -148,6 +148,7 @@ int shift_cost_to(perturbstate *ps, vntlp *lp, int j, double *dj, double s) {
   move_cost(lp, j, lp->soln->varstat[j] == 2 ? change : -change);
   dualstate *ds = lp->dual;
   if (ds->phase == DUAL_PHASE_1 && std::fabs(d) >= ds->p1dualtol) lp->soln->objval -= std::fabs(d);
+  spx_refresh_column_prices(lp, j);
   ++ps->nshift;
   return 1;
 }

@@ -220,13 +220,14 @@ int spx_dual_ratio_simple_core(ratiotest *rt, const dual_ratio_in &in, int dir, 
   rt->maxmag = c.t;
   if (c.t < 1e-9) return no_entering(rt, limit, slope);
   double bound = c.bound, prev = 0, obj = 0, s = slope, segslope = slope;
-  int chosen = -1, tentative = -1, groups = 0;
+  int chosen = -1, tentative = -1, groups = 0, groupstart = 0;
   int64_t work = 0;
   for (;;) {
     if (limit < bound) break;
     // The group: unlisted candidates within the bound.
     int best = -1, added = 0;
     double sum = 0;
+    groupstart = rt->nlist;
     for (int k = 0; k < rt->ncand; ++k) {
       if (rt->mark[k] || rt->ratio[k] > bound) continue;
       rt->mark[k] = 1;
@@ -254,8 +255,36 @@ int spx_dual_ratio_simple_core(ratiotest *rt, const dual_ratio_in &in, int dir, 
     bound = hp.bound;
     segslope = s;
   }
-  detclock_charge(clock, uint64_t(work) + 1);
   if (chosen < 0) chosen = tentative;
+  // Cost shifting of a chosen variable with a negative ratio whose reduced
+  // cost lies within the tolerance: after the shift the last group is
+  // rebuilt around a new Harris bound.
+  while (in.shift.shift && chosen >= 0 && rt->ratio[chosen] < -1e-10) {
+    const int j = rt->key[chosen];
+    const double dj = in.d[j], a = alpha->val[j];
+    double want = 0;
+    if (!(dj > -rt->harristol && dj < 0) || !in.shift.shift(in.shift.ctx, j, &want)) break;
+    rt->ratio[chosen] = dir == 'I' ? want / a : -want / a;
+    for (int q = groupstart; q < rt->nlist; ++q) rt->mark[rt->list[q]] = 0;
+    rt->nlist = groupstart;
+    harris_pass hp{rt->harristol};
+    for (int k = 0; k < rt->ncand; ++k)
+      if (!rt->mark[k] && rt->mag[k] > 1e-11 * c.t) hp.add(rt->ratio[k], rt->mag[k]);
+    bound = hp.bound;
+    work += 2 * int64_t(rt->ncand);
+    if (limit < bound) {
+      chosen = -1;
+      break;
+    }
+    chosen = -1;
+    for (int k = 0; k < rt->ncand; ++k) {
+      if (rt->mark[k] || rt->ratio[k] > bound) continue;
+      rt->mark[k] = 1;
+      rt->list[rt->nlist++] = k;
+      if (chosen < 0 || rt->mag[k] > rt->mag[chosen]) chosen = k;
+    }
+  }
+  detclock_charge(clock, uint64_t(work) + 1);
   for (int q = 0; q < rt->nlist; ++q) rt->mark[rt->list[q]] = 0;
   rt->harris = bound;
   if (chosen < 0) {
@@ -527,6 +556,35 @@ int spx_dual_ratio_sorted_core(ratiotest *rt, const dual_ratio_in &in, int dir, 
     sum = flips_upto(end, RATIO_INF);
   }
   rt->objchange = slope * rt->step + sum;
+  // Cost shifting when the step or the objective goes the wrong way: the
+  // chosen variable's reduced cost is shifted up to zero and the step
+  // becomes 0; if the objective still falls, the flips with negative
+  // reduced costs are shifted too and only flips within the step stay.
+  const double tol = rt->harristol;
+  auto wrong_way = [&]() { return rt->objchange < -10 * tol || rt->objchange < -1e-6; };
+  if (in.shift.shift && (rt->step < -10 * tol || wrong_way())) {
+    const int j = rt->result;
+    double want = 0;
+    if (in.d[j] < 0 && in.d[j] > -1000 && in.shift.shift(in.shift.ctx, j, &want)) {
+      rt->step = 0;
+      rt->objchange = sum;
+    }
+    if (wrong_way()) {
+      int kept = 0;
+      sum = 0;
+      for (int q = 0; q < rt->nlist; ++q) {
+        const int f = rt->list[q];
+        double df = in.d[f];
+        if (df < 0 && in.shift.shift(in.shift.ctx, f, &want)) df = want;
+        const double af = std::fabs(alpha->val[f]);
+        if (df > af * rt->step) continue;
+        rt->list[kept++] = f;
+        sum += (has_finite_range(in, f) ? range_of(in, f) : 0.0) * (df - af * rt->step);
+      }
+      rt->nlist = rt->split = kept;
+      rt->objchange = slope * rt->step + sum;
+    }
+  }
   const double m = absval(best);
   double M = c.t;
   if (rt->objchange < -100 || m < 0.1 || M < 0.1) {

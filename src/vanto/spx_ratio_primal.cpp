@@ -101,17 +101,26 @@ int primal_judge(const ratiotest *rt, double m, double M) {
   return RATIO_OK;
 }
 
+// Collection and the exit without a large enough candidate, shared by both
+// tests: true with *status set when the test ends there.
+bool primal_begin(ratiotest *rt, const primal_ratio_in &in, int dir, const workvec *col, double slope, double limit,
+                  detclock *clock, double *M, int *status) {
+  *M = primal_collect(rt, in, dir, col, clock);
+  if (rt->maxmag >= 1e-9) return false;
+  no_leaving(rt, in, dir, slope, limit);
+  *status = limit >= RATIO_INF ? RATIO_UNBOUNDED : RATIO_OK;
+  return true;
+}
+
 }  // namespace
 
 int spx_primal_ratio_for_core(ratiotest *rt, const primal_ratio_in &in, int dir, const workvec *col, double slope,
                               double limit, detclock *clock) {
   const bool inc = dir == 'I';
-  const double M = primal_collect(rt, in, dir, col, clock), t = rt->maxmag;
-  if (t < 1e-9) {
-    no_leaving(rt, in, dir, slope, limit);
-    return limit >= RATIO_INF ? RATIO_UNBOUNDED : RATIO_OK;
-  }
-  const double floor = (0.001 * M + 1) * 1e-13, tol = rt->harristol;
+  double M;
+  int status;
+  if (primal_begin(rt, in, dir, col, slope, limit, clock, &M, &status)) return status;
+  const double t = rt->maxmag, floor = (0.001 * M + 1) * 1e-13, tol = rt->harristol;
   int best = -1;
   for (;;) {
     const double bound = std::max(primal_harris(rt, floor, 0), 0.0);
@@ -147,11 +156,9 @@ int spx_primal_ratio_for_core(ratiotest *rt, const primal_ratio_in &in, int dir,
 int spx_primal_ratio_core(ratiotest *rt, const primal_ratio_in &in, int dir, const workvec *col, double slope,
                           double limit, detclock *clock) {
   const bool inc = dir == 'I';
-  const double M = primal_collect(rt, in, dir, col, clock), t = rt->maxmag;
-  if (t < 1e-9) {
-    no_leaving(rt, in, dir, slope, limit);
-    return limit >= RATIO_INF ? RATIO_UNBOUNDED : RATIO_OK;
-  }
+  double M;
+  int status;
+  if (primal_begin(rt, in, dir, col, slope, limit, clock, &M, &status)) return status;
   const double floor = (0.001 * M + 1) * 1e-13, tol = rt->harristol;
   // Marks: 0 not passed, 1 passed once (new ratio to its other bound),
   // 2 passed for good. The list holds candidate numbers while walking.

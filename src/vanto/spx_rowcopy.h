@@ -82,6 +82,21 @@ void spx_subtract_columns(int m, double *out, const double *in, const packedvec 
 // The simplex work record's row vector minus t times column j of [A I].
 void spx_rhs_subtract_column(vntlp *lp, int j, detclock *clock, double t);
 
+// ---- price refresh ----
+// The dual state's signed-cost array (one entry per variable: objective
+// sense x working cost, negated at the upper bound; 1e37 for basic or
+// classed variables); null without a dual state. It is the signed cost g of
+// spx_compute_duals_and_djs.
+double *spx_dual_signed_costs(const vntlp *lp);
+// Refreshes variable j's entry in the dual signed-cost array (the primal
+// price arrays belong to the primal pricing records).
+void spx_refresh_column_prices(vntlp *lp, int j);
+// Refreshes every entry of the dual signed-cost array and marks it loaded.
+void spx_dual_load_ratio_values(vntlp *lp, detclock *clock);
+// Before a factorization: rows the dual loop dropped (mark 33) are priced
+// again and the dropped count returns to 0.
+void spx_refresh_marked_columns(vntlp *lp, detclock *clock);
+
 // Problem helpers shared by the engine.
 int spx_num_structural(const vntlp *lp);  // ns: structural and range columns
 int spx_num_logical(const vntlp *lp);     // logicals present (slacks, artificials)

@@ -1,8 +1,11 @@
 // Condition estimate of a factored basis against the exact infinity-norm
 // condition number of small bases, and its special outcomes.
+#include "dualopt_testutil.h"
+#include "lp.h"
 #include "lu_testutil.h"
 #include "lu_solve.h"
 #include "param_testutil.h"
+#include "probrecords.h"
 
 template <class T> class CondEst : public ::testing::Test {};
 TYPED_TEST_SUITE(CondEst, lu_variants);
@@ -20,13 +23,10 @@ template <class V, class P> lufactor<V, P> *factor(CapturedEnv &ce, lu_sparselp 
   return f;
 }
 
-// ||B||_inf * ||B^-1||_inf of the basis in lp's head, by Gauss-Jordan
-// inversion in long double.
-ld exact_kappa(const lu_sparselp &lp) {
-  const size_t m = size_t(lp.m);
-  std::vector<ld> A(m * m, 0.0L), I(m * m, 0.0L);
-  for (size_t p = 0; p < m; ++p)
-    for (auto [r, v] : lp.column(lp.head[p])) A[size_t(r) * m + p] += ld(v);
+// ||A||_inf * ||A^-1||_inf of the dense m x m matrix A (row-major), by
+// Gauss-Jordan inversion in long double.
+ld exact_kappa(size_t m, std::vector<ld> A) {
+  std::vector<ld> I(m * m, 0.0L);
   auto norm = [m](const std::vector<ld> &M) {
     ld best = 0;
     for (size_t i = 0; i < m; ++i) {
@@ -52,6 +52,14 @@ ld exact_kappa(const lu_sparselp &lp) {
       }
   }
   return nb * norm(I);
+}
+
+ld exact_kappa(const lu_sparselp &lp) {
+  const size_t m = size_t(lp.m);
+  std::vector<ld> A(m * m, 0.0L);
+  for (size_t p = 0; p < m; ++p)
+    for (auto [r, v] : lp.column(lp.head[p])) A[size_t(r) * m + p] += ld(v);
+  return exact_kappa(m, A);
 }
 
 }  // namespace
@@ -154,4 +162,45 @@ TYPED_TEST(CondEst, ChargesTheWorkOfItsSteps) {
   lu_ftran_dense(f, y.data(), y.data(), &parts);
   const uint64_t own = first + (2 * m + 1) + (m + 1) + first + uint64_t(8 * m + 1) + 2 * (m + 1);
   EXPECT_EQ(whole.count, parts.count + own);
+}
+
+// The problem-level estimate reads the problem's own factor and basis head:
+// 1258 before any optimization and once the rows changed under the factor,
+// else the estimate of the basis the dual simplex left.
+TEST(CondEstProblem, UsesTheFactorOfTheProblemsBasis) {
+  CapturedEnv ce;
+  int st = 0;
+  VNTLPptr lp = VNTcreateprob(ce.env, &st, "cond");
+  ASSERT_EQ(st, 0);
+  const dense_lp p{"cond", 1, {-1, -2, 1}, {0, 0, 0}, {INF, INF, INF},
+                   {{1, 1, 0}, {3, -1, 2}, {0, 4, 1}}, {4, 6, 8}, {}, "LLL"};
+  ASSERT_EQ(load_dense(ce.env, lp, p), 0);
+  double kappa = 0;
+  EXPECT_EQ(lu_estimate_condition(ce.env, lp, &kappa, nullptr), 1258);
+  EXPECT_EQ(kappa, -1.0);
+  ASSERT_EQ(VNTdualopt(ce.env, lp), 0);
+  const lpdata *d = lp->lpdata;
+  const size_t m = size_t(d->nrows);
+  std::vector<ld> A(m * m, 0.0L);
+  for (size_t i = 0; i < m; ++i) {
+    const int j = lp->soln->basishead[i];
+    if (j < d->ncolsext) {
+      for (int64_t e = d->matbeg[j]; e < d->matend[j]; ++e) A[size_t(d->matind[e]) * m + i] += ld(d->matval[e]);
+    } else {
+      A[size_t(d->slackrow[j - d->ncolsext]) * m + i] += 1.0L;  // a slack counts with magnitude 1
+    }
+  }
+  const double exact = double(exact_kappa(m, A));
+  detclock clock{};
+  ASSERT_EQ(lu_estimate_condition(ce.env, lp, &kappa, &clock), 0);
+  EXPECT_LE(kappa, exact * (1 + 1e-9));
+  EXPECT_GE(kappa, exact / 10);
+  EXPECT_GT(clock.count, 0u);
+  const double one = 1.0;
+  const int beg = 0, ind = 0;
+  const char sense = 'L';
+  ASSERT_EQ(VNTaddrows(ce.env, lp, 0, 1, 1, &one, &sense, &beg, &ind, &one, nullptr, nullptr), 0);
+  EXPECT_EQ(lu_estimate_condition(ce.env, lp, &kappa, nullptr), 1258);
+  EXPECT_EQ(kappa, -1.0);
+  VNTfreeprob(ce.env, &lp);
 }

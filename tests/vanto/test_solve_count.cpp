@@ -199,6 +199,11 @@ template <class V, class P> struct tiny_factor {
 
 }  // namespace
 
+// The tiny factor of the hand counts (L columns by step, U columns by basis
+// position).
+const std::vector<std::vector<std::pair<int, double>>> kTinyL{{{1, 0.5}, {2, 0.5}}, {{2, 0.5}}, {}};
+const std::vector<std::vector<std::pair<int, double>>> kTinyU{{}, {{0, 0.25}}, {{0, 0.25}, {1, 0.25}}};
+
 // L: step 0 reaches rows 1 and 2, step 1 row 2. U: basis position 2 holds
 // steps 0 and 1, position 1 step 0, position 0 nothing (u_trivial = 1).
 // FTRAN work: (L column + 1) per step with a nonzero value, (eta + 1) per
@@ -208,8 +213,7 @@ template <class V, class P> struct tiny_factor {
 TYPED_TEST(SolveCount, CountsOfTinyFactorsByHand) {
   using V = typename TypeParam::V;
   using P = typename TypeParam::P;
-  const std::vector<std::vector<std::pair<int, double>>> L{{{1, 0.5}, {2, 0.5}}, {{2, 0.5}}, {}};
-  const std::vector<std::vector<std::pair<int, double>>> U{{}, {{0, 0.25}}, {{0, 0.25}, {1, 0.25}}};
+  const auto &L = kTinyL, &U = kTinyU;
   struct ftran_case {
     const char *name;
     int row;      // the right-hand side is the unit vector of this row
@@ -257,8 +261,7 @@ TYPED_TEST(SolveCount, CountsOfTinyFactorsByHand) {
 TYPED_TEST(SolveCount, BiasCountsFollowThePatternCappedAtM) {
   using V = typename TypeParam::V;
   using P = typename TypeParam::P;
-  const std::vector<std::vector<std::pair<int, double>>> L{{{1, 0.5}, {2, 0.5}}, {{2, 0.5}}, {}};
-  const std::vector<std::vector<std::pair<int, double>>> U{{}, {{0, 0.25}}, {{0, 0.25}, {1, 0.25}}};
+  const auto &L = kTinyL, &U = kTinyU;
   const std::vector<std::vector<std::pair<int, double>>> none(3);
   struct bias_case {
     const char *name;
@@ -362,8 +365,7 @@ TYPED_TEST(SolveCount, SecondRightHandSideBtranMatchesTheDenseReference) {
 TYPED_TEST(SolveCount, SecondRightHandSideCountsByHand) {
   using V = typename TypeParam::V;
   using P = typename TypeParam::P;
-  const std::vector<std::vector<std::pair<int, double>>> L{{{1, 0.5}, {2, 0.5}}, {{2, 0.5}}, {}};
-  const std::vector<std::vector<std::pair<int, double>>> U{{}, {{0, 0.25}}, {{0, 0.25}, {1, 0.25}}};
+  const auto &L = kTinyL, &U = kTinyU;
   struct pair_case {
     const char *name;
     int r, vpos;  // vpos < 0: v is empty
@@ -388,5 +390,97 @@ TYPED_TEST(SolveCount, SecondRightHandSideCountsByHand) {
     EXPECT_EQ(c2, t.want2) << t.name;
     EXPECT_TRUE(tf.f.scratch_clean()) << t.name;
     spx_workvec_free(&v);
+  }
+}
+
+// The counted two-vector FTRAN against its plain twin: x, t, the column
+// spike and the scratch to the bit on the hypersparse, listed and dense
+// paths; the counts are added to the callers' counters and repeat exactly.
+TYPED_TEST(SolveCount, CountedPairFtranIsThePlainSolveToTheBit) {
+  using V = typename TypeParam::V;
+  using P = typename TypeParam::P;
+  for (const auto &s : kShapes) {
+    SCOPED_TRACE(s.seed);
+    solve_factor<V, P> f(s);
+    const int m = f.m;
+    workvec x1, x2;
+    ASSERT_EQ(spx_workvec_create(&x1, m), 0);
+    ASSERT_EQ(spx_workvec_create(&x2, m), 0);
+    // (entries of a, entries of v): both short, a short and v long, both long.
+    const std::pair<int, int> sizes[] = {{0, 0}, {1, 0}, {0, 2}, {1, 1}, {2, 3}, {m / 15 + 1, m / 2}, {m, m}};
+    for (auto [na, nv] : sizes) {
+      rhs a(f, na), v(f, nv);
+      std::vector<double> t1(size_t(m), 0.0), t2(size_t(m), 0.0);
+      detclock c1{}, c2{};
+      lu_ftran_spike_pair(f.F, &x1, &a.pv, t1.data(), &v.pv, &c1);
+      const spike_copy<V> sp1(f.F->col_spike);
+      EXPECT_TRUE(f.scratch_clean());
+      uint64_t k1 = 100, k2 = 200;  // added to
+      lu_ftran_spike_pair_counted(f.F, &x2, &a.pv, t2.data(), &v.pv, &k1, &k2, &c2);
+      EXPECT_TRUE(f.scratch_clean());
+      ASSERT_EQ(x1.count, x2.count) << na << "," << nv;
+      EXPECT_TRUE(same_bits(x1.ind, x2.ind, x1.count));
+      EXPECT_TRUE(same_bits(x1.val, x2.val, m));
+      EXPECT_TRUE(same_bits(t1.data(), t2.data(), m));
+      EXPECT_TRUE(sp1 == spike_copy<V>(f.F->col_spike));
+      ASSERT_GE(k1, 100u);
+      ASSERT_GE(k2, 200u);
+      std::fill(t2.begin(), t2.end(), 0.0);
+      uint64_t j1 = 0, j2 = 0;
+      lu_ftran_spike_pair_counted(f.F, &x2, &a.pv, t2.data(), &v.pv, &j1, &j2, nullptr);
+      EXPECT_EQ(j1, k1 - 100);
+      EXPECT_EQ(j2, k2 - 200);
+      if (nv == 0) {
+        EXPECT_EQ(j2, 0u);
+      }
+    }
+    spx_workvec_free(&x1);
+    spx_workvec_free(&x2);
+  }
+}
+
+// Counts of the counted two-vector FTRAN on the tiny factor above (m = 3,
+// so one entry of a already takes the dense path): the L work of steps with
+// a value of a (L column + 1) and the U columns applied with x go to
+// count1, the work of v alone to count2; the a-only prefix counts nowhere.
+TYPED_TEST(SolveCount, PairFtranCountsByHand) {
+  using V = typename TypeParam::V;
+  using P = typename TypeParam::P;
+  const auto &L = kTinyL, &U = kTinyU;
+  struct pair_case {
+    const char *name;
+    int arow, vrow;  // < 0: empty
+    bool eta, high_fill;
+    uint64_t want1, want2;
+  };
+  const pair_case pc[] = {
+      {"a alone: its L work is the uncounted prefix; U columns 2 and 1", 0, -1, false, false, 2 + 1, 0},
+      {"a and v together from step 0", 0, 0, false, false, 3 + 2 + 1 + 2 + 1, 0},
+      {"v-only prefix of steps 0 and 1, then a joins", 2, 0, false, false, 1 + 2 + 1, 3 + 2},
+      {"the eta's entries count with a", 0, 0, true, false, 3 + 2 + 1 + 2 + 2 + 1, 0},
+      {"a empty: v alone through L and U, x empty", -1, 0, false, false, 0, 3 + 2 + 1 + 2 + 1},
+      {"both empty: hypersparse path does nothing", -1, -1, true, false, 0, 0},
+      {"both empty without L row copy: every eta entry counts", -1, -1, true, true, 2, 0},
+  };
+  for (const auto &t : pc) {
+    tiny_factor<V, P> tf(0, 1, L, U);
+    tf.F->high_fill = t.high_fill;
+    if (t.eta) tf.add_eta(1, {1, 0}, {V(2), V(0.5)});
+    workvec x;
+    ASSERT_EQ(spx_workvec_create(&x, 3), 0);
+    int ai = t.arow, vi = t.vrow;
+    double one = 1.0;
+    packedvec a{t.arow >= 0, &ai, &one}, v{t.vrow >= 0, &vi, &one};
+    std::vector<double> z(3, 0.0);
+    uint64_t c1 = 0, c2 = 0;
+    lu_ftran_spike_pair_counted(tf.F, &x, &a, z.data(), &v, &c1, &c2, nullptr);
+    EXPECT_EQ(c1, t.want1) << t.name;
+    EXPECT_EQ(c2, t.want2) << t.name;
+    EXPECT_TRUE(tf.f.scratch_clean()) << t.name;
+    if (t.arow < 0) {
+      EXPECT_EQ(x.count, 0) << t.name;
+      EXPECT_EQ(z, std::vector<double>(3, 0.0)) << t.name;
+    }
+    spx_workvec_free(&x);
   }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 
+#include "lpopt_dual.h"
 #include "lu_solve.h"
 #include "spx_basis_change.h"
 #include "spx_lp_testutil.h"
@@ -88,6 +89,18 @@ struct ChangeFixture {
     spx_workvec_clear(&col, nullptr);
     lu_visit(t.lp->factor, [&](auto *F) { lu_ftran_spike(F, &col, &a, nullptr); });
   }
+  // Row r of B^-1 and its pivot row into rho and alpha; a nonbasic
+  // variable with |alpha_j| > 0.5 to enter, or -1.
+  int pick_entering(int r) {
+    lu_visit(t.lp->factor, [&](auto *F) { lu_btran_unit(F, &rho, r, nullptr); });
+    spx_workvec_clear(&alpha, nullptr);
+    spx_compute_pivot_row(&alpha, &rho, t.lp->rowcopy, t.status(), nullptr, t.clock());
+    for (int k = 0; k < alpha.count; ++k) {
+      const int j = alpha.ind[k];
+      if (t.status()[j] != 1 && t.present(j) && std::fabs(alpha.val[j]) > 0.5) return j;
+    }
+    return -1;
+  }
   // Everything equals a recomputation, and B^-1 applied to each basic
   // column gives its unit vector.
   void check() {
@@ -95,7 +108,8 @@ struct ChangeFixture {
     expect_near(s.xb, now.xb, "x_B");
     expect_near(s.y, now.y, "y");
     for (int j = 0; j < t.nvars(); ++j) {
-      if (t.present(j) && t.status()[j] != 1) EXPECT_NEAR(s.d[size_t(j)], now.d[size_t(j)], 1e-9) << "d " << j;
+      if (!t.present(j) || t.status()[j] == 1) continue;
+      EXPECT_NEAR(s.d[size_t(j)], now.d[size_t(j)], 1e-9) << "d " << j;
     }
     auto rows = [](const rowcopy *rc) {
       std::vector<std::vector<std::pair<int, double>>> out(size_t(rc->m));
@@ -184,14 +198,7 @@ TEST(SpxChange, PivotSequenceKeepsFactorInStep) {
   int done = 0;
   for (int it = 0; it < 40 && done < 12; ++it) {
     const int r = int(rng() % unsigned(t.m()));
-    lu_visit(t.lp->factor, [&](auto *F) { lu_btran_unit(F, &f.rho, r, nullptr); });
-    spx_workvec_clear(&f.alpha, nullptr);
-    spx_compute_pivot_row(&f.alpha, &f.rho, t.lp->rowcopy, t.status(), nullptr, t.clock());
-    int q = -1;
-    for (int k = 0; k < f.alpha.count && q < 0; ++k) {
-      const int j = f.alpha.ind[k];
-      if (t.status()[j] != 1 && t.present(j) && std::fabs(f.alpha.val[j]) > 0.5) q = j;
-    }
+    const int q = f.pick_entering(r);
     if (q < 0) continue;
     f.solve_column(q);
     spx_change_data data{f.s.xb.data(), f.s.y.data(), f.s.d.data()};
@@ -235,14 +242,7 @@ TEST(SpxChange, DeclinedUpdateRefactorsAndSolvesValues) {
   int rebuilt = 0, pivots = 0;
   for (int it = 0; it < 40 && rebuilt < 2; ++it) {
     const int r = int(rng() % unsigned(t.m()));
-    lu_visit(t.lp->factor, [&](auto *F) { lu_btran_unit(F, &f.rho, r, nullptr); });
-    spx_workvec_clear(&f.alpha, nullptr);
-    spx_compute_pivot_row(&f.alpha, &f.rho, t.lp->rowcopy, t.status(), nullptr, t.clock());
-    int q = -1;
-    for (int k = 0; k < f.alpha.count && q < 0; ++k) {
-      const int j = f.alpha.ind[k];
-      if (t.status()[j] != 1 && t.present(j) && std::fabs(f.alpha.val[j]) > 0.5) q = j;
-    }
+    const int q = f.pick_entering(r);
     if (q < 0) continue;
     std::vector<int> fl;
     for (int j = 0; j < t.ns() && fl.empty(); ++j)
@@ -261,4 +261,59 @@ TEST(SpxChange, DeclinedUpdateRefactorsAndSolvesValues) {
   }
   EXPECT_EQ(rebuilt, 2);
   EXPECT_GE(pivots, 3);
+}
+
+// The dual signed-cost array follows the statuses a basis change sets, and
+// dropped rows are priced again before a factorization.
+TEST(SpxChange, PriceEntriesFollowStatuses) {
+  ChangeFixture f(5);
+  spx_testlp &t = f.t;
+  ASSERT_EQ(lpopt_dual_state_init(t.env, t.lp), 0);
+  spx_dual_load_ratio_values(t.lp, t.clock());
+  EXPECT_EQ(t.lp->dual->loaded, 1);
+  const double *g = spx_dual_signed_costs(t.lp);
+  auto expected = [&](int j) {
+    const int s = t.status()[j];
+    if (s == 1) return 1e37;
+    const double c = j < t.ns() ? t.lp->lpdata->obj[j] : 0.0;
+    return s == 2 ? -c : c;
+  };
+  auto all_match = [&]() {
+    for (int j = 0; j < t.nvars(); ++j)
+      if (t.present(j) && g[j] != expected(j)) return false;
+    return true;
+  };
+  EXPECT_TRUE(all_match());
+  // A bound flip and a pivot with a flip.
+  int q = -1;
+  for (int j = 0; j < t.ns() && q < 0; ++j)
+    if (t.status()[j] != 1) q = j;
+  f.solve_column(q);
+  spx_change_data data{f.s.xb.data(), f.s.y.data(), f.s.d.data()};
+  ASSERT_EQ(spx_change_basis(t.env, t.lp, -1, 2 - t.status()[q], q, nullptr, &f.col, nullptr, nullptr, data), 0);
+  EXPECT_TRUE(all_match());
+  const int r = 1;
+  lu_visit(t.lp->factor, [&](auto *F) { lu_btran_unit(F, &f.rho, r, nullptr); });
+  spx_compute_pivot_row(&f.alpha, &f.rho, t.lp->rowcopy, t.status(), nullptr, t.clock());
+  q = -1;
+  for (int k = 0; k < f.alpha.count && q < 0; ++k)
+    if (std::fabs(f.alpha.val[f.alpha.ind[k]]) > 0.1) q = f.alpha.ind[k];
+  ASSERT_GE(q, 0);
+  std::vector<int> fl;
+  for (int j = 0; j < t.ns() && fl.empty(); ++j)
+    if (j != q && t.status()[j] != 1) fl.push_back(j);
+  std::vector<double> fv(fl.size(), 0.0);
+  packedvec flips{int(fl.size()), fl.data(), fv.data()};
+  f.solve_column(q);
+  ASSERT_EQ(spx_change_basis(t.env, t.lp, r, 0, q, &flips, &f.col, &f.rho, &f.alpha, data), 0);
+  EXPECT_TRUE(all_match());
+  f.check();
+  // Dropped rows come back.
+  t.lp->dual->rowmark[3] = DUAL_ROW_TRIED;
+  t.lp->dual->rowmark[4] = DUAL_ROW_FIXED;
+  t.lp->dual->ntried = 1;
+  spx_refresh_marked_columns(t.lp, t.clock());
+  EXPECT_EQ(t.lp->dual->rowmark[3], 0);
+  EXPECT_EQ(t.lp->dual->rowmark[4], DUAL_ROW_FIXED);
+  EXPECT_EQ(t.lp->dual->ntried, 0);
 }

@@ -6,6 +6,7 @@
 // record; VNTkilldnorms.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 
@@ -54,6 +55,42 @@ struct PriceFixture {
     for (int k = 0; k < rho.len; ++k) s += rho.val[k] * rho.val[k];
     spx_pvec_free(&rho);
     return s;
+  }
+  // Up to `count` dual pivots on random rows through the pricing's entering
+  // solve and the basis change; `after` runs after each. Returns the count.
+  int pivot_run(unsigned seed, int count, const std::function<void(int)> &after) {
+    dualstate *ds = t.lp->dual;
+    std::vector<double> xb(size_t(t.m()), 1.0), d(size_t(t.nvars()), 0.0);
+    std::mt19937 rng(seed);
+    packedvec rho{};
+    workvec alpha{}, col{};
+    EXPECT_EQ(spx_pvec_create(&rho, t.m()), 0);
+    EXPECT_EQ(spx_workvec_create(&alpha, t.nvars()), 0);
+    EXPECT_EQ(spx_workvec_create(&col, t.m()), 0);
+    int pivots = 0;
+    for (int it = 0; it < 6 * count && pivots < count; ++it) {
+      const int r = int(rng() % unsigned(t.m()));
+      lu_visit(t.lp->factor, [&](auto *F) { lu_btran_unit_spike(F, &rho, r, nullptr); });
+      spx_workvec_clear(&alpha, nullptr);
+      spx_compute_pivot_row(&alpha, &rho, t.lp->rowcopy, t.status(), nullptr, t.clock());
+      int q = -1;
+      for (int k = 0; k < alpha.count && q < 0; ++k) {
+        const int j = alpha.ind[k];
+        if (t.status()[j] != 1 && t.present(j) && std::fabs(alpha.val[j]) > 0.5) q = j;
+      }
+      if (q < 0) continue;
+      spx_workvec_clear(&col, nullptr);
+      spx_dual_ftran_column(ds, &col, t.lp, q, &rho, &alpha, t.clock());
+      spx_change_data data{xb.data(), nullptr, d.data()};
+      // A structural column may leave at either bound, a slack at its lower.
+      const int leavestat = t.lp->soln->basishead[r] < t.ns() ? int(rng() % 2u) * 2 : 0;
+      EXPECT_EQ(spx_change_basis(t.env, t.lp, r, leavestat, q, nullptr, &col, &rho, &alpha, data), 0);
+      after(++pivots);
+    }
+    spx_pvec_free(&rho);
+    spx_workvec_free(&alpha);
+    spx_workvec_free(&col);
+    return pivots;
   }
   // Random basic values around the position bounds.
   void random_values(std::mt19937 &rng) {
@@ -136,41 +173,13 @@ TEST(SpxDprice, ExactUpdatesFollowBasisChanges) {
   EXPECT_EQ(f.out, "Initializing dual steep norms . . .\n");
   ASSERT_EQ(ds->dse->mode, 0);
   for (int p = 0; p < t.m(); ++p) EXPECT_NEAR(ds->dse->weights[p], f.row_norm(p), 1e-12 * (1 + f.row_norm(p)));
-  std::vector<double> xb(size_t(t.m()), 1.0), d(size_t(t.nvars()), 0.0);
-  for (int j = 0; j < t.nvars(); ++j) d[size_t(j)] = t.status()[j] == 1 ? 1e37 : 0.0;
-  std::mt19937 rng(17);
-  packedvec rho{};
-  workvec alpha{}, col{};
-  ASSERT_EQ(spx_pvec_create(&rho, t.m()), 0);
-  ASSERT_EQ(spx_workvec_create(&alpha, t.nvars()), 0);
-  ASSERT_EQ(spx_workvec_create(&col, t.m()), 0);
-  int pivots = 0;
-  for (int it = 0; it < 60 && pivots < 10; ++it) {
-    const int r = int(rng() % unsigned(t.m()));
-    lu_visit(t.lp->factor, [&](auto *F) { lu_btran_unit_spike(F, &rho, r, nullptr); });
-    spx_workvec_clear(&alpha, nullptr);
-    spx_compute_pivot_row(&alpha, &rho, t.lp->rowcopy, t.status(), nullptr, t.clock());
-    int q = -1;
-    for (int k = 0; k < alpha.count && q < 0; ++k) {
-      const int j = alpha.ind[k];
-      if (t.status()[j] != 1 && t.present(j) && std::fabs(alpha.val[j]) > 0.5) q = j;
-    }
-    if (q < 0) continue;
-    // The entering column with tau through the dual pricing's solve.
-    spx_workvec_clear(&col, nullptr);
-    spx_dual_ftran_column(ds, &col, t.lp, q, &rho, &alpha, t.clock());
-    spx_change_data data{xb.data(), nullptr, d.data()};
-    ASSERT_EQ(spx_change_basis(t.env, t.lp, r, 0, q, nullptr, &col, &rho, &alpha, data), 0);
-    ++pivots;
+  const int pivots = f.pivot_run(17, 10, [&](int k) {
     for (int p = 0; p < t.m(); ++p) {
       const double exact = f.row_norm(p);
-      EXPECT_NEAR(ds->dse->weights[p], std::max(exact, 1e-4), 1e-8 * (1 + exact)) << "pivot " << pivots << " pos " << p;
+      EXPECT_NEAR(ds->dse->weights[p], std::max(exact, 1e-4), 1e-8 * (1 + exact)) << "pivot " << k << " pos " << p;
     }
-  }
+  });
   EXPECT_GE(pivots, 8);
-  spx_pvec_free(&rho);
-  spx_workvec_free(&alpha);
-  spx_workvec_free(&col);
 }
 
 TEST(SpxDprice, WeightResetsOfBothModes) {
@@ -320,39 +329,11 @@ TEST(SpxDprice, FullSpaceWeightsOfKind3) {
   ASSERT_EQ(spx_dse_compute_norms(t.env, t.lp, nullptr, 0), 0);
   EXPECT_EQ(f.out, "Initializing dual full norms . . .\n");
   for (int p = 0; p < t.m(); ++p) EXPECT_NEAR(ds->dse->weights[p], full_space_weight(t, p), 1e-10) << p;
-  std::vector<double> xb(size_t(t.m()), 1.0), d(size_t(t.nvars()), 0.0);
-  std::mt19937 rng(23);
-  packedvec rho{};
-  workvec alpha{}, col{};
-  ASSERT_EQ(spx_pvec_create(&rho, t.m()), 0);
-  ASSERT_EQ(spx_workvec_create(&alpha, t.nvars()), 0);
-  ASSERT_EQ(spx_workvec_create(&col, t.m()), 0);
-  int pivots = 0;
-  for (int it = 0; it < 60 && pivots < 10; ++it) {
-    const int r = int(rng() % unsigned(t.m()));
-    lu_visit(t.lp->factor, [&](auto *F) { lu_btran_unit_spike(F, &rho, r, nullptr); });
-    spx_workvec_clear(&alpha, nullptr);
-    spx_compute_pivot_row(&alpha, &rho, t.lp->rowcopy, t.status(), nullptr, t.clock());
-    int q = -1;
-    for (int k = 0; k < alpha.count && q < 0; ++k) {
-      const int j = alpha.ind[k];
-      if (t.status()[j] != 1 && t.present(j) && std::fabs(alpha.val[j]) > 0.5) q = j;
-    }
-    if (q < 0) continue;
-    spx_workvec_clear(&col, nullptr);
-    spx_dual_ftran_column(ds, &col, t.lp, q, &rho, &alpha, t.clock());
-    spx_change_data data{xb.data(), nullptr, d.data()};
-    ASSERT_EQ(spx_change_basis(t.env, t.lp, r, int(rng() % 2u) * 2 * (t.lp->soln->basishead[r] < t.ns()), q,
-                               nullptr, &col, &rho, &alpha, data),
-              0);
-    ++pivots;
+  const int pivots = f.pivot_run(23, 10, [&](int k) {
     for (int p = 0; p < t.m(); ++p) {
       const double exact = full_space_weight(t, p);
-      EXPECT_NEAR(ds->dse->weights[p], exact, 1e-8 * exact) << "pivot " << pivots << " pos " << p;
+      EXPECT_NEAR(ds->dse->weights[p], exact, 1e-8 * exact) << "pivot " << k << " pos " << p;
     }
-  }
+  });
   EXPECT_GE(pivots, 8);
-  spx_pvec_free(&rho);
-  spx_workvec_free(&alpha);
-  spx_workvec_free(&col);
 }

@@ -277,21 +277,41 @@ TEST(SpxRatio, DualPhase1Flags) {
   EXPECT_EQ(std::set<int>(list.begin(), list.begin() + 3), (std::set<int>{0, 1, 2}));
 }
 
+namespace {
+
+// A transformed column over three basis positions with their values and
+// bounds, and a primal test's input over it.
+struct PrimalColumn {
+  std::vector<double> x, lb, ub, val;
+  std::vector<int> ind{0, 1, 2};
+  std::vector<int32_t> head{0, 1, 2};
+  workvec col{};
+  primal_ratio_in in;
+  ratiotest *rt = nullptr;
+  PrimalColumn(std::vector<double> x_, std::vector<double> lb_, std::vector<double> ub_, std::vector<double> val_)
+      : x(std::move(x_)), lb(std::move(lb_)), ub(std::move(ub_)), val(std::move(val_)) {
+    col = workvec{3, 3, ind.data(), val.data()};
+    in.x = x.data();
+    in.lb = lb.data();
+    in.ub = ub.data();
+    in.head = head.data();
+    int st = 0;
+    rt = spx_ratio_create(nullptr, 4, &st);
+    rt->harristol = 1e-9;
+  }
+  ~PrimalColumn() { spx_ratio_free(&rt); }
+};
+
+}  // namespace
+
 // Primal phase 2: the entering range below the first blocking ratio is a
 // bound flip; otherwise the blocking position leaves at the bound it hits.
 TEST(SpxRatio, PrimalPhase2) {
-  int st = 0;
-  ratiotest *rt = spx_ratio_create(nullptr, 4, &st);
-  rt->harristol = 1e-9;
-  std::vector<double> x{1.0, 5.0, 2.0}, lb{0.0, 0.0, -1e20}, ub{4.0, 6.0, 1e20}, val{0.5, -2.0, 1.0};
-  std::vector<int> ind{0, 1, 2};
-  std::vector<int32_t> head{0, 1, 2};
-  workvec col{3, 3, ind.data(), val.data()};
-  primal_ratio_in in;
-  in.x = x.data();
-  in.lb = lb.data();
-  in.ub = ub.data();
-  in.head = head.data();
+  PrimalColumn p({1.0, 5.0, 2.0}, {0.0, 0.0, -1e20}, {4.0, 6.0, 1e20}, {0.5, -2.0, 1.0});
+  ratiotest *rt = p.rt;
+  primal_ratio_in &in = p.in;
+  workvec &col = p.col;
+  std::vector<int> &ind = p.ind;
   // 'I': position 0 falls to 0 at step 2, position 1 rises to 6 at 0.5.
   ASSERT_EQ(spx_primal_ratio_for_core(rt, in, 'I', &col, -1.0, 0.3, nullptr), RATIO_OK);
   EXPECT_EQ(rt->result, -1);
@@ -312,8 +332,8 @@ TEST(SpxRatio, PrimalPhase2) {
   std::vector<double> v2{0.0, 0.0, 1.0};
   workvec col2{3, 3, ind.data(), v2.data()};
   EXPECT_EQ(spx_primal_ratio_for_core(rt, in, 'I', &col2, -1.0, RATIO_INF, nullptr), RATIO_UNBOUNDED);
-  spx_ratio_free(&rt);
-  EXPECT_EQ(rt, nullptr);
+  spx_ratio_free(&p.rt);
+  EXPECT_EQ(p.rt, nullptr);
 }
 
 // Primal phase 1: position 0 is infeasible below its lower bound (phase-1
@@ -321,19 +341,12 @@ TEST(SpxRatio, PrimalPhase2) {
 // its working upper bound (step 6); position 1 is feasible and blocks at 3;
 // position 2 holds a slack that blocks at 10.
 TEST(SpxRatio, PrimalPhase1PassesBreakpoints) {
-  int st = 0;
-  ratiotest *rt = spx_ratio_create(nullptr, 4, &st);
-  rt->harristol = 1e-9;
-  std::vector<double> x{-2.0, 3.0, 5.0}, lb{-1e20, 0.0, 0.0}, ub{0.0, 10.0, 1e20}, val{-1.0, 1.0, 0.5};
+  PrimalColumn p({-2.0, 3.0, 5.0}, {-1e20, 0.0, 0.0}, {0.0, 10.0, 1e20}, {-1.0, 1.0, 0.5});
+  ratiotest *rt = p.rt;
+  primal_ratio_in &in = p.in;
+  workvec &col = p.col;
+  std::vector<int32_t> &head = p.head;
   std::vector<double> wlb{0.0, 0.0}, wub{4.0, 10.0}, pcost{-1.0, 0.0, 0.0};
-  std::vector<int> ind{0, 1, 2};
-  std::vector<int32_t> head{0, 1, 2};
-  workvec col{3, 3, ind.data(), val.data()};
-  primal_ratio_in in;
-  in.x = x.data();
-  in.lb = lb.data();
-  in.ub = ub.data();
-  in.head = head.data();
   in.wlb = wlb.data();
   in.wub = wub.data();
   in.pcost = pcost.data();
@@ -381,5 +394,63 @@ TEST(SpxRatio, PrimalPhase1PassesBreakpoints) {
   rt->relaxed = 1;
   EXPECT_EQ(spx_primal_ratio_core(rt, in, 'I', &col, -1.5, RATIO_INF, nullptr), RATIO_OK);
   EXPECT_EQ(rt->result, 1);
-  spx_ratio_free(&rt);
+}
+
+namespace {
+
+// A cost-shifting hook over a Row: the reduced cost of j becomes `to(d)`.
+struct FakeShift {
+  Row *row;
+  double (*to)(double);
+  int calls = 0;
+  static int call(void *ctx, int j, double *d) {
+    auto *f = static_cast<FakeShift *>(ctx);
+    ++f->calls;
+    f->row->d[size_t(j)] = f->to(f->row->d[size_t(j)]);
+    *d = f->row->d[size_t(j)];
+    return 1;
+  }
+  ratio_shift hook() { return ratio_shift{&FakeShift::call, this}; }
+};
+
+}  // namespace
+
+// Phase 1: a chosen candidate with a negative ratio whose reduced cost lies
+// within the tolerance is shifted and the group rebuilt; one beyond the
+// tolerance is left. Sorted phase 2: a wrong-way step shifts the chosen
+// cost and the step becomes 0.
+TEST(SpxRatio, CostShiftingInPhase1AndSorted) {
+  struct Case {
+    double d0;
+    int calls;
+    double step;
+  } cases[] = {{-5e-7, 1, -5e-7 + 1e-5}, {-5e-5, 0, -5e-5}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.d0);
+    Row r(4, 4);
+    r.rt->harristol = 1e-6;
+    r.put(0, 1.0, c.d0);
+    r.put(1, 1.0, 2.0);
+    FakeShift f{&r, [](double d) { return d + 1e-5; }};
+    r.in.shift = f.hook();
+    const int st = spx_dual_ratio_simple_core(r.rt, r.in, 'I', r.row(), RATIO_INF, 0.5, nullptr);
+    EXPECT_EQ(f.calls, c.calls);
+    EXPECT_EQ(r.rt->result, 0);
+    EXPECT_NEAR(r.rt->step, c.step, 1e-15);
+    EXPECT_EQ(st, c.calls ? RATIO_OK : RATIO_REFUSED);  // an unshifted step of -5e-5 goes the wrong way
+    EXPECT_TRUE(marks_clear(r.rt));
+  }
+  Row r(4, 4);
+  r.rt->harristol = 1e-6;
+  r.ub[0] = 1.0;
+  r.put(0, 1.0, -1e-4);
+  r.put(1, 1.0, 2.0);
+  EXPECT_EQ(spx_dual_ratio_sorted_core(r.rt, r.in, 'I', r.row(), RATIO_INF, 0.5, nullptr), RATIO_REFUSED);
+  FakeShift f{&r, [](double) { return 0.0; }};
+  r.in.shift = f.hook();
+  EXPECT_EQ(spx_dual_ratio_sorted_core(r.rt, r.in, 'I', r.row(), RATIO_INF, 0.5, nullptr), RATIO_OK);
+  EXPECT_EQ(f.calls, 1);
+  EXPECT_EQ(r.rt->result, 0);
+  EXPECT_EQ(r.rt->step, 0.0);
+  EXPECT_EQ(r.d[0], 0.0);
 }
