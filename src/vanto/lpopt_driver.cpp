@@ -1,13 +1,14 @@
-// The dual simplex driver behind VNTdualopt: problem checks, the Markowitz
-// threshold, the parameters it changes for the run (restored on every
-// exit), the run of the dual simplex loop and the single report of a
-// failure. Presolve is not run on this road yet: the problem is solved as
-// it is.
+// The simplex drivers behind VNTdualopt and VNTprimopt: problem checks, the
+// Markowitz threshold, the parameters they change for the run (restored on
+// every exit), the run of the dual or primal simplex loop and the single
+// report of a failure. Presolve is not run on these roads yet: the problem
+// is solved as it is.
 #include "callback.h"
 #include "env.h"
 #include "err.h"
 #include "lp.h"
 #include "lpopt_dual.h"
+#include "lpopt_primal.h"
 #include "param.h"
 #include "predicates.h"
 #include "prob_cache.h"
@@ -29,7 +30,7 @@ struct driver_saved {
   }
 };
 
-int driver_body(vntenv *env, vntlp *lp) {
+int driver_body(vntenv *env, vntlp *lp, bool primal) {
   driver_saved saved(env);
   if (!prob_resolve_fixed(&lp)) return 1009;
   if (int st = prob_complete(env, lp)) return st;
@@ -41,27 +42,31 @@ int driver_body(vntenv *env, vntlp *lp) {
   if (g->NUMERICALEMPHASIS && g->EPMRK == 0.01) markowitz = 0.9;
   int resolve_once = 1;
   spx_loop_args args;
-  args.kind = g->DPRIIND;
+  args.kind = primal ? g->PPRIIND : g->DPRIIND;
   args.markowitz = &markowitz;
   args.resolve_once = &resolve_once;
   if (g->SIMDISPLAY == 0)
     env->gen->h1043 = 0;
   else
     args.starttime = util_time(env);
-  return lpopt_dual_simplex_loop(env, lp, args);
+  return primal ? lpopt_primal_simplex_loop(env, lp, args) : lpopt_dual_simplex_loop(env, lp, args);
 }
 
-}  // namespace
-
-int lpopt_dual_optimize(vntenv *env, vntlp *lp) {
+int run_driver(vntenv *env, vntlp *lp, bool primal) {
   if (!prob_is_valid_env(env)) {
     int st = 1002;
     err_report(env, &st);
     return st;
   }
   cb_profile_event(env, 2);
-  int st = driver_body(env, lp);
+  int st = driver_body(env, lp, primal);
   if (st) err_report(env, &st);
   cb_profile_event(env, 3);
   return st;
 }
+
+}  // namespace
+
+int lpopt_dual_optimize(vntenv *env, vntlp *lp) { return run_driver(env, lp, false); }
+
+int lpopt_primal_optimize(vntenv *env, vntlp *lp) { return run_driver(env, lp, true); }
