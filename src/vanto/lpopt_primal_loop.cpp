@@ -312,7 +312,7 @@ struct loop_log {
 int iterate(primalrun &r, const spx_loop_args &args, int *status) {
   vntenv *env = r.env;
   loop_log lg;
-  int cbstop = 0, troubles = 0, verified = 0;
+  int cbstop = 0, troubles = 0, verified = 0, stalls = 0;
   const int64_t itlim = env->gen->ITLIM;
   double sum = decide_phase(r);
   r.obj = r.phase == PRIMAL_PHASE_1 ? sum : user_objective(r);
@@ -330,6 +330,9 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
     if (q < 0) {
       // No improving candidate: confirm on a fresh factor before ending.
       const bool refused = std::find(r.refused.begin(), r.refused.end(), 1) != r.refused.end();
+      // Every candidate refused on fresh factors again and again: the basis
+      // is numerically unusable.
+      if (refused && ++stalls > 3) return 1256;
       if (!verified || refused) {
         verified = 1;
         if (int st = refactor(r)) return st;
@@ -363,6 +366,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
     }
     troubles = 0;
     verified = 0;
+    stalls = 0;
     ++r.itcnt;
     if (r.phase == PRIMAL_PHASE_1) ++r.phase1cnt;
     sum = decide_phase(r);
@@ -405,14 +409,17 @@ void store_solution(primalrun &r, int status) {
   r.lp->status = status;
 }
 
-// Artificial columns for the rows the start basis left without a slack;
-// the basis head keeps them basic.
-int add_artificials(primalrun &r, const std::vector<int32_t> &artrow, int nart) {
+// Artificial columns for the rows of artrow in the problem's slack list.
+// Fresh ones are basic (the start basis has them in its head); those of a
+// kept basis keep the statuses the basis gives them.
+int add_artificials(primalrun &r, const std::vector<int32_t> &artrow, int nart, bool fresh) {
   spx_drop_artificials(r.lp);
   for (int k = 0; k < nart; ++k) {
+    const int idx = r.d->ncolsused;
+    const int32_t keep = r.s->varstat[idx];
     const int j = spx_add_artificial(r.lp, artrow[size_t(k)]);
     if (j < 0) return 1001;
-    r.s->varstat[j] = VSTAT_BASIC;
+    r.s->varstat[j] = fresh ? VSTAT_BASIC : keep;
   }
   return 0;
 }
@@ -427,9 +434,13 @@ int lpopt_primal_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args)
   const int m = d->nrows;
   const double markowitz = args.markowitz ? *args.markowitz : env->gen->EPMRK;
   prob_invalidate(env, lp, 38);
-  // The basis change follows the dual state's records when one exists; a
-  // primal run has none.
+  // A kept dual basis names the dual run's artificial columns (numbered
+  // after the slacks like the slack list's own); the basis change follows
+  // the dual state's records when one exists, and a primal run has none.
+  std::vector<int32_t> dualart;
+  if (lp->dual && lp->dual->artrow) dualart.assign(lp->dual->artrow, lp->dual->artrow + lp->dual->nart);
   lpopt_dual_state_free(lp);
+  const int prev_method = lp->soln ? lp->soln->method : 0;
   int st = prob_apply_scaling(env, lp, env->gen->SCAIND);
   if (!st) st = prob_work_create(lp, d->ncolsslack + m, markowitz);
   if (!st) st = prob_soln_create(lp, 1, env_clock(env));
@@ -454,18 +465,27 @@ int lpopt_primal_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args)
   r.phase1cnt = args.phase1cnt;
   r.itcnt2 = args.itcnt2;
   spx_ratio_init_primal(r.ps->ratio, env, lp);
+  // Pivots are judged by their size alone: a small step against the
+  // objective (a basic value within its tolerance beyond a bound) is taken
+  // as a degenerate step instead of refusing every such candidate.
+  r.ps->ratio->relaxed = 1;
 
   // Start basis; a kept basis that names artificials of an earlier run
   // other than this problem's slack list holds is replaced by a fresh one.
   std::vector<int32_t> artrow(size_t(std::max(m, 1)), 0);
   int32_t nart = 0;
+  const bool reuse = env->gen->ADVIND && r.s->available && (prev_method == 1 || prev_method == 2);
+  if (reuse && prev_method == 2) {
+    std::copy(dualart.begin(), dualart.end(), artrow.begin());
+    st = add_artificials(r, artrow, int32_t(dualart.size()), false);
+    if (st) return st;
+  }
   const int32_t used_before = d->ncolsused;
-  const bool reuse = env->gen->ADVIND && r.s->available && (r.s->method == 1 || r.s->method == 2);
   lpopt_build_start_basis(env, lp, r.s->varstat, r.s->basishead, env->gen->ADVIND, artrow.data(), &nart);
   bool kept = reuse;
   for (int p = 0; p < m && kept; ++p) kept = r.s->basishead[p] < used_before;
   if (reuse && !kept) lpopt_build_start_basis(env, lp, r.s->varstat, r.s->basishead, 0, artrow.data(), &nart);
-  if (!kept) st = add_artificials(r, artrow, nart);
+  if (!kept) st = add_artificials(r, artrow, nart, true);
   if (st) return st;
   r.nv = d->ncolsused;
   for (int j = 0; j < r.nv; ++j) spx_var_bounds(lp, j, &r.ps->lb[j], &r.ps->ub[j]);

@@ -174,3 +174,28 @@ TEST_F(PrimOpt, ParametersRandomStateAndLog) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dual simplex with its primal clean-up after unperturbing (hidden
+// parameter 1096: never, automatic, always) reaches the same optima.
+TEST_F(PrimOpt, DualSimplexWithPrimalCleanup) {
+  for (int mode : {-1, 0, 1}) {
+    for (const dense_lp &p : lp_table()) {
+      SCOPED_TRACE(p.name + " 1096=" + std::to_string(mode));
+      ASSERT_EQ(VNTsetdefaults(env), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, 1), 0);
+      env->gen->h1096 = mode;
+      ASSERT_EQ(load_dense(env, lp, p), 0);
+      ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
+      ASSERT_EQ(lp->status, p.status);
+      if (p.status != 1) continue;
+      EXPECT_EQ(lp->soln->method, 2);
+      const user_soln u = read_solution(env, lp, p);
+      EXPECT_NEAR(u.obj, p.objval, 1e-9 * (1 + std::fabs(p.objval)));
+      expect_kkt(p, u);
+    }
+  }
+}
+
+}  // namespace
