@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "env.h"
+#include "lp.h"
+#include "probrecords.h"
 #include "vanto/vanto.h"
 
 constexpr double INF = 1e20;
@@ -306,4 +308,48 @@ inline std::vector<dense_lp> lp_table() {
     t.push_back(p);
   }
   return t;
+}
+
+// What a stop request does to an optimizer (where: its callback code): a
+// terminate flag set before the run gives status 13; a callback that asks
+// to stop after the first iteration gives 13 after exactly one iteration.
+struct stop_count {
+  int where = 0;
+  int calls = 0;
+};
+inline int stop_after_first(VNTCENVptr, void *, int wherefrom, void *handle) {
+  auto *c = static_cast<stop_count *>(handle);
+  ++c->calls;
+  return wherefrom == c->where ? 1 : 0;
+}
+inline void expect_stop_requests(VNTENVptr env, VNTLPptr lp, int (*optimize)(VNTENVptr, VNTLPptr), int where) {
+  {
+    ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
+    volatile int flag = 1;
+    ASSERT_EQ(VNTsetterminate(env, &flag), 0);
+    ASSERT_EQ(optimize(env, lp), 0);
+    EXPECT_EQ(lp->status, 13);
+    ASSERT_EQ(VNTsetterminate(env, nullptr), 0);
+  }
+  {
+    ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
+    stop_count c;
+    c.where = where;
+    ASSERT_EQ(VNTsetlpcallbackfunc(env, stop_after_first, &c), 0);
+    ASSERT_EQ(optimize(env, lp), 0);
+    EXPECT_EQ(lp->status, 13);
+    EXPECT_EQ(c.calls, 1);
+    EXPECT_EQ(lp->soln->itcnt, 1);
+    ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);
+  }
+}
+
+// A MIP is refused with 1017, reported on the error channel.
+inline void expect_mip_refused(VNTENVptr env, VNTLPptr lp, int (*optimize)(VNTENVptr, VNTLPptr),
+                               const std::string &errors) {
+  ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
+  const double zero = 0, one = 1;
+  ASSERT_EQ(VNTnewcols(env, lp, 1, &zero, &zero, &one, "I", nullptr), 0);
+  EXPECT_EQ(optimize(env, lp), 1017);
+  EXPECT_NE(errors.find("1017"), std::string::npos) << errors;
 }

@@ -108,18 +108,7 @@ TEST_F(DualOpt, StateForPrimalCleanup) {
   EXPECT_EQ(lp->dual->tried, lp->dual->fullnorms->dropped);
 }
 
-TEST_F(DualOpt, RefusesOtherProblemTypes) {
-  ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
-  const double zero = 0, one = 1;
-  ASSERT_EQ(VNTnewcols(env, lp, 1, &zero, &zero, &one, "I", nullptr), 0);
-  EXPECT_EQ(VNTdualopt(env, lp), 1017);
-  EXPECT_NE(errors.find("1017"), std::string::npos) << errors;
-}
-
-int stop_after_first(VNTCENVptr, void *, int wherefrom, void *handle) {
-  ++*static_cast<int *>(handle);
-  return wherefrom == VNT_CALLBACK_DUAL ? 1 : 0;
-}
+TEST_F(DualOpt, RefusesOtherProblemTypes) { expect_mip_refused(env, lp, VNTdualopt, errors); }
 
 TEST_F(DualOpt, LimitsAndStops) {
   // The covering LP needs more than one iteration from the slack basis.
@@ -170,26 +159,7 @@ TEST_F(DualOpt, LimitsAndStops) {
     EXPECT_GT(lp->soln->objval, 0.5);
     ASSERT_EQ(VNTsetdefaults(env), 0);
   }
-  // Terminate request.
-  {
-    ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
-    volatile int flag = 1;
-    ASSERT_EQ(VNTsetterminate(env, &flag), 0);
-    ASSERT_EQ(VNTdualopt(env, lp), 0);
-    EXPECT_EQ(lp->status, 13);
-    ASSERT_EQ(VNTsetterminate(env, nullptr), 0);
-  }
-  // A callback that asks to stop after the first iteration.
-  {
-    ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
-    int calls = 0;
-    ASSERT_EQ(VNTsetlpcallbackfunc(env, stop_after_first, &calls), 0);
-    ASSERT_EQ(VNTdualopt(env, lp), 0);
-    EXPECT_EQ(lp->status, 13);
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(lp->soln->itcnt, 1);
-    ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);
-  }
+  expect_stop_requests(env, lp, VNTdualopt, VNT_CALLBACK_DUAL);
 }
 
 TEST_F(DualOpt, ParametersAndRandomStateRestored) {

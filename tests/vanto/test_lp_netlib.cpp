@@ -34,7 +34,7 @@ const std::set<std::string> &slow_instances() {
 // Instances the primal simplex (still on full pricing) takes more than a
 // few seconds on, beyond those above; measured in the normal build.
 bool primal_slow(const std::string &name) {
-  static const std::set<std::string> s = {"d2q06c", "d6cube", "degen3", "fit2p", "klein3", "80bau3b"};
+  static const std::set<std::string> s = {"d2q06c", "d6cube", "degen3", "fit2p", "klein3", "80bau3b", "modszk1", "pilot.ja"};
   return s.count(name) && !std::getenv("VANTO_NETLIB_ALL") && !std::getenv("VANTO_NETLIB_ONLY");
 }
 

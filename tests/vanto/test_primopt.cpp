@@ -67,11 +67,6 @@ TEST_F(PrimOpt, WarmStartFromTheDualsBasisAndLpoptMethod) {
   expect_kkt(p, read_solution(env, lp, p));
 }
 
-int stop_after_first(VNTCENVptr, void *, int wherefrom, void *handle) {
-  ++*static_cast<int *>(handle);
-  return wherefrom == VNT_CALLBACK_PRIMAL ? 1 : 0;
-}
-
 TEST_F(PrimOpt, LimitsAndStops) {
   // The covering LP needs a phase 1 from the slack basis; the plain one
   // needs two phase-2 iterations.
@@ -113,34 +108,8 @@ TEST_F(PrimOpt, LimitsAndStops) {
     EXPECT_EQ(lp->soln->dfeas, 0);
   }
   ASSERT_EQ(VNTsetdefaults(env), 0);
-  // Terminate request.
-  {
-    ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
-    volatile int flag = 1;
-    ASSERT_EQ(VNTsetterminate(env, &flag), 0);
-    ASSERT_EQ(VNTprimopt(env, lp), 0);
-    EXPECT_EQ(lp->status, 13);
-    ASSERT_EQ(VNTsetterminate(env, nullptr), 0);
-  }
-  // A callback that asks to stop after the first iteration.
-  {
-    ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
-    int calls = 0;
-    ASSERT_EQ(VNTsetlpcallbackfunc(env, stop_after_first, &calls), 0);
-    ASSERT_EQ(VNTprimopt(env, lp), 0);
-    EXPECT_EQ(lp->status, 13);
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(lp->soln->itcnt, 1);
-    ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);
-  }
-  // Other problem types are refused.
-  {
-    ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
-    const double zero = 0, one = 1;
-    ASSERT_EQ(VNTnewcols(env, lp, 1, &zero, &zero, &one, "I", nullptr), 0);
-    EXPECT_EQ(VNTprimopt(env, lp), 1017);
-    EXPECT_NE(errors.find("1017"), std::string::npos) << errors;
-  }
+  expect_stop_requests(env, lp, VNTprimopt, VNT_CALLBACK_PRIMAL);
+  expect_mip_refused(env, lp, VNTprimopt, errors);
 }
 
 TEST_F(PrimOpt, ParametersRandomStateAndLog) {
