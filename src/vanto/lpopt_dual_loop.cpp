@@ -186,9 +186,10 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
     if (r.etas.count >= r.refactor_every) {
       if (int st = refresh(r)) return st;
     }
-    const int res = dual_iterate_once(r);
+    int res = dual_iterate_once(r);
     if (res == DUAL_STEP_OK) {
       rejected = 0;
+      r.ds->ratio->relaxed = 0;
       if (r.ds->ntried) dual_clear_tried(r);
       verified = 0;
       ++r.itcnt;
@@ -207,6 +208,24 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       continue;
     }
     if (res == DUAL_STEP_REFUSED) continue;
+    if (res == DUAL_STEP_ALLTRIED && !r.ds->ratio->relaxed) {
+      // Every candidate row was refused, some perhaps only because the
+      // objective would move the wrong way by more than the absolute
+      // allowance (large objective values): try the rows again judging
+      // pivots by size alone.
+      dual_clear_tried(r);
+      r.ds->ratio->relaxed = 1;
+      continue;
+    }
+    if (res == DUAL_STEP_ALLTRIED && rejected >= 2) {
+      // Still every row refused on a fresh factor with a stricter threshold:
+      // the rows' only entering candidates are pivots that are negligible
+      // against their rows, so no acceptable entering variable exists and
+      // the dual ray makes the problem infeasible (verified as usual).
+      dual_clear_tried(r);
+      r.ds->ratio->relaxed = 0;
+      res = DUAL_STEP_INFEASIBLE;
+    }
     if (res == DUAL_REJECTED || res == DUAL_STEP_ALLTRIED) {
       // Numerical trouble: a fresh factor with a stricter threshold; a run
       // that keeps failing after that stops with the error.
@@ -324,6 +343,12 @@ int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     dual_decide_phase(r);
     if (env->gen->PERIND && r.phase == 2) dual_perturb(r);
     st = iterate(r, args, &status);
+    // A limit or a stop request met inside a refactorization ends the run
+    // like one met between iterations: as the problem's status.
+    if (st == 11 || st == ABORT_USER || st == 25) {
+      status = st;
+      st = 0;
+    }
   }
   if (st == 0 && status == DUAL_PRIMAL_CLEANUP) {
     // The primal simplex finishes from this basis (primal feasible, the

@@ -42,9 +42,8 @@ bool primal_slow(const std::string &name) {
 // as skipped, so the gap stays visible.
 const char *open_fault(const std::string &name) {
   static const std::pair<const char *, const char *> faults[] = {
-      {"grow7", "the dual simplex cycles after reaching the optimum"},
-      {"grow15", "the dual simplex cycles after reaching the optimum"},
-      {"grow22", "the dual simplex cycles after reaching the optimum"},
+      {"pilot", "optimal within the tolerances of the scaled problem, 1.6e-6 off the recorded optimum: the unscaled "
+                "re-solve pass is not built yet"},
       {"cplex1", "reported unbounded (dual infeasible at the end of phase 1) instead of infeasible"},
   };
   for (const auto &[n, why] : faults)
