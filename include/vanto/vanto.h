@@ -148,6 +148,7 @@ VNTLIBAPI int VNTAPI VNTreadcopyprob(VNTENVptr env, VNTLPptr lp, const char *fil
 /* Solves the LP with the dual simplex; the solution status, solution and
    basis are left in the problem. */
 VNTLIBAPI int VNTAPI VNTdualopt(VNTENVptr env, VNTLPptr lp);
+VNTLIBAPI int VNTAPI VNTprimopt(VNTENVptr env, VNTLPptr lp);
 /* Solves the LP with the method of VNT_PARAM_LPMETHOD. */
 VNTLIBAPI int VNTAPI VNTlpopt(VNTENVptr env, VNTLPptr lp);
 /* (callbacks) */

@@ -12,6 +12,7 @@
 #include "lp.h"
 #include "lpopt_dual_cbinfo.h"
 #include "lpopt_dual_run.h"
+#include "lpopt_primal.h"
 #include "msg.h"
 #include "param.h"
 #include "probinval.h"
@@ -97,6 +98,45 @@ bool beyond_objective_limit(const dualrun &r) {
   return r.objsen > 0 ? z > r.env->gen->OBJULIM : z < r.env->gen->OBJLLIM;
 }
 
+// Status of iterate: the primal simplex finishes from the current basis.
+constexpr int DUAL_PRIMAL_CLEANUP = -100;
+
+// After the costs were put back on an optimal basis: whether the primal
+// simplex finishes instead of the dual (hidden parameter 1096: -1 never,
+// 1 always, 0 when few basic variables sit at a bound compared with the
+// dual degenerate nonbasics). *decisions counts the declined decisions and
+// becomes -1 once the primal clean-up was chosen.
+bool primal_cleanup_chosen(const dualrun &r, int mode, int *decisions) {
+  if (mode == -1 || *decisions == -1) return false;
+  const int nv = r.n + r.basis.nart;
+  int64_t infeasible = 0, degenerate = 0, fixed = 0;
+  for (int j = 0; j < nv; ++j) {
+    const int st = r.status[j];
+    if (st == VSTAT_BASIC) continue;
+    const double d = r.dj[j];
+    if (r.lb[j] == r.ub[j]) ++fixed;
+    const bool wrong = st == VSTAT_UPPER ? d > r.opttol : st == VSTAT_LOWER ? d < -r.opttol : std::fabs(d) > r.opttol;
+    if (wrong && r.lb[j] != r.ub[j]) ++infeasible;
+    if (std::fabs(d) <= r.opttol) ++degenerate;
+  }
+  env_charge(r.env, uint64_t(nv) + 1);
+  if (infeasible == 0) return false;
+  bool choose = mode == 1;
+  if (!choose) {
+    int64_t near = 0;
+    for (int p = 0; p < r.m; ++p) {
+      const int j = r.head[p];
+      near += std::fabs(r.xb[p] - r.lb[j]) <= r.feastol || std::fabs(r.xb[p] - r.ub[j]) <= r.feastol;
+    }
+    choose = double(near) / (*decisions + 1) * double(nv - fixed) < double(r.m) * double(degenerate - 10);
+  }
+  if (choose)
+    *decisions = -1;
+  else
+    ++*decisions;
+  return choose;
+}
+
 struct loop_log {
   int64_t last_factor = -1;
   int last_phase = -1;
@@ -131,7 +171,7 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
   loop_log lg;
   lg.last_count = r.itcnt;
   lg.last_time = args.starttime;
-  int cbstop = 0, rejected = 0, verified = 0, restorations = 0;
+  int cbstop = 0, rejected = 0, verified = 0, restorations = 0, decisions = 0;
   const int64_t itlim = env->gen->ITLIM;
   // The LP callback may ask for the run's progress values meanwhile.
   cbinfo_source cbsrc;
@@ -248,6 +288,10 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
     // Optimal for the working costs: remove perturbation and shifts.
     if (dual_restore_costs(r)) {
       dual_compute_duals(r);
+      if (primal_cleanup_chosen(r, env->gen->h1096, &decisions)) {
+        *status = DUAL_PRIMAL_CLEANUP;
+        return 0;
+      }
       if (!dual_is_dual_feasible(r, r.lb, r.ub, r.opttol)) {
         if (++restorations > 20) return 1256;
         dual_decide_phase(r);
@@ -316,6 +360,24 @@ int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
       status = st;
       st = 0;
     }
+  }
+  if (st == 0 && status == DUAL_PRIMAL_CLEANUP) {
+    // The primal simplex finishes from this basis (primal feasible, the
+    // problem's costs back): it takes the basis with the run's counters.
+    store_solution(r, 0);
+    dual_run_close(r);
+    const int32_t advind = env->gen->ADVIND;
+    env->gen->ADVIND = 1;
+    spx_loop_args pargs = args;
+    pargs.itcnt = s->itcnt;
+    pargs.phase1cnt = s->phase1cnt;
+    pargs.itcnt2 = s->itcnt2;
+    pargs.kind = env->gen->PPRIIND;
+    st = lpopt_primal_simplex_loop(env, lp, pargs);
+    env->gen->ADVIND = advind;
+    if (st == 0) lp->soln->method = 2;
+    msg_flush_channel(env->resch);
+    return st;
   }
   if (st == 0) {
     // Report the problem's own costs, whatever the run ended with.

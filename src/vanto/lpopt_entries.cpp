@@ -1,7 +1,9 @@
-// The LP optimizer entries: VNTdualopt and the method dispatch VNTlpopt.
+// The LP optimizer entries: VNTdualopt, VNTprimopt and the method dispatch
+// VNTlpopt.
 #include "env.h"
 #include "lp.h"
 #include "lpopt_dual.h"
+#include "lpopt_primal.h"
 #include "optentry.h"
 #include "param.h"
 #include "prob_cache.h"
@@ -11,6 +13,10 @@ namespace {
 int dualopt_work(vntenv *env, void *lp, void *) { return lpopt_dual_optimize(env, static_cast<vntlp *>(lp)); }
 
 int dualopt_entry(vntenv *env, vntlp *lp) { return opt_entry_run(env, lp, OPT_DUALOPT, dualopt_work, nullptr); }
+
+int primopt_work(vntenv *env, void *lp, void *) { return lpopt_primal_optimize(env, static_cast<vntlp *>(lp)); }
+
+int primopt_entry(vntenv *env, vntlp *lp) { return opt_entry_run(env, lp, OPT_PRIMOPT, primopt_work, nullptr); }
 
 // Merges pending additions and chooses the method: the automatic choice is
 // the dual simplex.
@@ -29,10 +35,12 @@ int concurrent_standin(vntenv *env, vntlp *lp, int) { return dualopt_entry(env, 
 
 extern "C" int VNTdualopt(VNTENVptr env, VNTLPptr lp) { return dualopt_entry(env, lp); }
 
+extern "C" int VNTprimopt(VNTENVptr env, VNTLPptr lp) { return primopt_entry(env, lp); }
+
 extern "C" int VNTlpopt(VNTENVptr env, VNTLPptr lp) {
   opt_method_entries e{};
   e.choose = choose_method;
-  e.primopt = dualopt_entry;
+  e.primopt = primopt_entry;
   e.dualopt = dualopt_entry;
   e.hybnetopt = hybrid_standin;
   e.hybbaropt = hybrid_standin;

@@ -93,3 +93,11 @@ int lpopt_primal_state_init(vntenv *env, vntlp *lp);
 void lpopt_primal_state_free(vntlp *lp);
 // Installs the record's free hook in the problem object.
 void lpopt_primal_install_hooks();
+
+struct spx_loop_args;
+// Runs the primal simplex on the problem (phase 1 on the sum of bound
+// violations, then phase 2); 0 or an error code, the solution status left
+// in the problem.
+int lpopt_primal_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args);
+// The body of VNTprimopt; 0 or an error code (reported).
+int lpopt_primal_optimize(vntenv *env, vntlp *lp);

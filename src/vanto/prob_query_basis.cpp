@@ -25,11 +25,11 @@ void copy_n(const double *from, double *to, int32_t n) {
 }
 
 // The user's code of basic variable h: a column index, or -i-1 for the
-// slack (or range column) of row i; INT_MIN for a variable of no row.
+// slack, range or artificial column of row i; INT_MIN for a variable of no row.
 int32_t head_code(const lpdata *d, int32_t h) {
   if (h < d->ncols) return h;
   if (h < d->ncolsext) return -d->matind[d->matbeg[h]] - 1;
-  if (h < d->ncolsslack) return -d->slackrow[h - d->ncolsext] - 1;
+  if (h < d->ncolsused) return -d->slackrow[h - d->ncolsext] - 1;
   return INT_MIN;
 }
 

@@ -28,7 +28,8 @@ template <class T> bool ensure(T **p, int64_t n) {
 int spx_unit_row(const vntlp *lp, int j) {
   const lpdata *d = lp->lpdata;
   if (j < d->ncolsext) return d->matind[d->matbeg[j]];
-  if (j < d->ncolsslack) return d->slackrow[j - d->ncolsext];
+  // Slacks, and artificials the run placed in the problem's slack list.
+  if (j < d->ncolsused) return d->slackrow[j - d->ncolsext];
   const int k = j - d->ncolsslack;
   return (lp->dual && k < lp->dual->nart) ? lp->dual->artrow[k] : -1;
 }

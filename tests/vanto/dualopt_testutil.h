@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "env.h"
+#include "lp.h"
+#include "probrecords.h"
 #include "vanto/vanto.h"
 
 constexpr double INF = 1e20;
@@ -111,4 +114,245 @@ inline void expect_kkt(const dense_lp &p, const user_soln &u, double tol = 1e-6)
       EXPECT_GE(ys, -tol) << p.name << " row " << i << " below its upper limit";
     }
   }
+}
+
+// Environment with the results, warning and error channels collected and
+// one empty problem.
+class LpOptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int st = 0;
+    env = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(VNTaddfuncdest(env, env->resch, &results, collect), 0);
+    ASSERT_EQ(VNTaddfuncdest(env, env->warnch, &warnings, collect), 0);
+    ASSERT_EQ(VNTaddfuncdest(env, env->errch, &errors, collect), 0);
+    lp = VNTcreateprob(env, &st, "t");
+    ASSERT_EQ(st, 0);
+  }
+  void TearDown() override {
+    if (lp) VNTfreeprob(env, &lp);
+    if (env) VNTcloseVANTO(&env);
+  }
+  static void collect(void *handle, const char *msg) { *static_cast<std::string *>(handle) += msg; }
+
+  VNTENVptr env = nullptr;
+  VNTLPptr lp = nullptr;
+  std::string results, warnings, errors;
+};
+
+// min -x - y  s.t. x + 2y <= 4, 3x + y <= 6: optimum (1.6, 1.2), -2.8.
+inline dense_lp two_by_two() {
+  dense_lp p;
+  p.name = "two_by_two";
+  p.obj = {-1, -1};
+  p.lb = {0, 0};
+  p.ub = {INF, INF};
+  p.a = {{1, 2}, {3, 1}};
+  p.rhs = {4, 6};
+  p.sense = "LL";
+  p.objval = -2.8;
+  return p;
+}
+
+// Small LPs with their statuses and optima (independent of the method).
+inline std::vector<dense_lp> lp_table() {
+  std::vector<dense_lp> t;
+  t.push_back(two_by_two());
+  {
+    dense_lp p = two_by_two();
+    p.name = "maximisation";
+    p.objsen = -1;
+    p.obj = {1, 1};
+    p.objval = 2.8;
+    t.push_back(p);
+  }
+  {
+    // Dual feasible from the start: min x + y, x + 2y >= 4, 3x + y >= 6.
+    dense_lp p = two_by_two();
+    p.name = "covering";
+    p.obj = {1, 1};
+    p.sense = "GG";
+    p.objval = 2.8;
+    t.push_back(p);
+  }
+  {
+    dense_lp p = two_by_two();
+    p.name = "infeasible";
+    p.a = {{1, 1}, {1, 1}};
+    p.rhs = {5, 3};
+    p.sense = "GL";
+    p.status = 3;
+    t.push_back(p);
+  }
+  {
+    dense_lp p;
+    p.name = "unbounded";
+    p.obj = {-1, 0};
+    p.lb = {0, 0};
+    p.ub = {INF, INF};
+    p.a = {{1, -1}};
+    p.rhs = {1};
+    p.sense = "L";
+    p.status = 2;
+    t.push_back(p);
+  }
+  {
+    dense_lp p;
+    p.name = "unbounded_free_column";
+    p.obj = {1, 1};
+    p.lb = {-INF, 0};
+    p.ub = {INF, INF};
+    p.a = {{1, 1}};
+    p.rhs = {1};
+    p.sense = "L";
+    p.status = 2;
+    t.push_back(p);
+  }
+  {
+    // Four constraints through the optimal vertex (1, 1).
+    dense_lp p;
+    p.name = "degenerate";
+    p.obj = {-1, -1};
+    p.lb = {0, 0};
+    p.ub = {INF, INF};
+    p.a = {{1, 0}, {0, 1}, {1, 1}, {2, 1}, {1, 2}};
+    p.rhs = {1, 1, 2, 3, 3};
+    p.sense = "LLLLL";
+    p.objval = -2;
+    t.push_back(p);
+  }
+  {
+    // Free columns, a free row, an empty row and an empty column.
+    dense_lp p;
+    p.name = "free_and_empty";
+    p.obj = {1, -1, 2, -3};
+    p.lb = {-INF, -INF, 0, 0};
+    p.ub = {INF, INF, INF, 4};
+    p.a = {{1, 1, 0, 0}, {1, -1, 1, 0}, {1, 1, 1, 0}, {0, 0, 0, 0}};
+    p.rhs = {2, 0, 1e20, 5};
+    p.sense = "EGLL";
+    p.objval = -12;  // x = (1, 1, 0, 4)
+    t.push_back(p);
+  }
+  {
+    // Ranged rows with positive and negative ranges.
+    dense_lp p;
+    p.name = "ranged";
+    p.obj = {-2, -1, 1};
+    p.lb = {0, 0, 0};
+    p.ub = {INF, INF, INF};
+    p.a = {{1, 1, 0}, {1, -1, 0}, {0, 1, 1}};
+    p.rhs = {1, 3, 2};
+    p.rng = {3, -4, 2};
+    p.sense = "RRR";
+    p.objval = -6;  // x + y in [1, 4], x - y in [-1, 3], y + z in [2, 4]: e.g. (3, 1, 1)
+    t.push_back(p);
+  }
+  {
+    // Equality rows, boxed and upper-bounded columns, negative bounds.
+    dense_lp p;
+    p.name = "boxed_equality";
+    p.obj = {3, -2, 1, -1};
+    p.lb = {-2, -5, -INF, 0};
+    p.ub = {4, 3, 2, 1};
+    p.a = {{1, 1, 1, 0}, {1, -1, 0, 1}, {0, 1, 1, 1}};
+    p.rhs = {1, 0, 2};
+    p.sense = "EEG";
+    p.objval = -3;  // (0, 1, 0, 1)
+    t.push_back(p);
+  }
+  {
+    dense_lp p = two_by_two();
+    p.name = "infeasible_equality";
+    p.a = {{1, 1}, {1, 1}};
+    p.rhs = {1, 2};
+    p.sense = "EE";
+    p.status = 3;
+    t.push_back(p);
+  }
+  {
+    // A fixed column and bounds that make every row slack.
+    dense_lp p;
+    p.name = "fixed_column";
+    p.obj = {1, -1, 2};
+    p.lb = {2, 0, 0};
+    p.ub = {2, 1, 3};
+    p.a = {{1, 1, 1}, {1, -1, 0}};
+    p.rhs = {10, -5};
+    p.sense = "LG";
+    p.objval = 1;
+    t.push_back(p);
+  }
+  {
+    // The two-by-two rows multiplied by 1000 and 0.001: solved scaled,
+    // reported in the user's units.
+    dense_lp p = two_by_two();
+    p.name = "badly_scaled";
+    p.a = {{1000, 2000}, {0.003, 0.001}};
+    p.rhs = {4000, 0.006};
+    t.push_back(p);
+  }
+  {
+    // Assignment: equality rows whose coefficients are all 1 (the dual
+    // crash makes the cheapest column of such a row basic); rank 3 of 4.
+    dense_lp p;
+    p.name = "assignment";
+    p.obj = {4, 1, 2, 3};  // x11 x12 x21 x22
+    p.lb = {0, 0, 0, 0};
+    p.ub = {INF, INF, INF, INF};
+    p.a = {{1, 1, 0, 0}, {0, 0, 1, 1}, {1, 0, 1, 0}, {0, 1, 0, 1}};
+    p.rhs = {1, 1, 1, 1};
+    p.sense = "EEEE";
+    p.objval = 3;
+    t.push_back(p);
+  }
+  return t;
+}
+
+// What a stop request does to an optimizer (where: its callback code): a
+// terminate flag set before the run gives status 13; a callback that asks
+// to stop after the first iteration gives 13 after exactly one iteration.
+struct stop_count {
+  int where = 0;
+  int calls = 0;
+};
+inline int stop_after_first(VNTCENVptr, void *, int wherefrom, void *handle) {
+  auto *c = static_cast<stop_count *>(handle);
+  ++c->calls;
+  return wherefrom == c->where ? 1 : 0;
+}
+inline void expect_stop_requests(VNTENVptr env, VNTLPptr lp, int (*optimize)(VNTENVptr, VNTLPptr), int where) {
+  {
+    ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
+    volatile int flag = 1;
+    ASSERT_EQ(VNTsetterminate(env, &flag), 0);
+    ASSERT_EQ(optimize(env, lp), 0);
+    EXPECT_EQ(lp->status, 13);
+    ASSERT_EQ(VNTsetterminate(env, nullptr), 0);
+  }
+  {
+    // The loop's callback (presolve, which calls it too, left out).
+    ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    stop_count c;
+    c.where = where;
+    ASSERT_EQ(VNTsetlpcallbackfunc(env, stop_after_first, &c), 0);
+    ASSERT_EQ(optimize(env, lp), 0);
+    EXPECT_EQ(lp->status, 13);
+    EXPECT_EQ(c.calls, 1);
+    EXPECT_EQ(lp->soln->itcnt, 1);
+    ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+  }
+}
+
+// A MIP is refused with 1017, reported on the error channel.
+inline void expect_mip_refused(VNTENVptr env, VNTLPptr lp, int (*optimize)(VNTENVptr, VNTLPptr),
+                               const std::string &errors) {
+  ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
+  const double zero = 0, one = 1;
+  ASSERT_EQ(VNTnewcols(env, lp, 1, &zero, &zero, &one, "I", nullptr), 0);
+  EXPECT_EQ(optimize(env, lp), 1017);
+  EXPECT_NE(errors.find("1017"), std::string::npos) << errors;
 }

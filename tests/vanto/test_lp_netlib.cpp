@@ -1,6 +1,6 @@
 // Regression suite of the LP road on the netlib instances of the shared data
 // sets, through the public API only: every feasible instance solves with
-// VNTdualopt (presolve off) and with VNTlpopt (presolve on) to the optimum on
+// VNTdualopt and VNTprimopt (presolve off) and with VNTlpopt (presolve on) to the optimum on
 // record in optimal.tsv within 1e-6 relative, and every instance of the
 // infeasible set is reported infeasible by both.
 //
@@ -29,6 +29,13 @@ namespace {
 const std::set<std::string> &slow_instances() {
   static const std::set<std::string> s = {"dfl001", "pilot87", "stocfor3", "maros-r7", "truss", "qap12", "qap15"};
   return s;
+}
+
+// Instances the primal simplex (still on full pricing) takes more than a
+// few seconds on, beyond those above; measured in the normal build.
+bool primal_slow(const std::string &name) {
+  static const std::set<std::string> s = {"d2q06c", "d6cube", "degen3", "fit2p", "klein3", "80bau3b", "modszk1", "pilot.ja"};
+  return s.count(name) && !std::getenv("VANTO_NETLIB_ALL") && !std::getenv("VANTO_NETLIB_ONLY");
 }
 
 // Instances the LP road does not solve yet, with what goes wrong: reported
@@ -112,6 +119,11 @@ class LpNetlib : public ::testing::TestWithParam<optimal_row> {
 };
 
 TEST_P(LpNetlib, DualSimplexWithoutPresolve) { solve_and_check("VNTdualopt", 0, VNTdualopt); }
+
+TEST_P(LpNetlib, PrimalSimplexWithoutPresolve) {
+  if (primal_slow(GetParam().name)) GTEST_SKIP() << GetParam().name << ": slow for the primal simplex (VANTO_NETLIB_ALL runs it)";
+  solve_and_check("VNTprimopt", 0, VNTprimopt);
+}
 
 TEST_P(LpNetlib, LpOptimizerWithPresolve) { solve_and_check("VNTlpopt", 1, VNTlpopt); }
 

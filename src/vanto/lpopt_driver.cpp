@@ -1,9 +1,9 @@
-// The dual simplex driver behind VNTdualopt: problem checks, the Markowitz
-// threshold, the parameters it changes for the run (restored on every
-// exit), the presolve road (presolve, solve the reduced problem, map the
-// solution and basis back), the final dual simplex pass on the user's
-// problem, presolve outcomes as solution statuses, and the single report of
-// a failure.
+// The simplex drivers behind VNTdualopt and VNTprimopt: problem checks,
+// the Markowitz threshold, the parameters they change for the run (restored
+// on every exit), the presolve road of the dual simplex (presolve, solve the
+// reduced problem, map the solution and basis back), the final pass on the
+// user's problem, presolve outcomes as solution statuses, and the single
+// report of a failure. The primal simplex solves the problem as it is.
 #include "callback.h"
 #include "env.h"
 #include "err.h"
@@ -11,6 +11,7 @@
 #include "lpopt_dual.h"
 #include "lu_record.h"
 #include "msg.h"
+#include "lpopt_primal.h"
 #include "param.h"
 #include "pre.h"
 #include "pre_outcome.h"
@@ -115,7 +116,7 @@ int presolve_road(vntenv *env, vntlp *lp, spx_loop_args args, presolved_run *pr,
   return 0;
 }
 
-int driver_body(vntenv *env, vntlp *lp) {
+int driver_body(vntenv *env, vntlp *lp, bool primal) {
   driver_saved saved(env);
   if (!prob_resolve_fixed(&lp)) return 1009;
   if (int st = prob_complete(env, lp)) return st;
@@ -127,7 +128,7 @@ int driver_body(vntenv *env, vntlp *lp) {
   if (g->NUMERICALEMPHASIS && g->EPMRK == 0.01) markowitz = 0.9;
   int resolve_once = 1;
   spx_loop_args args;
-  args.kind = g->DPRIIND;
+  args.kind = primal ? g->PPRIIND : g->DPRIIND;
   args.markowitz = &markowitz;
   args.resolve_once = &resolve_once;
   // A record left by an earlier solve is not reused.
@@ -135,6 +136,7 @@ int driver_body(vntenv *env, vntlp *lp) {
   bool wanted = g->PREIND != 0;
   if (g->ADVIND == 2 && g->PREDUAL == 1) wanted = false;
   if (g->ADVIND == 1 && has_start(lp)) wanted = false;
+  if (primal) wanted = false;  // the primal simplex has no presolve road yet
   if (g->SIMDISPLAY == 0)
     g->h1043 = 0;
   else
@@ -153,7 +155,7 @@ int driver_body(vntenv *env, vntlp *lp) {
     args.itcnt2 = pr.itcnt2;
     args.abort = pr.aborted;
     args.longdouble = pr.longdouble;
-    st = lpopt_dual_simplex_loop(env, lp, args);
+    st = primal ? lpopt_primal_simplex_loop(env, lp, args) : lpopt_dual_simplex_loop(env, lp, args);
     if (lpsoln *so = lp->soln) {
       so->crossppush += pr.crossppush;
       so->crosspexch += pr.crosspexch;
@@ -165,18 +167,22 @@ int driver_body(vntenv *env, vntlp *lp) {
   return st;
 }
 
-}  // namespace
-
-int lpopt_dual_optimize(vntenv *env, vntlp *lp) {
+int run_driver(vntenv *env, vntlp *lp, bool primal) {
   if (!prob_is_valid_env(env)) {
     int st = 1002;
     err_report(env, &st);
     return st;
   }
   cb_profile_event(env, 2);
-  int st = driver_body(env, lp);
+  int st = driver_body(env, lp, primal);
   if (st) st = pre_outcome_to_status(env, lp, st, env_clock(env));
   if (st) err_report(env, &st);
   cb_profile_event(env, 3);
   return st;
 }
+
+}  // namespace
+
+int lpopt_dual_optimize(vntenv *env, vntlp *lp) { return run_driver(env, lp, false); }
+
+int lpopt_primal_optimize(vntenv *env, vntlp *lp) { return run_driver(env, lp, true); }
