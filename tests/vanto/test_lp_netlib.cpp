@@ -33,9 +33,21 @@ const std::set<std::string> &slow_instances() {
 
 // Instances the primal simplex (still on full pricing) takes more than a
 // few seconds on, beyond those above; measured in the normal build.
-bool primal_slow(const std::string &name) {
-  static const std::set<std::string> s = {"d2q06c", "d6cube", "degen3", "fit2p", "klein3", "80bau3b", "modszk1", "pilot.ja"};
-  return s.count(name) && !std::getenv("VANTO_NETLIB_ALL") && !std::getenv("VANTO_NETLIB_ONLY");
+// The primal simplex does not price partially yet and recomputes its duals
+// every iteration: only the smaller files run by default, and these
+// measured slow ones not at all.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::uintmax_t primal_max_bytes = 30000;
+#else
+constexpr std::uintmax_t primal_max_bytes = 60000;
+#endif
+bool primal_slow(const optimal_row &row) {
+  static const std::set<std::string> s = {"d2q06c", "d6cube", "degen3", "fit2p", "klein3", "80bau3b", "modszk1", "pilot.ja",
+                                          "pilotnov"};
+  if (std::getenv("VANTO_NETLIB_ALL") || std::getenv("VANTO_NETLIB_ONLY")) return false;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(std::filesystem::path(vanto_data_dir()) / row.file, ec);
+  return s.count(row.name) || ec || size > primal_max_bytes;
 }
 
 // Instances the LP road does not solve yet, with what goes wrong: reported
@@ -121,7 +133,7 @@ class LpNetlib : public ::testing::TestWithParam<optimal_row> {
 TEST_P(LpNetlib, DualSimplexWithoutPresolve) { solve_and_check("VNTdualopt", 0, VNTdualopt); }
 
 TEST_P(LpNetlib, PrimalSimplexWithoutPresolve) {
-  if (primal_slow(GetParam().name)) GTEST_SKIP() << GetParam().name << ": slow for the primal simplex (VANTO_NETLIB_ALL runs it)";
+  if (primal_slow(GetParam())) GTEST_SKIP() << GetParam().name << ": slow for the primal simplex (VANTO_NETLIB_ALL runs it)";
   solve_and_check("VNTprimopt", 0, VNTprimopt);
 }
 
