@@ -111,6 +111,7 @@ std::map<std::string, instance> read_catalogue(const std::string &data, std::vec
 struct logcapture {
   long long rows_removed = -1, cols_removed = -1, nz_removed = -1;
   long long redrows = -1, redcols = -1, rednz = -1;
+  bool unreduced = false;
   static void receive(void *handle, const char *msg) {
     auto *c = static_cast<logcapture *>(handle);
     long long a, b, d;
@@ -121,6 +122,8 @@ struct logcapture {
       c->redrows = a;
       c->redcols = b;
       c->rednz = d;
+    } else if (std::strncmp(msg, "No LP presolve or aggregator reductions", 39) == 0) {
+      c->unreduced = true;
     } else if (std::strncmp(msg, "All rows and columns eliminated", 31) == 0) {
       c->redrows = c->redcols = c->rednz = 0;
     }
@@ -166,8 +169,10 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
     r.rc = o.method == "dual" ? VNTdualopt(env, lp) : VNTlpopt(env, lp);
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     VNTdelfuncdest(env, res, &cap, logcapture::receive);
-    r.redrows = cap.redrows;
-    r.redcols = cap.redcols;
+    // Reduced size: from the summary line; the full size when presolve
+    // reduced nothing; -1 when presolve did not run.
+    r.redrows = cap.unreduced ? r.rows : cap.redrows;
+    r.redcols = cap.unreduced ? r.cols : cap.redcols;
     if (r.rc == 0) {
       r.status = VNTgetstat(env, lp);
       r.iterations = VNTgetitcnt(env, lp);
@@ -228,7 +233,9 @@ int main(int argc, char **argv) {
     return 1;
   }
   VNTsetintparam(env, VNT_PARAM_THREADS, 1);
-  VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+  // Display 1 so that the presolve summary reaches the log capture; the
+  // screen stays off.
+  VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 1);
   VNTsetintparam(env, VNT_PARAM_PREIND, o.presolve ? 1 : 0);
   VNTsetdblparam(env, VNT_PARAM_TILIM, o.timelimit);
 
