@@ -12,6 +12,7 @@
 #include "numfmt.h"
 #include "param.h"
 #include "rwlpwrite_line.h"
+#include "rwlpwrite_sections.h"
 #include "rwmodel.h"
 #include "rwwrite.h"
 #include "textenc.h"
@@ -24,27 +25,8 @@ constexpr int kParamObjZero = 1086;    // hidden: write zero objective terms
 constexpr int kParamConformLp = 1105;  // hidden: conform names to LP syntax
 constexpr double kInf = 1e20;
 
-// ---- name arrays owned by one write ------------------------------------------
-
-struct wnames {
-  char **ptr = nullptr;
-  char *store = nullptr;
-  wnames() = default;
-  wnames(const wnames &) = delete;
-  wnames &operator=(const wnames &) = delete;
-  ~wnames() {
-    mem_free(&ptr);
-    mem_free(&store);
-  }
-  int alloc(int64_t slots, int64_t bytes) {
-    ptr = static_cast<char **>(mem_calloc(size_t(slots > 0 ? slots : 1), sizeof(char *)));
-    store = static_cast<char *>(mem_alloc(size_t(bytes > 0 ? bytes : 1)));
-    return ptr && store ? 0 : 1001;
-  }
-};
-
 // Default names letter1 .. letterN in slots 0 .. n-1 of an array of `slots`.
-int make_defaults(wnames &w, int64_t n, int64_t slots, char letter) {
+int make_defaults(rw_wnames &w, int64_t n, int64_t slots, char letter) {
   if (w.alloc(slots, n * 22)) return 1001;
   char *p = w.store;
   for (int64_t i = 0; i < n; ++i) {
@@ -96,7 +78,7 @@ bool name_needs_conform(const char *s) {
 // Rewrites every name of a group when one of them needs it.  *changed tells
 // whether the group was rewritten; out.ptr then holds the new names (slots
 // beyond n null).
-int conform_group(char *const *names, int64_t n, int64_t slots, wnames &out, bool *changed) {
+int conform_group(char *const *names, int64_t n, int64_t slots, rw_wnames &out, bool *changed) {
   *changed = false;
   if (!names || n <= 0) return 0;
   bool need = false;
@@ -135,22 +117,11 @@ void annotated_bound(char *dest, double x) {
 
 // ---- the names of one write -----------------------------------------------------
 
-struct lpnames {
-  const char *objname = nullptr;  // null: " obj:"
-  char *const *col = nullptr;     // ncolsext slots, null for range columns
-  char *const *row = nullptr;
-  char *const *sos = nullptr;
-  char *const *qc = nullptr;
-  char *const *ind = nullptr;
-  char *const *cuts = nullptr;
-  char *const *lazy = nullptr;
-  wnames own[9];
-  char objbuf[280];
-};
-
-int64_t max_width(char *const *names, int64_t first, int64_t last) {
+// Label width over the selected names: the longest plus 2, at most 32.
+int64_t max_width(char *const *names, rw_lpsel sel) {
   int64_t w = 0;
-  for (int64_t i = first; i <= last; ++i) {
+  for (int64_t i = sel.first; i <= sel.last; ++i) {
+    if (!sel.on(i)) continue;
     int64_t l = util_utf8_length(names[i]);
     if (l > w) w = l;
   }
@@ -160,7 +131,7 @@ int64_t max_width(char *const *names, int64_t first, int64_t last) {
 
 // Group names of the view, or null; for columns an array over the range
 // columns as well.
-int prepare_names(vntenv *env, const rw_wview *v, int mode, lpnames &n) {
+int prepare_names(vntenv *env, const rw_wview *v, int mode, bool file, rw_lpnames &n) {
   bool generic = mode != RW_LP_OWN;
   // Column names with null slots for the range columns.
   if (!generic && v->colname) {
@@ -194,10 +165,10 @@ int prepare_names(vntenv *env, const rw_wview *v, int mode, lpnames &n) {
     n.cuts = v->cuts.names;
     n.lazy = v->lazy.names;
   }
-  if (mode == RW_LP_OWN && param_get_intval(env, kParamConformLp)) {
+  if (file && mode == RW_LP_OWN && param_get_intval(env, kParamConformLp)) {
     bool any = false, ch = false;
     if (n.objname && name_needs_conform(n.objname)) {
-      wnames tmp;
+      rw_wnames tmp;
       char *one[1] = {const_cast<char *>(n.objname)};
       if (conform_group(one, 1, 1, tmp, &ch)) return 1001;
       std::snprintf(n.objbuf, sizeof n.objbuf, "%s", tmp.ptr[0]);
@@ -224,13 +195,15 @@ int prepare_names(vntenv *env, const rw_wview *v, int mode, lpnames &n) {
     if (any) msg_print(env->warnch, "Warning:  Output names have been modified to conform to LP format.\n");
   }
   // Notices for the groups without names, in the table's order.
-  if (!n.col && v->ncolsext > 0) msg_print(env->warnch, "Default variable names x1, x2 ... being created.\n");
-  if (!n.row && v->nrows > 0) msg_print(env->warnch, "Default row names c1, c2 ... being created.\n");
-  if (!n.sos && v->nsos > 0) msg_print(env->warnch, "Default sos names s1, s2 ... being created.\n");
-  if (!n.qc && v->nqc > 0) msg_print(env->warnch, "Default quadratic constraint names q1, q2 ... being created.\n");
-  if (!n.ind && v->ind.count > 0) msg_print(env->warnch, "Default indicator names i1, i2 ... being created.\n");
-  if (!n.cuts && v->hascuts) msg_print(env->warnch, "Default user cut names u1, u2 ... being created.\n");
-  if (!n.lazy && v->haslazy) msg_print(env->warnch, "Default lazy constraint names l1, l2 ... being created.\n");
+  if (file) {
+    if (!n.col && v->ncolsext > 0) msg_print(env->warnch, "Default variable names x1, x2 ... being created.\n");
+    if (!n.row && v->nrows > 0) msg_print(env->warnch, "Default row names c1, c2 ... being created.\n");
+    if (!n.sos && v->nsos > 0) msg_print(env->warnch, "Default sos names s1, s2 ... being created.\n");
+    if (!n.qc && v->nqc > 0) msg_print(env->warnch, "Default quadratic constraint names q1, q2 ... being created.\n");
+    if (!n.ind && v->ind.count > 0) msg_print(env->warnch, "Default indicator names i1, i2 ... being created.\n");
+    if (!n.cuts && v->hascuts) msg_print(env->warnch, "Default user cut names u1, u2 ... being created.\n");
+    if (!n.lazy && v->haslazy) msg_print(env->warnch, "Default lazy constraint names l1, l2 ... being created.\n");
+  }
   // Default names for the groups the sections write.
   if (!n.col) {
     if (make_defaults(n.own[0], v->ncolsext, v->ncolsext, 'x')) return 1001;
@@ -251,16 +224,52 @@ int prepare_names(vntenv *env, const rw_wview *v, int mode, lpnames &n) {
   return 0;
 }
 
-// ---- sections -------------------------------------------------------------------
+}  // namespace
 
-const char *colname_or_rg(const rw_wview *v, const lpnames &n, int32_t j, char *buf) {
-  if (n.col[j]) return n.col[j];
+// ---- shared pieces -------------------------------------------------------------
+
+rw_wnames::~rw_wnames() {
+  mem_free(&ptr);
+  mem_free(&store);
+}
+
+int rw_wnames::alloc(int64_t slots, int64_t bytes) {
+  ptr = static_cast<char **>(mem_calloc(size_t(slots > 0 ? slots : 1), sizeof(char *)));
+  store = static_cast<char *>(mem_alloc(size_t(bytes > 0 ? bytes : 1)));
+  return ptr && store ? 0 : 1001;
+}
+
+void rw_lpsink::text(const char *s) const {
+  if (ts)
+    io_write_text(s, ts);
+  else
+    msg_print(ch, "%s", s);
+}
+
+lplinebuf *rw_lpsink::builder(int64_t indent, int *status) const {
+  return ts ? rw_lpline_create_stream(ts, indent, status) : rw_lpline_create(ch, indent, status);
+}
+
+int rw_default_names(rw_wnames &w, int64_t n, char letter) { return make_defaults(w, n, n, letter); }
+
+int rw_lp_names(vntenv *env, const rw_wview *v, int mode, bool file, rw_lpnames &n) {
+  return prepare_names(env, v, mode, file, n);
+}
+
+const char *rw_lp_colname(const rw_wview *v, const rw_lpnames &n, int32_t j, char *buf) {
+  if (n.col[j]) {
+    rw_copy_name(buf, n.col[j]);
+    return buf;
+  }
   buf[0] = 'R';
   buf[1] = 'g';
   rw_copy_name(buf + 2, n.row[rw_view_range_row(v, j)]);
   return buf;
 }
 
+namespace {
+
+// The quadratic objective "[ ... ] / 2" with off-diagonal terms doubled.
 int write_qobj(const rw_wview *v, lplinebuf *b, char *const *cols, const double *cscale, int wrote_linear) {
   int first = 1;
   char tok[RW_LPLINE_SCRATCH];
@@ -296,35 +305,6 @@ int write_qobj(const rw_wview *v, lplinebuf *b, char *const *cols, const double 
   }
   rw_lpline_put_text(b, " ] / 2", 6);
   return 0;
-}
-
-int write_objective(vntenv *env, const rw_wview *v, const lpnames &n, textstream *ts) {
-  io_write_text(v->objsen == 1 ? "Minimize\n" : "Maximize\n", ts);
-  const char *oname = n.objname ? n.objname : "obj";
-  int st = 0;
-  char label[300];
-  int64_t len = 0;
-  label[len++] = ' ';
-  len += rw_copy_name(label + len, oname);
-  label[len++] = ':';
-  lplinebuf *b = rw_lpline_create_stream(ts, util_utf8_length(label), &st);
-  if (!b) return st;
-  rw_lpline_put_text(b, label, len);
-  bool scaled = rw_view_scaled(v);
-  int zero = int(param_get_intval(env, kParamObjZero));
-  int first = 1;
-  char tok[RW_LPLINE_SCRATCH];
-  for (int32_t j = 0; j < v->ncols && !st; ++j) {
-    double c = v->obj[j];
-    if (scaled) c *= v->colscale[j];
-    if (c == 0 && !zero && v->matend[j] > v->matbeg[j]) continue;
-    int64_t t = rw_format_term(tok, n.col[j], &first, &st, c);
-    rw_lpline_put_text(b, tok, t);
-  }
-  if (!st && rw_view_has_qobj(v)) st = write_qobj(v, b, n.col, scaled ? v->colscale : nullptr, !first);
-  rw_lpline_flush(b);
-  rw_lpline_free(&b);
-  return st;
 }
 
 // Row-wise copy of the matrix over all columns, entries by increasing column.
@@ -366,117 +346,20 @@ int build_rowcopy(const rw_wview *v, rowcopy_w &r) {
   return 0;
 }
 
-int put_label(lplinebuf *b, int64_t width, const char *name) {
+void put_label(lplinebuf *b, int64_t width, const char *name) {
   char label[300];
   int64_t len = rw_format_label(label, width, name);
   rw_lpline_put_text(b, label, len);
-  return 0;
 }
 
-int write_rows(const rw_wview *v, const lpnames &n, textstream *ts, int sumrow) {
-  rowcopy_w r;
-  if (build_rowcopy(v, r)) return 1001;
-  int64_t width = max_width(n.row, 0, v->nrows - 1);
-  int st = 0;
-  lplinebuf *b = rw_lpline_create_stream(ts, width, &st);
-  if (!b) return st;
-  for (int32_t i = 0; i < v->nrows && !st; ++i) {
-    if (sumrow && i == v->nrows - 1) {
-      rw_lpline_flush(b);
-      io_write_text("\\Sum of equality rows in the conflict:\n", ts);
-      rw_lpline_set_comment(b, 1);
-    }
-    put_label(b, width, n.row[i]);
-    st = rw_lpline_put_terms(b, r.ind + r.beg[i], r.val + r.beg[i], r.beg[i + 1] - r.beg[i], n.col, n.row[i]);
-    if (!st) {
-      double rhs = v->rhs[i];
-      if (rw_view_scaled(v)) rhs *= v->rowscale[i];
-      st = rw_lpline_put_sense_rhs(b, v->sense[i], rhs);
-    }
-    rw_lpline_flush(b);
-  }
-  rw_lpline_free(&b);
-  return st;
-}
-
-int write_qconstrs(const rw_wview *v, const lpnames &n, textstream *ts) {
-  int64_t width = max_width(n.qc, 0, v->nqc - 1);
-  int st = 0;
-  lplinebuf *b = rw_lpline_create_stream(ts, width, &st);
-  if (!b) return st;
-  char tok[RW_LPLINE_SCRATCH];
-  for (int32_t k = 0; k < v->nqc && !st; ++k) {
-    const rw_qconstr &q = v->qc[k];
-    put_label(b, width, n.qc[k]);
-    st = rw_lpline_put_terms(b, q.linind, q.linval, q.linnz, n.col, n.qc[k]);
-    if (!st && q.qnz > 0) {
-      int first = 1;
-      for (int64_t e = 0; e < q.qnz && !st; ++e) {
-        int64_t t = 0;
-        if (e == 0) {
-          if (q.linnz > 0) tok[t++] = ' ', tok[t++] = '+';
-          tok[t++] = ' ', tok[t++] = '[';
-        }
-        t += rw_format_term(tok + t, n.col[q.qrow[e]], &first, &st, q.qval[e]);
-        if (q.qrow[e] == q.qcol[e]) {
-          std::memcpy(tok + t, " ^2", 3);
-          t += 3;
-        } else {
-          std::memcpy(tok + t, " * ", 3);
-          t += 3;
-          t += rw_copy_name(tok + t, n.col[q.qcol[e]]);
-        }
-        rw_lpline_put_text(b, tok, t);
-      }
-      if (!st) rw_lpline_put_text(b, " ]", 2);
-    }
-    if (!st) st = rw_lpline_put_sense_rhs(b, q.sense, q.rhs);
-    rw_lpline_flush(b);
-  }
-  rw_lpline_free(&b);
-  return st;
-}
-
-int write_indicators(const rw_wview *v, const lpnames &n, textstream *ts) {
-  const rw_wrows &r = v->ind;
-  int64_t width = max_width(n.ind, 0, r.count - 1);
-  int st = 0;
-  lplinebuf *b = rw_lpline_create_stream(ts, width, &st);
-  if (!b) return st;
-  char tok[RW_LPLINE_SCRATCH];
-  for (int32_t k = 0; k < r.count && !st; ++k) {
-    put_label(b, width, n.ind[k]);
-    int64_t t = 0;
-    tok[t++] = ' ';
-    int32_t col = r.indcol ? r.indcol[k] : -1;
-    if (col >= 0) t += rw_copy_name(tok + t, n.col[col]);
-    int32_t code = r.indtype ? r.indtype[k] : 1;
-    const char *val = code > 0 ? " = 1 " : " = 0 ";
-    int32_t type = code < 0 ? -code : code;
-    const char *arrow = type == 1 ? "->" : type == 2 ? "<-" : type == 3 ? "<->" : "?";
-    t += std::snprintf(tok + t, 16, "%s%s", val, arrow);
-    rw_lpline_put_text(b, tok, t);
-    // The block keeps the whole linear part of the constraint.
-    st = rw_lpline_put_terms(b, r.ind + r.beg[k], r.val + r.beg[k], r.beg[k + 1] - r.beg[k], n.col, n.ind[k]);
-    if (!st) st = rw_lpline_put_sense_rhs(b, r.sense[k], r.rhs[k]);
-    rw_lpline_flush(b);
-  }
-  rw_lpline_free(&b);
-  return st;
-}
-
-int write_cuts(const rw_wrows &r, char *const *names, char *const *cols, textstream *ts) {
-  int64_t width = max_width(names, 0, r.count - 1);
-  int st = 0;
-  lplinebuf *b = rw_lpline_create_stream(ts, width, &st);
-  if (!b) return st;
-  for (int32_t k = 0; k < r.count && !st; ++k) {
-    put_label(b, width, names[k]);
-    st = rw_lpline_put_terms(b, r.ind + r.beg[k], r.val + r.beg[k], r.beg[k + 1] - r.beg[k], cols, names[k]);
-    if (!st) st = rw_lpline_put_sense_rhs(b, r.sense[k], r.rhs[k]);
-    rw_lpline_flush(b);
-  }
-  rw_lpline_free(&b);
+// One constraint: label, terms, sense and right-hand side, flushed even when
+// a number fails.  The row name serves for range columns among the terms.
+int put_constraint(lplinebuf *b, int64_t width, const char *name, const int32_t *ind, const double *val,
+                   int64_t count, char *const *cols, char sense, double rhs) {
+  put_label(b, width, name);
+  int st = rw_lpline_put_terms(b, ind, val, count, cols, name);
+  if (!st) st = rw_lpline_put_sense_rhs(b, sense, rhs);
+  rw_lpline_flush(b);
   return st;
 }
 
@@ -539,37 +422,180 @@ bool bound_line(const rw_wview *v, int32_t j, const char *name, char *line, int 
   return true;
 }
 
-int write_bounds(const rw_wview *v, const lpnames &n, textstream *ts) {
+}  // namespace
+
+// ---- section writers ------------------------------------------------------------
+
+int rw_lpsec_objective(vntenv *env, const rw_wview *v, const rw_lpnames &n, const rw_lpsink &s) {
+  s.text(v->objsen == 1 ? "Minimize\n" : "Maximize\n");
+  const char *oname = n.objname ? n.objname : "obj";
+  int st = 0;
+  char label[300];
+  int64_t len = 0;
+  label[len++] = ' ';
+  len += rw_copy_name(label + len, oname);
+  label[len++] = ':';
+  lplinebuf *b = s.builder(util_utf8_length(label), &st);
+  if (!b) return st;
+  rw_lpline_put_text(b, label, len);
+  bool scaled = rw_view_scaled(v);
+  int zero = int(param_get_intval(env, kParamObjZero));
+  int first = 1;
+  char tok[RW_LPLINE_SCRATCH];
+  for (int32_t j = 0; j < v->ncols && !st; ++j) {
+    double c = v->obj[j];
+    if (scaled) c *= v->colscale[j];
+    if (c == 0 && !zero && v->matend[j] > v->matbeg[j]) continue;
+    int64_t t = rw_format_term(tok, n.col[j], &first, &st, c);
+    rw_lpline_put_text(b, tok, t);
+  }
+  if (!st && rw_view_has_qobj(v)) st = write_qobj(v, b, n.col, scaled ? v->colscale : nullptr, !first);
+  rw_lpline_flush(b);
+  rw_lpline_free(&b);
+  return st;
+}
+
+int rw_lpsec_rows(const rw_wview *v, const rw_lpnames &n, const rw_lpsink &s, rw_lpsel sel, int comment,
+                  int sumrow) {
+  rowcopy_w r;
+  if (build_rowcopy(v, r)) return 1001;
+  int64_t width = max_width(n.row, sel);
+  int st = 0;
+  lplinebuf *b = s.builder(width, &st);
+  if (!b) return st;
+  rw_lpline_set_comment(b, comment);
+  bool scaled = rw_view_scaled(v);
+  for (int64_t i = sel.first; i <= sel.last && !st; ++i) {
+    if (!sel.on(i)) continue;
+    if (sumrow && i == v->nrows - 1) {
+      s.text("\\Sum of equality rows in the conflict:\n");
+      rw_lpline_set_comment(b, 1);
+    }
+    double rhs = v->rhs[i] * (scaled ? v->rowscale[i] : 1.0);
+    st = put_constraint(b, width, n.row[i], r.ind + r.beg[i], r.val + r.beg[i], r.beg[i + 1] - r.beg[i], n.col,
+                        v->sense[i], rhs);
+  }
+  rw_lpline_free(&b);
+  return st;
+}
+
+int rw_lpsec_qconstrs(const rw_wview *v, const rw_lpnames &n, const rw_lpsink &s, rw_lpsel sel) {
+  int64_t width = max_width(n.qc, sel);
+  int st = 0;
+  lplinebuf *b = s.builder(width, &st);
+  if (!b) return st;
+  char tok[RW_LPLINE_SCRATCH];
+  for (int64_t k = sel.first; k <= sel.last && !st; ++k) {
+    if (!sel.on(k)) continue;
+    const rw_qconstr &q = v->qc[k];
+    put_label(b, width, n.qc[k]);
+    st = rw_lpline_put_terms(b, q.linind, q.linval, q.linnz, n.col, n.qc[k]);
+    if (!st && q.qnz > 0) {
+      int first = 1;
+      for (int64_t e = 0; e < q.qnz && !st; ++e) {
+        int64_t t = 0;
+        if (e == 0) {
+          if (q.linnz > 0) tok[t++] = ' ', tok[t++] = '+';
+          tok[t++] = ' ', tok[t++] = '[';
+        }
+        t += rw_format_term(tok + t, n.col[q.qrow[e]], &first, &st, q.qval[e]);
+        if (q.qrow[e] == q.qcol[e]) {
+          std::memcpy(tok + t, " ^2", 3);
+          t += 3;
+        } else {
+          std::memcpy(tok + t, " * ", 3);
+          t += 3;
+          t += rw_copy_name(tok + t, n.col[q.qcol[e]]);
+        }
+        rw_lpline_put_text(b, tok, t);
+      }
+      if (!st) rw_lpline_put_text(b, " ]", 2);
+    }
+    if (!st) st = rw_lpline_put_sense_rhs(b, q.sense, q.rhs);
+    rw_lpline_flush(b);
+  }
+  rw_lpline_free(&b);
+  return st;
+}
+
+int rw_lpsec_indicators(const rw_wview *v, const rw_lpnames &n, const rw_lpsink &s, int64_t last) {
+  const rw_wrows &r = v->ind;
+  int64_t width = max_width(n.ind, {0, r.count - 1, nullptr});
+  int st = 0;
+  lplinebuf *b = s.builder(width, &st);
+  if (!b) return st;
+  char tok[RW_LPLINE_SCRATCH];
+  for (int64_t k = 0; k <= last && !st; ++k) {
+    put_label(b, width, n.ind[k]);
+    int64_t t = 0;
+    tok[t++] = ' ';
+    int32_t col = r.indcol ? r.indcol[k] : -1;
+    if (col >= 0) t += rw_copy_name(tok + t, n.col[col]);
+    int32_t code = r.indtype ? r.indtype[k] : 1;
+    const char *val = code > 0 ? " = 1 " : " = 0 ";
+    int32_t type = code < 0 ? -code : code;
+    const char *arrow = type == 1 ? "->" : type == 2 ? "<-" : type == 3 ? "<->" : "?";
+    t += std::snprintf(tok + t, 16, "%s%s", val, arrow);
+    rw_lpline_put_text(b, tok, t);
+    // The block keeps the whole linear part of the constraint.
+    st = rw_lpline_put_terms(b, r.ind + r.beg[k], r.val + r.beg[k], r.beg[k + 1] - r.beg[k], n.col, n.ind[k]);
+    if (!st) st = rw_lpline_put_sense_rhs(b, r.sense[k], r.rhs[k]);
+    rw_lpline_flush(b);
+  }
+  rw_lpline_free(&b);
+  return st;
+}
+
+int rw_lpsec_cuts(const rw_wrows &r, char *const *names, char *const *cols, const rw_lpsink &s) {
+  int64_t width = max_width(names, {0, r.count - 1, nullptr});
+  int st = 0;
+  lplinebuf *b = s.builder(width, &st);
+  if (!b) return st;
+  for (int32_t k = 0; k < r.count && !st; ++k)
+    st = put_constraint(b, width, names[k], r.ind + r.beg[k], r.val + r.beg[k], r.beg[k + 1] - r.beg[k], cols,
+                        r.sense[k], r.rhs[k]);
+  rw_lpline_free(&b);
+  return st;
+}
+
+int rw_lpsec_bounds(const rw_wview *v, const rw_lpnames &n, const rw_lpsink &s, int64_t first, int64_t last,
+                    const char *pattern, int64_t *lines, int64_t *matched) {
   char name[300], line[800];
-  for (int32_t j = 0; j < v->ncolsext; ++j) {
-    if (n.col[j])
-      rw_copy_name(name, n.col[j]);
-    else
-      colname_or_rg(v, n, j, name);
+  *lines = *matched = 0;
+  for (int64_t j = first; j <= last; ++j) {
+    rw_lp_colname(v, n, int32_t(j), name);
+    if (pattern && !util_wildcard_match(name, pattern)) continue;
+    if (pattern) ++*matched;
     int st = 0;
-    if (!bound_line(v, j, name, line, &st)) continue;
-    io_write_text(line, ts);
+    if (!bound_line(v, int32_t(j), name, line, &st)) continue;
+    s.text(line);
+    ++*lines;
+    if (!pattern) ++*matched;
     if (st) return st;
   }
   return 0;
 }
 
-int write_types(const rw_wview *v, const lpnames &n, textstream *ts, const char *letters, const char *heading) {
+int rw_lpsec_types(const rw_wview *v, const rw_lpnames &n, const rw_lpsink &s, int64_t first, int64_t last,
+                   const char *pattern, const char *letters, const char *heading, int64_t *listed) {
+  *listed = 0;
   int st = 0;
-  lplinebuf *b = rw_lpline_create_stream(ts, 0, &st);
+  lplinebuf *b = s.builder(0, &st);
   if (!b) return st;
-  char tok[300];
-  bool listed = false;
-  for (int32_t j = 0; j < v->ncols; ++j) {
-    if (!std::strchr(letters, v->ctype[j])) continue;
-    if (!listed) {
-      io_write_text(heading, ts);
-      io_write_text("\n", ts);
-      listed = true;
+  char tok[300], name[300];
+  for (int64_t j = first; j <= last; ++j) {
+    char type = j < v->ncols && v->ctype ? v->ctype[j] : 'C';
+    if (!std::strchr(letters, type)) continue;
+    rw_lp_colname(v, n, int32_t(j), name);
+    if (pattern && !util_wildcard_match(name, pattern)) continue;
+    if (!*listed && heading) {
+      s.text(heading);
+      s.text("\n");
     }
+    ++*listed;
     int64_t t = 0;
     tok[t++] = ' ';
-    t += rw_copy_name(tok + t, n.col[j]);
+    t += rw_copy_name(tok + t, name);
     tok[t++] = ' ';
     rw_lpline_put_text(b, tok, t);
   }
@@ -578,21 +604,28 @@ int write_types(const rw_wview *v, const lpnames &n, textstream *ts, const char 
   return 0;
 }
 
-int write_sos(const rw_wview *v, const lpnames &n, textstream *ts) {
-  int64_t width = max_width(n.sos, 0, v->nsos - 1);
+int rw_lpsec_sos(const rw_wview *v, const rw_lpnames &n, const rw_lpsink &s, rw_lpsel sel, const char *heading,
+                 int64_t *listed) {
+  *listed = 0;
+  int64_t width = max_width(n.sos, {0, v->nsos - 1, nullptr});
   int st = 0;
-  lplinebuf *b = rw_lpline_create_stream(ts, width, &st);
+  lplinebuf *b = s.builder(width, &st);
   if (!b) return st;
-  io_write_text("SOS\n", ts);
   char tok[RW_LPLINE_SCRATCH], namebuf[300];
-  for (int32_t k = 0; k < v->nsos && !st; ++k) {
+  for (int64_t k = sel.first; k <= sel.last && !st; ++k) {
+    if (!sel.on(k)) continue;
+    if (!*listed && heading) {
+      s.text(heading);
+      s.text("\n");
+    }
+    ++*listed;
     int64_t t = rw_format_label(tok, width, n.sos[k]);
     t += std::snprintf(tok + t, 8, " S%c ::", v->sostype[k]);
     rw_lpline_put_text(b, tok, t);
     for (int64_t p = v->sosbeg[k]; p < v->sosbeg[k + 1] && !st; ++p) {
       t = 0;
       tok[t++] = ' ', tok[t++] = ' ';
-      t += rw_copy_name(tok + t, colname_or_rg(v, n, v->sosind[p], namebuf));
+      t += rw_copy_name(tok + t, rw_lp_colname(v, n, v->sosind[p], namebuf));
       std::memcpy(tok + t, " : ", 3);
       t += 3;
       t += put_signed(tok + t, v->soswt[p], &st);
@@ -604,6 +637,10 @@ int write_sos(const rw_wview *v, const lpnames &n, textstream *ts) {
   return st;
 }
 
+// ---- the file writer -------------------------------------------------------------
+
+namespace {
+
 bool needs_bounds(const rw_wview *v) {
   if (v->ncolsext <= 0) return false;
   if (v->psb || v->ncolsext > v->ncols) return true;
@@ -614,36 +651,44 @@ bool needs_bounds(const rw_wview *v) {
   return false;
 }
 
-int write_body(vntenv *env, const rw_wview *v, const lpnames &n, textstream *ts, int sumrow) {
-  if (int st = write_objective(env, v, n, ts)) return st;
-  if (v->nrows > 0 || v->nqc > 0 || v->ind.count > 0) io_write_text("Subject To\n", ts);
+rw_lpsel all_of(int64_t count) { return {0, count - 1, nullptr}; }
+
+int write_body(vntenv *env, const rw_wview *v, const rw_lpnames &n, textstream *ts, int sumrow) {
+  rw_lpsink s;
+  s.ts = ts;
+  if (int st = rw_lpsec_objective(env, v, n, s)) return st;
+  if (v->nrows > 0 || v->nqc > 0 || v->ind.count > 0) s.text("Subject To\n");
   if (v->nrows > 0)
-    if (int st = write_rows(v, n, ts, sumrow)) return st;
+    if (int st = rw_lpsec_rows(v, n, s, all_of(v->nrows), 0, sumrow)) return st;
   if (v->nqc > 0)
-    if (int st = write_qconstrs(v, n, ts)) return st;
+    if (int st = rw_lpsec_qconstrs(v, n, s, all_of(v->nqc))) return st;
   if (v->ind.count > 0)
-    if (int st = write_indicators(v, n, ts)) return st;
+    if (int st = rw_lpsec_indicators(v, n, s, v->ind.count - 1)) return st;
   if (v->cuts.count > 0) {
-    io_write_text("User Cuts\n", ts);
-    if (int st = write_cuts(v->cuts, n.cuts, n.col, ts)) return st;
+    s.text("User Cuts\n");
+    if (int st = rw_lpsec_cuts(v->cuts, n.cuts, n.col, s)) return st;
   }
   if (v->lazy.count > 0) {
-    io_write_text("Lazy Constraints\n", ts);
-    if (int st = write_cuts(v->lazy, n.lazy, n.col, ts)) return st;
+    s.text("Lazy Constraints\n");
+    if (int st = rw_lpsec_cuts(v->lazy, n.lazy, n.col, s)) return st;
   }
+  int64_t lines = 0, matched = 0;
   if (needs_bounds(v)) {
-    io_write_text("Bounds\n", ts);
-    if (int st = write_bounds(v, n, ts)) return st;
+    s.text("Bounds\n");
+    if (int st = rw_lpsec_bounds(v, n, s, 0, v->ncolsext - 1, nullptr, &lines, &matched)) return st;
   }
   bool typed = false;
   for (int32_t j = 0; v->ctype && j < v->ncols && !typed; ++j) typed = v->ctype[j] != 'C';
   if (typed) {
-    write_types(v, n, ts, "B", "Binaries");
-    write_types(v, n, ts, "IN", "Generals");
-    write_types(v, n, ts, "SN", "Semi-Continuous");
+    int64_t listed = 0;
+    rw_lpsec_types(v, n, s, 0, v->ncols - 1, nullptr, "B", "Binaries", &listed);
+    rw_lpsec_types(v, n, s, 0, v->ncols - 1, nullptr, "IN", "Generals", &listed);
+    rw_lpsec_types(v, n, s, 0, v->ncols - 1, nullptr, "SN", "Semi-Continuous", &listed);
   }
-  if (v->nsos > 0)
-    if (int st = write_sos(v, n, ts)) return st;
+  if (v->nsos > 0) {
+    int64_t listed = 0;
+    if (int st = rw_lpsec_sos(v, n, s, all_of(v->nsos), "SOS", &listed)) return st;
+  }
   return 0;
 }
 
@@ -664,8 +709,8 @@ int rw_lp_write_view(vntenv *env, const rw_wview *v, const char *filename, int m
   textstream *ts = nullptr;
   int st = rw_open_write_stream(env, filename, &ts);
   if (st) return st;
-  lpnames n;
-  st = prepare_names(env, v, mode, n);
+  rw_lpnames n;
+  st = prepare_names(env, v, mode, true, n);
   if (!st) {
     io_printf(ts, "\\ENCODING=%s\n", io_encoding(ts));
     io_printf(ts, "\\Problem name: %.255s\n\n", v->probname ? v->probname : "");
@@ -673,57 +718,4 @@ int rw_lp_write_view(vntenv *env, const rw_wview *v, const char *filename, int m
     io_write_text("End\n", ts);
   }
   return io_close(env, env->warnch, &ts, st);
-}
-
-int rw_lp_write_bounds(vntenv *env, vntlp *lp, int mode, vntchannel *ch, int32_t first, int32_t last,
-                       const char *pattern) {
-  rw_wview v{};
-  int st = rw_view_from_problem(env, lp, &v);
-  if (!st && (first < 0 || first > last || last >= v.ncolsext)) st = 1200;
-  int64_t k = 0, matched = 0;
-  char name[300], line[800];
-  for (int32_t j = first; !st && j <= last; ++j) {
-    // The column's own name, "Rg" and the row's name for a range column,
-    // or x and the position when the problem has no column names.
-    if (!v.colname) {
-      std::snprintf(name, sizeof name, "x%lld", static_cast<long long>(j) + 1);
-    } else if (j < v.ncols) {
-      rw_copy_name(name, v.colname[j]);
-    } else {
-      int32_t i = rw_view_range_row(&v, j);
-      name[0] = 'R', name[1] = 'g';
-      if (v.rowname)
-        rw_copy_name(name + 2, v.rowname[i]);
-      else
-        std::snprintf(name + 2, sizeof name - 2, "c%lld", static_cast<long long>(i) + 1);
-    }
-    if (pattern && !util_wildcard_match(name, pattern)) continue;
-    if (pattern) ++matched;
-    if (!bound_line(&v, j, name, line, &st)) continue;
-    msg_print(ch, "%s", line);
-    ++k;
-    if (!pattern) ++matched;
-  }
-  if (!st && mode == 1) {
-    const char *text = nullptr;
-    if (k == 0 && (first == last || matched == 1))
-      text = "The specified variable is >= 0.\n";
-    else if ((!pattern || matched > 0) && k == 0)
-      text = pattern ? "All matching variables are >= 0.\n" : "All variables in the specified range are >= 0.\n";
-    else if (!pattern && last - first >= k)
-      text = "All other variables in the specified range are >= 0.\n";
-    else if (pattern && matched > 0 && k < matched)
-      text = "All other matching variables are >= 0.\n";
-    else if (pattern && matched == 0)
-      text = "There are no matching variables.\n";
-    if (text) msg_print(ch, "%s", text);
-  } else if (!st && mode == 2) {
-    if (k == 0)
-      msg_print(ch, "%s", first == last || matched == 1 ? " The variable is >= 0.\n" : " All variables are >= 0.\n");
-    else if (last - first >= k)
-      msg_print(ch, " All other variables are >= 0.\n");
-  }
-  rw_view_free(&v);
-  if (st) err_report(env, &st);
-  return st;
 }

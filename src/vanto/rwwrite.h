@@ -108,15 +108,46 @@ int rw_dual_write_view(vntenv *env, const rw_wview *v, const char *filename, dou
 
 // The cores on problems: view, write, free.
 int rw_lp_write(vntenv *env, vntlp *lp, const char *filename, int mode, int sumrow);
-// Lists the bound lines of columns first..last (range columns included) in
-// LP syntax on a channel, optionally only columns whose names match a
-// pattern ('?' one character, '*' any run).  Mode 0 lists, modes 1 and 2
-// also close with a message about the columns at bounds 0 and infinity.
-// 0, or 1009, 1200, 1001, 1650, reported on the error channel.
-struct vntchannel;
-int rw_lp_write_bounds(vntenv *env, vntlp *lp, int mode, vntchannel *ch, int32_t first, int32_t last,
-                       const char *pattern);
 int rw_mps_write(vntenv *env, vntlp *lp, const char *filename, int mode);
+
+// ---- listings in LP syntax on a message channel ----------------------------
+// Each checks the problem (1009) and merges pending additions first; ranges
+// are 0-based and inclusive (1200 outside 0 <= first <= last < count).
+// Patterns match whole names: '?' one character, '*' any run.  An empty
+// kind or a pattern without a match prints a message and returns 0.  The
+// statuses 1009, 1200, 3003 (types, SOS: no MIP with column types), 1001
+// and 1650 are reported on the error channel, except by the indicator and
+// cut listings, which leave that to their caller.
+struct vntchannel;
+struct usercutset;
+// Linear rows; comment set: every line begins with "\".
+int rw_lp_write_rows(vntenv *env, vntlp *lp, vntchannel *ch, int64_t first, int64_t last, const char *pattern,
+                     int comment);
+int rw_lp_write_qconstrs(vntenv *env, vntlp *lp, vntchannel *ch, int64_t first, int64_t last,
+                         const char *pattern);
+// Indicator constraints 0..last.
+int rw_lp_write_indicators(vntenv *env, vntlp *lp, vntchannel *ch, int64_t last);
+// Every cut of a set, default names with the letter ('u' cuts, 'l' lazy).
+int rw_lp_write_cuts(vntenv *env, vntlp *lp, vntchannel *ch, const usercutset *set, char letter);
+// Bound lines of columns first..last (range columns included).  Mode 0
+// lists, modes 1 and 2 also close with a message about the columns at
+// bounds 0 and infinity.
+int rw_lp_write_bounds(vntenv *env, vntlp *lp, int mode, vntchannel *ch, int64_t first, int64_t last,
+                       const char *pattern);
+// Names of the columns first..last whose type letter is among letters, after
+// the heading; kind (or null) names the type in the message when none is
+// listed.
+int rw_lp_write_types(vntenv *env, vntlp *lp, vntchannel *ch, int64_t first, int64_t last, const char *pattern,
+                      const char *letters, const char *heading, const char *kind);
+// SOS sets first..last; the trailer (or null) when none is listed.
+int rw_lp_write_sos(vntenv *env, vntlp *lp, vntchannel *ch, int64_t first, int64_t last, const char *pattern,
+                    const char *heading, const char *trailer);
+int rw_lp_write_objective(vntenv *env, vntlp *lp, vntchannel *ch);
+
+// Rows of a block (cuts, lazy constraints, indicators) as a view; all zero
+// for none.
+struct rowblock;
+void rw_view_rows(const rowblock *b, rw_wrows *r);
 
 // Writes a reader result as a file of the given writer type ("LP", "MPS",
 // "RLP", "REW", ...): used to write what a reader keeps before it reaches a

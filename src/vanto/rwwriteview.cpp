@@ -11,9 +11,7 @@
 #include "rwtoolkit.h"
 #include "rwwrite.h"
 
-namespace {
-
-void view_rows_from_block(const rowblock *b, rw_wrows *r) {
+void rw_view_rows(const rowblock *b, rw_wrows *r) {
   *r = rw_wrows{};
   if (!b) return;
   r->count = b->nrows;
@@ -26,6 +24,8 @@ void view_rows_from_block(const rowblock *b, rw_wrows *r) {
   r->indtype = b->indtype;
   r->names = b->names && util_names_count(b->names) >= b->nrows ? util_names_array(b->names) : nullptr;
 }
+
+namespace {
 
 template <class T> T *view_own(rw_wview *v, int slot, int64_t n) {
   T *p = static_cast<T *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(T)));
@@ -92,9 +92,9 @@ int rw_view_from_problem(vntenv *env, vntlp *lp, rw_wview *v) {
   }
   const indicatorset *ind = rw_prob_indicators(lp);
   const usercutset *cuts = rw_prob_usercuts(lp), *lazy = rw_prob_lazycons(lp);
-  view_rows_from_block(ind ? ind->rows : nullptr, &v->ind);
-  view_rows_from_block(cuts ? cuts->rows : nullptr, &v->cuts);
-  view_rows_from_block(lazy ? lazy->rows : nullptr, &v->lazy);
+  rw_view_rows(ind ? ind->rows : nullptr, &v->ind);
+  rw_view_rows(cuts ? cuts->rows : nullptr, &v->cuts);
+  rw_view_rows(lazy ? lazy->rows : nullptr, &v->lazy);
   v->hascuts = cuts != nullptr;
   v->haslazy = lazy != nullptr;
   return 0;
@@ -191,9 +191,9 @@ int rw_view_from_model(const filemodel *m, const char *probname, rw_wview *v) {
                     ? util_names_array(m->qconstrs->names)
                     : nullptr;
   }
-  view_rows_from_block(m->indicators, &v->ind);
-  view_rows_from_block(m->usercuts, &v->cuts);
-  view_rows_from_block(m->lazycons, &v->lazy);
+  rw_view_rows(m->indicators, &v->ind);
+  rw_view_rows(m->usercuts, &v->cuts);
+  rw_view_rows(m->lazycons, &v->lazy);
   v->hascuts = m->usercuts != nullptr;
   v->haslazy = m->lazycons != nullptr;
   return 0;
