@@ -306,6 +306,14 @@ VNTLIBAPI int VNTAPI VNTmpsrewrite(VNTCENVptr env, VNTCLPptr lp, const char *fil
    to the written problem's objective. */
 VNTLIBAPI int VNTAPI VNTdualwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str,
                                   double *objshift_p);
+/* Writes the problem as a SAV file (plain or compressed by name). */
+VNTLIBAPI int VNTAPI VNTsavwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str);
+/* Write SAV files of copies of the problem with bounds and right-hand sides
+   (pperwrite) or the objective (dperwrite) moved by random multiples of
+   epsilon; the draws start from the random-seed parameter, and the problem
+   and the environment's generator are left as they were. */
+VNTLIBAPI int VNTAPI VNTpperwrite(VNTCENVptr env, VNTLPptr lp, const char *filename_str, double epsilon);
+VNTLIBAPI int VNTAPI VNTdperwrite(VNTCENVptr env, VNTLPptr lp, const char *filename_str, double epsilon);
 /* (solution, basis and vector files) */
 /* XML solution files: the current solution; soln -1 of the pool is the
    current solution; the "all" form writes a "VANTOSolutions" root. */

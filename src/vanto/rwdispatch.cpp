@@ -15,6 +15,7 @@
 #include "rwmodel.h"
 #include "rwread.h"
 #include "rwtoolkit.h"
+#include "sav_codec.h"
 #include "textstream.h"
 #include "util.h"
 
@@ -148,16 +149,19 @@ int rw_readcopy(vntenv *env, vntlp *lp, const char *filename, const char *type) 
   char kind = RW_KIND_UNKNOWN;
   int st = rw_choose_read_kind(env, filename, type, &kind);
   if (st) return st;
-  // Network and binary save files have no reader in this library.
-  if (kind != RW_KIND_LP && kind != RW_KIND_MPS) return 1424;
+  // Network files have no reader in this library.
+  if (kind != RW_KIND_LP && kind != RW_KIND_MPS && kind != RW_KIND_SAV) return 1424;
   char *probname = nullptr;
   if ((st = util_latin1_to_utf8(filename, &probname))) return st;
   filemodel m{};
-  st = rw_read_model_file(env, nullptr, filename, kind, &m);
-  if (!st)
+  if (kind == RW_KIND_SAV)
+    st = sav_read_file(env, lp, filename);
+  else
+    st = rw_read_model_file(env, nullptr, filename, kind, &m);
+  if (!st && kind != RW_KIND_SAV)
     st = prob_copy_problem(env, lp, m.ncols, m.nrows, m.objsense, m.obj, m.rhs, m.sense, m.matbeg, m.matcnt,
                            m.matind, m.matval, m.lb, m.ub, m.range, m.colnames, m.rownames);
-  if (!st) {
+  if (!st && kind != RW_KIND_SAV) {
     lpdata *d = lp->lpdata;
     mem_free(&d->objname);
     d->objname = m.objname;

@@ -8,6 +8,7 @@
 #include "predicates.h"
 #include "rwmodel.h"
 #include "rwwrite.h"
+#include "sav_codec.h"
 #include "textstream.h"
 
 namespace {
@@ -52,7 +53,8 @@ int write_problem(vntenv *env, vntlp *lp, const char *filename, char kind, doubl
     case 'M': st = rw_mps_write_view(env, &v, filename, RW_MPS_OWN); break;
     case 'm': st = rw_mps_write_view(env, &v, filename, RW_MPS_GENERIC); break;
     case 'D': st = rw_dual_write_view(env, &v, filename, objshift); break;
-    default: st = 1424; break;  // no SAV writer in this library yet
+    case 'S': st = rw_sav_write(env, lp, filename); break;
+    default: st = 1424; break;
   }
   rw_view_free(&v);
   return st;
