@@ -317,7 +317,7 @@ TEST_F(RwSavTest, LoaderEdgeCases) {
   EXPECT_EQ(lp_text(back, "r.lp").substr(lp_text(back, "r.lp").find("Minimize")),
             "Minimize\n cost: x1 + 2 x2\nSubject To\n row: x1 + x2 <= 4\nEnd\n");
   // A name of length -1 clears the objective name; skipped data is announced.
-  set_objname("old");
+  ASSERT_STREQ(back->lpdata->objname, "cost");
   p = file("x.sav", [&](savcodec *c) {
     names_section(c, nullptr);
     lp_section(c, false, true);
@@ -325,9 +325,10 @@ TEST_F(RwSavTest, LoaderEdgeCases) {
     sav_write_int_lists(c, 10, 2, std::vector<int32_t>{1, 0}.data(), 0, nullptr);
     sav_end_element(c);
   });
-  ASSERT_EQ(read_back(p), 0) << errors;
+  warnings.clear();
+  ASSERT_EQ(VNTreadcopyprob(env, back, p.c_str(), nullptr), 0) << errors;
   EXPECT_EQ(warnings, "Warning: Additional data in SAV file ignored.\nWarning: - additional LP data ignored.\n");
-  EXPECT_EQ(lp_text(back, "x.lp").find(" obj:") != std::string::npos, true);
+  EXPECT_EQ(back->lpdata->objname, nullptr);
   EXPECT_EQ(VNTgetbase(env, back, nullptr, nullptr), 1262);  // a column list alone is no basis
   // Negative counts, a column whose entries lie outside the arrays, a
   // missing section.
