@@ -6,6 +6,7 @@
 #include <regex>
 #include <sstream>
 
+#include "optimal_tsv.h"
 #include "rw_test_env.h"
 
 namespace {
@@ -58,18 +59,12 @@ std::map<std::string, Counts> qp_table(const std::string &dir) {
   return t;
 }
 
-// The instances of optimal.tsv of one set, every `step`-th one.
+// The instances of the catalogue of one set, every `step`-th one.
 std::vector<std::string> sample(const std::string &dir, const std::string &set, int step) {
-  std::ifstream in(dir + "/optimal.tsv");
-  std::string line;
   std::vector<std::string> files;
   int k = 0;
-  while (std::getline(in, line)) {
-    std::istringstream f(line);
-    std::string s, inst, file;
-    f >> s >> inst >> file;
-    if (s == set && k++ % step == 0) files.push_back(file);
-  }
+  for (const optimal_row &r : read_optimal_tsv(dir))
+    if (r.set == set && k++ % step == 0) files.push_back(r.file);
   return files;
 }
 
