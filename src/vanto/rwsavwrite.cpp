@@ -129,6 +129,18 @@ int rw_sav_write(vntenv *env, vntlp *lp, const char *filename) {
   rw_wview v{};
   int st = rw_view_from_problem(env, lp, &v);
   if (st) return st;
+  // The file holds the linear data with column types and the start basis
+  // only: a problem with more is refused rather than saved in part.
+  if (v.nsos > 0 || v.ind.count > 0 || v.cuts.count > 0 || v.lazy.count > 0)
+    st = 1017;
+  else if (rw_view_has_qobj(&v))
+    st = 1018;
+  else if (v.nqc > 0)
+    st = 1031;
+  if (st) {
+    rw_view_free(&v);
+    return st;
+  }
   savcodec c{};
   c.env = env;
   c.fp = io_open_compressed_write(filename, "wb", 1);

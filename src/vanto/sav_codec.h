@@ -97,7 +97,10 @@ inline int64_t sav_bytes_left(const savcodec *c) { return c->size - c->pos; }
 struct vntlp;
 // Writes the problem (objective name, linear data with types, ranges and
 // names, and the start basis when there is one) as a SAV file; plain or
-// compressed by name.  0, 1009, 1421, -1422 (reported), 1561, 1562, 1001.
+// compressed by name.  0, 1009, 1421, -1422 (reported), 1562, 1001; a
+// problem with data the file cannot hold gives 1017 (SOS sets, indicators,
+// user cuts, lazy constraints), 1018 (quadratic objective) or 1031
+// (quadratic constraints) and no file.
 int rw_sav_write(vntenv *env, vntlp *lp, const char *filename);
 // Reads a SAV file into the problem: header, then the sections.  0, 1560,
 // 1561, 1564, 1001, or a status of the problem services.

@@ -249,6 +249,31 @@ TEST_F(RwSavTest, ProblemRoundTrips) {
   EXPECT_EQ(VNTsavwrite(env, nullptr, p.c_str()), 1009);
 }
 
+TEST_F(RwSavTest, RefusesDataBeyondTheLinearSection) {
+  struct Case {
+    const char *section;
+    int status;
+  } cases[] = {
+      {"Subject To\n c1: x + y >= 1\nSOS\n s1: S1 :: x : 1 y : 2\n", 1017},
+      {"Subject To\n c1: x + y >= 1\n i1: b = 1 -> x <= 5\nBinaries\n b\n", 1017},
+      {"Subject To\n c1: x + y >= 1\nUser Cuts\n u1: x + y <= 8\n", 1017},
+      {"Subject To\n c1: x + y >= 1\nLazy Constraints\n l1: x + y <= 8\n", 1017},
+      {"Subject To\n c1: x + y + [ x ^2 ] <= 1\n", 1031},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.section);
+    ASSERT_EQ(read_back(write("in.lp", std::string("Minimize\n obj: x + y\n") + c.section + "End\n")), 0) << errors;
+    std::string p = path("q.sav");
+    std::remove(p.c_str());
+    errors.clear();
+    EXPECT_EQ(VNTsavwrite(env, back, p.c_str()), c.status);
+    EXPECT_EQ(count(errors, std::to_string(c.status)), 1) << errors;
+    EXPECT_FALSE(std::ifstream(p).good());
+  }
+  ASSERT_EQ(read_back(write("in.lp", "Minimize\n obj: x + [ x ^2 ] / 2\nEnd\n")), 0) << errors;
+  EXPECT_EQ(VNTsavwrite(env, back, path("q.sav").c_str()), 1018);
+}
+
 TEST_F(RwSavTest, StartBasisSection) {
   build("b", 1, {1, 1}, {{1, 1}}, "G", {2}, {0, 0}, {kInf, kInf}, {"x", "y"}, {"r"});
   std::string p = path("b.sav");
