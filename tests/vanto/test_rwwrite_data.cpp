@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "rwstores.h"
+#include "textstream.h"
 #include "rwwrite_test_env.h"
 
 namespace {
@@ -42,7 +44,9 @@ class RwWriteData : public RwWriteTest {
   // Data of b (read from a written file) against a (read from the data
   // set); ranged rows written as LP come back as equalities with a column
   // "Rg<row>", which is skipped.
-  void expect_same(const lpdata *a, const lpdata *b, bool lpfile, const std::string &what) {
+  void expect_same(const vntlp *pa, const vntlp *pb, bool lpfile, const std::string &what) {
+    const lpdata *a = pa->lpdata, *b = pb->lpdata;
+    std::vector<int> amap(size_t(b->ncols), -1);
     ASSERT_EQ(a->nrows, b->nrows) << what;
     std::map<std::string, int> names;
     for (int j = 0; j < a->ncols; ++j) names[a->colname ? a->colname[j] : ""] = j;
@@ -66,6 +70,7 @@ class RwWriteData : public RwWriteTest {
       int ja = map_col(names, name);
       if (lpfile && rangecols.count(name)) continue;
       ASSERT_TRUE(ja >= 0 && ja < a->ncols) << what << " column " << name;
+      amap[size_t(jb)] = ja;
       ASSERT_EQ(a->obj[ja], b->obj[jb]) << what << " " << name;
       ASSERT_EQ(a->lb[ja], b->lb[jb]) << what << " " << name;
       ASSERT_EQ(a->ub[ja], b->ub[jb]) << what << " " << name;
@@ -84,6 +89,25 @@ class RwWriteData : public RwWriteTest {
         ASSERT_EQ(dense[b->matind[p]], 0.0) << what << " " << name;
       }
     }
+    expect_same_q(rw_prob_qp(pa), a->ncols, rw_prob_qp(pb), amap, what);
+  }
+
+  // Quadratic objectives: the entries of b, by the columns of a, equal a's.
+  static void expect_same_q(const qpdata *qa, int acols, const qpdata *qb, const std::vector<int> &amap,
+                            const std::string &what) {
+    std::map<std::pair<int, int>, double> q;
+    if (qa && qa->qbeg)
+      for (int j = 0; j < acols; ++j)
+        for (int64_t p = qa->qbeg[j]; p < qa->qbeg[j] + qa->qcnt[j]; ++p) q[{j, qa->qind[p]}] += qa->qval[p];
+    if (qb && qb->qbeg)
+      for (size_t jb = 0; jb < amap.size(); ++jb)
+        for (int64_t p = qb->qbeg[jb]; p < qb->qbeg[jb] + qb->qcnt[jb]; ++p) {
+          if (amap[jb] < 0 || amap[size_t(qb->qind[p])] < 0) continue;
+          q[{amap[jb], amap[size_t(qb->qind[p])]}] -= qb->qval[p];
+        }
+    // Entries are compared as sums: a file may list an entry in parts or
+    // hold explicit zeros.
+    for (const auto &e : q) ASSERT_EQ(e.second, 0.0) << what << " Q(" << e.first.first << "," << e.first.second << ")";
   }
 
   // One file through one format; returns false when the data set's file is
@@ -96,22 +120,37 @@ class RwWriteData : public RwWriteTest {
     std::string w1 = path(std::string("w1.") + ext), w2 = path(std::string("w2.") + ext);
     ASSERT_EQ(VNTwriteprob(env, lp, w1.c_str(), nullptr), 0) << what << errors;
     ASSERT_EQ(VNTreadcopyprob(env, lp2, w1.c_str(), nullptr), 0) << what << errors;
-    expect_same(lp->lpdata, lp2->lpdata, lpfile, what);
+    expect_same(lp, lp2, lpfile, what);
     ASSERT_EQ(VNTwriteprob(env, lp2, w2.c_str(), nullptr), 0) << what << errors;
     if (lpfile) {
       // The LP reader numbers columns by first appearance, so a write may
       // order them differently from the problem it was written from: the
       // second write reads back into the same data, names included.
       ASSERT_EQ(VNTreadcopyprob(env, lp, w2.c_str(), nullptr), 0) << what << errors;
-      expect_same(lp2->lpdata, lp->lpdata, false, what + " (second write)");
+      expect_same(lp2, lp, false, what + " (second write)");
       return;
     }
-    if (std::string(ext).find(".") != std::string::npos) return;  // compressed bytes
+    if (std::string(ext).find("sav") != std::string::npos) {
+      EXPECT_EQ(plain(w1), plain(w2)) << what;  // the problem name is not part of the file
+      return;
+    }
     auto body = [](const std::string &t) {  // after the lines naming the problem
       size_t a = t.find('\n'), b = t.find('\n', a + 1);
       return t.substr(b);
     };
-    EXPECT_EQ(body(slurp(w1)), body(slurp(w2))) << what;
+    EXPECT_EQ(body(plain(w1)), body(plain(w2))) << what;
+  }
+
+  // The bytes of a written file, decompressed when its name says so.
+  std::string plain(const std::string &p) {
+    int st = 0;
+    FILE *fp = io_open_compressed(env, p.c_str(), "rb", nullptr, 1, 1, &st);
+    if (!fp) return "";
+    std::string out;
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, fp)) > 0;) out.append(buf, n);
+    EXPECT_EQ(io_close_compressed(p.c_str(), &fp), 0) << p;
+    return out;
   }
 
   void run_folder(const std::string &folder, const char *ext) {
@@ -145,3 +184,7 @@ TEST_F(RwWriteData, MiplibLp) { run_folder("miplib", "lp"); }
 TEST_F(RwWriteData, MiplibMpsCompressed) { run_folder("miplib", "mps.bz2"); }
 TEST_F(RwWriteData, QpLp) { run_folder("qp", "lp"); }
 TEST_F(RwWriteData, QpMps) { run_folder("qp", "mps"); }
+TEST_F(RwWriteData, NetlibSav) { run_folder("netlib", "sav"); }
+TEST_F(RwWriteData, NetlibInfeasSavCompressed) { run_folder("netlib-infeas", "sav.gz"); }
+TEST_F(RwWriteData, MiplibSavCompressed) { run_folder("miplib", "sav.bz2"); }
+TEST_F(RwWriteData, QpMpsCompressed) { run_folder("qp", "mps.gz"); }
