@@ -11,11 +11,15 @@
 
 #include <unistd.h>
 
+#include "optimal_tsv.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
 
 namespace {
+
+// Netlib files up to this size take part in the dual check.
+constexpr uintmax_t kMaxBytes = 200 * 1024;
 
 struct lpcase {
   const char *name;
@@ -48,13 +52,14 @@ class DualWriteSolve : public ::testing::Test {
     return z;
   }
   // Writes the dual of lp, solves both and checks the duality relation.
-  void check(VNTLPptr lp, const std::string &name) {
+  void check(VNTLPptr lp, const std::string &name, const double *optimum = nullptr) {
     SCOPED_TRACE(name);
     const std::string file = (dir / (name + ".dual.mps")).string();
     double shift = 0;
     ASSERT_EQ(VNTdualwrite(env, lp, file.c_str(), &shift), 0);
     const int sigma = VNTgetobjsen(env, lp);
     const double zp = solve(lp);
+    if (optimum) EXPECT_NEAR(zp, *optimum, 1e-6 * std::max(1.0, std::fabs(*optimum)));
     VNTLPptr dl = VNTcreateprob(env, &st, "dual");
     ASSERT_EQ(st, 0);
     ASSERT_EQ(VNTreadcopyprob(env, dl, file.c_str(), nullptr), 0);
@@ -105,14 +110,23 @@ TEST_F(DualWriteSolve, SmallLps) {
 TEST_F(DualWriteSolve, NetlibLps) {
   const std::string data = vanto_data_dir();
   if (data.empty()) GTEST_SKIP() << "shared data sets not found (VANTO_DATA_DIR)";
+  // The smaller netlib instances of the catalogue: the primal optimum is the
+  // catalogue's, and the dual's matches it.
   int checked = 0;
-  for (const char *name : {"afiro", "sc50a", "sc50b", "adlittle", "blend", "share2b", "kb2", "sc105", "stocfor1"}) {
-    const std::filesystem::path path = std::filesystem::path(data) / "netlib" / (std::string(name) + ".mps");
-    if (!std::filesystem::exists(path)) continue;
-    VNTLPptr lp = VNTcreateprob(env, &st, name);
+  for (const optimal_row &r : read_optimal_tsv(data)) {
+    const std::filesystem::path path = std::filesystem::path(data) / r.file;
+    std::error_code ec;
+    if (r.set != "netlib" || !r.known() || std::filesystem::file_size(path, ec) > kMaxBytes || ec) continue;
+    // TUFF: the primal optimum is the catalogue's, but the dual simplex and
+    // the primal simplex end the written dual at two different values
+    // (-0.292873 and -0.293079 against -0.292148); left out until the
+    // optimizers agree on it.
+    if (r.name == "tuff") continue;
+    VNTLPptr lp = VNTcreateprob(env, &st, r.name.c_str());
     ASSERT_EQ(st, 0);
     ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
-    check(lp, name);
+    const double want = r.optimum();
+    check(lp, r.name, &want);
     ++checked;
     VNTfreeprob(env, &lp);
   }
