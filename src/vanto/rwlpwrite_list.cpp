@@ -71,50 +71,49 @@ int check_mip(vntlp *lp) { return prob_is_mip(lp) && lp->lpdata->ctype ? 0 : 300
 
 }  // namespace
 
-int rw_lp_write_rows(vntenv *env, vntlp *lp, vntchannel *ch, int64_t first, int64_t last, const char *pattern,
-                     int comment) {
-  listing L;
-  int st = L.open(env, lp);
-  if (st) return report(env, st);
-  if (L.v.nrows == 0) {
-    msg_print(ch, "There are no constraints.\n");
+namespace {
+
+// A listing of named items (the plural word names them in the messages)
+// with a range and a pattern: the message for no items (when `empty` is
+// set), the range check, the pattern marks and the message for no match,
+// then the section writer on the marked items.
+template <class Write>
+int list_named(vntenv *env, vntlp *lp, vntchannel *ch, int64_t first, int64_t last, const char *pattern,
+               int64_t count, char *const *names, char kind, const char *plural, bool empty, Write write) {
+  if (count == 0 && empty) {
+    msg_print(ch, "There are no %s.\n", plural);
     return 0;
   }
-  if (bad_range(first, last, L.v.nrows)) return report(env, 1200);
+  if (bad_range(first, last, count)) return report(env, 1200);
   rw_lpsel sel{first, last, nullptr};
   marks m;
   bool found;
-  if ((st = m.select(env, lp, L.n.row, L.v.nrows, 'r', pattern, &sel, &found))) return report(env, st);
+  if (int st = m.select(env, lp, names, count, kind, pattern, &sel, &found)) return report(env, st);
   if (!found) {
-    msg_print(ch, "No constraints match '%s'.\n", pattern);
+    msg_print(ch, "No %s match '%s'.\n", plural, pattern);
     return 0;
   }
   rw_lpsink s;
   s.ch = ch;
-  return report(env, rw_lpsec_rows(&L.v, L.n, s, sel, comment, 0));
+  return report(env, write(s, sel));
+}
+
+}  // namespace
+
+int rw_lp_write_rows(vntenv *env, vntlp *lp, vntchannel *ch, int64_t first, int64_t last, const char *pattern,
+                     int comment) {
+  listing L;
+  if (int st = L.open(env, lp)) return report(env, st);
+  return list_named(env, lp, ch, first, last, pattern, L.v.nrows, L.n.row, 'r', "constraints", true,
+                    [&](const rw_lpsink &s, rw_lpsel sel) { return rw_lpsec_rows(&L.v, L.n, s, sel, comment, 0); });
 }
 
 int rw_lp_write_qconstrs(vntenv *env, vntlp *lp, vntchannel *ch, int64_t first, int64_t last,
                          const char *pattern) {
   listing L;
-  int st = L.open(env, lp);
-  if (st) return report(env, st);
-  if (L.v.nqc == 0) {
-    msg_print(ch, "There are no quadratic constraints.\n");
-    return 0;
-  }
-  if (bad_range(first, last, L.v.nqc)) return report(env, 1200);
-  rw_lpsel sel{first, last, nullptr};
-  marks m;
-  bool found;
-  if ((st = m.select(env, lp, L.n.qc, L.v.nqc, 'q', pattern, &sel, &found))) return report(env, st);
-  if (!found) {
-    msg_print(ch, "No quadratic constraints match '%s'.\n", pattern);
-    return 0;
-  }
-  rw_lpsink s;
-  s.ch = ch;
-  return report(env, rw_lpsec_qconstrs(&L.v, L.n, s, sel));
+  if (int st = L.open(env, lp)) return report(env, st);
+  return list_named(env, lp, ch, first, last, pattern, L.v.nqc, L.n.qc, 'q', "quadratic constraints", true,
+                    [&](const rw_lpsink &s, rw_lpsel sel) { return rw_lpsec_qconstrs(&L.v, L.n, s, sel); });
 }
 
 int rw_lp_write_indicators(vntenv *env, vntlp *lp, vntchannel *ch, int64_t last) {
@@ -204,22 +203,14 @@ int rw_lp_write_sos(vntenv *env, vntlp *lp, vntchannel *ch, int64_t first, int64
   listing L;
   int st = L.open(env, lp);
   if (!st) st = check_mip(lp);
-  if (!st && bad_range(first, last, L.v.nsos)) st = 1200;
   if (st) return report(env, st);
-  rw_lpsel sel{first, last, nullptr};
-  marks m;
-  bool found;
-  if ((st = m.select(env, lp, L.n.sos, L.v.nsos, 's', pattern, &sel, &found))) return report(env, st);
-  if (!found) {
-    msg_print(ch, "No SOSs match '%s'.\n", pattern);
-    return 0;
-  }
-  rw_lpsink s;
-  s.ch = ch;
-  int64_t listed = 0;
-  if ((st = rw_lpsec_sos(&L.v, L.n, s, sel, heading, &listed))) return report(env, st);
-  if (listed == 0 && trailer) msg_print(ch, "%s\n", trailer);
-  return 0;
+  return list_named(env, lp, ch, first, last, pattern, L.v.nsos, L.n.sos, 's', "SOSs", false,
+                    [&](const rw_lpsink &s, rw_lpsel sel) {
+                      int64_t listed = 0;
+                      int wst = rw_lpsec_sos(&L.v, L.n, s, sel, heading, &listed);
+                      if (!wst && listed == 0 && trailer) msg_print(ch, "%s\n", trailer);
+                      return wst;
+                    });
 }
 
 int rw_lp_write_objective(vntenv *env, vntlp *lp, vntchannel *ch) {

@@ -11,6 +11,7 @@
 #include "param.h"
 #include "rwlpwrite_line.h"
 #include "rwmodel.h"
+#include "rwlpwrite_sections.h"
 #include "rwmpswrite.h"
 #include "rwtoolkit.h"
 #include "rwwrite.h"
@@ -91,34 +92,15 @@ int mps_pairs_allowed(int64_t width, int longform) { return 3 * width + (longfor
 
 namespace {
 
-struct mnames {
-  char **ptr = nullptr;
-  char *store = nullptr;
-  mnames() = default;
-  mnames(const mnames &) = delete;
-  mnames &operator=(const mnames &) = delete;
-  ~mnames() {
-    mem_free(&ptr);
-    mem_free(&store);
-  }
-};
-
 // Names of one kind: the given array, or default names letter1..letterN
 // (with the notice).  *width grows to the longest name.
-int kind_names(vntenv *env, char *const *given, int64_t n, char letter, const char *word, mnames &own,
+int kind_names(vntenv *env, char *const *given, int64_t n, char letter, const char *word, rw_wnames &own,
                char *const **out, int64_t *width) {
   *out = given;
   if (n <= 0) return 0;
   if (!given) {
     msg_print(env->warnch, "Default %-6s names %c1, %c2 ... being created.\n", word, letter, letter);
-    own.ptr = static_cast<char **>(mem_alloc(size_t(n) * sizeof(char *)));
-    own.store = static_cast<char *>(mem_alloc(size_t(n) * 22));
-    if (!own.ptr || !own.store) return 1001;
-    char *p = own.store;
-    for (int64_t i = 0; i < n; ++i) {
-      own.ptr[i] = p;
-      p += std::snprintf(p, 22, "%c%lld", letter, static_cast<long long>(i + 1)) + 1;
-    }
+    if (rw_default_names(own, n, letter)) return 1001;
     *out = own.ptr;
   }
   for (int64_t i = 0; i < n; ++i) {
@@ -176,7 +158,7 @@ int rw_mps_write_view(vntenv *env, const rw_wview *v, const char *filename, int 
   const char *rhsset = "rhs ", *rngset = "rng ", *bndset = "bnd ";
   int64_t width = 8;
   if (int64_t(std::strlen(objrow)) > width) width = int64_t(std::strlen(objrow));
-  mnames nown[7];
+  rw_wnames nown[7];
   char *const *cols = nullptr, *const *rows = nullptr, *const *sos = nullptr, *const *qcn = nullptr,
               *const *indn = nullptr, *const *cutn = nullptr, *const *lazyn = nullptr;
   st = kind_names(env, own ? v->colname : nullptr, n, 'x', "column", nown[0], &cols, &width);

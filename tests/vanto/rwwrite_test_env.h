@@ -16,9 +16,20 @@
 class RwWriteTest : public RwTest {
  protected:
   VNTLPptr lp = nullptr;
+  VNTLPptr back = nullptr;  // a problem read from a written file
   void TearDown() override {
     if (lp) VNTfreeprob(env, &lp);
+    if (back) VNTfreeprob(env, &back);
     RwTest::TearDown();
+  }
+  // Reads a file into a new problem `back` (messages cleared first).
+  int read_back(const std::string &p, const char *type = nullptr) {
+    int st = 0;
+    if (back) VNTfreeprob(env, &back);
+    back = VNTcreateprob(env, &st, "back");
+    errors.clear();
+    warnings.clear();
+    return VNTreadcopyprob(env, back, p.c_str(), type);
   }
   static std::string slurp(const std::string &p) {
     std::ifstream in(p, std::ios::binary);

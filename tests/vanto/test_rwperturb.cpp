@@ -19,23 +19,12 @@ constexpr int kParamRandomSeed = 1124;
 
 class RwPerturbTest : public RwWriteTest {
  protected:
-  VNTLPptr back = nullptr;
-  void TearDown() override {
-    if (back) VNTfreeprob(env, &back);
-    RwWriteTest::TearDown();
-  }
   // x0 in [0, 10], x1 fixed at 2, x2 free, x3 >= 1; rows L, G, E and a
   // ranged row.
   void tiny() {
     const double rng[] = {0, 0, 0, 5};
     build("t", 1, {1, 2, 3, 4}, {{1, 1, 1, 1}, {2, 0, 0, -1}, {1, 0, 1, 0}, {0, 1, 0, 1}}, "LGER", {10, 1, 3, 4},
           {0, 2, -kInf, 1}, {10, 2, kInf, kInf}, {"x0", "x1", "x2", "x3"}, {"r0", "r1", "r2", "r3"}, rng);
-  }
-  int read_back(const std::string &p) {
-    int st = 0;
-    if (back) VNTfreeprob(env, &back);
-    back = VNTcreateprob(env, &st, "back");
-    return VNTreadcopyprob(env, back, p.c_str(), nullptr);
   }
   // The next n draws of a generator started at the seed, the environment's
   // own state left alone.

@@ -22,11 +22,6 @@ constexpr double kInf = 1e20;
 
 class RwSavTest : public RwWriteTest {
  protected:
-  VNTLPptr back = nullptr;
-  void TearDown() override {
-    if (back) VNTfreeprob(env, &back);
-    RwWriteTest::TearDown();
-  }
   // Writes with the codec into a file: header and whatever body does.
   template <class F> std::string encode(const std::string &name, F body, bool header = true) {
     std::string p = path(name);
@@ -34,7 +29,9 @@ class RwSavTest : public RwWriteTest {
     c.env = env;
     c.fp = std::fopen(p.c_str(), "wb");
     EXPECT_NE(c.fp, nullptr);
-    if (header) EXPECT_EQ(sav_write_header(&c), 0);
+    if (header) {
+      EXPECT_EQ(sav_write_header(&c), 0);
+    }
     body(&c);
     std::fclose(c.fp);
     return p;
@@ -43,15 +40,6 @@ class RwSavTest : public RwWriteTest {
   template <class F> std::string bytes_of(F body) {
     std::string all = slurp(encode("b.bin", body, false));
     return all;
-  }
-  // Reads a file written by the library into a new problem.
-  int read_back(const std::string &p, const char *type = nullptr) {
-    int st = 0;
-    if (back) VNTfreeprob(env, &back);
-    back = VNTcreateprob(env, &st, "back");
-    errors.clear();
-    warnings.clear();
-    return VNTreadcopyprob(env, back, p.c_str(), type);
   }
   // The LP file text of a problem without its name line.
   std::string lp_text(VNTLPptr q, const std::string &name) {
