@@ -373,6 +373,36 @@ TEST_F(RwSavTest, LoaderEdgeCases) {
   }
 }
 
+TEST_F(RwSavTest, DamagedFilesNeverReadOutOfRange) {
+  // Every byte of a small file with names, types, ranges and a basis
+  // replaced by a few values, and every prefix: each read ends with a status
+  // or a problem, never outside the data (the sanitizer build checks).
+  const double rng[] = {0, 3};
+  build("d", 1, {1, 2}, {{1, 1}, {1, -1}}, "LR", {4, 1}, {0, -1}, {5, kInf}, {"x", "y"}, {"r1", "r2"}, rng);
+  set_types("IC");
+  const int cstat[] = {VNT_BASIC, VNT_AT_LOWER}, rstat[] = {VNT_BASIC, VNT_AT_LOWER};
+  ASSERT_EQ(VNTcopybase(env, lp, cstat, rstat), 0) << errors;
+  std::string p = path("d.sav");
+  ASSERT_EQ(VNTsavwrite(env, lp, p.c_str()), 0);
+  const std::string good = slurp(p);
+  int failed = 0, total = 0;
+  auto try_read = [&](const std::string &bytes) {
+    ++total;
+    failed += read_back(write("bad.sav", bytes)) != 0;
+  };
+  for (size_t k = 0; k < good.size(); ++k) {
+    for (unsigned char b : {0x00, 0x7F, 0x80, 0xFF}) {
+      if (static_cast<unsigned char>(good[k]) == b) continue;
+      std::string bad = good;
+      bad[k] = char(b);
+      try_read(bad);
+    }
+    try_read(good.substr(0, k));
+  }
+  EXPECT_GT(failed, total / 2);
+  EXPECT_EQ(read_back(write("good.sav", good)), 0);
+}
+
 TEST_F(RwSavTest, NetlibFilesRoundTrip) {
   std::string dir = vanto_data_dir();
   if (dir.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
