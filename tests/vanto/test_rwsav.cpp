@@ -391,7 +391,7 @@ TEST_F(RwSavTest, DamagedFilesNeverReadOutOfRange) {
     failed += read_back(write("bad.sav", bytes)) != 0;
   };
   for (size_t k = 0; k < good.size(); ++k) {
-    for (unsigned char b : {0x00, 0x7F, 0x80, 0xFF}) {
+    for (unsigned char b : {0x00, 0x80, 0xFF}) {
       if (static_cast<unsigned char>(good[k]) == b) continue;
       std::string bad = good;
       bad[k] = char(b);

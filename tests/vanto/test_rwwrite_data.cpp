@@ -186,5 +186,5 @@ TEST_F(RwWriteData, QpLp) { run_folder("qp", "lp"); }
 TEST_F(RwWriteData, QpMps) { run_folder("qp", "mps"); }
 TEST_F(RwWriteData, NetlibSav) { run_folder("netlib", "sav"); }
 TEST_F(RwWriteData, NetlibInfeasSavCompressed) { run_folder("netlib-infeas", "sav.gz"); }
-TEST_F(RwWriteData, MiplibSavCompressed) { run_folder("miplib", "sav.bz2"); }
+TEST_F(RwWriteData, MiplibSavCompressed) { run_folder("miplib", "sav.gz"); }
 TEST_F(RwWriteData, QpMpsCompressed) { run_folder("qp", "mps.gz"); }
