@@ -435,6 +435,7 @@ int rw_lpsec_objective(vntenv *env, const rw_wview *v, const rw_lpnames &n, cons
   label[len++] = ' ';
   len += rw_copy_name(label + len, oname);
   label[len++] = ':';
+  label[len] = '\0';  // the indent is the label's length in characters
   lplinebuf *b = s.builder(util_utf8_length(label), &st);
   if (!b) return st;
   rw_lpline_put_text(b, label, len);

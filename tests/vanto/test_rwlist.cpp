@@ -248,3 +248,18 @@ TEST_F(RwListTest, OutOfMemoryIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RwListTest, ObjectiveContinuationLinesAlignAfterTheLabel) {
+  std::vector<double> obj(40, 3.5), lb(40, 0.0), ub(40, kInf);
+  build("o", 1, obj, {}, "", {}, lb, ub);
+  set_objname("profit");
+  ASSERT_EQ(rw_lp_write_objective(env, lp, ch()), 0) << errors;
+  size_t second = out.find('\n', out.find('\n') + 1) + 1;
+  ASSERT_LT(second, out.size());
+  // " profit:" is 8 characters; the next token starts with its blank.
+  EXPECT_EQ(out.substr(second, 10), "         +") << out;
+}
+
+}  // namespace
