@@ -446,6 +446,8 @@ VNTLIBAPI int VNTAPI VNTgetweight(VNTCENVptr env, VNTCLPptr lp, int rcnt, const 
 /* Pivoting by hand on the current basis. */
 VNTLIBAPI int VNTAPI VNTpivot(VNTCENVptr env, VNTLPptr lp, int jenter, int jleave, int leavestat);
 VNTLIBAPI int VNTAPI VNTsetphase2(VNTCENVptr env, VNTLPptr lp);
+VNTLIBAPI int VNTAPI VNTpivotin(VNTCENVptr env, VNTLPptr lp, const int *rlist, int rlen);
+VNTLIBAPI int VNTAPI VNTpivotout(VNTCENVptr env, VNTLPptr lp, const int *clist, int clen);
 VNTLIBAPI int VNTAPI VNTdratio(VNTCENVptr env, VNTLPptr lp, int *indices, int cnt, double *downratio,
                                double *upratio, int *downenter, int *upenter, int *downstatus, int *upstatus);
 VNTLIBAPI int VNTAPI VNTpratio(VNTCENVptr env, VNTLPptr lp, int *indices, int cnt, double *downratio,

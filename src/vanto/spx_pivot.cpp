@@ -125,7 +125,8 @@ struct ratio_result {
 // Primal ratio test of nonbasic k moving in direction dir (+1 increase,
 // -1 decrease) with own bound range `range`, column w = B^-1 a_k. The basic
 // variable that first reaches a bound leaves (ties: the larger pivot).
-ratio_result primal_ratio(const vntlp *lp, const std::vector<double> &w, int dir, double range) {
+ratio_result primal_ratio(const vntlp *lp, const std::vector<double> &w, int dir, double range,
+                          const std::vector<char> *held = nullptr) {
   const lpdata *d = lp->lpdata;
   const lpsoln *s = lp->soln;
   ratio_result r;
@@ -138,6 +139,7 @@ ratio_result primal_ratio(const vntlp *lp, const std::vector<double> &w, int dir
   for (int p = 0; p < d->nrows; ++p) {
     const double alpha = -dir * w[size_t(p)];  // change of x_B[p] per unit step
     if (std::fabs(alpha) <= PIV_TOL) continue;
+    if (held && (*held)[size_t(s->basishead[p])]) continue;  // free basic: never blocks
     double lb, ub;
     spx_var_bounds(lp, s->basishead[p], &lb, &ub);
     const double x = s->xbasic[p];
@@ -267,6 +269,15 @@ template <class T> void put(T *out, int t, T v) {
   if (out) out[t] = v;
 }
 
+// The outputs of an entry no ratio test runs for: both statuses 1267, no
+// entering or leaving variable.
+void put_refused(int t, int *downstat, int *upstat, int *downvar, int *upvar) {
+  put(downstat, t, 1267);
+  put(upstat, t, 1267);
+  put(downvar, t, int(SPX_NONE));
+  put(upvar, t, int(SPX_NONE));
+}
+
 }  // namespace
 
 int spx_prepare_pivot_api(vntenv *env, vntlp *lp) {
@@ -327,10 +338,7 @@ int spx_dual_ratio_rows(vntenv *env, vntlp *lp, const int32_t *pos, int cnt, dou
   for (int t = 0; t < cnt; ++t) {
     const int32_t p = pos[t];
     if (p < 0 || p >= d->nrows) {
-      put(downstat, t, 1267);
-      put(upstat, t, 1267);
-      put(downenter, t, SPX_NONE);
-      put(upenter, t, SPX_NONE);
+      put_refused(t, downstat, upstat, downenter, upenter);
       continue;
     }
     tableau_row(env, lp, p, alpha);
@@ -361,10 +369,7 @@ int spx_primal_ratio_rows(vntenv *env, vntlp *lp, const int32_t *var, int cnt, d
   for (int t = 0; t < cnt; ++t) {
     const int32_t k = var[t];
     if (k < 0 || k >= d->ncolsused || lp->soln->varstat[k] == VSTAT_BASIC) {
-      put(downstat, t, 1267);
-      put(upstat, t, 1267);
-      put(downleave, t, SPX_NONE);
-      put(upleave, t, SPX_NONE);
+      put_refused(t, downstat, upstat, downleave, upleave);
       continue;
     }
     solve_column(env, lp, k, w);
@@ -501,4 +506,26 @@ int spx_set_superbasics(vntlp *lp, int count, const int *ind, const double *val,
   if (lp->dual) lp->dual->phase = 0;
   detclock_charge(clock, 2 * uint64_t(count) + 1);
   return 0;
+}
+
+int spx_pivot_row_in(vntenv *env, vntlp *lp, int32_t g, const std::vector<char> &held) {
+  lpsoln *s = lp->soln;
+  if (s->varstat[g] == VSTAT_BASIC) return 0;
+  s->varstat[g] = VSTAT_FREE;
+  std::vector<double> w;
+  solve_column(env, lp, g, w);
+  ratio_result r = primal_ratio(lp, w, +1, NO_LIMIT, &held);
+  if (r.status != 0) r = primal_ratio(lp, w, -1, NO_LIMIT, &held);
+  if (r.status != 0) return 9003;
+  const int32_t h = s->basishead[r.index];
+  return change_basis(env, lp, g, r.index, h >= lp->lpdata->ncolsext ? VSTAT_LOWER : r.leavestat);
+}
+
+int spx_pivot_col_out(vntenv *env, vntlp *lp, int p) {
+  std::vector<double> alpha;
+  tableau_row(env, lp, p, alpha);
+  ratio_result r = dual_ratio(lp, alpha, p, true);
+  if (r.status != 0) r = dual_ratio(lp, alpha, p, false);
+  if (r.status != 0) return 9003;
+  return change_basis(env, lp, r.index, p, VSTAT_LOWER);
 }

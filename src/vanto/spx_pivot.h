@@ -8,6 +8,7 @@
 // -i-1 for the row variable of row i) and SPX_NONE for none.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 struct vntenv;
 struct vntlp;
@@ -49,3 +50,11 @@ int spx_pivot_step(vntenv *env, vntlp *lp, int32_t q, int32_t p, int leavestat);
 // skipped. Problem status 0; the basic values are recomputed when the
 // solution record holds a simplex basis. 0 or 1001.
 int spx_set_superbasics(vntlp *lp, int count, const int *ind, const double *val, detclock *clock);
+// Pivots the row variable g into the basis as a free basic variable: an
+// increasing, then a decreasing primal ratio test in which the basic
+// variables flagged in held (by variable) never block. 0 (also when g is
+// basic already), 9003 when no basic variable blocks either way.
+int spx_pivot_row_in(vntenv *env, vntlp *lp, int32_t g, const std::vector<char> &held);
+// Takes the basic variable at position p out of the basis at its lower
+// bound by a dual ratio test (towards the lower bound first). 0 or 9003.
+int spx_pivot_col_out(vntenv *env, vntlp *lp, int p);

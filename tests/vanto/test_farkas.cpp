@@ -74,12 +74,7 @@ TEST_F(Farkas, CertificateProvesInfeasibility) {
   for (int scaind : {-1, 1})
     for (const dense_lp &p : infeasible_lps()) {
       SCOPED_TRACE(p.name + (scaind == 1 ? " scaled" : " unscaled"));
-      VNTfreeprob(env, &lp);
-      int st = 0;
-      lp = VNTcreateprob(env, &st, "f");
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCAIND, scaind), 0);
-      ASSERT_EQ(load_dense(env, lp, p), 0);
+      reload(p, scaind);
       ASSERT_EQ(VNTdualopt(env, lp), 0);
       ASSERT_EQ(VNTgetstat(env, lp), 3);
       std::vector<double> y(p.rhs.size());
@@ -154,12 +149,7 @@ TEST_F(Ray, DirectionIsFeasibleAndImproving) {
   for (int scaind : {-1, 1})
     for (const dense_lp &p : unbounded_lps()) {
       SCOPED_TRACE(p.name + (scaind == 1 ? " scaled" : " unscaled"));
-      VNTfreeprob(env, &lp);
-      int st = 0;
-      lp = VNTcreateprob(env, &st, "r");
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCAIND, scaind), 0);
-      ASSERT_EQ(load_dense(env, lp, p), 0);
+      reload(p, scaind);
       ASSERT_EQ(VNTprimopt(env, lp), 0);
       ASSERT_EQ(VNTgetstat(env, lp), 2);
       const size_t m = p.rhs.size(), n = p.obj.size();
@@ -256,8 +246,17 @@ std::vector<optimal_row> infeasible_rows() {
   std::vector<optimal_row> out;
   const std::string dir = vanto_data_dir();
   if (dir.empty()) return out;
-  for (const optimal_row &r : read_optimal_tsv(dir))
-    if (r.set == "netlib-infeas" && r.infeasible() && r.name != "cplex1") out.push_back(r);
+  for (const optimal_row &r : read_optimal_tsv(dir)) {
+    // cplex1 is not found infeasible yet (an open fault of the netlib suite).
+    if (r.set != "netlib-infeas" || !r.infeasible() || r.name == "cplex1") continue;
+#if defined(__SANITIZE_ADDRESS__)
+    // Under the sanitizers only the smaller files run.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(std::filesystem::path(dir) / r.file, ec);
+    if (ec || size > 150000) continue;
+#endif
+    out.push_back(r);
+  }
   return out;
 }
 

@@ -5,6 +5,7 @@
 // rewritten in place).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -51,14 +52,6 @@ std::vector<dense_lp> primal_start_lps() {
 
 class Pivoting : public LpOptTest {
  protected:
-  void load(const dense_lp &p, int scaind) {
-    VNTfreeprob(env, &lp);
-    int st = 0;
-    lp = VNTcreateprob(env, &st, "p");
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCAIND, scaind), 0);
-    ASSERT_EQ(load_dense(env, lp, p), 0);
-  }
   // The optimum of p by the dual simplex on a separate problem.
   double reference_optimum(const dense_lp &p) {
     int st = 0;
@@ -107,7 +100,7 @@ TEST_F(Pivoting, PrimalPivotSequenceReachesTheOptimum) {
     for (const dense_lp &p : primal_start_lps()) {
       SCOPED_TRACE(p.name + (scaind == 1 ? " scaled" : " unscaled"));
       const double want = reference_optimum(p);
-      load(p, scaind);
+      reload(p, scaind);
       ASSERT_EQ(VNTsetphase2(env, lp), 0);
       EXPECT_EQ(VNTgetstat(env, lp), 13);
       int pivots = 0;
@@ -132,7 +125,7 @@ TEST_F(Pivoting, PrimalPivotSequenceReachesTheOptimum) {
 TEST_F(Pivoting, DualPivotSequenceReachesTheOptimum) {
   dense_lp p = lp_table()[2];  // covering: min x + y, two 'G' rows
   ASSERT_EQ(p.name, "covering");
-  load(p, -1);
+  reload(p, -1);
   const int m = 2;
   int pivots = 0;
   for (; pivots < 10; ++pivots) {
@@ -210,7 +203,7 @@ TEST_F(Pivoting, PrimalRatioMatchesBruteForce) {
   for (int scaind : {-1, 1})
     for (const dense_lp &p : primal_start_lps()) {
       SCOPED_TRACE(p.name + (scaind == 1 ? " scaled" : " unscaled"));
-      load(p, scaind);
+      reload(p, scaind);
       ASSERT_EQ(VNTsetphase2(env, lp), 0);
       // Two pivots into the interior of the walk, so that both structural
       // and slack basics can block.
@@ -255,7 +248,7 @@ TEST_F(Pivoting, PrimalRatioMatchesBruteForce) {
 // move pushes the leaving variable the right way.
 TEST_F(Pivoting, DualRatioMatchesBruteForce) {
   const dense_lp p = generated(10, 14, 9);
-  load(p, -1);
+  reload(p, -1);
   ASSERT_EQ(VNTdualopt(env, lp), 0);
   const int m = int(p.rhs.size()), n = int(p.obj.size());
   std::vector<int> head(static_cast<size_t>(m)), cs(static_cast<size_t>(n)), rs(static_cast<size_t>(m));
@@ -313,7 +306,7 @@ using PivotCodes = Pivoting;
 TEST_F(PivotCodes, PivotRefusals) {
   dense_lp p = two_by_two();
   p.ub = {3, INF};
-  load(p, -1);
+  reload(p, -1);
   ASSERT_EQ(VNTsetphase2(env, lp), 0);
   // Slack basis: both columns at their lower bound, both slacks basic.
   EXPECT_EQ(VNTpivot(env, lp, NONE, NONE, 0), 1267);
@@ -348,7 +341,7 @@ TEST_F(PivotCodes, PivotRefusals) {
 // per-entry statuses, the empty list, and nothing prepared or written when
 // only statuses are asked for.
 TEST_F(PivotCodes, RatioQueryLists) {
-  load(two_by_two(), -1);
+  reload(two_by_two(), -1);
   int ind[3] = {0, 0, 0};
   double d[3], u[3];
   int a[3], b[3], c[3], e[3], g[3], h[3];
@@ -390,6 +383,112 @@ TEST_F(PivotCodes, RatioQueryLists) {
   EXPECT_EQ(e[0], 1267);
   EXPECT_EQ(a[0], NONE);
   EXPECT_EQ(nb[0], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Rows pivoted in: their row variables become basic (an 'E' row through an
+// artificial column), the count line, status 6 and the method; a following
+// optimization starts from the changed basis.
+TEST_F(PivotCodes, RowsPivotedIn) {
+  dense_lp p = two_by_two();
+  p.a.push_back({1, 1});
+  p.rhs.push_back(2.5);
+  p.sense += "E";
+  reload(p, -1);
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  std::vector<int> cs(2), rs(3);
+  ASSERT_EQ(VNTgetbase(env, lp, cs.data(), rs.data()), 0);
+  const int moved = (rs[0] != 1) + (rs[2] != 1);
+  ASSERT_GE(moved, 1);  // the 'E' row's variable is nonbasic at the optimum
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 1), 0);
+  results.clear();
+  const int rows[] = {0, 2};
+  ASSERT_EQ(VNTpivotin(env, lp, rows, 2), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 6);
+  EXPECT_EQ(VNTgetmethod(env, lp), 8);
+  EXPECT_EQ(results, moved == 1 ? "1 row pivoted in.\n" : "2 rows pivoted in.\n");
+  std::vector<int> head(3);
+  ASSERT_EQ(VNTgetbhead(env, lp, head.data(), nullptr), 0);
+  for (int r : {-1, -3}) EXPECT_NE(std::find(head.begin(), head.end(), r), head.end()) << "row " << -r - 1;
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, -2.5, 1e-9);  // the 'E' row x + y = 2.5 fixes the objective
+}
+
+// Codes, messages and the behaviour that depends on the display parameter:
+// an empty list or a list of basic rows is a message and nothing else with
+// the display on, and runs through (finding nothing) with it off.
+TEST_F(PivotCodes, PivotInAndOutChecks) {
+  dense_lp p = two_by_two();
+  p.lb = {0, 2};
+  p.ub = {INF, 2};  // column 1 fixed
+  reload(p, -1);
+  const int row0[] = {0}, bad[] = {5}, col0[] = {0}, col1[] = {1}, col2[] = {2};
+  EXPECT_EQ(VNTpivotin(env, lp, row0, 1), 1262);  // no basis yet
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  EXPECT_EQ(VNTpivotin(env, lp, row0, -1), 1003);
+  EXPECT_EQ(VNTpivotin(env, lp, row0, 3), 1003);
+  EXPECT_EQ(VNTpivotout(env, lp, col0, 3), 1003);
+  errors.clear();
+  EXPECT_EQ(VNTpivotin(env, lp, bad, 1), 1203);
+  EXPECT_EQ(errors, "VANTO Error  1203: Row index 5 out of range.\n");
+  errors.clear();
+  EXPECT_EQ(VNTpivotout(env, lp, col2, 1), 1201);
+  EXPECT_EQ(errors, "VANTO Error  1201: Column index 2 out of range.\n");
+  EXPECT_EQ(VNTpivotout(env, lp, col0, 1), 1221);
+  EXPECT_NE(errors.find("Only fixed variables are pivoted out"), std::string::npos);
+  const int status_before = VNTgetstat(env, lp);
+  for (int display : {1, 0}) {
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, display), 0);
+    warnings.clear();
+    EXPECT_EQ(VNTpivotin(env, lp, row0, 0), 0);
+    EXPECT_EQ(VNTpivotout(env, lp, col1, 0), 0);
+    if (display) {
+      EXPECT_EQ(warnings, "No rows to pivot in.\nNo variables to pivot out.\n");
+      EXPECT_EQ(VNTgetstat(env, lp), status_before);  // nothing happened
+    } else {
+      EXPECT_EQ(warnings, "");
+      EXPECT_EQ(VNTgetstat(env, lp), 6);  // ran through and moved nothing
+    }
+  }
+}
+
+// A fixed basic column is pivoted out; a superbasic start refuses.
+TEST_F(PivotCodes, FixedColumnPivotedOut) {
+  dense_lp p = two_by_two();
+  p.lb = {0, 1};
+  p.ub = {INF, 1};
+  reload(p, -1);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 1), 0);
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  std::vector<int> cs(2), rs(2);
+  const int col1[] = {1};
+  // Make column 1 basic first: it enters in place of the slack of row 0.
+  ASSERT_EQ(VNTpivot(env, lp, 1, -1, 0), 0);
+  ASSERT_EQ(VNTgetbase(env, lp, cs.data(), rs.data()), 0);
+  ASSERT_EQ(cs[1], 1);
+  // Start values beside the statuses are incompatible with pivoting out;
+  // start values alone are no basis.
+  const double x[] = {0.5, 1};
+  ASSERT_EQ(VNTcopystart(env, lp, cs.data(), rs.data(), x, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(VNTpivotout(env, lp, col1, 1), 1255);
+  ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, x, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(VNTpivotout(env, lp, col1, 1), 1262);
+  ASSERT_EQ(VNTcopybase(env, lp, cs.data(), rs.data()), 0);
+  results.clear();
+  ASSERT_EQ(VNTpivotout(env, lp, col1, 1), 0);
+  EXPECT_EQ(results, "One variable pivoted out.\n");
+  ASSERT_EQ(VNTgetbase(env, lp, cs.data(), rs.data()), 0);
+  EXPECT_NE(cs[1], 1);
+  EXPECT_EQ(VNTgetstat(env, lp), 6);
+  EXPECT_EQ(VNTgetmethod(env, lp), 9);
+  warnings.clear();
+  ASSERT_EQ(VNTpivotout(env, lp, col1, 1), 0);
+  EXPECT_EQ(warnings, "All indicated variables are nonbasic.\n");
 }
 
 }  // namespace
