@@ -13,6 +13,7 @@
 #include "lp.h"
 #include "probrecords.h"
 #include "vanto/vanto.h"
+#include "vanto/vanto_params.h"
 
 constexpr double INF = 1e20;
 
@@ -135,6 +136,16 @@ class LpOptTest : public ::testing::Test {
     if (env) VNTcloseVANTO(&env);
   }
   static void collect(void *handle, const char *msg) { *static_cast<std::string *>(handle) += msg; }
+  // A fresh problem holding p, with presolve off and the scaling given.
+  void reload(const dense_lp &p, int scaind) {
+    VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, p.name.c_str());
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCAIND, scaind), 0);
+    ASSERT_EQ(load_dense(env, lp, p), 0);
+  }
 
   VNTENVptr env = nullptr;
   VNTLPptr lp = nullptr;
