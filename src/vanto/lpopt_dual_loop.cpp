@@ -275,7 +275,10 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       dual_compute_duals(r);
       if (dual_decide_phase(r) == 1) {
         if (changed && ++restorations <= 20) continue;
-        *status = 2;
+        // No dual feasible point: the problem is unbounded only when it has
+        // a feasible point at all. The primal simplex decides from this
+        // basis (infeasible, or unbounded).
+        *status = DUAL_PRIMAL_CLEANUP;
         return 0;
       }
       if (env->gen->PERIND && !r.perturb_used) dual_perturb(r);
@@ -373,6 +376,13 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   if (st == 0 && status == DUAL_PRIMAL_CLEANUP) {
     // The primal simplex finishes from this basis (primal feasible, the
     // problem's costs back): it takes the basis with the run's counters.
+    // After phase 1 the nonbasic variables leave their auxiliary boxes for
+    // the problem's bounds first.
+    if (r.phase == 1) {
+      std::memcpy(r.lbw, r.lb, sizeof(double) * size_t(r.cap));
+      std::memcpy(r.ubw, r.ub, sizeof(double) * size_t(r.cap));
+      dual_place_nonbasics(r);
+    }
     store_solution(r, 0);
     dual_run_close(r);
     const int32_t advind = env->gen->ADVIND;
@@ -404,14 +414,15 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   return st;
 }
 
-// Whether an optimal basis of the scaled problem leaves primal or dual
-// infeasibilities beyond the tolerances in the user's (unscaled) terms.
+// Whether an optimal basis of the scaled problem leaves bound or row
+// violations beyond the feasibility tolerance in the user's (unscaled)
+// terms. (The quality measure's dual side counts fixed columns at either
+// sign as violations, so only the primal side decides.)
 bool infeasible_unscaled(vntenv *env, vntlp *lp) {
   double q[RWQ_COUNT];
   unsigned avail = 0;
   if (rw_quality_measures(env, lp, nullptr, q, &avail)) return false;
-  const bool primal = (avail >> RWQ_MAX_PRIMAL_INFEAS) & 1u, dual = (avail >> RWQ_MAX_DUAL_INFEAS) & 1u;
-  return (primal && q[RWQ_MAX_PRIMAL_INFEAS] > env->gen->EPRHS) || (dual && q[RWQ_MAX_DUAL_INFEAS] > env->gen->EPOPT);
+  return ((avail >> RWQ_MAX_PRIMAL_INFEAS) & 1u) && q[RWQ_MAX_PRIMAL_INFEAS] > env->gen->EPRHS;
 }
 
 // Settings of a further pass: the saved basis as start, no perturbation,
