@@ -395,8 +395,12 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
   // The dual pricing learns which positions moved (a third of the rows or
   // more: it starts over).
   if (ds) {
-    std::sort(changed.begin(), changed.end());
-    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    // The entering column's positions are distinct; only the leaving
+    // position and the flips' positions can repeat them.
+    if (!fchange.empty() || r < 0 || std::count(changed.begin(), changed.end(), r) > 1) {
+      std::sort(changed.begin(), changed.end());
+      changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    }
     if (3 * changed.size() < size_t(m))
       spx_dual_update_values(ds, lp, int(changed.size()), changed.data(), clock);
     else
