@@ -18,6 +18,8 @@
 #include "probinval.h"
 #include "prob_query.h"
 #include "probrecords.h"
+#include "rwxml.h"
+#include "spx_fixed.h"
 #include "spx_ratio.h"
 #include "spx_savebasis.h"
 #include "timer.h"
@@ -43,11 +45,17 @@ struct loop_saved {
   }
 };
 
-int refresh(dualrun &r) {
-  int st = dual_factor(r);
-  if (st != 0 && st != DUAL_SINGULAR) return st;
+// Values from scratch on the current factor: duals, reduced costs, basic
+// values and the objective.
+void recompute_values(dualrun &r) {
   dual_compute_duals(r);
   dual_compute_primal(r);
+  dual_reset_objective(r);
+}
+
+int refresh(dualrun &r) {
+  if (int st = dual_factor(r)) return st;
+  recompute_values(r);
   return 0;
 }
 
@@ -55,7 +63,7 @@ int refresh(dualrun &r) {
 // bound, 0 for basic variables.
 void store_solution(dualrun &r, int status) {
   lpsoln *s = r.s;
-  const int nv = r.n + r.basis.nart;
+  const int nv = r.nv;
   for (int j = 0; j < nv; ++j) {
     double d = r.status[j] == VSTAT_BASIC ? 0.0 : r.dj[j];
     if (r.status[j] == VSTAT_UPPER) d = -d;
@@ -86,16 +94,18 @@ void store_solution(dualrun &r, int status) {
   }
   r.lp->status = status;
   dualstate *ds = r.ds;
-  ds->nart = r.basis.nart;
-  for (int k = 0; k < r.basis.nart; ++k) ds->artrow[k] = r.xrow[r.nslack + k];
+  ds->nart = r.nv - r.n;
+  for (int k = 0; k < ds->nart; ++k) ds->artrow[k] = r.d->slackrow[r.nslack + k];
   ds->phase = r.phase;
 }
 
 // Objective limit of the phase-2 objective (minimisation form).
 bool beyond_objective_limit(const dualrun &r) {
   if (r.phase != 2 || r.perturbed || r.shifted) return false;
-  const double z = dual_user_objective(r);
-  return r.objsen > 0 ? z > r.env->gen->OBJULIM : z < r.env->gen->OBJLLIM;
+  const double lim = r.objsen > 0 ? r.env->gen->OBJULIM : r.env->gen->OBJLLIM;
+  if (std::fabs(lim) >= 1e75) return false;
+  const double z = r.objsen * r.obj + r.d->objoffset;
+  return r.objsen > 0 ? z > lim : z < lim;
 }
 
 // Status of iterate: the primal simplex finishes from the current basis.
@@ -108,7 +118,7 @@ constexpr int DUAL_PRIMAL_CLEANUP = -100;
 // becomes -1 once the primal clean-up was chosen.
 bool primal_cleanup_chosen(const dualrun &r, int mode, int *decisions) {
   if (mode == -1 || *decisions == -1) return false;
-  const int nv = r.n + r.basis.nart;
+  const int nv = r.nv;
   int64_t infeasible = 0, degenerate = 0, fixed = 0;
   for (int j = 0; j < nv; ++j) {
     const int st = r.status[j];
@@ -181,7 +191,7 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
     const int answer = env_check_abort(env);
     if (r.itcnt >= itlim || args.abort || cbstop || answer) {
       if (answer >= 1000 && answer != ABORT_SIGNALLED) return answer;
-      if (r.etas.count > 0) {
+      if (r.updates > 0) {
         // The closing factorization must not be stopped by the same request
         // that ends the run: its result would replace the stop status.
         const int32_t checks = env->gen->h1137;
@@ -194,18 +204,21 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       if (*status == ABORT_SIGNALLED) *status = ABORT_USER;
       return 0;
     }
-    if (r.etas.count >= r.refactor_every) {
-      if (int st = refresh(r)) return st;
-    }
     int res = dual_iterate_once(r);
+    if (res == DUAL_STEP_REFACTORED) {
+      // The basis changed on a factor built afresh (or still to be built):
+      // values from scratch, then the step counts as any other.
+      const int st = r.factored ? dual_after_factor(r) : dual_factor(r);
+      if (st) return st;
+      recompute_values(r);
+      res = DUAL_STEP_OK;
+    }
     if (res == DUAL_STEP_OK) {
       rejected = 0;
-      r.ds->ratio->relaxed = 0;
       if (r.ds->ntried) dual_clear_tried(r);
       verified = 0;
       ++r.itcnt;
       if (r.phase == 1) ++r.phase1cnt;
-      r.obj = r.phase == 1 ? dual_infeasibility_sum(r) : dual_user_objective(r);
       if (beyond_objective_limit(r)) {
         if (int st = refresh(r)) return st;
         if (beyond_objective_limit(r)) {
@@ -218,30 +231,12 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       if (cb_call_lp(env, r.lp, VNT_CALLBACK_DUAL) == ABORT_USER) cbstop = 1;
       continue;
     }
-    if (res == DUAL_STEP_REFUSED) continue;
-    if (res == DUAL_STEP_ALLTRIED && !r.ds->ratio->relaxed) {
-      // Every candidate row was refused, some perhaps only because the
-      // objective would move the wrong way by more than the absolute
-      // allowance (large objective values): try the rows again judging
-      // pivots by size alone.
-      dual_clear_tried(r);
-      r.ds->ratio->relaxed = 1;
-      continue;
-    }
-    if (res == DUAL_STEP_ALLTRIED && rejected >= 2) {
-      // Still every row refused on a fresh factor with a stricter threshold:
-      // the rows' only entering candidates are pivots that are negligible
-      // against their rows, so no acceptable entering variable exists and
-      // the dual ray makes the problem infeasible (verified as usual).
-      if (r.ds->ntried > 0) r.lp->soln->divvar = r.head[r.ds->tried[0]];
-      dual_clear_tried(r);
-      r.ds->ratio->relaxed = 0;
-      res = DUAL_STEP_INFEASIBLE;
-    }
     if (res == DUAL_REJECTED || res == DUAL_STEP_ALLTRIED) {
-      // Numerical trouble: a fresh factor with a stricter threshold; a run
-      // that keeps failing after that stops with the error.
-      if (res == DUAL_STEP_ALLTRIED) dual_clear_tried(r);
+      // No row could pivot even judged by size alone, or the factor lost
+      // accuracy: a fresh factor (with a stricter threshold from the second
+      // time on) and every row offered again; a run that keeps failing stops
+      // with the error.
+      dual_clear_tried(r);
       if (++rejected > 5) return 1256;
       if (rejected > 1) r.markowitz = std::min(0.99999, std::max(0.1, r.markowitz * 2));
       if (int st = refresh(r)) return st;
@@ -259,7 +254,7 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
     }
     if (res != DUAL_STEP_OPTIMAL) return res;
     // No primal infeasibility left: confirm on a fresh factor.
-    if (r.etas.count > 0) {
+    if (r.updates > 0) {
       if (int st = refresh(r)) return st;
       if (!dual_is_dual_feasible(r, r.lbw, r.ubw, r.opttol)) {
         dual_decide_phase(r);
@@ -280,7 +275,10 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       dual_compute_duals(r);
       if (dual_decide_phase(r) == 1) {
         if (changed && ++restorations <= 20) continue;
-        *status = 2;
+        // No dual feasible point: the problem is unbounded only when it has
+        // a feasible point at all. The primal simplex decides from this
+        // basis (infeasible, or unbounded).
+        *status = DUAL_PRIMAL_CLEANUP;
         return 0;
       }
       if (env->gen->PERIND && !r.perturb_used) dual_perturb(r);
@@ -309,7 +307,11 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
 
 }  // namespace
 
-int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
+namespace {
+
+// One pass of the dual simplex: set-up, iterations, end-of-run checks and
+// the solution left in the problem.
+int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   loop_saved saved(env);
   util_reset_seed(env);
   if (env->gen->h1137 == 0) env->gen->h1137 = 1;
@@ -329,8 +331,13 @@ int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   lpsoln *s = lp->soln;
   dualstate *ds = lp->dual;
   int32_t nart = ds->nart;
+  if (nart == 0)  // a kept basis of another run may hold artificials of its own
+    for (int j = d->ncolsslack; j < d->ncolsused && nart < m; ++j) ds->artrow[nart++] = d->slackrow[j - d->ncolsext];
   lpopt_build_start_basis(env, lp, s->varstat, s->basishead, env->gen->ADVIND, ds->artrow, &nart);
   ds->nart = nart;
+  // Artificial columns of the start basis go into the slack list after the
+  // slacks; those of an earlier run are dropped first.
+  spx_drop_artificials(lp);
   dualrun r;
   st = dual_run_open(r, env, lp);
   if (st) {
@@ -346,11 +353,15 @@ int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   r.opttol = ds->opttol;
   spx_ratio_init_dual(ds->ratio, env, lp);
   dual_load_problem(r);
-  for (int k = 0; k < nart; ++k) dual_add_artificial(r, ds->artrow[k]);
+  for (int k = 0; k < nart && st == 0; ++k) {
+    // The start basis already names the artificial basic.
+    const int32_t keep = s->varstat[r.n + k];
+    if (dual_add_artificial(r, ds->artrow[k]) < 0) st = 1001;
+    s->varstat[r.n + k] = keep;
+  }
   int status = 0;
-  st = dual_factor(r);
-  if (st == 0 || st == DUAL_SINGULAR) {
-    st = 0;
+  if (st == 0) st = dual_factor(r);
+  if (st == 0) {
     dual_compute_duals(r);
     dual_decide_phase(r);
     if (env->gen->PERIND && r.phase == 2) dual_perturb(r);
@@ -365,6 +376,13 @@ int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   if (st == 0 && status == DUAL_PRIMAL_CLEANUP) {
     // The primal simplex finishes from this basis (primal feasible, the
     // problem's costs back): it takes the basis with the run's counters.
+    // After phase 1 the nonbasic variables leave their auxiliary boxes for
+    // the problem's bounds first.
+    if (r.phase == 1) {
+      std::memcpy(r.lbw, r.lb, sizeof(double) * size_t(r.cap));
+      std::memcpy(r.ubw, r.ub, sizeof(double) * size_t(r.cap));
+      dual_place_nonbasics(r);
+    }
     store_solution(r, 0);
     dual_run_close(r);
     const int32_t advind = env->gen->ADVIND;
@@ -394,4 +412,70 @@ int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   dual_run_close(r);
   msg_flush_channel(env->resch);
   return st;
+}
+
+// Whether an optimal basis of the scaled problem leaves bound or row
+// violations beyond the feasibility tolerance in the user's (unscaled)
+// terms. (The quality measure's dual side counts fixed columns at either
+// sign as violations, so only the primal side decides.)
+bool infeasible_unscaled(vntenv *env, vntlp *lp) {
+  double q[RWQ_COUNT];
+  unsigned avail = 0;
+  if (rw_quality_measures(env, lp, nullptr, q, &avail)) return false;
+  return ((avail >> RWQ_MAX_PRIMAL_INFEAS) & 1u) && q[RWQ_MAX_PRIMAL_INFEAS] > env->gen->EPRHS;
+}
+
+// Settings of a further pass: the saved basis as start, no perturbation,
+// scaling mode as given; put back when the pass ends.
+struct pass_settings {
+  vntenv *env;
+  int32_t scaind, advind, perind;
+  pass_settings(vntenv *e, int32_t scale) : env(e), scaind(e->gen->SCAIND), advind(e->gen->ADVIND), perind(e->gen->PERIND) {
+    e->gen->SCAIND = scale;
+    e->gen->ADVIND = 1;
+    e->gen->PERIND = 0;
+  }
+  ~pass_settings() {
+    env->gen->SCAIND = scaind;
+    env->gen->ADVIND = advind;
+    env->gen->PERIND = perind;
+  }
+};
+
+// Arguments of a further pass: the counters continue from the solution.
+spx_loop_args next_pass_args(const vntlp *lp, const spx_loop_args &args) {
+  spx_loop_args a = args;
+  a.itcnt = lp->soln->itcnt;
+  a.phase1cnt = lp->soln->phase1cnt;
+  a.itcnt2 = lp->soln->itcnt2;
+  return a;
+}
+
+bool pass_stopped(int st, const vntlp *lp) {
+  const int s = lp->status;
+  return st == 1256 || (st == 0 && (s == 10 || s == 11 || s == ABORT_USER || s == 25));
+}
+
+}  // namespace
+
+int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
+  int st = dual_pass(env, lp, args);
+  // An optimum of the scaled problem that is infeasible in the user's terms
+  // (optimal with unscaled infeasibilities) is solved once more without
+  // scaling from its basis; should that pass stop at a limit or a singular
+  // basis, the scaled problem is solved once more and no later pass of the
+  // same call re-solves unscaled.
+  const lpdata *d = lp->lpdata;
+  if (st || lp->status != 1 || !args.resolve_once || !*args.resolve_once || (!d->rowscale && !d->colscale)) return st;
+  if (!infeasible_unscaled(env, lp)) return st;
+  lp->status = 5;
+  const int32_t scaind = env->gen->SCAIND;
+  {
+    pass_settings unscaled(env, -1);
+    st = dual_pass(env, lp, next_pass_args(lp, args));
+  }
+  if (!pass_stopped(st, lp)) return st;
+  *args.resolve_once = 0;
+  pass_settings rescaled(env, scaind);
+  return dual_pass(env, lp, next_pass_args(lp, args));
 }

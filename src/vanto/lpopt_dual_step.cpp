@@ -1,7 +1,8 @@
 // One dual simplex iteration: the leaving row by dual steepest-edge
-// pricing, the pivot row, the engine's dual ratio test (Harris passes,
-// grouped bound flipping, cost shifting), the update of duals, reduced
-// costs, basic values and weights, and the basis change.
+// pricing, the pivot row from the row copy, the engine's dual ratio test
+// (Harris passes, grouped bound flipping, cost shifting), the update of
+// duals, reduced costs and basic values, and the basis change by the engine
+// (factor update, row copy, steepest-edge weights).
 //
 // The engine's routines read reduced costs and pivot-row entries signed so
 // that a nonbasic variable at its upper bound looks like one at its lower
@@ -13,9 +14,15 @@
 #include "env.h"
 #include "lp.h"
 #include "lpopt_dual_run.h"
+#include "lu_record.h"
+#include "lu_solve.h"
+#include "msg.h"
+#include "param.h"
 #include "probrecords.h"
+#include "spx_basis_change.h"
 #include "spx_dprice.h"
 #include "spx_ratio.h"
+#include "spx_rowcopy.h"
 
 namespace {
 
@@ -61,25 +68,18 @@ int shift_cost(void *ctx, int j, double *d) {
   return 1;
 }
 
-// Exact steepest-edge update of the weights for a pivot at position p with
-// the entering column in r.col and the leaving row of B^-1 in r.rho.
-// The update mode (exact or approximate) is the pricing record's.
-void update_weights(dualrun &r, int p) {
-  dsenorms w{};
-  w.m = r.m;
-  w.weights = r.wt;
-  w.tau = r.tau;
-  w.mode = r.ds->dse ? r.ds->dse->mode : 0;
-  double beta = 0;
-  for (int i = 0; i < r.m; ++i) beta += r.rho[i] * r.rho[i];
-  if (w.mode == 0) {
-    std::memcpy(r.tau, r.rho, sizeof(double) * size_t(r.m));
-    dual_ftran(r, r.tau);
-  }
-  workvec colv{r.m, 0, r.list, r.col};
-  for (int i = 0; i < r.m; ++i)
-    if (r.col[i] != 0) colv.ind[colv.count++] = i;
-  spx_dse_update_weights(&w, &colv, p, beta, r.clock);
+// rho'a_j from the engine's pivot-row entry of j: the row copy gives
+// -(rho'a_j), negated again for a variable it stores at its upper bound
+// (structural columns of a plain copy, every variable of a blocked one).
+double raw_row_entry(const dualrun &r, const rowcopy *rc, int j, double alpha) {
+  const bool signed_upper = r.status[j] == VSTAT_UPPER && (j < r.ns || rc->nblocks > 0);
+  return signed_upper ? alpha : -alpha;
+}
+
+// Clears the sparse pivot row of the last step.
+void clear_row(dualrun &r) {
+  for (int k = 0; k < r.nrow; ++k) r.arow[r.rlist[k]] = 0;
+  r.nrow = 0;
 }
 
 }  // namespace
@@ -99,38 +99,60 @@ void dual_clear_tried(dualrun &r) {
   ds->ntried = 0;
 }
 
-int dual_iterate_once(dualrun &r) {
-  double delta = 0;
-  const int p = choose_leaving(r, &delta);
-  if (p < 0) return r.ds->ntried > 0 ? DUAL_STEP_ALLTRIED : DUAL_STEP_OPTIMAL;
-  const int leave = r.head[p];
-  const double s = delta < 0 ? 1.0 : -1.0;  // +1: leaves at its lower bound
-  const int nv = r.n + r.basis.nart;
+namespace {
 
-  // Row p of the basis inverse and the pivot row; the ratio test sees the
-  // signed row and reduced costs of the nonbasic variables that can move.
-  std::fill(r.rho, r.rho + r.m, 0.0);
-  r.rho[p] = 1.0;
-  dual_btran(r, r.rho);
+// A leaving row tried by the ratio test.
+struct row_trial {
+  int p = -1;           // basis position
+  double delta = 0;     // signed infeasibility of its basic value
+  int q = -1;           // entering variable the ratio test proposed
+  double mag = 0;       // |alpha_q|
+  double scaled = 0;    // |alpha_q| over the row's largest candidate magnitude
+  double step = 0;      // dual step length
+  bool good() const { return mag >= 1e-8 && scaled >= 1e-8; }
+};
+
+// Pivot row of position p and the dual ratio test on it (judging by size
+// alone when relaxed). Returns the ratio test's result (an error code of
+// the row copy is returned as is); t gets the proposed entering variable
+// and its quality.
+int try_row(dualrun &r, int p, double delta, bool relaxed, row_trial *t) {
+  vntlp *lp = r.lp;
+  dualstate *ds = r.ds;
+  const double s = delta < 0 ? 1.0 : -1.0;  // +1: leaves at its lower bound
+  const int nv = r.nv;
+  t->p = p;
+  t->delta = delta;
+  t->q = -1;
+
+  // Row p of the basis inverse (kept as the factor update's row spike) and
+  // the pivot row over the row copy; the ratio test sees the signed row and
+  // reduced costs of the nonbasic variables that can move.
+  packedvec *rho = &ds->rowsolve;
+  lu_visit(lp->factor, [&](auto *F) { lu_btran_unit_spike(F, rho, p, r.clock); });
+  workvec *pivrow = &ds->pivrow;
+  // A copy that ran out of room for an update is built again.
+  if (!lp->rowcopy || !lp->rowcopy->valid)
+    if (int st = spx_rowcopy_build(lp, r.clock)) return st;
+  spx_compute_pivot_row(pivrow, rho, lp->rowcopy, r.status, nullptr, r.clock);
+  clear_row(r);
   workvec alpha{nv, 0, r.list, r.asig};
-  double *dsig = r.ds->val2;
+  double *dsig = ds->val2;
   int has_free = 0;
-  uint64_t work = 0;
-  for (int j = 0; j < nv; ++j) {
-    r.arow[j] = 0;
-    if (r.status[j] == VSTAT_BASIC || r.lbw[j] == r.ubw[j]) continue;
-    const double a = dual_column_dot(r, j, r.rho);
-    ++work;
+  for (int k = 0; k < pivrow->count; ++k) {
+    const int j = pivrow->ind[k];
+    const double e = pivrow->val[j];
+    if (e == 0 || j >= nv || r.status[j] == VSTAT_BASIC || r.lbw[j] == r.ubw[j]) continue;
+    const double a = raw_row_entry(r, lp->rowcopy, j, e);
     r.arow[j] = a;
-    if (a == 0) continue;
+    r.rlist[r.nrow++] = j;
     const bool up = r.status[j] == VSTAT_UPPER;
     has_free |= r.status[j] == VSTAT_FREE;
     alpha.val[j] = up ? -a : a;
     alpha.ind[alpha.count++] = j;
     dsig[j] = signed_dj(r, j);
   }
-  env_charge(r.env, work + uint64_t(nv));
-
+  env_charge(r.env, uint64_t(pivrow->count) + 1);
   dual_ratio_in in;
   in.d = dsig;
   in.status = r.status;
@@ -143,53 +165,60 @@ int dual_iterate_once(dualrun &r) {
   in.shift.shift = shift_cost;
   in.shift.ctx = &r;
   in.lengths_off = r.repairs > 0 || r.markowitz >= 0.1;
-  ratiotest *rt = r.ds->ratio;
-  rt->flip = r.ds->fliplimit != 0;
+  ratiotest *rt = ds->ratio;
+  rt->flip = ds->fliplimit != 0;
+  rt->relaxed = relaxed ? 1 : 0;
   const int rst = spx_dual_ratio_core(rt, in, s > 0 ? 'D' : 'I', &alpha, RATIO_INF, std::fabs(delta), r.clock);
+  rt->relaxed = 0;
+  if (rt->result >= 0) {
+    t->q = rt->result;
+    t->mag = std::fabs(alpha.val[rt->result]);
+    t->scaled = rt->maxmag > 0 ? t->mag / rt->maxmag : 0.0;
+    t->step = rt->step;
+  }
   for (int k = 0; k < alpha.count; ++k) alpha.val[alpha.ind[k]] = 0;
-  if (rst == RATIO_UNBOUNDED || (rst == RATIO_OK && rt->result < 0)) {
-    // No entering variable: the dual ray is unbounded and the problem is
-    // primal infeasible (the caller verifies on a fresh factor).
-    r.nflips = 0;
-    r.lp->soln->divvar = leave;  // the basic variable that proves it
-    return DUAL_STEP_INFEASIBLE;
-  }
-  if (rst == RATIO_REFUSED) {
-    // Only unacceptable pivots in this row: try another one.
-    return dual_mark_tried(r, p) ? DUAL_STEP_REFUSED : DUAL_STEP_ALLTRIED;
-  }
-  const int q = rt->result;
-  r.nflips = spx_ratio_flip_list(rt, r.flips, r.clock);
+  // The flips of the chosen step (a relaxed trial pivots on its proposal).
+  const bool takes = rt->result >= 0 && (rst == RATIO_OK || (relaxed && rst == RATIO_REFUSED));
+  r.nflips = takes ? spx_ratio_flip_list(rt, r.flips, r.clock) : 0;
+  return rst;
+}
 
-  // Entering column.
-  std::fill(r.col, r.col + r.m, 0.0);
-  dual_for_column(r, q, [&](int i, double a) { r.col[i] = a; });
-  dual_ftran(r, r.col);
-  const double ap = r.col[p];
+// The basis change of a row whose ratio test found entering variable q.
+int pivot(dualrun &r, const row_trial &trial) {
+  vntlp *lp = r.lp;
+  dualstate *ds = r.ds;
+  const int p = trial.p, q = trial.q;
+  const double delta = trial.delta;
+  const int leave = r.head[p];
+  const double s = delta < 0 ? 1.0 : -1.0;
+  packedvec *rho = &ds->rowsolve;
+  workvec *pivrow = &ds->pivrow;
+  // Entering column B^-1 a_q (kept as the factor update's column spike;
+  // the steepest-edge record solves its tau with it).
+  workvec *col = lp->work->vec;
+  spx_dual_ftran_column(ds, col, lp, q, rho, pivrow, r.clock);
+  if (col->count < 0) {
+    col->count = 0;
+    for (int i = 0; i < r.m; ++i)
+      if (col->val[i] != 0.0) col->ind[col->count++] = i;
+  }
+  const double ap = col->val[p];
   if (std::fabs(ap - r.arow[q]) > 1e-7 * (1.0 + std::fabs(ap)) || ap == 0) {
     // The row and the column disagree: the factor has lost accuracy.
     return DUAL_REJECTED;
   }
   // Dual step; a slightly infeasible entering reduced cost is shifted to 0.
+  const double xq = dual_nonbasic_value(r, q);
   double t = -r.dj[q] / (s * r.arow[q]);
   if (t < 0) {
     r.c[q] -= r.dj[q];
+    r.obj -= r.dj[q] * xq;
     r.dj[q] = 0;
     r.shifted = 1;
     t = 0;
   }
-  if (t != 0) {
-    const double st = s * t;
-    for (int j = 0; j < nv; ++j)
-      if (r.status[j] != VSTAT_BASIC && r.arow[j] != 0) r.dj[j] += st * r.arow[j];
-    for (int i = 0; i < r.m; ++i) r.y[i] -= st * r.rho[i];
-    r.degenerate_run = 0;
-  } else {
-    ++r.degenerate_run;
-  }
-  r.dj[leave] = s * t;
-  r.dj[q] = 0;
-  // Bound flips and their effect on the basic values.
+  // Bound flips: statuses, the row copy's signs and the basic values; the
+  // objective moves by d_j times each change (duals of this basis).
   if (r.nflips > 0) {
     std::fill(r.wk, r.wk + r.m, 0.0);
     for (int k = 0; k < r.nflips; ++k) {
@@ -197,30 +226,121 @@ int dual_iterate_once(dualrun &r) {
       const double from = dual_nonbasic_value(r, j);
       r.status[j] = r.status[j] == VSTAT_LOWER ? VSTAT_UPPER : VSTAT_LOWER;
       const double dx = dual_nonbasic_value(r, j) - from;
-      dual_for_column(r, j, [&](int i, double a) { r.wk[i] += a * dx; });
+      r.obj += r.dj[j] * dx;
+      packedvec a;
+      spx_get_column(lp, j, &a);
+      for (int e = 0; e < a.len; ++e) r.wk[a.ind[e]] += a.val[e] * dx;
     }
+    spx_rowcopy_update_columns(lp, r.nflips, r.flips, ds->iwork, r.clock);
     dual_ftran(r, r.wk);
     for (int i = 0; i < r.m; ++i) r.xb[i] -= r.wk[i];
   }
-  // Steepest-edge weights by the engine's exact update: tau = B^-1 rho
-  // before the change (full pricing keeps no weights).
-  if (!spx_dual_kind_full(r.ds->kind)) update_weights(r, p);
-  // Primal step.
+  // Primal step of the entering variable.
   const double bound = s > 0 ? r.lbw[leave] : r.ubw[leave];
   const double theta = (r.xb[p] - bound) / ap;
-  const double xq = dual_nonbasic_value(r, q);
-  for (int i = 0; i < r.m; ++i)
-    if (r.col[i] != 0) r.xb[i] -= theta * r.col[i];
+  r.obj += r.dj[q] * theta;
+  if (t != 0) {
+    const double st = s * t;
+    for (int k = 0; k < r.nrow; ++k) {
+      const int j = r.rlist[k];
+      r.dj[j] += st * r.arow[j];
+    }
+    for (int k = 0; k < rho->len; ++k) r.y[rho->ind[k]] -= st * rho->val[k];
+    r.degenerate_run = 0;
+  } else {
+    ++r.degenerate_run;
+  }
+  r.dj[leave] = s * t;
+  r.dj[q] = 0;
+  for (int k = 0; k < col->count; ++k) {
+    const int i = col->ind[k];
+    r.xb[i] -= theta * col->val[i];
+  }
   r.xb[p] = xq + theta;
-  // Basis change.
-  r.status[leave] = (s > 0 || r.lbw[leave] == r.ubw[leave]) ? VSTAT_LOWER : VSTAT_UPPER;
-  if (!is_finite(r.lbw[leave]) && !is_finite(r.ubw[leave])) r.status[leave] = VSTAT_FREE;
-  r.status[q] = VSTAT_BASIC;
-  r.head[p] = q;
+  int leavestat = (s > 0 || r.lbw[leave] == r.ubw[leave]) ? VSTAT_LOWER : VSTAT_UPPER;
+  if (!is_finite(r.lbw[leave]) && !is_finite(r.ubw[leave])) leavestat = VSTAT_FREE;
   r.last_enter = q;
   r.last_leave = leave;
   r.last_flip_status = -1;
-  env_charge(r.env, 4 * uint64_t(r.m));
-  if (int st = dual_eta_push(r, p, r.col)) return st;
+  // The basis change: header, row copy, weights and the factor update. The
+  // basic values above are the run's own (phase 1 has its own bounds); the
+  // engine's copy goes to scratch.
+  dual_clear_tried(r);
+  std::memcpy(r.xbs, r.xb, sizeof(double) * size_t(r.m));
+  const double nochange = 0;
+  spx_change_data data;
+  data.xb = r.xbs;
+  data.objchange = &nochange;
+  spx_change_info info;
+  const int cst = spx_change_basis(r.env, lp, p, leavestat, q, nullptr, col, rho, pivrow, data, &info);
+  ++r.updates;
+  env_charge(r.env, 4 * uint64_t(col->count) + 1);
+  if (cst == 1001) return cst;
+  if (cst) {
+    // The update failed after the header changed: factor afresh.
+    r.factored = 0;
+    return DUAL_STEP_REFACTORED;
+  }
+  if (info.refactored) {
+    r.updates = 0;
+    ++r.factor_count;
+    return DUAL_STEP_REFACTORED;
+  }
   return DUAL_STEP_OK;
+}
+
+// The better of two refused rows: the first good candidate (pivot and
+// scaled pivot both at least 1e-8), a later good one with a longer step;
+// while none is good, the larger scaled pivot.
+bool better(const row_trial &c, const row_trial &best) {
+  if (best.p < 0) return true;
+  if (c.good()) return !best.good() || c.step > best.step;
+  return !best.good() && c.scaled > best.scaled;
+}
+
+}  // namespace
+
+int dual_iterate_once(dualrun &r) {
+  // Candidate rows: priced one after the other (tried rows are skipped)
+  // until one pivots; a refused row is marked and its proposed pivot kept
+  // when it is the best so far.
+  const int ncand = std::max<int>(5, r.ds->ncand);
+  row_trial best;
+  for (int k = 0; k < ncand; ++k) {
+    row_trial t;
+    double delta = 0;
+    const int p = choose_leaving(r, &delta);
+    if (p < 0) {
+      if (k == 0 && best.p < 0) return r.ds->ntried > 0 ? DUAL_STEP_ALLTRIED : DUAL_STEP_OPTIMAL;
+      break;
+    }
+    const int rst = try_row(r, p, delta, false, &t);
+    if (rst == RATIO_UNBOUNDED || (rst == RATIO_OK && t.q < 0)) {
+      // No entering variable: the dual ray is unbounded and the problem is
+      // primal infeasible (the caller verifies on a fresh factor).
+      r.nflips = 0;
+      r.lp->soln->divvar = r.head[p];  // the basic variable that proves it
+      return DUAL_STEP_INFEASIBLE;
+    }
+    if (rst == RATIO_OK) return pivot(r, t);
+    if (rst != RATIO_REFUSED) return rst;
+    if (t.q >= 0 && better(t, best)) best = t;
+    if (!dual_mark_tried(r, p)) break;
+  }
+  if (best.p < 0) return DUAL_STEP_ALLTRIED;
+  // No candidate pivots: first a stricter Markowitz threshold on a fresh
+  // factor, then the best row with its pivot judged by size alone.
+  if (r.markowitz < 0.1) {
+    const double old = r.markowitz;
+    r.markowitz = 0.1;
+    if (r.markowitz - old > 0.01 && r.env->gen->SIMDISPLAY)
+      msg_print(r.env->warnch, "Markowitz threshold set to %g\n", r.markowitz);
+  }
+  if (r.updates > 0) return DUAL_REJECTED;
+  // Final trial: the proposed pivot is taken even when the test would
+  // refuse it (the column check of the pivot still guards the factor).
+  row_trial t;
+  const int rst = try_row(r, best.p, best.delta, true, &t);
+  if ((rst == RATIO_OK || rst == RATIO_REFUSED) && t.q >= 0) return pivot(r, t);
+  return rst == RATIO_REFUSED || rst == RATIO_OK ? DUAL_STEP_ALLTRIED : rst;
 }

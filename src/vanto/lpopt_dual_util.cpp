@@ -1,7 +1,7 @@
 // Dual simplex utilities: binding a run to the problem's records, the
-// factor with its update file, basic values, duals and reduced costs, the
-// phase decision with the auxiliary boxes of phase 1, cost perturbation,
-// and the two iteration logs.
+// factorization, basic values, duals and reduced costs, the phase decision
+// with the auxiliary boxes of phase 1, cost perturbation, and the two
+// iteration logs.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,7 +9,6 @@
 #include "env.h"
 #include "lp.h"
 #include "lpopt_dual_run.h"
-#include "lu_driver.h"
 #include "lu_record.h"
 #include "lu_solve.h"
 #include "mem.h"
@@ -17,7 +16,10 @@
 #include "param.h"
 #include "probrecords.h"
 #include "probutil.h"
+#include "spx_basis_change.h"
 #include "spx_dprice.h"
+#include "spx_fixed.h"
+#include "spx_rowcopy.h"
 #include "spx_savebasis.h"
 #include "util.h"
 
@@ -43,7 +45,7 @@ const char *var_name(const dualrun &r, int j, char *buf, size_t len, const char 
     row = d->slackrow[j - r.ns];
     *suffix = " slack";
   } else {
-    row = r.xrow[r.nslack + (j - r.n)];
+    row = d->slackrow[j - r.ns];
     *suffix = " artif";
   }
   if (d->rowname && d->rowname[row]) return d->rowname[row];
@@ -64,8 +66,10 @@ void print_var(const dualrun &r, char *out, size_t len, int j) {
 }  // namespace
 
 double dual_column_dot(const dualrun &r, int j, const double *y) {
+  packedvec a;
+  spx_get_column(r.lp, j, &a);
   double s = 0;
-  dual_for_column(r, j, [&](int i, double v) { s += y[i] * v; });
+  for (int e = 0; e < a.len; ++e) s += y[a.ind[e]] * a.val[e];
   return s;
 }
 
@@ -83,8 +87,8 @@ int dual_run_open(dualrun &r, vntenv *env, vntlp *lp) {
   r.n = d->ncolsslack;
   r.nslack = r.n - r.ns;
   r.cap = r.n + r.m;
+  r.nv = d->ncolsused;
   r.objsen = d->objsen < 0 ? -1.0 : 1.0;
-  r.view.factor = lp->factor;
   const int64_t cap = r.cap, m = r.m;
   r.c0 = prob_calloc_n<double>(cap);
   r.lb = prob_calloc_n<double>(cap);
@@ -93,53 +97,25 @@ int dual_run_open(dualrun &r, vntenv *env, vntlp *lp) {
   r.ubw = prob_calloc_n<double>(cap);
   r.wvar = prob_calloc_n<double>(cap);
   r.asig = prob_calloc_n<double>(cap);
+  r.arow = prob_calloc_n<double>(cap);
+  r.rlist = prob_calloc_n<int>(cap);
   r.list = prob_calloc_n<int>(cap);
   r.flips = prob_calloc_n<int>(cap);
   r.b = prob_calloc_n<double>(m);
-  r.rho = prob_calloc_n<double>(m);
-  r.col = prob_calloc_n<double>(m);
-  r.tau = prob_calloc_n<double>(m);
+  r.xbs = prob_calloc_n<double>(m);
   r.wk = prob_calloc_n<double>(m);
   // Steepest-edge weights live in the pricing record when there is one.
   r.own_wt = !r.ds->dse;
   r.wt = r.own_wt ? prob_calloc_n<double>(m) : r.ds->dse->weights;
-  r.xrow = prob_calloc_n<int32_t>(r.nslack + m);
-  r.xcoef = prob_calloc_n<double>(r.nslack + m);
-  if (!r.c0 || !r.lb || !r.ub || !r.lbw || !r.ubw || !r.wvar || !r.asig || !r.list || !r.flips || !r.b || !r.rho || !r.col ||
-      !r.tau || !r.wk || !r.wt || !r.xrow || !r.xcoef)
+  if (!r.c0 || !r.lb || !r.ub || !r.lbw || !r.ubw || !r.wvar || !r.asig || !r.arow || !r.rlist || !r.list || !r.flips ||
+      !r.b || !r.xbs || !r.wk || !r.wt)
     return 1001;
   r.c = r.ds->cost;
   r.dj = r.ds->val1;
-  r.arow = r.ds->pivrow.val;
   r.status = r.s->varstat;
   r.head = r.s->basishead;
   r.xb = r.s->xbasic;
   r.y = r.s->pi;
-  for (int k = 0; k < r.nslack; ++k) {
-    r.xrow[k] = d->slackrow[k];
-    r.xcoef[k] = d->slackcoef[k];
-  }
-  r.view.m = r.m;
-  r.view.ncols = r.ns;
-  r.view.beg = d->matbeg;
-  r.view.cnt = d->matcnt;
-  r.view.ind = d->matind;
-  r.view.val = d->matval;
-  r.view.slack_row = r.xrow;
-  r.view.slack_coef = r.xcoef;
-  r.basis.m = r.m;
-  r.basis.ncols = r.nstruct;
-  r.basis.n = r.ns;
-  r.basis.nslack = r.nslack;
-  r.basis.nart = 0;
-  r.basis.head = r.head;
-  r.basis.status = r.status;
-  r.basis.x = r.xb;
-  r.basis.lb = d->lb;
-  r.basis.ub = d->ub;
-  r.basis.xrow = r.xrow;
-  r.basis.xcoef = r.xcoef;
-  r.basis.singular_limit = env->gen->SINGLIM;
   r.refactor_every = std::max(20, std::min(100, r.m / 4 + 20));
   dual_load_weights(r);
   return 0;
@@ -159,14 +135,6 @@ void dual_load_weights(dualrun &r) {
 }
 
 void dual_run_close(dualrun &r) {
-  dual_etas &e = r.etas;
-  mem_free(&e.pos);
-  mem_free(&e.beg);
-  mem_free(&e.ind);
-  mem_free(&e.val);
-  mem_free(&e.pivot);
-  e.count = e.cap = 0;
-  e.nnz = e.nzcap = 0;
   mem_free(&r.c0);
   mem_free(&r.lb);
   mem_free(&r.ub);
@@ -174,21 +142,15 @@ void dual_run_close(dualrun &r) {
   mem_free(&r.ubw);
   mem_free(&r.wvar);
   mem_free(&r.asig);
+  mem_free(&r.arow);
+  mem_free(&r.rlist);
   mem_free(&r.list);
   mem_free(&r.flips);
   mem_free(&r.b);
-  mem_free(&r.rho);
-  mem_free(&r.col);
-  mem_free(&r.tau);
+  mem_free(&r.xbs);
   mem_free(&r.wk);
   if (r.own_wt) mem_free(&r.wt);
   r.wt = nullptr;
-  mem_free(&r.xrow);
-  mem_free(&r.xcoef);
-  if (r.lp) {
-    r.lp->factor = r.view.factor;
-    r.lp->lpdata->ncolsused = r.n + r.basis.nart;
-  }
 }
 
 void dual_load_problem(dualrun &r) {
@@ -209,6 +171,10 @@ void dual_load_problem(dualrun &r) {
     r.c[j] = r.c0[j];
   }
   for (int i = 0; i < r.m; ++i) r.b[i] = d->rhs[i];
+  // Column classes of the work record: fixed columns never enter, so the
+  // row copy leaves them out.
+  if (int32_t *cls = r.lp->work ? r.lp->work->colclass : nullptr)
+    for (int j = 0; j < r.n; ++j) cls[j] = j < r.ns && d->lb[j] == d->ub[j] ? SPX_CLASS_FIXED : SPX_CLASS_ELIGIBLE;
   std::memcpy(r.lbw, r.lb, sizeof(double) * size_t(r.cap));
   std::memcpy(r.ubw, r.ub, sizeof(double) * size_t(r.cap));
   r.perturbed = r.shifted = 0;
@@ -216,10 +182,9 @@ void dual_load_problem(dualrun &r) {
 }
 
 int dual_add_artificial(dualrun &r, int row) {
-  const int k = r.basis.nart++;
-  r.xrow[r.nslack + k] = row;
-  r.xcoef[r.nslack + k] = 1.0;
-  const int j = r.n + k;
+  const int j = spx_add_artificial(r.lp, row);
+  if (j < 0) return -1;
+  r.nv = r.d->ncolsused;
   r.c0[j] = r.c[j] = 0;
   r.lb[j] = r.ub[j] = r.lbw[j] = r.ubw[j] = 0;
   return j;
@@ -228,115 +193,57 @@ int dual_add_artificial(dualrun &r, int row) {
 // ---- factor and solves ----
 
 int dual_factor(dualrun &r) {
-  if (!r.view.factor) {
-    const int st = lu_prepare_factor(r.env, &r.view);
-    if (st) return st;
-    r.lp->factor = r.view.factor;
-  }
   // The factorization may reorder the head: weights follow their variables.
   for (int p = 0; p < r.m; ++p) r.wvar[r.head[p]] = r.wt[p];
-  const int nart_before = r.basis.nart;
-  r.basis.iterations = r.itcnt;
-  int st = lu_factor_basis(r.env, &r.view, &r.basis, &r.markowitz, 1, nullptr, r.singtol);
-  r.lp->factor = r.view.factor;
-  r.etas.count = 0;
-  r.etas.nnz = 0;
-  if (st != 0 && st != DUAL_SINGULAR) {
+  r.s->itcnt = r.itcnt;
+  int repaired = 0;
+  const int st = spx_refactor(r.env, r.lp, &r.markowitz, r.singtol, &repaired);
+  r.updates = 0;
+  if (st != 0) {
     r.factored = 0;
     return st;
   }
   ++r.factor_count;
   r.factored = 1;
-  for (int k = nart_before; k < r.basis.nart; ++k) {
-    const int j = r.n + k;
-    r.c0[j] = r.c[j] = 0;
-    r.lb[j] = r.ub[j] = r.lbw[j] = r.ubw[j] = 0;
-  }
   for (int p = 0; p < r.m; ++p) {
     const int j = r.head[p];
     r.wt[p] = (r.wvar[j] > 0 && r.status[j] == VSTAT_BASIC) ? r.wvar[j] : 1.0;
   }
-  if (st == DUAL_SINGULAR) {
-    ++r.repairs;
-    // Columns the repair removed sit at a bound of the working problem.
-    for (int j = 0; j < r.n + r.basis.nart; ++j) {
-      int &st = r.status[j];
-      if (st == VSTAT_BASIC) continue;
+  if (repaired) ++r.repairs;
+  return dual_after_factor(r);
+}
+
+int dual_after_factor(dualrun &r) {
+  // A repair renumbers the artificial columns; all of them cost 0 and sit
+  // at 0.
+  r.nv = r.d->ncolsused;
+  for (int j = r.n; j < r.cap; ++j) {
+    r.c0[j] = r.c[j] = 0;
+    r.lb[j] = r.ub[j] = r.lbw[j] = r.ubw[j] = 0;
+  }
+  // Columns a repair removed sit at a bound of the working problem.
+  {
+    for (int j = 0; j < r.nv; ++j) {
+      int &s = r.status[j];
+      if (s == VSTAT_BASIC) continue;
       const bool lo = finite_lb(r.lbw[j]), up = finite_ub(r.ubw[j]);
       if (!lo && !up)
-        st = VSTAT_FREE;
-      else if (st == VSTAT_FREE || (st == VSTAT_UPPER ? !up : !lo))
-        st = lo ? VSTAT_LOWER : VSTAT_UPPER;
+        s = VSTAT_FREE;
+      else if (s == VSTAT_FREE || (s == VSTAT_UPPER ? !up : !lo))
+        s = lo ? VSTAT_LOWER : VSTAT_UPPER;
     }
   }
-  return st;
+  // The row copy holds the nonbasic variables with their status signs.
+  spx_rowcopy_clear_valid(r.lp);
+  return spx_rowcopy_build(r.lp, r.clock);
 }
 
 void dual_ftran(dualrun &r, double *x) {
-  lu_visit(r.view.factor, [&](auto *F) { lu_ftran_dense(F, x, x, r.clock); });
-  const dual_etas &e = r.etas;
-  for (int k = 0; k < e.count; ++k) {
-    const int p = e.pos[k];
-    const double t = x[p] / e.pivot[k];
-    if (t == 0) continue;
-    for (int64_t q = e.beg[k]; q < e.beg[k + 1]; ++q) x[e.ind[q]] -= e.val[q] * t;
-    x[p] = t;
-  }
-  env_charge(r.env, uint64_t(e.nnz) + uint64_t(r.m));
+  lu_visit(r.lp->factor, [&](auto *F) { lu_ftran_dense(F, x, x, r.clock); });
 }
 
 void dual_btran(dualrun &r, double *y) {
-  const dual_etas &e = r.etas;
-  for (int k = e.count - 1; k >= 0; --k) {
-    const int p = e.pos[k];
-    double s = y[p];
-    for (int64_t q = e.beg[k]; q < e.beg[k + 1]; ++q) s -= e.val[q] * y[e.ind[q]];
-    y[p] = s / e.pivot[k];
-  }
-  lu_visit(r.view.factor, [&](auto *F) { lu_btran_dense(F, y, y, r.clock); });
-  env_charge(r.env, uint64_t(e.nnz) + uint64_t(r.m));
-}
-
-int dual_eta_push(dualrun &r, int p, const double *alpha) {
-  dual_etas &e = r.etas;
-  int64_t nz = 0;
-  for (int i = 0; i < r.m; ++i)
-    if (i != p && alpha[i] != 0) ++nz;
-  if (e.count + 1 > e.cap) {
-    const int ncap = std::max(16, 2 * e.cap);
-    int *pos = static_cast<int *>(mem_realloc(e.pos, sizeof(int) * size_t(ncap)));
-    if (pos) e.pos = pos;
-    int64_t *beg = static_cast<int64_t *>(mem_realloc(e.beg, sizeof(int64_t) * size_t(ncap + 1)));
-    if (beg) e.beg = beg;
-    double *piv = static_cast<double *>(mem_realloc(e.pivot, sizeof(double) * size_t(ncap)));
-    if (piv) e.pivot = piv;
-    if (!pos || !beg || !piv) return 1001;
-    if (e.cap == 0) e.beg[0] = 0;
-    e.cap = ncap;
-  }
-  if (e.nnz + nz > e.nzcap) {
-    const int64_t ncap = std::max<int64_t>({1024, 2 * e.nzcap, e.nnz + nz});
-    int *ind = static_cast<int *>(mem_realloc(e.ind, sizeof(int) * size_t(ncap)));
-    if (ind) e.ind = ind;
-    double *val = static_cast<double *>(mem_realloc(e.val, sizeof(double) * size_t(ncap)));
-    if (val) e.val = val;
-    if (!ind || !val) return 1001;
-    e.nzcap = ncap;
-  }
-  e.beg[0] = 0;
-  int64_t q = e.beg[e.count];
-  for (int i = 0; i < r.m; ++i) {
-    if (i == p || alpha[i] == 0) continue;
-    e.ind[q] = i;
-    e.val[q++] = alpha[i];
-  }
-  e.pos[e.count] = p;
-  e.pivot[e.count] = alpha[p];
-  ++e.count;
-  e.beg[e.count] = q;
-  e.nnz = q;
-  env_charge(r.env, uint64_t(r.m));
-  return 0;
+  lu_visit(r.lp->factor, [&](auto *F) { lu_btran_dense(F, y, y, r.clock); });
 }
 
 // ---- values ----
@@ -353,13 +260,15 @@ void dual_compute_primal(dualrun &r) {
   double *x = r.xb;
   std::memcpy(x, r.b, sizeof(double) * size_t(r.m));
   if (r.phase == 1) std::fill(x, x + r.m, 0.0);
-  const int nv = r.n + r.basis.nart;
+  const int nv = r.nv;
   uint64_t work = 0;
   for (int j = 0; j < nv; ++j) {
     if (r.status[j] == VSTAT_BASIC) continue;
     const double v = dual_nonbasic_value(r, j);
     if (v == 0) continue;
-    dual_for_column(r, j, [&](int i, double a) { x[i] -= a * v; });
+    packedvec a;
+    spx_get_column(r.lp, j, &a);
+    for (int e = 0; e < a.len; ++e) x[a.ind[e]] -= a.val[e] * v;
     ++work;
   }
   dual_ftran(r, x);
@@ -369,17 +278,18 @@ void dual_compute_primal(dualrun &r) {
 void dual_compute_duals(dualrun &r) {
   for (int p = 0; p < r.m; ++p) r.y[p] = r.c[r.head[p]];
   dual_btran(r, r.y);
-  const int nv = r.n + r.basis.nart;
+  const int nv = r.nv;
   for (int j = 0; j < nv; ++j)
     r.dj[j] = r.status[j] == VSTAT_BASIC ? 0.0 : r.c[j] - dual_column_dot(r, j, r.y);
   env_charge(r.env, uint64_t(nv) + uint64_t(r.m));
 }
 
 void dual_place_nonbasics(dualrun &r) {
-  const int nv = r.n + r.basis.nart;
+  const int nv = r.nv;
   for (int j = 0; j < nv; ++j) {
     int &st = r.status[j];
     if (st == VSTAT_BASIC) continue;
+    const bool was_upper = st == VSTAT_UPPER;
     const bool lo = finite_lb(r.lbw[j]), up = finite_ub(r.ubw[j]);
     if (lo && up) {
       // A boxed variable moves only when its reduced cost is beyond the
@@ -398,6 +308,8 @@ void dual_place_nonbasics(dualrun &r) {
     } else {
       st = VSTAT_FREE;
     }
+    // The row copy stores a structural column at its upper bound negated.
+    if (was_upper != (st == VSTAT_UPPER)) spx_rowcopy_negate_column(r.lp, j, r.clock);
   }
 }
 
@@ -415,14 +327,14 @@ double dual_infeas(const dualrun &r, int j, const double *lo, const double *up) 
 }  // namespace
 
 int dual_is_dual_feasible(const dualrun &r, const double *lb, const double *ub, double tol) {
-  const int nv = r.n + r.basis.nart;
+  const int nv = r.nv;
   for (int j = 0; j < nv; ++j)
     if (dual_infeas(r, j, lb, ub) > tol) return 0;
   return 1;
 }
 
 double dual_infeasibility_sum(const dualrun &r) {
-  const int nv = r.n + r.basis.nart;
+  const int nv = r.nv;
   double s = 0;
   for (int j = 0; j < nv; ++j) s += dual_infeas(r, j, r.lb, r.ub);
   return s;
@@ -430,7 +342,7 @@ double dual_infeasibility_sum(const dualrun &r) {
 
 double dual_user_objective(const dualrun &r) {
   double z = 0;
-  const int nv = r.n + r.basis.nart;
+  const int nv = r.nv;
   for (int j = 0; j < r.nstruct && j < nv; ++j)
     if (r.status[j] != VSTAT_BASIC) z += r.c0[j] * dual_nonbasic_value(r, j);
   for (int p = 0; p < r.m; ++p) {
@@ -438,6 +350,24 @@ double dual_user_objective(const dualrun &r) {
     if (j < r.nstruct) z += r.c0[j] * r.xb[p];
   }
   return r.objsen * z + r.d->objoffset;
+}
+
+namespace {
+// c'x of the working costs (minimisation form, no constant).
+double working_objective(const dualrun &r) {
+  double z = 0;
+  for (int j = 0; j < r.nv; ++j)
+    if (r.status[j] != VSTAT_BASIC && r.c[j] != 0) z += r.c[j] * dual_nonbasic_value(r, j);
+  for (int p = 0; p < r.m; ++p) z += r.c[r.head[p]] * r.xb[p];
+  env_charge(r.env, uint64_t(r.nv) + uint64_t(r.m));
+  return z;
+}
+}  // namespace
+
+void dual_reset_objective(dualrun &r) { r.obj = working_objective(r); }
+
+double dual_phase_measure(const dualrun &r) {
+  return r.phase == 1 ? dual_infeasibility_sum(r) : r.objsen * r.obj + r.d->objoffset;
 }
 
 int dual_decide_phase(dualrun &r) {
@@ -450,7 +380,7 @@ int dual_decide_phase(dualrun &r) {
     // Auxiliary problem: each variable gets a box around 0 that keeps the
     // direction its bounds allow; boxed variables are held at 0.
     r.phase = 1;
-    const int nv = r.n + r.basis.nart;
+    const int nv = r.nv;
     for (int j = 0; j < nv; ++j) {
       const bool fl = finite_lb(r.lb[j]), fu = finite_ub(r.ub[j]);
       if (fl && fu) {
@@ -469,7 +399,7 @@ int dual_decide_phase(dualrun &r) {
   }
   dual_place_nonbasics(r);
   dual_compute_primal(r);
-  r.obj = r.phase == 1 ? dual_infeasibility_sum(r) : dual_user_objective(r);
+  dual_reset_objective(r);
   if (r.phase != old) r.ds->recompute = DUAL_RECOMPUTE;
   r.ds->phase = r.phase;
   return r.phase;
@@ -479,11 +409,12 @@ int dual_restore_costs(dualrun &r) {
   if (!r.perturbed && !r.shifted) return 0;
   std::memcpy(r.c, r.c0, sizeof(double) * size_t(r.cap));
   r.perturbed = r.shifted = 0;
+  dual_reset_objective(r);
   return 1;
 }
 
 void dual_perturb(dualrun &r) {
-  const int nv = r.n + r.basis.nart;
+  const int nv = r.nv;
   for (int j = 0; j < nv; ++j) {
     if (r.status[j] == VSTAT_BASIC || r.lb[j] == r.ub[j]) continue;
     const double mag = (1e-7 + 1e-6 * std::fabs(r.c0[j])) * (1.0 + util_random_double(r.env));
@@ -498,6 +429,7 @@ void dual_perturb(dualrun &r) {
   r.perturbed = 1;
   ++r.perturb_used;
   env_charge(r.env, uint64_t(nv));
+  dual_reset_objective(r);
 }
 
 // ---- logs ----
@@ -506,9 +438,11 @@ void lpopt_dual_log_iteration(dualrun &r) {
   vntenv *env = r.env;
   if (r.itcnt <= 1) msg_print(env->resch, "\nIteration log . . .\n");
   if (r.phase == 1)
-    msg_print(env->resch, "Iteration: %5lld   Dual infeasibility = %20.6f\n", (long long)r.itcnt, r.obj);
+    msg_print(env->resch, "Iteration: %5lld   Dual infeasibility = %20.6f\n", (long long)r.itcnt,
+              dual_phase_measure(r));
   else
-    msg_print(env->resch, "Iteration: %5lld   Dual objective     = %20.6f\n", (long long)r.itcnt, r.obj);
+    msg_print(env->resch, "Iteration: %5lld   Dual objective     = %20.6f\n", (long long)r.itcnt,
+              dual_phase_measure(r));
   msg_flush_channel(env->resch);
 }
 
@@ -518,7 +452,7 @@ void lpopt_dual_log_pivot(dualrun &r) {
   if (r.itcnt <= 1)
     msg_print(env->resch, "%s", "\nIteration      Dual Objective     "
                                 "       In Variable           Out Variable\n");
-  const double v = r.obj;
+  const double v = dual_phase_measure(r);
   if (std::fabs(v) < 1e11)
     std::snprintf(obj, sizeof obj, "%20.6f", v);
   else

@@ -1,4 +1,5 @@
 // Basis, solution and simplex work records.
+#include <algorithm>
 #include "probrecords.h"
 
 #include <climits>
@@ -209,6 +210,8 @@ int prob_work_create(vntlp *lp, int dim, double tol) {
     int64_t m = d ? d->nrows : 0;
     w->rowvals = alloc_n<double>(m);
     w->colclass = alloc_n<int32_t>(d ? d->ncolsslack : 0);
+    // Every column starts eligible; the optimizers class their columns.
+    if (w->colclass && d) std::fill(w->colclass, w->colclass + d->ncolsslack, 0);
     w->pos1 = alloc_n<int32_t>(dim);
     w->pos2 = alloc_n<int32_t>(dim);
     w->pos3 = alloc_n<double>(dim);

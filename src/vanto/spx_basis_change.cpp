@@ -89,14 +89,19 @@ void spx_bind_factor(vntlp *lp, lu_lpview *view, lu_basis *b, double *x) {
   b->ub = d->ub;
   b->xrow = d->slackrow;
   b->xcoef = d->slackcoef;
+  // Artificial columns already in the slack list: a repair numbers its new
+  // ones after them instead of over them.
+  b->nart = std::max(0, d->ncolsused - d->ncolsslack);
   b->iterations = lp->soln->itcnt;
 }
 
 namespace {
 
-// Keeps the size hints the factor learned for the next update.
-void keep_hints(vntlp *lp, const lu_lpview &view) {
+// Keeps the size hints the factor learned for the next update, and the
+// artificial columns a repair left in the slack list.
+void keep_hints(vntlp *lp, const lu_lpview &view, const lu_basis &b) {
   lp->factor = view.factor;
+  lp->lpdata->ncolsused = lp->lpdata->ncolsslack + b.nart;
   if (simplexwork *w = lp->work) {
     w->lu_eta_hint = view.eta_entry_hint;
     w->lu_ufile_hint = view.ufile_hint;
@@ -106,17 +111,19 @@ void keep_hints(vntlp *lp, const lu_lpview &view) {
 
 }  // namespace
 
-int spx_refactor(vntenv *env, vntlp *lp) {
+int spx_refactor(vntenv *env, vntlp *lp, double *markowitz, double singtol, int *repaired) {
   const int m = lp->lpdata->nrows;
   std::vector<double> xb(size_t(std::max(m, 1)), 0.0);
   lu_lpview view;
   lu_basis b;
   spx_bind_factor(lp, &view, &b, xb.data());
+  if (repaired) *repaired = 0;
   int st = lp->factor ? 0 : lu_prepare_factor(env, &view);
   if (st) return st;
-  double markowitz = param_get_dblval(env, VNT_PARAM_EPMRK);
-  st = lu_factor_basis(env, &view, &b, &markowitz, 1, nullptr, 1e-13);
-  keep_hints(lp, view);
+  double own = param_get_dblval(env, VNT_PARAM_EPMRK);
+  st = lu_factor_basis(env, &view, &b, markowitz ? markowitz : &own, 1, nullptr, singtol);
+  keep_hints(lp, view, b);
+  if (st == LU_STATUS_REPAIRED && repaired) *repaired = 1;
   return st == LU_STATUS_REPAIRED ? 0 : st;
 }
 
@@ -144,7 +151,7 @@ int update_factor(vntenv *env, vntlp *lp, int r, int p, int q, double pivot, dou
   }
   if (lp->work) ctx.nonfixed_nnz = lp->work->nzcount;
   const int st = lu_update_factor(env, &view, &ctx);
-  keep_hints(lp, view);
+  keep_hints(lp, view, b);
   *rebuilt = lp->factor ? lu_visit(lp->factor, [](auto *F) { return F->updates == 0 ? 1 : 0; }) : 1;
   return st == LU_STATUS_REPAIRED ? 0 : st;
 }
@@ -388,8 +395,12 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
   // The dual pricing learns which positions moved (a third of the rows or
   // more: it starts over).
   if (ds) {
-    std::sort(changed.begin(), changed.end());
-    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    // The entering column's positions are distinct; only the leaving
+    // position and the flips' positions can repeat them.
+    if (!fchange.empty() || r < 0 || std::count(changed.begin(), changed.end(), r) > 1) {
+      std::sort(changed.begin(), changed.end());
+      changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    }
     if (3 * changed.size() < size_t(m))
       spx_dual_update_values(ds, lp, int(changed.size()), changed.data(), clock);
     else

@@ -67,5 +67,7 @@ void spx_solve_basic_values(vntlp *lp, double *xb, detclock *clock);
 void spx_bind_factor(vntlp *lp, lu_lpview *view, lu_basis *b, double *x);
 
 // Factorizes the problem's basis head again (0 also after a repaired
-// singular basis).
-int spx_refactor(vntenv *env, vntlp *lp);
+// singular basis). markowitz: threshold to use and keep (null: EPMRK);
+// singtol: singularity tolerance; *repaired, when given, tells whether the
+// basis was repaired (statuses and artificial columns changed).
+int spx_refactor(vntenv *env, vntlp *lp, double *markowitz = nullptr, double singtol = 1e-13, int *repaired = nullptr);

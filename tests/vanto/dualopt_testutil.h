@@ -318,6 +318,20 @@ inline std::vector<dense_lp> lp_table() {
     p.objval = 3;
     t.push_back(p);
   }
+  {
+    // No feasible point and an improving ray (1, 1): the dual is infeasible
+    // too, and the answer is infeasible, not unbounded.
+    dense_lp p;
+    p.name = "infeasible_with_improving_ray";
+    p.obj = {-1, -1};
+    p.lb = {0, 0};
+    p.ub = {INF, INF};
+    p.a = {{1, -1}, {1, -1}};
+    p.rhs = {1, -1};
+    p.sense = "GL";
+    p.status = 3;
+    t.push_back(p);
+  }
   return t;
 }
 

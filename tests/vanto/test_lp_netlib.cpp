@@ -54,9 +54,8 @@ bool primal_slow(const optimal_row &row) {
 // as skipped, so the gap stays visible.
 const char *open_fault(const std::string &name) {
   static const std::pair<const char *, const char *> faults[] = {
-      {"pilot", "optimal within the tolerances of the scaled problem, 1.6e-6 off the recorded optimum: the unscaled "
-                "re-solve pass is not built yet"},
-      {"cplex1", "reported unbounded (dual infeasible at the end of phase 1) instead of infeasible"},
+      {"pilot", "ends optimal within the feasibility and optimality tolerances (the unscaled pass makes no iteration) "
+                "but 7e-6 off the recorded optimum"},
   };
   for (const auto &[n, why] : faults)
     if (name == n) return why;
