@@ -250,8 +250,12 @@ void spx_partial_update(partialprice *pp, int q, int r, int p, packedvec *flips,
 int spx_partial_reprice(vntenv *, partialprice *pp, vntlp *lp, double *y, detclock *clock) {
   if (!lp->factor || !lp->factor->factored) return VNTERR_NO_LU_FACTOR;
   const int m = lp->lpdata->nrows, ns = lp->lpdata->ncolsext;
+  // The costs of the basic positions: the solution record's basic costs
+  // when it keeps them (phase 1 prices bound violations there), else the
+  // record's structural costs.
   const int *head = lp->soln->basishead;
-  for (int i = 0; i < m; ++i) y[i] = head[i] < ns ? pp->cost[head[i]] : 0.0;
+  const double *cb = lp->soln->bcost;
+  for (int i = 0; i < m; ++i) y[i] = cb ? cb[i] : head[i] < ns ? pp->cost[head[i]] : 0.0;
   lu_visit(lp->factor, [&](auto *F) { lu_btran_dense(F, y, y, clock); });
   pp->reeval = 1;
   return 0;

@@ -29,9 +29,13 @@ void expect_valid_basis(VNTENVptr env, VNTLPptr lp, const dense_lp &p) {
   EXPECT_EQ(basic, int(p.rhs.size()));
 }
 
+// Every pricing kind (partial, automatic, devex, steepest edge with and
+// without the reference framework, full) reaches the same optimum.
 TEST_F(PrimOpt, SameOptimaAsTheDualOnTheLpTable) {
+  for (int kind = -1; kind <= 4; ++kind)
   for (const dense_lp &p : lp_table()) {
-    SCOPED_TRACE(p.name);
+    SCOPED_TRACE(p.name + " pricing " + std::to_string(kind));
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PPRIIND, kind), 0);
     ASSERT_EQ(load_dense(env, lp, p), 0);
     ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
     ASSERT_EQ(lp->status, p.status);
