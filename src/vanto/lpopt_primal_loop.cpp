@@ -28,7 +28,9 @@
 #include "probrecords.h"
 #include "spx_basis_change.h"
 #include "spx_fixed.h"
+#include "spx_perturb.h"
 #include "spx_pprice.h"
+#include "spx_progress.h"
 #include "spx_ratio.h"
 #include "spx_rowcopy.h"
 #include "spx_savebasis.h"
@@ -63,21 +65,40 @@ struct primalrun {
   double objsen = 1;
   std::vector<double> blo, bup;  // ratio-test bounds by basis position
   int phase = PRIMAL_PHASE_1;
-  double feastol = 1e-6, opttol = 1e-6;
   double obj = 0;                // measure of the phase (violations or objective)
   int64_t itcnt = 0, phase1cnt = 0, itcnt2 = 0;
   int64_t factor_count = 0;
   int factored = 0;
   int fresh = 0;                 // factor, basic values and prices recomputed since the last basis change
+  double objchange = 0;          // change of the phase's measure in the last step (minimisation form)
+  perturbstate pert;             // perturbation record (active flag, count, magnitude)
+  progressmon pm;                // progress monitor that starts the perturbation
+  struct moved_bounds *moved = nullptr;  // the saved problem data while perturbed
 };
 
 // ---- utilities ----
 
-double violation(const primalrun &r, int p) {
+// Bounds of the variable at basis position p that the ratio test and the
+// feasibility tests see: the working bounds of a structural column (moved
+// by perturbation and shifts), for a slack its lower bound moved by the
+// working right-hand side of its row, 0 and 0 for an artificial. Values
+// are always those of the problem's own data.
+void walls(const primalrun &r, int p, double *lo, double *up) {
   const int j = r.s->basishead[p];
-  const double x = r.s->xbasic[p];
-  if (x < r.ps->lb[j] - r.feastol) return r.ps->lb[j] - x;
-  if (x > r.ps->ub[j] + r.feastol) return x - r.ps->ub[j];
+  *lo = r.ps->lb[j];
+  *up = r.ps->ub[j];
+  if (j >= r.ns && j < r.d->ncolsslack) {
+    const int k = j - r.ns, row = r.d->slackrow[k];
+    *lo -= (r.ps->rowval[row] - r.d->rhs[row]) / r.d->slackcoef[k];
+  }
+}
+
+double violation(const primalrun &r, int p) {
+  double lo, up;
+  walls(r, p, &lo, &up);
+  const double x = r.s->xbasic[p], tol = r.ps->feastol;
+  if (x < lo - tol) return lo - x;
+  if (x > up + tol) return x - up;
   return 0.0;
 }
 
@@ -88,10 +109,11 @@ double phase2_cost(const primalrun &r, int j) { return j < r.d->ncols ? r.objsen
 // Phase-1 cost of basis position p: -1 below the lower bound, +1 above the
 // upper bound (by the phase-1 tolerance), else 0.
 double phase1_cost(const primalrun &r, int p) {
-  const int j = r.s->basishead[p];
+  double lo, up;
+  walls(r, p, &lo, &up);
   const double x = r.s->xbasic[p], t = r.ps->p1feastol;
-  if (r.ps->lb[j] > -PRIMAL_INF && x < r.ps->lb[j] - t) return -1.0;
-  if (r.ps->ub[j] < PRIMAL_INF && x > r.ps->ub[j] + t) return 1.0;
+  if (lo > -PRIMAL_INF && x < lo - t) return -1.0;
+  if (up < PRIMAL_INF && x > up + t) return 1.0;
   return 0.0;
 }
 
@@ -103,8 +125,10 @@ double decide_phase(primalrun &r) {
   for (int p = 0; p < r.m; ++p) sum += violation(r, p);
   r.phase = sum > 0 ? PRIMAL_PHASE_1 : PRIMAL_PHASE_2;
   r.ps->phase = r.phase;
-  for (int p = 0; p < r.m; ++p)
+  for (int p = 0; p < r.m; ++p) {
     r.s->bcost[p] = r.phase == PRIMAL_PHASE_2 ? phase2_cost(r, r.s->basishead[p]) : phase1_cost(r, p);
+    walls(r, p, &r.s->blb[p], &r.s->bub[p]);
+  }
   env_charge(r.env, 2 * uint64_t(r.m) + 1);
   return sum;
 }
@@ -172,6 +196,7 @@ int after_factor(primalrun &r) {
   ++r.factor_count;
   r.factored = 1;
   decide_phase(r);
+  r.s->objval = phase_measure(r);
   const int st = reprice(r);
   r.fresh = st == 0;
   return st;
@@ -228,7 +253,11 @@ workvec *entering_column(primalrun &r, int q) {
   workvec *col = r.lp->work->vec;
   packedvec a;
   spx_get_column(r.lp, q, &a);
+  // The solve's work enters the pricing statistics at measured iterations.
+  const bool due = lpopt_primal_norm_check_due(r.lp) != 0;
+  const uint64_t before = r.clock ? r.clock->count : 0;
   lu_visit(r.lp->factor, [&](auto *F) { lu_ftran_spike(F, col, &a, r.clock); });
+  if (due && r.clock) lpopt_primal_count_ftran_pass(r.lp, int64_t((r.clock->count - before) >> (unsigned(r.clock->shift) & 63u)));
   if (col->count < 0) {
     col->count = 0;
     for (int i = 0; i < r.m; ++i)
@@ -241,15 +270,16 @@ workvec *entering_column(primalrun &r, int q) {
 // lower bound may rise to it (and one above its upper bound fall to it)
 // but is not held by the bound it already violates.
 void ratio_bounds(primalrun &r) {
+  const double tol = r.ps->feastol;
   for (int p = 0; p < r.m; ++p) {
-    const int j = r.s->basishead[p];
-    double lo = r.ps->lb[j], up = r.ps->ub[j];
+    double lo, up;
+    walls(r, p, &lo, &up);
     if (r.phase == PRIMAL_PHASE_1) {
       const double x = r.s->xbasic[p];
-      if (x < lo - r.feastol) {
+      if (x < lo - tol) {
         up = lo;
         lo = -RATIO_INF;
-      } else if (x > up + r.feastol) {
+      } else if (x > up + tol) {
         lo = up;
         up = RATIO_INF;
       }
@@ -306,6 +336,125 @@ int update_prices(primalrun &r, int q, int rpos, int p, int enterstat, double t,
   return 0;
 }
 
+// ---- perturbation ----
+
+// Perturbation: the bounds of the basic variables (and of every variable
+// as it enters) move outward by random amounts, so that degenerate
+// vertices become proper ones and the walk leaves them. The problem's own
+// bound and right-hand-side arrays carry the moved values while it is in
+// force, so that every value of the run (nonbasic values, basic values
+// solved afresh) is the one of the moved problem; `restore` puts the saved
+// arrays back on every exit.
+struct moved_bounds {
+  lpdata *d = nullptr;
+  std::vector<double> lb, ub, rhs;
+  bool active = false;
+  ~moved_bounds() { restore(); }
+  void save(lpdata *dd) {
+    d = dd;
+    lb.assign(d->lb, d->lb + d->ncolsext);
+    ub.assign(d->ub, d->ub + d->ncolsext);
+    rhs.assign(d->rhs, d->rhs + d->nrows);
+    active = true;
+  }
+  void restore() {
+    if (!active) return;
+    std::copy(lb.begin(), lb.end(), d->lb);
+    std::copy(ub.begin(), ub.end(), d->ub);
+    std::copy(rhs.begin(), rhs.end(), d->rhs);
+    active = false;
+  }
+};
+
+// Moves the bounds of basic structural j outward (fixed columns stay).
+void move_bounds(primalrun &r, moved_bounds &mb, int j) {
+  if (j >= r.ns || r.lp->work->colclass[j] == SPX_CLASS_FIXED) return;
+  const double mag = r.pert.magnitude;
+  lpdata *d = r.d;
+  if (d->lb[j] > -PRIMAL_INF && d->lb[j] == mb.lb[size_t(j)]) d->lb[j] -= util_random_double(r.env) * mag;
+  if (d->ub[j] < PRIMAL_INF && d->ub[j] == mb.ub[size_t(j)]) d->ub[j] += util_random_double(r.env) * mag;
+  r.ps->lb[j] = d->lb[j];
+  r.ps->ub[j] = d->ub[j];
+}
+
+// Starts a perturbation: the basic variables' bounds move outward (a
+// slack's through its row's right-hand side), the basic values are solved
+// again and the phase decided.
+int perturb_start(primalrun &r, moved_bounds &mb) {
+  perturbstate &pt = r.pert;
+  ++pt.count;
+  if (pt.count > 1) pt.magnitude = std::min(1e-6, pt.magnitude / 10);
+  if (!mb.active) mb.save(r.d);
+  for (int p = 0; p < r.m; ++p) {
+    const int j = r.s->basishead[p];
+    if (j < r.ns) {
+      move_bounds(r, mb, j);
+    } else if (j < r.d->ncolsslack) {
+      const int k = j - r.ns, row = r.d->slackrow[k];
+      if (r.d->rhs[row] == mb.rhs[size_t(row)])
+        r.d->rhs[row] += r.d->slackcoef[k] * util_random_double(r.env) * pt.magnitude;
+    }
+  }
+  env_charge(r.env, 3 * uint64_t(r.m) + 1);
+  pt.active = 1;
+  if (r.env->gen->SIMDISPLAY)
+    msg_print(r.env->resch, pt.count > 1 ? "Reperturbation started.\n" : "Perturbation started.\n");
+  if (r.lp->work) r.lp->work->perturbmark = 1;
+  spx_solve_basic_values(r.lp, r.s->xbasic, r.clock);
+  decide_phase(r);
+  return reprice(r);
+}
+
+// Removes the perturbation in force: the problem's bounds and right-hand
+// sides, the basic values solved again, the tolerances of the parameters,
+// phase and prices afresh. False when none was in force.
+bool perturb_remove(primalrun &r, moved_bounds &mb) {
+  if (!r.pert.active) return false;
+  if (r.env->gen->SIMDISPLAY) msg_print(r.env->resch, "Removing perturbation.\n");
+  mb.restore();
+  for (int j = 0; j < r.ns; ++j) {
+    r.ps->lb[j] = r.d->lb[j];
+    r.ps->ub[j] = r.d->ub[j];
+  }
+  r.pert.active = 0;
+  if (r.lp->work) r.lp->work->perturbmark = 0;
+  r.ps->opttol = r.env->gen->EPOPT;
+  r.ps->p1opttol = 1e-7;
+  r.ps->feastol = r.env->gen->EPRHS;
+  r.ps->p1feastol = r.ps->feasfloor = r.ps->feastol;
+  r.fresh = 0;
+  spx_solve_basic_values(r.lp, r.s->xbasic, r.clock);
+  decide_phase(r);
+  r.s->objval = phase_measure(r);
+  reprice(r);
+  return true;
+}
+
+// Progress monitor hooks: the measure of the phase into the solution
+// record; a stall starts the loop's perturbation.
+void measure_hook(vntenv *, vntlp *lp, void *owner) {
+  primalrun &r = *static_cast<primalrun *>(owner);
+  lp->soln->objval = phase_measure(r);
+}
+
+int restart_hook(vntenv *, vntlp *, void *owner) {
+  primalrun &r = *static_cast<primalrun *>(owner);
+  return r.moved ? perturb_start(r, *r.moved) : 0;
+}
+
+void setup_perturbation(primalrun &r, moved_bounds *mb) {
+  spx_perturb_init(&r.pert, r.env);
+  r.moved = mb;
+  r.ps->perturb = &r.pert;
+  r.ps->progress = &r.pm;
+  spx_progress_init(&r.pm, r.env, r.lp);
+  r.pm.hooks.owner = &r;
+  r.pm.hooks.objective = measure_hook;
+  r.pm.hooks.restart = restart_hook;
+  r.pm.hooks.primal_phase = &r.ps->phase;
+  r.pm.hooks.primal_perturb = &r.pert;
+}
+
 // ---- iteration step ----
 
 enum { STEP_OK = 0, STEP_NONE = -1, STEP_UNBOUNDED = -2, STEP_REFUSED = -3, STEP_REFACTOR = -4 };
@@ -331,6 +480,7 @@ int step(primalrun &r, int q, int *enter, int *leave) {
   const int res = spx_primal_ratio_for_core(rt, in, dir, col, slope, limit, r.clock);
   if (res == RATIO_UNBOUNDED) return STEP_UNBOUNDED;
   if (res == RATIO_REFUSED) return STEP_REFUSED;
+  r.objchange = rt->objchange;
   // The objective measure is the loop's: the basis change keeps it.
   static const double kNoChange = 0.0;
   spx_change_data data;
@@ -362,6 +512,9 @@ int step(primalrun &r, int q, int *enter, int *leave) {
   const int st = spx_change_basis(r.env, r.lp, p, leavestat, q, nullptr, col, nullptr, nullptr, data, &info);
   if (st == RATIO_REFUSED) return STEP_REFUSED;
   if (st) return STEP_REFACTOR;
+  // The bounds of the entering variable move with the perturbation (a
+  // basic variable's bounds do not change any value).
+  if (r.pert.active) move_bounds(r, *r.moved, q);
   if (info.refactored) {
     spx_refresh_marked_columns(r.lp, r.clock);
     return after_factor(r) ? STEP_REFACTOR : STEP_OK;
@@ -421,6 +574,11 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
         if (int st = refactor(r)) return st;
         continue;
       }
+      // An end found with moved walls is confirmed without them.
+      if (perturb_remove(r, *r.moved)) {
+        spx_progress_start(&r.pm, r.lp);
+        continue;
+      }
       *status = r.phase == PRIMAL_PHASE_1 ? 3 : 1;
       return 0;
     }
@@ -449,8 +607,11 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
     troubles = 0;
     stalls = 0;
     r.fresh = 0;
-    ++r.itcnt;
+    r.s->objval += (r.phase == PRIMAL_PHASE_2 ? r.objsen : 1.0) * r.objchange;
+    r.s->itcnt = ++r.itcnt;
     if (r.phase == PRIMAL_PHASE_1) ++r.phase1cnt;
+    if (int st = spx_progress_check(&r.pm, env, r.lp)) return st;
+    if (r.ps->kind == PPRICE_AUTO) lpopt_primal_auto_switch_pricing(env, r.lp);
     const int display = env->gen->SIMDISPLAY;
     const bool logged = display >= 1 && (r.factor_count != lg.last_factor || r.phase != lg.last_phase || display >= 2);
     if (logged || (objlimit && r.phase == PRIMAL_PHASE_2)) r.obj = phase_measure(r);
@@ -564,6 +725,7 @@ int lpopt_primal_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args)
   if (!st) st = prob_soln_create(lp, 1, env_clock(env));
   if (!st) st = lpopt_primal_state_init(env, lp);
   if (st) return st;
+  moved_bounds moved;
   primalrun r;
   r.env = env;
   r.lp = lp;
@@ -574,12 +736,11 @@ int lpopt_primal_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args)
   r.m = m;
   r.ns = d->ncolsext;
   r.objsen = d->objsen;
-  r.feastol = env->gen->EPRHS;
-  r.opttol = env->gen->EPOPT;
-  r.ps->feastol = r.feastol;
-  r.ps->opttol = r.opttol;
-  r.ps->p1feastol = r.ps->feasfloor = r.feastol;
+  r.ps->feastol = env->gen->EPRHS;
+  r.ps->opttol = env->gen->EPOPT;
+  r.ps->p1feastol = r.ps->feasfloor = r.ps->feastol;
   r.itcnt = args.itcnt;
+  r.s->itcnt = r.itcnt;
   r.phase1cnt = args.phase1cnt;
   r.itcnt2 = args.itcnt2;
   spx_ratio_init_primal(r.ps->ratio, env, lp);
@@ -623,11 +784,22 @@ int lpopt_primal_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args)
   if (!st && !contradictory) {
     r.factored = 1;
     spx_solve_basic_values(lp, r.s->xbasic, r.clock);
+    for (int i = 0; i < m; ++i) r.ps->rowval[i] = d->rhs[i];
     decide_phase(r);
+    r.s->method = 1;
+    setup_perturbation(r, &moved);
     st = setup_pricing(r, args.kind);
     if (!st) st = start_weights(r);
     if (!st) st = after_factor(r);
-    if (!st) st = iterate(r, args, &status);
+    if (!st && r.ps->kind == PPRICE_AUTO) lpopt_primal_auto_switch_pricing(env, lp);
+    if (!st && env->gen->PERIND) st = perturb_start(r, moved);
+    if (!st) {
+      spx_progress_start(&r.pm, lp);
+      st = iterate(r, args, &status);
+    }
+    // A run that stopped early under perturbation reports the values of
+    // the problem's own data.
+    if (!st) perturb_remove(r, moved);
   }
   if (st == 0 && !contradictory) {
     decide_phase(r);

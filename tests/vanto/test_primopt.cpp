@@ -139,9 +139,12 @@ TEST_F(PrimOpt, ParametersRandomStateAndLog) {
     if (display == 0) {
       EXPECT_EQ(results, "");
     } else {
-      EXPECT_EQ(results.rfind("\nIteration log . . .\n", 0), 0u) << results;
+      // Perturbation on: the walls move before the first iteration and
+      // are put back before the end is confirmed.
+      EXPECT_EQ(results.rfind("Perturbation started.\n\nIteration log . . .\n", 0), 0u) << results;
       EXPECT_NE(results.find("Iteration:     1    "), std::string::npos) << results;
       EXPECT_NE(results.find("Objective     = "), std::string::npos) << results;
+      EXPECT_NE(results.find("Removing perturbation.\n"), std::string::npos) << results;
     }
   }
 }
