@@ -11,6 +11,8 @@
 // (sense x objective), as the solution record stores them.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "callback.h"
@@ -538,6 +540,46 @@ void log_iteration(primalrun &r) {
   msg_flush_channel(env->resch);
 }
 
+// Variable j in the pivot log's 23-character form: a structural column's
+// name; for a range column, slack or artificial its row's name in 17
+// characters and the kind.
+std::string pivot_name(const primalrun &r, int j) {
+  char buf[600];
+  const lpdata *d = r.d;
+  if (j < d->ncols) {
+    std::snprintf(buf, sizeof buf, "%23s", util_colname(r.env, d->colname, d->ncols, j));
+  } else {
+    const bool range = j < r.ns;
+    const int row = range ? d->matind[d->matbeg[j]] : d->slackrow[j - r.ns];
+    const char *kind = range ? " range" : j < d->ncolsslack ? " slack" : " artif";
+    std::snprintf(buf, sizeof buf, "%17s%s", util_rowname(r.env, d->rowname, d->nrows, row), kind);
+  }
+  return buf;
+}
+
+// One pivot line: iteration (marked in phase 1, "s" when scaled), the
+// measure of the phase, the entering variable and the leaving one or the
+// bound the entering variable flipped to.
+void log_pivot(primalrun &r, int enter, int leave) {
+  vntenv *env = r.env;
+  std::string line;
+  if (r.itcnt <= 1)
+    line = std::string("\nIteration           Objective     ") + "       In Variable           Out Variable\n";
+  char buf[64];
+  const bool p1 = r.phase == PRIMAL_PHASE_1;
+  std::snprintf(buf, sizeof buf, p1 ? (r.d->rowscale ? "%6lld sI" : "%6lld  I") : "%6lld   ", (long long)r.itcnt);
+  line += buf;
+  std::snprintf(buf, sizeof buf, std::fabs(r.obj) < 1e11 ? "%20.6f" : "%20.6e", r.obj);
+  line += buf;
+  line += pivot_name(r, enter);
+  if (leave >= 0)
+    line += pivot_name(r, leave) + "\n";
+  else
+    line += r.s->varstat[enter] == VSTAT_UPPER ? "    goes to upper bound\n" : "    goes to lower bound\n";
+  msg_print(env->resch, "%s", line.c_str());
+  msg_flush_channel(env->resch);
+}
+
 // ---- the loop ----
 
 struct loop_log {
@@ -613,7 +655,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
     if (int st = spx_progress_check(&r.pm, env, r.lp)) return st;
     if (r.ps->kind == PPRICE_AUTO) lpopt_primal_auto_switch_pricing(env, r.lp);
     const int display = env->gen->SIMDISPLAY;
-    const bool logged = display >= 1 && (r.factor_count != lg.last_factor || r.phase != lg.last_phase || display >= 2);
+    const bool logged = display >= 2 || (display == 1 && (r.factor_count != lg.last_factor || r.phase != lg.last_phase));
     if (logged || (objlimit && r.phase == PRIMAL_PHASE_2)) r.obj = phase_measure(r);
     // Objective limit: the primal objective only improves in phase 2.
     if (objlimit && r.phase == PRIMAL_PHASE_2 &&
@@ -622,7 +664,10 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       return 0;
     }
     if (logged) {
-      log_iteration(r);
+      if (display >= 2)
+        log_pivot(r, enter, leave);
+      else
+        log_iteration(r);
       lg.last_factor = r.factor_count;
     }
     lg.last_phase = r.phase;
