@@ -276,8 +276,8 @@ void ratio_bounds(primalrun &r) {
   for (int p = 0; p < r.m; ++p) {
     double lo, up;
     walls(r, p, &lo, &up);
+    const double x = r.s->xbasic[p];
     if (r.phase == PRIMAL_PHASE_1) {
-      const double x = r.s->xbasic[p];
       if (x < lo - tol) {
         up = lo;
         lo = -RATIO_INF;
@@ -285,6 +285,11 @@ void ratio_bounds(primalrun &r) {
         lo = up;
         up = RATIO_INF;
       }
+    } else {
+      // A value already beyond a bound (a step the Harris tolerance
+      // allowed) is held where it is: no step moves it further out.
+      lo = std::min(lo, x);
+      up = std::max(up, x);
     }
     r.blo[size_t(p)] = lo <= -PRIMAL_INF ? -RATIO_INF : lo;
     r.bup[size_t(p)] = up >= PRIMAL_INF ? RATIO_INF : up;
