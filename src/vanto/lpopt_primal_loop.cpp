@@ -705,27 +705,13 @@ void store_solution(primalrun &r, int status) {
 // Pricing record of the kind: -1 and 0 partial pricing, 1 devex, 2 and 3
 // steepest edge, 4 full pricing; 1257 for another kind.
 int setup_pricing(primalrun &r, int kind) {
-  int st;
-  switch (kind) {
-    case PPRICE_PARTIAL:
-    case PPRICE_AUTO:
-      st = spx_partial_setup(r.env, r.lp);
-      break;
-    case PPRICE_DEVEX:
-      st = spx_devex_setup(r.env, r.lp);
-      break;
-    case PPRICE_PSE:
-    case PPRICE_PSE_FRAMEWORK:
-      st = spx_pse_setup(r.env, r.lp);
-      break;
-    case PPRICE_FULL:
-      st = spx_primal_full_setup(r.env, r.lp);
-      break;
-    default:
-      return 1257;
-  }
+  using setup_fn = int (*)(vntenv *, vntlp *);
+  static constexpr setup_fn kSetup[] = {spx_partial_setup, spx_partial_setup,     spx_devex_setup,
+                                        spx_pse_setup,     spx_pse_setup,         spx_primal_full_setup};
+  if (kind < PPRICE_PARTIAL || kind > PPRICE_FULL) return 1257;
+  // The steepest-edge set-up reads the kind (the reference framework).
   r.ps->kind = kind;
-  return st;
+  return kSetup[kind - PPRICE_PARTIAL](r.env, r.lp);
 }
 
 // Edge weights of a fresh start: devex reference weights 1, steepest-edge

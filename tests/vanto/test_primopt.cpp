@@ -11,6 +11,8 @@
 #include "dualopt_testutil.h"
 #include "env.h"
 #include "lp.h"
+#include "lpopt_dual.h"
+#include "lpopt_primal.h"
 #include "param.h"
 #include "probrecords.h"
 #include "util.h"
@@ -140,6 +142,21 @@ TEST_F(PrimOpt, PivotLogNamesTheVariables) {
   }
   EXPECT_TRUE(flip) << results;
   EXPECT_TRUE(slack) << results;
+}
+
+// The loop refuses a pricing kind outside -1 to 4 (the parameter's range
+// keeps it from the API) and leaves the problem's data as loaded.
+TEST_F(PrimOpt, PricingKindOutsideTheRangeIsRefused) {
+  const dense_lp p = two_by_two();
+  for (int kind : {-2, 5}) {
+    SCOPED_TRACE(kind);
+    ASSERT_EQ(load_dense(env, lp, p), 0);
+    spx_loop_args args;
+    args.kind = kind;
+    EXPECT_EQ(lpopt_primal_simplex_loop(env, lp, args), 1257);
+    ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
+    EXPECT_EQ(lp->status, 1);
+  }
 }
 
 TEST_F(PrimOpt, LimitsAndStops) {
