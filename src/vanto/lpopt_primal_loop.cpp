@@ -32,7 +32,6 @@
 #include "spx_fixed.h"
 #include "spx_perturb.h"
 #include "spx_pprice.h"
-#include "spx_progress.h"
 #include "spx_ratio.h"
 #include "spx_rowcopy.h"
 #include "spx_savebasis.h"
@@ -74,25 +73,19 @@ struct primalrun {
   int fresh = 0;                 // factor, basic values and prices recomputed since the last basis change
   double objchange = 0;          // change of the phase's measure in the last step (minimisation form)
   perturbstate pert;             // perturbation record (active flag, count, magnitude)
-  progressmon pm;                // progress monitor that starts the perturbation
   struct moved_bounds *moved = nullptr;  // the saved problem data while perturbed
 };
 
 // ---- utilities ----
 
 // Bounds of the variable at basis position p that the ratio test and the
-// feasibility tests see: the working bounds of a structural column (moved
-// by perturbation and shifts), for a slack its lower bound moved by the
-// working right-hand side of its row, 0 and 0 for an artificial. Values
-// are always those of the problem's own data.
+// feasibility tests see: the working bounds of the primal state (the
+// problem's bounds, moved while a perturbation is in force; 0 and 1e20 for
+// a slack, 0 and 0 for an artificial).
 void walls(const primalrun &r, int p, double *lo, double *up) {
   const int j = r.s->basishead[p];
   *lo = r.ps->lb[j];
   *up = r.ps->ub[j];
-  if (j >= r.ns && j < r.d->ncolsslack) {
-    const int k = j - r.ns, row = r.d->slackrow[k];
-    *lo -= (r.ps->rowval[row] - r.d->rhs[row]) / r.d->slackcoef[k];
-  }
 }
 
 double violation(const primalrun &r, int p) {
@@ -437,29 +430,10 @@ bool perturb_remove(primalrun &r, moved_bounds &mb) {
   return true;
 }
 
-// Progress monitor hooks: the measure of the phase into the solution
-// record; a stall starts the loop's perturbation.
-void measure_hook(vntenv *, vntlp *lp, void *owner) {
-  primalrun &r = *static_cast<primalrun *>(owner);
-  lp->soln->objval = phase_measure(r);
-}
-
-int restart_hook(vntenv *, vntlp *, void *owner) {
-  primalrun &r = *static_cast<primalrun *>(owner);
-  return r.moved ? perturb_start(r, *r.moved) : 0;
-}
-
 void setup_perturbation(primalrun &r, moved_bounds *mb) {
   spx_perturb_init(&r.pert, r.env);
   r.moved = mb;
   r.ps->perturb = &r.pert;
-  r.ps->progress = &r.pm;
-  spx_progress_init(&r.pm, r.env, r.lp);
-  r.pm.hooks.owner = &r;
-  r.pm.hooks.objective = measure_hook;
-  r.pm.hooks.restart = restart_hook;
-  r.pm.hooks.primal_phase = &r.ps->phase;
-  r.pm.hooks.primal_perturb = &r.pert;
 }
 
 // ---- iteration step ----
@@ -622,10 +596,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
         continue;
       }
       // An end found with moved walls is confirmed without them.
-      if (perturb_remove(r, *r.moved)) {
-        spx_progress_start(&r.pm, r.lp);
-        continue;
-      }
+      if (perturb_remove(r, *r.moved)) continue;
       *status = r.phase == PRIMAL_PHASE_1 ? 3 : 1;
       return 0;
     }
@@ -657,7 +628,6 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
     r.s->objval += (r.phase == PRIMAL_PHASE_2 ? r.objsen : 1.0) * r.objchange;
     r.s->itcnt = ++r.itcnt;
     if (r.phase == PRIMAL_PHASE_1) ++r.phase1cnt;
-    if (int st = spx_progress_check(&r.pm, env, r.lp)) return st;
     if (r.ps->kind == PPRICE_AUTO) lpopt_primal_auto_switch_pricing(env, r.lp);
     const int display = env->gen->SIMDISPLAY;
     const bool logged = display >= 2 || (display == 1 && (r.factor_count != lg.last_factor || r.phase != lg.last_phase));
@@ -820,7 +790,6 @@ int lpopt_primal_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args)
   if (!st && !contradictory) {
     r.factored = 1;
     spx_solve_basic_values(lp, r.s->xbasic, r.clock);
-    for (int i = 0; i < m; ++i) r.ps->rowval[i] = d->rhs[i];
     decide_phase(r);
     r.s->method = 1;
     setup_perturbation(r, &moved);
@@ -829,10 +798,7 @@ int lpopt_primal_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args)
     if (!st) st = after_factor(r);
     if (!st && r.ps->kind == PPRICE_AUTO) lpopt_primal_auto_switch_pricing(env, lp);
     if (!st && env->gen->PERIND) st = perturb_start(r, moved);
-    if (!st) {
-      spx_progress_start(&r.pm, lp);
-      st = iterate(r, args, &status);
-    }
+    if (!st) st = iterate(r, args, &status);
     // A run that stopped early under perturbation reports the values of
     // the problem's own data.
     if (!st) perturb_remove(r, moved);
