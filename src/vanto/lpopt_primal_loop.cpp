@@ -570,7 +570,7 @@ struct loop_log {
 int iterate(primalrun &r, const spx_loop_args &args, int *status) {
   vntenv *env = r.env;
   loop_log lg;
-  int cbstop = 0, troubles = 0, stalls = 0;
+  int cbstop = 0, troubles = 0, stalls = 0, rejects = 0;
   const int64_t itlim = env->gen->ITLIM;
   const bool objlimit = r.objsen > 0 ? env->gen->OBJLLIM > -1e75 : env->gen->OBJULIM < 1e75;
   r.obj = phase_measure(r);
@@ -604,6 +604,13 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
     const int res = step(r, q, &enter, &leave);
     if (res == STEP_REFUSED) {
       reject(r, q);
+      // A pricing that offers rejected columns again cannot end the round:
+      // after as many rejections as variables the factor starts afresh.
+      if (++rejects > r.nv) {
+        rejects = 0;
+        if (++stalls > 3) return 1256;
+        if (int st = refactor(r)) return st;
+      }
       continue;
     }
     if (res == STEP_UNBOUNDED) {
@@ -624,6 +631,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
     }
     troubles = 0;
     stalls = 0;
+    rejects = 0;
     r.fresh = 0;
     r.s->objval += (r.phase == PRIMAL_PHASE_2 ? r.objsen : 1.0) * r.objchange;
     r.s->itcnt = ++r.itcnt;

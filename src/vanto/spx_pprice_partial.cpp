@@ -142,8 +142,10 @@ int spx_partial_price(partialprice *pp, vntlp *lp, int32_t *marks, int *j, detcl
   const int32_t *st = lp->soln->varstat;
   const int nv = std::min(pp_nvars(lp), pp->nvars);
   uint64_t work = 0;
-  // 1. Candidates beyond the kept best ones of the last call leave the list.
-  for (int k = pp->keep; k < pp->count; ++k) set_mark(lp, marks, pp->list[pp->order[k]], 0);
+  // 1. Candidates beyond the kept best ones of the last call leave the list
+  // (a candidate the loop rejected since keeps its rejection mark).
+  for (int k = pp->keep; k < pp->count; ++k)
+    if (pp_mark(lp, marks, pp->list[pp->order[k]]) == 1) set_mark(lp, marks, pp->list[pp->order[k]], 0);
   // 2. Re-evaluate or just compact the list, in order.
   int c = 0;
   const bool reeval = pp->reeval || pp->count == 0;
