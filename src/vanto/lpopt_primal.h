@@ -99,5 +99,9 @@ struct spx_loop_args;
 // violations, then phase 2); 0 or an error code, the solution status left
 // in the problem.
 int lpopt_primal_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args);
+// Automatic pricing (kind 0): moves from partial pricing to devex or
+// steepest edge, or from devex to steepest edge, when the measured work
+// says so; 1 when it switched. A failed build keeps the pricing in use.
+int lpopt_primal_auto_switch_pricing(vntenv *env, vntlp *lp);
 // The body of VNTprimopt; 0 or an error code (reported).
 int lpopt_primal_optimize(vntenv *env, vntlp *lp);

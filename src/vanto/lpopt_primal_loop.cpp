@@ -11,6 +11,8 @@
 // (sense x objective), as the solution record stores them.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "callback.h"
@@ -28,6 +30,8 @@
 #include "probrecords.h"
 #include "spx_basis_change.h"
 #include "spx_fixed.h"
+#include "spx_perturb.h"
+#include "spx_pprice.h"
 #include "spx_ratio.h"
 #include "spx_rowcopy.h"
 #include "spx_savebasis.h"
@@ -60,45 +64,66 @@ struct primalrun {
   detclock *clock = nullptr;
   int m = 0, ns = 0, nv = 0;
   double objsen = 1;
-  std::vector<double> cost;      // minimisation-form cost per variable
-  std::vector<double> cb;        // cost of the phase by basis position
   std::vector<double> blo, bup;  // ratio-test bounds by basis position
-  std::vector<char> refused;     // candidates whose pivots were refused since the last factor
   int phase = PRIMAL_PHASE_1;
-  double feastol = 1e-6, opttol = 1e-6;
   double obj = 0;                // measure of the phase (violations or objective)
   int64_t itcnt = 0, phase1cnt = 0, itcnt2 = 0;
   int64_t factor_count = 0;
   int factored = 0;
+  int fresh = 0;                 // factor, basic values and prices recomputed since the last basis change
+  double objchange = 0;          // change of the phase's measure in the last step (minimisation form)
+  perturbstate pert;             // perturbation record (active flag, count, magnitude)
+  struct moved_bounds *moved = nullptr;  // the saved problem data while perturbed
 };
 
 // ---- utilities ----
 
-double violation(const primalrun &r, int p) {
+// Bounds of the variable at basis position p that the ratio test and the
+// feasibility tests see: the working bounds of the primal state (the
+// problem's bounds, moved while a perturbation is in force; 0 and 1e20 for
+// a slack, 0 and 0 for an artificial).
+void walls(const primalrun &r, int p, double *lo, double *up) {
   const int j = r.s->basishead[p];
-  const double x = r.s->xbasic[p];
-  if (x < r.ps->lb[j] - r.feastol) return r.ps->lb[j] - x;
-  if (x > r.ps->ub[j] + r.feastol) return x - r.ps->ub[j];
+  *lo = r.ps->lb[j];
+  *up = r.ps->ub[j];
+}
+
+double violation(const primalrun &r, int p) {
+  double lo, up;
+  walls(r, p, &lo, &up);
+  const double x = r.s->xbasic[p], tol = r.ps->feastol;
+  if (x < lo - tol) return lo - x;
+  if (x > up + tol) return x - up;
   return 0.0;
 }
 
-// Phase and its costs by position: phase 1 while some basic variable
-// violates a bound (cost -1 below, +1 above), else the problem's costs.
-// Returns the sum of violations.
+// Phase-2 cost of variable j in minimisation form (0 for range and
+// logical columns).
+double phase2_cost(const primalrun &r, int j) { return j < r.d->ncols ? r.objsen * r.d->obj[j] : 0.0; }
+
+// Phase-1 cost of basis position p: -1 below the lower bound, +1 above the
+// upper bound (by the phase-1 tolerance), else 0.
+double phase1_cost(const primalrun &r, int p) {
+  double lo, up;
+  walls(r, p, &lo, &up);
+  const double x = r.s->xbasic[p], t = r.ps->p1feastol;
+  if (lo > -PRIMAL_INF && x < lo - t) return -1.0;
+  if (up < PRIMAL_INF && x > up + t) return 1.0;
+  return 0.0;
+}
+
+// Phase decision: phase 1 while some basic variable violates a bound by
+// more than the feasibility tolerance. Loads the phase's basic costs into
+// the solution record and returns the sum of violations.
 double decide_phase(primalrun &r) {
   double sum = 0;
   for (int p = 0; p < r.m; ++p) sum += violation(r, p);
   r.phase = sum > 0 ? PRIMAL_PHASE_1 : PRIMAL_PHASE_2;
-  for (int p = 0; p < r.m; ++p) {
-    const int j = r.s->basishead[p];
-    if (r.phase == PRIMAL_PHASE_2) {
-      r.cb[size_t(p)] = r.cost[size_t(j)];
-      continue;
-    }
-    const double x = r.s->xbasic[p];
-    r.cb[size_t(p)] = x < r.ps->lb[j] - r.feastol ? -1.0 : x > r.ps->ub[j] + r.feastol ? 1.0 : 0.0;
-  }
   r.ps->phase = r.phase;
+  for (int p = 0; p < r.m; ++p) {
+    r.s->bcost[p] = r.phase == PRIMAL_PHASE_2 ? phase2_cost(r, r.s->basishead[p]) : phase1_cost(r, p);
+    walls(r, p, &r.s->blb[p], &r.s->bub[p]);
+  }
   env_charge(r.env, 2 * uint64_t(r.m) + 1);
   return sum;
 }
@@ -116,11 +141,22 @@ double user_objective(const primalrun &r) {
   return z + r.d->objoffset;
 }
 
-// Duals of the phase's costs and the reduced costs of every nonbasic
-// variable (negated at the upper bound; 0 for basic variables).
+// Measure of the phase: the sum of violations in phase 1, the objective in
+// phase 2.
+double phase_measure(primalrun &r) {
+  if (r.phase == PRIMAL_PHASE_2) return user_objective(r);
+  double sum = 0;
+  for (int p = 0; p < r.m; ++p) sum += violation(r, p);
+  env_charge(r.env, uint64_t(r.m) + 1);
+  return sum;
+}
+
+// Duals of the phase's basic costs and the reduced costs of every variable
+// from scratch (negated at the upper bound; 0 for basic variables): the
+// values the solution record keeps after the run.
 void compute_duals(primalrun &r) {
   double *pi = r.s->pi;
-  lu_visit(r.lp->factor, [&](auto *F) { lu_btran_dense(F, pi, r.cb.data(), r.clock); });
+  lu_visit(r.lp->factor, [&](auto *F) { lu_btran_dense(F, pi, r.s->bcost, r.clock); });
   for (int j = 0; j < r.nv; ++j) {
     const int st = r.s->varstat[j];
     if (st == VSTAT_BASIC) {
@@ -129,41 +165,58 @@ void compute_duals(primalrun &r) {
     }
     packedvec a;
     spx_get_column(r.lp, j, &a);
-    double dj = r.phase == PRIMAL_PHASE_2 ? r.cost[size_t(j)] : 0.0;
+    double dj = r.phase == PRIMAL_PHASE_2 ? phase2_cost(r, j) : 0.0;
     for (int e = 0; e < a.len; ++e) dj -= pi[a.ind[e]] * a.val[e];
     r.s->dj[j] = st == VSTAT_UPPER ? -dj : dj;
   }
   env_charge(r.env, 3 * uint64_t(r.nv) + uint64_t(r.m) + 1);
 }
 
-// Factorizes the basis head afresh and recomputes the basic values; the
-// refused candidates become eligible again.
-int refactor(primalrun &r) {
-  const int st = spx_refactor(r.env, r.lp);
-  if (st) return st;
-  r.factored = 1;
-  ++r.factor_count;
-  spx_solve_basic_values(r.lp, r.s->xbasic, r.clock);
-  std::fill(r.refused.begin(), r.refused.end(), 0);
-  return 0;
+// The pricing costs of the phase (the active record's price array, or the
+// partial record's structural costs) and the duals and reduced costs of the
+// active pricing kind from scratch.
+int reprice(primalrun &r) {
+  spx_refresh_all_prices(r.lp, r.clock);
+  if (partialprice *pp = r.ps->partial) {
+    for (int j = 0; j < r.ns; ++j) pp->cost[j] = r.phase == PRIMAL_PHASE_2 ? phase2_cost(r, j) : 0.0;
+    env_charge(r.env, uint64_t(r.ns) + 1);
+  }
+  r.ps->reprice = 0;
+  return spx_primal_reprice(r.env, r.ps, r.lp, r.clock);
 }
 
-// Entering candidate by the largest improving reduced cost among the
-// eligible nonbasic variables (fixed, artificial and refused ones excluded);
-// -1 when none improves by more than the tolerance.
-int choose_entering(const primalrun &r) {
-  const double tol = r.phase == PRIMAL_PHASE_1 ? r.ps->p1opttol : r.opttol;
-  int best = -1;
-  double bv = -tol;
-  for (int j = 0; j < r.nv; ++j) {
-    const int st = r.s->varstat[j];
-    if (st == VSTAT_BASIC || r.refused[size_t(j)] || r.ps->lb[j] == r.ps->ub[j]) continue;
-    const double dj = r.s->dj[j];
-    const double v = st == VSTAT_FREE ? -std::fabs(dj) : dj;
-    if (v < bv) bv = v, best = j;
+// After a factorization: the basic values from scratch, the phase and the
+// prices. Rejected candidates were re-admitted before it.
+int after_factor(primalrun &r) {
+  ++r.factor_count;
+  r.factored = 1;
+  decide_phase(r);
+  r.s->objval = phase_measure(r);
+  const int st = reprice(r);
+  r.fresh = st == 0;
+  return st;
+}
+
+// Factorizes the basis head afresh (rejected candidates become eligible
+// again) and recomputes values and prices.
+int refactor(primalrun &r) {
+  spx_refresh_marked_columns(r.lp, r.clock);
+  const int st = spx_refactor(r.env, r.lp);
+  if (st) return st;
+  spx_solve_basic_values(r.lp, r.s->xbasic, r.clock);
+  return after_factor(r);
+}
+
+// Drops candidate q until the next factorization: rejected class, price
+// excluded, the pricing told.
+void reject(primalrun &r, int q) {
+  if (q < r.d->ncolsslack && r.lp->work->colclass) {
+    if (r.lp->work->colclass[q] != PRIMAL_MARK_EXCLUDED) ++r.ps->nexcluded;
+    r.lp->work->colclass[q] = PRIMAL_MARK_EXCLUDED;
   }
-  env_charge(r.env, uint64_t(r.nv) + 1);
-  return best;
+  spx_refresh_column_prices(r.lp, q);
+  r.s->dj[q] = 1e37;
+  spx_primal_pricing_columns_changed(r.ps, r.lp, 1, &q, r.clock);
 }
 
 // Direction of entering variable q ('I' increase, 'D' decrease) and the
@@ -195,7 +248,11 @@ workvec *entering_column(primalrun &r, int q) {
   workvec *col = r.lp->work->vec;
   packedvec a;
   spx_get_column(r.lp, q, &a);
+  // The solve's work enters the pricing statistics at measured iterations.
+  const bool due = lpopt_primal_norm_check_due(r.lp) != 0;
+  const uint64_t before = r.clock ? r.clock->count : 0;
   lu_visit(r.lp->factor, [&](auto *F) { lu_ftran_spike(F, col, &a, r.clock); });
+  if (due && r.clock) lpopt_primal_count_ftran_pass(r.lp, int64_t((r.clock->count - before) >> (unsigned(r.clock->shift) & 63u)));
   if (col->count < 0) {
     col->count = 0;
     for (int i = 0; i < r.m; ++i)
@@ -208,18 +265,24 @@ workvec *entering_column(primalrun &r, int q) {
 // lower bound may rise to it (and one above its upper bound fall to it)
 // but is not held by the bound it already violates.
 void ratio_bounds(primalrun &r) {
+  const double tol = r.ps->feastol;
   for (int p = 0; p < r.m; ++p) {
-    const int j = r.s->basishead[p];
-    double lo = r.ps->lb[j], up = r.ps->ub[j];
+    double lo, up;
+    walls(r, p, &lo, &up);
+    const double x = r.s->xbasic[p];
     if (r.phase == PRIMAL_PHASE_1) {
-      const double x = r.s->xbasic[p];
-      if (x < lo - r.feastol) {
+      if (x < lo - tol) {
         up = lo;
         lo = -RATIO_INF;
-      } else if (x > up + r.feastol) {
+      } else if (x > up + tol) {
         lo = up;
         up = RATIO_INF;
       }
+    } else {
+      // A value already beyond a bound (a step the Harris tolerance
+      // allowed) is held where it is: no step moves it further out.
+      lo = std::min(lo, x);
+      up = std::max(up, x);
     }
     r.blo[size_t(p)] = lo <= -PRIMAL_INF ? -RATIO_INF : lo;
     r.bup[size_t(p)] = up >= PRIMAL_INF ? RATIO_INF : up;
@@ -236,12 +299,149 @@ int leaving_status(const primalrun &r, int j, double value) {
   return std::fabs(value - lb) <= std::fabs(ub - value) ? VSTAT_LOWER : VSTAT_UPPER;
 }
 
+// Duals and reduced costs after a basis change (rpos < 0: bound flip of q).
+// In phase 1 the basic values moved, so the phase-1 costs of positions that
+// became feasible (or infeasible) change: their changes travel with the
+// update as a cost-change list. A phase 1 that became feasible moves to
+// phase 2 with the prices recomputed.
+int update_prices(primalrun &r, int q, int rpos, int p, int enterstat, double t, double dp, double dq,
+                  const packedvec *rho, const workvec *pivrow) {
+  packedvec *dl = &r.ps->rowvec;
+  dl->len = 0;
+  double *cb = r.s->bcost;
+  if (r.phase == PRIMAL_PHASE_1) {
+    bool feasible = true;
+    for (int i = 0; i < r.m && feasible; ++i) feasible = violation(r, i) == 0.0;
+    if (feasible) {
+      decide_phase(r);
+      return reprice(r);
+    }
+    // q enters at rpos with its nonbasic cost 0; a cost of its own as a
+    // basic variable is picked up at the next change.
+    if (rpos >= 0) cb[rpos] = 0.0;
+    for (int i = 0; i < r.m; ++i) {
+      if (i == rpos) continue;
+      const double c = phase1_cost(r, i);
+      if (c != cb[i]) {
+        spx_pvec_append(dl, i, c - cb[i]);
+        cb[i] = c;
+      }
+    }
+    env_charge(r.env, 2 * uint64_t(r.m) + 1);
+  } else if (rpos >= 0) {
+    cb[rpos] = phase2_cost(r, q);
+  }
+  spx_primal_pricing_update(r.ps, q, rpos, p, enterstat, dl, t, dp, dq, r.lp, r.s->pi, rho, r.s->dj, pivrow,
+                            r.clock);
+  return 0;
+}
+
+// ---- perturbation ----
+
+// Perturbation: the bounds of the basic variables (and of every variable
+// as it enters) move outward by random amounts, so that degenerate
+// vertices become proper ones and the walk leaves them. The problem's own
+// bound and right-hand-side arrays carry the moved values while it is in
+// force, so that every value of the run (nonbasic values, basic values
+// solved afresh) is the one of the moved problem; `restore` puts the saved
+// arrays back on every exit.
+struct moved_bounds {
+  lpdata *d = nullptr;
+  std::vector<double> lb, ub, rhs;
+  bool active = false;
+  ~moved_bounds() { restore(); }
+  void save(lpdata *dd) {
+    d = dd;
+    lb.assign(d->lb, d->lb + d->ncolsext);
+    ub.assign(d->ub, d->ub + d->ncolsext);
+    rhs.assign(d->rhs, d->rhs + d->nrows);
+    active = true;
+  }
+  void restore() {
+    if (!active) return;
+    std::copy(lb.begin(), lb.end(), d->lb);
+    std::copy(ub.begin(), ub.end(), d->ub);
+    std::copy(rhs.begin(), rhs.end(), d->rhs);
+    active = false;
+  }
+};
+
+// Moves the bounds of basic structural j outward (fixed columns stay).
+void move_bounds(primalrun &r, moved_bounds &mb, int j) {
+  if (j >= r.ns || r.lp->work->colclass[j] == SPX_CLASS_FIXED) return;
+  const double mag = r.pert.magnitude;
+  lpdata *d = r.d;
+  if (d->lb[j] > -PRIMAL_INF && d->lb[j] == mb.lb[size_t(j)]) d->lb[j] -= util_random_double(r.env) * mag;
+  if (d->ub[j] < PRIMAL_INF && d->ub[j] == mb.ub[size_t(j)]) d->ub[j] += util_random_double(r.env) * mag;
+  r.ps->lb[j] = d->lb[j];
+  r.ps->ub[j] = d->ub[j];
+}
+
+// Starts a perturbation: the basic variables' bounds move outward (a
+// slack's through its row's right-hand side), the basic values are solved
+// again and the phase decided.
+int perturb_start(primalrun &r, moved_bounds &mb) {
+  perturbstate &pt = r.pert;
+  ++pt.count;
+  if (pt.count > 1) pt.magnitude = std::min(1e-6, pt.magnitude / 10);
+  if (!mb.active) mb.save(r.d);
+  for (int p = 0; p < r.m; ++p) {
+    const int j = r.s->basishead[p];
+    if (j < r.ns) {
+      move_bounds(r, mb, j);
+    } else if (j < r.d->ncolsslack) {
+      const int k = j - r.ns, row = r.d->slackrow[k];
+      if (r.d->rhs[row] == mb.rhs[size_t(row)])
+        r.d->rhs[row] += r.d->slackcoef[k] * util_random_double(r.env) * pt.magnitude;
+    }
+  }
+  env_charge(r.env, 3 * uint64_t(r.m) + 1);
+  pt.active = 1;
+  if (r.env->gen->SIMDISPLAY)
+    msg_print(r.env->resch, pt.count > 1 ? "Reperturbation started.\n" : "Perturbation started.\n");
+  if (r.lp->work) r.lp->work->perturbmark = 1;
+  spx_solve_basic_values(r.lp, r.s->xbasic, r.clock);
+  decide_phase(r);
+  return reprice(r);
+}
+
+// Removes the perturbation in force: the problem's bounds and right-hand
+// sides, the basic values solved again, the tolerances of the parameters,
+// phase and prices afresh. False when none was in force.
+bool perturb_remove(primalrun &r, moved_bounds &mb) {
+  if (!r.pert.active) return false;
+  if (r.env->gen->SIMDISPLAY) msg_print(r.env->resch, "Removing perturbation.\n");
+  mb.restore();
+  for (int j = 0; j < r.ns; ++j) {
+    r.ps->lb[j] = r.d->lb[j];
+    r.ps->ub[j] = r.d->ub[j];
+  }
+  r.pert.active = 0;
+  if (r.lp->work) r.lp->work->perturbmark = 0;
+  r.ps->opttol = r.env->gen->EPOPT;
+  r.ps->p1opttol = 1e-7;
+  r.ps->feastol = r.env->gen->EPRHS;
+  r.ps->p1feastol = r.ps->feasfloor = r.ps->feastol;
+  r.fresh = 0;
+  spx_solve_basic_values(r.lp, r.s->xbasic, r.clock);
+  decide_phase(r);
+  r.s->objval = phase_measure(r);
+  reprice(r);
+  return true;
+}
+
+void setup_perturbation(primalrun &r, moved_bounds *mb) {
+  spx_perturb_init(&r.pert, r.env);
+  r.moved = mb;
+  r.ps->perturb = &r.pert;
+}
+
 // ---- iteration step ----
 
 enum { STEP_OK = 0, STEP_NONE = -1, STEP_UNBOUNDED = -2, STEP_REFUSED = -3, STEP_REFACTOR = -4 };
 
 // One primal iteration with entering variable q: ratio test, then the basis
-// change or the bound flip of q.
+// change or the bound flip of q, and the price update.
 int step(primalrun &r, int q, int *enter, int *leave) {
   double slope = 0;
   const char dir = entering_direction(r, q, &slope);
@@ -261,31 +461,49 @@ int step(primalrun &r, int q, int *enter, int *leave) {
   const int res = spx_primal_ratio_for_core(rt, in, dir, col, slope, limit, r.clock);
   if (res == RATIO_UNBOUNDED) return STEP_UNBOUNDED;
   if (res == RATIO_REFUSED) return STEP_REFUSED;
+  r.objchange = rt->objchange;
+  // The objective measure is the loop's: the basis change keeps it.
+  static const double kNoChange = 0.0;
   spx_change_data data;
   data.xb = r.s->xbasic;
+  data.objchange = &kNoChange;
   spx_change_info info;
-  int st;
+  // True reduced cost of q (stored negated at its upper bound).
+  const double dq = r.s->varstat[q] == VSTAT_UPPER ? -r.s->dj[q] : r.s->dj[q];
   *enter = q;
   if (rt->result < 0) {
     *leave = -1;
     const int to = dir == 'I' ? VSTAT_UPPER : VSTAT_LOWER;
-    st = spx_change_basis(r.env, r.lp, -1, to, q, nullptr, col, nullptr, nullptr, data, &info);
-  } else {
-    const int p = rt->result;
-    const int j = r.s->basishead[p];
-    const double a = col->val[p];
-    const double value = dir == 'I' ? r.s->xbasic[p] - rt->step * a : r.s->xbasic[p] + rt->step * a;
-    *leave = j;
-    st = spx_change_basis(r.env, r.lp, p, leaving_status(r, j, value), q, nullptr, col, nullptr, nullptr, data,
-                          &info);
+    const int st = spx_change_basis(r.env, r.lp, -1, to, q, nullptr, col, nullptr, nullptr, data, &info);
+    if (st) return STEP_REFACTOR;
+    return update_prices(r, q, -1, -1, to, 0, 0, 0, nullptr, nullptr) ? STEP_REFACTOR : STEP_OK;
   }
+  const int p = rt->result;
+  const int j = r.s->basishead[p];
+  const double a = col->val[p];
+  const double value = dir == 'I' ? r.s->xbasic[p] - rt->step * a : r.s->xbasic[p] + rt->step * a;
+  const int leavestat = leaving_status(r, j, value);
+  *leave = j;
+  if (a == 0.0) return STEP_REFUSED;
+  // The edge weights follow the pivot before the header changes; the row
+  // of B^-1 and the pivot row they compute serve the price update.
+  const packedvec *rho = nullptr;
+  const workvec *pivrow = nullptr;
+  if (r.ps->devex || r.ps->pse) spx_primal_norms_update(r.ps, r.lp, p, j, q, col, &rho, &pivrow, r.clock);
+  const int st = spx_change_basis(r.env, r.lp, p, leavestat, q, nullptr, col, nullptr, nullptr, data, &info);
   if (st == RATIO_REFUSED) return STEP_REFUSED;
   if (st) return STEP_REFACTOR;
+  // The bounds of the entering variable move with the perturbation (a
+  // basic variable's bounds do not change any value).
+  if (r.pert.active) move_bounds(r, *r.moved, q);
   if (info.refactored) {
-    ++r.factor_count;
-    std::fill(r.refused.begin(), r.refused.end(), 0);
+    spx_refresh_marked_columns(r.lp, r.clock);
+    return after_factor(r) ? STEP_REFACTOR : STEP_OK;
   }
-  return STEP_OK;
+  const double t = dq / a;
+  return update_prices(r, q, p, j, VSTAT_BASIC, t, leavestat == VSTAT_UPPER ? t : -t, dq, rho, pivrow)
+             ? STEP_REFACTOR
+             : STEP_OK;
 }
 
 // ---- logs ----
@@ -301,6 +519,46 @@ void log_iteration(primalrun &r) {
   msg_flush_channel(env->resch);
 }
 
+// Variable j in the pivot log's 23-character form: a structural column's
+// name; for a range column, slack or artificial its row's name in 17
+// characters and the kind.
+std::string pivot_name(const primalrun &r, int j) {
+  char buf[600];
+  const lpdata *d = r.d;
+  if (j < d->ncols) {
+    std::snprintf(buf, sizeof buf, "%23s", util_colname(r.env, d->colname, d->ncols, j));
+  } else {
+    const bool range = j < r.ns;
+    const int row = range ? d->matind[d->matbeg[j]] : d->slackrow[j - r.ns];
+    const char *kind = range ? " range" : j < d->ncolsslack ? " slack" : " artif";
+    std::snprintf(buf, sizeof buf, "%17s%s", util_rowname(r.env, d->rowname, d->nrows, row), kind);
+  }
+  return buf;
+}
+
+// One pivot line: iteration (marked in phase 1, "s" when scaled), the
+// measure of the phase, the entering variable and the leaving one or the
+// bound the entering variable flipped to.
+void log_pivot(primalrun &r, int enter, int leave) {
+  vntenv *env = r.env;
+  std::string line;
+  if (r.itcnt <= 1)
+    line = std::string("\nIteration           Objective     ") + "       In Variable           Out Variable\n";
+  char buf[64];
+  const bool p1 = r.phase == PRIMAL_PHASE_1;
+  std::snprintf(buf, sizeof buf, p1 ? (r.d->rowscale ? "%6lld sI" : "%6lld  I") : "%6lld   ", (long long)r.itcnt);
+  line += buf;
+  std::snprintf(buf, sizeof buf, std::fabs(r.obj) < 1e11 ? "%20.6f" : "%20.6e", r.obj);
+  line += buf;
+  line += pivot_name(r, enter);
+  if (leave >= 0)
+    line += pivot_name(r, leave) + "\n";
+  else
+    line += r.s->varstat[enter] == VSTAT_UPPER ? "    goes to upper bound\n" : "    goes to lower bound\n";
+  msg_print(env->resch, "%s", line.c_str());
+  msg_flush_channel(env->resch);
+}
+
 // ---- the loop ----
 
 struct loop_log {
@@ -312,10 +570,10 @@ struct loop_log {
 int iterate(primalrun &r, const spx_loop_args &args, int *status) {
   vntenv *env = r.env;
   loop_log lg;
-  int cbstop = 0, troubles = 0, verified = 0, stalls = 0;
+  int cbstop = 0, troubles = 0, stalls = 0, rejects = 0;
   const int64_t itlim = env->gen->ITLIM;
-  double sum = decide_phase(r);
-  r.obj = r.phase == PRIMAL_PHASE_1 ? sum : user_objective(r);
+  const bool objlimit = r.objsen > 0 ? env->gen->OBJLLIM > -1e75 : env->gen->OBJULIM < 1e75;
+  r.obj = phase_measure(r);
   for (;;) {
     const int answer = env_check_abort(env);
     if (r.itcnt >= itlim || args.abort || cbstop || answer) {
@@ -324,40 +582,47 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       if (*status == ABORT_SIGNALLED) *status = ABORT_USER;
       return 0;
     }
-    sum = decide_phase(r);
-    compute_duals(r);
-    const int q = choose_entering(r);
+    if (r.ps->reprice == PRIMAL_REPRICE)
+      if (int st = reprice(r)) return st;
+    int q = -1;
+    spx_primal_price(r.ps, r.lp, &q, r.clock);
     if (q < 0) {
-      // No improving candidate: confirm on a fresh factor before ending.
-      const bool refused = std::find(r.refused.begin(), r.refused.end(), 1) != r.refused.end();
-      // Every candidate refused on fresh factors again and again: the basis
-      // is numerically unusable.
-      if (refused && ++stalls > 3) return 1256;
-      if (!verified || refused) {
-        verified = 1;
+      // No improving candidate: confirm on a fresh factor with recomputed
+      // prices before ending. Every candidate refused on fresh factors
+      // again and again: the basis is numerically unusable.
+      if (r.fresh && r.ps->nexcluded > 0 && ++stalls > 3) return 1256;
+      if (!r.fresh || r.ps->nexcluded > 0) {
         if (int st = refactor(r)) return st;
         continue;
       }
+      // An end found with moved walls is confirmed without them.
+      if (perturb_remove(r, *r.moved)) continue;
       *status = r.phase == PRIMAL_PHASE_1 ? 3 : 1;
       return 0;
     }
     int enter = -1, leave = -1;
     const int res = step(r, q, &enter, &leave);
     if (res == STEP_REFUSED) {
-      r.refused[size_t(q)] = 1;
+      reject(r, q);
+      // A pricing that offers rejected columns again cannot end the round:
+      // after as many rejections as variables the factor starts afresh.
+      if (++rejects > r.nv) {
+        rejects = 0;
+        if (++stalls > 3) return 1256;
+        if (int st = refactor(r)) return st;
+      }
       continue;
     }
     if (res == STEP_UNBOUNDED) {
-      if (r.phase == PRIMAL_PHASE_2 && verified) {
+      if (r.phase == PRIMAL_PHASE_2 && r.fresh) {
         r.s->divvar = q;  // the entering variable that moves without limit
         *status = 2;
         return 0;
       }
       // Confirm on a fresh factor (phase 1 cannot be unbounded: the
       // candidate is dropped until the next factor).
-      if (r.phase == PRIMAL_PHASE_1) r.refused[size_t(q)] = 1;
-      verified = 1;
       if (int st = refactor(r)) return st;
+      if (r.phase == PRIMAL_PHASE_1) reject(r, q);
       continue;
     }
     if (res == STEP_REFACTOR) {
@@ -366,20 +631,27 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       continue;
     }
     troubles = 0;
-    verified = 0;
     stalls = 0;
-    ++r.itcnt;
+    rejects = 0;
+    r.fresh = 0;
+    r.s->objval += (r.phase == PRIMAL_PHASE_2 ? r.objsen : 1.0) * r.objchange;
+    r.s->itcnt = ++r.itcnt;
     if (r.phase == PRIMAL_PHASE_1) ++r.phase1cnt;
-    sum = decide_phase(r);
-    r.obj = r.phase == PRIMAL_PHASE_1 ? sum : user_objective(r);
+    if (r.ps->kind == PPRICE_AUTO) lpopt_primal_auto_switch_pricing(env, r.lp);
+    const int display = env->gen->SIMDISPLAY;
+    const bool logged = display >= 2 || (display == 1 && (r.factor_count != lg.last_factor || r.phase != lg.last_phase));
+    if (logged || (objlimit && r.phase == PRIMAL_PHASE_2)) r.obj = phase_measure(r);
     // Objective limit: the primal objective only improves in phase 2.
-    if (r.phase == PRIMAL_PHASE_2 && (r.objsen > 0 ? r.obj < env->gen->OBJLLIM : r.obj > env->gen->OBJULIM)) {
+    if (objlimit && r.phase == PRIMAL_PHASE_2 &&
+        (r.objsen > 0 ? r.obj < env->gen->OBJLLIM : r.obj > env->gen->OBJULIM)) {
       *status = 12;
       return 0;
     }
-    const int display = env->gen->SIMDISPLAY;
-    if (display >= 1 && (r.factor_count != lg.last_factor || r.phase != lg.last_phase || display >= 2)) {
-      log_iteration(r);
+    if (logged) {
+      if (display >= 2)
+        log_pivot(r, enter, leave);
+      else
+        log_iteration(r);
       lg.last_factor = r.factor_count;
     }
     lg.last_phase = r.phase;
@@ -394,7 +666,6 @@ void store_solution(primalrun &r, int status) {
   lpsoln *s = r.s;
   for (int p = 0; p < r.m; ++p) {
     const int j = s->basishead[p];
-    if (s->bcost) s->bcost[p] = r.cost[size_t(j)];
     if (s->blb) s->blb[p] = r.ps->lb[j];
     if (s->bub) s->bub[p] = r.ps->ub[j];
   }
@@ -402,12 +673,32 @@ void store_solution(primalrun &r, int status) {
   s->itcnt = r.itcnt;
   s->phase1cnt = r.phase1cnt;
   s->itcnt2 = r.itcnt2;
-  s->objval = r.phase == PRIMAL_PHASE_1 ? r.obj : user_objective(r);
+  s->objval = r.phase == PRIMAL_PHASE_1 ? phase_measure(r) : user_objective(r);
   s->basicvalid = 1;
   s->available = r.factored ? 1 : 0;
   s->pfeas = r.phase == PRIMAL_PHASE_2 ? 1 : 0;
   s->dfeas = status == 1 ? 1 : 0;
   r.lp->status = status;
+}
+
+// Pricing record of the kind: -1 and 0 partial pricing, 1 devex, 2 and 3
+// steepest edge, 4 full pricing; 1257 for another kind.
+int setup_pricing(primalrun &r, int kind) {
+  using setup_fn = int (*)(vntenv *, vntlp *);
+  static constexpr setup_fn kSetup[] = {spx_partial_setup, spx_partial_setup,     spx_devex_setup,
+                                        spx_pse_setup,     spx_pse_setup,         spx_primal_full_setup};
+  if (kind < PPRICE_PARTIAL || kind > PPRICE_FULL) return 1257;
+  // The steepest-edge set-up reads the kind (the reference framework).
+  r.ps->kind = kind;
+  return kSetup[kind - PPRICE_PARTIAL](r.env, r.lp);
+}
+
+// Edge weights of a fresh start: devex reference weights 1, steepest-edge
+// norms computed.
+int start_weights(primalrun &r) {
+  if (r.ps->devex) spx_devex_reset(r.lp, r.clock);
+  if (r.ps->pse) return spx_pse_compute_norms(r.env, r.lp, nullptr, 0);
+  return 0;
 }
 
 // Artificial columns for the rows of artrow in the problem's slack list.
@@ -449,6 +740,7 @@ int lpopt_primal_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args)
   if (!st) st = prob_soln_create(lp, 1, env_clock(env));
   if (!st) st = lpopt_primal_state_init(env, lp);
   if (st) return st;
+  moved_bounds moved;
   primalrun r;
   r.env = env;
   r.lp = lp;
@@ -459,12 +751,11 @@ int lpopt_primal_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args)
   r.m = m;
   r.ns = d->ncolsext;
   r.objsen = d->objsen;
-  r.feastol = env->gen->EPRHS;
-  r.opttol = env->gen->EPOPT;
-  r.ps->feastol = r.feastol;
-  r.ps->opttol = r.opttol;
-  r.ps->kind = args.kind;
+  r.ps->feastol = env->gen->EPRHS;
+  r.ps->opttol = env->gen->EPOPT;
+  r.ps->p1feastol = r.ps->feasfloor = r.ps->feastol;
   r.itcnt = args.itcnt;
+  r.s->itcnt = r.itcnt;
   r.phase1cnt = args.phase1cnt;
   r.itcnt2 = args.itcnt2;
   spx_ratio_init_primal(r.ps->ratio, env, lp);
@@ -492,23 +783,50 @@ int lpopt_primal_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args)
   if (st) return st;
   r.nv = d->ncolsused;
   for (int j = 0; j < r.nv; ++j) spx_var_bounds(lp, j, &r.ps->lb[j], &r.ps->ub[j]);
-  r.cost.assign(size_t(r.nv), 0.0);
-  for (int j = 0; j < d->ncols; ++j) r.cost[size_t(j)] = r.objsen * d->obj[j];
-  r.cb.assign(size_t(std::max(m, 1)), 0.0);
   r.blo.assign(size_t(std::max(m, 1)), 0.0);
   r.bup.assign(size_t(std::max(m, 1)), 0.0);
-  r.refused.assign(size_t(r.nv), 0);
 
+  // Fixed columns never enter (class 2: out of pricing and the row copy);
+  // contradictory bounds end the run as infeasible.
   int status = 0;
-  st = refactor(r);
-  if (st == 0) st = iterate(r, args, &status);
-  if (st == 0) {
+  st = spx_classify_bounds(env, lp, lp->work->colclass);
+  if (st == 9022) {
+    status = 3;
+    st = 0;
+  }
+  const bool contradictory = status == 3;
+  if (!st && !contradictory) st = spx_refactor(env, lp);
+  if (!st && !contradictory) {
+    r.factored = 1;
+    spx_solve_basic_values(lp, r.s->xbasic, r.clock);
+    decide_phase(r);
+    r.s->method = 1;
+    setup_perturbation(r, &moved);
+    st = setup_pricing(r, args.kind);
+    if (!st) st = start_weights(r);
+    if (!st) st = after_factor(r);
+    if (!st && r.ps->kind == PPRICE_AUTO) lpopt_primal_auto_switch_pricing(env, lp);
+    if (!st && env->gen->PERIND) st = perturb_start(r, moved);
+    if (!st) st = iterate(r, args, &status);
+    // A run that stopped early under perturbation reports the values of
+    // the problem's own data.
+    if (!st) perturb_remove(r, moved);
+  }
+  if (st == 0 && !contradictory) {
     decide_phase(r);
     compute_duals(r);
     store_solution(r, status);
+  } else if (st == 0) {
+    r.lp->status = status;
+    r.s->pfeas = r.s->dfeas = 0;
+    r.s->available = 0;
   } else {
     r.s->available = 0;
   }
+  // Later runs see every column eligible and build their own row copy.
+  if (const int n = d->ncolsslack; n > 0) std::fill(lp->work->colclass, lp->work->colclass + n, 0);
+  r.ps->nexcluded = 0;
+  spx_rowcopy_invalidate(lp);
   if (st == 0 && r.s->available) st = spx_save_basis(env, lp, nullptr);
   msg_flush_channel(env->resch);
   return st;

@@ -142,8 +142,10 @@ int spx_partial_price(partialprice *pp, vntlp *lp, int32_t *marks, int *j, detcl
   const int32_t *st = lp->soln->varstat;
   const int nv = std::min(pp_nvars(lp), pp->nvars);
   uint64_t work = 0;
-  // 1. Candidates beyond the kept best ones of the last call leave the list.
-  for (int k = pp->keep; k < pp->count; ++k) set_mark(lp, marks, pp->list[pp->order[k]], 0);
+  // 1. Candidates beyond the kept best ones of the last call leave the list
+  // (a candidate the loop rejected since keeps its rejection mark).
+  for (int k = pp->keep; k < pp->count; ++k)
+    if (pp_mark(lp, marks, pp->list[pp->order[k]]) == 1) set_mark(lp, marks, pp->list[pp->order[k]], 0);
   // 2. Re-evaluate or just compact the list, in order.
   int c = 0;
   const bool reeval = pp->reeval || pp->count == 0;
@@ -250,8 +252,12 @@ void spx_partial_update(partialprice *pp, int q, int r, int p, packedvec *flips,
 int spx_partial_reprice(vntenv *, partialprice *pp, vntlp *lp, double *y, detclock *clock) {
   if (!lp->factor || !lp->factor->factored) return VNTERR_NO_LU_FACTOR;
   const int m = lp->lpdata->nrows, ns = lp->lpdata->ncolsext;
+  // The costs of the basic positions: the solution record's basic costs
+  // when it keeps them (phase 1 prices bound violations there), else the
+  // record's structural costs.
   const int *head = lp->soln->basishead;
-  for (int i = 0; i < m; ++i) y[i] = head[i] < ns ? pp->cost[head[i]] : 0.0;
+  const double *cb = lp->soln->bcost;
+  for (int i = 0; i < m; ++i) y[i] = cb ? cb[i] : head[i] < ns ? pp->cost[head[i]] : 0.0;
   lu_visit(lp->factor, [&](auto *F) { lu_btran_dense(F, y, y, clock); });
   pp->reeval = 1;
   return 0;

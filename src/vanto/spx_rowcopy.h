@@ -88,13 +88,17 @@ void spx_rhs_subtract_column(vntlp *lp, int j, detclock *clock, double t);
 // classed variables); null without a dual state. It is the signed cost g of
 // spx_compute_duals_and_djs.
 double *spx_dual_signed_costs(const vntlp *lp);
-// Refreshes variable j's entry in the dual signed-cost array (the primal
-// price arrays belong to the primal pricing records).
+// Refreshes variable j's entries in the active primal price array and in
+// the dual signed-cost array (each only when its record exists).
 void spx_refresh_column_prices(vntlp *lp, int j);
+// Refreshes every entry of the active primal price array (the cost array of
+// the devex, full or steepest-edge record).
+void spx_refresh_all_prices(vntlp *lp, detclock *clock);
 // Refreshes every entry of the dual signed-cost array and marks it loaded.
 void spx_dual_load_ratio_values(vntlp *lp, detclock *clock);
-// Before a factorization: rows the dual loop dropped (mark 33) are priced
-// again and the dropped count returns to 0.
+// Before a factorization: columns the primal loop rejected (class 33) and
+// rows the dual loop dropped (mark 33) are priced again and the counts
+// return to 0.
 void spx_refresh_marked_columns(vntlp *lp, detclock *clock);
 
 // Problem helpers shared by the engine.

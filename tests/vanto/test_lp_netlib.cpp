@@ -31,23 +31,23 @@ const std::set<std::string> &slow_instances() {
   return s;
 }
 
-// Instances the primal simplex (still on full pricing) takes more than a
-// few seconds on, beyond those above; measured in the normal build.
-// The primal simplex does not price partially yet and recomputes its duals
-// every iteration: only the smaller files run by default, and these
-// measured slow ones not at all.
+// Instances the primal simplex takes more than a few seconds on, beyond
+// those above (measured in the normal build; the highly degenerate ones
+// stall for minutes). The sanitizer builds run only the smaller files.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr std::uintmax_t primal_max_bytes = 30000;
 #else
-constexpr std::uintmax_t primal_max_bytes = 60000;
+constexpr std::uintmax_t primal_max_bytes = 0;
 #endif
 bool primal_slow(const optimal_row &row) {
-  static const std::set<std::string> s = {"d2q06c", "d6cube", "degen3", "fit2p", "klein3", "80bau3b", "modszk1", "pilot.ja",
-                                          "pilotnov"};
+  static const std::set<std::string> s = {"ceria3d", "d2q06c", "d6cube", "degen3", "fit2p", "gosh",
+                                          "greenbea", "klein2",  "klein3", "qap8"};
   if (std::getenv("VANTO_NETLIB_ALL") || std::getenv("VANTO_NETLIB_ONLY")) return false;
+  if (s.count(row.name)) return true;
+  if (primal_max_bytes == 0) return false;
   std::error_code ec;
   const auto size = std::filesystem::file_size(std::filesystem::path(vanto_data_dir()) / row.file, ec);
-  return s.count(row.name) || ec || size > primal_max_bytes;
+  return ec || size > primal_max_bytes;
 }
 
 // Instances the LP road does not solve yet, with what goes wrong: reported

@@ -11,6 +11,8 @@
 #include "dualopt_testutil.h"
 #include "env.h"
 #include "lp.h"
+#include "lpopt_dual.h"
+#include "lpopt_primal.h"
 #include "param.h"
 #include "probrecords.h"
 #include "util.h"
@@ -29,9 +31,16 @@ void expect_valid_basis(VNTENVptr env, VNTLPptr lp, const dense_lp &p) {
   EXPECT_EQ(basic, int(p.rhs.size()));
 }
 
+// Every pricing kind (partial, automatic, devex, steepest edge with and
+// without the reference framework, full), with and without perturbation,
+// reaches the same optimum.
 TEST_F(PrimOpt, SameOptimaAsTheDualOnTheLpTable) {
+  for (int perturb : {0, 1})
+  for (int kind = -1; kind <= 4; ++kind)
   for (const dense_lp &p : lp_table()) {
-    SCOPED_TRACE(p.name);
+    SCOPED_TRACE(p.name + " pricing " + std::to_string(kind) + " perturbation " + std::to_string(perturb));
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PPRIIND, kind), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, perturb), 0);
     ASSERT_EQ(load_dense(env, lp, p), 0);
     ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
     ASSERT_EQ(lp->status, p.status);
@@ -65,6 +74,89 @@ TEST_F(PrimOpt, WarmStartFromTheDualsBasisAndLpoptMethod) {
   ASSERT_EQ(lp->status, 1);
   EXPECT_EQ(lp->soln->method, 1);
   expect_kkt(p, read_solution(env, lp, p));
+}
+
+// The perturbation moves bounds and right-hand sides for the run only:
+// after a run that stops while perturbed, or one that ends, the problem's
+// data are exactly those loaded.
+TEST_F(PrimOpt, PerturbedRunsLeaveTheProblemDataAsLoaded) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, 1), 0);
+  for (const dense_lp &p : lp_table())
+    for (VNTLONG itlim : {VNTLONG(1), VNTLONG(2100000000)}) {
+      SCOPED_TRACE(p.name + " iteration limit " + std::to_string(itlim));
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_ITLIM, itlim), 0);
+      ASSERT_EQ(load_dense(env, lp, p), 0);
+      const int n = int(p.obj.size()), m = int(p.rhs.size());
+      auto data = [&] {
+        std::vector<double> v(size_t(2 * n + m));
+        EXPECT_EQ(VNTgetlb(env, lp, v.data(), 0, n - 1), 0);
+        EXPECT_EQ(VNTgetub(env, lp, v.data() + n, 0, n - 1), 0);
+        EXPECT_EQ(VNTgetrhs(env, lp, v.data() + 2 * n, 0, m - 1), 0);
+        return v;
+      };
+      const std::vector<double> before = data();
+      ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
+      EXPECT_EQ(data(), before);
+      if (itlim > 1) {
+        EXPECT_EQ(lp->status, p.status);
+      }
+    }
+}
+
+// Display 2: the pivot log with its header, one line per iteration naming
+// the entering variable and the leaving one (or the bound it flipped to).
+TEST_F(PrimOpt, PivotLogNamesTheVariables) {
+  dense_lp p = two_by_two();
+  p.ub = {1, INF};  // x1 reaches its upper bound by a flip
+  p.objval = -2.5;
+  ASSERT_EQ(load_dense(env, lp, p), 0);
+  const char *cols[] = {"x1", "x2"}, *rows[] = {"r1", "r2"};
+  ASSERT_EQ(VNTchgcolname(env, lp, 2, std::vector<int>{0, 1}.data(), const_cast<char **>(cols)), 0);
+  ASSERT_EQ(VNTchgrowname(env, lp, 2, std::vector<int>{0, 1}.data(), const_cast<char **>(rows)), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PPRIIND, 4), 0);
+  ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
+  ASSERT_EQ(lp->status, 1);
+  const std::string header = "\nIteration           Objective            In Variable           Out Variable\n";
+  ASSERT_EQ(results.rfind(header, 0), 0u) << results;
+  // Each line: iteration (6), phase mark (3), objective (20), entering (23)
+  // and the leaving variable (23) or the flip.
+  std::vector<std::string> lines;
+  for (size_t at = header.size(), nl; (nl = results.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(results.substr(at, nl - at));
+  ASSERT_EQ(int(lines.size()), VNTgetitcnt(env, lp)) << results;
+  bool flip = false, slack = false;
+  for (const std::string &l : lines) {
+    SCOPED_TRACE(l);
+    ASSERT_GE(l.size(), 52u);
+    EXPECT_EQ(l.substr(0, 9), std::string(6 - std::to_string(&l - &lines[0] + 1).size(), ' ') +
+                                   std::to_string(&l - &lines[0] + 1) + "   ");
+    const std::string in = l.substr(29, 23);
+    EXPECT_TRUE(in == std::string(21, ' ') + "x1" || in == std::string(21, ' ') + "x2") << in;
+    const std::string out = l.substr(52);
+    flip |= out == "    goes to upper bound";
+    slack |= out == std::string(15, ' ') + "r1 slack" || out == std::string(15, ' ') + "r2 slack";
+    if (out.find("goes to") == std::string::npos) {
+      EXPECT_EQ(out.size(), 23u) << out;
+    }
+  }
+  EXPECT_TRUE(flip) << results;
+  EXPECT_TRUE(slack) << results;
+}
+
+// The loop refuses a pricing kind outside -1 to 4 (the parameter's range
+// keeps it from the API) and leaves the problem's data as loaded.
+TEST_F(PrimOpt, PricingKindOutsideTheRangeIsRefused) {
+  const dense_lp p = two_by_two();
+  for (int kind : {-2, 5}) {
+    SCOPED_TRACE(kind);
+    ASSERT_EQ(load_dense(env, lp, p), 0);
+    spx_loop_args args;
+    args.kind = kind;
+    EXPECT_EQ(lpopt_primal_simplex_loop(env, lp, args), 1257);
+    ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
+    EXPECT_EQ(lp->status, 1);
+  }
 }
 
 TEST_F(PrimOpt, LimitsAndStops) {
@@ -104,7 +196,9 @@ TEST_F(PrimOpt, LimitsAndStops) {
       ASSERT_EQ(VNTsetdblparam(env, c.param, c.value), 0);
     ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
     EXPECT_EQ(lp->status, c.status);
-    if (c.itcnt >= 0) EXPECT_EQ(lp->soln->itcnt, c.itcnt);
+    if (c.itcnt >= 0) {
+      EXPECT_EQ(lp->soln->itcnt, c.itcnt);
+    }
     // A stop never claims a side it did not establish.
     EXPECT_EQ(lp->soln->pfeas, c.pfeas);
     EXPECT_EQ(lp->soln->dfeas, 0);
@@ -139,9 +233,12 @@ TEST_F(PrimOpt, ParametersRandomStateAndLog) {
     if (display == 0) {
       EXPECT_EQ(results, "");
     } else {
-      EXPECT_EQ(results.rfind("\nIteration log . . .\n", 0), 0u) << results;
+      // Perturbation on: the walls move before the first iteration and
+      // are put back before the end is confirmed.
+      EXPECT_EQ(results.rfind("Perturbation started.\n\nIteration log . . .\n", 0), 0u) << results;
       EXPECT_NE(results.find("Iteration:     1    "), std::string::npos) << results;
       EXPECT_NE(results.find("Objective     = "), std::string::npos) << results;
+      EXPECT_NE(results.find("Removing perturbation.\n"), std::string::npos) << results;
     }
   }
 }
