@@ -915,6 +915,13 @@ class Departures(unittest.TestCase):
         self.assertEqual(vnt.VNTXgetdnorms(fx.env, fx.lp, None, None, count), 0)
         self.assertEqual(count.value(), 3)
 
+    def test_kill_wrappers_take_the_problem_alone(self):
+        fx = self.fx
+        for fn in (vnt.VNTXkilldnorms, vnt.VNTXkillpnorms):
+            self.assertIsNone(fn(fx.lp))  # no norms stored: nothing to forget
+            with self.assertRaises(TypeError):
+                fn(fx.env, fx.lp)
+
     def test_refused_handles_are_reported_once(self):
         # The length is measured with the call's own handles: when they are
         # refused, that status is the call's, reported once, and the entry is
