@@ -1,6 +1,7 @@
 // Presolve on many generated small LPs (random sparse, fixed, free and
 // boxed columns, empty and singleton rows, ranged rows, empty columns,
-// infeasible and unbounded ones): the presolve road, taken step by step and
+// doubleton equality rows and implied-free columns, infeasible and
+// unbounded ones): the presolve road, taken step by step and
 // as VNTdualopt takes it, and the problem solved without presolve agree on
 // status and objective; the unpresolved values pass an independent KKT and
 // basis check, and the installed basis is optimal (the final dual pass takes
@@ -77,11 +78,16 @@ TEST_P(PreProperty, PresolveOnAndOffAgree) {
     EXPECT_GT(unpresolved, int(c.count) / 4);
     for (int k : {3, 4, 5, 12}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
   }
+  if (c.shape == gen_shape::aggregate) {
+    EXPECT_GT(unpresolved, int(c.count) / 2);
+    for (int k : {15, 16, 17, 18}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PreProperty,
                          ::testing::Values(shape_case{gen_shape::random, "random", 1, 400},
                                            shape_case{gen_shape::infeasible, "infeasible", 1001, 100},
+                                           shape_case{gen_shape::aggregate, "aggregate", 3001, 300},
                                            shape_case{gen_shape::unbounded, "unbounded", 2001, 100}),
                          [](const ::testing::TestParamInfo<shape_case> &i) { return std::string(i.param.name); });
 
