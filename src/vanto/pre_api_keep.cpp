@@ -3,6 +3,7 @@
 // ones folded into the right-hand side) and mirrored into the reduced
 // problem; objective changes folded the same way.
 #include <cmath>
+#include <cstring>
 
 #include "apiframe.h"
 #include "env.h"
@@ -101,7 +102,7 @@ int prechgobj(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const double 
   if (cnt == 0) return 0;
   if (!ind || !values) return 1004;
   presolvestate *ps = lp->presolve;
-  double *delta = alloc_n<double>(cnt);
+  double *delta = alloc_n<double>(cnt > c ? cnt : c);
   int32_t *mind = alloc_n<int32_t>(c);
   double *mval = alloc_n<double>(c);
   int st = (delta && mind && mval) ? 0 : 1001;
@@ -114,13 +115,20 @@ int prechgobj(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const double 
   if (!st) {
     for (int k = 0; k < cnt; ++k)
       if (ps->col_status[ind[k]] < 0) fold_costs_into_records(ps, ind[k], delta[k]);
+    // The reduced problem's costs move by the crushed changes; the user's
+    // kept columns take them on top of their own costs.
+    std::memcpy(delta, mval, sizeof(double) * size_t(mcnt));
     for (int32_t k = 0; k < mcnt; ++k) mval[k] += user_cost(d, mind[k]);
     // Detached while the user's problem changes (see add_one_row).
     lp->presolve = nullptr;
     st = prob_chgobj(env, lp, mcnt, mind, mval);
     lp->presolve = ps;
     if (!st && ps->reduced) {
-      for (int32_t k = 0; k < mcnt; ++k) mind[k] = ps->col_status[mind[k]];
+      const lpdata *rd = ps->reduced->lpdata;
+      for (int32_t k = 0; k < mcnt; ++k) {
+        mind[k] = ps->col_status[mind[k]];
+        mval[k] = user_cost(rd, mind[k]) + delta[k];
+      }
       st = prob_chgobj(env, ps->reduced, mcnt, mind, mval);
     }
   }

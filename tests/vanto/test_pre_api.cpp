@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "pre_crush.h"
+#include "predicates.h"
 #include "pre_testutil.h"
 
 namespace {
@@ -213,6 +214,136 @@ TEST_F(PreApi, UncrushRoadsAgree) {
     for (size_t j = 0; j < 4; ++j) EXPECT_NEAR(got[k][j], got[0][j], 1e-12);
   EXPECT_EQ(got[0][0], 2);
   EXPECT_NEAR(got[0][1] + got[0][2] - got[0][3], 1, 1e-12);
+}
+
+// A problem's data as plain vectors, to compare two reduced problems.
+struct lp_image {
+  std::vector<double> obj, lb, ub, rhs, val;
+  std::vector<int> beg, ind;
+  std::string sense;
+  double offset = 0;
+};
+
+lp_image image_of(VNTCENVptr env, VNTCLPptr lp) {
+  lp_image im;
+  const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
+  im.obj.resize(size_t(n));
+  im.lb.resize(size_t(n));
+  im.ub.resize(size_t(n));
+  im.rhs.resize(size_t(m));
+  im.sense.resize(size_t(m));
+  im.beg.resize(size_t(m) + 1);
+  im.ind.resize(size_t(n * m) + 1);
+  im.val.resize(size_t(n * m) + 1);
+  if (n > 0) {
+    EXPECT_EQ(VNTgetobj(env, lp, im.obj.data(), 0, n - 1), 0);
+    EXPECT_EQ(VNTgetlb(env, lp, im.lb.data(), 0, n - 1), 0);
+    EXPECT_EQ(VNTgetub(env, lp, im.ub.data(), 0, n - 1), 0);
+  }
+  if (m > 0) {
+    EXPECT_EQ(VNTgetrhs(env, lp, im.rhs.data(), 0, m - 1), 0);
+    EXPECT_EQ(VNTgetsense(env, lp, im.sense.data(), 0, m - 1), 0);
+    int nz = 0, surplus = 0;
+    EXPECT_EQ(VNTgetrows(env, lp, &nz, im.beg.data(), im.ind.data(), im.val.data(), n * m + 1, &surplus, 0, m - 1),
+              0);
+    im.ind.resize(size_t(nz));
+    im.val.resize(size_t(nz));
+  }
+  im.offset = lp->lpdata->objoffset;
+  return im;
+}
+
+void expect_same(const lp_image &a, const lp_image &b) {
+  auto near = [](const std::vector<double> &u, const std::vector<double> &v, const char *what) {
+    ASSERT_EQ(u.size(), v.size()) << what;
+    for (size_t k = 0; k < u.size(); ++k) EXPECT_NEAR(u[k], v[k], 1e-12) << what << " " << k;
+  };
+  near(a.obj, b.obj, "obj");
+  near(a.lb, b.lb, "lb");
+  near(a.ub, b.ub, "ub");
+  near(a.rhs, b.rhs, "rhs");
+  near(a.val, b.val, "matrix values");
+  EXPECT_EQ(a.ind, b.ind);
+  EXPECT_EQ(a.beg, b.beg);
+  EXPECT_EQ(a.sense, b.sense);
+  EXPECT_NEAR(a.offset, b.offset, 1e-12);
+}
+
+// With primal reductions only the presolved problem is kept: objective
+// changes and added rows go through it, and presolving the changed user
+// problem afresh gives the same reduced problem.
+TEST_F(PreApi, KeptPresolvedProblemFollowsChanges) {
+  dense_lp p = mixed_lp();
+  p.sense = "ELGL";
+  p.rng.assign(4, 0.0);
+  load(p);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 1), 0);
+  ASSERT_EQ(VNTpresolve(env, lp, 2), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  ASSERT_EQ(lp->presolve->keep_mode, 1);
+  const int cols[] = {1, 2, 0};
+  const double costs[] = {5, -1, 4};
+  ASSERT_EQ(VNTprechgobj(env, lp, 3, cols, costs), 0);
+  const int beg[] = {0};
+  const int ind[] = {0, 1, 2, 3};
+  const double val[] = {1, 1, 2, 1};
+  const double rhs[] = {17};
+  ASSERT_EQ(VNTpreaddrows(env, lp, 1, 4, rhs, "L", beg, ind, val, nullptr), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  EXPECT_EQ(lp->presolve->keep_mode, 1);
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  const lp_image kept = image_of(env, red);
+  EXPECT_EQ(VNTgetnumrows(env, lp), 5);
+
+  int st = 0;
+  VNTLPptr fresh = VNTcloneprob(env, lp, &st);
+  ASSERT_EQ(st, 0);
+  pre_free_presolve(env, fresh);
+  ASSERT_EQ(VNTpresolve(env, fresh, 2), 0);
+  VNTCLPptr red2 = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, fresh, &red2), 0);
+  ASSERT_NE(red2, nullptr);
+  expect_same(kept, image_of(env, red2));
+  VNTfreeprob(env, &fresh);
+
+  // Solving the kept reduced problem and uncrushing solves the changed
+  // user problem.
+  VNTLPptr r = const_cast<VNTLPptr>(red);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTdualopt(env, r), 0);
+  ASSERT_EQ(r->status, VNT_STAT_OPTIMAL);
+  std::vector<double> prex(size_t(VNTgetnumcols(env, red))), x(4);
+  ASSERT_EQ(VNTgetx(env, red, prex.data(), 0, int(prex.size()) - 1), 0);
+  ASSERT_EQ(VNTuncrushx(env, lp, x.data(), prex.data()), 0);
+  double zred = 0;
+  ASSERT_EQ(VNTgetobjval(env, red, &zred), 0);
+  VNTLPptr check = VNTcloneprob(env, lp, &st);
+  pre_free_presolve(env, check);
+  ASSERT_EQ(VNTdualopt(env, check), 0);
+  double zuser = 0;
+  ASSERT_EQ(VNTgetobjval(env, check, &zuser), 0);
+  EXPECT_NEAR(zred, zuser, 1e-9);
+  VNTfreeprob(env, &check);
+}
+
+// A start given to a problem with a kept presolved problem reaches both.
+TEST_F(PreApi, StartGoesIntoTheKeptPresolvedProblem) {
+  dense_lp p = mixed_lp();
+  p.sense = "ELGL";
+  p.rng.assign(4, 0.0);
+  load(p);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 1), 0);
+  ASSERT_EQ(VNTpresolve(env, lp, 2), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  const double x[] = {2, 1, 0.5, 0.5};
+  const double pi[] = {1, 0, 0, 0};
+  ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, x, nullptr, nullptr, pi), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  EXPECT_EQ(lp->presolve->keep_mode, 1);
+  EXPECT_TRUE(prob_has_start_x(lp));
+  EXPECT_TRUE(prob_has_start_x(lp->presolve->reduced));
 }
 
 TEST_F(PreApi, PresolveRefusesMipAndFixedTypes) {
