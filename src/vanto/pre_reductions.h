@@ -29,6 +29,10 @@ bool pre_may_name(const vntenv *env, const presolvestate *rec, int64_t index, in
 // given) on the results channel when pre_may_name allows it.
 void pre_col_message(vntenv *env, const presolvestate *rec, int32_t j, const char *fmt, const char *word = nullptr);
 
+// The same for row i of the user's rows (rows presolve added are never
+// named).
+void pre_row_message(vntenv *env, const presolvestate *rec, int32_t i, const char *fmt);
+
 // ---- row activity sums ----------------------------------------------------
 
 // The same over a problem's own matrix (all rows, all columns including
