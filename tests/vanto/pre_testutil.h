@@ -130,6 +130,68 @@ inline dense_lp presolve_unbounded_lp() {
   return p;
 }
 
+// ---- one reduction step on a small LP ----------------------------------------
+
+#include <functional>
+
+// A step of the presolve as the driver calls it.
+using step_fn = std::function<int(vntenv *, presolvestate *)>;
+
+// An LP from bounds, dense rows, right-hand sides and senses (costs 0 unless
+// given).
+inline dense_lp lp_of(std::vector<double> lb, std::vector<double> ub, std::vector<std::vector<double>> a,
+                      std::vector<double> rhs, std::string sense, std::vector<double> obj = {}) {
+  dense_lp p;
+  p.lb = std::move(lb);
+  p.ub = std::move(ub);
+  p.obj = obj.empty() ? std::vector<double>(p.lb.size(), 0.0) : std::move(obj);
+  p.a = std::move(a);
+  p.rhs = std::move(rhs);
+  p.sense = std::move(sense);
+  return p;
+}
+
+inline const double NaN = std::nan("");
+
+// One step on one LP and what it must leave behind.
+struct step_case {
+  const char *name;
+  dense_lp lp;
+  int status;
+  std::vector<int> kinds;    // reduction records, newest first
+  std::string rows;          // per row: 'k' kept, 'r' removed
+  std::vector<double> lb, ub;  // column bounds afterwards (NaN: not checked; empty: none checked)
+  const char *message;       // printed line, or nullptr for no output
+  std::string senses = "";   // row senses afterwards (empty: not checked)
+};
+
+// Runs a step on a fresh record of the case's LP and checks status, the
+// records pushed, the rows kept, the bounds, the output and the sums.
+class PreStepTable : public PreFixture {
+ protected:
+  void run(const step_fn &step, const step_case &c) {
+    SCOPED_TRACE(c.name);
+    results.clear();
+    pre_free_presolve(env, lp);
+    presolvestate *ps = record_of(c.lp);
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(step(env, ps), c.status);
+    EXPECT_EQ(stack_kinds(ps), c.kinds);
+    for (size_t i = 0; i < c.rows.size(); ++i)
+      EXPECT_EQ(ps->row_len[i] >= 0, c.rows[i] == 'k') << "row " << i;
+    for (size_t j = 0; j < c.lb.size(); ++j)
+      if (!std::isnan(c.lb[j])) EXPECT_NEAR(ps->lb[j], c.lb[j], 1e-12) << "lower bound of column " << j;
+    for (size_t j = 0; j < c.ub.size(); ++j)
+      if (!std::isnan(c.ub[j])) EXPECT_NEAR(ps->ub[j], c.ub[j], 1e-12) << "upper bound of column " << j;
+    if (c.message)
+      EXPECT_EQ(results, c.message);
+    else
+      EXPECT_EQ(results, "");
+    if (!c.senses.empty()) EXPECT_EQ(std::string(ps->sense, size_t(ps->nrows)), c.senses);
+    if (c.status == 0) expect_sums_consistent(ps, 1e-9, c.name);
+  }
+};
+
 // ---- random small LPs ----------------------------------------------------------
 
 // A small generator of its own (the tests must not depend on the library's).

@@ -15,55 +15,7 @@
 namespace {
 
 using PreRows = PreFixture;
-using step_fn = std::function<int(vntenv *, presolvestate *)>;
-
-dense_lp lp_of(std::vector<double> lb, std::vector<double> ub, std::vector<std::vector<double>> a,
-               std::vector<double> rhs, std::string sense, std::vector<double> obj = {}) {
-  dense_lp p;
-  p.lb = std::move(lb);
-  p.ub = std::move(ub);
-  p.obj = obj.empty() ? std::vector<double>(p.lb.size(), 0.0) : std::move(obj);
-  p.a = std::move(a);
-  p.rhs = std::move(rhs);
-  p.sense = std::move(sense);
-  return p;
-}
-
-const double NaN = std::nan("");
-
-struct step_case {
-  const char *name;
-  dense_lp lp;
-  int status;
-  std::vector<int> kinds;    // reduction records, newest first
-  std::string rows;          // per row: 'k' kept, 'r' removed
-  std::vector<double> lb, ub;  // column bounds afterwards (NaN: not checked; empty: none checked)
-  const char *message;       // printed line, or nullptr for no output
-};
-
-class StepTable : public PreFixture {
- protected:
-  void run(const step_fn &step, const step_case &c) {
-    SCOPED_TRACE(c.name);
-    results.clear();
-    pre_free_presolve(env, lp);
-    presolvestate *ps = record_of(c.lp);
-    ASSERT_NE(ps, nullptr);
-    EXPECT_EQ(step(env, ps), c.status);
-    EXPECT_EQ(stack_kinds(ps), c.kinds);
-    for (size_t i = 0; i < c.rows.size(); ++i)
-      EXPECT_EQ(ps->row_len[i] >= 0, c.rows[i] == 'k') << "row " << i;
-    for (size_t j = 0; j < c.lb.size(); ++j)
-      if (!std::isnan(c.lb[j])) EXPECT_NEAR(ps->lb[j], c.lb[j], 1e-12) << "lower bound of column " << j;
-    for (size_t j = 0; j < c.ub.size(); ++j)
-      if (!std::isnan(c.ub[j])) EXPECT_NEAR(ps->ub[j], c.ub[j], 1e-12) << "upper bound of column " << j;
-    if (c.message)
-      EXPECT_EQ(results, c.message);
-    else
-      EXPECT_EQ(results, "");
-    if (c.status == 0) expect_sums_consistent(ps, 1e-9, c.name);
-  }
-};
+using StepTable = PreStepTable;
 
 // Row 0 is the row under test on x0, x1 in [0, 1]; row 1 (x0 + 2 x1 = 1.5)
 // is neither redundant nor forcing and keeps the columns in the problem.
