@@ -215,7 +215,10 @@ struct test_rng {
 };
 
 // What a generated LP is made to show.
-enum class gen_shape { random, infeasible, unbounded };
+// forcing: a row whose limit is its activity bound; dependent: two
+// equality rows and their sum; implied_free: a free column singleton with a
+// cost in an equality row.
+enum class gen_shape { random, infeasible, unbounded, forcing, dependent, implied_free };
 
 // A random sparse LP with fixed, free and boxed columns, empty and
 // singleton rows, ranged rows and empty columns. A random feasible point
@@ -298,7 +301,65 @@ inline dense_lp random_lp(uint64_t seed, gen_shape shape = gen_shape::random) {
       }
     }
   }
-  if (shape == gen_shape::infeasible) {
+  if (shape == gen_shape::forcing) {
+    // Rows whose minimum (or maximum) activity is finite get it as their
+    // limit: every column of the row then sits at a bound.
+    for (int i = 0; i < m; ++i) {
+      if (!g.chance(0.5)) continue;
+      double lo = 0, hi = 0;
+      bool lofin = true, hifin = true;
+      for (int j = 0; j < n; ++j) {
+        const double a = p.a[size_t(i)][size_t(j)];
+        if (a == 0) continue;
+        const double l = p.lb[size_t(j)], u = p.ub[size_t(j)];
+        const double dn = a > 0 ? l : u, up = a > 0 ? u : l;
+        if (std::fabs(dn) >= INF) lofin = false; else lo += a * dn;
+        if (std::fabs(up) >= INF) hifin = false; else hi += a * up;
+      }
+      if (lofin) {
+        p.sense[size_t(i)] = 'L';
+        p.rhs[size_t(i)] = lo;
+        p.rng[size_t(i)] = 0;
+      } else if (hifin) {
+        p.sense[size_t(i)] = 'G';
+        p.rhs[size_t(i)] = hi;
+        p.rng[size_t(i)] = 0;
+      }
+    }
+  } else if (shape == gen_shape::dependent && m >= 2) {
+    // Two rows made equalities at x0, and their sum (or difference) added.
+    const int r0 = g.below(m), r1 = (r0 + 1 + g.below(m - 1)) % m;
+    const double f = g.chance(0.5) ? 1.0 : -2.0;
+    std::vector<double> sum(size_t(n), 0.0);
+    double rhs = 0;
+    for (int r : {r0, r1}) {
+      double ax = 0;
+      for (int j = 0; j < n; ++j) ax += p.a[size_t(r)][size_t(j)] * x0[size_t(j)];
+      p.sense[size_t(r)] = 'E';
+      p.rhs[size_t(r)] = ax;
+      p.rng[size_t(r)] = 0;
+      const double w = r == r0 ? 1.0 : f;
+      for (int j = 0; j < n; ++j) sum[size_t(j)] += w * p.a[size_t(r)][size_t(j)];
+      rhs += w * ax;
+    }
+    p.a.push_back(sum);
+    p.sense += 'E';
+    p.rhs.push_back(rhs);
+    p.rng.push_back(0);
+  } else if (shape == gen_shape::implied_free) {
+    // A free column with a cost, alone in a row made an equality at x0.
+    const int r = g.below(m);
+    double ax = 0;
+    for (int j = 0; j < n; ++j) ax += p.a[size_t(r)][size_t(j)] * x0[size_t(j)];
+    const double a = g.coef(), xf = double(g.below(5)) - 2;
+    for (int i = 0; i < m; ++i) p.a[size_t(i)].push_back(i == r ? a : 0.0);
+    p.sense[size_t(r)] = 'E';
+    p.rhs[size_t(r)] = ax + a * xf;
+    p.rng[size_t(r)] = 0;
+    p.obj.push_back(g.coef());
+    p.lb.push_back(-INF);
+    p.ub.push_back(INF);
+  } else if (shape == gen_shape::infeasible) {
     // Two rows that contradict each other on one column, or an empty row
     // that excludes zero.
     const int j = g.below(n);

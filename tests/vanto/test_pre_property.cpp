@@ -24,6 +24,14 @@ class PreProperty : public PreFixture, public ::testing::WithParamInterface<shap
 TEST_P(PreProperty, PresolveOnAndOffAgree) {
   const shape_case c = GetParam();
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
+  // The shapes made for particular reductions also run the dependent-row
+  // search at both ends and bound strengthening.
+  const bool special = c.shape == gen_shape::forcing || c.shape == gen_shape::dependent ||
+                       c.shape == gen_shape::implied_free;
+  if (special) {
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DEPIND, 3), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BNDSTRENIND, 1), 0);
+  }
   int reduced = 0, unpresolved = 0, proven = 0;
   std::map<int, int> kinds;  // replayed reduction kinds
   for (uint64_t seed = c.first; seed < c.first + c.count; ++seed) {
@@ -75,14 +83,20 @@ TEST_P(PreProperty, PresolveOnAndOffAgree) {
   // The generator must reach the road it is meant for.
   if (c.shape == gen_shape::random) {
     EXPECT_GT(unpresolved, int(c.count) / 4);
-    for (int k : {3, 4, 5, 12}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
+    for (int k : {3, 4, 5, 6, 7, 8, 12, 13, 14}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
   }
+  if (c.shape == gen_shape::forcing)
+    for (int k : {9, 10}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
+  if (c.shape == gen_shape::implied_free) EXPECT_GT(kinds[11], 0) << "kind 11 never replayed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PreProperty,
                          ::testing::Values(shape_case{gen_shape::random, "random", 1, 400},
                                            shape_case{gen_shape::infeasible, "infeasible", 1001, 100},
-                                           shape_case{gen_shape::unbounded, "unbounded", 2001, 100}),
+                                           shape_case{gen_shape::unbounded, "unbounded", 2001, 100},
+                                           shape_case{gen_shape::forcing, "forcing", 3001, 200},
+                                           shape_case{gen_shape::dependent, "dependent", 4001, 200},
+                                           shape_case{gen_shape::implied_free, "implied_free", 5001, 200}),
                          [](const ::testing::TestParamInfo<shape_case> &i) { return std::string(i.param.name); });
 
 }  // namespace
