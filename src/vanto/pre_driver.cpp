@@ -16,6 +16,7 @@
 #include "param.h"
 #include "pre.h"
 #include "pre_outcome.h"
+#include "pre_parallel.h"
 #include "predicates.h"
 #include "timer.h"
 
@@ -32,11 +33,15 @@ struct pre_step {
 };
 
 // The reductions of one pass, in order.
-constexpr std::array<pre_step, 1> pass_steps{{
+constexpr std::array<pre_step, 2> pass_steps{{
+    {NEEDS_DUAL, pre_dual_fixing},
     {NEEDS_PRIMAL, empty_rows},
 }};
 // The searches run once per cycle after its passes, in order.
-constexpr std::array<pre_step, 0> cycle_steps{};
+constexpr std::array<pre_step, 2> cycle_steps{{
+    {NEEDS_DUAL, pre_duplicate_columns},
+    {NEEDS_PRIMAL, pre_parallel_rows},
+}};
 
 // State of one call of the driver.
 struct driver_run {
@@ -144,6 +149,8 @@ int run_attempt(driver_run &r, int *retry) {
     pre_compute_row_activities(ps, env_clock(env));
     if ((st = pre_fixed_and_empty_columns(env, ps)) != 0) return st;
     if (r.primal && (st = empty_rows(env, ps)) != 0) return st;
+    // A reduced presolve still merges duplicate columns once.
+    if (ps->preind == 0 && r.dual && (st = pre_duplicate_columns(env, ps)) != 0) return st;
     if ((st = pre_alloc_pending_lists(env, ps)) != 0) return st;
     if (ps->pending_state != PRE_LISTS_OFF) r.tally += 4 * (uint64_t(ps->ncols) + uint64_t(ps->nrows)) + 2;
     st = run_reductions(r, ps);
