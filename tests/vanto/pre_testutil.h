@@ -46,6 +46,29 @@ class PreFixture : public ::testing::Test {
     return ps;
   }
 
+  // As record_of, with rows named "r0", "r1", ... and columns "x0", ...
+  presolvestate *named_record_of(const dense_lp &p) {
+    EXPECT_EQ(load_dense(env, lp, p), 0);
+    for (int key : {0, 1}) {
+      const int n = key ? int(p.obj.size()) : int(p.rhs.size());
+      std::vector<std::string> names;
+      std::vector<char *> ptrs;
+      std::vector<int> idx;
+      for (int k = 0; k < n; ++k) names.push_back((key ? "x" : "r") + std::to_string(k));
+      for (int k = 0; k < n; ++k) {
+        ptrs.push_back(names[size_t(k)].data());
+        idx.push_back(k);
+      }
+      EXPECT_EQ(key ? VNTchgcolname(env, lp, n, idx.data(), ptrs.data())
+                    : VNTchgrowname(env, lp, n, idx.data(), ptrs.data()),
+                0);
+    }
+    EXPECT_EQ(pre_create_presolve(env, lp, 2, 0), 0);
+    presolvestate *ps = lp->presolve;
+    if (ps) pre_compute_row_activities(ps, env_clock(env));
+    return ps;
+  }
+
   VNTENVptr env = nullptr;
   VNTLPptr lp = nullptr;
   std::string results, errors;
