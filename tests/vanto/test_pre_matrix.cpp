@@ -212,4 +212,47 @@ TEST_F(PreMatrix, RangePairsShareNoRowAndSettleEmptiedColumns) {
   mem_free(&ps->pair_ratio);
 }
 
+// Every allocation of the steps failing in turn: the step returns 1001
+// (or 0 once the failure lies beyond its allocations), nothing crashes or
+// leaks.
+TEST_F(PreMatrix, AllocationFailuresReturnOutOfMemory) {
+  dense_lp p;
+  p.obj = {1, 1, 0, 2};
+  p.lb = {0, 0, 0, 0};
+  p.ub = {8, 8, INF, 8};
+  p.a = {{1, 1, -1, 2}, {2, 2, 0, 4}, {1, 1, 0, 2}, {0, 1, 1, 0}};
+  p.sense = "LGGL";
+  p.rhs = {10, 4, 1, 6};
+  ASSERT_EQ(VNTsetintparam(env, 1079, 1), 0);
+  struct step {
+    const char *name;
+    int (*run)(vntenv *, presolvestate *);
+  };
+  const step steps[] = {
+      {"dual fixing", pre_dual_fixing},
+      {"duplicate columns", pre_duplicate_columns},
+      {"parallel rows", pre_parallel_rows},
+      {"add rows", [](vntenv *e, presolvestate *ps) { return pre_add_rows(ps, 3, 'L', env_clock(e), 1.0); }},
+      {"add columns", [](vntenv *e, presolvestate *ps) { return pre_add_columns(ps, 9, 'C', env_clock(e), 0, 0, 1); }},
+      {"compaction", [](vntenv *e, presolvestate *ps) { return pre_compact_matrix(ps, env_clock(e)); }},
+  };
+  for (const step &s : steps) {
+    SCOPED_TRACE(s.name);
+    int failed = 0;
+    for (int64_t k = 1; k < 100; ++k) {
+      presolvestate *ps = named_record_of(p);
+      ASSERT_NE(ps, nullptr);
+      mem_test_fail_at(k);
+      const int st = s.run(env, ps);
+      const bool beyond = mem_test_alloc_count() < k;
+      mem_test_fail_at(0);
+      pre_free_presolve(env, lp);
+      if (st == 0 && beyond) break;
+      EXPECT_EQ(st, 1001) << "allocation " << k;
+      ++failed;
+    }
+    EXPECT_GT(failed, 0);
+  }
+}
+
 }  // namespace
