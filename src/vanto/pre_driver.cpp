@@ -16,6 +16,7 @@
 #include "param.h"
 #include "pre.h"
 #include "pre_outcome.h"
+#include "pre_parallel.h"
 #include "pre_reductions.h"
 #include "predicates.h"
 #include "prob.h"
@@ -40,15 +41,18 @@ struct pre_step {
 };
 
 // The reductions of one pass, in order.
-constexpr std::array<pre_step, 5> pass_steps{{
+constexpr std::array<pre_step, 6> pass_steps{{
     {NEEDS_BOTH, pre_free_column_singletons},
     {NEEDS_PRIMAL, pre_singleton_rows},
+    {NEEDS_DUAL, pre_dual_fixing},
     {NEEDS_PRIMAL, implied_free_singletons},
     {NEEDS_PRIMAL, pre_forcing_rows},
     {NEEDS_PRIMAL, empty_rows},
 }};
 // The searches run once per cycle after its passes, in order.
-constexpr std::array<pre_step, 2> cycle_steps{{
+constexpr std::array<pre_step, 4> cycle_steps{{
+    {NEEDS_DUAL, pre_duplicate_columns},
+    {NEEDS_PRIMAL, pre_parallel_rows},
     {NEEDS_PRIMAL, pre_row_bound_tightening},
     {NEEDS_DUAL, dual_bounds},
 }};
@@ -166,6 +170,8 @@ int run_attempt(driver_run &r, int *retry) {
     pre_compute_row_activities(ps, env_clock(env));
     if ((st = pre_fixed_and_empty_columns(env, ps)) != 0) return st;
     if (r.primal && (st = empty_rows(env, ps)) != 0) return st;
+    // A reduced presolve still merges duplicate columns once.
+    if (ps->preind == 0 && r.dual && (st = pre_duplicate_columns(env, ps)) != 0) return st;
     if ((st = pre_alloc_pending_lists(env, ps)) != 0) return st;
     if (ps->pending_state != PRE_LISTS_OFF) r.tally += 4 * (uint64_t(ps->ncols) + uint64_t(ps->nrows)) + 2;
     st = run_reductions(r, ps);

@@ -67,6 +67,9 @@ void pre_relax_column_bound(presolvestate *rec, int32_t j, int upper, detclock *
 // infeasible (1101). The rule of columns emptied by a row removal and of the
 // fixed and empty column pass.
 int pre_settle_column(vntenv *env, presolvestate *rec, int32_t j);
+// Records column j leaving at a position (LP stack kind, or the primal
+// stack in MIP mode) and takes it out of the problem with pre_fix_column.
+int pre_record_and_fix(vntenv *env, presolvestate *rec, int32_t j, int kind, int pos);
 // Removes row r from the matrix given (normally the record's row-wise copy);
 // with settle set, every column it empties goes through pre_settle_column.
 int pre_remove_row(vntenv *env, presolvestate *rec, const int64_t *row_beg, const int64_t *row_end,

@@ -46,6 +46,29 @@ class PreFixture : public ::testing::Test {
     return ps;
   }
 
+  // As record_of, with rows named "r0", "r1", ... and columns "x0", ...
+  presolvestate *named_record_of(const dense_lp &p) {
+    EXPECT_EQ(load_dense(env, lp, p), 0);
+    for (int key : {0, 1}) {
+      const int n = key ? int(p.obj.size()) : int(p.rhs.size());
+      std::vector<std::string> names;
+      std::vector<char *> ptrs;
+      std::vector<int> idx;
+      for (int k = 0; k < n; ++k) names.push_back((key ? "x" : "r") + std::to_string(k));
+      for (int k = 0; k < n; ++k) {
+        ptrs.push_back(names[size_t(k)].data());
+        idx.push_back(k);
+      }
+      EXPECT_EQ(key ? VNTchgcolname(env, lp, n, idx.data(), ptrs.data())
+                    : VNTchgrowname(env, lp, n, idx.data(), ptrs.data()),
+                0);
+    }
+    EXPECT_EQ(pre_create_presolve(env, lp, 2, 0), 0);
+    presolvestate *ps = lp->presolve;
+    if (ps) pre_compute_row_activities(ps, env_clock(env));
+    return ps;
+  }
+
   VNTENVptr env = nullptr;
   VNTLPptr lp = nullptr;
   std::string results, errors;
@@ -387,6 +410,48 @@ inline dense_lp random_lp(uint64_t seed, gen_shape shape = gen_shape::random) {
     p.obj.push_back(-dir * double(p.objsen) * double(1 + g.below(4)));
     p.lb.push_back(dir > 0 ? 0 : -INF);
     p.ub.push_back(dir > 0 ? INF : 0);
+  }
+  return p;
+}
+
+// A random LP (as random_lp) with parallel rows and duplicate columns
+// added: rows that are multiples of an existing one with every sense and
+// offsets that make them looser, tighter, equal, a range with a gap or
+// contradictory; columns that are multiples of an existing one with
+// proportional or other costs and every kind of bounds.
+inline dense_lp parallel_lp(uint64_t seed) {
+  dense_lp p = random_lp(seed);
+  test_rng g(seed * 7 + 3);
+  const size_t m = p.rhs.size(), n = p.obj.size();
+  static constexpr double factors[] = {1, 2, -1, 0.5, -2, 3};
+  auto factor = [&]() { return factors[g.below(6)]; };
+  for (int t = 1 + g.below(3); t > 0; --t) {
+    const size_t i = size_t(g.below(int(m)));
+    if (p.sense[i] == 'R') continue;
+    const double e = factor();
+    static constexpr char seen_senses[] = {'L', 'G', 'E'};
+    static constexpr double offsets[] = {-2, -1, 0, 0, 1, 2, 5};
+    const char seen = seen_senses[g.below(3)];
+    const double off = offsets[g.below(7)];
+    std::vector<double> row(n);
+    for (size_t j = 0; j < n; ++j) row[j] = e * p.a[i][j];
+    p.a.push_back(row);
+    p.rhs.push_back(e * (p.rhs[i] + off));
+    p.rng.push_back(0);
+    p.sense += e > 0 || seen == 'E' ? seen : (seen == 'L' ? 'G' : 'L');
+  }
+  for (int t = 1 + g.below(3); t > 0; --t) {
+    const size_t j = size_t(g.below(int(n)));
+    const double J = factor();
+    for (auto &row : p.a) row.push_back(row[j] / J);
+    p.obj.push_back(g.chance(0.6) ? p.obj[j] / J : p.obj[j] / J + g.coef());
+    struct bounds {
+      double l, u;
+    };
+    static constexpr bounds kinds[] = {{0, INF}, {-INF, 0}, {-INF, INF}, {0, 4}, {-3, 3}, {-INF, 2}, {-2, INF}};
+    const bounds b = kinds[g.below(7)];
+    p.lb.push_back(b.l);
+    p.ub.push_back(b.u);
   }
   return p;
 }

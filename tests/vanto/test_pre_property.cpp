@@ -17,6 +17,8 @@ struct shape_case {
   gen_shape shape;
   const char *name;
   uint64_t first, count;
+  bool parallel = false;     // parallel rows and duplicate columns added
+  bool range_pairs = false;  // range pairs of parallel rows on (hidden 1079)
 };
 
 class PreProperty : public PreFixture, public ::testing::WithParamInterface<shape_case> {};
@@ -32,10 +34,11 @@ TEST_P(PreProperty, PresolveOnAndOffAgree) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DEPIND, 3), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BNDSTRENIND, 1), 0);
   }
+  if (c.range_pairs) ASSERT_EQ(VNTsetintparam(env, 1079, 1), 0);
   int reduced = 0, unpresolved = 0, proven = 0;
   std::map<int, int> kinds;  // replayed reduction kinds
   for (uint64_t seed = c.first; seed < c.first + c.count; ++seed) {
-    const dense_lp p = random_lp(seed, c.shape);
+    const dense_lp p = c.parallel ? parallel_lp(seed) : random_lp(seed, c.shape);
     const std::string who = std::string(c.name) + " seed " + std::to_string(seed);
     SCOPED_TRACE(who);
     int st = 0;
@@ -88,15 +91,21 @@ TEST_P(PreProperty, PresolveOnAndOffAgree) {
   if (c.shape == gen_shape::forcing)
     for (int k : {9, 10}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
   if (c.shape == gen_shape::implied_free) EXPECT_GT(kinds[11], 0) << "kind 11 never replayed";
+  if (c.parallel && !c.range_pairs)
+    for (int k : {1, 2, 19, 21, 22}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
+  if (c.range_pairs)
+    for (int k : {22, 25}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PreProperty,
                          ::testing::Values(shape_case{gen_shape::random, "random", 1, 400},
                                            shape_case{gen_shape::infeasible, "infeasible", 1001, 100},
                                            shape_case{gen_shape::unbounded, "unbounded", 2001, 100},
-                                           shape_case{gen_shape::forcing, "forcing", 3001, 200},
-                                           shape_case{gen_shape::dependent, "dependent", 4001, 200},
-                                           shape_case{gen_shape::implied_free, "implied_free", 5001, 200}),
+                                           shape_case{gen_shape::random, "parallel", 3001, 400, true},
+                                           shape_case{gen_shape::random, "rangepairs", 4001, 300, true, true},
+                                           shape_case{gen_shape::forcing, "forcing", 6001, 200},
+                                           shape_case{gen_shape::dependent, "dependent", 7001, 200},
+                                           shape_case{gen_shape::implied_free, "implied_free", 8001, 200}),
                          [](const ::testing::TestParamInfo<shape_case> &i) { return std::string(i.param.name); });
 
 }  // namespace
