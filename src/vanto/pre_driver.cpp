@@ -129,6 +129,7 @@ int run_reductions(driver_run &r, presolvestate *ps) {
     if (r.primal && r.aggs < r.agg_limit && (r.aggs == 0 || changed)) {
       if (int st = pre_aggregate(r.env, r.lp, r.start_time, r.start_ticks, r.method == 4)) return st;
       if (ps->substitutions > subs0) {
+        if (int st = pre_end_aggregation(r.env, ps)) return st;
         if (int st = pre_fixed_and_empty_columns(r.env, ps)) return st;
         if (int st = empty_rows(r.env, ps)) return st;
       }

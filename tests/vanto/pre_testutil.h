@@ -241,7 +241,7 @@ struct test_rng {
 // forcing: a row whose limit is its activity bound; dependent: two
 // equality rows and their sum; implied_free: a free column singleton with a
 // cost in an equality row.
-enum class gen_shape { random, infeasible, unbounded, forcing, dependent, implied_free };
+enum class gen_shape { random, infeasible, unbounded, aggregate, forcing, dependent, implied_free };
 
 // A random sparse LP with fixed, free and boxed columns, empty and
 // singleton rows, ranged rows and empty columns. A random feasible point
@@ -395,6 +395,42 @@ inline dense_lp random_lp(uint64_t seed, gen_shape shape = gen_shape::random) {
     p.rhs.push_back(x0[size_t(j)] + 2);
     p.rng.push_back(0);
     p.rng.push_back(0);
+  } else if (shape == gen_shape::aggregate) {
+    // Doubleton equality rows between two columns, and a column with wide
+    // bounds that lives in one or two equality rows (implied free there).
+    const int pairs = 1 + g.below(3);
+    for (int k = 0; k < pairs; ++k) {
+      const int i = g.below(n), j = (i + 1 + g.below(n - 1)) % n;
+      std::vector<double> row(size_t(n), 0.0);
+      row[size_t(i)] = g.coef();
+      row[size_t(j)] = g.coef();
+      p.a.push_back(row);
+      p.sense += 'E';
+      p.rhs.push_back(row[size_t(i)] * x0[size_t(i)] + row[size_t(j)] * x0[size_t(j)]);
+      p.rng.push_back(0);
+    }
+    const double y0 = double(g.below(5));
+    const int rows_of_y = 1 + g.below(2);
+    std::vector<double> col(p.rhs.size(), 0.0);
+    for (int k = 0; k < rows_of_y; ++k) {
+      std::vector<double> row(size_t(n), 0.0);
+      double ax = 0;
+      for (int j = 0; j < n; ++j)
+        if (g.chance(0.4) && p.lb[size_t(j)] > -INF && p.ub[size_t(j)] < INF) {
+          row[size_t(j)] = g.coef();
+          ax += row[size_t(j)] * x0[size_t(j)];
+        }
+      const double a = g.coef();
+      p.a.push_back(row);
+      col.push_back(a);
+      p.sense += 'E';
+      p.rhs.push_back(ax + a * y0);
+      p.rng.push_back(0);
+    }
+    for (size_t i = 0; i < col.size(); ++i) p.a[i].push_back(col[i]);
+    p.obj.push_back(g.chance(0.5) ? 0.0 : g.coef());
+    p.lb.push_back(y0 - 1000);
+    p.ub.push_back(y0 + 1000);
   } else if (shape == gen_shape::unbounded) {
     // A column that improves the objective without end: in no row, or in
     // rows that its direction only loosens.

@@ -1,6 +1,7 @@
 // Presolve on many generated small LPs (random sparse, fixed, free and
 // boxed columns, empty and singleton rows, ranged rows, empty columns,
-// infeasible and unbounded ones): the presolve road, taken step by step and
+// doubleton equality rows and implied-free columns, infeasible and
+// unbounded ones): the presolve road, taken step by step and
 // as VNTdualopt takes it, and the problem solved without presolve agree on
 // status and objective; the unpresolved values pass an independent KKT and
 // basis check, and the installed basis is optimal (the final dual pass takes
@@ -95,6 +96,10 @@ TEST_P(PreProperty, PresolveOnAndOffAgree) {
     for (int k : {1, 2, 19, 21, 22}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
   if (c.range_pairs)
     for (int k : {22, 25}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
+  if (c.shape == gen_shape::aggregate) {
+    EXPECT_GT(unpresolved, int(c.count) / 2);
+    for (int k : {15, 16, 17, 18}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PreProperty,
@@ -103,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, PreProperty,
                                            shape_case{gen_shape::unbounded, "unbounded", 2001, 100},
                                            shape_case{gen_shape::random, "parallel", 3001, 400, true},
                                            shape_case{gen_shape::random, "rangepairs", 4001, 300, true, true},
+                                           shape_case{gen_shape::aggregate, "aggregate", 3001, 300},
                                            shape_case{gen_shape::forcing, "forcing", 6001, 200},
                                            shape_case{gen_shape::dependent, "dependent", 7001, 200},
                                            shape_case{gen_shape::implied_free, "implied_free", 8001, 200}),
