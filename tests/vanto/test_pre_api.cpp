@@ -287,7 +287,7 @@ TEST_F(PreApi, KeptPresolvedProblemFollowsChanges) {
   const int beg[] = {0};
   const int ind[] = {0, 1, 2, 3};
   const double val[] = {1, 1, 2, 1};
-  const double rhs[] = {17};
+  const double rhs[] = {6};  // crushed: x2 + 2 x3 <= 3, which binds
   ASSERT_EQ(VNTpreaddrows(env, lp, 1, 4, rhs, "L", beg, ind, val, nullptr), 0);
   ASSERT_NE(lp->presolve, nullptr);
   EXPECT_EQ(lp->presolve->keep_mode, 1);

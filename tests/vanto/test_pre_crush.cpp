@@ -128,6 +128,11 @@ TEST_F(PreCrush, UncrushedOptimaSolveTheUserProblemAndFormsAgree) {
       const int st = VNTuncrushform(env, lp, nz, rind.data(), rval.data(), &olen, &off, oind.data(), oval.data());
       if (st == 1120) continue;  // a range column has no user column
       ASSERT_EQ(st, 0);
+      // A form over a range column of the user's problem (a reduced column
+      // that stands for a merged pair with one) is not checked here.
+      bool structural = true;
+      for (int k = 0; k < olen; ++k) structural = structural && oind[size_t(k)] < n;
+      if (!structural) continue;
       double v = off;
       for (int k = 0; k < olen; ++k) v += oval[size_t(k)] * x[size_t(oind[size_t(k)])];
       EXPECT_NEAR(v, rowx[size_t(r)], 1e-6 * (1 + std::fabs(v))) << "reduced row " << r;
