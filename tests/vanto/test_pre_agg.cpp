@@ -13,6 +13,18 @@ namespace {
 
 constexpr double INF = 1e20;
 
+// x + 2y = 4 with x free and 3x + z >= 1 (y, z in [0, 10]).
+dense_lp substitution_lp() {
+  dense_lp p;
+  p.obj = {2, 1, 1};
+  p.lb = {-INF, 0, 0};
+  p.ub = {INF, 10, 10};
+  p.a = {{1, 2, 0}, {3, 0, 1}};
+  p.rhs = {4, 1};
+  p.sense = "EG";
+  return p;
+}
+
 class PreAgg : public PreFixture {
  protected:
   int aggregate() { return pre_aggregate(env, lp, 0.0, 0, 0); }
@@ -33,13 +45,7 @@ class PreAgg : public PreFixture {
 // x + 2y = 4 with x free, 3x + z >= 1: x goes; the second row becomes
 // -6y + z >= -11, x's cost moves to y and the objective offset.
 TEST_F(PreAgg, FreeColumnSubstitutedIntoOtherRowsAndObjective) {
-  dense_lp p;
-  p.obj = {2, 1, 1};
-  p.lb = {-INF, 0, 0};
-  p.ub = {INF, 10, 10};
-  p.a = {{1, 2, 0}, {3, 0, 1}};
-  p.rhs = {4, 1};
-  p.sense = "EG";
+  const dense_lp p = substitution_lp();
   presolvestate *ps = record_of(p);
   ASSERT_NE(ps, nullptr);
   ASSERT_EQ(aggregate(), 0);
@@ -229,13 +235,7 @@ TEST_F(PreAgg, GrowthArrayOnlyWhenTheLimitIsFinite) {
 // Every allocation of one aggregator call failing in turn: 1001 and no
 // leak (the sanitizer build checks), then success.
 TEST_F(PreAgg, MemoryFailures) {
-  dense_lp p;
-  p.obj = {2, 1, 1};
-  p.lb = {-INF, 0, 0};
-  p.ub = {INF, 10, 10};
-  p.a = {{1, 2, 0}, {3, 0, 1}};
-  p.rhs = {4, 1};
-  p.sense = "EG";
+  const dense_lp p = substitution_lp();
   for (int64_t k = 1;; ++k) {
     TearDown();
     SetUp();

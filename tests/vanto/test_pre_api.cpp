@@ -31,6 +31,17 @@ dense_lp mixed_lp() {
 class PreApi : public PreFixture {
  protected:
   void load(const dense_lp &p) { ASSERT_EQ(load_dense(env, lp, p), 0); }
+  // mixed_lp without its ranged row, presolved with primal reductions only,
+  // so that the presolved problem is kept.
+  void presolve_kept() {
+    dense_lp p = mixed_lp();
+    p.sense = "ELGL";
+    p.rng.assign(4, 0.0);
+    load(p);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 1), 0);
+    ASSERT_EQ(VNTpresolve(env, lp, 2), 0);
+    ASSERT_NE(lp->presolve, nullptr);
+  }
 };
 
 TEST_F(PreApi, PrestatBeforeAndAfterPresolve) {
@@ -273,13 +284,7 @@ void expect_same(const lp_image &a, const lp_image &b) {
 // changes and added rows go through it, and presolving the changed user
 // problem afresh gives the same reduced problem.
 TEST_F(PreApi, KeptPresolvedProblemFollowsChanges) {
-  dense_lp p = mixed_lp();
-  p.sense = "ELGL";
-  p.rng.assign(4, 0.0);
-  load(p);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 1), 0);
-  ASSERT_EQ(VNTpresolve(env, lp, 2), 0);
-  ASSERT_NE(lp->presolve, nullptr);
+  ASSERT_NO_FATAL_FAILURE(presolve_kept());
   ASSERT_EQ(lp->presolve->keep_mode, 1);
   const int cols[] = {1, 2, 0};
   const double costs[] = {5, -1, 4};
@@ -330,13 +335,7 @@ TEST_F(PreApi, KeptPresolvedProblemFollowsChanges) {
 
 // A start given to a problem with a kept presolved problem reaches both.
 TEST_F(PreApi, StartGoesIntoTheKeptPresolvedProblem) {
-  dense_lp p = mixed_lp();
-  p.sense = "ELGL";
-  p.rng.assign(4, 0.0);
-  load(p);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 1), 0);
-  ASSERT_EQ(VNTpresolve(env, lp, 2), 0);
-  ASSERT_NE(lp->presolve, nullptr);
+  ASSERT_NO_FATAL_FAILURE(presolve_kept());
   const double x[] = {2, 1, 0.5, 0.5};
   const double pi[] = {1, 0, 0, 0};
   ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, x, nullptr, nullptr, pi), 0);
