@@ -536,7 +536,7 @@ int pre_crush_form(vntenv *env, vntlp *lp, int32_t len, const int32_t *ind, cons
       const double F = dense[s.E];
       if (!present(F)) continue;
       dense[s.E] = 0.0;
-      --pending;
+      if (status[s.E] < -2) --pending;
       offset += F * s.C;
       for (int32_t k = s.from; k < s.to; ++k) {
         const int32_t c = r->ind[k];
