@@ -8,6 +8,7 @@
 // gives the reduced point back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -143,6 +144,90 @@ TEST_F(PreCrush, UncrushedOptimaSolveTheUserProblemAndFormsAgree) {
   }
   EXPECT_GT(checked, 150);
   for (int k : {3, 15, 16, 17, 18}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never met";
+}
+
+// One small problem per reduction kind (primal reductions only), a form
+// over the user's columns, and its crushed form written in the user's
+// column numbers; then the reduced form uncrushed back.
+TEST_F(PreCrush, FormsPerReductionKind) {
+  struct form_case {
+    const char *name;
+    dense_lp p;
+    std::vector<int> kinds;                       // records the form may go through
+    int protect;                                  // a column kept from removal, or -1
+    std::vector<std::pair<int, double>> form;     // user's columns
+    std::vector<std::pair<int, double>> crushed;  // user's numbering of kept columns
+    double offset;
+  };
+  auto lp_of = [](std::vector<double> lb, std::vector<double> ub, std::vector<std::vector<double>> a,
+                  std::vector<double> rhs, std::string sense) {
+    dense_lp p;
+    p.obj.assign(lb.size(), 1.0);
+    p.lb = lb;
+    p.ub = ub;
+    p.a = a;
+    p.rhs = rhs;
+    p.sense = sense;
+    return p;
+  };
+  const double inf = 1e20;
+  const form_case cases[] = {
+      {"fixed column", lp_of({2, 0, 0}, {2, 10, 10}, {{1, 1, 1}, {0, 1, -1}}, {8, 1}, "LG"), {3}, -1,
+       {{0, 3}, {1, 1}}, {{1, 1}}, 6},
+      {"free column substituted", lp_of({-inf, 0, 0}, {inf, 10, 5}, {{1, 2, 0}, {1, 1, 1}}, {4, 1}, "EG"), {15},
+       1, {{0, 1}, {2, 1}}, {{1, -2}, {2, 1}}, 4},
+      {"doubleton row", lp_of({0, 2, 0}, {10, 4, 1}, {{1, 1, 0}, {1, 0, 1}}, {5, 100}, "EL"), {13, 14, 15}, -1,
+       {{1, 2}, {2, 1}}, {{0, -2}, {2, 1}}, 10},
+  };
+  for (const form_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(load_dense(env, lp, c.p), 0);
+    if (c.protect >= 0) {
+      ASSERT_EQ(VNTcopyprotected(env, lp, 1, &c.protect), 0);
+    }
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 1), 0);
+    ASSERT_EQ(VNTpresolve(env, lp, 2), 0);
+    ASSERT_NE(lp->presolve, nullptr);
+    const std::vector<int> kinds = stack_kinds(lp->presolve);
+    EXPECT_TRUE(std::any_of(kinds.begin(), kinds.end(), [&](int k) {
+      return std::find(c.kinds.begin(), c.kinds.end(), k) != c.kinds.end();
+    }));
+    const int n = int(c.p.obj.size());
+    std::vector<int> pc(size_t(n) + 1);
+    ASSERT_EQ(VNTgetprestat(env, lp, nullptr, pc.data(), nullptr, nullptr, nullptr), 0);
+    std::vector<int> ind, pind(size_t(n) + 1);
+    std::vector<double> val, pval(size_t(n) + 1);
+    for (const auto &[j, v] : c.form) {
+      ind.push_back(j);
+      val.push_back(v);
+    }
+    int plen = 0;
+    double off = 0;
+    ASSERT_EQ(VNTcrushform(env, lp, int(ind.size()), ind.data(), val.data(), &plen, &off, pind.data(), pval.data()),
+              0);
+    EXPECT_NEAR(off, c.offset, 1e-12);
+    std::vector<std::pair<int, double>> want, got;
+    for (const auto &[j, v] : c.crushed) want.emplace_back(pc[size_t(j)], v);
+    for (int k = 0; k < plen; ++k) got.emplace_back(pind[size_t(k)], pval[size_t(k)]);
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+    // Back to the user's columns: the kept columns with their coefficients.
+    std::vector<int> oind(size_t(n) + 1);
+    std::vector<double> oval(size_t(n) + 1);
+    int olen = 0;
+    double ooff = 0;
+    ASSERT_EQ(VNTuncrushform(env, lp, plen, pind.data(), pval.data(), &olen, &ooff, oind.data(), oval.data()), 0);
+    std::vector<std::pair<int, double>> back;
+    for (int k = 0; k < olen; ++k) back.emplace_back(oind[size_t(k)], oval[size_t(k)]);
+    std::vector<std::pair<int, double>> kept = c.crushed;
+    std::sort(back.begin(), back.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(back, kept);
+    EXPECT_EQ(ooff, 0);
+  }
 }
 
 }  // namespace
