@@ -11,14 +11,9 @@
 #include <cstdint>
 
 #include "pre.h"
+#include "pre_reductions.h"  // lock bits of col_locks
 
 struct detclock;
-
-// Lock bits of `col_locks`: moving up / down forbidden, any special
-// structure, already taken into an aggregate.
-constexpr int32_t PRE_LOCK_UP = 0x12492;
-constexpr int32_t PRE_LOCK_DOWN = 0x24924;
-constexpr int32_t PRE_LOCK_ANY = 0x3ffff;
 
 // A pair handler of the parallel-vector search: compares vectors a and b of
 // the storage given and applies the reduction. *merged is 1 when the pair

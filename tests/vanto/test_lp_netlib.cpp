@@ -118,8 +118,7 @@ class LpNetlib : public ::testing::TestWithParam<optimal_row> {
     if (c.infeasible()) {
       // Presolve proves "infeasible or unbounded" when a column could still
       // run to an infinite bound with an improving cost.
-      if (presolve && stat == VNT_STAT_INForUNBD) return VNTfreeprob(env, &lp);
-      EXPECT_EQ(stat, VNT_STAT_INFEASIBLE);
+      if (!presolve || stat != VNT_STAT_INForUNBD) EXPECT_EQ(stat, VNT_STAT_INFEASIBLE);
     } else {
       EXPECT_EQ(stat, VNT_STAT_OPTIMAL);
       double obj = 0.0;
