@@ -205,9 +205,9 @@ int run_attempt(driver_run &r, int *retry) {
   if (ps->dual_mode != -1 && (st = pre_dual_formulation_bounds(env, ps)) != 0) return st;
   if ((st = r.progress()) != 0) return st;
   // Bound strengthening: asked for, or by default for the dual simplex on
-  // problems with many columns.
+  // problems with many columns; not for a dual formulation.
   const int bs = ps->bndstrenind;
-  if (linear(ps) && r.primal && (bs == 1 || (bs == -1 && r.method == 2 && r.lp->lpdata->ncols > 10000))) {
+  if (linear(ps) && r.primal && ps->dual_mode == -1 && (bs == 1 || (bs == -1 && r.method == 2 && r.lp->lpdata->ncols > 10000))) {
     pre_compute_row_activities(ps, env_clock(env));
     const double margin = 1e4 * env->gen->EPRHS * (r.method == 4 ? 100 : 1);
     if ((st = pre_strengthen_bounds(env, ps, margin)) != 0) return st;

@@ -122,16 +122,8 @@ struct dual_bounds {
   }
 
   int fix(int32_t j, bool lower) {
-    const int pos = lower ? PRE_AT_LOWER : PRE_AT_UPPER;
-    int st;
-    if (rec->mip)
-      st = pre_push_fixed_column(rec, j, lower ? rec->lb[j] : rec->ub[j]);
-    else
-      st = pre_push_reduction(rec, j, lower ? 4 : 5, rec->col_len[j], rec->obj[j], rec->lb[j], rec->ub[j], pos,
-                              env_clock(env));
-    if (!st) st = pre_fix_column(env, rec, j, pos);
     ++changes;
-    return st;
+    return pre_record_and_fix(env, rec, j, lower ? 4 : 5, lower ? PRE_AT_LOWER : PRE_AT_UPPER);
   }
 
   // One column of a sweep.

@@ -38,7 +38,6 @@ row_scan pass_rows(const presolvestate *rec, int32_t total) {
 // first, then each active column fixed at the bound that attains the
 // activity bound (kinds 4 and 5).
 int force_row(vntenv *env, presolvestate *rec, int32_t i, bool at_min) {
-  detclock *clock = env_clock(env);
   const int64_t b = rec->row_beg[i], e = rec->row_end[i];
   if (!rec->mip) {
     int32_t k = 0;
@@ -58,14 +57,7 @@ int force_row(vntenv *env, presolvestate *rec, int32_t i, bool at_min) {
     if (rec->col_len[j] <= 0) continue;
     // The minimum takes a positive entry's column to its lower bound.
     const bool lower = (rec->row_val[p] > 0) == at_min;
-    const int pos = lower ? PRE_AT_LOWER : PRE_AT_UPPER;
-    int st;
-    if (rec->mip)
-      st = pre_push_fixed_column(rec, j, lower ? rec->lb[j] : rec->ub[j]);
-    else
-      st = pre_push_reduction(rec, j, lower ? 4 : 5, rec->col_len[j], rec->obj[j], rec->lb[j], rec->ub[j], pos,
-                              clock);
-    if (st || (st = pre_fix_column(env, rec, j, pos)) != 0) return st;
+    if (int st = pre_record_and_fix(env, rec, j, lower ? 4 : 5, lower ? PRE_AT_LOWER : PRE_AT_UPPER)) return st;
   }
   rec->row_len[i] = -1;
   ++rec->rows_removed;

@@ -196,9 +196,10 @@ int pre_unpresolve_solution(vntenv *env, vntlp *lp, int kind, int32_t *rstat, in
       int32_t superbasic =
           env->mip->BNDSTRENIND == 1 && rec->tightened ? strengthening_repair(rec, d, cstat, rstat, x, slack) : 0;
       const bool all = env->gen->MEMORYEMPHASIS && red && red->status == VNT_STAT_OPTIMAL;
-      // Under the dual formulation a column between its bounds whose dual
-      // row is tight comes back superbasic: its value goes with the start.
-      if (rec->dual_mode == 1)
+      // Under the dual formulation (and no repair) a column between its
+      // bounds whose dual row is tight comes back superbasic: its value goes
+      // with the start.
+      if (superbasic == 0 && rec->dual_mode == 1)
         for (int32_t j = 0; j < d->ncols; ++j) superbasic += cstat[j] == VSTAT_FREE;
       const bool values = all || superbasic > 0;
       st = lpopt_install_start(env, lp, cstat, rstat, values ? x : nullptr, values ? slack : nullptr,

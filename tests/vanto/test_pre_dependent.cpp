@@ -68,7 +68,8 @@ TEST_F(PreDependent, DriverRunsTheSearchAsAsked) {
     pre_free_presolve(env, lp);
     ASSERT_EQ(load_dense(env, lp, dependent_lp(1)), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DEPIND, depind), 0);
-    // Keep the other reductions from settling the system first.
+    // Keep the other reductions and the aggregator from settling the
+    // system first.
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREPASS, 0), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AGGIND, 0), 0);
     const int st = pre_presolve_lp(env, lp, 2);
