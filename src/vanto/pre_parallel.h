@@ -1,7 +1,7 @@
 // Column-side and parallel reductions of the LP presolve: the search for
 // parallel rows and duplicate columns with its two pair handlers, dual
-// fixing of single columns, and the implied range of a column that the
-// one-blocker and dominated-column arguments rely on.
+// fixing of single columns, growth of the presolve problem by new columns
+// and rows, range pairs of parallel rows, and compaction of the matrix.
 //
 // Conventions as in pre_reductions.h: bounds of magnitude 1e20 or more are
 // infinite, an entry is active while the count of its other index is at
@@ -11,14 +11,9 @@
 #include <cstdint>
 
 #include "pre.h"
+#include "pre_reductions.h"
 
 struct detclock;
-
-// Lock bits of `col_locks`: moving up / down forbidden, any special
-// structure, already taken into an aggregate.
-constexpr int32_t PRE_LOCK_UP = 0x12492;
-constexpr int32_t PRE_LOCK_DOWN = 0x24924;
-constexpr int32_t PRE_LOCK_ANY = 0x3ffff;
 
 // A pair handler of the parallel-vector search: compares vectors a and b of
 // the storage given and applies the reduction. *merged is 1 when the pair
@@ -56,12 +51,6 @@ int pre_duplicate_column_pair(vntenv *env, presolvestate *ps, const int64_t *beg
 // column (kind 19) and gives both the status -5. 0 or 1001.
 int pre_push_column_pair(presolvestate *ps, int kind, int32_t first, int32_t first_code, int32_t second,
                          int32_t second_code, double ratio, double first_value, double second_value);
-
-// Range [*lo, *hi] that the active rows imply for column j given the bounds
-// lb, ub of the other columns and the record's activity sums (continuous
-// column, no cost argument).
-void pre_column_implied_range(const presolvestate *ps, int32_t j, const double *lb, const double *ub, double *lo,
-                              double *hi, detclock *clock);
 
 // Dual fixing of single columns (pass step). 0, 1001, 1101 or a status of
 // a push, fix or row removal.

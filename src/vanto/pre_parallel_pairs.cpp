@@ -86,8 +86,8 @@ int dominated(column_pair &c) {
   const double J = c.J;
   double lgi, ugi, lhi, uhi;
   detclock *clock = env_clock(c.env);
-  pre_column_implied_range(ps, g, ps->lb, ps->ub, &lgi, &ugi, clock);
-  pre_column_implied_range(ps, h, ps->lb, ps->ub, &lhi, &uhi, clock);
+  pre_implied_column_bounds(ps, g, 'C', ps->lb, ps->ub, &lgi, &ugi, 0, clock);
+  pre_implied_column_bounds(ps, h, 'C', ps->lb, ps->ub, &lhi, &uhi, 0, clock);
   int32_t fix = -1, pos = 0;
   if (c.N > c.K) {
     const int gpos = J > 0 ? PRE_AT_LOWER : PRE_AT_UPPER;
