@@ -118,7 +118,10 @@ class LpNetlib : public ::testing::TestWithParam<optimal_row> {
     if (c.infeasible()) {
       // Presolve proves "infeasible or unbounded" when a column could still
       // run to an infinite bound with an improving cost.
-      if (presolve && stat == VNT_STAT_INForUNBD) return VNTfreeprob(env, &lp);
+      if (presolve && stat == VNT_STAT_INForUNBD) {
+        VNTfreeprob(env, &lp);
+        return;
+      }
       EXPECT_EQ(stat, VNT_STAT_INFEASIBLE);
     } else {
       EXPECT_EQ(stat, VNT_STAT_OPTIMAL);
