@@ -47,6 +47,9 @@ int pre_parallel_row_pair(vntenv *env, presolvestate *ps, const int64_t *beg, co
 int pre_duplicate_column_pair(vntenv *env, presolvestate *ps, const int64_t *beg, const int64_t *end,
                               const int32_t *ind, const double *val, int32_t g, int32_t h, int *merged,
                               double *ratio);
+// Records row q merged into row p = e q (kind 22; p's sense before the
+// merge). 0 or 1001.
+int pre_push_row_pair(presolvestate *ps, int32_t p, int32_t q, double e);
 // Records two columns merged into `first` (kind 21) or made into one free
 // column (kind 19) and gives both the status -5. 0 or 1001.
 int pre_push_column_pair(presolvestate *ps, int kind, int32_t first, int32_t first_code, int32_t second,
@@ -67,6 +70,15 @@ bool pre_integral_row_multiple(int64_t n, const int32_t *cols, const double *val
 // A null array stays null. 0, or 1001 (slot unchanged) for a negative or
 // oversized capacity or a failed reallocation.
 template <class T> int pre_grow_array(T **slot, int64_t used, int64_t old_cap, int64_t new_cap, detclock *clock);
+// Names of generated rows and columns: the end of the last of the first n
+// names in their store; the pointer array and store grown for new_cap slots
+// (17 bytes a new slot, pointers follow a moved store; 0 or 1001); one name
+// written at *pos, which moves past it.
+int64_t pre_name_end(char *const *names, int32_t n, const char *store);
+int pre_grow_names(char ***names, char **store, int64_t *store_size, int32_t used, int32_t old_cap, int32_t new_cap,
+                   detclock *clock);
+void pre_write_name(char **names, char *store, int64_t store_size, int32_t j, int64_t *pos, const char *fmt,
+                    long long v);
 // Room for k more columns in every per-column array. 0, 1001 or 1012.
 int pre_grow_columns(presolvestate *ps, int32_t k, detclock *clock);
 // Appends k empty columns of one type, cost and bounds, named "x%lld".
