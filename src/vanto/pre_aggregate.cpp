@@ -177,6 +177,30 @@ void free_run(aggrun &r) {
   mem_free(&r.touched_col);
 }
 
+// One store from one of the record's copies: the live vectors (len > 0)
+// with their entries whose partner is live. Returns the entries visited.
+uint64_t fill_store(aggstore *s, int32_t count, const int32_t *len, const int64_t *beg, const int64_t *end,
+                    const int32_t *ind, const double *val, const int32_t *partner_len) {
+  uint64_t work = 1;
+  for (int32_t v = 0; v < count; ++v) {
+    s->beg[v] = s->used;
+    s->room[v] = 0;
+    if (len[v] <= 0) continue;
+    int32_t k = 0;
+    for (int64_t p = beg[v]; p < end[v]; ++p) {
+      if (partner_len[ind[p]] <= 0) continue;
+      s->ind[s->used + k] = ind[p];
+      s->val[s->used + k] = val[p];
+      ++k;
+    }
+    work += uint64_t(end[v] - beg[v]);
+    s->len[v] = k;
+    s->room[v] = k;
+    s->used += k;
+  }
+  return work;
+}
+
 // Both stores from the record's copies, live entries only.
 int setup(aggrun &r) {
   presolvestate *ps = r.ps;
@@ -201,43 +225,10 @@ int setup(aggrun &r) {
     }
     r.growth = ps->agg_work;
   }
-  uint64_t work = 1;
-  for (int32_t i = 0; i < m; ++i) {
-    aggstore &s = r.rows;
-    s.beg[i] = s.used;
-    s.room[i] = 0;
-    if (ps->row_len[i] <= 0) continue;
-    int32_t k = 0;
-    for (int64_t p = ps->row_beg[i]; p < ps->row_end[i]; ++p) {
-      const int32_t j = ps->col_ind[p];
-      if (ps->col_len[j] <= 0) continue;
-      s.ind[s.used + k] = j;
-      s.val[s.used + k] = ps->row_val[p];
-      ++k;
-    }
-    work += uint64_t(ps->row_end[i] - ps->row_beg[i]);
-    s.len[i] = k;
-    s.room[i] = k;
-    s.used += k;
-  }
-  for (int32_t j = 0; j < n; ++j) {
-    aggstore &s = r.cols;
-    s.beg[j] = s.used;
-    s.room[j] = 0;
-    if (ps->col_len[j] <= 0) continue;
-    int32_t k = 0;
-    for (int64_t p = ps->col_beg[j]; p < ps->col_end[j]; ++p) {
-      const int32_t i = ps->row_ind[p];
-      if (ps->row_len[i] <= 0) continue;
-      s.ind[s.used + k] = i;
-      s.val[s.used + k] = ps->col_val[p];
-      ++k;
-    }
-    work += uint64_t(ps->col_end[j] - ps->col_beg[j]);
-    s.len[j] = k;
-    s.room[j] = k;
-    s.used += k;
-  }
+  const uint64_t work = fill_store(&r.rows, m, ps->row_len, ps->row_beg, ps->row_end, ps->col_ind, ps->row_val,
+                                   ps->col_len) +
+                        fill_store(&r.cols, n, ps->col_len, ps->col_beg, ps->col_end, ps->row_ind, ps->col_val,
+                                   ps->row_len);
   detclock_charge(r.clock, 2 * work);
   return 0;
 }

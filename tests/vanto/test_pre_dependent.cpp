@@ -70,6 +70,7 @@ TEST_F(PreDependent, DriverRunsTheSearchAsAsked) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DEPIND, depind), 0);
     // Keep the other reductions from settling the system first.
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREPASS, 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AGGIND, 0), 0);
     const int st = pre_presolve_lp(env, lp, 2);
     const bool reported = results.find("is dependent and infeasible.\n") != std::string::npos;
     EXPECT_EQ(reported, depind != 0);
