@@ -192,9 +192,17 @@ int run_attempt(driver_run &r, int *retry) {
     }
     pre_free_pending_lists(ps);
   }
-  // The reduced problem is built as the primal: forming the dual is not
-  // available on this road.
-  ps->dual_mode = -1;
+  // Dual formulation and the bounds on the row duals.
+  if (ps->dual_mode == 0) {
+    int32_t active_rows = 0;
+    for (int32_t i = 0; i < ps->nrows && active_rows == 0; ++i) active_rows += ps->row_len[i] >= 0;
+    if (active_rows > 0 && r.lp->lpdata->ncols > 0) {
+      if ((st = pre_choose_dual_formulation(env, ps)) != 0) return st;
+    } else {
+      ps->dual_mode = -1;
+    }
+  }
+  if (ps->dual_mode != -1 && (st = pre_dual_formulation_bounds(env, ps)) != 0) return st;
   if ((st = r.progress()) != 0) return st;
   // Bound strengthening: asked for, or by default for the dual simplex on
   // problems with many columns.

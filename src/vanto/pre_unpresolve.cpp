@@ -491,7 +491,10 @@ int pre_unpresolve_statuses(vntenv *env, vntlp *lp, int kind, int32_t *rstat, in
       }
     }
   }
-  if (!st) {
+  if (!st && red && rec->dual_mode == 1) {
+    pre_dual_statuses(rec, rc, rr, rstat, cstat);
+    env_charge(env, 3 * (uint64_t(nc) + uint64_t(nr)) + 2);
+  } else if (!st) {
     // A column fixed at a user bound without a record keeps that bound;
     // removed rows are basic; the records decide the rest.
     for (int32_t j = 0; j < nc; ++j) {
