@@ -65,7 +65,7 @@ bool integral_ok(vntenv *env, const presolvestate *ps, int32_t k, int32_t r) {
 int apply_choice(vntenv *env, presolvestate *ps, int32_t k, const column_scan &c, choice ch) {
   if (ch == NO_CHOICE) return 0;
   double lo, hi;
-  pre_column_implied_range(ps, k, ps->lb, ps->ub, &lo, &hi, env_clock(env));
+  pre_implied_column_bounds(ps, k, 'C', ps->lb, ps->ub, &lo, &hi, 0, env_clock(env));
   const double l = ps->lb[k], u = ps->ub[k];
   const bool down_in = l <= -INF || l <= lo + ZTOL;
   const bool up_in = u >= INF || u >= hi - ZTOL;
@@ -208,46 +208,7 @@ int dual_fix_column(vntenv *env, presolvestate *ps, const char *work_sense, int3
   return 0;
 }
 
-// The bound row i implies on a column with entry a and bounds l, u.
-void row_implied(const presolvestate *ps, int32_t i, double a, double l, double u, double *lo, double *hi) {
-  const char sense = ps->sense[i];
-  const double b = ps->rhs[i];
-  if (sense != 'G') {
-    const double r = b - ps->min_act[i];
-    if (ps->min_inf[i] == 0) {
-      if (a > 0) *hi = std::fmin(*hi, l + r / a);
-      else *lo = std::fmax(*lo, u + r / a);
-    } else if (ps->min_inf[i] == 1) {
-      if (a > 0 && l <= -INF) *hi = std::fmin(*hi, r / a);
-      else if (a < 0 && u >= INF) *lo = std::fmax(*lo, r / a);
-    }
-  }
-  if (sense != 'L') {
-    const double s = b - ps->max_act[i];
-    if (ps->max_inf[i] == 0) {
-      if (a < 0) *hi = std::fmin(*hi, l + s / a);
-      else *lo = std::fmax(*lo, u + s / a);
-    } else if (ps->max_inf[i] == 1) {
-      if (a < 0 && l <= -INF) *hi = std::fmin(*hi, s / a);
-      else if (a > 0 && u >= INF) *lo = std::fmax(*lo, s / a);
-    }
-  }
-}
-
 }  // namespace
-
-void pre_column_implied_range(const presolvestate *ps, int32_t j, const double *lb, const double *ub, double *lo,
-                              double *hi, detclock *clock) {
-  *lo = -INF;
-  *hi = INF;
-  for (int64_t p = ps->col_beg[j]; p < ps->col_end[j]; ++p) {
-    const int32_t i = ps->row_ind[p];
-    const double a = ps->col_val[p];
-    if (ps->row_len[i] < 1 || std::fabs(a) <= ZTOL) continue;
-    row_implied(ps, i, a, lb[j], ub[j], lo, hi);
-  }
-  detclock_charge(clock, 4 * uint64_t(ps->col_end[j] - ps->col_beg[j]) + 1);
-}
 
 bool pre_integral_row_multiple(int64_t n, const int32_t *cols, const double *vals, const int32_t *col_len,
                                const char *ctype, detclock *clock, double a, double b) {

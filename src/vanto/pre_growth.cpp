@@ -18,9 +18,9 @@ namespace {
 constexpr int32_t MAX_COLS = 2147483647;
 constexpr int64_t NAME_ROOM = 17;  // bytes reserved per new name
 
-// End of the last name in a store (its start plus length plus 1), 0 for
-// none.
-int64_t names_used(char *const *names, int32_t n, const char *store) {
+}  // namespace
+
+int64_t pre_name_end(char *const *names, int32_t n, const char *store) {
   int64_t used = 0;
   for (int32_t j = 0; j < n; ++j)
     if (names[j]) {
@@ -30,14 +30,11 @@ int64_t names_used(char *const *names, int32_t n, const char *store) {
   return used;
 }
 
-// Grows the name pointer array and its store for new_cap slots (17 bytes a
-// new slot); pointers move with a reallocated store. 0 or 1001.
-int grow_names(char ***names, char **store, int64_t *store_size, int32_t used, int32_t old_cap, int32_t new_cap,
-               detclock *clock) {
-  if (!*store) return 0;
-  const int64_t filled = names_used(*names, used, *store);
+int pre_grow_names(char ***names, char **store, int64_t *store_size, int32_t used, int32_t old_cap, int32_t new_cap,
+                   detclock *clock) {
+  const int64_t filled = *store ? pre_name_end(*names, used, *store) : 0;
   const int64_t need = filled + NAME_ROOM * (int64_t(new_cap) - old_cap);
-  if (need > *store_size) {
+  if (*store && need > *store_size) {
     std::memset(*store + filled, 0, size_t(*store_size - filled));
     char *old = *store;
     char *grown = static_cast<char *>(mem_realloc(old, size_t(need)));
@@ -48,20 +45,18 @@ int grow_names(char ***names, char **store, int64_t *store_size, int32_t used, i
     *store_size = need;
   }
   if (pre_grow_array(names, used, old_cap, new_cap, clock)) return 1001;
-  for (int32_t j = used; j < new_cap; ++j) (*names)[j] = nullptr;
+  if (*names)
+    for (int32_t j = used; j < new_cap; ++j) (*names)[j] = nullptr;
   return 0;
 }
 
-// Writes a generated name for slot j right after the last name.
-void append_name(char **names, char *store, int64_t store_size, int32_t j, const char *fmt, long long v) {
-  if (!store) return;
-  const int64_t pos = names_used(names, j, store);
-  char *dst = store + pos;
-  std::snprintf(dst, size_t(store_size - pos), fmt, v);
+void pre_write_name(char **names, char *store, int64_t store_size, int32_t j, int64_t *pos, const char *fmt,
+                    long long v) {
+  char *dst = store + *pos;
+  const int len = std::snprintf(dst, size_t(store_size - *pos), fmt, v);
   names[j] = dst;
+  *pos += len + 1;
 }
-
-}  // namespace
 
 template <class T> int pre_grow_array(T **slot, int64_t used, int64_t old_cap, int64_t new_cap, detclock *clock) {
   if (new_cap < 0 || uint64_t(new_cap) > std::numeric_limits<size_t>::max() / sizeof(T) / 2) return 1001;
@@ -111,8 +106,8 @@ int pre_grow_columns(presolvestate *ps, int32_t k, detclock *clock) {
     if (ok)
       for (int64_t j = n; j < cap; ++j) ps->agg_work[j] = 1.0;
   }
-  if (ok && ps->col_names)
-    ok = grow_names(&ps->col_names, &ps->col_name_store, &ps->col_name_store_size, n, old, int32_t(cap), clock) == 0;
+  if (ok)
+    ok = pre_grow_names(&ps->col_names, &ps->col_name_store, &ps->col_name_store_size, n, old, int32_t(cap), clock) == 0;
   if (!ok) return 1001;
   // New flag slots start unmarked.
   for (unsigned char *f : {ps->pass_col_flags, ps->cycle_col_flags})
@@ -141,13 +136,14 @@ int pre_add_columns(presolvestate *ps, int32_t k, char type, detclock *clock, do
   }
   const int64_t h = n > 0 ? ps->col_end[n - 1] : 0;
   const int64_t qh = ps->q_beg && n > 0 ? ps->q_beg[n - 1] + ps->q_cnt[n - 1] : 0;
+  int64_t name_at = ps->col_name_store ? pre_name_end(ps->col_names, n, ps->col_name_store) : 0;
   for (int32_t j = n; j < n + k; ++j) {
     ps->col_beg[j] = ps->col_end[j] = h;
     ps->obj[j] = cost;
     ps->lb[j] = lower;
     ps->ub[j] = upper;
     ps->col_scratch[j] = ps->col_len[j] = ps->col_status[j] = 0;
-    if (ps->col_names) append_name(ps->col_names, ps->col_name_store, ps->col_name_store_size, j, "x%lld", j + 1LL);
+    if (ps->col_name_store) pre_write_name(ps->col_names, ps->col_name_store, ps->col_name_store_size, j, &name_at, "x%lld", j + 1LL);
     if (ps->removed_values) ps->removed_values[j] = PRE_REC_INF;
     if (ps->agg_work) ps->agg_work[j] = 1.0;
     if (ps->pass_col_flags) ps->pass_col_flags[j] = 0;
@@ -230,15 +226,7 @@ int pre_range_pairs(vntenv *env, vntlp *lp) {
   for (int32_t t = 0; t < o; ++t) {
     const int32_t p = ps->pair_first[t], q = ps->pair_second[t], u = n0 + t;
     if (int st = pre_push_row_column_link(ps, p, u, clock, -1.0)) return st;
-    if (!ps->mip) {
-      reductionrec *r;
-      if (pre_push_reduction_values(ps, 3, &r, 22, p, 3, 0, 0, 0)) return 1001;
-      r->ind[0] = int32_t(ps->sense[p]);
-      r->ind[1] = int32_t(ps->sense[q]);
-      r->ind[2] = q;
-      r->val[0] = r->val[1] = 0.0;
-      r->val[2] = ps->pair_ratio[t];
-    }
+    if (!ps->mip && pre_push_row_pair(ps, p, q, ps->pair_ratio[t])) return 1001;
     if (int st = pre_remove_row(env, ps, ps->row_beg, ps->row_end, ps->col_ind, ps->row_len, ps->col_len, q, 1))
       return st;
     if (ps->pending_state != PRE_LISTS_OFF) ps->cycle_row_flags[p] = 3;
@@ -261,6 +249,7 @@ int pre_range_pairs(vntenv *env, vntlp *lp) {
   }
   if (w + o > ps->nz_cap && pre_reserve_entries(ps, w + o - ps->nz_cap)) return 1001;
   // The range columns.
+  int64_t name_at = ps->col_name_store ? pre_name_end(ps->col_names, n0, ps->col_name_store) : 0;
   for (int32_t t = 0; t < o; ++t) {
     const int32_t p = ps->pair_first[t], q = ps->pair_second[t], u = n0 + t;
     const double v = ps->rhs[p] - ps->pair_ratio[t] * ps->rhs[q];
@@ -289,7 +278,7 @@ int pre_range_pairs(vntenv *env, vntlp *lp) {
       ps->q_beg[u] = u > 0 ? ps->q_beg[u - 1] : 0;
       ps->q_cnt[u] = 0;
     }
-    if (ps->col_names) append_name(ps->col_names, ps->col_name_store, ps->col_name_store_size, u, "Rg%lld", p);
+    if (ps->col_name_store) pre_write_name(ps->col_names, ps->col_name_store, ps->col_name_store_size, u, &name_at, "Rg%lld", p);
     if (ps->pending_state != PRE_LISTS_OFF) {
       ps->pass_col_flags[u] = 0;
       ps->cycle_col_flags[u] = 3;

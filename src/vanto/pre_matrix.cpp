@@ -8,31 +8,7 @@
 #include "pre_parallel.h"
 
 namespace {
-
 constexpr double DROP = 1e-13;
-constexpr int64_t NAME_ROOM = 17;
-
-// Moves a name store to `need` bytes; every name pointer follows it.
-bool grow_row_names(presolvestate *ps, int32_t new_slots) {
-  if (!ps->row_name_store) return true;
-  int64_t used = 0;
-  for (int32_t i = 0; i < ps->nrows; ++i)
-    if (ps->row_names[i]) {
-      const int64_t e = (ps->row_names[i] - ps->row_name_store) + int64_t(std::strlen(ps->row_names[i])) + 1;
-      if (e > used) used = e;
-    }
-  const int64_t need = used + NAME_ROOM * new_slots;
-  if (need <= ps->row_name_store_size) return true;
-  char *old = ps->row_name_store;
-  char *grown = static_cast<char *>(mem_realloc(old, size_t(need)));
-  if (!grown) return false;
-  for (int32_t i = 0; i < ps->nrows; ++i)
-    if (ps->row_names[i]) ps->row_names[i] = grown + (ps->row_names[i] - old);
-  ps->row_name_store = grown;
-  ps->row_name_store_size = need;
-  return true;
-}
-
 }  // namespace
 
 int pre_add_rows(presolvestate *ps, int32_t k, char sense, detclock *clock, double rhs) {
@@ -53,18 +29,14 @@ int pre_add_rows(presolvestate *ps, int32_t k, char sense, detclock *clock, doub
                     (scratch <= (old > ps->col_cap ? old : ps->col_cap) ||
                      pre_grow_array(&ps->pending_scratch, 0, 0, scratch, clock) == 0) &&
                     grow(&ps->pair_first) && grow(&ps->pair_second) && grow(&ps->pair_ratio) && grow(&ps->dual_lo) &&
-                    grow(&ps->dual_hi) && grow_row_names(ps, int32_t(e - old)) && grow(&ps->row_names);
+                    grow(&ps->dual_hi) &&
+                    pre_grow_names(&ps->row_names, &ps->row_name_store, &ps->row_name_store_size, n, old,
+                                   int32_t(e), clock) == 0;
     if (!ok) return 1001;
     ps->row_cap = int32_t(e);
   }
   const int64_t at = n > 0 ? ps->row_end[n - 1] : 0;
-  int64_t name_at = 0;
-  if (ps->row_names)
-    for (int32_t i = 0; i < n; ++i)
-      if (ps->row_names[i]) {
-        const int64_t end = (ps->row_names[i] - ps->row_name_store) + int64_t(std::strlen(ps->row_names[i])) + 1;
-        if (end > name_at) name_at = end;
-      }
+  int64_t name_at = ps->row_name_store ? pre_name_end(ps->row_names, n, ps->row_name_store) : 0;
   for (int64_t i = n; i < e; ++i) {
     ps->row_beg[i] = ps->row_end[i] = at;
     ps->rhs[i] = rhs;
@@ -76,12 +48,8 @@ int pre_add_rows(presolvestate *ps, int32_t k, char sense, detclock *clock, doub
     if (ps->cycle_row_flags) ps->cycle_row_flags[i] = 0;
     if (ps->dual_lo) ps->dual_lo[i] = -1e20;
     if (ps->dual_hi) ps->dual_hi[i] = 1e20;
-    if (ps->row_names && ps->row_name_store) {
-      char *dst = ps->row_name_store + name_at;
-      const int len = std::snprintf(dst, size_t(ps->row_name_store_size - name_at), "c%lld", i + 1LL);
-      ps->row_names[i] = dst;
-      name_at += len + 1;
-    }
+    if (ps->row_name_store)
+      pre_write_name(ps->row_names, ps->row_name_store, ps->row_name_store_size, int32_t(i), &name_at, "c%lld", i + 1LL);
   }
   ps->row_beg[e] = at;
   ps->nrows = int32_t(e);

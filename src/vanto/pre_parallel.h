@@ -1,7 +1,7 @@
 // Column-side and parallel reductions of the LP presolve: the search for
 // parallel rows and duplicate columns with its two pair handlers, dual
-// fixing of single columns, and the implied range of a column that the
-// one-blocker and dominated-column arguments rely on.
+// fixing of single columns, growth of the presolve problem by new columns
+// and rows, range pairs of parallel rows, and compaction of the matrix.
 //
 // Conventions as in pre_reductions.h: bounds of magnitude 1e20 or more are
 // infinite, an entry is active while the count of its other index is at
@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "pre.h"
-#include "pre_reductions.h"  // lock bits of col_locks
+#include "pre_reductions.h"
 
 struct detclock;
 
@@ -47,16 +47,13 @@ int pre_parallel_row_pair(vntenv *env, presolvestate *ps, const int64_t *beg, co
 int pre_duplicate_column_pair(vntenv *env, presolvestate *ps, const int64_t *beg, const int64_t *end,
                               const int32_t *ind, const double *val, int32_t g, int32_t h, int *merged,
                               double *ratio);
+// Records row q merged into row p = e q (kind 22; p's sense before the
+// merge). 0 or 1001.
+int pre_push_row_pair(presolvestate *ps, int32_t p, int32_t q, double e);
 // Records two columns merged into `first` (kind 21) or made into one free
 // column (kind 19) and gives both the status -5. 0 or 1001.
 int pre_push_column_pair(presolvestate *ps, int kind, int32_t first, int32_t first_code, int32_t second,
                          int32_t second_code, double ratio, double first_value, double second_value);
-
-// Range [*lo, *hi] that the active rows imply for column j given the bounds
-// lb, ub of the other columns and the record's activity sums (continuous
-// column, no cost argument).
-void pre_column_implied_range(const presolvestate *ps, int32_t j, const double *lb, const double *ub, double *lo,
-                              double *hi, detclock *clock);
 
 // Dual fixing of single columns (pass step). 0, 1001, 1101 or a status of
 // a push, fix or row removal.
@@ -73,6 +70,15 @@ bool pre_integral_row_multiple(int64_t n, const int32_t *cols, const double *val
 // A null array stays null. 0, or 1001 (slot unchanged) for a negative or
 // oversized capacity or a failed reallocation.
 template <class T> int pre_grow_array(T **slot, int64_t used, int64_t old_cap, int64_t new_cap, detclock *clock);
+// Names of generated rows and columns: the end of the last of the first n
+// names in their store; the pointer array and store grown for new_cap slots
+// (17 bytes a new slot, pointers follow a moved store; 0 or 1001); one name
+// written at *pos, which moves past it.
+int64_t pre_name_end(char *const *names, int32_t n, const char *store);
+int pre_grow_names(char ***names, char **store, int64_t *store_size, int32_t used, int32_t old_cap, int32_t new_cap,
+                   detclock *clock);
+void pre_write_name(char **names, char *store, int64_t store_size, int32_t j, int64_t *pos, const char *fmt,
+                    long long v);
 // Room for k more columns in every per-column array. 0, 1001 or 1012.
 int pre_grow_columns(presolvestate *ps, int32_t k, detclock *clock);
 // Appends k empty columns of one type, cost and bounds, named "x%lld".

@@ -86,8 +86,8 @@ int dominated(column_pair &c) {
   const double J = c.J;
   double lgi, ugi, lhi, uhi;
   detclock *clock = env_clock(c.env);
-  pre_column_implied_range(ps, g, ps->lb, ps->ub, &lgi, &ugi, clock);
-  pre_column_implied_range(ps, h, ps->lb, ps->ub, &lhi, &uhi, clock);
+  pre_implied_column_bounds(ps, g, 'C', ps->lb, ps->ub, &lgi, &ugi, 0, clock);
+  pre_implied_column_bounds(ps, h, 'C', ps->lb, ps->ub, &lhi, &uhi, 0, clock);
   int32_t fix = -1, pos = 0;
   if (c.N > c.K) {
     const int gpos = J > 0 ? PRE_AT_LOWER : PRE_AT_UPPER;
@@ -296,15 +296,7 @@ int pre_parallel_row_pair(vntenv *env, presolvestate *ps, const int64_t *beg, co
       return 0;
     case MERGE_E: {
       ps->row_status[q] = PRE_ROW_REMOVED;
-      if (!ps->mip) {
-        reductionrec *r;
-        if (pre_push_reduction_values(ps, 3, &r, 22, p, 3, 0, 0, 0)) return 1001;
-        r->ind[0] = int32_t(ps->sense[p]);
-        r->ind[1] = int32_t(ps->sense[q]);
-        r->ind[2] = q;
-        r->val[0] = r->val[1] = 0.0;
-        r->val[2] = e;
-      }
+      if (!ps->mip && pre_push_row_pair(ps, p, q, e)) return 1001;
       ps->sense[p] = 'E';
       if (ps->pending_state != PRE_LISTS_OFF) ps->cycle_row_flags[p] = 3;
       return remove_row(env, ps, q);
@@ -384,5 +376,16 @@ int pre_push_column_pair(presolvestate *ps, int kind, int32_t first, int32_t fir
   }
   ps->col_status[first] = PRE_COL_DUAL;
   ps->col_status[second] = PRE_COL_DUAL;
+  return 0;
+}
+
+int pre_push_row_pair(presolvestate *ps, int32_t p, int32_t q, double e) {
+  reductionrec *r;
+  if (pre_push_reduction_values(ps, 3, &r, 22, p, 3, 0, 0, 0)) return 1001;
+  r->ind[0] = int32_t(ps->sense[p]);
+  r->ind[1] = int32_t(ps->sense[q]);
+  r->ind[2] = q;
+  r->val[0] = r->val[1] = 0.0;
+  r->val[2] = e;
   return 0;
 }

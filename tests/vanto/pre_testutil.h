@@ -466,9 +466,11 @@ inline dense_lp parallel_lp(uint64_t seed) {
     if (p.sense[i] == 'R') continue;
     const double e = factor();
     static constexpr char seen_senses[] = {'L', 'G', 'E'};
-    static constexpr double offsets[] = {-2, -1, 0, 0, 1, 2, 5};
+    static constexpr double offsets[] = {-1, 0, 0, 1, 2, 5, 8};
     const char seen = seen_senses[g.below(3)];
-    const double off = offsets[g.below(7)];
+    // An equality copy is mostly consistent; other offsets loosen more often
+    // than they tighten.
+    const double off = seen == 'E' && g.chance(0.8) ? 0.0 : offsets[g.below(7)];
     std::vector<double> row(n);
     for (size_t j = 0; j < n; ++j) row[j] = e * p.a[i][j];
     p.a.push_back(row);
