@@ -1,9 +1,9 @@
 // The simplex drivers behind VNTdualopt and VNTprimopt: problem checks,
 // the Markowitz threshold, the parameters they change for the run (restored
-// on every exit), the presolve road of the dual simplex (presolve, solve the
-// reduced problem, map the solution and basis back), the final pass on the
-// user's problem, presolve outcomes as solution statuses, and the single
-// report of a failure. The primal simplex solves the problem as it is.
+// on every exit), the presolve road (presolve, solve the reduced problem --
+// by the other simplex when presolve handed over the dual --, map the
+// solution and basis back), the final pass on the user's problem, presolve
+// outcomes as solution statuses, and the single report of a failure.
 #include "callback.h"
 #include "env.h"
 #include "err.h"
@@ -47,11 +47,13 @@ struct presolved_run {
 };
 
 bool has_start(const vntlp *lp) { return prob_has_basis(lp) || prob_has_start_dual(lp); }
+// The start the primal simplex would use: a basis or primal start values.
+bool has_primal_start(const vntlp *lp) { return prob_has_basis(lp) || prob_has_start_x(lp); }
 
 // Presolve, the solve of the reduced problem and unpresolve. Returns 0 to
 // go on with the final pass (*unpresolved tells whether the user's problem
 // now holds the mapped basis) or a status that ends the call.
-int presolve_road(vntenv *env, vntlp *lp, spx_loop_args args, presolved_run *pr, int *unpresolved) {
+int presolve_road(vntenv *env, vntlp *lp, spx_loop_args args, bool primal, presolved_run *pr, int *unpresolved) {
   genparams *g = env->gen;
   prob_invalidate(env, lp, 47);
   prob_unscale(env, lp);
@@ -60,7 +62,7 @@ int presolve_road(vntenv *env, vntlp *lp, spx_loop_args args, presolved_run *pr,
     // forming the dual.
     const int32_t predual = int32_t(g->PREDUAL);
     if (g->ADVIND == 2 && has_start(lp)) g->PREDUAL = -1;
-    int st = pre_presolve_lp(env, lp, 2);
+    int st = pre_presolve_lp(env, lp, primal ? 1 : 2);
     g->PREDUAL = predual;
     if (g->SIMDISPLAY) msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - args.starttime);
     if (st == 1001) {
@@ -72,7 +74,8 @@ int presolve_road(vntenv *env, vntlp *lp, spx_loop_args args, presolved_run *pr,
   presolvestate *ps = lp->presolve;
   // Carrying the user's start into the presolved problem is not available:
   // such a start is used on the user's problem instead.
-  if (ps && ps->reduced && g->ADVIND == 2 && g->PREDUAL <= 0 && has_start(lp) && !has_start(ps->reduced)) {
+  bool (*start_of)(const vntlp *) = primal ? has_primal_start : has_start;
+  if (ps && ps->reduced && g->ADVIND == 2 && g->PREDUAL <= 0 && start_of(lp) && !start_of(ps->reduced)) {
     pre_free_presolve(env, lp);
     ps = nullptr;
   }
@@ -81,7 +84,10 @@ int presolve_road(vntenv *env, vntlp *lp, spx_loop_args args, presolved_run *pr,
     args.itcnt = args.phase1cnt = args.itcnt2 = 0;
     args.abort = 0;
     args.longdouble = 0;
-    int st = lpopt_dual_simplex_loop(env, red, args);
+    // The dual of the presolved problem goes to the other simplex method.
+    const bool run_primal = primal != (ps->dual_mode == 1);
+    args.kind = run_primal ? g->PPRIIND : g->DPRIIND;
+    int st = run_primal ? lpopt_primal_simplex_loop(env, red, args) : lpopt_dual_simplex_loop(env, red, args);
     if (st == 1001) st = 0;
     if (st) return st;
     pr->aborted = red->status == 13;
@@ -135,8 +141,7 @@ int driver_body(vntenv *env, vntlp *lp, bool primal) {
   if (lp->presolve) pre_free_presolve(env, lp);
   bool wanted = g->PREIND != 0;
   if (g->ADVIND == 2 && g->PREDUAL == 1) wanted = false;
-  if (g->ADVIND == 1 && has_start(lp)) wanted = false;
-  if (primal) wanted = false;  // the primal simplex has no presolve road yet
+  if (g->ADVIND == 1 && (primal ? has_primal_start(lp) : has_start(lp))) wanted = false;
   if (g->SIMDISPLAY == 0)
     g->h1043 = 0;
   else
@@ -144,7 +149,7 @@ int driver_body(vntenv *env, vntlp *lp, bool primal) {
   presolved_run pr;
   int unpresolved = 0;
   int st = 0;
-  if (wanted) st = presolve_road(env, lp, args, &pr, &unpresolved);
+  if (wanted) st = presolve_road(env, lp, args, primal, &pr, &unpresolved);
   if (st == 0) {
     if (unpresolved) {
       g->ADVIND = 1;

@@ -274,6 +274,19 @@ int pre_dual_reductions_allowed(const vntenv *env);
 // Loads the working problem into a freshly allocated record. 0, 1001, 1012.
 int pre_load_problem(vntenv *env, vntlp *lp, presolvestate *ps, int nrows, int ncols);
 
+// ---- dual formulation ----
+
+// Decides from the active rows and columns whether the reduced problem is
+// handed over as its dual (sets dual_mode to 1 or -1). 0 or 1001.
+int pre_choose_dual_formulation(vntenv *env, presolvestate *ps);
+// Bounds on the row duals from the row senses, tightened by the column
+// singletons they absorb (those columns leave the problem). 0 or a status.
+int pre_dual_formulation_bounds(vntenv *env, presolvestate *ps);
+// Rewrites the compacted working arrays of lp's record (n columns, m rows,
+// objective sense s) into the dual LP: *ncols, *nrows, *objsen become
+// m + t, n and -s. 0, 1001 or 1012.
+int pre_form_dual_reduced(vntlp *lp, int *ncols, int *nrows, int *objsen, detclock *clock);
+
 // Row-wise copy of a column-wise matrix: row i gets a slot of counts[i]
 // entries (negative counts as 0) in row order of the columns; entries of
 // magnitude at most `tol` are dropped (rows then keep spare room at the end

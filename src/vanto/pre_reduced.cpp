@@ -69,6 +69,10 @@ int pre_build_reduced_problem(vntenv *env, vntlp *lp) {
       ps->rhs[m] = ps->rhs[i];
       ps->sense[m] = ps->sense[i];
       if (ps->row_names) ps->row_names[m] = ps->row_names[i];
+      if (ps->dual_mode != -1 && ps->dual_lo) {
+        ps->dual_lo[m] = ps->dual_lo[i];
+        ps->dual_hi[m] = ps->dual_hi[i];
+      }
       ++m;
     } else if (ps->row_status[i] >= 0) {
       ps->row_status[i] = -1;
@@ -101,7 +105,7 @@ int pre_build_reduced_problem(vntenv *env, vntlp *lp) {
     }
     ps->col_scratch[c] = int32_t(w - ps->col_beg[c]);
   }
-  const int64_t nnz = w;
+  int64_t nnz = w;
   ps->col_beg[n] = nnz;
   detclock *clock = env_clock(env);
   detclock_charge(clock, 4 * uint64_t(M) + 1 + 2 * uint64_t(N) + 10 * uint64_t(n) + 1 + 4 * uint64_t(scanned) +
@@ -111,12 +115,15 @@ int pre_build_reduced_problem(vntenv *env, vntlp *lp) {
   char *name = prob_alloc_n<char>(int64_t(len) + 1);
   if (!name) return 1001;
   std::memcpy(name, uname, len + 1);
-  if (int st = pre_shrink_presolve_arrays(ps, n, m, nnz)) {
+  int objsense = objsen;
+  const bool dual = ps->dual_mode == 1;
+  if (int st = dual ? pre_form_dual_reduced(lp, &n, &m, &objsense, clock) : pre_shrink_presolve_arrays(ps, n, m, nnz)) {
     mem_free(&name);
     return st;
   }
+  if (dual) nnz = ps->col_beg[n];
   int st = 0;
-  vntlp *red = prob_construct(env, &st, &name, n, m, objsen, &ps->obj, &ps->rhs, &ps->sense, &ps->col_beg,
+  vntlp *red = prob_construct(env, &st, &name, n, m, objsense, &ps->obj, &ps->rhs, &ps->sense, &ps->col_beg,
                               &ps->col_scratch, &ps->row_ind, &ps->col_val, &ps->lb, &ps->ub, nullptr,
                               ps->col_names ? &ps->col_names : nullptr, ps->col_names ? &ps->col_name_store : nullptr,
                               ps->row_names ? &ps->row_names : nullptr, ps->row_names ? &ps->row_name_store : nullptr,
@@ -131,6 +138,7 @@ int pre_build_reduced_problem(vntenv *env, vntlp *lp) {
   red->lpdata->objoffset = ps->obj_offset;
   red->lpdata->uniteq = ps->dual_mode == 1 ? 0 : lp->lpdata->uniteq;
   if (lp->probtype == 4 && red->probtype == 0) red->probtype = 4;
-  if (ps->col_locks) return copy_protected(red, ps, N, n);
+  // Protected columns have no counterpart among the dual's columns.
+  if (ps->col_locks && !dual) return copy_protected(red, ps, N, n);
   return 0;
 }

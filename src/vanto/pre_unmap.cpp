@@ -37,15 +37,63 @@ int fetch_reduced(vntenv *env, const presolvestate *rec, double *x, double *pi, 
   double *rpi = alloc_n<double>(rm), *rsl = alloc_n<double>(rm);
   int st = (rx && rdj && rpi && rsl) ? 0 : 1001;
   if (!st && prob_get_solution(env, red, nullptr, nullptr, rx, rpi, rsl, rdj, 0, rm - 1, 0, rn - 1) == 0) {
-    pre_map_reduced_vectors(rec->col_status, rec->row_status, rec->ncols, rec->nrows, x, pi, rec->obj_sense, slack,
-                            dj, rx, rpi, rsl, rdj);
-    *dfeas = red->soln->dfeas;
+    if (rec->dual_mode == 1) {
+      // The reduced problem is the dual: its primal feasibility is the
+      // presolved problem's dual feasibility.
+      pre_map_dual_vectors(rec, x, pi, slack, dj, rx, rpi, rsl, rdj);
+      *dfeas = red->soln->pfeas;
+    } else {
+      pre_map_reduced_vectors(rec->col_status, rec->row_status, rec->ncols, rec->nrows, x, pi, rec->obj_sense,
+                              slack, dj, rx, rpi, rsl, rdj);
+      *dfeas = red->soln->dfeas;
+    }
   }
   mem_free(&rx);
   mem_free(&rdj);
   mem_free(&rpi);
   mem_free(&rsl);
   return st;
+}
+
+// A basis status at a bound that bound strengthening moved is wrong for
+// the user's problem: when some column sits at such a bound, every
+// nonbasic column or tight row whose value is off its bound in the user's
+// problem becomes superbasic. Returns the number made superbasic.
+int32_t strengthening_repair(const presolvestate *rec, const lpdata *d, int32_t *cstat, int32_t *rstat,
+                             const double *x, const double *slack) {
+  const char *t = rec->tightened;
+  auto at_moved_bound = [&](int32_t j, int32_t status) {
+    return ((t[j] & 2) && status == VSTAT_LOWER) || ((t[j] & 1) && status == VSTAT_UPPER);
+  };
+  bool needed = false;
+  for (int32_t j = 0; j < d->ncols && !needed; ++j) needed = at_moved_bound(j, cstat[j]);
+  for (int32_t m = d->ncols; m < d->ncolsext && !needed; ++m)
+    needed = at_moved_bound(m, rstat[d->matind[d->matbeg[m]]]);
+  if (!needed) return 0;
+  const double tol = rec->feas_tol;
+  int32_t count = 0;
+  auto off_bound = [&](int32_t j, int32_t status) {
+    return (status == VSTAT_LOWER && std::fabs(x[j] - d->lb[j]) > tol) ||
+           (status == VSTAT_UPPER && std::fabs(x[j] - d->ub[j]) > tol);
+  };
+  for (int32_t j = 0; j < d->ncols; ++j)
+    if (off_bound(j, cstat[j])) {
+      cstat[j] = VSTAT_FREE;
+      ++count;
+    }
+  for (int32_t m = d->ncols; m < d->ncolsext; ++m) {
+    const int32_t i = d->matind[d->matbeg[m]];
+    if (off_bound(m, rstat[i])) {
+      rstat[i] = VSTAT_FREE;
+      ++count;
+    }
+  }
+  for (int32_t i = 0; i < d->nrows; ++i)
+    if (rstat[i] == VSTAT_LOWER && std::fabs(slack[i]) > tol) {
+      rstat[i] = VSTAT_FREE;
+      ++count;
+    }
+  return count;
 }
 
 }  // namespace
@@ -91,7 +139,6 @@ int pre_unpresolve_values(vntenv *env, vntlp *lp, int kind, int32_t *rstat, int3
                           double *slack, double *pi, double *dj) {
   presolvestate *rec = lp->presolve;
   if (!rec) return 1103;
-  if (rec->dual_mode == 1) return 1119;  // the dual formulation is not mapped back by this build
   const lpdata *d = lp->lpdata;
   for (int32_t j = 0; j < rec->ncols; ++j) x[j] = dj[j] = 0.0;
   for (int32_t i = 0; i < rec->nrows; ++i) pi[i] = slack[i] = 0.0;
@@ -133,8 +180,9 @@ int pre_unpresolve_solution(vntenv *env, vntlp *lp, int kind, int32_t *rstat, in
           s->pi[i] = pi[i];
         }
         const vntlp *red = rec->reduced;
-        s->pfeas = !red ? 1 : red->soln ? red->soln->pfeas : 0;
-        s->dfeas = !red ? 1 : red->soln ? red->soln->dfeas : 0;
+        const bool swap = rec->dual_mode == 1;
+        s->pfeas = !red ? 1 : red->soln ? (swap ? red->soln->dfeas : red->soln->pfeas) : 0;
+        s->dfeas = !red ? 1 : red->soln ? (swap ? red->soln->pfeas : red->soln->dfeas) : 0;
       }
     } else {
       // Back to the user's signs for the start: 'G' slacks as the user
@@ -145,9 +193,17 @@ int pre_unpresolve_solution(vntenv *env, vntlp *lp, int kind, int32_t *rstat, in
       }
       for (int32_t j = 0; j < d->ncols; ++j) dj[j] *= rec->obj_sense;
       const vntlp *red = rec->reduced;
+      int32_t superbasic =
+          env->mip->BNDSTRENIND == 1 && rec->tightened ? strengthening_repair(rec, d, cstat, rstat, x, slack) : 0;
       const bool all = env->gen->MEMORYEMPHASIS && red && red->status == VNT_STAT_OPTIMAL;
-      st = lpopt_install_start(env, lp, cstat, rstat, all ? x : nullptr, all ? slack : nullptr, all ? dj : nullptr,
-                               all ? pi : nullptr, LPSTART_PRESOLVE);
+      // Under the dual formulation (and no repair) a column between its
+      // bounds whose dual row is tight comes back superbasic: its value goes
+      // with the start.
+      if (superbasic == 0 && rec->dual_mode == 1)
+        for (int32_t j = 0; j < d->ncols; ++j) superbasic += cstat[j] == VSTAT_FREE;
+      const bool values = all || superbasic > 0;
+      st = lpopt_install_start(env, lp, cstat, rstat, values ? x : nullptr, values ? slack : nullptr,
+                               all ? dj : nullptr, all ? pi : nullptr, LPSTART_PRESOLVE);
       if (st) pre_print_error_text(env, 1114);
     }
   }

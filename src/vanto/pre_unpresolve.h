@@ -47,6 +47,17 @@ void pre_map_reduced_vectors(const int32_t *colmap, const int32_t *rowmap, int32
 // row's slack back.
 void pre_restore_row_form(int values_only, const lpdata *d, int32_t *rstat, const int32_t *cstat, double *x,
                           double *slack, const int32_t *colmap, int32_t nrows);
+// Under the dual formulation (the reduced problem is the dual of the
+// presolved one): the user's statuses from the dual's column statuses rc and
+// row statuses rr (removed rows basic, removed columns by their map codes);
+// the dual's solution (x, pi, slack, dj of the dual) as the presolved
+// primal's x, pi, slack, dj in the user's index space, pi and dj multiplied
+// by the objective sense.
+struct presolvestate;
+void pre_dual_statuses(const presolvestate *rec, const int32_t *rc, const int32_t *rr, int32_t *rstat,
+                       int32_t *cstat);
+void pre_map_dual_vectors(const presolvestate *rec, double *x, double *pi, double *slack, double *dj,
+                          const double *rx, const double *rpi, const double *rslack, const double *rdj);
 // The error line of code on the error channel (the unpresolve failures
 // are printed where they happen and returned).
 void pre_print_error_text(vntenv *env, int code);

@@ -90,6 +90,8 @@ TEST_F(PrimOpt, LimitsAndStops) {
   for (const limit_case &c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(VNTsetdefaults(env), 0);
+    // The limits are those of the loop: presolve would meet them first.
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
     dense_lp p = two_by_two();
     if (c.covering) {
       p.obj = {1, 1};
@@ -120,6 +122,8 @@ TEST_F(PrimOpt, ParametersRandomStateAndLog) {
   util_set_seed(env, 12345);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, 1), 0);
+  // The log of the loop alone.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   const genparams before = *env->gen;
   for (int display : {0, 1}) {
     SCOPED_TRACE(display);
@@ -157,7 +161,7 @@ TEST_F(PrimOpt, DualSimplexWithPrimalCleanup) {
       env->gen->h1096 = mode;
       ASSERT_EQ(load_dense(env, lp, p), 0);
       ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
-      ASSERT_EQ(lp->status, p.status);
+      ASSERT_TRUE(status_matches(lp->status, p.status)) << lp->status;
       if (p.status != 1) continue;
       EXPECT_EQ(lp->soln->method, 2);
       const user_soln u = read_solution(env, lp, p);
