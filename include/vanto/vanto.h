@@ -458,6 +458,31 @@ VNTLIBAPI int VNTAPI VNTgetpsbcnt(VNTCENVptr env, VNTCLPptr lp);
 VNTLIBAPI int VNTAPI VNTgetdsbcnt(VNTCENVptr env, VNTCLPptr lp);
 VNTLIBAPI int VNTAPI VNTgetijdiv(VNTCENVptr env, VNTCLPptr lp, int *idiv_p, int *jdiv_p);
 VNTLIBAPI int VNTAPI VNTgetgrad(VNTCENVptr env, VNTCLPptr lp, int j, int *head, double *y);
+/* The basis of the last simplex run: basis inverse and tableau rows and
+   columns, solves, Farkas certificate, unbounded ray and row weights. */
+VNTLIBAPI int VNTAPI VNTgetbhead(VNTCENVptr env, VNTCLPptr lp, int *head, double *x);
+VNTLIBAPI int VNTAPI VNTbinvcol(VNTCENVptr env, VNTCLPptr lp, int i, double *x);
+VNTLIBAPI int VNTAPI VNTbinvrow(VNTCENVptr env, VNTCLPptr lp, int i, double *y);
+VNTLIBAPI int VNTAPI VNTbinvacol(VNTCENVptr env, VNTCLPptr lp, int j, double *x);
+VNTLIBAPI int VNTAPI VNTbinvarow(VNTCENVptr env, VNTCLPptr lp, int i, double *z);
+VNTLIBAPI int VNTAPI VNTftran(VNTCENVptr env, VNTCLPptr lp, double *x);
+VNTLIBAPI int VNTAPI VNTbtran(VNTCENVptr env, VNTCLPptr lp, double *y);
+VNTLIBAPI int VNTAPI VNTgetijrow(VNTCENVptr env, VNTCLPptr lp, int i, int j, int *row_p);
+VNTLIBAPI int VNTAPI VNTgetobjoffset(VNTCENVptr env, VNTCLPptr lp, double *objoffset_p);
+VNTLIBAPI int VNTAPI VNTcopypartialbase(VNTCENVptr env, VNTLPptr lp, int rcnt, const int *rindices,
+                                        const int *rstat, int ccnt, const int *cindices, const int *cstat);
+VNTLIBAPI int VNTAPI VNTdualfarkas(VNTCENVptr env, VNTCLPptr lp, double *y, double *proof_p);
+VNTLIBAPI int VNTAPI VNTgetray(VNTCENVptr env, VNTCLPptr lp, double *z);
+VNTLIBAPI int VNTAPI VNTgetweight(VNTCENVptr env, VNTCLPptr lp, int rcnt, const int *rmatbeg, const int *rmatind,
+                                  const double *rmatval, double *weight, int dpriind);
+/* Pivoting by hand on the current basis. */
+VNTLIBAPI int VNTAPI VNTpivot(VNTCENVptr env, VNTLPptr lp, int jenter, int jleave, int leavestat);
+VNTLIBAPI int VNTAPI VNTsetphase2(VNTCENVptr env, VNTLPptr lp);
+VNTLIBAPI int VNTAPI VNTdratio(VNTCENVptr env, VNTLPptr lp, int *indices, int cnt, double *downratio,
+                               double *upratio, int *downenter, int *upenter, int *downstatus, int *upstatus);
+VNTLIBAPI int VNTAPI VNTpratio(VNTCENVptr env, VNTLPptr lp, int *indices, int cnt, double *downratio,
+                               double *upratio, int *downleave, int *upleave, int *downleavestatus,
+                               int *upleavestatus, int *upstatus, int *downstatus);
 /* Scaling. */
 VNTLIBAPI int VNTAPI VNTunscaleprob(VNTCENVptr env, VNTLPptr lp);
 /* Statistics of a model: 0 on success, 1 on failure (not an error code). */

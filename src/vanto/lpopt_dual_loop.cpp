@@ -233,6 +233,7 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       // the rows' only entering candidates are pivots that are negligible
       // against their rows, so no acceptable entering variable exists and
       // the dual ray makes the problem infeasible (verified as usual).
+      if (r.ds->ntried > 0) r.lp->soln->divvar = r.head[r.ds->tried[0]];
       dual_clear_tried(r);
       r.ds->ratio->relaxed = 0;
       res = DUAL_STEP_INFEASIBLE;

@@ -151,6 +151,7 @@ int dual_iterate_once(dualrun &r) {
     // No entering variable: the dual ray is unbounded and the problem is
     // primal infeasible (the caller verifies on a fresh factor).
     r.nflips = 0;
+    r.lp->soln->divvar = leave;  // the basic variable that proves it
     return DUAL_STEP_INFEASIBLE;
   }
   if (rst == RATIO_REFUSED) {

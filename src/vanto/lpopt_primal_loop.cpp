@@ -349,6 +349,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
     }
     if (res == STEP_UNBOUNDED) {
       if (r.phase == PRIMAL_PHASE_2 && verified) {
+        r.s->divvar = q;  // the entering variable that moves without limit
         *status = 2;
         return 0;
       }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "apiframe.h"
+#include "lpopt_binv.h"
 #include "env.h"
 #include "err.h"
 #include "mem.h"
@@ -26,11 +27,10 @@ void copy_n(const double *from, double *to, int32_t n) {
 
 // The user's code of basic variable h: a column index, or -i-1 for the
 // slack, range or artificial column of row i; INT_MIN for a variable of no row.
-int32_t head_code(const lpdata *d, int32_t h) {
-  if (h < d->ncols) return h;
-  if (h < d->ncolsext) return -d->matind[d->matbeg[h]] - 1;
-  if (h < d->ncolsused) return -d->slackrow[h - d->ncolsext] - 1;
-  return INT_MIN;
+int32_t head_code(const vntlp *lp, int32_t h) {
+  if (h < lp->lpdata->ncols) return h;
+  const int32_t row = lpopt_logical_row(lp, h);
+  return row >= 0 ? -row - 1 : INT_MIN;
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ int prob_get_ijdiv(vntenv *env, vntlp *lp, int *idiv, int *jdiv) {
   if (!idiv || !jdiv) return 1004;
   int32_t v = lp->soln->divvar;
   if (v < 0) return 1217;
-  int32_t code = head_code(lp->lpdata, v);
+  int32_t code = head_code(lp, v);
   if (code == INT_MIN) return 1217;
   if (code >= 0)
     *jdiv = code;
@@ -90,7 +90,7 @@ int lpopt_get_basis_head(vntenv *env, vntlp *lp, int *head, double *x) {
   const lpsoln *s = lp->soln;
   for (int32_t p = 0; p < d->nrows; ++p) {
     int32_t h = s->basishead[p];
-    int32_t code = head_code(d, h);
+    int32_t code = head_code(lp, h);
     if (head) head[p] = code;
     if (x) {
       double v = s->xbasic[p];

@@ -1,0 +1,177 @@
+// Push-step support of crossover: candidate collection, picks, phase-1
+// position data and singleton rows.
+#include "spx_push.h"
+
+#include <cmath>
+
+#include "detclock.h"
+#include "probrecords.h"
+#include "spx_basis_change.h"
+#include "workvec.h"
+
+namespace {
+
+constexpr double TINY = 1e-13;
+constexpr double NOBOUND = 1e20;
+
+// Appends one candidate and lowers the Harris bound.
+void add_candidate(push_cands *out, int32_t index, double ratio, double mag, double tol) {
+  out->index[out->count] = index;
+  out->ratio[out->count] = ratio;
+  out->mag[out->count] = mag;
+  ++out->count;
+  if (tol < (out->bound - ratio) * mag) out->bound = tol / mag + ratio;
+}
+
+// The listed entries of a work vector (all slots when the list is not valid).
+template <class F> void for_listed(const workvec *v, F &&f) {
+  if (v->count < 0) {
+    for (int k = 0; k < v->dim; ++k) f(k);
+  } else {
+    for (int t = 0; t < v->count; ++t) f(v->ind[t]);
+  }
+}
+
+// The pick shared by both kinds: the candidate of largest magnitude among
+// those with ratio at most bound; -1 when none has a positive magnitude.
+int pick(const push_cands *c, double bound, int32_t *list, int *listcount, detclock *clock) {
+  int best = -1;
+  double bestmag = 0;
+  for (int t = 0; t < c->count; ++t) {
+    if (c->ratio[t] > bound) continue;
+    list[(*listcount)++] = t;
+    if (c->mag[t] > bestmag) {
+      bestmag = c->mag[t];
+      best = t;
+    }
+  }
+  detclock_charge(clock, 2 * uint64_t(c->count) + 1);
+  return best;
+}
+
+}  // namespace
+
+void spx_leave_candidates(const workvec *col, const double *x, const double *l, const double *u, char dir,
+                          double tol, push_cands *out, detclock *clock) {
+  out->count = 0;
+  out->bound = 1e75;
+  if (dir != 'I' && dir != 'D') return;
+  uint64_t listed = 0;
+  for_listed(col, [&](int k) {
+    ++listed;
+    const double a = col->val[k];
+    if (dir == 'I') {
+      if (a > TINY && l[k] > -NOBOUND) add_candidate(out, k, (x[k] - l[k]) / a, a, tol);
+      else if (a < -TINY && u[k] < NOBOUND) add_candidate(out, k, (x[k] - u[k]) / a, -a, tol);
+    } else {
+      if (a > TINY && u[k] < NOBOUND) add_candidate(out, k, (u[k] - x[k]) / a, a, tol);
+      else if (a < -TINY && l[k] > -NOBOUND) add_candidate(out, k, (l[k] - x[k]) / a, -a, tol);
+    }
+  });
+  detclock_charge(clock, 4 * listed + 2 * uint64_t(out->count));
+}
+
+void spx_push_ratio_candidates(workvec *row, const double *d, const int32_t *P, const int32_t *N, char dir,
+                               double tol, push_cands *out, detclock *clock) {
+  out->count = 0;
+  out->bound = 1e75;
+  if (dir != 'I' && dir != 'D') return;
+  uint64_t listed = 0;
+  for_listed(row, [&](int j) {
+    ++listed;
+    const double a = row->val[j];
+    if (std::fabs(a) <= TINY) {
+      row->val[j] = 0;
+      return;
+    }
+    const bool up = dir == 'I';
+    const int32_t *flag = (a > 0) == up ? P : N;
+    if (!flag[j]) return;
+    add_candidate(out, j, up ? d[j] / a : -d[j] / a, std::fabs(a), tol);
+  });
+  detclock_charge(clock, 4 * listed + 2 * uint64_t(out->count));
+}
+
+int spx_push_pick_leaving(vntlp *lp, const push_cands *c, const int32_t *head, double bound, int32_t *list,
+                          int *listcount, double *ratio, detclock *clock) {
+  *listcount = 0;
+  const int best = pick(c, bound, list, listcount, clock);
+  *ratio = best >= 0 ? c->ratio[best] : 0.0;
+  simplexwork *w = lp->work;
+  if (w) {
+    w->leavepos = best >= 0 ? c->index[best] : -1;
+    w->leaving = best >= 0 ? head[c->index[best]] : -1;
+  }
+  return best >= 0 ? c->index[best] : -1;
+}
+
+int spx_push_pick_max(vntlp *lp, const push_cands *c, double bound, int32_t *list, int *listcount, double *ratio,
+                      double *mag, detclock *clock) {
+  const int best = pick(c, bound, list, listcount, clock);
+  *ratio = best >= 0 ? c->ratio[best] : 0.0;
+  *mag = best >= 0 ? c->mag[best] : 0.0;
+  if (lp->work) lp->work->entering = best >= 0 ? c->index[best] : -1;
+  return best >= 0 ? c->index[best] : -1;
+}
+
+void spx_set_phase1_position(vntlp *lp, int p, const double *l, const double *u) {
+  const lpdata *d = lp->lpdata;
+  lpsoln *s = lp->soln;
+  const int32_t k = s->basishead[p];
+  const double x = s->xbasic[p];
+  double cost = 0, lo = -NOBOUND, hi = NOBOUND;
+  if (k < d->ncolsext) {
+    if (l[k] > -NOBOUND && x < l[k]) {
+      cost = -1;
+      hi = l[k];
+    } else if (u[k] < NOBOUND && x > u[k]) {
+      cost = 1;
+      lo = u[k];
+    } else {
+      lo = l[k];
+      hi = u[k];
+    }
+  } else if (x < 0) {
+    cost = -1;
+    hi = 0;
+  } else if (k < d->ncolsslack) {
+    lo = 0;
+  } else {
+    cost = x > 0 ? 1 : 0;
+    lo = 0;
+    hi = x > 0 ? NOBOUND : 0;
+  }
+  s->bcost[p] = cost;
+  s->blb[p] = lo;
+  s->bub[p] = hi;
+}
+
+void spx_basis_singleton_rows(const vntlp *lp, int32_t *rowpos, double *coef, int32_t *count, detclock *clock) {
+  const lpdata *d = lp->lpdata;
+  const int m = d->nrows;
+  const int32_t *head = lp->soln->basishead;
+  for (int i = 0; i < m; ++i) {
+    rowpos[i] = -1;
+    coef[i] = 0;
+    count[i] = 0;
+  }
+  uint64_t work = 3 * uint64_t(m);
+  for (int p = 0; p < m; ++p) {
+    packedvec col;
+    spx_get_column(lp, head[p], &col);
+    for (int e = 0; e < col.len; ++e) ++count[col.ind[e]];
+    work += uint64_t(col.len);
+  }
+  for (int p = 0; p < m; ++p) {
+    packedvec col;
+    spx_get_column(lp, head[p], &col);
+    for (int e = 0; e < col.len; ++e) {
+      if (count[col.ind[e]] != 1) continue;
+      rowpos[p] = col.ind[e];
+      coef[col.ind[e]] = col.val[e];
+      break;
+    }
+    work += uint64_t(col.len);
+  }
+  detclock_charge(clock, work + 1);
+}

@@ -1,0 +1,299 @@
+// Evidence from the last simplex basis: the dual Farkas certificate of an
+// infeasible LP (checked against the user's data, and positive on the
+// infeasible netlib instances), the unbounded ray (a feasible improving
+// direction), and the dual pricing weights of rows not in the problem.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dualopt_testutil.h"
+#include "optimal_tsv.h"
+#include "test_data_dir.h"
+#include "vanto/vanto_params.h"
+
+namespace {
+
+// The proof value recomputed from the user's data: y'b minus the largest
+// value of y'Ax within the column bounds (+inf stays infinite).
+double proof_from_data(const dense_lp &p, const std::vector<double> &y) {
+  const size_t m = p.rhs.size(), n = p.obj.size();
+  double proof = 0;
+  for (size_t i = 0; i < m; ++i) proof += y[i] * p.rhs[i];
+  for (size_t j = 0; j < n; ++j) {
+    double s = 0;
+    for (size_t i = 0; i < m; ++i) s += y[i] * p.a[i][j];
+    if (std::fabs(s) <= 1e-13) continue;
+    const double bound = s > 0 ? p.ub[j] : p.lb[j];
+    if (std::fabs(bound) >= INF) return -INF;
+    proof -= bound * s;
+  }
+  return proof;
+}
+
+std::vector<dense_lp> infeasible_lps() {
+  std::vector<dense_lp> t;
+  for (const dense_lp &p : lp_table())
+    if (p.status == 3) t.push_back(p);
+  {
+    // x + y >= 10 with x, y in [0, 3] boxed, and an 'E' row.
+    dense_lp p;
+    p.name = "boxes_too_small";
+    p.obj = {1, 2, 0};
+    p.lb = {0, 0, -1};
+    p.ub = {3, 3, 1};
+    p.a = {{1, 1, 0}, {0, 1, 1}, {1, 0, -1}};
+    p.rhs = {10, 1, 0};
+    p.sense = "GEL";
+    p.status = 3;
+    t.push_back(p);
+  }
+  {
+    // Badly scaled: 1e3 x <= 1, 1e-3 y >= 2, x + 1e4 y <= 5.
+    dense_lp p;
+    p.name = "scaled_infeasible";
+    p.obj = {-1, 1};
+    p.lb = {0, 0};
+    p.ub = {INF, INF};
+    p.a = {{1e3, 0}, {0, 1e-3}, {1, 1e4}};
+    p.rhs = {1, 2, 5};
+    p.sense = "LGL";
+    p.status = 3;
+    t.push_back(p);
+  }
+  return t;
+}
+
+using Farkas = LpOptTest;
+
+// The certificate's signs follow the row senses and its proof value is
+// positive and equals the one recomputed from the data.
+TEST_F(Farkas, CertificateProvesInfeasibility) {
+  for (int scaind : {-1, 1})
+    for (const dense_lp &p : infeasible_lps()) {
+      SCOPED_TRACE(p.name + (scaind == 1 ? " scaled" : " unscaled"));
+      VNTfreeprob(env, &lp);
+      int st = 0;
+      lp = VNTcreateprob(env, &st, "f");
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCAIND, scaind), 0);
+      ASSERT_EQ(load_dense(env, lp, p), 0);
+      ASSERT_EQ(VNTdualopt(env, lp), 0);
+      ASSERT_EQ(VNTgetstat(env, lp), 3);
+      std::vector<double> y(p.rhs.size());
+      double proof = 0;
+      ASSERT_EQ(VNTdualfarkas(env, lp, y.data(), &proof), 0);
+      EXPECT_GT(proof, 1e-6);
+      EXPECT_NEAR(proof, proof_from_data(p, y), 1e-9 * (1 + std::fabs(proof)));
+      for (size_t i = 0; i < y.size(); ++i) {
+        if (p.sense[i] == 'L') EXPECT_LE(y[i], 0.0) << "row " << i;
+        if (p.sense[i] == 'G') EXPECT_GE(y[i], 0.0) << "row " << i;
+      }
+      EXPECT_EQ(VNTdualfarkas(env, lp, nullptr, nullptr), 0);
+      EXPECT_EQ(VNTgetray(env, lp, y.data()), 1254);
+    }
+}
+
+TEST_F(Farkas, RefusedWithoutDualInfeasibleResult) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  double proof = 0;
+  EXPECT_EQ(VNTdualfarkas(env, lp, nullptr, &proof), 1265);  // nothing solved
+  dense_lp p = infeasible_lps()[0];
+  ASSERT_EQ(load_dense(env, lp, p), 0);
+  ASSERT_EQ(VNTprimopt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), 3);
+  EXPECT_EQ(VNTdualfarkas(env, lp, nullptr, &proof), 1265);  // primal simplex result
+  ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  EXPECT_EQ(VNTdualfarkas(env, lp, nullptr, &proof), 1265);  // optimal
+  EXPECT_NE(errors.find("VANTO Error  1265: Dual unbounded solution required.\n"), std::string::npos);
+  EXPECT_EQ(VNTdualfarkas(nullptr, lp, nullptr, &proof), 1002);
+}
+
+// Unbounded LPs: the ray is a direction of the feasible set's recession cone
+// along which the objective improves.
+std::vector<dense_lp> unbounded_lps() {
+  std::vector<dense_lp> t;
+  for (const dense_lp &p : lp_table())
+    if (p.status == 2) t.push_back(p);
+  {
+    dense_lp p;
+    p.name = "maximise_along_two";
+    p.objsen = -1;
+    p.obj = {1, 2, 0};
+    p.lb = {0, 0, 0};
+    p.ub = {INF, INF, 4};
+    p.a = {{1, -1, 1}, {-2, 1, 0}, {1, 1, 1}};
+    p.rhs = {2, 3, 1};
+    p.sense = "LLG";
+    p.status = 2;
+    t.push_back(p);
+  }
+  {
+    dense_lp p;
+    p.name = "ranged_and_equal";
+    // x = y, z - y in [0, 4], x + z >= 1: the ray (1, 1, 1) lowers -x - z.
+    p.obj = {-1, 0, -1};
+    p.lb = {0, -INF, 0};
+    p.ub = {INF, INF, INF};
+    p.a = {{1, -1, 0}, {0, -1, 1}, {1, 0, 1}};
+    p.rhs = {0, 0, 1};
+    p.rng = {0, 4, 0};
+    p.sense = "ERG";
+    p.status = 2;
+    t.push_back(p);
+  }
+  return t;
+}
+
+using Ray = LpOptTest;
+
+TEST_F(Ray, DirectionIsFeasibleAndImproving) {
+  for (int scaind : {-1, 1})
+    for (const dense_lp &p : unbounded_lps()) {
+      SCOPED_TRACE(p.name + (scaind == 1 ? " scaled" : " unscaled"));
+      VNTfreeprob(env, &lp);
+      int st = 0;
+      lp = VNTcreateprob(env, &st, "r");
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCAIND, scaind), 0);
+      ASSERT_EQ(load_dense(env, lp, p), 0);
+      ASSERT_EQ(VNTprimopt(env, lp), 0);
+      ASSERT_EQ(VNTgetstat(env, lp), 2);
+      const size_t m = p.rhs.size(), n = p.obj.size();
+      std::vector<double> z(n, 99);
+      ASSERT_EQ(VNTgetray(env, lp, z.data()), 0);
+      double cz = 0, size = 0;
+      for (size_t j = 0; j < n; ++j) {
+        cz += p.obj[j] * z[j];
+        size = std::max(size, std::fabs(z[j]));
+        if (p.lb[j] > -INF) EXPECT_GE(z[j], -1e-9) << "column " << j;
+        if (p.ub[j] < INF) EXPECT_LE(z[j], 1e-9) << "column " << j;
+      }
+      EXPECT_GT(size, 1e-6);  // a direction, not the zero vector
+      EXPECT_LT(p.objsen * cz, -1e-9);
+      for (size_t i = 0; i < m; ++i) {
+        double az = 0;
+        for (size_t j = 0; j < n; ++j) az += p.a[i][j] * z[j];
+        const char s = p.sense[i];
+        if (s == 'L') EXPECT_LE(az, 1e-9) << "row " << i;
+        if (s == 'G') EXPECT_GE(az, -1e-9) << "row " << i;
+        if (s == 'E' || s == 'R') EXPECT_NEAR(az, 0, 1e-9) << "row " << i;
+      }
+    }
+}
+
+TEST_F(Ray, RefusedUnlessUnbounded) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
+  ASSERT_EQ(VNTprimopt(env, lp), 0);
+  std::vector<double> z(2, 7);
+  EXPECT_EQ(VNTgetray(env, lp, z.data()), 1254);
+  EXPECT_EQ(z, (std::vector<double>{7, 7}));
+  EXPECT_EQ(VNTgetray(env, lp, nullptr), 1004);
+  EXPECT_EQ(VNTgetray(env, nullptr, z.data()), 1009);
+}
+
+// Row weights: method 2 is 1 + |B^-T v_B|^2 against a dense reference from
+// the rows of the inverse; a row on nonbasic columns only weighs exactly 1;
+// method 3 is at least the full weight plus one; the codes and the warning.
+TEST_F(Ray, RowWeights) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCAIND, -1), 0);
+  dense_lp p = lp_table()[0];
+  ASSERT_EQ(load_dense(env, lp, p), 0);
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  const int m = 2;
+  std::vector<int> head(m);
+  ASSERT_EQ(VNTgetbhead(env, lp, head.data(), nullptr), 0);
+  std::vector<std::vector<double>> y(m, std::vector<double>(m));
+  for (int q = 0; q < m; ++q) ASSERT_EQ(VNTbinvrow(env, lp, q, y[size_t(q)].data()), 0);
+  // Row 0: 2x + 5y; row 1: an entry on column 0 only.
+  const int beg[] = {0, 2, 3}, ind[] = {0, 1, 0};
+  const double val[] = {2, 5, -1};
+  std::vector<double> w2(2), w3(2);
+  ASSERT_EQ(VNTgetweight(env, lp, 2, beg, ind, val, w2.data(), 2), 0);
+  ASSERT_EQ(VNTgetweight(env, lp, 2, beg, ind, val, w3.data(), 3), 0);
+  for (int t = 0; t < 2; ++t) {
+    std::vector<double> v(m, 0.0);
+    for (int e = beg[t]; e < beg[t + 1]; ++e)
+      for (int q = 0; q < m; ++q)
+        if (head[size_t(q)] == ind[e]) v[size_t(q)] = val[e];
+    double want = 1;
+    for (int i = 0; i < m; ++i) {
+      double r = 0;
+      for (int q = 0; q < m; ++q) r += v[size_t(q)] * y[size_t(q)][size_t(i)];
+      want += r * r;
+    }
+    EXPECT_NEAR(w2[size_t(t)], want, 1e-9) << "row " << t;
+    EXPECT_GE(w3[size_t(t)], w2[size_t(t)] + 1 - 1e-9) << "row " << t;
+  }
+  // Both columns are basic at the optimum; a row on the slacks only.
+  const int sbeg[] = {0, 1}, sind[] = {3};
+  const double sval[] = {4};
+  double w = 0;
+  ASSERT_EQ(VNTgetweight(env, lp, 1, sbeg, sind, sval, &w, 2), 0);
+  EXPECT_EQ(w, 1.0);
+  ASSERT_EQ(VNTgetweight(env, lp, 0, nullptr, nullptr, nullptr, nullptr, 2), 0);
+  EXPECT_NE(warnings.find("Warning:  No weights computed.\n"), std::string::npos);
+  EXPECT_EQ(VNTgetweight(env, lp, 1, beg, ind, val, &w, 1), 1257);
+  EXPECT_EQ(VNTgetweight(env, lp, -1, beg, ind, val, &w, 2), 1003);
+  EXPECT_EQ(VNTgetweight(env, lp, 1, beg, nullptr, val, &w, 2), 1004);
+  const int far[] = {99};
+  EXPECT_EQ(VNTgetweight(env, lp, 1, sbeg, far, sval, &w, 2), 1201);
+  const int64_t lbeg[] = {0, 2};
+  EXPECT_EQ(VNTLgetweight(env, lp, 1, lbeg, ind, val, &w, 2), 0);
+  EXPECT_NEAR(w, w2[0], 1e-12);
+}
+
+// The infeasible netlib instances: the dual simplex's certificate proves
+// infeasibility on each.
+class FarkasNetlib : public ::testing::TestWithParam<optimal_row> {};
+
+std::vector<optimal_row> infeasible_rows() {
+  std::vector<optimal_row> out;
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) return out;
+  for (const optimal_row &r : read_optimal_tsv(dir))
+    if (r.set == "netlib-infeas" && r.infeasible() && r.name != "cplex1") out.push_back(r);
+  return out;
+}
+
+TEST_P(FarkasNetlib, ProofIsPositive) {
+  const optimal_row &c = GetParam();
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  VNTLPptr lp = VNTcreateprob(env, &st, c.name.c_str());
+  const std::string path = (std::filesystem::path(vanto_data_dir()) / c.file).string();
+  ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), 3);
+  const int m = VNTgetnumrows(env, lp);
+  std::vector<double> y(static_cast<size_t>(m));
+  double proof = 0;
+  ASSERT_EQ(VNTdualfarkas(env, lp, y.data(), &proof), 0);
+  EXPECT_GT(proof, 1e-7);
+  VNTfreeprob(env, &lp);
+  VNTcloseVANTO(&env);
+}
+
+INSTANTIATE_TEST_SUITE_P(Instances, FarkasNetlib, ::testing::ValuesIn(infeasible_rows()),
+                         [](const ::testing::TestParamInfo<optimal_row> &info) {
+                           std::string n = info.param.name;
+                           for (char &ch : n)
+                             if (!std::isalnum((unsigned char)ch)) ch = '_';
+                           return n;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FarkasNetlib);
+
+TEST(FarkasNetlibData, Present) {
+  if (vanto_data_dir().empty()) GTEST_SKIP() << "shared data sets not found (set VANTO_DATA_DIR): infeasible set skipped";
+  EXPECT_FALSE(infeasible_rows().empty());
+}
+
+}  // namespace
