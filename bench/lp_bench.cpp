@@ -136,6 +136,7 @@ struct result {
   double objective = NAN, relerr = NAN, seconds = 0.0;
   long long iterations = -1;
   long long rows = 0, cols = 0, redrows = -1, redcols = -1;
+  long long nz = 0, rednz = -1;
   const char *verdict = "";
 };
 
@@ -161,6 +162,7 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
   if (r.rc == 0) {
     r.rows = VNTgetnumrows(env, lp);
     r.cols = VNTgetnumcols(env, lp);
+    r.nz = VNTgetnumnz(env, lp);
     logcapture cap;
     VNTCHANNELptr res = nullptr, warn = nullptr, err = nullptr, log = nullptr;
     VNTgetchannels(env, &res, &warn, &err, &log);
@@ -173,6 +175,7 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
     // reduced nothing; -1 when presolve did not run.
     r.redrows = cap.unreduced ? r.rows : cap.redrows;
     r.redcols = cap.unreduced ? r.cols : cap.redcols;
+    r.rednz = cap.unreduced ? r.nz : cap.rednz;
     if (r.rc == 0) {
       r.status = VNTgetstat(env, lp);
       r.iterations = VNTgetitcnt(env, lp);
@@ -246,16 +249,17 @@ int main(int argc, char **argv) {
   }
   if (csv) std::fprintf(csv, "config,instance,verdict,status,objective,relerr,iterations,rows,cols,redrows,redcols,seconds\n");
 
-  std::printf("%-12s %6s %6s %6s %6s %3s %22s %9s %9s %9s  %s\n", "instance", "rows", "cols", "rrows", "rcols", "st",
-              "objective", "relerr", "iters", "seconds", "verdict");
+  std::printf("%-12s %6s %6s %7s %6s %6s %7s %3s %22s %9s %9s %9s  %s\n", "instance", "rows", "cols", "nz", "rrows",
+              "rcols", "rnz", "st", "objective", "relerr", "iters", "seconds", "verdict");
   int ok = 0, wrong = 0, failed = 0;
   double logsum = 0.0;
   for (const instance &x : todo) {
     const result r = run_one(env, o, x);
     char why[32] = "";
     if (r.rc) std::snprintf(why, sizeof why, " (status %d)", r.rc);
-    std::printf("%-12s %6lld %6lld %6lld %6lld %3d %22.14g %9.2e %9lld %9.3f  %s%s\n", r.name.c_str(), r.rows, r.cols,
-                r.redrows, r.redcols, r.status, r.objective, r.relerr, r.iterations, r.seconds, r.verdict, why);
+    std::printf("%-12s %6lld %6lld %7lld %6lld %6lld %7lld %3d %22.14g %9.2e %9lld %9.3f  %s%s\n", r.name.c_str(), r.rows,
+                r.cols, r.nz, r.redrows, r.redcols, r.rednz, r.status, r.objective, r.relerr, r.iterations, r.seconds,
+                r.verdict, why);
     std::fflush(stdout);
     if (csv)
       std::fprintf(csv, "%s,%s,%s,%d,%.17g,%.3e,%lld,%lld,%lld,%lld,%lld,%.6f\n", r.label.c_str(), r.name.c_str(), r.verdict,

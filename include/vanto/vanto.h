@@ -418,6 +418,38 @@ VNTLIBAPI int VNTAPI VNTgetrowinfeas(VNTCENVptr env, VNTCLPptr lp, const double 
                                      int end);
 VNTLIBAPI int VNTAPI VNTgetcolinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infeasout, int begin,
                                      int end);
+/* Presolve by itself, its result and the maps between the user's problem
+   and the presolved (reduced) problem. The reduced problem handed out by
+   VNTgetredlp belongs to the presolve record: the caller must not free it.
+   Column status codes of VNTgetprestat: >= 0 index in the reduced problem,
+   -1/-2 removed at the lower/upper bound, -3 removed at another value,
+   -4 transformed, -5 defined through other columns, -6/-7 removed by a
+   reduction at a value equal to the lower/upper bound. */
+VNTLIBAPI int VNTAPI VNTpresolve(VNTENVptr env, VNTLPptr lp, int method);
+VNTLIBAPI int VNTAPI VNTfreepresolve(VNTENVptr env, VNTLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetprestat(VNTCENVptr env, VNTCLPptr lp, int *prestat_p, int *pcstat, int *prstat,
+                                   int *ocstat, int *orstat);
+VNTLIBAPI int VNTAPI VNTgetredlp(VNTCENVptr env, VNTCLPptr lp, VNTCLPptr *redlp_p);
+VNTLIBAPI int VNTAPI VNTcrushx(VNTCENVptr env, VNTCLPptr lp, const double *x, double *prex);
+VNTLIBAPI int VNTAPI VNTuncrushx(VNTCENVptr env, VNTCLPptr lp, double *x, const double *prex);
+VNTLIBAPI int VNTAPI VNTcrushpi(VNTCENVptr env, VNTCLPptr lp, const double *pi, double *prepi);
+VNTLIBAPI int VNTAPI VNTuncrushpi(VNTCENVptr env, VNTCLPptr lp, double *pi, const double *prepi);
+VNTLIBAPI int VNTAPI VNTqpuncrushpi(VNTCENVptr env, VNTCLPptr lp, double *pi, const double *prepi, const double *x);
+VNTLIBAPI int VNTAPI VNTcrushform(VNTCENVptr env, VNTCLPptr lp, int len, const int *ind, const double *val,
+                                  int *plen_p, double *poffset_p, int *pind, double *pval);
+VNTLIBAPI int VNTAPI VNTuncrushform(VNTCENVptr env, VNTCLPptr lp, int len, const int *ind, const double *val,
+                                    int *plen_p, double *poffset_p, int *pind, double *pval);
+VNTLIBAPI int VNTAPI VNTcopyprotected(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices);
+VNTLIBAPI int VNTAPI VNTgetprotected(VNTCENVptr env, VNTCLPptr lp, int *cnt_p, int *indices, int space,
+                                     int *surplus_p);
+VNTLIBAPI int VNTAPI VNTEgetorigcolind(VNTCENVptr env, VNTCLPptr lp, int j);
+VNTLIBAPI int VNTAPI VNTEgetorigrowind(VNTCENVptr env, VNTCLPptr lp, int i);
+/* Changes through a kept presolved problem: rows crushed into it and added
+   to both problems; objective changes folded into the reduced problem. */
+VNTLIBAPI int VNTAPI VNTpreaddrows(VNTENVptr env, VNTLPptr lp, int rcnt, int nzcnt, const double *rhs,
+                                   const char *sense, const int *rmatbeg, const int *rmatind, const double *rmatval,
+                                   char **rowname);
+VNTLIBAPI int VNTAPI VNTprechgobj(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, const double *values);
 /* Basis, norms and counters. */
 VNTLIBAPI int VNTAPI VNTgetbase(VNTCENVptr env, VNTCLPptr lp, int *cstat, int *rstat);
 VNTLIBAPI int VNTAPI VNTgetbasednorms(VNTCENVptr env, VNTCLPptr lp, int *cstat, int *rstat, double *dnorm);

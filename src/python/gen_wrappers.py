@@ -28,6 +28,9 @@ ARG_CONVS = ("handle", "slot", "int", "long", "size", "double", "cstring", "stri
              "string_list", "object", "address", "matrix", "out_fixed_string", "callback", "funcdest",
              "cbstruct", "cbresult") + tuple(OUT_LISTS)
 RESULTS = ("status", "count64", "text", "handle", "none")
+# Lengths the problem gives ("n=cols" ...): the runtime's measure of each.
+PROBLEM_SIZES = {"cols": "PY_SIZE_COLS", "rows": "PY_SIZE_ROWS", "dnorms": "PY_SIZE_DNORMS",
+                 "pnorms": "PY_SIZE_PNORMS"}
 
 
 class DeclError(Exception):
@@ -143,7 +146,8 @@ def gen_wrapper(row, type_index):
     if n:
         w("  int r = 0;")
         w("  PyObject *o[%d] = {%s};" % (n, ", ".join(["NULL"] * n)))
-    decls, convs, calls, after, checks, pre = [], [], [], [], [], []
+    decls, convs, calls, after, checks, pre, measures = [], [], [], [], [], [], []
+    rkind = result.split()[0]
     units = fmt.split(":", 1)[0]
     optional_from = units.index("|") if "|" in units else n
     for i in range(optional_from, n):
@@ -151,6 +155,8 @@ def gen_wrapper(row, type_index):
         convs.append("  if (!o[%d]) o[%d] = Py_None;" % (i, i))
     for i, (conv, label, ctype) in enumerate(args):
         parts = conv.split()
+        measured = [p[2:] for p in parts if p[2:] in PROBLEM_SIZES and p.startswith("n=")]
+        parts = [p for p in parts if not (p.startswith("n=") and p[2:] in PROBLEM_SIZES)]
         counted = [p for p in parts if p.startswith("n=")]
         nonzeros = [p for p in parts if p.startswith("nz=")]
         pinned = [p for p in parts if p.startswith("pin=")]
@@ -185,7 +191,7 @@ def gen_wrapper(row, type_index):
         # Length checks: (C pointer, element count it has, count argument).
         lengths = []
         for opt, field in ((counted, "beg"), (nonzeros, "ind"), (nonzeros, "val")):
-            if not opt:
+            if not opt or opt[0] == "n=measured":
                 continue
             # "n=K": int argument K; "n=E-B": the range of int arguments B..E.
             ks = [int(x) - 1 for x in opt[0].split("=")[1].split("-")]
@@ -206,6 +212,22 @@ def gen_wrapper(row, type_index):
             # its end; a null one (0, "", []) is the entry's to answer.
             checks.append("  if (%s && %s > 0 && (size_t)%s > %s) {\n    py_raise_conv(PY_ERR_INDEX, %s, %s, %s);\n    goto done;\n  }"
                           % (ptr, k, k, have, c_string(name), c_string(label), c_string(ctype)))
+        if measured:
+            # The length the problem gives (its columns, rows or stored norms),
+            # measured before the call when the block's length is known.
+            if kind != "handle" or counted or rkind != "status" or len(args) < 2 \
+                    or args[0][0] != "handle _p_vntenv" or args[1][0] != "handle _p_vntlp":
+                raise DeclError("%s: n=%s needs a handle argument of a status row whose first "
+                                "arguments are the environment and the problem" % (name, measured[0]))
+            counted = ["n=measured"]
+            measures.append("  if (!skip && a%d && na%d != (size_t)-1) {\n"
+                            "    long long need = 0;\n"
+                            "    int mst = py_problem_size(a0, a1, %s, &need);\n"
+                            "    if (mst) {\n      rv = mst;\n      skip = 1;\n"
+                            "    } else if ((unsigned long long)need > na%d) {\n"
+                            "      py_raise_conv(PY_ERR_INDEX, %s, %s, %s);\n      goto done;\n    }\n  }"
+                            % (i, i, PROBLEM_SIZES[measured[0]], i, c_string(name), c_string(label),
+                               c_string(ctype)))
         a = "a%d" % i
         fail = ("  if (r) {\n    if (r != PY_ERR_RAISED) py_raise_conv(r, %s, %s, %s);\n    goto done;\n  }"
                 % (c_string(name), c_string(label), c_string(ctype)))
@@ -303,13 +325,17 @@ def gen_wrapper(row, type_index):
         w("  if (!PyArg_ParseTuple(args, %s)) goto done;" % c_string(fmt))
     out.extend(convs)
     out.extend(checks)
+    if measures:
+        # A failed measurement is the status: the entry would fail on the same
+        # handles, and its message is printed once.
+        decls.append("  int skip = 0;")
+        out.extend(measures)
     out.extend(pre)
-    rkind = result.split()[0]
     rdecl = {"status": "int", "count64": "long long", "text": "const char *", "handle": "void *"}
     call = "%s(%s)" % (entry, ", ".join(calls))
     if rkind != "none":
         decls.append("  %s rv;" % rdecl[rkind])
-    w("  {")
+    w("  if (!skip) {" if measures else "  {")
     if gil == "release":
         w("    PyThreadState *ts = PyEval_SaveThread();")
     w("    %s%s;" % ("" if rkind == "none" else "rv = ", call))

@@ -1004,6 +1004,48 @@ PyObject *py_fn_cb_getobj(PyObject *self, PyObject *args) {
   return Py_BuildValue("[iN]", 0, l);
 }
 
+PyObject *py_fn_cb_slackfromx(PyObject *self, PyObject *args) {
+  (void)self;
+  static const char fn[] = "cb_slackfromx";
+  PyObject *o[3];
+  void *lp;
+  if (!PyArg_ParseTuple(args, "OOO:cb_slackfromx", &o[0], &o[1], &o[2])) return NULL;
+  const cb_struct *rec = py_cbstruct_arg(o[0], fn);
+  if (!rec || py_handles_lp(o[1], fn, &lp) < 0) return NULL;
+  if (!PyList_Check(o[2])) return py_fail_conv(PY_ERR_TYPE, fn, "3", "PyObject *");
+  const VNTCENVptr env = rec->env;
+  PyThreadState *ts = PyEval_SaveThread();
+  const long long ncols = VNTLgetnumcols(env, (VNTCLPptr)lp);
+  const long long nrows = VNTLgetnumrows(env, (VNTCLPptr)lp);
+  PyEval_RestoreThread(ts);
+  /* The entry reads one value per column: a shorter list is refused rather
+     than read past its end. */
+  if ((long long)PyList_GET_SIZE(o[2]) < ncols) return py_fail_conv(PY_ERR_INDEX, fn, "3", "PyObject *");
+  double *x = (double *)malloc(sizeof(double) * (size_t)(ncols > 0 ? ncols : 1));
+  double *slack = (double *)malloc(sizeof(double) * (size_t)(nrows > 0 ? nrows : 1));
+  if (!x || !slack) {
+    free(x);
+    free(slack);
+    return py_memory_error();
+  }
+  for (long long j = 0; j < ncols; ++j) {
+    if (py_in_double(PyList_GET_ITEM(o[2], j), &x[j])) {
+      free(x);
+      free(slack);
+      return py_fail_conv(PY_ERR_TYPE, fn, "3", "PyObject *");
+    }
+  }
+  ts = PyEval_SaveThread();
+  int st = VNTLslackfromx(env, (VNTCLPptr)lp, x, slack);
+  PyEval_RestoreThread(ts);
+  /* Only a status of 0 gives a result; a failure raises MemoryError. */
+  PyObject *l = st ? NULL : py_array_list(slack, (int)nrows, 1);
+  free(x);
+  free(slack);
+  if (!l) return py_memory_error();
+  return Py_BuildValue("[iN]", 0, l);
+}
+
 /* ---- the cb_struct class ---------------------------------------------------- */
 
 static const py_class_desc py_cls_cb_struct = {

@@ -1177,3 +1177,24 @@ PyObject *SWIG_PyInstanceMethod_New(PyObject *self, PyObject *arg) {
   (void)arg;
   Py_RETURN_NONE;
 }
+
+/* ---- lengths the problem gives ------------------------------------------- */
+
+int py_problem_size(void *env, void *lp, int what, long long *n) {
+  PyThreadState *ts = PyEval_SaveThread();
+  /* The solution-information query checks the handles and needs nothing else
+     of the problem: its status is the one every entry gives these handles. */
+  int st = VNTSsolninfo((VNTCENVptr)env, (VNTCLPptr)lp, NULL, NULL, NULL, NULL);
+  int len = 0;
+  if (!st) {
+    switch (what) {
+      case PY_SIZE_COLS: len = VNTSgetnumcols((VNTCENVptr)env, (VNTCLPptr)lp); break;
+      case PY_SIZE_ROWS: len = VNTSgetnumrows((VNTCENVptr)env, (VNTCLPptr)lp); break;
+      case PY_SIZE_DNORMS: st = VNTSgetdnorms((VNTCENVptr)env, (VNTCLPptr)lp, NULL, NULL, &len); break;
+      default: st = VNTSgetpnorms((VNTCENVptr)env, (VNTCLPptr)lp, NULL, NULL, &len); break;
+    }
+  }
+  PyEval_RestoreThread(ts);
+  *n = len;
+  return st;
+}

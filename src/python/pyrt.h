@@ -174,6 +174,16 @@ int py_in_matrix(PyObject *o, py_in_matrix_t *m);
 int py_pin_set(const char *slot, void *owner, PyObject *o);
 void py_pin_drop_owner(void *owner);
 
+/* ---- lengths the problem gives ------------------------------------------- */
+
+/* What py_problem_size measures: the problem's columns or rows, or the number
+   of dual or primal steepest-edge norms stored with its basis. */
+enum { PY_SIZE_COLS, PY_SIZE_ROWS, PY_SIZE_DNORMS, PY_SIZE_PNORMS };
+/* Measures one length of the problem, with the interpreter lock released.
+   Returns 0, or the library's status when the handles are not usable (or no
+   norms are stored); the library reports that status on its error channel. */
+int py_problem_size(void *env, void *lp, int what, long long *n);
+
 /* ---- output conversions -------------------------------------------------- */
 
 int py_out_fixed_string_prep(py_frame *f, PyObject *list, size_t size, char **buf);

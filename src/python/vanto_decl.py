@@ -607,6 +607,7 @@ NATIVE = [
     ("cb_getnumrows", "py_fn_cb_getnumrows", "VARARGS"),
     ("cb_gettime", "py_fn_cb_gettime", "VARARGS"),
     ("cb_getobj", "py_fn_cb_getobj", "VARARGS"),
+    ("cb_slackfromx", "py_fn_cb_slackfromx", "VARARGS"),
     ("new_cb_struct", "py_fn_new_cb_struct", "VARARGS"),
     ("delete_cb_struct", "py_fn_delete_cb_struct", "VARARGS"),
     ("cb_struct_env_set", "py_fn_cb_struct_env_set", "VARARGS"),
@@ -663,6 +664,12 @@ NATIVE = [
 #             refused with IndexError (a handle counts the elements of its
 #             block; a cstring given as a pointer object is not measured)
 #   "n=E-B"   the same for the range of int arguments B..E: E - B + 1 values
+#   "n=cols", "n=rows", "n=dnorms", "n=pnorms"  (handle) a block the module
+#             made must hold one value per column or row of the problem, or
+#             per steepest-edge norm stored with its basis; the length is
+#             measured before the call (arguments 1 and 2 are the environment
+#             and the problem), and handles the measure refuses give its
+#             status without the call
 #   "pin=K"   (handle) the library keeps this address for the handle of
 #             argument K: the module holds the block until the registration
 #             is replaced or the owner closes
@@ -870,6 +877,18 @@ WRAPPERS = [
      [ENV_C, LP, ("cstring", "3", "char const *"), ("cstring", "4", "char const *")], "status", "release"),
     ("VNTXwriteprob", "VNTSwriteprob", "OOO|O:VNTXwriteprob",
      [ENV_C, LP_C, ("cstring", "3", "char const *"), ("cstring", "4", "char const *")], "status", "release"),
+    ("VNTXreadcopybase", "VNTSreadcopybase", "OOO:VNTXreadcopybase",
+     [ENV_C, LP, ("cstring", "3", "char const *")], "status", "release"),
+    ("VNTXreadcopysol", "VNTSreadcopysol", "OOO:VNTXreadcopysol",
+     [ENV_C, LP, ("cstring", "3", "char const *")], "status", "release"),
+    ("VNTXmbasewrite", "VNTSmbasewrite", "OOO:VNTXmbasewrite",
+     [ENV_C, LP_C, ("cstring", "3", "char const *")], "status", "release"),
+    ("VNTXsolwrite", "VNTSsolwrite", "OOO:VNTXsolwrite",
+     [ENV_C, LP_C, ("cstring", "3", "char const *")], "status", "release"),
+    ("VNTXsolwritesolnpool", "VNTSsolwritesolnpool", "OOOO:VNTXsolwritesolnpool",
+     [ENV_C, LP_C, ("int", "3", "int"), ("cstring", "4", "char const *")], "status", "release"),
+    ("VNTXsolwritesolnpoolall", "VNTSsolwritesolnpoolall", "OOO:VNTXsolwritesolnpoolall",
+     [ENV_C, LP_C, ("cstring", "3", "char const *")], "status", "release"),
     ("VNTXdualwrite", "VNTSdualwrite", "OOOO:VNTXdualwrite",
      [ENV_C, LP_C, ("cstring", "3", "char const *"), ("handle _p_double", "4", "double *")], "status", "release"),
 
@@ -880,7 +899,54 @@ WRAPPERS = [
 
     # LP optimizers: the interpreter lock is released for the whole solve.
     ("VNTXlpopt", "VNTSlpopt", "OO:VNTXlpopt", [ENV_C, LP], "status", "release"),
+    ("VNTXprimopt", "VNTSprimopt", "OO:VNTXprimopt", [ENV_C, LP], "status", "release"),
     ("VNTXdualopt", "VNTSdualopt", "OO:VNTXdualopt", [ENV_C, LP], "status", "release"),
+
+    # Starts and bases.
+    ("VNTXcopybase", "VNTScopybase", "OOOO:VNTXcopybase",
+     [ENV_C, LP, ("handle _p_int n=cols", "3", "int const *"), ("handle _p_int n=rows", "4", "int const *")],
+     "status", "release"),
+    ("VNTXcopystart", "VNTScopystart", "OOOOOOOO:VNTXcopystart",
+     [ENV_C, LP, ("handle _p_int n=cols", "3", "int const *"), ("handle _p_int n=rows", "4", "int const *"),
+      ("handle _p_double n=cols", "5", "double const *"), ("handle _p_double n=rows", "6", "double const *"),
+      ("handle _p_double n=cols", "7", "double const *"), ("handle _p_double n=rows", "8", "double const *")],
+     "status", "release"),
+
+    # Steepest-edge norms. The entries read and write as many values as the
+    # problem's dimensions or its stored norms say: those lengths are measured.
+    ("VNTXgetbasednorms", "VNTSgetbasednorms", "OOOOO:VNTXgetbasednorms",
+     [ENV_C, LP_C, ("handle _p_int n=cols", "3", "int *"), ("handle _p_int n=rows", "4", "int *"),
+      ("handle _p_double n=rows", "5", "double *")], "status", "release"),
+    ("VNTXcopybasednorms", "VNTScopybasednorms", "OOOOO:VNTXcopybasednorms",
+     [ENV_C, LP, ("handle _p_int n=cols", "3", "int const *"), ("handle _p_int n=rows", "4", "int const *"),
+      ("handle _p_double n=rows", "5", "double const *")], "status", "release"),
+    ("VNTXgetdnorms", "VNTSgetdnorms", "OOOOO:VNTXgetdnorms",
+     [ENV_C, LP_C, ("handle _p_double n=dnorms", "3", "double *"), ("handle _p_int n=dnorms", "4", "int *"),
+      ("handle _p_int", "5", "int *")], "status", "release"),
+    ("VNTXcopydnorms", "VNTScopydnorms", "OOOOO:VNTXcopydnorms",
+     [ENV_C, LP, ("handle _p_double n=5", "3", "double const *"), ("handle _p_int n=5", "4", "int const *"),
+      ("int", "5", "int")], "status", "release"),
+    ("VNTXkilldnorms", "VNTSkilldnorms", "O:VNTXkilldnorms",
+     [("handle _p_vntlp", "1", "VNTLPptr")], "none", "release"),
+    ("VNTXgetpnorms", "VNTSgetpnorms", "OOOOO:VNTXgetpnorms",
+     [ENV_C, LP_C, ("handle _p_double n=pnorms", "3", "double *"), ("handle _p_double n=rows", "4", "double *"),
+      ("handle _p_int", "5", "int *")], "status", "release"),
+    ("VNTXcopypnorms", "VNTScopypnorms", "OOOOO:VNTXcopypnorms",
+     [ENV_C, LP, ("handle _p_double n=5", "3", "double const *"), ("handle _p_double n=rows", "4", "double const *"),
+      ("int", "5", "int")], "status", "release"),
+    ("VNTXkillpnorms", "VNTSkillpnorms", "O:VNTXkillpnorms",
+     [("handle _p_vntlp", "1", "VNTLPptr")], "none", "release"),
+
+    # Slacks and reduced costs of given vectors.
+    ("VNTXslackfromx", "VNTSslackfromx", "OOOO:VNTXslackfromx",
+     [ENV_C, LP_C, ("handle _p_double n=cols", "3", "double const *"), ("handle _p_double n=rows", "4", "double *")],
+     "status", "release"),
+    ("VNTXdjfrompi", "VNTSdjfrompi", "OOOO:VNTXdjfrompi",
+     [ENV_C, LP_C, ("handle _p_double n=rows", "3", "double const *"), ("handle _p_double n=cols", "4", "double *")],
+     "status", "release"),
+    ("VNTXqpdjfrompi", "VNTSqpdjfrompi", "OOOOO:VNTXqpdjfrompi",
+     [ENV_C, LP_C, ("handle _p_double n=rows", "3", "double const *"), ("handle _p_double n=cols", "4", "double const *"),
+      ("handle _p_double n=cols", "5", "double *")], "status", "release"),
 
     # Solution queries. Range queries check the array against end - begin + 1.
     ("VNTXsolution", "VNTSsolution", "OOOOOOOO:VNTXsolution",
@@ -906,8 +972,11 @@ WRAPPERS = [
     ("VNTXgetgrad", "VNTSgetgrad", "OOOOO:VNTXgetgrad",
      [ENV_C, LP_C, ("int", "3", "int"), ("handle _p_int", "4", "int *"), ("handle _p_double", "5", "double *")],
      "status", "release"),
-    ("VNTXgetbase", "VNTSgetbase", "OOOO:VNTXgetbase",
+    ("VNTXgetijdiv", "VNTSgetijdiv", "OOOO:VNTXgetijdiv",
      [ENV_C, LP_C, ("handle _p_int", "3", "int *"), ("handle _p_int", "4", "int *")], "status", "release"),
+    ("VNTXgetbase", "VNTSgetbase", "OOOO:VNTXgetbase",
+     [ENV_C, LP_C, ("handle _p_int n=cols", "3", "int *"), ("handle _p_int n=rows", "4", "int *")],
+     "status", "release"),
     ("VNTXgetitcnt", "VNTSgetitcnt", "OO:VNTXgetitcnt", [ENV_C, LP_C], "count64", "release"),
     ("VNTXgetphase1cnt", "VNTSgetphase1cnt", "OO:VNTXgetphase1cnt", [ENV_C, LP_C], "count64", "release"),
     ("VNTXgetbaritcnt", "VNTSgetbaritcnt", "OO:VNTXgetbaritcnt", [ENV_C, LP_C], "count64", "release"),

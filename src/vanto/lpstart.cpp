@@ -9,6 +9,8 @@
 #include "env.h"
 #include "lp.h"
 #include "param.h"
+#include "pre.h"
+#include "pre_crush.h"
 #include "pre_values.h"
 #include "predicates.h"
 #include "prob_cache.h"
@@ -267,7 +269,22 @@ int VNTcopystart(VNTCENVptr env, VNTLPptr lp, const int *cstat, const int *rstat
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = qry_open(e, &lp, false, true)) return f.ret(st);
-  return f.run([&] { return lpopt_install_start(e, lp, cstat, rstat, cprim, rprim, cdual, rdual, LPSTART_USER); });
+  return f.run([&] {
+    // A kept presolved problem gets the values and duals crushed into it;
+    // while the user's problem takes the start, the record is held aside so
+    // that the change does not discard it.
+    presolvestate *ps = lp->presolve;
+    const bool mirrored = ps && ps->keep_mode && pre_copy_start_to_reduced(e, lp, cprim, rdual) == 0;
+    if (ps && ps->keep_mode && !mirrored) ps->keep_mode = 0;
+    if (mirrored) lp->presolve = nullptr;
+    const int st = lpopt_install_start(e, lp, cstat, rstat, cprim, rprim, cdual, rdual, LPSTART_USER);
+    if (mirrored) {
+      if (lp->presolve) pre_free_presolve(e, lp);  // a record made meanwhile cannot be
+      lp->presolve = ps;
+      if (st) pre_free_presolve(e, lp);
+    }
+    return st;
+  });
 }
 
 int VNTcopybase(VNTCENVptr env, VNTLPptr lp, const int *cstat, const int *rstat) {

@@ -18,9 +18,11 @@ constexpr int32_t LOCK_UP = 0x12492;    // bits forbidding a move up
 constexpr int32_t LOCK_DOWN = 0x24924;  // bits forbidding a move down
 constexpr int32_t LOCK_ANY = LOCK_UP | LOCK_DOWN;
 
+}  // namespace
+
 // Records column j leaving at a position (kind of the LP stack, or the
 // primal stack in MIP mode) and takes it out of the problem.
-int record_and_fix(vntenv *env, presolvestate *rec, int32_t j, int kind, int pos) {
+int pre_record_and_fix(vntenv *env, presolvestate *rec, int32_t j, int kind, int pos) {
   const double l = rec->lb[j], u = rec->ub[j];
   int st;
   if (rec->mip) {
@@ -34,8 +36,6 @@ int record_and_fix(vntenv *env, presolvestate *rec, int32_t j, int kind, int pos
   return pre_fix_column(env, rec, j, pos);
 }
 
-}  // namespace
-
 int pre_settle_column(vntenv *env, presolvestate *rec, int32_t j) {
   if (rec->col_len[j] < 0) return 0;
   const double l = rec->lb[j], u = rec->ub[j];
@@ -47,7 +47,7 @@ int pre_settle_column(vntenv *env, presolvestate *rec, int32_t j) {
     if (u - l < 1e-10) {
       // A tiny range that still moves the rows noticeably is kept.
       if (u - l >= 1e-13 && (u - l) * pre_column_max_abs(rec, j, env_clock(env)) >= 1e-10) return 0;
-      return record_and_fix(env, rec, j, 3, PRE_AT_LOWER);
+      return pre_record_and_fix(env, rec, j, 3, PRE_AT_LOWER);
     }
   }
   if (rec->reduce < 2 || rec->col_len[j] != 0) return 0;
@@ -59,10 +59,10 @@ int pre_settle_column(vntenv *env, presolvestate *rec, int32_t j) {
     return 1101;
   }
   if (u - l < 1e-10) return 0;
-  if (s >= -rec->opt_tol && l > -INF && !down_locked) return record_and_fix(env, rec, j, 4, PRE_AT_LOWER);
-  if (s <= rec->opt_tol && u < INF && !up_locked) return record_and_fix(env, rec, j, 5, PRE_AT_UPPER);
+  if (s >= -rec->opt_tol && l > -INF && !down_locked) return pre_record_and_fix(env, rec, j, 4, PRE_AT_LOWER);
+  if (s <= rec->opt_tol && u < INF && !up_locked) return pre_record_and_fix(env, rec, j, 5, PRE_AT_UPPER);
   if (locks & LOCK_ANY) return 0;
-  return record_and_fix(env, rec, j, 12, PRE_AT_ZERO);
+  return pre_record_and_fix(env, rec, j, 12, PRE_AT_ZERO);
 }
 
 int pre_fixed_and_empty_columns(vntenv *env, presolvestate *rec) {

@@ -16,15 +16,24 @@
 #include "param.h"
 #include "pre.h"
 #include "pre_outcome.h"
+#include "pre_parallel.h"
+#include "pre_reductions.h"
 #include "predicates.h"
+#include "prob.h"
 #include "timer.h"
 
 namespace {
 
 int empty_rows(vntenv *env, presolvestate *ps) { return pre_empty_rows(env, ps->problem); }
+// Dual bounds are derived for linear problems only.
+bool linear(const presolvestate *ps) { return !ps->q_beg && !ps->q_diag && ps->nqconstr == 0; }
+int dual_bounds(vntenv *env, presolvestate *ps) { return linear(ps) ? pre_dual_bound_reductions(env, ps) : 0; }
+int implied_free_singletons(vntenv *env, presolvestate *ps) {
+  return pre_implied_free_singletons(env, ps, 0, ps->lb, ps->ub);
+}
 
 // Which reductions a step needs.
-enum { NEEDS_PRIMAL = 1, NEEDS_DUAL = 2 };
+enum { NEEDS_PRIMAL = 1, NEEDS_DUAL = 2, NEEDS_BOTH = 3 };
 
 struct pre_step {
   int needs;  // NEEDS_* bits, all required
@@ -32,11 +41,21 @@ struct pre_step {
 };
 
 // The reductions of one pass, in order.
-constexpr std::array<pre_step, 1> pass_steps{{
+constexpr std::array<pre_step, 6> pass_steps{{
+    {NEEDS_BOTH, pre_free_column_singletons},
+    {NEEDS_PRIMAL, pre_singleton_rows},
+    {NEEDS_DUAL, pre_dual_fixing},
+    {NEEDS_PRIMAL, implied_free_singletons},
+    {NEEDS_PRIMAL, pre_forcing_rows},
     {NEEDS_PRIMAL, empty_rows},
 }};
 // The searches run once per cycle after its passes, in order.
-constexpr std::array<pre_step, 0> cycle_steps{};
+constexpr std::array<pre_step, 4> cycle_steps{{
+    {NEEDS_DUAL, pre_duplicate_columns},
+    {NEEDS_PRIMAL, pre_parallel_rows},
+    {NEEDS_PRIMAL, pre_row_bound_tightening},
+    {NEEDS_DUAL, dual_bounds},
+}};
 
 // State of one call of the driver.
 struct driver_run {
@@ -110,6 +129,7 @@ int run_reductions(driver_run &r, presolvestate *ps) {
     if (r.primal && r.aggs < r.agg_limit && (r.aggs == 0 || changed)) {
       if (int st = pre_aggregate(r.env, r.lp, r.start_time, r.start_ticks, r.method == 4)) return st;
       if (ps->substitutions > subs0) {
+        if (int st = pre_end_aggregation(r.env, ps)) return st;
         if (int st = pre_fixed_and_empty_columns(r.env, ps)) return st;
         if (int st = empty_rows(r.env, ps)) return st;
       }
@@ -141,9 +161,18 @@ int run_attempt(driver_run &r, int *retry) {
     pre_compute_row_activities(ps, env_clock(env));
   } else {
     ps->pass_limit = *retry;
+    if (r.primal) {
+      // Dependent equality rows at the start: asked for, or by default on
+      // problems of unit equalities only.
+      const int dep = ps->depind;
+      if (dep == 1 || dep == 3 || (dep == -1 && prob_test_unit_equalities(r.lp)))
+        if ((st = pre_dependent_rows(env, ps, 1)) != 0) return st;
+    }
     pre_compute_row_activities(ps, env_clock(env));
     if ((st = pre_fixed_and_empty_columns(env, ps)) != 0) return st;
     if (r.primal && (st = empty_rows(env, ps)) != 0) return st;
+    // A reduced presolve still merges duplicate columns once.
+    if (ps->preind == 0 && r.dual && (st = pre_duplicate_columns(env, ps)) != 0) return st;
     if ((st = pre_alloc_pending_lists(env, ps)) != 0) return st;
     if (ps->pending_state != PRE_LISTS_OFF) r.tally += 4 * (uint64_t(ps->ncols) + uint64_t(ps->nrows)) + 2;
     st = run_reductions(r, ps);
@@ -156,6 +185,8 @@ int run_attempt(driver_run &r, int *retry) {
         else
           msg_print(env->resch, "Tried aggregator %d times.\n", r.aggs);
       }
+      if (r.primal && (ps->depind == 2 || ps->depind == 3) && (st = pre_dependent_rows(env, ps, 0)) != 0)
+        return st;
       if (r.primal && r.pass_limit != 0 && r.cycles == r.pass_limit && (st = empty_rows(env, ps)) != 0)
         return st;
     }
@@ -173,6 +204,14 @@ int run_attempt(driver_run &r, int *retry) {
   }
   if (ps->dual_mode != -1 && (st = pre_dual_formulation_bounds(env, ps)) != 0) return st;
   if ((st = r.progress()) != 0) return st;
+  // Bound strengthening: asked for, or by default for the dual simplex on
+  // problems with many columns; not for a dual formulation.
+  const int bs = ps->bndstrenind;
+  if (linear(ps) && r.primal && ps->dual_mode == -1 && (bs == 1 || (bs == -1 && r.method == 2 && r.lp->lpdata->ncols > 10000))) {
+    pre_compute_row_activities(ps, env_clock(env));
+    const double margin = 1e4 * env->gen->EPRHS * (r.method == 4 ? 100 : 1);
+    if ((st = pre_strengthen_bounds(env, ps, margin)) != 0) return st;
+  }
   pre_compute_row_activities(ps, env_clock(env));
   return pre_finish_reduced_problem(env, r.lp, ps);
 }
@@ -359,5 +398,39 @@ int pre_end_cycle(vntenv *env, presolvestate *ps) {
   if (int st = end_common(env, ps, cycle_cols(ps), cycle_rows(ps), 3)) return st;
   turn_cycle(pass_cols(ps), cycle_cols(ps), ps->col_len);
   turn_cycle(pass_rows(ps), cycle_rows(ps), ps->row_len);
+  return 0;
+}
+
+namespace {
+
+// After the aggregator: the entries marked since the last cycle (cycle
+// flag 2 or more) and still active start both generations afresh, in index
+// order.
+void rebuild_lists(list_view pass, list_view cycle, const int32_t *len, int32_t total) {
+  int32_t kept = 0;
+  for (int32_t v = 0; v < total; ++v) {
+    if (cycle.flags[v] >= 2 && len[v] >= 0) {
+      pass.flags[v] = 1;
+      cycle.flags[v] = 2;
+      pass.list[kept] = cycle.list[kept] = v;
+      ++kept;
+    } else {
+      pass.flags[v] = cycle.flags[v] = 0;
+    }
+  }
+  *pass.snapshot = *pass.live = *cycle.snapshot = *cycle.live = kept;
+}
+
+}  // namespace
+
+int pre_end_aggregation(vntenv *env, presolvestate *ps) {
+  (void)env;
+  if (ps->pending_state == PRE_LISTS_OFF) return 0;
+  if (++ps->passes_done >= ps->pass_limit) {
+    pre_free_pending_lists(ps);
+    return PRE_BUDGET_SPENT;
+  }
+  rebuild_lists(pass_cols(ps), cycle_cols(ps), ps->col_len, ps->ncols);
+  rebuild_lists(pass_rows(ps), cycle_rows(ps), ps->row_len, ps->nrows);
   return 0;
 }

@@ -49,6 +49,7 @@ void copy_settings(presolvestate *ps, const vntenv *env, vntlp *lp, int method, 
   ps->depind = int32_t(g->DEPIND);
   ps->predual = int32_t(g->PREDUAL);
   ps->bndstrenind = int32_t(env->mip->BNDSTRENIND);
+  ps->param_1042 = int32_t(env->mip->h1042);
   ps->aggfill = int64_t(g->AGGFILL);
   ps->solutiontarget = int32_t(g->SOLUTIONTARGET);
   ps->feas_tol = g->EPRHS;

@@ -55,6 +55,47 @@ int fetch_reduced(vntenv *env, const presolvestate *rec, double *x, double *pi, 
   return st;
 }
 
+// A basis status at a bound that bound strengthening moved is wrong for
+// the user's problem: when some column sits at such a bound, every
+// nonbasic column or tight row whose value is off its bound in the user's
+// problem becomes superbasic. Returns the number made superbasic.
+int32_t strengthening_repair(const presolvestate *rec, const lpdata *d, int32_t *cstat, int32_t *rstat,
+                             const double *x, const double *slack) {
+  const char *t = rec->tightened;
+  auto at_moved_bound = [&](int32_t j, int32_t status) {
+    return ((t[j] & 2) && status == VSTAT_LOWER) || ((t[j] & 1) && status == VSTAT_UPPER);
+  };
+  bool needed = false;
+  for (int32_t j = 0; j < d->ncols && !needed; ++j) needed = at_moved_bound(j, cstat[j]);
+  for (int32_t m = d->ncols; m < d->ncolsext && !needed; ++m)
+    needed = at_moved_bound(m, rstat[d->matind[d->matbeg[m]]]);
+  if (!needed) return 0;
+  const double tol = rec->feas_tol;
+  int32_t count = 0;
+  auto off_bound = [&](int32_t j, int32_t status) {
+    return (status == VSTAT_LOWER && std::fabs(x[j] - d->lb[j]) > tol) ||
+           (status == VSTAT_UPPER && std::fabs(x[j] - d->ub[j]) > tol);
+  };
+  for (int32_t j = 0; j < d->ncols; ++j)
+    if (off_bound(j, cstat[j])) {
+      cstat[j] = VSTAT_FREE;
+      ++count;
+    }
+  for (int32_t m = d->ncols; m < d->ncolsext; ++m) {
+    const int32_t i = d->matind[d->matbeg[m]];
+    if (off_bound(m, rstat[i])) {
+      rstat[i] = VSTAT_FREE;
+      ++count;
+    }
+  }
+  for (int32_t i = 0; i < d->nrows; ++i)
+    if (rstat[i] == VSTAT_LOWER && std::fabs(slack[i]) > tol) {
+      rstat[i] = VSTAT_FREE;
+      ++count;
+    }
+  return count;
+}
+
 }  // namespace
 
 void pre_print_error_text(vntenv *env, int code) {
@@ -152,11 +193,13 @@ int pre_unpresolve_solution(vntenv *env, vntlp *lp, int kind, int32_t *rstat, in
       }
       for (int32_t j = 0; j < d->ncols; ++j) dj[j] *= rec->obj_sense;
       const vntlp *red = rec->reduced;
+      int32_t superbasic =
+          env->mip->BNDSTRENIND == 1 && rec->tightened ? strengthening_repair(rec, d, cstat, rstat, x, slack) : 0;
       const bool all = env->gen->MEMORYEMPHASIS && red && red->status == VNT_STAT_OPTIMAL;
-      // Under the dual formulation a column between its bounds whose dual
-      // row is tight comes back superbasic: its value goes with the start.
-      int32_t superbasic = 0;
-      if (rec->dual_mode == 1)
+      // Under the dual formulation (and no repair) a column between its
+      // bounds whose dual row is tight comes back superbasic: its value goes
+      // with the start.
+      if (superbasic == 0 && rec->dual_mode == 1)
         for (int32_t j = 0; j < d->ncols; ++j) superbasic += cstat[j] == VSTAT_FREE;
       const bool values = all || superbasic > 0;
       st = lpopt_install_start(env, lp, cstat, rstat, values ? x : nullptr, values ? slack : nullptr,

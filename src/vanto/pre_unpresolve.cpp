@@ -311,6 +311,74 @@ void parallel_rows(const replay &w, const reductionrec *r) {
   }
 }
 
+// Kinds 15 and 27: column R substituted out through row ind[1] by the
+// aggregator; entries 2 .. n+1 the column's other rows, entry n+2 the end
+// position and the row's right-hand side, then the row's other columns.
+void substituted_column(const replay &w, const reductionrec *r) {
+  const int32_t R = r->index, n = r->count, row = r->ind[1];
+  const double a = r->val[1];
+  const int32_t end = r->ind[n + 2];
+  double sum = r->val[n + 2];
+  for (int32_t k = n + 3; k < end; ++k)
+    if (r->ind[k] != R) sum -= r->val[k] * w.x[r->ind[k]];
+  w.x[R] = sum / a;
+  if (w.duals) {
+    double d = r->val[0] * w.p;
+    for (int32_t k = 2; k < n + 2; ++k) d -= r->val[k] * w.pi[r->ind[k]];
+    w.pi[row] = d / a;
+    w.dj[R] = 0;
+  }
+  if (w.statuses) {
+    w.rstat[row] = (r->kind == 27 && w.cstat[R] == VSTAT_BASIC) ? VSTAT_BASIC : VSTAT_LOWER;
+    w.cstat[R] = VSTAT_BASIC;
+  }
+}
+
+// Kinds 16, 17, 18: doubleton row R linking the kept column ind[0] to the
+// substituted column ind[1]; the kept column's lower (16), upper (17) or
+// both (18) bounds came from the substituted one. When the kept column sits
+// at such a bound, the bound goes back to its owner: the kept column turns
+// basic and the substituted one nonbasic, the row's dual taking the
+// reduced cost.
+void doubleton_bounds(const replay &w, const vntlp *lp, const presolvestate *rec, const reductionrec *r) {
+  const int32_t R = r->index, z = r->ind[0], f = r->ind[1];
+  const double az = r->val[0], af = r->val[1];
+  w.x[f] = (r->val[2] - w.x[z] * az) / af;
+  if (!w.duals) return;
+  const bool with_basis = !w.values_only && w.statuses;
+  const double dz = w.dj[z];
+  // Which of z's bounds the solution points to: 0 lower, 2 upper, -1 none.
+  int at;
+  if (with_basis)
+    at = (w.cstat[z] == VSTAT_LOWER || w.cstat[z] == VSTAT_UPPER) ? w.cstat[z] : -1;
+  else
+    at = dz > 0 ? VSTAT_LOWER : dz < 0 ? VSTAT_UPPER : (r->kind == 17 ? VSTAT_UPPER : VSTAT_LOWER);
+  const bool lower_from_f = r->kind != 17, upper_from_f = r->kind != 16;
+  if (at == VSTAT_LOWER && !lower_from_f) return;
+  if (at == VSTAT_UPPER && !upper_from_f) return;
+  if (at < 0) return;
+  if (rec->keep_mode && rec->col_status[z] >= 0) {
+    const lpdata *d = lp->lpdata;
+    if (at == VSTAT_LOWER && d->lb[z] > r->value_b + ZTOL) return;
+    if (at == VSTAT_UPPER && r->value_c - ZTOL > d->ub[z]) return;
+  }
+  if (!with_basis && !(at == VSTAT_LOWER ? dz >= 0 : dz <= 0)) return;
+  w.pi[R] += dz / az;
+  w.dj[f] = -(dz / az) * af;
+  w.dj[z] = 0;
+  if (!with_basis) return;
+  const int32_t former = w.cstat[z];
+  w.cstat[z] = VSTAT_BASIC;
+  if (w.dual_feasible && w.dj[f] < -w.epopt)
+    w.cstat[f] = VSTAT_UPPER;
+  else if (w.dual_feasible && w.dj[f] > w.epopt)
+    w.cstat[f] = VSTAT_LOWER;
+  else if (former == VSTAT_UPPER)
+    w.cstat[f] = az * af > 0 ? VSTAT_LOWER : VSTAT_UPPER;
+  else
+    w.cstat[f] = az * af < 0 ? VSTAT_LOWER : VSTAT_UPPER;
+}
+
 // One record; false for a kind this replay cannot undo.
 bool replay_record(const replay &w, const vntlp *lp, presolvestate *rec, const reductionrec *r) {
   switch (r->kind) {
@@ -328,6 +396,11 @@ bool replay_record(const replay &w, const vntlp *lp, presolvestate *rec, const r
     case 11: implied_free(w, r); return true;
     case 13: substituted_singleton(w, r, true); return true;
     case 14: substituted_singleton(w, r, false); return true;
+    case 15:
+    case 27: substituted_column(w, r); return true;
+    case 16:
+    case 17:
+    case 18: doubleton_bounds(w, lp, rec, r); return true;
     case 19:
     case 21: duplicate_columns(w, r); return true;
     case 20: dual_bound_column(w, r); return true;
@@ -343,7 +416,7 @@ bool replay_record(const replay &w, const vntlp *lp, presolvestate *rec, const r
         rec->cone_inexact = 1;
         return true;
       }
-      // The aggregator, quadratic and cone kinds are undone by their own
+      // The quadratic and cone kinds are undone by their own
       // subsystems' replays, which this build does not have.
       return false;
   }

@@ -143,6 +143,12 @@ class DualSimplexCallback(unittest.TestCase):
             out["sizes"] = (vnt.cb_getnumcols(s, handles), vnt.cb_getnumrows(s, handles))
             out["obj"] = (vnt.cb_getobj(s, handles, 3, 2), vnt.cb_getobj(s, handles, 1, 1))
             out["time"] = vnt.cb_gettime(s)
+            out["slack"] = vnt.cb_slackfromx(s, handles, [1.0] * 60 + ["not read"])
+            for bad, exc in ((tuple([1.0] * 60), TypeError), ([1.0] * 59, IndexError),
+                             ([1.0] * 59 + ["x"], TypeError)):
+                with self.assertRaises(exc) as e:
+                    vnt.cb_slackfromx(s, handles, bad)
+                self.assertEqual(str(e.exception), "in method 'cb_slackfromx', argument 3 of type 'PyObject *'")
             with self.assertRaises(TypeError):
                 vnt.cb_getcolindex(s, handles, "x2", 5)
             with self.assertRaises(TypeError):
@@ -156,6 +162,12 @@ class DualSimplexCallback(unittest.TestCase):
         self.assertEqual(vnt.VNTXgetobj(self.pe.env, self.lp, c, 1, 1), 0)
         self.assertEqual(out["obj"], ([0, []], [0, [c[0]]]))
         self.assertEqual(out["time"][0], 0)
+        DoubleArray = make_class("doubleArray")
+        x, slack = DoubleArray(60), DoubleArray(40)
+        for j in range(60):
+            x[j] = 1.0
+        self.assertEqual(vnt.VNTXslackfromx(self.pe.env, self.lp, x, slack), 0)
+        self.assertEqual(out["slack"], [0, [slack[i] for i in range(40)]])
         self.assertIs(type(out["time"][1]), float)
 
     def test_exception_is_parked_not_pending(self):

@@ -68,6 +68,17 @@ class Generator(unittest.TestCase):
             ("VNTXnotlisted",) + row[1:2] + ("O:VNTXnotlisted",) + row[3:],
             row[:3] + ([("address i n=1", "1", "int *")],) + row[4:],
             row[:3] + ([("handle _p_int nz=1", "1", "int *")],) + row[4:],
+            # Lengths the problem gives: a handle of a status row that begins
+            # with the environment and the problem.
+            row[:3] + ([("handle _p_vntenv n=cols", "1", "VNTCENVptr")],) + row[4:],
+            ("VNTXgetx", "VNTSgetx", "OOO:VNTXgetx",
+             [self.decl["ENV_C"], self.decl["LP_C"], ("cstring n=rows", "3", "char const *")], "status", "release"),
+            ("VNTXgetx", "VNTSgetx", "OOO:VNTXgetx",
+             [self.decl["LP_C"], self.decl["ENV_C"], ("handle _p_double n=rows", "3", "double *")],
+             "status", "release"),
+            ("VNTXgetx", "VNTSgetx", "OOO:VNTXgetx",
+             [self.decl["ENV_C"], self.decl["LP_C"], ("handle _p_double n=rows", "3", "double *")],
+             "count64", "release"),
         ]
         for v in variants:
             decl = dict(self.decl)

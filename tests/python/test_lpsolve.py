@@ -2,10 +2,11 @@
 built from lists and warm-started after a change, and the interpreter lock
 released while the library solves."""
 import os
+import sys
 import threading
 import unittest
 
-from vantotest import MODULE as vnt, make_class, open_env
+from vantotest import MODULE as vnt, generated_lp, make_class, open_env
 
 IntPtr = make_class("intPtr")
 DoublePtr = make_class("doublePtr")
@@ -146,6 +147,69 @@ class InterpreterLock(unittest.TestCase):
         self.assertEqual(result, [0])
         self.assertEqual(vnt.VNTXgetstat(s.env, s.lp), STAT_ABORT_USER)
         self.assertEqual(vnt.VNTXsetterminate(s.env, None), 0)
+
+
+class LockReleasedAroundTheSolve(unittest.TestCase):
+    """A second Python thread runs while the library solves.
+
+    The switch interval is set far beyond any solve, so the solving thread
+    gives up the interpreter lock only where it blocks, or where a wrapper
+    releases the lock around its library call. The second thread is made
+    ready to run just before the call and advances a counter as soon as it
+    holds the lock. The solving thread reads the counter before and right
+    after the call: had the wrapper kept the lock, the counter could not move
+    in between."""
+
+    def setUp(self):
+        if hasattr(sys, "setswitchinterval"):
+            old = sys.getswitchinterval()
+            sys.setswitchinterval(1000.0)
+            self.addCleanup(sys.setswitchinterval, old)
+        else:  # Python 2: the lock changes hands every so many instructions
+            old = sys.getcheckinterval()
+            sys.setcheckinterval(2 ** 30)
+            self.addCleanup(sys.setcheckinterval, old)
+
+    def moved_during(self, call):
+        """(result of call(), whether the second thread ran during it)."""
+        counter = [0]
+        gate = threading.Lock()
+        gate.acquire()
+
+        def advance():
+            with gate:  # waits, without the interpreter lock, for the gate
+                counter[0] += 1
+        t = threading.Thread(target=advance)
+        t.start()
+        gate.release()  # the thread may go on once it holds the interpreter lock
+        before = counter[0]
+        res = call()
+        after = counter[0]
+        t.join()
+        self.assertEqual(counter[0], 1)
+        return res, after != before
+
+    def test_dual_and_primal_solves(self):
+        env = open_env(self)
+        # The second thread needs the processor for a moment during the
+        # solve; a busy machine may deny it that once, not every time.
+        for opt in ("VNTXdualopt", "VNTXprimopt"):
+            seen = False
+            for seed in range(1, 6):
+                lp = generated_lp(self, env, seed=seed)
+                res, seen = self.moved_during(lambda: getattr(vnt, opt)(env, lp))
+                self.assertEqual(res, 0)
+                self.assertEqual(vnt.VNTXgetstat(env, lp), STAT_OPTIMAL)
+                self.assertGreater(vnt.VNTXgetitcnt(env, lp), 0)
+                if seen:
+                    break
+            self.assertTrue(seen, "no Python thread ran during %s" % opt)
+
+    def test_a_call_that_keeps_the_lock_is_seen(self):
+        # The same check around Python code that never blocks: the second
+        # thread cannot move the counter.
+        res, moved = self.moved_during(lambda: sum(range(100000)))
+        self.assertFalse(moved)
 
 
 if __name__ == "__main__":

@@ -514,6 +514,208 @@ SOLVE_CASES = {
 SOLVE_CASES.update((name, case_range(name)) for name in RANGES)
 CASES.update(SOLVE_CASES)
 
+
+# Starts, bases, norms and files. The optimal basis of the fixture: x and y
+# basic, r0 and r1 at their bounds, r2 basic.
+OPT_CSTAT, OPT_RSTAT = [1, 1], [0, 0, 1]
+
+
+def basis_then(solver="VNTXprimopt"):
+    """After the call, the optimal basis is installed: it reads back, and the
+    solver finds the optimum without an iteration."""
+    def then(fx, args):
+        c, r = IntArray(2), IntArray(3)
+        fx.test.assertEqual(vnt.VNTXgetbase(fx.env, fx.lp, c, r), 0)
+        fx.test.assertEqual(([c[k] for k in range(2)], [r[k] for k in range(3)]), (OPT_CSTAT, OPT_RSTAT))
+        fx.test.assertEqual(getattr(vnt, solver)(fx.env, fx.lp), 0)
+        fx.test.assertEqual(vnt.VNTXgetstat(fx.env, fx.lp), 1)
+        fx.test.assertEqual(vnt.VNTXgetitcnt(fx.env, fx.lp), 0)
+    return then
+
+
+def dnorms_of(fx):
+    """The stored dual norms and their header, or the status."""
+    count = IntPtr()
+    st = vnt.VNTXgetdnorms(fx.env, fx.lp, None, None, count)
+    if st:
+        return st
+    norms, head = DoubleArray(max(count.value(), 1)), IntArray(max(count.value(), 1))
+    fx.test.assertEqual(vnt.VNTXgetdnorms(fx.env, fx.lp, norms, head, count), 0)
+    return sorted((head[k], round(norms[k], 9)) for k in range(count.value()))
+
+
+def with_dnorms(fx):
+    # The basis with dual norms 2, 3, 4 for its three basic variables.
+    return vnt.VNTXcopybasednorms(fx.env, fx.lp, ints(OPT_CSTAT), ints(OPT_RSTAT), doubles([2, 3, 4]))
+
+
+def case_copybasednorms(fx):
+    def then(fx, args):
+        basis_then("VNTXdualopt")(fx, args)
+    return (fx.env, fx.lp, ints(OPT_CSTAT), ints(OPT_RSTAT), doubles([2, 3, 4])), status_then(0, then)
+
+
+def case_getbasednorms(fx):
+    fx.test.assertEqual(with_dnorms(fx), 0)
+    c, r, d = IntArray(2), IntArray(3), DoubleArray(3)
+
+    def check(fx, args, res):
+        fx.test.assertEqual(res, 0)
+        fx.test.assertEqual(([c[k] for k in range(2)], [r[k] for k in range(3)]), (OPT_CSTAT, OPT_RSTAT))
+        fx.test.assertEqual([d[k] for k in range(3)], [2.0, 3.0, 4.0])
+    return (fx.env, fx.lp, c, r, d), check
+
+
+def case_getdnorms(fx):
+    fx.test.assertEqual(with_dnorms(fx), 0)
+    norms, head, count = DoubleArray(3), IntArray(3), IntPtr()
+
+    def check(fx, args, res):
+        fx.test.assertEqual((res, count.value()), (0, 3))
+        fx.test.assertEqual(sorted(norms[k] for k in range(3)), [2.0, 3.0, 4.0])
+    return (fx.env, fx.lp, norms, head, count), check
+
+
+def case_copydnorms(fx):
+    fx.test.assertEqual(vnt.VNTXcopybase(fx.env, fx.lp, ints(OPT_CSTAT), ints(OPT_RSTAT)), 0)
+    return (fx.env, fx.lp, doubles([5, 6, 7]), ints([0, 1, -3]), 3), status_then(
+        0, lambda fx, a: fx.test.assertEqual(dnorms_of(fx), [(-3, 7.0), (0, 5.0), (1, 6.0)]))
+
+
+def case_killdnorms(fx):
+    fx.test.assertEqual(with_dnorms(fx), 0)
+    return (fx.lp,), status_then(None, lambda fx, a: fx.test.assertEqual(dnorms_of(fx), 1264))
+
+
+def pnorms_of(fx):
+    count = IntPtr()
+    cn, rn = DoubleArray(2), DoubleArray(3)
+    st = vnt.VNTXgetpnorms(fx.env, fx.lp, cn, rn, count)
+    return st, [cn[k] for k in range(count.value())], [rn[k] for k in range(3)]
+
+
+def case_copypnorms(fx):
+    fx.test.assertEqual(vnt.VNTXcopybase(fx.env, fx.lp, ints(OPT_CSTAT), ints(OPT_RSTAT)), 0)
+    return (fx.env, fx.lp, doubles([2, 3]), doubles([4, 5, 6]), 2), status_then(
+        0, lambda fx, a: fx.test.assertEqual(pnorms_of(fx), (0, [2.0, 3.0], [4.0, 5.0, 6.0])))
+
+
+def case_getpnorms(fx):
+    fx.test.assertEqual(vnt.VNTXcopybase(fx.env, fx.lp, ints(OPT_CSTAT), ints(OPT_RSTAT)), 0)
+    fx.test.assertEqual(vnt.VNTXcopypnorms(fx.env, fx.lp, doubles([2, 3]), doubles([4, 5, 6]), 2), 0)
+    cn, rn, count = DoubleArray(2), DoubleArray(3), IntPtr()
+
+    def check(fx, args, res):
+        fx.test.assertEqual((res, count.value()), (0, 2))
+        fx.test.assertEqual(([cn[k] for k in range(2)], [rn[k] for k in range(3)]), ([2.0, 3.0], [4.0, 5.0, 6.0]))
+    return (fx.env, fx.lp, cn, rn, count), check
+
+
+def case_killpnorms(fx):
+    fx.test.assertEqual(vnt.VNTXcopybase(fx.env, fx.lp, ints(OPT_CSTAT), ints(OPT_RSTAT)), 0)
+    fx.test.assertEqual(vnt.VNTXcopypnorms(fx.env, fx.lp, doubles([2, 3]), doubles([4, 5, 6]), 2), 0)
+    return (fx.lp,), status_then(None, lambda fx, a: fx.test.assertEqual(pnorms_of(fx)[0], 1264))
+
+
+def case_getijdiv(fx):
+    # r2: x - y >= 20 cannot hold with x <= 10: the dual simplex proves the
+    # problem infeasible. The optimizers keep no diverging variable yet, so
+    # the entry answers 1217 after clearing both cells to -1.
+    fx.test.assertEqual(vnt.VNTXchgrhs(fx.env, fx.lp, 1, ints([2]), doubles([20])), 0)
+    fx.test.assertEqual(vnt.VNTXdualopt(fx.env, fx.lp), 0)
+    fx.test.assertEqual(vnt.VNTXgetstat(fx.env, fx.lp), 3)
+    i, j = IntPtr(), IntPtr()
+    i.assign(7)
+    j.assign(7)
+    return (fx.env, fx.lp, i, j), lambda fx, a, res: fx.test.assertEqual((res, i.value(), j.value()),
+                                                                         (1217, -1, -1))
+
+
+def values_of(block, n):
+    return [round(block[k], 9) for k in range(n)]
+
+
+def case_slackfromx(fx):
+    slack = DoubleArray(3)
+    # rhs - Ax at x = 3, y = 1: 4 - 4, 6 - 6, -2 - 2.
+    return (fx.env, fx.lp, doubles([3, 1]), slack), lambda fx, a, res: fx.test.assertEqual(
+        (res, values_of(slack, 3)), (0, [0.0, 0.0, -4.0]))
+
+
+def case_djfrompi(fx):
+    dj = DoubleArray(2)
+    # c - A'pi with pi = (1, 0, 0): 1 - 1, 2 - 1.
+    return (fx.env, fx.lp, doubles([1, 0, 0]), dj), lambda fx, a, res: fx.test.assertEqual(
+        (res, values_of(dj, 2)), (0, [0.0, 1.0]))
+
+
+def file_round_trip(write, read, name, marker):
+    """write puts the solved fixture's basis or solution into a file; read
+    installs it on a fresh copy of the problem, which then solves without an
+    iteration."""
+    def case(fx):
+        solved(fx)
+        path = fx.path(name)
+
+        def then(fx, args):
+            fx.test.assertIn(marker, _written(fx, name, write))
+            lp = fx.new_problem("again")
+            fx.load(lp)
+            fx.test.assertEqual(getattr(vnt, read)(fx.env, lp, path), 0)
+            fx.test.assertEqual(vnt.VNTXprimopt(fx.env, lp), 0)
+            fx.test.assertEqual(vnt.VNTXgetitcnt(fx.env, lp), 0)
+        if write.endswith("solnpool"):
+            return (fx.env, fx.lp, -1, path), status_then(0, then)
+        return (fx.env, fx.lp, path), status_then(0, then)
+    return case
+
+
+def case_read_file(write, name):
+    def case(fx):
+        solved(fx)
+        path = fx.path(name)
+        fx.test.assertEqual(getattr(vnt, write)(fx.env, fx.lp, path), 0)
+        lp = fx.new_problem("again")
+        fx.load(lp)
+        return (fx.env, lp, path), status_then(0, lambda fx, a: (
+            fx.test.assertEqual(vnt.VNTXprimopt(fx.env, lp), 0),
+            fx.test.assertEqual(vnt.VNTXgetitcnt(fx.env, lp), 0)))
+    return case
+
+
+def case_solwritesolnpoolall(fx):
+    solved(fx)
+    return (fx.env, fx.lp, fx.path("all.sol")), status_then(
+        0, lambda fx, a: fx.test.assertIn("<", _written(fx, "all.sol", "solwritesolnpoolall")))
+
+
+CASES.update({
+    "VNTXprimopt": case_optimizer("VNTXprimopt"),
+    "VNTXcopybase": lambda fx: ((fx.env, fx.lp, ints(OPT_CSTAT), ints(OPT_RSTAT)), status_then(0, basis_then())),
+    "VNTXcopystart": lambda fx: ((fx.env, fx.lp, ints(OPT_CSTAT), ints(OPT_RSTAT), None, None, None, None),
+                                 status_then(0, basis_then())),
+    "VNTXcopybasednorms": case_copybasednorms,
+    "VNTXgetbasednorms": case_getbasednorms,
+    "VNTXgetdnorms": case_getdnorms,
+    "VNTXcopydnorms": case_copydnorms,
+    "VNTXkilldnorms": case_killdnorms,
+    "VNTXgetpnorms": case_getpnorms,
+    "VNTXcopypnorms": case_copypnorms,
+    "VNTXkillpnorms": case_killpnorms,
+    "VNTXgetijdiv": case_getijdiv,
+    "VNTXslackfromx": case_slackfromx,
+    "VNTXdjfrompi": case_djfrompi,
+    # The library has no quadratic objectives yet: on an LP the entry answers 5004.
+    "VNTXqpdjfrompi": lambda fx: ((fx.env, fx.lp, doubles([0, 0, 0]), doubles([0, 0]), DoubleArray(2)),
+                                  status_then(5004)),
+    "VNTXmbasewrite": file_round_trip("VNTXmbasewrite", "VNTXreadcopybase", "b.bas", " XL x  r0"),
+    "VNTXsolwrite": file_round_trip("VNTXsolwrite", "VNTXreadcopysol", "s.sol", "<variable"),
+    "VNTXsolwritesolnpool": file_round_trip("VNTXsolwritesolnpool", "VNTXreadcopysol", "p.sol", "<variable"),
+    "VNTXsolwritesolnpoolall": case_solwritesolnpoolall,
+    "VNTXreadcopybase": case_read_file("VNTXmbasewrite", "r.bas"),
+    "VNTXreadcopysol": case_read_file("VNTXsolwrite", "r.sol"),
+})
+
 # Rows that an earlier part of the table already tests on its own.
 ELSEWHERE = set("""VNTXsetintparam VNTXsetlongparam VNTXsetdblparam VNTXsetstrparam VNTXgetintparam
 VNTXgetlongparam VNTXgetdblparam VNTXgetstrparam VNTXinfointparam VNTXinfolongparam VNTXinfodblparam
@@ -672,6 +874,85 @@ class Departures(unittest.TestCase):
         # A longer input passes; its surplus is not read.
         self.assertEqual(vnt.VNTXchgsense(fx.env, fx.lp, 1, ints([0, 1]), "GL"), 0)
         self.assertIn("x + y >= 4", fx.lp_text())
+
+    def test_lengths_the_problem_gives(self):
+        # Arrays of one value per column or row, or per stored norm: a block
+        # the module made that is shorter is refused before the call.
+        fx = self.fx
+        self.assertEqual(with_dnorms(fx), 0)
+        self.assertEqual(vnt.VNTXcopypnorms(fx.env, fx.lp, doubles([2, 3]), doubles([4, 5, 6]), 2), 0)
+        c, r = ints(OPT_CSTAT), ints(OPT_RSTAT)
+        cases = [
+            (vnt.VNTXcopybase, (c, ints([1])), "4", "int const *"),
+            (vnt.VNTXcopybase, (ints([1]), r), "3", "int const *"),
+            (vnt.VNTXgetbase, (IntArray(2), IntArray(2)), "4", "int *"),
+            (vnt.VNTXcopystart, (None, None, None, doubles([0, 0]), None, None), "6", "double const *"),
+            (vnt.VNTXcopystart, (c, r, None, None, DoubleArray(1), None), "7", "double const *"),
+            (vnt.VNTXcopybasednorms, (c, r, doubles([1, 1])), "5", "double const *"),
+            (vnt.VNTXgetbasednorms, (None, None, DoubleArray(2)), "5", "double *"),
+            (vnt.VNTXgetdnorms, (DoubleArray(3), IntArray(2), IntPtr()), "4", "int *"),
+            (vnt.VNTXgetdnorms, (DoubleArray(2), None, IntPtr()), "3", "double *"),
+            (vnt.VNTXcopydnorms, (doubles([1, 2]), ints([0, 1, -3]), 3), "3", "double const *"),
+            (vnt.VNTXgetpnorms, (DoubleArray(1), DoubleArray(3), IntPtr()), "3", "double *"),
+            (vnt.VNTXgetpnorms, (DoubleArray(2), DoubleArray(2), IntPtr()), "4", "double *"),
+            (vnt.VNTXcopypnorms, (doubles([1, 1]), doubles([1, 1, 1]), 3), "3", "double const *"),
+            (vnt.VNTXslackfromx, (doubles([3]), DoubleArray(3)), "3", "double const *"),
+            (vnt.VNTXslackfromx, (doubles([3, 1]), DoubleArray(2)), "4", "double *"),
+            (vnt.VNTXdjfrompi, (doubles([1, 0]), DoubleArray(2)), "3", "double const *"),
+            (vnt.VNTXqpdjfrompi, (doubles([0, 0, 0]), doubles([0, 0]), DoubleArray(1)), "5", "double *"),
+        ]
+        for fn, tail, label, ctype in cases:
+            with self.assertRaises(IndexError) as cm:
+                fn(fx.env, fx.lp, *tail)
+            self.assertEqual(str(cm.exception),
+                             "in method '%s', argument %s of type '%s'" % (fn.__name__, label, ctype))
+        # Untouched: the norms are still the ones installed.
+        self.assertEqual(dnorms_of(fx), [(-3, 4.0), (0, 2.0), (1, 3.0)])
+        # Long enough passes; None is the library's to answer.
+        self.assertEqual(vnt.VNTXgetbase(fx.env, fx.lp, IntArray(3), IntArray(3)), 0)
+        self.assertEqual(vnt.VNTXslackfromx(fx.env, fx.lp, doubles([3, 1]), None), 1004)
+        count = IntPtr()
+        self.assertEqual(vnt.VNTXgetdnorms(fx.env, fx.lp, None, None, count), 0)
+        self.assertEqual(count.value(), 3)
+
+    def test_kill_wrappers_take_the_problem_alone(self):
+        fx = self.fx
+        for fn in (vnt.VNTXkilldnorms, vnt.VNTXkillpnorms):
+            self.assertIsNone(fn(fx.lp))  # no norms stored: nothing to forget
+            with self.assertRaises(TypeError):
+                fn(fx.env, fx.lp)
+
+    def test_refused_handles_are_reported_once(self):
+        # The length is measured with the call's own handles: when they are
+        # refused, that status is the call's, reported once, and the entry is
+        # not called again.
+        fx = self.fx
+        holders = [make_class("VNTCHANNELptrPtr")() for _ in range(4)]
+        self.assertEqual(vnt.VNTXgetchannels(fx.env, *holders), 0)
+
+        class Lines(object):
+            def __init__(self):
+                self.texts = []
+
+            def _write_wrap(self, text):
+                self.texts.append(text)
+        dest = Lines()
+        error = holders[2].value()
+        self.assertEqual(vnt.VNTXaddfuncdest(fx.env, error, dest), 0)
+        self.addCleanup(vnt.VNTXdelfuncdest, fx.env, error, dest)
+        other = fx.new_problem("no norms")
+        cases = [
+            (vnt.VNTXcopybase, (fx.env, None, ints(OPT_CSTAT), ints(OPT_RSTAT)), 1009),
+            (vnt.VNTXslackfromx, (fx.env, None, doubles([3, 1]), DoubleArray(3)), 1009),
+            (vnt.VNTXgetdnorms, (fx.env, other, DoubleArray(3), IntArray(3), IntPtr()), 1264),
+            (vnt.VNTXgetpnorms, (fx.env, other, DoubleArray(3), DoubleArray(3), IntPtr()), 1264),
+            (vnt.VNTXgetbase, (fx.env, other, IntArray(3), IntArray(3)), 1262),
+        ]
+        for fn, args, want in cases:
+            del dest.texts[:]
+            self.assertEqual(fn(*args), want, fn.__name__)
+            self.assertEqual(len(dest.texts), 1, "%s: %r" % (fn.__name__, dest.texts))
+            self.assertIn(str(want), dest.texts[0])
 
     def test_matrix_fourth_item_is_not_read(self):
         fx = self.fx

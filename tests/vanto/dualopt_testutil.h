@@ -28,6 +28,10 @@ struct dense_lp {
   double objval = 0;    // expected optimum (status 1)
 };
 
+// A solve's status against the expected one: presolve may prove an
+// infeasible or unbounded LP "infeasible or unbounded" (4).
+inline bool status_matches(int got, int want) { return got == want || ((want == 2 || want == 3) && got == 4); }
+
 inline int load_dense(VNTENVptr env, VNTLPptr lp, const dense_lp &p) {
   const int m = int(p.rhs.size()), n = int(p.obj.size());
   std::vector<int> beg, cnt, ind;

@@ -46,6 +46,29 @@ class PreFixture : public ::testing::Test {
     return ps;
   }
 
+  // As record_of, with rows named "r0", "r1", ... and columns "x0", ...
+  presolvestate *named_record_of(const dense_lp &p) {
+    EXPECT_EQ(load_dense(env, lp, p), 0);
+    for (int key : {0, 1}) {
+      const int n = key ? int(p.obj.size()) : int(p.rhs.size());
+      std::vector<std::string> names;
+      std::vector<char *> ptrs;
+      std::vector<int> idx;
+      for (int k = 0; k < n; ++k) names.push_back((key ? "x" : "r") + std::to_string(k));
+      for (int k = 0; k < n; ++k) {
+        ptrs.push_back(names[size_t(k)].data());
+        idx.push_back(k);
+      }
+      EXPECT_EQ(key ? VNTchgcolname(env, lp, n, idx.data(), ptrs.data())
+                    : VNTchgrowname(env, lp, n, idx.data(), ptrs.data()),
+                0);
+    }
+    EXPECT_EQ(pre_create_presolve(env, lp, 2, 0), 0);
+    presolvestate *ps = lp->presolve;
+    if (ps) pre_compute_row_activities(ps, env_clock(env));
+    return ps;
+  }
+
   VNTENVptr env = nullptr;
   VNTLPptr lp = nullptr;
   std::string results, errors;
@@ -130,6 +153,68 @@ inline dense_lp presolve_unbounded_lp() {
   return p;
 }
 
+// ---- one reduction step on a small LP ----------------------------------------
+
+#include <functional>
+
+// A step of the presolve as the driver calls it.
+using step_fn = std::function<int(vntenv *, presolvestate *)>;
+
+// An LP from bounds, dense rows, right-hand sides and senses (costs 0 unless
+// given).
+inline dense_lp lp_of(std::vector<double> lb, std::vector<double> ub, std::vector<std::vector<double>> a,
+                      std::vector<double> rhs, std::string sense, std::vector<double> obj = {}) {
+  dense_lp p;
+  p.lb = std::move(lb);
+  p.ub = std::move(ub);
+  p.obj = obj.empty() ? std::vector<double>(p.lb.size(), 0.0) : std::move(obj);
+  p.a = std::move(a);
+  p.rhs = std::move(rhs);
+  p.sense = std::move(sense);
+  return p;
+}
+
+inline const double NaN = std::nan("");
+
+// One step on one LP and what it must leave behind.
+struct step_case {
+  const char *name;
+  dense_lp lp;
+  int status;
+  std::vector<int> kinds;    // reduction records, newest first
+  std::string rows;          // per row: 'k' kept, 'r' removed
+  std::vector<double> lb, ub;  // column bounds afterwards (NaN: not checked; empty: none checked)
+  const char *message;       // printed line, or nullptr for no output
+  std::string senses = "";   // row senses afterwards (empty: not checked)
+};
+
+// Runs a step on a fresh record of the case's LP and checks status, the
+// records pushed, the rows kept, the bounds, the output and the sums.
+class PreStepTable : public PreFixture {
+ protected:
+  void run(const step_fn &step, const step_case &c) {
+    SCOPED_TRACE(c.name);
+    results.clear();
+    pre_free_presolve(env, lp);
+    presolvestate *ps = record_of(c.lp);
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(step(env, ps), c.status);
+    EXPECT_EQ(stack_kinds(ps), c.kinds);
+    for (size_t i = 0; i < c.rows.size(); ++i)
+      EXPECT_EQ(ps->row_len[i] >= 0, c.rows[i] == 'k') << "row " << i;
+    for (size_t j = 0; j < c.lb.size(); ++j)
+      if (!std::isnan(c.lb[j])) EXPECT_NEAR(ps->lb[j], c.lb[j], 1e-12) << "lower bound of column " << j;
+    for (size_t j = 0; j < c.ub.size(); ++j)
+      if (!std::isnan(c.ub[j])) EXPECT_NEAR(ps->ub[j], c.ub[j], 1e-12) << "upper bound of column " << j;
+    if (c.message)
+      EXPECT_EQ(results, c.message);
+    else
+      EXPECT_EQ(results, "");
+    if (!c.senses.empty()) EXPECT_EQ(std::string(ps->sense, size_t(ps->nrows)), c.senses);
+    if (c.status == 0) expect_sums_consistent(ps, 1e-9, c.name);
+  }
+};
+
 // ---- random small LPs ----------------------------------------------------------
 
 // A small generator of its own (the tests must not depend on the library's).
@@ -153,7 +238,10 @@ struct test_rng {
 };
 
 // What a generated LP is made to show.
-enum class gen_shape { random, infeasible, unbounded };
+// forcing: a row whose limit is its activity bound; dependent: two
+// equality rows and their sum; implied_free: a free column singleton with a
+// cost in an equality row.
+enum class gen_shape { random, infeasible, unbounded, aggregate, forcing, dependent, implied_free };
 
 // A random sparse LP with fixed, free and boxed columns, empty and
 // singleton rows, ranged rows and empty columns. A random feasible point
@@ -236,7 +324,65 @@ inline dense_lp random_lp(uint64_t seed, gen_shape shape = gen_shape::random) {
       }
     }
   }
-  if (shape == gen_shape::infeasible) {
+  if (shape == gen_shape::forcing) {
+    // Rows whose minimum (or maximum) activity is finite get it as their
+    // limit: every column of the row then sits at a bound.
+    for (int i = 0; i < m; ++i) {
+      if (!g.chance(0.5)) continue;
+      double lo = 0, hi = 0;
+      bool lofin = true, hifin = true;
+      for (int j = 0; j < n; ++j) {
+        const double a = p.a[size_t(i)][size_t(j)];
+        if (a == 0) continue;
+        const double l = p.lb[size_t(j)], u = p.ub[size_t(j)];
+        const double dn = a > 0 ? l : u, up = a > 0 ? u : l;
+        if (std::fabs(dn) >= INF) lofin = false; else lo += a * dn;
+        if (std::fabs(up) >= INF) hifin = false; else hi += a * up;
+      }
+      if (lofin) {
+        p.sense[size_t(i)] = 'L';
+        p.rhs[size_t(i)] = lo;
+        p.rng[size_t(i)] = 0;
+      } else if (hifin) {
+        p.sense[size_t(i)] = 'G';
+        p.rhs[size_t(i)] = hi;
+        p.rng[size_t(i)] = 0;
+      }
+    }
+  } else if (shape == gen_shape::dependent && m >= 2) {
+    // Two rows made equalities at x0, and their sum (or difference) added.
+    const int r0 = g.below(m), r1 = (r0 + 1 + g.below(m - 1)) % m;
+    const double f = g.chance(0.5) ? 1.0 : -2.0;
+    std::vector<double> sum(size_t(n), 0.0);
+    double rhs = 0;
+    for (int r : {r0, r1}) {
+      double ax = 0;
+      for (int j = 0; j < n; ++j) ax += p.a[size_t(r)][size_t(j)] * x0[size_t(j)];
+      p.sense[size_t(r)] = 'E';
+      p.rhs[size_t(r)] = ax;
+      p.rng[size_t(r)] = 0;
+      const double w = r == r0 ? 1.0 : f;
+      for (int j = 0; j < n; ++j) sum[size_t(j)] += w * p.a[size_t(r)][size_t(j)];
+      rhs += w * ax;
+    }
+    p.a.push_back(sum);
+    p.sense += 'E';
+    p.rhs.push_back(rhs);
+    p.rng.push_back(0);
+  } else if (shape == gen_shape::implied_free) {
+    // A free column with a cost, alone in a row made an equality at x0.
+    const int r = g.below(m);
+    double ax = 0;
+    for (int j = 0; j < n; ++j) ax += p.a[size_t(r)][size_t(j)] * x0[size_t(j)];
+    const double a = g.coef(), xf = double(g.below(5)) - 2;
+    for (int i = 0; i < m; ++i) p.a[size_t(i)].push_back(i == r ? a : 0.0);
+    p.sense[size_t(r)] = 'E';
+    p.rhs[size_t(r)] = ax + a * xf;
+    p.rng[size_t(r)] = 0;
+    p.obj.push_back(g.coef());
+    p.lb.push_back(-INF);
+    p.ub.push_back(INF);
+  } else if (shape == gen_shape::infeasible) {
     // Two rows that contradict each other on one column, or an empty row
     // that excludes zero.
     const int j = g.below(n);
@@ -249,6 +395,42 @@ inline dense_lp random_lp(uint64_t seed, gen_shape shape = gen_shape::random) {
     p.rhs.push_back(x0[size_t(j)] + 2);
     p.rng.push_back(0);
     p.rng.push_back(0);
+  } else if (shape == gen_shape::aggregate) {
+    // Doubleton equality rows between two columns, and a column with wide
+    // bounds that lives in one or two equality rows (implied free there).
+    const int pairs = 1 + g.below(3);
+    for (int k = 0; k < pairs; ++k) {
+      const int i = g.below(n), j = (i + 1 + g.below(n - 1)) % n;
+      std::vector<double> row(size_t(n), 0.0);
+      row[size_t(i)] = g.coef();
+      row[size_t(j)] = g.coef();
+      p.a.push_back(row);
+      p.sense += 'E';
+      p.rhs.push_back(row[size_t(i)] * x0[size_t(i)] + row[size_t(j)] * x0[size_t(j)]);
+      p.rng.push_back(0);
+    }
+    const double y0 = double(g.below(5));
+    const int rows_of_y = 1 + g.below(2);
+    std::vector<double> col(p.rhs.size(), 0.0);
+    for (int k = 0; k < rows_of_y; ++k) {
+      std::vector<double> row(size_t(n), 0.0);
+      double ax = 0;
+      for (int j = 0; j < n; ++j)
+        if (g.chance(0.4) && p.lb[size_t(j)] > -INF && p.ub[size_t(j)] < INF) {
+          row[size_t(j)] = g.coef();
+          ax += row[size_t(j)] * x0[size_t(j)];
+        }
+      const double a = g.coef();
+      p.a.push_back(row);
+      col.push_back(a);
+      p.sense += 'E';
+      p.rhs.push_back(ax + a * y0);
+      p.rng.push_back(0);
+    }
+    for (size_t i = 0; i < col.size(); ++i) p.a[i].push_back(col[i]);
+    p.obj.push_back(g.chance(0.5) ? 0.0 : g.coef());
+    p.lb.push_back(y0 - 1000);
+    p.ub.push_back(y0 + 1000);
   } else if (shape == gen_shape::unbounded) {
     // A column that improves the objective without end: in no row, or in
     // rows that its direction only loosens.
@@ -264,6 +446,50 @@ inline dense_lp random_lp(uint64_t seed, gen_shape shape = gen_shape::random) {
     p.obj.push_back(-dir * double(p.objsen) * double(1 + g.below(4)));
     p.lb.push_back(dir > 0 ? 0 : -INF);
     p.ub.push_back(dir > 0 ? INF : 0);
+  }
+  return p;
+}
+
+// A random LP (as random_lp) with parallel rows and duplicate columns
+// added: rows that are multiples of an existing one with every sense and
+// offsets that make them looser, tighter, equal, a range with a gap or
+// contradictory; columns that are multiples of an existing one with
+// proportional or other costs and every kind of bounds.
+inline dense_lp parallel_lp(uint64_t seed) {
+  dense_lp p = random_lp(seed);
+  test_rng g(seed * 7 + 3);
+  const size_t m = p.rhs.size(), n = p.obj.size();
+  static constexpr double factors[] = {1, 2, -1, 0.5, -2, 3};
+  auto factor = [&]() { return factors[g.below(6)]; };
+  for (int t = 1 + g.below(3); t > 0; --t) {
+    const size_t i = size_t(g.below(int(m)));
+    if (p.sense[i] == 'R') continue;
+    const double e = factor();
+    static constexpr char seen_senses[] = {'L', 'G', 'E'};
+    static constexpr double offsets[] = {-1, 0, 0, 1, 2, 5, 8};
+    const char seen = seen_senses[g.below(3)];
+    // An equality copy is mostly consistent; other offsets loosen more often
+    // than they tighten.
+    const double off = seen == 'E' && g.chance(0.8) ? 0.0 : offsets[g.below(7)];
+    std::vector<double> row(n);
+    for (size_t j = 0; j < n; ++j) row[j] = e * p.a[i][j];
+    p.a.push_back(row);
+    p.rhs.push_back(e * (p.rhs[i] + off));
+    p.rng.push_back(0);
+    p.sense += e > 0 || seen == 'E' ? seen : (seen == 'L' ? 'G' : 'L');
+  }
+  for (int t = 1 + g.below(3); t > 0; --t) {
+    const size_t j = size_t(g.below(int(n)));
+    const double J = factor();
+    for (auto &row : p.a) row.push_back(row[j] / J);
+    p.obj.push_back(g.chance(0.6) ? p.obj[j] / J : p.obj[j] / J + g.coef());
+    struct bounds {
+      double l, u;
+    };
+    static constexpr bounds kinds[] = {{0, INF}, {-INF, 0}, {-INF, INF}, {0, 4}, {-3, 3}, {-INF, 2}, {-2, INF}};
+    const bounds b = kinds[g.below(7)];
+    p.lb.push_back(b.l);
+    p.ub.push_back(b.u);
   }
   return p;
 }

@@ -115,6 +115,12 @@ class LpNetlib : public ::testing::TestWithParam<optimal_row> {
     ASSERT_EQ(optimize(env, lp), 0);
     const int stat = VNTgetstat(env, lp);
     if (c.infeasible()) {
+      // Presolve proves "infeasible or unbounded" when a column could still
+      // run to an infinite bound with an improving cost.
+      if (presolve && stat == VNT_STAT_INForUNBD) {
+        VNTfreeprob(env, &lp);
+        return;
+      }
       EXPECT_EQ(stat, VNT_STAT_INFEASIBLE);
     } else {
       EXPECT_EQ(stat, VNT_STAT_OPTIMAL);

@@ -101,14 +101,15 @@ TEST_F(PreDriver, MemoryFailureLeavesNoRecord) {
   EXPECT_GT(failures, 10);
 }
 
-// min x0 + 2 x1 - x2 s.t. r0: x0 + x1 + x2 >= 2, r1: x2 <= 5, r2: x1 <= 4
-// with x2 fixed at 1: the fixed column goes, r1 is emptied and goes.
+// min x0 + 2 x1 - x2 s.t. r0: x0 + x1 + x2 >= 2, r1: x2 <= 5,
+// r2: x0 - x1 <= 4 with x2 fixed at 1: the fixed column goes, r1 is emptied
+// and goes; the rest is beyond presolve.
 dense_lp fixed_column_lp() {
   dense_lp p;
   p.obj = {1, 2, -1};
   p.lb = {0, 0, 1};
   p.ub = {INF, INF, 1};
-  p.a = {{1, 1, 1}, {0, 0, 1}, {0, 1, 0}};
+  p.a = {{1, 1, 1}, {0, 0, 1}, {1, -1, 0}};
   p.rhs = {2, 5, 4};
   p.sense = "GLL";
   return p;
@@ -121,7 +122,7 @@ TEST_F(PreDriver, ReducedProblemWithMapsAndSummary) {
   const presolvestate *ps = lp->presolve;
   ASSERT_NE(ps->reduced, nullptr);
   EXPECT_TRUE(logged("LP Presolve eliminated 1 rows and 1 columns.\n")) << results;
-  EXPECT_TRUE(logged("Reduced LP has 2 rows, 2 columns, and 3 nonzeros.\n")) << results;
+  EXPECT_TRUE(logged("Reduced LP has 2 rows, 2 columns, and 4 nonzeros.\n")) << results;
   // Maps: kept rows and columns to their new indices, removed ones negative.
   EXPECT_EQ(ps->row_status[0], 0);
   EXPECT_LT(ps->row_status[1], 0);

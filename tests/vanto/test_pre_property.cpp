@@ -1,6 +1,7 @@
 // Presolve on many generated small LPs (random sparse, fixed, free and
 // boxed columns, empty and singleton rows, ranged rows, empty columns,
-// infeasible and unbounded ones): the presolve road, taken step by step and
+// doubleton equality rows and implied-free columns, infeasible and
+// unbounded ones): the presolve road, taken step by step and
 // as VNTdualopt takes it, and the problem solved without presolve agree on
 // status and objective; the unpresolved values pass an independent KKT and
 // basis check, and the installed basis is optimal (the final dual pass takes
@@ -17,6 +18,8 @@ struct shape_case {
   gen_shape shape;
   const char *name;
   uint64_t first, count;
+  bool parallel = false;     // parallel rows and duplicate columns added
+  bool range_pairs = false;  // range pairs of parallel rows on (hidden 1079)
 };
 
 class PreProperty : public PreFixture, public ::testing::WithParamInterface<shape_case> {};
@@ -24,10 +27,19 @@ class PreProperty : public PreFixture, public ::testing::WithParamInterface<shap
 TEST_P(PreProperty, PresolveOnAndOffAgree) {
   const shape_case c = GetParam();
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
+  // The shapes made for particular reductions also run the dependent-row
+  // search at both ends and bound strengthening.
+  const bool special = c.shape == gen_shape::forcing || c.shape == gen_shape::dependent ||
+                       c.shape == gen_shape::implied_free;
+  if (special) {
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DEPIND, 3), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BNDSTRENIND, 1), 0);
+  }
+  if (c.range_pairs) ASSERT_EQ(VNTsetintparam(env, 1079, 1), 0);
   int reduced = 0, unpresolved = 0, proven = 0;
   std::map<int, int> kinds;  // replayed reduction kinds
   for (uint64_t seed = c.first; seed < c.first + c.count; ++seed) {
-    const dense_lp p = random_lp(seed, c.shape);
+    const dense_lp p = c.parallel ? parallel_lp(seed) : random_lp(seed, c.shape);
     const std::string who = std::string(c.name) + " seed " + std::to_string(seed);
     SCOPED_TRACE(who);
     int st = 0;
@@ -75,14 +87,31 @@ TEST_P(PreProperty, PresolveOnAndOffAgree) {
   // The generator must reach the road it is meant for.
   if (c.shape == gen_shape::random) {
     EXPECT_GT(unpresolved, int(c.count) / 4);
-    for (int k : {3, 4, 5, 12}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
+    for (int k : {3, 4, 5, 6, 7, 8, 12, 13, 14}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
+  }
+  if (c.shape == gen_shape::forcing)
+    for (int k : {9, 10}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
+  if (c.shape == gen_shape::implied_free) EXPECT_GT(kinds[11], 0) << "kind 11 never replayed";
+  if (c.parallel && !c.range_pairs)
+    for (int k : {1, 2, 19, 21, 22}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
+  if (c.range_pairs)
+    for (int k : {22, 25}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
+  if (c.shape == gen_shape::aggregate) {
+    EXPECT_GT(unpresolved, int(c.count) / 2);
+    for (int k : {15, 16, 17, 18}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PreProperty,
                          ::testing::Values(shape_case{gen_shape::random, "random", 1, 400},
                                            shape_case{gen_shape::infeasible, "infeasible", 1001, 100},
-                                           shape_case{gen_shape::unbounded, "unbounded", 2001, 100}),
+                                           shape_case{gen_shape::unbounded, "unbounded", 2001, 100},
+                                           shape_case{gen_shape::random, "parallel", 3001, 400, true},
+                                           shape_case{gen_shape::random, "rangepairs", 4001, 300, true, true},
+                                           shape_case{gen_shape::aggregate, "aggregate", 3001, 300},
+                                           shape_case{gen_shape::forcing, "forcing", 6001, 200},
+                                           shape_case{gen_shape::dependent, "dependent", 7001, 200},
+                                           shape_case{gen_shape::implied_free, "implied_free", 8001, 200}),
                          [](const ::testing::TestParamInfo<shape_case> &i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -191,7 +191,7 @@ TEST_F(PreReplay, SingletonRowAndImpliedFreeColumn) {
 TEST_F(PreReplay, KindsWithoutReplayFailAndUnknownKindsOnlyMarkInexactness) {
   std::vector<int32_t> ind = {0, 1, 2};
   std::vector<double> val = {1, 1, 1};
-  push(15, 0, ind, val);
+  push(23, 0, ind, val);
   EXPECT_EQ(replay(), 1114);
   ps.red_stack = nullptr;
   push(40, 0, ind, val);
@@ -250,10 +250,13 @@ namespace {
 // Every allocation of unpresolve failing in turn: 1001 (with the error
 // line) or success, never a crash, and a later unpresolve still works.
 TEST_F(PreFixture, OutOfMemoryInUnpresolve) {
-  const dense_lp p = random_lp(7);
-  ASSERT_EQ(load_dense(env, lp, p), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
-  ASSERT_EQ(pre_presolve_lp(env, lp, 2), 0);
+  // The first generated LP that presolve reduces without solving it.
+  for (uint64_t seed = 7; seed < 100; ++seed) {
+    ASSERT_EQ(load_dense(env, lp, random_lp(seed)), 0);
+    if (pre_presolve_lp(env, lp, 2) == 0 && lp->presolve && lp->presolve->reduced) break;
+    pre_free_presolve(env, lp);
+  }
   ASSERT_NE(lp->presolve, nullptr);
   ASSERT_NE(lp->presolve->reduced, nullptr);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);

@@ -258,7 +258,7 @@ TEST_F(PrimOpt, DualSimplexWithPrimalCleanup) {
       env->gen->h1096 = mode;
       ASSERT_EQ(load_dense(env, lp, p), 0);
       ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
-      ASSERT_EQ(lp->status, p.status);
+      ASSERT_TRUE(status_matches(lp->status, p.status)) << lp->status;
       if (p.status != 1) continue;
       EXPECT_EQ(lp->soln->method, 2);
       const user_soln u = read_solution(env, lp, p);
