@@ -35,6 +35,8 @@ void expect_valid_basis(VNTENVptr env, VNTLPptr lp, const dense_lp &p) {
 // without the reference framework, full), with and without perturbation,
 // reaches the same optimum.
 TEST_F(PrimOpt, SameOptimaAsTheDualOnTheLpTable) {
+  // The loop's own pricing: presolve could solve the small LPs itself.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   for (int perturb : {0, 1})
   for (int kind = -1; kind <= 4; ++kind)
   for (const dense_lp &p : lp_table()) {
@@ -81,6 +83,7 @@ TEST_F(PrimOpt, WarmStartFromTheDualsBasisAndLpoptMethod) {
 // data are exactly those loaded.
 TEST_F(PrimOpt, PerturbedRunsLeaveTheProblemDataAsLoaded) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   for (const dense_lp &p : lp_table())
     for (VNTLONG itlim : {VNTLONG(1), VNTLONG(2100000000)}) {
       SCOPED_TRACE(p.name + " iteration limit " + std::to_string(itlim));
@@ -115,6 +118,7 @@ TEST_F(PrimOpt, PivotLogNamesTheVariables) {
   ASSERT_EQ(VNTchgrowname(env, lp, 2, std::vector<int>{0, 1}.data(), const_cast<char **>(rows)), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 2), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PPRIIND, 4), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);  // the loop's log alone
   ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
   ASSERT_EQ(lp->status, 1);
   const std::string header = "\nIteration           Objective            In Variable           Out Variable\n";
