@@ -868,6 +868,14 @@ WRAPPERS = [
     ("VNTXchgprobtype", "VNTSchgprobtype", "OOO:VNTXchgprobtype",
      [ENV_C, LP, ("int", "3", "int")], "status", "release"),
     ("VNTXcompletelp", "VNTScompletelp", "OO:VNTXcompletelp", [ENV_C, LP], "status", "release"),
+    ("VNTXpreaddrows", "VNTSpreaddrows", "OOOOOOOOOO:VNTXpreaddrows",
+     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int"), ("handle _p_double n=3", "5", "double const *"),
+      ("string n=3", "6", "char const *"), ("handle _p_int n=3", "7", "int const *"),
+      ("handle _p_int n=4", "8", "int const *"), ("handle _p_double n=4", "9", "double const *"),
+      ("string_list n=3", "10", "char **")], "status", "release"),
+    ("VNTXprechgobj", "VNTSprechgobj", "OOOOO:VNTXprechgobj",
+     [ENV_C, LP, ("int", "3", "int"), ("handle _p_int n=3", "4", "int const *"),
+      ("handle _p_double n=3", "5", "double const *")], "status", "release"),
 
     # Problem data queries.
     ("VNTXgetprobtype", "VNTSgetprobtype", "OO:VNTXgetprobtype", [ENV_C, LP_C], "status", "release"),

@@ -815,6 +815,10 @@ CASES.update({
         fx, lambda fx: (fx.env, fx.lp, DoubleArray(3), DoubleArray(3), DoubleArray(2)), status_then(5004)),
     "VNTXcrushform": no_reduced(lambda fx: (fx.env, fx.lp, 2, ints([0, 1]), doubles([1, 2]), IntPtr(),
                                             DoublePtr(), IntArray(2), DoubleArray(2))),
+    # Without a presolved problem the changes go to the problem itself.
+    "VNTXprechgobj": lambda fx: ((fx.env, fx.lp, 1, ints([0]), doubles([5])), status_then(0, lp_has("5 x + 2 y"))),
+    "VNTXpreaddrows": lambda fx: ((fx.env, fx.lp, 1, 2, doubles([9]), "L", ints([0]), ints([0, 1]), doubles([1, 1]),
+                                   ["p"]), status_then(0, lp_has("p:  x + y <= 9"))),
     "VNTXuncrushform": no_reduced(lambda fx: (fx.env, fx.lp, 1, ints([0]), doubles([1]), IntPtr(),
                                               DoublePtr(), IntArray(2), DoubleArray(2))),
 })
