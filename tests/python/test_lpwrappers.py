@@ -716,6 +716,113 @@ CASES.update({
     "VNTXreadcopysol": case_read_file("VNTXsolwrite", "r.sol"),
 })
 
+
+def solved_then(args_of, check):
+    """A case on the solved fixture: args_of(fx) gives the arguments."""
+    def case(fx):
+        solved(fx)
+        return args_of(fx), check
+    return case
+
+
+def status_values(block, n, status, want):
+    def check(fx, args, res):
+        fx.test.assertEqual((res, [round(block[k], 9) + 0.0 for k in range(n)]), (status, want))
+    return check
+
+
+# Basis inverse of the optimal basis (x, y, slack of r2): row 0 of B^-1 is
+# (1.5, -0.5, 0), column 0 is (1.5, -0.5, 2).
+
+
+def binv_case(name, arg, n, want):
+    def case(fx):
+        solved(fx)
+        block = DoubleArray(n) if arg is not None else doubles([1, 0, 0])
+        args = (fx.env, fx.lp, arg, block) if arg is not None else (fx.env, fx.lp, block)
+        return args, status_values(block, n, 0, want)
+    return case
+
+
+def case_getbhead(fx):
+    solved(fx)
+    head, x = IntArray(3), DoubleArray(3)
+    return (fx.env, fx.lp, head, x), lambda fx, a, res: fx.test.assertEqual(
+        (res, [head[k] for k in range(3)], values_of(x, 3)), (0, [0, 1, -3], [3.0, 1.0, 4.0]))
+
+
+def case_getijrow(fx):
+    solved(fx)
+    cell = IntPtr()
+    return (fx.env, fx.lp, 2, -1, cell), lambda fx, a, res: fx.test.assertEqual((res, cell.value()), (0, 2))
+
+
+def case_presolved(fx, args_of, check):
+    # Presolve finds nothing to remove in the fixture: no presolved problem.
+    fx.test.assertEqual(vnt.VNTXpresolve(fx.env, fx.lp, 2), 0)
+    return args_of(fx), check
+
+
+def no_reduced(args_of):
+    return lambda fx: case_presolved(fx, args_of, status_then(1103))
+
+
+def case_getredlp(fx):
+    h = LPPtr()
+    return case_presolved(fx, lambda fx: (fx.env, fx.lp, h),
+                          lambda fx, a, res: fx.test.assertEqual((res, h.value()), (0, None)))
+
+
+def case_getprestat(fx):
+    st, pc, pr = IntPtr(), IntArray(2), IntArray(3)
+    st.assign(7)
+    return case_presolved(fx, lambda fx: (fx.env, fx.lp, st, pc, pr, None, None),
+                          lambda fx, a, res: fx.test.assertEqual((res, st.value()), (0, 0)))
+
+
+def case_getprotected(fx):
+    fx.test.assertEqual(vnt.VNTXcopyprotected(fx.env, fx.lp, 1, ints([1])), 0)
+    cnt, ind, sur = IntPtr(), IntArray(2), IntPtr()
+    return (fx.env, fx.lp, cnt, ind, 2, sur), lambda fx, a, res: fx.test.assertEqual(
+        (res, cnt.value(), ind[0], sur.value()), (0, 1, 1, 1))
+
+
+CASES.update({
+    "VNTXgetbhead": case_getbhead,
+    "VNTXbinvcol": binv_case("VNTXbinvcol", 0, 3, [1.5, -0.5, 2.0]),
+    "VNTXbinvrow": binv_case("VNTXbinvrow", 0, 3, [1.5, -0.5, 0.0]),
+    "VNTXbinvacol": binv_case("VNTXbinvacol", 0, 3, [1.0, 0.0, 0.0]),
+    "VNTXbinvarow": binv_case("VNTXbinvarow", 0, 2, [1.0, 0.0]),
+    "VNTXftran": binv_case("VNTXftran", None, 3, [1.5, -0.5, 2.0]),
+    "VNTXbtran": binv_case("VNTXbtran", None, 3, [1.5, -0.5, 0.0]),
+    "VNTXgetijrow": case_getijrow,
+    # An optimal LP has no ray and no certificate: the entries' statuses.
+    "VNTXgetray": solved_then(lambda fx: (fx.env, fx.lp, DoubleArray(2)), status_then(1254)),
+    "VNTXdualfarkas": solved_then(lambda fx: (fx.env, fx.lp, DoubleArray(3), DoublePtr()), status_then(1265)),
+    "VNTXgetobjoffset": solved_then(lambda fx: (fx.env, fx.lp, DoublePtr()), status_then(0)),
+    "VNTXpivot": lambda fx: ((fx.env, fx.lp, 0, -1, 0), status_then(0)),
+    "VNTXpresolve": lambda fx: ((fx.env, fx.lp, 2), status_then(0)),
+    "VNTXfreepresolve": lambda fx: case_presolved(fx, lambda fx: (fx.env, fx.lp), status_then(0)),
+    "VNTXgetredlp": case_getredlp,
+    "VNTXgetprestat": case_getprestat,
+    "VNTXcopyprotected": lambda fx: ((fx.env, fx.lp, 1, ints([1])), status_then(0)),
+    "VNTXgetprotected": case_getprotected,
+    "VNTXcrushx": no_reduced(lambda fx: (fx.env, fx.lp, doubles([3, 1]), DoubleArray(2))),
+    "VNTXuncrushx": no_reduced(lambda fx: (fx.env, fx.lp, DoubleArray(2), DoubleArray(2))),
+    "VNTXcrushpi": no_reduced(lambda fx: (fx.env, fx.lp, DoubleArray(3), DoubleArray(3))),
+    "VNTXuncrushpi": no_reduced(lambda fx: (fx.env, fx.lp, DoubleArray(3), DoubleArray(3))),
+    "VNTXqpuncrushpi": lambda fx: case_presolved(
+        fx, lambda fx: (fx.env, fx.lp, DoubleArray(3), DoubleArray(3), DoubleArray(2)), status_then(5004)),
+    "VNTXcrushform": no_reduced(lambda fx: (fx.env, fx.lp, 2, ints([0, 1]), doubles([1, 2]), IntPtr(),
+                                            DoublePtr(), IntArray(2), DoubleArray(2))),
+    # Without a presolved problem the changes go to the problem itself.
+    "VNTXprechgobj": lambda fx: ((fx.env, fx.lp, 1, ints([0]), doubles([5])), status_then(0, lp_has("5 x + 2 y"))),
+    "VNTXpreaddrows": lambda fx: ((fx.env, fx.lp, 1, 2, doubles([9]), "L", ints([0]), ints([0, 1]), doubles([1, 1]),
+                                   ["p"]), status_then(0, lp_has("p:  x + y <= 9"))),
+    "VNTXuncrushform": no_reduced(lambda fx: (fx.env, fx.lp, 1, ints([0]), doubles([1]), IntPtr(),
+                                              DoublePtr(), IntArray(2), DoubleArray(2))),
+})
+
 # Rows that an earlier part of the table already tests on its own.
 ELSEWHERE = set("""VNTXsetintparam VNTXsetlongparam VNTXsetdblparam VNTXsetstrparam VNTXgetintparam
 VNTXgetlongparam VNTXgetdblparam VNTXgetstrparam VNTXinfointparam VNTXinfolongparam VNTXinfodblparam
