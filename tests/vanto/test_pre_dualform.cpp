@@ -117,7 +117,7 @@ TEST_F(PreDualForm, LpTableThroughTheDual) {
       SCOPED_TRACE(p.name + (optimize == VNTdualopt ? " dual" : " primal"));
       ASSERT_EQ(load_dense(env, lp, p), 0);
       ASSERT_EQ(optimize(env, lp), 0) << errors;
-      ASSERT_EQ(lp->status, p.status);
+      ASSERT_TRUE(status_matches(lp->status, p.status)) << lp->status;
       if (p.status != 1) continue;
       const user_soln u = read_solution(env, lp, p);
       EXPECT_NEAR(u.obj, p.objval, 1e-9 * (1 + std::fabs(p.objval)));

@@ -45,7 +45,8 @@ TEST_F(PrimOpt, SameOptimaAsTheDualOnTheLpTable) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, perturb), 0);
     ASSERT_EQ(load_dense(env, lp, p), 0);
     ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
-    ASSERT_EQ(lp->status, p.status);
+    ASSERT_TRUE(status_matches(lp->status, p.status)) << lp->status;
+    if (lp->status != p.status) continue;  // decided by presolve: no solve ran
     EXPECT_EQ(lp->soln->method, 1);
     if (p.status != 1) continue;
     const user_soln u = read_solution(env, lp, p);
