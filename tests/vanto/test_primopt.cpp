@@ -34,7 +34,8 @@ TEST_F(PrimOpt, SameOptimaAsTheDualOnTheLpTable) {
     SCOPED_TRACE(p.name);
     ASSERT_EQ(load_dense(env, lp, p), 0);
     ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
-    ASSERT_EQ(lp->status, p.status);
+    ASSERT_TRUE(status_matches(lp->status, p.status)) << lp->status;
+    if (lp->status != p.status) continue;  // decided by presolve
     EXPECT_EQ(lp->soln->method, 1);
     if (p.status != 1) continue;
     const user_soln u = read_solution(env, lp, p);
