@@ -30,6 +30,9 @@ void expect_valid_basis(VNTENVptr env, VNTLPptr lp, const dense_lp &p) {
 }
 
 TEST_F(PrimOpt, SameOptimaAsTheDualOnTheLpTable) {
+  // The loops themselves: presolve would decide the contradictory table
+  // entry ("infeasible or unbounded") before they run.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   for (const dense_lp &p : lp_table()) {
     SCOPED_TRACE(p.name);
     ASSERT_EQ(load_dense(env, lp, p), 0);
@@ -158,6 +161,8 @@ TEST_F(PrimOpt, DualSimplexWithPrimalCleanup) {
       SCOPED_TRACE(p.name + " 1096=" + std::to_string(mode));
       ASSERT_EQ(VNTsetdefaults(env), 0);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, 1), 0);
+      // The loop itself, without presolve deciding the contradictory entry.
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
       env->gen->h1096 = mode;
       ASSERT_EQ(load_dense(env, lp, p), 0);
       ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
