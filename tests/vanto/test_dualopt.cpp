@@ -23,6 +23,9 @@ namespace {
 class DualOpt : public LpOptTest {};
 
 TEST_F(DualOpt, SmallLpsSatisfyKkt) {
+  // The loop itself: presolve would decide the contradictory table entry
+  // ("infeasible or unbounded") before the loop runs.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   for (const dense_lp &p : lp_table()) {
     SCOPED_TRACE(p.name);
     ASSERT_EQ(load_dense(env, lp, p), 0);
