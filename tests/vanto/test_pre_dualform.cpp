@@ -117,6 +117,8 @@ TEST_F(PreDualForm, LpTableThroughTheDual) {
       SCOPED_TRACE(p.name + (optimize == VNTdualopt ? " dual" : " primal"));
       ASSERT_EQ(load_dense(env, lp, p), 0);
       ASSERT_EQ(optimize(env, lp), 0) << errors;
+      // Contradictory parallel rows and an unbounded column are proven
+      // "infeasible or unbounded" by presolve before any dual is formed.
       ASSERT_TRUE(status_matches(lp->status, p.status)) << lp->status;
       if (p.status != 1) continue;
       const user_soln u = read_solution(env, lp, p);
