@@ -394,7 +394,9 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     pargs.kind = env->gen->PPRIIND;
     st = lpopt_primal_simplex_loop(env, lp, pargs);
     env->gen->ADVIND = advind;
-    if (st == 0) lp->soln->method = 2;
+    // The result is the dual simplex's, except an infeasibility that the
+    // primal proved: no dual ray backs it (no Farkas proof from this run).
+    if (st == 0 && lp->status != VNT_STAT_INFEASIBLE) lp->soln->method = 2;
     msg_flush_channel(env->resch);
     return st;
   }
