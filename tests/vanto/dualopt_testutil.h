@@ -71,6 +71,16 @@ inline user_soln read_solution(VNTENVptr env, VNTLPptr lp, const dense_lp &p) {
 }
 
 // KKT conditions of the user's problem at u within tol.
+// Exactly one basic variable per row in the basis query.
+inline void expect_one_basic_per_row(VNTENVptr env, VNTLPptr lp, int ncols, int nrows) {
+  std::vector<int> cstat(static_cast<size_t>(ncols)), rstat(static_cast<size_t>(nrows));
+  ASSERT_EQ(VNTgetbase(env, lp, cstat.data(), rstat.data()), 0);
+  int basic = 0;
+  for (int v : cstat) basic += v == 1;
+  for (int v : rstat) basic += v == 1;
+  EXPECT_EQ(basic, nrows);
+}
+
 inline void expect_kkt(const dense_lp &p, const user_soln &u, double tol = 1e-6) {
   const int m = int(p.rhs.size()), n = int(p.obj.size());
   const double sg = p.objsen;

@@ -124,12 +124,7 @@ TEST_F(PreDualForm, LpTableThroughTheDual) {
       const user_soln u = read_solution(env, lp, p);
       EXPECT_NEAR(u.obj, p.objval, 1e-9 * (1 + std::fabs(p.objval)));
       expect_kkt(p, u);
-      std::vector<int> cstat(p.obj.size()), rstat(p.rhs.size());
-      ASSERT_EQ(VNTgetbase(env, lp, cstat.data(), rstat.data()), 0);
-      int basic = 0;
-      for (int v : cstat) basic += v == 1;
-      for (int v : rstat) basic += v == 1;
-      EXPECT_EQ(basic, int(p.rhs.size()));
+      expect_one_basic_per_row(env, lp, int(p.obj.size()), int(p.rhs.size()));
     }
   }
 }
@@ -212,12 +207,7 @@ TEST_F(PreDualForm, LargeLpSolvedThroughItsDual) {
     EXPECT_NE(results.find("DUAL formed by presolve\n"), std::string::npos) << results;
     ASSERT_EQ(lp->status, VNT_STAT_OPTIMAL);
     EXPECT_NEAR(lp->soln->objval, reference, 1e-6 * std::fabs(reference));
-    std::vector<int> cstat(static_cast<size_t>(n)), rstat(static_cast<size_t>(m));
-    ASSERT_EQ(VNTgetbase(env, lp, cstat.data(), rstat.data()), 0);
-    int basic = 0;
-    for (int v : cstat) basic += v == 1;
-    for (int v : rstat) basic += v == 1;
-    EXPECT_EQ(basic, m);
+    expect_one_basic_per_row(env, lp, n, m);
     // The basis handed back is (nearly) optimal for the user's problem.
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 1), 0);

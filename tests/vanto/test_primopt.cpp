@@ -21,14 +21,8 @@ namespace {
 
 class PrimOpt : public LpOptTest {};
 
-// Exactly one basic variable per row in the basis query.
 void expect_valid_basis(VNTENVptr env, VNTLPptr lp, const dense_lp &p) {
-  std::vector<int> cstat(p.obj.size()), rstat(p.rhs.size());
-  ASSERT_EQ(VNTgetbase(env, lp, cstat.data(), rstat.data()), 0);
-  int basic = 0;
-  for (int v : cstat) basic += v == 1;
-  for (int v : rstat) basic += v == 1;
-  EXPECT_EQ(basic, int(p.rhs.size()));
+  expect_one_basic_per_row(env, lp, int(p.obj.size()), int(p.rhs.size()));
 }
 
 // Every pricing kind (partial, automatic, devex, steepest edge with and
