@@ -213,7 +213,12 @@ int run_attempt(driver_run &r, int *retry) {
     if ((st = pre_strengthen_bounds(env, ps, margin)) != 0) return st;
   }
   pre_compute_row_activities(ps, env_clock(env));
-  return pre_finish_reduced_problem(env, r.lp, ps);
+  const bool lin = linear(ps);
+  if ((st = pre_finish_reduced_problem(env, r.lp, ps)) != 0) return st;
+  // The reduced problem's bounds without those its rows imply.
+  presolvestate *rec = r.lp->presolve;
+  if (lin && r.primal && rec && rec->reduced) return pre_relax_implied_bounds(rec->reduced, env_clock(env));
+  return 0;
 }
 
 }  // namespace
