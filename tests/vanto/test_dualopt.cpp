@@ -111,6 +111,30 @@ TEST_F(DualOpt, StateForPrimalCleanup) {
   EXPECT_EQ(lp->dual->tried, lp->dual->fullnorms->dropped);
 }
 
+// A column in no row with an improving infinite bound: every run, warm
+// from the basis the run before left (a variable "at" its infinite upper
+// bound must not count as a finite value), reports unbounded.
+TEST_F(DualOpt, EmptyImprovingColumnStaysUnboundedAcrossWarmStarts) {
+  dense_lp p;
+  p.name = "empty_improving_column";
+  p.objsen = -1;
+  p.obj = {1, 2};
+  p.lb = {0, 0};
+  p.ub = {INF, INF};
+  p.a = {{1, 0}};
+  p.rhs = {4};
+  p.sense = "L";
+  for (int presolve : {0, 1}) {
+    SCOPED_TRACE(presolve);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, presolve), 0);
+    ASSERT_EQ(load_dense(env, lp, p), 0);
+    for (auto optimize : {VNTprimopt, VNTdualopt, VNTprimopt, VNTdualopt}) {
+      ASSERT_EQ(optimize(env, lp), 0) << errors;
+      EXPECT_TRUE(status_matches(lp->status, VNT_STAT_UNBOUNDED)) << lp->status;
+    }
+  }
+}
+
 TEST_F(DualOpt, RefusesOtherProblemTypes) { expect_mip_refused(env, lp, VNTdualopt, errors); }
 
 TEST_F(DualOpt, LimitsAndStops) {
