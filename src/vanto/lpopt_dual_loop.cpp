@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "callback.h"
 #include "env.h"
@@ -108,6 +109,11 @@ bool beyond_objective_limit(const dualrun &r) {
   return r.objsen > 0 ? z > lim : z < lim;
 }
 
+// Rounds after a cost removal that demand reduced costs within
+// DUAL_TIGHT_FACTOR times the optimality tolerance.
+constexpr int DUAL_TIGHT_ROUNDS = 2;
+constexpr double DUAL_TIGHT_FACTOR = 0.1;
+
 // Status of iterate: the primal simplex finishes from the current basis.
 constexpr int DUAL_PRIMAL_CLEANUP = -100;
 
@@ -181,7 +187,7 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
   loop_log lg;
   lg.last_count = r.itcnt;
   lg.last_time = args.starttime;
-  int cbstop = 0, rejected = 0, verified = 0, restorations = 0, decisions = 0;
+  int cbstop = 0, rejected = 0, verified = 0, restorations = 0, decisions = 0, tight_rounds = 0;
   const int64_t itlim = env->gen->ITLIM;
   // The LP callback may ask for the run's progress values meanwhile.
   cbinfo_source cbsrc;
@@ -285,17 +291,27 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       continue;
     }
     // Optimal for the working costs: remove perturbation and shifts.
-    if (dual_restore_costs(r)) {
+    const bool restored = dual_restore_costs(r);
+    if (restored) {
       dual_compute_duals(r);
       if (primal_cleanup_chosen(r, env->gen->h1096, &decisions)) {
         *status = DUAL_PRIMAL_CLEANUP;
         return 0;
       }
-      if (!dual_is_dual_feasible(r, r.lb, r.ub, r.opttol)) {
-        if (++restorations > 20) return 1256;
-        dual_decide_phase(r);
-        continue;
-      }
+    }
+    // The first rounds accept reduced costs only within a tenth of the
+    // optimality tolerance: what perturbation, shifts and the ratio test's
+    // tolerance leave behind has the size of that tolerance, and accepted on
+    // columns with a long way to a bound it moves the objective far more than
+    // the tolerance says.
+    const double tol = tight_rounds < DUAL_TIGHT_ROUNDS ? DUAL_TIGHT_FACTOR * r.opttol : r.opttol;
+    if (!dual_is_dual_feasible(r, r.lb, r.ub, tol)) {
+      if (++restorations > 20) return 1256;
+      if (dual_is_dual_feasible(r, r.lb, r.ub, r.opttol)) ++tight_rounds;
+      dual_decide_phase(r, tol);
+      continue;
+    }
+    if (restored) {
       dual_place_nonbasics(r);
       dual_compute_primal(r);
       continue;
@@ -416,15 +432,45 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   return st;
 }
 
+// Largest reduced cost of a column or row dual of the user's (unscaled)
+// problem on the wrong side for its status; fixed columns take either sign.
+double max_dual_infeasibility_unscaled(vntenv *env, vntlp *lp) {
+  const lpdata *d = lp->lpdata;
+  const int n = d->ncols, m = d->nrows;
+  std::vector<double> dj(static_cast<size_t>(n)), pi(static_cast<size_t>(m));
+  std::vector<int> cstat(static_cast<size_t>(n)), rstat(static_cast<size_t>(m));
+  if ((n > 0 && prob_get_dj(env, lp, dj.data(), 0, n - 1)) || (m > 0 && prob_get_pi(env, lp, pi.data(), 0, m - 1)) ||
+      prob_get_base(env, lp, cstat.data(), rstat.data()))
+    return 0;
+  const double sen = d->objsen < 0 ? -1.0 : 1.0;
+  // Wrong side of a value v that must be >= 0 (dir 1), <= 0 (dir -1) or 0.
+  auto wrong = [&](int dir, double v) { return dir > 0 ? std::max(0.0, -sen * v) : dir < 0 ? std::max(0.0, sen * v) : std::fabs(v); };
+  double worst = 0;
+  for (int j = 0; j < n; ++j) {
+    if (qry_unscale_lb(d, j) == qry_unscale_ub(d, j)) continue;
+    const int dir = cstat[size_t(j)] == VNT_AT_LOWER ? 1 : cstat[size_t(j)] == VNT_AT_UPPER ? -1 : 0;
+    worst = std::max(worst, wrong(dir, dj[size_t(j)]));
+  }
+  for (int i = 0; i < m; ++i) {
+    if (d->sense[i] == 'E' || d->sense[i] == 'R' || rstat[size_t(i)] != VNT_AT_LOWER) {
+      if (rstat[size_t(i)] == VNT_BASIC) worst = std::max(worst, std::fabs(pi[size_t(i)]));
+      continue;
+    }
+    worst = std::max(worst, wrong(d->sense[i] == 'L' ? -1 : 1, pi[size_t(i)]));
+  }
+  env_charge(env, 2 * (uint64_t(n) + uint64_t(m)) + 1);
+  return worst;
+}
+
 // Whether an optimal basis of the scaled problem leaves bound or row
-// violations beyond the feasibility tolerance in the user's (unscaled)
-// terms. (The quality measure's dual side counts fixed columns at either
-// sign as violations, so only the primal side decides.)
+// violations beyond the feasibility tolerance, or reduced costs on the wrong
+// side beyond the optimality tolerance, in the user's (unscaled) terms.
 bool infeasible_unscaled(vntenv *env, vntlp *lp) {
   double q[RWQ_COUNT];
   unsigned avail = 0;
   if (rw_quality_measures(env, lp, nullptr, q, &avail)) return false;
-  return ((avail >> RWQ_MAX_PRIMAL_INFEAS) & 1u) && q[RWQ_MAX_PRIMAL_INFEAS] > env->gen->EPRHS;
+  if (((avail >> RWQ_MAX_PRIMAL_INFEAS) & 1u) && q[RWQ_MAX_PRIMAL_INFEAS] > env->gen->EPRHS) return true;
+  return max_dual_infeasibility_unscaled(env, lp) > env->gen->EPOPT;
 }
 
 // Settings of a further pass: the saved basis as start, no perturbation,

@@ -110,18 +110,18 @@ double dual_nonbasic_value(const dualrun &r, int j);
 void dual_compute_primal(dualrun &r);
 void dual_compute_duals(dualrun &r);
 // Places every nonbasic variable at the bound its reduced cost wants
-// beyond the optimality tolerance (boxed variables) or the one it has
-// (others).
-void dual_place_nonbasics(dualrun &r);
+// beyond tol (boxed variables; negative: the optimality tolerance) or the
+// one it has (others).
+void dual_place_nonbasics(dualrun &r, double tol = -1);
 // 1 when every nonbasic reduced cost is dual feasible for the bounds given.
 int dual_is_dual_feasible(const dualrun &r, const double *lb, const double *ub, double tol);
 // Sum of dual infeasibilities for the problem's bounds.
 double dual_infeasibility_sum(const dualrun &r);
 // c'x of the current basic solution plus the objective constant, user sign.
 double dual_user_objective(const dualrun &r);
-// Enters phase 1 (auxiliary boxes) or phase 2 as the reduced costs demand;
-// returns the phase.
-int dual_decide_phase(dualrun &r);
+// Enters phase 1 (auxiliary boxes) or phase 2 as the reduced costs demand
+// within tol (negative: the optimality tolerance); returns the phase.
+int dual_decide_phase(dualrun &r, double tol = -1);
 // Puts the problem's costs back; 1 when they had been changed.
 int dual_restore_costs(dualrun &r);
 // Perturbs the costs of the nonbasic variables.

@@ -284,7 +284,8 @@ void dual_compute_duals(dualrun &r) {
   env_charge(r.env, uint64_t(nv) + uint64_t(r.m));
 }
 
-void dual_place_nonbasics(dualrun &r) {
+void dual_place_nonbasics(dualrun &r, double tol) {
+  if (tol < 0) tol = r.opttol;
   const int nv = r.nv;
   for (int j = 0; j < nv; ++j) {
     int &st = r.status[j];
@@ -297,9 +298,9 @@ void dual_place_nonbasics(dualrun &r) {
       // away a primal feasible point for nothing.
       if (r.lbw[j] == r.ubw[j] || (st != VSTAT_LOWER && st != VSTAT_UPPER))
         st = r.dj[j] >= 0 || r.lbw[j] == r.ubw[j] ? VSTAT_LOWER : VSTAT_UPPER;
-      else if (st == VSTAT_LOWER && r.dj[j] < -r.opttol)
+      else if (st == VSTAT_LOWER && r.dj[j] < -tol)
         st = VSTAT_UPPER;
-      else if (st == VSTAT_UPPER && r.dj[j] > r.opttol)
+      else if (st == VSTAT_UPPER && r.dj[j] > tol)
         st = VSTAT_LOWER;
     } else if (lo) {
       st = VSTAT_LOWER;
@@ -370,9 +371,10 @@ double dual_phase_measure(const dualrun &r) {
   return r.phase == 1 ? dual_infeasibility_sum(r) : r.objsen * r.obj + r.d->objoffset;
 }
 
-int dual_decide_phase(dualrun &r) {
+int dual_decide_phase(dualrun &r, double tol) {
+  if (tol < 0) tol = r.opttol;
   const int old = r.phase;
-  if (dual_is_dual_feasible(r, r.lb, r.ub, r.opttol)) {
+  if (dual_is_dual_feasible(r, r.lb, r.ub, tol)) {
     r.phase = 2;
     std::memcpy(r.lbw, r.lb, sizeof(double) * size_t(r.cap));
     std::memcpy(r.ubw, r.ub, sizeof(double) * size_t(r.cap));
@@ -397,7 +399,7 @@ int dual_decide_phase(dualrun &r) {
       }
     }
   }
-  dual_place_nonbasics(r);
+  dual_place_nonbasics(r, tol);
   dual_compute_primal(r);
   dual_reset_objective(r);
   if (r.phase != old) r.ds->recompute = DUAL_RECOMPUTE;

@@ -50,12 +50,11 @@ bool primal_slow(const optimal_row &row) {
   return ec || size > primal_max_bytes;
 }
 
-// Instances the LP road does not solve yet, with what goes wrong: reported
-// as skipped, so the gap stays visible.
-const char *open_fault(const std::string &name) {
+// Instances the primal simplex does not solve yet, with what goes wrong:
+// reported as skipped, so the gap stays visible.
+const char *primal_open_fault(const std::string &name) {
   static const std::pair<const char *, const char *> faults[] = {
-      {"pilot", "ends optimal within the feasibility and optimality tolerances (the unscaled pass makes no iteration) "
-                "but 7e-6 off the recorded optimum"},
+      {"pilot", "ends optimal within the feasibility and optimality tolerances but 5e-6 off the recorded optimum"},
   };
   for (const auto &[n, why] : faults)
     if (name == n) return why;
@@ -104,7 +103,6 @@ class LpNetlib : public ::testing::TestWithParam<optimal_row> {
   // setting, and checks the outcome against the record.
   void solve_and_check(const char *how, int presolve, int (*optimize)(VNTENVptr, VNTLPptr)) {
     const optimal_row &c = GetParam();
-    if (const char *why = open_fault(c.name)) GTEST_SKIP() << c.name << ": open fault: " << why;
     SCOPED_TRACE(std::string(how) + (presolve ? ", presolve on" : ", presolve off"));
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, presolve), 0);
     int st = 0;
@@ -139,6 +137,7 @@ TEST_P(LpNetlib, DualSimplexWithoutPresolve) { solve_and_check("VNTdualopt", 0, 
 
 TEST_P(LpNetlib, PrimalSimplexWithoutPresolve) {
   if (primal_slow(GetParam())) GTEST_SKIP() << GetParam().name << ": slow for the primal simplex (VANTO_NETLIB_ALL runs it)";
+  if (const char *why = primal_open_fault(GetParam().name)) GTEST_SKIP() << GetParam().name << ": open fault: " << why;
   solve_and_check("VNTprimopt", 0, VNTprimopt);
 }
 
