@@ -368,13 +368,15 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
       return 0;
     }
     // Basic values of the pivot.
+    bool listed = false;  // the column lists the pivot position
     for (int k = 0; k < col->count; ++k) {
       int i = col->ind[k];
       data.xb[i] += pstep * col->val[i];
       changed.push_back(i);
+      listed |= i == r;
     }
     data.xb[r] = qnew;
-    changed.push_back(r);
+    if (!listed) changed.push_back(r);
   }
 
   // Flip correction: x_B += B^-1 (-A delta).
@@ -395,9 +397,9 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
   // The dual pricing learns which positions moved (a third of the rows or
   // more: it starts over).
   if (ds) {
-    // The entering column's positions are distinct; only the leaving
-    // position and the flips' positions can repeat them.
-    if (!fchange.empty() || r < 0 || std::count(changed.begin(), changed.end(), r) > 1) {
+    // The entering column's positions are distinct and the leaving position
+    // is listed once; only the flips' positions can repeat them.
+    if (!fchange.empty()) {
       std::sort(changed.begin(), changed.end());
       changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     }
