@@ -117,11 +117,6 @@ TEST_F(DualWriteSolve, NetlibLps) {
     const std::filesystem::path path = std::filesystem::path(data) / r.file;
     std::error_code ec;
     if (r.set != "netlib" || !r.known() || std::filesystem::file_size(path, ec) > kMaxBytes || ec) continue;
-    // TUFF: the primal optimum is the catalogue's, but the dual simplex and
-    // the primal simplex end the written dual at two different values
-    // (-0.292873 and -0.293079 against -0.292148); left out until the
-    // optimizers agree on it.
-    if (r.name == "tuff") continue;
     VNTLPptr lp = VNTcreateprob(env, &st, r.name.c_str());
     ASSERT_EQ(st, 0);
     ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
