@@ -282,14 +282,17 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
   // Bound flips of the ratio test: statuses and the row copy; each
   // variable's change of value is kept for the basic values.
   std::vector<double> fchange;
+  std::vector<char> isflip;  // by variable: flipped in this step
   if (flips && flips->len > 0) {
     fchange.resize(size_t(flips->len));
+    isflip.assign(size_t(lp->lpdata->ncolsext + m), 0);
     for (int k = 0; k < flips->len; ++k) {
       int j = flips->ind[k];
       double lb, ub;
       spx_var_bounds(lp, j, &lb, &ub);
       st[j] = 2 - st[j];
       fchange[size_t(k)] = st[j] == 2 ? ub - lb : lb - ub;
+      isflip[size_t(j)] = 1;
       if (d) d[j] = -d[j];
       spx_refresh_column_prices(lp, j);
     }
@@ -321,8 +324,7 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
       for (int k = 0; k < pivrow->count; ++k) {
         int j = pivrow->ind[k];
         if (st[j] == 1) continue;
-        bool flipped = false;
-        for (int f = 0; flips && f < flips->len && !flipped; ++f) flipped = flips->ind[f] == j;
+        const bool flipped = !isflip.empty() && isflip[size_t(j)];
         d[j] += (flipped ? -1.0 : 1.0) * dualstep * pivrow->val[j];
       }
       d[q] = 1e37;
@@ -368,15 +370,13 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
       return 0;
     }
     // Basic values of the pivot.
-    bool listed = false;  // the column lists the pivot position
     for (int k = 0; k < col->count; ++k) {
       int i = col->ind[k];
       data.xb[i] += pstep * col->val[i];
-      changed.push_back(i);
-      listed |= i == r;
+      if (i != r) changed.push_back(i);
     }
     data.xb[r] = qnew;
-    if (!listed) changed.push_back(r);
+    changed.push_back(r);
   }
 
   // Flip correction: x_B += B^-1 (-A delta).
@@ -388,21 +388,18 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
       for (int e = 0; e < a.len; ++e) rhs[size_t(a.ind[e])] -= a.val[e] * fchange[size_t(k)];
     }
     lu_visit(lp->factor, [&](auto *F) { lu_ftran_dense(F, rhs.data(), rhs.data(), clock); });
+    // Positions already listed are not listed twice.
+    std::vector<char> listed(size_t(m), 0);
+    for (int i : changed) listed[size_t(i)] = 1;
     for (int i = 0; i < m; ++i)
       if (rhs[size_t(i)] != 0.0) {
         data.xb[i] += rhs[size_t(i)];
-        changed.push_back(i);
+        if (!listed[size_t(i)]) changed.push_back(i);
       }
   }
-  // The dual pricing learns which positions moved (a third of the rows or
-  // more: it starts over).
+  // The dual pricing learns which positions moved, each once (a third of
+  // the rows or more: it starts over).
   if (ds) {
-    // The entering column's positions are distinct and the leaving position
-    // is listed once; only the flips' positions can repeat them.
-    if (!fchange.empty()) {
-      std::sort(changed.begin(), changed.end());
-      changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-    }
     if (3 * changed.size() < size_t(m))
       spx_dual_update_values(ds, lp, int(changed.size()), changed.data(), clock);
     else
