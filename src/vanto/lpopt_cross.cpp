@@ -191,6 +191,31 @@ int recover_factor(crossrun &c) {
   return 0;
 }
 
+// ---- the walk over a superbasic set ----
+
+// Works a superbasic set from its end: move(&exchanged) moves the last
+// member (0; the member leaves the set) or rejects it (9003: it goes to the
+// front part, given up for this walk); any other status ends the walk.
+// after(done, left) follows every member; the walk ends early when the
+// run is stopped.
+template <class Move, class After>
+int walk_set(crossrun &c, sbset *set, int64_t *pushes, int64_t *exchanges, Move &&move, After &&after) {
+  int given = 0;
+  int64_t done = 0;
+  while (set->count > given && !c.stopped) {
+    bool exchanged = false;
+    const int st = move(&exchanged);
+    if (st == 9003)
+      spx_sbset_swap(set, set->count - 1, given++);
+    else if (st)
+      return st;
+    else
+      ++*(exchanged ? exchanges : pushes);
+    if (int a = after(done++, int64_t(set->count - given))) return a;
+  }
+  return 0;
+}
+
 // ---- primal push phase ----
 
 // Phase-1 cost of basis position p: -1 below the lower bound, +1 above the
@@ -263,31 +288,26 @@ int push_move(crossrun &c, int q, char dir, bool other, workvec *col, double piv
 // cannot move stay in the set.
 int primal_push_phase(crossrun &c) {
   sbset *set = c.s->sbcols;
-  const int64_t n = set->count;
-  fixing_line(c, "Primal", n);
-  int given = 0;
-  int64_t done = 0;
-  while (set->count > given && !c.stopped) {
-    const int q = set->elem[set->count - 1];
-    const double v = set->val[set->count - 1];
-    workvec *col = spx_push_column(c.env, c.lp, q);
-    bool other = false, exchanged = false;
-    const char dir = push_direction(c, q, v, col, &other);
-    const int st = push_move(c, q, dir, other, col, 1e-8, &exchanged);
-    if (st == 9003) {
-      spx_sbset_swap(set, set->count - 1, given++);
-    } else if (st) {
-      return st;
-    } else {
-      ++(exchanged ? c.s->crosspexch : c.s->crossppush);
-    }
-    const int64_t left = set->count - given;
-    if (c.display() && (done == 0 || left == 0))
-      moves_line(c, "PMoves", left, primal_infeasibility(c), primal_objective(c));
-    stop_requested(c, done++, VNT_CALLBACK_PRIMAL_CROSSOVER);
-  }
+  fixing_line(c, "Primal", set->count);
+  const int st = walk_set(
+      c, set, &c.s->crossppush, &c.s->crosspexch,
+      [&](bool *exchanged) {
+        const int q = set->elem[set->count - 1];
+        workvec *col = spx_push_column(c.env, c.lp, q);
+        bool other = false;
+        const char dir = push_direction(c, q, set->val[set->count - 1], col, &other);
+        return push_move(c, q, dir, other, col, 1e-8, exchanged);
+      },
+      [&](int64_t done, int64_t left) {
+        if (c.display() && (done == 0 || left == 0))
+          moves_line(c, "PMoves", left, primal_infeasibility(c), primal_objective(c));
+        stop_requested(c, done, VNT_CALLBACK_PRIMAL_CROSSOVER);
+        return 0;
+      });
+  if (st) return st;
   summary_line(c, "Primal", c.s->crossppush, c.s->crosspexch);
-  return 0;
+  // A stopped phase leaves its point as the start of a later run.
+  return c.stopped ? spx_save_primal_start(c.lp, env_clock(c.env)) : 0;
 }
 
 // ---- dual push phase ----
@@ -383,26 +403,19 @@ int dual_push_phase(crossrun &c) {
   sbset *set = c.s->sbrows;
   fixing_line(c, "Dual", set->count);
   std::vector<double> rho(size_t(std::max(c.m, 1)), 0.0);
-  int given = 0;
-  int64_t done = 0;
   double infeas = 0, obj = 0;
-  while (set->count > given && !c.stopped) {
-    if (done == 0) dual_measures(c, &infeas, &obj);  // the duals the first move reads
-    bool exchanged = false;
-    const int st = dual_move(c, rho, &exchanged);
-    if (st == 9003) {
-      spx_sbset_swap(set, set->count - 1, given++);
-    } else if (st) {
-      return st;
-    } else {
-      ++(exchanged ? c.s->crossdexch : c.s->crossdpush);
-    }
-    dual_measures(c, &infeas, &obj);
-    const int64_t left = set->count - given;
-    if (c.display() && (done == 0 || left == 0)) moves_line(c, "DMoves", left, infeas, obj);
-    stop_requested(c, done++, VNT_CALLBACK_DUAL_CROSSOVER);
-  }
+  if (set->count > 0) dual_measures(c, &infeas, &obj);  // the duals the first move reads
+  const int st = walk_set(
+      c, set, &c.s->crossdpush, &c.s->crossdexch, [&](bool *exchanged) { return dual_move(c, rho, exchanged); },
+      [&](int64_t done, int64_t left) {
+        dual_measures(c, &infeas, &obj);
+        if (c.display() && (done == 0 || left == 0)) moves_line(c, "DMoves", left, infeas, obj);
+        stop_requested(c, done, VNT_CALLBACK_DUAL_CROSSOVER);
+        return 0;
+      });
+  if (st) return st;
   summary_line(c, "Dual", c.s->crossdpush, c.s->crossdexch);
+  if (c.stopped && c.method == VARIANT_PRIMAL) return spx_save_dual_start(c.lp, env_clock(c.env));
   return 0;
 }
 
@@ -574,17 +587,13 @@ int cross_crossover(vntenv *env, vntlp *lp, int method, int *status, int *head, 
   if (st) return st;
   if (crossing) {
     const size_t nv = size_t(std::max(c.nv, 1));
-    c.sdj = static_cast<double *>(mem_alloc(nv * sizeof(double)));
+    c.sdj = static_cast<double *>(mem_alloc((nv + size_t(c.m)) * sizeof(double)));
     c.start = static_cast<double *>(mem_alloc(nv * sizeof(double)));
     if (!c.sdj || !c.start) {
       // The superbasis stands as the start; its superbasics go to bounds.
       msg_print(env->warnch, "Not enough memory for standard crossover.\n");
       settle_superbasics(c);
       return 0;
-    }
-    for (int k = 0; k < c.nv; ++k) {
-      const double coef = k < c.ns ? c.d->matval[c.d->matbeg[k]] : c.d->slackcoef[k - c.ns];
-      c.sdj[k] = k < c.n ? lp->basis->djstart[k] : -coef * lp->basis->pistart[c.row_of(k)];
     }
     lpopt_start_values(lp, c.start);
   }
@@ -596,6 +605,7 @@ int cross_crossover(vntenv *env, vntlp *lp, int method, int *status, int *head, 
   for (int k = 0; k < *nart && !st; ++k)
     if (spx_add_artificial(lp, artrow[k]) < 0) st = 1001;
   if (!st) st = spx_refactor(env, lp, &w->tol);
+  if (!st && crossing) spx_start_reduced_costs(lp, c.sdj, env_clock(env));
   if (!st) {
     spx_solve_basic_values(lp, c.s->xbasic, env_clock(env));
     if (crossing)
@@ -614,37 +624,32 @@ int cross_crossover(vntenv *env, vntlp *lp, int method, int *status, int *head, 
 int spx_clean_superbasics_primal(vntenv *env, vntlp *lp, double t) {
   crossrun c(env, lp, VARIANT_PRIMAL);
   sbset *set = c.s->sbcols;
-  // Pass 1 takes only pivots of at least 1e-3, pass 2 those of 1e-8.
+  // Pass 1 takes only pivots of at least 1e-3, pass 2 those of 1e-8. Every
+  // member moved counts an iteration.
   for (const double pivtol : {1e-3, 1e-8}) {
-    int given = 0;
-    while (set->count > given) {
-      if (int abort = env_check_abort(env)) return abort;
-      const int q = set->elem[set->count - 1];
-      const double v = set->val[set->count - 1];
-      double lb, ub;
-      bounds(c, q, &lb, &ub);
-      // Towards the nearer bound (a slack down to 0, a free column to 0);
-      // a column bounded on both sides may try the other bound.
-      char dir = 'D';
-      if (!c.slack(q)) {
-        if (lb > -NOBOUND && ub < NOBOUND)
-          dir = v - lb < ub - v ? 'D' : 'I';
-        else if (ub < NOBOUND)
-          dir = 'I';
-        else if (lb <= -NOBOUND)
-          dir = v > 0 ? 'D' : 'I';
-      }
-      const bool other = !c.slack(q) && lb > -NOBOUND && ub < NOBOUND;
-      workvec *col = spx_push_column(env, lp, q);
-      bool exchanged = false;
-      const int st = push_move(c, q, dir, other, col, pivtol, &exchanged);
-      if (st == 9003) {
-        spx_sbset_swap(set, set->count - 1, given++);
-        continue;
-      }
-      if (st) return st;
-      ++c.s->itcnt;
-    }
+    const int st = walk_set(
+        c, set, &c.s->itcnt, &c.s->itcnt,
+        [&](bool *exchanged) {
+          const int q = set->elem[set->count - 1];
+          const double v = set->val[set->count - 1];
+          double lb, ub;
+          bounds(c, q, &lb, &ub);
+          // Towards the nearer bound (a slack down to 0, a free column to
+          // 0); a column bounded on both sides may try the other bound.
+          char dir = 'D';
+          if (!c.slack(q)) {
+            if (lb > -NOBOUND && ub < NOBOUND)
+              dir = v - lb < ub - v ? 'D' : 'I';
+            else if (ub < NOBOUND)
+              dir = 'I';
+            else if (lb <= -NOBOUND)
+              dir = v > 0 ? 'D' : 'I';
+          }
+          const bool other = !c.slack(q) && lb > -NOBOUND && ub < NOBOUND;
+          return push_move(c, q, dir, other, spx_push_column(env, lp, q), pivtol, exchanged);
+        },
+        [&](int64_t, int64_t) { return env_check_abort(env); });
+    if (st) return st;
   }
   // Members no pivot could move end at their bound when the caller allows.
   if (t <= -1e75 && set->count > 0) {

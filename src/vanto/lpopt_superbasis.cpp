@@ -532,16 +532,29 @@ int build_dual(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, 
 
 }  // namespace
 
-int lpopt_build_primal_superbasis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart) {
-  if (!lp->soln) return superbasis_failed(env, lp, 9001, "Primal");
-  const int st = build_primal(env, lp, lp->soln->varstat, lp->soln->basishead, artrow, nart);
+namespace {
+
+using builder_fn = int (*)(vntenv *, vntlp *, int *, int *, int32_t *, int32_t *);
+
+// Runs a builder on the solution record's arrays and copies the result to
+// the caller's.
+int run_builder(builder_fn build, const char *what, vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow,
+                int32_t *nart) {
+  if (!lp->soln) return superbasis_failed(env, lp, 9001, what);
+  // Superbasics of an earlier build do not belong to this one.
+  spx_sbset_clear(lp->soln->sbcols, env_clock(env));
+  spx_sbset_clear(lp->soln->sbrows, env_clock(env));
+  const int st = build(env, lp, lp->soln->varstat, lp->soln->basishead, artrow, nart);
   if (st == 0) copy_out(lp, status, head);
   return st;
 }
 
+}  // namespace
+
+int lpopt_build_primal_superbasis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart) {
+  return run_builder(build_primal, "Primal", env, lp, status, head, artrow, nart);
+}
+
 int lpopt_build_dual_superbasis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart) {
-  if (!lp->soln) return superbasis_failed(env, lp, 9001, "Dual");
-  const int st = build_dual(env, lp, lp->soln->varstat, lp->soln->basishead, artrow, nart);
-  if (st == 0) copy_out(lp, status, head);
-  return st;
+  return run_builder(build_dual, "Dual", env, lp, status, head, artrow, nart);
 }

@@ -11,7 +11,9 @@
 #include "lp.h"
 #include "lu_record.h"
 #include "lu_solve.h"
+#include "mem.h"
 #include "probrecords.h"
+#include "probutil.h"
 #include "spx_basis_change.h"
 #include "workvec.h"
 
@@ -266,4 +268,115 @@ int spx_primal_push_apply(vntenv *env, vntlp *lp, int q, const push_step &mv, wo
   data.xb = lp->soln->xbasic;
   data.objchange = &kNoChange;
   return spx_change_basis(env, lp, mv.leavepos, mv.leavestat, q, nullptr, col, nullptr, nullptr, data);
+}
+
+namespace {
+
+// Row and coefficient of a range, slack or artificial column.
+void logical_entry(const lpdata *d, int k, int *row, double *coef) {
+  if (k < d->ncolsext) {
+    *row = d->matind[d->matbeg[k]];
+    *coef = d->matval[d->matbeg[k]];
+  } else {
+    *row = d->slackrow[k - d->ncolsext];
+    *coef = d->slackcoef[k - d->ncolsext];
+  }
+}
+
+// The basis record with the two arrays of one kind of start (allocated
+// when missing); false when memory ran out (nothing changed then).
+bool start_arrays(vntlp *lp, double *lpbasis::*cols, double *lpbasis::*rows) {
+  if (!lp->basis && prob_basis_create(lp)) return false;
+  lpbasis *b = lp->basis;
+  const lpdata *d = lp->lpdata;
+  double *c = b->*cols ? nullptr : prob_calloc_n<double>(std::max<int64_t>(d->colspace, 1));
+  double *r = b->*rows ? nullptr : prob_calloc_n<double>(std::max<int64_t>(d->rowspace, 1));
+  if ((!(b->*cols) && !c) || (!(b->*rows) && !r)) {
+    mem_free(&c);
+    mem_free(&r);
+    return false;
+  }
+  if (c) b->*cols = c;
+  if (r) b->*rows = r;
+  return true;
+}
+
+}  // namespace
+
+void spx_start_reduced_costs(const vntlp *lp, double *d, detclock *clock) {
+  const lpdata *dd = lp->lpdata;
+  const lpbasis *b = lp->basis;
+  const int n = dd->ncols, used = dd->ncolsused;
+  for (int k = 0; k < used; ++k) {
+    if (k < n) {
+      d[k] = b->djstart[k];
+      continue;
+    }
+    if (k >= dd->ncolsslack && lp->soln->varstat[k] != VSTAT_BASIC) {
+      d[k] = 0;
+      continue;
+    }
+    int row;
+    double coef;
+    logical_entry(dd, k, &row, &coef);
+    d[k] = -coef * b->pistart[row];
+  }
+  detclock_charge(clock, 2 * uint64_t(used) + 1);
+}
+
+int spx_save_dual_start(vntlp *lp, detclock *clock) {
+  if (!start_arrays(lp, &lpbasis::djstart, &lpbasis::pistart)) return 1001;
+  const lpdata *d = lp->lpdata;
+  const lpsoln *s = lp->soln;
+  lpbasis *b = lp->basis;
+  for (int j = 0; j < d->ncols; ++j) {
+    const int st = s->varstat[j];
+    b->djstart[j] = st == VSTAT_BASIC ? 0.0 : st == VSTAT_UPPER ? -s->dj[j] : s->dj[j];
+  }
+  for (int i = 0; i < d->nrows; ++i) b->pistart[i] = s->pi[i];
+  const sbset *sb = s->sbrows;
+  for (int t = 0; sb && t < sb->count; ++t) {
+    const int k = s->basishead[sb->elem[t]];
+    if (k < d->ncols) {
+      b->djstart[k] = sb->val[t];
+    } else if (k < d->ncolsslack) {
+      int row;
+      double coef;
+      logical_entry(d, k, &row, &coef);
+      b->pistart[row] = -coef * sb->val[t];
+    }
+  }
+  detclock_charge(clock, uint64_t(d->ncols) + uint64_t(d->nrows) + 1);
+  return 0;
+}
+
+int spx_save_primal_start(vntlp *lp, detclock *clock) {
+  if (!start_arrays(lp, &lpbasis::xstart, &lpbasis::slackstart)) return 1001;
+  const lpdata *d = lp->lpdata;
+  const lpsoln *s = lp->soln;
+  lpbasis *b = lp->basis;
+  auto bound_value = [&](int k) {
+    const int st = s->varstat[k];
+    if (st == VSTAT_FREE) return 0.0;
+    const double v = st == VSTAT_UPPER ? d->ub[k] : d->lb[k];
+    return std::fabs(v) < NOBOUND ? v : 0.0;
+  };
+  for (int j = 0; j < d->ncols; ++j) b->xstart[j] = s->varstat[j] == VSTAT_BASIC ? 0.0 : bound_value(j);
+  for (int i = 0; i < d->nrows; ++i) b->slackstart[i] = 0;
+  for (int k = d->ncols; k < d->ncolsext; ++k)
+    if (s->varstat[k] != VSTAT_BASIC) b->slackstart[d->matind[d->matbeg[k]]] = bound_value(k);
+  for (int p = 0; p < d->nrows; ++p) {
+    const int k = s->basishead[p];
+    if (k < d->ncols) {
+      b->xstart[k] = s->xbasic[p];
+    } else {
+      int row;
+      double coef;
+      logical_entry(d, k, &row, &coef);
+      b->slackstart[row] = s->xbasic[p];
+    }
+  }
+  spx_sbset_scatter_split(s->sbcols, lp, b->xstart, b->slackstart, clock);
+  detclock_charge(clock, uint64_t(d->ncolsext) + 2 * uint64_t(d->nrows) + 1);
+  return 0;
 }

@@ -72,3 +72,19 @@ int spx_primal_push_trial(vntenv *env, vntlp *lp, int q, char dir, const workvec
 // through the basis change (factor update included). 0, 9003 or the
 // update's error.
 int spx_primal_push_apply(vntenv *env, vntlp *lp, int q, const push_step &mv, workvec *col);
+
+// Transfers between the solution record and the start values of the basis
+// record (internal units).
+// Reduced costs of every variable up to the last slack, and of the basic
+// artificials, from the dual start: a structural column's start reduced
+// cost, minus the coefficient times the row's start dual for the others.
+void spx_start_reduced_costs(const vntlp *lp, double *d, detclock *clock);
+// The dual start from the solution: reduced costs (turned back at the
+// upper bound, 0 for basic variables) and row duals, then the values of the
+// dual superbasic positions at their basic variables. 0, or 1001 when the
+// basis record cannot hold them (the record is then unchanged).
+int spx_save_dual_start(vntlp *lp, detclock *clock);
+// The primal start from the solution: nonbasic columns at their bound by
+// status (0 for status 3), basic values, then the primal superbasic
+// values; row values are the slack and range columns' values. 0 or 1001.
+int spx_save_primal_start(vntlp *lp, detclock *clock);

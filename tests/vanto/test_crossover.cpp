@@ -153,7 +153,7 @@ TEST_F(Crossover, MemoryFailureSkipsTheCrossover) {
         EXPECT_NEAR(u.obj, p.objval, 1e-6 * (1 + std::fabs(p.objval)));
       }
       // A solve that failed leaves the user's start for the next one.
-      if (st != 0) EXPECT_TRUE(prob_has_start_x(lp)) << mc.name << " allocation " << k;
+      EXPECT_TRUE(st == 0 || prob_has_start_x(lp)) << mc.name << " allocation " << k;
     }
     EXPECT_TRUE(seen) << mc.name;
   }

@@ -17,6 +17,7 @@
 #include "predicates.h"
 #include "probrecords.h"
 #include "spx_advbasis.h"
+#include "spx_push.h"
 
 namespace {
 
@@ -83,10 +84,8 @@ TEST_F(Superbasis, PrimalSuperbasisReproducesAnInteriorStart) {
   }
   for (int r = 0; r < lp->lpdata->nrows; ++r) {
     const int k = head[size_t(r)];
-    if (k < lp->lpdata->ncolsslack)
-      EXPECT_NEAR(s->xbasic[r], v[size_t(k)], 1e-9) << "position " << r;
-    else
-      EXPECT_NEAR(s->xbasic[r], 0.0, 1e-9) << "artificial at " << r;
+    const double want = k < lp->lpdata->ncolsslack ? v[size_t(k)] : 0.0;  // an artificial stays at 0
+    EXPECT_NEAR(s->xbasic[r], want, 1e-9) << "position " << r;
   }
 }
 
@@ -253,6 +252,47 @@ TEST_F(Superbasis, FailedBuildKeepsTheStart) {
     }
     EXPECT_GT(failures, 0) << b.message;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The start transfers of crossover: a superbasis that reproduces its start
+// writes the same start back (primal: values; dual: duals, and the reduced
+// costs the dual superbasics hold), and the start reduced costs read it.
+TEST_F(Superbasis, StartTransfersRoundTrip) {
+  const dense_lp p = interior_lp();
+  reload(p, -1);
+  const std::vector<double> x = {1, 1, 1, 1}, pi = {-0.5, 0.25, -0.25};
+  std::vector<double> dj(p.obj);
+  for (size_t j = 0; j < dj.size(); ++j)
+    for (size_t i = 0; i < pi.size(); ++i) dj[j] -= p.a[i][j] * pi[i];
+  ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, x.data(), nullptr, dj.data(), pi.data()), 0);
+  prepare(1);
+  const lpdata *d = lp->lpdata;
+  const std::vector<double> before = start_values();
+  const std::vector<double> djs(lp->basis->djstart, lp->basis->djstart + d->ncols);
+  const std::vector<double> pis(lp->basis->pistart, lp->basis->pistart + d->nrows);
+  std::vector<double> sdj(size_t(d->ncolsslack + d->nrows));
+  ASSERT_EQ(lpopt_build_primal_superbasis(env, lp, status.data(), head.data(), artrow.data(), &nart), 0);
+  spx_start_reduced_costs(lp, sdj.data(), env_clock(env));
+  for (int j = 0; j < d->ncols; ++j) EXPECT_DOUBLE_EQ(sdj[size_t(j)], djs[size_t(j)]);
+  for (int k = d->ncolsext; k < d->ncolsslack; ++k)
+    EXPECT_DOUBLE_EQ(sdj[size_t(k)], -d->slackcoef[k - d->ncolsext] * pis[size_t(d->slackrow[k - d->ncolsext])]);
+  ASSERT_EQ(spx_save_primal_start(lp, env_clock(env)), 0);
+  const std::vector<double> after = start_values();
+  for (size_t k = 0; k < after.size(); ++k) EXPECT_NEAR(after[k], before[k], 1e-9) << k;
+
+  // The dual superbasis reproduces the duals when no primal start weighs in.
+  reload(p, -1);
+  ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, nullptr, nullptr, dj.data(), pi.data()), 0);
+  prepare(2);
+  d = lp->lpdata;
+  ASSERT_EQ(lpopt_build_dual_superbasis(env, lp, status.data(), head.data(), artrow.data(), &nart), 0);
+  ASSERT_EQ(spx_save_dual_start(lp, env_clock(env)), 0);
+  for (int i = 0; i < d->nrows; ++i) EXPECT_NEAR(lp->basis->pistart[i], pis[size_t(i)], 1e-9) << i;
+  for (int j = 0; j < d->ncols; ++j) EXPECT_NEAR(lp->basis->djstart[j], djs[size_t(j)], 1e-9) << j;
 }
 
 }  // namespace
