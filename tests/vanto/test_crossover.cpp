@@ -190,7 +190,8 @@ TEST_P(CrossoverNetlib, ReachesTheCatalogueOptimum) {
     int st = 0;
     lp = VNTcreateprob(env, &st, name.c_str());
     ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
-    ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, start.data(), nullptr, dj.data(), pi.data()), 0);
+    // x and pi only: the reduced costs follow from pi.
+    ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, start.data(), nullptr, nullptr, pi.data()), 0);
     results.clear();
     ASSERT_EQ(mc.run(env, lp), 0);
     EXPECT_EQ(VNTgetstat(env, lp), 1);
