@@ -16,9 +16,12 @@
 //   enters at r (an exchange).
 //
 // Between the phases a hand-over chooses the superbasics of the second
-// phase by a threshold search on the ratio of room to reduced cost. What
-// the phases leave is settled at bounds, and the simplex that follows
-// finishes from the basis.
+// phase by a threshold search on the ratio of room to reduced cost. The
+// dual crossover ends with the basic variables whose start reduced cost is
+// clearly nonzero: the simplex loops here keep no shifted costs, so a last
+// dual phase pushes them out instead of handing them over. What the phases
+// leave is settled at bounds, and the simplex that follows finishes from
+// the basis.
 #include "lpopt_cross.h"
 
 #include <algorithm>
@@ -513,6 +516,31 @@ int select_primal_superbasics(crossrun &c) {
   return improved ? 0 : apply(Ebest, &I);
 }
 
+// Dual crossover, last: the basic variables whose start reduced cost is
+// clearly nonzero (and allowed by their bounds) become dual superbasics.
+int final_dual_superbasics(crossrun &c) {
+  detclock *clock = env_clock(c.env);
+  spx_sbset_clear(c.s->sbrows, clock);
+  for (int p = 0; p < c.m; ++p) {
+    const int j = c.s->basishead[p];
+    if (c.artificial(j)) continue;
+    double d = c.sdj[j];
+    if (c.slack(j)) {
+      d = std::max(d, 0.0);
+    } else {
+      double lb, ub;
+      bounds(c, j, &lb, &ub);
+      if ((d < 0 && ub >= NOBOUND) || (d > 0 && lb <= -NOBOUND)) d = 0;
+    }
+    if (std::fabs(d) > 2e-10)
+      if (int st = spx_sbset_put(c.s->sbrows, p, clock, std::clamp(d, -1e17, 1e17))) {
+        spx_sbset_clear(c.s->sbrows, clock);
+        return st;
+      }
+  }
+  return 0;
+}
+
 // Every variable left in the primal superbasic set goes to its nearer
 // bound; the dual superbasic set is emptied.
 void settle_superbasics(crossrun &c) {
@@ -562,6 +590,11 @@ int run_phases(crossrun &c) {
       st = select_primal_superbasics(c);
     }
     if (!st && !c.stopped) st = primal_push_phase(c);
+    if (!st && !c.stopped) {
+      settle_superbasics(c);
+      st = final_dual_superbasics(c);
+      if (!st) st = dual_push_phase(c);
+    }
   }
   return st;
 }
