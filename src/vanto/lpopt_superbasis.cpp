@@ -201,6 +201,20 @@ double raw_start_dj(const vntlp *lp, const sbdims &z, int k) {
   return -z.coef_of(k) * b->pistart[z.row_of(k)];
 }
 
+// |start reduced cost| of k in the user's units: d_j s_j for a column, the
+// dual over the row factor for the logicals.
+double user_dj(const vntlp *lp, const sbdims &z, int k) {
+  return std::fabs(raw_start_dj(lp, z, k)) * (k < z.n ? qry_colfac(z.d, k) : 1.0 / qry_rowfac(z.d, z.row_of(k)));
+}
+
+// Weights of every variable up to the last slack by weight(k) (fixed
+// columns 0 unless weight says otherwise) and the order by them.
+template <class F> void weigh(vntenv *env, const sbdims &z, double *w, int32_t *order, F &&weight) {
+  for (int k = 0; k < z.nv; ++k) w[k] = weight(k);
+  env_charge(env, 2 * uint64_t(z.nv) + 1);
+  order_by_weight(z, w, order, env_clock(env));
+}
+
 // Cost of variable k in minimisation form (0 for logicals).
 double min_cost(const sbdims &z, int k) { return k < z.n ? z.d->objsen * z.d->obj[k] : 0.0; }
 
@@ -336,10 +350,7 @@ void lpopt_start_ratio_weights(const vntlp *lp, double *weights, int32_t *order,
     double dist = z.slack(k) ? std::fabs(x) : bound_distance(x, lb, ub);
     if (k < z.ns && lb <= -NOBOUND && ub >= NOBOUND) dist = 1e20;
     dist *= z.dist_unscale(k);
-    // The reduced cost in the user's units: d_j s_j for a column, the dual
-    // over the row factor for logicals.
-    const double dj =
-        std::fabs(raw_start_dj(lp, z, k)) * (k < z.n ? qry_colfac(z.d, k) : 1.0 / qry_rowfac(z.d, z.row_of(k)));
+    const double dj = user_dj(lp, z, k);
     weights[k] = dist == 0.0 ? 0.0 : dj == 0.0 ? HUGE_VAL75 : dist / dj;
   }
   detclock_charge(clock, 4 * uint64_t(z.nv) + 1);
@@ -463,15 +474,12 @@ int build_primal(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow
   if (duals) {
     lpopt_start_ratio_weights(lp, w.data(), order.data(), clock);
   } else {
-    for (int k = 0; k < z.nv; ++k) {
-      if (z.fixed(k)) continue;
+    weigh(env, z, w.data(), order.data(), [&](int k) {
+      if (z.fixed(k)) return 0.0;
       double lb, ub;
       bounds_of(z, k, &lb, &ub);
-      const double x = X[k];
-      w[size_t(k)] = (z.slack(k) ? std::fabs(x) : bound_distance(x, lb, ub)) * z.dist_unscale(k);
-    }
-    env_charge(env, 2 * uint64_t(z.nv) + 1);
-    order_by_weight(z, w.data(), order.data(), clock);
+      return (z.slack(k) ? std::fabs(X[k]) : bound_distance(X[k], lb, ub)) * z.dist_unscale(k);
+    });
   }
   std::vector<int32_t> cw, rw;
   wishes_from_order(z, w.data(), order.data(), duals ? 1.0 : 1e-4, cw, rw);
@@ -492,14 +500,11 @@ int build_dual(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, 
   if (primal) {
     lpopt_start_ratio_weights(lp, w.data(), order.data(), clock);
   } else {
-    for (int k = 0; k < z.nv; ++k) {
-      if (k < z.n && z.fixed(k)) continue;
-      const double d =
-          std::fabs(raw_start_dj(lp, z, k)) * (k < z.n ? qry_colfac(z.d, k) : 1.0 / qry_rowfac(z.d, z.row_of(k)));
-      w[size_t(k)] = (z.range(k) && z.fixed(k)) || d == 0.0 ? HUGE_VAL75 : 1.0 / d;
-    }
-    env_charge(env, 2 * uint64_t(z.nv) + 1);
-    order_by_weight(z, w.data(), order.data(), clock);
+    weigh(env, z, w.data(), order.data(), [&](int k) {
+      if (k < z.n && z.fixed(k)) return 0.0;
+      const double d = user_dj(lp, z, k);
+      return (z.range(k) && z.fixed(k)) || d == 0.0 ? HUGE_VAL75 : 1.0 / d;
+    });
   }
   std::vector<int32_t> cw, rw;
   wishes_from_order(z, w.data(), order.data(), primal ? 1.0 : 1e6, cw, rw);

@@ -49,6 +49,13 @@ class Superbasis : public LpOptTest {
     artrow.assign(size_t(m), -1);
     nart = -1;
   }
+  // p loaded afresh (unscaled) with a start (null arrays: not given) and
+  // the records of a run of the method.
+  void load_start(const dense_lp &p, const double *x, const double *dj, const double *pi, int method) {
+    reload(p, -1);
+    ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, x, nullptr, dj, pi), 0);
+    prepare(method);
+  }
   std::vector<double> start_values() const {
     std::vector<double> v(size_t(lp->lpdata->ncolsslack));
     lpopt_start_values(lp, v.data());
@@ -68,10 +75,8 @@ class Superbasis : public LpOptTest {
 // their start values as superbasics, so the basic values reproduce it.
 TEST_F(Superbasis, PrimalSuperbasisReproducesAnInteriorStart) {
   const dense_lp p = interior_lp();
-  reload(p, -1);
   const std::vector<double> x = {1, 1, 1, 1};
-  ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, x.data(), nullptr, nullptr, nullptr), 0);
-  prepare(1);
+  load_start(p, x.data(), nullptr, nullptr, 1);
   ASSERT_EQ(lpopt_build_primal_superbasis(env, lp, status.data(), head.data(), artrow.data(), &nart), 0);
   EXPECT_EQ(basic_count(), lp->lpdata->nrows);
   const std::vector<double> v = start_values();
@@ -93,10 +98,8 @@ TEST_F(Superbasis, PrimalSuperbasisReproducesAnInteriorStart) {
 // nonbasic variable sits at a bound and the basic values stay feasible.
 TEST_F(Superbasis, CleanUpLeavesABasicFeasibleSolution) {
   const dense_lp p = interior_lp();
-  reload(p, -1);
   const std::vector<double> x = {1, 1, 1, 1};
-  ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, x.data(), nullptr, nullptr, nullptr), 0);
-  prepare(1);
+  load_start(p, x.data(), nullptr, nullptr, 1);
   // The clean-up runs inside the start of a primal run.
   ASSERT_EQ(cross_crossover(env, lp, 1, lp->soln->varstat, lp->soln->basishead, artrow.data(), &nart), 0);
   const lpsoln *s = lp->soln;
@@ -155,9 +158,7 @@ TEST_F(Superbasis, DualSuperbasisReproducesGivenDuals) {
     reload(p, -1);
     ASSERT_EQ(VNTdualopt(env, lp), 0);
     const user_soln u = read_solution(env, lp, p);
-    reload(p, -1);
-    ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, nullptr, nullptr, u.dj.data(), u.pi.data()), 0);
-    prepare(2);
+    load_start(p, nullptr, u.dj.data(), u.pi.data(), 2);
     ASSERT_EQ(lpopt_build_dual_superbasis(env, lp, status.data(), head.data(), artrow.data(), &nart), 0);
     EXPECT_EQ(basic_count(), lp->lpdata->nrows);
     // An artificial column (rank-deficient equality rows, as in the
@@ -230,9 +231,7 @@ TEST_F(Superbasis, FailedBuildKeepsTheStart) {
   for (const builder &b : kBuilders) {
     int failures = 0;
     for (int64_t k = 1;; ++k) {
-      reload(p, -1);
-      ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, x.data(), nullptr, dj.data(), pi.data()), 0);
-      prepare(b.method);
+      load_start(p, x.data(), dj.data(), pi.data(), b.method);
       warnings.clear();
       mem_test_fail_at(k);
       const int st = b.build(env, lp, status.data(), head.data(), artrow.data(), &nart);
@@ -285,9 +284,7 @@ TEST_F(Superbasis, StartTransfersRoundTrip) {
   for (size_t k = 0; k < after.size(); ++k) EXPECT_NEAR(after[k], before[k], 1e-9) << k;
 
   // The dual superbasis reproduces the duals when no primal start weighs in.
-  reload(p, -1);
-  ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, nullptr, nullptr, dj.data(), pi.data()), 0);
-  prepare(2);
+  load_start(p, nullptr, dj.data(), pi.data(), 2);
   d = lp->lpdata;
   ASSERT_EQ(lpopt_build_dual_superbasis(env, lp, status.data(), head.data(), artrow.data(), &nart), 0);
   ASSERT_EQ(spx_save_dual_start(lp, env_clock(env)), 0);
