@@ -126,6 +126,55 @@ TEST_F(Crossover, SilentWithoutDisplay) {
   }
 }
 
+// An LP callback that asks to stop is asked after the first move of a
+// phase: the phase ends there (its point saved as the start), the rest of
+// the crossover is skipped, and the simplex that follows still solves.
+struct phase_stop {
+  int where = 0;
+  int calls = 0;
+};
+int stop_in_phase(VNTCENVptr, void *, int wherefrom, void *handle) {
+  auto *c = static_cast<phase_stop *>(handle);
+  if (wherefrom != c->where) return 0;
+  ++c->calls;
+  return 1;
+}
+
+TEST_F(Crossover, CallbackStopsAPhaseAfterItsFirstMove) {
+  struct stop_case {
+    optimizer run;
+    int where;
+    const char *fixing;  // the first phase's opening line
+  };
+  const stop_case kCases[] = {{VNTprimopt, VNT_CALLBACK_PRIMAL_CROSSOVER, "  Primal:  Fixing "},
+                              {VNTdualopt, VNT_CALLBACK_DUAL_CROSSOVER, "  Dual:  Fixing "}};
+  int stopped = 0;
+  for (const dense_lp &p : lp_table()) {
+    if (p.status != 1 || p.obj.empty() || p.rhs.empty()) continue;
+    for (const stop_case &sc : kCases) {
+      SCOPED_TRACE(p.name);
+      const user_start s = optimum_start(p, 0);
+      reload(p, 0);
+      ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, s.x.data(), nullptr, s.dj.data(), s.pi.data()), 0);
+      phase_stop c;
+      c.where = sc.where;
+      ASSERT_EQ(VNTsetlpcallbackfunc(env, stop_in_phase, &c), 0);
+      results.clear();
+      ASSERT_EQ(sc.run(env, lp), 0);
+      ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);
+      EXPECT_EQ(VNTgetstat(env, lp), 1);
+      if (results.find(sc.fixing) == std::string::npos) {
+        EXPECT_EQ(c.calls, 0);
+        continue;
+      }
+      ++stopped;
+      EXPECT_EQ(c.calls, 1);
+      EXPECT_EQ(cross_moves(env, lp), 1) << results;
+    }
+  }
+  EXPECT_GE(stopped, 2);  // the cases that exercise a stop (the others have no first phase)
+}
+
 // A crossover whose work arrays cannot be had says so on the warning
 // channel and the simplex still solves from the superbasis; every other
 // failing allocation ends the solve with 1001 or is absorbed, and the
