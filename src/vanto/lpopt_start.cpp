@@ -6,6 +6,7 @@
 #include "env.h"
 #include "lp.h"
 #include "lpopt_crash.h"
+#include "lpopt_cross.h"
 #include "lpopt_dual.h"
 #include "msg.h"
 #include "param.h"
@@ -125,9 +126,14 @@ void lpopt_build_start_basis(vntenv *env, vntlp *lp, int *status, int *head, int
     if (s->sbrows) s->sbrows->count = 0;
     const bool from_record = advanced && lp->basis && lp->basis->cstat && lp->basis->rstat &&
                              advanced_basis(env, lp, status, head, artrow, nart);
-    const bool crashed = !from_record && s->method == 2 &&
+    // Start values without statuses: the superbasis of the method (and the
+    // crossover when primal and dual values are both there).
+    const bool from_values = !from_record && advanced && lp->basis && (s->method == 1 || s->method == 2) &&
+                             !(lp->basis->cstat && lp->basis->rstat) &&
+                             cross_crossover(env, lp, s->method, status, head, artrow, nart) == 0;
+    const bool crashed = !from_record && !from_values && s->method == 2 &&
                          lpopt_build_dual_crash_basis(env, lp, status, head, artrow, nart) == 0;
-    if (!from_record && !crashed) slack_basis(env, lp, status, head, artrow, nart);
+    if (!from_record && !from_values && !crashed) slack_basis(env, lp, status, head, artrow, nart);
   }
   env->gen->h1120 = saved;
 }

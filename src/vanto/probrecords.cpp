@@ -48,7 +48,8 @@ void soln_reset(lpsoln *s, int method) {
   s->siftflag = 0;
   s->pfeas = s->dfeas = 0;
   s->baritcnt = s->siftitcnt = s->siftphase1cnt = s->itcnt2 = s->itcnt = s->phase1cnt = 0;
-  s->crossppush = s->crosspexch = s->crossdpush = s->crossdexch = 0;
+  // The crossover counters add up over the simplex passes that reuse the
+  // record (a fresh record starts them at 0).
   s->objval = 0.0;
   for (double &v : s->infeas) v = 0.0;
 }

@@ -17,6 +17,7 @@
 #include "param.h"
 #include "probrecords.h"
 #include "probutil.h"
+#include "lpopt_superbasis.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ struct advbuild {
   vntenv *env;
   const vntlp *lp;
   const lpdata *d;
-  const lpbasis *rec;
+  const int32_t *cwish;  // column wishes (n)
+  const int32_t *rwish;  // row wishes (m): slack, range column or artificial of the row
   int *status;
   int *head;
   int m, n, ns, nslack;  // rows, structural, matrix (with range) columns, slacks
@@ -57,7 +59,7 @@ struct advbuild {
   }
   int row_of_range(int j) const { return d->matind[d->matbeg[j]]; }
   // The wish g of the user for variable j (structural or range column).
-  int wish(int j) const { return j < n ? rec->cstat[j] : rec->rstat[row_of_range(j)]; }
+  int wish(int j) const { return j < n ? cwish[j] : rwish[row_of_range(j)]; }
   int art(int k) const { return ns + nslack + k; }
 };
 
@@ -80,7 +82,7 @@ void initial_basis(advbuild &b, spx_advbasis_args *a) {
   const lpdata *d = b.d;
   int nstruct_basic = 0;
   for (int j = 0; j < b.n; ++j) {
-    const int g = b.rec->cstat[j];
+    const int g = b.cwish[j];
     if (g == VSTAT_BASIC && nstruct_basic < b.m) {
       b.status[j] = VSTAT_BASIC;
       ++nstruct_basic;
@@ -90,7 +92,7 @@ void initial_basis(advbuild &b, spx_advbasis_args *a) {
     }
   }
   int rows_basic = 0;
-  for (int i = 0; i < b.m; ++i) rows_basic += b.rec->rstat[i] == VSTAT_BASIC;
+  for (int i = 0; i < b.m; ++i) rows_basic += b.rwish[i] == VSTAT_BASIC;
   if (nstruct_basic + rows_basic != b.m) a->flawed = 1;
   if (a->flawed) {
     a->used_markowitz = std::max(a->used_markowitz, 0.1);
@@ -108,7 +110,7 @@ void initial_basis(advbuild &b, spx_advbasis_args *a) {
   }
   for (int k = 0; k < b.nslack + b.m; ++k) b.status[b.ns + k] = VSTAT_LOWER;
   for (int k = 0; k < b.nslack && b.nbasic < b.m; ++k)
-    if (b.rec->rstat[b.xrow[k]] == VSTAT_BASIC) {
+    if (b.rwish[b.xrow[k]] == VSTAT_BASIC) {
       b.status[b.ns + k] = VSTAT_BASIC;
       ++b.nbasic;
     }
@@ -117,7 +119,7 @@ void initial_basis(advbuild &b, spx_advbasis_args *a) {
     if (b.status[j] == VSTAT_BASIC) b.head[p++] = j;
   b.basis.nart = 0;
   for (int i = 0; i < b.m && p < b.m; ++i)
-    if (d->sense[i] == 'E' && b.rec->rstat[i] == VSTAT_BASIC) b.head[p++] = lu_add_artificial(&b.basis, i);
+    if (d->sense[i] == 'E' && b.rwish[i] == VSTAT_BASIC) b.head[p++] = lu_add_artificial(&b.basis, i);
   b.nbasic = p;
   env_charge(b.env, uint64_t(b.ns) + 3 * uint64_t(b.nslack) + 2 * uint64_t(b.m) + 1);
 }
@@ -257,7 +259,7 @@ int build(advbuild &b, vntlp *lp, spx_advbasis_args *a) {
   // Only a factorization that succeeded describes the basis handed back.
   if (st == 1001) return 1001;
   if (!factor_ok(st)) return 9001;
-  if (a->repaired) restore_wishes(b);
+  if (a->repaired && !(a->primal && lp->basis && lp->basis->xstart)) restore_wishes(b);
   int count = 0;
   for (int j = 0; j < b.ns + b.nslack + lb.nart; ++j) count += b.status[j] == VSTAT_BASIC;
   return count == b.m ? 0 : 9001;
@@ -265,18 +267,31 @@ int build(advbuild &b, vntlp *lp, spx_advbasis_args *a) {
 
 }  // namespace
 
-int lpopt_build_advanced_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart,
-                               spx_advbasis_args *args) {
+int lpopt_build_basis_from_wishes(vntenv *env, vntlp *lp, const int32_t *cwish, const int32_t *rwish, int *status,
+                                  int *head, int32_t *artrow, int32_t *nart, spx_advbasis_args *args) {
   const lpdata *d = lp->lpdata;
-  advbuild b{env, lp, d, lp->basis, status, head, d->nrows, d->ncols, d->ncolsext, d->ncolsslack - d->ncolsext};
+  advbuild b{env, lp, d, cwish, rwish, status, head, d->nrows, d->ncols, d->ncolsext, d->ncolsslack - d->ncolsext};
   *nart = 0;
-  int st = 9001;
-  if (b.rec && b.rec->cstat && b.rec->rstat) st = build(b, lp, args);
+  const int st = cwish && rwish ? build(b, lp, args) : 9001;
   if (st == 0) {
     *nart = b.basis.nart;
     for (int k = 0; k < b.basis.nart; ++k) artrow[k] = b.xrow[b.nslack + k];
-  } else {
-    msg_print(env->warnch, "Advanced basis not built.\n");
   }
   return st;
+}
+
+int lpopt_build_advanced_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart,
+                               spx_advbasis_args *args) {
+  const lpbasis *rec = lp->basis;
+  const int st = rec ? lpopt_build_basis_from_wishes(env, lp, rec->cstat, rec->rstat, status, head, artrow, nart, args)
+                     : 9001;
+  if (st != 0) {
+    msg_print(env->warnch, "Advanced basis not built.\n");
+    return st;
+  }
+  // Nonbasic statuses from the primal start values (superbasic variables),
+  // or the wishes again after a repair.
+  if (args->primal && rec->xstart && rec->slackstart)
+    lpopt_superbasic_statuses(env, lp, rec->cstat, rec->rstat, status);
+  return 0;
 }

@@ -20,6 +20,9 @@ struct spx_advbasis_args {
   int flawed = 0;     // the statuses did not describe exactly m basic variables
   int repaired = 0;   // a basic column was dropped or the factorization repaired the basis
   int completed = 0;  // rows without a basic variable were filled
+  // In: the basis is for the primal method, whose nonbasic variables take
+  // superbasic statuses from the primal start values (when present).
+  int primal = 0;
 };
 
 // Builds the basis from lp->basis (cstat and rstat required). status
@@ -32,3 +35,9 @@ struct spx_advbasis_args {
 // "Advanced basis not built.\n" on the warning channel.
 int lpopt_build_advanced_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart,
                                spx_advbasis_args *args);
+
+// The same build from given wishes: a status per structural column (cwish)
+// and per row (rwish, for its slack, range column or artificial), without
+// the message and without the nonbasic refinement.
+int lpopt_build_basis_from_wishes(vntenv *env, vntlp *lp, const int32_t *cwish, const int32_t *rwish, int *status,
+                                  int *head, int32_t *artrow, int32_t *nart, spx_advbasis_args *args);

@@ -48,3 +48,43 @@ void spx_set_phase1_position(vntlp *lp, int p, const double *l, const double *u)
 // For each basis position a row that no other basic column touches (-1
 // when none) with the column's coefficient there; count (m) is work space.
 void spx_basis_singleton_rows(const vntlp *lp, int32_t *rowpos, double *coef, int32_t *count, detclock *clock);
+
+struct vntenv;
+
+// One primal push of a nonbasic variable q: it moves in direction dir
+// until it reaches its own bound (leavepos -1) or a basic variable reaches
+// a bound first and leaves at leavepos with status leavestat.
+struct push_step {
+  int leavepos = -1;
+  int leavestat = 0;  // status of the leaving variable, or q's new status for a bound move
+  double step = 0;    // |change of q|
+};
+// Column q of [A I] solved with the problem's factor into the work record's
+// entering vector (list of positions valid, spike kept for an update).
+workvec *spx_push_column(vntenv *env, vntlp *lp, int q);
+// Ratio test of a push (Harris tolerance 1e-6; basic variables beyond a
+// bound may move back to it but not past it): 0, or 9003 when the push is
+// rejected (own bound infinite and nothing blocks, or a pivot below pivtol
+// absolutely or, when below 0.1, relative to the largest candidate).
+int spx_primal_push_trial(vntenv *env, vntlp *lp, int q, char dir, const workvec *col, double pivtol,
+                          push_step *out);
+// Carries out a push found by the trial: a bound move of q or the exchange
+// through the basis change (factor update included). 0, 9003 or the
+// update's error.
+int spx_primal_push_apply(vntenv *env, vntlp *lp, int q, const push_step &mv, workvec *col);
+
+// Transfers between the solution record and the start values of the basis
+// record (internal units).
+// Reduced costs of every variable up to the last slack, and of the basic
+// artificials, from the dual start: a structural column's start reduced
+// cost, minus the coefficient times the row's start dual for the others.
+void spx_start_reduced_costs(const vntlp *lp, double *d, detclock *clock);
+// The dual start from the solution: reduced costs (turned back at the
+// upper bound, 0 for basic variables) and row duals, then the values of the
+// dual superbasic positions at their basic variables. 0, or 1001 when the
+// basis record cannot hold them (the record is then unchanged).
+int spx_save_dual_start(vntlp *lp, detclock *clock);
+// The primal start from the solution: nonbasic columns at their bound by
+// status (0 for status 3), basic values, then the primal superbasic
+// values; row values are the slack and range columns' values. 0 or 1001.
+int spx_save_primal_start(vntlp *lp, detclock *clock);

@@ -1,0 +1,693 @@
+// Crossover from start values and the superbasic clean-up.
+//
+// Both crossovers start from a superbasis of the start values: the primal
+// one from the primal superbasis (nonbasic variables inside their bounds
+// stay at their start values as primal superbasics), the dual one from the
+// dual superbasis (basic variables with a nonzero start reduced cost are
+// dual superbasic positions). Then the push phases remove the superbasics:
+//
+// - PMoves: a primal superbasic q moves along its transformed column until
+//   it reaches a bound of its own (a push) or a basic variable reaches a
+//   bound first and leaves while q enters (an exchange);
+// - DMoves: the reduced cost d of a dual superbasic position r moves to
+//   zero along row r of the basis inverse; either it gets there first (a
+//   push: the position keeps its variable, the duals move) or the reduced
+//   cost of a nonbasic variable reaches zero first and that variable
+//   enters at r (an exchange).
+//
+// Between the phases a hand-over chooses the superbasics of the second
+// phase by a threshold search on the ratio of room to reduced cost. The
+// dual crossover ends with the basic variables whose start reduced cost is
+// clearly nonzero: the simplex loops here keep no shifted costs, so a last
+// dual phase pushes them out instead of handing them over. What the phases
+// leave is settled at bounds, and the simplex that follows finishes from
+// the basis.
+#include "lpopt_cross.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "callback.h"
+#include "env.h"
+#include "limitframe.h"
+#include "lp.h"
+#include "lpopt_superbasis.h"
+#include "lu_record.h"
+#include "lu_solve.h"
+#include "mem.h"
+#include "msg.h"
+#include "param.h"
+#include "predicates.h"
+#include "prob_query.h"
+#include "probrecords.h"
+#include "spx_basis_change.h"
+#include "spx_fixed.h"
+#include "spx_push.h"
+#include "vanto/vanto.h"
+#include "workvec.h"
+
+namespace {
+
+constexpr double NOBOUND = 1e20;
+
+enum { VARIANT_PRIMAL = 1, VARIANT_DUAL = 2 };
+
+// Working data of one crossover.
+struct crossrun {
+  vntenv *env;
+  vntlp *lp;
+  const lpdata *d;
+  lpsoln *s;
+  int method;  // VARIANT_*: the crossover (and the variant of its phases)
+  int m, n, ns, nv;
+  double *sdj = nullptr;    // start reduced costs up to the last slack
+  double *start = nullptr;  // start values up to the last slack
+  int stopped = 0;
+  crossrun(vntenv *e, vntlp *l, int meth)
+      : env(e),
+        lp(l),
+        d(l->lpdata),
+        s(l->soln),
+        method(meth),
+        m(d->nrows),
+        n(d->ncols),
+        ns(d->ncolsext),
+        nv(d->ncolsslack) {}
+  ~crossrun() {
+    mem_free(&sdj);
+    mem_free(&start);
+  }
+  bool display() const { return env->gen->SIMDISPLAY != 0; }
+  bool slack(int k) const { return k >= ns; }  // slack or artificial
+  bool artificial(int k) const { return k >= nv; }
+  int row_of(int k) const { return k >= ns ? d->slackrow[k - ns] : d->matind[d->matbeg[k]]; }
+  double cost(int k) const { return k < n ? d->objsen * d->obj[k] : 0.0; }
+  bool fixed(int k) const { return k < ns && d->lb[k] == d->ub[k]; }
+};
+
+void bounds(const crossrun &c, int k, double *lb, double *ub) { spx_var_bounds(c.lp, k, lb, ub); }
+
+// Target status of a variable leaving the basis or a superbasic given up:
+// the bound its value is nearer (slacks and artificials at 0).
+int nearer_bound(const crossrun &c, int k, double x) {
+  if (c.slack(k)) return VSTAT_LOWER;
+  double lb, ub;
+  bounds(c, k, &lb, &ub);
+  if (lb <= -NOBOUND && ub >= NOBOUND) return VSTAT_FREE;
+  if (ub >= NOBOUND) return VSTAT_LOWER;
+  if (lb <= -NOBOUND) return VSTAT_UPPER;
+  return x - lb < ub - x ? VSTAT_LOWER : VSTAT_UPPER;
+}
+
+// ---- measures ----
+
+// Sum of the bound violations of the basic values.
+double primal_infeasibility(const crossrun &c) {
+  double sum = 0;
+  for (int p = 0; p < c.m; ++p) {
+    double lb, ub;
+    bounds(c, c.s->basishead[p], &lb, &ub);
+    const double x = c.s->xbasic[p];
+    if (lb > -NOBOUND && x < lb) sum += lb - x;
+    if (ub < NOBOUND && x > ub) sum += x - ub;
+  }
+  env_charge(c.env, 2 * uint64_t(c.m) + 1);
+  return sum;
+}
+
+// Objective of the current point in the user's sense.
+double primal_objective(const crossrun &c) {
+  double z = c.d->objoffset;
+  for (int j = 0; j < c.n; ++j)
+    if (c.s->varstat[j] != VSTAT_BASIC) z += c.d->obj[j] * spx_nonbasic_value(c.lp, j);
+  for (int p = 0; p < c.m; ++p)
+    if (c.s->basishead[p] < c.n) z += c.d->obj[c.s->basishead[p]] * c.s->xbasic[p];
+  env_charge(c.env, uint64_t(c.n) + uint64_t(c.m) + 1);
+  return z;
+}
+
+// Dual infeasibility of a reduced cost (raw sign, minimisation form) at a
+// nonbasic status.
+double dual_violation(int st, double dj) {
+  if (st == VSTAT_FREE) return std::fabs(dj);
+  return st == VSTAT_UPPER ? std::max(dj, 0.0) : std::max(-dj, 0.0);
+}
+
+// Duals for the current basis and dual superbasics (into pi and dj), their
+// infeasibility over the non-fixed nonbasic variables and the dual
+// objective in the user's sense.
+void dual_measures(crossrun &c, double *infeas, double *objective) {
+  lpopt_superbasis_duals(c.env, c.lp);
+  double sum = 0, z = 0;
+  for (int i = 0; i < c.m; ++i) z += c.s->pi[i] * c.d->rhs[i];
+  for (int k = 0; k < c.nv; ++k) {
+    const int st = c.s->varstat[k];
+    if (st == VSTAT_BASIC || c.fixed(k)) continue;
+    sum += dual_violation(st, c.s->dj[k]);
+    z += c.s->dj[k] * spx_nonbasic_value(c.lp, k);
+  }
+  env_charge(c.env, uint64_t(c.nv) + uint64_t(c.m) + 1);
+  *infeas = sum;
+  *objective = c.d->objsen * z + c.d->objoffset;
+}
+
+// ---- logs ----
+
+void fixing_line(const crossrun &c, const char *side, int64_t n) {
+  if (n < 1 || !c.display()) return;
+  if (n == 1)
+    msg_print(c.env->resch, "  %s:  Fixing 1 variable.\n", side);
+  else
+    msg_print(c.env->resch, "  %s:  Fixing %lld variables.\n", side, (long long)n);
+  msg_flush_channel(c.env->resch);
+}
+
+void moves_line(const crossrun &c, const char *kind, int64_t k, double infeas, double objective) {
+  msg_print(c.env->resch, "   %6lld %s:  Infeasibility %15.8e  Objective %15.8e\n", (long long)k, kind, infeas,
+            objective);
+  msg_flush_channel(c.env->resch);
+}
+
+void summary_line(const crossrun &c, const char *side, int64_t pushed, int64_t exchanged) {
+  if (!c.display()) return;
+  if (pushed == 0 && exchanged == 0)
+    msg_print(c.env->resch, "  %s:  Fixed no variables.\n", side);
+  else
+    msg_print(c.env->resch, "  %s:  Pushed %lld, exchanged %lld.\n", side, (long long)pushed, (long long)exchanged);
+  msg_flush_channel(c.env->resch);
+}
+
+// Callback every 100 moves (the first included) and the abort test after
+// every move; true when the phase must stop.
+bool stop_requested(crossrun &c, int64_t done, int wherefrom) {
+  if (done % 100 == 0 && cb_call_lp(c.env, c.lp, wherefrom) == ABORT_USER) c.stopped = 1;
+  if (!c.stopped && env_check_abort(c.env)) c.stopped = 1;
+  return c.stopped != 0;
+}
+
+// The factor after a failed update: the basis head is refactored (with
+// repair) and the basic values solved afresh.
+int recover_factor(crossrun &c) {
+  if (int st = spx_refactor(c.env, c.lp)) return st;
+  spx_solve_basic_values(c.lp, c.s->xbasic, env_clock(c.env));
+  return 0;
+}
+
+// ---- the walk over a superbasic set ----
+
+// Works a superbasic set from its end: move(&exchanged) moves the last
+// member (0; the member leaves the set) or rejects it (9003: it goes to the
+// front part, given up for this walk); any other status ends the walk.
+// after(done, left) follows every member; the walk ends early when the
+// run is stopped.
+template <class Move, class After>
+int walk_set(crossrun &c, sbset *set, int64_t *pushes, int64_t *exchanges, Move &&move, After &&after) {
+  int given = 0;
+  int64_t done = 0;
+  while (set->count > given && !c.stopped) {
+    bool exchanged = false;
+    const int st = move(&exchanged);
+    if (st == 9003)
+      spx_sbset_swap(set, set->count - 1, given++);
+    else if (st)
+      return st;
+    else
+      ++*(exchanged ? exchanges : pushes);
+    if (int a = after(done++, int64_t(set->count - given))) return a;
+  }
+  return 0;
+}
+
+// ---- primal push phase ----
+
+// Phase-1 cost of basis position p: -1 below the lower bound, +1 above the
+// upper bound, else 0.
+double phase1_cost(const crossrun &c, int p) {
+  double lb, ub;
+  bounds(c, c.s->basishead[p], &lb, &ub);
+  const double x = c.s->xbasic[p];
+  if (lb > -NOBOUND && x < lb) return -1.0;
+  if (ub < NOBOUND && x > ub) return 1.0;
+  return 0.0;
+}
+
+// Direction of the push of q at value v, and whether the other direction
+// may be tried when the first is rejected.
+char push_direction(crossrun &c, int q, double v, const workvec *col, bool *other) {
+  const double epopt = c.env->gen->EPOPT;
+  double d1 = 0, d2 = c.method == VARIANT_PRIMAL ? c.cost(q) : c.sdj[q];
+  for (int t = 0; t < col->count; ++t) {
+    const int i = col->ind[t];
+    d1 -= col->val[i] * phase1_cost(c, i);
+    if (c.method == VARIANT_PRIMAL) d2 -= col->val[i] * c.cost(c.s->basishead[i]);
+  }
+  env_charge(c.env, 2 * uint64_t(col->count) + 1);
+  double lb, ub;
+  bounds(c, q, &lb, &ub);
+  *other = false;
+  if (std::fabs(d1) < epopt && std::fabs(d2) < epopt) {
+    *other = true;
+    if (c.slack(q)) return 'D';
+    if (lb <= -NOBOUND && ub >= NOBOUND) return v < 0 ? 'I' : 'D';
+    return v - lb < ub - v ? 'D' : 'I';
+  }
+  // Room toward the bound the start reduced cost points to.
+  const double sq = q < c.nv ? c.sdj[q] : 0.0;
+  const bool lower_nearer = v - lb < ub - v;
+  double g = 1e75;
+  if (sq > 1e-5) g = c.slack(q) ? v : (lower_nearer ? v - lb : 1e75);
+  if (sq < -1e-5) g = c.slack(q) ? 1e75 : (!lower_nearer && ub - v < v - lb ? ub - v : 1e75);
+  if (std::fabs(d1) < epopt) d1 = 0;
+  const char dir = d2 / 1000 + d1 < 0 ? 'I' : 'D';
+  const char dir2 = d2 / 1e10 + d1 < 0 ? 'I' : 'D';
+  if (dir == dir2) return dir;
+  if (sq < -1e-5 && g < 1e-4) return 'I';
+  if (sq > 1e-5 && g < 1e-4) return 'D';
+  push_step up, down;
+  const bool up_ok = spx_primal_push_trial(c.env, c.lp, q, 'I', col, 1e-8, &up) == 0;
+  const bool down_ok = spx_primal_push_trial(c.env, c.lp, q, 'D', col, 1e-8, &down) == 0;
+  if (!up_ok) return 'D';
+  if (!down_ok) return 'I';
+  return up.step < down.step ? 'I' : 'D';
+}
+
+// One move of q (direction dir, the other when allowed and dir is
+// rejected): 0 moved (*exchanged tells which kind), 9003 rejected, or an
+// error.
+int push_move(crossrun &c, int q, char dir, bool other, workvec *col, double pivtol, bool *exchanged) {
+  push_step mv;
+  int st = spx_primal_push_trial(c.env, c.lp, q, dir, col, pivtol, &mv);
+  if (st == 9003 && other) st = spx_primal_push_trial(c.env, c.lp, q, dir == 'I' ? 'D' : 'I', col, pivtol, &mv);
+  if (st) return st;
+  *exchanged = mv.leavepos >= 0;
+  st = spx_primal_push_apply(c.env, c.lp, q, mv, col);
+  if (st == 9003) return 9003;
+  if (st) return recover_factor(c);
+  return 0;
+}
+
+// Removes the primal superbasics by pushes and exchanges; members that
+// cannot move stay in the set.
+int primal_push_phase(crossrun &c) {
+  sbset *set = c.s->sbcols;
+  fixing_line(c, "Primal", set->count);
+  const int st = walk_set(
+      c, set, &c.s->crossppush, &c.s->crosspexch,
+      [&](bool *exchanged) {
+        const int q = set->elem[set->count - 1];
+        workvec *col = spx_push_column(c.env, c.lp, q);
+        bool other = false;
+        const char dir = push_direction(c, q, set->val[set->count - 1], col, &other);
+        return push_move(c, q, dir, other, col, 1e-8, exchanged);
+      },
+      [&](int64_t done, int64_t left) {
+        if (c.display() && (done == 0 || left == 0))
+          moves_line(c, "PMoves", left, primal_infeasibility(c), primal_objective(c));
+        stop_requested(c, done, VNT_CALLBACK_PRIMAL_CROSSOVER);
+        return 0;
+      });
+  if (st) return st;
+  summary_line(c, "Primal", c.s->crossppush, c.s->crosspexch);
+  // A stopped phase leaves its point as the start of a later run.
+  return c.stopped ? spx_save_primal_start(c.lp, env_clock(c.env)) : 0;
+}
+
+// ---- dual push phase ----
+
+// Status the leaving variable of a dual exchange takes: the bound that its
+// reduced cost d makes dual feasible (d > 0 the lower, d < 0 the upper),
+// else the finite one.
+int dual_leave_status(const crossrun &c, int j, double dj) {
+  if (c.slack(j)) return VSTAT_LOWER;
+  double lb, ub;
+  bounds(c, j, &lb, &ub);
+  if (dj < 0 && ub < NOBOUND) return VSTAT_UPPER;
+  if (lb > -NOBOUND) return VSTAT_LOWER;
+  if (ub < NOBOUND) return VSTAT_UPPER;
+  return VSTAT_FREE;
+}
+
+// One move of the dual superbasic at the end of the set (position r,
+// reduced cost dr): 0 moved, 9003 rejected, or an error.
+int dual_move(crossrun &c, std::vector<double> &rho, bool *exchanged) {
+  sbset *set = c.s->sbrows;
+  const int r = set->elem[set->count - 1];
+  const double dr = set->val[set->count - 1];
+  const double tol = c.env->gen->EPOPT;
+  detclock *clock = env_clock(c.env);
+  std::fill(rho.begin(), rho.end(), 0.0);
+  rho[size_t(r)] = 1.0;
+  lu_visit(c.lp->factor, [&](auto *F) { lu_btran_dense(F, rho.data(), rho.data(), clock); });
+  // The reduced costs of the nonbasic variables move by -delta alpha_k
+  // while the position's reduced cost moves from dr to 0 (delta from 0 to
+  // dr): the first dual feasible one that would turn infeasible blocks.
+  const double sign = dr > 0 ? 1.0 : -1.0;
+  double bound = 1e75, P = 0;
+  struct cand {
+    int k;
+    double ratio, mag;
+  };
+  std::vector<cand> cands;
+  for (int k = 0; k < c.nv; ++k) {
+    const int st = c.s->varstat[k];
+    if (st == VSTAT_BASIC || c.fixed(k)) continue;
+    packedvec a;
+    spx_get_column(c.lp, k, &a);
+    double alpha = 0;
+    for (int e = 0; e < a.len; ++e) alpha += rho[size_t(a.ind[e])] * a.val[e];
+    const double mag = std::fabs(alpha);
+    if (mag <= 1e-13) continue;
+    P = std::max(P, mag);
+    const double dk = c.s->dj[k];
+    if (dual_violation(st, dk) > tol) continue;  // already infeasible: never blocks
+    const double dir = sign * alpha;
+    if ((st == VSTAT_LOWER && dir <= 0) || (st == VSTAT_UPPER && dir >= 0)) continue;
+    const double ratio = std::max(0.0, std::fabs(dk) / mag);
+    cands.push_back({k, ratio, mag});
+    bound = std::min(bound, ratio + 1e-6 / mag);
+  }
+  env_charge(c.env, uint64_t(c.lp->lpdata->ncolsslack) + 2 * cands.size() + 1);
+  *exchanged = false;
+  if (bound >= std::fabs(dr)) {
+    // The reduced cost reaches zero first: the position loses its shift.
+    spx_sbset_remove(set, r);
+    return 0;
+  }
+  int best = -1;
+  double bestmag = 0;
+  for (size_t t = 0; t < cands.size(); ++t)
+    if (cands[t].ratio <= bound && cands[t].mag > bestmag) {
+      bestmag = cands[t].mag;
+      best = int(t);
+    }
+  if (best < 0) return 9003;
+  const double Pref = bestmag < 0.1 ? P : bestmag;
+  if (bestmag < 1e-8 || bestmag / Pref < 1e-8) return 9003;
+  const int q = cands[size_t(best)].k;
+  workvec *col = spx_push_column(c.env, c.lp, q);
+  if (std::fabs(col->val[r]) < 1e-8) return 9003;
+  const int j = c.s->basishead[r];
+  static const double kNoChange = 0.0;
+  spx_change_data data;
+  data.xb = c.s->xbasic;
+  data.objchange = &kNoChange;
+  int st = spx_change_basis(c.env, c.lp, r, dual_leave_status(c, j, dr), q, nullptr, col, nullptr, nullptr, data);
+  if (st == 9003) return 9003;
+  if (st && (st = recover_factor(c))) return st;
+  spx_sbset_remove(set, r);
+  *exchanged = true;
+  return 0;
+}
+
+// Removes the dual superbasics by pushes and exchanges; positions that
+// cannot move stay in the set.
+int dual_push_phase(crossrun &c) {
+  sbset *set = c.s->sbrows;
+  fixing_line(c, "Dual", set->count);
+  std::vector<double> rho(size_t(std::max(c.m, 1)), 0.0);
+  double infeas = 0, obj = 0;
+  if (set->count > 0) dual_measures(c, &infeas, &obj);  // the duals the first move reads
+  const int st = walk_set(
+      c, set, &c.s->crossdpush, &c.s->crossdexch, [&](bool *exchanged) { return dual_move(c, rho, exchanged); },
+      [&](int64_t done, int64_t left) {
+        dual_measures(c, &infeas, &obj);
+        if (c.display() && (done == 0 || left == 0)) moves_line(c, "DMoves", left, infeas, obj);
+        stop_requested(c, done, VNT_CALLBACK_DUAL_CROSSOVER);
+        return 0;
+      });
+  if (st) return st;
+  summary_line(c, "Dual", c.s->crossdpush, c.s->crossdexch);
+  if (c.stopped && c.method == VARIANT_PRIMAL) return spx_save_dual_start(c.lp, env_clock(c.env));
+  return 0;
+}
+
+// ---- hand-overs ----
+
+// Primal crossover: the basic variables whose start reduced cost is large
+// against their room become dual superbasic positions. The threshold t
+// runs -1, -3.17, -10.05, -100.5 and then tenfold, while the duals stay
+// infeasible; the best trial (smallest dual infeasibility) is kept.
+int select_dual_superbasics(crossrun &c) {
+  const double epopt = c.env->gen->EPOPT;
+  std::vector<double> ratio(size_t(std::max(c.m, 1)), 0.0);
+  for (int p = 0; p < c.m; ++p) {
+    const int j = c.s->basishead[p];
+    if (c.artificial(j)) continue;
+    double lb, ub;
+    bounds(c, j, &lb, &ub);
+    const double x = c.s->xbasic[p];
+    double room = c.slack(j) ? x : std::min(x - lb, ub - x);
+    if (!c.slack(j) && lb <= -NOBOUND && ub >= NOBOUND) room = 1e20;
+    ratio[size_t(p)] = -std::max(1e-13, std::fabs(room)) / std::max(1e-13, std::fabs(c.sdj[j]));
+  }
+  detclock *clock = env_clock(c.env);
+  auto select = [&](double t) -> int {
+    spx_sbset_clear(c.s->sbrows, clock);
+    for (int p = 0; p < c.m; ++p) {
+      const int j = c.s->basishead[p];
+      if (c.artificial(j) || ratio[size_t(p)] <= t || std::fabs(c.sdj[j]) <= epopt) continue;
+      if (int st = spx_sbset_put(c.s->sbrows, p, clock, std::clamp(c.sdj[j], -1e17, 1e17))) return st;
+    }
+    return 0;
+  };
+  double t = -1, tbest = -1, best = 1e75, infeas = 0, obj = 0;
+  bool improved = false;
+  for (;;) {
+    if (int st = select(t)) {
+      spx_sbset_clear(c.s->sbrows, clock);
+      return st;
+    }
+    dual_measures(c, &infeas, &obj);
+    improved = infeas < best;
+    if (improved) tbest = t;
+    best = std::min(best, infeas);
+    if (t <= -999999.9999999999 || infeas <= epopt) break;
+    t *= t > -10 ? 3.17 : 10;
+  }
+  return improved ? 0 : select(tbest);
+}
+
+// Dual crossover: nonbasic variables whose start value lies far from the
+// bound their status names stay at it as primal superbasics. Threshold E
+// runs -100, -10, ... while the basic values stay infeasible; the best
+// trial (smallest bound violation) is kept.
+int select_primal_superbasics(crossrun &c) {
+  std::vector<int> target(size_t(c.nv), 0);
+  std::vector<double> room(size_t(c.nv), 0.0), ratio(size_t(c.nv), 0.0);
+  for (int k = 0; k < c.nv; ++k) {
+    const int st = c.s->varstat[k];
+    double lb, ub;
+    bounds(c, k, &lb, &ub);
+    int t = st;
+    if (st == VSTAT_FREE)
+      t = c.slack(k) ? VSTAT_LOWER : lb > -1e17 ? VSTAT_LOWER : ub < 1e17 ? VSTAT_UPPER : VSTAT_FREE;
+    target[size_t(k)] = t;
+    const double v = c.start[k];
+    const double r = c.slack(k) ? v : st == VSTAT_LOWER ? v - lb : st == VSTAT_UPPER ? ub - v : v;
+    room[size_t(k)] = std::fabs(r);
+    if (st == VSTAT_BASIC || c.fixed(k)) continue;
+    // In the user's units: rooms over the scale factor, reduced costs times it.
+    const double f = k < c.n ? qry_colfac(c.d, k) : 1.0 / qry_rowfac(c.d, c.row_of(k));
+    ratio[size_t(k)] = -std::max(1e-13, room[size_t(k)] / f) / std::max(1e-13, std::fabs(c.sdj[k]) * f);
+  }
+  const double eprhs = c.env->gen->EPRHS;
+  auto apply = [&](double E, double *infeas) -> int {
+    for (int k = 0; k < c.nv; ++k) {
+      if (c.s->varstat[k] == VSTAT_BASIC) continue;
+      c.s->varstat[k] =
+          !c.fixed(k) && ratio[size_t(k)] <= E && room[size_t(k)] >= eprhs ? VSTAT_FREE : target[size_t(k)];
+    }
+    if (int st = lpopt_register_primal_superbasics(c.env, c.lp, c.s->varstat)) return st;
+    spx_solve_basic_values(c.lp, c.s->xbasic, env_clock(c.env));
+    *infeas = primal_infeasibility(c);
+    return 0;
+  };
+  double E = -100, Ebest = -100, best = 1e75, I = 0;
+  bool improved = false;
+  for (;;) {
+    if (int st = apply(E, &I)) return st;
+    improved = I < best;
+    if (improved) Ebest = E;
+    best = std::min(best, I);
+    E /= 10;
+    if (I <= 1e-5 || !(E < -1e-6)) break;
+  }
+  return improved ? 0 : apply(Ebest, &I);
+}
+
+// Dual crossover, last: the basic variables whose start reduced cost is
+// clearly nonzero (and allowed by their bounds) become dual superbasics.
+int final_dual_superbasics(crossrun &c) {
+  detclock *clock = env_clock(c.env);
+  spx_sbset_clear(c.s->sbrows, clock);
+  for (int p = 0; p < c.m; ++p) {
+    const int j = c.s->basishead[p];
+    if (c.artificial(j)) continue;
+    double d = c.sdj[j];
+    if (c.slack(j)) {
+      d = std::max(d, 0.0);
+    } else {
+      double lb, ub;
+      bounds(c, j, &lb, &ub);
+      if ((d < 0 && ub >= NOBOUND) || (d > 0 && lb <= -NOBOUND)) d = 0;
+    }
+    if (std::fabs(d) > 2e-10)
+      if (int st = spx_sbset_put(c.s->sbrows, p, clock, std::clamp(d, -1e17, 1e17))) {
+        spx_sbset_clear(c.s->sbrows, clock);
+        return st;
+      }
+  }
+  return 0;
+}
+
+// Every variable left in the primal superbasic set goes to its nearer
+// bound; the dual superbasic set is emptied.
+void settle_superbasics(crossrun &c) {
+  sbset *set = c.s->sbcols;
+  for (int t = 0; t < set->count; ++t) {
+    const int k = set->elem[t];
+    c.s->varstat[k] = nearer_bound(c, k, set->val[t]);
+  }
+  spx_sbset_clear(set, env_clock(c.env));
+  spx_sbset_clear(c.s->sbrows, env_clock(c.env));
+}
+
+// Moves the basis into the start builders' form: basic artificials
+// renumbered after the slacks with their rows in artrow, nonbasic ones
+// dropped (fixed at 0, they change nothing); none stays in the slack list.
+void export_basis(crossrun &c, int *status, int *head, int32_t *artrow, int32_t *nart) {
+  const lpdata *d = c.d;
+  const int first = d->ncolsslack;
+  std::vector<int> rows;
+  for (int p = 0; p < c.m; ++p) {
+    const int j = c.s->basishead[p];
+    if (j >= first) {
+      rows.push_back(d->slackrow[j - c.ns]);
+      head[p] = first + int(rows.size()) - 1;
+    } else {
+      head[p] = j;
+    }
+  }
+  if (status != c.s->varstat) std::copy(c.s->varstat, c.s->varstat + first, status);
+  for (int k = 0; k < c.m; ++k) status[first + k] = k < int(rows.size()) ? VSTAT_BASIC : VSTAT_LOWER;
+  *nart = int32_t(rows.size());
+  for (size_t k = 0; k < rows.size(); ++k) artrow[k] = rows[k];
+  spx_drop_artificials(c.lp);
+}
+
+// The phases on a factored superbasis.
+int run_phases(crossrun &c) {
+  int st = 0;
+  if (c.method == VARIANT_PRIMAL) {
+    st = primal_push_phase(c);
+    if (!st && !c.stopped) st = select_dual_superbasics(c);
+    if (!st && !c.stopped) st = dual_push_phase(c);
+  } else {
+    st = dual_push_phase(c);
+    if (!st && !c.stopped) {
+      spx_sbset_clear(c.s->sbrows, env_clock(c.env));
+      st = select_primal_superbasics(c);
+    }
+    if (!st && !c.stopped) st = primal_push_phase(c);
+    if (!st && !c.stopped) {
+      settle_superbasics(c);
+      st = final_dual_superbasics(c);
+      if (!st) st = dual_push_phase(c);
+    }
+  }
+  return st;
+}
+
+}  // namespace
+
+bool cross_wanted(const vntenv *env, const vntlp *lp) {
+  const lpbasis *b = lp->basis;
+  return env->gen->ADVIND != 0 && b && !(b->cstat && b->rstat) && prob_has_start_x(lp) && prob_has_start_dual(lp);
+}
+
+int cross_crossover(vntenv *env, vntlp *lp, int method, int *status, int *head, int32_t *artrow, int32_t *nart) {
+  crossrun c(env, lp, method == 1 ? VARIANT_PRIMAL : VARIANT_DUAL);
+  const bool crossing = cross_wanted(env, lp);
+  if (!crossing && !(c.method == VARIANT_PRIMAL ? prob_has_start_x(lp) : prob_has_start_dual(lp))) return 9001;
+  if (crossing && c.display())
+    msg_print(env->resch, c.method == VARIANT_PRIMAL ? "\nPrimal crossover.\n" : "\nDual crossover.\n");
+  simplexwork *w = lp->work;
+  if (crossing) w->tol = std::max(w->tol, env->gen->NUMERICALEMPHASIS ? 0.9 : 0.1);
+  const int savedmethod = c.s->method;
+  int st = c.method == VARIANT_PRIMAL ? lpopt_build_primal_superbasis(env, lp, status, head, artrow, nart)
+                                      : lpopt_build_dual_superbasis(env, lp, status, head, artrow, nart);
+  if (st) return st;
+  if (crossing) {
+    const size_t nv = size_t(std::max(c.nv, 1));
+    c.sdj = static_cast<double *>(mem_alloc((nv + size_t(c.m)) * sizeof(double)));
+    c.start = static_cast<double *>(mem_alloc(nv * sizeof(double)));
+    if (!c.sdj || !c.start) {
+      // The superbasis stands as the start; its superbasics go to bounds.
+      msg_print(env->warnch, "Not enough memory for standard crossover.\n");
+      settle_superbasics(c);
+      return 0;
+    }
+    lpopt_start_values(lp, c.start);
+  }
+  // The moves work on the problem's own records: artificials in the slack
+  // list, no dual state (the basis change would keep its pricing).
+  dualstate *ds = lp->dual;
+  lp->dual = nullptr;
+  spx_drop_artificials(lp);
+  for (int k = 0; k < *nart && !st; ++k)
+    if (spx_add_artificial(lp, artrow[k]) < 0) st = 1001;
+  if (!st) st = spx_refactor(env, lp, &w->tol);
+  if (!st && crossing) spx_start_reduced_costs(lp, c.sdj, env_clock(env));
+  if (!st) {
+    spx_solve_basic_values(lp, c.s->xbasic, env_clock(env));
+    if (crossing)
+      st = run_phases(c);
+    else if (c.method == VARIANT_PRIMAL)
+      st = spx_clean_superbasics_primal(env, lp, -1e75);
+  }
+  settle_superbasics(c);
+  export_basis(c, status, head, artrow, nart);
+  lp->dual = ds;
+  c.s->method = savedmethod;
+  msg_flush_channel(env->resch);
+  return st;
+}
+
+int spx_clean_superbasics_primal(vntenv *env, vntlp *lp, double t) {
+  crossrun c(env, lp, VARIANT_PRIMAL);
+  sbset *set = c.s->sbcols;
+  // Pass 1 takes only pivots of at least 1e-3, pass 2 those of 1e-8. Every
+  // member moved counts an iteration.
+  for (const double pivtol : {1e-3, 1e-8}) {
+    const int st = walk_set(
+        c, set, &c.s->itcnt, &c.s->itcnt,
+        [&](bool *exchanged) {
+          const int q = set->elem[set->count - 1];
+          const double v = set->val[set->count - 1];
+          double lb, ub;
+          bounds(c, q, &lb, &ub);
+          // Towards the nearer bound (a slack down to 0, a free column to
+          // 0); a column bounded on both sides may try the other bound.
+          char dir = 'D';
+          if (!c.slack(q)) {
+            if (lb > -NOBOUND && ub < NOBOUND)
+              dir = v - lb < ub - v ? 'D' : 'I';
+            else if (ub < NOBOUND)
+              dir = 'I';
+            else if (lb <= -NOBOUND)
+              dir = v > 0 ? 'D' : 'I';
+          }
+          const bool other = !c.slack(q) && lb > -NOBOUND && ub < NOBOUND;
+          return push_move(c, q, dir, other, spx_push_column(env, lp, q), pivtol, exchanged);
+        },
+        [&](int64_t, int64_t) { return env_check_abort(env); });
+    if (st) return st;
+  }
+  // Members no pivot could move end at their bound when the caller allows.
+  if (t <= -1e75 && set->count > 0) {
+    settle_superbasics(c);
+    spx_solve_basic_values(lp, c.s->xbasic, env_clock(env));
+  }
+  return 0;
+}
