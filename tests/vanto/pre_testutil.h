@@ -17,25 +17,13 @@
 #include "pre.h"
 #include "pre_reductions.h"
 
-class PreFixture : public ::testing::Test {
+// LpOptTest's environment and problem; the presolve record is freed first.
+class PreFixture : public LpOptTest {
  protected:
-  void SetUp() override {
-    int st = 0;
-    env = VNTopenVANTO(&st);
-    ASSERT_EQ(st, 0);
-    ASSERT_EQ(VNTaddfuncdest(env, env->resch, &results, collect), 0);
-    ASSERT_EQ(VNTaddfuncdest(env, env->errch, &errors, collect), 0);
-    lp = VNTcreateprob(env, &st, "t");
-    ASSERT_EQ(st, 0);
-  }
   void TearDown() override {
-    if (lp) {
-      pre_free_presolve(env, lp);
-      VNTfreeprob(env, &lp);
-    }
-    if (env) VNTcloseVANTO(&env);
+    if (lp) pre_free_presolve(env, lp);
+    LpOptTest::TearDown();
   }
-  static void collect(void *handle, const char *msg) { *static_cast<std::string *>(handle) += msg; }
 
   // Loads p and builds its presolve record with the activity sums.
   presolvestate *record_of(const dense_lp &p) {
@@ -69,9 +57,6 @@ class PreFixture : public ::testing::Test {
     return ps;
   }
 
-  VNTENVptr env = nullptr;
-  VNTLPptr lp = nullptr;
-  std::string results, errors;
 };
 
 // Activity sums of the record recomputed from scratch with the record's
