@@ -612,13 +612,14 @@ struct road_result {
   std::vector<int> kinds;       // reduction kinds replayed
 };
 
-// Presolve for the dual simplex, solve the reduced problem, map values and
-// basis back (the values checked against the KKT conditions), install the
-// basis and run the final dual pass on the user's problem.
-inline road_result presolve_road(VNTENVptr env, VNTLPptr lp, double tol, const std::string &who) {
+// Presolve for the dual simplex (or the method given), solve the reduced
+// problem, map values and basis back (the values checked against the KKT
+// conditions), install the basis and run the final dual pass on the user's
+// problem.
+inline road_result presolve_road(VNTENVptr env, VNTLPptr lp, double tol, const std::string &who, int method = 2) {
   road_result r;
   EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
-  const int code = pre_presolve_lp(env, lp, 2);
+  const int code = pre_presolve_lp(env, lp, method);
   EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   if (code) {
     EXPECT_EQ(lp->presolve, nullptr) << who;

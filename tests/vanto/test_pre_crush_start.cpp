@@ -189,6 +189,7 @@ TEST_F(PreCrushStart, BasisBecomesItsBasicSolutionInEveryFactorVariant) {
       EXPECT_EQ(lp->presolve->cols_removed, 1) << who;
       EXPECT_EQ(lp->presolve->rows_removed, 0) << who;
       ASSERT_EQ(pre_crush_start(env, lp, method), 0) << who;
+      EXPECT_EQ(warnings, "") << who;  // the statuses made the basis
       // The factorization ran in the chosen variant.
       ASSERT_NE(lp->factor, nullptr) << who;
       EXPECT_EQ(lp->factor->extended, v.extended) << who;
