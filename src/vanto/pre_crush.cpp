@@ -84,7 +84,7 @@ int pre_column_status(presolvestate *ps, detclock *clock) {
     work += 2 + uint64_t(r->count > 0 ? r->count : 0);
     if (r->kind == 19 || r->kind == 21) {
       s[r->index] = PRE_COL_DUAL;
-    } else if (r->kind == 15) {
+    } else if (r->kind == 15 || r->kind == 27) {
       if (any_defined(r, r->count + 3, r->ind[r->count + 2])) s[r->index] = PRE_COL_DUAL;
     } else if (r->count > 3 && any_defined(r, 3, r->count)) {
       s[r->ind[0]] = PRE_COL_DUAL;
