@@ -302,11 +302,9 @@ TEST_F(PreAgg, InequalityPivotRowKeepsTheColumnAsItsSlack) {
     std::vector<double> x(4), pi(2), slack(2), dj(4);
     ASSERT_EQ(VNTuncrushx(env, lp, x.data(), prex.data()), 0);
     ASSERT_EQ(VNTuncrushpi(env, lp, pi.data(), prepi.data()), 0);
-    const lpdata *d = lp->lpdata;
-    for (int i = 0; i < 2; ++i) slack[size_t(i)] = p.rhs[size_t(i)] - (p.a[size_t(i)][0] * x[0] + p.a[size_t(i)][1] * x[1] +
-                                                                      p.a[size_t(i)][2] * x[2] + p.a[size_t(i)][3] * x[3]);
-    for (int j = 0; j < 4; ++j) dj[size_t(j)] = p.obj[size_t(j)] - p.a[0][size_t(j)] * pi[0] - p.a[1][size_t(j)] * pi[1];
-    EXPECT_EQ(kkt_violations(d, x, slack, pi, dj, 1e-9, who), 0);
+    ASSERT_EQ(VNTslackfromx(env, lp, x.data(), slack.data()), 0);
+    ASSERT_EQ(VNTdjfrompi(env, lp, pi.data(), dj.data()), 0);
+    EXPECT_EQ(kkt_violations(lp->lpdata, x, slack, pi, dj, 1e-9, who), 0);
     EXPECT_EQ(std::fabs(slack[0]) > 1e-9, upper == (c.cost > 0)) << "first row loose";
     // Crushed back: the slack value again.
     std::vector<double> back(static_cast<size_t>(rn));

@@ -127,33 +127,23 @@ TEST_F(PreApi, PrestatCodesTable) {
     int prestat;
     std::vector<int> pc, pr;
   };
-  auto mk = [](std::vector<double> obj, std::vector<double> lb, std::vector<double> ub,
-               std::vector<std::vector<double>> a, std::vector<double> rhs, std::string sense) {
-    dense_lp p;
-    p.obj = obj;
-    p.lb = lb;
-    p.ub = ub;
-    p.a = a;
-    p.rhs = rhs;
-    p.sense = sense;
-    return p;
-  };
   const code_case cases[] = {
       {"fixed column and singleton row",
-       mk({1, -1, 1, 2, 3}, {2, 0, 0, 0, 0}, {2, 5, 10, 10, 10},
-          {{1, 1, 1, 1, 1}, {0, 0, 1, 0, 0}, {1, 0, 2, -1, 3}, {0, 1, -1, 2, 1}}, {20, 3, 9, 4}, "LELG"),
+       lp_of({2, 0, 0, 0, 0}, {2, 5, 10, 10, 10},
+             {{1, 1, 1, 1, 1}, {0, 0, 1, 0, 0}, {1, 0, 2, -1, 3}, {0, 1, -1, 2, 1}}, {20, 3, 9, 4}, "LELG",
+             {1, -1, 1, 2, 3}),
        1, {-6, 0, -3, 1, 2}, {0, -1, 1, 2}},
       {"duplicate columns",
-       mk({1, 2, 1, 1}, {0, 0, 0, 0}, {10, 10, 10, 10}, {{1, 2, 1, 0}, {2, 4, 0, 1}, {0, 0, 1, 1}}, {2, 30, 1},
-          "GLG"),
+       lp_of({0, 0, 0, 0}, {10, 10, 10, 10}, {{1, 2, 1, 0}, {2, 4, 0, 1}, {0, 0, 1, 1}}, {2, 30, 1}, "GLG",
+             {1, 2, 1, 1}),
        1, {-5, -5, 1, 2}, {0, 1, 2}},
       {"everything removed",
-       mk({-1, -1, 1, 2}, {0, 0, 0, 0}, {4, INF, 10, 10}, {{-1, 1, 1, 1}, {0, 1, 2, -1}, {0, 1, 1, 1}}, {5, 1, 12},
-          "LGL"),
+       lp_of({0, 0, 0, 0}, {4, INF, 10, 10}, {{-1, 1, 1, 1}, {0, 1, 2, -1}, {0, 1, 1, 1}}, {5, 1, 12}, "LGL",
+             {-1, -1, 1, 2}),
        2, {-7, -4, -6, -6}, {99, 99, 99}},
       {"row made an equality",
-       mk({-1, -1, 1, 2}, {0, 0, 0, 0}, {4, INF, 10, 10}, {{-1, 1, 1, 1}, {0, 1, 2, -1}, {1, 0, 1, 1}}, {5, 1, 12},
-          "LGL"),
+       lp_of({0, 0, 0, 0}, {4, INF, 10, 10}, {{-1, 1, 1, 1}, {0, 1, 2, -1}, {1, 0, 1, 1}}, {5, 1, 12}, "LGL",
+             {-1, -1, 1, 2}),
        1, {0, 1, 2, -6}, {-3, 1, 2}},
   };
   for (const code_case &c : cases) {
@@ -260,14 +250,8 @@ TEST_F(PreApi, SlotsAreCleanAfterFailures) {
   // duplicate) after a kept one.
   TearDown();
   SetUp();
-  dense_lp p;
-  p.obj = {1, 2, 1, 1};
-  p.lb.assign(4, 0.0);
-  p.ub.assign(4, 10.0);
-  p.a = {{1, 2, 1, 0}, {2, 4, 0, 1}, {0, 0, 1, 1}};
-  p.rhs = {2, 30, 1};
-  p.sense = "GLG";
-  load(p);
+  load(lp_of({0, 0, 0, 0}, {10, 10, 10, 10}, {{1, 2, 1, 0}, {2, 4, 0, 1}, {0, 0, 1, 1}}, {2, 30, 1}, "GLG",
+              {1, 2, 1, 1}));
   ASSERT_EQ(VNTpresolve(env, lp, 2), 0);
   std::vector<int> pc(4);
   ASSERT_EQ(VNTgetprestat(env, lp, nullptr, pc.data(), nullptr, nullptr, nullptr), 0);

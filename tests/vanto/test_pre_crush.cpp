@@ -184,16 +184,11 @@ TEST_F(PreCrush, FormsPerReductionKind) {
     std::vector<std::pair<int, double>> crushed;  // user's numbering of kept columns
     double offset;
   };
+  // Unit costs.
   auto lp_of = [](std::vector<double> lb, std::vector<double> ub, std::vector<std::vector<double>> a,
                   std::vector<double> rhs, std::string sense) {
-    dense_lp p;
-    p.obj.assign(lb.size(), 1.0);
-    p.lb = lb;
-    p.ub = ub;
-    p.a = a;
-    p.rhs = rhs;
-    p.sense = sense;
-    return p;
+    const std::vector<double> ones(lb.size(), 1.0);
+    return ::lp_of(std::move(lb), std::move(ub), std::move(a), std::move(rhs), std::move(sense), ones);
   };
   const double inf = 1e20;
   const form_case cases[] = {
