@@ -558,14 +558,14 @@ int pre_crush_form(vntenv *env, vntlp *lp, int32_t len, const int32_t *ind, cons
       const crush_step s = crush_record(r);
       const double F = dense[s.E];
       if (!present(F)) continue;
-      dense[s.E] = 0.0;
+      // Kind 27: F x_E = F slack + F (C - rest / w), so E keeps its
+      // coefficient, now on the slack.
+      if (r->kind != 27) dense[s.E] = 0.0;
       if (status[s.E] < -2) --pending;
       offset += F * s.C;
       for (int32_t k = s.from; k < s.to; ++k) {
         const int32_t c = r->ind[k];
-        // Kind 27 lists (E, -w): F x_E = F slack + F (C - rest / w), so E
-        // keeps its coefficient on the slack.
-        if (c == s.E && r->kind != 27) continue;
+        if (c == s.E) continue;
         const bool before = present(dense[c]);
         add_to(dense, list, &n, c, -F / s.w * r->val[k], CRUSH_HOLD);
         if (status[c] < -2) pending += int32_t(present(dense[c])) - int32_t(before);
