@@ -14,6 +14,7 @@
 #include "lpopt_primal.h"
 #include "param.h"
 #include "pre.h"
+#include "pre_crush.h"
 #include "pre_outcome.h"
 #include "predicates.h"
 #include "prob_cache.h"
@@ -72,10 +73,11 @@ int presolve_road(vntenv *env, vntlp *lp, spx_loop_args args, bool primal, preso
     if (st) return st;
   }
   presolvestate *ps = lp->presolve;
-  // Carrying the user's start into the presolved problem is not available:
-  // such a start is used on the user's problem instead.
+  // The user's start is carried into the presolved problem; when it cannot
+  // be, presolve is given up and the start serves the user's problem.
   bool (*start_of)(const vntlp *) = primal ? has_primal_start : has_start;
-  if (ps && ps->reduced && g->ADVIND == 2 && g->PREDUAL <= 0 && start_of(lp) && !start_of(ps->reduced)) {
+  if (ps && ps->reduced && g->ADVIND == 2 && g->PREDUAL <= 0 && start_of(lp) && !start_of(ps->reduced) &&
+      pre_crush_start(env, lp, primal ? 1 : 2) != 0) {
     pre_free_presolve(env, lp);
     ps = nullptr;
   }

@@ -145,6 +145,7 @@ struct presolvestate {
   int64_t coefs_modified;
   int32_t mip_counter_a, mip_counter_b, mip_counter_c;
   int64_t substitutions;
+  int64_t slack_substitutions;  // of them through inequality rows (kind 27)
   int64_t bound_changes;
   int64_t other_reductions;
   int32_t pass_limit;   // budget of pass and cycle ends (pre_end_pass / pre_end_cycle)

@@ -4,11 +4,13 @@
 // - row-driven rounds over the equality rows (a free column, a doubleton
 //   row with its bound transfer, or a column whose bounds the row implies);
 // - column-driven rounds over implied-free columns with one to three
-//   entries, substituted through their shortest equality row.
-// Each substitution is recorded on the LP reduction stack (kind 15, and
-// for a doubleton whose kept column took tighter bounds kind 16, 17 or 18
-// below it) so that unpresolve and the crush services can recover the
-// column's value and the row's dual.
+//   entries, substituted through their shortest equality row; for the
+//   barrier's presolve a column with one or two entries may also go through
+//   an inequality row, the column then staying as that row's scaled slack.
+// Each substitution is recorded on the LP reduction stack (kind 15, 27 for
+// an inequality row, and for a doubleton whose kept column took tighter
+// bounds kind 16, 17 or 18 below it) so that unpresolve and the crush
+// services can recover the column's value and the row's dual.
 //
 // While the aggregator runs, both matrix copies live in growable stores of
 // their own (row lists sorted by column, column lists unordered); at the end
@@ -156,6 +158,7 @@ struct aggrun {
   double *last_time;
   uint64_t *last_ticks;
   int64_t round_subs = 0;
+  bool inequality_rows = false;  // inequality pivot rows allowed (phase 2)
 
   int32_t nrows() const { return ps->nrows; }
   int32_t ncols() const { return ps->ncols; }
@@ -370,9 +373,12 @@ bool fill_ok(const aggrun &r, int32_t k, int32_t e) {
 int pre_agg_record(presolvestate *ps, const aggstore *rows, const aggstore *cols, int32_t j, int32_t r, double a) {
   const int32_t m = cols->len[j] - 1;  // j's rows other than r
   const int32_t k = rows->len[r];
-  const int32_t total = 2 + m + 1 + (k - 1);
+  // An inequality row keeps j, as its slack: the row's entries then hold
+  // (j, -a) at j's place.
+  const bool slack = ps->sense[r] != 'E';
+  const int32_t total = 2 + m + 1 + (slack ? k : k - 1);
   reductionrec *rec = nullptr;
-  if (int st = pre_push_reduction_values(ps, total, &rec, 15, j, m, ps->rhs[r], 0.0, 0.0)) return st;
+  if (int st = pre_push_reduction_values(ps, total, &rec, slack ? 27 : 15, j, m, ps->rhs[r], 0.0, 0.0)) return st;
   int32_t p = 0;
   rec->ind[p] = -1;
   rec->val[p++] = ps->obj[j];
@@ -390,25 +396,39 @@ int pre_agg_record(presolvestate *ps, const aggstore *rows, const aggstore *cols
   bool through_dual = ps->col_status[j] == PRE_COL_DUAL;
   for (int32_t q = 0; q < k; ++q) {
     const int32_t l = rows->ind[rb + q];
-    if (l == j) continue;
+    if (l == j) {
+      if (slack) {
+        rec->ind[p] = j;
+        rec->val[p++] = -a;
+      }
+      continue;
+    }
     if (ps->col_status[l] == PRE_COL_DUAL) through_dual = true;
     rec->ind[p] = l;
     rec->val[p++] = rows->val[rb + q];
   }
   ps->row_status[r] = PRE_ROW_SUBST;
-  ps->col_status[j] = through_dual ? PRE_COL_DUAL : PRE_COL_SUBST_EQ;
+  // A slack column stays in the problem (its code is given with the
+  // reduced problem).
+  if (!slack) ps->col_status[j] = through_dual ? PRE_COL_DUAL : PRE_COL_SUBST_EQ;
+  if (slack) ++ps->slack_substitutions;
   return 0;
 }
 
 namespace {
 
-// Substitutes column j out of equality row r (pivot a): objective, every
-// other row of j, right-hand sides; removes r and j. 0, 1001 or 1012.
+// Substitutes column j out of row r (pivot a): objective, every other row
+// of j, right-hand sides; removes r, and j when r is an equality. Through
+// an inequality row j stays as the row's scaled slack
+// (a x_j + rest - b) / a: its cost and its entries in the other rows stay.
+// 0, 1001 or 1012.
 int substitute(aggrun &r, int32_t row, int32_t j, double a) {
   presolvestate *ps = r.ps;
   aggstore &R = r.rows, &C = r.cols;
   const double b = ps->rhs[row];
   const double cj = ps->obj[j];
+  const char sense = ps->sense[row];
+  const bool slack = sense != 'E';
   uint64_t work = 1;
   // Objective.
   ps->obj_offset += cj * b / a;
@@ -419,7 +439,7 @@ int substitute(aggrun &r, int32_t row, int32_t j, double a) {
       if (l != j) ps->obj[l] -= (cj / a) * R.val[rb + q];
     }
   }
-  ps->obj[j] = 0.0;
+  if (!slack) ps->obj[j] = 0.0;
   // Every other row F of j.
   const int64_t cb = C.beg[j];
   const int32_t cn = C.len[j];
@@ -437,12 +457,12 @@ int substitute(aggrun &r, int32_t row, int32_t j, double a) {
     while (x < fl || y < rl) {
       const int32_t cf = x < fl ? R.ind[fb + x] : INT32_MAX;
       const int32_t cr = y < rl ? R.ind[rb + y] : INT32_MAX;
-      if (cf == j) {
-        ++x;
-        continue;
-      }
       if (cr == j) {
         ++y;
+        continue;
+      }
+      if (cf == j && !slack) {
+        ++x;
         continue;
       }
       if (cf < cr) {
@@ -479,14 +499,21 @@ int substitute(aggrun &r, int32_t row, int32_t j, double a) {
   for (int32_t q = 0; q < R.len[row]; ++q) {
     const int32_t l = R.ind[rb + q];
     r.touched_col[l] = 1;
-    if (l != j) agg_store_remove(&C, l, row);
+    if (l != j || slack) agg_store_remove(&C, l, row);
   }
   R.len[row] = 0;
   ps->row_len[row] = -1;
   ++ps->rows_removed;
-  C.len[j] = 0;
-  ps->col_len[j] = -1;
-  ++ps->cols_removed;
+  if (slack) {
+    // The slack's sign: a x_j <= 0 for an 'L' row, >= 0 for a 'G' row.
+    const bool nonpositive = (sense == 'L') == (a > 0);
+    ps->lb[j] = nonpositive ? -INF : 0.0;
+    ps->ub[j] = nonpositive ? 0.0 : INF;
+  } else {
+    C.len[j] = 0;
+    ps->col_len[j] = -1;
+    ++ps->cols_removed;
+  }
   ++ps->substitutions;
   ++r.round_subs;
   detclock_charge(r.clock, work);
@@ -718,6 +745,16 @@ bool implied_free(aggrun &r, int32_t j, double *vmax, bool *skip) {
   return (!finite_lo(lj) || lo + 1e-8 > lj) && (!finite_hi(uj) || hi - 1e-8 < uj);
 }
 
+// Weight of row i as the pivot row of a column with q entries: an equality
+// row its entry count, an inequality row (when allowed, q <= 2) one more;
+// 0 when i cannot be the pivot row.
+int32_t row_weight(const aggrun &r, int32_t i, int32_t q) {
+  const int32_t len = r.rows.len[i];
+  if (len < 1) return 0;
+  if (r.ps->sense[i] == 'E') return len;
+  return (r.inequality_rows && q <= 2) ? len + 1 : 0;
+}
+
 // One candidate column of phase 2.
 int try_column(aggrun &r, int32_t j) {
   presolvestate *ps = r.ps;
@@ -734,9 +771,9 @@ int try_column(aggrun &r, int32_t j) {
   for (int32_t k = 0; k < q; ++k) {
     const int32_t i = r.cols.ind[cb + k];
     const double v = r.cols.val[cb + k];
-    if (ps->sense[i] != 'E' || r.rows.len[i] < 1) continue;
+    const int32_t w = row_weight(r, i, q);
+    if (w <= 0) continue;
     if (!(std::fabs(v) > vmax * rho - 1e-10)) continue;
-    const int32_t w = r.rows.len[i];
     if (best < 0 || w < weight || (w == weight && std::fabs(v) > std::fabs(pv))) {
       best = i;
       weight = w;
@@ -768,7 +805,8 @@ int column_phase(aggrun &r) {
       const int64_t cb = r.cols.beg[j];
       for (int32_t k = 0; k < q; ++k) {
         const int32_t i = r.cols.ind[cb + k];
-        if (ps->sense[i] == 'E' && r.rows.len[i] > 0 && r.rows.len[i] < h) h = r.rows.len[i];
+        const int32_t w = row_weight(r, i, q);
+        if (w > 0 && w < h) h = w;
       }
       if (h > n || double(h - 2) * double(q - 2) - 2 >= double(ps->aggfill)) continue;
       const int32_t key = (h == 1 || q == 1) ? 0 : (h == 2 || q == 2) ? 1 : (h < m ? h : m) - 1;
@@ -796,7 +834,6 @@ int column_phase(aggrun &r) {
 }  // namespace
 
 int pre_aggregate(vntenv *env, vntlp *lp, double start_time, uint64_t start_ticks, int barrier) {
-  (void)barrier;  // inequality pivot rows are not used by this build
   presolvestate *ps = lp ? lp->presolve : nullptr;
   if (!ps || ps->nrows <= 0 || ps->ncols <= 0) return 0;
   // The MIP presolve's substitutions go to the primal stack, which this
@@ -807,6 +844,7 @@ int pre_aggregate(vntenv *env, vntlp *lp, double start_time, uint64_t start_tick
   r.lp = lp;
   r.ps = ps;
   r.clock = env_clock(env);
+  r.inequality_rows = barrier != 0;
   double t = start_time;
   uint64_t ticks = start_ticks;
   r.last_time = &t;

@@ -153,6 +153,23 @@ int pre_removed_column_values(vntlp *lp, double *values, detclock *clock) {
 
 // ---- vectors ------------------------------------------------------------------
 
+namespace {
+
+// The slack that stands for column j = r->index after its kind-27
+// substitution through row ind[1] (pivot a, right-hand side b), from the
+// values w before it: (a x_j + rest - b) / a, rest over the row's other
+// columns (its entry list holds (j, -a) too, passed over here).
+double slack_value(const reductionrec *r, const double *w) {
+  const int32_t n = r->count, j = r->index;
+  const double a = r->val[1];
+  double v = a * w[j] - r->val[n + 2];
+  for (int32_t k = n + 3; k < r->ind[n + 2]; ++k)
+    if (r->ind[k] != j) v += r->val[k] * w[r->ind[k]];
+  return v / a;
+}
+
+}  // namespace
+
 int pre_crush_x(vntenv *env, vntlp *lp, const double *x, double *prex) {
   if (int st = common_checks(lp, true)) return st;
   if (!x || !prex) return 1004;
@@ -166,7 +183,7 @@ int pre_crush_x(vntenv *env, vntlp *lp, const double *x, double *prex) {
   const reductionrec **recs = nullptr;
   int64_t n = 0;
   int st = (w && slack) ? 0 : 1001;
-  if (!st) st = oldest_first(ps, [](int k) { return k == 19 || k == 21 || k == 25; }, &recs, &n);
+  if (!st) st = oldest_first(ps, [](int k) { return k == 19 || k == 21 || k == 25 || k == 27; }, &recs, &n);
   if (!st) {
     detclock *clock = env_clock(env);
     for (int32_t j = 0; j < d->ncols; ++j) w[j] = x[j];
@@ -182,6 +199,8 @@ int pre_crush_x(vntenv *env, vntlp *lp, const double *x, double *prex) {
         w[r->index] = (w[r->ind[2]] - r->val[1]) / r->val[2] - r->val[0] + w[r->index];
       else if (r->kind == 21)
         w[r->index] = w[r->ind[2]] / r->val[2] + w[r->index];
+      else if (r->kind == 27)
+        w[r->index] = slack_value(r, w);
       else {
         double v = r->value_a;
         for (int32_t k = 1; k < r->count; ++k) v += r->val[k] * w[r->ind[k]];
@@ -266,9 +285,10 @@ void replay_x_oldstyle(const presolvestate *ps, double *x) {
       case 12: x[i] = 0; break;
       case 15:
       case 27: {
+        // Kind 27: i's own entry stands for its slack, whose value x[i] holds.
         double s = r->val[n + 2];
         for (int32_t k = n + 3; k < r->ind[n + 2]; ++k)
-          if (r->ind[k] != i) s -= r->val[k] * x[r->ind[k]];
+          if (r->ind[k] != i || r->kind == 27) s -= r->val[k] * x[r->ind[k]];
         x[i] = s / r->val[1];
         break;
       }
@@ -523,19 +543,24 @@ int pre_crush_form(vntenv *env, vntlp *lp, int32_t len, const int32_t *ind, cons
     dense[j] = val[k];
   }
   double offset = 0;
-  if (pending > 0) {
+  // A column that stayed as an inequality row's slack is no pending column,
+  // but its record still rewrites the form: such records are always walked.
+  const bool slacks = ps->slack_substitutions > 0;
+  if (pending > 0 || slacks) {
     const reductionrec **recs = nullptr;
     int64_t nrec = 0;
     if (oldest_first(ps, crush_kind, &recs, &nrec)) {
       clear_slot(dense, list, n);
       return 1001;
     }
-    for (int64_t q = 0; q < nrec && pending > 0; ++q) {
+    for (int64_t q = 0; q < nrec && (pending > 0 || slacks); ++q) {
       const reductionrec *r = recs[q];
       const crush_step s = crush_record(r);
       const double F = dense[s.E];
       if (!present(F)) continue;
-      dense[s.E] = 0.0;
+      // Kind 27: F x_E = F slack + F (C - rest / w), so E keeps its
+      // coefficient, now on the slack.
+      if (r->kind != 27) dense[s.E] = 0.0;
       if (status[s.E] < -2) --pending;
       offset += F * s.C;
       for (int32_t k = s.from; k < s.to; ++k) {
@@ -602,13 +627,20 @@ int pre_uncrush_form(vntenv *env, vntlp *lp, int32_t len, const int32_t *ind, co
     if (status[j] == PRE_COL_DUAL) ++defined;
   }
   double offset = 0;
-  if (defined > 0) {
+  if (defined > 0 || ps->slack_substitutions > 0) {
     for (const reductionrec *r = ps->red_stack; r; r = r->next) {
-      if (r->kind != 19 && r->kind != 21 && r->kind != 25) continue;
+      if (r->kind != 19 && r->kind != 21 && r->kind != 25 && r->kind != 27) continue;
       const int32_t i = r->index;
       const double v = dense[i];
       if (!present(v)) continue;
-      if (r->kind == 21) {
+      if (r->kind == 27) {
+        // The slack (a x_i + rest - b) / a in the user's columns.
+        const int32_t e = r->count;
+        const double a = r->val[1];
+        for (int32_t k = e + 3; k < r->ind[e + 2]; ++k)
+          if (r->ind[k] != i) add_to(dense, list, &n, r->ind[k], v * r->val[k] / a, UNCRUSH_HOLD);
+        offset -= v * r->val[e + 2] / a;
+      } else if (r->kind == 21) {
         add_to(dense, list, &n, r->ind[2], v / r->val[2], UNCRUSH_HOLD);
       } else if (r->kind == 19) {
         const double e = v / r->val[2];

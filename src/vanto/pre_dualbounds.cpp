@@ -206,12 +206,24 @@ struct dual_bounds {
 
   int run() {
     const int32_t n = rec->ncols, m = rec->nrows;
-    for (int32_t i = 0; i < m; ++i)
-      if (rec->row_len[i] >= 0)
-        if (int st = init_row(i)) return st;
-    for (int32_t j = 0; j < n; ++j) {
-      list[count++] = j;
-      flag[j] = IN_LIST;
+    if (rec->pending_state != PRE_LISTS_OFF && rec->cycle_col_snapshot < n) {
+      // The columns changed since the last cycle; rows are set up when a
+      // listed column first meets them.
+      for (int32_t k = 0; k < rec->cycle_col_snapshot; ++k) {
+        const int32_t j = rec->cycle_col_list[k];
+        if (flag[j] & IN_LIST) continue;
+        list[count++] = j;
+        flag[j] = IN_LIST;
+      }
+      work += uint64_t(rec->cycle_col_snapshot) + 1;
+    } else {
+      for (int32_t i = 0; i < m; ++i)
+        if (rec->row_len[i] >= 0)
+          if (int st = init_row(i)) return st;
+      for (int32_t j = 0; j < n; ++j) {
+        list[count++] = j;
+        flag[j] = IN_LIST;
+      }
     }
     int quiet = 0;
     while (count > 0) {

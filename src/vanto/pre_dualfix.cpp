@@ -229,10 +229,22 @@ int pre_dual_fixing(vntenv *env, presolvestate *ps) {
   char *work_sense = static_cast<char *>(mem_alloc(size_t(ps->nrows > 0 ? ps->nrows : 1)));
   if (!work_sense) return 1001;
   if (ps->nrows > 0) std::memcpy(work_sense, ps->sense, size_t(ps->nrows));
+  // The columns the pending lists name when they are few, else all.
+  // The list is copied: a reduction may grow the record's arrays.
+  bool listed = false;
+  const int32_t gathered = pre_gather_list_columns(ps, true, &listed, env_clock(env));
+  int32_t *list = nullptr;
+  if (listed && gathered < n / 3 && gathered > 0 &&
+      (list = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(gathered)))))
+    std::memcpy(list, ps->pending_scratch, sizeof(int32_t) * size_t(gathered));
+  const int32_t count = list ? gathered : (listed && gathered == 0 ? 0 : n);
   int st = 0;
-  for (int32_t k = 0; k < n && st == 0; ++k)
-    if (ps->col_len[k] >= 0) st = dual_fix_column(env, ps, work_sense, k);
+  for (int32_t k = 0; k < count && st == 0; ++k) {
+    const int32_t j = list ? list[k] : k;
+    if (ps->col_len[j] >= 0) st = dual_fix_column(env, ps, work_sense, j);
+  }
   mem_free(&work_sense);
-  env_charge(env, uint64_t(n) + uint64_t(ps->nrows) + 1);
+  mem_free(&list);
+  env_charge(env, uint64_t(count) + uint64_t(ps->nrows) + 1);
   return st;
 }

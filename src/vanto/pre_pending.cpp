@@ -124,3 +124,42 @@ double pre_column_max_abs(const presolvestate *rec, int32_t j, detclock *clock) 
   detclock_charge(clock, 3 * uint64_t(rec->col_end[j] - rec->col_beg[j]) + 1);
   return big;
 }
+
+int32_t pre_gather_list_columns(presolvestate *rec, bool with_columns, bool *list_mode, detclock *clock) {
+  *list_mode = false;
+  if (rec->pending_state == PRE_LISTS_OFF) return 0;
+  const bool pass = rec->pending_state == PRE_LISTS_PASS;
+  const int32_t *rows = pass ? rec->pass_row_list : rec->cycle_row_list;
+  const int32_t *cols = pass ? rec->pass_col_list : rec->cycle_col_list;
+  const int32_t nr = pass ? rec->pass_row_snapshot : rec->cycle_row_snapshot;
+  const int32_t nc = with_columns ? (pass ? rec->pass_col_snapshot : rec->cycle_col_snapshot) : 0;
+  const int32_t m = rec->nrows - rec->sep_added, n = rec->ncols - rec->sep_added;
+  if (nr >= m / 5) return 0;
+  int64_t sum = nc;
+  for (int32_t k = 0; k < nr; ++k)
+    if (rec->row_len[rows[k]] > 0) sum += rec->row_len[rows[k]];
+  detclock_charge(clock, uint64_t(nr) + 1);
+  if (sum >= n / 3) return 0;
+  int32_t *out = rec->pending_scratch;
+  int32_t count = 0;
+  // A gathered column is marked by moving its length below every real one
+  // for the time of the gathering.
+  const int32_t shift = rec->nrows + 10;
+  auto take = [&](int32_t j) {
+    if (rec->col_len[j] < 0) return;
+    out[count++] = j;
+    rec->col_len[j] -= shift;
+  };
+  for (int32_t k = 0; k < nc; ++k) take(cols[k]);
+  uint64_t work = uint64_t(nc) + 1;
+  for (int32_t k = 0; k < nr; ++k) {
+    const int32_t i = rows[k];
+    if (rec->row_len[i] < 0) continue;
+    for (int64_t p = rec->row_beg[i]; p < rec->row_end[i]; ++p) take(rec->col_ind[p]);
+    work += uint64_t(rec->row_end[i] - rec->row_beg[i]) + 1;
+  }
+  for (int32_t k = 0; k < count; ++k) rec->col_len[out[k]] += shift;
+  detclock_charge(clock, work + uint64_t(count));
+  *list_mode = true;
+  return count;
+}

@@ -57,6 +57,13 @@ uint64_t pre_move_bound_share(presolvestate *rec, int32_t j, int upper, double o
 // Largest |a| of column j over rows with a positive length; 0 when none.
 double pre_column_max_abs(const presolvestate *rec, int32_t j, detclock *clock);
 
+// The columns a step of the current pass or cycle needs to look at, from
+// the lists of the current generation: the listed active columns (with
+// with_columns) and the active columns of the listed active rows, without
+// repeats, into the pending scratch array. *list_mode is false (count 0)
+// while the lists are off or when they hold too much to pay off.
+int32_t pre_gather_list_columns(presolvestate *rec, bool with_columns, bool *list_mode, detclock *clock);
+
 // ---- fixing and relaxing a column -----------------------------------------------
 
 // Moves the upper (upper != 0) or lower bound of column j to infinity and

@@ -314,13 +314,15 @@ void parallel_rows(const replay &w, const reductionrec *r) {
 // Kinds 15 and 27: column R substituted out through row ind[1] by the
 // aggregator; entries 2 .. n+1 the column's other rows, entry n+2 the end
 // position and the row's right-hand side, then the row's other columns.
+// Kind 27 (an inequality row) also lists (R, -a): R stayed as the row's
+// slack, whose value x[R] holds, and x_R = (b - rest + a * slack) / a.
 void substituted_column(const replay &w, const reductionrec *r) {
   const int32_t R = r->index, n = r->count, row = r->ind[1];
   const double a = r->val[1];
   const int32_t end = r->ind[n + 2];
   double sum = r->val[n + 2];
   for (int32_t k = n + 3; k < end; ++k)
-    if (r->ind[k] != R) sum -= r->val[k] * w.x[r->ind[k]];
+    if (r->ind[k] != R || r->kind == 27) sum -= r->val[k] * w.x[r->ind[k]];
   w.x[R] = sum / a;
   if (w.duals) {
     double d = r->val[0] * w.p;

@@ -1,5 +1,6 @@
 // Readers of the row copy: pivot rows, duals and reduced costs, column
 // combinations.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -110,10 +111,12 @@ row_path pivot_row_t(workvec *alpha, const packedvec *rho, const rowcopy *rc, co
         }
       }
       // One scan over every variable lists the nonzeros in increasing
-      // order (structural variables first).
+      // order (structural variables first). The accumulator covers the
+      // variables the row copy holds; those beyond it have no entries.
+      const int held = converting ? std::min(n, rc->nacc) : n;
       for (int j = 0; j < n; ++j) {
-        T v = s[j];
-        if (converting) s[j] = 0;
+        T v = j < held ? s[j] : T(0);
+        if (converting && j < held) s[j] = 0;
         if (blocked && status(j) == 1) {
           alpha->val[j] = 0;
           continue;

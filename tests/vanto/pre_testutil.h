@@ -17,25 +17,13 @@
 #include "pre.h"
 #include "pre_reductions.h"
 
-class PreFixture : public ::testing::Test {
+// LpOptTest's environment and problem; the presolve record is freed first.
+class PreFixture : public LpOptTest {
  protected:
-  void SetUp() override {
-    int st = 0;
-    env = VNTopenVANTO(&st);
-    ASSERT_EQ(st, 0);
-    ASSERT_EQ(VNTaddfuncdest(env, env->resch, &results, collect), 0);
-    ASSERT_EQ(VNTaddfuncdest(env, env->errch, &errors, collect), 0);
-    lp = VNTcreateprob(env, &st, "t");
-    ASSERT_EQ(st, 0);
-  }
   void TearDown() override {
-    if (lp) {
-      pre_free_presolve(env, lp);
-      VNTfreeprob(env, &lp);
-    }
-    if (env) VNTcloseVANTO(&env);
+    if (lp) pre_free_presolve(env, lp);
+    LpOptTest::TearDown();
   }
-  static void collect(void *handle, const char *msg) { *static_cast<std::string *>(handle) += msg; }
 
   // Loads p and builds its presolve record with the activity sums.
   presolvestate *record_of(const dense_lp &p) {
@@ -69,9 +57,6 @@ class PreFixture : public ::testing::Test {
     return ps;
   }
 
-  VNTENVptr env = nullptr;
-  VNTLPptr lp = nullptr;
-  std::string results, errors;
 };
 
 // Activity sums of the record recomputed from scratch with the record's
@@ -627,13 +612,14 @@ struct road_result {
   std::vector<int> kinds;       // reduction kinds replayed
 };
 
-// Presolve for the dual simplex, solve the reduced problem, map values and
-// basis back (the values checked against the KKT conditions), install the
-// basis and run the final dual pass on the user's problem.
-inline road_result presolve_road(VNTENVptr env, VNTLPptr lp, double tol, const std::string &who) {
+// Presolve for the dual simplex (or the method given), solve the reduced
+// problem, map values and basis back (the values checked against the KKT
+// conditions), install the basis and run the final dual pass on the user's
+// problem.
+inline road_result presolve_road(VNTENVptr env, VNTLPptr lp, double tol, const std::string &who, int method = 2) {
   road_result r;
   EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
-  const int code = pre_presolve_lp(env, lp, 2);
+  const int code = pre_presolve_lp(env, lp, method);
   EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   if (code) {
     EXPECT_EQ(lp->presolve, nullptr) << who;

@@ -232,6 +232,115 @@ TEST_F(PreAgg, GrowthArrayOnlyWhenTheLimitIsFinite) {
   }
 }
 
+// Inequality pivot rows (allowed for the barrier's presolve): in a row
+// a x + y (<= or >=) b with the other row x + z + w on the opposite side, x
+// (bounds [-100, 100], implied by the two rows) stays as the first row's
+// scaled slack (a x + y - b) / a, with the slack's sign as its bounds; the
+// row goes and x's other row takes y in x's place. Then the whole road on
+// the same record: the reduced problem solved, its optimum uncrushed
+// (values, duals) and checked on the user's problem, crushed back, and the
+// forms of the user's rows and of the reduced columns crushed and
+// uncrushed, with the first row loose or tight at the optimum (cost of x).
+TEST_F(PreAgg, InequalityPivotRowKeepsTheColumnAsItsSlack) {
+  struct slack_case {
+    char sense;
+    double a, b;
+    double cost;       // x's cost: decides whether the first row is tight
+    double lo, hi;     // the slack's bounds
+  };
+  const slack_case cases[] = {
+      {'L', 1, 3, -1, -INF, 0}, {'L', 1, 3, 1, -INF, 0},   {'L', -1, 3, 1, 0, INF},  {'L', -1, 3, -1, 0, INF},
+      {'G', 1, -3, 1, 0, INF},  {'G', 1, -3, -1, 0, INF},  {'G', -1, -3, -1, -INF, 0}, {'G', -1, -3, 1, -INF, 0},
+  };
+  for (const slack_case &c : cases) {
+    const std::string who = std::string(1, c.sense) + " a " + std::to_string(c.a) + " cost " + std::to_string(c.cost);
+    SCOPED_TRACE(who);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    // Does the first row bound x from above? Then the second bounds it from
+    // below, and the other way round.
+    const bool upper = (c.sense == 'L') == (c.a > 0);
+    dense_lp p;
+    p.obj = {c.cost, 0.5, 1, -1};
+    p.lb = {-100, 0, 0, 0};
+    p.ub = {100, 1, 1, 1};
+    p.a = {{c.a, 1, 0, 0}, {1, 0, 1, 1}};
+    p.rhs = {c.b, upper ? -5.0 : 5.0};
+    p.sense = std::string(1, c.sense) + (upper ? "G" : "L");
+    presolvestate *ps = record_of(p);
+    ASSERT_NE(ps, nullptr);
+    ASSERT_EQ(pre_aggregate(env, lp, 0.0, 0, 1), 0);
+    ASSERT_EQ(ps->substitutions, 1);
+    EXPECT_EQ(ps->col_len[0], 1);  // x stays, in the second row only
+    EXPECT_EQ(ps->row_len[0], -1);
+    EXPECT_EQ(ps->lb[0], c.lo);
+    EXPECT_EQ(ps->ub[0], c.hi);
+    EXPECT_EQ(ps->obj[0], c.cost);
+    EXPECT_EQ(ps->obj[1], 0.5 - c.cost / c.a);
+    EXPECT_EQ(ps->obj_offset, c.cost * c.b / c.a);
+    EXPECT_EQ(row(ps, 1), (std::vector<std::pair<int, double>>{{0, 1}, {1, -1 / c.a}, {2, 1}, {3, 1}}));
+    EXPECT_EQ(ps->rhs[1], p.rhs[1] - c.b / c.a);
+    const reductionrec *r = ps->red_stack;
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->kind, 27);
+    EXPECT_EQ(r->index, 0);
+    EXPECT_EQ(r->count, 1);
+    EXPECT_EQ(std::vector<int32_t>(r->ind, r->ind + 6), (std::vector<int32_t>{-1, 0, 1, 6, 0, 1}));
+    EXPECT_EQ(std::vector<double>(r->val, r->val + 6), (std::vector<double>{c.cost, c.a, 1, c.b, -c.a, 1}));
+
+    // The reduced problem, solved, and its optimum taken back.
+    ASSERT_EQ(pre_finish_reduced_problem(env, lp, ps), 0);
+    vntlp *red = ps->reduced;
+    ASSERT_NE(red, nullptr);
+    ASSERT_EQ(VNTdualopt(env, red), 0);
+    ASSERT_EQ(red->status, VNT_STAT_OPTIMAL);
+    const int rn = red->lpdata->ncols, rm = red->lpdata->nrows;
+    std::vector<double> prex(static_cast<size_t>(rn)), prepi(static_cast<size_t>(rm));
+    ASSERT_EQ(VNTgetx(env, red, prex.data(), 0, rn - 1), 0);
+    ASSERT_EQ(VNTgetpi(env, red, prepi.data(), 0, rm - 1), 0);
+    std::vector<double> x(4), pi(2), slack(2), dj(4);
+    ASSERT_EQ(VNTuncrushx(env, lp, x.data(), prex.data()), 0);
+    ASSERT_EQ(VNTuncrushpi(env, lp, pi.data(), prepi.data()), 0);
+    ASSERT_EQ(VNTslackfromx(env, lp, x.data(), slack.data()), 0);
+    ASSERT_EQ(VNTdjfrompi(env, lp, pi.data(), dj.data()), 0);
+    EXPECT_EQ(kkt_violations(lp->lpdata, x, slack, pi, dj, 1e-9, who), 0);
+    EXPECT_EQ(std::fabs(slack[0]) > 1e-9, upper == (c.cost > 0)) << "first row loose";
+    // Crushed back: the slack value again.
+    std::vector<double> back(static_cast<size_t>(rn));
+    ASSERT_EQ(VNTcrushx(env, lp, x.data(), back.data()), 0);
+    for (int k = 0; k < rn; ++k) EXPECT_NEAR(back[size_t(k)], prex[size_t(k)], 1e-12) << "column " << k;
+    // Forms: a user row crushed takes at prex the row's value at x; a unit
+    // form of a reduced column uncrushed takes at x the column's value.
+    std::vector<int> pc(4);
+    ASSERT_EQ(VNTgetprestat(env, lp, nullptr, pc.data(), nullptr, nullptr, nullptr), 0);
+    for (int i = 0; i < 2; ++i) {
+      const std::vector<int> ind = {0, 1, 2, 3};
+      std::vector<int> pind(4);
+      std::vector<double> pval(4);
+      int plen = 0;
+      double off = 0;
+      ASSERT_EQ(VNTcrushform(env, lp, 4, ind.data(), p.a[size_t(i)].data(), &plen, &off, pind.data(), pval.data()),
+                0);
+      double v = off, want = 0;
+      for (int k = 0; k < plen; ++k) v += pval[size_t(k)] * prex[size_t(pind[size_t(k)])];
+      for (int j = 0; j < 4; ++j) want += p.a[size_t(i)][size_t(j)] * x[size_t(j)];
+      EXPECT_NEAR(v, want, 1e-9) << "row " << i;
+    }
+    for (int k = 0; k < rn; ++k) {
+      const double one = 1;
+      std::vector<int> oind(4);
+      std::vector<double> oval(4);
+      int olen = 0;
+      double off = 0;
+      ASSERT_EQ(VNTuncrushform(env, lp, 1, &k, &one, &olen, &off, oind.data(), oval.data()), 0);
+      double v = off;
+      for (int t = 0; t < olen; ++t) v += oval[size_t(t)] * x[size_t(oind[size_t(t)])];
+      EXPECT_NEAR(v, prex[size_t(k)], 1e-9) << "reduced column " << k;
+    }
+  }
+}
+
 // Every allocation of one aggregator call failing in turn: 1001 and no
 // leak (the sanitizer build checks), then success.
 TEST_F(PreAgg, MemoryFailures) {

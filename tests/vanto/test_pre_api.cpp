@@ -4,6 +4,7 @@
 // a kept presolved problem.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "pre_crush.h"
@@ -113,6 +114,68 @@ TEST_F(PreApi, EverythingRemovedGivesPrestatTwo) {
   EXPECT_DOUBLE_EQ(pi[0], 1);
 }
 
+// The codes of VNTgetprestat, one small LP each: a fixed column (-6), a
+// singleton equality row fixing a column inside its bounds (-3, the row
+// -1), duplicate columns merged (-5 both), a column that dual fixing puts
+// at its upper bound (-7) beside a substituted one (-4) when everything
+// goes (prestat 2, rows not written), and a less-than row that dual
+// arguments make an equality (-3 for the row).
+TEST_F(PreApi, PrestatCodesTable) {
+  struct code_case {
+    const char *name;
+    dense_lp p;
+    int prestat;
+    std::vector<int> pc, pr;
+  };
+  const code_case cases[] = {
+      {"fixed column and singleton row",
+       lp_of({2, 0, 0, 0, 0}, {2, 5, 10, 10, 10},
+             {{1, 1, 1, 1, 1}, {0, 0, 1, 0, 0}, {1, 0, 2, -1, 3}, {0, 1, -1, 2, 1}}, {20, 3, 9, 4}, "LELG",
+             {1, -1, 1, 2, 3}),
+       1, {-6, 0, -3, 1, 2}, {0, -1, 1, 2}},
+      {"duplicate columns",
+       lp_of({0, 0, 0, 0}, {10, 10, 10, 10}, {{1, 2, 1, 0}, {2, 4, 0, 1}, {0, 0, 1, 1}}, {2, 30, 1}, "GLG",
+             {1, 2, 1, 1}),
+       1, {-5, -5, 1, 2}, {0, 1, 2}},
+      {"everything removed",
+       lp_of({0, 0, 0, 0}, {4, INF, 10, 10}, {{-1, 1, 1, 1}, {0, 1, 2, -1}, {0, 1, 1, 1}}, {5, 1, 12}, "LGL",
+             {-1, -1, 1, 2}),
+       2, {-7, -4, -6, -6}, {99, 99, 99}},
+      {"row made an equality",
+       lp_of({0, 0, 0, 0}, {4, INF, 10, 10}, {{-1, 1, 1, 1}, {0, 1, 2, -1}, {1, 0, 1, 1}}, {5, 1, 12}, "LGL",
+             {-1, -1, 1, 2}),
+       1, {0, 1, 2, -6}, {-3, 1, 2}},
+  };
+  for (const code_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    load(c.p);
+    ASSERT_EQ(VNTpresolve(env, lp, 2), 0);
+    int prestat = -9;
+    std::vector<int> pc(c.pc.size(), 99), pr(c.pr.size(), 99);
+    ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), pr.data(), nullptr, nullptr), 0);
+    EXPECT_EQ(prestat, c.prestat);
+    EXPECT_EQ(pc, c.pc);
+    EXPECT_EQ(pr, c.pr);
+    if (c.prestat != 1) continue;
+    // The reduced rows name their user rows; a row made an equality names none.
+    VNTCLPptr red = nullptr;
+    ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+    std::vector<int> orr(size_t(VNTgetnumrows(env, red)), 99);
+    ASSERT_EQ(VNTgetprestat(env, lp, nullptr, nullptr, nullptr, nullptr, orr.data()), 0);
+    for (size_t i = 0; i < c.pr.size(); ++i) {
+      if (c.pr[i] >= 0) {
+        EXPECT_EQ(orr[size_t(c.pr[i])], int(i));
+      }
+    }
+    for (size_t r = 0; r < orr.size(); ++r) {
+      const auto it = std::find(c.pr.begin(), c.pr.end(), int(r));
+      EXPECT_EQ(orr[r], it == c.pr.end() ? -1 : int(it - c.pr.begin())) << "reduced row " << r;
+    }
+  }
+}
+
 TEST_F(PreApi, RefusalsOfTheCrushServices) {
   load(mixed_lp());
   std::vector<double> x(4, 1.0), pre(8), pi(4);
@@ -133,8 +196,7 @@ TEST_F(PreApi, RefusalsOfTheCrushServices) {
   EXPECT_EQ(VNTuncrushx(env, lp, x.data(), nullptr), 1004);
   EXPECT_EQ(VNTcrushform(env, lp, -1, ind, val, &plen, &off, pind.data(), pre.data()), 1003);
   EXPECT_EQ(VNTcrushform(env, lp, 2, ind, val, nullptr, &off, pind.data(), pre.data()), 1003);
-  std::string warnings;
-  ASSERT_EQ(VNTaddfuncdest(env, env->warnch, &warnings, collect), 0);
+  warnings.clear();
   plen = off = 5;
   EXPECT_EQ(VNTcrushform(env, lp, 0, ind, val, &plen, &off, pind.data(), pre.data()), 0);
   EXPECT_EQ(plen, 0);
@@ -145,8 +207,9 @@ TEST_F(PreApi, RefusalsOfTheCrushServices) {
   EXPECT_NE(errors.find("Column index 9 out of range"), std::string::npos);
 }
 
-// A crush that fails on its last entry leaves the thread's slot clean:
-// the next form crushes as if it came first.
+// A crush or uncrush that fails after entries went into the thread's slot
+// (an index out of range, a range column, a column defined through others)
+// leaves the slot clean: the next form comes out as if it came first.
 TEST_F(PreApi, SlotsAreCleanAfterFailures) {
   load(mixed_lp());
   ASSERT_EQ(VNTpresolve(env, lp, 2), 0);
@@ -162,6 +225,45 @@ TEST_F(PreApi, SlotsAreCleanAfterFailures) {
   ASSERT_EQ(VNTcrushform(env, lp, 1, second, sval, &plen, &off, pind.data(), pval.data()), 0);
   EXPECT_EQ(plen, 0);
   EXPECT_EQ(off, 6);  // 3 times the fixed value 2
+  // An uncrush that meets a range column (no user column) after a kept one.
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+  const int rn = VNTgetnumcols(env, red);
+  std::vector<int> oc(static_cast<size_t>(rn));
+  ASSERT_EQ(VNTgetprestat(env, lp, nullptr, nullptr, nullptr, oc.data(), nullptr), 0);
+  int kept = -1, range = -1;
+  for (int k = 0; k < rn; ++k) (oc[size_t(k)] >= 0 ? kept : range) = k;
+  ASSERT_GE(kept, 0);
+  ASSERT_GE(range, 0);
+  const int mixed[] = {kept, range};
+  const double mval[] = {4, 1};
+  EXPECT_EQ(VNTuncrushform(env, lp, 2, mixed, mval, &plen, &off, pind.data(), pval.data()), 1120);
+  const double one = 1;
+  ASSERT_EQ(VNTuncrushform(env, lp, 1, &kept, &one, &plen, &off, pind.data(),
+                           pval.data()),
+            0);
+  ASSERT_EQ(plen, 1);
+  EXPECT_EQ(pind[0], oc[size_t(kept)]);
+  EXPECT_EQ(pval[0], 1);
+  EXPECT_EQ(off, 0);
+  // A crush that meets a column defined through others (a merged
+  // duplicate) after a kept one.
+  TearDown();
+  SetUp();
+  load(lp_of({0, 0, 0, 0}, {10, 10, 10, 10}, {{1, 2, 1, 0}, {2, 4, 0, 1}, {0, 0, 1, 1}}, {2, 30, 1}, "GLG",
+              {1, 2, 1, 1}));
+  ASSERT_EQ(VNTpresolve(env, lp, 2), 0);
+  std::vector<int> pc(4);
+  ASSERT_EQ(VNTgetprestat(env, lp, nullptr, pc.data(), nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(pc[0], -5);
+  const int dup[] = {2, 0};
+  const double dval[] = {5, 1};
+  EXPECT_EQ(VNTcrushform(env, lp, 2, dup, dval, &plen, &off, pind.data(), pval.data()), 1121);
+  const int two = 2;
+  ASSERT_EQ(VNTcrushform(env, lp, 1, &two, &one, &plen, &off, pind.data(), pval.data()), 0);
+  ASSERT_EQ(plen, 1);
+  EXPECT_EQ(pind[0], pc[2]);
+  EXPECT_EQ(pval[0], 1);
   EXPECT_EQ(pre_prepare_thread_crush(env, lp, 1), 0);
   EXPECT_EQ(pre_prepare_thread_crush(env, lp, 2), 1020);
 }

@@ -34,10 +34,10 @@ class PreCrush : public PreFixture {
  protected:
   // Presolves p for the dual simplex and solves the reduced problem; false
   // when presolve left no record or the reduced problem is not optimal.
-  bool presolve_and_solve(const dense_lp &p, reduced_point *pt) {
+  bool presolve_and_solve(const dense_lp &p, reduced_point *pt, int method = 2) {
     EXPECT_EQ(load_dense(env, lp, p), 0);
     EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
-    if (VNTpresolve(env, lp, 2) != 0 || !lp->presolve) return false;
+    if (VNTpresolve(env, lp, method) != 0 || !lp->presolve) return false;
     VNTCLPptr red = nullptr;
     EXPECT_EQ(VNTgetredlp(env, lp, &red), 0);
     if (!red) return true;
@@ -59,17 +59,34 @@ class PreCrush : public PreFixture {
   }
 };
 
-TEST_F(PreCrush, UncrushedOptimaSolveTheUserProblemAndFormsAgree) {
+// Generated LPs of the shapes that reach every reduction kind the crush
+// services go through: substitutions (and, presolving for the barrier,
+// inequality pivot rows), parallel rows and duplicate columns, range pairs.
+struct source_case {
+  const char *name;
+  bool parallel;       // parallel_lp instead of the aggregate shape
+  int method;          // presolve method
+  bool range_pairs;    // hidden 1079 on
+  uint64_t first;
+  int min_checked;         // LPs of the 300 that must reach the checks
+  std::vector<int> kinds;  // kinds that must be met
+};
+
+class PreCrushSources : public PreCrush, public ::testing::WithParamInterface<source_case> {};
+
+TEST_P(PreCrushSources, UncrushedOptimaSolveTheUserProblemAndFormsAgree) {
+  const source_case c = GetParam();
   int checked = 0;
   std::map<int, int> kinds;
-  for (uint64_t seed = 5001; seed < 5301; ++seed) {
-    const dense_lp p = random_lp(seed, gen_shape::aggregate);
+  for (uint64_t seed = c.first; seed < c.first + 300; ++seed) {
+    const dense_lp p = c.parallel ? parallel_lp(seed) : random_lp(seed, gen_shape::aggregate);
     const std::string who = "seed " + std::to_string(seed);
     SCOPED_TRACE(who);
     TearDown();
     SetUp();
+    if (c.range_pairs) ASSERT_EQ(VNTsetintparam(env, 1079, 1), 0);
     reduced_point pt;
-    if (!presolve_and_solve(p, &pt)) continue;
+    if (!presolve_and_solve(p, &pt, c.method)) continue;
     for (int k : stack_kinds(lp->presolve)) ++kinds[k];
     VNTCLPptr red = nullptr;
     ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
@@ -142,9 +159,17 @@ TEST_F(PreCrush, UncrushedOptimaSolveTheUserProblemAndFormsAgree) {
     ASSERT_EQ(VNTcrushx(env, lp, x.data(), back.data()), 0);
     for (int j = 0; j < rn; ++j) EXPECT_NEAR(back[size_t(j)], pt.prex[size_t(j)], 1e-9) << "reduced column " << j;
   }
-  EXPECT_GT(checked, 150);
-  for (int k : {3, 15, 16, 17, 18}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never met";
+  EXPECT_GT(checked, c.min_checked);
+  for (int k : c.kinds) EXPECT_GT(kinds[k], 0) << "kind " << k << " never met";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, PreCrushSources,
+    ::testing::Values(source_case{"aggregate", false, 2, false, 5001, 150, {3, 4, 5, 8, 11, 13, 14, 15, 16, 17, 18}},
+                      source_case{"barrier", false, 4, false, 5001, 150, {15, 27}},
+                      source_case{"parallel", true, 2, false, 3001, 75, {1, 2, 19, 21, 22}},
+                      source_case{"rangepairs", true, 2, true, 4001, 75, {22, 25}}),
+    [](const ::testing::TestParamInfo<source_case> &i) { return std::string(i.param.name); });
 
 // One small problem per reduction kind (primal reductions only), a form
 // over the user's columns, and its crushed form written in the user's
@@ -159,16 +184,11 @@ TEST_F(PreCrush, FormsPerReductionKind) {
     std::vector<std::pair<int, double>> crushed;  // user's numbering of kept columns
     double offset;
   };
+  // Unit costs.
   auto lp_of = [](std::vector<double> lb, std::vector<double> ub, std::vector<std::vector<double>> a,
                   std::vector<double> rhs, std::string sense) {
-    dense_lp p;
-    p.obj.assign(lb.size(), 1.0);
-    p.lb = lb;
-    p.ub = ub;
-    p.a = a;
-    p.rhs = rhs;
-    p.sense = sense;
-    return p;
+    const std::vector<double> ones(lb.size(), 1.0);
+    return ::lp_of(std::move(lb), std::move(ub), std::move(a), std::move(rhs), std::move(sense), ones);
   };
   const double inf = 1e20;
   const form_case cases[] = {

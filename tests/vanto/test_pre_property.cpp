@@ -20,6 +20,7 @@ struct shape_case {
   uint64_t first, count;
   bool parallel = false;     // parallel rows and duplicate columns added
   bool range_pairs = false;  // range pairs of parallel rows on (hidden 1079)
+  int method = 2;            // presolve for this method (4: inequality pivot rows)
 };
 
 class PreProperty : public PreFixture, public ::testing::WithParamInterface<shape_case> {};
@@ -52,7 +53,7 @@ TEST_P(PreProperty, PresolveOnAndOffAgree) {
 
     VNTLPptr on = VNTcreateprob(env, &st, "on");
     ASSERT_EQ(load_dense(env, on, p), 0);
-    const road_result r = presolve_road(env, on, 1e-6, who);
+    const road_result r = presolve_road(env, on, 1e-6, who, c.method);
     pre_free_presolve(env, on);
     VNTfreeprob(env, &on);
 
@@ -99,6 +100,7 @@ TEST_P(PreProperty, PresolveOnAndOffAgree) {
   if (c.shape == gen_shape::aggregate) {
     EXPECT_GT(unpresolved, int(c.count) / 2);
     for (int k : {15, 16, 17, 18}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
+    if (c.method == 4) EXPECT_GT(kinds[27], 0) << "kind 27 never replayed";
   }
 }
 
@@ -109,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, PreProperty,
                                            shape_case{gen_shape::random, "parallel", 3001, 400, true},
                                            shape_case{gen_shape::random, "rangepairs", 4001, 300, true, true},
                                            shape_case{gen_shape::aggregate, "aggregate", 3001, 300},
+                                           shape_case{gen_shape::aggregate, "barrier", 5001, 1000, false, false, 4},
                                            shape_case{gen_shape::forcing, "forcing", 6001, 200},
                                            shape_case{gen_shape::dependent, "dependent", 7001, 200},
                                            shape_case{gen_shape::implied_free, "implied_free", 8001, 200}),
