@@ -1004,39 +1004,54 @@ PyObject *py_fn_cb_getobj(PyObject *self, PyObject *args) {
   return Py_BuildValue("[iN]", 0, l);
 }
 
-/* A block of n doubles (at least one) filled from the first n items of the
-   list o, argument 3 of fn. NULL with an exception set when o is no list, is
-   shorter than n (the entry would read past its end), holds an item that is
-   no number, or the block cannot be taken. */
-static double *py_list_block(PyObject *o, long long n, const char *fn) {
+/* Vector entries of the callback queries: out = f(x) for a given x. */
+typedef int (*py_vector_entry)(VNTCENVptr, VNTCLPptr, const double *, double *);
+
+/* Calls entry with x taken from the first nin items of the list o (argument
+   3 of fn) and a block of nout values for its result: 0 with the entry's
+   status in *status and, for status 0, the result as a list of floats in
+   *out; -1 with an exception set when o is no list, is shorter than nin (the
+   entry would read past its end) or holds an item that is no number, or a
+   block or the list cannot be had. */
+static int py_cb_vector(PyObject *o, const char *fn, VNTCENVptr env, void *lp, long long nin, long long nout,
+                        py_vector_entry entry, int *status, PyObject **out) {
+  *out = NULL;
+  *status = 0;
   if (!PyList_Check(o)) {
     py_fail_conv(PY_ERR_TYPE, fn, "3", "PyObject *");
-    return NULL;
+    return -1;
   }
-  if ((long long)PyList_GET_SIZE(o) < n) {
+  if ((long long)PyList_GET_SIZE(o) < nin) {
     py_fail_conv(PY_ERR_INDEX, fn, "3", "PyObject *");
-    return NULL;
+    return -1;
   }
-  double *x = (double *)malloc(sizeof(double) * (size_t)(n > 0 ? n : 1));
-  if (!x) {
-    py_memory_error();
-    return NULL;
-  }
-  for (long long j = 0; j < n; ++j) {
+  double *x = (double *)malloc(sizeof(double) * (size_t)(nin > 0 ? nin : 1));
+  double *y = (double *)malloc(sizeof(double) * (size_t)(nout > 0 ? nout : 1));
+  int r = x && y ? 0 : -1;
+  if (r) py_memory_error();
+  for (long long j = 0; j < nin && !r; ++j) {
     if (py_in_double(PyList_GET_ITEM(o, j), &x[j])) {
-      free(x);
       py_fail_conv(PY_ERR_TYPE, fn, "3", "PyObject *");
-      return NULL;
+      r = -1;
     }
   }
-  return x;
+  if (!r) {
+    PyThreadState *ts = PyEval_SaveThread();
+    *status = entry(env, (VNTCLPptr)lp, x, y);
+    PyEval_RestoreThread(ts);
+    if (!*status && !(*out = py_array_list(y, (int)nout, 1))) r = -1;
+  }
+  free(x);
+  free(y);
+  return r;
 }
 
 PyObject *py_fn_cb_slackfromx(PyObject *self, PyObject *args) {
   (void)self;
   static const char fn[] = "cb_slackfromx";
-  PyObject *o[3];
+  PyObject *o[3], *l;
   void *lp;
+  int st;
   if (!PyArg_ParseTuple(args, "OOO:cb_slackfromx", &o[0], &o[1], &o[2])) return NULL;
   const cb_struct *rec = py_cbstruct_arg(o[0], fn);
   if (!rec || py_handles_lp(o[1], fn, &lp) < 0) return NULL;
@@ -1046,21 +1061,8 @@ PyObject *py_fn_cb_slackfromx(PyObject *self, PyObject *args) {
   const long long ncols = VNTLgetnumcols(env, (VNTCLPptr)lp);
   const long long nrows = VNTLgetnumrows(env, (VNTCLPptr)lp);
   PyEval_RestoreThread(ts);
-  double *x = py_list_block(o[2], ncols, fn);
-  if (!x) return NULL;
-  double *slack = (double *)malloc(sizeof(double) * (size_t)(nrows > 0 ? nrows : 1));
-  if (!slack) {
-    free(x);
-    return py_memory_error();
-  }
-  ts = PyEval_SaveThread();
-  int st = VNTLslackfromx(env, (VNTCLPptr)lp, x, slack);
-  PyEval_RestoreThread(ts);
   /* Only a status of 0 gives a result; a failure raises MemoryError. */
-  PyObject *l = st ? NULL : py_array_list(slack, (int)nrows, 1);
-  free(x);
-  free(slack);
-  if (!l) return py_memory_error();
+  if (py_cb_vector(o[2], fn, env, lp, ncols, nrows, VNTLslackfromx, &st, &l) || st) return py_memory_error();
   return Py_BuildValue("[iN]", 0, l);
 }
 
@@ -1108,22 +1110,14 @@ PyObject *py_fn_cb_crushx(PyObject *self, PyObject *args) {
   const long long ncols = VNTLgetnumcols(env, (VNTCLPptr)lp);
   const long long nred = VNTLgetnumcols(env, red);
   PyEval_RestoreThread(ts);
-  double *x = py_list_block(o[2], ncols, fn);
-  if (!x) return NULL;
-  double *redx = (double *)malloc(sizeof(double) * (size_t)(nred > 0 ? nred : 1));
-  if (!redx) {
-    free(x);
-    return py_memory_error();
-  }
-  ts = PyEval_SaveThread();
-  const int st = VNTLcrushx(env, (VNTCLPptr)lp, x, redx);
-  PyEval_RestoreThread(ts);
+  int st;
+  if (py_cb_vector(o[2], fn, env, lp, ncols, nred, VNTLcrushx, &st, &res)) return NULL;
   /* A failed crush is answered with its status, not raised. */
-  PyObject *l = st ? (Py_INCREF(Py_None), Py_None) : py_array_list(redx, (int)nred, 1);
-  free(x);
-  free(redx);
-  if (!l) return py_memory_error();
-  return Py_BuildValue("[iN]", st, l);
+  if (st) {
+    Py_INCREF(Py_None);
+    res = Py_None;
+  }
+  return Py_BuildValue("[iN]", st, res);
 }
 
 PyObject *py_fn_cb_crushpi(PyObject *self, PyObject *args) {
