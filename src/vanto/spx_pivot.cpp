@@ -14,6 +14,7 @@
 #include "lpopt_dual.h"
 #include "param.h"
 #include "predicates.h"
+#include "prob_cache.h"
 #include "prob_query.h"
 #include "probrecords.h"
 #include "spx_basis_change.h"
@@ -279,6 +280,22 @@ void put_refused(int t, int *downstat, int *upstat, int *downvar, int *upvar) {
 }
 
 }  // namespace
+
+void spx_pivot_recompute_duals(vntenv *env, vntlp *lp) { recompute_duals(env, lp); }
+
+int spx_pivot_checks(vntenv *env, vntlp *lp) {
+  if (int st = prob_complete(env, lp)) return st;
+  if (prob_is_mip(lp)) return 1017;
+  if (prob_is_qp(lp)) return 1018;
+  if (prob_is_qcp(lp)) return 1031;
+  return 0;
+}
+
+int32_t spx_external_index(const vntlp *lp, int32_t k) {
+  if (k == SPX_NONE || k < 0) return SPX_NONE;
+  if (k < lp->lpdata->ncols) return k;
+  return -lpopt_logical_row(lp, k) - 1;
+}
 
 int spx_prepare_pivot_api(vntenv *env, vntlp *lp) {
   lpdata *d = lp->lpdata;

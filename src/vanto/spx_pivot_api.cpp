@@ -23,18 +23,6 @@
 
 namespace {
 
-int api_status(int st) { return st == 9003 ? 1267 : st == 9002 ? 1256 : st; }
-
-// Checks every pivoting entry makes after the handles: merge, then
-// mixed-integer 1017, quadratic 1018, quadratically constrained 1031.
-int pivot_checks(vntenv *env, vntlp *lp) {
-  if (int st = prob_complete(env, lp)) return st;
-  if (prob_is_mip(lp)) return 1017;
-  if (prob_is_qp(lp)) return 1018;
-  if (prob_is_qcp(lp)) return 1031;
-  return 0;
-}
-
 // External index (column j, or -i-1 for the row variable of row i) to
 // internal; SPX_NONE for none or out of range. A row without a slack or
 // range column gets an artificial column; -1 when that cannot be added.
@@ -43,12 +31,6 @@ int32_t to_internal(vntenv *env, vntlp *lp, int32_t e) {
   if (e == SPX_NONE || e >= d->ncols || e < -int64_t(d->nrows)) return SPX_NONE;
   if (e >= 0) return e;
   return spx_row_column(lp, -e - 1, env_clock(env));
-}
-
-int32_t to_external(const vntlp *lp, int32_t k) {
-  if (k == SPX_NONE || k < 0) return SPX_NONE;
-  if (k < lp->lpdata->ncols) return k;
-  return -lpopt_logical_row(lp, k) - 1;
 }
 
 int setphase2_body(vntenv *env, vntlp *lp) {
@@ -66,7 +48,7 @@ int setphase2_body(vntenv *env, vntlp *lp) {
 // nothing more to do.
 int ratio_list_checks(vntenv *env, vntlp *lp, const int *ind, int cnt, bool *done) {
   *done = false;
-  if (int st = pivot_checks(env, lp)) return st;
+  if (int st = spx_pivot_checks(env, lp)) return st;
   if (!prob_has_factor(lp)) return 1258;
   if (!ind) return 1004;
   if (cnt < 0) return 1003;
@@ -88,7 +70,7 @@ int ratio_query_open(vntenv *env, vntlp *lp, int *ind, int cnt, bool wanted, boo
     *done = true;
     return 0;
   }
-  if (int st = spx_prepare_pivot_api(env, lp)) return api_status(st);
+  if (int st = spx_prepare_pivot_api(env, lp)) return spx_api_status(st);
   for (int t = 0; t < cnt; ++t) {
     const int32_t k = to_internal(env, lp, ind[t]);
     if (k < 0) return 1001;
@@ -115,7 +97,7 @@ int index_fault(vntenv *env, int code, int64_t index) {
 // *done set when there is nothing to do.
 int inout_checks(vntenv *env, vntlp *lp, int cnt, int limit, const char *empty, bool *done) {
   *done = false;
-  if (int st = pivot_checks(env, lp)) return st;
+  if (int st = spx_pivot_checks(env, lp)) return st;
   if (!prob_has_basis(lp)) return 1262;
   if (cnt < 0 || cnt > limit) return 1003;
   // With the display off an empty list goes on and finds nothing to move.
@@ -150,15 +132,55 @@ bool basics_feasible(const vntenv *env, const vntlp *lp, const std::vector<char>
 }
 }  // namespace
 
+// The body of VNTmdleave: for each listed basic structural column, the
+// dual steps of its leaving at its upper (down) and lower (up) bound. The
+// entries are processed in order; the first column out of range (1201,
+// reported here with its index) or not basic (1251) ends the call. The
+// pivoting state is left prepared and not marked as produced by pivoting.
+int spx_mdleave_core(vntenv *env, vntlp *lp, const int *ind, int cnt, double *down, double *up) {
+  if (cnt < 0) return 1003;
+  if (cnt == 0) {
+    msg_print(env->warnch, "Variable list empty.\n");
+    return 0;
+  }
+  if (!ind) return 1004;
+  if (int st = prob_complete(env, lp)) return st;
+  if (int st = spx_prepare_pivot_api(env, lp)) return spx_api_status(st);
+  const lpdata *d = lp->lpdata;
+  const int m = d->nrows;
+  std::vector<int32_t> at(size_t(d->ncolsused), -1);
+  for (int p = 0; p < m; ++p) at[size_t(lp->soln->basishead[p])] = p;
+  const uint64_t base = uint64_t(d->ncolsslack) + 2 * uint64_t(m);
+  for (int t = 0; t < cnt; ++t) {
+    const int j = ind[t];
+    if (j < 0 || j >= d->ncols || at[size_t(j)] < 0) {
+      env_charge(env, base + 2);
+      return j < 0 || j >= d->ncols ? index_fault(env, 1201, j) : 1251;
+    }
+    const int32_t p = at[size_t(j)];
+    spx_dual_ratio_rows(env, lp, &p, 1, down ? down + t : nullptr, up ? up + t : nullptr, nullptr, nullptr,
+                        nullptr, nullptr);
+  }
+  env_charge(env, base + 3 + 2 * uint64_t(cnt));
+  return 0;
+}
+
 extern "C" {
+
+int VNTmdleave(VNTCENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downratio, double *upratio) {
+  api_frame f(env);
+  vntenv *e = const_cast<vntenv *>(env);
+  if (int st = qry_open(e, &lp, false, false)) return f.ret(st);
+  return f.run([&] { return spx_mdleave_core(e, lp, indices, cnt, downratio, upratio); });
+}
 
 int VNTsetphase2(VNTCENVptr env, VNTLPptr lp) {
   api_frame f(env);
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = qry_open(e, &lp, false, false)) return f.ret(st);
   return f.run([&] {
-    if (int st = pivot_checks(e, lp)) return st;
-    return api_status(setphase2_body(e, lp));
+    if (int st = spx_pivot_checks(e, lp)) return st;
+    return spx_api_status(setphase2_body(e, lp));
   });
 }
 
@@ -167,9 +189,9 @@ int VNTpivot(VNTCENVptr env, VNTLPptr lp, int enter, int leave, int leavestat) {
   vntenv *e = const_cast<vntenv *>(env);
   if (int st = qry_open(e, &lp, false, false)) return f.ret(st);
   return f.run([&] {
-    if (int st = pivot_checks(e, lp)) return st;
+    if (int st = spx_pivot_checks(e, lp)) return st;
     if (!prob_has_lp_simplex_soln(lp))
-      if (int st = setphase2_body(e, lp)) return api_status(st);
+      if (int st = setphase2_body(e, lp)) return spx_api_status(st);
     const lpdata *d = lp->lpdata;
     const int64_t lo = -int64_t(d->nrows) - 1;
     auto valid = [&](int v) { return v == SPX_NONE || (v >= lo && v < d->ncols); };
@@ -177,7 +199,7 @@ int VNTpivot(VNTCENVptr env, VNTLPptr lp, int enter, int leave, int leavestat) {
     int32_t q = to_internal(e, lp, enter), k = to_internal(e, lp, leave);
     if (q < 0 || k < 0) return 1001;
     if (q != SPX_NONE && lp->soln->varstat[q] == VSTAT_BASIC && q != k) return 1267;
-    if (int st = spx_prepare_pivot_api(e, lp)) return api_status(st);
+    if (int st = spx_prepare_pivot_api(e, lp)) return spx_api_status(st);
     lp->status = 13;
     lpsoln *s = lp->soln;
     s->pfeas = s->dfeas = 0;
@@ -208,7 +230,7 @@ int VNTpivot(VNTCENVptr env, VNTLPptr lp, int enter, int leave, int leavestat) {
     const int fin = spx_finish_pivoting(e, lp);
     if (!st) st = fin;
     if (st && lp->work) lp->work->classified = 0;
-    return api_status(st);
+    return spx_api_status(st);
   });
 }
 
@@ -228,12 +250,12 @@ int VNTdratio(VNTCENVptr env, VNTLPptr lp, int *indices, int cnt, double *downra
       if (indices[t] != SPX_NONE) pos[size_t(t)] = at[size_t(indices[t])];
     spx_dual_ratio_rows(e, lp, pos.data(), cnt, downratio, upratio, downenter, upenter, downstatus, upstatus);
     for (int t = 0; t < cnt; ++t) {
-      indices[t] = to_external(lp, indices[t]);
-      if (downenter) downenter[t] = to_external(lp, downenter[t]);
-      if (upenter) upenter[t] = to_external(lp, upenter[t]);
+      indices[t] = spx_external_index(lp, indices[t]);
+      if (downenter) downenter[t] = spx_external_index(lp, downenter[t]);
+      if (upenter) upenter[t] = spx_external_index(lp, upenter[t]);
     }
     env_charge(e, 2 * uint64_t(m) + 8 * uint64_t(cnt) + 4);
-    return api_status(spx_finish_pivoting(e, lp));
+    return spx_api_status(spx_finish_pivoting(e, lp));
   });
 }
 
@@ -255,15 +277,15 @@ int VNTpratio(VNTCENVptr env, VNTLPptr lp, int *indices, int cnt, double *downra
     const int32_t *head = lp->soln->basishead;
     auto leaving = [&](int32_t p, int32_t self) {
       if (p == SPX_NONE) return SPX_NONE;
-      return p >= 0 ? to_external(lp, head[p]) : to_external(lp, self);
+      return p >= 0 ? spx_external_index(lp, head[p]) : spx_external_index(lp, self);
     };
     for (int t = 0; t < cnt; ++t) {
       if (downleave) downleave[t] = leaving(downleave[t], indices[t]);
       if (upleave) upleave[t] = leaving(upleave[t], indices[t]);
-      indices[t] = to_external(lp, indices[t]);
+      indices[t] = spx_external_index(lp, indices[t]);
     }
     env_charge(e, 7 * uint64_t(cnt) + 2);
-    return api_status(spx_finish_pivoting(e, lp));
+    return spx_api_status(spx_finish_pivoting(e, lp));
   });
 }
 
@@ -285,7 +307,7 @@ int VNTpivotin(VNTCENVptr env, VNTLPptr lp, const int *rlist, int rlen) {
       return 0;
     }
     lp->status = 0;
-    if (int st = spx_prepare_pivot_api(e, lp)) return api_status(st);
+    if (int st = spx_prepare_pivot_api(e, lp)) return spx_api_status(st);
     // The row variables of the listed rows (artificial columns added for
     // rows without one); once basic they are free and never leave.
     std::vector<int32_t> rowvar(static_cast<size_t>(rlen));
@@ -309,7 +331,7 @@ int VNTpivotin(VNTCENVptr env, VNTLPptr lp, const int *rlist, int rlen) {
     }
     const int fin = spx_finish_pivoting(e, lp);
     if (!st) st = fin;
-    if (st) return api_status(st);
+    if (st) return spx_api_status(st);
     lp->soln->method = 8;
     print_count(e, count, "1 row pivoted in.\n", "%lld rows pivoted in.\n");
     lp->soln->pfeas = basics_feasible(e, lp, held) ? 1 : 0;
@@ -342,7 +364,7 @@ int VNTpivotout(VNTCENVptr env, VNTLPptr lp, const int *clist, int clen) {
     }
     if (prob_soln_has_psb(lp) || prob_soln_has_dsb(lp) || prob_has_start_x(lp) || prob_has_start_dual(lp))
       return 1255;
-    if (int st = spx_prepare_pivot_api(e, lp)) return api_status(st);
+    if (int st = spx_prepare_pivot_api(e, lp)) return spx_api_status(st);
     int64_t count = 0;
     int st = 0;
     for (int t = 0; t < clen && !st; ++t) {
@@ -357,7 +379,7 @@ int VNTpivotout(VNTCENVptr env, VNTLPptr lp, const int *clist, int clen) {
     }
     const int fin = spx_finish_pivoting(e, lp);
     if (!st) st = fin;
-    if (st) return api_status(st);
+    if (st) return spx_api_status(st);
     lp->soln->method = 9;
     print_count(e, count, "One variable pivoted out.\n", "%lld variables pivoted out.\n");
     bool dfeas = true;
