@@ -493,6 +493,11 @@ VNTLIBAPI int VNTAPI VNTdratio(VNTCENVptr env, VNTLPptr lp, int *indices, int cn
 VNTLIBAPI int VNTAPI VNTpratio(VNTCENVptr env, VNTLPptr lp, int *indices, int cnt, double *downratio,
                                double *upratio, int *downleave, int *upleave, int *downleavestatus,
                                int *upleavestatus, int *upstatus, int *downstatus);
+VNTLIBAPI int VNTAPI VNTmdleave(VNTCENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downratio,
+                                double *upratio);
+VNTLIBAPI int VNTAPI VNTcheckpfeas(VNTCENVptr env, VNTLPptr lp, int *infeas_p);
+VNTLIBAPI int VNTAPI VNTcheckdfeas(VNTCENVptr env, VNTLPptr lp, int *infeas_p);
+VNTLIBAPI int VNTAPI VNTchecksoln(VNTCENVptr env, VNTLPptr lp, int *feasible_p);
 /* Scaling. */
 VNTLIBAPI int VNTAPI VNTunscaleprob(VNTCENVptr env, VNTLPptr lp);
 /* Statistics of a model: 0 on success, 1 on failure (not an error code). */
