@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <vector>
 #include <climits>
-#include <cstdio>
 
 #include "callback.h"
 #include "detclock.h"
@@ -85,7 +84,6 @@ int solve_work(siftstate *s) {
   if (s->workalg == 4 && ws != 1 && ws != 10 && ws != 11 && ws != 12 && ws != 13 && ws != 25)
     if (int st = VNTprimopt(env, s->work)) return api(st);
   s->outcome = classify(s, s->work->status);
-  if (getenv("SIFTDBG")) fprintf(stderr, "solve alg %d phase %d status %d outcome %d list %d\n", s->workalg, s->phase, s->work->status, s->outcome, s->listlen);
   return 0;
 }
 
@@ -174,7 +172,6 @@ int enter_phase1(siftstate *s) {
     for (int p = 0; p < m; ++p) {
       const int v = head[size_t(p)];
       const double xv = x[size_t(p)];
-      if (getenv("SIFTDBG")) fprintf(stderr, "  head %d x %g lb %g ub %g sense %c\n", v, xv, v >= 0 ? w->lb[v] : 0.0, v >= 0 ? w->ub[v] : 0.0, v < 0 && v != INT_MIN ? w->sense[-v-1] : '-');
       if (v == INT_MIN) continue;  // an artificial column of the simplex itself
       if (v >= 0) {
         const double dv = xv > w->ub[v] ? xv - w->ub[v] : xv < w->lb[v] ? xv - w->lb[v] : 0.0;
@@ -204,7 +201,6 @@ int enter_phase1(siftstate *s) {
     bd.push_back(r[size_t(i)] > 0 ? r[size_t(i)] + m : r[size_t(i)] - m);
     cost.push_back(r[size_t(i)] > 0 ? 1.0 : -1.0);
   }
-  if (getenv("SIFTDBG")) { fprintf(stderr, "phase1 soln %d relaxed %zu:", has_soln(s->work)?1:0, ind.size()); for (size_t q=0;q<ind.size();++q) fprintf(stderr," %d:%c%g", ind[q], lu[q], bd[q]); fprintf(stderr,"\n"); }
   env_charge(env, uint64_t(m) + 1);
   if (!ind.empty())
     if (int st = prob_chgbds(env, s->work, int64_t(ind.size()), ind.data(), lu.data(), bd.data())) return pos(st);
