@@ -909,6 +909,10 @@ WRAPPERS = [
 
     # Advanced basis: pivots of slacks in and of fixed columns out, bound
     # tightening that keeps the factor.
+    # Estimates of the objective change when basic columns leave the basis.
+    ("VNTXmdleave", "VNTSmdleave", "OOOOOO:VNTXmdleave",
+     [ENV_C, LP, ("handle _p_int n=4", "3", "int const *"), ("int", "4", "int"),
+      ("handle _p_double n=4", "5", "double *"), ("handle _p_double n=4", "6", "double *")], "status", "release"),
     ("VNTXpivotin", "VNTSpivotin", "OOOO:VNTXpivotin",
      [ENV_C, LP, ("handle _p_int n=4", "3", "int const *"), ("int", "4", "int")], "status", "release"),
     ("VNTXpivotout", "VNTSpivotout", "OOOO:VNTXpivotout",
@@ -921,6 +925,7 @@ WRAPPERS = [
     ("VNTXlpopt", "VNTSlpopt", "OO:VNTXlpopt", [ENV_C, LP], "status", "release"),
     ("VNTXprimopt", "VNTSprimopt", "OO:VNTXprimopt", [ENV_C, LP], "status", "release"),
     ("VNTXdualopt", "VNTSdualopt", "OO:VNTXdualopt", [ENV_C, LP], "status", "release"),
+    ("VNTXsiftopt", "VNTSsiftopt", "OO:VNTXsiftopt", [ENV_C, LP], "status", "release"),
 
     # Starts and bases.
     ("VNTXcopybase", "VNTScopybase", "OOOO:VNTXcopybase",
@@ -1067,6 +1072,9 @@ WRAPPERS = [
      "status", "release"),
     ("VNTXgetitcnt", "VNTSgetitcnt", "OO:VNTXgetitcnt", [ENV_C, LP_C], "count64", "release"),
     ("VNTXgetphase1cnt", "VNTSgetphase1cnt", "OO:VNTXgetphase1cnt", [ENV_C, LP_C], "count64", "release"),
+    ("VNTXgetsiftitcnt", "VNTSgetsiftitcnt", "OO:VNTXgetsiftitcnt", [ENV_C, LP_C], "count64", "release"),
+    ("VNTXgetsiftphase1cnt", "VNTSgetsiftphase1cnt", "OO:VNTXgetsiftphase1cnt", [ENV_C, LP_C], "count64",
+     "release"),
     ("VNTXgetbaritcnt", "VNTSgetbaritcnt", "OO:VNTXgetbaritcnt", [ENV_C, LP_C], "count64", "release"),
     ("VNTXgetcrossppushcnt", "VNTSgetcrossppushcnt", "OO:VNTXgetcrossppushcnt", [ENV_C, LP_C], "count64", "release"),
     ("VNTXgetcrosspexchcnt", "VNTSgetcrosspexchcnt", "OO:VNTXgetcrosspexchcnt", [ENV_C, LP_C], "count64", "release"),

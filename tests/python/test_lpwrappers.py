@@ -421,10 +421,10 @@ def case_getbase(fx):
     return (fx.env, fx.lp, c, r), check
 
 
-def case_count(name, low, high):
+def case_count(name, low, high, opt="VNTXdualopt"):
     def case(fx):
         fx.test.assertEqual(getattr(vnt, name)(fx.env, fx.lp), 0)  # nothing solved yet
-        solved(fx)
+        solved(fx, opt)
 
         def check(fx, args, res):
             fx.test.assertTrue(low <= res <= high, "%s gave %r" % (name, res))
@@ -476,6 +476,7 @@ def case_index(name, text, want):
 SOLVE_CASES = {
     "VNTXlpopt": case_optimizer("VNTXlpopt"),
     "VNTXdualopt": case_optimizer("VNTXdualopt"),
+    "VNTXsiftopt": case_optimizer("VNTXsiftopt"),
     "VNTXsolution": case_solution,
     "VNTXsolninfo": case_solninfo,
     "VNTXgetstat": lambda fx: (solved(fx), ((fx.env, fx.lp), result_is(1)))[1],
@@ -488,6 +489,8 @@ SOLVE_CASES = {
     "VNTXgetbase": case_getbase,
     "VNTXgetitcnt": case_count("VNTXgetitcnt", 1, 100),
     "VNTXgetphase1cnt": case_count("VNTXgetphase1cnt", 0, 100),
+    "VNTXgetsiftitcnt": case_count("VNTXgetsiftitcnt", 1, 100, "VNTXsiftopt"),
+    "VNTXgetsiftphase1cnt": case_count("VNTXgetsiftphase1cnt", 0, 100, "VNTXsiftopt"),
     "VNTXgetbaritcnt": case_count("VNTXgetbaritcnt", 0, 0),
     "VNTXgetcrossppushcnt": case_count("VNTXgetcrossppushcnt", 0, 0),
     "VNTXgetcrosspexchcnt": case_count("VNTXgetcrosspexchcnt", 0, 0),
@@ -789,6 +792,21 @@ def basis_of(fx):
     return [c[k] for k in range(2)], [r[k] for k in range(3)]
 
 
+def case_mdleave(fx):
+    # x and y are basic in the optimal basis: down and up receive one estimate
+    # each, the same as a call that asks for one side only.
+    solved(fx)
+    down, up = doubles([-7, -7, -7]), doubles([-7, -7, -7])
+
+    def then(fx, args):
+        fx.test.assertTrue(all(down[k] >= 0 and up[k] >= 0 for k in range(2)), (values_of(down, 3), values_of(up, 3)))
+        fx.test.assertEqual((down[2], up[2]), (-7.0, -7.0))
+        alone = DoubleArray(2)
+        fx.test.assertEqual(vnt.VNTXmdleave(fx.env, fx.lp, ints([0, 1]), 2, None, alone), 0)
+        fx.test.assertEqual(values_of(alone, 2), values_of(up, 2))
+    return (fx.env, fx.lp, ints([0, 1]), 2, down, up), status_then(0, then)
+
+
 def case_pivotin(fx):
     # The slack of r0 enters the optimal basis, where it was at its bound.
     solved(fx)
@@ -847,6 +865,7 @@ CASES.update({
     "VNTXgetray": solved_then(lambda fx: (fx.env, fx.lp, DoubleArray(2)), status_then(1254)),
     "VNTXdualfarkas": solved_then(lambda fx: (fx.env, fx.lp, DoubleArray(3), DoublePtr()), status_then(1265)),
     "VNTXgetobjoffset": solved_then(lambda fx: (fx.env, fx.lp, DoublePtr()), status_then(0)),
+    "VNTXmdleave": case_mdleave,
     "VNTXpivotin": case_pivotin,
     "VNTXpivotout": case_pivotout,
     "VNTXpperwrite": case_perwrite("VNTXgetub", 2, 0, 2),
@@ -989,7 +1008,7 @@ class Departures(unittest.TestCase):
         for fn, args, want in cases:
             self.assertEqual(fn(*args), want, fn.__name__)
 
-    def test_pivot_and_perturbed_write_failures_are_statuses(self):
+    def test_basis_and_perturbed_write_failures_are_statuses(self):
         # (solve first, wrapper, arguments after env and lp, status)
         fx = self.fx
         cases = [
@@ -1002,6 +1021,9 @@ class Departures(unittest.TestCase):
             (True, vnt.VNTXpivotin, (ints([0, 1, 2, 0]), 4), 1003),
             (True, vnt.VNTXpivotout, (ints([0]), 1), 1221),  # x is not fixed
             (True, vnt.VNTXpivotout, (None, 1), 1004),
+            (True, vnt.VNTXmdleave, (ints([5]), 1, None, None), 1201),
+            (True, vnt.VNTXmdleave, (None, 1, None, None), 1004),
+            (True, vnt.VNTXmdleave, (None, -1, None, None), 1003),
         ]
         before = fx.lp_text()
         for first, fn, tail, want in cases:
