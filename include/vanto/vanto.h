@@ -42,6 +42,7 @@ typedef const struct vntlp *VNTCLPptr;
 typedef struct vntnet *VNTNETptr;
 typedef const struct vntnet *VNTCNETptr;
 typedef struct vntchannel *VNTCHANNELptr;
+typedef struct siftstate *VNTSIFTptr;
 
 #define VNTMESSAGEBUFSIZE 1024
 #define VNT_INFBOUND 1.0e20
@@ -151,6 +152,22 @@ VNTLIBAPI int VNTAPI VNTdualopt(VNTENVptr env, VNTLPptr lp);
 VNTLIBAPI int VNTAPI VNTprimopt(VNTENVptr env, VNTLPptr lp);
 /* Solves the LP with the method of VNT_PARAM_LPMETHOD. */
 VNTLIBAPI int VNTAPI VNTlpopt(VNTENVptr env, VNTLPptr lp);
+/* Sifting: an LP with many more columns than rows solved through a working
+   LP that holds all rows and a changing subset of the columns. */
+VNTLIBAPI int VNTAPI VNTsiftopt(VNTENVptr env, VNTLPptr lp);
+/* The working-LP interface of a sifting step (handle: the sifting record
+   passed to the step). Columns are those of the full problem. */
+VNTLIBAPI int VNTAPI VNTsiftgetnumrows(VNTCENVptr env, VNTSIFTptr sift);
+VNTLIBAPI int VNTAPI VNTsiftgetnumcols(VNTCENVptr env, VNTSIFTptr sift);
+VNTLIBAPI int VNTAPI VNTsiftgetphase(VNTCENVptr env, VNTSIFTptr sift);
+VNTLIBAPI int VNTAPI VNTsiftgetobjval(VNTCENVptr env, VNTSIFTptr sift, double *objval_p);
+VNTLIBAPI int VNTAPI VNTsiftgetdj(VNTCENVptr env, VNTSIFTptr sift, double *dj, int begin, int end);
+VNTLIBAPI int VNTAPI VNTsiftgetx(VNTCENVptr env, VNTSIFTptr sift, double *x, int begin, int end);
+VNTLIBAPI int VNTAPI VNTsiftgetpi(VNTCENVptr env, VNTSIFTptr sift, double *pi, int begin, int end);
+VNTLIBAPI int VNTAPI VNTsiftgetslack(VNTCENVptr env, VNTSIFTptr sift, double *slack, int begin, int end);
+VNTLIBAPI int VNTAPI VNTsiftaddcols(VNTENVptr env, VNTSIFTptr sift, const int *list, int cnt);
+VNTLIBAPI int VNTAPI VNTsiftdelcols(VNTENVptr env, VNTSIFTptr sift, const int *list, int cnt);
+VNTLIBAPI int VNTAPI VNTsiftsetmethod(VNTENVptr env, VNTSIFTptr sift, int method);
 /* (callbacks) */
 /* Where-from codes (VNT_CALLBACK_*) and information codes
    (VNT_CALLBACK_INFO_*) of the user callbacks. */
@@ -457,6 +474,8 @@ VNTLIBAPI int VNTAPI VNTgetdnorms(VNTCENVptr env, VNTCLPptr lp, double *norm, in
 VNTLIBAPI int VNTAPI VNTgetpnorms(VNTCENVptr env, VNTCLPptr lp, double *cnorm, double *rnorm, int *len_p);
 VNTLIBAPI int VNTAPI VNTgetitcnt(VNTCENVptr env, VNTCLPptr lp);
 VNTLIBAPI int VNTAPI VNTgetphase1cnt(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetsiftitcnt(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetsiftphase1cnt(VNTCENVptr env, VNTCLPptr lp);
 VNTLIBAPI int VNTAPI VNTgetbaritcnt(VNTCENVptr env, VNTCLPptr lp);
 VNTLIBAPI int VNTAPI VNTgetcrossppushcnt(VNTCENVptr env, VNTCLPptr lp);
 VNTLIBAPI int VNTAPI VNTgetcrosspexchcnt(VNTCENVptr env, VNTCLPptr lp);
@@ -493,6 +512,11 @@ VNTLIBAPI int VNTAPI VNTdratio(VNTCENVptr env, VNTLPptr lp, int *indices, int cn
 VNTLIBAPI int VNTAPI VNTpratio(VNTCENVptr env, VNTLPptr lp, int *indices, int cnt, double *downratio,
                                double *upratio, int *downleave, int *upleave, int *downleavestatus,
                                int *upleavestatus, int *upstatus, int *downstatus);
+VNTLIBAPI int VNTAPI VNTmdleave(VNTCENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downratio,
+                                double *upratio);
+VNTLIBAPI int VNTAPI VNTcheckpfeas(VNTCENVptr env, VNTLPptr lp, int *infeas_p);
+VNTLIBAPI int VNTAPI VNTcheckdfeas(VNTCENVptr env, VNTLPptr lp, int *infeas_p);
+VNTLIBAPI int VNTAPI VNTchecksoln(VNTCENVptr env, VNTLPptr lp, int *feasible_p);
 /* Scaling. */
 VNTLIBAPI int VNTAPI VNTunscaleprob(VNTCENVptr env, VNTLPptr lp);
 /* Statistics of a model: 0 on success, 1 on failure (not an error code). */

@@ -1004,11 +1004,54 @@ PyObject *py_fn_cb_getobj(PyObject *self, PyObject *args) {
   return Py_BuildValue("[iN]", 0, l);
 }
 
+/* Vector entries of the callback queries: out = f(x) for a given x. */
+typedef int (*py_vector_entry)(VNTCENVptr, VNTCLPptr, const double *, double *);
+
+/* Calls entry with x taken from the first nin items of the list o (argument
+   3 of fn) and a block of nout values for its result: 0 with the entry's
+   status in *status and, for status 0, the result as a list of floats in
+   *out; -1 with an exception set when o is no list, is shorter than nin (the
+   entry would read past its end) or holds an item that is no number, or a
+   block or the list cannot be had. */
+static int py_cb_vector(PyObject *o, const char *fn, VNTCENVptr env, void *lp, long long nin, long long nout,
+                        py_vector_entry entry, int *status, PyObject **out) {
+  *out = NULL;
+  *status = 0;
+  if (!PyList_Check(o)) {
+    py_fail_conv(PY_ERR_TYPE, fn, "3", "PyObject *");
+    return -1;
+  }
+  if ((long long)PyList_GET_SIZE(o) < nin) {
+    py_fail_conv(PY_ERR_INDEX, fn, "3", "PyObject *");
+    return -1;
+  }
+  double *x = (double *)malloc(sizeof(double) * (size_t)(nin > 0 ? nin : 1));
+  double *y = (double *)malloc(sizeof(double) * (size_t)(nout > 0 ? nout : 1));
+  int r = x && y ? 0 : -1;
+  if (r) py_memory_error();
+  for (long long j = 0; j < nin && !r; ++j) {
+    if (py_in_double(PyList_GET_ITEM(o, j), &x[j])) {
+      py_fail_conv(PY_ERR_TYPE, fn, "3", "PyObject *");
+      r = -1;
+    }
+  }
+  if (!r) {
+    PyThreadState *ts = PyEval_SaveThread();
+    *status = entry(env, (VNTCLPptr)lp, x, y);
+    PyEval_RestoreThread(ts);
+    if (!*status && !(*out = py_array_list(y, (int)nout, 1))) r = -1;
+  }
+  free(x);
+  free(y);
+  return r;
+}
+
 PyObject *py_fn_cb_slackfromx(PyObject *self, PyObject *args) {
   (void)self;
   static const char fn[] = "cb_slackfromx";
-  PyObject *o[3];
+  PyObject *o[3], *l;
   void *lp;
+  int st;
   if (!PyArg_ParseTuple(args, "OOO:cb_slackfromx", &o[0], &o[1], &o[2])) return NULL;
   const cb_struct *rec = py_cbstruct_arg(o[0], fn);
   if (!rec || py_handles_lp(o[1], fn, &lp) < 0) return NULL;
@@ -1018,30 +1061,99 @@ PyObject *py_fn_cb_slackfromx(PyObject *self, PyObject *args) {
   const long long ncols = VNTLgetnumcols(env, (VNTCLPptr)lp);
   const long long nrows = VNTLgetnumrows(env, (VNTCLPptr)lp);
   PyEval_RestoreThread(ts);
-  /* The entry reads one value per column: a shorter list is refused rather
-     than read past its end. */
-  if ((long long)PyList_GET_SIZE(o[2]) < ncols) return py_fail_conv(PY_ERR_INDEX, fn, "3", "PyObject *");
-  double *x = (double *)malloc(sizeof(double) * (size_t)(ncols > 0 ? ncols : 1));
-  double *slack = (double *)malloc(sizeof(double) * (size_t)(nrows > 0 ? nrows : 1));
-  if (!x || !slack) {
-    free(x);
-    free(slack);
-    return py_memory_error();
+  /* Only a status of 0 gives a result; a failure raises MemoryError. */
+  if (py_cb_vector(o[2], fn, env, lp, ncols, nrows, VNTLslackfromx, &st, &l) || st) return py_memory_error();
+  return Py_BuildValue("[iN]", 0, l);
+}
+
+/* The presolved problem of lp into *red (null when there is none); the
+   status of the query. */
+static int py_cb_redlp(VNTCENVptr env, void *lp, VNTCLPptr *red) {
+  *red = NULL;
+  PyThreadState *ts = PyEval_SaveThread();
+  const int st = VNTLgetredlp(env, (VNTCLPptr)lp, red);
+  PyEval_RestoreThread(ts);
+  return st;
+}
+
+/* The record and problem of a cb_crush* or cb_getprestat_c call with its
+   presolved problem: 1 with *red set, 0 with *res the result without one
+   (None, or what a failed query gives), -1 with an exception set. */
+static int py_cb_presolved(PyObject *cbs, PyObject *handles, const char *fn, int query_status,
+                           const cb_struct **rec, void **lp, VNTCLPptr *red, PyObject **res) {
+  *rec = py_cbstruct_arg(cbs, fn);
+  if (!*rec || py_handles_lp(handles, fn, lp) < 0) return -1;
+  const int st = py_cb_redlp((*rec)->env, *lp, red);
+  if (st) {
+    /* cb_crushpi answers with the status; the others have no result for it. */
+    *res = query_status ? py_int_from_long(st) : py_memory_error();
+    return *res ? 0 : -1;
   }
-  for (long long j = 0; j < ncols; ++j) {
-    if (py_in_double(PyList_GET_ITEM(o[2], j), &x[j])) {
-      free(x);
-      free(slack);
-      return py_fail_conv(PY_ERR_TYPE, fn, "3", "PyObject *");
-    }
+  if (*red) return 1;
+  Py_INCREF(Py_None);
+  *res = Py_None;
+  return 0;
+}
+
+PyObject *py_fn_cb_crushx(PyObject *self, PyObject *args) {
+  (void)self;
+  static const char fn[] = "cb_crushx";
+  PyObject *o[3], *res = NULL;
+  const cb_struct *rec;
+  void *lp;
+  VNTCLPptr red;
+  if (!PyArg_ParseTuple(args, "OOO:cb_crushx", &o[0], &o[1], &o[2])) return NULL;
+  const int have = py_cb_presolved(o[0], o[1], fn, 0, &rec, &lp, &red, &res);
+  if (have <= 0) return res;
+  const VNTCENVptr env = rec->env;
+  PyThreadState *ts = PyEval_SaveThread();
+  const long long ncols = VNTLgetnumcols(env, (VNTCLPptr)lp);
+  const long long nred = VNTLgetnumcols(env, red);
+  PyEval_RestoreThread(ts);
+  int st;
+  if (py_cb_vector(o[2], fn, env, lp, ncols, nred, VNTLcrushx, &st, &res)) return NULL;
+  /* A failed crush is answered with its status, not raised. */
+  if (st) {
+    Py_INCREF(Py_None);
+    res = Py_None;
   }
+  return Py_BuildValue("[iN]", st, res);
+}
+
+PyObject *py_fn_cb_crushpi(PyObject *self, PyObject *args) {
+  (void)self;
+  PyObject *o[3], *res = NULL;
+  const cb_struct *rec;
+  void *lp;
+  VNTCLPptr red;
+  if (!PyArg_ParseTuple(args, "OOO:cb_crushpi", &o[0], &o[1], &o[2])) return NULL;
+  /* The duals are not mapped: the answer is whether a presolved problem
+     exists (None when not) and the status of the query for it. */
+  const int have = py_cb_presolved(o[0], o[1], "cb_crushpi", 1, &rec, &lp, &red, &res);
+  return have > 0 ? py_int_from_long(0) : res;
+}
+
+PyObject *py_fn_cb_getprestat_c(PyObject *self, PyObject *args) {
+  (void)self;
+  PyObject *o[2], *res = NULL;
+  const cb_struct *rec;
+  void *lp;
+  VNTCLPptr red;
+  if (!PyArg_ParseTuple(args, "OO:cb_getprestat_c", &o[0], &o[1])) return NULL;
+  const int have = py_cb_presolved(o[0], o[1], "cb_getprestat_c", 0, &rec, &lp, &red, &res);
+  if (have <= 0) return res;
+  const VNTCENVptr env = rec->env;
+  PyThreadState *ts = PyEval_SaveThread();
+  const long long ncols = VNTLgetnumcols(env, (VNTCLPptr)lp);
+  PyEval_RestoreThread(ts);
+  int *cstat = (int *)malloc(sizeof(int) * (size_t)(ncols > 0 ? ncols : 1));
+  if (!cstat) return py_memory_error();
   ts = PyEval_SaveThread();
-  int st = VNTLslackfromx(env, (VNTCLPptr)lp, x, slack);
+  const int st = VNTLgetprestat(env, (VNTCLPptr)lp, NULL, cstat, NULL, NULL, NULL);
   PyEval_RestoreThread(ts);
   /* Only a status of 0 gives a result; a failure raises MemoryError. */
-  PyObject *l = st ? NULL : py_array_list(slack, (int)nrows, 1);
-  free(x);
-  free(slack);
+  PyObject *l = st ? NULL : py_array_list(cstat, (int)ncols, 0);
+  free(cstat);
   if (!l) return py_memory_error();
   return Py_BuildValue("[iN]", 0, l);
 }

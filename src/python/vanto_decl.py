@@ -608,6 +608,9 @@ NATIVE = [
     ("cb_gettime", "py_fn_cb_gettime", "VARARGS"),
     ("cb_getobj", "py_fn_cb_getobj", "VARARGS"),
     ("cb_slackfromx", "py_fn_cb_slackfromx", "VARARGS"),
+    ("cb_crushx", "py_fn_cb_crushx", "VARARGS"),
+    ("cb_crushpi", "py_fn_cb_crushpi", "VARARGS"),
+    ("cb_getprestat_c", "py_fn_cb_getprestat_c", "VARARGS"),
     ("new_cb_struct", "py_fn_new_cb_struct", "VARARGS"),
     ("delete_cb_struct", "py_fn_delete_cb_struct", "VARARGS"),
     ("cb_struct_env_set", "py_fn_cb_struct_env_set", "VARARGS"),
@@ -897,10 +900,23 @@ WRAPPERS = [
      [ENV_C, LP_C, ("int", "3", "int"), ("cstring", "4", "char const *")], "status", "release"),
     ("VNTXsolwritesolnpoolall", "VNTSsolwritesolnpoolall", "OOO:VNTXsolwritesolnpoolall",
      [ENV_C, LP_C, ("cstring", "3", "char const *")], "status", "release"),
+    ("VNTXdperwrite", "VNTSdperwrite", "OOOO:VNTXdperwrite",
+     [ENV_C, LP, ("cstring", "3", "char const *"), ("double", "4", "double")], "status", "release"),
+    ("VNTXpperwrite", "VNTSpperwrite", "OOOO:VNTXpperwrite",
+     [ENV_C, LP, ("cstring", "3", "char const *"), ("double", "4", "double")], "status", "release"),
     ("VNTXdualwrite", "VNTSdualwrite", "OOOO:VNTXdualwrite",
      [ENV_C, LP_C, ("cstring", "3", "char const *"), ("handle _p_double", "4", "double *")], "status", "release"),
 
-    # Advanced basis.
+    # Advanced basis: pivots of slacks in and of fixed columns out, bound
+    # tightening that keeps the factor.
+    # Estimates of the objective change when basic columns leave the basis.
+    ("VNTXmdleave", "VNTSmdleave", "OOOOOO:VNTXmdleave",
+     [ENV_C, LP, ("handle _p_int n=4", "3", "int const *"), ("int", "4", "int"),
+      ("handle _p_double n=4", "5", "double *"), ("handle _p_double n=4", "6", "double *")], "status", "release"),
+    ("VNTXpivotin", "VNTSpivotin", "OOOO:VNTXpivotin",
+     [ENV_C, LP, ("handle _p_int n=4", "3", "int const *"), ("int", "4", "int")], "status", "release"),
+    ("VNTXpivotout", "VNTSpivotout", "OOOO:VNTXpivotout",
+     [ENV_C, LP, ("handle _p_int n=4", "3", "int const *"), ("int", "4", "int")], "status", "release"),
     ("VNTXtightenbds", "VNTStightenbds", "OOOOOO:VNTXtightenbds",
      [ENV_C, LP, ("int", "3", "int"), ("handle _p_int n=3", "4", "int const *"),
       ("cstring n=3", "5", "char const *"), ("handle _p_double n=3", "6", "double const *")], "status", "release"),
@@ -909,6 +925,7 @@ WRAPPERS = [
     ("VNTXlpopt", "VNTSlpopt", "OO:VNTXlpopt", [ENV_C, LP], "status", "release"),
     ("VNTXprimopt", "VNTSprimopt", "OO:VNTXprimopt", [ENV_C, LP], "status", "release"),
     ("VNTXdualopt", "VNTSdualopt", "OO:VNTXdualopt", [ENV_C, LP], "status", "release"),
+    ("VNTXsiftopt", "VNTSsiftopt", "OO:VNTXsiftopt", [ENV_C, LP], "status", "release"),
 
     # Starts and bases.
     ("VNTXcopybase", "VNTScopybase", "OOOO:VNTXcopybase",
@@ -1055,6 +1072,9 @@ WRAPPERS = [
      "status", "release"),
     ("VNTXgetitcnt", "VNTSgetitcnt", "OO:VNTXgetitcnt", [ENV_C, LP_C], "count64", "release"),
     ("VNTXgetphase1cnt", "VNTSgetphase1cnt", "OO:VNTXgetphase1cnt", [ENV_C, LP_C], "count64", "release"),
+    ("VNTXgetsiftitcnt", "VNTSgetsiftitcnt", "OO:VNTXgetsiftitcnt", [ENV_C, LP_C], "count64", "release"),
+    ("VNTXgetsiftphase1cnt", "VNTSgetsiftphase1cnt", "OO:VNTXgetsiftphase1cnt", [ENV_C, LP_C], "count64",
+     "release"),
     ("VNTXgetbaritcnt", "VNTSgetbaritcnt", "OO:VNTXgetbaritcnt", [ENV_C, LP_C], "count64", "release"),
     ("VNTXgetcrossppushcnt", "VNTSgetcrossppushcnt", "OO:VNTXgetcrossppushcnt", [ENV_C, LP_C], "count64", "release"),
     ("VNTXgetcrosspexchcnt", "VNTSgetcrosspexchcnt", "OO:VNTXgetcrosspexchcnt", [ENV_C, LP_C], "count64", "release"),

@@ -33,7 +33,7 @@ struct barwork;
 struct qpdata;
 struct qpobjscalerec;
 struct qpsimplexwork;
-struct siftwork;
+struct siftstate;
 struct qconstrstore;
 struct solnpool;
 struct poolfilterset;
@@ -185,7 +185,7 @@ struct vntlp {
   barwork *bar;
   qpdata *qp;
   qpobjscalerec *qpobjscale;
-  siftwork *sift;
+  siftstate *sift;
   qconstrstore *qc;
   nodeqcprec *nodeqcp;
 };

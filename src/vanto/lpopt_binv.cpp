@@ -4,6 +4,7 @@
 // (scaled) data; every result is converted to user units here.
 #include "lpopt_binv.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "apiframe.h"
@@ -11,6 +12,8 @@
 #include "err.h"
 #include "lpopt_dual.h"
 #include "lpstart.h"
+#include "lu_record.h"
+#include "lu_solve.h"
 #include "param.h"
 #include "predicates.h"
 #include "prob.h"
@@ -19,6 +22,7 @@
 #include "probcheck.h"
 #include "probrecords.h"
 #include "util.h"
+#include "workvec.h"
 
 int32_t lpopt_logical_row(const vntlp *lp, int32_t h) {
   const lpdata *d = lp->lpdata;
@@ -54,6 +58,27 @@ int lpopt_need_factor(vntenv *env, vntlp *lp) {
 
 namespace {
 
+// Sparse FTRAN of the packed stored column a into x (by basis position),
+// each entry multiplied by f and converted to user units.
+void sparse_ftran_to_user(vntenv *env, vntlp *lp, const packedvec &a, double *x, double f) {
+  const lpdata *d = lp->lpdata;
+  const int m = d->nrows;
+  const int32_t *head = lp->soln->basishead;
+  std::vector<int> ind(static_cast<size_t>(std::max(m, 1)));
+  std::vector<double> val(static_cast<size_t>(std::max(m, 1)), 0.0);
+  workvec w{m, 0, ind.data(), val.data()};
+  detclock *clock = env_clock(env);
+  lu_visit(static_cast<lufactor_base *>(lp->factor), [&](auto *F) { lu_ftran_sparse(F, &w, &a, clock); });
+  for (int32_t p = 0; p < m; ++p) x[p] = 0.0;
+  auto put = [&](int p) { x[p] = val[size_t(p)] * f * lpopt_pos_to_user(lp, head[p]); };
+  if (w.count < 0) {
+    for (int p = 0; p < m; ++p) put(p);
+  } else {
+    for (int k = 0; k < w.count; ++k) put(w.ind[k]);
+  }
+  env_charge(env, uint64_t(m) + uint64_t(w.count < 0 ? m : w.count) * (d->rowscale ? 5 : 3) + 2);
+}
+
 // Dense FTRAN of the stored right-hand side a (by row) into x (by basis
 // position), each entry then multiplied by f and converted to user units.
 void ftran_to_user(vntenv *env, vntlp *lp, const std::vector<double> &a, double *x, double f) {
@@ -68,11 +93,15 @@ void ftran_to_user(vntenv *env, vntlp *lp, const std::vector<double> &a, double 
 // BTRAN of the unit vector of position p with the value that converts its
 // basic variable to user units.
 void stored_inverse_row(vntenv *env, vntlp *lp, int p, std::vector<double> &w) {
-  const lpdata *d = lp->lpdata;
-  std::vector<double> c(size_t(d->nrows), 0.0);
-  c[size_t(p)] = lpopt_pos_to_user(lp, lp->soln->basishead[p]);
-  w.assign(size_t(d->nrows), 0.0);
-  qry_factor_btran(lp->factor, w.data(), c.data(), env_clock(env));
+  const int m = lp->lpdata->nrows;
+  const double c = lpopt_pos_to_user(lp, lp->soln->basishead[p]);
+  std::vector<int> ind(static_cast<size_t>(std::max(m, 1)));
+  std::vector<double> val(static_cast<size_t>(std::max(m, 1)));
+  packedvec row{0, ind.data(), val.data()};
+  lu_visit(static_cast<lufactor_base *>(lp->factor), [&](auto *F) { lu_btran_unit(F, &row, p, env_clock(env)); });
+  w.assign(static_cast<size_t>(m), 0.0);
+  for (int k = 0; k < row.len; ++k) w[size_t(row.ind[k])] = c * row.val[k];
+  env_charge(env, uint64_t(m) + 2 * uint64_t(row.len) + 1);
 }
 
 }  // namespace
@@ -89,9 +118,9 @@ int lpopt_basis_inverse_row(vntenv *env, vntlp *lp, int p, double *y) {
 
 int lpopt_binvcol_core(vntenv *env, vntlp *lp, int i, double *x) {
   if (int st = lpopt_need_factor(env, lp)) return st;
-  std::vector<double> a(size_t(lp->lpdata->nrows), 0.0);
-  a[size_t(i)] = 1.0 / qry_rowfac(lp->lpdata, i);
-  ftran_to_user(env, lp, a, x, 1.0);
+  int row = i;
+  double v = 1.0 / qry_rowfac(lp->lpdata, i);
+  sparse_ftran_to_user(env, lp, packedvec{1, &row, &v}, x, 1.0);
   return 0;
 }
 
@@ -105,16 +134,19 @@ int lpopt_binvacol_core(vntenv *env, vntlp *lp, int j, double *x, const char *fn
     st = 1200;
   }
   if (!st) {
-    std::vector<double> a(size_t(d->nrows), 0.0);
+    std::vector<int> ind;
+    std::vector<double> val;
     double f;
     if (j >= 0) {
-      for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k) a[size_t(d->matind[k])] = d->matval[k];
+      ind.assign(d->matind + d->matbeg[j], d->matind + d->matbeg[j] + d->matcnt[j]);
+      val.assign(d->matval + d->matbeg[j], d->matval + d->matbeg[j] + d->matcnt[j]);
       f = qry_colfac(d, j);
     } else {
-      a[size_t(-j - 1)] = 1.0;
+      ind.push_back(-j - 1);
+      val.push_back(1.0);
       f = 1.0 / qry_rowfac(d, -j - 1);
     }
-    ftran_to_user(env, lp, a, x, f);
+    sparse_ftran_to_user(env, lp, packedvec{int(ind.size()), ind.data(), val.data()}, x, f);
     return 0;
   }
   if (env_check_handles(env, nullptr) == 0) err_report(env, &st);

@@ -1,5 +1,5 @@
 // The LP optimizer entries: VNTdualopt, VNTprimopt and the method dispatch
-// VNTlpopt.
+// VNTlpopt (method 5 reaches VNTsiftopt).
 #include "env.h"
 #include "lp.h"
 #include "lpopt_dual.h"
@@ -44,7 +44,7 @@ extern "C" int VNTlpopt(VNTENVptr env, VNTLPptr lp) {
   e.dualopt = dualopt_entry;
   e.hybnetopt = hybrid_standin;
   e.hybbaropt = hybrid_standin;
-  e.siftopt = dualopt_entry;
+  e.siftopt = VNTsiftopt;
   e.concurrent = concurrent_standin;
   return opt_dispatch(env, lp, 0, e);
 }

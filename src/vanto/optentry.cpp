@@ -27,6 +27,7 @@ const opt_entry_desc opt_entries[OPT_NENTRIES] = {
     {"VNTNETprimopt", OPT_OUTER_NONE, OPT_TEAM_ONE, OPT_STATUS_PASS, OPT_EVENTS_OPT, true, true, false},
     {"VNTstrongbranch", OPT_OUTER_REPORTED, OPT_TEAM_COUNT, OPT_STATUS_REPORT, OPT_EVENTS_NONE, false, false,
      true},
+    {"VNTsiftopt", OPT_OUTER_NONE, OPT_TEAM_MAX, OPT_STATUS_REPORT, OPT_EVENTS_NONE, false, true, false},
 };
 
 namespace {

@@ -1,6 +1,6 @@
 // The frame of the optimizer entry points (VNTprimopt, VNTdualopt,
 // VNTbaropt, VNThybbaropt, VNThybnetopt, VNTmipopt, VNTNETprimopt,
-// VNTstrongbranch) and the method dispatch of VNTlpopt and VNTqpopt.
+// VNTstrongbranch, VNTsiftopt) and the method dispatch of VNTlpopt and VNTqpopt.
 //
 // An entry point is one call of opt_entry_run with its row of opt_entries
 // and the work that reaches its driver:
@@ -34,6 +34,7 @@ enum opt_entry_id {
   OPT_MIPOPT,
   OPT_NETPRIMOPT,
   OPT_STRONGBRANCH,
+  OPT_SIFTOPT,
   OPT_NENTRIES
 };
 

@@ -14,12 +14,15 @@
 #include "lpopt_dual.h"
 #include "param.h"
 #include "predicates.h"
+#include "prob_cache.h"
 #include "prob_query.h"
 #include "probrecords.h"
 #include "spx_basis_change.h"
 #include "spx_fixed.h"
 #include "spx_rowcopy.h"
 #include "spx_savebasis.h"
+#include "lu_record.h"
+#include "lu_solve.h"
 #include "workvec.h"
 
 namespace {
@@ -97,15 +100,21 @@ std::vector<int32_t> position_map(const vntlp *lp) {
   return at;
 }
 
-// B^-1 times the column of variable k of [A I], by basis position (stored units).
-void solve_column(vntenv *env, vntlp *lp, int32_t k, std::vector<double> &w) {
+// B^-1 times the column of variable k of [A I] by the sparse FTRAN into
+// the work record's vector, keeping the column spike a following factor
+// update needs; w receives it by basis position (stored units).
+workvec *solve_column(vntenv *env, vntlp *lp, int32_t k, std::vector<double> &w) {
   const int m = lp->lpdata->nrows;
-  std::vector<double> a(size_t(m), 0.0);
-  packedvec col;
-  spx_get_column(lp, k, &col);
-  for (int e = 0; e < col.len; ++e) a[size_t(col.ind[e])] = col.val[e];
+  workvec *col = lp->work->vec;
+  detclock *clock = env_clock(env);
+  spx_workvec_clear(col, clock);
+  packedvec a;
+  spx_get_column(lp, k, &a);
+  lu_visit(lp->factor, [&](auto *F) { lu_ftran_spike(F, col, &a, clock); });
+  if (col->count < 0) spx_workvec_rebuild_index(col, clock);
   w.assign(size_t(m), 0.0);
-  qry_factor_ftran(lp->factor, w.data(), a.data(), env_clock(env));
+  for (int e = 0; e < col->count; ++e) w[size_t(col->ind[e])] = col->val[col->ind[e]];
+  return col;
 }
 
 bool positive_slack(const vntlp *lp, int32_t k) {
@@ -211,12 +220,17 @@ ratio_result dual_ratio(const vntlp *lp, const std::vector<double> &alpha, int p
   return r;
 }
 
-// Row p of B^-1 A over all variables of [A I] (stored units).
+// Row p of B^-1 A over all nonbasic variables of [A I] (stored units):
+// the unit BTRAN of position p, then the row priced column by column
+// against its nonzeros.
 void tableau_row(vntenv *env, vntlp *lp, int p, std::vector<double> &alpha) {
   const lpdata *d = lp->lpdata;
-  std::vector<double> c(size_t(d->nrows), 0.0), y(size_t(d->nrows), 0.0);
-  c[size_t(p)] = 1.0;
-  qry_factor_btran(lp->factor, y.data(), c.data(), env_clock(env));
+  const int m = d->nrows;
+  std::vector<int> ind(size_t(std::max(m, 1)));
+  std::vector<double> val(size_t(std::max(m, 1))), y(size_t(std::max(m, 1)), 0.0);
+  packedvec row{0, ind.data(), val.data()};
+  lu_visit(lp->factor, [&](auto *F) { lu_btran_unit(F, &row, p, env_clock(env)); });
+  for (int k = 0; k < row.len; ++k) y[size_t(row.ind[k])] = row.val[k];
   alpha.assign(size_t(d->ncolsused), 0.0);
   for (int32_t j = 0; j < d->ncolsused; ++j) {
     if (lp->soln->varstat[j] == VSTAT_BASIC) continue;
@@ -226,7 +240,7 @@ void tableau_row(vntenv *env, vntlp *lp, int p, std::vector<double> &alpha) {
     for (int e = 0; e < col.len; ++e) v += y[size_t(col.ind[e])] * col.val[e];
     alpha[size_t(j)] = v;
   }
-  env_charge(env, 2 * uint64_t(d->ncolsused) + uint64_t(d->nrows));
+  env_charge(env, 2 * uint64_t(d->ncolsused) + uint64_t(row.len) + 1);
 }
 
 // Directions and own bound ranges of a nonbasic variable for the primal
@@ -279,6 +293,22 @@ void put_refused(int t, int *downstat, int *upstat, int *downvar, int *upvar) {
 }
 
 }  // namespace
+
+void spx_pivot_recompute_duals(vntenv *env, vntlp *lp) { recompute_duals(env, lp); }
+
+int spx_pivot_checks(vntenv *env, vntlp *lp) {
+  if (int st = prob_complete(env, lp)) return st;
+  if (prob_is_mip(lp)) return 1017;
+  if (prob_is_qp(lp)) return 1018;
+  if (prob_is_qcp(lp)) return 1031;
+  return 0;
+}
+
+int32_t spx_external_index(const vntlp *lp, int32_t k) {
+  if (k == SPX_NONE || k < 0) return SPX_NONE;
+  if (k < lp->lpdata->ncols) return k;
+  return -lpopt_logical_row(lp, k) - 1;
+}
 
 int spx_prepare_pivot_api(vntenv *env, vntlp *lp) {
   lpdata *d = lp->lpdata;
@@ -391,24 +421,25 @@ int spx_primal_ratio_rows(vntenv *env, vntlp *lp, const int32_t *var, int cnt, d
 
 namespace {
 
-// Replaces basis position p by q (p = -1: q changes bound to leavestat),
-// refactors and recomputes the basic solution. A pivot element that is
-// zero within the pivot tolerance is refused before anything changes.
+// Replaces basis position p by q (p = -1: q changes bound to leavestat)
+// through the engine's basis change with the factor update; the factor is
+// rebuilt when the update declines or its timing rule asks for it. A pivot
+// element that is zero within the pivot tolerance is refused before
+// anything changes. Duals and reduced costs are recomputed afterwards.
 int change_basis(vntenv *env, vntlp *lp, int32_t q, int32_t p, int leavestat) {
   lpsoln *s = lp->soln;
-  if (p < 0) {
-    s->varstat[q] = leavestat;
-  } else {
-    std::vector<double> w;
-    solve_column(env, lp, q, w);
-    if (std::fabs(w[size_t(p)]) <= 1e-11) return 9003;
-    const int32_t h = s->basishead[p];
-    s->varstat[h] = leavestat;
-    s->varstat[q] = VSTAT_BASIC;
-    s->basishead[p] = q;
-    if (int st = spx_refactor(env, lp)) return st;
+  std::vector<double> w;
+  workvec *col = solve_column(env, lp, q, w);
+  if (p >= 0 && std::fabs(w[size_t(p)]) <= 1e-11) return 9003;
+  spx_change_data data;
+  data.xb = s->xbasic;
+  int st = spx_change_basis(env, lp, p, leavestat, q, nullptr, col, nullptr, nullptr, data);
+  if (st == 9003) return st;
+  if (st) {
+    // The header holds the new basis; the update declined it.
+    if ((st = spx_refactor(env, lp))) return st;
+    spx_solve_basic_values(lp, s->xbasic, env_clock(env));
   }
-  spx_solve_basic_values(lp, s->xbasic, env_clock(env));
   recompute_duals(env, lp);
   return 0;
 }

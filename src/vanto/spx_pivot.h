@@ -16,15 +16,38 @@ struct detclock;
 
 constexpr int32_t SPX_NONE = 2100000000;
 
+// The checks every pivoting entry makes after the handles: pending
+// additions merged, then mixed-integer 1017, quadratic 1018, quadratically
+// constrained 1031.
+int spx_pivot_checks(vntenv *env, vntlp *lp);
+// A status of the pivoting bodies as the API reports it: 9003 (no pivot
+// possible) is 1267, 9002 (singular basis) 1256.
+inline int spx_api_status(int st) { return st == 9003 ? 1267 : st == 9002 ? 1256 : st; }
+// Internal variable k as the user names it: column j, or -i-1 for the row
+// variable (slack, range or artificial column) of row i; SPX_NONE stays.
+int32_t spx_external_index(const vntlp *lp, int32_t k);
+
 // Brings the problem into the pivoting state: scaling as SCAIND asks, a
 // simplex basis in the solution record (kept when there is one with a
 // valid factor, else built from the basis record with ADVIND), a valid
 // factor, and basic values, duals and reduced costs of the phase-2 costs.
 // A basis built afresh sets the problem status to 13.
 int spx_prepare_pivot_api(vntenv *env, vntlp *lp);
+// Duals of the phase-2 costs, the reduced costs of every nonbasic variable
+// (sign turned at the upper bound, so that negative means improving), the
+// per-position bounds and costs of the basic variables and the objective
+// value, from the factor and the basic values.
+void spx_pivot_recompute_duals(vntenv *env, vntlp *lp);
 // Closes a pivoting call: solution record available with method 10, the
 // objective value recomputed, the basis saved into the basis record.
 int spx_finish_pivoting(vntenv *env, vntlp *lp);
+
+// The body of VNTmdleave without the handle checks: for each listed
+// basic structural column the dual steps of spx_dual_ratio_rows (down:
+// leaving at its upper bound, up: at its lower bound); outputs optional.
+// 1003 for cnt < 0, 1201 (already reported, returned negated) for a column
+// out of range, 1251 for a nonbasic one.
+int spx_mdleave_core(vntenv *env, vntlp *lp, const int *ind, int cnt, double *down, double *up);
 
 // Dual ratio rows: for each basis position (negative: none), which
 // variable would enter and with which dual step if the basic variable left

@@ -2,7 +2,10 @@
 trampoline, they query the callback information and can stop the solve; the
 routing by where-from, exceptions parked on the environment object, the
 per-call attributes, the callback lock and the re-entry policy."""
+import os
+import shutil
 import sys
+import tempfile
 import threading
 import time
 import unittest
@@ -270,6 +273,75 @@ class ContextRecord(unittest.TestCase):
         with self.assertRaises(TypeError) as e:
             vnt.cb_struct_wherefrom_get(rec)
         self.assertEqual(str(e.exception), "in method 'cb_struct_wherefrom_get', argument 1 of type 'struct cb_struct *'")
+
+
+class PresolveMaps(unittest.TestCase):
+    """cb_crushx, cb_crushpi and cb_getprestat_c on the user's problem: None
+    while it has no presolved problem, else the presolved problem's maps,
+    the same as the wrappers of the library's entries give."""
+    MODEL = ("Maximize\n obj: x + 2 y + z\nSubject To\n r0: x + y + z <= 5\n r1: x + 3 y <= 6\n"
+             " r2: x - y >= -2\nBounds\n x <= 10\n y <= 10\n z = 1\nEnd\n")
+
+    def setUp(self):
+        self.env = open_env(self)
+        st = IntPtr()
+        self.lp = vnt.VNTXcreateprob(self.env, st, "maps")
+        holder = make_class("VNTLPptrPtr")()
+        holder.assign(self.lp)
+        self.addCleanup(vnt.VNTXfreeprob, self.env, holder)
+        d = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, d)
+        path = os.path.join(d, "maps.lp")
+        with open(path, "w") as f:
+            f.write(self.MODEL)
+        self.assertEqual(vnt.VNTXreadcopyprob(self.env, self.lp, path), 0)
+        rec = vnt.new_cb_struct()
+        self.addCleanup(vnt.delete_cb_struct, rec)
+        vnt.cb_struct_env_set(rec, self.env)
+        self.s, self.handles = int(rec), vnt.pack_env_lp_ptr(self.env, self.lp)
+
+    def maps(self):
+        return (vnt.cb_crushx(self.s, self.handles, [3.0, 1.0, 1.0, "not read"]),
+                vnt.cb_crushpi(self.s, self.handles, [0.0] * 3),
+                vnt.cb_getprestat_c(self.s, self.handles))
+
+    def test_maps_follow_the_presolve_record(self):
+        self.assertEqual(self.maps(), (None, None, None))
+        # The fixed column z goes; x and y stay.
+        self.assertEqual(vnt.VNTXpresolve(self.env, self.lp, 2), 0)
+        red = make_class("VNTLPptrPtr")()
+        self.assertEqual(vnt.VNTXgetredlp(self.env, self.lp, red), 0)
+        self.assertEqual(vnt.VNTXgetnumcols(self.env, red.value()), 2)
+        DoubleArray, IntArray = make_class("doubleArray"), make_class("intArray")
+        x, redx, cols = DoubleArray(3), DoubleArray(2), IntArray(3)
+        for j, v in enumerate((3.0, 1.0, 1.0)):
+            x[j] = v
+        self.assertEqual(vnt.VNTXcrushx(self.env, self.lp, x, redx), 0)
+        self.assertEqual(vnt.VNTXgetprestat(self.env, self.lp, None, cols, None, None, None), 0)
+        crushed, crushpi, prestat = self.maps()
+        self.assertEqual(crushed, [0, [redx[0], redx[1]]])
+        self.assertEqual(crushed[1], [3.0, 1.0])
+        self.assertEqual(crushpi, 0)
+        self.assertEqual(prestat, [0, [cols[j] for j in range(3)]])
+        self.assertEqual(prestat[1][:2], [0, 1])
+        self.assertLess(prestat[1][2], 0)
+        self.assertEqual(vnt.VNTXfreepresolve(self.env, self.lp), 0)
+        self.assertEqual(self.maps(), (None, None, None))
+
+    def test_refusals(self):
+        self.assertEqual(vnt.VNTXpresolve(self.env, self.lp, 2), 0)
+        for bad, exc in (((1.0, 1.0, 1.0), TypeError), ([1.0, 1.0], IndexError), ([1.0, "x", 1.0], TypeError)):
+            with self.assertRaises(exc) as e:
+                vnt.cb_crushx(self.s, self.handles, bad)
+            self.assertEqual(str(e.exception), "in method 'cb_crushx', argument 3 of type 'PyObject *'")
+        for fn, args in ((vnt.cb_crushx, ([1.0] * 3,)), (vnt.cb_crushpi, ([],)), (vnt.cb_getprestat_c, ())):
+            with self.assertRaises(TypeError) as e:
+                fn(self.s + 8, self.handles, *args)
+            self.assertEqual(str(e.exception), "in method '%s', argument 1 of type 'struct cb_struct *'"
+                             % fn.__name__)
+            with self.assertRaises(TypeError) as e:
+                fn(self.s, [self.env], *args)
+            self.assertEqual(str(e.exception), "in method '%s', argument 2 of type 'PyObject *'" % fn.__name__)
 
 
 class Routing(unittest.TestCase):

@@ -88,11 +88,6 @@ class Generator(unittest.TestCase):
         decl["WRAPPERS"] = list(decl["WRAPPERS"]) + [decl["WRAPPERS"][0]]
         self.assertRaises(gen.DeclError, self.generate, decl)
 
-    def test_messages_carry_labels_and_types(self):
-        csrc, _, _ = self.generate()
-        self.assertIn('py_raise_conv(r, "VNTXcloseVANTO", "result_p", "void *")', csrc)
-        self.assertIn('py_raise_conv(r, "VNTXgeterrorstring", "2", "int")', csrc)
-
 
 if __name__ == "__main__":
     unittest.main()

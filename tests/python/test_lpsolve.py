@@ -189,18 +189,19 @@ class LockReleasedAroundTheSolve(unittest.TestCase):
         self.assertEqual(counter[0], 1)
         return res, after != before
 
-    def test_dual_and_primal_solves(self):
+    def test_simplex_and_sifting_solves(self):
         env = open_env(self)
         # The second thread needs the processor for a moment during the
         # solve; a busy machine may deny it that once, not every time.
-        for opt in ("VNTXdualopt", "VNTXprimopt"):
+        for opt, count in (("VNTXdualopt", "VNTXgetitcnt"), ("VNTXprimopt", "VNTXgetitcnt"),
+                           ("VNTXsiftopt", "VNTXgetsiftitcnt")):
             seen = False
             for seed in range(1, 6):
                 lp = generated_lp(self, env, seed=seed)
                 res, seen = self.moved_during(lambda: getattr(vnt, opt)(env, lp))
                 self.assertEqual(res, 0)
                 self.assertEqual(vnt.VNTXgetstat(env, lp), STAT_OPTIMAL)
-                self.assertGreater(vnt.VNTXgetitcnt(env, lp), 0)
+                self.assertGreater(getattr(vnt, count)(env, lp), 0)
                 if seen:
                     break
             self.assertTrue(seen, "no Python thread ran during %s" % opt)

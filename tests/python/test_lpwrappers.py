@@ -421,10 +421,10 @@ def case_getbase(fx):
     return (fx.env, fx.lp, c, r), check
 
 
-def case_count(name, low, high):
+def case_count(name, low, high, opt="VNTXdualopt"):
     def case(fx):
         fx.test.assertEqual(getattr(vnt, name)(fx.env, fx.lp), 0)  # nothing solved yet
-        solved(fx)
+        solved(fx, opt)
 
         def check(fx, args, res):
             fx.test.assertTrue(low <= res <= high, "%s gave %r" % (name, res))
@@ -476,6 +476,7 @@ def case_index(name, text, want):
 SOLVE_CASES = {
     "VNTXlpopt": case_optimizer("VNTXlpopt"),
     "VNTXdualopt": case_optimizer("VNTXdualopt"),
+    "VNTXsiftopt": case_optimizer("VNTXsiftopt"),
     "VNTXsolution": case_solution,
     "VNTXsolninfo": case_solninfo,
     "VNTXgetstat": lambda fx: (solved(fx), ((fx.env, fx.lp), result_is(1)))[1],
@@ -488,6 +489,8 @@ SOLVE_CASES = {
     "VNTXgetbase": case_getbase,
     "VNTXgetitcnt": case_count("VNTXgetitcnt", 1, 100),
     "VNTXgetphase1cnt": case_count("VNTXgetphase1cnt", 0, 100),
+    "VNTXgetsiftitcnt": case_count("VNTXgetsiftitcnt", 1, 100, "VNTXsiftopt"),
+    "VNTXgetsiftphase1cnt": case_count("VNTXgetsiftphase1cnt", 0, 100, "VNTXsiftopt"),
     "VNTXgetbaritcnt": case_count("VNTXgetbaritcnt", 0, 0),
     "VNTXgetcrossppushcnt": case_count("VNTXgetcrossppushcnt", 0, 0),
     "VNTXgetcrosspexchcnt": case_count("VNTXgetcrosspexchcnt", 0, 0),
@@ -757,6 +760,68 @@ def case_getijrow(fx):
     return (fx.env, fx.lp, 2, -1, cell), lambda fx, a, res: fx.test.assertEqual((res, cell.value()), (0, 2))
 
 
+def vector_of(fx, lp, query, n):
+    block = DoubleArray(n)
+    fx.test.assertEqual(getattr(vnt, query)(fx.env, lp, block, 0, n - 1), 0)
+    return [block[k] for k in range(n)]
+
+
+def case_perwrite(query, n, low, high):
+    """The perturbed copy, read back from its SAV file, differs from the
+    problem in the vector that query reads, by low..high per entry and not
+    everywhere by 0; the problem itself is unchanged. Epsilon is passed as
+    the int 1."""
+    def case(fx):
+        before = vector_of(fx, fx.lp, query, n)
+        path = fx.path("perturbed.sav")
+
+        def then(fx, args):
+            fx.test.assertEqual(vector_of(fx, fx.lp, query, n), before)
+            copy = fx.new_problem("copy")
+            fx.test.assertEqual(vnt.VNTXreadcopyprob(fx.env, copy, path, "SAV"), 0)
+            moved = [a - b for a, b in zip(vector_of(fx, copy, query, n), before)]
+            fx.test.assertTrue(all(low <= d <= high for d in moved), moved)
+            fx.test.assertTrue(any(moved), moved)
+        return (fx.env, fx.lp, path, 1), status_then(0, then)
+    return case
+
+
+def basis_of(fx):
+    c, r = IntArray(2), IntArray(3)
+    fx.test.assertEqual(vnt.VNTXgetbase(fx.env, fx.lp, c, r), 0)
+    return [c[k] for k in range(2)], [r[k] for k in range(3)]
+
+
+def case_mdleave(fx):
+    # x and y are basic in the optimal basis: down and up receive one estimate
+    # each, the same as a call that asks for one side only.
+    solved(fx)
+    down, up = doubles([-7, -7, -7]), doubles([-7, -7, -7])
+
+    def then(fx, args):
+        fx.test.assertTrue(all(down[k] >= 0 and up[k] >= 0 for k in range(2)), (values_of(down, 3), values_of(up, 3)))
+        fx.test.assertEqual((down[2], up[2]), (-7.0, -7.0))
+        alone = DoubleArray(2)
+        fx.test.assertEqual(vnt.VNTXmdleave(fx.env, fx.lp, ints([0, 1]), 2, None, alone), 0)
+        fx.test.assertEqual(values_of(alone, 2), values_of(up, 2))
+    return (fx.env, fx.lp, ints([0, 1]), 2, down, up), status_then(0, then)
+
+
+def case_pivotin(fx):
+    # The slack of r0 enters the optimal basis, where it was at its bound.
+    solved(fx)
+    return (fx.env, fx.lp, ints([0]), 1), status_then(
+        0, lambda fx, a: fx.test.assertEqual(basis_of(fx)[1][0], 1))
+
+
+def case_pivotout(fx):
+    # x, basic at 3, fixed there: it leaves the basis.
+    solved(fx)
+    fx.test.assertEqual(vnt.VNTXchgbds(fx.env, fx.lp, 1, ints([0]), "B", doubles([3])), 0)
+    return (fx.env, fx.lp, ints([0]), 1), status_then(
+        0, lambda fx, a: fx.test.assertNotEqual(basis_of(fx)[0][0], 1))
+
+
 def case_presolved(fx, args_of, check):
     # Presolve finds nothing to remove in the fixture: no presolved problem.
     fx.test.assertEqual(vnt.VNTXpresolve(fx.env, fx.lp, 2), 0)
@@ -800,6 +865,11 @@ CASES.update({
     "VNTXgetray": solved_then(lambda fx: (fx.env, fx.lp, DoubleArray(2)), status_then(1254)),
     "VNTXdualfarkas": solved_then(lambda fx: (fx.env, fx.lp, DoubleArray(3), DoublePtr()), status_then(1265)),
     "VNTXgetobjoffset": solved_then(lambda fx: (fx.env, fx.lp, DoublePtr()), status_then(0)),
+    "VNTXmdleave": case_mdleave,
+    "VNTXpivotin": case_pivotin,
+    "VNTXpivotout": case_pivotout,
+    "VNTXpperwrite": case_perwrite("VNTXgetub", 2, 0, 2),
+    "VNTXdperwrite": case_perwrite("VNTXgetobj", 2, -7, 7),
     "VNTXpivot": lambda fx: ((fx.env, fx.lp, 0, -1, 0), status_then(0)),
     "VNTXpresolve": lambda fx: ((fx.env, fx.lp, 2), status_then(0)),
     "VNTXfreepresolve": lambda fx: case_presolved(fx, lambda fx: (fx.env, fx.lp), status_then(0)),
@@ -937,6 +1007,31 @@ class Departures(unittest.TestCase):
         ]
         for fn, args, want in cases:
             self.assertEqual(fn(*args), want, fn.__name__)
+
+    def test_basis_and_perturbed_write_failures_are_statuses(self):
+        # (solve first, wrapper, arguments after env and lp, status)
+        fx = self.fx
+        cases = [
+            (False, vnt.VNTXpivotin, (ints([0]), 1), 1262),  # no basis yet
+            (False, vnt.VNTXpivotout, (ints([0]), 1), 1262),
+            (False, vnt.VNTXdperwrite, (None, 1e-6), 1421),
+            (False, vnt.VNTXpperwrite, (fx.path("no/such/dir.sav"), 1e-6), 1422),
+            (True, vnt.VNTXpivotin, (ints([3]), 1), 1203),
+            (True, vnt.VNTXpivotin, (None, 1), 1004),
+            (True, vnt.VNTXpivotin, (ints([0, 1, 2, 0]), 4), 1003),
+            (True, vnt.VNTXpivotout, (ints([0]), 1), 1221),  # x is not fixed
+            (True, vnt.VNTXpivotout, (None, 1), 1004),
+            (True, vnt.VNTXmdleave, (ints([5]), 1, None, None), 1201),
+            (True, vnt.VNTXmdleave, (None, 1, None, None), 1004),
+            (True, vnt.VNTXmdleave, (None, -1, None, None), 1003),
+        ]
+        before = fx.lp_text()
+        for first, fn, tail, want in cases:
+            if first:
+                solved(fx)
+            self.assertEqual(fn(fx.env, fx.lp, *tail), want, "%s%r" % (fn.__name__, tail))
+        self.assertEqual(fx.lp_text(), before)
+        self.assertEqual(basis_of(fx), (OPT_CSTAT, OPT_RSTAT))
 
     def test_file_type_is_optional(self):
         fx = self.fx

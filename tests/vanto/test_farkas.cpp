@@ -253,8 +253,7 @@ std::vector<optimal_row> infeasible_rows() {
   const std::string dir = vanto_data_dir();
   if (dir.empty()) return out;
   for (const optimal_row &r : read_optimal_tsv(dir)) {
-    // cplex1 is not found infeasible yet (an open fault of the netlib suite).
-    if (r.set != "netlib-infeas" || !r.infeasible() || r.name == "cplex1") continue;
+    if (r.set != "netlib-infeas" || !r.infeasible()) continue;
 #if defined(__SANITIZE_ADDRESS__)
     // Under the sanitizers only the smaller files run.
     std::error_code ec;

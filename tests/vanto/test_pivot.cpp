@@ -50,6 +50,9 @@ std::vector<dense_lp> primal_start_lps() {
   return t;
 }
 
+class Pivoting;
+using PivotCodes = Pivoting;
+
 class Pivoting : public LpOptTest {
  protected:
   // The optimum of p by the dual simplex on a separate problem.
@@ -245,7 +248,8 @@ TEST_F(Pivoting, PrimalRatioMatchesBruteForce) {
 
 // Dual ratio of basic structural columns at the optimum: the smallest
 // ratio |d_j| / |alpha_j| over the nonbasic columns and 'L' slacks whose
-// move pushes the leaving variable the right way.
+// move pushes the leaving variable the right way. VNTdratio answers per
+// position, VNTmdleave for every basic column in one list.
 TEST_F(Pivoting, DualRatioMatchesBruteForce) {
   const dense_lp p = generated(10, 14, 9);
   reload(p, -1);
@@ -258,9 +262,12 @@ TEST_F(Pivoting, DualRatioMatchesBruteForce) {
   ASSERT_EQ(VNTgetdj(env, lp, dj.data(), 0, n - 1), 0);
   ASSERT_EQ(VNTgetpi(env, lp, pi.data(), 0, m - 1), 0);
   int checked = 0;
+  std::vector<int> basic_cols;
+  std::vector<double> want_down, want_up;
   for (int q = 0; q < m; ++q) {
     const int k = head[size_t(q)];
     if (k < 0) continue;
+    basic_cols.push_back(k);
     std::vector<double> z(static_cast<size_t>(n)), y(static_cast<size_t>(m));
     ASSERT_EQ(VNTbinvarow(env, lp, q, z.data()), 0);
     ASSERT_EQ(VNTbinvrow(env, lp, q, y.data()), 0);
@@ -288,6 +295,7 @@ TEST_F(Pivoting, DualRatioMatchesBruteForce) {
       ASSERT_EQ(VNTdratio(env, lp, &ind, 1, &down, &up, &dn, &upn, &ds, &us), 0);
       const double got = tolower ? up : down;
       const int gotwho = tolower ? upn : dn, gotstat = tolower ? us : ds;
+      (tolower ? want_up : want_down).push_back(best);
       if (who == NONE) {
         EXPECT_EQ(gotstat, 2);
       } else {
@@ -299,9 +307,51 @@ TEST_F(Pivoting, DualRatioMatchesBruteForce) {
     }
   }
   EXPECT_GT(checked, 3);
+  const int cnt = int(basic_cols.size());
+  std::vector<double> down(size_t(cnt), -1), up(size_t(cnt), -1);
+  ASSERT_EQ(VNTmdleave(env, lp, basic_cols.data(), cnt, down.data(), up.data()), 0);
+  for (int t = 0; t < cnt; ++t) {
+    SCOPED_TRACE("column " + std::to_string(basic_cols[size_t(t)]));
+    EXPECT_NEAR(down[size_t(t)], want_down[size_t(t)], 1e-9 * (1 + want_down[size_t(t)]));
+    EXPECT_NEAR(up[size_t(t)], want_up[size_t(t)], 1e-9 * (1 + want_up[size_t(t)]));
+  }
 }
 
-using PivotCodes = Pivoting;
+// VNTmdleave's list: codes and messages, entries processed in order until
+// the first bad one, only the basic structural columns accepted.
+TEST_F(PivotCodes, MdleaveCodes) {
+  reload(two_by_two(), -1);
+  ASSERT_EQ(VNTdualopt(env, lp), 0);  // optimum: both columns basic
+  double d[3] = {-1, -1, -1}, u[3] = {-1, -1, -1};
+  int both[2] = {0, 1};
+  EXPECT_EQ(VNTmdleave(env, lp, both, -1, d, u), 1003);
+  warnings.clear();
+  EXPECT_EQ(VNTmdleave(env, lp, both, 0, d, u), 0);
+  EXPECT_EQ(warnings, "Variable list empty.\n");
+  EXPECT_EQ(VNTmdleave(env, lp, nullptr, 1, d, u), 1004);
+  ASSERT_EQ(VNTmdleave(env, lp, both, 2, d, nullptr), 0);  // outputs optional
+  for (int t = 0; t < 2; ++t) EXPECT_GE(d[t], 0);
+  for (int bad : {2, -1}) {
+    errors.clear();
+    int list[3] = {1, bad, 0};
+    d[0] = d[2] = -1;
+    EXPECT_EQ(VNTmdleave(env, lp, list, 3, d, u), 1201);
+    EXPECT_EQ(errors, "VANTO Error  1201: Column index " + std::to_string(bad) + " out of range.\n");
+    EXPECT_GE(d[0], 0) << "entries before the bad one are answered";
+    EXPECT_EQ(d[2], -1) << "entries after it are not";
+  }
+  // A nonbasic column: move column 0 out at its lower bound first.
+  ASSERT_EQ(VNTpivot(env, lp, -1, 0, 0), 0);
+  int col0[1] = {0};
+  errors.clear();
+  EXPECT_EQ(VNTmdleave(env, lp, col0, 1, d, u), 1251);
+  EXPECT_EQ(errors, "VANTO Error  1251: Index must correspond to a basic variable.\n");
+  // A query on a problem without a simplex basis builds one: status 13.
+  reload(two_by_two(), -1);
+  int col[1] = {0};
+  EXPECT_EQ(VNTmdleave(env, lp, col, 1, d, u), 1251);  // slack basis: column 0 nonbasic
+  EXPECT_EQ(VNTgetstat(env, lp), 13);
+}
 
 TEST_F(PivotCodes, PivotRefusals) {
   dense_lp p = two_by_two();

@@ -186,7 +186,7 @@ class Hub : public ProbEnv {
     lp->conflict = blob<conflictresult>();
     lp->presolve = blob<presolvestate>();
     lp->bar = blob<barwork>();
-    lp->sift = blob<siftwork>();
+    lp->sift = blob<siftstate>();
     lp->mip = blob<mipdata>();
     lp->qp = blob<qpdata>();
     lp->pool = blob<solnpool>();
