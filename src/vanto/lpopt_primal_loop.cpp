@@ -21,6 +21,8 @@
 #include "lp.h"
 #include "lpopt_dual.h"
 #include "lpopt_primal.h"
+#include "lpopt_resolve.h"
+#include "predicates.h"
 #include "lu_record.h"
 #include "lu_solve.h"
 #include "msg.h"
@@ -35,6 +37,7 @@
 #include "spx_ratio.h"
 #include "spx_rowcopy.h"
 #include "spx_savebasis.h"
+#include "spx_tol.h"
 #include "timer.h"
 #include "util.h"
 
@@ -167,7 +170,14 @@ void compute_duals(primalrun &r) {
     spx_get_column(r.lp, j, &a);
     double dj = r.phase == PRIMAL_PHASE_2 ? phase2_cost(r, j) : 0.0;
     for (int e = 0; e < a.len; ++e) dj -= pi[a.ind[e]] * a.val[e];
-    r.s->dj[j] = st == VSTAT_UPPER ? -dj : dj;
+    dj = st == VSTAT_UPPER ? -dj : dj;
+    // A fixed column sits at whichever of its equal bounds makes its
+    // reduced cost nonnegative.
+    if (dj < 0 && j < r.ns && r.ps->lb[j] == r.ps->ub[j] && (st == VSTAT_LOWER || st == VSTAT_UPPER)) {
+      r.s->varstat[j] = st == VSTAT_LOWER ? VSTAT_UPPER : VSTAT_LOWER;
+      dj = -dj;
+    }
+    r.s->dj[j] = dj;
   }
   env_charge(r.env, 3 * uint64_t(r.nv) + uint64_t(r.m) + 1);
 }
@@ -679,6 +689,9 @@ void store_solution(primalrun &r, int status) {
   s->pfeas = r.phase == PRIMAL_PHASE_2 ? 1 : 0;
   s->dfeas = status == 1 ? 1 : 0;
   r.lp->status = status;
+  // An optimum that violates a tolerance in user terms is optimal with
+  // unscaled infeasibilities (status 5), the violated side not feasible.
+  if (status == 1) spx_max_primal_infeas(r.env, r.lp);
 }
 
 // Pricing record of the kind: -1 and 0 partial pricing, 1 devex, 2 and 3
@@ -716,9 +729,9 @@ int add_artificials(primalrun &r, const std::vector<int32_t> &artrow, int nart, 
   return 0;
 }
 
-}  // namespace
-
-int lpopt_primal_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
+// One pass of the primal simplex: set-up, start basis, iterations, the
+// end-of-run checks and the solution left in the problem.
+int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   primal_saved saved(env);
   util_reset_seed(env);
   if (env->gen->h1137 == 0) env->gen->h1137 = 1;
@@ -828,6 +841,60 @@ int lpopt_primal_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args)
   r.ps->nexcluded = 0;
   spx_rowcopy_invalidate(lp);
   if (st == 0 && r.s->available) st = spx_save_basis(env, lp, nullptr);
+  // A run that ends with an error (a failed factorization or update in the
+  // end confirmation, memory, the basis save) leaves no solution status:
+  // nothing it computed is claimed.
+  if (st) {
+    lp->status = 0;
+    r.s->pfeas = r.s->dfeas = 0;
+    r.s->available = 0;
+  }
   msg_flush_channel(env->resch);
   return st;
+}
+
+// Whether the run starts with the zero-objective start: hidden parameter
+// 1097 at 2 always; at 0 or 1 with presolve on, VNT_PARAM_REDUCE 3 and no
+// advanced start.
+bool zero_start_wanted(vntenv *env, const vntlp *lp) {
+  const genparams *g = env->gen;
+  if (g->h1097 == 2) return true;
+  if (g->h1097 < 0 || !g->PREIND || g->REDUCE != 3) return false;
+  // A kept simplex solution is a basis too (the primal clean-up of the
+  // dual simplex continues from one).
+  const bool kept = lp->soln && lp->soln->available;
+  return g->ADVIND == 0 || (!kept && !prob_has_basis(lp) && !prob_has_start_x(lp));
+}
+
+// ADVIND as the run found it (the zero-objective start makes the start
+// advanced for the rest of the run).
+struct advind_saved {
+  vntenv *env;
+  int32_t advind;
+  explicit advind_saved(vntenv *e) : env(e), advind(e->gen->ADVIND) {}
+  ~advind_saved() { env->gen->ADVIND = advind; }
+};
+
+}  // namespace
+
+int lpopt_primal_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
+  advind_saved saved(env);
+  spx_loop_args a = args;
+  if (zero_start_wanted(env, lp)) {
+    int pricing = a.kind, stop = a.abort, done = 0;
+    int64_t count = 0;
+    double markowitz = a.markowitz ? *a.markowitz : env->gen->EPMRK;
+    const int st = lpopt_primal_feasibility_start(env, lp, &pricing, &stop, &count, &markowitz, &done);
+    if (st) return st;
+    if (a.markowitz) *a.markowitz = markowitz;
+    a.abort = stop;
+    if (done) {
+      a.itcnt += count;
+      a.phase1cnt += count;
+      env->gen->ADVIND = 1;
+      // Automatic pricing stays automatic; a fixed kind follows the start.
+      if (env->gen->PPRIIND != 0) a.kind = pricing;
+    }
+  }
+  return lpopt_run_with_unscaled_resolve(env, lp, a, primal_pass, true);
 }
