@@ -34,6 +34,7 @@
 #include "spx_fixed.h"
 #include "spx_perturb.h"
 #include "spx_pprice.h"
+#include "spx_progress.h"
 #include "spx_ratio.h"
 #include "spx_rowcopy.h"
 #include "spx_savebasis.h"
@@ -76,7 +77,10 @@ struct primalrun {
   int fresh = 0;                 // factor, basic values and prices recomputed since the last basis change
   double objchange = 0;          // change of the phase's measure in the last step (minimisation form)
   perturbstate pert;             // perturbation record (active flag, count, magnitude)
-  struct moved_bounds *moved = nullptr;  // the saved problem data while perturbed
+  struct moved_bounds *moved = nullptr;  // the saved problem data while perturbed or shifted
+  int64_t nshift = 0;            // bounds shifted since the last removal
+  int removals = 0;              // removals of perturbation or shifts in this run
+  progressmon monitor;           // progress monitor: starts a perturbation when the measure stalls
 };
 
 // ---- utilities ----
@@ -197,9 +201,12 @@ int reprice(primalrun &r) {
 
 // After a factorization: the basic values from scratch, the phase and the
 // prices. Rejected candidates were re-admitted before it.
+bool shift_drift(primalrun &r);
+
 int after_factor(primalrun &r) {
   ++r.factor_count;
   r.factored = 1;
+  if (r.phase == PRIMAL_PHASE_2) shift_drift(r);
   decide_phase(r);
   r.s->objval = phase_measure(r);
   const int st = reprice(r);
@@ -415,12 +422,63 @@ int perturb_start(primalrun &r, moved_bounds &mb) {
   return reprice(r);
 }
 
-// Removes the perturbation in force: the problem's bounds and right-hand
-// sides, the basic values solved again, the tolerances of the parameters,
-// phase and prices afresh. False when none was in force.
+// Bound shifting against numerical drift: a fresh factor in phase 2 finds
+// basic values a little beyond their bounds (rounding since the last
+// factorization). Instead of a return to phase 1, the bounds they violate
+// move to the values (a basic slack's through its row's right-hand side,
+// which moves that slack alone), kept with the saved data until the
+// removal at the end of the run. Not when a violation is more than drift
+// (100 x the feasibility tolerance), when an artificial violates its
+// bounds, or after the second removal in the run (no endless shift and
+// remove).
+bool shift_drift(primalrun &r) {
+  if (!r.moved || r.removals >= 2) return false;
+  const double limit = 100 * r.ps->feastol;
+  bool any = false;
+  for (int p = 0; p < r.m; ++p) {
+    const double v = violation(r, p);
+    if (v == 0.0) continue;
+    if (v > limit || r.s->basishead[p] >= r.d->ncolsslack) return false;
+    any = true;
+  }
+  env_charge(r.env, uint64_t(r.m) + 1);
+  if (!any) return false;
+  moved_bounds &mb = *r.moved;
+  if (!mb.active) mb.save(r.d);
+  lpdata *d = r.d;
+  for (int p = 0; p < r.m; ++p) {
+    if (violation(r, p) == 0.0) continue;
+    const int j = r.s->basishead[p];
+    const double x = r.s->xbasic[p];
+    if (j < r.ns) {
+      if (x < r.ps->lb[j])
+        d->lb[j] = r.ps->lb[j] = x;
+      else
+        d->ub[j] = r.ps->ub[j] = x;
+    } else {
+      const int k = j - r.ns, row = d->slackrow[k];
+      d->rhs[row] -= d->slackcoef[k] * x;
+      r.s->xbasic[p] = 0.0;
+    }
+    ++r.nshift;
+  }
+  return true;
+}
+
+// Removes the perturbation or shifts in force: the problem's bounds and
+// right-hand sides, the basic values solved again, the tolerances of the
+// parameters, phase and prices afresh. False when none was in force.
 bool perturb_remove(primalrun &r, moved_bounds &mb) {
-  if (!r.pert.active) return false;
-  if (r.env->gen->SIMDISPLAY) msg_print(r.env->resch, "Removing perturbation.\n");
+  if (!r.pert.active && !mb.active) return false;
+  if (r.env->gen->SIMDISPLAY) {
+    if (r.pert.active)
+      msg_print(r.env->resch, "Removing perturbation.\n");
+    else
+      msg_print(r.env->resch, "Removing shift (%lld).\n", (long long)r.nshift);
+  }
+  ++r.removals;
+  r.nshift = 0;
+  spx_progress_start(&r.monitor, r.lp);
   mb.restore();
   for (int j = 0; j < r.ns; ++j) {
     r.ps->lb[j] = r.d->lb[j];
@@ -440,10 +498,30 @@ bool perturb_remove(primalrun &r, moved_bounds &mb) {
   return true;
 }
 
+// Progress monitor hooks: the measure of the phase into the solution
+// record, and a perturbation started when the measure stalls.
+void monitor_objective(vntenv *, vntlp *, void *owner) {
+  primalrun &r = *static_cast<primalrun *>(owner);
+  r.s->objval = phase_measure(r);
+}
+int monitor_restart(vntenv *, vntlp *, void *owner) {
+  primalrun &r = *static_cast<primalrun *>(owner);
+  return perturb_start(r, *r.moved);
+}
+
 void setup_perturbation(primalrun &r, moved_bounds *mb) {
   spx_perturb_init(&r.pert, r.env);
   r.moved = mb;
   r.ps->perturb = &r.pert;
+  progressmon &pm = r.monitor;
+  pm.hooks = progress_hooks{};
+  pm.hooks.owner = &r;
+  pm.hooks.objective = monitor_objective;
+  pm.hooks.restart = monitor_restart;
+  pm.hooks.primal_phase = &r.phase;
+  pm.hooks.primal_perturb = &r.pert;
+  spx_progress_init(&pm, r.env, r.lp);
+  r.ps->progress = &pm;
 }
 
 // ---- iteration step ----
@@ -584,6 +662,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
   const int64_t itlim = env->gen->ITLIM;
   const bool objlimit = r.objsen > 0 ? env->gen->OBJLLIM > -1e75 : env->gen->OBJULIM < 1e75;
   r.obj = phase_measure(r);
+  spx_progress_start(&r.monitor, r.lp);
   for (;;) {
     const int answer = env_check_abort(env);
     if (r.itcnt >= itlim || args.abort || cbstop || answer) {
@@ -665,6 +744,8 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       lg.last_factor = r.factor_count;
     }
     lg.last_phase = r.phase;
+    // A measure that stalls (degenerate pivots) starts a perturbation.
+    if (int st = spx_progress_check(&r.monitor, env, r.lp)) return st;
     if (cb_call_lp(env, r.lp, VNT_CALLBACK_PRIMAL) == ABORT_USER) cbstop = 1;
   }
 }
@@ -839,6 +920,8 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   // Later runs see every column eligible and build their own row copy.
   if (const int n = d->ncolsslack; n > 0) std::fill(lp->work->colclass, lp->work->colclass + n, 0);
   r.ps->nexcluded = 0;
+  r.ps->progress = nullptr;
+  r.ps->perturb = nullptr;
   spx_rowcopy_invalidate(lp);
   if (st == 0 && r.s->available) st = spx_save_basis(env, lp, nullptr);
   // A run that ends with an error (a failed factorization or update in the
