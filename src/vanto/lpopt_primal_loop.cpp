@@ -401,6 +401,9 @@ int perturb_start(primalrun &r, moved_bounds &mb) {
   perturbstate &pt = r.pert;
   ++pt.count;
   if (pt.count > 1) pt.magnitude = std::min(1e-6, pt.magnitude / 10);
+  // The moved bounds must count: the tolerances go below the magnitude,
+  // else the Harris ratio test sees the old ties.
+  if (pt.magnitude < 100 * r.ps->feastol) r.ps->feastol = r.ps->feasfloor = r.ps->p1feastol = pt.magnitude / 100;
   if (!mb.active) mb.save(r.d);
   for (int p = 0; p < r.m; ++p) {
     const int j = r.s->basishead[p];
@@ -545,6 +548,7 @@ int step(primalrun &r, int q, int *enter, int *leave) {
   in.eub = &r.ps->ub[q];
   in.entering_structural = q < r.ns;
   ratiotest *rt = r.ps->ratio;
+  rt->harristol = r.ps->p1feastol;
   const double limit = entering_range(r, q);
   const int res = spx_primal_ratio_for_core(rt, in, dir, col, slope, limit, r.clock);
   if (res == RATIO_UNBOUNDED) return STEP_UNBOUNDED;

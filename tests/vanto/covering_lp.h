@@ -4,8 +4,6 @@
 // sides in [1, 20]. The first `nfixed` columns are fixed at 0 (presolve
 // removes them).
 #pragma once
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <random>
 #include <string>
@@ -22,7 +20,8 @@ struct covering_spec {
   int nfixed = 0;
 };
 
-inline void load_covering(VNTENVptr env, VNTLPptr lp, const covering_spec &c) {
+// Loads the LP into lp; the status of VNTcopylp.
+inline int load_covering(VNTENVptr env, VNTLPptr lp, const covering_spec &c) {
   std::mt19937 gen(c.seed);
   std::uniform_int_distribution<int> col(0, c.n - 1);
   std::uniform_real_distribution<double> coef(1.0, 5.0), cost(1.0, 10.0), rhs(1.0, 20.0);
@@ -52,7 +51,6 @@ inline void load_covering(VNTENVptr env, VNTLPptr lp, const covering_spec &c) {
   }
   for (int i = 0; i < c.m; ++i) b[size_t(i)] = rhs(gen);
   const std::string sense(size_t(c.m), c.packing ? 'L' : 'G');
-  ASSERT_EQ(VNTcopylp(env, lp, c.n, c.m, c.packing ? -1 : 1, obj.data(), b.data(), sense.data(), beg.data(),
-                      cnt.data(), ind.data(), val.data(), lb.data(), ub.data(), nullptr),
-            0);
+  return VNTcopylp(env, lp, c.n, c.m, c.packing ? -1 : 1, obj.data(), b.data(), sense.data(), beg.data(), cnt.data(),
+                   ind.data(), val.data(), lb.data(), ub.data(), nullptr);
 }

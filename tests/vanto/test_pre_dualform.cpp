@@ -136,7 +136,7 @@ void load_covering(VNTENVptr env, VNTLPptr lp, int m, int n, unsigned seed) {
   c.m = m;
   c.n = n;
   c.seed = seed;
-  load_covering(env, lp, c);
+  ASSERT_EQ(load_covering(env, lp, c), 0);
 }
 
 TEST_F(PreDualForm, ChoiceByRowsAndColumns) {

@@ -48,7 +48,7 @@ TEST_F(ZeroStart, ActivityTestDecidesAndTheProblemIsLeftAsItWas) {
   };
   for (const zs_case &c : cases) {
     SCOPED_TRACE(c.what);
-    load_covering(env, lp, c.lp);
+    ASSERT_EQ(load_covering(env, lp, c.lp), 0);
     const std::vector<double> before = objective();
     EXPECT_EQ(lpopt_primal_zero_start_looks_hard(env, lp), c.taken ? 1 : 0);
     int pricing = 0, stop = 0, done = 0;
@@ -108,7 +108,7 @@ TEST_F(ZeroStart, ForcedPathAndPresolveOutcomes) {
 // parameters are back afterwards.
 TEST_F(ZeroStart, LoopContinuesFromTheFeasibleBasis) {
   covering_spec spec{2000, 500, 5, false, false, 20};
-  load_covering(env, lp, spec);
+  ASSERT_EQ(load_covering(env, lp, spec), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
   ASSERT_EQ(lp->status, 1);
@@ -116,7 +116,7 @@ TEST_F(ZeroStart, LoopContinuesFromTheFeasibleBasis) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
   for (int mode : {0, 1}) {
     SCOPED_TRACE("1097 = " + std::to_string(mode));
-    load_covering(env, lp, spec);
+    ASSERT_EQ(load_covering(env, lp, spec), 0);
     env->gen->h1097 = mode;
     double markowitz = 0.01;
     int once = 1;
