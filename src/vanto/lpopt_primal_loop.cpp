@@ -403,7 +403,7 @@ int perturb_start(primalrun &r, moved_bounds &mb) {
   if (pt.count > 1) pt.magnitude = std::min(1e-6, pt.magnitude / 10);
   // The moved bounds must count: the tolerances go below the magnitude,
   // else the Harris ratio test sees the old ties.
-  if (pt.magnitude < 100 * r.ps->feastol) r.ps->feastol = r.ps->feasfloor = r.ps->p1feastol = pt.magnitude / 100;
+  if (pt.magnitude < 100 * r.ps->p1feastol) r.ps->p1feastol = pt.magnitude / 100;
   if (!mb.active) mb.save(r.d);
   for (int p = 0; p < r.m; ++p) {
     const int j = r.s->basishead[p];
@@ -712,10 +712,14 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
         *status = 2;
         return 0;
       }
-      // Confirm on a fresh factor (phase 1 cannot be unbounded: the
-      // candidate is dropped until the next factor).
+      // Phase 1 cannot be unbounded: on a fresh factor the candidate is
+      // dropped until the next factor (the rejection rounds bound how often);
+      // otherwise confirm on a fresh factor first.
+      if (r.fresh) {
+        reject(r, q);
+        continue;
+      }
       if (int st = refactor(r)) return st;
-      if (r.phase == PRIMAL_PHASE_1) reject(r, q);
       continue;
     }
     if (res == STEP_REFACTOR) {
