@@ -71,20 +71,26 @@ TEST_F(ZeroStart, ActivityTestDecidesAndTheProblemIsLeftAsItWas) {
 }
 
 // Hidden parameter 1097 at 1 skips the test (even on a small LP) and prints
-// the presolve time; a presolve that proves the LP infeasible ends the path
-// with 0 and no basis.
+// the presolve time; the presolved problem is solved by the nested run (its
+// phase-1 count returned) or, when presolve reduced everything, mapped back
+// at once; a presolve that proves the LP infeasible ends the path with 0
+// and no basis.
 TEST_F(ZeroStart, ForcedPathAndPresolveOutcomes) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 1), 0);
   env->gen->h1097 = 1;
   struct forced_case {
     const char *what;
     dense_lp p;
-    bool done;
+    bool done, nested;
   };
   // x0 + x1 >= 1 with a fixed column (presolve removes it, the rest stays).
   dense_lp small{"small", 1, {1, 2, 3}, {0, 0, 0}, {INF, INF, 0}, {{1, 1, 1}, {1, 3, 0}}, {1, 2}, {}, "GG", 1, 0};
   dense_lp infeasible{"infeasible", 1, {1, 1}, {0, 0}, {1, 1}, {{1, 1}}, {3}, {}, "G", 3, 0};
-  const forced_case cases[] = {{"small LP", small, true}, {"infeasible by presolve", infeasible, false}};
+  // Mixed signs: presolve keeps rows and columns for the nested run.
+  dense_lp mixed{"mixed", 1, {1, 1, 1, 1, 0}, {0, 0, 0, 0, 0}, {5, 5, 5, 5, 0},
+                 {{1, -1, 1, 0, 1}, {0, 1, -1, 1, 1}, {1, 1, 1, 1, 0}, {1, -1, -1, 1, 0}}, {1, 1, 10, -1}, {}, "GGLG", 1, 0};
+  const forced_case cases[] = {
+      {"small LP", small, true, false}, {"mixed signs", mixed, true, true}, {"infeasible by presolve", infeasible, false, false}};
   for (const forced_case &c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(load_dense(env, lp, c.p), 0);
@@ -94,6 +100,10 @@ TEST_F(ZeroStart, ForcedPathAndPresolveOutcomes) {
     double markowitz = 0.01;
     ASSERT_EQ(lpopt_primal_feasibility_start(env, lp, &pricing, &stop, &count, &markowitz, &done), 0) << errors;
     EXPECT_EQ(done, c.done ? 1 : 0);
+    // The nested run on the presolved problem made phase-1 iterations.
+    if (c.nested) {
+      EXPECT_GT(count, 0);
+    }
     EXPECT_NE(results.find("Presolve time = "), std::string::npos) << results;
     EXPECT_EQ(env->gen->h1097, 1);
     EXPECT_EQ(lp->presolve, nullptr);
