@@ -125,8 +125,9 @@ int lpopt_primal_feasibility_start(vntenv *env, vntlp *lp, int *pricing, int *st
   zs_saved saved(env);
   genparams *g = env->gen;
   int st = 0;
+  // Presolve and the activity test work on the user's data.
+  prob_unscale(env, lp);
   if (g->h1097 == 0) {
-    prob_unscale(env, lp);
     if (!lpopt_primal_zero_start_looks_hard(env, lp)) {
       if (lp->presolve) pre_free_presolve(env, lp);
       return 0;
