@@ -40,7 +40,7 @@ constexpr std::uintmax_t primal_max_bytes = 30000;
 constexpr std::uintmax_t primal_max_bytes = 0;
 #endif
 bool primal_slow(const optimal_row &row) {
-  static const std::set<std::string> s = {"d2q06c", "d6cube", "fit2p", "greenbea", "qap8"};
+  static const std::set<std::string> s = {"d2q06c", "d6cube", "fit2p", "gosh", "greenbea", "qap8"};
   if (std::getenv("VANTO_NETLIB_ALL") || std::getenv("VANTO_NETLIB_ONLY")) return false;
   if (s.count(row.name)) return true;
   if (primal_max_bytes == 0) return false;

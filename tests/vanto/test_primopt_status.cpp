@@ -51,15 +51,17 @@ double dual_violation(const dense_lp &p, const std::vector<double> &x, const std
 }
 
 // Every iteration limit from 0 up to the optimum's count, with and without
-// perturbation: a run that claims primal feasibility reports a feasible x,
+// perturbation (from the start or by the progress monitor): a run that claims primal feasibility reports a feasible x,
 // one that claims dual feasibility reports reduced costs of the right sign,
 // and a limit stop never claims dual feasibility.
 TEST_F(PrimStatus, LimitStopsClaimOnlyWhatHolds) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-  for (int perturb : {0, 1})
+  for (int perturb : {0, 1, 2})
   for (const dense_lp &p : lp_table()) {
     if (p.status != 1) continue;
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, perturb), 0);
+    // 2: started by the progress monitor after one iteration.
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, perturb == 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERLIM, perturb == 2 ? 1 : 0), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ITLIM, 2100000000), 0);
     ASSERT_EQ(load_dense(env, lp, p), 0);
     ASSERT_EQ(VNTprimopt(env, lp), 0);
