@@ -27,6 +27,18 @@ class ZeroStart : public LpOptTest {
     EXPECT_EQ(VNTgetobj(env, lp, c.data(), 0, n - 1), 0);
     return c;
   }
+  // The start's outputs.
+  struct start_out {
+    int pricing = 0, stop = 0, done = 0;
+    int64_t count = 0;
+  };
+  start_out run_start() {
+    start_out o;
+    double markowitz = 0.01;
+    EXPECT_EQ(lpopt_primal_feasibility_start(env, lp, &o.pricing, &o.stop, &o.count, &markowitz, &o.done), 0)
+        << errors;
+    return o;
+  }
 };
 
 struct zs_case {
@@ -51,13 +63,10 @@ TEST_F(ZeroStart, ActivityTestDecidesAndTheProblemIsLeftAsItWas) {
     ASSERT_EQ(load_covering(env, lp, c.lp), 0);
     const std::vector<double> before = objective();
     EXPECT_EQ(lpopt_primal_zero_start_looks_hard(env, lp), c.taken ? 1 : 0);
-    int pricing = 0, stop = 0, done = 0;
-    int64_t count = 0;
-    double markowitz = 0.01;
-    ASSERT_EQ(lpopt_primal_feasibility_start(env, lp, &pricing, &stop, &count, &markowitz, &done), 0) << errors;
-    EXPECT_EQ(done, c.taken ? 1 : 0);
+    const start_out o = run_start();
+    EXPECT_EQ(o.done, c.taken ? 1 : 0);
     if (c.taken) {
-      EXPECT_EQ(stop, 0);
+      EXPECT_EQ(o.stop, 0);
       // A basis of the user's problem was carried back.
       EXPECT_TRUE(lp->basis && lp->basis->cstat && lp->basis->rstat);
     }
@@ -95,14 +104,11 @@ TEST_F(ZeroStart, ForcedPathAndPresolveOutcomes) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(load_dense(env, lp, c.p), 0);
     results.clear();
-    int pricing = 0, stop = 0, done = 0;
-    int64_t count = 0;
-    double markowitz = 0.01;
-    ASSERT_EQ(lpopt_primal_feasibility_start(env, lp, &pricing, &stop, &count, &markowitz, &done), 0) << errors;
-    EXPECT_EQ(done, c.done ? 1 : 0);
+    const start_out o = run_start();
+    EXPECT_EQ(o.done, c.done ? 1 : 0);
     // The nested run on the presolved problem made phase-1 iterations.
     if (c.nested) {
-      EXPECT_GT(count, 0);
+      EXPECT_GT(o.count, 0);
     }
     EXPECT_NE(results.find("Presolve time = "), std::string::npos) << results;
     EXPECT_EQ(env->gen->h1097, 1);
