@@ -10,7 +10,8 @@
 //                       (netlib, netlib-infeas, ...); may be repeated
 //     --data DIR        data folder (default: VANTO_DATA_DIR or the folder
 //                       beside the source tree)
-//     --method M        dual (default), sift (VNTsiftopt) or auto (VNTlpopt)
+//     --method M        dual (default), primal, sift (VNTsiftopt) or auto
+//                       (VNTlpopt)
 //     --presolve on|off presolve (default on)
 //     --maxbytes N      skip files larger than N bytes (0: no bound)
 //     --only NAME       only the instance NAME (repeatable)
@@ -86,7 +87,8 @@ options parse(int argc, char **argv) {
     else if (a.rfind("--", 0) == 0) usage(("unknown option " + a).c_str());
     else o.files.push_back(a);
   }
-  if (o.method != "dual" && o.method != "sift" && o.method != "auto") usage("--method is dual, sift or auto");
+  if (o.method != "dual" && o.method != "primal" && o.method != "sift" && o.method != "auto")
+    usage("--method is dual, primal, sift or auto");
   if (o.label.empty()) o.label = o.method + (o.presolve ? "" : "-nopre");
   return o;
 }
@@ -168,7 +170,10 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
     VNTgetchannels(env, &res, &warn, &err, &log);
     VNTaddfuncdest(env, res, &cap, logcapture::receive);
     const auto t0 = std::chrono::steady_clock::now();
-    r.rc = o.method == "dual" ? VNTdualopt(env, lp) : o.method == "sift" ? VNTsiftopt(env, lp) : VNTlpopt(env, lp);
+    r.rc = o.method == "dual"     ? VNTdualopt(env, lp)
+           : o.method == "primal" ? VNTprimopt(env, lp)
+           : o.method == "sift"   ? VNTsiftopt(env, lp)
+                                  : VNTlpopt(env, lp);
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     VNTdelfuncdest(env, res, &cap, logcapture::receive);
     // Reduced size: from the summary line; the full size when presolve

@@ -105,3 +105,18 @@ int lpopt_primal_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args)
 int lpopt_primal_auto_switch_pricing(vntenv *env, vntlp *lp);
 // The body of VNTprimopt; 0 or an error code (reported).
 int lpopt_primal_optimize(vntenv *env, vntlp *lp);
+// Zero-objective start: whether the row activities at a representative
+// point of the columns' bounds violate some row (at least 2000 rows, a
+// nonzero objective, a singleton or monotone column); 1 or 0.
+int lpopt_primal_zero_start_looks_hard(vntenv *env, const vntlp *lp);
+// Zero-objective start (hidden parameter 1097: -1 never, 0 after the test
+// above, 1 and 2 always): the problem's objective is set to zero for the
+// call, the problem presolved for the primal method, the presolved problem
+// solved by the primal loop and its basis mapped back; the objective and
+// the parameters it changes are put back. *done = 1 when a basis (or an
+// empty solution) was carried back; *pricing, *stopflag and *count (the
+// nested run's phase-1 iterations) are then filled in. 0, 1001, or the
+// first error of presolve, the nested run or the objective's restore;
+// presolve outcomes (infeasible, unbounded, limits) give 0.
+int lpopt_primal_feasibility_start(vntenv *env, vntlp *lp, int *pricing, int *stopflag, int64_t *count,
+                                   double *markowitz, int *done);

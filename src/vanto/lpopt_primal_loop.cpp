@@ -21,6 +21,8 @@
 #include "lp.h"
 #include "lpopt_dual.h"
 #include "lpopt_primal.h"
+#include "lpopt_resolve.h"
+#include "predicates.h"
 #include "lu_record.h"
 #include "lu_solve.h"
 #include "msg.h"
@@ -32,9 +34,11 @@
 #include "spx_fixed.h"
 #include "spx_perturb.h"
 #include "spx_pprice.h"
+#include "spx_progress.h"
 #include "spx_ratio.h"
 #include "spx_rowcopy.h"
 #include "spx_savebasis.h"
+#include "spx_tol.h"
 #include "timer.h"
 #include "util.h"
 
@@ -73,7 +77,10 @@ struct primalrun {
   int fresh = 0;                 // factor, basic values and prices recomputed since the last basis change
   double objchange = 0;          // change of the phase's measure in the last step (minimisation form)
   perturbstate pert;             // perturbation record (active flag, count, magnitude)
-  struct moved_bounds *moved = nullptr;  // the saved problem data while perturbed
+  struct moved_bounds *moved = nullptr;  // the saved problem data while perturbed or shifted
+  int64_t nshift = 0;            // bounds shifted since the last removal
+  int removals = 0;              // removals of perturbation or shifts in this run
+  progressmon monitor;           // progress monitor: starts a perturbation when the measure stalls
 };
 
 // ---- utilities ----
@@ -167,7 +174,14 @@ void compute_duals(primalrun &r) {
     spx_get_column(r.lp, j, &a);
     double dj = r.phase == PRIMAL_PHASE_2 ? phase2_cost(r, j) : 0.0;
     for (int e = 0; e < a.len; ++e) dj -= pi[a.ind[e]] * a.val[e];
-    r.s->dj[j] = st == VSTAT_UPPER ? -dj : dj;
+    dj = st == VSTAT_UPPER ? -dj : dj;
+    // A fixed column sits at whichever of its equal bounds makes its
+    // reduced cost nonnegative.
+    if (dj < 0 && j < r.ns && r.ps->lb[j] == r.ps->ub[j] && (st == VSTAT_LOWER || st == VSTAT_UPPER)) {
+      r.s->varstat[j] = st == VSTAT_LOWER ? VSTAT_UPPER : VSTAT_LOWER;
+      dj = -dj;
+    }
+    r.s->dj[j] = dj;
   }
   env_charge(r.env, 3 * uint64_t(r.nv) + uint64_t(r.m) + 1);
 }
@@ -187,9 +201,12 @@ int reprice(primalrun &r) {
 
 // After a factorization: the basic values from scratch, the phase and the
 // prices. Rejected candidates were re-admitted before it.
+bool shift_drift(primalrun &r);
+
 int after_factor(primalrun &r) {
   ++r.factor_count;
   r.factored = 1;
+  if (r.phase == PRIMAL_PHASE_2) shift_drift(r);
   decide_phase(r);
   r.s->objval = phase_measure(r);
   const int st = reprice(r);
@@ -384,6 +401,9 @@ int perturb_start(primalrun &r, moved_bounds &mb) {
   perturbstate &pt = r.pert;
   ++pt.count;
   if (pt.count > 1) pt.magnitude = std::min(1e-6, pt.magnitude / 10);
+  // The moved bounds must count: the tolerances go below the magnitude,
+  // else the Harris ratio test sees the old ties.
+  if (pt.magnitude < 100 * r.ps->p1feastol) r.ps->p1feastol = pt.magnitude / 100;
   if (!mb.active) mb.save(r.d);
   for (int p = 0; p < r.m; ++p) {
     const int j = r.s->basishead[p];
@@ -405,12 +425,63 @@ int perturb_start(primalrun &r, moved_bounds &mb) {
   return reprice(r);
 }
 
-// Removes the perturbation in force: the problem's bounds and right-hand
-// sides, the basic values solved again, the tolerances of the parameters,
-// phase and prices afresh. False when none was in force.
+// Bound shifting against numerical drift: a fresh factor in phase 2 finds
+// basic values a little beyond their bounds (rounding since the last
+// factorization). Instead of a return to phase 1, the bounds they violate
+// move to the values (a basic slack's through its row's right-hand side,
+// which moves that slack alone), kept with the saved data until the
+// removal at the end of the run. Not when a violation is more than drift
+// (100 x the feasibility tolerance), when an artificial violates its
+// bounds, or after the second removal in the run (no endless shift and
+// remove).
+bool shift_drift(primalrun &r) {
+  if (!r.moved || r.removals >= 2) return false;
+  const double limit = 100 * r.ps->feastol;
+  bool any = false;
+  for (int p = 0; p < r.m; ++p) {
+    const double v = violation(r, p);
+    if (v == 0.0) continue;
+    if (v > limit || r.s->basishead[p] >= r.d->ncolsslack) return false;
+    any = true;
+  }
+  env_charge(r.env, uint64_t(r.m) + 1);
+  if (!any) return false;
+  moved_bounds &mb = *r.moved;
+  if (!mb.active) mb.save(r.d);
+  lpdata *d = r.d;
+  for (int p = 0; p < r.m; ++p) {
+    if (violation(r, p) == 0.0) continue;
+    const int j = r.s->basishead[p];
+    const double x = r.s->xbasic[p];
+    if (j < r.ns) {
+      if (x < r.ps->lb[j])
+        d->lb[j] = r.ps->lb[j] = x;
+      else
+        d->ub[j] = r.ps->ub[j] = x;
+    } else {
+      const int k = j - r.ns, row = d->slackrow[k];
+      d->rhs[row] -= d->slackcoef[k] * x;
+      r.s->xbasic[p] = 0.0;
+    }
+    ++r.nshift;
+  }
+  return true;
+}
+
+// Removes the perturbation or shifts in force: the problem's bounds and
+// right-hand sides, the basic values solved again, the tolerances of the
+// parameters, phase and prices afresh. False when none was in force.
 bool perturb_remove(primalrun &r, moved_bounds &mb) {
-  if (!r.pert.active) return false;
-  if (r.env->gen->SIMDISPLAY) msg_print(r.env->resch, "Removing perturbation.\n");
+  if (!r.pert.active && !mb.active) return false;
+  if (r.env->gen->SIMDISPLAY) {
+    if (r.pert.active)
+      msg_print(r.env->resch, "Removing perturbation.\n");
+    else
+      msg_print(r.env->resch, "Removing shift (%lld).\n", (long long)r.nshift);
+  }
+  ++r.removals;
+  r.nshift = 0;
+  spx_progress_start(&r.monitor, r.lp);
   mb.restore();
   for (int j = 0; j < r.ns; ++j) {
     r.ps->lb[j] = r.d->lb[j];
@@ -430,10 +501,30 @@ bool perturb_remove(primalrun &r, moved_bounds &mb) {
   return true;
 }
 
+// Progress monitor hooks: the measure of the phase into the solution
+// record, and a perturbation started when the measure stalls.
+void monitor_objective(vntenv *, vntlp *, void *owner) {
+  primalrun &r = *static_cast<primalrun *>(owner);
+  r.s->objval = phase_measure(r);
+}
+int monitor_restart(vntenv *, vntlp *, void *owner) {
+  primalrun &r = *static_cast<primalrun *>(owner);
+  return perturb_start(r, *r.moved);
+}
+
 void setup_perturbation(primalrun &r, moved_bounds *mb) {
   spx_perturb_init(&r.pert, r.env);
   r.moved = mb;
   r.ps->perturb = &r.pert;
+  progressmon &pm = r.monitor;
+  pm.hooks = progress_hooks{};
+  pm.hooks.owner = &r;
+  pm.hooks.objective = monitor_objective;
+  pm.hooks.restart = monitor_restart;
+  pm.hooks.primal_phase = &r.phase;
+  pm.hooks.primal_perturb = &r.pert;
+  spx_progress_init(&pm, r.env, r.lp);
+  r.ps->progress = &pm;
 }
 
 // ---- iteration step ----
@@ -457,6 +548,7 @@ int step(primalrun &r, int q, int *enter, int *leave) {
   in.eub = &r.ps->ub[q];
   in.entering_structural = q < r.ns;
   ratiotest *rt = r.ps->ratio;
+  rt->harristol = r.ps->p1feastol;
   const double limit = entering_range(r, q);
   const int res = spx_primal_ratio_for_core(rt, in, dir, col, slope, limit, r.clock);
   if (res == RATIO_UNBOUNDED) return STEP_UNBOUNDED;
@@ -574,6 +666,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
   const int64_t itlim = env->gen->ITLIM;
   const bool objlimit = r.objsen > 0 ? env->gen->OBJLLIM > -1e75 : env->gen->OBJULIM < 1e75;
   r.obj = phase_measure(r);
+  spx_progress_start(&r.monitor, r.lp);
   for (;;) {
     const int answer = env_check_abort(env);
     if (r.itcnt >= itlim || args.abort || cbstop || answer) {
@@ -619,10 +712,14 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
         *status = 2;
         return 0;
       }
-      // Confirm on a fresh factor (phase 1 cannot be unbounded: the
-      // candidate is dropped until the next factor).
+      // Phase 1 cannot be unbounded: on a fresh factor the candidate is
+      // dropped until the next factor (the rejection rounds bound how often);
+      // otherwise confirm on a fresh factor first.
+      if (r.fresh) {
+        reject(r, q);
+        continue;
+      }
       if (int st = refactor(r)) return st;
-      if (r.phase == PRIMAL_PHASE_1) reject(r, q);
       continue;
     }
     if (res == STEP_REFACTOR) {
@@ -655,6 +752,8 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       lg.last_factor = r.factor_count;
     }
     lg.last_phase = r.phase;
+    // A measure that stalls (degenerate pivots) starts a perturbation.
+    if (int st = spx_progress_check(&r.monitor, env, r.lp)) return st;
     if (cb_call_lp(env, r.lp, VNT_CALLBACK_PRIMAL) == ABORT_USER) cbstop = 1;
   }
 }
@@ -679,6 +778,9 @@ void store_solution(primalrun &r, int status) {
   s->pfeas = r.phase == PRIMAL_PHASE_2 ? 1 : 0;
   s->dfeas = status == 1 ? 1 : 0;
   r.lp->status = status;
+  // An optimum that violates a tolerance in user terms is optimal with
+  // unscaled infeasibilities (status 5), the violated side not feasible.
+  if (status == 1) spx_max_primal_infeas(r.env, r.lp);
 }
 
 // Pricing record of the kind: -1 and 0 partial pricing, 1 devex, 2 and 3
@@ -716,9 +818,9 @@ int add_artificials(primalrun &r, const std::vector<int32_t> &artrow, int nart, 
   return 0;
 }
 
-}  // namespace
-
-int lpopt_primal_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
+// One pass of the primal simplex: set-up, start basis, iterations, the
+// end-of-run checks and the solution left in the problem.
+int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   primal_saved saved(env);
   util_reset_seed(env);
   if (env->gen->h1137 == 0) env->gen->h1137 = 1;
@@ -826,8 +928,64 @@ int lpopt_primal_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args)
   // Later runs see every column eligible and build their own row copy.
   if (const int n = d->ncolsslack; n > 0) std::fill(lp->work->colclass, lp->work->colclass + n, 0);
   r.ps->nexcluded = 0;
+  r.ps->progress = nullptr;
+  r.ps->perturb = nullptr;
   spx_rowcopy_invalidate(lp);
   if (st == 0 && r.s->available) st = spx_save_basis(env, lp, nullptr);
+  // A run that ends with an error (a failed factorization or update in the
+  // end confirmation, memory, the basis save) leaves no solution status:
+  // nothing it computed is claimed.
+  if (st) {
+    lp->status = 0;
+    r.s->pfeas = r.s->dfeas = 0;
+    r.s->available = 0;
+  }
   msg_flush_channel(env->resch);
   return st;
+}
+
+// Whether the run starts with the zero-objective start: hidden parameter
+// 1097 at 2 always; at 0 or 1 with presolve on, VNT_PARAM_REDUCE 3 and no
+// advanced start.
+bool zero_start_wanted(vntenv *env, const vntlp *lp) {
+  const genparams *g = env->gen;
+  if (g->h1097 == 2) return true;
+  if (g->h1097 < 0 || !g->PREIND || g->REDUCE != 3) return false;
+  // A kept simplex solution is a basis too (the primal clean-up of the
+  // dual simplex continues from one).
+  const bool kept = lp->soln && lp->soln->available;
+  return g->ADVIND == 0 || (!kept && !prob_has_basis(lp) && !prob_has_start_x(lp));
+}
+
+// ADVIND as the run found it (the zero-objective start makes the start
+// advanced for the rest of the run).
+struct advind_saved {
+  vntenv *env;
+  int32_t advind;
+  explicit advind_saved(vntenv *e) : env(e), advind(e->gen->ADVIND) {}
+  ~advind_saved() { env->gen->ADVIND = advind; }
+};
+
+}  // namespace
+
+int lpopt_primal_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
+  advind_saved saved(env);
+  spx_loop_args a = args;
+  if (zero_start_wanted(env, lp)) {
+    int pricing = a.kind, stop = a.abort, done = 0;
+    int64_t count = 0;
+    double markowitz = a.markowitz ? *a.markowitz : env->gen->EPMRK;
+    const int st = lpopt_primal_feasibility_start(env, lp, &pricing, &stop, &count, &markowitz, &done);
+    if (st) return st;
+    if (a.markowitz) *a.markowitz = markowitz;
+    a.abort = stop;
+    if (done) {
+      a.itcnt += count;
+      a.phase1cnt += count;
+      env->gen->ADVIND = 1;
+      // Automatic pricing stays automatic; a fixed kind follows the start.
+      if (env->gen->PPRIIND != 0) a.kind = pricing;
+    }
+  }
+  return lpopt_run_with_unscaled_resolve(env, lp, a, primal_pass, true);
 }

@@ -32,16 +32,15 @@ const std::set<std::string> &slow_instances() {
 }
 
 // Instances the primal simplex takes more than a few seconds on, beyond
-// those above (measured in the normal build; the highly degenerate ones
-// stall for minutes). The sanitizer builds run only the smaller files.
+// those above (measured in the normal build). The sanitizer builds run
+// only the smaller files.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr std::uintmax_t primal_max_bytes = 30000;
 #else
 constexpr std::uintmax_t primal_max_bytes = 0;
 #endif
 bool primal_slow(const optimal_row &row) {
-  static const std::set<std::string> s = {"ceria3d", "d2q06c", "d6cube", "degen3", "fit2p", "gosh",
-                                          "greenbea", "klein2",  "klein3", "qap8"};
+  static const std::set<std::string> s = {"d2q06c", "d6cube", "fit2p", "gosh", "greenbea", "qap8"};
   if (std::getenv("VANTO_NETLIB_ALL") || std::getenv("VANTO_NETLIB_ONLY")) return false;
   if (s.count(row.name)) return true;
   if (primal_max_bytes == 0) return false;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "covering_lp.h"
 #include "dualopt_testutil.h"
 #include "env.h"
 #include "lp.h"
@@ -129,41 +130,13 @@ TEST_F(PreDualForm, LpTableThroughTheDual) {
   }
 }
 
-// A covering LP min c'x, Ax >= b, x >= 0 with m rows and n columns, A >= 0
-// sparse: nothing for presolve to remove.
+// A covering LP with m rows and n columns: nothing for presolve to remove.
 void load_covering(VNTENVptr env, VNTLPptr lp, int m, int n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_int_distribution<int> col(0, n - 1);
-  std::uniform_real_distribution<double> coef(1.0, 5.0), cost(1.0, 10.0), rhs(1.0, 20.0);
-  std::vector<std::vector<std::pair<int, double>>> cols(static_cast<size_t>(n));
-  for (int i = 0; i < m; ++i) {
-    int picked[4];
-    for (int k = 0; k < 4; ++k) {
-      int j;
-      do {
-        j = col(gen);
-      } while (std::find(picked, picked + k, j) != picked + k);
-      picked[k] = j;
-      cols[size_t(j)].push_back({i, coef(gen)});
-    }
-  }
-  std::vector<int> beg, cnt, ind;
-  std::vector<double> val, obj(static_cast<size_t>(n)), lb(static_cast<size_t>(n), 0.0), ub(static_cast<size_t>(n), INF),
-      b(static_cast<size_t>(m));
-  for (int j = 0; j < n; ++j) {
-    beg.push_back(int(ind.size()));
-    cnt.push_back(int(cols[size_t(j)].size()));
-    for (auto [i, a] : cols[size_t(j)]) {
-      ind.push_back(i);
-      val.push_back(a);
-    }
-    obj[size_t(j)] = cost(gen);
-  }
-  for (int i = 0; i < m; ++i) b[size_t(i)] = rhs(gen);
-  const std::string sense(size_t(m), 'G');
-  ASSERT_EQ(VNTcopylp(env, lp, n, m, 1, obj.data(), b.data(), sense.data(), beg.data(), cnt.data(), ind.data(),
-                      val.data(), lb.data(), ub.data(), nullptr),
-            0);
+  covering_spec c;
+  c.m = m;
+  c.n = n;
+  c.seed = seed;
+  ASSERT_EQ(load_covering(env, lp, c), 0);
 }
 
 TEST_F(PreDualForm, ChoiceByRowsAndColumns) {

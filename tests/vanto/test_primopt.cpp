@@ -26,17 +26,19 @@ void expect_valid_basis(VNTENVptr env, VNTLPptr lp, const dense_lp &p) {
 }
 
 // Every pricing kind (partial, automatic, devex, steepest edge with and
-// without the reference framework, full), with and without perturbation,
-// reaches the same optimum.
+// without the reference framework, full), with and without perturbation
+// (from the start, or started by the progress monitor with an allowance of
+// one iteration), reaches the same optimum.
 TEST_F(PrimOpt, SameOptimaAsTheDualOnTheLpTable) {
   // The loop's own pricing: presolve could solve the small LPs itself.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-  for (int perturb : {0, 1})
+  for (int perturb : {0, 1, 2})
   for (int kind = -1; kind <= 4; ++kind)
   for (const dense_lp &p : lp_table()) {
     SCOPED_TRACE(p.name + " pricing " + std::to_string(kind) + " perturbation " + std::to_string(perturb));
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PPRIIND, kind), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, perturb), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, perturb == 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERLIM, perturb == 2 ? 1 : 0), 0);
     ASSERT_EQ(load_dense(env, lp, p), 0);
     ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
     ASSERT_TRUE(status_matches(lp->status, p.status)) << lp->status;

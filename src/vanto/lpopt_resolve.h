@@ -1,0 +1,27 @@
+// The unscaled re-solve shared by both simplex loops: an optimum of the
+// scaled problem that violates the user's (unscaled) bounds or rows beyond
+// the feasibility tolerance is solved once more without scaling from its
+// basis; should that pass stop at a limit or on a singular basis, the
+// scaled problem is solved once more and no later pass of the same call
+// re-solves unscaled.
+#pragma once
+#include <cstdint>
+
+struct vntenv;
+struct vntlp;
+struct spx_loop_args;
+
+// One pass of a simplex loop (set-up, iterations, solution left in lp).
+using lpopt_pass_fn = int (*)(vntenv *env, vntlp *lp, const spx_loop_args &args);
+
+// Whether the problem's basic solution violates a bound or a row in user
+// terms by more than VNT_PARAM_EPRHS.
+bool lpopt_infeasible_unscaled(vntenv *env, vntlp *lp);
+
+// Runs `pass` and the re-solves above when the first pass ended with
+// status 1 (or 5) and args.resolve_once allows. With `condition_limit`
+// set, the unscaled pass is limited to floor(1.025 x iterations) + 20
+// iterations when the basis condition estimate times |objective| + 1
+// reaches 1e11 (an ill-conditioned optimum is not worth a long re-solve).
+int lpopt_run_with_unscaled_resolve(vntenv *env, vntlp *lp, const spx_loop_args &args, lpopt_pass_fn pass,
+                                    bool condition_limit);
