@@ -74,7 +74,8 @@ int spx_pivot_step(vntenv *env, vntlp *lp, int32_t q, int32_t p, int leavestat);
 // solution record holds a simplex basis. 0 or 1001.
 int spx_set_superbasics(vntlp *lp, int count, const int *ind, const double *val, detclock *clock);
 // Pivots the row variable g into the basis as a free basic variable: an
-// increasing, then a decreasing primal ratio test in which the basic
+// increasing, then a decreasing primal ratio test of the engine (judged
+// by the pivot size alone, Harris tolerance EPRHS) in which the basic
 // variables flagged in held (by variable) never block. 0 (also when g is
 // basic already), 9003 when no basic variable blocks either way.
 int spx_pivot_row_in(vntenv *env, vntlp *lp, int32_t g, const std::vector<char> &held);
