@@ -21,6 +21,7 @@
 #include "spx_basis_change.h"
 #include "spx_pivot.h"
 #include "spx_ratio.h"
+#include "spx_rowcopy.h"
 #include "spx_sbset.h"
 #include "timer.h"
 #include "workvec.h"
@@ -216,6 +217,11 @@ int lpopt_primal_bulk_pass(vntenv *env, vntlp *lp, bulk_log *log, bulk_pass_info
   // Only free members stay in the superbasic set.
   if (s->sbcols) spx_sbset_keep_free(s->sbcols, s->varstat, clock);
   if (pivots > 0) {
+    // The row copy follows the statuses: rebuilt for the new basis.
+    if (lp->rowcopy) {
+      spx_rowcopy_clear_valid(lp);
+      if (int rs = spx_rowcopy_build(lp, clock)) return rs;
+    }
     if (int rs = spx_refactor(env, lp)) return rs;
     spx_solve_basic_values(lp, s->xbasic, clock);
     spx_pivot_recompute_duals(env, lp);
