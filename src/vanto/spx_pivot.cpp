@@ -20,7 +20,6 @@
 #include "spx_basis_change.h"
 #include "spx_fixed.h"
 #include "spx_rowcopy.h"
-#include "spx_ratio.h"
 #include "spx_savebasis.h"
 #include "lu_record.h"
 #include "lu_solve.h"
@@ -531,6 +530,34 @@ int spx_set_superbasics(vntlp *lp, int count, const int *ind, const double *val,
   return 0;
 }
 
+ratiotest *spx_pivot_ratio_record(vntenv *env, vntlp *lp, int *status) {
+  *status = 0;
+  ratiotest *rt = spx_ratio_create(env, std::max(lp->lpdata->nrows, 1), status);
+  if (!rt) {
+    if (!*status) *status = 1001;
+    return nullptr;
+  }
+  spx_ratio_init_primal(rt, env, lp);
+  rt->flip = 0;
+  rt->pivtol = PIV_TOL;
+  rt->harristol = env->gen->EPRHS;
+  return rt;
+}
+
+primal_ratio_in spx_pivot_ratio_input(const vntlp *lp, int32_t q, const double *lb, const double *ub,
+                                      const double *qlb, const double *qub) {
+  primal_ratio_in in;
+  in.x = lp->soln->xbasic;
+  in.lb = lb;
+  in.ub = ub;
+  in.head = lp->soln->basishead;
+  in.entering = q;
+  in.elb = qlb;
+  in.eub = qub;
+  in.entering_structural = q < lp->lpdata->ncolsext;
+  return in;
+}
+
 int spx_pivot_row_in(vntenv *env, vntlp *lp, int32_t g, const std::vector<char> &held) {
   const lpdata *d = lp->lpdata;
   lpsoln *s = lp->soln;
@@ -553,23 +580,11 @@ int spx_pivot_row_in(vntenv *env, vntlp *lp, int32_t g, const std::vector<char> 
   double glb, gub;
   spx_var_bounds(lp, g, &glb, &gub);
   int st = 0;
-  ratiotest *rt = spx_ratio_create(env, m, &st);
-  if (!rt) return st ? st : 1001;
-  // The engine's primal test judged by the pivot size alone, no flips.
-  spx_ratio_init_primal(rt, env, lp);
+  ratiotest *rt = spx_pivot_ratio_record(env, lp, &st);
+  if (!rt) return st;
+  // Judged by the pivot size alone.
   rt->relaxed = 1;
-  rt->flip = 0;
-  rt->pivtol = PIV_TOL;
-  rt->harristol = env->gen->EPRHS;
-  primal_ratio_in in;
-  in.x = s->xbasic;
-  in.lb = blb.data();
-  in.ub = bub.data();
-  in.head = s->basishead;
-  in.entering = g;
-  in.elb = &glb;
-  in.eub = &gub;
-  in.entering_structural = g < d->ncolsext;
+  const primal_ratio_in in = spx_pivot_ratio_input(lp, g, blb.data(), bub.data(), &glb, &gub);
   const double slope = s->dj[g];
   detclock *clock = env_clock(env);
   int res = spx_primal_ratio_for_core(rt, in, 'I', col, slope, NO_LIMIT, clock);
