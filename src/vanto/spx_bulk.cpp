@@ -21,6 +21,7 @@
 #include "spx_basis_change.h"
 #include "spx_pivot.h"
 #include "spx_ratio.h"
+#include "spx_rowcopy.h"
 #include "spx_sbset.h"
 #include "timer.h"
 #include "workvec.h"
@@ -108,15 +109,11 @@ int lpopt_primal_bulk_pass(vntenv *env, vntlp *lp, bulk_log *log, bulk_pass_info
   workvec col;
   if (spx_workvec_create(&col, m)) return 1001;
   int st = 0;
-  ratiotest *rt = spx_ratio_create(env, m, &st);
+  ratiotest *rt = spx_pivot_ratio_record(env, lp, &st);
   if (!rt) {
     spx_workvec_free(&col);
-    return st ? st : 1001;
+    return st;
   }
-  spx_ratio_init_primal(rt, env, lp);
-  rt->flip = 0;
-  rt->pivtol = 1e-8;
-  rt->harristol = env->gen->EPRHS;
   const int64_t itlim = env->gen->ITLIM;
   std::vector<int> rows;
   size_t visited = 0;
@@ -159,15 +156,7 @@ int lpopt_primal_bulk_pass(vntenv *env, vntlp *lp, bulk_log *log, bulk_pass_info
       meets = pivoted[size_t(p)] && col.val[p] != 0.0;
     }
     if (meets) continue;
-    primal_ratio_in in;
-    in.x = s->xbasic;
-    in.lb = blb.data();
-    in.ub = bub.data();
-    in.head = s->basishead;
-    in.entering = q;
-    in.elb = &lb;
-    in.eub = &ub;
-    in.entering_structural = q < d->ncolsext;
+    const primal_ratio_in in = spx_pivot_ratio_input(lp, q, blb.data(), bub.data(), &lb, &ub);
     if (spx_primal_ratio_for_core(rt, in, dir, &col, slope, limit, clock) != RATIO_OK) continue;
     const int r = rt->result;
     if (r >= 0 && std::fabs(col.val[r]) < 1e-8) continue;
@@ -216,6 +205,11 @@ int lpopt_primal_bulk_pass(vntenv *env, vntlp *lp, bulk_log *log, bulk_pass_info
   // Only free members stay in the superbasic set.
   if (s->sbcols) spx_sbset_keep_free(s->sbcols, s->varstat, clock);
   if (pivots > 0) {
+    // The row copy follows the statuses: rebuilt for the new basis.
+    if (lp->rowcopy) {
+      spx_rowcopy_clear_valid(lp);
+      if (int rs = spx_rowcopy_build(lp, clock)) return rs;
+    }
     if (int rs = spx_refactor(env, lp)) return rs;
     spx_solve_basic_values(lp, s->xbasic, clock);
     spx_pivot_recompute_duals(env, lp);

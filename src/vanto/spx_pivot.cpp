@@ -93,13 +93,6 @@ void recompute_duals(vntenv *env, vntlp *lp) {
   env_charge(env, 3 * uint64_t(nv) + uint64_t(m) + 1);
 }
 
-// Position of every variable in the basis (-1 nonbasic).
-std::vector<int32_t> position_map(const vntlp *lp) {
-  std::vector<int32_t> at(size_t(lp->lpdata->ncolsused), -1);
-  for (int p = 0; p < lp->lpdata->nrows; ++p) at[size_t(lp->soln->basishead[p])] = p;
-  return at;
-}
-
 // B^-1 times the column of variable k of [A I] by the sparse FTRAN into
 // the work record's vector, keeping the column spike a following factor
 // update needs; w receives it by basis position (stored units).
@@ -134,8 +127,7 @@ struct ratio_result {
 // Primal ratio test of nonbasic k moving in direction dir (+1 increase,
 // -1 decrease) with own bound range `range`, column w = B^-1 a_k. The basic
 // variable that first reaches a bound leaves (ties: the larger pivot).
-ratio_result primal_ratio(const vntlp *lp, const std::vector<double> &w, int dir, double range,
-                          const std::vector<char> *held = nullptr) {
+ratio_result primal_ratio(const vntlp *lp, const std::vector<double> &w, int dir, double range) {
   const lpdata *d = lp->lpdata;
   const lpsoln *s = lp->soln;
   ratio_result r;
@@ -148,7 +140,6 @@ ratio_result primal_ratio(const vntlp *lp, const std::vector<double> &w, int dir
   for (int p = 0; p < d->nrows; ++p) {
     const double alpha = -dir * w[size_t(p)];  // change of x_B[p] per unit step
     if (std::fabs(alpha) <= PIV_TOL) continue;
-    if (held && (*held)[size_t(s->basishead[p])]) continue;  // free basic: never blocks
     double lb, ub;
     spx_var_bounds(lp, s->basishead[p], &lb, &ub);
     const double x = s->xbasic[p];
@@ -539,17 +530,70 @@ int spx_set_superbasics(vntlp *lp, int count, const int *ind, const double *val,
   return 0;
 }
 
+ratiotest *spx_pivot_ratio_record(vntenv *env, vntlp *lp, int *status) {
+  *status = 0;
+  ratiotest *rt = spx_ratio_create(env, std::max(lp->lpdata->nrows, 1), status);
+  if (!rt) {
+    if (!*status) *status = 1001;
+    return nullptr;
+  }
+  spx_ratio_init_primal(rt, env, lp);
+  rt->flip = 0;
+  rt->pivtol = PIV_TOL;
+  rt->harristol = env->gen->EPRHS;
+  return rt;
+}
+
+primal_ratio_in spx_pivot_ratio_input(const vntlp *lp, int32_t q, const double *lb, const double *ub,
+                                      const double *qlb, const double *qub) {
+  primal_ratio_in in;
+  in.x = lp->soln->xbasic;
+  in.lb = lb;
+  in.ub = ub;
+  in.head = lp->soln->basishead;
+  in.entering = q;
+  in.elb = qlb;
+  in.eub = qub;
+  in.entering_structural = q < lp->lpdata->ncolsext;
+  return in;
+}
+
 int spx_pivot_row_in(vntenv *env, vntlp *lp, int32_t g, const std::vector<char> &held) {
+  const lpdata *d = lp->lpdata;
   lpsoln *s = lp->soln;
+  const int m = d->nrows;
   if (s->varstat[g] == VSTAT_BASIC) return 0;
   s->varstat[g] = VSTAT_FREE;
   std::vector<double> w;
-  solve_column(env, lp, g, w);
-  ratio_result r = primal_ratio(lp, w, +1, NO_LIMIT, &held);
-  if (r.status != 0) r = primal_ratio(lp, w, -1, NO_LIMIT, &held);
-  if (r.status != 0) return 9003;
-  const int32_t h = s->basishead[r.index];
-  return change_basis(env, lp, g, r.index, h >= lp->lpdata->ncolsext ? VSTAT_LOWER : r.leavestat);
+  workvec *col = solve_column(env, lp, g, w);
+  // Bounds by position; a held (free basic) row variable never blocks.
+  std::vector<double> blb(static_cast<size_t>(std::max(m, 1))), bub(static_cast<size_t>(std::max(m, 1)));
+  for (int p = 0; p < m; ++p) {
+    const int32_t h = s->basishead[p];
+    if (held[size_t(h)]) {
+      blb[size_t(p)] = -1e20;
+      bub[size_t(p)] = 1e20;
+    } else {
+      spx_var_bounds(lp, h, &blb[size_t(p)], &bub[size_t(p)]);
+    }
+  }
+  double glb, gub;
+  spx_var_bounds(lp, g, &glb, &gub);
+  int st = 0;
+  ratiotest *rt = spx_pivot_ratio_record(env, lp, &st);
+  if (!rt) return st;
+  // Judged by the pivot size alone.
+  rt->relaxed = 1;
+  const primal_ratio_in in = spx_pivot_ratio_input(lp, g, blb.data(), bub.data(), &glb, &gub);
+  const double slope = s->dj[g];
+  detclock *clock = env_clock(env);
+  int res = spx_primal_ratio_for_core(rt, in, 'I', col, slope, NO_LIMIT, clock);
+  if (res == RATIO_REFUSED || res == RATIO_UNBOUNDED) res = spx_primal_ratio_for_core(rt, in, 'D', col, slope, NO_LIMIT, clock);
+  const int p = rt->result, leavestat = rt->leavestat;
+  spx_ratio_free(&rt);
+  if (res == RATIO_REFUSED || res == RATIO_UNBOUNDED || p < 0) return 9003;
+  const int32_t h = s->basishead[p];
+  return change_basis(env, lp, g, p, h >= d->ncolsext ? VSTAT_LOWER : leavestat);
 }
 
 int spx_pivot_col_out(vntenv *env, vntlp *lp, int p) {

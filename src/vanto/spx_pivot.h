@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "spx_ratio.h"
+
 struct vntenv;
 struct vntlp;
 struct detclock;
@@ -73,8 +75,17 @@ int spx_pivot_step(vntenv *env, vntlp *lp, int32_t q, int32_t p, int leavestat);
 // skipped. Problem status 0; the basic values are recomputed when the
 // solution record holds a simplex basis. 0 or 1001.
 int spx_set_superbasics(vntlp *lp, int count, const int *ind, const double *val, detclock *clock);
+// The engine's primal ratio test as the pivoting state runs it: a record
+// for the problem's rows with flips off, pivot tolerance 1e-8 and Harris
+// tolerance EPRHS (null with *status set on failure), and the test's
+// inputs for entering variable q over the solution record's basic values,
+// with bounds by position lb/ub and q's own bounds *qlb/*qub.
+ratiotest *spx_pivot_ratio_record(vntenv *env, vntlp *lp, int *status);
+primal_ratio_in spx_pivot_ratio_input(const vntlp *lp, int32_t q, const double *lb, const double *ub,
+                                      const double *qlb, const double *qub);
 // Pivots the row variable g into the basis as a free basic variable: an
-// increasing, then a decreasing primal ratio test in which the basic
+// increasing, then a decreasing primal ratio test of the engine (judged
+// by the pivot size alone, Harris tolerance EPRHS) in which the basic
 // variables flagged in held (by variable) never block. 0 (also when g is
 // basic already), 9003 when no basic variable blocks either way.
 int spx_pivot_row_in(vntenv *env, vntlp *lp, int32_t g, const std::vector<char> &held);

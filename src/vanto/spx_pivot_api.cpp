@@ -18,6 +18,7 @@
 #include "prob_query.h"
 #include "probrecords.h"
 #include "spx_basis_change.h"
+#include "spx_check.h"
 #include "spx_fixed.h"
 #include "spx_pivot.h"
 
@@ -403,16 +404,7 @@ int VNTpivotout(VNTCENVptr env, VNTLPptr lp, const int *clist, int clen) {
     return 0;
   };
   auto flags = [](vntenv *e, vntlp *q) {
-    const lpdata *d = q->lpdata;
-    bool dfeas = true;
-    for (int32_t k = 0; k < d->ncolsslack && dfeas; ++k)
-      if (q->soln->varstat[k] != VSTAT_BASIC) {
-        double lb, ub;
-        spx_var_bounds(q, k, &lb, &ub);
-        const double dk = q->soln->dj[k];
-        dfeas = ub - lb < 1e-10 || (q->soln->varstat[k] == VSTAT_FREE ? std::fabs(dk) : -dk) <= e->gen->EPOPT;
-      }
-    q->soln->dfeas = dfeas ? 1 : 0;
+    q->soln->dfeas = spx_max_dual_violation(e, q).index == SPX_NONE ? 1 : 0;
     q->soln->pfeas = 0;
   };
   return pivot_inout(env, lp, clist, clen, kind, entry_check, to_move, before, walk, flags);
