@@ -18,6 +18,7 @@
 #include "predicates.h"
 #include "prob.h"
 #include "prob_add.h"
+#include "prob_cache.h"
 #include "prob_query.h"
 #include "probhooks.h"
 #include "probrecords.h"
@@ -200,7 +201,8 @@ int sift_build_work(siftstate *s, detclock *clock) {
     for (int i = 0; i < m; ++i)
       if (d->rowscale && rng[size_t(i)] > -k_inf && rng[size_t(i)] < k_inf) rng[size_t(i)] /= d->rowscale[i];
   }
-  if ((st = prob_newrows(env, s->work, m, d->rhs, d->sense, d->rngval ? rng.data() : nullptr, nullptr)))
+  if ((st = prob_newrows(env, s->work, m, d->rhs, d->sense, d->rngval ? rng.data() : nullptr, nullptr)) ||
+      (st = prob_complete(env, s->work)))
     return st < 0 ? -st : st;
   std::vector<int32_t> art(size_t(m), 0);
   for (int i = 0; i < m; ++i) art[size_t(i)] = -1 - i;
@@ -260,6 +262,8 @@ int sift_add_columns(siftstate *s, const int32_t *list, int n, detclock *clock) 
   detclock_charge(clock, uint64_t(ind.size()) + uint64_t(cnt));
   int st = prob_addcols(s->env, s->work, cnt, int64_t(ind.size()), obj.data(), beg.data(), ind.data(), val.data(),
                         lb.data(), ub.data(), nullptr);
+  // The changes that follow address the new columns directly.
+  if (st == 0) st = prob_complete(s->env, s->work);
   if (st) return st < 0 ? -st : st;
   // 4. In the working problem now.
   for (int32_t j : cols) s->colstat[j] = VSTAT_BASIC;

@@ -263,6 +263,15 @@ struct state_guard {
   ~state_guard() { sift_free_state(&s); }
 };
 
+// A record on lp with its working problem built, freed by the guard.
+void build_state(VNTENVptr env, VNTLPptr lp, state_guard &g) {
+  int st = 0;
+  g.s = sift_create_state(env, lp, 0, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(sift_grow(g.s), 0);
+  ASSERT_EQ(sift_build_work(g.s, env_clock(env)), 0);
+}
+
 TEST_F(SiftTest, ColumnsMoveInAndOutWithTheFoldKeptExact) {
   dense_lp p = wide_lp(6, 60, 31);
   p.lb[3] = p.ub[3] = 0.0;  // fixed at zero
@@ -271,12 +280,9 @@ TEST_F(SiftTest, ColumnsMoveInAndOutWithTheFoldKeptExact) {
   p.lb[5] = -INF;  // only an upper bound
   ASSERT_EQ(load_dense(env, lp, p), 0);
   state_guard g;
-  int st = 0;
-  g.s = sift_create_state(env, lp, 0, &st);
-  ASSERT_EQ(st, 0);
+  build_state(env, lp, g);
+  ASSERT_NE(g.s, nullptr);
   siftstate *s = g.s;
-  ASSERT_EQ(sift_grow(s), 0);
-  ASSERT_EQ(sift_build_work(s, env_clock(env)), 0);
   EXPECT_EQ(s->colstat[4], 3);
   EXPECT_EQ(s->colstat[5], 2);
   expect_folded(s);
@@ -319,11 +325,9 @@ TEST_F(SiftTest, LargeFoldedMagnitudesRecomputeTheRightHandSides) {
   }
   ASSERT_EQ(load_dense(env, lp, p), 0);
   state_guard g;
-  int st = 0;
-  g.s = sift_create_state(env, lp, 0, &st);
+  build_state(env, lp, g);
+  ASSERT_NE(g.s, nullptr);
   siftstate *s = g.s;
-  ASSERT_EQ(sift_grow(s), 0);
-  ASSERT_EQ(sift_build_work(s, env_clock(env)), 0);
   EXPECT_GT(s->updmag, 1e6);
   for (int j = 0; j < 40; j += 3) {
     const int one = j;
@@ -467,10 +471,8 @@ TEST_F(SiftTest, InterfaceRefusesBadArguments) {
   EXPECT_EQ(VNTsiftgetobjval(env, nullptr, &v), 1004);
   ASSERT_EQ(load_dense(env, lp, wide_lp(4, 30, 71)), 0);
   state_guard g;
-  int st = 0;
-  g.s = sift_create_state(env, lp, 0, &st);
-  ASSERT_EQ(sift_grow(g.s), 0);
-  ASSERT_EQ(sift_build_work(g.s, env_clock(env)), 0);
+  build_state(env, lp, g);
+  ASSERT_NE(g.s, nullptr);
   EXPECT_EQ(VNTsiftgetobjval(env, g.s, nullptr), 1004);
   std::vector<double> buf(40);
   EXPECT_EQ(VNTsiftgetx(env, g.s, buf.data(), 0, 30), 1200);
@@ -484,11 +486,9 @@ TEST_F(SiftTest, InterfaceRefusesBadArguments) {
 TEST_F(SiftTest, StalledObjectiveStartsAndRemovesThePerturbation) {
   ASSERT_EQ(load_dense(env, lp, wide_lp(6, 80, 81)), 0);
   state_guard g;
-  int st = 0;
-  g.s = sift_create_state(env, lp, 0, &st);
+  build_state(env, lp, g);
+  ASSERT_NE(g.s, nullptr);
   siftstate *s = g.s;
-  ASSERT_EQ(sift_grow(s), 0);
-  ASSERT_EQ(sift_build_work(s, env_clock(env)), 0);
   const int in[] = {1, 2, 3, 10, 20};
   ASSERT_EQ(sift_api_addcols(s, in, 5), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_LPMETHOD, 2), 0);
