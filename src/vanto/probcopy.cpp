@@ -455,20 +455,45 @@ int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsens
   if (rngval) std::memcpy(d->rngval, rngval, size_t(numrows) * sizeof(double));
   if (rowname) pack_names(numrows, rowname, d->rowname, d->rownamestore);
   // Columns: explicit zeros are dropped; a column keeps the caller's begin.
+  // A row given twice in one column (only possible with the data check off)
+  // keeps one entry, at the place of its first occurrence, with the value of
+  // its last occurrence, as for coefficient lists: every consumer of the
+  // matrix (factorization, solves, row copy) relies on distinct rows.
   std::memcpy(d->obj, obj, size_t(numcols) * sizeof(double));
   std::memcpy(d->lb, lb, size_t(numcols) * sizeof(double));
   std::memcpy(d->ub, ub, size_t(numcols) * sizeof(double));
+  // The slack list is rebuilt below; until then it holds, per row, the
+  // position of the row's entry in the column being packed (-1: none).
+  int32_t *at = d->slackrow;
+  for (int i = 0; i < numrows; ++i) at[i] = -1;
   uint64_t entries = 0;
   for (int j = 0; j < numcols; ++j) {
-    int64_t b = matbeg[j], w = b;
+    const int64_t b = matbeg[j];
+    int64_t w = b;
+    bool zero_left = false;
     for (int64_t k = b; k < b + matcnt[j]; ++k) {
+      const int32_t r = matind[k];
+      if (at[r] >= 0) {
+        d->matval[b + at[r]] = matval[k];
+        zero_left |= matval[k] == 0.0;
+        continue;
+      }
       if (matval[k] == 0.0) continue;
-      d->matind[w] = matind[k];
+      at[r] = int32_t(w - b);
+      d->matind[w] = r;
       d->matval[w] = matval[k];
       ++w;
     }
+    int64_t kept = b;
+    for (int64_t k = b; k < w; ++k) {
+      at[d->matind[k]] = -1;
+      if (zero_left && d->matval[k] == 0.0) continue;
+      d->matind[kept] = d->matind[k];
+      d->matval[kept] = d->matval[k];
+      ++kept;
+    }
     d->matbeg[j] = b;
-    d->matcnt[j] = int32_t(w - b);
+    d->matcnt[j] = int32_t(kept - b);
     entries += uint64_t(matcnt[j]);
   }
   if (colname) pack_names(numcols, colname, d->colname, d->colnamestore);
