@@ -3,7 +3,11 @@
 // next to an exhaustive threshold Markowitz elimination (every active entry
 // examined at every step) as the yardstick for the fill.
 //
-//   bench_lu_fill [repeats [name-filter [yardstick-max-m]]]
+//   bench_lu_fill [repeats [name-filter [yardstick-max-m [iterations]]]]
+//
+// With iterations > 0 the bases are those the dual simplex (presolve off)
+// holds after that many iterations, in place of the crash bases: denser
+// nuclei, as the simplex refactorizes them (slacks all with coefficient 1).
 //
 // Prints per basis and variant: m, basis nonzeros, fill (nonzeros of L+U,
 // diagonal included, over nonzeros of B) of the factorization and of the
@@ -12,9 +16,11 @@
 // repaired; the repaired basis is the one measured).
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "benchutil.h"
+#include "vanto/vanto_params.h"
 
 namespace {
 
@@ -105,15 +111,63 @@ template <class V, class P> result factor_median(const lu_basis_data &d, int rep
   return res;
 }
 
+// The basis the dual simplex holds after `iters` iterations on a model.
+int simplex_basis(const std::string &path, int iters, lu_basis_data *d) {
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  if (!env) return st ? st : 1001;
+  VNTLPptr lp = VNTcreateprob(env, &st, "simplex");
+  if (lp) st = VNTreadcopyprob(env, lp, path.c_str(), nullptr);
+  if (!st) st = VNTsetintparam(env, VNT_PARAM_ITLIM, iters);
+  if (!st) st = VNTsetintparam(env, VNT_PARAM_PREIND, 0);
+  if (!st) st = VNTdualopt(env, lp);
+  if (!st) {
+    const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
+    std::vector<int> head(static_cast<size_t>(m), 0);
+    st = VNTgetbhead(env, lp, head.data(), nullptr);
+    if (!st) {
+      lu_lpview v;
+      lu_view_set_matrix(lp, &v);
+      d->name = std::filesystem::path(path).stem().string();
+      d->m = m;
+      d->cols.assign(size_t(n), {});
+      for (int j = 0; j < n; ++j)
+        for (int64_t e = v.beg[j]; e < v.beg[j] + v.cnt[j]; ++e) d->cols[size_t(j)].push_back({v.ind[e], v.val[e]});
+      d->list.clear();
+      for (int h : head) d->list.push_back(h >= 0 ? h : n + (-h - 1));
+    }
+  }
+  if (lp) VNTfreeprob(env, &lp);
+  VNTcloseVANTO(&env);
+  return st;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const std::string filter = argc > 2 ? argv[2] : "";
   const int ymax = argc > 3 ? std::atoi(argv[3]) : 4000;
+  const int iters = argc > 4 ? std::atoi(argv[4]) : 0;
+  std::vector<lu_basis_data> bases;
+  if (iters > 0 && !vanto_data_dir().empty()) {
+    std::vector<std::string> models = bench_models();
+    models.insert(models.end(), {"netlib/qap8", "netlib/qap12"});
+    for (const std::string &name : models) {
+      if (name.find(filter) == std::string::npos) continue;
+      lu_basis_data d;
+      const int st = simplex_basis(vanto_data_dir() + "/" + name + ".mps", iters, &d);
+      if (st)
+        std::printf("%s: status %d\n", name.c_str(), st);
+      else
+        bases.push_back(std::move(d));
+    }
+  } else {
+    bases = bench_bases(filter);
+  }
   std::printf("%-10s %7s %9s %8s %8s %7s %7s %11s %11s %6s\n", "basis", "m", "nnz(B)", "fill", "ystick", "ratio",
               "variant", "sec/factor", "ticks", "status");
-  for (const lu_basis_data &d : bench_bases(filter)) {
+  for (const lu_basis_data &d : bases) {
     int64_t y = 0;
     auto row = [&](const char *variant, const result &r) {
       const double fill = r.basis_nnz ? double(r.lu_nnz) / double(r.basis_nnz) : 0;

@@ -4,10 +4,30 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "lu_nucleus.h"
 
 namespace {
+
+// y[q] += x[q] * a for q in [from, to); y and x are different rows. Doubles
+// go two at a time; each element is still one multiply and one add, so the
+// result is the same as the plain loop.
+template <class V> inline void row_update(V *__restrict y, const V *__restrict x, V a, int64_t from, int64_t to) {
+  int64_t q = from;
+  if constexpr (std::is_same_v<V, double>) {
+    typedef double pair __attribute__((vector_size(16)));
+    const pair av = {a, a};
+    for (; q + 2 <= to; q += 2) {
+      pair xv, yv;
+      std::memcpy(&xv, x + q, sizeof xv);
+      std::memcpy(&yv, y + q, sizeof yv);
+      yv += xv * av;
+      std::memcpy(y + q, &yv, sizeof yv);
+    }
+  }
+  for (; q < to; ++q) y[q] += x[q] * a;
+}
 
 // Grows the shared file by exactly `add` slots, moving the L file to the
 // top. False (nothing changed) when the size does not fit or memory is short.
@@ -154,11 +174,8 @@ int lu_dense_factor(lu_kernel<V, P> *k, lu_lpview *lp, double tol, int64_t *net_
     const V inv = V(1) / piv;
     rl[l] = inv;
     for (int64_t q = l + 1; q < n; ++q) rl[q] *= inv;
-    for (P a = f->lcol_start[step]; a < f->lcol_start[step] + e; ++a) {
-      V *ri = D + int64_t(f->l_index[a]) * n;
-      const V lv = f->l_value[a];
-      for (int64_t q = l + 1; q < n; ++q) ri[q] += rl[q] * lv;
-    }
+    for (P a = f->lcol_start[step]; a < f->lcol_start[step] + e; ++a)
+      row_update(D + int64_t(f->l_index[a]) * n, rl, f->l_value[a], l + 1, n);
     ticks += 1 + uint64_t(e) * (2 * uint64_t(n - l) + 1);
   }
   ticks += 4 * uint64_t(nn) + 17 * uint64_t(n) + 4 + (status ? 1 : 0);

@@ -322,9 +322,17 @@ int lu_eliminate_pivot(lu_kernel<V, P> *k, int r0, int c0, V invpiv, int F, V *d
       continue;
     }
     auto full_scan = [&]() {
+      // The running largest magnitude stays in a register: comparing with
+      // val[b] reloaded would chain every step on the previous one.
       P b = L;
-      for (P i = L + 1; i < L + n; ++i)
-        if (lu_mag(val[i]) > lu_mag(val[b])) b = i;
+      double best = lu_mag(val[L]);
+      for (P i = L + 1; i < L + n; ++i) {
+        const double x = lu_mag(val[i]);
+        if (x > best) {
+          best = x;
+          b = i;
+        }
+      }
       ticks += uint64_t(n);
       return b;
     };
