@@ -18,12 +18,14 @@ void lu_compress_row_file(P *row_start, const int *row_count, int *idx, P *rowen
     idx[k++] = id;
     const P from = i + 1;
     row_start[id] = k;
-    for (int e = 0; e < row_count[id]; ++e) {
-      idx[k] = idx[from + e];
-      val[k] = val[from + e];
-      ++k;
+    // Entries only move down (k < from): a forward copy is safe.
+    const int cnt = row_count[id];
+    if (k != from) {
+      std::copy(idx + from, idx + from + cnt, idx + k);
+      std::copy(val + from, val + from + cnt, val + k);
     }
-    i = from + row_count[id];
+    k += cnt;
+    i = from + cnt;
   }
   // Slots between the new and the old end are free now.
   for (P j = k; j < E; ++j) idx[j] = -1;
@@ -45,9 +47,11 @@ void lu_compress_col_file(P *colstart, const int *colcount, int *file, P *colend
     file[k++] = id;
     const P from = i + 1;
     colstart[id] = k;
-    for (int e = 0; e < colcount[id]; ++e) file[k++] = file[from + e];
-    ticks += 2 * uint64_t(colcount[id]) + 1;
-    i = from + colcount[id];
+    const int cnt = colcount[id];
+    if (k != from) std::copy(file + from, file + from + cnt, file + k);
+    k += cnt;
+    ticks += 2 * uint64_t(cnt) + 1;
+    i = from + cnt;
   }
   for (P j = k; j < E; ++j) file[j] = -1;
   *colend = k;
@@ -103,10 +107,9 @@ template <class V, class P> int colfile_add(lu_kernel<V, P> *k, int j, int r, do
   cf[cs - 1] = -1;
   P w = k->colend;
   cf[w++] = j;
-  for (int e = 0; e < cnt; ++e) {
-    cf[w++] = cf[cs + e];
-    cf[cs + e] = -1;
-  }
+  std::copy(cf + cs, cf + cs + cnt, cf + w);
+  std::fill(cf + cs, cf + cs + cnt, -1);
+  w += cnt;
   cf[w++] = r;
   cf[w] = -1;
   k->colstart[j] = k->colend + 1;
@@ -274,11 +277,10 @@ int lu_eliminate_pivot(lu_kernel<V, P> *k, int r0, int c0, V invpiv, int F, V *d
         const P nl0 = k->rowend + 1;
         idx[k->rowend] = r;
         idx[L - 1] = -1;
-        for (P i = 0; i < n; ++i) {
-          idx[nl0 + i] = idx[L + i];
-          val[nl0 + i] = val[L + i];
-          idx[L + i] = -1;
-        }
+        // The row's old slots lie below the row-file end: no overlap.
+        std::copy(idx + L, idx + L + n, idx + nl0);
+        std::copy(val + L, val + L + n, val + nl0);
+        std::fill(idx + L, idx + L + n, -1);
         if (!drops && K >= 0) K = K - L + nl0;
         L = nl0;
         k->rowend += n + fl + 1;
