@@ -129,6 +129,7 @@ struct simplexwork {
   int64_t lu_eta_hint;
   int64_t lu_ufile_hint;
   double lu_rowfile_growth;
+  double lu_colfile_growth;
 };
 
 int prob_basis_create(vntlp *lp);

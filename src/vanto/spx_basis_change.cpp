@@ -77,6 +77,7 @@ void spx_bind_factor(vntlp *lp, lu_lpview *view, lu_basis *b, double *x) {
     if (w->lu_eta_hint > 0) view->eta_entry_hint = w->lu_eta_hint;
     if (w->lu_ufile_hint > 0) view->ufile_hint = w->lu_ufile_hint;
     if (w->lu_rowfile_growth > 0) view->rowfile_growth = w->lu_rowfile_growth;
+    if (w->lu_colfile_growth > 0) view->colfile_growth = w->lu_colfile_growth;
   }
   b->m = d->nrows;
   b->ncols = d->ncols;
@@ -106,6 +107,7 @@ void keep_hints(vntlp *lp, const lu_lpview &view, const lu_basis &b) {
     w->lu_eta_hint = view.eta_entry_hint;
     w->lu_ufile_hint = view.ufile_hint;
     w->lu_rowfile_growth = view.rowfile_growth;
+    w->lu_colfile_growth = view.colfile_growth;
   }
 }
 
