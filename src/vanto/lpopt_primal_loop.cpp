@@ -834,8 +834,6 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   std::vector<int32_t> dualart;
   if (lp->dual && lp->dual->artrow) dualart.assign(lp->dual->artrow, lp->dual->artrow + lp->dual->nart);
   lpopt_dual_state_free(lp);
-  // The problem frees the factor this run builds through the simplex hooks.
-  lpopt_dual_install_hooks();
   const int prev_method = lp->soln ? lp->soln->method : 0;
   int st = prob_apply_scaling(env, lp, env->gen->SCAIND);
   if (!st) st = prob_work_create(lp, d->ncolsslack + m, markowitz);

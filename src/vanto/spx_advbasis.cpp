@@ -230,8 +230,6 @@ int build(advbuild &b, vntlp *lp, spx_advbasis_args *a) {
   lb.xcoef = b.xcoef;
   lb.singular_limit = b.env->gen->SINGLIM;
   if (!b.view.factor) {
-    // The factor stays with the problem, which must be able to free it.
-    lpopt_dual_install_hooks();
     const int st = lu_prepare_factor(b.env, &b.view);
     lp->factor = b.view.factor;
     if (st) return st == 1001 ? 1001 : 9001;
