@@ -25,6 +25,14 @@ void round_implied(double *lo, double *hi) {
   if (*lo > -INF) *lo = std::ceil(*lo - 1e-5);
 }
 
+// Narrows column j's implied bounds by what row i (entry a) implies.
+void narrow_by_row(const presolvestate *rec, int32_t i, double a, int32_t j, double *imp_hi, double *imp_lo) {
+  double lo, hi;
+  pre_row_implied_bounds(rec, i, a, rec->lb[j], rec->ub[j], &lo, &hi);
+  if (lo > imp_lo[j]) imp_lo[j] = lo;
+  if (hi < imp_hi[j]) imp_hi[j] = hi;
+}
+
 // The implied bounds of every active column from every active row, with
 // the record's bounds as the start.
 void implied_from_all_rows(const presolvestate *rec, double *imp_hi, double *imp_lo, detclock *clock) {
@@ -40,10 +48,7 @@ void implied_from_all_rows(const presolvestate *rec, double *imp_hi, double *imp
       const int32_t j = rec->col_ind[p];
       const double a = rec->row_val[p];
       if (j >= n || rec->col_len[j] <= 0 || std::fabs(a) <= PRE_ZERO) continue;
-      double lo, hi;
-      pre_row_implied_bounds(rec, i, a, rec->lb[j], rec->ub[j], &lo, &hi);
-      if (lo > imp_lo[j]) imp_lo[j] = lo;
-      if (hi < imp_hi[j]) imp_hi[j] = hi;
+      narrow_by_row(rec, i, a, j, imp_hi, imp_lo);
     }
     work += 3 * uint64_t(rec->row_end[i] - rec->row_beg[i]);
   }
@@ -62,10 +67,7 @@ void implied_of_column(const presolvestate *rec, int32_t j, int32_t m, double *i
     const int32_t i = rec->row_ind[p];
     const double a = rec->col_val[p];
     if (i >= m || rec->row_len[i] <= 0 || std::fabs(a) <= PRE_ZERO) continue;
-    double lo, hi;
-    pre_row_implied_bounds(rec, i, a, rec->lb[j], rec->ub[j], &lo, &hi);
-    if (lo > imp_lo[j]) imp_lo[j] = lo;
-    if (hi < imp_hi[j]) imp_hi[j] = hi;
+    narrow_by_row(rec, i, a, j, imp_hi, imp_lo);
   }
   *work += 3 * uint64_t(rec->col_end[j] - rec->col_beg[j]) + 1;
 }

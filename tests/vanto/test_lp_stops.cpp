@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "covering_lp.h"
+#include "dualopt_testutil.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
 
@@ -36,18 +37,8 @@ const run_case kCases[] = {
 constexpr int kRows = 60, kCols = 40;
 constexpr double kTol = 1e-6;
 
-class LpStops : public ::testing::Test {
+class LpStops : public LpOptTest {
  protected:
-  void SetUp() override {
-    int st = 0;
-    env = VNTopenVANTO(&st);
-    ASSERT_EQ(st, 0);
-  }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    if (env) VNTcloseVANTO(&env);
-  }
-
   // A fresh problem holding the case's LP, solved under the limit set by
   // set_limit (after the defaults and the case's presolve setting).
   template <class F> void solve(const run_case &c, F set_limit) {
@@ -123,8 +114,6 @@ class LpStops : public ::testing::Test {
     return VNTgetitcnt(env, lp);
   }
 
-  VNTENVptr env = nullptr;
-  VNTLPptr lp = nullptr;
 };
 
 TEST_F(LpStops, IterationLimitLeavesThePointReached) {
