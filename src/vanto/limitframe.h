@@ -32,6 +32,11 @@ constexpr int ABORT_TIME_LIMIT = 11;
 constexpr int ABORT_USER = 13;
 constexpr int ABORT_DETTIME_LIMIT = 25;
 constexpr int ABORT_SIGNALLED = 9034;
+// Whether a code met inside an optimizer is a stop (a limit or a request)
+// that ends the run as the problem's status rather than as an error.
+constexpr bool abort_is_stop(int code) {
+  return code == ABORT_TIME_LIMIT || code == ABORT_USER || code == ABORT_DETTIME_LIMIT;
+}
 
 // Pushes a frame limited by the time limit (1039) and deterministic time
 // limit (1127) parameters. 0 or 1001.

@@ -89,13 +89,7 @@ int judge_basis(vntenv *env, vntlp *lp, int *status, int *head, crash_work &w, i
   const lpdata *d = lp->lpdata;
   const int m = d->nrows, nslack = d->ncolsslack - d->ncolsext;
   lu_lpview view{};
-  lu_view_set_matrix(lp, &view);
-  for (int k = 0; k < nslack; ++k) {
-    w.xrow[k] = d->slackrow[k];
-    w.xcoef[k] = d->slackcoef[k];
-  }
-  view.slack_row = w.xrow;
-  view.slack_coef = w.xcoef;
+  lu_view_set_matrix_own_slacks(lp, &view, w.xrow, w.xcoef);
   view.factor = lp->factor;
   if (!view.factor) {
     if (int st = lu_prepare_factor(env, &view)) return st == 1001 ? 1001 : 9001;

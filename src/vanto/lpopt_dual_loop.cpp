@@ -101,6 +101,39 @@ void store_solution(dualrun &r, int status) {
   ds->phase = r.phase;
 }
 
+// A run stopped before its first factorization was complete: the stop is
+// the problem's status, with no solution to query.
+void store_stop_without_point(dualrun &r, int status) {
+  lpsoln *s = r.s;
+  s->method = 2;
+  s->itcnt = r.itcnt;
+  s->phase1cnt = r.phase1cnt;
+  s->itcnt2 = r.itcnt2;
+  s->available = 0;
+  s->pfeas = s->dfeas = 0;
+  r.lp->status = status;
+}
+
+// The working bounds become the problem's own and the nonbasic variables
+// move to them (a boxed one by its reduced cost beyond tol).
+void to_problem_bounds(dualrun &r, double tol) {
+  std::memcpy(r.lbw, r.lb, sizeof(double) * size_t(r.cap));
+  std::memcpy(r.ubw, r.ub, sizeof(double) * size_t(r.cap));
+  dual_place_nonbasics(r, tol);
+}
+
+// A run that ends in phase 1 leaves the auxiliary boxes of that phase: the
+// nonbasic variables go to the problem's own bounds (a status never names
+// an infinite bound) and the basic values are those of the problem's
+// right-hand side, so the point reported is a basic solution of the
+// problem.
+void leave_auxiliary_bounds(dualrun &r) {
+  to_problem_bounds(r, HUGE_VAL);
+  r.phase = 2;
+  dual_compute_primal(r);
+  r.phase = 1;
+}
+
 // Objective limit of the phase-2 objective (minimisation form).
 bool beyond_objective_limit(const dualrun &r) {
   if (r.phase != 2 || r.perturbed || r.shifted) return false;
@@ -377,15 +410,25 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     s->varstat[r.n + k] = keep;
   }
   int status = 0;
+  bool point = false;
   if (st == 0) st = dual_factor(r);
-  if (st == 0) {
+  if (abort_is_stop(st)) {
+    // Stopped inside the first factorization: the run ends with the stop
+    // as its status before any point exists.
+    status = st;
+    st = 0;
+  } else if (st == 0) {
+    // Later factorizations run to their end: a stop is taken at the limit
+    // checks between iterations, where the run has a point to report.
+    if (saved.p1137 == 0) env->gen->h1137 = -1;
+    point = true;
     dual_compute_duals(r);
     dual_decide_phase(r);
     if (env->gen->PERIND && r.phase == 2) dual_perturb(r);
     st = iterate(r, args, &status);
     // A limit or a stop request met inside a refactorization ends the run
     // like one met between iterations: as the problem's status.
-    if (st == 11 || st == ABORT_USER || st == 25) {
+    if (abort_is_stop(st)) {
       status = st;
       st = 0;
     }
@@ -395,11 +438,7 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     // problem's costs back): it takes the basis with the run's counters.
     // After phase 1 the nonbasic variables leave their auxiliary boxes for
     // the problem's bounds first.
-    if (r.phase == 1) {
-      std::memcpy(r.lbw, r.lb, sizeof(double) * size_t(r.cap));
-      std::memcpy(r.ubw, r.ub, sizeof(double) * size_t(r.cap));
-      dual_place_nonbasics(r);
-    }
+    if (r.phase == 1) to_problem_bounds(r, r.opttol);
     store_solution(r, 0);
     dual_run_close(r);
     const int32_t advind = env->gen->ADVIND;
@@ -417,10 +456,20 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     msg_flush_channel(env->resch);
     return st;
   }
-  if (st == 0) {
+  if (st == 0 && !point) {
+    store_stop_without_point(r, status);
+  } else if (st == 0) {
     // Report the problem's own costs, whatever the run ended with.
     if (dual_restore_costs(r) && r.factored) dual_compute_duals(r);
-    store_solution(r, status);
+    if (r.phase == 1 && r.factored) {
+      // The phase-1 measure is that of the statuses the run ended with.
+      const double measure = dual_infeasibility_sum(r);
+      leave_auxiliary_bounds(r);
+      store_solution(r, status);
+      r.s->objval = measure;
+    } else {
+      store_solution(r, status);
+    }
   } else {
     s->available = 0;
   }

@@ -89,16 +89,6 @@ int64_t flip_limit(const vntenv *env, const vntlp *lp, const dualstate *ds) {
 void free_hook(vntenv *, vntlp *lp) { lpopt_dual_state_free(lp); }
 void stale_hook(vntenv *, vntlp *lp, int) { lpopt_dual_invalidate(lp); }
 
-// The factor record of the problem: freed with its arrays through a view
-// that names it.
-void factor_free_hook(vntenv *, vntlp *lp) {
-  if (!lp->factor) return;
-  lu_lpview view{};
-  view.factor = lp->factor;
-  lu_free_factor(&view);
-  lp->factor = nullptr;
-}
-
 }  // namespace
 
 void lpopt_dual_install_hooks() {
@@ -107,7 +97,6 @@ void lpopt_dual_install_hooks() {
     prob_hooks &h = prob_hooks_get();
     h.free_ext[PEXT_dual] = free_hook;
     if (!h.dual_stale) h.dual_stale = stale_hook;
-    if (!h.free_ext[PEXT_factor]) h.free_ext[PEXT_factor] = factor_free_hook;
   });
 }
 

@@ -834,8 +834,6 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   std::vector<int32_t> dualart;
   if (lp->dual && lp->dual->artrow) dualart.assign(lp->dual->artrow, lp->dual->artrow + lp->dual->nart);
   lpopt_dual_state_free(lp);
-  // The problem frees the factor this run builds through the simplex hooks.
-  lpopt_dual_install_hooks();
   const int prev_method = lp->soln ? lp->soln->method : 0;
   int st = prob_apply_scaling(env, lp, env->gen->SCAIND);
   if (!st) st = prob_work_create(lp, d->ncolsslack + m, markowitz);
@@ -897,8 +895,18 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     st = 0;
   }
   const bool contradictory = status == 3;
+  bool point = false;
   if (!st && !contradictory) st = spx_refactor(env, lp);
-  if (!st && !contradictory) {
+  if (abort_is_stop(st)) {
+    // Stopped inside the first factorization: the stop is the run's status
+    // and no point exists yet.
+    status = st;
+    st = 0;
+  } else if (!st && !contradictory) {
+    // Later factorizations run to their end; stops are taken between
+    // iterations, where the run has a point to report.
+    if (saved.p1137 == 0) env->gen->h1137 = -1;
+    point = true;
     r.factored = 1;
     spx_solve_basic_values(lp, r.s->xbasic, r.clock);
     decide_phase(r);
@@ -914,7 +922,7 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     // the problem's own data.
     if (!st) perturb_remove(r, moved);
   }
-  if (st == 0 && !contradictory) {
+  if (st == 0 && point) {
     decide_phase(r);
     compute_duals(r);
     store_solution(r, status);

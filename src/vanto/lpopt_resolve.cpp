@@ -18,23 +18,28 @@
 namespace {
 
 // Settings of a further pass: the saved basis as start, no perturbation,
-// scaling mode and iteration limit as given; put back when the pass ends.
+// scaling mode and iteration limit as given, and no stop inside its
+// factorizations (as after the first factorization of the first pass); put
+// back when the pass ends.
 struct pass_settings {
   vntenv *env;
-  int32_t scaind, advind, perind;
+  int32_t scaind, advind, perind, p1137;
   int64_t itlim;
   pass_settings(vntenv *e, int32_t scale, int64_t limit)
-      : env(e), scaind(e->gen->SCAIND), advind(e->gen->ADVIND), perind(e->gen->PERIND), itlim(e->gen->ITLIM) {
+      : env(e), scaind(e->gen->SCAIND), advind(e->gen->ADVIND), perind(e->gen->PERIND), p1137(e->gen->h1137),
+        itlim(e->gen->ITLIM) {
     e->gen->SCAIND = scale;
     e->gen->ADVIND = 1;
     e->gen->PERIND = 0;
     e->gen->ITLIM = limit;
+    if (p1137 == 0) e->gen->h1137 = -1;
   }
   ~pass_settings() {
     env->gen->SCAIND = scaind;
     env->gen->ADVIND = advind;
     env->gen->PERIND = perind;
     env->gen->ITLIM = itlim;
+    env->gen->h1137 = p1137;
   }
 };
 
@@ -49,7 +54,7 @@ spx_loop_args next_pass_args(const vntlp *lp, const spx_loop_args &args) {
 
 bool pass_stopped(int st, const vntlp *lp) {
   const int s = lp->status;
-  return st == 1256 || (st == 0 && (s == 10 || s == 11 || s == ABORT_USER || s == 25));
+  return st == 1256 || (st == 0 && (s == 10 || abort_is_stop(s)));
 }
 
 // Iteration limit of the unscaled pass: floor(1.025 x iterations) + 20 when

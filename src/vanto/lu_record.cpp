@@ -2,10 +2,12 @@
 // array from one block), discard, free, conversions to wider variants, and
 // the life of the update file's storage.
 #include <algorithm>
+#include <mutex>
 
 #include "env.h"
 #include "lu_record.h"
 #include "param.h"
+#include "probhooks.h"
 #include "util.h"
 
 static int64_t round16(int64_t b) { return (b + 15) / 16 * 16; }
@@ -393,8 +395,19 @@ int lu_refactor_vote_env(vntenv *env, lufactor_base *rec) {
 
 // ---- dispatching entries ----
 
+// A record made here may be left in a problem, which frees it through this
+// hook (with its arrays, by its variant).
+static void free_problem_factor(vntenv *, vntlp *lp) {
+  lu_lpview view{};
+  view.factor = lp->factor;
+  lu_free_factor(&view);
+  lp->factor = nullptr;
+}
+
 int lu_prepare_factor_with(const lu_prepare_settings &s, int extended, int narrow, detclock *clock,
                            lu_lpview *lp) {
+  static std::once_flag once;
+  std::call_once(once, [] { prob_hooks_get().free_ext[PEXT_factor] = free_problem_factor; });
   if (lp->factor) {
     extended = lp->factor->extended;
     narrow = lp->factor->narrow_positions;

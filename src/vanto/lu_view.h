@@ -22,8 +22,18 @@ struct lu_lpview {
   lufactor_base *factor = nullptr;    // the factor slot
 };
 
+// Points the view at a matrix of m rows and ncols stored columns given by
+// column arrays, and at slack tables. The size hints and the factor slot
+// are left as they are.
+void lu_view_set_arrays(lu_lpview *view, int m, int ncols, const int64_t *beg, const int32_t *cnt,
+                        const int32_t *ind, const double *val, const int32_t *slack_row, const double *slack_coef);
+
 struct vntlp;
 // Points the view's matrix (structural and range columns) and slack tables
 // at the stored data of the problem (merged beforehand) and returns the
 // number of slacks. The size hints and the factor slot are left as they are.
 int lu_view_set_matrix(const vntlp *lp, lu_lpview *view);
+// The same with the slack tables copied into xrow and xcoef (room for the
+// slacks and for the artificial columns a repair of the basis may add
+// after them), which the view then names.
+int lu_view_set_matrix_own_slacks(const vntlp *lp, lu_lpview *view, int32_t *xrow, double *xcoef);

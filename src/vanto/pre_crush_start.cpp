@@ -35,8 +35,6 @@ int basic_solution(vntenv *env, vntlp *lp, int method, double *x, double *pi) {
   lpdata *d = lp->lpdata;
   const int m = d->nrows;
   detclock *clock = env_clock(env);
-  // The factor and work records made here are freed with the problem.
-  lpopt_dual_install_hooks();
   if (int st = prob_work_create(lp, d->ncolsslack + m, env->gen->EPMRK)) return st;
   if (int st = prob_soln_create(lp, method, clock)) return st;
   spx_drop_artificials(lp);

@@ -113,14 +113,7 @@ int pre_dependent_rows(vntenv *env, presolvestate *rec, int start) {
   if (!flags || !residual) st = 1001;
   if (!st) {
     lu_lpview view;
-    view.m = a.m;
-    view.ncols = a.n;
-    view.beg = a.beg;
-    view.cnt = a.cnt;
-    view.ind = a.ind;
-    view.val = a.val;
-    view.slack_row = a.slack_row;
-    view.slack_coef = a.slack_coef;
+    lu_view_set_arrays(&view, a.m, a.n, a.beg, a.cnt, a.ind, a.val, a.slack_row, a.slack_coef);
     view.eta_entry_hint = a.nnz + 1;
     lu_rowdata rows;
     rows.sense = a.sense;

@@ -2,6 +2,7 @@
 // columns, says about each of its columns. Used to find rows that can never
 // be violated or never be met, to propagate finite bounds to columns with
 // infinite ones, and to strengthen column bounds at the end of presolve.
+#include <algorithm>
 #include <cmath>
 
 #include "detclock.h"
@@ -24,6 +25,14 @@ void round_implied(double *lo, double *hi) {
   if (*lo > -INF) *lo = std::ceil(*lo - 1e-5);
 }
 
+// Narrows column j's implied bounds by what row i (entry a) implies.
+void narrow_by_row(const presolvestate *rec, int32_t i, double a, int32_t j, double *imp_hi, double *imp_lo) {
+  double lo, hi;
+  pre_row_implied_bounds(rec, i, a, rec->lb[j], rec->ub[j], &lo, &hi);
+  if (lo > imp_lo[j]) imp_lo[j] = lo;
+  if (hi < imp_hi[j]) imp_hi[j] = hi;
+}
+
 // The implied bounds of every active column from every active row, with
 // the record's bounds as the start.
 void implied_from_all_rows(const presolvestate *rec, double *imp_hi, double *imp_lo, detclock *clock) {
@@ -39,14 +48,107 @@ void implied_from_all_rows(const presolvestate *rec, double *imp_hi, double *imp
       const int32_t j = rec->col_ind[p];
       const double a = rec->row_val[p];
       if (j >= n || rec->col_len[j] <= 0 || std::fabs(a) <= PRE_ZERO) continue;
-      double lo, hi;
-      pre_row_implied_bounds(rec, i, a, rec->lb[j], rec->ub[j], &lo, &hi);
-      if (lo > imp_lo[j]) imp_lo[j] = lo;
-      if (hi < imp_hi[j]) imp_hi[j] = hi;
+      narrow_by_row(rec, i, a, j, imp_hi, imp_lo);
     }
     work += 3 * uint64_t(rec->row_end[i] - rec->row_beg[i]);
   }
   detclock_charge(clock, work);
+}
+
+// The implied bounds of active column j (below the first separated column)
+// from its active rows, with its bounds as the start: the same values the
+// row-wise sweep above gives the column.
+void implied_of_column(const presolvestate *rec, int32_t j, int32_t m, double *imp_hi, double *imp_lo,
+                       uint64_t *work) {
+  imp_lo[j] = rec->lb[j];
+  imp_hi[j] = rec->ub[j];
+  if (rec->col_len[j] <= 0) return;
+  for (int64_t p = rec->col_beg[j]; p < rec->col_end[j]; ++p) {
+    const int32_t i = rec->row_ind[p];
+    const double a = rec->col_val[p];
+    if (i >= m || rec->row_len[i] <= 0 || std::fabs(a) <= PRE_ZERO) continue;
+    narrow_by_row(rec, i, a, j, imp_hi, imp_lo);
+  }
+  *work += 3 * uint64_t(rec->col_end[j] - rec->col_beg[j]) + 1;
+}
+
+// The rows worth checking when few rows changed since the last check, and
+// the implied bounds of every column in them.
+//
+// A row's verdict changes only through its own data or the implied bounds
+// of its columns, and those only through the rows of the columns. So the
+// rows listed as changed in this cycle (marked since it began included)
+// are checked, and with them every row of a column whose implied bounds
+// from the changed rows' neighbourhood are tighter than its bounds. Every
+// other row keeps the verdict it had at the last check: it was kept then.
+// The rows come in index order, the order of the full sweep.
+//
+// Returns false (nothing computed) when the lists are off, when they hold
+// too many rows or entries for the restriction to pay, or without memory.
+struct changed_rows {
+  int32_t *rows = nullptr;
+  int32_t count = 0;
+  ~changed_rows() { mem_free(&rows); }
+};
+
+bool implied_from_changed_rows(const presolvestate *rec, double *imp_hi, double *imp_lo, changed_rows *out,
+                               detclock *clock) {
+  if (rec->pending_state == PRE_LISTS_OFF) return false;
+  const int32_t n = rec->ncols - rec->sep_added, m = rec->nrows - rec->sep_added;
+  const int32_t listed = rec->cycle_row_live;
+  if (listed >= m / 20) return false;
+  unsigned char *rowmark = static_cast<unsigned char *>(mem_calloc(size_t(m) + 1, 1));
+  unsigned char *colmark = static_cast<unsigned char *>(mem_calloc(size_t(n) + 1, 1));
+  int32_t *cols = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * (size_t(n) + 1)));
+  out->rows = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * (size_t(m) + 1)));
+  bool used = rowmark && colmark && cols && out->rows;
+  uint64_t work = uint64_t(listed) + 1;
+  int32_t ncols = 0, nrows = 0;
+  auto take_row = [&](int32_t i) {
+    if (i >= m || rec->row_len[i] <= 0 || rowmark[i]) return;
+    rowmark[i] = 1;
+    out->rows[nrows++] = i;
+  };
+  // The columns of rows[from, to) not yet taken, with their implied bounds.
+  auto take_columns = [&](int32_t from, int32_t to) {
+    for (int32_t k = from; k < to; ++k) {
+      const int32_t i = out->rows[k];
+      for (int64_t p = rec->row_beg[i]; p < rec->row_end[i]; ++p) {
+        const int32_t j = rec->col_ind[p];
+        if (j >= n || rec->col_len[j] < 0 || colmark[j]) continue;
+        colmark[j] = 1;
+        cols[ncols++] = j;
+        implied_of_column(rec, j, m, imp_hi, imp_lo, &work);
+      }
+      work += uint64_t(rec->row_end[i] - rec->row_beg[i]) + 1;
+    }
+  };
+  if (used) {
+    for (int32_t k = 0; k < listed; ++k) take_row(rec->cycle_row_list[k]);
+    int64_t entries = 0;
+    for (int32_t k = 0; k < nrows; ++k) entries += rec->row_len[out->rows[k]];
+    used = entries < n / 3;
+  }
+  if (used) {
+    const int32_t changed = nrows;
+    take_columns(0, changed);
+    const int32_t gathered = ncols;
+    for (int32_t k = 0; k < gathered; ++k) {
+      const int32_t j = cols[k];
+      if (imp_lo[j] <= rec->lb[j] + PRE_ZERO && imp_hi[j] >= rec->ub[j] - PRE_ZERO) continue;
+      for (int64_t p = rec->col_beg[j]; p < rec->col_end[j]; ++p) take_row(rec->row_ind[p]);
+      work += uint64_t(rec->col_end[j] - rec->col_beg[j]) + 1;
+    }
+    take_columns(changed, nrows);
+    std::sort(out->rows, out->rows + nrows);
+    out->count = nrows;
+    work += uint64_t(nrows) + 1;
+  }
+  mem_free(&rowmark);
+  mem_free(&colmark);
+  mem_free(&cols);
+  detclock_charge(clock, work);
+  return used;
 }
 
 // Which side of a row its implied activity range misses or clears.
@@ -253,9 +355,13 @@ int pre_row_bound_tightening(vntenv *env, presolvestate *rec) {
   double *imp_lo = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n + 1)));
   int st = 0;
   if (imp_hi && imp_lo) {
-    implied_from_all_rows(rec, imp_hi, imp_lo, clock);
-    uint64_t work = uint64_t(m);
-    for (int32_t i = 0; i < m && !st; ++i) {
+    changed_rows changed;
+    const bool restricted = implied_from_changed_rows(rec, imp_hi, imp_lo, &changed, clock);
+    if (!restricted) implied_from_all_rows(rec, imp_hi, imp_lo, clock);
+    const int32_t count = restricted ? changed.count : m;
+    uint64_t work = uint64_t(count);
+    for (int32_t k = 0; k < count && !st; ++k) {
+      const int32_t i = restricted ? changed.rows[k] : k;
       if (rec->row_len[i] < 2 || rec->sense[i] == 'E') continue;
       const row_verdict v = judge_row(rec, i, imp_lo, imp_hi, &work);
       if (v == ROW_REDUNDANT) {

@@ -207,14 +207,8 @@ int build(advbuild &b, vntlp *lp, spx_advbasis_args *a) {
   b.chosen = prob_alloc_n<int>(b.m);
   b.covered = prob_alloc_n<int>(b.m);
   if (!b.xrow || !b.xcoef || !b.xval || !b.chosen || !b.covered) return 1001;
-  for (int k = 0; k < b.nslack; ++k) {
-    b.xrow[k] = b.d->slackrow[k];
-    b.xcoef[k] = b.d->slackcoef[k];
-  }
   for (int i = 0; i < b.m; ++i) b.xval[i] = 0.0;
-  lu_view_set_matrix(lp, &b.view);
-  b.view.slack_row = b.xrow;
-  b.view.slack_coef = b.xcoef;
+  lu_view_set_matrix_own_slacks(lp, &b.view, b.xrow, b.xcoef);
   b.view.factor = lp->factor;
   lu_basis &lb = b.basis;
   lb.m = b.m;
@@ -230,8 +224,6 @@ int build(advbuild &b, vntlp *lp, spx_advbasis_args *a) {
   lb.xcoef = b.xcoef;
   lb.singular_limit = b.env->gen->SINGLIM;
   if (!b.view.factor) {
-    // The factor stays with the problem, which must be able to free it.
-    lpopt_dual_install_hooks();
     const int st = lu_prepare_factor(b.env, &b.view);
     lp->factor = b.view.factor;
     if (st) return st == 1001 ? 1001 : 9001;

@@ -306,7 +306,6 @@ int spx_prepare_pivot_api(vntenv *env, vntlp *lp) {
   const int m = d->nrows;
   detclock *clock = env_clock(env);
   if (int st = prob_apply_scaling(env, lp, env->gen->SCAIND)) return st;
-  lpopt_dual_install_hooks();
   if (int st = prob_work_create(lp, d->ncolsslack + m, env->gen->EPMRK)) return st;
   lpsoln *s = lp->soln;
   bool keep = s && simplex_method(s->method) && s->basishead && s->varstat && s->available;

@@ -33,38 +33,15 @@ double proof_from_data(const dense_lp &p, const std::vector<double> &y) {
   return proof;
 }
 
-std::vector<dense_lp> infeasible_lps() {
+// The LPs of the table with the given status.
+std::vector<dense_lp> lps_with_status(int status) {
   std::vector<dense_lp> t;
   for (const dense_lp &p : lp_table())
-    if (p.status == 3) t.push_back(p);
-  {
-    // x + y >= 10 with x, y in [0, 3] boxed, and an 'E' row.
-    dense_lp p;
-    p.name = "boxes_too_small";
-    p.obj = {1, 2, 0};
-    p.lb = {0, 0, -1};
-    p.ub = {3, 3, 1};
-    p.a = {{1, 1, 0}, {0, 1, 1}, {1, 0, -1}};
-    p.rhs = {10, 1, 0};
-    p.sense = "GEL";
-    p.status = 3;
-    t.push_back(p);
-  }
-  {
-    // Badly scaled: 1e3 x <= 1, 1e-3 y >= 2, x + 1e4 y <= 5.
-    dense_lp p;
-    p.name = "scaled_infeasible";
-    p.obj = {-1, 1};
-    p.lb = {0, 0};
-    p.ub = {INF, INF};
-    p.a = {{1e3, 0}, {0, 1e-3}, {1, 1e4}};
-    p.rhs = {1, 2, 5};
-    p.sense = "LGL";
-    p.status = 3;
-    t.push_back(p);
-  }
+    if (p.status == status) t.push_back(p);
   return t;
 }
+
+std::vector<dense_lp> infeasible_lps() { return lps_with_status(3); }
 
 using Farkas = LpOptTest;
 
@@ -115,39 +92,7 @@ TEST_F(Farkas, RefusedWithoutDualInfeasibleResult) {
 
 // Unbounded LPs: the ray is a direction of the feasible set's recession cone
 // along which the objective improves.
-std::vector<dense_lp> unbounded_lps() {
-  std::vector<dense_lp> t;
-  for (const dense_lp &p : lp_table())
-    if (p.status == 2) t.push_back(p);
-  {
-    dense_lp p;
-    p.name = "maximise_along_two";
-    p.objsen = -1;
-    p.obj = {1, 2, 0};
-    p.lb = {0, 0, 0};
-    p.ub = {INF, INF, 4};
-    p.a = {{1, -1, 1}, {-2, 1, 0}, {1, 1, 1}};
-    p.rhs = {2, 3, 1};
-    p.sense = "LLG";
-    p.status = 2;
-    t.push_back(p);
-  }
-  {
-    dense_lp p;
-    p.name = "ranged_and_equal";
-    // x = y, z - y in [0, 4], x + z >= 1: the ray (1, 1, 1) lowers -x - z.
-    p.obj = {-1, 0, -1};
-    p.lb = {0, -INF, 0};
-    p.ub = {INF, INF, INF};
-    p.a = {{1, -1, 0}, {0, -1, 1}, {1, 0, 1}};
-    p.rhs = {0, 0, 1};
-    p.rng = {0, 4, 0};
-    p.sense = "ERG";
-    p.status = 2;
-    t.push_back(p);
-  }
-  return t;
-}
+std::vector<dense_lp> unbounded_lps() { return lps_with_status(2); }
 
 using Ray = LpOptTest;
 

@@ -9,7 +9,6 @@
 #include "env.h"
 #include "lp.h"
 #include "lpopt_crash.h"
-#include "lpopt_dual.h"
 #include "prob_cache.h"
 #include "prob_test_env.h"
 #include "probrecords.h"
@@ -23,7 +22,6 @@ class Crash : public ProbEnv {
     int st = 0;
     lp = VNTcreateprob(env, &st, "crash");
     ASSERT_EQ(st, 0);
-    lpopt_dual_install_hooks();  // frees the factor record with the problem
   }
   void TearDown() override {
     if (lp) VNTfreeprob(env, &lp);

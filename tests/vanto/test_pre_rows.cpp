@@ -243,3 +243,64 @@ TEST_F(PreRows, ShortPassListLimitsTheRowPasses) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a short cycle row list, row bound tightening checks the listed rows
+// and the rows their changes reach: a row becomes redundant through the
+// implied bound of a column it shares with a listed row. A redundant row
+// far from every listed row keeps the verdict of the last check (kept).
+TEST_F(PreRows, ShortCycleListLimitsRowBoundTightening) {
+  // Row 0: x0 + x1 <= 10; row 1: x0 + x2 <= 4 and row 2: x1 + x3 <= 4 imply
+  // x0, x1 <= 4, so row 0 is redundant. Row 3: x4 + x5 <= 10 with x4, x5 in
+  // [0, 1] is redundant too. Rows 4..39 pair further columns: x + y <= 5.
+  const int pairs = 36, n = 6 + 2 * pairs;
+  std::vector<double> lb(size_t(n), 0.0), ub(size_t(n), INF);
+  ub[4] = ub[5] = 1;
+  std::vector<std::vector<double>> a;
+  std::vector<double> rhs;
+  auto add_row = [&](int j, int k, double b) {
+    std::vector<double> row(size_t(n), 0.0);
+    row[size_t(j)] = row[size_t(k)] = 1;
+    a.push_back(row);
+    rhs.push_back(b);
+  };
+  add_row(0, 1, 10);
+  add_row(0, 2, 4);
+  add_row(1, 3, 4);
+  add_row(4, 5, 10);
+  for (int k = 0; k < pairs; ++k) add_row(6 + 2 * k, 7 + 2 * k, 5);
+  const dense_lp p = lp_of(lb, ub, a, rhs, std::string(rhs.size(), 'L'));
+  struct listed_case {
+    const char *name;
+    int listed;                // the only row of the cycle list, -1: every row listed
+    std::vector<int> removed;  // rows the step removes
+  };
+  const listed_case cases[] = {
+      {"row 1 changed: row 0 is reached through x0", 1, {0}},
+      {"row 2 changed: row 0 is reached through x1", 2, {0}},
+      {"row 0 changed itself", 0, {0}},
+      {"a row elsewhere changed", 20, {}},
+      {"every row listed", -1, {0, 3}},
+  };
+  for (const listed_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    pre_free_presolve(env, lp);
+    presolvestate *ps = record_of(p);
+    ASSERT_NE(ps, nullptr);
+    ASSERT_EQ(pre_alloc_pending_lists(env, ps), 0);
+    ps->pending_state = PRE_LISTS_CYCLE;
+    if (c.listed >= 0) {
+      ps->cycle_row_list[0] = c.listed;
+      ps->cycle_row_snapshot = ps->cycle_row_live = 1;
+    }
+    ASSERT_EQ(pre_row_bound_tightening(env, ps), 0);
+    std::vector<int> removed;
+    for (int i = 0; i < ps->nrows; ++i)
+      if (ps->row_len[i] < 0) removed.push_back(i);
+    EXPECT_EQ(removed, c.removed);
+    expect_sums_consistent(ps, 1e-9, c.name);
+  }
+}
+
+}  // namespace
