@@ -123,12 +123,7 @@ TEST_F(DualPerturb, SmallLpsUnderPerturbation) {
     for (const dense_lp &p : lp_table()) {
       SCOPED_TRACE(p.name + (mode == 0 ? " perturbed from the start" : " eager monitor"));
       reload(p, 0);
-      ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
-      ASSERT_TRUE(status_matches(lp->status, p.status)) << lp->status;
-      if (p.status != 1) continue;
-      const user_soln u = read_solution(env, lp, p);
-      EXPECT_NEAR(u.obj, p.objval, 1e-9 * (1 + std::fabs(p.objval)));
-      expect_kkt(p, u);
+      solved_as_expected(env, lp, p, VNTdualopt, errors);
     }
   }
 }
