@@ -14,6 +14,8 @@
 #include <cstdint>
 
 #include "workvec.h"
+#include "spx_perturb.h"
+#include "spx_progress.h"
 
 struct vntenv;
 struct vntlp;
@@ -22,8 +24,6 @@ struct detclock;
 // Records of the simplex engine the dual state holds; their owners define
 // them, the state keeps them by pointer.
 struct ratiotest;
-struct perturbstate;
-struct progressmon;
 struct biasweights;
 struct candselect;
 struct dualfullnorms;
@@ -89,6 +89,9 @@ struct dualstate {
   int32_t *artrow;
   // Set once a residual measure has reset a tolerance in phase 1.
   int32_t p1tolreset;
+  // The records perturb and progress point at.
+  perturbstate perturbrec;
+  progressmon progressrec;
 };
 
 // ---- state record ----

@@ -22,6 +22,8 @@
 #include "probrecords.h"
 #include "rwxml.h"
 #include "spx_fixed.h"
+#include "spx_perturb.h"
+#include "spx_progress.h"
 #include "spx_ratio.h"
 #include "spx_savebasis.h"
 #include "timer.h"
@@ -91,7 +93,7 @@ void store_solution(dualrun &r, int status) {
     case 12: s->pfeas = 0; s->dfeas = 1; break;
     default:
       s->pfeas = 0;
-      s->dfeas = r.phase == 2 && !r.perturbed && !r.shifted ? 1 : 0;
+      s->dfeas = r.phase == 2 && !dual_costs_moved(r) ? 1 : 0;
       break;
   }
   r.lp->status = status;
@@ -136,7 +138,7 @@ void leave_auxiliary_bounds(dualrun &r) {
 
 // Objective limit of the phase-2 objective (minimisation form).
 bool beyond_objective_limit(const dualrun &r) {
-  if (r.phase != 2 || r.perturbed || r.shifted) return false;
+  if (r.phase != 2 || dual_costs_moved(r)) return false;
   const double lim = r.objsen > 0 ? r.env->gen->OBJULIM : r.env->gen->OBJLLIM;
   if (std::fabs(lim) >= 1e75) return false;
   const double z = r.objsen * r.obj + r.d->objoffset;
@@ -185,6 +187,51 @@ bool primal_cleanup_chosen(const dualrun &r, int mode, int *decisions) {
   else
     ++*decisions;
   return choose;
+}
+
+// The measure the progress monitor watches, in the solution record: the
+// working objective (user's sense) in phase 2, the auxiliary objective
+// negated in phase 1; both improve as the dual objective rises.
+void store_progress_measure(dualrun &r) {
+  r.s->objval = r.phase == 1 ? -r.obj : r.objsen * r.obj + r.d->objoffset;
+}
+
+// Progress monitor hooks: the measure recomputed (with the solution
+// record's reduced costs, which the monitor's shifts read), and the restart
+// after a perturbation started (fresh factor and values).
+void progress_objective(vntenv *, vntlp *, void *owner) {
+  dualrun &r = *static_cast<dualrun *>(owner);
+  dual_reset_objective(r);
+  store_progress_measure(r);
+  for (int j = 0; j < r.nv; ++j)
+    r.s->dj[j] = r.status[j] == VSTAT_BASIC ? 0.0 : r.status[j] == VSTAT_UPPER ? -r.dj[j] : r.dj[j];
+  env_charge(r.env, uint64_t(r.nv));
+}
+int progress_restart(vntenv *, vntlp *, void *owner) { return refresh(*static_cast<dualrun *>(owner)); }
+
+void start_progress(dualrun &r) {
+  progressmon *pm = r.ds->progress;
+  pm->hooks.owner = &r;
+  pm->hooks.objective = progress_objective;
+  pm->hooks.restart = progress_restart;
+  r.s->itcnt = r.itcnt;
+  store_progress_measure(r);
+  spx_progress_start(pm, r.lp);
+}
+
+// The monitor's check after an iteration: it may start a perturbation
+// (the restart recomputes the values) or shift costs (reduced costs and
+// objective recomputed here). 0 or an error.
+int check_progress(dualrun &r) {
+  r.s->itcnt = r.itcnt;
+  store_progress_measure(r);
+  const int64_t shifts = r.ps->nshift;
+  if (int st = spx_progress_check(r.ds->progress, r.env, r.lp)) return st;
+  if (r.ps->nshift != shifts) {
+    dual_compute_duals(r);
+    dual_reset_objective(r);
+  }
+  return 0;
 }
 
 struct loop_log {
@@ -266,7 +313,7 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
           return 0;
         }
       }
-      if (r.phase == 2 && !r.perturbed && r.perturb_used < 5 && r.degenerate_run > std::max(20, r.m / 20)) dual_perturb(r);
+      if (int st = check_progress(r)) return st;
       log_iteration(r, lg, args.starttime);
       if (cb_call_lp(env, r.lp, VNT_CALLBACK_DUAL) == ABORT_USER) cbstop = 1;
       continue;
@@ -308,7 +355,9 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       if (infeasible) continue;
     }
     if (r.phase == 1) {
-      // The auxiliary problem is solved: dual feasible or not.
+      // The auxiliary problem is solved: dual feasible or not. A basis dual
+      // feasible for perturbed costs goes on to phase 2 with them.
+      if (r.ps->active && r.ps->nshift == 0 && dual_decide_phase(r) == 2) continue;
       // Costs shifted by the ratio test are put back first; the infeasibility
       // they leave is worked off by further passes of phase 1.
       const bool changed = dual_restore_costs(r);
@@ -321,7 +370,6 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
         *status = DUAL_PRIMAL_CLEANUP;
         return 0;
       }
-      if (env->gen->PERIND && !r.perturb_used) dual_perturb(r);
       continue;
     }
     // Optimal for the working costs: remove perturbation and shifts.
@@ -424,7 +472,8 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     point = true;
     dual_compute_duals(r);
     dual_decide_phase(r);
-    if (env->gen->PERIND && r.phase == 2) dual_perturb(r);
+    if (env->gen->PERIND) dual_perturb(r);
+    start_progress(r);
     st = iterate(r, args, &status);
     // A limit or a stop request met inside a refactorization ends the run
     // like one met between iterations: as the problem's status.

@@ -4,8 +4,10 @@
 // the basis change are the simplex engine's; artificial columns live in the
 // problem's slack list (indices from ncolsslack on).
 //
-// Everything works on the minimisation form: cost c_j = objsen * obj_j,
-// reduced costs d_j = c_j - y'a_j kept unsigned here (the solution record
+// Working costs are the dual state's cost vector in the problem's sense
+// (the perturbation and shifting routines of the engine move them); the
+// loop reads them in the minimisation form objsen * cost_j. Reduced costs
+// d_j = objsen * cost_j - y'a_j are kept unsigned here (the solution record
 // gets them signed when the run ends).
 #pragma once
 #include <cstdint>
@@ -34,7 +36,7 @@ struct dualrun {
   double objsen = 1;
   // per variable (cap)
   double *c0 = nullptr;   // cost of the problem (minimisation form)
-  double *c = nullptr;    // working cost (perturbed or shifted)
+  double *c = nullptr;    // working cost in the problem's sense (perturbed or shifted): the dual state's
   double *lb = nullptr, *ub = nullptr;    // bounds of the problem
   double *lbw = nullptr, *ubw = nullptr;  // working bounds (auxiliary boxes in phase 1)
   double *dj = nullptr;   // reduced costs, unsigned
@@ -53,6 +55,7 @@ struct dualrun {
   double *wt = nullptr;   // steepest-edge weights by position (the pricing record's when it has them)
   int own_wt = 0;         // wt allocated by the run
   double *wvar = nullptr; // weights by variable while the head is reordered (cap)
+  int *headwas = nullptr; // basis head before a basis change (m)
   int *list = nullptr;    // candidate list of the ratio test (cap)
   int *flips = nullptr;   // variables flipped by the last ratio test (cap)
   int nflips = 0;
@@ -65,10 +68,7 @@ struct dualrun {
   // phase and tolerances
   int phase = 0;           // 1 auxiliary problem, 2 the problem itself
   double feastol = 1e-6, opttol = 1e-6;
-  int perturbed = 0;       // costs perturbed
-  int perturb_used = 0;    // times the costs were perturbed in this run
-  int shifted = 0;         // costs shifted by the ratio test
-  int degenerate_run = 0;  // consecutive iterations with a zero dual step
+  perturbstate *ps = nullptr;  // perturbation and shifts of the working costs (the dual state's)
   // counters
   int64_t itcnt = 0, phase1cnt = 0, itcnt2 = 0;
   int64_t factor_count = 0;
@@ -122,9 +122,16 @@ double dual_user_objective(const dualrun &r);
 // Enters phase 1 (auxiliary boxes) or phase 2 as the reduced costs demand
 // within tol (negative: the optimality tolerance); returns the phase.
 int dual_decide_phase(dualrun &r, double tol = -1);
-// Puts the problem's costs back; 1 when they had been changed.
+// Working cost of j in the minimisation form.
+inline double dual_cost(const dualrun &r, int j) { return r.objsen * r.c[j]; }
+// The working costs differ from the problem's (perturbation or shifts).
+inline bool dual_costs_moved(const dualrun &r) { return r.ps->active || r.ps->nshift > 0; }
+// Moves the working cost of j by delta (minimisation form) as a shift.
+void dual_shift_cost(dualrun &r, int j, double delta);
+// Puts the problem's costs back (perturbation and shifts removed); 1 when
+// they had been changed. Reduced costs are the caller's to recompute.
 int dual_restore_costs(dualrun &r);
-// Perturbs the costs of the nonbasic variables.
+// Starts a perturbation of the working costs and recomputes the values.
 void dual_perturb(dualrun &r);
 // Recomputes the objective kept by update (after cost or phase changes).
 void dual_reset_objective(dualrun &r);

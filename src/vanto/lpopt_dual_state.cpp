@@ -143,6 +143,12 @@ int lpopt_dual_state_init(vntenv *env, vntlp *lp) {
   ds->p1tol = 1e-7;
   ds->opttol2 = ds->p1dualtol = 0;
   ds->normreset = -1;
+  // Perturbation and progress records of this run.
+  ds->perturb = &ds->perturbrec;
+  ds->progress = &ds->progressrec;
+  spx_perturb_init(ds->perturb, env);
+  spx_progress_init(ds->progress, env, lp);
+  ds->progress->hooks = progress_hooks{};
   ds->flipmode = env->gen->h1051;
   ds->flips.len = 0;
   ds->rowlist.len = 0;

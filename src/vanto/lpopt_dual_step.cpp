@@ -21,6 +21,7 @@
 #include "probrecords.h"
 #include "spx_basis_change.h"
 #include "spx_dprice.h"
+#include "spx_perturb.h"
 #include "spx_ratio.h"
 #include "spx_rowcopy.h"
 
@@ -61,10 +62,9 @@ double signed_dj(const dualrun &r, int j) { return r.status[j] == VSTAT_UPPER ? 
 int shift_cost(void *ctx, int j, double *d) {
   dualrun &r = *static_cast<dualrun *>(ctx);
   const double want = r.status[j] == VSTAT_UPPER ? -*d : *d;
-  r.c[j] += want - r.dj[j];
+  dual_shift_cost(r, j, want - r.dj[j]);
   r.dj[j] = want;
   r.ds->val2[j] = *d;
-  r.shifted = 1;
   return 1;
 }
 
@@ -183,6 +183,21 @@ int try_row(dualrun &r, int p, double delta, bool relaxed, row_trial *t) {
   return rst;
 }
 
+// A factor rebuilt inside the basis change may sort the basis positions:
+// the steepest-edge weights (by position, updated for the new basis) move
+// with their variables.
+void follow_reordered_head(dualrun &r) {
+  // A repair may also have put new variables into the basis: they start at
+  // weight 1.
+  std::fill(r.wvar, r.wvar + r.cap, 0.0);
+  for (int p = 0; p < r.m; ++p) r.wvar[r.headwas[p]] = r.wt[p];
+  for (int p = 0; p < r.m; ++p) {
+    const double w = r.wvar[r.head[p]];
+    r.wt[p] = w > 0 ? w : 1.0;
+  }
+  env_charge(r.env, uint64_t(r.cap) + 2 * uint64_t(r.m) + 1);
+}
+
 // The basis change of a row whose ratio test found entering variable q.
 int pivot(dualrun &r, const row_trial &trial) {
   vntlp *lp = r.lp;
@@ -211,10 +226,9 @@ int pivot(dualrun &r, const row_trial &trial) {
   const double xq = dual_nonbasic_value(r, q);
   double t = -r.dj[q] / (s * r.arow[q]);
   if (t < 0) {
-    r.c[q] -= r.dj[q];
+    dual_shift_cost(r, q, -r.dj[q]);
     r.obj -= r.dj[q] * xq;
     r.dj[q] = 0;
-    r.shifted = 1;
     t = 0;
   }
   // Bound flips: statuses, the row copy's signs and the basic values; the
@@ -246,9 +260,6 @@ int pivot(dualrun &r, const row_trial &trial) {
       r.dj[j] += st * r.arow[j];
     }
     for (int k = 0; k < rho->len; ++k) r.y[rho->ind[k]] -= st * rho->val[k];
-    r.degenerate_run = 0;
-  } else {
-    ++r.degenerate_run;
   }
   r.dj[leave] = s * t;
   r.dj[q] = 0;
@@ -267,6 +278,8 @@ int pivot(dualrun &r, const row_trial &trial) {
   // engine's copy goes to scratch.
   dual_clear_tried(r);
   std::memcpy(r.xbs, r.xb, sizeof(double) * size_t(r.m));
+  std::memcpy(r.headwas, r.head, sizeof(int) * size_t(r.m));
+  r.headwas[p] = q;
   const double nochange = 0;
   spx_change_data data;
   data.xb = r.xbs;
@@ -276,6 +289,17 @@ int pivot(dualrun &r, const row_trial &trial) {
   ++r.updates;
   env_charge(r.env, 4 * uint64_t(col->count) + 1);
   if (cst == 1001) return cst;
+  if (cst || info.refactored) follow_reordered_head(r);
+  if (r.ps->active) {
+    // While perturbed the leaving variable's cost is perturbed too (once);
+    // its reduced cost moves the dual feasible way. The routine also moves
+    // the solution record's reduced cost, which the run rewrites at its end.
+    const double before = r.c[leave];
+    spx_dual_perturb_cost(r.ps, r.env, lp, leave);
+    const double change = r.objsen * (r.c[leave] - before);
+    r.dj[leave] += change;
+    r.obj += change * dual_nonbasic_value(r, leave);
+  }
   if (cst) {
     // The update failed after the header changed: factor afresh.
     r.factored = 0;
@@ -322,7 +346,13 @@ int dual_iterate_once(dualrun &r) {
       r.lp->soln->divvar = r.head[p];  // the basic variable that proves it
       return DUAL_STEP_INFEASIBLE;
     }
-    if (rst == RATIO_OK) return pivot(r, t);
+    if (rst == RATIO_OK) {
+      const int pst = pivot(r, t);
+      // Row and column disagree on a fresh factor: a new factor would not
+      // change that, so the row is passed over and another one chosen.
+      if (pst == DUAL_REJECTED && r.updates == 0 && dual_mark_tried(r, p)) continue;
+      return pst;
+    }
     if (rst != RATIO_REFUSED) return rst;
     if (t.q >= 0 && better(t, best)) best = t;
     if (!dual_mark_tried(r, p)) break;

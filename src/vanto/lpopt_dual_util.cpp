@@ -19,6 +19,8 @@
 #include "spx_basis_change.h"
 #include "spx_dprice.h"
 #include "spx_fixed.h"
+#include "spx_perturb.h"
+#include "spx_progress.h"
 #include "spx_rowcopy.h"
 #include "spx_savebasis.h"
 #include "util.h"
@@ -104,13 +106,15 @@ int dual_run_open(dualrun &r, vntenv *env, vntlp *lp) {
   r.b = prob_calloc_n<double>(m);
   r.xbs = prob_calloc_n<double>(m);
   r.wk = prob_calloc_n<double>(m);
+  r.headwas = prob_calloc_n<int>(m);
   // Steepest-edge weights live in the pricing record when there is one.
   r.own_wt = !r.ds->dse;
   r.wt = r.own_wt ? prob_calloc_n<double>(m) : r.ds->dse->weights;
   if (!r.c0 || !r.lb || !r.ub || !r.lbw || !r.ubw || !r.wvar || !r.asig || !r.arow || !r.rlist || !r.list || !r.flips ||
-      !r.b || !r.xbs || !r.wk || !r.wt)
+      !r.b || !r.xbs || !r.wk || !r.headwas || !r.wt)
     return 1001;
   r.c = r.ds->cost;
+  r.ps = r.ds->perturb;
   r.dj = r.ds->val1;
   r.status = r.s->varstat;
   r.head = r.s->basishead;
@@ -149,6 +153,7 @@ void dual_run_close(dualrun &r) {
   mem_free(&r.b);
   mem_free(&r.xbs);
   mem_free(&r.wk);
+  mem_free(&r.headwas);
   if (r.own_wt) mem_free(&r.wt);
   r.wt = nullptr;
 }
@@ -158,17 +163,17 @@ void dual_load_problem(dualrun &r) {
   for (int j = 0; j < r.cap; ++j) {
     if (j < r.ns) {
       r.c0[j] = j < r.nstruct ? r.objsen * d->obj[j] : 0.0;
+      r.c[j] = j < r.nstruct ? d->obj[j] : 0.0;
       r.lb[j] = d->lb[j];
       r.ub[j] = d->ub[j];
     } else if (j < r.n) {
-      r.c0[j] = 0;
+      r.c0[j] = r.c[j] = 0;
       r.lb[j] = 0;
       r.ub[j] = DUAL_INF;
     } else {
-      r.c0[j] = 0;
+      r.c0[j] = r.c[j] = 0;
       r.lb[j] = r.ub[j] = 0;
     }
-    r.c[j] = r.c0[j];
   }
   for (int i = 0; i < r.m; ++i) r.b[i] = d->rhs[i];
   // Column classes of the work record: fixed columns never enter, so the
@@ -177,7 +182,6 @@ void dual_load_problem(dualrun &r) {
     for (int j = 0; j < r.n; ++j) cls[j] = j < r.ns && d->lb[j] == d->ub[j] ? SPX_CLASS_FIXED : SPX_CLASS_ELIGIBLE;
   std::memcpy(r.lbw, r.lb, sizeof(double) * size_t(r.cap));
   std::memcpy(r.ubw, r.ub, sizeof(double) * size_t(r.cap));
-  r.perturbed = r.shifted = 0;
   env_charge(r.env, uint64_t(r.cap) + uint64_t(r.m));
 }
 
@@ -276,11 +280,11 @@ void dual_compute_primal(dualrun &r) {
 }
 
 void dual_compute_duals(dualrun &r) {
-  for (int p = 0; p < r.m; ++p) r.y[p] = r.c[r.head[p]];
+  for (int p = 0; p < r.m; ++p) r.y[p] = dual_cost(r, r.head[p]);
   dual_btran(r, r.y);
   const int nv = r.nv;
   for (int j = 0; j < nv; ++j)
-    r.dj[j] = r.status[j] == VSTAT_BASIC ? 0.0 : r.c[j] - dual_column_dot(r, j, r.y);
+    r.dj[j] = r.status[j] == VSTAT_BASIC ? 0.0 : dual_cost(r, j) - dual_column_dot(r, j, r.y);
   env_charge(r.env, uint64_t(nv) + uint64_t(r.m));
 }
 
@@ -358,8 +362,8 @@ namespace {
 double working_objective(const dualrun &r) {
   double z = 0;
   for (int j = 0; j < r.nv; ++j)
-    if (r.status[j] != VSTAT_BASIC && r.c[j] != 0) z += r.c[j] * dual_nonbasic_value(r, j);
-  for (int p = 0; p < r.m; ++p) z += r.c[r.head[p]] * r.xb[p];
+    if (r.status[j] != VSTAT_BASIC && r.c[j] != 0) z += dual_cost(r, j) * dual_nonbasic_value(r, j);
+  for (int p = 0; p < r.m; ++p) z += dual_cost(r, r.head[p]) * r.xb[p];
   env_charge(r.env, uint64_t(r.nv) + uint64_t(r.m));
   return z;
 }
@@ -407,30 +411,21 @@ int dual_decide_phase(dualrun &r, double tol) {
   return r.phase;
 }
 
+void dual_shift_cost(dualrun &r, int j, double delta) { spx_dual_shift_cost_by(r.ps, r.lp, j, r.objsen * delta); }
+
 int dual_restore_costs(dualrun &r) {
-  if (!r.perturbed && !r.shifted) return 0;
-  std::memcpy(r.c, r.c0, sizeof(double) * size_t(r.cap));
-  r.perturbed = r.shifted = 0;
+  if (!dual_costs_moved(r)) return 0;
+  // The solution record's method tells the removal which state it works on.
+  r.s->method = 2;
+  spx_unperturb(r.env, r.lp, r.ds->progress);
   dual_reset_objective(r);
   return 1;
 }
 
 void dual_perturb(dualrun &r) {
-  const int nv = r.nv;
-  for (int j = 0; j < nv; ++j) {
-    if (r.status[j] == VSTAT_BASIC || r.lb[j] == r.ub[j]) continue;
-    const double mag = (1e-7 + 1e-6 * std::fabs(r.c0[j])) * (1.0 + util_random_double(r.env));
-    double delta = 0;
-    if (r.status[j] == VSTAT_LOWER)
-      delta = mag;
-    else if (r.status[j] == VSTAT_UPPER)
-      delta = -mag;
-    r.c[j] += delta;
-    r.dj[j] += delta;
-  }
-  r.perturbed = 1;
-  ++r.perturb_used;
-  env_charge(r.env, uint64_t(nv));
+  r.s->method = 2;
+  spx_dual_perturb_start(r.ps, r.env, r.lp);
+  dual_compute_duals(r);
   dual_reset_objective(r);
 }
 

@@ -131,6 +131,23 @@ inline void expect_kkt(const dense_lp &p, const user_soln &u, double tol = 1e-6)
   }
 }
 
+// Runs optimize on the loaded p: the call succeeds with the expected status
+// and an optimum has the expected objective and passes the KKT check. True
+// for a checked optimum (its solution in *out when given).
+inline bool solved_as_expected(VNTENVptr env, VNTLPptr lp, const dense_lp &p, int (*optimize)(VNTENVptr, VNTLPptr),
+                               const std::string &errors, user_soln *out = nullptr) {
+  const int rc = optimize(env, lp);
+  EXPECT_EQ(rc, 0) << errors;
+  if (rc != 0) return false;
+  EXPECT_TRUE(status_matches(lp->status, p.status)) << lp->status;
+  if (p.status != 1 || lp->status != 1) return false;
+  const user_soln u = read_solution(env, lp, p);
+  EXPECT_NEAR(u.obj, p.objval, 1e-9 * (1 + std::fabs(p.objval)));
+  expect_kkt(p, u);
+  if (out) *out = u;
+  return true;
+}
+
 // Environment with the results, warning and error channels collected and
 // one empty problem.
 class LpOptTest : public ::testing::Test {

@@ -29,12 +29,7 @@ TEST_F(DualOpt, SmallLpsSatisfyKkt) {
   for (const dense_lp &p : lp_table()) {
     SCOPED_TRACE(p.name);
     ASSERT_EQ(load_dense(env, lp, p), 0);
-    ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
-    ASSERT_TRUE(status_matches(lp->status, p.status)) << lp->status;
-    if (p.status != 1) continue;
-    const user_soln u = read_solution(env, lp, p);
-    EXPECT_NEAR(u.obj, p.objval, 1e-9 * (1 + std::fabs(p.objval)));
-    expect_kkt(p, u);
+    if (!solved_as_expected(env, lp, p, VNTdualopt, errors)) continue;
     EXPECT_EQ(lp->soln->pfeas, 1);
     EXPECT_EQ(lp->soln->dfeas, 1);
     // Exactly one basic variable per row, in the query and the saved basis.
