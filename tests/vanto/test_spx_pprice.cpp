@@ -460,6 +460,34 @@ TEST(SteepestEdge, SlackBasisFrameworkAndCap) {
   EXPECT_EQ(pn->frame[4], 0);
 }
 
+namespace {
+
+// A pivot of a random nonbasic variable q at its lower bound: B^-1 a_q in
+// alpha, the position r of its largest entry (-1 when that is below 0.1:
+// no pivot), the leaving p, and the edge weights updated for it.
+struct pivot_pick {
+  int r = -1, p = -1, q = -1;
+  const packedvec *rho = nullptr;
+  const workvec *row = nullptr;
+};
+pivot_pick pick_pivot(pprice_fixture &f, workvec *alpha) {
+  pivot_pick k;
+  std::uniform_int_distribution<int> pick(0, f.nv() - 1);
+  do k.q = pick(f.rng);
+  while (f.status()[k.q] == VSTAT_BASIC || f.status()[k.q] == VSTAT_UPPER);
+  f.ftran(k.q, alpha);
+  int r = alpha->ind[0];
+  for (int i = 0; i < alpha->count; ++i)
+    if (std::fabs(alpha->val[alpha->ind[i]]) > std::fabs(alpha->val[r])) r = alpha->ind[i];
+  if (std::fabs(alpha->val[r]) < 0.1) return k;
+  k.r = r;
+  k.p = f.lp->soln->basishead[r];
+  spx_primal_norms_update(f.ps(), f.lp, k.r, k.p, k.q, alpha, &k.rho, &k.row, f.clock());
+  return k;
+}
+
+}  // namespace
+
 // After k random pivots with the exact updates, every nonbasic norm equals
 // the recomputed 1 + ||B^-1 a_j||^2, and the leaving variable's is at least
 // 1e-4; the reduced costs and duals updated from the pivot rows equal their
@@ -473,21 +501,13 @@ TEST(SteepestEdge, NormsAndReducedCostsAfterPivotsEqualRecomputation) {
     psenorms *pn = f.ps()->pse;
     workvec alpha;
     ASSERT_EQ(spx_workvec_create(&alpha, f.m()), 0);
-    std::uniform_int_distribution<int> pick(0, f.nv() - 1);
     int pivots = 0;
     for (int k = 0; k < 8; ++k) {
-      int q;
-      do q = pick(f.rng);
-      while (f.status()[q] == VSTAT_BASIC || f.status()[q] == VSTAT_UPPER);
-      f.ftran(q, &alpha);
-      int r = alpha.ind[0];
-      for (int i = 0; i < alpha.count; ++i)
-        if (std::fabs(alpha.val[alpha.ind[i]]) > std::fabs(alpha.val[r])) r = alpha.ind[i];
-      if (std::fabs(alpha.val[r]) < 0.1) continue;
-      const int p = f.lp->soln->basishead[r];
-      const packedvec *rho = nullptr;
-      const workvec *pr = nullptr;
-      spx_primal_norms_update(f.ps(), f.lp, r, p, q, &alpha, &rho, &pr, f.clock());
+      const pivot_pick pk = pick_pivot(f, &alpha);
+      if (pk.r < 0) continue;
+      const int r = pk.r, p = pk.p, q = pk.q;
+      const packedvec *rho = pk.rho;
+      const workvec *pr = pk.row;
       ASSERT_TRUE(rho && pr);
       EXPECT_GE(pn->gamma[p], 1e-4);
       const double *d = f.lp->soln->dj;
@@ -539,22 +559,12 @@ TEST(SteepestEdge, FrameworkNormsFollowReorderedHead) {
     };
     workvec alpha;
     ASSERT_EQ(spx_workvec_create(&alpha, f.m()), 0);
-    std::uniform_int_distribution<int> pick(0, f.nv() - 1);
     std::vector<char> at_mark(size_t(f.nv()), 0);
     int pivots = 0;
     for (int k = 0; k < 10; ++k) {
-      int q;
-      do q = pick(f.rng);
-      while (f.status()[q] == VSTAT_BASIC || f.status()[q] == VSTAT_UPPER);
-      f.ftran(q, &alpha);
-      int r = alpha.ind[0];
-      for (int i = 0; i < alpha.count; ++i)
-        if (std::fabs(alpha.val[alpha.ind[i]]) > std::fabs(alpha.val[r])) r = alpha.ind[i];
-      if (std::fabs(alpha.val[r]) < 0.1) continue;
-      const int p = f.lp->soln->basishead[r];
-      const packedvec *rho = nullptr;
-      const workvec *pr = nullptr;
-      spx_primal_norms_update(f.ps(), f.lp, r, p, q, &alpha, &rho, &pr, f.clock());
+      const pivot_pick pk = pick_pivot(f, &alpha);
+      if (pk.r < 0) continue;
+      const int r = pk.r, q = pk.q;
       spx_workvec_clear(&alpha, f.clock());
       // Enough iterations since the last sort that the factorization sorts.
       f.lp->soln->itcnt += 100;
