@@ -129,6 +129,9 @@ int spx_pse_framework_alloc(vntenv *env, vntlp *lp);
 int spx_pse_compute_norms(vntenv *env, vntlp *lp, int *stop, int use_stored);
 int spx_pse_compute_norms_rowwise(vntenv *env, vntlp *lp, double *gamma, int *stop);
 void spx_pse_restart(psenorms *pn);
+// Framework position marks read again from the basis head: a fresh
+// factorization may order the head's positions anew.
+void spx_pse_positions_refresh(psenorms *pn, const vntlp *lp, detclock *clock);
 void spx_pse_columns_changed(psenorms *pn, vntlp *lp, int c, const int *list, detclock *clock);
 int spx_pse_reprice(vntenv *env, psenorms *pn, vntlp *lp, detclock *clock);
 void spx_pse_update_norms(psenorms *pn, vntlp *lp, int r, int p, int q, workvec *alpha, const packedvec **rho,

@@ -291,6 +291,15 @@ int spx_pse_framework_alloc(vntenv *, vntlp *lp) {
 
 void spx_pse_restart(psenorms *pn) { pn->recompute = 1; }
 
+void spx_pse_positions_refresh(psenorms *pn, const vntlp *lp, detclock *clock) {
+  if (!pn || !pn->frame) return;
+  int32_t *pm = position_marks(pn);
+  const int m = pn->c.nrows, N = pn->c.nvars;
+  const int *head = lp->soln->basishead;
+  for (int i = 0; i < m; ++i) pm[i] = head[i] >= 0 && head[i] < N ? pn->frame[head[i]] : 0;
+  detclock_charge(clock, uint64_t(m) + 1);
+}
+
 void spx_pse_columns_changed(psenorms *pn, vntlp *lp, int c, const int *list, detclock *clock) {
   columns_changed(pn, lp, c, list, clock);
 }

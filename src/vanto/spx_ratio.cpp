@@ -303,6 +303,52 @@ int spx_dual_ratio_simple_core(ratiotest *rt, const dual_ratio_in &in, int dir, 
 
 // ---- dual phase 2, grouped ----
 
+namespace {
+
+// The smallest candidate ratio at which the candidates up to it (by ratio)
+// bring bound-flip weight range x magnitude of at least `need`, a candidate
+// without a finite range counting as infinite weight; RATIO_INF when they
+// never do. Found by repeated partitioning of an index list (idx, ncand
+// entries of scratch), in expected linear time.
+double dual_turning_ratio(const ratiotest *rt, const dual_ratio_in &in, int32_t *idx, double need) {
+  int n = 0;
+  for (int k = 0; k < rt->ncand; ++k)
+    if (rt->ratio[k] < PASSED) idx[n++] = k;
+  auto weight = [&](int k) {
+    const int j = rt->key[k];
+    return has_finite_range(in, j) ? range_of(in, j) * rt->mag[k] : RATIO_INF;
+  };
+  double acc = 0;
+  int lo = 0, hi = n;
+  while (lo < hi) {
+    const double p = rt->ratio[idx[lo + (hi - lo) / 2]];
+    // Three parts: below p, equal to p, above p.
+    int lt = lo, i = lo, gt = hi;
+    double below = 0, equal = 0;
+    while (i < gt) {
+      const double r = rt->ratio[idx[i]];
+      if (r < p) {
+        below += weight(idx[i]);
+        std::swap(idx[i++], idx[lt++]);
+      } else if (r > p) {
+        std::swap(idx[i], idx[--gt]);
+      } else {
+        equal += weight(idx[i++]);
+      }
+    }
+    if (acc + below >= need) {
+      hi = lt;
+      continue;
+    }
+    acc += below + equal;
+    if (acc >= need) return p;
+    lo = gt;
+  }
+  return RATIO_INF;
+}
+
+}  // namespace
+
 int spx_dual_ratio_core(ratiotest *rt, const dual_ratio_in &in, int dir, const workvec *alpha, double limit,
                         double slope, detclock *clock) {
   if (in.itcnt < rt->sortedbound && rt->flip) return spx_dual_ratio_sorted_core(rt, in, dir, alpha, limit, slope, clock);
@@ -326,6 +372,27 @@ int spx_dual_ratio_core(ratiotest *rt, const dual_ratio_in &in, int dir, const w
   double bound = c.bound, F = 0, obj = 0, s = slope;
   bool first = true, unbounded = false, pure = false;
   int64_t work = 0;
+  // The candidates whose group was not passed, in candidate order, in the
+  // second half of the list (the flips fill at most the first half): each
+  // group scans only them, and passing a group drops its members. While
+  // flipping, only the candidates up to a ratio `reach` are listed, where
+  // `reach` lies beyond the breakpoint at which the slope would turn
+  // twice over; the rest ("far") join the Harris bounds through their
+  // precomputed minima, and are listed only when a bound passes `reach`.
+  int32_t *act = rt->list + rt->capacity;
+  int nact = 0;
+  const double reach = flipping ? dual_turning_ratio(rt, in, act, 2 * slope) : RATIO_INF;
+  harris_pass farh{rt->harristol}, farh_all{rt->harristol};
+  const double magfloor = 1e-11 * c.M;
+  for (int k = 0; k < rt->ncand; ++k) {
+    if (rt->ratio[k] <= reach) {
+      act[nact++] = k;
+    } else if (rt->ratio[k] < PASSED) {
+      farh_all.add(rt->ratio[k], rt->mag[k]);
+      if (rt->mag[k] > magfloor) farh.add(rt->ratio[k], rt->mag[k]);
+    }
+  }
+  bool all_listed = reach >= RATIO_INF;
   for (;;) {
     bound = std::max(bound, 0.0);
     if (limit < bound) {
@@ -341,15 +408,45 @@ int spx_dual_ratio_core(ratiotest *rt, const dual_ratio_in &in, int dir, const w
       }
       break;
     }
+    if (!all_listed && bound > reach) {
+      nact = 0;
+      for (int k = 0; k < rt->ncand; ++k)
+        if (rt->ratio[k] < PASSED) act[nact++] = k;
+      all_listed = true;
+    }
+    // One scan: the group's best score and, when flipping, its members as
+    // flips up to the first one without a finite range.
+    const int split_before = rt->nlist;
+    bool stop = !flipping;
+    double sum = 0, bestscore = 0;
     int best = -1;
-    for (int k = 0; k < rt->ncand; ++k)
-      if (rt->ratio[k] <= bound && (best < 0 || score(k) > score(best))) best = k;
+    for (int a = 0; a < nact; ++a) {
+      const int k = act[a];
+      if (rt->ratio[k] > bound) continue;
+      const double sc = score(k);
+      if (best < 0 || sc > bestscore) {
+        best = k;
+        bestscore = sc;
+      }
+      if (stop) continue;
+      const int j = rt->key[k];
+      if (!has_finite_range(in, j)) {
+        stop = true;
+        continue;
+      }
+      rt->list[rt->nlist++] = j;
+      sum += range_of(in, j) * rt->mag[k];
+    }
     work += rt->ncand;
-    if (best < 0) break;
+    if (best < 0) {
+      rt->nlist = split_before;
+      break;
+    }
     const double J = rt->ratio[best];
     const double objJ = obj + (J - F) * s;
     const double tol = rt->harristol;
     if (in.shift.shift && (J < -10 * tol || objJ < -10 * tol || objJ < -1e-6)) {
+      rt->nlist = split_before;
       int j = rt->key[best];
       double want = 0;
       if (!in.shift.shift(in.shift.ctx, j, &want)) {
@@ -359,25 +456,10 @@ int spx_dual_ratio_core(ratiotest *rt, const dual_ratio_in &in, int dir, const w
       double a = alpha->val[j];
       rt->ratio[best] = dir == 'I' ? want / a : -want / a;
       harris_pass hp{tol};
-      for (int k = 0; k < rt->ncand; ++k)
-        if (rt->ratio[k] < PASSED) hp.add(rt->ratio[k], rt->mag[k]);
-      bound = hp.bound;
+      for (int q = 0; q < nact; ++q)
+        if (rt->ratio[act[q]] < PASSED) hp.add(rt->ratio[act[q]], rt->mag[act[q]]);
+      bound = all_listed ? hp.bound : std::min(hp.bound, farh_all.bound);
       continue;
-    }
-    const int split_before = rt->nlist;
-    bool stop = !flipping;
-    double sum = 0;
-    if (flipping) {
-      for (int k = 0; k < rt->ncand; ++k) {
-        if (rt->ratio[k] > bound) continue;
-        int j = rt->key[k];
-        if (!has_finite_range(in, j)) {
-          stop = true;
-          break;
-        }
-        rt->list[rt->nlist++] = j;
-        sum += range_of(in, j) * rt->mag[k];
-      }
     }
     double next = s - 0.9999999999999997 * sum;
     if (!stop && next <= 0) stop = true;
@@ -389,18 +471,26 @@ int spx_dual_ratio_core(ratiotest *rt, const dual_ratio_in &in, int dir, const w
       break;
     }
     last = chosen;
-    for (int k = 0; k < rt->ncand; ++k)
-      if (rt->ratio[k] <= bound) rt->ratio[k] = PASSED;
     rt->split = rt->nlist;
     s = next;
     if (rt->mag[best] >= 1e-6)
       fallback = chosen;
     else if (fallback.k < 0 && (fallback2.k < 0 || rt->mag[best] > rt->mag[fallback2.k]))
       fallback2 = chosen;
+    // Pass the group and take the Harris bound of the rest in one scan.
     harris_pass hp{tol};
-    for (int k = 0; k < rt->ncand; ++k)
-      if (rt->ratio[k] < PASSED && rt->mag[k] > 1e-11 * c.M) hp.add(rt->ratio[k], rt->mag[k]);
-    bound = hp.bound;
+    int kept = 0;
+    for (int a = 0; a < nact; ++a) {
+      const int k = act[a];
+      if (rt->ratio[k] <= bound) {
+        rt->ratio[k] = PASSED;
+        continue;
+      }
+      act[kept++] = k;
+      if (rt->ratio[k] < PASSED && rt->mag[k] > magfloor) hp.add(rt->ratio[k], rt->mag[k]);
+    }
+    nact = kept;
+    bound = all_listed ? hp.bound : std::min(hp.bound, farh.bound);
     first = false;
   }
   detclock_charge(clock, uint64_t(work) + 1);

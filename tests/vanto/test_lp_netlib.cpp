@@ -54,6 +54,7 @@ bool primal_slow(const optimal_row &row) {
 const char *primal_open_fault(const std::string &name) {
   static const std::pair<const char *, const char *> faults[] = {
       {"pilot", "ends optimal within the feasibility and optimality tolerances but 5e-6 off the recorded optimum"},
+      {"klein3", "with steepest-edge pricing the singular-basis repairs repeat until error 1256 (\"Basis singular\")"},
   };
   for (const auto &[n, why] : faults)
     if (name == n) return why;

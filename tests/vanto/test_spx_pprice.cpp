@@ -460,6 +460,34 @@ TEST(SteepestEdge, SlackBasisFrameworkAndCap) {
   EXPECT_EQ(pn->frame[4], 0);
 }
 
+namespace {
+
+// A pivot of a random nonbasic variable q at its lower bound: B^-1 a_q in
+// alpha, the position r of its largest entry (-1 when that is below 0.1:
+// no pivot), the leaving p, and the edge weights updated for it.
+struct pivot_pick {
+  int r = -1, p = -1, q = -1;
+  const packedvec *rho = nullptr;
+  const workvec *row = nullptr;
+};
+pivot_pick pick_pivot(pprice_fixture &f, workvec *alpha) {
+  pivot_pick k;
+  std::uniform_int_distribution<int> pick(0, f.nv() - 1);
+  do k.q = pick(f.rng);
+  while (f.status()[k.q] == VSTAT_BASIC || f.status()[k.q] == VSTAT_UPPER);
+  f.ftran(k.q, alpha);
+  int r = alpha->ind[0];
+  for (int i = 0; i < alpha->count; ++i)
+    if (std::fabs(alpha->val[alpha->ind[i]]) > std::fabs(alpha->val[r])) r = alpha->ind[i];
+  if (std::fabs(alpha->val[r]) < 0.1) return k;
+  k.r = r;
+  k.p = f.lp->soln->basishead[r];
+  spx_primal_norms_update(f.ps(), f.lp, k.r, k.p, k.q, alpha, &k.rho, &k.row, f.clock());
+  return k;
+}
+
+}  // namespace
+
 // After k random pivots with the exact updates, every nonbasic norm equals
 // the recomputed 1 + ||B^-1 a_j||^2, and the leaving variable's is at least
 // 1e-4; the reduced costs and duals updated from the pivot rows equal their
@@ -473,21 +501,13 @@ TEST(SteepestEdge, NormsAndReducedCostsAfterPivotsEqualRecomputation) {
     psenorms *pn = f.ps()->pse;
     workvec alpha;
     ASSERT_EQ(spx_workvec_create(&alpha, f.m()), 0);
-    std::uniform_int_distribution<int> pick(0, f.nv() - 1);
     int pivots = 0;
     for (int k = 0; k < 8; ++k) {
-      int q;
-      do q = pick(f.rng);
-      while (f.status()[q] == VSTAT_BASIC || f.status()[q] == VSTAT_UPPER);
-      f.ftran(q, &alpha);
-      int r = alpha.ind[0];
-      for (int i = 0; i < alpha.count; ++i)
-        if (std::fabs(alpha.val[alpha.ind[i]]) > std::fabs(alpha.val[r])) r = alpha.ind[i];
-      if (std::fabs(alpha.val[r]) < 0.1) continue;
-      const int p = f.lp->soln->basishead[r];
-      const packedvec *rho = nullptr;
-      const workvec *pr = nullptr;
-      spx_primal_norms_update(f.ps(), f.lp, r, p, q, &alpha, &rho, &pr, f.clock());
+      const pivot_pick pk = pick_pivot(f, &alpha);
+      if (pk.r < 0) continue;
+      const int r = pk.r, p = pk.p, q = pk.q;
+      const packedvec *rho = pk.rho;
+      const workvec *pr = pk.row;
       ASSERT_TRUE(rho && pr);
       EXPECT_GE(pn->gamma[p], 1e-4);
       const double *d = f.lp->soln->dj;
@@ -513,6 +533,64 @@ TEST(SteepestEdge, NormsAndReducedCostsAfterPivotsEqualRecomputation) {
     EXPECT_GE(pivots, 5);
     spx_workvec_free(&alpha);
   }
+}
+
+// Under a reference framework the updated norms equal mark_j plus the
+// squares of B^-1 a_j at the positions whose basic variable is in the
+// framework, also when the refactorization after each pivot orders the
+// basis head anew (the position marks are read again from the head).
+TEST(SteepestEdge, FrameworkNormsFollowReorderedHead) {
+  int reordered = 0, compared = 0;
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(seed);
+    pprice_fixture f(12, 30, 6, seed);
+    f.ps()->kind = PPRICE_PSE_FRAMEWORK;
+    ASSERT_EQ(spx_pse_setup(f.env, f.lp), 0);
+    ASSERT_EQ(spx_pse_compute_norms(f.env, f.lp, nullptr, 0), 0);
+    psenorms *pn = f.ps()->pse;
+    ASSERT_NE(pn->frame, nullptr);
+    auto framework_norm = [&](int j) {
+      std::vector<double> a = f.column(j);
+      lu_visit(f.lp->factor, [&](auto *F) { lu_ftran_dense(F, a.data(), a.data(), nullptr); });
+      double s = pn->frame[j];
+      for (int i = 0; i < f.m(); ++i)
+        if (pn->frame[f.lp->soln->basishead[i]]) s += a[size_t(i)] * a[size_t(i)];
+      return s;
+    };
+    workvec alpha;
+    ASSERT_EQ(spx_workvec_create(&alpha, f.m()), 0);
+    std::vector<char> at_mark(size_t(f.nv()), 0);
+    int pivots = 0;
+    for (int k = 0; k < 10; ++k) {
+      const pivot_pick pk = pick_pivot(f, &alpha);
+      if (pk.r < 0) continue;
+      const int r = pk.r, q = pk.q;
+      spx_workvec_clear(&alpha, f.clock());
+      // Enough iterations since the last sort that the factorization sorts.
+      f.lp->soln->itcnt += 100;
+      f.pivot(r, q, VSTAT_LOWER);
+      if (f.lp->soln->basishead[r] != q) ++reordered;
+      spx_pse_positions_refresh(pn, f.lp, f.clock());
+      ++pivots;
+      for (int j = 0; j < f.nv(); ++j) {
+        if (f.status()[j] == VSTAT_BASIC || at_mark[size_t(j)]) continue;
+        const double g = framework_norm(j);
+        // A norm at its mark may round below it, where the safeguard
+        // raises it by u_j^2: such variables are not compared from then on.
+        if (g <= pn->frame[j] + 1e-9) {
+          at_mark[size_t(j)] = 1;
+          continue;
+        }
+        EXPECT_NEAR(pn->gamma[j], g, 1e-7 * g) << "pivot " << k << " j " << j;
+        ++compared;
+      }
+    }
+    EXPECT_GE(pivots, 5);
+    spx_workvec_free(&alpha);
+  }
+  // The case the refresh exists for occurred, and most norms were compared.
+  EXPECT_GT(reordered, 0);
+  EXPECT_GT(compared, 400);
 }
 
 // VNTkillpnorms frees the stored primal norms and ignores problems without.

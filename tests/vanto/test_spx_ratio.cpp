@@ -237,6 +237,130 @@ TEST(SpxRatio, SortedEqualsGrouped) {
   }
 }
 
+namespace {
+
+// The grouped bound-flipping walk written plainly (direction 'I', no free
+// variables, no cost shifting): every group scans all candidates.
+struct walk_result {
+  int result = -1;
+  double step = 0, obj = 0;
+  std::set<int> flips;
+};
+walk_result plain_grouped_walk(const Row &r, double tol, double limit, double slope) {
+  struct cand {
+    int j;
+    double ratio, mag;
+  };
+  std::vector<cand> c;
+  double M = 0;
+  auto harris = [&](double floor) {
+    double b = RATIO_INF;
+    bool any = false;
+    for (const cand &k : c)
+      if (k.ratio < 1e37 && k.mag > floor && (!any || tol < k.mag * (b - k.ratio))) {
+        b = tol / k.mag + k.ratio;
+        any = true;
+      }
+    return b;
+  };
+  for (int q = 0; q < r.w.count; ++q) {
+    const int j = r.ind[size_t(q)];
+    const double a = r.val[size_t(j)];
+    M = std::max(M, std::fabs(a));
+    if (a > 1e-13) c.push_back({j, r.d[size_t(j)] / a, a});
+  }
+  auto finite = [&](int j) { return j < r.in.ns && r.ub[size_t(j)] < 1e20 && r.lb[size_t(j)] > -1e20; };
+  walk_result w;
+  double bound = harris(-1), F = 0, obj = 0, s = slope;
+  std::vector<int> flips;
+  size_t split = 0;
+  for (;;) {
+    bound = std::max(bound, 0.0);
+    if (limit < bound) {
+      w.result = -1;
+      w.step = limit;
+      w.obj = obj + (limit - F) * s;
+      w.flips.insert(flips.begin(), flips.end());
+      return w;
+    }
+    int best = -1;
+    double bestscore = 0;
+    for (size_t k = 0; k < c.size(); ++k) {
+      if (c[k].ratio > bound) continue;
+      const double sc = c[k].mag / spx_ratio_length_weight(r.rt, c[k].j);
+      if (best < 0 || sc > bestscore) best = int(k), bestscore = sc;
+    }
+    if (best < 0) break;
+    bool stop = false;
+    double sum = 0;
+    std::vector<int> group;
+    for (const cand &k : c) {
+      if (k.ratio > bound) continue;
+      if (!finite(k.j)) {
+        stop = true;
+        break;
+      }
+      group.push_back(k.j);
+      sum += (r.ub[size_t(k.j)] - r.lb[size_t(k.j)]) * k.mag;
+    }
+    const double J = c[size_t(best)].ratio;
+    obj += (J - F) * s;
+    F = J;
+    w.result = c[size_t(best)].j;
+    w.step = J;
+    w.obj = obj;
+    const double next = s - 0.9999999999999997 * sum;
+    if (stop || next <= 0) break;
+    flips.insert(flips.end(), group.begin(), group.end());
+    split = flips.size();
+    s = next;
+    for (cand &k : c)
+      if (k.ratio <= bound) k.ratio = 1e37;
+    bound = harris(1e-11 * M);
+    if (bound >= 1e37) break;
+  }
+  w.flips.insert(flips.begin(), flips.begin() + long(split));
+  return w;
+}
+
+}  // namespace
+
+// The grouped test agrees with the plain walk on long random rows with many
+// groups: narrow Harris bounds (many small groups, most candidates far
+// beyond the turning breakpoint) and wide ones (a bound reaching past the
+// breakpoint, so the candidates beyond it take part), with logicals that
+// stop the walk and tiny entries that stay out of the Harris bounds.
+TEST(SpxRatio, GroupedWalkOnLongRows) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  int checked = 0;
+  for (int trial = 0; trial < 120; ++trial) {
+    SCOPED_TRACE(trial);
+    const int ns = 900, n = 1000;
+    Row r(n, ns);
+    const double tol = trial % 3 == 0 ? 1e-9 : trial % 3 == 1 ? 0.05 : 0.5;
+    r.rt->harristol = tol;
+    for (int j = 0; j < n; ++j) {
+      if (u(rng) < 0.3) continue;
+      if (j < ns) r.ub[size_t(j)] = 0.05 + u(rng);
+      r.len[size_t(j % ns)] = 1 + int(8 * u(rng));
+      const double a = u(rng) < 0.05 ? 1e-9 * (1 + u(rng)) : 0.2 + u(rng);
+      r.put(j, u(rng) < 0.2 ? -a : a, 50 * u(rng));
+    }
+    const double slope = 1 + 40 * u(rng);
+    const double limit = trial % 5 == 0 ? 2 + 10 * u(rng) : RATIO_INF;
+    const walk_result want = plain_grouped_walk(r, tol, limit, slope);
+    const int st = spx_dual_ratio_core(r.rt, r.in, 'I', r.row(), limit, slope, nullptr);
+    if (st == RATIO_UNBOUNDED) continue;
+    EXPECT_EQ(r.rt->result, want.result);
+    EXPECT_NEAR(r.rt->step, want.step, 1e-12 * (1 + std::fabs(want.step)));
+    EXPECT_NEAR(r.rt->objchange, want.obj, 1e-9 * (1 + std::fabs(want.obj)));
+    EXPECT_EQ(r.flips(), want.flips);
+    ++checked;
+  }
+  EXPECT_GT(checked, 100);
+}
+
 // The sorted variant reports 2 when the slope never turns and the step is
 // unlimited; the grouped one calls it below the sorted-flip bound.
 TEST(SpxRatio, SortedUnboundedAndDispatch) {
