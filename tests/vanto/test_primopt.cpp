@@ -271,6 +271,30 @@ TEST_F(PrimOpt, DualSimplexWithPrimalCleanup) {
   }
 }
 
+// A reduced cost inside the optimality tolerance on a column with a long
+// way to its other bound moves the objective by far more than the
+// tolerance: neither loop accepts it at its first optimal end (both demand
+// a tenth of the tolerance there), so the column goes to its upper bound.
+TEST_F(PrimOpt, SmallReducedCostOnALongRangeIsNotAccepted) {
+  dense_lp p;
+  p.name = "longrange";
+  p.obj = {-5e-7, 1};
+  p.lb = {0, 0};
+  p.ub = {1e6, 1};
+  p.a = {{1, 1}};
+  p.rhs = {2e6};
+  p.sense = "L";
+  p.objval = -0.5;
+  for (auto optimize : {VNTprimopt, VNTdualopt}) {
+    reload(p, -1);
+    ASSERT_EQ(optimize(env, lp), 0) << errors;
+    ASSERT_EQ(lp->status, 1);
+    const user_soln u = read_solution(env, lp, p);
+    EXPECT_NEAR(u.obj, p.objval, 1e-9);
+    EXPECT_NEAR(u.x[0], 1e6, 1e-6);
+  }
+}
+
 // A start whose nonbasic columns sit strictly between their bounds (the
 // superbasic values the pivoting functions leave) is solved to the optimum
 // with a basic solution: every column with a finite bound ends basic or at
