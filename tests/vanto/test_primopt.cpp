@@ -295,6 +295,29 @@ TEST_F(PrimOpt, SmallReducedCostOnALongRangeIsNotAccepted) {
   }
 }
 
+// The only improving column blocks on a pivot that is tiny next to the
+// column's largest entry (1 against 1e9), which the ratio test refuses on
+// every fresh factor: the refused candidate is pivoted in by force instead
+// of ending the run as singular.
+TEST_F(PrimOpt, RefusedOnlyCandidateIsPivotedInByForce) {
+  dense_lp p;
+  p.name = "tinypivot";
+  p.objsen = -1;
+  p.obj = {1, 0};
+  p.lb = {0, 0};
+  p.ub = {INF, INF};
+  p.a = {{1e9, 1}, {1, 0}};
+  p.rhs = {1e12, 1};
+  p.sense = "LL";
+  p.objval = 1;
+  reload(p, -1);
+  ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
+  ASSERT_EQ(lp->status, 1);
+  const user_soln u = read_solution(env, lp, p);
+  EXPECT_NEAR(u.obj, 1, 1e-9);
+  expect_kkt(p, u);
+}
+
 // A start whose nonbasic columns sit strictly between their bounds (the
 // superbasic values the pivoting functions leave) is solved to the optimum
 // with a basic solution: every column with a finite bound ends basic or at
