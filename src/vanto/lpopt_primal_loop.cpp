@@ -1046,6 +1046,9 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     r.s->pfeas = r.s->dfeas = 0;
     r.s->available = 0;
   }
+  // A stop before the optimum can leave superbasic variables.
+  if (lp->status != 0 && r.s->sbcols && r.s->sbcols->count > 0 && env->gen->SIMDISPLAY)
+    msg_print(env->resch, "Primal superbasis exists (%lld).\n", (long long)r.s->sbcols->count);
   msg_flush_channel(env->resch);
   return st;
 }

@@ -359,6 +359,15 @@ TEST_F(PrimOpt, SuperbasicStartEndsWithABasicOptimum) {
     if (ind.empty()) continue;
     ASSERT_EQ(spx_set_superbasics(lp, int(ind.size()), ind.data(), val.data(), env_clock(env)), 0);
     ASSERT_EQ(lp->soln->sbcols->count, int(ind.size()));
+    // Stopped before any move, the run says the superbasics are there.
+    VNTLONG itlim = 0;
+    ASSERT_EQ(VNTgetlongparam(env, VNT_PARAM_ITLIM, &itlim), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_ITLIM, 0), 0);
+    results.clear();
+    ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
+    ASSERT_EQ(lp->status, 10);
+    EXPECT_NE(results.find("Primal superbasis exists (" + std::to_string(ind.size()) + ")."), std::string::npos);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_ITLIM, itlim), 0);
     ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
     ASSERT_EQ(lp->status, 1);
     EXPECT_EQ(lp->soln->sbcols->count, 0);
