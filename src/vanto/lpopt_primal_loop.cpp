@@ -774,7 +774,12 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       q = r.fallback;
       r.fallback = -1;
       r.fallback_u = -1;
-      // Its price entry was excluded with the rejection.
+      // Its mark and price entry go with the rejection.
+      if (r.lp->work->colclass && r.lp->work->colclass[q] == PRIMAL_MARK_EXCLUDED) {
+        r.lp->work->colclass[q] = 0;
+        --r.ps->nexcluded;
+      }
+      spx_refresh_column_prices(r.lp, q);
       spx_reduced_cost(r.lp, q, &r.s->dj[q], r.s->pi, r.clock);
       spx_primal_pricing_columns_changed(r.ps, r.lp, 1, &q, r.clock);
       const double d = r.s->varstat[q] == VSTAT_FREE ? -std::fabs(r.s->dj[q]) : r.s->dj[q];
