@@ -276,15 +276,8 @@ TEST_F(PrimOpt, DualSimplexWithPrimalCleanup) {
 // tolerance: neither loop accepts it at its first optimal end (both demand
 // a tenth of the tolerance there), so the column goes to its upper bound.
 TEST_F(PrimOpt, SmallReducedCostOnALongRangeIsNotAccepted) {
-  dense_lp p;
-  p.name = "longrange";
-  p.obj = {-5e-7, 1};
-  p.lb = {0, 0};
-  p.ub = {1e6, 1};
-  p.a = {{1, 1}};
-  p.rhs = {2e6};
-  p.sense = "L";
-  p.objval = -0.5;
+  const dense_lp p{.name = "longrange", .obj = {-5e-7, 1}, .lb = {0, 0}, .ub = {1e6, 1}, .a = {{1, 1}},
+                   .rhs = {2e6}, .rng = {}, .sense = "L", .objval = -0.5};
   for (auto optimize : {VNTprimopt, VNTdualopt}) {
     reload(p, -1);
     ASSERT_EQ(optimize(env, lp), 0) << errors;
@@ -300,16 +293,8 @@ TEST_F(PrimOpt, SmallReducedCostOnALongRangeIsNotAccepted) {
 // every fresh factor: the refused candidate is pivoted in by force instead
 // of ending the run as singular.
 TEST_F(PrimOpt, RefusedOnlyCandidateIsPivotedInByForce) {
-  dense_lp p;
-  p.name = "tinypivot";
-  p.objsen = -1;
-  p.obj = {1, 0};
-  p.lb = {0, 0};
-  p.ub = {INF, INF};
-  p.a = {{1e9, 1}, {1, 0}};
-  p.rhs = {1e12, 1};
-  p.sense = "LL";
-  p.objval = 1;
+  const dense_lp p{.name = "tinypivot", .objsen = -1, .obj = {1, 0}, .lb = {0, 0}, .ub = {INF, INF},
+                   .a = {{1e9, 1}, {1, 0}}, .rhs = {1e12, 1}, .rng = {}, .sense = "LL", .objval = 1};
   reload(p, -1);
   ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
   ASSERT_EQ(lp->status, 1);
@@ -327,15 +312,8 @@ TEST_F(PrimOpt, RefusedOnlyCandidateIsPivotedInByForce) {
 TEST_F(PrimOpt, SuperbasicStartEndsWithABasicOptimum) {
   // Every column prices out at 0: superbasic values stay optimal and only
   // the clean-up moves them.
-  dense_lp tie;
-  tie.name = "tie";
-  tie.obj = {1, 1, 1, 1};
-  tie.lb = {0, 0, 0, -INF};
-  tie.ub = {1, 1, 1, 3};
-  tie.a = {{1, 1, 1, 1}, {0, 0, 0, 1}};
-  tie.rhs = {2, 0};
-  tie.sense = "GG";
-  tie.objval = 2;
+  const dense_lp tie{.name = "tie", .obj = {1, 1, 1, 1}, .lb = {0, 0, 0, -INF}, .ub = {1, 1, 1, 3},
+                     .a = {{1, 1, 1, 1}, {0, 0, 0, 1}}, .rhs = {2, 0}, .rng = {}, .sense = "GG", .objval = 2};
   std::vector<dense_lp> table = lp_table();
   table.push_back(tie);
   for (int scaind : {-1, 0})
