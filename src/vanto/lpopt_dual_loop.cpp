@@ -26,6 +26,7 @@
 #include "spx_progress.h"
 #include "spx_ratio.h"
 #include "spx_savebasis.h"
+#include "spx_tol.h"
 #include "timer.h"
 #include "util.h"
 
@@ -144,11 +145,6 @@ bool beyond_objective_limit(const dualrun &r) {
   const double z = r.objsen * r.obj + r.d->objoffset;
   return r.objsen > 0 ? z > lim : z < lim;
 }
-
-// Rounds after a cost removal that demand reduced costs within
-// DUAL_TIGHT_FACTOR times the optimality tolerance.
-constexpr int DUAL_TIGHT_ROUNDS = 2;
-constexpr double DUAL_TIGHT_FACTOR = 0.1;
 
 // Status of iterate: the primal simplex finishes from the current basis.
 constexpr int DUAL_PRIMAL_CLEANUP = -100;
@@ -381,12 +377,8 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
         return 0;
       }
     }
-    // The first rounds accept reduced costs only within a tenth of the
-    // optimality tolerance: what perturbation, shifts and the ratio test's
-    // tolerance leave behind has the size of that tolerance, and accepted on
-    // columns with a long way to a bound it moves the objective far more than
-    // the tolerance says.
-    const double tol = tight_rounds < DUAL_TIGHT_ROUNDS ? DUAL_TIGHT_FACTOR * r.opttol : r.opttol;
+    // The first rounds accept reduced costs only within the tight tolerance.
+    const double tol = tight_rounds < SPX_TIGHT_ROUNDS ? SPX_TIGHT_FACTOR * r.opttol : r.opttol;
     if (!dual_is_dual_feasible(r, r.lb, r.ub, tol)) {
       if (++restorations > 20) return 1256;
       if (dual_is_dual_feasible(r, r.lb, r.ub, r.opttol)) ++tight_rounds;

@@ -19,6 +19,7 @@
 #include "env.h"
 #include "limitframe.h"
 #include "lp.h"
+#include "lpopt_cross.h"
 #include "lpopt_dual.h"
 #include "lpopt_primal.h"
 #include "lpopt_resolve.h"
@@ -35,6 +36,7 @@
 #include "spx_perturb.h"
 #include "spx_pprice.h"
 #include "spx_progress.h"
+#include "spx_sbset.h"
 #include "spx_ratio.h"
 #include "spx_rowcopy.h"
 #include "spx_savebasis.h"
@@ -81,6 +83,10 @@ struct primalrun {
   int64_t nshift = 0;            // bounds shifted since the last removal
   int removals = 0;              // removals of perturbation or shifts in this run
   progressmon monitor;           // progress monitor: starts a perturbation when the measure stalls
+  // Fallback of the rejection rounds: the refused candidate with the
+  // largest relative pivot, taken by force when every candidate is refused.
+  int fallback = -1;
+  double fallback_u = -1;
 };
 
 // ---- utilities ----
@@ -254,9 +260,16 @@ char entering_direction(const primalrun &r, int q, double *slope) {
   return 'I';
 }
 
-// Distance from q's value to its other bound in direction dir.
-double entering_range(const primalrun &r, int q) {
+// Longest move of entering variable q in direction dir before it meets a
+// bound of its own: the bound range from a bound, the distance from its
+// value to the bound ahead for a free or superbasic variable.
+double entering_range(const primalrun &r, int q, char dir) {
   const double lb = r.ps->lb[q], ub = r.ps->ub[q];
+  if (r.s->varstat[q] == VSTAT_FREE) {
+    const double x = spx_nonbasic_value(r.lp, q);
+    if (dir == 'I') return ub >= PRIMAL_INF ? RATIO_INF : std::max(0.0, ub - x);
+    return lb <= -PRIMAL_INF ? RATIO_INF : std::max(0.0, x - lb);
+  }
   return (lb <= -PRIMAL_INF || ub >= PRIMAL_INF) ? RATIO_INF : ub - lb;
 }
 
@@ -281,9 +294,12 @@ workvec *entering_column(primalrun &r, int q) {
 
 // Bounds the ratio test sees by position: in phase 1 a variable below its
 // lower bound may rise to it (and one above its upper bound fall to it)
-// but is not held by the bound it already violates.
+// but is not held by the bound it already violates. Phase 1 judges a
+// violation by the tolerance of its costs: a variable that carries a
+// phase-1 cost is held where its cost changes, else a step that its cost
+// makes improving would run past the bound unblocked.
 void ratio_bounds(primalrun &r) {
-  const double tol = r.ps->feastol;
+  const double tol = r.phase == PRIMAL_PHASE_1 ? r.ps->p1feastol : r.ps->feastol;
   for (int p = 0; p < r.m; ++p) {
     double lo, up;
     walls(r, p, &lo, &up);
@@ -532,9 +548,24 @@ void setup_perturbation(primalrun &r, moved_bounds *mb) {
 
 enum { STEP_OK = 0, STEP_NONE = -1, STEP_UNBOUNDED = -2, STEP_REFUSED = -3, STEP_REFACTOR = -4 };
 
+// Keeps q as the fallback when the pivot the ratio test refused is the
+// largest relative to the column of all refused so far.
+void note_fallback(primalrun &r, int q, const workvec *col) {
+  const int p = r.ps->ratio->result;
+  if (p < 0) return;
+  double big = 0;
+  for (int k = 0; k < col->count; ++k) big = std::max(big, std::fabs(col->val[col->ind[k]]));
+  env_charge(r.env, uint64_t(col->count) + 1);
+  const double u = big > 0 ? std::fabs(col->val[p]) / big : 0.0;
+  if (u > r.fallback_u) {
+    r.fallback = q;
+    r.fallback_u = u;
+  }
+}
+
 // One primal iteration with entering variable q: ratio test, then the basis
 // change or the bound flip of q, and the price update.
-int step(primalrun &r, int q, int *enter, int *leave) {
+int step(primalrun &r, int q, int *enter, int *leave, bool forced = false) {
   double slope = 0;
   const char dir = entering_direction(r, q, &slope);
   workvec *col = entering_column(r, q);
@@ -550,10 +581,13 @@ int step(primalrun &r, int q, int *enter, int *leave) {
   in.entering_structural = q < r.ns;
   ratiotest *rt = r.ps->ratio;
   rt->harristol = r.ps->p1feastol;
-  const double limit = entering_range(r, q);
+  const double limit = entering_range(r, q, dir);
   const int res = spx_primal_ratio_for_core(rt, in, dir, col, slope, limit, r.clock);
   if (res == RATIO_UNBOUNDED) return STEP_UNBOUNDED;
-  if (res == RATIO_REFUSED) return STEP_REFUSED;
+  if (res == RATIO_REFUSED && !(forced && rt->result >= 0)) {
+    note_fallback(r, q, col);
+    return STEP_REFUSED;
+  }
   r.objchange = rt->objchange;
   // The objective measure is the loop's: the basis change keeps it.
   static const double kNoChange = 0.0;
@@ -652,6 +686,59 @@ void log_pivot(primalrun &r, int enter, int leave) {
   msg_flush_channel(env->resch);
 }
 
+// Whether every nonbasic variable that can move prices out within tol on
+// reduced costs computed from scratch (a free or superbasic one by the
+// size of its reduced cost).
+bool prices_out(primalrun &r, double tol) {
+  compute_duals(r);
+  for (int j = 0; j < r.nv; ++j) {
+    const int st = r.s->varstat[j];
+    if (st == VSTAT_BASIC || r.ps->lb[j] == r.ps->ub[j]) continue;
+    const double d = st == VSTAT_FREE ? -std::fabs(r.s->dj[j]) : r.s->dj[j];
+    if (d < -tol) return false;
+  }
+  env_charge(r.env, uint64_t(r.nv) + 1);
+  return true;
+}
+
+// An optimal end is accepted at the optimality tolerance only after the
+// first tight rounds: while reduced costs beyond the tight tolerance remain,
+// the run goes on pricing with it.
+bool tighten_acceptance(primalrun &r, int *rounds) {
+  const double tol = SPX_TIGHT_FACTOR * r.env->gen->EPOPT;
+  if (r.phase != PRIMAL_PHASE_2 || *rounds >= SPX_TIGHT_ROUNDS || r.ps->opttol <= tol) return false;
+  if (prices_out(r, tol)) return false;
+  ++*rounds;
+  r.ps->opttol = tol;
+  r.ps->reprice = PRIMAL_REPRICE;
+  return true;
+}
+
+int start_weights(primalrun &r);
+
+// Superbasic variables left at an optimum (members of the primal
+// superbasic set that price out) go to a bound or into the basis by pivots,
+// so that the solution is basic; the run goes on from the new basis. The
+// threshold grows tenfold per clean-up up to the optimality tolerance; a
+// clean-up that moves no member settles the rest at their nearer bound.
+// True when the loop goes on; *st receives an error.
+bool clean_superbasics(primalrun &r, double *tol, int *st) {
+  *st = 0;
+  const sbset *set = r.s->sbcols;
+  if (r.phase != PRIMAL_PHASE_2 || !set || set->count == 0) return false;
+  const int before = set->count;
+  *st = spx_clean_superbasics_primal(r.env, r.lp, -*tol);
+  if (!*st && set->count == before) *st = spx_clean_superbasics_primal(r.env, r.lp, -1e75);
+  if (*st) return false;
+  if (set->count > 0) *tol = std::min(10 * *tol, r.ps->opttol);
+  // The clean-up counted its moves as iterations and left the ratio test
+  // strict again.
+  r.itcnt = r.s->itcnt;
+  r.ps->ratio->relaxed = 1;
+  if ((*st = refactor(r)) == 0) *st = start_weights(r);
+  return *st == 0;
+}
+
 // ---- the loop ----
 
 struct loop_log {
@@ -663,7 +750,8 @@ struct loop_log {
 int iterate(primalrun &r, const spx_loop_args &args, int *status) {
   vntenv *env = r.env;
   loop_log lg;
-  int cbstop = 0, troubles = 0, stalls = 0, rejects = 0;
+  int cbstop = 0, troubles = 0, stalls = 0, rejects = 0, tight_rounds = 0, err = 0;
+  double cleantol = 1e-10;  // threshold of the superbasic clean-up
   const int64_t itlim = env->gen->ITLIM;
   const bool objlimit = r.objsen > 0 ? env->gen->OBJLLIM > -1e75 : env->gen->OBJULIM < 1e75;
   r.obj = phase_measure(r);
@@ -680,22 +768,43 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       if (int st = reprice(r)) return st;
     int q = -1;
     spx_primal_price(r.ps, r.lp, &q, r.clock);
+    // Every candidate refused on fresh factors again: the refused candidate
+    // with the largest relative pivot is taken by force.
+    const bool forced = q < 0 && r.fresh && r.ps->nexcluded > 0 && ++stalls > 1 && r.fallback >= 0;
+    if (forced) {
+      q = r.fallback;
+      r.fallback = -1;
+      r.fallback_u = -1;
+      // Its mark and price entry go with the rejection.
+      if (r.lp->work->colclass && r.lp->work->colclass[q] == PRIMAL_MARK_EXCLUDED) {
+        r.lp->work->colclass[q] = 0;
+        --r.ps->nexcluded;
+      }
+      spx_refresh_column_prices(r.lp, q);
+      spx_reduced_cost(r.lp, q, &r.s->dj[q], r.s->pi, r.clock);
+      spx_primal_pricing_columns_changed(r.ps, r.lp, 1, &q, r.clock);
+      const double d = r.s->varstat[q] == VSTAT_FREE ? -std::fabs(r.s->dj[q]) : r.s->dj[q];
+      if (!(d < 0)) q = -1;
+    }
     if (q < 0) {
       // No improving candidate: confirm on a fresh factor with recomputed
       // prices before ending. Every candidate refused on fresh factors
       // again and again: the basis is numerically unusable.
-      if (r.fresh && r.ps->nexcluded > 0 && ++stalls > 3) return 1256;
+      if (r.fresh && r.ps->nexcluded > 0 && stalls > 3) return 1256;
       if (!r.fresh || r.ps->nexcluded > 0) {
         if (int st = refactor(r)) return st;
         continue;
       }
       // An end found with moved walls is confirmed without them.
       if (perturb_remove(r, *r.moved)) continue;
+      if (tighten_acceptance(r, &tight_rounds)) continue;
+      if (clean_superbasics(r, &cleantol, &err)) continue;
+      if (err) return err;
       *status = r.phase == PRIMAL_PHASE_1 ? 3 : 1;
       return 0;
     }
     int enter = -1, leave = -1;
-    const int res = step(r, q, &enter, &leave);
+    const int res = step(r, q, &enter, &leave, forced);
     if (res == STEP_REFUSED) {
       reject(r, q);
       // A pricing that offers rejected columns again cannot end the round:
@@ -731,6 +840,8 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
     troubles = 0;
     stalls = 0;
     rejects = 0;
+    r.fallback = -1;
+    r.fallback_u = -1;
     r.fresh = 0;
     r.s->objval += (r.phase == PRIMAL_PHASE_2 ? r.objsen : 1.0) * r.objchange;
     r.s->itcnt = ++r.itcnt;
@@ -949,6 +1060,9 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     r.s->pfeas = r.s->dfeas = 0;
     r.s->available = 0;
   }
+  // A stop before the optimum can leave superbasic variables.
+  if (lp->status != 0 && r.s->sbcols && r.s->sbcols->count > 0 && env->gen->SIMDISPLAY)
+    msg_print(env->resch, "Primal superbasis exists (%lld).\n", (long long)r.s->sbcols->count);
   msg_flush_channel(env->resch);
   return st;
 }

@@ -33,6 +33,15 @@ void spx_primal_residual_tolerance(vntlp *lp, double *tol, detclock *clock);
 int32_t *spx_primal_phase1_flag(vntlp *lp);
 int32_t *spx_dual_phase1_flag(vntlp *lp);
 
+// End-of-run acceptance of reduced costs shared by both loops: the first
+// SPX_TIGHT_ROUNDS optimal ends of a run demand reduced costs within
+// SPX_TIGHT_FACTOR times the optimality tolerance. What perturbation,
+// shifts and the ratio test's tolerance leave behind has the size of that
+// tolerance, and accepted on columns with a long way to a bound it moves
+// the objective far more than the tolerance says.
+constexpr int SPX_TIGHT_ROUNDS = 2;
+constexpr double SPX_TIGHT_FACTOR = 0.1;
+
 // Stores the four infeasibility measures of a simplex solution; an optimal
 // status becomes 5 when a measure exceeds its tolerance, and the feasibility
 // flag of the violated side is then 0.

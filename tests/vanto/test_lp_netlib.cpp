@@ -40,25 +40,13 @@ constexpr std::uintmax_t primal_max_bytes = 30000;
 constexpr std::uintmax_t primal_max_bytes = 0;
 #endif
 bool primal_slow(const optimal_row &row) {
-  static const std::set<std::string> s = {"d2q06c", "d6cube", "fit2p", "gosh", "greenbea", "qap8"};
+  static const std::set<std::string> s = {"d2q06c", "d6cube", "fit2p", "greenbea", "qap8"};
   if (std::getenv("VANTO_NETLIB_ALL") || std::getenv("VANTO_NETLIB_ONLY")) return false;
   if (s.count(row.name)) return true;
   if (primal_max_bytes == 0) return false;
   std::error_code ec;
   const auto size = std::filesystem::file_size(std::filesystem::path(vanto_data_dir()) / row.file, ec);
   return ec || size > primal_max_bytes;
-}
-
-// Instances the primal simplex does not solve yet, with what goes wrong:
-// reported as skipped, so the gap stays visible.
-const char *primal_open_fault(const std::string &name) {
-  static const std::pair<const char *, const char *> faults[] = {
-      {"pilot", "ends optimal within the feasibility and optimality tolerances but 5e-6 off the recorded optimum"},
-      {"klein3", "with steepest-edge pricing the singular-basis repairs repeat until error 1256 (\"Basis singular\")"},
-  };
-  for (const auto &[n, why] : faults)
-    if (name == n) return why;
-  return nullptr;
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -137,7 +125,6 @@ TEST_P(LpNetlib, DualSimplexWithoutPresolve) { solve_and_check("VNTdualopt", 0, 
 
 TEST_P(LpNetlib, PrimalSimplexWithoutPresolve) {
   if (primal_slow(GetParam())) GTEST_SKIP() << GetParam().name << ": slow for the primal simplex (VANTO_NETLIB_ALL runs it)";
-  if (const char *why = primal_open_fault(GetParam().name)) GTEST_SKIP() << GetParam().name << ": open fault: " << why;
   solve_and_check("VNTprimopt", 0, VNTprimopt);
 }
 

@@ -15,6 +15,8 @@
 #include "lpopt_primal.h"
 #include "param.h"
 #include "probrecords.h"
+#include "spx_basis_change.h"
+#include "spx_pivot.h"
 #include "util.h"
 
 namespace {
@@ -265,6 +267,104 @@ TEST_F(PrimOpt, DualSimplexWithPrimalCleanup) {
       const user_soln u = read_solution(env, lp, p);
       EXPECT_NEAR(u.obj, p.objval, 1e-9 * (1 + std::fabs(p.objval)));
       expect_kkt(p, u);
+    }
+  }
+}
+
+// A reduced cost inside the optimality tolerance on a column with a long
+// way to its other bound moves the objective by far more than the
+// tolerance: neither loop accepts it at its first optimal end (both demand
+// a tenth of the tolerance there), so the column goes to its upper bound.
+TEST_F(PrimOpt, SmallReducedCostOnALongRangeIsNotAccepted) {
+  const dense_lp p{.name = "longrange", .obj = {-5e-7, 1}, .lb = {0, 0}, .ub = {1e6, 1}, .a = {{1, 1}},
+                   .rhs = {2e6}, .rng = {}, .sense = "L", .objval = -0.5};
+  for (auto optimize : {VNTprimopt, VNTdualopt}) {
+    reload(p, -1);
+    ASSERT_EQ(optimize(env, lp), 0) << errors;
+    ASSERT_EQ(lp->status, 1);
+    const user_soln u = read_solution(env, lp, p);
+    EXPECT_NEAR(u.obj, p.objval, 1e-9);
+    EXPECT_NEAR(u.x[0], 1e6, 1e-6);
+  }
+}
+
+// The only improving column blocks on a pivot that is tiny next to the
+// column's largest entry (1 against 1e9), which the ratio test refuses on
+// every fresh factor: the refused candidate is pivoted in by force instead
+// of ending the run as singular.
+TEST_F(PrimOpt, RefusedOnlyCandidateIsPivotedInByForce) {
+  const dense_lp p{.name = "tinypivot", .objsen = -1, .obj = {1, 0}, .lb = {0, 0}, .ub = {INF, INF},
+                   .a = {{1e9, 1}, {1, 0}}, .rhs = {1e12, 1}, .rng = {}, .sense = "LL", .objval = 1};
+  reload(p, -1);
+  ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
+  ASSERT_EQ(lp->status, 1);
+  const user_soln u = read_solution(env, lp, p);
+  EXPECT_NEAR(u.obj, 1, 1e-9);
+  expect_kkt(p, u);
+}
+
+// A start whose nonbasic columns sit strictly between their bounds (the
+// superbasic values the pivoting functions leave) is solved to the optimum
+// with a basic solution: every column with a finite bound ends basic or at
+// a bound, the superbasic set empty. Values on the improving side of a
+// bound make the loop move them; those that price out are cleaned up at the
+// end.
+TEST_F(PrimOpt, SuperbasicStartEndsWithABasicOptimum) {
+  // Every column prices out at 0: superbasic values stay optimal and only
+  // the clean-up moves them.
+  const dense_lp tie{.name = "tie", .obj = {1, 1, 1, 1}, .lb = {0, 0, 0, -INF}, .ub = {1, 1, 1, 3},
+                     .a = {{1, 1, 1, 1}, {0, 0, 0, 1}}, .rhs = {2, 0}, .rng = {}, .sense = "GG", .objval = 2};
+  std::vector<dense_lp> table = lp_table();
+  table.push_back(tie);
+  for (int scaind : {-1, 0})
+  for (const dense_lp &p : table) {
+    if (p.status != 1) continue;
+    SCOPED_TRACE(p.name + " scaling " + std::to_string(scaind));
+    reload(p, scaind);
+    ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
+    ASSERT_EQ(lp->status, 1);
+    const int n = int(p.obj.size());
+    std::vector<int> ind;
+    std::vector<double> val;
+    for (int j = 0; j < n; ++j) {
+      if (lp->soln->varstat[j] == VSTAT_BASIC) continue;
+      double lb, ub;
+      spx_var_bounds(lp, j, &lb, &ub);
+      if (lb == ub || (lb <= -INF && ub >= INF)) continue;
+      ind.push_back(j);
+      val.push_back(lb > -INF && ub < INF ? lb + 0.3 * (ub - lb) : lb > -INF ? lb + 2.5 : ub - 2.5);
+    }
+    if (ind.empty()) continue;
+    ASSERT_EQ(spx_set_superbasics(lp, int(ind.size()), ind.data(), val.data(), env_clock(env)), 0);
+    ASSERT_EQ(lp->soln->sbcols->count, int(ind.size()));
+    // Stopped before any move, the run says the superbasics are there.
+    VNTLONG itlim = 0;
+    ASSERT_EQ(VNTgetlongparam(env, VNT_PARAM_ITLIM, &itlim), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_ITLIM, 0), 0);
+    results.clear();
+    ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
+    ASSERT_EQ(lp->status, 10);
+    EXPECT_NE(results.find("Primal superbasis exists (" + std::to_string(ind.size()) + ")."), std::string::npos);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_ITLIM, itlim), 0);
+    ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
+    ASSERT_EQ(lp->status, 1);
+    EXPECT_EQ(lp->soln->sbcols->count, 0);
+    const user_soln u = read_solution(env, lp, p);
+    EXPECT_NEAR(u.obj, p.objval, 1e-9 * (1 + std::fabs(p.objval)));
+    expect_kkt(p, u);
+    expect_valid_basis(env, lp, p);
+    std::vector<int> cstat(static_cast<size_t>(n)), rstat(p.rhs.size());
+    ASSERT_EQ(VNTgetbase(env, lp, cstat.data(), rstat.data()), 0);
+    for (int j = 0; j < n; ++j) {
+      const double x = u.x[size_t(j)], l = p.lb[size_t(j)], h = p.ub[size_t(j)];
+      const int cs = cstat[size_t(j)];
+      if (cs == VNT_AT_LOWER) {
+        EXPECT_NEAR(x, l, 1e-9 * (1 + std::fabs(l))) << "column " << j;
+      } else if (cs == VNT_AT_UPPER) {
+        EXPECT_NEAR(x, h, 1e-9 * (1 + std::fabs(h))) << "column " << j;
+      } else if (cs == VNT_FREE_SUPER) {
+        EXPECT_TRUE(l <= -INF && h >= INF) << "column " << j;
+      }
     }
   }
 }
