@@ -26,12 +26,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "callback.h"
 #include "env.h"
 #include "limitframe.h"
 #include "lp.h"
+#include "lpopt_dual.h"
 #include "lpopt_superbasis.h"
 #include "lu_record.h"
 #include "lu_solve.h"
@@ -42,6 +44,7 @@
 #include "prob_query.h"
 #include "probrecords.h"
 #include "spx_basis_change.h"
+#include "spx_bias.h"
 #include "spx_fixed.h"
 #include "spx_push.h"
 #include "vanto/vanto.h"
@@ -287,11 +290,162 @@ int push_move(crossrun &c, int q, char dir, bool other, workvec *col, double piv
   return 0;
 }
 
+// ---- block pass of primal pushes ----
+
+// Whether variable k's column has an entry in a closed row.
+bool touches_closed(const crossrun &c, int k, const std::vector<char> &closed) {
+  packedvec a;
+  spx_get_column(c.lp, k, &a);
+  for (int e = 0; e < a.len; ++e)
+    if (closed[size_t(a.ind[e])]) return true;
+  return false;
+}
+
+// Moves many superbasics on the current factor: a column that touches no
+// row of an earlier exchange's inverse row keeps its transformed column
+// under the new basis, so the pass needs no factor update and refactorizes
+// once at its end. A move is taken only when it raises neither the bound
+// violations nor the objective by more than a relative tolerance. *exch
+// receives the exchanges made.
+int block_pass(crossrun &c, int64_t *exch) {
+  const lpdata *d = c.d;
+  lpsoln *s = c.s;
+  sbset *set = s->sbcols;
+  detclock *clock = env_clock(c.env);
+  *exch = 0;
+  if (int st = cross_sort_superbasics(c.env, c.lp, 1)) return st;
+  const int m = c.m, nused = d->ncolsused;
+  std::vector<int32_t> order, head, status;
+  std::vector<char> closed;
+  std::vector<double> cost;
+  packedvec rho{};
+  try {
+    order.assign(set->elem, set->elem + set->count);
+    std::reverse(order.begin(), order.end());
+    head.assign(s->basishead, s->basishead + m);
+    status.assign(s->varstat, s->varstat + nused);
+    closed.assign(size_t(m), 0);
+    cost.resize(size_t(m));
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  if (spx_pvec_create(&rho, std::max(m, 1))) return 1001;
+  // Position data: phase-1 cost and bounds of each basic value, and the
+  // basic costs.
+  for (int p = 0; p < m; ++p) {
+    spx_set_phase1_position(c.lp, p, d->lb, d->ub);
+    cost[size_t(p)] = c.cost(s->basishead[p]);
+  }
+  const double infeas = primal_infeasibility(c), objective = primal_objective(c);
+  const double epopt = c.env->gen->EPOPT;
+  const double tolinf = std::max(1e-10 * infeas, epopt), tolobj = std::max(1e-10 * std::fabs(objective), epopt);
+  if (c.display()) moves_line(c, "PMoves", int64_t(set->count) - 1, infeas, objective);
+  uint64_t work = 4 * uint64_t(m) + uint64_t(order.size());
+  for (const int32_t q : order) {
+    const int at = spx_sbset_find(set, q);
+    if (at < 0 || touches_closed(c, q, closed)) continue;
+    const double v = set->val[at];
+    workvec *col = spx_push_column(c.env, c.lp, q);
+    bool stale = false;
+    for (int t = 0; t < col->count && !stale; ++t)
+      stale = col->val[col->ind[t]] != 0.0 && status[size_t(s->basishead[col->ind[t]])] != VSTAT_BASIC;
+    work += 4 * uint64_t(col->count) + 1;
+    if (stale) continue;
+    double d1 = 0, d2 = c.cost(q);
+    cross_column_reduced_costs(cost.data(), s->bcost, col, &d1, &d2);
+    double lb, ub;
+    bounds(c, q, &lb, &ub);
+    if (c.slack(q)) lb = 0, ub = NOBOUND;
+    double up = ub - 1e-10 - v, down = v - 1e-10 - lb;
+    int bup = -1, bdown = -1;
+    for (int t = 0; t < col->count; ++t) {
+      const int i = col->ind[t];
+      const double a = col->val[i];
+      if (std::fabs(a) < 1e-8) continue;
+      const double x = s->xbasic[i], lo = s->blb[i], hi = s->bub[i];
+      const double yu = x - up * a, yd = x + down * a;
+      if (lo > -NOBOUND && lo > yu) {
+        bup = i;
+        up = (x - lo) / a;
+      } else if (hi < NOBOUND && hi < yu) {
+        bup = i;
+        up = (x - hi) / a;
+      }
+      if (lo > -NOBOUND && lo > yd) {
+        bdown = i;
+        down = (x - lo) / -a;
+      } else if (hi < NOBOUND && hi < yd) {
+        bdown = i;
+        down = (x - hi) / -a;
+      }
+    }
+    const bool upok = up * d1 < tolinf && up * d2 < tolobj && std::fabs(up) < 1e19;
+    const bool downok = -down * d1 < tolinf && -down * d2 < tolobj && std::fabs(down) < 1e19;
+    double step;
+    int b;
+    if (downok && (!upok || down < up)) {
+      step = -down;
+      b = bdown;
+    } else if (upok) {
+      step = up;
+      b = bup;
+    } else {
+      continue;
+    }
+    for (int t = 0; t < col->count; ++t) s->xbasic[col->ind[t]] -= step * col->val[col->ind[t]];
+    const double vnew = v + step;
+    spx_sbset_remove(set, q);
+    if (b < 0) {
+      status[size_t(q)] = c.slack(q) || ub - vnew > vnew - lb ? VSTAT_LOWER : VSTAT_UPPER;
+      ++s->crossppush;
+      continue;
+    }
+    const int j = s->basishead[b];
+    double jl, ju;
+    bounds(c, j, &jl, &ju);
+    const double xj = s->xbasic[b];
+    status[size_t(j)] = c.slack(j) || ju - xj > xj - jl ? VSTAT_LOWER : VSTAT_UPPER;
+    status[size_t(q)] = VSTAT_BASIC;
+    head[size_t(b)] = q;
+    s->xbasic[b] = vnew;
+    s->bcost[b] = 0;
+    s->blb[b] = lb;
+    s->bub[b] = ub;
+    cost[size_t(b)] = c.cost(q);
+    ++s->crosspexch;
+    ++*exch;
+    // Close every row of the inverse row of b: a later column touching one
+    // of them would need the update.
+    lu_visit(c.lp->factor, [&](auto *F) { lu_btran_unit(F, &rho, b, clock); });
+    for (int e = 0; e < rho.len; ++e)
+      if (rho.val[e] != 0.0) closed[size_t(rho.ind[e])] = 1;
+    work += uint64_t(rho.len) + 1;
+  }
+  spx_pvec_free(&rho);
+  detclock_charge(clock, work);
+  std::copy(head.begin(), head.end(), s->basishead);
+  std::copy(status.begin(), status.end(), s->varstat);
+  return recover_factor(c);
+}
+
 // Removes the primal superbasics by pushes and exchanges; members that
 // cannot move stay in the set.
 int primal_push_phase(crossrun &c) {
   sbset *set = c.s->sbcols;
   fixing_line(c, "Primal", set->count);
+  if (c.method == VARIANT_PRIMAL) {
+    // Block passes while they pay (many superbasics, many exchanges per
+    // pass), then the sparsest columns move first.
+    const int64_t level = param_get_intval(c.env, PRM_h1054);
+    if (level >= 3 && set->count > 4000) {
+      int64_t exch = 0;
+      do {
+        if (int st = block_pass(c, &exch)) return st;
+      } while (exch >= 2000 && set->count > 4000);
+    }
+    if (level >= 2)
+      if (int st = cross_sort_superbasics(c.env, c.lp, 1)) return st;
+  }
   const int st = walk_set(
       c, set, &c.s->crossppush, &c.s->crosspexch,
       [&](bool *exchanged) {
@@ -689,5 +843,63 @@ int spx_clean_superbasics_primal(vntenv *env, vntlp *lp, double t) {
     settle_superbasics(c);
     spx_solve_basic_values(lp, c.s->xbasic, env_clock(env));
   }
+  return 0;
+}
+
+void cross_column_reduced_costs(const double *bcost, const double *p1cost, const workvec *col, double *d1,
+                                double *d2) {
+  for (int t = 0; t < col->count; ++t) {
+    const int i = col->ind[t];
+    *d1 -= col->val[i] * p1cost[i];
+    *d2 -= col->val[i] * bcost[i];
+  }
+}
+
+int cross_sort_superbasics(vntenv *env, vntlp *lp, int flag) {
+  const lpdata *d = lp->lpdata;
+  const int m = d->nrows;
+  sbset *set = flag ? lp->soln->sbcols : lp->soln->sbrows;
+  if (m < 100 || !set || set->count < 2) return 0;
+  const int n = set->count;
+  int32_t *bucket = static_cast<int32_t *>(mem_calloc(size_t(m) + 1, sizeof(int32_t)));
+  int32_t *elem = static_cast<int32_t *>(mem_alloc(size_t(n) * sizeof(int32_t)));
+  double *val = static_cast<double *>(mem_alloc(size_t(n) * sizeof(double)));
+  if (!bucket || !elem || !val) {
+    mem_free(&bucket);
+    mem_free(&elem);
+    mem_free(&val);
+    return 1001;
+  }
+  // Key in 0 .. m-1: m minus the column length (primal set), or m minus
+  // the fill estimate of the position's row (dual set).
+  const biasweights *bias = !flag && lp->dual ? lp->dual->bias : nullptr;
+  auto key = [&](int t) {
+    const int e = set->elem[t];
+    double len = 0;
+    if (flag) {
+      packedvec a;
+      spx_get_column(lp, e, &a);
+      len = a.len;
+    } else if (bias && bias->counts) {
+      len = std::floor(bias->counts[e]);
+    }
+    return int(std::clamp(double(m) - len, 0.0, double(m - 1)));
+  };
+  for (int t = 0; t < n; ++t) ++bucket[key(t) + 1];
+  for (int k = 0; k < m; ++k) bucket[k + 1] += bucket[k];
+  for (int t = 0; t < n; ++t) {
+    const int at = bucket[key(t)]++;
+    elem[at] = set->elem[t];
+    val[at] = set->val[t];
+  }
+  for (int t = 0; t < n; ++t) {
+    set->elem[t] = elem[t];
+    set->val[t] = val[t];
+    if (set->map) set->map[elem[t]] = t;
+  }
+  mem_free(&bucket);
+  mem_free(&elem);
+  mem_free(&val);
+  env_charge(env, 4 * uint64_t(n) + uint64_t(m) + 1);
   return 0;
 }

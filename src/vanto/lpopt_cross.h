@@ -9,6 +9,7 @@
 
 struct vntenv;
 struct vntlp;
+struct workvec;
 
 // Whether the start-basis selection of a run of the given method (1 primal,
 // 2 dual) should cross over: advanced starts on, start x and start duals,
@@ -34,3 +35,18 @@ int cross_crossover(vntenv *env, vntlp *lp, int method, int *status, int *head, 
 // pivot; otherwise they stay in the set. 0, or an error of the basis change
 // or the abort test. Needs the problem's factor of the current basis.
 int spx_clean_superbasics_primal(vntenv *env, vntlp *lp, double t);
+
+// Sorts a superbasic set (flag 1 the primal set of variables, 0 the dual
+// set of basis positions) by a stable counting sort on m - (column length)
+// or m - (fill estimate of the position's row in the dual state's fill
+// bias), so that walking the set from its end takes the sparsest first.
+// Sets of problems with fewer than 100 rows are left as they are. 0 or
+// 1001.
+int cross_sort_superbasics(vntenv *env, vntlp *lp, int flag);
+
+// Phase-1 (d1) and phase-2 (d2) reduced costs of a transformed column:
+// subtracts alpha_i times the per-position phase-1 cost and alpha_i times
+// the basic cost over the listed positions of col (d2 starts at the
+// variable's own cost).
+void cross_column_reduced_costs(const double *bcost, const double *p1cost, const workvec *col, double *d1,
+                                double *d2);
