@@ -66,7 +66,9 @@ struct crossrun {
   int m, n, ns, nv;
   double *sdj = nullptr;    // start reduced costs up to the last slack
   double *start = nullptr;  // start values up to the last slack
+  biasweights *bias = nullptr;  // fill estimates that order the dual set
   int stopped = 0;
+  bool refactored = false;  // the last basis change rebuilt the factor
   crossrun(vntenv *e, vntlp *l, int meth)
       : env(e),
         lp(l),
@@ -80,6 +82,7 @@ struct crossrun {
   ~crossrun() {
     mem_free(&sdj);
     mem_free(&start);
+    spx_bias_free(&bias);
   }
   bool display() const { return env->gen->SIMDISPLAY != 0; }
   bool slack(int k) const { return k >= ns; }  // slack or artificial
@@ -101,6 +104,56 @@ int nearer_bound(const crossrun &c, int k, double x) {
   if (ub >= NOBOUND) return VSTAT_LOWER;
   if (lb <= -NOBOUND) return VSTAT_UPPER;
   return x - lb < ub - x ? VSTAT_LOWER : VSTAT_UPPER;
+}
+
+// Stable counting sort of the members from position `from` on (the
+// members before it were given up by the walk and stay where they are).
+int sort_superbasics(vntenv *env, vntlp *lp, int flag, const biasweights *bias, int from) {
+  const lpdata *d = lp->lpdata;
+  const int m = d->nrows;
+  sbset *set = flag ? lp->soln->sbcols : lp->soln->sbrows;
+  if (m < 100 || !set || set->count - from < 2) return 0;
+  const int n = set->count - from;
+  int32_t *bucket = static_cast<int32_t *>(mem_calloc(size_t(m) + 1, sizeof(int32_t)));
+  int32_t *elem = static_cast<int32_t *>(mem_alloc(size_t(n) * sizeof(int32_t)));
+  double *val = static_cast<double *>(mem_alloc(size_t(n) * sizeof(double)));
+  if (!bucket || !elem || !val) {
+    mem_free(&bucket);
+    mem_free(&elem);
+    mem_free(&val);
+    return 1001;
+  }
+  // Key in 0 .. m-1: m minus the column length (primal set), or m minus
+  // the fill estimate of the position's row (dual set).
+  auto key = [&](int t) {
+    const int e = set->elem[from + t];
+    double len = 0;
+    if (flag) {
+      packedvec a;
+      spx_get_column(lp, e, &a);
+      len = a.len;
+    } else if (bias && bias->counts) {
+      len = std::floor(bias->counts[e]);
+    }
+    return int(std::clamp(double(m) - len, 0.0, double(m - 1)));
+  };
+  for (int t = 0; t < n; ++t) ++bucket[key(t) + 1];
+  for (int k = 0; k < m; ++k) bucket[k + 1] += bucket[k];
+  for (int t = 0; t < n; ++t) {
+    const int at = bucket[key(t)]++;
+    elem[at] = set->elem[from + t];
+    val[at] = set->val[from + t];
+  }
+  for (int t = 0; t < n; ++t) {
+    set->elem[from + t] = elem[t];
+    set->val[from + t] = val[t];
+    if (set->map) set->map[elem[t]] = from + t;
+  }
+  mem_free(&bucket);
+  mem_free(&elem);
+  mem_free(&val);
+  env_charge(env, 4 * uint64_t(n) + uint64_t(m) + 1);
+  return 0;
 }
 
 // ---- measures ----
@@ -546,11 +599,28 @@ int dual_move(crossrun &c, std::vector<double> &rho, bool *exchanged) {
   spx_change_data data;
   data.xb = c.s->xbasic;
   data.objchange = &kNoChange;
-  int st = spx_change_basis(c.env, c.lp, r, dual_leave_status(c, j, dr), q, nullptr, col, nullptr, nullptr, data);
+  spx_change_info info;
+  int st =
+      spx_change_basis(c.env, c.lp, r, dual_leave_status(c, j, dr), q, nullptr, col, nullptr, nullptr, data, &info);
   if (st == 9003) return 9003;
+  c.refactored = st != 0 || info.refactored != 0;
   if (st && (st = recover_factor(c))) return st;
   spx_sbset_remove(set, r);
   *exchanged = true;
+  return 0;
+}
+
+// Fill estimates of the rows of the current factor (the fill-bias record
+// of the dual simplex, made for the crossover when missing). 0 or 1001.
+int refresh_fill_estimates(crossrun &c) {
+  if (!c.bias) {
+    const int64_t size = spx_bias_size(c.m);
+    c.bias = size < 0 ? nullptr : static_cast<biasweights *>(mem_alloc(size_t(size)));
+    if (!c.bias) return 1001;
+    spx_bias_init(c.bias, nullptr, c.m, c.m, c.n, 0, env_clock(c.env));
+  }
+  spx_bias_set_mode(c.bias, BIAS_ENABLED, env_clock(c.env));
+  spx_bias_after_factor_dual(c.bias, c.lp, env_clock(c.env));
   return 0;
 }
 
@@ -560,11 +630,26 @@ int dual_push_phase(crossrun &c) {
   sbset *set = c.s->sbrows;
   fixing_line(c, "Dual", set->count);
   std::vector<double> rho(size_t(std::max(c.m, 1)), 0.0);
+  // The primal crossover orders the positions by the fill their inverse
+  // rows are estimated to carry, and again after each refactorization.
+  const bool sorted = c.method == VARIANT_PRIMAL && param_get_intval(c.env, PRM_h1054) >= 2 && c.m >= 100;
+  if (sorted && set->count > 1) {
+    if (int st = refresh_fill_estimates(c)) return st;
+    if (int st = sort_superbasics(c.env, c.lp, 0, c.bias, 0)) return st;
+  }
   double infeas = 0, obj = 0;
   if (set->count > 0) dual_measures(c, &infeas, &obj);  // the duals the first move reads
   const int st = walk_set(
-      c, set, &c.s->crossdpush, &c.s->crossdexch, [&](bool *exchanged) { return dual_move(c, rho, exchanged); },
+      c, set, &c.s->crossdpush, &c.s->crossdexch,
+      [&](bool *exchanged) {
+        c.refactored = false;
+        return dual_move(c, rho, exchanged);
+      },
       [&](int64_t done, int64_t left) {
+        if (sorted && c.refactored && c.bias) {
+          spx_bias_after_factor_dual(c.bias, c.lp, env_clock(c.env));
+          if (int a = sort_superbasics(c.env, c.lp, 0, c.bias, set->count - int(left))) return a;
+        }
         dual_measures(c, &infeas, &obj);
         if (c.display() && (done == 0 || left == 0)) moves_line(c, "DMoves", left, infeas, obj);
         stop_requested(c, done, VNT_CALLBACK_DUAL_CROSSOVER);
@@ -856,50 +941,5 @@ void cross_column_reduced_costs(const double *bcost, const double *p1cost, const
 }
 
 int cross_sort_superbasics(vntenv *env, vntlp *lp, int flag) {
-  const lpdata *d = lp->lpdata;
-  const int m = d->nrows;
-  sbset *set = flag ? lp->soln->sbcols : lp->soln->sbrows;
-  if (m < 100 || !set || set->count < 2) return 0;
-  const int n = set->count;
-  int32_t *bucket = static_cast<int32_t *>(mem_calloc(size_t(m) + 1, sizeof(int32_t)));
-  int32_t *elem = static_cast<int32_t *>(mem_alloc(size_t(n) * sizeof(int32_t)));
-  double *val = static_cast<double *>(mem_alloc(size_t(n) * sizeof(double)));
-  if (!bucket || !elem || !val) {
-    mem_free(&bucket);
-    mem_free(&elem);
-    mem_free(&val);
-    return 1001;
-  }
-  // Key in 0 .. m-1: m minus the column length (primal set), or m minus
-  // the fill estimate of the position's row (dual set).
-  const biasweights *bias = !flag && lp->dual ? lp->dual->bias : nullptr;
-  auto key = [&](int t) {
-    const int e = set->elem[t];
-    double len = 0;
-    if (flag) {
-      packedvec a;
-      spx_get_column(lp, e, &a);
-      len = a.len;
-    } else if (bias && bias->counts) {
-      len = std::floor(bias->counts[e]);
-    }
-    return int(std::clamp(double(m) - len, 0.0, double(m - 1)));
-  };
-  for (int t = 0; t < n; ++t) ++bucket[key(t) + 1];
-  for (int k = 0; k < m; ++k) bucket[k + 1] += bucket[k];
-  for (int t = 0; t < n; ++t) {
-    const int at = bucket[key(t)]++;
-    elem[at] = set->elem[t];
-    val[at] = set->val[t];
-  }
-  for (int t = 0; t < n; ++t) {
-    set->elem[t] = elem[t];
-    set->val[t] = val[t];
-    if (set->map) set->map[elem[t]] = t;
-  }
-  mem_free(&bucket);
-  mem_free(&elem);
-  mem_free(&val);
-  env_charge(env, 4 * uint64_t(n) + uint64_t(m) + 1);
-  return 0;
+  return sort_superbasics(env, lp, flag, lp->dual ? lp->dual->bias : nullptr, 0);
 }
