@@ -68,6 +68,7 @@ struct crossrun {
   double *start = nullptr;  // start values up to the last slack
   biasweights *bias = nullptr;  // fill estimates that order the dual set
   int stopped = 0;
+  int stopstatus = 0;  // 13 for the callback, else the abort test's status
   bool refactored = false;  // the last basis change rebuilt the factor
   crossrun(vntenv *e, vntlp *l, int meth)
       : env(e),
@@ -237,8 +238,9 @@ void summary_line(const crossrun &c, const char *side, int64_t pushed, int64_t e
 // Callback every 100 moves (the first included) and the abort test after
 // every move; true when the phase must stop.
 bool stop_requested(crossrun &c, int64_t done, int wherefrom) {
-  if (done % 100 == 0 && cb_call_lp(c.env, c.lp, wherefrom) == ABORT_USER) c.stopped = 1;
-  if (!c.stopped && env_check_abort(c.env)) c.stopped = 1;
+  if (done % 100 == 0 && cb_call_lp(c.env, c.lp, wherefrom) == ABORT_USER) c.stopstatus = ABORT_USER;
+  if (!c.stopstatus) c.stopstatus = env_check_abort(c.env);
+  c.stopped = c.stopstatus != 0;
   return c.stopped != 0;
 }
 
@@ -515,6 +517,7 @@ int primal_push_phase(crossrun &c) {
         return 0;
       });
   if (st) return st;
+  if (std::abs(c.stopstatus) >= 1000) return c.stopstatus;
   summary_line(c, "Primal", c.s->crossppush, c.s->crosspexch);
   // A stopped phase leaves its point as the start of a later run.
   return c.stopped ? spx_save_primal_start(c.lp, env_clock(c.env)) : 0;
@@ -656,6 +659,7 @@ int dual_push_phase(crossrun &c) {
         return 0;
       });
   if (st) return st;
+  if (std::abs(c.stopstatus) >= 1000) return c.stopstatus;
   summary_line(c, "Dual", c.s->crossdpush, c.s->crossdexch);
   if (c.stopped && c.method == VARIANT_PRIMAL) return spx_save_dual_start(c.lp, env_clock(c.env));
   return 0;
@@ -820,6 +824,9 @@ int run_phases(crossrun &c) {
   int st = 0;
   if (c.method == VARIANT_PRIMAL) {
     st = primal_push_phase(c);
+    // The point the primal phase reached becomes the start values, so that
+    // a stop in the dual phase leaves it as the run's solution.
+    if (!st && !c.stopped) st = spx_save_primal_start(c.lp, env_clock(c.env));
     if (!st && !c.stopped) st = select_dual_superbasics(c);
     if (!st && !c.stopped) st = dual_push_phase(c);
   } else {
@@ -889,8 +896,19 @@ int cross_crossover(vntenv *env, vntlp *lp, int method, int *status, int *head, 
   export_basis(c, status, head, artrow, nart);
   lp->dual = ds;
   c.s->method = savedmethod;
+  // A stopped phase ends the run: the problem's status tells the loop.
+  if (!st && c.stopped) lp->status = c.stopstatus;
   msg_flush_channel(env->resch);
   return st;
+}
+
+bool cross_end_stopped_run(vntenv *env, vntlp *lp, int *st) {
+  if (lp->status == 0 || !lp->soln) return false;
+  const int status = lp->status;
+  *st = spx_load_start_values(lp, env_clock(env));
+  lp->status = *st ? 0 : status;
+  if (lp->soln) lp->soln->pfeas = lp->soln->dfeas = 0;
+  return true;
 }
 
 int spx_clean_superbasics_primal(vntenv *env, vntlp *lp, double t) {

@@ -28,6 +28,15 @@ bool cross_wanted(const vntenv *env, const vntlp *lp);
 // code.
 int cross_crossover(vntenv *env, vntlp *lp, int method, int *status, int *head, int32_t *artrow, int32_t *nart);
 
+// Right after the start basis of a simplex run (whose set-up left the
+// problem's status 0): when a crossover there was stopped by the LP
+// callback or the abort test, its status (13, 11 or 25) is the problem's,
+// the run ends, and the crossover's point, saved as start values, becomes
+// the problem's solution (an interior one, without basis). true when the
+// run ends here, with its result in *st (0, or 1001 from reloading the
+// solution, which then leaves the status 0).
+bool cross_end_stopped_run(vntenv *env, vntlp *lp, int *st);
+
 // Superbasic clean-up of the primal side: every member of the primal
 // superbasic set moves to a bound with primal ratio tests (a bound move or
 // an exchange with the blocking basic variable). With threshold t <= -1e75

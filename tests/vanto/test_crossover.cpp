@@ -132,8 +132,10 @@ TEST_F(Crossover, SilentWithoutDisplay) {
 }
 
 // An LP callback that asks to stop is asked after the first move of a
-// phase: the phase ends there (its point saved as the start), the rest of
-// the crossover is skipped, and the simplex that follows still solves.
+// phase: the phase ends there and so does the run, with status 13 and the
+// point the crossover reached as an interior solution (no basis). After
+// the primal crossover's first move that point still satisfies every row;
+// the dual crossover's first phase leaves the given x.
 struct phase_stop {
   int where = 0;
   int calls = 0;
@@ -145,7 +147,7 @@ int stop_in_phase(VNTCENVptr, void *, int wherefrom, void *handle) {
   return 1;
 }
 
-TEST_F(Crossover, CallbackStopsAPhaseAfterItsFirstMove) {
+TEST_F(Crossover, CallbackStopsTheRunAfterTheFirstMove) {
   struct stop_case {
     optimizer run;
     int where;
@@ -167,14 +169,30 @@ TEST_F(Crossover, CallbackStopsAPhaseAfterItsFirstMove) {
       results.clear();
       ASSERT_EQ(sc.run(env, lp), 0);
       ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);
-      EXPECT_EQ(VNTgetstat(env, lp), 1);
       if (results.find(sc.fixing) == std::string::npos) {
         EXPECT_EQ(c.calls, 0);
+        EXPECT_EQ(VNTgetstat(env, lp), 1);
         continue;
       }
       ++stopped;
       EXPECT_EQ(c.calls, 1);
-      EXPECT_EQ(cross_moves(env, lp), 1) << results;
+      EXPECT_EQ(VNTgetstat(env, lp), 13) << results;
+      int method = 0, type = 0;
+      ASSERT_EQ(VNTsolninfo(env, lp, &method, &type, nullptr, nullptr), 0);
+      EXPECT_EQ(method, VNT_ALG_BARRIER);
+      EXPECT_EQ(type, VNT_NONBASIC_SOLN);
+      const size_t m = p.rhs.size(), n = p.obj.size();
+      std::vector<double> x(n), slack(m), pi(m), dj(n);
+      ASSERT_EQ(VNTsolution(env, lp, nullptr, nullptr, x.data(), pi.data(), slack.data(), dj.data()), 0);
+      if (sc.where == VNT_CALLBACK_DUAL_CROSSOVER) {
+        for (size_t j = 0; j < n; ++j) EXPECT_NEAR(x[j], s.x[j], 1e-9) << j;
+        continue;
+      }
+      for (size_t i = 0; i < m; ++i) {
+        double ax = 0;
+        for (size_t j = 0; j < n; ++j) ax += p.a[i][j] * x[j];
+        EXPECT_NEAR(p.sense[i] == 'R' ? ax - p.rhs[i] : p.rhs[i] - ax, slack[i], 1e-9) << "row " << i;
+      }
     }
   }
   EXPECT_GE(stopped, 2);  // the cases that exercise a stop (the others have no first phase)
