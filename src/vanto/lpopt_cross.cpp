@@ -650,7 +650,7 @@ int dual_push_phase(crossrun &c) {
       },
       [&](int64_t done, int64_t left) {
         if (sorted && c.refactored && c.bias) {
-          spx_bias_after_factor_dual(c.bias, c.lp, env_clock(c.env));
+          if (int a = refresh_fill_estimates(c)) return a;
           if (int a = sort_superbasics(c.env, c.lp, 0, c.bias, set->count - int(left))) return a;
         }
         dual_measures(c, &infeas, &obj);
