@@ -708,7 +708,53 @@ int select_dual_superbasics(crossrun &c) {
     if (t <= -999999.9999999999 || infeas <= epopt) break;
     t *= t > -10 ? 3.17 : 10;
   }
-  return improved ? 0 : select(tbest);
+  if (!improved)
+    if (int st = select(tbest)) return st;
+  if (c.s->sbrows->count <= 100) return 0;
+  // Many positions: bisect on a logarithmic scale of |d| for the smallest
+  // set whose dual infeasibility stays within 1% of the best.
+  std::vector<int32_t> members(c.s->sbrows->elem, c.s->sbrows->elem + c.s->sbrows->count);
+  double lo = 1e75, hi = 0;
+  for (const int32_t p : members) {
+    const double v = std::fabs(c.sdj[c.s->basishead[p]]);
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  auto select_above = [&](double cut) -> int {
+    spx_sbset_clear(c.s->sbrows, clock);
+    for (const int32_t p : members) {
+      const double d = c.sdj[c.s->basishead[p]];
+      if (std::fabs(d) > cut && std::fabs(d) > epopt)
+        if (int st = spx_sbset_put(c.s->sbrows, p, clock, std::clamp(d, -1e17, 1e17))) return st;
+    }
+    return 0;
+  };
+  int64_t accepted = c.s->sbrows->count, rejected = 0;
+  bool last_rejected = false;
+  while (hi > 2 * lo && rejected + 100 < accepted) {
+    const double cut = std::sqrt(lo * hi);
+    if (int st = select_above(cut)) {
+      spx_sbset_clear(c.s->sbrows, clock);
+      return st;
+    }
+    dual_measures(c, &infeas, &obj);
+    last_rejected = false;
+    if (infeas <= epopt || infeas <= 1.01 * best) {
+      if (infeas <= epopt) best = 0;
+      lo = cut;
+      accepted = c.s->sbrows->count;
+    } else {
+      hi = cut;
+      rejected = c.s->sbrows->count;
+      last_rejected = true;
+    }
+  }
+  if (last_rejected)
+    if (int st = select_above(lo)) {
+      spx_sbset_clear(c.s->sbrows, clock);
+      return st;
+    }
+  return 0;
 }
 
 // Dual crossover: nonbasic variables whose start value lies far from the
