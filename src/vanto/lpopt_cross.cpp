@@ -26,12 +26,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "callback.h"
 #include "env.h"
 #include "limitframe.h"
 #include "lp.h"
+#include "lpopt_dual.h"
 #include "lpopt_superbasis.h"
 #include "lu_record.h"
 #include "lu_solve.h"
@@ -42,6 +44,7 @@
 #include "prob_query.h"
 #include "probrecords.h"
 #include "spx_basis_change.h"
+#include "spx_bias.h"
 #include "spx_fixed.h"
 #include "spx_push.h"
 #include "vanto/vanto.h"
@@ -63,7 +66,10 @@ struct crossrun {
   int m, n, ns, nv;
   double *sdj = nullptr;    // start reduced costs up to the last slack
   double *start = nullptr;  // start values up to the last slack
+  biasweights *bias = nullptr;  // fill estimates that order the dual set
   int stopped = 0;
+  int stopstatus = 0;  // 13 for the callback, else the abort test's status
+  bool refactored = false;  // the last basis change rebuilt the factor
   crossrun(vntenv *e, vntlp *l, int meth)
       : env(e),
         lp(l),
@@ -77,6 +83,7 @@ struct crossrun {
   ~crossrun() {
     mem_free(&sdj);
     mem_free(&start);
+    spx_bias_free(&bias);
   }
   bool display() const { return env->gen->SIMDISPLAY != 0; }
   bool slack(int k) const { return k >= ns; }  // slack or artificial
@@ -98,6 +105,56 @@ int nearer_bound(const crossrun &c, int k, double x) {
   if (ub >= NOBOUND) return VSTAT_LOWER;
   if (lb <= -NOBOUND) return VSTAT_UPPER;
   return x - lb < ub - x ? VSTAT_LOWER : VSTAT_UPPER;
+}
+
+// Stable counting sort of the members from position `from` on (the
+// members before it were given up by the walk and stay where they are).
+int sort_superbasics(vntenv *env, vntlp *lp, int flag, const biasweights *bias, int from) {
+  const lpdata *d = lp->lpdata;
+  const int m = d->nrows;
+  sbset *set = flag ? lp->soln->sbcols : lp->soln->sbrows;
+  if (m < 100 || !set || set->count - from < 2) return 0;
+  const int n = set->count - from;
+  int32_t *bucket = static_cast<int32_t *>(mem_calloc(size_t(m) + 1, sizeof(int32_t)));
+  int32_t *elem = static_cast<int32_t *>(mem_alloc(size_t(n) * sizeof(int32_t)));
+  double *val = static_cast<double *>(mem_alloc(size_t(n) * sizeof(double)));
+  if (!bucket || !elem || !val) {
+    mem_free(&bucket);
+    mem_free(&elem);
+    mem_free(&val);
+    return 1001;
+  }
+  // Key in 0 .. m-1: m minus the column length (primal set), or m minus
+  // the fill estimate of the position's row (dual set).
+  auto key = [&](int t) {
+    const int e = set->elem[from + t];
+    double len = 0;
+    if (flag) {
+      packedvec a;
+      spx_get_column(lp, e, &a);
+      len = a.len;
+    } else if (bias && bias->counts) {
+      len = std::floor(bias->counts[e]);
+    }
+    return int(std::clamp(double(m) - len, 0.0, double(m - 1)));
+  };
+  for (int t = 0; t < n; ++t) ++bucket[key(t) + 1];
+  for (int k = 0; k < m; ++k) bucket[k + 1] += bucket[k];
+  for (int t = 0; t < n; ++t) {
+    const int at = bucket[key(t)]++;
+    elem[at] = set->elem[from + t];
+    val[at] = set->val[from + t];
+  }
+  for (int t = 0; t < n; ++t) {
+    set->elem[from + t] = elem[t];
+    set->val[from + t] = val[t];
+    if (set->map) set->map[elem[t]] = from + t;
+  }
+  mem_free(&bucket);
+  mem_free(&elem);
+  mem_free(&val);
+  env_charge(env, 4 * uint64_t(n) + uint64_t(m) + 1);
+  return 0;
 }
 
 // ---- measures ----
@@ -181,8 +238,9 @@ void summary_line(const crossrun &c, const char *side, int64_t pushed, int64_t e
 // Callback every 100 moves (the first included) and the abort test after
 // every move; true when the phase must stop.
 bool stop_requested(crossrun &c, int64_t done, int wherefrom) {
-  if (done % 100 == 0 && cb_call_lp(c.env, c.lp, wherefrom) == ABORT_USER) c.stopped = 1;
-  if (!c.stopped && env_check_abort(c.env)) c.stopped = 1;
+  if (done % 100 == 0 && cb_call_lp(c.env, c.lp, wherefrom) == ABORT_USER) c.stopstatus = ABORT_USER;
+  if (!c.stopstatus) c.stopstatus = env_check_abort(c.env);
+  c.stopped = c.stopstatus != 0;
   return c.stopped != 0;
 }
 
@@ -287,11 +345,162 @@ int push_move(crossrun &c, int q, char dir, bool other, workvec *col, double piv
   return 0;
 }
 
+// ---- block pass of primal pushes ----
+
+// Whether variable k's column has an entry in a closed row.
+bool touches_closed(const crossrun &c, int k, const std::vector<char> &closed) {
+  packedvec a;
+  spx_get_column(c.lp, k, &a);
+  for (int e = 0; e < a.len; ++e)
+    if (closed[size_t(a.ind[e])]) return true;
+  return false;
+}
+
+// Moves many superbasics on the current factor: a column that touches no
+// row of an earlier exchange's inverse row keeps its transformed column
+// under the new basis, so the pass needs no factor update and refactorizes
+// once at its end. A move is taken only when it raises neither the bound
+// violations nor the objective by more than a relative tolerance. *exch
+// receives the exchanges made.
+int block_pass(crossrun &c, int64_t *exch) {
+  const lpdata *d = c.d;
+  lpsoln *s = c.s;
+  sbset *set = s->sbcols;
+  detclock *clock = env_clock(c.env);
+  *exch = 0;
+  if (int st = cross_sort_superbasics(c.env, c.lp, 1)) return st;
+  const int m = c.m, nused = d->ncolsused;
+  std::vector<int32_t> order, head, status;
+  std::vector<char> closed;
+  std::vector<double> cost;
+  packedvec rho{};
+  try {
+    order.assign(set->elem, set->elem + set->count);
+    std::reverse(order.begin(), order.end());
+    head.assign(s->basishead, s->basishead + m);
+    status.assign(s->varstat, s->varstat + nused);
+    closed.assign(size_t(m), 0);
+    cost.resize(size_t(m));
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+  if (spx_pvec_create(&rho, std::max(m, 1))) return 1001;
+  // Position data: phase-1 cost and bounds of each basic value, and the
+  // basic costs.
+  for (int p = 0; p < m; ++p) {
+    spx_set_phase1_position(c.lp, p, d->lb, d->ub);
+    cost[size_t(p)] = c.cost(s->basishead[p]);
+  }
+  const double infeas = primal_infeasibility(c), objective = primal_objective(c);
+  const double epopt = c.env->gen->EPOPT;
+  const double tolinf = std::max(1e-10 * infeas, epopt), tolobj = std::max(1e-10 * std::fabs(objective), epopt);
+  if (c.display()) moves_line(c, "PMoves", int64_t(set->count) - 1, infeas, objective);
+  uint64_t work = 4 * uint64_t(m) + uint64_t(order.size());
+  for (const int32_t q : order) {
+    const int at = spx_sbset_find(set, q);
+    if (at < 0 || touches_closed(c, q, closed)) continue;
+    const double v = set->val[at];
+    workvec *col = spx_push_column(c.env, c.lp, q);
+    bool stale = false;
+    for (int t = 0; t < col->count && !stale; ++t)
+      stale = col->val[col->ind[t]] != 0.0 && status[size_t(s->basishead[col->ind[t]])] != VSTAT_BASIC;
+    work += 4 * uint64_t(col->count) + 1;
+    if (stale) continue;
+    double d1 = 0, d2 = c.cost(q);
+    cross_column_reduced_costs(cost.data(), s->bcost, col, &d1, &d2);
+    double lb, ub;
+    bounds(c, q, &lb, &ub);
+    if (c.slack(q)) lb = 0, ub = NOBOUND;
+    double up = ub - 1e-10 - v, down = v - 1e-10 - lb;
+    int bup = -1, bdown = -1;
+    for (int t = 0; t < col->count; ++t) {
+      const int i = col->ind[t];
+      const double a = col->val[i];
+      if (std::fabs(a) < 1e-8) continue;
+      const double x = s->xbasic[i], lo = s->blb[i], hi = s->bub[i];
+      const double yu = x - up * a, yd = x + down * a;
+      if (lo > -NOBOUND && lo > yu) {
+        bup = i;
+        up = (x - lo) / a;
+      } else if (hi < NOBOUND && hi < yu) {
+        bup = i;
+        up = (x - hi) / a;
+      }
+      if (lo > -NOBOUND && lo > yd) {
+        bdown = i;
+        down = (x - lo) / -a;
+      } else if (hi < NOBOUND && hi < yd) {
+        bdown = i;
+        down = (x - hi) / -a;
+      }
+    }
+    const bool upok = up * d1 < tolinf && up * d2 < tolobj && std::fabs(up) < 1e19;
+    const bool downok = -down * d1 < tolinf && -down * d2 < tolobj && std::fabs(down) < 1e19;
+    double step;
+    int b;
+    if (downok && (!upok || down < up)) {
+      step = -down;
+      b = bdown;
+    } else if (upok) {
+      step = up;
+      b = bup;
+    } else {
+      continue;
+    }
+    for (int t = 0; t < col->count; ++t) s->xbasic[col->ind[t]] -= step * col->val[col->ind[t]];
+    const double vnew = v + step;
+    spx_sbset_remove(set, q);
+    if (b < 0) {
+      status[size_t(q)] = c.slack(q) || ub - vnew > vnew - lb ? VSTAT_LOWER : VSTAT_UPPER;
+      ++s->crossppush;
+      continue;
+    }
+    const int j = s->basishead[b];
+    double jl, ju;
+    bounds(c, j, &jl, &ju);
+    const double xj = s->xbasic[b];
+    status[size_t(j)] = c.slack(j) || ju - xj > xj - jl ? VSTAT_LOWER : VSTAT_UPPER;
+    status[size_t(q)] = VSTAT_BASIC;
+    head[size_t(b)] = q;
+    s->xbasic[b] = vnew;
+    s->bcost[b] = 0;
+    s->blb[b] = lb;
+    s->bub[b] = ub;
+    cost[size_t(b)] = c.cost(q);
+    ++s->crosspexch;
+    ++*exch;
+    // Close every row of the inverse row of b: a later column touching one
+    // of them would need the update.
+    lu_visit(c.lp->factor, [&](auto *F) { lu_btran_unit(F, &rho, b, clock); });
+    for (int e = 0; e < rho.len; ++e)
+      if (rho.val[e] != 0.0) closed[size_t(rho.ind[e])] = 1;
+    work += uint64_t(rho.len) + 1;
+  }
+  spx_pvec_free(&rho);
+  detclock_charge(clock, work);
+  std::copy(head.begin(), head.end(), s->basishead);
+  std::copy(status.begin(), status.end(), s->varstat);
+  return recover_factor(c);
+}
+
 // Removes the primal superbasics by pushes and exchanges; members that
 // cannot move stay in the set.
 int primal_push_phase(crossrun &c) {
   sbset *set = c.s->sbcols;
   fixing_line(c, "Primal", set->count);
+  if (c.method == VARIANT_PRIMAL) {
+    // Block passes while they pay (many superbasics, many exchanges per
+    // pass), then the sparsest columns move first.
+    const int64_t level = param_get_intval(c.env, PRM_h1054);
+    if (level >= 3 && set->count > 4000) {
+      int64_t exch = 0;
+      do {
+        if (int st = block_pass(c, &exch)) return st;
+      } while (exch >= 2000 && set->count > 4000);
+    }
+    if (level >= 2)
+      if (int st = cross_sort_superbasics(c.env, c.lp, 1)) return st;
+  }
   const int st = walk_set(
       c, set, &c.s->crossppush, &c.s->crosspexch,
       [&](bool *exchanged) {
@@ -308,6 +517,7 @@ int primal_push_phase(crossrun &c) {
         return 0;
       });
   if (st) return st;
+  if (std::abs(c.stopstatus) >= 1000) return c.stopstatus;
   summary_line(c, "Primal", c.s->crossppush, c.s->crosspexch);
   // A stopped phase leaves its point as the start of a later run.
   return c.stopped ? spx_save_primal_start(c.lp, env_clock(c.env)) : 0;
@@ -392,11 +602,28 @@ int dual_move(crossrun &c, std::vector<double> &rho, bool *exchanged) {
   spx_change_data data;
   data.xb = c.s->xbasic;
   data.objchange = &kNoChange;
-  int st = spx_change_basis(c.env, c.lp, r, dual_leave_status(c, j, dr), q, nullptr, col, nullptr, nullptr, data);
+  spx_change_info info;
+  int st =
+      spx_change_basis(c.env, c.lp, r, dual_leave_status(c, j, dr), q, nullptr, col, nullptr, nullptr, data, &info);
   if (st == 9003) return 9003;
+  c.refactored = st != 0 || info.refactored != 0;
   if (st && (st = recover_factor(c))) return st;
   spx_sbset_remove(set, r);
   *exchanged = true;
+  return 0;
+}
+
+// Fill estimates of the rows of the current factor (the fill-bias record
+// of the dual simplex, made for the crossover when missing). 0 or 1001.
+int refresh_fill_estimates(crossrun &c) {
+  if (!c.bias) {
+    const int64_t size = spx_bias_size(c.m);
+    c.bias = size < 0 ? nullptr : static_cast<biasweights *>(mem_alloc(size_t(size)));
+    if (!c.bias) return 1001;
+    spx_bias_init(c.bias, nullptr, c.m, c.m, c.n, 0, env_clock(c.env));
+  }
+  spx_bias_set_mode(c.bias, BIAS_ENABLED, env_clock(c.env));
+  spx_bias_after_factor_dual(c.bias, c.lp, env_clock(c.env));
   return 0;
 }
 
@@ -406,17 +633,33 @@ int dual_push_phase(crossrun &c) {
   sbset *set = c.s->sbrows;
   fixing_line(c, "Dual", set->count);
   std::vector<double> rho(size_t(std::max(c.m, 1)), 0.0);
+  // The primal crossover orders the positions by the fill their inverse
+  // rows are estimated to carry, and again after each refactorization.
+  const bool sorted = c.method == VARIANT_PRIMAL && param_get_intval(c.env, PRM_h1054) >= 2 && c.m >= 100;
+  if (sorted && set->count > 1) {
+    if (int st = refresh_fill_estimates(c)) return st;
+    if (int st = sort_superbasics(c.env, c.lp, 0, c.bias, 0)) return st;
+  }
   double infeas = 0, obj = 0;
   if (set->count > 0) dual_measures(c, &infeas, &obj);  // the duals the first move reads
   const int st = walk_set(
-      c, set, &c.s->crossdpush, &c.s->crossdexch, [&](bool *exchanged) { return dual_move(c, rho, exchanged); },
+      c, set, &c.s->crossdpush, &c.s->crossdexch,
+      [&](bool *exchanged) {
+        c.refactored = false;
+        return dual_move(c, rho, exchanged);
+      },
       [&](int64_t done, int64_t left) {
+        if (sorted && c.refactored && c.bias) {
+          if (int a = refresh_fill_estimates(c)) return a;
+          if (int a = sort_superbasics(c.env, c.lp, 0, c.bias, set->count - int(left))) return a;
+        }
         dual_measures(c, &infeas, &obj);
         if (c.display() && (done == 0 || left == 0)) moves_line(c, "DMoves", left, infeas, obj);
         stop_requested(c, done, VNT_CALLBACK_DUAL_CROSSOVER);
         return 0;
       });
   if (st) return st;
+  if (std::abs(c.stopstatus) >= 1000) return c.stopstatus;
   summary_line(c, "Dual", c.s->crossdpush, c.s->crossdexch);
   if (c.stopped && c.method == VARIANT_PRIMAL) return spx_save_dual_start(c.lp, env_clock(c.env));
   return 0;
@@ -465,7 +708,53 @@ int select_dual_superbasics(crossrun &c) {
     if (t <= -999999.9999999999 || infeas <= epopt) break;
     t *= t > -10 ? 3.17 : 10;
   }
-  return improved ? 0 : select(tbest);
+  if (!improved)
+    if (int st = select(tbest)) return st;
+  if (c.s->sbrows->count <= 100) return 0;
+  // Many positions: bisect on a logarithmic scale of |d| for the smallest
+  // set whose dual infeasibility stays within 1% of the best.
+  std::vector<int32_t> members(c.s->sbrows->elem, c.s->sbrows->elem + c.s->sbrows->count);
+  double lo = 1e75, hi = 0;
+  for (const int32_t p : members) {
+    const double v = std::fabs(c.sdj[c.s->basishead[p]]);
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  auto select_above = [&](double cut) -> int {
+    spx_sbset_clear(c.s->sbrows, clock);
+    for (const int32_t p : members) {
+      const double d = c.sdj[c.s->basishead[p]];
+      if (std::fabs(d) > cut && std::fabs(d) > epopt)
+        if (int st = spx_sbset_put(c.s->sbrows, p, clock, std::clamp(d, -1e17, 1e17))) return st;
+    }
+    return 0;
+  };
+  int64_t accepted = c.s->sbrows->count, rejected = 0;
+  bool last_rejected = false;
+  while (hi > 2 * lo && rejected + 100 < accepted) {
+    const double cut = std::sqrt(lo * hi);
+    if (int st = select_above(cut)) {
+      spx_sbset_clear(c.s->sbrows, clock);
+      return st;
+    }
+    dual_measures(c, &infeas, &obj);
+    last_rejected = false;
+    if (infeas <= epopt || infeas <= 1.01 * best) {
+      if (infeas <= epopt) best = 0;
+      lo = cut;
+      accepted = c.s->sbrows->count;
+    } else {
+      hi = cut;
+      rejected = c.s->sbrows->count;
+      last_rejected = true;
+    }
+  }
+  if (last_rejected)
+    if (int st = select_above(lo)) {
+      spx_sbset_clear(c.s->sbrows, clock);
+      return st;
+    }
+  return 0;
 }
 
 // Dual crossover: nonbasic variables whose start value lies far from the
@@ -581,6 +870,9 @@ int run_phases(crossrun &c) {
   int st = 0;
   if (c.method == VARIANT_PRIMAL) {
     st = primal_push_phase(c);
+    // The point the primal phase reached becomes the start values, so that
+    // a stop in the dual phase leaves it as the run's solution.
+    if (!st && !c.stopped) st = spx_save_primal_start(c.lp, env_clock(c.env));
     if (!st && !c.stopped) st = select_dual_superbasics(c);
     if (!st && !c.stopped) st = dual_push_phase(c);
   } else {
@@ -650,8 +942,19 @@ int cross_crossover(vntenv *env, vntlp *lp, int method, int *status, int *head, 
   export_basis(c, status, head, artrow, nart);
   lp->dual = ds;
   c.s->method = savedmethod;
+  // A stopped phase ends the run: the problem's status tells the loop.
+  if (!st && c.stopped) lp->status = c.stopstatus;
   msg_flush_channel(env->resch);
   return st;
+}
+
+bool cross_end_stopped_run(vntenv *env, vntlp *lp, int *st) {
+  if (lp->status == 0 || !lp->soln) return false;
+  const int status = lp->status;
+  *st = spx_load_start_values(lp, env_clock(env));
+  lp->status = *st ? 0 : status;
+  if (lp->soln) lp->soln->pfeas = lp->soln->dfeas = 0;
+  return true;
 }
 
 int spx_clean_superbasics_primal(vntenv *env, vntlp *lp, double t) {
@@ -690,4 +993,17 @@ int spx_clean_superbasics_primal(vntenv *env, vntlp *lp, double t) {
     spx_solve_basic_values(lp, c.s->xbasic, env_clock(env));
   }
   return 0;
+}
+
+void cross_column_reduced_costs(const double *bcost, const double *p1cost, const workvec *col, double *d1,
+                                double *d2) {
+  for (int t = 0; t < col->count; ++t) {
+    const int i = col->ind[t];
+    *d1 -= col->val[i] * p1cost[i];
+    *d2 -= col->val[i] * bcost[i];
+  }
+}
+
+int cross_sort_superbasics(vntenv *env, vntlp *lp, int flag) {
+  return sort_superbasics(env, lp, flag, lp->dual ? lp->dual->bias : nullptr, 0);
 }

@@ -11,6 +11,7 @@
 #include "env.h"
 #include "limitframe.h"
 #include "lp.h"
+#include "lpopt_cross.h"
 #include "lpopt_dual_cbinfo.h"
 #include "lpopt_dual_run.h"
 #include "lpopt_primal.h"
@@ -424,6 +425,7 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   if (nart == 0)  // a kept basis of another run may hold artificials of its own
     for (int j = d->ncolsslack; j < d->ncolsused && nart < m; ++j) ds->artrow[nart++] = d->slackrow[j - d->ncolsext];
   lpopt_build_start_basis(env, lp, s->varstat, s->basishead, env->gen->ADVIND, ds->artrow, &nart);
+  if (cross_end_stopped_run(env, lp, &st)) return st;
   ds->nart = nart;
   // Artificial columns of the start basis go into the slack list after the
   // slacks; those of an earlier run are dropped first.

@@ -988,6 +988,7 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   }
   const int32_t used_before = d->ncolsused;
   lpopt_build_start_basis(env, lp, r.s->varstat, r.s->basishead, env->gen->ADVIND, artrow.data(), &nart);
+  if (cross_end_stopped_run(env, lp, &st)) return st;
   bool kept = reuse;
   for (int p = 0; p < m && kept; ++p) kept = r.s->basishead[p] < used_before;
   if (reuse && !kept) lpopt_build_start_basis(env, lp, r.s->varstat, r.s->basishead, 0, artrow.data(), &nart);

@@ -436,18 +436,26 @@ void lpopt_superbasis_duals(vntenv *env, vntlp *lp) {
   }
   spx_sbset_subtract_from(s->sbrows, cb.data(), clock);
   lu_visit(lp->factor, [&](auto *F) { lu_btran_dense(F, s->pi, cb.data(), clock); });
-  for (int k = 0; k < z.nv; ++k) {
-    if (s->varstat[k] == VSTAT_BASIC) {
+  lpopt_nonbasic_reduced_costs(env, lp, z.nv, false);
+  env_charge(env, uint64_t(z.m) + 1);
+}
+
+void lpopt_nonbasic_reduced_costs(vntenv *env, vntlp *lp, int nv, bool turn_upper) {
+  const lpdata *d = lp->lpdata;
+  lpsoln *s = lp->soln;
+  for (int k = 0; k < nv; ++k) {
+    const int st = s->varstat[k];
+    if (st == VSTAT_BASIC) {
       s->dj[k] = 0.0;
       continue;
     }
     packedvec a;
     spx_get_column(lp, k, &a);
-    double d = min_cost(z, k);
-    for (int e = 0; e < a.len; ++e) d -= s->pi[a.ind[e]] * a.val[e];
-    s->dj[k] = d;
+    double dk = k < d->ncols ? d->objsen * d->obj[k] : 0.0;
+    for (int e = 0; e < a.len; ++e) dk -= s->pi[a.ind[e]] * a.val[e];
+    s->dj[k] = turn_upper && st == VSTAT_UPPER ? -dk : dk;
   }
-  env_charge(env, 2 * uint64_t(z.nv) + uint64_t(z.m) + 1);
+  env_charge(env, 2 * uint64_t(nv) + 1);
 }
 
 namespace {

@@ -58,6 +58,11 @@ int lpopt_build_primal_superbasis(vntenv *env, vntlp *lp, int *status, int *head
 // failure as above, with "Dual superbasis not built.\n".
 int lpopt_build_dual_superbasis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart);
 
+// Reduced costs objsen c_k - pi a_k of the nonbasic variables below nv
+// into the solution record's dj from its duals (0 for basic variables);
+// the sign is turned at the upper bound when turn_upper.
+void lpopt_nonbasic_reduced_costs(vntenv *env, vntlp *lp, int nv, bool turn_upper);
+
 // Row duals y = B^-T (c_B - dual superbasic values) and reduced costs
 // (minimisation form, raw sign, 0 for basic variables) of every variable up
 // to the last slack into the solution record's pi and dj.

@@ -12,6 +12,7 @@
 #include "env.h"
 #include "lpopt_binv.h"
 #include "lpopt_dual.h"
+#include "lpopt_superbasis.h"
 #include "param.h"
 #include "predicates.h"
 #include "prob_cache.h"
@@ -73,24 +74,14 @@ void recompute_duals(vntenv *env, vntlp *lp) {
     if (s->blb && s->bub) spx_var_bounds(lp, h, &s->blb[p], &s->bub[p]);
   }
   qry_factor_btran(lp->factor, s->pi, cb.data(), env_clock(env));
+  lpopt_nonbasic_reduced_costs(env, lp, nv, true);
   double z = 0;
-  for (int j = 0; j < nv; ++j) {
-    const int st = s->varstat[j];
-    if (st == VSTAT_BASIC) {
-      s->dj[j] = 0.0;
-      continue;
-    }
-    packedvec a;
-    spx_get_column(lp, j, &a);
-    double dj = phase2_cost(d, j);
-    for (int e = 0; e < a.len; ++e) dj -= s->pi[a.ind[e]] * a.val[e];
-    s->dj[j] = st == VSTAT_UPPER ? -dj : dj;
-    if (j < d->ncols) z += d->obj[j] * spx_nonbasic_value(lp, j);
-  }
+  for (int j = 0; j < d->ncols; ++j)
+    if (s->varstat[j] != VSTAT_BASIC) z += d->obj[j] * spx_nonbasic_value(lp, j);
   for (int p = 0; p < m; ++p)
     if (s->basishead[p] < d->ncols) z += d->obj[s->basishead[p]] * s->xbasic[p];
   s->objval = z + d->objoffset;
-  env_charge(env, 3 * uint64_t(nv) + uint64_t(m) + 1);
+  env_charge(env, uint64_t(d->ncols) + uint64_t(m) + 1);
 }
 
 // B^-1 times the column of variable k of [A I] by the sparse FTRAN into

@@ -11,6 +11,7 @@
 #include "lp.h"
 #include "lu_record.h"
 #include "lu_solve.h"
+#include "lu_view.h"
 #include "mem.h"
 #include "probrecords.h"
 #include "probutil.h"
@@ -378,5 +379,38 @@ int spx_save_primal_start(vntlp *lp, detclock *clock) {
   }
   spx_sbset_scatter_split(s->sbcols, lp, b->xstart, b->slackstart, clock);
   detclock_charge(clock, uint64_t(d->ncolsext) + 2 * uint64_t(d->nrows) + 1);
+  return 0;
+}
+
+int spx_load_start_values(vntlp *lp, detclock *clock) {
+  const lpbasis *b = lp->basis;
+  if (!b || !b->xstart || !b->slackstart || !b->pistart || !b->djstart) return 0;
+  const lpdata *d = lp->lpdata;
+  prob_free_soln(lp);
+  if (lp->factor) {
+    lu_lpview view;
+    view.factor = lp->factor;
+    lu_discard_factor(&view);
+    lp->factor = view.factor;
+  }
+  if (int st = prob_soln_create(lp, 4, clock)) return st;
+  lpsoln *s = lp->soln;
+  const int n = d->ncols, m = d->nrows;
+  std::copy(b->xstart, b->xstart + n, s->x);
+  std::copy(b->djstart, b->djstart + n, s->dj);
+  std::copy(b->slackstart, b->slackstart + m, s->rowval);
+  std::copy(b->pistart, b->pistart + m, s->pi);
+  for (int k = n; k < d->ncolsext; ++k) s->x[k] = b->slackstart[d->matind[d->matbeg[k]]];
+  // Fixed columns sit at their lower bound.
+  for (int k = 0; k < d->ncolsext; ++k) {
+    if (!(std::fabs(d->ub[k] - d->lb[k]) < 1e-10)) continue;
+    s->x[k] = d->lb[k];
+    if (k >= n) s->rowval[d->matind[d->matbeg[k]]] = d->lb[k];
+  }
+  double z = d->objoffset;
+  for (int j = 0; j < n; ++j) z += s->x[j] * d->obj[j];
+  s->objval = z;
+  s->available = 1;
+  detclock_charge(clock, 3 * uint64_t(d->ncolsext) + 2 * uint64_t(m) + 1);
   return 0;
 }

@@ -88,3 +88,12 @@ int spx_save_dual_start(vntlp *lp, detclock *clock);
 // status (0 for status 3), basic values, then the primal superbasic
 // values; row values are the slack and range columns' values. 0 or 1001.
 int spx_save_primal_start(vntlp *lp, detclock *clock);
+
+// Loads the primal and dual start values of the basis record as the
+// problem's solution, in the form of an interior solution (method 4): x of
+// the structural and range columns (a range column takes its row's value,
+// a column with |ub - lb| < 1e-10 its lower bound), row slacks, row duals
+// and reduced costs, and the objective. The factor is discarded. Nothing
+// is done (0) unless both kinds of start are there; 1001 when the solution
+// record cannot be made again (the problem then has none).
+int spx_load_start_values(vntlp *lp, detclock *clock);

@@ -6,13 +6,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "dualopt_testutil.h"
+#include "env.h"
+#include "lpopt_cross.h"
 #include "mem.h"
 #include "optimal_tsv.h"
 #include "predicates.h"
+#include "probrecords.h"
+#include "spx_sbset.h"
 #include "test_data_dir.h"
 
 namespace {
@@ -127,8 +132,10 @@ TEST_F(Crossover, SilentWithoutDisplay) {
 }
 
 // An LP callback that asks to stop is asked after the first move of a
-// phase: the phase ends there (its point saved as the start), the rest of
-// the crossover is skipped, and the simplex that follows still solves.
+// phase: the phase ends there and so does the run, with status 13 and the
+// point the crossover reached as an interior solution (no basis). After
+// the primal crossover's first move that point still satisfies every row;
+// the dual crossover's first phase leaves the given x.
 struct phase_stop {
   int where = 0;
   int calls = 0;
@@ -140,7 +147,7 @@ int stop_in_phase(VNTCENVptr, void *, int wherefrom, void *handle) {
   return 1;
 }
 
-TEST_F(Crossover, CallbackStopsAPhaseAfterItsFirstMove) {
+TEST_F(Crossover, CallbackStopsTheRunAfterTheFirstMove) {
   struct stop_case {
     optimizer run;
     int where;
@@ -162,14 +169,30 @@ TEST_F(Crossover, CallbackStopsAPhaseAfterItsFirstMove) {
       results.clear();
       ASSERT_EQ(sc.run(env, lp), 0);
       ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);
-      EXPECT_EQ(VNTgetstat(env, lp), 1);
       if (results.find(sc.fixing) == std::string::npos) {
         EXPECT_EQ(c.calls, 0);
+        EXPECT_EQ(VNTgetstat(env, lp), 1);
         continue;
       }
       ++stopped;
       EXPECT_EQ(c.calls, 1);
-      EXPECT_EQ(cross_moves(env, lp), 1) << results;
+      EXPECT_EQ(VNTgetstat(env, lp), 13) << results;
+      int method = 0, type = 0;
+      ASSERT_EQ(VNTsolninfo(env, lp, &method, &type, nullptr, nullptr), 0);
+      EXPECT_EQ(method, VNT_ALG_BARRIER);
+      EXPECT_EQ(type, VNT_NONBASIC_SOLN);
+      const size_t m = p.rhs.size(), n = p.obj.size();
+      std::vector<double> x(n), slack(m), pi(m), dj(n);
+      ASSERT_EQ(VNTsolution(env, lp, nullptr, nullptr, x.data(), pi.data(), slack.data(), dj.data()), 0);
+      if (sc.where == VNT_CALLBACK_DUAL_CROSSOVER) {
+        for (size_t j = 0; j < n; ++j) EXPECT_NEAR(x[j], s.x[j], 1e-9) << j;
+        continue;
+      }
+      for (size_t i = 0; i < m; ++i) {
+        double ax = 0;
+        for (size_t j = 0; j < n; ++j) ax += p.a[i][j] * x[j];
+        EXPECT_NEAR(p.sense[i] == 'R' ? ax - p.rhs[i] : p.rhs[i] - ax, slack[i], 1e-9) << "row " << i;
+      }
     }
   }
   EXPECT_GE(stopped, 2);  // the cases that exercise a stop (the others have no first phase)
@@ -207,6 +230,146 @@ TEST_F(Crossover, MemoryFailureSkipsTheCrossover) {
     EXPECT_TRUE(seen) << mc.name;
   }
   errors.clear();
+}
+
+// A generated LP for the block pass: max c x with A x <= b, 0 <= x <= u,
+// blocks of four rows, each column with two to four positive entries in
+// one block (so rows of the basis inverse stay short), and positive row
+// prices w. A tenth of the columns cost less than a_j w (start at 0), a
+// tenth more (start at u), a fifteenth exactly a_j w (start in the middle
+// of the box: the basis), and the rest a millionth less (start just above
+// 0). b = A x0 makes every row tight, so the start is near the optimum and
+// the primal crossover begins with thousands of superbasics near a bound.
+struct wide_start {
+  dense_lp p;
+  std::vector<double> x0, w;
+};
+wide_start wide_near_optimal(int m, int n, unsigned seed) {
+  std::mt19937 gen(seed);
+  constexpr int kBlock = 4;
+  std::uniform_int_distribution<int> block(0, m / kBlock - 1), len(2, kBlock), kind(0, 29);
+  std::uniform_real_distribution<double> coef(1.0, 5.0), price(0.5, 2.0), upper(1.0, 4.0);
+  wide_start k;
+  dense_lp &p = k.p;
+  p.name = "wide_near_optimal";
+  p.objsen = -1;
+  p.a.assign(size_t(m), std::vector<double>(size_t(n), 0.0));
+  p.rhs.assign(size_t(m), 0.0);
+  p.sense.assign(size_t(m), 'L');
+  for (int i = 0; i < m; ++i) k.w.push_back(price(gen));
+  for (int j = 0; j < n; ++j) {
+    double aw = 0;
+    const int first = kBlock * block(gen);
+    std::uniform_int_distribution<int> row(first, first + kBlock - 1);
+    for (int e = len(gen); e > 0; --e) {
+      const int i = row(gen);
+      if (p.a[size_t(i)][size_t(j)] != 0) continue;
+      p.a[size_t(i)][size_t(j)] = coef(gen);
+      aw += p.a[size_t(i)][size_t(j)] * k.w[size_t(i)];
+    }
+    const double u = upper(gen);
+    p.lb.push_back(0.0);
+    p.ub.push_back(u);
+    const int t = kind(gen);
+    double x = 0.5 * u, c = aw;
+    if (t < 3) {
+      x = 0, c = 0.5 * aw;
+    } else if (t < 6) {
+      x = u, c = 1.5 * aw;
+    } else if (t >= 8) {
+      x = 0.005 * u, c = aw * (1 - 1e-6);
+    }
+    p.obj.push_back(c);
+    k.x0.push_back(x);
+    for (int i = 0; i < m; ++i) p.rhs[size_t(i)] += p.a[size_t(i)][size_t(j)] * x;
+  }
+  return k;
+}
+
+int count_primal_phase_calls(VNTCENVptr, void *, int wherefrom, void *handle) {
+  if (wherefrom == VNT_CALLBACK_PRIMAL_CROSSOVER) ++*static_cast<int *>(handle);
+  return 0;
+}
+
+// Hidden parameter 1054 at 3 lets the primal crossover move superbasics in
+// block passes on one factor before the single pushes: the same optimum as
+// with the default 2 (KKT-checked, one basic variable per row), and fewer
+// single moves (the LP callback is asked once per 100 of them).
+TEST_F(Crossover, BlockPassMovesManySuperbasicsAtOnce) {
+  const wide_start k = wide_near_optimal(500, 6000, 7);
+  const dense_lp &p = k.p;
+  reload(p, 0);
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  double optimum = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &optimum), 0);
+  int calls[2] = {0, 0};
+  int64_t moves[2] = {0, 0};
+  for (int level : {2, 3}) {
+    SCOPED_TRACE("hidden 1054 = " + std::to_string(level));
+    reload(p, 0);
+    ASSERT_EQ(VNTsetintparam(env, 1054, level), 0);
+    ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, k.x0.data(), nullptr, nullptr, k.w.data()), 0);
+    int &c = calls[level - 2];
+    ASSERT_EQ(VNTsetlpcallbackfunc(env, count_primal_phase_calls, &c), 0);
+    results.clear();
+    ASSERT_EQ(VNTprimopt(env, lp), 0);
+    ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTgetstat(env, lp), 1);
+    const user_soln u = read_solution(env, lp, p);
+    EXPECT_NEAR(u.obj, optimum, 1e-7 * (1 + std::fabs(optimum)));
+    expect_kkt(p, u);
+    expect_one_basic_per_row(env, lp, int(p.obj.size()), int(p.rhs.size()));
+    EXPECT_NE(results.find("\nPrimal crossover.\n"), std::string::npos);
+    moves[level - 2] = int64_t(VNTgetcrossppushcnt(env, lp)) + VNTgetcrosspexchcnt(env, lp);
+  }
+  EXPECT_GT(moves[0], 4000);  // the case the block pass is for
+  EXPECT_GT(moves[1], 4000);
+  // Degenerate exchanges close rows early, so the pass leaves most moves
+  // to the single pushes; still a share of them moved at once.
+  EXPECT_LT(calls[1] * 10, calls[0] * 9) << calls[0] << " " << calls[1];
+  ASSERT_EQ(VNTsetintparam(env, 1054, 2), 0);
+}
+
+// The primal superbasic set is sorted by column length, longest first and
+// stable among equal lengths (the walk from the end takes the sparsest
+// first), with values and the position map moved along; a problem with
+// fewer than 100 rows keeps its order.
+TEST_F(Crossover, SortPutsTheSparsestSuperbasicsLast) {
+  for (const int m : {120, 99}) {
+    SCOPED_TRACE("rows " + std::to_string(m));
+    dense_lp p;
+    p.name = "lengths";
+    const int n = 40;
+    p.a.assign(size_t(m), std::vector<double>(size_t(n), 0.0));
+    for (int j = 0; j < n; ++j) {
+      p.obj.push_back(1);
+      p.lb.push_back(0);
+      p.ub.push_back(10);
+      for (int i = 0; i < 1 + (j * 7) % 5; ++i) p.a[size_t(i + j)][size_t(j)] = 1;  // lengths 1 .. 5
+    }
+    p.rhs.assign(size_t(m), 100);
+    p.sense.assign(size_t(m), 'L');
+    reload(p, -1);
+    lpdata *d = lp->lpdata;
+    ASSERT_EQ(prob_work_create(lp, d->ncolsslack + m, 0.01), 0);
+    ASSERT_EQ(prob_soln_create(lp, 1, env_clock(env)), 0);
+    sbset *set = lp->soln->sbcols;
+    std::vector<int> given;
+    for (int j = 0; j < n; ++j) given.push_back(j);
+    given.push_back(d->ncolsext + 3);  // a slack: one entry
+    for (int k : given) ASSERT_EQ(spx_sbset_put(set, k, env_clock(env), 0.5 + k), 0);
+    ASSERT_EQ(cross_sort_superbasics(env, lp, 1), 0);
+    ASSERT_EQ(set->count, int(given.size()));
+    auto length = [&](int k) { return k < n ? 1 + (k * 7) % 5 : 1; };
+    std::vector<int> want(given);
+    if (m >= 100)
+      std::stable_sort(want.begin(), want.end(), [&](int a, int b) { return length(a) > length(b); });
+    for (int t = 0; t < set->count; ++t) {
+      EXPECT_EQ(set->elem[t], want[size_t(t)]) << t;
+      EXPECT_EQ(set->val[t], 0.5 + set->elem[t]);
+      EXPECT_EQ(spx_sbset_find(set, set->elem[t]), t);
+    }
+  }
 }
 
 // Netlib LPs from the shared data: the optimum moved into the interior,

@@ -293,3 +293,66 @@ TEST_F(Superbasis, StartTransfersRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// Start values loaded as the problem's solution: an interior solution of
+// the stored values (a range column at its row's value, a fixed column at
+// its lower bound), read back in the user's terms; the factor is
+// discarded. Without dual values (or without primal values) nothing
+// changes.
+TEST_F(Superbasis, StartValuesLoadedAsInteriorSolution) {
+  dense_lp p;
+  p.name = "load";
+  p.obj = {2, -1, 3};
+  p.lb = {0, -INF, 2};
+  p.ub = {5, INF, 2};
+  p.a = {{1, 1, 0}, {1, 0, 1}};
+  p.rhs = {4, 1};
+  p.rng = {0, 3};
+  p.sense = "LR";
+  const std::vector<double> x = {1.5, 0.5, 2.5}, slack = {2, 1.25}, dj = {0.5, -0.25, 0.75}, pi = {-1, 0.5};
+  struct start_case {
+    const char *name;
+    bool primal, dual;
+  };
+  for (const start_case &c : {start_case{"both", true, true}, start_case{"x only", true, false},
+                              start_case{"duals only", false, true}}) {
+    SCOPED_TRACE(c.name);
+    reload(p, -1);
+    ASSERT_EQ(VNTdualopt(env, lp), 0);  // a simplex solution and its factor
+    ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, c.primal ? x.data() : nullptr,
+                           c.primal ? slack.data() : nullptr, c.dual ? dj.data() : nullptr,
+                           c.dual ? pi.data() : nullptr),
+              0);
+    lpsoln *before = lp->soln;
+    const int method = before->method;
+    ASSERT_EQ(spx_load_start_values(lp, env_clock(env)), 0);
+    if (!(c.primal && c.dual)) {
+      EXPECT_EQ(lp->soln, before);
+      EXPECT_EQ(lp->soln->method, method);
+      EXPECT_TRUE(prob_has_factor(lp));
+      continue;
+    }
+    const lpdata *d = lp->lpdata;
+    ASSERT_NE(lp->soln, nullptr);
+    EXPECT_EQ(lp->soln->method, 4);
+    EXPECT_EQ(lp->soln->available, 1);
+    EXPECT_FALSE(prob_has_factor(lp));
+    // The range row's column takes the row's stored value.
+    ASSERT_EQ(d->ncolsext, 4);
+    EXPECT_DOUBLE_EQ(lp->soln->x[3], slack[1]);
+    lp->status = 13;  // the status a stopped crossover leaves
+    std::vector<double> ux(3), upi(2), uslack(2), udj(3);
+    double obj = 0;
+    ASSERT_EQ(VNTsolution(env, lp, nullptr, &obj, ux.data(), upi.data(), uslack.data(), udj.data()), 0);
+    EXPECT_DOUBLE_EQ(ux[0], 1.5);
+    EXPECT_DOUBLE_EQ(ux[1], 0.5);
+    EXPECT_DOUBLE_EQ(ux[2], 2.0);  // fixed: the lower bound, not the stored 2.5
+    EXPECT_DOUBLE_EQ(obj, 2 * 1.5 - 0.5 + 3 * 2.0);
+    for (size_t i = 0; i < pi.size(); ++i) EXPECT_DOUBLE_EQ(upi[i], pi[i]);
+    for (size_t j = 0; j < 2; ++j) EXPECT_DOUBLE_EQ(udj[j], dj[j]);
+  }
+}
+
+}  // namespace
