@@ -173,6 +173,17 @@ double primal_infeasibility(const crossrun &c) {
   return sum;
 }
 
+// Whether every basic value lies within tol of its bounds.
+bool primal_feasible(const crossrun &c, double tol) {
+  for (int p = 0; p < c.m; ++p) {
+    double lb, ub;
+    bounds(c, c.s->basishead[p], &lb, &ub);
+    const double x = c.s->xbasic[p];
+    if ((lb > -NOBOUND && x < lb - tol) || (ub < NOBOUND && x > ub + tol)) return false;
+  }
+  return true;
+}
+
 // Objective of the current point in the user's sense.
 double primal_objective(const crossrun &c) {
   double z = c.d->objoffset;
@@ -800,9 +811,50 @@ int select_primal_superbasics(crossrun &c) {
     if (improved) Ebest = E;
     best = std::min(best, I);
     E /= 10;
-    if (I <= 1e-5 || !(E < -1e-6)) break;
+    if (primal_feasible(c, 1e-6) || I <= 1e-5 || !(E < -1e-6)) break;
   }
-  return improved ? 0 : apply(Ebest, &I);
+  if (!improved)
+    if (int st = apply(Ebest, &I)) return st;
+  if (c.s->sbcols->count <= 100) return 0;
+  // Many superbasics: bisect on a logarithmic scale of the room for the
+  // smallest set (largest rooms kept) whose basic values stay feasible or
+  // within 1% of the best infeasibility.
+  std::vector<char> member(size_t(c.nv), 0);
+  double lo = 1e75, hi = 0;
+  for (int k = 0; k < c.nv; ++k) {
+    if (c.s->varstat[k] != VSTAT_FREE) continue;
+    member[size_t(k)] = 1;
+    lo = std::min(lo, room[size_t(k)]);
+    hi = std::max(hi, room[size_t(k)]);
+  }
+  lo = std::max(lo - 1e-10, 1e-300);
+  auto apply_room = [&](double cut, double *infeas) -> int {
+    for (int k = 0; k < c.nv; ++k) {
+      if (c.s->varstat[k] == VSTAT_BASIC) continue;
+      c.s->varstat[k] = member[size_t(k)] && room[size_t(k)] >= cut ? VSTAT_FREE : target[size_t(k)];
+    }
+    if (int st = lpopt_register_primal_superbasics(c.env, c.lp, c.s->varstat)) return st;
+    spx_solve_basic_values(c.lp, c.s->xbasic, env_clock(c.env));
+    *infeas = primal_infeasibility(c);
+    return 0;
+  };
+  int64_t accepted = c.s->sbcols->count, rejected = 0;
+  bool last_rejected = false;
+  while (hi > 2 * lo && rejected + 100 < accepted) {
+    const double cut = std::sqrt(lo * hi);
+    if (int st = apply_room(cut, &I)) return st;
+    const bool feasible = primal_feasible(c, 1e-6);
+    last_rejected = !(feasible || I <= 1.01 * best);
+    if (!last_rejected) {
+      if (feasible) best = 0;
+      lo = cut;
+      accepted = c.s->sbcols->count;
+    } else {
+      hi = cut;
+      rejected = c.s->sbcols->count;
+    }
+  }
+  return last_rejected ? apply_room(lo, &I) : 0;
 }
 
 // Dual crossover, last: the basic variables whose start reduced cost is
