@@ -1,15 +1,24 @@
 // VNTsiftopt: the sifting optimizer's entry. It decides the start (basis,
 // start values or none), runs the sifting loop on the problem, repeats the
 // run without scaling when the unscaled solution is not accurate enough, and
-// keeps the sifting record on the problem for the next call.
+// keeps the sifting record on the problem for the next call. With presolve
+// on, the reduced problem is sifted first and the user's problem is sifted
+// once more from the unpresolved basis.
 #include "env.h"
 #include "err.h"
 #include "lp.h"
+#include "lpopt_dual.h"
+#include "lpopt_primal.h"
 #include "lpopt_sift.h"
+#include "msg.h"
 #include "optentry.h"
+#include "pre.h"
+#include "pre_outcome.h"
 #include "param.h"
 #include "predicates.h"
 #include "prob_cache.h"
+#include "prob_query.h"
+#include "probinval.h"
 #include "probrecords.h"
 #include "timer.h"
 #include "util.h"
@@ -38,12 +47,96 @@ bool needs_unscaled_rerun(vntenv *env, const vntlp *lp) {
   return lp->soln->infeas[INFEAS_DUAL] > env->gen->EPOPT || lp->soln->infeas[INFEAS_PRIMAL] > env->gen->EPRHS;
 }
 
+// The sifting counts of the run on the reduced problem, and how it ended.
+struct presolved_sift {
+  int64_t itcnt = 0, phase1cnt = 0;
+  int outcome = -1;  // -1: no reduced problem was sifted
+};
+
+// Presolve, sifting of the reduced problem and unpresolve. Returns 0 to go
+// on (the user's problem then holds the mapped basis when *kind is 2) or a
+// status that ends the call; *done is set when nothing is left to sift.
+int presolve_road(vntenv *env, vntlp *lp, double start, int *kind, presolved_sift *pr, bool *done) {
+  genparams *g = env->gen;
+  prob_unscale(env, lp);
+  int st = pre_presolve_lp(env, lp, 5);
+  if (g->SIFTDISPLAY) msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - start);
+  if (st == 1001) {
+    msg_print(env->warnch, "Insufficient memory for presolve.\n");
+    return 0;
+  }
+  if (st) return st;
+  presolvestate *ps = lp->presolve;
+  if (!ps) return 0;  // nothing was reduced
+  const bool dual = ps->dual_mode == 1;
+  int rstat = 0, rpfeas = 0, rdfeas = 0;
+  if (vntlp *red = ps->reduced) {
+    int cst = 0;
+    if (siftstate *rs = sift_create_state(env, red, *kind, &cst)) {
+      st = run_once(env, rs, *kind, start, 0, 0);
+      pr->outcome = rs->outcome;
+      pr->itcnt = rs->itcnt;
+      pr->phase1cnt = rs->phase1cnt;
+      sift_free_state(&rs);
+      if (st) return st;
+    }
+    rstat = red->status;
+    if (red->soln) {
+      rpfeas = red->soln->pfeas;
+      rdfeas = red->soln->dfeas;
+    }
+    if (!prob_has_basis(red)) {
+      // No basis to map back: the user's problem is sifted from nothing.
+      pre_free_presolve(env, lp);
+      prob_free_soln(lp);
+      return 0;
+    }
+  }
+  prob_invalidate(env, lp, 36);
+  if (pre_unpresolve(env, lp, 0) != 0) {
+    pre_free_presolve(env, lp);
+    return 0;
+  }
+  g->ADVIND = 1;
+  *kind = 2;
+  if (lpsoln *so = lp->soln) {
+    so->siftitcnt = pr->itcnt;
+    so->siftphase1cnt = pr->phase1cnt;
+    so->pfeas = dual ? rdfeas : rpfeas;
+    so->dfeas = dual ? rpfeas : rdfeas;
+  }
+  if (dual && (rstat == 2 || rstat == 3)) rstat = 5 - rstat;
+  lp->status = rstat;
+  if (pr->outcome != SIFT_STOP) return 0;
+  // A limit stopped the reduced problem: the unpresolved basis is only
+  // evaluated by a primal pass that stops at its first limit check.
+  double markowitz = g->EPMRK;
+  if (g->NUMERICALEMPHASIS && g->EPMRK == 0.01) markowitz = 0.9;
+  int resolve_once = 1;
+  spx_loop_args args;
+  args.kind = g->PPRIIND;
+  args.starttime = start;
+  args.markowitz = &markowitz;
+  args.abort = 1;
+  args.resolve_once = &resolve_once;
+  st = lpopt_primal_simplex_loop(env, lp, args);
+  if (lpsoln *so = lp->soln) {
+    so->siftitcnt = pr->itcnt;
+    so->siftphase1cnt = pr->phase1cnt;
+  }
+  lp->status = rstat;
+  *done = true;
+  return st;
+}
+
 int siftopt_core(vntenv *env, vntlp *lp);
 
 // The entry reports its own failure once; a failure that reached it
-// reported travels negated.
+// reported travels negated. Presolve outcome codes become statuses.
 int siftopt_work(vntenv *env, void *problem, void *) {
-  int st = siftopt_core(env, static_cast<vntlp *>(problem));
+  vntlp *lp = static_cast<vntlp *>(problem);
+  int st = siftopt_core(env, lp);
+  if (st > 0) st = pre_outcome_to_status(env, lp, st, env_clock(env));
   if (st > 0) {
     err_report(env, &st);
     st = -st;
@@ -75,12 +168,26 @@ int siftopt_core(vntenv *env, vntlp *lp) {
     sift_free_work(env, lp);
   else
     kind = prob_has_basis(lp) ? 2 : prob_has_basis_record(lp) ? 1 : 0;
+  // A presolve record left by an earlier solve is not reused. Presolve runs
+  // unless a start of the user's problem is to be used.
+  if (lp->presolve) pre_free_presolve(env, lp);
+  presolved_sift pr;
+  if (env->gen->PREIND != 0 && (env->gen->ADVIND == 0 || !(prob_has_basis(lp) || prob_has_start_x(lp)))) {
+    bool done = false;
+    st = presolve_road(env, lp, start, &kind, &pr, &done);
+    if (st || done) {
+      if (lp->presolve && lp->presolve->keep_mode == 0) pre_free_presolve(env, lp);
+      util_set_seed(env, seed);
+      return st;
+    }
+  }
   siftstate *s = take_state(env, lp, kind, &st);
   if (!s) {
     util_set_seed(env, seed);
     return st ? st : 1001;
   }
-  st = run_once(env, s, kind, start, 0, 0);
+  st = run_once(env, s, kind, start, pr.itcnt, pr.phase1cnt);
+  if (lp->presolve && lp->presolve->keep_mode == 0) pre_free_presolve(env, lp);
   if (st == 0 && needs_unscaled_rerun(env, lp)) {
     // Once more on the unscaled problem, from a fresh record.
     sift_keep<int32_t> noscale(env->gen->SCAIND, -1);

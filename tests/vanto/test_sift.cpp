@@ -108,6 +108,49 @@ TEST_F(SiftTest, WideLpsReachTheDualSimplexOptimum) {
   }
 }
 
+// Presolve on (the default): the reduced problem is sifted, unpresolved and
+// the user's problem sifted once more from the mapped basis; with presolve
+// off the same optimum comes from sifting the problem itself.
+TEST_F(SiftTest, PresolvedWideLpReachesTheSameOptimum) {
+  dense_lp p = wide_lp(24, 900, 12);
+  // Fixed columns and a singleton row give presolve something to remove.
+  for (size_t j = 0; j < p.obj.size(); j += 9) p.lb[j] = p.ub[j] = 1.0;
+  p.a.push_back(std::vector<double>(p.obj.size(), 0.0));
+  p.a.back()[5] = 2.0;
+  p.sense.push_back('L');
+  p.rhs.push_back(1.0);
+  p.rng.push_back(0.0);
+  for (int preind : {1, 0}) {
+    SCOPED_TRACE(preind);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+    expect_sifted_optimum(p, preind == 1);
+    EXPECT_EQ(results.find("Presolve time = ") != std::string::npos, preind == 1) << results;
+    EXPECT_EQ(results.find("Presolve eliminated ") != std::string::npos, preind == 1) << results;
+    EXPECT_EQ(lp->presolve, nullptr);
+  }
+}
+
+// Presolve proving the LP infeasible ends the call with the status it maps to.
+TEST_F(SiftTest, PresolveOutcomeBecomesTheStatus) {
+  dense_lp p = wide_lp(10, 300, 13);
+  // Row 0 asks for more than its columns' bounds allow.
+  double most = 0;
+  for (size_t j = 0; j < p.obj.size(); ++j) {
+    const double a = p.a[0][j];
+    if (a == 0) continue;
+    if (!(p.ub[j] < INF) && a > 0) p.ub[j] = 1.0;
+    if (!(p.lb[j] > -INF) && a < 0) p.lb[j] = 0.0;
+    most += a > 0 ? a * p.ub[j] : a * p.lb[j];
+  }
+  p.sense[0] = 'G';
+  p.rhs[0] = most + 10.0;
+  p.rng[0] = 0.0;
+  ASSERT_EQ(load_dense(env, lp, p), 0);
+  ASSERT_EQ(VNTsiftopt(env, lp), 0) << errors;
+  const int stat = VNTgetstat(env, lp);
+  EXPECT_TRUE(stat == 3 || stat == 4) << stat;
+}
+
 TEST_F(SiftTest, EveryWorkingAlgorithmAndAWarmRerun) {
   const dense_lp p = wide_lp(16, 500, 7);
   for (int alg : {1, 2, 4}) {
@@ -409,8 +452,10 @@ int probe_step(vntenv *env, siftstate *s, int64_t zero, void *data) {
 
 class SiftStepTest : public SiftTest {
  protected:
-  // Installs the probe on a record that VNTsiftopt then takes over.
+  // Installs the probe on a record that VNTsiftopt then takes over. Presolve
+  // is off: it would sift a reduced problem on a record of its own.
   void install(probe &pr) {
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
     int st = 0;
     pr.donor = sift_create_state(env, lp, 0, &st);
     ASSERT_EQ(st, 0);
