@@ -739,6 +739,48 @@ bool clean_superbasics(primalrun &r, double *tol, int *st) {
   return *st == 0;
 }
 
+// Status of iterate: the dual simplex finishes from the current basis.
+constexpr int PRIMAL_DUAL_FINISH = -100;
+
+// After perturbation or shifts were removed at an optimum: whether the dual
+// simplex finishes the run (hidden parameter 1096: -1 never, 1 always, 0
+// when the basis left primal infeasible has many basic variables at a bound
+// compared with the dual degenerate nonbasics). *counter counts the declined
+// decisions and becomes -1 once the dual finish was chosen. The basic values
+// are those perturb_remove solved afresh.
+bool dual_finish_chosen(primalrun &r, int mode, int *counter) {
+  if (mode == -1 || *counter == -1) return false;
+  bool choose = mode == 1;
+  if (!choose) {
+    const double feastol = r.ps->feastol;
+    int64_t violated = 0, pdegenerate = 0;
+    for (int p = 0; p < r.m; ++p) {
+      const int j = r.s->basishead[p];
+      const double x = r.s->xbasic[p], lo = r.ps->lb[j], up = r.ps->ub[j];
+      if (x < lo - feastol || x > up + feastol)
+        ++violated;
+      else if (x <= lo + feastol || x >= up - feastol)
+        ++pdegenerate;
+    }
+    env_charge(r.env, uint64_t(r.m) + 1);
+    if (violated == 0) return false;
+    compute_duals(r);
+    int64_t nonbasic = 0, ddegenerate = 0;
+    for (int j = 0; j < r.nv; ++j) {
+      if (r.s->varstat[j] == VSTAT_BASIC || r.ps->lb[j] == r.ps->ub[j]) continue;
+      ++nonbasic;
+      ddegenerate += std::fabs(r.s->dj[j]) < r.ps->opttol;
+    }
+    env_charge(r.env, uint64_t(r.nv) + 1);
+    choose = double(r.m) / (*counter + 1) * double(ddegenerate) < double(pdegenerate - 10) * double(nonbasic);
+  }
+  if (choose)
+    *counter = -1;
+  else
+    ++*counter;
+  return choose;
+}
+
 // ---- the loop ----
 
 struct loop_log {
@@ -751,6 +793,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
   vntenv *env = r.env;
   loop_log lg;
   int cbstop = 0, troubles = 0, stalls = 0, rejects = 0, tight_rounds = 0, err = 0;
+  int finishes = 0;  // declined dual finishes; -1 once one was chosen
   double cleantol = 1e-10;  // threshold of the superbasic clean-up
   const int64_t itlim = env->gen->ITLIM;
   const bool objlimit = r.objsen > 0 ? env->gen->OBJLLIM > -1e75 : env->gen->OBJULIM < 1e75;
@@ -795,8 +838,16 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
         if (int st = refactor(r)) return st;
         continue;
       }
-      // An end found with moved walls is confirmed without them.
-      if (perturb_remove(r, *r.moved)) continue;
+      // An end found with moved walls is confirmed without them, or finished
+      // by the dual simplex.
+      const bool was_optimal = r.phase == PRIMAL_PHASE_2;
+      if (perturb_remove(r, *r.moved)) {
+        if (was_optimal && dual_finish_chosen(r, env->gen->h1096, &finishes)) {
+          *status = PRIMAL_DUAL_FINISH;
+          return 0;
+        }
+        continue;
+      }
       if (tighten_acceptance(r, &tight_rounds)) continue;
       if (clean_superbasics(r, &cleantol, &err)) continue;
       if (err) return err;
@@ -930,6 +981,43 @@ int add_artificials(primalrun &r, const std::vector<int32_t> &artrow, int nart, 
   return 0;
 }
 
+int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args);
+
+// The dual simplex finishes the run from the basis just saved (primal
+// feasible or nearly so, dual feasible or nearly so after the perturbation
+// was removed): no perturbation at its start and no hand-back to the primal
+// simplex, the run's counters carried on. The result is the primal run's
+// (method 1, the dual state gone). When the dual run fails, the primal goes
+// on from the saved basis without another dual finish.
+int dual_finish(vntenv *env, vntlp *lp, const spx_loop_args &args) {
+  genparams *g = env->gen;
+  const int32_t advind = g->ADVIND, perind = g->PERIND, mode = g->h1096;
+  g->ADVIND = 1;
+  g->PERIND = 0;
+  g->h1096 = -1;
+  spx_loop_args dargs = args;
+  dargs.itcnt = lp->soln->itcnt;
+  dargs.phase1cnt = lp->soln->phase1cnt;
+  dargs.itcnt2 = lp->soln->itcnt2;
+  dargs.kind = g->DPRIIND;
+  int st = lpopt_dual_simplex_loop(env, lp, dargs);
+  if (st == 0) {
+    if (lp->soln) lp->soln->method = 1;
+  } else if (!abort_is_stop(st)) {
+    spx_loop_args pargs = args;
+    if (lp->soln) {
+      pargs.itcnt = std::max(args.itcnt, lp->soln->itcnt);
+      pargs.phase1cnt = std::max(args.phase1cnt, lp->soln->phase1cnt);
+    }
+    st = primal_pass(env, lp, pargs);
+  }
+  lpopt_dual_state_free(lp);
+  g->ADVIND = advind;
+  g->PERIND = perind;
+  g->h1096 = mode;
+  return st;
+}
+
 // One pass of the primal simplex: set-up, start basis, iterations, the
 // end-of-run checks and the solution left in the problem.
 int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
@@ -1035,6 +1123,8 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     // the problem's own data.
     if (!st) perturb_remove(r, moved);
   }
+  const bool finish = st == 0 && status == PRIMAL_DUAL_FINISH;
+  if (finish) status = 0;
   if (st == 0 && point) {
     decide_phase(r);
     compute_duals(r);
@@ -1065,6 +1155,10 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   if (lp->status != 0 && r.s->sbcols && r.s->sbcols->count > 0 && env->gen->SIMDISPLAY)
     msg_print(env->resch, "Primal superbasis exists (%lld).\n", (long long)r.s->sbcols->count);
   msg_flush_channel(env->resch);
+  if (finish && st == 0) {
+    env->gen->h1137 = saved.p1137;
+    return dual_finish(env, lp, args);
+  }
   return st;
 }
 

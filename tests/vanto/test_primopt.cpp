@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "covering_lp.h"
 #include "dualopt_testutil.h"
 #include "env.h"
 #include "lp.h"
@@ -365,6 +367,95 @@ TEST_F(PrimOpt, SuperbasicStartEndsWithABasicOptimum) {
       } else if (cs == VNT_FREE_SUPER) {
         EXPECT_TRUE(l <= -INF && h >= INF) << "column " << j;
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The loaded LP as a dense table (for the independent KKT check).
+dense_lp read_dense(VNTENVptr env, VNTLPptr lp, const std::string &name) {
+  dense_lp p;
+  p.name = name;
+  const int m = VNTgetnumrows(env, lp), n = VNTgetnumcols(env, lp);
+  p.objsen = VNTgetobjsen(env, lp);
+  p.obj.resize(size_t(n));
+  p.lb.resize(size_t(n));
+  p.ub.resize(size_t(n));
+  p.rhs.resize(size_t(m));
+  p.sense.resize(size_t(m));
+  EXPECT_EQ(VNTgetobj(env, lp, p.obj.data(), 0, n - 1), 0);
+  EXPECT_EQ(VNTgetlb(env, lp, p.lb.data(), 0, n - 1), 0);
+  EXPECT_EQ(VNTgetub(env, lp, p.ub.data(), 0, n - 1), 0);
+  EXPECT_EQ(VNTgetrhs(env, lp, p.rhs.data(), 0, m - 1), 0);
+  EXPECT_EQ(VNTgetsense(env, lp, p.sense.data(), 0, m - 1), 0);
+  p.a.assign(size_t(m), std::vector<double>(size_t(n), 0.0));
+  int nz = 0, surplus = 0;
+  std::vector<int> beg(size_t(n) + 1), ind(size_t(8 * m));
+  std::vector<double> val(ind.size());
+  EXPECT_EQ(VNTgetcols(env, lp, &nz, beg.data(), ind.data(), val.data(), int(ind.size()), &surplus, 0, n - 1), 0);
+  beg[size_t(n)] = nz;
+  for (int j = 0; j < n; ++j)
+    for (int k = beg[size_t(j)]; k < beg[size_t(j) + 1]; ++k) p.a[size_t(ind[size_t(k)])][size_t(j)] = val[size_t(k)];
+  return p;
+}
+
+// At the optimum found under a perturbation, hidden parameter 1096 decides
+// how the run ends once the perturbation is removed: at 1 the dual simplex
+// finishes (on this covering LP with a large perturbation the basis left is
+// primal infeasible, so the dual iterates: its log lines appear and the
+// iterations go on from the primal's count), at -1 the primal goes on
+// alone. Either way the same optimum with a valid basis, the record the
+// primal's, and the parameters as they were.
+TEST_F(PrimOpt, DualFinishAfterRemovingThePerturbation) {
+  covering_spec c;
+  c.m = 160;
+  c.n = 80;
+  for (unsigned seed : {1u, 2u}) {
+    c.seed = seed;
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(load_covering(env, lp, c), 0);
+    const dense_lp p = read_dense(env, lp, "covering seed " + std::to_string(seed));
+    ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
+    ASSERT_EQ(lp->status, 1);
+    double want = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &want), 0);
+    for (int mode : {-1, 0, 1}) {
+      SCOPED_TRACE(p.name + " 1096=" + std::to_string(mode));
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, 1), 0);
+      ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPPER, 0.1), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 1), 0);
+      env->gen->h1096 = mode;
+      ASSERT_EQ(load_covering(env, lp, c), 0);
+      results.clear();
+      ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
+      ASSERT_EQ(lp->status, 1) << results;
+      const size_t removed = results.find("Removing perturbation.\n");
+      ASSERT_NE(removed, std::string::npos) << results;
+      const size_t dual = results.find("   Dual objective     = ");
+      if (mode == 1) {
+        ASSERT_NE(dual, std::string::npos) << results;
+        EXPECT_GT(dual, removed);
+        // The dual's first line carries on from the primal's iterations.
+        const long long first = std::atoll(results.c_str() + results.rfind("Iteration:", dual) + 10);
+        EXPECT_GT(first, 1) << results;
+        EXPECT_GE(VNTgetitcnt(env, lp), first);
+      } else if (mode == -1) {
+        EXPECT_EQ(dual, std::string::npos) << results;
+      }
+      EXPECT_EQ(env->gen->h1096, mode);
+      EXPECT_EQ(env->gen->PERIND, 1);
+      EXPECT_EQ(env->gen->ADVIND, 1);
+      EXPECT_EQ(lp->soln->method, 1);
+      EXPECT_EQ(lp->soln->pfeas, 1);
+      EXPECT_EQ(lp->soln->dfeas, 1);
+      const user_soln u = read_solution(env, lp, p);
+      EXPECT_NEAR(u.obj, want, 1e-9 * (1 + std::fabs(want)));
+      expect_kkt(p, u);
+      expect_valid_basis(env, lp, p);
     }
   }
 }
