@@ -559,3 +559,42 @@ TEST_F(Crossover, RoomRefinementKeepsTheBasicValuesFeasible) {
   EXPECT_GE(handed, int64_t(searched.size() - first)) << results;
   EXPECT_LE(handed, int64_t(searched.size())) << results;
 }
+
+// The same for the primal crossover's dual superbasics: a few rows in the
+// lower part of the start duals above the tolerance get a column of their
+// own (coefficient 1, cost -|pi_i| / 2, start value 0 at its lower bound)
+// whose reduced cost has the right sign only while the row keeps its start
+// dual, so dropping that row from the set makes the duals infeasible. The
+// crossover must hand over every row whose start dual is at least the
+// smallest such dual, and ends at the optimum.
+TEST_F(Crossover, DualRefinementKeepsTheDualsFeasible) {
+  spread_start k = spread_rooms(300, 900, 11);
+  dense_lp &p = k.p;
+  const size_t m = p.rhs.size();
+  std::vector<size_t> searched;
+  for (size_t i = 0; i < m; ++i)
+    if (std::fabs(k.pi[i]) > 1e-6) searched.push_back(i);
+  std::sort(searched.begin(), searched.end(), [&](size_t a, size_t b) { return -k.pi[a] < -k.pi[b]; });
+  ASSERT_GT(searched.size(), size_t(150));
+  const size_t first = searched.size() * 3 / 10;
+  ASSERT_GT(-k.pi[searched[first]], 2e-6);  // dropping the row breaks more than the tolerance
+  for (size_t t = first; t < first + 10; ++t) {
+    const size_t i = searched[t];
+    for (size_t r = 0; r < m; ++r) p.a[r].push_back(r == i ? 1.0 : 0.0);
+    p.obj.push_back(0.5 * k.pi[i]);
+    p.lb.push_back(0.0);
+    p.ub.push_back(1.0);
+    k.x.push_back(0.0);
+  }
+  reload(p, -1);
+  ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, k.x.data(), nullptr, nullptr, k.pi.data()), 0);
+  results.clear();
+  ASSERT_EQ(VNTprimopt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), 1);
+  const user_soln u = read_solution(env, lp, p);
+  expect_kkt(p, u);
+  expect_one_basic_per_row(env, lp, int(p.obj.size()), int(m));
+  const int64_t handed = fixed_count(results, "\nPrimal crossover.\n", "Dual");
+  EXPECT_GE(handed, int64_t(searched.size() - first)) << results;
+  EXPECT_LE(handed, int64_t(searched.size())) << results;
+}
