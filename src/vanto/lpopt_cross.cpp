@@ -203,21 +203,25 @@ double dual_violation(int st, double dj) {
 }
 
 // Duals for the current basis and dual superbasics (into pi and dj), their
-// infeasibility over the non-fixed nonbasic variables and the dual
-// objective in the user's sense.
-void dual_measures(crossrun &c, double *infeas, double *objective) {
+// infeasibility over the non-fixed nonbasic variables (the sum and, when
+// asked, the largest single violation) and the dual objective in the
+// user's sense.
+void dual_measures(crossrun &c, double *infeas, double *objective, double *worst = nullptr) {
   lpopt_superbasis_duals(c.env, c.lp);
-  double sum = 0, z = 0;
+  double sum = 0, z = 0, most = 0;
   for (int i = 0; i < c.m; ++i) z += c.s->pi[i] * c.d->rhs[i];
   for (int k = 0; k < c.nv; ++k) {
     const int st = c.s->varstat[k];
     if (st == VSTAT_BASIC || c.fixed(k)) continue;
-    sum += dual_violation(st, c.s->dj[k]);
+    const double v = dual_violation(st, c.s->dj[k]);
+    sum += v;
+    most = std::max(most, v);
     z += c.s->dj[k] * spx_nonbasic_value(c.lp, k);
   }
   env_charge(c.env, uint64_t(c.nv) + uint64_t(c.m) + 1);
   *infeas = sum;
   *objective = c.d->objsen * z + c.d->objoffset;
+  if (worst) *worst = most;
 }
 
 // ---- logs ----
@@ -705,23 +709,27 @@ int select_dual_superbasics(crossrun &c) {
     }
     return 0;
   };
-  double t = -1, tbest = -1, best = 1e75, infeas = 0, obj = 0;
+  // The duals are feasible when no single reduced cost violates its status
+  // by more than the optimality tolerance.
+  double t = -1, tbest = -1, best = 1e75, infeas = 0, obj = 0, worst = 0;
   bool improved = false;
   for (;;) {
     if (int st = select(t)) {
       spx_sbset_clear(c.s->sbrows, clock);
       return st;
     }
-    dual_measures(c, &infeas, &obj);
+    dual_measures(c, &infeas, &obj, &worst);
     improved = infeas < best;
     if (improved) tbest = t;
     best = std::min(best, infeas);
-    if (t <= -999999.9999999999 || infeas <= epopt) break;
+    if (t <= -999999.9999999999 || worst <= epopt) break;
     t *= t > -10 ? 3.17 : 10;
   }
+  // The size of the search's last set decides whether to refine.
+  const int64_t searched = c.s->sbrows->count;
   if (!improved)
     if (int st = select(tbest)) return st;
-  if (c.s->sbrows->count <= 100) return 0;
+  if (searched <= 100) return 0;
   // Many positions: bisect on a logarithmic scale of |d| for the smallest
   // set whose dual infeasibility stays within 1% of the best.
   std::vector<int32_t> members(c.s->sbrows->elem, c.s->sbrows->elem + c.s->sbrows->count);
@@ -748,10 +756,10 @@ int select_dual_superbasics(crossrun &c) {
       spx_sbset_clear(c.s->sbrows, clock);
       return st;
     }
-    dual_measures(c, &infeas, &obj);
+    dual_measures(c, &infeas, &obj, &worst);
     last_rejected = false;
-    if (infeas <= epopt || infeas <= 1.01 * best) {
-      if (infeas <= epopt) best = 0;
+    if (worst <= epopt || infeas <= 1.01 * best) {
+      if (worst <= epopt) best = 0;
       lo = cut;
       accepted = c.s->sbrows->count;
     } else {

@@ -424,3 +424,177 @@ INSTANTIATE_TEST_SUITE_P(Small, CrossoverNetlib,
                          [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
 
 }  // namespace
+
+namespace {
+
+// min c x over 0 <= x <= 1 with rows a x <= b that stay loose at the
+// optimum x = 1 (every c_j < 0): the slacks form the optimal basis, the
+// duals are 0. The start x lies below 1 by rooms spread over four decades,
+// with |c_j| about 1e-4, so hundreds of columns have rooms over 100 times
+// their reduced cost; the start duals (signed for <= rows of a minimum)
+// spread over two decades around 1e-6, and every row is loose by only
+// 1e-7, so every row whose start dual is above 1e-6 has a room below it.
+struct spread_start {
+  dense_lp p;
+  std::vector<double> x, pi, room;
+};
+spread_start spread_rooms(int m, int n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int> row(0, m - 1);
+  std::uniform_real_distribution<double> coef(1.0, 2.0), cost(1e-3, 2e-3), decades(0.0, 1.0);
+  spread_start k;
+  dense_lp &p = k.p;
+  p.name = "spread_rooms";
+  p.a.assign(size_t(m), std::vector<double>(size_t(n), 0.0));
+  p.rhs.assign(size_t(m), 1e-7);
+  p.sense.assign(size_t(m), 'L');
+  for (int j = 0; j < n; ++j) {
+    for (int e = 0; e < 2; ++e) p.a[size_t(row(gen))][size_t(j)] = coef(gen);
+    p.obj.push_back(-cost(gen));
+    p.lb.push_back(0.0);
+    p.ub.push_back(1.0);
+    k.room.push_back(1e-3 * std::pow(10.0, 2.7 * decades(gen)));
+    k.x.push_back(1.0 - k.room.back());
+    for (int i = 0; i < m; ++i) p.rhs[size_t(i)] += p.a[size_t(i)][size_t(j)];
+  }
+  for (int i = 0; i < m; ++i) k.pi.push_back(-1e-7 * std::pow(10.0, 3.0 * decades(gen)));
+  return k;
+}
+
+// The count N of "  <side>:  Fixing N variables." after the crossover
+// banner in the log; 0 when the line is missing.
+int64_t fixed_count(const std::string &log, const char *banner, const char *side) {
+  const size_t at = log.find(banner);
+  if (at == std::string::npos) return -1;
+  const std::string key = std::string("  ") + side + ":  Fixing ";
+  const size_t line = log.find(key, at);
+  return line == std::string::npos ? 0 : std::atoll(log.c_str() + line + key.size());
+}
+
+}  // namespace
+
+// Hundreds of superbasic candidates, each with a basis that stays
+// feasible whatever subset stays superbasic: the threshold search keeps
+// every candidate, and the refinement must hand a much smaller set (the
+// largest rooms, or the largest reduced costs) to the push phase; the
+// crossover still ends at the optimum.
+TEST_F(Crossover, RefinementShrinksLargeSuperbasicSets) {
+  const spread_start k = spread_rooms(300, 900, 11);
+  const dense_lp &p = k.p;
+  const double epopt = 1e-6;
+  // What the threshold searches keep: the dual crossover every column
+  // whose room is at least 100 times its start reduced cost (the first
+  // trial is feasible), the primal crossover every row whose start dual
+  // exceeds the optimality tolerance (the first trial is dual feasible).
+  int64_t columns = 0, rows = 0;
+  for (size_t j = 0; j < p.obj.size(); ++j) {
+    double d = p.obj[j];
+    for (size_t i = 0; i < p.rhs.size(); ++i) d -= k.pi[i] * p.a[i][j];
+    columns += k.room[j] >= 100 * std::fabs(d);
+  }
+  for (const double y : k.pi) rows += std::fabs(y) > epopt;
+  ASSERT_GT(columns, 150);
+  ASSERT_GT(rows, 150);
+  const struct {
+    optimizer run;
+    const char *banner, *side;
+    int64_t searched;
+  } cases[] = {{VNTdualopt, "\nDual crossover.\n", "Primal", columns},
+               {VNTprimopt, "\nPrimal crossover.\n", "Dual", rows}};
+  for (const auto &tc : cases) {
+    SCOPED_TRACE(tc.banner);
+    reload(p, -1);
+    ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, k.x.data(), nullptr, nullptr, k.pi.data()), 0);
+    results.clear();
+    ASSERT_EQ(tc.run(env, lp), 0);
+    ASSERT_EQ(VNTgetstat(env, lp), 1);
+    const user_soln u = read_solution(env, lp, p);
+    expect_kkt(p, u);
+    expect_one_basic_per_row(env, lp, int(p.obj.size()), int(p.rhs.size()));
+    const int64_t handed = fixed_count(results, tc.banner, tc.side);
+    EXPECT_GT(handed, 0) << results;
+    EXPECT_LT(2 * handed, tc.searched) << results;
+  }
+}
+
+// The refinement keeps the set that leaves the basic values feasible: a
+// few columns in the lower part of the rooms get a row of their own that
+// holds them at their start value (x_j <= 1 - room_j, tight at the
+// optimum, start dual 0 so they look like the other columns), so moving
+// any of them to its bound makes that row's slack negative. The
+// dual crossover must hand over every candidate whose room is at least the
+// smallest such room, and ends at the optimum.
+TEST_F(Crossover, RoomRefinementKeepsTheBasicValuesFeasible) {
+  spread_start k = spread_rooms(300, 900, 11);
+  dense_lp &p = k.p;
+  const size_t m = p.rhs.size(), n = p.obj.size();
+  std::vector<double> d(n);
+  std::vector<size_t> searched;
+  for (size_t j = 0; j < n; ++j) {
+    d[j] = p.obj[j];
+    for (size_t i = 0; i < m; ++i) d[j] -= k.pi[i] * p.a[i][j];
+    if (k.room[j] >= 100 * std::fabs(d[j])) searched.push_back(j);
+  }
+  std::sort(searched.begin(), searched.end(), [&](size_t a, size_t b) { return k.room[a] < k.room[b]; });
+  ASSERT_GT(searched.size(), size_t(150));
+  const size_t first = searched.size() * 3 / 10;
+  for (size_t t = first; t < first + 10; ++t) {
+    const size_t j = searched[t];
+    std::vector<double> row(n, 0.0);
+    row[j] = 1;
+    p.a.push_back(row);
+    p.rhs.push_back(1 - k.room[j]);
+    p.sense.push_back('L');
+    k.pi.push_back(0.0);
+  }
+  reload(p, -1);
+  ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, k.x.data(), nullptr, nullptr, k.pi.data()), 0);
+  results.clear();
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), 1);
+  const user_soln u = read_solution(env, lp, p);
+  expect_kkt(p, u);
+  expect_one_basic_per_row(env, lp, int(n), int(p.rhs.size()));
+  const int64_t handed = fixed_count(results, "\nDual crossover.\n", "Primal");
+  EXPECT_GE(handed, int64_t(searched.size() - first)) << results;
+  EXPECT_LE(handed, int64_t(searched.size())) << results;
+}
+
+// The same for the primal crossover's dual superbasics: a few rows in the
+// lower part of the start duals above the tolerance get a column of their
+// own (coefficient 1, cost -|pi_i| / 2, start value 0 at its lower bound)
+// whose reduced cost has the right sign only while the row keeps its start
+// dual, so dropping that row from the set makes the duals infeasible. The
+// crossover must hand over every row whose start dual is at least the
+// smallest such dual, and ends at the optimum.
+TEST_F(Crossover, DualRefinementKeepsTheDualsFeasible) {
+  spread_start k = spread_rooms(300, 900, 11);
+  dense_lp &p = k.p;
+  const size_t m = p.rhs.size();
+  std::vector<size_t> searched;
+  for (size_t i = 0; i < m; ++i)
+    if (std::fabs(k.pi[i]) > 1e-6) searched.push_back(i);
+  std::sort(searched.begin(), searched.end(), [&](size_t a, size_t b) { return -k.pi[a] < -k.pi[b]; });
+  ASSERT_GT(searched.size(), size_t(150));
+  const size_t first = searched.size() * 3 / 10;
+  ASSERT_GT(-k.pi[searched[first]], 2e-6);  // dropping the row breaks more than the tolerance
+  for (size_t t = first; t < first + 10; ++t) {
+    const size_t i = searched[t];
+    for (size_t r = 0; r < m; ++r) p.a[r].push_back(r == i ? 1.0 : 0.0);
+    p.obj.push_back(0.5 * k.pi[i]);
+    p.lb.push_back(0.0);
+    p.ub.push_back(1.0);
+    k.x.push_back(0.0);
+  }
+  reload(p, -1);
+  ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, k.x.data(), nullptr, nullptr, k.pi.data()), 0);
+  results.clear();
+  ASSERT_EQ(VNTprimopt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), 1);
+  const user_soln u = read_solution(env, lp, p);
+  expect_kkt(p, u);
+  expect_one_basic_per_row(env, lp, int(p.obj.size()), int(m));
+  const int64_t handed = fixed_count(results, "\nPrimal crossover.\n", "Dual");
+  EXPECT_GE(handed, int64_t(searched.size() - first)) << results;
+  EXPECT_LE(handed, int64_t(searched.size())) << results;
+}
