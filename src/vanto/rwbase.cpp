@@ -298,6 +298,11 @@ int rw_read_basis(vntenv *env, const char *filename, int ncols, int nrows, const
       st = rw_print_error(env, 1551, (long long)line, ind);
       break;
     }
+    // A superbasic line written in lower case still needs the row senses.
+    if ((kind == SC || kind == SR || kind == BR) && !senses) {
+      st = 1554;
+      break;
+    }
     const bool rowline = kind == SR || kind == BR;
     const int32_t first = rowline ? rn.find(env, name1) : cn.find(env, name1);
     if (first < 0) {

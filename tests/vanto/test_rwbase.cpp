@@ -131,6 +131,12 @@ TEST_F(RwBaseTest, ReaderLines) {
   // Without row senses (the network reader) superbasic lines are refused.
   std::string p = write("n.bas", "NAME\n SC a 1\nENDATA\n");
   EXPECT_EQ(rw_read_basis_file(env, p.c_str(), 3, 2, cols, rows, cstat, rstat), 1554);
+  // Superbasic indicators in lower or mixed case (read with two names) are
+  // refused the same way.
+  for (const char *ind : {"sc", "Br", "sR"}) {
+    p = write("n.bas", std::string("NAME\n ") + ind + " r1 2 1\nENDATA\n");
+    EXPECT_EQ(rw_read_basis_file(env, p.c_str(), 3, 2, cols, rows, cstat, rstat), 1554) << ind;
+  }
 
   // 25 unknown names: 20 warnings and the count of the rest.
   std::string many = "NAME\n";
