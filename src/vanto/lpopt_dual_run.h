@@ -54,6 +54,7 @@ struct dualrun {
   double *wk = nullptr;   // scratch
   double *wt = nullptr;   // steepest-edge weights by position (the pricing record's when it has them)
   int own_wt = 0;         // wt allocated by the run
+  int saved_weights = 0;  // weights saved with the basis were loaded
   double *wvar = nullptr; // weights by variable while the head is reordered (cap)
   int *headwas = nullptr; // basis head before a basis change (m)
   int *list = nullptr;    // candidate list of the ratio test (cap)
@@ -84,6 +85,12 @@ int dual_run_open(dualrun &r, vntenv *env, vntlp *lp);
 void dual_run_close(dualrun &r);
 // Start weights: those saved with a matching basis, else 1.
 void dual_load_weights(dualrun &r);
+// Initial steepest-edge weights of the factored start basis when none were
+// saved with it, by the pricing record's rule: 1 for a slack basis, for
+// kind 4 and for advanced starts of kinds 0 and 5; otherwise the squared
+// norms of the rows of the basis inverse (the full-space weights for kind
+// 3). 0 or 1001.
+int dual_initial_weights(dualrun &r);
 // Loads costs and bounds from the problem (objective sense applied).
 void dual_load_problem(dualrun &r);
 // Adds an artificial column for row i (bounds 0 and 0) to the problem's
@@ -154,6 +161,15 @@ enum { DUAL_STEP_OK = 0, DUAL_STEP_OPTIMAL = -1, DUAL_STEP_INFEASIBLE = -2, DUAL
 // changed and the factor update rebuilt the factor, or failed and left
 // r.factored 0: values must be recomputed) or an error.
 int dual_iterate_once(dualrun &r);
+// Cost shift the ratio test asks for on nonbasic variable j, by the
+// engine's rule (spx_dual_shift_amount): a signed reduced cost d below
+// -10 tol (or of a free variable) becomes 0, a smaller infeasibility
+// d + 10 tol, so that the variable blocks a short positive step rather than
+// a degenerate one. Refused (0) while shifting is off or at its limit and
+// above 1000; otherwise the working cost, the reduced cost and the kept
+// objective follow, *d gets the signed reduced cost after the shift and the
+// result is 1.
+int dual_shift_for_ratio(dualrun &r, int j, double *d);
 // Rows whose pivots were refused: marked so that pricing passes them over
 // until the marks are cleared.
 // dual_mark_tried is false when the list is full.

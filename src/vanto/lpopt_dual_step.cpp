@@ -57,16 +57,8 @@ int choose_leaving(dualrun &r, double *delta_out) {
 // at its bound).
 double signed_dj(const dualrun &r, int j) { return r.status[j] == VSTAT_UPPER ? -r.dj[j] : r.dj[j]; }
 
-// Cost shifting asked for by the ratio test: the cost of j moves so that
-// its signed reduced cost becomes *d.
-int shift_cost(void *ctx, int j, double *d) {
-  dualrun &r = *static_cast<dualrun *>(ctx);
-  const double want = r.status[j] == VSTAT_UPPER ? -*d : *d;
-  dual_shift_cost(r, j, want - r.dj[j]);
-  r.dj[j] = want;
-  r.ds->val2[j] = *d;
-  return 1;
-}
+// The ratio test's shifting hook on the run (dual_shift_for_ratio).
+int shift_cost(void *ctx, int j, double *d) { return dual_shift_for_ratio(*static_cast<dualrun *>(ctx), j, d); }
 
 // rho'a_j from the engine's pivot-row entry of j: the row copy gives
 // -(rho'a_j), negated again for a variable it stores at its upper bound
@@ -83,6 +75,21 @@ void clear_row(dualrun &r) {
 }
 
 }  // namespace
+
+int dual_shift_for_ratio(dualrun &r, int j, double *d) {
+  const double dsig = signed_dj(r, j);
+  const double s = spx_dual_shift_amount(dsig, r.ds->p1dualtol, r.status[j] == VSTAT_FREE);
+  if (!spx_dual_shift_accepted(r.ps, s)) return 0;
+  const double after = dsig - s;
+  const double want = r.status[j] == VSTAT_UPPER ? -after : after;
+  const double delta = want - r.dj[j];
+  dual_shift_cost(r, j, delta);
+  r.obj += delta * dual_nonbasic_value(r, j);
+  r.dj[j] = want;
+  r.ds->val2[j] = after;
+  *d = after;
+  return 1;
+}
 
 bool dual_mark_tried(dualrun &r, int p) {
   dualstate *ds = r.ds;

@@ -154,11 +154,18 @@ int shift_cost_to(perturbstate *ps, vntlp *lp, int j, double *dj, double s) {
 }
 
 double shift_amount(const vntlp *lp, int j, double d) {
-  const double tol = lp->dual->p1dualtol;
-  return (d < -10 * tol || lp->soln->varstat[j] == 3) ? d : -10 * tol;
+  return spx_dual_shift_amount(d, lp->dual->p1dualtol, lp->soln->varstat[j] == 3);
 }
 
 }  // namespace
+
+double spx_dual_shift_amount(double d, double tol, bool free_var) {
+  return (d < -10 * tol || free_var) ? d : -10 * tol;
+}
+
+bool spx_dual_shift_accepted(const perturbstate *ps, double s) {
+  return ps->shifting && ps->nshift < ps->shiftlimit && std::fabs(s) <= SHIFT_MAX;
+}
 
 int spx_dual_shift_cost(perturbstate *ps, vntlp *lp, int j) {
   double *dj = lp->soln->dj;

@@ -57,6 +57,12 @@ double spx_dual_perturb_cost(perturbstate *ps, vntenv *env, vntlp *lp, int j, do
 // Shifts the cost of j so that its reduced cost d < 0 becomes 0 (d < -10
 // tol, or j free) or d + 10 tol; 0 when refused (shift above 1000).
 int spx_dual_shift_cost(perturbstate *ps, vntlp *lp, int j);
+// The shift s of that rule for a reduced cost d (the reduced cost becomes
+// d - s), and whether the record takes it now (shifting allowed, count below
+// the limit, |s| at most 1000). Owners of their own reduced costs apply the
+// same rule through these.
+double spx_dual_shift_amount(double d, double tol, bool free_var);
+bool spx_dual_shift_accepted(const perturbstate *ps, double s);
 void spx_dual_shift_cost_by(perturbstate *ps, vntlp *lp, int j, double amount);
 // Shifts every dual infeasibility (status 0 or 2, d < -tol) while allowed.
 void spx_dual_shift_all(perturbstate *ps, vntlp *lp, detclock *clock);

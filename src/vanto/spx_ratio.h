@@ -50,9 +50,12 @@ void spx_ratio_free(ratiotest **rt);
 void spx_ratio_init_dual(ratiotest *rt, vntenv *env, vntlp *lp);
 void spx_ratio_init_primal(ratiotest *rt, vntenv *env, vntlp *lp);
 
-// Asks the owner of the costs to shift the cost of variable j so that its
-// reduced cost becomes *d (in: the wanted value; out: the value after the
-// shift). Returns 1 when the shift was accepted.
+// Asks the owner of the data to shift for candidate j by its own rule (dual
+// tests: the cost of variable j as spx_dual_shift_cost does, an
+// infeasibility below -10 tol going to 0 and a smaller one to d + 10 tol;
+// *d gets the signed reduced cost after the shift. Primal tests: the
+// blocking bound of position j; *d gets the new ratio). Returns 1 when the
+// shift was accepted.
 struct ratio_shift {
   int (*shift)(void *ctx, int j, double *d) = nullptr;
   void *ctx = nullptr;

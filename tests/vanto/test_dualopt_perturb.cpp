@@ -2,7 +2,8 @@
 // start of a run (VNT_PARAM_PERIND) or by the progress monitor when the
 // objective stalls, the leaving costs perturbed while it is in force, and its
 // removal before the run ends, so that the answer is the problem's own;
-// and the steepest-edge weights across factor rebuilds inside a basis change.
+// the cost shifts the ratio test asks for; and the steepest-edge weights of
+// a crash start and across factor rebuilds inside a basis change.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "dualopt_testutil.h"
 #include "lp.h"
 #include "lpopt_dual.h"
+#include "lpopt_dual_run.h"
 #include "probrecords.h"
 
 namespace {
@@ -167,6 +169,87 @@ TEST_F(DualPerturb, SteepestEdgeWeightsFollowTheirVariables) {
       wrong += rel > 1e-6;
     }
     EXPECT_EQ(wrong, 0) << "largest relative error " << worst;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The ratio test's cost shift on a solved assignment LP's run context: a
+// small dual infeasibility d (above -10 tol) is lifted to d + 10 tol, so
+// that the shifted variable blocks a short positive step; a larger one goes
+// to 0. The working cost moves by the same amount in the problem's sense.
+// While shifting is off, and for a shift above 1000, nothing moves.
+TEST_F(DualPerturb, RatioTestShiftLeavesRoomOfTenTolerances) {
+  for (int objsen : {1, -1}) {
+    const dense_lp p = assignment(4, 3, objsen);
+    SCOPED_TRACE(p.name);
+    reload(p, 0);
+    ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
+    ASSERT_EQ(lp->status, 1);
+    dualrun r;
+    ASSERT_EQ(dual_run_open(r, env, lp), 0);
+    int j = 0;
+    while (j < r.nstruct && r.status[j] != VSTAT_LOWER) ++j;
+    ASSERT_LT(j, r.nstruct);
+    const double tol = lp->dual->p1dualtol;
+    ASSERT_GT(tol, 0);
+    struct shift_case {
+      double before, after;
+    };
+    for (const shift_case &c : {shift_case{-0.1 * tol, 9.9 * tol}, shift_case{-5 * tol, 5 * tol},
+                                shift_case{-20 * tol, 0.0}, shift_case{-2.0, 0.0}}) {
+      SCOPED_TRACE(c.before);
+      r.dj[j] = c.before;
+      const double cost = r.c[j];
+      double d = -1;
+      ASSERT_EQ(dual_shift_for_ratio(r, j, &d), 1);
+      EXPECT_NEAR(d, c.after, 1e-12 * tol);
+      EXPECT_EQ(r.dj[j], d);
+      EXPECT_NEAR(objsen * (r.c[j] - cost), c.after - c.before, 1e-12);
+    }
+    // Refusals leave everything as it was.
+    const double cost = r.c[j];
+    r.dj[j] = -2000;
+    double d = 0;
+    EXPECT_EQ(dual_shift_for_ratio(r, j, &d), 0);
+    r.dj[j] = -0.5 * tol;
+    r.ps->shifting = 0;
+    EXPECT_EQ(dual_shift_for_ratio(r, j, &d), 0);
+    EXPECT_EQ(r.dj[j], -0.5 * tol);
+    EXPECT_EQ(r.c[j], cost);
+    dual_run_close(r);
+  }
+}
+
+// The dual crash basis of an assignment LP with costs 0, 1 and 2 holds
+// structural columns of zero cost, so its exact steepest-edge weights are
+// the squared row norms of its inverse, not 1. With exact updates the
+// weights saved at the end are still those norms.
+TEST_F(DualPerturb, ExactWeightsOfACrashStartAreTheRowNorms) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DPRIIND, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
+  for (unsigned seed : {2u, 9u, 23u}) {
+    dense_lp p = assignment(6, seed, 1);
+    for (double &c : p.obj) c -= 1;
+    p.objval -= 6;
+    SCOPED_TRACE(p.name);
+    reload(p, 0);
+    ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
+    ASSERT_EQ(lp->status, 1);
+    const int m = int(p.rhs.size());
+    std::vector<double> norm(static_cast<size_t>(m)), row(static_cast<size_t>(m));
+    std::vector<int> head(static_cast<size_t>(m));
+    int len = 0;
+    ASSERT_EQ(VNTgetdnorms(env, lp, norm.data(), head.data(), &len), 0);
+    ASSERT_EQ(len, m);
+    for (int k = 0; k < m; ++k) {
+      ASSERT_EQ(VNTbinvrow(env, lp, k, row.data()), 0);
+      double s = 0;
+      for (double v : row) s += v * v;
+      EXPECT_NEAR(norm[size_t(k)], s, 1e-9 * std::max(1.0, s)) << "position " << k;
+    }
   }
 }
 
