@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <random>
 #include <tuple>
 
 #include "mem.h"
+#include "scatter.h"
 #include "spx_lp_testutil.h"
 
 namespace {
@@ -426,4 +429,78 @@ TEST(SpxRowcopy, SubtractColumns) {
   EXPECT_EQ(std::vector<double>(out, out + 3), (std::vector<double>{-2.0, -1.0, 7.0}));
   spx_subtract_columns(3, out, nullptr, &list, beg, end, ind, val, nullptr);
   EXPECT_EQ(std::vector<double>(out, out + 3), (std::vector<double>{-3.0, -2.0, 6.0}));
+}
+
+// The dense path of the pivot row gives, bit for bit, the sums of the plain
+// row-by-row loop (rows in rho's order, one multiply and one subtract per
+// entry) and lists exactly the variables whose sum is nonzero or NaN, in
+// increasing order. Values with rounding and a NaN entry of rho (which
+// reaches every variable of its row) are covered.
+TEST(SpxRowcopy, DensePivotRowEqualsRowLoopBitwise) {
+  for (unsigned seed = 1; seed <= 3; ++seed)
+    for (int with_nan = 0; with_nan <= 1; ++with_nan) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " nan " << with_nan);
+      spx_testlp t;
+      t.load(60, spx_random_columns(60, 300, 7, 0, seed), "LGRE");
+      std::mt19937 rng(seed);
+      random_statuses(t, rng, 5);
+      ASSERT_EQ(spx_rowcopy_build(t.lp, t.clock()), 0);
+      const rowcopy *rc = t.lp->rowcopy;
+      VecOwner alpha(t.nvars());
+      packedvec rho{};
+      ASSERT_EQ(spx_pvec_create(&rho, t.m()), 0);
+      std::uniform_real_distribution<double> u(-1, 1);
+      for (int i = t.m() - 1; i >= 0; --i) spx_pvec_append(&rho, i, u(rng) / 3.0);
+      if (with_nan) rho.val[7] = std::nan("");
+      spx_compute_pivot_row(&alpha.v, &rho, t.lp->rowcopy, t.status(), nullptr, t.clock());
+      std::vector<double> want(size_t(t.nvars()), 0.0);
+      for (int q = 0; q < rho.len; ++q) {
+        const int i = rho.ind[q];
+        for (int64_t p = rc->rowbeg[i]; p < rc->rowend[i]; ++p) want[size_t(rc->colind[p])] -= rho.val[q] * rc->val[p];
+      }
+      std::vector<int> list;
+      for (int j = 0; j < t.nvars(); ++j)
+        if (want[size_t(j)] != 0 || std::isnan(want[size_t(j)])) list.push_back(j);
+      ASSERT_EQ(alpha.v.count, int(list.size()));
+      for (int q = 0; q < alpha.v.count; ++q) EXPECT_EQ(alpha.v.ind[q], list[size_t(q)]);
+      int nans = 0;
+      for (int j = 0; j < t.nvars(); ++j) {
+        const double a = alpha.v.val[j], w = want[size_t(j)];
+        if (std::isnan(w)) {
+          EXPECT_TRUE(std::isnan(a)) << "variable " << j;
+          ++nans;
+        } else {
+          EXPECT_EQ(std::memcmp(&a, &w, sizeof a), 0) << "variable " << j << ": " << a << " vs " << w;
+        }
+      }
+      EXPECT_EQ(nans > 0, with_nan == 1);
+      spx_pvec_free(&rho);
+    }
+}
+
+// The unrolled scatter update equals the plain loop bit for bit for every
+// remainder length, in double and long double, with int and 64-bit ranges.
+TEST(SpxRowcopy, ScatterUpdateEqualsPlainLoop) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-3, 3);
+  for (int len = 0; len <= 11; ++len) {
+    SCOPED_TRACE(testing::Message() << "length " << len);
+    std::vector<int> ind(32);
+    for (int i = 0; i < 32; ++i) ind[size_t(i)] = i;
+    std::shuffle(ind.begin(), ind.end(), rng);
+    std::vector<double> val(32), base(32);
+    for (auto &v : val) v = u(rng) / 7.0;
+    for (auto &v : base) v = u(rng) / 11.0;
+    const double r = u(rng) / 13.0;
+    std::vector<double> got = base, want = base;
+    scatter_sub_scaled(got.data(), ind.data(), val.data(), 2, 2 + len, r);
+    for (int p = 2; p < 2 + len; ++p) want[size_t(ind[size_t(p)])] -= r * val[size_t(p)];
+    EXPECT_EQ(std::memcmp(got.data(), want.data(), 32 * sizeof(double)), 0);
+    std::vector<long double> gotl(base.begin(), base.end()), wantl = gotl;
+    std::vector<long double> vall(val.begin(), val.end());
+    for (auto &v : vall) v /= 3;
+    scatter_sub_scaled(gotl.data(), ind.data(), vall.data(), int64_t(2), int64_t(2 + len), (long double)r);
+    for (int p = 2; p < 2 + len; ++p) wantl[size_t(ind[size_t(p)])] -= (long double)r * vall[size_t(p)];
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(gotl[size_t(i)], wantl[size_t(i)]) << "entry " << i;
+  }
 }
