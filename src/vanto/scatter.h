@@ -25,3 +25,17 @@ inline void scatter_sub_scaled(T *__restrict s, const I *__restrict ind, const A
   }
   for (; p < p1; ++p) s[ind[p]] -= r * T(val[p]);
 }
+
+// The same with every value 1: s[ind[p]] -= r (equal to subtracting r * 1.0).
+template <class T, class I, class P> inline void scatter_sub(T *__restrict s, const I *__restrict ind, P p0, P p1, T r) {
+  P p = p0;
+  for (; p + 4 <= p1; p += 4) {
+    const I j0 = ind[p], j1 = ind[p + 1], j2 = ind[p + 2], j3 = ind[p + 3];
+    const T t0 = s[j0] - r, t1 = s[j1] - r, t2 = s[j2] - r, t3 = s[j3] - r;
+    s[j0] = t0;
+    s[j1] = t1;
+    s[j2] = t2;
+    s[j3] = t3;
+  }
+  for (; p < p1; ++p) s[ind[p]] -= r;
+}

@@ -106,7 +106,10 @@ row_path pivot_row_t(workvec *alpha, const packedvec *rho, const rowcopy *rc, co
       } else {
         for (int t = 0; t < k; ++t) {
           const int i = rho->ind[t];
-          scatter_sub_scaled(s, rc->colind, rc->val, rc->rowbeg[i], rc->rowend[i], T(rho->val[t]));
+          if (rc->onesrow[i])
+            scatter_sub(s, rc->colind, rc->rowbeg[i], rc->rowend[i], T(rho->val[t]));
+          else
+            scatter_sub_scaled(s, rc->colind, rc->val, rc->rowbeg[i], rc->rowend[i], T(rho->val[t]));
           visited += rc->rowend[i] - rc->rowbeg[i];
         }
       }
