@@ -1,3 +1,5 @@
+// Small kernels of the sparse loops.
+//
 // Scatter update s[ind[p]] -= r * val[p] for p in [p0, p1), where the
 // indices of the range are distinct (one sparse row or column). With the
 // indices distinct the order of the updates does not matter, so four are
@@ -8,6 +10,9 @@
 // values and targets).
 #pragma once
 #include <cstdint>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 template <class T, class A, class I, class P>
 inline void scatter_sub_scaled(T *__restrict s, const I *__restrict ind, const A *__restrict val, P p0, P p1, T r) {
@@ -38,4 +43,23 @@ template <class T, class I, class P> inline void scatter_sub(T *__restrict s, co
     s[j3] = t3;
   }
   for (; p < p1; ++p) s[ind[p]] -= r;
+}
+
+// Position of the first v in a[from, end), which must hold it: eight
+// entries are compared at a time while they lie in the range, then one by
+// one. Same answer as the plain forward search.
+template <class P> inline P find_present_int(const int *a, P from, P end, int v) {
+  P p = from;
+#ifdef __SSE2__
+  const __m128i key = _mm_set1_epi32(v);
+  for (; p + 8 <= end; p += 8) {
+    const __m128i lo = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + p)), key);
+    const __m128i hi = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + p + 4)), key);
+    if (_mm_movemask_epi8(_mm_or_si128(lo, hi))) break;
+  }
+#else
+  (void)end;
+#endif
+  while (a[p] != v) ++p;
+  return p;
 }
