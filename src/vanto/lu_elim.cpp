@@ -212,7 +212,7 @@ int lu_eliminate_pivot(lu_kernel<V, P> *k, int r0, int c0, V invpiv, int F, V *d
       }
     }
     if (drops) {
-      for (; pos < L + n; ++pos) {
+      for (; pos < L + n && fl > 0; ++pos) {
         const int j = idx[pos];
         ticks += 4;
         if (mark[j]) {
@@ -229,6 +229,13 @@ int lu_eliminate_pivot(lu_kernel<V, P> *k, int r0, int c0, V invpiv, int F, V *d
         val[wpos] = val[pos];
         ++wpos;
       }
+      // Every entry of the pivot row is met: the rest of the row only
+      // moves down over the dropped slots.
+      const P rest = L + n - pos;
+      std::copy(idx + pos, idx + L + n, idx + wpos);
+      std::copy(val + pos, val + L + n, val + wpos);
+      ticks += 4 * uint64_t(rest);
+      wpos += rest;
       for (P i = wpos; i < L + n; ++i) idx[i] = -1;
       n -= drops;
     }
