@@ -16,6 +16,8 @@
 //     --maxbytes N      skip files larger than N bytes (0: no bound)
 //     --only NAME       only the instance NAME (repeatable)
 //     --timelimit S     time limit per instance in seconds (default 600)
+//     --itlim N         simplex iteration limit per instance (default: none),
+//                       so that runs of two builds do the same work
 //     --shift S         shift of the geometric mean in seconds (default 1)
 //     --csv FILE        write one CSV row per instance
 //     --label TEXT      configuration name written to the CSV
@@ -49,6 +51,7 @@ struct options {
   bool presolve = true;
   unsigned long long maxbytes = 0;
   double timelimit = 600.0, shift = 1.0;
+  long long itlim = -1; // < 0: the parameter's default
 };
 
 std::string default_data_dir() {
@@ -81,6 +84,7 @@ options parse(int argc, char **argv) {
     else if (a == "--maxbytes") o.maxbytes = std::strtoull(value().c_str(), nullptr, 10);
     else if (a == "--only") o.only.push_back(value());
     else if (a == "--timelimit") o.timelimit = std::strtod(value().c_str(), nullptr);
+    else if (a == "--itlim") o.itlim = std::strtoll(value().c_str(), nullptr, 10);
     else if (a == "--shift") o.shift = std::strtod(value().c_str(), nullptr);
     else if (a == "--csv") o.csv = value();
     else if (a == "--label") o.label = value();
@@ -246,6 +250,7 @@ int main(int argc, char **argv) {
   VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 1);
   VNTsetintparam(env, VNT_PARAM_PREIND, o.presolve ? 1 : 0);
   VNTsetdblparam(env, VNT_PARAM_TILIM, o.timelimit);
+  if (o.itlim >= 0) VNTsetlongparam(env, VNT_PARAM_ITLIM, o.itlim);
 
   FILE *csv = o.csv.empty() ? nullptr : std::fopen(o.csv.c_str(), "w");
   if (!o.csv.empty() && !csv) {

@@ -5,6 +5,7 @@
 // the L, eta and U entries processed for a (shared with v), n2 those for v
 // alone; its tick model is that of the measured iterations.
 #include "lu_solve.h"
+#include "scatter.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ template <class V, class P, class C = lu_nocount> struct pair_ctx {
         w_append(c, xa, yv);
       } else if (nz(yv)) {
         wb[s] = V(0);
-        for (P e = F->ucol_start[c]; e < F->ucol_end[c]; ++e) wb[F->ucol_index[e]] -= F->ucol_value[e] * yv;
+        scatter_sub_scaled(wb, F->ucol_index, F->ucol_value, F->ucol_start[c], F->ucol_end[c], yv);
         n2.add(uint64_t(F->ucol_end[c] - F->ucol_start[c]));
       }
     }

@@ -1,6 +1,7 @@
 // Sparse FTRAN of work vectors and the column spike: each stage chooses per
 // call between a heap-ordered hypersparse sweep and a plain sweep.
 #include "lu_solve.h"
+#include "scatter.h"
 
 namespace {
 
@@ -230,7 +231,7 @@ void ftran_upper_dense_t(lufactor<V, P> *F, workvec *x, int S, Cnt &wk, detclock
     wb[s] = V(0);
     if (!lu_keep(v, tol)) continue;
     const int j = F->pivot_col[p];
-    for (P e = F->ucol_start[j]; e < F->ucol_end[j]; ++e) wb[F->ucol_index[e]] -= F->ucol_value[e] * v;
+    scatter_sub_scaled(wb, F->ucol_index, F->ucol_value, F->ucol_start[j], F->ucol_end[j], v);
     x_append(x, j, v);
     ++a1;
     wk.add(uint64_t(F->ucol_end[j] - F->ucol_start[j]) + 1);

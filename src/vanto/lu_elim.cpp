@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "lu_kernel.h"
+#include "scatter.h"
 
 template <class V, class P>
 void lu_compress_row_file(P *row_start, const int *row_count, int *idx, P *rowend, V *val, detclock *clock) {
@@ -122,8 +123,7 @@ template <class V, class P> int colfile_add(lu_kernel<V, P> *k, int j, int r, do
 template <class V, class P> void colfile_drop(lu_kernel<V, P> *k, int j, int r, uint64_t *ticks) {
   const P cs = k->colstart[j];
   const int cnt = k->pcount[j];
-  P at = cs;
-  while (k->colfile[at] != r) ++at;
+  const P at = find_present_int(k->colfile, cs, P(cs + cnt), r);
   *ticks += uint64_t(at - cs + 1);
   k->colfile[at] = k->colfile[cs + cnt - 1];
   k->colfile[cs + cnt - 1] = -1;
@@ -162,8 +162,7 @@ int lu_eliminate_pivot(lu_kernel<V, P> *k, int r0, int c0, V invpiv, int F, V *d
     P n = f->row_count[r];
     P L = f->row_start[r];
     int fl = prow->length;
-    P kpos = L;
-    while (idx[kpos] != c0) ++kpos;
+    const P kpos = find_present_int(idx, L, P(L + n), c0);
     ticks += uint64_t(kpos - L + 1);
     // b. Largest-entry tracking.
     int mode;
@@ -213,7 +212,7 @@ int lu_eliminate_pivot(lu_kernel<V, P> *k, int r0, int c0, V invpiv, int F, V *d
       }
     }
     if (drops) {
-      for (; pos < L + n; ++pos) {
+      for (; pos < L + n && fl > 0; ++pos) {
         const int j = idx[pos];
         ticks += 4;
         if (mark[j]) {
@@ -230,6 +229,13 @@ int lu_eliminate_pivot(lu_kernel<V, P> *k, int r0, int c0, V invpiv, int F, V *d
         val[wpos] = val[pos];
         ++wpos;
       }
+      // Every entry of the pivot row is met: the rest of the row only
+      // moves down over the dropped slots.
+      const P rest = L + n - pos;
+      std::copy(idx + pos, idx + L + n, idx + wpos);
+      std::copy(val + pos, val + L + n, val + wpos);
+      ticks += 4 * uint64_t(rest);
+      wpos += rest;
       for (P i = wpos; i < L + n; ++i) idx[i] = -1;
       n -= drops;
     }

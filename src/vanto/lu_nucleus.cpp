@@ -6,6 +6,7 @@
 #include "limitframe.h"
 #include "lu_nucleus.h"
 #include "param.h"
+#include "scatter.h"
 
 namespace {
 
@@ -56,8 +57,7 @@ struct pivot_choice {
 
 // Slot of list position c in row r (it is there).
 template <class V, class P> inline P find_in_row(const lufactor<V, P> *f, int r, int c, uint64_t *ticks) {
-  P at = f->row_start[r];
-  while (f->rowfile_index[at] != c) ++at;
+  const P at = find_present_int(f->rowfile_index, f->row_start[r], P(f->row_start[r] + f->row_count[r]), c);
   *ticks += uint64_t(at - f->row_start[r] + 1);
   return at;
 }
@@ -231,8 +231,7 @@ int lu_nucleus_eliminate(lu_kernel<V, P> *k, vntenv *env, lu_lpview *lp, double 
       f->rowfile_value[i] *= inv;
       k->colmark[q] = 1;
       const P qs = k->colstart[q];
-      P e = qs;
-      while (k->colfile[e] != r) ++e;
+      const P e = find_present_int(k->colfile, qs, P(qs + k->pcount[q]), r);
       uticks += uint64_t(e - qs + 1);
       k->colfile[e] = k->colfile[qs + k->pcount[q] - 1];
       k->colfile[qs + k->pcount[q] - 1] = -1;

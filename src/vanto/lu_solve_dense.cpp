@@ -1,6 +1,7 @@
 // Dense FTRAN and BTRAN: every pivot step and U position is visited, so the
 // cost does not depend on the sparsity of the data.
 #include "lu_solve.h"
+#include "scatter.h"
 
 #include <cstring>
 
@@ -40,7 +41,7 @@ template <class V, class P> void lu_ftran_dense(lufactor<V, P> *F, double *x, co
       x[j] = 0.0;
       continue;
     }
-    for (P e = F->ucol_start[j]; e < F->ucol_end[j]; ++e) w[F->ucol_index[e]] -= F->ucol_value[e] * v;
+    scatter_sub_scaled(w, F->ucol_index, F->ucol_value, F->ucol_start[j], F->ucol_end[j], v);
     x[j] = double(v);
   }
   for (int p = 0; p < ut && p < m; ++p) x[F->pivot_col[p]] = double(w[F->step_row[p]]);

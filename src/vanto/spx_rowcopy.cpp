@@ -56,7 +56,7 @@ rowcopy *spx_rowcopy_create(int m, int64_t capacity, int *status) {
   uint64_t bytes = 0;
   if (m < 0 || capacity < 0 ||
       !mem_sum_sizes(&bytes, {{sizeof(rowcopy), 1}, {8, uint64_t(m)}, {8, uint64_t(m)}, {4, uint64_t(capacity)},
-                              {8, uint64_t(capacity)}}) ||
+                              {8, uint64_t(capacity)}, {1, uint64_t(m)}}) ||
       bytes > SIZE_MAX) {
     if (status) *status = 1001;
     return nullptr;
@@ -81,6 +81,8 @@ rowcopy *spx_rowcopy_create(int m, int64_t capacity, int *status) {
   rc->rowend = reinterpret_cast<int64_t *>(carve(8, uint64_t(m)));
   rc->colind = reinterpret_cast<int32_t *>(carve(4, uint64_t(capacity)));
   rc->val = reinterpret_cast<double *>(carve(8, uint64_t(capacity)));
+  rc->onesrow = reinterpret_cast<unsigned char *>(carve(1, uint64_t(m)));
+  std::fill(rc->onesrow, rc->onesrow + m, 0);
   rc->capacity = capacity;
   rc->m = m;
   return rc;
@@ -279,6 +281,12 @@ int rc_fill(rowcopy *rc, const rc_columns &c, const double *slb, const double *s
     }
   }
   work += total + c.nlog;
+  // Rows of ones (read by the plain copy's dense pivot row only).
+  for (int i = 0; i < m; ++i) {
+    bool ones = mode == RC_PLAIN;
+    for (int64_t p = rc->rowbeg[i]; ones && p < rc->rowend[i]; ++p) ones = rc->val[p] == 1.0;
+    rc->onesrow[i] = ones;
+  }
   if (mode == RC_BLOCKED) {
     int64_t B = rc->nblocks, w = n / B;
     for (int i = 0; i < m; ++i) {
@@ -342,6 +350,7 @@ void spx_rowcopy_add_column(vntlp *lp, int j, detclock *clock) {
     }
     rc->colind[q] = j;
     rc->val[q] = sign * a;
+    if (rc->val[q] != 1.0) rc->onesrow[i] = 0;
     rc->rowend[i] = q + 1;
   });
   detclock_charge(clock, uint64_t(3 * len) + 1);
@@ -368,7 +377,10 @@ static void rc_negate(rowcopy *rc, const rc_columns &c, int j, detclock *clock) 
   rc_for_column(c, j, [&](int i, double) {
     int64_t p = rc_find(rc, i, j);
     work += (p >= 0 ? p - rc->rowbeg[i] : rc->rowend[i] - rc->rowbeg[i]) + 2;
-    if (p >= 0) rc->val[p] = -rc->val[p];
+    if (p >= 0) {
+      rc->val[p] = -rc->val[p];
+      rc->onesrow[i] = 0;
+    }
   });
   detclock_charge(clock, uint64_t(work));
 }
@@ -418,6 +430,7 @@ void spx_rowcopy_update_columns(vntlp *lp, int k, const int *list, int *marker, 
       ++work;
       if (marker[rc->colind[p]]) {
         rc->val[p] = -rc->val[p];
+        rc->onesrow[i] = 0;
         ++done;
       }
     }

@@ -32,6 +32,11 @@ struct rowcopy {
   double *val;
   long double *acc;  // n entries, zero between uses; own allocation
   int32_t nacc;
+  // Plain copy: 1 when every value stored in row i is exactly 1.0, so that
+  // the dense pivot row subtracts the multiplier without loading values
+  // (r * 1.0 == r, the sums stay the same). Set by the fill, cleared by any
+  // update that stores another value; m bytes carved with the arrays.
+  unsigned char *onesrow;
 };
 
 // Fill modes.

@@ -7,6 +7,7 @@
 #include "detclock.h"
 #include "lu_solve.h"
 #include "probrecords.h"
+#include "scatter.h"
 #include "spx_rowcopy.h"
 #include "spx_rowcopy_internal.h"
 
@@ -99,14 +100,16 @@ row_path pivot_row_t(workvec *alpha, const packedvec *rho, const rowcopy *rc, co
             if (rc->unitrow && rc->unitrow[i])
               for (int64_t p = p0; p < p1; ++p) s[rc->colind[p]] -= r;
             else
-              for (int64_t p = p0; p < p1; ++p) s[rc->colind[p]] -= r * T(rc->val[p]);
+              scatter_sub_scaled(s, rc->colind, rc->val, p0, p1, r);
             visited += p1 - p0;
           }
       } else {
         for (int t = 0; t < k; ++t) {
           const int i = rho->ind[t];
-          const T r = rho->val[t];
-          for (int64_t p = rc->rowbeg[i]; p < rc->rowend[i]; ++p) s[rc->colind[p]] -= r * T(rc->val[p]);
+          if (rc->onesrow[i])
+            scatter_sub(s, rc->colind, rc->rowbeg[i], rc->rowend[i], T(rho->val[t]));
+          else
+            scatter_sub_scaled(s, rc->colind, rc->val, rc->rowbeg[i], rc->rowend[i], T(rho->val[t]));
           visited += rc->rowend[i] - rc->rowbeg[i];
         }
       }
@@ -114,17 +117,31 @@ row_path pivot_row_t(workvec *alpha, const packedvec *rho, const rowcopy *rc, co
       // order (structural variables first). The accumulator covers the
       // variables the row copy holds; those beyond it have no entries.
       const int held = converting ? std::min(n, rc->nacc) : n;
-      for (int j = 0; j < n; ++j) {
-        T v = j < held ? s[j] : T(0);
-        if (converting && j < held) s[j] = 0;
-        if (blocked && status(j) == 1) {
-          alpha->val[j] = 0;
-          continue;
+      if (!blocked && !converting) {
+        // The sums already sit in the vector: only the list is built,
+        // without a branch per variable (NaN compares unequal to 0 and
+        // is listed, -0.0 is not).
+        const double *vals = alpha->val;
+        int *list = alpha->ind;
+        int c = 0;
+        for (int j = 0; j < n; ++j) {
+          list[c] = j;
+          c += vals[j] != 0;
         }
-        if (blocked && status(j) == 2) v = -v;
-        double dv = double(v);
-        alpha->val[j] = dv;
-        if (dv != 0 || std::isnan(dv)) alpha->ind[alpha->count++] = j;
+        alpha->count = c;
+      } else {
+        for (int j = 0; j < n; ++j) {
+          T v = j < held ? s[j] : T(0);
+          if (converting && j < held) s[j] = 0;
+          if (blocked && status(j) == 1) {
+            alpha->val[j] = 0;
+            continue;
+          }
+          if (blocked && status(j) == 2) v = -v;
+          double dv = double(v);
+          alpha->val[j] = dv;
+          if (dv != 0 || std::isnan(dv)) alpha->ind[alpha->count++] = j;
+        }
       }
       detclock_charge(clock, uint64_t(2 * n) + 1);
     }

@@ -2,6 +2,7 @@
 #include <random>
 
 #include "lu_testutil.h"
+#include "scatter.h"
 
 template <class T> class LuElim : public ::testing::Test {};
 TYPED_TEST_SUITE(LuElim, lu_variants);
@@ -278,4 +279,26 @@ TEST(LuElimCompaction, RowAndColumnFilesKeepOrder) {
   EXPECT_EQ(cs[0], 3);
   EXPECT_EQ(cf[3], 2);
   EXPECT_EQ(cf[7], 42);
+}
+
+// The blocked search of the row and column files gives the position of the
+// first occurrence, as the plain forward search does: every position and
+// range length (the eight-wide part and the tail), a repeated value, a
+// range that starts unaligned, 64-bit positions, and a value that lies
+// just past the given end (found by the tail as before).
+TEST(LuElimSearch, FindPresentIntEqualsForwardSearch) {
+  std::vector<int> a(64);
+  for (int i = 0; i < 64; ++i) a[size_t(i)] = 1000 + i;
+  for (int from : {0, 3})
+    for (int len = 1; len <= 40; ++len)
+      for (int at = 0; at < len; ++at) {
+        std::vector<int> b = a;
+        b[size_t(from + at)] = -7;
+        if (at + 5 < len) b[size_t(from + at + 5)] = -7;  // a later repeat
+        EXPECT_EQ(find_present_int(b.data(), from, from + len, -7), from + at) << from << " " << len << " " << at;
+        EXPECT_EQ(find_present_int(b.data(), int64_t(from), int64_t(from + len), -7), int64_t(from + at));
+      }
+  std::vector<int> c = a;
+  c[20] = 5;
+  EXPECT_EQ(find_present_int(c.data(), 0, 16, 5), 20);
 }

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <random>
 #include <tuple>
 
 #include "mem.h"
+#include "scatter.h"
 #include "spx_lp_testutil.h"
 
 namespace {
@@ -426,4 +429,188 @@ TEST(SpxRowcopy, SubtractColumns) {
   EXPECT_EQ(std::vector<double>(out, out + 3), (std::vector<double>{-2.0, -1.0, 7.0}));
   spx_subtract_columns(3, out, nullptr, &list, beg, end, ind, val, nullptr);
   EXPECT_EQ(std::vector<double>(out, out + 3), (std::vector<double>{-3.0, -2.0, 6.0}));
+}
+
+namespace {
+
+// The dense pivot row against the plain row-by-row loop over the copy
+// (rows in rho's order, one multiply and one subtract per entry): the sums
+// bit for bit, and exactly the variables whose sum is nonzero or NaN listed
+// in increasing order. Returns the number of NaN sums.
+int expect_dense_row_equals_row_loop(spx_testlp &t, const packedvec &rho) {
+  const rowcopy *rc = t.lp->rowcopy;
+  VecOwner alpha(t.nvars());
+  spx_compute_pivot_row(&alpha.v, &rho, t.lp->rowcopy, t.status(), nullptr, t.clock());
+  std::vector<double> want(size_t(t.nvars()), 0.0);
+  for (int q = 0; q < rho.len; ++q) {
+    const int i = rho.ind[q];
+    for (int64_t p = rc->rowbeg[i]; p < rc->rowend[i]; ++p) want[size_t(rc->colind[p])] -= rho.val[q] * rc->val[p];
+  }
+  std::vector<int> list;
+  for (int j = 0; j < t.nvars(); ++j)
+    if (want[size_t(j)] != 0 || std::isnan(want[size_t(j)])) list.push_back(j);
+  EXPECT_EQ(alpha.v.count, int(list.size()));
+  for (int q = 0; q < alpha.v.count && q < int(list.size()); ++q) EXPECT_EQ(alpha.v.ind[q], list[size_t(q)]);
+  int nans = 0;
+  for (int j = 0; j < t.nvars(); ++j) {
+    const double a = alpha.v.val[j], w = want[size_t(j)];
+    if (std::isnan(w)) {
+      EXPECT_TRUE(std::isnan(a)) << "variable " << j;
+      ++nans;
+    } else {
+      EXPECT_EQ(std::memcmp(&a, &w, sizeof a), 0) << "variable " << j << ": " << a << " vs " << w;
+    }
+  }
+  return nans;
+}
+
+// rho with an entry in every row (the dense path), values with rounding.
+void fill_full_rho(packedvec *rho, int m, std::mt19937 &rng) {
+  std::uniform_real_distribution<double> u(-1, 1);
+  spx_pvec_clear(rho);
+  for (int i = m - 1; i >= 0; --i) spx_pvec_append(rho, i, u(rng) / 3.0);
+}
+
+}  // namespace
+
+// The dense path of the pivot row gives, bit for bit, the sums of the plain
+// row-by-row loop and lists exactly the nonzero or NaN sums in increasing
+// order. Values with rounding and a NaN entry of rho (which reaches every
+// variable of its row) are covered.
+TEST(SpxRowcopy, DensePivotRowEqualsRowLoopBitwise) {
+  for (unsigned seed = 1; seed <= 3; ++seed)
+    for (int with_nan = 0; with_nan <= 1; ++with_nan) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " nan " << with_nan);
+      spx_testlp t;
+      t.load(60, spx_random_columns(60, 300, 7, 0, seed), "LGRE");
+      std::mt19937 rng(seed);
+      random_statuses(t, rng, 5);
+      ASSERT_EQ(spx_rowcopy_build(t.lp, t.clock()), 0);
+      packedvec rho{};
+      ASSERT_EQ(spx_pvec_create(&rho, t.m()), 0);
+      fill_full_rho(&rho, t.m(), rng);
+      if (with_nan) rho.val[7] = std::nan("");
+      EXPECT_EQ(expect_dense_row_equals_row_loop(t, rho) > 0, with_nan == 1);
+      spx_pvec_free(&rho);
+    }
+}
+
+// Rows whose stored values are all exactly 1 are flagged by the build and
+// read without their values; every update that stores another value (a
+// column entering at its upper bound, a flip, a swept flip list) drops the
+// flag of the rows it touches. The dense pivot row stays equal to the
+// row loop bit for bit throughout, and to the dense product.
+TEST(SpxRowcopy, RowsOfOnesReadWithoutValues) {
+  const int m = 40, n = 160;
+  std::mt19937 rng(11);
+  std::vector<std::vector<std::pair<int, double>>> cols(static_cast<size_t>(n));
+  for (int j = 0; j < n; ++j) {
+    std::vector<char> used(size_t(m), 0);
+    for (int c = 0; c < 4; ++c) {
+      int r = int(rng() % unsigned(m));
+      if (used[size_t(r)]) continue;
+      used[size_t(r)] = 1;
+      // Rows 30.. also hold other values.
+      cols[size_t(j)].push_back({r, r >= 30 && c == 0 ? 2.5 : 1.0});
+    }
+  }
+  spx_testlp t;
+  t.load(m, cols, "ELE");
+  std::mt19937 srng(3);
+  random_statuses(t, srng, 0);
+  for (int j = 0; j < t.ns(); ++j)
+    if (t.status()[j] == 2) t.status()[j] = 0;  // every stored value +1 at first
+  ASSERT_EQ(spx_rowcopy_build(t.lp, t.clock()), 0);
+  const rowcopy *rc = t.lp->rowcopy;
+  ASSERT_EQ(rc->nblocks, 0);
+  auto all_ones = [&](int i) {
+    for (int64_t p = rc->rowbeg[i]; p < rc->rowend[i]; ++p)
+      if (rc->val[p] != 1.0) return false;
+    return true;
+  };
+  int flagged = 0;
+  for (int i = 0; i < m; ++i) {
+    EXPECT_EQ(rc->onesrow[i] != 0, all_ones(i)) << "row " << i;
+    flagged += rc->onesrow[i] != 0;
+  }
+  EXPECT_GT(flagged, 10);
+  EXPECT_LT(flagged, m);
+  packedvec rho{};
+  ASSERT_EQ(spx_pvec_create(&rho, m), 0);
+  std::vector<int> marker(size_t(t.nvars()), 0);
+  auto check = [&](const char *what) {
+    SCOPED_TRACE(what);
+    for (int i = 0; i < m; ++i)
+      if (rc->onesrow[i]) EXPECT_TRUE(all_ones(i)) << "row " << i << " flagged with another value";
+    fill_full_rho(&rho, m, rng);
+    EXPECT_EQ(expect_dense_row_equals_row_loop(t, rho), 0);
+    VecOwner alpha(t.nvars());
+    spx_compute_pivot_row(&alpha.v, &rho, t.lp->rowcopy, t.status(), nullptr, t.clock());
+    std::vector<double> dense(static_cast<size_t>(m), 0.0);
+    for (int q = 0; q < rho.len; ++q) dense[size_t(rho.ind[q])] = rho.val[q];
+    check_pivot_row(t, alpha.v, dense);
+  };
+  check("fresh build");
+  // A basic structural column leaves at its upper bound: -1 entries.
+  int j = 0;
+  while (t.status()[j] != 1 || j >= t.ns()) ++j;
+  t.status()[j] = 2;
+  spx_rowcopy_add_column(t.lp, j, t.clock());
+  check("added at upper");
+  // A flip of a column at its lower bound.
+  int f = 0;
+  while (t.status()[f] != 0 || f >= t.ns()) ++f;
+  t.status()[f] = 2;
+  spx_rowcopy_negate_column(t.lp, f, t.clock());
+  check("flipped");
+  // A flip list long enough for the sweep.
+  std::vector<int> list;
+  for (int q = 0; q < t.ns() && int(list.size()) < 30; ++q)
+    if (t.status()[q] == 0) {
+      t.status()[q] = 2;
+      list.push_back(q);
+    }
+  spx_rowcopy_update_columns(t.lp, int(list.size()), list.data(), marker.data(), t.clock());
+  check("swept flip list");
+  // Entering variables leave flags as they are.
+  for (int q = 0; q < t.ns(); q += 7)
+    if (t.status()[q] != 1) {
+      t.status()[q] = 1;
+      spx_rowcopy_remove_column(t.lp, q, t.clock());
+    }
+  check("removed");
+  spx_pvec_free(&rho);
+}
+
+// The unrolled scatter updates (scaled, and with values 1) equal the plain
+// loop bit for bit for every remainder length, in double and long double,
+// with int and 64-bit ranges.
+TEST(SpxRowcopy, ScatterUpdateEqualsPlainLoop) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-3, 3);
+  for (int len = 0; len <= 11; ++len) {
+    SCOPED_TRACE(testing::Message() << "length " << len);
+    std::vector<int> ind(32);
+    for (int i = 0; i < 32; ++i) ind[size_t(i)] = i;
+    std::shuffle(ind.begin(), ind.end(), rng);
+    std::vector<double> val(32), base(32);
+    for (auto &v : val) v = u(rng) / 7.0;
+    for (auto &v : base) v = u(rng) / 11.0;
+    const double r = u(rng) / 13.0;
+    std::vector<double> got = base, want = base;
+    scatter_sub_scaled(got.data(), ind.data(), val.data(), 2, 2 + len, r);
+    for (int p = 2; p < 2 + len; ++p) want[size_t(ind[size_t(p)])] -= r * val[size_t(p)];
+    EXPECT_EQ(std::memcmp(got.data(), want.data(), 32 * sizeof(double)), 0);
+    // Values all 1: the multiplier itself is subtracted.
+    std::vector<double> ones(32, 1.0);
+    scatter_sub(got.data(), ind.data(), 2, 2 + len, r);
+    for (int p = 2; p < 2 + len; ++p) want[size_t(ind[size_t(p)])] -= r * ones[size_t(p)];
+    EXPECT_EQ(std::memcmp(got.data(), want.data(), 32 * sizeof(double)), 0);
+    std::vector<long double> gotl(base.begin(), base.end()), wantl = gotl;
+    std::vector<long double> vall(val.begin(), val.end());
+    for (auto &v : vall) v /= 3;
+    scatter_sub_scaled(gotl.data(), ind.data(), vall.data(), int64_t(2), int64_t(2 + len), (long double)r);
+    for (int p = 2; p < 2 + len; ++p) wantl[size_t(ind[size_t(p)])] -= (long double)r * vall[size_t(p)];
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(gotl[size_t(i)], wantl[size_t(i)]) << "entry " << i;
+  }
 }
