@@ -54,8 +54,6 @@ struct dualrun {
   double *wk = nullptr;   // scratch
   double *wt = nullptr;   // steepest-edge weights by position (the pricing record's when it has them)
   int own_wt = 0;         // wt allocated by the run
-  double *wvar = nullptr; // weights by variable while the head is reordered (cap)
-  int *headwas = nullptr; // basis head before a basis change (m)
   int *list = nullptr;    // candidate list of the ratio test (cap)
   int *flips = nullptr;   // variables flipped by the last ratio test (cap)
   int nflips = 0;

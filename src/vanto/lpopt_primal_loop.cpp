@@ -212,7 +212,6 @@ bool shift_drift(primalrun &r);
 int after_factor(primalrun &r) {
   ++r.factor_count;
   r.factored = 1;
-  spx_pse_positions_refresh(r.ps->pse, r.lp, r.clock);
   if (r.phase == PRIMAL_PHASE_2) shift_drift(r);
   decide_phase(r);
   r.s->objval = phase_measure(r);
