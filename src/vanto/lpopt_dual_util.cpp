@@ -76,21 +76,15 @@ double dual_column_dot(const dualrun &r, int j, const double *y) {
 }
 
 int dual_run_open(dualrun &r, vntenv *env, vntlp *lp) {
-  lpdata *d = lp->lpdata;
-  r.env = env;
-  r.lp = lp;
-  r.d = d;
+  lpopt_run_bind(r, env, lp);
+  const lpdata *d = r.d;
   r.ds = lp->dual;
-  r.s = lp->soln;
-  r.clock = env_clock(env);
-  r.m = d->nrows;
   r.nstruct = d->ncols;
   r.ns = d->ncolsext;
   r.n = d->ncolsslack;
   r.nslack = r.n - r.ns;
   r.cap = r.n + r.m;
   r.nv = d->ncolsused;
-  r.objsen = d->objsen < 0 ? -1.0 : 1.0;
   const int64_t cap = r.cap, m = r.m;
   r.c0 = prob_calloc_n<double>(cap);
   r.lb = prob_calloc_n<double>(cap);
