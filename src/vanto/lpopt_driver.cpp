@@ -8,6 +8,7 @@
 #include "env.h"
 #include "err.h"
 #include "lp.h"
+#include "lpopt_driver.h"
 #include "lpopt_dual.h"
 #include "lu_record.h"
 #include "msg.h"
@@ -63,13 +64,8 @@ int presolve_road(vntenv *env, vntlp *lp, spx_loop_args args, bool primal, preso
     // forming the dual.
     const int32_t predual = int32_t(g->PREDUAL);
     if (g->ADVIND == 2 && has_start(lp)) g->PREDUAL = -1;
-    int st = pre_presolve_lp(env, lp, primal ? 1 : 2);
+    const int st = lpopt_presolve_call(env, lp, primal ? 1 : 2, g->SIMDISPLAY != 0, args.starttime);
     g->PREDUAL = predual;
-    if (g->SIMDISPLAY) msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - args.starttime);
-    if (st == 1001) {
-      msg_print(env->warnch, "Insufficient memory for presolve.\n");
-      st = 0;
-    }
     if (st) return st;
   }
   presolvestate *ps = lp->presolve;
@@ -132,8 +128,7 @@ int driver_body(vntenv *env, vntlp *lp, bool primal) {
   if (prob_is_qp(lp)) return 1018;
   if (prob_is_qcp(lp)) return 1031;
   genparams *g = env->gen;
-  double markowitz = g->EPMRK;
-  if (g->NUMERICALEMPHASIS && g->EPMRK == 0.01) markowitz = 0.9;
+  double markowitz = lpopt_start_markowitz(env);
   int resolve_once = 1;
   spx_loop_args args;
   args.kind = primal ? g->PPRIIND : g->DPRIIND;
@@ -182,13 +177,31 @@ int run_driver(vntenv *env, vntlp *lp, bool primal) {
   }
   cb_profile_event(env, 2);
   int st = driver_body(env, lp, primal);
-  if (st) st = pre_outcome_to_status(env, lp, st, env_clock(env));
-  if (st) err_report(env, &st);
+  if (st) st = lpopt_close_failure(env, lp, st);
   cb_profile_event(env, 3);
   return st;
 }
 
 }  // namespace
+
+int lpopt_presolve_call(vntenv *env, vntlp *lp, int method, bool display, double starttime) {
+  const int st = pre_presolve_lp(env, lp, method);
+  if (display) msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - starttime);
+  if (st != 1001) return st;
+  msg_print(env->warnch, "Insufficient memory for presolve.\n");
+  return 0;
+}
+
+double lpopt_start_markowitz(const vntenv *env) {
+  const genparams *g = env->gen;
+  return g->NUMERICALEMPHASIS && g->EPMRK == 0.01 ? 0.9 : g->EPMRK;
+}
+
+int lpopt_close_failure(vntenv *env, vntlp *lp, int st) {
+  st = pre_outcome_to_status(env, lp, st, env_clock(env));
+  if (st) err_report(env, &st);
+  return st;
+}
 
 int lpopt_dual_optimize(vntenv *env, vntlp *lp) { return run_driver(env, lp, false); }
 

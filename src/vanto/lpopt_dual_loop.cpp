@@ -81,10 +81,7 @@ void store_solution(dualrun &r, int status) {
     if (s->blb) s->blb[p] = r.lb[j];
     if (s->bub) s->bub[p] = r.ub[j];
   }
-  s->method = 2;
-  s->itcnt = r.itcnt;
-  s->phase1cnt = r.phase1cnt;
-  s->itcnt2 = r.itcnt2;
+  lpopt_run_store_counts(r, 2);
   s->objval = r.phase == 1 ? dual_infeasibility_sum(r) : dual_user_objective(r);
   s->basicvalid = 1;
   s->available = r.factored ? 1 : 0;
@@ -109,10 +106,7 @@ void store_solution(dualrun &r, int status) {
 // the problem's status, with no solution to query.
 void store_stop_without_point(dualrun &r, int status) {
   lpsoln *s = r.s;
-  s->method = 2;
-  s->itcnt = r.itcnt;
-  s->phase1cnt = r.phase1cnt;
-  s->itcnt2 = r.itcnt2;
+  lpopt_run_store_counts(r, 2);
   s->available = 0;
   s->pfeas = s->dfeas = 0;
   r.lp->status = status;
@@ -436,9 +430,7 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     dual_run_close(r);
     return st;
   }
-  r.itcnt = args.itcnt;
-  r.phase1cnt = args.phase1cnt;
-  r.itcnt2 = args.itcnt2;
+  lpopt_run_take_counts(r, args);
   r.markowitz = markowitz;
   r.singtol = env->gen->SINGTOL;
   r.feastol = ds->feastol;

@@ -13,27 +13,21 @@
 #include <cstdint>
 
 #include "lpopt_dual.h"
+#include "lpopt_run.h"
 
 struct lpdata;
 struct lpsoln;
 
 constexpr double DUAL_INF = 1e20;
 
-struct dualrun {
-  vntenv *env = nullptr;
-  vntlp *lp = nullptr;
-  lpdata *d = nullptr;
+struct dualrun : lpopt_run {
   dualstate *ds = nullptr;
-  lpsoln *s = nullptr;
-  detclock *clock = nullptr;
-  int m = 0;       // rows
   int nstruct = 0; // structural columns
   int ns = 0;      // structural and range columns
   int nslack = 0;  // slack columns
   int n = 0;       // ns + nslack
   int cap = 0;     // n + m: room for artificials
   int nv = 0;      // variables present: n + artificials (the problem's ncolsused)
-  double objsen = 1;
   // per variable (cap)
   double *c0 = nullptr;   // cost of the problem (minimisation form)
   double *c = nullptr;    // working cost in the problem's sense (perturbed or shifted): the dual state's
@@ -55,25 +49,18 @@ struct dualrun {
   double *wt = nullptr;   // steepest-edge weights by position (the pricing record's when it has them)
   int own_wt = 0;         // wt allocated by the run
   int saved_weights = 0;  // weights saved with the basis were loaded
-  double *wvar = nullptr; // weights by variable while the head is reordered (cap)
-  int *headwas = nullptr; // basis head before a basis change (m)
   int *list = nullptr;    // candidate list of the ratio test (cap)
   int *flips = nullptr;   // variables flipped by the last ratio test (cap)
   int nflips = 0;
   // factor
-  int factored = 0;
   int updates = 0;         // basis changes since the last factorization
   int refactor_every = 100;
   double markowitz = 0.01;
   double singtol = 1e-13;
-  // phase and tolerances
-  int phase = 0;           // 1 auxiliary problem, 2 the problem itself
+  // tolerances (phase 1 works on the auxiliary problem, phase 2 on the problem itself)
   double feastol = 1e-6, opttol = 1e-6;
   perturbstate *ps = nullptr;  // perturbation and shifts of the working costs (the dual state's)
-  // counters
-  int64_t itcnt = 0, phase1cnt = 0, itcnt2 = 0;
-  int64_t factor_count = 0;
-  int64_t repairs = 0;
+  int64_t repairs = 0;     // repaired singular bases
   // last step, for the pivot log
   int last_enter = -1, last_leave = -1, last_flip_status = -1;
   double obj = 0;          // c'x of the working costs (minimisation form, without the constant), kept by update

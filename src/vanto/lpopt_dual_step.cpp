@@ -190,21 +190,6 @@ int try_row(dualrun &r, int p, double delta, bool relaxed, row_trial *t) {
   return rst;
 }
 
-// A factor rebuilt inside the basis change may sort the basis positions:
-// the steepest-edge weights (by position, updated for the new basis) move
-// with their variables.
-void follow_reordered_head(dualrun &r) {
-  // A repair may also have put new variables into the basis: they start at
-  // weight 1.
-  std::fill(r.wvar, r.wvar + r.cap, 0.0);
-  for (int p = 0; p < r.m; ++p) r.wvar[r.headwas[p]] = r.wt[p];
-  for (int p = 0; p < r.m; ++p) {
-    const double w = r.wvar[r.head[p]];
-    r.wt[p] = w > 0 ? w : 1.0;
-  }
-  env_charge(r.env, uint64_t(r.cap) + 2 * uint64_t(r.m) + 1);
-}
-
 // The basis change of a row whose ratio test found entering variable q.
 int pivot(dualrun &r, const row_trial &trial) {
   vntlp *lp = r.lp;
@@ -285,8 +270,6 @@ int pivot(dualrun &r, const row_trial &trial) {
   // engine's copy goes to scratch.
   dual_clear_tried(r);
   std::memcpy(r.xbs, r.xb, sizeof(double) * size_t(r.m));
-  std::memcpy(r.headwas, r.head, sizeof(int) * size_t(r.m));
-  r.headwas[p] = q;
   const double nochange = 0;
   spx_change_data data;
   data.xb = r.xbs;
@@ -296,7 +279,6 @@ int pivot(dualrun &r, const row_trial &trial) {
   ++r.updates;
   env_charge(r.env, 4 * uint64_t(col->count) + 1);
   if (cst == 1001) return cst;
-  if (cst || info.refactored) follow_reordered_head(r);
   if (r.ps->active) {
     // While perturbed the leaving variable's cost is perturbed too (once);
     // its reduced cost moves the dual feasible way. The routine also moves

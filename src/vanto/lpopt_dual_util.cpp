@@ -76,28 +76,21 @@ double dual_column_dot(const dualrun &r, int j, const double *y) {
 }
 
 int dual_run_open(dualrun &r, vntenv *env, vntlp *lp) {
-  lpdata *d = lp->lpdata;
-  r.env = env;
-  r.lp = lp;
-  r.d = d;
+  lpopt_run_bind(r, env, lp);
+  const lpdata *d = r.d;
   r.ds = lp->dual;
-  r.s = lp->soln;
-  r.clock = env_clock(env);
-  r.m = d->nrows;
   r.nstruct = d->ncols;
   r.ns = d->ncolsext;
   r.n = d->ncolsslack;
   r.nslack = r.n - r.ns;
   r.cap = r.n + r.m;
   r.nv = d->ncolsused;
-  r.objsen = d->objsen < 0 ? -1.0 : 1.0;
   const int64_t cap = r.cap, m = r.m;
   r.c0 = prob_calloc_n<double>(cap);
   r.lb = prob_calloc_n<double>(cap);
   r.ub = prob_calloc_n<double>(cap);
   r.lbw = prob_calloc_n<double>(cap);
   r.ubw = prob_calloc_n<double>(cap);
-  r.wvar = prob_calloc_n<double>(cap);
   r.asig = prob_calloc_n<double>(cap);
   r.arow = prob_calloc_n<double>(cap);
   r.rlist = prob_calloc_n<int>(cap);
@@ -106,12 +99,11 @@ int dual_run_open(dualrun &r, vntenv *env, vntlp *lp) {
   r.b = prob_calloc_n<double>(m);
   r.xbs = prob_calloc_n<double>(m);
   r.wk = prob_calloc_n<double>(m);
-  r.headwas = prob_calloc_n<int>(m);
   // Steepest-edge weights live in the pricing record when there is one.
   r.own_wt = !r.ds->dse;
   r.wt = r.own_wt ? prob_calloc_n<double>(m) : r.ds->dse->weights;
-  if (!r.c0 || !r.lb || !r.ub || !r.lbw || !r.ubw || !r.wvar || !r.asig || !r.arow || !r.rlist || !r.list || !r.flips ||
-      !r.b || !r.xbs || !r.wk || !r.headwas || !r.wt)
+  if (!r.c0 || !r.lb || !r.ub || !r.lbw || !r.ubw || !r.asig || !r.arow || !r.rlist || !r.list || !r.flips ||
+      !r.b || !r.xbs || !r.wk || !r.wt)
     return 1001;
   r.c = r.ds->cost;
   r.ps = r.ds->perturb;
@@ -152,7 +144,6 @@ void dual_run_close(dualrun &r) {
   mem_free(&r.ub);
   mem_free(&r.lbw);
   mem_free(&r.ubw);
-  mem_free(&r.wvar);
   mem_free(&r.asig);
   mem_free(&r.arow);
   mem_free(&r.rlist);
@@ -161,7 +152,6 @@ void dual_run_close(dualrun &r) {
   mem_free(&r.b);
   mem_free(&r.xbs);
   mem_free(&r.wk);
-  mem_free(&r.headwas);
   if (r.own_wt) mem_free(&r.wt);
   r.wt = nullptr;
 }
@@ -205,8 +195,7 @@ int dual_add_artificial(dualrun &r, int row) {
 // ---- factor and solves ----
 
 int dual_factor(dualrun &r) {
-  // The factorization may reorder the head: weights follow their variables.
-  for (int p = 0; p < r.m; ++p) r.wvar[r.head[p]] = r.wt[p];
+  // A sort or repair of the head moves the steepest-edge weights with it.
   r.s->itcnt = r.itcnt;
   int repaired = 0;
   const int st = spx_refactor(r.env, r.lp, &r.markowitz, r.singtol, &repaired);
@@ -217,10 +206,6 @@ int dual_factor(dualrun &r) {
   }
   ++r.factor_count;
   r.factored = 1;
-  for (int p = 0; p < r.m; ++p) {
-    const int j = r.head[p];
-    r.wt[p] = (r.wvar[j] > 0 && r.status[j] == VSTAT_BASIC) ? r.wvar[j] : 1.0;
-  }
   if (repaired) ++r.repairs;
   return dual_after_factor(r);
 }

@@ -23,6 +23,7 @@
 #include "lpopt_dual.h"
 #include "lpopt_primal.h"
 #include "lpopt_resolve.h"
+#include "lpopt_run.h"
 #include "predicates.h"
 #include "lu_record.h"
 #include "lu_solve.h"
@@ -61,21 +62,12 @@ struct primal_saved {
   }
 };
 
-struct primalrun {
-  vntenv *env = nullptr;
-  vntlp *lp = nullptr;
-  lpdata *d = nullptr;
-  lpsoln *s = nullptr;
+struct primalrun : lpopt_run {
+  primalrun() { phase = PRIMAL_PHASE_1; }
   primalstate *ps = nullptr;
-  detclock *clock = nullptr;
-  int m = 0, ns = 0, nv = 0;
-  double objsen = 1;
+  int ns = 0, nv = 0;
   std::vector<double> blo, bup;  // ratio-test bounds by basis position
-  int phase = PRIMAL_PHASE_1;
   double obj = 0;                // measure of the phase (violations or objective)
-  int64_t itcnt = 0, phase1cnt = 0, itcnt2 = 0;
-  int64_t factor_count = 0;
-  int factored = 0;
   int fresh = 0;                 // factor, basic values and prices recomputed since the last basis change
   double objchange = 0;          // change of the phase's measure in the last step (minimisation form)
   perturbstate pert;             // perturbation record (active flag, count, magnitude)
@@ -212,7 +204,6 @@ bool shift_drift(primalrun &r);
 int after_factor(primalrun &r) {
   ++r.factor_count;
   r.factored = 1;
-  spx_pse_positions_refresh(r.ps->pse, r.lp, r.clock);
   if (r.phase == PRIMAL_PHASE_2) shift_drift(r);
   decide_phase(r);
   r.s->objval = phase_measure(r);
@@ -931,10 +922,7 @@ void store_solution(primalrun &r, int status) {
     if (s->blb) s->blb[p] = r.ps->lb[j];
     if (s->bub) s->bub[p] = r.ps->ub[j];
   }
-  s->method = 1;
-  s->itcnt = r.itcnt;
-  s->phase1cnt = r.phase1cnt;
-  s->itcnt2 = r.itcnt2;
+  lpopt_run_store_counts(r, 1);
   s->objval = r.phase == PRIMAL_PHASE_1 ? phase_measure(r) : user_objective(r);
   s->basicvalid = 1;
   s->available = r.factored ? 1 : 0;
@@ -1042,22 +1030,14 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   if (st) return st;
   moved_bounds moved;
   primalrun r;
-  r.env = env;
-  r.lp = lp;
-  r.d = d;
-  r.s = lp->soln;
+  lpopt_run_bind(r, env, lp);
   r.ps = lp->primal;
-  r.clock = env_clock(env);
-  r.m = m;
   r.ns = d->ncolsext;
-  r.objsen = d->objsen;
   r.ps->feastol = env->gen->EPRHS;
   r.ps->opttol = env->gen->EPOPT;
   r.ps->p1feastol = r.ps->feasfloor = r.ps->feastol;
-  r.itcnt = args.itcnt;
+  lpopt_run_take_counts(r, args);
   r.s->itcnt = r.itcnt;
-  r.phase1cnt = args.phase1cnt;
-  r.itcnt2 = args.itcnt2;
   spx_ratio_init_primal(r.ps->ratio, env, lp);
   // Pivots are judged by their size alone: a small step against the
   // objective (a basic value within its tolerance beyond a bound) is taken

@@ -5,15 +5,13 @@
 // on, the reduced problem is sifted first and the user's problem is sifted
 // once more from the unpresolved basis.
 #include "env.h"
-#include "err.h"
 #include "lp.h"
+#include "lpopt_driver.h"
 #include "lpopt_dual.h"
 #include "lpopt_primal.h"
 #include "lpopt_sift.h"
-#include "msg.h"
 #include "optentry.h"
 #include "pre.h"
-#include "pre_outcome.h"
 #include "param.h"
 #include "predicates.h"
 #include "prob_cache.h"
@@ -59,12 +57,7 @@ struct presolved_sift {
 int presolve_road(vntenv *env, vntlp *lp, double start, int *kind, presolved_sift *pr, bool *done) {
   genparams *g = env->gen;
   prob_unscale(env, lp);
-  int st = pre_presolve_lp(env, lp, 5);
-  if (g->SIFTDISPLAY) msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - start);
-  if (st == 1001) {
-    msg_print(env->warnch, "Insufficient memory for presolve.\n");
-    return 0;
-  }
+  int st = lpopt_presolve_call(env, lp, 5, g->SIFTDISPLAY != 0, start);
   if (st) return st;
   presolvestate *ps = lp->presolve;
   if (!ps) return 0;  // nothing was reduced
@@ -110,8 +103,7 @@ int presolve_road(vntenv *env, vntlp *lp, double start, int *kind, presolved_sif
   if (pr->outcome != SIFT_STOP) return 0;
   // A limit stopped the reduced problem: the unpresolved basis is only
   // evaluated by a primal pass that stops at its first limit check.
-  double markowitz = g->EPMRK;
-  if (g->NUMERICALEMPHASIS && g->EPMRK == 0.01) markowitz = 0.9;
+  double markowitz = lpopt_start_markowitz(env);
   int resolve_once = 1;
   spx_loop_args args;
   args.kind = g->PPRIIND;
@@ -135,13 +127,8 @@ int siftopt_core(vntenv *env, vntlp *lp);
 // reported travels negated. Presolve outcome codes become statuses.
 int siftopt_work(vntenv *env, void *problem, void *) {
   vntlp *lp = static_cast<vntlp *>(problem);
-  int st = siftopt_core(env, lp);
-  if (st > 0) st = pre_outcome_to_status(env, lp, st, env_clock(env));
-  if (st > 0) {
-    err_report(env, &st);
-    st = -st;
-  }
-  return st;
+  const int st = siftopt_core(env, lp);
+  return st > 0 ? -lpopt_close_failure(env, lp, st) : st;
 }
 
 int siftopt_core(vntenv *env, vntlp *lp) {

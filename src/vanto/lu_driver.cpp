@@ -151,6 +151,11 @@ void lu_sort_basis_order(lu_basis *b, int *iwork, double *dwork, detclock *clock
   for (int i = 0; i < m; ++i) dwork[i] = b->x[i];
   for (int i = 0; i < m; ++i) b->x[i] = dwork[iwork[i]];
   detclock_charge(clock, 4 * uint64_t(m) + 2 + 5 * uint64_t(m) + 2 + uint64_t(m) + 1);
+  if (b->w) {
+    for (int i = 0; i < m; ++i) dwork[i] = b->w[i];
+    for (int i = 0; i < m; ++i) b->w[i] = dwork[iwork[i]];
+    detclock_charge(clock, 2 * uint64_t(m) + 1);
+  }
 }
 
 namespace {

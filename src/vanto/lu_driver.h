@@ -41,5 +41,6 @@ bool lu_memory_retry(vntenv *env, lu_lpview *lp, int st, double g1, double g2, b
 int lu_factor_basis(vntenv *env, lu_lpview *lp, lu_basis *b, double *markowitz, int in_simplex,
                     double *ratio_out, double singular_tol);
 
-// Sorts the basis head ascending by column; the basic values follow.
+// Sorts the basis head ascending by column; the basic values (and the
+// pricing weights, when bound) follow.
 void lu_sort_basis_order(lu_basis *b, int *iwork, double *dwork, detclock *clock);

@@ -45,6 +45,7 @@ int lu_repair_singular(vntenv *env, lu_basis *b, const int *rdone, const int *pd
       if (u >= first_art) u = lu_add_artificial(b, t[j]);
       b->head[k] = u;
       b->x[k] = b->x[j];
+      if (b->w) b->w[k] = b->w[j];
       ++k;
     } else if (u < n) {
       // A matrix column leaves: the bound rule picks its status.
@@ -82,6 +83,7 @@ int lu_repair_singular(vntenv *env, lu_basis *b, const int *rdone, const int *pd
   for (int r = 0; r < m; ++r) {
     if (t[r] == 1) continue;
     b->x[k] = 0.0;
+    if (b->w) b->w[k] = 1.0;
     if (t[r] < 0) {
       const int s = -t[r] - 2;
       b->head[k] = s;

@@ -24,6 +24,10 @@ struct lu_basis {
   int *head = nullptr;      // m: column of each basis position
   int *status = nullptr;    // n + nslack + m: 0 lower, 1 basic, 2 upper, 3 free or superbasic
   double *x = nullptr;      // m: basic value of each position
+  // m or null: pricing weights by position. A sort of the head and a repair
+  // move them with their variables, as they move x; a position that a
+  // repair fills with a new variable gets weight 1.
+  double *w = nullptr;
   const double *lb = nullptr, *ub = nullptr;  // n: bounds of the matrix columns
   int32_t *xrow = nullptr;  // nslack + m
   double *xcoef = nullptr;  // nslack + m

@@ -9,6 +9,7 @@
 #include "detclock.h"
 #include "env.h"
 #include "lpopt_dual.h"
+#include "lpopt_primal.h"
 #include "lu_driver.h"
 #include "lu_solve.h"
 #include "lu_update.h"
@@ -16,6 +17,7 @@
 #include "probrecords.h"
 #include "spx_dprice.h"
 #include "spx_perturb.h"
+#include "spx_pprice.h"
 #include "spx_rowcopy.h"
 
 void spx_var_bounds(const vntlp *lp, int k, double *lb, double *ub) {
@@ -69,6 +71,25 @@ void spx_solve_basic_values(vntlp *lp, double *xb, detclock *clock) {
   lu_visit(lp->factor, [&](auto *F) { lu_ftran_dense(F, xb, xb, clock); });
 }
 
+namespace {
+
+// Pricing weights kept by basis position, which a sort or a repair of the
+// head inside the factorization moves with their variables: the dual
+// steepest-edge weights of the problem's dual state.
+double *position_weights(const vntlp *lp) {
+  dsenorms *dse = lp->dual ? lp->dual->dse : nullptr;
+  return dse && dse->weights && dse->m == lp->lpdata->nrows ? dse->weights : nullptr;
+}
+
+// After the factor was built afresh (the head possibly sorted or repaired):
+// the position records that do not move with the head are read anew from
+// it, the primal steepest-edge framework marks.
+void follow_new_head(vntlp *lp, detclock *clock) {
+  if (const primalstate *ps = lp->primal) spx_pse_positions_refresh(ps->pse, lp, clock);
+}
+
+}  // namespace
+
 void spx_bind_factor(vntlp *lp, lu_lpview *view, lu_basis *b, double *x) {
   lpdata *d = lp->lpdata;
   const int nslack = lu_view_set_matrix(lp, view);
@@ -86,6 +107,7 @@ void spx_bind_factor(vntlp *lp, lu_lpview *view, lu_basis *b, double *x) {
   b->head = lp->soln->basishead;
   b->status = lp->soln->varstat;
   b->x = x;
+  b->w = position_weights(lp);
   b->lb = d->lb;
   b->ub = d->ub;
   b->xrow = d->slackrow;
@@ -125,6 +147,7 @@ int spx_refactor(vntenv *env, vntlp *lp, double *markowitz, double singtol, int 
   double own = param_get_dblval(env, VNT_PARAM_EPMRK);
   st = lu_factor_basis(env, &view, &b, markowitz ? markowitz : &own, 1, nullptr, singtol);
   keep_hints(lp, view, b);
+  follow_new_head(lp, env_clock(env));
   if (st == LU_STATUS_REPAIRED && repaired) *repaired = 1;
   return st == LU_STATUS_REPAIRED ? 0 : st;
 }
@@ -155,6 +178,7 @@ int update_factor(vntenv *env, vntlp *lp, int r, int p, int q, double pivot, dou
   const int st = lu_update_factor(env, &view, &ctx);
   keep_hints(lp, view, b);
   *rebuilt = lp->factor ? lu_visit(lp->factor, [](auto *F) { return F->updates == 0 ? 1 : 0; }) : 1;
+  if (*rebuilt) follow_new_head(lp, env_clock(env));
   return st == LU_STATUS_REPAIRED ? 0 : st;
 }
 

@@ -62,8 +62,10 @@ double spx_nonbasic_value(const vntlp *lp, int k);
 void spx_solve_basic_values(vntlp *lp, double *xb, detclock *clock);
 
 // Binds a factor view and a basis description to the problem's data and
-// basis head (x: m basic values the repair may write). The view carries the
-// size hints kept in the work record.
+// basis head (x: m basic values the repair may write). The dual state's
+// steepest-edge weights are bound by position, so that a sort or repair of
+// the head moves them with their variables. The view carries the size hints
+// kept in the work record.
 void spx_bind_factor(vntlp *lp, lu_lpview *view, lu_basis *b, double *x);
 
 // Factorizes the problem's basis head again (0 also after a repaired

@@ -63,8 +63,45 @@ const method_case kMethods[] = {
     {"dual", VNTdualopt, "\nDual crossover.\n", "  Dual:  "},
 };
 
+// The count N of "  <side>:  Fixing N variables." after the crossover
+// banner in the log; 0 when the line is missing, -1 without the banner.
+int64_t fixed_count(const std::string &log, const char *banner, const char *side) {
+  const size_t at = log.find(banner);
+  if (at == std::string::npos) return -1;
+  const std::string key = std::string("  ") + side + ":  Fixing ";
+  const size_t line = log.find(key, at);
+  return line == std::string::npos ? 0 : std::atoll(log.c_str() + line + key.size());
+}
+
+// An optimizer, the banner of the crossover it runs from a start without a
+// basis, and the side whose superbasics that crossover's refinement hands
+// to the push phase.
+struct refining_crossover {
+  optimizer run;
+  const char *banner, *side;
+};
+const refining_crossover kDualCrossover{VNTdualopt, "\nDual crossover.\n", "Primal"};
+const refining_crossover kPrimalCrossover{VNTprimopt, "\nPrimal crossover.\n", "Dual"};
+
 class Crossover : public LpOptTest {
  protected:
+  // Solves p by c.run from the start values x and duals pi (unscaled),
+  // checks the optimum (KKT, one basic variable per row) and stores in
+  // *handed how many superbasics the crossover's refinement handed over.
+  void refine_from_start(const dense_lp &p, const std::vector<double> &x, const std::vector<double> &pi,
+                         const refining_crossover &c, int64_t *handed) {
+    *handed = -1;
+    reload(p, -1);
+    ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, x.data(), nullptr, nullptr, pi.data()), 0);
+    results.clear();
+    ASSERT_EQ(c.run(env, lp), 0);
+    ASSERT_EQ(VNTgetstat(env, lp), 1);
+    const user_soln u = read_solution(env, lp, p);
+    expect_kkt(p, u);
+    expect_one_basic_per_row(env, lp, int(p.obj.size()), int(p.rhs.size()));
+    *handed = fixed_count(results, c.banner, c.side);
+  }
+
   // The optimum of p (dual simplex from scratch) as a start, moved into
   // the interior.
   user_start optimum_start(const dense_lp &p, int scaind) {
@@ -461,16 +498,6 @@ spread_start spread_rooms(int m, int n, unsigned seed) {
   return k;
 }
 
-// The count N of "  <side>:  Fixing N variables." after the crossover
-// banner in the log; 0 when the line is missing.
-int64_t fixed_count(const std::string &log, const char *banner, const char *side) {
-  const size_t at = log.find(banner);
-  if (at == std::string::npos) return -1;
-  const std::string key = std::string("  ") + side + ":  Fixing ";
-  const size_t line = log.find(key, at);
-  return line == std::string::npos ? 0 : std::atoll(log.c_str() + line + key.size());
-}
-
 }  // namespace
 
 // Hundreds of superbasic candidates, each with a basis that stays
@@ -496,22 +523,13 @@ TEST_F(Crossover, RefinementShrinksLargeSuperbasicSets) {
   ASSERT_GT(columns, 150);
   ASSERT_GT(rows, 150);
   const struct {
-    optimizer run;
-    const char *banner, *side;
+    const refining_crossover &cross;
     int64_t searched;
-  } cases[] = {{VNTdualopt, "\nDual crossover.\n", "Primal", columns},
-               {VNTprimopt, "\nPrimal crossover.\n", "Dual", rows}};
+  } cases[] = {{kDualCrossover, columns}, {kPrimalCrossover, rows}};
   for (const auto &tc : cases) {
-    SCOPED_TRACE(tc.banner);
-    reload(p, -1);
-    ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, k.x.data(), nullptr, nullptr, k.pi.data()), 0);
-    results.clear();
-    ASSERT_EQ(tc.run(env, lp), 0);
-    ASSERT_EQ(VNTgetstat(env, lp), 1);
-    const user_soln u = read_solution(env, lp, p);
-    expect_kkt(p, u);
-    expect_one_basic_per_row(env, lp, int(p.obj.size()), int(p.rhs.size()));
-    const int64_t handed = fixed_count(results, tc.banner, tc.side);
+    SCOPED_TRACE(tc.cross.banner);
+    int64_t handed = -1;
+    ASSERT_NO_FATAL_FAILURE(refine_from_start(p, k.x, k.pi, tc.cross, &handed));
     EXPECT_GT(handed, 0) << results;
     EXPECT_LT(2 * handed, tc.searched) << results;
   }
@@ -547,15 +565,8 @@ TEST_F(Crossover, RoomRefinementKeepsTheBasicValuesFeasible) {
     p.sense.push_back('L');
     k.pi.push_back(0.0);
   }
-  reload(p, -1);
-  ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, k.x.data(), nullptr, nullptr, k.pi.data()), 0);
-  results.clear();
-  ASSERT_EQ(VNTdualopt(env, lp), 0);
-  ASSERT_EQ(VNTgetstat(env, lp), 1);
-  const user_soln u = read_solution(env, lp, p);
-  expect_kkt(p, u);
-  expect_one_basic_per_row(env, lp, int(n), int(p.rhs.size()));
-  const int64_t handed = fixed_count(results, "\nDual crossover.\n", "Primal");
+  int64_t handed = -1;
+  ASSERT_NO_FATAL_FAILURE(refine_from_start(p, k.x, k.pi, kDualCrossover, &handed));
   EXPECT_GE(handed, int64_t(searched.size() - first)) << results;
   EXPECT_LE(handed, int64_t(searched.size())) << results;
 }
@@ -586,15 +597,8 @@ TEST_F(Crossover, DualRefinementKeepsTheDualsFeasible) {
     p.ub.push_back(1.0);
     k.x.push_back(0.0);
   }
-  reload(p, -1);
-  ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, k.x.data(), nullptr, nullptr, k.pi.data()), 0);
-  results.clear();
-  ASSERT_EQ(VNTprimopt(env, lp), 0);
-  ASSERT_EQ(VNTgetstat(env, lp), 1);
-  const user_soln u = read_solution(env, lp, p);
-  expect_kkt(p, u);
-  expect_one_basic_per_row(env, lp, int(p.obj.size()), int(m));
-  const int64_t handed = fixed_count(results, "\nPrimal crossover.\n", "Dual");
+  int64_t handed = -1;
+  ASSERT_NO_FATAL_FAILURE(refine_from_start(p, k.x, k.pi, kPrimalCrossover, &handed));
   EXPECT_GE(handed, int64_t(searched.size() - first)) << results;
   EXPECT_LE(handed, int64_t(searched.size())) << results;
 }

@@ -81,6 +81,40 @@ TYPED_TEST(LuDriver, RepairsSingularBases) {
   }
 }
 
+// Weights bound by position travel with their variables when the
+// factorization sorts the head and when it repairs a singular basis; a
+// position the repair fills with a new variable gets weight 1.
+TYPED_TEST(LuDriver, PositionWeightsFollowTheirVariables) {
+  using V = typename TypeParam::V;
+  using P = typename TypeParam::P;
+  const colvec unit{{{0, 1.0}}, {{1, 1.0}}, {{2, 1.0}}};
+  const colvec zero{{{0, 1.0}}, {}, {{2, 1.0}}};
+  const struct {
+    const char *name;
+    const colvec &cols;
+    int status;
+    std::vector<int> head;  // after the factorization
+  } fx[] = {{"sort", unit, 0, {0, 1, 2}}, {"sort and repair", zero, LU_STATUS_REPAIRED, {0, 2, 3 + 1}}};
+  for (const auto &t : fx) {
+    SCOPED_TRACE(t.name);
+    CapturedEnv ce;
+    lu_sparselp lp(3, t.cols);
+    lp.set_basis({2, 1, 0});
+    lp.basis.iterations = 1000;  // long enough since the last sort
+    std::vector<double> w{2.0, 3.0, 5.0};
+    const double by_var[] = {5.0, 3.0, 2.0};
+    lp.basis.w = w.data();
+    lu_test_prepare<V, P>(lp);
+    double u = 0.01;
+    ASSERT_EQ(drive<TypeParam>(ce, lp, &u, 1), t.status);
+    ASSERT_EQ(lp.head_list(), t.head);
+    for (int p = 0; p < 3; ++p) {
+      const int j = lp.head[size_t(p)];
+      EXPECT_EQ(w[size_t(p)], j < 3 ? by_var[j] : 1.0) << "position " << p << " variable " << j;
+    }
+  }
+}
+
 // The status a leaving column takes from its bounds and value.
 TEST(LuRepair, BoundRule) {
   struct row {

@@ -570,7 +570,6 @@ TEST(SteepestEdge, FrameworkNormsFollowReorderedHead) {
       f.lp->soln->itcnt += 100;
       f.pivot(r, q, VSTAT_LOWER);
       if (f.lp->soln->basishead[r] != q) ++reordered;
-      spx_pse_positions_refresh(pn, f.lp, f.clock());
       ++pivots;
       for (int j = 0; j < f.nv(); ++j) {
         if (f.status()[j] == VSTAT_BASIC || at_mark[size_t(j)]) continue;
