@@ -197,7 +197,9 @@ int dual_add_artificial(dualrun &r, int row) {
 // ---- factor and solves ----
 
 int dual_factor(dualrun &r) {
-  // The factorization may reorder the head: weights follow their variables.
+  // The factorization may reorder the head: weights follow their variables;
+  // a variable a repair makes basic starts at weight 1.
+  std::fill(r.wvar, r.wvar + r.cap, 0.0);
   for (int p = 0; p < r.m; ++p) r.wvar[r.head[p]] = r.wt[p];
   r.s->itcnt = r.itcnt;
   int repaired = 0;
