@@ -15,6 +15,7 @@
 #include "lpopt_dual_cbinfo.h"
 #include "lpopt_dual_run.h"
 #include "lpopt_primal.h"
+#include "lpopt_release.h"
 #include "lpopt_resolve.h"
 #include "msg.h"
 #include "param.h"
@@ -232,18 +233,15 @@ int check_progress(dualrun &r) {
   return 0;
 }
 
-// Outcomes of the release of fixed rows at an optimum.
-enum { FIXED_ROWS_NONE = 0, FIXED_ROWS_RETRY = 1, FIXED_ROWS_VIOLATED = 2 };
-
 // Rows whose duals a singularity repair fixed (positions marked
 // DUAL_ROW_FIXED, passed over by the pricing) are released at an optimum:
 // each mark is cleared and the basic value of the position is checked
 // against its bounds. Violations are worked off by further iterations the
-// first time (FIXED_ROWS_RETRY); the second time they make the optimum
-// non-optimal (FIXED_ROWS_VIOLATED).
+// first time; the second time they make the optimum non-optimal (the
+// outcomes of lpopt_release_verdict).
 int release_fixed_rows(dualrun &r, int *attempts) {
   const simplexwork *w = r.lp->work;
-  if (!w || w->singular_count <= w->singular_grace) return FIXED_ROWS_NONE;
+  if (!w || w->singular_count <= w->singular_grace) return RELEASE_NONE;
   vntenv *env = r.env;
   const bool display = env->gen->SIMDISPLAY != 0;
   const double tol = r.phase == 1 ? r.ds->p1tol : r.feastol;
@@ -271,17 +269,8 @@ int release_fixed_rows(dualrun &r, int *attempts) {
     }
   }
   env_charge(env, uint64_t(r.m) + 1);
-  if (!marked) return FIXED_ROWS_NONE;
-  if (violations == 0) {
-    if (display) msg_print(env->warnch, "Fixed rows satisfy optimality criteria.\n");
-    return FIXED_ROWS_NONE;
-  }
-  if ((*attempts)++ == 0) {
-    if (display) msg_print(env->warnch, "Attempting to free fixed rows.\n");
-    return FIXED_ROWS_RETRY;
-  }
-  if (display) msg_print(env->warnch, "There are %lld violations to optimality.\n", (long long)violations);
-  return FIXED_ROWS_VIOLATED;
+  return lpopt_release_verdict(env, marked, violations, attempts, "Fixed rows satisfy optimality criteria.\n",
+                               "Attempting to free fixed rows.\n");
 }
 
 struct loop_log {
@@ -446,8 +435,8 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       continue;
     }
     const int fixed = release_fixed_rows(r, &fixed_attempts);
-    if (fixed == FIXED_ROWS_RETRY) continue;
-    *status = fixed == FIXED_ROWS_VIOLATED ? VNT_STAT_NUM_BEST : 1;
+    if (fixed == RELEASE_RETRY) continue;
+    *status = fixed == RELEASE_VIOLATED ? VNT_STAT_NUM_BEST : 1;
     return 0;
   }
 }

@@ -22,6 +22,7 @@
 #include "lpopt_cross.h"
 #include "lpopt_dual.h"
 #include "lpopt_primal.h"
+#include "lpopt_release.h"
 #include "lpopt_resolve.h"
 #include "predicates.h"
 #include "lu_record.h"
@@ -802,19 +803,16 @@ bool restore_tolerances(primalrun &r, bool *done) {
   return true;
 }
 
-// Outcomes of the re-inclusion of dropped columns at an end.
-enum { DROPPED_NONE = 0, DROPPED_RETRY = 1, DROPPED_VIOLATED = 2 };
-
 // Columns a singularity repair dropped from pricing (class
 // PRIMAL_MARK_DROPPED) go back into pricing at an optimal or infeasible
 // end, each with its reduced cost from the current duals (the phase's
 // costs; -|d| for a free or superbasic column). A reduced cost below minus
 // the phase's optimality tolerance is a violation: the first time the run
-// goes on pricing with them (DROPPED_RETRY); the second time the end is
-// non-optimal (DROPPED_VIOLATED).
+// goes on pricing with them; the second time the end is non-optimal (the
+// outcomes of lpopt_release_verdict).
 int reinclude_dropped(primalrun &r, int *attempts) {
   const simplexwork *w = r.lp->work;
-  if (!w || !w->colclass || w->singular_count <= w->singular_grace) return DROPPED_NONE;
+  if (!w || !w->colclass || w->singular_count <= w->singular_grace) return RELEASE_NONE;
   vntenv *env = r.env;
   const lpdata *d = r.d;
   const bool display = env->gen->SIMDISPLAY != 0;
@@ -838,18 +836,11 @@ int reinclude_dropped(primalrun &r, int *attempts) {
     if (display) msg_print(env->warnch, form, util_colname(env, d->colname, d->ncols, j), dj);
   }
   env_charge(env, uint64_t(d->ncols) + 1);
-  if (!marked) return DROPPED_NONE;
-  if (violations == 0) {
-    if (display) msg_print(env->warnch, "Dropped variables satisfy optimality criteria.\n");
-    return DROPPED_NONE;
-  }
-  if ((*attempts)++ == 0) {
-    if (display) msg_print(env->warnch, "Attempting to reinclude dropped variables.\n");
-    r.ps->reprice = PRIMAL_REPRICE;
-    return DROPPED_RETRY;
-  }
-  if (display) msg_print(env->warnch, "There are %lld violations to optimality.\n", (long long)violations);
-  return DROPPED_VIOLATED;
+  const int verdict = lpopt_release_verdict(env, marked, violations, attempts,
+                                            "Dropped variables satisfy optimality criteria.\n",
+                                            "Attempting to reinclude dropped variables.\n");
+  if (verdict == RELEASE_RETRY) r.ps->reprice = PRIMAL_REPRICE;
+  return verdict;
 }
 
 // ---- the loop ----
@@ -926,8 +917,8 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       if (err) return err;
       if (restore_tolerances(r, &restored)) continue;
       const int dropped = reinclude_dropped(r, &reinclusions);
-      if (dropped == DROPPED_RETRY) continue;
-      *status = dropped == DROPPED_VIOLATED ? VNT_STAT_NUM_BEST : r.phase == PRIMAL_PHASE_1 ? 3 : 1;
+      if (dropped == RELEASE_RETRY) continue;
+      *status = dropped == RELEASE_VIOLATED ? VNT_STAT_NUM_BEST : r.phase == PRIMAL_PHASE_1 ? 3 : 1;
       return 0;
     }
     int enter = -1, leave = -1;
