@@ -15,9 +15,11 @@
 #include "lpopt_dual_cbinfo.h"
 #include "lpopt_dual_run.h"
 #include "lpopt_primal.h"
+#include "lpopt_release.h"
 #include "lpopt_resolve.h"
 #include "msg.h"
 #include "param.h"
+#include "predicates.h"
 #include "probinval.h"
 #include "prob_query.h"
 #include "probrecords.h"
@@ -225,6 +227,46 @@ int check_progress(dualrun &r) {
   return 0;
 }
 
+// Rows whose duals a singularity repair fixed (positions marked
+// DUAL_ROW_FIXED, passed over by the pricing) are released at an optimum:
+// each mark is cleared and the basic value of the position is checked
+// against its bounds. Violations are worked off by further iterations the
+// first time; the second time they make the optimum non-optimal (the
+// outcomes of lpopt_release_verdict).
+int release_fixed_rows(dualrun &r, int *attempts) {
+  const simplexwork *w = r.lp->work;
+  if (!w || w->singular_count <= w->singular_grace) return RELEASE_NONE;
+  vntenv *env = r.env;
+  const bool display = env->gen->SIMDISPLAY != 0;
+  const double tol = r.phase == 1 ? r.ds->p1tol : r.feastol;
+  const char *form = prob_is_scaled(r.lp) ? "Scaled reduced cost of fixed row '%.255s' %g\n"
+                                          : "Reduced cost of fixed row '%.255s' %g\n";
+  bool marked = false;
+  int64_t violations = 0;
+  for (int p = 0; p < r.m; ++p) {
+    if (r.ds->rowmark[p] != DUAL_ROW_FIXED) continue;
+    r.ds->rowmark[p] = 0;
+    marked = true;
+    const int j = r.head[p];
+    const double x = r.xb[p];
+    double v = 0;
+    if (r.lb[j] > -DUAL_INF && x < r.lb[j] - tol)
+      v = x - r.lb[j];
+    else if (r.ub[j] < DUAL_INF && x > r.ub[j] + tol)
+      v = x - r.ub[j];
+    if (v == 0) continue;
+    ++violations;
+    if (display) {
+      const char *name = j < r.nstruct ? util_colname(env, r.d->colname, r.d->ncols, j)
+                                       : util_rowname(env, r.d->rowname, r.m, spx_unit_row(r.lp, j));
+      msg_print(env->warnch, form, name, v);
+    }
+  }
+  env_charge(env, uint64_t(r.m) + 1);
+  return lpopt_release_verdict(env, marked, violations, attempts, "Fixed rows satisfy optimality criteria.\n",
+                               "Attempting to free fixed rows.\n");
+}
+
 struct loop_log {
   int64_t last_factor = -1;
   int last_phase = -1;
@@ -260,6 +302,7 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
   lg.last_count = r.itcnt;
   lg.last_time = args.starttime;
   int cbstop = 0, rejected = 0, verified = 0, restorations = 0, decisions = 0, tight_rounds = 0;
+  int fixed_attempts = 0;
   const int64_t itlim = env->gen->ITLIM;
   // The LP callback may ask for the run's progress values meanwhile.
   cbinfo_source cbsrc;
@@ -385,7 +428,9 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       dual_compute_primal(r);
       continue;
     }
-    *status = 1;
+    const int fixed = release_fixed_rows(r, &fixed_attempts);
+    if (fixed == RELEASE_RETRY) continue;
+    *status = fixed == RELEASE_VIOLATED ? VNT_STAT_NUM_BEST : 1;
     return 0;
   }
 }
@@ -411,10 +456,14 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   if (!st) st = lpopt_dual_state_init(env, lp);
   if (st) return st;
   lpopt_dual_set_tolerances(env, lp, args.kind);
+  prob_work_set_singularity(lp->work, m, env->gen->SINGLIM);
   st = lpopt_dual_pricing_setup(env, lp, args.kind);
   if (st) return st;
   lpsoln *s = lp->soln;
   dualstate *ds = lp->dual;
+  // Rows fixed by repairs of an earlier run are free again.
+  std::fill(ds->rowmark, ds->rowmark + m, 0);
+  ds->ntried = 0;
   int32_t nart = ds->nart;
   if (nart == 0)  // a kept basis of another run may hold artificials of its own
     for (int j = d->ncolsslack; j < d->ncolsused && nart < m; ++j) ds->artrow[nart++] = d->slackrow[j - d->ncolsext];

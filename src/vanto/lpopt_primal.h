@@ -40,6 +40,9 @@ enum {
 enum { PRIMAL_PHASE_NONE = 0, PRIMAL_PHASE_1 = 1, PRIMAL_PHASE_2 = 2 };
 // Pricing-mark class of a candidate dropped after a rejected pivot.
 constexpr int32_t PRIMAL_MARK_EXCLUDED = 33;
+// Column class of a column a singularity repair took out of the basis and
+// out of pricing; the end of the run checks its reduced cost.
+constexpr int32_t PRIMAL_MARK_DROPPED = 32;
 // Reprice mark value: the reduced costs must be recomputed in full.
 constexpr int32_t PRIMAL_REPRICE = 2100000000;
 // Entries of the candidate list in the full, devex and steepest-edge

@@ -22,6 +22,7 @@
 #include "lpopt_cross.h"
 #include "lpopt_dual.h"
 #include "lpopt_primal.h"
+#include "lpopt_release.h"
 #include "lpopt_resolve.h"
 #include "lpopt_run.h"
 #include "predicates.h"
@@ -772,6 +773,67 @@ bool dual_finish_chosen(primalrun &r, int mode, int *counter) {
   return choose;
 }
 
+// An end reached under tolerances looser than the parameters is checked
+// once more with them: the feasibility and optimality tolerances go back to
+// EPRHS and EPOPT and the phase-1 optimality tolerance to at most 1e-7,
+// prices are recomputed and the run goes on. Once per run; true when the
+// run goes on.
+bool restore_tolerances(primalrun &r, bool *done) {
+  const genparams *g = r.env->gen;
+  primalstate *ps = r.ps;
+  const bool loose = r.phase == PRIMAL_PHASE_1 ? ps->p1opttol > 1e-7
+                                               : g->EPRHS < ps->feastol || ps->opttol > g->EPOPT;
+  if (*done || !loose) return false;
+  *done = true;
+  ps->feastol = g->EPRHS;
+  ps->feasfloor = std::min(ps->feasfloor, ps->feastol);
+  ps->p1feastol = std::min(ps->p1feastol, ps->feastol);
+  ps->opttol = g->EPOPT;
+  ps->p1opttol = std::min(ps->p1opttol, 1e-7);
+  ps->reprice = PRIMAL_REPRICE;
+  return true;
+}
+
+// Columns a singularity repair dropped from pricing (class
+// PRIMAL_MARK_DROPPED) go back into pricing at an optimal or infeasible
+// end, each with its reduced cost from the current duals (the phase's
+// costs; -|d| for a free or superbasic column). A reduced cost below minus
+// the phase's optimality tolerance is a violation: the first time the run
+// goes on pricing with them; the second time the end is non-optimal (the
+// outcomes of lpopt_release_verdict).
+int reinclude_dropped(primalrun &r, int *attempts) {
+  const simplexwork *w = r.lp->work;
+  if (!w || !w->colclass || w->singular_count <= w->singular_grace) return RELEASE_NONE;
+  vntenv *env = r.env;
+  const lpdata *d = r.d;
+  const bool display = env->gen->SIMDISPLAY != 0;
+  const double tol = r.phase == PRIMAL_PHASE_1 ? r.ps->p1opttol : r.ps->opttol;
+  const char *form = prob_is_scaled(r.lp) ? "Scaled reduced cost of dropped variable '%.255s' = %g\n"
+                                          : "Reduced cost of dropped variable '%.255s' = %g\n";
+  bool marked = false;
+  int64_t violations = 0;
+  for (int j = 0; j < d->ncols; ++j) {
+    if (w->colclass[j] != PRIMAL_MARK_DROPPED) continue;
+    marked = true;
+    w->colclass[j] = d->lb[j] == d->ub[j] ? SPX_CLASS_FIXED : SPX_CLASS_ELIGIBLE;
+    spx_refresh_column_prices(r.lp, j);
+    double dj = 0;
+    spx_reduced_cost(r.lp, j, &dj, r.s->pi, r.clock);
+    if (r.s->varstat[j] != VSTAT_BASIC) r.s->dj[j] = dj;
+    spx_primal_pricing_columns_changed(r.ps, r.lp, 1, &j, r.clock);
+    if (r.s->varstat[j] == VSTAT_FREE) dj = -std::fabs(dj);
+    if (r.s->varstat[j] == VSTAT_BASIC || w->colclass[j] == SPX_CLASS_FIXED || !(dj < -tol)) continue;
+    ++violations;
+    if (display) msg_print(env->warnch, form, util_colname(env, d->colname, d->ncols, j), dj);
+  }
+  env_charge(env, uint64_t(d->ncols) + 1);
+  const int verdict = lpopt_release_verdict(env, marked, violations, attempts,
+                                            "Dropped variables satisfy optimality criteria.\n",
+                                            "Attempting to reinclude dropped variables.\n");
+  if (verdict == RELEASE_RETRY) r.ps->reprice = PRIMAL_REPRICE;
+  return verdict;
+}
+
 // ---- the loop ----
 
 struct loop_log {
@@ -785,6 +847,8 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
   loop_log lg;
   int cbstop = 0, troubles = 0, stalls = 0, rejects = 0, tight_rounds = 0, err = 0;
   int finishes = 0;  // declined dual finishes; -1 once one was chosen
+  int reinclusions = 0;  // re-inclusions of columns dropped by repairs
+  bool restored = false;  // the tolerances were restored to the parameters
   double cleantol = 1e-10;  // threshold of the superbasic clean-up
   const int64_t itlim = env->gen->ITLIM;
   const bool objlimit = r.objsen > 0 ? env->gen->OBJLLIM > -1e75 : env->gen->OBJULIM < 1e75;
@@ -842,7 +906,10 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       if (tighten_acceptance(r, &tight_rounds)) continue;
       if (clean_superbasics(r, &cleantol, &err)) continue;
       if (err) return err;
-      *status = r.phase == PRIMAL_PHASE_1 ? 3 : 1;
+      if (restore_tolerances(r, &restored)) continue;
+      const int dropped = reinclude_dropped(r, &reinclusions);
+      if (dropped == RELEASE_RETRY) continue;
+      *status = dropped == RELEASE_VIOLATED ? VNT_STAT_NUM_BEST : r.phase == PRIMAL_PHASE_1 ? 3 : 1;
       return 0;
     }
     int enter = -1, leave = -1;
@@ -1028,6 +1095,7 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   if (!st) st = prob_soln_create(lp, 1, env_clock(env));
   if (!st) st = lpopt_primal_state_init(env, lp);
   if (st) return st;
+  prob_work_set_singularity(lp->work, m, env->gen->SINGLIM);
   moved_bounds moved;
   primalrun r;
   lpopt_run_bind(r, env, lp);

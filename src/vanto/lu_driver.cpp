@@ -150,6 +150,13 @@ void lu_sort_basis_order(lu_basis *b, int *iwork, double *dwork, detclock *clock
   for (int i = 0; i < m; ++i) b->head[i] = int(dwork[iwork[i]]);
   for (int i = 0; i < m; ++i) dwork[i] = b->x[i];
   for (int i = 0; i < m; ++i) b->x[i] = dwork[iwork[i]];
+  // The dual simplex's position marks follow their variables; the rows its
+  // pricing passed over are offered again.
+  if (int32_t *mark = lu_position_marks(b)) {
+    lu_forget_tried_rows(b->simplex, m);
+    for (int i = 0; i < m; ++i) dwork[i] = mark[i];
+    for (int i = 0; i < m; ++i) mark[i] = int32_t(dwork[iwork[i]]);
+  }
   detclock_charge(clock, 4 * uint64_t(m) + 2 + 5 * uint64_t(m) + 2 + uint64_t(m) + 1);
   if (b->w) {
     for (int i = 0; i < m; ++i) dwork[i] = b->w[i];

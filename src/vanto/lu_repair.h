@@ -7,6 +7,7 @@
 #include "detclock.h"
 
 struct vntenv;
+struct vntlp;
 
 // The basis and the column data the repair and the driver change. Column
 // index space: matrix columns 0..n-1 (structural 0..ncols-1, then range
@@ -37,8 +38,21 @@ struct lu_basis {
   int singular_grace = 0;
   int64_t factor_count = 0;
   int qp_state = 0;         // a QP simplex state is present: singular bases are not repaired
+  // The problem while one of its simplex runs factorizes the basis (null
+  // otherwise): the repair keeps that run's records in step with the new
+  // basis (primal superbasic set, column classes, pricing weights, row copy,
+  // dual position marks) and, once more singular
+  // bases were met than singular_grace tolerates, fixes the columns and the
+  // row duals it takes out of the basis (column class PRIMAL_MARK_DROPPED,
+  // position mark DUAL_ROW_FIXED).
+  vntlp *simplex = nullptr;
 };
 
+// The dual state's marks by basis position of the simplex run, or null.
+int32_t *lu_position_marks(const lu_basis *b);
+// Clears the dual state's marks of rows its pricing passed over (their
+// positions are about to move) and empties its list of them.
+void lu_forget_tried_rows(vntlp *lp, int m);
 // Drops every artificial column.
 void lu_drop_artificials(lu_basis *b);
 // Adds an artificial column for row r (coefficient 1) and returns its index.

@@ -207,6 +207,7 @@ int prob_work_create(vntlp *lp, int dim, double tol) {
     auto *w = static_cast<simplexwork *>(mem_calloc(1, sizeof(simplexwork)));
     if (!w) return 1001;
     lp->work = w;
+    w->singular_limit = 10;
     const lpdata *d = lp->lpdata;
     int64_t m = d ? d->nrows : 0;
     w->rowvals = alloc_n<double>(m);
@@ -313,4 +314,14 @@ void prob_refactor_interval(const vntenv *env, int *interval, int *automatic) {
     if (interval) *interval = 10000;
     if (automatic) *automatic = 1;
   }
+}
+
+void prob_work_set_singularity(simplexwork *w, int m, int singlim) {
+  static constexpr int kRows[] = {10, 100, 1000, 10000};
+  int grace = 0;
+  while (grace < 4 && m >= kRows[grace]) ++grace;
+  if (singlim != 0 && grace >= singlim) grace = singlim - 1;
+  w->singular_count = 0;
+  w->singular_limit = singlim;
+  w->singular_grace = grace;
 }

@@ -130,6 +130,12 @@ struct simplexwork {
   int64_t lu_ufile_hint;
   double lu_rowfile_growth;
   double lu_colfile_growth;
+  // Singular bases met by the running optimization, the limit on them
+  // (SINGLIM: the next one is not repaired) and how many of them are
+  // repaired before the repair fixes columns and row duals.
+  int32_t singular_count;
+  int32_t singular_limit;
+  int32_t singular_grace;
 };
 
 int prob_basis_create(vntlp *lp);
@@ -142,6 +148,11 @@ int prob_work_create(vntlp *lp, int dim, double tol);
 void prob_free_work(vntlp *lp);
 void prob_work_clear_active(vntlp *lp);
 void prob_work_clear_fixshift(vntlp *lp);
+// Singularity settings of a simplex run on m rows: no singular basis met
+// yet, the limit singlim, and the repair threshold by m (0 below 10 rows,
+// 1 below 100, 2 below 1000, 3 below 10000, else 4), lowered to
+// singlim - 1 when it reaches a nonzero limit.
+void prob_work_set_singularity(simplexwork *w, int m, int singlim);
 // Reallocates the per-column and per-row arrays a basis record holds to new
 // counts; 1001 when a reallocation fails or a count is negative (the record
 // is then unchanged).

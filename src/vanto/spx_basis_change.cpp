@@ -116,6 +116,13 @@ void spx_bind_factor(vntlp *lp, lu_lpview *view, lu_basis *b, double *x) {
   // ones after them instead of over them.
   b->nart = std::max(0, d->ncolsused - d->ncolsslack);
   b->iterations = lp->soln->itcnt;
+  if (const simplexwork *w = lp->work) {
+    b->singular_count = w->singular_count;
+    b->singular_limit = w->singular_limit;
+    b->singular_grace = w->singular_grace;
+  }
+  // A running simplex run has its records kept in step by a repair.
+  if (lp->primal || lp->dual) b->simplex = lp;
 }
 
 namespace {
@@ -130,6 +137,7 @@ void keep_hints(vntlp *lp, const lu_lpview &view, const lu_basis &b) {
     w->lu_ufile_hint = view.ufile_hint;
     w->lu_rowfile_growth = view.rowfile_growth;
     w->lu_colfile_growth = view.colfile_growth;
+    w->singular_count = b.singular_count;
   }
 }
 
@@ -137,10 +145,17 @@ void keep_hints(vntlp *lp, const lu_lpview &view, const lu_basis &b) {
 
 int spx_refactor(vntenv *env, vntlp *lp, double *markowitz, double singtol, int *repaired) {
   const int m = lp->lpdata->nrows;
-  std::vector<double> xb(size_t(std::max(m, 1)), 0.0);
+  // The basic values move with their positions (a repair places the
+  // columns it takes out by them); without a solution record, scratch.
+  std::vector<double> scratch;
+  double *xb = lp->soln ? lp->soln->xbasic : nullptr;
+  if (!xb) {
+    scratch.assign(size_t(std::max(m, 1)), 0.0);
+    xb = scratch.data();
+  }
   lu_lpview view;
   lu_basis b;
-  spx_bind_factor(lp, &view, &b, xb.data());
+  spx_bind_factor(lp, &view, &b, xb);
   if (repaired) *repaired = 0;
   int st = lp->factor ? 0 : lu_prepare_factor(env, &view);
   if (st) return st;
