@@ -17,6 +17,7 @@
 #include "probrecords.h"
 #include "probutil.h"
 #include "spx_basis_change.h"
+#include "spx_bias.h"
 #include "spx_dprice.h"
 #include "spx_fixed.h"
 #include "spx_perturb.h"
@@ -209,6 +210,7 @@ int dual_factor(dualrun &r) {
   for (int p = 0; p < r.m; ++p) r.wvar[r.head[p]] = r.wt[p];
   r.s->itcnt = r.itcnt;
   int repaired = 0;
+  const double markowitz = r.markowitz;
   const int st = spx_refactor(r.env, r.lp, &r.markowitz, r.singtol, &repaired);
   r.updates = 0;
   if (st != 0) {
@@ -217,6 +219,12 @@ int dual_factor(dualrun &r) {
   }
   ++r.factor_count;
   r.factored = 1;
+  // Fill-bias weights of the new factor; a raised Markowitz threshold marks
+  // numerical trouble first (the bias then stays on through the density test).
+  if (biasweights *b = r.ds->bias) {
+    if (r.markowitz > markowitz) spx_bias_mark_refactored(b);
+    spx_bias_after_factor_dual(b, r.lp, r.clock);
+  }
   for (int p = 0; p < r.m; ++p) {
     const int j = r.head[p];
     r.wt[p] = (r.wvar[j] > 0 && r.status[j] == VSTAT_BASIC) ? r.wvar[j] : 1.0;
