@@ -119,34 +119,68 @@ TEST(DualBias, PricingKeyCarriesTheBiasWeight) {
   }
 }
 
-// A dual run on a covering LP with rows x columns >= 3e7 turns the bias on
-// at its first factorization and keeps it describing the final basis: each
-// position's length is its basic column's, each weight follows from its
-// length and fill count.
-class DualBiasRun : public LpOptTest {};
+namespace {
 
-TEST_F(DualBiasRun, DualRunOnALargeLpKeepsWeightsOfItsBasis) {
-  covering_spec spec;
-  spec.m = 1000;
-  spec.n = 30000;
-  spec.seed = 5;
-  ASSERT_EQ(load_covering(env, lp, spec), 0);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-  ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
-  EXPECT_EQ(VNTgetstat(env, lp), 1);
-  ASSERT_NE(lp->dual, nullptr);
+// The weights describe the basis: each position's length is its basic
+// column's, each weight follows from its length and fill count. Returns
+// the count of positions that break this.
+int bias_mismatches(const vntlp *lp, int *nonunit) {
   const biasweights *b = lp->dual->bias;
-  ASSERT_NE(b, nullptr);
-  EXPECT_TRUE(b->mode == BIAS_DUAL || b->mode == BIAS_DUAL_TROUBLE) << b->mode;
   const lpdata *d = lp->lpdata;
-  int nonunit = 0;
+  int bad = 0;
   for (int i = 0; i < d->nrows; ++i) {
     const int k = lp->soln->basishead[i];
     const double len = k < d->ncolsext ? double(d->matend[k] - d->matbeg[k]) : 1.0;
-    ASSERT_EQ(b->lengths[i], len) << i;
-    ASSERT_LE(b->counts[i], b->cap) << i;
-    ASSERT_DOUBLE_EQ(b->weights[i], (b->base + len) / (b->counts[i] + 100.0)) << i;
-    nonunit += b->weights[i] != 1.0;
+    const double w = (b->base + len) / (b->counts[i] + 100.0);
+    bad += b->lengths[i] != len || b->counts[i] > b->cap || std::fabs(b->weights[i] - w) > 1e-15 * w;
+    if (nonunit) *nonunit += b->weights[i] != 1.0;
   }
+  return bad;
+}
+
+struct run_watch {
+  VNTLPptr lp;
+  int calls = 0, active = 0, bad = 0;
+};
+
+// Checks the weights in the middle of the run, where the last pivots
+// reached them through the update alone.
+int VNTAPI watch_bias(VNTCENVptr, void *, int, void *handle) {
+  auto *w = static_cast<run_watch *>(handle);
+  ++w->calls;
+  const dualstate *ds = w->lp->dual;
+  if (ds && ds->bias && (ds->bias->mode == BIAS_DUAL || ds->bias->mode == BIAS_DUAL_TROUBLE)) {
+    ++w->active;
+    w->bad += bias_mismatches(w->lp, nullptr);
+  }
+  return 0;
+}
+
+}  // namespace
+
+class DualBiasRun : public LpOptTest {};
+
+// A dual run on a covering LP with rows x columns >= 3e7 turns the bias on
+// at its first factorization and keeps it describing its basis after every
+// basis update and at the end.
+TEST_F(DualBiasRun, DualRunOnALargeLpKeepsWeightsOfItsBasis) {
+  covering_spec spec;
+  spec.m = 4000;
+  spec.n = 7500;
+  spec.seed = 5;
+  ASSERT_EQ(load_covering(env, lp, spec), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  run_watch w{lp};
+  ASSERT_EQ(VNTsetlpcallbackfunc(env, watch_bias, &w), 0);
+  ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
+  ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_GT(w.active, 10);
+  EXPECT_EQ(w.bad, 0);
+  ASSERT_NE(lp->dual, nullptr);
+  const biasweights *b = lp->dual->bias;
+  EXPECT_TRUE(b->mode == BIAS_DUAL || b->mode == BIAS_DUAL_TROUBLE) << b->mode;
+  int nonunit = 0;
+  EXPECT_EQ(bias_mismatches(lp, &nonunit), 0);
   EXPECT_GT(nonunit, 0);
 }
