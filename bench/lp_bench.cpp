@@ -21,6 +21,8 @@
 //     --shift S         shift of the geometric mean in seconds (default 1)
 //     --csv FILE        write one CSV row per instance
 //     --label TEXT      configuration name written to the CSV
+//     --param ID=VALUE  set integer parameter ID (repeatable), e.g.
+//                       --param 1054=0 switches the fill bias off
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -48,6 +50,7 @@ struct instance {
 struct options {
   std::vector<std::string> sets, files, only;
   std::string data, method = "dual", csv, label;
+  std::vector<std::pair<int, int>> params;  // integer parameters set before the solves
   bool presolve = true;
   unsigned long long maxbytes = 0;
   double timelimit = 600.0, shift = 1.0;
@@ -88,6 +91,12 @@ options parse(int argc, char **argv) {
     else if (a == "--shift") o.shift = std::strtod(value().c_str(), nullptr);
     else if (a == "--csv") o.csv = value();
     else if (a == "--label") o.label = value();
+    else if (a == "--param") {
+      const std::string v = value();
+      const size_t eq = v.find('=');
+      if (eq == std::string::npos) usage("--param takes ID=VALUE");
+      o.params.push_back({std::atoi(v.substr(0, eq).c_str()), std::atoi(v.c_str() + eq + 1)});
+    }
     else if (a.rfind("--", 0) == 0) usage(("unknown option " + a).c_str());
     else o.files.push_back(a);
   }
@@ -251,6 +260,8 @@ int main(int argc, char **argv) {
   VNTsetintparam(env, VNT_PARAM_PREIND, o.presolve ? 1 : 0);
   VNTsetdblparam(env, VNT_PARAM_TILIM, o.timelimit);
   if (o.itlim >= 0) VNTsetlongparam(env, VNT_PARAM_ITLIM, o.itlim);
+  for (const auto &[id, v] : o.params)
+    if (VNTsetintparam(env, id, v) != 0) std::fprintf(stderr, "lp_bench: parameter %d not set to %d\n", id, v);
 
   FILE *csv = o.csv.empty() ? nullptr : std::fopen(o.csv.c_str(), "w");
   if (!o.csv.empty() && !csv) {

@@ -3,6 +3,7 @@
 // hooks through which the problem object frees and invalidates it.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 
 #include "env.h"
@@ -14,6 +15,7 @@
 #include "probhooks.h"
 #include "probrecords.h"
 #include "probutil.h"
+#include "spx_bias.h"
 #include "spx_dprice.h"
 #include "spx_ratio.h"
 #include "spx_rowcopy.h"
@@ -38,6 +40,7 @@ void free_arrays(dualstate *ds) {
   mem_free(&ds->rowmark);
   mem_free(&ds->artrow);
   spx_ratio_free(&ds->ratio);
+  spx_bias_free(&ds->bias);
 }
 
 int alloc_arrays(dualstate *ds, int m, int nv) {
@@ -60,7 +63,11 @@ int alloc_arrays(dualstate *ds, int m, int nv) {
   ds->rowvec.val = prob_calloc_n<double>(m);
   int rst = 0;
   ds->ratio = spx_ratio_create(nullptr, int(nv), &rst);
-  bool ok = ds->ratio && ds->rowmark && ds->artrow && ds->cost && ds->val1 && ds->val2 && ds->idx1 && ds->idx2 && ds->iwork &&
+  // Fill-bias weights, one per basis position.
+  const int64_t biasbytes = spx_bias_size(m);
+  if (biasbytes >= 0 && uint64_t(biasbytes) <= SIZE_MAX)
+    ds->bias = static_cast<biasweights *>(mem_alloc(size_t(biasbytes)));
+  bool ok = ds->ratio && ds->bias && ds->rowmark && ds->artrow && ds->cost && ds->val1 && ds->val2 && ds->idx1 && ds->idx2 && ds->iwork &&
             ds->pivrow.ind && ds->pivrow.val && ds->rowvec.ind && ds->rowvec.val;
   ok = ok && spx_pvec_create(&ds->rowsolve, std::max(m, 1)) == 0 && spx_pvec_create(&ds->flips, std::max(nv, 1)) == 0 &&
        spx_pvec_create(&ds->rowlist, std::max(m, 1)) == 0;
@@ -132,6 +139,9 @@ int lpopt_dual_state_init(vntenv *env, vntlp *lp) {
     std::fill(ds->pivrow.val, ds->pivrow.val + nv, 0.0);
     ds->pivrow.count = 0;
   }
+  // Fill bias: only large problems compute weights; hidden parameter 1054
+  // at 0 switches it off.
+  spx_bias_init(ds->bias, nullptr, m, m, d->ncols, env->gen->h1054 == 0, env_clock(env));
   ds->ntried = 0;
   ds->phase = DUAL_PHASE_NONE;
   ds->cleanup_stop = 0;

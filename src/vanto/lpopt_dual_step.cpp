@@ -20,6 +20,7 @@
 #include "param.h"
 #include "probrecords.h"
 #include "spx_basis_change.h"
+#include "spx_bias.h"
 #include "spx_dprice.h"
 #include "spx_perturb.h"
 #include "spx_ratio.h"
@@ -29,11 +30,14 @@ namespace {
 
 bool is_finite(double v) { return std::fabs(v) < DUAL_INF; }
 
-// Leaving row: the steepest-edge choice among rows whose basic value is
-// outside its working bounds, rows marked as tried skipped. Returns -1 when
-// every basic value is feasible.
+// Leaving row: among rows whose basic value is outside its working bounds
+// (rows marked as tried skipped), the smallest key: -delta^2 / weight for
+// steepest edge, -|delta| for full pricing; on large problems times the
+// position's fill-bias weight. Returns -1 when every basic value is
+// feasible.
 int choose_leaving(dualrun &r, double *delta_out) {
   double *values = r.wk;
+  const bool full = spx_dual_kind_full(r.ds->kind);
   for (int p = 0; p < r.m; ++p) {
     const int j = r.head[p];
     const double x = r.xb[p];
@@ -42,10 +46,11 @@ int choose_leaving(dualrun &r, double *delta_out) {
       delta = x - r.lbw[j];
     else if (x > r.ubw[j] + r.feastol)
       delta = x - r.ubw[j];
-    values[p] = -delta * delta;
+    values[p] = full ? -std::fabs(delta) : -delta * delta;
   }
-  const double *weights = spx_dual_kind_full(r.ds->kind) ? nullptr : r.wt;
-  const int p = spx_dual_pick_row(r.m, values, weights, r.ds->rowmark, 0.0, r.clock);
+  const double *weights = full ? nullptr : r.wt;
+  const int p =
+      spx_dual_pick_row(r.m, values, weights, r.ds->rowmark, 0.0, r.clock, spx_dual_bias_keys(r.ds, r.m));
   if (p >= 0) {
     const int j = r.head[p];
     *delta_out = r.xb[p] < r.lbw[j] ? r.xb[p] - r.lbw[j] : r.xb[p] - r.ubw[j];
@@ -279,6 +284,15 @@ int pivot(dualrun &r, const row_trial &trial) {
   ++r.updates;
   env_charge(r.env, 4 * uint64_t(col->count) + 1);
   if (cst == 1001) return cst;
+  // Fill-bias weights follow the new basis: the positions of the entering
+  // column after an update, all of them after a rebuilt factor (a failed
+  // update refreshes them when the basis is factored afresh).
+  if (ds->bias && cst == 0) {
+    if (info.refactored)
+      spx_bias_after_factor_dual(ds->bias, lp, r.clock);
+    else
+      spx_bias_after_update(ds->bias, lp, p, q, rho->len, col, r.clock);
+  }
   if (r.ps->active) {
     // While perturbed the leaving variable's cost is perturbed too (once);
     // its reduced cost moves the dual feasible way. The routine also moves
@@ -352,8 +366,10 @@ int dual_iterate_once(dualrun &r) {
   if (r.markowitz < 0.1) {
     const double old = r.markowitz;
     r.markowitz = 0.1;
-    if (r.markowitz - old > 0.01 && r.env->gen->SIMDISPLAY)
-      msg_print(r.env->warnch, "Markowitz threshold set to %g\n", r.markowitz);
+    if (r.markowitz - old > 0.01) {
+      if (r.env->gen->SIMDISPLAY) msg_print(r.env->warnch, "Markowitz threshold set to %g\n", r.markowitz);
+      if (r.ds->bias) spx_bias_mark_refactored(r.ds->bias);
+    }
   }
   if (r.updates > 0) return DUAL_REJECTED;
   // Final trial: the proposed pivot is taken even when the test would

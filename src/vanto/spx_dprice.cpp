@@ -18,6 +18,7 @@
 #include "predicates.h"
 #include "prob.h"
 #include "probrecords.h"
+#include "spx_bias.h"
 #include "spx_rowcopy.h"
 
 double spx_dual_infeas(int phase, double x, double l, double u) {
@@ -32,18 +33,25 @@ double spx_dual_infeas(int phase, double x, double l, double u) {
 }
 
 int spx_dual_pick_row(int m, const double *values, const double *weights, const int32_t *marks, double threshold,
-                      detclock *clock) {
+                      detclock *clock, const double *bias) {
   int best = -1;
   double key = 0;
   for (int i = 0; i < m; ++i) {
     if (marks && marks[i]) continue;
     const double v = values[i];
     if (!(v < threshold)) continue;
-    const double k = weights ? v / weights[i] : v;
+    double k = weights ? v / weights[i] : v;
+    if (bias) k *= bias[i];
     if (best < 0 || k < key) best = i, key = k;
   }
   detclock_charge(clock, uint64_t(2 * m) + 1);
   return best;
+}
+
+const double *spx_dual_bias_keys(const dualstate *ds, int m) {
+  const biasweights *b = ds ? ds->bias : nullptr;
+  if (!b || m <= DPRICE_BIAS_ROWS || b->dim != m) return nullptr;
+  return b->mode == BIAS_DUAL || b->mode == BIAS_DUAL_TROUBLE ? b->weights : nullptr;
 }
 
 namespace {
@@ -161,7 +169,7 @@ void spx_dual_full_price(dualfullnorms *r, vntlp *lp, const int32_t *marks, int 
     detclock_charge(clock, uint64_t(2 * m) + 1);
     r->recompute = 0;
   }
-  *row = spx_dual_pick_row(m, r->values, nullptr, marks, -t, clock);
+  *row = spx_dual_pick_row(m, r->values, nullptr, marks, -t, clock, spx_dual_bias_keys(lp->dual, m));
   frame_columns(lp->dual, lp, r->values, -t, row, col, clock);
 }
 
@@ -466,7 +474,7 @@ void spx_dse_price(dsenorms *r, vntlp *lp, const int32_t *marks, int *row, int *
     r->recompute = 0;
   }
   const double a = -t * t;
-  int i = spx_dual_pick_row(m, r->values, r->weights, marks, 0.0, clock);
+  int i = spx_dual_pick_row(m, r->values, r->weights, marks, 0.0, clock, spx_dual_bias_keys(lp->dual, m));
   if (i < 0 || !(r->values[i] < a)) i = spx_dual_pick_row(m, r->values, nullptr, marks, a, clock);
   *row = i;
   frame_columns(lp->dual, lp, r->values, a, row, col, clock);

@@ -97,7 +97,14 @@ int spx_dse_check_due(vntlp *lp);
 void lpopt_dual_dse_mode_rule(vntenv *env, vntlp *lp);
 
 // Row choice of a pricing call on explicit data (shared by both records):
-// the smallest value (divided by its weight when weights are given) among
-// unmarked rows below the threshold; -1 when none.
+// the smallest key among unmarked rows whose value is below the threshold,
+// key = value (divided by its weight when weights are given, times the
+// fill-bias weight when bias weights are given); the first position wins
+// ties; -1 when none.
 int spx_dual_pick_row(int m, const double *values, const double *weights, const int32_t *marks, double threshold,
-                      detclock *clock);
+                      detclock *clock, const double *bias = nullptr);
+// Rows above which the dual pricing weights its keys by the fill bias.
+constexpr int DPRICE_BIAS_ROWS = 200;
+// The fill-bias weights by basis position the dual pricing applies, or null:
+// only with more than DPRICE_BIAS_ROWS rows and an active dual bias.
+const double *spx_dual_bias_keys(const dualstate *ds, int m);
