@@ -495,7 +495,6 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   int status = 0;
   bool point = false;
   if (st == 0) st = dual_factor(r);
-  if (st == 0) st = dual_initial_weights(r);
   if (abort_is_stop(st)) {
     // Stopped inside the first factorization: the run ends with the stop
     // as its status before any point exists.

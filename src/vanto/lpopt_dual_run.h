@@ -48,7 +48,6 @@ struct dualrun : lpopt_run {
   double *wk = nullptr;   // scratch
   double *wt = nullptr;   // steepest-edge weights by position (the pricing record's when it has them)
   int own_wt = 0;         // wt allocated by the run
-  int saved_weights = 0;  // weights saved with the basis were loaded
   int *list = nullptr;    // candidate list of the ratio test (cap)
   int *flips = nullptr;   // variables flipped by the last ratio test (cap)
   int nflips = 0;
@@ -72,12 +71,6 @@ int dual_run_open(dualrun &r, vntenv *env, vntlp *lp);
 void dual_run_close(dualrun &r);
 // Start weights: those saved with a matching basis, else 1.
 void dual_load_weights(dualrun &r);
-// Initial steepest-edge weights of the factored start basis when none were
-// saved with it, by the pricing record's rule: 1 for a slack basis, for
-// kind 4 and for advanced starts of kinds 0 and 5; otherwise the squared
-// norms of the rows of the basis inverse (the full-space weights for kind
-// 3). 0 or 1001.
-int dual_initial_weights(dualrun &r);
 // Loads costs and bounds from the problem (objective sense applied).
 void dual_load_problem(dualrun &r);
 // Adds an artificial column for row i (bounds 0 and 0) to the problem's

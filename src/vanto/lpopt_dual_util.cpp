@@ -123,20 +123,12 @@ void dual_load_weights(dualrun &r) {
   // current one position by position; 1 elsewhere.
   const lpbasis *bas = r.lp->basis;
   const bool saved = bas && bas->dnorm && bas->dnormhead && bas->ndnorm == r.m;
-  r.saved_weights = saved;
   for (int p = 0; p < r.m; ++p) {
     const int j = r.head[p];
     const int code = j < r.nstruct ? j : -spx_unit_row(r.lp, j) - 1;
     r.wt[p] = saved && bas->dnormhead[p] == code && bas->dnorm[p] > 0 ? bas->dnorm[p] : 1.0;
   }
   env_charge(r.env, 2 * uint64_t(r.m) + 1);
-}
-
-int dual_initial_weights(dualrun &r) {
-  dsenorms *dse = r.ds->dse;
-  if (!dse || r.saved_weights || !r.factored) return 0;
-  dse->valid = 0;
-  return spx_dse_compute_norms(r.env, r.lp, nullptr, 0);
 }
 
 void dual_run_close(dualrun &r) {

@@ -223,34 +223,4 @@ TEST_F(DualPerturb, RatioTestShiftLeavesRoomOfTenTolerances) {
   }
 }
 
-// The dual crash basis of an assignment LP with costs 0, 1 and 2 holds
-// structural columns of zero cost, so its exact steepest-edge weights are
-// the squared row norms of its inverse, not 1. With exact updates the
-// weights saved at the end are still those norms.
-TEST_F(DualPerturb, ExactWeightsOfACrashStartAreTheRowNorms) {
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DPRIIND, 2), 0);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
-  for (unsigned seed : {2u, 9u, 23u}) {
-    dense_lp p = assignment(6, seed, 1);
-    for (double &c : p.obj) c -= 1;
-    p.objval -= 6;
-    SCOPED_TRACE(p.name);
-    reload(p, 0);
-    ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
-    ASSERT_EQ(lp->status, 1);
-    const int m = int(p.rhs.size());
-    std::vector<double> norm(static_cast<size_t>(m)), row(static_cast<size_t>(m));
-    std::vector<int> head(static_cast<size_t>(m));
-    int len = 0;
-    ASSERT_EQ(VNTgetdnorms(env, lp, norm.data(), head.data(), &len), 0);
-    ASSERT_EQ(len, m);
-    for (int k = 0; k < m; ++k) {
-      ASSERT_EQ(VNTbinvrow(env, lp, k, row.data()), 0);
-      double s = 0;
-      for (double v : row) s += v * v;
-      EXPECT_NEAR(norm[size_t(k)], s, 1e-9 * std::max(1.0, s)) << "position " << k;
-    }
-  }
-}
-
 }  // namespace

@@ -27,7 +27,7 @@ namespace {
 
 // Instances whose solve takes more than a few seconds in the normal build.
 const std::set<std::string> &slow_instances() {
-  static const std::set<std::string> s = {"dfl001", "pilot87", "stocfor3", "maros-r7", "truss", "qap12", "qap15"};
+  static const std::set<std::string> s = {"dfl001", "pilot87", "stocfor3", "qap12", "qap15"};
   return s;
 }
 
