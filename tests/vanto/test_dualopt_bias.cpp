@@ -11,6 +11,7 @@
 #include "covering_lp.h"
 #include "dualopt_testutil.h"
 #include "detclock.h"
+#include "dprice_testutil.h"
 #include "env.h"
 #include "lpopt_dual.h"
 #include "probrecords.h"
@@ -30,12 +31,7 @@ struct BiasFixture {
     std::vector<int> head;
     for (int p = 0; p < m; ++p) head.push_back(t.ns() + p);
     t.set_head(head);
-    EXPECT_EQ(t.factor(), 0);
-    EXPECT_EQ(spx_rowcopy_build(t.lp, t.clock()), 0);
-    EXPECT_EQ(lpopt_dual_state_init(t.env, t.lp), 0);
-    lpopt_dual_set_tolerances(t.env, t.lp, kind);
-    t.lp->dual->phase = DUAL_PHASE_2;
-    EXPECT_EQ(spx_dual_kind_full(kind) ? spx_dual_full_setup(t.env, t.lp) : spx_dse_setup(t.env, t.lp), 0);
+    dual_pricing_ready(t, kind);
     if (!spx_dual_kind_full(kind)) {
       int abort = 0;
       EXPECT_EQ(spx_dse_compute_norms(t.env, t.lp, &abort, 0), 0);

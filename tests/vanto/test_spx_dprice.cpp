@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "dprice_testutil.h"
 #include "lpopt_dual.h"
 #include "lu_solve.h"
 #include "mem.h"
@@ -33,12 +34,7 @@ struct PriceFixture {
     std::vector<int> head;
     for (int p = 0; p < m; ++p) head.push_back(p < kDiag ? p : t.ns() + p);
     t.set_head(head);
-    EXPECT_EQ(t.factor(), 0);
-    EXPECT_EQ(spx_rowcopy_build(t.lp, t.clock()), 0);
-    EXPECT_EQ(lpopt_dual_state_init(t.env, t.lp), 0);
-    lpopt_dual_set_tolerances(t.env, t.lp, kind);
-    t.lp->dual->phase = DUAL_PHASE_2;
-    EXPECT_EQ(spx_dual_kind_full(kind) ? spx_dual_full_setup(t.env, t.lp) : spx_dse_setup(t.env, t.lp), 0);
+    dual_pricing_ready(t, kind);
   }
   // The dual state still frees its tried list itself: the pricing record
   // that owns it goes first.
