@@ -142,25 +142,32 @@ int lu_markowitz_factor(vntenv *env, lu_lpview *lp, const int *list, int count, 
   });
 }
 
+namespace {
+
+// a[i] = a[order[i]] for the m positions, through the scratch array.
+template <class T>
+void permute_positions(T *a, const int *order, double *scratch, int m) {
+  for (int i = 0; i < m; ++i) scratch[i] = double(a[i]);
+  for (int i = 0; i < m; ++i) a[i] = T(scratch[order[i]]);
+}
+
+}  // namespace
+
 void lu_sort_basis_order(lu_basis *b, int *iwork, double *dwork, detclock *clock) {
   const int m = b->m;
   std::iota(iwork, iwork + m, 0);
   std::stable_sort(iwork, iwork + m, [&](int a, int c) { return b->head[a] < b->head[c]; });
-  for (int i = 0; i < m; ++i) dwork[i] = double(b->head[i]);
-  for (int i = 0; i < m; ++i) b->head[i] = int(dwork[iwork[i]]);
-  for (int i = 0; i < m; ++i) dwork[i] = b->x[i];
-  for (int i = 0; i < m; ++i) b->x[i] = dwork[iwork[i]];
+  permute_positions(b->head, iwork, dwork, m);
+  permute_positions(b->x, iwork, dwork, m);
   // The dual simplex's position marks follow their variables; the rows its
   // pricing passed over are offered again.
   if (int32_t *mark = lu_position_marks(b)) {
     lu_forget_tried_rows(b->simplex, m);
-    for (int i = 0; i < m; ++i) dwork[i] = mark[i];
-    for (int i = 0; i < m; ++i) mark[i] = int32_t(dwork[iwork[i]]);
+    permute_positions(mark, iwork, dwork, m);
   }
   detclock_charge(clock, 4 * uint64_t(m) + 2 + 5 * uint64_t(m) + 2 + uint64_t(m) + 1);
   if (b->w) {
-    for (int i = 0; i < m; ++i) dwork[i] = b->w[i];
-    for (int i = 0; i < m; ++i) b->w[i] = dwork[iwork[i]];
+    permute_positions(b->w, iwork, dwork, m);
     detclock_charge(clock, 2 * uint64_t(m) + 1);
   }
 }
