@@ -178,6 +178,15 @@ int try_row(dualrun &r, int p, double delta, bool relaxed, row_trial *t) {
   in.shift.ctx = &r;
   in.lengths_off = r.repairs > 0 || r.markowitz >= 0.1;
   ratiotest *rt = ds->ratio;
+  // Harris tolerance of the ratio test: EPOPT, but while the costs are
+  // perturbed ten times the run's lowered dual tolerance. The perturbation
+  // (EPPER, 1e-6 by default) is as large as EPOPT, so a Harris pass that
+  // wide would treat the perturbed reduced costs as ties again and undo
+  // what the perturbation is for; one at the lowered tolerance itself
+  // leaves too little room for the pivot size and ends in rows no pivot
+  // can be found on.
+  const double epopt = r.env->gen->EPOPT;
+  rt->harristol = spx_is_perturbed(lp) ? std::min(epopt, 10 * ds->p1dualtol) : epopt;
   rt->flip = ds->fliplimit != 0;
   rt->relaxed = relaxed ? 1 : 0;
   const int rst = spx_dual_ratio_core(rt, in, s > 0 ? 'D' : 'I', &alpha, RATIO_INF, std::fabs(delta), r.clock);

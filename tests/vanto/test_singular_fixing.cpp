@@ -22,6 +22,12 @@ int count_of(const std::string &s, const std::string &what) {
   return c;
 }
 
+// The repair takes out one of two symmetric candidates: exactly one of the
+// two reports is in the log.
+bool exactly_one_of(const std::string &log, const std::string &a, const std::string &b) {
+  return (log.find(a) != std::string::npos) != (log.find(b) != std::string::npos);
+}
+
 // min -x0 - x1 - x2 with x0 and x1 the same column (rows r0, r1), both in
 // [0, 1]; r0: x0 + x1 <= cap0, r1: x0 + x1 <= cap1, r2: x2 <= 5.
 dense_lp twin_columns(double cap0, double cap1, double objval) {
@@ -60,9 +66,9 @@ TEST_F(SingularFixing, PrimalReincludesDroppedColumn) {
   load_with_singular_start(p);
   EXPECT_TRUE(solved_as_expected(env, lp, p, VNTprimopt, errors)) << warnings;
   EXPECT_EQ(count_of(warnings, "Repairing basis singularity.\n"), 1) << warnings;
-  const bool x0 = warnings.find("Variable 'x1' fixed because of singularity.\n") != std::string::npos;
-  const bool x1 = warnings.find("Variable 'x2' fixed because of singularity.\n") != std::string::npos;
-  EXPECT_TRUE(x0 != x1) << warnings;
+  EXPECT_TRUE(exactly_one_of(warnings, "Variable 'x1' fixed because of singularity.\n",
+                             "Variable 'x2' fixed because of singularity.\n"))
+      << warnings;
   EXPECT_EQ(count_of(warnings, "Reduced cost of dropped variable '"), 1) << warnings;
   EXPECT_EQ(count_of(warnings, "Attempting to reinclude dropped variables.\n"), 1) << warnings;
   EXPECT_EQ(warnings.find("Dual '"), std::string::npos) << "a primal run fixes no duals";
@@ -88,9 +94,9 @@ TEST_F(SingularFixing, DualFreesViolatedFixedRow) {
   const dense_lp p = twin_columns(1, 1.5, -6);
   load_with_singular_start(p);
   EXPECT_TRUE(solved_as_expected(env, lp, p, VNTdualopt, errors)) << warnings;
-  const bool r0 = warnings.find("Dual 'c1' fixed because of singularity.\n") != std::string::npos;
-  const bool r1 = warnings.find("Dual 'c2' fixed because of singularity.\n") != std::string::npos;
-  EXPECT_TRUE(r0 != r1) << warnings;
+  EXPECT_TRUE(exactly_one_of(warnings, "Dual 'c1' fixed because of singularity.\n",
+                             "Dual 'c2' fixed because of singularity.\n"))
+      << warnings;
   EXPECT_EQ(count_of(warnings, "Reduced cost of fixed row '"), 1) << warnings;
   EXPECT_EQ(count_of(warnings, "Attempting to free fixed rows.\n"), 1) << warnings;
   EXPECT_EQ(warnings.find("Variable '"), std::string::npos) << "a dual run fixes no columns";
@@ -234,8 +240,11 @@ TEST_F(RepairRecords, DualFixingMode) {
   const int at2 = int(std::find(head, head + 3, 2) - head);
   EXPECT_EQ(ds->rowmark[at2], 7) << "the mark follows its variable";
   EXPECT_EQ(ds->ntried, 0);
-  for (int k = 0; k < 3; ++k)
-    if (k != pos && k != at2) EXPECT_EQ(ds->rowmark[k], 0);
+  for (int k = 0; k < 3; ++k) {
+    if (k != pos && k != at2) {
+      EXPECT_EQ(ds->rowmark[k], 0);
+    }
+  }
   EXPECT_EQ(lp->work->colclass[left], 0);
   EXPECT_EQ(lp->soln->varstat[left], VSTAT_UPPER);
   const int row = lp->lpdata->slackrow[head[pos] - lp->lpdata->ncolsext];
