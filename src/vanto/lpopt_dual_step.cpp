@@ -279,9 +279,9 @@ int pivot(dualrun &r, const row_trial &trial) {
   r.last_enter = q;
   r.last_leave = leave;
   r.last_flip_status = -1;
-  // The basis change: header, row copy, weights and the factor update. The
-  // basic values above are the run's own (phase 1 has its own bounds); the
-  // engine's copy goes to scratch.
+  // The basis change: header, row copy, pricing and fill-bias weights and
+  // the factor update. The basic values above are the run's own (phase 1
+  // has its own bounds); the engine's copy goes to scratch.
   dual_clear_tried(r);
   std::memcpy(r.xbs, r.xb, sizeof(double) * size_t(r.m));
   const double nochange = 0;
@@ -293,15 +293,6 @@ int pivot(dualrun &r, const row_trial &trial) {
   ++r.updates;
   env_charge(r.env, 4 * uint64_t(col->count) + 1);
   if (cst == 1001) return cst;
-  // Fill-bias weights follow the new basis: the positions of the entering
-  // column after an update, all of them after a rebuilt factor (a failed
-  // update refreshes them when the basis is factored afresh).
-  if (ds->bias && cst == 0) {
-    if (info.refactored)
-      spx_bias_after_factor_dual(ds->bias, lp, r.clock);
-    else
-      spx_bias_after_update(ds->bias, lp, p, q, rho->len, col, r.clock);
-  }
   if (r.ps->active) {
     // While perturbed the leaving variable's cost is perturbed too (once);
     // its reduced cost moves the dual feasible way. The routine also moves

@@ -17,7 +17,6 @@
 #include "probrecords.h"
 #include "probutil.h"
 #include "spx_basis_change.h"
-#include "spx_bias.h"
 #include "spx_dprice.h"
 #include "spx_fixed.h"
 #include "spx_perturb.h"
@@ -188,10 +187,11 @@ int dual_add_artificial(dualrun &r, int row) {
 // ---- factor and solves ----
 
 int dual_factor(dualrun &r) {
-  // A sort or repair of the head moves the steepest-edge weights with it.
+  // A sort or repair of the head moves the steepest-edge weights with it;
+  // the fill-bias weights are read from the new factor (a raised Markowitz
+  // threshold marks trouble first).
   r.s->itcnt = r.itcnt;
   int repaired = 0;
-  const double markowitz = r.markowitz;
   const int st = spx_refactor(r.env, r.lp, &r.markowitz, r.singtol, &repaired);
   r.updates = 0;
   if (st != 0) {
@@ -200,12 +200,6 @@ int dual_factor(dualrun &r) {
   }
   ++r.factor_count;
   r.factored = 1;
-  // Fill-bias weights of the new factor; a raised Markowitz threshold marks
-  // numerical trouble first (the bias then stays on through the density test).
-  if (biasweights *b = r.ds->bias) {
-    if (r.markowitz > markowitz) spx_bias_mark_refactored(b);
-    spx_bias_after_factor_dual(b, r.lp, r.clock);
-  }
   if (repaired) ++r.repairs;
   return dual_after_factor(r);
 }

@@ -15,6 +15,7 @@
 #include "lu_update.h"
 #include "param.h"
 #include "probrecords.h"
+#include "spx_bias.h"
 #include "spx_dprice.h"
 #include "spx_perturb.h"
 #include "spx_pprice.h"
@@ -86,6 +87,23 @@ double *position_weights(const vntlp *lp) {
 // it, the primal steepest-edge framework marks.
 void follow_new_head(vntlp *lp, detclock *clock) {
   if (const primalstate *ps = lp->primal) spx_pse_positions_refresh(ps->pse, lp, clock);
+}
+
+// The dual state's fill-bias weights, one per basis position, or null.
+biasweights *dual_bias(const vntlp *lp) {
+  biasweights *b = lp->dual ? lp->dual->bias : nullptr;
+  return b && b->dim == lp->lpdata->nrows ? b : nullptr;
+}
+
+// After a successful factorization: the dual fill-bias weights are read
+// from the new factor. A Markowitz threshold the factorization had to raise
+// marks numerical trouble first (the bias then stays on through its density
+// test).
+void bias_after_factor(vntlp *lp, bool raised, detclock *clock) {
+  biasweights *b = dual_bias(lp);
+  if (!b) return;
+  if (raised) spx_bias_mark_refactored(b);
+  spx_bias_after_factor_dual(b, lp, clock);
 }
 
 }  // namespace
@@ -160,9 +178,12 @@ int spx_refactor(vntenv *env, vntlp *lp, double *markowitz, double singtol, int 
   int st = lp->factor ? 0 : lu_prepare_factor(env, &view);
   if (st) return st;
   double own = param_get_dblval(env, VNT_PARAM_EPMRK);
-  st = lu_factor_basis(env, &view, &b, markowitz ? markowitz : &own, 1, nullptr, singtol);
+  double *threshold = markowitz ? markowitz : &own;
+  const double before = *threshold;
+  st = lu_factor_basis(env, &view, &b, threshold, 1, nullptr, singtol);
   keep_hints(lp, view, b);
   follow_new_head(lp, env_clock(env));
+  if (st == 0 || st == LU_STATUS_REPAIRED) bias_after_factor(lp, *threshold > before, env_clock(env));
   if (st == LU_STATUS_REPAIRED && repaired) *repaired = 1;
   return st == LU_STATUS_REPAIRED ? 0 : st;
 }
@@ -170,8 +191,10 @@ int spx_refactor(vntenv *env, vntlp *lp, double *markowitz, double singtol, int 
 namespace {
 
 // The factor update after the header changed at position r (p left, q
-// entered). Sets *rebuilt when the factor was factorized afresh.
-int update_factor(vntenv *env, vntlp *lp, int r, int p, int q, double pivot, double *xb, int *rebuilt) {
+// entered; col is B^-1 a_q of the old basis, rholen the nonzeros of row r
+// of its inverse). Sets *rebuilt when the factor was factorized afresh.
+int update_factor(vntenv *env, vntlp *lp, int r, int p, int q, double pivot, double *xb, const workvec *col,
+                  int rholen, int *rebuilt) {
   lu_lpview view;
   lu_basis b;
   spx_bind_factor(lp, &view, &b, xb);
@@ -194,7 +217,16 @@ int update_factor(vntenv *env, vntlp *lp, int r, int p, int q, double pivot, dou
   keep_hints(lp, view, b);
   *rebuilt = lp->factor ? lu_visit(lp->factor, [](auto *F) { return F->updates == 0 ? 1 : 0; }) : 1;
   if (*rebuilt) follow_new_head(lp, env_clock(env));
-  return st == LU_STATUS_REPAIRED ? 0 : st;
+  if (st != 0 && st != LU_STATUS_REPAIRED) return st;
+  // The dual fill-bias weights follow the new factor: all positions after a
+  // rebuild, the positions of the entering column after an update. The
+  // threshold of a rebuild here is a copy of the parameter, dropped
+  // afterwards; the caller's threshold did not move, so no trouble mark.
+  if (*rebuilt)
+    bias_after_factor(lp, false, env_clock(env));
+  else if (biasweights *bw = dual_bias(lp))
+    spx_bias_after_update(bw, lp, r, q, rholen, col, env_clock(env));
+  return 0;
 }
 
 // Working cost of variable k (the problem's objective, 0 for logicals,
@@ -392,7 +424,7 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
     spx_refresh_column_prices(lp, p);
     // Factor.
     int rebuilt = 0;
-    const int fst = update_factor(env, lp, r, p, q, pivot, data.xb, &rebuilt);
+    const int fst = update_factor(env, lp, r, p, q, pivot, data.xb, col, rho ? rho->len : 0, &rebuilt);
     if (fst) return fst;
     out.refactored = rebuilt;
     // Degenerate pivot: the entering reduced cost was (nearly) zero.

@@ -44,7 +44,8 @@ struct spx_change_info {
 // entering vector otherwise); rho: row r of B^-1 and pivrow its pivot row
 // when already computed. The factor is updated in place (or rebuilt when
 // the update declines or its timing rule asks for it; x_B is then solved
-// afresh). Returns 0, 9003 for an exact zero pivot (refused before anything
+// afresh). With a dual state its fill-bias weights follow the new factor.
+// Returns 0, 9003 for an exact zero pivot (refused before anything
 // changes), or the status of the factor update (the header then already
 // holds the new basis and the caller refactorizes).
 int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const packedvec *flips, workvec *col,
@@ -71,5 +72,7 @@ void spx_bind_factor(vntlp *lp, lu_lpview *view, lu_basis *b, double *x);
 // Factorizes the problem's basis head again (0 also after a repaired
 // singular basis). markowitz: threshold to use and keep (null: EPMRK);
 // singtol: singularity tolerance; *repaired, when given, tells whether the
-// basis was repaired (statuses and artificial columns changed).
+// basis was repaired (statuses and artificial columns changed). With a
+// dual state its fill-bias weights are read from the new factor, after a
+// trouble mark when the threshold had to be raised.
 int spx_refactor(vntenv *env, vntlp *lp, double *markowitz = nullptr, double singtol = 1e-13, int *repaired = nullptr);

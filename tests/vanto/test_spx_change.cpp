@@ -9,6 +9,7 @@
 #include "lpopt_dual.h"
 #include "lu_solve.h"
 #include "spx_basis_change.h"
+#include "spx_bias.h"
 #include "spx_lp_testutil.h"
 
 namespace {
@@ -319,4 +320,105 @@ TEST(SpxChange, PriceEntriesFollowStatuses) {
   EXPECT_EQ(t.lp->dual->rowmark[3], 0);
   EXPECT_EQ(t.lp->dual->rowmark[4], DUAL_ROW_FIXED);
   EXPECT_EQ(t.lp->dual->ntried, 0);
+}
+
+namespace {
+
+// The dual fill-bias record describes the basis: each position's length is
+// its basic column's and each weight follows from length and count. Returns
+// the count of positions that break this.
+int bias_mismatches(const vntlp *lp) {
+  const biasweights *b = lp->dual->bias;
+  const lpdata *d = lp->lpdata;
+  int bad = 0;
+  for (int i = 0; i < d->nrows; ++i) {
+    const int k = lp->soln->basishead[i];
+    const double len = k < d->ncolsext ? double(d->matend[k] - d->matbeg[k]) : 1.0;
+    const double w = (b->base + len) / (b->counts[i] + 100.0);
+    bad += b->lengths[i] != len || std::fabs(b->weights[i] - w) > 1e-15 * w;
+  }
+  return bad;
+}
+
+}  // namespace
+
+// With a dual state the engine keeps its fill-bias weights with the factor
+// whoever changes the basis: a factorization reads them from the new factor,
+// an update moves the positions of the entering column (the leaving
+// position counts the row solve's nonzeros), a factor rebuilt inside the
+// basis change reads them all anew.
+TEST(SpxChange, DualBiasWeightsFollowTheFactor) {
+  ChangeFixture f(13);
+  spx_testlp &t = f.t;
+  ASSERT_EQ(lpopt_dual_state_init(t.env, t.lp), 0);
+  biasweights *b = t.lp->dual->bias;
+  // A problem this small starts with the bias off.
+  spx_bias_set_mode(b, BIAS_ENABLED, t.clock());
+  ASSERT_EQ(spx_refactor(t.env, t.lp), 0);
+  EXPECT_EQ(b->mode, BIAS_DUAL);
+  EXPECT_EQ(bias_mismatches(t.lp), 0);
+  std::mt19937 rng(3);
+  int updates = 0, rebuilt = 0;
+  for (int it = 0; it < 60 && rebuilt == 0; ++it) {
+    const int r = int(rng() % unsigned(t.m()));
+    const int q = f.pick_entering(r);
+    if (q < 0) continue;
+    const int oldlen = int(b->lengths[r]);
+    std::vector<double> before(b->counts, b->counts + t.m());
+    f.solve_column(q);
+    // After a few updates the next change is declined and rebuilds the factor.
+    if (updates >= 4) lu_visit(t.lp->factor, [](auto *F) { F->etas.etamax = 1; });
+    spx_change_data data{f.s.xb.data(), f.s.y.data(), f.s.d.data()};
+    spx_change_info info;
+    ASSERT_EQ(spx_change_basis(t.env, t.lp, r, 0, q, nullptr, &f.col, &f.rho, &f.alpha, data, &info), 0);
+    if (info.refactored) {
+      ++rebuilt;
+      std::vector<double> counts(b->counts, b->counts + t.m());
+      spx_bias_after_factor_dual(b, t.lp, t.clock());
+      EXPECT_EQ(counts, std::vector<double>(b->counts, b->counts + t.m()));
+      // A record left from before the change would not pass.
+      EXPECT_TRUE(before != counts || oldlen != int(b->lengths[r]));
+    } else {
+      ++updates;
+      EXPECT_EQ(b->counts[r], double(f.rho.len));
+    }
+    EXPECT_EQ(b->mode, BIAS_DUAL);
+    EXPECT_EQ(bias_mismatches(t.lp), 0) << "pivot " << it;
+  }
+  EXPECT_GE(updates, 4);
+  EXPECT_EQ(rebuilt, 1);
+}
+
+// A factorization that has to raise the Markowitz threshold (here to
+// repair a singular basis) marks numerical trouble on the dual state's
+// bias record before reading the weights, with the caller's threshold or
+// the parameter's.
+TEST(SpxChange, RaisedThresholdMarksDualBiasTrouble) {
+  struct raise_case {
+    bool singular, own;
+    int mode;
+  } cases[] = {{false, false, BIAS_DUAL}, {true, false, BIAS_DUAL_TROUBLE}, {true, true, BIAS_DUAL_TROUBLE}};
+  for (const raise_case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "singular " << c.singular << ", own threshold " << c.own);
+    spx_testlp t;
+    // Columns 0 and 1 are parallel.
+    t.load(3, {{{0, 1.0}, {1, 1.0}}, {{0, 2.0}, {1, 2.0}}, {{2, 1.0}}}, "L");
+    t.set_head({t.ns(), t.ns() + 1, t.ns() + 2});
+    ASSERT_EQ(t.factor(), 0);
+    ASSERT_EQ(spx_rowcopy_build(t.lp, t.clock()), 0);
+    ASSERT_EQ(lpopt_dual_state_init(t.env, t.lp), 0);
+    biasweights *b = t.lp->dual->bias;
+    spx_bias_set_mode(b, BIAS_ENABLED, t.clock());
+    if (c.singular) {
+      t.status()[t.ns()] = t.status()[t.ns() + 1] = 0;
+      t.set_head({0, 1, t.ns() + 2});
+    }
+    double markowitz = 0.01;
+    int repaired = -1;
+    ASSERT_EQ(spx_refactor(t.env, t.lp, c.own ? nullptr : &markowitz, 1e-13, &repaired), 0);
+    EXPECT_EQ(repaired, c.singular ? 1 : 0);
+    if (!c.own) EXPECT_EQ(markowitz > 0.01, c.singular);
+    EXPECT_EQ(b->mode, c.mode);
+    EXPECT_EQ(bias_mismatches(t.lp), 0);
+  }
 }
