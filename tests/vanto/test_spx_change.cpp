@@ -417,7 +417,9 @@ TEST(SpxChange, RaisedThresholdMarksDualBiasTrouble) {
     int repaired = -1;
     ASSERT_EQ(spx_refactor(t.env, t.lp, c.own ? nullptr : &markowitz, 1e-13, &repaired), 0);
     EXPECT_EQ(repaired, c.singular ? 1 : 0);
-    if (!c.own) EXPECT_EQ(markowitz > 0.01, c.singular);
+    if (!c.own) {
+      EXPECT_EQ(markowitz > 0.01, c.singular);
+    }
     EXPECT_EQ(b->mode, c.mode);
     EXPECT_EQ(bias_mismatches(t.lp), 0);
   }
