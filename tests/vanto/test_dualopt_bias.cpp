@@ -15,6 +15,7 @@
 #include "env.h"
 #include "lpopt_dual.h"
 #include "probrecords.h"
+#include "bias_testutil.h"
 #include "spx_bias.h"
 #include "spx_dprice.h"
 #include "spx_lp_testutil.h"
@@ -117,23 +118,6 @@ TEST(DualBias, PricingKeyCarriesTheBiasWeight) {
 
 namespace {
 
-// The weights describe the basis: each position's length is its basic
-// column's, each weight follows from its length and fill count. Returns
-// the count of positions that break this.
-int bias_mismatches(const vntlp *lp, int *nonunit) {
-  const biasweights *b = lp->dual->bias;
-  const lpdata *d = lp->lpdata;
-  int bad = 0;
-  for (int i = 0; i < d->nrows; ++i) {
-    const int k = lp->soln->basishead[i];
-    const double len = k < d->ncolsext ? double(d->matend[k] - d->matbeg[k]) : 1.0;
-    const double w = (b->base + len) / (b->counts[i] + 100.0);
-    bad += b->lengths[i] != len || b->counts[i] > b->cap || std::fabs(b->weights[i] - w) > 1e-15 * w;
-    if (nonunit) *nonunit += b->weights[i] != 1.0;
-  }
-  return bad;
-}
-
 struct run_watch {
   VNTLPptr lp;
   int calls = 0, active = 0, bad = 0;
@@ -147,7 +131,7 @@ int VNTAPI watch_bias(VNTCENVptr, void *, int, void *handle) {
   const dualstate *ds = w->lp->dual;
   if (ds && ds->bias && (ds->bias->mode == BIAS_DUAL || ds->bias->mode == BIAS_DUAL_TROUBLE)) {
     ++w->active;
-    w->bad += bias_mismatches(w->lp, nullptr);
+    w->bad += bias_mismatches(w->lp, nullptr, true);
   }
   return 0;
 }
@@ -177,6 +161,6 @@ TEST_F(DualBiasRun, DualRunOnALargeLpKeepsWeightsOfItsBasis) {
   const biasweights *b = lp->dual->bias;
   EXPECT_TRUE(b->mode == BIAS_DUAL || b->mode == BIAS_DUAL_TROUBLE) << b->mode;
   int nonunit = 0;
-  EXPECT_EQ(bias_mismatches(lp, &nonunit), 0);
+  EXPECT_EQ(bias_mismatches(lp, &nonunit, true), 0);
   EXPECT_GT(nonunit, 0);
 }

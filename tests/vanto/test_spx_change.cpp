@@ -9,6 +9,7 @@
 #include "lpopt_dual.h"
 #include "lu_solve.h"
 #include "spx_basis_change.h"
+#include "bias_testutil.h"
 #include "spx_bias.h"
 #include "spx_lp_testutil.h"
 
@@ -321,26 +322,6 @@ TEST(SpxChange, PriceEntriesFollowStatuses) {
   EXPECT_EQ(t.lp->dual->rowmark[4], DUAL_ROW_FIXED);
   EXPECT_EQ(t.lp->dual->ntried, 0);
 }
-
-namespace {
-
-// The dual fill-bias record describes the basis: each position's length is
-// its basic column's and each weight follows from length and count. Returns
-// the count of positions that break this.
-int bias_mismatches(const vntlp *lp) {
-  const biasweights *b = lp->dual->bias;
-  const lpdata *d = lp->lpdata;
-  int bad = 0;
-  for (int i = 0; i < d->nrows; ++i) {
-    const int k = lp->soln->basishead[i];
-    const double len = k < d->ncolsext ? double(d->matend[k] - d->matbeg[k]) : 1.0;
-    const double w = (b->base + len) / (b->counts[i] + 100.0);
-    bad += b->lengths[i] != len || std::fabs(b->weights[i] - w) > 1e-15 * w;
-  }
-  return bad;
-}
-
-}  // namespace
 
 // With a dual state the engine keeps its fill-bias weights with the factor
 // whoever changes the basis: a factorization reads them from the new factor,
