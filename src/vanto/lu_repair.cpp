@@ -88,6 +88,8 @@ void column_leaves(repair_records &rr, lu_basis *b, int u, double x, int in_simp
   if (ps && rr.sbcols && in_simplex && lo < x && x < up && std::fabs(x) < 1e10 &&
       spx_sbset_put(rr.sbcols, u, clock, x) == 0) {
     b->status[u] = VSTAT_FREE;
+    // The pricing must see it, or a phase that needs it to move ends early.
+    spx_primal_pricing_add_free(ps, u);
     ++rr.added;
     placed = true;
   }

@@ -296,6 +296,27 @@ void spx_primal_pricing_columns_changed(primalstate *ps, vntlp *lp, int c, const
   }
 }
 
+void spx_primal_pricing_add_free(primalstate *ps, int j) {
+  pprice_common *c = nullptr;
+  switch (active(ps)) {
+    case pp_kind::full:
+      c = &ps->full->c;
+      break;
+    case pp_kind::devex:
+      c = &ps->devex->c;
+      break;
+    case pp_kind::pse:
+      c = &ps->pse->c;
+      break;
+    default:  // partial pricing scans free variables with the others
+      return;
+  }
+  if (j < 0 || j >= c->nvars) return;
+  for (int k = 0; k < c->nfree; ++k)
+    if (c->freelist[k] == j) return;
+  if (c->nfree <= c->nvars) c->freelist[c->nfree++] = j;
+}
+
 void spx_primal_pricing_restart(primalstate *ps) {
   switch (active(ps)) {
     case pp_kind::partial:

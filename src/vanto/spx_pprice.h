@@ -96,6 +96,10 @@ void spx_primal_norms_update(primalstate *ps, vntlp *lp, int r, int p, int q, wo
                              const packedvec **rho, const workvec **pivrow, detclock *clock);
 void spx_primal_pricing_columns_changed(primalstate *ps, vntlp *lp, int c, const int *list, detclock *clock);
 void spx_primal_pricing_restart(primalstate *ps);
+// Variable j became free or superbasic during the run (a basis repair put
+// it on the superbasic list): the full, devex and steepest-edge records
+// price such variables from their free list only, so j joins it.
+void spx_primal_pricing_add_free(primalstate *ps, int j);
 // Recomputes the duals and all reduced costs (or, for partial pricing,
 // the duals) of the active kind; 0 or the status of the solve set-up.
 int spx_primal_reprice(vntenv *env, primalstate *ps, vntlp *lp, detclock *clock);

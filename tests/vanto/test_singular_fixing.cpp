@@ -12,6 +12,7 @@
 #include "lpopt_primal.h"
 #include "lu_driver.h"
 #include "spx_basis_change.h"
+#include "spx_pprice.h"
 #include "spx_sbset.h"
 
 namespace {
@@ -205,6 +206,34 @@ TEST_F(RepairRecords, PrimalFixingMode) {
   EXPECT_EQ(count_of(warnings, "Added to 1d columns superbasic list.\n"), 1) << warnings;
   EXPECT_EQ(warnings.find("Dual '"), std::string::npos);
   EXPECT_EQ(lp->soln->xbasic[pos], 0.0);
+}
+
+// A primal run's pricing sees the column a repair made superbasic: the
+// full, devex and steepest-edge records price free variables from a list
+// built when they were set up, so the repair must add it there. With every
+// other reduced cost 0 the superbasic twin (reduced cost 5: it improves by
+// moving down) is the only candidate.
+TEST_F(RepairRecords, PrimalPricingSeesTheNewSuperbasic) {
+  using setup_fn = int (*)(vntenv *, vntlp *);
+  const struct {
+    int kind;
+    setup_fn setup;
+  } kinds[] = {{PPRICE_DEVEX, spx_devex_setup}, {PPRICE_PSE, spx_pse_setup}, {PPRICE_FULL, spx_primal_full_setup}};
+  for (const auto &k : kinds) {
+    SCOPED_TRACE(k.kind);
+    prepare(true, false, 1);
+    lp->primal->kind = k.kind;
+    ASSERT_EQ(k.setup(env, lp), 0);
+    int left = -1, pos = -1;
+    repair(&left, &pos);
+    ASSERT_EQ(lp->soln->varstat[left], VSTAT_FREE);
+    const int n = lp->lpdata->ncolsslack;
+    std::fill(lp->soln->dj, lp->soln->dj + n, 0.0);
+    lp->soln->dj[left] = 5.0;
+    int q = -1;
+    spx_primal_price(lp->primal, lp, &q, env_clock(env));
+    EXPECT_EQ(q, left);
+  }
 }
 
 // Not yet in fixing mode: the leaving twin still goes superbasic, but
