@@ -355,10 +355,17 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
     if (res == DUAL_REJECTED || res == DUAL_STEP_ALLTRIED) {
       // No row could pivot even judged by size alone, or the factor lost
       // accuracy: a fresh factor (with a stricter threshold from the second
-      // time on) and every row offered again; a run that keeps failing stops
-      // with the error.
+      // time on) and every row offered again. A run that keeps failing on
+      // fresh factors hands its basis to the primal simplex, which finishes
+      // with the problem's costs (and repairs the basis when it must).
       dual_clear_tried(r);
-      if (++rejected > 5) return 1256;
+      if (++rejected > 5) {
+        if (!r.factored) return 1256;
+        dual_restore_costs(r);
+        dual_compute_duals(r);
+        *status = DUAL_PRIMAL_CLEANUP;
+        return 0;
+      }
       if (rejected > 1) r.markowitz = std::min(0.99999, std::max(0.1, r.markowitz * 2));
       if (int st = refresh(r)) return st;
       continue;
@@ -518,8 +525,10 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     }
   }
   if (st == 0 && status == DUAL_PRIMAL_CLEANUP) {
-    // The primal simplex finishes from this basis (primal feasible, the
-    // problem's costs back): it takes the basis with the run's counters.
+    // The primal simplex finishes from this basis (after a clean-up primal
+    // feasible, after a failed phase 1 or a run no row could pivot in
+    // possibly not; the problem's costs back): it takes the basis with the
+    // run's counters.
     // After phase 1 the nonbasic variables leave their auxiliary boxes for
     // the problem's bounds first.
     if (r.phase == 1) to_problem_bounds(r, r.opttol);
