@@ -17,7 +17,7 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
-if [ -n "${VANTO_TSAN_TESTS:-}" ] || ls tests/vanto/mt/test_*.cpp >/dev/null 2>&1; then
+if [ -n "${VANTO_TSAN_TESTS:-}" ] || ls tests/vanto/base/mt/test_*.cpp >/dev/null 2>&1; then
   echo "== ThreadSanitizer build of the threading tests"
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTO_TSAN=ON
   cmake --build build-tsan -j "$jobs"

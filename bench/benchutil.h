@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "env.h"
+#include "base/env.h"
 #include "lu_basisgen.h"
 
 // Larger models of the data sets (folder/name).

@@ -9,7 +9,7 @@
 //
 //   bench_solve [name-filter]
 #include "benchutil.h"
-#include "lu_solve.h"
+#include "factor/lu_solve.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "mem.h"
-#include "rwbase.h"
-#include "rwxml.h"
+#include "base/mem.h"
+#include "files/rw_base.h"
+#include "files/rw_xml.h"
 #include "fuzz_env.h"
 #include "vanto/vanto.h"
 

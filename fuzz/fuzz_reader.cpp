@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "rwmodel.h"
-#include "rwtoolkit.h"
-#include "rwread.h"
+#include "files/rw_model.h"
+#include "files/rw_toolkit.h"
+#include "files/rw_read.h"
 #include "fuzz_env.h"
 #include "vanto/vanto.h"
 

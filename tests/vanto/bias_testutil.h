@@ -2,10 +2,10 @@
 #pragma once
 #include <cmath>
 
-#include "lp.h"
-#include "probrecords.h"
-#include "lpopt_dual.h"
-#include "spx_bias.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_records.h"
+#include "lp/lpopt_dual.h"
+#include "simplex/spx_bias.h"
 
 // Each position's length is its basic column's and its weight follows from
 // length and fill count; with `capped`, the count also stays within the cap

@@ -4,11 +4,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "lpopt_dual.h"
-#include "probrecords.h"
-#include "spx_dprice.h"
+#include "lp/lpopt_dual.h"
+#include "problem/prob_records.h"
+#include "simplex/spx_dprice.h"
 #include "spx_lp_testutil.h"
-#include "spx_rowcopy.h"
+#include "simplex/spx_rowcopy.h"
 
 inline void dual_pricing_ready(spx_testlp &t, int kind) {
   EXPECT_EQ(t.factor(), 0);

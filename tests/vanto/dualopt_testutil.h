@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "env.h"
-#include "lp.h"
-#include "probrecords.h"
+#include "base/env.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_records.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "env.h"
+#include "base/env.h"
 #include "vanto/vanto.h"
 
 class IoTestEnv : public ::testing::Test {

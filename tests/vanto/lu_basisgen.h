@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "lu_driver.h"
+#include "factor/lu_driver.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "lu_basisgen.h"
-#include "lu_kernel.h"
+#include "factor/lu_kernel.h"
 
 template <class V_, class P_> struct lu_variant {
   using V = V_;

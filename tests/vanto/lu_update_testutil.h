@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "lu_testutil.h"
-#include "lu_solve.h"
-#include "lu_update.h"
+#include "factor/lu_solve.h"
+#include "factor/lu_update.h"
 #include "param_testutil.h"
 
 using upd_colvec = std::vector<std::vector<std::pair<int, double>>>;

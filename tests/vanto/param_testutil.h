@@ -5,8 +5,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "env.h"
-#include "param.h"
+#include "base/env.h"
+#include "base/param.h"
 #include "vanto/vanto.h"
 
 // An environment whose channels write into strings.

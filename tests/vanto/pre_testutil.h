@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "dualopt_testutil.h"
-#include "env.h"
-#include "lp.h"
-#include "param.h"
-#include "pre.h"
-#include "pre_reductions.h"
+#include "base/env.h"
+#include "problem/prob_lp.h"
+#include "base/param.h"
+#include "presolve/pre.h"
+#include "presolve/pre_reductions.h"
 
 // LpOptTest's environment and problem; the presolve record is freed first.
 class PreFixture : public LpOptTest {
@@ -483,9 +483,9 @@ inline dense_lp parallel_lp(uint64_t seed) {
 
 #include <algorithm>
 
-#include "pre_outcome.h"
-#include "pre_unpresolve.h"
-#include "probrecords.h"
+#include "presolve/pre_outcome.h"
+#include "presolve/pre_unpresolve.h"
+#include "problem/prob_records.h"
 #include "vanto/vanto_params.h"
 
 // KKT conditions of the user's problem (its unscaled data) at given values

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "env.h"
-#include "param.h"
+#include "base/env.h"
+#include "base/param.h"
 #include "vanto/vanto.h"
 
 class ProbEnv : public ::testing::Test {

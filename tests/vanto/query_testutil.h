@@ -5,12 +5,12 @@
 
 #include <vector>
 
-#include "lp.h"
-#include "predicates.h"
-#include "prob.h"
-#include "mem.h"
-#include "prob_query.h"
-#include "probrecords.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob.h"
+#include "base/mem.h"
+#include "problem/prob_query.h"
+#include "problem/prob_records.h"
 #include "prob_test_env.h"
 
 // min x0 - 2 x1 + 3 x2

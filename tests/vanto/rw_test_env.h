@@ -10,10 +10,10 @@
 #include <fstream>
 #include <string>
 
-#include "env.h"
+#include "base/env.h"
 #include "test_data_dir.h"
-#include "rwmodel.h"
-#include "rwread.h"
+#include "files/rw_model.h"
+#include "files/rw_read.h"
 #include "vanto/vanto.h"
 
 class RwTest : public ::testing::Test {

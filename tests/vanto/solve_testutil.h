@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "lu_solve.h"
+#include "factor/lu_solve.h"
 #include "lu_testutil.h"
 #include "param_testutil.h"
 

@@ -8,12 +8,12 @@
 #include <random>
 #include <vector>
 
-#include "env.h"
-#include "lu_driver.h"
-#include "lu_record.h"
-#include "probrecords.h"
-#include "spx_basis_change.h"
-#include "spx_rowcopy.h"
+#include "base/env.h"
+#include "factor/lu_driver.h"
+#include "factor/lu_record.h"
+#include "problem/prob_records.h"
+#include "simplex/spx_basis_change.h"
+#include "simplex/spx_rowcopy.h"
 #include "vanto/vanto.h"
 
 struct spx_testlp {

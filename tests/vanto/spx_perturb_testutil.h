@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "lpopt_dual.h"
+#include "lp/lpopt_dual.h"
 #include "spx_lp_testutil.h"
-#include "spx_perturb.h"
+#include "simplex/spx_perturb.h"
 
 inline void spx_append_text(void *h, const char *s) { static_cast<std::string *>(h)->append(s); }
 

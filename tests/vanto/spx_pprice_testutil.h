@@ -9,11 +9,11 @@
 #include <random>
 #include <vector>
 
-#include "lpopt_primal.h"
-#include "lu_solve.h"
+#include "lp/lpopt_primal.h"
+#include "factor/lu_solve.h"
 #include "spx_lp_testutil.h"
-#include "spx_pprice.h"
-#include "spx_rowcopy.h"
+#include "simplex/spx_pprice.h"
+#include "simplex/spx_rowcopy.h"
 
 struct pprice_fixture : spx_testlp {
   std::mt19937 rng;

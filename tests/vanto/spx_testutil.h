@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "detclock.h"
-#include "prob.h"
+#include "base/util_detclock.h"
+#include "problem/prob.h"
 #include "prob_test_env.h"
-#include "probrecords.h"
+#include "problem/prob_records.h"
 #include "vanto/vanto.h"
 
 class SpxEnv : public ProbEnv {

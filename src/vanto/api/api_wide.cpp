@@ -1,0 +1,26 @@
+// Members of the 64-bit family that take 64-bit nonzero counts or begin
+// arrays and call the 64-bit worker of their entry directly. The worker owns
+// the frame (handle check, report, cache release); the member passes its
+// arguments unchanged and returns the worker's result.
+#include "problem/prob_copy.h"
+#include "vanto/vanto.h"
+
+extern "C" {
+
+int VNTLcopylpwnames(VNTENVptr env, VNTLPptr lp, VNTDIM numcols, VNTDIM numrows, VNTINT objsense,
+                     const double *objective, const double *rhs, const char *sense, const VNTLONG *matbeg,
+                     const VNTDIM *matcnt, const VNTDIM *matind, const double *matval, const double *lb,
+                     const double *ub, const double *rngval, char **colname, char **rowname) {
+  return prob_copylpwnames_wide(env, lp, numcols, numrows, objsense, objective, rhs, sense, matbeg, matcnt, matind,
+                                matval, lb, ub, rngval, colname, rowname);
+}
+
+int VNTLcopylp(VNTENVptr env, VNTLPptr lp, VNTDIM numcols, VNTDIM numrows, VNTINT objsense, const double *objective,
+               const double *rhs, const char *sense, const VNTLONG *matbeg, const VNTDIM *matcnt,
+               const VNTDIM *matind, const double *matval, const double *lb, const double *ub,
+               const double *rngval) {
+  return prob_copylp_wide(env, lp, numcols, numrows, objsense, objective, rhs, sense, matbeg, matcnt, matind, matval,
+                          lb, ub, rngval);
+}
+
+}  // extern "C"

@@ -1,0 +1,97 @@
+// The environment record: root object of the library.
+#pragma once
+#include <pthread.h>
+
+#include <cstdint>
+
+#include "base/util_detclock.h"
+#include "vanto/vanto.h"
+
+struct genparams;
+struct mipparams;
+struct barparams;
+struct qpparams;
+struct netparams;
+struct paramregistry;
+struct limitframe;
+struct textstream;
+struct lockrec;
+struct UConverter;
+
+enum env_object_kind { ENV_OBJ_PROBLEM = 1, ENV_OBJ_CHANNEL = 2, ENV_OBJ_CHILDENV = 3, ENV_OBJ_NETWORK = 4 };
+
+struct env_regentry {
+  int kind;
+  void *object;
+  env_regentry *next;
+};
+
+typedef const char *(*env_namefunc)(void *data, int64_t index, char *buffer);
+typedef int (*env_terminatefunc)(const vntenv *env);
+
+constexpr int ERR_INDEX_SIZE = 479;
+
+struct vntenv {
+  void *host;
+  vntenv *self;
+  int clonecount;
+  vntenv **clones;
+  paramregistry *registry;
+  genparams *gen;
+  mipparams *mip;
+  barparams *bar;
+  qpparams *qp;
+  netparams *net;
+  vntchannel *errch;
+  vntchannel *warnch;
+  vntchannel *resch;
+  vntchannel *logch;
+  vntenv *parent;
+  int childcount;
+  int in_info_callback;
+  pthread_mutex_t *cblock;
+  int threadnum;
+  uint64_t randstate;
+  int64_t randseed;
+  char defname[5][17];
+  char msgbuf[1024];
+  int errindex[ERR_INDEX_SIZE];
+  int ncpus;
+  env_regentry *objects;
+  int registering;
+  const char *version;
+  void *namedata;
+  env_namefunc namefuncs[5];
+  pthread_mutex_t mutex;
+  int mutex_made;
+  lockrec *lockring;
+  double lockwait;
+  limitframe *limits;
+  void **gckinds;
+  int ngckinds;
+  env_terminatefunc terminatefunc;
+  volatile int *terminate_p;  // terminate flag set by VNTsetterminate
+  detclockblock *ticks;
+  void *member;
+  int pardepth;
+  UConverter *apiconv;
+  textstream *stdinstream;
+};
+
+// Builds an environment; root when parent is null.
+vntenv *env_create(int *status, int root, vntenv *parent);
+void env_destroy(vntenv **envp);
+int env_register_object(vntenv *env, int kind, void *obj);
+void env_unregister_object(vntenv *env, int kind, void *obj);
+vntenv *env_root(vntenv *env, int *maxthread);
+int env_is_outermost(const vntenv *env);
+const char *env_version_string();
+
+// Valid environment handle: a live environment record.
+bool env_handle_ok(const vntenv *env);
+
+// The tick clock work of this environment is charged to (the dummy clock for null).
+inline detclock *env_clock(const vntenv *env) {
+  return (env && env->ticks && env->ticks->current) ? env->ticks->current : util_detclock_default();
+}
+inline void env_charge(const vntenv *env, uint64_t w) { detclock_charge(env_clock(env), w); }

@@ -1,0 +1,53 @@
+// Handle checks and the end of the API frame.
+#include "base/env_apiframe.h"
+
+#include "base/env.h"
+#include "base/err.h"
+#include "problem/prob_lp.h"
+#include "base/mem.h"
+#include "problem/prob_predicates.h"
+
+int env_check_handles(const vntenv *env, const vntlp *lp) {
+  if (!prob_is_valid_env(env)) return 1002;
+  int maxthread = 0;
+  vntenv *root = env_root(const_cast<vntenv *>(env), &maxthread);
+  if (lp) {
+    // The owner is read only from a problem known to be alive.
+    const vntenv *owner = prob_owner_env(lp);
+    if (!owner) return 1009;
+    if (owner != root) return 1806;
+  }
+  if (root->in_info_callback && maxthread == 0) return 1804;
+  return 0;
+}
+
+int env_check_handles_unfixed(const vntenv *env, const vntlp *lp) {
+  int st = env_check_handles(env, lp);
+  if (st != 0 && st != 1804) return st;
+  if (!prob_is_valid(lp)) return 1009;
+  if (!prob_is_not_fixed(lp)) return 1023;
+  return st;
+}
+
+int env_check_handles_redirect(const vntenv *env, vntlp **lpp) {
+  if (!lpp) return prob_is_valid_env(env) ? 1009 : 1002;
+  int st = env_check_handles(env, *lpp);
+  if (st != 0 && st != 1804) return st;
+  if (!prob_resolve_fixed(lpp)) return 1009;
+  return st;
+}
+
+int api_frame::check_prob(const vntlp *lp) noexcept {
+  int st = env_check_handles(env_, lp);
+  if (st == 0 && !lp) st = 1009;
+  return st;
+}
+
+api_frame::~api_frame() {
+  if (quiet_) {
+    if (status_ < 0) status_ = -status_;
+  } else {
+    err_report(env_, &status_);
+  }
+  mem_thread_cache_release();
+}

@@ -1,0 +1,330 @@
+// Callback registration, the environment lock around user callbacks and the
+// dispatch of VNTgetcallbackinfo.
+#include "base/env_callback.h"
+
+#include <pthread.h>
+
+#include <array>
+
+#include "base/env_apiframe.h"
+#include "base/env.h"
+#include "base/err.h"
+#include "base/env_limits.h"
+#include "base/mem.h"
+#include "base/msg.h"
+#include "base/param.h"
+
+namespace {
+
+// ---- information codes: types and the codes each where-from serves ----
+
+constexpr int CBINFO_MAXCODE = 142;
+
+constexpr std::array<char, CBINFO_MAXCODE + 1> cbinfo_make_types() {
+  std::array<char, CBINFO_MAXCODE + 1> t{};
+#define VNT_CBWHERE(name, code)
+#define VNT_CBINFO(name, code, type) t[code] = #type[0];
+#include "vanto/vanto_callback.def"
+#undef VNT_CBWHERE
+#undef VNT_CBINFO
+  return t;
+}
+constexpr auto cbinfo_types = cbinfo_make_types();
+
+// Where-from groups.
+enum cb_group { G_NONE, G_PRIMAL, G_DUAL, G_NET, G_CROSS, G_BAR, G_PRESOLVE, G_QPSIMPLEX, G_TUNING, G_MIP };
+
+constexpr cb_group cb_group_of(int wherefrom) {
+  switch (wherefrom) {
+    case 1: return G_PRIMAL;
+    case 2: return G_DUAL;
+    case 3: return G_NET;
+    case 4:
+    case 5: return G_CROSS;
+    case 6:
+    case 8: return G_BAR;
+    case 7: return G_PRESOLVE;
+    case 9: return G_QPSIMPLEX;
+    case 10: return G_TUNING;
+    default: return (wherefrom >= 101 && wherefrom <= 118 && wherefrom != 112) ? G_MIP : G_NONE;
+  }
+}
+
+struct cb_served_row {
+  cb_group group;
+  std::array<uint8_t, 12> codes;  // 0 ends the list
+};
+constexpr cb_served_row cb_served_lp[] = {
+    {G_PRIMAL, {1, 3, 4, 5, 7, 17, 19, 20}},
+    {G_DUAL, {2, 3, 4, 6, 7, 17, 19, 20}},
+    {G_NET, {1, 3, 5, 7, 19, 20}},
+    {G_CROSS, {8, 9, 10, 11, 12, 17, 19, 21, 22, 23, 24}},
+    {G_BAR, {1, 2, 3, 4, 5, 6, 7, 17, 19, 20}},
+    {G_PRESOLVE, {13, 14, 15, 16, 17, 19, 25, 26}},
+    {G_QPSIMPLEX, {1, 2, 3, 4, 5, 6, 7, 17, 19, 20}},
+    {G_TUNING, {18, 19}},
+};
+
+constexpr bool cb_mip_code(int which) {
+  return which == 17 || which == 19 || (which >= 101 && which <= 132) || (which >= 140 && which <= 142);
+}
+
+constexpr bool cb_served(int wherefrom, int which) {
+  cb_group g = cb_group_of(wherefrom);
+  if (g == G_NONE || which < 1 || which > CBINFO_MAXCODE || cbinfo_types[which] == 0) return false;
+  if (g == G_MIP) return cb_mip_code(which);
+  for (const cb_served_row &r : cb_served_lp)
+    if (r.group == g)
+      for (uint8_t c : r.codes)
+        if (c == which) return true;
+  return false;
+}
+static_assert(cb_served(1, 7) && !cb_served(1, 2) && cb_served(9, 3) && !cb_served(112, 101));
+static_assert(cb_served(101, 142) && !cb_served(101, 133) && !cb_served(3, 17) && cb_served(10, 19));
+
+// From an informational callback (the handle check gives 1804) only these
+// where-froms and codes are answered.
+constexpr bool cb_info_allowed(int wherefrom, int which) {
+  bool wf = wherefrom == 101 || (wherefrom >= 107 && wherefrom <= 111) || wherefrom == 117 || wherefrom == 118;
+  bool code = which == 19 || (which >= 101 && which <= 123) || (which >= 125 && which <= 132) ||
+              (which >= 140 && which <= 142);
+  return wf && code;
+}
+
+// ---- sources of the calling thread ----
+thread_local cbinfo_source *t_sources = nullptr;
+
+const cbinfo_source *cbinfo_find(const void *cbdata) {
+  if (!cbdata) return nullptr;
+  for (const cbinfo_source *s = t_sources; s; s = s->outer)
+    if (s->cbdata == cbdata) return s;
+  return nullptr;
+}
+
+// ---- callback slots ----
+enum cb_slot_kind { CB_LP, CB_TUNING, CB_INFO, CB_MIP, CB_NET, CB_PROF };
+
+param_cbslot *cb_slot(const vntenv *env, cb_slot_kind k) {
+  switch (k) {
+    case CB_LP: return &env->gen->lpcb;
+    case CB_TUNING: return &env->gen->tuningcb;
+    case CB_PROF: return &env->gen->profcb;
+    case CB_INFO: return &env->mip->infocb;
+    case CB_MIP: return &env->mip->mipcb;
+    case CB_NET: return &env->net->netcb;
+  }
+  return nullptr;
+}
+
+template <cb_slot_kind K, class F> int cb_set(vntenv *env, F fn, void *handle) {
+  api_frame f(env, api_frame::QUIET);
+  if (int st = f.check_env()) return f.ret(st);
+  param_cbslot *s = cb_slot(env, K);
+  s->func = reinterpret_cast<void *>(fn);
+  s->handle = handle;
+  return f.ret(0);
+}
+
+template <cb_slot_kind K, class F> int cb_get(const vntenv *env, F *fn_p, void **handle_p) {
+  api_frame f(env, api_frame::QUIET);
+  if (int st = f.check_env()) return f.ret(st);
+  const param_cbslot *s = cb_slot(env, K);
+  if (fn_p) *fn_p = reinterpret_cast<F>(s->func);
+  if (handle_p) *handle_p = s->handle;
+  return f.ret(0);
+}
+
+int cb_call(vntenv *env, cb_slot_kind k, void *cbdata, int wherefrom) {
+  const param_cbslot *s = cb_slot(env, k);
+  if (s->func) {
+    auto fn = reinterpret_cast<VNTCALLBACKFUNC>(s->func);
+    env_lockguard g;
+    env_lock(&g, env);
+    int r = fn(env, cbdata, wherefrom, s->handle);
+    env_unlock(&g);
+    if (r) return ABORT_USER;
+  }
+  return env_check_abort(env);
+}
+
+// ---- the value of one information code ----
+int cbinfo_write(vntenv *env, const cbinfo_source *src, int wherefrom, int which, void *result) {
+  const char type = cbinfo_types[which];
+  if (which == 17) {
+    *static_cast<VNTLPptr *>(result) = src->problem;
+    return 0;
+  }
+  if (which == 19 && wherefrom != 10) {
+    *static_cast<double *>(result) = env_get_deadline(src->workenv ? src->workenv : env);
+    return 0;
+  }
+  cbinfo_value v;
+  if (int st = src->value(src, wherefrom, which, &v)) return st;
+  switch (type) {
+    case 'D': {
+      double x = v.x;
+      if (cb_group_of(wherefrom) == G_MIP) {
+        const double s = src->sense < 0 ? -1.0 : 1.0;
+        switch (which) {
+          case 101:  // best integer; none yet: s x 1e75
+          case 106:  // cutoff
+            x = s * (v.present ? v.x : 1e75);
+            break;
+          case 102:  // best remaining bound
+            x = s * v.x;
+            break;
+          case 125:  // relative gap; 1e75 without an incumbent
+            x = v.present ? v.x : 1e75;
+            break;
+          default: break;
+        }
+      }
+      *static_cast<double *>(result) = x;
+      return 0;
+    }
+    case 'L': *static_cast<int64_t *>(result) = v.count; return 0;
+    case 'I': {
+      int32_t n = 0;
+      int st = util_long_to_int(v.count, &n);
+      *static_cast<int32_t *>(result) = n;
+      // The MIP iteration count is clamped without a status.
+      return which == 105 ? 0 : st;
+    }
+    default: return 1003;
+  }
+}
+
+}  // namespace
+
+char cbinfo_type(int which) { return (which < 0 || which > CBINFO_MAXCODE) ? 0 : cbinfo_types[which]; }
+int cbinfo_served(int wherefrom, int which) { return cb_served(wherefrom, which) ? 1 : 0; }
+
+void cbinfo_push(cbinfo_source *src) {
+  src->outer = t_sources;
+  t_sources = src;
+}
+
+void cbinfo_pop(cbinfo_source *src) {
+  // Sources leave in the reverse order of their arrival; a source that is not
+  // on top is unlinked wherever it is so that the list stays sound.
+  for (cbinfo_source **pp = &t_sources; *pp; pp = &(*pp)->outer) {
+    if (*pp == src) {
+      *pp = src->outer;
+      break;
+    }
+  }
+  src->outer = nullptr;
+}
+
+void env_lock(env_lockguard *g, vntenv *env) {
+  g->env = env;
+  g->savedclock = env->ticks ? env->ticks->current : nullptr;
+  g->notlocked = 1;
+  if (env->cblock) {
+    pthread_mutex_lock(env->cblock);
+    g->notlocked = 0;
+  }
+}
+
+void env_unlock(env_lockguard *g) {
+  vntenv *env = g->env;
+  if (!g->notlocked) pthread_mutex_unlock(env->cblock);
+  if (env->ticks && g->savedclock) env->ticks->current = g->savedclock;
+}
+
+namespace {
+
+// Clears the LP, profile, network, MIP and control callbacks, and the
+// informational one unless keep_info is set. Returns whether any of them
+// other than the profile callback (and a kept informational one) was set.
+bool clear_callbacks(vntenv *env, bool keep_info) {
+  mipparams *mip = env->mip;
+  bool any = env->gen->lpcb.func || env->net->netcb.func || mip->mipcb.func || (!keep_info && mip->infocb.func);
+  for (const param_cbslot &s : mip->controlcb) any = any || s.func;
+  env->gen->lpcb = env->gen->profcb = param_cbslot{};
+  env->net->netcb = param_cbslot{};
+  mip->mipcb = param_cbslot{};
+  if (!keep_info) mip->infocb = param_cbslot{};
+  for (param_cbslot &s : mip->controlcb) s = param_cbslot{};
+  return any;
+}
+
+}  // namespace
+
+void env_clear_all_callbacks(vntenv *env, int warn) {
+  if (clear_callbacks(env, false) && warn)
+    msg_print(env->warnch, "Warning: callbacks are ignored during tuning.\n");
+}
+
+int env_clear_callbacks(vntenv *env) { return clear_callbacks(env, true) ? 1 : 0; }
+
+int cb_call_lp(vntenv *env, void *cbdata, int wherefrom) { return cb_call(env, CB_LP, cbdata, wherefrom); }
+int cb_call_net(vntenv *env, void *cbdata, int wherefrom) { return cb_call(env, CB_NET, cbdata, wherefrom); }
+int cb_call_tuning(vntenv *env, void *cbdata, int wherefrom) { return cb_call(env, CB_TUNING, cbdata, wherefrom); }
+
+int cb_has_profile(const vntenv *env) { return env && env->gen && env->gen->profcb.func ? 1 : 0; }
+
+int cb_profile_event(vntenv *env, int event) {
+  if (!cb_has_profile(env)) return 0;
+  const param_cbslot &s = env->gen->profcb;
+  env_lockguard g;
+  env_lock(&g, env);
+  reinterpret_cast<VNTPROFCALLBACKFUNC>(s.func)(env, event, s.handle);
+  env_unlock(&g);
+  return 1;
+}
+
+extern "C" {
+
+#define CB_ACCESSORS(lower, K)                                                          \
+  int VNTset##lower##callbackfunc(VNTENVptr env, VNTCALLBACKFUNC callback, void *cbhandle) { \
+    return cb_set<K>(env, callback, cbhandle);                                          \
+  }                                                                                     \
+  int VNTget##lower##callbackfunc(VNTCENVptr env, VNTCALLBACKFUNC *callback_p, void **cbhandle_p) { \
+    return cb_get<K>(env, callback_p, cbhandle_p);                                      \
+  }
+CB_ACCESSORS(lp, CB_LP)
+CB_ACCESSORS(tuning, CB_TUNING)
+CB_ACCESSORS(info, CB_INFO)
+CB_ACCESSORS(mip, CB_MIP)
+CB_ACCESSORS(net, CB_NET)
+#undef CB_ACCESSORS
+
+int VNTsetprofcallbackfunc(VNTENVptr env, VNTPROFCALLBACKFUNC callback, void *cbhandle) {
+  return cb_set<CB_PROF>(env, callback, cbhandle);
+}
+
+int VNTgetcallbackinfo(VNTCENVptr cenv, void *cbdata, int wherefrom, int whichinfo, void *result_p) {
+  vntenv *env = const_cast<vntenv *>(cenv);
+  api_frame f(env, api_frame::QUIET);
+  const cbinfo_source *src = cbinfo_find(cbdata);
+  // 1. Handle check with the problem the where-from works on.
+  const vntlp *prob = nullptr;
+  switch (cb_group_of(wherefrom)) {
+    case G_PRIMAL:
+    case G_DUAL:
+    case G_CROSS:
+    case G_BAR:
+    case G_PRESOLVE:
+    case G_QPSIMPLEX: prob = static_cast<const vntlp *>(cbdata); break;
+    case G_MIP: prob = src ? src->problem : nullptr; break;
+    default: break;
+  }
+  int st = env_check_handles(env, prob);
+  if (st == 1804 && cb_info_allowed(wherefrom, whichinfo)) st = 0;
+  if (st) return f.ret(st);
+  // 2. Where-froms that are not served.
+  if (cb_group_of(wherefrom) == G_NONE) return f.ret(1003);
+  // 3. The records the where-from needs.
+  if (!src || !src->value) return f.ret(1006);
+  if (src->check && (st = src->check(src, wherefrom)) != 0) return f.ret(st);
+  // 4. Information codes that the where-from does not serve.
+  if (!cb_served(wherefrom, whichinfo)) return f.ret(1003);
+  if (!result_p) return f.ret(1004);
+  // The quadratic simplex keeps no infeasibility measures.
+  if (wherefrom == 9 && (whichinfo == 3 || whichinfo == 4)) return f.ret(1018);
+  // 5. The value.
+  return f.run([&] { return cbinfo_write(env, src, wherefrom, whichinfo, result_p); });
+}
+
+}  // extern "C"

@@ -1,0 +1,173 @@
+// Child environments and parameter snapshots.
+#include <cstring>
+
+#include "base/env.h"
+#include "base/err.h"
+#include "base/env_limits.h"
+#include "base/mem.h"
+#include "base/param.h"
+#include "base/param_api.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+constexpr uint64_t k_copy_ticks = 1525;
+
+// Makes a child of parent and links it in: registry entry of kind 3, child
+// count, parent link. Null with the status on failure (nothing left behind).
+vntenv *make_child(vntenv *parent, int *status) {
+  int st = 0;
+  vntenv *child = env_create(&st, 0, parent);
+  if (!child) {
+    *status = st;
+    return nullptr;
+  }
+  if ((st = env_register_object(parent, ENV_OBJ_CHILDENV, child)) != 0) {
+    env_destroy(&child);
+    *status = st;
+    return nullptr;
+  }
+  parent->childcount++;
+  child->parent = parent;
+  *status = 0;
+  return child;
+}
+
+void seed_from_param(vntenv *env) {
+  env->randstate = uint64_t(int64_t(env->gen->h1124));
+  env->randseed = env->gen->h1124;
+}
+
+// The settings that must agree across the workers of a parallel run.
+void copy_worker_settings(vntenv *child, const vntenv *parent) {
+  child->gen->CLOCKTYPE = parent->gen->CLOCKTYPE;
+  child->gen->h1124 = parent->gen->h1124;
+  child->gen->PARALLELMODE = parent->gen->PARALLELMODE;
+  child->gen->THREADS = parent->gen->THREADS;
+  child->mip->h2014 = parent->mip->h2014;
+  child->bar->h3026 = parent->bar->h3026;
+  if (parent->mip->AUXROOTTHREADS == -1) child->mip->AUXROOTTHREADS = -1;
+}
+
+template <class T> T *dup_block(const T *src) {
+  T *b = static_cast<T *>(mem_alloc(sizeof(T)));
+  if (b) std::memcpy(static_cast<void *>(b), src, sizeof(T));
+  return b;
+}
+
+}  // namespace
+
+void param_copy_blocks(vntenv *dst, const vntenv *src) {
+  // The terminate flag set by VNTsetterminate travels with the parameters.
+  dst->terminate_p = src->terminate_p;
+  std::memcpy(static_cast<void *>(dst->gen), src->gen, sizeof(genparams));
+  std::memcpy(static_cast<void *>(dst->mip), src->mip, sizeof(mipparams));
+  std::memcpy(static_cast<void *>(dst->bar), src->bar, sizeof(barparams));
+  std::memcpy(static_cast<void *>(dst->net), src->net, sizeof(netparams));
+  std::memcpy(static_cast<void *>(dst->qp), src->qp, sizeof(qpparams));
+}
+
+vntenv *env_create_child(vntenv *parent, int *status) {
+  int st;
+  vntenv *child = make_child(parent, &st);
+  if (child) {
+    copy_worker_settings(child, parent);
+    seed_from_param(child);
+    env_inherit_limits(child, parent);
+  }
+  err_report(parent, &st);
+  *status = st;
+  return child;
+}
+
+vntenv *env_clone_child(vntenv *parent, int *status) {
+  int st;
+  vntenv *child = make_child(parent, &st);
+  if (child) {
+    copy_worker_settings(child, parent);
+    seed_from_param(child);
+    env_inherit_limits(child, parent);
+    env_inherit_start(child, parent);
+    param_copy_blocks(child, parent);
+    param_sync_screen(child);
+    env_charge(parent, k_copy_ticks);
+  }
+  err_report(parent, &st);
+  *status = st;
+  return child;
+}
+
+int env_save_params(vntenv *env, paramsnapshot **out) {
+  *out = nullptr;
+  auto *s = static_cast<paramsnapshot *>(mem_calloc(1, sizeof(paramsnapshot)));
+  if (!s) return 1001;
+  s->gen = dup_block(env->gen);
+  s->mip = dup_block(env->mip);
+  s->bar = dup_block(env->bar);
+  s->qp = dup_block(env->qp);
+  s->net = dup_block(env->net);
+  if (!s->gen || !s->mip || !s->bar || !s->qp || !s->net) {
+    env_free_params(&s);
+    return 1001;
+  }
+  env_charge(env, k_copy_ticks);
+  *out = s;
+  return 0;
+}
+
+void env_restore_params(vntenv *env, const paramsnapshot *snap) {
+  if (!snap) return;
+  std::memcpy(static_cast<void *>(env->gen), snap->gen, sizeof(genparams));
+  std::memcpy(static_cast<void *>(env->mip), snap->mip, sizeof(mipparams));
+  std::memcpy(static_cast<void *>(env->bar), snap->bar, sizeof(barparams));
+  std::memcpy(static_cast<void *>(env->qp), snap->qp, sizeof(qpparams));
+  std::memcpy(static_cast<void *>(env->net), snap->net, sizeof(netparams));
+  param_sync_screen(env);
+  env_charge(env, k_copy_ticks);
+}
+
+void env_free_params(paramsnapshot **snap) {
+  if (!snap || !*snap) return;
+  paramsnapshot *s = *snap;
+  mem_free(&s->gen);
+  mem_free(&s->mip);
+  mem_free(&s->bar);
+  mem_free(&s->qp);
+  mem_free(&s->net);
+  mem_free(snap);
+}
+
+extern "C" {
+
+VNTENVptr VNTparenv(VNTENVptr env, int *status_p) {
+  vntenv *child = nullptr;
+  int st = param_frame(env, [&](vntenv *parent) {
+    if (parent->parent) return 1019;
+    int s;
+    child = make_child(parent, &s);
+    if (!child) return s;
+    param_copy_blocks(child, parent);
+    param_sync_screen(child);
+    seed_from_param(child);
+    child->member = nullptr;
+    child->pardepth = 0;
+    env_charge(parent, k_copy_ticks);
+    return 0;
+  });
+  if (status_p) *status_p = st;
+  return child;
+}
+
+int VNTfreeparenv(VNTENVptr env, VNTENVptr *child_p) {
+  return param_frame(env, [&](vntenv *parent) {
+    if (!child_p || !*child_p) return 0;
+    vntenv *child = *child_p;
+    if (!env_handle_ok(child) || child->parent != parent) return 1003;
+    env_unregister_object(parent, ENV_OBJ_CHILDENV, child);
+    env_destroy(child_p);
+    if (parent->childcount > 0) parent->childcount--;
+    return 0;
+  });
+}
+
+}  // extern "C"

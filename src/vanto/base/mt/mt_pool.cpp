@@ -1,0 +1,346 @@
+// Events, workers, the worker pool and the making and freeing of teams.
+#include <immintrin.h>
+#include <sched.h>
+
+#include <cstring>
+#include <new>
+
+#include "base/mem.h"
+#include "base/mt/mt.h"
+
+namespace {
+constexpr size_t MT_LINE = 128;
+
+// Members are placed on their own cache lines; the block from the memory
+// layer is over-allocated and the original address kept just before the
+// aligned record.
+mtmember *member_new() {
+  void *raw = mem_alloc(sizeof(mtmember) + MT_LINE + sizeof(void *));
+  if (!raw) return nullptr;
+  uintptr_t p = (reinterpret_cast<uintptr_t>(raw) + sizeof(void *) + MT_LINE - 1) & ~uintptr_t(MT_LINE - 1);
+  reinterpret_cast<void **>(p)[-1] = raw;
+  auto *m = new (reinterpret_cast<void *>(p)) mtmember{};
+  m->clock_a.count = MT_NOCOUNT;
+  m->clock_b.count = MT_NOCOUNT;
+  m->inuse = &m->clock_b;
+  return m;
+}
+
+void member_free(mtmember *m) {
+  if (!m) return;
+  void *raw = reinterpret_cast<void **>(m)[-1];
+  mem_free(&raw);
+}
+
+void *worker_main(void *arg) {
+  // The BLAS in use keeps no per-thread buffers, so nothing is released here.
+  mt_worker_loop(static_cast<mtworker *>(arg));
+  return nullptr;
+}
+
+void worker_destroy(mtworker *w) {
+  syncevent_destroy(&w->wake);
+  syncevent_destroy(&w->answerev);
+  mem_free(&w);
+}
+
+int worker_make(bool own, mtworker **out) {
+  auto *w = static_cast<mtworker *>(mem_calloc(1, sizeof(mtworker)));
+  if (!w) return 1001;
+  if (syncevent_create(&w->wake) != 0 || syncevent_create(&w->answerev) != 0) {
+    worker_destroy(w);
+    return 1809;
+  }
+  if (own) {
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) {
+      worker_destroy(w);
+      return 1234;
+    }
+    pthread_attr_setscope(&attr, PTHREAD_SCOPE_SYSTEM);
+    int rc = pthread_create(&w->thread, &attr, worker_main, w);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+      worker_destroy(w);
+      return 1234;
+    }
+    w->has_thread = 1;
+    w->flags |= 1;
+  }
+  *out = w;
+  return 0;
+}
+
+void worker_unlink(mtpool *pool, mtworker *w) {
+  if (w->prev) w->prev->next = w->next;
+  else pool->idle_head = w->next;
+  if (w->next) w->next->prev = w->prev;
+  else pool->idle_tail = w->prev;
+  w->next = w->prev = nullptr;
+  pool->idle_count--;
+}
+}  // namespace
+
+void mt_spin_round(uint32_t *rounds) {
+  if (*rounds < 256) {
+    _mm_pause();
+    ++*rounds;
+  } else {
+    sched_yield();
+  }
+}
+
+// ---- events ----
+
+int syncevent_create(syncevent *ev) {
+  ev->flags = 0;
+  if (pthread_mutex_init(&ev->mutex, nullptr) != 0) return 1809;
+  ev->flags |= 1;
+  if (pthread_cond_init(&ev->cond, nullptr) != 0) {
+    pthread_mutex_destroy(&ev->mutex);
+    ev->flags = 0;
+    return 1809;
+  }
+  ev->flags |= 2;
+  return 0;
+}
+
+void syncevent_destroy(syncevent *ev) {
+  if (ev->flags & 2) pthread_cond_destroy(&ev->cond);
+  if (ev->flags & 1) pthread_mutex_destroy(&ev->mutex);
+  ev->flags = 0;
+}
+
+void syncevent_signal(syncevent *ev) {
+  pthread_mutex_lock(&ev->mutex);
+  ev->flags |= 4;
+  pthread_cond_signal(&ev->cond);
+  pthread_mutex_unlock(&ev->mutex);
+}
+
+void syncevent_wait(syncevent *ev) {
+  pthread_mutex_lock(&ev->mutex);
+  while (!(ev->flags & 4)) pthread_cond_wait(&ev->cond, &ev->mutex);
+  ev->flags &= ~4u;
+  pthread_mutex_unlock(&ev->mutex);
+}
+
+void syncevent_clear(syncevent *ev) {
+  pthread_mutex_lock(&ev->mutex);
+  ev->flags &= ~4u;
+  pthread_mutex_unlock(&ev->mutex);
+}
+
+// ---- workers and the pool ----
+
+void mt_post_job(mtworker *w, mtjob job, uint32_t answer, mtmember *m) {
+  w->job = job;
+  w->answer = answer;
+  w->member = m;
+  syncevent_signal(&w->wake);
+}
+
+int mt_pool_take_worker(mtpool *pool, const pthread_t *caller, mtworker **out) {
+  mtworker *w = nullptr;
+  bool make_own = false;
+  pthread_mutex_lock(&pool->mutex);
+  if (caller) {
+    if (pool->idle_head && !(pool->idle_head->flags & 1)) {
+      w = pool->idle_head;
+      worker_unlink(pool, w);
+    }
+  } else if (pool->idle_tail && (pool->idle_tail->flags & 1)) {
+    w = pool->idle_tail;
+    worker_unlink(pool, w);
+  } else if (pool->made < pool->limit) {
+    pool->made++;
+    make_own = true;
+  } else {
+    pthread_mutex_unlock(&pool->mutex);
+    return 9031;
+  }
+  pthread_mutex_unlock(&pool->mutex);
+  if (!w) {
+    int st = worker_make(make_own, &w);
+    if (st != 0) {
+      if (make_own) {
+        pthread_mutex_lock(&pool->mutex);
+        pool->made--;
+        pthread_mutex_unlock(&pool->mutex);
+      }
+      return st;
+    }
+  }
+  if (caller) {
+    w->thread = *caller;
+    w->has_thread = 1;
+  }
+  *out = w;
+  return 0;
+}
+
+void mt_pool_return_worker(mtpool *pool, mtworker *w) {
+  syncevent_clear(&w->wake);
+  syncevent_clear(&w->answerev);
+  pthread_mutex_lock(&pool->mutex);
+  if (w->flags & 1) {
+    w->prev = pool->idle_tail;
+    w->next = nullptr;
+    if (pool->idle_tail) pool->idle_tail->next = w;
+    else pool->idle_head = w;
+    pool->idle_tail = w;
+  } else {
+    w->has_thread = 0;
+    w->prev = nullptr;
+    w->next = pool->idle_head;
+    if (pool->idle_head) pool->idle_head->prev = w;
+    else pool->idle_tail = w;
+    pool->idle_head = w;
+  }
+  pool->idle_count++;
+  pthread_mutex_unlock(&pool->mutex);
+}
+
+// ---- idle-member lists ----
+
+// Idle lists are kept in ascending index order: a member that comes back is
+// placed behind the last member with a lower index. Teams therefore always
+// borrow the lowest idle indices, so which members run which jobs (and so
+// how ties in the turn order fall) does not depend on the size of the root
+// team or on the order in which earlier jobs ended.
+void mt_idle_append(mtteam *team, mtmember *m) {
+  mtmember *after = team->idle_tail;
+  while (after && after->index > m->index) after = after->prev;
+  m->prev = after;
+  m->next = after ? after->next : team->idle_head;
+  if (m->next) m->next->prev = m;
+  else team->idle_tail = m;
+  if (after) after->next = m;
+  else team->idle_head = m;
+  team->idle_count.fetch_add(1, std::memory_order_acq_rel);
+}
+
+mtmember *mt_idle_pop(mtteam *team) {
+  mtmember *m = team->idle_head;
+  if (!m) return nullptr;
+  team->idle_head = m->next;
+  if (team->idle_head) team->idle_head->prev = nullptr;
+  else team->idle_tail = nullptr;
+  m->next = m->prev = nullptr;
+  team->idle_count.fetch_sub(1, std::memory_order_acq_rel);
+  return m;
+}
+
+// ---- teams ----
+
+int mt_team_init(mtteam *team, mtteam *parent, int caller_takes_part, uint32_t n, uint32_t flags,
+                 int32_t shift_inc, uint64_t user, const pthread_t *caller) {
+  const uint32_t c = caller_takes_part ? 1 : 0;
+  new (team) mtteam{};
+  team->parent = parent;
+  team->asked = n;
+  int st = 0;
+  if (parent && uint64_t(n) - c > parent->idle_count.load(std::memory_order_acquire)) return 9031;
+  team->members = static_cast<mtmember **>(mem_calloc(n ? n : 1, sizeof(mtmember *)));
+  if (!team->members) return 1001;
+  team->nmembers = n;
+  if (parent) {
+    int32_t s = parent->shift + shift_inc;
+    team->shift = s > 4 ? 4 : s;
+    team->pool = parent->pool;
+  } else {
+    team->shift = shift_inc > 4 ? 4 : shift_inc;
+    auto *pool = static_cast<mtpool *>(mem_calloc(1, sizeof(mtpool)));
+    if (!pool) {
+      st = 1001;
+      goto fail;
+    }
+    new (pool) mtpool{};
+    if (pthread_mutex_init(&pool->mutex, nullptr) != 0) {
+      mem_free(&pool);
+      st = 1234;
+      goto fail;
+    }
+    pool->limit = n - 1;
+    team->pool = pool;
+    for (uint32_t i = 0; i < n; ++i) {
+      mtmember *m = member_new();
+      if (!m) {
+        st = 1001;
+        goto fail;
+      }
+      st = mt_pool_take_worker(pool, i == 0 ? caller : nullptr, &m->worker);
+      if (st != 0) {
+        member_free(m);
+        goto fail;
+      }
+      m->team = team;
+      m->index = i;
+      mt_idle_append(team, m);
+      team->members[i] = m;
+    }
+  }
+  if (pthread_mutex_init(&team->turn, nullptr) != 0) {
+    st = 1234;
+    goto fail;
+  }
+  team->flags |= MT_TURN_MADE;
+  if (syncevent_create(&team->done) != 0) {
+    st = 1809;
+    goto fail;
+  }
+  if (pthread_mutex_init(&team->finish, nullptr) != 0) {
+    st = 1234;
+    goto fail;
+  }
+  team->flags |= MT_FINISH_MADE;
+  if (syncevent_create(&team->ack) != 0) {
+    st = 1809;
+    goto fail;
+  }
+  team->user = user;
+  team->flags |= flags & ~0xff00u;
+  if (parent) {
+    for (uint32_t i = 0; i + c < n; ++i) {
+      mtmember *m = mt_idle_pop(parent);
+      m->team = team;
+      team->members[i + c] = m;
+      mt_idle_append(team, m);
+    }
+  }
+  pthread_mutex_lock(&team->pool->mutex);
+  team->serial = team->pool->serial++;
+  pthread_mutex_unlock(&team->pool->mutex);
+  return 0;
+
+fail:
+  mt_team_free(team);
+  return st;
+}
+
+void mt_team_free(mtteam *team) {
+  mtpool *pool = team->pool;
+  while (mtmember *m = mt_idle_pop(team)) {
+    if (m->worker && pool) mt_pool_return_worker(pool, m->worker);
+    member_free(m);
+  }
+  if (team->flags & MT_TURN_MADE) pthread_mutex_destroy(&team->turn);
+  syncevent_destroy(&team->ack);
+  if (team->flags & MT_FINISH_MADE) pthread_mutex_destroy(&team->finish);
+  syncevent_destroy(&team->done);
+  if (!team->parent && pool) {
+    while (mtworker *w = pool->idle_head) {
+      worker_unlink(pool, w);
+      if (w->flags & 1) {
+        mt_post_job(w, mtjob{nullptr, nullptr}, 1, nullptr);
+        syncevent_wait(&w->answerev);
+        pthread_join(w->thread, nullptr);
+      }
+      worker_destroy(w);
+    }
+    pthread_mutex_destroy(&pool->mutex);
+    mem_free(&pool);
+  }
+  mem_free(&team->members);
+  new (team) mtteam{};
+}

@@ -1,0 +1,34 @@
+// VNTEnsAddNames: adds names given in the API encoding to a name set.
+#include <new>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/util_nameset.h"
+#include "base/io_textenc.h"
+
+namespace {
+
+int ns_add_api_names(const vntenv *env, nameset *ns, int n, const char **names) {
+  // No API frame here; the conversion needs a valid environment.
+  if (!env_handle_ok(env)) return 1002;
+  if (!ns) return 1004;
+  if (n < 0) return 1200;
+  namevector nv{};
+  int st = util_names_to_utf8(env, names, n, &nv);
+  if (!st) st = util_names_add(ns, n, names ? nv.names : nullptr, util_detclock_default());
+  util_free_name_vector(&nv);
+  return st;
+}
+
+}  // namespace
+
+extern "C" int VNTEnsAddNames(VNTCENVptr env, nameset *ns, int n, const char **names) {
+  int st;
+  try {
+    st = ns_add_api_names(env, ns, n, names);
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
+  mem_thread_cache_release();
+  return st;
+}

@@ -1,0 +1,65 @@
+// Repair of a singular basis: the basic columns whose positions got no
+// pivot leave the basis, and each row without a pivot receives its slack or
+// an artificial column.
+#pragma once
+#include <cstdint>
+
+#include "base/util_detclock.h"
+
+struct vntenv;
+struct vntlp;
+
+// The basis and the column data the repair and the driver change. Column
+// index space: matrix columns 0..n-1 (structural 0..ncols-1, then range
+// columns), slacks n..n+nslack-1 (one per slack of the problem, not one per
+// row), artificials from n+nslack on. xrow/xcoef give the row and the
+// coefficient of every column at or above n (slacks, then artificials); the
+// factor view's slack tables point at them, so the kernel reads artificials
+// as further slacks.
+struct lu_basis {
+  int m = 0;
+  int ncols = 0;            // structural columns
+  int n = 0;                // matrix columns, range columns included
+  int nslack = 0;           // slack columns
+  int nart = 0;             // artificial columns now present
+  int *head = nullptr;      // m: column of each basis position
+  int *status = nullptr;    // n + nslack + m: 0 lower, 1 basic, 2 upper, 3 free or superbasic
+  double *x = nullptr;      // m: basic value of each position
+  // m or null: pricing weights by position. A sort of the head and a repair
+  // move them with their variables, as they move x; a position that a
+  // repair fills with a new variable gets weight 1.
+  double *w = nullptr;
+  const double *lb = nullptr, *ub = nullptr;  // n: bounds of the matrix columns
+  int32_t *xrow = nullptr;  // nslack + m
+  double *xcoef = nullptr;  // nslack + m
+  int64_t iterations = 0;   // simplex iteration count
+  int singular_count = 0;
+  int singular_limit = 10;
+  int singular_grace = 0;
+  int64_t factor_count = 0;
+  int qp_state = 0;         // a QP simplex state is present: singular bases are not repaired
+  // The problem while one of its simplex runs factorizes the basis (null
+  // otherwise): the repair keeps that run's records in step with the new
+  // basis (primal superbasic set, column classes, pricing weights, row copy,
+  // dual position marks) and, once more singular
+  // bases were met than singular_grace tolerates, fixes the columns and the
+  // row duals it takes out of the basis (column class PRIMAL_MARK_DROPPED,
+  // position mark DUAL_ROW_FIXED).
+  vntlp *simplex = nullptr;
+};
+
+// The dual state's marks by basis position of the simplex run, or null.
+int32_t *lu_position_marks(const lu_basis *b);
+// Clears the dual state's marks of rows its pricing passed over (their
+// positions are about to move) and empties its list of them.
+void lu_forget_tried_rows(vntlp *lp, int m);
+// Drops every artificial column.
+void lu_drop_artificials(lu_basis *b);
+// Adds an artificial column for row r (coefficient 1) and returns its index.
+int lu_add_artificial(lu_basis *b, int r);
+
+// Repairs the basis after a kernel run that left positions without pivot.
+// rdone: per row, 1 when pivoted; pdone: per position, nonzero when pivoted.
+// Returns 0 or 1001.
+int lu_repair_singular(vntenv *env, lu_basis *b, const int *rdone, const int *pdone, int in_simplex,
+                       detclock *clock);

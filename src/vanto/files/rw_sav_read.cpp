@@ -1,0 +1,219 @@
+// SAV model file reader: the header, then the objective-name section, the
+// linear data and the optional start basis, loaded straight into the
+// problem.
+#include <cstring>
+
+#include "base/env.h"
+#include "problem/prob_lp.h"
+#include "base/mem.h"
+#include "base/msg.h"
+#include "base/param.h"
+#include "problem/prob.h"
+#include "problem/prob_add.h"
+#include "problem/prob_check.h"
+#include "problem/prob_copy.h"
+#include "files/rw_model.h"
+#include "files/rw_stores.h"
+#include "sav/sav_codec.h"
+#include "base/io_textstream.h"
+#include "base/util_nameset.h"
+#include "vanto/vanto.h"
+#include "vanto/vanto_params.h"
+
+namespace {
+
+constexpr int kData = 1561;
+
+// Sections that report skipped content, with their warning lines.
+constexpr struct {
+  int tag;
+  const char *text;
+} kExtraWarnings[] = {
+    {3, "Warning: - additional names ignored\n"},
+    {4, "Warning: - additional LP data ignored.\n"},
+    {25, "Warning: - additional starting information ignored.\n"},
+};
+
+template <class T> T *alloc_n(int64_t n, int *st) {
+  if (*st) return nullptr;
+  if (n < 0 || uint64_t(n) > SIZE_MAX / sizeof(T)) {
+    *st = 1001;
+    return nullptr;
+  }
+  T *p = static_cast<T *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(T)));
+  if (!p) *st = 1001;
+  return p;
+}
+
+// The working arrays of the LP section, freed on every path.
+struct lpsection {
+  double *obj = nullptr, *lb = nullptr, *ub = nullptr, *rhs = nullptr, *val = nullptr, *rng = nullptr;
+  int64_t *beg = nullptr;
+  int32_t *cnt = nullptr, *ind = nullptr;
+  char *sense = nullptr, *ctype = nullptr;
+  char **colnames = nullptr, **rownames = nullptr;
+  char *colstore = nullptr, *rowstore = nullptr;
+  ~lpsection() {
+    for (double **p : {&obj, &lb, &ub, &rhs, &val, &rng}) mem_free(p);
+    mem_free(&beg);
+    mem_free(&cnt);
+    mem_free(&ind);
+    mem_free(&sense);
+    mem_free(&ctype);
+    mem_free(&colnames);
+    mem_free(&rownames);
+    mem_free(&colstore);
+    mem_free(&rowstore);
+  }
+};
+
+// An optional name list: the names when it holds count of them, else none.
+int read_names(savcodec *c, int tag, int32_t count, char ***names, char **store) {
+  int yes = 0;
+  int st = sav_next_tag_is(c, tag, &yes);
+  if (st || !yes) return st;
+  int32_t n = 0;
+  int64_t bytes = 0;
+  st = util_names_read_list(c, &n, names, &bytes, store, tag);
+  // A list that does not name every item is not used.
+  if (!st && n != count) {
+    mem_free(names);
+    mem_free(store);
+  }
+  return st;
+}
+
+}  // namespace
+
+int rw_sav_read_names_section(savcodec *c, vntlp *lp) {
+  char *text = nullptr;
+  int st = sav_read_begin_element(c, 3);
+  if (!st) st = sav_read_string(c, &text);
+  if (!st) st = prob_set_name(c->env, lp, text);
+  if (!st) st = sav_read_end_element(c, 3);
+  mem_free(&text);
+  return st;
+}
+
+int rw_sav_read_lp_section(savcodec *c, vntlp *lp) {
+  int32_t n = 0, m = 0, objsen = 1;
+  int64_t lc = 0, lr = 0, nz = 0;
+  int st = sav_read_begin_element(c, 4);
+  if (!st) st = sav_read_int(c, &n);
+  if (!st) st = sav_read_int(c, &m);
+  if (!st) st = sav_read_int(c, &objsen);
+  if (!st) st = sav_read_long_copy(c, &lc);
+  if (!st) st = sav_read_long_copy(c, &lr);
+  if (!st) st = sav_read_long_copy(c, &nz);
+  if (!st && (n < 0 || m < 0)) st = kData;
+  // The arrays hold n, m and nz values at least and cannot be longer than
+  // the file: each value takes more than one byte of it.
+  if (!st && (lc < n || lr < m || nz < 0)) st = 1564;
+  if (!st && (lc > sav_bytes_left(c) || lr > sav_bytes_left(c) || nz > sav_bytes_left(c))) st = kData;
+  lpsection s;
+  s.obj = alloc_n<double>(lc, &st);
+  s.lb = alloc_n<double>(lc, &st);
+  s.ub = alloc_n<double>(lc, &st);
+  s.beg = alloc_n<int64_t>(lc, &st);
+  s.cnt = alloc_n<int32_t>(lc, &st);
+  s.rhs = alloc_n<double>(lr, &st);
+  s.sense = alloc_n<char>(lr, &st);
+  s.val = alloc_n<double>(nz, &st);
+  s.ind = alloc_n<int32_t>(nz, &st);
+  if (!st) st = sav_read_double_array(c, 0, n, s.obj);
+  if (!st) st = sav_read_double_array(c, 0, m, s.rhs);
+  if (!st) st = sav_read_double_array(c, 0, n, s.lb);
+  if (!st) st = sav_read_double_array(c, 0, n, s.ub);
+  if (!st) st = sav_read_double_array(c, 0, nz, s.val);
+  if (!st) st = sav_read_int_array(c, 0, nz, s.ind);
+  if (!st) st = sav_read_long_array(c, 0, lc, s.beg);
+  if (!st) st = sav_read_int_array(c, 0, lc, s.cnt);
+  if (!st) st = sav_read_char_array(c, 0, lr, s.sense);
+  int yes = 0;
+  if (!st) st = sav_next_tag_is(c, 15, &yes);
+  if (!st && yes) {
+    s.ctype = alloc_n<char>(lc, &st);
+    if (!st) st = sav_read_char_array(c, 15, lc, s.ctype);
+  }
+  if (!st) st = sav_next_tag_is(c, 16, &yes);
+  if (!st && yes) {
+    s.rng = alloc_n<double>(lr, &st);
+    if (!st) st = sav_read_double_array(c, 16, lr, s.rng);
+  }
+  if (!st) st = read_names(c, 23, n, &s.colnames, &s.colstore);
+  if (!st) st = read_names(c, 22, m, &s.rownames, &s.rowstore);
+  // The columns loaded must lie inside the entry arrays and their rows
+  // inside the row count.
+  for (int32_t j = 0; j < n && !st; ++j) {
+    if (s.beg[j] < 0 || s.cnt[j] < 0 || s.beg[j] > nz || s.cnt[j] > nz - s.beg[j]) st = 1564;
+    for (int64_t p = s.beg[j]; !st && p < s.beg[j] + s.cnt[j]; ++p)
+      if (s.ind[p] < 0 || s.ind[p] >= m) st = 1564;
+  }
+  if (!st)
+    st = prob_copy_problem(c->env, lp, n, m, objsen, s.obj, s.rhs, s.sense, s.beg, s.cnt, s.ind, s.val, s.lb, s.ub,
+                           s.rng, s.colnames, s.rownames);
+  if (!st) {
+    // Column types replace the problem's, and the stores of the other
+    // sections start empty.
+    filemodel fm{};
+    fm.ncols = n;
+    fm.ctype = s.ctype;
+    if (s.ctype) st = prob_check_ctypes(c->env, n, s.ctype);
+    if (!st) st = rw_stores_take(c->env, lp, &fm);
+    prob_update_type(lp);
+    if (st) return st;  // the problem keeps the new linear data; the section is not left
+  }
+  if (!st) st = sav_read_end_element(c, 4);
+  return st;
+}
+
+int rw_sav_read_start_section(savcodec *c, vntlp *lp) {
+  int yes = 0;
+  int st = sav_next_tag_is(c, 25, &yes);
+  if (st || !yes) return st;
+  int32_t nc = 0, nr = 0;
+  int32_t *cstat = nullptr, *rstat = nullptr;
+  st = sav_read_begin_element(c, 25);
+  if (!st) st = sav_next_tag_is(c, 10, &yes);
+  if (!st && yes) st = sav_read_int_lists(c, 10, &nc, &cstat, &nr, &rstat);
+  const lpdata *d = lp->lpdata;
+  if (!st && cstat && rstat) {
+    vntenv *env = c->env;
+    // Lists of other lengths than the problem's are not a basis of it.
+    int bst = nc == d->ncols && nr == d->nrows ? VNTcopybase(env, lp, cstat, rstat) : 1;
+    if (bst) {
+      msg_print(env->warnch, "Warning:  File contains basis.  Basis not loaded.\n");
+    } else {
+      msg_print(env->warnch, "Warning:  File contains basis.  Basis is loaded.\n");
+      if (param_get_intval(env, VNT_PARAM_ADVIND) == 0)
+        msg_print(env->warnch, "Warning:  Advanced indicator is not set.\n");
+    }
+  }
+  if (!st) st = sav_read_end_element(c, 25);
+  mem_free(&cstat);
+  mem_free(&rstat);
+  return st;
+}
+
+int sav_read_file(vntenv *env, vntlp *lp, const char *filename) {
+  savcodec c{};
+  int st = sav_open_read(env, filename, &c);
+  if (st == 1560) {
+    io_print_file_error(env, 1560, filename);
+    return -1560;
+  }
+  if (st) return st;
+  c.env = env;
+  st = sav_read_begin_element(&c, SAV_TAG_FILE);
+  if (!st) st = rw_sav_read_names_section(&c, lp);
+  if (!st) st = rw_sav_read_lp_section(&c, lp);
+  if (!st) st = rw_sav_read_start_section(&c, lp);
+  if (!st) st = sav_read_end_element(&c, SAV_TAG_FILE);
+  if (!st && c.extra_sections) {
+    msg_print(env->warnch, "Warning: Additional data in SAV file ignored.\n");
+    for (const auto &w : kExtraWarnings)
+      if (c.extra_sections & (uint64_t(1) << w.tag)) msg_print(env->warnch, "%s", w.text);
+  }
+  sav_close_read(&c);
+  return st;
+}

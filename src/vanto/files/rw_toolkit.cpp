@@ -1,0 +1,509 @@
+// Reader toolkit: lines, tokens, numbers, messages, row blocks.
+#include "files/rw_toolkit.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "base/env.h"
+#include "base/err.h"
+#include "base/msg.h"
+#include "base/util_nameset.h"
+#include "base/io_textstream.h"
+
+// ---- character classes ------------------------------------------------------
+
+void rw_char_class_init(uint8_t *table) {
+  for (int c = 0; c < 128; c++) {
+    uint8_t v = 0;
+    if (c == 'e' || c == 'E' || c == 'd' || c == 'D') v |= RW_CC_EXPONENT;
+    if (c >= '0' && c <= '9') v |= RW_CC_DIGIT;
+    if (c == '*' || (std::iscntrl(c) && !rw_is_white(static_cast<unsigned char>(c)))) v |= RW_CC_COMMENT;
+    if (c >= 33 && c <= 126) v |= RW_CC_NAME;
+    if (std::strchr("NLGEnlge", c) && c != 0) v |= RW_CC_SENSE;
+    table[c] = v;
+  }
+}
+
+// ---- lines ------------------------------------------------------------------
+
+int rw_read_data_line(vntenv *env, textstream *ts, char *buf, const uint8_t *cls, int64_t *line, int *status) {
+  for (;;) {
+    int64_t len = 0;
+    int st = io_read_line(buf, RW_LINE_BUF, &len, ts);
+    if (st || len == 0) {
+      buf[0] = '\0';
+      *status = st;
+      return 0;
+    }
+    ++*line;
+    env_charge(env, 1);
+    bool newline = buf[len - 1] == '\n';
+    int64_t body = len - (newline ? 1 : 0);
+    if (body > 0 && buf[body - 1] == '\r') body--;
+    // A line longer than the limit is refused, whether it was cut by the
+    // buffer, ends with a newline or is the last line of the file.
+    if (body > RW_LINE_LIMIT) {
+      *status = rw_print_error(env, 1465, static_cast<long long>(*line), int(RW_LINE_LIMIT));
+      buf[0] = '\0';
+      return 0;
+    }
+    unsigned char c0 = static_cast<unsigned char>(buf[0]);
+    if (c0 < 128 && (cls[c0] & RW_CC_COMMENT)) continue;
+    bool any = false;
+    for (int64_t i = 0; i < len && !any; i++) any = rw_is_field_byte(cls, static_cast<unsigned char>(buf[i]));
+    if (!any) continue;
+    *status = 0;
+    return 1;
+  }
+}
+
+// ---- tokens ------------------------------------------------------------------
+
+const char *rw_read_token(vntenv *env, const char *text, char *dst, int limit, const uint8_t *cls, int64_t line,
+                          int64_t *warncount, int *cut) {
+  const unsigned char *t = reinterpret_cast<const unsigned char *>(text);
+  while (*t && *t < 128 && rw_is_white(*t)) t++;
+  const unsigned char *start = t;
+  int k = 0;
+  while (k < limit && *t && rw_is_field_byte(cls, *t)) dst[k++] = char(*t++);
+  if (limit > 2 && k == limit && (*t & 0xC0) == 0x80) {
+    // The limit split a UTF-8 character: cut before its lead byte.
+    while (k > 0 && (static_cast<unsigned char>(dst[k - 1]) & 0xC0) == 0x80) k--;
+    if (k > 0 && static_cast<unsigned char>(dst[k - 1]) >= 0xC0) k--;
+    t = start + k;
+  }
+  dst[k] = '\0';
+  int wascut = 0;
+  if (*t && rw_is_field_byte(cls, *t)) {
+    wascut = 1;
+    while (*t && rw_is_field_byte(cls, *t)) t++;
+    if (warncount) {
+      if (*warncount < 20 && env)
+        msg_print(env->warnch, "Warning, line %lld:  '%s' truncated.\n", static_cast<long long>(line), dst);
+      ++*warncount;
+    }
+  }
+  if (cut) *cut = wascut;
+  return reinterpret_cast<const char *>(t);
+}
+
+int rw_read_row_sense(const char *text, const uint8_t *cls, char *letter, const char **rest) {
+  const unsigned char *t = reinterpret_cast<const unsigned char *>(text);
+  while (*t && *t < 128 && rw_is_white(*t)) t++;
+  if (!*t || *t >= 128 || !(cls[*t] & RW_CC_SENSE)) return 0;
+  *letter = char(std::toupper(*t));
+  *rest = reinterpret_cast<const char *>(t + 1);
+  return 1;
+}
+
+// ---- numbers -----------------------------------------------------------------
+
+int rw_convert_number(const char *tok, const char *explet, double *value) {
+  const char *s = tok;
+  *value = 0.0;
+  if (!*s) return 0;
+  bool neg = false;
+  if (*s == '+' || *s == '-') {
+    neg = *s == '-';
+    s++;
+    if (!*s) {
+      *value = neg ? -1.0 : 1.0;
+      return 0;
+    }
+  }
+  // Mantissa: digits, optional point, digits.  The digits are kept as text
+  // and converted at the end, so long digit runs are correctly rounded
+  // rather than accumulated to overflow.
+  char buf[96];
+  int nb = 0;
+  int64_t shift = 0;  // decimal exponent contributed by dropped digits
+  bool seen_digit = false, leading = true;
+  auto take = [&](char d, bool frac) {
+    seen_digit = true;
+    if (leading && d == '0') {
+      if (frac) shift--;
+      return;
+    }
+    leading = false;
+    if (nb < 40) {
+      buf[nb++] = d;
+      if (frac) shift--;
+    } else if (!frac) {
+      shift++;
+    }
+  };
+  while (*s >= '0' && *s <= '9') take(*s++, false);
+  if (*s == '.') {
+    s++;
+    while (*s >= '0' && *s <= '9') take(*s++, true);
+  }
+  double v = 0.0;
+  if (*s && std::strchr(explet, *s)) {
+    if (!seen_digit && s == tok + ((tok[0] == '+' || tok[0] == '-') ? 1 : 0)) return 16181;
+    s++;
+    bool eneg = false;
+    if (*s == '+' || *s == '-') {
+      eneg = *s == '-';
+      s++;
+    }
+    if (!(*s >= '0' && *s <= '9')) return *s ? 1434 : 16182;
+    int64_t e = 0;
+    while (*s >= '0' && *s <= '9') {
+      if (e < 100000) e = e * 10 + (*s - '0');
+      s++;
+    }
+    if (*s) return 1434;
+    if (!eneg && e > 37) return 1435;
+    if (eneg && e > 37) {
+      *value = 0.0;
+      return 0;
+    }
+    shift += eneg ? -e : e;
+  } else if (*s) {
+    return 1434;
+  }
+  if (nb > 0) {
+    int k = nb;
+    k += std::snprintf(buf + k, sizeof buf - size_t(k), "e%lld", static_cast<long long>(shift));
+    auto r = std::from_chars(buf, buf + k, v);
+    if (r.ec != std::errc() || !std::isfinite(v)) {
+      // Out of the range of doubles: underflow reads as 0, overflow fails.
+      if (shift + nb < 0) v = 0.0;
+      else return 1434;
+    }
+  }
+  *value = neg ? -v : v;
+  return 0;
+}
+
+int rw_parse_number(vntenv *env, const char *tok, const uint8_t *, int64_t line, double *value) {
+  int st = rw_convert_number(tok, "eEdD", value);
+  if (st == 0) return 0;
+  if (st == 1435) return rw_print_error(env, 1435, static_cast<long long>(line), tok);
+  return rw_print_error(env, 1434, static_cast<long long>(line), tok);
+}
+
+int rw_parse_long(vntenv *env, const char *tok, const uint8_t *cls, int64_t line, int numform, int64_t *value) {
+  const char *s = tok;
+  *value = 0;
+  if (!*s) return 0;
+  bool neg = false;
+  if (*s == '+' || *s == '-') {
+    neg = *s == '-';
+    s++;
+    if (!*s) {
+      *value = neg ? -1 : 1;
+      return 0;
+    }
+  }
+  bool plain = *s >= '0' && *s <= '9' && !(s[0] == '0' && s[1]);
+  int64_t v = 0;
+  for (const char *p = s; plain && *p; p++) {
+    if (*p < '0' || *p > '9') {
+      plain = false;
+      break;
+    }
+    int d = *p - '0';
+    if (!neg) {
+      if (v > (INT64_MAX - d) / 10) plain = false;
+      else v = 10 * v + d;
+    } else {
+      if (v < (INT64_MIN + d) / 10) plain = false;
+      else v = 10 * v - d;
+    }
+  }
+  if (plain) {
+    *value = v;
+    return 0;
+  }
+  if (!numform) return rw_print_error(env, 1434, static_cast<long long>(line), tok);
+  double x = 0;
+  int st = rw_parse_number(env, tok, cls, line, &x);
+  if (st) return st;
+  if (!(x > -9223372036854775808.0 && x < 9223372036854775808.0))
+    return rw_print_error(env, 1434, static_cast<long long>(line), tok);
+  *value = static_cast<int64_t>(x);
+  return 0;
+}
+
+int rw_parse_int(vntenv *env, const char *tok, const uint8_t *cls, int64_t line, int numform, int32_t *value) {
+  int64_t v = 0;
+  *value = 0;
+  int st = rw_parse_long(env, tok, cls, line, numform, &v);
+  if (st) return st;
+  if (v < INT32_MIN || v > INT32_MAX) return rw_print_error(env, 1434, static_cast<long long>(line), tok);
+  *value = int32_t(v);
+  return 0;
+}
+
+// ---- messages -----------------------------------------------------------------
+
+int rw_print_error(vntenv *env, int code, ...) {
+  if (!env) return -code;
+  const char *fmt = err_text(env, code);
+  if (!fmt) return -code;
+  char line[VNTMESSAGEBUFSIZE + 600];
+  va_list ap;
+  va_start(ap, code);
+  std::vsnprintf(line, sizeof line, fmt, ap);
+  va_end(ap);
+  msg_print(env->errch, "%s", line);
+  return -code;
+}
+
+int rw_report_line_error(vntenv *env, int code, const char *name, int64_t line) {
+  switch (code) {
+    case 1448:
+    case 1449: return rw_print_error(env, code, static_cast<long long>(line), name ? name : "");
+    case 1454:
+    case 1455:
+    case 1456:
+    case 1458:
+    case 1459: return rw_print_error(env, code, static_cast<long long>(line));
+    default: return -code;
+  }
+}
+
+// ---- rowblock ------------------------------------------------------------------
+
+rowblock *rw_rowblock_create(int32_t rows, int64_t nonzeros, int letter, int with_indicators, int *status) {
+  int st = 0;
+  if (rows < 1) rows = 1;
+  if (nonzeros < 1) nonzeros = 1;
+  rowblock *b = static_cast<rowblock *>(mem_calloc(1, sizeof(rowblock)));
+  if (!b) {
+    *status = 1001;
+    return nullptr;
+  }
+  b->rhs = static_cast<double *>(mem_alloc(size_t(rows) * sizeof(double)));
+  b->sense = static_cast<char *>(mem_alloc(size_t(rows)));
+  b->beg = static_cast<int64_t *>(mem_alloc(size_t(rows + 1) * sizeof(int64_t)));
+  b->ind = static_cast<int32_t *>(mem_alloc(size_t(nonzeros) * sizeof(int32_t)));
+  b->val = static_cast<double *>(mem_alloc(size_t(nonzeros) * sizeof(double)));
+  if (with_indicators) {
+    b->indcol = static_cast<int32_t *>(mem_alloc(size_t(rows) * sizeof(int32_t)));
+    b->indtype = static_cast<int32_t *>(mem_alloc(size_t(rows) * sizeof(int32_t)));
+  }
+  if (!b->rhs || !b->sense || !b->beg || !b->ind || !b->val || (with_indicators && (!b->indcol || !b->indtype)))
+    st = 1001;
+  if (!st) b->names = util_names_create(rows, int64_t(rows) * 17, letter, 0, &st);
+  if (!st && !b->names) st = 1001;
+  if (st) {
+    rw_rowblock_free(&b);
+    *status = st;
+    return nullptr;
+  }
+  b->beg[0] = 0;
+  b->beg[1] = 0;
+  b->rowcap = rows;
+  b->nzcap = nonzeros;
+  *status = 0;
+  return b;
+}
+
+void rw_rowblock_clear(rowblock *b) {
+  if (!b) return;
+  b->nrows = 0;
+  b->nnz = 0;
+  b->beg[0] = 0;
+  b->beg[1] = 0;
+  util_names_clear(b->names);
+}
+
+void rw_rowblock_free(rowblock **bp) {
+  if (!bp || !*bp) return;
+  rowblock *b = *bp;
+  mem_free(&b->beg);
+  mem_free(&b->ind);
+  mem_free(&b->val);
+  mem_free(&b->sense);
+  mem_free(&b->rhs);
+  mem_free(&b->indcol);
+  mem_free(&b->indtype);
+  util_names_free(&b->names);
+  mem_free(bp);
+}
+
+namespace {
+template <class T> int rw_regrow(T **p, int64_t count) {
+  T *q = static_cast<T *>(mem_realloc(*p, size_t(count) * sizeof(T)));
+  if (!q) return 1001;
+  *p = q;
+  return 0;
+}
+}  // namespace
+
+int rw_rowblock_grow_rows(rowblock *b) {
+  int64_t cap = b->rowcap;
+  int64_t nc = (cap > 1789569705 || 1.2 * double(cap) > 2147483547.0) ? INT32_MAX : int64_t(1.2 * double(cap) + 100);
+  if (nc <= cap) return 1012;
+  int st = rw_regrow(&b->rhs, nc);
+  if (!st) st = rw_regrow(&b->sense, nc);
+  if (!st) st = rw_regrow(&b->beg, nc + 1);
+  if (!st && b->indcol) st = rw_regrow(&b->indcol, nc);
+  if (!st && b->indtype) st = rw_regrow(&b->indtype, nc);
+  if (st) return st;
+  b->rowcap = int32_t(nc);
+  return 0;
+}
+
+int rw_rowblock_grow_nonzeros(rowblock *b) {
+  int64_t cap = b->nzcap;
+  constexpr int64_t lim = INT64_MAX / int64_t(sizeof(double)) / 2;
+  int64_t nc = cap > lim / 2 ? lim : int64_t(1.2 * double(cap) + 100);
+  if (nc <= cap) return 1012;
+  int st = rw_regrow(&b->ind, nc);
+  if (!st) st = rw_regrow(&b->val, nc);
+  if (st) return st;
+  b->nzcap = nc;
+  return 0;
+}
+
+void rw_rowblock_truncate(rowblock *b, int32_t keep) {
+  if (!b || keep >= b->nrows) return;
+  if (keep < 0) keep = 0;
+  b->nrows = keep;
+  b->nnz = b->beg[keep];
+  b->beg[keep + 1] = b->nnz;
+  util_names_truncate(b->names, keep);
+}
+
+int64_t rw_merge_duplicate_entries(int32_t *ind, double *val, int64_t from, int64_t to, int64_t dest,
+                                   int64_t *scratch, detclock *clock) {
+  for (int64_t k = from; k < to; k++) scratch[ind[k]] = -1;
+  bool dropped = false;
+  for (int64_t k = from; k < to; k++) {
+    int32_t j = ind[k];
+    if (scratch[j] == -1) {
+      scratch[j] = k;
+    } else {
+      val[scratch[j]] += val[k];
+      ind[k] = -1;
+      dropped = true;
+    }
+  }
+  for (int64_t k = from; k < to; k++)
+    if (ind[k] >= 0) scratch[ind[k]] = -1;
+  int64_t out = dest;
+  if (dropped || dest != from) {
+    for (int64_t k = from; k < to; k++) {
+      if (ind[k] < 0) continue;
+      ind[out] = ind[k];
+      val[out] = val[k];
+      out++;
+    }
+  } else {
+    out = to;
+  }
+  detclock_charge(clock, uint64_t(3 * (to - from) + 1));
+  return out - dest;
+}
+
+int rw_rowblock_merge_duplicates(rowblock *b, int32_t ncols, detclock *clock) {
+  if (!b || b->nrows < 1) return 0;
+  int64_t *scratch = static_cast<int64_t *>(mem_alloc((size_t(ncols) + 1) * sizeof(int64_t)));
+  if (!scratch) return 0;
+  int64_t s = 0;
+  for (int32_t i = 0; i < b->nrows; i++) {
+    int64_t from = b->beg[i], to = b->beg[i + 1];
+    b->beg[i] = s;
+    s += rw_merge_duplicate_entries(b->ind, b->val, from, to, s, scratch, clock);
+  }
+  b->beg[b->nrows] = s;
+  b->nnz = s;
+  detclock_charge(clock, uint64_t(2 * b->nrows + 1));
+  mem_free(&scratch);
+  return 0;
+}
+
+int rw_rows_to_columns(const int64_t *rbeg, const int64_t *rend, const int32_t *rind, const double *rval,
+                       int32_t ncols, int32_t nrows, int64_t colcap, int64_t nzcap, int64_t **cbeg, int32_t **ccnt,
+                       int32_t **cind, double **cval, detclock *clock) {
+  if (colcap < ncols) colcap = ncols;
+  if (colcap < 1) colcap = 1;
+  if (nzcap < 1) nzcap = 1;
+  *cbeg = static_cast<int64_t *>(mem_calloc(size_t(colcap) + 1, sizeof(int64_t)));
+  *ccnt = static_cast<int32_t *>(mem_calloc(size_t(colcap), sizeof(int32_t)));
+  *cind = static_cast<int32_t *>(mem_alloc(size_t(nzcap) * sizeof(int32_t)));
+  *cval = static_cast<double *>(mem_alloc(size_t(nzcap) * sizeof(double)));
+  if (!*cbeg || !*ccnt || !*cind || !*cval) return 1001;
+  int64_t *beg = *cbeg;
+  int32_t *cnt = *ccnt;
+  int64_t work = 0;
+  // Count each row once per column: the begins serve as markers.
+  for (int32_t i = 0; i < nrows; i++) {
+    int64_t e = rend ? rend[i] : rbeg[i + 1];
+    for (int64_t k = rbeg[i]; k < e; k++) beg[rind[k]] = 1;
+    for (int64_t k = rbeg[i]; k < e; k++) {
+      if (beg[rind[k]]) {
+        cnt[rind[k]]++;
+        beg[rind[k]] = 0;
+      }
+    }
+    work += 2 * (e - rbeg[i]);
+  }
+  int64_t run = 0;
+  for (int32_t j = 0; j < ncols; j++) {
+    beg[j] = run;
+    run += cnt[j];
+    cnt[j] = 0;
+  }
+  for (int64_t j = ncols; j <= colcap; j++) beg[j] = run;
+  for (int32_t i = 0; i < nrows; i++) {
+    int64_t e = rend ? rend[i] : rbeg[i + 1];
+    for (int64_t k = rbeg[i]; k < e; k++) {
+      int32_t j = rind[k];
+      int64_t last = beg[j] + cnt[j] - 1;
+      if (cnt[j] > 0 && (*cind)[last] == i) {
+        (*cval)[last] += rval[k];
+      } else {
+        (*cind)[beg[j] + cnt[j]] = i;
+        (*cval)[beg[j] + cnt[j]] = rval[k];
+        cnt[j]++;
+      }
+    }
+  }
+  detclock_charge(clock, uint64_t(work + 2 * ncols + 1));
+  return 0;
+}
+
+int rw_make_indicators_binary(vntenv *env, const char *const *colnames, const int32_t *indcols, int64_t count,
+                              char *ctype, double *lb, double *ub) {
+  if (count < 0) return 1001;
+  if (count == 0) return 0;
+  int32_t *cols = static_cast<int32_t *>(mem_alloc(size_t(count) * sizeof(int32_t)));
+  if (!cols) return 1001;
+  std::memcpy(cols, indcols, size_t(count) * sizeof(int32_t));
+  std::sort(cols, cols + count);
+  int64_t warned = 0;
+  vntchannel *wch = env ? env->warnch : nullptr;
+  auto warn = [&](const char *fmt, int32_t j) {
+    if (++warned <= 20) msg_print(wch, fmt, colnames && colnames[j] ? colnames[j] : "");
+  };
+  for (int64_t k = 0; k < count; k++) {
+    int32_t j = cols[k];
+    if (j < 0 || (k > 0 && cols[k - 1] == j) || ctype[j] == 'B') continue;
+    if (std::fabs(ub[j] - lb[j]) < 1e-10) {
+      if (std::fabs(lb[j] - 1.0) > 1e-10 && std::fabs(lb[j]) > 1e-10)
+        warn("Warning: indicator variable '%.255s' is fixed to other than 0.0 or 1.0.\n", j);
+      continue;
+    }
+    if (ub[j] >= RW_INFBOUND) ub[j] = 1.0;
+    else if (std::fabs(ub[j] - 1.0) > 1e-10)
+      warn("Warning: indicator variable '%.255s' has upper bound other than 1.0.\n", j);
+    if ((ctype[j] == 'N' || ctype[j] == 'S') && lb[j] <= 1.0000000001) lb[j] = 0.0;
+    else if (std::fabs(lb[j]) > 1e-10)
+      warn("Warning: indicator variable '%.255s' has lower bound other than 0.0.\n", j);
+    ctype[j] = 'B';
+  }
+  if (warned > 20)
+    msg_print(wch, "%lld indicator variable warnings not printed.\n", static_cast<long long>(warned - 20));
+  env_charge(env, uint64_t(2 * count + 1));
+  mem_free(&cols);
+  return 0;
+}

@@ -1,0 +1,204 @@
+// Reader toolkit: the services the model-file readers share.
+//
+// Character classes, the data-line reader with its line counter, token
+// readers with length limits and a capped truncation warning, the readers'
+// own number parsers (line-numbered errors, exponent limit 37), printing of
+// line-numbered errors, the sparse row accumulator `rowblock`, row-wise to
+// column-wise conversion and the typing of indicator columns.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "base/util_detclock.h"
+#include "base/mem.h"
+
+struct vntenv;
+struct textstream;
+struct nameset;
+
+// ---- growable arrays -------------------------------------------------------
+
+// A plain array grown through the memory layer; the readers hand its block
+// over with release().  Growth: twice the capacity plus one, at least the
+// size asked for.  reserve/push return 0, 1001 or 1012.
+template <class T> struct rw_vec {
+  T *p = nullptr;
+  int64_t n = 0;
+  int64_t cap = 0;
+
+  int reserve(int64_t want) {
+    if (want <= cap) return 0;
+    constexpr int64_t maxcount = INT64_MAX / int64_t(sizeof(T)) / 2;
+    if (want > maxcount) return 1012;
+    int64_t nc = cap < maxcount / 2 ? 2 * cap + 1 : maxcount;
+    if (nc < want) nc = want;
+    T *q = static_cast<T *>(mem_realloc(p, size_t(nc) * sizeof(T)));
+    if (!q) return 1001;
+    p = q;
+    cap = nc;
+    return 0;
+  }
+  int push(const T &v) {
+    if (n == cap) {
+      int st = reserve(n + 1);
+      if (st) return st;
+    }
+    p[n++] = v;
+    return 0;
+  }
+  // Sets the size to m, new elements taking v.
+  int resize(int64_t m, const T &v) {
+    int st = reserve(m);
+    if (st) return st;
+    for (int64_t i = n; i < m; i++) p[i] = v;
+    n = m;
+    return 0;
+  }
+  // Hands the block over (null when empty) and empties the array.
+  T *release() {
+    T *q = p;
+    if (n == 0) mem_free(&q);
+    p = nullptr;
+    n = cap = 0;
+    return q;
+  }
+  void clear() {
+    mem_free(&p);
+    n = cap = 0;
+  }
+};
+
+// ---- character classes ------------------------------------------------------
+
+enum : uint8_t {
+  RW_CC_EXPONENT = 1,  // e E d D
+  RW_CC_DIGIT = 2,
+  RW_CC_COMMENT = 4,   // '*' and control characters that are not white space
+  RW_CC_NAME = 8,      // printable, not blank (33..126)
+  RW_CC_SENSE = 16,    // N L G E in either case
+};
+void rw_char_class_init(uint8_t *table);
+
+// True for a byte that belongs to a field: a name character or a byte >= 128.
+inline bool rw_is_field_byte(const uint8_t *cls, unsigned char c) { return c >= 128 || (cls[c] & RW_CC_NAME); }
+inline bool rw_is_white(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Size of the line buffer of the line-oriented readers; a read takes at
+// most RW_LINE_BUF - 1 bytes.
+constexpr int64_t RW_LINE_BUF = 40044;
+// Longest line, line end not counted, that the line-oriented readers accept.
+constexpr int64_t RW_LINE_LIMIT = 9999;
+
+// Reads the next data line (comment and blank lines are skipped but
+// counted) into buf (RW_LINE_BUF bytes).  Returns 1 with a line, 0 at the
+// end of the file or on an error (*status: 0 at the end, else the stream's
+// status or -1465 after printing "Line longer than limit").
+int rw_read_data_line(vntenv *env, textstream *ts, char *buf, const uint8_t *cls, int64_t *line, int *status);
+
+// Token readers: pass white space, copy the field (at most `limit` bytes,
+// never splitting a UTF-8 character for names), skip the rest of a longer
+// field with the capped truncation warning.  Return the position after the
+// field.
+// *cut (may be null) tells whether the field was longer than the limit.
+const char *rw_read_token(vntenv *env, const char *text, char *dst, int limit, const uint8_t *cls, int64_t line,
+                          int64_t *warncount, int *cut = nullptr);
+constexpr int RW_NAME_LIMIT = 255;
+constexpr int RW_NUMBER_LIMIT = 255;
+inline const char *rw_read_name_token(vntenv *env, const char *text, char *dst, const uint8_t *cls, int64_t line,
+                                      int64_t *warncount) {
+  return rw_read_token(env, text, dst, RW_NAME_LIMIT, cls, line, warncount);
+}
+// A numeric field longer than RW_NUMBER_LIMIT bytes is not converted cut:
+// dst becomes the cut text and *cut is set, and the caller reports 1434.
+inline const char *rw_read_number_token(vntenv *env, const char *text, char *dst, const uint8_t *cls,
+                                        int64_t line, int64_t *warncount, int *cut) {
+  return rw_read_token(env, text, dst, RW_NUMBER_LIMIT, cls, line, warncount, cut);
+}
+inline const char *rw_read_code_token(vntenv *env, const char *text, char *dst, const uint8_t *cls, int64_t line,
+                                      int64_t *warncount) {
+  return rw_read_token(env, text, dst, 2, cls, line, warncount);
+}
+
+// 1 and the upper-case letter and the rest when the first character after
+// white space is a row-sense letter; else 0.
+int rw_read_row_sense(const char *text, const uint8_t *cls, char *letter, const char **rest);
+
+// ---- numbers ----------------------------------------------------------------
+
+// Syntax shared by the readers: optional sign, digits, optional point and
+// digits, optional exponent (letters `explet`, optional sign, digits).  An
+// empty token is 0, a lone sign +1 or -1.  The value is correctly rounded.
+// Returns 0, or the code of the fault (not printed):
+//   1434 malformed or not representable, 1435 exponent above 37,
+//   16181 exponent letter without a mantissa ("started"),
+//   16182 exponent letter without digits ("ended").
+// A negative exponent below -37 gives 0.
+int rw_convert_number(const char *tok, const char *explet, double *value);
+
+// The readers' number parser: prints 1434 or 1435 with the line number and
+// the token and returns the negated code; 0 on success.
+int rw_parse_number(vntenv *env, const char *tok, const uint8_t *cls, int64_t line, double *value);
+int rw_parse_long(vntenv *env, const char *tok, const uint8_t *cls, int64_t line, int numform, int64_t *value);
+int rw_parse_int(vntenv *env, const char *tok, const uint8_t *cls, int64_t line, int numform, int32_t *value);
+
+// ---- messages -----------------------------------------------------------------
+
+// Prints the error-table line of a code with its placeholders filled on the
+// error channel and returns the negated code.
+int rw_print_error(vntenv *env, int code, ...);
+// The reader errors that name a row or column (1448, 1449) print with the
+// name, the bound errors (1454-1456, 1458, 1459) with the line only; other
+// codes print nothing.  Returns the negated code.
+int rw_report_line_error(vntenv *env, int code, const char *name, int64_t line);
+
+// ---- rowblock -----------------------------------------------------------------
+
+struct rowblock {
+  int32_t nrows;
+  int64_t nnz;
+  int64_t *beg;   // rowcap + 1
+  int32_t *ind;   // nzcap
+  double *val;    // nzcap
+  char *sense;    // rowcap
+  double *rhs;    // rowcap
+  int32_t *indcol;   // indicator column per row, or null
+  int32_t *indtype;  // signed indicator type per row, or null
+  nameset *names;
+  int32_t rowcap;
+  int64_t nzcap;
+};
+
+rowblock *rw_rowblock_create(int32_t rows, int64_t nonzeros, int letter, int with_indicators, int *status);
+void rw_rowblock_clear(rowblock *b);
+void rw_rowblock_free(rowblock **bp);
+int rw_rowblock_grow_rows(rowblock *b);
+int rw_rowblock_grow_nonzeros(rowblock *b);
+// Room for one more row / one more entry (0, 1001 or 1012).
+inline int rw_rowblock_room_row(rowblock *b) { return b->nrows >= b->rowcap ? rw_rowblock_grow_rows(b) : 0; }
+inline int rw_rowblock_room_nz(rowblock *b) { return b->nnz >= b->nzcap ? rw_rowblock_grow_nonzeros(b) : 0; }
+// Drops rows from `keep` on (entries and names), e.g. a row whose parse failed.
+void rw_rowblock_truncate(rowblock *b, int32_t keep);
+// Merges repeated column indices within each row (sums that come out zero
+// are kept); 0 always (without scratch memory the block stays unmerged).
+int rw_rowblock_merge_duplicates(rowblock *b, int32_t ncols, detclock *clock);
+
+// Merges repeated indices of ind/val[from..to-1] and moves the result to
+// start at dest (<= from).  scratch is indexed by the indices and holds -1
+// for every index used on return.  Returns the new length.
+int64_t rw_merge_duplicate_entries(int32_t *ind, double *val, int64_t from, int64_t to, int64_t dest,
+                                   int64_t *scratch, detclock *clock);
+
+// Row-wise rows (begins, optional ends) into new column-wise arrays with
+// room for colcap columns and nzcap entries; repeated entries of one column
+// in one row are summed.  0 or 1001 (the caller frees what was stored).
+int rw_rows_to_columns(const int64_t *rbeg, const int64_t *rend, const int32_t *rind, const double *rval,
+                       int32_t ncols, int32_t nrows, int64_t colcap, int64_t nzcap, int64_t **cbeg, int32_t **ccnt,
+                       int32_t **cind, double **cval, detclock *clock);
+
+// Makes every indicator column binary, adjusting bounds, with the capped
+// warnings; 0 or 1001.
+int rw_make_indicators_binary(vntenv *env, const char *const *colnames, const int32_t *indcols, int64_t count,
+                              char *ctype, double *lb, double *ub);
+
+// Infinity of bounds.
+constexpr double RW_INFBOUND = 1e20;

@@ -1,0 +1,204 @@
+// Write views of problem objects and reader results.
+#include <cstring>
+
+#include "problem/prob_lp.h"
+#include "base/mem.h"
+#include "base/util_nameset.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_records.h"
+#include "files/rw_model.h"
+#include "files/rw_stores.h"
+#include "files/rw_toolkit.h"
+#include "files/rw_write.h"
+
+void rw_view_rows(const rowblock *b, rw_wrows *r) {
+  *r = rw_wrows{};
+  if (!b) return;
+  r->count = b->nrows;
+  r->beg = b->beg;
+  r->ind = b->ind;
+  r->val = b->val;
+  r->sense = b->sense;
+  r->rhs = b->rhs;
+  r->indcol = b->indcol;
+  r->indtype = b->indtype;
+  r->names = b->names && util_names_count(b->names) >= b->nrows ? util_names_array(b->names) : nullptr;
+}
+
+namespace {
+
+template <class T> T *view_own(rw_wview *v, int slot, int64_t n) {
+  T *p = static_cast<T *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(T)));
+  v->owned[slot] = p;
+  return p;
+}
+
+}  // namespace
+
+int rw_view_from_problem(vntenv *env, vntlp *lp, rw_wview *v) {
+  (void)env;
+  *v = rw_wview{};
+  if (!prob_is_valid(lp) || !lp->lpdata) return 1009;
+  const lpdata *d = lp->lpdata;
+  v->probname = d->name ? d->name : "";
+  v->objname = d->objname;
+  v->nrows = d->nrows;
+  v->ncols = d->ncols;
+  v->ncolsext = d->ncolsext > d->ncols ? d->ncolsext : d->ncols;
+  v->objsen = d->objsen;
+  v->obj = d->obj;
+  v->rhs = d->rhs;
+  v->sense = d->sense;
+  v->rngval = d->rngval;
+  v->matbeg = d->matbeg;
+  v->matind = d->matind;
+  v->matval = d->matval;
+  v->lb = d->lb;
+  v->ub = d->ub;
+  v->ctype = d->ctype;
+  v->colname = d->colname;
+  v->rowname = d->rowname;
+  if (d->rowscale && d->colscale) {
+    v->rowscale = d->rowscale;
+    v->colscale = d->colscale;
+  }
+  if (d->matend) {
+    v->matend = d->matend;
+  } else {
+    int64_t *end = view_own<int64_t>(v, 0, v->ncolsext);
+    if (!end) return 1001;
+    for (int32_t j = 0; j < v->ncolsext; ++j) end[j] = d->matbeg[j] + d->matcnt[j];
+    v->matend = end;
+  }
+  v->psb = lp->soln && lp->soln->sbcols && lp->soln->sbcols->count > 0;
+  if (const sosstore *s = rw_prob_sos(lp); s && s->nsos > 0) {
+    v->nsos = s->nsos;
+    v->sostype = s->type;
+    v->sosbeg = s->beg;
+    v->sosind = s->ind;
+    v->soswt = s->wt;
+    v->sosname = s->names && util_names_count(s->names) >= s->nsos ? util_names_array(s->names) : nullptr;
+  }
+  if (const qpdata *q = rw_prob_qp(lp); q && q->qnz > 0 && q->qbeg) {
+    v->qbeg = q->qbeg;
+    v->qcnt = q->qcnt;
+    v->qind = q->qind;
+    v->qval = q->qval;
+  }
+  if (const qconstrstore *q = rw_prob_qconstrs(lp); q && q->count > 0) {
+    v->nqc = q->count;
+    v->qc = q->items;
+    v->qcname = q->names && util_names_count(q->names) >= q->count ? util_names_array(q->names) : nullptr;
+  }
+  const indicatorset *ind = rw_prob_indicators(lp);
+  const usercutset *cuts = rw_prob_usercuts(lp), *lazy = rw_prob_lazycons(lp);
+  rw_view_rows(ind ? ind->rows : nullptr, &v->ind);
+  rw_view_rows(cuts ? cuts->rows : nullptr, &v->cuts);
+  rw_view_rows(lazy ? lazy->rows : nullptr, &v->lazy);
+  v->hascuts = cuts != nullptr;
+  v->haslazy = lazy != nullptr;
+  return 0;
+}
+
+int rw_view_from_model(const filemodel *m, const char *probname, rw_wview *v) {
+  *v = rw_wview{};
+  v->probname = probname ? probname : (m->modelname ? m->modelname : "");
+  v->objname = m->objname;
+  v->nrows = m->nrows;
+  v->ncols = m->ncols;
+  v->objsen = m->objsense;
+  v->rhs = m->rhs;
+  v->sense = m->sense;
+  v->rngval = m->range;
+  v->ctype = m->ctype;
+  v->colname = m->colnames;
+  v->rowname = m->rownames;
+  int32_t nr = 0;
+  for (int32_t i = 0; m->range && i < m->nrows; ++i) nr += m->sense[i] == 'R';
+  v->ncolsext = m->ncols + nr;
+  int64_t nz = rw_model_nnz(m);
+  if (nr == 0) {
+    v->obj = m->obj;
+    v->lb = m->lb;
+    v->ub = m->ub;
+    v->matbeg = m->matbeg;
+    v->matend = m->matbeg ? m->matbeg + 1 : nullptr;
+    v->matind = m->matind;
+    v->matval = m->matval;
+  } else {
+    int32_t n = m->ncols, ne = v->ncolsext;
+    auto *obj = view_own<double>(v, 0, ne);
+    auto *lb = view_own<double>(v, 1, ne);
+    auto *ub = view_own<double>(v, 2, ne);
+    auto *beg = view_own<int64_t>(v, 3, ne + 1);
+    auto *ind = view_own<int32_t>(v, 4, nz + nr);
+    auto *val = view_own<double>(v, 5, nz + nr);
+    char *ctype = m->ctype ? view_own<char>(v, 6, ne) : nullptr;
+    if (!obj || !lb || !ub || !beg || !ind || !val || (m->ctype && !ctype)) {
+      rw_view_free(v);
+      return 1001;
+    }
+    std::memcpy(obj, m->obj, size_t(n) * sizeof(double));
+    std::memcpy(lb, m->lb, size_t(n) * sizeof(double));
+    std::memcpy(ub, m->ub, size_t(n) * sizeof(double));
+    std::memcpy(beg, m->matbeg, size_t(n + 1) * sizeof(int64_t));
+    if (nz > 0) {
+      std::memcpy(ind, m->matind, size_t(nz) * sizeof(int32_t));
+      std::memcpy(val, m->matval, size_t(nz) * sizeof(double));
+    }
+    if (ctype) std::memcpy(ctype, m->ctype, size_t(n));
+    int32_t j = n;
+    int64_t k = nz;
+    for (int32_t i = 0; i < m->nrows; ++i) {
+      if (m->sense[i] != 'R') continue;
+      double r = m->range[i];
+      obj[j] = 0;
+      lb[j] = r > 0 ? 0.0 : r;
+      ub[j] = r > 0 ? r : 0.0;
+      if (ctype) ctype[j] = 'C';
+      ind[k] = i;
+      val[k] = -1.0;
+      ++k;
+      beg[++j] = k;
+    }
+    v->obj = obj;
+    v->lb = lb;
+    v->ub = ub;
+    v->matbeg = beg;
+    v->matend = beg + 1;
+    v->matind = ind;
+    v->matval = val;
+    v->ctype = ctype;
+  }
+  if (m->nsos > 0) {
+    v->nsos = m->nsos;
+    v->sostype = m->sostype;
+    v->sosbeg = m->sosbeg;
+    v->sosind = m->sosind;
+    v->soswt = m->soswt;
+    v->sosname = m->sosnames && util_names_count(m->sosnames) >= m->nsos ? util_names_array(m->sosnames) : nullptr;
+  }
+  if (m->qbeg && m->qnz > 0) {
+    v->qbeg = m->qbeg;
+    v->qcnt = m->qcnt;
+    v->qind = m->qind;
+    v->qval = m->qval;
+  }
+  if (m->qconstrs && m->qconstrs->count > 0) {
+    v->nqc = m->qconstrs->count;
+    v->qc = m->qconstrs->items;
+    v->qcname = m->qconstrs->names && util_names_count(m->qconstrs->names) >= v->nqc
+                    ? util_names_array(m->qconstrs->names)
+                    : nullptr;
+  }
+  rw_view_rows(m->indicators, &v->ind);
+  rw_view_rows(m->usercuts, &v->cuts);
+  rw_view_rows(m->lazycons, &v->lazy);
+  v->hascuts = m->usercuts != nullptr;
+  v->haslazy = m->lazycons != nullptr;
+  return 0;
+}
+
+void rw_view_free(rw_wview *v) {
+  for (auto &p : v->owned) mem_free(&p);
+}

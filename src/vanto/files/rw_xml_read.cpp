@@ -1,0 +1,316 @@
+// Reader of XML solution files on expat.
+//
+// The file goes to the parser in blocks of 10000 bytes; the element handlers
+// keep a small state machine over the nesting (in the first
+// "VANTOSolution", in its "variables" or "linearConstraints" list) and store
+// each entry in the table of its kind, found by name when the problem has
+// names of that kind, else by index.  Conversion errors and unknown status
+// codes are printed with the line and skip their entry; reading goes on so
+// that every faulty line is reported, and the first such error is the
+// result of the read, with nothing handed out.
+#include <expat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/msg.h"
+#include "base/util_names.h"
+#include "files/rw_toolkit.h"
+#include "files/rw_xml.h"
+#include "base/io_textstream.h"
+
+namespace {
+
+constexpr size_t kBlock = 10000;
+constexpr int64_t kWarnCap = 20;
+
+template <class T> T *alloc_fill(int64_t n, T v) {
+  T *p = static_cast<T *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(T)));
+  if (p)
+    for (int64_t k = 0; k < n; ++k) p[k] = v;
+  return p;
+}
+
+// Entries of one kind (columns or rows) as the file gives them.
+struct soltable {
+  int count = 0;
+  const char *const *names = nullptr;
+  int32_t *perm = nullptr;   // identity sorted by name (names only)
+  double *primary = nullptr;  // value or slack
+  double *dualside = nullptr; // reduced cost or dual
+  int *stat = nullptr;
+  int *seen = nullptr;
+  int nstat = 0, nprimary = 0, ndual = 0;
+
+  int create(int n, const char *const *nm, detclock *clock) {
+    count = n;
+    names = nm;
+    primary = alloc_fill<double>(n, 0.0);
+    dualside = alloc_fill<double>(n, 0.0);
+    stat = alloc_fill<int>(n, 0);
+    seen = alloc_fill<int>(n, -1);
+    if (!primary || !dualside || !stat || !seen) return 1001;
+    if (names) {
+      perm = static_cast<int32_t *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(int32_t)));
+      if (!perm) return 1001;
+      for (int k = 0; k < n; ++k) perm[k] = k;
+      rw_sort_names(n, names, perm, clock);
+    }
+    return 0;
+  }
+  ~soltable() {
+    mem_free(&perm);
+    mem_free(&primary);
+    mem_free(&dualside);
+    mem_free(&stat);
+    mem_free(&seen);
+  }
+};
+
+// What one kind of entry reads and prints.
+struct entrykind {
+  const char *element;
+  const char *primary;
+  const char *dualside;
+  const char *notfound;
+  const char *outofrange;
+};
+constexpr entrykind kColumnEntry = {"variable", "value", "reducedCost", "Warning, line %lld: '%.255s' is not a variable.\n",
+                                    "Warning, line %lld: Variable index '%lld' out of range.\n"};
+constexpr entrykind kRowEntry = {"constraint", "slack", "dual", "Warning, line %lld: '%.255s' is not a constraint.\n",
+                                 "Warning, line %lld: Constraint index '%lld' out of range.\n"};
+
+struct solreadstate {
+  vntenv *env = nullptr;
+  XML_Parser parser = nullptr;
+  int status = 0;  // first error of an entry
+  uint8_t cls[128];
+  soltable cols, rows;
+  int64_t warnings = 0;
+  bool invars = false, inrows = false, insol = false;
+  int solutions = 0;
+
+  int64_t line() const { return int64_t(XML_GetCurrentLineNumber(parser)); }
+  void record(int st) {
+    if (st && !status) status = st;
+  }
+  template <class... A> void warn(const char *fmt, A... args) {
+    if (warnings++ < kWarnCap) msg_print(env->warnch, fmt, args...);
+  }
+};
+
+const char *attribute(const XML_Char **atts, const char *name) {
+  for (int k = 0; atts[k]; k += 2)
+    if (std::strcmp(atts[k], name) == 0) return atts[k + 1];
+  return nullptr;
+}
+
+// Item of an entry: by name when the table has names and the entry one, else
+// by index; -1 (warned) or -2 (silently) when none; a conversion failure in
+// *st.
+int find_item(solreadstate *s, soltable &t, const entrykind &k, const char *name, const char *index, int *st) {
+  const int64_t line = s->line();
+  if (name && t.names) {
+    int32_t j = rw_find_name_sorted(s->env, t.names, name, t.perm, t.count);
+    if (j < 0) s->warn(k.notfound, (long long)line, name);
+    return j;
+  }
+  if (!index) return -2;
+  int32_t v = 0;
+  if ((*st = rw_parse_int(s->env, index, s->cls, line, 1, &v)) != 0) return -1;
+  if (v < 0 || v >= t.count) {
+    s->warn(k.outofrange, (long long)line, (long long)v);
+    return -1;
+  }
+  return int(v);
+}
+
+int read_entry(solreadstate *s, soltable &t, const entrykind &k, const XML_Char **atts) {
+  const char *name = attribute(atts, "name");
+  const char *index = attribute(atts, "index");
+  const char *stat = attribute(atts, "status");
+  const char *prim = attribute(atts, k.primary);
+  const char *dual = attribute(atts, k.dualside);
+  const int64_t line = s->line();
+  int st = 0;
+  const int item = find_item(s, t, k, name, index, &st);
+  if (st) return st;
+  double pv = 0.0, dv = 0.0;
+  if (prim) {
+    if ((st = rw_parse_number(s->env, prim, s->cls, line, &pv)) != 0) return st;
+    ++t.nprimary;
+  }
+  if (dual) {
+    if ((st = rw_parse_number(s->env, dual, s->cls, line, &dv)) != 0) return st;
+    ++t.ndual;
+  }
+  int code = -1;
+  if (stat) {
+    static const char *const kCodes[] = {"LL", "BS", "UL", "SB"};
+    code = -2;
+    for (int c = 0; c < 4 && std::strlen(stat) == 2; ++c)
+      if (std::strcmp(stat, kCodes[c]) == 0) code = c;
+    if (code < 0) return rw_print_error(s->env, 1551, (long long)line, stat);
+    ++t.nstat;
+  }
+  if (item < 0) return 0;
+  if (t.seen[item] == 1) {
+    if (name && t.names)
+      s->warn("Warning, line %lld: repeated entry for '%.255s'.\n", (long long)line, name);
+    else
+      s->warn("Warning, line %lld: repeated entry for index %lld.\n", (long long)line, (long long)item);
+  }
+  t.seen[item] = 1;
+  t.stat[item] = code;
+  t.primary[item] = pv;
+  t.dualside[item] = dv;
+  return 0;
+}
+
+void XMLCALL sol_start(void *arg, const XML_Char *el, const XML_Char **atts) {
+  auto parser = static_cast<XML_Parser>(arg);
+  auto *s = static_cast<solreadstate *>(XML_GetUserData(parser));
+  if (s->invars && std::strcmp(el, "variable") == 0) {
+    s->record(read_entry(s, s->cols, kColumnEntry, atts));
+  } else if (s->inrows && std::strcmp(el, "constraint") == 0) {
+    s->record(read_entry(s, s->rows, kRowEntry, atts));
+  } else if (s->insol && std::strcmp(el, "variables") == 0) {
+    s->invars = true;
+  } else if (s->insol && std::strcmp(el, "linearConstraints") == 0) {
+    s->inrows = true;
+  } else if (std::strcmp(el, "VANTOSolution") == 0) {
+    // Only the first solution is read; later ones are counted.
+    if (s->solutions++ == 0) s->insol = true;
+  }
+}
+
+void XMLCALL sol_end(void *arg, const XML_Char *el) {
+  auto *s = static_cast<solreadstate *>(XML_GetUserData(static_cast<XML_Parser>(arg)));
+  if (std::strcmp(el, "variables") == 0)
+    s->invars = false;
+  else if (std::strcmp(el, "linearConstraints") == 0)
+    s->inrows = false;
+  else if (std::strcmp(el, "VANTOSolution") == 0)
+    s->insol = false;
+}
+
+// Feeds the file to the parser in blocks; the status of the parse (-1425
+// printed) or of a failed read (1426).
+int parse_file(vntenv *env, FILE *fp, XML_Parser parser) {
+  char *buf = static_cast<char *>(mem_alloc(kBlock));
+  if (!buf) return 1001;
+  int st = 0;
+  for (;;) {
+    size_t n = std::fread(buf, 1, kBlock, fp);
+    if (n < kBlock && std::ferror(fp)) {
+      st = 1426;
+      break;
+    }
+    const bool last = n < kBlock && std::feof(fp);
+    if (XML_Parse(parser, buf, int(n), last) == XML_STATUS_ERROR) {
+      st = rw_print_error(env, 1425, (long long)XML_GetCurrentLineNumber(parser),
+                          XML_ErrorString(XML_GetErrorCode(parser)));
+      break;
+    }
+    if (last) break;
+  }
+  mem_free(&buf);
+  return st;
+}
+
+// Moves a table's array out when the file gave values of that kind.
+template <class T> void hand_out(T **from, T **to, bool given) {
+  if (given) {
+    *to = *from;
+    *from = nullptr;
+  }
+}
+
+}  // namespace
+
+rw_solarrays::~rw_solarrays() {
+  mem_free(&cstat);
+  mem_free(&rstat);
+  mem_free(&x);
+  mem_free(&slack);
+  mem_free(&dj);
+  mem_free(&pi);
+}
+
+namespace {
+
+int read_sol_stream(vntenv *env, FILE *file, int ncols, int nrows, const char *const *colnames,
+                    const char *const *rownames, int **cstat, int **rstat, double **x, double **slack, double **dj,
+                    double **pi) {
+  solreadstate s;
+  s.env = env;
+  rw_char_class_init(s.cls);
+  int st = s.cols.create(ncols, colnames, env_clock(env));
+  if (!st) st = s.rows.create(nrows, rownames, env_clock(env));
+  if (st) return st;
+  s.parser = XML_ParserCreate(nullptr);
+  if (!s.parser) return 1001;
+  XML_SetUserData(s.parser, &s);
+  XML_SetElementHandler(s.parser, sol_start, sol_end);
+  XML_UseParserAsHandlerArg(s.parser);
+  st = parse_file(env, file, s.parser);
+  XML_ParserFree(s.parser);
+  if (!st) st = s.status;
+  if (s.warnings > kWarnCap) msg_print(env->warnch, "%lld warnings not printed.\n", (long long)(s.warnings - kWarnCap));
+  if (s.solutions > 1) msg_print(env->warnch, "Warning: more than one solution read, only first one processed.\n");
+  env_charge(env, 4 * (uint64_t(ncols) + uint64_t(nrows)) + 1);
+  if (st) return st;
+  hand_out(&s.cols.primary, x, s.cols.nprimary > 0);
+  hand_out(&s.cols.dualside, dj, s.cols.ndual > 0);
+  hand_out(&s.rows.primary, slack, s.rows.nprimary > 0);
+  hand_out(&s.rows.dualside, pi, s.rows.ndual > 0);
+  const bool stats = s.cols.nstat + s.rows.nstat > 0 || (ncols == 0 && nrows == 0);
+  hand_out(&s.cols.stat, cstat, stats);
+  hand_out(&s.rows.stat, rstat, stats);
+  return 0;
+}
+
+}  // namespace
+
+int rw_read_sol_stream(vntenv *env, void *file, int ncols, int nrows, const char *const *colnames,
+                       const char *const *rownames, rw_solarrays *o) {
+  return read_sol_stream(env, static_cast<FILE *>(file), ncols, nrows, colnames, rownames, &o->cstat, &o->rstat,
+                         &o->x, &o->slack, &o->dj, &o->pi);
+}
+
+int rw_read_sol_file(vntenv *env, const char *filename, int ncols, int nrows, const char *const *colnames,
+                     const char *const *rownames, int **cstat, int **rstat, double **x, double **slack,
+                     double **dj, double **pi) {
+  if (!env_handle_ok(env)) return 1002;
+  if (!cstat || !rstat || !x || !slack || !dj || !pi) return 1004;
+  *cstat = *rstat = nullptr;
+  *x = *slack = *dj = *pi = nullptr;
+  if (!filename) return 1004;
+  if (ncols < 0 || nrows < 0) return 1003;
+  if (!filename[0]) return 1421;
+  int st = 0;
+  FILE *fp = io_open_compressed(env, filename, "rb", ".sol", 0, 1, &st);
+  if (!fp) return st ? st : 1423;
+  rw_solarrays got;
+  st = read_sol_stream(env, fp, ncols, nrows, colnames, rownames, &got.cstat, &got.rstat, &got.x, &got.slack,
+                       &got.dj, &got.pi);
+  if (int cst = io_close_compressed(filename, &fp); !st) st = cst;
+  if (!st) {
+    std::swap(*cstat, got.cstat);
+    std::swap(*rstat, got.rstat);
+    std::swap(*x, got.x);
+    std::swap(*slack, got.slack);
+    std::swap(*dj, got.dj);
+    std::swap(*pi, got.pi);
+  }
+  return st;
+}
+
+int rw_read_sol_file(vntenv *env, const char *filename, int ncols, int nrows, const char *const *colnames,
+                     const char *const *rownames, rw_solarrays *o) {
+  return rw_read_sol_file(env, filename, ncols, nrows, colnames, rownames, &o->cstat, &o->rstat, &o->x, &o->slack,
+                          &o->dj, &o->pi);
+}

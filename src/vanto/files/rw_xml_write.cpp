@@ -1,0 +1,458 @@
+// XML solution files: layout, escaping, the elements of a "VANTOSolution"
+// and the file writers VNTsolwrite, VNTsolwritesolnpool and
+// VNTsolwritesolnpoolall.
+//
+// Layout: one blank per nesting level before each element line; "header"
+// and "quality" put each attribute on a line of its own, list entries keep
+// all attributes on one line.  Real values are written as %.15g; a value
+// that is not finite is written as "Infinity" or "NaN" and the file, written
+// to its end, reports 1650 when it is closed.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "base/env_apiframe.h"
+#include "base/env.h"
+#include "problem/prob_lp.h"
+#include "base/mem.h"
+#include "base/param.h"
+#include "presolve/pre_values.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_query.h"
+#include "problem/prob_records.h"
+#include "files/rw_base.h"
+#include "files/rw_toolkit.h"
+#include "files/rw_xml.h"
+#include "base/io_textstream.h"
+#include "base/util.h"
+
+namespace {
+
+constexpr double kTiny = 2.220446049250313e-16;  // 2^-52: the level filter
+
+// ---- layout ---------------------------------------------------------------------
+
+void blanks(xmlwriter *w) { io_write_char(w->ts, ' ', w->depth); }
+
+void open_container(xmlwriter *w, const char *name) {
+  blanks(w);
+  io_printf(w->ts, "<%s", name);
+  ++w->depth;
+  io_write_text(" version=\"1.2\">\n", w->ts);
+}
+void close_container(xmlwriter *w, const char *name) {
+  --w->depth;
+  blanks(w);
+  io_printf(w->ts, "</%s>\n", name);
+}
+void open_list(xmlwriter *w, const char *name) {
+  blanks(w);
+  io_printf(w->ts, "<%s>\n", name);
+  ++w->depth;
+}
+void close_list(xmlwriter *w, const char *name) {
+  --w->depth;
+  blanks(w);
+  io_printf(w->ts, "</%s>\n", name);
+}
+// An element whose attributes each take a line ("header", "quality").
+void begin_attr_element(xmlwriter *w, const char *name) {
+  blanks(w);
+  io_printf(w->ts, "<%s", name);
+  ++w->depth;
+  w->inattrs = true;
+}
+void begin_entry(xmlwriter *w, const char *name) {
+  blanks(w);
+  io_printf(w->ts, "<%s", name);
+}
+void end_element(xmlwriter *w) {
+  io_write_text("/>\n", w->ts);
+  if (w->inattrs) --w->depth;
+  w->inattrs = false;
+}
+
+void attr_name(xmlwriter *w, const char *name) {
+  if (w->inattrs) {
+    io_write_char(w->ts, '\n', 1);
+    blanks(w);
+  }
+  io_printf(w->ts, " %s=\"", name);
+}
+// A text value as it is (status texts, fixed keywords).
+void attr_raw(xmlwriter *w, const char *name, const char *value) {
+  attr_name(w, name);
+  io_write_text(value, w->ts);
+  io_write_char(w->ts, '"', 1);
+}
+void attr_text(xmlwriter *w, const char *name, const char *value) { attr_raw(w, name, rw_xml_escape(w, value)); }
+void attr_int(xmlwriter *w, const char *name, long long value) {
+  attr_name(w, name);
+  io_printf(w->ts, "%lld\"", value);
+}
+void attr_real(xmlwriter *w, const char *name, double value) {
+  attr_name(w, name);
+  io_write_number(w->ts, ".15g", value);
+  io_write_char(w->ts, '"', 1);
+}
+
+// ---- what the solution is ---------------------------------------------------------
+
+struct solninfo {
+  int present = 0;  // solution information
+  int method = VNT_ALG_NONE;
+  int type = VNT_NO_SOLN;
+  int pfeas = 0;
+  int dfeas = 0;
+  int status = 0;
+  double objval = 0.0;
+};
+
+// Method, type and feasibility flags of the current solution (VNTsolninfo).
+solninfo current_info(const vntlp *lp) {
+  solninfo s;
+  if (prob_is_mip(lp) || !prob_has_solution(lp)) return s;
+  s.method = lp->soln->method;
+  s.pfeas = lp->soln->pfeas;
+  s.dfeas = lp->soln->dfeas;
+  s.type = prob_has_dual_values(lp) ? (prob_has_basis(lp) ? VNT_BASIC_SOLN : VNT_NONBASIC_SOLN) : VNT_PRIMAL_SOLN;
+  return s;
+}
+
+const char *type_string(int type) {
+  static const char *const names[] = {"unknown", "basic", "nonbasic", "primal"};
+  return type >= 1 && type <= 3 ? names[type] : names[0];
+}
+
+const char *method_string(int method) {
+  switch (method) {
+    case VNT_ALG_PRIMAL: return "primal";
+    case VNT_ALG_DUAL: return "dual";
+    case VNT_ALG_BARRIER: return "barrier";
+    case VNT_ALG_MIP: return "mip";
+    default: return "unknown";
+  }
+}
+
+// The write level of solution files: 0 (automatic) is 1.
+int solution_level(vntenv *env) {
+  int level = int(param_get_intval(env, VNT_PARAM_WRITELEVEL));
+  return level >= 1 && level <= 4 ? level : 1;
+}
+
+// True for a column the discrete levels (2, 4) write.
+bool discrete(const lpdata *d, int32_t j) { return d->ctype && d->ctype[j] != 'C'; }
+
+bool keep_value(int level, const lpdata *d, int32_t j, double v) {
+  if ((level == 2 || level == 4) && !discrete(d, j)) return false;
+  if ((level == 3 || level == 4) && !(std::fabs(v) > kTiny)) return false;
+  return true;
+}
+
+template <class T> T *alloc_n(int64_t n) { return static_cast<T *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(T))); }
+
+// Arrays fetched for a list; freed on every path.
+struct arrays {
+  double *a = nullptr, *b = nullptr;
+  int *stat = nullptr;
+  ~arrays() {
+    mem_free(&a);
+    mem_free(&b);
+    mem_free(&stat);
+  }
+};
+
+const char *const kStatusCodes[] = {"LL", "BS", "UL", "SB"};
+const char *status_code(int st) { return st >= 0 && st <= 3 ? kStatusCodes[st] : "LL"; }
+
+}  // namespace
+
+const char *rw_xml_escape(xmlwriter *w, const char *text) {
+  char *out = w->esc;
+  size_t n = 0;
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(text ? text : "");
+  // Stops once 255 bytes were produced, but only between characters.
+  while (*p && (n < 255 || (*p & 0xC0) == 0x80)) {
+    const unsigned char c = *p++;
+    const char *rep = nullptr;
+    char num[8];
+    switch (c) {
+      case '&': rep = "&amp;"; break;
+      case '<': rep = "&lt;"; break;
+      case '>': rep = "&gt;"; break;
+      case '\'': rep = "&apos;"; break;
+      case '"': rep = "&quot;"; break;
+      case '\t':
+      case '\n':
+      case '\r':
+        std::snprintf(num, sizeof num, "&#%d;", c);
+        rep = num;
+        break;
+      default:
+        // Other control bytes cannot appear in an XML 1.0 document.
+        if (c < 0x20) rep = "?";
+        break;
+    }
+    if (rep) {
+      size_t k = std::strlen(rep);
+      std::memcpy(out + n, rep, k);
+      n += k;
+    } else {
+      out[n++] = char(c);
+    }
+  }
+  out[n] = '\0';
+  return out;
+}
+
+int rw_xml_write_header(vntenv *env, vntlp *lp, int level, const double *values, int index, xmlwriter *w) {
+  solninfo s;
+  if (!values && index < 0) {
+    s = current_info(lp);
+    if (s.type != VNT_NO_SOLN) {
+      s.present = 1;
+      s.status = lp->status;
+      if (int st = prob_get_solution(env, lp, nullptr, &s.objval, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, -1))
+        return st;
+    }
+  }
+  // Pool solutions and values of a MIP incumbent come with the MIP search;
+  // for a continuous problem they carry no solution information.
+  const bool mip = prob_is_mip(lp);
+  begin_attr_element(w, "header");
+  attr_text(w, "problemName", lp->lpdata->name ? lp->lpdata->name : "");
+  if (s.present) attr_real(w, "objectiveValue", s.objval);
+  attr_int(w, "solutionTypeValue", s.type);
+  attr_raw(w, "solutionTypeString", type_string(s.type));
+  attr_int(w, "solutionStatusValue", s.status);
+  prob_stat_string(env, s.status, w->esc);
+  attr_raw(w, "solutionStatusString", w->esc);
+  attr_raw(w, "solutionMethodString", method_string(s.method));
+  attr_int(w, "primalFeasible", s.pfeas);
+  attr_int(w, "dualFeasible", s.dfeas);
+  if (!mip && s.present && (s.method == VNT_ALG_PRIMAL || s.method == VNT_ALG_DUAL)) {
+    int64_t it = prob_get_itcnt(env, lp);
+    attr_int(w, "simplexIterations", it < 0 ? 0 : it);
+  }
+  if (!mip && s.present) {
+    int64_t it = prob_get_baritcnt(env, lp);
+    if (it > 0 || s.method == VNT_ALG_BARRIER) attr_int(w, "barrierIterations", it < 0 ? 0 : it);
+  }
+  attr_int(w, "writeLevel", level);
+  end_element(w);
+  return 0;
+}
+
+int rw_xml_write_quality(vntenv *env, vntlp *lp, const double *values, xmlwriter *w) {
+  struct item {
+    const char *name;
+    int param;    // a tolerance parameter, or
+    int measure;  // a measure (-1 for none)
+  };
+  static const item kSimplex[] = {
+      {"epRHS", VNT_PARAM_EPRHS, -1},
+      {"epOpt", VNT_PARAM_EPOPT, -1},
+      {"maxPrimalInfeas", 0, RWQ_MAX_PRIMAL_INFEAS},
+      {"maxDualInfeas", 0, RWQ_MAX_DUAL_INFEAS},
+      {"maxPrimalResidual", 0, RWQ_MAX_PRIMAL_RESIDUAL},
+      {"maxDualResidual", 0, RWQ_MAX_DUAL_RESIDUAL},
+      {"maxX", 0, RWQ_MAX_X},
+      {"maxPi", 0, RWQ_MAX_PI},
+      {"maxSlack", 0, RWQ_MAX_SLACK},
+      {"maxRedCost", 0, RWQ_MAX_RED_COST},
+      {"kappa", 0, RWQ_KAPPA},
+  };
+  static const item kCommon[] = {
+      {"maxPrimalInfeas", 0, RWQ_MAX_PRIMAL_INFEAS},
+      {"maxX", 0, RWQ_MAX_X},
+      {"maxSlack", 0, RWQ_MAX_SLACK},
+  };
+  const item *list = nullptr;
+  size_t count = 0;
+  if (values) {
+    list = kCommon;
+    count = std::size(kCommon);
+  } else {
+    int method = current_info(lp).method;
+    if (method == VNT_ALG_PRIMAL || method == VNT_ALG_DUAL) {
+      list = kSimplex;
+      count = std::size(kSimplex);
+    }
+  }
+  double m[RWQ_COUNT];
+  unsigned avail = 0;
+  int st = count > 0 ? rw_quality_measures(env, lp, values, m, &avail) : 0;
+  begin_attr_element(w, "quality");
+  for (size_t k = 0; k < count && st == 0; ++k) {
+    const item &it = list[k];
+    if (it.measure < 0) {
+      attr_real(w, it.name, param_get_dblval(env, it.param));
+    } else if (avail & (1u << it.measure)) {
+      attr_real(w, it.name, m[it.measure]);
+    }
+  }
+  end_element(w);
+  return st;
+}
+
+int rw_xml_write_linear_constraints(vntenv *env, vntlp *lp, int level, const double *values, xmlwriter *w) {
+  const lpdata *d = lp->lpdata;
+  const int32_t m = d->nrows;
+  if (m == 0) return 0;
+  const int type = values ? VNT_NO_SOLN : current_info(lp).type;
+  const bool duals = type == VNT_BASIC_SOLN || type == VNT_NONBASIC_SOLN;
+  if (level == 2 || level == 4 || (level == 3 && !duals)) return 0;
+  arrays a;
+  a.a = alloc_n<double>(m);
+  if (!a.a) return 1001;
+  if (values) {
+    pre_slack_from_x(lp, values, a.a, 0, env_clock(env));
+  } else if (int st = prob_get_slack(env, lp, a.a, 0, m - 1)) {
+    return st;
+  }
+  if (duals) {
+    a.b = alloc_n<double>(m);
+    if (!a.b) return 1001;
+    if (int st = prob_get_pi(env, lp, a.b, 0, m - 1)) return st;
+  }
+  if (type == VNT_BASIC_SOLN) {
+    a.stat = alloc_n<int>(m);
+    if (!a.stat) return 1001;
+    if (int st = prob_get_base(env, lp, nullptr, a.stat)) return st;
+  }
+  const bool names = d->rowname || env->namefuncs[NAME_ROW];
+  open_list(w, "linearConstraints");
+  for (int32_t i = 0; i < m; ++i) {
+    if (level == 3 && !(std::fabs(a.b[i]) >= kTiny)) continue;
+    begin_entry(w, "constraint");
+    if (names) attr_text(w, "name", util_rowname(env, d->rowname, m, i));
+    attr_int(w, "index", i);
+    if (a.stat) attr_raw(w, "status", status_code(a.stat[i]));
+    attr_real(w, "slack", a.a[i]);
+    if (a.b) attr_real(w, "dual", a.b[i]);
+    end_element(w);
+  }
+  close_list(w, "linearConstraints");
+  return 0;
+}
+
+int rw_xml_write_variables(vntenv *env, vntlp *lp, int level, const double *values, xmlwriter *w) {
+  const lpdata *d = lp->lpdata;
+  const int32_t n = d->ncols;
+  if (n == 0) return 0;
+  if ((level == 2 || level == 4) && !d->ctype) return 0;
+  const int type = values ? VNT_NO_SOLN : current_info(lp).type;
+  arrays a;
+  const double *x = values;
+  if (!values) {
+    a.a = alloc_n<double>(n);
+    if (!a.a) return 1001;
+    if (int st = prob_get_x(env, lp, a.a, 0, n - 1)) return st;
+    x = a.a;
+  }
+  if (type == VNT_BASIC_SOLN || type == VNT_NONBASIC_SOLN) {
+    a.b = alloc_n<double>(n);
+    if (!a.b) return 1001;
+    if (int st = prob_get_dj(env, lp, a.b, 0, n - 1)) return st;
+  }
+  if (type == VNT_BASIC_SOLN) {
+    a.stat = alloc_n<int>(n);
+    if (!a.stat) return 1001;
+    if (int st = prob_get_base(env, lp, a.stat, nullptr)) return st;
+  }
+  const bool names = d->colname || env->namefuncs[NAME_COL];
+  open_list(w, "variables");
+  for (int32_t j = 0; j < n; ++j) {
+    if (!keep_value(level, d, j, x[j])) continue;
+    begin_entry(w, "variable");
+    if (names) attr_text(w, "name", util_colname(env, d->colname, n, j));
+    attr_int(w, "index", j);
+    if (a.stat) attr_raw(w, "status", status_code(a.stat[j]));
+    attr_real(w, "value", x[j]);
+    if (a.b) attr_real(w, "reducedCost", a.b[j]);
+    end_element(w);
+  }
+  close_list(w, "variables");
+  env_charge(env, 4 * uint64_t(n) + 1);
+  return 0;
+}
+
+namespace {
+
+int write_solution_element(vntenv *env, vntlp *lp, const double *values, int index, xmlwriter *w) {
+  const int level = solution_level(env);
+  open_container(w, "VANTOSolution");
+  int st = rw_xml_write_header(env, lp, level, values, index, w);
+  if (!st) st = rw_xml_write_quality(env, lp, values, w);
+  if (!st) st = rw_xml_write_linear_constraints(env, lp, level, values, w);
+  if (!st) st = rw_xml_write_variables(env, lp, level, values, w);
+  if (!st) close_container(w, "VANTOSolution");
+  return st;
+}
+
+}  // namespace
+
+int rw_xml_write_solution_file(vntenv *env, vntlp *lp, const char *filename, const double *values, int index,
+                               int multi) {
+  if (!filename || !filename[0]) return 1421;
+  xmlwriter w;
+  int st = io_open(env, filename, nullptr, "w", nullptr, "UTF-8", 1, 1, &w.ts);
+  if (st == 1422) {
+    io_print_file_error(env, 1422, filename);
+    return -1422;
+  }
+  if (st) return st;
+  io_write_text("<?xml version = \"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n", w.ts);
+  if (multi) open_container(&w, "VANTOSolutions");
+  st = write_solution_element(env, lp, values, index, &w);
+  if (!st && multi) close_container(&w, "VANTOSolutions");
+  return io_close(env, env->warnch, &w.ts, st);
+}
+
+namespace {
+
+// A mixed-integer problem has no incumbent before the MIP search exists.
+int solwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename, int multi) {
+  return rw_file_entry(env, lp, [&](vntenv *e, vntlp *q) {
+    if (prob_is_mip(q) || !prob_has_solution(q)) return 1217;
+    return rw_xml_write_solution_file(e, q, filename, nullptr, -1, multi);
+  });
+}
+
+}  // namespace
+
+int rw_write_solution_values(vntenv *env, vntlp *lp, const char *filename, const double *values) {
+  if (int st = env_check_handles_redirect(env, &lp)) return st;
+  if (int st = prob_complete(env, lp)) return st;
+  if (!values && (prob_is_mip(lp) || !prob_has_solution(lp))) return 1217;
+  return rw_xml_write_solution_file(env, lp, filename, values, values ? -2 : -1, 0);
+}
+
+extern "C" {
+
+VNTLIBAPI int VNTAPI VNTsolwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str) {
+  return solwrite(env, lp, filename_str, 0);
+}
+
+VNTLIBAPI int VNTAPI VNTsolwritesolnpool(VNTCENVptr env, VNTCLPptr lp, int soln, const char *filename_str) {
+  if (soln < -1) {
+    api_frame f(env);
+    return f.ret(1200);
+  }
+  // The pool holds no solutions before the MIP search exists: only the
+  // current solution (-1) can be written.
+  if (soln >= 0) {
+    api_frame f(env);
+    if (int st = f.check_prob(lp)) return f.ret(st);
+    return f.ret(1200);
+  }
+  return solwrite(env, lp, filename_str, 0);
+}
+
+VNTLIBAPI int VNTAPI VNTsolwritesolnpoolall(VNTCENVptr env, VNTCLPptr lp, const char *filename_str) {
+  return solwrite(env, lp, filename_str, 1);
+}
+
+}  // extern "C"

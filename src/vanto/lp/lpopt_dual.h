@@ -1,0 +1,149 @@
+// The dual simplex optimizer: its state record kept in the problem between
+// iterations and runs (`dualstate`), the utilities the loop and the engine
+// share, the iteration step, the loop with its end-of-run checks, and the
+// driver behind VNTdualopt.
+//
+// Variable index space (as everywhere in the simplex code): structural
+// columns, range columns (together ncolsext), one slack per 'L'/'G' row
+// (together ncolsslack), then artificial unit columns. Statuses: 0 at lower,
+// 1 basic, 2 at upper, 3 free or superbasic. The reduced-cost array of the
+// solution record holds the reduced cost of a variable at its upper bound
+// with its sign turned, so a negative value means dual infeasible at every
+// nonbasic status; basic variables carry 1e37.
+#pragma once
+#include <cstdint>
+
+#include "simplex/spx_workvec.h"
+#include "simplex/spx_perturb.h"
+#include "simplex/spx_progress.h"
+
+struct vntenv;
+struct vntlp;
+struct detclock;
+
+// Records of the simplex engine the dual state holds; their owners define
+// them, the state keeps them by pointer.
+struct ratiotest;
+struct biasweights;
+struct candselect;
+struct dualfullnorms;
+struct dsenorms;
+
+// Row marks of the dual state.
+enum { DUAL_ROW_FIXED = 32, DUAL_ROW_TRIED = 33 };
+// Dual phases.
+enum { DUAL_PHASE_NONE = 0, DUAL_PHASE_1 = 1, DUAL_PHASE_2 = 2 };
+// Internal codes of the loop and the step.
+enum {
+  DUAL_SINGULAR = 9002,    // singular basis repaired: choose again with fresh values
+  DUAL_REJECTED = 9003,    // pivot rejected: choose again
+  DUAL_BADBOUNDS = 9022,   // contradictory bounds: the loop reports infeasible
+};
+constexpr int32_t DUAL_RECOMPUTE = 2100000000;
+constexpr int64_t DUAL_NO_LIMIT = 9223372036800000000LL;
+
+struct dualstate {
+  int32_t phase;           // 0 after creation, 1 dual phase 1, 2 dual phase 2
+  int32_t cleanup_stop;    // set in phase 1: the primal loop's dual clean-up stops
+  int32_t kind;            // dual pricing kind 0..6
+  int32_t ntried;          // rows on the tried list
+  int32_t suppress;        // while set the pending recompute of basic values waits
+  int32_t recompute;       // nonzero: recompute the basic values before the next pricing
+  int32_t *rowmark;        // per row: 0, DUAL_ROW_FIXED or DUAL_ROW_TRIED
+  int64_t counter1;
+  int64_t counter2;
+  double feastol;          // working primal feasibility tolerance of phase 2
+  double p1tol;            // working tolerance of phase-1 pricing
+  double opttol;           // working optimality tolerance
+  double opttol2;          // secondary optimality tolerance
+  double p1dualtol;        // phase-1 dual-feasibility tolerance
+  int32_t loaded;          // the cost vector and ratio values are loaded
+  int64_t normreset;       // factorization count at the last norm reset (-1 none)
+  int32_t ncand;           // leaving candidates tried per pivot
+  int32_t *tried;          // rows marked DUAL_ROW_TRIED, in order (owned by the pricing record)
+  ratiotest *ratio;
+  workvec pivrow;          // alpha of the leaving row, one slot per variable
+  double *cost;            // per variable: objective of structural and range columns, 0 for slacks
+  double *val1, *val2;     // per-variable work values of pricing and the ratio test
+  int32_t *idx1, *idx2;    // per-variable work indices of the same
+  int32_t *iwork;          // max(rows, variables), zero between uses
+  packedvec rowsolve;      // BTRAN of the leaving row's unit vector
+  int32_t flipmode;        // copy of hidden parameter 1051
+  packedvec flips;         // variables flipped by the last phase-2 ratio test
+  perturbstate *perturb;
+  progressmon *progress;
+  packedvec rowlist;       // row work list
+  workvec rowvec;          // row work vector
+  int32_t advstart;        // the problem has a basis record and ADVIND is nonzero
+  dualfullnorms *fullnorms;  // pricing kinds 1 and 6
+  dsenorms *dse;             // steepest-edge pricing
+  biasweights *bias;
+  candselect *candsel;
+  // Sizes the record was built for.
+  int32_t nrows;
+  int32_t nvars;
+  // Bound-flip limit of the ratio test (DUAL_NO_LIMIT, 0 or the row count).
+  int64_t fliplimit;
+  // Artificial columns of the basis left by the last run: their rows.
+  int32_t nart;
+  int32_t *artrow;
+  // Set once a residual measure has reset a tolerance in phase 1.
+  int32_t p1tolreset;
+  // The records perturb and progress point at.
+  perturbstate perturbrec;
+  progressmon progressrec;
+};
+
+// ---- state record ----
+// Creates the dual state of the problem or resets it in place; 0 or 1001
+// (the partial record is freed and the problem has none).
+int lpopt_dual_state_init(vntenv *env, vntlp *lp);
+// Frees the record and nulls the problem's pointer.
+void lpopt_dual_state_free(vntlp *lp);
+// Marks the record's loaded values stale (invalidation hub).
+void lpopt_dual_invalidate(vntlp *lp);
+// Loads limits and tolerances into the work record and the state and stores
+// the pricing kind.
+void lpopt_dual_set_tolerances(vntenv *env, vntlp *lp, int kind);
+// Pricing record of the kind (full pricing for 1 and 6, steepest edge
+// otherwise); it also provides the tried-row list. 0, 1257 for a kind above
+// 6, or 1001.
+int lpopt_dual_pricing_setup(vntenv *env, vntlp *lp, int kind);
+// State for a dual clean-up run by the primal loop: state, tolerances, row
+// copy, pricing record and ratio test; 0, 1257 or an error.
+int lpopt_dual_state_for_primal(vntenv *env, vntlp *lp, int kind);
+// Zeroes the reduced costs of the basic variables; mode 0 also recomputes
+// those of fixed columns and puts each at its dual-feasible bound.
+void lpopt_dual_reset_reduced_costs(vntlp *lp, double *dj, int mode, detclock *clock);
+// Installs the record's free and stale hooks in the problem object.
+void lpopt_dual_install_hooks();
+
+// ---- loop and driver ----
+// Arguments of the simplex loops.
+struct spx_loop_args {
+  int64_t itcnt = 0;       // starting iteration count
+  int64_t phase1cnt = 0;   // starting phase-1 iteration count
+  int64_t itcnt2 = 0;      // starting value of the third counter
+  int kind = 0;            // pricing kind
+  double starttime = 0;    // seconds, for the elapsed-time lines
+  double *markowitz = nullptr;  // read at set-up, written back at the end
+  int abort = 0;           // nonzero: stop at the first limit check with status 13
+  int *resolve_once = nullptr;  // the once-only unscaled re-solve flag
+  int longdouble = 0;      // start with a long double factor
+};
+// Runs the dual simplex on the problem; 0 or an error code, the solution
+// status left in the problem.
+int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args);
+// The body of VNTdualopt; 0 or an error code.
+int lpopt_dual_optimize(vntenv *env, vntlp *lp);
+
+// ---- start basis ----
+// Default nonbasic status of a column with bounds lb and ub.
+int lpopt_default_status(double lb, double ub);
+// Chooses the start basis into status and head (the solution record's
+// arrays): the basis of the last simplex solve when advanced starts are
+// allowed, a basis from the statuses of the basis record, else the slack
+// basis with artificial columns for the rows without a slack. artrow (m)
+// receives the row of each artificial column, *nart their count.
+void lpopt_build_start_basis(vntenv *env, vntlp *lp, int *status, int *head, int advanced, int32_t *artrow,
+                             int32_t *nart);

@@ -1,0 +1,582 @@
+// The dual simplex loop: set-up of the records, start basis, phase 1 on the
+// auxiliary boxes and phase 2, limits, callback and logs, the end-of-run
+// checks (perturbation and shifts removed, a claimed infeasibility verified
+// on a fresh factor) and the solution left in the problem.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/env_callback.h"
+#include "base/env.h"
+#include "base/env_limits.h"
+#include "problem/prob_lp.h"
+#include "lp/lpopt_cross.h"
+#include "lp/lpopt_dual_cbinfo.h"
+#include "lp/lpopt_dual_run.h"
+#include "lp/lpopt_primal.h"
+#include "lp/lpopt_release.h"
+#include "lp/lpopt_resolve.h"
+#include "base/msg.h"
+#include "base/param.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_inval.h"
+#include "problem/prob_query.h"
+#include "problem/prob_records.h"
+#include "files/rw_xml.h"
+#include "simplex/spx_fixed.h"
+#include "simplex/spx_perturb.h"
+#include "simplex/spx_progress.h"
+#include "simplex/spx_ratio.h"
+#include "simplex/spx_savebasis.h"
+#include "simplex/spx_tol.h"
+#include "base/util_timer.h"
+#include "base/util.h"
+
+namespace {
+
+// Parameters and generator state that the loop changes for its run and puts
+// back on every exit.
+struct loop_saved {
+  vntenv *env;
+  int32_t fastmip, p1137;
+  uint64_t seed;
+  explicit loop_saved(vntenv *e) : env(e) {
+    fastmip = e->gen->FASTMIP;
+    p1137 = e->gen->h1137;
+    seed = util_get_seed(e);
+  }
+  ~loop_saved() {
+    env->gen->FASTMIP = fastmip;
+    env->gen->h1137 = p1137;
+    util_set_seed(env, seed);
+  }
+};
+
+// Values from scratch on the current factor: duals, reduced costs, basic
+// values and the objective.
+void recompute_values(dualrun &r) {
+  dual_compute_duals(r);
+  dual_compute_primal(r);
+  dual_reset_objective(r);
+}
+
+int refresh(dualrun &r) {
+  if (int st = dual_factor(r)) return st;
+  recompute_values(r);
+  return 0;
+}
+
+// Reduced costs in the solution record's convention: signed at the upper
+// bound, 0 for basic variables.
+void store_solution(dualrun &r, int status) {
+  lpsoln *s = r.s;
+  const int nv = r.nv;
+  for (int j = 0; j < nv; ++j) {
+    double d = r.status[j] == VSTAT_BASIC ? 0.0 : r.dj[j];
+    if (r.status[j] == VSTAT_UPPER) d = -d;
+    s->dj[j] = d;
+  }
+  for (int p = 0; p < r.m; ++p) {
+    const int j = r.head[p];
+    if (s->bcost) s->bcost[p] = r.c0[j];
+    if (s->blb) s->blb[p] = r.lb[j];
+    if (s->bub) s->bub[p] = r.ub[j];
+  }
+  lpopt_run_store_counts(r, 2);
+  s->objval = r.phase == 1 ? dual_infeasibility_sum(r) : dual_user_objective(r);
+  s->basicvalid = 1;
+  s->available = r.factored ? 1 : 0;
+  switch (status) {
+    case 1: s->pfeas = s->dfeas = 1; break;
+    case 2: s->pfeas = s->dfeas = 0; break;
+    case 3:
+    case 12: s->pfeas = 0; s->dfeas = 1; break;
+    default:
+      s->pfeas = 0;
+      s->dfeas = r.phase == 2 && !dual_costs_moved(r) ? 1 : 0;
+      break;
+  }
+  r.lp->status = status;
+  dualstate *ds = r.ds;
+  ds->nart = r.nv - r.n;
+  for (int k = 0; k < ds->nart; ++k) ds->artrow[k] = r.d->slackrow[r.nslack + k];
+  ds->phase = r.phase;
+}
+
+// A run stopped before its first factorization was complete: the stop is
+// the problem's status, with no solution to query.
+void store_stop_without_point(dualrun &r, int status) {
+  lpsoln *s = r.s;
+  lpopt_run_store_counts(r, 2);
+  s->available = 0;
+  s->pfeas = s->dfeas = 0;
+  r.lp->status = status;
+}
+
+// The working bounds become the problem's own and the nonbasic variables
+// move to them (a boxed one by its reduced cost beyond tol).
+void to_problem_bounds(dualrun &r, double tol) {
+  std::memcpy(r.lbw, r.lb, sizeof(double) * size_t(r.cap));
+  std::memcpy(r.ubw, r.ub, sizeof(double) * size_t(r.cap));
+  dual_place_nonbasics(r, tol);
+}
+
+// A run that ends in phase 1 leaves the auxiliary boxes of that phase: the
+// nonbasic variables go to the problem's own bounds (a status never names
+// an infinite bound) and the basic values are those of the problem's
+// right-hand side, so the point reported is a basic solution of the
+// problem.
+void leave_auxiliary_bounds(dualrun &r) {
+  to_problem_bounds(r, HUGE_VAL);
+  r.phase = 2;
+  dual_compute_primal(r);
+  r.phase = 1;
+}
+
+// Objective limit of the phase-2 objective (minimisation form).
+bool beyond_objective_limit(const dualrun &r) {
+  if (r.phase != 2 || dual_costs_moved(r)) return false;
+  const double lim = r.objsen > 0 ? r.env->gen->OBJULIM : r.env->gen->OBJLLIM;
+  if (std::fabs(lim) >= 1e75) return false;
+  const double z = r.objsen * r.obj + r.d->objoffset;
+  return r.objsen > 0 ? z > lim : z < lim;
+}
+
+// Status of iterate: the primal simplex finishes from the current basis.
+constexpr int DUAL_PRIMAL_CLEANUP = -100;
+
+// After the costs were put back on an optimal basis: whether the primal
+// simplex finishes instead of the dual (hidden parameter 1096: -1 never,
+// 1 always, 0 when few basic variables sit at a bound compared with the
+// dual degenerate nonbasics). *decisions counts the declined decisions and
+// becomes -1 once the primal clean-up was chosen.
+bool primal_cleanup_chosen(const dualrun &r, int mode, int *decisions) {
+  if (mode == -1 || *decisions == -1) return false;
+  const int nv = r.nv;
+  int64_t infeasible = 0, degenerate = 0, fixed = 0;
+  for (int j = 0; j < nv; ++j) {
+    const int st = r.status[j];
+    if (st == VSTAT_BASIC) continue;
+    const double d = r.dj[j];
+    if (r.lb[j] == r.ub[j]) ++fixed;
+    const bool wrong = st == VSTAT_UPPER ? d > r.opttol : st == VSTAT_LOWER ? d < -r.opttol : std::fabs(d) > r.opttol;
+    if (wrong && r.lb[j] != r.ub[j]) ++infeasible;
+    if (std::fabs(d) <= r.opttol) ++degenerate;
+  }
+  env_charge(r.env, uint64_t(nv) + 1);
+  if (infeasible == 0) return false;
+  bool choose = mode == 1;
+  if (!choose) {
+    int64_t near = 0;
+    for (int p = 0; p < r.m; ++p) {
+      const int j = r.head[p];
+      near += std::fabs(r.xb[p] - r.lb[j]) <= r.feastol || std::fabs(r.xb[p] - r.ub[j]) <= r.feastol;
+    }
+    choose = double(near) / (*decisions + 1) * double(nv - fixed) < double(r.m) * double(degenerate - 10);
+  }
+  if (choose)
+    *decisions = -1;
+  else
+    ++*decisions;
+  return choose;
+}
+
+// The measure the progress monitor watches, in the solution record: the
+// working objective (user's sense) in phase 2, the auxiliary objective
+// negated in phase 1; both improve as the dual objective rises.
+void store_progress_measure(dualrun &r) {
+  r.s->objval = r.phase == 1 ? -r.obj : r.objsen * r.obj + r.d->objoffset;
+}
+
+// Progress monitor hooks: the measure recomputed (with the solution
+// record's reduced costs, which the monitor's shifts read), and the restart
+// after a perturbation started (fresh factor and values).
+void progress_objective(vntenv *, vntlp *, void *owner) {
+  dualrun &r = *static_cast<dualrun *>(owner);
+  dual_reset_objective(r);
+  store_progress_measure(r);
+  for (int j = 0; j < r.nv; ++j)
+    r.s->dj[j] = r.status[j] == VSTAT_BASIC ? 0.0 : r.status[j] == VSTAT_UPPER ? -r.dj[j] : r.dj[j];
+  env_charge(r.env, uint64_t(r.nv));
+}
+int progress_restart(vntenv *, vntlp *, void *owner) { return refresh(*static_cast<dualrun *>(owner)); }
+
+void start_progress(dualrun &r) {
+  progressmon *pm = r.ds->progress;
+  pm->hooks.owner = &r;
+  pm->hooks.objective = progress_objective;
+  pm->hooks.restart = progress_restart;
+  r.s->itcnt = r.itcnt;
+  store_progress_measure(r);
+  spx_progress_start(pm, r.lp);
+}
+
+// The monitor's check after an iteration: it may start a perturbation
+// (the restart recomputes the values) or shift costs (reduced costs and
+// objective recomputed here). 0 or an error.
+int check_progress(dualrun &r) {
+  r.s->itcnt = r.itcnt;
+  store_progress_measure(r);
+  const int64_t shifts = r.ps->nshift;
+  if (int st = spx_progress_check(r.ds->progress, r.env, r.lp)) return st;
+  if (r.ps->nshift != shifts) {
+    dual_compute_duals(r);
+    dual_reset_objective(r);
+  }
+  return 0;
+}
+
+// Rows whose duals a singularity repair fixed (positions marked
+// DUAL_ROW_FIXED, passed over by the pricing) are released at an optimum:
+// each mark is cleared and the basic value of the position is checked
+// against its bounds. Violations are worked off by further iterations the
+// first time; the second time they make the optimum non-optimal (the
+// outcomes of lpopt_release_verdict).
+int release_fixed_rows(dualrun &r, int *attempts) {
+  const simplexwork *w = r.lp->work;
+  if (!w || w->singular_count <= w->singular_grace) return RELEASE_NONE;
+  vntenv *env = r.env;
+  const bool display = env->gen->SIMDISPLAY != 0;
+  const double tol = r.phase == 1 ? r.ds->p1tol : r.feastol;
+  const char *form = prob_is_scaled(r.lp) ? "Scaled reduced cost of fixed row '%.255s' %g\n"
+                                          : "Reduced cost of fixed row '%.255s' %g\n";
+  bool marked = false;
+  int64_t violations = 0;
+  for (int p = 0; p < r.m; ++p) {
+    if (r.ds->rowmark[p] != DUAL_ROW_FIXED) continue;
+    r.ds->rowmark[p] = 0;
+    marked = true;
+    const int j = r.head[p];
+    const double x = r.xb[p];
+    double v = 0;
+    if (r.lb[j] > -DUAL_INF && x < r.lb[j] - tol)
+      v = x - r.lb[j];
+    else if (r.ub[j] < DUAL_INF && x > r.ub[j] + tol)
+      v = x - r.ub[j];
+    if (v == 0) continue;
+    ++violations;
+    if (display) {
+      const char *name = j < r.nstruct ? util_colname(env, r.d->colname, r.d->ncols, j)
+                                       : util_rowname(env, r.d->rowname, r.m, spx_unit_row(r.lp, j));
+      msg_print(env->warnch, form, name, v);
+    }
+  }
+  env_charge(env, uint64_t(r.m) + 1);
+  return lpopt_release_verdict(env, marked, violations, attempts, "Fixed rows satisfy optimality criteria.\n",
+                               "Attempting to free fixed rows.\n");
+}
+
+struct loop_log {
+  int64_t last_factor = -1;
+  int last_phase = -1;
+  int64_t last_count = 0;
+  double last_time = 0;
+};
+
+void log_iteration(dualrun &r, loop_log &lg, double starttime) {
+  const int display = r.env->gen->SIMDISPLAY;
+  if (display >= 2) {
+    lpopt_dual_log_pivot(r);
+  } else if (display == 1 && (r.factor_count != lg.last_factor || r.phase != lg.last_phase)) {
+    lpopt_dual_log_iteration(r);
+    lg.last_factor = r.factor_count;
+  }
+  lg.last_phase = r.phase;
+  if (display != 0 && r.itcnt % 1000 == 0 && r.itcnt >= lg.last_count + 1000) {
+    lg.last_count = r.itcnt;
+    const double now = util_time(r.env);
+    if (now - lg.last_time >= 10.0) {
+      lg.last_time = now;
+      msg_print(r.env->resch, "Elapsed time = %7.2f sec. (%lld iterations).\n", now - starttime,
+                (long long)r.itcnt);
+      msg_flush_channel(r.env->resch);
+    }
+  }
+}
+
+// Iterates until a status; returns 0 with *status set, or an error code.
+int iterate(dualrun &r, const spx_loop_args &args, int *status) {
+  vntenv *env = r.env;
+  loop_log lg;
+  lg.last_count = r.itcnt;
+  lg.last_time = args.starttime;
+  int cbstop = 0, rejected = 0, verified = 0, restorations = 0, decisions = 0, tight_rounds = 0;
+  int fixed_attempts = 0;
+  const int64_t itlim = env->gen->ITLIM;
+  // The LP callback may ask for the run's progress values meanwhile.
+  cbinfo_source cbsrc;
+  lpopt_dual_cbinfo_source(r, &cbsrc);
+  cbinfo_scope cbscope(&cbsrc);
+  for (;;) {
+    const int answer = env_check_abort(env);
+    if (r.itcnt >= itlim || args.abort || cbstop || answer) {
+      if (answer >= 1000 && answer != ABORT_SIGNALLED) return answer;
+      if (r.updates > 0) {
+        // The closing factorization must not be stopped by the same request
+        // that ends the run: its result would replace the stop status.
+        const int32_t checks = env->gen->h1137;
+        env->gen->h1137 = 0;
+        const int st = refresh(r);
+        env->gen->h1137 = checks;
+        if (st) return st;
+      }
+      *status = cbstop ? ABORT_USER : r.itcnt >= itlim ? 10 : args.abort ? ABORT_USER : answer;
+      if (*status == ABORT_SIGNALLED) *status = ABORT_USER;
+      return 0;
+    }
+    int res = dual_iterate_once(r);
+    if (res == DUAL_STEP_REFACTORED) {
+      // The basis changed on a factor built afresh (or still to be built):
+      // values from scratch, then the step counts as any other.
+      const int st = r.factored ? dual_after_factor(r) : dual_factor(r);
+      if (st) return st;
+      recompute_values(r);
+      res = DUAL_STEP_OK;
+    }
+    if (res == DUAL_STEP_OK) {
+      rejected = 0;
+      if (r.ds->ntried) dual_clear_tried(r);
+      verified = 0;
+      ++r.itcnt;
+      if (r.phase == 1) ++r.phase1cnt;
+      if (beyond_objective_limit(r)) {
+        if (int st = refresh(r)) return st;
+        if (beyond_objective_limit(r)) {
+          *status = 12;
+          return 0;
+        }
+      }
+      if (int st = check_progress(r)) return st;
+      log_iteration(r, lg, args.starttime);
+      if (cb_call_lp(env, r.lp, VNT_CALLBACK_DUAL) == ABORT_USER) cbstop = 1;
+      continue;
+    }
+    if (res == DUAL_REJECTED || res == DUAL_STEP_ALLTRIED) {
+      // No row could pivot even judged by size alone, or the factor lost
+      // accuracy: a fresh factor (with a stricter threshold from the second
+      // time on) and every row offered again. A run that keeps failing on
+      // fresh factors hands its basis to the primal simplex, which finishes
+      // with the problem's costs (and repairs the basis when it must).
+      dual_clear_tried(r);
+      if (++rejected > 5) {
+        if (!r.factored) return 1256;
+        dual_restore_costs(r);
+        dual_compute_duals(r);
+        *status = DUAL_PRIMAL_CLEANUP;
+        return 0;
+      }
+      if (rejected > 1) r.markowitz = std::min(0.99999, std::max(0.1, r.markowitz * 2));
+      if (int st = refresh(r)) return st;
+      continue;
+    }
+    if (res == DUAL_STEP_INFEASIBLE) {
+      if (!verified) {
+        verified = 1;
+        if (int st = refresh(r)) return st;
+        if (!dual_is_dual_feasible(r, r.lbw, r.ubw, r.opttol)) dual_decide_phase(r);
+        continue;
+      }
+      *status = 3;
+      return 0;
+    }
+    if (res != DUAL_STEP_OPTIMAL) return res;
+    // No primal infeasibility left: confirm on a fresh factor.
+    if (r.updates > 0) {
+      if (int st = refresh(r)) return st;
+      if (!dual_is_dual_feasible(r, r.lbw, r.ubw, r.opttol)) {
+        dual_decide_phase(r);
+        continue;
+      }
+      bool infeasible = false;
+      for (int p = 0; p < r.m && !infeasible; ++p) {
+        const int j = r.head[p];
+        infeasible = r.xb[p] < r.lbw[j] - r.feastol || r.xb[p] > r.ubw[j] + r.feastol;
+      }
+      if (infeasible) continue;
+    }
+    if (r.phase == 1) {
+      // The auxiliary problem is solved: dual feasible or not. A basis dual
+      // feasible for perturbed costs goes on to phase 2 with them.
+      if (r.ps->active && r.ps->nshift == 0 && dual_decide_phase(r) == 2) continue;
+      // Costs shifted by the ratio test are put back first; the infeasibility
+      // they leave is worked off by further passes of phase 1.
+      const bool changed = dual_restore_costs(r);
+      dual_compute_duals(r);
+      if (dual_decide_phase(r) == 1) {
+        if (changed && ++restorations <= 20) continue;
+        // No dual feasible point: the problem is unbounded only when it has
+        // a feasible point at all. The primal simplex decides from this
+        // basis (infeasible, or unbounded).
+        *status = DUAL_PRIMAL_CLEANUP;
+        return 0;
+      }
+      continue;
+    }
+    // Optimal for the working costs: remove perturbation and shifts.
+    const bool restored = dual_restore_costs(r);
+    if (restored) {
+      dual_compute_duals(r);
+      if (primal_cleanup_chosen(r, env->gen->h1096, &decisions)) {
+        *status = DUAL_PRIMAL_CLEANUP;
+        return 0;
+      }
+    }
+    // The first rounds accept reduced costs only within the tight tolerance.
+    const double tol = tight_rounds < SPX_TIGHT_ROUNDS ? SPX_TIGHT_FACTOR * r.opttol : r.opttol;
+    if (!dual_is_dual_feasible(r, r.lb, r.ub, tol)) {
+      if (++restorations > 20) return 1256;
+      if (dual_is_dual_feasible(r, r.lb, r.ub, r.opttol)) ++tight_rounds;
+      dual_decide_phase(r, tol);
+      continue;
+    }
+    if (restored) {
+      dual_place_nonbasics(r);
+      dual_compute_primal(r);
+      continue;
+    }
+    const int fixed = release_fixed_rows(r, &fixed_attempts);
+    if (fixed == RELEASE_RETRY) continue;
+    *status = fixed == RELEASE_VIOLATED ? VNT_STAT_NUM_BEST : 1;
+    return 0;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// One pass of the dual simplex: set-up, iterations, end-of-run checks and
+// the solution left in the problem.
+int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
+  loop_saved saved(env);
+  util_reset_seed(env);
+  if (env->gen->h1137 == 0) env->gen->h1137 = 1;
+  lpdata *d = lp->lpdata;
+  const int m = d->nrows;
+  double markowitz = args.markowitz ? *args.markowitz : env->gen->EPMRK;
+  if (args.kind > 6) return 1257;
+  prob_invalidate(env, lp, 38);
+  int st = prob_apply_scaling(env, lp, env->gen->SCAIND);
+  if (!st) st = prob_work_create(lp, d->ncolsslack + m, markowitz);
+  if (!st) st = prob_soln_create(lp, 2, env_clock(env));
+  if (!st) st = lpopt_dual_state_init(env, lp);
+  if (st) return st;
+  lpopt_dual_set_tolerances(env, lp, args.kind);
+  prob_work_set_singularity(lp->work, m, env->gen->SINGLIM);
+  st = lpopt_dual_pricing_setup(env, lp, args.kind);
+  if (st) return st;
+  lpsoln *s = lp->soln;
+  dualstate *ds = lp->dual;
+  // Rows fixed by repairs of an earlier run are free again.
+  std::fill(ds->rowmark, ds->rowmark + m, 0);
+  ds->ntried = 0;
+  int32_t nart = ds->nart;
+  if (nart == 0)  // a kept basis of another run may hold artificials of its own
+    for (int j = d->ncolsslack; j < d->ncolsused && nart < m; ++j) ds->artrow[nart++] = d->slackrow[j - d->ncolsext];
+  lpopt_build_start_basis(env, lp, s->varstat, s->basishead, env->gen->ADVIND, ds->artrow, &nart);
+  if (cross_end_stopped_run(env, lp, &st)) return st;
+  ds->nart = nart;
+  // Artificial columns of the start basis go into the slack list after the
+  // slacks; those of an earlier run are dropped first.
+  spx_drop_artificials(lp);
+  dualrun r;
+  st = dual_run_open(r, env, lp);
+  if (st) {
+    dual_run_close(r);
+    return st;
+  }
+  lpopt_run_take_counts(r, args);
+  r.markowitz = markowitz;
+  r.singtol = env->gen->SINGTOL;
+  r.feastol = ds->feastol;
+  r.opttol = ds->opttol;
+  spx_ratio_init_dual(ds->ratio, env, lp);
+  dual_load_problem(r);
+  for (int k = 0; k < nart && st == 0; ++k) {
+    // The start basis already names the artificial basic.
+    const int32_t keep = s->varstat[r.n + k];
+    if (dual_add_artificial(r, ds->artrow[k]) < 0) st = 1001;
+    s->varstat[r.n + k] = keep;
+  }
+  int status = 0;
+  bool point = false;
+  if (st == 0) st = dual_factor(r);
+  if (abort_is_stop(st)) {
+    // Stopped inside the first factorization: the run ends with the stop
+    // as its status before any point exists.
+    status = st;
+    st = 0;
+  } else if (st == 0) {
+    // Later factorizations run to their end: a stop is taken at the limit
+    // checks between iterations, where the run has a point to report.
+    if (saved.p1137 == 0) env->gen->h1137 = -1;
+    point = true;
+    dual_compute_duals(r);
+    dual_decide_phase(r);
+    if (env->gen->PERIND) dual_perturb(r);
+    start_progress(r);
+    st = iterate(r, args, &status);
+    // A limit or a stop request met inside a refactorization ends the run
+    // like one met between iterations: as the problem's status.
+    if (abort_is_stop(st)) {
+      status = st;
+      st = 0;
+    }
+  }
+  if (st == 0 && status == DUAL_PRIMAL_CLEANUP) {
+    // The primal simplex finishes from this basis (after a clean-up primal
+    // feasible, after a failed phase 1 or a run no row could pivot in
+    // possibly not; the problem's costs back): it takes the basis with the
+    // run's counters.
+    // After phase 1 the nonbasic variables leave their auxiliary boxes for
+    // the problem's bounds first.
+    if (r.phase == 1) to_problem_bounds(r, r.opttol);
+    store_solution(r, 0);
+    dual_run_close(r);
+    const int32_t advind = env->gen->ADVIND;
+    env->gen->ADVIND = 1;
+    spx_loop_args pargs = args;
+    pargs.itcnt = s->itcnt;
+    pargs.phase1cnt = s->phase1cnt;
+    pargs.itcnt2 = s->itcnt2;
+    pargs.kind = env->gen->PPRIIND;
+    st = lpopt_primal_simplex_loop(env, lp, pargs);
+    env->gen->ADVIND = advind;
+    // The result is the dual simplex's, except an infeasibility that the
+    // primal proved: no dual ray backs it (no Farkas proof from this run).
+    if (st == 0 && lp->status != VNT_STAT_INFEASIBLE) lp->soln->method = 2;
+    msg_flush_channel(env->resch);
+    return st;
+  }
+  if (st == 0 && !point) {
+    store_stop_without_point(r, status);
+  } else if (st == 0) {
+    // Report the problem's own costs, whatever the run ended with.
+    if (dual_restore_costs(r) && r.factored) dual_compute_duals(r);
+    if (r.phase == 1 && r.factored) {
+      // The phase-1 measure is that of the statuses the run ended with.
+      const double measure = dual_infeasibility_sum(r);
+      leave_auxiliary_bounds(r);
+      store_solution(r, status);
+      r.s->objval = measure;
+    } else {
+      store_solution(r, status);
+    }
+  } else {
+    s->available = 0;
+  }
+  if (args.markowitz) *args.markowitz = r.markowitz;
+  // The basis goes into the basis record with the steepest-edge weights of
+  // its positions, for the next run and the norm queries.
+  if (st == 0 && s->available) st = spx_save_basis(env, lp, ds->dse ? r.wt : nullptr);
+  dual_run_close(r);
+  msg_flush_channel(env->resch);
+  return st;
+}
+
+}  // namespace
+
+int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
+  return lpopt_run_with_unscaled_resolve(env, lp, args, dual_pass, false);
+}

@@ -1,0 +1,161 @@
+// Working context of one dual simplex run: the problem's records seen in
+// the simplex index space and the operations the loop, the step and the
+// utilities share. The factor, its update, the row copy for pivot rows and
+// the basis change are the simplex engine's; artificial columns live in the
+// problem's slack list (indices from ncolsslack on).
+//
+// Working costs are the dual state's cost vector in the problem's sense
+// (the perturbation and shifting routines of the engine move them); the
+// loop reads them in the minimisation form objsen * cost_j. Reduced costs
+// d_j = objsen * cost_j - y'a_j are kept unsigned here (the solution record
+// gets them signed when the run ends).
+#pragma once
+#include <cstdint>
+
+#include "lp/lpopt_dual.h"
+#include "lp/lpopt_run.h"
+
+struct lpdata;
+struct lpsoln;
+
+constexpr double DUAL_INF = 1e20;
+
+struct dualrun : lpopt_run {
+  dualstate *ds = nullptr;
+  int nstruct = 0; // structural columns
+  int ns = 0;      // structural and range columns
+  int nslack = 0;  // slack columns
+  int n = 0;       // ns + nslack
+  int cap = 0;     // n + m: room for artificials
+  int nv = 0;      // variables present: n + artificials (the problem's ncolsused)
+  // per variable (cap)
+  double *c0 = nullptr;   // cost of the problem (minimisation form)
+  double *c = nullptr;    // working cost in the problem's sense (perturbed or shifted): the dual state's
+  double *lb = nullptr, *ub = nullptr;    // bounds of the problem
+  double *lbw = nullptr, *ubw = nullptr;  // working bounds (auxiliary boxes in phase 1)
+  double *dj = nullptr;   // reduced costs, unsigned
+  double *arow = nullptr; // pivot row rho'a_j of the eligible nonbasic variables (zero between uses)
+  int *rlist = nullptr;   // their indices
+  int nrow = 0;
+  double *asig = nullptr; // pivot row signed for the ratio test (zero between uses)
+  int *status = nullptr;  // the solution record's statuses
+  int *head = nullptr;    // the solution record's basis head
+  // per row (m)
+  double *xb = nullptr;   // basic values by position
+  double *y = nullptr;    // duals
+  double *b = nullptr;    // right-hand side of the working problem
+  double *xbs = nullptr;  // basic values the basis change keeps for the problem's own bounds (unused here)
+  double *wk = nullptr;   // scratch
+  double *wt = nullptr;   // steepest-edge weights by position (the pricing record's when it has them)
+  int own_wt = 0;         // wt allocated by the run
+  int *list = nullptr;    // candidate list of the ratio test (cap)
+  int *flips = nullptr;   // variables flipped by the last ratio test (cap)
+  int nflips = 0;
+  // factor
+  int updates = 0;         // basis changes since the last factorization
+  int refactor_every = 100;
+  double markowitz = 0.01;
+  double singtol = 1e-13;
+  // tolerances (phase 1 works on the auxiliary problem, phase 2 on the problem itself)
+  double feastol = 1e-6, opttol = 1e-6;
+  perturbstate *ps = nullptr;  // perturbation and shifts of the working costs (the dual state's)
+  int64_t repairs = 0;     // repaired singular bases
+  // last step, for the pivot log
+  int last_enter = -1, last_leave = -1, last_flip_status = -1;
+  double obj = 0;          // c'x of the working costs (minimisation form, without the constant), kept by update
+};
+
+// ---- set-up and tear-down ----
+// Binds the context to the problem's records (sizes, arrays); 0 or 1001.
+int dual_run_open(dualrun &r, vntenv *env, vntlp *lp);
+void dual_run_close(dualrun &r);
+// Start weights: those saved with a matching basis, else 1.
+void dual_load_weights(dualrun &r);
+// Loads costs and bounds from the problem (objective sense applied).
+void dual_load_problem(dualrun &r);
+// Adds an artificial column for row i (bounds 0 and 0) to the problem's
+// slack list and returns its index (-1 when the list is full).
+int dual_add_artificial(dualrun &r, int row);
+
+// ---- factor and solves ----
+// Factors the basis afresh and settles the rest (dual_after_factor); 0 or
+// an error.
+int dual_factor(dualrun &r);
+// After a factorization: artificial columns as the factor left them,
+// statuses of columns a repair removed set for their working bounds, the
+// row copy rebuilt; 0 or an error.
+int dual_after_factor(dualrun &r);
+// x = B^-1 x (in place, by row in, by position out).
+void dual_ftran(dualrun &r, double *x);
+// y = y B^-1 (in place, by position in, by row out).
+void dual_btran(dualrun &r, double *y);
+// y'a_j.
+double dual_column_dot(const dualrun &r, int j, const double *y);
+
+// ---- values ----
+double dual_nonbasic_value(const dualrun &r, int j);
+void dual_compute_primal(dualrun &r);
+void dual_compute_duals(dualrun &r);
+// Places every nonbasic variable at the bound its reduced cost wants
+// beyond tol (boxed variables; negative: the optimality tolerance) or the
+// one it has (others).
+void dual_place_nonbasics(dualrun &r, double tol = -1);
+// 1 when every nonbasic reduced cost is dual feasible for the bounds given.
+int dual_is_dual_feasible(const dualrun &r, const double *lb, const double *ub, double tol);
+// Sum of dual infeasibilities for the problem's bounds.
+double dual_infeasibility_sum(const dualrun &r);
+// c'x of the current basic solution plus the objective constant, user sign.
+double dual_user_objective(const dualrun &r);
+// Enters phase 1 (auxiliary boxes) or phase 2 as the reduced costs demand
+// within tol (negative: the optimality tolerance); returns the phase.
+int dual_decide_phase(dualrun &r, double tol = -1);
+// Working cost of j in the minimisation form.
+inline double dual_cost(const dualrun &r, int j) { return r.objsen * r.c[j]; }
+// The working costs differ from the problem's (perturbation or shifts).
+inline bool dual_costs_moved(const dualrun &r) { return r.ps->active || r.ps->nshift > 0; }
+// Moves the working cost of j by delta (minimisation form) as a shift.
+void dual_shift_cost(dualrun &r, int j, double delta);
+// Puts the problem's costs back (perturbation and shifts removed); 1 when
+// they had been changed. Reduced costs are the caller's to recompute.
+int dual_restore_costs(dualrun &r);
+// Starts a perturbation of the working costs and recomputes the values.
+void dual_perturb(dualrun &r);
+// Recomputes the objective kept by update (after cost or phase changes).
+void dual_reset_objective(dualrun &r);
+// Measure of the phase for logs and the solution record: the dual
+// infeasibility sum in phase 1, the user's objective otherwise.
+double dual_phase_measure(const dualrun &r);
+
+// ---- iteration ----
+// Results of one iteration.
+enum { DUAL_STEP_OK = 0, DUAL_STEP_OPTIMAL = -1, DUAL_STEP_INFEASIBLE = -2, DUAL_STEP_ALLTRIED = -3,
+       DUAL_STEP_REFUSED = -4, DUAL_STEP_REFACTORED = -5 };
+// One dual iteration: chooses a leaving row, computes its pivot row from
+// the row copy, runs the ratio test and changes the basis through the
+// engine (factor update, row copy, steepest-edge weights). DUAL_STEP_OK, DUAL_STEP_OPTIMAL (no
+// primal infeasibility), DUAL_STEP_INFEASIBLE (dual ray), DUAL_STEP_ALLTRIED
+// (every infeasible row is marked as tried, or no row could pivot),
+// DUAL_STEP_REFUSED (the row's
+// pivots were refused: row marked, choose again), 9003 (the factor lost
+// accuracy: refactor and choose again), DUAL_STEP_REFACTORED (the basis
+// changed and the factor update rebuilt the factor, or failed and left
+// r.factored 0: values must be recomputed) or an error.
+int dual_iterate_once(dualrun &r);
+// Cost shift the ratio test asks for on nonbasic variable j, by the
+// engine's rule (spx_dual_shift_amount): a signed reduced cost d below
+// -10 tol (or of a free variable) becomes 0, a smaller infeasibility
+// d + 10 tol, so that the variable blocks a short positive step rather than
+// a degenerate one. Refused (0) while shifting is off or at its limit and
+// above 1000; otherwise the working cost, the reduced cost and the kept
+// objective follow, *d gets the signed reduced cost after the shift and the
+// result is 1.
+int dual_shift_for_ratio(dualrun &r, int j, double *d);
+// Rows whose pivots were refused: marked so that pricing passes them over
+// until the marks are cleared.
+// dual_mark_tried is false when the list is full.
+bool dual_mark_tried(dualrun &r, int p);
+void dual_clear_tried(dualrun &r);
+
+// ---- logs ----
+void lpopt_dual_log_iteration(dualrun &r);
+void lpopt_dual_log_pivot(dualrun &r);

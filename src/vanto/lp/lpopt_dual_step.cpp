@@ -1,0 +1,381 @@
+// One dual simplex iteration: the leaving row by dual steepest-edge
+// pricing, the pivot row from the row copy, the engine's dual ratio test
+// (Harris passes, grouped bound flipping, cost shifting), the update of
+// duals, reduced costs and basic values, and the basis change by the engine
+// (factor update, row copy, steepest-edge weights).
+//
+// The engine's routines read reduced costs and pivot-row entries signed so
+// that a nonbasic variable at its upper bound looks like one at its lower
+// bound; the step translates its unsigned values into that form.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/env.h"
+#include "problem/prob_lp.h"
+#include "lp/lpopt_dual_run.h"
+#include "factor/lu_record.h"
+#include "factor/lu_solve.h"
+#include "base/msg.h"
+#include "base/param.h"
+#include "problem/prob_records.h"
+#include "simplex/spx_basis_change.h"
+#include "simplex/spx_bias.h"
+#include "simplex/spx_dprice.h"
+#include "simplex/spx_perturb.h"
+#include "simplex/spx_ratio.h"
+#include "simplex/spx_rowcopy.h"
+
+namespace {
+
+bool is_finite(double v) { return std::fabs(v) < DUAL_INF; }
+
+// Leaving row: among rows whose basic value is outside its working bounds
+// (rows marked as tried skipped), the smallest key: -delta^2 / weight for
+// steepest edge, -|delta| for full pricing; on large problems times the
+// position's fill-bias weight. Returns -1 when every basic value is
+// feasible.
+int choose_leaving(dualrun &r, double *delta_out) {
+  double *values = r.wk;
+  const bool full = spx_dual_kind_full(r.ds->kind);
+  for (int p = 0; p < r.m; ++p) {
+    const int j = r.head[p];
+    const double x = r.xb[p];
+    double delta = 0;
+    if (x < r.lbw[j] - r.feastol)
+      delta = x - r.lbw[j];
+    else if (x > r.ubw[j] + r.feastol)
+      delta = x - r.ubw[j];
+    values[p] = full ? -std::fabs(delta) : -delta * delta;
+  }
+  const double *weights = full ? nullptr : r.wt;
+  const int p =
+      spx_dual_pick_row(r.m, values, weights, r.ds->rowmark, 0.0, r.clock, spx_dual_bias_keys(r.ds, r.m));
+  if (p >= 0) {
+    const int j = r.head[p];
+    *delta_out = r.xb[p] < r.lbw[j] ? r.xb[p] - r.lbw[j] : r.xb[p] - r.ubw[j];
+  }
+  return p;
+}
+
+// Signed reduced cost of nonbasic variable j (nonnegative = dual feasible
+// at its bound).
+double signed_dj(const dualrun &r, int j) { return r.status[j] == VSTAT_UPPER ? -r.dj[j] : r.dj[j]; }
+
+// The ratio test's shifting hook on the run (dual_shift_for_ratio).
+int shift_cost(void *ctx, int j, double *d) { return dual_shift_for_ratio(*static_cast<dualrun *>(ctx), j, d); }
+
+// rho'a_j from the engine's pivot-row entry of j: the row copy gives
+// -(rho'a_j), negated again for a variable it stores at its upper bound
+// (structural columns of a plain copy, every variable of a blocked one).
+double raw_row_entry(const dualrun &r, const rowcopy *rc, int j, double alpha) {
+  const bool signed_upper = r.status[j] == VSTAT_UPPER && (j < r.ns || rc->nblocks > 0);
+  return signed_upper ? alpha : -alpha;
+}
+
+// Clears the sparse pivot row of the last step.
+void clear_row(dualrun &r) {
+  for (int k = 0; k < r.nrow; ++k) r.arow[r.rlist[k]] = 0;
+  r.nrow = 0;
+}
+
+}  // namespace
+
+int dual_shift_for_ratio(dualrun &r, int j, double *d) {
+  const double dsig = signed_dj(r, j);
+  const double s = spx_dual_shift_amount(dsig, r.ds->p1dualtol, r.status[j] == VSTAT_FREE);
+  if (!spx_dual_shift_accepted(r.ps, s)) return 0;
+  const double after = dsig - s;
+  const double want = r.status[j] == VSTAT_UPPER ? -after : after;
+  const double delta = want - r.dj[j];
+  dual_shift_cost(r, j, delta);
+  r.obj += delta * dual_nonbasic_value(r, j);
+  r.dj[j] = want;
+  r.ds->val2[j] = after;
+  *d = after;
+  return 1;
+}
+
+bool dual_mark_tried(dualrun &r, int p) {
+  dualstate *ds = r.ds;
+  if (ds->rowmark[p] == DUAL_ROW_TRIED) return true;
+  if (!ds->tried || ds->ntried >= DPRICE_DROPPED) return false;
+  ds->rowmark[p] = DUAL_ROW_TRIED;
+  ds->tried[ds->ntried++] = p;
+  return true;
+}
+
+void dual_clear_tried(dualrun &r) {
+  dualstate *ds = r.ds;
+  for (int k = 0; k < ds->ntried; ++k) ds->rowmark[ds->tried[k]] = 0;
+  ds->ntried = 0;
+}
+
+namespace {
+
+// A leaving row tried by the ratio test.
+struct row_trial {
+  int p = -1;           // basis position
+  double delta = 0;     // signed infeasibility of its basic value
+  int q = -1;           // entering variable the ratio test proposed
+  double mag = 0;       // |alpha_q|
+  double scaled = 0;    // |alpha_q| over the row's largest candidate magnitude
+  double step = 0;      // dual step length
+  bool good() const { return mag >= 1e-8 && scaled >= 1e-8; }
+};
+
+// Pivot row of position p and the dual ratio test on it (judging by size
+// alone when relaxed). Returns the ratio test's result (an error code of
+// the row copy is returned as is); t gets the proposed entering variable
+// and its quality.
+int try_row(dualrun &r, int p, double delta, bool relaxed, row_trial *t) {
+  vntlp *lp = r.lp;
+  dualstate *ds = r.ds;
+  const double s = delta < 0 ? 1.0 : -1.0;  // +1: leaves at its lower bound
+  const int nv = r.nv;
+  t->p = p;
+  t->delta = delta;
+  t->q = -1;
+
+  // Row p of the basis inverse (kept as the factor update's row spike) and
+  // the pivot row over the row copy; the ratio test sees the signed row and
+  // reduced costs of the nonbasic variables that can move.
+  packedvec *rho = &ds->rowsolve;
+  lu_visit(lp->factor, [&](auto *F) { lu_btran_unit_spike(F, rho, p, r.clock); });
+  workvec *pivrow = &ds->pivrow;
+  // A copy that ran out of room for an update is built again.
+  if (!lp->rowcopy || !lp->rowcopy->valid)
+    if (int st = spx_rowcopy_build(lp, r.clock)) return st;
+  spx_compute_pivot_row(pivrow, rho, lp->rowcopy, r.status, nullptr, r.clock);
+  clear_row(r);
+  workvec alpha{nv, 0, r.list, r.asig};
+  double *dsig = ds->val2;
+  int has_free = 0;
+  for (int k = 0; k < pivrow->count; ++k) {
+    const int j = pivrow->ind[k];
+    const double e = pivrow->val[j];
+    if (e == 0 || j >= nv || r.status[j] == VSTAT_BASIC || r.lbw[j] == r.ubw[j]) continue;
+    const double a = raw_row_entry(r, lp->rowcopy, j, e);
+    r.arow[j] = a;
+    r.rlist[r.nrow++] = j;
+    const bool up = r.status[j] == VSTAT_UPPER;
+    has_free |= r.status[j] == VSTAT_FREE;
+    alpha.val[j] = up ? -a : a;
+    alpha.ind[alpha.count++] = j;
+    dsig[j] = signed_dj(r, j);
+  }
+  env_charge(r.env, uint64_t(pivrow->count) + 1);
+  dual_ratio_in in;
+  in.d = dsig;
+  in.status = r.status;
+  in.lb = r.lbw;
+  in.ub = r.ubw;
+  in.ns = nv;
+  in.has_free = has_free;
+  in.itcnt = r.itcnt;
+  in.feastol = r.feastol;
+  in.shift.shift = shift_cost;
+  in.shift.ctx = &r;
+  in.lengths_off = r.repairs > 0 || r.markowitz >= 0.1;
+  ratiotest *rt = ds->ratio;
+  // Harris tolerance of the ratio test: EPOPT, but while the costs are
+  // perturbed ten times the run's lowered dual tolerance. The perturbation
+  // (EPPER, 1e-6 by default) is as large as EPOPT, so a Harris pass that
+  // wide would treat the perturbed reduced costs as ties again and undo
+  // what the perturbation is for; one at the lowered tolerance itself
+  // leaves too little room for the pivot size and ends in rows no pivot
+  // can be found on.
+  const double epopt = r.env->gen->EPOPT;
+  rt->harristol = spx_is_perturbed(lp) ? std::min(epopt, 10 * ds->p1dualtol) : epopt;
+  rt->flip = ds->fliplimit != 0;
+  rt->relaxed = relaxed ? 1 : 0;
+  const int rst = spx_dual_ratio_core(rt, in, s > 0 ? 'D' : 'I', &alpha, RATIO_INF, std::fabs(delta), r.clock);
+  rt->relaxed = 0;
+  if (rt->result >= 0) {
+    t->q = rt->result;
+    t->mag = std::fabs(alpha.val[rt->result]);
+    t->scaled = rt->maxmag > 0 ? t->mag / rt->maxmag : 0.0;
+    t->step = rt->step;
+  }
+  for (int k = 0; k < alpha.count; ++k) alpha.val[alpha.ind[k]] = 0;
+  // The flips of the chosen step (a relaxed trial pivots on its proposal).
+  const bool takes = rt->result >= 0 && (rst == RATIO_OK || (relaxed && rst == RATIO_REFUSED));
+  r.nflips = takes ? spx_ratio_flip_list(rt, r.flips, r.clock) : 0;
+  return rst;
+}
+
+// The basis change of a row whose ratio test found entering variable q.
+int pivot(dualrun &r, const row_trial &trial) {
+  vntlp *lp = r.lp;
+  dualstate *ds = r.ds;
+  const int p = trial.p, q = trial.q;
+  const double delta = trial.delta;
+  const int leave = r.head[p];
+  const double s = delta < 0 ? 1.0 : -1.0;
+  packedvec *rho = &ds->rowsolve;
+  workvec *pivrow = &ds->pivrow;
+  // Entering column B^-1 a_q (kept as the factor update's column spike;
+  // the steepest-edge record solves its tau with it).
+  workvec *col = lp->work->vec;
+  spx_dual_ftran_column(ds, col, lp, q, rho, pivrow, r.clock);
+  if (col->count < 0) {
+    col->count = 0;
+    for (int i = 0; i < r.m; ++i)
+      if (col->val[i] != 0.0) col->ind[col->count++] = i;
+  }
+  const double ap = col->val[p];
+  if (std::fabs(ap - r.arow[q]) > 1e-7 * (1.0 + std::fabs(ap)) || ap == 0) {
+    // The row and the column disagree: the factor has lost accuracy.
+    return DUAL_REJECTED;
+  }
+  // Dual step; a slightly infeasible entering reduced cost is shifted to 0.
+  const double xq = dual_nonbasic_value(r, q);
+  double t = -r.dj[q] / (s * r.arow[q]);
+  if (t < 0) {
+    dual_shift_cost(r, q, -r.dj[q]);
+    r.obj -= r.dj[q] * xq;
+    r.dj[q] = 0;
+    t = 0;
+  }
+  // Bound flips: statuses, the row copy's signs and the basic values; the
+  // objective moves by d_j times each change (duals of this basis).
+  if (r.nflips > 0) {
+    std::fill(r.wk, r.wk + r.m, 0.0);
+    for (int k = 0; k < r.nflips; ++k) {
+      const int j = r.flips[k];
+      const double from = dual_nonbasic_value(r, j);
+      r.status[j] = r.status[j] == VSTAT_LOWER ? VSTAT_UPPER : VSTAT_LOWER;
+      const double dx = dual_nonbasic_value(r, j) - from;
+      r.obj += r.dj[j] * dx;
+      packedvec a;
+      spx_get_column(lp, j, &a);
+      for (int e = 0; e < a.len; ++e) r.wk[a.ind[e]] += a.val[e] * dx;
+    }
+    spx_rowcopy_update_columns(lp, r.nflips, r.flips, ds->iwork, r.clock);
+    dual_ftran(r, r.wk);
+    for (int i = 0; i < r.m; ++i) r.xb[i] -= r.wk[i];
+  }
+  // Primal step of the entering variable.
+  const double bound = s > 0 ? r.lbw[leave] : r.ubw[leave];
+  const double theta = (r.xb[p] - bound) / ap;
+  r.obj += r.dj[q] * theta;
+  if (t != 0) {
+    const double st = s * t;
+    for (int k = 0; k < r.nrow; ++k) {
+      const int j = r.rlist[k];
+      r.dj[j] += st * r.arow[j];
+    }
+    for (int k = 0; k < rho->len; ++k) r.y[rho->ind[k]] -= st * rho->val[k];
+  }
+  r.dj[leave] = s * t;
+  r.dj[q] = 0;
+  for (int k = 0; k < col->count; ++k) {
+    const int i = col->ind[k];
+    r.xb[i] -= theta * col->val[i];
+  }
+  r.xb[p] = xq + theta;
+  int leavestat = (s > 0 || r.lbw[leave] == r.ubw[leave]) ? VSTAT_LOWER : VSTAT_UPPER;
+  if (!is_finite(r.lbw[leave]) && !is_finite(r.ubw[leave])) leavestat = VSTAT_FREE;
+  r.last_enter = q;
+  r.last_leave = leave;
+  r.last_flip_status = -1;
+  // The basis change: header, row copy, pricing and fill-bias weights and
+  // the factor update. The basic values above are the run's own (phase 1
+  // has its own bounds); the engine's copy goes to scratch.
+  dual_clear_tried(r);
+  std::memcpy(r.xbs, r.xb, sizeof(double) * size_t(r.m));
+  const double nochange = 0;
+  spx_change_data data;
+  data.xb = r.xbs;
+  data.objchange = &nochange;
+  spx_change_info info;
+  const int cst = spx_change_basis(r.env, lp, p, leavestat, q, nullptr, col, rho, pivrow, data, &info);
+  ++r.updates;
+  env_charge(r.env, 4 * uint64_t(col->count) + 1);
+  if (cst == 1001) return cst;
+  if (r.ps->active) {
+    // While perturbed the leaving variable's cost is perturbed too (once);
+    // its reduced cost moves the dual feasible way. The routine also moves
+    // the solution record's reduced cost, which the run rewrites at its end.
+    const double before = r.c[leave];
+    spx_dual_perturb_cost(r.ps, r.env, lp, leave);
+    const double change = r.objsen * (r.c[leave] - before);
+    r.dj[leave] += change;
+    r.obj += change * dual_nonbasic_value(r, leave);
+  }
+  if (cst) {
+    // The update failed after the header changed: factor afresh.
+    r.factored = 0;
+    return DUAL_STEP_REFACTORED;
+  }
+  if (info.refactored) {
+    r.updates = 0;
+    ++r.factor_count;
+    return DUAL_STEP_REFACTORED;
+  }
+  return DUAL_STEP_OK;
+}
+
+// The better of two refused rows: the first good candidate (pivot and
+// scaled pivot both at least 1e-8), a later good one with a longer step;
+// while none is good, the larger scaled pivot.
+bool better(const row_trial &c, const row_trial &best) {
+  if (best.p < 0) return true;
+  if (c.good()) return !best.good() || c.step > best.step;
+  return !best.good() && c.scaled > best.scaled;
+}
+
+}  // namespace
+
+int dual_iterate_once(dualrun &r) {
+  // Candidate rows: priced one after the other (tried rows are skipped)
+  // until one pivots; a refused row is marked and its proposed pivot kept
+  // when it is the best so far.
+  const int ncand = std::max<int>(5, r.ds->ncand);
+  row_trial best;
+  for (int k = 0; k < ncand; ++k) {
+    row_trial t;
+    double delta = 0;
+    const int p = choose_leaving(r, &delta);
+    if (p < 0) {
+      if (k == 0 && best.p < 0) return r.ds->ntried > 0 ? DUAL_STEP_ALLTRIED : DUAL_STEP_OPTIMAL;
+      break;
+    }
+    const int rst = try_row(r, p, delta, false, &t);
+    if (rst == RATIO_UNBOUNDED || (rst == RATIO_OK && t.q < 0)) {
+      // No entering variable: the dual ray is unbounded and the problem is
+      // primal infeasible (the caller verifies on a fresh factor).
+      r.nflips = 0;
+      r.lp->soln->divvar = r.head[p];  // the basic variable that proves it
+      return DUAL_STEP_INFEASIBLE;
+    }
+    if (rst == RATIO_OK) {
+      const int pst = pivot(r, t);
+      // Row and column disagree on a fresh factor: a new factor would not
+      // change that, so the row is passed over and another one chosen.
+      if (pst == DUAL_REJECTED && r.updates == 0 && dual_mark_tried(r, p)) continue;
+      return pst;
+    }
+    if (rst != RATIO_REFUSED) return rst;
+    if (t.q >= 0 && better(t, best)) best = t;
+    if (!dual_mark_tried(r, p)) break;
+  }
+  if (best.p < 0) return DUAL_STEP_ALLTRIED;
+  // No candidate pivots: first a stricter Markowitz threshold on a fresh
+  // factor, then the best row with its pivot judged by size alone.
+  if (r.markowitz < 0.1) {
+    const double old = r.markowitz;
+    r.markowitz = 0.1;
+    if (r.markowitz - old > 0.01) {
+      if (r.env->gen->SIMDISPLAY) msg_print(r.env->warnch, "Markowitz threshold set to %g\n", r.markowitz);
+      if (r.ds->bias) spx_bias_mark_refactored(r.ds->bias);
+    }
+  }
+  if (r.updates > 0) return DUAL_REJECTED;
+  // Final trial: the proposed pivot is taken even when the test would
+  // refuse it (the column check of the pivot still guards the factor).
+  row_trial t;
+  const int rst = try_row(r, best.p, best.delta, true, &t);
+  if ((rst == RATIO_OK || rst == RATIO_REFUSED) && t.q >= 0) return pivot(r, t);
+  return rst == RATIO_REFUSED || rst == RATIO_OK ? DUAL_STEP_ALLTRIED : rst;
+}

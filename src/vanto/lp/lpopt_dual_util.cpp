@@ -1,0 +1,463 @@
+// Dual simplex utilities: binding a run to the problem's records, the
+// factorization, basic values, duals and reduced costs, the phase decision
+// with the auxiliary boxes of phase 1, cost perturbation, and the two
+// iteration logs.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/env.h"
+#include "problem/prob_lp.h"
+#include "lp/lpopt_dual_run.h"
+#include "factor/lu_record.h"
+#include "factor/lu_solve.h"
+#include "base/mem.h"
+#include "base/msg.h"
+#include "base/param.h"
+#include "problem/prob_records.h"
+#include "problem/prob_util.h"
+#include "simplex/spx_basis_change.h"
+#include "simplex/spx_dprice.h"
+#include "simplex/spx_fixed.h"
+#include "simplex/spx_perturb.h"
+#include "simplex/spx_progress.h"
+#include "simplex/spx_rowcopy.h"
+#include "simplex/spx_savebasis.h"
+#include "base/util.h"
+
+namespace {
+
+bool finite_lb(double v) { return v > -DUAL_INF; }
+bool finite_ub(double v) { return v < DUAL_INF; }
+
+// The default-name buffer for the logs.
+const char *var_name(const dualrun &r, int j, char *buf, size_t len, const char **suffix) {
+  const lpdata *d = r.d;
+  *suffix = nullptr;
+  int row = -1;
+  if (j < r.nstruct) {
+    if (d->colname && d->colname[j]) return d->colname[j];
+    std::snprintf(buf, len, "C%d", j + 1);
+    return buf;
+  }
+  if (j < r.ns) {
+    row = d->matind[d->matbeg[j]];
+    *suffix = " range";
+  } else if (j < r.n) {
+    row = d->slackrow[j - r.ns];
+    *suffix = " slack";
+  } else {
+    row = d->slackrow[j - r.ns];
+    *suffix = " artif";
+  }
+  if (d->rowname && d->rowname[row]) return d->rowname[row];
+  std::snprintf(buf, len, "R%d", row + 1);
+  return buf;
+}
+
+void print_var(const dualrun &r, char *out, size_t len, int j) {
+  char buf[64];
+  const char *suffix = nullptr;
+  const char *name = var_name(r, j, buf, sizeof buf, &suffix);
+  if (!suffix)
+    std::snprintf(out, len, "%23s", name);
+  else
+    std::snprintf(out, len, "%17s%s", name, suffix);
+}
+
+}  // namespace
+
+double dual_column_dot(const dualrun &r, int j, const double *y) {
+  packedvec a;
+  spx_get_column(r.lp, j, &a);
+  double s = 0;
+  for (int e = 0; e < a.len; ++e) s += y[a.ind[e]] * a.val[e];
+  return s;
+}
+
+int dual_run_open(dualrun &r, vntenv *env, vntlp *lp) {
+  lpopt_run_bind(r, env, lp);
+  const lpdata *d = r.d;
+  r.ds = lp->dual;
+  r.nstruct = d->ncols;
+  r.ns = d->ncolsext;
+  r.n = d->ncolsslack;
+  r.nslack = r.n - r.ns;
+  r.cap = r.n + r.m;
+  r.nv = d->ncolsused;
+  const int64_t cap = r.cap, m = r.m;
+  r.c0 = prob_calloc_n<double>(cap);
+  r.lb = prob_calloc_n<double>(cap);
+  r.ub = prob_calloc_n<double>(cap);
+  r.lbw = prob_calloc_n<double>(cap);
+  r.ubw = prob_calloc_n<double>(cap);
+  r.asig = prob_calloc_n<double>(cap);
+  r.arow = prob_calloc_n<double>(cap);
+  r.rlist = prob_calloc_n<int>(cap);
+  r.list = prob_calloc_n<int>(cap);
+  r.flips = prob_calloc_n<int>(cap);
+  r.b = prob_calloc_n<double>(m);
+  r.xbs = prob_calloc_n<double>(m);
+  r.wk = prob_calloc_n<double>(m);
+  // Steepest-edge weights live in the pricing record when there is one.
+  r.own_wt = !r.ds->dse;
+  r.wt = r.own_wt ? prob_calloc_n<double>(m) : r.ds->dse->weights;
+  if (!r.c0 || !r.lb || !r.ub || !r.lbw || !r.ubw || !r.asig || !r.arow || !r.rlist || !r.list || !r.flips ||
+      !r.b || !r.xbs || !r.wk || !r.wt)
+    return 1001;
+  r.c = r.ds->cost;
+  r.ps = r.ds->perturb;
+  r.dj = r.ds->val1;
+  r.status = r.s->varstat;
+  r.head = r.s->basishead;
+  r.xb = r.s->xbasic;
+  r.y = r.s->pi;
+  r.refactor_every = std::max(20, std::min(100, r.m / 4 + 20));
+  dual_load_weights(r);
+  return 0;
+}
+
+void dual_load_weights(dualrun &r) {
+  // Weights saved with the basis apply where the saved head matches the
+  // current one position by position; 1 elsewhere.
+  const lpbasis *bas = r.lp->basis;
+  const bool saved = bas && bas->dnorm && bas->dnormhead && bas->ndnorm == r.m;
+  for (int p = 0; p < r.m; ++p) {
+    const int j = r.head[p];
+    const int code = j < r.nstruct ? j : -spx_unit_row(r.lp, j) - 1;
+    r.wt[p] = saved && bas->dnormhead[p] == code && bas->dnorm[p] > 0 ? bas->dnorm[p] : 1.0;
+  }
+  env_charge(r.env, 2 * uint64_t(r.m) + 1);
+}
+
+void dual_run_close(dualrun &r) {
+  mem_free(&r.c0);
+  mem_free(&r.lb);
+  mem_free(&r.ub);
+  mem_free(&r.lbw);
+  mem_free(&r.ubw);
+  mem_free(&r.asig);
+  mem_free(&r.arow);
+  mem_free(&r.rlist);
+  mem_free(&r.list);
+  mem_free(&r.flips);
+  mem_free(&r.b);
+  mem_free(&r.xbs);
+  mem_free(&r.wk);
+  if (r.own_wt) mem_free(&r.wt);
+  r.wt = nullptr;
+}
+
+void dual_load_problem(dualrun &r) {
+  const lpdata *d = r.d;
+  for (int j = 0; j < r.cap; ++j) {
+    if (j < r.ns) {
+      r.c0[j] = j < r.nstruct ? r.objsen * d->obj[j] : 0.0;
+      r.c[j] = j < r.nstruct ? d->obj[j] : 0.0;
+      r.lb[j] = d->lb[j];
+      r.ub[j] = d->ub[j];
+    } else if (j < r.n) {
+      r.c0[j] = r.c[j] = 0;
+      r.lb[j] = 0;
+      r.ub[j] = DUAL_INF;
+    } else {
+      r.c0[j] = r.c[j] = 0;
+      r.lb[j] = r.ub[j] = 0;
+    }
+  }
+  for (int i = 0; i < r.m; ++i) r.b[i] = d->rhs[i];
+  // Column classes of the work record: fixed columns never enter, so the
+  // row copy leaves them out.
+  if (int32_t *cls = r.lp->work ? r.lp->work->colclass : nullptr)
+    for (int j = 0; j < r.n; ++j) cls[j] = j < r.ns && d->lb[j] == d->ub[j] ? SPX_CLASS_FIXED : SPX_CLASS_ELIGIBLE;
+  std::memcpy(r.lbw, r.lb, sizeof(double) * size_t(r.cap));
+  std::memcpy(r.ubw, r.ub, sizeof(double) * size_t(r.cap));
+  env_charge(r.env, uint64_t(r.cap) + uint64_t(r.m));
+}
+
+int dual_add_artificial(dualrun &r, int row) {
+  const int j = spx_add_artificial(r.lp, row);
+  if (j < 0) return -1;
+  r.nv = r.d->ncolsused;
+  r.c0[j] = r.c[j] = 0;
+  r.lb[j] = r.ub[j] = r.lbw[j] = r.ubw[j] = 0;
+  return j;
+}
+
+// ---- factor and solves ----
+
+int dual_factor(dualrun &r) {
+  // A sort or repair of the head moves the steepest-edge weights with it;
+  // the fill-bias weights are read from the new factor (a raised Markowitz
+  // threshold marks trouble first).
+  r.s->itcnt = r.itcnt;
+  int repaired = 0;
+  const int st = spx_refactor(r.env, r.lp, &r.markowitz, r.singtol, &repaired);
+  r.updates = 0;
+  if (st != 0) {
+    r.factored = 0;
+    return st;
+  }
+  ++r.factor_count;
+  r.factored = 1;
+  if (repaired) ++r.repairs;
+  return dual_after_factor(r);
+}
+
+int dual_after_factor(dualrun &r) {
+  // A repair renumbers the artificial columns; all of them cost 0 and sit
+  // at 0.
+  r.nv = r.d->ncolsused;
+  for (int j = r.n; j < r.cap; ++j) {
+    r.c0[j] = r.c[j] = 0;
+    r.lb[j] = r.ub[j] = r.lbw[j] = r.ubw[j] = 0;
+  }
+  // Columns a repair removed sit at a bound of the working problem.
+  {
+    for (int j = 0; j < r.nv; ++j) {
+      int &s = r.status[j];
+      if (s == VSTAT_BASIC) continue;
+      const bool lo = finite_lb(r.lbw[j]), up = finite_ub(r.ubw[j]);
+      if (!lo && !up)
+        s = VSTAT_FREE;
+      else if (s == VSTAT_FREE || (s == VSTAT_UPPER ? !up : !lo))
+        s = lo ? VSTAT_LOWER : VSTAT_UPPER;
+    }
+  }
+  // The row copy holds the nonbasic variables with their status signs.
+  spx_rowcopy_clear_valid(r.lp);
+  return spx_rowcopy_build(r.lp, r.clock);
+}
+
+void dual_ftran(dualrun &r, double *x) {
+  lu_visit(r.lp->factor, [&](auto *F) { lu_ftran_dense(F, x, x, r.clock); });
+}
+
+void dual_btran(dualrun &r, double *y) {
+  lu_visit(r.lp->factor, [&](auto *F) { lu_btran_dense(F, y, y, r.clock); });
+}
+
+// ---- values ----
+
+double dual_nonbasic_value(const dualrun &r, int j) {
+  switch (r.status[j]) {
+    case VSTAT_LOWER: return finite_lb(r.lbw[j]) ? r.lbw[j] : 0.0;
+    case VSTAT_UPPER: return finite_ub(r.ubw[j]) ? r.ubw[j] : 0.0;
+    default: return 0.0;
+  }
+}
+
+void dual_compute_primal(dualrun &r) {
+  double *x = r.xb;
+  std::memcpy(x, r.b, sizeof(double) * size_t(r.m));
+  if (r.phase == 1) std::fill(x, x + r.m, 0.0);
+  const int nv = r.nv;
+  uint64_t work = 0;
+  for (int j = 0; j < nv; ++j) {
+    if (r.status[j] == VSTAT_BASIC) continue;
+    const double v = dual_nonbasic_value(r, j);
+    if (v == 0) continue;
+    packedvec a;
+    spx_get_column(r.lp, j, &a);
+    for (int e = 0; e < a.len; ++e) x[a.ind[e]] -= a.val[e] * v;
+    ++work;
+  }
+  dual_ftran(r, x);
+  env_charge(r.env, work + uint64_t(nv));
+}
+
+void dual_compute_duals(dualrun &r) {
+  for (int p = 0; p < r.m; ++p) r.y[p] = dual_cost(r, r.head[p]);
+  dual_btran(r, r.y);
+  const int nv = r.nv;
+  for (int j = 0; j < nv; ++j)
+    r.dj[j] = r.status[j] == VSTAT_BASIC ? 0.0 : dual_cost(r, j) - dual_column_dot(r, j, r.y);
+  env_charge(r.env, uint64_t(nv) + uint64_t(r.m));
+}
+
+void dual_place_nonbasics(dualrun &r, double tol) {
+  if (tol < 0) tol = r.opttol;
+  const int nv = r.nv;
+  for (int j = 0; j < nv; ++j) {
+    int &st = r.status[j];
+    if (st == VSTAT_BASIC) continue;
+    const bool was_upper = st == VSTAT_UPPER;
+    const bool lo = finite_lb(r.lbw[j]), up = finite_ub(r.ubw[j]);
+    if (lo && up) {
+      // A boxed variable moves only when its reduced cost is beyond the
+      // optimality tolerance on the wrong side: moving on noise would throw
+      // away a primal feasible point for nothing.
+      if (r.lbw[j] == r.ubw[j] || (st != VSTAT_LOWER && st != VSTAT_UPPER))
+        st = r.dj[j] >= 0 || r.lbw[j] == r.ubw[j] ? VSTAT_LOWER : VSTAT_UPPER;
+      else if (st == VSTAT_LOWER && r.dj[j] < -tol)
+        st = VSTAT_UPPER;
+      else if (st == VSTAT_UPPER && r.dj[j] > tol)
+        st = VSTAT_LOWER;
+    } else if (lo) {
+      st = VSTAT_LOWER;
+    } else if (up) {
+      st = VSTAT_UPPER;
+    } else {
+      st = VSTAT_FREE;
+    }
+    // The row copy stores a structural column at its upper bound negated.
+    if (was_upper != (st == VSTAT_UPPER)) spx_rowcopy_negate_column(r.lp, j, r.clock);
+  }
+}
+
+namespace {
+// Dual infeasibility of variable j for bounds lo/up (0 when feasible).
+double dual_infeas(const dualrun &r, int j, const double *lo, const double *up) {
+  if (r.status[j] == VSTAT_BASIC) return 0;
+  const bool fl = finite_lb(lo[j]), fu = finite_ub(up[j]);
+  const double d = r.dj[j];
+  if (fl && fu) return 0;  // a boxed variable takes the bound its cost wants
+  if (fl) return d < 0 ? -d : 0;
+  if (fu) return d > 0 ? d : 0;
+  return std::fabs(d);
+}
+}  // namespace
+
+int dual_is_dual_feasible(const dualrun &r, const double *lb, const double *ub, double tol) {
+  const int nv = r.nv;
+  for (int j = 0; j < nv; ++j)
+    if (dual_infeas(r, j, lb, ub) > tol) return 0;
+  return 1;
+}
+
+double dual_infeasibility_sum(const dualrun &r) {
+  const int nv = r.nv;
+  double s = 0;
+  for (int j = 0; j < nv; ++j) s += dual_infeas(r, j, r.lb, r.ub);
+  return s;
+}
+
+double dual_user_objective(const dualrun &r) {
+  double z = 0;
+  const int nv = r.nv;
+  for (int j = 0; j < r.nstruct && j < nv; ++j)
+    if (r.status[j] != VSTAT_BASIC) z += r.c0[j] * dual_nonbasic_value(r, j);
+  for (int p = 0; p < r.m; ++p) {
+    const int j = r.head[p];
+    if (j < r.nstruct) z += r.c0[j] * r.xb[p];
+  }
+  return r.objsen * z + r.d->objoffset;
+}
+
+namespace {
+// c'x of the working costs (minimisation form, no constant).
+double working_objective(const dualrun &r) {
+  double z = 0;
+  for (int j = 0; j < r.nv; ++j)
+    if (r.status[j] != VSTAT_BASIC && r.c[j] != 0) z += dual_cost(r, j) * dual_nonbasic_value(r, j);
+  for (int p = 0; p < r.m; ++p) z += dual_cost(r, r.head[p]) * r.xb[p];
+  env_charge(r.env, uint64_t(r.nv) + uint64_t(r.m));
+  return z;
+}
+}  // namespace
+
+void dual_reset_objective(dualrun &r) { r.obj = working_objective(r); }
+
+double dual_phase_measure(const dualrun &r) {
+  return r.phase == 1 ? dual_infeasibility_sum(r) : r.objsen * r.obj + r.d->objoffset;
+}
+
+int dual_decide_phase(dualrun &r, double tol) {
+  if (tol < 0) tol = r.opttol;
+  const int old = r.phase;
+  if (dual_is_dual_feasible(r, r.lb, r.ub, tol)) {
+    r.phase = 2;
+    std::memcpy(r.lbw, r.lb, sizeof(double) * size_t(r.cap));
+    std::memcpy(r.ubw, r.ub, sizeof(double) * size_t(r.cap));
+  } else {
+    // Auxiliary problem: each variable gets a box around 0 that keeps the
+    // direction its bounds allow; boxed variables are held at 0.
+    r.phase = 1;
+    const int nv = r.nv;
+    for (int j = 0; j < nv; ++j) {
+      const bool fl = finite_lb(r.lb[j]), fu = finite_ub(r.ub[j]);
+      if (fl && fu) {
+        r.lbw[j] = r.ubw[j] = 0;
+      } else if (fl) {
+        r.lbw[j] = 0;
+        r.ubw[j] = 1;
+      } else if (fu) {
+        r.lbw[j] = -1;
+        r.ubw[j] = 0;
+      } else {
+        r.lbw[j] = -1;
+        r.ubw[j] = 1;
+      }
+    }
+  }
+  dual_place_nonbasics(r, tol);
+  dual_compute_primal(r);
+  dual_reset_objective(r);
+  if (r.phase != old) r.ds->recompute = DUAL_RECOMPUTE;
+  r.ds->phase = r.phase;
+  return r.phase;
+}
+
+void dual_shift_cost(dualrun &r, int j, double delta) { spx_dual_shift_cost_by(r.ps, r.lp, j, r.objsen * delta); }
+
+int dual_restore_costs(dualrun &r) {
+  if (!dual_costs_moved(r)) return 0;
+  // The solution record's method tells the removal which state it works on.
+  r.s->method = 2;
+  spx_unperturb(r.env, r.lp, r.ds->progress);
+  dual_reset_objective(r);
+  return 1;
+}
+
+void dual_perturb(dualrun &r) {
+  r.s->method = 2;
+  spx_dual_perturb_start(r.ps, r.env, r.lp);
+  dual_compute_duals(r);
+  dual_reset_objective(r);
+}
+
+// ---- logs ----
+
+void lpopt_dual_log_iteration(dualrun &r) {
+  vntenv *env = r.env;
+  if (r.itcnt <= 1) msg_print(env->resch, "\nIteration log . . .\n");
+  if (r.phase == 1)
+    msg_print(env->resch, "Iteration: %5lld   Dual infeasibility = %20.6f\n", (long long)r.itcnt,
+              dual_phase_measure(r));
+  else
+    msg_print(env->resch, "Iteration: %5lld   Dual objective     = %20.6f\n", (long long)r.itcnt,
+              dual_phase_measure(r));
+  msg_flush_channel(env->resch);
+}
+
+void lpopt_dual_log_pivot(dualrun &r) {
+  vntenv *env = r.env;
+  char line[256], field[96], obj[32];
+  if (r.itcnt <= 1)
+    msg_print(env->resch, "%s", "\nIteration      Dual Objective     "
+                                "       In Variable           Out Variable\n");
+  const double v = dual_phase_measure(r);
+  if (std::fabs(v) < 1e11)
+    std::snprintf(obj, sizeof obj, "%20.6f", v);
+  else
+    std::snprintf(obj, sizeof obj, "%20.6e", v);
+  std::snprintf(line, sizeof line, r.phase == 1 ? "%6lld  I" : "%6lld   ", (long long)r.itcnt);
+  std::strncat(line, obj, sizeof line - std::strlen(line) - 1);
+  if (r.last_enter >= 0) {
+    print_var(r, field, sizeof field, r.last_enter);
+    std::strncat(line, field, sizeof line - std::strlen(line) - 1);
+  }
+  if (r.last_leave >= 0) {
+    print_var(r, field, sizeof field, r.last_leave);
+    std::strncat(line, field, sizeof line - std::strlen(line) - 1);
+    std::strncat(line, "\n", sizeof line - std::strlen(line) - 1);
+  } else if (r.last_flip_status == VSTAT_UPPER) {
+    std::strncat(line, "    goes to upper bound\n", sizeof line - std::strlen(line) - 1);
+  } else if (r.last_flip_status == VSTAT_LOWER) {
+    std::strncat(line, "    goes to lower bound\n", sizeof line - std::strlen(line) - 1);
+  } else {
+    std::strncat(line, "      leaves superbasis\n", sizeof line - std::strlen(line) - 1);
+  }
+  msg_print(env->resch, "%s", line);
+  msg_flush_channel(env->resch);
+}

@@ -1,0 +1,125 @@
+// The primal simplex state record (`primalstate`): the per-problem memory of
+// the primal simplex, created or reset at the start of every primal run and
+// read and written by the primal loop, its utilities, the primal pricing
+// kinds, the basis change and every other routine that runs primal
+// iterations.
+//
+// Variable index space of the primal side: structural and range columns
+// 0..ns-1 (ns = ncolsext), then the logical columns ns..ncolsused-1 (slacks
+// of 'L'/'G' rows, then artificials); the records size their per-variable
+// arrays for N = ns + m so that every logical a row can get has a slot.
+#pragma once
+#include <cstdint>
+
+#include "simplex/spx_bias.h"
+#include "simplex/spx_workvec.h"
+
+struct vntenv;
+struct vntlp;
+struct detclock;
+
+// Records the state holds by pointer; their owners define them.
+struct perturbstate;
+struct progressmon;
+struct ratiotest;
+struct partialprice;
+struct primalfull;
+struct devexweights;
+struct psenorms;
+
+// Primal pricing kinds (VNT_PARAM_PPRIIND).
+enum {
+  PPRICE_PARTIAL = -1,
+  PPRICE_AUTO = 0,  // partial until the loop switches to devex (kind stays 0) or steepest edge (kind 3)
+  PPRICE_DEVEX = 1,
+  PPRICE_PSE = 2,
+  PPRICE_PSE_FRAMEWORK = 3,
+  PPRICE_FULL = 4
+};
+// Primal phases.
+enum { PRIMAL_PHASE_NONE = 0, PRIMAL_PHASE_1 = 1, PRIMAL_PHASE_2 = 2 };
+// Pricing-mark class of a candidate dropped after a rejected pivot.
+constexpr int32_t PRIMAL_MARK_EXCLUDED = 33;
+// Column class of a column a singularity repair took out of the basis and
+// out of pricing; the end of the run checks its reduced cost.
+constexpr int32_t PRIMAL_MARK_DROPPED = 32;
+// Reprice mark value: the reduced costs must be recomputed in full.
+constexpr int32_t PRIMAL_REPRICE = 2100000000;
+// Entries of the candidate list in the full, devex and steepest-edge
+// records (the partial record holds one less).
+constexpr int PRICE_CANDIDATES = 36;
+
+struct primalstate {
+  int32_t phase;        // PRIMAL_PHASE_*
+  int32_t phase2only;   // set by the dual loop: stop once phase 1 is seen
+  int32_t kind;         // PPRICE_*
+  int32_t nexcluded;    // columns currently marked PRIMAL_MARK_EXCLUDED
+  int32_t reprice;      // PRIMAL_REPRICE or 0 after the full reprice
+  perturbstate *perturb;  // perturbation and shifts (owned by its module)
+  double feastol;       // bound-violation tolerance in use (EPRHS at start)
+  double feasfloor;     // min(EPRHS, the problem's recorded feasibility tolerance)
+  double p1feastol;     // phase-1 feasibility and Harris tolerance
+  double opttol;        // phase-2 reduced-cost tolerance (EPOPT at start)
+  double p1opttol;      // phase-1 reduced-cost tolerance (1e-7 at start)
+  int32_t p1resid;      // a phase-1 dual residual check was made
+  progressmon *progress;  // progress monitor (owned by its module)
+  int32_t nvars;        // N = ns + m the arrays below were sized for
+  int32_t nrows;        // m
+  double *lb;           // working bounds of every variable (N)
+  double *ub;
+  double *rowval;       // working right-hand sides (m)
+  packedvec rowvec;     // flip list of the pricing update when none is given (m)
+  partialprice *partial;  // kinds -1 and 0 (until a switch)
+  primalfull *full;       // kind 4
+  devexweights *devex;    // kind 1, and kind 0 after a switch to devex
+  psenorms *pse;          // kinds 2 and 3
+  int32_t ncand;          // candidates one iteration step tries (0 before a pricing setup)
+  int32_t *candlist;      // rejected candidates: inside the active pricing record, not owned
+  ratiotest *ratio;       // sized by the row count
+  biasweights bias;       // fill bias; its arrays follow the record in the same block
+  int32_t fixedpricing;   // VNT_PARAM_PPRIIND at the last init: no automatic switch when nonzero
+  // Pricing statistics of the measured iterations.
+  int64_t npricing;       // pricing passes
+  double pricework1, pricework2;
+  int64_t nftran;         // entering-column solves
+  double ftranwork;
+  int64_t nbtran;         // norm-update passes
+  double btranwork1, btranwork2;
+};
+
+// Creates the problem's primal state or resets it in place (the pricing
+// records are then freed so that the loop builds them afresh); 0 or 1001
+// (the partial record is freed and the problem holds none).
+int lpopt_primal_state_init(vntenv *env, vntlp *lp);
+// Frees the record and everything it owns and nulls the problem's pointer;
+// nothing for a problem without one.
+void lpopt_primal_state_free(vntlp *lp);
+// Installs the record's free hook in the problem object.
+void lpopt_primal_install_hooks();
+
+struct spx_loop_args;
+// Runs the primal simplex on the problem (phase 1 on the sum of bound
+// violations, then phase 2); 0 or an error code, the solution status left
+// in the problem.
+int lpopt_primal_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args);
+// Automatic pricing (kind 0): moves from partial pricing to devex or
+// steepest edge, or from devex to steepest edge, when the measured work
+// says so; 1 when it switched. A failed build keeps the pricing in use.
+int lpopt_primal_auto_switch_pricing(vntenv *env, vntlp *lp);
+// The body of VNTprimopt; 0 or an error code (reported).
+int lpopt_primal_optimize(vntenv *env, vntlp *lp);
+// Zero-objective start: whether the row activities at a representative
+// point of the columns' bounds violate some row (at least 2000 rows, a
+// nonzero objective, a singleton or monotone column); 1 or 0.
+int lpopt_primal_zero_start_looks_hard(vntenv *env, const vntlp *lp);
+// Zero-objective start (hidden parameter 1097: -1 never, 0 after the test
+// above, 1 and 2 always): the problem's objective is set to zero for the
+// call, the problem presolved for the primal method, the presolved problem
+// solved by the primal loop and its basis mapped back; the objective and
+// the parameters it changes are put back. *done = 1 when a basis (or an
+// empty solution) was carried back; *pricing, *stopflag and *count (the
+// nested run's phase-1 iterations) are then filled in. 0, 1001, or the
+// first error of presolve, the nested run or the objective's restore;
+// presolve outcomes (infeasible, unbounded, limits) give 0.
+int lpopt_primal_feasibility_start(vntenv *env, vntlp *lp, int *pricing, int *stopflag, int64_t *count,
+                                   double *markowitz, int *done);

@@ -1,0 +1,1257 @@
+// The primal simplex loop: set-up of the records, start basis, phase 1 on
+// the sum of bound violations and phase 2 on the objective, limits,
+// callback and logs, the end-of-run checks on a fresh factor and the
+// solution left in the problem.
+//
+// The loop works on the problem's own records: basic values in the
+// solution record's xbasic, duals in pi, reduced costs in dj (negated at
+// the upper bound, so that a negative entry improves), artificial columns
+// in the problem's slack list, basis changes and the factor update through
+// spx_change_basis. Duals and reduced costs are kept in minimisation form
+// (sense x objective), as the solution record stores them.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/env_callback.h"
+#include "base/env.h"
+#include "base/env_limits.h"
+#include "problem/prob_lp.h"
+#include "lp/lpopt_cross.h"
+#include "lp/lpopt_dual.h"
+#include "lp/lpopt_primal.h"
+#include "lp/lpopt_release.h"
+#include "lp/lpopt_resolve.h"
+#include "lp/lpopt_run.h"
+#include "problem/prob_predicates.h"
+#include "factor/lu_record.h"
+#include "factor/lu_solve.h"
+#include "base/msg.h"
+#include "base/param.h"
+#include "problem/prob_inval.h"
+#include "problem/prob_query.h"
+#include "problem/prob_records.h"
+#include "simplex/spx_basis_change.h"
+#include "simplex/spx_fixed.h"
+#include "simplex/spx_perturb.h"
+#include "simplex/spx_pprice.h"
+#include "simplex/spx_progress.h"
+#include "simplex/spx_sbset.h"
+#include "simplex/spx_ratio.h"
+#include "simplex/spx_rowcopy.h"
+#include "simplex/spx_savebasis.h"
+#include "simplex/spx_tol.h"
+#include "base/util_timer.h"
+#include "base/util.h"
+
+namespace {
+
+constexpr double PRIMAL_INF = 1e20;
+
+// Parameters and generator state that the loop changes for its run and puts
+// back on every exit.
+struct primal_saved {
+  vntenv *env;
+  int32_t p1137;
+  uint64_t seed;
+  explicit primal_saved(vntenv *e) : env(e), p1137(e->gen->h1137), seed(util_get_seed(e)) {}
+  ~primal_saved() {
+    env->gen->h1137 = p1137;
+    util_set_seed(env, seed);
+  }
+};
+
+struct primalrun : lpopt_run {
+  primalrun() { phase = PRIMAL_PHASE_1; }
+  primalstate *ps = nullptr;
+  int ns = 0, nv = 0;
+  std::vector<double> blo, bup;  // ratio-test bounds by basis position
+  double obj = 0;                // measure of the phase (violations or objective)
+  int fresh = 0;                 // factor, basic values and prices recomputed since the last basis change
+  double objchange = 0;          // change of the phase's measure in the last step (minimisation form)
+  perturbstate pert;             // perturbation record (active flag, count, magnitude)
+  struct moved_bounds *moved = nullptr;  // the saved problem data while perturbed or shifted
+  int64_t nshift = 0;            // bounds shifted since the last removal
+  int removals = 0;              // removals of perturbation or shifts in this run
+  progressmon monitor;           // progress monitor: starts a perturbation when the measure stalls
+  // Fallback of the rejection rounds: the refused candidate with the
+  // largest relative pivot, taken by force when every candidate is refused.
+  int fallback = -1;
+  double fallback_u = -1;
+};
+
+// ---- utilities ----
+
+// Bounds of the variable at basis position p that the ratio test and the
+// feasibility tests see: the working bounds of the primal state (the
+// problem's bounds, moved while a perturbation is in force; 0 and 1e20 for
+// a slack, 0 and 0 for an artificial).
+void walls(const primalrun &r, int p, double *lo, double *up) {
+  const int j = r.s->basishead[p];
+  *lo = r.ps->lb[j];
+  *up = r.ps->ub[j];
+}
+
+double violation(const primalrun &r, int p) {
+  double lo, up;
+  walls(r, p, &lo, &up);
+  const double x = r.s->xbasic[p], tol = r.ps->feastol;
+  if (x < lo - tol) return lo - x;
+  if (x > up + tol) return x - up;
+  return 0.0;
+}
+
+// Phase-2 cost of variable j in minimisation form (0 for range and
+// logical columns).
+double phase2_cost(const primalrun &r, int j) { return j < r.d->ncols ? r.objsen * r.d->obj[j] : 0.0; }
+
+// Phase-1 cost of basis position p: -1 below the lower bound, +1 above the
+// upper bound (by the phase-1 tolerance), else 0.
+double phase1_cost(const primalrun &r, int p) {
+  double lo, up;
+  walls(r, p, &lo, &up);
+  const double x = r.s->xbasic[p], t = r.ps->p1feastol;
+  if (lo > -PRIMAL_INF && x < lo - t) return -1.0;
+  if (up < PRIMAL_INF && x > up + t) return 1.0;
+  return 0.0;
+}
+
+// Phase decision: phase 1 while some basic variable violates a bound by
+// more than the feasibility tolerance. Loads the phase's basic costs into
+// the solution record and returns the sum of violations.
+double decide_phase(primalrun &r) {
+  double sum = 0;
+  for (int p = 0; p < r.m; ++p) sum += violation(r, p);
+  r.phase = sum > 0 ? PRIMAL_PHASE_1 : PRIMAL_PHASE_2;
+  r.ps->phase = r.phase;
+  for (int p = 0; p < r.m; ++p) {
+    r.s->bcost[p] = r.phase == PRIMAL_PHASE_2 ? phase2_cost(r, r.s->basishead[p]) : phase1_cost(r, p);
+    walls(r, p, &r.s->blb[p], &r.s->bub[p]);
+  }
+  env_charge(r.env, 2 * uint64_t(r.m) + 1);
+  return sum;
+}
+
+// Objective of the current basic solution in the user's sense.
+double user_objective(const primalrun &r) {
+  double z = 0;
+  for (int j = 0; j < r.d->ncols; ++j)
+    if (r.s->varstat[j] != VSTAT_BASIC) z += r.d->obj[j] * spx_nonbasic_value(r.lp, j);
+  for (int p = 0; p < r.m; ++p) {
+    const int j = r.s->basishead[p];
+    if (j < r.d->ncols) z += r.d->obj[j] * r.s->xbasic[p];
+  }
+  env_charge(r.env, uint64_t(r.nv) + uint64_t(r.m));
+  return z + r.d->objoffset;
+}
+
+// Measure of the phase: the sum of violations in phase 1, the objective in
+// phase 2.
+double phase_measure(primalrun &r) {
+  if (r.phase == PRIMAL_PHASE_2) return user_objective(r);
+  double sum = 0;
+  for (int p = 0; p < r.m; ++p) sum += violation(r, p);
+  env_charge(r.env, uint64_t(r.m) + 1);
+  return sum;
+}
+
+// Duals of the phase's basic costs and the reduced costs of every variable
+// from scratch (negated at the upper bound; 0 for basic variables): the
+// values the solution record keeps after the run.
+void compute_duals(primalrun &r) {
+  double *pi = r.s->pi;
+  lu_visit(r.lp->factor, [&](auto *F) { lu_btran_dense(F, pi, r.s->bcost, r.clock); });
+  for (int j = 0; j < r.nv; ++j) {
+    const int st = r.s->varstat[j];
+    if (st == VSTAT_BASIC) {
+      r.s->dj[j] = 0.0;
+      continue;
+    }
+    packedvec a;
+    spx_get_column(r.lp, j, &a);
+    double dj = r.phase == PRIMAL_PHASE_2 ? phase2_cost(r, j) : 0.0;
+    for (int e = 0; e < a.len; ++e) dj -= pi[a.ind[e]] * a.val[e];
+    dj = st == VSTAT_UPPER ? -dj : dj;
+    // A fixed column sits at whichever of its equal bounds makes its
+    // reduced cost nonnegative.
+    if (dj < 0 && j < r.ns && r.ps->lb[j] == r.ps->ub[j] && (st == VSTAT_LOWER || st == VSTAT_UPPER)) {
+      r.s->varstat[j] = st == VSTAT_LOWER ? VSTAT_UPPER : VSTAT_LOWER;
+      dj = -dj;
+    }
+    r.s->dj[j] = dj;
+  }
+  env_charge(r.env, 3 * uint64_t(r.nv) + uint64_t(r.m) + 1);
+}
+
+// The pricing costs of the phase (the active record's price array, or the
+// partial record's structural costs) and the duals and reduced costs of the
+// active pricing kind from scratch.
+int reprice(primalrun &r) {
+  spx_refresh_all_prices(r.lp, r.clock);
+  if (partialprice *pp = r.ps->partial) {
+    for (int j = 0; j < r.ns; ++j) pp->cost[j] = r.phase == PRIMAL_PHASE_2 ? phase2_cost(r, j) : 0.0;
+    env_charge(r.env, uint64_t(r.ns) + 1);
+  }
+  r.ps->reprice = 0;
+  return spx_primal_reprice(r.env, r.ps, r.lp, r.clock);
+}
+
+// After a factorization: the basic values from scratch, the phase and the
+// prices. Rejected candidates were re-admitted before it.
+bool shift_drift(primalrun &r);
+
+int after_factor(primalrun &r) {
+  ++r.factor_count;
+  r.factored = 1;
+  if (r.phase == PRIMAL_PHASE_2) shift_drift(r);
+  decide_phase(r);
+  r.s->objval = phase_measure(r);
+  const int st = reprice(r);
+  r.fresh = st == 0;
+  return st;
+}
+
+// Factorizes the basis head afresh (rejected candidates become eligible
+// again) and recomputes values and prices.
+int refactor(primalrun &r) {
+  spx_refresh_marked_columns(r.lp, r.clock);
+  const int st = spx_refactor(r.env, r.lp);
+  if (st) return st;
+  spx_solve_basic_values(r.lp, r.s->xbasic, r.clock);
+  return after_factor(r);
+}
+
+// Drops candidate q until the next factorization: rejected class, price
+// excluded, the pricing told.
+void reject(primalrun &r, int q) {
+  if (q < r.d->ncolsslack && r.lp->work->colclass) {
+    if (r.lp->work->colclass[q] != PRIMAL_MARK_EXCLUDED) ++r.ps->nexcluded;
+    r.lp->work->colclass[q] = PRIMAL_MARK_EXCLUDED;
+  }
+  spx_refresh_column_prices(r.lp, q);
+  r.s->dj[q] = 1e37;
+  spx_primal_pricing_columns_changed(r.ps, r.lp, 1, &q, r.clock);
+}
+
+// Direction of entering variable q ('I' increase, 'D' decrease) and the
+// objective change per unit step.
+char entering_direction(const primalrun &r, int q, double *slope) {
+  const int st = r.s->varstat[q];
+  const double dj = r.s->dj[q];
+  if (st == VSTAT_UPPER) {
+    *slope = dj;  // stored negated: the true reduced cost is -dj, the step decreases
+    return 'D';
+  }
+  if (st == VSTAT_FREE && dj > 0) {
+    *slope = -dj;
+    return 'D';
+  }
+  *slope = dj;
+  return 'I';
+}
+
+// Longest move of entering variable q in direction dir before it meets a
+// bound of its own: the bound range from a bound, the distance from its
+// value to the bound ahead for a free or superbasic variable.
+double entering_range(const primalrun &r, int q, char dir) {
+  const double lb = r.ps->lb[q], ub = r.ps->ub[q];
+  if (r.s->varstat[q] == VSTAT_FREE) {
+    const double x = spx_nonbasic_value(r.lp, q);
+    if (dir == 'I') return ub >= PRIMAL_INF ? RATIO_INF : std::max(0.0, ub - x);
+    return lb <= -PRIMAL_INF ? RATIO_INF : std::max(0.0, x - lb);
+  }
+  return (lb <= -PRIMAL_INF || ub >= PRIMAL_INF) ? RATIO_INF : ub - lb;
+}
+
+// Column q of [A I] solved with the current factor into the work vector,
+// with a valid list of its nonzero positions.
+workvec *entering_column(primalrun &r, int q) {
+  workvec *col = r.lp->work->vec;
+  packedvec a;
+  spx_get_column(r.lp, q, &a);
+  // The solve's work enters the pricing statistics at measured iterations.
+  const bool due = lpopt_primal_norm_check_due(r.lp) != 0;
+  const uint64_t before = r.clock ? r.clock->count : 0;
+  lu_visit(r.lp->factor, [&](auto *F) { lu_ftran_spike(F, col, &a, r.clock); });
+  if (due && r.clock) lpopt_primal_count_ftran_pass(r.lp, int64_t((r.clock->count - before) >> (unsigned(r.clock->shift) & 63u)));
+  if (col->count < 0) {
+    col->count = 0;
+    for (int i = 0; i < r.m; ++i)
+      if (col->val[i] != 0.0) col->ind[col->count++] = i;
+  }
+  return col;
+}
+
+// Bounds the ratio test sees by position: in phase 1 a variable below its
+// lower bound may rise to it (and one above its upper bound fall to it)
+// but is not held by the bound it already violates. Phase 1 judges a
+// violation by the tolerance of its costs: a variable that carries a
+// phase-1 cost is held where its cost changes, else a step that its cost
+// makes improving would run past the bound unblocked.
+void ratio_bounds(primalrun &r) {
+  const double tol = r.phase == PRIMAL_PHASE_1 ? r.ps->p1feastol : r.ps->feastol;
+  for (int p = 0; p < r.m; ++p) {
+    double lo, up;
+    walls(r, p, &lo, &up);
+    const double x = r.s->xbasic[p];
+    if (r.phase == PRIMAL_PHASE_1) {
+      if (x < lo - tol) {
+        up = lo;
+        lo = -RATIO_INF;
+      } else if (x > up + tol) {
+        lo = up;
+        up = RATIO_INF;
+      }
+    } else {
+      // A value already beyond a bound (a step the Harris tolerance
+      // allowed) is held where it is: no step moves it further out.
+      lo = std::min(lo, x);
+      up = std::max(up, x);
+    }
+    r.blo[size_t(p)] = lo <= -PRIMAL_INF ? -RATIO_INF : lo;
+    r.bup[size_t(p)] = up >= PRIMAL_INF ? RATIO_INF : up;
+  }
+  env_charge(r.env, 2 * uint64_t(r.m) + 1);
+}
+
+// Status the leaving variable takes: the bound of its own that its new
+// value is nearest to.
+int leaving_status(const primalrun &r, int j, double value) {
+  const double lb = r.ps->lb[j], ub = r.ps->ub[j];
+  if (lb <= -PRIMAL_INF) return ub >= PRIMAL_INF ? VSTAT_LOWER : VSTAT_UPPER;
+  if (ub >= PRIMAL_INF) return VSTAT_LOWER;
+  return std::fabs(value - lb) <= std::fabs(ub - value) ? VSTAT_LOWER : VSTAT_UPPER;
+}
+
+// Duals and reduced costs after a basis change (rpos < 0: bound flip of q).
+// In phase 1 the basic values moved, so the phase-1 costs of positions that
+// became feasible (or infeasible) change: their changes travel with the
+// update as a cost-change list. A phase 1 that became feasible moves to
+// phase 2 with the prices recomputed.
+int update_prices(primalrun &r, int q, int rpos, int p, int enterstat, double t, double dp, double dq,
+                  const packedvec *rho, const workvec *pivrow) {
+  packedvec *dl = &r.ps->rowvec;
+  dl->len = 0;
+  double *cb = r.s->bcost;
+  if (r.phase == PRIMAL_PHASE_1) {
+    bool feasible = true;
+    for (int i = 0; i < r.m && feasible; ++i) feasible = violation(r, i) == 0.0;
+    if (feasible) {
+      decide_phase(r);
+      return reprice(r);
+    }
+    // q enters at rpos with its nonbasic cost 0; a cost of its own as a
+    // basic variable is picked up at the next change.
+    if (rpos >= 0) cb[rpos] = 0.0;
+    for (int i = 0; i < r.m; ++i) {
+      if (i == rpos) continue;
+      const double c = phase1_cost(r, i);
+      if (c != cb[i]) {
+        spx_pvec_append(dl, i, c - cb[i]);
+        cb[i] = c;
+      }
+    }
+    env_charge(r.env, 2 * uint64_t(r.m) + 1);
+  } else if (rpos >= 0) {
+    cb[rpos] = phase2_cost(r, q);
+  }
+  spx_primal_pricing_update(r.ps, q, rpos, p, enterstat, dl, t, dp, dq, r.lp, r.s->pi, rho, r.s->dj, pivrow,
+                            r.clock);
+  return 0;
+}
+
+// ---- perturbation ----
+
+// Perturbation: the bounds of the basic variables (and of every variable
+// as it enters) move outward by random amounts, so that degenerate
+// vertices become proper ones and the walk leaves them. The problem's own
+// bound and right-hand-side arrays carry the moved values while it is in
+// force, so that every value of the run (nonbasic values, basic values
+// solved afresh) is the one of the moved problem; `restore` puts the saved
+// arrays back on every exit.
+struct moved_bounds {
+  lpdata *d = nullptr;
+  std::vector<double> lb, ub, rhs;
+  bool active = false;
+  ~moved_bounds() { restore(); }
+  void save(lpdata *dd) {
+    d = dd;
+    lb.assign(d->lb, d->lb + d->ncolsext);
+    ub.assign(d->ub, d->ub + d->ncolsext);
+    rhs.assign(d->rhs, d->rhs + d->nrows);
+    active = true;
+  }
+  void restore() {
+    if (!active) return;
+    std::copy(lb.begin(), lb.end(), d->lb);
+    std::copy(ub.begin(), ub.end(), d->ub);
+    std::copy(rhs.begin(), rhs.end(), d->rhs);
+    active = false;
+  }
+};
+
+// Moves the bounds of basic structural j outward (fixed columns stay).
+void move_bounds(primalrun &r, moved_bounds &mb, int j) {
+  if (j >= r.ns || r.lp->work->colclass[j] == SPX_CLASS_FIXED) return;
+  const double mag = r.pert.magnitude;
+  lpdata *d = r.d;
+  if (d->lb[j] > -PRIMAL_INF && d->lb[j] == mb.lb[size_t(j)]) d->lb[j] -= util_random_double(r.env) * mag;
+  if (d->ub[j] < PRIMAL_INF && d->ub[j] == mb.ub[size_t(j)]) d->ub[j] += util_random_double(r.env) * mag;
+  r.ps->lb[j] = d->lb[j];
+  r.ps->ub[j] = d->ub[j];
+}
+
+// Starts a perturbation: the basic variables' bounds move outward (a
+// slack's through its row's right-hand side), the basic values are solved
+// again and the phase decided.
+int perturb_start(primalrun &r, moved_bounds &mb) {
+  perturbstate &pt = r.pert;
+  ++pt.count;
+  if (pt.count > 1) pt.magnitude = std::min(1e-6, pt.magnitude / 10);
+  // The moved bounds must count: the tolerances go below the magnitude,
+  // else the Harris ratio test sees the old ties.
+  if (pt.magnitude < 100 * r.ps->p1feastol) r.ps->p1feastol = pt.magnitude / 100;
+  if (!mb.active) mb.save(r.d);
+  for (int p = 0; p < r.m; ++p) {
+    const int j = r.s->basishead[p];
+    if (j < r.ns) {
+      move_bounds(r, mb, j);
+    } else if (j < r.d->ncolsslack) {
+      const int k = j - r.ns, row = r.d->slackrow[k];
+      if (r.d->rhs[row] == mb.rhs[size_t(row)])
+        r.d->rhs[row] += r.d->slackcoef[k] * util_random_double(r.env) * pt.magnitude;
+    }
+  }
+  env_charge(r.env, 3 * uint64_t(r.m) + 1);
+  pt.active = 1;
+  if (r.env->gen->SIMDISPLAY)
+    msg_print(r.env->resch, pt.count > 1 ? "Reperturbation started.\n" : "Perturbation started.\n");
+  if (r.lp->work) r.lp->work->perturbmark = 1;
+  spx_solve_basic_values(r.lp, r.s->xbasic, r.clock);
+  decide_phase(r);
+  return reprice(r);
+}
+
+// Bound shifting against numerical drift: a fresh factor in phase 2 finds
+// basic values a little beyond their bounds (rounding since the last
+// factorization). Instead of a return to phase 1, the bounds they violate
+// move to the values (a basic slack's through its row's right-hand side,
+// which moves that slack alone), kept with the saved data until the
+// removal at the end of the run. Not when a violation is more than drift
+// (100 x the feasibility tolerance), when an artificial violates its
+// bounds, or after the second removal in the run (no endless shift and
+// remove).
+bool shift_drift(primalrun &r) {
+  if (!r.moved || r.removals >= 2) return false;
+  const double limit = 100 * r.ps->feastol;
+  bool any = false;
+  for (int p = 0; p < r.m; ++p) {
+    const double v = violation(r, p);
+    if (v == 0.0) continue;
+    if (v > limit || r.s->basishead[p] >= r.d->ncolsslack) return false;
+    any = true;
+  }
+  env_charge(r.env, uint64_t(r.m) + 1);
+  if (!any) return false;
+  moved_bounds &mb = *r.moved;
+  if (!mb.active) mb.save(r.d);
+  lpdata *d = r.d;
+  for (int p = 0; p < r.m; ++p) {
+    if (violation(r, p) == 0.0) continue;
+    const int j = r.s->basishead[p];
+    const double x = r.s->xbasic[p];
+    if (j < r.ns) {
+      if (x < r.ps->lb[j])
+        d->lb[j] = r.ps->lb[j] = x;
+      else
+        d->ub[j] = r.ps->ub[j] = x;
+    } else {
+      const int k = j - r.ns, row = d->slackrow[k];
+      d->rhs[row] -= d->slackcoef[k] * x;
+      r.s->xbasic[p] = 0.0;
+    }
+    ++r.nshift;
+  }
+  return true;
+}
+
+// Removes the perturbation or shifts in force: the problem's bounds and
+// right-hand sides, the basic values solved again, the tolerances of the
+// parameters, phase and prices afresh. False when none was in force.
+bool perturb_remove(primalrun &r, moved_bounds &mb) {
+  if (!r.pert.active && !mb.active) return false;
+  if (r.env->gen->SIMDISPLAY) {
+    if (r.pert.active)
+      msg_print(r.env->resch, "Removing perturbation.\n");
+    else
+      msg_print(r.env->resch, "Removing shift (%lld).\n", (long long)r.nshift);
+  }
+  ++r.removals;
+  r.nshift = 0;
+  spx_progress_start(&r.monitor, r.lp);
+  mb.restore();
+  for (int j = 0; j < r.ns; ++j) {
+    r.ps->lb[j] = r.d->lb[j];
+    r.ps->ub[j] = r.d->ub[j];
+  }
+  r.pert.active = 0;
+  if (r.lp->work) r.lp->work->perturbmark = 0;
+  r.ps->opttol = r.env->gen->EPOPT;
+  r.ps->p1opttol = 1e-7;
+  r.ps->feastol = r.env->gen->EPRHS;
+  r.ps->p1feastol = r.ps->feasfloor = r.ps->feastol;
+  r.fresh = 0;
+  spx_solve_basic_values(r.lp, r.s->xbasic, r.clock);
+  decide_phase(r);
+  r.s->objval = phase_measure(r);
+  reprice(r);
+  return true;
+}
+
+// Progress monitor hooks: the measure of the phase into the solution
+// record, and a perturbation started when the measure stalls.
+void monitor_objective(vntenv *, vntlp *, void *owner) {
+  primalrun &r = *static_cast<primalrun *>(owner);
+  r.s->objval = phase_measure(r);
+}
+int monitor_restart(vntenv *, vntlp *, void *owner) {
+  primalrun &r = *static_cast<primalrun *>(owner);
+  return perturb_start(r, *r.moved);
+}
+
+void setup_perturbation(primalrun &r, moved_bounds *mb) {
+  spx_perturb_init(&r.pert, r.env);
+  r.moved = mb;
+  r.ps->perturb = &r.pert;
+  progressmon &pm = r.monitor;
+  pm.hooks = progress_hooks{};
+  pm.hooks.owner = &r;
+  pm.hooks.objective = monitor_objective;
+  pm.hooks.restart = monitor_restart;
+  pm.hooks.primal_phase = &r.phase;
+  pm.hooks.primal_perturb = &r.pert;
+  spx_progress_init(&pm, r.env, r.lp);
+  r.ps->progress = &pm;
+}
+
+// ---- iteration step ----
+
+enum { STEP_OK = 0, STEP_NONE = -1, STEP_UNBOUNDED = -2, STEP_REFUSED = -3, STEP_REFACTOR = -4 };
+
+// Keeps q as the fallback when the pivot the ratio test refused is the
+// largest relative to the column of all refused so far.
+void note_fallback(primalrun &r, int q, const workvec *col) {
+  const int p = r.ps->ratio->result;
+  if (p < 0) return;
+  double big = 0;
+  for (int k = 0; k < col->count; ++k) big = std::max(big, std::fabs(col->val[col->ind[k]]));
+  env_charge(r.env, uint64_t(col->count) + 1);
+  const double u = big > 0 ? std::fabs(col->val[p]) / big : 0.0;
+  if (u > r.fallback_u) {
+    r.fallback = q;
+    r.fallback_u = u;
+  }
+}
+
+// One primal iteration with entering variable q: ratio test, then the basis
+// change or the bound flip of q, and the price update.
+int step(primalrun &r, int q, int *enter, int *leave, bool forced = false) {
+  double slope = 0;
+  const char dir = entering_direction(r, q, &slope);
+  workvec *col = entering_column(r, q);
+  ratio_bounds(r);
+  primal_ratio_in in;
+  in.x = r.s->xbasic;
+  in.lb = r.blo.data();
+  in.ub = r.bup.data();
+  in.head = r.s->basishead;
+  in.entering = q;
+  in.elb = &r.ps->lb[q];
+  in.eub = &r.ps->ub[q];
+  in.entering_structural = q < r.ns;
+  ratiotest *rt = r.ps->ratio;
+  rt->harristol = r.ps->p1feastol;
+  const double limit = entering_range(r, q, dir);
+  const int res = spx_primal_ratio_for_core(rt, in, dir, col, slope, limit, r.clock);
+  if (res == RATIO_UNBOUNDED) return STEP_UNBOUNDED;
+  if (res == RATIO_REFUSED && !(forced && rt->result >= 0)) {
+    note_fallback(r, q, col);
+    return STEP_REFUSED;
+  }
+  r.objchange = rt->objchange;
+  // The objective measure is the loop's: the basis change keeps it.
+  static const double kNoChange = 0.0;
+  spx_change_data data;
+  data.xb = r.s->xbasic;
+  data.objchange = &kNoChange;
+  spx_change_info info;
+  // True reduced cost of q (stored negated at its upper bound).
+  const double dq = r.s->varstat[q] == VSTAT_UPPER ? -r.s->dj[q] : r.s->dj[q];
+  *enter = q;
+  if (rt->result < 0) {
+    *leave = -1;
+    const int to = dir == 'I' ? VSTAT_UPPER : VSTAT_LOWER;
+    const int st = spx_change_basis(r.env, r.lp, -1, to, q, nullptr, col, nullptr, nullptr, data, &info);
+    if (st) return STEP_REFACTOR;
+    return update_prices(r, q, -1, -1, to, 0, 0, 0, nullptr, nullptr) ? STEP_REFACTOR : STEP_OK;
+  }
+  const int p = rt->result;
+  const int j = r.s->basishead[p];
+  const double a = col->val[p];
+  const double value = dir == 'I' ? r.s->xbasic[p] - rt->step * a : r.s->xbasic[p] + rt->step * a;
+  const int leavestat = leaving_status(r, j, value);
+  *leave = j;
+  if (a == 0.0) return STEP_REFUSED;
+  // The edge weights follow the pivot before the header changes; the row
+  // of B^-1 and the pivot row they compute serve the price update.
+  const packedvec *rho = nullptr;
+  const workvec *pivrow = nullptr;
+  if (r.ps->devex || r.ps->pse) spx_primal_norms_update(r.ps, r.lp, p, j, q, col, &rho, &pivrow, r.clock);
+  const int st = spx_change_basis(r.env, r.lp, p, leavestat, q, nullptr, col, nullptr, nullptr, data, &info);
+  if (st == RATIO_REFUSED) return STEP_REFUSED;
+  if (st) return STEP_REFACTOR;
+  // The bounds of the entering variable move with the perturbation (a
+  // basic variable's bounds do not change any value).
+  if (r.pert.active) move_bounds(r, *r.moved, q);
+  if (info.refactored) {
+    spx_refresh_marked_columns(r.lp, r.clock);
+    return after_factor(r) ? STEP_REFACTOR : STEP_OK;
+  }
+  const double t = dq / a;
+  return update_prices(r, q, p, j, VSTAT_BASIC, t, leavestat == VSTAT_UPPER ? t : -t, dq, rho, pivrow)
+             ? STEP_REFACTOR
+             : STEP_OK;
+}
+
+// ---- logs ----
+
+void log_iteration(primalrun &r) {
+  vntenv *env = r.env;
+  if (r.itcnt <= 1) msg_print(env->resch, "\nIteration log . . .\n");
+  if (r.phase == PRIMAL_PHASE_1)
+    msg_print(env->resch, "Iteration: %5lld    %s = %20.6f\n", (long long)r.itcnt,
+              r.d->rowscale ? "Scaled infeas" : "Infeasibility", r.obj);
+  else
+    msg_print(env->resch, "Iteration: %5lld    Objective     = %20.6f\n", (long long)r.itcnt, r.obj);
+  msg_flush_channel(env->resch);
+}
+
+// Variable j in the pivot log's 23-character form: a structural column's
+// name; for a range column, slack or artificial its row's name in 17
+// characters and the kind.
+std::string pivot_name(const primalrun &r, int j) {
+  char buf[600];
+  const lpdata *d = r.d;
+  if (j < d->ncols) {
+    std::snprintf(buf, sizeof buf, "%23s", util_colname(r.env, d->colname, d->ncols, j));
+  } else {
+    const bool range = j < r.ns;
+    const int row = range ? d->matind[d->matbeg[j]] : d->slackrow[j - r.ns];
+    const char *kind = range ? " range" : j < d->ncolsslack ? " slack" : " artif";
+    std::snprintf(buf, sizeof buf, "%17s%s", util_rowname(r.env, d->rowname, d->nrows, row), kind);
+  }
+  return buf;
+}
+
+// One pivot line: iteration (marked in phase 1, "s" when scaled), the
+// measure of the phase, the entering variable and the leaving one or the
+// bound the entering variable flipped to.
+void log_pivot(primalrun &r, int enter, int leave) {
+  vntenv *env = r.env;
+  std::string line;
+  if (r.itcnt <= 1)
+    line = std::string("\nIteration           Objective     ") + "       In Variable           Out Variable\n";
+  char buf[64];
+  const bool p1 = r.phase == PRIMAL_PHASE_1;
+  std::snprintf(buf, sizeof buf, p1 ? (r.d->rowscale ? "%6lld sI" : "%6lld  I") : "%6lld   ", (long long)r.itcnt);
+  line += buf;
+  std::snprintf(buf, sizeof buf, std::fabs(r.obj) < 1e11 ? "%20.6f" : "%20.6e", r.obj);
+  line += buf;
+  line += pivot_name(r, enter);
+  if (leave >= 0)
+    line += pivot_name(r, leave) + "\n";
+  else
+    line += r.s->varstat[enter] == VSTAT_UPPER ? "    goes to upper bound\n" : "    goes to lower bound\n";
+  msg_print(env->resch, "%s", line.c_str());
+  msg_flush_channel(env->resch);
+}
+
+// Whether every nonbasic variable that can move prices out within tol on
+// reduced costs computed from scratch (a free or superbasic one by the
+// size of its reduced cost).
+bool prices_out(primalrun &r, double tol) {
+  compute_duals(r);
+  for (int j = 0; j < r.nv; ++j) {
+    const int st = r.s->varstat[j];
+    if (st == VSTAT_BASIC || r.ps->lb[j] == r.ps->ub[j]) continue;
+    const double d = st == VSTAT_FREE ? -std::fabs(r.s->dj[j]) : r.s->dj[j];
+    if (d < -tol) return false;
+  }
+  env_charge(r.env, uint64_t(r.nv) + 1);
+  return true;
+}
+
+// An optimal end is accepted at the optimality tolerance only after the
+// first tight rounds: while reduced costs beyond the tight tolerance remain,
+// the run goes on pricing with it.
+bool tighten_acceptance(primalrun &r, int *rounds) {
+  const double tol = SPX_TIGHT_FACTOR * r.env->gen->EPOPT;
+  if (r.phase != PRIMAL_PHASE_2 || *rounds >= SPX_TIGHT_ROUNDS || r.ps->opttol <= tol) return false;
+  if (prices_out(r, tol)) return false;
+  ++*rounds;
+  r.ps->opttol = tol;
+  r.ps->reprice = PRIMAL_REPRICE;
+  return true;
+}
+
+int start_weights(primalrun &r);
+
+// Superbasic variables left at an optimum (members of the primal
+// superbasic set that price out) go to a bound or into the basis by pivots,
+// so that the solution is basic; the run goes on from the new basis. The
+// threshold grows tenfold per clean-up up to the optimality tolerance; a
+// clean-up that moves no member settles the rest at their nearer bound.
+// True when the loop goes on; *st receives an error.
+bool clean_superbasics(primalrun &r, double *tol, int *st) {
+  *st = 0;
+  const sbset *set = r.s->sbcols;
+  if (r.phase != PRIMAL_PHASE_2 || !set || set->count == 0) return false;
+  const int before = set->count;
+  *st = spx_clean_superbasics_primal(r.env, r.lp, -*tol);
+  if (!*st && set->count == before) *st = spx_clean_superbasics_primal(r.env, r.lp, -1e75);
+  if (*st) return false;
+  if (set->count > 0) *tol = std::min(10 * *tol, r.ps->opttol);
+  // The clean-up counted its moves as iterations and left the ratio test
+  // strict again.
+  r.itcnt = r.s->itcnt;
+  r.ps->ratio->relaxed = 1;
+  if ((*st = refactor(r)) == 0) *st = start_weights(r);
+  return *st == 0;
+}
+
+// Status of iterate: the dual simplex finishes from the current basis.
+constexpr int PRIMAL_DUAL_FINISH = -100;
+
+// After perturbation or shifts were removed at an optimum: whether the dual
+// simplex finishes the run (hidden parameter 1096: -1 never, 1 always, 0
+// when the basis left primal infeasible has many basic variables at a bound
+// compared with the dual degenerate nonbasics). *counter counts the declined
+// decisions and becomes -1 once the dual finish was chosen. The basic values
+// are those perturb_remove solved afresh.
+bool dual_finish_chosen(primalrun &r, int mode, int *counter) {
+  if (mode == -1 || *counter == -1) return false;
+  bool choose = mode == 1;
+  if (!choose) {
+    const double feastol = r.ps->feastol;
+    int64_t violated = 0, pdegenerate = 0;
+    for (int p = 0; p < r.m; ++p) {
+      const int j = r.s->basishead[p];
+      const double x = r.s->xbasic[p], lo = r.ps->lb[j], up = r.ps->ub[j];
+      if (x < lo - feastol || x > up + feastol)
+        ++violated;
+      else if (x <= lo + feastol || x >= up - feastol)
+        ++pdegenerate;
+    }
+    env_charge(r.env, uint64_t(r.m) + 1);
+    if (violated == 0) return false;
+    compute_duals(r);
+    int64_t nonbasic = 0, ddegenerate = 0;
+    for (int j = 0; j < r.nv; ++j) {
+      if (r.s->varstat[j] == VSTAT_BASIC || r.ps->lb[j] == r.ps->ub[j]) continue;
+      ++nonbasic;
+      ddegenerate += std::fabs(r.s->dj[j]) < r.ps->opttol;
+    }
+    env_charge(r.env, uint64_t(r.nv) + 1);
+    choose = double(r.m) / (*counter + 1) * double(ddegenerate) < double(pdegenerate - 10) * double(nonbasic);
+  }
+  if (choose)
+    *counter = -1;
+  else
+    ++*counter;
+  return choose;
+}
+
+// An end reached under tolerances looser than the parameters is checked
+// once more with them: the feasibility and optimality tolerances go back to
+// EPRHS and EPOPT and the phase-1 optimality tolerance to at most 1e-7,
+// prices are recomputed and the run goes on. Once per run; true when the
+// run goes on.
+bool restore_tolerances(primalrun &r, bool *done) {
+  const genparams *g = r.env->gen;
+  primalstate *ps = r.ps;
+  const bool loose = r.phase == PRIMAL_PHASE_1 ? ps->p1opttol > 1e-7
+                                               : g->EPRHS < ps->feastol || ps->opttol > g->EPOPT;
+  if (*done || !loose) return false;
+  *done = true;
+  ps->feastol = g->EPRHS;
+  ps->feasfloor = std::min(ps->feasfloor, ps->feastol);
+  ps->p1feastol = std::min(ps->p1feastol, ps->feastol);
+  ps->opttol = g->EPOPT;
+  ps->p1opttol = std::min(ps->p1opttol, 1e-7);
+  ps->reprice = PRIMAL_REPRICE;
+  return true;
+}
+
+// Columns a singularity repair dropped from pricing (class
+// PRIMAL_MARK_DROPPED) go back into pricing at an optimal or infeasible
+// end, each with its reduced cost from the current duals (the phase's
+// costs; -|d| for a free or superbasic column). A reduced cost below minus
+// the phase's optimality tolerance is a violation: the first time the run
+// goes on pricing with them; the second time the end is non-optimal (the
+// outcomes of lpopt_release_verdict).
+int reinclude_dropped(primalrun &r, int *attempts) {
+  const simplexwork *w = r.lp->work;
+  if (!w || !w->colclass || w->singular_count <= w->singular_grace) return RELEASE_NONE;
+  vntenv *env = r.env;
+  const lpdata *d = r.d;
+  const bool display = env->gen->SIMDISPLAY != 0;
+  const double tol = r.phase == PRIMAL_PHASE_1 ? r.ps->p1opttol : r.ps->opttol;
+  const char *form = prob_is_scaled(r.lp) ? "Scaled reduced cost of dropped variable '%.255s' = %g\n"
+                                          : "Reduced cost of dropped variable '%.255s' = %g\n";
+  bool marked = false;
+  int64_t violations = 0;
+  for (int j = 0; j < d->ncols; ++j) {
+    if (w->colclass[j] != PRIMAL_MARK_DROPPED) continue;
+    marked = true;
+    w->colclass[j] = d->lb[j] == d->ub[j] ? SPX_CLASS_FIXED : SPX_CLASS_ELIGIBLE;
+    spx_refresh_column_prices(r.lp, j);
+    double dj = 0;
+    spx_reduced_cost(r.lp, j, &dj, r.s->pi, r.clock);
+    if (r.s->varstat[j] != VSTAT_BASIC) r.s->dj[j] = dj;
+    spx_primal_pricing_columns_changed(r.ps, r.lp, 1, &j, r.clock);
+    if (r.s->varstat[j] == VSTAT_FREE) dj = -std::fabs(dj);
+    if (r.s->varstat[j] == VSTAT_BASIC || w->colclass[j] == SPX_CLASS_FIXED || !(dj < -tol)) continue;
+    ++violations;
+    if (display) msg_print(env->warnch, form, util_colname(env, d->colname, d->ncols, j), dj);
+  }
+  env_charge(env, uint64_t(d->ncols) + 1);
+  const int verdict = lpopt_release_verdict(env, marked, violations, attempts,
+                                            "Dropped variables satisfy optimality criteria.\n",
+                                            "Attempting to reinclude dropped variables.\n");
+  if (verdict == RELEASE_RETRY) r.ps->reprice = PRIMAL_REPRICE;
+  return verdict;
+}
+
+// ---- the loop ----
+
+struct loop_log {
+  int64_t last_factor = -1;
+  int last_phase = -1;
+};
+
+// Iterates until a status; returns 0 with *status set, or an error code.
+int iterate(primalrun &r, const spx_loop_args &args, int *status) {
+  vntenv *env = r.env;
+  loop_log lg;
+  int cbstop = 0, troubles = 0, stalls = 0, rejects = 0, tight_rounds = 0, err = 0;
+  int finishes = 0;  // declined dual finishes; -1 once one was chosen
+  int reinclusions = 0;  // re-inclusions of columns dropped by repairs
+  bool restored = false;  // the tolerances were restored to the parameters
+  double cleantol = 1e-10;  // threshold of the superbasic clean-up
+  const int64_t itlim = env->gen->ITLIM;
+  const bool objlimit = r.objsen > 0 ? env->gen->OBJLLIM > -1e75 : env->gen->OBJULIM < 1e75;
+  r.obj = phase_measure(r);
+  spx_progress_start(&r.monitor, r.lp);
+  for (;;) {
+    const int answer = env_check_abort(env);
+    if (r.itcnt >= itlim || args.abort || cbstop || answer) {
+      if (answer >= 1000 && answer != ABORT_SIGNALLED) return answer;
+      *status = cbstop ? ABORT_USER : r.itcnt >= itlim ? 10 : args.abort ? ABORT_USER : answer;
+      if (*status == ABORT_SIGNALLED) *status = ABORT_USER;
+      return 0;
+    }
+    if (r.ps->reprice == PRIMAL_REPRICE)
+      if (int st = reprice(r)) return st;
+    int q = -1;
+    spx_primal_price(r.ps, r.lp, &q, r.clock);
+    // Every candidate refused on fresh factors again: the refused candidate
+    // with the largest relative pivot is taken by force.
+    const bool forced = q < 0 && r.fresh && r.ps->nexcluded > 0 && ++stalls > 1 && r.fallback >= 0;
+    if (forced) {
+      q = r.fallback;
+      r.fallback = -1;
+      r.fallback_u = -1;
+      // Its mark and price entry go with the rejection.
+      if (r.lp->work->colclass && r.lp->work->colclass[q] == PRIMAL_MARK_EXCLUDED) {
+        r.lp->work->colclass[q] = 0;
+        --r.ps->nexcluded;
+      }
+      spx_refresh_column_prices(r.lp, q);
+      spx_reduced_cost(r.lp, q, &r.s->dj[q], r.s->pi, r.clock);
+      spx_primal_pricing_columns_changed(r.ps, r.lp, 1, &q, r.clock);
+      const double d = r.s->varstat[q] == VSTAT_FREE ? -std::fabs(r.s->dj[q]) : r.s->dj[q];
+      if (!(d < 0)) q = -1;
+    }
+    if (q < 0) {
+      // No improving candidate: confirm on a fresh factor with recomputed
+      // prices before ending. Every candidate refused on fresh factors
+      // again and again: the basis is numerically unusable.
+      if (r.fresh && r.ps->nexcluded > 0 && stalls > 3) return 1256;
+      if (!r.fresh || r.ps->nexcluded > 0) {
+        if (int st = refactor(r)) return st;
+        continue;
+      }
+      // An end found with moved walls is confirmed without them, or finished
+      // by the dual simplex.
+      const bool was_optimal = r.phase == PRIMAL_PHASE_2;
+      if (perturb_remove(r, *r.moved)) {
+        if (was_optimal && dual_finish_chosen(r, env->gen->h1096, &finishes)) {
+          *status = PRIMAL_DUAL_FINISH;
+          return 0;
+        }
+        continue;
+      }
+      if (tighten_acceptance(r, &tight_rounds)) continue;
+      if (clean_superbasics(r, &cleantol, &err)) continue;
+      if (err) return err;
+      if (restore_tolerances(r, &restored)) continue;
+      const int dropped = reinclude_dropped(r, &reinclusions);
+      if (dropped == RELEASE_RETRY) continue;
+      *status = dropped == RELEASE_VIOLATED ? VNT_STAT_NUM_BEST : r.phase == PRIMAL_PHASE_1 ? 3 : 1;
+      return 0;
+    }
+    int enter = -1, leave = -1;
+    const int res = step(r, q, &enter, &leave, forced);
+    if (res == STEP_REFUSED) {
+      reject(r, q);
+      // A pricing that offers rejected columns again cannot end the round:
+      // after as many rejections as variables the factor starts afresh.
+      if (++rejects > r.nv) {
+        rejects = 0;
+        if (++stalls > 3) return 1256;
+        if (int st = refactor(r)) return st;
+      }
+      continue;
+    }
+    if (res == STEP_UNBOUNDED) {
+      if (r.phase == PRIMAL_PHASE_2 && r.fresh) {
+        r.s->divvar = q;  // the entering variable that moves without limit
+        *status = 2;
+        return 0;
+      }
+      // Phase 1 cannot be unbounded: on a fresh factor the candidate is
+      // dropped until the next factor (the rejection rounds bound how often);
+      // otherwise confirm on a fresh factor first.
+      if (r.fresh) {
+        reject(r, q);
+        continue;
+      }
+      if (int st = refactor(r)) return st;
+      continue;
+    }
+    if (res == STEP_REFACTOR) {
+      if (++troubles > 5) return 1256;
+      if (int st = refactor(r)) return st;
+      continue;
+    }
+    troubles = 0;
+    stalls = 0;
+    rejects = 0;
+    r.fallback = -1;
+    r.fallback_u = -1;
+    r.fresh = 0;
+    r.s->objval += (r.phase == PRIMAL_PHASE_2 ? r.objsen : 1.0) * r.objchange;
+    r.s->itcnt = ++r.itcnt;
+    if (r.phase == PRIMAL_PHASE_1) ++r.phase1cnt;
+    if (r.ps->kind == PPRICE_AUTO) lpopt_primal_auto_switch_pricing(env, r.lp);
+    const int display = env->gen->SIMDISPLAY;
+    const bool logged = display >= 2 || (display == 1 && (r.factor_count != lg.last_factor || r.phase != lg.last_phase));
+    if (logged || (objlimit && r.phase == PRIMAL_PHASE_2)) r.obj = phase_measure(r);
+    // Objective limit: the primal objective only improves in phase 2.
+    if (objlimit && r.phase == PRIMAL_PHASE_2 &&
+        (r.objsen > 0 ? r.obj < env->gen->OBJLLIM : r.obj > env->gen->OBJULIM)) {
+      *status = 12;
+      return 0;
+    }
+    if (logged) {
+      if (display >= 2)
+        log_pivot(r, enter, leave);
+      else
+        log_iteration(r);
+      lg.last_factor = r.factor_count;
+    }
+    lg.last_phase = r.phase;
+    // A measure that stalls (degenerate pivots) starts a perturbation.
+    if (int st = spx_progress_check(&r.monitor, env, r.lp)) return st;
+    if (cb_call_lp(env, r.lp, VNT_CALLBACK_PRIMAL) == ABORT_USER) cbstop = 1;
+  }
+}
+
+// The solution record after the run. Feasibility is claimed only for the
+// side the run established: primal feasible in phase 2, dual feasible only
+// at the optimum (limit stops do not check the reduced costs).
+void store_solution(primalrun &r, int status) {
+  lpsoln *s = r.s;
+  for (int p = 0; p < r.m; ++p) {
+    const int j = s->basishead[p];
+    if (s->blb) s->blb[p] = r.ps->lb[j];
+    if (s->bub) s->bub[p] = r.ps->ub[j];
+  }
+  lpopt_run_store_counts(r, 1);
+  s->objval = r.phase == PRIMAL_PHASE_1 ? phase_measure(r) : user_objective(r);
+  s->basicvalid = 1;
+  s->available = r.factored ? 1 : 0;
+  s->pfeas = r.phase == PRIMAL_PHASE_2 ? 1 : 0;
+  s->dfeas = status == 1 ? 1 : 0;
+  r.lp->status = status;
+  // An optimum that violates a tolerance in user terms is optimal with
+  // unscaled infeasibilities (status 5), the violated side not feasible.
+  if (status == 1) spx_max_primal_infeas(r.env, r.lp);
+}
+
+// Pricing record of the kind: -1 and 0 partial pricing, 1 devex, 2 and 3
+// steepest edge, 4 full pricing; 1257 for another kind.
+int setup_pricing(primalrun &r, int kind) {
+  using setup_fn = int (*)(vntenv *, vntlp *);
+  static constexpr setup_fn kSetup[] = {spx_partial_setup, spx_partial_setup,     spx_devex_setup,
+                                        spx_pse_setup,     spx_pse_setup,         spx_primal_full_setup};
+  if (kind < PPRICE_PARTIAL || kind > PPRICE_FULL) return 1257;
+  // The steepest-edge set-up reads the kind (the reference framework).
+  r.ps->kind = kind;
+  return kSetup[kind - PPRICE_PARTIAL](r.env, r.lp);
+}
+
+// Edge weights of a fresh start: devex reference weights 1, steepest-edge
+// norms computed.
+int start_weights(primalrun &r) {
+  if (r.ps->devex) spx_devex_reset(r.lp, r.clock);
+  if (r.ps->pse) return spx_pse_compute_norms(r.env, r.lp, nullptr, 0);
+  return 0;
+}
+
+// Artificial columns for the rows of artrow in the problem's slack list.
+// Fresh ones are basic (the start basis has them in its head); those of a
+// kept basis keep the statuses the basis gives them.
+int add_artificials(primalrun &r, const std::vector<int32_t> &artrow, int nart, bool fresh) {
+  spx_drop_artificials(r.lp);
+  for (int k = 0; k < nart; ++k) {
+    const int idx = r.d->ncolsused;
+    const int32_t keep = r.s->varstat[idx];
+    const int j = spx_add_artificial(r.lp, artrow[size_t(k)]);
+    if (j < 0) return 1001;
+    r.s->varstat[j] = fresh ? VSTAT_BASIC : keep;
+  }
+  return 0;
+}
+
+int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args);
+
+// The dual simplex finishes the run from the basis just saved (primal
+// feasible or nearly so, dual feasible or nearly so after the perturbation
+// was removed): no perturbation at its start and no hand-back to the primal
+// simplex, the run's counters carried on. The result is the primal run's
+// (method 1, the dual state gone). When the dual run fails, the primal goes
+// on from the saved basis without another dual finish.
+int dual_finish(vntenv *env, vntlp *lp, const spx_loop_args &args) {
+  genparams *g = env->gen;
+  const int32_t advind = g->ADVIND, perind = g->PERIND, mode = g->h1096;
+  g->ADVIND = 1;
+  g->PERIND = 0;
+  g->h1096 = -1;
+  spx_loop_args dargs = args;
+  dargs.itcnt = lp->soln->itcnt;
+  dargs.phase1cnt = lp->soln->phase1cnt;
+  dargs.itcnt2 = lp->soln->itcnt2;
+  dargs.kind = g->DPRIIND;
+  int st = lpopt_dual_simplex_loop(env, lp, dargs);
+  if (st == 0) {
+    if (lp->soln) lp->soln->method = 1;
+  } else if (!abort_is_stop(st)) {
+    spx_loop_args pargs = args;
+    if (lp->soln) {
+      pargs.itcnt = std::max(args.itcnt, lp->soln->itcnt);
+      pargs.phase1cnt = std::max(args.phase1cnt, lp->soln->phase1cnt);
+    }
+    st = primal_pass(env, lp, pargs);
+  }
+  lpopt_dual_state_free(lp);
+  g->ADVIND = advind;
+  g->PERIND = perind;
+  g->h1096 = mode;
+  return st;
+}
+
+// One pass of the primal simplex: set-up, start basis, iterations, the
+// end-of-run checks and the solution left in the problem.
+int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
+  primal_saved saved(env);
+  util_reset_seed(env);
+  if (env->gen->h1137 == 0) env->gen->h1137 = 1;
+  lpdata *d = lp->lpdata;
+  const int m = d->nrows;
+  const double markowitz = args.markowitz ? *args.markowitz : env->gen->EPMRK;
+  prob_invalidate(env, lp, 38);
+  // A kept dual basis names the dual run's artificial columns (numbered
+  // after the slacks like the slack list's own); the basis change follows
+  // the dual state's records when one exists, and a primal run has none.
+  std::vector<int32_t> dualart;
+  if (lp->dual && lp->dual->artrow) dualart.assign(lp->dual->artrow, lp->dual->artrow + lp->dual->nart);
+  lpopt_dual_state_free(lp);
+  const int prev_method = lp->soln ? lp->soln->method : 0;
+  int st = prob_apply_scaling(env, lp, env->gen->SCAIND);
+  if (!st) st = prob_work_create(lp, d->ncolsslack + m, markowitz);
+  if (!st) st = prob_soln_create(lp, 1, env_clock(env));
+  if (!st) st = lpopt_primal_state_init(env, lp);
+  if (st) return st;
+  prob_work_set_singularity(lp->work, m, env->gen->SINGLIM);
+  moved_bounds moved;
+  primalrun r;
+  lpopt_run_bind(r, env, lp);
+  r.ps = lp->primal;
+  r.ns = d->ncolsext;
+  r.ps->feastol = env->gen->EPRHS;
+  r.ps->opttol = env->gen->EPOPT;
+  r.ps->p1feastol = r.ps->feasfloor = r.ps->feastol;
+  lpopt_run_take_counts(r, args);
+  r.s->itcnt = r.itcnt;
+  spx_ratio_init_primal(r.ps->ratio, env, lp);
+  // Pivots are judged by their size alone: a small step against the
+  // objective (a basic value within its tolerance beyond a bound) is taken
+  // as a degenerate step instead of refusing every such candidate.
+  r.ps->ratio->relaxed = 1;
+
+  // Start basis; a kept basis that names artificials of an earlier run
+  // other than this problem's slack list holds is replaced by a fresh one.
+  std::vector<int32_t> artrow(size_t(std::max(m, 1)), 0);
+  int32_t nart = 0;
+  const bool reuse = env->gen->ADVIND && r.s->available && (prev_method == 1 || prev_method == 2);
+  if (reuse && prev_method == 2) {
+    std::copy(dualart.begin(), dualart.end(), artrow.begin());
+    st = add_artificials(r, artrow, int32_t(dualart.size()), false);
+    if (st) return st;
+  }
+  const int32_t used_before = d->ncolsused;
+  lpopt_build_start_basis(env, lp, r.s->varstat, r.s->basishead, env->gen->ADVIND, artrow.data(), &nart);
+  if (cross_end_stopped_run(env, lp, &st)) return st;
+  bool kept = reuse;
+  for (int p = 0; p < m && kept; ++p) kept = r.s->basishead[p] < used_before;
+  if (reuse && !kept) lpopt_build_start_basis(env, lp, r.s->varstat, r.s->basishead, 0, artrow.data(), &nart);
+  if (!kept) st = add_artificials(r, artrow, nart, true);
+  if (st) return st;
+  r.nv = d->ncolsused;
+  for (int j = 0; j < r.nv; ++j) spx_var_bounds(lp, j, &r.ps->lb[j], &r.ps->ub[j]);
+  r.blo.assign(size_t(std::max(m, 1)), 0.0);
+  r.bup.assign(size_t(std::max(m, 1)), 0.0);
+
+  // Fixed columns never enter (class 2: out of pricing and the row copy);
+  // contradictory bounds end the run as infeasible.
+  int status = 0;
+  st = spx_classify_bounds(env, lp, lp->work->colclass);
+  if (st == 9022) {
+    status = 3;
+    st = 0;
+  }
+  const bool contradictory = status == 3;
+  bool point = false;
+  if (!st && !contradictory) st = spx_refactor(env, lp);
+  if (abort_is_stop(st)) {
+    // Stopped inside the first factorization: the stop is the run's status
+    // and no point exists yet.
+    status = st;
+    st = 0;
+  } else if (!st && !contradictory) {
+    // Later factorizations run to their end; stops are taken between
+    // iterations, where the run has a point to report.
+    if (saved.p1137 == 0) env->gen->h1137 = -1;
+    point = true;
+    r.factored = 1;
+    spx_solve_basic_values(lp, r.s->xbasic, r.clock);
+    decide_phase(r);
+    r.s->method = 1;
+    setup_perturbation(r, &moved);
+    st = setup_pricing(r, args.kind);
+    if (!st) st = start_weights(r);
+    if (!st) st = after_factor(r);
+    if (!st && r.ps->kind == PPRICE_AUTO) lpopt_primal_auto_switch_pricing(env, lp);
+    if (!st && env->gen->PERIND) st = perturb_start(r, moved);
+    if (!st) st = iterate(r, args, &status);
+    // A run that stopped early under perturbation reports the values of
+    // the problem's own data.
+    if (!st) perturb_remove(r, moved);
+  }
+  const bool finish = st == 0 && status == PRIMAL_DUAL_FINISH;
+  if (finish) status = 0;
+  if (st == 0 && point) {
+    decide_phase(r);
+    compute_duals(r);
+    store_solution(r, status);
+  } else if (st == 0) {
+    r.lp->status = status;
+    r.s->pfeas = r.s->dfeas = 0;
+    r.s->available = 0;
+  } else {
+    r.s->available = 0;
+  }
+  // Later runs see every column eligible and build their own row copy.
+  if (const int n = d->ncolsslack; n > 0) std::fill(lp->work->colclass, lp->work->colclass + n, 0);
+  r.ps->nexcluded = 0;
+  r.ps->progress = nullptr;
+  r.ps->perturb = nullptr;
+  spx_rowcopy_invalidate(lp);
+  if (st == 0 && r.s->available) st = spx_save_basis(env, lp, nullptr);
+  // A run that ends with an error (a failed factorization or update in the
+  // end confirmation, memory, the basis save) leaves no solution status:
+  // nothing it computed is claimed.
+  if (st) {
+    lp->status = 0;
+    r.s->pfeas = r.s->dfeas = 0;
+    r.s->available = 0;
+  }
+  // A stop before the optimum can leave superbasic variables.
+  if (lp->status != 0 && r.s->sbcols && r.s->sbcols->count > 0 && env->gen->SIMDISPLAY)
+    msg_print(env->resch, "Primal superbasis exists (%lld).\n", (long long)r.s->sbcols->count);
+  msg_flush_channel(env->resch);
+  if (finish && st == 0) {
+    env->gen->h1137 = saved.p1137;
+    return dual_finish(env, lp, args);
+  }
+  return st;
+}
+
+// Whether the run starts with the zero-objective start: hidden parameter
+// 1097 at 2 always; at 0 or 1 with presolve on, VNT_PARAM_REDUCE 3 and no
+// advanced start.
+bool zero_start_wanted(vntenv *env, const vntlp *lp) {
+  const genparams *g = env->gen;
+  if (g->h1097 == 2) return true;
+  if (g->h1097 < 0 || !g->PREIND || g->REDUCE != 3) return false;
+  // A kept simplex solution is a basis too (the primal clean-up of the
+  // dual simplex continues from one).
+  const bool kept = lp->soln && lp->soln->available;
+  return g->ADVIND == 0 || (!kept && !prob_has_basis(lp) && !prob_has_start_x(lp));
+}
+
+// ADVIND as the run found it (the zero-objective start makes the start
+// advanced for the rest of the run).
+struct advind_saved {
+  vntenv *env;
+  int32_t advind;
+  explicit advind_saved(vntenv *e) : env(e), advind(e->gen->ADVIND) {}
+  ~advind_saved() { env->gen->ADVIND = advind; }
+};
+
+}  // namespace
+
+int lpopt_primal_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
+  advind_saved saved(env);
+  spx_loop_args a = args;
+  if (zero_start_wanted(env, lp)) {
+    int pricing = a.kind, stop = a.abort, done = 0;
+    int64_t count = 0;
+    double markowitz = a.markowitz ? *a.markowitz : env->gen->EPMRK;
+    const int st = lpopt_primal_feasibility_start(env, lp, &pricing, &stop, &count, &markowitz, &done);
+    if (st) return st;
+    if (a.markowitz) *a.markowitz = markowitz;
+    a.abort = stop;
+    if (done) {
+      a.itcnt += count;
+      a.phase1cnt += count;
+      env->gen->ADVIND = 1;
+      // Automatic pricing stays automatic; a fixed kind follows the start.
+      if (env->gen->PPRIIND != 0) a.kind = pricing;
+    }
+  }
+  return lpopt_run_with_unscaled_resolve(env, lp, a, primal_pass, true);
+}

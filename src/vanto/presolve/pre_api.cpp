@@ -1,0 +1,257 @@
+// The presolve API: presolve by itself and its release, the status
+// queries, the reduced problem, the crush and uncrush entries, the
+// protected-column list and the index maps.
+#include <cstring>
+
+#include "base/env_apiframe.h"
+#include "base/util_detclock.h"
+#include "base/env.h"
+#include "base/err.h"
+#include "problem/prob_lp.h"
+#include "base/mem.h"
+#include "presolve/pre.h"
+#include "presolve/pre_crush.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_query.h"
+#include "problem/prob_add.h"
+#include "problem/prob_check.h"
+
+namespace {
+
+// Handle check (1023 for fixed types) and pending additions merged.
+int open_problem(api_frame &f, vntenv *env, vntlp *lp) {
+  if (int st = f.check_prob_unfixed(lp)) return st;
+  return prob_complete(env, lp);
+}
+
+vntenv *mut(VNTCENVptr env) { return const_cast<vntenv *>(env); }
+vntlp *mut(VNTCLPptr lp) { return const_cast<vntlp *>(lp); }
+
+}  // namespace
+
+int pre_status_arrays(vntenv *env, vntlp *lp, int *prestat, int *pcstat, int *prstat, int *ocstat, int *orstat) {
+  presolvestate *ps = lp->presolve;
+  if (!ps) {
+    if (prestat) *prestat = 0;
+    return 0;
+  }
+  if (prob_is_continuous_qp(lp) && ps->method != 1 && ps->method != 2) return 1018;
+  if (ps->dual_mode == 1) return 1119;
+  vntlp *red = ps->reduced;
+  if (prestat) *prestat = red ? 1 : 2;
+  detclock *clock = env_clock(env);
+  const lpdata *d = lp->lpdata;
+  if (pcstat || ocstat) {
+    if (pre_column_status(ps, clock)) return 1001;
+    const int32_t *s = ps->col_map;
+    if (pcstat)
+      for (int32_t j = 0; j < d->ncols; ++j) pcstat[j] = s[j] == PRE_COL_SUBST_INEQ ? -4 : s[j];
+    if (ocstat)
+      for (int32_t j = 0; j < ps->ncols; ++j) {
+        const int32_t c = ps->col_status[j];
+        if (c >= 0) ocstat[c] = (j < d->ncols && s[j] >= 0) ? j : -1;
+      }
+  }
+  if (red && (prstat || orstat)) {
+    const lpdata *rd = red->lpdata;
+    if (orstat)
+      for (int32_t r = 0; r < rd->nrows; ++r) orstat[r] = -1;
+    for (int32_t i = 0; i < d->nrows; ++i) {
+      int32_t c = ps->row_status[i];
+      // An inequality that presolve turned into an equality is reported as
+      // removed (a ranged row keeps its range column and stays itself).
+      if (c >= 0 && d->sense[i] != 'E' && d->sense[i] != 'R' && rd->sense[c] == 'E') c = -3;
+      if (prstat) prstat[i] = c;
+      if (orstat && c >= 0) orstat[c] = i;
+    }
+  }
+  detclock_charge(clock, 2 * uint64_t(ps->ncols) + 2 * uint64_t(d->nrows) + 1);
+  return 0;
+}
+
+int pre_copy_protected(vntenv *env, vntlp *lp, int cnt, const int *indices) {
+  prob_free_protected(lp);
+  if (cnt == 0) return 0;
+  if (!indices) return 1004;
+  if (cnt < 0) return 1003;
+  if (prob_datacheck_on(env))
+    if (int st = prob_check_index_list(env, 'c', lp->lpdata->ncols, cnt, indices)) return st;
+  // Indices reach presolve as column positions: always range-checked.
+  for (int k = 0; k < cnt; ++k)
+    if (indices[k] < 0 || indices[k] >= lp->lpdata->ncols) return 1201;
+  protlist *pl = static_cast<protlist *>(mem_calloc(1, sizeof(protlist)));
+  int32_t *cols = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(cnt)));
+  if (!pl || !cols) {
+    mem_free(&pl);
+    mem_free(&cols);
+    return 1001;
+  }
+  std::memcpy(cols, indices, sizeof(int32_t) * size_t(cnt));
+  pl->count = cnt;
+  pl->cols = cols;
+  lp->protectedcols = pl;
+  return 0;
+}
+
+extern "C" {
+
+int VNTpresolve(VNTENVptr env, VNTLPptr lp, int method) {
+  api_frame f(env);
+  vntenv *e = mut(env);
+  if (int st = open_problem(f, e, lp)) return f.ret(st);
+  return f.run([&] {
+    prob_unscale(e, lp);
+    // MIP and QP presolve belong to their own subsystems.
+    if (prob_is_mip(lp)) return 1017;
+    if (prob_is_qp(lp) || prob_is_qcp(lp)) return 1018;
+    return pre_presolve_lp(e, lp, method);
+  });
+}
+
+int VNTfreepresolve(VNTENVptr env, VNTLPptr lp) {
+  api_frame f(env);
+  if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
+  return f.run([&] {
+    if (lp->presolve) {
+      lp->presolve->keep_mode = 0;
+      pre_free_presolve(mut(env), lp);
+    }
+    return 0;
+  });
+}
+
+int VNTgetprestat(VNTCENVptr env, VNTCLPptr lp, int *prestat_p, int *pcstat, int *prstat, int *ocstat,
+                  int *orstat) {
+  api_frame f(env);
+  vntlp *q = mut(lp);
+  if (int st = open_problem(f, mut(env), q)) return f.ret(st);
+  if (!prestat_p && !pcstat && !prstat && !ocstat && !orstat) return f.ret(1004);
+  return f.run([&] { return pre_status_arrays(mut(env), q, prestat_p, pcstat, prstat, ocstat, orstat); });
+}
+
+int VNTgetredlp(VNTCENVptr env, VNTCLPptr lp, VNTCLPptr *redlp_p) {
+  if (redlp_p) *redlp_p = nullptr;
+  api_frame f(env);
+  if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
+  if (!redlp_p) return f.ret(1004);
+  if (lp->presolve) *redlp_p = lp->presolve->reduced;
+  return f.ret(0);
+}
+
+int VNTcrushx(VNTCENVptr env, VNTCLPptr lp, const double *x, double *prex) {
+  api_frame f(env);
+  vntlp *q = mut(lp);
+  if (int st = open_problem(f, mut(env), q)) return f.ret(st);
+  int st = 0;
+  const int r = f.run([&] { return (st = pre_crush_x(mut(env), q, x, prex)) == 9015 ? 0 : st; });
+  // Columns added after presolve: returned without a message.
+  return st == 9015 ? 9015 : r;
+}
+
+int VNTcrushpi(VNTCENVptr env, VNTCLPptr lp, const double *pi, double *prepi) {
+  api_frame f(env);
+  vntlp *q = mut(lp);
+  if (int st = open_problem(f, mut(env), q)) return f.ret(st);
+  return f.run([&] { return pre_crush_pi(mut(env), q, pi, prepi); });
+}
+
+int VNTuncrushx(VNTCENVptr env, VNTCLPptr lp, double *x, const double *prex) {
+  api_frame f(env);
+  vntlp *q = mut(lp);
+  if (int st = open_problem(f, mut(env), q)) return f.ret(st);
+  return f.run([&] { return pre_uncrush_x(mut(env), q, x, prex, q->lpdata->ncols); });
+}
+
+// The dual uncrushes return their handle check, 1023 and the problem-type
+// refusals without a message (the frame reports only what ret/run record).
+int VNTuncrushpi(VNTCENVptr env, VNTCLPptr lp, double *pi, const double *prepi) {
+  api_frame f(env);
+  vntlp *q = mut(lp);
+  if (int st = f.check_prob_unfixed(q)) return st;
+  if (int st = prob_complete(mut(env), q)) return f.ret(st);
+  if (prob_is_qp(q)) return 1018;
+  return f.run([&] { return pre_uncrush_pi(mut(env), q, pi, prepi, nullptr); });
+}
+
+int VNTqpuncrushpi(VNTCENVptr env, VNTCLPptr lp, double *pi, const double *prepi, const double *x) {
+  api_frame f(env);
+  vntlp *q = mut(lp);
+  if (int st = f.check_prob_unfixed(q)) return st;
+  if (int st = prob_complete(mut(env), q)) return f.ret(st);
+  if (!prob_is_qp(q)) return 5004;
+  return f.run([&] { return pre_uncrush_pi(mut(env), q, pi, prepi, x); });
+}
+
+int VNTcrushform(VNTCENVptr env, VNTCLPptr lp, int len, const int *ind, const double *val, int *plen_p,
+                 double *poffset_p, int *pind, double *pval) {
+  api_frame f(env);
+  vntlp *q = mut(lp);
+  if (int st = open_problem(f, mut(env), q)) return f.ret(st);
+  return f.run([&] { return pre_crush_form(mut(env), q, len, ind, val, plen_p, poffset_p, pind, pval, 1); });
+}
+
+int VNTuncrushform(VNTCENVptr env, VNTCLPptr lp, int len, const int *ind, const double *val, int *plen_p,
+                   double *poffset_p, int *pind, double *pval) {
+  api_frame f(env);
+  vntlp *q = mut(lp);
+  if (int st = open_problem(f, mut(env), q)) return f.ret(st);
+  return f.run([&] { return pre_uncrush_form(mut(env), q, len, ind, val, plen_p, poffset_p, pind, pval); });
+}
+
+int VNTcopyprotected(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices) {
+  api_frame f(env);
+  if (int st = open_problem(f, mut(env), lp)) return f.ret(st);
+  return f.run([&] {
+    const int st = pre_copy_protected(mut(env), lp, cnt, indices);
+    if (st) prob_free_protected(lp);
+    return st;
+  });
+}
+
+int VNTgetprotected(VNTCENVptr env, VNTCLPptr lp, int *cnt_p, int *indices, int space, int *surplus_p) {
+  if (surplus_p) *surplus_p = 0;
+  if (cnt_p) *cnt_p = 0;
+  api_frame f(env);
+  if (int st = f.check_prob(lp)) return f.ret(st);
+  vntlp *q = mut(lp);
+  if (int st = prob_complete(mut(env), q)) return f.ret(st);
+  if (!surplus_p) return f.ret(1004);
+  const int count = q->protectedcols ? q->protectedcols->count : 0;
+  *surplus_p = space - count;
+  if (*surplus_p < 0) return space == 0 ? 1207 : f.ret(1207);  // a size query is not an error
+  if (space > 0) {
+    if (!indices || !cnt_p) return f.ret(1004);
+    *cnt_p = count;
+    if (count > 0) std::memcpy(indices, q->protectedcols->cols, sizeof(int32_t) * size_t(count));
+  }
+  return f.ret(0);
+}
+
+int VNTEgetorigcolind(VNTCENVptr env, VNTCLPptr lp, int j) {
+  // Handles are checked (a stale handle gives -1); nothing is reported.
+  if (env_check_handles(env, lp)) return -1;
+  presolvestate *ps = lp->presolve;
+  if (!ps || !ps->reduced) return j;
+  const int32_t cap = ps->col_cap > ps->ncols ? ps->col_cap : ps->ncols;
+  if (j < 0 || j >= cap) return -1;
+  if (pre_reduced_to_original(ps, env_clock(mut(env)))) {
+    int st = 1001;
+    err_report(mut(env), &st);
+    return -1;
+  }
+  return ps->col_map_rev[j];
+}
+
+int VNTEgetorigrowind(VNTCENVptr env, VNTCLPptr lp, int i) {
+  if (env_check_handles(env, lp)) return -1;
+  const presolvestate *ps = lp->presolve;
+  if (!ps || !ps->reduced) return i;
+  if (i < 0) return -1;
+  for (int32_t r = 0; r < lp->lpdata->nrows; ++r)
+    if (ps->row_status[r] == i) return r;
+  return -1;
+}
+
+}  // extern "C"

@@ -1,0 +1,110 @@
+// Presolve outcome codes and their translations into solution statuses.
+#include "presolve/pre_outcome.h"
+
+#include "base/util_detclock.h"
+#include "base/env.h"
+#include "problem/prob_lp.h"
+#include "base/param.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_records.h"
+
+namespace {
+
+// Code of the ray test: infeasible or unbounded, to be decided.
+constexpr int CODE_INForUNBD = 1101;
+
+// Each outcome code with the continuous status it stands for; limit rows are
+// the ones a step can report as a status.
+struct outcome_row {
+  int code;
+  int status;
+  bool limit;
+};
+constexpr outcome_row outcome_table[] = {
+    {1101, 4, false},  {1106, 13, true}, {1117, 3, false},
+    {1118, 2, false},  {1123, 11, true}, {1124, 25, true},
+};
+
+// MIP statuses of each code: with an incumbent, without one.
+struct mip_row {
+  int code;
+  int with_incumbent;
+  int without_incumbent;
+};
+constexpr mip_row mip_table[] = {
+    {1101, 118, 119}, {1117, 103, 103}, {1118, 118, 118}, {1106, 113, 114}, {1123, 107, 108},
+    {108, 107, 108},  {1124, 131, 132}, {132, 131, 132},  {106, 105, 106},  {110, 109, 110},
+    {112, 111, 112},  {114, 113, 114},  {117, 116, 117},  {134, 133, 134},
+};
+
+const outcome_row *find_outcome(int code) {
+  for (const outcome_row &r : outcome_table)
+    if (r.code == code) return &r;
+  return nullptr;
+}
+
+// The MIP search keeps no incumbent yet.
+bool mip_has_incumbent(const vntlp *) { return false; }
+
+// True when some column offers an improving direction of infinite length.
+// Charged 2i + 1 ticks, i the index where the scan stopped.
+bool some_column_unbounded(const vntlp *lp, detclock *clock) {
+  const lpdata *d = lp->lpdata;
+  const double s = d->objsen < 0 ? -1.0 : 1.0;
+  int32_t j = 0;
+  bool found = false;
+  for (; j < d->ncols; ++j) {
+    const double c = d->obj[j] * s;
+    if ((c > 0 && d->lb[j] <= -1e20) || (c < 0 && d->ub[j] >= 1e20)) {
+      found = true;
+      break;
+    }
+  }
+  detclock_charge(clock, 2 * uint64_t(j) + 1);
+  return found;
+}
+
+}  // namespace
+
+int pre_limit_status_code(int status) {
+  for (const outcome_row &r : outcome_table)
+    if (r.limit && r.status == status) return r.code;
+  return status;
+}
+
+int pre_status_to_code(int status) {
+  for (const outcome_row &r : outcome_table)
+    if (r.status == status) return r.code;
+  return status;
+}
+
+int pre_outcome_to_status(vntenv *env, vntlp *lp, int code, detclock *clock) {
+  const outcome_row *r = find_outcome(code);
+  if (!r || !prob_is_valid(lp)) return code;
+  int status = r->status;
+  if (code == CODE_INForUNBD) {
+    // A quadratic objective under the solution target keeps "infeasible or
+    // unbounded" without a scan.
+    const bool target = !(env && env->gen->h1125 != 0 && env->gen->SOLUTIONTARGET != 2);
+    if (!(prob_is_qp(lp) && target)) status = some_column_unbounded(lp, clock) ? 4 : 3;
+  }
+  lp->status = status;
+  if (lp->soln) prob_soln_mark_unavailable(lp);
+  return 0;
+}
+
+int pre_outcome_to_mip_status(vntlp *lp, int code, detclock *clock) {
+  if (!prob_is_valid(lp)) return code;
+  for (const mip_row &r : mip_table) {
+    if (r.code != code) continue;
+    if (mip_has_incumbent(lp)) {
+      lp->status = r.with_incumbent;
+    } else if (code == CODE_INForUNBD) {
+      lp->status = some_column_unbounded(lp, clock) ? r.without_incumbent : 103;
+    } else {
+      lp->status = r.without_incumbent;
+    }
+    return 0;
+  }
+  return code;
+}

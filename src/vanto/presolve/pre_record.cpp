@@ -1,0 +1,234 @@
+// The presolve record: set-up from a problem (parameter copies, sizes,
+// arrays at capacity, pool, load) and release, whole or in the two partial
+// steps the finish uses.
+#include <cstring>
+
+#include "base/util_detclock.h"
+#include "base/env.h"
+#include "problem/prob_lp.h"
+#include "base/mem.h"
+#include "base/param.h"
+#include "presolve/pre.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob.h"
+#include "problem/prob_hooks.h"
+#include "problem/prob_util.h"
+
+namespace {
+
+void presolve_free_hook(vntenv *env, vntlp *lp) { pre_free_presolve(env, lp); }
+
+// Arrays of the record allocated at set-up; false when one is missing.
+template <class T> bool take(T **p, int64_t n) {
+  *p = prob_alloc_n<T>(n);
+  return *p != nullptr;
+}
+
+// Copies the parameters the record keeps, the method and the tolerances.
+void copy_settings(presolvestate *ps, const vntenv *env, vntlp *lp, int method, int mip_mode) {
+  const genparams *g = env->gen;
+  ps->method = method;
+  ps->mip_mode = mip_mode;
+  ps->preind = int32_t(g->PREIND);
+  ps->prepass = int32_t(g->PREPASS);
+  ps->reduce = int32_t(g->REDUCE);
+  ps->prelinear = int32_t(g->PRELINEAR);
+  ps->param_1092 = int32_t(g->h1092);
+  ps->param_1059 = int32_t(g->h1059);
+  ps->param_1069 = int32_t(g->h1069);
+  ps->param_1060 = int32_t(g->h1060);
+  ps->param_1061 = int32_t(g->h1061);
+  ps->param_1094 = int32_t(g->h1094);
+  ps->param_1070 = int32_t(g->h1070);
+  ps->param_1072 = int32_t(g->h1072);
+  ps->param_1071 = int32_t(g->h1071);
+  ps->param_1091 = int32_t(g->h1091);
+  ps->param_1055 = g->h1055;
+  ps->param_1095 = g->h1095;
+  ps->aggind = int32_t(g->AGGIND);
+  ps->depind = int32_t(g->DEPIND);
+  ps->predual = int32_t(g->PREDUAL);
+  ps->bndstrenind = int32_t(env->mip->BNDSTRENIND);
+  ps->param_1042 = int32_t(env->mip->h1042);
+  ps->aggfill = int64_t(g->AGGFILL);
+  ps->solutiontarget = int32_t(g->SOLUTIONTARGET);
+  ps->feas_tol = g->EPRHS;
+  ps->opt_tol = g->EPOPT;
+  ps->internal_copy = lp->self2 == lp ? 0 : (lp->companion && lp->companion->status == 1 ? 2 : 1);
+  // The make-separable hold is off for a linear program without quadratic
+  // constraints when PRELINEAR is on.
+  ps->param_1079 = g->PRELINEAR ? int32_t(g->h1079) : 0;
+  int hold = ps->param_1079;
+  if (method == 1 || method == 2 || method == 4 || g->PREDUAL != 0) {
+    ps->dual_mode = int32_t(g->PREDUAL);
+    if (g->PREDUAL == 1) hold = 1;
+  } else {
+    ps->dual_mode = -1;
+  }
+  const lpdata *d = lp->lpdata;
+  ps->keep_mode = hold == 0 && g->PREIND && d->ncolsext == d->ncols && lp->probtype != 4 &&
+                  (g->REDUCE == 1 || g->REDUCE == 2);
+}
+
+}  // namespace
+
+int pre_dual_reductions_allowed(const vntenv *env) { return env->gen->REDUCE == 2 || env->gen->REDUCE == 3; }
+
+int pre_create_presolve(vntenv *env, vntlp *lp, int method, int mip_mode) {
+  pre_free_presolve(env, lp);
+  prob_hooks_get().free_ext[PEXT_presolve] = presolve_free_hook;
+  presolvestate *ps = static_cast<presolvestate *>(mem_calloc(1, sizeof(presolvestate)));
+  if (!ps) return 1001;
+  lp->presolve = ps;
+  ps->problem = lp;
+  ps->cone_mode = 0;
+  ps->cone_inexact = 1;
+  const lpdata *d = lp->lpdata;
+  const int rows = d->nrows;
+  const int cols = d->ncolsext;
+  copy_settings(ps, env, lp, method, mip_mode);
+  const int R = rows > 0 ? rows : 1;
+  const int C = cols > 0 ? cols : 1;
+  ps->pass_limit = PRE_NO_LIMIT;
+  ps->nrows = rows;
+  ps->ncols = cols;
+  ps->orig_struct_cols = d->ncols;
+  ps->orig_cols = cols;
+  ps->start_cols = cols;
+  ps->obj_offset = d->objoffset;
+  ps->obj_sense = d->objsen < 0 ? -1.0 : 1.0;
+  ps->orig_lb = d->lb;
+  ps->orig_ub = d->ub;
+  ps->row_cap = R;
+  ps->col_cap = C;
+  ps->thread_count = env->threadnum > 0 ? env->threadnum : 1;
+  // Entry estimate: the column counts.
+  int64_t nnz = 0;
+  for (int j = 0; j < cols; ++j) nnz += d->matcnt[j];
+  ps->nnz = nnz;
+  ps->nz_cap = nnz > 0 ? nnz : 1;
+  bool ok = take(&ps->col_beg, int64_t(C) + 1) && take(&ps->col_scratch, C) && take(&ps->col_end, C) &&
+            take(&ps->lb, C) && take(&ps->ub, C) && take(&ps->obj, C) && take(&ps->col_status, C) &&
+            take(&ps->col_len, C) && take(&ps->rhs, R) && take(&ps->sense, R) && take(&ps->row_status, R) &&
+            take(&ps->row_len, R) && take(&ps->row_beg, int64_t(R) + 1) && take(&ps->row_end, R) &&
+            take(&ps->max_act, R) && take(&ps->max_inf, R) && take(&ps->min_act, R) && take(&ps->min_inf, R);
+  if (ok && lp->protectedcols) ok = take(&ps->col_locks, C);
+  if (ok) {
+    ps->thread_work_a = static_cast<void **>(mem_calloc(size_t(ps->thread_count), sizeof(void *)));
+    ps->thread_work_b = static_cast<void **>(mem_calloc(size_t(ps->thread_count), sizeof(void *)));
+    ok = ps->thread_work_a && ps->thread_work_b;
+  }
+  if (!ok) return 1001;
+  if (int st = pre_pool_init(ps, int64_t(rows) + cols, nnz, env->gen->h1045)) return st;
+  if (!take(&ps->row_ind, ps->nz_cap) || !take(&ps->col_val, ps->nz_cap) || !take(&ps->col_ind, ps->nz_cap) ||
+      !take(&ps->row_val, ps->nz_cap))
+    return 1001;
+  // Name stores: the problem's names plus 17 bytes per generated range
+  // column name.
+  if (d->colname) {
+    ps->col_name_store_size = d->colnamestoresize + 17 * int64_t(C - d->ncols);
+    if (!take(&ps->col_name_store, ps->col_name_store_size) || !take(&ps->col_names, C)) return 1001;
+  }
+  if (d->rowname) {
+    ps->row_name_store_size = d->rownamestoresize;
+    if (!take(&ps->row_name_store, ps->row_name_store_size) || !take(&ps->row_names, R)) return 1001;
+  }
+  int st = pre_load_problem(env, lp, ps, rows, cols);
+  env_charge(env, uint64_t(R) + uint64_t(C) + 1);
+  return st;
+}
+
+void pre_free_work_arrays(presolvestate *ps, int keep_rowwise) {
+  if (!keep_rowwise) {
+    mem_free(&ps->row_beg);
+    mem_free(&ps->row_end);
+    mem_free(&ps->col_ind);
+    mem_free(&ps->row_val);
+    mem_free(&ps->max_act);
+  }
+  mem_free(&ps->min_act);
+  mem_free(&ps->max_inf);
+  mem_free(&ps->min_inf);
+  mem_free(&ps->row_int_len);
+  pre_free_pending_lists(ps);
+  mem_free(&ps->ref_x);
+  mem_free(&ps->agg_union);
+}
+
+void pre_free_extras(presolvestate *ps) {
+  mem_free(&ps->row_beg);
+  mem_free(&ps->row_end);
+  mem_free(&ps->col_ind);
+  mem_free(&ps->row_val);
+  mem_free(&ps->max_act);
+  mem_free(&ps->col_end);
+  mem_free(&ps->row_len);
+  mem_free(&ps->col_len);
+  mem_free(&ps->dual_lo);
+  mem_free(&ps->dual_hi);
+  mem_free(&ps->agg_work);
+  mem_free(&ps->col_locks);
+  mem_free(&ps->cone_data);
+  mem_free(&ps->cone_index);
+  mem_free(&ps->indicators);
+  mem_free(&ps->sos);
+}
+
+void pre_free_presolve(vntenv *env, vntlp *lp) {
+  if (!lp || !lp->presolve) return;
+  presolvestate *ps = lp->presolve;
+  if (ps->keep_mode == 2) return;
+  if (ps->reduced) {
+    // Factor statistics of the reduced problem carry over to the user's data.
+    lpdata *d = lp->lpdata;
+    const lpdata *rd = ps->reduced->lpdata;
+    if (d && rd) {
+      if (rd->lusize1 > d->lusize1) d->lusize1 = rd->lusize1;
+      if (rd->lusize2 > d->lusize2) d->lusize2 = rd->lusize2;
+    }
+    prob_free(env, &ps->reduced);
+  }
+  uint64_t work = uint64_t(ps->col_cap) + uint64_t(ps->row_cap);
+  mem_free(&ps->col_beg);
+  mem_free(&ps->col_scratch);
+  mem_free(&ps->row_ind);
+  mem_free(&ps->col_val);
+  mem_free(&ps->lb);
+  mem_free(&ps->ub);
+  mem_free(&ps->rhs);
+  mem_free(&ps->obj);
+  mem_free(&ps->q_beg);
+  mem_free(&ps->q_cnt);
+  mem_free(&ps->q_ind);
+  mem_free(&ps->q_val);
+  mem_free(&ps->q_diag);
+  mem_free(&ps->sense);
+  mem_free(&ps->ctype);
+  mem_free(&ps->col_names);
+  mem_free(&ps->col_name_store);
+  mem_free(&ps->row_names);
+  mem_free(&ps->row_name_store);
+  mem_free(&ps->row_status);
+  mem_free(&ps->col_status);
+  mem_free(&ps->sos_map);
+  mem_free(&ps->col_map);
+  mem_free(&ps->col_map_rev);
+  mem_free(&ps->removed_values);
+  mem_free(&ps->pair_first);
+  mem_free(&ps->pair_second);
+  mem_free(&ps->pair_ratio);
+  mem_free(&ps->tightened);
+  mem_free(&ps->coefred_cache);
+  if (ps->thread_work_a)
+    for (int k = 0; k < ps->thread_count; ++k) mem_free(&ps->thread_work_a[k]);
+  if (ps->thread_work_b)
+    for (int k = 0; k < ps->thread_count; ++k) mem_free(&ps->thread_work_b[k]);
+  mem_free(&ps->thread_work_a);
+  mem_free(&ps->thread_work_b);
+  pre_pool_free(ps);
+  pre_free_work_arrays(ps, 0);
+  pre_free_extras(ps);
+  mem_free(&ps);
+  lp->presolve = nullptr;
+  if (env) env_charge(env, work);
+}

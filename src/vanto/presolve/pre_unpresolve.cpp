@@ -1,0 +1,534 @@
+// Unpresolve entry and replay: the basis of the reduced problem taken to
+// the user's index space, then the LP reduction stack replayed from the
+// newest record to the oldest, each record rebuilding the values, duals,
+// reduced costs and statuses of what its reduction removed.
+#include <cmath>
+#include <cstring>
+
+#include "base/env.h"
+#include "base/err.h"
+#include "problem/prob_lp.h"
+#include "base/mem.h"
+#include "base/msg.h"
+#include "base/param.h"
+#include "presolve/pre_unpresolve.h"
+#include "presolve/pre_values.h"
+#include "problem/prob_predicates.h"
+#include "presolve/pre.h"
+#include "problem/prob_query.h"
+#include "problem/prob_records.h"
+
+namespace {
+
+constexpr double INF = 1e20;
+constexpr double ZTOL = 1e-10;
+constexpr int32_t UNDECIDED = -1;
+
+// The arrays of one replay and what is wanted of it.
+struct replay {
+  int32_t *rstat, *cstat;
+  double *x, *slack, *pi, *dj;
+  bool statuses, duals;
+  bool values_only, dual_feasible;
+  double p;      // objective sense of the presolved problem
+  double epopt;  // tolerance judging reduced costs and duals
+};
+
+// Reduced cost of the column of record r: its cost (times P) less the
+// duals of the rows it had entries in.
+double record_dj(const replay &w, const reductionrec *r) {
+  double d = r->value_a * w.p;
+  for (int32_t k = 0; k < r->count; ++k) d -= w.pi[r->ind[k]] * r->val[k];
+  return d;
+}
+
+// Kinds 1 and 2: a column removed toward its upper (kind 1) or lower
+// bound by dual fixing; each of its rows may stop it first.
+void free_column(const replay &w, const reductionrec *r, bool toward_upper) {
+  const int32_t R = r->index;
+  double best = toward_upper ? r->value_c : r->value_b;
+  int32_t winner = -1;
+  double sum = 0;
+  for (int32_t k = r->count - 1; k >= 1; --k) {
+    const int32_t i = r->ind[k];
+    if (i >= 0) {
+      sum += r->val[k] * w.x[i];
+      continue;
+    }
+    const int32_t row = -i - 1;
+    const double cand = sum + r->val[k];
+    if (w.statuses) w.rstat[row] = VSTAT_BASIC;
+    if (toward_upper ? cand < best : cand > best) {
+      best = cand;
+      winner = row;
+    }
+    sum = 0;
+    --k;  // the (-1, a) marker in front of the row
+  }
+  w.x[R] = best;
+  if (!w.statuses) return;
+  if (winner < 0) {
+    w.cstat[R] = toward_upper ? VSTAT_UPPER : VSTAT_LOWER;
+  } else {
+    w.cstat[R] = VSTAT_BASIC;
+    w.rstat[winner] = VSTAT_LOWER;
+  }
+}
+
+// Kinds 3, 4, 5 and 12: a removed column at its value.
+void removed_column(const replay &w, const reductionrec *r) {
+  const int32_t R = r->index;
+  switch (r->kind) {
+    case 3: w.x[R] = r->value_b; break;
+    case 4: w.x[R] = r->value_b; break;
+    case 5: w.x[R] = r->value_c; break;
+    default: w.x[R] = 0.0; break;
+  }
+  double d = 0;
+  if (w.duals) {
+    d = record_dj(w, r);
+    if (r->kind == 12)
+      w.dj[R] = d;
+    else
+      w.dj[R] += d;
+  }
+  if (!w.statuses) return;
+  switch (r->kind) {
+    case 3: w.cstat[R] = w.dj[R] >= -w.epopt ? VSTAT_LOWER : VSTAT_UPPER; break;
+    case 4: w.cstat[R] = VSTAT_LOWER; break;
+    case 5: w.cstat[R] = VSTAT_UPPER; break;
+    default: w.cstat[R] = VSTAT_FREE; break;
+  }
+}
+
+// Kinds 6 and 7: a singleton row R turned into a lower (6) or upper (7)
+// bound of its column; the row takes the bound's place when the column is
+// nonbasic at that bound.
+void singleton_bound(const replay &w, const vntlp *lp, const presolvestate *rec, const reductionrec *r,
+                     bool lower) {
+  const int32_t R = r->index, j = r->ind[0];
+  const double a = r->val[0];
+  if (rec->keep_mode && rec->col_status[j] >= 0) {
+    const lpdata *d = lp->lpdata;
+    if (lower ? d->lb[j] > r->value_b + ZTOL : r->value_c - ZTOL > d->ub[j]) return;
+  }
+  if (!w.duals && !w.statuses) return;
+  const int at = lower ? VSTAT_LOWER : VSTAT_UPPER;
+  if (!w.values_only) {
+    if (w.statuses && w.cstat[j] == at) {
+      w.cstat[j] = VSTAT_BASIC;
+      w.rstat[R] = VSTAT_LOWER;
+      if (w.duals) {
+        w.pi[R] = w.dj[j] / a;
+        w.dj[j] = 0;
+      }
+    } else if (w.statuses && (w.cstat[j] == VSTAT_BASIC || w.cstat[j] == 2 - at)) {
+      w.rstat[R] = VSTAT_BASIC;
+    }
+    return;
+  }
+  if (!w.duals) return;
+  const double d = w.dj[j];
+  if (lower ? d > 0 : d < 0) {
+    w.pi[R] = d / a;
+    w.dj[j] = 0;
+  } else if (d == 0) {
+    w.pi[R] = 0;
+  }
+}
+
+// Kind 8: an equality singleton row fixing its column.
+void singleton_fix(const replay &w, const reductionrec *r) {
+  const int32_t R = r->index, j = r->ind[0];
+  w.x[j] = r->value_a / r->val[0];
+  if (w.duals) {
+    w.pi[R] = w.dj[j] / r->val[0];
+    w.dj[j] = 0;
+  }
+  if (w.statuses) {
+    w.cstat[j] = VSTAT_BASIC;
+    w.rstat[R] = VSTAT_LOWER;
+  }
+}
+
+// Kinds 9 and 10: a forcing row at its minimum (9) or maximum (10)
+// activity; the row's dual is the ratio that makes one column's reduced
+// cost zero and leaves the others with the signs of their bounds.
+void forcing_row(const replay &w, const reductionrec *r, bool at_min) {
+  const int32_t R = r->index;
+  const double s = at_min ? 1.0 : -1.0;  // the maximum mirrors the minimum
+  if (w.statuses)
+    for (int32_t k = 0; k < r->count; ++k)
+      w.cstat[r->ind[k]] = s * r->val[k] > 0 ? VSTAT_LOWER : s * r->val[k] < 0 ? VSTAT_UPPER : w.cstat[r->ind[k]];
+  if (!w.duals) return;
+  double ratio = 0;
+  int32_t chosen = -1;
+  for (int32_t k = 0; k < r->count; ++k) {
+    const double a = r->val[k], d = w.dj[r->ind[k]];
+    if (!((s * a > 0 && d < 0) || (s * a < 0 && d > 0))) continue;
+    const double q = d / a;
+    if (at_min ? q < ratio : q > ratio) {
+      ratio = q;
+      chosen = k;
+    }
+  }
+  if (chosen < 0) {
+    if (w.statuses) w.rstat[R] = VSTAT_BASIC;
+    return;
+  }
+  w.pi[R] = ratio;
+  if (w.statuses) {
+    w.cstat[r->ind[chosen]] = VSTAT_BASIC;
+    w.rstat[R] = VSTAT_LOWER;
+  }
+  for (int32_t k = 0; k < r->count; ++k) w.dj[r->ind[k]] -= ratio * r->val[k];
+}
+
+// x of the singleton column of kinds 11, 13, 14 from its row.
+void singleton_value(const replay &w, const reductionrec *r) {
+  double sum = r->val[2];
+  for (int32_t k = 3; k < r->count; ++k) sum -= r->val[k] * w.x[r->ind[k]];
+  w.x[r->ind[0]] = sum / r->val[0];
+}
+
+// Kind 11: an implied-free column singleton removed with its row.
+void implied_free(const replay &w, const reductionrec *r) {
+  const int32_t R = r->index, j = r->ind[0];
+  if (w.statuses) {
+    w.cstat[j] = VSTAT_BASIC;
+    w.rstat[R] = VSTAT_LOWER;
+  }
+  if (w.duals) {
+    w.pi[R] = r->val[1] / r->val[0];
+    w.dj[j] = 0;
+  }
+  singleton_value(w, r);
+}
+
+// Kinds 13 and 14: a free column singleton substituted out of an equality
+// row that stayed as an inequality keeping its lower (13) or upper bound.
+void substituted_singleton(const replay &w, const reductionrec *r, bool keeps_lower) {
+  const int32_t R = r->index, j = r->ind[0];
+  if (w.statuses) {
+    if (w.cstat[j] == UNDECIDED) w.cstat[j] = keeps_lower ? w.rstat[R] : 2 - w.rstat[R];
+    w.rstat[R] = VSTAT_LOWER;
+  }
+  singleton_value(w, r);
+  if (w.duals) {
+    w.pi[R] += r->val[1] / r->val[0];
+    w.dj[j] = r->val[1] - w.pi[R] * r->val[0];
+  }
+}
+
+// Kinds 19 and 21: duplicate columns R and g merged into R.
+void duplicate_columns(const replay &w, const reductionrec *r) {
+  const int32_t R = r->index, g = r->ind[2];
+  const double s = r->val[2];
+  if (w.duals) w.dj[g] = w.dj[R] / s;
+  const double y = w.x[R];
+  const bool st = w.statuses;
+  if (r->kind == 19) {
+    if (st && w.cstat[R] == VSTAT_FREE) {
+      w.x[R] = r->val[0];
+      w.x[g] = r->val[1];
+      w.cstat[R] = r->ind[0];
+      w.cstat[g] = r->ind[1];
+    } else if ((y >= 0 && r->ind[0] == VSTAT_LOWER) || (y < 0 && r->ind[0] == VSTAT_UPPER)) {
+      w.x[g] = r->val[1];
+      w.x[R] = r->val[0] + y;
+      if (st) w.cstat[g] = r->ind[1];
+    } else {
+      w.x[g] = y * s + r->val[1];
+      w.x[R] = r->val[0];
+      if (st) {
+        w.cstat[g] = w.cstat[R];
+        w.cstat[R] = r->ind[0];
+      }
+    }
+    return;
+  }
+  const double sign = s > 0 ? 1.0 : -1.0;
+  if (sign * (r->val[1] / s + r->val[0]) >= sign * y) {
+    w.x[g] = r->val[1];
+    w.x[R] = y - r->val[1] / s;
+    if (st) w.cstat[g] = r->ind[1];
+  } else {
+    w.x[g] = s * (y - r->val[0]);
+    w.x[R] = r->val[0];
+    if (st) {
+      const int32_t c = w.cstat[R];
+      w.cstat[g] = (s <= 0 && c != VSTAT_FREE) ? 2 - c : c;
+      w.cstat[R] = r->ind[0];
+    }
+  }
+}
+
+// Kind 20: a column singleton kept as a bound on its row's dual.
+void dual_bound_column(const replay &w, const reductionrec *r) {
+  const int32_t R = r->index, row = r->ind[0];
+  const double a = r->val[0];
+  const double v = w.slack ? w.slack[row] / a : 0.0;
+  if (w.duals) w.dj[R] = r->value_a * w.p - a * w.pi[row];
+  if (!w.values_only && w.statuses) {
+    const int32_t rs = w.rstat[row];
+    if (rs == VSTAT_BASIC || rs == VSTAT_FREE) {
+      if (w.duals && w.dj[R] < -w.epopt) {
+        w.cstat[R] = VSTAT_UPPER;
+      } else if (w.duals && w.dj[R] > w.epopt) {
+        w.cstat[R] = VSTAT_LOWER;
+      } else {
+        w.cstat[R] = rs;
+        w.rstat[row] = VSTAT_LOWER;
+        w.x[R] = v;
+        if (w.slack) w.slack[row] = 0;
+      }
+    } else {
+      w.cstat[R] = r->value_b <= -INF ? VSTAT_UPPER : VSTAT_LOWER;
+    }
+    return;
+  }
+  if ((r->value_b <= -INF && v < 0) || (r->value_c >= INF && v > 0)) {
+    w.x[R] = v;
+    if (w.slack) w.slack[row] = 0;
+  }
+}
+
+// Kind 22: parallel rows R and q merged; the dual goes back to q when its
+// sign belongs to q's side.
+void parallel_rows(const replay &w, const reductionrec *r) {
+  if (!w.duals) return;
+  const int32_t R = r->index, q = r->ind[2];
+  if (!w.values_only && w.statuses && w.rstat[R] == VSTAT_BASIC) return;
+  char sense;
+  std::memcpy(&sense, &r->ind[0], 1);
+  if ((sense == 'L' && w.pi[R] > w.epopt) || (sense == 'G' && w.pi[R] < -w.epopt)) {
+    w.pi[q] = w.pi[R] * r->val[2];
+    w.pi[R] = 0;
+    if (w.statuses) {
+      w.rstat[q] = w.rstat[R];
+      w.rstat[R] = VSTAT_BASIC;
+    }
+  }
+}
+
+// Kinds 15 and 27: column R substituted out through row ind[1] by the
+// aggregator; entries 2 .. n+1 the column's other rows, entry n+2 the end
+// position and the row's right-hand side, then the row's other columns.
+// Kind 27 (an inequality row) also lists (R, -a): R stayed as the row's
+// slack, whose value x[R] holds, and x_R = (b - rest + a * slack) / a.
+void substituted_column(const replay &w, const reductionrec *r) {
+  const int32_t R = r->index, n = r->count, row = r->ind[1];
+  const double a = r->val[1];
+  const int32_t end = r->ind[n + 2];
+  double sum = r->val[n + 2];
+  for (int32_t k = n + 3; k < end; ++k)
+    if (r->ind[k] != R || r->kind == 27) sum -= r->val[k] * w.x[r->ind[k]];
+  w.x[R] = sum / a;
+  if (w.duals) {
+    double d = r->val[0] * w.p;
+    for (int32_t k = 2; k < n + 2; ++k) d -= r->val[k] * w.pi[r->ind[k]];
+    w.pi[row] = d / a;
+    w.dj[R] = 0;
+  }
+  if (w.statuses) {
+    w.rstat[row] = (r->kind == 27 && w.cstat[R] == VSTAT_BASIC) ? VSTAT_BASIC : VSTAT_LOWER;
+    w.cstat[R] = VSTAT_BASIC;
+  }
+}
+
+// Kinds 16, 17, 18: doubleton row R linking the kept column ind[0] to the
+// substituted column ind[1]; the kept column's lower (16), upper (17) or
+// both (18) bounds came from the substituted one. When the kept column sits
+// at such a bound, the bound goes back to its owner: the kept column turns
+// basic and the substituted one nonbasic, the row's dual taking the
+// reduced cost.
+void doubleton_bounds(const replay &w, const vntlp *lp, const presolvestate *rec, const reductionrec *r) {
+  const int32_t R = r->index, z = r->ind[0], f = r->ind[1];
+  const double az = r->val[0], af = r->val[1];
+  w.x[f] = (r->val[2] - w.x[z] * az) / af;
+  if (!w.duals) return;
+  const bool with_basis = !w.values_only && w.statuses;
+  const double dz = w.dj[z];
+  // Which of z's bounds the solution points to: 0 lower, 2 upper, -1 none.
+  int at;
+  if (with_basis)
+    at = (w.cstat[z] == VSTAT_LOWER || w.cstat[z] == VSTAT_UPPER) ? w.cstat[z] : -1;
+  else
+    at = dz > 0 ? VSTAT_LOWER : dz < 0 ? VSTAT_UPPER : (r->kind == 17 ? VSTAT_UPPER : VSTAT_LOWER);
+  const bool lower_from_f = r->kind != 17, upper_from_f = r->kind != 16;
+  if (at == VSTAT_LOWER && !lower_from_f) return;
+  if (at == VSTAT_UPPER && !upper_from_f) return;
+  if (at < 0) return;
+  if (rec->keep_mode && rec->col_status[z] >= 0) {
+    const lpdata *d = lp->lpdata;
+    if (at == VSTAT_LOWER && d->lb[z] > r->value_b + ZTOL) return;
+    if (at == VSTAT_UPPER && r->value_c - ZTOL > d->ub[z]) return;
+  }
+  if (!with_basis && !(at == VSTAT_LOWER ? dz >= 0 : dz <= 0)) return;
+  w.pi[R] += dz / az;
+  w.dj[f] = -(dz / az) * af;
+  w.dj[z] = 0;
+  if (!with_basis) return;
+  const int32_t former = w.cstat[z];
+  w.cstat[z] = VSTAT_BASIC;
+  if (w.dual_feasible && w.dj[f] < -w.epopt)
+    w.cstat[f] = VSTAT_UPPER;
+  else if (w.dual_feasible && w.dj[f] > w.epopt)
+    w.cstat[f] = VSTAT_LOWER;
+  else if (former == VSTAT_UPPER)
+    w.cstat[f] = az * af > 0 ? VSTAT_LOWER : VSTAT_UPPER;
+  else
+    w.cstat[f] = az * af < 0 ? VSTAT_LOWER : VSTAT_UPPER;
+}
+
+// One record; false for a kind this replay cannot undo.
+bool replay_record(const replay &w, const vntlp *lp, presolvestate *rec, const reductionrec *r) {
+  switch (r->kind) {
+    case 1: free_column(w, r, true); return true;
+    case 2: free_column(w, r, false); return true;
+    case 3:
+    case 4:
+    case 5:
+    case 12: removed_column(w, r); return true;
+    case 6: singleton_bound(w, lp, rec, r, true); return true;
+    case 7: singleton_bound(w, lp, rec, r, false); return true;
+    case 8: singleton_fix(w, r); return true;
+    case 9: forcing_row(w, r, true); return true;
+    case 10: forcing_row(w, r, false); return true;
+    case 11: implied_free(w, r); return true;
+    case 13: substituted_singleton(w, r, true); return true;
+    case 14: substituted_singleton(w, r, false); return true;
+    case 15:
+    case 27: substituted_column(w, r); return true;
+    case 16:
+    case 17:
+    case 18: doubleton_bounds(w, lp, rec, r); return true;
+    case 19:
+    case 21: duplicate_columns(w, r); return true;
+    case 20: dual_bound_column(w, r); return true;
+    case 22: parallel_rows(w, r); return true;
+    case 25:
+      if (!w.values_only && w.statuses && w.cstat[r->index] == VSTAT_BASIC && r->ind[0] >= 0)
+        w.rstat[r->ind[0]] = VSTAT_BASIC;
+      return true;
+    case 32:
+    case 33: return true;  // markers read by their neighbours in split mode
+    default:
+      if (r->kind < 1 || r->kind > 38) {
+        rec->cone_inexact = 1;
+        return true;
+      }
+      // The quadratic and cone kinds are undone by their own
+      // subsystems' replays, which this build does not have.
+      return false;
+  }
+}
+
+}  // namespace
+
+int pre_unpresolve_lp(vntenv *env, vntlp *lp, int32_t *rstat, int32_t *cstat, double *x, double *slack, double *pi,
+                      double *dj, int values_only, int dual_feasible, int split, const double *extra) {
+  (void)extra;
+  presolvestate *rec = lp->presolve;
+  if (!rec) return 1103;
+  // The split reduced-cost mode serves the cone kinds only.
+  if (split) return 1103;
+  replay w{rstat, cstat, x, slack, pi, dj, cstat != nullptr, pi && dj,
+           values_only != 0, dual_feasible != 0, rec->obj_sense, env->gen->EPOPT};
+  uint64_t work = 1;
+  for (const reductionrec *r = rec->red_stack; r; r = r->next) {
+    if (!replay_record(w, lp, rec, r)) {
+      env_charge(env, work);
+      return 1114;
+    }
+    work += 2 + 3 * uint64_t(r->count > 0 ? r->count : 0);
+  }
+  const lpdata *d = lp->lpdata;
+  if (!values_only && prob_is_qp(lp)) {
+    env_charge(env, work);
+    return 0;
+  }
+  // Columns fixed at a user bound without a record (MIP mode).
+  const int32_t N = d->ncolsext;
+  for (int32_t j = 0; j < N; ++j) {
+    const int32_t c = rec->col_status[j];
+    if (c != -1 && c != -2) continue;
+    const double b = c == -1 ? d->lb[j] : d->ub[j];
+    x[j] = d->colscale ? b / d->colscale[j] : b;
+    if (w.duals) {
+      double v = w.p * d->obj[j];
+      const int64_t e = d->matbeg[j] + d->matcnt[j];
+      for (int64_t k = d->matbeg[j]; k < e; ++k)
+        v -= pi[d->matind[k]] * d->matval[k] * (d->rowscale ? d->rowscale[d->matind[k]] : 1.0);
+      dj[j] = d->colscale ? v * d->colscale[j] : v;
+    }
+  }
+  if (slack) pre_slack_from_x(lp, x, slack, 1, env_clock(env));
+  env_charge(env, work + uint64_t(N));
+  return 0;
+}
+
+int pre_unpresolve_statuses(vntenv *env, vntlp *lp, int kind, int32_t *rstat, int32_t *cstat) {
+  const presolvestate *rec = lp->presolve;
+  const int32_t nr = rec->nrows, nc = rec->ncols;
+  if (kind != PRE_UNPRESOLVE_BASIS) {
+    for (int32_t j = 0; j < nc; ++j) cstat[j] = UNDECIDED;
+    for (int32_t i = 0; i < nr; ++i) rstat[i] = UNDECIDED;
+    return 0;
+  }
+  vntlp *red = rec->reduced;
+  int32_t *rc = nullptr, *rr = nullptr;
+  int st = 0;
+  if (red) {
+    rc = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(red->lpdata->ncols + 1)));
+    rr = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(red->lpdata->nrows + 1)));
+    if (!rc || !rr) {
+      pre_print_error_text(env, 1107);
+      st = 1001;
+    } else {
+      st = prob_has_basis(red) ? prob_get_base(env, red, rc, rr) : 1262;
+      if (st) {
+        pre_print_error_text(env, 1115);
+        st = -st;
+      }
+    }
+  }
+  if (!st && red && rec->dual_mode == 1) {
+    pre_dual_statuses(rec, rc, rr, rstat, cstat);
+    env_charge(env, 3 * (uint64_t(nc) + uint64_t(nr)) + 2);
+  } else if (!st) {
+    // A column fixed at a user bound without a record keeps that bound;
+    // removed rows are basic; the records decide the rest.
+    for (int32_t j = 0; j < nc; ++j) {
+      const int32_t c = rec->col_status[j];
+      cstat[j] = (red && c >= 0) ? rc[c] : c == -1 ? VSTAT_LOWER : c == -2 ? VSTAT_UPPER : UNDECIDED;
+    }
+    for (int32_t i = 0; i < nr; ++i) {
+      const int32_t r = rec->row_status[i];
+      rstat[i] = (red && r >= 0) ? rr[r] : VSTAT_BASIC;
+    }
+    env_charge(env, 2 * (uint64_t(nc) + uint64_t(nr)) + 2);
+  }
+  mem_free(&rc);
+  mem_free(&rr);
+  return st;
+}
+
+int pre_unpresolve(vntenv *env, vntlp *lp, int kind) {
+  presolvestate *rec = lp ? lp->presolve : nullptr;
+  if (!rec) return 1103;  // no record: there is nothing to map back
+  if (kind != PRE_UNPRESOLVE_BASIS && kind != PRE_UNPRESOLVE_VALUES)
+    return pre_unpresolve_solution(env, lp, kind, nullptr, nullptr);
+  int32_t *cstat = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(rec->ncols + 1)));
+  int32_t *rstat = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(rec->nrows + 1)));
+  int st = 0;
+  if (!cstat || !rstat) {
+    pre_print_error_text(env, 1107);
+    st = 1001;
+  }
+  if (!st) st = pre_unpresolve_statuses(env, lp, kind, rstat, cstat);
+  if (!st) st = pre_unpresolve_solution(env, lp, kind, rstat, cstat);
+  mem_free(&cstat);
+  mem_free(&rstat);
+  return st;
+}

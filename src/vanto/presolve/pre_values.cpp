@@ -1,0 +1,159 @@
+// Slacks, objective values and reduced costs of given values.
+#include "presolve/pre_values.h"
+
+#include "base/util_detclock.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_query.h"
+#include "files/rw_stores.h"
+
+namespace {
+
+// Calls f(i, a_ij) for every stored entry of column j.
+template <class F> void for_column(const lpdata *d, int32_t j, F f) {
+  for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) f(d->matind[p], d->matval[p]);
+}
+
+}  // namespace
+
+void pre_slack_from_x(const vntlp *lp, const double *x, double *slack, int whole, detclock *clock) {
+  const lpdata *d = lp->lpdata;
+  const int32_t m = d->nrows;
+  const int32_t ncols = whole ? d->ncolsext : d->ncols;
+  uint64_t work = uint64_t(m) + uint64_t(ncols);
+  for (int32_t i = 0; i < m; ++i) slack[i] = 0.0;
+  for (int32_t j = 0; j < ncols; ++j) {
+    const double v = x[j] * qry_colfac(d, j);
+    if (v > -1e-75 && v < 1e-75) continue;
+    for_column(d, j, [&](int32_t i, double a) { slack[i] += v * a; });
+    work += uint64_t(d->matcnt[j]);
+  }
+  // The loop above summed the activities; the slacks follow.
+  const bool flip_ranged = !whole && d->ncolsext > d->ncols;
+  for (int32_t i = 0; i < m; ++i) {
+    double s = (d->rhs[i] - slack[i]) * qry_rowfac(d, i);
+    if (flip_ranged && d->sense[i] == 'R') s = -s;
+    slack[i] = s;
+  }
+  detclock_charge(clock, work + uint64_t(m));
+}
+
+double pre_objective_from_x(const vntlp *lp, const double *x, detclock *clock) {
+  const lpdata *d = lp->lpdata;
+  double obj = 0.0;
+  uint64_t work = uint64_t(d->ncols) + 1;
+  // The quadratic store is held in the user's units.
+  if (const qpdata *q = rw_prob_qp(lp); q && q->qbeg) {
+    double quad = 0.0;
+    for (int32_t j = 0; j < d->ncols; ++j) {
+      double row = 0.0;
+      for (int64_t p = q->qbeg[j]; p < q->qbeg[j] + q->qcnt[j]; ++p) row += q->qval[p] * x[q->qind[p]];
+      quad += x[j] * row;
+      work += uint64_t(q->qcnt[j]);
+    }
+    obj = 0.5 * quad;
+  }
+  for (int32_t j = 0; j < d->ncols; ++j) obj += d->obj[j] * qry_colfac(d, j) * x[j];
+  detclock_charge(clock, work);
+  return obj + d->objoffset;
+}
+
+void pre_dj_from_pi(const vntlp *lp, const double *pi, double *dj, detclock *clock) {
+  const lpdata *d = lp->lpdata;
+  uint64_t work = uint64_t(d->ncols);
+  for (int32_t j = 0; j < d->ncols; ++j) {
+    double s = d->obj[j];
+    for_column(d, j, [&](int32_t i, double a) { s -= pi[i] * qry_rowfac(d, i) * a; });
+    dj[j] = s * qry_colfac(d, j);
+    work += uint64_t(d->matcnt[j]);
+  }
+  detclock_charge(clock, work);
+}
+
+void pre_qp_dj_from_pi(const vntlp *lp, const double *pi, const double *x, double *dj, detclock *clock) {
+  pre_dj_from_pi(lp, pi, dj, clock);
+  const qpdata *q = rw_prob_qp(lp);
+  if (!q || !q->qbeg) return;
+  const lpdata *d = lp->lpdata;
+  uint64_t work = uint64_t(d->ncols);
+  for (int32_t j = 0; j < d->ncols; ++j) {
+    for (int64_t p = q->qbeg[j]; p < q->qbeg[j] + q->qcnt[j]; ++p) dj[j] += q->qval[p] * x[q->qind[p]];
+    work += uint64_t(q->qcnt[j]);
+  }
+  detclock_charge(clock, work);
+}
+
+// ---- API ---------------------------------------------------------------------
+
+#include "base/env_apiframe.h"
+#include "base/env.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_cache.h"
+
+namespace {
+
+// Handle checks of the calculators: a fixed type gives 1023; a call from the
+// informational callback passes when callback_ok. Then the pending
+// additions are merged.
+int open_calc(api_frame &f, vntenv *env, vntlp *lp, bool callback_ok) {
+  int st = f.check_prob_unfixed(lp);
+  if (st == 1804 && callback_ok) st = 0;
+  if (st) return st;
+  return prob_complete(env, lp);
+}
+
+}  // namespace
+
+extern "C" {
+
+int VNTslackfromx(VNTCENVptr env, VNTCLPptr lp, const double *x, double *slack) {
+  api_frame f(env);
+  vntenv *e = const_cast<vntenv *>(env);
+  vntlp *q = const_cast<vntlp *>(lp);
+  if (int st = open_calc(f, e, q, true)) return f.ret(st);
+  if (!x || !slack) return f.ret(1004);
+  return f.run([&] {
+    pre_slack_from_x(q, x, slack, 0, env_clock(e));
+    return 0;
+  });
+}
+
+int VNTdjfrompi(VNTCENVptr env, VNTCLPptr lp, const double *pi, double *dj) {
+  api_frame f(env);
+  vntenv *e = const_cast<vntenv *>(env);
+  vntlp *q = const_cast<vntlp *>(lp);
+  if (int st = open_calc(f, e, q, false)) return f.ret(st);
+  if (prob_is_qp(q)) return f.ret(1018);
+  if (!pi || !dj) return f.ret(1004);
+  return f.run([&] {
+    pre_dj_from_pi(q, pi, dj, env_clock(e));
+    return 0;
+  });
+}
+
+int VNTqpdjfrompi(VNTCENVptr env, VNTCLPptr lp, const double *pi, const double *x, double *dj) {
+  api_frame f(env);
+  vntenv *e = const_cast<vntenv *>(env);
+  vntlp *q = const_cast<vntlp *>(lp);
+  if (int st = open_calc(f, e, q, false)) return f.ret(st);
+  if (!prob_is_qp(q)) return f.ret(5004);
+  if (!pi || !x || !dj) return f.ret(1004);
+  return f.run([&] {
+    pre_qp_dj_from_pi(q, pi, x, dj, env_clock(e));
+    return 0;
+  });
+}
+
+double VNTEobjfromx(VNTCLPptr lp, const double *x) {
+  // No environment: the handle is checked against the registry and the work
+  // counts on the dummy clock. An invalid handle or a null array gives 0.
+  vntlp *q = const_cast<vntlp *>(lp);
+  if (!x || !prob_is_valid(q)) return 0.0;
+  try {
+    if (prob_complete(static_cast<vntenv *>(q->env), q)) return 0.0;
+    return pre_objective_from_x(q, x, env_clock(nullptr));
+  } catch (...) {
+    return 0.0;
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,329 @@
+// Argument checks shared by the modification entry points.
+#include "problem/prob_check.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "base/env.h"
+#include "base/err.h"
+#include "problem/prob_lp.h"
+#include "base/mem.h"
+#include "base/msg.h"
+#include "problem/prob_util.h"
+#include "base/util_sort.h"
+
+namespace {
+
+constexpr int64_t k_max_begin = 9223372036800000000LL;
+
+// Prints the error line of `code` with the position and returns the negated
+// code; without a usable environment nothing is printed and the code comes
+// back positive, so that the API exit still reports it.
+int fault(vntenv *env, int code, int64_t pos) {
+  if (!env || !env_handle_ok(env)) return code;
+  const char *t = err_text(env, code);
+  if (!t) return code;
+  char fmt[1024];
+  std::snprintf(fmt, sizeof fmt, "%s", t);
+  if (code == 1233)
+    msg_print(env->errch, fmt, static_cast<long long>(pos), DBL_MAX);
+  else
+    msg_print(env->errch, fmt, static_cast<long long>(pos));
+  return -code;
+}
+
+// Code of a bad index of kind `kind`, 0 for the kinds without a message.
+int index_code(int kind) {
+  switch (kind) {
+    case 'c': return 1201;
+    case 'r': return 1203;
+    case 'n': return 1230;
+    case 'a': return 1231;
+    default: return 0;
+  }
+}
+
+int bad_index(vntenv *env, int kind, int64_t pos) {
+  int code = index_code(kind);
+  return code ? fault(env, code, pos) : 1200;
+}
+
+template <class T, class Ok> int scan(vntenv *env, int64_t count, const T *a, int code, Ok ok) {
+  if (!a || count <= 0) return 0;
+  for (int64_t i = 0; i < count; ++i) {
+    if (!ok(a[i])) {
+      env_charge(env, uint64_t(i) + 2);
+      return fault(env, code, i);
+    }
+  }
+  env_charge(env, uint64_t(count) + 1);
+  return 0;
+}
+
+int double_fault(vntenv *env, double v, int64_t pos) {
+  if (std::isnan(v)) return fault(env, 1225, pos);
+  if (v > DBL_MAX || v < -DBL_MAX) return fault(env, 1233, pos);
+  return 0;
+}
+
+// Sorts a copy of n indices into work and looks for equal neighbours.
+bool has_repeat(vntenv *env, int32_t *work, const int32_t *ind, int64_t n) {
+  if (n < 2) return false;
+  std::memcpy(work, ind, size_t(n) * sizeof(int32_t));
+  util_sort_int(n, work, env_clock(env));
+  for (int64_t k = 1; k < n; ++k)
+    if (work[k] == work[k - 1]) {
+      env_charge(env, uint64_t(k) + uint64_t(n) + 2);
+      return true;
+    }
+  env_charge(env, 2 * uint64_t(n) + 1);
+  return false;
+}
+
+// Steps 1-3 of the begin-and-count form; 0 when they pass.
+int counted_structure(vntenv *env, int32_t dim, int32_t nvec, const int64_t *beg, const int32_t *cnt) {
+  for (int32_t i = 0; i + 1 < nvec; ++i)
+    if (beg[i + 1] < beg[i]) return fault(env, 1226, int64_t(i) + 1);
+  if (beg[0] < 0 || beg[nvec - 1] > k_max_begin) return 1200;
+  int st = 0;
+  for (int32_t i = 0; i < nvec; ++i) {
+    if (cnt[i] < 0 || cnt[i] > dim) return fault(env, 1227, i);
+    // Begins are non-negative and ascending here, so the sum fits unsigned.
+    if (i + 1 < nvec && uint64_t(beg[i]) + uint64_t(cnt[i]) > uint64_t(beg[i + 1])) st = fault(env, 1228, i);
+  }
+  if (uint64_t(beg[nvec - 1]) + uint64_t(cnt[nvec - 1]) > uint64_t(k_max_begin))
+    return fault(env, 1228, int64_t(nvec) - 1);
+  env_charge(env, 2 * uint64_t(nvec) + 1);
+  return st;
+}
+
+int counted(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg, const int32_t *cnt,
+            const int32_t *ind, const double *val, bool full) {
+  if (!beg || !cnt || !ind || (full && !val) || nvec < 1) return 0;
+  int st = counted_structure(env, dim, nvec, beg, cnt);
+  if (st) return st;
+  int32_t longest = 1;
+  for (int32_t i = 0; i < nvec; ++i)
+    if (cnt[i] > longest) longest = cnt[i];
+  int32_t *work = nullptr;
+  if (full) {
+    work = prob_alloc_n<int32_t>(longest);
+    if (!work) return 1001;
+  }
+  for (int32_t i = 0; i < nvec && !st; ++i) {
+    const int64_t b = beg[i];
+    for (int64_t k = b; k < b + cnt[i]; ++k)
+      if (ind[k] < 0 || ind[k] >= dim) {
+        st = bad_index(env, kind, k);
+        break;
+      }
+    if (st || !full) continue;
+    if (has_repeat(env, work, ind + b, cnt[i])) {
+      st = 1222;
+      break;
+    }
+    for (int32_t k = 0; k < cnt[i]; ++k)
+      if ((st = double_fault(env, val[b + k], k)) != 0) break;
+    env_charge(env, uint64_t(cnt[i]) + 2);
+  }
+  mem_free(&work);
+  return st;
+}
+
+int begin_form(vntenv *env, int kind, int32_t dim, int32_t nvec, int64_t nnz, const int64_t *beg, const int32_t *ind,
+               const double *val, bool dups) {
+  if (!beg || !ind || !val || nnz <= 0 || nvec <= 0) return 0;
+  for (int32_t i = 0; i + 1 < nvec; ++i)
+    if (beg[i + 1] < beg[i]) return fault(env, 1226, int64_t(i) + 1);
+  if (beg[0] < 0 || beg[nvec - 1] > nnz) return 1200;
+  for (int64_t j = beg[0]; j < nnz; ++j)
+    if (ind[j] < 0 || ind[j] >= dim) return bad_index(env, kind, j);
+  for (int64_t j = beg[0]; j < nnz; ++j)
+    if (int st = double_fault(env, val[j], j - beg[0])) return st;
+  env_charge(env, 2 * uint64_t(nnz - beg[0]) + uint64_t(nvec) + 2);
+  if (!dups) return 0;
+  int64_t longest = 1;
+  for (int32_t i = 0; i < nvec; ++i) {
+    int64_t end = i + 1 < nvec ? beg[i + 1] : nnz;
+    if (end - beg[i] > longest) longest = end - beg[i];
+  }
+  int32_t *work = prob_alloc_n<int32_t>(longest);
+  if (!work) return 1001;
+  int st = 0;
+  for (int32_t i = 0; i < nvec && !st; ++i) {
+    int64_t end = i + 1 < nvec ? beg[i + 1] : nnz;
+    if (has_repeat(env, work, ind + beg[i], end - beg[i])) st = 1222;
+  }
+  mem_free(&work);
+  return st;
+}
+
+}  // namespace
+
+int prob_check_objsense(int sense) { return (sense == 1 || sense == -1) ? 0 : 1003; }
+
+int prob_check_names(vntenv *env, int64_t count, const char *const *names) {
+  return scan(env, count, names, 1224, [](const char *p) { return p != nullptr; });
+}
+
+int prob_check_doubles(vntenv *env, int64_t count, const double *values) {
+  if (!values || count <= 0) return 0;
+  for (int64_t i = 0; i < count; ++i)
+    if (int st = double_fault(env, values[i], i)) {
+      env_charge(env, uint64_t(i) + 2);
+      return st;
+    }
+  env_charge(env, uint64_t(count) + 1);
+  return 0;
+}
+
+int prob_check_index_range(vntenv *env, int kind, int32_t dim, int64_t count, const int32_t *ind) {
+  if (!ind || count <= 0) return 0;
+  for (int64_t i = 0; i < count; ++i)
+    if (ind[i] < 0 || ind[i] >= dim) {
+      env_charge(env, uint64_t(i) + 2);
+      return bad_index(env, kind, i);
+    }
+  env_charge(env, uint64_t(count) + 1);
+  return 0;
+}
+
+int prob_check_index_list(vntenv *env, int kind, int32_t dim, int64_t count, const int32_t *ind) {
+  int st = prob_check_index_range(env, kind, dim, count, ind);
+  if (st || !ind || count <= 0) return st;
+  int32_t *work = prob_alloc_n<int32_t>(count);
+  if (!work) return 1001;
+  st = has_repeat(env, work, ind, count) ? 1222 : 0;
+  mem_free(&work);
+  return st;
+}
+
+int prob_check_head_indices(vntenv *env, int kind, int32_t low, int32_t high, int64_t count, const int32_t *ind) {
+  if (!ind || count <= 0) return 0;
+  for (int64_t i = 0; i < count; ++i) {
+    int32_t v = ind[i];
+    if (v > low && v < high) continue;
+    env_charge(env, uint64_t(i) + 2);
+    if (kind == 'c') return fault(env, v < 0 ? 1203 : 1201, i);
+    return bad_index(env, kind, i);
+  }
+  env_charge(env, uint64_t(count) + 1);
+  return 0;
+}
+
+int prob_check_senses(vntenv *env, int64_t count, const char *sense) {
+  return scan(env, count, sense, 1215, [](char c) { return c == 'E' || c == 'G' || c == 'L' || c == 'R'; });
+}
+
+int prob_check_range_given(vntenv *env, int64_t count, const char *sense, const double *rngval) {
+  if (!sense || count <= 0 || rngval) return 0;
+  for (int64_t i = 0; i < count; ++i)
+    if (sense[i] == 'R') {
+      env_charge(env, uint64_t(i) + 2);
+      if (!env || !env_handle_ok(env)) return 1003;
+      const char *t = err_text(env, 1003);
+      if (!t) return 1003;
+      msg_print(env->errch, "%s", t);
+      return -1003;
+    }
+  env_charge(env, uint64_t(count) + 1);
+  return 0;
+}
+
+int prob_check_ctypes(vntenv *env, int64_t count, const char *ctype) {
+  return scan(env, count, ctype, 3021,
+              [](char c) { return c == 'B' || c == 'C' || c == 'I' || c == 'N' || c == 'S'; });
+}
+
+int prob_check_bound_letters(vntenv *env, int64_t count, const char *lu) {
+  return scan(env, count, lu, 1229, [](char c) { return c == 'L' || c == 'U' || c == 'B'; });
+}
+
+int prob_check_sostypes(vntenv *env, int64_t count, const char *types) {
+  return scan(env, count, types, 3009, [](char c) { return c == '1' || c == '2'; });
+}
+
+int prob_check_priorities(vntenv *env, int64_t count, const int32_t *prio) {
+  return scan(env, count, prio, 3006, [](int32_t v) { return v >= 0; });
+}
+
+int prob_check_directions(vntenv *env, int64_t count, const int32_t *dir) {
+  return scan(env, count, dir, 3007, [](int32_t v) { return v == 0 || v == 1 || v == -1; });
+}
+
+int prob_check_basis_status(vntenv *env, int64_t count, const int32_t *stat) {
+  return scan(env, count, stat, 1253, [](int32_t v) { return v >= 0 && v <= 3; });
+}
+
+int prob_check_sparse(vntenv *env, int kind, int32_t dim, int32_t nvec, int64_t nnz, const int64_t *beg,
+                      const int32_t *ind, const double *val) {
+  return begin_form(env, kind, dim, nvec, nnz, beg, ind, val, true);
+}
+
+int prob_check_sparse_nodup(vntenv *env, int kind, int32_t dim, int32_t nvec, int64_t nnz, const int64_t *beg,
+                            const int32_t *ind, const double *val) {
+  return begin_form(env, kind, dim, nvec, nnz, beg, ind, val, false);
+}
+
+int prob_check_sparse_counted(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg,
+                              const int32_t *cnt, const int32_t *ind, const double *val) {
+  return counted(env, kind, dim, nvec, beg, cnt, ind, val, true);
+}
+
+int prob_check_sparse_counted_shape(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg,
+                                    const int32_t *cnt, const int32_t *ind) {
+  return counted(env, kind, dim, nvec, beg, cnt, ind, nullptr, false);
+}
+
+int64_t prob_group_kind_count(const vntlp *lp, int kind) {
+  if (!lp || !lp->lpdata) return 0;
+  switch (kind) {
+    case 1:
+    case 2: return lp->lpdata->ncols;
+    case 3: return lp->lpdata->nrows;
+    default: return 0;
+  }
+}
+
+int prob_check_groups(vntenv *env, const vntlp *lp, int32_t ngrp, int64_t nent, const int64_t *grpbeg,
+                      const int32_t *grpind, const char *grptype) {
+  if (grpbeg && ngrp > 0) {
+    for (int32_t i = 0; i + 1 < ngrp; ++i)
+      if (grpbeg[i + 1] < grpbeg[i]) return fault(env, 1226, int64_t(i) + 1);
+    if (grpbeg[0] < 0 || grpbeg[ngrp - 1] > nent) return 1200;
+  }
+  if (grptype)
+    for (int64_t k = 0; k < nent; ++k)
+      if (grptype[k] < 1 || grptype[k] > 9) return fault(env, 1212, k);
+  if (!grpind || nent <= 0) return 0;
+  int32_t *marks[10] = {};
+  int64_t counts[10] = {};
+  int st = 0;
+  for (int kind = 1; kind <= 9 && !st; ++kind) {
+    counts[kind] = prob_group_kind_count(lp, kind);
+    if (counts[kind] > 0) {
+      marks[kind] = static_cast<int32_t *>(mem_calloc(size_t(counts[kind]), sizeof(int32_t)));
+      if (!marks[kind]) st = 1001;
+    }
+  }
+  // Without begins the entries form one group.
+  int32_t ng = (grpbeg && ngrp > 0) ? ngrp : 1;
+  for (int32_t g = 0; g < ng && !st; ++g) {
+    int64_t from = (grpbeg && ngrp > 0) ? grpbeg[g] : 0;
+    int64_t to = (grpbeg && g + 1 < ngrp) ? grpbeg[g + 1] : nent;
+    for (int64_t k = from; k < to && !st; ++k) {
+      int kind = grptype ? grptype[k] : 3;
+      int32_t m = grpind[k];
+      if (m < 0 || m >= counts[kind])
+        st = 1200;
+      else if (marks[kind][m])
+        st = 1222;
+      else
+        marks[kind][m] = 1;
+    }
+  }
+  for (int32_t *&p : marks) mem_free(&p);
+  env_charge(env, uint64_t(nent) + uint64_t(ngrp > 0 ? ngrp : 0) + 1);
+  return st;
+}

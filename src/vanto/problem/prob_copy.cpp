@@ -1,0 +1,578 @@
+// Copying a whole problem, and the storage growth of the problem data.
+#include "problem/prob_copy.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "base/env_apiframe.h"
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/param.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob.h"
+#include "problem/prob_check.h"
+#include "problem/prob_hooks.h"
+#include "problem/prob_inval.h"
+#include "problem/prob_util.h"
+#include "base/util_names.h"
+#include "base/io_textenc.h"
+
+namespace {
+
+
+
+int64_t round8(int64_t n) { return n > INT64_MAX - 7 ? INT64_MAX : (n + 7) & ~int64_t(7); }
+
+// Total bytes of count names with their terminators; -1 on overflow.
+int64_t name_bytes(int64_t count, const char *const *names) {
+  int64_t total = count;
+  for (int64_t i = 0; i < count; ++i) {
+    size_t l = std::strlen(names[i]);
+    if (int64_t(l) > INT64_MAX - total) return -1;
+    total += int64_t(l);
+  }
+  return total;
+}
+
+// Packs the names one after another into store and points the slots at them.
+void pack_names(int64_t count, const char *const *names, char **slots, char *store) {
+  char *p = store;
+  for (int64_t i = 0; i < count; ++i) {
+    size_t l = std::strlen(names[i]) + 1;
+    std::memcpy(p, names[i], l);
+    slots[i] = p;
+    p += l;
+  }
+}
+
+// New arrays of a copy; everything is allocated before the problem changes.
+struct copy_arrays {
+  double *obj = nullptr, *lb = nullptr, *ub = nullptr, *rhs = nullptr, *rngval = nullptr, *matval = nullptr;
+  double *slackcoef = nullptr;
+  int64_t *matbeg = nullptr, *matend = nullptr;
+  int32_t *matcnt = nullptr, *matind = nullptr, *slackrow = nullptr;
+  char *sense = nullptr, *ctype = nullptr;
+  char **colname = nullptr, **rowname = nullptr;
+  char *colstore = nullptr, *rowstore = nullptr;
+
+  void release() {
+    mem_free(&obj);
+    mem_free(&lb);
+    mem_free(&ub);
+    mem_free(&rhs);
+    mem_free(&rngval);
+    mem_free(&matval);
+    mem_free(&slackcoef);
+    mem_free(&matbeg);
+    mem_free(&matend);
+    mem_free(&matcnt);
+    mem_free(&matind);
+    mem_free(&slackrow);
+    mem_free(&sense);
+    mem_free(&ctype);
+    mem_free(&colname);
+    mem_free(&rowname);
+    mem_free(&colstore);
+    mem_free(&rowstore);
+  }
+};
+
+template <class T> void install(T *&field, T *&fresh) {
+  mem_free(&field);
+  field = fresh;
+  fresh = nullptr;
+}
+
+bool is_node_type(int t) { return t == PROBTYPE_NODELP || t == PROBTYPE_NODEQP || t == PROBTYPE_NODEQCP; }
+
+}  // namespace
+
+// ---- growth rules ----------------------------------------------------------------
+
+int32_t rw_grow_count(int64_t n, int geometric, int64_t spare) {
+  if (n >= INT_MAX) return INT_MAX;
+  int64_t c;
+  if (spare >= 0) {
+    c = spare > INT64_MAX - n ? INT64_MAX : n + spare;
+  } else {
+    if (double(n) > 1789569705.8333335 || n > 2147483547) return INT_MAX;
+    c = n + 100;
+    if (geometric) {
+      int64_t g = int64_t(1.2 * double(n));
+      if (g > c) c = g;
+    }
+  }
+  if (c > INT_MAX) c = INT_MAX;
+  return int32_t(c < n ? n : c);
+}
+
+int64_t rw_grow_nonzeros(int64_t n, int geometric, int64_t spare) {
+  int64_t c;
+  if (spare >= 0) {
+    c = spare > INT64_MAX - n ? INT64_MAX : n + spare;
+  } else {
+    if (double(n) > 7.686143364045647e18 || n > INT64_MAX - 500) return INT64_MAX;
+    c = n + 500;
+    if (geometric) {
+      int64_t g = int64_t(1.2 * double(n));
+      if (g > c) c = g;
+    }
+  }
+  return c < n ? n : c;
+}
+
+int64_t rw_grow_namebytes(int64_t n, int geometric, int64_t spare) {
+  int64_t c;
+  if (spare >= 0) {
+    c = spare > (INT64_MAX - n) / 17 ? INT64_MAX : n + 17 * spare;
+  } else {
+    c = n > INT64_MAX - 1700 ? INT64_MAX : n + 1700;
+    if (geometric && double(n) < 7.0e18) {
+      int64_t g = int64_t(1.2 * double(n));
+      if (g > c) c = g;
+    }
+  }
+  c = round8(c);
+  return c < n ? n : c;
+}
+
+int rw_expand_row_storage(vntenv *env, vntlp *lp, int64_t cols, int64_t rows, int64_t nz, int64_t colnamebytes,
+                          int64_t rownamebytes, int geometric) {
+  lpdata *d = lp->lpdata;
+  if (rows > INT_MAX || cols > INT_MAX) return 1810;
+  int32_t nr = d->rowspace, nc = d->colspace;
+  int64_t nn = d->nzspace, cb = d->colnamestoresize, rb = d->rownamestoresize;
+  if (rows > nr) nr = rw_grow_count(rows, geometric, param_get_intval(env, PRM_h1046));
+  if (cols > nc) nc = rw_grow_count(cols, geometric, param_get_intval(env, PRM_h1047));
+  if (nz > nn) nn = rw_grow_nonzeros(nz, geometric, param_get_intval(env, PRM_h1048));
+  if (colnamebytes > cb) cb = rw_grow_namebytes(colnamebytes, geometric, param_get_intval(env, PRM_h1047));
+  if (rownamebytes > rb) rb = rw_grow_namebytes(rownamebytes, geometric, param_get_intval(env, PRM_h1046));
+  if (nr == d->rowspace && nc == d->colspace && nn == d->nzspace && cb == d->colnamestoresize &&
+      rb == d->rownamestoresize)
+    return 0;
+  return prob_grow_capacity(env, lp, nr, nc, nn, cb, rb);
+}
+
+namespace {
+
+// Bytes of a name store in use: up to the end of the name that ends last.
+int64_t store_used(int64_t count, char *const *names, const char *store) {
+  int64_t used = 0;
+  for (int64_t i = 0; i < count; ++i) {
+    if (!names[i]) continue;
+    int64_t e = (names[i] - store) + int64_t(std::strlen(names[i])) + 1;
+    if (e > used) used = e;
+  }
+  return used;
+}
+
+// Names of `count` items for additions that bring `added` names: defaults for
+// existing unnamed items, packing, and the store size needed afterwards.
+int prepare_names(vntenv *env, int64_t count, int32_t space, char ***names, char **store, int64_t *storesize,
+                  int64_t *counter, int letter, int64_t added, const char *const *newnames, int64_t *needed) {
+  int64_t newbytes = 0;
+  for (int64_t i = 0; i < added; ++i) {
+    int64_t l = newnames[i] ? int64_t(std::strlen(newnames[i])) + 1 : 1;
+    if (l > INT64_MAX - newbytes) return 1810;
+    newbytes += l;
+  }
+  if (!*names) {
+    if (count > 0) {
+      int st = rw_make_default_names(0, count, names, space, store, storesize, letter, nullptr, counter,
+                                     env_clock(env));
+      if (st) return st;
+    } else {
+      int64_t sz = round8(std::max<int64_t>(17 * int64_t(space), newbytes));
+      char **p = static_cast<char **>(mem_calloc(size_t(space), sizeof(char *)));
+      char *b = prob_alloc_n<char>(sz);
+      if (!p || !b) {
+        mem_free(&p);
+        mem_free(&b);
+        return 1001;
+      }
+      *names = p;
+      *store = b;
+      *storesize = sz;
+      *needed = newbytes;
+      return 0;
+    }
+  }
+  int64_t used = store_used(count, *names, *store);
+  if (used > INT64_MAX - newbytes) return 1810;
+  if (*storesize < used + newbytes) {
+    // Pack the names to the start of the store, in index order.
+    char *b = prob_alloc_n<char>(*storesize);
+    if (!b) return 1001;
+    char *q = b;
+    for (int64_t i = 0; i < count; ++i) {
+      size_t l = std::strlen((*names)[i]) + 1;
+      std::memcpy(q, (*names)[i], l);
+      (*names)[i] = q;
+      q += l;
+    }
+    mem_free(store);
+    *store = b;
+    used = q - b;
+    detclock_charge(env_clock(env), uint64_t(used) + 1);
+  }
+  *needed = used + newbytes;
+  return 0;
+}
+
+}  // namespace
+
+int rw_expand_column_storage(vntenv *env, vntlp *lp, int64_t addcols, int64_t addrows, int64_t addranged,
+                             int64_t addnz, const char *const *colnames, const char *const *rownames,
+                             const char *ctypes) {
+  lpdata *d = lp->lpdata;
+  if (addcols < 0 || addrows < 0 || addranged < 0 || addnz < 0) return 1003;
+  int64_t C = d->ncolsext, R = d->nrows, r = addranged;
+  // Nonzeros: compact first when the room after the last column is short.
+  int64_t used = 0;
+  for (int64_t j = 0; j < C; ++j) used = std::max(used, d->matbeg[j] + int64_t(d->matcnt[j]));
+  if (addnz > INT64_MAX - used || r > INT64_MAX - used - addnz) return 1810;
+  if (C > 0 && d->nzspace < used + addnz + r) {
+    rw_compact_columns(d, env_clock(env));
+    used = C > 0 ? d->matbeg[C - 1] + d->matcnt[C - 1] : 0;
+  }
+  int64_t colbytes = d->colnamestoresize, rowbytes = d->rownamestoresize;
+  if (colnames && addcols > 0) {
+    int st = prepare_names(env, d->ncols, d->colspace, &d->colname, &d->colnamestore, &d->colnamestoresize,
+                           &d->colnamenum, 'x', addcols, colnames, &colbytes);
+    if (st) return st;
+  }
+  if (rownames && addrows > 0) {
+    int st = prepare_names(env, d->nrows, d->rowspace, &d->rowname, &d->rownamestore, &d->rownamestoresize,
+                           &d->rownamenum, 'c', addrows, rownames, &rowbytes);
+    if (st) return st;
+  }
+  if (r > 0 && !d->rngval) {
+    d->rngval = static_cast<double *>(mem_calloc(size_t(d->rowspace), sizeof(double)));
+    if (!d->rngval) return 1001;
+  }
+  if (ctypes && !d->ctype) {
+    d->ctype = prob_alloc_n<char>(d->colspace);
+    if (!d->ctype) return 1001;
+    std::memset(d->ctype, 'C', size_t(d->colspace));
+  }
+  if (addcols > INT64_MAX - C - r || addrows > INT64_MAX - R) return 1810;
+  int64_t cols = C + addcols + r, rows = R + addrows, nz = used + addnz + r;
+  if (rows > INT_MAX || cols > INT_MAX) return 1810;
+  return rw_expand_row_storage(env, lp, cols, rows, nz, colbytes, rowbytes, 1);
+}
+
+void rw_compact_columns(lpdata *d, detclock *clock) {
+  int64_t pos = 0;
+  bool packed = true;
+  for (int j = 0; j < d->ncolsext && packed; ++j) {
+    if (d->matbeg[j] != pos) packed = false;
+    pos = d->matbeg[j] + d->matcnt[j];
+  }
+  if (packed) {
+    detclock_charge(clock, uint64_t(d->ncolsext) + 1);
+    return;
+  }
+  // Moving down in column order never overwrites entries not yet moved when
+  // the columns lie in ascending order, which the invariants guarantee.
+  pos = 0;
+  uint64_t moved = 0;
+  for (int j = 0; j < d->ncolsext; ++j) {
+    int64_t b = d->matbeg[j];
+    if (b != pos) {
+      std::memmove(d->matind + pos, d->matind + b, size_t(d->matcnt[j]) * sizeof(int32_t));
+      std::memmove(d->matval + pos, d->matval + b, size_t(d->matcnt[j]) * sizeof(double));
+    }
+    d->matbeg[j] = pos;
+    pos += d->matcnt[j];
+    if (d->matend) d->matend[j] = pos;
+    moved += uint64_t(d->matcnt[j]);
+  }
+  detclock_charge(clock, 2 * moved + uint64_t(d->ncolsext) + 1);
+}
+
+void rw_find_row_in_column(const lpdata *d, int32_t row, int32_t col, int *found, int64_t *pos, detclock *clock) {
+  int64_t b = d->matbeg[col], e = b + d->matcnt[col];
+  int64_t k = b;
+  while (k < e && d->matind[k] != row) ++k;
+  *found = k < e;
+  *pos = k;
+  detclock_charge(clock, uint64_t(k - b) + 1);
+}
+
+// ---- whole-problem copy -----------------------------------------------------------
+
+int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsense, const double *obj,
+                   const double *rhs, const char *sense, const int64_t *matbeg, const int32_t *matcnt,
+                   const int32_t *matind, const double *matval, const double *lb, const double *ub,
+                   const double *rngval, const char *const *colname, const char *const *rowname, int mode) {
+  int st = env_check_handles(env, lp);
+  if (st) return st;
+  if (!prob_is_valid(lp)) return 1009;
+  if (!prob_is_not_fixed(lp)) return 1023;
+  if (numcols < 0 || numrows < 0) return 1003;
+  if (!obj || !rhs || !sense || !matbeg || !matcnt || !matind || !matval || !lb || !ub) return 1004;
+  if (param_get_intval(env, VNT_PARAM_DATACHECK)) {
+    if ((st = prob_check_objsense(objsense)) || (st = prob_check_doubles(env, numcols, obj)) ||
+        (st = prob_check_doubles(env, numrows, rhs)) || (st = prob_check_senses(env, numrows, sense)) ||
+        (st = prob_check_range_given(env, numrows, sense, rngval)) ||
+        (st = prob_check_sparse_counted(env, 'r', numrows, numcols, matbeg, matcnt, matind, matval)) ||
+        (st = prob_check_doubles(env, numcols, lb)) || (st = prob_check_doubles(env, numcols, ub)) ||
+        (st = prob_check_doubles(env, numrows, rngval)) || (st = prob_check_names(env, numcols, colname)) ||
+        (st = prob_check_names(env, numrows, rowname)))
+      return st;
+  } else {
+    // Begins, counts and row indices decide where the copy reads and writes,
+    // and a null name would be read: these are checked always.
+    if ((st = prob_check_sparse_counted_shape(env, 'r', numrows, numcols, matbeg, matcnt, matind)) ||
+        (st = prob_check_names(env, numcols, colname)) || (st = prob_check_names(env, numrows, rowname)))
+      return st;
+  }
+  lpdata *d = lp->lpdata;
+  detclock *clock = env_clock(env);
+
+  // Sizes.
+  int64_t nz = numcols > 0 ? matbeg[numcols - 1] + matcnt[numcols - 1] : 0;
+  int64_t colbytes = colname ? name_bytes(numcols, colname) : 0;
+  int64_t rowbytes = rowname ? name_bytes(numrows, rowname) : 0;
+  if (colbytes < 0 || rowbytes < 0) return 1001;
+  int nR = 0;
+  for (int i = 0; i < numrows; ++i)
+    if (sense[i] == 'R') ++nR;
+  detclock_charge(clock, uint64_t(numrows) + uint64_t(numcols) + 1);
+  if (INT_MAX - nR < numcols) return 1001;
+  if (nz > INT64_MAX - nR) return 1001;
+  int64_t needcols = int64_t(numcols) + nR, needrows = numrows, neednz = nz + nR;
+  if (needcols < 1) needcols = 1;
+  if (needrows < 1) needrows = 1;
+  if (neednz < 1) neednz = 1;
+  bool exact = mode == PROB_COPY_EXACT;
+  int64_t sparerows = exact ? 0 : param_get_intval(env, PRM_h1046);
+  int64_t sparecols = exact ? 0 : param_get_intval(env, PRM_h1047);
+  int64_t sparenz = exact ? 0 : param_get_intval(env, PRM_h1048);
+  int32_t colcap = d->colspace >= needcols ? d->colspace : rw_grow_count(needcols, 0, sparecols);
+  int32_t rowcap = d->rowspace >= needrows ? d->rowspace : rw_grow_count(needrows, 0, sparerows);
+  int64_t nzcap = d->nzspace >= neednz ? d->nzspace : rw_grow_nonzeros(neednz, 0, sparenz);
+  int64_t colstoresize = 0, rowstoresize = 0;
+  if (colname) {
+    if (d->colname && d->colnamestore)
+      colstoresize = d->colnamestoresize >= colbytes ? d->colnamestoresize
+                                                     : rw_grow_namebytes(colbytes, 0, sparecols);
+    else
+      colstoresize = colbytes + 17 * int64_t(colcap - numcols);
+  }
+  if (rowname) {
+    if (d->rowname && d->rownamestore)
+      rowstoresize = d->rownamestoresize >= rowbytes ? d->rownamestoresize
+                                                     : rw_grow_namebytes(rowbytes, 0, sparerows);
+    else
+      rowstoresize = rowbytes + 17 * int64_t(rowcap - numrows);
+  }
+  bool node = is_node_type(lp->probtype);
+
+  // Every allocation before the first change.
+  copy_arrays a;
+  a.obj = prob_alloc_n<double>(colcap);
+  a.lb = prob_alloc_n<double>(colcap);
+  a.ub = prob_alloc_n<double>(colcap);
+  a.matbeg = prob_alloc_n<int64_t>(colcap);
+  a.matend = prob_alloc_n<int64_t>(colcap);
+  a.matcnt = prob_alloc_n<int32_t>(colcap);
+  a.rhs = prob_alloc_n<double>(rowcap);
+  a.sense = prob_alloc_n<char>(rowcap);
+  a.slackrow = prob_alloc_n<int32_t>(rowcap);
+  a.slackcoef = prob_alloc_n<double>(rowcap);
+  a.matind = prob_alloc_n<int32_t>(nzcap);
+  a.matval = prob_alloc_n<double>(nzcap);
+  bool ok = a.obj && a.lb && a.ub && a.matbeg && a.matend && a.matcnt && a.rhs && a.sense && a.slackrow &&
+            a.slackcoef && a.matind && a.matval;
+  if (ok && rngval) ok = (a.rngval = prob_alloc_n<double>(rowcap)) != nullptr;
+  if (ok && node && d->ctype) ok = (a.ctype = prob_alloc_n<char>(colcap)) != nullptr;
+  if (ok && colname) {
+    a.colname = static_cast<char **>(mem_calloc(size_t(colcap), sizeof(char *)));
+    a.colstore = prob_alloc_n<char>(colstoresize);
+    ok = a.colname && a.colstore;
+  }
+  if (ok && rowname) {
+    a.rowname = static_cast<char **>(mem_calloc(size_t(rowcap), sizeof(char *)));
+    a.rowstore = prob_alloc_n<char>(rowstoresize);
+    ok = a.rowname && a.rowstore;
+  }
+  if (!ok) {
+    a.release();
+    return 1001;
+  }
+
+  // From here on nothing fails before the new data are in place.
+  if (!node) prob_make_lp(env, lp);
+  prob_invalidate(env, lp, 16);
+  mem_free(&d->implb);
+  mem_free(&d->impub);
+  if (a.ctype) {
+    int keep = d->ncols < numcols ? d->ncols : numcols;
+    std::memcpy(a.ctype, d->ctype, size_t(keep));
+    std::memset(a.ctype + keep, 'C', size_t(colcap - keep));
+  }
+  install(d->obj, a.obj);
+  install(d->lb, a.lb);
+  install(d->ub, a.ub);
+  install(d->matbeg, a.matbeg);
+  install(d->matend, a.matend);
+  install(d->matcnt, a.matcnt);
+  install(d->rhs, a.rhs);
+  install(d->sense, a.sense);
+  install(d->slackrow, a.slackrow);
+  install(d->slackcoef, a.slackcoef);
+  install(d->matind, a.matind);
+  install(d->matval, a.matval);
+  install(d->rngval, a.rngval);  // a null rngval drops the range array
+  if (node && d->ctype) install(d->ctype, a.ctype);
+  install(d->colname, a.colname);
+  install(d->colnamestore, a.colstore);
+  install(d->rowname, a.rowname);
+  install(d->rownamestore, a.rowstore);
+  d->colnamestoresize = colname ? colstoresize : 0;
+  d->rownamestoresize = rowname ? rowstoresize : 0;
+  d->colspace = colcap;
+  d->rowspace = rowcap;
+  d->nzspace = nzcap;
+
+  d->objsen = objsense;
+  d->ncols = numcols;
+  d->nrows = numrows;
+  d->ncolsext = d->ncolsslack = d->ncolsused = numcols;
+  d->objoffset = 0.0;
+  d->colnamenum = d->rownamenum = -1;
+  d->lusize1 = d->lusize2 = 1;
+  d->nintcols = 0;
+  if (d->ctype)
+    for (int j = 0; j < numcols; ++j)
+      if (d->ctype[j] != 'C') ++d->nintcols;
+
+  // Rows.
+  std::memcpy(d->rhs, rhs, size_t(numrows) * sizeof(double));
+  std::memcpy(d->sense, sense, size_t(numrows));
+  if (rngval) std::memcpy(d->rngval, rngval, size_t(numrows) * sizeof(double));
+  if (rowname) pack_names(numrows, rowname, d->rowname, d->rownamestore);
+  // Columns: explicit zeros are dropped; a column keeps the caller's begin.
+  // A row given twice in one column (only possible with the data check off)
+  // keeps one entry, at the place of its first occurrence, with the value of
+  // its last occurrence, as for coefficient lists: every consumer of the
+  // matrix (factorization, solves, row copy) relies on distinct rows.
+  std::memcpy(d->obj, obj, size_t(numcols) * sizeof(double));
+  std::memcpy(d->lb, lb, size_t(numcols) * sizeof(double));
+  std::memcpy(d->ub, ub, size_t(numcols) * sizeof(double));
+  // The slack list is rebuilt below; until then it holds, per row, the
+  // position of the row's entry in the column being packed (-1: none).
+  int32_t *at = d->slackrow;
+  for (int i = 0; i < numrows; ++i) at[i] = -1;
+  uint64_t entries = 0;
+  for (int j = 0; j < numcols; ++j) {
+    const int64_t b = matbeg[j];
+    int64_t w = b;
+    bool zero_left = false;
+    for (int64_t k = b; k < b + matcnt[j]; ++k) {
+      const int32_t r = matind[k];
+      if (at[r] >= 0) {
+        d->matval[b + at[r]] = matval[k];
+        zero_left |= matval[k] == 0.0;
+        continue;
+      }
+      if (matval[k] == 0.0) continue;
+      at[r] = int32_t(w - b);
+      d->matind[w] = r;
+      d->matval[w] = matval[k];
+      ++w;
+    }
+    int64_t kept = b;
+    for (int64_t k = b; k < w; ++k) {
+      at[d->matind[k]] = -1;
+      if (zero_left && d->matval[k] == 0.0) continue;
+      d->matind[kept] = d->matind[k];
+      d->matval[kept] = d->matval[k];
+      ++kept;
+    }
+    d->matbeg[j] = b;
+    d->matcnt[j] = int32_t(kept - b);
+    entries += uint64_t(matcnt[j]);
+  }
+  if (colname) pack_names(numcols, colname, d->colname, d->colnamestore);
+  detclock_charge(clock, 4 * entries + 4 * uint64_t(numcols) + 6 * uint64_t(numcols) + 2 * uint64_t(numrows) +
+                             uint64_t(numrows) / 4 + 3 * uint64_t(colname ? numcols : 0) +
+                             2 * uint64_t(rowname ? numrows : 0) + 1);
+
+  // Range columns and slacks fit: room was made for them above.
+  if ((st = prob_build_range_columns(lp, clock)) != 0) return st;
+  if ((st = prob_build_slack_list(lp, clock)) != 0) return st;
+  prob_ext_free(env, lp, PEXT_cache);  // pending additions of the old data
+  prob_update_type(lp);
+  return 0;
+}
+
+int prob_copy_problem(vntenv *env, vntlp *lp, int numcols, int numrows, int objsense, const double *obj,
+                      const double *rhs, const char *sense, const int64_t *matbeg, const int32_t *matcnt,
+                      const int32_t *matind, const double *matval, const double *lb, const double *ub,
+                      const double *rngval, const char *const *colname, const char *const *rowname) {
+  return prob_copy_core(env, lp, numcols, numrows, objsense, obj, rhs, sense, matbeg, matcnt, matind, matval, lb,
+                        ub, rngval, colname, rowname, PROB_COPY_SPARE);
+}
+
+int prob_copylpwnames_wide(vntenv *env, vntlp *lp, int numcols, int numrows, int objsense, const double *obj,
+                           const double *rhs, const char *sense, const int64_t *matbeg, const int32_t *matcnt,
+                           const int32_t *matind, const double *matval, const double *lb, const double *ub,
+                           const double *rngval, const char *const *colname, const char *const *rowname) {
+  api_frame f(env);
+  int st = f.check_env();
+  if (st) return f.ret(st);
+  namevector cn{}, rn{};
+  st = f.run([&] {
+    int s = util_names_to_utf8(env, colname, numcols, &cn);
+    if (!s) s = util_names_to_utf8(env, rowname, numrows, &rn);
+    if (!s)
+      s = prob_copy_problem(env, lp, numcols, numrows, objsense, obj, rhs, sense, matbeg, matcnt, matind, matval, lb,
+                            ub, rngval, colname ? cn.names : nullptr, rowname ? rn.names : nullptr);
+    return s;
+  });
+  util_free_name_vector(&cn);
+  util_free_name_vector(&rn);
+  return st;
+}
+
+int prob_copylp_wide(vntenv *env, vntlp *lp, int numcols, int numrows, int objsense, const double *obj,
+                     const double *rhs, const char *sense, const int64_t *matbeg, const int32_t *matcnt,
+                     const int32_t *matind, const double *matval, const double *lb, const double *ub,
+                     const double *rngval) {
+  return prob_copylpwnames_wide(env, lp, numcols, numrows, objsense, obj, rhs, sense, matbeg, matcnt, matind,
+                                matval, lb, ub, rngval, nullptr, nullptr);
+}
+
+extern "C" {
+
+int VNTcopylpwnames(VNTENVptr env, VNTLPptr lp, int numcols, int numrows, int objsense, const double *obj,
+                    const double *rhs, const char *sense, const int *matbeg, const int *matcnt, const int *matind,
+                    const double *matval, const double *lb, const double *ub, const double *rngval,
+                    char **colname, char **rowname) {
+  int64_t *beg = nullptr;
+  if (matbeg && mem_widen_ints(&beg, matbeg, numcols) != 0) {
+    api_frame f(env);
+    return f.ret(1001);
+  }
+  if (matbeg && numcols < 0) {
+    mem_free_wide(&beg);
+    api_frame f(env);
+    return f.ret(1001);
+  }
+  int st = prob_copylpwnames_wide(env, lp, numcols, numrows, objsense, obj, rhs, sense, beg, matcnt, matind, matval,
+                                  lb, ub, rngval, colname, rowname);
+  mem_free_wide(&beg);
+  return st;
+}
+
+int VNTcopylp(VNTENVptr env, VNTLPptr lp, int numcols, int numrows, int objsense, const double *obj,
+              const double *rhs, const char *sense, const int *matbeg, const int *matcnt, const int *matind,
+              const double *matval, const double *lb, const double *ub, const double *rngval) {
+  return VNTcopylpwnames(env, lp, numcols, numrows, objsense, obj, rhs, sense, matbeg, matcnt, matind, matval, lb,
+                         ub, rngval, nullptr, nullptr);
+}
+
+}  // extern "C"

@@ -1,0 +1,57 @@
+// Copying a whole problem into an existing problem object, and the storage
+// growth rules of the problem data.
+#pragma once
+#include <cstdint>
+
+#include "problem/prob_lp.h"
+
+struct vntenv;
+struct detclock;
+
+// Capacity rule of a copy: spare room by the hidden parameters 1046-1048
+// (automatic when negative), or exactly what is needed (clones).
+enum prob_copy_mode { PROB_COPY_SPARE = 0, PROB_COPY_EXACT = 1 };
+
+// Replaces all linear data of lp. Names are UTF-8. Prints nothing itself; a
+// status that a check has printed comes back negated. A failure changes
+// nothing of the problem: every allocation is made before the first change.
+int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsense, const double *obj,
+                   const double *rhs, const char *sense, const int64_t *matbeg, const int32_t *matcnt,
+                   const int32_t *matind, const double *matval, const double *lb, const double *ub,
+                   const double *rngval, const char *const *colname, const char *const *rowname, int mode);
+int prob_copy_problem(vntenv *env, vntlp *lp, int numcols, int numrows, int objsense, const double *obj,
+                      const double *rhs, const char *sense, const int64_t *matbeg, const int32_t *matcnt,
+                      const int32_t *matind, const double *matval, const double *lb, const double *ub,
+                      const double *rngval, const char *const *colname, const char *const *rowname);
+// The API work with a 64-bit matbeg and names in the API encoding: converts
+// the names, copies, reports a failure once, releases the allocator cache.
+int prob_copylpwnames_wide(vntenv *env, vntlp *lp, int numcols, int numrows, int objsense, const double *obj,
+                           const double *rhs, const char *sense, const int64_t *matbeg, const int32_t *matcnt,
+                           const int32_t *matind, const double *matval, const double *lb, const double *ub,
+                           const double *rngval, const char *const *colname, const char *const *rowname);
+int prob_copylp_wide(vntenv *env, vntlp *lp, int numcols, int numrows, int objsense, const double *obj,
+                     const double *rhs, const char *sense, const int64_t *matbeg, const int32_t *matcnt,
+                     const int32_t *matind, const double *matval, const double *lb, const double *ub,
+                     const double *rngval);
+
+// Growth rules. n is the count needed; geometric adds the 1.2 n term; spare
+// is the hidden parameter's value (negative: automatic rule).
+int32_t rw_grow_count(int64_t n, int geometric, int64_t spare);
+int64_t rw_grow_nonzeros(int64_t n, int geometric, int64_t spare);
+int64_t rw_grow_namebytes(int64_t n, int geometric, int64_t spare);
+// Sizes the problem for totals of columns, rows and nonzeros and name-store
+// bytes: 0, 1810 or the status of prob_grow_capacity.
+int rw_expand_row_storage(vntenv *env, vntlp *lp, int64_t cols, int64_t rows, int64_t nz, int64_t colnamebytes,
+                          int64_t rownamebytes, int geometric);
+// Prepares lp for added columns, rows, ranged rows and nonzeros: room in
+// every array, and name and type arrays for all items where the additions
+// bring names or types (existing items get default names or type 'C').
+// 0, 1001, 1209 or 1810; the arrays are grown only in the last step.
+int rw_expand_column_storage(vntenv *env, vntlp *lp, int64_t addcols, int64_t addrows, int64_t addranged,
+                             int64_t addnz, const char *const *colnames, const char *const *rownames,
+                             const char *ctypes);
+// Closes the gaps between the columns 0..ncolsext-1.
+void rw_compact_columns(lpdata *d, detclock *clock);
+// Looks for row `row` among the entries of column `col`; *pos is the match or
+// the column's end.
+void rw_find_row_in_column(const lpdata *d, int32_t row, int32_t col, int *found, int64_t *pos, detclock *clock);

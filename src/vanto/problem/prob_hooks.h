@@ -1,0 +1,54 @@
+// Hooks through which the problem object reaches the records that other
+// subsystems own (factor, solver states, presolve, MIP, QP, pools, ...).
+//
+// Every hook may be null. A null free hook frees the record as one plain
+// allocation; a null mark hook does nothing; null queries answer "no". The
+// owning subsystem installs its functions once at start-up, before any
+// problem exists.
+#pragma once
+#include "problem/prob_lp.h"
+
+struct vntenv;
+
+enum prob_ext_id {
+#define PROB_EXT(id, holder, field) PEXT_##id,
+#include "problem/prob_hooks.def"
+#undef PROB_EXT
+  PEXT_COUNT
+};
+
+typedef void (*prob_free_fn)(vntenv *env, vntlp *lp);
+typedef void (*prob_mark_fn)(vntenv *env, vntlp *lp, int arg);
+
+struct prob_hooks {
+  // Frees record `id` of the problem and nulls its pointer.
+  prob_free_fn free_ext[PEXT_COUNT];
+  // Parts inside records of other owners.
+  prob_mark_fn mip_free_state;     // MIP solver state of the MIP data
+  prob_mark_fn mip_free_symmetry;  // symmetry data of the MIP data
+  prob_mark_fn qp_free_kkt;        // KKT child problem of the QP data
+  prob_mark_fn qp_free_qfactor;    // factor of Q
+  prob_mark_fn qp_clear_kkt_flag;  // first flag of the KKT child's objective-scaling record
+  prob_mark_fn rowcopy_invalid;    // mark the row copy not valid
+  prob_mark_fn dual_stale;         // mark the dual state's derived data stale
+  prob_mark_fn dse_stale;          // mark the dual steepest-edge norms not valid
+  prob_mark_fn factor_discard;     // discard the factorization, keep the record
+  prob_mark_fn pool_mark;          // mark the solution pool out of date at level arg
+  // Queries.
+  vntlp *(*qp_kkt_child)(vntlp *lp);
+  int (*mip_has_state)(const vntlp *lp);
+  int (*qc_count)(const vntlp *lp);
+  // Copies the basis and start of src into dst (converting scalings).
+  int (*copy_start)(vntenv *env, vntlp *dst, vntlp *src);
+};
+
+prob_hooks &prob_hooks_get();
+
+// Frees external record `id` of lp (through its hook) and nulls the pointer.
+void prob_ext_free(vntenv *env, vntlp *lp, prob_ext_id id);
+// Address of the pointer field of external record `id`.
+void **prob_ext_slot(vntlp *lp, prob_ext_id id);
+// Applies a mark hook when it is installed.
+inline void prob_ext_mark(prob_mark_fn fn, vntenv *env, vntlp *lp, int arg) {
+  if (fn) fn(env, lp, arg);
+}

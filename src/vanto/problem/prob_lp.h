@@ -1,0 +1,191 @@
+// The problem object: the header `vntlp` with the derived records of every
+// solver, and the model data `lpdata` that optimizers, presolve, readers,
+// writers and queries read directly.
+//
+// A problem is a live handle from its creation (handle_add(lp, HANDLE_PROB),
+// self set, env the root environment) until it is freed (handle_remove before
+// the memory goes); the handle checks and predicates rely on exactly that.
+//
+// Conventions of the data:
+// - infinity is 1e20; stored bounds are clamped to [-1e20, 1e20];
+// - row senses 'L', 'E', 'G', 'R';
+// - the matrix is stored by columns with 64-bit starts, 32-bit counts and an
+//   explicit end array; there may be free slots between columns;
+// - every array is allocated to its capacity (rowspace, colspace, nzspace);
+// - names are NUL-terminated NFC UTF-8 strings, one pointer per row or
+//   column into one contiguous store;
+// - while scaling is active the stored data are the scaled ones.
+#pragma once
+#include <cstdint>
+
+#include "vanto/vanto.h"
+
+// Records owned by other subsystems; the problem holds them by pointer only
+// and frees them through the hooks of prob_hooks.h.
+struct lufactor_base;  // the basis factor record (lu_record.h)
+struct primalstate;
+struct dualstate;
+struct rowcopy;
+struct presolvestate;
+struct mipdata;
+struct mipstatslist;
+struct barwork;
+struct qpdata;
+struct qpobjscalerec;
+struct qpsimplexwork;
+struct siftstate;
+struct qconstrstore;
+struct solnpool;
+struct poolfilterset;
+struct conflictresult;
+struct addcache;
+struct usercutset;
+struct sosstore;
+struct gconstrtable;
+struct indicatorset;
+struct gccrushlist;
+
+// Records owned by the problem data model.
+struct lpbasis;
+struct lpsoln;
+struct simplexwork;
+
+// Last IIS result: four arrays, then the record.
+struct iisresult {
+  int32_t nrows;
+  int32_t ncols;
+  int32_t *rowind;
+  int32_t *rowstat;
+  int32_t *colind;
+  int32_t *colstat;
+};
+
+// Protected columns set by VNTcopyprotected.
+struct protlist {
+  int32_t count;
+  int32_t *cols;
+};
+
+struct vntlp;
+
+// Record the MIP node-LP solve attaches.
+struct nodelinkrec {
+  int32_t ncols;
+  int32_t marker;  // position marker, -1 = none
+  void *data;
+  const char *ctypecopy;
+};
+
+// Node-QCP record of the MIQCP node code.
+struct nodeqcprec {
+  vntlp *problem;  // empty problem named "nodeqcp"
+  double tol1;     // 1e-6
+  double tol2;     // 1e-10
+  double tol3;     // 1e-10
+  int32_t count;   // 0
+  int32_t *arr1;
+  int32_t *arr2;
+};
+
+struct lpdata {
+  char *name;
+  int32_t nrows;
+  int32_t ncols;
+  int32_t rowspace;
+  int32_t colspace;
+  int64_t nzspace;
+  int64_t rownamestoresize;
+  int64_t colnamestoresize;
+  int32_t objsen;
+  double *obj;
+  double *rhs;
+  char *sense;
+  char *objname;
+  char **rowname;
+  char **colname;
+  char *rownamestore;
+  char *colnamestore;
+  int64_t *matbeg;
+  int32_t *matcnt;
+  int32_t *matind;
+  double *matval;
+  double *lb;
+  double *ub;
+  double *rngval;
+  char *ctype;
+  usercutset *usercuts;
+  usercutset *lazycons;
+  sosstore *sos;
+  gconstrtable *gconstrs;
+  indicatorset *indicators;
+  int32_t ncolsext;    // structural plus range columns
+  int32_t ncolsslack;  // ncolsext plus one slack per 'L' or 'G' row
+  int32_t ncolsused;   // ncolsslack plus the simplex's artificial columns
+  int32_t nintcols;
+  int32_t uniteq;      // -1 not computed, 0 no, 1 yes
+  int32_t colnametag;
+  int32_t rownametag;
+  int64_t *matend;
+  double *implb;
+  double *impub;
+  int32_t *slackrow;
+  double *slackcoef;
+  int32_t scalemode;   // -1 none, -2 not needed, 0/1 method of the stored factors
+  double *rowscale;    // active factors: null or aliases of the stores
+  double *colscale;
+  double *rowscalestore;
+  double *colscalestore;
+  double rowfilemul;
+  double colfilemul;
+  double objoffset;
+  int64_t lusize1;
+  int64_t lusize2;
+  int32_t tolauto;
+  double feastolseen;
+  double opttolseen;
+  double feastolcap;
+  double opttolcap;
+  addcache *cache;
+  // Running numbers of default column and row names (-1: none made yet).
+  int64_t colnamenum;
+  int64_t rownamenum;
+  gccrushlist *gccrush;  // general-constraint crush records of presolve
+};
+
+struct vntlp {
+  vntlp *self;  // the handle itself while the problem is alive
+  vntlp *self2;
+  vntlp *self3;
+  VNTENVptr env;   // root environment of the environment the problem was made in
+  int32_t status;  // solution status of the last optimization; -1 when new
+  int32_t probtype;
+  struct lpdata *lpdata;
+  lpbasis *basis;
+  protlist *protectedcols;
+  lpsoln *soln;
+  poolfilterset *poolfilters;
+  solnpool *pool;
+  lufactor_base *factor;
+  simplexwork *work;
+  primalstate *primal;
+  qpsimplexwork *qpsimplex;
+  iisresult *iis;
+  conflictresult *conflict;
+  dualstate *dual;
+  struct rowcopy *rowcopy;
+  presolvestate *presolve;
+  int32_t gcflags;
+  void *reserved1;
+  void *reserved2;
+  mipdata *mip;
+  struct mipstatslist *mipstatslist;
+  vntlp *fixedlp;  // the fixed LP or QP a fixed type holds
+  vntlp *companion;
+  nodelinkrec *nodelink;
+  barwork *bar;
+  qpdata *qp;
+  qpobjscalerec *qpobjscale;
+  siftstate *sift;
+  qconstrstore *qc;
+  nodeqcprec *nodeqcp;
+};

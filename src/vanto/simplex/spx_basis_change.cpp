@@ -1,0 +1,484 @@
+// Basis change: steps, pricing weights, bound flips, header, row copy,
+// factor update, values and the objective measure.
+#include "simplex/spx_basis_change.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/util_detclock.h"
+#include "base/env.h"
+#include "lp/lpopt_dual.h"
+#include "lp/lpopt_primal.h"
+#include "factor/lu_driver.h"
+#include "factor/lu_solve.h"
+#include "factor/lu_update.h"
+#include "base/param.h"
+#include "problem/prob_records.h"
+#include "simplex/spx_bias.h"
+#include "simplex/spx_dprice.h"
+#include "simplex/spx_perturb.h"
+#include "simplex/spx_pprice.h"
+#include "simplex/spx_rowcopy.h"
+
+void spx_var_bounds(const vntlp *lp, int k, double *lb, double *ub) {
+  const lpdata *d = lp->lpdata;
+  if (k < d->ncolsext) {
+    *lb = d->lb[k];
+    *ub = d->ub[k];
+  } else if (k < d->ncolsslack) {
+    *lb = 0;
+    *ub = 1e20;
+  } else {
+    *lb = *ub = 0;
+  }
+}
+
+namespace {
+
+double value_at_status(const vntlp *lp, int k, int status) {
+  double lb, ub;
+  spx_var_bounds(lp, k, &lb, &ub);
+  if (status == 0) return lb > -1e20 ? lb : 0.0;
+  if (status == 2) return ub < 1e20 ? ub : 0.0;
+  return 0.0;
+}
+
+}  // namespace
+
+double spx_nonbasic_value(const vntlp *lp, int k) {
+  const lpsoln *s = lp->soln;
+  const int st = s->varstat[k];
+  if (st == 3 && s->sbcols) {
+    const int p = spx_sbset_find(s->sbcols, k);
+    return p >= 0 ? s->sbcols->val[p] : 0.0;
+  }
+  return value_at_status(lp, k, st);
+}
+
+void spx_solve_basic_values(vntlp *lp, double *xb, detclock *clock) {
+  const lpdata *d = lp->lpdata;
+  const int m = d->nrows, n = spx_num_structural(lp) + spx_num_logical(lp);
+  for (int i = 0; i < m; ++i) xb[i] = d->rhs[i];
+  for (int j = 0; j < n; ++j) {
+    if (lp->soln->varstat[j] == 1) continue;
+    const double v = spx_nonbasic_value(lp, j);
+    if (v == 0.0) continue;
+    packedvec a;
+    spx_get_column(lp, j, &a);
+    for (int e = 0; e < a.len; ++e) xb[a.ind[e]] -= a.val[e] * v;
+  }
+  detclock_charge(clock, uint64_t(n) + uint64_t(m));
+  lu_visit(lp->factor, [&](auto *F) { lu_ftran_dense(F, xb, xb, clock); });
+}
+
+namespace {
+
+// Pricing weights kept by basis position, which a sort or a repair of the
+// head inside the factorization moves with their variables: the dual
+// steepest-edge weights of the problem's dual state.
+double *position_weights(const vntlp *lp) {
+  dsenorms *dse = lp->dual ? lp->dual->dse : nullptr;
+  return dse && dse->weights && dse->m == lp->lpdata->nrows ? dse->weights : nullptr;
+}
+
+// After the factor was built afresh (the head possibly sorted or repaired):
+// the position records that do not move with the head are read anew from
+// it, the primal steepest-edge framework marks.
+void follow_new_head(vntlp *lp, detclock *clock) {
+  if (const primalstate *ps = lp->primal) spx_pse_positions_refresh(ps->pse, lp, clock);
+}
+
+// The dual state's fill-bias weights, one per basis position, or null.
+biasweights *dual_bias(const vntlp *lp) {
+  biasweights *b = lp->dual ? lp->dual->bias : nullptr;
+  return b && b->dim == lp->lpdata->nrows ? b : nullptr;
+}
+
+// After a successful factorization: the dual fill-bias weights are read
+// from the new factor. A Markowitz threshold the factorization had to raise
+// marks numerical trouble first (the bias then stays on through its density
+// test).
+void bias_after_factor(vntlp *lp, bool raised, detclock *clock) {
+  biasweights *b = dual_bias(lp);
+  if (!b) return;
+  if (raised) spx_bias_mark_refactored(b);
+  spx_bias_after_factor_dual(b, lp, clock);
+}
+
+}  // namespace
+
+void spx_bind_factor(vntlp *lp, lu_lpview *view, lu_basis *b, double *x) {
+  lpdata *d = lp->lpdata;
+  const int nslack = lu_view_set_matrix(lp, view);
+  view->factor = lp->factor;
+  if (const simplexwork *w = lp->work) {
+    if (w->lu_eta_hint > 0) view->eta_entry_hint = w->lu_eta_hint;
+    if (w->lu_ufile_hint > 0) view->ufile_hint = w->lu_ufile_hint;
+    if (w->lu_rowfile_growth > 0) view->rowfile_growth = w->lu_rowfile_growth;
+    if (w->lu_colfile_growth > 0) view->colfile_growth = w->lu_colfile_growth;
+  }
+  b->m = d->nrows;
+  b->ncols = d->ncols;
+  b->n = d->ncolsext;
+  b->nslack = nslack;
+  b->head = lp->soln->basishead;
+  b->status = lp->soln->varstat;
+  b->x = x;
+  b->w = position_weights(lp);
+  b->lb = d->lb;
+  b->ub = d->ub;
+  b->xrow = d->slackrow;
+  b->xcoef = d->slackcoef;
+  // Artificial columns already in the slack list: a repair numbers its new
+  // ones after them instead of over them.
+  b->nart = std::max(0, d->ncolsused - d->ncolsslack);
+  b->iterations = lp->soln->itcnt;
+  if (const simplexwork *w = lp->work) {
+    b->singular_count = w->singular_count;
+    b->singular_limit = w->singular_limit;
+    b->singular_grace = w->singular_grace;
+  }
+  // A running simplex run has its records kept in step by a repair.
+  if (lp->primal || lp->dual) b->simplex = lp;
+}
+
+namespace {
+
+// Keeps the size hints the factor learned for the next update, and the
+// artificial columns a repair left in the slack list.
+void keep_hints(vntlp *lp, const lu_lpview &view, const lu_basis &b) {
+  lp->factor = view.factor;
+  lp->lpdata->ncolsused = lp->lpdata->ncolsslack + b.nart;
+  if (simplexwork *w = lp->work) {
+    w->lu_eta_hint = view.eta_entry_hint;
+    w->lu_ufile_hint = view.ufile_hint;
+    w->lu_rowfile_growth = view.rowfile_growth;
+    w->lu_colfile_growth = view.colfile_growth;
+    w->singular_count = b.singular_count;
+  }
+}
+
+}  // namespace
+
+int spx_refactor(vntenv *env, vntlp *lp, double *markowitz, double singtol, int *repaired) {
+  const int m = lp->lpdata->nrows;
+  // The basic values move with their positions (a repair places the
+  // columns it takes out by them); without a solution record, scratch.
+  std::vector<double> scratch;
+  double *xb = lp->soln ? lp->soln->xbasic : nullptr;
+  if (!xb) {
+    scratch.assign(size_t(std::max(m, 1)), 0.0);
+    xb = scratch.data();
+  }
+  lu_lpview view;
+  lu_basis b;
+  spx_bind_factor(lp, &view, &b, xb);
+  if (repaired) *repaired = 0;
+  int st = lp->factor ? 0 : lu_prepare_factor(env, &view);
+  if (st) return st;
+  double own = param_get_dblval(env, VNT_PARAM_EPMRK);
+  double *threshold = markowitz ? markowitz : &own;
+  const double before = *threshold;
+  st = lu_factor_basis(env, &view, &b, threshold, 1, nullptr, singtol);
+  keep_hints(lp, view, b);
+  follow_new_head(lp, env_clock(env));
+  if (st == 0 || st == LU_STATUS_REPAIRED) bias_after_factor(lp, *threshold > before, env_clock(env));
+  if (st == LU_STATUS_REPAIRED && repaired) *repaired = 1;
+  return st == LU_STATUS_REPAIRED ? 0 : st;
+}
+
+namespace {
+
+// The factor update after the header changed at position r (p left, q
+// entered; col is B^-1 a_q of the old basis, rholen the nonzeros of row r
+// of its inverse). Sets *rebuilt when the factor was factorized afresh.
+int update_factor(vntenv *env, vntlp *lp, int r, int p, int q, double pivot, double *xb, const workvec *col,
+                  int rholen, int *rebuilt) {
+  lu_lpview view;
+  lu_basis b;
+  spx_bind_factor(lp, &view, &b, xb);
+  double markowitz = param_get_dblval(env, VNT_PARAM_EPMRK);
+  lu_update_ctx ctx;
+  ctx.basis = &b;
+  ctx.leaving = r;
+  ctx.entering = q;
+  ctx.leaving_var = p;
+  ctx.alpha = pivot;
+  ctx.markowitz = &markowitz;
+  ctx.method = lp->soln->method;
+  if (const dualstate *ds = lp->dual) {
+    ctx.pricing.dual_state = 1;
+    ctx.pricing.dualfullnorms = spx_dual_kind_full(ds->kind) && ds->fullnorms;
+    ctx.pricing.dsenorms = ds->dse != nullptr;
+  }
+  if (lp->work) ctx.nonfixed_nnz = lp->work->nzcount;
+  const int st = lu_update_factor(env, &view, &ctx);
+  keep_hints(lp, view, b);
+  *rebuilt = lp->factor ? lu_visit(lp->factor, [](auto *F) { return F->updates == 0 ? 1 : 0; }) : 1;
+  if (*rebuilt) follow_new_head(lp, env_clock(env));
+  if (st != 0 && st != LU_STATUS_REPAIRED) return st;
+  // The dual fill-bias weights follow the new factor: all positions after a
+  // rebuild, the positions of the entering column after an update. The
+  // threshold of a rebuild here is a copy of the parameter, dropped
+  // afterwards; the caller's threshold did not move, so no trouble mark.
+  if (*rebuilt)
+    bias_after_factor(lp, false, env_clock(env));
+  else if (biasweights *bw = dual_bias(lp))
+    spx_bias_after_update(bw, lp, r, q, rholen, col, env_clock(env));
+  return 0;
+}
+
+// Working cost of variable k (the problem's objective, 0 for logicals,
+// unless the caller keeps working costs).
+double cost_of(const vntlp *lp, const spx_change_data &data, int k) {
+  if (data.cost) return data.cost[k];
+  return k < lp->lpdata->ncolsext ? lp->lpdata->obj[k] : 0.0;
+}
+
+// c'x of the current basic solution with the working costs plus the work
+// record's objective constant, in the problem's sense.
+double objective_measure(const vntlp *lp, const spx_change_data &data) {
+  const lpsoln *s = lp->soln;
+  const int m = lp->lpdata->nrows, n = spx_num_structural(lp) + spx_num_logical(lp);
+  double z = lp->work ? lp->work->objoffset : 0.0;
+  for (int i = 0; i < m; ++i) z += cost_of(lp, data, s->basishead[i]) * data.xb[i];
+  for (int j = 0; j < n; ++j)
+    if (s->varstat[j] != 1) z += cost_of(lp, data, j) * spx_nonbasic_value(lp, j);
+  return z;
+}
+
+// Objective measure after the step: the ratio test's change when it goes the
+// right way (the dual objective does not fall), else a recomputation.
+void update_objective(vntlp *lp, const spx_change_data &data) {
+  lpsoln *s = lp->soln;
+  const dualstate *ds = lp->dual;
+  const bool phase1 = ds && ds->phase == DUAL_PHASE_1;
+  if (data.objchange && !(*data.objchange < -1e-6)) {
+    const double c = *data.objchange;
+    if (lp->lpdata->objsen == -1 || phase1)
+      s->objval -= c;
+    else
+      s->objval += c;
+    if (!(phase1 && s->objval < 0)) return;
+  }
+  if (!phase1) s->objval = objective_measure(lp, data);
+}
+
+}  // namespace
+
+int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const packedvec *flips, workvec *col,
+                     packedvec *rho, workvec *pivrow, const spx_change_data &data, spx_change_info *info) {
+  detclock *clock = env_clock(env);
+  lpsoln *s = lp->soln;
+  int32_t *st = s->varstat;
+  dualstate *ds = lp->dual;
+  simplexwork *w = lp->work;
+  const int m = lp->lpdata->nrows;
+  const int p = r >= 0 ? s->basishead[r] : -1;
+  const double qval = q >= 0 ? spx_nonbasic_value(lp, q) : 0.0;
+  spx_change_info local;
+  spx_change_info &out = info ? *info : local;
+  out = spx_change_info();
+
+  // Entering column.
+  if (q >= 0 && !col) {
+    col = w->vec;
+    if (ds)
+      spx_dual_ftran_column(ds, col, lp, q, rho, pivrow, clock);
+    else {
+      packedvec a;
+      spx_get_column(lp, q, &a);
+      lu_visit(lp->factor, [&](auto *F) { lu_ftran_spike(F, col, &a, clock); });
+    }
+  }
+  // Leaving row and pivot row.
+  if (r >= 0 && ds) {
+    if (!rho) {
+      rho = &ds->rowsolve;
+      lu_visit(lp->factor, [&](auto *F) { lu_btran_unit_spike(F, rho, r, clock); });
+    }
+    if (!pivrow) {
+      pivrow = &ds->pivrow;
+      if (rho->len > 0)
+        spx_compute_pivot_row(pivrow, rho, lp->rowcopy, st, nullptr, clock);
+      else
+        spx_workvec_clear(pivrow, clock);
+    }
+  }
+  // An exact zero pivot cannot be divided by: refused before anything
+  // changes.
+  const bool pivoting = r >= 0 && q >= 0;
+  const double pivot = pivoting ? col->val[r] : 1.0;
+  if (pivoting && pivot == 0.0) return 9003;
+  if (w) {
+    w->entering = q;
+    w->leaving = p;
+    w->leavepos = r;
+  }
+
+  // Steps.
+  double *d = data.d;
+  const double dq = (q >= 0 && d) ? d[q] : 0.0;
+  double dualstep = 0;
+  if (pivoting) {
+    if (pivrow && pivrow->val && std::fabs(pivrow->val[q]) > 1e-10)
+      dualstep = -dq / pivrow->val[q];
+    else
+      dualstep = (st[q] == 2 ? -dq : dq) / pivot;
+  }
+  double pstep = 0, qnew = qval, target = 0;
+  if (pivoting) {
+    target = value_at_status(lp, p, leavestat);
+    pstep = (target - data.xb[r]) / pivot;
+    qnew = qval - pstep;
+  }
+  out.primalstep = pstep;
+  out.dualstep = dualstep;
+  if (w && pivoting) {
+    w->errest[0] += 1e-13 * std::fabs(pstep * pivot);
+    w->errest[1] += 1e-13 * std::fabs(dualstep * pivot);
+  }
+  // The entering variable leaves the superbasic sets.
+  if (q >= 0 && s->sbcols && spx_sbset_find(s->sbcols, q) >= 0) spx_sbset_remove(s->sbcols, q);
+  if (r >= 0 && s->sbrows && spx_sbset_find(s->sbrows, r) >= 0) spx_sbset_remove(s->sbrows, r);
+
+  // Pricing weights follow the pivot before the header changes.
+  if (ds && pivoting) {
+    if (ds->rowmark) {
+      if (ds->rowmark[r] == DUAL_ROW_TRIED && ds->ntried > 0) --ds->ntried;
+      ds->rowmark[r] = 0;
+    }
+    spx_dual_update_norms(ds, q, col, r, rho, pivrow, lp, clock);
+  }
+
+  // Bound flips of the ratio test: statuses and the row copy; each
+  // variable's change of value is kept for the basic values.
+  std::vector<double> fchange;
+  std::vector<char> isflip;  // by variable: flipped in this step
+  if (flips && flips->len > 0) {
+    fchange.resize(size_t(flips->len));
+    isflip.assign(size_t(lp->lpdata->ncolsext + m), 0);
+    for (int k = 0; k < flips->len; ++k) {
+      int j = flips->ind[k];
+      double lb, ub;
+      spx_var_bounds(lp, j, &lb, &ub);
+      st[j] = 2 - st[j];
+      fchange[size_t(k)] = st[j] == 2 ? ub - lb : lb - ub;
+      isflip[size_t(j)] = 1;
+      if (d) d[j] = -d[j];
+      spx_refresh_column_prices(lp, j);
+    }
+    std::vector<int> marker(size_t(lp->lpdata->ncolsext + m), 0);
+    spx_rowcopy_update_columns(lp, flips->len, flips->ind, marker.data(), clock);
+  }
+
+  std::vector<int> changed;  // positions whose basic value moved
+  if (r < 0) {
+    // Bound flip of the entering variable: no position changes.
+    if (q >= 0) {
+      bool free_stays = st[q] == 3 && leavestat != 2;
+      double from = qval;
+      if (!free_stays) spx_rowcopy_negate_column(lp, q, clock);
+      st[q] = leavestat;
+      if (d && !free_stays) d[q] = -d[q];
+      spx_refresh_column_prices(lp, q);
+      // Basic values move by -(B^-1 a_q) times the change of q.
+      double delta = value_at_status(lp, q, leavestat) - from;
+      out.primalstep = delta;
+      for (int k = 0; k < col->count; ++k) {
+        data.xb[col->ind[k]] -= delta * col->val[col->ind[k]];
+        changed.push_back(col->ind[k]);
+      }
+    }
+  } else if (q >= 0) {
+    // Reduced costs and duals along the pivot row and rho.
+    if (d) {
+      for (int k = 0; k < pivrow->count; ++k) {
+        int j = pivrow->ind[k];
+        if (st[j] == 1) continue;
+        const bool flipped = !isflip.empty() && isflip[size_t(j)];
+        d[j] += (flipped ? -1.0 : 1.0) * dualstep * pivrow->val[j];
+      }
+      d[q] = 1e37;
+      d[p] = leavestat == 2 ? dualstep : -dualstep;
+    }
+    if (data.y)
+      for (int k = 0; k < rho->len; ++k) data.y[rho->ind[k]] += dualstep * rho->val[k];
+    // Header.
+    st[p] = leavestat;
+    st[q] = 1;
+    s->basishead[r] = q;
+    double lb, ub;
+    spx_var_bounds(lp, q, &lb, &ub);
+    if (s->bcost) s->bcost[r] = cost_of(lp, data, q);
+    if (s->blb) s->blb[r] = lb;
+    if (s->bub) s->bub[r] = ub;
+    // The leaving variable's cost is perturbed while a dual perturbation is
+    // in force; its reduced cost takes the change.
+    if (ds && ds->perturb && ds->perturb->active && d) spx_dual_perturb_cost(ds->perturb, env, lp, p);
+    // Row copy.
+    spx_rowcopy_remove_column(lp, q, clock);
+    spx_rowcopy_add_column(lp, p, clock);
+    spx_refresh_column_prices(lp, q);
+    spx_refresh_column_prices(lp, p);
+    // Factor.
+    int rebuilt = 0;
+    const int fst = update_factor(env, lp, r, p, q, pivot, data.xb, col, rho ? rho->len : 0, &rebuilt);
+    if (fst) return fst;
+    out.refactored = rebuilt;
+    // Degenerate pivot: the entering reduced cost was (nearly) zero.
+    double dtol = param_get_dblval(env, VNT_PARAM_EPOPT);
+    if (ds && ds->perturb && ds->perturb->active) dtol = ds->perturb->magnitude;
+    if (st[q] != 3 && std::fabs(dq) < dtol) {
+      out.degenerate = 1;
+      if (w) ++w->degenerate;
+    }
+    if (rebuilt) {
+      // The factor was rebuilt: basic values from scratch (flips included).
+      spx_solve_basic_values(lp, data.xb, clock);
+      if (ds) spx_dual_pricing_reset(ds);
+      update_objective(lp, data);
+      detclock_charge(clock, uint64_t(m) + 1);
+      return 0;
+    }
+    // Basic values of the pivot.
+    for (int k = 0; k < col->count; ++k) {
+      int i = col->ind[k];
+      data.xb[i] += pstep * col->val[i];
+      if (i != r) changed.push_back(i);
+    }
+    data.xb[r] = qnew;
+    changed.push_back(r);
+  }
+
+  // Flip correction: x_B += B^-1 (-A delta).
+  if (!fchange.empty()) {
+    std::vector<double> rhs(size_t(m), 0.0);
+    for (int k = 0; k < flips->len; ++k) {
+      packedvec a;
+      spx_get_column(lp, flips->ind[k], &a);
+      for (int e = 0; e < a.len; ++e) rhs[size_t(a.ind[e])] -= a.val[e] * fchange[size_t(k)];
+    }
+    lu_visit(lp->factor, [&](auto *F) { lu_ftran_dense(F, rhs.data(), rhs.data(), clock); });
+    // Positions already listed are not listed twice.
+    std::vector<char> listed(size_t(m), 0);
+    for (int i : changed) listed[size_t(i)] = 1;
+    for (int i = 0; i < m; ++i)
+      if (rhs[size_t(i)] != 0.0) {
+        data.xb[i] += rhs[size_t(i)];
+        if (!listed[size_t(i)]) changed.push_back(i);
+      }
+  }
+  // The dual pricing learns which positions moved, each once (a third of
+  // the rows or more: it starts over).
+  if (ds) {
+    if (3 * changed.size() < size_t(m))
+      spx_dual_update_values(ds, lp, int(changed.size()), changed.data(), clock);
+    else
+      spx_dual_pricing_reset(ds);
+  }
+  if (q >= 0) update_objective(lp, data);
+  detclock_charge(clock, uint64_t(m) + 1);
+  return 0;
+}

@@ -1,0 +1,78 @@
+// Basis change of the simplex: one pivot (a basic variable leaves at a
+// basis position, a nonbasic one enters) or a bound flip of the entering
+// variable, with the bound flips found by the dual ratio test; keeps basic
+// values, duals, reduced costs, the pricing weights, the row copy and the
+// factor describing the same basis.
+#pragma once
+#include <cstdint>
+
+#include "problem/prob_lp.h"
+#include "simplex/spx_workvec.h"
+
+struct vntenv;
+struct detclock;
+struct lu_lpview;
+struct lu_basis;
+
+// The data a basis change updates besides the problem's records: basic
+// values by position, duals by row (or null) and signed reduced costs by
+// variable (basic variables 1e37).
+struct spx_change_data {
+  double *xb = nullptr;
+  double *y = nullptr;
+  double *d = nullptr;
+  // Objective change of the step as the ratio test found it, or null: the
+  // objective measure (solution record) is then recomputed.
+  const double *objchange = nullptr;
+  // Working cost per variable (perturbed or shifted), or null: the
+  // problem's objective, 0 for logicals.
+  const double *cost = nullptr;
+};
+
+// Outcome of the last basis change, for the caller's bookkeeping.
+struct spx_change_info {
+  int refactored = 0;   // the factor update rebuilt the factor (x_B solved afresh)
+  int degenerate = 0;   // the pivot counted as degenerate
+  double primalstep = 0;
+  double dualstep = 0;
+};
+
+// r: leaving position or -1 (bound flip of q); leavestat: status the
+// leaving variable takes (0 or 2), or for r = -1 the new status of q;
+// flips: variables flipped by the ratio test (0 and 2 exchanged) or null;
+// col: B^-1 a_q when already solved (it is solved into the work record's
+// entering vector otherwise); rho: row r of B^-1 and pivrow its pivot row
+// when already computed. The factor is updated in place (or rebuilt when
+// the update declines or its timing rule asks for it; x_B is then solved
+// afresh). With a dual state its fill-bias weights follow the new factor.
+// Returns 0, 9003 for an exact zero pivot (refused before anything
+// changes), or the status of the factor update (the header then already
+// holds the new basis and the caller refactorizes).
+int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const packedvec *flips, workvec *col,
+                     packedvec *rho, workvec *pivrow, const spx_change_data &data, spx_change_info *info = nullptr);
+
+// Bounds of variable k of [A I]: structural and range columns from the
+// problem, logicals [0, 1e20], artificials [0, 0].
+void spx_var_bounds(const vntlp *lp, int k, double *lb, double *ub);
+
+// Value of nonbasic variable k: its bound by status (0 lower, 2 upper; an
+// infinite bound counts 0), its superbasic value for status 3, else 0.
+double spx_nonbasic_value(const vntlp *lp, int k);
+
+// x_B = B^-1 (b - N x_N) from scratch with the problem's factor.
+void spx_solve_basic_values(vntlp *lp, double *xb, detclock *clock);
+
+// Binds a factor view and a basis description to the problem's data and
+// basis head (x: m basic values the repair may write). The dual state's
+// steepest-edge weights are bound by position, so that a sort or repair of
+// the head moves them with their variables. The view carries the size hints
+// kept in the work record.
+void spx_bind_factor(vntlp *lp, lu_lpview *view, lu_basis *b, double *x);
+
+// Factorizes the problem's basis head again (0 also after a repaired
+// singular basis). markowitz: threshold to use and keep (null: EPMRK);
+// singtol: singularity tolerance; *repaired, when given, tells whether the
+// basis was repaired (statuses and artificial columns changed). With a
+// dual state its fill-bias weights are read from the new factor, after a
+// trouble mark when the threshold had to be raised.
+int spx_refactor(vntenv *env, vntlp *lp, double *markowitz = nullptr, double singtol = 1e-13, int *repaired = nullptr);

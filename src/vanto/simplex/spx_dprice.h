@@ -1,0 +1,110 @@
+// Dual pricing: the dispatch by pricing kind, dual full pricing
+// (`dualfullnorms`) and dual steepest-edge pricing (`dsenorms`).
+//
+// Kinds: 1 full pricing; 6 full pricing that the dual loop switches to
+// steepest edge later (it uses the full-pricing record until then); 0, 2,
+// 3, 4, 5 steepest edge (0 exact initial weights, update mode chosen by
+// measurement; 2 exact; 3 full-space weights; 4 unit initial weights; 5
+// approximate updates).
+//
+// Values per basis position come from the solution record: basic values
+// (xbasic) and the bounds of the basic variables (spx_basic_lower/upper).
+#pragma once
+#include <cstdint>
+
+#include "problem/prob_lp.h"
+#include "simplex/spx_workvec.h"
+
+struct detclock;
+struct vntenv;
+struct dualstate;
+
+constexpr int DPRICE_DROPPED = 36;  // entries of the dropped-row list
+
+// Kinds that work with the full-pricing record.
+inline bool spx_dual_kind_full(int kind) { return kind == 1 || kind == 6; }
+
+struct dualfullnorms {
+  int32_t recompute;
+  int32_t m;
+  double *values;
+  int32_t *dropped;
+};
+
+struct dsenorms {
+  int32_t kind;
+  int32_t recompute;
+  int32_t m;
+  double *values;   // s|s| of the infeasibility measure s
+  int32_t valid;    // weights computed or loaded
+  int32_t tauclean;
+  int32_t *dropped;
+  double *weights;  // beta
+  double *tau;      // B^-1 rho of the last entering solve
+  int32_t mode;     // 0 exact, 1 approximate
+  int64_t n_col, n_row, n_piv;               // measured solves and pivot rows
+  int64_t t_col, t_tau, t_row, t_ratio, t_piv;  // their totals
+  double history[3];
+  int32_t slot;
+  int32_t full;
+};
+
+// Infeasibility measure of a basic value x with bounds l, u (negative =
+// violated); phase 1 measures against the phase-1 problem.
+double spx_dual_infeas(int phase, double x, double l, double u);
+
+// ---- dispatch ----
+void spx_dual_pricing_reset(dualstate *ds);
+// Chooses a leaving position (and in phase 1 possibly a column); 1 when
+// something was chosen, 0 when both outputs are -1.
+int spx_dual_price(dualstate *ds, vntlp *lp, int *row, int *col, detclock *clock);
+void spx_dual_update_values(dualstate *ds, vntlp *lp, int k, const int *list, detclock *clock);
+// The entering column B^-1 a_j (spike kept for the factor update); with a
+// steepest-edge record and rho given, tau is solved with it.
+void spx_dual_ftran_column(dualstate *ds, workvec *out, vntlp *lp, int j, const packedvec *rho,
+                           const workvec *pivrow, detclock *clock);
+void spx_dual_update_norms(dualstate *ds, int q, const workvec *col, int r, const packedvec *rho,
+                           const workvec *pivrow, vntlp *lp, detclock *clock);
+
+// ---- full pricing ----
+int spx_dual_full_setup(vntenv *env, vntlp *lp);
+void spx_dual_full_free(vntlp *lp);
+void spx_dual_full_invalidate(dualfullnorms *r);
+void spx_dual_full_update_values(dualfullnorms *r, vntlp *lp, int k, const int *list, detclock *clock);
+void spx_dual_full_price(dualfullnorms *r, vntlp *lp, const int32_t *marks, int *row, int *col, detclock *clock,
+                         double t);
+
+// ---- steepest edge ----
+int spx_dse_setup(vntenv *env, vntlp *lp);
+void spx_dse_free(vntlp *lp);
+void spx_dse_invalidate(vntlp *lp);
+void spx_dse_request_recompute(dsenorms *r);
+// Initial weights; abort set to 1 when the abort test stopped it.
+int spx_dse_compute_norms(vntenv *env, vntlp *lp, int *abort, int use_stored);
+// Full-space weights of kind 3 (1 + ||rho_i||^2 + ||alpha_i||^2) into
+// weights (m); abort as above. 0 or 1001.
+int spx_dual_full_compute_norms(vntenv *env, vntlp *lp, double *weights, int *abort);
+void spx_dse_update_values(dsenorms *r, vntlp *lp, int k, const int *list, detclock *clock);
+void spx_dse_price(dsenorms *r, vntlp *lp, const int32_t *marks, int *row, int *col, detclock *clock, double t);
+void spx_dse_ftran_column(dsenorms *r, workvec *out, vntlp *lp, int q, const packedvec *rho, const workvec *pivrow,
+                          detclock *clock);
+void spx_dse_update_norms(dsenorms *r, int q, const workvec *col, int rpos, const packedvec *rho,
+                          const workvec *pivrow, vntlp *lp, detclock *clock);
+// The weight formulas of kinds 0, 2, 4, 5 given alpha (by position, with
+// its list), the pivot position r, ||rho||^2 and, in exact mode, tau.
+void spx_dse_update_weights(dsenorms *r, const workvec *col, int rpos, double rhonorm2, detclock *clock);
+int spx_dse_check_due(vntlp *lp);
+void lpopt_dual_dse_mode_rule(vntenv *env, vntlp *lp);
+
+// Row choice of a pricing call on explicit data (shared by both records):
+// the smallest key among unmarked rows whose value is below the threshold,
+// key = value (divided by its weight when weights are given, times the
+// fill-bias weight when bias weights are given); the first position wins
+// ties; -1 when none.
+int spx_dual_pick_row(int m, const double *values, const double *weights, const int32_t *marks, double threshold,
+                      detclock *clock, const double *bias = nullptr);
+// Rows above which the dual pricing weights its keys by the fill bias.
+constexpr int DPRICE_BIAS_ROWS = 200;
+// The fill-bias weights by basis position the dual pricing applies, or null:
+// only with more than DPRICE_BIAS_ROWS rows and an active dual bias.
+const double *spx_dual_bias_keys(const dualstate *ds, int m);

@@ -1,0 +1,142 @@
+// Ratio tests of the simplex: the record, the dual tests (phase 1, phase 2
+// with grouped bound flipping, phase 2 with sorted bound flipping) and the
+// primal phase-2 test, with the Harris pass and the judging of the pivot.
+//
+// Results: 0 a step was found (result index -1: no variable blocks, the
+// step is the step limit), 2 unbounded, 9003 the best pivot is unacceptable.
+// Directions are the characters 'I' and 'D'.
+#pragma once
+#include <cstdint>
+
+#include "problem/prob_lp.h"
+#include "simplex/spx_workvec.h"
+
+struct detclock;
+struct vntenv;
+
+constexpr int RATIO_OK = 0;
+constexpr int RATIO_UNBOUNDED = 2;
+constexpr int RATIO_REFUSED = 9003;
+constexpr double RATIO_INF = 1e75;
+
+struct ratiotest {
+  int32_t capacity;
+  int32_t flip;          // bound flipping / breakpoint passing allowed
+  int32_t relaxed;       // judge by size alone
+  int64_t sortedbound;   // sorted dual variant below this iteration count
+  int32_t nstruct;       // length weighting below this index; -1 off
+  const int32_t *collen;
+  double pivtol;
+  double harristol;
+  int32_t ncand;
+  int32_t *key;
+  double *ratio;
+  double *mag;
+  int32_t nlist;
+  int32_t split;
+  int32_t *list;   // 2n
+  int32_t *mark;   // n, zero between calls
+  int32_t nbreak;
+  int32_t result;
+  double step;
+  double harris;
+  double objchange;
+  double maxmag;
+  int32_t leavestat;
+};
+
+ratiotest *spx_ratio_create(vntenv *env, int n, int *status);
+void spx_ratio_free(ratiotest **rt);
+void spx_ratio_init_dual(ratiotest *rt, vntenv *env, vntlp *lp);
+void spx_ratio_init_primal(ratiotest *rt, vntenv *env, vntlp *lp);
+
+// Asks the owner of the data to shift for candidate j by its own rule (dual
+// tests: the cost of variable j as spx_dual_shift_cost does, an
+// infeasibility below -10 tol going to 0 and a smaller one to d + 10 tol;
+// *d gets the signed reduced cost after the shift. Primal tests: the
+// blocking bound of position j; *d gets the new ratio). Returns 1 when the
+// shift was accepted.
+struct ratio_shift {
+  int (*shift)(void *ctx, int j, double *d) = nullptr;
+  void *ctx = nullptr;
+};
+
+// Everything a dual test reads, by variable.
+struct dual_ratio_in {
+  const double *d = nullptr;        // signed reduced costs
+  const int32_t *status = nullptr;
+  const double *lb = nullptr;       // bounds of structural and range columns (ns entries)
+  const double *ub = nullptr;
+  int ns = 0;
+  const int32_t *elig1 = nullptr;   // phase 1 eligibility flags
+  const int32_t *elig2 = nullptr;
+  int has_free = 0;                 // free columns or superbasic variables present
+  int has_superbasic = 0;
+  const char *ctype = nullptr;      // column types of a MIP node LP, or null
+  int64_t itcnt = 0;
+  double feastol = 1e-6;            // primal feasibility tolerance of the dual state
+  ratio_shift shift;                // cost shifting, or none
+  int lengths_off = 0;              // a repaired singular basis or Markowitz >= 0.1
+};
+
+// Core tests on explicit data; alpha must hold the pivot row (values and
+// index list).
+int spx_dual_ratio_simple_core(ratiotest *rt, const dual_ratio_in &in, int dir, const workvec *alpha, double limit,
+                               double slope, detclock *clock);
+int spx_dual_ratio_core(ratiotest *rt, const dual_ratio_in &in, int dir, const workvec *alpha, double limit,
+                        double slope, detclock *clock);
+int spx_dual_ratio_sorted_core(ratiotest *rt, const dual_ratio_in &in, int dir, const workvec *alpha,
+                               double limit, double slope, detclock *clock);
+
+// The same on a problem: reduced costs and statuses of the solution record,
+// bounds of the problem data, eligibility flags of the dual state. When the
+// row has no entries it is computed first from rho through the row copy.
+int spx_dual_ratio_simple(ratiotest *rt, vntlp *lp, int dir, const packedvec *rho, workvec *alpha,
+                          int64_t *counter, double limit, double slope, detclock *clock);
+int spx_dual_ratio(ratiotest *rt, vntlp *lp, int dir, const packedvec *rho, workvec *alpha, int64_t *counter,
+                   double limit, double slope, detclock *clock);
+
+// Primal phase 2 on explicit data: basic values and bounds by basis position.
+struct primal_ratio_in {
+  const double *x = nullptr;
+  const double *lb = nullptr;
+  const double *ub = nullptr;
+  const int32_t *head = nullptr;    // variable per basis position
+  int entering = -1;
+  const double *elb = nullptr;      // entering variable's bounds (for the free case)
+  const double *eub = nullptr;
+  int entering_structural = 0;
+  ratio_shift shift;                // bound shifting (ctx gets the position), or none
+  int lengths_off = 0;
+  // Phase 1 (breakpoint passing) also reads: the primal state's working
+  // bounds per variable, the phase-1 cost per position, and the index
+  // ranges (variables from ns on are slacks or beyond; from nvars on
+  // artificial).
+  const double *wlb = nullptr;
+  const double *wub = nullptr;
+  const double *pcost = nullptr;
+  int ns = 0;
+  int nvars = 0;
+};
+int spx_primal_ratio_for_core(ratiotest *rt, const primal_ratio_in &in, int dir, const workvec *col, double slope,
+                              double limit, detclock *clock);
+
+// Primal phase 1 on explicit data: as phase 2, passing the breakpoints of
+// infeasible basic variables while the slope stays below -1e-6 (when the
+// record allows flipping); the positions passed are read by
+// spx_ratio_list_copy.
+int spx_primal_ratio_core(ratiotest *rt, const primal_ratio_in &in, int dir, const workvec *col, double slope,
+                          double limit, detclock *clock);
+
+// List readers: variable of each list entry; the bound flips of the last
+// dual test; the positions passed by the last primal phase-1 test.
+int spx_ratio_list_mapped(const ratiotest *rt, int32_t *dst, detclock *clock);
+int spx_ratio_flip_list(const ratiotest *rt, int32_t *dst, detclock *clock);
+int spx_ratio_list_copy(const ratiotest *rt, int32_t *dst, detclock *clock);
+
+// Column-length weight of variable j in the record's terms.
+double spx_ratio_length_weight(const ratiotest *rt, int j);
+
+// x_B = B^-1 r (r the simplex work record's row vector) by the dense FTRAN.
+// 0, or 1258 without a factor.
+int spx_compute_basic_values(vntlp *lp, double *xb, detclock *clock);

@@ -1,0 +1,441 @@
+// Row copy of [A I]: build, fill, incremental updates.
+#include "simplex/spx_rowcopy.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/util_detclock.h"
+#include "lp/lpopt_dual.h"
+#include "factor/lu_record.h"
+#include "base/mem.h"
+#include "problem/prob_hooks.h"
+#include "problem/prob_records.h"
+#include "simplex/spx_rowcopy_internal.h"
+
+// ---- problem helpers ----
+
+int spx_num_structural(const vntlp *lp) { return lp->lpdata->ncolsext; }
+
+int spx_num_logical(const vntlp *lp) {
+  const lpdata *d = lp->lpdata;
+  int k = d->slackrow ? d->ncolsused - d->ncolsext : 0;
+  return std::clamp(k, 0, d->nrows);
+}
+
+bool spx_is_fixed(const vntlp *lp, int j) {
+  const simplexwork *w = lp->work;
+  return w && w->colclass && j < lp->lpdata->ncolsslack && w->colclass[j] == 2;
+}
+
+const int32_t *spx_status(const vntlp *lp) { return lp->soln ? lp->soln->varstat : nullptr; }
+
+rc_columns rc_columns_of(const vntlp *lp) {
+  const lpdata *d = lp->lpdata;
+  rc_columns c;
+  c.m = d->nrows;
+  c.ns = d->ncolsext;
+  c.nlog = spx_num_logical(lp);
+  c.beg = d->matbeg;
+  c.end = d->matend;
+  c.ind = d->matind;
+  c.val = d->matval;
+  c.slackrow = d->slackrow;
+  c.slackcoef = d->slackcoef;
+  c.status = spx_status(lp);
+  c.cls = lp->work ? lp->work->colclass : nullptr;
+  c.ncls = lp->work && lp->work->colclass ? std::min(d->ncolsslack, c.ns + c.nlog) : 0;
+  c.sense = d->sense;
+  return c;
+}
+
+// ---- record ----
+
+rowcopy *spx_rowcopy_create(int m, int64_t capacity, int *status) {
+  if (status) *status = 0;
+  uint64_t bytes = 0;
+  if (m < 0 || capacity < 0 ||
+      !mem_sum_sizes(&bytes, {{sizeof(rowcopy), 1}, {8, uint64_t(m)}, {8, uint64_t(m)}, {4, uint64_t(capacity)},
+                              {8, uint64_t(capacity)}, {1, uint64_t(m)}}) ||
+      bytes > SIZE_MAX) {
+    if (status) *status = 1001;
+    return nullptr;
+  }
+  auto *block = static_cast<char *>(mem_alloc(size_t(bytes)));
+  if (!block) {
+    if (status) *status = 1001;
+    return nullptr;
+  }
+  auto *rc = reinterpret_cast<rowcopy *>(block);
+  std::memset(rc, 0, sizeof(rowcopy));
+  uint64_t off = 0;
+  mem_sum_sizes(&off, {{sizeof(rowcopy), 1}});
+  auto carve = [&](uint64_t size, uint64_t count) {
+    char *p = block + off;
+    uint64_t part = 0;
+    mem_sum_sizes(&part, {{size, count}});
+    off += part;
+    return p;
+  };
+  rc->rowbeg = reinterpret_cast<int64_t *>(carve(8, uint64_t(m)));
+  rc->rowend = reinterpret_cast<int64_t *>(carve(8, uint64_t(m)));
+  rc->colind = reinterpret_cast<int32_t *>(carve(4, uint64_t(capacity)));
+  rc->val = reinterpret_cast<double *>(carve(8, uint64_t(capacity)));
+  rc->onesrow = reinterpret_cast<unsigned char *>(carve(1, uint64_t(m)));
+  std::fill(rc->onesrow, rc->onesrow + m, 0);
+  rc->capacity = capacity;
+  rc->m = m;
+  return rc;
+}
+
+static void rc_drop_layout(rowcopy *rc) {
+  mem_free(&rc->blockstart);
+  mem_free(&rc->unitrow);
+  rc->nblocks = 0;
+}
+
+void spx_rowcopy_destroy(rowcopy **rcp) {
+  if (!rcp || !*rcp) return;
+  rc_drop_layout(*rcp);
+  mem_free(&(*rcp)->acc);
+  mem_free(rcp);
+}
+
+void rc_clear_dual_pivot_row(vntlp *lp) {
+  if (lp && lp->dual && lp->dual->pivrow.ind) spx_workvec_clear(&lp->dual->pivrow, nullptr);
+}
+
+static void rc_forget_pivot_row(vntlp *lp) { rc_clear_dual_pivot_row(lp); }
+
+void spx_rowcopy_free(vntlp *lp, detclock *clock) {
+  if (!lp) return;
+  spx_rowcopy_destroy(&lp->rowcopy);
+  rc_forget_pivot_row(lp);
+  detclock_charge(clock, 1);
+}
+
+// The problem frees and marks its copy through these hooks.
+static void rc_free_hook(vntenv *, vntlp *lp) { spx_rowcopy_destroy(&lp->rowcopy); }
+static void rc_invalid_hook(vntenv *, vntlp *lp, int) { spx_rowcopy_clear_valid(lp); }
+
+int spx_rowcopy_alloc(vntlp *lp, int64_t capacity, detclock *clock) {
+  prob_hooks &h = prob_hooks_get();
+  h.free_ext[PEXT_rowcopy] = rc_free_hook;
+  h.rowcopy_invalid = rc_invalid_hook;
+  spx_rowcopy_free(lp, clock);
+  int st = 0;
+  lp->rowcopy = spx_rowcopy_create(lp->lpdata->nrows, capacity, &st);
+  return st;
+}
+
+int spx_rowcopy_alloc_accumulator(vntlp *lp) {
+  rowcopy *rc = lp ? lp->rowcopy : nullptr;
+  if (!rc) return 0;
+  mem_free(&rc->acc);
+  rc->nacc = 0;
+  int64_t n = int64_t(spx_num_structural(lp)) + lp->lpdata->nrows;
+  rc->acc = static_cast<long double *>(mem_calloc(size_t(std::max<int64_t>(n, 1)), sizeof(long double)));
+  if (!rc->acc) return 1001;
+  rc->nacc = int32_t(n);
+  return 0;
+}
+
+void spx_rowcopy_clear_valid(vntlp *lp) {
+  if (lp && lp->rowcopy) lp->rowcopy->valid = 0;
+}
+
+void spx_rowcopy_invalidate(vntlp *lp) {
+  spx_rowcopy_clear_valid(lp);
+  if (lp && lp->nodelink) lp->nodelink->marker = -1;
+}
+
+// ---- counting and layout ----
+
+// Entries of [A I] over the non-fixed columns: m plus the non-fixed
+// structural entries (the capacity every plain or blocked fill needs).
+static int64_t rc_needed_capacity(const rc_columns &c, const double *slb, const double *sub, detclock *clock) {
+  int64_t need = c.m;
+  for (int j = 0; j < c.ns; ++j)
+    if (!rc_skip_structural(c, j, slb, sub, RC_PLAIN)) need += c.end[j] - c.beg[j];
+  detclock_charge(clock, uint64_t(c.ns) + 1);
+  return need;
+}
+
+// Unit-row flags: sense not 'G' and every non-fixed structural coefficient
+// equal to 1 within 1e-15. Returns the number of flagged rows.
+static int rc_unit_rows(const rc_columns &c, unsigned char *flags, detclock *clock) {
+  for (int i = 0; i < c.m; ++i) flags[i] = c.sense[i] != 'G';
+  int64_t work = c.m;
+  for (int j = 0; j < c.ns; ++j) {
+    if (c.is_fixed(j)) continue;
+    for (int64_t p = c.beg[j]; p < c.end[j]; ++p)
+      if (std::fabs(c.val[p] - 1.0) > 1e-15) flags[c.ind[p]] = 0;
+    work += c.end[j] - c.beg[j];
+  }
+  detclock_charge(clock, uint64_t(work) + 1);
+  int u = 0;
+  for (int i = 0; i < c.m; ++i) u += flags[i];
+  return u;
+}
+
+int spx_rowcopy_build(vntlp *lp, detclock *clock) {
+  if (!lp || !lp->lpdata) return 1009;
+  rowcopy *rc = lp->rowcopy;
+  if (rc && rc->valid) return 0;
+  rc_columns c = rc_columns_of(lp);
+  // The capacity is counted on every build, also when a copy exists, so
+  // that a copy never receives more entries than it holds.
+  int64_t need = rc_needed_capacity(c, nullptr, nullptr, clock);
+  if (rc && rc->capacity >= need && rc->m == c.m) {
+    rc_drop_layout(rc);
+  } else {
+    int st = spx_rowcopy_alloc(lp, need, clock);
+    if (st) return st;
+    rc = lp->rowcopy;
+  }
+  auto fail = [&]() {
+    spx_rowcopy_free(lp, clock);
+    return 1001;
+  };
+  bool extended = lp->factor && lp->factor->extended;
+  if (extended) {
+    if (spx_rowcopy_alloc_accumulator(lp)) return fail();
+  } else {
+    mem_free(&rc->acc);
+    rc->nacc = 0;
+  }
+  int mode = RC_PLAIN;
+  int64_t n = int64_t(c.ns) + c.m;
+  if (c.ns > RC_BLOCKED_MIN_COLS && 8 * int64_t(c.m) < c.ns && 32 * int64_t(c.m) < need) {
+    rc->unitrow = static_cast<unsigned char *>(mem_alloc(size_t(std::max(c.m, 1))));
+    if (!rc->unitrow) return fail();
+    int u = rc_unit_rows(c, rc->unitrow, clock);
+    mode = RC_BLOCKED;
+    if (2 * int64_t(u) < c.m && 128 * int64_t(c.m) >= need) {
+      mem_free(&rc->unitrow);
+      mode = RC_PLAIN;
+    }
+  }
+  (void)n;
+  if (spx_rowcopy_fill(rc, lp, nullptr, nullptr, mode, clock)) return fail();
+  return 0;
+}
+
+int spx_rowcopy_fill(rowcopy *rc, vntlp *lp, const double *slb, const double *sub, int mode, detclock *clock) {
+  rc_columns c = rc_columns_of(lp);
+  return rc_fill(rc, c, slb, sub, mode, clock);
+}
+
+int rc_fill(rowcopy *rc, const rc_columns &c, const double *slb, const double *sub, int mode, detclock *clock) {
+  rc->valid = 0;
+  const int m = c.m;
+  std::fill(rc->rowend, rc->rowend + m, 0);
+  int64_t work = m;
+  // Counts per row (kept in rowend for now).
+  for (int j = 0; j < c.ns; ++j) {
+    if (rc_skip_structural(c, j, slb, sub, mode)) continue;
+    for (int64_t p = c.beg[j]; p < c.end[j]; ++p) ++rc->rowend[c.ind[p]];
+    work += c.end[j] - c.beg[j] + 1;
+  }
+  if (mode != RC_MATRIX)
+    for (int k = 0; k < c.nlog; ++k) ++rc->rowend[c.slackrow[k]];
+  int64_t total = 0;
+  for (int i = 0; i < m; ++i) {
+    rc->rowbeg[i] = total;
+    total += rc->rowend[i];
+    rc->rowend[i] = rc->rowbeg[i];
+  }
+  if (total > rc->capacity) return 1001;  // never taken: the build sizes the copy
+  int64_t n = int64_t(c.ns) + m;
+  if (mode == RC_BLOCKED) {
+    int64_t B = total * 512 >= n * m ? n / 8192 : total / (16 * int64_t(std::max(m, 1)));
+    B = std::clamp<int64_t>(B, 1, 2147483646);
+    mem_free(&rc->blockstart);
+    uint64_t bytes = 0;
+    if (!mem_sum_sizes(&bytes, {{8, uint64_t(B + 1) * uint64_t(m)}}) || bytes > SIZE_MAX) return 1001;
+    rc->blockstart = static_cast<int64_t *>(mem_alloc(size_t(std::max<uint64_t>(bytes, 8))));
+    if (!rc->blockstart) return 1001;
+    rc->nblocks = int32_t(B);
+  } else {
+    rc->nblocks = 0;
+  }
+  const int32_t *st = c.status;
+  for (int j = 0; j < c.ns; ++j) {
+    if (rc_skip_structural(c, j, slb, sub, mode)) continue;
+    int s = st ? st[j] : 0;
+    if (mode == RC_PLAIN && s == 1) continue;
+    double sign = (mode == RC_PLAIN && s == 2) ? -1.0 : 1.0;
+    for (int64_t p = c.beg[j]; p < c.end[j]; ++p) {
+      int64_t q = rc->rowend[c.ind[p]]++;
+      rc->colind[q] = j;
+      rc->val[q] = sign * c.val[p];
+    }
+  }
+  if (mode != RC_MATRIX) {
+    for (int k = 0; k < c.nlog; ++k) {
+      int j = c.ns + k;
+      if (c.is_fixed(j) || (mode == RC_PLAIN && st && st[j] == 1)) continue;
+      int64_t q = rc->rowend[c.slackrow[k]]++;
+      rc->colind[q] = j;
+      rc->val[q] = c.slackcoef[k];
+    }
+  }
+  work += total + c.nlog;
+  // Rows of ones (read by the plain copy's dense pivot row only).
+  for (int i = 0; i < m; ++i) {
+    bool ones = mode == RC_PLAIN;
+    for (int64_t p = rc->rowbeg[i]; ones && p < rc->rowend[i]; ++p) ones = rc->val[p] == 1.0;
+    rc->onesrow[i] = ones;
+  }
+  if (mode == RC_BLOCKED) {
+    int64_t B = rc->nblocks, w = n / B;
+    for (int i = 0; i < m; ++i) {
+      int64_t p = rc->rowbeg[i];
+      for (int64_t b = 0; b < B; ++b) {
+        while (p < rc->rowend[i] && rc->colind[p] < b * w) ++p;
+        rc->blockstart[b * m + i] = p;
+      }
+      rc->blockstart[B * m + i] = rc->rowend[i];
+    }
+    work += total + B * m;
+  }
+  detclock_charge(clock, uint64_t(work) + 1);
+  rc->valid = 1;
+  return 0;
+}
+
+// ---- incremental updates ----
+
+static rowcopy *rc_updatable(vntlp *lp, int j) {
+  rowcopy *rc = lp ? lp->rowcopy : nullptr;
+  if (!rc || !rc->valid || rc->nblocks > 0) return nullptr;
+  if (j < 0 || j >= spx_num_structural(lp) + lp->lpdata->nrows) return nullptr;
+  if (spx_is_fixed(lp, j)) return nullptr;
+  return rc;
+}
+
+// Calls f(row, coefficient) for each entry of column j of [A I].
+template <class F> static int64_t rc_for_column(const rc_columns &c, int j, F &&f) {
+  if (j < c.ns) {
+    for (int64_t p = c.beg[j]; p < c.end[j]; ++p) f(c.ind[p], c.val[p]);
+    return c.end[j] - c.beg[j];
+  }
+  int k = j - c.ns;
+  if (k < c.nlog) {
+    f(c.slackrow[k], c.slackcoef[k]);
+    return 1;
+  }
+  return 0;
+}
+
+static int64_t rc_find(const rowcopy *rc, int i, int j) {
+  for (int64_t p = rc->rowbeg[i]; p < rc->rowend[i]; ++p)
+    if (rc->colind[p] == j) return p;
+  return -1;
+}
+
+void spx_rowcopy_add_column(vntlp *lp, int j, detclock *clock) {
+  rowcopy *rc = rc_updatable(lp, j);
+  if (!rc) return;
+  rc_columns c = rc_columns_of(lp);
+  double sign = (j < c.ns && c.status && c.status[j] == 2) ? -1.0 : 1.0;
+  int64_t len = rc_for_column(c, j, [&](int i, double a) {
+    // Capacity covers every non-fixed column; the row's slot after its end
+    // is free unless the next row starts there.
+    int64_t q = rc->rowend[i];
+    int64_t limit = i + 1 < rc->m ? rc->rowbeg[i + 1] : rc->capacity;
+    if (q >= limit) {
+      rc->valid = 0;  // no room: rebuilt by the next build
+      return;
+    }
+    rc->colind[q] = j;
+    rc->val[q] = sign * a;
+    if (rc->val[q] != 1.0) rc->onesrow[i] = 0;
+    rc->rowend[i] = q + 1;
+  });
+  detclock_charge(clock, uint64_t(3 * len) + 1);
+}
+
+void spx_rowcopy_remove_column(vntlp *lp, int j, detclock *clock) {
+  rowcopy *rc = rc_updatable(lp, j);
+  if (!rc) return;
+  rc_columns c = rc_columns_of(lp);
+  int64_t work = 1;
+  rc_for_column(c, j, [&](int i, double) {
+    int64_t p = rc_find(rc, i, j);
+    work += (p >= 0 ? p - rc->rowbeg[i] : rc->rowend[i] - rc->rowbeg[i]) + 2;
+    if (p < 0) return;
+    int64_t last = --rc->rowend[i];
+    rc->colind[p] = rc->colind[last];
+    rc->val[p] = rc->val[last];
+  });
+  detclock_charge(clock, uint64_t(work));
+}
+
+static void rc_negate(rowcopy *rc, const rc_columns &c, int j, detclock *clock) {
+  int64_t work = 1;
+  rc_for_column(c, j, [&](int i, double) {
+    int64_t p = rc_find(rc, i, j);
+    work += (p >= 0 ? p - rc->rowbeg[i] : rc->rowend[i] - rc->rowbeg[i]) + 2;
+    if (p >= 0) {
+      rc->val[p] = -rc->val[p];
+      rc->onesrow[i] = 0;
+    }
+  });
+  detclock_charge(clock, uint64_t(work));
+}
+
+void spx_rowcopy_negate_column(vntlp *lp, int j, detclock *clock) {
+  rowcopy *rc = rc_updatable(lp, j);
+  // A logical never flips between bounds: its entry is never negated.
+  if (!rc || j >= spx_num_structural(lp)) return;
+  rc_negate(rc, rc_columns_of(lp), j, clock);
+}
+
+void spx_rowcopy_update_columns(vntlp *lp, int k, const int *list, int *marker, detclock *clock) {
+  rowcopy *rc = lp ? lp->rowcopy : nullptr;
+  if (!rc || !rc->valid || rc->nblocks > 0 || k <= 0) return;
+  rc_columns c = rc_columns_of(lp);
+  const int m = c.m;
+  const int ncols = lp->lpdata->ncols;
+  int64_t limit = m >= 1431655765 ? 2147483647 : int64_t(1.5 * m);
+  int64_t sum = 0;
+  bool sweep = false;
+  for (int t = 0; t < k; ++t) {
+    int j = list[t];
+    sum += (j >= 0 && j < ncols) ? c.end[j] - c.beg[j] : 1;
+    if (sum > limit) {
+      sweep = true;
+      break;
+    }
+  }
+  detclock_charge(clock, uint64_t(k) + 1);
+  int ns = c.ns;
+  auto eligible = [&](int j) { return j >= 0 && j < ns && !c.is_fixed(j); };
+  if (!sweep) {
+    for (int t = 0; t < k; ++t)
+      if (eligible(list[t])) rc_negate(rc, c, list[t], clock);
+    return;
+  }
+  int marked = 0;
+  for (int t = 0; t < k; ++t)
+    if (eligible(list[t]) && !marker[list[t]]) {
+      marker[list[t]] = 1;
+      ++marked;
+    }
+  int64_t work = k;
+  for (int i = 0; i < m; ++i) {
+    int done = 0;
+    for (int64_t p = rc->rowbeg[i]; p < rc->rowend[i] && done < marked; ++p) {
+      ++work;
+      if (marker[rc->colind[p]]) {
+        rc->val[p] = -rc->val[p];
+        rc->onesrow[i] = 0;
+        ++done;
+      }
+    }
+  }
+  for (int t = 0; t < k; ++t)
+    if (list[t] >= 0 && list[t] < ns) marker[list[t]] = 0;
+  detclock_charge(clock, uint64_t(work + m) + 1);
+}

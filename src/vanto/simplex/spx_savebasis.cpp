@@ -1,0 +1,129 @@
+// Saving the basis of a simplex solution into the basis record.
+#include <algorithm>
+#include <cstring>
+
+#include "base/env.h"
+#include "problem/prob_lp.h"
+#include "lp/lpopt_dual.h"
+#include "base/mem.h"
+#include "base/param.h"
+#include "problem/prob_records.h"
+#include "simplex/spx_savebasis.h"
+
+namespace {
+
+bool simplex_method(int method) {
+  return method == 1 || method == 2 || method == 8 || method == 9 || method == 10;
+}
+bool quadratic_type(int t) { return t == 5 || t == 7 || t == 8 || t == 9; }
+
+template <class T> bool ensure(T **p, int64_t n) {
+  if (*p) return true;
+  *p = static_cast<T *>(mem_calloc(size_t(std::max<int64_t>(n, 1)), sizeof(T)));
+  return *p != nullptr;
+}
+
+}  // namespace
+
+int spx_unit_row(const vntlp *lp, int j) {
+  const lpdata *d = lp->lpdata;
+  if (j < d->ncolsext) return d->matind[d->matbeg[j]];
+  // Slacks, and artificials the run placed in the problem's slack list.
+  if (j < d->ncolsused) return d->slackrow[j - d->ncolsext];
+  const int k = j - d->ncolsslack;
+  return (lp->dual && k < lp->dual->nart) ? lp->dual->artrow[k] : -1;
+}
+
+int spx_save_dual_norms(vntlp *lp, const double *norms, detclock *clock) {
+  lpbasis *bas = lp->basis;
+  const lpdata *d = lp->lpdata;
+  const int m = d->nrows;
+  if (!(bas->dnorm && bas->dnormhead)) {
+    mem_free(&bas->dnorm);
+    mem_free(&bas->dnormhead);
+    if (!ensure(&bas->dnorm, d->rowspace) || !ensure(&bas->dnormhead, d->rowspace)) {
+      mem_free(&bas->dnorm);
+      mem_free(&bas->dnormhead);
+      bas->ndnorm = 0;
+      return 1001;
+    }
+  }
+  const int *head = lp->soln->basishead;
+  for (int p = 0; p < m; ++p) {
+    const int j = head[p];
+    bas->dnormhead[p] = j < d->ncols ? j : -spx_unit_row(lp, j) - 1;
+    bas->dnorm[p] = norms ? norms[p] : 1.0;
+  }
+  bas->ndnorm = m;
+  detclock_charge(clock, 2 * uint64_t(m) + 1);
+  return 0;
+}
+
+int spx_save_simplex_basis(vntlp *lp, const double *dnorms, int savestart, detclock *clock) {
+  if (!lp->basis) {
+    if (int st = prob_basis_create(lp)) return st;
+  }
+  lpbasis *bas = lp->basis;
+  const lpdata *d = lp->lpdata;
+  const lpsoln *s = lp->soln;
+  const int m = d->nrows, n = d->ncols;
+  bas->npnorm = 0;
+  bas->ndnorm = 0;
+  if (!(bas->cstat && bas->rstat)) {
+    mem_free(&bas->cstat);
+    mem_free(&bas->rstat);
+    if (!ensure(&bas->cstat, d->colspace) || !ensure(&bas->rstat, d->rowspace)) {
+      prob_free_basis(lp);
+      return 1001;
+    }
+  }
+  const int *st = s->varstat;
+  std::memcpy(bas->cstat, st, sizeof(int32_t) * size_t(n));
+  for (int i = 0; i < m; ++i) bas->rstat[i] = VSTAT_LOWER;
+  for (int j = n; j < d->ncolsext; ++j)
+    if (st[j] == VSTAT_UPPER) bas->rstat[spx_unit_row(lp, j)] = VSTAT_UPPER;
+  for (int p = 0; p < m; ++p) {
+    const int j = s->basishead[p];
+    if (j < n) continue;
+    const int row = spx_unit_row(lp, j);
+    if (row >= 0) bas->rstat[row] = VSTAT_BASIC;
+  }
+  const bool starts = savestart || (s->sbcols && s->sbcols->count > 0);
+  if (starts && ensure(&bas->xstart, d->colspace) && ensure(&bas->slackstart, d->rowspace)) {
+    for (int j = 0; j < n; ++j)
+      bas->xstart[j] = st[j] == VSTAT_LOWER ? d->lb[j] : st[j] == VSTAT_UPPER ? d->ub[j] : 0.0;
+    std::fill(bas->slackstart, bas->slackstart + m, 0.0);
+    for (int j = n; j < d->ncolsext; ++j)
+      if (st[j] == VSTAT_LOWER || st[j] == VSTAT_UPPER)
+        bas->slackstart[spx_unit_row(lp, j)] = st[j] == VSTAT_LOWER ? d->lb[j] : d->ub[j];
+    for (int p = 0; p < m; ++p) {
+      const int j = s->basishead[p];
+      if (j < n) {
+        bas->xstart[j] = s->xbasic[p];
+      } else {
+        const int row = spx_unit_row(lp, j);
+        if (row >= 0) bas->slackstart[row] = s->xbasic[p];
+      }
+    }
+  } else {
+    mem_free(&bas->xstart);
+    mem_free(&bas->slackstart);
+  }
+  mem_free(&bas->djstart);
+  mem_free(&bas->pistart);
+  mem_free(&bas->pnormcol);
+  mem_free(&bas->pnormrow);
+  if (!dnorms || spx_save_dual_norms(lp, dnorms, clock)) {
+    mem_free(&bas->dnorm);
+    mem_free(&bas->dnormhead);
+    bas->ndnorm = 0;
+  }
+  detclock_charge(clock, uint64_t(n) + 3 * uint64_t(m) + 1);
+  return 0;
+}
+
+int spx_save_basis(vntenv *env, vntlp *lp, const double *dnorms) {
+  const lpsoln *s = lp->soln;
+  if (!s || !simplex_method(s->method) || quadratic_type(lp->probtype)) return 0;
+  return spx_save_simplex_basis(lp, dnorms, env->gen->h1085 == 2, env_clock(env));
+}

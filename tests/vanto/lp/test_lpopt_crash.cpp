@@ -1,0 +1,136 @@
+// The dual crash basis and the triangular completion it shares with the
+// other basis builders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "dualopt_testutil.h"
+#include "base/env.h"
+#include "problem/prob_lp.h"
+#include "lp/lpopt_crash.h"
+#include "problem/prob_cache.h"
+#include "prob_test_env.h"
+#include "problem/prob_records.h"
+
+namespace {
+
+class Crash : public ProbEnv {
+ protected:
+  void SetUp() override {
+    ProbEnv::SetUp();
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "crash");
+    ASSERT_EQ(st, 0);
+  }
+  void TearDown() override {
+    if (lp) VNTfreeprob(env, &lp);
+    ProbEnv::TearDown();
+  }
+  // Loads p and returns the basis the dual crash builds (status 0 expected
+  // or the returned code in *code).
+  void crash(const dense_lp &p, int *code) {
+    ASSERT_EQ(load_dense(env, lp, p), 0);
+    ASSERT_EQ(prob_complete(env, lp), 0);
+    const int m = lp->lpdata->nrows, nv = lp->lpdata->ncolsslack;
+    status.assign(size_t(nv + m), -1);
+    head.assign(size_t(m), -1);
+    artrow.assign(size_t(m), -1);
+    nart = 0;
+    *code = lpopt_build_dual_crash_basis(env, lp, status.data(), head.data(), artrow.data(), &nart);
+  }
+  bool basic(int j) const { return std::find(head.begin(), head.end(), j) != head.end() && status[size_t(j)] == 1; }
+
+  VNTLPptr lp = nullptr;
+  std::vector<int> status, head;
+  std::vector<int32_t> artrow;
+  int32_t nart = 0;
+};
+
+TEST_F(Crash, InequalityRowsGiveTheSlackBasis) {
+  dense_lp p;
+  p.obj = {-1, 2};
+  p.lb = {0, 0};
+  p.ub = {3, INF};
+  p.a = {{1, 2}, {3, 1}};
+  p.rhs = {4, 6};
+  p.sense = "LG";
+  int code = -1;
+  crash(p, &code);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(nart, 0);
+  EXPECT_EQ(head, (std::vector<int>{2, 3}));
+  EXPECT_EQ(status[0], VSTAT_UPPER);  // boxed with a negative cost
+  EXPECT_EQ(status[1], VSTAT_LOWER);
+}
+
+// Rows 0 and 1 are equalities whose coefficients are all 1; row 2 is an
+// inequality with a coefficient 2, so it is no all-ones row.
+dense_lp all_ones_rows() {
+  dense_lp p;
+  p.obj = {3, 1, 2, -1, 4};
+  p.lb = {0, 0, 0, 0, 0};
+  p.ub = {INF, INF, INF, INF, INF};
+  p.a = {{1, 1, 1, 0, 0}, {0, 0, 0, 1, 1}, {1, 0, 0, 2, 0}};
+  p.rhs = {1, 1, 5};
+  p.sense = "EEL";
+  return p;
+}
+
+TEST_F(Crash, AllOnesRowsTakeTheirCheapestColumn) {
+  int code = -1;
+  // CRAIND 1: only a row with a negative least reduced cost takes its
+  // column; the other row gets an artificial (its columns have nonzero
+  // reduced costs and may not enter).
+  crash(all_ones_rows(), &code);
+  ASSERT_EQ(code, 0);
+  EXPECT_TRUE(basic(3));
+  EXPECT_TRUE(basic(5));  // slack of row 2
+  ASSERT_EQ(nart, 1);
+  EXPECT_EQ(artrow[0], 0);
+  EXPECT_FALSE(basic(0) || basic(1) || basic(2) || basic(4));
+  // CRAIND 0: every all-ones row takes its cheapest column.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CRAIND, 0), 0);
+  crash(all_ones_rows(), &code);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(nart, 0);
+  EXPECT_TRUE(basic(1));
+  EXPECT_TRUE(basic(3));
+  EXPECT_TRUE(basic(5));
+}
+
+TEST_F(Crash, CompletionPassesColumnsOnCoveredRows) {
+  // Column 0 has entries only in rows that columns 1 and 2 cover: it is
+  // rejected there and stays nonbasic; column 3 covers row 2; column 4 then
+  // finds no room.
+  dense_lp p;
+  p.obj = {0, 0, 0, 0, 0};
+  p.lb = {0, 0, 0, 0, 0};
+  p.ub = {INF, INF, INF, INF, INF};
+  p.a = {{1, 1, 0, 0, 0}, {1, 0, 1, 0, 0}, {0, 0, 0, 0.5, 1}, {0, 0, 0, 0, 0}};
+  p.rhs = {1, 1, 1, 0};
+  p.sense = "EEEL";
+  ASSERT_EQ(load_dense(env, lp, p), 0);
+  ASSERT_EQ(prob_complete(env, lp), 0);
+  std::vector<int> st(10, 0), hd(4, -1);
+  std::vector<crashrow> rows(4, crashrow{0, 0, 0});
+  // Row 3 is covered by its slack beforehand.
+  hd[0] = 5;
+  st[5] = VSTAT_BASIC;
+  rows[3] = crashrow{1e73, 1, 1};
+  int count = 1;
+  const std::vector<int32_t> list = {1, 2, 0, 3, 4};
+  lpopt_crash_complete(lp, st.data(), hd.data(), &count, list.data(), int(list.size()), rows.data(), nullptr,
+                       env_clock(env));
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(hd, (std::vector<int>{5, 1, 2, 3}));
+  EXPECT_EQ(st[0], 0);
+  EXPECT_EQ(st[4], 0);
+  // Column 3's entry 0.5 was taken in the second pass: the row's threshold
+  // is 1% of it.
+  EXPECT_DOUBLE_EQ(rows[2].threshold, 0.005);
+  EXPECT_EQ(rows[2].count, 1);
+  EXPECT_EQ(rows[0].count, 1);
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+// The dual simplex on small LPs built through the API: statuses, solutions
+// checked by an independent KKT test, limits and stops, the iteration logs,
+// and the parameters and random state after a run.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dualopt_testutil.h"
+#include "base/env.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_records.h"
+#include "problem/prob_cache.h"
+#include "simplex/spx_dprice.h"
+#include "lp/lpopt_dual.h"
+#include "base/mem.h"
+#include "base/param.h"
+#include "base/util.h"
+
+namespace {
+
+class DualOpt : public LpOptTest {};
+
+TEST_F(DualOpt, SmallLpsSatisfyKkt) {
+  // The loop itself: presolve would decide the contradictory table entry
+  // ("infeasible or unbounded") before the loop runs.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  for (const dense_lp &p : lp_table()) {
+    SCOPED_TRACE(p.name);
+    ASSERT_EQ(load_dense(env, lp, p), 0);
+    if (!solved_as_expected(env, lp, p, VNTdualopt, errors)) continue;
+    EXPECT_EQ(lp->soln->pfeas, 1);
+    EXPECT_EQ(lp->soln->dfeas, 1);
+    // Exactly one basic variable per row, in the query and the saved basis.
+    std::vector<int> cstat(p.obj.size()), rstat(p.rhs.size());
+    ASSERT_EQ(VNTgetbase(env, lp, cstat.data(), rstat.data()), 0);
+    int basic = 0;
+    for (int v : cstat) basic += v == 1;
+    for (int v : rstat) basic += v == 1;
+    EXPECT_EQ(basic, int(p.rhs.size()));
+    ASSERT_NE(lp->basis, nullptr);
+    for (size_t j = 0; j < cstat.size(); ++j) EXPECT_EQ(lp->basis->cstat[j], cstat[j]);
+    for (size_t i = 0; i < rstat.size(); ++i) EXPECT_EQ(lp->basis->rstat[i], rstat[i]);
+    // The steepest-edge weights are saved with the basis head they belong to.
+    const int m = int(p.rhs.size());
+    std::vector<double> norm(size_t(m), -1);
+    std::vector<int> head(size_t(m), -100);
+    int len = 0;
+    ASSERT_EQ(VNTgetdnorms(env, lp, norm.data(), head.data(), &len), 0);
+    ASSERT_EQ(len, m);
+    for (int k = 0; k < m; ++k) {
+      EXPECT_GT(norm[size_t(k)], 0);
+      const int h = head[size_t(k)];
+      if (h >= 0)
+        EXPECT_EQ(cstat[size_t(h)], 1);
+      else
+        EXPECT_EQ(rstat[size_t(-h - 1)], 1);
+    }
+  }
+}
+
+TEST_F(DualOpt, LpoptAutomaticMethodAndWarmStart) {
+  dense_lp p = lp_table()[8];  // ranged
+  ASSERT_EQ(load_dense(env, lp, p), 0);
+  ASSERT_EQ(VNTlpopt(env, lp), 0);
+  ASSERT_EQ(lp->status, 1);
+  EXPECT_EQ(lp->soln->method, 2);
+  expect_kkt(p, read_solution(env, lp, p));
+  const size_t m = p.rhs.size();
+  std::vector<double> norm1(m), norm2(m);
+  std::vector<int> head1(m), head2(m);
+  int len = 0;
+  ASSERT_EQ(VNTgetdnorms(env, lp, norm1.data(), head1.data(), &len), 0);
+  // A second run starts from the optimal basis and makes no iteration; the
+  // saved weights are taken up again and saved unchanged.
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  EXPECT_EQ(lp->status, 1);
+  EXPECT_EQ(lp->soln->itcnt, 0);
+  ASSERT_EQ(VNTgetdnorms(env, lp, norm2.data(), head2.data(), &len), 0);
+  EXPECT_EQ(head1, head2);
+  EXPECT_EQ(norm1, norm2);
+  // Without advanced starts it iterates again.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  EXPECT_EQ(lp->status, 1);
+  EXPECT_GT(lp->soln->itcnt, 0);
+}
+
+TEST_F(DualOpt, StateForPrimalCleanup) {
+  ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
+  ASSERT_EQ(prob_complete(env, lp), 0);
+  ASSERT_EQ(prob_soln_create(lp, 1, env_clock(env)), 0);
+  EXPECT_EQ(lpopt_dual_state_for_primal(env, lp, 7), 1257);
+  ASSERT_EQ(lpopt_dual_state_for_primal(env, lp, 5), 0);
+  ASSERT_NE(lp->dual, nullptr);
+  EXPECT_EQ(lp->dual->kind, 5);
+  EXPECT_NE(lp->rowcopy, nullptr);
+  ASSERT_NE(lp->dual->dse, nullptr);
+  EXPECT_EQ(lp->dual->fullnorms, nullptr);
+  EXPECT_EQ(lp->dual->tried, lp->dual->dse->dropped);
+  // Full pricing replaces the steepest-edge record.
+  ASSERT_EQ(lpopt_dual_state_for_primal(env, lp, 1), 0);
+  EXPECT_EQ(lp->dual->dse, nullptr);
+  ASSERT_NE(lp->dual->fullnorms, nullptr);
+  EXPECT_EQ(lp->dual->tried, lp->dual->fullnorms->dropped);
+}
+
+// A column in no row with an improving infinite bound: every run, warm
+// from the basis the run before left (a variable "at" its infinite upper
+// bound must not count as a finite value), reports unbounded.
+TEST_F(DualOpt, EmptyImprovingColumnStaysUnboundedAcrossWarmStarts) {
+  dense_lp p;
+  p.name = "empty_improving_column";
+  p.objsen = -1;
+  p.obj = {1, 2};
+  p.lb = {0, 0};
+  p.ub = {INF, INF};
+  p.a = {{1, 0}};
+  p.rhs = {4};
+  p.sense = "L";
+  for (int presolve : {0, 1}) {
+    SCOPED_TRACE(presolve);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, presolve), 0);
+    ASSERT_EQ(load_dense(env, lp, p), 0);
+    for (auto optimize : {VNTprimopt, VNTdualopt, VNTprimopt, VNTdualopt}) {
+      ASSERT_EQ(optimize(env, lp), 0) << errors;
+      EXPECT_TRUE(status_matches(lp->status, VNT_STAT_UNBOUNDED)) << lp->status;
+    }
+  }
+}
+
+TEST_F(DualOpt, RefusesOtherProblemTypes) { expect_mip_refused(env, lp, VNTdualopt, errors); }
+
+TEST_F(DualOpt, LimitsAndStops) {
+  // The covering LP needs more than one iteration from the slack basis.
+  struct limit_case {
+    const char *name;
+    int param;
+    double value;  // set as int, long or double by the parameter's kind
+    int status;
+    int64_t itcnt;  // -1: not checked
+  };
+  const limit_case cases[] = {
+      {"iteration limit 0", VNT_PARAM_ITLIM, 0, 10, 0},
+      {"iteration limit 1", VNT_PARAM_ITLIM, 1, 10, 1},
+      {"time limit 0", VNT_PARAM_TILIM, 0, 11, 0},
+      {"objective upper limit", VNT_PARAM_OBJULIM, 0.5, 12, -1},
+      {"deterministic time limit", VNT_PARAM_DETTILIM, 0, 25, 0},
+  };
+  for (const limit_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    // The limits are those of the loop: presolve would meet them first.
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    dense_lp p = two_by_two();
+    p.obj = {1, 1};
+    p.sense = "GG";
+    ASSERT_EQ(load_dense(env, lp, p), 0);
+    if (c.param == VNT_PARAM_ITLIM)
+      ASSERT_EQ(VNTsetlongparam(env, c.param, VNTLONG(c.value)), 0);
+    else
+      ASSERT_EQ(VNTsetdblparam(env, c.param, c.value), 0);
+    ASSERT_EQ(VNTdualopt(env, lp), 0);
+    EXPECT_EQ(lp->status, c.status);
+    if (c.itcnt >= 0) {
+      EXPECT_EQ(lp->soln->itcnt, c.itcnt);
+    }
+  }
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+  // Objective limit: the dual objective has passed the limit; the basis is
+  // dual feasible and not primal feasible.
+  {
+    dense_lp p = two_by_two();
+    p.obj = {1, 1};
+    p.sense = "GG";
+    ASSERT_EQ(load_dense(env, lp, p), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_OBJULIM, 0.5), 0);
+    ASSERT_EQ(VNTdualopt(env, lp), 0);
+    EXPECT_EQ(lp->status, 12);
+    EXPECT_EQ(lp->soln->dfeas, 1);
+    EXPECT_EQ(lp->soln->pfeas, 0);
+    EXPECT_GT(lp->soln->objval, 0.5);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+  }
+  expect_stop_requests(env, lp, VNTdualopt, VNT_CALLBACK_DUAL);
+}
+
+TEST_F(DualOpt, ParametersAndRandomStateRestored) {
+  ASSERT_EQ(load_dense(env, lp, two_by_two()), 0);
+  util_set_seed(env, 12345);
+  // Every run starts from scratch, so that the run's own changes happen.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PERIND, 1), 0);
+  const genparams before = *env->gen;
+  for (int display : {0, 1, 2}) {
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, display), 0);
+    ASSERT_EQ(VNTdualopt(env, lp), 0);
+    EXPECT_EQ(util_get_seed(env), 12345u);
+    EXPECT_EQ(env->gen->FASTMIP, before.FASTMIP);
+    EXPECT_EQ(env->gen->h1137, before.h1137);
+    EXPECT_EQ(env->gen->h1043, before.h1043);
+    EXPECT_EQ(env->gen->h1120, before.h1120);
+    EXPECT_EQ(env->gen->ADVIND, before.ADVIND);
+    EXPECT_EQ(env->gen->PERIND, before.PERIND);
+    EXPECT_EQ(lp->status, 1);
+  }
+}
+
+TEST_F(DualOpt, IterationLogs) {
+  dense_lp p = two_by_two();
+  ASSERT_EQ(VNTcopylpwnames(env, lp, 2, 2, 1, p.obj.data(), p.rhs.data(), "LL", std::vector<int>{0, 2}.data(),
+                            std::vector<int>{2, 2}.data(), std::vector<int>{0, 1, 0, 1}.data(),
+                            std::vector<double>{1, 3, 2, 1}.data(), p.lb.data(), p.ub.data(), nullptr,
+                            std::vector<char *>{const_cast<char *>("x"), const_cast<char *>("y")}.data(),
+                            std::vector<char *>{const_cast<char *>("c1"), const_cast<char *>("c2")}.data()),
+            0);
+  // The loop's own lines: the presolve lines are left out.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  // Display 1: the header and one line per factorization and phase change.
+  results.clear();
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  ASSERT_EQ(lp->status, 1);
+  EXPECT_EQ(results.rfind("\nIteration log . . .\n", 0), 0u) << results;
+  EXPECT_NE(results.find("Iteration:     1   Dual infeasibility = "), std::string::npos) << results;
+  // Display 2: one pivot line per iteration with the variables' names.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 2), 0);
+  results.clear();
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  const std::string header =
+      "\nIteration      Dual Objective            In Variable           Out Variable\n";
+  EXPECT_EQ(results.rfind(header, 0), 0u) << results;
+  size_t lines = 0;
+  for (size_t pos = header.size(); pos < results.size(); pos = results.find('\n', pos) + 1) ++lines;
+  EXPECT_EQ(int64_t(lines), lp->soln->itcnt) << results;
+  EXPECT_NE(results.find("                      x"), std::string::npos) << results;
+  EXPECT_NE(results.find("               c1 slack"), std::string::npos) << results;
+  // Display 0: silent.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
+  results.clear();
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  EXPECT_EQ(results, "");
+}
+
+}  // namespace
+
+namespace {
+
+// Every allocation of a run may fail: the run returns 1001 or completes,
+// and a clean run afterwards solves the problem.
+TEST_F(DualOpt, OutOfMemoryPaths) {
+  const dense_lp p = lp_table()[9];  // boxed_equality: artificials, phase 1, flips
+  for (int64_t k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    VNTLPptr q = VNTcreateprob(env, nullptr, "oom");
+    ASSERT_NE(q, nullptr);
+    ASSERT_EQ(load_dense(env, q, p), 0);
+    mem_test_fail_at(k);
+    const int rc = VNTdualopt(env, q);
+    const bool hit = mem_test_alloc_count() >= k;
+    mem_test_fail_at(0);
+    if (hit) {
+      EXPECT_TRUE(rc == 0 || rc == 1001) << rc;
+    } else {
+      EXPECT_EQ(rc, 0);
+      EXPECT_EQ(q->status, 1);
+    }
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
+    ASSERT_EQ(VNTdualopt(env, q), 0);
+    EXPECT_EQ(q->status, 1);
+    expect_kkt(p, read_solution(env, q, p));
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 1), 0);
+    VNTfreeprob(env, &q);
+    if (!hit) break;
+  }
+}
+
+}  // namespace

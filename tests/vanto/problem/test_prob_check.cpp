@@ -1,0 +1,229 @@
+// The shared argument checks: messages, positions, negated statuses.
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+#include "problem/prob.h"
+#include "prob_test_env.h"
+#include "problem/prob_check.h"
+
+namespace {
+
+class ProbCheck : public ProbEnv {
+ protected:
+  // The error line of a code with its position filled in.
+  static std::string line(const char *text) { return text; }
+};
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST_F(ProbCheck, LetterAndValueChecksNameThePositionOnce) {
+  const char *names[] = {"a", "b", nullptr, "d"};
+  EXPECT_EQ(prob_check_names(env, 4, names), -1224);
+  const char senses[] = {'L', 'E', 'G', 'R', 'X'};
+  EXPECT_EQ(prob_check_senses(env, 5, senses), -1215);
+  const char ctypes[] = {'B', 'C', 'I', 'N', 'S', 'c'};
+  EXPECT_EQ(prob_check_ctypes(env, 6, ctypes), -3021);
+  const char lu[] = {'L', 'U', 'B', 'l'};
+  EXPECT_EQ(prob_check_bound_letters(env, 4, lu), -1229);
+  const char sos[] = {'1', '2', '3'};
+  EXPECT_EQ(prob_check_sostypes(env, 3, sos), -3009);
+  const int prio[] = {0, 5, -1};
+  EXPECT_EQ(prob_check_priorities(env, 3, prio), -3006);
+  const int dir[] = {-1, 0, 1, 2};
+  EXPECT_EQ(prob_check_directions(env, 4, dir), -3007);
+  const int stat[] = {0, 1, 2, 3, 4};
+  EXPECT_EQ(prob_check_basis_status(env, 5, stat), -1253);
+  const double nan_at_1[] = {1.0, kNaN};
+  EXPECT_EQ(prob_check_doubles(env, 2, nan_at_1), -1225);
+  const double inf_at_0[] = {kInf, 1.0};
+  EXPECT_EQ(prob_check_doubles(env, 2, inf_at_0), -1233);
+  ASSERT_EQ(errors.size(), 10u);
+  EXPECT_EQ(errors[0], "VANTO Error  1224: Null pointer 2 in name array.\n");
+  EXPECT_EQ(errors[1], "VANTO Error  1215: Illegal sense entry 4.\n");
+  EXPECT_EQ(errors[2], "VANTO Error  3021: Illegal ctype entry 5.\n");
+  EXPECT_EQ(errors[3], "VANTO Error  1229: Illegal bound change indicator entry 3.\n");
+  EXPECT_EQ(errors[4], "VANTO Error  3009: Illegal sostype entry 2.\n");
+  EXPECT_EQ(errors[5], "VANTO Error  3006: Negative priority entry 2.\n");
+  EXPECT_EQ(errors[6], "VANTO Error  3007: Illegal direction entry 3.\n");
+  EXPECT_EQ(errors[7], "VANTO Error  1253: Invalid status entry 4 for basis specification.\n");
+  EXPECT_EQ(errors[8], "VANTO Error  1225: Numeric entry 1 is not a double precison number (NAN).\n");
+  EXPECT_EQ(errors[9], "VANTO Error  1233: Numeric entry 0 is larger than allowed maximum of 1.79769e+308.\n");
+}
+
+TEST_F(ProbCheck, GoodArraysNullArraysAndEmptyCountsPass) {
+  const double fine[] = {DBL_MAX, -DBL_MAX, 0.0, -0.0};
+  EXPECT_EQ(prob_check_doubles(env, 4, fine), 0);
+  EXPECT_EQ(prob_check_doubles(env, 4, nullptr), 0);
+  const char bad[] = {'X'};
+  EXPECT_EQ(prob_check_senses(env, 0, bad), 0);
+  EXPECT_EQ(prob_check_senses(env, -3, bad), 0);
+  EXPECT_EQ(prob_check_objsense(1), 0);
+  EXPECT_EQ(prob_check_objsense(-1), 0);
+  EXPECT_EQ(prob_check_objsense(0), 1003);
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ProbCheck, RangeGivenPrintsTheBareArgumentText) {
+  const char senses[] = {'L', 'R'};
+  const double rng[] = {0, 1};
+  EXPECT_EQ(prob_check_range_given(env, 2, senses, rng), 0);
+  EXPECT_EQ(prob_check_range_given(env, 2, senses, nullptr), -1003);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "VANTO Error  1003: Bad argument to Callable Library function.\n");
+}
+
+TEST_F(ProbCheck, IndexKindsChooseTheMessage) {
+  const int ind[] = {0, 1, 7};
+  struct {
+    int kind;
+    int want;
+    const char *msg;
+  } cases[] = {
+      {'c', -1201, "VANTO Error  1201: Column index 2 out of range.\n"},
+      {'r', -1203, "VANTO Error  1203: Row index 2 out of range.\n"},
+      {'n', -1230, "VANTO Error  1230: Node index 2 out of range.\n"},
+      {'a', -1231, "VANTO Error  1231: Arc index 2 out of range.\n"},
+      {'m', 1200, nullptr},
+  };
+  for (auto &c : cases) {
+    errors.clear();
+    EXPECT_EQ(prob_check_index_range(env, c.kind, 5, 3, ind), c.want) << char(c.kind);
+    if (c.msg) {
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0], c.msg);
+    } else {
+      EXPECT_TRUE(errors.empty());
+    }
+  }
+}
+
+TEST_F(ProbCheck, IndexListFindsRepeatsSilently) {
+  const int list[] = {3, 1, 3};
+  EXPECT_EQ(prob_check_index_list(env, 'c', 5, 3, list), 1222);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(prob_check_index_list(env, 'c', 3, 3, list), -1201);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "VANTO Error  1201: Column index 0 out of range.\n");
+  const int distinct[] = {4, 0, 2};
+  EXPECT_EQ(prob_check_index_list(env, 'c', 5, 3, distinct), 0);
+}
+
+TEST_F(ProbCheck, HeadIndicesSplitRowsAndColumns) {
+  // Rows 3, columns 4: entries -3..3 pass.
+  const int low[] = {-1, 3, -3, -4};
+  EXPECT_EQ(prob_check_head_indices(env, 'c', -4, 4, 4, low), -1203);
+  const int high[] = {0, 4};
+  EXPECT_EQ(prob_check_head_indices(env, 'c', -4, 4, 2, high), -1201);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0], "VANTO Error  1203: Row index 3 out of range.\n");
+  EXPECT_EQ(errors[1], "VANTO Error  1201: Column index 1 out of range.\n");
+}
+
+TEST_F(ProbCheck, BeginForm) {
+  const int ind[] = {0, 1, 2, 0, 1};
+  const double val[] = {1, 2, 3, 4, 5};
+  const int64_t descending[] = {0, 2, 1};
+  EXPECT_EQ(prob_check_sparse(env, 'c', 5, 3, 5, descending, ind, val), -1226);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "VANTO Error  1226: Array entry 2 not ascending.\n");
+  const int64_t beyond[] = {0, 5};
+  EXPECT_EQ(prob_check_sparse(env, 'c', 5, 2, 4, beyond, ind, val), 1200);
+  const int64_t empty_last[] = {0, 4};
+  const int distinct[] = {0, 1, 2, 3};
+  EXPECT_EQ(prob_check_sparse(env, 'c', 5, 2, 4, empty_last, distinct, val), 0);
+  // Same column in two rows passes; twice in one row is a repeat.
+  const int64_t two[] = {0, 3};
+  EXPECT_EQ(prob_check_sparse(env, 'c', 5, 2, 5, two, ind, val), 0);
+  const int rep[] = {0, 2, 0};
+  EXPECT_EQ(prob_check_sparse(env, 'c', 5, 1, 3, two, rep, val), 1222);
+  EXPECT_EQ(prob_check_sparse_nodup(env, 'c', 5, 1, 3, two, rep, val), 0);
+  // Positions of values count from the first begin; indices are absolute.
+  const double nanval[] = {0, 0, 1, kNaN};
+  const int64_t from2[] = {2};
+  errors.clear();
+  EXPECT_EQ(prob_check_sparse(env, 'c', 5, 1, 4, from2, ind, nanval), -1225);
+  const int badind[] = {0, 0, 1, 9};
+  EXPECT_EQ(prob_check_sparse(env, 'c', 5, 1, 4, from2, badind, val), -1201);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0], "VANTO Error  1225: Numeric entry 1 is not a double precison number (NAN).\n");
+  EXPECT_EQ(errors[1], "VANTO Error  1201: Column index 3 out of range.\n");
+}
+
+TEST_F(ProbCheck, CountedFormReportsEveryOverlap) {
+  const int ind[8] = {0, 1, 0, 1, 0, 1, 0, 1};
+  const double val[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  const int64_t beg[] = {0, 1, 3, 4};
+  const int cnt[] = {2, 2, 2, 1};  // vectors 0 and 2 overlap their successors
+  EXPECT_EQ(prob_check_sparse_counted(env, 'r', 2, 4, beg, cnt, ind, val), -1228);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0], "VANTO Error  1228: Count entry 0 indicates overlapping entries.\n");
+  EXPECT_EQ(errors[1], "VANTO Error  1228: Count entry 2 indicates overlapping entries.\n");
+  errors.clear();
+  const int negative[] = {1, -1, 1, 1};
+  EXPECT_EQ(prob_check_sparse_counted(env, 'r', 2, 4, beg, negative, ind, val), -1227);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "VANTO Error  1227: Count entry 1 negative or larger than allowed.\n");
+  errors.clear();
+  const int toolong[] = {3, 0, 0, 0};
+  EXPECT_EQ(prob_check_sparse_counted(env, 'r', 2, 4, beg, toolong, ind, val), -1227);
+  // The begin limit guards the sums.
+  const int64_t huge[] = {0, 9223372036800000000LL};
+  const int one[] = {1, 1};
+  EXPECT_EQ(prob_check_sparse_counted(env, 'r', 2, 2, huge, one, ind, val), -1228);
+  const int64_t past[] = {0, 9223372036800000001LL};
+  EXPECT_EQ(prob_check_sparse_counted(env, 'r', 2, 2, past, one, ind, val), 1200);
+  // Value positions count within the vector.
+  errors.clear();
+  const double infval[] = {1, 1, 1, kInf};
+  const int64_t b2[] = {0, 2};
+  const int c2[] = {2, 2};
+  EXPECT_EQ(prob_check_sparse_counted(env, 'r', 2, 2, b2, c2, ind, infval), -1233);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "VANTO Error  1233: Numeric entry 1 is larger than allowed maximum of 1.79769e+308.\n");
+}
+
+TEST_F(ProbCheck, GroupsShareTheirMarks) {
+  int st = 0;
+  VNTLPptr lp = VNTcreateprob(env, &st, "g");
+  ASSERT_EQ(st, 0);
+  const double obj[2] = {0, 0}, rhs[3] = {0, 0, 0}, lb[2] = {0, 0}, ub[2] = {1, 1};
+  const int beg[2] = {0, 0}, cnt[2] = {0, 0}, ind[1] = {0};
+  const double val[1] = {0};
+  ASSERT_EQ(VNTcopylp(env, lp, 2, 3, 1, obj, rhs, "LLL", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const int64_t gb[] = {0, 2};
+  const int rows_twice[] = {0, 1, 1};
+  EXPECT_EQ(prob_check_groups(env, lp, 2, 3, gb, rows_twice, nullptr), 1222);
+  const int rows_ok[] = {0, 1, 2};
+  EXPECT_EQ(prob_check_groups(env, lp, 2, 3, gb, rows_ok, nullptr), 0);
+  // Column 1 as a lower bound and as an upper bound are different members.
+  const char kinds[] = {1, 2, 3};
+  const int mixed[] = {1, 1, 2};
+  EXPECT_EQ(prob_check_groups(env, lp, 2, 3, gb, mixed, kinds), 0);
+  const int outside[] = {2, 0, 0};
+  EXPECT_EQ(prob_check_groups(env, lp, 2, 3, gb, outside, kinds), 1200);
+  const char badkind[] = {1, 10, 3};
+  EXPECT_EQ(prob_check_groups(env, lp, 2, 3, gb, rows_ok, badkind), -1212);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "VANTO Error  1212: Constraint type unsupported by VNTfeasopt.\n");
+  EXPECT_EQ(VNTfreeprob(env, &lp), 0);
+}
+
+// A check's printed fault comes back through an API entry as the positive
+// code, printed once.
+TEST_F(ProbCheck, PrintedOnceThroughTheApi) {
+  int st = 0;
+  VNTLPptr lp = VNTcreateprob(env, &st, "p");
+  ASSERT_EQ(st, 0);
+  const double obj[1] = {1}, rhs[1] = {1}, lb[1] = {0}, ub[1] = {1}, val[1] = {1};
+  const int beg[1] = {0}, cnt[1] = {1}, ind[1] = {0};
+  char *cn[1] = {nullptr};
+  EXPECT_EQ(VNTcopylpwnames(env, lp, 1, 1, 1, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr, cn, nullptr),
+            1224);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "VANTO Error  1224: Null pointer 0 in name array.\n");
+  EXPECT_EQ(VNTfreeprob(env, &lp), 0);
+}
+
+}  // namespace
