@@ -2,11 +2,13 @@
 // optimizer the dual of the reduced problem, the bounds on the row duals
 // (with the column singletons they absorb), and the rewrite of the compacted
 // working arrays into that dual just before the reduced problem is built.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "base/util_densefill.h"
 #include "base/util_detclock.h"
 #include "base/env.h"
 #include "problem/prob_lp.h"
@@ -92,6 +94,35 @@ int swap_names(presolvestate *ps, int32_t m, int32_t t, const int32_t *bound_of,
 
 }  // namespace
 
+namespace {
+
+// The barrier's estimate of the nonzeros of the normal matrix of `a` (at most
+// 500 dense vectors set aside), from the histogram of its active column
+// lengths. 0 or 1001.
+int normal_fill_estimate(vntenv *env, const bar_pattern &a, double *estimate) {
+  const int32_t m = a.nrows;
+  int64_t *hist = static_cast<int64_t *>(mem_calloc(size_t(m) + 1, sizeof(int64_t)));
+  double *fill = alloc_n<double>(int64_t(m) + 1);
+  int st = 0;
+  if (!hist || !fill) {
+    st = 1001;
+  } else {
+    for (int32_t j = 0; j < a.ncols; ++j)
+      if (a.colcnt[j] > 0) ++hist[std::min(a.colcnt[j], m)];
+    env_charge(env, uint64_t(a.ncols) + 1);
+    st = bar_dense_fill_levels(env, hist, fill, &a);
+    if (st == 0) {
+      int64_t level;
+      bar_dense_choose_level(m, hist, fill, &level, estimate, 0, env_clock(env));
+    }
+  }
+  mem_free(&hist);
+  mem_free(&fill);
+  return st;
+}
+
+}  // namespace
+
 int pre_choose_dual_formulation(vntenv *env, presolvestate *ps) {
   int64_t r = 0, c = 0;
   for (int32_t i = 0; i < ps->nrows; ++i)
@@ -100,14 +131,33 @@ int pre_choose_dual_formulation(vntenv *env, presolvestate *ps) {
     if (ps->col_len[j] > 0) ++c;
   env_charge(env, uint64_t(ps->nrows) + uint64_t(ps->ncols) + 1);
   ps->dual_mode = -1;
-  // The other methods compare the fill of the barrier's normal matrices of
-  // the primal and of the dual; without a barrier optimizer the primal is
-  // kept for them.
-  if (ps->method != 1 && ps->method != 2) return 0;
-  if (r >= 5000 && c <= r / 4) {
-    if (env->gen->h1043) msg_print(env->resch, "DUAL formed by presolve\n");
-    ps->dual_mode = 1;
+  if (ps->method == 1 || ps->method == 2) {
+    if (r >= 5000 && c <= r / 4) {
+      if (env->gen->h1043) msg_print(env->resch, "DUAL formed by presolve\n");
+      ps->dual_mode = 1;
+    }
+    return 0;
   }
+  // The other methods compare the fill of the barrier's normal matrices of
+  // the primal (A A') and of the dual (A' A).
+  if (c > 5 * r) return 0;
+  const bar_pattern primal{ps->ncols, ps->col_len, ps->col_beg, ps->col_end, ps->row_ind,
+                           ps->nrows, ps->row_len, ps->row_beg, ps->row_end, ps->col_ind};
+  const bar_pattern dual{ps->nrows, ps->row_len, ps->row_beg, ps->row_end, ps->col_ind,
+                         ps->ncols, ps->col_len, ps->col_beg, ps->col_end, ps->row_ind};
+  double P = 0.0, D = 0.0;
+  if (normal_fill_estimate(env, primal, &P) != 0) return 1001;
+  if (P < 5000.0) return 0;
+  if (normal_fill_estimate(env, dual, &D) != 0) return 1001;
+  if (D > 2.0 * P) return 0;
+  bool form = false;
+  if (r < c)
+    form = P > 5000.0 + 2.0 * D;
+  else if (r > c)
+    form = P > 1.2 * D + 5000.0;
+  if (!form) return 0;
+  if (env->bar->BARDISPLAY > 0 && env->gen->h1043) msg_print(env->resch, "DUAL formed by presolve\n");
+  ps->dual_mode = 1;
   return 0;
 }
 
