@@ -13,6 +13,7 @@
 #include "covering_lp.h"
 #include "dualopt_testutil.h"
 #include "base/env.h"
+#include "base/param.h"
 #include "problem/prob_lp.h"
 #include "presolve/pre.h"
 #include "problem/prob_records.h"
@@ -187,6 +188,58 @@ TEST_F(PreDualForm, LargeLpSolvedThroughItsDual) {
     ASSERT_EQ(VNTdualopt(env, lp), 0);
     EXPECT_LE(VNTgetitcnt(env, lp), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+  }
+}
+
+// The barrier (and the other non-simplex methods) compare the estimated
+// fill of A·A' with that of A'·A: long columns make the primal's normal
+// matrix dense and the dual is formed; very wide, square or small problems
+// keep the primal.
+TEST_F(PreDualForm, BarrierComparesTheNormalMatrices) {
+  struct shape_case {
+    const char *what;
+    int m, n, len;
+    bool formed;
+  };
+  const shape_case cases[] = {
+      {"2000 rows, 400 columns of 60 entries", 2000, 400, 60, true},
+      {"more than five times as many columns as rows", 50, 300, 5, false},
+      {"as many rows as columns", 600, 600, 60, false},
+      {"small normal matrix", 80, 100, 3, false},
+  };
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 1), 0);
+  env->gen->h1043 = 1;
+  for (const shape_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::mt19937_64 rng(5);
+    std::vector<int> beg, cnt, ind;
+    std::vector<double> val, obj(size_t(c.n)), lb(size_t(c.n), 0.0), ub(size_t(c.n), INF), rhs(size_t(c.m), 1.0);
+    for (int j = 0; j < c.n; ++j) {
+      std::vector<int> rows;
+      // Row j % m and random others.
+      rows.push_back(j % c.m);
+      while (int(rows.size()) < c.len) {
+        const int r = int(rng() % uint64_t(c.m));
+        if (std::find(rows.begin(), rows.end(), r) == rows.end()) rows.push_back(r);
+      }
+      std::sort(rows.begin(), rows.end());
+      beg.push_back(int(ind.size()));
+      cnt.push_back(c.len);
+      for (int r : rows) {
+        ind.push_back(r);
+        val.push_back(1.0 + double(rng() % 100) / 100.0);
+      }
+      obj[size_t(j)] = 1.0 + double(rng() % 100) / 50.0;
+    }
+    const std::string sense(size_t(c.m), 'G');
+    ASSERT_EQ(VNTcopylp(env, lp, int(cnt.size()), c.m, 1, obj.data(), rhs.data(), sense.data(), beg.data(),
+                        cnt.data(), ind.data(), val.data(), lb.data(), ub.data(), nullptr),
+              0);
+    results.clear();
+    ASSERT_EQ(pre_presolve_lp(env, lp, 4), 0);
+    EXPECT_EQ(lp->presolve ? lp->presolve->dual_mode : -1, c.formed ? 1 : -1);
+    EXPECT_EQ(results.find("DUAL formed by presolve\n") != std::string::npos, c.formed) << results;
+    pre_free_presolve(env, lp);
   }
 }
 
