@@ -134,6 +134,8 @@ void bar_view_attach(barwork *work, vntlp *lp) {
 barwork *bar_work_create(vntenv *env, vntlp *lp, int *status) {
   install_hooks();
   *status = 0;
+  // A problem holds one record: an earlier one is not carried along.
+  bar_free_problem_record(lp, env_clock(env));
   auto *work = static_cast<barwork *>(mem_calloc(1, sizeof(barwork)));
   if (!work) {
     *status = 1001;

@@ -83,7 +83,8 @@ int bar_dense_fill_levels(vntenv *env, const int64_t *hist, double *fill, const 
       const int64_t q = int64_t(m) - g;
       for (int32_t k = 0; k < ns + nd; ++k) {
         const int32_t j = cols[k];
-        const int64_t c = cc[j];
+        // A count above m (repeated row entries) is charged at level m.
+        const int64_t c = std::min<int64_t>(cc[j], m);
         const int64_t level = c < split ? 0 : c;
         if (level > cap) {
           fill[level] += double(std::min(c, q));
