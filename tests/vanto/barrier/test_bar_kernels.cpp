@@ -110,8 +110,9 @@ void expect_free_theta(const barview *v, const barpoint *pt, const double *th, c
   double V = k == 0 ? 1e8 : std::min(1e37, G);
   if (k > 0 && V >= 1e6 * k / S) V = std::sqrt(V * 1e6 * k / S);
   for (int j = 0; j < n; ++j)
-    if (!lf(v, j) && !uf(v, j) && (!q || q[j] == 0.0))
+    if (!lf(v, j) && !uf(v, j) && (!q || q[j] == 0.0)) {
       EXPECT_DOUBLE_EQ(th[j], std::max(1e-6 * X, std::fabs(pt->x[j])) / X * V) << j;
+    }
 }
 
 TEST_F(BarKernels, ThetaPerBoundCase) {
@@ -121,7 +122,9 @@ TEST_F(BarKernels, ThetaPerBoundCase) {
       barwork *w = bounds_case(flags);
       barview *v = w->view;
       const barpoint *pt = w->point;
-      if (flags == 0 || flags == 2) EXPECT_EQ(pt->s, nullptr);  // never read
+      if (flags == 0 || flags == 2) {
+        EXPECT_EQ(pt->s, nullptr);  // never read
+      }
       std::vector<double> qd(size_t(v->ncolsall));
       for (size_t j = 0; j < qd.size(); ++j) qd[j] = j % 3 == 0 ? 0.0 : 0.5 * double(j);
       v->qdiag = qp ? qd.data() : nullptr;
@@ -211,7 +214,9 @@ TEST_F(BarKernels, RightHandSidesAndSecondOrderTerms) {
           if (!(dense && k == 1)) s += a[size_t(i) * N + k] * want[k];
         EXPECT_NEAR(ne[i], s, 1e-13 * (1 + std::fabs(s))) << i;
       }
-      if (dense) EXPECT_DOUBLE_EQ(ne[m], want[1] / it->theta[1]);
+      if (dense) {
+        EXPECT_DOUBLE_EQ(ne[m], want[1] / it->theta[1]);
+      }
 
       bar_second_order_terms(env, v, pt, it);
       const double tau = pt->tau, dtau = it->dtau;
@@ -220,10 +225,10 @@ TEST_F(BarKernels, RightHandSidesAndSecondOrderTerms) {
                            : lf(v, j) ? -(it->dx[j] - dtau * v->lb[j]) * it->dz[j] / (pt->x[j] - v->lb[j] * tau)
                                       : 0.0;
         EXPECT_DOUBLE_EQ(it->corrlo[j], wlo) << j;
-        if (flags & 1)
-          EXPECT_DOUBLE_EQ(it->corrup[j], uf(v, j) ? -it->dw[j] * (it->uresid[j] - it->dx[j] + v->ub[j] * dtau) / pt->s[j]
-                                                   : 0.0)
-              << j;
+        if (flags & 1) {
+          const double want_up = uf(v, j) ? -it->dw[j] * (it->uresid[j] - it->dx[j] + v->ub[j] * dtau) / pt->s[j] : 0.0;
+          EXPECT_DOUBLE_EQ(it->corrup[j], want_up) << j;
+        }
       }
       for (int i = 0; i < m; ++i)
         EXPECT_DOUBLE_EQ(it->corrlo[n + i], v->sense[i] == 'E' ? 0.0 : -it->dx[n + i] * it->dz[n + i] / pt->x[n + i]);
@@ -276,6 +281,16 @@ TEST_F(BarKernels, StepRestoreAndHomogeneousRescale) {
   EXPECT_DOUBLE_EQ(pt->kappa, 1e-11 * f);
   for (int k = 0; k < N; ++k) EXPECT_DOUBLE_EQ(pt->x[k], (x0[size_t(k)] + it->dx[k]) * f);
   for (int i = 0; i < m; ++i) EXPECT_DOUBLE_EQ(pt->y[i], (y0[size_t(i)] + it->dy[i]) * f);
+
+  // A step that takes tau to exactly 0 cannot be divided out: the point
+  // stays finite and tau 0.
+  pt->tau = 1e-11;
+  pt->kappa = 1e-12;
+  it->dtau = -1e-11;
+  it->dkappa = 0.0;
+  bar_take_step(env, v, pt, it, 0.5, 0.5);
+  EXPECT_EQ(pt->tau, 0.0);
+  for (int k = 0; k < N; ++k) EXPECT_TRUE(std::isfinite(pt->x[k]) && std::isfinite(pt->z[k])) << k;
 
   // Restore copies the backup and its four scalars.
   it->bdtau = 7;
@@ -348,9 +363,11 @@ TEST_F(BarKernels, TauStepAndCombination) {
           else if (lf(v, j))
             want += pt->z[j] * d * (it->hsdx[j] + v->lb[j]) / (pt->x[j] - v->lb[j] * tau);
           EXPECT_DOUBLE_EQ(it->dz[j], want) << j;
-          if ((flags & 1))
-            EXPECT_DOUBLE_EQ(it->dw[j], uf(v, j) ? dw[size_t(j)] - pt->w[j] * d * (v->ub[j] + it->hsdx[j]) / pt->s[j]
-                                                 : dw[size_t(j)]);
+          if (flags & 1) {
+            const double want_w =
+                uf(v, j) ? dw[size_t(j)] - pt->w[j] * d * (v->ub[j] + it->hsdx[j]) / pt->s[j] : dw[size_t(j)];
+            EXPECT_DOUBLE_EQ(it->dw[j], want_w) << j;
+          }
         }
         for (int i = 0; i < m; ++i)
           EXPECT_DOUBLE_EQ(it->dz[n + i], v->sense[i] == 'E' ? dz[size_t(n + i)]

@@ -26,7 +26,9 @@ void expect_rowcopy_invariants(const barview *v) {
     ASSERT_LE(r->rowbeg[i], r->rowbeg[i + 1]);
     bool ones = true;
     for (int64_t p = r->rowbeg[i]; p < r->rowbeg[i + 1]; ++p) {
-      if (p > r->rowbeg[i]) EXPECT_LT(r->rowcol[p - 1], r->rowcol[p]);
+      if (p > r->rowbeg[i]) {
+        EXPECT_LT(r->rowcol[p - 1], r->rowcol[p]);
+      }
       const int64_t q = r->rowpos[p];
       ASSERT_GE(q, v->matbeg[r->rowcol[p]]);
       ASSERT_LT(q, v->matend[r->rowcol[p]]);
