@@ -41,6 +41,7 @@ TEST_F(NetQuery, IncidentArcs) {
               c.status);
     EXPECT_EQ(arccnt, c.arccnt);
     EXPECT_EQ(surplus, c.surplus);
+    EXPECT_EQ(error_has("1207"), c.status == 1207 && c.space > 0);  // a measuring call is silent
     for (size_t k = 0; k < c.beg.size(); ++k) EXPECT_EQ(beg[k], c.beg[k]) << k;
     for (size_t k = 0; k < c.arcs.size(); ++k) EXPECT_EQ(arcs[k], c.arcs[k]) << k;
     if (c.arcs.empty()) {
@@ -143,6 +144,8 @@ TEST_F(NetQuery, NamesBySurplus) {
       EXPECT_LE(surplus, c.surplus);
     else
       EXPECT_EQ(surplus, c.surplus);
+    // A measuring call is not an error worth a message; a short store is.
+    EXPECT_EQ(error_has("1207"), c.status == 1207 && c.space > 0);
     for (size_t k = 0; k < c.want.size(); ++k) {
       if (c.want[k])
         EXPECT_STREQ(names[k], c.want[k]);
@@ -150,8 +153,6 @@ TEST_F(NetQuery, NamesBySurplus) {
         EXPECT_EQ(names[k], nullptr);
     }
   }
-  // A measuring call is not an error worth a message; a short store is.
-  EXPECT_TRUE(error_has("1207"));
 
   // Index by name: -1 for a name that is not there, and for a null name.
   EXPECT_EQ(VNTNETgetnodeindex(env, net, "nowhere", &idx), 0);
