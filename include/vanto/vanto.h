@@ -535,6 +535,57 @@ VNTLIBAPI int VNTAPI VNTEgetprobstats(
     int *lazynzcnt, int *ucutrhscnt, int *ucutgcnt, int *ucutlcnt, int *ucutecnt, int *ucutcnt, int *ucutnzcnt);
 VNTLIBAPI int VNTAPI VNTEgethist(VNTCENVptr env, VNTCLPptr lp, int key, int *hist);
 
+/* ---- network problems ----------------------------------------------------
+ * Minimum-cost flow problems: nodes with supplies (negative for demands), arcs
+ * from a tail (from-node) to a head (to-node) with bounds and costs, names and
+ * an objective sense. Costs are shown as given (the network stores them times
+ * the sense); a bound of magnitude 1e20 or more is infinite. */
+VNTLIBAPI VNTNETptr VNTAPI VNTNETcreateprob(VNTENVptr env, int *status_p, const char *name_str);
+VNTLIBAPI int VNTAPI VNTNETfreeprob(VNTENVptr env, VNTNETptr *net_p);
+VNTLIBAPI int VNTAPI VNTNETcopynet(VNTENVptr env, VNTNETptr net, int objsen, int nnodes, const double *supply,
+                                   char **nnames, int narcs, const int *fromnode, const int *tonode,
+                                   const double *low, const double *up, const double *obj, char **anames);
+VNTLIBAPI int VNTAPI VNTNETaddnodes(VNTENVptr env, VNTNETptr net, int nnodes, const double *supply, char **name);
+VNTLIBAPI int VNTAPI VNTNETaddarcs(VNTENVptr env, VNTNETptr net, int narcs, const int *fromnode, const int *tonode,
+                                   const double *low, const double *up, const double *obj, char **anames);
+VNTLIBAPI int VNTAPI VNTNETdelnodes(VNTENVptr env, VNTNETptr net, int begin, int end);
+VNTLIBAPI int VNTAPI VNTNETdelarcs(VNTENVptr env, VNTNETptr net, int begin, int end);
+/* Flags 1 delete an item; on return -1 marks a deleted item, else its new index. */
+VNTLIBAPI int VNTAPI VNTNETdelset(VNTENVptr env, VNTNETptr net, int *whichnodes, int *whicharcs);
+VNTLIBAPI int VNTAPI VNTNETchgobjsen(VNTENVptr env, VNTNETptr net, int maxormin);
+VNTLIBAPI int VNTAPI VNTNETchgobj(VNTENVptr env, VNTNETptr net, int cnt, const int *indices, const double *obj);
+VNTLIBAPI int VNTAPI VNTNETchgsupply(VNTENVptr env, VNTNETptr net, int cnt, const int *indices,
+                                     const double *supply);
+VNTLIBAPI int VNTAPI VNTNETchgbds(VNTENVptr env, VNTNETptr net, int cnt, const int *indices, const char *lu,
+                                  const double *bd);
+VNTLIBAPI int VNTAPI VNTNETchgarcnodes(VNTENVptr env, VNTNETptr net, int cnt, const int *indices,
+                                       const int *fromnode, const int *tonode);
+VNTLIBAPI int VNTAPI VNTNETchgnodename(VNTENVptr env, VNTNETptr net, int cnt, const int *indices, char **newname);
+VNTLIBAPI int VNTAPI VNTNETchgarcname(VNTENVptr env, VNTNETptr net, int cnt, const int *indices, char **newname);
+/* key 'a' or 'c' an arc, 'n' or 'r' a node. */
+VNTLIBAPI int VNTAPI VNTNETchgname(VNTENVptr env, VNTNETptr net, int key, int vindex, const char *name_str);
+VNTLIBAPI int VNTAPI VNTNETgetnumnodes(VNTCENVptr env, VNTCNETptr net);
+VNTLIBAPI int VNTAPI VNTNETgetnumarcs(VNTCENVptr env, VNTCNETptr net);
+VNTLIBAPI int VNTAPI VNTNETgetobjsen(VNTCENVptr env, VNTCNETptr net);
+VNTLIBAPI int VNTAPI VNTNETgetnodeindex(VNTCENVptr env, VNTCNETptr net, const char *lname_str, int *index_p);
+VNTLIBAPI int VNTAPI VNTNETgetarcindex(VNTCENVptr env, VNTCNETptr net, const char *lname_str, int *index_p);
+VNTLIBAPI int VNTAPI VNTNETgetsupply(VNTCENVptr env, VNTCNETptr net, double *supply, int begin, int end);
+VNTLIBAPI int VNTAPI VNTNETgetlb(VNTCENVptr env, VNTCNETptr net, double *low, int begin, int end);
+VNTLIBAPI int VNTAPI VNTNETgetub(VNTCENVptr env, VNTCNETptr net, double *up, int begin, int end);
+VNTLIBAPI int VNTAPI VNTNETgetobj(VNTCENVptr env, VNTCNETptr net, double *obj, int begin, int end);
+VNTLIBAPI int VNTAPI VNTNETgetarcnodes(VNTCENVptr env, VNTCNETptr net, int *fromnode, int *tonode, int begin,
+                                       int end);
+/* Arcs incident to nodes begin..end in begin/list form; a self-loop is listed
+   twice. With arcspace 0 a size query (surplus is minus the incidences). */
+VNTLIBAPI int VNTAPI VNTNETgetnodearcs(VNTCENVptr env, VNTCNETptr net, int *arccnt_p, int *arcbeg, int *arc,
+                                       int arcspace, int *surplus_p, int begin, int end);
+VNTLIBAPI int VNTAPI VNTNETgetnodename(VNTCENVptr env, VNTCNETptr net, char **nnames, char *namestore,
+                                       int namespc, int *surplus_p, int begin, int end);
+VNTLIBAPI int VNTAPI VNTNETgetarcname(VNTCENVptr env, VNTCNETptr net, char **anames, char *namestore,
+                                      int namespc, int *surplus_p, int begin, int end);
+VNTLIBAPI int VNTAPI VNTNETgetprobname(VNTCENVptr env, VNTCNETptr net, char *buf_str, int bufspace,
+                                       int *surplus_p);
+
 /* ---- fixed-width families: VNTS* (32-bit) and VNTL* (64-bit) ------------
  * One member of each family per function of vanto_api.def, generated from
  * that list. Keep this block last: every type a row uses is declared above. */

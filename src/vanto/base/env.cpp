@@ -4,6 +4,7 @@
 #include <unicode/ucnv.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +27,17 @@ const char k_version[] = VANTO_VERSION_TEXT;
 const char k_build_id[] = "vanto " VANTO_VERSION_TEXT;
 
 void env_free_object(vntenv *env, env_regentry *e);
+
+// Free function of the network problems (written once, see
+// env_install_object_freer).
+std::atomic<env_object_freer> g_network_freer{nullptr};
 }  // namespace
+
+void env_install_object_freer(int kind, env_object_freer fn) {
+  if (kind != ENV_OBJ_NETWORK || !fn) return;
+  env_object_freer none = nullptr;
+  g_network_freer.compare_exchange_strong(none, fn, std::memory_order_acq_rel);
+}
 
 bool env_handle_ok(const vntenv *env) { return handle_live(env, HANDLE_ENV) && env->gen && env->self == env; }
 
@@ -235,9 +246,16 @@ void env_free_object(vntenv *env, env_regentry *e) {
       prob_free(env, &lp);
       break;
     }
+    case ENV_OBJ_NETWORK:
+      // The network code installed its free function before it registered
+      // the network; the function removes the entry itself.
+      if (env_object_freer fn = g_network_freer.load(std::memory_order_acquire)) {
+        fn(env, e->object);
+        break;
+      }
+      env_unregister_object(env, e->kind, e->object);
+      break;
     default:
-      // Network problems register their own free function once they
-      // exist; nothing else can be registered yet.
       env_unregister_object(env, e->kind, e->object);
       break;
   }

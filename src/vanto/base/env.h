@@ -83,6 +83,13 @@ vntenv *env_create(int *status, int root, vntenv *parent);
 void env_destroy(vntenv **envp);
 int env_register_object(vntenv *env, int kind, void *obj);
 void env_unregister_object(vntenv *env, int kind, void *obj);
+// Free function of a registered kind whose record lives in a subsystem above
+// this layer (network problems, kind 4). It frees the object and removes its
+// entry. The owning subsystem installs it once, before it registers its first
+// object of that kind; a second install for the kind is ignored, so the
+// pointer is written once and only read afterwards.
+typedef void (*env_object_freer)(vntenv *env, void *obj);
+void env_install_object_freer(int kind, env_object_freer fn);
 vntenv *env_root(vntenv *env, int *maxthread);
 int env_is_outermost(const vntenv *env);
 const char *env_version_string();

@@ -1,0 +1,88 @@
+// Network problems: the internal services over the network record, used by
+// the network API, the network simplex, the network files and the
+// extraction of networks from LPs. None of them reports a status; the API
+// entries do that once.
+#pragma once
+#include <cstdint>
+
+#include "vanto/vanto.h"
+
+struct vntenv;
+struct vntnet;
+struct netnode;
+struct netarc;
+struct cbinfo_source;
+struct cbinfo_value;
+
+// ---- the object ----------------------------------------------------------------
+
+// A new empty network named by text (internal UTF-8, may be null), registered
+// in env's object list; null with *status set on failure (1001).
+vntnet *net_create(vntenv *env, int *status, const char *text);
+// Frees a valid network and removes it from its environment's object list;
+// nothing for an invalid handle.
+void net_free(vntnet **netp);
+// Empties a valid network (counts, status, root, names, sense 1); the arrays,
+// the name and the tolerances stay.
+void net_clear(vntnet *net);
+// Grows the capacities to at least the wanted counts. 0, 1002, 1009, 1001.
+int net_reserve(vntenv *env, vntnet *net, int64_t wanted_nodes, int64_t wanted_arcs);
+// Appends nodes (supply and names may be null) and arcs (tail and head
+// required; lb, ub, cost and names may be null). Arcs that name missing nodes
+// create them with supply 0. A failure leaves counts and names as they were.
+int net_add_nodes(vntenv *env, vntnet *net, int count, const double *supply, const char *const *names);
+int net_add_arcs(vntenv *env, vntnet *net, int count, const int *tail, const int *head, const double *lb,
+                 const double *ub, const double *cost, const char *const *names);
+
+// A live network handle.
+bool net_is_valid(const vntnet *net);
+// The network holds a tree and flows (status 2 to 15).
+bool net_is_solved(const vntnet *net);
+bool net_has_names(const vntnet *net);
+// Gives every node and arc its default name when the network has none (the
+// two warning lines on the warning channel). 0, 1002, 1009, 1001.
+int net_make_default_names(vntenv *env, vntnet *net);
+void net_clear_names(vntnet *net);
+int net_set_prob_name(vntenv *env, vntnet *net, const char *text);
+const char *net_prob_name(const vntnet *net);
+// Fill one record in place (readers that size the arrays themselves).
+void net_init_node(vntnet *net, netnode *node, double supply);
+void net_init_arc(vntnet *net, netarc *arc, int tail, int head, double lb, double ub, double cost);
+void net_set_nowarn(vntnet *net);
+// Public statuses of a stopped run: 10, 11, 13, 25.
+bool net_status_is_abort(int public_status);
+
+// ---- changes and reads without the API frame ------------------------------------------
+
+// One node ('n', 'r') or arc ('a', 'c') name; any other key does nothing.
+int net_chg_name(vntenv *env, vntnet *net, int key, int index, const char *name);
+int net_num_nodes(const vntenv *env, const vntnet *net);
+int net_num_arcs(const vntenv *env, const vntnet *net);
+// Name queries with 64-bit space and surplus: the whole entry, report
+// included (the fixed-width families call them directly).
+int net_get_node_names(VNTCENVptr env, VNTCNETptr net, char **name, char *namestore, int64_t storespace,
+                       int64_t *surplus, int begin, int end);
+int net_get_arc_names(VNTCENVptr env, VNTCNETptr net, char **name, char *namestore, int64_t storespace,
+                      int64_t *surplus, int begin, int end);
+int net_get_prob_name(VNTCENVptr env, VNTCNETptr net, char *buf, int64_t bufspace, int64_t *surplus);
+// *index = the arc of that name (internal UTF-8) or -1; 0.
+int net_find_arc(vntenv *env, vntnet *net, const char *name, int *index);
+// The arc's stored name, its default name when the network has no names, or
+// null outside 0..narcs-1.
+const char *net_arc_name(vntnet *net, int index);
+
+// The value function of the callback-information source of a network run
+// (src->ctx is the network): objective, primal infeasibility, feasibility and
+// iteration count. 0 or 1003 for a code the network does not serve.
+int net_callback_info(const cbinfo_source *src, int wherefrom, int which, cbinfo_value *out);
+
+// ---- the entry frame of the network API ---------------------------------------------
+
+// Handle checks of a network entry: the environment (its code), then 1009 for
+// a network handle that is not live.
+int net_check_handles(const vntenv *env, const vntnet *net);
+// The data-check parameter is on.
+bool net_datacheck_on(const vntenv *env);
+// Marks a solved network as holding only its basis (status 1) after a change
+// of the data its solution depends on.
+void net_drop_solution(vntnet *net);

@@ -1,0 +1,94 @@
+// The network problem record: nodes with supplies, arcs with bounds and
+// costs, their names, and room for the spanning tree and the flows of the
+// network simplex, which a later run resumes from. The layout is private to
+// the network code; other subsystems use the functions of network/net.h.
+#pragma once
+#include <cstdint>
+
+#include "vanto/vanto.h"
+
+struct vntenv;
+struct nameset;
+struct netpricer;
+
+// Internal status of a network.
+enum net_status : int32_t {
+  NET_NO_BASIS = 0,     // data only
+  NET_BASIS = 1,        // arc and slack statuses form the start of the next run
+  NET_PHASE1 = 2,       // tree built, flows infeasible
+  NET_P1_ITLIM = 3,     // stopped in phase one: iterations, time, abort
+  NET_P1_TIMELIM = 4,
+  NET_P1_ABORT = 5,
+  NET_PHASE2 = 6,       // tree built, flows feasible
+  NET_P2_ITLIM = 7,     // stopped in phase two: iterations, time, abort
+  NET_P2_TIMELIM = 8,
+  NET_P2_ABORT = 9,
+  NET_OPTIMAL = 10,
+  NET_INFEASIBLE = 11,
+  NET_UNBOUNDED = 12,
+  NET_INF_OR_UNBD = 13,
+  NET_P1_TICKLIM = 14,  // stopped by the deterministic tick limit in phase one, two
+  NET_P2_TICKLIM = 15,
+};
+
+// Status of an arc (and of a node's slack arc: basic or out).
+enum net_arc_stat : int32_t { NET_AT_LOWER = 0, NET_ARC_BASIC = 1, NET_AT_UPPER = 2, NET_FREE_ZERO = 3, NET_FIXED = 4 };
+
+// Node references are 32-bit indices into the node array (-1 for none), so
+// that growing the array never leaves a reference behind.
+struct netnode {
+  double supply;     // outflow minus inflow
+  double pi;         // potential of the minimization
+  double treeflow;   // flow the node's subtree sends through its tree arc
+  int32_t parent;    // tree links (-1 for none)
+  int32_t child;
+  int32_t next;
+  int32_t prev;
+  int32_t ndesc;     // descendants in the tree
+  int32_t treearc;   // arc to the parent; ~node for the node's slack arc
+  int32_t slackstat; // NET_ARC_BASIC or NET_FIXED
+  int32_t infeas;    // 1 when the tree arc is outside its bounds (phase one)
+};
+
+struct netarc {
+  double cost;  // the user's cost times objsen (a minimization cost), / costscale while scaled
+  double lb;
+  double ub;    // 1e20 or more is infinite
+  int32_t head; // node entered
+  int32_t tail; // node left
+  int32_t stat; // net_arc_stat
+};
+
+struct vntnet {
+  vntnet *self;
+  vntenv *owner;      // environment whose object list holds the network
+  char *name;         // problem name (UTF-8) or null
+  int32_t status;     // net_status
+  int32_t nowarn;     // 1: no contradictory-bounds warning in the simplex
+  int32_t objsen;     // 1 minimize, -1 maximize
+  int32_t arccap;
+  int32_t nodecap;
+  int32_t narcs;
+  int32_t nnodes;
+  netarc *arcs;
+  netnode *nodes;
+  nameset *arcnames;  // letter 'a'
+  nameset *nodenames; // letter 'n'
+  netpricer *pricer;  // only during a run
+  int32_t root;       // root of the spanning tree, -1 for none
+  int32_t display;
+  int64_t logfreq;
+  int32_t loglines;
+  double costscale;
+  double optol;
+  double feastol;
+  int64_t phase1cnt;
+  int64_t itcnt;
+  int32_t stopreq;
+  double runtime;
+  int32_t ninfeas;
+  double objconst;
+  double phase1obj;
+  double objval;
+  double suminf;
+};
