@@ -3,10 +3,13 @@
 // tolerance mode, the callback and the abort test, and the outputs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "bar_testutil.h"
 #include "barrier/bar_stop.h"
+#include "base/env_limits.h"
 
 namespace {
 
@@ -323,6 +326,18 @@ TEST_F(BarStop, OutputsObjectiveShiftCallbackAndAbort) {
   EXPECT_EQ(bar_stop_test(env, w, &c, 10, 3, &inf, &obj, 0, &pending, &tolmem), 13);
   EXPECT_EQ(count_results(" Barrier aborted.\n"), 1);
   ASSERT_EQ(VNTsetterminate(env, nullptr), 0);
+  // A time limit already reached: status 11 with its line.
+  ASSERT_EQ(env_push_limits_with(env, 0.0, 1e75), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(bar_stop_test(env, w, &c, 10, 3, &inf, &obj, 0, &pending, &tolmem), 11);
+  env_pop_limits_with(env);
+  EXPECT_EQ(count_results(" Barrier time limit exceeded.\n"), 1);
+  // With display 0 the stops are silent.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 0), 0);
+  results.clear();
+  env->bar->BARITLIM = 0;
+  EXPECT_EQ(bar_stop_test(env, w, &c, 10, 3, &inf, &obj, 0, &pending, &tolmem), 10);
+  EXPECT_TRUE(results.empty());
 }
 
 TEST_F(BarStop, TightModeKeepsGoingWhileMeasuresHalve) {
