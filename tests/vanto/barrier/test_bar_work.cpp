@@ -126,6 +126,18 @@ TEST_F(BarWork, CountsAndFlagsOfSmallProblems) {
   EXPECT_EQ(v->rowwise->rowbeg[4], v->nnz);
   EXPECT_EQ(v->rowwise->rowallones[0], 0);  // holds the NaN
   EXPECT_EQ(v->rowwise->rowallones[3], 1);
+  // A refresh recounts into the arrays it has and leaves the rest alone.
+  ASSERT_EQ(bar_point_create(w, env_clock(env)), 0);
+  const barpoint *pt = w->point;
+  const int32_t *freecols = v->freecols;
+  w->view->freecols[0] = -1;
+  w->view->nineq = 0;
+  ASSERT_EQ(bar_work_refresh(env, lp, w->view), 0);
+  EXPECT_EQ(w->point, pt);
+  EXPECT_EQ(v->freecols, freecols);
+  EXPECT_EQ(v->freecols[0], 4);
+  EXPECT_EQ(v->nineq, 2);
+  EXPECT_EQ(lp->bar, w);
 
   // Only equality rows: no inequality slack; no free column: no array.
   bar_lp e;
