@@ -169,11 +169,13 @@ int ber_get_utf8string_array_tagged(berreader *r, int64_t end, int cls, uint32_t
       pointers[i] = nullptr;
       return BER_VALUE;
     }
-    pointers[i] = block + used;
     uint64_t len = 0;
     int st = get_text(r, aend, 0, BER_TAG_UTF8STRING, capacity - used, block + used, &len);
-    // The next text starts after the first NUL of this one.
-    if (st == BER_OK || st == BER_VALUE) used += std::strlen(block + used) + 1;
+    if (st == BER_OK || st == BER_VALUE) {
+      // The next text starts after the first NUL of this one.
+      pointers[i] = block + used;
+      used += std::strlen(block + used) + 1;
+    }
     return st;
   });
 }
