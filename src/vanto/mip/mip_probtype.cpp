@@ -115,7 +115,13 @@ int run_step(vntenv *env, vntlp *lp, step s, int oldtype, const double *x) {
       return h.qc_ensure ? h.qc_ensure(env, lp) : 1022;
     case FREE_FIXED: prob_free_fixed_lp(env, lp); return 0;
     case BUILD_FIXED: return build_fixed_problem(env, lp, x);
-    case UPDATE_TYPE: prob_update_type(lp); return 0;
+    case UPDATE_TYPE:
+      prob_update_type(lp);
+      // A quadratic-constraint store made by a change to a QC type keeps
+      // that type while it is still empty.
+      if (lp->qc && !(prob_type_class(lp->probtype) & PCLASS_QCON))
+        lp->probtype = lp->lpdata->ctype ? PROBTYPE_MIQCP : PROBTYPE_QCP;
+      return 0;
     case END: return 0;
   }
   return 0;

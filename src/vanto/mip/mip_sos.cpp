@@ -548,6 +548,9 @@ int VNTgetsosinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infea
     const double *point = x;
     double *own = nullptr;
     if (!point) {
+      // The current solution of a MIP is its incumbent, kept with the
+      // solver state.
+      if (!q->mip || !q->mip->state) return 1217;
       const int32_t n = q->lpdata->ncols;
       if (!(own = prob_alloc_n<double>(n))) return 1001;
       if (int st = prob_get_x(e, q, own, 0, n - 1)) {
