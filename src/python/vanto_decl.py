@@ -1115,6 +1115,33 @@ WRAPPERS = [
      [ENV_C, LP_C, ("cstring", "3", "char const *"), ("handle _p_int", "4", "int *")], "status", "release"),
     ("VNTXgetcolindex", "VNTSgetcolindex", "OOOO:VNTXgetcolindex",
      [ENV_C, LP_C, ("cstring", "3", "char const *"), ("handle _p_int", "4", "int *")], "status", "release"),
+
+    # MIP model: column types, SOS sets, priority orders.
+    ("VNTXchgctype", "VNTSchgctype", "OOOOO:VNTXchgctype",
+     [ENV_C, LP, ("int", "3", "int"), ("handle _p_int n=3", "4", "int const *"),
+      ("string n=3", "5", "char const *")], "status", "release"),
+    ("VNTXgetctype", "VNTSgetctype", "OOO:VNTXgetctype",
+     [ENV_C, LP_C, ("out_char_range", "3", "char *")], "status", "release"),
+    ("VNTXgetnumint", "VNTSgetnumint", "OO:VNTXgetnumint", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetnumbin", "VNTSgetnumbin", "OO:VNTXgetnumbin", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetnumsemicont", "VNTSgetnumsemicont", "OO:VNTXgetnumsemicont", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetnumsemiint", "VNTSgetnumsemiint", "OO:VNTXgetnumsemiint", [ENV_C, LP_C], "status", "release"),
+    ("VNTXcopysos", "VNTScopysos", "OOOOOOOOO:VNTXcopysos",
+     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int"), ("string n=3", "5", "char const *"),
+      ("handle _p_int n=3", "6", "int const *"), ("handle _p_int n=4", "7", "int const *"),
+      ("handle _p_double n=4", "8", "double const *"), ("string_list n=3", "9", "char **")], "status", "release"),
+    ("VNTXaddsos", "VNTSaddsos", "OOOOOOOOO:VNTXaddsos",
+     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int"), ("string n=3", "5", "char const *"),
+      ("handle _p_int n=3", "6", "int const *"), ("handle _p_int n=4", "7", "int const *"),
+      ("handle _p_double n=4", "8", "double const *"), ("string_list n=3", "9", "char **")], "status", "release"),
+    ("VNTXdelsetsos", "VNTSdelsetsos", "OOO:VNTXdelsetsos",
+     [ENV_C, LP, ("handle _p_int", "3", "int *")], "status", "release"),
+    ("VNTXgetnumsos", "VNTSgetnumsos", "OO:VNTXgetnumsos", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetsosindex", "VNTSgetsosindex", "OOOO:VNTXgetsosindex",
+     [ENV_C, LP_C, ("cstring", "3", "char const *"), ("handle _p_int", "4", "int *")], "status", "release"),
+    ("VNTXcopyorder", "VNTScopyorder", "OOOOOO:VNTXcopyorder",
+     [ENV_C, LP, ("int", "3", "int"), ("handle _p_int n=3", "4", "int const *"),
+      ("handle _p_int n=3", "5", "int const *"), ("handle _p_int n=3", "6", "int const *")], "status", "release"),
 ]
 
 # ---------------------------------------------------------------------------
