@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "problem/prob_lp.h"
+#include "base/env.h"
 #include "base/mem.h"
 #include "base/util_nameset.h"
 #include "problem/prob_hooks.h"
@@ -50,6 +51,69 @@ int qc_ensure(vntenv *, vntlp *lp) {
   return lp->qc ? 0 : (st ? st : 1001);
 }
 
+// A copy of a row block (rows, entries, indicator columns, names).
+int copy_rowblock(vntenv *env, const rowblock *src, rowblock **out) {
+  int st = 0;
+  const int letter = src->names ? src->names->letter : 'c';
+  rowblock *b = rw_rowblock_create(src->nrows, src->nnz, letter, src->indcol != nullptr, &st);
+  if (!b) return st ? st : 1001;
+  const size_t m = size_t(src->nrows), nz = size_t(src->nnz);
+  if (m > 0) {
+    std::memcpy(b->beg, src->beg, (m + 1) * sizeof(int64_t));
+    std::memcpy(b->sense, src->sense, m);
+    std::memcpy(b->rhs, src->rhs, m * sizeof(double));
+    if (src->indcol) {
+      std::memcpy(b->indcol, src->indcol, m * sizeof(int32_t));
+      std::memcpy(b->indtype, src->indtype, m * sizeof(int32_t));
+    }
+  }
+  if (nz > 0) {
+    std::memcpy(b->ind, src->ind, nz * sizeof(int32_t));
+    std::memcpy(b->val, src->val, nz * sizeof(double));
+  }
+  b->nrows = src->nrows;
+  b->nnz = src->nnz;
+  const bool named = src->names && util_names_count(src->names) >= src->nrows;
+  st = util_names_add(b->names, src->nrows, named ? util_names_array(src->names) : nullptr, env_clock(env));
+  if (st) {
+    rw_rowblock_free(&b);
+    return st;
+  }
+  *out = b;
+  return 0;
+}
+
+// Copies the indicators, user cuts and lazy constraints of src into dst (a
+// clone): the previous ones of dst are replaced.
+int copy_model_stores(vntenv *env, vntlp *dst, const vntlp *src) {
+  const lpdata *s = src->lpdata;
+  struct part {
+    rowblock *from;
+    prob_ext_id id;
+  } parts[] = {{s->indicators ? s->indicators->rows : nullptr, PEXT_indicators},
+               {s->usercuts ? s->usercuts->rows : nullptr, PEXT_usercuts},
+               {s->lazycons ? s->lazycons->rows : nullptr, PEXT_lazycons}};
+  for (const part &p : parts) {
+    if (!p.from) continue;
+    rowblock *rows = nullptr;
+    if (int st = copy_rowblock(env, p.from, &rows)) return st;
+    void *rec = p.id == PEXT_indicators ? mem_calloc(1, sizeof(indicatorset)) : mem_calloc(1, sizeof(usercutset));
+    if (!rec) {
+      rw_rowblock_free(&rows);
+      return 1001;
+    }
+    prob_ext_free(env, dst, p.id);
+    if (p.id == PEXT_indicators) {
+      static_cast<indicatorset *>(rec)->rows = rows;
+      dst->lpdata->indicators = static_cast<indicatorset *>(rec);
+    } else {
+      static_cast<usercutset *>(rec)->rows = rows;
+      (p.id == PEXT_usercuts ? dst->lpdata->usercuts : dst->lpdata->lazycons) = static_cast<usercutset *>(rec);
+    }
+  }
+  return 0;
+}
+
 // The stores are in place before any problem exists (the library's static
 // initialisation); rw_stores_install also runs on first use.
 const int k_installed = (rw_stores_install(), 0);
@@ -68,6 +132,7 @@ void rw_stores_install() {
     h.qc_count = qc_count;
     h.qp_ensure = qp_ensure;
     h.qc_ensure = qc_ensure;
+    h.copy_model_stores = copy_model_stores;
   });
 }
 

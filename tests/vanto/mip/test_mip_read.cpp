@@ -167,3 +167,38 @@ TEST_F(MipRead, TypesAndSosSurviveWriteAndRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// A clone carries the MIP model parts: types, SOS sets, indicator
+// constraints, user cuts and lazy constraints.
+TEST_F(MipRead, CloneCarriesTheModelParts) {
+  const fs::path dir = fs::temp_directory_path() / ("vanto_mip_clone_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  {
+    std::ofstream(dir / "p.lp") << "min\n x + y + b\nst\n r: x + y >= 1\n ind: b = 1 -> x + y <= 3\n"
+                                   "lazy constraints\n l1: x - y <= 2\nuser cuts\n u1: x + 2 y >= 0\n"
+                                   "bounds\n x <= 5\nbinary\n b\nsos\n s1: S1:: x:1 y:2\nend\n";
+  }
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCRIND, 0), 0);
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "p");
+  ASSERT_EQ(VNTreadcopyprob(env, lp, (dir / "p.lp").c_str(), nullptr), 0) << joined(errors);
+  VNTLPptr c = VNTcloneprob(env, lp, &st);
+  ASSERT_EQ(st, 0);
+  auto text = [&](VNTLPptr p, const char *name) {
+    EXPECT_EQ(VNTwriteprob(env, p, (dir / name).c_str(), nullptr), 0) << joined(errors);
+    std::ifstream in(dir / name);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  const std::string orig = text(lp, "o.lp"), clone = text(c, "c.lp");
+  EXPECT_EQ(clone, orig);
+  for (const char *piece : {"->", "l1:", "u1:", "S1 ::", "Binaries"})
+    EXPECT_NE(clone.find(piece), std::string::npos) << piece << "\n" << clone;
+  VNTfreeprob(env, &c);
+  fs::remove_all(dir);
+}
+
+}  // namespace
