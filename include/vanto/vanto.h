@@ -566,6 +566,9 @@ VNTLIBAPI int VNTAPI VNTgetnumsos(VNTCENVptr env, VNTCLPptr lp);
 VNTLIBAPI int VNTAPI VNTgetsos(VNTCENVptr env, VNTCLPptr lp, int *numsosnz_p, char *sostype, int *sosbeg,
                                int *sosind, double *soswt, int sossetspace, int *surplus_p, int begin, int end);
 VNTLIBAPI int VNTAPI VNTgetsosindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, int *index_p);
+VNTLIBAPI int VNTAPI VNTgetsosname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, int storespace,
+                                   int *surplus_p, int begin, int end);
+VNTLIBAPI int VNTAPI VNTEchgsosname(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, char **newnames);
 VNTLIBAPI int VNTAPI VNTgetsosinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infeasout, int begin,
                                      int end);
 VNTLIBAPI int VNTAPI VNTcopyorder(VNTCENVptr env, VNTLPptr lp, int cnt, const int *indices, const int *priority,

@@ -1137,6 +1137,8 @@ WRAPPERS = [
     ("VNTXdelsetsos", "VNTSdelsetsos", "OOO:VNTXdelsetsos",
      [ENV_C, LP, ("handle _p_int", "3", "int *")], "status", "release"),
     ("VNTXgetnumsos", "VNTSgetnumsos", "OO:VNTXgetnumsos", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetsosname", "VNTLgetsosname", "OOO:VNTXgetsosname",
+     [ENV_C, LP_C, ("out_string_list", "3", "char **")], "status", "release"),
     ("VNTXgetsosindex", "VNTSgetsosindex", "OOOO:VNTXgetsosindex",
      [ENV_C, LP_C, ("cstring", "3", "char const *"), ("handle _p_int", "4", "int *")], "status", "release"),
     ("VNTXcopyorder", "VNTScopyorder", "OOOOOO:VNTXcopyorder",

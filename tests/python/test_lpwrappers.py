@@ -557,6 +557,11 @@ def case_getsosindex(fx):
     return case_index("VNTXgetsosindex", "second", 1)(fx)
 
 
+def case_getsosname(fx):
+    with_sos(fx, ["first", "second"])
+    return case_name("VNTXgetsosname", [20, 0, 1], ["first", "second"])(fx)
+
+
 def case_copyorder(fx):
     typed(fx)
     return (fx.env, fx.lp, 2, ints([1, 0]), ints([5, 3]), ints([1, -1])), status_then(0)
@@ -576,6 +581,7 @@ MIP_CASES = {
     "VNTXdelsetsos": case_delsetsos,
     "VNTXgetnumsos": lambda fx: (with_sos(fx), ((fx.env, fx.lp), result_is(2)))[1],
     "VNTXgetsosindex": case_getsosindex,
+    "VNTXgetsosname": case_getsosname,
     "VNTXcopyorder": case_copyorder,
 }
 CASES.update(MIP_CASES)

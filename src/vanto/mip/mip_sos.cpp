@@ -7,6 +7,7 @@
 
 #include "base/env.h"
 #include "base/env_apiframe.h"
+#include "base/io_textenc.h"
 #include "base/mem.h"
 #include "base/util.h"
 #include "base/util_nameset.h"
@@ -418,18 +419,99 @@ template <class Body> int sos_store(VNTENVptr env, VNTLPptr lp, Body body) {
 
 }  // namespace
 
+// The set names of an API call in internal UTF-8 (null stays null).
+struct sos_names {
+  namevector nv{};
+  ~sos_names() { util_free_name_vector(&nv); }
+  int convert(vntenv *env, const char *const *names, int32_t n) {
+    return names && n > 0 ? util_names_to_utf8(env, names, n, &nv) : 0;
+  }
+  const char *const *get(const char *const *names) const { return names ? nv.names : nullptr; }
+};
+
 int mipdata_copy_sos_checked(vntenv *env, vntlp *lp, int32_t numsos, int64_t numsosnz, const char *sostype,
                              const int64_t *sosbeg, const int32_t *sosind, const double *soswt,
                              const char *const *names) {
-  return sos_store(env, lp,
-                   [&] { return mipdata_copy_sos(env, lp, numsos, numsosnz, sostype, sosbeg, sosind, soswt, names); });
+  sos_names un;
+  return sos_store(env, lp, [&] {
+    if (int st = un.convert(env, names, numsos)) return st;
+    return mipdata_copy_sos(env, lp, numsos, numsosnz, sostype, sosbeg, sosind, soswt, un.get(names));
+  });
 }
 
 int mipdata_add_sos_checked(vntenv *env, vntlp *lp, int32_t numsos, int64_t numsosnz, const char *sostype,
                             const int64_t *sosbeg, const int32_t *sosind, const double *soswt,
                             const char *const *names) {
-  return sos_store(env, lp,
-                   [&] { return mipdata_add_sos(env, lp, numsos, numsosnz, sostype, sosbeg, sosind, soswt, names); });
+  sos_names un;
+  return sos_store(env, lp, [&] {
+    if (int st = un.convert(env, names, numsos)) return st;
+    return mipdata_add_sos(env, lp, numsos, numsosnz, sostype, sosbeg, sosind, soswt, un.get(names));
+  });
+}
+
+int mipdata_chg_sos_names(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *indices, const char *const *names) {
+  sosdata *s = lp->lpdata->sos;
+  prob_invalidate(env, lp, 23);
+  if (!s) return 0;
+  if (!s->names) {
+    int st = 0;
+    nameset *ns = util_names_create(s->count, 17 * int64_t(s->count), 's', 1, &st);
+    if (!ns) return st ? st : 1001;
+    if ((st = util_names_add(ns, s->count, nullptr, env_clock(env))) != 0) {
+      util_names_free(&ns);
+      return st;
+    }
+    s->names = ns;
+  }
+  return util_names_change(s->names, cnt, indices, names);
+}
+
+int mipdata_get_sos_names_api(vntenv *env, vntlp *lp, char **name, char *namestore, int64_t storespace,
+                              int64_t *surplus, int32_t begin, int32_t end) {
+  if (surplus) *surplus = 0;
+  if (int st = prob_check_mip(lp)) return st;
+  if (util_check_range(env, "VNTgetsosname", begin, end, 0, mipdata_sos_count(lp))) return 1200;
+  const sosdata *s = lp->lpdata->sos;
+  if (!s || !s->names) return 1219;
+  const int64_t c = end >= begin ? int64_t(end) - begin + 1 : 0;
+  if (c == 0) {
+    if (surplus) *surplus = storespace > 0 ? storespace : 0;
+    return 0;
+  }
+  // The internal names of the range, packed.
+  int64_t need = 0;
+  for (int32_t k = begin; k <= end; ++k) need += int64_t(std::strlen(util_names_get(s->names, k))) + 1;
+  env_charge(env, 2 * uint64_t(c) + 1);
+  if (storespace <= 0) {
+    int64_t sur = 0;
+    int st = util_names_from_utf8(env, name, namestore, storespace, &sur, nullptr, c, nullptr, 0, -need);
+    if (surplus) *surplus = sur;
+    return st == 1207 ? -1207 : st;  // a size query is not reported
+  }
+  if (!name || !namestore) return 1004;
+  const int64_t tsize = 4 * (storespace + 10 * c);
+  char **iptr = prob_alloc_n<char *>(c);
+  char *istore = prob_alloc_n<char>(tsize > need ? tsize : need);
+  int st = 0;
+  if (!iptr || !istore) {
+    st = 1001;
+  } else {
+    int64_t used = 0;
+    for (int32_t k = begin; k <= end; ++k) {
+      const char *nm = util_names_get(s->names, k);
+      const int64_t len = int64_t(std::strlen(nm)) + 1;
+      iptr[k - begin] = istore + used;
+      std::memcpy(istore + used, nm, size_t(len));
+      used += len;
+    }
+    int64_t sur = 0;
+    st = util_names_from_utf8(env, name, namestore, storespace, &sur, iptr, c, istore, tsize > need ? tsize : need,
+                              (tsize > need ? tsize : need) - need);
+    if (surplus) *surplus = sur;
+  }
+  mem_free(&iptr);
+  mem_free(&istore);
+  return st;
 }
 
 extern "C" {
@@ -527,10 +609,67 @@ int VNTgetsosindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, int *ind
     vntenv *e = const_cast<vntenv *>(env);
     if (int st = prob_complete(e, q)) return st;
     if (!q->lpdata->sos || !q->lpdata->sos->names) return 1219;
+    const char *utf = nullptr;
+    char *tofree = nullptr;
+    if (int st = util_to_utf8(e, lname_str, &utf, &tofree)) return st;
     int32_t idx = -1;
-    int st = mipdata_find_sos(e, q, lname_str, &idx);
+    int st = mipdata_find_sos(e, q, utf, &idx);
+    mem_free(&tofree);
     *index_p = idx;
     return st == 1210 ? -1210 : st;  // a missing name is an answer, not printed
+  });
+}
+
+int VNTgetsosname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, int storespace, int *surplus_p,
+                  int begin, int end) {
+  api_frame f(env);
+  vntlp *q = const_cast<vntlp *>(lp);
+  int64_t sur = 0;
+  int st = f.check_prob_redirect(&q);
+  if (!st)
+    st = f.run([&] {
+      vntenv *e = const_cast<vntenv *>(env);
+      if (int s2 = prob_complete(e, q)) return s2;
+      return mipdata_get_sos_names_api(e, q, name, namestore, storespace, &sur, begin, end);
+    });
+  else
+    st = f.ret(st);
+  if (surplus_p) *surplus_p = sur > INT32_MAX ? INT32_MAX : sur < INT32_MIN ? INT32_MIN : int(sur);
+  return st;
+}
+
+int VNTLgetsosname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, VNTSIZE storespace,
+                   VNTSIZE *surplus_p, VNTDIM begin, VNTDIM end) {
+  api_frame f(env);
+  vntlp *q = const_cast<vntlp *>(lp);
+  if (surplus_p) *surplus_p = 0;
+  if (int st = f.check_prob_redirect(&q)) return f.ret(st);
+  return f.run([&] {
+    vntenv *e = const_cast<vntenv *>(env);
+    if (int st = prob_complete(e, q)) return st;
+    return mipdata_get_sos_names_api(e, q, name, namestore, storespace, surplus_p, begin, end);
+  });
+}
+
+int VNTEchgsosname(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, char **newnames) {
+  api_frame f(env);
+  if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
+  if (cnt < 0) return f.ret(1003);
+  if (cnt > 0 && (!indices || !newnames)) return f.ret(1004);
+  sos_names un;
+  return f.run([&] {
+    if (int st = prob_complete(env, lp)) return st;
+    const int32_t n = mipdata_sos_count(lp);
+    if (prob_datacheck_on(env)) {
+      if (int st = prob_check_index_list(env, 'r', n, cnt, indices)) return st;
+      if (int st = prob_check_names(env, cnt, newnames)) return st;
+    } else if (int st = prob_check_index_range(env, 'r', n, cnt, indices)) {
+      return st;  // set indices are checked whatever the data check says
+    }
+    for (int k = 0; k < cnt; ++k)
+      if (!newnames[k]) return 1004;
+    if (int st = un.convert(env, newnames, cnt)) return st;
+    return mipdata_chg_sos_names(env, lp, cnt, indices, un.get(newnames));
   });
 }
 

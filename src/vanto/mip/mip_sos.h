@@ -49,6 +49,13 @@ int mipdata_get_sos_range(vntenv *env, const vntlp *lp, int64_t *numsosnz, char 
 // VNTgetsos after the handle checks: 3003, 1004, range check, then the copy.
 int mipdata_get_sos(vntenv *env, vntlp *lp, int64_t *numsosnz, char *sostype, int64_t *sosbeg, int32_t *sosind,
                     double *soswt, int64_t sossetspace, int64_t *surplus, int32_t begin, int32_t end);
+// Renames sets (names in internal UTF-8); a set without names gets a name
+// set of default names first. Change kind 23.
+int mipdata_chg_sos_names(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *indices, const char *const *names);
+// VNTgetsosname after the handle checks: 3003, range check, 1219 without
+// names, then the names of begin..end in the API encoding with the surplus.
+int mipdata_get_sos_names_api(vntenv *env, vntlp *lp, char **name, char *namestore, int64_t storespace,
+                              int64_t *surplus, int32_t begin, int32_t end);
 // Name of set i: the stored name, else the environment's SOS name function,
 // else "s<i+1>"; returned by value.
 std::string mipdata_sos_name(vntenv *env, const vntlp *lp, int32_t i);

@@ -274,4 +274,41 @@ TEST_F(MipSos, FixedWidthFamilies) {
   EXPECT_EQ(VNTLgetsosindex(env, lp, "none", &idx), 1219);
 }
 
+// Set names: the name query with its size protocol, renaming (default names
+// first for unnamed sets) and the index of a renamed set.
+TEST_F(MipSos, NameQueriesAndRenaming) {
+  make(4);
+  int beg[3] = {0, 1, 2}, ind[3] = {0, 1, 2};
+  double wt[3] = {1, 1, 1};
+  ASSERT_EQ(VNTcopysos(env, lp, 3, 3, "111", beg, ind, wt, nullptr), 0);
+  char *names[3] = {};
+  char store[32];
+  int sur = 0;
+  EXPECT_EQ(VNTgetsosname(env, lp, names, store, 32, &sur, 0, 2), 1219);
+  int which[2] = {2, 0};
+  const char *fresh[2] = {"last", "first"};
+  ASSERT_EQ(VNTEchgsosname(env, lp, 2, which, const_cast<char **>(fresh)), 0);
+  errors.clear();
+  EXPECT_EQ(VNTgetsosname(env, lp, nullptr, nullptr, 0, &sur, 0, 2), 1207);
+  EXPECT_LE(sur, -14);  // at least "first", "s2", "last" with terminators
+  EXPECT_TRUE(errors.empty()) << joined(errors);
+  ASSERT_EQ(VNTgetsosname(env, lp, names, store, 32, &sur, 0, 2), 0);
+  EXPECT_STREQ(names[0], "first");
+  EXPECT_STREQ(names[1], "s2");
+  EXPECT_STREQ(names[2], "last");
+  EXPECT_EQ(sur, 32 - 14);
+  char *lnames[1] = {};
+  VNTSIZE lsur = 0;
+  ASSERT_EQ(VNTLgetsosname(env, lp, lnames, store, 32, &lsur, 2, 2), 0);
+  EXPECT_STREQ(lnames[0], "last");
+  int idx = -1;
+  ASSERT_EQ(VNTgetsosindex(env, lp, "last", &idx), 0);
+  EXPECT_EQ(idx, 2);
+  errors.clear();
+  int bad[1] = {3};
+  EXPECT_EQ(VNTEchgsosname(env, lp, 1, bad, const_cast<char **>(fresh)), 1203);
+  EXPECT_NE(joined(errors).find("index 0 out of range"), std::string::npos) << joined(errors);
+  EXPECT_EQ(VNTgetsosname(env, lp, names, store, 32, &sur, 1, 3), 1200);
+}
+
 }  // namespace
