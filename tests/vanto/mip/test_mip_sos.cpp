@@ -269,6 +269,18 @@ TEST_F(MipSos, FixedWidthFamilies) {
   double x[4] = {1, 1, 1, 1}, inf[3];
   ASSERT_EQ(VNTLgetsosinfeas(env, lp, x, inf, 0, 2), 0);
   EXPECT_EQ(inf[0], 1.0);
+  ASSERT_EQ(VNTSgetsosinfeas(env, lp, x, inf, 0, 2), 0);
+  EXPECT_EQ(inf[0], 1.0);
+  int flags2[3] = {0, 0, 1};
+  ASSERT_EQ(VNTLdelsetsos(env, lp, flags2), 0);
+  EXPECT_EQ(flags2[2], -1);
+  int b2[1] = {0};
+  ASSERT_EQ(VNTScopysos(env, lp, 1, 2, "1", b2, ind, wt, nullptr), 0);
+  EXPECT_EQ(VNTLgetnumsos(env, lp), 1);
+  char *nm[1];
+  char store[8];
+  int ssur = 0;
+  EXPECT_EQ(VNTSgetsosname(env, lp, nm, store, 8, &ssur, 0, 0), 1219);
   int idx = 0;
   EXPECT_EQ(VNTSgetsosindex(env, lp, "none", &idx), 1219);  // no names
   EXPECT_EQ(VNTLgetsosindex(env, lp, "none", &idx), 1219);
