@@ -1,6 +1,7 @@
 // SOS sets: storing (copy, add), deletion, queries and infeasibility.
 #include "mip/mip_sos.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -592,6 +593,8 @@ int VNTgetsos(VNTCENVptr env, VNTCLPptr lp, int *numsosnz_p, char *sostype, int 
     if (beg && (st == 0 || st == 1207 || st == -1207))
       for (int32_t k = 0; k < m; ++k) sosbeg[k] = int(beg[k]);
     mem_free(&beg);
+    // Counts of the 64-bit body that an int cannot hold are an overflow.
+    if (nz > INT32_MAX || sur > INT32_MAX || sur < INT32_MIN) return 1810;
     if (numsosnz_p) *numsosnz_p = int(nz);
     if (surplus_p) *surplus_p = int(sur);
     return st;
