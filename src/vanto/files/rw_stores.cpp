@@ -173,7 +173,8 @@ int rw_stores_take(vntenv *env, vntlp *lp, filemodel *m) {
     st = mipdata_ctype_install(env, lp, ctype);
   }
   if (!st && m->nsos > 0) {
-    const char *const *names = m->sosnames ? util_names_array(m->sosnames) : nullptr;
+    const bool named = m->sosnames && util_names_count(m->sosnames) >= m->nsos;
+    const char *const *names = named ? util_names_array(m->sosnames) : nullptr;
     st = mipdata_copy_sos(env, lp, m->nsos, m->nsosmem, m->sostype, m->sosbeg, m->sosind, m->soswt, names);
   }
   if (cuts) cuts->rows = m->usercuts, m->usercuts = nullptr, d->usercuts = cuts;

@@ -41,8 +41,9 @@ void rw_stores_free_all(vntenv *env, vntlp *lp);
 // indicators, quadratic parts) into the problem; the fields of m that were
 // taken are nulled. Types are installed with mipdata_ctype_install and SOS
 // sets copied with mipdata_copy_sos (sorted by weight and checked: 3010 for
-// weights closer than 1e-10). 0, 1001 or the SOS check's error; on 1001
-// nothing is stored.
+// weights closer than 1e-10). 0, 1001 or the SOS check's error; a failed
+// allocation stores nothing, a failed SOS copy leaves the sets out and
+// stores everything else.
 int rw_stores_take(vntenv *env, vntlp *lp, filemodel *m);
 
 // Queries.
