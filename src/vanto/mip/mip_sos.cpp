@@ -120,8 +120,10 @@ void install(vntenv *env, vntlp *lp, sosdata **news) {
 
 int prepare(vntenv *env, vntlp *lp) {
   mip_install_hooks();
-  if (!lp->lpdata->ctype)
+  if (!lp->lpdata->ctype) {
     if (int st = mipdata_ctype_create(env, lp)) return st;
+    prob_update_type(lp);
+  }
   int st = 0;
   mipdata_ensure(env, lp, &st);
   return st;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/mem.h"
 #include "mip/mip_sos.h"
 #include "mip_testutil.h"
 #include "problem/prob_lp.h"
@@ -321,6 +322,38 @@ TEST_F(MipSos, NameQueriesAndRenaming) {
   EXPECT_EQ(VNTEchgsosname(env, lp, 1, bad, const_cast<char **>(fresh)), 1203);
   EXPECT_NE(joined(errors).find("index 0 out of range"), std::string::npos) << joined(errors);
   EXPECT_EQ(VNTgetsosname(env, lp, names, store, 32, &sur, 1, 3), 1200);
+}
+
+// Out of memory at any allocation of an add: either the add succeeds or it
+// fails with 1001 and the named sets stored before are untouched.
+TEST_F(MipSos, OutOfMemoryKeepsThePreviousSets) {
+  make(6);
+  int beg[2] = {0, 2}, ind[4] = {0, 1, 2, 3};
+  double wt[4] = {1, 2, 2, 1};
+  const char *names[2] = {"p", "q"};
+  ASSERT_EQ(VNTcopysos(env, lp, 2, 4, "12", beg, ind, wt, const_cast<char **>(names)), 0);
+  const Sets before = sets();
+  bool succeeded = false;
+  for (int k = 1; k < 40 && !succeeded; ++k) {
+    SCOPED_TRACE(k);
+    int b[1] = {0}, i[2] = {4, 5};
+    double w[2] = {3, 1};
+    mem_test_fail_at(k);
+    const int st = VNTaddsos(env, lp, 1, 2, "1", b, i, w, nullptr);
+    mem_test_fail_at(0);
+    if (st == 0) {
+      succeeded = true;
+      EXPECT_EQ(VNTgetnumsos(env, lp), 3);
+      EXPECT_EQ(mipdata_sos_name(env, lp, 1), "q");
+      break;
+    }
+    ASSERT_EQ(st, 1001);
+    const Sets after = sets();
+    EXPECT_EQ(after.ind, before.ind);
+    EXPECT_EQ(after.wt, before.wt);
+    EXPECT_EQ(mipdata_sos_name(env, lp, 1), "q");
+  }
+  EXPECT_TRUE(succeeded);
 }
 
 }  // namespace
