@@ -31,11 +31,17 @@
 //     --peer-method M   dual (default) or primal simplex of the peer
 //     --peer-program P  the peer's executable (default: NAME from PATH)
 //     --peer-csv FILE   write the peer's rows as CSV (same columns)
+//     --clock wall|cpu  time measured: wall-clock time (default) or the
+//                       process's CPU time (user and system), which a
+//                       machine shared with other work disturbs less
 //
 // Times: "seconds" is the solve only (the call of the optimizer for vanto;
 // the solve time the peer reports, which glpsol gives in tenths of a
 // second); "whole" is reading plus solving for vanto (in this process) and
-// the whole child process, start to exit, for the peer.
+// the whole child process, start to exit, for the peer. With --clock cpu
+// both are CPU times (Clp reports its solve time as CPU time already).
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -70,6 +76,7 @@ struct options {
   double timelimit = 600.0, shift = 1.0;
   long long itlim = -1; // < 0: the parameter's default
   std::string peer, peer_method = "dual", peer_program, peer_csv;
+  bool cpu_clock = false;
 };
 
 std::string default_data_dir() {
@@ -110,6 +117,7 @@ options parse(int argc, char **argv) {
     else if (a == "--peer-method") o.peer_method = value();
     else if (a == "--peer-program") o.peer_program = value();
     else if (a == "--peer-csv") o.peer_csv = value();
+    else if (a == "--clock") o.cpu_clock = value() == "cpu";
     else if (a == "--param") {
       const std::string v = value();
       const size_t eq = v.find('=');
@@ -142,6 +150,13 @@ std::map<std::string, instance> read_catalogue(const std::string &data, std::vec
     if (order) order->push_back({row.set, x.path});
   }
   return out;
+}
+
+// CPU time of this process so far (user and system), in seconds.
+double process_cpu() {
+  struct rusage ru {};
+  getrusage(RUSAGE_SELF, &ru);
+  return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + 1e-6 * double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
 }
 
 // Captures the presolve summary lines of the log.
@@ -191,6 +206,7 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
   r.label = o.label;
   int st = 0;
   const auto start = std::chrono::steady_clock::now();
+  const double cpu_start = process_cpu();
   VNTLPptr lp = VNTcreateprob(env, &st, x.name.c_str());
   if (!lp) {
     r.rc = st;
@@ -206,6 +222,7 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
     VNTgetchannels(env, &res, &warn, &err, &log);
     VNTaddfuncdest(env, res, &cap, logcapture::receive);
     const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = process_cpu();
     r.rc = o.method == "dual"     ? VNTdualopt(env, lp)
            : o.method == "primal" ? VNTprimopt(env, lp)
            : o.method == "sift"   ? VNTsiftopt(env, lp)
@@ -213,6 +230,11 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
     const auto t1 = std::chrono::steady_clock::now();
     r.seconds = std::chrono::duration<double>(t1 - t0).count();
     r.whole = std::chrono::duration<double>(t1 - start).count();
+    if (o.cpu_clock) {
+      const double cpu1 = process_cpu();
+      r.seconds = cpu1 - cpu0;
+      r.whole = cpu1 - cpu_start;
+    }
     VNTdelfuncdest(env, res, &cap, logcapture::receive);
     // Reduced size: from the summary line; the full size when presolve
     // reduced nothing; -1 when presolve did not run.
@@ -246,8 +268,8 @@ result run_peer(const options &o, const instance &x, const result &ours, const p
   r.nz = ours.nz;
   r.iterations = p.iterations;
   r.objective = p.objective;
-  r.whole = p.wall;
-  r.seconds = std::isnan(p.solve) ? p.wall : p.solve;
+  r.whole = o.cpu_clock ? p.cpu : p.wall;
+  r.seconds = std::isnan(p.solve) ? r.whole : p.solve;
   switch (p.status) {
     case peer_status::optimal: r.status = VNT_STAT_OPTIMAL; break;
     case peer_status::infeasible: r.status = VNT_STAT_INFEASIBLE; break;

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +47,7 @@ struct peer_result {
   double objective = NAN;
   long long iterations = -1;
   double wall = 0.0;   // whole process, start to exit
+  double cpu = 0.0;    // whole process, user and system CPU time
   double solve = NAN;  // the solve time the solver reports (NaN when none)
   bool killed = false;
   int exitcode = -1;
@@ -210,8 +212,10 @@ inline peer_result peer_run_file(const peer_config &c, const std::string &file, 
   cv.notify_all();
   watcher.join();
   int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  struct rusage ru {};
+  while (wait4(pid, &wstatus, 0, &ru) < 0 && errno == EINTR) {
   }
+  r.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + 1e-6 * double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
   r.killed = killed;
   r.exitcode = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
 
