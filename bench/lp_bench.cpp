@@ -36,10 +36,10 @@
 //                       machine shared with other work disturbs less
 //
 // Times: "seconds" is the solve only (the call of the optimizer for vanto;
-// the solve time the peer reports, which glpsol gives in tenths of a
-// second); "whole" is reading plus solving for vanto (in this process) and
-// the whole child process, start to exit, for the peer. With --clock cpu
-// both are CPU times (Clp reports its solve time as CPU time already).
+// the solve time the peer reports: Clp's CPU time, glpsol's wall-clock
+// time in tenths of a second); "whole" is reading plus solving for vanto
+// (in this process) and the whole child process, start to exit, for the
+// peer. With --clock cpu both are CPU times.
 #include <sys/resource.h>
 
 #include <algorithm>

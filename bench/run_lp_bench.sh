@@ -65,6 +65,11 @@ run() {  # label method presolve
 }
 run dual-nopresolve dual off "$@"
 run lpopt-presolve auto on "$@"
-run primal-nopresolve primal off "$@"
-python3 bench/perf_profile.py --out "$out/$set_name-profile.png" "$out/$set_name"-dual-nopresolve.csv \
-  "$out/$set_name"-lpopt-presolve.csv "$out/$set_name"-primal-nopresolve.csv
+profiles=("$out/$set_name"-dual-nopresolve.csv "$out/$set_name"-lpopt-presolve.csv)
+# The primal simplex needs 30 to 100 times the dual's iterations on the
+# generated set (docs/benchmarks.md): it runs on netlib only.
+if [ "$set_name" != mcf ]; then
+  run primal-nopresolve primal off "$@"
+  profiles+=("$out/$set_name"-primal-nopresolve.csv)
+fi
+python3 bench/perf_profile.py --out "$out/$set_name-profile.png" "${profiles[@]}"
