@@ -12,15 +12,15 @@
 #include "mcf_gen.h"
 
 int main(int argc, char **argv) {
-  mcf_spec sp;
+  mcf_options o;
   std::string out;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool has_value = i + 1 < argc;
-    if (a == "--nodes" && has_value) sp.nodes = std::atoi(argv[++i]);
-    else if (a == "--arcs" && has_value) sp.arcs = std::atoi(argv[++i]);
-    else if (a == "--commodities" && has_value) sp.commodities = std::atoi(argv[++i]);
-    else if (a == "--seed" && has_value) sp.seed = std::strtoull(argv[++i], nullptr, 10);
+    if (a == "--nodes" && has_value) o.nodes = std::atoi(argv[++i]);
+    else if (a == "--arcs" && has_value) o.arcs = std::atoi(argv[++i]);
+    else if (a == "--commodities" && has_value) o.commodities = std::atoi(argv[++i]);
+    else if (a == "--seed" && has_value) o.seed = std::strtoull(argv[++i], nullptr, 10);
     else if (a.rfind("--", 0) == 0 || !out.empty()) {
       std::fprintf(stderr, "usage: gen_mcf [--nodes N] [--arcs A] [--commodities K] [--seed S] FILE\n");
       return 2;
@@ -30,7 +30,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "gen_mcf: no output file\n");
     return 2;
   }
-  const mcf_model m = mcf_generate(sp);
+  const mcf_model m = mcf_generate(o);
   std::string name = "MCF" + std::to_string(m.cols());
   if (!mcf_write_mps(m, out, name)) {
     std::fprintf(stderr, "gen_mcf: cannot write %s\n", out.c_str());

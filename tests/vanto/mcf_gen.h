@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-struct mcf_spec {
+struct mcf_options {
   int nodes = 20;
   int arcs = 60;  // at least nodes (the ring)
   int commodities = 4;
@@ -62,12 +62,12 @@ struct mcf_rng {
   int between(int lo, int hi) { return lo + below(hi - lo + 1); }
 };
 
-inline mcf_model mcf_generate(const mcf_spec &sp) {
+inline mcf_model mcf_generate(const mcf_options &o) {
   mcf_model m;
-  m.nodes = std::max(3, sp.nodes);
-  m.arcs = std::max(m.nodes, sp.arcs);
-  m.commodities = std::max(1, sp.commodities);
-  mcf_rng rng{sp.seed * 0x2545F4914F6CDD1Dull + 7};
+  m.nodes = std::max(3, o.nodes);
+  m.arcs = std::max(m.nodes, o.arcs);
+  m.commodities = std::max(1, o.commodities);
+  mcf_rng rng{o.seed * 0x2545F4914F6CDD1Dull + 7};
   const int N = m.nodes;
   // Ring, then random arcs without self-loops.
   for (int v = 0; v < N; ++v) {

@@ -38,7 +38,7 @@ std::string slurp(const std::string &path) {
 
 struct mcf_case {
   const char *label;
-  mcf_spec spec;
+  mcf_options options;
   const char *method;  // dual, primal, auto
   bool presolve;
 };
@@ -49,7 +49,7 @@ class McfSolve : public ::testing::TestWithParam<mcf_case> {};
 
 TEST_P(McfSolve, SolutionIsCertifiedOptimal) {
   const mcf_case &c = GetParam();
-  const mcf_model m = mcf_generate(c.spec);
+  const mcf_model m = mcf_generate(c.options);
   const std::string path = temp_file(std::string("vanto_mcf_") + c.label);
   ASSERT_TRUE(mcf_write_mps(m, path, "MCFTEST"));
 
@@ -122,8 +122,8 @@ TEST_P(McfSolve, SolutionIsCertifiedOptimal) {
   EXPECT_NEAR(dual, primal, 1e-7 * std::max(1.0, std::fabs(primal)));
 }
 
-mcf_spec spec(int nodes, int arcs, int commodities, uint64_t seed) {
-  mcf_spec s;
+mcf_options options(int nodes, int arcs, int commodities, uint64_t seed) {
+  mcf_options s;
   s.nodes = nodes;
   s.arcs = arcs;
   s.commodities = commodities;
@@ -133,27 +133,27 @@ mcf_spec spec(int nodes, int arcs, int commodities, uint64_t seed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Generated, McfSolve,
-    ::testing::Values(mcf_case{"dual_small", spec(30, 120, 6, 1), "dual", false},
-                      mcf_case{"primal_small", spec(30, 120, 6, 1), "primal", false},
-                      mcf_case{"auto_presolve_small", spec(30, 120, 6, 1), "auto", true},
-                      mcf_case{"dual_many_commodities", spec(40, 200, 20, 2), "dual", false},
-                      mcf_case{"primal_many_commodities", spec(40, 200, 20, 2), "primal", false},
-                      mcf_case{"auto_presolve_long", spec(200, 600, 5, 3), "auto", true}),
+    ::testing::Values(mcf_case{"dual_small", options(30, 120, 6, 1), "dual", false},
+                      mcf_case{"primal_small", options(30, 120, 6, 1), "primal", false},
+                      mcf_case{"auto_presolve_small", options(30, 120, 6, 1), "auto", true},
+                      mcf_case{"dual_many_commodities", options(40, 200, 20, 2), "dual", false},
+                      mcf_case{"primal_many_commodities", options(40, 200, 20, 2), "primal", false},
+                      mcf_case{"auto_presolve_long", options(200, 600, 5, 3), "auto", true}),
     [](const ::testing::TestParamInfo<mcf_case> &i) { return std::string(i.param.label); });
 
 // The benchmark's instances are named by their options: the same options
 // must give the same file, and another seed another model.
 TEST(McfGenerator, SameOptionsSameFileOtherSeedOtherModel) {
   const std::string a = temp_file("vanto_mcf_a"), b = temp_file("vanto_mcf_b"), c = temp_file("vanto_mcf_c");
-  ASSERT_TRUE(mcf_write_mps(mcf_generate(spec(50, 200, 8, 7)), a, "X"));
-  ASSERT_TRUE(mcf_write_mps(mcf_generate(spec(50, 200, 8, 7)), b, "X"));
-  ASSERT_TRUE(mcf_write_mps(mcf_generate(spec(50, 200, 8, 8)), c, "X"));
+  ASSERT_TRUE(mcf_write_mps(mcf_generate(options(50, 200, 8, 7)), a, "X"));
+  ASSERT_TRUE(mcf_write_mps(mcf_generate(options(50, 200, 8, 7)), b, "X"));
+  ASSERT_TRUE(mcf_write_mps(mcf_generate(options(50, 200, 8, 8)), c, "X"));
   const std::string fa = slurp(a), fb = slurp(b), fc = slurp(c);
   for (const std::string &p : {a, b, c}) std::filesystem::remove(p);
   EXPECT_FALSE(fa.empty());
   EXPECT_EQ(fa, fb);
   EXPECT_NE(fa, fc);
-  const mcf_model m = mcf_generate(spec(50, 200, 8, 7));
+  const mcf_model m = mcf_generate(options(50, 200, 8, 7));
   EXPECT_EQ(m.rows(), 50 * 8 + 200);
   EXPECT_EQ(m.cols(), 200 * 8);
 }
