@@ -23,6 +23,25 @@
 //     --label TEXT      configuration name written to the CSV
 //     --param ID=VALUE  set integer parameter ID (repeatable), e.g.
 //                       --param 1054=0 switches the fill bias off
+//     --peer NAME       also run the open-source solver NAME (clp or glpsol)
+//                       on every file, right after vanto, as a child process
+//                       with the same time limit and presolve setting, and
+//                       print the time ratios vanto/peer per instance and in
+//                       the summary
+//     --peer-method M   dual (default) or primal simplex of the peer
+//     --peer-program P  the peer's executable (default: NAME from PATH)
+//     --peer-csv FILE   write the peer's rows as CSV (same columns)
+//     --clock wall|cpu  time measured: wall-clock time (default) or the
+//                       process's CPU time (user and system), which a
+//                       machine shared with other work disturbs less
+//
+// Times: "seconds" is the solve only (the call of the optimizer for vanto;
+// the solve time the peer reports: Clp's CPU time, glpsol's wall-clock
+// time in tenths of a second); "whole" is reading plus solving for vanto
+// (in this process) and the whole child process, start to exit, for the
+// peer. With --clock cpu both are CPU times.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -35,6 +54,7 @@
 #include <vector>
 
 #include "optimal_tsv.h"
+#include "peer_run.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
 
@@ -55,6 +75,8 @@ struct options {
   unsigned long long maxbytes = 0;
   double timelimit = 600.0, shift = 1.0;
   long long itlim = -1; // < 0: the parameter's default
+  std::string peer, peer_method = "dual", peer_program, peer_csv;
+  bool cpu_clock = false;
 };
 
 std::string default_data_dir() {
@@ -91,6 +113,11 @@ options parse(int argc, char **argv) {
     else if (a == "--shift") o.shift = std::strtod(value().c_str(), nullptr);
     else if (a == "--csv") o.csv = value();
     else if (a == "--label") o.label = value();
+    else if (a == "--peer") o.peer = value();
+    else if (a == "--peer-method") o.peer_method = value();
+    else if (a == "--peer-program") o.peer_program = value();
+    else if (a == "--peer-csv") o.peer_csv = value();
+    else if (a == "--clock") o.cpu_clock = value() == "cpu";
     else if (a == "--param") {
       const std::string v = value();
       const size_t eq = v.find('=');
@@ -103,6 +130,9 @@ options parse(int argc, char **argv) {
   if (o.method != "dual" && o.method != "primal" && o.method != "sift" && o.method != "auto")
     usage("--method is dual, primal, sift or auto");
   if (o.label.empty()) o.label = o.method + (o.presolve ? "" : "-nopre");
+  if (!o.peer.empty() && o.peer != "clp" && o.peer != "glpsol") usage("--peer is clp or glpsol");
+  if (o.peer_method != "dual" && o.peer_method != "primal") usage("--peer-method is dual or primal");
+  if (o.peer_program.empty()) o.peer_program = o.peer;
   return o;
 }
 
@@ -120,6 +150,13 @@ std::map<std::string, instance> read_catalogue(const std::string &data, std::vec
     if (order) order->push_back({row.set, x.path});
   }
   return out;
+}
+
+// CPU time of this process so far (user and system), in seconds.
+double process_cpu() {
+  struct rusage ru {};
+  getrusage(RUSAGE_SELF, &ru);
+  return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + 1e-6 * double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
 }
 
 // Captures the presolve summary lines of the log.
@@ -148,7 +185,7 @@ struct logcapture {
 struct result {
   std::string name, label;
   int status = -1, rc = 0;
-  double objective = NAN, relerr = NAN, seconds = 0.0;
+  double objective = NAN, relerr = NAN, seconds = 0.0, whole = 0.0;
   long long iterations = -1;
   long long rows = 0, cols = 0, redrows = -1, redcols = -1;
   long long nz = 0, rednz = -1;
@@ -168,6 +205,8 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
   r.name = x.name;
   r.label = o.label;
   int st = 0;
+  const auto start = std::chrono::steady_clock::now();
+  const double cpu_start = process_cpu();
   VNTLPptr lp = VNTcreateprob(env, &st, x.name.c_str());
   if (!lp) {
     r.rc = st;
@@ -183,11 +222,19 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
     VNTgetchannels(env, &res, &warn, &err, &log);
     VNTaddfuncdest(env, res, &cap, logcapture::receive);
     const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = process_cpu();
     r.rc = o.method == "dual"     ? VNTdualopt(env, lp)
            : o.method == "primal" ? VNTprimopt(env, lp)
            : o.method == "sift"   ? VNTsiftopt(env, lp)
                                   : VNTlpopt(env, lp);
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const auto t1 = std::chrono::steady_clock::now();
+    r.seconds = std::chrono::duration<double>(t1 - t0).count();
+    r.whole = std::chrono::duration<double>(t1 - start).count();
+    if (o.cpu_clock) {
+      const double cpu1 = process_cpu();
+      r.seconds = cpu1 - cpu0;
+      r.whole = cpu1 - cpu_start;
+    }
     VNTdelfuncdest(env, res, &cap, logcapture::receive);
     // Reduced size: from the summary line; the full size when presolve
     // reduced nothing; -1 when presolve did not run.
@@ -207,6 +254,63 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
   VNTfreeprob(env, &lp);
   return r;
 }
+
+// The peer's run of one instance as a result row: status codes mapped to
+// vanto's, the objective judged against the catalogue (against vanto's
+// objective when the catalogue has no value).
+result run_peer(const options &o, const instance &x, const result &ours, const peer_config &pc) {
+  const peer_result p = peer_run(pc, x.path);
+  result r;
+  r.name = x.name;
+  r.label = o.peer + "-" + o.peer_method + (o.presolve ? "" : "-nopre");
+  r.rows = ours.rows;
+  r.cols = ours.cols;
+  r.nz = ours.nz;
+  r.iterations = p.iterations;
+  r.objective = p.objective;
+  r.whole = o.cpu_clock ? p.cpu : p.wall;
+  r.seconds = std::isnan(p.solve) ? r.whole : p.solve;
+  switch (p.status) {
+    case peer_status::optimal: r.status = VNT_STAT_OPTIMAL; break;
+    case peer_status::infeasible: r.status = VNT_STAT_INFEASIBLE; break;
+    case peer_status::unbounded: r.status = VNT_STAT_UNBOUNDED; break;
+    case peer_status::timelimit: r.status = VNT_STAT_ABORT_TIME_LIM; break;
+    case peer_status::other: r.status = -1; break;
+    case peer_status::failed: r.rc = -1; break;
+  }
+  const double ref = x.known && !x.infeasible ? x.optimum : ours.objective;
+  if (!std::isnan(r.objective) && !std::isnan(ref)) r.relerr = std::fabs(r.objective - ref) / std::max(1.0, std::fabs(ref));
+  if (r.rc != 0) r.verdict = "failed";
+  else if (x.known) r.verdict = judge(x, r);
+  else if (r.status != VNT_STAT_OPTIMAL) r.verdict = "unknown";
+  else r.verdict = ours.status == VNT_STAT_OPTIMAL && !(r.relerr <= 1e-6) ? "differs" : "optimal";
+  if (p.status == peer_status::failed || p.status == peer_status::other) {
+    // Show why, so that a missing program or an unread file is visible.
+    const std::string tail = p.output.size() > 400 ? p.output.substr(p.output.size() - 400) : p.output;
+    std::fprintf(stderr, "lp_bench: %s on %s: %s\n", o.peer.c_str(), x.name.c_str(), tail.c_str());
+  }
+  return r;
+}
+
+bool solved(const result &r) { return !std::strcmp(r.verdict, "ok") || !std::strcmp(r.verdict, "optimal"); }
+
+void write_csv_row(FILE *csv, const result &r) {
+  std::fprintf(csv, "%s,%s,%s,%d,%.17g,%.3e,%lld,%lld,%lld,%lld,%lld,%.6f,%.6f\n", r.label.c_str(), r.name.c_str(), r.verdict,
+               r.status, r.objective, r.relerr, r.iterations, r.rows, r.cols, r.redrows, r.redcols, r.seconds, r.whole);
+}
+
+FILE *open_csv(const std::string &path) {
+  if (path.empty()) return nullptr;
+  FILE *f = std::fopen(path.c_str(), "w");
+  if (!f) {
+    std::fprintf(stderr, "lp_bench: cannot write %s\n", path.c_str());
+    std::exit(1);
+  }
+  std::fprintf(f, "config,instance,verdict,status,objective,relerr,iterations,rows,cols,redrows,redcols,seconds,whole\n");
+  return f;
+}
+
+double ratio(double a, double b) { return b > 0.0 ? a / b : NAN; }
 
 }  // namespace
 
@@ -263,37 +367,87 @@ int main(int argc, char **argv) {
   for (const auto &[id, v] : o.params)
     if (VNTsetintparam(env, id, v) != 0) std::fprintf(stderr, "lp_bench: parameter %d not set to %d\n", id, v);
 
-  FILE *csv = o.csv.empty() ? nullptr : std::fopen(o.csv.c_str(), "w");
-  if (!o.csv.empty() && !csv) {
-    std::fprintf(stderr, "lp_bench: cannot write %s\n", o.csv.c_str());
-    return 1;
-  }
-  if (csv) std::fprintf(csv, "config,instance,verdict,status,objective,relerr,iterations,rows,cols,redrows,redcols,seconds\n");
+  FILE *csv = open_csv(o.csv);
+  FILE *peer_csv = open_csv(o.peer_csv);
+  const bool with_peer = !o.peer.empty();
+  peer_config pc;
+  pc.name = o.peer;
+  pc.program = o.peer_program;
+  pc.method = o.peer_method;
+  pc.presolve = o.presolve;
+  pc.timelimit = o.timelimit;
 
-  std::printf("%-12s %6s %6s %7s %6s %6s %7s %3s %22s %9s %9s %9s  %s\n", "instance", "rows", "cols", "nz", "rrows",
-              "rcols", "rnz", "st", "objective", "relerr", "iters", "seconds", "verdict");
-  int ok = 0, wrong = 0, failed = 0;
+  std::printf("%-12s %6s %6s %7s %6s %6s %7s %3s %22s %9s %9s %9s %9s  %s", "instance", "rows", "cols", "nz", "rrows",
+              "rcols", "rnz", "st", "objective", "relerr", "iters", "seconds", "whole", "verdict");
+  if (with_peer)
+    std::printf("  | %-8s %9s %9s %8s %8s %7s %7s", "peer", "relerr", "iters", "seconds", "whole", "r.solve", "r.whole");
+  std::printf("\n");
+  int ok = 0, wrong = 0, failed = 0, peer_ok = 0, over2 = 0;
   double logsum = 0.0;
+  // Sums of logs of shifted times on the instances both solve: vanto and
+  // peer, solve and whole.
+  double both_v = 0.0, both_p = 0.0, both_vw = 0.0, both_pw = 0.0;
+  int both = 0;
+  std::string worst;
+  double worst_ratio = 0.0;
   for (const instance &x : todo) {
     const result r = run_one(env, o, x);
     char why[32] = "";
     if (r.rc) std::snprintf(why, sizeof why, " (status %d)", r.rc);
-    std::printf("%-12s %6lld %6lld %7lld %6lld %6lld %7lld %3d %22.14g %9.2e %9lld %9.3f  %s%s\n", r.name.c_str(), r.rows,
-                r.cols, r.nz, r.redrows, r.redcols, r.rednz, r.status, r.objective, r.relerr, r.iterations, r.seconds,
-                r.verdict, why);
-    std::fflush(stdout);
-    if (csv)
-      std::fprintf(csv, "%s,%s,%s,%d,%.17g,%.3e,%lld,%lld,%lld,%lld,%lld,%.6f\n", r.label.c_str(), r.name.c_str(), r.verdict,
-                   r.status, r.objective, r.relerr, r.iterations, r.rows, r.cols, r.redrows, r.redcols, r.seconds);
-    if (!std::strcmp(r.verdict, "ok") || !std::strcmp(r.verdict, "optimal")) ++ok;
+    std::printf("%-12s %6lld %6lld %7lld %6lld %6lld %7lld %3d %22.14g %9.2e %9lld %9.3f %9.3f  %-7s%s", r.name.c_str(),
+                r.rows, r.cols, r.nz, r.redrows, r.redcols, r.rednz, r.status, r.objective, r.relerr, r.iterations,
+                r.seconds, r.whole, r.verdict, why);
+    if (csv) write_csv_row(csv, r);
+    if (solved(r)) ++ok;
     else if (!std::strcmp(r.verdict, "failed")) ++failed;
     else ++wrong;
     logsum += std::log(r.seconds + o.shift);
+    if (with_peer) {
+      std::fflush(stdout);
+      const result p = run_peer(o, x, r, pc);
+      const double rs = ratio(r.seconds, p.seconds), rw = ratio(r.whole, p.whole);
+      std::printf("  | %-8s %9.2e %9lld %8.3f %8.3f %7.2f %7.2f", p.verdict, p.relerr, p.iterations, p.seconds, p.whole, rs, rw);
+      if (peer_csv) write_csv_row(peer_csv, p);
+      if (solved(p)) ++peer_ok;
+      if (solved(r) && solved(p)) {
+        ++both;
+        both_v += std::log(r.seconds + o.shift);
+        both_p += std::log(p.seconds + o.shift);
+        both_vw += std::log(r.whole + o.shift);
+        both_pw += std::log(p.whole + o.shift);
+        // Instances under 0.1 s in both runs are left out of the largest
+        // ratio: their times are mostly start-up and clock noise.
+        if (std::max(r.whole, p.whole) >= 0.1) {
+          if (rw > 2.0) ++over2;
+          if (rw > worst_ratio) {
+            worst_ratio = rw;
+            worst = x.name;
+          }
+        }
+      }
+    }
+    std::printf("\n");
+    std::fflush(stdout);
   }
   if (csv) std::fclose(csv);
+  if (peer_csv) std::fclose(peer_csv);
   VNTcloseVANTO(&env);
   const double sgm = std::exp(logsum / double(todo.size())) - o.shift;
   std::printf("\n%s: %zu instances, %d solved, %d wrong, %d failed; shifted geometric mean %.4f s (shift %g s)\n",
               o.label.c_str(), todo.size(), ok, wrong, failed, sgm, o.shift);
+  if (with_peer) {
+    std::printf("peer %s (%s simplex, presolve %s): %d solved\n", o.peer.c_str(), o.peer_method.c_str(),
+                o.presolve ? "on" : "off", peer_ok);
+    if (both) {
+      const auto mean = [&](double s) { return std::exp(s / both) - o.shift; };
+      std::printf("on the %d instances both solve: shifted geometric means vanto %.4f s / peer %.4f s (solve), "
+                  "%.4f s / %.4f s (whole)\n",
+                  both, mean(both_v), mean(both_p), mean(both_vw), mean(both_pw));
+      std::printf("time ratio vanto/%s: solve %.3f, whole %.3f; largest whole ratio %.2f (%s), %d instance(s) above 2 "
+                  "(instances of at least 0.1 s)\n",
+                  o.peer.c_str(), std::exp((both_v - both_p) / both), std::exp((both_vw - both_pw) / both), worst_ratio,
+                  worst.empty() ? "-" : worst.c_str(), over2);
+    }
+  }
   return wrong || failed ? 1 : 0;
 }

@@ -308,7 +308,13 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
   cbinfo_source cbsrc;
   lpopt_dual_cbinfo_source(r, &cbsrc);
   cbinfo_scope cbscope(&cbsrc);
+  // The last event was a plain step, which kept the infeasibility set of
+  // the run up to date; anything else may have moved basic values, bounds
+  // or the header, and the set is built afresh.
+  bool plain = false;
   for (;;) {
+    if (!plain) ++r.vepoch;
+    plain = false;
     const int answer = env_check_abort(env);
     if (r.itcnt >= itlim || args.abort || cbstop || answer) {
       if (answer >= 1000 && answer != ABORT_SIGNALLED) return answer;
@@ -326,6 +332,7 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       return 0;
     }
     int res = dual_iterate_once(r);
+    plain = res == DUAL_STEP_OK;
     if (res == DUAL_STEP_REFACTORED) {
       // The basis changed on a factor built afresh (or still to be built):
       // values from scratch, then the step counts as any other.
@@ -341,6 +348,7 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       ++r.itcnt;
       if (r.phase == 1) ++r.phase1cnt;
       if (beyond_objective_limit(r)) {
+        plain = false;
         if (int st = refresh(r)) return st;
         if (beyond_objective_limit(r)) {
           *status = 12;

@@ -63,6 +63,24 @@ struct dualrun : lpopt_run {
   // last step, for the pivot log
   int last_enter = -1, last_leave = -1, last_flip_status = -1;
   double obj = 0;          // c'x of the working costs (minimisation form, without the constant), kept by update
+  // Whatever changes basic values, bounds or the header other than a plain
+  // step (factorizations, recomputed values, phase changes, bound flips)
+  // moves vepoch on; what the steps keep up to date is trusted only while
+  // its epoch is the current one, and is rebuilt in full otherwise.
+  int64_t vepoch = 0;
+  // Positions whose basic value is outside its working bounds (by more
+  // than inf_tol), kept up to date by the steps so that the leaving row is
+  // chosen among them alone.
+  int *inflist = nullptr;  // the positions (ninf of them, in no order)
+  int *infpos = nullptr;   // per position: its index in inflist, or -1
+  int ninf = 0;
+  int64_t inf_epoch = -1;
+  double inf_tol = 0;
+  // xbs equals xb except at the positions of xbsdirty (those the basis
+  // change moved in xbs last time), while xbs_epoch is current.
+  int *xbsdirty = nullptr;
+  int nxbsdirty = 0;
+  int64_t xbs_epoch = -1;
 };
 
 // ---- set-up and tear-down ----

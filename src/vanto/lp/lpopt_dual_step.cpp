@@ -30,27 +30,62 @@ namespace {
 
 bool is_finite(double v) { return std::fabs(v) < DUAL_INF; }
 
+// Signed infeasibility of the basic value at position p (0 within its
+// working bounds widened by the feasibility tolerance).
+double infeasibility(const dualrun &r, int p) {
+  const int j = r.head[p];
+  const double x = r.xb[p];
+  if (x < r.lbw[j] - r.feastol) return x - r.lbw[j];
+  if (x > r.ubw[j] + r.feastol) return x - r.ubw[j];
+  return 0;
+}
+
+// Position p joins or leaves the infeasibility set as its value says.
+void update_infeasible(dualrun &r, int p) {
+  const bool out = infeasibility(r, p) != 0;
+  const int at = r.infpos[p];
+  if (out && at < 0) {
+    r.infpos[p] = r.ninf;
+    r.inflist[r.ninf++] = p;
+  } else if (!out && at >= 0) {
+    const int last = r.inflist[--r.ninf];
+    r.inflist[at] = last;
+    r.infpos[last] = at;
+    r.infpos[p] = -1;
+  }
+}
+
+// The infeasibility set from scratch.
+void build_infeasible(dualrun &r) {
+  r.ninf = 0;
+  for (int p = 0; p < r.m; ++p) {
+    r.infpos[p] = -1;
+    if (infeasibility(r, p) != 0) {
+      r.infpos[p] = r.ninf;
+      r.inflist[r.ninf++] = p;
+    }
+  }
+  r.inf_epoch = r.vepoch;
+  r.inf_tol = r.feastol;
+}
+
 // Leaving row: among rows whose basic value is outside its working bounds
 // (rows marked as tried skipped), the smallest key: -delta^2 / weight for
 // steepest edge, -|delta| for full pricing; on large problems times the
 // position's fill-bias weight. Returns -1 when every basic value is
-// feasible.
+// feasible. Only the positions of the infeasibility set are looked at.
 int choose_leaving(dualrun &r, double *delta_out) {
+  if (r.inf_epoch != r.vepoch || r.inf_tol != r.feastol) build_infeasible(r);
   double *values = r.wk;
   const bool full = spx_dual_kind_full(r.ds->kind);
-  for (int p = 0; p < r.m; ++p) {
-    const int j = r.head[p];
-    const double x = r.xb[p];
-    double delta = 0;
-    if (x < r.lbw[j] - r.feastol)
-      delta = x - r.lbw[j];
-    else if (x > r.ubw[j] + r.feastol)
-      delta = x - r.ubw[j];
+  for (int t = 0; t < r.ninf; ++t) {
+    const int p = r.inflist[t];
+    const double delta = infeasibility(r, p);
     values[p] = full ? -std::fabs(delta) : -delta * delta;
   }
   const double *weights = full ? nullptr : r.wt;
-  const int p =
-      spx_dual_pick_row(r.m, values, weights, r.ds->rowmark, 0.0, r.clock, spx_dual_bias_keys(r.ds, r.m));
+  const int p = spx_dual_pick_row_list(r.m, r.ninf, r.inflist, values, weights, r.ds->rowmark, 0.0, r.clock,
+                                       spx_dual_bias_keys(r.ds, r.m));
   if (p >= 0) {
     const int j = r.head[p];
     *delta_out = r.xb[p] < r.lbw[j] ? r.xb[p] - r.lbw[j] : r.xb[p] - r.ubw[j];
@@ -254,6 +289,7 @@ int pivot(dualrun &r, const row_trial &trial) {
     spx_rowcopy_update_columns(lp, r.nflips, r.flips, ds->iwork, r.clock);
     dual_ftran(r, r.wk);
     for (int i = 0; i < r.m; ++i) r.xb[i] -= r.wk[i];
+    ++r.vepoch;
   }
   // Primal step of the entering variable.
   const double bound = s > 0 ? r.lbw[leave] : r.ubw[leave];
@@ -283,7 +319,20 @@ int pivot(dualrun &r, const row_trial &trial) {
   // the factor update. The basic values above are the run's own (phase 1
   // has its own bounds); the engine's copy goes to scratch.
   dual_clear_tried(r);
-  std::memcpy(r.xbs, r.xb, sizeof(double) * size_t(r.m));
+  if (r.xbs_epoch == r.vepoch) {
+    // Only the positions the last basis change moved in the copy and those
+    // this step moved differ.
+    for (int k = 0; k < r.nxbsdirty; ++k) r.xbs[r.xbsdirty[k]] = r.xb[r.xbsdirty[k]];
+    for (int k = 0; k < col->count; ++k) r.xbs[col->ind[k]] = r.xb[col->ind[k]];
+    r.xbs[p] = r.xb[p];
+  } else {
+    std::memcpy(r.xbs, r.xb, sizeof(double) * size_t(r.m));
+  }
+  // The basis change moves the copy along the entering column and at p.
+  r.nxbsdirty = 0;
+  for (int k = 0; k < col->count; ++k) r.xbsdirty[r.nxbsdirty++] = col->ind[k];
+  r.xbsdirty[r.nxbsdirty++] = p;
+  r.xbs_epoch = r.vepoch;
   const double nochange = 0;
   spx_change_data data;
   data.xb = r.xbs;
@@ -312,6 +361,12 @@ int pivot(dualrun &r, const row_trial &trial) {
     r.updates = 0;
     ++r.factor_count;
     return DUAL_STEP_REFACTORED;
+  }
+  // The positions whose basic value moved (the entering column's), and p
+  // with its new basic variable.
+  if (r.inf_epoch == r.vepoch) {
+    for (int k = 0; k < col->count; ++k) update_infeasible(r, col->ind[k]);
+    update_infeasible(r, p);
   }
   return DUAL_STEP_OK;
 }

@@ -99,11 +99,15 @@ int dual_run_open(dualrun &r, vntenv *env, vntlp *lp) {
   r.b = prob_calloc_n<double>(m);
   r.xbs = prob_calloc_n<double>(m);
   r.wk = prob_calloc_n<double>(m);
+  r.inflist = prob_calloc_n<int>(m);
+  r.infpos = prob_calloc_n<int>(m);
+  r.xbsdirty = prob_calloc_n<int>(m + 1);
+  ++r.vepoch;
   // Steepest-edge weights live in the pricing record when there is one.
   r.own_wt = !r.ds->dse;
   r.wt = r.own_wt ? prob_calloc_n<double>(m) : r.ds->dse->weights;
   if (!r.c0 || !r.lb || !r.ub || !r.lbw || !r.ubw || !r.asig || !r.arow || !r.rlist || !r.list || !r.flips ||
-      !r.b || !r.xbs || !r.wk || !r.wt)
+      !r.b || !r.xbs || !r.wk || !r.wt || !r.inflist || !r.infpos || !r.xbsdirty)
     return 1001;
   r.c = r.ds->cost;
   r.ps = r.ds->perturb;
@@ -144,11 +148,16 @@ void dual_run_close(dualrun &r) {
   mem_free(&r.b);
   mem_free(&r.xbs);
   mem_free(&r.wk);
+  mem_free(&r.inflist);
+  mem_free(&r.infpos);
+  mem_free(&r.xbsdirty);
+  ++r.vepoch;
   if (r.own_wt) mem_free(&r.wt);
   r.wt = nullptr;
 }
 
 void dual_load_problem(dualrun &r) {
+  ++r.vepoch;  // basic values, bounds or the header may change
   const lpdata *d = r.d;
   for (int j = 0; j < r.cap; ++j) {
     if (j < r.ns) {
@@ -176,6 +185,7 @@ void dual_load_problem(dualrun &r) {
 }
 
 int dual_add_artificial(dualrun &r, int row) {
+  ++r.vepoch;  // basic values, bounds or the header may change
   const int j = spx_add_artificial(r.lp, row);
   if (j < 0) return -1;
   r.nv = r.d->ncolsused;
@@ -187,6 +197,7 @@ int dual_add_artificial(dualrun &r, int row) {
 // ---- factor and solves ----
 
 int dual_factor(dualrun &r) {
+  ++r.vepoch;  // basic values, bounds or the header may change
   // A sort or repair of the head moves the steepest-edge weights with it;
   // the fill-bias weights are read from the new factor (a raised Markowitz
   // threshold marks trouble first).
@@ -205,6 +216,7 @@ int dual_factor(dualrun &r) {
 }
 
 int dual_after_factor(dualrun &r) {
+  ++r.vepoch;  // basic values, bounds or the header may change
   // A repair renumbers the artificial columns; all of them cost 0 and sit
   // at 0.
   r.nv = r.d->ncolsused;
@@ -248,6 +260,7 @@ double dual_nonbasic_value(const dualrun &r, int j) {
 }
 
 void dual_compute_primal(dualrun &r) {
+  ++r.vepoch;  // basic values, bounds or the header may change
   double *x = r.xb;
   std::memcpy(x, r.b, sizeof(double) * size_t(r.m));
   if (r.phase == 1) std::fill(x, x + r.m, 0.0);
@@ -276,6 +289,7 @@ void dual_compute_duals(dualrun &r) {
 }
 
 void dual_place_nonbasics(dualrun &r, double tol) {
+  ++r.vepoch;  // basic values, bounds or the header may change
   if (tol < 0) tol = r.opttol;
   const int nv = r.nv;
   for (int j = 0; j < nv; ++j) {
@@ -363,6 +377,7 @@ double dual_phase_measure(const dualrun &r) {
 }
 
 int dual_decide_phase(dualrun &r, double tol) {
+  ++r.vepoch;  // basic values, bounds or the header may change
   if (tol < 0) tol = r.opttol;
   const int old = r.phase;
   if (dual_is_dual_feasible(r, r.lb, r.ub, tol)) {

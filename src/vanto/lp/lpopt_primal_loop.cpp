@@ -289,10 +289,13 @@ workvec *entering_column(primalrun &r, int q) {
 // but is not held by the bound it already violates. Phase 1 judges a
 // violation by the tolerance of its costs: a variable that carries a
 // phase-1 cost is held where its cost changes, else a step that its cost
-// makes improving would run past the bound unblocked.
-void ratio_bounds(primalrun &r) {
+// makes improving would run past the bound unblocked. The ratio test
+// reads the bounds of the positions of the entering column alone, so only
+// those are set.
+void ratio_bounds(primalrun &r, const workvec *col) {
   const double tol = r.phase == PRIMAL_PHASE_1 ? r.ps->p1feastol : r.ps->feastol;
-  for (int p = 0; p < r.m; ++p) {
+  for (int k = 0; k < col->count; ++k) {
+    const int p = col->ind[k];
     double lo, up;
     walls(r, p, &lo, &up);
     const double x = r.s->xbasic[p];
@@ -561,7 +564,7 @@ int step(primalrun &r, int q, int *enter, int *leave, bool forced = false) {
   double slope = 0;
   const char dir = entering_direction(r, q, &slope);
   workvec *col = entering_column(r, q);
-  ratio_bounds(r);
+  ratio_bounds(r, col);
   primal_ratio_in in;
   in.x = r.s->xbasic;
   in.lb = r.blo.data();

@@ -103,6 +103,13 @@ void lpopt_dual_dse_mode_rule(vntenv *env, vntlp *lp);
 // ties; -1 when none.
 int spx_dual_pick_row(int m, const double *values, const double *weights, const int32_t *marks, double threshold,
                       detclock *clock, const double *bias = nullptr);
+// The same choice over the positions of a list (in any order) that holds
+// every position whose value can be below the threshold: the row the full
+// scan of spx_dual_pick_row over m positions would choose, in work
+// proportional to the list. Values are read at the positions of the list;
+// the clock is charged as for the full scan.
+int spx_dual_pick_row_list(int m, int count, const int *list, const double *values, const double *weights,
+                           const int32_t *marks, double threshold, detclock *clock, const double *bias = nullptr);
 // Rows above which the dual pricing weights its keys by the fill bias.
 constexpr int DPRICE_BIAS_ROWS = 200;
 // The fill-bias weights by basis position the dual pricing applies, or null:

@@ -3,12 +3,16 @@
 // edge); exact weight updates through basis changes equal the recomputed
 // squared row norms of the basis inverse; the resets of both update modes;
 // stored weights reloaded with their log lines; kind 6 on the full-pricing
-// record; VNTkilldnorms.
+// record; VNTkilldnorms; the choice over a list of positions equal to the
+// full scan's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "dprice_testutil.h"
 #include "lp/lpopt_dual.h"
@@ -332,4 +336,47 @@ TEST(SpxDprice, FullSpaceWeightsOfKind3) {
     }
   });
   EXPECT_GE(pivots, 8);
+}
+
+// The choice over a list of positions is the full scan's choice whenever
+// the list holds every position below the threshold: smallest key, lowest
+// position on ties, marked positions passed over, a first eligible
+// position whose key is not a number kept, weights and bias applied.
+TEST(SpxDprice, PickFromListEqualsFullScan) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char *what;
+    std::vector<double> values, weights, bias;
+    std::vector<int32_t> marks;
+  };
+  const std::vector<Case> cases = {
+      {"plain", {0, -1, 0, -3, -2}, {}, {}, {}},
+      {"ties go to the lowest position", {-2, 0, -2, -2}, {}, {}, {}},
+      {"weights", {-4, -1, -9, 0}, {4, 0.5, 10, 1}, {}, {}},
+      {"marks", {-5, -1, -5, 0}, {}, {}, {0, 0, 1, 0}},
+      {"bias", {-4, -3, 0}, {}, {1, 2, 1}, {}},
+      {"first key not a number", {0, -1, -3, -5}, {1, nan, 1, 1}, {}, {}},
+      {"later key not a number", {-1, 0, -2, -3}, {1, 1, nan, 1}, {}, {}},
+      {"none below the threshold", {0, 1, 0}, {}, {}, {}},
+      {"weight zero", {-1, -2, 0}, {0, 1, 1}, {}, {}},
+  };
+  std::mt19937 gen(5);
+  for (const Case &c : cases) {
+    const int m = int(c.values.size());
+    const double *w = c.weights.empty() ? nullptr : c.weights.data();
+    const double *b = c.bias.empty() ? nullptr : c.bias.data();
+    const int32_t *mk = c.marks.empty() ? nullptr : c.marks.data();
+    const int want = spx_dual_pick_row(m, c.values.data(), w, mk, 0.0, nullptr, b);
+    // The list: the positions below the threshold and one that may not be,
+    // in shuffled orders.
+    std::vector<int> list;
+    for (int i = 0; i < m; ++i)
+      if (c.values[size_t(i)] < 0 && i != m - 1) list.push_back(i);
+    list.push_back(m - 1);
+    for (int round = 0; round < 4; ++round) {
+      std::shuffle(list.begin(), list.end(), gen);
+      EXPECT_EQ(spx_dual_pick_row_list(m, int(list.size()), list.data(), c.values.data(), w, mk, 0.0, nullptr, b), want)
+          << c.what;
+    }
+  }
 }
