@@ -459,11 +459,13 @@ int prob_newrows(vntenv *env, vntlp *lp, int rcnt, const double *rhs, const char
   if (rcnt == 0) return 0;
   // Senses are always checked: every later step relies on the four letters.
   if (int st = prob_check_senses(env, rcnt, sense)) return st;
-  if (prob_datacheck_on(env)) {
-    int st = prob_check_range_given(env, rcnt, sense, rngval);
-    if (!st) st = prob_check_doubles(env, rcnt, rhs);
-    if (!st) st = prob_check_doubles(env, rcnt, rngval);
-    if (!st) st = prob_check_names(env, rcnt, rownames);
+  // NaN values are refused always; infinite ones with the data check on.
+  const bool full = prob_datacheck_on(env);
+  {
+    int st = full ? prob_check_range_given(env, rcnt, sense, rngval) : 0;
+    if (!st) st = prob_check_values(env, full, rcnt, rhs);
+    if (!st) st = prob_check_values(env, full, rcnt, rngval);
+    if (!st && full) st = prob_check_names(env, rcnt, rownames);
     if (st) return st;
   }
   prob_pool_stale(env, lp, 1);
@@ -481,12 +483,13 @@ int prob_newcols(vntenv *env, vntlp *lp, int ccnt, const double *obj, const doub
   if (int st = check_lp(env, lp)) return st;
   if (ccnt < 0) return 1003;
   if (ccnt == 0) return 0;
-  if (prob_datacheck_on(env)) {
-    int st = prob_check_doubles(env, ccnt, obj);
-    if (!st) st = prob_check_doubles(env, ccnt, lb);
-    if (!st) st = prob_check_doubles(env, ccnt, ub);
-    if (!st) st = prob_check_ctypes(env, ccnt, ctype);
-    if (!st) st = prob_check_names(env, ccnt, colnames);
+  {
+    const bool full = prob_datacheck_on(env);
+    int st = prob_check_values(env, full, ccnt, obj);
+    if (!st) st = prob_check_values(env, full, ccnt, lb);
+    if (!st) st = prob_check_values(env, full, ccnt, ub);
+    if (!st && full) st = prob_check_ctypes(env, ccnt, ctype);
+    if (!st && full) st = prob_check_names(env, ccnt, colnames);
     if (st) return st;
   }
   prob_pool_stale(env, lp, 3);
@@ -514,10 +517,11 @@ int prob_addrows(vntenv *env, vntlp *lp, int ccnt, int rcnt, int64_t nzcnt, cons
   int32_t first_col = prob_num_cols(lp), first_row = prob_num_rows(lp);
   if (int64_t(first_col) + ccnt >= INT_MAX || int64_t(first_row) + rcnt >= INT_MAX) return 1012;
   if (int st = check_begin_form(env, 'c', first_col + ccnt, rcnt, nzcnt, rmatbeg, rmatind, rmatval)) return st;
-  if (prob_datacheck_on(env)) {
-    int st = prob_check_doubles(env, rcnt, rhs);
-    if (!st) st = prob_check_names(env, rcnt, rownames);
-    if (!st) st = prob_check_names(env, ccnt, colnames);
+  {
+    const bool full = prob_datacheck_on(env);
+    int st = prob_check_values(env, full, rcnt, rhs);
+    if (!st && full) st = prob_check_names(env, rcnt, rownames);
+    if (!st && full) st = prob_check_names(env, ccnt, colnames);
     if (st) return st;
   }
   prob_pool_stale(env, lp, 1);
@@ -541,14 +545,13 @@ int prob_addcols(vntenv *env, vntlp *lp, int ccnt, int64_t nzcnt, const double *
   if (nzcnt >= INT_MAX) return 1012;
   int32_t first_col = prob_num_cols(lp), nrows = prob_num_rows(lp);
   if (int64_t(first_col) + ccnt >= INT_MAX) return 1012;
-  if (prob_datacheck_on(env)) {
-    if (int st = prob_check_doubles(env, ccnt, obj)) return st;
-  }
+  const bool full = prob_datacheck_on(env);
+  if (int st = prob_check_values(env, full, ccnt, obj)) return st;
   if (int st = check_begin_form(env, 'r', nrows, ccnt, nzcnt, cmatbeg, cmatind, cmatval)) return st;
-  if (prob_datacheck_on(env)) {
-    int st = prob_check_doubles(env, ccnt, lb);
-    if (!st) st = prob_check_doubles(env, ccnt, ub);
-    if (!st) st = prob_check_names(env, ccnt, colnames);
+  {
+    int st = prob_check_values(env, full, ccnt, lb);
+    if (!st) st = prob_check_values(env, full, ccnt, ub);
+    if (!st && full) st = prob_check_names(env, ccnt, colnames);
     if (st) return st;
   }
   prob_pool_stale(env, lp, 3);

@@ -118,7 +118,16 @@ int counted(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg
         st = bad_index(env, kind, k);
         break;
       }
-    if (st || !full) continue;
+    if (st) break;
+    if (!full) {
+      // The shape check still refuses a NaN value, which no solve can use.
+      for (int32_t k = 0; k < cnt[i] && val; ++k)
+        if (std::isnan(val[b + k])) {
+          st = fault(env, 1225, k);
+          break;
+        }
+      continue;
+    }
     if (has_repeat(env, work, ind + b, cnt[i])) {
       st = 1222;
       break;
@@ -176,6 +185,14 @@ int prob_check_doubles(vntenv *env, int64_t count, const double *values) {
     }
   env_charge(env, uint64_t(count) + 1);
   return 0;
+}
+
+int prob_check_nan(vntenv *env, int64_t count, const double *values) {
+  return scan(env, count, values, 1225, [](double v) { return !std::isnan(v); });
+}
+
+int prob_check_values(vntenv *env, bool full, int64_t count, const double *values) {
+  return full ? prob_check_doubles(env, count, values) : prob_check_nan(env, count, values);
 }
 
 int prob_check_index_range(vntenv *env, int kind, int32_t dim, int64_t count, const int32_t *ind) {
@@ -272,8 +289,8 @@ int prob_check_sparse_counted(vntenv *env, int kind, int32_t dim, int32_t nvec, 
 }
 
 int prob_check_sparse_counted_shape(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg,
-                                    const int32_t *cnt, const int32_t *ind) {
-  return counted(env, kind, dim, nvec, beg, cnt, ind, nullptr, false);
+                                    const int32_t *cnt, const int32_t *ind, const double *val) {
+  return counted(env, kind, dim, nvec, beg, cnt, ind, val, false);
 }
 
 int64_t prob_group_kind_count(const vntlp *lp, int kind) {
