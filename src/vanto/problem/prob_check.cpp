@@ -195,6 +195,29 @@ int prob_check_values(vntenv *env, bool full, int64_t count, const double *value
   return full ? prob_check_doubles(env, count, values) : prob_check_nan(env, count, values);
 }
 
+int prob_check_solvable(vntenv *env, const vntlp *lp) {
+  const lpdata *d = lp->lpdata;
+  // Objective, right-hand sides and coefficients must be finite numbers;
+  // bounds and range values may be infinite (they are capped at 1e20) but
+  // not NaN.
+  auto finite = [&](double v, int64_t pos) { return std::isfinite(v) ? 0 : double_fault(env, v, pos); };
+  auto number = [&](double v, int64_t pos) { return std::isnan(v) ? fault(env, 1225, pos) : 0; };
+  for (int32_t j = 0; j < d->ncols; ++j) {
+    if (int st = finite(d->obj[j], j)) return st;
+    if (int st = number(d->lb[j], j)) return st;
+    if (int st = number(d->ub[j], j)) return st;
+    for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k)
+      if (int st = finite(d->matval[k], j)) return st;
+  }
+  for (int32_t i = 0; i < d->nrows; ++i) {
+    if (int st = finite(d->rhs[i], i)) return st;
+    if (d->rngval)
+      if (int st = number(d->rngval[i], i)) return st;
+  }
+  env_charge(env, uint64_t(d->ncols) + uint64_t(d->nrows) + 1);
+  return 0;
+}
+
 int prob_check_index_range(vntenv *env, int kind, int32_t dim, int64_t count, const int32_t *ind) {
   if (!ind || count <= 0) return 0;
   for (int64_t i = 0; i < count; ++i)

@@ -20,6 +20,13 @@ int prob_check_nan(vntenv *env, int64_t count, const double *values);
 // The value check of the entry points: prob_check_doubles when `full` (the
 // data check is on), prob_check_nan otherwise.
 int prob_check_values(vntenv *env, bool full, int64_t count, const double *values);
+// The stored data of a problem before an optimizer runs on it: a NaN
+// anywhere, or an infinite objective coefficient, right-hand side or matrix
+// coefficient (which the entry points let in with the data check off), gives
+// the message of 1225 or 1233 with the column (objective, bounds, matrix) or
+// row (right-hand side, range value) and the negated code. Pending additions
+// must have been merged.
+int prob_check_solvable(vntenv *env, const vntlp *lp);
 int prob_check_index_range(vntenv *env, int kind, int32_t dim, int64_t count, const int32_t *ind);
 int prob_check_index_list(vntenv *env, int kind, int32_t dim, int64_t count, const int32_t *ind);
 int prob_check_head_indices(vntenv *env, int kind, int32_t low, int32_t high, int64_t count, const int32_t *ind);
