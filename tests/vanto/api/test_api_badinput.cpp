@@ -216,6 +216,14 @@ std::vector<Case> changing_cases() {
          char *names[] = {const_cast<char *>("z")};
          return VNTchgrowname(e, p, 1, neg, names);
        }},
+      {"copybase status 7", 1253, [](VNTENVptr e, VNTLPptr p) {
+         const int cs[] = {7, 0}, rs[] = {1};
+         return VNTcopybase(e, p, cs, rs);
+       }},
+      {"copystart NaN value", 1225, [](VNTENVptr e, VNTLPptr p) {
+         const double x[] = {1, kNaN}, slack[] = {0};
+         return VNTcopystart(e, p, nullptr, nullptr, x, slack, nullptr, nullptr);
+       }},
       {"chgbds on null problem", 1009, [](VNTENVptr e, VNTLPptr) { return VNTchgbds(e, nullptr, 1, one, "L", three); }},
   };
 }
