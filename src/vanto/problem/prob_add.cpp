@@ -401,22 +401,24 @@ int check_begin_form(vntenv *env, int kind, int32_t dim, int32_t nvec, int64_t n
   return prob_check_sparse_nodup(env, kind, dim, nvec, nnz, beg, ind, val);
 }
 
-// Triplets from begin form; `fixed` is the index of vector k's own side.
-int to_triplets(int32_t nvec, int64_t nnz, const int64_t *beg, const int32_t *ind, const double *val, int32_t first,
-                bool rowmajor, int32_t **rows, int32_t **cols) {
-  *rows = prob_alloc_n<int32_t>(nnz);
-  *cols = prob_alloc_n<int32_t>(nnz);
+// Triplets of the entries beg[0] .. nnz-1 of a begin form (positions before
+// the first begin belong to no vector); vector k gets the index first + k on
+// its own side.
+int to_triplets(int32_t nvec, int64_t nnz, const int64_t *beg, const int32_t *ind, int32_t first, bool rowmajor,
+                int32_t **rows, int32_t **cols) {
+  const int64_t from = beg[0];
+  *rows = prob_alloc_n<int32_t>(nnz - from);
+  *cols = prob_alloc_n<int32_t>(nnz - from);
   if (!*rows || !*cols) {
     mem_free(rows);
     mem_free(cols);
     return 1001;
   }
-  (void)val;
   for (int32_t k = 0; k < nvec; ++k) {
     int64_t e = k + 1 < nvec ? beg[k + 1] : nnz;
     for (int64_t p = beg[k]; p < e; ++p) {
-      (rowmajor ? (*rows)[p] : (*cols)[p]) = first + k;
-      (rowmajor ? (*cols)[p] : (*rows)[p]) = ind[p];
+      (rowmajor ? (*rows)[p - from] : (*cols)[p - from]) = first + k;
+      (rowmajor ? (*cols)[p - from] : (*rows)[p - from]) = ind[p];
     }
   }
   return 0;
@@ -437,13 +439,15 @@ int add_road(vntenv *env, vntlp *lp, const prob_additions &a, bool flush_when_fu
 int add_block(vntenv *env, vntlp *lp, prob_additions a, int32_t nvec, int64_t nnz, const int64_t *beg,
               const int32_t *ind, const double *val, int32_t first, bool byrow) {
   int32_t *rows = nullptr, *cols = nullptr;
-  if (nnz > 0) {
-    if (int st = to_triplets(nvec, nnz, beg, ind, val, first, byrow, &rows, &cols)) return st;
+  // The checks have kept 0 <= beg[0] <= nnz.
+  const int64_t from = nnz > 0 && nvec > 0 ? beg[0] : 0;
+  if (nnz > from) {
+    if (int st = to_triplets(nvec, nnz, beg, ind, first, byrow, &rows, &cols)) return st;
   }
-  a.nnz = nnz;
+  a.nnz = nnz > from ? nnz - from : 0;
   a.row = rows;
   a.col = cols;
-  a.val = val;
+  a.val = val ? val + from : val;
   int st = add_road(env, lp, a, true);
   mem_free(&rows);
   mem_free(&cols);

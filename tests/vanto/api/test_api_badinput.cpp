@@ -256,6 +256,23 @@ TEST_F(BadInput, ChgcoefObjectiveRowAndRhsColumnAreData) {
   EXPECT_TRUE(errors.size() == 1 && errors[0].rfind(error_prefix(1216), 0) == 0);
 }
 
+// In the begin form the entries before the first begin belong to no vector:
+// they are neither read as coefficients nor added.
+TEST_F(BadInput, AdditionsWhoseFirstBeginIsNotZero) {
+  const int beg[] = {1}, ind[] = {999, 0};
+  const double val[] = {kNaN, 3}, obj[] = {0}, rhs[] = {5};
+  ASSERT_EQ(VNTaddcols(env, lp, 1, 2, obj, beg, ind, val, nullptr, nullptr, nullptr), 0);
+  const int colind[] = {999, 2};
+  ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 2, rhs, "L", beg, colind, val, nullptr, nullptr), 0);
+  double a = 0;
+  ASSERT_EQ(VNTgetcoef(env, lp, 0, 2, &a), 0);
+  EXPECT_EQ(a, 3.0);
+  ASSERT_EQ(VNTgetcoef(env, lp, 1, 2, &a), 0);
+  EXPECT_EQ(a, 3.0);
+  EXPECT_EQ(VNTgetnumnz(env, lp), 4);
+  EXPECT_TRUE(errors.empty());
+}
+
 // A matrix whose end lies beyond any allocation: 1001, nothing changed.
 TEST_F(BadInput, CopyTooLargeToAllocate) {
   const int64_t beg[] = {0, int64_t(4) << 60};
