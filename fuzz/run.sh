@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the model-file readers with clang under
+# Builds the libFuzzer targets of the model-file readers and of the array
+# entry points (VNTcopylp, VNTaddrows, VNTaddcols) with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs each one for
 # FUZZ_SECONDS seconds (default 60) on a seed corpus: small models written
 # here, and, when VANTO_DATA_DIR (or ../shared/data) holds the data sets, a
@@ -12,12 +13,11 @@ data="${VANTO_DATA_DIR:-$root/../shared/data}"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVANTO_SANITIZE=ON -DVANTO_FUZZ=ON -DVANTO_TESTS=OFF >/dev/null
-cmake --build "$build" --target fuzz_lp fuzz_mps fuzz_gz fuzz_lpin fuzz_sol fuzz_bas >/dev/null
-cmake --build "$build" --target fuzz_sav >/dev/null
+cmake --build "$build" --target fuzz_lp fuzz_mps fuzz_gz fuzz_lpin fuzz_sol fuzz_bas fuzz_arrays fuzz_sav >/dev/null
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/lp" "$work/mps" "$work/gz" "$work/lpin" "$work/sol" "$work/bas"
+mkdir -p "$work/lp" "$work/mps" "$work/gz" "$work/lpin" "$work/sol" "$work/bas" "$work/arrays"
 printf 'Maximize\n obj: 3 x + 2 y + [ x ^ 2 + 2 x * y ] / 2\nSubject To\n c1: x + y <= 4\n c2: b = 1 -> x - y >= 1\n q: [ x ^ 2 ] <= 9\nUser Cuts\n u: x + y <= 5\nBounds\n -1 <= x <= 3\n y free\nIntegers\n b\nSOS\n s: S1:: x:1 y:2\nEnd\n' > "$work/lp/seed1.lp"
 printf 'Minimize\n x1 +\n 2 x2\nst\n x1 + x2 >= 1\nLazy Constraints\n x1 - x2 <= 2\nGeneral\n x2\nSemi-Continuous\n x1\nEnd' > "$work/lp/seed2.lp"
 printf "NAME T\nOBJSENSE\n    MAX\nROWS\n N obj\n L c1\n G c2\n E c3\nUSERCUTS\n L u1\nCOLUMNS\n    M 'MARKER' 'INTORG'\n    x obj 1 c1 1\n    x c2 1 u1 1\n    M 'MARKER' 'INTEND'\n    y obj 2 c3 1\nRHS\n    R c1 4 c2 1\nRANGES\n    R c3 2\nBOUNDS\n UP B x 5\n MI B y\nSOS\n S1 s\n    x 1\n    y 2\nQUADOBJ\n    x y 1\nINDICATORS\n IF c2 x 1\nENDATA\n" > "$work/mps/seed1.mps"
@@ -62,4 +62,10 @@ run fuzz_bas "$work/bas" "$root/fuzz/bas.dict" || status=1
 # corpus directory when it starts.
 mkdir -p "$work/sav"
 VANTO_FUZZ_SAV_SEEDS="$work/sav" run fuzz_sav "$work/sav" "" || status=1
+# Array input: a mode byte (data check, entry point, objective sense, range
+# values), the two counts, then values, letters, begins, counts and indices.
+printf '\000\002\001\001\000\001\002\000\000\001\001\001\001\001\000\001\001\001' > "$work/arrays/copy"
+printf '\003\002\002\004\000\001\005\000\002\003\001\001\000\002\000\001\001\001\002\001' > "$work/arrays/rows"
+printf '\005\001\000\004\000\001\000\001\000\001' > "$work/arrays/cols"
+run fuzz_arrays "$work/arrays" "" || status=1
 exit $status

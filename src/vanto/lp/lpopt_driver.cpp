@@ -19,6 +19,7 @@
 #include "presolve/pre_outcome.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_cache.h"
+#include "problem/prob_check.h"
 #include "problem/prob_query.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_records.h"
@@ -127,6 +128,9 @@ int driver_body(vntenv *env, vntlp *lp, bool primal) {
   if (prob_is_mip(lp)) return 1017;
   if (prob_is_qp(lp)) return 1018;
   if (prob_is_qcp(lp)) return 1031;
+  // Data no solve can use (NaN, infinite coefficients) are refused here, so
+  // that no run reports an optimum of them.
+  if (int st = prob_check_solvable(env, lp)) return st;
   genparams *g = env->gen;
   double markowitz = lpopt_start_markowitz(env);
   int resolve_once = 1;

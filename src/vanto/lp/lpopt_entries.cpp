@@ -7,6 +7,7 @@
 #include "base/env_optentry.h"
 #include "base/param.h"
 #include "problem/prob_cache.h"
+#include "problem/prob_predicates.h"
 
 namespace {
 
@@ -19,8 +20,10 @@ int primopt_work(vntenv *env, void *lp, void *) { return lpopt_primal_optimize(e
 int primopt_entry(vntenv *env, vntlp *lp) { return opt_entry_run(env, lp, OPT_PRIMOPT, primopt_work, nullptr); }
 
 // Merges pending additions and chooses the method: the automatic choice is
-// the dual simplex.
+// the dual simplex. A null or freed problem has nothing to merge: 1009, as
+// the optimizers themselves answer it.
 int choose_method(vntenv *env, vntlp *lp, int, int *method) {
+  if (!prob_is_valid(lp)) return 1009;
   if (int st = prob_complete(env, lp)) return st;
   const int code = int(env->gen->LPMETHOD);
   *method = code == 0 ? 2 : code;

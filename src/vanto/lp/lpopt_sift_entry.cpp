@@ -15,6 +15,7 @@
 #include "base/param.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_cache.h"
+#include "problem/prob_check.h"
 #include "problem/prob_query.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_records.h"
@@ -144,6 +145,7 @@ int siftopt_core(vntenv *env, vntlp *lp) {
   } else if ((st = prob_complete(env, lp)) == 0) {
     if (prob_is_mip(lp)) st = 1017;
     if (prob_is_qcp(lp)) st = 1031;
+    if (!st) st = prob_check_solvable(env, lp);
   }
   if (st) {
     util_set_seed(env, seed);

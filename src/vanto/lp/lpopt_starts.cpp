@@ -82,20 +82,22 @@ int fill_record(vntenv *env, vntlp *lp, const int *cstat, const int *rstat, cons
   return 0;
 }
 
-// Checks of the data-check parameter, in the order rows before columns.
-int check_start(vntenv *env, const lpdata *d, const int *cstat, const int *rstat, const double *x,
+// Checks of a start, in the order rows before columns. Statuses outside 0..3
+// and NaN values are refused always (the optimizers index by the statuses and
+// cannot start from a NaN); infinite values only with the data check on.
+int check_start(vntenv *env, bool full, const lpdata *d, const int *cstat, const int *rstat, const double *x,
                 const double *slack, const double *dj, const double *pi) {
   if (cstat) {
     if (int st = prob_check_basis_status(env, d->nrows, rstat)) return st;
     if (int st = prob_check_basis_status(env, d->ncols, cstat)) return st;
   }
   if (x) {
-    if (int st = prob_check_doubles(env, d->nrows, slack)) return st;
-    if (int st = prob_check_doubles(env, d->ncols, x)) return st;
+    if (int st = prob_check_values(env, full, d->nrows, slack)) return st;
+    if (int st = prob_check_values(env, full, d->ncols, x)) return st;
   }
   if (pi) {
-    if (int st = prob_check_doubles(env, d->nrows, pi)) return st;
-    if (int st = prob_check_doubles(env, d->ncols, dj)) return st;
+    if (int st = prob_check_values(env, full, d->nrows, pi)) return st;
+    if (int st = prob_check_values(env, full, d->ncols, dj)) return st;
   }
   return 0;
 }
@@ -168,8 +170,7 @@ int lpopt_install_start(vntenv *env, vntlp *lp, const int *cstat, const int *rst
   }
   // Everything is checked before the old start is replaced, so a refused
   // start leaves the previous one as it was.
-  if (datacheck_on(env))
-    if (int st = check_start(env, d, cstat, rstat, x, slack, dj, pi)) return st;
+  if (int st = check_start(env, datacheck_on(env), d, cstat, rstat, x, slack, dj, pi)) return st;
   if (int st = fill_record(env, lp, cstat, rstat, x, slack, dj, pi)) return st;
   if (kind == LPSTART_USER) prob_invalidate(env, lp, CHANGE_START_USER);
   if (kind == LPSTART_PRESOLVE) prob_invalidate(env, lp, CHANGE_START_PRESOLVE);
@@ -309,8 +310,7 @@ int VNTcopydnorms(VNTCENVptr env, VNTLPptr lp, const double *norm, const int *he
     if (!norm || !head) return 1004;
     // Head entries are indices: always checked.
     if (int st = prob_check_head_indices(e, 'c', -d->nrows - 1, d->ncols, len, head)) return st;
-    if (datacheck_on(e))
-      if (int st = prob_check_doubles(e, len, norm)) return st;
+    if (int st = prob_check_values(e, datacheck_on(e), len, norm)) return st;
     return lpopt_store_dnorms(e, lp, norm, head, len);
   });
 }
@@ -327,8 +327,7 @@ int VNTcopybasednorms(VNTCENVptr env, VNTLPptr lp, const int *cstat, const int *
     owned<int> head(d->nrows);
     if (!head.p) return 1001;
     if (int st = head_of_statuses(d, lp->basis, head.p)) return st;
-    if (datacheck_on(e))
-      if (int st = prob_check_doubles(e, d->nrows, dnorm)) return st;
+    if (int st = prob_check_values(e, datacheck_on(e), d->nrows, dnorm)) return st;
     return lpopt_store_dnorms(e, lp, dnorm, head.p, d->nrows);
   });
 }
@@ -342,10 +341,8 @@ int VNTcopypnorms(VNTCENVptr env, VNTLPptr lp, const double *cnorm, const double
     const lpdata *d = lp->lpdata;
     if (int st = check_length(len, d->ncols)) return st;
     if (!cnorm || !rnorm) return 1004;
-    if (datacheck_on(e)) {
-      if (int st = prob_check_doubles(e, len, cnorm)) return st;
-      if (int st = prob_check_doubles(e, d->nrows, rnorm)) return st;
-    }
+    if (int st = prob_check_values(e, datacheck_on(e), len, cnorm)) return st;
+    if (int st = prob_check_values(e, datacheck_on(e), d->nrows, rnorm)) return st;
     return lpopt_store_pnorms(e, lp, cnorm, rnorm, len);
   });
 }

@@ -401,22 +401,24 @@ int check_begin_form(vntenv *env, int kind, int32_t dim, int32_t nvec, int64_t n
   return prob_check_sparse_nodup(env, kind, dim, nvec, nnz, beg, ind, val);
 }
 
-// Triplets from begin form; `fixed` is the index of vector k's own side.
-int to_triplets(int32_t nvec, int64_t nnz, const int64_t *beg, const int32_t *ind, const double *val, int32_t first,
-                bool rowmajor, int32_t **rows, int32_t **cols) {
-  *rows = prob_alloc_n<int32_t>(nnz);
-  *cols = prob_alloc_n<int32_t>(nnz);
+// Triplets of the entries beg[0] .. nnz-1 of a begin form (positions before
+// the first begin belong to no vector); vector k gets the index first + k on
+// its own side.
+int to_triplets(int32_t nvec, int64_t nnz, const int64_t *beg, const int32_t *ind, int32_t first, bool rowmajor,
+                int32_t **rows, int32_t **cols) {
+  const int64_t from = beg[0];
+  *rows = prob_alloc_n<int32_t>(nnz - from);
+  *cols = prob_alloc_n<int32_t>(nnz - from);
   if (!*rows || !*cols) {
     mem_free(rows);
     mem_free(cols);
     return 1001;
   }
-  (void)val;
   for (int32_t k = 0; k < nvec; ++k) {
     int64_t e = k + 1 < nvec ? beg[k + 1] : nnz;
     for (int64_t p = beg[k]; p < e; ++p) {
-      (rowmajor ? (*rows)[p] : (*cols)[p]) = first + k;
-      (rowmajor ? (*cols)[p] : (*rows)[p]) = ind[p];
+      (rowmajor ? (*rows)[p - from] : (*cols)[p - from]) = first + k;
+      (rowmajor ? (*cols)[p - from] : (*rows)[p - from]) = ind[p];
     }
   }
   return 0;
@@ -437,13 +439,15 @@ int add_road(vntenv *env, vntlp *lp, const prob_additions &a, bool flush_when_fu
 int add_block(vntenv *env, vntlp *lp, prob_additions a, int32_t nvec, int64_t nnz, const int64_t *beg,
               const int32_t *ind, const double *val, int32_t first, bool byrow) {
   int32_t *rows = nullptr, *cols = nullptr;
-  if (nnz > 0) {
-    if (int st = to_triplets(nvec, nnz, beg, ind, val, first, byrow, &rows, &cols)) return st;
+  // The checks have kept 0 <= beg[0] <= nnz.
+  const int64_t from = nnz > 0 && nvec > 0 ? beg[0] : 0;
+  if (nnz > from) {
+    if (int st = to_triplets(nvec, nnz, beg, ind, first, byrow, &rows, &cols)) return st;
   }
-  a.nnz = nnz;
+  a.nnz = nnz > from ? nnz - from : 0;
   a.row = rows;
   a.col = cols;
-  a.val = val;
+  a.val = val ? val + from : val;
   int st = add_road(env, lp, a, true);
   mem_free(&rows);
   mem_free(&cols);
@@ -459,11 +463,13 @@ int prob_newrows(vntenv *env, vntlp *lp, int rcnt, const double *rhs, const char
   if (rcnt == 0) return 0;
   // Senses are always checked: every later step relies on the four letters.
   if (int st = prob_check_senses(env, rcnt, sense)) return st;
-  if (prob_datacheck_on(env)) {
-    int st = prob_check_range_given(env, rcnt, sense, rngval);
-    if (!st) st = prob_check_doubles(env, rcnt, rhs);
-    if (!st) st = prob_check_doubles(env, rcnt, rngval);
-    if (!st) st = prob_check_names(env, rcnt, rownames);
+  // NaN values are refused always; infinite ones with the data check on.
+  const bool full = prob_datacheck_on(env);
+  {
+    int st = full ? prob_check_range_given(env, rcnt, sense, rngval) : 0;
+    if (!st) st = prob_check_values(env, full, rcnt, rhs);
+    if (!st) st = prob_check_values(env, full, rcnt, rngval);
+    if (!st && full) st = prob_check_names(env, rcnt, rownames);
     if (st) return st;
   }
   prob_pool_stale(env, lp, 1);
@@ -481,12 +487,13 @@ int prob_newcols(vntenv *env, vntlp *lp, int ccnt, const double *obj, const doub
   if (int st = check_lp(env, lp)) return st;
   if (ccnt < 0) return 1003;
   if (ccnt == 0) return 0;
-  if (prob_datacheck_on(env)) {
-    int st = prob_check_doubles(env, ccnt, obj);
-    if (!st) st = prob_check_doubles(env, ccnt, lb);
-    if (!st) st = prob_check_doubles(env, ccnt, ub);
-    if (!st) st = prob_check_ctypes(env, ccnt, ctype);
-    if (!st) st = prob_check_names(env, ccnt, colnames);
+  {
+    const bool full = prob_datacheck_on(env);
+    int st = prob_check_values(env, full, ccnt, obj);
+    if (!st) st = prob_check_values(env, full, ccnt, lb);
+    if (!st) st = prob_check_values(env, full, ccnt, ub);
+    if (!st && full) st = prob_check_ctypes(env, ccnt, ctype);
+    if (!st && full) st = prob_check_names(env, ccnt, colnames);
     if (st) return st;
   }
   prob_pool_stale(env, lp, 3);
@@ -514,10 +521,11 @@ int prob_addrows(vntenv *env, vntlp *lp, int ccnt, int rcnt, int64_t nzcnt, cons
   int32_t first_col = prob_num_cols(lp), first_row = prob_num_rows(lp);
   if (int64_t(first_col) + ccnt >= INT_MAX || int64_t(first_row) + rcnt >= INT_MAX) return 1012;
   if (int st = check_begin_form(env, 'c', first_col + ccnt, rcnt, nzcnt, rmatbeg, rmatind, rmatval)) return st;
-  if (prob_datacheck_on(env)) {
-    int st = prob_check_doubles(env, rcnt, rhs);
-    if (!st) st = prob_check_names(env, rcnt, rownames);
-    if (!st) st = prob_check_names(env, ccnt, colnames);
+  {
+    const bool full = prob_datacheck_on(env);
+    int st = prob_check_values(env, full, rcnt, rhs);
+    if (!st && full) st = prob_check_names(env, rcnt, rownames);
+    if (!st && full) st = prob_check_names(env, ccnt, colnames);
     if (st) return st;
   }
   prob_pool_stale(env, lp, 1);
@@ -541,14 +549,13 @@ int prob_addcols(vntenv *env, vntlp *lp, int ccnt, int64_t nzcnt, const double *
   if (nzcnt >= INT_MAX) return 1012;
   int32_t first_col = prob_num_cols(lp), nrows = prob_num_rows(lp);
   if (int64_t(first_col) + ccnt >= INT_MAX) return 1012;
-  if (prob_datacheck_on(env)) {
-    if (int st = prob_check_doubles(env, ccnt, obj)) return st;
-  }
+  const bool full = prob_datacheck_on(env);
+  if (int st = prob_check_values(env, full, ccnt, obj)) return st;
   if (int st = check_begin_form(env, 'r', nrows, ccnt, nzcnt, cmatbeg, cmatind, cmatval)) return st;
-  if (prob_datacheck_on(env)) {
-    int st = prob_check_doubles(env, ccnt, lb);
-    if (!st) st = prob_check_doubles(env, ccnt, ub);
-    if (!st) st = prob_check_names(env, ccnt, colnames);
+  {
+    int st = prob_check_values(env, full, ccnt, lb);
+    if (!st) st = prob_check_values(env, full, ccnt, ub);
+    if (!st && full) st = prob_check_names(env, ccnt, colnames);
     if (st) return st;
   }
   prob_pool_stale(env, lp, 3);

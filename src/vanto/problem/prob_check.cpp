@@ -118,7 +118,16 @@ int counted(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg
         st = bad_index(env, kind, k);
         break;
       }
-    if (st || !full) continue;
+    if (st) break;
+    if (!full) {
+      // The shape check still refuses a NaN value, which no solve can use.
+      for (int32_t k = 0; k < cnt[i] && val; ++k)
+        if (std::isnan(val[b + k])) {
+          st = fault(env, 1225, k);
+          break;
+        }
+      continue;
+    }
     if (has_repeat(env, work, ind + b, cnt[i])) {
       st = 1222;
       break;
@@ -175,6 +184,37 @@ int prob_check_doubles(vntenv *env, int64_t count, const double *values) {
       return st;
     }
   env_charge(env, uint64_t(count) + 1);
+  return 0;
+}
+
+int prob_check_nan(vntenv *env, int64_t count, const double *values) {
+  return scan(env, count, values, 1225, [](double v) { return !std::isnan(v); });
+}
+
+int prob_check_values(vntenv *env, bool full, int64_t count, const double *values) {
+  return full ? prob_check_doubles(env, count, values) : prob_check_nan(env, count, values);
+}
+
+int prob_check_solvable(vntenv *env, const vntlp *lp) {
+  const lpdata *d = lp->lpdata;
+  // Objective, right-hand sides and coefficients must be finite numbers;
+  // bounds and range values may be infinite (they are capped at 1e20) but
+  // not NaN.
+  auto finite = [&](double v, int64_t pos) { return std::isfinite(v) ? 0 : double_fault(env, v, pos); };
+  auto number = [&](double v, int64_t pos) { return std::isnan(v) ? fault(env, 1225, pos) : 0; };
+  for (int32_t j = 0; j < d->ncols; ++j) {
+    if (int st = finite(d->obj[j], j)) return st;
+    if (int st = number(d->lb[j], j)) return st;
+    if (int st = number(d->ub[j], j)) return st;
+    for (int64_t k = d->matbeg[j]; k < d->matbeg[j] + d->matcnt[j]; ++k)
+      if (int st = finite(d->matval[k], j)) return st;
+  }
+  for (int32_t i = 0; i < d->nrows; ++i) {
+    if (int st = finite(d->rhs[i], i)) return st;
+    if (d->rngval)
+      if (int st = number(d->rngval[i], i)) return st;
+  }
+  env_charge(env, uint64_t(d->ncols) + uint64_t(d->nrows) + 1);
   return 0;
 }
 
@@ -272,8 +312,8 @@ int prob_check_sparse_counted(vntenv *env, int kind, int32_t dim, int32_t nvec, 
 }
 
 int prob_check_sparse_counted_shape(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg,
-                                    const int32_t *cnt, const int32_t *ind) {
-  return counted(env, kind, dim, nvec, beg, cnt, ind, nullptr, false);
+                                    const int32_t *cnt, const int32_t *ind, const double *val) {
+  return counted(env, kind, dim, nvec, beg, cnt, ind, val, false);
 }
 
 int64_t prob_group_kind_count(const vntlp *lp, int kind) {

@@ -14,6 +14,19 @@ struct vntlp;
 int prob_check_objsense(int sense);
 int prob_check_names(vntenv *env, int64_t count, const char *const *names);
 int prob_check_doubles(vntenv *env, int64_t count, const double *values);
+// NaN alone: the value check that holds whatever the data-check parameter
+// says (message 1225 with the position, -1225).
+int prob_check_nan(vntenv *env, int64_t count, const double *values);
+// The value check of the entry points: prob_check_doubles when `full` (the
+// data check is on), prob_check_nan otherwise.
+int prob_check_values(vntenv *env, bool full, int64_t count, const double *values);
+// The stored data of a problem before an optimizer runs on it: a NaN
+// anywhere, or an infinite objective coefficient, right-hand side or matrix
+// coefficient (which the entry points let in with the data check off), gives
+// the message of 1225 or 1233 with the column (objective, bounds, matrix) or
+// row (right-hand side, range value) and the negated code. Pending additions
+// must have been merged.
+int prob_check_solvable(vntenv *env, const vntlp *lp);
 int prob_check_index_range(vntenv *env, int kind, int32_t dim, int64_t count, const int32_t *ind);
 int prob_check_index_list(vntenv *env, int kind, int32_t dim, int64_t count, const int32_t *ind);
 int prob_check_head_indices(vntenv *env, int kind, int32_t low, int32_t high, int64_t count, const int32_t *ind);
@@ -34,10 +47,12 @@ int prob_check_sparse_nodup(vntenv *env, int kind, int32_t dim, int32_t nvec, in
 int prob_check_sparse_counted(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg,
                               const int32_t *cnt, const int32_t *ind, const double *val);
 // The structural part of prob_check_sparse_counted (begins, counts, overlaps,
-// index ranges), which runs whatever the data-check parameter says: it keeps
-// every later read and write inside the caller's data.
+// index ranges) and a NaN value (1225, the position counted within the
+// vector), which run whatever the data-check parameter says: the shape keeps
+// every later read and write inside the caller's data, and no solve can use
+// a NaN. val may be null.
 int prob_check_sparse_counted_shape(vntenv *env, int kind, int32_t dim, int32_t nvec, const int64_t *beg,
-                                    const int32_t *cnt, const int32_t *ind);
+                                    const int32_t *cnt, const int32_t *ind, const double *val);
 // Group form of FeasOpt and the conflict refiner. The number of constraints
 // of each kind 1..9 comes from prob_group_kind_count.
 int prob_check_groups(vntenv *env, const vntlp *lp, int32_t ngrp, int64_t nent, const int64_t *grpbeg,

@@ -180,11 +180,12 @@ int list_frame(vntenv *env, vntlp *lp, int cnt, const void *ind, const void *val
   return 0;
 }
 
-// Index check (always) and, with the data check on, repeats and values.
+// Index check and NaN values (always) and, with the data check on, repeats
+// and infinite values.
 int check_list(vntenv *env, int kind, int32_t dim, int cnt, const int32_t *ind, const double *vals) {
   int st = prob_datacheck_on(env) ? prob_check_index_list(env, kind, dim, cnt, ind)
                                   : prob_check_index_range(env, kind, dim, cnt, ind);
-  if (!st && vals && prob_datacheck_on(env)) st = prob_check_doubles(env, cnt, vals);
+  if (!st && vals) st = prob_check_values(env, prob_datacheck_on(env), cnt, vals);
   return st;
 }
 
@@ -192,8 +193,7 @@ int check_list(vntenv *env, int kind, int32_t dim, int cnt, const int32_t *ind, 
 
 int prob_chgcoef(vntenv *env, vntlp *lp, int i, int j, double v) {
   if (int st = env_check_handles_unfixed(env, lp)) return st;
-  if (prob_datacheck_on(env))
-    if (int st = prob_check_doubles(env, 1, &v)) return st;
+  if (int st = prob_check_values(env, prob_datacheck_on(env), 1, &v)) return st;
   prob_pool_stale(env, lp, 1);
   if (i < -1 || i >= prob_num_rows(lp) || j < -2 || j >= prob_num_cols(lp)) return 1200;
   return chgcoef_apply(env, lp, i, j, v);
@@ -205,8 +205,7 @@ int prob_chgcoeflist(vntenv *env, vntlp *lp, int64_t cnt, const int32_t *rows, c
   if (cnt < 0) return 1003;
   if (cnt == 0) return 0;
   if (!rows || !cols || !vals) return 1004;
-  if (prob_datacheck_on(env))
-    if (int st = prob_check_doubles(env, cnt, vals)) return st;
+  if (int st = prob_check_values(env, prob_datacheck_on(env), cnt, vals)) return st;
   prob_pool_stale(env, lp, 1);
   int32_t m = prob_num_rows(lp), n = prob_num_cols(lp);
   if (cnt <= 2) {
@@ -388,11 +387,10 @@ int prob_chgbds(vntenv *env, vntlp *lp, int64_t cnt, const int32_t *ind, const c
   if (!ind || !lu || !bd) return 1004;
   // Column indices are always checked (the stored arrays are written through them).
   if (int st = prob_check_index_range(env, 'c', prob_num_cols(lp), cnt, ind)) return st;
-  if (prob_datacheck_on(env)) {
-    int st = prob_check_bound_letters(env, cnt, lu);
-    if (!st) st = prob_check_doubles(env, cnt, bd);
-    if (st) return st;
-  }
+  // The letters and NaN values are checked always: another letter would
+  // change nothing and report success, a NaN bound cannot be solved.
+  if (int st = prob_check_bound_letters(env, cnt, lu)) return st;
+  if (int st = prob_check_values(env, prob_datacheck_on(env), cnt, bd)) return st;
   prob_pool_stale(env, lp, 1);
   lpdata *d = lp->lpdata;
   bool first = true;

@@ -322,10 +322,15 @@ int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsens
         (st = prob_check_names(env, numrows, rowname)))
       return st;
   } else {
-    // Begins, counts and row indices decide where the copy reads and writes,
-    // and a null name would be read: these are checked always.
-    if ((st = prob_check_sparse_counted_shape(env, 'r', numrows, numcols, matbeg, matcnt, matind)) ||
-        (st = prob_check_names(env, numcols, colname)) || (st = prob_check_names(env, numrows, rowname)))
+    // Checked always, in the order of the full check: begins, counts and row
+    // indices decide where the copy reads and writes, the senses how the rows
+    // are built, a null name would be read, and no solve can use a NaN.
+    if ((st = prob_check_nan(env, numcols, obj)) || (st = prob_check_nan(env, numrows, rhs)) ||
+        (st = prob_check_senses(env, numrows, sense)) ||
+        (st = prob_check_sparse_counted_shape(env, 'r', numrows, numcols, matbeg, matcnt, matind, matval)) ||
+        (st = prob_check_nan(env, numcols, lb)) || (st = prob_check_nan(env, numcols, ub)) ||
+        (st = prob_check_nan(env, numrows, rngval)) || (st = prob_check_names(env, numcols, colname)) ||
+        (st = prob_check_names(env, numrows, rowname)))
       return st;
   }
   lpdata *d = lp->lpdata;
@@ -437,7 +442,9 @@ int prob_copy_core(vntenv *env, vntlp *lp, int numcols, int numrows, int objsens
   d->rowspace = rowcap;
   d->nzspace = nzcap;
 
-  d->objsen = objsense;
+  // Unchecked (data check off), any negative sense means maximize and any
+  // other minimize, as for VNTchgobjsen: the optimizers rely on +1 or -1.
+  d->objsen = objsense < 0 ? -1 : 1;
   d->ncols = numcols;
   d->nrows = numrows;
   d->ncolsext = d->ncolsslack = d->ncolsused = numcols;
@@ -526,6 +533,11 @@ int prob_copylpwnames_wide(vntenv *env, vntlp *lp, int numcols, int numrows, int
   if (st) return f.ret(st);
   namevector cn{}, rn{};
   st = f.run([&] {
+    // A negative count is the copy's bad argument (1003), not a failed name
+    // conversion.
+    if (numcols < 0 || numrows < 0)
+      return prob_copy_problem(env, lp, numcols, numrows, objsense, obj, rhs, sense, matbeg, matcnt, matind, matval,
+                               lb, ub, rngval, nullptr, nullptr);
     int s = util_names_to_utf8(env, colname, numcols, &cn);
     if (!s) s = util_names_to_utf8(env, rowname, numrows, &rn);
     if (!s)
@@ -552,17 +564,16 @@ int VNTcopylpwnames(VNTENVptr env, VNTLPptr lp, int numcols, int numrows, int ob
                     const double *rhs, const char *sense, const int *matbeg, const int *matcnt, const int *matind,
                     const double *matval, const double *lb, const double *ub, const double *rngval,
                     char **colname, char **rowname) {
+  // With a negative column count there is nothing to widen: the copy refuses
+  // the count (1003) before it reads the begins.
+  static const int64_t no_begins = 0;
   int64_t *beg = nullptr;
-  if (matbeg && mem_widen_ints(&beg, matbeg, numcols) != 0) {
+  if (matbeg && numcols >= 0 && mem_widen_ints(&beg, matbeg, numcols) != 0) {
     api_frame f(env);
     return f.ret(1001);
   }
-  if (matbeg && numcols < 0) {
-    mem_free_wide(&beg);
-    api_frame f(env);
-    return f.ret(1001);
-  }
-  int st = prob_copylpwnames_wide(env, lp, numcols, numrows, objsense, obj, rhs, sense, beg, matcnt, matind, matval,
+  const int64_t *wide = matbeg && numcols < 0 ? &no_begins : beg;
+  int st = prob_copylpwnames_wide(env, lp, numcols, numrows, objsense, obj, rhs, sense, wide, matcnt, matind, matval,
                                   lb, ub, rngval, colname, rowname);
   mem_free_wide(&beg);
   return st;

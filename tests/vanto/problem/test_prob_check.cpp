@@ -227,3 +227,46 @@ TEST_F(ProbCheck, PrintedOnceThroughTheApi) {
 }
 
 }  // namespace
+
+namespace {
+
+// The checks that hold with the data check off: NaN alone, and NaN values
+// of a begin-and-count matrix counted within their vector.
+TEST_F(ProbCheck, UncheckedModeStillRefusesNaN) {
+  const double inf_then_nan[] = {kInf, -kInf, kNaN};
+  EXPECT_EQ(prob_check_nan(env, 3, inf_then_nan), -1225);
+  EXPECT_EQ(prob_check_values(env, false, 2, inf_then_nan), 0);
+  EXPECT_EQ(prob_check_values(env, true, 2, inf_then_nan), -1233);
+  const int64_t beg[] = {0, 2};
+  const int32_t cnt[] = {2, 2}, ind[] = {0, 1, 0, 1};
+  const double val[] = {1, kInf, 2, kNaN};
+  EXPECT_EQ(prob_check_sparse_counted_shape(env, 'r', 2, 2, beg, cnt, ind, val), -1225);
+  EXPECT_EQ(prob_check_sparse_counted_shape(env, 'r', 2, 2, beg, cnt, ind, nullptr), 0);
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_EQ(errors[0], "VANTO Error  1225: Numeric entry 2 is not a double precison number (NAN).\n");
+  EXPECT_EQ(errors[1], "VANTO Error  1233: Numeric entry 0 is larger than allowed maximum of 1.79769e+308.\n");
+  EXPECT_EQ(errors[2], "VANTO Error  1225: Numeric entry 1 is not a double precison number (NAN).\n");
+}
+
+// Before a solve: the entry names the column of an objective, bound or
+// matrix value and the row of a right-hand side.
+TEST_F(ProbCheck, SolvableDataNamesColumnOrRow) {
+  int st = 0;
+  VNTLPptr lp = VNTcreateprob(env, &st, "s");
+  ASSERT_EQ(st, 0);
+  const double obj[] = {1, 1}, rhs[] = {1, 2}, lb[] = {-kInf, 0}, ub[] = {kInf, 1};
+  const int beg[] = {0, 1}, cnt[] = {1, 1}, ind[] = {0, 1};
+  const double val[] = {1, kInf}, fine[] = {1, 1}, rhsinf[] = {1, -kInf};
+  ASSERT_EQ(VNTcopylp(env, lp, 2, 2, 1, obj, rhs, "LL", beg, cnt, ind, fine, lb, ub, nullptr), 0);
+  EXPECT_EQ(prob_check_solvable(env, lp), 0);  // infinite bounds are bounds
+  ASSERT_EQ(VNTcopylp(env, lp, 2, 2, 1, obj, rhs, "LL", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  EXPECT_EQ(prob_check_solvable(env, lp), -1233);
+  ASSERT_EQ(VNTcopylp(env, lp, 2, 2, 1, obj, rhsinf, "LL", beg, cnt, ind, fine, lb, ub, nullptr), 0);
+  EXPECT_EQ(prob_check_solvable(env, lp), -1233);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].find("Numeric entry 1 "), 19u) << errors[0];
+  EXPECT_EQ(errors[1].find("Numeric entry 1 "), 19u) << errors[1];
+  VNTfreeprob(env, &lp);
+}
+
+}  // namespace

@@ -68,13 +68,13 @@ class Copy : public ProbEnv {
 TEST_F(Copy, ZerosAreDroppedAndColumnsKeepTheirBegins) {
   const double obj[] = {0, 0, 0}, rhs[] = {0, 0, 0}, lb[] = {0, 0, 0}, ub[] = {1, 1, 1};
   const int beg[] = {0, 3, 5}, cnt[] = {3, 2, 1}, ind[] = {0, 1, 2, 0, 2, 1};
-  const double val[] = {1, 0.0, -0.0, kNaN, 2, 3};
+  const double val[] = {1, 0.0, -0.0, 4, 2, 3};
   ASSERT_EQ(VNTcopylp(env, lp, 3, 3, 1, obj, rhs, "EEE", beg, cnt, ind, val, lb, ub, nullptr), 0);
   const lpdata *d = lp->lpdata;
   EXPECT_EQ(d->matcnt[0], 1);
   EXPECT_EQ(d->matbeg[1], 3);  // a gap of two slots stays behind column 0
   EXPECT_EQ(d->matcnt[1], 2);
-  EXPECT_TRUE(std::isnan(d->matval[3]));  // not refused without data checks
+  EXPECT_EQ(d->matval[3], 4.0);
   EXPECT_EQ(d->matend[0], 1);
   EXPECT_EQ(d->matend[2], 6);
 }
@@ -189,7 +189,8 @@ TEST_F(Copy, EmptyProblemAndArgumentErrors) {
   EXPECT_EQ(VNTcopylp(env, lp, 0, 0, 1, d0, d0, "", i0, i0, i0, d0, d0, d0, nullptr), 0);
   EXPECT_EQ(lp->lpdata->nrows, 0);
   EXPECT_EQ(lp->lpdata->ncolsext, 0);
-  EXPECT_EQ(VNTcopylp(env, lp, -1, 0, 1, d0, d0, "", i0, i0, i0, d0, d0, d0, nullptr), 1001);
+  // A negative count is a bad argument, whether or not there are begins to widen.
+  EXPECT_EQ(VNTcopylp(env, lp, -1, 0, 1, d0, d0, "", i0, i0, i0, d0, d0, d0, nullptr), 1003);
   EXPECT_EQ(VNTcopylp(env, lp, -1, 0, 1, d0, d0, "", nullptr, i0, i0, d0, d0, d0, nullptr), 1003);
   EXPECT_EQ(VNTcopylp(env, lp, 1, 0, 1, nullptr, d0, "", i0, i0, i0, d0, d0, d0, nullptr), 1004);
   EXPECT_EQ(VNTcopylp(env, nullptr, 0, 0, 1, d0, d0, "", i0, i0, i0, d0, d0, d0, nullptr), 1009);
