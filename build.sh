@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds vanto (installing what it needs) and runs the main example: it reads
-# the small production plan examples/data/production.lp (and solves it once
-# the library has its LP optimizer).
+# the small production plan examples/data/production.lp, solves it and prints
+# the solution.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh

@@ -89,9 +89,9 @@ VNTLIBAPI int VNTAPI VNTcloseVANTO(VNTENVptr *env_p);
 VNTLIBAPI const char *VNTAPI VNTversion(VNTCENVptr env);
 VNTLIBAPI void VNTAPI VNTinitialize(void);
 VNTLIBAPI void VNTAPI VNTfinalize(void);
-VNTLIBAPI int VNTAPI VNTgetchannels(VNTCENVptr env, VNTCHANNELptr *cpxresults_p,
-                                    VNTCHANNELptr *cpxwarning_p, VNTCHANNELptr *cpxerror_p,
-                                    VNTCHANNELptr *cpxlog_p);
+VNTLIBAPI int VNTAPI VNTgetchannels(VNTCENVptr env, VNTCHANNELptr *results_p,
+                                    VNTCHANNELptr *warning_p, VNTCHANNELptr *error_p,
+                                    VNTCHANNELptr *log_p);
 VNTLIBAPI int VNTAPI VNTflushstdchannels(VNTCENVptr env);
 VNTLIBAPI int VNTAPI VNTEsetJNI(VNTENVptr env, void *jnienv);
 VNTLIBAPI void *VNTAPI VNTEgetJNI(VNTCENVptr env);

@@ -188,14 +188,15 @@ class PreStepTable : public PreFixture {
     for (size_t i = 0; i < c.rows.size(); ++i)
       EXPECT_EQ(ps->row_len[i] >= 0, c.rows[i] == 'k') << "row " << i;
     for (size_t j = 0; j < c.lb.size(); ++j)
-      if (!std::isnan(c.lb[j])) EXPECT_NEAR(ps->lb[j], c.lb[j], 1e-12) << "lower bound of column " << j;
+      if (!std::isnan(c.lb[j])) { EXPECT_NEAR(ps->lb[j], c.lb[j], 1e-12) << "lower bound of column " << j; }
     for (size_t j = 0; j < c.ub.size(); ++j)
-      if (!std::isnan(c.ub[j])) EXPECT_NEAR(ps->ub[j], c.ub[j], 1e-12) << "upper bound of column " << j;
-    if (c.message)
+      if (!std::isnan(c.ub[j])) { EXPECT_NEAR(ps->ub[j], c.ub[j], 1e-12) << "upper bound of column " << j; }
+    if (c.message) {
       EXPECT_EQ(results, c.message);
-    else
+    } else {
       EXPECT_EQ(results, "");
-    if (!c.senses.empty()) EXPECT_EQ(std::string(ps->sense, size_t(ps->nrows)), c.senses);
+    }
+    if (!c.senses.empty()) { EXPECT_EQ(std::string(ps->sense, size_t(ps->nrows)), c.senses); }
     if (c.status == 0) expect_sums_consistent(ps, 1e-9, c.name);
   }
 };

@@ -404,10 +404,21 @@ static void free_problem_factor(vntenv *, vntlp *lp) {
   lp->factor = nullptr;
 }
 
-int lu_prepare_factor_with(const lu_prepare_settings &s, int extended, int narrow, detclock *clock,
-                           lu_lpview *lp) {
+static void install_hooks() {
   static std::once_flag once;
   std::call_once(once, [] { prob_hooks_get().free_ext[PEXT_factor] = free_problem_factor; });
+}
+
+namespace {
+// Installed while the library loads, before a thread of the host process
+// can make or solve a problem: the process-wide hook table is written once
+// and only read afterwards, so environments in several threads share it safely.
+[[maybe_unused]] const bool g_hooks_installed = (install_hooks(), true);
+}  // namespace
+
+int lu_prepare_factor_with(const lu_prepare_settings &s, int extended, int narrow, detclock *clock,
+                           lu_lpview *lp) {
+  install_hooks();
   if (lp->factor) {
     extended = lp->factor->extended;
     narrow = lp->factor->narrow_positions;

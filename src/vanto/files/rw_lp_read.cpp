@@ -1126,7 +1126,7 @@ int lp_sos_line_parse(lpreader &r);
 
 int lp_read_sos(lpreader &r) {
   int st = 0;
-  if (!r.sosnames && !(r.sosnames = util_names_create(100, 1700, 's', 0, &st))) return r.status = st ? st : 1001, LPSEC_ERROR;
+  if (!r.sosnames && !(r.sosnames = rw_names_create(100, 1700, 's', 0, &st))) return r.status = st ? st : 1001, LPSEC_ERROR;
   for (;;) {
     r.rowlines.clear();
     int code = lp_next_line(r, LPSEC_END, true);
@@ -1525,7 +1525,7 @@ int rw_lp_read_from(vntenv *env, vntchannel *prompt, const char *filename, FILE 
   if (!st) r.cuts = rw_rowblock_create(100, 1000, 'u', 0, &st);
   if (!st) r.lazy = rw_rowblock_create(100, 1000, 'l', 0, &st);
   if (!st) r.ind = rw_rowblock_create(100, 1000, 'i', 1, &st);
-  if (!st) r.cols = util_names_create(int32_t(std::min<int64_t>(collim, 1000)), 17000, 'x', 1, &st);
+  if (!st) r.cols = rw_names_create(int32_t(std::min<int64_t>(collim, 1000)), 17000, 'x', 1, &st);
   if (!st) st = lp_read_body(r, m);
   if (r.namewarn > 20) msg_print(env->warnch, "%d name warnings not printed.\n", int(r.namewarn - 20));
   st = io_close(env, env->warnch, &r.ts, st);
@@ -1663,7 +1663,7 @@ int lp_additions(vntenv *env, vntchannel *prompt, vntlp *lp, const char *filenam
   if (!st) r.cuts = rw_rowblock_create(100, 1000, 'u', 0, &st);
   if (!st) r.lazy = rw_rowblock_create(100, 1000, 'l', 0, &st);
   if (!st) r.ind = rw_rowblock_create(100, 1000, 'i', 1, &st);
-  if (!st) r.cols = util_names_create(int32_t(slots), 17 * slots, 'x', 1, &st);
+  if (!st) r.cols = rw_names_create(int32_t(slots), 17 * slots, 'x', 1, &st);
   if (!st) st = lp_additions_body(r, lp, a);
   if (r.namewarn > 20) msg_print(env->warnch, "%d name warnings not printed.\n", int(r.namewarn - 20));
   st = io_close(env, env->warnch, &r.ts, st);

@@ -1076,9 +1076,9 @@ int rw_read_mps_file(vntenv *env, const char *filename, filemodel *m) {
   if (!st) {
     r.line[0] = '\0';
     msg_print(env->logch, "\n");
-    r.rownames = util_names_create(1000, 17000, 'c', 1, &st);
-    if (!st) r.colnames = util_names_create(1000, 17000, 'x', 1, &st);
-    if (!st) r.sosnames = util_names_create(100, 1700, 's', 0, &st);
+    r.rownames = rw_names_create(1000, 17000, 'c', 1, &st);
+    if (!st) r.colnames = rw_names_create(1000, 17000, 'x', 1, &st);
+    if (!st) r.sosnames = rw_names_create(100, 1700, 's', 0, &st);
   }
   if (!st) st = mps_read_body(r);
   // Rows that leave the linear model.

@@ -136,6 +136,13 @@ void rw_stores_install() {
   });
 }
 
+namespace {
+// Installed while the library loads, before a thread of the host process
+// can make or solve a problem: the process-wide hook table is written once
+// and only read afterwards, so environments in several threads share it safely.
+[[maybe_unused]] const bool g_hooks_installed = (rw_stores_install(), true);
+}  // namespace
+
 void rw_stores_free_all(vntenv *env, vntlp *lp) {
   rw_stores_install();
   for (prob_ext_id id : {PEXT_usercuts, PEXT_lazycons, PEXT_indicators, PEXT_qp, PEXT_qc})

@@ -271,6 +271,12 @@ int rw_report_line_error(vntenv *env, int code, const char *name, int64_t line) 
 
 // ---- rowblock ------------------------------------------------------------------
 
+nameset *rw_names_create(int32_t slots, int64_t bytes, int letter, int with_index, int *status) {
+  nameset *s = util_names_create(slots, bytes, letter, with_index, status);
+  util_names_set_growth(s, 0);
+  return s;
+}
+
 rowblock *rw_rowblock_create(int32_t rows, int64_t nonzeros, int letter, int with_indicators, int *status) {
   int st = 0;
   if (rows < 1) rows = 1;
@@ -291,7 +297,7 @@ rowblock *rw_rowblock_create(int32_t rows, int64_t nonzeros, int letter, int wit
   }
   if (!b->rhs || !b->sense || !b->beg || !b->ind || !b->val || (with_indicators && (!b->indcol || !b->indtype)))
     st = 1001;
-  if (!st) b->names = util_names_create(rows, int64_t(rows) * 17, letter, 0, &st);
+  if (!st) b->names = rw_names_create(rows, int64_t(rows) * 17, letter, 0, &st);
   if (!st && !b->names) st = 1001;
   if (st) {
     rw_rowblock_free(&b);

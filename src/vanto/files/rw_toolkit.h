@@ -168,6 +168,12 @@ struct rowblock {
   int64_t nzcap;
 };
 
+// A name set for a reader (util_names_create) that grows geometrically: a
+// reader adds names one at a time, and the fixed steps of a default set
+// would copy the whole store (and rekey its index) every few thousand
+// bytes, which makes reading quadratic in the number of names.
+nameset *rw_names_create(int32_t slots, int64_t bytes, int letter, int with_index, int *status);
+
 rowblock *rw_rowblock_create(int32_t rows, int64_t nonzeros, int letter, int with_indicators, int *status);
 void rw_rowblock_clear(rowblock *b);
 void rw_rowblock_free(rowblock **bp);

@@ -107,6 +107,13 @@ void lpopt_dual_install_hooks() {
   });
 }
 
+namespace {
+// Installed while the library loads, before a thread of the host process
+// can make or solve a problem: the process-wide hook table is written once
+// and only read afterwards, so environments in several threads share it safely.
+[[maybe_unused]] const bool g_hooks_installed = (lpopt_dual_install_hooks(), true);
+}  // namespace
+
 int lpopt_dual_state_init(vntenv *env, vntlp *lp) {
   lpopt_dual_install_hooks();
   const lpdata *d = lp->lpdata;

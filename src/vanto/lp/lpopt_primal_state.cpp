@@ -47,6 +47,13 @@ void lpopt_primal_install_hooks() {
   std::call_once(once, [] { prob_hooks_get().free_ext[PEXT_primal] = free_hook; });
 }
 
+namespace {
+// Installed while the library loads, before a thread of the host process
+// can make or solve a problem: the process-wide hook table is written once
+// and only read afterwards, so environments in several threads share it safely.
+[[maybe_unused]] const bool g_hooks_installed = (lpopt_primal_install_hooks(), true);
+}  // namespace
+
 int lpopt_primal_state_init(vntenv *env, vntlp *lp) {
   lpopt_primal_install_hooks();
   const lpdata *d = lp->lpdata;

@@ -37,6 +37,11 @@ void install_hooks() {
   std::call_once(once, [] { prob_hooks_get().free_ext[PEXT_sift] = free_hook; });
 }
 
+// Installed while the library loads, before a thread of the host process
+// can make or solve a problem: the process-wide hook table is written once
+// and only read afterwards, so environments in several threads share it safely.
+[[maybe_unused]] const bool g_hooks_installed = (install_hooks(), true);
+
 const lpdata *sdata(const siftstate *s) { return s->sifted->lpdata; }
 
 int nrows_of(const siftstate *s) { return sdata(s)->nrows; }

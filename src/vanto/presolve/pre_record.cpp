@@ -2,6 +2,7 @@
 // arrays at capacity, pool, load) and release, whole or in the two partial
 // steps the finish uses.
 #include <cstring>
+#include <mutex>
 
 #include "base/util_detclock.h"
 #include "base/env.h"
@@ -17,6 +18,16 @@
 namespace {
 
 void presolve_free_hook(vntenv *env, vntlp *lp) { pre_free_presolve(env, lp); }
+
+void install_hooks() {
+  static std::once_flag once;
+  std::call_once(once, [] { prob_hooks_get().free_ext[PEXT_presolve] = presolve_free_hook; });
+}
+
+// Installed while the library loads, before a thread of the host process
+// can make or solve a problem: the process-wide hook table is written once
+// and only read afterwards, so environments in several threads share it safely.
+[[maybe_unused]] const bool g_hooks_installed = (install_hooks(), true);
 
 // Arrays of the record allocated at set-up; false when one is missing.
 template <class T> bool take(T **p, int64_t n) {
@@ -76,7 +87,7 @@ int pre_dual_reductions_allowed(const vntenv *env) { return env->gen->REDUCE == 
 
 int pre_create_presolve(vntenv *env, vntlp *lp, int method, int mip_mode) {
   pre_free_presolve(env, lp);
-  prob_hooks_get().free_ext[PEXT_presolve] = presolve_free_hook;
+  install_hooks();
   presolvestate *ps = static_cast<presolvestate *>(mem_calloc(1, sizeof(presolvestate)));
   if (!ps) return 1001;
   lp->presolve = ps;

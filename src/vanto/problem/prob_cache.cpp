@@ -2,6 +2,7 @@
 #include "problem/prob_cache.h"
 
 #include <cstring>
+#include <mutex>
 #include <type_traits>
 
 #include "base/env_apiframe.h"
@@ -25,10 +26,20 @@ void cache_free_hook(vntenv *, vntlp *lp) {
   if (lp && lp->lpdata) prob_cache_free(lp->lpdata);
 }
 
+void install_hooks() {
+  static std::once_flag once;
+  std::call_once(once, [] { prob_hooks_get().free_ext[PEXT_cache] = cache_free_hook; });
+}
+
+// Installed while the library loads, before a thread of the host process
+// can make or solve a problem: the process-wide hook table is written once
+// and only read afterwards, so environments in several threads share it safely.
+[[maybe_unused]] const bool g_hooks_installed = (install_hooks(), true);
+
 addcache *cache_get(vntlp *lp) {
   lpdata *d = lp->lpdata;
   if (!d->cache) {
-    prob_hooks_get().free_ext[PEXT_cache] = cache_free_hook;
+    install_hooks();
     d->cache = static_cast<addcache *>(mem_calloc(1, sizeof(addcache)));
     if (d->cache) d->cache->clean = 1;
   }

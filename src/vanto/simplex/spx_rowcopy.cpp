@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "base/util_detclock.h"
 #include "lp/lpopt_dual.h"
@@ -118,10 +119,24 @@ void spx_rowcopy_free(vntlp *lp, detclock *clock) {
 static void rc_free_hook(vntenv *, vntlp *lp) { spx_rowcopy_destroy(&lp->rowcopy); }
 static void rc_invalid_hook(vntenv *, vntlp *lp, int) { spx_rowcopy_clear_valid(lp); }
 
+namespace {
+void install_hooks() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    prob_hooks &h = prob_hooks_get();
+    h.free_ext[PEXT_rowcopy] = rc_free_hook;
+    h.rowcopy_invalid = rc_invalid_hook;
+  });
+}
+
+// Installed while the library loads, before a thread of the host process
+// can make or solve a problem: the process-wide hook table is written once
+// and only read afterwards, so environments in several threads share it safely.
+[[maybe_unused]] const bool g_hooks_installed = (install_hooks(), true);
+}  // namespace
+
 int spx_rowcopy_alloc(vntlp *lp, int64_t capacity, detclock *clock) {
-  prob_hooks &h = prob_hooks_get();
-  h.free_ext[PEXT_rowcopy] = rc_free_hook;
-  h.rowcopy_invalid = rc_invalid_hook;
+  install_hooks();
   spx_rowcopy_free(lp, clock);
   int st = 0;
   lp->rowcopy = spx_rowcopy_create(lp->lpdata->nrows, capacity, &st);

@@ -263,10 +263,11 @@ TYPED_TEST(LuUpdate, TimingRule) {
     const double fill0 = f->fill_sum, net0 = f->net_fill;
     ASSERT_EQ(run.change(c, q, alpha), 0);
     EXPECT_EQ(f->updates == 0, t.refactor);
-    if (t.refactor)
+    if (t.refactor) {
       EXPECT_EQ(f->etas.etacount, 0);
-    else
+    } else {
       EXPECT_DOUBLE_EQ(f->fill_sum, fill0 + net0 + add);
+    }
     EXPECT_TRUE(upd_matches_fresh(run, cols, 4));
   }
 }

@@ -48,7 +48,7 @@ template <class V, class P> struct saved_factor {
       if (separate && !run->F()->lsep_index) run->F()->rowfile_limit = run->F()->rowfile_last;
       EXPECT_EQ(run->random_change(), 0);
     }
-    if (separate) EXPECT_NE(run->F()->lsep_index, nullptr);
+    if (separate) { EXPECT_NE(run->F()->lsep_index, nullptr); }
     S = run->F();
     run->lp.view.factor = nullptr;
   }
@@ -170,6 +170,6 @@ TYPED_TEST(LuRestore, OutOfMemory) {
     const int st = lu_restore_factor(t->ce.env, &t->lp.view, sv.S, nullptr);
     mem_test_fail_at(0);
     EXPECT_TRUE(st == 0 || st == LU_NO_MEMORY) << st;
-    if (st == 0) EXPECT_TRUE(same_solves(static_cast<lufactor<V, P> *>(t->lp.view.factor), sv.S, 11));
+    if (st == 0) { EXPECT_TRUE(same_solves(static_cast<lufactor<V, P> *>(t->lp.view.factor), sv.S, 11)); }
   }
 }

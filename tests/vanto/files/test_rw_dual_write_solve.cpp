@@ -59,7 +59,7 @@ class DualWriteSolve : public ::testing::Test {
     ASSERT_EQ(VNTdualwrite(env, lp, file.c_str(), &shift), 0);
     const int sigma = VNTgetobjsen(env, lp);
     const double zp = solve(lp);
-    if (optimum) EXPECT_NEAR(zp, *optimum, 1e-6 * std::max(1.0, std::fabs(*optimum)));
+    if (optimum) { EXPECT_NEAR(zp, *optimum, 1e-6 * std::max(1.0, std::fabs(*optimum))); }
     VNTLPptr dl = VNTcreateprob(env, &st, "dual");
     ASSERT_EQ(st, 0);
     ASSERT_EQ(VNTreadcopyprob(env, dl, file.c_str(), nullptr), 0);

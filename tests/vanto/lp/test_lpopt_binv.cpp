@@ -108,8 +108,8 @@ class BinvQuery : public LpOptTest, public ::testing::WithParamInterface<query_c
 constexpr double TOL = 1e-9;
 
 TEST_P(BinvQuery, ScalingIsActiveWhereAsked) {
-  if (GetParam().scaind == -1) EXPECT_FALSE(prob_is_scaled(lp));
-  if (GetParam().scaind == 1 && GetParam().lp.name == "wide_range") EXPECT_TRUE(prob_is_scaled(lp));
+  if (GetParam().scaind == -1) { EXPECT_FALSE(prob_is_scaled(lp)); }
+  if (GetParam().scaind == 1 && GetParam().lp.name == "wide_range") { EXPECT_TRUE(prob_is_scaled(lp)); }
 }
 
 TEST_P(BinvQuery, InverseColumnsAndRowsInvertTheBasis) {

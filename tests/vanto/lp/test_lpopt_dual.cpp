@@ -52,10 +52,11 @@ TEST_F(DualOpt, SmallLpsSatisfyKkt) {
     for (int k = 0; k < m; ++k) {
       EXPECT_GT(norm[size_t(k)], 0);
       const int h = head[size_t(k)];
-      if (h >= 0)
+      if (h >= 0) {
         EXPECT_EQ(cstat[size_t(h)], 1);
-      else
+      } else {
         EXPECT_EQ(rstat[size_t(-h - 1)], 1);
+      }
     }
   }
 }
@@ -157,10 +158,11 @@ TEST_F(DualOpt, LimitsAndStops) {
     p.obj = {1, 1};
     p.sense = "GG";
     ASSERT_EQ(load_dense(env, lp, p), 0);
-    if (c.param == VNT_PARAM_ITLIM)
+    if (c.param == VNT_PARAM_ITLIM) {
       ASSERT_EQ(VNTsetlongparam(env, c.param, VNTLONG(c.value)), 0);
-    else
+    } else {
       ASSERT_EQ(VNTsetdblparam(env, c.param, c.value), 0);
+    }
     ASSERT_EQ(VNTdualopt(env, lp), 0);
     EXPECT_EQ(lp->status, c.status);
     if (c.itcnt >= 0) {

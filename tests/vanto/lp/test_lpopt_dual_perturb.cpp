@@ -109,10 +109,10 @@ TEST_F(DualPerturb, ProgressMonitorPerturbsAStalledRun) {
       results.clear();
       ASSERT_EQ(VNTdualopt(env, lp), 0) << errors;
       started |= results.find("Perturbation started.\n") != std::string::npos;
-      if (perlim > 1) EXPECT_EQ(results.find("erturbation started."), std::string::npos) << results;
+      if (perlim > 1) { EXPECT_EQ(results.find("erturbation started."), std::string::npos) << results; }
       expect_problem_costs_back(env, lp, p);
     }
-    if (perlim == 1) EXPECT_TRUE(started) << "no stall perturbed any run";
+    if (perlim == 1) { EXPECT_TRUE(started) << "no stall perturbed any run"; }
   }
 }
 

@@ -66,8 +66,8 @@ TEST_F(Farkas, CertificateProvesInfeasibility) {
       EXPECT_GT(proof, 1e-6);
       EXPECT_NEAR(proof, proof_from_data(p, y), 1e-9 * (1 + std::fabs(proof)));
       for (size_t i = 0; i < y.size(); ++i) {
-        if (p.sense[i] == 'L') EXPECT_LE(y[i], 0.0) << "row " << i;
-        if (p.sense[i] == 'G') EXPECT_GE(y[i], 0.0) << "row " << i;
+        if (p.sense[i] == 'L') { EXPECT_LE(y[i], 0.0) << "row " << i; }
+        if (p.sense[i] == 'G') { EXPECT_GE(y[i], 0.0) << "row " << i; }
       }
       EXPECT_EQ(VNTdualfarkas(env, lp, nullptr, nullptr), 0);
       EXPECT_EQ(VNTgetray(env, lp, y.data()), 1254);
@@ -110,8 +110,8 @@ TEST_F(Ray, DirectionIsFeasibleAndImproving) {
       for (size_t j = 0; j < n; ++j) {
         cz += p.obj[j] * z[j];
         size = std::max(size, std::fabs(z[j]));
-        if (p.lb[j] > -INF) EXPECT_GE(z[j], -1e-9) << "column " << j;
-        if (p.ub[j] < INF) EXPECT_LE(z[j], 1e-9) << "column " << j;
+        if (p.lb[j] > -INF) { EXPECT_GE(z[j], -1e-9) << "column " << j; }
+        if (p.ub[j] < INF) { EXPECT_LE(z[j], 1e-9) << "column " << j; }
       }
       EXPECT_GT(size, 1e-6);  // a direction, not the zero vector
       EXPECT_LT(p.objsen * cz, -1e-9);
@@ -119,9 +119,9 @@ TEST_F(Ray, DirectionIsFeasibleAndImproving) {
         double az = 0;
         for (size_t j = 0; j < n; ++j) az += p.a[i][j] * z[j];
         const char s = p.sense[i];
-        if (s == 'L') EXPECT_LE(az, 1e-9) << "row " << i;
-        if (s == 'G') EXPECT_GE(az, -1e-9) << "row " << i;
-        if (s == 'E' || s == 'R') EXPECT_NEAR(az, 0, 1e-9) << "row " << i;
+        if (s == 'L') { EXPECT_LE(az, 1e-9) << "row " << i; }
+        if (s == 'G') { EXPECT_GE(az, -1e-9) << "row " << i; }
+        if (s == 'E' || s == 'R') { EXPECT_NEAR(az, 0, 1e-9) << "row " << i; }
       }
     }
 }

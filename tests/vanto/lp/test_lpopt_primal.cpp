@@ -195,10 +195,11 @@ TEST_F(PrimOpt, LimitsAndStops) {
       p.sense = "GG";
     }
     ASSERT_EQ(load_dense(env, lp, p), 0);
-    if (c.param == VNT_PARAM_ITLIM)
+    if (c.param == VNT_PARAM_ITLIM) {
       ASSERT_EQ(VNTsetlongparam(env, c.param, VNTLONG(c.value)), 0);
-    else
+    } else {
       ASSERT_EQ(VNTsetdblparam(env, c.param, c.value), 0);
+    }
     ASSERT_EQ(VNTprimopt(env, lp), 0) << errors;
     EXPECT_EQ(lp->status, c.status);
     if (c.itcnt >= 0) {

@@ -84,7 +84,7 @@ TEST_P(PreCrushSources, UncrushedOptimaSolveTheUserProblemAndFormsAgree) {
     SCOPED_TRACE(who);
     TearDown();
     SetUp();
-    if (c.range_pairs) ASSERT_EQ(VNTsetintparam(env, 1079, 1), 0);
+    if (c.range_pairs) { ASSERT_EQ(VNTsetintparam(env, 1079, 1), 0); }
     reduced_point pt;
     if (!presolve_and_solve(p, &pt, c.method)) continue;
     for (int k : stack_kinds(lp->presolve)) ++kinds[k];

@@ -46,10 +46,11 @@ TEST_F(PreDependent, ConsistentRemovedInfeasibleReportedOthersKept) {
     for (int i = 0; i < 3; ++i) removed += ps->row_len[i] < 0;
     EXPECT_EQ(removed, c.removed);
     EXPECT_EQ(ps->rows_removed, c.removed);
-    if (c.status)
+    if (c.status) {
       EXPECT_TRUE(std::regex_match(results, infeasible)) << results;
-    else
+    } else {
       EXPECT_EQ(results, "");
+    }
   }
   // Rows already removed are not part of the search.
   pre_free_presolve(env, lp);
@@ -75,7 +76,7 @@ TEST_F(PreDependent, DriverRunsTheSearchAsAsked) {
     const int st = pre_presolve_lp(env, lp, 2);
     const bool reported = results.find("is dependent and infeasible.\n") != std::string::npos;
     EXPECT_EQ(reported, depind != 0);
-    if (depind != 0) EXPECT_EQ(st, 1101);
+    if (depind != 0) { EXPECT_EQ(st, 1101); }
   }
 }
 

@@ -36,7 +36,7 @@ TEST_P(PreProperty, PresolveOnAndOffAgree) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DEPIND, 3), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BNDSTRENIND, 1), 0);
   }
-  if (c.range_pairs) ASSERT_EQ(VNTsetintparam(env, 1079, 1), 0);
+  if (c.range_pairs) { ASSERT_EQ(VNTsetintparam(env, 1079, 1), 0); }
   int reduced = 0, unpresolved = 0, proven = 0;
   std::map<int, int> kinds;  // replayed reduction kinds
   for (uint64_t seed = c.first; seed < c.first + c.count; ++seed) {
@@ -69,8 +69,9 @@ TEST_P(PreProperty, PresolveOnAndOffAgree) {
     EXPECT_TRUE(statuses_agree(r.status, status_off)) << who << ": presolve " << r.status << ", none " << status_off;
     EXPECT_TRUE(statuses_agree(status_full, status_off)) << who << ": VNTdualopt " << status_full << ", none "
                                                          << status_off;
-    if (status_off == VNT_STAT_OPTIMAL && status_full == VNT_STAT_OPTIMAL)
+    if (status_off == VNT_STAT_OPTIMAL && status_full == VNT_STAT_OPTIMAL) {
       EXPECT_NEAR(obj_full, obj_off, 1e-6 * (1 + std::fabs(obj_off))) << who;
+    }
     reduced += r.reduced;
     unpresolved += r.unpresolved;
     proven += !r.reduced && r.status != VNT_STAT_OPTIMAL;
@@ -90,17 +91,20 @@ TEST_P(PreProperty, PresolveOnAndOffAgree) {
     EXPECT_GT(unpresolved, int(c.count) / 4);
     for (int k : {3, 4, 5, 6, 7, 8, 12, 13, 14}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
   }
-  if (c.shape == gen_shape::forcing)
+  if (c.shape == gen_shape::forcing) {
     for (int k : {9, 10}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
-  if (c.shape == gen_shape::implied_free) EXPECT_GT(kinds[11], 0) << "kind 11 never replayed";
-  if (c.parallel && !c.range_pairs)
+  }
+  if (c.shape == gen_shape::implied_free) { EXPECT_GT(kinds[11], 0) << "kind 11 never replayed"; }
+  if (c.parallel && !c.range_pairs) {
     for (int k : {1, 2, 19, 21, 22}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
-  if (c.range_pairs)
+  }
+  if (c.range_pairs) {
     for (int k : {22, 25}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
+  }
   if (c.shape == gen_shape::aggregate) {
     EXPECT_GT(unpresolved, int(c.count) / 2);
     for (int k : {15, 16, 17, 18}) EXPECT_GT(kinds[k], 0) << "kind " << k << " never replayed";
-    if (c.method == 4) EXPECT_GT(kinds[27], 0) << "kind 27 never replayed";
+    if (c.method == 4) { EXPECT_GT(kinds[27], 0) << "kind 27 never replayed"; }
   }
 }
 

@@ -62,7 +62,7 @@ TEST_F(PreRecord, LoadsRangedRowAsEqualityWithNamedRangeColumn) {
   // Both copies hold the same entries; columns list their rows in order.
   for (int j = 0; j < ps->ncols; ++j) {
     for (int64_t p = ps->col_beg[j]; p < ps->col_end[j]; ++p) {
-      if (p > ps->col_beg[j]) EXPECT_LT(ps->row_ind[p - 1], ps->row_ind[p]);
+      if (p > ps->col_beg[j]) { EXPECT_LT(ps->row_ind[p - 1], ps->row_ind[p]); }
       const int i = ps->row_ind[p];
       bool found = false;
       for (int64_t q = ps->row_beg[i]; q < ps->row_end[i]; ++q)

@@ -131,7 +131,7 @@ TEST_F(QueryLp, MatrixSurplusProtocol) {
     auto call = c.rows ? VNTgetrows : VNTgetcols;
     EXPECT_EQ(call(env, lp, &cnt, beg, ind, val, c.space, &sur, 0, 2), c.status) << c.rows << c.space;
     EXPECT_EQ(sur, c.surplus);
-    if (c.nzcnt >= 0) EXPECT_EQ(cnt, c.nzcnt);
+    if (c.nzcnt >= 0) { EXPECT_EQ(cnt, c.nzcnt); }
     EXPECT_EQ(errors.size(), size_t(c.space > 0 && c.status ? 1 : 0));
     if (c.space == 0) {
       EXPECT_EQ((std::vector<int>(beg, beg + 3)), (std::vector<int>{0, 0, 0}));

@@ -121,7 +121,7 @@ TEST_F(AdvBasis, OptimalBasisIsTakenAsItIs) {
   ASSERT_EQ(build(cs, rs), 0);
   EXPECT_FALSE(args.flawed || args.completed || args.repaired);
   for (int j = 0; j < 9; ++j)
-    if (cs[size_t(j)] == VSTAT_BASIC) EXPECT_TRUE(in_head(j)) << j;
+    if (cs[size_t(j)] == VSTAT_BASIC) { EXPECT_TRUE(in_head(j)) << j; }
   expect_valid_basis();
   EXPECT_TRUE(warnings.empty());
 }
@@ -232,7 +232,7 @@ TEST_F(AdvBasis, OutOfMemoryNeverLeavesABasisWithoutFactor) {
         break;
       }
       EXPECT_TRUE(st == 0 || st == 1001 || st == 9001) << k << " " << st;
-      if (st) EXPECT_EQ(warnings.back(), "Advanced basis not built.\n");
+      if (st) { EXPECT_EQ(warnings.back(), "Advanced basis not built.\n"); }
     }
   }
 }

@@ -132,10 +132,10 @@ TEST_F(Pivoting, DualPivotSequenceReachesTheOptimum) {
   const int m = 2;
   int pivots = 0;
   for (; pivots < 10; ++pivots) {
-    if (pivots > 0) EXPECT_EQ(VNTgetstat(env, lp), 13);
+    if (pivots > 0) { EXPECT_EQ(VNTgetstat(env, lp), 13); }
     std::vector<int> head(m);
     std::vector<double> x(m), slack(m);
-    if (pivots == 0) ASSERT_EQ(VNTsetphase2(env, lp), 0);
+    if (pivots == 0) { ASSERT_EQ(VNTsetphase2(env, lp), 0); }
     ASSERT_EQ(VNTgetbhead(env, lp, head.data(), x.data()), 0);
     ASSERT_EQ(VNTgetslack(env, lp, slack.data(), 0, m - 1), 0);
     int leave = NONE;
@@ -212,7 +212,7 @@ TEST_F(Pivoting, PrimalRatioMatchesBruteForce) {
       // and slack basics can block.
       for (int k = 0; k < 2; ++k) {
         const int q = dantzig_candidate(p);
-        if (q != NONE) ASSERT_EQ(VNTpivot(env, lp, q, NONE, 0), 0);
+        if (q != NONE) { ASSERT_EQ(VNTpivot(env, lp, q, NONE, 0), 0); }
       }
       const int n = int(p.obj.size());
       std::vector<int> cs(static_cast<size_t>(n));
@@ -233,7 +233,7 @@ TEST_F(Pivoting, PrimalRatioMatchesBruteForce) {
         } else {
           EXPECT_EQ(gotstat, 0) << "column " << j;
           EXPECT_NEAR(got, b.step, 1e-7 * (1 + b.step)) << "column " << j;
-          if (b.ties == 0) EXPECT_EQ(gotleave, b.blocking) << "column " << j;
+          if (b.ties == 0) { EXPECT_EQ(gotleave, b.blocking) << "column " << j; }
         }
         if (cs[size_t(j)] != 0) continue;
         // Down from the lower bound: no step at all.

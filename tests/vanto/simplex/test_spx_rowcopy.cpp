@@ -64,7 +64,7 @@ void check_pivot_row(spx_testlp &t, const workvec &alpha, const std::vector<doub
       want *= -sigma(t, j);
     }
     EXPECT_NEAR(alpha.val[j], want, 1e-12 * (1 + std::fabs(want))) << "variable " << j;
-    if (std::fabs(want) > 1e-9) EXPECT_TRUE(seen[size_t(j)]) << "nonzero not listed: " << j;
+    if (std::fabs(want) > 1e-9) { EXPECT_TRUE(seen[size_t(j)]) << "nonzero not listed: " << j; }
   }
 }
 
@@ -190,7 +190,7 @@ TEST(SpxRowcopy, PivotRowMatchesDense) {
       std::mt19937 rng(seed);
       random_statuses(t, rng, 5);
       ASSERT_EQ(spx_rowcopy_build(t.lp, t.clock()), 0);
-      if (acc) ASSERT_EQ(spx_rowcopy_alloc_accumulator(t.lp), 0);
+      if (acc) { ASSERT_EQ(spx_rowcopy_alloc_accumulator(t.lp), 0); }
       VecOwner alpha(t.nvars());
       packedvec rho{};
       ASSERT_EQ(spx_pvec_create(&rho, t.m()), 0);
@@ -208,8 +208,9 @@ TEST(SpxRowcopy, PivotRowMatchesDense) {
         spx_compute_pivot_row(&alpha.v, &rho, t.lp->rowcopy, t.status(), &visited, t.clock());
         check_pivot_row(t, alpha.v, dense);
         EXPECT_GT(visited, 0);
-        if (acc)
+        if (acc) {
           for (int j = 0; j < t.nvars(); ++j) ASSERT_EQ(t.lp->rowcopy->acc[j], 0.0L);
+        }
         int nstruct = 0;
         spx_compute_pivot_row_split(t.ns(), &alpha.v, &rho, t.lp->rowcopy, t.status(), &nstruct, nullptr, t.clock());
         check_pivot_row(t, alpha.v, dense);
@@ -265,7 +266,7 @@ TEST(SpxRowcopy, BlockedCopyReadsLikePlain) {
     ASSERT_GT(rc->nblocks, 0);
     // B = n / 8192 when the entries times 512 reach n * m.
     EXPECT_EQ(rc->nblocks, t.nvars() / 8192);
-    if (acc) ASSERT_EQ(spx_rowcopy_alloc_accumulator(t.lp), 0);
+    if (acc) { ASSERT_EQ(spx_rowcopy_alloc_accumulator(t.lp), 0); }
     VecOwner alpha(t.nvars());
     packedvec rho{};
     ASSERT_EQ(spx_pvec_create(&rho, t.m()), 0);
@@ -284,8 +285,9 @@ TEST(SpxRowcopy, BlockedCopyReadsLikePlain) {
       }
       spx_compute_pivot_row(&alpha.v, &rho, rc, t.status(), nullptr, t.clock());
       check_pivot_row(t, alpha.v, dense);
-      if (acc)
+      if (acc) {
         for (int j = 0; j < t.nvars(); ++j) ASSERT_EQ(rc->acc[j], 0.0L);
+      }
     }
     // Reduced costs of the blocked copy.
     std::vector<double> y(static_cast<size_t>(t.m())), d(size_t(t.nvars())), g(size_t(t.nvars()));
@@ -363,8 +365,8 @@ TEST(SpxRowcopy, DualsAndReducedCostsMatchDense) {
       t.set_head(head);
       t.lp->work->colclass[40] = 2;
       ASSERT_EQ(t.factor(acc), 0);
-      if (acc) ASSERT_EQ(spx_rowcopy_build(t.lp, t.clock()), 0);
-      if (acc) ASSERT_NE(t.lp->rowcopy->acc, nullptr);
+      if (acc) { ASSERT_EQ(spx_rowcopy_build(t.lp, t.clock()), 0); }
+      if (acc) { ASSERT_NE(t.lp->rowcopy->acc, nullptr); }
       std::vector<double> y(static_cast<size_t>(m)), d(size_t(t.nvars())), g(size_t(t.nvars()));
       for (int p = 0; p < m; ++p) t.lp->soln->bcost[p] = double(int(rng() % 9u)) - 4.0;
       for (int j = 0; j < t.nvars(); ++j) g[size_t(j)] = t.status()[j] == 1 ? 1e37 : double(int(rng() % 5u)) - 2.0;
@@ -388,8 +390,9 @@ TEST(SpxRowcopy, DualsAndReducedCostsMatchDense) {
       // Without signed costs every reduced cost starts from zero.
       ASSERT_EQ(spx_compute_duals_and_djs(t.env, t.lp, y.data(), d.data(), nullptr, t.clock()), 0);
       EXPECT_EQ(d[size_t(head[0])], 0.0);
-      if (acc)
+      if (acc) {
         for (int j = 0; j < t.nvars(); ++j) ASSERT_EQ(t.lp->rowcopy->acc[j], 0.0L);
+      }
     }
 }
 
@@ -541,7 +544,7 @@ TEST(SpxRowcopy, RowsOfOnesReadWithoutValues) {
   auto check = [&](const char *what) {
     SCOPED_TRACE(what);
     for (int i = 0; i < m; ++i)
-      if (rc->onesrow[i]) EXPECT_TRUE(all_ones(i)) << "row " << i << " flagged with another value";
+      if (rc->onesrow[i]) { EXPECT_TRUE(all_ones(i)) << "row " << i << " flagged with another value"; }
     fill_full_rho(&rho, m, rng);
     EXPECT_EQ(expect_dense_row_equals_row_loop(t, rho), 0);
     VecOwner alpha(t.nvars());

@@ -26,10 +26,11 @@ void check_heap(const keyheap32 *h, bool tb) {
     ASSERT_EQ(h->pos[e], s);
     if (s == 0) continue;
     const int p = h->heap[(s - 1) / 2];
-    if (tb)
+    if (tb) {
       ASSERT_TRUE(h->key[p] < h->key[e] || (h->key[p] == h->key[e] && p < e));
-    else
+    } else {
       ASSERT_LE(h->key[p], h->key[e]);
+    }
   }
 }
 

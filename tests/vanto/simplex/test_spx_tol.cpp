@@ -75,7 +75,7 @@ TEST(SpxLadders, ResidualRule) {
     int32_t flag = c.flag;
     spx_residual_rule(&t, c.r, c.phase1 ? &flag : nullptr);
     EXPECT_EQ(t, c.out) << c.t0 << " " << c.r << " " << c.phase1;
-    if (c.phase1) EXPECT_EQ(flag, 1);
+    if (c.phase1) { EXPECT_EQ(flag, 1); }
   }
 }
 
