@@ -32,6 +32,9 @@ void install_hooks() {
   static std::once_flag once;
   std::call_once(once, [] { prob_hooks_get().free_ext[PEXT_bar] = free_hook; });
 }
+// Installed while the library loads: the hook table is written once, before
+// environments in other threads read it.
+[[maybe_unused]] const bool g_hooks_installed = (install_hooks(), true);
 
 // Lowers the view's thread count to the barrier's and prints the
 // parallel-mode line.

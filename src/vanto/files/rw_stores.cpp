@@ -114,10 +114,6 @@ int copy_model_stores(vntenv *env, vntlp *dst, const vntlp *src) {
   return 0;
 }
 
-// The stores are in place before any problem exists (the library's static
-// initialisation); rw_stores_install also runs on first use.
-const int k_installed = (rw_stores_install(), 0);
-
 }  // namespace
 
 void rw_stores_install() {

@@ -54,6 +54,14 @@ void mip_install_hooks() {
   });
 }
 
+namespace {
+// Installed while the library loads, before a thread of the host process can
+// make or solve a problem: the process-wide hook table is written once and
+// only read afterwards (the problem layer reads the clone and deletion hooks
+// of problems that never had MIP data).
+[[maybe_unused]] const bool g_hooks_installed = (mip_install_hooks(), true);
+}  // namespace
+
 // ---- holder --------------------------------------------------------------------
 
 int mipdata_create(vntenv *env, vntlp *lp) {
