@@ -19,9 +19,12 @@ bool alloc_array(T **p, int64_t count) {
   return *p != nullptr;
 }
 
+// The same, cleared: arrays the release reads must be cleared at once so
+// that a record left part-built by a later failure frees safely.
 template <class T>
-void clear_array(T *p, int64_t count) {
-  if (count > 0) std::memset(static_cast<void *>(p), 0, size_t(count) * sizeof(T));
+bool alloc_cleared(T **p, int64_t count) {
+  *p = static_cast<T *>(mem_calloc(size_t(std::max<int64_t>(count, 1)), sizeof(T)));
+  return *p != nullptr;
 }
 
 }  // namespace
@@ -44,21 +47,15 @@ int bar_create_factor(vntenv *env, cholfactor **out, int32_t nbase, int32_t dim,
   // The per-thread sizes must not overflow when multiplied by the thread count.
   const int64_t big = INT64_MAX / 16;
   if (n + 1 > big / nthreads || f->dworklen > big / nthreads) return 1001;
-  if (!alloc_array(&f->rowlist, n) || !alloc_array(&f->collen, n) || !alloc_array(&f->panelbeg, n + 1) ||
-      !alloc_array(&f->snodemap, n) || !alloc_array(&f->srcbeg, n + 1) || !alloc_array(&f->perm, nn) ||
+  if (!alloc_cleared(&f->rowlist, n) || !alloc_array(&f->collen, n) || !alloc_array(&f->panelbeg, n + 1) ||
+      !alloc_cleared(&f->snodemap, n) || !alloc_array(&f->srcbeg, n + 1) || !alloc_array(&f->perm, nn) ||
       !alloc_array(&f->iperm, nn) || !alloc_array(&f->diag, n) || !alloc_array(&f->diagref, n) ||
       !alloc_array(&f->panelmap, n))
     return 1001;
-  clear_array(f->rowlist, n);
-  clear_array(f->snodemap, n);
   if (lrmax > 0) {
-    if (!alloc_array(&f->lrcap, lrmax) || !alloc_array(&f->lrlen, lrmax) || !alloc_array(&f->lridx, lrmax) ||
-        !alloc_array(&f->lrval, lrmax) || !alloc_array(&f->lrmul, lrmax))
+    if (!alloc_cleared(&f->lrcap, lrmax) || !alloc_array(&f->lrlen, lrmax) || !alloc_cleared(&f->lridx, lrmax) ||
+        !alloc_cleared(&f->lrval, lrmax) || !alloc_cleared(&f->lrmul, lrmax))
       return 1001;
-    clear_array(f->lrcap, lrmax);
-    clear_array(f->lridx, lrmax);
-    clear_array(f->lrval, lrmax);
-    clear_array(f->lrmul, lrmax);
   }
   if (nthreads > 1) {
     if (!alloc_array(&f->taskfirst, n) || !alloc_array(&f->taskend, n) || !alloc_array(&f->paneldone, n))

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/mem.h"
+#include "cholesky/chol_factor.h"
 #include "cholesky/chol_order.h"
 
 using edge_list = std::vector<std::pair<int, int>>;
@@ -102,6 +103,69 @@ inline std::vector<std::vector<int32_t>> dense_elimination(const std::vector<std
       if (a[size_t(i)][size_t(j)]) L[size_t(j)].push_back(i);
     for (int32_t r : L[size_t(j)])
       for (int32_t s : L[size_t(j)]) a[size_t(r)][size_t(s)] = 1;
+  }
+  return L;
+}
+
+// The record's structure is well formed and covers exactly the pattern L
+// (per column the rows below it, in the final order), plus the zeros of
+// relaxed supernodes: the rows below a supernode are the union of the rows
+// of its columns below it.
+inline void check_factor_structure(const cholfactor *f, const std::vector<std::vector<int32_t>> &L) {
+  const int n = f->dim;
+  for (int k = 0; k < n; ++k) ASSERT_EQ(f->iperm[f->perm[k]], k);
+  double nl = 0, ops = 0;
+  ASSERT_EQ(f->panelbeg[0], 0);
+  for (int j = 0; j < n; ++j) {
+    nl += f->collen[j];
+    ops += double(f->collen[j]) * f->collen[j];
+    ASSERT_EQ(f->panelbeg[j + 1], f->panelbeg[j] + f->collen[j]);
+  }
+  EXPECT_EQ(double(f->lnnz), nl);
+  EXPECT_EQ(f->opcount, ops);
+  for (int h = 0; h < n;) {
+    const int last = f->snodemap[h];
+    ASSERT_GE(last, h);
+    const int w = last - h + 1;
+    const int32_t *arr = f->rowlist[h];
+    const int c = f->collen[h];
+    ASSERT_GE(c, w);
+    for (int t = 0; t < w; ++t) {
+      ASSERT_EQ(arr[t], h + t);
+      if (t > 0) {
+        ASSERT_EQ(f->snodemap[h + t], h);
+        ASSERT_EQ(f->rowlist[h + t], arr + t);
+        ASSERT_EQ(f->collen[h + t], c - t);
+      }
+    }
+    std::set<int32_t> below(arr + w, arr + c), expect;
+    for (int x = w + 1; x < c; ++x) ASSERT_LT(arr[x - 1], arr[x]);
+    for (int t = 0; t < w; ++t)
+      for (int32_t r : L[size_t(h + t)])
+        if (r > last) expect.insert(r);
+    ASSERT_EQ(below, expect) << "supernode at " << h;
+    h = last + 1;
+  }
+}
+
+// The pattern of L by a plain sparse elimination: column j gathers its
+// matrix rows below j and the rows of the columns whose first row below
+// them is j.
+inline std::vector<std::vector<int32_t>> sparse_elimination(const std::vector<std::vector<int32_t>> &adj,
+                                                            const std::vector<int32_t> &perm) {
+  const int n = int(adj.size());
+  std::vector<int32_t> inv(perm.size(), 0);
+  for (int k = 0; k < n; ++k) inv[size_t(perm[size_t(k)])] = k;
+  std::vector<std::vector<int32_t>> L{size_t(n)}, kids{size_t(n)};
+  for (int j = 0; j < n; ++j) {
+    std::set<int32_t> s;
+    for (int32_t w : adj[size_t(perm[size_t(j)])])
+      if (inv[size_t(w)] > j) s.insert(inv[size_t(w)]);
+    for (int32_t c : kids[size_t(j)])
+      for (int32_t r : L[size_t(c)])
+        if (r > j) s.insert(r);
+    L[size_t(j)].assign(s.begin(), s.end());
+    if (!s.empty()) kids[size_t(*s.begin())].push_back(j);
   }
   return L;
 }

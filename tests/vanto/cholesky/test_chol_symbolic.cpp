@@ -55,46 +55,10 @@ class CholSymbolic : public ::testing::Test {
   std::string results;
 };
 
-// The record's structure is well formed and covers exactly the pattern of a
-// dense elimination in the final order, plus the zeros of relaxed supernodes.
 void check_structure(const cholfactor *f, const std::vector<std::vector<int32_t>> &adj) {
-  const int n = f->dim;
-  std::vector<int32_t> perm(f->perm, f->perm + n);
-  ASSERT_TRUE(is_permutation_of(perm, n));
-  for (int k = 0; k < n; ++k) ASSERT_EQ(f->iperm[perm[size_t(k)]], k);
-  const auto L = dense_elimination(adj, perm);
-  double nl = 0, ops = 0;
-  ASSERT_EQ(f->panelbeg[0], 0);
-  for (int j = 0; j < n; ++j) {
-    nl += f->collen[j];
-    ops += double(f->collen[j]) * f->collen[j];
-    ASSERT_EQ(f->panelbeg[j + 1], f->panelbeg[j] + f->collen[j]);
-  }
-  EXPECT_EQ(double(f->lnnz), nl);
-  EXPECT_EQ(f->opcount, ops);
-  for (int h = 0; h < n;) {
-    const int last = f->snodemap[h];
-    ASSERT_GE(last, h);
-    const int w = last - h + 1;
-    const int32_t *arr = f->rowlist[h];
-    const int c = f->collen[h];
-    ASSERT_GE(c, w);
-    for (int t = 0; t < w; ++t) {
-      ASSERT_EQ(arr[t], h + t);
-      if (t > 0) {
-        ASSERT_EQ(f->snodemap[h + t], h);
-        ASSERT_EQ(f->rowlist[h + t], arr + t);
-        ASSERT_EQ(f->collen[h + t], c - t);
-      }
-    }
-    std::set<int32_t> below(arr + w, arr + c), expect;
-    for (int x = w + 1; x < c; ++x) ASSERT_LT(arr[x - 1], arr[x]);
-    for (int t = 0; t < w; ++t)
-      for (int32_t r : L[size_t(h + t)])
-        if (r > last) expect.insert(r);
-    ASSERT_EQ(below, expect) << "supernode at " << h;
-    h = last + 1;
-  }
+  std::vector<int32_t> perm(f->perm, f->perm + f->dim);
+  ASSERT_TRUE(is_permutation_of(perm, f->dim));
+  check_factor_structure(f, dense_elimination(adj, perm));
 }
 
 TEST_F(CholSymbolic, RandomPatternsMatchDenseElimination) {
