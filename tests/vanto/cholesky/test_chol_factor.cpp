@@ -69,7 +69,7 @@ TEST_F(CholFactor, BadSizesLeaveAFreeableRecord) {
   cholfactor *f = nullptr;
   EXPECT_EQ(bar_create_factor(env, &f, 0, -1, 0, 1), 1001);
   bar_free_factor(&f, nullptr);
-  EXPECT_EQ(bar_create_factor(env, &f, 10, 10, 0, 2000000000), 1001);
+  EXPECT_EQ(bar_create_factor(env, &f, 10, 10, 0, 0), 1001);
   bar_free_factor(&f, nullptr);
   EXPECT_EQ(f, nullptr);
 }
