@@ -74,7 +74,27 @@ TEST_F(CholSymbolic, RandomPatternsMatchDenseElimination) {
     ASSERT_EQ(run(q, perm), 0);
     check_structure(f, adjacency(n, e));
     EXPECT_NE(f->lval, nullptr);
+    // The sparse reference of the netlib tests agrees with the dense one.
+    const std::vector<int32_t> fin(f->perm, f->perm + n);
+    EXPECT_EQ(sparse_elimination(adjacency(n, e), fin), dense_elimination(adjacency(n, e), fin));
   }
+}
+
+TEST_F(CholSymbolic, OrderingOfQ) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 1), 0);
+  edge_list tri;
+  for (int i = 0; i + 1 < 60; ++i) tri.push_back({i, i + 1});
+  test_qpattern q(60, tri);
+  std::vector<int32_t> perm(60, -1);
+  ASSERT_EQ(chol_choose_ordering_q(env, &q.q, perm.data()), 0);
+  EXPECT_EQ(results,
+            "Number of nonzeros in lower triangle of Q = 59\n"
+            "Using Approximate Minimum Degree ordering\n"
+            "Total time for automatic ordering = 0.00 sec.\n");
+  ASSERT_TRUE(is_permutation_of(perm, 60));
+  // A path ordered from its ends factors without fill.
+  const auto L = dense_elimination(adjacency(60, tri), perm);
+  for (int j = 0; j < 59; ++j) EXPECT_EQ(L[size_t(j)].size(), 1u);
 }
 
 TEST_F(CholSymbolic, KnownShapes) {
