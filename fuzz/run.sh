@@ -13,6 +13,7 @@ data="${VANTO_DATA_DIR:-$root/../shared/data}"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVANTO_SANITIZE=ON -DVANTO_FUZZ=ON -DVANTO_TESTS=OFF >/dev/null
 cmake --build "$build" --target fuzz_lp fuzz_mps fuzz_gz fuzz_lpin fuzz_sol fuzz_bas >/dev/null
+cmake --build "$build" --target fuzz_sav >/dev/null
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -57,4 +58,8 @@ printf '* ENCODING=ISO-8859-1\nNAME          fuzz  Iterations 3  Rows 2  Cols 3\
 printf 'NAME fuzz\n c x 1 0\n C y 2\n r c1 0 -1\n R c2 1 1\n q w 1 1\nENDATA\n' > "$work/bas/seed2.vec"
 run fuzz_sol "$work/sol" "$root/fuzz/sol.dict" || status=1
 run fuzz_bas "$work/bas" "$root/fuzz/bas.dict" || status=1
+# SAV files: the target writes its seeds (files of small problems) into the
+# corpus directory when it starts.
+mkdir -p "$work/sav"
+VANTO_FUZZ_SAV_SEEDS="$work/sav" run fuzz_sav "$work/sav" "" || status=1
 exit $status

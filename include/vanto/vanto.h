@@ -585,6 +585,46 @@ VNTLIBAPI int VNTAPI VNTNETgetarcname(VNTCENVptr env, VNTCNETptr net, char **ana
                                       int namespc, int *surplus_p, int begin, int end);
 VNTLIBAPI int VNTAPI VNTNETgetprobname(VNTCENVptr env, VNTCNETptr net, char *buf_str, int bufspace,
                                        int *surplus_p);
+/* (MIP model: column types, problem types, SOS sets, priority orders) */
+#define VNTPROB_FIXEDMIQCP 13
+#define VNT_CONTINUOUS 'C'
+#define VNT_BINARY 'B'
+#define VNT_INTEGER 'I'
+#define VNT_SEMICONT 'S'
+#define VNT_SEMIINT 'N'
+#define VNT_TYPE_SOS1 '1'
+#define VNT_TYPE_SOS2 '2'
+#define VNT_BRANCH_GLOBAL 0
+#define VNT_BRANCH_DOWN -1
+#define VNT_BRANCH_UP 1
+#define VNT_MIPORDER_COST 1
+#define VNT_MIPORDER_BOUNDS 2
+#define VNT_MIPORDER_SCALEDCOST 3
+VNTLIBAPI int VNTAPI VNTcopyctype(VNTENVptr env, VNTLPptr lp, const char *xctype);
+VNTLIBAPI int VNTAPI VNTchgctype(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, const char *xctype);
+VNTLIBAPI int VNTAPI VNTgetctype(VNTCENVptr env, VNTCLPptr lp, char *xctype, int begin, int end);
+VNTLIBAPI int VNTAPI VNTgetnumint(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetnumbin(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetnumsemicont(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetnumsemiint(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTcopysos(VNTENVptr env, VNTLPptr lp, int numsos, int numsosnz, const char *sostype,
+                                const int *sosbeg, const int *sosind, const double *soswt, char **sosname);
+VNTLIBAPI int VNTAPI VNTaddsos(VNTENVptr env, VNTLPptr lp, int numsos, int numsosnz, const char *sostype,
+                               const int *sosbeg, const int *sosind, const double *soswt, char **sosname);
+VNTLIBAPI int VNTAPI VNTdelsetsos(VNTENVptr env, VNTLPptr lp, int *delstat);
+VNTLIBAPI int VNTAPI VNTgetnumsos(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetsos(VNTCENVptr env, VNTCLPptr lp, int *numsosnz_p, char *sostype, int *sosbeg,
+                               int *sosind, double *soswt, int sossetspace, int *surplus_p, int begin, int end);
+VNTLIBAPI int VNTAPI VNTgetsosindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, int *index_p);
+VNTLIBAPI int VNTAPI VNTgetsosname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, int storespace,
+                                   int *surplus_p, int begin, int end);
+VNTLIBAPI int VNTAPI VNTEchgsosname(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, char **newnames);
+VNTLIBAPI int VNTAPI VNTgetsosinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infeasout, int begin,
+                                     int end);
+VNTLIBAPI int VNTAPI VNTcopyorder(VNTCENVptr env, VNTLPptr lp, int cnt, const int *indices, const int *priority,
+                                  const int *direction);
+VNTLIBAPI int VNTAPI VNTgetorder(VNTCENVptr env, VNTCLPptr lp, int *cnt_p, int *indices, int *priority,
+                                 int *direction, int ordspace, int *surplus_p);
 
 /* ---- fixed-width families: VNTS* (32-bit) and VNTL* (64-bit) ------------
  * One member of each family per function of vanto_api.def, generated from

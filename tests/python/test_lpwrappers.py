@@ -518,6 +518,75 @@ SOLVE_CASES.update((name, case_range(name)) for name in RANGES)
 CASES.update(SOLVE_CASES)
 
 
+# The MIP model: column types, SOS sets, priority orders.
+def typed(fx):
+    fx.test.assertEqual(vnt.VNTXchgctype(fx.env, fx.lp, 2, ints([0, 1]), "BI"), 0)
+
+
+def with_sos(fx, names=None):
+    typed(fx)
+    fx.test.assertEqual(vnt.VNTXcopysos(fx.env, fx.lp, 2, 4, "12", ints([0, 2]), ints([0, 1, 1, 0]),
+                                        doubles([2, 1, 1, 2]), names or []), 0)
+
+
+def case_chgctype(fx):
+    def then(fx, args):
+        out = [0, 1]
+        fx.test.assertEqual((vnt.VNTXgetctype(fx.env, fx.lp, out), out), (0, ["IB"]))
+    return (fx.env, fx.lp, 2, ints([1, 0]), "BI"), status_then(0, then)
+
+
+def case_getctype(fx):
+    typed(fx)
+    out = [0, 1]
+    return (fx.env, fx.lp, out), lambda fx, a, res: fx.test.assertEqual((res, out), (0, ["BI"]))
+
+
+def case_delsetsos(fx):
+    with_sos(fx)
+    flags = ints([1, 0])
+
+    def then(fx, args):
+        fx.test.assertEqual([flags[i] for i in range(2)], [-1, 0])
+        fx.test.assertEqual(vnt.VNTXgetnumsos(fx.env, fx.lp), 1)
+    return (fx.env, fx.lp, flags), status_then(0, then)
+
+
+def case_getsosindex(fx):
+    with_sos(fx, ["first", "second"])
+    return case_index("VNTXgetsosindex", "second", 1)(fx)
+
+
+def case_getsosname(fx):
+    with_sos(fx, ["first", "second"])
+    return case_name("VNTXgetsosname", [20, 0, 1], ["first", "second"])(fx)
+
+
+def case_copyorder(fx):
+    typed(fx)
+    return (fx.env, fx.lp, 2, ints([1, 0]), ints([5, 3]), ints([1, -1])), status_then(0)
+
+
+MIP_CASES = {
+    "VNTXchgctype": case_chgctype,
+    "VNTXgetctype": case_getctype,
+    "VNTXgetnumbin": lambda fx: (typed(fx), ((fx.env, fx.lp), result_is(1)))[1],
+    "VNTXgetnumint": lambda fx: (typed(fx), ((fx.env, fx.lp), result_is(1)))[1],
+    "VNTXgetnumsemicont": lambda fx: (typed(fx), ((fx.env, fx.lp), result_is(0)))[1],
+    "VNTXgetnumsemiint": lambda fx: (typed(fx), ((fx.env, fx.lp), result_is(0)))[1],
+    "VNTXcopysos": lambda fx: ((fx.env, fx.lp, 1, 2, "1", ints([0]), ints([0, 1]), doubles([2, 1]), ["s"]),
+                               status_then(0, lp_has("s: S1 ::  y : 1  x : 2"))),
+    "VNTXaddsos": lambda fx: ((fx.env, fx.lp, 1, 2, "2", ints([0]), ints([0, 1]), doubles([1, 2]), []),
+                              status_then(0, lp_has("s1: S2 ::  x : 1  y : 2"))),
+    "VNTXdelsetsos": case_delsetsos,
+    "VNTXgetnumsos": lambda fx: (with_sos(fx), ((fx.env, fx.lp), result_is(2)))[1],
+    "VNTXgetsosindex": case_getsosindex,
+    "VNTXgetsosname": case_getsosname,
+    "VNTXcopyorder": case_copyorder,
+}
+CASES.update(MIP_CASES)
+
+
 # Starts, bases, norms and files. The optimal basis of the fixture: x and y
 # basic, r0 and r1 at their bounds, r2 basic.
 OPT_CSTAT, OPT_RSTAT = [1, 1], [0, 0, 1]

@@ -87,6 +87,8 @@ int rw_choose_read_kind(vntenv *env, const char *filename, const char *type, cha
     k = RW_KIND_SAV;
   st = io_close(env, env->warnch, &ts, 0);
   if (st) return st;
+  // A SAV file begins with its [APPLICATION 1] element.
+  if (!k && sav_is_sav_file(env, filename)) k = RW_KIND_SAV;
   if (k) {
     *kind = k;
     return 0;

@@ -24,14 +24,16 @@ namespace {
 
 constexpr int kData = 1561;
 
-// Sections that report skipped content, with their warning lines.
+// The sections in file order: their loaders, the bit of skipped content and
+// its warning line.
 constexpr struct {
-  int tag;
+  int (*load)(savcodec *, vntlp *);
+  int bit;
   const char *text;
-} kExtraWarnings[] = {
-    {3, "Warning: - additional names ignored\n"},
-    {4, "Warning: - additional LP data ignored.\n"},
-    {25, "Warning: - additional starting information ignored.\n"},
+} kSections[] = {
+    {rw_sav_read_names_section, 2, "Warning: - additional names ignored\n"},
+    {rw_sav_read_lp_section, 4, "Warning: - additional LP data ignored.\n"},
+    {rw_sav_read_start_section, 64, "Warning: - additional starting information ignored.\n"},
 };
 
 template <class T> T *alloc_n(int64_t n, int *st) {
@@ -120,25 +122,25 @@ int rw_sav_read_lp_section(savcodec *c, vntlp *lp) {
   s.sense = alloc_n<char>(lr, &st);
   s.val = alloc_n<double>(nz, &st);
   s.ind = alloc_n<int32_t>(nz, &st);
-  if (!st) st = sav_read_double_array(c, 0, n, s.obj);
-  if (!st) st = sav_read_double_array(c, 0, m, s.rhs);
-  if (!st) st = sav_read_double_array(c, 0, n, s.lb);
-  if (!st) st = sav_read_double_array(c, 0, n, s.ub);
-  if (!st) st = sav_read_double_array(c, 0, nz, s.val);
-  if (!st) st = sav_read_int_array(c, 0, nz, s.ind);
-  if (!st) st = sav_read_long_array(c, 0, lc, s.beg);
-  if (!st) st = sav_read_int_array(c, 0, lc, s.cnt);
-  if (!st) st = sav_read_char_array(c, 0, lr, s.sense);
+  if (!st) st = sav_read_double_array(c, n, s.obj, -1);
+  if (!st) st = sav_read_double_array(c, m, s.rhs, -1);
+  if (!st) st = sav_read_double_array(c, n, s.lb, -1);
+  if (!st) st = sav_read_double_array(c, n, s.ub, -1);
+  if (!st) st = sav_read_double_array(c, nz, s.val, -1);
+  if (!st) st = sav_read_int_array(c, nz, s.ind);
+  if (!st) st = sav_read_long_array(c, lc, s.beg);
+  if (!st) st = sav_read_int_array(c, lc, s.cnt);
+  if (!st) st = sav_read_char_array(c, lr, s.sense, -1);
   int yes = 0;
   if (!st) st = sav_next_tag_is(c, 15, &yes);
   if (!st && yes) {
     s.ctype = alloc_n<char>(lc, &st);
-    if (!st) st = sav_read_char_array(c, 15, lc, s.ctype);
+    if (!st) st = sav_read_char_array(c, lc, s.ctype, 15);
   }
   if (!st) st = sav_next_tag_is(c, 16, &yes);
   if (!st && yes) {
     s.rng = alloc_n<double>(lr, &st);
-    if (!st) st = sav_read_double_array(c, 16, lr, s.rng);
+    if (!st) st = sav_read_double_array(c, lr, s.rng, 16);
   }
   if (!st) st = read_names(c, 23, n, &s.colnames, &s.colstore);
   if (!st) st = read_names(c, 22, m, &s.rownames, &s.rowstore);
@@ -175,7 +177,7 @@ int rw_sav_read_start_section(savcodec *c, vntlp *lp) {
   int32_t *cstat = nullptr, *rstat = nullptr;
   st = sav_read_begin_element(c, 25);
   if (!st) st = sav_next_tag_is(c, 10, &yes);
-  if (!st && yes) st = sav_read_int_lists(c, 10, &nc, &cstat, &nr, &rstat);
+  if (!st && yes) st = sav_read_int_lists(c, &nc, &cstat, &nr, &rstat);
   const lpdata *d = lp->lpdata;
   if (!st && cstat && rstat) {
     vntenv *env = c->env;
@@ -198,22 +200,32 @@ int rw_sav_read_start_section(savcodec *c, vntlp *lp) {
 int sav_read_file(vntenv *env, vntlp *lp, const char *filename) {
   savcodec c{};
   int st = sav_open_read(env, filename, &c);
+  if (st) return st;
+  st = sav_read_begin_element(&c, SAV_TAG_FILE);
+  if (!st) st = sav_read_header(&c);
   if (st == 1560) {
+    sav_close_read(&c);
     io_print_file_error(env, 1560, filename);
     return -1560;
   }
-  if (st) return st;
-  c.env = env;
-  st = sav_read_begin_element(&c, SAV_TAG_FILE);
-  if (!st) st = rw_sav_read_names_section(&c, lp);
-  if (!st) st = rw_sav_read_lp_section(&c, lp);
-  if (!st) st = rw_sav_read_start_section(&c, lp);
-  if (!st) st = sav_read_end_element(&c, SAV_TAG_FILE);
-  if (!st && c.extra_sections) {
-    msg_print(env->warnch, "Warning: Additional data in SAV file ignored.\n");
-    for (const auto &w : kExtraWarnings)
-      if (c.extra_sections & (uint64_t(1) << w.tag)) msg_print(env->warnch, "%s", w.text);
+  // Skipped content: bit 1 for the header and the file element itself, the
+  // section's bit for each section.
+  int bits = c.extra ? 1 : 0;
+  c.extra = 0;
+  for (const auto &s : kSections) {
+    if (st) break;
+    st = s.load(&c, lp);
+    if (c.extra) bits |= s.bit;
+    c.extra = 0;
   }
-  sav_close_read(&c);
+  if (!st) st = sav_read_end_element(&c, SAV_TAG_FILE);
+  if (!st && c.extra) bits |= 1;
+  int cst = sav_close_read(&c);
+  if (!st) st = cst;
+  if (!st && bits) {
+    msg_print(env->warnch, "Warning: Additional data in SAV file ignored.\n");
+    for (const auto &s : kSections)
+      if (bits & s.bit) msg_print(env->warnch, "%s", s.text);
+  }
   return st;
 }

@@ -70,24 +70,24 @@ int write_lp_section(savcodec *c, const rw_wview &v, const savdata &s) {
   if (!st) st = sav_write_size(c, lc);
   if (!st) st = sav_write_size(c, lr);
   if (!st) st = sav_write_size(c, nz);
-  if (!st) st = sav_write_double_array(c, 0, v.ncols, s.obj.data());
-  if (!st) st = sav_write_double_array(c, 0, v.nrows, s.rhs.data());
-  if (!st) st = sav_write_double_array(c, 0, v.ncols, s.lb.data());
-  if (!st) st = sav_write_double_array(c, 0, v.ncols, s.ub.data());
-  if (!st) st = sav_write_double_array(c, 0, nz, s.val.data());
-  if (!st) st = sav_write_int_array(c, 0, nz, s.ind.data());
-  if (!st) st = sav_write_long_array(c, 0, lc, s.beg.data());
-  if (!st) st = sav_write_int_array(c, 0, lc, s.cnt.data());
-  if (!st) st = sav_write_char_array(c, 0, lr, v.sense);
+  if (!st) st = sav_write_double_array(c, v.ncols, s.obj.data(), -1);
+  if (!st) st = sav_write_double_array(c, v.nrows, s.rhs.data(), -1);
+  if (!st) st = sav_write_double_array(c, v.ncols, s.lb.data(), -1);
+  if (!st) st = sav_write_double_array(c, v.ncols, s.ub.data(), -1);
+  if (!st) st = sav_write_double_array(c, nz, s.val.data(), -1);
+  if (!st) st = sav_write_int_array(c, nz, s.ind.data());
+  if (!st) st = sav_write_long_array(c, lc, s.beg.data());
+  if (!st) st = sav_write_int_array(c, lc, s.cnt.data());
+  if (!st) st = sav_write_char_array(c, lr, v.sense, -1);
   if (!st && v.ctype) {
     std::vector<char> types(v.ctype, v.ctype + v.ncols);
     types.resize(size_t(lc), 'C');
-    st = sav_write_char_array(c, 15, lc, types.data());
+    st = sav_write_char_array(c, lc, types.data(), 15);
   }
-  if (!st && v.rngval) st = sav_write_double_array(c, 16, lr, v.rngval);
+  if (!st && v.rngval) st = sav_write_double_array(c, lr, v.rngval, 16);
   if (!st && v.colname) st = util_names_write_list(c, v.ncols, v.colname, name_bytes(v.colname, v.ncols), 23);
   if (!st && v.rowname) st = util_names_write_list(c, v.nrows, v.rowname, name_bytes(v.rowname, v.nrows), 22);
-  if (!st) st = sav_end_element(c);
+  if (!st) st = sav_end_element(c, 4);
   return st;
 }
 
@@ -97,8 +97,8 @@ int write_start_section(vntenv *env, savcodec *c, vntlp *lp) {
   std::vector<int> cstat(size_t(d->ncols) + 1), rstat(size_t(d->nrows) + 1);
   if (prob_get_base(env, lp, cstat.data(), rstat.data())) return 0;  // no basis to save
   int st = sav_begin_element(c, 25);
-  if (!st) st = sav_write_int_lists(c, 10, d->ncols, cstat.data(), d->nrows, rstat.data());
-  if (!st) st = sav_end_element(c);
+  if (!st) st = sav_write_int_lists(c, d->ncols, cstat.data(), d->nrows, rstat.data());
+  if (!st) st = sav_end_element(c, 25);
   return st;
 }
 
@@ -109,14 +109,14 @@ int write_file(vntenv *env, vntlp *lp, const rw_wview &v, savcodec *c) {
   } catch (...) {
     return 1001;
   }
-  int st = sav_write_header(c);
-  if (!st) st = sav_begin_element(c, SAV_TAG_FILE);
+  int st = sav_begin_element(c, SAV_TAG_FILE);
+  if (!st) st = sav_write_header(c);
   if (!st) st = sav_begin_element(c, 3);
   if (!st) st = sav_write_string(c, v.objname && v.objname[0] ? v.objname : nullptr);
-  if (!st) st = sav_end_element(c);
+  if (!st) st = sav_end_element(c, 3);
   if (!st) st = write_lp_section(c, v, s);
   if (!st) st = write_start_section(env, c, lp);
-  if (!st) st = sav_end_element(c);
+  if (!st) st = sav_end_element(c, SAV_TAG_FILE);
   return st;
 }
 
@@ -142,17 +142,16 @@ int rw_sav_write(vntenv *env, vntlp *lp, const char *filename) {
     return st;
   }
   savcodec c{};
-  c.env = env;
-  c.fp = io_open_compressed_write(filename, "wb", 1);
-  if (!c.fp) {
+  if (sav_open_write(env, filename, &c)) {
     rw_view_free(&v);
     io_print_file_error(env, 1422, filename);
     return -1422;
   }
   st = write_file(env, lp, v, &c);
   rw_view_free(&v);
-  // A failed close is a failed write of the file's last bytes.
-  if (io_close_compressed(filename, &c.fp) && !st) st = 1562;
+  // A failed close is a failed write of the file's last octets.
+  int cst = sav_close_write(&c);
+  if (!st) st = cst;
   if (st == kData) st = 1562;
   return st;
 }

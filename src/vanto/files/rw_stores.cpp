@@ -5,23 +5,15 @@
 #include <mutex>
 
 #include "problem/prob_lp.h"
+#include "base/env.h"
 #include "base/mem.h"
 #include "base/util_nameset.h"
 #include "problem/prob_hooks.h"
 #include "files/rw_toolkit.h"
+#include "mip/mip_data.h"
 
 namespace {
 
-void free_sos(vntenv *, vntlp *lp) {
-  sosstore *&s = lp->lpdata->sos;
-  if (!s) return;
-  mem_free(&s->type);
-  mem_free(&s->beg);
-  mem_free(&s->ind);
-  mem_free(&s->wt);
-  util_names_free(&s->names);
-  mem_free(&s);
-}
 void free_cutset(usercutset **sp) {
   if (!*sp) return;
   rw_rowblock_free(&(*sp)->rows);
@@ -46,6 +38,85 @@ void free_qp(vntenv *, vntlp *lp) {
 }
 void free_qc(vntenv *, vntlp *lp) { qcp_free_store(&lp->qc); }
 int qc_count(const vntlp *lp) { return lp->qc ? lp->qc->count : 0; }
+// An all-zero quadratic objective, an empty quadratic-constraint store.
+int qp_ensure(vntenv *, vntlp *lp) {
+  if (lp->qp) return 0;
+  lp->qp = static_cast<qpdata *>(mem_calloc(1, sizeof(qpdata)));
+  return lp->qp ? 0 : 1001;
+}
+int qc_ensure(vntenv *, vntlp *lp) {
+  if (lp->qc) return 0;
+  int st = 0;
+  lp->qc = qcp_store_create(&st);
+  return lp->qc ? 0 : (st ? st : 1001);
+}
+
+// A copy of a row block (rows, entries, indicator columns, names).
+int copy_rowblock(vntenv *env, const rowblock *src, rowblock **out) {
+  int st = 0;
+  const int letter = src->names ? src->names->letter : 'c';
+  rowblock *b = rw_rowblock_create(src->nrows, src->nnz, letter, src->indcol != nullptr, &st);
+  if (!b) return st ? st : 1001;
+  const size_t m = size_t(src->nrows), nz = size_t(src->nnz);
+  if (m > 0) {
+    std::memcpy(b->beg, src->beg, (m + 1) * sizeof(int64_t));
+    std::memcpy(b->sense, src->sense, m);
+    std::memcpy(b->rhs, src->rhs, m * sizeof(double));
+    if (src->indcol) {
+      std::memcpy(b->indcol, src->indcol, m * sizeof(int32_t));
+      std::memcpy(b->indtype, src->indtype, m * sizeof(int32_t));
+    }
+  }
+  if (nz > 0) {
+    std::memcpy(b->ind, src->ind, nz * sizeof(int32_t));
+    std::memcpy(b->val, src->val, nz * sizeof(double));
+  }
+  b->nrows = src->nrows;
+  b->nnz = src->nnz;
+  const bool named = src->names && util_names_count(src->names) >= src->nrows;
+  st = util_names_add(b->names, src->nrows, named ? util_names_array(src->names) : nullptr, env_clock(env));
+  if (st) {
+    rw_rowblock_free(&b);
+    return st;
+  }
+  *out = b;
+  return 0;
+}
+
+// Copies the indicators, user cuts and lazy constraints of src into dst (a
+// clone): the previous ones of dst are replaced.
+int copy_model_stores(vntenv *env, vntlp *dst, const vntlp *src) {
+  const lpdata *s = src->lpdata;
+  struct part {
+    rowblock *from;
+    prob_ext_id id;
+  } parts[] = {{s->indicators ? s->indicators->rows : nullptr, PEXT_indicators},
+               {s->usercuts ? s->usercuts->rows : nullptr, PEXT_usercuts},
+               {s->lazycons ? s->lazycons->rows : nullptr, PEXT_lazycons}};
+  for (const part &p : parts) {
+    if (!p.from) continue;
+    rowblock *rows = nullptr;
+    if (int st = copy_rowblock(env, p.from, &rows)) return st;
+    void *rec = p.id == PEXT_indicators ? mem_calloc(1, sizeof(indicatorset)) : mem_calloc(1, sizeof(usercutset));
+    if (!rec) {
+      rw_rowblock_free(&rows);
+      return 1001;
+    }
+    prob_ext_free(env, dst, p.id);
+    if (p.id == PEXT_indicators) {
+      static_cast<indicatorset *>(rec)->rows = rows;
+      dst->lpdata->indicators = static_cast<indicatorset *>(rec);
+    } else {
+      static_cast<usercutset *>(rec)->rows = rows;
+      (p.id == PEXT_usercuts ? dst->lpdata->usercuts : dst->lpdata->lazycons) = static_cast<usercutset *>(rec);
+    }
+  }
+  return 0;
+}
+
+// The stores are in place before any problem exists (the library's static
+// initialisation); rw_stores_install also runs on first use.
+const int k_installed = (rw_stores_install(), 0);
 
 }  // namespace
 
@@ -53,19 +124,21 @@ void rw_stores_install() {
   static std::once_flag once;
   std::call_once(once, [] {
     prob_hooks &h = prob_hooks_get();
-    h.free_ext[PEXT_sos] = free_sos;
     h.free_ext[PEXT_usercuts] = free_usercuts;
     h.free_ext[PEXT_lazycons] = free_lazycons;
     h.free_ext[PEXT_indicators] = free_indicators;
     h.free_ext[PEXT_qp] = free_qp;
     h.free_ext[PEXT_qc] = free_qc;
     h.qc_count = qc_count;
+    h.qp_ensure = qp_ensure;
+    h.qc_ensure = qc_ensure;
+    h.copy_model_stores = copy_model_stores;
   });
 }
 
 void rw_stores_free_all(vntenv *env, vntlp *lp) {
   rw_stores_install();
-  for (prob_ext_id id : {PEXT_sos, PEXT_usercuts, PEXT_lazycons, PEXT_indicators, PEXT_qp, PEXT_qc})
+  for (prob_ext_id id : {PEXT_usercuts, PEXT_lazycons, PEXT_indicators, PEXT_qp, PEXT_qc})
     prob_ext_free(env, lp, id);
 }
 
@@ -74,37 +147,35 @@ int rw_stores_take(vntenv *env, vntlp *lp, filemodel *m) {
   lpdata *d = lp->lpdata;
   // Everything is allocated first, so a failure stores nothing.
   char *ctype = nullptr;
-  sosstore *sos = nullptr;
   usercutset *cuts = nullptr, *lazy = nullptr;
   indicatorset *ind = nullptr;
   qpdata *qp = nullptr;
   bool ok = true;
   if (m->ctype) ok = (ctype = static_cast<char *>(mem_alloc(size_t(d->colspace > 0 ? d->colspace : 1)))) != nullptr;
-  if (ok && m->nsos > 0) ok = (sos = static_cast<sosstore *>(mem_calloc(1, sizeof(sosstore)))) != nullptr;
   if (ok && m->usercuts) ok = (cuts = static_cast<usercutset *>(mem_calloc(1, sizeof(usercutset)))) != nullptr;
   if (ok && m->lazycons) ok = (lazy = static_cast<usercutset *>(mem_calloc(1, sizeof(usercutset)))) != nullptr;
   if (ok && m->indicators) ok = (ind = static_cast<indicatorset *>(mem_calloc(1, sizeof(indicatorset)))) != nullptr;
   if (ok && m->qnz > 0) ok = (qp = static_cast<qpdata *>(mem_calloc(1, sizeof(qpdata)))) != nullptr;
   if (!ok) {
-    for (void *p : {static_cast<void *>(ctype), static_cast<void *>(sos), static_cast<void *>(cuts),
+    for (void *p : {static_cast<void *>(ctype), static_cast<void *>(cuts),
                     static_cast<void *>(lazy), static_cast<void *>(ind), static_cast<void *>(qp)})
       mem_free_raw(p);
     return 1001;
   }
   rw_stores_free_all(env, lp);
+  prob_ext_free(env, lp, PEXT_sos);
   mem_free(&d->ctype);
   d->nintcols = 0;
+  int st = 0;
   if (ctype) {
     std::memset(ctype, 'C', size_t(d->colspace > 0 ? d->colspace : 1));
     std::memcpy(ctype, m->ctype, size_t(m->ncols));
-    for (int32_t j = 0; j < m->ncols; j++) d->nintcols += ctype[j] != 'C';
-    d->ctype = ctype;
+    st = mipdata_ctype_install(env, lp, ctype);
   }
-  if (sos) {
-    *sos = {m->nsos, m->nsosmem, m->sostype, m->sosbeg, m->sosind, m->soswt, m->sosnames};
-    m->sostype = nullptr, m->sosbeg = nullptr, m->sosind = nullptr, m->soswt = nullptr, m->sosnames = nullptr;
-    m->nsos = 0;
-    d->sos = sos;
+  if (!st && m->nsos > 0) {
+    const bool named = m->sosnames && util_names_count(m->sosnames) >= m->nsos;
+    const char *const *names = named ? util_names_array(m->sosnames) : nullptr;
+    st = mipdata_copy_sos(env, lp, m->nsos, m->nsosmem, m->sostype, m->sosbeg, m->sosind, m->soswt, names);
   }
   if (cuts) cuts->rows = m->usercuts, m->usercuts = nullptr, d->usercuts = cuts;
   if (lazy) lazy->rows = m->lazycons, m->lazycons = nullptr, d->lazycons = lazy;
@@ -116,10 +187,10 @@ int rw_stores_take(vntenv *env, vntlp *lp, filemodel *m) {
     lp->qp = qp;
   }
   if (m->qconstrs) lp->qc = m->qconstrs, m->qconstrs = nullptr;
-  return 0;
+  return st;
 }
 
-const sosstore *rw_prob_sos(const vntlp *lp) { return lp->lpdata->sos; }
+const sosdata *rw_prob_sos(const vntlp *lp) { return lp->lpdata->sos; }
 const usercutset *rw_prob_usercuts(const vntlp *lp) { return lp->lpdata->usercuts; }
 const usercutset *rw_prob_lazycons(const vntlp *lp) { return lp->lpdata->lazycons; }
 const indicatorset *rw_prob_indicators(const vntlp *lp) { return lp->lpdata->indicators; }

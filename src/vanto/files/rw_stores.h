@@ -1,28 +1,20 @@
 // The stores that keep a model file's data beyond the linear program on
-// the problem: SOS sets, user cuts, lazy constraints, indicator
-// constraints, the quadratic objective and quadratic constraints.  They
+// the problem: user cuts, lazy constraints, indicator constraints, the
+// quadratic objective and quadratic constraints. Column types and SOS sets
+// go into the MIP model (mip/mip_data.h, mip/mip_sos.h).  They
 // are the least the readers hand data to: each holds what was read, can be
 // queried, and is freed with the problem through the problem's hooks.
 #pragma once
 #include <cstdint>
 
 #include "files/rw_model.h"
+#include "mip/mip_sos.h"
 
 struct vntenv;
 struct vntlp;
 struct rowblock;
 struct nameset;
 
-// SOS sets: type '1' or '2', members ind[beg[s]..beg[s+1]-1] with weights.
-struct sosstore {
-  int32_t nsos;
-  int64_t nmem;
-  char *type;
-  int64_t *beg;  // nsos + 1
-  int32_t *ind;
-  double *wt;
-  nameset *names;
-};
 // User cuts or lazy constraints: rows with sense, right-hand side, names.
 struct usercutset {
   rowblock *rows;
@@ -46,12 +38,16 @@ void rw_stores_install();
 // Frees every store of the problem.
 void rw_stores_free_all(vntenv *env, vntlp *lp);
 // Moves the data of m beyond the linear program (types, SOS, cuts,
-// indicators, quadratic parts) into the problem's stores; the fields of m
-// that were taken are nulled.  0 or 1001; on failure nothing is stored.
+// indicators, quadratic parts) into the problem; the fields of m that were
+// taken are nulled. Types are installed with mipdata_ctype_install and SOS
+// sets copied with mipdata_copy_sos (sorted by weight and checked: 3010 for
+// weights closer than 1e-10). 0, 1001 or the SOS check's error; a failed
+// allocation stores nothing, a failed SOS copy leaves the sets out and
+// stores everything else.
 int rw_stores_take(vntenv *env, vntlp *lp, filemodel *m);
 
 // Queries.
-const sosstore *rw_prob_sos(const vntlp *lp);
+const sosdata *rw_prob_sos(const vntlp *lp);
 const usercutset *rw_prob_usercuts(const vntlp *lp);
 const usercutset *rw_prob_lazycons(const vntlp *lp);
 const indicatorset *rw_prob_indicators(const vntlp *lp);

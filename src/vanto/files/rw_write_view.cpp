@@ -71,13 +71,13 @@ int rw_view_from_problem(vntenv *env, vntlp *lp, rw_wview *v) {
     v->matend = end;
   }
   v->psb = lp->soln && lp->soln->sbcols && lp->soln->sbcols->count > 0;
-  if (const sosstore *s = rw_prob_sos(lp); s && s->nsos > 0) {
-    v->nsos = s->nsos;
-    v->sostype = s->type;
+  if (const sosdata *s = rw_prob_sos(lp); s && s->count > 0) {
+    v->nsos = s->count;
+    v->sostype = s->types;
     v->sosbeg = s->beg;
     v->sosind = s->ind;
     v->soswt = s->wt;
-    v->sosname = s->names && util_names_count(s->names) >= s->nsos ? util_names_array(s->names) : nullptr;
+    v->sosname = s->names && util_names_count(s->names) >= s->count ? util_names_array(s->names) : nullptr;
   }
   if (const qpdata *q = rw_prob_qp(lp); q && q->qnz > 0 && q->qbeg) {
     v->qbeg = q->qbeg;

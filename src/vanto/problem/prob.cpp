@@ -701,8 +701,12 @@ vntlp *prob_clone(vntenv *env, vntlp *src, int *status) {
       goto fail;
     }
   }
-  if ((src->probtype == PROBTYPE_MILP || src->probtype == PROBTYPE_MIQP || src->probtype == PROBTYPE_MIQCP) &&
-      s->ctype) {
+  if (const prob_hooks &h = prob_hooks_get(); h.mip_copy_parts) {
+    // Column types, SOS sets and the other MIP parts through their owner.
+    if ((st = h.mip_copy_parts(env, lp, src)) != 0) goto fail;
+  } else if ((src->probtype == PROBTYPE_MILP || src->probtype == PROBTYPE_MIQP ||
+              src->probtype == PROBTYPE_MIQCP) &&
+             s->ctype) {
     d->ctype = prob_alloc_n<char>(d->colspace);
     if (!d->ctype) {
       st = 1001;
@@ -793,64 +797,6 @@ int VNTgetprobtype(VNTCENVptr env, VNTCLPptr lp) {
     return -1;
   }
   return lp->probtype;
-}
-
-int VNTchgprobtype(VNTCENVptr env, VNTLPptr lp, int type) {
-  api_frame f(env);
-  vntenv *e = const_cast<vntenv *>(env);
-  int st = f.check_prob(lp);
-  if (st) return f.ret(st);
-  if (type == lp->probtype && type != 3 && type != 8 && type != 13) return f.ret(0);
-  switch (type) {
-    case PROBTYPE_LP:
-      return f.run([&] {
-        prob_make_lp(e, lp);
-        return 0;
-      });
-    case PROBTYPE_MILP:
-      return f.run([&] {
-        if (lp->probtype == PROBTYPE_MILP || lp->probtype == PROBTYPE_FIXEDMILP) {
-          prob_free_fixed_lp(e, lp);
-          prob_update_type(lp);
-          return 0;
-        }
-        lpdata *d = lp->lpdata;
-        char *ct = d->ctype ? nullptr : prob_alloc_n<char>(d->colspace);
-        if (!d->ctype && !ct) return 1001;
-        bool oldqp = lp->probtype == PROBTYPE_QP || lp->probtype == PROBTYPE_MIQP ||
-                     lp->probtype == PROBTYPE_FIXEDMIQP;
-        if (oldqp) prob_invalidate(e, lp, 27);
-        bool verbose = param_get_intval(e, VNT_PARAM_DATACHECK) != 0;
-        if (lp->qp) {
-          if (verbose) msg_print(e->warnch, "Freeing QP data.\n");
-          prob_ext_free(e, lp, PEXT_qp);
-          prob_ext_free(e, lp, PEXT_qpobjscale);
-        }
-        if (lp->qc) {
-          if (verbose) msg_print(e->warnch, "Freeing QCONSTR data.\n");
-          prob_ext_free(e, lp, PEXT_qc);
-        }
-        prob_invalidate(e, lp, 60);
-        if (ct) {
-          std::memset(ct, 'C', size_t(d->colspace));
-          d->ctype = ct;
-          d->nintcols = 0;
-        }
-        prob_update_type(lp);
-        return 0;
-      });
-    case PROBTYPE_FIXEDMILP:
-    case PROBTYPE_QP:
-    case PROBTYPE_MIQP:
-    case PROBTYPE_FIXEDMIQP:
-    case PROBTYPE_QCP:
-    case PROBTYPE_MIQCP:
-    case PROBTYPE_FIXEDMIQCP:
-      // Types with quadratic parts or fixed problems are made by the MIP and
-      // QP code; without it the problem is not changed.
-      return f.ret(1022);
-    default: return f.ret(1022);
-  }
 }
 
 int VNTcleanup(VNTCENVptr env, VNTLPptr lp, double eps) {

@@ -185,6 +185,9 @@ void delete_cols(vntenv *env, vntlp *lp, const int32_t *map) {
     }
     pl->count = w;
   }
+  // Priority order and SOS members follow the columns.
+  if (const prob_hooks &h = prob_hooks_get(); h.mip_delete_cols && (lp->mip || d->sos))
+    h.mip_delete_cols(env, lp, map, n);
   d->ncols = kept;
   d->nintcols -= nonc;
   if (d->colname)

@@ -40,6 +40,18 @@ struct prob_hooks {
   int (*qc_count)(const vntlp *lp);
   // Copies the basis and start of src into dst (converting scalings).
   int (*copy_start)(vntenv *env, vntlp *dst, vntlp *src);
+  // MIP model: copies the MIP parts of src into a clone dst; renumbers the
+  // column references of the MIP data after a column deletion (map[j] new
+  // index of column j or -1, n old column count).
+  int (*mip_copy_parts)(vntenv *env, vntlp *dst, const vntlp *src);
+  void (*mip_delete_cols)(vntenv *env, vntlp *lp, const int32_t *map, int32_t n);
+  // Model stores of the readers: copies indicators, user cuts and lazy
+  // constraints of src into dst.
+  int (*copy_model_stores)(vntenv *env, vntlp *dst, const vntlp *src);
+  // Gives the problem an all-zero quadratic objective / an empty
+  // quadratic-constraint store when it has none; 0 or 1001.
+  int (*qp_ensure)(vntenv *env, vntlp *lp);
+  int (*qc_ensure)(vntenv *env, vntlp *lp);
 };
 
 prob_hooks &prob_hooks_get();

@@ -40,7 +40,7 @@ struct poolfilterset;
 struct conflictresult;
 struct addcache;
 struct usercutset;
-struct sosstore;
+struct sosdata;
 struct gconstrtable;
 struct indicatorset;
 struct gccrushlist;
@@ -115,7 +115,7 @@ struct lpdata {
   char *ctype;
   usercutset *usercuts;
   usercutset *lazycons;
-  sosstore *sos;
+  sosdata *sos;
   gconstrtable *gconstrs;
   indicatorset *indicators;
   int32_t ncolsext;    // structural plus range columns

@@ -43,7 +43,7 @@ TEST_F(RwReadCopy, LoadsEveryPart) {
   EXPECT_EQ(d->ctype[2], 'B');  // indicator column
   EXPECT_EQ(d->nintcols, 2);
   ASSERT_NE(rw_prob_sos(lp), nullptr);
-  EXPECT_EQ(rw_prob_sos(lp)->nsos, 1);
+  EXPECT_EQ(rw_prob_sos(lp)->count, 1);
   ASSERT_NE(rw_prob_usercuts(lp), nullptr);
   EXPECT_EQ(rw_prob_usercuts(lp)->rows->nrows, 1);
   ASSERT_NE(rw_prob_lazycons(lp), nullptr);

@@ -1,0 +1,210 @@
+// The MIP data holder, the column-type array, the MIP model parts and the
+// bound rounding of integer columns.
+#include "mip/mip_data.h"
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/msg.h"
+#include "base/param.h"
+#include "base/util_nameset.h"
+#include "mip/mip_ctype.h"
+#include "mip/mip_order.h"
+#include "mip/mip_sos.h"
+#include "problem/prob.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_hooks.h"
+#include "problem/prob_inval.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_util.h"
+
+namespace {
+
+void free_holder_hook(vntenv *env, vntlp *lp) { mipdata_free(env, lp); }
+void free_sos_hook(vntenv *, vntlp *lp) { mipdata_sos_free(&lp->lpdata->sos); }
+void free_state_hook(vntenv *env, vntlp *lp, int) { mipdata_state_free(env, lp); }
+void free_symmetry_hook(vntenv *, vntlp *lp, int) {
+  // The symmetry record is built by the root code; until then it stays null.
+  if (lp->mip) lp->mip->symmetry = nullptr;
+}
+int has_state_hook(const vntlp *lp) { return lp->mip && lp->mip->state; }
+int copy_parts_hook(vntenv *env, vntlp *dst, const vntlp *src) { return mipdata_copy_model_parts(env, dst, src); }
+void delete_cols_hook(vntenv *, vntlp *lp, const int32_t *map, int32_t n) {
+  if (lp->mip && lp->mip->order) mipdata_order_delete_cols(lp->mip->order, map, n);
+  if (lp->lpdata->sos) mipdata_sos_delete_cols(lp, map, n);
+}
+
+}  // namespace
+
+void mip_install_hooks() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    prob_hooks &h = prob_hooks_get();
+    h.free_ext[PEXT_mip] = free_holder_hook;
+    h.free_ext[PEXT_sos] = free_sos_hook;
+    h.mip_free_state = free_state_hook;
+    h.mip_free_symmetry = free_symmetry_hook;
+    h.mip_has_state = has_state_hook;
+    h.mip_copy_parts = copy_parts_hook;
+    h.mip_delete_cols = delete_cols_hook;
+  });
+}
+
+// ---- holder --------------------------------------------------------------------
+
+int mipdata_create(vntenv *env, vntlp *lp) {
+  mip_install_hooks();
+  if (!prob_is_valid(lp)) return 1004;
+  mipdata_free(env, lp);
+  lp->mip = static_cast<mipdata *>(mem_calloc(1, sizeof(mipdata)));
+  return lp->mip ? 0 : 1001;
+}
+
+mipdata *mipdata_ensure(vntenv *env, vntlp *lp, int *status) {
+  if (!prob_is_valid(lp)) {
+    *status = 1004;
+    return nullptr;
+  }
+  if (!lp->mip) {
+    if (int st = mipdata_create(env, lp)) {
+      *status = st;
+      return nullptr;
+    }
+  }
+  *status = 0;
+  return lp->mip;
+}
+
+void mipdata_state_free(vntenv *, vntlp *lp) {
+  // The solver state, its incumbent store, best-bound tracker, search pool
+  // and node log are built by the MIP search; until they exist the state
+  // slot stays empty and there is nothing to free.
+  if (lp && lp->mip) lp->mip->state = nullptr;
+}
+
+void mipdata_free(vntenv *env, vntlp *lp) {
+  if (!lp || !lp->mip) return;
+  mipdata *m = lp->mip;
+  mipdata_state_free(env, lp);
+  // Search context, packing layout, start store and symmetry record are
+  // created by the search and start code; they are null until then.
+  m->searchctx = nullptr;
+  m->packlayout = nullptr;
+  mipdata_order_free(&m->order);
+  m->starts = nullptr;
+  m->symmetry = nullptr;
+  mem_free(&lp->mip);
+}
+
+int mipdata_state_reset(vntenv *env, vntlp *lp, mipstate *) {
+  if (!prob_is_valid(lp) || !lp->mip) return 1004;
+  mipdata_state_free(env, lp);
+  return 0;
+}
+
+// ---- column types ----------------------------------------------------------------
+
+int mipdata_ctype_create(vntenv *env, vntlp *lp) {
+  mip_install_hooks();
+  lpdata *d = lp->lpdata;
+  char *t = prob_alloc_n<char>(d->colspace > 0 ? d->colspace : 1);
+  if (!t) return 1001;
+  std::memset(t, 'C', size_t(d->colspace > 0 ? d->colspace : 1));
+  d->ctype = t;
+  d->nintcols = 0;
+  env_charge(env, uint64_t(d->ncolsext) + 1);
+  return 0;
+}
+
+int mipdata_ctype_install(vntenv *env, vntlp *lp, char *ctype) {
+  mip_install_hooks();
+  lpdata *d = lp->lpdata;
+  int32_t n = 0;
+  for (int32_t j = 0; j < d->ncols; ++j) n += ctype[j] != 'C';
+  for (int32_t j = d->ncols; j < d->ncolsext; ++j) ctype[j] = 'C';
+  if (d->ctype != ctype) mem_free(&d->ctype);
+  d->ctype = ctype;
+  d->nintcols = n;
+  env_charge(env, uint64_t(d->ncolsext) + 1);
+  prob_invalidate(env, lp, 9);
+  prob_update_type(lp);
+  return 0;
+}
+
+int32_t mipdata_count_type(const vntlp *lp, char t) {
+  const lpdata *d = lp->lpdata;
+  int32_t n = 0;
+  if (d->ctype)
+    for (int32_t j = 0; j < d->ncols; ++j) n += d->ctype[j] == t;
+  return n + prob_cache_count_type(d->cache, t);
+}
+
+int mipdata_round_int_bounds(vntenv *env, double *lb, double *ub, const char *ctype, int32_t n) {
+  double epint = env ? param_get_dblval(env, VNT_PARAM_EPINT) : 1e-5;
+  const double t = epint > 1e-9 ? epint : 1e-9;
+  bool moved = false;
+  for (int32_t j = 0; j < n; ++j) {
+    const char c = ctype[j];
+    if (c != 'B' && c != 'I' && c != 'N') continue;
+    const double l = lb[j], u = ub[j];
+    if (l > -1e20 && l != 0.0) {
+      lb[j] = std::ceil(l - t);
+      moved = moved || std::fabs(l - lb[j]) > t;
+    }
+    if (u < 1e20 && u != 0.0) {
+      ub[j] = std::floor(u + t);
+      moved = moved || std::fabs(u - ub[j]) > t;
+    }
+  }
+  env_charge(env, 3 * uint64_t(n > 0 ? n : 0) + 1);
+  if (moved && env) msg_print(env->warnch, "Warning:  Non-integral bounds for integer variables rounded.\n");
+  return moved ? 1 : 0;
+}
+
+// ---- model parts -------------------------------------------------------------------
+
+void mipdata_free_model_parts(vntenv *env, vntlp *lp) {
+  if (!prob_is_valid(lp)) return;
+  prob_ext_free(env, lp, PEXT_sos);
+  prob_ext_free(env, lp, PEXT_gconstrs);
+  prob_ext_free(env, lp, PEXT_indicators);
+  prob_ext_free(env, lp, PEXT_usercuts);
+  prob_ext_free(env, lp, PEXT_lazycons);
+  mem_free(&lp->lpdata->ctype);
+  lp->lpdata->nintcols = 0;
+}
+
+void mip_semicont_reset_lb(vntenv *env, vntlp *lp) {
+  lpdata *d = lp->lpdata;
+  if (!d->ctype) return;
+  for (int32_t j = 0; j < d->ncols; ++j)
+    if (d->ctype[j] == 'S' || d->ctype[j] == 'N') d->lb[j] = 0.0;
+  env_charge(env, uint64_t(d->ncols) + 1);
+}
+
+int mipdata_copy_model_parts(vntenv *env, vntlp *dst, const vntlp *src) {
+  mip_install_hooks();
+  if (!prob_is_mip(src) || !src->lpdata->ctype) return 0;
+  const lpdata *s = src->lpdata;
+  if (s->ncols != dst->lpdata->ncols) return 1003;
+  if (int st = mip_copyctype(env, dst, s->ctype)) return st;
+  // Indicators, user cuts and lazy constraints live in the model stores.
+  const prob_hooks &h = prob_hooks_get();
+  if (h.copy_model_stores)
+    if (int st = h.copy_model_stores(env, dst, src)) return st;
+  if (const sosdata *sos = s->sos; sos && sos->count > 0) {
+    const char *const *names = sos->names ? util_names_array(sos->names) : nullptr;
+    int st = mipdata_copy_sos(env, dst, sos->count, sos->beg[sos->count], sos->types, sos->beg, sos->ind, sos->wt,
+                              names);
+    if (st) {
+      prob_ext_free(env, dst, PEXT_sos);
+      return st;
+    }
+  }
+  prob_update_type(dst);
+  return 0;
+}

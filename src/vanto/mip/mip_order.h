@@ -1,0 +1,25 @@
+// Priority orders: stored with the MIP data holder, or generated from the
+// model by one of three rules (VNT_PARAM_MIPORDTYPE).
+#pragma once
+#include <cstdint>
+
+struct vntenv;
+struct vntlp;
+struct priorityorder;
+
+// Order types.
+enum { MIPORDER_COST = 1, MIPORDER_BOUNDS = 2, MIPORDER_SCALEDCOST = 3 };
+
+// Stores an order (priority and direction may be null). cnt = 0 removes the
+// stored order. Validates everything first: on failure the stored order is
+// kept. 1004, 1003, 1201 (always), under the data check 1222, 3006, 3007.
+int mipdata_copy_order(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *indices, const int32_t *priority,
+                       const int32_t *direction);
+// Builds an order by the rule of `type` into three new arrays the caller
+// frees; 1003 for another type, 1001 on memory.
+int mipdata_generate_order(vntenv *env, vntlp *lp, int type, int32_t *count, int32_t **indices,
+                           int32_t **priorities, int32_t **directions);
+int mipdata_order_create_empty(priorityorder **order);
+void mipdata_order_free(priorityorder **order);
+// Column deletion: entries of deleted columns go, the others are renumbered.
+void mipdata_order_delete_cols(priorityorder *order, const int32_t *map, int32_t n);

@@ -1,0 +1,62 @@
+// Fixture of the MIP model tests: an environment with captured error,
+// warning and result channels and a small problem built through the API.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/env.h"
+#include "base/param.h"
+#include "prob_test_env.h"
+#include "vanto/vanto.h"
+
+class MipEnv : public ProbEnv {
+ protected:
+  void SetUp() override {
+    ProbEnv::SetUp();
+    ASSERT_EQ(VNTaddfuncdest(env, env->resch, &results, collect), 0);
+  }
+  void TearDown() override {
+    if (lp) VNTfreeprob(env, &lp);
+    ProbEnv::TearDown();
+  }
+  // A problem with n columns (objective obj, bounds [lb, ub]) and one row
+  // holding every column with coefficient 1.
+  void make(int n, std::vector<double> obj = {}, std::vector<double> lb = {}, std::vector<double> ub = {}) {
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "mip");
+    ASSERT_EQ(st, 0);
+    obj.resize(size_t(n), 0.0);
+    lb.resize(size_t(n), 0.0);
+    ub.resize(size_t(n), 10.0);
+    std::vector<int> beg(static_cast<size_t>(n)), ind(static_cast<size_t>(n), 0);
+    std::vector<double> val(size_t(n), 1.0);
+    for (int j = 0; j < n; ++j) beg[size_t(j)] = j;
+    double rhs = 100;
+    char sense = 'L';
+    ASSERT_EQ(VNTnewrows(env, lp, 1, &rhs, &sense, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTaddcols(env, lp, n, n, obj.data(), beg.data(), ind.data(), val.data(), lb.data(), ub.data(),
+                         nullptr), 0);
+    ASSERT_EQ(VNTcompletelp(env, lp), 0);
+  }
+  std::string types() {
+    int n = VNTgetnumcols(env, lp);
+    std::string t(size_t(n), '?');
+    if (n > 0 && VNTgetctype(env, lp, t.data(), 0, n - 1)) return "error";
+    return t;
+  }
+  // Counts of 'B', 'I', 'S', 'N' columns, as the API reports them.
+  std::vector<int> counts() {
+    return {VNTgetnumbin(env, lp), VNTgetnumint(env, lp), VNTgetnumsemicont(env, lp), VNTgetnumsemiint(env, lp)};
+  }
+  static std::string joined(const std::vector<std::string> &v) {
+    std::string s;
+    for (const std::string &x : v) s += x;
+    return s;
+  }
+
+  VNTLPptr lp = nullptr;
+  std::vector<std::string> results;
+};
