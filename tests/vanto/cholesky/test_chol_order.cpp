@@ -180,6 +180,9 @@ TEST_F(CholOrder, ThreadLineForTheNormalEquations) {
   EXPECT_EQ(s.rfind("Summary statistics for Cholesky factor:\n  Threads                   = 3\n  Rows in Factor", 0),
             0u)
       << s;
+  // The work record owns the factor it holds.
+  w->factor = f;
+  f = nullptr;
   bar_work_free(&w, nullptr);
 }
 
