@@ -11,6 +11,8 @@
 #include "base/mt/thr.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
+#include "cholesky/chol_factor.h"
+#include "cholesky/chol_order.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -187,6 +189,7 @@ void bar_work_free(barwork **workp, detclock *clock) {
   bar_iterate_free(&w->iterate);
   bar_point_free(&w->point);
   bar_team_free(&w->team);
+  bar_free_factor(&w->factor, clock);
   if (densecols *d = w->dense) {
     mem_free(&d->list);
     mem_free(&d->mark);
@@ -477,4 +480,24 @@ int bar_team_run(vntenv *env, barwork *work, mt_jobfn fn) {
   for (int k = 0; k < T; ++k) total += t->blocks[k].ticks;
   env_charge(env, total / uint64_t(T));
   return st;
+}
+
+void bar_chol_view(const barwork *work, cholview *out) {
+  const barview *v = work->view;
+  const densecols *d = work->dense;
+  *out = cholview{};
+  out->nrows = v->nrows;
+  out->ncols = v->ncolsall;
+  out->matbeg = v->matbeg;
+  out->matend = v->matend;
+  out->matind = v->matind;
+  out->rowbeg = v->rowwise ? v->rowwise->rowbeg : nullptr;
+  out->rowcol = v->rowwise ? v->rowwise->rowcol : nullptr;
+  out->threads = v->threads;
+  if (d && d->count > 0) {
+    out->densekind = d->kind;
+    out->densecount = d->count;
+    out->denselist = d->list;
+    out->densemark = d->mark;
+  }
 }

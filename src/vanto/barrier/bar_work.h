@@ -18,6 +18,7 @@ struct vntenv;
 struct vntlp;
 struct detclock;
 struct cholfactor;  // the sparse factor of the normal equations (null until made)
+struct cholview;
 
 constexpr double BAR_INF = 1e20;       // a bound at or beyond this is absent
 constexpr double BAR_NONE = 1e75;      // a measure that has no value yet
@@ -206,6 +207,11 @@ int bar_work_refresh(vntenv *env, vntlp *lp, barview *view);
 void bar_work_free(barwork **workp, detclock *clock);
 void bar_free_problem_record(vntlp *lp, detclock *clock);
 void bar_work_unlink(vntlp *lp);
+
+// The pattern of A·A' that the orderings and the symbolic factorization
+// read: the view's columns and row-wise copy (made first), its thread count
+// and its dense columns, which stay out of A·A'.
+void bar_chol_view(const barwork *work, cholview *out);
 
 // ---- points and the iterate record ----
 int bar_point_create(barwork *work, detclock *clock);

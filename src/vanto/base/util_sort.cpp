@@ -73,7 +73,7 @@ void util_sort_double_desc_with_int_double(int64_t n, double *key, int32_t *a, d
   sort_direct<DESC>(n, key, clock, a, b);
 }
 
-void util_sort_int_pair_with_long(int64_t n, int32_t *key, int32_t *second, int64_t *a, detclock *clock) {
+void util_sort_pairs(int64_t n, int32_t *key, int32_t *second, int64_t *a, detclock *clock) {
   util_sort_steps(
       n,
       [&](int64_t i, int64_t j) { return key[i] > key[j] || (key[i] == key[j] && second[i] > second[j]); },

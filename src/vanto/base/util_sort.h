@@ -61,7 +61,7 @@ void util_sort_int_with_int(int64_t n, int32_t *key, int32_t *a, detclock *clock
 void util_sort_int_with_long(int64_t n, int32_t *key, int64_t *a, detclock *clock);
 void util_sort_int_with_int_double(int64_t n, int32_t *key, int32_t *a, double *b, detclock *clock);
 // Ascending by (key, second); ties of both keep the order the steps give.
-void util_sort_int_pair_with_long(int64_t n, int32_t *key, int32_t *second, int64_t *a, detclock *clock);
+void util_sort_pairs(int64_t n, int32_t *key, int32_t *second, int64_t *a, detclock *clock);
 void util_sort_double_with_int(int64_t n, double *key, int32_t *a, detclock *clock);
 void util_sort_double_with_double(int64_t n, double *key, double *a, detclock *clock);
 void util_sort_double_with_int_int_double(int64_t n, double *key, int32_t *a, int32_t *b, double *c,

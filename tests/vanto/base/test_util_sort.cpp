@@ -78,7 +78,7 @@ TEST(Sort, IndexPairAndDescendingCases) {
   // Pair sort: ties on the key are ordered by the second array.
   int32_t k[3] = {3, 3, 1}, s[3] = {9, 2, 5};
   int64_t l[3] = {100, 200, 300};
-  util_sort_int_pair_with_long(3, k, s, l, nullptr);
+  util_sort_pairs(3, k, s, l, nullptr);
   EXPECT_EQ(vector<int32_t>(k, k + 3), (vector<int32_t>{1, 3, 3}));
   EXPECT_EQ(vector<int32_t>(s, s + 3), (vector<int32_t>{5, 2, 9}));
   EXPECT_EQ(vector<int64_t>(l, l + 3), (vector<int64_t>{300, 200, 100}));
@@ -195,7 +195,7 @@ TEST(Sort, EveryMemberSortsAndCarriesCompanions) {
     fill();
     io = ik;
     auto so = i3;
-    util_sort_int_pair_with_long(n, ik.data(), i3.data(), l2.data(), nullptr);
+    util_sort_pairs(n, ik.data(), i3.data(), l2.data(), nullptr);
     for (size_t i = 0; i + 1 < N; i++)
       ASSERT_TRUE(ik[i] < ik[i + 1] || (ik[i] == ik[i + 1] && i3[i] <= i3[i + 1]));
     for (size_t i = 0; i < N; i++) {

@@ -1,0 +1,120 @@
+// Fill-reducing orderings of sparse symmetric patterns: the approximate
+// minimum degree / minimum fill ordering with constraint levels, the choice
+// of the ordering for the factored matrix, and the routines that carry the
+// chosen permutation into the barrier's copy of the problem.
+//
+// Permutations map a new position to the index in the unpermuted matrix
+// (entry k is the row eliminated k-th); their inverses map back.
+#pragma once
+#include <cstdint>
+
+struct vntenv;
+struct detclock;
+struct cholfactor;
+
+// The adjacency graph the orderings consume: n vertices, per vertex a
+// neighbour count and an owned list of that many neighbours (no self loops,
+// every edge listed at both ends).
+struct ordgraph {
+  int32_t n;
+  int32_t *count;
+  int32_t **list;
+};
+
+// The pattern of the normal-equations matrix A·A' that the barrier lends:
+// the column-wise pattern of its view, the row-wise copy, its thread count
+// and its dense columns (kind 1 keeps them as a bordered block of the
+// factor, kind 2 as product-form updates; mark is null without any).
+struct cholview {
+  int32_t nrows;
+  int32_t ncols;
+  const int64_t *matbeg;
+  const int64_t *matend;
+  const int32_t *matind;
+  const int64_t *rowbeg;
+  const int32_t *rowcol;
+  int32_t threads;
+  int32_t densekind;
+  int32_t densecount;
+  const int32_t *denselist;  // ascending
+  const int32_t *densemark;  // ncols long, nonzero for a dense column
+};
+
+// The pattern of Q restricted to its nonzero columns (position -> column
+// in collist, column -> position in colpos).
+struct cholqpattern {
+  int32_t n;
+  const int32_t *collist;
+  const int64_t *qbeg;
+  const int32_t *qcnt;
+  const int32_t *qind;
+  const int32_t *colpos;
+};
+
+// Matrix kinds.
+constexpr int CHOL_KIND_NORMAL = 98;  // A·A'
+constexpr int CHOL_KIND_Q = 113;
+constexpr int CHOL_KIND_CONES = 99;
+
+constexpr int32_t CHOL_SCORE_CAP = 2100000000;
+
+// Approximate minimum degree (mode 0) or minimum fill (mode 1) ordering of
+// the graph (count, list), with constraint levels eliminated in increasing
+// order. The graph is consumed: every list is freed before returning. The
+// levels of dense vertices are raised to the largest level + 1. Writes the
+// permutation, the column-count total and the sum of the squared column
+// counts (ordcost), both saturating at 2^63 - 1. 0, 1001, or the status of
+// the abort test.
+int chol_min_degree(vntenv *env, int mode, int32_t n, int32_t *count, int32_t **list, int32_t *level,
+                    double starttime, int32_t *perm, int32_t *work, int64_t *colcount, int64_t *ordcost,
+                    double *lastmsg);
+
+// Orders a graph with method 1 (minimum degree) or 2 (minimum fill); method
+// 3 (nested dissection) orders by minimum fill until the dissection stage is
+// built. The graph is consumed.
+int chol_order_graph(vntenv *env, int32_t n, int32_t *count, int32_t **list, int method, int32_t *level,
+                     double starttime, int32_t seed, int32_t *perm, int64_t *colcount, int64_t *ordcost);
+
+// Builds the graph of the matrix (kind 98 from a cholview, 113 from a
+// cholqpattern): the neighbours of each vertex once each, in order of first
+// appearance. *total receives the sum of the counts. 0 or 1001 (nothing
+// left allocated then).
+int chol_build_graph(int kind, const void *source, ordgraph *g, double *total, detclock *clock);
+void chol_free_graph(ordgraph *g);
+
+// One ordering trial on the matrix of the given kind; keeps its permutation
+// in `perm` when its cost beats (best cost, best trial).
+int chol_order_trial(vntenv *env, vntenv *printenv, const void *source, int method, int kind, int print,
+                     double starttime, int32_t trial, int32_t *perm, int64_t *nnz, int64_t *bestcost,
+                     int32_t *besttrial);
+
+// Chooses the ordering of A·A' and writes it into the factor's perm.
+int chol_choose_ordering(vntenv *env, const cholview *view, cholfactor *factor);
+// Chooses the ordering of Q.
+int chol_choose_ordering_q(vntenv *env, const cholqpattern *q, int32_t *perm);
+
+// The part of the barrier's problem copy that a row permutation changes.
+struct cholrows {
+  int32_t nrows;
+  int32_t ncols;
+  const int64_t *matbeg;
+  const int64_t *matend;
+  int32_t *matind;
+  double *matval;  // may be null
+  double *rhs;     // may be null
+  char *sense;     // may be null
+};
+
+// Renumbers the rows of every column by the inverse of perm, sorts each
+// column ascending carrying the values, and moves rhs and sense to the new
+// row order. work (nrows entries) holds the identity on return. 0 or 1001.
+int chol_permute_rows(const cholrows *rows, const int32_t *perm, int32_t *work, detclock *clock);
+// Reorders arr in place so that new entry i is old entry perm[i]; work
+// (count entries) holds the identity on return. A null arr only charges.
+void chol_permute_pointers(int32_t count, const int32_t *perm, void **arr, int32_t *work, detclock *clock);
+// Builds the bordered block of dense columns row-wise: blockbeg gets nrows +
+// count + 1 starts (the last count rows empty), each entry of dense column k
+// (in list order) goes to row rowmap[row] with index k and its coefficient.
+void chol_fill_dense_block(vntenv *env, int32_t nrows, const int64_t *matbeg, const int64_t *matend,
+                           const int32_t *matind, const double *matval, int32_t count, const int32_t *list,
+                           const int32_t *rowmap, int64_t *blockbeg, int32_t *blockind, double *blockval);
