@@ -176,6 +176,7 @@ int rw_readcopy(vntenv *env, vntlp *lp, const char *filename, const char *type) 
     m.objname = nullptr;
     st = rw_stores_take(env, lp, &m);
     prob_update_type(lp);
+    if (!st && m.cstat && m.rstat) rw_sav_install_basis(env, lp, m.ncols, m.cstat, m.nrows, m.rstat);
   }
   if (!st) {
     mem_free(&lp->lpdata->name);

@@ -2,6 +2,7 @@
 // file reader with its section loaders, and the reader of the older binary
 // layout.
 #pragma once
+#include <cstdint>
 
 struct vntenv;
 struct vntlp;
@@ -29,3 +30,8 @@ struct filemodel;
 // byte order). Fills m; the statuses as the other model readers, the printed
 // ones negated (1560, 1563 and 1423 with the file name).
 int rw_sav_read_old(vntenv *env, const char *filename, filemodel *m);
+// Installs a start basis read from a SAV file with VNTcopybase and prints
+// whether it was loaded; lists of other lengths than the problem's are not
+// loaded. Never fails the read.
+void rw_sav_install_basis(vntenv *env, vntlp *lp, int32_t nc, const int32_t *cstat, int32_t nr,
+                          const int32_t *rstat);

@@ -182,6 +182,19 @@ int rw_sav_skip_mip_section(savcodec *c, vntlp *) { return skip_section(c, 5); }
 int rw_sav_skip_qp_section(savcodec *c, vntlp *) { return skip_section(c, 6); }
 int rw_sav_skip_indicator_section(savcodec *c, vntlp *) { return skip_section(c, 7); }
 
+void rw_sav_install_basis(vntenv *env, vntlp *lp, int32_t nc, const int32_t *cstat, int32_t nr,
+                          const int32_t *rstat) {
+  const lpdata *d = lp->lpdata;
+  int bst = nc == d->ncols && nr == d->nrows ? VNTcopybase(env, lp, cstat, rstat) : 1;
+  if (bst) {
+    msg_print(env->warnch, "Warning:  File contains basis.  Basis not loaded.\n");
+  } else {
+    msg_print(env->warnch, "Warning:  File contains basis.  Basis is loaded.\n");
+    if (param_get_intval(env, VNT_PARAM_ADVIND) == 0)
+      msg_print(env->warnch, "Warning:  Advanced indicator is not set.\n");
+  }
+}
+
 int rw_sav_read_start_section(savcodec *c, vntlp *lp) {
   int yes = 0;
   int st = sav_next_tag_is(c, 25, &yes);
@@ -191,19 +204,7 @@ int rw_sav_read_start_section(savcodec *c, vntlp *lp) {
   st = sav_read_begin_element(c, 25);
   if (!st) st = sav_next_tag_is(c, 10, &yes);
   if (!st && yes) st = sav_read_int_lists(c, &nc, &cstat, &nr, &rstat);
-  const lpdata *d = lp->lpdata;
-  if (!st && cstat && rstat) {
-    vntenv *env = c->env;
-    // Lists of other lengths than the problem's are not a basis of it.
-    int bst = nc == d->ncols && nr == d->nrows ? VNTcopybase(env, lp, cstat, rstat) : 1;
-    if (bst) {
-      msg_print(env->warnch, "Warning:  File contains basis.  Basis not loaded.\n");
-    } else {
-      msg_print(env->warnch, "Warning:  File contains basis.  Basis is loaded.\n");
-      if (param_get_intval(env, VNT_PARAM_ADVIND) == 0)
-        msg_print(env->warnch, "Warning:  Advanced indicator is not set.\n");
-    }
-  }
+  if (!st && cstat && rstat) rw_sav_install_basis(c->env, lp, nc, cstat, nr, rstat);
   if (!st) st = sav_read_end_element(c, 25);
   mem_free(&cstat);
   mem_free(&rstat);

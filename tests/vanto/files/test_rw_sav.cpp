@@ -474,15 +474,15 @@ TEST_F(RwSavTest, ReaderSwitchAndOlderLayout) {
     EXPECT_EQ(sav_file_version(), v.want);
   }
   // Reader off: a SAV file goes to the reader of the older layout, which
-  // does not take it; a file of the older layout is recognised by its
-  // header but not read.
+  // does not take it; a file with that layout's header and implausible
+  // values is refused by it.
   build("m", 1, {1}, {{1}}, "L", {1}, {0}, {1});
   std::string p = path("m.sav");
   ASSERT_EQ(VNTsavwrite(env, lp, p.c_str()), 0) << errors;
   setenv("VANTO_SAVFILE_VERSION", "", 1);
   EXPECT_EQ(read_back(p), 1560);
   EXPECT_EQ(errors, "VANTO Error  1560: File '" + p + "' is not a SAV file.\n");
-  std::string q = write("old.sav", std::string("\x0c" "VANTOMIP 2.0", 13) + std::string(64, '\0'));
+  std::string q = write("old.sav", std::string("\x0c" "VANTOMIP 2.0", 13) + std::string(200, '\0'));
   EXPECT_EQ(read_back(q), 1563);
   EXPECT_EQ(count(errors, "1563"), 1) << errors;
   unsetenv("VANTO_SAVFILE_VERSION");
@@ -536,6 +536,96 @@ TEST_F(RwSavTest, LargeWriteFailureKeepsThePartialFileAndFails) {
   EXPECT_EQ(hex(octets.substr(octets.size() - 2)), "00 00");
   ASSERT_EQ(read_back(p), 0) << errors;
   EXPECT_EQ(VNTgetnumcols(env, back), n);
+}
+
+}  // namespace
+
+namespace {
+
+// A file of the older binary layout, written value by value in one byte
+// order.
+struct OldSav {
+  bool big;
+  std::string out;
+  void put(const void *p, int w) {
+    const char *b = static_cast<const char *>(p);
+    for (int i = 0; i < w; ++i) out += b[big ? w - 1 - i : i];  // the machine is little-endian
+  }
+  OldSav &i32(int32_t v) { return put(&v, 4), *this; }
+  OldSav &dbl(double v) { return put(&v, 8), *this; }
+  OldSav &bytes(const std::string &s) { return out += s, *this; }
+  OldSav &text(const char *s) {
+    if (!s) return out += '\0', *this;
+    out += char(std::strlen(s) + 1);
+    out += s;
+    out += '\0';
+    return *this;
+  }
+};
+
+// Two columns (x, and a Latin-1 e-acute), one ranged row, spare room for a
+// third column, a basis; with a MIP block of types and one SOS set.
+std::string old_file(bool big, const char *head = "VANTOMIP", int32_t nzcap = 2, int32_t beg1 = 1) {
+  OldSav f{big, ""};
+  f.text(head).text("m").text("cost").text(nullptr).text(nullptr).text(nullptr);
+  for (int32_t v : {1, 1, 1, 1, 0, 2, 1, 0, -1, 3, 1, nzcap, 0, 0, 4, 2, 0}) f.i32(v);
+  for (double v : {1.0, 2.0, 0.0}) f.dbl(v);
+  f.dbl(4);
+  for (double v : {0.0, 0.0, 0.0, 10.0, 1e20, 0.0}) f.dbl(v);
+  for (int32_t k = 0; k < nzcap; ++k) f.dbl(1);
+  f.bytes("R");
+  for (int32_t v : {0, beg1, 2, 1, 1, 0}) f.i32(v);
+  for (int32_t k = 0; k < nzcap; ++k) f.i32(0);
+  f.dbl(2);
+  f.i32(0).i32(2).bytes(std::string("x\0\xE9\0", 4)).i32(0).bytes(std::string("r\0", 2));
+  f.i32(1).i32(0).i32(0);
+  if (std::string(head).size() > 5 && std::string(head).substr(5, 3) == "MIP") {
+    if (std::string(head).find("2.0") != std::string::npos) {
+      f.i32(1).i32(1).i32(2).bytes("ICC").bytes("1").i32(0).i32(0);
+    } else {
+      f.i32(1).i32(0).i32(1).i32(2).bytes("ICC").bytes("1").i32(0).i32(0).i32(1).dbl(1).dbl(2);
+    }
+  }
+  return f.out;
+}
+
+TEST_F(RwSavTest, OlderLayoutInBothByteOrders) {
+  for (bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big-endian" : "little-endian");
+    ASSERT_EQ(read_back(write("old.sav", old_file(big))), 0) << errors;
+    EXPECT_EQ(warnings, "Warning:  File contains basis.  Basis is loaded.\n");
+    EXPECT_EQ(lp_text(back, "o.lp").substr(lp_text(back, "o.lp").find("Maximize")),
+              "Maximize\n cost: x + 2 \xE9\nSubject To\n r: x + \xE9 - Rgr  = 4\nBounds\n 0 <= x <= 10\n"
+              " 0 <= Rgr <= 2\nGenerals\n x \nSOS\n s1: S1 ::  x : 1  \xE9 : 2\nEnd\n");
+    EXPECT_STREQ(back->lpdata->colname[1], "\xC3\xA9");  // held as NFC UTF-8
+  }
+  // A 2.0 file with SOS sets: the sets are dropped with a warning naming
+  // the file, the column types kept.
+  std::string p = write("old20.sav", old_file(false, "VANTOMIP 2.0"));
+  ASSERT_EQ(read_back(p), 0) << errors;
+  EXPECT_EQ(count(warnings, "File '" + p + "' has old format SOS definitions.\nThey will be ignored.\n"), 1);
+  EXPECT_EQ(VNTgetprobtype(env, back), 1);
+  struct Case {
+    const char *what;
+    std::string octets;
+    int status;
+  } cases[] = {
+      {"no header text", std::string(1, '\0') + std::string(40, 'x'), 1560},
+      {"other letters", old_file(false, "VANTXMIP"), 1560},
+      {"implausible values", old_file(false).substr(0, 36) + std::string(200, '\x7f'), 1563},
+      {"ends in the values", old_file(false).substr(0, 40), 1561},
+      {"begin beyond the entries", old_file(true, "VANTOMIP", 2, 5), 1561},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string q = write("bad.sav", c.octets);
+    EXPECT_EQ(read_back(q), c.status);
+    EXPECT_EQ(count(errors, std::to_string(c.status)), 1) << errors;
+    if (c.status != 1561) {
+      EXPECT_NE(errors.find(q), std::string::npos);
+    }
+    EXPECT_EQ(VNTgetnumcols(env, back), 0);
+  }
 }
 
 }  // namespace
