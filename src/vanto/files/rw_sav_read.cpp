@@ -160,6 +160,30 @@ int rw_sav_read_lp_section(savcodec *c, vntlp *lp) {
   // checked by the copy.
   for (int32_t j = 0; j < n && !st; ++j)
     if (s.beg[j] < 0 || s.cnt[j] < 0 || s.beg[j] > nz || s.cnt[j] > nz - s.beg[j]) st = kData;
+  // The copy takes columns in ascending storage order; a file written from
+  // storage in which changes moved columns has them in another order, and
+  // its columns are packed in column order first.
+  bool ascending = true;
+  for (int32_t j = 1; !st && j < n && ascending; ++j) ascending = s.beg[j] >= s.beg[j - 1];
+  if (!st && !ascending) {
+    int64_t used = 0;
+    for (int32_t j = 0; j < n; ++j) used += s.cnt[j];
+    int32_t *ind = alloc_n<int32_t>(used, &st);
+    double *val = alloc_n<double>(used, &st);
+    if (!st) {
+      int64_t p = 0;
+      for (int32_t j = 0; j < n; ++j) {
+        std::memcpy(ind + p, s.ind + s.beg[j], size_t(s.cnt[j]) * sizeof(int32_t));
+        std::memcpy(val + p, s.val + s.beg[j], size_t(s.cnt[j]) * sizeof(double));
+        s.beg[j] = p;
+        p += s.cnt[j];
+      }
+      std::swap(ind, s.ind);
+      std::swap(val, s.val);
+    }
+    mem_free(&ind);
+    mem_free(&val);
+  }
   if (!st)
     st = prob_copy_problem(c->env, lp, n, m, objsen, s.obj, s.rhs, s.sense, s.beg, s.cnt, s.ind, s.val, s.lb, s.ub,
                            s.rng, s.colnames, s.rownames);

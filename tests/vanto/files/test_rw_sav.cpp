@@ -629,3 +629,48 @@ TEST_F(RwSavTest, OlderLayoutInBothByteOrders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RwSavTest, StorageGapsAndColumnOrderLeaveTheProblemUntouched) {
+  build("g", 1, {1, 2, 3}, {{1, 0, 4}, {0, 3, 0}}, "LG", {4, 1}, {0, 0, 0}, {5, 5, 5}, {"a", "b", "c"}, {"r", "s"});
+  const std::string text = lp_text(lp, "a.lp");
+  // The storage as changes leave it: the first column's entry moved behind
+  // the others, free positions in front of and between the columns.
+  lpdata *d = lp->lpdata;
+  ASSERT_GE(d->nzspace, 6);
+  ASSERT_EQ(d->matbeg[0], 0);
+  d->matind[5] = d->matind[0], d->matval[5] = d->matval[0];
+  d->matind[0] = 1, d->matval[0] = 99;  // stale content of a free position
+  d->matbeg[0] = 5;
+  if (d->matend) d->matend[0] = 6;
+  ASSERT_EQ(lp_text(lp, "a2.lp"), text);
+  auto storage = [&] {
+    return std::string(reinterpret_cast<const char *>(d->matind), size_t(d->nzspace) * 4) +
+           std::string(reinterpret_cast<const char *>(d->matval), size_t(d->nzspace) * 8) +
+           std::string(reinterpret_cast<const char *>(d->matbeg), size_t(d->colspace) * 8);
+  };
+  const std::string before = storage();
+  std::string p = path("g.sav");
+  ASSERT_EQ(VNTsavwrite(env, lp, p.c_str()), 0) << errors;
+  EXPECT_EQ(storage(), before);
+  // The free position goes out as row -1 and value 0.
+  std::string octets = hex(slurp(p));
+  EXPECT_NE(octets.find(hex(seq(real(0) + real(3) + real(4) + real(0) + real(0) + real(1)))), std::string::npos);
+  EXPECT_NE(octets.find(hex(seq(integer(-1) + integer(1) + integer(0) + integer(-1) + integer(-1) + integer(0)))),
+            std::string::npos);
+  ASSERT_EQ(read_back(p), 0) << errors;
+  EXPECT_EQ(lp_text(back, "b.lp"), text);
+  // Compressed names are written in process; .Z is gzip.
+  for (const char *name : {"g.sav.gz", "g.sav.Z", "g.sav.bz2"}) {
+    SCOPED_TRACE(name);
+    std::string q = path(name);
+    ASSERT_EQ(VNTsavwrite(env, lp, q.c_str()), 0) << errors;
+    std::string magic = slurp(q).substr(0, 2);
+    EXPECT_EQ(hex(magic), std::string(name).back() == '2' ? "42 5A" : "1F 8B");
+    ASSERT_EQ(read_back(q), 0) << errors;
+    EXPECT_EQ(lp_text(back, "b.lp"), text);
+  }
+}
+
+}  // namespace
