@@ -626,6 +626,18 @@ TEST_F(RwSavTest, OlderLayoutInBothByteOrders) {
     }
     EXPECT_EQ(VNTgetnumcols(env, back), 0);
   }
+  // Every prefix and every byte set to a few values: a status or a
+  // problem, never a read outside the data (the sanitizer build checks).
+  const std::string good = old_file(true);
+  for (size_t k = 0; k < good.size(); ++k) {
+    read_back(write("cut.sav", good.substr(0, k)));
+    for (unsigned char b : {0x00, 0x7F, 0xFF}) {
+      std::string bad = good;
+      bad[k] = char(b);
+      read_back(write("bad.sav", bad));
+    }
+  }
+  EXPECT_EQ(read_back(write("good.sav", good)), 0);
 }
 
 }  // namespace
