@@ -23,6 +23,7 @@
 #include "base/mem.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "base/util_nameset.h"
 #include "files/rw_model.h"
 #include "files/rw_sav.h"
 #include "files/rw_toolkit.h"
@@ -213,6 +214,166 @@ int row_block(savfile &s, int32_t ncols, rowblock **out) {
   mem_free(&sense);
   mem_free(&beg);
   mem_free(&ind);
+  return st;
+}
+
+
+// A name-set block: present flag, settings, count, store size, offsets and
+// the store; *out null when absent.
+int name_set(savfile &s, nameset **out) {
+  *out = nullptr;
+  int32_t present = 0, compact = 0, slot_step = 0, n = 0, letter = 0, growth = 0, ignored = 0;
+  uint32_t byte_step = 0, size = 0;
+  int st = value(s, &present);
+  if (st || !present) return st;
+  for (int32_t *v : {&compact, &slot_step})
+    if (!st) st = value(s, v);
+  if (!st) st = value(s, &byte_step);
+  if (!st) st = value(s, &n);
+  if (!st) st = value(s, &size);
+  for (int32_t *v : {&letter, &growth, &ignored})
+    if (!st) st = value(s, v);
+  int32_t *off = nullptr;
+  char *store = nullptr, **names = nullptr, *packed = nullptr;
+  if (!st) st = array(s, n, &off);
+  if (!st) st = array(s, int64_t(size), &store);
+  if (!st) st = convert_names(s, n, off, store, size, &names, &packed);
+  int64_t used = 0;
+  for (int32_t i = 0; !st && i < n; ++i) used += int64_t(std::strlen(names[i])) + 1;
+  if (!st && !names) {
+    names = static_cast<char **>(mem_calloc(1, sizeof(char *)));
+    packed = static_cast<char *>(mem_calloc(1, 1));
+    if (!names || !packed) st = kMemory;
+  }
+  nameset *set = nullptr;
+  if (!st) set = util_names_adopt(&names, &packed, n > 0 ? n : 1, n, used > 0 ? used : 1, used, letter & 0xFF, &st);
+  if (!st) {
+    set->compact = compact;
+    set->slot_step = slot_step;
+    set->byte_step = byte_step;
+    set->growth = growth;
+    *out = set;
+  }
+  mem_free(&off);
+  mem_free(&store);
+  mem_free(&names);
+  mem_free(&packed);
+  return st;
+}
+
+// The names of a row block replace its own; for an absent block one int is
+// read and ignored.
+int block_names(savfile &s, rowblock *b) {
+  if (!b) {
+    int32_t ignored = 0;
+    return value(s, &ignored);
+  }
+  nameset *set = nullptr;
+  int st = name_set(s, &set);
+  if (!st && set) {
+    util_names_free(&b->names);
+    b->names = set;
+  }
+  return st;
+}
+
+// The indicator block: rows with their indicator column and type, entries
+// between each row's begin and end moved down to lie back to back.
+int indicator_block(savfile &s, int32_t ncols, rowblock **out) {
+  *out = nullptr;
+  int32_t present = 0, rows = 0, nz = 0;
+  int st = value(s, &present);
+  if (st || !present) return st;
+  if ((st = value(s, &rows)) || (st = value(s, &nz))) return st;
+  if (!plausible(s, rows, 29) || !plausible(s, nz, 12)) return kShort;
+  int32_t *col = nullptr, *type = nullptr, *beg = nullptr, *end = nullptr, *ind = nullptr;
+  double *rhs = nullptr, *val = nullptr;
+  char *sense = nullptr;
+  if (!st) st = array(s, rows, &col);
+  if (!st) st = array(s, rows, &type);
+  if (!st) st = array(s, rows, &rhs);
+  if (!st) st = array(s, rows, &sense);
+  if (!st) st = array(s, rows, &beg);
+  if (!st) st = array(s, rows, &end);
+  if (!st) st = array(s, nz, &ind);
+  if (!st) st = array(s, nz, &val);
+  rowblock *b = nullptr;
+  if (!st) b = rw_rowblock_create(rows > 0 ? rows : 1, nz > 0 ? nz : 1, '?', 1, &st);
+  int64_t p = 0;
+  for (int32_t i = 0; !st && i < rows; ++i) {
+    if (col[i] < 0 || col[i] >= ncols || beg[i] < 0 || end[i] < beg[i] || end[i] > nz) {
+      st = kShort;
+      break;
+    }
+    b->beg[i] = p;
+    b->indcol[i] = col[i];
+    b->indtype[i] = type[i];
+    b->rhs[i] = rhs[i];
+    b->sense[i] = sense[i];
+    for (int32_t k = beg[i]; k < end[i]; ++k, ++p) {
+      if (ind[k] < 0 || ind[k] >= ncols) st = kShort;
+      b->ind[p] = ind[k];
+      b->val[p] = val[k];
+    }
+  }
+  if (!st) {
+    b->beg[rows] = p;
+    b->nrows = rows;
+    b->nnz = p;
+    st = block_names(s, b);
+  }
+  if (st) rw_rowblock_free(&b);
+  *out = b;
+  for (int32_t **a : {&col, &type, &beg, &end, &ind}) mem_free(a);
+  mem_free(&rhs);
+  mem_free(&val);
+  mem_free(&sense);
+  return st;
+}
+
+// The quadratic-constraint block; the constraints are kept only with their
+// names.
+int qc_block(savfile &s, int32_t ncols, qconstrstore **out) {
+  *out = nullptr;
+  int32_t present = 0, named = 0, count = 0;
+  int st = value(s, &present);
+  if (st || !present) return st;
+  if ((st = value(s, &named)) || (st = value(s, &count))) return st;
+  if (!plausible(s, count, 24)) return kShort;
+  qconstrstore *q = qcp_store_create(&st);
+  for (int32_t k = 0; !st && k < count; ++k) {
+    int32_t l = 0, qn = 0, sense = 0;
+    double rhs = 0;
+    int32_t *li = nullptr, *qr = nullptr, *qc = nullptr;
+    double *lv = nullptr, *qv = nullptr;
+    if (!st) st = value(s, &l);
+    if (!st) st = value(s, &qn);
+    if (!st) st = value(s, &rhs);
+    if (!st) st = value(s, &sense);
+    if (!st) st = array(s, l, &li);
+    if (!st) st = array(s, l, &lv);
+    if (!st) st = array(s, qn, &qr);
+    if (!st) st = array(s, qn, &qc);
+    if (!st) st = array(s, qn, &qv);
+    for (int32_t t = 0; !st && t < l; ++t)
+      if (li[t] < 0 || li[t] >= ncols) st = kShort;
+    for (int32_t t = 0; !st && t < qn; ++t)
+      if (qr[t] < 0 || qr[t] >= ncols || qc[t] < 0 || qc[t] >= ncols) st = kShort;
+    if (!st) st = qcp_store_append(q, char(sense & 0xFF), rhs, l, li, lv, qn, qr, qc, qv, nullptr);
+    mem_free(&li);
+    mem_free(&lv);
+    mem_free(&qr);
+    mem_free(&qc);
+    mem_free(&qv);
+  }
+  nameset *names = nullptr;
+  if (!st && named) st = name_set(s, &names);
+  if (!st && names) {
+    util_names_free(&q->names);
+    q->names = names;
+  }
+  if (st || !named) qcp_free_store(&q);
+  *out = q;
   return st;
 }
 
@@ -418,13 +579,11 @@ int rw_sav_read_old(vntenv *env, const char *filename, filemodel *m) {
   }
   if (!st && fl.cuts) st = row_block(s, n, &m->usercuts);
   if (!st && fl.cuts) st = row_block(s, n, &m->lazycons);
-  // Quadratic constraints and the names of cuts, indicators and sets are
-  // not read from this layout: such a file is refused rather than loaded
-  // without them.
-  if (!st && fl.qc) {
-    io_print_file_error(env, kFormat, filename);
-    st = -kFormat;
-  }
+  if (!st && fl.qc) st = qc_block(s, n, &m->qconstrs);
+  if (!st && fl.names_ext) st = block_names(s, m->usercuts);
+  if (!st && fl.names_ext) st = block_names(s, m->lazycons);
+  if (!st && fl.names_ext) st = indicator_block(s, n, &m->indicators);
+  if (!st && fl.names_ext) st = name_set(s, &m->sosnames);
   mem_free(&beg);
   mem_free(&coloff);
   mem_free(&rowoff);

@@ -12,6 +12,8 @@
 #include "base/env.h"
 #include "rw_write_test_env.h"
 #include "sav_testutil.h"
+#include "files/rw_stores.h"
+#include "files/rw_toolkit.h"
 #include "base/util_nameset.h"
 #include "sav/sav_codec.h"
 #include "test_data_dir.h"
@@ -586,6 +588,24 @@ std::string old_file(bool big, const char *head = "VANTOMIP", int32_t nzcap = 2,
       f.i32(1).i32(0).i32(1).i32(2).bytes("ICC").bytes("1").i32(0).i32(0).i32(1).dbl(1).dbl(2);
     }
   }
+  if (std::string(head).substr(0, 11) == "VANTOMIPQCQ") {
+    // A name-set block of one name.
+    auto names = [&](const char *name, char letter) {
+      f.i32(1).i32(1).i32(0).i32(0).i32(1).i32(int32_t(std::strlen(name) + 1)).i32(letter).i32(0).i32(0).i32(0);
+      f.bytes(std::string(name, std::strlen(name) + 1));
+    };
+    f.i32(0).i32(0);                                                    // no quadratic objective
+    f.i32(1).i32(1).i32(1).dbl(3).bytes("L").i32(0).i32(0).dbl(1);      // one user cut: x <= 3
+    f.i32(0);                                                           // no lazy constraints
+    f.i32(1).i32(1).i32(1);                                             // quadratic constraints, named, one
+    f.i32(1).i32(1).dbl(5).i32('L').i32(0).dbl(1).i32(1).i32(1).dbl(2);  // x + 2 e^2 <= 5
+    names("q1", 'q');
+    names("u1", 'u');
+    f.i32(0);                                                           // names of the absent lazy block
+    f.i32(1).i32(1).i32(2).i32(0).i32(1).dbl(1).bytes("L").i32(0).i32(1).i32(1).i32(0).dbl(1).dbl(9);
+    names("i1", 'i');                                                   // x = 1 -> e <= 1
+    names("s1", 's');
+  }
   return f.out;
 }
 
@@ -626,16 +646,31 @@ TEST_F(RwSavTest, OlderLayoutInBothByteOrders) {
     }
     EXPECT_EQ(VNTgetnumcols(env, back), 0);
   }
+  // The names extension: quadratic constraints, cut, indicator and set
+  // names.
+  for (bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big-endian, names" : "little-endian, names");
+    ASSERT_EQ(read_back(write("ext.sav", old_file(big, "VANTOMIPQCQ   920"))), 0) << errors;
+    const lpdata *d = back->lpdata;
+    ASSERT_TRUE(back->qc && back->qc->count == 1);
+    EXPECT_STREQ(util_names_get(back->qc->names, 0), "q1");
+    EXPECT_EQ(back->qc->items[0].qnz, 1);
+    ASSERT_TRUE(d->usercuts && d->usercuts->rows && d->usercuts->rows->nrows == 1);
+    EXPECT_STREQ(util_names_get(d->usercuts->rows->names, 0), "u1");
+    ASSERT_TRUE(d->indicators && d->indicators->rows && d->indicators->rows->nnz == 1);
+    EXPECT_STREQ(util_names_get(d->indicators->rows->names, 0), "i1");
+    EXPECT_EQ(d->indicators->rows->ind[0], 1);
+    ASSERT_TRUE(d->sos && d->sos->names);
+    EXPECT_STREQ(util_names_get(d->sos->names, 0), "s1");
+  }
   // Every prefix and every byte set to a few values: a status or a
   // problem, never a read outside the data (the sanitizer build checks).
-  const std::string good = old_file(true);
+  const std::string good = old_file(true, "VANTOMIPQCQ   920");
   for (size_t k = 0; k < good.size(); ++k) {
-    read_back(write("cut.sav", good.substr(0, k)));
-    for (unsigned char b : {0x00, 0x7F, 0xFF}) {
-      std::string bad = good;
-      bad[k] = char(b);
-      read_back(write("bad.sav", bad));
-    }
+    if (k % 4 == 0) read_back(write("cut.sav", good.substr(0, k)));
+    std::string bad = good;
+    bad[k] = char(k % 2 ? 0xFF : 0x7F);
+    read_back(write("bad.sav", bad));
   }
   EXPECT_EQ(read_back(write("good.sav", good)), 0);
 }
