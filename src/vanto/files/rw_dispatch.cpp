@@ -15,6 +15,7 @@
 #include "files/rw_model.h"
 #include "files/rw_read.h"
 #include "files/rw_toolkit.h"
+#include "files/rw_sav.h"
 #include "sav/sav_codec.h"
 #include "base/io_textstream.h"
 #include "base/util.h"
@@ -127,6 +128,7 @@ int rw_read_model_file(vntenv *env, vntchannel *prompt, const char *filename, ch
   switch (kind) {
     case RW_KIND_LP: st = rw_lp_read(env, prompt, filename, m); break;
     case RW_KIND_MPS: st = rw_read_mps_file(env, filename, m); break;
+    case RW_KIND_SAV: st = rw_sav_read_old(env, filename, m); break;
     default: return 1424;
   }
   if (st) return st;
@@ -156,20 +158,25 @@ int rw_readcopy(vntenv *env, vntlp *lp, const char *filename, const char *type) 
   char *probname = nullptr;
   if ((st = util_latin1_to_utf8(filename, &probname))) return st;
   filemodel m{};
-  if (kind == RW_KIND_SAV)
+  // SAV files of the current layout are loaded section by section straight
+  // into the problem; the older layout (or every SAV file when the reader
+  // switch is off) goes through the model stores like the text formats.
+  const bool direct = kind == RW_KIND_SAV && sav_file_version() > 0 && sav_is_sav_file(env, filename);
+  if (direct)
     st = sav_read_file(env, lp, filename);
   else
     st = rw_read_model_file(env, nullptr, filename, kind, &m);
-  if (!st && kind != RW_KIND_SAV)
+  if (!st && !direct)
     st = prob_copy_problem(env, lp, m.ncols, m.nrows, m.objsense, m.obj, m.rhs, m.sense, m.matbeg, m.matcnt,
                            m.matind, m.matval, m.lb, m.ub, m.range, m.colnames, m.rownames);
-  if (!st && kind != RW_KIND_SAV) {
+  if (!st && !direct) {
     lpdata *d = lp->lpdata;
     mem_free(&d->objname);
     d->objname = m.objname;
     m.objname = nullptr;
     st = rw_stores_take(env, lp, &m);
     prob_update_type(lp);
+    if (!st && m.cstat && m.rstat) rw_sav_install_basis(env, lp, m.ncols, m.cstat, m.nrows, m.rstat);
   }
   if (!st) {
     mem_free(&lp->lpdata->name);

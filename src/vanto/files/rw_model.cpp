@@ -112,6 +112,8 @@ void rw_model_free(filemodel *m) {
   mem_free(&m->qcnt);
   mem_free(&m->qind);
   mem_free(&m->qval);
+  mem_free(&m->cstat);
+  mem_free(&m->rstat);
   rw_rowblock_free(&m->usercuts);
   rw_rowblock_free(&m->lazycons);
   rw_rowblock_free(&m->indicators);

@@ -79,6 +79,8 @@ struct filemodel {
   rowblock *lazycons;
   rowblock *indicators;  // indcol / indtype per row (negative type: complemented)
   qconstrstore *qconstrs;
+  int32_t *cstat;  // start basis (SAV files of the older layout): ncols and
+  int32_t *rstat;  // nrows statuses, or null
 };
 
 // Packs the names names[pick[k]] (names[k] when pick is null), k < n, into

@@ -13,7 +13,6 @@
 #include "problem/prob_predicates.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_query.h"
-#include "sav/sav_codec.h"
 #include "base/util.h"
 #include "vanto/vanto_params.h"
 
@@ -127,7 +126,7 @@ template <bool Primal> int perturbed_write(VNTCENVptr cenv, VNTLPptr lp, const c
         if (!st) work = perturb_dual(env, d, eps);
         if (work < 0) st = int(-work), work = 0;
       }
-      if (!st) st = rw_sav_write(env, lp, filename);
+      if (!st) st = -VNTsavwrite(env, lp, filename);  // reported there
       work += d->nrows + d->ncols;
     }
     env_charge(env, uint64_t(work));

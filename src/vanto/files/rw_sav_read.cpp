@@ -1,6 +1,7 @@
-// SAV model file reader: the header, then the objective-name section, the
-// linear data and the optional start basis, loaded straight into the
-// problem.
+// SAV model file reader: the file element and its header, then the
+// sections in their fixed order, each loaded straight into the problem.
+// Counts read from the file are checked against each other and against the
+// data present before any array is sized or indexed by them.
 #include <cstring>
 
 #include "base/env.h"
@@ -13,6 +14,7 @@
 #include "problem/prob_check.h"
 #include "problem/prob_copy.h"
 #include "files/rw_model.h"
+#include "files/rw_sav.h"
 #include "files/rw_stores.h"
 #include "sav/sav_codec.h"
 #include "base/io_textstream.h"
@@ -33,8 +35,22 @@ constexpr struct {
 } kSections[] = {
     {rw_sav_read_names_section, 2, "Warning: - additional names ignored\n"},
     {rw_sav_read_lp_section, 4, "Warning: - additional LP data ignored.\n"},
+    {rw_sav_skip_mip_section, 8, "Warning: - additional MIP data ignored.\n"},
+    {rw_sav_skip_qp_section, 16, "Warning: - additional QP data ignored.\n"},
+    {rw_sav_skip_indicator_section, 32, "Warning: - additional indicator information ignored.\n"},
     {rw_sav_read_start_section, 64, "Warning: - additional starting information ignored.\n"},
 };
+
+// An optional section whose data this reader does not load: when present it
+// is entered and left, which skips its contents as extra data.
+int skip_section(savcodec *c, int tag) {
+  int yes = 0;
+  int st = sav_next_tag_is(c, tag, &yes);
+  if (st || !yes) return st;
+  st = sav_read_begin_element(c, tag);
+  if (!st) st = sav_read_end_element(c, tag);
+  return st;
+}
 
 template <class T> T *alloc_n(int64_t n, int *st) {
   if (*st) return nullptr;
@@ -69,7 +85,7 @@ struct lpsection {
   }
 };
 
-// An optional name list: the names when it holds count of them, else none.
+// An optional name list: refused unless it names every item.
 int read_names(savcodec *c, int tag, int32_t count, char ***names, char **store) {
   int yes = 0;
   int st = sav_next_tag_is(c, tag, &yes);
@@ -77,11 +93,7 @@ int read_names(savcodec *c, int tag, int32_t count, char ***names, char **store)
   int32_t n = 0;
   int64_t bytes = 0;
   st = util_names_read_list(c, &n, names, &bytes, store, tag);
-  // A list that does not name every item is not used.
-  if (!st && n != count) {
-    mem_free(names);
-    mem_free(store);
-  }
+  if (!st && n != count) st = kData;
   return st;
 }
 
@@ -107,10 +119,10 @@ int rw_sav_read_lp_section(savcodec *c, vntlp *lp) {
   if (!st) st = sav_read_long_copy(c, &lc);
   if (!st) st = sav_read_long_copy(c, &lr);
   if (!st) st = sav_read_long_copy(c, &nz);
-  if (!st && (n < 0 || m < 0)) st = kData;
-  // The arrays hold n, m and nz values at least and cannot be longer than
-  // the file: each value takes more than one byte of it.
-  if (!st && (lc < n || lr < m || nz < 0)) st = 1564;
+  // The arrays are sized by lc, lr and nz and filled by n and m: a file
+  // whose counts disagree is refused. Every entry takes octets of the
+  // file, so no count exceeds what is left of it.
+  if (!st && (n < 0 || m < 0 || lc < n || lr != m || nz < 0)) st = kData;
   if (!st && (lc > sav_bytes_left(c) || lr > sav_bytes_left(c) || nz > sav_bytes_left(c))) st = kData;
   lpsection s;
   s.obj = alloc_n<double>(lc, &st);
@@ -144,12 +156,33 @@ int rw_sav_read_lp_section(savcodec *c, vntlp *lp) {
   }
   if (!st) st = read_names(c, 23, n, &s.colnames, &s.colstore);
   if (!st) st = read_names(c, 22, m, &s.rownames, &s.rowstore);
-  // The columns loaded must lie inside the entry arrays and their rows
-  // inside the row count.
-  for (int32_t j = 0; j < n && !st; ++j) {
-    if (s.beg[j] < 0 || s.cnt[j] < 0 || s.beg[j] > nz || s.cnt[j] > nz - s.beg[j]) st = 1564;
-    for (int64_t p = s.beg[j]; !st && p < s.beg[j] + s.cnt[j]; ++p)
-      if (s.ind[p] < 0 || s.ind[p] >= m) st = 1564;
+  // The columns loaded lie inside the entry arrays; their row indices are
+  // checked by the copy.
+  for (int32_t j = 0; j < n && !st; ++j)
+    if (s.beg[j] < 0 || s.cnt[j] < 0 || s.beg[j] > nz || s.cnt[j] > nz - s.beg[j]) st = kData;
+  // The copy takes columns in ascending storage order; a file written from
+  // storage in which changes moved columns has them in another order, and
+  // its columns are packed in column order first.
+  bool ascending = true;
+  for (int32_t j = 1; !st && j < n && ascending; ++j) ascending = s.beg[j] >= s.beg[j - 1];
+  if (!st && !ascending) {
+    int64_t used = 0;
+    for (int32_t j = 0; j < n; ++j) used += s.cnt[j];
+    int32_t *ind = alloc_n<int32_t>(used, &st);
+    double *val = alloc_n<double>(used, &st);
+    if (!st) {
+      int64_t p = 0;
+      for (int32_t j = 0; j < n; ++j) {
+        std::memcpy(ind + p, s.ind + s.beg[j], size_t(s.cnt[j]) * sizeof(int32_t));
+        std::memcpy(val + p, s.val + s.beg[j], size_t(s.cnt[j]) * sizeof(double));
+        s.beg[j] = p;
+        p += s.cnt[j];
+      }
+      std::swap(ind, s.ind);
+      std::swap(val, s.val);
+    }
+    mem_free(&ind);
+    mem_free(&val);
   }
   if (!st)
     st = prob_copy_problem(c->env, lp, n, m, objsen, s.obj, s.rhs, s.sense, s.beg, s.cnt, s.ind, s.val, s.lb, s.ub,
@@ -169,6 +202,23 @@ int rw_sav_read_lp_section(savcodec *c, vntlp *lp) {
   return st;
 }
 
+int rw_sav_skip_mip_section(savcodec *c, vntlp *) { return skip_section(c, 5); }
+int rw_sav_skip_qp_section(savcodec *c, vntlp *) { return skip_section(c, 6); }
+int rw_sav_skip_indicator_section(savcodec *c, vntlp *) { return skip_section(c, 7); }
+
+void rw_sav_install_basis(vntenv *env, vntlp *lp, int32_t nc, const int32_t *cstat, int32_t nr,
+                          const int32_t *rstat) {
+  const lpdata *d = lp->lpdata;
+  int bst = nc == d->ncols && nr == d->nrows ? VNTcopybase(env, lp, cstat, rstat) : 1;
+  if (bst) {
+    msg_print(env->warnch, "Warning:  File contains basis.  Basis not loaded.\n");
+  } else {
+    msg_print(env->warnch, "Warning:  File contains basis.  Basis is loaded.\n");
+    if (param_get_intval(env, VNT_PARAM_ADVIND) == 0)
+      msg_print(env->warnch, "Warning:  Advanced indicator is not set.\n");
+  }
+}
+
 int rw_sav_read_start_section(savcodec *c, vntlp *lp) {
   int yes = 0;
   int st = sav_next_tag_is(c, 25, &yes);
@@ -178,19 +228,7 @@ int rw_sav_read_start_section(savcodec *c, vntlp *lp) {
   st = sav_read_begin_element(c, 25);
   if (!st) st = sav_next_tag_is(c, 10, &yes);
   if (!st && yes) st = sav_read_int_lists(c, &nc, &cstat, &nr, &rstat);
-  const lpdata *d = lp->lpdata;
-  if (!st && cstat && rstat) {
-    vntenv *env = c->env;
-    // Lists of other lengths than the problem's are not a basis of it.
-    int bst = nc == d->ncols && nr == d->nrows ? VNTcopybase(env, lp, cstat, rstat) : 1;
-    if (bst) {
-      msg_print(env->warnch, "Warning:  File contains basis.  Basis not loaded.\n");
-    } else {
-      msg_print(env->warnch, "Warning:  File contains basis.  Basis is loaded.\n");
-      if (param_get_intval(env, VNT_PARAM_ADVIND) == 0)
-        msg_print(env->warnch, "Warning:  Advanced indicator is not set.\n");
-    }
-  }
+  if (!st && cstat && rstat) rw_sav_install_basis(c->env, lp, nc, cstat, nr, rstat);
   if (!st) st = sav_read_end_element(c, 25);
   mem_free(&cstat);
   mem_free(&rstat);
@@ -220,9 +258,10 @@ int sav_read_file(vntenv *env, vntlp *lp, const char *filename) {
   }
   if (!st) st = sav_read_end_element(&c, SAV_TAG_FILE);
   if (!st && c.extra) bits |= 1;
-  int cst = sav_close_read(&c);
-  if (!st) st = cst;
-  if (!st && bits) {
+  // A close that reports damaged compressed input after everything was
+  // read still fails the read.
+  if (sav_close_read(&c) && !st) st = kData;
+  if (!st && bits && env->warnch) {
     msg_print(env->warnch, "Warning: Additional data in SAV file ignored.\n");
     for (const auto &s : kSections)
       if (bits & s.bit) msg_print(env->warnch, "%s", s.text);

@@ -8,7 +8,6 @@
 #include "problem/prob_predicates.h"
 #include "files/rw_model.h"
 #include "files/rw_write.h"
-#include "sav/sav_codec.h"
 #include "base/io_textstream.h"
 
 namespace {
@@ -43,6 +42,8 @@ int resolve(VNTCLPptr lp, vntlp **out) {
 }
 
 int write_problem(vntenv *env, vntlp *lp, const char *filename, char kind, double *objshift) {
+  // SAV files go through VNTsavwrite, which reports its own failure.
+  if (kind == 'S') return -VNTsavwrite(env, lp, filename);
   rw_wview v;
   int st = rw_view_from_problem(env, lp, &v);
   if (st) return st;
@@ -53,7 +54,6 @@ int write_problem(vntenv *env, vntlp *lp, const char *filename, char kind, doubl
     case 'M': st = rw_mps_write_view(env, &v, filename, RW_MPS_OWN); break;
     case 'm': st = rw_mps_write_view(env, &v, filename, RW_MPS_GENERIC); break;
     case 'D': st = rw_dual_write_view(env, &v, filename, objshift); break;
-    case 'S': st = rw_sav_write(env, lp, filename); break;
     default: st = 1424; break;
   }
   rw_view_free(&v);

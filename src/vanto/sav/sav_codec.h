@@ -164,19 +164,15 @@ int sav_write_row_block(savcodec *c, int32_t rows, int64_t nz, const int64_t *be
 int sav_read_row_block(savcodec *c, int32_t *rows, int64_t *nz, int64_t **begins, int32_t **indices,
                        double **values, char **senses, double **rhs);
 
-// ---- SAV model files (the file driver and the section loaders) -------------------------
+// ---- SAV model files: the writer --------------------------------------------------------
 struct vntlp;
-// Writes the problem (objective name, linear data with types, ranges and
-// names, and the start basis when there is one) as a SAV file; plain or
-// compressed by name.  0, 1009, 1421, -1422 (reported), 1562, 1001; a
-// problem with data the file cannot hold gives 1017 (SOS sets, indicators,
-// user cuts, lazy constraints), 1018 (quadratic objective) or 1031
-// (quadratic constraints) and no file.
-int rw_sav_write(vntenv *env, vntlp *lp, const char *filename);
-// Reads a SAV file into the problem: header, then the sections.  0, 1560,
-// 1561, 1564, 1001, or a status of the problem services.
-int sav_read_file(vntenv *env, vntlp *lp, const char *filename);
-// Section loaders, run by sav_read_file in this order.
-int rw_sav_read_names_section(savcodec *c, vntlp *lp);
-int rw_sav_read_lp_section(savcodec *c, vntlp *lp);
-int rw_sav_read_start_section(savcodec *c, vntlp *lp);
+// The sections of the linear data, each one element inside the file element.
+int sav_write_names_section(savcodec *c, vntlp *lp);
+int sav_write_lp_section(savcodec *c, vntlp *lp);
+int sav_write_start_section(savcodec *c, vntlp *lp);
+// Writes the problem as a SAV file (plain or compressed by name): header,
+// names, linear data and start basis. Reads the problem only. 0, 1422 (not
+// printed), 1561 (a failure while the sections are written), 1562 (the final
+// write-out or close failed), 1001; after a failure the file keeps what was
+// written.
+int sav_write_file(vntenv *env, vntlp *lp, const char *filename);

@@ -108,10 +108,16 @@ int sav_is_sav_file(vntenv *env, const char *filename) {
     io_close_compressed(filename, &fp);
     return 0;
   }
+  // Only the identifier and length octets are looked at: a SAV file cut
+  // short is still taken for one, so that its reader reports the missing
+  // data.
   int yes = 0;
   if (berreader *r = ber_reader_open_file(fp)) {
-    int64_t end = 0;
-    yes = ber_enter_constructed(r, -1, BER_APPLICATION, SAV_TAG_FILE, &end) == BER_OK;
+    int cls = 0, constructed = 0;
+    uint32_t tag = 0;
+    int64_t len = 0;
+    yes = ber_read_header(r, -1, &cls, &constructed, &tag, &len, 1) == BER_OK && cls == BER_APPLICATION &&
+          tag == SAV_TAG_FILE && constructed;
     ber_reader_close(r);
   }
   io_close_compressed(filename, &fp);

@@ -126,9 +126,18 @@ TEST_F(RwPerturbTest, ReproducibleAndLeavesProblemAndGeneratorAlone) {
       ASSERT_EQ(w(env, lp, p2.c_str(), 1e-3), 0);
       EXPECT_EQ(slurp(p1), slurp(p2));
       EXPECT_NE(slurp(p1), slurp(plain));
-      // Epsilon 0: the problem as it is.
+      // Epsilon 0: the problem as it is. (A scaled problem's file holds no
+      // bounds and costs of its range columns, so the octets may differ.)
       ASSERT_EQ(w(env, lp, p0.c_str(), 0), 0);
-      EXPECT_EQ(slurp(p0), slurp(plain));
+      auto as_lp = [&](const std::string &f) {
+        EXPECT_EQ(read_back(f), 0) << errors;
+        std::string t = path("back.lp");
+        EXPECT_EQ(VNTlpwrite(env, back, t.c_str()), 0);
+        std::string lp = slurp(t);
+        return lp.substr(lp.find("Minimize"));  // without the problem's (file) name
+      };
+      if (scale < 0) EXPECT_EQ(slurp(p0), slurp(plain));
+      EXPECT_EQ(as_lp(p0), as_lp(plain));
       // Another seed, another file.
       ASSERT_EQ(VNTsetintparam(env, kParamRandomSeed, 4), 0);
       ASSERT_EQ(w(env, lp, p2.c_str(), 1e-3), 0);

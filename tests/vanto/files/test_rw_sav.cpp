@@ -9,7 +9,11 @@
 #include <limits>
 #include <string>
 
+#include "base/env.h"
 #include "rw_write_test_env.h"
+#include "sav_testutil.h"
+#include "files/rw_stores.h"
+#include "files/rw_toolkit.h"
 #include "base/util_nameset.h"
 #include "sav/sav_codec.h"
 #include "test_data_dir.h"
@@ -19,6 +23,54 @@
 namespace {
 
 constexpr double kInf = 1e20;
+
+// Octets of the file layout, built from its tables: an element with its
+// definite length, INTEGERs, texts, characters and the few REALs used.
+std::string elem(int id, const std::string &content) {
+  std::string out(1, char(id));
+  size_t n = content.size();
+  if (n < 128) {
+    out += char(n);
+  } else if (n < 256) {
+    out += "\x81", out += char(n);
+  } else {
+    out += "\x82", out += char(n >> 8), out += char(n & 0xFF);
+  }
+  return out + content;
+}
+std::string integer(int64_t v) {
+  std::string c;
+  do {
+    c.insert(c.begin(), char(v & 0xFF));
+    v >>= 8;
+  } while (!((v == 0 && !(c[0] & 0x80)) || (v == -1 && (c[0] & 0x80))));
+  return elem(0x02, c);
+}
+std::string utf8(const std::string &s) { return elem(0x0C, s); }
+std::string chars(int id, const std::string &s) {
+  std::string c;
+  for (char ch : s) c += utf8(std::string(1, ch));
+  return elem(id, c);
+}
+std::string text(const char *s) {
+  return elem(0x78, s ? integer(int64_t(std::strlen(s))) + chars(0x30, s) : integer(-1));
+}
+std::string seq(const std::string &content) { return elem(0x30, content); }
+// 0, 1, 2, 3, 4 as binary REALs: 09 00 and 09 03 80 E N with N odd.
+std::string real(int v) {
+  const char *octets[] = {"", "\x80\x00\x01", "\x80\x01\x01", "\x80\x00\x03", "\x80\x02\x01"};
+  return elem(0x09, std::string(octets[v], v ? 3 : 0));
+}
+std::string header(int version, const char *title) {
+  return elem(0x62, integer(version) + text(title) + text(env_version_string()));
+}
+std::string file_of(const std::string &sections, int version = 1, const char *title = "VANTO binary SAV file") {
+  return elem(0x61, header(version, title) + sections);
+}
+std::string names_section(const char *name) { return elem(0x63, text(name)); }
+std::string hex(const std::string &s) {
+  return sav_hex(reinterpret_cast<const unsigned char *>(s.data()), s.size());
+}
 
 class RwSavTest : public RwWriteTest {
  protected:
@@ -44,6 +96,51 @@ class RwSavTest : public RwWriteTest {
     return t.substr(0, a) + t.substr(t.find('\n', a));
   }
 };
+
+TEST_F(RwSavTest, SmallModelsOctetForOctet) {
+  std::string empty_lp = elem(0x64, integer(0) + integer(0) + integer(1) + integer(0) + integer(0) + integer(0) +
+                                        seq("") + seq("") + seq("") + seq("") + seq("") + seq("") + seq("") +
+                                        seq("") + seq(""));
+  EXPECT_EQ(hex(empty_lp).substr(0, 5), "64 24");
+  EXPECT_EQ(hex(names_section(nullptr)), "63 05 78 03 02 01 FF");
+  EXPECT_EQ(hex(header(1, "VANTO binary SAV file")).substr(6, 14), "02 01 01 78 44");
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "e");
+  std::string p = path("e.sav");
+  ASSERT_EQ(VNTsavwrite(env, lp, p.c_str()), 0) << errors;
+  EXPECT_EQ(hex(slurp(p)), hex(file_of(names_section(nullptr) + empty_lp + elem(0x79, ""))));
+  ASSERT_EQ(read_back(p), 0) << errors;
+  EXPECT_EQ(VNTgetnumcols(env, back), 0);
+  EXPECT_EQ(VNTgetnumrows(env, back), 0);
+  VNTfreeprob(env, &lp);
+  // Two columns of types I and C with names, one named row: min x + 3y,
+  // x + 2y <= 4, 0 <= x <= 4, 0 <= y <= 1; the objective named "cost".
+  build("s", 1, {1, 3}, {{1, 2}}, "L", {4}, {0, 0}, {4, 1}, {"x", "y"}, {"c"});
+  set_types("IC");
+  set_objname("cost");
+  std::string lp_section =
+      elem(0x64, integer(2) + integer(1) + integer(1) + integer(2) + integer(1) + integer(2) + seq(real(1) + real(3)) +
+                     seq(real(4)) + seq(real(0) + real(0)) + seq(real(4) + real(1)) + seq(real(1) + real(2)) +
+                     seq(integer(0) + integer(0)) + seq(integer(0) + integer(1)) + seq(integer(1) + integer(1)) +
+                     chars(0x30, "L") + chars(0x6F, "IC") +
+                     elem(0x77, integer(2) + integer(4) + seq(utf8("x") + utf8("y"))) +
+                     elem(0x76, integer(1) + integer(2) + seq(utf8("c"))));
+  ASSERT_EQ(VNTsavwrite(env, lp, p.c_str()), 0) << errors;
+  EXPECT_EQ(hex(slurp(p)), hex(file_of(names_section("cost") + lp_section + elem(0x79, ""))));
+  // Read back: the same problem under the file's name; a header of version
+  // 2 is read the same way.
+  for (int version : {1, 2}) {
+    SCOPED_TRACE(version);
+    std::string q = write("v.sav", file_of(names_section("cost") + lp_section + elem(0x79, ""), version));
+    ASSERT_EQ(read_back(q), 0) << errors;
+    EXPECT_EQ(warnings, "");
+    EXPECT_EQ(lp_text(back, "b.lp"), lp_text(lp, "a.lp"));
+    char name[512];
+    int surplus = 0;
+    ASSERT_EQ(VNTgetprobname(env, back, name, sizeof name, &surplus), 0);
+    EXPECT_EQ(std::string(name), q);
+  }
+}
 
 TEST_F(RwSavTest, ProblemRoundTrips) {
   // Maximisation with a ranged row, bounds of every kind, types and names.
@@ -260,6 +357,367 @@ TEST_F(RwSavTest, NetlibFilesRoundTrip) {
     ++done;
   }
   if (done == 0) GTEST_SKIP() << "no netlib files in " << dir;
+}
+
+}  // namespace
+
+namespace {
+
+// A minimal LP section with the counts given: n, m, N, second m, nz, and the
+// begins and counts of the N matrix columns (one row, entries of value 1 in
+// row 0).
+std::string lp_section_with(int n, int m, int N, int m2, int nz, const std::vector<int64_t> &beg,
+                            const std::vector<int> &cnt) {
+  std::string ones, zeros, idx, rows, b, k;
+  for (int j = 0; j < n; ++j) ones += real(1), zeros += real(0);
+  for (int i = 0; i < m; ++i) rows += real(4);
+  for (int p = 0; p < nz; ++p) idx += integer(0);
+  for (int64_t v : beg) b += integer(v);
+  for (int v : cnt) k += integer(v);
+  std::string vals;
+  for (int p = 0; p < nz; ++p) vals += real(1);
+  return elem(0x64, integer(n) + integer(m) + integer(1) + integer(N) + integer(m2) + integer(nz) + seq(ones) +
+                        seq(rows) + seq(zeros) + seq(ones) + seq(vals) + seq(idx) + seq(b) + seq(k) +
+                        chars(0x30, std::string(size_t(m), 'L')));
+}
+
+std::string basis_section() {
+  return elem(0x79, elem(0x6A, integer(2) + seq(integer(1) + integer(0)) + integer(1) + seq(integer(0))));
+}
+
+TEST_F(RwSavTest, DamagedAndInconsistentFiles) {
+  const std::string good_lp = lp_section_with(2, 1, 2, 1, 2, {0, 1}, {1, 1});
+  ASSERT_EQ(read_back(write("good.sav", file_of(names_section("o") + good_lp + basis_section()))), 0) << errors;
+  EXPECT_EQ(VNTgetnumcols(env, back), 2);
+  EXPECT_EQ(warnings, "Warning:  File contains basis.  Basis is loaded.\n");
+  struct Case {
+    const char *what;
+    std::string octets;
+    int status;
+  } cases[] = {
+      {"N below n", file_of(names_section("o") + lp_section_with(2, 1, 1, 1, 2, {0}, {1})), 1561},
+      {"second m differs", file_of(names_section("o") + lp_section_with(2, 1, 2, 2, 2, {0, 1}, {1, 1})), 1561},
+      {"begin beyond nz", file_of(names_section("o") + lp_section_with(2, 1, 2, 1, 2, {0, 3}, {1, 0})), 1561},
+      {"negative begin", file_of(names_section("o") + lp_section_with(2, 1, 2, 1, 2, {-1, 1}, {1, 1})), 1561},
+      {"end before begin", file_of(names_section("o") + lp_section_with(2, 1, 2, 1, 2, {0, 1}, {1, -1})), 1561},
+      {"end beyond nz", file_of(names_section("o") + lp_section_with(2, 1, 2, 1, 2, {0, 1}, {1, 2})), 1561},
+      {"no header", elem(0x61, names_section("o") + good_lp), 1561},
+      {"version 0", file_of(names_section("o") + good_lp, 0), 1560},
+      {"title changed", file_of(names_section("o") + good_lp, 1, "VANTO binary SAV filE"), 1560},
+      {"no title", file_of(names_section("o") + good_lp, 1, nullptr), 1560},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string p = write("bad.sav", c.octets);
+    EXPECT_EQ(read_back(p), c.status);
+    EXPECT_EQ(VNTgetnumcols(env, back), 0);  // nothing loaded
+    std::string want = c.status == 1560 ? "VANTO Error  1560: File '" + p + "' is not a SAV file.\n"
+                                        : "VANTO Error  1561: Not enough data in SAV file.\n";
+    EXPECT_EQ(errors, want);
+  }
+  // Files cut short anywhere: in the header, in a section, between
+  // sections, in the outer element's end.
+  std::string good = file_of(names_section("o") + good_lp + basis_section());
+  for (size_t keep : {size_t(3), size_t(40), good.size() / 2, good.size() - basis_section().size(), good.size() - 1}) {
+    SCOPED_TRACE(keep);
+    EXPECT_EQ(read_back(write("cut.sav", good.substr(0, keep))), 1561);
+    EXPECT_EQ(count(errors, "1561"), 1);
+  }
+}
+
+TEST_F(RwSavTest, SkippedDataAndSectionOrder) {
+  const std::string lp = lp_section_with(2, 1, 2, 1, 2, {0, 1}, {1, 1});
+  const std::string first = "Warning: Additional data in SAV file ignored.\n";
+  struct Case {
+    const char *what;
+    std::string sections;
+    std::string warnings;
+    bool basis;
+  } cases[] = {
+      // The QP section at its place is skipped as data this reader does not
+      // load; the MIP and start sections after it are out of order.
+      {"6 5 25", names_section("o") + lp + elem(0x66, integer(1)) + elem(0x65, integer(1)) + basis_section(),
+       first + "Warning: - additional QP data ignored.\n", false},
+      {"25 5", names_section("o") + lp + basis_section() + elem(0x65, integer(1)),
+       first + "Warning:  File contains basis.  Basis is loaded.\n", true},
+      {"empty MIP section", names_section("o") + lp + elem(0x65, "") + basis_section(),
+       "Warning:  File contains basis.  Basis is loaded.\n", true},
+      {"extra in names and start", elem(0x63, text("o") + integer(5)) + lp + elem(0x79, integer(7)),
+       first + "Warning: - additional names ignored\nWarning: - additional starting information ignored.\n",
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(read_back(write("o.sav", file_of(c.sections))), 0) << errors;
+    // The basis message comes while reading, the summary at the end.
+    std::string w = warnings;
+    if (c.basis && w.find(first) == 0) w = w.substr(first.size()) + first;
+    std::string want = c.warnings;
+    if (c.basis && want.find(first) == 0) want = want.substr(first.size()) + first;
+    EXPECT_EQ(w, want);
+    int cstat[2], rstat[1];
+    EXPECT_EQ(VNTgetbase(env, back, cstat, rstat) == 0, c.basis);
+  }
+}
+
+TEST_F(RwSavTest, ReaderSwitchAndOlderLayout) {
+  struct Version {
+    const char *value;
+    int want;
+  } versions[] = {{nullptr, 1}, {"1", 1}, {"  7", 7}, {"0", 0}, {"", 0}, {"-3", 1}, {"1x", 1}};
+  const char *old = std::getenv("VANTO_SAVFILE_VERSION");
+  std::string saved = old ? old : "";
+  for (const Version &v : versions) {
+    SCOPED_TRACE(v.value ? v.value : "unset");
+    if (v.value)
+      setenv("VANTO_SAVFILE_VERSION", v.value, 1);
+    else
+      unsetenv("VANTO_SAVFILE_VERSION");
+    EXPECT_EQ(sav_file_version(), v.want);
+  }
+  // Reader off: a SAV file goes to the reader of the older layout, which
+  // does not take it; a file with that layout's header and implausible
+  // values is refused by it.
+  build("m", 1, {1}, {{1}}, "L", {1}, {0}, {1});
+  std::string p = path("m.sav");
+  ASSERT_EQ(VNTsavwrite(env, lp, p.c_str()), 0) << errors;
+  setenv("VANTO_SAVFILE_VERSION", "", 1);
+  EXPECT_EQ(read_back(p), 1560);
+  EXPECT_EQ(errors, "VANTO Error  1560: File '" + p + "' is not a SAV file.\n");
+  std::string q = write("old.sav", std::string("\x0c" "VANTOMIP 2.0", 13) + std::string(200, '\0'));
+  EXPECT_EQ(read_back(q), 1563);
+  EXPECT_EQ(count(errors, "1563"), 1) << errors;
+  unsetenv("VANTO_SAVFILE_VERSION");
+  EXPECT_EQ(read_back(p), 0) << errors;
+  if (old) setenv("VANTO_SAVFILE_VERSION", saved.c_str(), 1);
+}
+
+TEST_F(RwSavTest, WriteFailuresAreReportedOnceWithTheName) {
+  build("w", 1, {1, 2}, {{1, 1}}, "G", {1}, {0, 0}, {kInf, kInf}, {"x", "y"}, {"r"});
+  const std::string missing = path("no/dir/x.sav");
+  const std::string open_error = "VANTO Error  1422: Could not open file '" + missing + "' for writing.\n";
+  struct Case {
+    const char *what;
+    std::function<int()> call;
+  } cases[] = {
+      {"VNTsavwrite", [&] { return VNTsavwrite(env, lp, missing.c_str()); }},
+      {"VNTwriteprob SAV", [&] { return VNTwriteprob(env, lp, missing.c_str(), "SAV"); }},
+      {"VNTwriteprob by name", [&] { return VNTwriteprob(env, lp, missing.c_str(), nullptr); }},
+      {"VNTpperwrite", [&] { return VNTpperwrite(env, lp, missing.c_str(), 1e-6); }},
+      {"VNTdperwrite", [&] { return VNTdperwrite(env, lp, missing.c_str(), 1e-6); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    errors.clear();
+    EXPECT_EQ(c.call(), 1422);
+    EXPECT_EQ(errors, open_error);
+  }
+  // A full device: the octets fail when the file is closed.
+  errors.clear();
+  EXPECT_EQ(VNTsavwrite(env, lp, "/dev/full"), 1562);
+  EXPECT_EQ(errors, "VANTO Error  1562: Unable to write SAV file to disk.\n");
+}
+
+TEST_F(RwSavTest, LargeWriteFailureKeepsThePartialFileAndFails) {
+  // A problem whose file is far beyond one buffer load: the failure shows
+  // while the sections are written (1561) or at the close (1562).
+  const int n = 4000;
+  std::vector<double> obj(n, 1.5), lb(n, 0.25), ub(n, 7.75);
+  std::vector<std::vector<double>> a(1, std::vector<double>(n, 3.25));
+  build("big", 1, obj, a, "L", {1}, lb, ub);
+  errors.clear();
+  int st = VNTsavwrite(env, lp, "/dev/full");
+  EXPECT_TRUE(st == 1561 || st == 1562) << st;
+  EXPECT_EQ(count(errors, "VANTO Error"), 1);
+  // The same file written where it fits reads back and ends in 00 00: the
+  // outer element's length was settled after a write-out.
+  std::string p = path("big.sav");
+  ASSERT_EQ(VNTsavwrite(env, lp, p.c_str()), 0);
+  std::string octets = slurp(p);
+  EXPECT_EQ(hex(octets.substr(0, 2)), "61 80");
+  EXPECT_EQ(hex(octets.substr(octets.size() - 2)), "00 00");
+  ASSERT_EQ(read_back(p), 0) << errors;
+  EXPECT_EQ(VNTgetnumcols(env, back), n);
+}
+
+}  // namespace
+
+namespace {
+
+// A file of the older binary layout, written value by value in one byte
+// order.
+struct OldSav {
+  bool big;
+  std::string out;
+  void put(const void *p, int w) {
+    const char *b = static_cast<const char *>(p);
+    for (int i = 0; i < w; ++i) out += b[big ? w - 1 - i : i];  // the machine is little-endian
+  }
+  OldSav &i32(int32_t v) { return put(&v, 4), *this; }
+  OldSav &dbl(double v) { return put(&v, 8), *this; }
+  OldSav &bytes(const std::string &s) { return out += s, *this; }
+  OldSav &text(const char *s) {
+    if (!s) return out += '\0', *this;
+    out += char(std::strlen(s) + 1);
+    out += s;
+    out += '\0';
+    return *this;
+  }
+};
+
+// Two columns (x, and a Latin-1 e-acute), one ranged row, spare room for a
+// third column, a basis; with a MIP block of types and one SOS set.
+std::string old_file(bool big, const char *head = "VANTOMIP", int32_t nzcap = 2, int32_t beg1 = 1) {
+  OldSav f{big, ""};
+  f.text(head).text("m").text("cost").text(nullptr).text(nullptr).text(nullptr);
+  for (int32_t v : {1, 1, 1, 1, 0, 2, 1, 0, -1, 3, 1, nzcap, 0, 0, 4, 2, 0}) f.i32(v);
+  for (double v : {1.0, 2.0, 0.0}) f.dbl(v);
+  f.dbl(4);
+  for (double v : {0.0, 0.0, 0.0, 10.0, 1e20, 0.0}) f.dbl(v);
+  for (int32_t k = 0; k < nzcap; ++k) f.dbl(1);
+  f.bytes("R");
+  for (int32_t v : {0, beg1, 2, 1, 1, 0}) f.i32(v);
+  for (int32_t k = 0; k < nzcap; ++k) f.i32(0);
+  f.dbl(2);
+  f.i32(0).i32(2).bytes(std::string("x\0\xE9\0", 4)).i32(0).bytes(std::string("r\0", 2));
+  f.i32(1).i32(0).i32(0);
+  if (std::string(head).size() > 5 && std::string(head).substr(5, 3) == "MIP") {
+    if (std::string(head).find("2.0") != std::string::npos) {
+      f.i32(1).i32(1).i32(2).bytes("ICC").bytes("1").i32(0).i32(0);
+    } else {
+      f.i32(1).i32(0).i32(1).i32(2).bytes("ICC").bytes("1").i32(0).i32(0).i32(1).dbl(1).dbl(2);
+    }
+  }
+  if (std::string(head).substr(0, 11) == "VANTOMIPQCQ") {
+    // A name-set block of one name.
+    auto names = [&](const char *name, char letter) {
+      f.i32(1).i32(1).i32(0).i32(0).i32(1).i32(int32_t(std::strlen(name) + 1)).i32(letter).i32(0).i32(0).i32(0);
+      f.bytes(std::string(name, std::strlen(name) + 1));
+    };
+    f.i32(0).i32(0);                                                    // no quadratic objective
+    f.i32(1).i32(1).i32(1).dbl(3).bytes("L").i32(0).i32(0).dbl(1);      // one user cut: x <= 3
+    f.i32(0);                                                           // no lazy constraints
+    f.i32(1).i32(1).i32(1);                                             // quadratic constraints, named, one
+    f.i32(1).i32(1).dbl(5).i32('L').i32(0).dbl(1).i32(1).i32(1).dbl(2);  // x + 2 e^2 <= 5
+    names("q1", 'q');
+    names("u1", 'u');
+    f.i32(0);                                                           // names of the absent lazy block
+    f.i32(1).i32(1).i32(2).i32(0).i32(1).dbl(1).bytes("L").i32(0).i32(1).i32(1).i32(0).dbl(1).dbl(9);
+    names("i1", 'i');                                                   // x = 1 -> e <= 1
+    names("s1", 's');
+  }
+  return f.out;
+}
+
+TEST_F(RwSavTest, OlderLayoutInBothByteOrders) {
+  for (bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big-endian" : "little-endian");
+    ASSERT_EQ(read_back(write("old.sav", old_file(big))), 0) << errors;
+    EXPECT_EQ(warnings, "Warning:  File contains basis.  Basis is loaded.\n");
+    EXPECT_EQ(lp_text(back, "o.lp").substr(lp_text(back, "o.lp").find("Maximize")),
+              "Maximize\n cost: x + 2 \xE9\nSubject To\n r: x + \xE9 - Rgr  = 4\nBounds\n 0 <= x <= 10\n"
+              " 0 <= Rgr <= 2\nGenerals\n x \nSOS\n s1: S1 ::  x : 1  \xE9 : 2\nEnd\n");
+    EXPECT_STREQ(back->lpdata->colname[1], "\xC3\xA9");  // held as NFC UTF-8
+  }
+  // A 2.0 file with SOS sets: the sets are dropped with a warning naming
+  // the file, the column types kept.
+  std::string p = write("old20.sav", old_file(false, "VANTOMIP 2.0"));
+  ASSERT_EQ(read_back(p), 0) << errors;
+  EXPECT_EQ(count(warnings, "File '" + p + "' has old format SOS definitions.\nThey will be ignored.\n"), 1);
+  EXPECT_EQ(VNTgetprobtype(env, back), 1);
+  struct Case {
+    const char *what;
+    std::string octets;
+    int status;
+  } cases[] = {
+      {"no header text", std::string(1, '\0') + std::string(40, 'x'), 1560},
+      {"other letters", old_file(false, "VANTXMIP"), 1560},
+      {"implausible values", old_file(false).substr(0, 36) + std::string(200, '\x7f'), 1563},
+      {"ends in the values", old_file(false).substr(0, 40), 1561},
+      {"begin beyond the entries", old_file(true, "VANTOMIP", 2, 5), 1561},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string q = write("bad.sav", c.octets);
+    EXPECT_EQ(read_back(q), c.status);
+    EXPECT_EQ(count(errors, std::to_string(c.status)), 1) << errors;
+    if (c.status != 1561) {
+      EXPECT_NE(errors.find(q), std::string::npos);
+    }
+    EXPECT_EQ(VNTgetnumcols(env, back), 0);
+  }
+  // The names extension: quadratic constraints, cut, indicator and set
+  // names.
+  for (bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big-endian, names" : "little-endian, names");
+    ASSERT_EQ(read_back(write("ext.sav", old_file(big, "VANTOMIPQCQ   920"))), 0) << errors;
+    const lpdata *d = back->lpdata;
+    ASSERT_TRUE(back->qc && back->qc->count == 1);
+    EXPECT_STREQ(util_names_get(back->qc->names, 0), "q1");
+    EXPECT_EQ(back->qc->items[0].qnz, 1);
+    ASSERT_TRUE(d->usercuts && d->usercuts->rows && d->usercuts->rows->nrows == 1);
+    EXPECT_STREQ(util_names_get(d->usercuts->rows->names, 0), "u1");
+    ASSERT_TRUE(d->indicators && d->indicators->rows && d->indicators->rows->nnz == 1);
+    EXPECT_STREQ(util_names_get(d->indicators->rows->names, 0), "i1");
+    EXPECT_EQ(d->indicators->rows->ind[0], 1);
+    ASSERT_TRUE(d->sos && d->sos->names);
+    EXPECT_STREQ(util_names_get(d->sos->names, 0), "s1");
+  }
+  // Every prefix and every byte set to a few values: a status or a
+  // problem, never a read outside the data (the sanitizer build checks).
+  const std::string good = old_file(true, "VANTOMIPQCQ   920");
+  for (size_t k = 0; k < good.size(); ++k) {
+    if (k % 4 == 0) read_back(write("cut.sav", good.substr(0, k)));
+    std::string bad = good;
+    bad[k] = char(k % 2 ? 0xFF : 0x7F);
+    read_back(write("bad.sav", bad));
+  }
+  EXPECT_EQ(read_back(write("good.sav", good)), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RwSavTest, StorageGapsAndColumnOrderLeaveTheProblemUntouched) {
+  build("g", 1, {1, 2, 3}, {{1, 0, 4}, {0, 3, 0}}, "LG", {4, 1}, {0, 0, 0}, {5, 5, 5}, {"a", "b", "c"}, {"r", "s"});
+  const std::string text = lp_text(lp, "a.lp");
+  // The storage as changes leave it: the first column's entry moved behind
+  // the others, free positions in front of and between the columns.
+  lpdata *d = lp->lpdata;
+  ASSERT_GE(d->nzspace, 6);
+  ASSERT_EQ(d->matbeg[0], 0);
+  d->matind[5] = d->matind[0], d->matval[5] = d->matval[0];
+  d->matind[0] = 1, d->matval[0] = 99;  // stale content of a free position
+  d->matbeg[0] = 5;
+  if (d->matend) d->matend[0] = 6;
+  ASSERT_EQ(lp_text(lp, "a2.lp"), text);
+  auto storage = [&] {
+    return std::string(reinterpret_cast<const char *>(d->matind), size_t(d->nzspace) * 4) +
+           std::string(reinterpret_cast<const char *>(d->matval), size_t(d->nzspace) * 8) +
+           std::string(reinterpret_cast<const char *>(d->matbeg), size_t(d->colspace) * 8);
+  };
+  const std::string before = storage();
+  std::string p = path("g.sav");
+  ASSERT_EQ(VNTsavwrite(env, lp, p.c_str()), 0) << errors;
+  EXPECT_EQ(storage(), before);
+  // The free position goes out as row -1 and value 0.
+  std::string octets = hex(slurp(p));
+  EXPECT_NE(octets.find(hex(seq(real(0) + real(3) + real(4) + real(0) + real(0) + real(1)))), std::string::npos);
+  EXPECT_NE(octets.find(hex(seq(integer(-1) + integer(1) + integer(0) + integer(-1) + integer(-1) + integer(0)))),
+            std::string::npos);
+  ASSERT_EQ(read_back(p), 0) << errors;
+  EXPECT_EQ(lp_text(back, "b.lp"), text);
+  // Compressed names are written in process; .Z is gzip.
+  for (const char *name : {"g.sav.gz", "g.sav.Z", "g.sav.bz2"}) {
+    SCOPED_TRACE(name);
+    std::string q = path(name);
+    ASSERT_EQ(VNTsavwrite(env, lp, q.c_str()), 0) << errors;
+    std::string magic = slurp(q).substr(0, 2);
+    EXPECT_EQ(hex(magic), std::string(name).back() == '2' ? "42 5A" : "1F 8B");
+    ASSERT_EQ(read_back(q), 0) << errors;
+    EXPECT_EQ(lp_text(back, "b.lp"), text);
+  }
 }
 
 }  // namespace

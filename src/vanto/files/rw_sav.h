@@ -1,0 +1,37 @@
+// SAV model files on the model-file side: the API entry of the writer, the
+// file reader with its section loaders, and the reader of the older binary
+// layout.
+#pragma once
+#include <cstdint>
+
+struct vntenv;
+struct vntlp;
+struct savcodec;
+
+// VNTsavwrite's work on a resolved problem: 0 or an error code; codes it has
+// printed itself come back negated (1422 with the file name).
+int rw_sav_write_problem(vntenv *env, vntlp *lp, const char *filename);
+// Reads a SAV file into the problem: header, then the sections in their
+// order; prints the warnings about skipped data. 0, 1560 (printed with the
+// file name, negated), 1561, 1564, 1001, an open failure (printed, negated),
+// or a status of the problem services.
+int sav_read_file(vntenv *env, vntlp *lp, const char *filename);
+// Section loaders, run by sav_read_file in this order; the MIP, QP and
+// indicator sections are skipped as extra data when present.
+int rw_sav_read_names_section(savcodec *c, vntlp *lp);
+int rw_sav_read_lp_section(savcodec *c, vntlp *lp);
+int rw_sav_skip_mip_section(savcodec *c, vntlp *lp);
+int rw_sav_skip_qp_section(savcodec *c, vntlp *lp);
+int rw_sav_skip_indicator_section(savcodec *c, vntlp *lp);
+int rw_sav_read_start_section(savcodec *c, vntlp *lp);
+
+struct filemodel;
+// The reader of the older binary SAV layout (no tags, counts in the file's
+// byte order). Fills m; the statuses as the other model readers, the printed
+// ones negated (1560, 1563 and 1423 with the file name).
+int rw_sav_read_old(vntenv *env, const char *filename, filemodel *m);
+// Installs a start basis read from a SAV file with VNTcopybase and prints
+// whether it was loaded; lists of other lengths than the problem's are not
+// loaded. Never fails the read.
+void rw_sav_install_basis(vntenv *env, vntlp *lp, int32_t nc, const int32_t *cstat, int32_t nr,
+                          const int32_t *rstat);

@@ -1,0 +1,140 @@
+// SAV files of the real instances: every netlib LP and MIPLIB model read
+// from MPS, written with VNTsavwrite and read back equals the MPS read
+// bitwise through the queries; copies solve like the originals; scaled
+// problems are written unscaled; the start basis; the writer leaves the
+// caller's problem as it was.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "rw_sav_dump.h"
+#include "rw_write_test_env.h"
+#include "test_data_dir.h"
+#include "vanto/vanto.h"
+#include "vanto/vanto_params.h"
+
+namespace {
+
+class RwSavDataTest : public RwWriteTest {
+ protected:
+  std::string data;
+  void SetUp() override {
+    RwWriteTest::SetUp();
+    data = vanto_data_dir();
+  }
+  // A new problem read from a file; null after a failure.
+  VNTLPptr load(const std::string &file) {
+    int st = 0;
+    VNTLPptr p = VNTcreateprob(env, &st, "p");
+    if (VNTreadcopyprob(env, p, file.c_str(), nullptr) != 0) VNTfreeprob(env, &p);
+    return p;
+  }
+  std::map<std::string, double> optima() {
+    std::map<std::string, double> out;
+    std::ifstream in(data + "/optimal.tsv");
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream ls(line);
+      std::string set, inst, file, sense, value;
+      if (std::getline(ls, set, '\t') && std::getline(ls, inst, '\t') && std::getline(ls, file, '\t') &&
+          std::getline(ls, sense, '\t') && std::getline(ls, value, '\t') && set != "set")
+        out[file] = std::strtod(value.c_str(), nullptr);
+    }
+    return out;
+  }
+};
+
+TEST_F(RwSavDataTest, EveryInstanceRoundTripsBitwise) {
+  if (data.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR / VANTO_TEST_DATA_DIR)";
+  int done = 0;
+  for (const char *set : {"netlib", "miplib"}) {
+    std::vector<std::filesystem::path> files;
+    for (const auto &e : std::filesystem::directory_iterator(data + "/" + set))
+      if (e.path().extension() == ".mps") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const auto &f : files) {
+      SCOPED_TRACE(f.string());
+      VNTLPptr orig = load(f.string());
+      ASSERT_NE(orig, nullptr) << errors;
+      std::string p = path("copy.sav");
+      ASSERT_EQ(VNTsavwrite(env, orig, p.c_str()), 0) << errors;
+      ASSERT_EQ(read_back(p), 0) << errors;
+      EXPECT_EQ(sav_dump(env, back), sav_dump(env, orig));
+      EXPECT_EQ(VNTgetprobtype(env, back), VNTgetprobtype(env, orig));
+      EXPECT_EQ(warnings, "");
+      VNTfreeprob(env, &orig);
+      ++done;
+    }
+  }
+  if (done == 0) GTEST_SKIP() << "no instances in " << data;
+}
+
+TEST_F(RwSavDataTest, CopiesSolveLikeTheOriginals) {
+  if (data.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR / VANTO_TEST_DATA_DIR)";
+  auto opt = optima();
+  int done = 0;
+  for (const char *name : {"afiro", "sc50a", "boeing1", "adlittle", "kb2", "share2b", "forplan"}) {
+    std::string rel = std::string("netlib/") + name + ".mps";
+    if (!std::filesystem::exists(data + "/" + rel) || !opt.count(rel)) continue;
+    SCOPED_TRACE(name);
+    VNTLPptr orig = load(data + "/" + rel);
+    ASSERT_NE(orig, nullptr) << errors;
+    std::string p = path("s.sav.gz");
+    ASSERT_EQ(VNTsavwrite(env, orig, p.c_str()), 0) << errors;
+    ASSERT_EQ(read_back(p), 0) << errors;
+    double z[2] = {};
+    int it[2] = {};
+    VNTLPptr both[2] = {orig, back};
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_EQ(VNTlpopt(env, both[k]), 0) << errors;
+      ASSERT_EQ(VNTgetstat(env, both[k]), 1);
+      ASSERT_EQ(VNTgetobjval(env, both[k], &z[k]), 0);
+      it[k] = VNTgetitcnt(env, both[k]);
+    }
+    double want = opt[rel];
+    EXPECT_LE(std::fabs(z[1] - want), 1e-6 * std::max(1.0, std::fabs(want)));
+    EXPECT_EQ(z[1], z[0]);
+    EXPECT_EQ(it[1], it[0]);
+    VNTfreeprob(env, &orig);
+    ++done;
+  }
+  if (done == 0) GTEST_SKIP() << "no netlib instances in " << data;
+}
+
+TEST_F(RwSavDataTest, SolvedProblemKeepsEverythingAndWritesUnscaledDataWithItsBasis) {
+  if (data.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR / VANTO_TEST_DATA_DIR)";
+  for (const char *name : {"boeing1", "scagr7"}) {
+    std::string file = data + "/netlib/" + name + ".mps";
+    if (!std::filesystem::exists(file)) continue;
+    SCOPED_TRACE(name);
+    VNTLPptr plain = load(file);
+    VNTLPptr solved = load(file);
+    ASSERT_TRUE(plain && solved) << errors;
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCAIND, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 1), 0);
+    ASSERT_EQ(VNTlpopt(env, solved), 0) << errors;
+    ASSERT_EQ(VNTgetstat(env, solved), 1);
+    // The solve leaves the data stored scaled: the file must carry the
+    // values of the MPS file all the same.
+    ASSERT_NE(solved->lpdata->rowscale, nullptr);
+    std::string before = sav_dump(env, solved, true);
+    std::string p = path("b.sav");
+    ASSERT_EQ(VNTsavwrite(env, solved, p.c_str()), 0) << errors;
+    EXPECT_EQ(sav_dump(env, solved, true), before);
+    ASSERT_NE(solved->lpdata->rowscale, nullptr);
+    ASSERT_EQ(read_back(p), 0) << errors;
+    EXPECT_EQ(warnings, "Warning:  File contains basis.  Basis is loaded.\n");
+    EXPECT_EQ(sav_dump(env, back), sav_dump(env, plain));
+    ASSERT_EQ(VNTlpopt(env, back), 0) << errors;
+    EXPECT_EQ(VNTgetstat(env, back), 1);
+    EXPECT_EQ(VNTgetitcnt(env, back), 0);
+    VNTfreeprob(env, &plain);
+    VNTfreeprob(env, &solved);
+  }
+}
+
+}  // namespace
