@@ -29,6 +29,7 @@ TEST_F(NetSolution, FreshNetworkHasNoSolution) {
   EXPECT_EQ(VNTNETgetstat(env, nullptr), -1);
   EXPECT_EQ(VNTNETgetx(env, nullptr, x, 0, 0), 1009);
   EXPECT_EQ(VNTNETgetstat(nullptr, net), -1);
+  EXPECT_EQ(VNTNETprimopt(env, nullptr), 1009);
 }
 
 TEST_F(NetSolution, RangeAndPointerChecks) {
