@@ -5,7 +5,11 @@
 // instance and solver: status, objective, iterations (phase one), wall
 // seconds, and the largest relative difference of the optima.
 //
-//   bench_net_bench [--max-arcs N] [--lp-max-arcs N] [--lp-timelimit S] [--seed S]
+//   bench_net_bench [--max-arcs N] [--min-arcs N] [--lp-max-arcs N] [--lp-timelimit S] [--seed S]
+//                   [--only TEXT] [--rules 123]
+//
+// --only keeps the instances whose name contains TEXT; --rules the pricing
+// rules to run (the differences are taken against the last one).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -95,7 +99,8 @@ void row(const netgen_instance &g, const char *solver, const outcome &o, double 
 }  // namespace
 
 int main(int argc, char **argv) {
-  long long max_arcs = 2000000, lp_max_arcs = 200000;
+  long long max_arcs = 2000000, min_arcs = 0, lp_max_arcs = 200000;
+  std::string only, rules = "123";
   double lp_timelimit = 300;
   uint64_t seed = 1;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -103,6 +108,9 @@ int main(int argc, char **argv) {
     else if (!std::strcmp(argv[i], "--lp-max-arcs")) lp_max_arcs = std::atoll(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--lp-timelimit")) lp_timelimit = std::atof(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--seed")) seed = std::strtoull(argv[i + 1], nullptr, 10);
+    else if (!std::strcmp(argv[i], "--min-arcs")) min_arcs = std::atoll(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
+    else if (!std::strcmp(argv[i], "--rules")) rules = argv[i + 1];
   }
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
@@ -113,23 +121,25 @@ int main(int argc, char **argv) {
   VNTsetdblparam(env, VNT_PARAM_TILIM, lp_timelimit);
   std::vector<netgen_instance> instances;
   for (int arcs : {1000, 10000, 100000, 1000000}) {
-    if (arcs > max_arcs) continue;
+    if (arcs > max_arcs || arcs < min_arcs) continue;
     instances.push_back(netgen_transport(arcs, seed));
     instances.push_back(netgen_grid(int(std::lround(std::sqrt(arcs / 4.0))), seed));
     instances.push_back(netgen_assignment(arcs, seed));
   }
   std::printf("| instance | nodes | arcs | solver | status | objective | iterations (phase one) | seconds | rel. diff |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|\n");
+  static const char *const rule_names[] = {"", "network, rule 1", "network, rule 2", "network, rule 3"};
   for (const netgen_instance &g : instances) {
+    if (!only.empty() && g.name.find(only) == std::string::npos) continue;
     std::vector<std::pair<const char *, outcome>> rs;
-    rs.push_back({"network, rule 1", solve_net(env, g, 1)});
-    rs.push_back({"network, rule 2", solve_net(env, g, 2)});
-    rs.push_back({"network, rule 3", solve_net(env, g, 3)});
+    for (char c : rules)
+      if (c >= '1' && c <= '3') rs.push_back({rule_names[c - '0'], solve_net(env, g, c - '0')});
+    if (rs.empty()) continue;
+    const double ref = rs.back().second.obj;
     if (g.narcs() <= lp_max_arcs) {
       rs.push_back({"LP dual simplex", solve_lp(env, g, true)});
       rs.push_back({"LP primal simplex", solve_lp(env, g, false)});
     }
-    const double ref = rs[2].second.obj;
     for (const auto &r : rs) row(g, r.first, r.second, ref);
   }
   VNTcloseVANTO(&env);
