@@ -103,6 +103,22 @@ TEST_F(NetSolution, SlacksAreZeroOnTreeArcsAndTheImbalanceOnSlackArcs) {
   EXPECT_EQ(slack[2], 0);
   EXPECT_EQ(VNTNETgetphase1cnt(env, net), VNTNETgetitcnt(env, net));
   EXPECT_GT(VNTNETgetitcnt(env, net), 0);
+  double inf = -1;
+  EXPECT_EQ(net_get_infeasibility(env, net, &inf), 0);
+  EXPECT_EQ(inf, 0);
+  EXPECT_EQ(net_get_infeasibility(env, net, nullptr), 1004);
+}
+
+TEST_F(NetSolution, InfeasibilityOfAStoppedRun) {
+  const double supply[] = {0, 2, -2};
+  const int from[] = {1}, to[] = {2};
+  ASSERT_EQ(VNTNETcopynet(env, net, 1, 3, supply, nullptr, 1, from, to, nullptr, nullptr, nullptr, nullptr), 0);
+  double inf = -1;
+  EXPECT_EQ(net_get_infeasibility(env, net, &inf), 1262);
+  ASSERT_EQ(param_set_intval(env, VNT_PARAM_NETITLIM, 0), 0);
+  ASSERT_EQ(VNTNETprimopt(env, net), 0);
+  EXPECT_EQ(net_get_infeasibility(env, net, &inf), 0);
+  EXPECT_EQ(inf, 4);
 }
 
 TEST_F(NetSolution, MaximisationReportsTheMaximumAndTheMinimisationDuals) {
