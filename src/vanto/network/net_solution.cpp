@@ -245,7 +245,7 @@ int VNTNETgetx(VNTCENVptr env, VNTCNETptr net, double *x, int begin, int end) {
 }
 
 int VNTNETgetpi(VNTCENVptr env, VNTCNETptr net, double *pi, int begin, int end) {
-  return range_query(env, net, false, pi, begin, end, 2, [](const vntnet *n, int k) { return n->nodes[k].pi; });
+  return range_query(env, net, false, pi, begin, end, 2, [](const vntnet *n, int k) { return net_node_pi(n, k); });
 }
 
 int VNTNETgetslack(VNTCENVptr env, VNTCNETptr net, double *slack, int begin, int end) {

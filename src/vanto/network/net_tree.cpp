@@ -16,6 +16,7 @@ constexpr double SLACK_BOUND = 1e17;   // bounds beyond this count as open for t
 constexpr double DEGENERATE_STEP = 1e-13;
 constexpr double UNBOUNDED_STEP = 5e19;
 constexpr double FLAG_EPS = 2e-10;     // reach of the bound test of an infeasible tree arc
+constexpr double POTENTIAL_DRIFT = 1e6; // root potential at which the stored potentials are re-based
 
 inline bool is_slack(int32_t treearc) { return treearc < 0; }
 
@@ -524,10 +525,41 @@ void net_pivot(vntnet *net, int32_t entering, const net_ratio *r, double value, 
   } else {
     delta = r->side * value;
   }
-  if (delta != 0.0) {
+  if (delta == 0.0) {
+    work += uint64_t(S);
+  } else if (2 * int64_t(S) <= net->nnodes) {
     for (int32_t w = q; w >= 0; w = net_preorder_next(net, w, q), ++work) nodes[w].pi += delta;
   } else {
-    work += uint64_t(S);
+    // Only differences of potentials matter (reduced costs): when the moved
+    // subtree is the larger part, the rest of the tree moves the other way.
+    const int32_t root = net->root;
+    int32_t w = root;
+    while (w >= 0) {
+      if (w == q) {
+        // Past the subtree of q.
+        int32_t u = q;
+        w = -1;
+        for (; u != root; u = nodes[u].parent)
+          if (nodes[u].next >= 0) {
+            w = nodes[u].next;
+            break;
+          }
+        continue;
+      }
+      nodes[w].pi -= delta;
+      ++work;
+      w = net_preorder_next(net, w, root);
+    }
+    // Keep the stored values near those measured from the root.
+    if (std::fabs(nodes[root].pi) > POTENTIAL_DRIFT) {
+      const double shift = nodes[root].pi;
+      for (int32_t v = 0; v < net->nnodes; ++v) nodes[v].pi -= shift;
+      work += uint64_t(net->nnodes);
+    }
   }
   detclock_charge(clock, work);
+}
+
+double net_node_pi(const vntnet *net, int32_t v) {
+  return net->nodes[v].pi - (net->root >= 0 ? net->nodes[net->root].pi : 0.0);
 }

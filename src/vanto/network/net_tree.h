@@ -9,7 +9,10 @@
 // (3); the tree arc of node v carries treeflow(v) when v is its tail and
 // -treeflow(v) when v is its head; the slack arc of v carries treeflow(v)
 // and must be 0 in a feasible flow. Reduced cost d(a) = cost - pi(tail) +
-// pi(head); tree arcs have d = 0 and the root has potential 0.
+// pi(head); tree arcs have d = 0 and the root has potential 0. Between the
+// whole-tree passes a pivot may shift all stored potentials by a common
+// constant (it updates the smaller side of the tree); net_node_pi gives the
+// potential measured from the root.
 //
 // Every walk over the tree is iterative (child, sibling and parent links),
 // so trees of any depth are handled without recursion.
@@ -67,6 +70,8 @@ void net_pivot(vntnet *net, int32_t entering, const net_ratio *r, double value, 
 
 // Flow of arc a in the current tree and statuses.
 double net_arc_flow(const vntnet *net, int32_t a);
+// Potential of node v measured from the root (0 at the root).
+double net_node_pi(const vntnet *net, int32_t v);
 // Reduced cost of arc a.
 double net_reduced_cost(const vntnet *net, int32_t a);
 // Next node of a preorder walk of the subtree of top after v; -1 at the end.
