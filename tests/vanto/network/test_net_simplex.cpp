@@ -80,6 +80,7 @@ TEST_F(NetSimplex, SmallNetworksReachTheirHandOptimaWithComplementarySlackness) 
     std::vector<double> pi(static_cast<size_t>(m)), dj(static_cast<size_t>(n));
     ASSERT_EQ(VNTNETgetpi(env, net, pi.data(), 0, m - 1), 0);
     ASSERT_EQ(VNTNETgetdj(env, net, dj.data(), 0, n - 1), 0);
+    EXPECT_EQ(pi[size_t(net->root)], 0.0);  // potentials are measured from the root
     const std::vector<double> flow = x();
     for (int j = 0; j < n; ++j) {
       SCOPED_TRACE(j);
