@@ -625,6 +625,27 @@ VNTLIBAPI int VNTAPI VNTcopyorder(VNTCENVptr env, VNTLPptr lp, int cnt, const in
                                   const int *direction);
 VNTLIBAPI int VNTAPI VNTgetorder(VNTCENVptr env, VNTCLPptr lp, int *cnt_p, int *indices, int *priority,
                                  int *direction, int ordspace, int *surplus_p);
+/* Solves the network by the primal network simplex. The tree, flows and
+   potentials stay in the network; a later call resumes from them
+   (VNT_PARAM_ADVIND 1) or starts afresh (0). */
+VNTLIBAPI int VNTAPI VNTNETprimopt(VNTENVptr env, VNTNETptr net);
+/* Solution of the last run: public status (VNT_STAT_*; 0 without one, -1
+   after an error), feasibility flags, objective in the user's sense, arc
+   flows, node potentials, node slacks (supply minus net outflow of a node
+   hanging on its own slack arc) and reduced costs. Potentials and reduced
+   costs are those of the minimization: for a maximization they belong to
+   the negated costs. */
+VNTLIBAPI int VNTAPI VNTNETgetstat(VNTCENVptr env, VNTCNETptr net);
+VNTLIBAPI int VNTAPI VNTNETsolninfo(VNTCENVptr env, VNTCNETptr net, int *pfeasind_p, int *dfeasind_p);
+VNTLIBAPI int VNTAPI VNTNETgetobjval(VNTCENVptr env, VNTCNETptr net, double *objval_p);
+VNTLIBAPI int VNTAPI VNTNETgetx(VNTCENVptr env, VNTCNETptr net, double *x, int begin, int end);
+VNTLIBAPI int VNTAPI VNTNETgetpi(VNTCENVptr env, VNTCNETptr net, double *pi, int begin, int end);
+VNTLIBAPI int VNTAPI VNTNETgetslack(VNTCENVptr env, VNTCNETptr net, double *slack, int begin, int end);
+VNTLIBAPI int VNTAPI VNTNETgetdj(VNTCENVptr env, VNTCNETptr net, double *dj, int begin, int end);
+VNTLIBAPI int VNTAPI VNTNETgetitcnt(VNTCENVptr env, VNTCNETptr net);
+VNTLIBAPI int VNTAPI VNTNETgetphase1cnt(VNTCENVptr env, VNTCNETptr net);
+VNTLIBAPI int VNTAPI VNTNETsolution(VNTCENVptr env, VNTCNETptr net, int *netstat_p, double *objval_p, double *x,
+                                    double *pi, double *slack, double *dj);
 
 /* ---- fixed-width families: VNTS* (32-bit) and VNTL* (64-bit) ------------
  * One member of each family per function of vanto_api.def, generated from

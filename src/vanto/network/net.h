@@ -86,3 +86,27 @@ bool net_datacheck_on(const vntenv *env);
 // Marks a solved network as holding only its basis (status 1) after a change
 // of the data its solution depends on.
 void net_drop_solution(vntnet *net);
+
+// ---- the network simplex and its solution -------------------------------------------
+
+// The primal network simplex on a valid network (the work of VNTNETprimopt):
+// 0 or an error code, reported once.
+int net_primopt(vntenv *env, vntnet *net);
+// Iterations between log lines of a run on narcs arcs.
+int64_t net_log_frequency(int64_t narcs);
+// Public solution status of an internal status (VNTNETgetstat).
+int net_public_status(int internal_status);
+// Feasibility flags of an internal status (VNTNETsolninfo).
+void net_feasibility(int internal_status, int *primal, int *dual);
+// Iteration counts of the last run; 0 after reporting an environment error,
+// 1009, or 1217 for a network without a solution.
+int64_t net_get_itcnt(vntenv *env, const vntnet *net);
+int64_t net_get_phase1cnt(vntenv *env, const vntnet *net);
+// The evaluation of the current flows: composite phase-one objective,
+// objective and sum of infeasibilities (each may be null).
+void net_compute_objective(vntenv *env, const vntnet *net, double *phase1obj, double *objval, double *suminf);
+// The same into the fields phase1obj, objval, suminf.
+void net_update_objective(vntenv *env, vntnet *net);
+// Sum of infeasibilities of a solved network: 0, 1002, 1009, 1004, 1262
+// (each reported).
+int net_get_infeasibility(vntenv *env, vntnet *net, double *suminf);

@@ -38,7 +38,7 @@ enum net_arc_stat : int32_t { NET_AT_LOWER = 0, NET_ARC_BASIC = 1, NET_AT_UPPER 
 // that growing the array never leaves a reference behind.
 struct netnode {
   double supply;     // outflow minus inflow
-  double pi;         // potential of the minimization
+  double pi;         // potential of the minimization (up to a constant common to all nodes)
   double treeflow;   // flow the node's subtree sends through its tree arc
   int32_t parent;    // tree links (-1 for none)
   int32_t child;

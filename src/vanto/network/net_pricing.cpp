@@ -1,0 +1,298 @@
+// The three pricing rules of the network simplex.
+#include "network/net_pricing.h"
+
+#include <climits>
+#include <utility>
+
+#include "base/mem.h"
+#include "base/util_detclock.h"
+#include "network/net_record.h"
+#include "network/net_tree.h"
+
+namespace {
+
+// Group size by arc count: g for every count below the bound.
+struct group_row {
+  int64_t below;
+  int32_t g;
+};
+constexpr group_row GROUP_SIZES[] = {{1000, 15}, {10000, 25}, {100000, 50}, {INT64_MAX, 100}};
+
+inline double reduced(const vntnet *net, const netarc &a) {
+  return a.cost - net->nodes[a.tail].pi + net->nodes[a.head].pi;
+}
+
+void set_groups(netpricer *p, vntnet *net, double tol) {
+  p->gsize = net_pricing_group_size(net->narcs);
+  p->ngroups = net_pricing_group_count(net->narcs);
+  p->tol = tol;
+  p->cursor = 0;
+  p->len = 0;
+}
+
+void set_tolerance(netpricer *p, double tol) { p->tol = tol; }
+
+// ---- rule 1 ----
+int partial_init(netpricer *p, vntnet *net, double tol) {
+  set_groups(p, net, tol);
+  return 0;
+}
+
+void partial_finish(netpricer *) {}
+
+int32_t partial_price(netpricer *p, vntnet *net, double *value, detclock *clock) {
+  const int32_t n = net->narcs, s = p->ngroups;
+  const double tol = p->tol;
+  double best = -tol;
+  int32_t chosen = -1;
+  int32_t k = p->cursor;
+  const int32_t start = k;
+  uint64_t work = 0;
+  // An arc replaces the chosen one only when better by more than the margin.
+  auto offer = [&](int32_t a, double v) {
+    if (v < -tol && v < best - NET_TIE_EPS) {
+      best = v;
+      chosen = a;
+    }
+  };
+  do {
+    for (int32_t a = k; a < n; a += s) {
+      const netarc &x = net->arcs[a];
+      ++work;
+      switch (x.stat) {
+        case NET_AT_LOWER: offer(a, reduced(net, x)); break;
+        case NET_AT_UPPER: offer(a, -reduced(net, x)); break;
+        case NET_FREE_ZERO: {
+          const double d = reduced(net, x);
+          offer(a, d);
+          offer(a, -d);
+          break;
+        }
+        default: break;
+      }
+    }
+    ++work;
+    k = k + 1 < s ? k + 1 : 0;
+  } while (chosen < 0 && k != start);
+  p->cursor = k;
+  detclock_charge(clock, work);
+  if (chosen >= 0) *value = best;
+  return chosen;
+}
+
+// ---- rule 2 ----
+int multi_init(netpricer *p, vntnet *net, double tol) {
+  set_groups(p, net, tol);
+  p->cap = 2 * p->gsize;
+  p->list = static_cast<int32_t *>(mem_alloc(size_t(p->cap) * sizeof(int32_t)));
+  return p->list ? 0 : 1001;
+}
+
+void multi_finish(netpricer *p) { mem_free(&p->list); }
+
+int32_t multi_price(netpricer *p, vntnet *net, double *value, detclock *clock) {
+  const int32_t n = net->narcs, s = p->ngroups, cap = p->cap;
+  const double tol = p->tol;
+  double best = -tol;
+  int32_t chosen = -1;
+  uint64_t work = 1;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < p->len; ++i) {
+    const int32_t a = p->list[i];
+    const double v = net_arc_violation(net, a);
+    if (v < -tol) {
+      p->list[kept++] = a;
+      if (v < best) {
+        best = v;
+        chosen = a;
+      }
+    }
+  }
+  work += 2 * uint64_t(p->len);
+  bool full = kept >= cap;
+  int32_t pos = full ? 0 : kept;
+  int32_t k = p->cursor;
+  const int32_t start = k;
+  do {
+    for (int32_t a = k; a < n; a += s) {
+      const double v = net_arc_violation(net, a);
+      work += 2;
+      if (v < -tol) {
+        p->list[pos++] = a;
+        if (pos == cap) {
+          pos = 0;
+          full = true;
+        }
+        if (v < best) {
+          best = v;
+          chosen = a;
+        }
+      }
+    }
+    ++work;
+    k = k + 1 < s ? k + 1 : 0;
+  } while (chosen < 0 && k != start);
+  p->cursor = k;
+  p->len = full ? cap : (kept > pos ? kept : pos);
+  detclock_charge(clock, work);
+  *value = best;
+  return chosen;
+}
+
+// ---- rule 3 ----
+int sorted_init(netpricer *p, vntnet *net, double tol) {
+  set_groups(p, net, tol);
+  p->keep = p->gsize;
+  p->cap = p->gsize + net->narcs / p->ngroups + 1;
+  p->cands = static_cast<net_cand *>(mem_alloc(size_t(p->cap) * sizeof(net_cand)));
+  return p->cands ? 0 : 1001;
+}
+
+void sorted_finish(netpricer *p) { mem_free(&p->cands); }
+
+int32_t sorted_price(netpricer *p, vntnet *net, double *value, detclock *clock) {
+  const int32_t n = net->narcs, s = p->ngroups;
+  const double tol = p->tol;
+  double best = -tol;
+  int32_t chosen = -1;
+  uint64_t work = 1;
+  int32_t len = 0;
+  for (int32_t i = 0; i < p->len; ++i) {
+    const int32_t a = p->cands[i].arc;
+    const double v = net_arc_violation(net, a);
+    if (v < -tol) {
+      p->cands[len++] = {a, v};
+      if (v < best) {
+        best = v;
+        chosen = a;
+      }
+    }
+  }
+  work += 2 * uint64_t(p->len);
+  if (len > p->keep) {
+    net_pricing_select(p->cands, len, p->keep);
+    work += 2 * uint64_t(len) + 1;
+    len = p->keep;
+  }
+  int32_t k = p->cursor;
+  const int32_t start = k;
+  do {
+    for (int32_t a = k; a < n; a += s) {
+      const double v = net_arc_violation(net, a);
+      work += 2;
+      if (v < -tol && len < p->cap) {
+        p->cands[len++] = {a, v};
+        if (v < best) {
+          best = v;
+          chosen = a;
+        }
+      }
+    }
+    ++work;
+    k = k + 1 < s ? k + 1 : 0;
+  } while (chosen < 0 && k != start);
+  p->cursor = k;
+  p->len = len;
+  detclock_charge(clock, work);
+  *value = best;
+  return chosen;
+}
+
+netpricer *make(int rule, int *status) {
+  auto *p = static_cast<netpricer *>(mem_calloc(1, sizeof(netpricer)));
+  if (!p) {
+    if (status) *status = 1001;
+    return nullptr;
+  }
+  p->rule = rule;
+  p->set_tolerance = set_tolerance;
+  switch (rule) {
+    case 1:
+      p->init = partial_init;
+      p->price = partial_price;
+      p->finish = partial_finish;
+      break;
+    case 2:
+      p->init = multi_init;
+      p->price = multi_price;
+      p->finish = multi_finish;
+      break;
+    default:
+      p->rule = 3;
+      p->init = sorted_init;
+      p->price = sorted_price;
+      p->finish = sorted_finish;
+      break;
+  }
+  if (status) *status = 0;
+  return p;
+}
+
+}  // namespace
+
+int32_t net_pricing_group_size(int64_t narcs) {
+  for (const group_row &r : GROUP_SIZES)
+    if (narcs < r.below) return r.g;
+  return GROUP_SIZES[3].g;
+}
+
+int32_t net_pricing_group_count(int64_t narcs) {
+  const int32_t g = net_pricing_group_size(narcs);
+  return narcs < g ? 1 : int32_t(narcs / g);
+}
+
+double net_arc_violation(const vntnet *net, int32_t a) {
+  const netarc &x = net->arcs[a];
+  switch (x.stat) {
+    case NET_AT_LOWER: return reduced(net, x);
+    case NET_AT_UPPER: return -reduced(net, x);
+    case NET_FREE_ZERO: {
+      const double d = reduced(net, x);
+      return d <= -NET_TIE_EPS ? d : -d;
+    }
+    default: return 1.0;
+  }
+}
+
+netpricer *net_pricer_partial_create(int *status) { return make(1, status); }
+netpricer *net_pricer_multi_create(int *status) { return make(2, status); }
+netpricer *net_pricer_sorted_create(int *status) { return make(3, status); }
+
+netpricer *net_pricer_create(int rule, int *status) {
+  switch (rule) {
+    case 1: return net_pricer_partial_create(status);
+    case 2: return net_pricer_multi_create(status);
+    default: return net_pricer_sorted_create(status);
+  }
+}
+
+void net_pricer_free(netpricer **pp) {
+  if (!pp || !*pp) return;
+  (*pp)->finish(*pp);
+  mem_free(pp);
+}
+
+void net_pricing_select(net_cand *c, int32_t n, int32_t k) {
+  // Hoare partition around the value of the middle entry, repeated on the
+  // part that holds position k.
+  int32_t lo = 0, hi = n - 1;
+  while (lo < hi) {
+    const double pivot = c[lo + (hi - lo) / 2].viol;
+    int32_t i = lo, j = hi;
+    while (i <= j) {
+      while (c[i].viol < pivot) ++i;
+      while (c[j].viol > pivot) --j;
+      if (i <= j) {
+        std::swap(c[i], c[j]);
+        ++i;
+        --j;
+      }
+    }
+    if (k <= j)
+      hi = j;
+    else if (k >= i)
+      lo = i;
+    else
+      break;
+  }
+}

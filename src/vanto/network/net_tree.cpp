@@ -1,0 +1,565 @@
+// The spanning tree of the network simplex: slack basis, basis check, tree
+// building, tree flows, feasibility test, potentials of both phases, ratio
+// test and pivot.
+#include "network/net_tree.h"
+
+#include <cmath>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/util_detclock.h"
+#include "network/net_record.h"
+
+namespace {
+
+constexpr double SLACK_BOUND = 1e17;   // bounds beyond this count as open for the slack basis
+constexpr double DEGENERATE_STEP = 1e-13;
+constexpr double UNBOUNDED_STEP = 5e19;
+constexpr double FLAG_EPS = 2e-10;     // reach of the bound test of an infeasible tree arc
+constexpr double POTENTIAL_DRIFT = 1e6; // root potential at which the stored potentials are re-based
+
+inline bool is_slack(int32_t treearc) { return treearc < 0; }
+
+// Temporary int32 array of the memory layer, released at scope end.
+struct int_buffer {
+  int32_t *p = nullptr;
+  explicit int_buffer(int64_t n) { p = static_cast<int32_t *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(int32_t))); }
+  ~int_buffer() { mem_free(&p); }
+  int_buffer(const int_buffer &) = delete;
+  int_buffer &operator=(const int_buffer &) = delete;
+};
+
+// Takes v out of its parent's child list.
+void unlink_child(netnode *nodes, int32_t v) {
+  netnode &n = nodes[v];
+  if (n.prev >= 0)
+    nodes[n.prev].next = n.next;
+  else if (n.parent >= 0)
+    nodes[n.parent].child = n.next;
+  if (n.next >= 0) nodes[n.next].prev = n.prev;
+  n.next = n.prev = -1;
+}
+
+// Makes v the first child of u.
+void link_first_child(netnode *nodes, int32_t u, int32_t v) {
+  netnode &n = nodes[v];
+  n.parent = u;
+  n.prev = -1;
+  n.next = nodes[u].child;
+  if (n.next >= 0) nodes[n.next].prev = v;
+  nodes[u].child = v;
+}
+
+// Phase-one potential and flag of non-root node v from its parent.
+double phase1_pi(const vntnet *net, int32_t v, int32_t *flag) {
+  const netnode &n = net->nodes[v];
+  const double up = net->nodes[n.parent].pi;
+  const double t = n.treeflow;
+  if (is_slack(n.treearc)) {
+    if (t > 0) {
+      *flag = 1;
+      return up + 1.0;
+    }
+    if (t < 0) {
+      *flag = 1;
+      return up - 1.0;
+    }
+    *flag = 0;
+    return up;
+  }
+  const netarc &a = net->arcs[n.treearc];
+  const bool tail = a.tail == v;
+  const double f = tail ? t : -t;
+  double pi = tail ? a.cost + up : up - a.cost;
+  const double dir = tail ? 1.0 : -1.0;
+  *flag = 0;
+  if (f > a.ub + net->feastol) {
+    pi += dir;
+    *flag = 1;
+  } else if (f < a.lb - net->feastol) {
+    pi -= dir;
+    *flag = 1;
+  }
+  return pi;
+}
+
+// Phase-two potential of non-root node v from its parent.
+inline double phase2_pi(const vntnet *net, int32_t v) {
+  const netnode &n = net->nodes[v];
+  const double up = net->nodes[n.parent].pi;
+  if (is_slack(n.treearc)) return up;
+  const netarc &a = net->arcs[n.treearc];
+  return a.tail == v ? a.cost + up : up - a.cost;
+}
+
+// Residual of the tree arc of v when the flow of the cycle moves by a
+// positive amount that makes treeflow(v) grow (gaining) or shrink.
+double residual(const vntnet *net, int32_t v, bool gaining) {
+  const netnode &n = net->nodes[v];
+  const double t = n.treeflow;
+  if (is_slack(n.treearc)) return gaining ? -t : t;
+  const netarc &a = net->arcs[n.treearc];
+  const bool tail = a.tail == v;
+  const bool flagged = n.infeas != 0;
+  if (gaining) {
+    if (tail) return (flagged ? a.lb : a.ub) - t;
+    return -t - (flagged ? a.ub : a.lb);
+  }
+  if (tail) return t - (flagged ? a.ub : a.lb);
+  return (flagged ? a.lb : a.ub) + t;
+}
+
+}  // namespace
+
+int32_t net_preorder_next(const vntnet *net, int32_t v, int32_t top) {
+  const netnode *nodes = net->nodes;
+  if (nodes[v].child >= 0) return nodes[v].child;
+  while (v != top) {
+    if (nodes[v].next >= 0) return nodes[v].next;
+    v = nodes[v].parent;
+  }
+  return -1;
+}
+
+double net_arc_flow(const vntnet *net, int32_t a) {
+  const netarc &x = net->arcs[a];
+  switch (x.stat) {
+    case NET_AT_LOWER: return x.lb;
+    case NET_AT_UPPER:
+    case NET_FIXED: return x.ub;
+    case NET_FREE_ZERO: return 0.0;
+    default: break;
+  }
+  // Basic: the tree arc of its tail or of its head.
+  if (net->nodes[x.tail].treearc == a) return net->nodes[x.tail].treeflow;
+  return -net->nodes[x.head].treeflow;
+}
+
+double net_reduced_cost(const vntnet *net, int32_t a) {
+  const netarc &x = net->arcs[a];
+  return x.cost - net->nodes[x.tail].pi + net->nodes[x.head].pi;
+}
+
+void net_slack_basis(vntnet *net) {
+  for (int32_t v = 0; v < net->nnodes; ++v) net->nodes[v].slackstat = NET_ARC_BASIC;
+  net->root = net->nnodes > 0 ? 0 : -1;
+  net->status = NET_BASIS;
+  const double tol = net->feastol;
+  for (int32_t j = 0; j < net->narcs; ++j) {
+    netarc &a = net->arcs[j];
+    if (tol > std::fabs(a.lb - a.ub))
+      a.stat = NET_FIXED;
+    else if (a.lb > -SLACK_BOUND && (a.cost >= 0 || a.ub > SLACK_BOUND))
+      a.stat = NET_AT_LOWER;
+    else if (a.ub < SLACK_BOUND && (a.cost <= 0 || a.lb < -SLACK_BOUND))
+      a.stat = NET_AT_UPPER;
+    else
+      a.stat = NET_FREE_ZERO;
+  }
+}
+
+int net_check_basis(vntnet *net, detclock *clock) {
+  int32_t r = net->status == NET_NO_BASIS ? -1 : net->root;
+  if (r >= net->nnodes) r = -1;
+  int64_t count = 0;
+  for (int32_t v = 0; v < net->nnodes; ++v) {
+    netnode &n = net->nodes[v];
+    if (n.slackstat == NET_ARC_BASIC) {
+      ++count;
+      if (r < 0) {
+        r = v;
+        n.slackstat = NET_FIXED;
+      }
+    } else {
+      n.slackstat = NET_FIXED;
+      if (v == r) ++count;
+    }
+  }
+  for (int32_t j = 0; j < net->narcs; ++j) {
+    netarc &a = net->arcs[j];
+    if (a.stat == NET_ARC_BASIC) {
+      ++count;
+      continue;
+    }
+    const bool inf_l = a.lb <= -NET_TREE_INF, inf_u = a.ub >= NET_TREE_INF;
+    if (a.lb == a.ub) {
+      a.stat = NET_FIXED;
+    } else if (a.stat == NET_FREE_ZERO) {
+      if (!inf_u)
+        a.stat = (!inf_l && a.cost >= 0) ? NET_AT_LOWER : NET_AT_UPPER;
+      else if (!inf_l)
+        a.stat = NET_AT_LOWER;
+    } else if (a.stat == NET_AT_UPPER) {
+      if (inf_u) a.stat = inf_l ? NET_FREE_ZERO : NET_AT_LOWER;
+    } else if (a.stat == NET_AT_LOWER) {
+      if (inf_l) a.stat = inf_u ? NET_FREE_ZERO : NET_AT_UPPER;
+    } else if (!inf_u) {
+      a.stat = (!inf_l && a.cost >= 0) ? NET_AT_LOWER : NET_AT_UPPER;
+    } else {
+      a.stat = inf_l ? NET_FREE_ZERO : NET_AT_LOWER;
+    }
+  }
+  detclock_charge(clock, uint64_t(net->nnodes) + uint64_t(net->narcs) + 1);
+  if (r < 0 || count != net->nnodes) {
+    net->status = NET_NO_BASIS;
+    return 1262;
+  }
+  net->root = r;
+  return 0;
+}
+
+int net_build_tree(vntenv *env, vntnet *net) {
+  if (net->status == NET_NO_BASIS) return 1253;
+  const int32_t nn = net->nnodes;
+  if (nn == 0) return 0;
+  detclock *clock = env_clock(env);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int32_t root = net->root;
+    netnode *nodes = net->nodes;
+    // Adjacency lists of the basic entries (compressed rows): node and arc.
+    int_buffer beg(int64_t(nn) + 1), pos(nn), stack(nn);
+    int64_t nedges = 0;
+    for (int32_t v = 0; v < nn; ++v)
+      if (v != root && nodes[v].slackstat == NET_ARC_BASIC) ++nedges;
+    for (int32_t j = 0; j < net->narcs; ++j)
+      if (net->arcs[j].stat == NET_ARC_BASIC) ++nedges;
+    int_buffer nbr(2 * nedges), via(2 * nedges);
+    if (!beg.p || !pos.p || !stack.p || !nbr.p || !via.p) return 1001;
+    for (int32_t v = 0; v <= nn; ++v) beg.p[v] = 0;
+    auto count_edge = [&](int32_t u, int32_t w) {
+      ++beg.p[u + 1];
+      ++beg.p[w + 1];
+    };
+    for (int32_t v = 0; v < nn; ++v)
+      if (v != root && nodes[v].slackstat == NET_ARC_BASIC) count_edge(v, root);
+    for (int32_t j = 0; j < net->narcs; ++j)
+      if (net->arcs[j].stat == NET_ARC_BASIC) count_edge(net->arcs[j].tail, net->arcs[j].head);
+    for (int32_t v = 0; v < nn; ++v) beg.p[v + 1] += beg.p[v];
+    for (int32_t v = 0; v < nn; ++v) pos.p[v] = beg.p[v];
+    auto add_edge = [&](int32_t u, int32_t w, int32_t a) {
+      nbr.p[pos.p[u]] = w;
+      via.p[pos.p[u]++] = a;
+      nbr.p[pos.p[w]] = u;
+      via.p[pos.p[w]++] = a;
+    };
+    for (int32_t v = 0; v < nn; ++v)
+      if (v != root && nodes[v].slackstat == NET_ARC_BASIC) add_edge(v, root, ~v);
+    for (int32_t j = 0; j < net->narcs; ++j)
+      if (net->arcs[j].stat == NET_ARC_BASIC) add_edge(net->arcs[j].tail, net->arcs[j].head, j);
+    for (int32_t v = 0; v < nn; ++v) {
+      nodes[v].ndesc = -1;
+      pos.p[v] = beg.p[v];
+    }
+    // Depth-first search from the root with an explicit stack.
+    netnode &r = nodes[root];
+    r.parent = r.child = r.next = r.prev = -1;
+    r.ndesc = 0;
+    r.treearc = ~root;
+    r.treeflow = 0.0;
+    int32_t top = 0, reached = 1;
+    stack.p[top++] = root;
+    while (top > 0) {
+      const int32_t v = stack.p[top - 1];
+      if (pos.p[v] < beg.p[v + 1]) {
+        const int32_t k = pos.p[v]++;
+        const int32_t w = nbr.p[k];
+        if (nodes[w].ndesc != -1) continue;
+        nodes[w].child = -1;
+        nodes[w].ndesc = 0;
+        nodes[w].treearc = via.p[k];
+        link_first_child(nodes, v, w);
+        ++nodes[v].ndesc;
+        ++reached;
+        stack.p[top++] = w;
+      } else {
+        --top;
+        if (nodes[v].parent >= 0 && v != root) nodes[nodes[v].parent].ndesc += nodes[v].ndesc;
+      }
+    }
+    detclock_charge(clock, 2 * uint64_t(nn) + uint64_t(net->narcs) + 2 * uint64_t(nedges) + 1);
+    if (reached == nn) return 0;
+    // The basic arcs hold a cycle: start from the slack basis instead.
+    net_slack_basis(net);
+  }
+  return 0;
+}
+
+void net_tree_flows(vntnet *net, detclock *clock) {
+  netnode *nodes = net->nodes;
+  const int32_t nn = net->nnodes;
+  for (int32_t v = 0; v < nn; ++v) {
+    nodes[v].treeflow = nodes[v].supply;
+    nodes[v].infeas = 0;
+  }
+  for (int32_t j = 0; j < net->narcs; ++j) {
+    const netarc &a = net->arcs[j];
+    double x;
+    if (a.stat == NET_AT_LOWER)
+      x = a.lb;
+    else if (a.stat == NET_AT_UPPER || a.stat == NET_FIXED)
+      x = a.ub;
+    else
+      continue;
+    nodes[a.head].treeflow += x;
+    nodes[a.tail].treeflow -= x;
+  }
+  if (nn > 0 && net->root >= 0) {
+    // Post-order from the root: each node adds its flow to its parent's.
+    const int32_t root = net->root;
+    int32_t v = root;
+    while (nodes[v].child >= 0) v = nodes[v].child;
+    while (v != root) {
+      const int32_t p = nodes[v].parent;
+      nodes[p].treeflow += nodes[v].treeflow;
+      if (nodes[v].next >= 0) {
+        v = nodes[v].next;
+        while (nodes[v].child >= 0) v = nodes[v].child;
+      } else {
+        v = p;
+      }
+    }
+  }
+  detclock_charge(clock, 2 * uint64_t(nn) + uint64_t(net->narcs) + 1);
+}
+
+void net_check_feasible(vntnet *net, detclock *clock) {
+  if (!(net->status >= NET_PHASE1 && net->status <= NET_P2_TICKLIM)) return;
+  net->status = NET_PHASE2;
+  const double tol = net->feastol;
+  int32_t v = 0;
+  for (; v < net->nnodes; ++v) {
+    if (v == net->root) continue;
+    const netnode &n = net->nodes[v];
+    if (is_slack(n.treearc)) {
+      if (std::fabs(n.treeflow) >= tol) break;
+      continue;
+    }
+    const netarc &a = net->arcs[n.treearc];
+    const double f = a.tail == v ? n.treeflow : -n.treeflow;
+    if (f < a.lb - tol || f > a.ub + tol) break;
+  }
+  if (v < net->nnodes) net->status = NET_PHASE1;
+  detclock_charge(clock, uint64_t(v) + 1);
+}
+
+void net_phase2_duals(vntnet *net, detclock *clock) {
+  if (net->root < 0) return;
+  const int32_t root = net->root;
+  net->nodes[root].pi = 0.0;
+  for (int32_t v = net_preorder_next(net, root, root); v >= 0; v = net_preorder_next(net, v, root))
+    net->nodes[v].pi = phase2_pi(net, v);
+  detclock_charge(clock, uint64_t(net->nnodes) + 1);
+}
+
+void net_phase1_duals(vntnet *net, int32_t sub, detclock *clock) {
+  if (net->root < 0) return;
+  const int32_t root = net->root;
+  int32_t top = sub < 0 ? root : sub;
+  uint64_t visited = 0;
+  if (top == root) {
+    net->ninfeas = 0;
+    net->nodes[root].pi = 0.0;
+    net->nodes[root].infeas = 0;
+    for (int32_t v = net_preorder_next(net, root, root); v >= 0; v = net_preorder_next(net, v, root)) {
+      int32_t flag = 0;
+      net->nodes[v].pi = phase1_pi(net, v, &flag);
+      net->nodes[v].infeas = flag;
+      net->ninfeas += flag;
+      ++visited;
+    }
+  } else {
+    for (int32_t v = top; v >= 0; v = net_preorder_next(net, v, top)) {
+      int32_t flag = 0;
+      net->nodes[v].pi = phase1_pi(net, v, &flag);
+      net->ninfeas += flag - net->nodes[v].infeas;
+      net->nodes[v].infeas = flag;
+      ++visited;
+    }
+  }
+  detclock_charge(clock, visited + 1);
+}
+
+void net_ratio_test(const vntnet *net, int32_t entering, net_ratio *r, detclock *clock) {
+  const netarc &e = net->arcs[entering];
+  const netnode *nodes = net->nodes;
+  // Orientation: the flow of the entering arc increases (status 0, or a
+  // free arc with d < 0) or decreases.
+  const double d = net_reduced_cost(net, entering);
+  const bool increase = e.stat == NET_AT_LOWER || (e.stat == NET_FREE_ZERO && d < 0);
+  r->losing_end = increase ? e.tail : e.head;
+  r->gaining_end = increase ? e.head : e.tail;
+  r->leaving = -1;
+  r->side = 1;
+  r->join = -1;
+  r->flagged[0] = r->flagged[1] = -1;
+  // A free arc at zero can move to its bound in the priced direction.
+  if (e.stat == NET_FREE_ZERO)
+    r->step = increase ? e.ub : -e.lb;
+  else
+    r->step = e.ub - e.lb;
+  if (e.tail == e.head) {
+    detclock_charge(clock, 1);
+    return;
+  }
+  const double lowlim = net->status == NET_PHASE1 ? -NET_TIE_EPS : -net->feastol;
+  int32_t gv = r->gaining_end, lv = r->losing_end;
+  uint64_t walked = 0;
+  while (gv != lv) {
+    // The node with fewer descendants cannot be an ancestor of the other.
+    const bool move_gain = nodes[gv].ndesc < nodes[lv].ndesc;
+    const int32_t v = move_gain ? gv : lv;
+    const double t = residual(net, v, move_gain);
+    const bool admissible = move_gain ? t >= lowlim : t > lowlim;
+    if (admissible && t < r->step - NET_TIE_EPS) {
+      r->step = t;
+      r->leaving = v;
+      r->side = move_gain ? -1 : 1;
+      r->flagged[0] = r->flagged[1] = -1;
+    }
+    if (nodes[v].infeas && t >= -FLAG_EPS && t < r->step + FLAG_EPS) r->flagged[move_gain ? 0 : 1] = v;
+    if (move_gain)
+      gv = nodes[gv].parent;
+    else
+      lv = nodes[lv].parent;
+    ++walked;
+  }
+  r->join = gv;
+  detclock_charge(clock, 2 * walked + 1);
+}
+
+void net_pivot(vntnet *net, int32_t entering, const net_ratio *r, double value, detclock *clock) {
+  netarc &e = net->arcs[entering];
+  netnode *nodes = net->nodes;
+  // 1. An arc whose bounds have met is only marked fixed.
+  if (e.ub <= e.lb + net->feastol) {
+    e.stat = NET_FIXED;
+    detclock_charge(clock, 1);
+    return;
+  }
+  // 2. Flow change on the cycle.
+  double step = r->step;
+  if (std::fabs(step) < DEGENERATE_STEP) {
+    step = 0.0;
+  } else if (step > UNBOUNDED_STEP) {
+    net->status = NET_UNBOUNDED;
+    detclock_charge(clock, 1);
+    return;
+  }
+  uint64_t work = 1;
+  if (step != 0.0 && r->join >= 0) {
+    for (int32_t v = r->losing_end; v != r->join; v = nodes[v].parent, ++work) nodes[v].treeflow -= step;
+    for (int32_t v = r->gaining_end; v != r->join; v = nodes[v].parent, ++work) nodes[v].treeflow += step;
+  }
+  const double d = net_reduced_cost(net, entering);
+  // 3. A bound flip.
+  if (r->leaving < 0) {
+    if (e.stat == NET_AT_LOWER)
+      e.stat = NET_AT_UPPER;
+    else if (e.stat == NET_AT_UPPER)
+      e.stat = NET_AT_LOWER;
+    else
+      e.stat = d < 0 ? NET_AT_UPPER : NET_AT_LOWER;
+    detclock_charge(clock, work);
+    return;
+  }
+  // 4. The leaving arc goes to its status; the entering arc becomes basic.
+  const int32_t L = r->leaving;
+  const bool phase1 = net->status == NET_PHASE1;
+  const int32_t larc = nodes[L].treearc;
+  if (is_slack(larc)) {
+    nodes[L].slackstat = NET_FIXED;
+  } else {
+    netarc &la = net->arcs[larc];
+    const double f = la.tail == L ? nodes[L].treeflow : -nodes[L].treeflow;
+    if (std::fabs(f - la.ub) <= net->feastol)
+      la.stat = std::fabs(la.ub - la.lb) <= net->feastol ? NET_FIXED : NET_AT_UPPER;
+    else
+      la.stat = NET_AT_LOWER;
+  }
+  net->ninfeas -= nodes[L].infeas;
+  double fe;
+  if (e.stat == NET_AT_UPPER)
+    fe = e.ub - step;
+  else if (e.stat == NET_AT_LOWER)
+    fe = e.lb + step;
+  else
+    fe = d < 0 ? step : -step;
+  const int32_t q = r->side > 0 ? r->losing_end : r->gaining_end;  // end on the blocking side
+  const int32_t p = r->side > 0 ? r->gaining_end : r->losing_end;
+  if (e.head == q && e.tail != q) fe = -fe;
+  e.stat = NET_ARC_BASIC;
+  // 5. Re-hanging: descendant counts first, on the old links.
+  const int32_t S = nodes[L].ndesc + 1;
+  for (int32_t w = nodes[L].parent; w != r->join; w = nodes[w].parent, ++work) nodes[w].ndesc -= S;
+  for (int32_t w = p; w != r->join; w = nodes[w].parent, ++work) nodes[w].ndesc += S;
+  // Reverse the path from q up to L.
+  int32_t before = p, carc = entering, cflag = 0, cnd = S - 1;
+  double cflow = fe;
+  int32_t v = q;
+  for (;;) {
+    const int32_t oparent = nodes[v].parent, oarc = nodes[v].treearc, oflag = nodes[v].infeas;
+    const int32_t ond = nodes[v].ndesc;
+    const double oflow = nodes[v].treeflow;
+    unlink_child(nodes, v);
+    link_first_child(nodes, before, v);
+    nodes[v].treearc = carc;
+    nodes[v].infeas = cflag;
+    nodes[v].treeflow = cflow;
+    nodes[v].ndesc = cnd;
+    ++work;
+    if (v == L) break;
+    carc = oarc;
+    cflag = oflag;
+    cflow = -oflow;
+    cnd = S - 2 - ond;
+    before = v;
+    v = oparent;
+  }
+  // 6. Potentials of the moved subtree.
+  double delta;
+  if (phase1) {
+    int32_t flag = 0;
+    delta = phase1_pi(net, q, &flag) - nodes[q].pi;
+    net->ninfeas += flag - nodes[q].infeas;
+    nodes[q].infeas = flag;
+  } else {
+    delta = r->side * value;
+  }
+  if (delta == 0.0) {
+    work += uint64_t(S);
+  } else if (2 * int64_t(S) <= net->nnodes) {
+    for (int32_t w = q; w >= 0; w = net_preorder_next(net, w, q), ++work) nodes[w].pi += delta;
+  } else {
+    // Only differences of potentials matter (reduced costs): when the moved
+    // subtree is the larger part, the rest of the tree moves the other way.
+    const int32_t root = net->root;
+    int32_t w = root;
+    while (w >= 0) {
+      if (w == q) {
+        // Past the subtree of q.
+        int32_t u = q;
+        w = -1;
+        for (; u != root; u = nodes[u].parent)
+          if (nodes[u].next >= 0) {
+            w = nodes[u].next;
+            break;
+          }
+        continue;
+      }
+      nodes[w].pi -= delta;
+      ++work;
+      w = net_preorder_next(net, w, root);
+    }
+    // Keep the stored values near those measured from the root.
+    if (std::fabs(nodes[root].pi) > POTENTIAL_DRIFT) {
+      const double shift = nodes[root].pi;
+      for (int32_t v = 0; v < net->nnodes; ++v) nodes[v].pi -= shift;
+      work += uint64_t(net->nnodes);
+    }
+  }
+  detclock_charge(clock, work);
+}
+
+double net_node_pi(const vntnet *net, int32_t v) {
+  return net->nodes[v].pi - (net->root >= 0 ? net->nodes[net->root].pi : 0.0);
+}
