@@ -155,6 +155,18 @@ VNTLIBAPI int VNTAPI VNTlpopt(VNTENVptr env, VNTLPptr lp);
 /* Sifting: an LP with many more columns than rows solved through a working
    LP that holds all rows and a changing subset of the columns. */
 VNTLIBAPI int VNTAPI VNTsiftopt(VNTENVptr env, VNTLPptr lp);
+/* ---- optimizer entries whose optimizers are not built yet ----
+   Each checks its handles and then returns VNTERR_BAD_METHOD after one line
+   on the error channel that names the missing optimizer; the problem is left
+   unchanged. VNTqpopt dispatches on VNT_PARAM_QPMETHOD like VNTlpopt. */
+VNTLIBAPI int VNTAPI VNTqpopt(VNTENVptr env, VNTLPptr lp);
+VNTLIBAPI int VNTAPI VNTbaropt(VNTENVptr env, VNTLPptr lp);
+VNTLIBAPI int VNTAPI VNThybbaropt(VNTENVptr env, VNTLPptr lp, int method);
+VNTLIBAPI int VNTAPI VNThybnetopt(VNTENVptr env, VNTLPptr lp, int method);
+VNTLIBAPI int VNTAPI VNTmipopt(VNTENVptr env, VNTLPptr lp);
+VNTLIBAPI int VNTAPI VNTstrongbranch(VNTENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downobj,
+                                     double *upobj, int itlim);
+/* ---- end of the entries whose optimizers are not built yet ---- */
 /* The working-LP interface of a sifting step (handle: the sifting record
    passed to the step). Columns are those of the full problem. */
 VNTLIBAPI int VNTAPI VNTsiftgetnumrows(VNTCENVptr env, VNTSIFTptr sift);
