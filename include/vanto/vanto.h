@@ -638,6 +638,16 @@ VNTLIBAPI int VNTAPI VNTcopyorder(VNTCENVptr env, VNTLPptr lp, int cnt, const in
 VNTLIBAPI int VNTAPI VNTgetorder(VNTCENVptr env, VNTCLPptr lp, int *cnt_p, int *indices, int *priority,
                                  int *direction, int ordspace, int *surplus_p);
 
+/* ---- further public constants -------------------------------------------
+ * The table vanto_constants.def (one row per name); the largest 64-bit
+ * parameter value does not fit an enumerator and is a macro. */
+#define VNT_CONSTROW(name, value) name = value,
+enum vnt_public_constant {
+#include "vanto_constants.def"
+};
+#undef VNT_CONSTROW
+#define VNT_BIGLONG 9223372036800000000LL
+
 /* ---- fixed-width families: VNTS* (32-bit) and VNTL* (64-bit) ------------
  * One member of each family per function of vanto_api.def, generated from
  * that list. Keep this block last: every type a row uses is declared above. */
