@@ -155,6 +155,18 @@ VNTLIBAPI int VNTAPI VNTlpopt(VNTENVptr env, VNTLPptr lp);
 /* Sifting: an LP with many more columns than rows solved through a working
    LP that holds all rows and a changing subset of the columns. */
 VNTLIBAPI int VNTAPI VNTsiftopt(VNTENVptr env, VNTLPptr lp);
+/* ---- optimizer entries whose optimizers are not built yet ----
+   Each checks its handles and then returns VNTERR_BAD_METHOD after one line
+   on the error channel that names the missing optimizer; the problem is left
+   unchanged. VNTqpopt dispatches on VNT_PARAM_QPMETHOD like VNTlpopt. */
+VNTLIBAPI int VNTAPI VNTqpopt(VNTENVptr env, VNTLPptr lp);
+VNTLIBAPI int VNTAPI VNTbaropt(VNTENVptr env, VNTLPptr lp);
+VNTLIBAPI int VNTAPI VNThybbaropt(VNTENVptr env, VNTLPptr lp, int method);
+VNTLIBAPI int VNTAPI VNThybnetopt(VNTENVptr env, VNTLPptr lp, int method);
+VNTLIBAPI int VNTAPI VNTmipopt(VNTENVptr env, VNTLPptr lp);
+VNTLIBAPI int VNTAPI VNTstrongbranch(VNTENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downobj,
+                                     double *upobj, int itlim);
+/* ---- end of the entries whose optimizers are not built yet ---- */
 /* The working-LP interface of a sifting step (handle: the sifting record
    passed to the step). Columns are those of the full problem. */
 VNTLIBAPI int VNTAPI VNTsiftgetnumrows(VNTCENVptr env, VNTSIFTptr sift);
@@ -646,6 +658,16 @@ VNTLIBAPI int VNTAPI VNTNETgetitcnt(VNTCENVptr env, VNTCNETptr net);
 VNTLIBAPI int VNTAPI VNTNETgetphase1cnt(VNTCENVptr env, VNTCNETptr net);
 VNTLIBAPI int VNTAPI VNTNETsolution(VNTCENVptr env, VNTCNETptr net, int *netstat_p, double *objval_p, double *x,
                                     double *pi, double *slack, double *dj);
+
+/* ---- further public constants -------------------------------------------
+ * The table vanto_constants.def (one row per name); the largest 64-bit
+ * parameter value does not fit an enumerator and is a macro. */
+#define VNT_CONSTROW(name, value) name = value,
+enum vnt_public_constant {
+#include "vanto_constants.def"
+};
+#undef VNT_CONSTROW
+#define VNT_BIGLONG 9223372036800000000LL
 
 /* ---- fixed-width families: VNTS* (32-bit) and VNTL* (64-bit) ------------
  * One member of each family per function of vanto_api.def, generated from

@@ -76,23 +76,24 @@ def class_functions(cls):
 def parse_headers(paths):
     """Object-like macros of the headers whose names begin with VNT, and the
     enumerators that a header makes from the rows of a code table (.def):
-    "#define ROW(name, code...) PREFIX##name = code," applied to the rows
-    "ROW(NAME, CODE...)" of the tables in the headers' folders."""
+    "#define ROW(name, code...) PREFIX##name = code," or, for rows that give
+    the whole name, "#define ROW(name, code...) name = code," applied to the
+    rows "ROW(NAME, CODE...)" of the tables in the headers' folders."""
     macros = {}
     rx = re.compile(r"^\s*#\s*define\s+(VNT\w*)(\(?)\s*(.*?)\s*(/\*.*)?$")
-    rx_row = re.compile(r"^\s*#\s*define\s+(VNT\w*)\(\s*(\w+)\s*,\s*(\w+)[^)]*\)\s+(VNT\w*)##\2\s*=\s*\3\s*,")
+    rx_row = re.compile(r"^\s*#\s*define\s+(VNT\w*)\(\s*(\w+)\s*,\s*(\w+)[^)]*\)\s+(?:(VNT\w*)##)?\2\s*=\s*\3\s*,")
     rows = {}
     for p in paths:
         with open(p) as f:
             for line in f:
                 m = rx_row.match(line)
                 if m:
-                    rows[m.group(1)] = m.group(4)
+                    rows[m.group(1)] = m.group(4) or ""
                     continue
                 m = rx.match(line)
                 if m and not m.group(2) and m.group(3):
                     macros[m.group(1)] = m.group(3)
-    rx_use = re.compile(r"^\s*(VNT\w*)\(\s*(\w+)\s*,\s*(-?\w+)")
+    rx_use = re.compile(r"^\s*(VNT\w*)\(\s*(\w+)\s*,\s*(-?\w+|'[^'\\]')")
     for d in sorted(set(os.path.dirname(p) for p in paths)):
         for name in sorted(os.listdir(d)):
             if not name.endswith(".def"):

@@ -926,6 +926,16 @@ WRAPPERS = [
     ("VNTXprimopt", "VNTSprimopt", "OO:VNTXprimopt", [ENV_C, LP], "status", "release"),
     ("VNTXdualopt", "VNTSdualopt", "OO:VNTXdualopt", [ENV_C, LP], "status", "release"),
     ("VNTXsiftopt", "VNTSsiftopt", "OO:VNTXsiftopt", [ENV_C, LP], "status", "release"),
+    # Optimizers not built yet: their entries refuse the run with a status.
+    ("VNTXhybnetopt", "VNTShybnetopt", "OOO:VNTXhybnetopt", [ENV_C, LP, ("int", "3", "int")], "status", "release"),
+    ("VNTXhybbaropt", "VNTShybbaropt", "OOO:VNTXhybbaropt", [ENV_C, LP, ("int", "3", "int")], "status", "release"),
+    ("VNTXbaropt", "VNTSbaropt", "OO:VNTXbaropt", [ENV_C, LP], "status", "release"),
+    ("VNTXmipopt", "VNTSmipopt", "OO:VNTXmipopt", [ENV_C, LP], "status", "release"),
+    ("VNTXqpopt", "VNTSqpopt", "OO:VNTXqpopt", [ENV_C, LP], "status", "release"),
+    ("VNTXstrongbranch", "VNTSstrongbranch", "OOOOOOO:VNTXstrongbranch",
+     [ENV_C, LP, ("handle _p_int n=4", "3", "int const *"), ("int", "4", "int"),
+      ("handle _p_double n=4", "5", "double *"), ("handle _p_double n=4", "6", "double *"),
+      ("long", "7", "VNTLONG")], "status", "release"),
 
     # Starts and bases.
     ("VNTXcopybase", "VNTScopybase", "OOOO:VNTXcopybase",

@@ -1,5 +1,7 @@
 # Installs the build into a scratch prefix and imports the Python module from
-# where the install put it, with nothing of the build tree on the path.
+# where the install put it, with nothing of the build tree on the path; then
+# installs it with the configured prefix (below a DESTDIR) and checks that
+# the module lands under that prefix.
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}
   RESULT_VARIABLE rc OUTPUT_QUIET)
@@ -13,3 +15,18 @@ if(rc OR NOT out MATCHES "^py1013_vanto124 ${WORK_DIR}/")
   message(FATAL_ERROR "import of the installed module failed: ${out} ${err}")
 endif()
 message(STATUS "${out}")
+
+set(dest ${WORK_DIR}_destdir)
+file(REMOVE_RECURSE ${dest})
+set(ENV{DESTDIR} ${dest})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} RESULT_VARIABLE rc OUTPUT_QUIET)
+unset(ENV{DESTDIR})
+if(rc)
+  message(FATAL_ERROR "install with the configured prefix failed")
+endif()
+file(GLOB_RECURSE found ${dest}/*py1013_vanto124*)
+file(GLOB want ${dest}${PREFIX}/${SITE_REL}/py1013_vanto124*)
+file(REMOVE_RECURSE ${dest})
+if(NOT want OR NOT found STREQUAL want)
+  message(FATAL_ERROR "the module went to '${found}', not under ${PREFIX}/${SITE_REL}")
+endif()

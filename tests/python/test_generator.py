@@ -53,6 +53,26 @@ class Generator(unittest.TestCase):
         self.assertIn("VNT_UNLISTED_THING", report)
         self.assertNotIn('"VNT_UNLISTED_THING"', csrc)
 
+    def test_header_reading_takes_every_row_form(self):
+        # Macros, rows with a prefix pasted to the name, rows that give the
+        # whole name, and character values.
+        import shutil
+        import tempfile
+        d = tempfile.mkdtemp()
+        try:
+            with open(os.path.join(d, "a.h"), "w") as f:
+                f.write("#define VNT_PLAIN 7\n"
+                        "#define VNT_P(name, code) VNT_PRE_##name = code,\n"
+                        "#define VNT_W(name, code, text) name = code,\n"
+                        "#define VNT_FN(x) ((x) + 1)\n")
+            with open(os.path.join(d, "t.def"), "w") as f:
+                f.write("VNT_P(ONE, 1)\nVNT_W(VNT_WHOLE, -2, \"text\")\nVNT_W(VNT_CHAR, 'X', \"t\")\n"
+                        "VNT_OTHER(VNT_SKIPPED, 3)\n")
+            got = gen.parse_headers([os.path.join(d, "a.h")])
+        finally:
+            shutil.rmtree(d)
+        self.assertEqual(got, {"VNT_PLAIN": "7", "VNT_PRE_ONE": "1", "VNT_WHOLE": "-2", "VNT_CHAR": "'X'"})
+
     def test_bad_rows_are_refused(self):
         row = ("VNTXversion", "VNTversion", "O:VNTXversion", [("handle _p_vntenv", "1", "VNTCENVptr")],
                "text", "release")

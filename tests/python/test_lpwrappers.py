@@ -518,6 +518,33 @@ SOLVE_CASES.update((name, case_range(name)) for name in RANGES)
 CASES.update(SOLVE_CASES)
 
 
+# Optimizers not built yet: the run is refused and the problem left as it was.
+def case_refused(name, *extra):
+    def case(fx):
+        before = fx.lp_text()
+
+        def then(fx, args):
+            fx.test.assertEqual(fx.lp_text(), before)
+            fx.test.assertEqual(vnt.VNTXgetstat(fx.env, fx.lp), 0)
+        return (fx.env, fx.lp) + extra, status_then(vnt.VNTERR_BAD_METHOD, then)
+    return case
+
+
+def case_strongbranch(fx):
+    args, check = case_refused("VNTXstrongbranch")(fx)
+    return args + (ints([0, 1]), 2, DoubleArray(2), DoubleArray(2), 2 ** 40), check
+
+
+CASES.update({
+    "VNTXhybnetopt": case_refused("VNTXhybnetopt", 100),
+    "VNTXhybbaropt": case_refused("VNTXhybbaropt", 0),
+    "VNTXbaropt": case_refused("VNTXbaropt"),
+    "VNTXmipopt": case_refused("VNTXmipopt"),
+    "VNTXqpopt": case_refused("VNTXqpopt"),
+    "VNTXstrongbranch": case_strongbranch,
+})
+
+
 # The MIP model: column types, SOS sets, priority orders.
 def typed(fx):
     fx.test.assertEqual(vnt.VNTXchgctype(fx.env, fx.lp, 2, ints([0, 1]), "BI"), 0)
@@ -984,6 +1011,9 @@ def refusals(kind):
         return [(2 ** 31, OverflowError, None), (1.0, TypeError, None)]
     if k == "double":
         return [("2", TypeError, None)]
+    if k == "long":
+        # Beyond 64 bits is a TypeError, not an OverflowError.
+        return [(2 ** 64, TypeError, None), (1.0, TypeError, None)]
     if k == "cstring":
         return [(5, TypeError, None), (["L"], TypeError, None)]
     if k == "string":

@@ -1,8 +1,10 @@
 // The LP optimizer entries: VNTdualopt, VNTprimopt and the method dispatch
-// VNTlpopt (method 5 reaches VNTsiftopt).
+// VNTlpopt (method 5 reaches VNTsiftopt; methods 3, 4 and 6 reach entries
+// whose optimizers are not built yet, lpopt_pending.cpp).
 #include "base/env.h"
 #include "problem/prob_lp.h"
 #include "lp/lpopt_dual.h"
+#include "lp/lpopt_pending.h"
 #include "lp/lpopt_primal.h"
 #include "base/env_optentry.h"
 #include "base/param.h"
@@ -30,10 +32,6 @@ int choose_method(vntenv *env, vntlp *lp, int, int *method) {
   return 0;
 }
 
-// The other methods reach the dual simplex until their optimizers exist.
-int hybrid_standin(vntenv *env, vntlp *lp, int) { return dualopt_entry(env, lp); }
-int concurrent_standin(vntenv *env, vntlp *lp, int) { return dualopt_entry(env, lp); }
-
 }  // namespace
 
 extern "C" int VNTdualopt(VNTENVptr env, VNTLPptr lp) { return dualopt_entry(env, lp); }
@@ -45,9 +43,9 @@ extern "C" int VNTlpopt(VNTENVptr env, VNTLPptr lp) {
   e.choose = choose_method;
   e.primopt = primopt_entry;
   e.dualopt = dualopt_entry;
-  e.hybnetopt = hybrid_standin;
-  e.hybbaropt = hybrid_standin;
+  e.hybnetopt = lpopt_pending_hybnetopt;
+  e.hybbaropt = lpopt_pending_hybbaropt;
   e.siftopt = VNTsiftopt;
-  e.concurrent = concurrent_standin;
+  e.concurrent = lpopt_pending_concurrent;
   return opt_dispatch(env, lp, 0, e);
 }

@@ -36,6 +36,11 @@ struct siftperturb {
 // Outcome of the last solve or decision.
 enum { SIFT_SOLVED = 0, SIFT_INFEASIBLE = 1, SIFT_UNBOUNDED = 2, SIFT_STOP = 3, SIFT_DIRECT = 4 };
 
+// The method of the working LPs under the automatic sifting algorithm (0 or
+// 5): the barrier (4) once the barrier optimizer is built; until then the
+// dual simplex, since the method dispatch refuses a method that is missing.
+constexpr int kSiftAutoWorkAlg = 2;
+
 struct siftstate {
   vntenv *env;
   vntlp *sifted;       // not owned

@@ -448,7 +448,7 @@ int sift_run(siftstate *s, detclock *clock) {
       predual(g->PREDUAL), bardisp(env->bar->BARDISPLAY), barcross(env->bar->BARCROSSALG), scaind(g->SCAIND);
   sift_keep<int64_t> itlim(g->ITLIM);
   const int sa = g->SIFTALG;
-  const int base = (sa == 0 || sa == 5) ? 4 : sa;
+  const int base = (sa == 0 || sa == 5) ? kSiftAutoWorkAlg : sa;
   int64_t passes = 0;
   // 2., 3.
   s->outcome = SIFT_STOP;

@@ -505,7 +505,7 @@ int sift_perturb_start(siftperturb *p, detclock *clock) {
   p->stallcount = 0;
   p->lastphase = s->phase;
   p->lastobj = 1e75;
-  if (env->gen->SIFTALG == 0 && s->workalg != 4) s->workalg = 4;
+  if (env->gen->SIFTALG == 0 && s->workalg != kSiftAutoWorkAlg) s->workalg = kSiftAutoWorkAlg;
   if (env->gen->SIFTDISPLAY != 0) msg_print(env->resch, "Sifting perturbation started\n");
   return 0;
 }

@@ -135,7 +135,7 @@ siftstate *sift_create_state(vntenv *env, vntlp *sifted, int startkind, int *sta
   s->startkind = startkind;
   s->starttime = util_time(env);
   const int alg = env->gen->SIFTALG;
-  s->workalg = (alg == 0 || alg == 5) ? 4 : alg;
+  s->workalg = (alg == 0 || alg == 5) ? kSiftAutoWorkAlg : alg;
   s->crossalg = env->bar->BARCROSSALG;
   s->outcome = SIFT_STOP;
   sift_pert_init(&s->pert, s);

@@ -1,0 +1,108 @@
+// The optimizer entries whose optimizers are not built yet. Each runs in the
+// frame of its entry (handle check, limits, team, report) and refuses the
+// run with VNTERR_BAD_METHOD after one line on the error channel that names
+// the optimizer; the problem is left as it was. When an optimizer arrives,
+// its entry moves next to it and its row here goes.
+#include "base/env.h"
+#include "base/env_optentry.h"
+#include "base/err.h"
+#include "base/msg.h"
+#include "lp/lpopt_pending.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "vanto/vanto_errors.h"
+
+namespace {
+
+// The line printed by a refused run, indexed by the entry.
+const char *pending_text(opt_entry_id id) {
+  switch (id) {
+    case OPT_BAROPT: return "VNTbaropt: the barrier optimizer is not available.\n";
+    case OPT_HYBBAROPT: return "VNThybbaropt: the barrier optimizer is not available.\n";
+    case OPT_HYBNETOPT: return "VNThybnetopt: the network optimizer is not available.\n";
+    case OPT_MIPOPT: return "VNTmipopt: the MIP optimizer is not available.\n";
+    case OPT_STRONGBRANCH: return "VNTstrongbranch: strong branching is not available.\n";
+    default: return nullptr;
+  }
+}
+
+// A missing problem is refused as the optimizers refuse it (reported here,
+// as a driver reports its failures); any other run gets the one line.
+int refuse(vntenv *env, const vntlp *lp, const char *text) {
+  if (!prob_is_valid(lp)) {
+    int st = VNTERR_NO_PROBLEM;
+    err_report(env, &st);
+    return st;
+  }
+  if (env && text) msg_print(env->errch, "%s", text);
+  return VNTERR_BAD_METHOD;
+}
+
+int pending_work(vntenv *env, void *lp, void *data) {
+  return refuse(env, static_cast<const vntlp *>(lp), pending_text(*static_cast<const opt_entry_id *>(data)));
+}
+
+int pending_entry(vntenv *env, vntlp *lp, opt_entry_id id) {
+  return opt_entry_run(env, lp, id, pending_work, &id);
+}
+
+int pending_sb_core(vntenv *env, vntlp *lp, const int *, int, double *, double *, int64_t) {
+  return refuse(env, lp, pending_text(OPT_STRONGBRANCH));
+}
+
+int strongbranch_entry(vntenv *env, vntlp *lp, const int *list, int count, double *down, double *up,
+                       int64_t itlim) {
+  return opt_strongbranch(env, lp, list, count, down, up, itlim, pending_sb_core);
+}
+
+int hybnet_entry(vntenv *env, vntlp *lp, int) { return pending_entry(env, lp, OPT_HYBNETOPT); }
+int hybbar_entry(vntenv *env, vntlp *lp, int) { return pending_entry(env, lp, OPT_HYBBAROPT); }
+int primopt_entry(vntenv *env, vntlp *lp) { return VNTprimopt(env, lp); }
+int dualopt_entry(vntenv *env, vntlp *lp) { return VNTdualopt(env, lp); }
+
+}  // namespace
+
+int lpopt_pending_hybnetopt(vntenv *env, vntlp *lp, int method) { return hybnet_entry(env, lp, method); }
+
+int lpopt_pending_hybbaropt(vntenv *env, vntlp *lp, int method) { return hybbar_entry(env, lp, method); }
+
+int lpopt_pending_concurrent(vntenv *env, vntlp *lp, int) {
+  // The dispatcher has checked the handles; the concurrent optimizer reports
+  // its own status, so this line is the only one.
+  return refuse(env, lp, "VNTlpopt: the concurrent optimizer is not available.\n");
+}
+
+extern "C" int VNTbaropt(VNTENVptr env, VNTLPptr lp) { return pending_entry(env, lp, OPT_BAROPT); }
+
+extern "C" int VNThybbaropt(VNTENVptr env, VNTLPptr lp, int method) { return hybbar_entry(env, lp, method); }
+
+extern "C" int VNThybnetopt(VNTENVptr env, VNTLPptr lp, int method) { return hybnet_entry(env, lp, method); }
+
+extern "C" int VNTmipopt(VNTENVptr env, VNTLPptr lp) { return pending_entry(env, lp, OPT_MIPOPT); }
+
+extern "C" int VNTqpopt(VNTENVptr env, VNTLPptr lp) {
+  opt_method_entries e{};
+  e.primopt = primopt_entry;
+  e.dualopt = dualopt_entry;
+  e.hybnetopt = hybnet_entry;
+  e.hybbaropt = hybbar_entry;
+  e.siftopt = VNTsiftopt;
+  e.concurrent = lpopt_pending_concurrent;
+  return opt_dispatch(env, lp, 1, e);
+}
+
+extern "C" int VNTstrongbranch(VNTENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downobj,
+                               double *upobj, int itlim) {
+  return strongbranch_entry(env, lp, indices, cnt, downobj, upobj, itlim);
+}
+
+// The fixed-width members hand the 64-bit iteration limit whole to the core.
+extern "C" int VNTSstrongbranch(VNTENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downobj,
+                                double *upobj, VNTLONG itlim) {
+  return strongbranch_entry(env, lp, indices, cnt, downobj, upobj, itlim);
+}
+
+extern "C" int VNTLstrongbranch(VNTENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downobj,
+                                double *upobj, VNTLONG itlim) {
+  return strongbranch_entry(env, lp, indices, cnt, downobj, upobj, itlim);
+}
