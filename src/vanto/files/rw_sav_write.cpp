@@ -6,6 +6,7 @@
 #include "files/rw_sav.h"
 #include "files/rw_stores.h"
 #include "files/rw_write.h"
+#include "mip/mip_sos.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -27,11 +28,11 @@ bool has_rows(const usercutset *s) {
 // than written without that data.
 int unsupported_data(const vntlp *lp) {
   const lpdata *d = lp->lpdata;
-  const sosstore *sos = rw_prob_sos(lp);
+  const sosdata *sos = rw_prob_sos(lp);
   const indicatorset *ind = rw_prob_indicators(lp);
   rw_wrows ir{};
   if (ind && ind->rows) rw_view_rows(ind->rows, &ir);
-  if ((sos && sos->nsos > 0) || ir.count > 0 || d->gconstrs || has_rows(rw_prob_usercuts(lp)) ||
+  if ((sos && sos->count > 0) || ir.count > 0 || d->gconstrs || has_rows(rw_prob_usercuts(lp)) ||
       has_rows(rw_prob_lazycons(lp)))
     return 1017;
   if (const qpdata *q = rw_prob_qp(lp); q && q->qnz > 0) return 1018;
