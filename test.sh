@@ -1,32 +1,83 @@
 #!/usr/bin/env bash
 # Runs every test: a normal build, then a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the threading tests under ThreadSanitizer.
+# UndefinedBehaviorSanitizer, then the threading tests under ThreadSanitizer,
+# then a short fuzz run of the model-file readers. Each stage prints its time
+# at its end; the closing lines repeat the ctest summary of each stage.
+# ccache is used when it is installed (VANTO_CCACHE=0 turns it off).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
 jobs=$(nproc)
 
-echo "== normal build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTO_WERROR=ON
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
-
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTO_SANITIZE=ON
-cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
-
-if [ -n "${VANTO_TSAN_TESTS:-}" ] || ls tests/vanto/base/mt/test_*.cpp >/dev/null 2>&1; then
-  echo "== ThreadSanitizer build of the threading tests"
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTO_TSAN=ON
-  cmake --build build-tsan -j "$jobs"
-  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threading
+launcher=""
+if [ "${VANTO_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null 2>&1; then
+  launcher=ccache
+  # No base directory: with one, ccache hands the compiler relative source
+  # paths, and tests that find the source tree from __FILE__ fail.
+  unset CCACHE_BASEDIR
 fi
+cache=(-DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher")
 
-if command -v clang++ >/dev/null 2>&1; then
+summary=()
+start_all=$SECONDS
+# stage NAME COMMAND...: runs a stage and prints its wall and CPU time at its end.
+stage() {
+  local name="$1"; shift
+  local t0=$SECONDS
+  local TIMEFORMAT="== $name: done in %0R s wall (%0U s user + %0S s system CPU)"
+  time "$@"
+  summary+=("$name: $((SECONDS - t0)) s")
+}
+# run_ctest BUILD_DIR ARGS...: ctest with its summary line kept for the end.
+run_ctest() {
+  local dir="$1"; shift
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$dir/ctest.log"
+}
+
+normal() {
+  echo "== normal build"
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTO_TESTS=ON -DVANTO_WERROR=ON "${cache[@]}"
+  cmake --build build -j "$jobs"
+  run_ctest build
+}
+
+sanitized() {
+  # Every test but the slow data-driven suites (label "data"), which the
+  # optimized build runs: every reader, every API entry family and the
+  # threading package still run here.
+  echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTO_SANITIZE=ON -DVANTO_TESTS=ON "${cache[@]}"
+  cmake --build build-asan -j "$jobs"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_ctest build-asan -LE data
+}
+
+threads() {
+  echo "== ThreadSanitizer build of the threading tests"
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTO_TSAN=ON -DVANTO_TESTS=ON "${cache[@]}"
+  cmake --build build-tsan -j "$jobs" --target vanto_threading_tests
+  TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan -L threading
+}
+
+fuzz() {
   echo "== short fuzz run of the model-file readers (clang, ASan + UBSan)"
-  FUZZ_SECONDS="${VANTO_FUZZ_SECONDS:-10}" fuzz/run.sh
+  CMAKE_C_COMPILER_LAUNCHER="$launcher" CMAKE_CXX_COMPILER_LAUNCHER="$launcher" \
+    FUZZ_SECONDS="${VANTO_FUZZ_SECONDS:-10}" fuzz/run.sh
+}
+
+stage "normal build and tests" normal
+stage "sanitizer build and tests" sanitized
+if [ -n "${VANTO_TSAN_TESTS:-}" ] || ls tests/vanto/base/mt/test_*.cpp >/dev/null 2>&1; then
+  stage "ThreadSanitizer build and threading tests" threads
+fi
+if command -v clang++ >/dev/null 2>&1; then
+  stage "fuzz run" fuzz
 else
   echo "== fuzz run of the model-file readers skipped: clang++ is not installed"
 fi
+
+echo "== summary (wall time per stage; total $((SECONDS - start_all)) s)"
+printf '   %s\n' "${summary[@]}"
+for d in build build-asan build-tsan; do
+  if [ -f "$d/ctest.log" ]; then echo "$d: $(grep -E 'tests passed' "$d/ctest.log" | tail -n 1)"; fi
+done

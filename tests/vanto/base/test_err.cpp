@@ -58,8 +58,7 @@ std::string expected_line(int code, const char *text) {
 // table does not know.
 TEST(ErrorTable, HeaderConstantsAllComeFromTheTable) {
   std::filesystem::path header =
-      std::filesystem::path(std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/tests/"))) / "include" /
-      "vanto" / "vanto_errors.h";
+      std::filesystem::path(VANTO_SOURCE_DIR) / "include" / "vanto" / "vanto_errors.h";
   std::ifstream in(header);
   ASSERT_TRUE(in) << "cannot read " << header;
   std::map<std::string, int> table_names;

@@ -31,8 +31,7 @@ namespace {
 #undef PARAM_STR
 
 TEST(ParamTable, HeaderConstantsMatchTableBothWays) {
-  std::string path = __FILE__;
-  path = path.substr(0, path.rfind("/tests/")) + "/include/vanto/vanto_params.h";
+  std::string path = std::string(VANTO_SOURCE_DIR) + "/include/vanto/vanto_params.h";
   std::ifstream in(path);
   ASSERT_TRUE(in.good()) << path;
   std::map<std::string, int> header;
