@@ -136,7 +136,9 @@ TEST_F(RwPerturbTest, ReproducibleAndLeavesProblemAndGeneratorAlone) {
         std::string lp = slurp(t);
         return lp.substr(lp.find("Minimize"));  // without the problem's (file) name
       };
-      if (scale < 0) EXPECT_EQ(slurp(p0), slurp(plain));
+      if (scale < 0) {
+        EXPECT_EQ(slurp(p0), slurp(plain));
+      }
       EXPECT_EQ(as_lp(p0), as_lp(plain));
       // Another seed, another file.
       ASSERT_EQ(VNTsetintparam(env, kParamRandomSeed, 4), 0);
