@@ -78,6 +78,7 @@ int build_record(int32_t n, int32_t rangeend, int32_t colcap, int64_t **qbeg, in
     return 1001;
   }
   r->qmat = q;
+  std::fill(pos, pos + colcap, -1);
   q->colcap = colcap;
   q->qdiag = diag;
   q->qcols = cols;

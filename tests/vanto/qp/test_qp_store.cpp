@@ -342,4 +342,42 @@ TEST_F(QpStore, ScaleThenUnscale) {
   }
 }
 
+
+TEST_F(QpStore, ColumnsAddedAndDeletedRenumberQ) {
+  // Q over 4 columns: Q00=1, Q01=Q10=2, Q22=3, Q13=Q31=4, Q33=5.
+  make(4);
+  ASSERT_EQ(copyquad({0, 2, 4, 5}, {2, 2, 1, 2}, {0, 1, 0, 3, 2, 1, 3}, {1, 2, 2, 4, 3, 4, 5}), 0);
+  // Appended columns hold no Q; a change on one merges after them.
+  std::vector<double> obj{0, 0}, lb{0, 0}, ub{1, 1};
+  ASSERT_EQ(VNTnewcols(env, lp, 2, obj.data(), lb.data(), ub.data(), nullptr, nullptr), 0);
+  ASSERT_EQ(VNTchgqpcoef(env, lp, 5, 0, 6.0), 0);
+  check();
+  EXPECT_EQ(VNTgetnumcols(env, lp), 6);
+  check();
+  EXPECT_EQ(get().at({5, 0}), 6.0);
+  EXPECT_EQ(get().at({0, 5}), 6.0);
+  // Delete column 1: its entries vanish from the other columns, later
+  // columns move down.
+  ASSERT_EQ(VNTdelcols(env, lp, 1, 1), 0);
+  check();
+  EXPECT_EQ((get()), (qmap{{{0, 0}, 1.0}, {{1, 1}, 3.0}, {{2, 2}, 5.0}, {{4, 0}, 6.0}, {{0, 4}, 6.0}}));
+  // Delete a marked set: columns 0 and 2.
+  std::vector<int> del{1, 0, 1, 0, 0};
+  ASSERT_EQ(VNTdelsetcols(env, lp, del.data()), 0);
+  check();
+  EXPECT_EQ((get()), (qmap{{{0, 0}, 3.0}}));
+  // Deleting every Q column leaves a QP with an empty column list.
+  ASSERT_EQ(VNTdelcols(env, lp, 0, 0), 0);
+  check();
+  EXPECT_EQ(VNTgetprobtype(env, lp), VNTPROB_QP);
+  EXPECT_EQ(VNTgetnumquad(env, lp), 0);
+  EXPECT_EQ(VNTgetnumqpnz(env, lp), 0);
+  // Diagonal-only form follows deletions too.
+  make(3);
+  ASSERT_EQ(VNTcopyqpsep(env, lp, std::vector<double>{1, 2, 3}.data()), 0);
+  ASSERT_EQ(VNTdelcols(env, lp, 0, 0), 0);
+  check();
+  EXPECT_EQ((get()), (qmap{{{0, 0}, 2.0}, {{1, 1}, 3.0}}));
+}
+
 }  // namespace
