@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/mem.h"
 #include "base/param.h"
 #include "prob_test_env.h"
 #include "problem/prob_lp.h"
@@ -378,6 +379,61 @@ TEST_F(QpStore, ColumnsAddedAndDeletedRenumberQ) {
   ASSERT_EQ(VNTdelcols(env, lp, 0, 0), 0);
   check();
   EXPECT_EQ((get()), (qmap{{{0, 0}, 2.0}, {{1, 1}, 3.0}}));
+}
+
+
+TEST_F(QpStore, CountsInsideTheInfoCallback) {
+  make(3);
+  ASSERT_EQ(copyquad(kBeg, kCnt, kInd, kVal), 0);
+  env->in_info_callback = 1;
+  EXPECT_EQ(VNTgetnumqpnz(env, lp), 5);
+  EXPECT_EQ(VNTgetnumquad(env, lp), 3);
+  double c = 0;
+  EXPECT_EQ(VNTgetqpcoef(env, lp, 0, 0, &c), 1804);
+  int nz = 0, sur = 0;
+  EXPECT_EQ(VNTgetquad(env, lp, &nz, nullptr, nullptr, nullptr, 0, &sur, 0, 2), 1804);
+  env->in_info_callback = 0;
+}
+
+TEST_F(QpStore, MergeGrowthAndAllocationFailure) {
+  // A diagonal Q turned general has room for C + 2 entries only; a bulk
+  // merge beyond that grows by the rule (need + 200) * 1.2, or by the
+  // hidden parameter's extra room when it is set.
+  for (int64_t extra : {int64_t(-1), int64_t(10)}) {
+    SCOPED_TRACE(extra);
+    make(20);
+    ASSERT_EQ(VNTsetlongparam(env, 4002, extra), 0);
+    ASSERT_EQ(VNTcopyqpsep(env, lp, std::vector<double>(20, 1.0).data()), 0);
+    const int64_t room = lp->qp->qmat->colcap + 2;
+    int queued = 0;
+    for (int i = 0; i < 20; ++i)
+      for (int j = i + 1; j < 20; ++j, queued += 2) ASSERT_EQ(VNTchgqpcoef(env, lp, i, j, 1.0 + i + j), 0);
+    const int64_t need = 20 + queued;
+    ASSERT_GT(need, room);
+    EXPECT_EQ(VNTgetnumqpnz(env, lp), need);
+    check();
+    const int64_t want = extra == -1 ? int64_t(double(need + 200) * 1.2) : extra + need;
+    EXPECT_EQ(lp->qp->qmat->qnzcap, std::max(need, want));
+    EXPECT_EQ(get().at({2, 5}), 8.0);
+  }
+  // An allocation failure in the merge: 1001, the queue is dropped and Q
+  // keeps what it held before.
+  make(4);
+  ASSERT_EQ(copyquad({0, 1, 2, 3}, {1, 1, 1, 1}, {0, 1, 2, 3}, {1, 1, 1, 1}), 0);
+  ASSERT_EQ(VNTchgqpcoef(env, lp, 0, 1, 0.5), 0);  // general form
+  EXPECT_EQ(VNTgetnumqpnz(env, lp), 6);
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(VNTchgqpcoef(env, lp, k, 3, 2.0), 0);
+  const qmap before = get();
+  ASSERT_EQ(VNTchgqpcoef(env, lp, 0, 2, 7.0), 0);  // pairs not stored: queued
+  ASSERT_EQ(VNTchgqpcoef(env, lp, 1, 2, 7.0), 0);
+  errors.clear();
+  mem_test_fail_at(1);
+  EXPECT_EQ(VNTgetnumqpnz(env, lp), 0);
+  mem_test_fail_at(0);
+  EXPECT_NE(errtext().find("1001"), std::string::npos) << errtext();
+  check();
+  EXPECT_EQ(lp->qp->npend, 0);
+  EXPECT_EQ(get(), before);
 }
 
 }  // namespace
