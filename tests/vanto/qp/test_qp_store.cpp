@@ -15,6 +15,8 @@
 #include "base/param.h"
 #include "prob_test_env.h"
 #include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
 #include "qp/qp_store.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
@@ -434,6 +436,47 @@ TEST_F(QpStore, MergeGrowthAndAllocationFailure) {
   check();
   EXPECT_EQ(lp->qp->npend, 0);
   EXPECT_EQ(get(), before);
+}
+
+
+TEST_F(QpStore, ScaledProblemStoresScaledValues) {
+  make(3);
+  ASSERT_EQ(VNTchgcoef(env, lp, 0, 0, 1000.0), 0);
+  ASSERT_EQ(VNTchgcoef(env, lp, 0, 1, 0.001), 0);
+  double rhs = 1;
+  char sense = 'L';
+  ASSERT_EQ(VNTnewrows(env, lp, 1, &rhs, &sense, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTchgcoef(env, lp, 1, 0, 0.002), 0);
+  ASSERT_EQ(VNTchgcoef(env, lp, 1, 2, 3000.0), 0);
+  ASSERT_EQ(copyquad(kBeg, kCnt, kInd, kVal), 0);
+  const qmap given = get();
+  ASSERT_EQ(prob_apply_scaling(env, lp, 0), 0);
+  ASSERT_TRUE(prob_is_scaled(lp));
+  check();
+  const double *s = lp->lpdata->colscale;
+  int j = 0;
+  while (j < 3 && s[j] == 1.0) ++j;
+  ASSERT_LT(j, 3) << "no column was scaled";
+  // Stored in the scaled space, returned in the user's (power-of-two
+  // factors: exact).
+  EXPECT_EQ(lp->qp->qmat->qdiag[j], given.at({j, j}) / (s[j] * s[j]));
+  EXPECT_EQ(get(), given);
+  // A change and a fresh copy on the scaled problem read back as given.
+  ASSERT_EQ(VNTchgqpcoef(env, lp, 0, 1, 3.0), 0);
+  check();
+  double c = 0;
+  ASSERT_EQ(VNTgetqpcoef(env, lp, 1, 0, &c), 0);
+  EXPECT_EQ(c, 3.0);
+  ASSERT_EQ(copyquad(kBeg, kCnt, kInd, kVal), 0);
+  EXPECT_EQ(get(), given);
+  ASSERT_EQ(VNTcopyqpsep(env, lp, std::vector<double>{5, 0, 7}.data()), 0);
+  EXPECT_EQ((get()), (qmap{{{0, 0}, 5.0}, {{2, 2}, 7.0}}));
+  // Unscaling brings the stored values back.
+  ASSERT_EQ(VNTunscaleprob(env, lp), 0);
+  check();
+  EXPECT_EQ(lp->qp->qmat->qdiag[0], 5.0);
+  EXPECT_EQ(lp->qp->qmat->qdiag[2], 7.0);
+  EXPECT_EQ((get()), (qmap{{{0, 0}, 5.0}, {{2, 2}, 7.0}}));
 }
 
 }  // namespace
