@@ -764,6 +764,13 @@ int mps_read_quadratic(mpsreader &r) {
   } else if (qname[0]) {
     msg_print(r.wch(), "Warning:  Line %lld row name ignored\n", r.ln());
   }
+  // The work room is the Q read limit plus the entries read so far; a sum
+  // past the entry cap is refused before anything is read.
+  {
+    const int64_t lim = param_get_intval(r.env, VNT_PARAM_QPNZREADLIM);
+    constexpr int64_t cap = 1152921504599999999LL;
+    if (lim > cap - r.qobj.n) return 1012;
+  }
   rw_vec<qtriplet> t;
   struct guard {
     rw_vec<qtriplet> &t;

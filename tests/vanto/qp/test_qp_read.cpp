@@ -16,6 +16,7 @@
 #include "qp/qp_store.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
+#include "vanto/vanto_params.h"
 
 namespace {
 
@@ -203,6 +204,12 @@ TEST_F(QpRead, SectionEdgeCases) {
     const char *why = nullptr;
     EXPECT_EQ(qp_check_qmatrix(lp, &why), 0) << why;
   }
+  // A read limit past the entry cap: 1012 before the section is read.
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_QPNZREADLIM, 1152921504600000000LL), 0);
+  errors.clear();
+  EXPECT_EQ(VNTreadcopyprob(env, lp, file("t.qps", head + "QUADOBJ\n    x x 1\nENDATA\n").c_str(), nullptr), 1012);
+  EXPECT_NE(errtext().find("Problem size limits too large"), std::string::npos) << errtext();
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_QPNZREADLIM, 5000), 0);
   // The unknown-name warnings: 20 printed, then the count of the rest.
   int printed = 0;
   for (auto &w : warnings) printed += w.find("is not a variable") != std::string::npos;
