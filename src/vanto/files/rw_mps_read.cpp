@@ -747,8 +747,6 @@ int mps_read_quadratic(mpsreader &r) {
   bool isobj = r.at("QUADOBJ");
   bool full = r.at("QMATRIX");
   bool qc = r.at("QCMATRIX");
-  const char *kw = isobj ? "QUADOBJ" : full ? "QMATRIX" : "QCMATRIX";
-  (void)kw;
   char qname[256] = "";
   // The keyword matches as a prefix: skip the whole word, then read a name.
   const char *after = r.line;
