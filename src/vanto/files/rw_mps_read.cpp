@@ -745,7 +745,6 @@ int mps_finish_sos(mpsreader &r) {
 // One QUADOBJ, QMATRIX or QCMATRIX section.
 int mps_read_quadratic(mpsreader &r) {
   bool isobj = r.at("QUADOBJ");
-  bool full = r.at("QMATRIX");
   bool qc = r.at("QCMATRIX");
   char qname[256] = "";
   // The keyword matches as a prefix: skip the whole word, then read a name.
