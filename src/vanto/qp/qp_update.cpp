@@ -23,22 +23,6 @@ int32_t col_capacity(const vntlp *lp) {
   return std::max({d->colspace, d->ncolsext, d->ncols, 1});
 }
 
-// Q column list: insert j (not listed yet) / remove j (listed).
-void list_insert(qmatrix *q, int32_t j) {
-  int32_t k = int32_t(std::lower_bound(q->qcols, q->qcols + q->nqcols, j) - q->qcols);
-  for (int32_t m = q->nqcols; m > k; --m) q->qcols[m] = q->qcols[m - 1], q->qcolpos[q->qcols[m]] = m;
-  q->qcols[k] = j;
-  q->qcolpos[j] = k;
-  q->nqcols++;
-}
-void list_remove(qmatrix *q, int32_t j) {
-  const int32_t k = q->qcolpos[j];
-  if (k < 0) return;
-  for (int32_t m = k + 1; m < q->nqcols; ++m) q->qcols[m - 1] = q->qcols[m], q->qcolpos[q->qcols[m - 1]] = m - 1;
-  q->qcolpos[j] = -1;
-  q->nqcols--;
-}
-
 struct pending {
   int32_t i, j;
   int64_t pos;
