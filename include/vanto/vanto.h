@@ -633,6 +633,16 @@ VNTLIBAPI int VNTAPI VNTgetsosname(VNTCENVptr env, VNTCLPptr lp, char **name, ch
 VNTLIBAPI int VNTAPI VNTEchgsosname(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, char **newnames);
 VNTLIBAPI int VNTAPI VNTgetsosinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infeasout, int begin,
                                      int end);
+/* Quadratic objective 1/2 x'Qx: Q given whole, column-wise. */
+VNTLIBAPI int VNTAPI VNTcopyquad(VNTENVptr env, VNTLPptr lp, const int *qmatbeg, const int *qmatcnt,
+                                 const int *qmatind, const double *qmatval);
+VNTLIBAPI int VNTAPI VNTcopyqpsep(VNTENVptr env, VNTLPptr lp, const double *qsepvec);
+VNTLIBAPI int VNTAPI VNTgetnumqpnz(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetnumquad(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetqpcoef(VNTCENVptr env, VNTCLPptr lp, int i, int j, double *coef_p);
+VNTLIBAPI int VNTAPI VNTgetquad(VNTCENVptr env, VNTCLPptr lp, int *nzcnt_p, int *qmatbeg, int *qmatind,
+                                double *qmatval, int qmatspace, int *surplus_p, int begin, int end);
+VNTLIBAPI int VNTAPI VNTchgqpcoef(VNTENVptr env, VNTLPptr lp, int i, int j, double newvalue);
 VNTLIBAPI int VNTAPI VNTcopyorder(VNTCENVptr env, VNTLPptr lp, int cnt, const int *indices, const int *priority,
                                   const int *direction);
 VNTLIBAPI int VNTAPI VNTgetorder(VNTCENVptr env, VNTCLPptr lp, int *cnt_p, int *indices, int *priority,

@@ -745,11 +745,12 @@ int mps_finish_sos(mpsreader &r) {
 // One QUADOBJ, QMATRIX or QCMATRIX section.
 int mps_read_quadratic(mpsreader &r) {
   bool isobj = r.at("QUADOBJ");
-  bool full = r.at("QMATRIX");
   bool qc = r.at("QCMATRIX");
-  const char *kw = isobj ? "QUADOBJ" : full ? "QMATRIX" : "QCMATRIX";
   char qname[256] = "";
-  r.name(r.line + std::strlen(kw), qname);
+  // The keyword matches as a prefix: skip the whole word, then read a name.
+  const char *after = r.line;
+  while (*after && *after != ' ' && *after != '\t') ++after;
+  r.name(after, qname);
   int32_t qrow = -1;
   int st = 0;
   if (qc) {
@@ -759,6 +760,13 @@ int mps_read_quadratic(mpsreader &r) {
     if (qrow >= r.nord) return rw_print_error(r.env, 1605, r.ln());
   } else if (qname[0]) {
     msg_print(r.wch(), "Warning:  Line %lld row name ignored\n", r.ln());
+  }
+  // The work room is the Q read limit plus the entries read so far; a sum
+  // past the entry cap is refused before anything is read.
+  {
+    const int64_t lim = param_get_intval(r.env, VNT_PARAM_QPNZREADLIM);
+    constexpr int64_t cap = 1152921504599999999LL;
+    if (lim > cap - r.qobj.n) return 1012;
   }
   rw_vec<qtriplet> t;
   struct guard {
@@ -795,10 +803,23 @@ int mps_read_quadratic(mpsreader &r) {
   const char *what = qc ? qname : "objective";
   for (int64_t k = 1; k < t.n; k++) {
     if (t.p[k].i == t.p[k - 1].i && t.p[k].j == t.p[k - 1].j)
-      return rw_print_error(r.env, 5011, what, util_names_get(r.colnames, t.p[k].i),
-                            util_names_get(r.colnames, t.p[k].j));
+      return rw_print_error(r.env, 5011, what, util_names_get(r.colnames, t.p[k].j),
+                            util_names_get(r.colnames, t.p[k].i));
   }
   if (!qc) {
+    // A later QUADOBJ or QMATRIX section adds to the earlier ones; a pair
+    // given in two sections is a duplicate like one given twice in a section.
+    for (int64_t k = 0; k < r.qobj.n; k++)
+      if ((st = t.push(r.qobj.p[k]))) return st;
+    std::stable_sort(t.p, t.p + t.n, [](const qtriplet &a, const qtriplet &b) {
+      return a.j != b.j ? a.j < b.j : a.i < b.i;
+    });
+    for (int64_t k = 1; k < t.n; k++) {
+      if (t.p[k].i == t.p[k - 1].i && t.p[k].j == t.p[k - 1].j)
+        return rw_print_error(r.env, 5011, what, util_names_get(r.colnames, t.p[k].j),
+                              util_names_get(r.colnames, t.p[k].i));
+    }
+    if (t.n > 2100000000) return 1433;
     r.qobj.clear();
     r.qobj = t;
     t.p = nullptr;
@@ -981,11 +1002,14 @@ int mps_bind_qc_rows(mpsreader &r) {
 // Converts the quadratic objective triplets (sorted by column, then row)
 // into column-wise arrays.
 int mps_quadratic_columns(mpsreader &r, filemodel *m) {
-  if (r.qobj.n == 0) return 0;
+  // An empty section still gives the problem a (zero) Q: arrays of at least
+  // one entry with every count 0.
+  if (!r.hasqobj) return 0;
+  const int64_t room = r.qobj.n > 0 ? r.qobj.n : 1;
   m->qbeg = static_cast<int64_t *>(mem_calloc(size_t(r.ncols) + 1, sizeof(int64_t)));
   m->qcnt = static_cast<int32_t *>(mem_calloc(size_t(r.ncols) + 1, sizeof(int32_t)));
-  m->qind = static_cast<int32_t *>(mem_alloc(size_t(r.qobj.n) * sizeof(int32_t)));
-  m->qval = static_cast<double *>(mem_alloc(size_t(r.qobj.n) * sizeof(double)));
+  m->qind = static_cast<int32_t *>(mem_calloc(size_t(room), sizeof(int32_t)));
+  m->qval = static_cast<double *>(mem_calloc(size_t(room), sizeof(double)));
   if (!m->qbeg || !m->qcnt || !m->qind || !m->qval) return 1001;
   for (int64_t k = 0; k < r.qobj.n; k++) {
     m->qcnt[r.qobj.p[k].j]++;
@@ -993,7 +1017,7 @@ int mps_quadratic_columns(mpsreader &r, filemodel *m) {
     m->qval[k] = r.qobj.p[k].v;
   }
   for (int32_t j = 0; j < r.ncols; j++) m->qbeg[j + 1] = m->qbeg[j] + m->qcnt[j];
-  m->qnz = r.qobj.n;
+  m->qnz = room;
   return 0;
 }
 

@@ -27,23 +27,9 @@ void free_indicators(vntenv *, vntlp *lp) {
   rw_rowblock_free(&s->rows);
   mem_free(&s);
 }
-void free_qp(vntenv *, vntlp *lp) {
-  qpdata *&q = lp->qp;
-  if (!q) return;
-  mem_free(&q->qbeg);
-  mem_free(&q->qcnt);
-  mem_free(&q->qind);
-  mem_free(&q->qval);
-  mem_free(&q);
-}
 void free_qc(vntenv *, vntlp *lp) { qcp_free_store(&lp->qc); }
 int qc_count(const vntlp *lp) { return lp->qc ? lp->qc->count : 0; }
-// An all-zero quadratic objective, an empty quadratic-constraint store.
-int qp_ensure(vntenv *, vntlp *lp) {
-  if (lp->qp) return 0;
-  lp->qp = static_cast<qpdata *>(mem_calloc(1, sizeof(qpdata)));
-  return lp->qp ? 0 : 1001;
-}
+// An empty quadratic-constraint store.
 int qc_ensure(vntenv *, vntlp *lp) {
   if (lp->qc) return 0;
   int st = 0;
@@ -123,10 +109,8 @@ void rw_stores_install() {
     h.free_ext[PEXT_usercuts] = free_usercuts;
     h.free_ext[PEXT_lazycons] = free_lazycons;
     h.free_ext[PEXT_indicators] = free_indicators;
-    h.free_ext[PEXT_qp] = free_qp;
     h.free_ext[PEXT_qc] = free_qc;
     h.qc_count = qc_count;
-    h.qp_ensure = qp_ensure;
     h.qc_ensure = qc_ensure;
     h.copy_model_stores = copy_model_stores;
   });
@@ -141,6 +125,7 @@ namespace {
 
 void rw_stores_free_all(vntenv *env, vntlp *lp) {
   rw_stores_install();
+  qp_install_hooks();
   for (prob_ext_id id : {PEXT_usercuts, PEXT_lazycons, PEXT_indicators, PEXT_qp, PEXT_qc})
     prob_ext_free(env, lp, id);
 }
@@ -152,16 +137,14 @@ int rw_stores_take(vntenv *env, vntlp *lp, filemodel *m) {
   char *ctype = nullptr;
   usercutset *cuts = nullptr, *lazy = nullptr;
   indicatorset *ind = nullptr;
-  qpdata *qp = nullptr;
   bool ok = true;
   if (m->ctype) ok = (ctype = static_cast<char *>(mem_alloc(size_t(d->colspace > 0 ? d->colspace : 1)))) != nullptr;
   if (ok && m->usercuts) ok = (cuts = static_cast<usercutset *>(mem_calloc(1, sizeof(usercutset)))) != nullptr;
   if (ok && m->lazycons) ok = (lazy = static_cast<usercutset *>(mem_calloc(1, sizeof(usercutset)))) != nullptr;
   if (ok && m->indicators) ok = (ind = static_cast<indicatorset *>(mem_calloc(1, sizeof(indicatorset)))) != nullptr;
-  if (ok && m->qnz > 0) ok = (qp = static_cast<qpdata *>(mem_calloc(1, sizeof(qpdata)))) != nullptr;
   if (!ok) {
     for (void *p : {static_cast<void *>(ctype), static_cast<void *>(cuts),
-                    static_cast<void *>(lazy), static_cast<void *>(ind), static_cast<void *>(qp)})
+                    static_cast<void *>(lazy), static_cast<void *>(ind)})
       mem_free_raw(p);
     return 1001;
   }
@@ -183,12 +166,9 @@ int rw_stores_take(vntenv *env, vntlp *lp, filemodel *m) {
   if (cuts) cuts->rows = m->usercuts, m->usercuts = nullptr, d->usercuts = cuts;
   if (lazy) lazy->rows = m->lazycons, m->lazycons = nullptr, d->lazycons = lazy;
   if (ind) ind->rows = m->indicators, m->indicators = nullptr, d->indicators = ind;
-  if (qp) {
-    *qp = {m->qnz, m->qbeg, m->qcnt, m->qind, m->qval};
-    m->qbeg = nullptr, m->qcnt = nullptr, m->qind = nullptr, m->qval = nullptr;
-    m->qnz = 0;
-    lp->qp = qp;
-  }
+  // The quadratic objective goes through the checked copy of the Q store
+  // (symmetry, shape); the reader's arrays stay with the model.
+  if (!st && m->qbeg && m->qnz > 0) st = qp_copyquad_checked(env, lp, m->qbeg, m->qcnt, m->qind, m->qval);
   if (m->qconstrs) lp->qc = m->qconstrs, m->qconstrs = nullptr;
   return st;
 }

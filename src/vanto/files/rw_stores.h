@@ -9,6 +9,7 @@
 
 #include "files/rw_model.h"
 #include "mip/mip_sos.h"
+#include "qp/qp_store.h"
 
 struct vntenv;
 struct vntlp;
@@ -24,15 +25,6 @@ struct usercutset {
 struct indicatorset {
   rowblock *rows;
 };
-// Quadratic objective 1/2 x'Qx, column-wise.
-struct qpdata {
-  int64_t qnz;
-  int64_t *qbeg;  // ncols + 1
-  int32_t *qcnt;
-  int32_t *qind;
-  double *qval;
-};
-
 // Installs the free functions of the stores in the problem's hooks.
 void rw_stores_install();
 // Frees every store of the problem.

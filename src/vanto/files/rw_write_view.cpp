@@ -79,11 +79,29 @@ int rw_view_from_problem(vntenv *env, vntlp *lp, rw_wview *v) {
     v->soswt = s->wt;
     v->sosname = s->names && util_names_count(s->names) >= s->count ? util_names_array(s->names) : nullptr;
   }
-  if (const qpdata *q = rw_prob_qp(lp); q && q->qnz > 0 && q->qbeg) {
-    v->qbeg = q->qbeg;
-    v->qcnt = q->qcnt;
-    v->qind = q->qind;
-    v->qval = q->qval;
+  if (const qpdata *q = rw_prob_qp(lp); q && q->qmat && q->qmat->nqcols > 0) {
+    const qmatrix *m = q->qmat;
+    if (!m->diagonly) {
+      v->qbeg = m->qbeg;
+      v->qcnt = m->qcnt;
+      v->qind = m->qind;
+      v->qval = m->qval;
+    } else {
+      // The diagonal-only form as columns of one entry each.
+      int64_t *qb = view_own<int64_t>(v, 1, v->ncols);
+      int32_t *qc = view_own<int32_t>(v, 2, v->ncols);
+      int32_t *qi = view_own<int32_t>(v, 3, m->nqcols);
+      double *qv = view_own<double>(v, 4, m->nqcols);
+      if (!qb || !qc || !qi || !qv) return 1001;
+      int64_t k = 0;
+      for (int32_t j = 0; j < v->ncols; ++j) {
+        qb[j] = k;
+        qc[j] = m->qcolpos[j] >= 0 ? 1 : 0;
+        if (qc[j]) qi[k] = j, qv[k++] = m->qdiag[j];
+      }
+      v->qbeg = qb, v->qcnt = qc, v->qind = qi, v->qval = qv;
+      v->qdiag = 1;
+    }
   }
   if (const qconstrstore *q = rw_prob_qconstrs(lp); q && q->count > 0) {
     v->nqc = q->count;

@@ -37,19 +37,33 @@ void pre_slack_from_x(const vntlp *lp, const double *x, double *slack, int whole
   detclock_charge(clock, work + uint64_t(m));
 }
 
+namespace {
+// Calls f(row, column, value) for every entry of Q in the user's units.
+template <class F> void for_q_entries(const vntlp *lp, const qpdata *q, F f) {
+  const lpdata *d = lp->lpdata;
+  const qmatrix *m = q->qmat;
+  const double *s = d->colscale && d->rowscale ? d->colscale : nullptr;
+  for (int32_t k = 0; k < m->nqcols; ++k) {
+    const int32_t j = m->qcols[k];
+    if (m->diagonly) {
+      f(j, j, s ? m->qdiag[j] * (s[j] * s[j]) : m->qdiag[j]);
+      continue;
+    }
+    for (int64_t p = m->qbeg[j]; p < m->qbeg[j] + m->qcnt[j]; ++p)
+      f(m->qind[p], j, s ? m->qval[p] * (s[j] * s[m->qind[p]]) : m->qval[p]);
+  }
+}
+}  // namespace
+
 double pre_objective_from_x(const vntlp *lp, const double *x, detclock *clock) {
   const lpdata *d = lp->lpdata;
   double obj = 0.0;
   uint64_t work = uint64_t(d->ncols) + 1;
-  // The quadratic store is held in the user's units.
-  if (const qpdata *q = rw_prob_qp(lp); q && q->qbeg) {
+  // Q is stored in the scaled space; x is in the user's units.
+  if (const qpdata *q = rw_prob_qp(lp); q && q->qmat) {
     double quad = 0.0;
-    for (int32_t j = 0; j < d->ncols; ++j) {
-      double row = 0.0;
-      for (int64_t p = q->qbeg[j]; p < q->qbeg[j] + q->qcnt[j]; ++p) row += q->qval[p] * x[q->qind[p]];
-      quad += x[j] * row;
-      work += uint64_t(q->qcnt[j]);
-    }
+    for_q_entries(lp, q, [&](int32_t i, int32_t j, double v) { quad += x[j] * v * x[i]; });
+    work += uint64_t(q->qmat->qnnz);
     obj = 0.5 * quad;
   }
   for (int32_t j = 0; j < d->ncols; ++j) obj += d->obj[j] * qry_colfac(d, j) * x[j];
@@ -72,13 +86,9 @@ void pre_dj_from_pi(const vntlp *lp, const double *pi, double *dj, detclock *clo
 void pre_qp_dj_from_pi(const vntlp *lp, const double *pi, const double *x, double *dj, detclock *clock) {
   pre_dj_from_pi(lp, pi, dj, clock);
   const qpdata *q = rw_prob_qp(lp);
-  if (!q || !q->qbeg) return;
-  const lpdata *d = lp->lpdata;
-  uint64_t work = uint64_t(d->ncols);
-  for (int32_t j = 0; j < d->ncols; ++j) {
-    for (int64_t p = q->qbeg[j]; p < q->qbeg[j] + q->qcnt[j]; ++p) dj[j] += q->qval[p] * x[q->qind[p]];
-    work += uint64_t(q->qcnt[j]);
-  }
+  if (!q || !q->qmat) return;
+  uint64_t work = uint64_t(lp->lpdata->ncols) + uint64_t(q->qmat->qnnz);
+  for_q_entries(lp, q, [&](int32_t i, int32_t j, double v) { dj[j] += v * x[i]; });
   detclock_charge(clock, work);
 }
 

@@ -331,7 +331,13 @@ int prob_cache_flush(vntenv *env, vntlp *lp) {
 int prob_complete(vntenv *env, vntlp *lp) {
   // The presolved problem that a presolve record keeps is merged by the
   // presolve subsystem through its own hook once it exists.
-  return prob_cache_flush(env, lp);
+  int st = prob_cache_flush(env, lp);
+  // Pending Q entries are merged last, after the columns they may name.
+  if (!st && lp->qp) {
+    const prob_hooks &h = prob_hooks_get();
+    if (h.qp_merge_pending) st = h.qp_merge_pending(env, lp);
+  }
+  return st;
 }
 
 int prob_complete_if_valid(vntenv *env, vntlp *lp) {

@@ -26,9 +26,9 @@ struct prob_hooks {
   // Parts inside records of other owners.
   prob_mark_fn mip_free_state;     // MIP solver state of the MIP data
   prob_mark_fn mip_free_symmetry;  // symmetry data of the MIP data
-  prob_mark_fn qp_free_kkt;        // KKT child problem of the QP data
-  prob_mark_fn qp_free_qfactor;    // factor of Q
-  prob_mark_fn qp_clear_kkt_flag;  // first flag of the KKT child's objective-scaling record
+  prob_mark_fn qp_free_kkt_problem;       // KKT problem of the QP data
+  prob_mark_fn qp_drop_qfactor;           // factor of Q (Q kept)
+  prob_mark_fn qp_mark_kkt_bounds_stale;  // bounds-current flag of the KKT problem's layout
   prob_mark_fn rowcopy_invalid;    // mark the row copy not valid
   prob_mark_fn dual_stale;         // mark the dual state's derived data stale
   prob_mark_fn dse_stale;          // mark the dual steepest-edge norms not valid
@@ -52,6 +52,17 @@ struct prob_hooks {
   // quadratic-constraint store when it has none; 0 or 1001.
   int (*qp_ensure)(vntenv *env, vntlp *lp);
   int (*qc_ensure)(vntenv *env, vntlp *lp);
+  // Quadratic objective: copies the Q of src into a clone dst; merges the
+  // pending Q entries (after the other pending additions); follows column
+  // appends, capacity growth, deletions (map: delstat -1 deleted, newindex
+  // the new index of a kept column) and scaling (undo 1 multiplies back).
+  int (*qp_copy)(vntenv *env, vntlp *dst, const vntlp *src);
+  int (*qp_merge_pending)(vntenv *env, vntlp *lp);
+  void (*qp_add_columns)(vntlp *lp, int32_t newn);
+  int (*qp_grow_capacity)(vntlp *lp, int32_t newcolcap);
+  void (*qp_delete_column_range)(vntlp *lp, int32_t first, int32_t last);
+  void (*qp_delete_marked_columns)(vntlp *lp, const int32_t *delstat, const int32_t *newindex);
+  void (*qp_scale)(vntlp *lp, const double *colscale, int undo);
 };
 
 prob_hooks &prob_hooks_get();

@@ -58,7 +58,7 @@ void apply(vntenv *env, vntlp *lp, uint8_t a) {
       if (lp->mip) prob_ext_mark(h.mip_free_symmetry, env, lp, 0);
       break;
     case A_KKT:
-      if (lp->qp) prob_ext_mark(h.qp_free_kkt, env, lp, 0);
+      if (lp->qp) prob_ext_mark(h.qp_free_kkt_problem, env, lp, 0);
       break;
     case A_SIFT: prob_ext_free(env, lp, PEXT_sift); break;
     case A_ALL: prob_free_derived(env, lp); break;
@@ -96,7 +96,7 @@ void apply(vntenv *env, vntlp *lp, uint8_t a) {
       prob_ext_free(env, lp, PEXT_pool);
       break;
     case A_QFACTOR:
-      if (lp->qp) prob_ext_mark(h.qp_free_qfactor, env, lp, 0);
+      if (lp->qp) prob_ext_mark(h.qp_drop_qfactor, env, lp, 0);
       break;
     case A_KKT42:
       if (lp->qp && h.qp_kkt_child) {
@@ -105,7 +105,7 @@ void apply(vntenv *env, vntlp *lp, uint8_t a) {
       }
       break;
     case A_KKT_FLAG:
-      if (lp->qp) prob_ext_mark(h.qp_clear_kkt_flag, env, lp, 0);
+      if (lp->qp) prob_ext_mark(h.qp_mark_kkt_bounds_stale, env, lp, 0);
       break;
     default: break;
   }

@@ -13,6 +13,7 @@
 #include "problem/prob_predicates.h"
 #include "problem/prob.h"
 #include "problem/prob_cache.h"
+#include "problem/prob_hooks.h"
 #include "problem/prob_query.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_records.h"
@@ -241,6 +242,8 @@ void prob_scale_matrix(vntlp *lp, detclock *clock) {
     if (d->implb) bound(&d->implb[j], c[j]);
     if (d->impub) bound(&d->impub[j], c[j]);
   }
+  // Q follows the column factors through its owner.
+  if (const prob_hooks &h = prob_hooks_get(); lp->qp && h.qp_scale) h.qp_scale(lp, c, 0);
   detclock_charge(clock, nnz_of(d, d->ncolsext) + uint64_t(d->nrows) + 3 * uint64_t(d->ncolsext) + 1);
 }
 
@@ -260,6 +263,8 @@ void prob_unscale_matrix(vntlp *lp, detclock *clock) {
     if (d->implb) bound(&d->implb[j], c[j]);
     if (d->impub) bound(&d->impub[j], c[j]);
   }
+  // Q follows the column factors through its owner.
+  if (const prob_hooks &h = prob_hooks_get(); lp->qp && h.qp_scale) h.qp_scale(lp, c, 1);
   detclock_charge(clock, nnz_of(d, d->ncolsext) + uint64_t(d->nrows) + 3 * uint64_t(d->ncolsext) + 1);
 }
 

@@ -301,7 +301,7 @@ TEST_F(RwTest, MpsQuadraticSections) {
   EXPECT_EQ(m.qval[1], 1.0);
   EXPECT_EQ(m.qval[3], 4.0);
   EXPECT_EQ(read("a.qps", mps("", k_cols, "RHS\nQUADOBJ\n    x y 1\n    y x 1\n")), -5011);
-  EXPECT_EQ(errors, "VANTO Error  5011: Duplicate entry in 'objective' for pair 'y' and 'x'.\n");
+  EXPECT_EQ(errors, "VANTO Error  5011: Duplicate entry in 'objective' for pair 'x' and 'y'.\n");
   ASSERT_EQ(read("a.qps", mps("", k_cols, "RHS\nQMATRIX\n    x y 1\n    y x 1\n")), 0) << errors;
   EXPECT_EQ(m.qnz, 2);
   // QCMATRIX: the row leaves the linear model; the constraint takes its

@@ -50,7 +50,7 @@ TEST_F(RwReadCopy, LoadsEveryPart) {
   ASSERT_NE(rw_prob_indicators(lp), nullptr);
   EXPECT_EQ(rw_prob_indicators(lp)->rows->indcol[0], 2);
   ASSERT_NE(rw_prob_qp(lp), nullptr);
-  EXPECT_EQ(rw_prob_qp(lp)->qnz, 1);
+  EXPECT_EQ(rw_prob_qp(lp)->qmat->qnnz, 1);
   ASSERT_NE(rw_prob_qconstrs(lp), nullptr);
   EXPECT_EQ(rw_prob_qconstrs(lp)->count, 1);
   EXPECT_EQ(VNTgetprobtype(env, lp), VNTPROB_MIQCP);

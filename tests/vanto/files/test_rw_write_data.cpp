@@ -96,15 +96,23 @@ class RwWriteData : public RwWriteTest {
   static void expect_same_q(const qpdata *qa, int acols, const qpdata *qb, const std::vector<int> &amap,
                             const std::string &what) {
     std::map<std::pair<int, int>, double> q;
-    if (qa && qa->qbeg)
-      for (int j = 0; j < acols; ++j)
-        for (int64_t p = qa->qbeg[j]; p < qa->qbeg[j] + qa->qcnt[j]; ++p) q[{j, qa->qind[p]}] += qa->qval[p];
-    if (qb && qb->qbeg)
-      for (size_t jb = 0; jb < amap.size(); ++jb)
-        for (int64_t p = qb->qbeg[jb]; p < qb->qbeg[jb] + qb->qcnt[jb]; ++p) {
-          if (amap[jb] < 0 || amap[size_t(qb->qind[p])] < 0) continue;
-          q[{amap[jb], amap[size_t(qb->qind[p])]}] -= qb->qval[p];
+    // Every stored entry (row, column, value) of a Q store, both forms.
+    auto each = [](const qpdata *r, int ncols, auto f) {
+      if (!r || !r->qmat) return;
+      const qmatrix *m = r->qmat;
+      for (int j = 0; j < ncols; ++j) {
+        if (m->diagonly) {
+          if (m->qdiag[j] != 0.0) f(j, j, m->qdiag[j]);
+          continue;
         }
+        for (int64_t p = m->qbeg[j]; p < m->qbeg[j] + m->qcnt[j]; ++p) f(m->qind[p], j, m->qval[p]);
+      }
+    };
+    each(qa, acols, [&](int i, int j, double v) { q[{j, i}] += v; });
+    each(qb, int(amap.size()), [&](int i, int jb, double v) {
+      if (amap[size_t(jb)] < 0 || amap[size_t(i)] < 0) return;
+      q[{amap[size_t(jb)], amap[size_t(i)]}] -= v;
+    });
     // Entries are compared as sums: a file may list an entry in parts or
     // hold explicit zeros.
     for (const auto &e : q) ASSERT_EQ(e.second, 0.0) << what << " Q(" << e.first.first << "," << e.first.second << ")";

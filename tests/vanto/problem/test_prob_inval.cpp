@@ -141,9 +141,9 @@ class Hub : public ProbEnv {
     saved = h;
     h.mip_free_state = [](vntenv *, vntlp *, int) { note("mipstate"); };
     h.mip_free_symmetry = [](vntenv *, vntlp *, int) { note("symmetry"); };
-    h.qp_free_kkt = [](vntenv *, vntlp *, int) { note("kkt"); };
-    h.qp_free_qfactor = [](vntenv *, vntlp *, int) { note("qfactor"); };
-    h.qp_clear_kkt_flag = [](vntenv *, vntlp *, int) { note("kkt-flag"); };
+    h.qp_free_kkt_problem = [](vntenv *, vntlp *, int) { note("kkt"); };
+    h.qp_drop_qfactor = [](vntenv *, vntlp *, int) { note("qfactor"); };
+    h.qp_mark_kkt_bounds_stale = [](vntenv *, vntlp *, int) { note("kkt-flag"); };
     h.rowcopy_invalid = [](vntenv *, vntlp *, int) { note("rowcopy-mark"); };
     h.dual_stale = [](vntenv *, vntlp *, int) { note("dual-stale"); };
     h.dse_stale = [](vntenv *, vntlp *, int) { note("dse-stale"); };
