@@ -35,7 +35,7 @@ int unsupported_data(const vntlp *lp) {
   if ((sos && sos->count > 0) || ir.count > 0 || d->gconstrs || has_rows(rw_prob_usercuts(lp)) ||
       has_rows(rw_prob_lazycons(lp)))
     return 1017;
-  if (const qpdata *q = rw_prob_qp(lp); q && q->qnz > 0) return 1018;
+  if (const qpdata *q = rw_prob_qp(lp); q && ((q->qmat && q->qmat->qnnz > 0) || q->npend > 0)) return 1018;
   if (const qconstrstore *q = rw_prob_qconstrs(lp); q && q->count > 0) return 1031;
   return 0;
 }

@@ -104,10 +104,13 @@ TEST_F(BarWork, CountsAndFlagsOfSmallProblems) {
   p.obj = {1, 1, 1, 1, 1, 1};
   p.lb = {0, 0, 0, 0, -1e20, -2};
   p.ub = {1e20, 1e20, 1e20, 1e20, 1e20, 3};
-  p.cols = {{{0, 1.0}, {1, 1.0}}, {{0, 1.0}, {1, 1.0000001}}, {{0, nan}}, {}, {{1, 2.0}}, {{3, 1.0}}};
+  p.cols = {{{0, 1.0}, {1, 1.0}}, {{0, 1.0}, {1, 1.0000001}}, {{0, 1.0}}, {}, {{1, 2.0}}, {{3, 1.0}}};
   p.rhs = {1, 2, 0, 4};
   p.sense = "LGEE";
   vntlp *lp = build(p);
+  // The API refuses NaN; the view must still not take a NaN in the stored
+  // data for a one, so it is written into the stored column directly.
+  lp->lpdata->matval[lp->lpdata->matbeg[2]] = nan;
   barwork *w = work_of(lp);
   ASSERT_NE(w, nullptr);
   const barview *v = w->view;

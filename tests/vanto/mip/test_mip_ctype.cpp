@@ -48,7 +48,9 @@ TEST_F(MipCtype, CountsStayExactAcrossChangesAddsAndDeletes) {
   for (const Step &s : steps) {
     SCOPED_TRACE(s.what);
     ASSERT_EQ(VNTchgctype(env, lp, int(s.ind.size()), s.ind.data(), s.letters), 0);
-    if (s.delfirst >= 0) ASSERT_EQ(VNTdelcols(env, lp, s.delfirst, s.dellast), 0);
+    if (s.delfirst >= 0) {
+      ASSERT_EQ(VNTdelcols(env, lp, s.delfirst, s.dellast), 0);
+    }
     EXPECT_EQ(types(), s.expect);
     EXPECT_EQ(counts(), s.count);
     EXPECT_EQ(lp->lpdata->nintcols, recount(lp));
@@ -151,9 +153,15 @@ TEST_F(MipCtype, ErrorsInCheckOrder) {
     errors.clear();
     EXPECT_EQ(VNTchgctype(env, c.problem(lp), c.cnt, c.ind, c.letters), c.status);
     std::string all = joined(errors);
-    if (c.status) EXPECT_NE(all.find(c.line), std::string::npos) << all;
-    if (c.status) EXPECT_EQ(all.find(c.line), all.rfind(c.line)) << "reported twice: " << all;
-    if (c.status && c.status != 1009) EXPECT_EQ(lp->lpdata->nintcols, recount(lp));
+    if (c.status) {
+      EXPECT_NE(all.find(c.line), std::string::npos) << all;
+    }
+    if (c.status) {
+      EXPECT_EQ(all.find(c.line), all.rfind(c.line)) << "reported twice: " << all;
+    }
+    if (c.status && c.status != 1009) {
+      EXPECT_EQ(lp->lpdata->nintcols, recount(lp));
+    }
   }
   // A fixed type refuses type changes.
   lp->probtype = VNTPROB_FIXEDMILP;

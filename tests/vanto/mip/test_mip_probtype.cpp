@@ -20,7 +20,9 @@ class MipProbtype : public MipEnv {
   }
   // Brings the problem from LP to `type` through the non-fixed types.
   void reach(int type) {
-    if (type != VNTPROB_LP) ASSERT_EQ(VNTchgprobtype(env, lp, type), 0);
+    if (type != VNTPROB_LP) {
+      ASSERT_EQ(VNTchgprobtype(env, lp, type), 0);
+    }
     ASSERT_EQ(VNTgetprobtype(env, lp), type);
   }
 };

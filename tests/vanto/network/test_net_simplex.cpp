@@ -88,9 +88,15 @@ TEST_F(NetSimplex, SmallNetworksReachTheirHandOptimaWithComplementarySlackness) 
       const double c_min = c.objsen * c.cost[size_t(j)];
       EXPECT_NEAR(dj[size_t(j)], c_min - pi[size_t(c.tail[size_t(j)])] + pi[size_t(c.head[size_t(j)])], 1e-12);
       const double f = flow[size_t(j)];
-      if (f > c.lb[size_t(j)] && f < c.ub[size_t(j)]) EXPECT_NEAR(dj[size_t(j)], 0.0, 1e-9);
-      if (f == c.lb[size_t(j)] && f < c.ub[size_t(j)]) EXPECT_GE(dj[size_t(j)], -1e-9);
-      if (f == c.ub[size_t(j)] && f > c.lb[size_t(j)]) EXPECT_LE(dj[size_t(j)], 1e-9);
+      if (f > c.lb[size_t(j)] && f < c.ub[size_t(j)]) {
+        EXPECT_NEAR(dj[size_t(j)], 0.0, 1e-9);
+      }
+      if (f == c.lb[size_t(j)] && f < c.ub[size_t(j)]) {
+        EXPECT_GE(dj[size_t(j)], -1e-9);
+      }
+      if (f == c.ub[size_t(j)] && f > c.lb[size_t(j)]) {
+        EXPECT_LE(dj[size_t(j)], 1e-9);
+      }
     }
   }
 }
@@ -136,7 +142,9 @@ TEST_F(NetSimplex, InfeasibleNetworks) {
     int pf = -1, df = -1;
     EXPECT_EQ(VNTNETsolninfo(env, net, &pf, &df), 0);
     EXPECT_EQ(pf + df, 0);
-    if (c.iterations >= 0) EXPECT_EQ(VNTNETgetitcnt(env, net), c.iterations);
+    if (c.iterations >= 0) {
+      EXPECT_EQ(VNTNETgetitcnt(env, net), c.iterations);
+    }
   }
   EXPECT_TRUE(warnings.empty());
 }

@@ -139,6 +139,9 @@ class Hub : public ProbEnv {
     ProbEnv::SetUp();
     prob_hooks &h = prob_hooks_get();
     saved = h;
+    // The records of this fixture are plain blocks: no owner's hook (installed
+    // when its code is linked into the program) may treat them as its own.
+    h = prob_hooks{};
     h.mip_free_state = [](vntenv *, vntlp *, int) { note("mipstate"); };
     h.mip_free_symmetry = [](vntenv *, vntlp *, int) { note("symmetry"); };
     h.qp_free_kkt_problem = [](vntenv *, vntlp *, int) { note("kkt"); };

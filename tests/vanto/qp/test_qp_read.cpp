@@ -123,7 +123,6 @@ TEST_F(QpRead, EveryQpFileMatchesItsQuadobjSection) {
       VNTLPptr back = VNTcreateprob(env, &st, "back");
       ASSERT_EQ(VNTreadcopyprob(env, back, w.c_str(), nullptr), 0) << errtext();
       // The LP format orders columns by first appearance: compare by name.
-      const int n = VNTgetnumcols(env, lp);
       const int nb = VNTgetnumcols(env, back);
       std::vector<int> map(static_cast<size_t>(nb));
       bool named = true;

@@ -140,7 +140,9 @@ TEST_F(QpStore, CopyquadCases) {
     EXPECT_EQ(VNTgetprobtype(env, lp), VNTPROB_QP);
     EXPECT_EQ(VNTgetnumqpnz(env, lp), c.nnz);
     EXPECT_EQ(diagonly(), c.diag);
-    if (!c.diag) EXPECT_GE(lp->qp->qmat->qnzcap, 5000);
+    if (!c.diag) {
+      EXPECT_GE(lp->qp->qmat->qnzcap, 5000);
+    }
   }
   // The one-triangle error is printed once.
   make(3);
