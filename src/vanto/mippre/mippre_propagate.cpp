@@ -403,9 +403,10 @@ int mippre_prop_run(propstate *st, detclock *clk) {
     for (int32_t j = 0; j < st->ncols; ++j) {
       if (st->lb[j] - feastol > st->ub[j]) return PROP_INFEASIBLE;
     }
-    // Columns left on the changed list by a run that hit its pass limit have
-    // working bounds their watchers never saw; the activities are rebuilt
-    // from the working bounds here, so those become the synchronised ones.
+    // Columns left on the changed list by a run that ended early (crossed
+    // bounds, or a kind's status) have working bounds their watchers never
+    // saw; the activities are rebuilt from the working bounds here, so those
+    // become the synchronised ones.
     std::memcpy(st->synclb, st->lb, sizeof(double) * size_t(st->ncols));
     std::memcpy(st->syncub, st->ub, sizeof(double) * size_t(st->ncols));
     for (int64_t c = 0; c < st->ncons; ++c) {

@@ -188,6 +188,8 @@ int mippre_prop_add_sos(propstate *st, vntlp *lp, detclock *clk);
 void *mippre_prop_alloc_block(propstate *st, size_t bytes, int *status);
 propquadentry *mippre_prop_set_entry(propquadentry *e, int64_t cons, int32_t col);
 void mippre_prop_watch_entry(propstate *st, int32_t col, propentry *e);
+// Stores the record as the next constraint and returns its number (-1 when
+// the state has no room left); the kind links its entries itself.
 int64_t mippre_prop_register_constraint(propstate *st, propcons *rec);
 propqscratch *mippre_prop_quad_scratch(propstate *st, vntlp *lp, int *status, detclock *clk);
 
