@@ -164,8 +164,7 @@ VNTLPptr generate(VNTENVptr env, int rows, unsigned seed, bool local) {
     sense.push_back('L');
     rhs.push_back(kind < 7 ? std::floor(sum / 2) : kind < 9 ? 1 : 10);
   }
-  // Duplicate columns in a row are merged by the API only when asked;
-  // sort and drop them here.
+  // A row names each column once: sort its terms and drop repeats.
   std::vector<int> b2, i2;
   std::vector<double> v2;
   for (size_t r = 0; r < beg.size(); ++r) {

@@ -229,4 +229,106 @@ TEST_F(PropEnv, PropertySmallMips) {
   EXPECT_GT(flagged, 20);
 }
 
+// Quadratic rows (squares and products with non-negative coefficients once
+// normalised, sometimes a negative one, which is left alone) over small
+// boxes, against the points of a grid.
+TEST_F(PropEnv, PropertyQuadraticRows) {
+  Rng r{777};
+  int infeasible = 0, tightened = 0;
+  for (int model = 0; model < 3000; ++model) {
+    const int n = r.in(2, 3);
+    std::vector<double> lb, ub;
+    std::string types;
+    for (int j = 0; j < n; ++j) {
+      const bool integer = r.chance(30);
+      types += integer ? 'I' : 'C';
+      lb.push_back(r.chance(25) ? -INF : r.in(-6, 2) * 0.5);
+      ub.push_back(r.chance(25) ? INF : r.in(0, 6) * 0.5);
+    }
+    struct Q {
+      char sense;
+      double rhs;
+      std::vector<int32_t> li, qr, qc;
+      std::vector<double> lv, qv;
+    };
+    std::vector<Q> rows(size_t(r.in(1, 2)));
+    for (Q &q : rows) {
+      const double g = r.chance(50) ? 1 : -1;
+      q.sense = g > 0 ? 'L' : 'G';
+      q.rhs = g * r.in(-2, 12) * 0.5;
+      for (int j = 0; j < n; ++j) {
+        if (r.chance(50)) {
+          q.li.push_back(j);
+          q.lv.push_back(g * r.in(-4, 4) * 0.5);
+        }
+        if (r.chance(70)) {
+          q.qr.push_back(j);
+          q.qc.push_back(j);
+          q.qv.push_back(g * r.in(1, 3));
+        }
+        for (int k = j + 1; k < n; ++k) {
+          if (r.chance(35)) {
+            q.qr.push_back(j);
+            q.qc.push_back(k);
+            q.qv.push_back(g * (r.chance(10) ? -1 : r.in(0, 2)));
+          }
+        }
+      }
+      if (q.qv.empty()) {
+        q.qr.push_back(0);
+        q.qc.push_back(0);
+        q.qv.push_back(g);
+      }
+    }
+    auto holds = [&](const Q &q, const std::vector<double> &x) {
+      double act = 0;
+      for (size_t k = 0; k < q.li.size(); ++k) act += q.lv[k] * x[size_t(q.li[k])];
+      for (size_t k = 0; k < q.qv.size(); ++k) act += q.qv[k] * x[size_t(q.qr[k])] * x[size_t(q.qc[k])];
+      return q.sense == 'L' ? act <= q.rhs + 1e-9 : act >= q.rhs - 1e-9;
+    };
+    std::vector<std::vector<double>> g;
+    for (int j = 0; j < n; ++j) {
+      std::vector<double> v;
+      const double step = types[size_t(j)] == 'I' ? 1 : 0.25;
+      for (double x = std::ceil(std::max(lb[size_t(j)], -4.0) / step) * step; x <= std::min(ub[size_t(j)], 4.0) + 1e-12;
+           x += step)
+        v.push_back(x);
+      g.push_back(v);
+    }
+    std::vector<std::vector<double>> feasible;
+    enumerate(g, [&](const std::vector<double> &x) {
+      for (const Q &q : rows) {
+        if (!holds(q, x)) return;
+      }
+      feasible.push_back(x);
+    });
+    columns(lb, ub, types.c_str());
+    std::vector<propqrow> views;
+    for (const Q &q : rows) {
+      views.push_back({q.sense, q.rhs, int32_t(q.li.size()), q.li.data(), q.lv.data(), int32_t(q.qv.size()),
+                       q.qr.data(), q.qc.data(), q.qv.data()});
+    }
+    ASSERT_EQ(mippre_prop_add_quadratic_rows(state, int32_t(views.size()), views.data(), nullptr), 0);
+    const int rc = mippre_prop_run(state, nullptr);
+    ASSERT_TRUE(rc == 0 || rc == PROP_INFEASIBLE) << rc;
+    if (rc == PROP_INFEASIBLE) {
+      ++infeasible;
+      ASSERT_TRUE(feasible.empty()) << "model " << model << ": a feasible point exists";
+    } else {
+      for (const auto &x : feasible) {
+        for (int j = 0; j < n; ++j) {
+          ASSERT_GE(x[size_t(j)], state->lb[j] - 1e-6) << "model " << model << " column " << j;
+          ASSERT_LE(x[size_t(j)], state->ub[j] + 1e-6) << "model " << model << " column " << j;
+        }
+      }
+      for (int j = 0; j < n; ++j) {
+        if (state->lb[j] > lb[size_t(j)] || state->ub[j] < ub[size_t(j)]) ++tightened;
+      }
+    }
+    mippre_prop_free(&state, nullptr);
+  }
+  EXPECT_GT(infeasible, 20);
+  EXPECT_GT(tightened, 500);
+}
+
 }  // namespace
