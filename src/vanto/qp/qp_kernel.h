@@ -73,4 +73,9 @@ int qp_basis_change(vntenv *env, vntlp *kkt, int leavepos, int leavestat, int en
 // once (the first column entered after it is excluded), a second singular
 // factor gives 1256.
 int qp_refactor(vntenv *env, vntlp *kkt);
+// Refactors when needed, solves x_B, resets the limits by the mode, stores
+// the objective and rebuilds the pricing values. 0, 1256 or an error.
 int qp_recompute_basic_solution(vntenv *env, vntlp *kkt);
+// FTRAN of KKT column col with the current factor into out (dense values by
+// basis position with their list). 0, or 1009 without a valid factor.
+int qp_ftran_column(vntenv *env, vntlp *kkt, int col, workvec *out);
