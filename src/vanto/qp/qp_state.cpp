@@ -9,6 +9,8 @@
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "factor/lu_record.h"
+#include "factor/lu_view.h"
 #include "problem/prob.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_query.h"
@@ -226,7 +228,11 @@ int qp_copy_basis_to_problem(vntlp *lp, int mode, detclock *clock) {
       stat[E + j] = QP_FREE;
       s->bpos[E + j] = -1;
       s->openpair = -1;
-      prob_ext_mark(prob_hooks_get().factor_discard, nullptr, kkt, 0);
+      if (kkt->factor) {
+        lu_lpview view;
+        view.factor = kkt->factor;
+        lu_discard_factor(&view);
+      }
     }
   }
   return 0;
