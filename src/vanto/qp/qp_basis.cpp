@@ -310,6 +310,19 @@ int qp_basis_change(vntenv *env, vntlp *kkt, int pi, int leavestat, int q, const
     }
     qp_set_limits_by_mode(kkt, pi, pi, clock);
   }
+  // 10. Dual method under perturbation: the cost of an entering reduced
+  // cost moves towards dual feasibility, the offset keeps the objective.
+  if (sol->method == 2 && s->perturb.active && qp_is_reduced_cost(k, q)) {
+    const int j = q - E;
+    const int xs = stat[j];
+    if (xs == QP_AT_UPPER || xs == QP_AT_LOWER) {
+      const double amount = util_random_double(env) * s->perturb.magnitude;
+      const double delta = xs == QP_AT_UPPER ? -amount : amount;
+      s->wrhs[m + j] += delta;
+      v += delta;
+      if (w) w->objoffset -= 0.5 * (xs == QP_AT_UPPER ? s->wub[j] : s->wlb[j]) * delta;
+    }
+  }
   // 11. LU update.
   int refactored = 0;
   if (!bound_move) {

@@ -193,6 +193,10 @@ int qp_ratio_test(vntenv *env, qpratiotest *r, vntlp *kkt, int a, const workvec 
     if (*refused) return;
     s->wrhs[k->m + j] += delta;
     sol->xbasic[pos] += delta;
+    // The reported objective stays consistent through the offset: a column
+    // at bound value u moves it by -u delta / 2.
+    if (kkt->work && (pst == QP_AT_LOWER || pst == QP_AT_UPPER))
+      kkt->work->objoffset -= 0.5 * (pst == QP_AT_LOWER ? s->wlb[j] : s->wub[j]) * delta;
   };
   for (int guard = 0; guard < 2 * r->ncand + 4; ++guard) {
     double harris;

@@ -307,3 +307,55 @@ int qp_copy_solution_to_problem(vntenv *env, vntlp *lp) {
   s->dfeas = ks->dfeas;
   return 0;
 }
+
+int qp_solution_from_start(vntenv *env, vntlp *lp, vntlp *kkt) {
+  const lpbasis *b = lp ? lp->basis : nullptr;
+  if (!b || !b->xstart || !b->pistart) return 0;
+  const lpdata *d = lp->lpdata;
+  const int32_t n = d->ncols, m = d->nrows;
+  detclock *clock = env_clock(env);
+  // 1.
+  prob_free_soln(lp);
+  if (kkt && kkt->factor) {
+    lu_lpview view;
+    view.factor = kkt->factor;
+    lu_discard_factor(&view);
+  }
+  if (int st = prob_soln_create(lp, 4, clock)) {
+    prob_free_soln(lp);
+    return st;
+  }
+  lpsoln *s = lp->soln;
+  // 2.
+  for (int32_t j = 0; j < d->ncolsext; ++j) {
+    s->x[j] = b->xstart[j];
+    s->dj[j] = b->djstart ? b->djstart[j] : 0.0;
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    s->rowval[i] = b->slackstart ? b->slackstart[i] : 0.0;
+    s->pi[i] = b->pistart[i];
+  }
+  for (int32_t r = n; r < d->ncolsext; ++r)
+    if (d->matcnt[r] > 0) s->x[r] = s->rowval[d->matind[d->matbeg[r]]];
+  for (int32_t j = 0; j < d->ncolsext; ++j) {
+    if (d->ub[j] - d->lb[j] > 1e-10) continue;
+    s->x[j] = d->lb[j];
+    if (j >= n && d->matcnt[j] > 0) s->rowval[d->matind[d->matbeg[j]]] = d->lb[j];
+  }
+  // 3. c'x + x'Qx / 2 over the structural columns.
+  double obj = d->objoffset;
+  const qmatrix *Q = lp->qp ? lp->qp->qmat : nullptr;
+  for (int32_t j = 0; j < n; ++j) {
+    double qx = 0.0;
+    if (Q && Q->qbeg && Q->qcnt) {
+      for (int64_t p = Q->qbeg[j]; p < Q->qbeg[j] + Q->qcnt[j]; ++p) qx += Q->qval[p] * s->x[Q->qind[p]];
+    } else if (Q && Q->qdiag) {
+      qx = Q->qdiag[j] * s->x[j];
+    }
+    obj += (0.5 * qx + d->obj[j]) * s->x[j];
+  }
+  s->objval = obj;
+  s->available = 1;
+  detclock_charge(clock, 3 * uint64_t(d->ncolsext) + 2 * uint64_t(m) + (Q ? uint64_t(Q->qnnz) : 0) + 1);
+  return 0;
+}

@@ -102,3 +102,8 @@ int qp_copy_basis_to_problem(vntlp *lp, int mode, detclock *clock);
 // Solution of the KKT problem to the QP (x, slack, pi, dj unscaled). 0 or
 // 1001; on failure the QP keeps no solution marked available.
 int qp_copy_solution_to_problem(vntenv *env, vntlp *lp);
+// Solution of the QP from its primal and dual start values (an interrupted
+// crossover): x, slack, pi, dj and the objective c'x + x'Qx/2 plus the
+// offset; the KKT factor is discarded. Nothing without start values.
+// 0 or 1001.
+int qp_solution_from_start(vntenv *env, vntlp *lp, vntlp *kkt);

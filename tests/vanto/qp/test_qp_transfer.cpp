@@ -140,4 +140,35 @@ TEST_F(QpTransfer, FailedTransferLeavesNoSolution) {
   }
 }
 
+TEST_F(QpTransfer, PrimalStartKeptWithParameter1085) {
+  make_kernel(1, 2);
+  finish_kkt_soln(-3);
+  ASSERT_EQ(VNTsetintparam(env, 1085, 2), 0);
+  ASSERT_EQ(qp_copy_solution_to_problem(env, lp), 0);
+  ASSERT_NE(lp->basis, nullptr);
+  ASSERT_NE(lp->basis->xstart, nullptr);
+  EXPECT_EQ(lp->basis->xstart[0], lp->soln->x[0]);
+  EXPECT_EQ(lp->basis->xstart[1], lp->soln->x[1]);
+  EXPECT_EQ(lp->basis->slackstart[0], lp->soln->rowval[0]);
+}
+
+TEST_F(QpTransfer, SolutionFromStartValues) {
+  // min x0^2 + x1^2 - x0 - 4 x1 over x0 + x1 <= 1 with x1 fixed at 1.
+  make(2, 1, {1, 1}, "L", {1}, {}, {-1, -4}, {0, 1}, {10, 1}, {2, 0, 0, 2});
+  kkt = build();
+  ASSERT_NE(kkt, nullptr);
+  EXPECT_EQ(qp_solution_from_start(env, lp, kkt), 0);  // no start: nothing
+  EXPECT_EQ(lp->soln, nullptr);
+  const double cprim[] = {0.5, 0.75}, rprim[] = {0.25}, cdual[] = {1, 0}, rdual[] = {-2};
+  ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, cprim, rprim, rdual, cdual), 0);
+  ASSERT_EQ(qp_solution_from_start(env, lp, kkt), 0);
+  lp->status = VNT_STAT_OPTIMAL;
+  double x[2], obj = 0;
+  ASSERT_EQ(VNTgetx(env, lp, x, 0, 1), 0);
+  EXPECT_DOUBLE_EQ(x[0], 0.5);
+  EXPECT_DOUBLE_EQ(x[1], 1);  // fixed: its lower bound
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  EXPECT_DOUBLE_EQ(obj, 0.25 + 1 - 0.5 - 4);
+}
+
 }  // namespace
