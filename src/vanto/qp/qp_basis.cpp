@@ -207,7 +207,10 @@ int qp_basis_change(vntenv *env, vntlp *kkt, int pi, int leavestat, int q, const
     bind(kkt, &view, &b);
     int check = 0;
     if (kkt->factor) lu_check_update_pivot(&view, pi, q, 0, &check, clock, std::fabs(apiv));
-    if (check == LU_PIVOT_REJECTED) return QP_UNSAFE_PIVOT;
+    if (check == LU_PIVOT_REJECTED) {
+      lu_visit(kkt->factor, [](auto *F) { F->row_spike.count = F->col_spike.count = 0; });
+      return QP_UNSAFE_PIVOT;
+    }
   }
   // 2.
   if (iter - s->ckiter <= 1 && s->firstentered < 0 && s->openpair < 0) s->firstentered = q;

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "problem/prob.h"
+#include "problem/prob_predicates.h"
 #include "qp_kernel_fixture.h"
 #include "simplex/spx_workvec.h"
 
@@ -140,6 +142,10 @@ TEST_F(QpBasis, SingularBasisReturnsToTheCheckpoint) {
   kkt->work->colclass[D1] = QP_CLASS_REJECTED;
   s->nrejected = 1;
   s->openpair = X0;
+  // A type recomputation makes the child an LP; the state alone keeps the
+  // factor from repairing the singular basis.
+  prob_update_type(kkt);
+  ASSERT_EQ(kkt->probtype, PROBTYPE_LP);
   ASSERT_EQ(qp_refactor(env, kkt), 0);
   EXPECT_EQ(s->recoveries, 1);
   EXPECT_EQ(s->ckiter, 7);

@@ -51,6 +51,12 @@ TEST_F(QpTransfer, SolutionAndBasisThroughTheApi) {
   EXPECT_EQ(lp->soln->phase1cnt, 3);
   EXPECT_EQ(lp->soln->pfeas, 1);
   EXPECT_EQ(lp->soln->dfeas, 1);
+  // The record names the KKT run's method over the x/slack/pi/dj layout; a
+  // later simplex record of that method gets its own arrays.
+  EXPECT_EQ(lp->soln->method, 1);
+  ASSERT_EQ(prob_soln_create(lp, 1, clock()), 0);
+  EXPECT_NE(lp->soln->varstat, nullptr);
+  EXPECT_NE(lp->soln->basishead, nullptr);
 }
 
 TEST_F(QpTransfer, ScaledKktValuesAreUnscaled) {
@@ -160,7 +166,7 @@ TEST_F(QpTransfer, SolutionFromStartValues) {
   EXPECT_EQ(qp_solution_from_start(env, lp, kkt), 0);  // no start: nothing
   EXPECT_EQ(lp->soln, nullptr);
   const double cprim[] = {0.5, 0.75}, rprim[] = {0.25}, cdual[] = {1, 0}, rdual[] = {-2};
-  ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, cprim, rprim, rdual, cdual), 0);
+  ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, cprim, rprim, cdual, rdual), 0);
   ASSERT_EQ(qp_solution_from_start(env, lp, kkt), 0);
   lp->status = VNT_STAT_OPTIMAL;
   double x[2], obj = 0;
