@@ -70,8 +70,18 @@ TEST_F(QpBasis, NonComplementaryPivotOpensThePair) {
   init_alpha();
   ASSERT_EQ(qp_recompute_basic_solution(env, kkt), 0);
   ASSERT_EQ(qp_ftran_column(env, kkt, X0, &alpha), 0);
+  // Past the checkpoint interval a non-complementary pivot first takes a
+  // checkpoint of the (complementary) basis.
+  s->ckinterval = 2;
+  sol->itcnt = 5;
   // x0 replaces dt: both x0 and d0 basic, t and dt nonbasic.
   ASSERT_EQ(qp_basis_change(env, kkt, pos(DT), QP_FREE, X0, nullptr, &alpha), 0);
+  EXPECT_EQ(s->ckiter, 5);
+  EXPECT_EQ(s->firstentered, X0);
+  EXPECT_EQ(s->recoveries, 0);
+  EXPECT_EQ(s->ckstat[X0], QP_AT_LOWER);
+  EXPECT_EQ(s->ckstat[X1], QP_BASIC);
+  EXPECT_EQ(s->ckstat[T], QP_AT_LOWER);
   EXPECT_EQ(s->openpair, X0);
   EXPECT_EQ(sol->varstat[DT], QP_FREE);
   // The open pair makes the complement of the leaving column enter next.
