@@ -62,6 +62,31 @@ inline sym_matrix grid_matrix(int side, double shift, unsigned seed) {
   return m;
 }
 
+// A 3-D grid Laplacian plus a diagonal shift, side³ unknowns: much fill,
+// large supernodes near the root.
+inline sym_matrix grid3_matrix(int side, double shift, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0.5, 1.5);
+  sym_matrix m(side * side * side);
+  auto id = [side](int x, int y, int z) { return (z * side + y) * side + x; };
+  for (int z = 0; z < side; ++z)
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        const int v = id(x, y, z);
+        m.add(v, v, shift);
+        auto link = [&](int w) {
+          const double a = u(rng);
+          m.add(v, v, a);
+          m.add(w, w, a);
+          m.add(v, w, -a);
+        };
+        if (x + 1 < side) link(id(x + 1, y, z));
+        if (y + 1 < side) link(id(x, y + 1, z));
+        if (z + 1 < side) link(id(x, y, z + 1));
+      }
+  return m;
+}
+
 // The matrix in factor order as a column source.
 struct sym_source {
   const sym_matrix *m;
