@@ -420,6 +420,7 @@ int chol_numeric_factor(cholengine *e, detclock *clock) {
   cholfactor *F = e->factor;
   vntenv *env = e->env;
   const int32_t n = F->dim;
+  if (!clock) clock = util_detclock_default();
   F->nnegpiv = 0;
   F->nzeropiv = 0;
   F->minpivot = 1e75;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 #include "base/env.h"
@@ -100,6 +101,60 @@ TEST_F(CholParallel, SchedulersAndThreadCountsAgree) {
   const auto b = x;
   ldl_solve(f, x);
   EXPECT_LT(sym_residual(m, f, x, b), 1e-12);
+}
+
+// Solves with x (and a second vector) on a team of T threads.
+struct solve_rec {
+  cholfactor *f;
+  std::vector<double> *x, *x2;
+  uint64_t ticks;
+};
+int team_solve(vntenv *e, void *d) {
+  auto *r = static_cast<solve_rec *>(d);
+  detclock *c = env_clock(e);
+  const uint64_t before = c->count;
+  int st = r->x2 ? chol_forward_solve2(r->f, r->x->data(), r->x2->data(), c) : chol_forward_solve(r->f, r->x->data(), c);
+  for (int j = 0; j < r->f->dim; ++j) {
+    (*r->x)[size_t(j)] /= r->f->diag[j];
+    if (r->x2) (*r->x2)[size_t(j)] /= r->f->diag[j];
+  }
+  if (st == 0)
+    st = r->x2 ? chol_backward_solve2(r->f, r->x->data(), r->x2->data(), c) : chol_backward_solve(r->f, r->x->data(), c);
+  r->ticks = c->count - before;
+  return st;
+}
+
+TEST_F(CholParallel, SolvesOnTheTeamAgreeWithTheSequentialPath) {
+  const sym_matrix m = grid3_matrix(16, 1e-2, 5);
+  ASSERT_EQ(sym_factor_record(env, m, 4, &f), 0);
+  sym_source src{&m, f};
+  cholrequest req{f, sym_source::column, &src, 0, f->dim};
+  ASSERT_EQ(factor_on(1, &req).status, 0);
+  std::vector<double> b(size_t(m.n)), b2(size_t(m.n));
+  for (int i = 0; i < m.n; ++i) {
+    b[size_t(i)] = std::sin(i + 1.0);
+    b2[size_t(i)] = std::cos(3.0 * i);
+  }
+  auto ref = b;
+  ldl_solve(f, ref);
+  for (int T : {2, 4}) {
+    ASSERT_EQ(factor_on(T, &req).status, 0);
+    std::vector<uint64_t> ticks;
+    for (int rep = 0; rep < 2; ++rep) {
+      auto x = b, y = b, y2 = b2;
+      solve_rec one{f, &x, nullptr, 0}, two{f, &y, &y2, 0};
+      std::fill(f->paneldone, f->paneldone + f->dim, 0.0);  // the team path sets every flag again
+      ASSERT_EQ(thr_run_team(env, &one, team_solve, T, 1, 0), 0);
+      ASSERT_EQ(thr_run_team(env, &two, team_solve, T, 1, 0), 0);
+      EXPECT_LT(rel_diff(x, ref), 1e-12) << T;
+      EXPECT_EQ(y, x);
+      EXPECT_LT(sym_residual(m, f, y2, b2), 1e-12);
+      for (int j = 0; j < f->dim; j = f->panelmap[j] + 1) EXPECT_EQ(f->paneldone[j], 1.0);
+      ticks.push_back(one.ticks);
+    }
+    EXPECT_EQ(ticks[0], ticks[1]);
+    EXPECT_GT(ticks[0], 0u);
+  }
 }
 
 TEST_F(CholParallel, OneTaskScheduleOnFourThreads) {
