@@ -243,8 +243,11 @@ void chol_update_rect(int32_t n, int32_t c, int32_t k, const double *S, const do
     if (colscont && contiguous(rowoff, n)) {
       blas_gemm(n, c, k, S, W, a, T + int64_t(w) * rowoff[0] + colpos[0], w);
     } else {
-      for (int32_t r0 = 0; r0 < n; r0 += 28) {
-        const int32_t b = std::min<int32_t>(28, n - r0);
+      // Rows in chunks that fill the block buffer (at least 28): fewer,
+      // larger BLAS calls for the scattered targets.
+      const int32_t chunk = std::max<int32_t>(28, CHOL_BLOCKBUF / c);
+      for (int32_t r0 = 0; r0 < n; r0 += chunk) {
+        const int32_t b = std::min<int32_t>(chunk, n - r0);
         const double *Sc = S + int64_t(k) * r0;
         if (colscont && contiguous(rowoff + r0, b)) {
           blas_gemm(b, c, k, Sc, W, a, T + int64_t(w) * rowoff[r0] + colpos[0], w);
