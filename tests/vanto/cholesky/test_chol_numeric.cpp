@@ -339,3 +339,60 @@ TEST_F(CholNumeric, EnginePanelsAndSchedule) {
 }
 
 }  // namespace
+
+namespace {
+
+// The columns of A·Θ·A' from a three-row matrix: against a naive product,
+// all-ones columns like explicit ones, the bordered block of a dense column
+// and the zero diagonal of a row left without sparse entries.
+TEST(CholNormal, ColumnsOfTheNormalEquations) {
+  // Columns: 0 = {r0: 2}, 1 = {r0: 1, r1: 1}, 2 = {r0: 1, r1: 3, r2: -1}.
+  const std::vector<int64_t> beg = {0, 1, 3}, end = {1, 3, 6};
+  const std::vector<int32_t> ind = {0, 0, 1, 0, 1, 2};
+  const std::vector<double> val = {2, 1, 1, 1, 3, -1};
+  const std::vector<int64_t> rowbeg = {0, 3, 5, 6};
+  const std::vector<int32_t> rowcol = {0, 1, 2, 1, 2, 2};
+  const std::vector<int64_t> rowpos = {0, 1, 3, 2, 4, 5};
+  const std::vector<double> theta = {0.5, 2.0, 4.0, 0.1, 0.2, 0.0};  // columns, then rows
+  const std::vector<int32_t> allones = {0, 1, 0}, mark = {0, 0, 1}, list = {2};
+  // Block of the dense column 2: row i, ordinal 0, coefficient a_i2.
+  const std::vector<int64_t> blockbeg = {0, 1, 2, 3, 3};
+  const std::vector<int32_t> blockind = {0, 0, 0};
+  const std::vector<double> blockval = {1, 3, -1};
+  struct normal_case {
+    const char *name;
+    int k;
+    const int32_t *ones, *mark;
+    std::vector<std::vector<double>> cols;  // lower columns, rows 0 .. R + k - 1
+  };
+  // Rows of M: M00 = 0.5·4 + 2 + 4 + 0.1, M10 = 2 + 12, M20 = -4, M11 = 2 + 36 + 0.2, M21 = -12, M22 = 4.
+  const normal_case cases[] = {
+      {"all sparse", 0, nullptr, nullptr, {{8.1, 14, -4}, {0, 38.2, -12}, {0, 0, 4}}},
+      {"all-ones flag", 0, allones.data(), nullptr, {{8.1, 14, -4}, {0, 38.2, -12}, {0, 0, 4}}},
+      {"product-form dense column", 0, nullptr, mark.data(), {{4.1, 2, 0}, {0, 2.2, 0}, {0, 0, 0}}},
+      {"bordered dense column", 1, nullptr, mark.data(),
+       {{4.1, 2, 0, 1}, {0, 2.2, 0, 3}, {0, 0, 1e-8, -1}, {0, 0, 0, -0.25}}},
+  };
+  for (const normal_case &t : cases) {
+    cholnormal src{3,           t.k,           3,          beg.data(),      end.data(),      ind.data(),
+                   val.data(),  t.ones,        rowbeg.data(), rowcol.data(), rowpos.data(),  theta.data(),
+                   t.mark,      blockbeg.data(), blockind.data(), blockval.data(), list.data()};
+    const int N = 3 + t.k;
+    for (int j = 0; j < N; ++j) {
+      std::vector<double> dense(size_t(N), 0.0);
+      chol_adat_column(&src, j, dense.data(), nullptr);
+      for (int i = j; i < N; ++i) EXPECT_DOUBLE_EQ(dense[size_t(i)], t.cols[size_t(j)][size_t(i)]) << t.name << " " << i << "," << j;
+    }
+  }
+  // Forming the sparse columns: counts 1, 2, 3 cost 2 + 6 + 12.
+  cholview v{};
+  v.nrows = 3;
+  v.ncols = 3;
+  v.matbeg = beg.data();
+  v.matend = end.data();
+  v.matind = ind.data();
+  EXPECT_EQ(chol_adat_ops(&v, nullptr, nullptr), 20.0);
+  EXPECT_EQ(chol_adat_ops(&v, mark.data(), nullptr), 8.0);
+}
+
+}  // namespace
