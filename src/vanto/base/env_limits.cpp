@@ -165,6 +165,17 @@ int env_check_abort(vntenv *env) {
   return 0;
 }
 
+int env_check_abort_worker(vntenv *env) {
+  if (!env) return 0;
+  if (int st = limits_terminate_requested(env)) return st;
+  if (env_team_signalled(env)) return ABORT_SIGNALLED;
+  if (const limitframe *f = env->limits; f && f->deadline < LIMIT_NONE_TIME && f->deadline < util_time(env))
+    return ABORT_TIME_LIMIT;
+  for (vntenv *a = env->parent; a; a = a->parent)
+    if (int st = limits_terminate_requested(a)) return st;
+  return 0;
+}
+
 int env_abort_to_mip_status(int status) {
   switch (status) {
     case ABORT_TIME_LIMIT: return 108;

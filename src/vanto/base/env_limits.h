@@ -68,6 +68,10 @@ int env_check_ticks(const vntenv *env);
 // tick limit, deadline, then the terminate function and flag of every
 // ancestor. The first hit is the result; 0 when nothing asks to stop.
 int env_check_abort(vntenv *env);
+// The test for worker threads of a parallel run: terminate function and
+// flag (own and ancestors'), team signal and deadline; never the tick limit
+// (the caller checks it on its own clock) and never writes the frame.
+int env_check_abort_worker(vntenv *env);
 
 // 11 -> 108, 25 -> 132, 13 -> 114; other values unchanged.
 int env_abort_to_mip_status(int status);

@@ -1,5 +1,6 @@
 // Creation and release of the sparse factor record.
 #include "cholesky/chol_factor.h"
+#include "cholesky/chol_numeric.h"
 
 #include <algorithm>
 #include <cstring>
@@ -71,7 +72,7 @@ int bar_create_factor(vntenv *env, cholfactor **out, int32_t nbase, int32_t dim,
 void bar_free_factor(cholfactor **fp, detclock *clock) {
   if (!fp || !*fp) return;
   cholfactor *f = *fp;
-  // The numeric engine and the out-of-core store join here once they exist.
+  chol_free_engine(&f->engine, clock);
   uint64_t work = 0;
   if (f->lrcap) {
     for (int64_t k = 0; k < f->lrmax; ++k) {

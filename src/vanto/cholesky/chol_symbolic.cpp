@@ -19,6 +19,7 @@
 #include "base/util_detclock.h"
 #include "base/util_sort.h"
 #include "cholesky/chol_factor.h"
+#include "cholesky/chol_numeric.h"
 #include "cholesky/chol_order.h"
 
 namespace {
@@ -280,8 +281,13 @@ int chol_symbolic(vntenv *env, cholfactor *f, int32_t m, int32_t N, int kind, in
     mem_free(&f->lval);
     if (!alloc_n(&f->lval, f->lnnz)) return 1001;
   }
-  // The numeric engine is set up here once it exists.
-  return 0;
+  // A new structure needs a new engine.
+  chol_free_engine(&f->engine, clock);
+  if (kind == CHOL_KIND_NORMAL) {
+    const auto *view = static_cast<const cholview *>(source);
+    return chol_setup_engine(env, view, f, view->densemark, std::max(view->threads, 1));
+  }
+  return chol_setup_engine(env, nullptr, f, nullptr, f->nthreads);
 }
 
 int chol_symbolic_q(vntenv *env, cholfactor *factor, const void *qpattern) {

@@ -226,6 +226,7 @@ TEST_F(CholSymbolic, AllocationFailuresFreeThePartialRecord) {
       break;
     }
     EXPECT_EQ(st, 1001) << "failure at allocation " << k;
+    EXPECT_EQ(f->engine, nullptr) << "failure at allocation " << k;  // a failed engine set-up frees the engine
   }
 }
 
