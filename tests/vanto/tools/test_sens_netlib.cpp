@@ -233,7 +233,9 @@ TEST_P(SensNetlib, ObjectiveRangesHoldTheBasisOptimal) {
 
 INSTANTIATE_TEST_SUITE_P(Netlib, SensNetlib, ::testing::ValuesIn(oracle_cases()),
                          [](const ::testing::TestParamInfo<oracle_case> &i) {
-                           return std::string(i.param.name) + (i.param.maximize ? "_max" : "") +
+                           std::string name = i.param.name;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name + (i.param.maximize ? "_max" : "") +
                                   (i.param.primal ? "_primal" : "_dual") + "_pre" + std::to_string(i.param.preind);
                          });
 

@@ -14,6 +14,7 @@
 #include "factor/lu_record.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_records.h"
+#include "tools/sens_ranges.h"
 
 namespace {
 
@@ -309,6 +310,25 @@ TEST_F(SensRanges, BadStatusEntryIsReportedWithItsIndex) {
   EXPECT_EQ(errors, "VANTO Error  1253: Invalid status entry 1 for basis specification.\n");
   EXPECT_NEAR(lu[0], 1.6, 1e-9);
   EXPECT_EQ(lu[1], S);
+}
+
+TEST_F(SensRanges, SelectionArraysSkipTheirZeroEntries) {
+  solve(three_rows());
+  const int select[3] = {1, 0, 1};
+  std::array<double, 3> lo{S, S, S}, hi{S, S, S};
+  ASSERT_EQ(sens_rhs_ranges(env, lp, 0, 2, select, lo.data(), hi.data()), 0);
+  EXPECT_NEAR(lo[0], 2, 1e-9);
+  EXPECT_EQ(lo[1], S);
+  EXPECT_EQ(hi[1], S);
+  EXPECT_EQ(hi[2], 1e20);
+  lo = {S, S, S}, hi = {S, S, S};
+  ASSERT_EQ(sens_obj_ranges(env, lp, 0, 1, select + 1, lo.data(), hi.data()), 0);
+  EXPECT_EQ(lo[0], S);
+  EXPECT_NEAR(lo[1], -2, 1e-9);
+  std::array<double, 2> ll{S, S}, lu{S, S};
+  ASSERT_EQ(sens_bound_ranges(env, lp, 0, 1, select + 1, ll.data(), lu.data(), nullptr, nullptr), 0);
+  EXPECT_EQ(lu[0], S);
+  EXPECT_NEAR(lu[1], 1.2, 1e-9);
 }
 
 // The badly scaled LP of the basis-query tests, with every row sense.
