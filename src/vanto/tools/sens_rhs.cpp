@@ -44,10 +44,19 @@ double logical_coef(const lpdata *d, int h) {
   return 1.0;
 }
 
-// Status of a nonbasic row: the status of the range column of a ranged row
-// in the final basis, else the row status the basis record keeps.
+// The limit a nonbasic row sits at: 0 the lower one, 2 the upper one. A
+// ranged row sits where its range column does in the final basis. Both
+// limits of an equality row are its right-hand side; the side is the one
+// its dual asks for (as a ranged row it would sit at its lower limit with a
+// nonnegative dual of the internal minimisation, else at its upper one), so
+// that moving the other limit keeps the basis optimal as well; a zero dual
+// leaves the row status of the basis record.
 int row_status(const vntlp *lp, const std::vector<int> &rangecol, int i) {
   if (rangecol[size_t(i)] >= 0) return lp->soln->varstat[rangecol[size_t(i)]];
+  if (const double *pi = lp->soln->pi) {
+    if (pi[i] > 0) return VSTAT_LOWER;
+    if (pi[i] < 0) return VSTAT_UPPER;
+  }
   if (lp->basis && lp->basis->rstat) return lp->basis->rstat[i];
   return VSTAT_LOWER;
 }

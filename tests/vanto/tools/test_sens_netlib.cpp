@@ -1,7 +1,7 @@
 // Ranging on netlib LPs checked by perturbation, through the public API
 // only: each finite end of a reported range is approached from inside (the
 // data moved there and re-solved from the final basis takes no iteration
-// and keeps the basis) and passed (the basis is no longer primal feasible,
+// and keeps the basic variables) and passed (the basis is no longer primal feasible,
 // or for an objective coefficient no longer optimal, so the re-solve
 // pivots). Each instance runs solved by the dual and by the primal simplex,
 // with presolve on and off; sc50a also as a maximisation. The re-solves run
@@ -108,7 +108,15 @@ class SensNetlib : public ::testing::TestWithParam<oracle_case> {
     EXPECT_EQ(objective ? VNTprimopt(env, lp) : VNTdualopt(env, lp), 0);
     outcome o{VNTgetitcnt(env, lp), VNTgetstat(env, lp), false};
     std::vector<int> c(static_cast<size_t>(n)), r(static_cast<size_t>(m));
-    if (VNTgetbase(env, lp, c.data(), r.data()) == 0) o.same = c == cstat && r == rstat;
+    // The same basic variables: a nonbasic one may have moved to its other
+    // bound (the dual simplex puts a boxed one on the side its reduced cost
+    // asks for without an iteration).
+    auto basic = [](const std::vector<int> &a, const std::vector<int> &b) {
+      for (size_t k = 0; k < a.size(); ++k)
+        if ((a[k] == 1) != (b[k] == 1)) return false;
+      return true;
+    };
+    if (VNTgetbase(env, lp, c.data(), r.data()) == 0) o.same = basic(c, cstat) && basic(r, rstat);
     return o;
   }
 
@@ -213,6 +221,31 @@ TEST_P(SensNetlib, RowLimitRangesHoldTheBasisFeasible) {
               -BIG, up);
         probe(what + " upper limit", up, ul[size_t(i)], uu[size_t(i)], false, [&](double x) { limits(lo, x); },
               lo, BIG);
+        break;
+      }
+      case 'E': {
+        // One limit moved makes the row a ranged one, [x, b] or [b, x]; the
+        // row's status keeps naming the limit it sits at (0 the lower one).
+        auto ranged = [&](double a, double z) {
+          const char r = 'R';
+          const double nr = z - a;
+          ASSERT_EQ(VNTchgsense(env, lp, 1, &i, &r), 0);
+          ASSERT_EQ(VNTchgrhs(env, lp, 1, &i, &a), 0);
+          ASSERT_EQ(VNTchgrngval(env, lp, 1, &i, &nr), 0);
+        };
+        auto restore = [&] {
+          const char e = 'E';
+          ASSERT_EQ(VNTchgsense(env, lp, 1, &i, &e), 0);
+          ASSERT_EQ(VNTchgrhs(env, lp, 1, &i, &b), 0);
+        };
+        probe(what + " lower limit", b, ll[size_t(i)], lu[size_t(i)], false, [&](double x) {
+          if (x == b) return restore();
+          ranged(x, b);
+        }, -BIG, b);
+        probe(what + " upper limit", b, ul[size_t(i)], uu[size_t(i)], false, [&](double x) {
+          if (x == b) return restore();
+          ranged(b, x);
+        }, b, BIG);
         break;
       }
       default:
