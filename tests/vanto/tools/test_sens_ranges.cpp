@@ -95,6 +95,25 @@ TEST_F(SensRanges, KnownRangesOfASmallLp) {
     }
 }
 
+TEST_F(SensRanges, EqualityRowSitsAtTheLimitItsDualAsksFor) {
+  // min c x  s.t.  x = 2, 0 <= x <= 5: with c = 1 the row holds x up from
+  // its lower limit, which may fall to 0; with c = -1 it holds x down from
+  // its upper limit, which may rise to 5.
+  dense_lp p;
+  p.name = "equality";
+  p.lb = {0};
+  p.ub = {5};
+  p.a = {{1}};
+  p.rhs = {2};
+  p.sense = "E";
+  for (double c : {1.0, -1.0}) {
+    p.obj = {c};
+    solve(p);
+    ASSERT_EQ(VNTgetstat(env, lp), 1);
+    expect_quad(limits(0), c > 0 ? quad{0, 2, 2, 1e20} : quad{-1e20, 2, 2, 5});
+  }
+}
+
 TEST_F(SensRanges, MaximisationMirrorsTheObjectiveRanges) {
   dense_lp p = three_rows();
   p.objsen = -1;
