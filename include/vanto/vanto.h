@@ -531,6 +531,15 @@ VNTLIBAPI int VNTAPI VNTcheckdfeas(VNTCENVptr env, VNTLPptr lp, int *infeas_p);
 VNTLIBAPI int VNTAPI VNTchecksoln(VNTCENVptr env, VNTLPptr lp, int *feasible_p);
 /* Scaling. */
 VNTLIBAPI int VNTAPI VNTunscaleprob(VNTCENVptr env, VNTLPptr lp);
+/* Sensitivity ranging over the final simplex basis: right-hand sides,
+   column bounds (either pair may be null), row limits and objective
+   coefficients. 1e20 marks an end without limit. */
+VNTLIBAPI int VNTAPI VNTrhssa(VNTCENVptr env, VNTCLPptr lp, int begin, int end, double *lower, double *upper);
+VNTLIBAPI int VNTAPI VNTboundsa(VNTCENVptr env, VNTCLPptr lp, int begin, int end, double *lblower, double *lbupper,
+                                double *ublower, double *ubupper);
+VNTLIBAPI int VNTAPI VNTErangesa(VNTCENVptr env, VNTCLPptr lp, int begin, int end, double *lblower,
+                                 double *lbupper, double *ublower, double *ubupper);
+VNTLIBAPI int VNTAPI VNTobjsa(VNTCENVptr env, VNTCLPptr lp, int begin, int end, double *lower, double *upper);
 /* Statistics of a model: 0 on success, 1 on failure (not an error code). */
 VNTLIBAPI int VNTAPI VNTEgetprobstats(
     VNTCENVptr env, VNTCLPptr lp, int *nrows, int *ncols, int *objcnt, int *rhscnt, int *nzcnt, int *ecnt,

@@ -843,6 +843,19 @@ def binv_case(name, arg, n, want):
     return case
 
 
+def case_ranges(name, begin, end, arrays, want):
+    def case(fx):
+        solved(fx)
+        blocks = [DoubleArray(end - begin + 1) for _ in range(arrays)]
+        def check(fx, args, res):
+            got = [b[k] for b in blocks for k in range(end - begin + 1)]
+            fx.test.assertEqual(res, 0)
+            for g, w in zip(got, want):
+                fx.test.assertAlmostEqual(g, w, places=8, msg="%s: %r against %r" % (name, got, want))
+        return (fx.env, fx.lp, begin, end) + tuple(blocks), check
+    return case
+
+
 def case_getbhead(fx):
     solved(fx)
     head, x = IntArray(3), DoubleArray(3)
@@ -961,6 +974,11 @@ CASES.update({
     "VNTXgetray": solved_then(lambda fx: (fx.env, fx.lp, DoubleArray(2)), status_then(1254)),
     "VNTXdualfarkas": solved_then(lambda fx: (fx.env, fx.lp, DoubleArray(3), DoublePtr()), status_then(1265)),
     "VNTXgetobjoffset": solved_then(lambda fx: (fx.env, fx.lp, DoublePtr()), status_then(0)),
+    # Ranges of the optimal basis (x = 3, y = 1 basic with the slack of r2).
+    "VNTXrhssa": case_ranges("VNTXrhssa", 0, 2, 2, [2.0, 4.0, -1e20, 6.0, 10.0, 2.0]),
+    "VNTXobjsa": case_ranges("VNTXobjsa", 0, 1, 2, [0.666666667, 1.0, 2.0, 3.0]),
+    "VNTXboundsa": case_ranges("VNTXboundsa", 0, 0, 4, [-1e20, 3.0, 3.0, 1e20]),
+
     "VNTXmdleave": case_mdleave,
     "VNTXpivotin": case_pivotin,
     "VNTXpivotout": case_pivotout,
