@@ -26,7 +26,12 @@ int factored_problem(vntenv *env, vntlp *lp) {
   if (int st = prob_complete(env, lp)) return st;
   if (prob_is_qp(lp)) return k_no_factor;
   if (!prob_has_factor(lp) || !lp->soln || !lp->soln->basishead) return k_no_factor;
-  if (qry_factor_dim(lp->factor) != lp->lpdata->nrows) return k_no_factor;
+  const lpdata *d = lp->lpdata;
+  if (qry_factor_dim(lp->factor) != d->nrows) return k_no_factor;
+  // Only a basis of structural, range and slack columns is read through the
+  // problem's matrix and slack table.
+  for (int32_t k = 0; k < d->nrows; ++k)
+    if (lp->soln->basishead[k] < 0 || lp->soln->basishead[k] >= d->ncolsslack) return k_no_factor;
   return 0;
 }
 
@@ -55,11 +60,8 @@ int quality_exact_condition(vntenv *env, vntlp *lp, double *kappa) {
       for (int64_t p = d->matbeg[h]; p < d->matbeg[h] + d->matcnt[h]; ++p)
         sums[size_t(d->matind[p])] += std::fabs(d->matval[p]);
       work += 2 * uint64_t(d->matcnt[h]);
-    } else if (h >= d->ncolsext && h < d->ncolsslack) {
-      sums[size_t(d->slackrow[h - d->ncolsext])] += 1.0;
     } else {
-      detclock_charge(clock, work);
-      return k_no_factor;  // an artificial column: no basis of the problem's columns
+      sums[size_t(d->slackrow[h - d->ncolsext])] += 1.0;
     }
   }
   const double bnorm = m ? *std::max_element(sums.begin(), sums.end()) : 0.0;

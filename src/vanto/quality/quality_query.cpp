@@ -42,7 +42,9 @@ int open_query(vntenv *env, vntlp **lpp, const void *result, int what, const dou
   if (prob_is_mip(lp)) {
     const bool stats = what >= VNT_KAPPA_STABLE && what <= VNT_KAPPA_ATTENTION;
     if (!x && !mip_has_incumbent(lp) && !stats) return k_no_solution;
-  } else if (!prob_has_solution(lp)) {
+  } else if (!x && !prob_has_solution(lp)) {
+    // Given values are measured also on a problem that holds no solution
+    // (the solution writer measures the values it writes).
     return k_no_solution;
   }
   return quality_find_id(what) ? 0 : k_bad_argument;

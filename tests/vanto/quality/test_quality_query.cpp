@@ -132,6 +132,26 @@ TEST_F(QualityQuery, DefinednessOfEachKindOfId) {
   EXPECT_NE(errors[1].find("1003"), std::string::npos) << errors[1];
 }
 
+TEST_F(QualityQuery, HandleFailuresArePrintedOnlyByThePoolIntQuery) {
+  solve_small();
+  int st = 0;
+  VNTENVptr other = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  double q = 0;
+  int idx = 0;
+  errors.clear();
+  // A problem of another environment.
+  EXPECT_EQ(VNTgetdblquality(other, lp, &q, VNT_MAX_X), 1806);
+  EXPECT_EQ(VNTgetintquality(other, lp, &idx, VNT_MAX_X), 1806);
+  EXPECT_EQ(VNTgetsolnpooldblquality(other, lp, -1, &q, VNT_MAX_X), 1806);
+  EXPECT_TRUE(errors.empty());
+  std::vector<std::string> other_errors;
+  ASSERT_EQ(VNTaddfuncdest(other, other->errch, &other_errors, collect), 0);
+  EXPECT_EQ(VNTgetsolnpoolintquality(other, lp, -1, &idx, VNT_MAX_X), 1806);
+  EXPECT_EQ(other_errors.size(), 1u);
+  VNTcloseVANTO(&other);
+}
+
 TEST_F(QualityQuery, AvailabilityWithoutASolutionAndOnAMip) {
   load_small();
   double q = 5;
