@@ -205,6 +205,49 @@ TEST_F(QualityQuery, SemiContinuousColumnsMayRestAtZero) {
   }
 }
 
+TEST_F(QualityQuery, RangedRowViolationsAndTies) {
+  // Row 0: x0 ranged from 0 by the range value under test; row 1: x1 + x2
+  // <= 0 with x1, x2 in [0, 1]. Given values are measured.
+  struct {
+    double range, x0, viol;
+  } cases[] = {{4, 2, 0}, {4, -1, 1}, {4, 5, 1}, {4, 4, 0}, {0, 3, 3}, {-4, 2, 2}, {-4, -2, 0}, {-4, -5, 1}};
+  for (auto c : cases) {
+    double obj[3] = {0, 0, 0}, rhs[2] = {0, 0}, rng[2] = {c.range, 0}, lb[3] = {-1e20, 0, 0}, ub[3] = {1e20, 1, 1};
+    int beg[3] = {0, 1, 2}, cnt[3] = {1, 1, 1}, ind[3] = {0, 1, 1};
+    double val[3] = {1, 1, 1};
+    ASSERT_EQ(VNTcopylp(env, lp, 3, 2, VNT_MIN, obj, rhs, "RL", beg, cnt, ind, val, lb, ub, rng), 0);
+    const double x[3] = {c.x0, 0, 0};
+    double q = -1;
+    ASSERT_EQ(quality_get_dbl_measure(env, lp, &q, VNT_MAX_PRIMAL_INFEAS, x), 0);
+    EXPECT_EQ(q, c.viol) << c.range << " " << c.x0;
+  }
+  // Columns 1 and 2 at 2.5: equal column violations (column 1 wins) and
+  // row 1 violated by 5, more than either column.
+  const double x[3] = {0, 2.5, 2.5};
+  int idx = 7;
+  double q = -1;
+  ASSERT_EQ(quality_get_int_measure(env, lp, &idx, VNT_MAX_PRIMAL_INFEAS, x), 0);
+  EXPECT_EQ(idx, -2);
+  ASSERT_EQ(quality_get_int_measure(env, lp, &idx, VNT_MAX_X, x), 0);
+  EXPECT_EQ(idx, 1);
+  const double y[3] = {0, 1.5, 1.5};  // columns 0.5 over, row 1 violated by 3
+  ASSERT_EQ(quality_get_dbl_measure(env, lp, &q, VNT_SUM_PRIMAL_INFEAS, y), 0);
+  EXPECT_EQ(q, 0.5 + 0.5 + 3);
+  const double z[3] = {0, 1.25, 0};  // column 1 over by 0.25, row 1 violated by 1.25
+  ASSERT_EQ(quality_get_int_measure(env, lp, &idx, VNT_MAX_PRIMAL_INFEAS, z), 0);
+  EXPECT_EQ(idx, -2);
+  const double t[3] = {0, 1.5, -1.5};  // column 1 over by 0.5, column 2 under by 1.5, row 1 holds
+  ASSERT_EQ(quality_get_int_measure(env, lp, &idx, VNT_MAX_PRIMAL_INFEAS, t), 0);
+  EXPECT_EQ(idx, 2);
+  // Column 1 over by 1, column 2 under by 1, row 1 violated by 1: the
+  // first column wins the tie among columns and the tie with the row.
+  const double u[3] = {0, 2, -1};
+  ASSERT_EQ(quality_get_int_measure(env, lp, &idx, VNT_MAX_PRIMAL_INFEAS, u), 0);
+  EXPECT_EQ(idx, 1);
+  ASSERT_EQ(quality_get_dbl_measure(env, lp, &q, VNT_MAX_PRIMAL_INFEAS, u), 0);
+  EXPECT_EQ(q, 1.0);
+}
+
 TEST_F(QualityQuery, MaximisationOptimumHasNoDualInfeasibilityAndPoolFormsAgree) {
   solve_small();
   double q = -1;
