@@ -52,8 +52,6 @@ ALLOWED = {
     ('presolve/pre_crush_start.cpp', '*'):
         'crushing a basis completes it with a factorization and dual-state '
         'bookkeeping of the simplex engine',
-    ('lp/*', 'files/rw_xml.h'):
-        'the final pass reads the solution-quality measures of the solution writer',
     ('presolve/pre_values.cpp', 'files/rw_stores.h'):
         'presolve reads the quadratic data held by the model stores',
 }

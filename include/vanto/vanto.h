@@ -442,6 +442,14 @@ VNTLIBAPI int VNTAPI VNTslackfromx(VNTCENVptr env, VNTCLPptr lp, const double *x
 VNTLIBAPI int VNTAPI VNTdjfrompi(VNTCENVptr env, VNTCLPptr lp, const double *pi, double *dj);
 VNTLIBAPI int VNTAPI VNTqpdjfrompi(VNTCENVptr env, VNTCLPptr lp, const double *pi, const double *x, double *dj);
 VNTLIBAPI double VNTAPI VNTEobjfromx(VNTCLPptr lp, const double *x);
+/* Quality of the current solution (for a MIP: the incumbent) or of solution
+   soln of the pool (-1: the incumbent) by quality id VNT_MAX_PRIMAL_INFEAS
+   ...: the value of the measure, or the index of the column or row where its
+   maximum occurs (a row as -i-1 where the id mixes rows and columns). */
+VNTLIBAPI int VNTAPI VNTgetdblquality(VNTCENVptr env, VNTCLPptr lp, double *quality_p, int what);
+VNTLIBAPI int VNTAPI VNTgetintquality(VNTCENVptr env, VNTCLPptr lp, int *index_p, int what);
+VNTLIBAPI int VNTAPI VNTgetsolnpooldblquality(VNTCENVptr env, VNTCLPptr lp, int soln, double *quality_p, int what);
+VNTLIBAPI int VNTAPI VNTgetsolnpoolintquality(VNTCENVptr env, VNTCLPptr lp, int soln, int *index_p, int what);
 VNTLIBAPI int VNTAPI VNTgetax(VNTCENVptr env, VNTCLPptr lp, double *x, int begin, int end);
 VNTLIBAPI int VNTAPI VNTgetrowinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infeasout, int begin,
                                      int end);

@@ -314,6 +314,19 @@ def case_solution(fx):
     return (fx.env, fx.lp, stat, obj, x, pi, slack, dj), check
 
 
+def case_quality(pool, dbl):
+    # The largest |x| of the optimum x = 3, y = 1: 3.0 at column 0.
+    def case(fx):
+        solved(fx)
+        out = DoublePtr() if dbl else IntPtr()
+
+        def check(fx, args, res):
+            fx.test.assertEqual(res, 0)
+            fx.test.assertAlmostEqual(out.value(), 3.0 if dbl else 0, places=9)
+        return ((fx.env, fx.lp, -1, out, 23) if pool else (fx.env, fx.lp, out, 23)), check
+    return case
+
+
 def case_solninfo(fx):
     solved(fx)
     cells = [IntPtr() for _ in range(4)]
@@ -483,6 +496,10 @@ SOLVE_CASES = {
     "VNTXgetstatstring": case_getstatstring,
     "VNTXgetmethod": case_getmethod,
     "VNTXgetobjval": case_getobjval,
+    "VNTXgetdblquality": case_quality(False, True),
+    "VNTXgetintquality": case_quality(False, False),
+    "VNTXgetsolnpooldblquality": case_quality(True, True),
+    "VNTXgetsolnpoolintquality": case_quality(True, False),
     "VNTXgetrowinfeas": case_infeas("VNTXgetrowinfeas", [5, 0], [1.0, 0.0, 0.0]),
     "VNTXgetcolinfeas": case_infeas("VNTXgetcolinfeas", [11, 0], [1.0, 0.0]),
     "VNTXgetgrad": case_getgrad,

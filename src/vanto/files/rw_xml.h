@@ -46,27 +46,6 @@ int rw_xml_write_solution_file(vntenv *env, vntlp *lp, const char *filename, con
 // 1217 without values and without a solution; nothing reported.
 int rw_write_solution_values(vntenv *env, vntlp *lp, const char *filename, const double *values);
 
-// ---- quality measures ---------------------------------------------------------
-
-// Measure identifiers of the solution-quality service.
-enum rw_quality_measure {
-  RWQ_MAX_PRIMAL_INFEAS,
-  RWQ_MAX_DUAL_INFEAS,
-  RWQ_MAX_PRIMAL_RESIDUAL,
-  RWQ_MAX_DUAL_RESIDUAL,
-  RWQ_MAX_X,
-  RWQ_MAX_PI,
-  RWQ_MAX_SLACK,
-  RWQ_MAX_RED_COST,
-  RWQ_KAPPA,
-  RWQ_COUNT
-};
-
-// Measures of the given values (primal measures only) or of the current
-// solution, in the user's terms, computed once for all measures.  *avail
-// gets a bit per measure that could be computed.  0, 1217 or 1001.
-int rw_quality_measures(vntenv *env, vntlp *lp, const double *values, double out[RWQ_COUNT], unsigned *avail);
-
 // ---- reader -------------------------------------------------------------------
 
 // The arrays the solution reader hands out, freed with the holder.

@@ -25,6 +25,7 @@
 #include "files/rw_base.h"
 #include "files/rw_toolkit.h"
 #include "files/rw_xml.h"
+#include "quality/quality.h"
 #include "base/io_textstream.h"
 #include "base/util.h"
 
@@ -248,26 +249,26 @@ int rw_xml_write_header(vntenv *env, vntlp *lp, int level, const double *values,
 int rw_xml_write_quality(vntenv *env, vntlp *lp, const double *values, xmlwriter *w) {
   struct item {
     const char *name;
-    int param;    // a tolerance parameter, or
-    int measure;  // a measure (-1 for none)
+    int param;  // a tolerance parameter, or
+    int id;     // a quality id (-1 for none)
   };
   static const item kSimplex[] = {
       {"epRHS", VNT_PARAM_EPRHS, -1},
       {"epOpt", VNT_PARAM_EPOPT, -1},
-      {"maxPrimalInfeas", 0, RWQ_MAX_PRIMAL_INFEAS},
-      {"maxDualInfeas", 0, RWQ_MAX_DUAL_INFEAS},
-      {"maxPrimalResidual", 0, RWQ_MAX_PRIMAL_RESIDUAL},
-      {"maxDualResidual", 0, RWQ_MAX_DUAL_RESIDUAL},
-      {"maxX", 0, RWQ_MAX_X},
-      {"maxPi", 0, RWQ_MAX_PI},
-      {"maxSlack", 0, RWQ_MAX_SLACK},
-      {"maxRedCost", 0, RWQ_MAX_RED_COST},
-      {"kappa", 0, RWQ_KAPPA},
+      {"maxPrimalInfeas", 0, VNT_MAX_PRIMAL_INFEAS},
+      {"maxDualInfeas", 0, VNT_MAX_DUAL_INFEAS},
+      {"maxPrimalResidual", 0, VNT_MAX_PRIMAL_RESIDUAL},
+      {"maxDualResidual", 0, VNT_MAX_DUAL_RESIDUAL},
+      {"maxX", 0, VNT_MAX_X},
+      {"maxPi", 0, VNT_MAX_PI},
+      {"maxSlack", 0, VNT_MAX_SLACK},
+      {"maxRedCost", 0, VNT_MAX_RED_COST},
+      {"kappa", 0, VNT_KAPPA},
   };
   static const item kCommon[] = {
-      {"maxPrimalInfeas", 0, RWQ_MAX_PRIMAL_INFEAS},
-      {"maxX", 0, RWQ_MAX_X},
-      {"maxSlack", 0, RWQ_MAX_SLACK},
+      {"maxPrimalInfeas", 0, VNT_MAX_PRIMAL_INFEAS},
+      {"maxX", 0, VNT_MAX_X},
+      {"maxSlack", 0, VNT_MAX_SLACK},
   };
   const item *list = nullptr;
   size_t count = 0;
@@ -281,16 +282,22 @@ int rw_xml_write_quality(vntenv *env, vntlp *lp, const double *values, xmlwriter
       count = std::size(kSimplex);
     }
   }
-  double m[RWQ_COUNT];
-  unsigned avail = 0;
-  int st = count > 0 ? rw_quality_measures(env, lp, values, m, &avail) : 0;
+  // Without values the solution is measured: none, none to write.
+  int st = count > 0 && !values && !prob_has_solution(lp) ? 1217 : 0;
   begin_attr_element(w, "quality");
   for (size_t k = 0; k < count && st == 0; ++k) {
     const item &it = list[k];
-    if (it.measure < 0) {
+    if (it.id < 0) {
       attr_real(w, it.name, param_get_dblval(env, it.param));
-    } else if (avail & (1u << it.measure)) {
-      attr_real(w, it.name, m[it.measure]);
+      continue;
+    }
+    // A measure that is not defined for this solution is left out.
+    double v = 0.0;
+    const int q = quality_get_dbl_measure(env, lp, &v, it.id, values);
+    if (q == 0) {
+      attr_real(w, it.name, v);
+    } else if (q == 1001) {
+      st = q;
     }
   }
   end_element(w);

@@ -23,7 +23,6 @@
 #include "problem/prob_inval.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
-#include "files/rw_xml.h"
 #include "simplex/spx_fixed.h"
 #include "simplex/spx_perturb.h"
 #include "simplex/spx_progress.h"

@@ -9,11 +9,10 @@
 #include "base/env_limits.h"
 #include "problem/prob_lp.h"
 #include "lp/lpopt_dual.h"
-#include "factor/lu_solve.h"
 #include "base/param.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
-#include "files/rw_xml.h"
+#include "quality/quality.h"
 
 namespace {
 
@@ -63,7 +62,7 @@ int64_t resolve_limit(vntenv *env, vntlp *lp, bool condition_limit) {
   const int64_t itlim = env->gen->ITLIM;
   if (!condition_limit) return itlim;
   double kappa = -1;
-  if (lu_estimate_condition(env, lp, &kappa, env_clock(env)) != 0 || kappa < 0) return itlim;
+  if (quality_estimate_condition(env, lp, &kappa) != 0 || kappa < 0) return itlim;
   const int64_t L = int64_t(std::floor(1.025 * double(lp->soln->itcnt))) + 20;
   if (kappa * (std::fabs(lp->soln->objval) + 1) >= 1e11 && L < itlim) return L;
   return itlim;
@@ -108,10 +107,9 @@ bool lpopt_infeasible_unscaled(vntenv *env, vntlp *lp) {
   // costs on the wrong side beyond the optimality tolerance, in the user's
   // terms. (The quality measure's dual side counts fixed columns at either
   // sign as violations: the dual side is measured here instead.)
-  double q[RWQ_COUNT];
-  unsigned avail = 0;
-  if (rw_quality_measures(env, lp, nullptr, q, &avail)) return false;
-  if (((avail >> RWQ_MAX_PRIMAL_INFEAS) & 1u) && q[RWQ_MAX_PRIMAL_INFEAS] > env->gen->EPRHS) return true;
+  double primal = 0.0;
+  if (quality_get_dbl_measure(env, lp, &primal, VNT_MAX_PRIMAL_INFEAS, nullptr)) return false;
+  if (primal > env->gen->EPRHS) return true;
   return max_dual_infeasibility_unscaled(env, lp) > env->gen->EPOPT;
 }
 

@@ -1,7 +1,7 @@
 // Statistics of a model in one call: counts of rows, columns, nonzeros and
-// constraint kinds, the classes of the columns, and the smallest and largest
-// absolute values of each class of coefficients; histograms of the entry
-// counts of rows and columns.
+// constraint kinds and the classes of the columns; histograms of the entry
+// counts of rows and columns. The ranges of the coefficients are measured by
+// the quality layer, which serves VNTEgetprobstats.
 #include <climits>
 #include <cmath>
 
@@ -17,23 +17,6 @@ namespace {
 constexpr double k_none_lo = -1e20;  // smallest value of a class without values
 constexpr double k_none_hi = 1e20;   // largest value of a class without values
 
-// Smallest nonzero and largest absolute value of a class.
-struct absrange {
-  double lo = 0, hi = 0;
-  bool anylo = false, anyhi = false;
-  void add(double v) {
-    v = std::fabs(v);
-    if (!anyhi || v > hi) hi = v;
-    anyhi = true;
-    if (v != 0.0 && (!anylo || v < lo)) lo = v;
-    anylo = anylo || v != 0.0;
-  }
-  void put(double *mn, double *mx) const {
-    *mn = anylo ? lo : k_none_lo;
-    *mx = anyhi ? hi : k_none_hi;
-  }
-};
-
 bool fixed_col(const lpdata *d, int32_t j) { return qry_unscale_ub(d, j) - qry_unscale_lb(d, j) < 1e-10; }
 
 }  // namespace
@@ -46,29 +29,18 @@ int prob_get_stats(vntenv *env, vntlp *lp, prob_stats *s) {
   s->nrows = d->nrows;
   s->ncols = d->ncols;
   s->nrng = d->ncolsext - d->ncols;
-  absrange mat, rhs, rng, obj;
   for (int32_t i = 0; i < d->nrows; ++i) {
-    double b = d->rhs[i] * qry_rowfac(d, i);
-    s->rhsnz += b != 0.0;
-    rhs.add(b);
+    s->rhsnz += d->rhs[i] != 0.0;
     switch (d->sense[i]) {
       case 'E': ++s->neq; break;
       case 'G': ++s->ngeq; break;
       case 'L': ++s->nleq; break;
-      case 'R':
-        if (d->rngval) rng.add(d->rngval[i]);
-        break;
       default: break;
     }
   }
-  bool lbseen = false, ubseen = false;
   for (int32_t j = 0; j < d->ncols; ++j) {
-    double c = d->obj[j] * qry_colfac(d, j);
-    s->objnz += c != 0.0;
-    obj.add(c);
+    s->objnz += d->obj[j] != 0.0;
     s->nnz += d->matcnt[j];
-    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
-      mat.add(d->matval[p] * qry_rowfac(d, d->matind[p]) * qry_colfac(d, j));
     char t = d->ctype ? d->ctype[j] : 'C';
     double l = qry_unscale_lb(d, j), u = qry_unscale_ub(d, j);
     switch (t) {
@@ -86,19 +58,7 @@ int prob_get_stats(vntenv *env, vntlp *lp, prob_stats *s) {
         else
           ++s->cother;
     }
-    double lbv = (t == 'S' || t == 'N') ? 0.0 : l;
-    if (lbv > -PROB_INFBOUND && (!lbseen || lbv < s->lbmin)) s->lbmin = lbv, lbseen = true;
-    if (u < PROB_INFBOUND && (!ubseen || u > s->ubmax)) s->ubmax = u, ubseen = true;
   }
-  if (!lbseen) s->lbmin = k_none_lo;
-  if (!ubseen) s->ubmax = k_none_hi;
-  mat.put(&s->amin, &s->amax);
-  rhs.put(&s->rhsmin, &s->rhsmax);
-  obj.put(&s->objmin, &s->objmax);
-  // Range values pass as their routine gives them: 1e75 and -1e75 without
-  // ranged rows.
-  s->rngmin = rng.anylo ? rng.lo : 1e75;
-  s->rngmax = rng.anyhi ? rng.hi : -1e75;
   // Classes whose records this build does not hold yet (quadratic parts,
   // indicators, lazy constraints, user cuts) are absent.
   for (double *p : {&s->qmin, &s->qcqmin, &s->qclmin, &s->qcrhsmin, &s->indmin, &s->indrhsmin, &s->lazymin,
@@ -138,70 +98,6 @@ int prob_get_hist(vntenv *env, vntlp *lp, int key, int *hist) {
 }
 
 extern "C" {
-
-int VNTEgetprobstats(VNTCENVptr env, VNTCLPptr lp, int *nrows, int *ncols, int *objcnt, int *rhscnt, int *nzcnt,
-                     int *ecnt, int *gcnt, int *lcnt, int *rngcnt, int *ncnt, int *fcnt, int *xcnt, int *bcnt,
-                     int *ocnt, int *bicnt, int *icnt, int *scnt, int *sicnt, int *qpcnt, int *qpnzcnt,
-                     int *nqconstr, int *qrhscnt, int *qlcnt, int *qgcnt, int *quadnzcnt, int *linnzcnt,
-                     int *nindconstr, int *indrhscnt, int *indnzcnt, int *indcompcnt, int *indlcnt, int *indecnt,
-                     int *indgcnt, double *maxcoef, double *mincoef, double *minrhs, double *maxrhs, double *minrng,
-                     double *maxrng, double *minobj, double *maxobj, double *minlb, double *maxub, double *minqcoef,
-                     double *maxqcoef, double *minqcq, double *maxqcq, double *minqcl, double *maxqcl,
-                     double *minqcr, double *maxqcr, double *minind, double *maxind, double *minindrhs,
-                     double *maxindrhs, double *minlazy, double *maxlazy, double *minlazyrhs, double *maxlazyrhs,
-                     double *minucut, double *maxucut, double *minucutrhs, double *maxucutrhs, int *nsos,
-                     int *nsos1, int *sos1nmem, int *sos1type, int *nsos2, int *sos2nmem, int *sos2type,
-                     int *lazyrhscnt, int *lazygcnt, int *lazylcnt, int *lazyecnt, int *lazycnt, int *lazynzcnt,
-                     int *ucutrhscnt, int *ucutgcnt, int *ucutlcnt, int *ucutecnt, int *ucutcnt, int *ucutnzcnt) {
-  prob_stats s;
-  if (prob_get_stats(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), &s)) return 1;
-  bool overflow = false;
-  auto wide = [&overflow](int *out, int64_t v) {
-    if (v > INT_MAX) {
-      overflow = true;
-      v = INT_MAX;
-    }
-    *out = int(v);
-  };
-  struct intout {
-    int *out;
-    int32_t v;
-  };
-  for (const intout &o : {intout{nrows, s.nrows}, {ncols, s.ncols}, {objcnt, s.objnz}, {rhscnt, s.rhsnz},
-                          {ecnt, s.neq}, {gcnt, s.ngeq}, {lcnt, s.nleq}, {rngcnt, s.nrng}, {ncnt, s.cpos},
-                          {fcnt, s.cfree}, {xcnt, s.cfixed}, {bcnt, s.cboxed}, {ocnt, s.cother}, {bicnt, s.nbin},
-                          {icnt, s.nint}, {scnt, s.nsemic}, {sicnt, s.nsemii}, {qpcnt, s.nqcols},
-                          {nqconstr, s.nqc}, {qrhscnt, s.nqcrhs}, {qlcnt, s.nqcleq}, {qgcnt, s.nqcgeq},
-                          {nindconstr, s.nind}, {indrhscnt, s.nindrhs}, {indcompcnt, s.nindcompl},
-                          {indlcnt, s.nindleq}, {indecnt, s.nindeq}, {indgcnt, s.nindother}, {nsos, s.nsos},
-                          {nsos1, s.nsos1}, {sos1type, s.sos1type}, {nsos2, s.nsos2}, {sos2type, s.sos2type},
-                          {lazyrhscnt, s.nlazyrhs}, {lazygcnt, s.nlazygeq}, {lazylcnt, s.nlazyleq},
-                          {lazyecnt, s.nlazyeq}, {lazycnt, s.nlazy}, {ucutrhscnt, s.ncutrhs}, {ucutgcnt, s.ncutgeq},
-                          {ucutlcnt, s.ncutleq}, {ucutecnt, s.ncuteq}, {ucutcnt, s.ncut}})
-    if (o.out) *o.out = o.v;
-  struct longout {
-    int *out;
-    int64_t v;
-  };
-  for (const longout &o : {longout{nzcnt, s.nnz}, {qpnzcnt, s.nqnz}, {quadnzcnt, s.nqcq}, {linnzcnt, s.nqclin},
-                           {indnzcnt, s.nindnz}, {sos1nmem, s.nsos1memb}, {sos2nmem, s.nsos2memb},
-                           {lazynzcnt, s.nlazynz}, {ucutnzcnt, s.ncutnz}})
-    if (o.out) wide(o.out, o.v);
-  struct dblout {
-    double *out;
-    double v;
-  };
-  for (const dblout &o :
-       {dblout{maxcoef, s.amax}, {mincoef, s.amin}, {minrhs, s.rhsmin}, {maxrhs, s.rhsmax}, {minrng, s.rngmin},
-        {maxrng, s.rngmax}, {minobj, s.objmin}, {maxobj, s.objmax}, {minlb, s.lbmin}, {maxub, s.ubmax},
-        {minqcoef, s.qmin}, {maxqcoef, s.qmax}, {minqcq, s.qcqmin}, {maxqcq, s.qcqmax}, {minqcl, s.qclmin},
-        {maxqcl, s.qclmax}, {minqcr, s.qcrhsmin}, {maxqcr, s.qcrhsmax}, {minind, s.indmin}, {maxind, s.indmax},
-        {minindrhs, s.indrhsmin}, {maxindrhs, s.indrhsmax}, {minlazy, s.lazymin}, {maxlazy, s.lazymax},
-        {minlazyrhs, s.lazyrhsmin}, {maxlazyrhs, s.lazyrhsmax}, {minucut, s.cutmin}, {maxucut, s.cutmax},
-        {minucutrhs, s.cutrhsmin}, {maxucutrhs, s.cutrhsmax}})
-    if (o.out) *o.out = o.v;
-  return overflow ? 1810 : 0;
-}
 
 int VNTEgethist(VNTCENVptr env, VNTCLPptr lp, int key, int *hist) {
   return prob_get_hist(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), key, hist);

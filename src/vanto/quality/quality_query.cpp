@@ -1,0 +1,283 @@
+// The quality queries: one measure of a solution at a time, chosen by a
+// quality id (VNTgetdblquality, VNTgetintquality and their solution-pool
+// forms). The id table (quality_ids.h) names the kernel, the output and the
+// index of each id.
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "base/env.h"
+#include "base/env_apiframe.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+#include "quality/quality.h"
+#include "quality/quality_ids.h"
+#include "quality/quality_util.h"
+
+namespace {
+
+constexpr int k_bad_argument = 1003;
+constexpr int k_null_pointer = 1004;
+constexpr int k_no_solution = 1217;
+constexpr int k_no_barrier = 1223;
+constexpr int k_no_dual = 1232;
+constexpr int k_no_kappa_stats = 1269;
+constexpr int k_not_mip = 3003;
+constexpr int k_no_pool = 3024;
+
+// The incumbent of a MIP lives in the MIP search's records, which this
+// build does not hold yet: no MIP has an incumbent.
+bool mip_has_incumbent(const vntlp *) { return false; }
+
+// Steps shared by both queries: handles, the fixed-type redirection, the
+// result pointer, the merge of pending additions and the availability of
+// a solution. *lpp becomes the problem to measure.
+int open_query(vntenv *env, vntlp **lpp, const void *result, int what, const double *x) {
+  if (int st = env_check_handles(env, *lpp)) return st;
+  if (!prob_resolve_query(lpp)) return 1009;
+  if (!result) return k_null_pointer;
+  vntlp *lp = *lpp;
+  if (int st = prob_complete(env, lp)) return st;
+  if (prob_is_mip(lp)) {
+    const bool stats = what >= VNT_KAPPA_STABLE && what <= VNT_KAPPA_ATTENTION;
+    if (!x && !mip_has_incumbent(lp) && !stats) return k_no_solution;
+  } else if (!x && !prob_has_solution(lp)) {
+    // Given values are measured also on a problem that holds no solution
+    // (the solution writer measures the values it writes).
+    return k_no_solution;
+  }
+  return quality_find_id(what) ? 0 : k_bad_argument;
+}
+
+// The solution measures that have no provider in this build answer with
+// the status for the absence of their solution kind.
+int absent_kind(vntlp *lp, qneed need) {
+  switch (need) {
+    case qneed::barrier_duals:
+    case qneed::barrier:
+      // Measures of barrier solutions arrive with the barrier solutions.
+      if (need == qneed::barrier_duals && prob_has_barrier_status(lp) && !prob_has_dual_values(lp)) return k_no_dual;
+      return k_no_barrier;
+    case qneed::kappa_stats:
+      // Condition statistics are collected by the MIP search.
+      return prob_is_mip(lp) ? k_no_kappa_stats : k_not_mip;
+    default: return 0;
+  }
+}
+
+// Quadratic and indicator constraints are measured by their own stores;
+// a problem without them has nothing to measure.
+int constraint_measure(vntlp *lp, qkernel k, qtriple *t) {
+  *t = qtriple{};
+  const bool held = k == qkernel::ind_infeas ? lp->lpdata->indicators != nullptr : lp->qc != nullptr;
+  return held ? k_no_solution : 0;
+}
+
+double pick(const qtriple &t, qpick p) { return (p == qpick::sum || p == qpick::sum_viol) ? t.total : t.max; }
+const qtriple &side(const qpair &p, bool scaled) { return scaled ? p.scaled : p.unscaled; }
+
+int dbl_body(vntenv *env, vntlp *lp, double *quality, const quality_id_row &r, const double *x) {
+  if (int st = absent_kind(lp, r.need)) return st;
+  qpair a, b;
+  switch (r.kernel) {
+    case qkernel::primal_infeas: {
+      if (int st = quality_x(env, lp, x, &b, &a)) return st;
+      const qtriple col = side(a, r.scaled);
+      // A solution of the robust optimizer is measured by its columns.
+      if (prob_soln_is_robust(lp)) {
+        *quality = pick(col, r.pick);
+        return 0;
+      }
+      if (int st = quality_slack(env, lp, x, &b, &a)) return st;
+      const qtriple &row = side(a, r.scaled);
+      *quality = r.pick == qpick::sum ? col.total + row.total : std::max(col.max, row.max);
+      return 0;
+    }
+    case qkernel::dual_infeas: {
+      qpair v1, v2;
+      if (int st = quality_pi(env, lp, &b, &v1)) return st;
+      if (int st = quality_reduced_cost(env, lp, &b, &v2)) return st;
+      const qtriple row = side(v1, r.scaled), col = side(v2, r.scaled);
+      *quality = r.pick == qpick::sum ? col.total + row.total : std::max(col.max, row.max);
+      return 0;
+    }
+    case qkernel::int_infeas: {
+      qtriple t;
+      if (int st = quality_int_infeas(env, lp, x, &t)) return st;
+      *quality = pick(t, r.pick);
+      return 0;
+    }
+    case qkernel::primal_res:
+      if (int st = quality_primal_residual(env, lp, x, &a)) return st;
+      break;
+    case qkernel::dual_res:
+      if (int st = quality_dual_residual(env, lp, &a)) return st;
+      break;
+    case qkernel::x:
+      if (int st = quality_x(env, lp, x, &a, &b)) return st;
+      break;
+    case qkernel::slack:
+      if (int st = quality_slack(env, lp, x, &a, &b)) return st;
+      break;
+    case qkernel::pi:
+      if (int st = quality_pi(env, lp, &a, &b)) return st;
+      break;
+    case qkernel::red_cost:
+      if (int st = quality_reduced_cost(env, lp, &a, &b)) return st;
+      break;
+    case qkernel::kappa: return quality_estimate_condition(env, lp, quality);
+    case qkernel::exact_kappa: return quality_exact_condition(env, lp, quality);
+    case qkernel::qc_residual:
+    case qkernel::qc_slack:
+    case qkernel::ind_infeas: {
+      qtriple t;
+      if (int st = constraint_measure(lp, r.kernel, &t)) return st;
+      *quality = pick(t, r.pick);
+      return 0;
+    }
+    case qkernel::comp_slack:
+    case qkernel::obj_gap:
+    case qkernel::kappa_stats: return k_no_barrier;  // answered by absent_kind
+  }
+  *quality = pick(side(a, r.scaled), r.pick);
+  return 0;
+}
+
+// Index of the combined maximum: the row part first, the column part
+// second; a row wins only when its maximum is strictly larger.
+int mixed_index(const qtriple &row, const qtriple &col) {
+  if (row.max > col.max) return int(-row.index - 1);
+  return int(col.index);
+}
+
+int int_body(vntenv *env, vntlp *lp, int *index, const quality_id_row &r, const double *x) {
+  if (int st = absent_kind(lp, r.need)) return st;
+  qpair a, b;
+  switch (r.kernel) {
+    case qkernel::primal_infeas: {
+      qpair rv, cv;
+      if (int st = quality_slack(env, lp, x, &b, &rv)) return st;
+      if (int st = quality_x(env, lp, x, &b, &cv)) return st;
+      *index = mixed_index(side(rv, r.scaled), side(cv, r.scaled));
+      return 0;
+    }
+    case qkernel::dual_infeas: {
+      qpair rv, cv;
+      if (int st = quality_pi(env, lp, &b, &rv)) return st;
+      if (int st = quality_reduced_cost(env, lp, &b, &cv)) return st;
+      *index = mixed_index(side(rv, r.scaled), side(cv, r.scaled));
+      return 0;
+    }
+    case qkernel::int_infeas: {
+      qtriple t;
+      int st = quality_int_infeas(env, lp, x, &t);
+      *index = int(t.index);
+      return st;
+    }
+    case qkernel::primal_res:
+      if (int st = quality_primal_residual(env, lp, x, &a)) return st;
+      break;
+    case qkernel::dual_res:
+      if (int st = quality_dual_residual(env, lp, &a)) return st;
+      break;
+    case qkernel::x:
+      if (int st = quality_x(env, lp, x, &a, &b)) return st;
+      break;
+    case qkernel::slack:
+      if (int st = quality_slack(env, lp, x, &a, &b)) return st;
+      break;
+    case qkernel::pi:
+      if (int st = quality_pi(env, lp, &a, &b)) return st;
+      break;
+    case qkernel::red_cost:
+      if (int st = quality_reduced_cost(env, lp, &a, &b)) return st;
+      break;
+    case qkernel::qc_residual:
+    case qkernel::qc_slack:
+    case qkernel::ind_infeas: {
+      qtriple t;
+      if (int st = constraint_measure(lp, r.kernel, &t)) return st;
+      *index = int(t.index);
+      return 0;
+    }
+    default: return k_bad_argument;
+  }
+  *index = int(side(a, r.scaled).index);
+  return 0;
+}
+
+template <class F> int guarded(F body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+// Runs body(x) with x null for soln -1, else with the values of pool
+// solution soln.
+template <class F> int with_pool_solution(vntlp *lp, int soln, F body) {
+  if (soln == -1) return body(nullptr);
+  if (!prob_is_mip(lp)) return k_not_mip;
+  // The solution pool is kept by the MIP search, which this build does not
+  // hold yet: no problem has a pool to read.
+  return k_no_pool;
+}
+
+}  // namespace
+
+int quality_get_dbl_measure(vntenv *env, vntlp *lp, double *quality, int what, const double *x) {
+  return guarded([&] {
+    const bool condition = what == VNT_KAPPA || what == VNT_EXACT_KAPPA;
+    int st = open_query(env, &lp, quality, what, x);
+    if (!st) st = dbl_body(env, lp, quality, *quality_find_id(what), x);
+    if (st && condition && quality) *quality = -1.0;
+    return st;
+  });
+}
+
+int quality_get_int_measure(vntenv *env, vntlp *lp, int *index, int what, const double *x) {
+  return guarded([&] {
+    int st = open_query(env, &lp, index, what, x);
+    if (st) {
+      if (index && what == VNT_MAX_INT_INFEAS && st != 1002 && st != 1009) *index = -1;
+      return st;
+    }
+    const quality_id_row &r = *quality_find_id(what);
+    if (r.index == qindex::none) return k_bad_argument;
+    return int_body(env, lp, index, r, x);
+  });
+}
+
+extern "C" {
+
+int VNTgetdblquality(VNTCENVptr env, VNTCLPptr lp, double *quality, int what) {
+  if (int st = env_check_handles(env, lp)) return st;
+  api_frame f(env);
+  return f.ret(quality_get_dbl_measure(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), quality, what, nullptr));
+}
+
+int VNTgetintquality(VNTCENVptr env, VNTCLPptr lp, int *index, int what) {
+  if (int st = env_check_handles(env, lp)) return st;
+  api_frame f(env);
+  return f.ret(quality_get_int_measure(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), index, what, nullptr));
+}
+
+int VNTgetsolnpooldblquality(VNTCENVptr env, VNTCLPptr lp, int soln, double *quality, int what) {
+  vntlp *q = const_cast<vntlp *>(lp);
+  if (int st = env_check_handles_redirect(env, &q)) return st;
+  api_frame f(env);
+  vntenv *e = const_cast<vntenv *>(env);
+  return f.ret(with_pool_solution(q, soln, [&](const double *x) { return quality_get_dbl_measure(e, q, quality, what, x); }));
+}
+
+int VNTgetsolnpoolintquality(VNTCENVptr env, VNTCLPptr lp, int soln, int *index, int what) {
+  api_frame f(env);
+  vntlp *q = const_cast<vntlp *>(lp);
+  if (int st = env_check_handles_redirect(env, &q)) return f.ret(st);
+  vntenv *e = const_cast<vntenv *>(env);
+  return f.ret(with_pool_solution(q, soln, [&](const double *x) { return quality_get_int_measure(e, q, index, what, x); }));
+}
+
+}  // extern "C"

@@ -1,0 +1,19 @@
+// Helpers shared by the quality measures.
+#pragma once
+#include <vector>
+
+#include "problem/prob_lp.h"
+#include "quality/quality.h"
+
+// The stored data carry active scale factors.
+inline bool qual_scaled(const lpdata *d) { return d->rowscale || d->colscale; }
+// The n column values to measure: the given point, or the solution's.
+int qual_fetch_x(vntenv *env, vntlp *lp, const double *x, std::vector<double> &out);
+// The m row slacks: of the given point (xv holds its values), or the
+// solution's.
+int qual_fetch_slack(vntenv *env, vntlp *lp, const double *x, const std::vector<double> &xv,
+                     std::vector<double> &out);
+// Sense violation of a row slack s (r: the range value of an 'R' row).
+double qual_row_violation(char sense, double s, double r);
+// Distance of v to the nearest integer.
+double qual_int_error(double v);
