@@ -1,0 +1,54 @@
+// Indicator constraints (kind 6 of the general-constraint table): the record,
+// its operations, the add and read entries and the check at a point.
+#pragma once
+#include <cstdint>
+
+#include "genc/genc_table.h"
+
+struct vntenv;
+struct vntlp;
+
+// One indicator constraint: the indicator column (a list of 0 or 1 columns)
+// and the linear part; flags bit 1 complemented, bits 2-5 the type.
+struct indconstr {
+  gcintlist indcol;
+  gclincon lin;
+  uint8_t flags;
+};
+
+constexpr uint8_t IND_COMPLEMENTED = 2;
+inline int ind_type(const indconstr *r) { return (r->flags >> 2) & 0xf; }
+inline bool ind_complemented(const indconstr *r) { return (r->flags & IND_COMPLEMENTED) != 0; }
+inline int32_t ind_column(const indconstr *r) { return r->indcol.count == 1 ? r->indcol.ind[0] : -1; }
+
+// The operation table of kind 6.
+const gconstrops *ind_ops();
+
+// Adds one constraint without the API frame: invalidates (change kind 11)
+// first, then checks (1003 negative count or type outside 1..3, 1004
+// missing arrays, column indices always range-checked (1201), with the data
+// check also values (1225, 1233) and repeats (1222)); terms with value 0.0
+// are dropped. The name is UTF-8. Status unreported (checks that printed
+// come back negated).
+int ind_add_one(vntenv *env, vntlp *lp, int indcol, int complemented, int nzcnt, double rhs, int sense,
+                const int *linind, const double *linval, int type, const char *name);
+// Reads constraint `which` (the caller checked the range) of the problem's
+// table: the surplus protocol of VNTEgetindicator.
+int ind_get_data(vntenv *env, vntlp *lp, int *indcol, int *complemented, int *nzcnt, double *rhs, char *sense,
+                 int *linind, double *linval, int space, int *surplus, int *type, int which);
+// Number of indicator constraints of a problem.
+int32_t ind_count(const vntlp *lp);
+// The record of constraint i (null out of range).
+const indconstr *ind_record(const vntlp *lp, int32_t i);
+// Check at a point: 1 satisfied, 0 violated.
+int ind_check(vntenv *env, const void *data, const double *x);
+// Adds the rows the indicator constraints of the table imply at x.
+int ind_rows_at_point(vntenv *env, const gconstrtable *t, vntlp *lp, const double *x);
+// Number of violated active constraints at x (the candidate check).
+int64_t ind_count_violated(vntenv *env, const vntlp *lp, const double *x);
+// rhs - activity of constraint i at x (0.0 for a bad i).
+double ind_slack_at(vntenv *env, const vntlp *lp, int32_t i, const double *x);
+// Infeasibility of a constraint at x (the rule of its type; positive: the
+// activity too large) and its slack (1e20 when the indicator is off).
+double ind_infeasibility(vntenv *env, const indconstr *r, const double *x);
+double ind_slack_value(vntenv *env, const indconstr *r, const double *x);
