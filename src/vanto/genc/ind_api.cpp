@@ -13,6 +13,7 @@
 #include "base/util_nameset.h"
 #include "genc/genc_table.h"
 #include "genc/ind_constr.h"
+#include "genc/ind_set.h"
 #include "problem/prob.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_inval.h"
@@ -59,10 +60,9 @@ struct indicator_state {
   bool away;    // at the other value
 };
 
-indicator_state state_at(const indconstr *r, const double *x, double t) {
-  const int32_t z = ind_column(r);
-  const double v = z >= 0 ? x[z] : 0.0;
-  if (ind_complemented(r)) return {v < t, v > 1.0 - t};
+indicator_state state_at(const ind_view &r, const double *x, double t) {
+  const double v = r.col >= 0 ? x[r.col] : 0.0;
+  if (r.comp) return {v < t, v > 1.0 - t};
   return {v > 1.0 - t, v < t};
 }
 
@@ -92,32 +92,38 @@ double must_fail(char sense, double F, double w) {
 
 }  // namespace
 
-double ind_infeasibility(vntenv *env, const indconstr *r, const double *x) {
+double ind_infeasibility(vntenv *env, const ind_view &r, const double *x) {
   const double t = param_get_dblval(env, VNT_PARAM_EPINT);
   const double w = param_get_dblval(env, 2068);
   double act = 0.0;
-  for (int32_t k = 0; k < r->lin.count; ++k) act += r->lin.val[k] * x[r->lin.ind[k]];
-  const double F = r->lin.rhs - act;
+  for (int32_t k = 0; k < r.cnt; ++k) act += r.val[k] * x[r.ind[k]];
+  const double F = r.rhs - act;
   const indicator_state s = state_at(r, x, t);
-  switch (ind_type(r)) {
-    case VNT_INDICATOR_IF: return s.away ? 0.0 : must_hold(r->lin.sense, F);
-    case VNT_INDICATOR_ONLYIF: return s.active ? 0.0 : must_fail(r->lin.sense, F, w);
-    default: return s.away ? must_fail(r->lin.sense, F, w) : must_hold(r->lin.sense, F);
+  switch (r.type) {
+    case VNT_INDICATOR_IF: return s.away ? 0.0 : must_hold(r.sense, F);
+    case VNT_INDICATOR_ONLYIF: return s.active ? 0.0 : must_fail(r.sense, F, w);
+    default: return s.away ? must_fail(r.sense, F, w) : must_hold(r.sense, F);
   }
 }
 
-double ind_slack_value(vntenv *env, const indconstr *r, const double *x) {
+double ind_slack_value(vntenv *env, const ind_view &r, const double *x) {
   const double t = param_get_dblval(env, VNT_PARAM_EPINT);
-  const int32_t z = ind_column(r);
-  const double v = z >= 0 ? x[z] : 0.0;
-  const bool inactive = ind_complemented(r) ? v > 1.0 - t : v < t;
+  const double v = r.col >= 0 ? x[r.col] : 0.0;
+  const bool inactive = r.comp ? v > 1.0 - t : v < t;
   if (inactive) return 1e20;
   double act = 0.0;
-  for (int32_t k = 0; k < r->lin.count; ++k) act += r->lin.val[k] * x[r->lin.ind[k]];
-  return r->lin.rhs - act;
+  for (int32_t k = 0; k < r.cnt; ++k) act += r.val[k] * x[r.ind[k]];
+  return r.rhs - act;
 }
 
 namespace {
+
+// The name set of the problem's indicator constraints: the table's, else
+// the internal set's.
+const nameset *ind_names(const vntlp *lp) {
+  if (lp->lpdata->gconstrs) return genc_kind_names(lp->lpdata->gconstrs, VNT_CON_INDICATOR);
+  return lp->lpdata->indicators ? lp->lpdata->indicators->names : nullptr;
+}
 
 int slack_range(vntenv *env, vntlp *q, const double *x, double *out, int begin, int end, const char *fname,
                 bool infeas) {
@@ -128,7 +134,8 @@ int slack_range(vntenv *env, vntlp *q, const double *x, double *out, int begin, 
   double *own = nullptr;
   if (int st = point_or_solution(env, q, x, &point, &own)) return st;
   for (int i = begin; i <= end; ++i) {
-    const indconstr *r = ind_record(q, i);
+    ind_view r;
+    ind_view_of(q, i, &r);
     out[i - begin] = infeas ? ind_infeasibility(env, r, point) : ind_slack_value(env, r, point);
   }
   env_charge(env, 2 * uint64_t(end - begin + 1) + 1);
@@ -149,7 +156,7 @@ int get_name_api(vntenv *env, vntlp *lp, char *buf, int64_t size, int64_t *surpl
   if (int st = open_query(env, &lp, false)) return st;
   if (int st = prob_complete(env, lp)) return st;
   if (which < 0 || which >= ind_count(lp)) return 1200;
-  const nameset *names = genc_kind_names(lp->lpdata->gconstrs, VNT_CON_INDICATOR);
+  const nameset *names = ind_names(lp);
   if (!names) return 1219;
   if (size > 0 && (!buf || !surplus)) return 1004;
   if (size <= 0 && !surplus) return 1004;
@@ -214,13 +221,21 @@ int VNTgetindconstrindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, in
   return f.run([&] {
     vntenv *e = const_cast<vntenv *>(env);
     if (int st = prob_complete(e, q)) return st;
-    if (!genc_kind_names(q->lpdata->gconstrs, VNT_CON_INDICATOR)) return 1219;
+    const nameset *names = ind_names(q);
+    if (!names) return 1219;
     if (!lname_str || !index_p) return 1004;
     const char *utf = nullptr;
     char *tofree = nullptr;
     if (int st = util_to_utf8(e, lname_str, &utf, &tofree)) return st;
     int32_t idx = -1;
-    int st = genc_find_by_name(e, q, VNT_CON_INDICATOR, utf, &idx);
+    int st = 0;
+    if (q->lpdata->gconstrs) {
+      st = genc_find_by_name(e, q, VNT_CON_INDICATOR, utf, &idx);
+    } else {
+      idx = util_names_find(names, utf);
+      env_charge(e, uint64_t(util_names_count(names)) + 1);
+      st = idx < 0 ? 1210 : 0;
+    }
     mem_free(&tofree);
     if (!st) *index_p = idx;
     return st == 1210 ? -1210 : st;  // an unknown name is an answer, not printed

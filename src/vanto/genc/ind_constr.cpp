@@ -11,6 +11,7 @@
 #include "base/mem.h"
 #include "base/param.h"
 #include "genc/genc_internal.h"
+#include "genc/ind_set.h"
 #include "problem/prob_add.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_check.h"
@@ -84,8 +85,25 @@ gconstrtable *table_of(const vntlp *lp) { return lp->lpdata->gconstrs; }
 const gconstrops *ind_ops() { return &g_ind_ops; }
 
 int32_t ind_count(const vntlp *lp) {
-  const gconstrtable *t = table_of(lp);
-  return t ? t->entries[VNT_CON_INDICATOR].count : 0;
+  if (const gconstrtable *t = table_of(lp)) return t->entries[VNT_CON_INDICATOR].count;
+  const indicatorset *s = lp->lpdata->indicators;
+  return s ? s->count : 0;
+}
+
+bool ind_view_of(const vntlp *lp, int32_t i, ind_view *v) {
+  static const double one = 1.0;
+  if (table_of(lp)) {
+    const indconstr *r = ind_record(lp, i);
+    if (!r) return false;
+    *v = {ind_column(r), ind_complemented(r), ind_type(r), r->lin.sense, r->lin.rhs, r->lin.count, r->lin.ind,
+          r->lin.val};
+    return true;
+  }
+  const indicatorset *s = lp->lpdata->indicators;
+  if (!s || i < 0 || i >= s->count) return false;
+  *v = {s->indcol[i] >= 0 ? s->indcol[i] : -1, s->state[i] < 1, VNT_INDICATOR_IF, s->sense[i], s->rhs[i], 1,
+        &s->lincol[i], &one};
+  return true;
 }
 
 const indconstr *ind_record(const vntlp *lp, int32_t i) {
@@ -146,19 +164,19 @@ int ind_get_data(vntenv *env, vntlp *lp, int *indcol, int *complemented, int *nz
   if (surplus) *surplus = 0;
   if (space < 0) return 1003;
   if (int st = prob_complete(env, lp)) return st;
-  const indconstr *r = ind_record(lp, which);
+  ind_view r;
   int32_t cnt = 0;
   const int32_t *ind = nullptr;
   const double *val = nullptr;
-  if (r) {
-    if (indcol) *indcol = ind_column(r);
-    if (type) *type = ind_type(r);
-    if (complemented) *complemented = ind_complemented(r) ? 1 : 0;
-    if (sense) *sense = r->lin.sense;
-    if (rhs) *rhs = r->lin.rhs;
-    cnt = r->lin.count;
-    ind = r->lin.ind;
-    val = r->lin.val;
+  if (ind_view_of(lp, which, &r)) {
+    if (indcol) *indcol = r.col;
+    if (type) *type = r.type;
+    if (complemented) *complemented = r.comp ? 1 : 0;
+    if (sense) *sense = r.sense;
+    if (rhs) *rhs = r.rhs;
+    cnt = r.cnt;
+    ind = r.ind;
+    val = r.val;
   }
   int copied = 0, st = 0;
   if (space == 0) {

@@ -36,8 +36,22 @@ int ind_add_one(vntenv *env, vntlp *lp, int indcol, int complemented, int nzcnt,
 // table: the surplus protocol of VNTEgetindicator.
 int ind_get_data(vntenv *env, vntlp *lp, int *indcol, int *complemented, int *nzcnt, double *rhs, char *sense,
                  int *linind, double *linval, int space, int *surplus, int *type, int which);
-// Number of indicator constraints of a problem.
+// Number of indicator constraints of a problem: those of its
+// general-constraint table, else those of its internal set, else 0.
 int32_t ind_count(const vntlp *lp);
+// Constraint i as the queries see it, from the table or else from the set
+// (type 1, one term: the linked column with coefficient 1). False for a bad i.
+struct ind_view {
+  int32_t col;
+  bool comp;
+  int type;
+  char sense;
+  double rhs;
+  int32_t cnt;
+  const int32_t *ind;
+  const double *val;
+};
+bool ind_view_of(const vntlp *lp, int32_t i, ind_view *v);
 // The record of constraint i (null out of range).
 const indconstr *ind_record(const vntlp *lp, int32_t i);
 // Check at a point: 1 satisfied, 0 violated.
@@ -50,5 +64,5 @@ int64_t ind_count_violated(vntenv *env, const vntlp *lp, const double *x);
 double ind_slack_at(vntenv *env, const vntlp *lp, int32_t i, const double *x);
 // Infeasibility of a constraint at x (the rule of its type; positive: the
 // activity too large) and its slack (1e20 when the indicator is off).
-double ind_infeasibility(vntenv *env, const indconstr *r, const double *x);
-double ind_slack_value(vntenv *env, const indconstr *r, const double *x);
+double ind_infeasibility(vntenv *env, const ind_view &r, const double *x);
+double ind_slack_value(vntenv *env, const ind_view &r, const double *x);

@@ -7,6 +7,7 @@
 #include "base/mem.h"
 #include "base/param.h"
 #include "genc/genc_table.h"
+#include "genc/ind_set.h"
 #include "mip/mip_sos.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_query.h"
@@ -64,9 +65,11 @@ int mipext_check_solution(vntenv *env, const vntlp *lp, const char *ctype, const
     *feasible = 0;
     return 0;
   }
-  // 3. The internal indicator set exists only after MIP presolve, which
-  // checks its own constraints; the user's indicators are in the table.
-  (void)indset;
+  // 3. Indicator constraints of the internal set.
+  if (indset && ind_count_violated_set(env, lp, indset, x) > 0) {
+    *feasible = 0;
+    return 0;
+  }
   // 4. General constraints.
   if (table && genc_count_violations(env, lp, x) > 0) {
     *feasible = 0;
