@@ -19,9 +19,9 @@
 #include "vanto/vanto.h"
 
 int genc_copy_table(vntenv *env, vntlp *dst, const gconstrtable *src) {
-  if (!prob_is_valid_env(env)) return -1002;
-  if (!prob_is_valid(dst)) return -1009;
-  if (!prob_is_not_fixed(dst)) return -1023;
+  if (!prob_is_valid_env(env)) return 1002;
+  if (!prob_is_valid(dst)) return 1009;
+  if (!prob_is_not_fixed(dst)) return 1023;
   if (int st = prob_complete(env, dst)) return st;
   lpdata *d = dst->lpdata;
   if (!d->ctype)
@@ -55,7 +55,7 @@ int genc_copy_table(vntenv *env, vntlp *dst, const gconstrtable *src) {
   if (st) {
     // A failed copy leaves the problem without general constraints.
     genc_free_table(env, &d->gconstrs);
-    return st > 0 ? -st : st;
+    return st < 0 ? -st : st;
   }
   return 0;
 }
@@ -177,14 +177,14 @@ int genc_delete_range(vntenv *env, vntlp *lp, int kind, int32_t begin, int32_t e
 }
 
 int genc_delete_flagged(vntenv *env, vntlp *lp, int kind, int32_t *flags) {
-  if (!prob_is_valid_env(env)) return -1002;
-  if (!prob_is_valid(lp)) return -1009;
-  if (!prob_is_not_fixed(lp)) return -1023;
-  if (!flags) return -1004;
-  if (kind < 1 || kind >= GENC_NKINDS) return -1003;
-  if (kind < GENC_FIRST_TABLE_KIND) return -1003;
+  if (!prob_is_valid_env(env)) return 1002;
+  if (!prob_is_valid(lp)) return 1009;
+  if (!prob_is_not_fixed(lp)) return 1023;
+  if (!flags) return 1004;
+  if (kind < 1 || kind >= GENC_NKINDS) return 1003;
+  if (kind < GENC_FIRST_TABLE_KIND) return 1003;
   gconstrtable *t = genc_table_of(lp);
-  if (!t) return -1200;
+  if (!t) return 1200;
   genc_remove_flagged(env, lp, kind, flags);
   prob_pool_stale(env, lp, 1);
   return 0;

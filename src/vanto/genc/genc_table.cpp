@@ -275,17 +275,17 @@ int genc_set_name(vntenv *env, vntlp *lp, int kind, int64_t index, const char *n
 }
 
 int genc_find_by_name(vntenv *env, vntlp *lp, int kind, const char *name, int32_t *index) {
-  if (!prob_is_valid_env(env)) return -1002;
+  if (!prob_is_valid_env(env)) return 1002;
   vntlp *q = lp;
-  if (!prob_resolve_query(&q)) return -1009;
+  if (!prob_resolve_query(&q)) return 1009;
   if (int st = prob_complete(env, q)) return st;
   const gconstrtable *t = genc_table_of(q);
-  if (kind == VNT_CON_INDICATOR && !genc_kind_names(t, kind)) return -1219;
-  if (!name || !index) return -1004;
+  if (kind == VNT_CON_INDICATOR && !genc_kind_names(t, kind)) return 1219;
+  if (!name || !index) return 1004;
   if (!prob_is_valid(q) || kind < 1) return 1210;
   if (genc_count_of_kind(q, t, kind) == 0) return 1210;
   nameset *s = genc_kind_names(t, kind);
-  if (!s) return -1219;
+  if (!s) return 1219;
   const int32_t i = util_names_find(s, name);
   env_charge(env, uint64_t(util_names_count(s)) + 1);
   if (i < 0) return 1210;

@@ -135,7 +135,8 @@ nameset *genc_kind_names(const gconstrtable *t, int kind);
 char **genc_kind_name_array(const gconstrtable *t, int kind);
 const char *genc_get_name(vntenv *env, vntlp *lp, int kind, int64_t index);
 int genc_set_name(vntenv *env, vntlp *lp, int kind, int64_t index, const char *name);
-// 1210 returned unreported; 1219, 1004, 1002, 1009 reported here (negated).
+// 1210 for an unknown name (callers decide whether to report it); 1219,
+// 1004, 1002, 1009 for the checks.
 int genc_find_by_name(vntenv *env, vntlp *lp, int kind, const char *name, int32_t *index);
 int genc_get_record(vntenv *env, vntlp *lp, int kind, int64_t index, gconstr **out);
 int64_t genc_count_violations(vntenv *env, const vntlp *lp, const double *x);
@@ -156,7 +157,8 @@ void genc_mark_referenced_continuous(const gconstrtable *t, const vntlp *lp, cha
 // Removes terms and constants below tol; the reference counts follow.
 void genc_drop_tiny_coefficients(gconstrtable *t, detclock *clock, double tol);
 
-// Copies and deletion (genc_copy.cpp).
+// Copies and deletion (genc_copy.cpp). Statuses are positive: the API
+// entry that calls them reports.
 int genc_copy_table(vntenv *env, vntlp *dst, const gconstrtable *src);
 int genc_get_copies(vntenv *env, vntlp *lp, int kind, int32_t begin, int32_t end, void **out);
 int genc_delete_range(vntenv *env, vntlp *lp, int kind, int32_t begin, int32_t end);

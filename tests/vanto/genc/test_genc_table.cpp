@@ -154,7 +154,7 @@ TEST_F(GencTable, FlaggedDeletion) {
   EXPECT_EQ(names(), (std::vector<std::string>{"n0", "n2", "n4"}));
   EXPECT_EQ(ind_record(lp, 1)->lin.val[0], 3.0);
   EXPECT_EQ(table()->refcount[1], 3);
-  EXPECT_EQ(genc_delete_flagged(env, lp, VNT_CON_INDICATOR, nullptr), -1004);
+  EXPECT_EQ(genc_delete_flagged(env, lp, VNT_CON_INDICATOR, nullptr), 1004);
   int32_t all[3] = {1, 1, 1};
   ASSERT_EQ(genc_delete_flagged(env, lp, VNT_CON_INDICATOR, all), 0);
   EXPECT_EQ(table(), nullptr);
@@ -180,7 +180,7 @@ TEST_F(GencTable, CopyTable) {
     if (st == 0) {
       succeeded = true;
     } else {
-      EXPECT_EQ(st, -1001) << k;
+      EXPECT_EQ(st, 1001) << k;
       EXPECT_EQ(dst->lpdata->gconstrs, nullptr) << k;
     }
   }
