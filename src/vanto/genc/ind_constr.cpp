@@ -209,6 +209,35 @@ double ind_slack_at(vntenv *env, const vntlp *lp, int32_t i, const double *x) {
   return s;
 }
 
+int ind_append_terms(vntenv *env, vntlp *lp, int32_t i, int32_t n, const int32_t *ind, const double *val) {
+  gconstrtable *t = table_of(lp);
+  if (i < 0 || !t || i >= t->entries[VNT_CON_INDICATOR].count) return 1200;
+  if (n <= 0) return 0;
+  if (int st = prob_check_index_range(env, 'c', prob_num_cols(lp), n, ind)) return st;
+  indconstr *r = static_cast<indconstr *>(t->entries[VNT_CON_INDICATOR].records[i]->data);
+  // The new terms count as references of the constraint.
+  gclincon added;
+  if (genc_lincon_init(&added, n)) return 1001;
+  for (int32_t k = 0; k < n; ++k) added.ind[k] = ind[k];
+  added.count = n;
+  int st = genc_count_node_refs(t, &added, 1);
+  if (!st) st = genc_lincon_append(&r->lin, n, ind, val, env_clock(env));
+  if (st) genc_count_node_refs(t, &added, -1);
+  genc_lincon_free(&added);
+  if (!st) prob_invalidate(env, lp, 11);
+  return st;
+}
+
+int32_t ind_get_column(const gconstrtable *t, int32_t i) {
+  if (!t || i < 0 || i >= t->entries[VNT_CON_INDICATOR].count) return -1;
+  return ind_column(static_cast<const indconstr *>(t->entries[VNT_CON_INDICATOR].records[i]->data));
+}
+
+int ind_get_sense(const gconstrtable *t, int32_t i) {
+  if (!t || i < 0 || i >= t->entries[VNT_CON_INDICATOR].count) return -1;
+  return static_cast<const indconstr *>(t->entries[VNT_CON_INDICATOR].records[i]->data)->lin.sense;
+}
+
 int ind_check(vntenv *env, const void *data, const double *x) {
   const indconstr *r = static_cast<const indconstr *>(data);
   const double epint = env ? param_get_dblval(env, VNT_PARAM_EPINT) : 1e-5;

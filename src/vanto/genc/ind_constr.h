@@ -62,6 +62,14 @@ int ind_rows_at_point(vntenv *env, const gconstrtable *t, vntlp *lp, const doubl
 int64_t ind_count_violated(vntenv *env, const vntlp *lp, const double *x);
 // rhs - activity of constraint i at x (0.0 for a bad i).
 double ind_slack_at(vntenv *env, const vntlp *lp, int32_t i, const double *x);
+// Appends n terms to the linear part of constraint i of the table (the
+// reference counts follow); 1200 for a bad i or without a table, 1201 for a
+// column out of range, 1001.
+int ind_append_terms(vntenv *env, vntlp *lp, int32_t i, int32_t n, const int32_t *ind, const double *val);
+// Indicator column and sense of constraint i of a table; -1 for a null
+// table, a bad i or (column) a constraint without indicator column.
+int32_t ind_get_column(const gconstrtable *t, int32_t i);
+int ind_get_sense(const gconstrtable *t, int32_t i);
 // Infeasibility of a constraint at x (the rule of its type; positive: the
 // activity too large) and its slack (1e20 when the indicator is off).
 double ind_infeasibility(vntenv *env, const ind_view &r, const double *x);

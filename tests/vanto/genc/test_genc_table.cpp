@@ -116,6 +116,34 @@ TEST_F(GencTable, CleanupKeepsCountsInStep) {
   EXPECT_EQ(table()->refcount[0], 1);  // the indicator column stays
 }
 
+// Terms appended to a constraint count as its references; the accessors
+// answer -1 outside the table.
+TEST_F(GencTable, AppendTermsAndAccessors) {
+  make(5);
+  add(0, {1}, {1.0}, nullptr, 2.0, 'G');
+  const int32_t ind[2] = {3, 4};
+  const double val[2] = {2.0, -1.0};
+  EXPECT_EQ(ind_append_terms(env, lp, 1, 2, ind, val), 1200);
+  const int32_t bad[1] = {5};
+  // The index check prints its message and hands the code back negated.
+  EXPECT_EQ(ind_append_terms(env, lp, 0, 1, bad, val), -1201);
+  ASSERT_EQ(ind_append_terms(env, lp, 0, 2, ind, val), 0);
+  const indconstr *r = ind_record(lp, 0);
+  EXPECT_EQ(std::vector<int>(r->lin.ind, r->lin.ind + r->lin.count), (std::vector<int>{1, 3, 4}));
+  EXPECT_EQ(table()->refcount[3], 1);
+  EXPECT_EQ(table()->refcount[4], 1);
+  const double x[5] = {1, 1, 0, 2, 1};
+  EXPECT_EQ(ind_slack_at(env, lp, 0, x), 2.0 - (1 + 4 - 1));
+  EXPECT_EQ(ind_slack_at(env, lp, 1, x), 0.0);
+  EXPECT_EQ(ind_get_column(table(), 0), 0);
+  EXPECT_EQ(ind_get_sense(table(), 0), 'G');
+  EXPECT_EQ(ind_get_column(table(), 1), -1);
+  EXPECT_EQ(ind_get_sense(nullptr, 0), -1);
+  add(-1, {}, {});
+  EXPECT_EQ(ind_get_column(table(), 1), -1);
+  EXPECT_EQ(ind_get_sense(table(), 1), 'L');
+}
+
 // Activity bounds round outward; a semi-continuous column counts from 0.
 TEST_F(GencTable, ActivityBounds) {
   gclinexpr e;
