@@ -130,7 +130,7 @@ namespace {
 void rw_stores_free_all(vntenv *env, vntlp *lp) {
   rw_stores_install();
   qp_install_hooks();
-  for (prob_ext_id id : {PEXT_usercuts, PEXT_lazycons, PEXT_gconstrs, PEXT_qp, PEXT_qc})
+  for (prob_ext_id id : {PEXT_usercuts, PEXT_lazycons, PEXT_gconstrs, PEXT_indicators, PEXT_qp, PEXT_qc})
     prob_ext_free(env, lp, id);
 }
 

@@ -67,7 +67,39 @@ int genc_get_copies(vntenv *env, vntlp *lp, int kind, int32_t begin, int32_t end
   if (!out) return 1004;
   if (kind < 1 || kind >= GENC_NKINDS) return 1003;
   if (kind == VNT_CON_LINEAR || kind == VNT_CON_QUADRATIC) return 0;
-  if (kind < GENC_FIRST_TABLE_KIND) return 1003;  // bounds; SOS blocks are not built here
+  if (kind == VNT_CON_SOS) {
+    const sosdata *sos = lp->lpdata->sos;
+    if (util_check_range(env, "VNTgetgconstrs", begin, end, 0, mipdata_sos_count(lp))) return 1200;
+    int st = 0;
+    for (int32_t i = begin; i <= end; ++i) out[i - begin] = nullptr;
+    for (int32_t i = begin; i <= end; ++i) {
+      const int64_t b = sos->beg[i], cnt = sos->beg[i + 1] - b;
+      const char *nm = sos->names ? util_names_get(sos->names, i) : nullptr;
+      const size_t len = nm ? std::strlen(nm) + 1 : 0;
+      // Header, weights (8-byte aligned after the header), members, name.
+      const size_t bytes = sizeof(genc_sosdesc) + size_t(cnt) * (sizeof(double) + sizeof(int32_t)) + len;
+      char *blk = static_cast<char *>(mem_alloc(bytes));
+      if (!blk) {
+        st = 1001;
+        continue;
+      }
+      genc_sosdesc *h = reinterpret_cast<genc_sosdesc *>(blk);
+      h->wt = reinterpret_cast<double *>(blk + sizeof(genc_sosdesc));
+      h->ind = reinterpret_cast<int32_t *>(h->wt + cnt);
+      h->count = int32_t(cnt);
+      h->type = sos->types[i];
+      h->name = nm ? reinterpret_cast<char *>(h->ind + cnt) : nullptr;
+      for (int64_t k = 0; k < cnt; ++k) {
+        h->ind[k] = sos->ind[b + k];
+        h->wt[k] = sos->wt[b + k];
+      }
+      if (nm) std::memcpy(h->name, nm, len);
+      out[i - begin] = h;
+    }
+    env_charge(env, uint64_t(end >= begin ? end - begin + 1 : 0) + 1);
+    return st;
+  }
+  if (kind < GENC_FIRST_TABLE_KIND) return 1003;  // column bounds have no copies
   gconstrtable *t = genc_table_of(lp);
   if (util_check_range(env, "VNTgetgconstrs", begin, end, 0, genc_count_of_kind(lp, t, kind))) return 1200;
   const gconstrops *ops = genc_kind_ops(kind);

@@ -160,7 +160,18 @@ void genc_drop_tiny_coefficients(gconstrtable *t, detclock *clock, double tol);
 // Copies and deletion (genc_copy.cpp). Statuses are positive: the API
 // entry that calls them reports.
 int genc_copy_table(vntenv *env, vntlp *dst, const gconstrtable *src);
+// Copies of constraints begin..end of a kind into out (end - begin + 1
+// pointers, the caller's to free): kinds from 6 the kind's records, kind 5
+// one genc_sosdesc block per SOS, kinds 3 and 4 nothing.
 int genc_get_copies(vntenv *env, vntlp *lp, int kind, int32_t begin, int32_t end, void **out);
+// One SOS as one block: this header, then members, weights and name text.
+struct genc_sosdesc {
+  int32_t *ind;
+  double *wt;
+  int32_t count;
+  char type;
+  char *name;  // null when the sets have no names
+};
 int genc_delete_range(vntenv *env, vntlp *lp, int kind, int32_t begin, int32_t end);
 void genc_remove_range(vntenv *env, vntlp *lp, int kind, int32_t begin, int32_t end);
 int genc_delete_flagged(vntenv *env, vntlp *lp, int kind, int32_t *flags);

@@ -222,6 +222,36 @@ TEST_F(GencTable, CopyTable) {
   VNTfreeprob(env, &dst);
 }
 
+// Copies out of a problem: indicator records, one block per SOS, nothing
+// for rows; ranges are checked.
+TEST_F(GencTable, GetCopies) {
+  make(4);
+  add(0, {1, 2}, {1, 2}, "a", 3.0);
+  int beg[2] = {0, 2}, ind[5] = {0, 1, 1, 2, 3};
+  double wt[5] = {1, 2, 1, 2, 3};
+  char *sn[2] = {const_cast<char *>("s1"), const_cast<char *>("second")};
+  ASSERT_EQ(VNTaddsos(env, lp, 2, 5, "12", beg, ind, wt, sn), 0);
+  void *out[2] = {nullptr, nullptr};
+  ASSERT_EQ(genc_get_copies(env, lp, VNT_CON_SOS, 0, 1, out), 0);
+  const genc_sosdesc *b = static_cast<const genc_sosdesc *>(out[1]);
+  EXPECT_EQ(b->type, '2');
+  EXPECT_EQ(std::vector<int>(b->ind, b->ind + b->count), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(std::vector<double>(b->wt, b->wt + b->count), (std::vector<double>{1, 2, 3}));
+  EXPECT_STREQ(b->name, "second");
+  for (void *&p : out) mem_free(&p);
+  ASSERT_EQ(genc_get_copies(env, lp, VNT_CON_INDICATOR, 0, 0, out), 0);
+  indconstr *r = static_cast<indconstr *>(out[0]);
+  EXPECT_EQ(r->lin.rhs, 3.0);
+  EXPECT_EQ(r->lin.count, 2);
+  ind_ops()->free(&out[0], nullptr);
+  EXPECT_EQ(out[0], nullptr);
+  EXPECT_EQ(genc_get_copies(env, lp, VNT_CON_LINEAR, 0, 0, out), 0);
+  EXPECT_EQ(genc_get_copies(env, lp, VNT_CON_INDICATOR, 0, 1, out), 1200);
+  EXPECT_EQ(genc_get_copies(env, lp, VNT_CON_SOS, 2, 2, out), 1200);
+  EXPECT_EQ(genc_get_copies(env, lp, 0, 0, 0, out), 1003);
+  EXPECT_EQ(genc_get_copies(env, lp, VNT_CON_INDICATOR, 0, 0, nullptr), 1004);
+}
+
 // The rows an indicator implies at a point: the linear part when on (if
 // part), its strict negation by EPRHS when off (only-if part).
 TEST_F(GencTable, RowsAtPoint) {
