@@ -650,6 +650,30 @@ VNTLIBAPI int VNTAPI VNTgetsosname(VNTCENVptr env, VNTCLPptr lp, char **name, ch
 VNTLIBAPI int VNTAPI VNTEchgsosname(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, char **newnames);
 VNTLIBAPI int VNTAPI VNTgetsosinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infeasout, int begin,
                                      int end);
+/* General constraints (kinds VNT_CON_*) and indicator constraints. */
+VNTLIBAPI int VNTAPI VNTEgetnumgconstrs(VNTCENVptr env, VNTCLPptr lp, int contype);
+VNTLIBAPI int VNTAPI VNTEdelgconstrs(VNTCENVptr env, VNTLPptr lp, int contype, int begin, int end);
+VNTLIBAPI int VNTAPI VNTaddindconstr(VNTCENVptr env, VNTLPptr lp, int indvar, int complemented, int nzcnt,
+                                     double rhs, int sense, const int *linind, const double *linval,
+                                     const char *indname_str);
+VNTLIBAPI int VNTAPI VNTEaddindconstr(VNTCENVptr env, VNTLPptr lp, int indvar, int complemented, int nzcnt,
+                                      double rhs, int sense, const int *linind, const double *linval, int type,
+                                      const char *indname_str);
+VNTLIBAPI int VNTAPI VNTEgetindicator(VNTCENVptr env, VNTCLPptr lp, int *indvar_p, int *complemented_p,
+                                      int *nzcnt_p, double *rhs_p, char *sense_p, int *linind, double *linval,
+                                      int space, int *surplus_p, int *type_p, int which);
+VNTLIBAPI int VNTAPI VNTgetnumindconstrs(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetindconstr(VNTCENVptr env, VNTCLPptr lp, int *indvar_p, int *complemented_p,
+                                     int *nzcnt_p, double *rhs_p, char *sense_p, int *linind, double *linval,
+                                     int space, int *surplus_p, int which);
+VNTLIBAPI int VNTAPI VNTgetindconstrindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, int *index_p);
+VNTLIBAPI int VNTAPI VNTgetindconstrname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace, int *surplus_p,
+                                         int which);
+VNTLIBAPI int VNTAPI VNTgetindconstrslack(VNTCENVptr env, VNTCLPptr lp, double *indslack, int begin, int end);
+VNTLIBAPI int VNTAPI VNTindconstrslackfromx(VNTCENVptr env, VNTCLPptr lp, const double *x, double *indslack);
+VNTLIBAPI int VNTAPI VNTgetindconstrinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infeasout,
+                                           int begin, int end);
+VNTLIBAPI int VNTAPI VNTdelindconstrs(VNTCENVptr env, VNTLPptr lp, int begin, int end);
 /* Quadratic objective 1/2 x'Qx: Q given whole, column-wise. */
 VNTLIBAPI int VNTAPI VNTcopyquad(VNTENVptr env, VNTLPptr lp, const int *qmatbeg, const int *qmatcnt,
                                  const int *qmatind, const double *qmatval);

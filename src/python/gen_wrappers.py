@@ -24,7 +24,7 @@ OUT_LISTS = {
     "out_sparse": "nzcnt, beg, ind, val, space, surplus, begin, end",
 }
 # The matrix conversion stands for three C parameters: begin, index, value.
-ARG_CONVS = ("handle", "slot", "int", "long", "size", "double", "cstring", "string",
+ARG_CONVS = ("handle", "slot", "int", "long", "size", "double", "char", "cstring", "string",
              "string_list", "object", "address", "matrix", "out_fixed_string", "callback", "funcdest",
              "cbstruct", "cbresult") + tuple(OUT_LISTS)
 RESULTS = ("status", "count64", "text", "handle", "none")
@@ -254,6 +254,9 @@ def gen_wrapper(row, type_index):
         elif kind == "double":
             decls.append("  double %s = 0;" % a)
             convs.append("  r = py_in_double(o[%d], &%s);" % (i, a))
+        elif kind == "char":
+            decls.append("  int %s = 0;" % a)
+            convs.append("  r = py_in_char(&fr, o[%d], &%s);" % (i, a))
         elif kind == "cstring" and counted:
             decls.append("  const char *%s = NULL;\n  size_t n%s = 0;" % (a, a))
             convs.append("  r = py_in_cstring_n(&fr, o[%d], %s, &%s, &n%s);" % (i, tref("_p_char"), a, a))

@@ -151,6 +151,8 @@ int py_in_cstring_n(py_frame *f, PyObject *o, py_type_info *char_ty, const char 
 int py_in_object(PyObject *o, void **out);
 /* Conversions with their own messages: they raise and return PY_ERR_RAISED. */
 int py_in_string(py_frame *f, PyObject *o, const char **out);
+/* One character: the first byte of a text (the empty text gives 0). */
+int py_in_char(py_frame *f, PyObject *o, int *out);
 int py_in_string_list(py_frame *f, PyObject *o, char ***out);
 /* An address handed out by the list conversions, checked against the module's
    table of live blocks: kind 'i' (int block) or 'd' (double block). */

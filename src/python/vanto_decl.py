@@ -633,6 +633,8 @@ NATIVE = [
 #   "int", "long", "size", "double"
 #   "cstring"         text, a "_p_char" pointer object, or None
 #   "string"          text; "" passes a null pointer
+#   "char"            one character: the first byte of a text ("" gives 0),
+#                     passed as int
 #   "string_list"     list of text; [] passes a null pointer
 #   "object"          any Python object, passed as its own address
 #   "address i|d"     an int or double block of int_list_to_C_array or
@@ -657,7 +659,7 @@ NATIVE = [
 #   arg_string_list -> string_list
 #   out_name -> out_string      out_names -> out_string_list
 #   ret_status -> status        ret_count -> count64
-# (arg_char, arg_char_out, arg_byte_list, arg_cbstruct, arg_callback,
+# (arg_char -> char; arg_char_out, arg_byte_list, arg_cbstruct, arg_callback,
 # arg_userhandle and out_qconstr come with their wrappers.)
 # After a nonzero status, out_string and out_string_list append nothing
 # (unless the space was 0) and out_char_range an empty text.
@@ -1173,6 +1175,24 @@ WRAPPERS = [
      [ENV_C, LP_C, ("out_string_list", "3", "char **")], "status", "release"),
     ("VNTXgetsosindex", "VNTSgetsosindex", "OOOO:VNTXgetsosindex",
      [ENV_C, LP_C, ("cstring", "3", "char const *"), ("handle _p_int", "4", "int *")], "status", "release"),
+    # Indicator constraints.
+    ("VNTXaddindconstr", "VNTSaddindconstr", "OOOOOOOOOO:VNTXaddindconstr",
+     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int"), ("int", "5", "int"), ("double", "6", "double"),
+      ("char", "7", "int"), ("handle _p_int n=5", "8", "int const *"), ("handle _p_double n=5", "9", "double const *"),
+      ("string", "10", "char const *")], "status", "release"),
+    ("VNTXgetnumindconstrs", "VNTSgetnumindconstrs", "OO:VNTXgetnumindconstrs", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetindconstrindex", "VNTSgetindconstrindex", "OOOO:VNTXgetindconstrindex",
+     [ENV_C, LP_C, ("cstring", "3", "char const *"), ("handle _p_int", "4", "int *")], "status", "release"),
+    ("VNTXgetindconstrname", "VNTSgetindconstrname", "OOOO:VNTXgetindconstrname",
+     [ENV_C, LP_C, ("out_string", "3", "char *"), ("int", "6", "int")], "status", "release"),
+    ("VNTXgetindconstrslack", "VNTSgetindconstrslack", "OOOOO:VNTXgetindconstrslack", RANGE_D, "status", "release"),
+    ("VNTXindconstrslackfromx", "VNTSindconstrslackfromx", "OOOO:VNTXindconstrslackfromx",
+     [ENV_C, LP_C, ("handle _p_double n=cols", "3", "double const *"), ("handle _p_double", "4", "double *")],
+     "status", "release"),
+    ("VNTXgetindconstrinfeas", "VNTSgetindconstrinfeas", "OOOOOO:VNTXgetindconstrinfeas", INFEAS, "status",
+     "release"),
+    ("VNTXdelindconstrs", "VNTSdelindconstrs", "OOOO:VNTXdelindconstrs",
+     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int")], "status", "release"),
     ("VNTXcopyorder", "VNTScopyorder", "OOOOOO:VNTXcopyorder",
      [ENV_C, LP, ("int", "3", "int"), ("handle _p_int n=3", "4", "int const *"),
       ("handle _p_int n=3", "5", "int const *"), ("handle _p_int n=3", "6", "int const *")], "status", "release"),

@@ -631,6 +631,54 @@ MIP_CASES = {
 CASES.update(MIP_CASES)
 
 
+# Indicator constraints: "ic: x = 1 -> y <= 2" on the fixture.
+def with_ind(fx):
+    fx.test.assertEqual(vnt.VNTXaddindconstr(fx.env, fx.lp, 0, 0, 1, 2.0, "L", ints([1]), doubles([1.0]), "ic"), 0)
+
+
+def case_indslackfromx(fx):
+    with_ind(fx)
+    out = DoubleArray(1)
+    return (fx.env, fx.lp, doubles([1, 0.5]), out), \
+        lambda fx, a, res: fx.test.assertEqual((res, out[0]), (0, 1.5))
+
+
+def case_indinfeas(fx):
+    with_ind(fx)
+    out = DoubleArray(1)
+    return (fx.env, fx.lp, doubles([1, 3]), out, 0, 0), \
+        lambda fx, a, res: fx.test.assertEqual((res, out[0]), (0, 1.0))
+
+
+def case_indname(fx):
+    with_ind(fx)
+    out = [20]
+    return (fx.env, fx.lp, out, 0), lambda fx, a, res: fx.test.assertEqual((res, out), (0, ["ic"]))
+
+
+def case_delindconstrs(fx):
+    with_ind(fx)
+
+    def then(fx, args):
+        fx.test.assertEqual(vnt.VNTXgetnumindconstrs(fx.env, fx.lp), 0)
+    return (fx.env, fx.lp, 0, 0), status_then(0, then)
+
+
+IND_CASES = {
+    "VNTXaddindconstr": lambda fx: ((fx.env, fx.lp, 0, 1, 1, 2.0, "G", ints([1]), doubles([1.0]), "ic"),
+                                    status_then(0, lp_has("ic: x = 0 -> y >= 2"))),
+    "VNTXgetnumindconstrs": lambda fx: (with_ind(fx), ((fx.env, fx.lp), result_is(1)))[1],
+    "VNTXgetindconstrindex": lambda fx: (with_ind(fx), case_index("VNTXgetindconstrindex", "ic", 0)(fx))[1],
+    "VNTXgetindconstrname": case_indname,
+    # An indicator makes the problem a MIP, which has no solution yet.
+    "VNTXgetindconstrslack": lambda fx: (with_ind(fx), ((fx.env, fx.lp, DoubleArray(1), 0, 0), status_then(1217)))[1],
+    "VNTXindconstrslackfromx": case_indslackfromx,
+    "VNTXgetindconstrinfeas": case_indinfeas,
+    "VNTXdelindconstrs": case_delindconstrs,
+}
+CASES.update(IND_CASES)
+
+
 # Starts, bases, norms and files. The optimal basis of the fixture: x and y
 # basic, r0 and r1 at their bounds, r2 basic.
 OPT_CSTAT, OPT_RSTAT = [1, 1], [0, 0, 1]
@@ -1052,6 +1100,8 @@ def refusals(kind):
     if k == "cstring":
         return [(5, TypeError, None), (["L"], TypeError, None)]
     if k == "string":
+        return [(5, TypeError, "not a string"), (None, TypeError, "not a string")]
+    if k == "char":
         return [(5, TypeError, "not a string"), (None, TypeError, "not a string")]
     if k == "string_list":
         return [(("a",), TypeError, "not a list"), ([1], TypeError, "list must contain strings")]

@@ -15,6 +15,7 @@
 #include "base/env.h"
 #include "base/err.h"
 #include "problem/prob_lp.h"
+#include "genc/genc_table.h"
 #include "files/rw_stores.h"
 #include "base/msg.h"
 #include "base/util_nameset.h"
@@ -1276,7 +1277,8 @@ int lp_hand_blocks(lpreader &r, int32_t ncols, Out *out, const lpdata *prior) {
     lp_prior prior;
   } blocks[3] = {{&r.cuts, &out->usercuts, "User Cut", prior ? lp_prior_of_set(prior->usercuts) : lp_prior{}},
                  {&r.lazy, &out->lazycons, "Lazy Constraint", prior ? lp_prior_of_set(prior->lazycons) : lp_prior{}},
-                 {&r.ind, &out->indicators, "Indicator", prior ? lp_prior_of_set(prior->indicators) : lp_prior{}}};
+                 {&r.ind, &out->indicators, "Indicator",
+                  prior ? lp_prior_of(genc_kind_names(prior->gconstrs, VNT_CON_INDICATOR)) : lp_prior{}}};
   int st = 0;
   for (auto &bk : blocks) {
     if ((*bk.from)->nrows == 0) continue;

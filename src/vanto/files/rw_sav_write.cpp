@@ -29,10 +29,7 @@ bool has_rows(const usercutset *s) {
 int unsupported_data(const vntlp *lp) {
   const lpdata *d = lp->lpdata;
   const sosdata *sos = rw_prob_sos(lp);
-  const indicatorset *ind = rw_prob_indicators(lp);
-  rw_wrows ir{};
-  if (ind && ind->rows) rw_view_rows(ind->rows, &ir);
-  if ((sos && sos->count > 0) || ir.count > 0 || d->gconstrs || has_rows(rw_prob_usercuts(lp)) ||
+  if ((sos && sos->count > 0) || d->gconstrs || has_rows(rw_prob_usercuts(lp)) ||
       has_rows(rw_prob_lazycons(lp)))
     return 1017;
   if (const qpdata *q = rw_prob_qp(lp); q && ((q->qmat && q->qmat->qnnz > 0) || q->npend > 0)) return 1018;

@@ -10,6 +10,7 @@
 #include "base/util_nameset.h"
 #include "problem/prob_hooks.h"
 #include "files/rw_toolkit.h"
+#include "genc/ind_constr.h"
 #include "mip/mip_data.h"
 
 namespace {
@@ -21,12 +22,6 @@ void free_cutset(usercutset **sp) {
 }
 void free_usercuts(vntenv *, vntlp *lp) { free_cutset(&lp->lpdata->usercuts); }
 void free_lazycons(vntenv *, vntlp *lp) { free_cutset(&lp->lpdata->lazycons); }
-void free_indicators(vntenv *, vntlp *lp) {
-  indicatorset *&s = lp->lpdata->indicators;
-  if (!s) return;
-  rw_rowblock_free(&s->rows);
-  mem_free(&s);
-}
 void free_qc(vntenv *, vntlp *lp) { qcp_free_store(&lp->qc); }
 int qc_count(const vntlp *lp) { return lp->qc ? lp->qc->count : 0; }
 // An empty quadratic-constraint store.
@@ -69,33 +64,43 @@ int copy_rowblock(vntenv *env, const rowblock *src, rowblock **out) {
   return 0;
 }
 
-// Copies the indicators, user cuts and lazy constraints of src into dst (a
-// clone): the previous ones of dst are replaced.
+// Copies the user cuts and lazy constraints of src into dst (a clone): the
+// previous ones of dst are replaced. Indicators are general constraints and
+// are copied with the general-constraint table.
 int copy_model_stores(vntenv *env, vntlp *dst, const vntlp *src) {
   const lpdata *s = src->lpdata;
   struct part {
     rowblock *from;
     prob_ext_id id;
-  } parts[] = {{s->indicators ? s->indicators->rows : nullptr, PEXT_indicators},
-               {s->usercuts ? s->usercuts->rows : nullptr, PEXT_usercuts},
+  } parts[] = {{s->usercuts ? s->usercuts->rows : nullptr, PEXT_usercuts},
                {s->lazycons ? s->lazycons->rows : nullptr, PEXT_lazycons}};
   for (const part &p : parts) {
     if (!p.from) continue;
     rowblock *rows = nullptr;
     if (int st = copy_rowblock(env, p.from, &rows)) return st;
-    void *rec = p.id == PEXT_indicators ? mem_calloc(1, sizeof(indicatorset)) : mem_calloc(1, sizeof(usercutset));
+    usercutset *rec = static_cast<usercutset *>(mem_calloc(1, sizeof(usercutset)));
     if (!rec) {
       rw_rowblock_free(&rows);
       return 1001;
     }
     prob_ext_free(env, dst, p.id);
-    if (p.id == PEXT_indicators) {
-      static_cast<indicatorset *>(rec)->rows = rows;
-      dst->lpdata->indicators = static_cast<indicatorset *>(rec);
-    } else {
-      static_cast<usercutset *>(rec)->rows = rows;
-      (p.id == PEXT_usercuts ? dst->lpdata->usercuts : dst->lpdata->lazycons) = static_cast<usercutset *>(rec);
-    }
+    rec->rows = rows;
+    (p.id == PEXT_usercuts ? dst->lpdata->usercuts : dst->lpdata->lazycons) = rec;
+  }
+  return 0;
+}
+
+// Adds the indicator rows of a reader's block to the problem's
+// general-constraint table (signed type: negative when complemented).
+int take_indicators(vntenv *env, vntlp *lp, const rowblock *b) {
+  const bool named = b->names && util_names_count(b->names) >= b->nrows;
+  for (int32_t k = 0; k < b->nrows; ++k) {
+    const int64_t beg = b->beg[k], cnt = b->beg[k + 1] - beg;
+    const int32_t code = b->indtype ? b->indtype[k] : 1;
+    const char *name = named ? util_names_get(b->names, k) : nullptr;
+    int st = ind_add_one(env, lp, b->indcol ? b->indcol[k] : -1, code < 0 ? 1 : 0, int(cnt), b->rhs[k], b->sense[k],
+                         b->ind + beg, b->val + beg, code < 0 ? -code : code, name);
+    if (st) return st;
   }
   return 0;
 }
@@ -108,7 +113,6 @@ void rw_stores_install() {
     prob_hooks &h = prob_hooks_get();
     h.free_ext[PEXT_usercuts] = free_usercuts;
     h.free_ext[PEXT_lazycons] = free_lazycons;
-    h.free_ext[PEXT_indicators] = free_indicators;
     h.free_ext[PEXT_qc] = free_qc;
     h.qc_count = qc_count;
     h.qc_ensure = qc_ensure;
@@ -126,7 +130,7 @@ namespace {
 void rw_stores_free_all(vntenv *env, vntlp *lp) {
   rw_stores_install();
   qp_install_hooks();
-  for (prob_ext_id id : {PEXT_usercuts, PEXT_lazycons, PEXT_indicators, PEXT_qp, PEXT_qc})
+  for (prob_ext_id id : {PEXT_usercuts, PEXT_lazycons, PEXT_gconstrs, PEXT_indicators, PEXT_qp, PEXT_qc})
     prob_ext_free(env, lp, id);
 }
 
@@ -136,15 +140,12 @@ int rw_stores_take(vntenv *env, vntlp *lp, filemodel *m) {
   // Everything is allocated first, so a failure stores nothing.
   char *ctype = nullptr;
   usercutset *cuts = nullptr, *lazy = nullptr;
-  indicatorset *ind = nullptr;
   bool ok = true;
   if (m->ctype) ok = (ctype = static_cast<char *>(mem_alloc(size_t(d->colspace > 0 ? d->colspace : 1)))) != nullptr;
   if (ok && m->usercuts) ok = (cuts = static_cast<usercutset *>(mem_calloc(1, sizeof(usercutset)))) != nullptr;
   if (ok && m->lazycons) ok = (lazy = static_cast<usercutset *>(mem_calloc(1, sizeof(usercutset)))) != nullptr;
-  if (ok && m->indicators) ok = (ind = static_cast<indicatorset *>(mem_calloc(1, sizeof(indicatorset)))) != nullptr;
   if (!ok) {
-    for (void *p : {static_cast<void *>(ctype), static_cast<void *>(cuts),
-                    static_cast<void *>(lazy), static_cast<void *>(ind)})
+    for (void *p : {static_cast<void *>(ctype), static_cast<void *>(cuts), static_cast<void *>(lazy)})
       mem_free_raw(p);
     return 1001;
   }
@@ -165,7 +166,10 @@ int rw_stores_take(vntenv *env, vntlp *lp, filemodel *m) {
   }
   if (cuts) cuts->rows = m->usercuts, m->usercuts = nullptr, d->usercuts = cuts;
   if (lazy) lazy->rows = m->lazycons, m->lazycons = nullptr, d->lazycons = lazy;
-  if (ind) ind->rows = m->indicators, m->indicators = nullptr, d->indicators = ind;
+  if (!st && m->indicators) {
+    st = take_indicators(env, lp, m->indicators);
+    rw_rowblock_free(&m->indicators);
+  }
   // The quadratic objective goes through the checked copy of the Q store
   // (symmetry, shape); the reader's arrays stay with the model.
   if (!st && m->qbeg && m->qnz > 0) st = qp_copyquad_checked(env, lp, m->qbeg, m->qcnt, m->qind, m->qval);
@@ -176,6 +180,5 @@ int rw_stores_take(vntenv *env, vntlp *lp, filemodel *m) {
 const sosdata *rw_prob_sos(const vntlp *lp) { return lp->lpdata->sos; }
 const usercutset *rw_prob_usercuts(const vntlp *lp) { return lp->lpdata->usercuts; }
 const usercutset *rw_prob_lazycons(const vntlp *lp) { return lp->lpdata->lazycons; }
-const indicatorset *rw_prob_indicators(const vntlp *lp) { return lp->lpdata->indicators; }
 const qpdata *rw_prob_qp(const vntlp *lp) { return lp->qp; }
 const qconstrstore *rw_prob_qconstrs(const vntlp *lp) { return lp->qc; }

@@ -20,18 +20,14 @@ struct nameset;
 struct usercutset {
   rowblock *rows;
 };
-// Indicator constraints: rows with their indicator column and signed type
-// (1 ->, 2 <-, 3 <->; negative when active at 0).
-struct indicatorset {
-  rowblock *rows;
-};
 // Installs the free functions of the stores in the problem's hooks.
 void rw_stores_install();
 // Frees every store of the problem.
 void rw_stores_free_all(vntenv *env, vntlp *lp);
 // Moves the data of m beyond the linear program (types, SOS, cuts,
 // indicators, quadratic parts) into the problem; the fields of m that were
-// taken are nulled. Types are installed with mipdata_ctype_install and SOS
+// taken are nulled. Indicators are added to the general-constraint table
+// (ind_add_one) after the types. Types are installed with mipdata_ctype_install and SOS
 // sets copied with mipdata_copy_sos (sorted by weight and checked: 3010 for
 // weights closer than 1e-10). 0, 1001 or the SOS check's error; a failed
 // allocation stores nothing, a failed SOS copy leaves the sets out and
@@ -42,6 +38,5 @@ int rw_stores_take(vntenv *env, vntlp *lp, filemodel *m);
 const sosdata *rw_prob_sos(const vntlp *lp);
 const usercutset *rw_prob_usercuts(const vntlp *lp);
 const usercutset *rw_prob_lazycons(const vntlp *lp);
-const indicatorset *rw_prob_indicators(const vntlp *lp);
 const qpdata *rw_prob_qp(const vntlp *lp);
 const qconstrstore *rw_prob_qconstrs(const vntlp *lp);

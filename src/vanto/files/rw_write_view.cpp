@@ -8,6 +8,8 @@
 #include "problem/prob_records.h"
 #include "files/rw_model.h"
 #include "files/rw_stores.h"
+#include "genc/genc_table.h"
+#include "genc/ind_constr.h"
 #include "files/rw_toolkit.h"
 #include "files/rw_write.h"
 
@@ -31,6 +33,52 @@ template <class T> T *view_own(rw_wview *v, int slot, int64_t n) {
   T *p = static_cast<T *>(mem_alloc(size_t(n > 0 ? n : 1) * sizeof(T)));
   v->owned[slot] = p;
   return p;
+}
+
+// The indicator constraints of the general-constraint table as rows of the
+// view, in one block owned by the view: begins, right-hand sides, values,
+// indices, indicator columns, signed types, senses.
+int view_indicators(const vntlp *lp, rw_wview *v) {
+  const int32_t n = ind_count(lp);
+  if (n == 0) return 0;
+  int64_t nz = 0;
+  for (int32_t i = 0; i < n; ++i) nz += ind_record(lp, i)->lin.count;
+  const size_t bytes = size_t(n + 1) * sizeof(int64_t) + size_t(n) * sizeof(double) + size_t(nz) * sizeof(double) +
+                       size_t(nz) * sizeof(int32_t) + 2 * size_t(n) * sizeof(int32_t) + size_t(n);
+  char *blk = view_own<char>(v, 5, int64_t(bytes));
+  if (!blk) return 1001;
+  int64_t *beg = reinterpret_cast<int64_t *>(blk);
+  double *rhs = reinterpret_cast<double *>(beg + n + 1);
+  double *val = rhs + n;
+  int32_t *ind = reinterpret_cast<int32_t *>(val + nz);
+  int32_t *col = ind + nz, *type = col + n;
+  char *sense = reinterpret_cast<char *>(type + n);
+  int64_t k = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const indconstr *r = ind_record(lp, i);
+    beg[i] = k;
+    for (int32_t t = 0; t < r->lin.count; ++t, ++k) {
+      ind[k] = r->lin.ind[t];
+      val[k] = r->lin.val[t];
+    }
+    rhs[i] = r->lin.rhs;
+    sense[i] = r->lin.sense;
+    col[i] = ind_column(r);
+    type[i] = ind_complemented(r) ? -ind_type(r) : ind_type(r);
+  }
+  beg[n] = k;
+  rw_wrows &w = v->ind;
+  w = rw_wrows{};
+  w.count = n;
+  w.beg = beg;
+  w.ind = ind;
+  w.val = val;
+  w.sense = sense;
+  w.rhs = rhs;
+  w.indcol = col;
+  w.indtype = type;
+  w.names = genc_kind_name_array(lp->lpdata->gconstrs, VNT_CON_INDICATOR);
+  return 0;
 }
 
 }  // namespace
@@ -108,9 +156,8 @@ int rw_view_from_problem(vntenv *env, vntlp *lp, rw_wview *v) {
     v->qc = q->items;
     v->qcname = q->names && util_names_count(q->names) >= q->count ? util_names_array(q->names) : nullptr;
   }
-  const indicatorset *ind = rw_prob_indicators(lp);
   const usercutset *cuts = rw_prob_usercuts(lp), *lazy = rw_prob_lazycons(lp);
-  rw_view_rows(ind ? ind->rows : nullptr, &v->ind);
+  if (int st = view_indicators(lp, v)) return st;
   rw_view_rows(cuts ? cuts->rows : nullptr, &v->cuts);
   rw_view_rows(lazy ? lazy->rows : nullptr, &v->lazy);
   v->hascuts = cuts != nullptr;

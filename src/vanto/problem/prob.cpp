@@ -14,6 +14,7 @@
 #include "base/param.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_copy.h"
+#include "problem/prob_cache.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_records.h"
@@ -668,6 +669,12 @@ vntlp *prob_clone(vntenv *env, vntlp *src, int *status) {
     *status = 1009;
     return nullptr;
   }
+  // Pending additions belong to the model: the clone gets them merged (the
+  // general constraints copied with it may refer to pending columns).
+  if ((st = prob_complete(env, src)) != 0) {
+    *status = st;
+    return nullptr;
+  }
   const lpdata *s = src->lpdata;
   vntlp *lp = prob_create_named(env, &st, s->name ? s->name : "");
   if (!lp) {
@@ -831,6 +838,7 @@ int VNTcleanup(VNTCENVptr env, VNTLPptr lp, double eps) {
       if (d->rngval) small(d->rngval[i]);
     }
     detclock_charge(clock, 3 * uint64_t(d->ncols) + 2 * uint64_t(d->nrows) + 1);
+    if (const prob_hooks &h = prob_hooks_get(); h.genc_cleanup && d->gconstrs) h.genc_cleanup(e, lp, eps);
     // Range columns carry the range values.
     return d->rngval ? prob_build_range_columns(lp, clock) : 0;
   });

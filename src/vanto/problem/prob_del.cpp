@@ -188,6 +188,9 @@ void delete_cols(vntenv *env, vntlp *lp, const int32_t *map) {
   // Priority order and SOS members follow the columns.
   if (const prob_hooks &h = prob_hooks_get(); h.mip_delete_cols && (lp->mip || d->sos))
     h.mip_delete_cols(env, lp, map, n);
+  // General constraints follow the columns (those on deleted columns go).
+  if (const prob_hooks &h = prob_hooks_get(); h.genc_delete_cols && d->gconstrs)
+    h.genc_delete_cols(env, lp, map, n);
   // Q drops the deleted columns and renumbers the rest.
   if (const prob_hooks &h = prob_hooks_get(); h.qp_delete_marked_columns && lp->qp)
     h.qp_delete_marked_columns(lp, map, map);

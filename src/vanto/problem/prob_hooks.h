@@ -48,6 +48,12 @@ struct prob_hooks {
   // Model stores of the readers: copies indicators, user cuts and lazy
   // constraints of src into dst.
   int (*copy_model_stores)(vntenv *env, vntlp *dst, const vntlp *src);
+  // General-constraint table: copies the table of src into a clone dst;
+  // follows a column deletion (map as mip_delete_cols); drops coefficients
+  // below tol (VNTcleanup).
+  int (*genc_copy)(vntenv *env, vntlp *dst, const vntlp *src);
+  void (*genc_delete_cols)(vntenv *env, vntlp *lp, const int32_t *map, int32_t n);
+  void (*genc_cleanup)(vntenv *env, vntlp *lp, double tol);
   // Gives the problem an all-zero quadratic objective / an empty
   // quadratic-constraint store when it has none; 0 or 1001.
   int (*qp_ensure)(vntenv *env, vntlp *lp);

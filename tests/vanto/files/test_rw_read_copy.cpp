@@ -47,8 +47,12 @@ TEST_F(RwReadCopy, LoadsEveryPart) {
   ASSERT_NE(rw_prob_usercuts(lp), nullptr);
   EXPECT_EQ(rw_prob_usercuts(lp)->rows->nrows, 1);
   ASSERT_NE(rw_prob_lazycons(lp), nullptr);
-  ASSERT_NE(rw_prob_indicators(lp), nullptr);
-  EXPECT_EQ(rw_prob_indicators(lp)->rows->indcol[0], 2);
+  ASSERT_EQ(VNTgetnumindconstrs(env, lp), 1);
+  int indcol = -1, sur = 0;
+  EXPECT_EQ(VNTEgetindicator(env, lp, &indcol, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, &sur, nullptr,
+                             0),
+            1207);
+  EXPECT_EQ(indcol, 2);
   ASSERT_NE(rw_prob_qp(lp), nullptr);
   EXPECT_EQ(rw_prob_qp(lp)->qmat->qnnz, 1);
   ASSERT_NE(rw_prob_qconstrs(lp), nullptr);
@@ -61,7 +65,7 @@ TEST_F(RwReadCopy, LoadsEveryPart) {
   EXPECT_EQ(d->ctype, nullptr);
   EXPECT_EQ(rw_prob_sos(lp), nullptr);
   EXPECT_EQ(rw_prob_usercuts(lp), nullptr);
-  EXPECT_EQ(rw_prob_indicators(lp), nullptr);
+  EXPECT_EQ(d->gconstrs, nullptr);
   EXPECT_EQ(rw_prob_qp(lp), nullptr);
   EXPECT_EQ(rw_prob_qconstrs(lp), nullptr);
   EXPECT_EQ(VNTgetprobtype(env, lp), VNTPROB_LP);

@@ -657,9 +657,15 @@ TEST_F(RwSavTest, OlderLayoutInBothByteOrders) {
     EXPECT_EQ(back->qc->items[0].qnz, 1);
     ASSERT_TRUE(d->usercuts && d->usercuts->rows && d->usercuts->rows->nrows == 1);
     EXPECT_STREQ(util_names_get(d->usercuts->rows->names, 0), "u1");
-    ASSERT_TRUE(d->indicators && d->indicators->rows && d->indicators->rows->nnz == 1);
-    EXPECT_STREQ(util_names_get(d->indicators->rows->names, 0), "i1");
-    EXPECT_EQ(d->indicators->rows->ind[0], 1);
+    ASSERT_EQ(VNTgetnumindconstrs(env, back), 1);
+    char nm[8] = {};
+    int sur = 0, nz = 0, li[2] = {-1, -1};
+    double lv[2];
+    EXPECT_EQ(VNTgetindconstrname(env, back, nm, sizeof nm, &sur, 0), 0);
+    EXPECT_STREQ(nm, "i1");
+    ASSERT_EQ(VNTgetindconstr(env, back, nullptr, nullptr, &nz, nullptr, nullptr, li, lv, 2, &sur, 0), 0);
+    EXPECT_EQ(nz, 1);
+    EXPECT_EQ(li[0], 1);
     ASSERT_TRUE(d->sos && d->sos->names);
     EXPECT_STREQ(util_names_get(d->sos->names, 0), "s1");
   }

@@ -1,0 +1,351 @@
+// Indicator constraints and the general-constraint counts through the C API:
+// adding, reading back with the surplus protocol, names, slacks and
+// infeasibilities against the rule of each type, the argument checks,
+// deletion, copies and column deletion.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "genc/genc_table.h"
+#include "genc/ind_constr.h"
+#include "problem/prob_lp.h"
+#include "prob_test_env.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+class IndApi : public ProbEnv {
+ protected:
+  void TearDown() override {
+    if (lp) VNTfreeprob(env, &lp);
+    ProbEnv::TearDown();
+  }
+  // n columns in [0, 10] (column 0 binary-like in [0, 1]) and one row.
+  void make(int n) {
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "ind");
+    ASSERT_EQ(st, 0);
+    std::vector<double> obj(size_t(n), 1.0), lb(size_t(n), 0.0), ub(size_t(n), 10.0);
+    ub[0] = 1.0;
+    std::vector<int> beg(static_cast<size_t>(n)), ind(static_cast<size_t>(n), 0);
+    std::vector<double> val(size_t(n), 1.0);
+    for (int j = 0; j < n; ++j) beg[size_t(j)] = j;
+    double rhs = 100;
+    char sense = 'L';
+    ASSERT_EQ(VNTnewrows(env, lp, 1, &rhs, &sense, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTaddcols(env, lp, n, n, obj.data(), beg.data(), ind.data(), val.data(), lb.data(), ub.data(),
+                         nullptr),
+              0);
+  }
+  struct Ind {
+    int col = -2, comp = -1, nz = -1, type = -1;
+    double rhs = 0;
+    char sense = '?';
+    std::vector<int> ind;
+    std::vector<double> val;
+  };
+  Ind get(int which) {
+    Ind r;
+    int sur = 0;
+    int st = VNTEgetindicator(env, lp, &r.col, &r.comp, &r.nz, &r.rhs, &r.sense, nullptr, nullptr, 0, &sur, &r.type,
+                              which);
+    EXPECT_EQ(st != 0, sur < 0);
+    r.ind.resize(size_t(-sur));
+    r.val.resize(size_t(-sur));
+    if (sur < 0) {
+      EXPECT_EQ(VNTEgetindicator(env, lp, &r.col, &r.comp, &r.nz, &r.rhs, &r.sense, r.ind.data(), r.val.data(), -sur,
+                                 &sur, &r.type, which),
+                0);
+      EXPECT_EQ(sur, 0);
+    }
+    return r;
+  }
+  std::string name(int which) {
+    char buf[64] = {};
+    int sur = 0;
+    int st = VNTgetindconstrname(env, lp, buf, sizeof buf, &sur, which);
+    return st ? "error " + std::to_string(st) : std::string(buf);
+  }
+
+  VNTLPptr lp = nullptr;
+};
+
+// Counts per kind, the change to a MILP with an all-'C' type array, and the
+// refusal of kind 0.
+TEST_F(IndApi, CountsPerKindAndProblemType) {
+  make(3);
+  EXPECT_EQ(VNTgetprobtype(env, lp), 0);
+  int ind[1] = {1};
+  double val[1] = {2.0};
+  ASSERT_EQ(VNTaddindconstr(env, lp, 0, 0, 1, 4.0, 'L', ind, val, nullptr), 0);
+  EXPECT_EQ(VNTgetprobtype(env, lp), VNTPROB_MILP);
+  char t[3];
+  ASSERT_EQ(VNTgetctype(env, lp, t, 0, 2), 0);
+  EXPECT_EQ(std::string(t, 3), "CCC");
+  // A pending row counts for kind 3.
+  double rhs = 1;
+  char sense = 'G';
+  ASSERT_EQ(VNTnewrows(env, lp, 1, &rhs, &sense, nullptr, nullptr), 0);
+  struct {
+    int kind, count;
+  } cases[] = {{VNT_CON_LOWER_BOUND, 3}, {VNT_CON_UPPER_BOUND, 3}, {VNT_CON_LINEAR, 2}, {VNT_CON_QUADRATIC, 0},
+               {VNT_CON_SOS, 0},         {VNT_CON_INDICATOR, 1},   {VNT_CON_DISJCST, 0}, {VNT_CON_INDDISJCST, 0},
+               {VNT_CON_MINEXPR, 0},     {VNT_CON_SETVARNEQCST, 0}, {99, 0}};
+  for (const auto &c : cases) EXPECT_EQ(VNTEgetnumgconstrs(env, lp, c.kind), c.count) << c.kind;
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(VNTEgetnumgconstrs(env, lp, 0), 0);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("1003"), std::string::npos);
+  EXPECT_EQ(VNTgetnumindconstrs(env, lp), 1);
+}
+
+// Reading back: terms in stored order with zero terms dropped, the surplus
+// protocol of space 0 and of a too small space, the indicator column -1 and
+// the type of VNTEaddindconstr.
+TEST_F(IndApi, ReadBackAndSurplus) {
+  make(5);
+  int ind[4] = {3, 1, 4, 2};
+  double val[4] = {1.5, 0.0, -2.0, 3.0};
+  ASSERT_EQ(VNTEaddindconstr(env, lp, 0, 1, 4, 7.5, 'G', ind, val, VNT_INDICATOR_IFANDONLYIF, nullptr), 0);
+  ASSERT_EQ(VNTaddindconstr(env, lp, -1, 0, 0, 1.0, 'E', nullptr, nullptr, nullptr), 0);
+  Ind a = get(0);
+  EXPECT_EQ(a.col, 0);
+  EXPECT_EQ(a.comp, 1);
+  EXPECT_EQ(a.type, VNT_INDICATOR_IFANDONLYIF);
+  EXPECT_EQ(a.sense, 'G');
+  EXPECT_EQ(a.rhs, 7.5);
+  EXPECT_EQ(a.nz, 3);
+  EXPECT_EQ(a.ind, (std::vector<int>{3, 4, 2}));
+  EXPECT_EQ(a.val, (std::vector<double>{1.5, -2.0, 3.0}));
+  Ind b = get(1);
+  EXPECT_EQ(b.col, -1);
+  EXPECT_EQ(b.type, VNT_INDICATOR_IF);
+  EXPECT_EQ(b.nz, 0);
+  // A too small positive space: 1207 without a message, the count left alone.
+  int got[2], nz = -5, sur = 0;
+  double gv[2];
+  EXPECT_EQ(VNTgetindconstr(env, lp, nullptr, nullptr, &nz, nullptr, nullptr, got, gv, 2, &sur, 0), 1207);
+  EXPECT_EQ(sur, -1);
+  EXPECT_EQ(nz, -5);
+  EXPECT_EQ(got[0], 3);
+  EXPECT_TRUE(errors.empty());
+  // Space 0 answers silently; a positive space needs every array.
+  EXPECT_EQ(VNTgetindconstr(env, lp, nullptr, nullptr, &nz, nullptr, nullptr, nullptr, nullptr, 0, &sur, 0), 1207);
+  EXPECT_EQ(sur, -3);
+  EXPECT_EQ(VNTgetindconstr(env, lp, nullptr, nullptr, &nz, nullptr, nullptr, got, nullptr, 2, &sur, 0), 1004);
+  EXPECT_EQ(VNTgetindconstr(env, lp, nullptr, nullptr, &nz, nullptr, nullptr, got, gv, -1, &sur, 0), 1003);
+  for (int which : {-1, 2})
+    EXPECT_EQ(VNTEgetindicator(env, lp, nullptr, nullptr, &nz, nullptr, nullptr, nullptr, nullptr, 0, &sur, nullptr,
+                               which),
+              1200);
+  EXPECT_EQ(errors.size(), 4u);
+}
+
+// The argument checks of the add entries; a failed add changes nothing but
+// still drops the solution.
+TEST_F(IndApi, AddChecks) {
+  make(3);
+  ASSERT_EQ(VNTlpopt(env, lp), 0);
+  double obj = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  int ind[2] = {1, 1};
+  double val[2] = {1.0, 2.0};
+  const double nan = std::nan(""), big = 1e308 * 10;
+  int bad[1] = {3}, neg[1] = {-1};
+  double vnan[1] = {nan}, vbig[1] = {big};
+  struct {
+    const char *what;
+    int col, nz;
+    const int *ind;
+    const double *val;
+    int type;
+    bool datacheck;
+    int status;
+  } cases[] = {
+      {"negative count", 0, -1, ind, val, 1, false, 1003},
+      {"null arrays", 0, 1, nullptr, val, 1, false, 1004},
+      {"type 0", 0, 1, ind, val, 0, false, 1003},
+      {"type 4", 0, 1, ind, val, 4, false, 1003},
+      {"term column out of range", 0, 1, bad, val, 1, false, 1201},
+      {"negative term column", 0, 1, neg, val, 1, false, 1201},
+      {"indicator column out of range", 3, 1, ind, val, 1, false, 1201},
+      {"indicator column -2", -2, 1, ind, val, 1, false, 1201},
+      {"repeated column, data check", 0, 2, ind, val, 1, true, 1222},
+      {"NaN, data check", 0, 1, ind, vnan, 1, true, 1225},
+      {"huge value, data check", 0, 1, ind, vbig, 1, true, 1233},
+  };
+  for (const auto &c : cases) {
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DATACHECK, c.datacheck ? 1 : 0), 0);
+    EXPECT_EQ(VNTEaddindconstr(env, lp, c.col, 0, c.nz, 1.0, 'L', c.ind, c.val, c.type, nullptr), c.status)
+        << c.what;
+  }
+  EXPECT_EQ(VNTgetnumindconstrs(env, lp), 0);
+  EXPECT_EQ(VNTgetobjval(env, lp, &obj), 1217);
+  // Without the data check, repeated columns are stored as given.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DATACHECK, 0), 0);
+  EXPECT_EQ(VNTaddindconstr(env, lp, 0, 0, 2, 1.0, 'L', ind, val, nullptr), 0);
+  EXPECT_EQ(get(0).ind, (std::vector<int>{1, 1}));
+}
+
+// Names: none until one is given, then defaults "i<k>" for the others; the
+// lookup by name and the size query.
+TEST_F(IndApi, Names) {
+  make(3);
+  int ind[1] = {1};
+  double val[1] = {1.0};
+  ASSERT_EQ(VNTaddindconstr(env, lp, 0, 0, 1, 1.0, 'L', ind, val, nullptr), 0);
+  int idx = -7;
+  EXPECT_EQ(VNTgetindconstrindex(env, lp, "i1", &idx), 1219);
+  EXPECT_EQ(name(0), "error 1219");
+  errors.clear();
+  ASSERT_EQ(VNTaddindconstr(env, lp, 0, 0, 1, 1.0, 'L', ind, val, "lim"), 0);
+  ASSERT_EQ(VNTaddindconstr(env, lp, 0, 0, 1, 1.0, 'L', ind, val, nullptr), 0);
+  EXPECT_EQ(name(0), "i1");
+  EXPECT_EQ(name(1), "lim");
+  EXPECT_EQ(name(2), "i3");
+  EXPECT_EQ(VNTgetindconstrindex(env, lp, "lim", &idx), 0);
+  EXPECT_EQ(idx, 1);
+  EXPECT_EQ(VNTgetindconstrindex(env, lp, "nothere", &idx), 1210);
+  EXPECT_TRUE(errors.empty());
+  char buf[2];
+  int sur = 0;
+  EXPECT_EQ(VNTgetindconstrname(env, lp, nullptr, 0, &sur, 1), 1207);
+  EXPECT_LT(sur, -3);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(VNTgetindconstrname(env, lp, buf, 2, &sur, 1), 1207);
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_EQ(name(3), "error 1200");
+}
+
+// The infeasibility and slack of every type, sense, complement and
+// indicator value, against the rule of each type written out here, and the
+// check at a point agreeing with it.
+TEST_F(IndApi, InfeasibilityAndSlackTable) {
+  make(2);
+  const double w = 0.001, t = 1e-5;
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPINT, t), 0);
+  const double rhs = 5.0;
+  int ind[1] = {1};
+  double val[1] = {1.0};
+  struct Case {
+    int type, comp;
+    char sense;
+  };
+  std::vector<Case> cases;
+  for (int type = 1; type <= 3; ++type)
+    for (int comp = 0; comp <= 1; ++comp)
+      for (char s : {'L', 'G', 'E'}) cases.push_back({type, comp, s});
+  for (const Case &c : cases)
+    ASSERT_EQ(VNTEaddindconstr(env, lp, 0, c.comp, 1, rhs, c.sense, ind, val, c.type, nullptr), 0);
+  const int n = int(cases.size());
+  std::vector<double> infeas(static_cast<size_t>(n)), slack(static_cast<size_t>(n));
+  for (double z : {0.0, 1.0, 0.4})
+    for (double act : {3.0, 5.0, 7.0}) {
+      const double x[2] = {z, act};
+      ASSERT_EQ(VNTgetindconstrinfeas(env, lp, x, infeas.data(), 0, n - 1), 0);
+      ASSERT_EQ(VNTindconstrslackfromx(env, lp, x, slack.data()), 0);
+      for (int i = 0; i < n; ++i) {
+        const Case &c = cases[size_t(i)];
+        const double F = rhs - act;
+        const bool on = c.comp ? z < t : z > 1 - t, off = c.comp ? z > 1 - t : z < t;
+        auto hold = [&] {
+          if (c.sense == 'L') return F >= 0 ? 0.0 : -F;
+          if (c.sense == 'G') return F <= 0 ? 0.0 : -F;
+          return F == 0 ? 0.0 : -F;
+        };
+        auto fail = [&] {
+          if (c.sense == 'L') return F <= -w ? 0.0 : -(F + w);
+          if (c.sense == 'G') return F >= w ? 0.0 : w - F;
+          return std::fabs(F) > w ? 0.0 : std::min(-(F + w), w - F);
+        };
+        double want = c.type == 1 ? (off ? 0.0 : hold()) : c.type == 2 ? (on ? 0.0 : fail()) : (off ? fail() : hold());
+        SCOPED_TRACE("type " + std::to_string(c.type) + " comp " + std::to_string(c.comp) + " sense " + c.sense +
+                     " z " + std::to_string(z) + " act " + std::to_string(act));
+        EXPECT_DOUBLE_EQ(infeas[size_t(i)], want);
+        EXPECT_EQ(slack[size_t(i)], off ? 1e20 : F);
+        const int ok = ind_check(env, ind_record(lp, i), x);
+        if (z == 0.4) {
+          EXPECT_EQ(ok, 0);
+        } else {
+          EXPECT_EQ(ok, want == 0.0 ? 1 : 0);
+        }
+      }
+    }
+  // Ranges and the stored solution.
+  EXPECT_EQ(VNTgetindconstrinfeas(env, lp, nullptr, infeas.data(), 0, n), 1200);
+  EXPECT_EQ(VNTgetindconstrslack(env, lp, slack.data(), -1, 0), 1200);
+  EXPECT_EQ(VNTgetindconstrslack(env, lp, slack.data(), 0, 0), 1217);
+}
+
+// Deletion by range through both entries, flags of a table kept in step
+// with names, the table gone with the last constraint.
+TEST_F(IndApi, Deletion) {
+  make(3);
+  int ind[1] = {1};
+  for (int k = 0; k < 5; ++k) {
+    double val[1] = {double(k + 1)};
+    const std::string nm = "c" + std::to_string(k);
+    ASSERT_EQ(VNTaddindconstr(env, lp, 0, 0, 1, 1.0, 'L', ind, val, nm.c_str()), 0);
+  }
+  EXPECT_EQ(VNTEdelgconstrs(env, lp, VNT_CON_INDICATOR, 3, 2), 0);
+  EXPECT_EQ(VNTEdelgconstrs(env, lp, 0, 0, 0), 1003);
+  EXPECT_EQ(VNTdelindconstrs(env, lp, 2, 1), 1200);
+  EXPECT_EQ(VNTdelindconstrs(env, lp, 4, 5), 1200);
+  EXPECT_EQ(VNTEdelgconstrs(env, lp, VNT_CON_INDICATOR, 0, 5), 1200);
+  EXPECT_EQ(VNTgetnumindconstrs(env, lp), 5);
+  ASSERT_EQ(VNTdelindconstrs(env, lp, 1, 2), 0);
+  ASSERT_EQ(VNTgetnumindconstrs(env, lp), 3);
+  EXPECT_EQ(name(1), "c3");
+  EXPECT_EQ(get(1).val, (std::vector<double>{4.0}));
+  ASSERT_EQ(VNTEdelgconstrs(env, lp, VNT_CON_INDICATOR, 0, 2), 0);
+  EXPECT_EQ(lp->lpdata->gconstrs, nullptr);
+  EXPECT_EQ(VNTdelindconstrs(env, lp, 0, 0), 1200);
+  EXPECT_EQ(VNTEdelgconstrs(env, lp, VNT_CON_INDICATOR, 0, 0), 1200);
+}
+
+// A clone owns an independent copy with the names; deleting columns
+// renumbers the references and deletes the constraints on deleted columns.
+TEST_F(IndApi, CloneAndColumnDeletion) {
+  make(6);
+  int i0[2] = {2, 5}, i1[2] = {1, 3}, i2[1] = {4};
+  double v[2] = {1.0, 2.0};
+  ASSERT_EQ(VNTaddindconstr(env, lp, 0, 0, 2, 1.0, 'L', i0, v, "a"), 0);
+  ASSERT_EQ(VNTaddindconstr(env, lp, 0, 1, 2, 2.0, 'G', i1, v, "b"), 0);
+  ASSERT_EQ(VNTEaddindconstr(env, lp, 3, 0, 1, 3.0, 'E', i2, v, 2, "c"), 0);
+  int st = 0;
+  VNTLPptr copy = VNTcloneprob(env, lp, &st);
+  ASSERT_EQ(st, 0);
+  // Column 3 goes: constraints b (term) and c (indicator) go with it.
+  ASSERT_EQ(VNTdelcols(env, lp, 3, 3), 0);
+  ASSERT_EQ(VNTgetnumindconstrs(env, lp), 1);
+  EXPECT_EQ(get(0).ind, (std::vector<int>{2, 4}));
+  EXPECT_EQ(name(0), "a");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("2 general constraints"), std::string::npos);
+  EXPECT_EQ(genc_column_refcount(lp, 4), 1);
+  EXPECT_EQ(genc_column_refcount(lp, 5), 0);
+  // The clone kept all three.
+  std::swap(copy, lp);
+  ASSERT_EQ(VNTgetnumindconstrs(env, lp), 3);
+  EXPECT_EQ(name(2), "c");
+  Ind c = get(2);
+  EXPECT_EQ(c.col, 3);
+  EXPECT_EQ(c.type, 2);
+  EXPECT_EQ(c.sense, 'E');
+  EXPECT_EQ(c.ind, (std::vector<int>{4}));
+  // Flagged deletion of columns 1 and 2 in the clone.
+  std::vector<int> del = {0, 1, 1, 0, 0, 0};
+  ASSERT_EQ(VNTdelsetcols(env, lp, del.data()), 0);
+  ASSERT_EQ(VNTgetnumindconstrs(env, lp), 1);
+  Ind c2 = get(0);
+  EXPECT_EQ(c2.col, 1);
+  EXPECT_EQ(c2.ind, (std::vector<int>{2}));
+  EXPECT_EQ(genc_column_refcount(lp, 1), 1);
+  EXPECT_EQ(genc_column_refcount(lp, 2), 1);
+  EXPECT_EQ(genc_column_refcount(lp, 3), 0);
+  VNTfreeprob(env, &copy);
+}
+
+}  // namespace
