@@ -52,6 +52,12 @@ struct prob_hooks {
   // quadratic-constraint store when it has none; 0 or 1001.
   int (*qp_ensure)(vntenv *env, vntlp *lp);
   int (*qc_ensure)(vntenv *env, vntlp *lp);
+  // Quadratic constraints: copies the store of src into a clone dst;
+  // follows a column deletion (delstat -1 deleted, newindex the new index
+  // of a kept column); drops the constraint names.
+  int (*qc_copy)(vntenv *env, vntlp *dst, const vntlp *src);
+  void (*qc_delete_marked_columns)(vntlp *lp, const int32_t *delstat, const int32_t *newindex);
+  void (*qc_delete_names)(vntlp *lp);
   // Quadratic objective: copies the Q of src into a clone dst; merges the
   // pending Q entries (after the other pending additions); follows column
   // appends, capacity growth, deletions (map: delstat -1 deleted, newindex

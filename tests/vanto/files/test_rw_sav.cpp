@@ -654,7 +654,7 @@ TEST_F(RwSavTest, OlderLayoutInBothByteOrders) {
     const lpdata *d = back->lpdata;
     ASSERT_TRUE(back->qc && back->qc->count == 1);
     EXPECT_STREQ(util_names_get(back->qc->names, 0), "q1");
-    EXPECT_EQ(back->qc->items[0].qnz, 1);
+    EXPECT_EQ(back->qc->records[0]->quadnzcnt, 1);
     ASSERT_TRUE(d->usercuts && d->usercuts->rows && d->usercuts->rows->nrows == 1);
     EXPECT_STREQ(util_names_get(d->usercuts->rows->names, 0), "u1");
     ASSERT_TRUE(d->indicators && d->indicators->rows && d->indicators->rows->nnz == 1);
