@@ -1154,6 +1154,22 @@ WRAPPERS = [
     ("VNTXcopyorder", "VNTScopyorder", "OOOOOO:VNTXcopyorder",
      [ENV_C, LP, ("int", "3", "int"), ("handle _p_int n=3", "4", "int const *"),
       ("handle _p_int n=3", "5", "int const *"), ("handle _p_int n=3", "6", "int const *")], "status", "release"),
+
+    # Quadratic constraints: delete, count, names, evaluations. (The add and
+    # the read of one constraint need the one-character conversions.)
+    ("VNTXdelqconstrs", "VNTSdelqconstrs", "OOOO:VNTXdelqconstrs",
+     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int")], "status", "release"),
+    ("VNTXgetnumqconstrs", "VNTSgetnumqconstrs", "OO:VNTXgetnumqconstrs", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetqconstrindex", "VNTSgetqconstrindex", "OOOO:VNTXgetqconstrindex",
+     [ENV_C, LP_C, ("cstring", "3", "char const *"), ("handle _p_int", "4", "int *")], "status", "release"),
+    ("VNTXgetqconstrname", "VNTLgetqconstrname", "OOOO:VNTXgetqconstrname",
+     [ENV_C, LP_C, ("out_string", "3", "char *"), ("int", "6", "int")], "status", "release"),
+    ("VNTXgetqconstrslack", "VNTSgetqconstrslack", "OOOOO:VNTXgetqconstrslack", RANGE_D, "status", "release"),
+    ("VNTXqconstrslackfromx", "VNTSqconstrslackfromx", "OOOO:VNTXqconstrslackfromx",
+     [ENV_C, LP_C, ("handle _p_double n=cols", "3", "double const *"), ("handle _p_double", "4", "double *")],
+     "status", "release"),
+    ("VNTXgetqconstrinfeas", "VNTSgetqconstrinfeas", "OOOOOO:VNTXgetqconstrinfeas", INFEAS, "status", "release"),
+    ("VNTXgetxqxax", "VNTSgetxqxax", "OOOOO:VNTXgetxqxax", RANGE_D, "status", "release"),
 ]
 
 # ---------------------------------------------------------------------------
