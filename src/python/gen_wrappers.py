@@ -24,7 +24,7 @@ OUT_LISTS = {
     "out_sparse": "nzcnt, beg, ind, val, space, surplus, begin, end",
 }
 # The matrix conversion stands for three C parameters: begin, index, value.
-ARG_CONVS = ("handle", "slot", "int", "long", "size", "double", "cstring", "string",
+ARG_CONVS = ("handle", "slot", "int", "long", "size", "double", "cstring", "string", "char",
              "string_list", "object", "address", "matrix", "out_fixed_string", "callback", "funcdest",
              "cbstruct", "cbresult") + tuple(OUT_LISTS)
 RESULTS = ("status", "count64", "text", "handle", "none")
@@ -263,6 +263,9 @@ def gen_wrapper(row, type_index):
         elif kind == "string":
             decls.append("  const char *%s = NULL;" % a)
             convs.append("  r = py_in_string(&fr, o[%d], &%s);" % (i, a))
+        elif kind == "char":
+            decls.append("  int %s = 0;" % a)
+            convs.append("  r = py_in_char(&fr, o[%d], &%s);" % (i, a))
         elif kind == "string_list":
             decls.append("  char **%s = NULL;" % a)
             convs.append("  r = py_in_string_list(&fr, o[%d], &%s);" % (i, a))

@@ -531,6 +531,17 @@ int py_in_string(py_frame *f, PyObject *o, const char **out) {
   return PY_OK;
 }
 
+int py_in_char(py_frame *f, PyObject *o, int *out) {
+  const char *text = NULL;
+  Py_ssize_t n;
+  if (!py_is_text(o) || py_text_cstr(f, o, &text, &n) < 0) {
+    PyErr_SetString(PyExc_TypeError, "not a string");
+    return PY_ERR_RAISED;
+  }
+  *out = n > 0 ? (unsigned char)text[0] : 0;
+  return PY_OK;
+}
+
 int py_in_string_list(py_frame *f, PyObject *o, char ***out) {
   if (!PyList_Check(o)) {
     PyErr_SetString(PyExc_TypeError, "not a list");

@@ -151,6 +151,8 @@ int py_in_cstring_n(py_frame *f, PyObject *o, py_type_info *char_ty, const char 
 int py_in_object(PyObject *o, void **out);
 /* Conversions with their own messages: they raise and return PY_ERR_RAISED. */
 int py_in_string(py_frame *f, PyObject *o, const char **out);
+/* One character of a text as an int (0 for an empty text). */
+int py_in_char(py_frame *f, PyObject *o, int *out);
 int py_in_string_list(py_frame *f, PyObject *o, char ***out);
 /* An address handed out by the list conversions, checked against the module's
    table of live blocks: kind 'i' (int block) or 'd' (double block). */

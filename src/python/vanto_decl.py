@@ -654,10 +654,11 @@ NATIVE = [
 #   arg_handle -> handle        arg_pointer -> handle (slot for result_p)
 #   arg_int -> int              arg_double -> double
 #   arg_string -> cstring       arg_chars -> string
+#   arg_char -> char (one character of a str, 0 for an empty one)
 #   arg_string_list -> string_list
 #   out_name -> out_string      out_names -> out_string_list
 #   ret_status -> status        ret_count -> count64
-# (arg_char, arg_char_out, arg_byte_list, arg_cbstruct, arg_callback,
+# (arg_char_out, arg_byte_list, arg_cbstruct, arg_callback,
 # arg_userhandle and out_qconstr come with their wrappers.)
 # After a nonzero status, out_string and out_string_list append nothing
 # (unless the space was 0) and out_char_range an empty text.
@@ -1155,8 +1156,13 @@ WRAPPERS = [
      [ENV_C, LP, ("int", "3", "int"), ("handle _p_int n=3", "4", "int const *"),
       ("handle _p_int n=3", "5", "int const *"), ("handle _p_int n=3", "6", "int const *")], "status", "release"),
 
-    # Quadratic constraints: delete, count, names, evaluations. (The add and
-    # the read of one constraint need the one-character conversions.)
+    # Quadratic constraints: add, delete, count, names, evaluations. (The
+    # read of one constraint needs its list and one-character outputs.)
+    ("VNTXaddqconstr", "VNTSaddqconstr", "OOOOOOOOOOOO:VNTXaddqconstr",
+     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int"), ("double", "5", "double"), ("char", "6", "int"),
+      ("handle _p_int", "7", "int const *"), ("handle _p_double", "8", "double const *"),
+      ("handle _p_int", "9", "int const *"), ("handle _p_int", "10", "int const *"),
+      ("handle _p_double", "11", "double const *"), ("cstring", "12", "char const *")], "status", "release"),
     ("VNTXdelqconstrs", "VNTSdelqconstrs", "OOOO:VNTXdelqconstrs",
      [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int")], "status", "release"),
     ("VNTXgetnumqconstrs", "VNTSgetnumqconstrs", "OO:VNTXgetnumqconstrs", [ENV_C, LP_C], "status", "release"),

@@ -652,7 +652,23 @@ def case_getqconstrname(fx):
     return (fx.env, fx.lp, out, 1), check
 
 
+def case_addqconstr(fx):
+    args = (fx.env, fx.lp, 1, 1, 3.0, "G", ints([1]), doubles([2]), ints([0]), ints([0]), doubles([1]), "cap")
+
+    def check(fx, a, res):
+        fx.test.assertEqual(res, 0)
+        fx.test.assertEqual(vnt.VNTXgetnumqconstrs(fx.env, fx.lp), 1)
+        out = DoubleArray(1)
+        fx.test.assertEqual(vnt.VNTXqconstrslackfromx(fx.env, fx.lp, doubles([2, 1]), out), 0)
+        fx.test.assertEqual(out[0], 3.0 - 6.0)  # 2 y + x^2 at (2, 1)
+        # The empty str passes the character 0, which is not a sense.
+        fx.test.assertEqual(vnt.VNTXaddqconstr(fx.env, fx.lp, 0, 1, 1.0, "", None, None, ints([0]), ints([0]),
+                                               doubles([1]), None), 6002)
+    return args, check
+
+
 QC_CASES = {
+    "VNTXaddqconstr": case_addqconstr,
     "VNTXgetnumqconstrs": lambda fx: (with_qc(fx), ((fx.env, fx.lp), result_is(2)))[1],
     "VNTXdelqconstrs": lambda fx: (with_qc(fx), ((fx.env, fx.lp, 0, 0), status_then(0, lambda fx, a: (
         fx.test.assertEqual(vnt.VNTXgetnumqconstrs(fx.env, fx.lp), 1)))))[1],
@@ -1069,6 +1085,8 @@ def refusals(kind):
     if k == "cstring":
         return [(5, TypeError, None), (["L"], TypeError, None)]
     if k == "string":
+        return [(5, TypeError, "not a string"), (None, TypeError, "not a string")]
+    if k == "char":
         return [(5, TypeError, "not a string"), (None, TypeError, "not a string")]
     if k == "string_list":
         return [(("a",), TypeError, "not a list"), ([1], TypeError, "list must contain strings")]

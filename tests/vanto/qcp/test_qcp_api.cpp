@@ -2,6 +2,7 @@
 // types, reading back, evaluations at a point and the constraint names.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -183,6 +184,22 @@ TEST_F(QcpApi, ReadBack) {
   EXPECT_EQ(VNTgetqconstr(env, lp, &lin, &quad, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
                           nullptr, 0, nullptr, 2),
             1200);
+  // A count beyond 32 bits is narrowed with 1810 by the int entry and
+  // handed over whole by the 64-bit one (a size query reads no array).
+  lp->qc->records[0]->quadnzcnt = 3000000000LL;
+  errors.clear();
+  EXPECT_EQ(VNTgetqconstr(env, lp, &lin, &quad, nullptr, nullptr, nullptr, nullptr, 0, &linsur, nullptr, nullptr,
+                          nullptr, 0, &quadsur, 0),
+            1810);
+  EXPECT_EQ(quadsur, INT32_MIN);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("VANTO Error  1810", 0), 0u);
+  VNTLONG big = 0;
+  EXPECT_EQ(VNTLgetqconstr(env, lp, &lin, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                           nullptr, 0, &big, 0),
+            1207);
+  EXPECT_EQ(big, -3000000000LL);
+  lp->qc->records[0]->quadnzcnt = 2;
   // The 64-bit member reads the same.
   VNTLONG lquad = 0, lqsur = 0;
   lin = 0;
