@@ -9,6 +9,8 @@
 #include "problem/prob_lp.h"
 
 struct vntenv;
+struct prob_stats;
+struct detclock;
 
 enum prob_ext_id {
 #define PROB_EXT(id, holder, field) PEXT_##id,
@@ -58,6 +60,9 @@ struct prob_hooks {
   int (*qc_copy)(vntenv *env, vntlp *dst, const vntlp *src);
   void (*qc_delete_marked_columns)(vntlp *lp, const int32_t *delstat, const int32_t *newindex);
   void (*qc_delete_names)(vntlp *lp);
+  // Fills the quadratic-constraint counts and coefficient ranges of the
+  // problem statistics (only when the problem has constraints).
+  void (*qc_stats)(const vntlp *lp, prob_stats *s, detclock *clock);
   // Quadratic objective: copies the Q of src into a clone dst; merges the
   // pending Q entries (after the other pending additions); follows column
   // appends, capacity growth, deletions (map: delstat -1 deleted, newindex

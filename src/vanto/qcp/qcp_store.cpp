@@ -17,6 +17,8 @@
 #include "problem/prob_inval.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+#include "qcp/qcp_api.h"
 
 namespace {
 
@@ -398,6 +400,31 @@ void delete_cols_hook(vntlp *lp, const int32_t *mark, const int32_t *newindex) {
 void delete_names_hook(vntlp *lp) {
   if (lp->qc) util_names_free(&lp->qc->names);
 }
+void stats_hook(const vntlp *lp, prob_stats *s, detclock *clock) {
+  const qconstrstore *q = lp->qc;
+  if (!q || q->count == 0) return;
+  s->nqc = q->count;
+  s->nqcrhs = s->nqcleq = s->nqcgeq = 0;
+  s->nqcq = s->nqclin = 0;
+  for (int32_t i = 0; i < q->count; ++i) {
+    const qconstr *r = q->records[i];
+    s->nqcrhs += r->rhs != 0.0;
+    s->nqcleq += r->sense == 'L';
+    s->nqcgeq += r->sense == 'G';
+    s->nqcq += r->quadnzcnt;
+    s->nqclin += r->linnzcnt;
+  }
+  detclock_charge(clock, uint64_t(q->count) + 1);
+  // A class without a nonzero value keeps the statistics' own marks.
+  double mn = 0, mx = 0;
+  int32_t at = -1;
+  qcp_quad_coef_range(lp, &mn, &at, nullptr, nullptr, &mx, nullptr, nullptr, nullptr, clock);
+  if (at >= 0) s->qcqmin = mn, s->qcqmax = mx;
+  qcp_lin_coef_range(lp, &mn, &at, nullptr, &mx, nullptr, nullptr, clock);
+  if (at >= 0) s->qclmin = mn, s->qclmax = mx;
+  qcp_rhs_range(lp, &mn, &at, &mx, nullptr, clock);
+  if (at >= 0) s->qcrhsmin = mn, s->qcrhsmax = mx;
+}
 
 }  // namespace
 
@@ -411,6 +438,7 @@ void qcp_install_hooks() {
     h.qc_copy = copy_hook;
     h.qc_delete_marked_columns = delete_cols_hook;
     h.qc_delete_names = delete_names_hook;
+    h.qc_stats = stats_hook;
   });
 }
 

@@ -11,6 +11,7 @@
 #include "prob_test_env.h"
 #include "problem/prob.h"
 #include "problem/prob_lp.h"
+#include "problem/prob_query.h"
 #include "qcp/qcp_api.h"
 #include "qcp/qcp_store.h"
 #include "vanto/vanto.h"
@@ -266,6 +267,19 @@ TEST_F(QcpApi, CoefficientRanges) {
   EXPECT_EQ(imn, 1);
   EXPECT_EQ(rmn, 2);
   EXPECT_EQ(cmn, 1);
+  // The problem statistics take the same figures.
+  prob_stats ps{};
+  ASSERT_EQ(prob_get_stats(env, lp, &ps), 0);
+  EXPECT_EQ(ps.nqc, 4);
+  EXPECT_EQ(ps.nqcrhs, 3);
+  EXPECT_EQ(ps.nqcleq, 4);
+  EXPECT_EQ(ps.nqcgeq, 0);
+  EXPECT_EQ(ps.nqcq, 4);
+  EXPECT_EQ(ps.nqclin, 4);
+  EXPECT_EQ(ps.qcrhsmin, 2.0);
+  EXPECT_EQ(ps.qcrhsmax, 5.0);
+  EXPECT_EQ(ps.qcqmin, 2.0);
+  EXPECT_EQ(ps.qclmax, 5.0);
   VNTLPptr empty = VNTcreateprob(env, nullptr, "e");
   qcp_lin_coef_range(empty, &mn, &imn, &cmn, &mx, &imx, &cmx, nullptr);
   EXPECT_EQ(mn, 1e75);
