@@ -420,6 +420,13 @@ void close_file(savfile &s) {
 
 }  // namespace
 
+int rw_sav_read_old_qc(FILE *f, int big, int32_t ncols, qconstrstore **out, detclock *clock) {
+  savfile s;
+  s.f = f;
+  s.big = big;
+  return qc_block(s, ncols, out, clock);
+}
+
 int rw_sav_read_old(vntenv *env, const char *filename, filemodel *m) {
   if (!env_handle_ok(env)) return 1002;
   if (!filename || !m) return 1004;

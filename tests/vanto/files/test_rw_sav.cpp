@@ -12,6 +12,7 @@
 #include "base/env.h"
 #include "rw_write_test_env.h"
 #include "sav_testutil.h"
+#include "files/rw_sav.h"
 #include "files/rw_stores.h"
 #include "files/rw_toolkit.h"
 #include "qcp/qcp_store.h"
@@ -675,6 +676,46 @@ TEST_F(RwSavTest, OlderLayoutQuadraticConstraints) {
       }
     }
   }
+}
+
+// The section alone: an absent section leaves the store pointer alone, and
+// after a bad record every announced record exists, empty.
+TEST(RwSavOldQc, RecordsAfterAnErrorExistEmpty) {
+  auto read = [](const std::string &bytes, qconstrstore **out) {
+    FILE *f = fmemopen(const_cast<char *>(bytes.data()), bytes.size(), "rb");
+    int st = rw_sav_read_old_qc(f, 0, 3, out, nullptr);
+    std::fclose(f);
+    return st;
+  };
+  qconstrstore *q = reinterpret_cast<qconstrstore *>(&q);  // any value: it must stay
+  qconstrstore *const marker = q;
+  EXPECT_EQ(read(OldSav{false, ""}.i32(0).out, &q), 0);
+  EXPECT_EQ(q, marker);
+  q = nullptr;
+  OldSav bad{false, ""};
+  bad.i32(1).i32(0).i32(3);
+  bad.i32(1).i32(0).dbl(2).i32('L').i32(1).dbl(4);  // record 0: 4 x1 <= 2
+  bad.i32(-1).i32(0).dbl(1).i32('G');               // record 1: a negative count
+  bad.i32(0).i32(1).dbl(9).i32('L').i32(0).i32(0).dbl(1);  // record 2, never read
+  EXPECT_EQ(read(bad.out, &q), 1561);
+  ASSERT_NE(q, nullptr);
+  ASSERT_EQ(q->count, 3);
+  EXPECT_EQ(q->records[0]->linnzcnt, 1);
+  EXPECT_EQ(q->records[0]->rhs, 2.0);
+  for (int i : {1, 2}) {
+    EXPECT_EQ(q->records[i]->linnzcnt, 0);
+    EXPECT_EQ(q->records[i]->quadnzcnt, 0);
+    EXPECT_EQ(q->records[i]->rhs, 0.0);
+    EXPECT_EQ(q->records[i]->sense, 'L');
+  }
+  qcp_free_store(&q);
+  // N = 0 with names: an empty store, and the name set is still read.
+  OldSav empty{false, ""};
+  empty.i32(1).i32(1).i32(0).i32(0);  // present, named, none; an absent name set
+  EXPECT_EQ(read(empty.out, &q), 0);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->count, 0);
+  qcp_free_store(&q);
 }
 
 TEST_F(RwSavTest, OlderLayoutInBothByteOrders) {
