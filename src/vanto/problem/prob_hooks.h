@@ -74,6 +74,9 @@ struct prob_hooks {
   void (*qp_delete_column_range)(vntlp *lp, int32_t first, int32_t last);
   void (*qp_delete_marked_columns)(vntlp *lp, const int32_t *delstat, const int32_t *newindex);
   void (*qp_scale)(vntlp *lp, const double *colscale, int undo);
+  // Scale factors of a KKT problem (one that carries a kktlayout) in place
+  // of the general methods; 0 or 1001 (no factors then).
+  int (*qp_scale_kkt)(vntenv *env, vntlp *lp);
 };
 
 prob_hooks &prob_hooks_get();

@@ -31,8 +31,8 @@ struct mipdata;
 struct mipstatslist;
 struct barwork;
 struct qpdata;
-struct qpobjscalerec;
-struct qpsimplexwork;
+struct kktlayout;
+struct qpsimplexstate;
 struct siftstate;
 struct qconstrstore;
 struct solnpool;
@@ -168,7 +168,7 @@ struct vntlp {
   lufactor_base *factor;
   simplexwork *work;
   primalstate *primal;
-  qpsimplexwork *qpsimplex;
+  qpsimplexstate *qpsimplex;
   iisresult *iis;
   conflictresult *conflict;
   dualstate *dual;
@@ -184,7 +184,7 @@ struct vntlp {
   nodelinkrec *nodelink;
   barwork *bar;
   qpdata *qp;
-  qpobjscalerec *qpobjscale;
+  kktlayout *qpobjscale;
   siftstate *sift;
   qconstrstore *qc;
   nodeqcprec *nodeqcp;

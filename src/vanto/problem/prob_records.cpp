@@ -144,7 +144,11 @@ void prob_free_soln(vntlp *lp) {
 }
 
 int prob_soln_create(vntlp *lp, int method, detclock *clock) {
-  if (lp->soln && soln_reusable(lp, lp->soln->method, method)) {
+  // A record is reused only when it also has the arrays of the new
+  // method (a QP's record may carry the KKT run's method over the x, slack,
+  // pi and dj layout).
+  if (lp->soln && soln_reusable(lp, lp->soln->method, method) &&
+      (!simplex_family(method) || (lp->soln->varstat && lp->soln->basishead))) {
     soln_reset(lp->soln, method);
     detclock_charge(clock, 1);
     return 0;

@@ -165,6 +165,16 @@ void compute_factors(vntenv *env, vntlp *lp, int mode) {
     d->scalemode = -2;
     return;
   }
+  // The KKT problem of a QP has its own factors, chosen for its blocks.
+  if (const prob_hooks &h = prob_hooks_get(); lp->qpobjscale && h.qp_scale_kkt) {
+    if (h.qp_scale_kkt(env, lp) != 0) {
+      prob_drop_scale_factors(lp);
+      msg_print(env->warnch, "Not enough memory to scale.\n");
+      return;
+    }
+    d->scalemode = mode;
+    return;
+  }
   bool ok = alloc_stores(d);
   if (ok) {
     try {

@@ -60,6 +60,8 @@ void spx_candsel_reset(candselect *s);
 // Weighted key v_i * w_i; candidates have v_i < 0.
 void spx_candsel_update(candselect *s, const double *v, int c, const int32_t *list, detclock *clock);
 int spx_candsel_pick(candselect *s, const double *v, detclock *clock);
+// Passes the c changed values of list to the selector, then picks.
+int spx_candsel_pick_listed(candselect *s, const double *v, int c, const int32_t *list, detclock *clock);
 // Ratio key v_i / d_i * w_i; candidates have v_i < 0.
 void spx_candsel_update_ratio(candselect *s, const double *v, const double *d, int c, const int32_t *list,
                               detclock *clock);

@@ -157,6 +157,11 @@ int spx_candsel_pick(candselect *s, const double *v, detclock *clock) {
   return cs_pick_keys(s, clock, false, key, [&](int i) { return key(i) < 0; });
 }
 
+int spx_candsel_pick_listed(candselect *s, const double *v, int c, const int32_t *list, detclock *clock) {
+  spx_candsel_update(s, v, c, list, clock);
+  return spx_candsel_pick(s, v, clock);
+}
+
 void spx_candsel_update_ratio(candselect *s, const double *v, const double *d, int c, const int32_t *list,
                               detclock *clock) {
   cs_update_keys(s, v, c, list, clock, [&](int i) { return v[i] / d[i] * cs_weight(s, i); });

@@ -1,0 +1,81 @@
+// The QP simplex kernel on a KKT problem: the limits of the basic
+// variables, the basic right-hand side and objective, pricing, the ratio
+// test, the basis change with its checkpoint and the refactorization.
+//
+// Every routine works on the KKT problem's records: statuses, basis head,
+// basic values and the two limit arrays (blb, bub) of its solution record,
+// column classes of its simplex work record, and its qpsimplexstate.
+//
+// Iteration modes, by the solution's method and the state's phase:
+// reduced-cost mode (phase 1 with the dual method, phase 2 with the primal)
+// enters a primal column whose basic reduced cost has the wrong sign;
+// infeasibility mode (otherwise) enters the reduced cost of an infeasible
+// basic primal column.
+#pragma once
+#include <cstdint>
+
+#include "problem/prob_lp.h"
+#include "qp/qp_kkt.h"
+#include "qp/qp_state.h"
+
+struct vntenv;
+struct detclock;
+struct workvec;
+
+constexpr double QP_NOT_CANDIDATE = 1e37;
+constexpr double QP_TAKE_FIRST = -1e37;
+constexpr int QP_UNSAFE_PIVOT = 9003;
+constexpr int QP_BASIS_SINGULAR = 1256;
+
+int qp_is_reduced_cost_mode(const vntlp *kkt);
+
+// Limits of basis positions first..last for the infeasibility mode and
+// for the reduced-cost mode.
+void qp_set_basic_limits(vntlp *kkt, int first, int last, detclock *clock);
+void qp_set_basic_limits_rc(vntlp *kkt, int first, int last, detclock *clock);
+// The mode's rule.
+void qp_set_limits_by_mode(vntlp *kkt, int first, int last, detclock *clock);
+
+// The right-hand side (one entry per KKT row) whose FTRAN gives x_B.
+void qp_basic_rhs(const vntlp *kkt, double *rhs, detclock *clock);
+// Objective of the current basic solution (first scale applied).
+double qp_basic_objective(const vntlp *kkt, detclock *clock);
+
+// ---- pricing ----
+// Pricing value of primal column j by the current mode.
+double qp_price_value(const vntlp *kkt, int j);
+void qp_price_all(vntlp *kkt, detclock *clock);
+void qp_price_update_columns(vntlp *kkt, int count, const int32_t *cols, detclock *clock);
+void qp_price_update_positions(vntlp *kkt, int count, const int32_t *positions, detclock *clock);
+// 1 with *entering >= 0 when a column was chosen, else 0 and -1.
+int qp_select_candidate(qpsimplexstate *s, vntlp *kkt, int *entering, detclock *clock);
+// Magnitude of the candidate's pricing value; *direction +1, -1 or 0.
+double qp_candidate_value(const vntlp *kkt, int entering, int partnerpos, int *direction);
+
+// ---- ratio test ----
+// Candidates of direction a over the nonzeros of the FTRAN result.
+int qp_ratio_candidates(int a, const workvec *alpha, const vntlp *kkt, int32_t *pos, double *ratio, double *mag,
+                        double *maxmag, detclock *clock);
+// Index of the chosen candidate (-1 none); *harris the Harris bound.
+int qp_ratio_select(const qpratiotest *r, const vntlp *kkt, double *harris, int preferred, detclock *clock, double c,
+                    double *weight);
+// Status 0 (results in r), 2 (no limit), 9003 (unsafe).
+int qp_ratio_test(vntenv *env, qpratiotest *r, vntlp *kkt, int a, const workvec *alpha, int entering, double b,
+                  double c);
+
+// ---- basis change and refactorization ----
+// Leaving position -1 is a bound move of the entering column. 0, 9003 (the
+// caller rejects the step) or an error of the factor update or of the
+// refactorization.
+int qp_basis_change(vntenv *env, vntlp *kkt, int leavepos, int leavestat, int entering, const double *objchange,
+                    const workvec *alpha);
+// Refactors the KKT basis; a singular basis goes back to the checkpoint
+// once (the first column entered after it is excluded), a second singular
+// factor gives 1256.
+int qp_refactor(vntenv *env, vntlp *kkt);
+// Refactors when needed, solves x_B, resets the limits by the mode, stores
+// the objective and rebuilds the pricing values. 0, 1256 or an error.
+int qp_recompute_basic_solution(vntenv *env, vntlp *kkt);
+// FTRAN of KKT column col with the current factor into out (dense values by
+// basis position with their list). 0, or 1009 without a valid factor.
+int qp_ftran_column(vntenv *env, vntlp *kkt, int col, workvec *out);
