@@ -684,6 +684,29 @@ VNTLIBAPI int VNTAPI VNTgetqpcoef(VNTCENVptr env, VNTCLPptr lp, int i, int j, do
 VNTLIBAPI int VNTAPI VNTgetquad(VNTCENVptr env, VNTCLPptr lp, int *nzcnt_p, int *qmatbeg, int *qmatind,
                                 double *qmatval, int qmatspace, int *surplus_p, int begin, int end);
 VNTLIBAPI int VNTAPI VNTchgqpcoef(VNTENVptr env, VNTLPptr lp, int i, int j, double newvalue);
+/* Quadratic constraints a'x + x'Qx <= rhs (sense 'L') or >= rhs ('G'). The
+   triplets are kept in the lower triangle, sorted by column then row, with
+   repeated pairs summed; repeated linear columns are summed. */
+VNTLIBAPI int VNTAPI VNTaddqconstr(VNTENVptr env, VNTLPptr lp, int linnzcnt, int quadnzcnt, double rhs, int sense,
+                                   const int *linind, const double *linval, const int *quadrow,
+                                   const int *quadcol, const double *quadval, const char *lname_str);
+VNTLIBAPI int VNTAPI VNTdelqconstrs(VNTENVptr env, VNTLPptr lp, int begin, int end);
+VNTLIBAPI int VNTAPI VNTgetnumqconstrs(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetqconstr(VNTCENVptr env, VNTCLPptr lp, int *linnzcnt_p, int *quadnzcnt_p, double *rhs_p,
+                                   char *sense_p, int *linind, double *linval, int linspace, int *linsurplus_p,
+                                   int *quadrow, int *quadcol, double *quadval, int quadspace, int *quadsurplus_p,
+                                   int which);
+/* Slacks rhs - activity, infeasibilities and activities a'x + x'Qx. */
+VNTLIBAPI int VNTAPI VNTgetqconstrslack(VNTCENVptr env, VNTCLPptr lp, double *slack, int begin, int end);
+VNTLIBAPI int VNTAPI VNTqconstrslackfromx(VNTCENVptr env, VNTCLPptr lp, const double *x, double *slack);
+VNTLIBAPI int VNTAPI VNTgetqconstrinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infeasout,
+                                         int begin, int end);
+VNTLIBAPI int VNTAPI VNTgetxqxax(VNTCENVptr env, VNTCLPptr lp, double *xqxax, int begin, int end);
+/* Names of quadratic constraints (default "q<index + 1>"). */
+VNTLIBAPI int VNTAPI VNTgetqconstrindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, int *index_p);
+VNTLIBAPI int VNTAPI VNTgetqconstrname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace, int *surplus_p,
+                                       int which);
+VNTLIBAPI int VNTAPI VNTEchgqcname(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, char **newname);
 VNTLIBAPI int VNTAPI VNTcopyorder(VNTCENVptr env, VNTLPptr lp, int cnt, const int *indices, const int *priority,
                                   const int *direction);
 VNTLIBAPI int VNTAPI VNTgetorder(VNTCENVptr env, VNTCLPptr lp, int *cnt_p, int *indices, int *priority,

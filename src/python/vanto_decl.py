@@ -656,6 +656,7 @@ NATIVE = [
 #   arg_handle -> handle        arg_pointer -> handle (slot for result_p)
 #   arg_int -> int              arg_double -> double
 #   arg_string -> cstring       arg_chars -> string
+#   arg_char -> char (one character of a str, 0 for an empty one)
 #   arg_string_list -> string_list
 #   out_name -> out_string      out_names -> out_string_list
 #   ret_status -> status        ret_count -> count64
@@ -1196,6 +1197,27 @@ WRAPPERS = [
     ("VNTXcopyorder", "VNTScopyorder", "OOOOOO:VNTXcopyorder",
      [ENV_C, LP, ("int", "3", "int"), ("handle _p_int n=3", "4", "int const *"),
       ("handle _p_int n=3", "5", "int const *"), ("handle _p_int n=3", "6", "int const *")], "status", "release"),
+
+    # Quadratic constraints: add, delete, count, names, evaluations. (The
+    # read of one constraint needs its list and one-character outputs.)
+    ("VNTXaddqconstr", "VNTSaddqconstr", "OOOOOOOOOOOO:VNTXaddqconstr",
+     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int"), ("double", "5", "double"), ("char", "6", "int"),
+      ("handle _p_int", "7", "int const *"), ("handle _p_double", "8", "double const *"),
+      ("handle _p_int", "9", "int const *"), ("handle _p_int", "10", "int const *"),
+      ("handle _p_double", "11", "double const *"), ("cstring", "12", "char const *")], "status", "release"),
+    ("VNTXdelqconstrs", "VNTSdelqconstrs", "OOOO:VNTXdelqconstrs",
+     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int")], "status", "release"),
+    ("VNTXgetnumqconstrs", "VNTSgetnumqconstrs", "OO:VNTXgetnumqconstrs", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetqconstrindex", "VNTSgetqconstrindex", "OOOO:VNTXgetqconstrindex",
+     [ENV_C, LP_C, ("cstring", "3", "char const *"), ("handle _p_int", "4", "int *")], "status", "release"),
+    ("VNTXgetqconstrname", "VNTLgetqconstrname", "OOOO:VNTXgetqconstrname",
+     [ENV_C, LP_C, ("out_string", "3", "char *"), ("int", "6", "int")], "status", "release"),
+    ("VNTXgetqconstrslack", "VNTSgetqconstrslack", "OOOOO:VNTXgetqconstrslack", RANGE_D, "status", "release"),
+    ("VNTXqconstrslackfromx", "VNTSqconstrslackfromx", "OOOO:VNTXqconstrslackfromx",
+     [ENV_C, LP_C, ("handle _p_double n=cols", "3", "double const *"), ("handle _p_double", "4", "double *")],
+     "status", "release"),
+    ("VNTXgetqconstrinfeas", "VNTSgetqconstrinfeas", "OOOOOO:VNTXgetqconstrinfeas", INFEAS, "status", "release"),
+    ("VNTXgetxqxax", "VNTSgetxqxax", "OOOOO:VNTXgetxqxax", RANGE_D, "status", "release"),
 ]
 
 # ---------------------------------------------------------------------------

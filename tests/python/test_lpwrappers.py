@@ -677,6 +677,72 @@ IND_CASES = {
     "VNTXdelindconstrs": case_delindconstrs,
 }
 CASES.update(IND_CASES)
+# Quadratic constraints, read from an LP file into the fixture:
+#   q1: x + x y <= 3,  q2: x^2 >= 1.
+def with_qc(fx):
+    path = fx.path("qc.lp")
+    with open(path, "w") as f:
+        f.write("Maximize\n obj: x + 2 y\nSubject To\n r0: x + y <= 4\n q1: x + [ x * y ] <= 3\n"
+                "q2: [ x ^2 ] >= 1\nBounds\n x <= 10\n y <= 10\nEnd\n")
+    fx.test.assertEqual(vnt.VNTXreadcopyprob(fx.env, fx.lp, path), 0)
+
+
+def case_qc_point(name):
+    # At x = 2, y = 1: slacks 3 - 4 = -1 and 1 - 4 = -3; infeasibilities 1 and 0.
+    def case(fx):
+        with_qc(fx)
+        out = DoubleArray(2)
+        args = (fx.env, fx.lp, doubles([2, 1]), out) + ((0, 1) if name == "VNTXgetqconstrinfeas" else ())
+        want = [1, 0] if name == "VNTXgetqconstrinfeas" else [-1, -3]
+        return args, values_then(out, want)
+    return case
+
+
+def case_qc_solution(name):
+    # Without a solution the values are refused.
+    def case(fx):
+        with_qc(fx)
+        return (fx.env, fx.lp, DoubleArray(2), 0, 1), result_is(1217)
+    return case
+
+
+def case_getqconstrname(fx):
+    with_qc(fx)
+    out = [16]
+
+    def check(fx, args, res):
+        fx.test.assertEqual((res, out), (0, ["q2"]))
+    return (fx.env, fx.lp, out, 1), check
+
+
+def case_addqconstr(fx):
+    args = (fx.env, fx.lp, 1, 1, 3.0, "G", ints([1]), doubles([2]), ints([0]), ints([0]), doubles([1]), "cap")
+
+    def check(fx, a, res):
+        fx.test.assertEqual(res, 0)
+        fx.test.assertEqual(vnt.VNTXgetnumqconstrs(fx.env, fx.lp), 1)
+        out = DoubleArray(1)
+        fx.test.assertEqual(vnt.VNTXqconstrslackfromx(fx.env, fx.lp, doubles([2, 1]), out), 0)
+        fx.test.assertEqual(out[0], 3.0 - 6.0)  # 2 y + x^2 at (2, 1)
+        # The empty str passes the character 0, which is not a sense.
+        fx.test.assertEqual(vnt.VNTXaddqconstr(fx.env, fx.lp, 0, 1, 1.0, "", None, None, ints([0]), ints([0]),
+                                               doubles([1]), None), 6002)
+    return args, check
+
+
+QC_CASES = {
+    "VNTXaddqconstr": case_addqconstr,
+    "VNTXgetnumqconstrs": lambda fx: (with_qc(fx), ((fx.env, fx.lp), result_is(2)))[1],
+    "VNTXdelqconstrs": lambda fx: (with_qc(fx), ((fx.env, fx.lp, 0, 0), status_then(0, lambda fx, a: (
+        fx.test.assertEqual(vnt.VNTXgetnumqconstrs(fx.env, fx.lp), 1)))))[1],
+    "VNTXgetqconstrindex": lambda fx: (with_qc(fx), case_index("VNTXgetqconstrindex", "q2", 1)(fx))[1],
+    "VNTXgetqconstrname": case_getqconstrname,
+    "VNTXqconstrslackfromx": case_qc_point("VNTXqconstrslackfromx"),
+    "VNTXgetqconstrinfeas": case_qc_point("VNTXgetqconstrinfeas"),
+    "VNTXgetqconstrslack": case_qc_solution("VNTXgetqconstrslack"),
+    "VNTXgetxqxax": case_qc_solution("VNTXgetxqxax"),
+}
+CASES.update(QC_CASES)
 
 
 # Starts, bases, norms and files. The optimal basis of the fixture: x and y

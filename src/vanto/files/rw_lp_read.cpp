@@ -917,9 +917,9 @@ int lp_read_rows(lpreader &r, int section) {
       }
       const char *nm = util_names_get(b->names, last);
       if (!st)
-        st = qcp_store_append(r.qcs, b->sense[last], b->rhs[last], int32_t(b->beg[last + 1] - b->beg[last]),
-                              b->ind + b->beg[last], b->val + b->beg[last], r.qrow.n, qi.p, qj.p, qv.p,
-                              nm[0] == '*' && !r.additions ? nullptr : nm);
+        st = qcp_store_append(r.qcs, 0, int32_t(b->beg[last + 1] - b->beg[last]), r.qrow.n, b->sense[last],
+                              b->ind + b->beg[last], b->rhs[last], b->val + b->beg[last], qi.p, qj.p, qv.p,
+                              nm[0] == '*' && !r.additions ? nullptr : nm, env_clock(r.env));
       qi.clear();
       qj.clear();
       qv.clear();

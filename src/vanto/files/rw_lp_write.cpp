@@ -488,25 +488,27 @@ int rw_lpsec_qconstrs(const rw_wview *v, const rw_lpnames &n, const rw_lpsink &s
   char tok[RW_LPLINE_SCRATCH];
   for (int64_t k = sel.first; k <= sel.last && !st; ++k) {
     if (!sel.on(k)) continue;
-    const rw_qconstr &q = v->qc[k];
+    const qconstr &q = *v->qc[k];
     put_label(b, width, n.qc[k]);
-    st = rw_lpline_put_terms(b, q.linind, q.linval, q.linnz, n.col, n.qc[k]);
-    if (!st && q.qnz > 0) {
+    st = rw_lpline_put_terms(b, q.linind, q.linval, q.linnzcnt, n.col, n.qc[k]);
+    if (!st && q.quadnzcnt > 0) {
       int first = 1;
-      for (int64_t e = 0; e < q.qnz && !st; ++e) {
+      for (int64_t e = 0; e < q.quadnzcnt && !st; ++e) {
         int64_t t = 0;
         if (e == 0) {
-          if (q.linnz > 0) tok[t++] = ' ', tok[t++] = '+';
+          if (q.linnzcnt > 0) tok[t++] = ' ', tok[t++] = '+';
           tok[t++] = ' ', tok[t++] = '[';
         }
-        t += rw_format_term(tok + t, n.col[q.qrow[e]], &first, &st, q.qval[e]);
-        if (q.qrow[e] == q.qcol[e]) {
+        // The triplets are held in the lower triangle sorted by column:
+        // the column comes first, "x * y" rather than "y * x".
+        t += rw_format_term(tok + t, n.col[q.quadcol[e]], &first, &st, q.quadval[e]);
+        if (q.quadrow[e] == q.quadcol[e]) {
           std::memcpy(tok + t, " ^2", 3);
           t += 3;
         } else {
           std::memcpy(tok + t, " * ", 3);
           t += 3;
-          t += rw_copy_name(tok + t, n.col[q.qcol[e]]);
+          t += rw_copy_name(tok + t, n.col[q.quadrow[e]]);
         }
         rw_lpline_put_text(b, tok, t);
       }

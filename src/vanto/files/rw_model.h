@@ -6,38 +6,10 @@
 #pragma once
 #include <cstdint>
 
+#include "qcp/qcp_store.h"
+
 struct rowblock;
 struct nameset;
-
-// One quadratic constraint: linear part, quadratic triplets (as written:
-// sum of q * x_i * x_j), sense 'L', 'G' or 'E' and right-hand side.
-struct rw_qconstr {
-  char sense;
-  double rhs;
-  int32_t linnz;
-  int32_t *linind;
-  double *linval;
-  int64_t qnz;
-  int32_t *qrow;
-  int32_t *qcol;
-  double *qval;
-};
-
-// The quadratic constraints of a file, named in `names` (letter 'q').
-struct qconstrstore {
-  int32_t count;
-  int32_t cap;
-  rw_qconstr *items;
-  nameset *names;
-};
-
-qconstrstore *qcp_store_create(int *status);
-// Appends a constraint; copies the arrays.  Name null or "" takes a default
-// name.  0 or 1001.
-int qcp_store_append(qconstrstore *s, char sense, double rhs, int32_t linnz, const int32_t *linind,
-                     const double *linval, int64_t qnz, const int32_t *qrow, const int32_t *qcol, const double *qval,
-                     const char *name);
-void qcp_free_store(qconstrstore **sp);
 
 struct filemodel {
   int32_t ncols;

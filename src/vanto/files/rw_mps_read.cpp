@@ -851,8 +851,8 @@ int mps_read_quadratic(mpsreader &r) {
     st = qv.push(t.p[k].v);
   }
   if (!st)
-    st = qcp_store_append(r.qcs, r.rsense.p[qrow] == 'N' || r.rsense.p[qrow] == 'R' ? 'L' : r.rsense.p[qrow], 0.0,
-                          0, nullptr, nullptr, t.n, qi.p, qj.p, qv.p, qname);
+    st = qcp_store_append(r.qcs, 1, 0, t.n, r.rsense.p[qrow] == 'N' || r.rsense.p[qrow] == 'R' ? 'L' : r.rsense.p[qrow],
+                          nullptr, 0.0, nullptr, qi.p, qj.p, qv.p, qname, env_clock(r.env));
   if (!st) st = r.qcrow.push(qrow);
   qi.clear();
   qj.clear();
@@ -976,7 +976,7 @@ int mps_bind_qc_rows(mpsreader &r) {
     int32_t i = r.qcrow.p[c];
     char s = r.rsense.p[i];
     if (s != 'E' && s != 'G' && s != 'L') continue;
-    rw_qconstr &q = r.qcs->items[c];
+    qconstr &q = *r.qcs->records[c];
     q.sense = s;
     q.rhs = r.rhs.p[i];
     int32_t n = 0;
@@ -993,7 +993,7 @@ int mps_bind_qc_rows(mpsreader &r) {
             q.linval[at++] = r.val.p[k];
           }
     }
-    q.linnz = n;
+    q.linnzcnt = n;
     r.rowmap.p[i] = -1;
   }
   return 0;

@@ -186,7 +186,7 @@ int rw_mps_write_view(vntenv *env, const rw_wview *v, const char *filename, int 
   qcrows qr;
   if (!st && v->nqc > 0) {
     int64_t nz = 0;
-    for (int32_t k = 0; k < v->nqc; ++k) nz += v->qc[k].linnz;
+    for (int32_t k = 0; k < v->nqc; ++k) nz += v->qc[k]->linnzcnt;
     qr.beg = static_cast<int64_t *>(mem_alloc(size_t(v->nqc + 1) * sizeof(int64_t)));
     qr.ind = static_cast<int32_t *>(mem_alloc(size_t(nz > 0 ? nz : 1) * sizeof(int32_t)));
     qr.val = static_cast<double *>(mem_alloc(size_t(nz > 0 ? nz : 1) * sizeof(double)));
@@ -196,9 +196,9 @@ int rw_mps_write_view(vntenv *env, const rw_wview *v, const char *filename, int 
       int64_t p = 0;
       for (int32_t k = 0; k < v->nqc; ++k) {
         qr.beg[k] = p;
-        for (int32_t e = 0; e < v->qc[k].linnz; ++e, ++p) {
-          qr.ind[p] = v->qc[k].linind[e];
-          qr.val[p] = v->qc[k].linval[e];
+        for (int32_t e = 0; e < v->qc[k]->linnzcnt; ++e, ++p) {
+          qr.ind[p] = v->qc[k]->linind[e];
+          qr.val[p] = v->qc[k]->linval[e];
         }
       }
       qr.beg[v->nqc] = p;
@@ -220,7 +220,7 @@ int rw_mps_write_view(vntenv *env, const rw_wview *v, const char *filename, int 
       if (s == 'R' && v->rngval) s = v->rngval[i] < 0 ? 'L' : 'G';
       io_printf(ts, " %c  %.255s\n", s, o.pad(0, rows[i]));
     }
-    for (int32_t k = 0; k < v->nqc; ++k) io_printf(ts, " %c  %.255s\n", v->qc[k].sense, o.pad(0, qcn[k]));
+    for (int32_t k = 0; k < v->nqc; ++k) io_printf(ts, " %c  %.255s\n", v->qc[k]->sense, o.pad(0, qcn[k]));
     for (int32_t k = 0; k < v->ind.count; ++k) io_printf(ts, " %c  %.255s\n", v->ind.sense[k], o.pad(0, indn[k]));
     if (v->cuts.count > 0) {
       io_printf(ts, "%s\n", "USERCUTS");
@@ -282,7 +282,7 @@ int rw_mps_write_view(vntenv *env, const rw_wview *v, const char *filename, int 
       if (b != 0) o.entry(rhsset, rows[i], b);
     }
     for (int32_t k = 0; k < v->nqc; ++k)
-      if (v->qc[k].rhs != 0) o.entry(rhsset, qcn[k], v->qc[k].rhs);
+      if (v->qc[k]->rhs != 0) o.entry(rhsset, qcn[k], v->qc[k]->rhs);
     for (int32_t k = 0; k < v->ind.count; ++k)
       if (v->ind.rhs[k] != 0) o.entry(rhsset, indn[k], v->ind.rhs[k]);
     for (int32_t k = 0; k < v->cuts.count; ++k)
@@ -359,27 +359,27 @@ int rw_mps_write_view(vntenv *env, const rw_wview *v, const char *filename, int 
     }
     // QCMATRIX
     for (int32_t k = 0; k < v->nqc && !st; ++k) {
-      const rw_qconstr &q = v->qc[k];
+      const qconstr &q = *v->qc[k];
       io_printf(ts, "QCMATRIX   %.255s\n", qcn[k]);
-      if (q.qnz <= 0) continue;
+      if (q.quadnzcnt <= 0) continue;
       colform f;
-      int64_t *tb = static_cast<int64_t *>(mem_alloc(2 * size_t(q.qnz) * sizeof(int64_t) + sizeof(int64_t) * 2));
-      int32_t *ti = static_cast<int32_t *>(mem_alloc(2 * size_t(q.qnz) * sizeof(int32_t)));
-      int32_t *tc = static_cast<int32_t *>(mem_alloc(2 * size_t(q.qnz) * sizeof(int32_t)));
-      double *tv = static_cast<double *>(mem_alloc(2 * size_t(q.qnz) * sizeof(double)));
+      int64_t *tb = static_cast<int64_t *>(mem_alloc(2 * size_t(q.quadnzcnt) * sizeof(int64_t) + sizeof(int64_t) * 2));
+      int32_t *ti = static_cast<int32_t *>(mem_alloc(2 * size_t(q.quadnzcnt) * sizeof(int32_t)));
+      int32_t *tc = static_cast<int32_t *>(mem_alloc(2 * size_t(q.quadnzcnt) * sizeof(int32_t)));
+      double *tv = static_cast<double *>(mem_alloc(2 * size_t(q.quadnzcnt) * sizeof(double)));
       if (!tb || !ti || !tc || !tv) {
         st = 1001;
       } else {
         // Terms into their columns: a diagonal term once, an off-diagonal
         // term into both columns with half its value, in term order.
         int64_t e = 0;
-        for (int64_t t = 0; t < q.qnz; ++t) {
-          int32_t r = q.qrow[t], c = q.qcol[t];
+        for (int64_t t = 0; t < q.quadnzcnt; ++t) {
+          int32_t r = q.quadrow[t], c = q.quadcol[t];
           if (r == c) {
-            tc[e] = c, ti[e] = r, tv[e++] = q.qval[t];
+            tc[e] = c, ti[e] = r, tv[e++] = q.quadval[t];
           } else {
-            tc[e] = r, ti[e] = c, tv[e++] = q.qval[t] / 2;
-            tc[e] = c, ti[e] = r, tv[e++] = q.qval[t] / 2;
+            tc[e] = r, ti[e] = c, tv[e++] = q.quadval[t] / 2;
+            tc[e] = c, ti[e] = r, tv[e++] = q.quadval[t] / 2;
           }
         }
         for (int32_t l = 0; l < n; ++l)

@@ -3,6 +3,7 @@
 // layout.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 struct vntenv;
 struct vntlp;
@@ -26,10 +27,18 @@ int rw_sav_skip_indicator_section(savcodec *c, vntlp *lp);
 int rw_sav_read_start_section(savcodec *c, vntlp *lp);
 
 struct filemodel;
+struct qconstrstore;
+struct detclock;
 // The reader of the older binary SAV layout (no tags, counts in the file's
 // byte order). Fills m; the statuses as the other model readers, the printed
 // ones negated (1560, 1563 and 1423 with the file name).
 int rw_sav_read_old(vntenv *env, const char *filename, filemodel *m);
+// The quadratic-constraint section of that layout from f (values most
+// significant byte first when big), columns checked against ncols: *out
+// becomes the store read (left alone when the section is absent). Every
+// announced record exists afterwards, empty from the first error on.
+// 0, 1001 or 1561.
+int rw_sav_read_old_qc(FILE *f, int big, int32_t ncols, qconstrstore **out, detclock *clock);
 // Installs a start basis read from a SAV file with VNTcopybase and prints
 // whether it was loaded; lists of other lengths than the problem's are not
 // loaded. Never fails the read.

@@ -331,50 +331,72 @@ int indicator_block(savfile &s, int32_t ncols, rowblock **out) {
   return st;
 }
 
-// The quadratic-constraint block; the constraints are kept only with their
-// names.
-int qc_block(savfile &s, int32_t ncols, qconstrstore **out) {
-  *out = nullptr;
+// The quadratic-constraint block: a present flag, a names flag, the count,
+// the records, then the name set when the names flag is set. Every record
+// is created (empty after the first error, so the store always holds the
+// announced count), its counts must not be negative, its columns must be
+// columns of the problem, and it is brought into the store's normal form.
+// The store is kept whatever the names flag says.
+int qc_block(savfile &s, int32_t ncols, qconstrstore **out, detclock *clock) {
   int32_t present = 0, named = 0, count = 0;
   int st = value(s, &present);
   if (st || !present) return st;
+  if ((st = qcp_reset_store(out))) return st;
+  qconstrstore *q = *out;
   if ((st = value(s, &named)) || (st = value(s, &count))) return st;
   if (!plausible(s, count, 24)) return kShort;
-  qconstrstore *q = qcp_store_create(&st);
-  for (int32_t k = 0; !st && k < count; ++k) {
+  if (count > 0 && qcp_store_reserve(q, count)) return kMemory;
+  int first = 0;
+  for (int32_t k = 0; k < count; ++k) {
+    qconstr *r = static_cast<qconstr *>(mem_alloc(sizeof(qconstr)));
+    if (!r) return first ? first : kMemory;
+    qcp_init_record(r, 0, 0);
+    q->records[q->count++] = r;
+    if (first) continue;
     int32_t l = 0, qn = 0, sense = 0;
-    double rhs = 0;
-    int32_t *li = nullptr, *qr = nullptr, *qc = nullptr;
-    double *lv = nullptr, *qv = nullptr;
-    if (!st) st = value(s, &l);
-    if (!st) st = value(s, &qn);
-    if (!st) st = value(s, &rhs);
-    if (!st) st = value(s, &sense);
-    if (!st) st = array(s, l, &li);
-    if (!st) st = array(s, l, &lv);
-    if (!st) st = array(s, qn, &qr);
-    if (!st) st = array(s, qn, &qc);
-    if (!st) st = array(s, qn, &qv);
-    for (int32_t t = 0; !st && t < l; ++t)
-      if (li[t] < 0 || li[t] >= ncols) st = kShort;
-    for (int32_t t = 0; !st && t < qn; ++t)
-      if (qr[t] < 0 || qr[t] >= ncols || qc[t] < 0 || qc[t] >= ncols) st = kShort;
-    if (!st) st = qcp_store_append(q, char(sense & 0xFF), rhs, l, li, lv, qn, qr, qc, qv, nullptr);
-    mem_free(&li);
-    mem_free(&lv);
-    mem_free(&qr);
-    mem_free(&qc);
-    mem_free(&qv);
+    int st2 = value(s, &l);
+    if (!st2) st2 = value(s, &qn);
+    if (!st2) st2 = value(s, &r->rhs);
+    if (!st2) st2 = value(s, &sense);
+    if (!st2 && (l < 0 || qn < 0)) st2 = kShort;
+    if (!st2) {
+      r->sense = char(sense & 0xFF);
+      st2 = array(s, l, &r->linind);
+      if (!st2) st2 = array(s, l, &r->linval);
+      if (!st2) st2 = array(s, qn, &r->quadrow);
+      if (!st2) st2 = array(s, qn, &r->quadcol);
+      if (!st2) st2 = array(s, qn, &r->quadval);
+      if (!st2) r->linnzcnt = l, r->quadnzcnt = qn;
+    }
+    for (int32_t t = 0; !st2 && t < r->linnzcnt; ++t)
+      if (r->linind[t] < 0 || r->linind[t] >= ncols) st2 = kShort;
+    for (int64_t t = 0; !st2 && t < r->quadnzcnt; ++t)
+      if (r->quadrow[t] < 0 || r->quadrow[t] >= ncols || r->quadcol[t] < 0 || r->quadcol[t] >= ncols) st2 = kShort;
+    if (!st2) st2 = qcp_normalize(r, 0, clock);
+    if (st2) {
+      // The record stays, empty.
+      qcp_free_record(&q->records[k]);
+      q->records[k] = static_cast<qconstr *>(mem_alloc(sizeof(qconstr)));
+      if (!q->records[k]) {
+        q->count = k;
+        return st2;
+      }
+      qcp_init_record(q->records[k], 0, 0);
+      first = st2;
+    }
   }
-  nameset *names = nullptr;
-  if (!st && named) st = name_set(s, &names);
-  if (!st && names) {
+  if (first) return first;
+  if (named) {
+    nameset *names = nullptr;
+    if ((st = name_set(s, &names))) return st;
+    if (names && util_names_count(names) != q->count) {
+      util_names_free(&names);
+      return kShort;
+    }
     util_names_free(&q->names);
     q->names = names;
   }
-  if (st || !named) qcp_free_store(&q);
-  *out = q;
-  return st;
+  return 0;
 }
 
 struct header_values {
@@ -397,6 +419,13 @@ void close_file(savfile &s) {
 }
 
 }  // namespace
+
+int rw_sav_read_old_qc(FILE *f, int big, int32_t ncols, qconstrstore **out, detclock *clock) {
+  savfile s;
+  s.f = f;
+  s.big = big;
+  return qc_block(s, ncols, out, clock);
+}
 
 int rw_sav_read_old(vntenv *env, const char *filename, filemodel *m) {
   if (!env_handle_ok(env)) return 1002;
@@ -579,7 +608,7 @@ int rw_sav_read_old(vntenv *env, const char *filename, filemodel *m) {
   }
   if (!st && fl.cuts) st = row_block(s, n, &m->usercuts);
   if (!st && fl.cuts) st = row_block(s, n, &m->lazycons);
-  if (!st && fl.qc) st = qc_block(s, n, &m->qconstrs);
+  if (!st && fl.qc) st = qc_block(s, n, &m->qconstrs, env_clock(env));
   if (!st && fl.names_ext) st = block_names(s, m->usercuts);
   if (!st && fl.names_ext) st = block_names(s, m->lazycons);
   if (!st && fl.names_ext) st = indicator_block(s, n, &m->indicators);

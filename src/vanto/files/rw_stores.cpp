@@ -22,15 +22,6 @@ void free_cutset(usercutset **sp) {
 }
 void free_usercuts(vntenv *, vntlp *lp) { free_cutset(&lp->lpdata->usercuts); }
 void free_lazycons(vntenv *, vntlp *lp) { free_cutset(&lp->lpdata->lazycons); }
-void free_qc(vntenv *, vntlp *lp) { qcp_free_store(&lp->qc); }
-int qc_count(const vntlp *lp) { return lp->qc ? lp->qc->count : 0; }
-// An empty quadratic-constraint store.
-int qc_ensure(vntenv *, vntlp *lp) {
-  if (lp->qc) return 0;
-  int st = 0;
-  lp->qc = qcp_store_create(&st);
-  return lp->qc ? 0 : (st ? st : 1001);
-}
 
 // A copy of a row block (rows, entries, indicator columns, names).
 int copy_rowblock(vntenv *env, const rowblock *src, rowblock **out) {
@@ -113,9 +104,6 @@ void rw_stores_install() {
     prob_hooks &h = prob_hooks_get();
     h.free_ext[PEXT_usercuts] = free_usercuts;
     h.free_ext[PEXT_lazycons] = free_lazycons;
-    h.free_ext[PEXT_qc] = free_qc;
-    h.qc_count = qc_count;
-    h.qc_ensure = qc_ensure;
     h.copy_model_stores = copy_model_stores;
   });
 }
@@ -130,6 +118,7 @@ namespace {
 void rw_stores_free_all(vntenv *env, vntlp *lp) {
   rw_stores_install();
   qp_install_hooks();
+  qcp_install_hooks();
   for (prob_ext_id id : {PEXT_usercuts, PEXT_lazycons, PEXT_gconstrs, PEXT_indicators, PEXT_qp, PEXT_qc})
     prob_ext_free(env, lp, id);
 }

@@ -15,7 +15,7 @@ struct vntenv;
 struct vntlp;
 struct filemodel;
 struct rowblock;
-struct rw_qconstr;
+struct qconstr;
 
 // Rows of a cut, lazy-constraint or indicator block.
 struct rw_wrows {
@@ -68,7 +68,7 @@ struct rw_wview {
   int qdiag;  // only diagonal entries are held
   // Quadratic constraints.
   int32_t nqc;
-  const rw_qconstr *qc;
+  const qconstr *const *qc;
   char *const *qcname;
   // Indicator constraints, user cuts, lazy constraints (count 0 = none).
   rw_wrows ind;

@@ -153,7 +153,7 @@ int rw_view_from_problem(vntenv *env, vntlp *lp, rw_wview *v) {
   }
   if (const qconstrstore *q = rw_prob_qconstrs(lp); q && q->count > 0) {
     v->nqc = q->count;
-    v->qc = q->items;
+    v->qc = q->records;
     v->qcname = q->names && util_names_count(q->names) >= q->count ? util_names_array(q->names) : nullptr;
   }
   const usercutset *cuts = rw_prob_usercuts(lp), *lazy = rw_prob_lazycons(lp);
@@ -251,7 +251,7 @@ int rw_view_from_model(const filemodel *m, const char *probname, rw_wview *v) {
   }
   if (m->qconstrs && m->qconstrs->count > 0) {
     v->nqc = m->qconstrs->count;
-    v->qc = m->qconstrs->items;
+    v->qc = m->qconstrs->records;
     v->qcname = m->qconstrs->names && util_names_count(m->qconstrs->names) >= v->nqc
                     ? util_names_array(m->qconstrs->names)
                     : nullptr;

@@ -741,6 +741,9 @@ vntlp *prob_clone(vntenv *env, vntlp *src, int *status) {
   if (const prob_hooks &h = prob_hooks_get(); src->qp && h.qp_copy) {
     if ((st = h.qp_copy(env, lp, src)) != 0) goto fail;
   }
+  if (const prob_hooks &h = prob_hooks_get(); src->qc && h.qc_copy) {
+    if ((st = h.qc_copy(env, lp, src)) != 0) goto fail;
+  }
   prob_update_type(lp);
   if (src->gcflags == 2 || src->gcflags == 4) lp->gcflags = src->gcflags;
   *status = 0;

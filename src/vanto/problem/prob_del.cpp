@@ -194,6 +194,8 @@ void delete_cols(vntenv *env, vntlp *lp, const int32_t *map) {
   // Q drops the deleted columns and renumbers the rest.
   if (const prob_hooks &h = prob_hooks_get(); h.qp_delete_marked_columns && lp->qp)
     h.qp_delete_marked_columns(lp, map, map);
+  if (const prob_hooks &h = prob_hooks_get(); h.qc_delete_marked_columns && lp->qc)
+    h.qc_delete_marked_columns(lp, map, map);
   d->ncols = kept;
   d->nintcols -= nonc;
   if (d->colname)

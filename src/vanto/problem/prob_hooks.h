@@ -9,6 +9,8 @@
 #include "problem/prob_lp.h"
 
 struct vntenv;
+struct prob_stats;
+struct detclock;
 
 enum prob_ext_id {
 #define PROB_EXT(id, holder, field) PEXT_##id,
@@ -58,6 +60,15 @@ struct prob_hooks {
   // quadratic-constraint store when it has none; 0 or 1001.
   int (*qp_ensure)(vntenv *env, vntlp *lp);
   int (*qc_ensure)(vntenv *env, vntlp *lp);
+  // Quadratic constraints: copies the store of src into a clone dst;
+  // follows a column deletion (delstat -1 deleted, newindex the new index
+  // of a kept column); drops the constraint names.
+  int (*qc_copy)(vntenv *env, vntlp *dst, const vntlp *src);
+  void (*qc_delete_marked_columns)(vntlp *lp, const int32_t *delstat, const int32_t *newindex);
+  void (*qc_delete_names)(vntlp *lp);
+  // Fills the quadratic-constraint counts and coefficient ranges of the
+  // problem statistics (only when the problem has constraints).
+  void (*qc_stats)(const vntlp *lp, prob_stats *s, detclock *clock);
   // Quadratic objective: copies the Q of src into a clone dst; merges the
   // pending Q entries (after the other pending additions); follows column
   // appends, capacity growth, deletions (map: delstat -1 deleted, newindex

@@ -10,6 +10,7 @@
 #include "problem/prob_add.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_check.h"
+#include "problem/prob_hooks.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_util.h"
 #include "base/io_textenc.h"
@@ -197,6 +198,7 @@ int VNTdelnames(VNTENVptr env, VNTLPptr lp) {
     prob_invalidate(env, lp, 23);
     st = prob_delrownames(env, lp);
     int st2 = prob_delcolnames(env, lp);
+    if (const prob_hooks &h = prob_hooks_get(); h.qc_delete_names && lp->qc) h.qc_delete_names(lp);
     return st ? st : st2;
   });
 }

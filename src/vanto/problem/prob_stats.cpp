@@ -9,6 +9,7 @@
 #include "base/mem.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob.h"
+#include "problem/prob_hooks.h"
 #include "problem/prob_query.h"
 #include "problem/prob_util.h"
 
@@ -67,6 +68,7 @@ int prob_get_stats(vntenv *env, vntlp *lp, prob_stats *s) {
   for (double *p : {&s->qmax, &s->qcqmax, &s->qclmax, &s->qcrhsmax, &s->indmax, &s->indrhsmax, &s->lazymax,
                     &s->lazyrhsmax, &s->cutmax, &s->cutrhsmax})
     *p = k_none_hi;
+  if (const prob_hooks &h = prob_hooks_get(); h.qc_stats && lp->qc) h.qc_stats(lp, s, clock);
   detclock_charge(clock, uint64_t(s->nnz) + 2 * uint64_t(d->ncols) + 2 * uint64_t(d->nrows) + 1);
   return 0;
 }

@@ -268,8 +268,8 @@ TEST_F(RwTest, LpIndicatorsAndQuadraticConstraints) {
   EXPECT_EQ(m.ub[b], 1.0);
   ASSERT_NE(m.qconstrs, nullptr);
   ASSERT_EQ(m.qconstrs->count, 1);
-  EXPECT_EQ(m.qconstrs->items[0].qnz, 2);
-  EXPECT_EQ(m.qconstrs->items[0].rhs, 4.0);
+  EXPECT_EQ(m.qconstrs->records[0]->quadnzcnt, 2);
+  EXPECT_EQ(m.qconstrs->records[0]->rhs, 4.0);
   EXPECT_STREQ(util_names_get(m.qconstrs->names, 0), "c3");
   ASSERT_NE(m.usercuts, nullptr);
   EXPECT_STREQ(util_names_get(m.usercuts->names, 0), "u1");

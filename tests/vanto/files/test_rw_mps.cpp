@@ -311,11 +311,14 @@ TEST_F(RwTest, MpsQuadraticSections) {
   EXPECT_EQ(m.nrows, 1);
   ASSERT_NE(m.qconstrs, nullptr);
   ASSERT_EQ(m.qconstrs->count, 1);
-  const rw_qconstr &q = m.qconstrs->items[0];
+  // The full symmetric matrix is kept as its lower triangle with the
+  // off-diagonal coefficient doubled.
+  const qconstr &q = *m.qconstrs->records[0];
   EXPECT_EQ(q.sense, 'L');
   EXPECT_EQ(q.rhs, 5.0);
-  EXPECT_EQ(q.linnz, 2);
-  EXPECT_EQ(q.qnz, 3);
+  EXPECT_EQ(q.linnzcnt, 2);
+  ASSERT_EQ(q.quadnzcnt, 2);
+  EXPECT_EQ(q.quadval[1], 4.0);
   EXPECT_EQ(read("a.qps", mps("", k_cols, "RHS\nQCMATRIX c1\n    x y 2\n")), -5012);
   EXPECT_EQ(errors, "VANTO Error  5012: Q in 'c1' is not symmetric.\n");
   EXPECT_EQ(read("a.qps", mps("", k_cols, "RHS\nQCMATRIX\n")), -1486);

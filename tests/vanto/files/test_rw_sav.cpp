@@ -12,8 +12,10 @@
 #include "base/env.h"
 #include "rw_write_test_env.h"
 #include "sav_testutil.h"
+#include "files/rw_sav.h"
 #include "files/rw_stores.h"
 #include "files/rw_toolkit.h"
+#include "qcp/qcp_store.h"
 #include "base/util_nameset.h"
 #include "sav/sav_codec.h"
 #include "test_data_dir.h"
@@ -567,7 +569,10 @@ struct OldSav {
 
 // Two columns (x, and a Latin-1 e-acute), one ranged row, spare room for a
 // third column, a basis; with a MIP block of types and one SOS set.
-std::string old_file(bool big, const char *head = "VANTOMIP", int32_t nzcap = 2, int32_t beg1 = 1) {
+// qcsec, when given, is written in place of the quadratic-constraint
+// section (its records and name set) of a "VANTOMIPQCQ" file.
+std::string old_file(bool big, const char *head = "VANTOMIP", int32_t nzcap = 2, int32_t beg1 = 1,
+                     const std::string *qcsec = nullptr) {
   OldSav f{big, ""};
   f.text(head).text("m").text("cost").text(nullptr).text(nullptr).text(nullptr);
   for (int32_t v : {1, 1, 1, 1, 0, 2, 1, 0, -1, 3, 1, nzcap, 0, 0, 4, 2, 0}) f.i32(v);
@@ -597,9 +602,13 @@ std::string old_file(bool big, const char *head = "VANTOMIP", int32_t nzcap = 2,
     f.i32(0).i32(0);                                                    // no quadratic objective
     f.i32(1).i32(1).i32(1).dbl(3).bytes("L").i32(0).i32(0).dbl(1);      // one user cut: x <= 3
     f.i32(0);                                                           // no lazy constraints
-    f.i32(1).i32(1).i32(1);                                             // quadratic constraints, named, one
-    f.i32(1).i32(1).dbl(5).i32('L').i32(0).dbl(1).i32(1).i32(1).dbl(2);  // x + 2 e^2 <= 5
-    names("q1", 'q');
+    if (qcsec) {
+      f.bytes(*qcsec);
+    } else {
+      f.i32(1).i32(1).i32(1);                                             // quadratic constraints, named, one
+      f.i32(1).i32(1).dbl(5).i32('L').i32(0).dbl(1).i32(1).i32(1).dbl(2);  // x + 2 e^2 <= 5
+      names("q1", 'q');
+    }
     names("u1", 'u');
     f.i32(0);                                                           // names of the absent lazy block
     f.i32(1).i32(1).i32(2).i32(0).i32(1).dbl(1).bytes("L").i32(0).i32(1).i32(1).i32(0).dbl(1).dbl(9);
@@ -607,6 +616,106 @@ std::string old_file(bool big, const char *head = "VANTOMIP", int32_t nzcap = 2,
     names("s1", 's');
   }
   return f.out;
+}
+
+// The quadratic-constraint section of the older layout: kept with and
+// without names, normalised, and refused when its counts or columns are bad.
+TEST_F(RwSavTest, OlderLayoutQuadraticConstraints) {
+  for (bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big-endian" : "little-endian");
+    auto section = [&](int32_t named, int32_t lin, int32_t col, bool cut) {
+      OldSav q{big, ""};
+      q.i32(1).i32(named).i32(2);
+      // x0 x1 given above the diagonal, twice: (1, 0) with 3 after the merge.
+      q.i32(lin).i32(2).dbl(5).i32('G');
+      for (int32_t k = 0; k < lin; ++k) q.i32(col);
+      for (int32_t k = 0; k < lin; ++k) q.dbl(1);
+      q.i32(0).i32(0).i32(1).i32(1).dbl(1).dbl(2);
+      if (cut) return q.out;
+      q.i32(0).i32(1).dbl(-1).i32('L').i32(1).i32(1).dbl(4);  // e^2 <= -1
+      if (named) {
+        q.i32(1).i32(1).i32(0).i32(0).i32(2).i32(6).i32('q').i32(0).i32(0).i32(0).i32(3);
+        q.bytes(std::string("ab\0cd\0", 6));
+      }
+      return q.out;
+    };
+    struct Case {
+      const char *what;
+      std::string sec;
+      int status;
+    } cases[] = {
+        {"names flag 0 keeps the constraints", section(0, 1, 0, false), 0},
+        {"named", section(1, 1, 0, false), 0},
+        {"negative linear count", section(0, -1, 0, false), 1561},
+        {"column beyond the problem", section(0, 1, 2, false), 1561},
+        {"short read inside the first record", section(0, 1, 0, true), 1561},
+    };
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.what);
+      int st = read_back(write("qc.sav", old_file(big, "VANTOMIPQCQ   920", 2, 1, &c.sec)));
+      ASSERT_EQ(st, c.status) << errors;
+      if (st) {
+        EXPECT_EQ(VNTgetnumqconstrs(env, back), 0);
+        continue;
+      }
+      ASSERT_EQ(VNTgetnumqconstrs(env, back), 2);
+      EXPECT_EQ(VNTgetprobtype(env, back), VNTPROB_MIQCP);
+      const qconstr *q = back->qc->records[0];
+      ASSERT_EQ(q->quadnzcnt, 1);
+      EXPECT_EQ(q->quadrow[0], 1);
+      EXPECT_EQ(q->quadcol[0], 0);
+      EXPECT_EQ(q->quadval[0], 3.0);
+      EXPECT_EQ(q->sense, 'G');
+      EXPECT_EQ(back->qc->records[1]->rhs, -1.0);
+      int idx = -1;
+      if (std::string(c.what) == "named") {
+        ASSERT_EQ(VNTgetqconstrindex(env, back, "cd", &idx), 0);
+        EXPECT_EQ(idx, 1);
+      } else {
+        EXPECT_EQ(VNTgetqconstrindex(env, back, "q1", &idx), 1219);
+      }
+    }
+  }
+}
+
+// The section alone: an absent section leaves the store pointer alone, and
+// after a bad record every announced record exists, empty.
+TEST(RwSavOldQc, RecordsAfterAnErrorExistEmpty) {
+  auto read = [](const std::string &bytes, qconstrstore **out) {
+    FILE *f = fmemopen(const_cast<char *>(bytes.data()), bytes.size(), "rb");
+    int st = rw_sav_read_old_qc(f, 0, 3, out, nullptr);
+    std::fclose(f);
+    return st;
+  };
+  qconstrstore *q = reinterpret_cast<qconstrstore *>(&q);  // any value: it must stay
+  qconstrstore *const marker = q;
+  EXPECT_EQ(read(OldSav{false, ""}.i32(0).out, &q), 0);
+  EXPECT_EQ(q, marker);
+  q = nullptr;
+  OldSav bad{false, ""};
+  bad.i32(1).i32(0).i32(3);
+  bad.i32(1).i32(0).dbl(2).i32('L').i32(1).dbl(4);  // record 0: 4 x1 <= 2
+  bad.i32(-1).i32(0).dbl(1).i32('G');               // record 1: a negative count
+  bad.i32(0).i32(1).dbl(9).i32('L').i32(0).i32(0).dbl(1);  // record 2, never read
+  EXPECT_EQ(read(bad.out, &q), 1561);
+  ASSERT_NE(q, nullptr);
+  ASSERT_EQ(q->count, 3);
+  EXPECT_EQ(q->records[0]->linnzcnt, 1);
+  EXPECT_EQ(q->records[0]->rhs, 2.0);
+  for (int i : {1, 2}) {
+    EXPECT_EQ(q->records[i]->linnzcnt, 0);
+    EXPECT_EQ(q->records[i]->quadnzcnt, 0);
+    EXPECT_EQ(q->records[i]->rhs, 0.0);
+    EXPECT_EQ(q->records[i]->sense, 'L');
+  }
+  qcp_free_store(&q);
+  // N = 0 with names: an empty store, and the name set is still read.
+  OldSav empty{false, ""};
+  empty.i32(1).i32(1).i32(0).i32(0);  // present, named, none; an absent name set
+  EXPECT_EQ(read(empty.out, &q), 0);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->count, 0);
+  qcp_free_store(&q);
 }
 
 TEST_F(RwSavTest, OlderLayoutInBothByteOrders) {
@@ -654,7 +763,7 @@ TEST_F(RwSavTest, OlderLayoutInBothByteOrders) {
     const lpdata *d = back->lpdata;
     ASSERT_TRUE(back->qc && back->qc->count == 1);
     EXPECT_STREQ(util_names_get(back->qc->names, 0), "q1");
-    EXPECT_EQ(back->qc->items[0].qnz, 1);
+    EXPECT_EQ(back->qc->records[0]->quadnzcnt, 1);
     ASSERT_TRUE(d->usercuts && d->usercuts->rows && d->usercuts->rows->nrows == 1);
     EXPECT_STREQ(util_names_get(d->usercuts->rows->names, 0), "u1");
     ASSERT_EQ(VNTgetnumindconstrs(env, back), 1);
