@@ -37,6 +37,8 @@ struct prob_hooks {
   // Queries.
   vntlp *(*qp_kkt_child)(vntlp *lp);
   int (*mip_has_state)(const vntlp *lp);
+  // The MIP solver state of the problem holds an incumbent.
+  int (*mip_has_incumbent)(const vntlp *lp);
   int (*qc_count)(const vntlp *lp);
   // Copies the basis and start of src into dst (converting scalings).
   int (*copy_start)(vntenv *env, vntlp *dst, vntlp *src);

@@ -10,15 +10,18 @@
 #include "problem/prob_predicates.h"
 #include "problem/prob_add.h"
 #include "problem/prob_cache.h"
+#include "problem/prob_hooks.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
 #include "problem/prob_util.h"
 
 namespace {
 
-// Stand-in of the MIP subsystem's incumbent store: before that subsystem
-// exists no mixed-integer problem holds an incumbent.
-bool mip_has_incumbent(const vntlp *) { return false; }
+// The incumbent store of the MIP subsystem answers through its hook.
+bool mip_has_incumbent(const vntlp *lp) {
+  const prob_hooks &h = prob_hooks_get();
+  return h.mip_has_incumbent && h.mip_has_incumbent(lp);
+}
 
 // The row of range column j (its single matrix entry).
 int32_t range_row(const lpdata *d, int32_t j) { return d->matind[d->matbeg[j]]; }
