@@ -11,6 +11,7 @@
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_probview.h"
 #include "mip/mip_state.h"
 #include "mip_testutil.h"
 #include "problem/prob_lp.h"
@@ -120,6 +121,18 @@ TEST_F(MipStateTest, ProblemWithoutRowsHasColumnSizedArrays) {
   EXPECT_EQ(std::vector<double>(s->globallb, s->globallb + 2), (std::vector<double>{1, -3.7}));
   EXPECT_EQ(std::vector<double>(s->globalub, s->globalub + 2), (std::vector<double>{4, 8}));
   EXPECT_EQ(std::string(s->ctypeslack, 2), "IC");
+  // Without SOS sets, indicators or quadratic constraints the view has none.
+  mipprobview v;
+  mip_problem_view_fill(&v, lp, s, s->globallb, s->globalub, lp->lpdata->sense);
+  EXPECT_EQ(v.ncols, 2);
+  EXPECT_EQ(v.nsos, 0);
+  EXPECT_EQ(v.sosbeg, nullptr);
+  EXPECT_EQ(v.nind, 0);
+  EXPECT_EQ(v.indcol, nullptr);
+  EXPECT_EQ(v.qc, nullptr);
+  EXPECT_EQ(v.objsen, 1.0);
+  EXPECT_EQ(v.lb, s->globallb);
+  EXPECT_EQ(v.statectypeslack, s->ctypeslack);
   mip_state_destroy(env, &s);
 }
 
