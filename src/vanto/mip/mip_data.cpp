@@ -38,6 +38,16 @@ void free_symmetry_hook(vntenv *, vntlp *lp, int) {
 int has_state_hook(const vntlp *lp) { return lp->mip && lp->mip->state; }
 int has_incumbent_hook(const vntlp *lp) { return mip_problem_has_incumbent(lp) ? 1 : 0; }
 void free_statslist_hook(vntenv *, vntlp *lp) { mip_stats_list_free(lp); }
+int incumbent_values_hook(vntenv *env, vntlp *lp, double *obj, double *x, int b, int e) {
+  if (!mip_problem_has_incumbent(lp)) return 1217;
+  incumbentstore *s = lp->mip->state->incumbent;
+  if (x && e >= b) {
+    if (e >= s->ncols) return 1217;
+    if (int st = mip_incumbent_copy_x_range(s, x, b, e, env_clock(env))) return st;
+  }
+  if (obj) *obj = mip_incumbent_objective(s) * double(lp->lpdata->objsen);
+  return 0;
+}
 int copy_parts_hook(vntenv *env, vntlp *dst, const vntlp *src) { return mipdata_copy_model_parts(env, dst, src); }
 void delete_cols_hook(vntenv *, vntlp *lp, const int32_t *map, int32_t n) {
   if (lp->mip && lp->mip->order) mipdata_order_delete_cols(lp->mip->order, map, n);
@@ -56,6 +66,7 @@ void mip_install_hooks() {
     h.mip_free_symmetry = free_symmetry_hook;
     h.mip_has_state = has_state_hook;
     h.mip_has_incumbent = has_incumbent_hook;
+    h.mip_incumbent_values = incumbent_values_hook;
     h.free_ext[PEXT_mipstatslist] = free_statslist_hook;
     h.mip_copy_parts = copy_parts_hook;
     h.mip_delete_cols = delete_cols_hook;

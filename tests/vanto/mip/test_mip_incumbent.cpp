@@ -423,18 +423,35 @@ TEST_F(MipIncumbentTest, DeterministicMergeAndRefresh) {
 
 TEST_F(MipIncumbentTest, QueriesAnswerThroughTheProblem) {
   ASSERT_EQ(VNTchgctype(env, lp, 1, std::vector<int>{0}.data(), "I"), 0);
+  ASSERT_EQ(VNTchgobjsen(env, lp, -1), 0);
   ASSERT_EQ(mipdata_create(env, lp), 0);
   ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
-  double x[3];
+  double x[3], z;
   EXPECT_EQ(VNTgetx(env, lp, x, 0, 2), 1217);
+  EXPECT_EQ(VNTgetobjval(env, lp, &z), 1217);
   incumbentstore *s = lp->mip->state->incumbent;
-  std::vector<double> v(3, 1.0);
+  // A value without a vector: the objective answers, x does not.
+  ASSERT_EQ(mip_incumbent_record_value(s, env, 0, 0, 1, 1, -4.0, 0, 0, nullptr), 0);
+  EXPECT_TRUE(mip_problem_has_incumbent(lp));
+  EXPECT_EQ(VNTgetx(env, lp, x, 0, 2), 3023);
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_EQ(z, 4.0);  // a maximisation: the store keeps -4
+  std::vector<double> v = {1, 2, 3};
   mipoffer o{};
-  o.obj = 3;
+  o.obj = -6;
   o.x = v.data();
   ASSERT_EQ(mip_incumbent_offer(s, env, o, nullptr), 0);
-  EXPECT_TRUE(mip_problem_has_incumbent(lp));
-  EXPECT_NE(VNTgetx(env, lp, x, 0, 2), 1217);
+  ASSERT_EQ(VNTgetx(env, lp, x, 1, 2), 0);
+  EXPECT_EQ(x[0], 2);
+  EXPECT_EQ(x[1], 3);
+  double slack[1], all[3];
+  int stat = -9;
+  ASSERT_EQ(VNTsolution(env, lp, &stat, &z, all, nullptr, slack, nullptr), 0);
+  EXPECT_EQ(z, 6.0);
+  EXPECT_EQ(std::vector<double>(all, all + 3), v);
+  EXPECT_EQ(slack[0], 100 - 6);
+  double pi[1];
+  EXPECT_EQ(VNTsolution(env, lp, nullptr, nullptr, nullptr, pi, nullptr, nullptr), 1017);
 }
 
 }  // namespace
