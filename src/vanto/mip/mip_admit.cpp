@@ -198,12 +198,15 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
     if (s->linkedstate && s->linkedstate->stats)
       mip_stats_incumbent(s->linkedstate->stats, s->linkedstate->itcnt, a.nodecount, z);
     inc_lock g(s);
-    if (!s->slots) push_replaced(s->main, clock);
-    store_record(target, s->ncols, a.run, a.nodecount, a.nodenum, a.progress, a.source, z, c, sc.x, 0, sc.nc,
-                 sc.cstat, sc.nr, sc.rstat, clock);
-    if (!s->slots) new_incumbent_effects(s, z);
-    polish_deadline(s, env, a.polishdeadline, POLISH_PLAIN);
-    stored = true;
+    // Another thread may have stored a better incumbent since the test.
+    if (s->main->obj.load(relaxed) > L && L < target->obj.load(relaxed)) {
+      if (!s->slots) push_replaced(s->main, clock);
+      store_record(target, s->ncols, a.run, a.nodecount, a.nodenum, a.progress, a.source, z, c, sc.x, 0, sc.nc,
+                   sc.cstat, sc.nr, sc.rstat, clock);
+      if (!s->slots) new_incumbent_effects(s, z);
+      polish_deadline(s, env, a.polishdeadline, POLISH_PLAIN);
+      stored = true;
+    }
   }
   if (s->checksw == 1 && outcome) *outcome = 3;
   if (accepted) *accepted = stored ? 1 : 0;
