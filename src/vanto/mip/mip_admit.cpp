@@ -277,10 +277,12 @@ bool mip_incumbent_take_slot(incumbentstore *s, vntenv *env, int32_t slot, doubl
   bool took = false;
   if (s->slots && s->main->obj.load(relaxed) > s->slots[slot].obj.load(relaxed)) {
     inc_lock g(s);
-    push_replaced(s->main, env_clock(env));
-    swap_contents(s->main, &s->slots[slot]);
-    new_incumbent_effects(s, s->main->obj.load(relaxed));
-    took = true;
+    if (s->main->obj.load(relaxed) > s->slots[slot].obj.load(relaxed)) {
+      push_replaced(s->main, env_clock(env));
+      swap_contents(s->main, &s->slots[slot]);
+      new_incumbent_effects(s, s->main->obj.load(relaxed));
+      took = true;
+    }
   }
   polish_deadline(s, env, polishdeadline, POLISH_SLOT);
   return took;
