@@ -106,7 +106,10 @@ mipdata *mipdata_ensure(vntenv *env, vntlp *lp, int *status) {
   return lp->mip;
 }
 
-void mipdata_state_free(vntenv *env, vntlp *lp) { mip_state_free(env, lp); }
+void mipdata_state_free(vntenv *env, vntlp *lp) {
+  // Also while the problem itself is being freed (no longer registered).
+  if (lp && lp->mip) mip_state_destroy(env, &lp->mip->state);
+}
 
 void mipdata_free(vntenv *env, vntlp *lp) {
   if (!lp || !lp->mip) return;
