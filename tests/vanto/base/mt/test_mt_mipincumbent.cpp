@@ -48,12 +48,13 @@ TEST(MtMipIncumbent, ConcurrentOffersKeepTheBest) {
       last = c;
     }
   });
+  // Each thread works on its own worker environment, made before the
+  // threads start.
+  ASSERT_EQ(mip_child_envs_create(e.env, 4), 0);
   std::vector<std::thread> workers;
   for (int t = 0; t < 4; ++t) {
     workers.emplace_back([&, t] {
-      // Each thread works on its own child environment.
-      int st = 0;
-      VNTENVptr child = VNTparenv(e.env, &st);
+      vntenv *child = e.env->workers[t];
       for (int k = 0; k < 200; ++k) {
         const double z = 1000.0 - k * 4 - t;
         std::vector<double> x(4, z);
@@ -63,10 +64,10 @@ TEST(MtMipIncumbent, ConcurrentOffersKeepTheBest) {
         o.nodecount = k;
         mip_incumbent_offer(s, child, o, nullptr);
       }
-      VNTfreeparenv(e.env, &child);
     });
   }
   for (auto &w : workers) w.join();
+  mip_child_envs_free(e.env);
   stop = true;
   reader.join();
   EXPECT_EQ(bad.load(), 0);
