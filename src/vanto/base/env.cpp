@@ -189,6 +189,7 @@ void env_destroy(vntenv **envp) {
   if (!envp || !*envp) return;
   vntenv *env = *envp;
   uint64_t freed = 0;
+  mip_child_envs_free(env);
   // The bottom frame, and any frame a failed caller left behind.
   while (env->limits) env_pop_limits(env);
   while (env->objects) {

@@ -76,6 +76,9 @@ struct vntenv {
   int pardepth;
   UConverter *apiconv;
   textstream *stdinstream;
+  // Worker children of a parallel phase (mip_child_envs_create).
+  int32_t nworkers;
+  vntenv **workers;
 };
 
 // Builds an environment; root when parent is null.
@@ -93,6 +96,16 @@ void env_install_object_freer(int kind, env_object_freer fn);
 vntenv *env_root(vntenv *env, int *maxthread);
 int env_is_outermost(const vntenv *env);
 const char *env_version_string();
+
+// Worker children of a parallel phase: replaces the environment's workers
+// by n children (env_clone_child) with THREADS 1, their own tick clocks
+// started at the parent's count, thread numbers 0..n-1, no log file and
+// random seeds raised by their index. 1001 for n < 0 or on memory; a failed
+// child leaves no child behind.
+int mip_child_envs_create(vntenv *env, int n);
+// Frees the workers (closing their log files); the parent's tick count
+// becomes the largest of its own and theirs.
+void mip_child_envs_free(vntenv *env);
 
 // Valid environment handle: a live environment record.
 bool env_handle_ok(const vntenv *env);

@@ -4,6 +4,7 @@
 #include "base/env.h"
 #include "base/err.h"
 #include "base/env_limits.h"
+#include "base/io_textstream.h"
 #include "base/mem.h"
 #include "base/param.h"
 #include "base/param_api.h"
@@ -135,6 +136,79 @@ void env_free_params(paramsnapshot **snap) {
   mem_free(&s->qp);
   mem_free(&s->net);
   mem_free(snap);
+}
+
+namespace {
+
+// Frees one child made by make_child: unregisters and destroys it.
+void free_child(vntenv *parent, vntenv **child) {
+  env_unregister_object(parent, ENV_OBJ_CHILDENV, *child);
+  env_destroy(child);
+  if (parent->childcount > 0) parent->childcount--;
+}
+
+}  // namespace
+
+void mip_child_envs_free(vntenv *env) {
+  if (!env || !env_handle_ok(env) || !env->workers) return;
+  uint64_t most = 0;
+  const int32_t n = env->nworkers;
+  for (int32_t i = 0; i < n; ++i) {
+    vntenv *c = env->workers[i];
+    if (!c) continue;
+    if (!detclock_is_dummy(env_clock(c)) && env_clock(c)->count > most) most = env_clock(c)->count;
+    if (FILE *f = c->gen->logfile) {
+      VNTsetlogfile(c, nullptr);
+      io_close_file(&f);
+    }
+    free_child(env, &env->workers[i]);
+  }
+  detclock *pc = env_clock(env);
+  if (!detclock_is_dummy(pc) && most > pc->count) pc->count = most;
+  mem_free(&env->workers);
+  env->nworkers = 0;
+  env_charge(env, uint64_t(n) + 1);
+}
+
+int mip_child_envs_create(vntenv *env, int n) {
+  mip_child_envs_free(env);
+  if (n < 0) return 1001;
+  if (n > 0) {
+    env->workers = static_cast<vntenv **>(mem_calloc(size_t(n), sizeof(vntenv *)));
+    if (!env->workers) return 1001;
+  }
+  env->nworkers = n;
+  const uint64_t start = env_clock(env)->count;
+  const bool clock2 = env->gen->CLOCKTYPE == 0 && env->gen->THREADS > 1;
+  for (int i = 0; i < n; ++i) {
+    int st = 0;
+    vntenv *c = env_clone_child(env, &st);
+    if (!c) {
+      mip_child_envs_free(env);
+      return st ? st : 1001;
+    }
+    env->workers[i] = c;
+    // Its own tick clock, started where the parent stands.
+    util_detclock_block_free(c->ticks);
+    if ((st = util_detclock_block_init(c->ticks, nullptr)) != 0) {
+      mip_child_envs_free(env);
+      return st;
+    }
+    c->ticks->current->count = start;
+    if ((st = param_set_int(c, VNT_PARAM_THREADS, 1)) == 0 && clock2) st = param_set_int(c, VNT_PARAM_CLOCKTYPE, 2);
+    if (st) {
+      mip_child_envs_free(env);
+      return st;
+    }
+    c->threadnum = i;
+    // The parent's log file stays the parent's: freeing the child must not
+    // close it.
+    c->gen->logfile = nullptr;
+    c->gen->h1124 += i;
+    seed_from_param(c);
+  }
+  env_charge(env, 3 * uint64_t(n) + uint64_t(n) + 2);
+  return 0;
 }
 
 extern "C" {

@@ -11,9 +11,13 @@
 #include "base/msg.h"
 #include "base/param.h"
 #include "base/util_nameset.h"
+#include "mip/mip_bestbound.h"
 #include "mip/mip_ctype.h"
+#include "mip/mip_incumbent.h"
 #include "mip/mip_order.h"
 #include "mip/mip_sos.h"
+#include "mip/mip_state.h"
+#include "mip/mip_stats.h"
 #include "problem/prob.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_hooks.h"
@@ -32,6 +36,18 @@ void free_symmetry_hook(vntenv *, vntlp *lp, int) {
   if (lp->mip) lp->mip->symmetry = nullptr;
 }
 int has_state_hook(const vntlp *lp) { return lp->mip && lp->mip->state; }
+int has_incumbent_hook(const vntlp *lp) { return mip_problem_has_incumbent(lp) ? 1 : 0; }
+void free_statslist_hook(vntenv *, vntlp *lp) { mip_stats_list_free(lp); }
+int incumbent_values_hook(vntenv *env, vntlp *lp, double *obj, double *x, int b, int e) {
+  if (!mip_problem_has_incumbent(lp)) return 1217;
+  incumbentstore *s = lp->mip->state->incumbent;
+  if (x && e >= b) {
+    if (e >= s->ncols) return 1217;
+    if (int st = mip_incumbent_copy_x_range(s, x, b, e, env_clock(env))) return st;
+  }
+  if (obj) *obj = mip_incumbent_objective(s) * double(lp->lpdata->objsen);
+  return 0;
+}
 int copy_parts_hook(vntenv *env, vntlp *dst, const vntlp *src) { return mipdata_copy_model_parts(env, dst, src); }
 void delete_cols_hook(vntenv *, vntlp *lp, const int32_t *map, int32_t n) {
   if (lp->mip && lp->mip->order) mipdata_order_delete_cols(lp->mip->order, map, n);
@@ -49,6 +65,9 @@ void mip_install_hooks() {
     h.mip_free_state = free_state_hook;
     h.mip_free_symmetry = free_symmetry_hook;
     h.mip_has_state = has_state_hook;
+    h.mip_has_incumbent = has_incumbent_hook;
+    h.mip_incumbent_values = incumbent_values_hook;
+    h.free_ext[PEXT_mipstatslist] = free_statslist_hook;
     h.mip_copy_parts = copy_parts_hook;
     h.mip_delete_cols = delete_cols_hook;
   });
@@ -87,11 +106,9 @@ mipdata *mipdata_ensure(vntenv *env, vntlp *lp, int *status) {
   return lp->mip;
 }
 
-void mipdata_state_free(vntenv *, vntlp *lp) {
-  // The solver state, its incumbent store, best-bound tracker, search pool
-  // and node log are built by the MIP search; until they exist the state
-  // slot stays empty and there is nothing to free.
-  if (lp && lp->mip) lp->mip->state = nullptr;
+void mipdata_state_free(vntenv *env, vntlp *lp) {
+  // Also while the problem itself is being freed (no longer registered).
+  if (lp && lp->mip) mip_state_destroy(env, &lp->mip->state);
 }
 
 void mipdata_free(vntenv *env, vntlp *lp) {
@@ -111,6 +128,18 @@ void mipdata_free(vntenv *env, vntlp *lp) {
 int mipdata_state_reset(vntenv *env, vntlp *lp, mipstate *) {
   if (!prob_is_valid(lp) || !lp->mip) return 1004;
   mipdata_state_free(env, lp);
+  int st = 0;
+  mipstate *s = mip_state_create(env, lp, &st);
+  if (!s) return st;
+  if ((st = mip_incumbent_store_create(&s->incumbent, env, lp, s)) == 0) {
+    mip_incumbent_link_state(s->incumbent, s);
+    s->bestbd = mip_bestbound_create(&st);
+  }
+  if (st) {
+    mip_state_destroy(env, &s);
+    return st;
+  }
+  lp->mip->state = s;
   return 0;
 }
 

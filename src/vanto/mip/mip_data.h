@@ -57,10 +57,9 @@ int mipdata_create(vntenv *env, vntlp *lp);
 mipdata *mipdata_ensure(vntenv *env, vntlp *lp, int *status);
 // Frees the whole holder and nulls lp->mip; nothing without one.
 void mipdata_free(vntenv *env, vntlp *lp);
-// Replaces the solver state by a fresh one. 1004 without a valid problem or
-// holder. The solver state, incumbent store, best-bound tracker, search
-// pool and node-log record are built by the search; until they exist the
-// reset leaves the state empty and returns 0.
+// Replaces the solver state by a fresh one with its incumbent store and
+// best-bound tracker (the search pool and node-log record come with the
+// search). 1004 without a valid problem or holder, 1001 on memory.
 int mipdata_state_reset(vntenv *env, vntlp *lp, mipstate *parent);
 // Frees the solver state (the invalidation hub calls it on model changes).
 void mipdata_state_free(vntenv *env, vntlp *lp);

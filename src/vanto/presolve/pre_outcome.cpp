@@ -5,6 +5,7 @@
 #include "base/env.h"
 #include "problem/prob_lp.h"
 #include "base/param.h"
+#include "problem/prob_hooks.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_records.h"
 
@@ -43,8 +44,11 @@ const outcome_row *find_outcome(int code) {
   return nullptr;
 }
 
-// The MIP search keeps no incumbent yet.
-bool mip_has_incumbent(const vntlp *) { return false; }
+// The incumbent store of the MIP subsystem answers through its hook.
+bool mip_has_incumbent(const vntlp *lp) {
+  const prob_hooks &h = prob_hooks_get();
+  return h.mip_has_incumbent && h.mip_has_incumbent(lp);
+}
 
 // True when some column offers an improving direction of infinite length.
 // Charged 2i + 1 ticks, i the index where the scan stopped.

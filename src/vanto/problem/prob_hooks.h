@@ -39,6 +39,12 @@ struct prob_hooks {
   // Queries.
   vntlp *(*qp_kkt_child)(vntlp *lp);
   int (*mip_has_state)(const vntlp *lp);
+  // The MIP solver state of the problem holds an incumbent.
+  int (*mip_has_incumbent)(const vntlp *lp);
+  // The incumbent's objective (user sense) and x[b..e]; either may be null.
+  // 1217 without an incumbent, 3023 when x is wanted and its values are not
+  // kept.
+  int (*mip_incumbent_values)(vntenv *env, vntlp *lp, double *obj, double *x, int b, int e);
   int (*qc_count)(const vntlp *lp);
   // Copies the basis and start of src into dst (converting scalings).
   int (*copy_start)(vntenv *env, vntlp *dst, vntlp *src);

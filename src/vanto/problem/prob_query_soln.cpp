@@ -10,15 +10,24 @@
 #include "problem/prob_predicates.h"
 #include "problem/prob_add.h"
 #include "problem/prob_cache.h"
+#include "problem/prob_hooks.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
 #include "problem/prob_util.h"
 
 namespace {
 
-// Stand-in of the MIP subsystem's incumbent store: before that subsystem
-// exists no mixed-integer problem holds an incumbent.
-bool mip_has_incumbent(const vntlp *) { return false; }
+// The incumbent store of the MIP subsystem answers through its hook.
+bool mip_has_incumbent(const vntlp *lp) {
+  const prob_hooks &h = prob_hooks_get();
+  return h.mip_has_incumbent && h.mip_has_incumbent(lp);
+}
+
+// The incumbent's objective and values of a MIP; 1217 without one.
+int mip_values(vntenv *env, vntlp *lp, double *obj, double *x, int b, int e) {
+  const prob_hooks &h = prob_hooks_get();
+  return h.mip_incumbent_values ? h.mip_incumbent_values(env, lp, obj, x, b, e) : 1217;
+}
 
 // The row of range column j (its single matrix entry).
 int32_t range_row(const lpdata *d, int32_t j) { return d->matind[d->matbeg[j]]; }
@@ -197,6 +206,7 @@ int vector_query(VNTCENVptr env, VNTCLPptr lp, const char *fname, vec which, dou
     if (int st = prob_complete(e, q)) return st;
     if (!early)
       if (int st = qry_range(e, fname, begin, end, rows ? q->lpdata->nrows : q->lpdata->ncols)) return st;
+    if (which == vec::x && prob_is_mip(q)) return mip_values(e, q, nullptr, end < begin ? nullptr : out, begin, end);
     if (int st = need_solution(q, which == vec::pi || which == vec::dj)) return st;
     if (end < begin) return 0;
     switch (which) {
@@ -291,8 +301,21 @@ int VNTsolution(VNTCENVptr env, VNTCLPptr lp, int *lpstat_p, double *objval_p, d
   if (int st = qry_open(e, &q, false, true)) return f.ret(st);
   return f.run([&] {
     bool dual = pi || dj;
-    if (int st = need_solution(q, dual)) return st;
     const lpdata *d = q->lpdata;
+    if (prob_is_mip(q) && !dual) {
+      // A MIP answers with its incumbent; slacks follow from its values.
+      double *all = slack ? prob_alloc_n<double>(d->ncols) : nullptr;
+      if (slack && !all) return 1001;
+      int st = mip_values(e, q, objval_p, slack ? all : x, 0, d->ncols - 1);
+      if (!st && slack) {
+        if (x && d->ncols > 0) std::memcpy(x, all, sizeof(double) * size_t(d->ncols));
+        st = slacks_of_x(d, all, slack);
+      }
+      mem_free(&all);
+      if (!st && lpstat_p) *lpstat_p = q->status;
+      return st;
+    }
+    if (int st = need_solution(q, dual)) return st;
     return prob_get_solution(e, q, lpstat_p, objval_p, x, pi, slack, dj, 0, d->nrows - 1, 0, d->ncols - 1);
   });
 }
@@ -325,6 +348,7 @@ int VNTgetobjval(VNTCENVptr env, VNTCLPptr lp, double *objval_p) {
   if (!objval_p) return f.ret(1004);
   return f.run([&] {
     if (int st = prob_complete(e, q)) return st;
+    if (prob_is_mip(q)) return mip_values(e, q, objval_p, nullptr, 0, -1);
     if (int st = need_solution(q, false)) return st;
     return prob_get_solution(e, q, nullptr, objval_p, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, -1);
   });

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/env_apiframe.h"
+#include "problem/prob_hooks.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
@@ -37,9 +38,12 @@ const statrow *stat_lookup(int code) {
 
 bool relaxed_code(int status) { return status >= 120 && status <= 127; }
 
-// Stand-in of the MIP subsystem's solve-data test: no MIP optimization can
-// have run on a problem before that subsystem exists.
-bool mip_has_run(const vntlp *) { return false; }
+// A MIP optimization has run on the problem: its MIP data holds a solver
+// state (made when the optimization starts, kept until the next change).
+bool mip_has_run(const vntlp *lp) {
+  const prob_hooks &h = prob_hooks_get();
+  return h.mip_has_state && h.mip_has_state(lp);
+}
 
 }  // namespace
 

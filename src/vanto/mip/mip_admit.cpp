@@ -1,0 +1,396 @@
+// Admission of new incumbents: acceptance of node LP solutions, offers of
+// solutions found elsewhere, objective-only records, and the hand-over of
+// parallel workers' incumbents (slots; delta, merge and refresh).
+#include <cmath>
+#include <cstring>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/msg.h"
+#include "base/param.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_incumbent_impl.h"
+#include "mip/mip_state.h"
+#include "mip/mip_stats.h"
+#include "presolve/pre_crush.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+
+using namespace mipinc;
+
+namespace {
+
+constexpr auto relaxed = std::memory_order_relaxed;
+
+// What the store learns after the main record received a new incumbent z.
+// The node tree, its queue keys and the incumbent bound table follow once
+// they exist; until then the linked state's recorded objective and estimate
+// weights are all there is to update.
+void new_incumbent_effects(incumbentstore *s, double z) {
+  s->changes.fetch_add(1, relaxed);
+  mipstate *st = s->linkedstate;
+  if (!st) return;
+  st->incobj.store(z, relaxed);
+  if (st->rootnfrac > 0 && st->rootinfsum > 1e-13) {
+    double g = z - st->rootobj;
+    if (g < 0) g = 0;
+    st->estweight[0] = g / st->rootinfsum;
+    st->estweight[1] = g / double(st->rootnfrac);
+  }
+}
+
+// Stores a record with its identity, objective, cutoff and vectors.
+void store_record(incumbentsoln *r, int32_t ncols, int32_t run, int64_t nodecount, int64_t nodenum, int64_t progress,
+                  int32_t source, double z, double cutoff, const double *x, int32_t stale, int32_t nc,
+                  const int32_t *cs, int32_t nr, const int32_t *rs, detclock *clock) {
+  r->run = run;
+  r->nodecount.store(nodecount, relaxed);
+  r->nodenum = nodenum;
+  r->progress = progress;
+  r->source = source;
+  r->obj.store(z, relaxed);
+  r->cutoff.store(cutoff, relaxed);
+  if (x) {
+    if (ncols > 0) std::memcpy(r->x, x, sizeof(double) * size_t(ncols));
+    detclock_charge(clock, 2 * uint64_t(ncols) + 1);
+    r->hasx = 1;
+    r->xstale = stale;
+  } else {
+    if (r->hasx) r->xstale = 1;
+  }
+  set_statuses(r, nc, cs, nr, rs);
+}
+
+// The plain check of a point on a problem: bounds and rows within EPRHS,
+// integrality within EPINT. True when feasible.
+bool plain_check(vntenv *env, const vntlp *lp, const double *x) {
+  const lpdata *d = lp->lpdata;
+  const double feas = env->gen->EPRHS, epint = env->mip->EPINT;
+  for (int32_t j = 0; j < d->ncols; ++j) {
+    if (x[j] < d->lb[j] - feas || x[j] > d->ub[j] + feas) return false;
+    if (d->ctype && d->ctype[j] != 'C' && std::fabs(x[j] - std::nearbyint(x[j])) > epint) return false;
+  }
+  double *act = static_cast<double *>(mem_calloc(size_t(d->nrows > 0 ? d->nrows : 1), sizeof(double)));
+  if (!act) return true;
+  for (int32_t j = 0; j < d->ncols; ++j)
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) act[d->matind[p]] += d->matval[p] * x[j];
+  bool ok = true;
+  for (int32_t i = 0; i < d->nrows && ok; ++i) {
+    const double a = act[i], b = d->rhs[i];
+    switch (d->sense[i]) {
+      case 'L': ok = a <= b + feas; break;
+      case 'G': ok = a >= b - feas; break;
+      case 'E': ok = std::fabs(a - b) <= feas; break;
+      default: {
+        const double r = d->rngval ? d->rngval[i] : 0.0;
+        const double lo = r >= 0 ? b : b + r, hi = r >= 0 ? b + r : b;
+        ok = a >= lo - feas && a <= hi + feas;
+      }
+    }
+  }
+  mem_free(&act);
+  return ok;
+}
+
+// Scratch copies of a node LP's point and basis, read before the store is
+// touched, so that a failing read leaves the incumbent as it was.
+struct lpscratch {
+  double *x = nullptr;
+  int32_t *cstat = nullptr;
+  int32_t *rstat = nullptr;
+  int32_t nc = 0, nr = 0;
+  ~lpscratch() {
+    mem_free(&x);
+    mem_free(&cstat);
+    mem_free(&rstat);
+  }
+  int read(vntenv *env, vntlp *lp) {
+    const lpdata *d = lp->lpdata;
+    if (!prob_has_solution(lp)) return 1217;
+    x = static_cast<double *>(mem_alloc(sizeof(double) * size_t(d->ncols > 0 ? d->ncols : 1)));
+    if (!x) return 1001;
+    if (d->ncols > 0)
+      if (int st = prob_get_x(env, lp, x, 0, d->ncols - 1)) return st;
+    if (prob_has_basis(lp)) {
+      cstat = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(d->ncols > 0 ? d->ncols : 1)));
+      rstat = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(d->nrows > 0 ? d->nrows : 1)));
+      // Statuses are optional: a failure leaves the record without them.
+      if (cstat && rstat && prob_get_base(env, lp, cstat, rstat) == 0) {
+        nc = d->ncols;
+        nr = d->nrows;
+      }
+    }
+    return 0;
+  }
+};
+
+// Step 1 of the acceptance: the point mapped back to the problem before
+// presolve must be feasible there. 0 with *ok, or a status.
+int check_original(vntenv *env, vntlp *orig, const double *nodex, int32_t nodencols, bool *ok) {
+  *ok = true;
+  const int32_t n = orig->lpdata->ncols;
+  double *xo = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n > 0 ? n : 1)));
+  if (!xo) return 1001;
+  int st = pre_uncrush_x(env, orig, xo, nodex, nodencols);
+  if (st == 0) *ok = plain_check(env, orig, xo);
+  mem_free(&xo);
+  return st;
+}
+
+}  // namespace
+
+int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, double *objout, int *accepted,
+                         int *poolresult, int *outcome) {
+  if (accepted) *accepted = 0;
+  double z = a.obj;
+  detclock *clock = env_clock(env);
+  lpscratch sc;
+  const bool need_x = a.nodelp != nullptr;
+  if (need_x)
+    if (int st = sc.read(env, a.nodelp)) return st;
+  // 1. Check on the problem before presolve.
+  if (env->mip->h2087 == 1 && a.origlp && a.nodelp && a.origlp != a.nodelp) {
+    bool ok;
+    if (int st = check_original(env, a.origlp, sc.x, a.nodelp->lpdata->ncols, &ok)) return st;
+    if (!ok) {
+      msg_print(env->resch, "Integer feasible solution rejected --- ");
+      msg_print(env->resch, "infeasible on original model\n");
+      if (outcome) *outcome = 5;
+      return 0;
+    }
+  }
+  // 2. Check-switch rule: a node branched on one column whose rounded
+  // branching value still lies inside the column's node bounds goes on.
+  if (s->checksw == 1 && a.node && a.nodelp && a.node->nfrac <= 1 && a.node->infsum <= 0 && a.node->brcol >= 0 &&
+      a.node->brcol2 < 0 && a.node->brcol < a.nodelp->lpdata->ncols) {
+    const lpdata *d = a.nodelp->lpdata;
+    const int32_t j = a.node->brcol;
+    const double f = d->colscale ? d->colscale[j] : 1.0;
+    const double lb = d->lb[j] > -1e20 ? d->lb[j] / f : d->lb[j];
+    const double ub = d->ub[j] < 1e20 ? d->ub[j] / f : d->ub[j];
+    const double v = std::nearbyint(a.node->brval), t = env->mip->EPINT;
+    if (v > lb - t && v < ub + t) {
+      if (outcome) *outcome = 3;
+      return 0;
+    }
+  }
+  // 3 and 4: no incumbent callback and no cone constraints yet.
+  if (objout) *objout = z;
+  // 5. User cutoff.
+  if (a.lp && mip_incumbent_user_bound(s, env, a.lp) < z) {
+    if (outcome) *outcome = 5;
+    return 0;
+  }
+  // 6. Improvement against the main record and the target record.
+  const double L = z + (1.0 + std::fabs(z)) * 1e-10;
+  incumbentsoln *target = s->slots ? &s->slots[a.slot] : s->main;
+  const bool improves = s->main->obj.load(relaxed) > L && L < target->obj.load(relaxed);
+  // 7. Pool, before any lock.
+  if (a.pool && a.pool->insert && sc.x) {
+    int res = 0;
+    if (int st = a.pool->insert(a.pool->pool, sc.x, a.nodelp->lpdata->ncols, z, improves ? 1 : 0, &res)) return st;
+    if (poolresult) *poolresult = res;
+  }
+  bool stored = false;
+  if (improves) {
+    const double c = mip_incumbent_cutoff_rule(s, z);
+    if (s->linkedstate && s->linkedstate->stats)
+      mip_stats_incumbent(s->linkedstate->stats, s->linkedstate->itcnt, a.nodecount, z);
+    inc_lock g(s);
+    // Another thread may have stored a better incumbent since the test.
+    if (s->main->obj.load(relaxed) > L && L < target->obj.load(relaxed)) {
+      if (!s->slots) push_replaced(s->main, clock);
+      store_record(target, s->ncols, a.run, a.nodecount, a.nodenum, a.progress, a.source, z, c, sc.x, 0, sc.nc,
+                   sc.cstat, sc.nr, sc.rstat, clock);
+      if (!s->slots) new_incumbent_effects(s, z);
+      polish_deadline(s, env, a.polishdeadline, POLISH_PLAIN);
+      stored = true;
+    }
+  }
+  if (s->checksw == 1 && outcome) *outcome = 3;
+  if (accepted) *accepted = stored ? 1 : 0;
+  return 0;
+}
+
+int mip_incumbent_offer(incumbentstore *s, vntenv *env, const mipoffer &o, int *accepted) {
+  if (accepted) *accepted = 0;
+  const double z = o.obj;
+  if (!o.skipcheck && o.lp && z > mip_incumbent_user_bound(s, env, o.lp)) return 0;
+  detclock *clock = env_clock(env);
+  bool stored = false;
+  {
+    inc_lock g(s);
+    if (z < s->main->obj.load(relaxed)) {
+      const double c = mip_incumbent_cutoff_rule(s, z);
+      incumbentsoln *target = s->main;
+      bool go = true;
+      if (s->slots) {
+        target = &s->slots[o.slot];
+        go = z < target->obj.load(relaxed);
+      } else {
+        push_replaced(s->main, clock);
+      }
+      if (go) {
+        store_record(target, s->ncols, o.run, o.nodecount, o.nodenum, o.progress, o.source, z, c, o.x, o.stale,
+                     o.ncstat, o.cstat, o.nrstat, o.rstat, clock);
+        if (!s->slots) new_incumbent_effects(s, z);
+        polish_deadline(s, env, o.polishdeadline, POLISH_PLAIN);
+        stored = true;
+      }
+    }
+  }
+  if (accepted) *accepted = stored ? 1 : 0;
+  if (o.pool && o.pool->insert && !o.stale && o.x) {
+    int res = 0;
+    return o.pool->insert(o.pool->pool, o.x, s->ncols, z, stored ? 1 : 0, &res);
+  }
+  return 0;
+}
+
+int mip_incumbent_record_value(incumbentstore *s, vntenv *env, int32_t slot, int32_t run, int64_t nodecount,
+                               int64_t nodenum, double obj, int64_t progress, int32_t source, int *accepted) {
+  if (accepted) *accepted = 0;
+  detclock *clock = env_clock(env);
+  inc_lock g(s);
+  if (!(obj < s->main->obj.load(relaxed))) return 0;
+  const double c = mip_incumbent_cutoff_rule(s, obj);
+  incumbentsoln *target = s->main;
+  if (s->slots) {
+    target = &s->slots[slot];
+    if (!(obj < target->obj.load(relaxed))) return 0;
+  }
+  store_record(target, s->ncols, run, nodecount, nodenum, progress, source, obj, c, nullptr, 0, 0, nullptr, 0,
+               nullptr, clock);
+  if (!s->slots) new_incumbent_effects(s, obj);
+  if (accepted) *accepted = 1;
+  return 0;
+}
+
+void mip_incumbent_set_objective(incumbentstore *s, int32_t source, double obj) {
+  inc_lock g(s);
+  s->main->obj.store(obj, relaxed);
+  s->main->source = source;
+}
+
+bool mip_incumbent_take_slot(incumbentstore *s, vntenv *env, int32_t slot, double *polishdeadline) {
+  bool took = false;
+  if (s->slots && s->main->obj.load(relaxed) > s->slots[slot].obj.load(relaxed)) {
+    inc_lock g(s);
+    if (s->main->obj.load(relaxed) > s->slots[slot].obj.load(relaxed)) {
+      push_replaced(s->main, env_clock(env));
+      swap_contents(s->main, &s->slots[slot]);
+      new_incumbent_effects(s, s->main->obj.load(relaxed));
+      took = true;
+    }
+  }
+  polish_deadline(s, env, polishdeadline, POLISH_SLOT);
+  return took;
+}
+
+void mip_incumbent_delta(incumbentstore *worker, const incumbentstore *base) {
+  const int64_t d = worker->changes.load(relaxed) - base->changes.load(relaxed);
+  worker->changes.store(d > 0 ? d : 0, relaxed);
+}
+
+namespace {
+
+// Merges the worker's own former incumbents (copied flag 0) into the main
+// list by ascending objective, a main entry first on equal objectives, up
+// to the main capacity. Buffers change hands: the worker's merged entries
+// move to the main list and the worker gets main buffers back in their
+// place, so both lists keep their capacity. Returns false when the scratch
+// array cannot be had (the lists are left as they were).
+bool merge_lists(incumbentsoln *w, incumbentsoln *m, detclock *clock) {
+  const int32_t cap = m->extracap, mc = m->nextra;
+  int32_t k = 0;
+  for (int32_t i = 0; i < w->nextra; ++i) k += w->extra[i].copied == 0;
+  if (cap == 0) return true;
+  auto *tmp = static_cast<incumbentextra *>(mem_alloc(sizeof(incumbentextra) * size_t(cap)));
+  auto *own = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(k > 0 ? k : 1)));
+  if (!tmp || !own) {
+    mem_free(&tmp);
+    mem_free(&own);
+    return false;
+  }
+  for (int32_t i = 0, q = 0; i < w->nextra; ++i)
+    if (w->extra[i].copied == 0) own[q++] = i;
+  const int32_t limit = mc + k < cap ? mc + k : cap;
+  int32_t i = 0, j = 0, r = 0;
+  while (r < limit) {
+    if (j >= k || (i < mc && m->extra[i].obj <= w->extra[own[j]].obj)) {
+      tmp[r++] = m->extra[i];
+      m->extra[i++].x = nullptr;
+    } else {
+      incumbentextra &e = w->extra[own[j++]];
+      tmp[r++] = incumbentextra{e.x, e.obj, 0};
+      e.x = nullptr;
+    }
+  }
+  // Main buffers left over: first back to the worker, the rest form the
+  // main list's unused tail.
+  int32_t p = 0;
+  auto next_free = [&]() -> double * {
+    while (p < cap && !m->extra[p].x) ++p;
+    return p < cap ? m->extra[p++].x : nullptr;
+  };
+  for (int32_t q = 0; q < w->extracap; ++q)
+    if (!w->extra[q].x) w->extra[q].x = next_free();
+  for (int32_t q = limit; q < cap; ++q) tmp[q] = incumbentextra{next_free(), 1e75, 0};
+  mem_free(&m->extra);
+  m->extra = tmp;
+  m->nextra = limit;
+  mem_free(&own);
+  detclock_charge(clock, uint64_t(cap) + uint64_t(w->extracap) + 1);
+  return true;
+}
+
+}  // namespace
+
+bool mip_incumbent_merge(incumbentstore *worker, incumbentstore *main, vntenv *env, double *polishdeadline) {
+  detclock *clock = env_clock(env);
+  bool took = false;
+  inc_lock g(main);
+  const int64_t entry = main->changes.load(relaxed);
+  incumbentsoln *w = worker->main, *m = main->main;
+  if (w->listchanges != 0 && merge_lists(w, m, clock)) {
+    w->nextra = 0;
+    m->listchanges++;
+  }
+  if (m->obj.load(relaxed) > w->obj.load(relaxed)) {
+    swap_contents(m, w);
+    new_incumbent_effects(main, m->obj.load(relaxed));
+    took = true;
+  }
+  main->changes.store(entry + worker->changes.load(relaxed), relaxed);
+  polish_deadline(main, env, polishdeadline, POLISH_SYNC);
+  return took;
+}
+
+bool mip_incumbent_refresh(incumbentstore *worker, incumbentstore *main, vntenv *env, double *polishdeadline) {
+  detclock *clock = env_clock(env);
+  bool took = false;
+  inc_lock gm(main);
+  inc_lock gw(worker);
+  incumbentsoln *w = worker->main, *m = main->main;
+  if (w->obj.load(relaxed) > m->obj.load(relaxed)) {
+    copy_record(w, m, worker->ncols, clock);
+    new_incumbent_effects(worker, w->obj.load(relaxed));
+    took = true;
+  }
+  if (w->liststamp != m->listchanges) {
+    const int32_t n = m->nextra < w->extracap ? m->nextra : w->extracap;
+    for (int32_t i = 0; i < n; ++i) {
+      if (worker->ncols > 0) std::memcpy(w->extra[i].x, m->extra[i].x, sizeof(double) * size_t(worker->ncols));
+      w->extra[i].obj = m->extra[i].obj;
+      w->extra[i].copied = 1;
+    }
+    detclock_charge(clock, uint64_t(n) * (2 * uint64_t(worker->ncols) + 1) + 1);
+    w->nextra = n;
+  }
+  w->listchanges = 0;
+  w->liststamp = m->listchanges;
+  worker->changes.store(main->changes.load(relaxed), relaxed);
+  polish_deadline(worker, env, polishdeadline, POLISH_SYNC);
+  return took;
+}

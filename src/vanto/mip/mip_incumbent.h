@@ -1,0 +1,205 @@
+// The incumbent store of a MIP search and the admission of new incumbents.
+//
+// The store keeps the best integer-feasible solution found so far (the main
+// record), the pruning cutoff derived from it, its basis statuses, a list of
+// the incumbents it replaced (the former incumbents, best first), and, in an
+// opportunistic parallel search, one slot per thread. Objectives inside the
+// store are in minimisation form (objective times sense); 1e75 means none.
+//
+// Every change happens under the store's timed lock, except add_extra and
+// clear_extra (private lists). The scalars that the plain queries read
+// (objective, cutoff, node count) are relaxed atomics, so that workers read
+// them at every node without the lock.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "base/mt/thr.h"
+
+struct vntenv;
+struct vntlp;
+struct detclock;
+struct mipstate;
+
+// One former incumbent: owned x buffer, objective, copied flag (1 = copied
+// from another store, 0 = pushed or added here).
+struct incumbentextra {
+  double *x;
+  double obj;
+  int32_t copied;
+};
+
+struct incumbentsoln {
+  int32_t run;
+  std::atomic<int64_t> nodecount;  // >= 0: an incumbent exists
+  int64_t nodenum;
+  int64_t progress;
+  int32_t hasx;
+  int32_t xstale;
+  int32_t source;
+  std::atomic<double> obj;
+  std::atomic<double> cutoff;
+  double *x;
+  int32_t ncstat;
+  int32_t *cstat;
+  int32_t nrstat;
+  int32_t *rstat;
+  void *norms;  // pricing norms of the producing LP; none are kept until node norms exist
+  int32_t nextra;
+  int32_t extracap;
+  incumbentextra *extra;
+  int32_t listchanges;
+  int32_t liststamp;
+};
+
+struct incumbentstore {
+  lockrec *lock;
+  incumbentsoln *main;
+  incumbentsoln *slots;
+  int32_t checksw;   // hidden 2113
+  int32_t prunesw;   // hidden 2112: 0 reports no cutoff
+  int32_t h2114;
+  int32_t poolgapsw;  // hidden 2115
+  double poolgap;     // SOLNPOOLGAP
+  double poolagap;    // SOLNPOOLAGAP
+  std::atomic<int64_t> changes;
+  int32_t nslots;  // 1 = no slots
+  double intslack;  // max(1e-10, EPINT)
+  double objstep;
+  double objoffset;
+  double objdif;
+  double relobjdif;
+  double bartol;
+  int32_t ncols;
+  vntlp *linkedlp;
+  mipstate *linkedstate;
+};
+
+// Where a candidate goes besides the store: the search's solution pool.
+// insert returns a status and sets *result (the pool's flag).
+struct mipsolnsink {
+  void *pool;
+  int (*insert)(void *pool, const double *x, int32_t n, double obj, int improves, int *result);
+};
+
+// What the check-switch rule reads of the node a candidate comes from.
+struct mipnodeinfo {
+  int32_t nfrac;    // fractional integer columns of the LP the node came from
+  double infsum;    // their integer infeasibility sum
+  int32_t brcol;    // branching column, -1 none
+  int32_t brcol2;   // second branching index (SOS set), -1 none
+  double brval;     // branching value
+};
+
+// ---- construction ------------------------------------------------------------
+int mip_incumbent_store_create(incumbentstore **out, vntenv *env, vntlp *lp, const mipstate *state);
+int mip_incumbent_store_copy(vntenv *env, incumbentstore **out, incumbentstore *src);
+int mip_incumbent_set_slots(incumbentstore *s, int32_t n, detclock *clock);
+void mip_incumbent_store_free(incumbentstore **s, detclock *clock);
+void mip_incumbent_link_problem(incumbentstore *s, vntlp *lp);
+void mip_incumbent_link_state(incumbentstore *s, mipstate *state);
+void mip_incumbent_set_objstep(incumbentstore *s, double step);
+void mip_incumbent_read_params(incumbentstore *s, vntenv *env);
+void mip_incumbent_apply_user_cutoff(vntenv *env, incumbentstore *s, double u);
+
+// The cutoff c(z) of an incumbent objective z (1e75 for z >= 1e75).
+double mip_incumbent_cutoff_rule(const incumbentstore *s, double z);
+
+// ---- queries (no lock) ----------------------------------------------------------
+double mip_incumbent_objective(const incumbentstore *s);
+double mip_incumbent_slot_objective(const incumbentstore *s, int32_t i);
+double mip_incumbent_prune_objective(const incumbentstore *s);
+double mip_incumbent_cutoff(const incumbentstore *s);
+double mip_cutoff(const incumbentstore *s);
+double mip_incumbent_pool_gap_bound(const incumbentstore *s);
+double mip_incumbent_pool_cutoff(const incumbentstore *s);
+int mip_incumbent_gap_open(vntenv *env, const incumbentstore *s, double bound);
+int32_t mip_incumbent_tag(const incumbentstore *s);
+int32_t mip_incumbent_run(const incumbentstore *s);
+int64_t mip_incumbent_node_count(const incumbentstore *s);
+int64_t mip_incumbent_node_number(const incumbentstore *s);
+int64_t mip_incumbent_progress_mark(const incumbentstore *s);
+bool mip_incumbent_exists(const incumbentstore *s);
+bool mip_problem_has_incumbent(const vntlp *lp);
+bool mip_incumbent_has_x(const incumbentstore *s);
+bool mip_incumbent_x_stale(const incumbentstore *s);
+bool mip_incumbent_any(const incumbentstore *s);
+int64_t mip_incumbent_change_count(const incumbentstore *s);
+void mip_incumbent_reset_changes(incumbentstore *s);
+int32_t mip_incumbent_num_extra(const incumbentstore *s);
+inline int32_t mip_incumbent_extra_count(const incumbentstore *s) { return mip_incumbent_num_extra(s); }
+int32_t mip_incumbent_extra_capacity(const incumbentstore *s);
+
+// ---- copy-out (under the lock) ------------------------------------------------------
+int mip_incumbent_copy(incumbentstore *s, double *obj, double *x, int32_t *ncstat, int32_t *cstat, int32_t *nrstat,
+                       int32_t *rstat, detclock *clock);
+int mip_incumbent_copy_x(incumbentstore *s, double *x, detclock *clock);
+int mip_incumbent_copy_x_range(incumbentstore *s, double *out, int32_t first, int32_t last, detclock *clock);
+int mip_incumbent_copy_best_x(incumbentstore *s, double *x, detclock *clock);
+double mip_incumbent_x_value(incumbentstore *s, int32_t j);
+int mip_incumbent_get_extra(incumbentstore *s, int32_t i, double *x, double *obj, detclock *clock);
+void mip_incumbent_copy_identity(incumbentstore *dst, const incumbentstore *src);
+double mip_incumbent_max_fractionality(incumbentstore *s, const char *ctype, detclock *clock, double tol);
+
+// ---- former incumbents ------------------------------------------------------------
+int mip_incumbent_reserve_extra(incumbentstore *s, int32_t n, detclock *clock);
+double mip_incumbent_add_extra(incumbentstore *s, const double *x, int32_t slot, detclock *clock, double obj);
+void mip_incumbent_clear_extra(incumbentstore *s);
+void mip_incumbent_delete_basis_range(incumbentstore *s, int32_t r0, int32_t r1, int32_t c0, int32_t c1,
+                                      detclock *clock);
+
+// ---- admission ----------------------------------------------------------------------
+// Everything the acceptance of a node LP solution reads besides the store.
+struct mipaccept {
+  vntlp *lp;              // problem: objective sense and user cutoff (may be null)
+  const mipsolnsink *pool;  // search pool (may be null)
+  int32_t slot;
+  int32_t run;
+  double obj;             // candidate objective (minimisation form)
+  int64_t nodecount;
+  int64_t nodenum;
+  int64_t progress;
+  vntlp *origlp;          // the problem before presolve (may be null)
+  int32_t source;
+  int32_t heuristic;
+  vntlp *nodelp;          // the LP whose solution is the candidate
+  const mipnodeinfo *node;  // for the check-switch rule (may be null)
+  double *polishdeadline;   // the search context's polishing deadline (may be null)
+};
+// Outcome codes: 3 process further, 4 cone repair failed, 5 rejected.
+int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, double *objout, int *accepted,
+                         int *poolresult, int *outcome);
+
+struct mipoffer {
+  vntlp *lp;                // may be null
+  const mipsolnsink *pool;  // may be null
+  double *polishdeadline;   // may be null
+  int32_t slot;
+  double obj;
+  int32_t run;
+  int64_t nodecount;
+  int64_t nodenum;
+  int64_t progress;
+  int32_t source;
+  const double *x;  // may be null
+  int32_t stale;
+  int32_t ncstat;
+  const int32_t *cstat;
+  int32_t nrstat;
+  const int32_t *rstat;
+  int32_t skipcheck;
+};
+int mip_incumbent_offer(incumbentstore *s, vntenv *env, const mipoffer &o, int *accepted);
+
+int mip_incumbent_record_value(incumbentstore *s, vntenv *env, int32_t slot, int32_t run, int64_t nodecount,
+                               int64_t nodenum, double obj, int64_t progress, int32_t source, int *accepted);
+void mip_incumbent_set_objective(incumbentstore *s, int32_t source, double obj);
+
+bool mip_incumbent_take_slot(incumbentstore *s, vntenv *env, int32_t slot, double *polishdeadline);
+void mip_incumbent_delta(incumbentstore *worker, const incumbentstore *base);
+bool mip_incumbent_merge(incumbentstore *worker, incumbentstore *main, vntenv *env, double *polishdeadline);
+bool mip_incumbent_refresh(incumbentstore *worker, incumbentstore *main, vntenv *env, double *polishdeadline);
+
+// The user cutoff bound of the problem (CUTUP, or -CUTLO for a maximisation),
+// widened and stepped as the cutoff rule does.
+double mip_incumbent_user_bound(const incumbentstore *s, vntenv *env, const vntlp *lp);

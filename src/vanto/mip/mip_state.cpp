@@ -1,0 +1,325 @@
+// The MIP solver state: construction, search set-up, release, cut switches
+// and limits, the run record with its timing summary, the statistics copy.
+#include "mip/mip_state.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "base/env.h"
+#include "base/err.h"
+#include "base/mem.h"
+#include "base/msg.h"
+#include "base/param.h"
+#include "mip/mip_bestbound.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_stats.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+
+namespace {
+
+// The MIP parameter behind each cut switch, in switch order; the derived
+// switch (cuts from infeasible LPs) has none.
+constexpr int32_t mipparams::*k_switch_params[MIP_NUM_CUTSWITCHES] = {
+    &mipparams::COVERS,    &mipparams::CLIQUES,  nullptr,
+    &mipparams::FLOWCOVERS, &mipparams::FLOWPATHS, &mipparams::IMPLBD,
+    &mipparams::GUBCOVERS, &mipparams::FRACCUTS, &mipparams::DISJCUTS,
+    &mipparams::MIRCUTS,   &mipparams::h2075,    &mipparams::h2080,
+    &mipparams::h2081,     &mipparams::ZEROHALFCUTS, &mipparams::MCFCUTS,
+};
+
+void free_search_parts(mipstate *s, detclock *clock) {
+  // Node tree, root node, row-wise copy, dominance, column pairs, variable
+  // locks, pseudo-costs, SOS pseudo-costs, incumbent bound table, row
+  // classes, partition-row marks, root reduced costs, clique and
+  // implication tables, column aggregation and cover-separator data are
+  // not built yet: their pointers stay null.
+  mem_free(&s->rwbeg);
+  mem_free(&s->rwend);
+  mem_free(&s->rwind);
+  mem_free(&s->rwval);
+  mem_free(&s->objind);
+  mem_free(&s->objval);
+  mem_free(&s->sosbeg);
+  mem_free(&s->sosind);
+  s->rwnrows = -1;
+  s->rwnnz = -1;
+  s->objcnt = 0;
+  mem_free(&s->rowimpact);
+  mem_free(&s->ctype);
+  mem_free(&s->ctypeslack);
+  mem_free(&s->globallb);
+  mem_free(&s->globalub);
+  mem_free(&s->rowmarks);
+  mip_state_free_cut_pools(s, clock);
+  s->stats = nullptr;
+}
+
+}  // namespace
+
+void mip_read_cut_switches(vntenv *env, int32_t *sw, int32_t *probe) {
+  const mipparams *p = env->mip;
+  for (int k = 0; k < MIP_NUM_CUTSWITCHES; ++k) sw[k] = k_switch_params[k] ? p->*k_switch_params[k] : 0;
+  const auto off_or_moderate = [](int32_t v) { return v < 0 || v == 1; };
+  sw[CUTSW_INFEAS] = off_or_moderate(p->COVERS) && off_or_moderate(p->MIRCUTS) ? -1 : 0;
+  *probe = p->PROBE;
+  if (p->MIPEMPHASIS == 3) {
+    for (int k = 0; k < MIP_NUM_CUTSWITCHES; ++k)
+      if (k != CUTSW_DISJCUTS && k != CUTSW_INFEAS && sw[k] == 0) sw[k] = 2;
+    if (sw[CUTSW_COVERS] == 2 && sw[CUTSW_MIRCUTS] == 2) sw[CUTSW_INFEAS] = 1;
+    if (*probe == 0) *probe = 3;
+  }
+}
+
+void mip_state_read_cut_switches(vntenv *env, mipstate *s) {
+  mip_read_cut_switches(env, s->cutsw, &s->probe);
+  s->runrec.mipsearch = env->mip->MIPSEARCH;
+  s->runrec.fpheur = env->mip->FPHEUR;
+  s->runrec.restartmark = env->mip->h2116;
+  s->runrec.restartthreshold = 0.3;
+}
+
+void mip_cut_limits(int64_t rows, int64_t nnz, double rowfactor, double nzfactor, int32_t *maxrows, int64_t *maxnz) {
+  const double r = double(rows) * rowfactor;
+  *maxrows = r >= 2.1e9 ? 2100000000 : int32_t(std::floor(r));
+  const double z = double(nnz) * nzfactor;
+  *maxnz = z >= 9.2233720368e18 ? int64_t(9223372036800000000LL) : int64_t(std::floor(z)) + 1000000;
+}
+
+void mip_state_set_cut_limits(vntenv *env, mipstate *s) {
+  // The row-wise copy has the rows and nonzeros of the problem; until it is
+  // built, the problem's counts taken at the set-up stand in for them.
+  const int64_t rows = s->rwnrows >= 0 ? s->rwnrows : s->nrows;
+  const int64_t nnz = s->rwnnz >= 0 ? s->rwnnz : s->nnz;
+  mip_cut_limits(rows, nnz, env->mip->CUTSFACTOR, env->mip->h2131, &s->maxcutrows, &s->maxcutnz);
+}
+
+void mip_state_set_restart_mark(mipstate *s, int64_t nodes) {
+  s->runrec.restartmark = nodes;
+  mip_stats_set_smoothing(s->stats, nodes);
+}
+
+// ---- run record -------------------------------------------------------------------------
+
+void mip_runrecord_init(miprunrecord *r) {
+  std::memset(static_cast<void *>(r), 0, sizeof(*r));
+  r->carriedbound = -1e75;
+}
+
+void mip_runrecord_add_root_time(miprunrecord *r, double seconds) { r->roottime += seconds; }
+
+void mip_runrecord_add_bc_time(miprunrecord *r, int32_t threads, double seconds, double avgsync, double avgwait) {
+  if (r->threads == 0) {
+    r->threads = threads;
+    r->bctime = seconds;
+    r->avgsync = avgsync;
+    r->avgwait = avgwait;
+  } else {
+    r->bctime += seconds;
+    r->avgsync += avgsync;
+    r->avgwait += avgwait;
+  }
+}
+
+void mip_runrecord_print_times(vntenv *env, const miprunrecord *r) {
+  vntchannel *ch = env->resch;
+  msg_print(ch, "\nRoot node processing (before b&c):\n");
+  msg_print(ch, "  Real time             = %7.2f\n", r->roottime);
+  int threads = r->threads;
+  if (threads == 0) threads = thr_count_for(env, 3, nullptr);
+  if (threads < 2) {
+    msg_print(ch, "Sequential b&c:\n");
+  } else {
+    msg_print(ch, "Parallel b&c, %d threads:\n", threads);
+  }
+  msg_print(ch, "  Real time             = %7.2f\n", r->bctime);
+  if (threads > 1) {
+    msg_print(ch, "  Sync time (average)   = %7.2f\n", r->avgsync);
+    msg_print(ch, "  Wait time (average)   = %7.2f\n", r->avgwait);
+  }
+  msg_print(ch, "                          -------\n");
+  msg_print(ch, "Total (root+branch&cut) = %7.2f sec.\n", r->roottime + r->bctime);
+}
+
+// ---- construction and release -------------------------------------------------------------
+
+mipstate *mip_state_create(vntenv *env, vntlp *lp, int *status) {
+  void *p = mem_calloc(1, sizeof(mipstate));
+  if (!p) {
+    *status = 1001;
+    err_report(env, status);
+    return nullptr;
+  }
+  auto *s = new (p) mipstate{};
+  mip_state_read_cut_switches(env, s);
+  // Counters, applied cuts and setting statistics start at zero (calloc).
+  s->mark = 1;
+  s->nodesleft = 0;
+  s->estweight[0] = s->estweight[1] = 0.5;
+  s->incobj.store(1e75, std::memory_order_relaxed);
+  s->rootobj = s->rootobj2 = 1e75;
+  s->rootnfrac = -1;
+  s->objoffset = -1e75;
+  s->rwncols = s->rwnrows = -1;
+  s->rwnnz = -1;
+  s->trouble = mipnodelptrouble{0, -1};
+  const int64_t mark = s->runrec.restartmark;
+  const int32_t search = s->runrec.mipsearch, fp = s->runrec.fpheur;
+  mip_runrecord_init(&s->runrec);
+  s->runrec.restartmark = mark;
+  s->runrec.restartthreshold = 0.3;
+  s->runrec.mipsearch = search;
+  s->runrec.fpheur = fp;
+  s->createticks = env_clock(env)->count;
+  s->ncolsext = lp->lpdata->ncolsext;
+  s->miqcpstrat = env->mip->MIQCPSTRAT;
+  int st = 0;
+  for (mipsharedslot &sl : s->slots) {
+    if (pthread_mutex_init(&sl.mutex, nullptr) != 0) {
+      st = 1234;
+      break;
+    }
+    sl.made = 1;
+  }
+  if (st == 0 && (st = thr_lock_init(env, &s->lock)) == 0) s->lockmade = 1;
+  // Heuristic counters and condition statistics come with their subsystems.
+  if (st) {
+    mip_state_destroy(env, &s);
+    *status = st;
+    err_report(env, status);
+    return nullptr;
+  }
+  *status = 0;
+  return s;
+}
+
+void mip_state_free_cut_pools(mipstate *s, detclock *) {
+  // The cut pools and parts come with the cut subsystem; none is built yet.
+  s->cutpool = nullptr;
+  s->localcutpool = nullptr;
+  for (void *&part : s->cutparts) part = nullptr;
+}
+
+void mip_state_destroy(vntenv *env, mipstate **sp) {
+  if (!sp || !*sp) return;
+  mipstate *s = *sp;
+  detclock *clock = env_clock(env);
+  free_search_parts(s, clock);
+  mip_bestbound_free(&s->bestbd);
+  mip_incumbent_store_free(&s->incumbent, clock);
+  for (int32_t i = 0; i < s->nstartvecs; ++i) mem_free(&s->startvecs[i]);
+  detclock_charge(clock, uint64_t(s->nstartvecs) + 1);
+  mem_free(&s->startvecs);
+  s->nstartvecs = 0;
+  for (mipsharedslot &sl : s->slots)
+    if (sl.made) pthread_mutex_destroy(&sl.mutex);
+  if (s->lockmade) thr_lock_destroy(&s->lock);
+  s->~mipstate();
+  mem_free(sp);
+}
+
+void mip_state_free(vntenv *env, vntlp *lp) {
+  if (!prob_is_valid(lp) || !lp->mip || !lp->mip->state) return;
+  mip_state_destroy(env, &lp->mip->state);
+}
+
+void mip_state_release_search(vntenv *env, mipstate *s) { free_search_parts(s, env_clock(env)); }
+
+int mip_state_setup_search(vntenv *env, vntlp *lp, mipstate *s) {
+  const lpdata *d = lp->lpdata;
+  const int32_t n = d->ncols, m = d->nrows;
+  s->ncols = n;
+  s->nrows = m;
+  s->nnz = 0;
+  for (int32_t j = 0; j < n; ++j) s->nnz += d->matcnt[j];
+  // The row-wise copy comes with the structure subsystem; its counts stay -1.
+  if (!s->globallb || !s->globalub) {
+    mem_free(&s->globallb);
+    mem_free(&s->globalub);
+    const size_t len = size_t(n) + size_t(m) > 0 ? size_t(n) + size_t(m) : 1;
+    s->globallb = static_cast<double *>(mem_alloc(sizeof(double) * len));
+    s->globalub = static_cast<double *>(mem_alloc(sizeof(double) * len));
+    if (!s->globallb || !s->globalub) {
+      mem_free(&s->globallb);
+      mem_free(&s->globalub);
+      return 1001;
+    }
+    for (int32_t j = 0; j < n; ++j) {
+      s->globallb[j] = d->lb[j];
+      s->globalub[j] = d->ub[j];
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      s->globallb[n + i] = 0.0;
+      s->globalub[n + i] = 1e75;
+    }
+    env_charge(env, 4 * uint64_t(n) + 2 * uint64_t(m) + 3);
+    if (d->colscale) {
+      for (int32_t j = 0; j < n; ++j) {
+        if (s->globallb[j] > -1e20) s->globallb[j] /= d->colscale[j];
+        if (s->globalub[j] < 1e20) s->globalub[j] /= d->colscale[j];
+      }
+      env_charge(env, 4 * uint64_t(n) + 1);
+    }
+    if (d->ctype) {
+      const double t = env->mip->EPINT;
+      for (int32_t j = 0; j < n; ++j) {
+        if (d->ctype[j] != 'B' && d->ctype[j] != 'I') continue;
+        if (s->globallb[j] > -1e20) s->globallb[j] = std::ceil(s->globallb[j] - t);
+        if (s->globalub[j] < 1e20) s->globalub[j] = std::floor(s->globalub[j] + t);
+      }
+      env_charge(env, 2 * uint64_t(n) + 1);
+    }
+  }
+  if (!s->ctype) {
+    s->ctype = static_cast<char *>(mem_alloc(size_t(n > 0 ? n : 1)));
+    s->ctypeslack = static_cast<char *>(mem_alloc(size_t(n) + size_t(m) > 0 ? size_t(n) + size_t(m) : 1));
+    if (!s->ctype || !s->ctypeslack) {
+      mem_free(&s->ctype);
+      mem_free(&s->ctypeslack);
+      return 1001;
+    }
+    for (int32_t j = 0; j < n; ++j) s->ctype[j] = s->ctypeslack[j] = d->ctype ? d->ctype[j] : 'C';
+    for (int32_t i = 0; i < m; ++i) s->ctypeslack[n + i] = 'C';
+    env_charge(env, 4 * uint64_t(n) + uint64_t(m) + 2);
+  }
+  mip_state_set_cut_limits(env, s);
+  // Cut pools, cut pool parts, conflict store and column aggregation come
+  // with their subsystems.
+  return 0;
+}
+
+void mip_state_copy_stats(mipstate *dst, const mipstate *src, int incumbent) {
+  dst->trouble = src->trouble;
+  dst->nodes = src->nodes;
+  dst->nodescreated = src->nodescreated;
+  dst->nodesleft = src->nodesleft;
+  dst->lpticks = src->lpticks;
+  dst->itcnt = src->itcnt;
+  dst->sbitcnt = src->sbitcnt;
+  dst->accumulated = src->accumulated;
+  std::memcpy(dst->cutsapplied, src->cutsapplied, sizeof(dst->cutsapplied));
+  std::memcpy(dst->lpsolves, src->lpsolves, sizeof(dst->lpsolves));
+  std::memcpy(dst->lpticksper, src->lpticksper, sizeof(dst->lpticksper));
+  std::memcpy(dst->lpitsper, src->lpitsper, sizeof(dst->lpitsper));
+  miprunrecord &d = dst->runrec;
+  const miprunrecord &r = src->runrec;
+  d.run = r.run;
+  d.nodebase = r.nodebase;
+  d.furthercount = r.furthercount;
+  d.carriedopen = r.carriedopen;
+  d.iterbase = r.iterbase;
+  d.filebase = r.filebase;
+  d.carriedbound = r.carriedbound;
+  d.mipsearch = r.mipsearch;
+  dst->rootnfrac = src->rootnfrac;
+  dst->rootinfsum = src->rootinfsum;
+  dst->rootobj = src->rootobj;
+  dst->rootobj2 = src->rootobj2;
+  dst->rootfield = src->rootfield;
+  std::memcpy(dst->rooteffort, src->rooteffort, sizeof(dst->rooteffort));
+  dst->createticks = src->createticks;
+  if (dst->bestbd && src->bestbd) mip_bestbound_fill(dst->bestbd, mip_bestbound_min(src->bestbd));
+  if (incumbent && dst->incumbent && src->incumbent) mip_incumbent_copy_identity(dst->incumbent, src->incumbent);
+}

@@ -1,0 +1,208 @@
+// The solver state of one MIP optimization (`mipstate`): what the search
+// learns and keeps between nodes, the settings it reads often (cut switches,
+// cut limits, restart marks), the run record with its timing summary, and
+// the records hung in it (incumbent store, best-bound tracker, run
+// statistics). The MIP data holder of a problem owns one state; thread
+// copies are owned by the code that made them.
+//
+// Records of the search that do not exist yet (node tree, cut pools, clique
+// and implication tables, row-wise copy, pseudo-costs, conflict store,
+// condition statistics) are kept as null pointers; the row-wise counts
+// then read -1.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "base/mt/thr.h"
+
+struct vntenv;
+struct vntlp;
+struct detclock;
+struct incumbentstore;
+struct bestbound;
+struct mipstats;
+
+constexpr int MIP_NUM_CUTTYPES = 24;
+constexpr int MIP_NUM_LPSETTINGS = 9;
+constexpr int MIP_NUM_CUTSWITCHES = 15;
+constexpr int MIP_NUM_SHAREDSLOTS = 8;
+
+// Cut switch positions (the probing level follows them).
+enum mip_cutswitch {
+  CUTSW_COVERS,
+  CUTSW_CLIQUES,
+  CUTSW_INFEAS,  // derived: cuts from infeasible LPs
+  CUTSW_FLOWCOVERS,
+  CUTSW_FLOWPATHS,
+  CUTSW_IMPLBD,
+  CUTSW_GUBCOVERS,
+  CUTSW_FRACCUTS,
+  CUTSW_DISJCUTS,
+  CUTSW_MIRCUTS,
+  CUTSW_H2075,
+  CUTSW_H2080,
+  CUTSW_H2081,
+  CUTSW_ZEROHALF,
+  CUTSW_MCF,
+};
+
+struct miprunrecord {
+  int32_t run;
+  int64_t restartmark;
+  double restartthreshold;
+  int64_t nodebase;
+  int64_t furthercount;
+  int64_t carriedopen;
+  double carriedtreemem;
+  int64_t iterbase;
+  int64_t filebase;
+  double carriedbound;
+  int32_t mipsearch;
+  int32_t fpheur;
+  int32_t rootprobe;
+  int32_t rootflowcovers;
+  int32_t rootaggcutlim;
+  int32_t root2132;
+  int32_t rootstartalg;
+  int32_t rootcoredind;
+  int32_t threads;
+  double roottime;
+  double bctime;
+  double avgwait;
+  double avgsync;
+  int32_t flags[2];
+};
+
+// A shared slot: an object several thread copies read (the thread copies
+// that attach and detach come with the copies of the state).
+struct mipsharedslot {
+  pthread_mutex_t mutex;
+  int32_t made;
+  mipsharedslot *owner;
+  int32_t refcount;
+  void *object;
+};
+
+struct mipnodelptrouble {
+  int32_t code;   // 0 none, else |first failure status|
+  int32_t value;  // -1 none
+};
+
+struct mipstate {
+  lockrec lock;
+  void *nodelog;
+  void *rootnode;
+  void *cliques;
+  // Row-wise copy of the matrix (absent: counts -1).
+  int32_t rwncols;
+  int32_t rwnrows;
+  int64_t rwnnz;
+  int64_t *rwbeg;
+  int64_t *rwend;
+  int32_t *rwind;
+  double *rwval;
+  char *ctype;      // one per column
+  char *ctypeslack;  // one per column, then 'C' per row
+  int32_t objcnt;
+  double objoffset;
+  int32_t *objind;
+  double *objval;
+  int64_t *sosbeg;
+  int32_t *sosind;
+  int32_t field9a;
+  int32_t unitcoef;
+  double objimpact;
+  double *rowimpact;
+  double **startvecs;
+  int32_t nstartvecs;
+  void *colpairs;
+  int32_t field13;
+  void *aggregation;
+  int64_t mark;
+  // Search counters.
+  int64_t nodes;
+  int64_t nodescreated;
+  int64_t nodesleft;
+  int64_t lpticks;
+  int64_t itcnt;
+  int64_t sbitcnt;
+  double accumulated;
+  int32_t cutsapplied[MIP_NUM_CUTTYPES];
+  int64_t lpsolves[MIP_NUM_LPSETTINGS];
+  int64_t lpticksper[MIP_NUM_LPSETTINGS];
+  int64_t lpitsper[MIP_NUM_LPSETTINGS];
+  mipnodelptrouble trouble;
+  double estweight[2];
+  std::atomic<double> incobj;
+  miprunrecord runrec;
+  bestbound *bestbd;
+  void *heurstats;
+  int64_t field25;
+  void *heurcounters;
+  incumbentstore *incumbent;
+  void *searchpool;
+  mipstats *stats;  // linked, not owned
+  void *kappa;
+  void *tree;
+  void *pseudocosts;
+  void *sospseudocosts;
+  void *incbounds;
+  double *globallb;  // columns + rows
+  double *globalub;
+  void *cutpool;
+  void *localcutpool;
+  void *cutparts[3];
+  int64_t sepfail[MIP_NUM_CUTTYPES];
+  int64_t sepsucc[MIP_NUM_CUTTYPES];
+  int32_t *rowmarks;
+  void *conflicts;
+  int32_t cutsw[MIP_NUM_CUTSWITCHES];
+  int32_t probe;
+  int32_t ncolsext;
+  int32_t rootnfrac;
+  double rootinfsum;
+  double rootobj;
+  double rootobj2;
+  double rootfield;
+  int64_t rooteffort[3];
+  uint64_t createticks;
+  int64_t rootvalue;
+  int64_t nodenumbase;
+  int64_t firstnodecounter;
+  int32_t maxcutrows;
+  int64_t maxcutnz;
+  int32_t field48;
+  mipsharedslot slots[MIP_NUM_SHAREDSLOTS];
+  int32_t miqcpstrat;
+  int32_t field51;
+  // Bookkeeping of this implementation: the problem size of the set-up.
+  int32_t ncols;
+  int32_t nrows;
+  int64_t nnz;
+  int32_t lockmade;
+};
+
+// ---- construction and release ---------------------------------------------------
+mipstate *mip_state_create(vntenv *env, vntlp *lp, int *status);
+void mip_state_destroy(vntenv *env, mipstate **sp);
+void mip_state_free(vntenv *env, vntlp *lp);
+int mip_state_setup_search(vntenv *env, vntlp *lp, mipstate *s);
+void mip_state_release_search(vntenv *env, mipstate *s);
+void mip_state_free_cut_pools(mipstate *s, detclock *clock);
+
+// ---- settings -------------------------------------------------------------------------
+void mip_state_read_cut_switches(vntenv *env, mipstate *s);
+// The 15 switches and the probing level from the MIP parameters of env.
+void mip_read_cut_switches(vntenv *env, int32_t *sw, int32_t *probe);
+void mip_state_set_cut_limits(vntenv *env, mipstate *s);
+// Cut limits from a row and nonzero count and the two factors.
+void mip_cut_limits(int64_t rows, int64_t nnz, double rowfactor, double nzfactor, int32_t *maxrows, int64_t *maxnz);
+void mip_state_set_restart_mark(mipstate *s, int64_t nodes);
+
+// ---- run record --------------------------------------------------------------------------
+void mip_runrecord_init(miprunrecord *r);
+void mip_runrecord_add_root_time(miprunrecord *r, double seconds);
+void mip_runrecord_add_bc_time(miprunrecord *r, int32_t threads, double seconds, double avgsync, double avgwait);
+void mip_runrecord_print_times(vntenv *env, const miprunrecord *r);
+
+void mip_state_copy_stats(mipstate *dst, const mipstate *src, int incumbent);
