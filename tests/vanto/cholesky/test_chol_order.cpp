@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <numeric>
+#include <regex>
 #include <sstream>
 
 #include "bar_testutil.h"
@@ -114,9 +115,10 @@ TEST_F(CholOrder, OrderingLines) {
     results.clear();
     ASSERT_EQ(chol_choose_ordering(env, &cv, f), 0);
     EXPECT_TRUE(is_permutation_of(std::vector<int32_t>(f->perm, f->perm + 4), 4));
-    char expect[512];
-    snprintf(expect, sizeof expect, c.expect, "0.00");
-    EXPECT_EQ(all_results(), expect);
+    // The time is whatever the machine took: compare the lines around it.
+    const std::string got =
+        std::regex_replace(all_results(), std::regex("= [0-9]+\\.[0-9]{2} sec"), "= %s sec");
+    EXPECT_EQ(got, c.expect);
   }
   // An empty matrix returns at once, silently.
   cholview none{};
