@@ -13,6 +13,7 @@
 #include "base/util_detclock.h"
 #include "mip/mip_sos.h"
 #include "problem/prob_cache.h"
+#include "qcp/qcp_store.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_query.h"
 #include "vanto/vanto.h"
@@ -606,8 +607,9 @@ int mippre_propagate_problem_bounds(vntenv *env, vntlp *lp, double *lb, double *
   const lpdata *d = lp->lpdata;
   const int32_t n = d->ncols, m = d->nrows;
   const int64_t s = d->sos ? d->sos->count : 0;
+  const int64_t q = lp->qc ? lp->qc->count : 0;
   int status = 0;
-  propstate *st = mippre_prop_create(env, n, int64_t(m) + s, &status);
+  propstate *st = mippre_prop_create(env, n, int64_t(m) + s + q, &status);
   if (!st) return status;
   detclock *clk = env_clock(env);
   status = mippre_prop_load_problem(env, st, lp);

@@ -2,11 +2,13 @@
 // and SOS sets, with their registration from a problem.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "base/mem.h"
 #include "base/util_detclock.h"
 #include "mip/mip_sos.h"
 #include "mippre/mippre_propagate.h"
+#include "qcp/qcp_store.h"
 #include "problem/prob_lp.h"
 
 namespace {
@@ -558,7 +560,27 @@ int mippre_prop_add_rows(propstate *st, vntlp *lp, detclock *clk) {
   return 0;
 }
 
-int mippre_prop_add_quadratic_constraints(propstate *, vntlp *, detclock *) { return 0; }
+// The quadratic constraints of the problem's store, read in place: the rows
+// keep pointing into the store's records, which the problem owns and which
+// do not change while the problem is propagated.
+int mippre_prop_add_quadratic_constraints(propstate *st, vntlp *lp, detclock *clk) {
+  const qconstrstore *store = lp->qc;
+  if (!store || store->count == 0) return 0;
+  propqrow *rows = static_cast<propqrow *>(mem_alloc(sizeof(propqrow) * size_t(store->count)));
+  if (!rows) return 1001;
+  for (int32_t i = 0; i < store->count; ++i) {
+    const qconstr *c = store->records[i];
+    if (c->quadnzcnt > INT32_MAX) {
+      mem_free(&rows);
+      return 1001;
+    }
+    rows[i] = propqrow{c->sense, c->rhs, c->linnzcnt, c->linind, c->linval,
+                       int32_t(c->quadnzcnt), c->quadrow, c->quadcol, c->quadval};
+  }
+  const int rc = mippre_prop_add_quadratic_rows(st, store->count, rows, clk);
+  mem_free(&rows);
+  return rc;
+}
 
 int mippre_prop_add_quadratic_rows(propstate *st, int32_t count, const propqrow *rows, detclock *clk) {
   if (count <= 0) return 0;

@@ -249,3 +249,26 @@ TEST_F(PropEnv, WholeProblemOutOfMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// Quadratic constraints added through the C API take part in whole-problem
+// propagation: x^2 + y^2 <= 1 bounds both columns by [-1, 1], and x^2 <= -1
+// is infeasible.
+TEST_F(PropEnv, WholeProblemReadsQuadraticConstraints) {
+  const int qr[] = {0, 1}, qc[] = {0, 1};
+  const double qv[] = {1, 1};
+  build({-10, -10}, {10, 10}, "", {});
+  ASSERT_EQ(VNTaddqconstr(env, lp, 0, 2, 1.0, 'L', nullptr, nullptr, qr, qc, qv, "disc"), 0);
+  std::vector<double> lb, ub;
+  std::vector<int32_t> flags;
+  ASSERT_EQ(whole(lb, ub, flags), 0);
+  for (int j = 0; j < 2; ++j) {
+    EXPECT_NEAR(lb[size_t(j)], -1, 1e-9);
+    EXPECT_NEAR(ub[size_t(j)], 1, 1e-9);
+  }
+  ASSERT_EQ(VNTaddqconstr(env, lp, 0, 1, -1.0, 'L', nullptr, nullptr, qr, qc, qv, "empty"), 0);
+  EXPECT_EQ(whole(lb, ub, flags), PROP_INFEASIBLE);
+}
+
+}  // namespace
