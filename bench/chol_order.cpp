@@ -77,13 +77,7 @@ int main(int argc, char **argv) {
     std::printf("netlib data not found (set VANTO_DATA_DIR)\n");
     return 0;
   }
-  std::vector<std::string> names;
-  for (int i = 1; i < argc; ++i) names.push_back(argv[i]);
-  if (names.empty()) {
-    for (const auto &e : std::filesystem::directory_iterator(std::filesystem::path(dir) / "netlib"))
-      if (e.path().extension() == ".mps") names.push_back(e.path().stem().string());
-    std::sort(names.begin(), names.end());
-  }
+  const std::vector<std::string> names = data_set_models(dir, "netlib", ".mps", argc, argv);
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   if (!env) return 1;

@@ -55,6 +55,7 @@
 
 #include "optimal_tsv.h"
 #include "peer_run.h"
+#include "test_data_dir.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
 
@@ -79,13 +80,11 @@ struct options {
   bool cpu_clock = false;
 };
 
+// The data sets' folder; the usual place when it is not found, so that the
+// message about missing files names a path.
 std::string default_data_dir() {
-  if (const char *e = std::getenv("VANTO_DATA_DIR")) return e;
-#ifdef VANTO_TEST_DATA_DIR
-  return VANTO_TEST_DATA_DIR;
-#else
-  return "../shared/data";
-#endif
+  const std::string d = vanto_data_dir();
+  return d.empty() ? "../shared/data" : d;
 }
 
 [[noreturn]] void usage(const char *why) {

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "test_data_dir.h"
 #include "vanto/vanto.h"
 
 namespace fs = std::filesystem;
@@ -42,13 +43,11 @@ struct options {
   bool peer = false;
 };
 
+// The data sets' folder; the usual place when it is not found, so that the
+// message about missing files names a path.
 std::string default_data_dir() {
-  if (const char *e = std::getenv("VANTO_DATA_DIR")) return e;
-#ifdef VANTO_TEST_DATA_DIR
-  return VANTO_TEST_DATA_DIR;
-#else
-  return "../shared/data";
-#endif
+  const std::string d = vanto_data_dir();
+  return d.empty() ? "../shared/data" : d;
 }
 
 [[noreturn]] void usage(const char *why) {
