@@ -280,7 +280,7 @@ int quality_print_rc_infeas(vntenv *env, vntlp *lp) {
 
 bool quality_mip_has_incumbent(const vntlp *) { return false; }
 
-int quality_mip_pool_status(const vntlp *, int) { return 3024; }
+int quality_mip_pool_status(const vntlp *, int) { return 3024; /* "No solution pool exists" */ }
 
 int quality_print_mip_solution(vntenv *, vntlp *lp, int soln) {
   // Neither the incumbent nor a pool solution can be read yet (see

@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "prob_test_env.h"
+#include "problem/prob.h"
 #include "problem/prob_lp.h"
+#include "problem/prob_records.h"
+#include "qcp/qcp_store.h"
 #include "quality/quality_report.h"
 #include "test_data_dir.h"
 #include "vanto/vanto_params.h"
@@ -274,6 +277,39 @@ TEST_F(QualityReport, StatusesWithoutASolution) {
   EXPECT_EQ(VNTEgetqualitymetrics(env, lp, 2, data, idata), 3024);
   EXPECT_EQ(idata[0], 4);
   EXPECT_EQ(idata[4], 1);
+}
+
+TEST_F(QualityReport, BarrierAndQcpSolutionsWaitForTheirMeasures) {
+  // x^2 + y^2 <= 20 beside the linear rows; the linear part solved while the
+  // constraint is held aside, then the solution marked as one of the barrier.
+  load_small(env, lp);
+  const int qr[2] = {0, 1}, qc[2] = {0, 1};
+  const double qv[2] = {1, 1};
+  ASSERT_EQ(VNTaddqconstr(env, lp, 0, 2, 20.0, 'L', nullptr, nullptr, qr, qc, qv, "ball"), 0);
+  qconstrstore *keep = lp->qc;
+  lp->qc = nullptr;
+  prob_update_type(lp);
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  lp->qc = keep;
+  prob_update_type(lp);
+  ASSERT_EQ(VNTgetprobtype(env, lp), 10);
+  double data[26];
+  int idata[10];
+  // A simplex solution of the QCP is measured as such (kind 1).
+  ASSERT_EQ(VNTEgetqualitymetrics(env, lp, -1, data, idata), 0);
+  EXPECT_EQ(idata[0], 1);
+  lp->soln->method = 4;
+  EXPECT_EQ(show(), 1223);
+  EXPECT_EQ(results, "");
+  EXPECT_EQ(VNTEgetqualitymetrics(env, lp, -1, data, idata), 1223);
+  EXPECT_EQ(idata[0], 2);
+  // Without the quadratic constraint: an LP barrier solution, kind 3.
+  lp->qc = nullptr;
+  prob_update_type(lp);
+  EXPECT_EQ(VNTEgetqualitymetrics(env, lp, -1, data, idata), 1223);
+  EXPECT_EQ(idata[0], 3);
+  lp->qc = keep;
+  prob_update_type(lp);
 }
 
 TEST_F(QualityReport, NetlibReportsScaledAndUnscaled) {
