@@ -563,6 +563,13 @@ VNTLIBAPI int VNTAPI VNTEgetprobstats(
     int *sos2nmem, int *sos2type, int *lazyrhscnt, int *lazygcnt, int *lazylcnt, int *lazyecnt, int *lazycnt,
     int *lazynzcnt, int *ucutrhscnt, int *ucutgcnt, int *ucutlcnt, int *ucutecnt, int *ucutcnt, int *ucutnzcnt);
 VNTLIBAPI int VNTAPI VNTEgethist(VNTCENVptr env, VNTCLPptr lp, int key, int *hist);
+/* Quality report of the current solution (soln: for a MIP the pool solution,
+   negative for the incumbent) on the results channel, the infeasibility
+   listings on the log channel. */
+VNTLIBAPI int VNTAPI VNTEshowquality(VNTCENVptr env, VNTCLPptr lp, int soln);
+/* The report's figures as numbers: data[26], idata[10]; idata[0] is the kind
+   of solution (0 FeasOpt, 1 simplex, 2 QCP, 3 other, 4 MIP). */
+VNTLIBAPI int VNTAPI VNTEgetqualitymetrics(VNTCENVptr env, VNTCLPptr lp, int soln, double *data, int *idata);
 
 /* ---- network problems ----------------------------------------------------
  * Minimum-cost flow problems: nodes with supplies (negative for demands), arcs

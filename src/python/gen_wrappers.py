@@ -194,8 +194,16 @@ def gen_wrapper(row, type_index):
         for opt, field in ((counted, "beg"), (nonzeros, "ind"), (nonzeros, "val")):
             if not opt or opt[0] == "n=measured":
                 continue
-            # "n=K": int argument K; "n=E-B": the range of int arguments B..E.
-            ks = [int(x) - 1 for x in opt[0].split("=")[1].split("-")]
+            # "n=K": int argument K; "n=E-B": the range of int arguments B..E;
+            # "n=#C": the constant C (an array of fixed size).
+            spec = opt[0].split("=")[1]
+            if spec.startswith("#"):
+                if kind not in ("address", "handle") or not spec[1:].isdigit():
+                    raise DeclError("%s: n=#C needs an address or handle and a number" % name)
+                have = "na%d" % i
+                lengths.append(("a%d" % i, have, spec[1:]))
+                continue
+            ks = [int(x) - 1 for x in spec.split("-")]
             if kind not in ("address", "handle", "string", "string_list", "cstring", "matrix") or len(ks) > 2 \
                     or any(not (0 <= k < n) or args[k][0] != "int" for k in ks):
                 raise DeclError("%s: n= needs an address, handle, string, string_list, cstring or matrix "

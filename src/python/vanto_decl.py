@@ -670,6 +670,8 @@ NATIVE = [
 #             refused with IndexError (a handle counts the elements of its
 #             block; a cstring given as a pointer object is not measured)
 #   "n=E-B"   the same for the range of int arguments B..E: E - B + 1 values
+#   "n=#C"    (address, handle) must hold at least C values (arrays of a
+#             fixed size)
 #   "n=cols", "n=rows", "n=dnorms", "n=pnorms"  (handle) a block the module
 #             made must hold one value per column or row of the problem, or
 #             per steepest-edge norm stored with its basis; the length is
@@ -1218,6 +1220,10 @@ WRAPPERS = [
      "status", "release"),
     ("VNTXgetqconstrinfeas", "VNTSgetqconstrinfeas", "OOOOOO:VNTXgetqconstrinfeas", INFEAS, "status", "release"),
     ("VNTXgetxqxax", "VNTSgetxqxax", "OOOOO:VNTXgetxqxax", RANGE_D, "status", "release"),
+    # The quality figures of a solution: 26 doubles and 10 ints.
+    ("VNTEgetqualitymetrics", "VNTEgetqualitymetrics", "OOOOO:VNTEgetqualitymetrics",
+     [ENV_C, LP_C, ("int", "3", "int"), ("handle _p_double n=#26", "4", "double *"),
+      ("handle _p_int n=#10", "5", "int *")], "status", "release"),
 ]
 
 # ---------------------------------------------------------------------------

@@ -327,6 +327,19 @@ def case_quality(pool, dbl):
     return case
 
 
+def case_qualitymetrics(fx):
+    # The optimum x = 3, y = 1 of the unscaled fixture: a simplex solution
+    # (kind 1) without infeasibilities, largest |x| 3.
+    solved(fx)
+    data, idata = DoubleArray(26), IntArray(10)
+
+    def check(fx, args, res):
+        fx.test.assertEqual(res, 0)
+        fx.test.assertEqual((idata[0], idata[4], idata[5]), (1, 1, 1))
+        fx.test.assertAlmostEqual(data[8], 3.0, places=9)
+    return (fx.env, fx.lp, -1, data, idata), check
+
+
 def case_solninfo(fx):
     solved(fx)
     cells = [IntPtr() for _ in range(4)]
@@ -500,6 +513,7 @@ SOLVE_CASES = {
     "VNTXgetintquality": case_quality(False, False),
     "VNTXgetsolnpooldblquality": case_quality(True, True),
     "VNTXgetsolnpoolintquality": case_quality(True, False),
+    "VNTEgetqualitymetrics": case_qualitymetrics,
     "VNTXgetrowinfeas": case_infeas("VNTXgetrowinfeas", [5, 0], [1.0, 0.0, 0.0]),
     "VNTXgetcolinfeas": case_infeas("VNTXgetcolinfeas", [11, 0], [1.0, 0.0]),
     "VNTXgetgrad": case_getgrad,
@@ -1323,6 +1337,13 @@ class Departures(unittest.TestCase):
             self.assertEqual(str(cm.exception),
                              "in method '%s', argument %s of type '%s'" % (fn.__name__, label, ctype))
         self.assertEqual(fx.lp_text(), before)
+        # Output arrays of a fixed size.
+        for args, label, ctype in (((DoubleArray(25), IntArray(10)), "4", "double *"),
+                                   ((DoubleArray(26), IntArray(9)), "5", "int *")):
+            with self.assertRaises(IndexError) as cm:
+                vnt.VNTEgetqualitymetrics(fx.env, fx.lp, -1, *args)
+            self.assertEqual(str(cm.exception),
+                             "in method 'VNTEgetqualitymetrics', argument %s of type '%s'" % (label, ctype))
         # A longer input passes; its surplus is not read.
         self.assertEqual(vnt.VNTXchgsense(fx.env, fx.lp, 1, ints([0, 1]), "GL"), 0)
         self.assertIn("x + y >= 4", fx.lp_text())

@@ -21,12 +21,12 @@ int need_duals(const vntlp *lp) {
   return 0;
 }
 
-double sigma(const vntlp *lp) {
+}  // namespace
+
+double qual_sigma(const vntlp *lp) {
   if (prob_simplex_soln_unconfirmed(lp)) return 1.0;
   return lp->lpdata->objsen < 0 ? -1.0 : 1.0;
 }
-
-}  // namespace
 
 int quality_reduced_cost(vntenv *env, vntlp *lp, qpair *absd, qpair *viol) {
   *absd = qpair{};
@@ -39,7 +39,7 @@ int quality_reduced_cost(vntenv *env, vntlp *lp, qpair *absd, qpair *viol) {
     if (int st = prob_get_dj(env, lp, dj.data(), 0, n - 1)) return st;
   const bool simplex = prob_has_lp_simplex_soln(lp) != 0;
   const int32_t *stat = simplex ? lp->soln->varstat : nullptr;
-  const double sg = sigma(lp);
+  const double sg = qual_sigma(lp);
   const bool sc = qual_scaled(d);
   for (int32_t j = 0; j < n; ++j) {
     const double dv = dj[size_t(j)], cj = qry_colfac(d, j);
@@ -94,7 +94,7 @@ int quality_pi(vntenv *env, vntlp *lp, qpair *abspi, qpair *viol) {
     }
     work += 2 * uint64_t(m) + 2 * uint64_t(d->ncolsext - d->ncols) + 2;
   }
-  const double sg = sigma(lp);
+  const double sg = qual_sigma(lp);
   const bool sc = qual_scaled(d);
   for (int32_t i = 0; i < m; ++i) {
     const double p = pi[size_t(i)], ri = qry_rowfac(d, i);
@@ -169,7 +169,7 @@ int quality_dual_residual(vntenv *env, vntlp *lp, qpair *res) {
     if (int st = prob_get_pi(env, lp, pi.data(), 0, m - 1)) return st;
   if (n > 0)
     if (int st = prob_get_dj(env, lp, dj.data(), 0, n - 1)) return st;
-  const double sg = sigma(lp);
+  const double sg = qual_sigma(lp);
   uint64_t work = 7 * uint64_t(n) + 2;
   for (int32_t j = 0; j < n; ++j) {
     const double cj = qry_colfac(d, j);

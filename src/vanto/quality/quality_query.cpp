@@ -13,6 +13,7 @@
 #include "problem/prob_query.h"
 #include "quality/quality.h"
 #include "quality/quality_ids.h"
+#include "quality/quality_report.h"
 #include "quality/quality_util.h"
 
 namespace {
@@ -24,11 +25,6 @@ constexpr int k_no_barrier = 1223;
 constexpr int k_no_dual = 1232;
 constexpr int k_no_kappa_stats = 1269;
 constexpr int k_not_mip = 3003;
-constexpr int k_no_pool = 3024;
-
-// The incumbent of a MIP lives in the MIP search's records, which this
-// build does not hold yet: no MIP has an incumbent.
-bool mip_has_incumbent(const vntlp *) { return false; }
 
 // Steps shared by both queries: handles, the fixed-type redirection, the
 // result pointer, the merge of pending additions and the availability of
@@ -41,7 +37,7 @@ int open_query(vntenv *env, vntlp **lpp, const void *result, int what, const dou
   if (int st = prob_complete(env, lp)) return st;
   if (prob_is_mip(lp)) {
     const bool stats = what >= VNT_KAPPA_STABLE && what <= VNT_KAPPA_ATTENTION;
-    if (!x && !mip_has_incumbent(lp) && !stats) return k_no_solution;
+    if (!x && !quality_mip_has_incumbent(lp) && !stats) return k_no_solution;
   } else if (!x && !prob_has_solution(lp)) {
     // Given values are measured also on a problem that holds no solution
     // (the solution writer measures the values it writes).
@@ -220,9 +216,7 @@ template <class F> int guarded(F body) {
 template <class F> int with_pool_solution(vntlp *lp, int soln, F body) {
   if (soln == -1) return body(nullptr);
   if (!prob_is_mip(lp)) return k_not_mip;
-  // The solution pool is kept by the MIP search, which this build does not
-  // hold yet: no problem has a pool to read.
-  return k_no_pool;
+  return quality_mip_pool_status(lp, soln);
 }
 
 }  // namespace

@@ -17,3 +17,7 @@ int qual_fetch_slack(vntenv *env, vntlp *lp, const double *x, const std::vector<
 double qual_row_violation(char sense, double s, double r);
 // Distance of v to the nearest integer.
 double qual_int_error(double v);
+// Sign that turns the duals into minimization form: the objective sense,
+// or +1 for a simplex solution its own method has not confirmed (whose
+// getters deliver the duals without the sense factor).
+double qual_sigma(const vntlp *lp);

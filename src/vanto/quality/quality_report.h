@@ -1,0 +1,58 @@
+// The quality report (VNTEshowquality) and the metrics list
+// (VNTEgetqualitymetrics) read the same figures: the maxima below are filled
+// once from the measure kernels and then printed or stored.
+#pragma once
+#include "quality/quality.h"
+
+struct vntenv;
+struct vntlp;
+
+// Maxima of the primal side of a solution, unscaled and scaled.
+struct qprimal_figures {
+  bool scaled = false;   // show "unscaled (scaled)" pairs
+  qpair absx, viol_x;    // quality_x
+  qpair abss, viol_s;    // quality_slack
+  double infeas = 0.0;   // larger of the column and row violation maxima
+  double infeas_scaled = 0.0;
+};
+
+// The primal figures plus the dual side of a simplex solution.
+struct qsimplex_figures : qprimal_figures {
+  qpair absd, viol_d;    // quality_reduced_cost
+  qpair abspi, viol_pi;  // quality_pi
+  double dinfeas = 0.0;  // larger of the reduced-cost and row-dual violation maxima
+  double dinfeas_scaled = 0.0;
+};
+
+// quality_x and quality_slack on the current solution.
+int quality_primal_figures(vntenv *env, vntlp *lp, bool scaled, qprimal_figures *f);
+// The primal figures, then quality_reduced_cost and quality_pi.
+int quality_simplex_figures(vntenv *env, vntlp *lp, bool scaled, qsimplex_figures *f);
+// Whether a report of the current solution shows scaled values: the problem
+// is scaled; a QP solution is judged by the KKT child of its QP simplex,
+// which this build's QP data do not hold, so it shows unscaled values only.
+bool quality_report_scaled(const vntlp *lp);
+// The problem has a row of sense 'L', 'G' or 'R' (a |slack| line to show).
+bool quality_has_inequality(const vntlp *lp);
+
+// Listings of the individual infeasibilities above 1e-10 on the log
+// channel: bound violations of a primal solution, and bound plus
+// reduced-cost violations of a simplex solution.
+int quality_print_bound_infeas(vntenv *env, vntlp *lp);
+int quality_print_rc_infeas(vntenv *env, vntlp *lp);
+// The quality block of the incumbent (soln < 0) or of pool solution soln.
+int quality_print_mip_solution(vntenv *env, vntlp *lp, int soln);
+// The MIP incumbent and the solution pool are kept by the MIP search,
+// which does not hang them on the problem yet: no MIP has an incumbent,
+// and the pool answers 3024 ("No solution pool exists").
+bool quality_mip_has_incumbent(const vntlp *lp);
+int quality_mip_pool_status(const vntlp *lp, int soln);
+
+// Spread of the solve times (or iteration counts) over runs on randomly
+// permuted clones of the problem (parameters 1121-1123); the problem and
+// the environment's parameters are left as they were.
+int quality_perf_variability(vntenv *env, vntlp *lp, double *variability);
+// The estimate's statistic over n run values (negative: no value): root
+// mean square of 1 - v/mean over the valid values, the mean taken over them;
+// 1e75 without a valid value, 0 when the mean is 0.
+double quality_perf_spread(const double *v, int n);
