@@ -19,6 +19,7 @@ struct vntlp;
 struct detclock;
 struct cholfactor;  // the sparse factor of the normal equations (null until made)
 struct cholview;
+struct barnormal;  // the normal-equations engine's copy of the matrix (bar_engine.h)
 
 constexpr double BAR_INF = 1e20;       // a bound at or beyond this is absent
 constexpr double BAR_NONE = 1e75;      // a measure that has no value yet
@@ -198,6 +199,7 @@ struct barwork {
   densecols *dense;
   vntlp *lp;
   barteam *team;  // per-thread blocks; null runs everything serially
+  barnormal *normal;  // null until bar_symbolic_normal
 };
 
 // ---- the record ----
