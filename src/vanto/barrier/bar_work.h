@@ -137,6 +137,8 @@ struct bariterate {
   int32_t hsdmode;     // 0 standard, 1 or 2 homogeneous
   int32_t residscale;
   double dtau, dkappa, alphatau, alphakappa, dtauaff, dkappaaff;
+  double pshift, dshift;  // primal and dual shifts of the start
+  double pmag;            // largest |x| or |s| of the start, plus 1
   double ratio0;
   double ratiohist[10];
   double alphap, alphad;

@@ -8,11 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "bar_normal_testutil.h"
 #include "bar_testutil.h"
-#include "barrier/bar_dense.h"
-#include "barrier/bar_engine.h"
-#include "cholesky/chol_factor.h"
-#include "cholesky/chol_order.h"
 
 namespace {
 
@@ -29,25 +26,8 @@ class BarEngine : public BarEnv {
              int print = 0, int extra_slots = 0) {
     w = work_of(build(p));
     ASSERT_NE(w, nullptr);
-    ASSERT_EQ(bar_rowcopy_create(w), 0);
-    bar_rowcopy_fill(w->view, nullptr);
-    const int m = w->view->nrows;
-    if (!dense.empty()) {
-      int64_t nnz = 0;
-      for (int j : dense) nnz += int64_t(p.cols[size_t(j)].size());
-      ASSERT_EQ(bar_densecols_create(w, kind, int(dense.size()), nnz, nullptr), 0);
-      for (size_t t = 0; t < dense.size(); ++t) {
-        w->dense->list[t] = dense[t];
-        w->dense->mark[dense[t]] = 1;
-      }
-    }
-    const int k = kind == 1 ? int(dense.size()) : 0;
-    ASSERT_EQ(bar_create_factor(env, &w->factor, m, m + k, (kind == 2 ? int64_t(dense.size()) : 0) + extra_slots, 1), 0);
-    cholview cv;
-    bar_chol_view(w, &cv);
-    ASSERT_EQ(chol_choose_ordering(env, &cv, w->factor), 0);
-    ASSERT_EQ(bar_symbolic_normal(env, w, print), 0);
-    ASSERT_EQ(bar_iterate_create(env, w, 0), 0);
+    bar_test_engine(env, w, kind, dense, print, extra_slots);
+    if (HasFatalFailure()) return;
     std::copy(theta.begin(), theta.end(), w->iterate->theta);
   }
 
