@@ -24,7 +24,8 @@ bool alloc_n(T **p, int64_t n) {
 
 // The matrix with its rows renumbered by iperm, each column ascending, and
 // the row-wise copy of it.
-int build_copy(const barview *v, const cholfactor *f, barnormal *c, detclock *clock) {
+int build_copy(const barview *v, const cholfactor *f, const int32_t *keep, int32_t h, barnormal *c,
+               detclock *clock) {
   const int32_t m = v->nrows, n = v->ncolsall;
   int64_t nnz = 0;
   for (int32_t j = 0; j < n; ++j) nnz += v->matend[j] - v->matbeg[j];
@@ -33,14 +34,23 @@ int build_copy(const barview *v, const cholfactor *f, barnormal *c, detclock *cl
   c->N = f->dim;
   if (!alloc_n(&c->beg, n + 1) || !alloc_n(&c->end, n + 1) || !alloc_n(&c->ind, nnz) || !alloc_n(&c->val, nnz) ||
       !alloc_n(&c->rowbeg, int64_t(m) + 1) || !alloc_n(&c->rowpos, nnz) || !alloc_n(&c->rowcol, nnz) ||
-      !alloc_n(&c->theta, int64_t(n) + m) || !alloc_n(&c->work, 4 * int64_t(f->dim) + m))
+      !alloc_n(&c->theta, int64_t(n) + m) || !alloc_n(&c->work, 4 * int64_t(f->dim) + m) ||
+      !alloc_n(&c->prow, f->dim) || !alloc_n(&c->rpos, std::max<int64_t>(f->dim, m)))
     return 1001;
+  // keep[r] is the view row of row r of the analysed pattern.
+  std::fill(c->rpos, c->rpos + std::max(f->dim, m), -1);
+  for (int32_t p = 0; p < f->dim; ++p) {
+    const int32_t r = f->perm[p];
+    c->prow[p] = r < h ? keep[r] : m + (r - h);
+    c->rpos[c->prow[p]] = p;
+  }
   std::vector<std::pair<int32_t, double>> col;
   int64_t at = 0;
   std::fill(c->rowbeg, c->rowbeg + m + 1, 0);
   for (int32_t j = 0; j < n; ++j) {
     col.clear();
-    for (int64_t q = v->matbeg[j]; q < v->matend[j]; ++q) col.push_back({f->iperm[v->matind[q]], v->matval[q]});
+    for (int64_t q = v->matbeg[j]; q < v->matend[j]; ++q)
+      if (c->rpos[v->matind[q]] >= 0) col.push_back({c->rpos[v->matind[q]], v->matval[q]});
     std::sort(col.begin(), col.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     c->beg[j] = at;
     for (const auto &[r, x] : col) {
@@ -69,8 +79,8 @@ void load_theta(const barview *v, const cholfactor *f, barnormal *c, const doubl
   const int32_t m = c->m, n = c->n;
   std::copy(theta, theta + n, c->theta);
   for (int32_t r = 0; r < m; ++r) {
-    const int32_t i = f->perm[r];
-    const char s = v->sense[i];
+    const int32_t i = r < f->dim ? c->prow[r] : -1;
+    const char s = i >= 0 && i < m ? v->sense[i] : 'E';
     c->theta[n + r] = (s == 'E' || s == 'R') ? 0.0 : theta[n + i];
   }
   detclock_charge(clock, uint64_t(n) + uint64_t(m) + 1);
@@ -98,13 +108,15 @@ void diagonal_step(const cholfactor *f, double *y, const double *tb, int *flag, 
 }
 
 // b (view order) into t (factor order).
-void permute_in(const cholfactor *f, const double *b, double *t) {
-  for (int32_t i = 0; i < f->dim; ++i) t[i] = b[f->perm[i]];
+void permute_in(const barnormal *c, const double *b, double *t) {
+  for (int32_t i = 0; i < c->N; ++i) t[i] = b[c->prow[i]];
 }
-// t (factor order) into y (view order); y = 0 from N to m.
-void permute_out(const cholfactor *f, const double *t, double *y, int32_t m) {
-  for (int32_t i = 0; i < f->dim; ++i) y[f->perm[i]] = t[i];
-  for (int32_t i = f->dim; i < m; ++i) y[i] = 0.0;
+// t (factor order) into y (view order); y = 0 on the dropped rows.
+void permute_out(const barnormal *c, const double *t, double *y) {
+  if (c->N < c->m)
+    for (int32_t i = 0; i < c->m; ++i)
+      if (c->rpos[i] < 0) y[i] = 0.0;
+  for (int32_t i = 0; i < c->N; ++i) y[c->prow[i]] = t[i];
 }
 
 int solve_one(vntenv *env, barwork *work, double *y, const double *b, int *flag) {
@@ -116,7 +128,7 @@ int solve_one(vntenv *env, barwork *work, double *y, const double *b, int *flag)
     return 0;
   }
   double *t = work->normal->work, *tb = t + f->dim;
-  permute_in(f, b, tb);
+  permute_in(work->normal, b, tb);
   std::copy(tb, tb + f->dim, t);
   double bmax = 0.0;
   if (flag && *flag == 1)
@@ -124,7 +136,7 @@ int solve_one(vntenv *env, barwork *work, double *y, const double *b, int *flag)
   if (const int st = bar_forward_normal(f, t, clock)) return st;
   diagonal_step(f, t, tb, flag, bmax, clock);
   if (const int st = bar_backward_normal(f, t, clock)) return st;
-  permute_out(f, t, y, m);
+  permute_out(work->normal, t, y);
   detclock_charge(clock, 3 * uint64_t(f->dim) + uint64_t(m) + 1);
   return 0;
 }
@@ -143,31 +155,77 @@ void bar_normal_free(barnormal **np) {
   mem_free(&c->rowcol);
   mem_free(&c->theta);
   mem_free(&c->work);
+  mem_free(&c->prow);
+  mem_free(&c->rpos);
   mem_free(np);
 }
 
-int bar_symbolic_normal(vntenv *env, barwork *work, int print) {
+namespace {
+
+// The symbolic step over the rows keep[0..h) of the view (all rows in
+// their order when keep is null) and the engine's copy in the final order.
+int symbolic_rows(vntenv *env, barwork *work, int print, const int32_t *keep, int32_t h) {
   cholfactor *f = work->factor;
   const barview *v = work->view;
   densecols *d = work->dense;
   if (!f || !v->rowwise) return 1001;
+  const int32_t m = v->nrows, n = v->ncolsall, N = f->dim;
   cholview cv;
   bar_chol_view(work, &cv);
-  const int32_t m = v->nrows, N = f->dim;
-  if (const int st = chol_symbolic(env, f, m, N, CHOL_KIND_NORMAL, print, &cv)) return st;
+  // The pattern of the kept rows, renumbered 0..h-1 in keep order.
+  std::vector<int32_t> ident, inv, rind, rcol;
+  std::vector<int64_t> rbeg, rend, rrow;
+  if (keep) {
+    inv.assign(size_t(m), -1);
+    for (int32_t r = 0; r < h; ++r) inv[size_t(keep[r])] = r;
+    std::vector<std::vector<int32_t>> rows(static_cast<size_t>(h));
+    for (int32_t j = 0; j < n; ++j) {
+      rbeg.push_back(int64_t(rind.size()));
+      std::vector<int32_t> col;
+      for (int64_t q = v->matbeg[j]; q < v->matend[j]; ++q)
+        if (inv[size_t(v->matind[q])] >= 0) col.push_back(inv[size_t(v->matind[q])]);
+      std::sort(col.begin(), col.end());
+      for (int32_t r : col) {
+        rind.push_back(r);
+        rows[size_t(r)].push_back(j);
+      }
+      rend.push_back(int64_t(rind.size()));
+    }
+    rrow.push_back(0);
+    for (int32_t r = 0; r < h; ++r) {
+      rcol.insert(rcol.end(), rows[size_t(r)].begin(), rows[size_t(r)].end());
+      rrow.push_back(int64_t(rcol.size()));
+    }
+    if (rind.empty()) rind.push_back(0);
+    if (rcol.empty()) rcol.push_back(0);
+    cv.nrows = h;
+    cv.matbeg = rbeg.data();
+    cv.matend = rend.data();
+    cv.matind = rind.data();
+    cv.rowbeg = rrow.data();
+    cv.rowcol = rcol.data();
+    env_charge(env, 4 * uint64_t(v->nnz) + uint64_t(n) + uint64_t(m) + 1);
+  } else {
+    ident.resize(size_t(m));
+    for (int32_t i = 0; i < m; ++i) ident[size_t(i)] = i;
+    keep = ident.data();
+    h = m;
+  }
+  if (N > 0)
+    if (const int st = chol_symbolic(env, f, h, N, CHOL_KIND_NORMAL, print, &cv)) return st;
   bar_normal_free(&work->normal);
   auto *c = static_cast<barnormal *>(mem_calloc(1, sizeof(barnormal)));
   if (!c) return 1001;
   work->normal = c;
-  if (build_copy(v, f, c, env_clock(env)) != 0) {
+  if (build_copy(v, f, keep, h, c, env_clock(env)) != 0) {
     bar_normal_free(&work->normal);
     return 1001;
   }
   const bool block = d && d->kind == 1 && d->count > 0;
   if (block)
-    chol_fill_dense_block(env, m, v->matbeg, v->matend, v->matind, v->matval, d->count, d->list, f->iperm,
+    chol_fill_dense_block(env, m, v->matbeg, v->matend, v->matind, v->matval, d->count, d->list, c->rpos,
                           d->blockbeg, d->blockind, d->blockval);
-  c->src = cholnormal{m,
+  c->src = cholnormal{h,
                       block ? d->count : 0,
                       c->n,
                       c->beg,
@@ -185,6 +243,41 @@ int bar_symbolic_normal(vntenv *env, barwork *work, int print) {
                       block ? d->blockval : nullptr,
                       block ? d->list : nullptr};
   return 0;
+}
+
+}  // namespace
+
+int bar_symbolic_normal(vntenv *env, barwork *work, int print) { return symbolic_rows(env, work, print, nullptr, 0); }
+
+int bar_drop_dependent_rows(vntenv *env, barwork *work) {
+  const densecols *d = work->dense;
+  if (d && d->count > 0) return 0;
+  cholfactor *f = work->factor;
+  const barview *v = work->view;
+  const barnormal *c = work->normal;
+  const int32_t m = v->nrows, N = f->dim;
+  auto *keep = static_cast<int32_t *>(mem_alloc(size_t(std::max(m, 1)) * sizeof(int32_t)));
+  if (!keep) return 1001;
+  int32_t h = 0;
+  for (int32_t p = 0; p < N; ++p) {
+    const int32_t i = c->prow[p];
+    if (!(std::fabs(f->diag[p]) < 1e-10 && v->sense[i] == 'E')) keep[h++] = i;
+  }
+  env_charge(env, uint64_t(N) + 1);
+  int st = 0;
+  if (h < N) {
+    const int32_t threads = f->nthreads;
+    bar_free_factor(&work->factor, env_clock(env));
+    bar_normal_free(&work->normal);
+    st = bar_create_factor(env, &work->factor, m, h, 0, threads);
+    if (st == 0) {
+      for (int32_t r = 0; r < h; ++r) work->factor->perm[r] = work->factor->iperm[r] = r;
+      st = symbolic_rows(env, work, 0, keep, h);
+    }
+    if (st != 0) bar_free_factor(&work->factor, env_clock(env));
+  }
+  mem_free(&keep);
+  return st;
 }
 
 int bar_factor_normal(vntenv *env, barwork *work) {
@@ -256,16 +349,16 @@ int bar_solve_normal_pair(vntenv *env, barwork *work, double *y1, const double *
   detclock *clock = env_clock(env);
   const int32_t N = f->dim;
   double *t1 = work->normal->work, *t2 = t1 + N, *tb1 = t2 + N, *tb2 = tb1 + N;
-  permute_in(f, b1, tb1);
-  permute_in(f, b2, tb2);
+  permute_in(work->normal, b1, tb1);
+  permute_in(work->normal, b2, tb2);
   std::copy(tb1, tb1 + N, t1);
   std::copy(tb2, tb2 + N, t2);
   if (const int st = bar_forward_normal_pair(f, t1, t2, clock)) return st;
   diagonal_step(f, t1, tb1, nullptr, 0.0, clock);
   diagonal_step(f, t2, tb2, nullptr, 0.0, clock);
   if (const int st = bar_backward_normal_pair(f, t1, t2, clock)) return st;
-  permute_out(f, t1, y1, m);
-  permute_out(f, t2, y2, m);
+  permute_out(work->normal, t1, y1);
+  permute_out(work->normal, t2, y2);
   detclock_charge(clock, 6 * uint64_t(N) + 2 * uint64_t(m) + 1);
   return 0;
 }

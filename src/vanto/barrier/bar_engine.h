@@ -35,6 +35,8 @@ struct barnormal {
   int32_t *rowcol;
   double *theta;  // n + m: columns, then the slack part in factor order
   double *work;   // 4 N + m: vectors and right-hand sides of a solve in factor order
+  int32_t *prow;  // N: factor position -> view row (m + t for dense column t)
+  int32_t *rpos;  // m + dense count: view row -> factor position, -1 for a dropped row
   cholnormal src;
 };
 
@@ -45,6 +47,14 @@ struct barnormal {
 // VNT_PARAM_BARDISPLAY is above 0. Needs the row-wise copy. 0 or 1001.
 int bar_symbolic_normal(vntenv *env, barwork *work, int print);
 void bar_normal_free(barnormal **np);
+
+// After the least-squares start: equality rows whose pivot came out below
+// 1e-10 are linearly dependent on the others; the factor is rebuilt over
+// the other rows (in their present order), and the solves give 0 on the
+// dropped rows from then on. Nothing is done when dense columns exist.
+// 0, 1001, or the status of the factor creation or symbolic step (the
+// work record has no usable factor then).
+int bar_drop_dependent_rows(vntenv *env, barwork *work);
 
 // Factors M_0 from the iterate's Θ (n + m, view order) and adds the kind-2
 // dense columns as updates with weight Θ_j. 0, or the status of the

@@ -110,7 +110,9 @@ int bar_update_column(vntenv *env, barwork *work, int32_t j, double *wv, double 
   const barview *v = work->view;
   const cholfactor *f = work->factor;
   std::fill(wv, wv + f->dim, 0.0);
-  for (int64_t q = v->matbeg[j]; q < v->matend[j]; ++q) wv[f->iperm[v->matind[q]]] += v->matval[q];
+  const int32_t *rpos = work->normal->rpos;
+  for (int64_t q = v->matbeg[j]; q < v->matend[j]; ++q)
+    if (rpos[v->matind[q]] >= 0) wv[rpos[v->matind[q]]] += v->matval[q];
   env_charge(env, uint64_t(f->dim) + uint64_t(v->matend[j] - v->matbeg[j]));
   return bar_update_vector(work, wv, env_clock(env), x);
 }

@@ -237,3 +237,52 @@ TEST(BarStartNorms, SumsAndMaxima) {
 }
 
 }  // namespace
+
+namespace {
+
+// A repeated 'E' row shows as a zero pivot of the start's factor: it is
+// dropped, the factor covers the other rows and the solves give y = 0 on
+// it; without a dependent row the factor stays as it was.
+TEST_F(BarStart, DependentEqualityRowIsDropped) {
+  bar_lp p;
+  p.cols = {{{0, 1.0}, {1, 1.0}, {2, 1.0}}, {{0, 2.0}, {1, 1.0}, {2, 2.0}}, {{3, 1.0}}};
+  p.sense = "EEEL";
+  p.rhs = {1, 1, 1, 4};
+  p.obj = {1, 1, 1};
+  p.lb = {0, 0, 0};
+  p.ub = {1e20, 1e20, 1e20};
+  setup(p);
+  int outcome = 0;
+  ASSERT_EQ(bar_start_least_squares(env, w, &outcome), 0);
+  EXPECT_EQ(outcome, 0);
+  ASSERT_EQ(bar_drop_dependent_rows(env, w), 0);
+  ASSERT_NE(w->factor, nullptr);
+  ASSERT_EQ(w->factor->dim, 3);
+  // Rows 0 and 2 are equal: one of them goes.
+  const int dropped = w->normal->rpos[0] < 0 ? 0 : 2;
+  EXPECT_LT(w->normal->rpos[dropped], 0);
+  EXPECT_GE(w->normal->rpos[2 - dropped], 0);
+  EXPECT_GE(w->normal->rpos[1], 0);
+  EXPECT_GE(w->normal->rpos[3], 0);
+
+  // Solves over the kept rows with Θ = 1: y = 0 on the dropped row and
+  // the kept rows' equations hold.
+  for (int k = 0; k < 7; ++k) w->iterate->theta[k] = 1.0;
+  ASSERT_EQ(bar_factor_normal(env, w), 0);
+  const std::vector<double> b = {1, 2, 1, 3};
+  std::vector<double> y(4, 9.0);
+  ASSERT_EQ(bar_solve_normal(env, w, y.data(), b.data()), 0);
+  EXPECT_EQ(y[size_t(dropped)], 0.0);
+  const int kept = 2 - dropped;
+  // M over rows {kept, 1, 3}: [[5, 3, 0], [3, 2, 0], [0, 0, 2]].
+  EXPECT_NEAR(5 * y[size_t(kept)] + 3 * y[1], 1.0, 1e-12);
+  EXPECT_NEAR(3 * y[size_t(kept)] + 2 * y[1], 2.0, 1e-12);
+  EXPECT_NEAR(2 * y[3], 3.0, 1e-12);
+
+  // Nothing left to drop: the factor is kept.
+  const cholfactor *before = w->factor;
+  ASSERT_EQ(bar_drop_dependent_rows(env, w), 0);
+  EXPECT_EQ(w->factor, before);
+}
+
+}  // namespace
