@@ -130,3 +130,65 @@ TEST_F(BarDirs, StandardDirectionsSolveTheNewtonSystem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dual directions and the primal direction on a team of two threads
+// equal the one-thread results up to the order of additions.
+TEST_F(BarDirs, TwoThreadsAgreeWithOne) {
+  bar_lp p;
+  const int m = 60, n = 200;
+  const auto u = bar_values(size_t(n), 0.0, 1.0, 5);
+  for (int j = 0; j < n; ++j) {
+    p.cols.push_back({{j % m, 1.0 + u[size_t(j)]}, {(3 * j + 1) % m, -0.5}});
+    p.lb.push_back(j % 7 == 0 ? -1e20 : (j % 5 == 0 ? -1.0 : 0.0));
+    p.ub.push_back(j % 3 == 0 ? 5.0 : 1e20);
+    p.obj.push_back(1.0);
+  }
+  for (int i = 0; i < m; ++i) p.sense += "LGE"[i % 3];
+  p.rhs.assign(size_t(m), 1.0);
+  barwork *w = work_of(build(p));
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(bar_rowcopy_create(w), 0);
+  bar_rowcopy_fill(w->view, nullptr);
+  ASSERT_EQ(bar_point_create(w, nullptr), 0);
+  ASSERT_EQ(bar_iterate_create(env, w, 0), 0);
+  barpoint *pt = w->point;
+  bariterate *it = w->iterate;
+  const size_t N = size_t(n + m);
+  auto put = [](double *dst, const std::vector<double> &src) { std::copy(src.begin(), src.end(), dst); };
+  put(pt->x, bar_values(N, 2.0, 5.0, 1));
+  put(pt->z, bar_values(N, 0.5, 2.0, 2));
+  put(pt->s, bar_values(size_t(n), 0.5, 2.0, 3));
+  put(pt->w, bar_values(size_t(n), 0.5, 2.0, 4));
+  put(it->theta, bar_values(N, 0.1, 3.0, 6));
+  put(it->uresid, bar_values(size_t(n), -0.1, 0.1, 7));
+  put(it->corrlo, bar_values(N, -0.1, 0.1, 8));
+  put(it->corrup, bar_values(size_t(n), -0.1, 0.1, 9));
+  const auto q = bar_values(N, -1.0, 1.0, 10), dy = bar_values(size_t(m), -1.0, 1.0, 11);
+  pt->tau = 1.0;
+  struct res {
+    std::vector<double> dx, dz, dw;
+  };
+  auto run = [&](int T) {
+    res r;
+    EXPECT_EQ(bar_team_create(w, T), 0);
+    EXPECT_EQ(on_team(T, [&](vntenv *e) {
+                EXPECT_EQ(bar_primal_direction(e, w, q.data(), it->dx, dy.data()), 0);
+                EXPECT_EQ(bar_dual_directions(e, w, 1, 0.25), 0);
+              }),
+              0);
+    r.dx.assign(it->dx, it->dx + N);
+    r.dz.assign(it->dz, it->dz + N);
+    r.dw.assign(it->dw, it->dw + n);
+    bar_team_free(&w->team);
+    return r;
+  };
+  const res one = run(1), two = run(2);
+  EXPECT_LT(bar_reldiff(two.dx, one.dx), 1e-12);
+  EXPECT_LT(bar_reldiff(two.dz, one.dz), 1e-12);
+  EXPECT_LT(bar_reldiff(two.dw, one.dw), 1e-12);
+  bar_work_free(&w, nullptr);
+}
+
+}  // namespace
