@@ -13,7 +13,7 @@
 #include "cholesky/chol_order.h"
 
 inline void bar_test_engine(vntenv *env, barwork *w, int kind, const std::vector<int> &dense, int print = 0,
-                            int extra_slots = 0) {
+                            int extra_slots = 0, int threads = 1) {
   ASSERT_EQ(bar_rowcopy_create(w), 0);
   bar_rowcopy_fill(w->view, nullptr);
   const int m = w->view->nrows;
@@ -27,8 +27,10 @@ inline void bar_test_engine(vntenv *env, barwork *w, int kind, const std::vector
     }
   }
   const int k = kind == 1 ? int(dense.size()) : 0;
-  ASSERT_EQ(bar_create_factor(env, &w->factor, m, m + k, (kind == 2 ? int64_t(dense.size()) : 0) + extra_slots, 1),
+  ASSERT_EQ(bar_create_factor(env, &w->factor, m, m + k, (kind == 2 ? int64_t(dense.size()) : 0) + extra_slots,
+                              threads),
             0);
+  w->view->threads = threads;
   cholview cv;
   bar_chol_view(w, &cv);
   ASSERT_EQ(chol_choose_ordering(env, &cv, w->factor), 0);

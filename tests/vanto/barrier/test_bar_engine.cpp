@@ -10,6 +10,7 @@
 
 #include "bar_normal_testutil.h"
 #include "bar_testutil.h"
+#include "cholesky/chol_numeric.h"
 
 namespace {
 
@@ -239,6 +240,37 @@ TEST_F(BarEngine, SummaryOnlyWithDisplayAndPrintFlag) {
     setup(p, 0, {}, theta, r.print);
     EXPECT_EQ(count_results(line), r.expect);
     bar_work_free(&w, nullptr);
+  }
+}
+
+// The factor and the solves on a team of two threads agree with one
+// thread up to the order of additions, for every dense-column kind.
+TEST_F(BarEngine, TwoThreadsAgreeWithOne) {
+  const int m = 120, n = 300;
+  const bar_lp p = random_lp(m, n, 41);
+  const auto theta = bar_values(size_t(n + m), 0.01, 100.0, 42);
+  for (int kind : {0, 1, 2}) {
+    SCOPED_TRACE(kind);
+    const std::vector<int> dense = kind ? std::vector<int>{0, 1, 2} : std::vector<int>{};
+    auto solve = [&](int T) {
+      w = work_of(build(p));
+      bar_test_engine(env, w, kind, dense, 0, 0, T);
+      EXPECT_EQ(w->factor->engine->nthreads, T);
+      std::copy(theta.begin(), theta.end(), w->iterate->theta);
+      const int N = w->factor->dim;
+      auto b = bar_values(size_t(N), -1.0, 1.0, 43);
+      for (int i = m; i < N; ++i) b[size_t(i)] = 0.0;
+      std::vector<double> y(static_cast<size_t>(N));
+      EXPECT_EQ(on_team(T, [&](vntenv *e) {
+                  EXPECT_EQ(bar_factor_normal(e, w), 0);
+                  EXPECT_EQ(bar_solve_normal(e, w, y.data(), b.data()), 0);
+                }),
+                0);
+      bar_work_free(&w, nullptr);
+      return y;
+    };
+    const auto one = solve(1), two = solve(2);
+    EXPECT_LT(bar_reldiff(two, one), 1e-12);
   }
 }
 
