@@ -15,8 +15,9 @@ namespace {
 inline bool finite_lb(double l) { return l > -BAR_INF; }
 inline bool finite_ub(double u) { return u < BAR_INF; }
 
-// The slices of job t of T over n columns and m rows.
-void slices(int32_t n, int32_t m, int32_t T, int32_t t, int32_t *cf, int32_t *ce, int32_t *rf, int32_t *re) {
+}  // namespace
+
+void bar_slices(int32_t n, int32_t m, int32_t T, int32_t t, int32_t *cf, int32_t *ce, int32_t *rf, int32_t *re) {
   const int64_t cs = int64_t(n) / T + 1, rs = int64_t(m) / T + 1;
   *cf = int32_t(std::min<int64_t>(n, cs * t));
   *ce = int32_t(std::min<int64_t>(n, cs * (t + 1)));
@@ -24,11 +25,12 @@ void slices(int32_t n, int32_t m, int32_t T, int32_t t, int32_t *cf, int32_t *ce
   *re = int32_t(std::min<int64_t>(m, rs * (t + 1)));
 }
 
-// Whether a kernel over columns and rows runs on the team.
-bool on_team(const barwork *work, const barview *v) {
+bool bar_on_team(const barwork *work, const barview *v) {
   const int T = bar_team_threads(work);
   return T > 1 && int64_t(v->nrows) + v->ncolsall >= 100 * int64_t(T);
 }
+
+namespace {
 
 // Free columns get a regularised Θ: scaled by their |x| relative to the
 // largest free |x|, with a level V taken from the Θ of the bounded columns
@@ -350,7 +352,7 @@ void tau_job(mtmember *, void *data) {
   auto *b = static_cast<barblock *>(data);
   const auto *a = static_cast<const kernel_args *>(b->args);
   int32_t cf, ce, rf, re;
-  slices(a->v->ncolsall, a->v->nrows, b->nthreads, b->tid, &cf, &ce, &rf, &re);
+  bar_slices(a->v->ncolsall, a->v->nrows, b->nthreads, b->tid, &cf, &ce, &rf, &re);
   tau_sums(a->v, a->pt, a->it, cf, ce, rf, re, &b->result[0], &b->result[1], &b->ticks);
 }
 
@@ -379,7 +381,7 @@ void combine_job(mtmember *, void *data) {
   auto *b = static_cast<barblock *>(data);
   const auto *a = static_cast<const kernel_args *>(b->args);
   int32_t cf, ce, rf, re;
-  slices(a->v->ncolsall, a->v->nrows, b->nthreads, b->tid, &cf, &ce, &rf, &re);
+  bar_slices(a->v->ncolsall, a->v->nrows, b->nthreads, b->tid, &cf, &ce, &rf, &re);
   combine_range(a->v, a->pt, a->it, cf, ce, rf, re, a->d, &b->ticks);
 }
 
@@ -396,7 +398,7 @@ int bar_tau_step(vntenv *env, barwork *work, const barview *v, const barpoint *p
   double M = pt->gap * tau;
   if (corr) M = it->residscale == 1 ? F + (1.0 - it->sigma) * (pt->gap * tau + kappa) - kappa : pt->gap * tau + F;
   double N = 0.0, D = 0.0;
-  if (!on_team(work, v)) {
+  if (!bar_on_team(work, v)) {
     uint64_t ticks = 0;
     tau_sums(v, pt, it, 0, v->ncolsall, 0, v->nrows, &N, &D, &ticks);
     detclock_charge(clock, ticks);
@@ -421,7 +423,7 @@ int bar_tau_step(vntenv *env, barwork *work, const barview *v, const barpoint *p
 
 int bar_hsd_combine(vntenv *env, barwork *work, const barview *v, const barpoint *pt, bariterate *it,
                     detclock *clock, double d) {
-  if (!on_team(work, v)) {
+  if (!bar_on_team(work, v)) {
     uint64_t ticks = 0;
     combine_range(v, pt, it, 0, v->ncolsall, 0, v->nrows, d, &ticks);
     detclock_charge(clock, ticks);
@@ -467,7 +469,7 @@ void residual_job(mtmember *, void *data) {
   auto *b = static_cast<barblock *>(data);
   const auto *a = static_cast<const kernel_args *>(b->args);
   int32_t cf, ce, rf, re;
-  slices(a->v->ncolsall, a->v->nrows, b->nthreads, b->tid, &cf, &ce, &rf, &re);
+  bar_slices(a->v->ncolsall, a->v->nrows, b->nthreads, b->tid, &cf, &ce, &rf, &re);
   bar_resid_norms r{};
   bar_residual_range(a->v, a->pt, a->it, cf, ce, rf, re, &r, &b->ticks);
   b->result[0] = r.pinf;
@@ -483,7 +485,7 @@ void residual_job(mtmember *, void *data) {
 int bar_residuals(vntenv *env, barwork *work, const barview *v, barpoint *pt, bariterate *it) {
   if (int st = bar_matvec_both(env, work, it->presid, it->dresid, pt->x, pt->y)) return st;
   bar_resid_norms r{};
-  if (!on_team(work, v)) {
+  if (!bar_on_team(work, v)) {
     uint64_t ticks = 0;
     bar_residual_range(v, pt, it, 0, v->ncolsall, 0, v->nrows, &r, &ticks);
     env_charge(env, ticks);

@@ -21,6 +21,13 @@ struct barpoint;
 struct bariterate;
 struct detclock;
 
+// The slice of job t of T: columns [t (n/T + 1), min(n, (t + 1)(n/T + 1)))
+// and the rows likewise.
+void bar_slices(int32_t n, int32_t m, int32_t T, int32_t t, int32_t *cf, int32_t *ce, int32_t *rf, int32_t *re);
+// Whether a kernel over columns and rows runs on the work record's team:
+// several threads and at least 100 entries of n + m per thread.
+bool bar_on_team(const barwork *work, const barview *v);
+
 // 1-norm and largest magnitude of v[first, end) (0 for an empty stretch).
 double bar_norm1(const double *v, int64_t first, int64_t end);
 double bar_normmax(const double *v, int64_t first, int64_t end);

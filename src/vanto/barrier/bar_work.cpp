@@ -11,6 +11,7 @@
 #include "base/mt/thr.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
+#include "barrier/bar_engine.h"
 #include "cholesky/chol_factor.h"
 #include "cholesky/chol_order.h"
 #include "problem/prob_hooks.h"
@@ -190,6 +191,7 @@ void bar_work_free(barwork **workp, detclock *clock) {
   bar_point_free(&w->point);
   bar_team_free(&w->team);
   bar_free_factor(&w->factor, clock);
+  bar_normal_free(&w->normal);
   if (densecols *d = w->dense) {
     mem_free(&d->list);
     mem_free(&d->mark);

@@ -19,6 +19,7 @@ struct vntlp;
 struct detclock;
 struct cholfactor;  // the sparse factor of the normal equations (null until made)
 struct cholview;
+struct barnormal;  // the normal-equations engine's copy of the matrix (bar_engine.h)
 
 constexpr double BAR_INF = 1e20;       // a bound at or beyond this is absent
 constexpr double BAR_NONE = 1e75;      // a measure that has no value yet
@@ -136,6 +137,8 @@ struct bariterate {
   int32_t hsdmode;     // 0 standard, 1 or 2 homogeneous
   int32_t residscale;
   double dtau, dkappa, alphatau, alphakappa, dtauaff, dkappaaff;
+  double pshift, dshift;  // primal and dual shifts of the start
+  double pmag;            // largest |x| or |s| of the start, plus 1
   double ratio0;
   double ratiohist[10];
   double alphap, alphad;
@@ -198,6 +201,7 @@ struct barwork {
   densecols *dense;
   vntlp *lp;
   barteam *team;  // per-thread blocks; null runs everything serially
+  barnormal *normal;  // null until bar_symbolic_normal
 };
 
 // ---- the record ----

@@ -264,7 +264,9 @@ int solve(cholfactor *F, vecs<NR> v, int dir, detclock *clock) {
                     thr_team_spare(e->env) >= e->nthreads - 1;
   if (!team) return dir > 0 ? forward_seq<NR>(F, v, clock) : backward_seq<NR>(F, v, clock);
   const int32_t nt = e->ntasks;
-  auto *mem = static_cast<char *>(mem_calloc(1, size_t(nt) * 8 + 16 + size_t(nt) * 4 +
+  // Three blocks, each started on a 16-byte boundary: up to 15 bytes of
+  // padding after each of the first two.
+  auto *mem = static_cast<char *>(mem_calloc(1, size_t(nt) * 8 + 16 + size_t(nt) * 4 + 16 +
                                                    sizeof(solvejob<NR>) * size_t(e->nthreads)));
   if (!mem) return 1001;
   solverun<NR> r{e, v, dir, dir > 0 ? 0 : nt - 1, dir > 0 ? 0 : nt - 1, reinterpret_cast<uint64_t *>(mem),

@@ -1,0 +1,364 @@
+// The factor and the solves of the barrier's normal equations.
+#include "barrier/bar_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "barrier/bar_work.h"
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/util_detclock.h"
+#include "cholesky/chol_factor.h"
+#include "cholesky/chol_order.h"
+#include "cholesky/chol_symbolic.h"
+
+namespace {
+
+template <class T>
+bool alloc_n(T **p, int64_t n) {
+  *p = static_cast<T *>(mem_alloc(size_t(std::max<int64_t>(n, 1)) * sizeof(T)));
+  return *p != nullptr;
+}
+
+// The matrix with its rows renumbered by iperm, each column ascending, and
+// the row-wise copy of it.
+int build_copy(const barview *v, const cholfactor *f, const int32_t *keep, int32_t h, barnormal *c,
+               detclock *clock) {
+  const int32_t m = v->nrows, n = v->ncolsall;
+  int64_t nnz = 0;
+  for (int32_t j = 0; j < n; ++j) nnz += v->matend[j] - v->matbeg[j];
+  c->m = m;
+  c->n = n;
+  c->N = f->dim;
+  if (!alloc_n(&c->beg, n + 1) || !alloc_n(&c->end, n + 1) || !alloc_n(&c->ind, nnz) || !alloc_n(&c->val, nnz) ||
+      !alloc_n(&c->rowbeg, int64_t(m) + 1) || !alloc_n(&c->rowpos, nnz) || !alloc_n(&c->rowcol, nnz) ||
+      !alloc_n(&c->theta, int64_t(n) + m) || !alloc_n(&c->work, 4 * int64_t(f->dim) + m) ||
+      !alloc_n(&c->prow, f->dim) || !alloc_n(&c->rpos, std::max<int64_t>(f->dim, m)))
+    return 1001;
+  // keep[r] is the view row of row r of the analysed pattern.
+  std::fill(c->rpos, c->rpos + std::max(f->dim, m), -1);
+  for (int32_t p = 0; p < f->dim; ++p) {
+    const int32_t r = f->perm[p];
+    c->prow[p] = r < h ? keep[r] : m + (r - h);
+    c->rpos[c->prow[p]] = p;
+  }
+  std::vector<std::pair<int32_t, double>> col;
+  int64_t at = 0;
+  std::fill(c->rowbeg, c->rowbeg + m + 1, 0);
+  for (int32_t j = 0; j < n; ++j) {
+    col.clear();
+    for (int64_t q = v->matbeg[j]; q < v->matend[j]; ++q)
+      if (c->rpos[v->matind[q]] >= 0) col.push_back({c->rpos[v->matind[q]], v->matval[q]});
+    std::sort(col.begin(), col.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    c->beg[j] = at;
+    for (const auto &[r, x] : col) {
+      c->ind[at] = r;
+      c->val[at] = x;
+      ++c->rowbeg[r + 1];
+      ++at;
+    }
+    c->end[j] = at;
+  }
+  for (int32_t i = 0; i < m; ++i) c->rowbeg[i + 1] += c->rowbeg[i];
+  std::vector<int64_t> next(c->rowbeg, c->rowbeg + m);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t q = c->beg[j]; q < c->end[j]; ++q) {
+      const int64_t e = next[size_t(c->ind[q])]++;
+      c->rowcol[e] = j;
+      c->rowpos[e] = q;
+    }
+  detclock_charge(clock, 4 * uint64_t(nnz) + uint64_t(n) + uint64_t(m) + 1);
+  return 0;
+}
+
+// Θ in the copy's layout: columns as given, the slack part in factor order
+// and 0 for a row without a slack.
+void load_theta(const barview *v, const cholfactor *f, barnormal *c, const double *theta, detclock *clock) {
+  const int32_t m = c->m, n = c->n;
+  std::copy(theta, theta + n, c->theta);
+  for (int32_t r = 0; r < m; ++r) {
+    const int32_t i = r < f->dim ? c->prow[r] : -1;
+    const char s = i >= 0 && i < m ? v->sense[i] : 'E';
+    c->theta[n + r] = (s == 'E' || s == 'R') ? 0.0 : theta[n + i];
+  }
+  detclock_charge(clock, uint64_t(n) + uint64_t(m) + 1);
+}
+
+// The diagonal step of a solve: divide by the pivots; a zero pivot keeps a
+// forward-solved value only when it is large against the right-hand side
+// and the reference magnitude. tb is b in factor order.
+void diagonal_step(const cholfactor *f, double *y, const double *tb, int *flag, double bmax, detclock *clock) {
+  const int32_t N = f->dim;
+  for (int32_t i = 0; i < N; ++i) {
+    const double d = f->diag[i];
+    if (d != 0.0) {
+      y[i] /= d;
+      continue;
+    }
+    const double w = std::fabs(f->diagref[i]);
+    if (flag && *flag == 1 && std::fabs(y[i]) > 0.001 * bmax + 0.001) *flag = 2;
+    if (std::fabs(y[i]) > (std::fabs(tb[i]) + w) * 0.001)
+      y[i] /= w * 1.84e-13 + 1e-8;
+    else
+      y[i] = 0.0;
+  }
+  detclock_charge(clock, uint64_t(N) + 1);
+}
+
+// b (view order) into t (factor order).
+void permute_in(const barnormal *c, const double *b, double *t) {
+  for (int32_t i = 0; i < c->N; ++i) t[i] = b[c->prow[i]];
+}
+// t (factor order) into y (view order); y = 0 on the dropped rows.
+void permute_out(const barnormal *c, const double *t, double *y) {
+  if (c->N < c->m)
+    for (int32_t i = 0; i < c->m; ++i)
+      if (c->rpos[i] < 0) y[i] = 0.0;
+  for (int32_t i = 0; i < c->N; ++i) y[c->prow[i]] = t[i];
+}
+
+int solve_one(vntenv *env, barwork *work, double *y, const double *b, int *flag) {
+  cholfactor *f = work->factor;
+  const int32_t m = work->view->nrows;
+  detclock *clock = env_clock(env);
+  if (!f || f->dim == 0) {
+    std::fill(y, y + m, 0.0);
+    return 0;
+  }
+  double *t = work->normal->work, *tb = t + f->dim;
+  permute_in(work->normal, b, tb);
+  std::copy(tb, tb + f->dim, t);
+  double bmax = 0.0;
+  if (flag && *flag == 1)
+    for (int32_t i = 0; i < f->dim; ++i) bmax = std::max(bmax, std::fabs(tb[i]));
+  if (const int st = bar_forward_normal(f, t, clock)) return st;
+  diagonal_step(f, t, tb, flag, bmax, clock);
+  if (const int st = bar_backward_normal(f, t, clock)) return st;
+  permute_out(work->normal, t, y);
+  detclock_charge(clock, 3 * uint64_t(f->dim) + uint64_t(m) + 1);
+  return 0;
+}
+
+}  // namespace
+
+void bar_normal_free(barnormal **np) {
+  if (!np || !*np) return;
+  barnormal *c = *np;
+  mem_free(&c->beg);
+  mem_free(&c->end);
+  mem_free(&c->ind);
+  mem_free(&c->val);
+  mem_free(&c->rowbeg);
+  mem_free(&c->rowpos);
+  mem_free(&c->rowcol);
+  mem_free(&c->theta);
+  mem_free(&c->work);
+  mem_free(&c->prow);
+  mem_free(&c->rpos);
+  mem_free(np);
+}
+
+namespace {
+
+// The symbolic step over the rows keep[0..h) of the view (all rows in
+// their order when keep is null) and the engine's copy in the final order.
+int symbolic_rows(vntenv *env, barwork *work, int print, const int32_t *keep, int32_t h) {
+  cholfactor *f = work->factor;
+  const barview *v = work->view;
+  densecols *d = work->dense;
+  if (!f || !v->rowwise) return 1001;
+  const int32_t m = v->nrows, n = v->ncolsall, N = f->dim;
+  cholview cv;
+  bar_chol_view(work, &cv);
+  // The pattern of the kept rows, renumbered 0..h-1 in keep order.
+  std::vector<int32_t> ident, inv, rind, rcol;
+  std::vector<int64_t> rbeg, rend, rrow;
+  if (keep) {
+    inv.assign(size_t(m), -1);
+    for (int32_t r = 0; r < h; ++r) inv[size_t(keep[r])] = r;
+    std::vector<std::vector<int32_t>> rows(static_cast<size_t>(h));
+    for (int32_t j = 0; j < n; ++j) {
+      rbeg.push_back(int64_t(rind.size()));
+      std::vector<int32_t> col;
+      for (int64_t q = v->matbeg[j]; q < v->matend[j]; ++q)
+        if (inv[size_t(v->matind[q])] >= 0) col.push_back(inv[size_t(v->matind[q])]);
+      std::sort(col.begin(), col.end());
+      for (int32_t r : col) {
+        rind.push_back(r);
+        rows[size_t(r)].push_back(j);
+      }
+      rend.push_back(int64_t(rind.size()));
+    }
+    rrow.push_back(0);
+    for (int32_t r = 0; r < h; ++r) {
+      rcol.insert(rcol.end(), rows[size_t(r)].begin(), rows[size_t(r)].end());
+      rrow.push_back(int64_t(rcol.size()));
+    }
+    if (rind.empty()) rind.push_back(0);
+    if (rcol.empty()) rcol.push_back(0);
+    cv.nrows = h;
+    cv.matbeg = rbeg.data();
+    cv.matend = rend.data();
+    cv.matind = rind.data();
+    cv.rowbeg = rrow.data();
+    cv.rowcol = rcol.data();
+    env_charge(env, 4 * uint64_t(v->nnz) + uint64_t(n) + uint64_t(m) + 1);
+  } else {
+    ident.resize(size_t(m));
+    for (int32_t i = 0; i < m; ++i) ident[size_t(i)] = i;
+    keep = ident.data();
+    h = m;
+  }
+  if (N > 0)
+    if (const int st = chol_symbolic(env, f, h, N, CHOL_KIND_NORMAL, print, &cv)) return st;
+  bar_normal_free(&work->normal);
+  auto *c = static_cast<barnormal *>(mem_calloc(1, sizeof(barnormal)));
+  if (!c) return 1001;
+  work->normal = c;
+  if (build_copy(v, f, keep, h, c, env_clock(env)) != 0) {
+    bar_normal_free(&work->normal);
+    return 1001;
+  }
+  const bool block = d && d->kind == 1 && d->count > 0;
+  if (block)
+    chol_fill_dense_block(env, m, v->matbeg, v->matend, v->matind, v->matval, d->count, d->list, c->rpos,
+                          d->blockbeg, d->blockind, d->blockval);
+  c->src = cholnormal{h,
+                      block ? d->count : 0,
+                      c->n,
+                      c->beg,
+                      c->end,
+                      c->ind,
+                      c->val,
+                      v->colallones,
+                      c->rowbeg,
+                      c->rowcol,
+                      c->rowpos,
+                      c->theta,
+                      d && d->count > 0 ? d->mark : nullptr,
+                      block ? d->blockbeg : nullptr,
+                      block ? d->blockind : nullptr,
+                      block ? d->blockval : nullptr,
+                      block ? d->list : nullptr};
+  return 0;
+}
+
+}  // namespace
+
+int bar_symbolic_normal(vntenv *env, barwork *work, int print) { return symbolic_rows(env, work, print, nullptr, 0); }
+
+int bar_drop_dependent_rows(vntenv *env, barwork *work) {
+  const densecols *d = work->dense;
+  if (d && d->count > 0) return 0;
+  cholfactor *f = work->factor;
+  const barview *v = work->view;
+  const barnormal *c = work->normal;
+  const int32_t m = v->nrows, N = f->dim;
+  auto *keep = static_cast<int32_t *>(mem_alloc(size_t(std::max(m, 1)) * sizeof(int32_t)));
+  if (!keep) return 1001;
+  int32_t h = 0;
+  for (int32_t p = 0; p < N; ++p) {
+    const int32_t i = c->prow[p];
+    if (!(std::fabs(f->diag[p]) < 1e-10 && v->sense[i] == 'E')) keep[h++] = i;
+  }
+  env_charge(env, uint64_t(N) + 1);
+  int st = 0;
+  if (h < N) {
+    const int32_t threads = f->nthreads;
+    bar_free_factor(&work->factor, env_clock(env));
+    bar_normal_free(&work->normal);
+    st = bar_create_factor(env, &work->factor, m, h, 0, threads);
+    if (st == 0) {
+      for (int32_t r = 0; r < h; ++r) work->factor->perm[r] = work->factor->iperm[r] = r;
+      st = symbolic_rows(env, work, 0, keep, h);
+    }
+    if (st != 0) bar_free_factor(&work->factor, env_clock(env));
+  }
+  mem_free(&keep);
+  return st;
+}
+
+int bar_factor_normal(vntenv *env, barwork *work) {
+  cholfactor *f = work->factor;
+  barnormal *c = work->normal;
+  const densecols *d = work->dense;
+  f->lrcount = 0;
+  f->nnegpiv = 0;
+  f->nzeropiv = 0;
+  if (f->dim == 0) return 0;
+  load_theta(work->view, f, c, work->iterate->theta, env_clock(env));
+  const bool block = d && d->kind == 1 && d->count > 0;
+  cholrequest req{f, chol_adat_column, &c->src, 0, block ? c->m : f->dim};
+  if (const int st = bar_factor_numeric(&req, env_clock(env))) return st;
+  if (d && d->kind == 2)
+    for (int32_t t = 0; t < d->count; ++t) {
+      const int32_t j = d->list[t];
+      if (const int st = bar_update_column(env, work, j, c->work, work->iterate->theta[j])) return st;
+    }
+  return 0;
+}
+
+int bar_forward_normal(cholfactor *f, double *v, detclock *clock) {
+  if (const int st = chol_forward_solve(f, v, clock)) return st;
+  for (int64_t s = 0; s < f->lrcount; ++s)
+    bar_update_forward(f->lrlen[s], f->lridx[s], f->lrval[s], f->lrmul[s], v, clock);
+  return 0;
+}
+
+int bar_forward_normal_pair(cholfactor *f, double *v1, double *v2, detclock *clock) {
+  if (const int st = chol_forward_solve2(f, v1, v2, clock)) return st;
+  for (int64_t s = 0; s < f->lrcount; ++s) {
+    bar_update_forward(f->lrlen[s], f->lridx[s], f->lrval[s], f->lrmul[s], v1, clock);
+    bar_update_forward(f->lrlen[s], f->lridx[s], f->lrval[s], f->lrmul[s], v2, clock);
+  }
+  return 0;
+}
+
+int bar_backward_normal(cholfactor *f, double *v, detclock *clock) {
+  for (int64_t s = f->lrcount - 1; s >= 0; --s)
+    bar_update_backward(f->lrlen[s], f->lridx[s], f->lrval[s], f->lrmul[s], v, clock);
+  return chol_backward_solve(f, v, clock);
+}
+
+int bar_backward_normal_pair(cholfactor *f, double *v1, double *v2, detclock *clock) {
+  for (int64_t s = f->lrcount - 1; s >= 0; --s) {
+    bar_update_backward(f->lrlen[s], f->lridx[s], f->lrval[s], f->lrmul[s], v1, clock);
+    bar_update_backward(f->lrlen[s], f->lridx[s], f->lrval[s], f->lrmul[s], v2, clock);
+  }
+  return chol_backward_solve2(f, v1, v2, clock);
+}
+
+int bar_solve_normal(vntenv *env, barwork *work, double *y, const double *b) {
+  return solve_one(env, work, y, b, nullptr);
+}
+
+int bar_solve_normal_check(vntenv *env, barwork *work, double *y, const double *b, int *flag) {
+  return solve_one(env, work, y, b, flag);
+}
+
+int bar_solve_normal_pair(vntenv *env, barwork *work, double *y1, const double *b1, double *y2, const double *b2) {
+  cholfactor *f = work->factor;
+  const int32_t m = work->view->nrows;
+  if (!f || f->dim == 0) {
+    std::fill(y1, y1 + m, 0.0);
+    std::fill(y2, y2 + m, 0.0);
+    return 0;
+  }
+  detclock *clock = env_clock(env);
+  const int32_t N = f->dim;
+  double *t1 = work->normal->work, *t2 = t1 + N, *tb1 = t2 + N, *tb2 = tb1 + N;
+  permute_in(work->normal, b1, tb1);
+  permute_in(work->normal, b2, tb2);
+  std::copy(tb1, tb1 + N, t1);
+  std::copy(tb2, tb2 + N, t2);
+  if (const int st = bar_forward_normal_pair(f, t1, t2, clock)) return st;
+  diagonal_step(f, t1, tb1, nullptr, 0.0, clock);
+  diagonal_step(f, t2, tb2, nullptr, 0.0, clock);
+  if (const int st = bar_backward_normal_pair(f, t1, t2, clock)) return st;
+  permute_out(work->normal, t1, y1);
+  permute_out(work->normal, t2, y2);
+  detclock_charge(clock, 6 * uint64_t(N) + 2 * uint64_t(m) + 1);
+  return 0;
+}
