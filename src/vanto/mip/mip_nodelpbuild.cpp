@@ -1,0 +1,148 @@
+// Building the node LP and the fixed LP.
+#include "mip/mip_nodelpbuild.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/param.h"
+#include "base/util_detclock.h"
+#include "lp/lpopt_starts.h"
+#include "mip/mip_data.h"
+#include "mip/mip_state.h"
+#include "problem/prob.h"
+#include "problem/prob_add.h"
+#include "problem/prob_copy.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+#include "problem/prob_records.h"
+#include "qcp/qcp_store.h"
+#include "qp/qp_store.h"
+
+namespace {
+
+// The hidden copy-capacity parameters 1046-1048 are 0 while a working copy
+// is made (exact room, no spare) and get their values back on every exit.
+struct copy_params_zeroed {
+  genparams *g;
+  int32_t s1046, s1047;
+  int64_t s1048;
+  explicit copy_params_zeroed(vntenv *env) : g(env->gen), s1046(g->h1046), s1047(g->h1047), s1048(g->h1048) {
+    g->h1046 = 0;
+    g->h1047 = 0;
+    g->h1048 = 0;
+  }
+  ~copy_params_zeroed() {
+    g->h1046 = s1046;
+    g->h1047 = s1047;
+    g->h1048 = s1048;
+  }
+  copy_params_zeroed(const copy_params_zeroed &) = delete;
+  copy_params_zeroed &operator=(const copy_params_zeroed &) = delete;
+};
+
+// Copies the linear data of src into dst with the parameters zeroed.
+int copy_linear(vntenv *env, vntlp *dst, const vntlp *src) {
+  const lpdata *d = src->lpdata;
+  copy_params_zeroed zero(env);
+  const int st =
+      prob_copy_problem(env, dst, d->ncols, d->nrows, d->objsen, d->obj, d->rhs, d->sense, d->matbeg, d->matcnt,
+                        d->matind, d->matval, d->lb, d->ub, d->rngval, d->colname, d->rowname);
+  return st < 0 ? -st : st;
+}
+
+// The start and the objective offset of src, when src has a start.
+int copy_start(vntenv *env, vntlp *src, vntlp *dst) {
+  dst->lpdata->objoffset = src->lpdata->objoffset;
+  if (!src->basis) return 0;
+  const int st = lpopt_copy_start(env, src, dst);
+  return st == 9007 ? 0 : st;
+}
+
+int build_node(vntenv *env, vntlp *lp, vntlp *c) {
+  if (int st = copy_linear(env, c, lp)) return st;
+  c->gcflags = lp->gcflags;
+  mipdata *m = lp->mip;
+  if (lp->lpdata->ctype && m && m->state && m->searchctx) {
+    auto *link = static_cast<nodelinkrec *>(mem_calloc(1, sizeof(nodelinkrec)));
+    if (!link) return 1001;
+    link->ncols = c->lpdata->ncols;
+    link->marker = -1;
+    link->data = m->state;
+    link->ctypecopy = lp->lpdata->ctype;
+    c->nodelink = link;
+  }
+  if (prob_is_qp(lp)) {
+    if (int st = qp_copy_q(env, c, lp)) return st;
+  }
+  if (prob_is_qcp(lp)) {
+    // Node problems with quadratic constraints (QCP relaxations at the
+    // nodes) carry them; the outer-approximation shape comes with the
+    // MIQCP search.
+    if (int st = qcp_copy_problem_qconstrs(env, c, lp)) return st;
+  }
+  prob_unscale(env, c);
+  if (lp->lpdata->nintcols != 0)
+    mipdata_round_int_bounds(env, c->lpdata->lb, c->lpdata->ub, lp->lpdata->ctype, c->lpdata->ncols);
+  if (int st = copy_start(env, lp, c)) return st;
+  c->probtype = prob_is_qcp(lp) ? PROBTYPE_NODEQCP : prob_is_qp(lp) ? PROBTYPE_NODEQP : PROBTYPE_NODELP;
+  return 0;
+}
+
+int build_fixed(vntenv *env, vntlp *lp, vntlp *f) {
+  if (int st = copy_linear(env, f, lp)) return st;
+  if (lp->lpdata->objname) {
+    if (int st = prob_set_name(env, f, lp->lpdata->objname)) return st;
+  }
+  if (prob_is_qp(lp)) {
+    if (int st = qp_copy_q(env, f, lp)) return st;
+  }
+  if (prob_is_qcp(lp)) {
+    if (int st = qcp_copy_problem_qconstrs(env, f, lp)) return st;
+  }
+  prob_unscale(env, f);
+  const char *t = lp->lpdata->ctype;
+  if (lp->lpdata->nintcols != 0 && t) {
+    double *lb = f->lpdata->lb, *ub = f->lpdata->ub;
+    const int32_t n = f->lpdata->ncols;
+    for (int32_t j = 0; j < n; ++j) {
+      if (t[j] != 'B') continue;
+      const bool fixed = lb[j] > -1e20 && ub[j] < 1e20 && std::fabs(ub[j] - lb[j]) <= 1e-10;
+      if (!fixed) {
+        lb[j] = 0.0;
+        ub[j] = 1.0;
+      }
+    }
+    mipdata_round_int_bounds(env, lb, ub, t, n);
+    env_charge(env, 2 * uint64_t(n) + 1);
+  }
+  return copy_start(env, lp, f);
+}
+
+}  // namespace
+
+int mipdata_build_node_lp(vntenv *env, vntlp *lp) {
+  if (!prob_is_valid(lp)) return 1009;
+  prob_unscale(env, lp);
+  prob_free_companion(env, lp);
+  int st = 0;
+  lp->companion = prob_create_named(env, &st, "");
+  if (!lp->companion) return st ? st : 1001;
+  st = build_node(env, lp, lp->companion);
+  if (st) prob_free_companion(env, lp);
+  return st;
+}
+
+int mipdata_build_fixed_lp(vntenv *env, vntlp *lp) {
+  if (!prob_is_valid(lp)) return 1009;
+  prob_unscale(env, lp);
+  prob_free_fixed_lp(env, lp);
+  int st = 0;
+  lp->fixedlp = prob_create_named(env, &st, lp->lpdata->name ? lp->lpdata->name : "");
+  if (!lp->fixedlp) return st ? st : 1001;
+  st = build_fixed(env, lp, lp->fixedlp);
+  if (st) prob_free_fixed_lp(env, lp);
+  return st;
+}
