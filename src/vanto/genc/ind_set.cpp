@@ -11,7 +11,6 @@
 #include "base/mem.h"
 #include "base/param.h"
 #include "base/util_nameset.h"
-#include "mip/mip_searchctx.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_query.h"
@@ -26,16 +25,9 @@ template <class T> void copy_n(T *dst, const T *src, int64_t n) {
 
 void free_hook(vntenv *, vntlp *lp) { ind_free_set(&lp->lpdata->indicators); }
 
-int32_t indicator_count(const vntlp *lp) {
-  return lp && lp->lpdata && lp->lpdata->indicators ? lp->lpdata->indicators->count : 0;
-}
-
 void install() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    prob_hooks_get().free_ext[PEXT_indicators] = free_hook;
-    mip_install_indicator_count(indicator_count);
-  });
+  std::call_once(once, [] { prob_hooks_get().free_ext[PEXT_indicators] = free_hook; });
 }
 // Installed while the library loads; the hook table is only read afterwards.
 [[maybe_unused]] const bool g_hooks_installed = (install(), true);

@@ -314,17 +314,23 @@ void mip_list_fractionals(vntenv *env, vntlp *lp, const char *ctype, int bounded
 }
 
 namespace {
-// Violated SOS sets of the problem at the LP's primal values, and their sum.
-int32_t sos_violations(vntenv *env, vntlp *lp, double *sum) {
-  *sum = 0.0;
-  const sosdata *s = lp->lpdata->sos;
-  if (!s || s->count == 0) return 0;
+// The LP's primal values in the user's units (null when there are none).
+double *primal_values(vntenv *env, vntlp *lp) {
   const int32_t n = lp->lpdata->ncols;
   auto *x = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n > 0 ? n : 1)));
+  if (x && n > 0 && prob_get_x(env, lp, x, 0, n - 1) != 0) mem_free(&x);
+  return x;
+}
+
+// Violated SOS sets of the model at x, and their infeasibility sum.
+int32_t sos_violations(vntenv *env, const vntlp *model, const double *x, double *sum) {
+  *sum = 0.0;
+  const sosdata *s = model && model->lpdata ? model->lpdata->sos : nullptr;
+  if (!s || s->count == 0 || !x) return 0;
   auto *inf = static_cast<double *>(mem_alloc(sizeof(double) * size_t(s->count)));
   int32_t cnt = 0;
-  if (x && inf && prob_get_x(env, lp, x, 0, n - 1) == 0) {
-    mipdata_sos_infeas(lp, x, inf, 0, s->count - 1, env);
+  if (inf) {
+    mipdata_sos_infeas(model, x, inf, 0, s->count - 1, env);
     for (int32_t i = 0; i < s->count; ++i) {
       if (inf[i] > 0) {
         ++cnt;
@@ -332,24 +338,27 @@ int32_t sos_violations(vntenv *env, vntlp *lp, double *sum) {
       }
     }
   }
-  mem_free(&x);
   mem_free(&inf);
   return cnt;
 }
 }  // namespace
 
-void mip_count_infeasibilities(vntenv *env, vntlp *lp, const mipsearchctx *ctx, const char *ctype, int sos,
-                               double tol, int boundedonly, int32_t *count) {
+void mip_count_infeasibilities(vntenv *env, vntlp *lp, const mipsearchctx *ctx, const char *ctype,
+                               const vntlp *model, double tol, int boundedonly, int32_t *count) {
   if (!prob_is_valid(lp) || (lp->status != 1 && lp->status != 5)) {
     *count = ctx ? ctx->ninfeas : 0;
     return;
   }
   double sum = 0.0;
   mip_list_fractionals(env, lp, ctype, boundedonly, count, &sum, tol, nullptr, nullptr);
-  if (sos) *count += sos_violations(env, lp, &sum);
+  if (!model) return;
+  double *x = primal_values(env, lp);
+  *count += sos_violations(env, model, x, &sum);
+  if (*count == 0 && x) *count += int32_t(mip_indicator_violated(env, model, x));
+  mem_free(&x);
 }
 
-int32_t mip_collect_fractionals(vntenv *env, vntlp *lp, mipsearchctx *ctx, const char *ctype, int sos,
+int32_t mip_collect_fractionals(vntenv *env, vntlp *lp, mipsearchctx *ctx, const char *ctype, const vntlp *model,
                                 int boundedonly, double *sum) {
   int32_t n = 0;
   double s = 0.0;
@@ -359,15 +368,19 @@ int32_t mip_collect_fractionals(vntenv *env, vntlp *lp, mipsearchctx *ctx, const
   ctx->ninfeas = n;
   ctx->nsos_infeas = 0;
   ctx->nind_infeas = 0;
-  if (sos) {
+  if (model) {
+    double *x = primal_values(env, lp);
     double ss = 0.0;
-    ctx->nsos_infeas = sos_violations(env, lp, &ss);
+    ctx->nsos_infeas = sos_violations(env, model, x, &ss);
     ctx->ninfeas += ctx->nsos_infeas;
     s += ss;
+    if (x) ctx->nind_infeas = int32_t(mip_indicator_violated(env, model, x));
+    ctx->ninfeas += ctx->nind_infeas;
+    mem_free(&x);
   }
   ctx->sum_infeas = s;
   *sum = s;
-  return 0;
+  return ctx->nind_infeas;
 }
 
 bool mip_lp_is_infeasible(const vntlp *lp) { return prob_is_valid(lp) && lp->status == 3; }

@@ -41,13 +41,18 @@ int32_t mip_state_tighten_bounds(vntenv *env, mipstate *state, int32_t cnt, cons
 // null); *count and *sum receive their number and infeasibility sum.
 void mip_list_fractionals(vntenv *env, vntlp *lp, const char *ctype, int boundedonly, int32_t *count,
                           double *sum, double tol, int32_t *pos, double *frac);
-// Count of infeasibilities (fractional columns plus violated SOS sets of
-// the problem's SOS data when sos is set); the context's count when the LP
-// is not solved to optimality.
-void mip_count_infeasibilities(vntenv *env, vntlp *lp, const mipsearchctx *ctx, const char *ctype, int sos,
-                               double tol, int boundedonly, int32_t *count);
-// Fills the context's fractional list and counts; returns the number of
-// violated indicator constraints (none are tested yet: 0) and the total sum.
-int32_t mip_collect_fractionals(vntenv *env, vntlp *lp, mipsearchctx *ctx, const char *ctype, int sos,
+// `model` is the problem whose SOS sets and indicator constraints apply to
+// the LP's columns (the source problem of a node LP), or null for none.
+//
+// Count of infeasibilities: fractional columns, plus the violated SOS sets,
+// plus, only while the count is still 0, the violated indicator
+// constraints; the context's count when the LP is not solved to optimality
+// (status 1 or 5).
+void mip_count_infeasibilities(vntenv *env, vntlp *lp, const mipsearchctx *ctx, const char *ctype,
+                               const vntlp *model, double tol, int boundedonly, int32_t *count);
+// Fills the context's fractional list and counts (integer columns, SOS
+// sets, indicator constraints) and *sum; returns the number of violated
+// indicator constraints.
+int32_t mip_collect_fractionals(vntenv *env, vntlp *lp, mipsearchctx *ctx, const char *ctype, const vntlp *model,
                                 int boundedonly, double *sum);
 bool mip_lp_is_infeasible(const vntlp *lp);

@@ -20,6 +20,7 @@
 namespace {
 
 std::atomic<mip_indicator_count_fn> g_indicator_count{nullptr};
+std::atomic<mip_indicator_violated_fn> g_indicator_violated{nullptr};
 
 template <class T> bool alloc_n(T **p, int64_t n) {
   *p = static_cast<T *>(mem_alloc(sizeof(T) * size_t(n > 0 ? n : 1)));
@@ -128,9 +129,16 @@ int build(vntenv *env, vntlp *lp, mipsearchctx *c) {
 
 }  // namespace
 
-void mip_install_indicator_count(mip_indicator_count_fn fn) {
+void mip_install_indicator_services(mip_indicator_count_fn count, mip_indicator_violated_fn violated) {
   mip_indicator_count_fn expected = nullptr;
-  g_indicator_count.compare_exchange_strong(expected, fn);
+  g_indicator_count.compare_exchange_strong(expected, count);
+  mip_indicator_violated_fn expected2 = nullptr;
+  g_indicator_violated.compare_exchange_strong(expected2, violated);
+}
+
+int64_t mip_indicator_violated(vntenv *env, const vntlp *lp, const double *x) {
+  mip_indicator_violated_fn fn = g_indicator_violated.load();
+  return fn && lp ? fn(env, lp, x) : 0;
 }
 
 int32_t mip_indicator_count(const vntlp *lp) {

@@ -165,8 +165,11 @@ void mipdata_searchctx_free(mipsearchctx **cp, int32_t ncolsext, detclock *clock
 int mipdata_packlayout_create(vntlp *lp);
 void mipdata_packlayout_free(nodepacklayout **lp);
 
-// Number of indicator constraints of a problem, reached through a lookup
-// that the indicator code installs while the library loads (0 without it).
+// The indicator constraints of a problem, reached through functions that
+// the indicator code installs while the library loads: their number, and
+// the number violated at x (one value per column). Both 0 without them.
 typedef int32_t (*mip_indicator_count_fn)(const vntlp *lp);
-void mip_install_indicator_count(mip_indicator_count_fn fn);
+typedef int64_t (*mip_indicator_violated_fn)(vntenv *env, const vntlp *lp, const double *x);
+void mip_install_indicator_services(mip_indicator_count_fn count, mip_indicator_violated_fn violated);
 int32_t mip_indicator_count(const vntlp *lp);
+int64_t mip_indicator_violated(vntenv *env, const vntlp *lp, const double *x);

@@ -179,9 +179,58 @@ TEST_F(MipLpBounds, Fractionality) {
   mip_list_fractionals(env, lp, t, 0, &cnt, &sum, 1e-7, nullptr, nullptr);
   EXPECT_EQ(cnt, 3);
   int32_t c2 = 0;
-  mip_count_infeasibilities(env, lp, nullptr, t, 0, 1e-5, 0, &c2);
+  mip_count_infeasibilities(env, lp, nullptr, t, nullptr, 1e-5, 0, &c2);
   EXPECT_EQ(c2, 2);
   EXPECT_FALSE(mip_lp_is_infeasible(lp));
+}
+
+TEST_F(MipLpBounds, SosAndIndicatorCountsOnTheNodeLp) {
+  // x0 = x1 = 0.5 by rows, SOS1 {x0, x1}; z fixed at 1 with the indicator
+  // z = 1 -> y <= 0 while y is fixed at 2.
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "src");
+  const std::vector<double> obj(4, 0.0), lb = {0, 0, 1, 2}, ub = {1, 1, 1, 2};
+  ASSERT_EQ(VNTnewcols(env, lp, 4, obj.data(), lb.data(), ub.data(), "CCBC", nullptr), 0);
+  for (int j = 0; j < 2; ++j) {
+    const double one = 1.0, half = 0.5;
+    const char e = 'E';
+    int beg = 0;
+    ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 1, &half, &e, &beg, &j, &one, nullptr, nullptr), 0);
+  }
+  const int sosbeg = 0, sosind[2] = {0, 1};
+  const double wt[2] = {1, 2};
+  ASSERT_EQ(VNTaddsos(env, lp, 1, 2, "1", &sosbeg, sosind, wt, nullptr), 0);
+  const int y = 3;
+  const double one = 1.0;
+  ASSERT_EQ(VNTaddindconstr(env, lp, 2, 0, 1, 0.0, 'L', &y, &one, nullptr), 0);
+  ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
+  ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
+  ASSERT_EQ(mipdata_searchctx_create(env, lp), 0);
+  mipsearchctx *ctx = lp->mip->searchctx;
+  EXPECT_NE(ctx->bdchg_ind, nullptr);  // the context knows the indicator
+  EXPECT_EQ(mip_bdchg_capacity(ctx->bdchg_ind), 4);
+  ASSERT_EQ(mipdata_build_node_lp(env, lp), 0);
+  vntlp *node = lp->companion;
+  ASSERT_EQ(VNTprimopt(env, node), 0);
+  ASSERT_EQ(VNTgetstat(env, node), 1);
+  const char *t = lp->lpdata->ctype;
+  int32_t cnt = -1;
+  mip_count_infeasibilities(env, node, ctx, t, lp, 1e-5, 0, &cnt);
+  EXPECT_EQ(cnt, 1);  // the SOS set; indicators only while nothing was counted
+  mip_count_infeasibilities(env, node, ctx, t, nullptr, 1e-5, 0, &cnt);
+  EXPECT_EQ(cnt, 0);
+  double sum = 0;
+  EXPECT_EQ(mip_collect_fractionals(env, node, ctx, t, lp, 0, &sum), 1);
+  EXPECT_EQ(ctx->nfrac, 0);
+  EXPECT_EQ(ctx->nsos_infeas, 1);
+  EXPECT_EQ(ctx->nind_infeas, 1);
+  EXPECT_EQ(ctx->ninfeas, 2);
+  EXPECT_GT(sum, 0.0);
+  // A node LP that is not optimal keeps the context's count.
+  node->status = 3;
+  mip_count_infeasibilities(env, node, ctx, t, lp, 1e-5, 0, &cnt);
+  EXPECT_EQ(cnt, 2);
+  EXPECT_TRUE(mip_lp_is_infeasible(node));
 }
 
 // ---- warm dual re-solves on MIPLIB relaxations --------------------------------------
