@@ -10,6 +10,7 @@
 #include "base/param.h"
 #include "mip/mip_data.h"
 #include "mip/mip_searchctx.h"
+#include "mip/mip_state.h"
 #include "mip_testutil.h"
 #include "problem/prob_lp.h"
 
@@ -84,6 +85,43 @@ TEST_F(MipSearchCtx, DerivedSettings) {
     EXPECT_TRUE(c.check(ctx)) << c.what;
   }
   ASSERT_EQ(VNTsetdefaults(env), 0);
+}
+
+TEST_F(MipSearchCtx, VariableSelectionOnMiqcpWithQcpRelaxations) {
+  const int q = 0;
+  const double one = 1.0;
+  ASSERT_EQ(VNTaddqconstr(env, lp, 0, 1, 4.0, 'L', nullptr, nullptr, &q, &q, &one, nullptr), 0);
+  ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
+  lp->mip->state->miqcpstrat = 1;
+  struct Case {
+    int varsel;
+    int expect;
+    const char *warning;
+  };
+  const Case cases[] = {
+      {3, 1, "Warning: Variable selection 3 not available for solving MIQCP\n   problems using QCP relaxation.\n"},
+      {-1, -1, ""},
+      {0, 1, ""},
+      {1, 1, ""},
+  };
+  for (const Case &c : cases) {
+    env->mip->VARSEL = c.varsel;
+    warnings.clear();
+    const mipsearchctx *ctx = build();
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(ctx->varsel, c.expect) << c.varsel;
+    EXPECT_EQ(joined(warnings), c.warning) << c.varsel;
+    EXPECT_EQ(ctx->lp.method, 4);
+    EXPECT_EQ(ctx->lp.canchgmethod, 0);
+  }
+  // With LP relaxations (strategy 2) the MILP rules apply.
+  lp->mip->state->miqcpstrat = 2;
+  env->mip->VARSEL = 0;
+  const mipsearchctx *ctx = build();
+  EXPECT_EQ(ctx->varsel, 2);
+  EXPECT_EQ(ctx->lp.method, 0);
+  EXPECT_EQ(ctx->lp.canchgmethod, 1);
+  env->mip->VARSEL = 0;
 }
 
 TEST_F(MipSearchCtx, ScratchAndFractionalLists) {
