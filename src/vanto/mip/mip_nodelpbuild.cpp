@@ -61,8 +61,27 @@ int copy_start(vntenv *env, vntlp *src, vntlp *dst) {
   return st == 9007 ? 0 : st;
 }
 
+// MIQCP strategy of the search: odd asks for QCP relaxations at the nodes
+// (the node problem carries the quadratic constraints), even for LP
+// relaxations (the constraints go to the node-QCP record's problem for the
+// outer approximation).
+bool qcp_relaxations(const vntlp *lp) {
+  const mipstate *s = lp->mip ? lp->mip->state : nullptr;
+  return (s ? s->miqcpstrat : 1) & 1;
+}
+
+void round_bounds(vntenv *env, vntlp *dst, const vntlp *src) {
+  if (src->lpdata->nintcols != 0)
+    mipdata_round_int_bounds(env, dst->lpdata->lb, dst->lpdata->ub, src->lpdata->ctype, dst->lpdata->ncols);
+}
+
 int build_node(vntenv *env, vntlp *lp, vntlp *c) {
-  if (int st = copy_linear(env, c, lp)) return st;
+  const bool qcp = prob_is_qcp(lp) != 0;
+  const bool outer = qcp && !qcp_relaxations(lp);
+  int st = 0;
+  if (outer && !(c->nodeqcp = prob_create_nodeqcp(env, &st))) return st ? st : 1001;
+  if ((st = copy_linear(env, c, lp))) return st;
+  if (outer && (st = copy_linear(env, c->nodeqcp->problem, lp))) return st;
   c->gcflags = lp->gcflags;
   mipdata *m = lp->mip;
   if (lp->lpdata->ctype && m && m->state && m->searchctx) {
@@ -74,20 +93,19 @@ int build_node(vntenv *env, vntlp *lp, vntlp *c) {
     link->ctypecopy = lp->lpdata->ctype;
     c->nodelink = link;
   }
-  if (prob_is_qp(lp)) {
-    if (int st = qp_copy_q(env, c, lp)) return st;
-  }
-  if (prob_is_qcp(lp)) {
-    // Node problems with quadratic constraints (QCP relaxations at the
-    // nodes) carry them; the outer-approximation shape comes with the
-    // MIQCP search.
-    if (int st = qcp_copy_problem_qconstrs(env, c, lp)) return st;
-  }
+  if (prob_is_qp(lp) && (st = qp_copy_q(env, c, lp))) return st;
+  if (qcp && (st = qcp_copy_problem_qconstrs(env, outer ? c->nodeqcp->problem : c, lp))) return st;
   prob_unscale(env, c);
-  if (lp->lpdata->nintcols != 0)
-    mipdata_round_int_bounds(env, c->lpdata->lb, c->lpdata->ub, lp->lpdata->ctype, c->lpdata->ncols);
-  if (int st = copy_start(env, lp, c)) return st;
-  c->probtype = prob_is_qcp(lp) ? PROBTYPE_NODEQCP : prob_is_qp(lp) ? PROBTYPE_NODEQP : PROBTYPE_NODELP;
+  round_bounds(env, c, lp);
+  if (outer) {
+    vntlp *q = c->nodeqcp->problem;
+    prob_unscale(env, q);
+    round_bounds(env, q, lp);
+    q->probtype = PROBTYPE_NODEQCP;
+    q->lpdata->objoffset = lp->lpdata->objoffset;
+  }
+  if ((st = copy_start(env, lp, c))) return st;
+  c->probtype = qcp && !outer ? PROBTYPE_NODEQCP : prob_is_qp(lp) ? PROBTYPE_NODEQP : PROBTYPE_NODELP;
   return 0;
 }
 

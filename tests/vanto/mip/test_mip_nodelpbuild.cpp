@@ -16,6 +16,7 @@
 #include "mip/mip_data.h"
 #include "mip/mip_nodelpbuild.h"
 #include "mip/mip_searchctx.h"
+#include "mip/mip_state.h"
 #include "mip_testutil.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -74,6 +75,29 @@ TEST_F(MipNodeLpBuild, BoundsNamesAndTypes) {
   EXPECT_EQ(lp->companion->nodelink->data, lp->mip->state);
   EXPECT_EQ(mipdata_build_node_lp(env, nullptr), 1009);
   EXPECT_EQ(mipdata_build_fixed_lp(env, nullptr), 1009);
+}
+
+TEST_F(MipNodeLpBuild, MiqcpShapesByStrategy) {
+  const int q = 0;
+  const double one = 1.0;
+  ASSERT_EQ(VNTaddqconstr(env, lp, 0, 1, 4.0, 'L', nullptr, nullptr, &q, &q, &one, nullptr), 0);
+  int st = 0;
+  ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
+  ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
+  lp->mip->state->miqcpstrat = 1;
+  ASSERT_EQ(mipdata_build_node_lp(env, lp), 0);
+  EXPECT_EQ(lp->companion->probtype, 12);
+  EXPECT_EQ(VNTgetnumqconstrs(env, lp->companion), 1);
+  EXPECT_EQ(lp->companion->nodeqcp, nullptr);
+  lp->mip->state->miqcpstrat = 2;
+  ASSERT_EQ(mipdata_build_node_lp(env, lp), 0);
+  vntlp *c = lp->companion;
+  EXPECT_EQ(c->probtype, 4);
+  EXPECT_EQ(VNTgetnumqconstrs(env, c), 0);
+  ASSERT_NE(c->nodeqcp, nullptr);
+  EXPECT_EQ(c->nodeqcp->problem->probtype, 12);
+  EXPECT_EQ(VNTgetnumqconstrs(env, c->nodeqcp->problem), 1);
+  EXPECT_EQ(c->nodeqcp->problem->lpdata->ub[0], 0.0);  // rounded there too
 }
 
 TEST_F(MipNodeLpBuild, CopyParametersRestoredOnEveryExit) {
