@@ -11,8 +11,13 @@
 #include "base/msg.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
 #include "mip/mip_searchctx.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
+#include "qp/qp_store.h"
 
 void mip_nodelog_header(vntenv *env) {
   if (env->mip->MIPDISPLAY > 1) {
@@ -141,3 +146,132 @@ void mip_substat_set(mipsubstat *r, int status, int method) {
   r->method = method;
 }
 void mip_substat_copy(mipsubstat *to, const mipsubstat *from) { *to = *from; }
+
+void mip_cbdata_init(mipcbdata *r, vntlp *caller, vntlp *solved, mipstate *state, vntenv *env, vntlp *nodelp,
+                     mipdata *mip, const char *ctype, const sosdata *sos, int32_t thread) {
+  std::memset(static_cast<void *>(r), 0, sizeof(*r));
+  r->caller = caller;
+  r->solved = solved;
+  r->state = state;
+  r->env = env;
+  r->nodelp = nodelp;
+  r->mip = mip;
+  r->ctype = ctype;
+  r->sos = sos;
+  r->thread = thread;
+}
+
+void mip_cbdata_release(mipcbdata *r) { mem_free(&r->scratch); }
+
+namespace {
+bool integer_type(char c) { return c == 'B' || c == 'I' || c == 'N'; }
+}  // namespace
+
+int mip_expr_integral_scale(int32_t nlin, const int32_t *lincols, const double *linvals, int64_t nquad,
+                            const int32_t *qcol1, const int32_t *qcol2, const double *qvals, const char *ctype,
+                            int *flag, double *step, detclock *clock) {
+  *flag = 1;
+  *step = 0.0;
+  const int64_t total = int64_t{nlin > 0 ? nlin : 0} + (nquad > 0 ? nquad : 0);
+  auto *v = static_cast<double *>(mem_alloc(sizeof(double) * size_t(total > 0 ? total : 1)));
+  if (!v) return 1001;
+  int64_t n = 0;
+  for (int32_t k = 0; k < nlin && *flag; ++k) {
+    if (std::fabs(linvals[k]) <= 1e-10) continue;
+    if (!integer_type(ctype[lincols[k]])) *flag = 0;
+    v[n++] = linvals[k];
+  }
+  for (int64_t k = 0; k < nquad && *flag; ++k) {
+    if (std::fabs(qvals[k]) <= 1e-10) continue;
+    if (!integer_type(ctype[qcol1[k]]) || !integer_type(ctype[qcol2[k]])) *flag = 0;
+    v[n++] = qcol1[k] == qcol2[k] ? 0.5 * qvals[k] : qvals[k];
+  }
+  if (*flag && n > 0) {
+    double d = 0.0;
+    const bool ok = mip_integral_scale(n, v, clock, 1e-10, &d);
+    *flag = ok && d - std::floor(d + 1e-10) <= 1e-10 ? 1 : 0;
+    *step = ok ? d : 0.0;
+  }
+  mem_free(&v);
+  return 0;
+}
+
+int mip_objective_step(vntenv *env, vntlp *lp, const char *ctype, double *step) {
+  *step = 0.0;
+  if (lp->qc || !ctype) return 0;
+  const lpdata *d = lp->lpdata;
+  const qmatrix *q = lp->qp ? lp->qp->qmat : nullptr;
+  const int64_t nq = q ? q->qnnz : 0;
+  auto *v = static_cast<double *>(mem_alloc(sizeof(double) * size_t(int64_t{d->ncols} + nq + 1)));
+  if (!v) return 1001;
+  int64_t n = 0;
+  bool continuous = false;
+  for (int32_t j = 0; j < d->ncols && !continuous; ++j) {
+    if (std::fabs(d->obj[j]) <= 1e-10) continue;
+    continuous = ctype[j] == 'C';
+    v[n++] = d->obj[j];
+  }
+  if (q && !continuous) {
+    prob_unscale(env, lp);
+    for (int32_t j = 0; j < d->ncols && !continuous; ++j) {
+      for (int64_t p = q->qbeg[j]; p < q->qbeg[j] + q->qcnt[j]; ++p) {
+        const int32_t i = q->qind[p];
+        if (std::fabs(q->qval[p]) <= 1e-10) continue;
+        if (ctype[i] == 'C' || ctype[j] == 'C') continuous = true;
+        v[n++] = i == j ? 0.5 * q->qval[p] : q->qval[p];
+      }
+    }
+  }
+  env_charge(env, uint64_t(n));
+  if (!continuous && n > 0) {
+    double s = 0.0;
+    if (mip_integral_scale(n, v, env_clock(env), 1e-10, &s)) *step = s;
+  }
+  mem_free(&v);
+  return 0;
+}
+
+namespace {
+const vntlp *resolved(const vntlp *lp) {
+  vntlp *q = const_cast<vntlp *>(lp);
+  return prob_resolve_query(&q) ? q : nullptr;
+}
+const vntlp *with_solve_data(const vntlp *lp) {
+  const vntlp *q = resolved(lp);
+  return q && q->mip && q->mip->state && q->status != 0 ? q : nullptr;
+}
+}  // namespace
+
+bool mip_has_solve_data(const vntlp *lp) { return with_solve_data(lp) != nullptr; }
+bool mip_has_incumbent(const vntlp *lp) {
+  const vntlp *q = with_solve_data(lp);
+  return q && mip_problem_has_incumbent(q);
+}
+bool mip_soln_is_feasible(const vntlp *lp) {
+  const vntlp *q = with_solve_data(lp);
+  return q && mip_problem_has_incumbent(q) && (q->status < 120 || q->status > 127);
+}
+bool mip_soln_is_optimal(const vntlp *lp) {
+  const vntlp *q = with_solve_data(lp);
+  if (!q) return false;
+  if (mip_problem_has_incumbent(q) && (q->status < 120 || q->status > 127))
+    return q->status == 101 || q->status == 115;
+  // The solution pool's optimality flag answers here once pools exist.
+  return false;
+}
+bool mip_status_is_feasopt(const vntlp *lp) {
+  const vntlp *q = with_solve_data(lp);
+  return q && q->status >= 120 && q->status <= 127;
+}
+bool mip_status_is_relaxed(const vntlp *lp) {
+  const vntlp *q = resolved(lp);
+  return q && q->status >= 120 && q->status <= 125;
+}
+bool mip_has_starts(const vntlp *lp) {
+  const vntlp *q = resolved(lp);
+  return q && q->mip && q->mip->starts;
+}
+bool mip_has_order(const vntlp *lp) {
+  const vntlp *q = resolved(lp);
+  return q && q->mip && q->mip->order && q->mip->order->count > 0;
+}

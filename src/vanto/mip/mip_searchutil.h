@@ -37,3 +37,52 @@ inline bool mip_substat_is_set(const mipsubstat *r) { return r->status != 0; }
 inline bool mip_substat_is_error(const mipsubstat *r) { return r->status >= 1000; }
 inline int mip_substat_code(const mipsubstat *r) { return r->status; }
 inline int mip_substat_method(const mipsubstat *r) { return r->method; }
+
+// Callback data of the MIP search: filled once per thread and handed to
+// every callback and separator of that thread.
+struct sosdata;
+struct mipstate;
+struct mipdata;
+struct vntlp;
+struct mipcbdata {
+  vntlp *caller;
+  vntlp *solved;
+  mipstate *state;
+  vntenv *env;
+  vntlp *nodelp;
+  mipdata *mip;
+  const char *ctype;
+  const sosdata *sos;
+  int32_t thread;
+  // Filled by the callback code before each call.
+  int64_t callvalue;
+  double calldouble;
+  void *callptr[4];
+  void *scratch;  // owned; null until a callback needs it
+};
+void mip_cbdata_init(mipcbdata *r, vntlp *caller, vntlp *solved, mipstate *state, vntenv *env, vntlp *nodelp,
+                     mipdata *mip, const char *ctype, const sosdata *sos, int32_t thread);
+void mip_cbdata_release(mipcbdata *r);
+
+// Integral expressions: *flag 1 when every term with |coefficient| > 1e-10
+// involves only 'B', 'I' and 'N' columns and the step of the coefficients
+// (diagonal quadratic ones halved) is integral within 1e-10; *step the step.
+// 0 or 1001.
+int mip_expr_integral_scale(int32_t nlin, const int32_t *lincols, const double *linvals, int64_t nquad,
+                            const int32_t *qcol1, const int32_t *qcol2, const double *qvals, const char *ctype,
+                            int *flag, double *step, detclock *clock);
+// Step of the objective values of integer solutions (0 when unknown): the
+// step of the objective coefficients when all belong to integer columns.
+// Problems with quadratic constraints get 0. 0 or 1001.
+int mip_objective_step(vntenv *env, vntlp *lp, const char *ctype, double *step);
+
+// Status predicates of the solution queries (the handle resolved as the
+// queries resolve it).
+bool mip_has_solve_data(const vntlp *lp);
+bool mip_has_incumbent(const vntlp *lp);
+bool mip_soln_is_feasible(const vntlp *lp);
+bool mip_soln_is_optimal(const vntlp *lp);
+bool mip_status_is_feasopt(const vntlp *lp);
+bool mip_status_is_relaxed(const vntlp *lp);
+bool mip_has_starts(const vntlp *lp);
+bool mip_has_order(const vntlp *lp);

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/mem.h"
 #include "base/param.h"
 #include "mip/mip_searchctx.h"
+#include "base/mem.h"
 #include "base/param.h"
 #include "mip/mip_searchutil.h"
 #include "mip_testutil.h"
@@ -93,6 +95,61 @@ TEST_F(MipSearchUtilEnv, PolishRequestAndNumbering) {
   mip_substat_set(&s, -1001, 2);
   EXPECT_TRUE(mip_substat_is_error(&s));
   EXPECT_EQ(mip_substat_code(&s), 1001);
+}
+
+TEST(MipSearchUtil, ExpressionStep) {
+  const char t[4] = {'I', 'B', 'C', 'N'};
+  struct Case {
+    std::vector<int32_t> lc;
+    std::vector<double> lv;
+    std::vector<int32_t> q1, q2;
+    std::vector<double> qv;
+    int flag;
+    double step;
+  };
+  const Case cases[] = {
+      {{0, 1}, {2, 4}, {}, {}, {}, 1, 2},              // 2 x0 + 4 x1 takes even values
+      {{0, 1}, {0.5, 1}, {}, {}, {}, 0, 0.5},          // step 0.5 is not integral
+      {{0, 2}, {1, 1e-12}, {}, {}, {}, 1, 1},          // tiny terms do not count
+      {{0, 2}, {1, 1}, {}, {}, {}, 0, 0},              // a continuous column
+      {{}, {}, {0}, {0}, {6}, 1, 3},                   // diagonal halved
+      {{3}, {2}, {0}, {1}, {4}, 1, 2},                 // off-diagonal kept
+      {{}, {}, {}, {}, {}, 1, 0},                      // no terms
+  };
+  for (const Case &c : cases) {
+    int flag = -1;
+    double step = -1;
+    ASSERT_EQ(mip_expr_integral_scale(int32_t(c.lc.size()), c.lc.data(), c.lv.data(), int64_t(c.q1.size()),
+                                      c.q1.data(), c.q2.data(), c.qv.data(), t, &flag, &step, nullptr),
+              0);
+    EXPECT_EQ(flag, c.flag);
+    if (c.flag || c.step != 0) {
+      EXPECT_NEAR(step, c.step, 1e-12);
+    }
+  }
+}
+
+TEST_F(MipSearchUtilEnv, ObjectiveStepAndPredicates) {
+  ASSERT_NO_FATAL_FAILURE(make(3, {3, 6, 0}));
+  const char t[3] = {'I', 'B', 'C'};
+  double step = -1;
+  ASSERT_EQ(mip_objective_step(env, lp, t, &step), 0);
+  EXPECT_EQ(step, 3.0);
+  const char tc[3] = {'I', 'C', 'C'};
+  ASSERT_EQ(mip_objective_step(env, lp, tc, &step), 0);
+  EXPECT_EQ(step, 0.0);
+  EXPECT_FALSE(mip_has_solve_data(lp));
+  EXPECT_FALSE(mip_has_incumbent(lp));
+  EXPECT_FALSE(mip_soln_is_optimal(lp));
+  EXPECT_FALSE(mip_has_order(lp));
+  EXPECT_FALSE(mip_has_starts(nullptr));
+  mipcbdata cb;
+  mip_cbdata_init(&cb, lp, lp, nullptr, env, nullptr, nullptr, t, nullptr, 3);
+  EXPECT_EQ(cb.thread, 3);
+  EXPECT_EQ(cb.scratch, nullptr);
+  cb.scratch = mem_alloc(8);
+  mip_cbdata_release(&cb);
+  EXPECT_EQ(cb.scratch, nullptr);
 }
 
 }  // namespace
