@@ -56,3 +56,11 @@ void mip_count_infeasibilities(vntenv *env, vntlp *lp, const mipsearchctx *ctx, 
 int32_t mip_collect_fractionals(vntenv *env, vntlp *lp, mipsearchctx *ctx, const char *ctype, const vntlp *model,
                                 int boundedonly, double *sum);
 bool mip_lp_is_infeasible(const vntlp *lp);
+
+// Pivots the basic columns whose bounds meet (non-'C' columns of the search
+// types, and 'C' members of the model's SOS sets fixed at 0) out of an
+// optimal simplex basis, then re-solves with the method of that solution
+// through mip_solve_node_lp; *objval receives the objective. 0, 1001, or
+// the status of the pivots or the re-solve.
+int mip_lp_pivot_out_fixed(vntenv *env, mipstate *state, vntlp *lp, mipsearchctx *ctx, const char *ctype_resolve,
+                           const char *ctype_search, const vntlp *model, double *objval);

@@ -13,6 +13,7 @@
 #include "mip/mip_state.h"
 #include "problem/prob.h"
 #include "problem/prob_add.h"
+#include "problem/prob_cache.h"
 #include "problem/prob_copy.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -143,6 +144,8 @@ int build_fixed(vntenv *env, vntlp *lp, vntlp *f) {
 
 int mipdata_build_node_lp(vntenv *env, vntlp *lp) {
   if (!prob_is_valid(lp)) return 1009;
+  // Rows and columns still pending in the addition cache belong to the copy.
+  if (int st = prob_complete(env, lp)) return st;
   prob_unscale(env, lp);
   prob_free_companion(env, lp);
   int st = 0;
@@ -155,6 +158,7 @@ int mipdata_build_node_lp(vntenv *env, vntlp *lp) {
 
 int mipdata_build_fixed_lp(vntenv *env, vntlp *lp) {
   if (!prob_is_valid(lp)) return 1009;
+  if (int st = prob_complete(env, lp)) return st;
   prob_unscale(env, lp);
   prob_free_fixed_lp(env, lp);
   int st = 0;

@@ -233,6 +233,42 @@ TEST_F(MipLpBounds, SosAndIndicatorCountsOnTheNodeLp) {
   EXPECT_TRUE(mip_lp_is_infeasible(node));
 }
 
+TEST_F(MipLpBounds, FixedBasicColumnsPivotedOutBeforeTheResolve) {
+  // min -x0 - x1 s.t. x0 + 2 x1 <= 4, 2 x0 + x1 <= 4: both columns basic.
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "pivot");
+  const std::vector<double> obj = {-1, -1}, lb = {0, 0}, ub = {10, 10};
+  ASSERT_EQ(VNTnewcols(env, lp, 2, obj.data(), lb.data(), ub.data(), "IC", nullptr), 0);
+  const double rhs[2] = {4, 4};
+  const char sense[2] = {'L', 'L'};
+  const int beg[2] = {0, 2}, ind[4] = {0, 1, 0, 1};
+  const double val[4] = {1, 2, 2, 1};
+  ASSERT_EQ(VNTaddrows(env, lp, 0, 2, 4, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
+  ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
+  ASSERT_EQ(mipdata_searchctx_create(env, lp), 0);
+  ASSERT_EQ(mipdata_build_node_lp(env, lp), 0);
+  vntlp *node = lp->companion;
+  ASSERT_EQ(VNTdualopt(env, node), 0);
+  ASSERT_NE(node->basis, nullptr);
+  ASSERT_EQ(node->lpdata->nrows, 2);  // rows still pending at the build are copied
+  ASSERT_EQ(node->basis->cstat[0], 1);
+  // Branching fixes the basic integer column at 1: its status stays basic.
+  const int32_t col = 0;
+  const char k = 'B';
+  const double one = 1.0;
+  mip_lp_apply_bound_changes(env, node, 1, &col, &k, &one);
+  node->status = 1;  // as the search sees its node LP until the re-solve
+  ASSERT_EQ(node->basis->cstat[0], 1);
+  ASSERT_TRUE(prob_has_lp_simplex_soln(node));
+  double z = 0;
+  const char *t = lp->lpdata->ctype;
+  ASSERT_EQ(mip_lp_pivot_out_fixed(env, lp->mip->state, node, lp->mip->searchctx, t, t, lp, &z), 0);
+  EXPECT_NE(node->basis->cstat[0], 1);
+  EXPECT_EQ(VNTgetstat(env, node), 1);
+  EXPECT_NEAR(z, -2.5, 1e-12);
+}
+
 // ---- warm dual re-solves on MIPLIB relaxations --------------------------------------
 
 class MipLpBoundsMiplib : public MipEnv, public ::testing::WithParamInterface<const char *> {};
