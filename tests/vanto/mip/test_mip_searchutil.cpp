@@ -97,6 +97,24 @@ TEST_F(MipSearchUtilEnv, PolishRequestAndNumbering) {
   EXPECT_EQ(mip_substat_code(&s), 1001);
 }
 
+TEST(MipSearchUtil, GrowPair) {
+  void *a = nullptr, *b = nullptr;
+  int64_t cap = 0;
+  ASSERT_EQ(mip_grow_pair(&a, &b, &cap, 10), 0);
+  EXPECT_EQ(cap, 10);
+  static_cast<double *>(a)[9] = 1.5;
+  ASSERT_EQ(mip_grow_pair(&a, &b, &cap, 20), 0);
+  EXPECT_EQ(static_cast<double *>(a)[9], 1.5);
+  EXPECT_EQ(mip_grow_pair(&a, &b, &cap, -1), 1001);
+  EXPECT_EQ(cap, 20);
+  mem_test_fail_at(2);
+  EXPECT_EQ(mip_grow_pair(&a, &b, &cap, 40), 1001);
+  mem_test_fail_at(0);
+  EXPECT_EQ(cap, 20);
+  mem_free(&a);
+  mem_free(&b);
+}
+
 TEST(MipSearchUtil, ExpressionStep) {
   const char t[4] = {'I', 'B', 'C', 'N'};
   struct Case {
