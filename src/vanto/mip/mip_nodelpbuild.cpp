@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "base/env.h"
 #include "base/mem.h"
@@ -104,6 +105,7 @@ int build_node(vntenv *env, vntlp *lp, vntlp *c) {
     round_bounds(env, q, lp);
     q->probtype = PROBTYPE_NODEQCP;
     q->lpdata->objoffset = lp->lpdata->objoffset;
+    if ((st = mipdata_qc_member_lists(c->nodeqcp, env_clock(env)))) return st;
   }
   if ((st = copy_start(env, lp, c))) return st;
   c->probtype = qcp && !outer ? PROBTYPE_NODEQCP : prob_is_qp(lp) ? PROBTYPE_NODEQP : PROBTYPE_NODELP;
@@ -167,4 +169,48 @@ int mipdata_build_fixed_lp(vntenv *env, vntlp *lp) {
   st = build_fixed(env, lp, lp->fixedlp);
   if (st) prob_free_fixed_lp(env, lp);
   return st;
+}
+
+void mipdata_qc_member_lists_free(nodeqcprec *rec) {
+  mem_free(&rec->arr1);
+  mem_free(&rec->arr2);
+  rec->count = 0;
+}
+
+int mipdata_qc_member_lists(nodeqcprec *rec, detclock *clock) {
+  mipdata_qc_member_lists_free(rec);
+  const qconstrstore *qs = rec->problem ? rec->problem->qc : nullptr;
+  const int32_t n = qs ? qs->count : 0;
+  if (n == 0) return 0;
+  int64_t total = 0;
+  for (int32_t i = 0; i < n; ++i) total += qs->records[i]->linnzcnt;
+  if (total > INT32_MAX) return 1001;
+  auto *beg = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(n + 1)));
+  auto *cols = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(total > 0 ? total : 1)));
+  if (!beg || !cols) {
+    mem_free(&beg);
+    mem_free(&cols);
+    return 1001;
+  }
+  int32_t pos = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const qconstr *q = qs->records[i];
+    beg[i] = pos;
+    const double sign = q->sense == 'L' ? 1.0 : -1.0;
+    int32_t *list = cols + pos;
+    for (int32_t k = 0; k < q->linnzcnt; ++k) list[k] = q->linind[k];
+    for (int32_t k = 0; k < q->linnzcnt; ++k) {
+      if (q->linval[k] * sign == -1.0) {
+        std::swap(list[0], list[k]);
+        break;
+      }
+    }
+    pos += q->linnzcnt;
+  }
+  beg[n] = pos;
+  rec->count = n;
+  rec->arr1 = beg;
+  rec->arr2 = cols;
+  detclock_charge(clock, uint64_t(n) + uint64_t(total) + 1);
+  return 0;
 }

@@ -18,6 +18,7 @@
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "mip_testutil.h"
+#include "problem/prob.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "test_data_dir.h"
@@ -98,6 +99,32 @@ TEST_F(MipNodeLpBuild, MiqcpShapesByStrategy) {
   EXPECT_EQ(c->nodeqcp->problem->probtype, 12);
   EXPECT_EQ(VNTgetnumqconstrs(env, c->nodeqcp->problem), 1);
   EXPECT_EQ(c->nodeqcp->problem->lpdata->ub[0], 0.0);  // rounded there too
+  EXPECT_EQ(c->nodeqcp->count, 1);
+}
+
+TEST_F(MipNodeLpBuild, QuadraticConstraintColumnLists) {
+  // 'G': 3 x1 + 1 x2 - 1 x3 lists x2, x1, x3 (the +1 moves to the front);
+  // 'L': the same part lists x3, x2, x1.
+  const int lin[3] = {1, 2, 3};
+  const double val[3] = {3, 1, -1};
+  const int q = 0;
+  const double one = 1.0;
+  ASSERT_EQ(VNTaddqconstr(env, lp, 3, 1, 1.0, 'G', lin, val, &q, &q, &one, nullptr), 0);
+  ASSERT_EQ(VNTaddqconstr(env, lp, 3, 1, 1.0, 'L', lin, val, &q, &q, &one, nullptr), 0);
+  int st = 0;
+  nodeqcprec *rec = prob_create_nodeqcp(env, &st);
+  ASSERT_NE(rec, nullptr);
+  vntlp *keep = rec->problem;
+  rec->problem = lp;
+  ASSERT_EQ(mipdata_qc_member_lists(rec, nullptr), 0);
+  ASSERT_EQ(rec->count, 2);
+  EXPECT_EQ(std::vector<int32_t>(rec->arr1, rec->arr1 + 3), (std::vector<int32_t>{0, 3, 6}));
+  EXPECT_EQ(std::vector<int32_t>(rec->arr2, rec->arr2 + 6), (std::vector<int32_t>{2, 1, 3, 3, 2, 1}));
+  mipdata_qc_member_lists_free(rec);
+  EXPECT_EQ(rec->count, 0);
+  EXPECT_EQ(rec->arr1, nullptr);
+  rec->problem = keep;
+  prob_free_nodeqcp(env, &rec);
 }
 
 TEST_F(MipNodeLpBuild, CopyParametersRestoredOnEveryExit) {
