@@ -12,6 +12,7 @@
 #include "base/param.h"
 #include "genc/genc_internal.h"
 #include "genc/ind_set.h"
+#include "mip/mip_searchctx.h"
 #include "problem/prob_add.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_check.h"
@@ -83,6 +84,17 @@ gconstrtable *table_of(const vntlp *lp) { return lp->lpdata->gconstrs; }
 }  // namespace
 
 const gconstrops *ind_ops() { return &g_ind_ops; }
+
+namespace {
+// What the MIP search asks of the indicator constraints of a problem (the
+// table's, else the internal set's), installed once while the library loads.
+int32_t search_indicator_count(const vntlp *lp) { return lp && lp->lpdata ? ind_count(lp) : 0; }
+int64_t search_indicator_violated(vntenv *env, const vntlp *lp, const double *x) {
+  return search_indicator_count(lp) > 0 ? ind_count_violated(env, lp, x) : 0;
+}
+[[maybe_unused]] const bool g_search_services_installed =
+    (mip_install_indicator_services(search_indicator_count, search_indicator_violated), true);
+}  // namespace
 
 int32_t ind_count(const vntlp *lp) {
   if (const gconstrtable *t = table_of(lp)) return t->entries[VNT_CON_INDICATOR].count;

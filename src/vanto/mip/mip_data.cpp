@@ -15,6 +15,7 @@
 #include "mip/mip_ctype.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_order.h"
+#include "mip/mip_searchctx.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
@@ -115,10 +116,10 @@ void mipdata_free(vntenv *env, vntlp *lp) {
   if (!lp || !lp->mip) return;
   mipdata *m = lp->mip;
   mipdata_state_free(env, lp);
-  // Search context, packing layout, start store and symmetry record are
-  // created by the search and start code; they are null until then.
-  m->searchctx = nullptr;
-  m->packlayout = nullptr;
+  // The start store and symmetry record are created by the start and root
+  // code; they are null until then.
+  mipdata_searchctx_free(&m->searchctx, lp->lpdata ? lp->lpdata->ncolsext : 0, env_clock(env));
+  mipdata_packlayout_free(&m->packlayout);
   mipdata_order_free(&m->order);
   m->starts = nullptr;
   m->symmetry = nullptr;

@@ -1,0 +1,66 @@
+// Node-LP bounds and the analysis of an LP solution for the search.
+//
+// The bound loaders change the column bounds of a node LP so that the next
+// dual simplex re-solve starts warm from the previous basis: the status of
+// a nonbasic column follows its new bounds, and when the simplex work
+// record is active its fixed-column marks, fixed and free counts and
+// nonzero count stay right. Input values are in the user's units; stored
+// bounds are scaled (times the column factor) when the LP is scaled, and
+// magnitudes of 1e20 and more are infinite.
+//
+// The analysis reads the node LP's solution: fractional 'B' and 'I' columns
+// (x - floor(x + t) > t with t = max(tol, 2^-51); an 'I' value must also be
+// fractional beyond (|x| + 1) 2^-51), their infeasibility min(f, 1 - f),
+// and the violated SOS sets. With a simplex solution the basic variables
+// are read in basis order and positions are basis positions; otherwise the
+// columns of the primal vector, with column indices.
+#pragma once
+#include <cstdint>
+
+struct vntenv;
+struct vntlp;
+struct mipsearchctx;
+struct mipstate;
+struct bdchglist;
+
+void mip_lp_apply_bound_changes(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *cols, const char *kinds,
+                                const double *vals);
+void mip_lp_apply_bdchg_list(vntenv *env, vntlp *lp, const bdchglist *list);
+void mip_lp_set_bound_list(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *cols, const char *kinds,
+                           const double *vals);
+// ub holds one entry per column, then the bound of each row's slack.
+void mip_lp_set_bounds(vntenv *env, vntlp *lp, int32_t nrows, const double *lb, const double *ub);
+void mip_lp_load_bounds(vntenv *env, vntlp *lp, int32_t nrows, const double *lb, const double *ub);
+void mip_lp_set_lb_int(vntenv *env, vntlp *lp, int32_t col, int64_t value);
+void mip_lp_set_ub_int(vntenv *env, vntlp *lp, int32_t col, int64_t value);
+// Tightening on the state's global bound arrays; the entries read.
+int32_t mip_state_tighten_bounds(vntenv *env, mipstate *state, int32_t cnt, const int32_t *cols, const char *kinds,
+                                 const double *vals);
+
+// Fractional columns of the LP's solution into pos/frac (either may be
+// null); *count and *sum receive their number and infeasibility sum.
+void mip_list_fractionals(vntenv *env, vntlp *lp, const char *ctype, int boundedonly, int32_t *count,
+                          double *sum, double tol, int32_t *pos, double *frac);
+// `model` is the problem whose SOS sets and indicator constraints apply to
+// the LP's columns (the source problem of a node LP), or null for none.
+//
+// Count of infeasibilities: fractional columns, plus the violated SOS sets,
+// plus, only while the count is still 0, the violated indicator
+// constraints; the context's count when the LP is not solved to optimality
+// (status 1 or 5).
+void mip_count_infeasibilities(vntenv *env, vntlp *lp, const mipsearchctx *ctx, const char *ctype,
+                               const vntlp *model, double tol, int boundedonly, int32_t *count);
+// Fills the context's fractional list and counts (integer columns, SOS
+// sets, indicator constraints) and *sum; returns the number of violated
+// indicator constraints.
+int32_t mip_collect_fractionals(vntenv *env, vntlp *lp, mipsearchctx *ctx, const char *ctype, const vntlp *model,
+                                int boundedonly, double *sum);
+bool mip_lp_is_infeasible(const vntlp *lp);
+
+// Pivots the basic columns whose bounds meet (non-'C' columns of the search
+// types, and 'C' members of the model's SOS sets fixed at 0) out of an
+// optimal simplex basis, then re-solves with the method of that solution
+// through mip_solve_node_lp; *objval receives the objective. 0, 1001, or
+// the status of the pivots or the re-solve.
+int mip_lp_pivot_out_fixed(vntenv *env, mipstate *state, vntlp *lp, mipsearchctx *ctx, const char *ctype_resolve,
+                           const char *ctype_search, const vntlp *model, double *objval);

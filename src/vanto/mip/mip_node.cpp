@@ -1,0 +1,292 @@
+// Node records, bound-change lists and the node slot set.
+#include "mip/mip_node.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/util_detclock.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+constexpr int kDeleteNodeWherefrom = 112;
+
+int32_t round4(int64_t n) { return static_cast<int32_t>((n + 3) & ~int64_t{3}); }
+
+// Allocates the three arrays for cap entries; on failure nothing is left.
+bool alloc_arrays(int32_t cap, int32_t **c, char **k, double **v) {
+  const int32_t room = round4(cap);
+  *c = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(room)));
+  *k = static_cast<char *>(mem_alloc(size_t(room)));
+  *v = static_cast<double *>(mem_alloc(sizeof(double) * size_t(room)));
+  if (*c && *k && *v) return true;
+  mem_free(c);
+  mem_free(k);
+  mem_free(v);
+  return false;
+}
+
+// Moves the entries into arrays of the new capacity; false keeps the list.
+bool regrow(bdchglist *l, int32_t cap) {
+  int32_t *c;
+  char *k;
+  double *v;
+  if (!alloc_arrays(cap, &c, &k, &v)) return false;
+  if (l->length > 0) {
+    std::memcpy(c, l->cols, sizeof(int32_t) * size_t(l->length));
+    std::memcpy(k, l->kinds, size_t(l->length));
+    std::memcpy(v, l->vals, sizeof(double) * size_t(l->length));
+  }
+  mip_bdchg_free_arrays(l);
+  l->cols = c;
+  l->kinds = k;
+  l->vals = v;
+  l->capacity = round4(cap);
+  return true;
+}
+
+std::atomic<mip_deletenode_lookup_fn> g_deletenode_lookup{nullptr};
+
+}  // namespace
+
+bdchglist *mip_bdchg_new(int *status) {
+  auto *l = static_cast<bdchglist *>(mem_calloc(1, sizeof(bdchglist)));
+  *status = l ? 0 : 1001;
+  return l;
+}
+
+bdchglist *mip_bdchg_copy(const bdchglist *src, int *status, detclock *clock) {
+  const int32_t n = src ? src->length : 0;
+  const int32_t cap = n > 1 ? n : 1;
+  bdchglist *l = mip_bdchg_new(status);
+  if (!l) return nullptr;
+  if (!alloc_arrays(cap, &l->cols, &l->kinds, &l->vals)) {
+    mem_free(&l);
+    *status = 1001;
+    return nullptr;
+  }
+  l->capacity = cap;
+  if (n > 0) {
+    std::memcpy(l->cols, src->cols, sizeof(int32_t) * size_t(n));
+    std::memcpy(l->kinds, src->kinds, size_t(n));
+    std::memcpy(l->vals, src->vals, sizeof(double) * size_t(n));
+  }
+  l->length = n;
+  detclock_charge(clock, 3 + uint64_t(n) * 13 / 4);
+  return l;
+}
+
+void mip_bdchg_attach(bdchglist *l, int32_t capacity, int32_t *cols, char *kinds, double *vals) {
+  l->length = 0;
+  l->capacity = capacity;
+  l->cols = cols;
+  l->kinds = kinds;
+  l->vals = vals;
+}
+
+void mip_bdchg_reset(bdchglist *l) { mip_bdchg_attach(l, 0, nullptr, nullptr, nullptr); }
+
+void mip_bdchg_free_arrays(bdchglist *l) {
+  if (!l || l->capacity <= 0) return;
+  mem_free(&l->cols);
+  mem_free(&l->kinds);
+  mem_free(&l->vals);
+}
+
+void mip_bdchg_free(bdchglist **lp) {
+  if (!lp || !*lp) return;
+  mip_bdchg_free_arrays(*lp);
+  mem_free(lp);
+}
+
+void mip_bdchg_clear(bdchglist *l) {
+  if (l) l->length = 0;
+}
+int32_t mip_bdchg_length(const bdchglist *l) { return l ? l->length : 0; }
+int32_t mip_bdchg_capacity(const bdchglist *l) { return l ? l->capacity : 0; }
+
+void mip_bdchg_arrays(const bdchglist *l, int32_t **cols, char **kinds, double **vals) {
+  *cols = l ? l->cols : nullptr;
+  *kinds = l ? l->kinds : nullptr;
+  *vals = l ? l->vals : nullptr;
+}
+
+void mip_bdchg_find_lu(const bdchglist *l, int32_t col, int32_t *lpos, int32_t *upos, detclock *clock) {
+  *lpos = -1;
+  *upos = -1;
+  int32_t i = 0;
+  for (; i < l->length && (*lpos < 0 || *upos < 0); ++i) {
+    if (l->cols[i] != col) continue;
+    if (l->kinds[i] == 'L') *lpos = i;
+    else if (l->kinds[i] == 'U') *upos = i;
+  }
+  detclock_charge(clock, 2 * uint64_t(i) + 1);
+}
+
+int mip_bdchg_add(bdchglist *l, int32_t col, char kind, char coltype, detclock *clock, double value) {
+  if (kind == 'B') {
+    int32_t i = 0;
+    for (; i < l->length; ++i) {
+      if (l->cols[i] == col && l->kinds[i] == 'B') {
+        l->vals[i] = value;
+        detclock_charge(clock, uint64_t(i) + 1);
+        return 0;
+      }
+    }
+    detclock_charge(clock, uint64_t(i) + 1);
+  } else if (coltype == 'C' || coltype == 'I') {
+    int32_t i = 0;
+    for (; i < l->length; ++i) {
+      if (l->cols[i] != col || l->kinds[i] != kind) continue;
+      if (kind == 'L' && value > l->vals[i]) l->vals[i] = value;
+      if (kind == 'U' && value < l->vals[i]) l->vals[i] = value;
+      detclock_charge(clock, 2 * uint64_t(i) + 1);
+      return 0;
+    }
+    detclock_charge(clock, 2 * uint64_t(i) + 1);
+  }
+  if (l->length >= l->capacity) {
+    int64_t cap = int64_t{l->length} + 100;
+    if (cap == 0) cap = 101;
+    if (cap > INT32_MAX - 3 || !regrow(l, static_cast<int32_t>(cap))) return 9012;
+  }
+  l->cols[l->length] = col;
+  l->kinds[l->length] = kind;
+  l->vals[l->length] = value;
+  ++l->length;
+  return 0;
+}
+
+int mip_bdchg_reserve(bdchglist *l, int32_t n) {
+  if (n <= l->capacity) return 0;
+  return regrow(l, n) ? 0 : 1001;
+}
+
+int64_t mip_bdchg_memsize(const bdchglist *l) {
+  if (!l) return 0;
+  return int64_t(sizeof(bdchglist)) + int64_t{l->capacity} * int64_t(sizeof(int32_t) + 1 + sizeof(double));
+}
+
+// ---- nodes -------------------------------------------------------------------------
+
+mipnode *mip_node_alloc() { return static_cast<mipnode *>(mem_alloc(sizeof(mipnode))); }
+
+mipnode *mip_node_new() {
+  mipnode *n = mip_node_alloc();
+  if (!n) return nullptr;
+  std::memset(static_cast<void *>(n), 0, sizeof(*n));
+  n->objval = -1e37;
+  n->bound = -1e37;
+  n->shift = -2.0;
+  n->branchcol = -1;
+  n->branchset = -1;
+  n->seqnum = -1;
+  n->state = 'F';
+  n->kind = 'N';
+  return n;
+}
+
+void mip_node_copy(mipnode *sibling, const mipnode *parent) {
+  *sibling = *parent;
+  sibling->seqnum = -1;
+  sibling->ext = nullptr;
+  sibling->packed = nullptr;
+}
+
+void mip_install_deletenode_lookup(mip_deletenode_lookup_fn lookup) {
+  mip_deletenode_lookup_fn expected = nullptr;
+  g_deletenode_lookup.compare_exchange_strong(expected, lookup);
+}
+
+bool mip_deletenode_callback(const vntenv *env, mip_deletenode_fn *fn, void **cbhandle) {
+  *fn = nullptr;
+  *cbhandle = nullptr;
+  mip_deletenode_lookup_fn look = g_deletenode_lookup.load();
+  return look && look(env, fn, cbhandle) && *fn;
+}
+
+bool mip_report_deleted_node(vntenv *env, int64_t seqnum, void *userhandle) {
+  mip_deletenode_fn fn;
+  void *h;
+  if (seqnum == -1 || !mip_deletenode_callback(env, &fn, &h)) return false;
+  pthread_mutex_t *lock = env ? env->cblock : nullptr;
+  if (lock) pthread_mutex_lock(lock);
+  fn(env, kDeleteNodeWherefrom, h, seqnum, userhandle);
+  if (lock) pthread_mutex_unlock(lock);
+  return true;
+}
+
+void mip_node_free(vntenv *env, mipnode **np) {
+  if (!np || !*np) return;
+  mipnode *n = *np;
+  if (mip_report_deleted_node(env, n->seqnum, n->ext ? n->ext->userhandle : nullptr)) n->seqnum = -1;
+  mip_nodeext_free(&n->ext);
+  mem_free(&n->packed);
+  mem_free(np);
+}
+
+int64_t mip_node_memsize(const mipnode *n) {
+  if (!n) return 0;
+  int64_t s = 4 * int64_t{n->packedlen} + int64_t(sizeof(mipnode));
+  if (n->ext) {
+    s += int64_t(sizeof(mipnodeext));
+    // Norms and local-cut lists are charged by their owners' size functions
+    // once those records exist; until then they are opaque blocks.
+    s += mip_bdchg_memsize(n->ext->bdchg);
+  }
+  return s;
+}
+
+int mip_nodeext_new(mipnodeext **ep) {
+  *ep = static_cast<mipnodeext *>(mem_calloc(1, sizeof(mipnodeext)));
+  return *ep ? 0 : 1001;
+}
+
+void mip_nodeext_free(mipnodeext **ep) {
+  if (!ep || !*ep) return;
+  mip_bdchg_free(&(*ep)->bdchg);
+  mem_free(&(*ep)->localcuts);
+  mem_free(&(*ep)->norms);
+  mem_free(ep);
+}
+
+bool mip_nodeext_is_empty(const mipnodeext *e) {
+  return !e || (!e->norms && !e->localcuts && !e->bdchg && !e->userhandle);
+}
+
+// ---- node slot set -------------------------------------------------------------
+
+void mip_nodeslots_reset(mipnodeslots *s, mipnode *node) {
+  for (auto &slot : s->slots) slot = nullptr;
+  s->current = 0;
+  s->slots[0] = node;
+  s->filled = node ? 1 : 0;
+}
+
+void mip_nodeslots_put(mipnodeslots *s, int index, mipnode *node) {
+  if (s->slots[index]) --s->filled;
+  if (node) ++s->filled;
+  s->slots[index] = node;
+}
+
+mipnode *mip_nodeslots_take(mipnodeslots *s, int index) {
+  mipnode *n = s->slots[index];
+  if (n) --s->filled;
+  s->slots[index] = nullptr;
+  return n;
+}
+
+mipnode *mip_nodeslots_get(const mipnodeslots *s, int index) { return s->slots[index]; }
+
+mipnode *mip_nodeslots_current(const mipnodeslots *s) {
+  return s->current >= 0 && s->current < 6 ? s->slots[s->current] : nullptr;
+}
+
+mipnode *mip_nodeslots_paired(const mipnodeslots *s) {
+  static constexpr int k_pair[6] = {3, 2, 1, 0, 5, 4};
+  return s->current >= 0 && s->current < 6 ? s->slots[k_pair[s->current]] : nullptr;
+}

@@ -1,0 +1,245 @@
+// Building and freeing the search context and the node-packing frame.
+#include "mip/mip_searchctx.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/msg.h"
+#include "base/mt/thr.h"
+#include "base/param.h"
+#include "base/util_detclock.h"
+#include "mip/mip_data.h"
+#include "mip/mip_sos.h"
+#include "mip/mip_state.h"
+#include "mip/mip_tmpcache.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+
+namespace {
+
+std::atomic<mip_indicator_count_fn> g_indicator_count{nullptr};
+std::atomic<mip_indicator_violated_fn> g_indicator_violated{nullptr};
+
+template <class T> bool alloc_n(T **p, int64_t n) {
+  *p = static_cast<T *>(mem_alloc(sizeof(T) * size_t(n > 0 ? n : 1)));
+  return *p != nullptr;
+}
+template <class T> bool calloc_n(T **p, int64_t n) {
+  *p = static_cast<T *>(mem_calloc(size_t(n > 0 ? n : 1), sizeof(T)));
+  return *p != nullptr;
+}
+
+// Step 3 of the build: the variable selection the search uses.
+int32_t search_varsel(vntenv *env, const vntlp *lp, const mipstate *st) {
+  int32_t v = env->mip->VARSEL;
+  const bool qcp_relax = prob_is_qcp(lp) && st && (st->miqcpstrat & 1);
+  if (qcp_relax && (v == 0 || v == 2 || v == 3 || v == 4)) {
+    if (v != 0)
+      msg_print(env->warnch,
+                "Warning: Variable selection %d not available for solving MIQCP\n"
+                "   problems using QCP relaxation.\n",
+                v);
+    return 1;
+  }
+  return v == 0 ? 2 : v;
+}
+
+int build(vntenv *env, vntlp *lp, mipsearchctx *c) {
+  const mipparams *m = env->mip;
+  const genparams *g = env->gen;
+  const mipstate *st = lp->mip->state;
+  const lpdata *d = lp->lpdata;
+  const int32_t ncols = d->ncols;
+  const int32_t ncolsext = d->ncolsext;
+  const int32_t nrows = d->nrows;
+  const int32_t nsos = d->sos ? d->sos->count : 0;
+  const int32_t nind = mip_indicator_count(lp);
+
+#define SCTX_SET(field, value) c->field = static_cast<decltype(c->field)>(value);
+#define SCTX_LPSET(field, value) c->lp.field = static_cast<decltype(c->lp.field)>(value);
+#define SCTX_ADJUST(cond, field, value)
+#include "mip/mip_searchctx.def"
+#undef SCTX_SET
+#undef SCTX_LPSET
+#undef SCTX_ADJUST
+
+  c->node_bound = -1e37;
+  c->ncols = ncols;
+  c->next_node_number = 0;
+  c->node_stride = 1;
+  c->search_value_6 = -1;
+  c->heur_value_6 = -1;
+  c->heur_value_7 = -1;
+  c->heur_ratio_1 = 0.8;
+  c->heur_ratio_2 = 0.15;
+  c->heur_mark = -1e75;
+  c->heur_value_11 = -1;
+
+  c->varsel = search_varsel(env, lp, st);
+  {
+    const int e = m->MIPEMPHASIS;
+#define SCTX_SET(field, value)
+#define SCTX_LPSET(field, value)
+#define SCTX_ADJUST(cond, field, value) \
+  if (cond) c->field = static_cast<decltype(c->field)>(value);
+#include "mip/mip_searchctx.def"
+#undef SCTX_SET
+#undef SCTX_LPSET
+#undef SCTX_ADJUST
+  }
+
+  int mode = -1;
+  c->nthreads = thr_count_for(env, THR_USE_MIP, &mode);
+  c->parallel_mode = mode;
+  int32_t fc = d->nintcols > nsos ? d->nintcols : nsos;
+  c->frac_cap = fc > 0 ? fc : 1;
+
+  int status = 0;
+  if (mip_tmp_cache_create(&c->tmp_cache, nrows, ncolsext, nsos)) return 1001;
+  if (!(c->bdchg_a = mip_bdchg_new(&status)) || !(c->bdchg_b = mip_bdchg_new(&status))) return 1001;
+  if (nind > 0) {
+    if (!(c->bdchg_ind = mip_bdchg_new(&status)) || mip_bdchg_reserve(c->bdchg_ind, 2 * nind)) return 1001;
+    if (!calloc_n(&c->col_flags, ncols)) return 1001;
+  }
+  if (mip_bdchg_reserve(c->bdchg_a, c->frac_cap)) return 1001;
+
+  c->row_list_cap = 2 * nrows + nsos + nind;
+  c->col_list_cap = 2 * ncols;
+  const int32_t fcap = c->frac_cap;
+  if (!alloc_n(&c->colwork, ncols) || !alloc_n(&c->frac_cols, fcap) || !alloc_n(&c->frac_vals, fcap) ||
+      !alloc_n(&c->fracvec_3, fcap) || !alloc_n(&c->fracvec_4, fcap) || !alloc_n(&c->col_mark, ncols) ||
+      !calloc_n(&c->colvec_1, ncols) || !calloc_n(&c->colvec_2, ncols) || !calloc_n(&c->colvec_3, ncols) ||
+      !alloc_n(&c->row_list_1, c->row_list_cap) || !alloc_n(&c->row_list_2, c->row_list_cap) ||
+      !alloc_n(&c->col_list_1, c->col_list_cap) || !alloc_n(&c->col_list_2, c->col_list_cap) ||
+      !alloc_n(&c->rowcol_work, int64_t{nrows} + ncols))
+    return 1001;
+  for (int32_t j = 0; j < ncols; ++j) c->col_mark[j] = -1;
+
+  if (c->varsel >= 2 && c->varsel <= 4) {
+    c->nrowcap = d->rowspace;
+    if (!alloc_n(&c->rowvec_1, c->nrowcap) || !alloc_n(&c->rowvec_2, c->nrowcap) ||
+        !alloc_n(&c->fracvec_1, fcap) || !alloc_n(&c->fracvec_2, fcap))
+      return 1001;
+  }
+  env_charge(env, 4 * uint64_t(ncols > 0 ? ncols : 0) + 1);
+  return 0;
+}
+
+}  // namespace
+
+void mip_install_indicator_services(mip_indicator_count_fn count, mip_indicator_violated_fn violated) {
+  mip_indicator_count_fn expected = nullptr;
+  g_indicator_count.compare_exchange_strong(expected, count);
+  mip_indicator_violated_fn expected2 = nullptr;
+  g_indicator_violated.compare_exchange_strong(expected2, violated);
+}
+
+int64_t mip_indicator_violated(vntenv *env, const vntlp *lp, const double *x) {
+  mip_indicator_violated_fn fn = g_indicator_violated.load();
+  return fn && lp ? fn(env, lp, x) : 0;
+}
+
+int32_t mip_indicator_count(const vntlp *lp) {
+  mip_indicator_count_fn fn = g_indicator_count.load();
+  return fn ? fn(lp) : 0;
+}
+
+int mipdata_searchctx_create(vntenv *env, vntlp *lp) {
+  if (!prob_is_valid(lp) || !lp->mip) return 1004;
+  mipdata_searchctx_free(&lp->mip->searchctx, lp->lpdata->ncolsext, env_clock(env));
+  auto *c = static_cast<mipsearchctx *>(mem_calloc(1, sizeof(mipsearchctx)));
+  if (!c) return 1001;
+  const int st = build(env, lp, c);
+  if (st) {
+    mipdata_searchctx_free(&c, lp->lpdata->ncolsext, env_clock(env));
+    return st;
+  }
+  lp->mip->searchctx = c;
+  return 0;
+}
+
+void mipdata_searchctx_free(mipsearchctx **cp, int32_t ncolsext, detclock *clock) {
+  if (!cp || !*cp) return;
+  mipsearchctx *c = *cp;
+  (void)clock;
+  mem_free(&c->colwork);
+  mem_free(&c->rowvec_1);
+  mem_free(&c->rowvec_2);
+  mem_free(&c->fracvec_1);
+  mem_free(&c->fracvec_2);
+  mem_free(&c->col_priority);
+  mem_free(&c->col_direction);
+  mem_free(&c->frac_cols);
+  mem_free(&c->frac_vals);
+  mem_free(&c->fracvec_3);
+  mem_free(&c->fracvec_4);
+  mem_free(&c->col_mark);
+  mem_free(&c->colvec_1);
+  mem_free(&c->colvec_2);
+  mem_free(&c->colvec_3);
+  mem_free(&c->col_flags);
+  mip_bdchg_free(&c->bdchg_a);
+  mip_bdchg_free(&c->bdchg_b);
+  mem_free(&c->lcut_a);
+  mem_free(&c->lcut_b);
+  mip_bdchg_free(&c->bdchg_c);
+  mip_bdchg_free(&c->bdchg_d);
+  mip_bdchg_free(&c->bdchg_ind);
+  mem_free(&c->heur_array);
+  mem_free(&c->rowcol_work);
+  mem_free(&c->row_list_1);
+  mem_free(&c->row_list_2);
+  mem_free(&c->col_list_1);
+  mem_free(&c->col_list_2);
+  mem_free(&c->conflict_work);
+  mem_free(&c->search_array_1);
+  mem_free(&c->search_array_2);
+  if (c->tmp_cache) {
+    for (auto &a : c->tmp_coldbl) mip_tmp_put_coldbl(c->tmp_cache, &a, ncolsext);
+    mip_tmp_cache_free(&c->tmp_cache);
+  }
+  for (auto &a : c->tmp_coldbl) mem_free(&a);
+  mem_free(&c->children);  // child records come with the branching code
+  mem_free(&c->local_cut_part);
+  mip_nodelp_ctx_free(&c->lp);
+  mem_free(cp);
+}
+
+int mipdata_packlayout_create(vntlp *lp) {
+  if (!prob_is_valid(lp) || !lp->mip) return 1004;
+  mipdata_packlayout_free(&lp->mip->packlayout);
+  auto *p = static_cast<nodepacklayout *>(mem_calloc(1, sizeof(nodepacklayout)));
+  if (!p) return 1001;
+  p->nclasses = 14;
+  const int32_t ncols = lp->lpdata->ncols;
+  int st = 0;
+  if (!calloc_n(&p->class_start, 14) || !calloc_n(&p->class_size, 14) || !calloc_n(&p->class_words, 14) ||
+      !alloc_n(&p->class_cols, ncols) || !alloc_n(&p->col_pos, ncols) || !calloc_n(&p->kind_code, 256) ||
+      !calloc_n(&p->code_kind, 3) || !(p->bdchg = mip_bdchg_new(&st))) {
+    mipdata_packlayout_free(&p);
+    return 1001;
+  }
+  lp->mip->packlayout = p;
+  return 0;
+}
+
+void mipdata_packlayout_free(nodepacklayout **lpp) {
+  if (!lpp || !*lpp) return;
+  nodepacklayout *p = *lpp;
+  mem_free(&p->class_start);
+  mem_free(&p->class_size);
+  mem_free(&p->class_words);
+  mem_free(&p->class_cols);
+  mem_free(&p->col_pos);
+  mem_free(&p->int_lb);
+  mem_free(&p->int_range);
+  mem_free(&p->int_work_1);
+  mem_free(&p->int_work_2);
+  mem_free(&p->packed_buf);
+  mem_free(&p->kind_code);
+  mem_free(&p->code_kind);
+  mip_bdchg_free(&p->bdchg);
+  mem_free(lpp);
+}

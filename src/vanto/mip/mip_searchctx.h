@@ -1,0 +1,175 @@
+// The search context of one search thread (`mipsearchctx`) and the frame of
+// the node packing (`nodepacklayout`), both hung in the MIP data holder.
+//
+// The context is a snapshot of the MIP parameters with the settings derived
+// from them (mip_searchctx.def), the figures of the node being processed,
+// and scratch arrays sized once for the problem so that node processing
+// allocates nothing. Its node-LP settings are the embedded `mipnodelpctx`
+// that mip_solve_node_lp reads. Worker threads work on copies.
+#pragma once
+#include <cstdint>
+
+#include "mip/mip_nodelp.h"
+#include "mip/mip_node.h"
+
+struct vntenv;
+struct vntlp;
+struct tmparraycache;
+
+// Statistics of the node heuristics; zeroed until the heuristics fill it.
+struct mipheurstats {
+  int64_t calls[8];
+  int64_t successes[8];
+  double ticks[8];
+};
+
+struct mipsearchctx {
+  int32_t dynamic_search;
+  int32_t brdir;
+  int32_t divetype;
+  int32_t check_solutions;
+  int64_t heurfreq;
+  int32_t mipdisplay;
+  int64_t mipinterval;
+  int32_t nodefileind;
+  int64_t nodelim;
+  int32_t mipordind;
+  int64_t intsollim;
+  int32_t relaxpreind;
+  int32_t nodesel;
+  int32_t varsel;
+  int32_t kappastats;
+  int64_t strongitlim;
+  int64_t repairtries;
+  int64_t rinsheur;
+  int64_t heur_freq_hidden;
+  int64_t heur_limit_hidden;
+  int64_t submipnodelim;
+  int64_t submipnodelim_2;
+  int32_t switch_hidden;
+  int32_t symmetry_mode;
+  double tilim;
+  double epint;
+  double bttol;
+  // Node-LP settings: lp.method is SUBALG as resolved, lp.canchgmethod,
+  // lp.canchgppri and lp.canchgdpri mark SUBALG, PPRIIND and DPRIIND at 0,
+  // lp.itlim is the search's iteration limit (hidden MIP parameter 2133)
+  // counted from lp.itstart, lp.epint the integrality tolerance in force.
+  mipnodelpctx lp;
+  void *cb_branch, *cb_branch_nosoln, *cb_cut, *cb_lazy, *cb_usercut;
+  void *cb_node;
+  void *cb_heuristic, *cb_incumbent, *cb_solve;
+  int64_t node_count;
+  int64_t nodes_at_start;
+  int32_t search_flag_1, search_flag_2;
+  int64_t search_value_1;
+  double start_time;
+  double start_mark;
+  int32_t frac_cap;
+  int32_t nfrac;
+  int32_t ninfeas;
+  int32_t nfrac_int;
+  int32_t nsos_infeas;
+  int32_t nind_infeas;
+  double sum_infeas;
+  double node_bound;
+  double est_delta;
+  double node_estimate;
+  int32_t ncols;
+  int64_t *colwork;
+  int32_t nrowcap;
+  int32_t search_value_2;
+  double *rowvec_1, *rowvec_2;
+  double *fracvec_1, *fracvec_2;
+  int32_t *col_priority, *col_direction;
+  int32_t *frac_cols;
+  double *frac_vals;
+  double *fracvec_3, *fracvec_4;
+  int64_t *col_mark;
+  int64_t *colvec_1, *colvec_2, *colvec_3;
+  int32_t *col_flags;
+  int64_t search_value_3, search_value_4;
+  int64_t next_node_number;
+  int64_t node_stride;
+  int32_t nthreads;
+  int32_t parallel_mode;
+  int32_t search_value_5;
+  int64_t search_value_6;
+  bdchglist *bdchg_a;
+  void *lcut_a;
+  bdchglist *bdchg_b;
+  void *lcut_b;
+  bdchglist *bdchg_c, *bdchg_d;
+  bdchglist *bdchg_ind;
+  mipheurstats heurstats;
+  int64_t worker_node_count, dive_end_count, backtrack_mark;
+  int32_t backtrack_request;
+  int64_t dive_length;
+  int64_t heur_value_6, heur_value_7;
+  double *tmp_coldbl[4];
+  double heur_ratio_1;
+  double heur_ratio_2;
+  double heur_value_8, heur_value_9, heur_value_10;
+  double heur_mark;
+  void *heur_array;
+  int64_t heur_value_11;
+  int64_t heur_value_12;
+  int32_t row_list_cap;
+  int32_t *row_list_1, *row_list_2;
+  int32_t col_list_cap;
+  int32_t *col_list_1, *col_list_2;
+  void *conflict_work;  // conflict workspace, made by the conflict code
+  int32_t *rowcol_work;
+  void *search_array_1, *search_array_2;
+  int32_t search_value_7;
+  tmparraycache *tmp_cache;
+  int32_t search_value_8, search_value_9;
+  int64_t search_value_10;
+  void *children;
+  int32_t search_value_11;
+  int32_t nchildren;
+  void *local_cut_part;
+  // The node being processed (mip_set_current_node).
+  mipnode *current_node;
+  int32_t has_current_node;
+};
+
+struct nodepacklayout {
+  int32_t nclasses;
+  int32_t mode;
+  int32_t bits_1, bits_2, bits_3;
+  int32_t bits_total;
+  int32_t index_bits;
+  int32_t bound_bits;
+  int32_t reserved_1;
+  int32_t index_limit;
+  int32_t bound_limit;
+  int32_t *class_start;
+  int32_t *class_size;
+  int32_t *class_words;
+  int32_t *class_cols;
+  int32_t *col_pos;
+  int32_t *int_lb, *int_range, *int_work_1, *int_work_2;
+  int32_t *packed_buf;
+  void *reserved_2;
+  int32_t *kind_code;
+  char *code_kind;
+  bdchglist *bdchg;
+};
+
+// Builds the context into lp->mip->searchctx (an existing one is freed
+// first). 1004 without a valid problem or holder, 1001 on memory (nothing
+// kept).
+int mipdata_searchctx_create(vntenv *env, vntlp *lp);
+void mipdata_searchctx_free(mipsearchctx **cp, int32_t ncolsext, detclock *clock);
+int mipdata_packlayout_create(vntlp *lp);
+void mipdata_packlayout_free(nodepacklayout **lp);
+
+// The indicator constraints of a problem, reached through functions that
+// the indicator code installs while the library loads: their number, and
+// the number violated at x (one value per column). Both 0 without them.
+typedef int32_t (*mip_indicator_count_fn)(const vntlp *lp);
+typedef int64_t (*mip_indicator_violated_fn)(vntenv *env, const vntlp *lp, const double *x);
+void mip_install_indicator_services(mip_indicator_count_fn count, mip_indicator_violated_fn violated);
+int32_t mip_indicator_count(const vntlp *lp);
+int64_t mip_indicator_violated(vntenv *env, const vntlp *lp, const double *x);

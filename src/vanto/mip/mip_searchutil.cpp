@@ -1,0 +1,277 @@
+// Search utilities.
+#include "mip/mip_searchutil.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/msg.h"
+#include "base/param.h"
+#include "base/util_detclock.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_searchctx.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+#include "qp/qp_store.h"
+
+void mip_nodelog_header(vntenv *env) {
+  if (env->mip->MIPDISPLAY > 1) {
+    msg_print(env->resch, "\n        Nodes                                         Cuts/\n");
+    msg_print(env->resch, "   Node  Left     Objective  IInf  Best Integer    Best Bound    ItCnt     Gap");
+    if (env->mip->MIPSEARCH == 1) msg_print(env->logch, "         Variable B NodeID Parent  Depth");
+    msg_print(env->resch, "\n\n");
+  } else {
+    msg_print(env->resch, "\nNode log . . .\n");
+  }
+}
+
+void mip_nodelog_status_text(vntenv *env, int status, char *buffer, int width) {
+  char text[64];
+  char out[96];
+  if (status == 0) {
+    std::snprintf(out, sizeof out, "%13s", "no solution");
+  } else if (status == 12 || status == 22) {
+    std::snprintf(out, sizeof out, "%13s", "cutoff");
+  } else {
+    const int s = status == 10 ? 6 : status;
+    if (width > 20) prob_stat_string(env, s, text);
+    else prob_stat_short_string(s, text);
+    if (width >= 0 && width < int(sizeof text)) text[width] = '\0';
+    if (std::strlen(text) <= 13) std::snprintf(out, sizeof out, "%13s", text);
+    else std::snprintf(out, sizeof out, "  %s", text);
+  }
+  int n = int(std::strlen(out));
+  if (n > width) n = width;
+  std::memcpy(buffer, out, size_t(n));
+  for (int i = n; i < width; ++i) buffer[i] = ' ';
+  buffer[width] = '\0';
+}
+
+double mip_relative_gap(int objsense, double bestinteger, double bestbound) {
+  if (std::fabs(bestinteger - bestbound) <= 1e-9) return 0.0;
+  const double g = objsense * (bestinteger - bestbound) / (std::fabs(bestinteger) + 1e-10);
+  return std::fabs(g) <= 1e-10 ? 0.0 : g;
+}
+
+double mip_real_gcd(double a, double b, double tol) {
+  double h = a, l = b;
+  while (l > tol) {
+    if (l > h) std::swap(h, l);
+    else h -= l * std::max(1.0, std::floor(h / l));
+  }
+  return h;
+}
+
+bool mip_integral_scale(int64_t count, const double *values, detclock *clock, double tol, double *step) {
+  *step = 0.0;
+  if (count <= 0) return false;
+  double lo = 1e300, hi = 0.0;
+  bool integral = true, integral300 = true;
+  for (int64_t i = 0; i < count; ++i) {
+    const double v = std::fabs(values[i]);
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+    if (v - std::floor(v + 1e-10) > 1e-10) integral = false;
+    if (300 * v - std::floor(300 * v + 3e-8) > 3e-8) integral300 = false;
+  }
+  detclock_charge(clock, uint64_t(count));
+  if (hi - lo < 1e-10 && lo > 0) {
+    *step = std::fabs(values[0]);
+    return true;
+  }
+  if (integral || integral300) {
+    const double g = integral ? 1.0 : 300.0;
+    int64_t d = 0;
+    for (int64_t i = 0; i < count; ++i) {
+      const double r = std::nearbyint(g * std::fabs(values[i]));
+      if (r >= 2.1e9) return false;
+      d = std::gcd(d, static_cast<int64_t>(r));
+    }
+    detclock_charge(clock, uint64_t(count));
+    if (d == 0) return false;
+    *step = double(d) / g;
+    return true;
+  }
+  double h = std::fabs(values[0]);
+  uint64_t steps = 0;
+  for (int64_t i = 1; i < count && h > 1e-4; ++i) {
+    h = mip_real_gcd(h, std::fabs(values[i]), tol);
+    ++steps;
+  }
+  detclock_charge(clock, steps);
+  if (h <= 1e-4) return false;
+  for (int64_t i = 0; i < count; ++i) {
+    const double q = std::fabs(values[i]) / h;
+    if (q > 2.1e9 || q - std::floor(q + tol) > tol) return false;
+  }
+  *step = h;
+  return true;
+}
+
+int64_t mip_next_node_number(mipsearchctx *ctx) {
+  const int64_t n = ctx->next_node_number;
+  ctx->next_node_number += ctx->node_stride;
+  return n;
+}
+
+void mip_set_current_node(mipsearchctx *ctx, mipnode *node) {
+  ctx->current_node = node;
+  ctx->has_current_node = node != nullptr;
+}
+
+int mip_grow_pair(void **a1, void **a2, int64_t *capacity, int64_t n) {
+  if (n < 0) return 1001;
+  const size_t bytes = size_t(n > 0 ? n : 1) * 8;
+  void *p1 = mem_realloc(*a1, bytes);
+  if (!p1) return 1001;
+  *a1 = p1;
+  void *p2 = mem_realloc(*a2, bytes);
+  if (!p2) return 1001;
+  *a2 = p2;
+  *capacity = n;
+  return 0;
+}
+
+void mip_substat_init(mipsubstat *r) {
+  r->status = 0;
+  r->method = -1;
+}
+void mip_substat_set(mipsubstat *r, int status, int method) {
+  r->status = status < 0 ? -status : status;
+  r->method = method;
+}
+void mip_substat_copy(mipsubstat *to, const mipsubstat *from) { *to = *from; }
+
+void mip_cbdata_init(mipcbdata *r, vntlp *caller, vntlp *solved, mipstate *state, vntenv *env, vntlp *nodelp,
+                     mipdata *mip, const char *ctype, const sosdata *sos, int32_t thread) {
+  std::memset(static_cast<void *>(r), 0, sizeof(*r));
+  r->caller = caller;
+  r->solved = solved;
+  r->state = state;
+  r->env = env;
+  r->nodelp = nodelp;
+  r->mip = mip;
+  r->ctype = ctype;
+  r->sos = sos;
+  r->thread = thread;
+}
+
+void mip_cbdata_release(mipcbdata *r) { mem_free(&r->scratch); }
+
+namespace {
+bool integer_type(char c) { return c == 'B' || c == 'I' || c == 'N'; }
+}  // namespace
+
+int mip_expr_integral_scale(int32_t nlin, const int32_t *lincols, const double *linvals, int64_t nquad,
+                            const int32_t *qcol1, const int32_t *qcol2, const double *qvals, const char *ctype,
+                            int *flag, double *step, detclock *clock) {
+  *flag = 1;
+  *step = 0.0;
+  const int64_t total = int64_t{nlin > 0 ? nlin : 0} + (nquad > 0 ? nquad : 0);
+  auto *v = static_cast<double *>(mem_alloc(sizeof(double) * size_t(total > 0 ? total : 1)));
+  if (!v) return 1001;
+  int64_t n = 0;
+  for (int32_t k = 0; k < nlin && *flag; ++k) {
+    if (std::fabs(linvals[k]) <= 1e-10) continue;
+    if (!integer_type(ctype[lincols[k]])) *flag = 0;
+    v[n++] = linvals[k];
+  }
+  for (int64_t k = 0; k < nquad && *flag; ++k) {
+    if (std::fabs(qvals[k]) <= 1e-10) continue;
+    if (!integer_type(ctype[qcol1[k]]) || !integer_type(ctype[qcol2[k]])) *flag = 0;
+    v[n++] = qcol1[k] == qcol2[k] ? 0.5 * qvals[k] : qvals[k];
+  }
+  if (*flag && n > 0) {
+    double d = 0.0;
+    const bool ok = mip_integral_scale(n, v, clock, 1e-10, &d);
+    *flag = ok && d - std::floor(d + 1e-10) <= 1e-10 ? 1 : 0;
+    *step = ok ? d : 0.0;
+  }
+  mem_free(&v);
+  return 0;
+}
+
+int mip_objective_step(vntenv *env, vntlp *lp, const char *ctype, double *step) {
+  *step = 0.0;
+  if (lp->qc || !ctype) return 0;
+  const lpdata *d = lp->lpdata;
+  const qmatrix *q = lp->qp ? lp->qp->qmat : nullptr;
+  const int64_t nq = q ? q->qnnz : 0;
+  auto *v = static_cast<double *>(mem_alloc(sizeof(double) * size_t(int64_t{d->ncols} + nq + 1)));
+  if (!v) return 1001;
+  int64_t n = 0;
+  bool continuous = false;
+  for (int32_t j = 0; j < d->ncols && !continuous; ++j) {
+    if (std::fabs(d->obj[j]) <= 1e-10) continue;
+    continuous = ctype[j] == 'C';
+    v[n++] = d->obj[j];
+  }
+  if (q && !continuous) {
+    prob_unscale(env, lp);
+    for (int32_t j = 0; j < d->ncols && !continuous; ++j) {
+      for (int64_t p = q->qbeg[j]; p < q->qbeg[j] + q->qcnt[j]; ++p) {
+        const int32_t i = q->qind[p];
+        if (std::fabs(q->qval[p]) <= 1e-10) continue;
+        if (ctype[i] == 'C' || ctype[j] == 'C') continuous = true;
+        v[n++] = i == j ? 0.5 * q->qval[p] : q->qval[p];
+      }
+    }
+  }
+  env_charge(env, uint64_t(n));
+  if (!continuous && n > 0) {
+    double s = 0.0;
+    if (mip_integral_scale(n, v, env_clock(env), 1e-10, &s)) *step = s;
+  }
+  mem_free(&v);
+  return 0;
+}
+
+namespace {
+const vntlp *resolved(const vntlp *lp) {
+  vntlp *q = const_cast<vntlp *>(lp);
+  return prob_resolve_query(&q) ? q : nullptr;
+}
+const vntlp *with_solve_data(const vntlp *lp) {
+  const vntlp *q = resolved(lp);
+  return q && q->mip && q->mip->state && q->status != 0 ? q : nullptr;
+}
+}  // namespace
+
+bool mip_has_solve_data(const vntlp *lp) { return with_solve_data(lp) != nullptr; }
+bool mip_has_incumbent(const vntlp *lp) {
+  const vntlp *q = with_solve_data(lp);
+  return q && mip_problem_has_incumbent(q);
+}
+bool mip_soln_is_feasible(const vntlp *lp) {
+  const vntlp *q = with_solve_data(lp);
+  return q && mip_problem_has_incumbent(q) && (q->status < 120 || q->status > 127);
+}
+bool mip_soln_is_optimal(const vntlp *lp) {
+  const vntlp *q = with_solve_data(lp);
+  if (!q) return false;
+  if (mip_problem_has_incumbent(q) && (q->status < 120 || q->status > 127))
+    return q->status == 101 || q->status == 115;
+  // The solution pool's optimality flag answers here once pools exist.
+  return false;
+}
+bool mip_status_is_feasopt(const vntlp *lp) {
+  const vntlp *q = with_solve_data(lp);
+  return q && q->status >= 120 && q->status <= 127;
+}
+bool mip_status_is_relaxed(const vntlp *lp) {
+  const vntlp *q = resolved(lp);
+  return q && q->status >= 120 && q->status <= 125;
+}
+bool mip_has_starts(const vntlp *lp) {
+  const vntlp *q = resolved(lp);
+  return q && q->mip && q->mip->starts;
+}
+bool mip_has_order(const vntlp *lp) {
+  const vntlp *q = resolved(lp);
+  return q && q->mip && q->mip->order && q->mip->order->count > 0;
+}

@@ -1,0 +1,88 @@
+// Small shared pieces of the MIP search: node-log header and status column,
+// relative gap, the common step of a set of values, node numbering, the
+// subproblem status record and the polishing request.
+#pragma once
+#include <cstdint>
+
+struct vntenv;
+struct detclock;
+struct mipsearchctx;
+struct mipnode;
+
+void mip_nodelog_header(vntenv *env);
+// Exactly `width` characters (blank padded) plus a terminator; buffer must
+// hold width + 1 bytes and at least 56.
+void mip_nodelog_status_text(vntenv *env, int status, char *buffer, int width);
+
+double mip_relative_gap(int objsense, double bestinteger, double bestbound);
+// True when every value is, within tol, an integer multiple of *step.
+bool mip_integral_scale(int64_t count, const double *values, detclock *clock, double tol, double *step);
+double mip_real_gcd(double a, double b, double tol);
+
+int64_t mip_next_node_number(mipsearchctx *ctx);
+void mip_set_current_node(mipsearchctx *ctx, mipnode *node);
+// The polishing request (mip_polish_requested) is in base/param.h.
+// Reallocates two arrays of 8-byte items to n entries; 0, or 1001 (capacity
+// unchanged) when n < 0 or an allocation fails.
+int mip_grow_pair(void **a1, void **a2, int64_t *capacity, int64_t n);
+
+struct mipsubstat {
+  int32_t status;  // |status| of the last node subproblem, 0 none
+  int32_t method;  // VNT_ALG_*, -1 none
+};
+void mip_substat_init(mipsubstat *r);
+void mip_substat_set(mipsubstat *r, int status, int method);
+void mip_substat_copy(mipsubstat *to, const mipsubstat *from);
+inline bool mip_substat_is_set(const mipsubstat *r) { return r->status != 0; }
+inline bool mip_substat_is_error(const mipsubstat *r) { return r->status >= 1000; }
+inline int mip_substat_code(const mipsubstat *r) { return r->status; }
+inline int mip_substat_method(const mipsubstat *r) { return r->method; }
+
+// Callback data of the MIP search: filled once per thread and handed to
+// every callback and separator of that thread.
+struct sosdata;
+struct mipstate;
+struct mipdata;
+struct vntlp;
+struct mipcbdata {
+  vntlp *caller;
+  vntlp *solved;
+  mipstate *state;
+  vntenv *env;
+  vntlp *nodelp;
+  mipdata *mip;
+  const char *ctype;
+  const sosdata *sos;
+  int32_t thread;
+  // Filled by the callback code before each call.
+  int64_t callvalue;
+  double calldouble;
+  void *callptr[4];
+  void *scratch;  // owned; null until a callback needs it
+};
+void mip_cbdata_init(mipcbdata *r, vntlp *caller, vntlp *solved, mipstate *state, vntenv *env, vntlp *nodelp,
+                     mipdata *mip, const char *ctype, const sosdata *sos, int32_t thread);
+void mip_cbdata_release(mipcbdata *r);
+
+// Integral expressions: *flag 1 when every term with |coefficient| > 1e-10
+// involves only 'B', 'I' and 'N' columns and the step of the coefficients
+// (diagonal quadratic ones halved) is integral within 1e-10; *step the step.
+// 0 or 1001.
+int mip_expr_integral_scale(int32_t nlin, const int32_t *lincols, const double *linvals, int64_t nquad,
+                            const int32_t *qcol1, const int32_t *qcol2, const double *qvals, const char *ctype,
+                            int *flag, double *step, detclock *clock);
+// Step of the objective values of integer solutions (0 when unknown): the
+// step of the objective coefficients when all belong to integer columns.
+// Problems with quadratic constraints get 0. 0 or 1001.
+int mip_objective_step(vntenv *env, vntlp *lp, const char *ctype, double *step);
+
+// Status predicates of the solution queries (the handle resolved as the
+// queries resolve it).
+bool mip_has_solve_data(const vntlp *lp);
+bool mip_has_incumbent(const vntlp *lp);
+bool mip_soln_is_feasible(const vntlp *lp);
+bool mip_soln_is_optimal(const vntlp *lp);
+bool mip_status_is_feasopt(const vntlp *lp);
+bool mip_status_is_relaxed(const vntlp *lp);
+bool mip_has_starts(const vntlp *lp);
+bool mip_has_order(const vntlp *lp);
