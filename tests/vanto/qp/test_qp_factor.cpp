@@ -3,10 +3,12 @@
 // of the factor, and the same verdict on one thread and on two.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "base/env.h"
+#include "base/mem.h"
 #include "base/mt/thr.h"
 #include "cholesky/chol_factor.h"
 #include "qp/qp_factor.h"
@@ -91,6 +93,25 @@ TEST_F(QpFactor, FactorRecord) {
   EXPECT_NEAR(qf->factor->diag[0] * qf->factor->diag[1], 3.0, 1e-12);
   EXPECT_EQ(qf->nnz, 3);
   EXPECT_EQ(qp_diag_convex_pretest(lp, 1, nullptr), 1);
+}
+
+// A diagonal Q installed from an array taken over by the store.
+TEST_F(QpFactor, InstallDiagonalQ) {
+  make({{1, 1, 0}, {1, 1, 0}, {0, 0, 0}}, 1);
+  const lpdata *d = lp->lpdata;
+  const int cap = std::max({d->colspace, d->ncolsext, d->ncols, 1});
+  auto *diag = static_cast<double *>(mem_calloc(size_t(cap), sizeof(double)));
+  ASSERT_NE(diag, nullptr);
+  diag[0] = 3.0, diag[2] = -1.0;
+  ASSERT_EQ(qp_install_diagonal_q(env, lp, &diag), 0);
+  EXPECT_EQ(diag, nullptr);
+  const char *why = nullptr;
+  EXPECT_EQ(qp_check_qmatrix(lp, &why), 0) << why;
+  EXPECT_EQ(lp->qp->qmat->diagonly, 1);
+  EXPECT_EQ(lp->qp->qmat->nqcols, 2);
+  EXPECT_EQ(stored(), (dense_q{{3, 0, 0}, {0, 0, 0}, {0, 0, -1}}));
+  EXPECT_EQ(VNTgetprobtype(env, lp), VNTPROB_QP);
+  EXPECT_EQ(qp_minor_convex_pretest(lp, 0, nullptr), 0);
 }
 
 struct team_job {
