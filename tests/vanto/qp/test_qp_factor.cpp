@@ -114,6 +114,20 @@ TEST_F(QpFactor, InstallDiagonalQ) {
   EXPECT_EQ(qp_minor_convex_pretest(lp, 0, nullptr), 0);
 }
 
+// A factorization stopped by the terminate flag leaves no factor: the
+// pre-tests cannot read a partial one.
+TEST_F(QpFactor, StoppedFactorIsNotKept) {
+  make(minus06(), 1);
+  ASSERT_EQ(qp_factor_q(env, lp->qp, 1), 0);
+  volatile int terminate = 1;
+  ASSERT_EQ(VNTsetterminate(env, &terminate), 0);
+  EXPECT_EQ(qp_factor_q(env, lp->qp, 1), 13);
+  ASSERT_EQ(VNTsetterminate(env, nullptr), 0);
+  EXPECT_EQ(lp->qp->qfac, nullptr);
+  EXPECT_EQ(qp_diag_convex_pretest(lp, 0, nullptr), 0);
+  EXPECT_EQ(qp_minor_convex_pretest(lp, 0, nullptr), 1);  // minors only
+}
+
 struct team_job {
   vntlp *lp;
   int status;

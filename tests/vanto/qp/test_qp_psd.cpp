@@ -97,6 +97,25 @@ TEST_F(QpPsd, SmallCases) {
   EXPECT_EQ(display, 1);
 }
 
+// A factorization stopped by the terminate flag inside the repair: its
+// status is returned, the diagonal and the objective are as before, and no
+// factor is left.
+TEST_F(QpPsd, FailedRepairRestoresTheDiagonal) {
+  const dense_q q = {{-1, 2, 0}, {2, 0, 1}, {0, 1, 3}};
+  make(q, 1, "BBB", {1, 2, 3});
+  ASSERT_EQ(qp_factor_q(env, lp->qp, 1), 0);  // stored: the repair starts at once
+  volatile int terminate = 1;
+  ASSERT_EQ(VNTsetterminate(env, &terminate), 0);
+  const int st = qp_make_psd(env, lp);
+  ASSERT_EQ(VNTsetterminate(env, nullptr), 0);
+  EXPECT_EQ(st, 13);
+  EXPECT_EQ(stored(), q);
+  EXPECT_EQ(obj(), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(lp->qp->qfac, nullptr);
+  const char *why = nullptr;
+  EXPECT_EQ(qp_check_qmatrix(lp, &why), 0) << why;
+}
+
 TEST_F(QpPsd, RandomBinaryQpsKeepTheirValues) {
   std::mt19937 rng(20261218);
   std::uniform_real_distribution<double> val(-3.0, 3.0);
