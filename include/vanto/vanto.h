@@ -691,6 +691,10 @@ VNTLIBAPI int VNTAPI VNTgetqpcoef(VNTCENVptr env, VNTCLPptr lp, int i, int j, do
 VNTLIBAPI int VNTAPI VNTgetquad(VNTCENVptr env, VNTCLPptr lp, int *nzcnt_p, int *qmatbeg, int *qmatind,
                                 double *qmatval, int qmatspace, int *surplus_p, int begin, int end);
 VNTLIBAPI int VNTAPI VNTchgqpcoef(VNTENVptr env, VNTLPptr lp, int i, int j, double newvalue);
+/* A unit vector x (one value per column) with s*x'Qx < 0, s the objective
+   sense: a proof that the quadratic objective is not convex. 5014 when Q
+   passes every test; x is all zero after any failure past the checks. */
+VNTLIBAPI int VNTAPI VNTqpindefcertificate(VNTCENVptr env, VNTCLPptr lp, double *x);
 /* Quadratic constraints a'x + x'Qx <= rhs (sense 'L') or >= rhs ('G'). The
    triplets are kept in the lower triangle, sorted by column then row, with
    repeated pairs summed; repeated linear columns are summed. */

@@ -1082,6 +1082,8 @@ WRAPPERS = [
     ("VNTXgetobjval", "VNTSgetobjval", "OOO:VNTXgetobjval",
      [ENV_C, LP_C, ("handle _p_double", "3", "double *")], "status", "release"),
     ("VNTXgetx", "VNTSgetx", "OOOOO:VNTXgetx", RANGE_D, "status", "release"),
+    ("VNTXqpindefcertificate", "VNTSqpindefcertificate", "OOO:VNTXqpindefcertificate",
+     [ENV_C, LP_C, ("handle _p_double n=cols", "3", "double *")], "status", "release"),
     ("VNTXgetax", "VNTSgetax", "OOOOO:VNTXgetax", RANGE_D, "status", "release"),
     ("VNTXgetpi", "VNTSgetpi", "OOOOO:VNTXgetpi", RANGE_D, "status", "release"),
     ("VNTXgetslack", "VNTSgetslack", "OOOOO:VNTXgetslack", RANGE_D, "status", "release"),

@@ -759,6 +759,22 @@ QC_CASES = {
 CASES.update(QC_CASES)
 
 
+# The indefiniteness certificate of Q = [[1, 2], [2, 1]] (minimization),
+# read from an LP file: the 2x2 minor gives x = (2, -1) / sqrt(5).
+def case_qpindefcertificate(fx):
+    path = fx.path("qp.lp")
+    with open(path, "w") as f:
+        f.write("Minimize\n obj: x + [ x ^2 + 4 x * y + y ^2 ] / 2\nSubject To\n r0: x + y <= 4\nEnd\n")
+    plain = DoubleArray(2)
+    fx.test.assertEqual(vnt.VNTXqpindefcertificate(fx.env, fx.lp, plain), 5004)  # still the LP
+    fx.test.assertEqual(vnt.VNTXreadcopyprob(fx.env, fx.lp, path), 0)
+    out = DoubleArray(2)
+    return (fx.env, fx.lp, out), values_then(out, [2 / 5 ** 0.5, -1 / 5 ** 0.5])
+
+
+CASES["VNTXqpindefcertificate"] = case_qpindefcertificate
+
+
 # Starts, bases, norms and files. The optimal basis of the fixture: x and y
 # basic, r0 and r1 at their bounds, r2 basic.
 OPT_CSTAT, OPT_RSTAT = [1, 1], [0, 0, 1]

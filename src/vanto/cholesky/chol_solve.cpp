@@ -264,14 +264,13 @@ int solve(cholfactor *F, vecs<NR> v, int dir, detclock *clock) {
                     thr_team_spare(e->env) >= e->nthreads - 1;
   if (!team) return dir > 0 ? forward_seq<NR>(F, v, clock) : backward_seq<NR>(F, v, clock);
   const int32_t nt = e->ntasks;
-  // Three blocks, each started on a 16-byte boundary: up to 15 bytes of
-  // padding after each of the first two.
-  auto *mem = static_cast<char *>(mem_calloc(1, size_t(nt) * 8 + 16 + size_t(nt) * 4 + 16 +
-                                                   sizeof(solvejob<NR>) * size_t(e->nthreads)));
+  // Tick counts, task states and jobs, each block starting on 16 bytes.
+  const size_t off1 = (size_t(nt) * 8 + 15) / 16 * 16, off2 = off1 + (size_t(nt) * 4 + 15) / 16 * 16;
+  auto *mem = static_cast<char *>(mem_calloc(1, off2 + sizeof(solvejob<NR>) * size_t(e->nthreads)));
   if (!mem) return 1001;
   solverun<NR> r{e, v, dir, dir > 0 ? 0 : nt - 1, dir > 0 ? 0 : nt - 1, reinterpret_cast<uint64_t *>(mem),
-                 reinterpret_cast<int32_t *>(mem + (size_t(nt) * 8 + 15) / 16 * 16), clock};
-  auto *jobs = reinterpret_cast<solvejob<NR> *>(mem + (size_t(nt) * 8 + 15) / 16 * 16 + (size_t(nt) * 4 + 15) / 16 * 16);
+                 reinterpret_cast<int32_t *>(mem + off1), clock};
+  auto *jobs = reinterpret_cast<solvejob<NR> *>(mem + off2);
   std::fill(F->paneldone, F->paneldone + F->dim, 0.0);
   for (int32_t t = 0; t < e->nthreads; ++t) {
     jobs[t] = solvejob<NR>{&r, &e->blocks[t]};

@@ -1,6 +1,7 @@
 // The quadratic objective store: building, replacing, copying, growing and
 // freeing the qpdata record of a problem, and the problem hooks.
 #include "qp/qp_store.h"
+#include "qp/qp_factor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +49,7 @@ void free_qmatrix(qmatrix **qp) {
 void free_record(vntenv *env, qpdata **rp) {
   qpdata *r = *rp;
   if (!r) return;
-  if (r->qfac) mem_free_raw(r->qfac), r->qfac = nullptr;
+  qp_free_qfactor(&r->qfac, env_clock(env));
   if (r->kktlp) prob_free(env, &r->kktlp);
   free_qmatrix(&r->qmat);
   mem_free(&r->pendi);
@@ -474,7 +475,7 @@ int qp_grow_q_capacity(vntlp *lp, int32_t newcolcap, int64_t newnzcap) {
 }
 
 void qp_drop_qfactor(vntlp *lp) {
-  if (lp->qp && lp->qp->qfac) mem_free_raw(lp->qp->qfac), lp->qp->qfac = nullptr;
+  if (lp->qp) qp_free_qfactor(&lp->qp->qfac, nullptr);
 }
 void qp_free_kkt_problem(vntenv *env, vntlp *lp) {
   if (lp->qp && lp->qp->kktlp) prob_free(env, &lp->qp->kktlp);
