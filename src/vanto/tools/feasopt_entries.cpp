@@ -79,15 +79,16 @@ int feasopt_ext(vntenv *env, vntlp *lp, int groupcount, int64_t membercount, con
     if (int st = prob_complete(env, lp)) return st;
     if (param_get_intval(env, VNT_PARAM_DATACHECK))
       if (int st = check_prefs(env, groupcount, {grouppref})) return st;
-    // The shape of the groups is checked whatever the data check says: the
-    // builder indexes the problem with the members.
-    if (int st = prob_check_groups(env, lp, groupcount, membercount, groupbegin, memberindex, memberkind)) return st;
+    // Kinds FeasOpt cannot relax are refused whatever the data check says.
     if (memberkind)
       for (int64_t k = 0; k < membercount; ++k)
         if (memberkind[k] != VNT_CON_LOWER_BOUND && memberkind[k] != VNT_CON_UPPER_BOUND &&
             memberkind[k] != VNT_CON_LINEAR && memberkind[k] != VNT_CON_QUADRATIC &&
             memberkind[k] != VNT_CON_INDICATOR)
           return 1212;
+    // The shape of the groups is checked whatever the data check says too:
+    // the builder indexes the problem with the members.
+    if (int st = prob_check_groups(env, lp, groupcount, membercount, groupbegin, memberindex, memberkind)) return st;
     scope.warn(".");
     feasoptgroups g{groupcount, membercount, grouppref, groupbegin, memberindex, memberkind};
     return feasopt_run_groups(env, lp, g, int(param_get_intval(env, VNT_PARAM_FEASOPTMODE)));

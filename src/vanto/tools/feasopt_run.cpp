@@ -197,8 +197,9 @@ int solve_phase1(vntenv *env, vntlp *lp) {
 // cost beyond EPOPT are fixed at their value, rows with a dual beyond EPOPT
 // become equalities at their activity (a ranged row keeps its sense and is
 // pinned through its right-hand side and a zero range, both restored from
-// the saved model). With EPRHS below EPRELAX, a row bounds the phase-one
-// objective by its value plus 2*EPRHS instead. Then the own objective.
+// the saved model). A row bounds the phase-one objective by its value
+// (plus 2*EPRHS when EPRHS is below EPRELAX, where the face is not fixed).
+// Then the own objective.
 int setup_phase2(vntenv *env, vntlp *lp, const feasoptsaved &s, double v) {
   double eprhs = 1e-6, eprelax = 1e-6, epopt = 1e-6;
   VNTgetdblparam(env, VNT_PARAM_EPRHS, &eprhs);
@@ -243,14 +244,19 @@ int setup_phase2(vntenv *env, vntlp *lp, const feasoptsaved &s, double v) {
       if (int st = VNTchgrhs(env, lp, int(pinned.size()), pinned.data(), prhs.data())) return api(st);
       if (int st = VNTchgrngval(env, lp, int(pinned.size()), pinned.data(), zero.data())) return api(st);
     }
-  } else {
+  }
+  // The measure is also bounded by its phase-one value: the face alone holds
+  // it only up to reduced costs of EPOPT, and on badly conditioned problems
+  // that drift buys a visibly better own objective at a visibly larger
+  // relaxation. With EPRHS below EPRELAX the row carries the wider margin.
+  {
     std::vector<double> c(static_cast<size_t>(n));
     if (int st = VNTgetobj(env, lp, c.data(), 0, n - 1)) return api(st);
     std::vector<int32_t> ind;
     std::vector<double> val;
     for (int j = 0; j < n; ++j)
       if (c[size_t(j)] != 0.0 || std::isnan(c[size_t(j)])) ind.push_back(j), val.push_back(c[size_t(j)]);
-    const double b = v + 2.0 * eprhs;
+    const double b = eprhs >= eprelax ? v + 1e-9 * std::fmax(1.0, std::fabs(v)) : v + 2.0 * eprhs;
     const int32_t beg = 0;
     const char sn = 'L';
     if (int st = VNTaddrows(env, lp, 0, 1, int(ind.size()), &b, &sn, &beg, ind.data(), val.data(), nullptr, nullptr))

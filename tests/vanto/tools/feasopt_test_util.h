@@ -18,6 +18,17 @@ namespace feasopt_test {
 
 inline size_t sz(int n) { return static_cast<size_t>(n); }
 
+// Tolerance of a sum of row violations: the feasibility tolerance 1e-6
+// relative to each row's right-hand side.
+inline double violation_tolerance(VNTENVptr env, VNTLPptr lp) {
+  const int m = VNTgetnumrows(env, lp);
+  std::vector<double> rhs(sz(m));
+  EXPECT_EQ(VNTgetrhs(env, lp, rhs.data(), 0, m - 1), 0);
+  double t = 0.0;
+  for (double b : rhs) t += 1e-6 * std::fmax(1.0, std::fabs(b));
+  return t;
+}
+
 // Weighted sum of the row violations of x (caller's columns) on lp, each
 // row weighted by 1/rowpref (rowpref null: 1).
 inline double row_violation(VNTENVptr env, VNTLPptr lp, const std::vector<double> &x,
@@ -44,6 +55,7 @@ inline double row_violation(VNTENVptr env, VNTLPptr lp, const std::vector<double
 struct elastic_result {
   double phase1 = NAN;
   double phase2 = NAN;
+  int phase2stat = 0;
 };
 inline elastic_result elastic_optimum(VNTENVptr env, VNTLPptr orig, bool second) {
   int st = 0;
@@ -86,8 +98,10 @@ inline elastic_result elastic_optimum(VNTENVptr env, VNTLPptr orig, bool second)
     EXPECT_EQ(VNTchgobj(env, lp, n, all.data(), own.data()), 0);
     EXPECT_EQ(VNTchgobjsen(env, lp, objsen), 0);
     EXPECT_EQ(VNTlpopt(env, lp), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
-    EXPECT_EQ(VNTgetobjval(env, lp, &r.phase2), 0);
+    r.phase2stat = VNTgetstat(env, lp);
+    if (r.phase2stat == VNT_STAT_OPTIMAL) {
+      EXPECT_EQ(VNTgetobjval(env, lp, &r.phase2), 0);
+    }
   }
   VNTfreeprob(env, &lp);
   return r;
