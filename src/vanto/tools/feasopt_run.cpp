@@ -150,7 +150,7 @@ int install_solution(vntenv *env, vntlp *lp, const feasoptsoln &p, bool phase2do
   }
   for (int32_t j = d->ncols; j < d->ncolsext; ++j) {
     const int32_t i = d->matind[d->matbeg[j]];
-    sol->x[j] = slack[size_t(i)] / qry_colfac(d, j);
+    sol->x[j] = slack[size_t(i)] / qry_rowfac(d, i);
   }
   sol->objval = p.objval;
   sol->pfeas = 0;
