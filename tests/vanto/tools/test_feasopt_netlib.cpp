@@ -113,6 +113,23 @@ class FeasoptNetlib : public FeasoptInfeasible {};
 TEST_P(FeasoptGalenet, AgreesWithElasticLp) { agrees_with_elastic_lp(env, lp, GetParam()); }
 TEST_P(FeasoptNetlib, AgreesWithElasticLp) { agrees_with_elastic_lp(env, lp, GetParam()); }
 
+// A limit that stops phase one: no relaxed point, the optimizer's status
+// stays, and the model and the parameters come back unchanged.
+TEST_P(FeasoptGalenet, LimitLeavesTheModel) {
+  const std::string file = ::testing::TempDir() + "feasopt_galenet_limit.lp";
+  const std::string before = lp_text(env, lp, file);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_ITLIM, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FEASOPTMODE, GetParam().mode), 0);
+  std::vector<double> rowpref(sz(VNTgetnumrows(env, lp)), 1.0);
+  ASSERT_EQ(VNTfeasopt(env, lp, rowpref.data(), nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_IT_LIM);
+  EXPECT_EQ(lp_text(env, lp, file), before);
+  VNTLONG itlim = 0;
+  EXPECT_EQ(VNTgetlongparam(env, VNT_PARAM_ITLIM, &itlim), 0);
+  EXPECT_EQ(itlim, 1);
+}
+
 std::string case_name(const ::testing::TestParamInfo<netlib_case> &info) {
   return std::string(info.param.name) + "_m" + std::to_string(info.param.mode);
 }
