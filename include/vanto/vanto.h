@@ -548,6 +548,21 @@ VNTLIBAPI int VNTAPI VNTboundsa(VNTCENVptr env, VNTCLPptr lp, int begin, int end
 VNTLIBAPI int VNTAPI VNTErangesa(VNTCENVptr env, VNTCLPptr lp, int begin, int end, double *lblower,
                                  double *lbupper, double *ublower, double *ubupper);
 VNTLIBAPI int VNTAPI VNTobjsa(VNTCENVptr env, VNTCLPptr lp, int begin, int end, double *lower, double *upper);
+/* FeasOpt: the cheapest relaxation of an infeasible problem. Preferences
+   above 0 make a right-hand side, the far end of a ranged row or a column
+   bound relaxable at 1/preference per unit; VNT_PARAM_FEASOPTMODE chooses
+   the measure and whether the problem's own objective is then optimized.
+   The group form relaxes groups of bounds (kinds VNT_CON_LOWER_BOUND,
+   VNT_CON_UPPER_BOUND) and rows (VNT_CON_LINEAR; memberkind null: every
+   member is a row). The problem comes back unchanged with the FeasOpt
+   status and point. */
+VNTLIBAPI int VNTAPI VNTfeasopt(VNTENVptr env, VNTLPptr lp, const double *rowpref, const double *rangepref,
+                                const double *lbpref, const double *ubpref);
+VNTLIBAPI int VNTAPI VNTEfeasopt(VNTENVptr env, VNTLPptr lp, const double *rowpref, const double *rangepref,
+                                 const double *lbpref, const double *ubpref, const double *qcpref);
+VNTLIBAPI int VNTAPI VNTfeasoptext(VNTENVptr env, VNTLPptr lp, int groupcount, int membercount,
+                                   const double *grouppref, const int *groupbegin, const int *memberindex,
+                                   const char *memberkind);
 /* Statistics of a model: 0 on success, 1 on failure (not an error code). */
 VNTLIBAPI int VNTAPI VNTEgetprobstats(
     VNTCENVptr env, VNTCLPptr lp, int *nrows, int *ncols, int *objcnt, int *rhscnt, int *nzcnt, int *ecnt,

@@ -1011,6 +1011,16 @@ WRAPPERS = [
     ("VNTXobjsa", "VNTSobjsa", "OOOOOO:VNTXobjsa",
      [ENV_C, LP_C, ("int", "3", "int"), ("int", "4", "int"), ("handle _p_double n=4-3", "5", "double *"),
       ("handle _p_double n=4-3", "6", "double *")], "status", "release"),
+    # FeasOpt: preference blocks per row and per column (None: nothing of
+    # that kind relaxable); the group form with its begins, members and kinds.
+    ("VNTXfeasopt", "VNTSfeasopt", "OOOOOO:VNTXfeasopt",
+     [ENV, LP, ("handle _p_double n=rows", "3", "double const *"), ("handle _p_double n=rows", "4", "double const *"),
+      ("handle _p_double n=cols", "5", "double const *"), ("handle _p_double n=cols", "6", "double const *")],
+     "status", "release"),
+    ("VNTXfeasoptext", "VNTSfeasoptext", "OOOOOOOO:VNTXfeasoptext",
+     [ENV, LP, ("int", "3", "int"), ("int", "4", "int"), ("handle _p_double n=3", "5", "double const *"),
+      ("handle _p_int n=3", "6", "int const *"), ("handle _p_int n=4", "7", "int const *"),
+      ("string n=4", "8", "char const *")], "status", "release"),
     ("VNTXgetobjoffset", "VNTSgetobjoffset", "OOO:VNTXgetobjoffset",
      [ENV_C, LP_C, ("handle _p_double", "3", "double *")], "status", "release"),
     ("VNTXpivot", "VNTSpivot", "OOOOO:VNTXpivot",

@@ -1140,6 +1140,14 @@ CASES.update({
     "VNTXobjsa": case_ranges("VNTXobjsa", 0, 1, 2, [0.666666667, 1.0, 2.0, 3.0]),
     "VNTXboundsa": case_ranges("VNTXboundsa", 0, 0, 4, [-1e20, 3.0, 3.0, 1e20]),
 
+    # The fixture is feasible: FeasOpt finds nothing to relax (status 23).
+    "VNTXfeasopt": lambda fx: ((fx.env, fx.lp, doubles([1.0, 1.0, 1.0]), None, None, None),
+                               status_then(0, lambda fx, a: fx.test.assertEqual(
+                                   vnt.VNTXgetstat(fx.env, fx.lp), 23))),
+    "VNTXfeasoptext": lambda fx: ((fx.env, fx.lp, 1, 2, doubles([1.0]), ints([0]), ints([0, 2]), "\x03\x03"),
+                                  status_then(0, lambda fx, a: fx.test.assertEqual(
+                                      vnt.VNTXgetstat(fx.env, fx.lp), 23))),
+
     "VNTXmdleave": case_mdleave,
     "VNTXpivotin": case_pivotin,
     "VNTXpivotout": case_pivotout,

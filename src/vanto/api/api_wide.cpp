@@ -3,6 +3,7 @@
 // the frame (handle check, report, cache release); the member passes its
 // arguments unchanged and returns the worker's result.
 #include "problem/prob_copy.h"
+#include "tools/feasopt.h"
 #include "vanto/vanto.h"
 
 extern "C" {
@@ -21,6 +22,11 @@ int VNTLcopylp(VNTENVptr env, VNTLPptr lp, VNTDIM numcols, VNTDIM numrows, VNTIN
                const double *rngval) {
   return prob_copylp_wide(env, lp, numcols, numrows, objsense, objective, rhs, sense, matbeg, matcnt, matind, matval,
                           lb, ub, rngval);
+}
+
+int VNTLfeasoptext(VNTENVptr env, VNTLPptr lp, VNTINT groupcount, VNTLONG membercount, const double *grouppref,
+                   const VNTLONG *groupbegin, const VNTDIM *memberindex, const char *memberkind) {
+  return feasopt_ext(env, lp, groupcount, membercount, grouppref, groupbegin, memberindex, memberkind);
 }
 
 }  // extern "C"

@@ -1,0 +1,86 @@
+// FeasOpt: the cheapest relaxation of an infeasible continuous problem.
+//
+// The relaxation is built inside the caller's problem through the public
+// modification API (new columns that let row activities and column values
+// move past their limits, at a cost of 1/preference per unit), solved with
+// the public optimizers and removed again before the call returns: only the
+// FeasOpt status and point stay on the problem (a solution record of method
+// VNT_ALG_FEASOPT).
+//
+// Phase one minimizes the weighted relaxation. Phase two (mode 1) fixes the
+// problem on the optimal face of phase one and optimizes the problem's own
+// objective there. When phase one finds no relaxed point at all (an
+// infeasibility that no preference allows to relax), the drivers return 0
+// and the problem keeps the status of the failed solve; this is by design.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+struct vntenv;
+struct vntlp;
+
+// What an added column stands for: 'O' a column of the caller's problem,
+// 'L' (+1) and 'R' (-1) a row's relaxation, 'r' the far end of a ranged
+// row, 'l'/'u' a column's lower/upper bound, 'G' a member of a group with
+// two or more relaxation columns or the group's measure column.
+struct feasoptmap {
+  std::vector<int32_t> colitem;
+  std::vector<char> colkind;
+  std::vector<int32_t> groupcol;  // per group: its measure column, -1 for none
+};
+
+// What the relaxation changes of the caller's problem, read before it is
+// built and put back afterwards. The right-hand sides and range values are
+// kept too: phase two pins a ranged row at its activity through them
+// instead of turning it into an equality, so its range survives.
+struct feasoptsaved {
+  int32_t ncols = 0;
+  int32_t nrows = 0;
+  int32_t objsen = 1;
+  double offset = 0.0;
+  std::vector<double> lb, ub, obj, rhs, rng;
+  std::vector<char> sense;
+};
+
+// The element form of one run.
+struct feasoptprefs {
+  const double *rowpref = nullptr;
+  const double *rangepref = nullptr;
+  const double *lbpref = nullptr;
+  const double *ubpref = nullptr;
+};
+
+// The group form of one run.
+struct feasoptgroups {
+  int32_t groupcount = 0;
+  int64_t membercount = 0;
+  const double *grouppref = nullptr;
+  const int64_t *groupbegin = nullptr;
+  const int32_t *memberindex = nullptr;
+  const char *memberkind = nullptr;  // null: every member is a row
+};
+
+// Model steps (feasopt_model.cpp). Each returns 0 or a status (negated when
+// an API function has already reported it).
+int feasopt_save_model(vntenv *env, vntlp *lp, feasoptsaved *saved);
+int feasopt_restore_model(vntenv *env, vntlp *lp, const feasoptsaved &saved);
+int feasopt_restore_objective(vntenv *env, vntlp *lp, const feasoptsaved &saved);
+// Largest 1/preference over the positive entries (0 when there is none).
+double feasopt_weight_max(vntlp *lp, const feasoptsaved &saved, const feasoptprefs *prefs,
+                          const feasoptgroups *groups);
+int feasopt_build_elements(vntenv *env, vntlp *lp, const feasoptsaved &saved, const feasoptprefs &prefs,
+                           feasoptmap *map);
+int feasopt_build_groups(vntenv *env, vntlp *lp, const feasoptsaved &saved, const feasoptgroups &groups,
+                         feasoptmap *map);
+// Phase-one objective (minimize, offset 0): 1/p on each relaxation column in
+// the element form, 1/grouppref on each measure column in the group form.
+int feasopt_set_phase1_objective(vntenv *env, vntlp *lp, const feasoptsaved &saved, const feasoptprefs *prefs,
+                                 const feasoptgroups *groups, const feasoptmap &map);
+
+// Drivers (feasopt_run.cpp).
+int feasopt_run(vntenv *env, vntlp *lp, const feasoptprefs &prefs, int mode);
+int feasopt_run_groups(vntenv *env, vntlp *lp, const feasoptgroups &groups, int mode);
+
+// The 64-bit body of the group form (VNTfeasoptext, VNTLfeasoptext).
+int feasopt_ext(vntenv *env, vntlp *lp, int groupcount, int64_t membercount, const double *grouppref,
+                const int64_t *groupbegin, const int *memberindex, const char *memberkind);
