@@ -72,34 +72,43 @@ std::string net_number(double x) {
   return (x < 0 ? "-" : "") + std::string(buf);
 }
 
+// Names are written with at most 255 bytes, cut at a character boundary so
+// that the file stays valid text.
+struct cut_name {
+  std::string text;
+  explicit cut_name(const char *name) : text(name ? name : "", name ? size_t(rw_name_cut_length(name)) : 0) {}
+  const char *c_str() const { return text.c_str(); }
+};
+
 int write_net_body(vntnet *net, textstream *ts) {
-  auto name = [](const nameset *s, int32_t i) { return util_names_get(s, i); };
+  auto name = [](const nameset *s, int32_t i) { return cut_name(util_names_get(s, i)); };
   const char *pn = net_prob_name(net);
   io_printf(ts, "%s NETWORK", net->objsen == -1 ? "MAXIMIZE" : "MINIMIZE");
-  if (pn && *pn) io_printf(ts, " %.255s", pn);
+  if (pn && *pn) io_printf(ts, " %s", cut_name(pn).c_str());
   io_write_text("\nSUPPLY\n", ts);
   for (int32_t i = 0; i < net->nnodes; ++i)
     if (net->nodes[i].supply != 0.0)
-      io_printf(ts, "%.255s : %s\n", name(net->nodenames, i), net_number(net->nodes[i].supply).c_str());
+      io_printf(ts, "%s : %s\n", name(net->nodenames, i).c_str(), net_number(net->nodes[i].supply).c_str());
   io_write_text("ARCS\n", ts);
   for (int32_t j = 0; j < net->narcs; ++j)
-    io_printf(ts, "%.255s : %.255s -> %.255s\n", name(net->arcnames, j), name(net->nodenames, net->arcs[j].tail),
-              name(net->nodenames, net->arcs[j].head));
+    io_printf(ts, "%s : %s -> %s\n", name(net->arcnames, j).c_str(), name(net->nodenames, net->arcs[j].tail).c_str(),
+              name(net->nodenames, net->arcs[j].head).c_str());
   io_write_text("OBJECTIVE\n", ts);
   for (int32_t j = 0; j < net->narcs; ++j) {
     double c = net->arcs[j].cost * net->objsen;
-    if (std::fabs(c) > NET_EPS) io_printf(ts, "%.255s : %s\n", name(net->arcnames, j), net_number(c).c_str());
+    if (std::fabs(c) > NET_EPS) io_printf(ts, "%s : %s\n", name(net->arcnames, j).c_str(), net_number(c).c_str());
   }
   io_write_text("BOUNDS\n", ts);
   for (int32_t j = 0; j < net->narcs; ++j) {
     const netarc &a = net->arcs[j];
-    const char *an = name(net->arcnames, j);
+    const cut_name cn = name(net->arcnames, j);
+    const char *an = cn.c_str();
     if (a.lb <= -NET_INF && a.ub >= NET_INF) {
-      io_printf(ts, " %.255s free\n", an);
+      io_printf(ts, " %s free\n", an);
     } else if (std::fabs(a.lb - a.ub) <= NET_EPS) {
-      io_printf(ts, " %.255s = %s\n", an, net_number(a.lb).c_str());
+      io_printf(ts, " %s = %s\n", an, net_number(a.lb).c_str());
     } else if (net->narcs == 1 || a.ub < NET_INF || std::fabs(a.lb) > NET_EPS) {
-      io_printf(ts, " %s <= %.255s", a.lb <= -NET_INF ? "-inf" : net_number(a.lb).c_str(), an);
+      io_printf(ts, " %s <= %s", a.lb <= -NET_INF ? "-inf" : net_number(a.lb).c_str(), an);
       if (a.ub < NET_INF) io_printf(ts, " <= %s", net_number(a.ub).c_str());
       io_write_text("\n", ts);
     }
@@ -113,7 +122,7 @@ int write_net_body(vntnet *net, textstream *ts) {
 int write_dimacs_body(vntnet *net, textstream *ts) {
   const char *pn = net_prob_name(net);
   if (pn && *pn)
-    io_printf(ts, "c\nc network problem %.255s\nc\n", pn);
+    io_printf(ts, "c\nc network problem %s\nc\n", cut_name(pn).c_str());
   else
     io_write_text("c\nc network problem\nc\n", ts);
   io_printf(ts, "p min %lld %lld\n", (long long)net->nnodes, (long long)net->narcs);
