@@ -158,6 +158,11 @@ struct netlexer {
       }
     }
     *out = std::strtod(t.c_str(), nullptr);
+    if (!std::isfinite(*out)) {
+      // A mantissa of hundreds of digits overflows like a large exponent.
+      rw_print_error(env, 1435, (long long)in->line, text.c_str());
+      return -1435;
+    }
     return 0;
   }
 
@@ -438,7 +443,7 @@ bool parse_fields(const char *p, int nint, long long *ints, int nreal, double *r
   for (int i = 0; i < nreal; ++i) {
     char *end = nullptr;
     double v = std::strtod(p, &end);
-    if (end == p || std::isnan(v)) return false;
+    if (end == p || !std::isfinite(v)) return false;
     reals[i] = v;
     p = end;
   }

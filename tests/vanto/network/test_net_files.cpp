@@ -188,6 +188,7 @@ TEST_F(NetFiles, NetWriterBoundLines) {
 }
 
 TEST_F(NetFiles, NetReaderCases) {
+  const std::string long_number = "MIN NETWORK\nSUPPLY\n a : 1" + std::string(400, '0') + "\nENDNETWORK\n";
   const struct {
     const char *text;
     int status;
@@ -203,6 +204,8 @@ TEST_F(NetFiles, NetReaderCases) {
       {"MIN NETWORK\nSUPPLY\n a : 1\n", 1537, nullptr},
       {"MIN NETWORK\nARCS\n a : x - y\nENDNETWORK\n", 1537, nullptr},
       {"Z\n", 1537, nullptr},
+      {"MIN NETWORK\nSUPPLY\n a : 1e-38 b : 2e37\nENDNETWORK\n", 0, nullptr},
+      {long_number.c_str(), 1435, "Line 3: Exponent"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
@@ -284,6 +287,7 @@ TEST_F(NetFiles, DimacsReaderCases) {
       {"p sp 2 1\n", 1531, 0},
       {"p min 3000000000 1\n", 1810, 0},
       {"x\np min 2 1\n", 1537, 0},
+      {"p min 2 1\na 1 2 0 inf 1\n", 1530, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
