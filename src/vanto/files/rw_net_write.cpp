@@ -225,7 +225,9 @@ int write_basis(vntenv *env, vntnet *net, const char *filename) {
 int read_basis(vntenv *env, vntnet *net, const char *filename) {
   default_names names{net};
   if (int st = names.make(env)) return st;
-  std::vector<int> arcstat(size_t(net->narcs)), nodestat(size_t(net->nnodes));
+  // One spare entry each, so that a network without arcs still passes
+  // arrays to the install.
+  std::vector<int> arcstat(size_t(net->narcs) + 1), nodestat(size_t(net->nnodes) + 1);
   std::vector<const char *> cn(size_t(net->narcs)), rn(size_t(net->nnodes));
   for (int32_t j = 0; j < net->narcs; ++j) cn[size_t(j)] = util_names_get(net->arcnames, j);
   for (int32_t i = 0; i < net->nnodes; ++i) rn[size_t(i)] = util_names_get(net->nodenames, i);

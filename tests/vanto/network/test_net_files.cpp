@@ -392,6 +392,14 @@ TEST_F(NetFiles, BasisFilesRoundTrip) {
   std::vector<int> none(6, VNT_AT_LOWER), nonodes(5, VNT_AT_LOWER);
   ASSERT_EQ(VNTNETcopybase(env, other, none.data(), nonodes.data()), 0);
   EXPECT_EQ(VNTNETbasewrite(env, other, path("bad.bas").c_str()), 1262);
+
+  // A network of one node and no arc.
+  double zero[] = {0};
+  ASSERT_EQ(VNTNETcopynet(env, other, 1, 1, zero, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            0);
+  ASSERT_EQ(VNTNETprimopt(env, other), 0);
+  ASSERT_EQ(VNTNETbasewrite(env, other, path("lone.bas").c_str()), 0);
+  EXPECT_EQ(VNTNETreadcopybase(env, other, path("lone.bas").c_str()), 0);
 }
 
 }  // namespace
