@@ -38,6 +38,7 @@ struct peer_config {
   std::string method = "dual";  // dual or primal
   bool presolve = true;
   double timelimit = 600.0;
+  bool dimacs = false;  // glpsol: the file is a DIMACS min-cost-flow problem
 };
 
 enum class peer_status { optimal, infeasible, unbounded, timelimit, other, failed };
@@ -81,7 +82,7 @@ inline std::vector<std::string> peer_argv(const peer_config &c, const std::strin
     a.push_back(tl);
     a.push_back(c.method == "primal" ? "-primalsimplex" : "-dualsimplex");
   } else {
-    a.push_back(fixed_mps ? "--mps" : "--freemps");
+    a.push_back(c.dimacs ? "--mincost" : fixed_mps ? "--mps" : "--freemps");
     a.push_back(file);
     a.push_back(c.method == "primal" ? "--primal" : "--dual");
     a.push_back(c.presolve ? "--presol" : "--nopresol");

@@ -13,7 +13,7 @@ data="${VANTO_DATA_DIR:-$root/../shared/data}"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DVANTO_SANITIZE=ON -DVANTO_FUZZ=ON -DVANTO_TESTS=OFF >/dev/null
-cmake --build "$build" --target fuzz_lp fuzz_mps fuzz_gz fuzz_lpin fuzz_sol fuzz_bas fuzz_arrays fuzz_sav >/dev/null
+cmake --build "$build" --target fuzz_lp fuzz_mps fuzz_gz fuzz_lpin fuzz_sol fuzz_bas fuzz_arrays fuzz_sav fuzz_net fuzz_dimacs >/dev/null
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -58,6 +58,14 @@ printf '* ENCODING=ISO-8859-1\nNAME          fuzz  Iterations 3  Rows 2  Cols 3\
 printf 'NAME fuzz\n c x 1 0\n C y 2\n r c1 0 -1\n R c2 1 1\n q w 1 1\nENDATA\n' > "$work/bas/seed2.vec"
 run fuzz_sol "$work/sol" "$root/fuzz/sol.dict" || status=1
 run fuzz_bas "$work/bas" "$root/fuzz/bas.dict" || status=1
+# Network files: NET (keywords, comments, every bounds form) and DIMACS.
+mkdir -p "$work/net" "$work/dimacs"
+printf '\\ENCODING=ISO-8859-1\nMAXIMIZE NETWORK demo\nSUPPLY\n s1 : 10\n s2 : 15\nDEMAND\n d1 : 25\nARCS\n r1 : s1 -> d1\n r2 : s2 -> d1\n r3 : d1 -> d1\nOBJECTIVE\n r1 : -1.5e2\n r2 : 2\nBOUNDS\n -inf <= r1 <= 5\n r2 free\n r3 = 1\n 0 <= r1\nENDNETWORK\n' > "$work/net/seed1.net"
+printf 'min network\narcs\n a : x -> y\nbounds\n a >= 1d-3\n a\nendnetwork\n' > "$work/net/seed2.net"
+printf 'c\nc network problem t\nc\np min 4 4\ns max\nn 1 5\nn 4 -5\na 1 2 0 -1 3.5\nc between\na 2 3 1 1e+20 -2\na 3 4 0 7 1\na 4 4 0 1 0\n' > "$work/dimacs/seed1.min"
+printf 'p max 2 1\na 1 2 0.5 4 1.25e-3\n' > "$work/dimacs/seed2.min"
+run fuzz_net "$work/net" "" || status=1
+run fuzz_dimacs "$work/dimacs" "" || status=1
 # SAV files: the target writes its seeds (files of small problems) into the
 # corpus directory when it starts.
 mkdir -p "$work/sav"

@@ -758,6 +758,24 @@ VNTLIBAPI int VNTAPI VNTNETgetitcnt(VNTCENVptr env, VNTCNETptr net);
 VNTLIBAPI int VNTAPI VNTNETgetphase1cnt(VNTCENVptr env, VNTCNETptr net);
 VNTLIBAPI int VNTAPI VNTNETsolution(VNTCENVptr env, VNTCNETptr net, int *netstat_p, double *objval_p, double *x,
                                     double *pi, double *slack, double *dj);
+/* Network files. VNTNETreadcopyprob reads a NET file (first significant
+   character M, m or a backslash) or a DIMACS min-cost-flow file (p or c);
+   compressed names (.gz, .Z, .bz2) are read in process. VNTNETwriteprob
+   writes by the type, or the file name's extension before any compression
+   suffix: MIN (DIMACS), NET, or MPS, RMP, REW, LP, SAV for the network's LP
+   form (one equality row per node, one column per arc). */
+VNTLIBAPI int VNTAPI VNTNETreadcopyprob(VNTENVptr env, VNTNETptr net, const char *filename_str);
+VNTLIBAPI int VNTAPI VNTNETwriteprob(VNTCENVptr env, VNTCNETptr net, const char *filename_str,
+                                     const char *format_str);
+/* Network bases: arc statuses VNT_AT_LOWER, VNT_BASIC, VNT_AT_UPPER,
+   VNT_FREE_SUPER; a node's status is that of its slack (1 basic, 0 not).
+   VNTNETcopybase installs the start of the next VNTNETprimopt; VNTNETgetbase
+   reads the basis of the last run (either array may be null). Basis files
+   name arcs as columns and nodes as rows. */
+VNTLIBAPI int VNTAPI VNTNETcopybase(VNTENVptr env, VNTNETptr net, const int *astat, const int *nstat);
+VNTLIBAPI int VNTAPI VNTNETgetbase(VNTCENVptr env, VNTCNETptr net, int *astat, int *nstat);
+VNTLIBAPI int VNTAPI VNTNETbasewrite(VNTCENVptr env, VNTNETptr net, const char *filename_str);
+VNTLIBAPI int VNTAPI VNTNETreadcopybase(VNTENVptr env, VNTNETptr net, const char *filename_str);
 
 /* ---- further public constants -------------------------------------------
  * The table vanto_constants.def (one row per name); the largest 64-bit

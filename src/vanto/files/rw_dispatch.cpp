@@ -13,6 +13,8 @@
 #include "base/util_nameset.h"
 #include "base/param.h"
 #include "files/rw_model.h"
+#include "files/rw_net.h"
+#include "network/net.h"
 #include "files/rw_read.h"
 #include "files/rw_toolkit.h"
 #include "files/rw_sav.h"
@@ -153,7 +155,15 @@ int rw_readcopy(vntenv *env, vntlp *lp, const char *filename, const char *type) 
   char kind = RW_KIND_UNKNOWN;
   int st = rw_choose_read_kind(env, filename, type, &kind);
   if (st) return st;
-  // Network files have no reader in this library.
+  // Network files are read into a network and copied as its LP form.
+  if (kind == RW_KIND_NET) {
+    vntnet *net = net_create(env, &st, nullptr);
+    if (!net) return st ? st : 1001;
+    st = rw_net_read(env, net, filename);
+    if (!st) st = net_find_net_to_lp(env, net, lp);
+    net_free(&net);
+    return st;
+  }
   if (kind != RW_KIND_LP && kind != RW_KIND_MPS && kind != RW_KIND_SAV) return 1424;
   char *probname = nullptr;
   if ((st = util_latin1_to_utf8(filename, &probname))) return st;

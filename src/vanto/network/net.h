@@ -13,6 +13,7 @@ struct netnode;
 struct netarc;
 struct cbinfo_source;
 struct cbinfo_value;
+struct vntlp;
 
 // ---- the object ----------------------------------------------------------------
 
@@ -110,3 +111,23 @@ void net_update_objective(vntenv *env, vntnet *net);
 // Sum of infeasibilities of a solved network: 0, 1002, 1009, 1004, 1262
 // (each reported).
 int net_get_infeasibility(vntenv *env, vntnet *net, double *suminf);
+
+// ---- bases and the LP form ----------------------------------------------------------
+
+// Public statuses of the last run (either array may be null): arcs as
+// stored (fixed ones at lower bound), nodes 1 when their slack is basic or
+// they are the root. 0 or 1262 without a run.
+int net_get_base(const vntnet *net, int *arcstat, int *nodestat);
+// Installs arc and node statuses as the start of the next run (status 1,
+// no root). 0, 1004, or 1253 from the data check.
+int net_copy_base(vntenv *env, vntnet *net, const int *arcstat, const int *nodestat);
+// Replaces the LP's data by the network's: one 'E' row per node (rhs the
+// supply), one column per arc (+1 tail, -1 head; a loop is an empty column),
+// costs in the user's sense, names when the network has names, the LP named
+// after the network. 0, 1002, 1004, 1001 or the status of the copy.
+int net_find_net_to_lp(vntenv *env, vntnet *net, vntlp *lp);
+// The network basis (given, or of the last run when either array is null)
+// as a basis of the LP of net_find_net_to_lp: into cstat/rstat when given,
+// else installed by VNTcopybase. 0, 1004, or a negated (reported) status.
+int net_find_basis_to_lp(vntenv *env, vntnet *net, const int *arcstat, const int *nodestat, vntlp *lp, int *cstat,
+                         int *rstat);

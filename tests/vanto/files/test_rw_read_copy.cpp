@@ -90,7 +90,7 @@ TEST_F(RwReadCopy, FailuresLeaveTheProblem) {
     const char *type;
     int status;
   } cases[] = {{nullptr, nullptr, 1004}, {"missing.lp", nullptr, 1423}, {"model.lp", "X", 1424},
-               {"model.lp", "NET", 1424},  {"model.lp", "MPS", 1441}};
+               {"model.lp", "NET", 1537},  {"model.lp", "MPS", 1441}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.status);
     std::string f = c.file ? path(c.file) : "";

@@ -1,0 +1,11 @@
+// Network files: the NET and DIMACS readers and writers and the network
+// basis files (the VNTNET file entries).
+#pragma once
+
+struct vntenv;
+struct vntnet;
+
+// Reads a NET or DIMACS file into the network (emptied first). 0 or an
+// error code (negative when already printed); the caller empties the network
+// on failure and reports.
+int rw_net_read(vntenv *env, vntnet *net, const char *filename);

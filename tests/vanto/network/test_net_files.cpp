@@ -1,0 +1,405 @@
+// Network files: NET and DIMACS round trips, the readers' keywords, errors
+// and warnings, the type choice of VNTNETwriteprob (with the LP form), and
+// network basis files.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "net_gen.h"
+#include "net_test_env.h"
+#include "network/net.h"
+
+namespace {
+
+class NetFiles : public NetEnv {
+ protected:
+  void SetUp() override {
+    NetEnv::SetUp();
+    ASSERT_EQ(VNTaddfuncdest(env, env->resch, &results, collect), 0);
+    char tmpl[] = "/tmp/vnt_net_filesXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    int st = 0;
+    other = VNTNETcreateprob(env, &st, nullptr);
+    ASSERT_EQ(st, 0);
+  }
+  void TearDown() override {
+    NetEnv::TearDown();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  std::string path(const std::string &name) const { return (dir / name).string(); }
+  std::string write(const std::string &name, const std::string &text) {
+    std::string p = path(name);
+    std::ofstream(p, std::ios::binary) << text;
+    return p;
+  }
+  static std::string slurp(const std::string &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // Reads text as a file into `other`.
+  int read_text(const std::string &text, const std::string &name = "t.net") {
+    errors.clear();
+    warnings.clear();
+    results.clear();
+    return VNTNETreadcopyprob(env, other, write(name, text).c_str());
+  }
+  bool warning_has(const std::string &text) const {
+    for (const auto &w : warnings)
+      if (w.find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<std::string> names(VNTNETptr n, bool nodes) {
+    int count = nodes ? VNTNETgetnumnodes(env, n) : VNTNETgetnumarcs(env, n);
+    std::vector<char *> p(size_t(count) + 1);
+    std::vector<char> store(size_t(count) * 300 + 1);
+    int surplus = 0;
+    int st = nodes ? VNTNETgetnodename(env, n, p.data(), store.data(), int(store.size()), &surplus, 0, count - 1)
+                   : VNTNETgetarcname(env, n, p.data(), store.data(), int(store.size()), &surplus, 0, count - 1);
+    EXPECT_EQ(st, 0);
+    return std::vector<std::string>(p.begin(), p.begin() + count);
+  }
+  struct data {
+    int objsen = 0;
+    std::vector<double> supply, lb, ub, obj;
+    std::vector<int> from, to;
+  };
+  data get(VNTNETptr n) {
+    data d;
+    d.objsen = VNTNETgetobjsen(env, n);
+    int m = VNTNETgetnumnodes(env, n), a = VNTNETgetnumarcs(env, n);
+    d.supply.resize(size_t(m));
+    d.lb.resize(size_t(a));
+    d.ub.resize(size_t(a));
+    d.obj.resize(size_t(a));
+    d.from.resize(size_t(a));
+    d.to.resize(size_t(a));
+    if (m) {
+      EXPECT_EQ(VNTNETgetsupply(env, n, d.supply.data(), 0, m - 1), 0);
+    }
+    if (a) {
+      EXPECT_EQ(VNTNETgetlb(env, n, d.lb.data(), 0, a - 1), 0);
+      EXPECT_EQ(VNTNETgetub(env, n, d.ub.data(), 0, a - 1), 0);
+      EXPECT_EQ(VNTNETgetobj(env, n, d.obj.data(), 0, a - 1), 0);
+      EXPECT_EQ(VNTNETgetarcnodes(env, n, d.from.data(), d.to.data(), 0, a - 1), 0);
+    }
+    return d;
+  }
+  static void expect_near(const std::vector<double> &a, const std::vector<double> &b, double rel) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], rel * std::max(1.0, std::fabs(a[i]))) << i;
+  }
+  // The transport network with the bound kinds of the NET format: free,
+  // fixed, negative lower, lower only (the last arc), and long costs.
+  void build_rich(int objsen) {
+    ASSERT_EQ(copy_transport(true, objsen), 0);
+    int idx[] = {0, 1, 1, 2, 3, 5};
+    char lu[] = {'L', 'L', 'U', 'B', 'L', 'L'};
+    double bd[] = {-1e20, -4.25, 1e20, 3, -1e20, 2.5};
+    ASSERT_EQ(VNTNETchgbds(env, net, 6, idx, lu, bd), 0);
+    int oi[] = {0, 4};
+    double ov[] = {1234567.89012345, -0.000123456789012345};
+    ASSERT_EQ(VNTNETchgobj(env, net, 2, oi, ov), 0);
+  }
+
+  // The transport network, unnamed, into `other`.
+  int copy_into_other() {
+    std::swap(net, other);
+    int st = copy_transport(false);
+    std::swap(net, other);
+    return st;
+  }
+
+  std::filesystem::path dir;
+  std::vector<std::string> results;
+  VNTNETptr other = nullptr;
+};
+
+TEST_F(NetFiles, NetAndDimacsRoundTrips) {
+  const struct {
+    const char *file;
+    const char *type;
+    double rel;
+    bool names;
+  } cases[] = {
+      {"rich.net", nullptr, 1e-14, true},
+      {"rich.net.gz", nullptr, 1e-14, true},
+      {"rich.min", nullptr, 0.0, false},
+      {"rich.txt", "MIN", 0.0, false},
+  };
+  for (int objsen : {1, -1}) {
+    build_rich(objsen);
+    data want = get(net);
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.file) + (objsen < 0 ? " max" : " min"));
+      std::string p = path(c.file);
+      ASSERT_EQ(VNTNETwriteprob(env, net, p.c_str(), c.type), 0);
+      ASSERT_EQ(VNTNETreadcopyprob(env, other, p.c_str()), 0) << (errors.empty() ? "" : errors.back());
+      data got = get(other);
+      EXPECT_EQ(got.objsen, objsen);
+      EXPECT_EQ(got.from, want.from);
+      EXPECT_EQ(got.to, want.to);
+      expect_near(got.supply, want.supply, c.rel);
+      expect_near(got.lb, want.lb, c.rel);
+      expect_near(got.ub, want.ub, c.rel);
+      expect_near(got.obj, want.obj, c.rel);
+      if (c.names) {
+        EXPECT_EQ(names(other, false), names(net, false));
+        EXPECT_EQ(names(other, true), names(net, true));
+      }
+    }
+  }
+  // The compressed name is written compressed.
+  std::string gz = slurp(path("rich.net.gz"));
+  ASSERT_GE(gz.size(), 2u);
+  EXPECT_EQ(static_cast<unsigned char>(gz[0]), 0x1f);
+  EXPECT_EQ(static_cast<unsigned char>(gz[1]), 0x8b);
+  // The DIMACS file keeps every digit and announces the sense.
+  std::string min = slurp(path("rich.min"));
+  EXPECT_NE(min.find("s max\n"), std::string::npos);
+  EXPECT_NE(min.find("p min 5 6\n"), std::string::npos);
+}
+
+TEST_F(NetFiles, NetWriterBoundLines) {
+  // One arc of default bounds writes its lower bound; of two such arcs no
+  // bounds line is written.
+  double supply[] = {1, -1};
+  int t[] = {0, 0}, h[] = {1, 1};
+  for (int arcs : {1, 2}) {
+    SCOPED_TRACE(arcs);
+    ASSERT_EQ(VNTNETcopynet(env, net, 1, 2, supply, nullptr, arcs, t, h, nullptr, nullptr, nullptr, nullptr), 0);
+    std::string p = path("b.net");
+    ASSERT_EQ(VNTNETwriteprob(env, net, p.c_str(), nullptr), 0);
+    std::string text = slurp(p);
+    EXPECT_EQ(text.rfind("\\ENCODING=", 0), 0u) << text;
+    EXPECT_NE(text.find("MINIMIZE NETWORK transport\n"), std::string::npos);
+    EXPECT_EQ(text.find(" 0 <= a1\n") != std::string::npos, arcs == 1) << text;
+    EXPECT_FALSE(net_has_names(net));  // default names only for the write
+  }
+}
+
+TEST_F(NetFiles, NetReaderCases) {
+  const std::string long_number = "MIN NETWORK\nSUPPLY\n a : 1" + std::string(400, '0') + "\nENDNETWORK\n";
+  const struct {
+    const char *text;
+    int status;
+    const char *error;  // expected in the error lines
+  } cases[] = {
+      {"minimize network\nsupply\n a : 1\nendnetwork\n", 0, nullptr},
+      {"MAXI NETWORK\nENDNETWORK\n", 1537, "Bad character encountered near line 1 - aborting read"},
+      {"", 1538, nullptr},
+      {"  \n\t\n", 1538, nullptr},
+      {"MIN NETWORK\nARCS\n a : x -> y\nOBJECTIVE\n a : 1e38\nENDNETWORK\n", 1435,
+       "Line 5: Exponent '1e38' out of range"},
+      {"MIN NETWORK\nARCS\n a : x -> y\nBOUNDS\n 1 <= a <=\nENDNETWORK\n", 1537, "near line 6"},
+      {"MIN NETWORK\nSUPPLY\n a : 1\n", 1537, nullptr},
+      {"MIN NETWORK\nARCS\n a : x - y\nENDNETWORK\n", 1537, nullptr},
+      {"Z\n", 1537, nullptr},
+      {"MIN NETWORK\nSUPPLY\n a : 1e-38 b : 2e37\nENDNETWORK\n", 0, nullptr},
+      {long_number.c_str(), 1435, "Line 3: Exponent"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(read_text(c.text), c.status);
+    if (c.error) {
+      EXPECT_TRUE(error_has(c.error)) << (errors.empty() ? "" : errors.back());
+    }
+    if (c.status) {
+      EXPECT_EQ(VNTNETgetnumnodes(env, other), 0);
+    }
+  }
+}
+
+TEST_F(NetFiles, NetReaderSectionsAndWarnings) {
+  ASSERT_EQ(read_text("\\ comment line\nMin Network demo\n"
+                      "ARCS\n x : s -> t\n y : t -> s\n z : s -> s\n"
+                      "DEMAND\n t : 5\nSUPPLY\n t : -4 s : 4\n"
+                      "OBJECTIVE\n x : 2 x : 3 w : 9\n"
+                      "BOUNDS\n 1 <= x <= 8\n x\n y = 2 z >= -3\n w free\n"
+                      "ARCS\n x : t -> s\n"
+                      "ENDNETWORK\n"),
+            0);
+  EXPECT_EQ(names(other, true), (std::vector<std::string>{"s", "t"}));  // no "tmp" node
+  data d = get(other);
+  EXPECT_EQ(d.supply, (std::vector<double>{4, -4}));
+  EXPECT_EQ(d.from, (std::vector<int>{1, 1, 0}));
+  EXPECT_EQ(d.to, (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(d.obj, (std::vector<double>{3, 0, 0}));
+  EXPECT_EQ(d.lb, (std::vector<double>{0, 2, -3}));  // "x" alone resets the bounds
+  EXPECT_EQ(d.ub, (std::vector<double>{1e20, 2, 1e20}));
+  EXPECT_TRUE(warning_has("Supply value for node t overridden near line 10."));
+  EXPECT_TRUE(warning_has("Objective value for arc x overridden near line 12."));
+  EXPECT_TRUE(warning_has("Ignoring objective for unknown arc w near line 12."));
+  EXPECT_TRUE(warning_has("Bounds for arc x overridden near line"));
+  EXPECT_TRUE(warning_has("Ignoring bounds for unknown arc w near line 17."));
+  EXPECT_TRUE(warning_has("Nodes for arc x overridden near line 19."));
+  char name[32];
+  int surplus = 0;
+  ASSERT_EQ(VNTNETgetprobname(env, other, name, 32, &surplus), 0);
+  EXPECT_STREQ(name, "demo");
+  // Without a name in the file the network is named after the file.
+  ASSERT_EQ(read_text("MAX NETWORK\nSUPPLY\n a : INF b : -inf\nENDNETWORK\n", "plain.net"), 0);
+  ASSERT_EQ(VNTNETgetprobname(env, other, name, 32, &surplus), 0);
+  EXPECT_STREQ(name, "plain.net");
+  EXPECT_EQ(get(other).supply, (std::vector<double>{1e20, -1e20}));
+}
+
+TEST_F(NetFiles, DimacsReaderCases) {
+  ASSERT_EQ(read_text("c a problem\n\np max 3 2\nn 1 4\nn 3 -4\n"
+                      "a 1 2 0 -1 2.5\nc between arcs\n\na 2 3 1 7 -1\n"
+                      "n 0 1\nthis is not read\n",
+                      "t.min"),
+            0);
+  data d = get(other);
+  EXPECT_EQ(d.objsen, -1);
+  EXPECT_EQ(d.supply, (std::vector<double>{4, 0, -4}));
+  EXPECT_EQ(d.ub, (std::vector<double>{1e20, 7}));
+  EXPECT_EQ(d.lb, (std::vector<double>{0, 1}));
+  EXPECT_EQ(d.obj, (std::vector<double>{2.5, -1}));
+  EXPECT_EQ(d.from, (std::vector<int>{0, 1}));
+  EXPECT_EQ(d.to, (std::vector<int>{1, 2}));
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0], "Nodes 3  Arcs 2\n");
+
+  const struct {
+    const char *text;
+    int status;
+    int objsen;
+  } cases[] = {
+      {"p min 2 1\ns max\na 1 2 0 1 3\n", 0, -1},
+      {"p min 2 1\ns max\ns min\na 1 2 0 1 3\n", 0, 1},
+      {"p min 2 0\n", 1530, 0},
+      {"p min 2\n", 1530, 0},
+      {"p min 2 1\nn 0 5\na 1 2 0 1 1\n", 1530, 0},
+      {"p min 2 1\na 1 3 0 1 1\n", 1530, 0},
+      {"p min 2 1\na 1 2 0 1\n", 1530, 0},
+      {"p min 2 2\na 1 2 0 1 1\n", 1538, 0},
+      {"p min 2 2\na 1 2 0 1 1\nx\n", 1537, 0},
+      {"p sp 2 1\n", 1531, 0},
+      {"p min 3000000000 1\n", 1810, 0},
+      {"x\np min 2 1\n", 1537, 0},
+      {"p min 2 1\na 1 2 0 inf 1\n", 1530, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(read_text(c.text, "t.min"), c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(VNTNETgetobjsen(env, other), c.objsen);
+    } else {
+      EXPECT_EQ(VNTNETgetnumnodes(env, other), 0);
+    }
+  }
+  EXPECT_EQ(read_text("p min 2 1\ns max\ns min\na 1 2 0 1 3\n", "t.min"), 0);
+  EXPECT_TRUE(warning_has("Multiple definitions of objective sense"));
+}
+
+TEST_F(NetFiles, WriteTypesAndLpForm) {
+  ASSERT_EQ(copy_transport(true), 0);
+  const struct {
+    const char *file;
+    const char *type;
+    int status;
+  } cases[] = {
+      {"x.lp", nullptr, 0},   {"x.mps.gz", nullptr, 0}, {"x.dat", "SAV", 0}, {"x.dat", "LPX", 0},
+      {"x.dat", "ABCD", 1424}, {"noext", nullptr, 1424}, {"x.netw", nullptr, 1424}, {"x.gz", nullptr, 1424},
+      {"x.abc", nullptr, 1424},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string p = path(c.file);
+    ASSERT_EQ(VNTNETwriteprob(env, net, p.c_str(), c.type), c.status);
+    if (c.status) continue;
+    int st = 0;
+    VNTLPptr lp = VNTcreateprob(env, &st, "back");
+    ASSERT_EQ(st, 0);
+    const char *rtype = c.type && c.type[0] == 'S' ? "SAV" : (c.type ? "LP" : nullptr);
+    ASSERT_EQ(VNTreadcopyprob(env, lp, p.c_str(), rtype), 0);
+    EXPECT_EQ(VNTgetnumrows(env, lp), 5);
+    EXPECT_EQ(VNTgetnumcols(env, lp), 6);
+    EXPECT_EQ(VNTgetnumnz(env, lp), 12);
+    ASSERT_EQ(VNTNETprimopt(env, net), 0);
+    double netobj = 0, lpobj = 0;
+    ASSERT_EQ(VNTNETgetobjval(env, net, &netobj), 0);
+    ASSERT_EQ(VNTdualopt(env, lp), 0);
+    ASSERT_EQ(VNTgetobjval(env, lp, &lpobj), 0);
+    EXPECT_NEAR(lpobj, netobj, 1e-9 * std::fabs(netobj));
+    VNTfreeprob(env, &lp);
+  }
+  EXPECT_EQ(VNTNETwriteprob(env, net, nullptr, "NET"), 1421);
+  EXPECT_EQ(VNTNETwriteprob(env, net, "/nonexistent-dir/x.net", nullptr), 1422);
+  EXPECT_TRUE(error_has("Could not open file '/nonexistent-dir/x.net' for writing"));
+}
+
+TEST_F(NetFiles, BasisFilesRoundTrip) {
+  ASSERT_EQ(copy_transport(false), 0);
+  std::vector<int> a(6), n(5);
+  EXPECT_EQ(VNTNETgetbase(env, net, a.data(), n.data()), 1262);
+  EXPECT_EQ(VNTNETbasewrite(env, net, path("none.bas").c_str()), 1262);
+  ASSERT_EQ(VNTNETprimopt(env, net), 0);
+  ASSERT_EQ(VNTNETgetbase(env, net, a.data(), n.data()), 0);
+  int basic = 0;
+  for (int s : a) basic += s == VNT_BASIC;
+  for (int s : n) basic += s == VNT_BASIC;
+  EXPECT_EQ(basic, 5);
+  std::string p = path("t.bas");
+  ASSERT_EQ(VNTNETbasewrite(env, net, p.c_str()), 0);
+  std::string text = slurp(p);
+  EXPECT_EQ(text.rfind("* ENCODING=", 0), 0u) << text;
+  EXPECT_NE(text.find("NAME          transport  Iterations"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nENDATA\n"), std::string::npos);
+  EXPECT_NE(text.find(" XL a"), std::string::npos) << text;
+  EXPECT_FALSE(net_has_names(net));  // the default names went again
+
+  // The same network elsewhere starts from the file and takes no iteration.
+  ASSERT_EQ(copy_into_other(), 0);
+  ASSERT_EQ(VNTNETreadcopybase(env, other, p.c_str()), 0);
+  EXPECT_EQ(VNTNETgetbase(env, other, nullptr, nullptr), 1262);
+  ASSERT_EQ(VNTNETprimopt(env, other), 0);
+  EXPECT_EQ(VNTNETgetitcnt(env, other), 0);
+  ASSERT_EQ(VNTNETbasewrite(env, other, path("o.bas").c_str()), 0);
+  EXPECT_NE(slurp(path("o.bas")).find("NAME          netbasis  Iterations 0  Rows 5  Cols 6\n"), std::string::npos);
+  std::vector<int> a2(6), n2(5);
+  ASSERT_EQ(VNTNETgetbase(env, other, a2.data(), n2.data()), 0);
+  EXPECT_EQ(a2, a);
+  double o1 = 0, o2 = 0;
+  VNTNETgetobjval(env, net, &o1);
+  VNTNETgetobjval(env, other, &o2);
+  EXPECT_DOUBLE_EQ(o1, o2);
+
+  // VNTNETcopybase of the optimal basis: no iteration either.
+  ASSERT_EQ(copy_into_other(), 0);
+  ASSERT_EQ(VNTNETcopybase(env, other, a.data(), n.data()), 0);
+  ASSERT_EQ(VNTNETprimopt(env, other), 0);
+  EXPECT_EQ(VNTNETgetitcnt(env, other), 0);
+  EXPECT_EQ(VNTNETcopybase(env, other, nullptr, n.data()), 1004);
+  datacheck(1);
+  std::vector<int> badarc = a;
+  badarc[0] = 4;
+  EXPECT_EQ(VNTNETcopybase(env, other, badarc.data(), n.data()), 1253);
+  datacheck(0);
+  EXPECT_EQ(VNTNETcopybase(env, other, badarc.data(), n.data()), 0);
+
+  // A basis that is not a spanning tree cannot be written.
+  std::vector<int> none(6, VNT_AT_LOWER), nonodes(5, VNT_AT_LOWER);
+  ASSERT_EQ(VNTNETcopybase(env, other, none.data(), nonodes.data()), 0);
+  EXPECT_EQ(VNTNETbasewrite(env, other, path("bad.bas").c_str()), 1262);
+
+  // A network of one node and no arc.
+  double zero[] = {0};
+  ASSERT_EQ(VNTNETcopynet(env, other, 1, 1, zero, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            0);
+  ASSERT_EQ(VNTNETprimopt(env, other), 0);
+  ASSERT_EQ(VNTNETbasewrite(env, other, path("lone.bas").c_str()), 0);
+  EXPECT_EQ(VNTNETreadcopybase(env, other, path("lone.bas").c_str()), 0);
+}
+
+}  // namespace
