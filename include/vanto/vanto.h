@@ -674,6 +674,28 @@ VNTLIBAPI int VNTAPI VNTindconstrslackfromx(VNTCENVptr env, VNTCLPptr lp, const 
 VNTLIBAPI int VNTAPI VNTgetindconstrinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infeasout,
                                            int begin, int end);
 VNTLIBAPI int VNTAPI VNTdelindconstrs(VNTCENVptr env, VNTLPptr lp, int begin, int end);
+/* User cuts and lazy constraints: rows held beside the problem's rows for
+   the MIP search. */
+VNTLIBAPI int VNTAPI VNTaddusercuts(VNTENVptr env, VNTLPptr lp, int rcnt, int nzcnt, const double *rhs,
+                                    const char *sense, const int *rmatbeg, const int *rmatind,
+                                    const double *rmatval, char **rowname);
+VNTLIBAPI int VNTAPI VNTaddlazyconstraints(VNTENVptr env, VNTLPptr lp, int rcnt, int nzcnt, const double *rhs,
+                                           const char *sense, const int *rmatbeg, const int *rmatind,
+                                           const double *rmatval, char **rowname);
+VNTLIBAPI int VNTAPI VNTEgetnumusercuts(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTEgetnumlazyconstraints(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTEgetusercuts(VNTCENVptr env, VNTCLPptr lp, int *cuttype_p, VNTLONG *rcnt_p,
+                                     VNTLONG *nzcnt_p, double **rhs, char **sense, VNTLONG **rmatbeg, int **rmatind,
+                                     double **rmatval);
+VNTLIBAPI int VNTAPI VNTEgetlazyconstraints(VNTCENVptr env, VNTCLPptr lp, int *cuttype_p, VNTLONG *rcnt_p,
+                                            VNTLONG *nzcnt_p, double **rhs, char **sense, VNTLONG **rmatbeg,
+                                            int **rmatind, double **rmatval);
+VNTLIBAPI int VNTAPI VNTEgetusercutname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace, int *surplus_p,
+                                        int which);
+VNTLIBAPI int VNTAPI VNTEgetlazyconstraintname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace,
+                                               int *surplus_p, int which);
+VNTLIBAPI int VNTAPI VNTfreeusercuts(VNTENVptr env, VNTLPptr lp);
+VNTLIBAPI int VNTAPI VNTfreelazyconstraints(VNTENVptr env, VNTLPptr lp);
 /* Quadratic objective 1/2 x'Qx: Q given whole, column-wise. */
 VNTLIBAPI int VNTAPI VNTcopyquad(VNTENVptr env, VNTLPptr lp, const int *qmatbeg, const int *qmatcnt,
                                  const int *qmatind, const double *qmatval);
