@@ -205,6 +205,41 @@ VNTLIBAPI int VNTAPI VNTsetinfocallbackfunc(VNTENVptr env, VNTCALLBACKFUNC callb
 VNTLIBAPI int VNTAPI VNTgetinfocallbackfunc(VNTCENVptr env, VNTCALLBACKFUNC *callback_p, void **cbhandle_p);
 VNTLIBAPI int VNTAPI VNTsetmipcallbackfunc(VNTENVptr env, VNTCALLBACKFUNC callback, void *cbhandle);
 VNTLIBAPI int VNTAPI VNTgetmipcallbackfunc(VNTCENVptr env, VNTCALLBACKFUNC *callback_p, void **cbhandle_p);
+/* Control callbacks of the MIP search. A cut callback and a lazy-constraint
+   or user-cut callback exclude each other: a setter stores its pair and
+   returns VNTERR_CALLBACK (1006) when a callback of the other kind is set
+   (storing a null function included). */
+typedef int(VNTAPI VNTX_CALLBACK_SOLVE)(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle,
+                                        int *useraction_p);
+typedef int(VNTAPI VNTX_CALLBACK_BRANCH)(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle, int brtype,
+                                         int sos, int nodecnt, int bdcnt, const double *nodeest, const int *nodebeg,
+                                         const int *indices, const char *lu, const int *bd, int *useraction_p);
+typedef int(VNTAPI VNTX_CALLBACK_NODE)(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle,
+                                       VNTCNT *nodeindex_p, int *useraction_p);
+typedef int(VNTAPI VNTX_CALLBACK_NODE32)(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle,
+                                         int *nodeindex_p, int *useraction_p);
+typedef int(VNTAPI VNTX_CALLBACK_HEURISTIC)(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle,
+                                            double *objval_p, double *x, int *checkfeas_p, int *useraction_p);
+typedef int(VNTAPI VNTX_CALLBACK_INCUMBENT)(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle,
+                                            double objval, double *x, int *isfeas_p, int *useraction_p);
+typedef void(VNTAPI VNTX_CALLBACK_DELETENODE)(VNTCENVptr env, int wherefrom, void *cbhandle, VNTCNT seqnum,
+                                              void *handle);
+typedef void(VNTAPI VNTX_CALLBACK_DELETENODE32)(VNTCENVptr env, int wherefrom, void *cbhandle, int seqnum,
+                                                void *handle);
+#define VNT_CONTROL_CALLBACK_PAIR(name, type)                                                                  \
+  VNTLIBAPI int VNTAPI VNTset##name##callbackfunc(VNTENVptr env, type *callback, void *cbhandle);              \
+  VNTLIBAPI void VNTAPI VNTget##name##callbackfunc(VNTCENVptr env, type **callback_p, void **cbhandle_p);
+VNT_CONTROL_CALLBACK_PAIR(branch, VNTX_CALLBACK_BRANCH)
+VNT_CONTROL_CALLBACK_PAIR(branchnosoln, VNTX_CALLBACK_BRANCH)
+VNT_CONTROL_CALLBACK_PAIR(cut, VNTX_CALLBACK_SOLVE)
+VNT_CONTROL_CALLBACK_PAIR(lazyconstraint, VNTX_CALLBACK_SOLVE)
+VNT_CONTROL_CALLBACK_PAIR(usercut, VNTX_CALLBACK_SOLVE)
+VNT_CONTROL_CALLBACK_PAIR(heuristic, VNTX_CALLBACK_HEURISTIC)
+VNT_CONTROL_CALLBACK_PAIR(incumbent, VNTX_CALLBACK_INCUMBENT)
+VNT_CONTROL_CALLBACK_PAIR(solve, VNTX_CALLBACK_SOLVE)
+VNT_CONTROL_CALLBACK_PAIR(node, VNTX_CALLBACK_NODE32)
+VNT_CONTROL_CALLBACK_PAIR(deletenode, VNTX_CALLBACK_DELETENODE32)
+#undef VNT_CONTROL_CALLBACK_PAIR
 VNTLIBAPI int VNTAPI VNTsetnetcallbackfunc(VNTENVptr env, VNTCALLBACKFUNC callback, void *cbhandle);
 VNTLIBAPI int VNTAPI VNTgetnetcallbackfunc(VNTCENVptr env, VNTCALLBACKFUNC *callback_p, void **cbhandle_p);
 /* Progress value `whichinfo` (VNT_CALLBACK_INFO_*) inside a callback called
