@@ -152,6 +152,8 @@ int mipext_cutset_append(vntenv *env, vntlp *lp, usercutset **sp, int32_t rcnt, 
   if (nzcnt < rmatbeg[0]) return 1003;
   const int64_t add = nzcnt - rmatbeg[0];
   if (add > 0 && (!rmatind || !rmatval)) return 1004;
+  // Columns still pending count for the index check.
+  if (int st = prob_complete(env, lp)) return st;
   if (int st = check_rows(env, lp->lpdata->ncols, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval, names))
     return st;
   if (!*sp)
