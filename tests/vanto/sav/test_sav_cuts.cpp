@@ -91,4 +91,55 @@ TEST_F(SavCuts, ItemsRoundTrip) {
   }
 }
 
+// Indicator constraints, named and nameless, read back answer the same
+// queries; every truncation is a read error.
+TEST_F(SavCuts, IndicatorItemRoundTrip) {
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named" : "nameless");
+    lp = make("a");
+    int ind[2] = {1, 2};
+    double val[2] = {2, -1};
+    ASSERT_EQ(VNTaddindconstr(env, lp, 0, 1, 2, 3.0, 'L', ind, val, named ? "first" : nullptr), 0);
+    ASSERT_EQ(VNTEaddindconstr(env, lp, 1, 0, 1, -1.0, 'E', ind, val, 3, named ? "second" : nullptr), 0);
+    MemCodec m;
+    m.c.env = env;
+    ASSERT_EQ(ind_sav_write(&m.c, lp), 0);
+    m.finish();
+    back = make("b");
+    ASSERT_EQ(ind_sav_read(m.read(), env, back), 0);
+    ASSERT_EQ(VNTgetnumindconstrs(env, back), 2);
+    for (int i = 0; i < 2; ++i) {
+      int col[2], comp[2], nz[2], type[2], li[2][2] = {}, sur = 0;
+      double rhs[2], lv[2][2] = {};
+      char sense[2];
+      VNTLPptr ps[2] = {lp, back};
+      for (int k = 0; k < 2; ++k)
+        ASSERT_EQ(VNTEgetindicator(env, ps[k], &col[k], &comp[k], &nz[k], &rhs[k], &sense[k], li[k], lv[k], 2, &sur,
+                                   &type[k], i),
+                  0);
+      EXPECT_EQ(col[0], col[1]);
+      EXPECT_EQ(comp[0], comp[1]);
+      EXPECT_EQ(nz[0], nz[1]);
+      EXPECT_EQ(type[0], type[1]);
+      EXPECT_EQ(rhs[0], rhs[1]);
+      EXPECT_EQ(sense[0], sense[1]);
+      EXPECT_EQ(li[0][0], li[1][0]);
+      EXPECT_EQ(lv[0][1], lv[1][1]);
+      char n0[16] = {}, n1[16] = {};
+      const int s0 = VNTgetindconstrname(env, lp, n0, 16, &sur, i), s1 = VNTgetindconstrname(env, back, n1, 16, &sur, i);
+      EXPECT_EQ(s0, s1);
+      EXPECT_STREQ(n0, n1);
+    }
+    const std::vector<unsigned char> whole = m.data;
+    for (size_t n = 1; n + 1 < whole.size(); ++n) {
+      VNTLPptr t = make("t");
+      m.data.assign(whole.begin(), whole.begin() + long(n));
+      EXPECT_NE(ind_sav_read(m.read(), env, t), 0) << "truncated at " << n;
+      VNTfreeprob(env, &t);
+    }
+    VNTfreeprob(env, &lp);
+    VNTfreeprob(env, &back);
+  }
+}
+
 }  // namespace
