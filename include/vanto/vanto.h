@@ -205,6 +205,41 @@ VNTLIBAPI int VNTAPI VNTsetinfocallbackfunc(VNTENVptr env, VNTCALLBACKFUNC callb
 VNTLIBAPI int VNTAPI VNTgetinfocallbackfunc(VNTCENVptr env, VNTCALLBACKFUNC *callback_p, void **cbhandle_p);
 VNTLIBAPI int VNTAPI VNTsetmipcallbackfunc(VNTENVptr env, VNTCALLBACKFUNC callback, void *cbhandle);
 VNTLIBAPI int VNTAPI VNTgetmipcallbackfunc(VNTCENVptr env, VNTCALLBACKFUNC *callback_p, void **cbhandle_p);
+/* Control callbacks of the MIP search. A cut callback and a lazy-constraint
+   or user-cut callback exclude each other: a setter stores its pair and
+   returns VNTERR_CALLBACK (1006) when a callback of the other kind is set
+   (storing a null function included). */
+typedef int(VNTAPI VNTX_CALLBACK_SOLVE)(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle,
+                                        int *useraction_p);
+typedef int(VNTAPI VNTX_CALLBACK_BRANCH)(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle, int brtype,
+                                         int sos, int nodecnt, int bdcnt, const double *nodeest, const int *nodebeg,
+                                         const int *indices, const char *lu, const int *bd, int *useraction_p);
+typedef int(VNTAPI VNTX_CALLBACK_NODE)(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle,
+                                       VNTCNT *nodeindex_p, int *useraction_p);
+typedef int(VNTAPI VNTX_CALLBACK_NODE32)(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle,
+                                         int *nodeindex_p, int *useraction_p);
+typedef int(VNTAPI VNTX_CALLBACK_HEURISTIC)(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle,
+                                            double *objval_p, double *x, int *checkfeas_p, int *useraction_p);
+typedef int(VNTAPI VNTX_CALLBACK_INCUMBENT)(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle,
+                                            double objval, double *x, int *isfeas_p, int *useraction_p);
+typedef void(VNTAPI VNTX_CALLBACK_DELETENODE)(VNTCENVptr env, int wherefrom, void *cbhandle, VNTCNT seqnum,
+                                              void *handle);
+typedef void(VNTAPI VNTX_CALLBACK_DELETENODE32)(VNTCENVptr env, int wherefrom, void *cbhandle, int seqnum,
+                                                void *handle);
+#define VNT_CONTROL_CALLBACK_PAIR(name, type)                                                                  \
+  VNTLIBAPI int VNTAPI VNTset##name##callbackfunc(VNTENVptr env, type *callback, void *cbhandle);              \
+  VNTLIBAPI void VNTAPI VNTget##name##callbackfunc(VNTCENVptr env, type **callback_p, void **cbhandle_p);
+VNT_CONTROL_CALLBACK_PAIR(branch, VNTX_CALLBACK_BRANCH)
+VNT_CONTROL_CALLBACK_PAIR(branchnosoln, VNTX_CALLBACK_BRANCH)
+VNT_CONTROL_CALLBACK_PAIR(cut, VNTX_CALLBACK_SOLVE)
+VNT_CONTROL_CALLBACK_PAIR(lazyconstraint, VNTX_CALLBACK_SOLVE)
+VNT_CONTROL_CALLBACK_PAIR(usercut, VNTX_CALLBACK_SOLVE)
+VNT_CONTROL_CALLBACK_PAIR(heuristic, VNTX_CALLBACK_HEURISTIC)
+VNT_CONTROL_CALLBACK_PAIR(incumbent, VNTX_CALLBACK_INCUMBENT)
+VNT_CONTROL_CALLBACK_PAIR(solve, VNTX_CALLBACK_SOLVE)
+VNT_CONTROL_CALLBACK_PAIR(node, VNTX_CALLBACK_NODE32)
+VNT_CONTROL_CALLBACK_PAIR(deletenode, VNTX_CALLBACK_DELETENODE32)
+#undef VNT_CONTROL_CALLBACK_PAIR
 VNTLIBAPI int VNTAPI VNTsetnetcallbackfunc(VNTENVptr env, VNTCALLBACKFUNC callback, void *cbhandle);
 VNTLIBAPI int VNTAPI VNTgetnetcallbackfunc(VNTCENVptr env, VNTCALLBACKFUNC *callback_p, void **cbhandle_p);
 /* Progress value `whichinfo` (VNT_CALLBACK_INFO_*) inside a callback called
@@ -696,6 +731,28 @@ VNTLIBAPI int VNTAPI VNTindconstrslackfromx(VNTCENVptr env, VNTCLPptr lp, const 
 VNTLIBAPI int VNTAPI VNTgetindconstrinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infeasout,
                                            int begin, int end);
 VNTLIBAPI int VNTAPI VNTdelindconstrs(VNTCENVptr env, VNTLPptr lp, int begin, int end);
+/* User cuts and lazy constraints: rows held beside the problem's rows for
+   the MIP search. */
+VNTLIBAPI int VNTAPI VNTaddusercuts(VNTENVptr env, VNTLPptr lp, int rcnt, int nzcnt, const double *rhs,
+                                    const char *sense, const int *rmatbeg, const int *rmatind,
+                                    const double *rmatval, char **rowname);
+VNTLIBAPI int VNTAPI VNTaddlazyconstraints(VNTENVptr env, VNTLPptr lp, int rcnt, int nzcnt, const double *rhs,
+                                           const char *sense, const int *rmatbeg, const int *rmatind,
+                                           const double *rmatval, char **rowname);
+VNTLIBAPI int VNTAPI VNTEgetnumusercuts(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTEgetnumlazyconstraints(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTEgetusercuts(VNTCENVptr env, VNTCLPptr lp, int *cuttype_p, VNTLONG *rcnt_p,
+                                     VNTLONG *nzcnt_p, double **rhs, char **sense, VNTLONG **rmatbeg, int **rmatind,
+                                     double **rmatval);
+VNTLIBAPI int VNTAPI VNTEgetlazyconstraints(VNTCENVptr env, VNTCLPptr lp, int *cuttype_p, VNTLONG *rcnt_p,
+                                            VNTLONG *nzcnt_p, double **rhs, char **sense, VNTLONG **rmatbeg,
+                                            int **rmatind, double **rmatval);
+VNTLIBAPI int VNTAPI VNTEgetusercutname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace, int *surplus_p,
+                                        int which);
+VNTLIBAPI int VNTAPI VNTEgetlazyconstraintname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace,
+                                               int *surplus_p, int which);
+VNTLIBAPI int VNTAPI VNTfreeusercuts(VNTENVptr env, VNTLPptr lp);
+VNTLIBAPI int VNTAPI VNTfreelazyconstraints(VNTENVptr env, VNTLPptr lp);
 /* Quadratic objective 1/2 x'Qx: Q given whole, column-wise. */
 VNTLIBAPI int VNTAPI VNTcopyquad(VNTENVptr env, VNTLPptr lp, const int *qmatbeg, const int *qmatcnt,
                                  const int *qmatind, const double *qmatval);

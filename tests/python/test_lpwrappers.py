@@ -691,6 +691,37 @@ IND_CASES = {
     "VNTXdelindconstrs": case_delindconstrs,
 }
 CASES.update(IND_CASES)
+
+
+# User cuts and lazy constraints on the fixture.
+def with_cuts(fx):
+    for add in (vnt.VNTXaddusercuts, vnt.VNTXaddlazyconstraints):
+        fx.test.assertEqual(add(fx.env, fx.lp, 1, 2, fx.dblock([3]), "L", fx.matrix([[[0, 1], [1.0, 2.0]]], 1),
+                                ["k"]), 0)
+
+
+def case_freecuts(name, count):
+    def case(fx):
+        with_cuts(fx)
+
+        def then(fx, args):
+            fx.test.assertEqual(getattr(vnt, count)(fx.env, fx.lp), 0)
+        return (fx.env, fx.lp), status_then(0, then)
+    return case
+
+
+CUT_CASES = {
+    "VNTXaddusercuts": lambda fx: ((fx.env, fx.lp, 1, 2, fx.dblock([4]), "G", fx.matrix([[[0, 1], [5.0, 6.0]]], 1),
+                                    ["uc"]), status_then(0, lp_has("uc: 5 x + 6 y >= 4"))),
+    "VNTXaddlazyconstraints": lambda fx: ((fx.env, fx.lp, 1, 2, fx.dblock([4]), "L",
+                                           fx.matrix([[[0, 1], [5.0, 6.0]]], 1), []),
+                                          status_then(0, lp_has("l1: 5 x + 6 y <= 4"))),
+    "VNTEgetnumusercuts": lambda fx: (with_cuts(fx), ((fx.env, fx.lp), result_is(1)))[1],
+    "VNTEgetnumlazyconstraints": lambda fx: (with_cuts(fx), ((fx.env, fx.lp), result_is(1)))[1],
+    "VNTXfreeusercuts": case_freecuts("VNTXfreeusercuts", "VNTEgetnumusercuts"),
+    "VNTXfreelazyconstraints": case_freecuts("VNTXfreelazyconstraints", "VNTEgetnumlazyconstraints"),
+}
+CASES.update(CUT_CASES)
 # Quadratic constraints, read from an LP file into the fixture:
 #   q1: x + x y <= 3,  q2: x^2 >= 1.
 def with_qc(fx):

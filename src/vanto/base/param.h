@@ -20,7 +20,25 @@ struct param_cbslot {
   void *func;
   void *handle;
 };
-constexpr int PARAM_MIP_CONTROL_SLOTS = 12;
+// The control-callback slots of mipparams::controlcb, one (function,
+// handle) pair each. The node and delete-node callbacks have two pairs: the
+// one the MIP search calls (64-bit node index / sequence number) and the
+// user's int form behind the library's adapter.
+enum param_control_slot {
+  PARAM_CB_BRANCH,
+  PARAM_CB_BRANCHNOSOLN,
+  PARAM_CB_CUT,
+  PARAM_CB_LAZY,
+  PARAM_CB_USERCUT,
+  PARAM_CB_HEURISTIC,
+  PARAM_CB_INCUMBENT,
+  PARAM_CB_SOLVE,
+  PARAM_CB_DELNODE,       // called by the search
+  PARAM_CB_DELNODE_USER,  // the user's int form
+  PARAM_CB_NODE,          // called by the search
+  PARAM_CB_NODE_USER,     // the user's int form
+  PARAM_MIP_CONTROL_SLOTS
+};
 
 #define PARAM_FIELD_INT(id) int32_t id;
 #define PARAM_FIELD_LONG(id) int64_t id;

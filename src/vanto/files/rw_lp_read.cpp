@@ -1258,12 +1258,8 @@ lp_prior lp_prior_of(const nameset *s) {
   if (!s) return {};
   return {util_names_array(s), util_names_count(s)};
 }
-lp_prior lp_prior_of_block(const rowblock *b) { return b ? lp_prior_of(b->names) : lp_prior{}; }
 
-template <class Set>
-lp_prior lp_prior_of_set(const Set *s) {
-  return s ? lp_prior_of_block(s->rows) : lp_prior{};
-}
+lp_prior lp_prior_of_set(const usercutset *s) { return s ? lp_prior_of(s->names) : lp_prior{}; }
 
 // Hands the user cuts, lazy constraints and indicators read to out: the
 // repeated columns of a row added up, default names numbered after the

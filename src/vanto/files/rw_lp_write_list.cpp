@@ -133,7 +133,7 @@ int rw_lp_write_cuts(vntenv *env, vntlp *lp, vntchannel *ch, const usercutset *s
   listing L;
   if (int st = L.open(env, lp)) return st;
   rw_wrows r{};
-  rw_view_rows(set ? set->rows : nullptr, &r);
+  rw_view_cutset(set, &r);
   rw_wnames dflt;
   char *const *names = r.names;
   if (!names && r.count > 0) {

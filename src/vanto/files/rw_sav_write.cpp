@@ -15,13 +15,6 @@
 
 namespace {
 
-bool has_rows(const usercutset *s) {
-  if (!s || !s->rows) return false;
-  rw_wrows r{};
-  rw_view_rows(s->rows, &r);
-  return r.count > 0;
-}
-
 // The error for data beyond the linear program and column types: SOS sets,
 // indicators, user cuts and lazy constraints 1017, a quadratic objective
 // 1018, quadratic constraints 1031; else 0. Such a problem is refused rather
@@ -29,8 +22,8 @@ bool has_rows(const usercutset *s) {
 int unsupported_data(const vntlp *lp) {
   const lpdata *d = lp->lpdata;
   const sosdata *sos = rw_prob_sos(lp);
-  if ((sos && sos->count > 0) || d->gconstrs || has_rows(rw_prob_usercuts(lp)) ||
-      has_rows(rw_prob_lazycons(lp)))
+  if ((sos && sos->count > 0) || d->gconstrs || mipext_count_user_cuts(lp) > 0 ||
+      mipext_count_lazy(lp) > 0)
     return 1017;
   if (const qpdata *q = rw_prob_qp(lp); q && ((q->qmat && q->qmat->qnnz > 0) || q->npend > 0)) return 1018;
   if (const qconstrstore *q = rw_prob_qconstrs(lp); q && q->count > 0) return 1031;

@@ -11,74 +11,17 @@
 #include "problem/prob_hooks.h"
 #include "files/rw_toolkit.h"
 #include "genc/ind_constr.h"
+#include "genc/mipext_cuts.h"
 #include "mip/mip_data.h"
 
 namespace {
 
-void free_cutset(usercutset **sp) {
-  if (!*sp) return;
-  rw_rowblock_free(&(*sp)->rows);
-  mem_free(sp);
-}
-void free_usercuts(vntenv *, vntlp *lp) { free_cutset(&lp->lpdata->usercuts); }
-void free_lazycons(vntenv *, vntlp *lp) { free_cutset(&lp->lpdata->lazycons); }
-
-// A copy of a row block (rows, entries, indicator columns, names).
-int copy_rowblock(vntenv *env, const rowblock *src, rowblock **out) {
-  int st = 0;
-  const int letter = src->names ? src->names->letter : 'c';
-  rowblock *b = rw_rowblock_create(src->nrows, src->nnz, letter, src->indcol != nullptr, &st);
-  if (!b) return st ? st : 1001;
-  const size_t m = size_t(src->nrows), nz = size_t(src->nnz);
-  if (m > 0) {
-    std::memcpy(b->beg, src->beg, (m + 1) * sizeof(int64_t));
-    std::memcpy(b->sense, src->sense, m);
-    std::memcpy(b->rhs, src->rhs, m * sizeof(double));
-    if (src->indcol) {
-      std::memcpy(b->indcol, src->indcol, m * sizeof(int32_t));
-      std::memcpy(b->indtype, src->indtype, m * sizeof(int32_t));
-    }
-  }
-  if (nz > 0) {
-    std::memcpy(b->ind, src->ind, nz * sizeof(int32_t));
-    std::memcpy(b->val, src->val, nz * sizeof(double));
-  }
-  b->nrows = src->nrows;
-  b->nnz = src->nnz;
-  const bool named = src->names && util_names_count(src->names) >= src->nrows;
-  st = util_names_add(b->names, src->nrows, named ? util_names_array(src->names) : nullptr, env_clock(env));
-  if (st) {
-    rw_rowblock_free(&b);
-    return st;
-  }
-  *out = b;
-  return 0;
-}
-
-// Copies the user cuts and lazy constraints of src into dst (a clone): the
-// previous ones of dst are replaced. Indicators are general constraints and
-// are copied with the general-constraint table.
-int copy_model_stores(vntenv *env, vntlp *dst, const vntlp *src) {
-  const lpdata *s = src->lpdata;
-  struct part {
-    rowblock *from;
-    prob_ext_id id;
-  } parts[] = {{s->usercuts ? s->usercuts->rows : nullptr, PEXT_usercuts},
-               {s->lazycons ? s->lazycons->rows : nullptr, PEXT_lazycons}};
-  for (const part &p : parts) {
-    if (!p.from) continue;
-    rowblock *rows = nullptr;
-    if (int st = copy_rowblock(env, p.from, &rows)) return st;
-    usercutset *rec = static_cast<usercutset *>(mem_calloc(1, sizeof(usercutset)));
-    if (!rec) {
-      rw_rowblock_free(&rows);
-      return 1001;
-    }
-    prob_ext_free(env, dst, p.id);
-    rec->rows = rows;
-    (p.id == PEXT_usercuts ? dst->lpdata->usercuts : dst->lpdata->lazycons) = rec;
-  }
-  return 0;
+// Appends the rows of a reader's block to one of the problem's sets.
+int take_cut_rows(vntenv *env, vntlp *lp, usercutset **set, const rowblock *b, int letter) {
+  if (!b || b->nrows <= 0) return 0;
+  const bool named = b->names && util_names_count(b->names) >= b->nrows;
+  return mipext_cutset_append(env, lp, set, b->nrows, b->nnz, b->rhs, b->sense, b->beg, b->ind, b->val,
+                              named ? util_names_array(b->names) : nullptr, letter);
 }
 
 // Adds the indicator rows of a reader's block to the problem's
@@ -98,22 +41,9 @@ int take_indicators(vntenv *env, vntlp *lp, const rowblock *b) {
 
 }  // namespace
 
-void rw_stores_install() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    prob_hooks &h = prob_hooks_get();
-    h.free_ext[PEXT_usercuts] = free_usercuts;
-    h.free_ext[PEXT_lazycons] = free_lazycons;
-    h.copy_model_stores = copy_model_stores;
-  });
-}
-
-namespace {
-// Installed while the library loads, before a thread of the host process
-// can make or solve a problem: the process-wide hook table is written once
-// and only read afterwards, so environments in several threads share it safely.
-[[maybe_unused]] const bool g_hooks_installed = (rw_stores_install(), true);
-}  // namespace
+// The cut sets install their hooks while the library loads (genc/); this
+// makes sure of them before the stores are used.
+void rw_stores_install() { mipext_cuts_install(); }
 
 void rw_stores_free_all(vntenv *env, vntlp *lp) {
   rw_stores_install();
@@ -128,16 +58,8 @@ int rw_stores_take(vntenv *env, vntlp *lp, filemodel *m) {
   lpdata *d = lp->lpdata;
   // Everything is allocated first, so a failure stores nothing.
   char *ctype = nullptr;
-  usercutset *cuts = nullptr, *lazy = nullptr;
-  bool ok = true;
-  if (m->ctype) ok = (ctype = static_cast<char *>(mem_alloc(size_t(d->colspace > 0 ? d->colspace : 1)))) != nullptr;
-  if (ok && m->usercuts) ok = (cuts = static_cast<usercutset *>(mem_calloc(1, sizeof(usercutset)))) != nullptr;
-  if (ok && m->lazycons) ok = (lazy = static_cast<usercutset *>(mem_calloc(1, sizeof(usercutset)))) != nullptr;
-  if (!ok) {
-    for (void *p : {static_cast<void *>(ctype), static_cast<void *>(cuts), static_cast<void *>(lazy)})
-      mem_free_raw(p);
+  if (m->ctype && !(ctype = static_cast<char *>(mem_alloc(size_t(d->colspace > 0 ? d->colspace : 1)))))
     return 1001;
-  }
   rw_stores_free_all(env, lp);
   prob_ext_free(env, lp, PEXT_sos);
   mem_free(&d->ctype);
@@ -153,8 +75,15 @@ int rw_stores_take(vntenv *env, vntlp *lp, filemodel *m) {
     const char *const *names = named ? util_names_array(m->sosnames) : nullptr;
     st = mipdata_copy_sos(env, lp, m->nsos, m->nsosmem, m->sostype, m->sosbeg, m->sosind, m->soswt, names);
   }
-  if (cuts) cuts->rows = m->usercuts, m->usercuts = nullptr, d->usercuts = cuts;
-  if (lazy) lazy->rows = m->lazycons, m->lazycons = nullptr, d->lazycons = lazy;
+  // The readers' cut rows join the problem's sets through the append of the
+  // sets, with its checks; a failure there is kept unless one came first.
+  for (int part = 0; part < 2; ++part) {
+    rowblock **b = part == 0 ? &m->usercuts : &m->lazycons;
+    int cst = take_cut_rows(env, lp, part == 0 ? &d->usercuts : &d->lazycons, *b,
+                            part == 0 ? MIPEXT_USERCUT_LETTER : MIPEXT_LAZY_LETTER);
+    if (!st) st = cst;
+    rw_rowblock_free(b);
+  }
   if (!st && m->indicators) {
     st = take_indicators(env, lp, m->indicators);
     rw_rowblock_free(&m->indicators);
@@ -167,7 +96,5 @@ int rw_stores_take(vntenv *env, vntlp *lp, filemodel *m) {
 }
 
 const sosdata *rw_prob_sos(const vntlp *lp) { return lp->lpdata->sos; }
-const usercutset *rw_prob_usercuts(const vntlp *lp) { return lp->lpdata->usercuts; }
-const usercutset *rw_prob_lazycons(const vntlp *lp) { return lp->lpdata->lazycons; }
 const qpdata *rw_prob_qp(const vntlp *lp) { return lp->qp; }
 const qconstrstore *rw_prob_qconstrs(const vntlp *lp) { return lp->qc; }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "files/rw_model.h"
+#include "genc/mipext_cuts.h"
 #include "mip/mip_sos.h"
 #include "qp/qp_store.h"
 
@@ -16,11 +17,7 @@ struct vntlp;
 struct rowblock;
 struct nameset;
 
-// User cuts or lazy constraints: rows with sense, right-hand side, names.
-struct usercutset {
-  rowblock *rows;
-};
-// Installs the free functions of the stores in the problem's hooks.
+// Makes sure the free functions of the stores are in the problem's hooks.
 void rw_stores_install();
 // Frees every store of the problem.
 void rw_stores_free_all(vntenv *env, vntlp *lp);
@@ -36,7 +33,5 @@ int rw_stores_take(vntenv *env, vntlp *lp, filemodel *m);
 
 // Queries.
 const sosdata *rw_prob_sos(const vntlp *lp);
-const usercutset *rw_prob_usercuts(const vntlp *lp);
-const usercutset *rw_prob_lazycons(const vntlp *lp);
 const qpdata *rw_prob_qp(const vntlp *lp);
 const qconstrstore *rw_prob_qconstrs(const vntlp *lp);

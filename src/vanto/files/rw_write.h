@@ -148,6 +148,8 @@ int rw_lp_write_objective(vntenv *env, vntlp *lp, vntchannel *ch);
 // for none.
 struct rowblock;
 void rw_view_rows(const rowblock *b, rw_wrows *r);
+// The rows of a user-cut or lazy-constraint set as a view; all zero for none.
+void rw_view_cutset(const usercutset *s, rw_wrows *r);
 
 // Writes a reader result as a file of the given writer type ("LP", "MPS",
 // "RLP", "REW", ...): used to write what a reader keeps before it reaches a

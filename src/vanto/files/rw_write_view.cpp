@@ -27,6 +27,18 @@ void rw_view_rows(const rowblock *b, rw_wrows *r) {
   r->names = b->names && util_names_count(b->names) >= b->nrows ? util_names_array(b->names) : nullptr;
 }
 
+void rw_view_cutset(const usercutset *s, rw_wrows *r) {
+  *r = rw_wrows{};
+  if (!s || !s->begin) return;
+  r->count = s->count;
+  r->beg = s->begin;
+  r->ind = s->index;
+  r->val = s->value;
+  r->sense = s->sense;
+  r->rhs = s->rhs;
+  r->names = s->names && util_names_count(s->names) >= s->count ? util_names_array(s->names) : nullptr;
+}
+
 namespace {
 
 template <class T> T *view_own(rw_wview *v, int slot, int64_t n) {
@@ -156,10 +168,10 @@ int rw_view_from_problem(vntenv *env, vntlp *lp, rw_wview *v) {
     v->qc = q->records;
     v->qcname = q->names && util_names_count(q->names) >= q->count ? util_names_array(q->names) : nullptr;
   }
-  const usercutset *cuts = rw_prob_usercuts(lp), *lazy = rw_prob_lazycons(lp);
+  const usercutset *cuts = lp->lpdata->usercuts, *lazy = lp->lpdata->lazycons;
   if (int st = view_indicators(lp, v)) return st;
-  rw_view_rows(cuts ? cuts->rows : nullptr, &v->cuts);
-  rw_view_rows(lazy ? lazy->rows : nullptr, &v->lazy);
+  rw_view_cutset(cuts, &v->cuts);
+  rw_view_cutset(lazy, &v->lazy);
   v->hascuts = cuts != nullptr;
   v->haslazy = lazy != nullptr;
   return 0;

@@ -164,7 +164,7 @@ TEST_F(RwListTest, QuadraticConstraintsIndicatorsAndCuts) {
   EXPECT_EQ(errors, "");  // the caller reports
 
   out.clear();
-  ASSERT_EQ(rw_lp_write_cuts(env, lp, ch(), rw_prob_usercuts(lp), 'u'), 0);
+  ASSERT_EQ(rw_lp_write_cuts(env, lp, ch(), lp->lpdata->usercuts, 'u'), 0);
   EXPECT_EQ(out, " u1: x + z <= 8\n");
   out.clear();
   ASSERT_EQ(rw_lp_write_cuts(env, lp, ch(), nullptr, 'l'), 0);

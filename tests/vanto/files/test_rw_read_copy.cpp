@@ -44,9 +44,8 @@ TEST_F(RwReadCopy, LoadsEveryPart) {
   EXPECT_EQ(d->nintcols, 2);
   ASSERT_NE(rw_prob_sos(lp), nullptr);
   EXPECT_EQ(rw_prob_sos(lp)->count, 1);
-  ASSERT_NE(rw_prob_usercuts(lp), nullptr);
-  EXPECT_EQ(rw_prob_usercuts(lp)->rows->nrows, 1);
-  ASSERT_NE(rw_prob_lazycons(lp), nullptr);
+  EXPECT_EQ(VNTEgetnumusercuts(env, lp), 1);
+  EXPECT_EQ(VNTEgetnumlazyconstraints(env, lp), 1);
   ASSERT_EQ(VNTgetnumindconstrs(env, lp), 1);
   int indcol = -1, sur = 0;
   EXPECT_EQ(VNTEgetindicator(env, lp, &indcol, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, &sur, nullptr,
@@ -64,7 +63,8 @@ TEST_F(RwReadCopy, LoadsEveryPart) {
   d = lp->lpdata;
   EXPECT_EQ(d->ctype, nullptr);
   EXPECT_EQ(rw_prob_sos(lp), nullptr);
-  EXPECT_EQ(rw_prob_usercuts(lp), nullptr);
+  EXPECT_EQ(d->usercuts, nullptr);
+  EXPECT_EQ(d->lazycons, nullptr);
   EXPECT_EQ(d->gconstrs, nullptr);
   EXPECT_EQ(rw_prob_qp(lp), nullptr);
   EXPECT_EQ(rw_prob_qconstrs(lp), nullptr);

@@ -764,8 +764,11 @@ TEST_F(RwSavTest, OlderLayoutInBothByteOrders) {
     ASSERT_TRUE(back->qc && back->qc->count == 1);
     EXPECT_STREQ(util_names_get(back->qc->names, 0), "q1");
     EXPECT_EQ(back->qc->records[0]->quadnzcnt, 1);
-    ASSERT_TRUE(d->usercuts && d->usercuts->rows && d->usercuts->rows->nrows == 1);
-    EXPECT_STREQ(util_names_get(d->usercuts->rows->names, 0), "u1");
+    ASSERT_TRUE(d->usercuts && d->usercuts->count == 1);
+    char cutname[8] = {};
+    int cutsur = 0;
+    EXPECT_EQ(VNTEgetusercutname(env, back, cutname, 8, &cutsur, 0), 0);
+    EXPECT_STREQ(cutname, "u1");
     ASSERT_EQ(VNTgetnumindconstrs(env, back), 1);
     char nm[8] = {};
     int sur = 0, nz = 0, li[2] = {-1, -1};

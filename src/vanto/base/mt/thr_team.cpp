@@ -44,9 +44,14 @@ int thr_count_rule(const thr_count_inputs *in, int use, int *mode) {
 }
 
 namespace {
-// Whether any MIP, LP or network callback is set. The callback slots are not
-// part of the environment yet, so none is set.
-int thr_callbacks_set(const vntenv *) { return 0; }
+// Whether any control callback of the MIP search is set: the search then
+// runs on one thread unless the thread parameters ask for more.
+int thr_callbacks_set(const vntenv *env) {
+  if (!env || !env->mip) return 0;
+  for (const param_cbslot &s : env->mip->controlcb)
+    if (s.func) return 1;
+  return 0;
+}
 }  // namespace
 
 thr_count_inputs thr_count_inputs_of(const vntenv *env) {

@@ -1,0 +1,30 @@
+// SAV items of indicator constraints, user cuts and lazy constraints: the
+// indicators in the file element, the two sets inside the MIP-data section.
+#pragma once
+
+struct savcodec;
+struct vntenv;
+struct vntlp;
+
+constexpr int SAV_TAG_INDICATORS = 7;
+constexpr int SAV_TAG_USERCUTS = 13;
+constexpr int SAV_TAG_LAZY = 14;
+
+// Write the set's item (nothing without a set): the row block, then the
+// name set when the set has names. Codec statuses are returned unchanged.
+int mipext_sav_write_usercuts(savcodec *c, const vntlp *lp);
+int mipext_sav_write_lazy(savcodec *c, const vntlp *lp);
+// Read one item and append its rows to the problem's set (lazy constraints
+// raise change kind 17 first). 1561 for a name set that does not match the
+// rows; the append's checks hold the indices and senses read.
+int mipext_sav_read_usercuts(savcodec *c, vntenv *env, vntlp *lp);
+int mipext_sav_read_lazy(savcodec *c, vntenv *env, vntlp *lp);
+
+// Indicator constraints of the general-constraint table as one item: count,
+// nonzeros, columns, signed types (negative when complemented), rhs,
+// senses, begins, ends, indices, values, names when present.
+int ind_sav_write(savcodec *c, const vntlp *lp);
+// Reads the item when the next element is one (0 otherwise) and adds the
+// constraints one by one; counts, begins and ends are checked against the
+// data present (1561); constraints added before a failure stay.
+int ind_sav_read(savcodec *c, vntenv *env, vntlp *lp);

@@ -1,0 +1,145 @@
+// The SAV items of user cuts and lazy constraints: written into a codec and
+// read back into another problem, named and nameless sets answer the same
+// queries; a truncated item is a read error, never a crash.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "genc/mipext_cuts.h"
+#include "problem/prob_lp.h"
+#include "prob_test_env.h"
+#include "sav/sav_codec.h"
+#include "sav/sav_cuts.h"
+#include "sav_testutil.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+class SavCuts : public ProbEnv {
+ protected:
+  VNTLPptr make(const char *name) {
+    int st = 0;
+    VNTLPptr p = VNTcreateprob(env, &st, name);
+    EXPECT_EQ(st, 0);
+    double obj[3] = {1, 1, 1}, lb[3] = {0, 0, 0}, ub[3] = {5, 5, 5};
+    EXPECT_EQ(VNTnewcols(env, p, 3, obj, lb, ub, nullptr, nullptr), 0);
+    return p;
+  }
+  void TearDown() override {
+    for (VNTLPptr *p : {&lp, &back})
+      if (*p) VNTfreeprob(env, p);
+    ProbEnv::TearDown();
+  }
+  // Every row of a set as text: sense, rhs, entries, name.
+  std::string dump(VNTLPptr p, bool lazy) {
+    int type = 0;
+    VNTLONG rcnt = 0, nz = 0;
+    double *rhs = nullptr, *val = nullptr;
+    char *sense = nullptr;
+    VNTLONG *beg = nullptr;
+    int *ind = nullptr;
+    EXPECT_EQ(lazy ? VNTEgetlazyconstraints(env, p, &type, &rcnt, &nz, &rhs, &sense, &beg, &ind, &val)
+                   : VNTEgetusercuts(env, p, &type, &rcnt, &nz, &rhs, &sense, &beg, &ind, &val),
+              0);
+    std::string out;
+    for (VNTLONG i = 0; i < rcnt; ++i) {
+      char nm[32] = {};
+      int sur = 0;
+      EXPECT_EQ(lazy ? VNTEgetlazyconstraintname(env, p, nm, 32, &sur, int(i))
+                     : VNTEgetusercutname(env, p, nm, 32, &sur, int(i)),
+                0);
+      out += std::string(nm) + ":" + sense[i] + std::to_string(rhs[i]) + "[";
+      for (VNTLONG k = beg[i]; k < beg[i + 1]; ++k) out += std::to_string(ind[k]) + "*" + std::to_string(val[k]) + " ";
+      out += "]\n";
+    }
+    return out;
+  }
+  VNTLPptr lp = nullptr, back = nullptr;
+};
+
+TEST_F(SavCuts, ItemsRoundTrip) {
+  lp = make("a");
+  double rhs[3] = {4, 5, 6};
+  int beg[3] = {0, 2, 2}, ind[3] = {0, 2, 1};
+  double val[3] = {1.5, -2, 3};
+  const char *names[3] = {"p", "q", "r"};
+  ASSERT_EQ(VNTaddusercuts(env, lp, 3, 3, rhs, "LGE", beg, ind, val, const_cast<char **>(names)), 0);
+  ASSERT_EQ(VNTaddlazyconstraints(env, lp, 3, 3, rhs, "EGL", beg, ind, val, nullptr), 0);
+  MemCodec m;
+  m.c.env = env;
+  ASSERT_EQ(mipext_sav_write_usercuts(&m.c, lp), 0);
+  ASSERT_EQ(mipext_sav_write_lazy(&m.c, lp), 0);
+  m.finish();
+  back = make("b");
+  savcodec *c = m.read();
+  ASSERT_EQ(mipext_sav_read_usercuts(c, env, back), 0);
+  ASSERT_EQ(mipext_sav_read_lazy(c, env, back), 0);
+  EXPECT_EQ(dump(back, false), dump(lp, false));
+  EXPECT_EQ(dump(back, true), dump(lp, true));
+  EXPECT_FALSE(back->lpdata->lazycons->names);  // a nameless set stays nameless
+  // Every truncation of the octets is a read error.
+  const std::vector<unsigned char> whole = m.data;
+  for (size_t n = 0; n + 1 < whole.size(); ++n) {
+    VNTLPptr t = make("t");
+    m.data.assign(whole.begin(), whole.begin() + long(n));
+    savcodec *tc = m.read();
+    int st = mipext_sav_read_usercuts(tc, env, t);
+    if (!st) st = mipext_sav_read_lazy(tc, env, t);
+    EXPECT_NE(st, 0) << "truncated at " << n;
+    VNTfreeprob(env, &t);
+  }
+}
+
+// Indicator constraints, named and nameless, read back answer the same
+// queries; every truncation is a read error.
+TEST_F(SavCuts, IndicatorItemRoundTrip) {
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named" : "nameless");
+    lp = make("a");
+    int ind[2] = {1, 2};
+    double val[2] = {2, -1};
+    ASSERT_EQ(VNTaddindconstr(env, lp, 0, 1, 2, 3.0, 'L', ind, val, named ? "first" : nullptr), 0);
+    ASSERT_EQ(VNTEaddindconstr(env, lp, 1, 0, 1, -1.0, 'E', ind, val, 3, named ? "second" : nullptr), 0);
+    MemCodec m;
+    m.c.env = env;
+    ASSERT_EQ(ind_sav_write(&m.c, lp), 0);
+    m.finish();
+    back = make("b");
+    ASSERT_EQ(ind_sav_read(m.read(), env, back), 0);
+    ASSERT_EQ(VNTgetnumindconstrs(env, back), 2);
+    for (int i = 0; i < 2; ++i) {
+      int col[2], comp[2], nz[2], type[2], li[2][2] = {}, sur = 0;
+      double rhs[2], lv[2][2] = {};
+      char sense[2];
+      VNTLPptr ps[2] = {lp, back};
+      for (int k = 0; k < 2; ++k)
+        ASSERT_EQ(VNTEgetindicator(env, ps[k], &col[k], &comp[k], &nz[k], &rhs[k], &sense[k], li[k], lv[k], 2, &sur,
+                                   &type[k], i),
+                  0);
+      EXPECT_EQ(col[0], col[1]);
+      EXPECT_EQ(comp[0], comp[1]);
+      EXPECT_EQ(nz[0], nz[1]);
+      EXPECT_EQ(type[0], type[1]);
+      EXPECT_EQ(rhs[0], rhs[1]);
+      EXPECT_EQ(sense[0], sense[1]);
+      EXPECT_EQ(li[0][0], li[1][0]);
+      EXPECT_EQ(lv[0][1], lv[1][1]);
+      char n0[16] = {}, n1[16] = {};
+      const int s0 = VNTgetindconstrname(env, lp, n0, 16, &sur, i), s1 = VNTgetindconstrname(env, back, n1, 16, &sur, i);
+      EXPECT_EQ(s0, s1);
+      EXPECT_STREQ(n0, n1);
+    }
+    const std::vector<unsigned char> whole = m.data;
+    for (size_t n = 1; n + 1 < whole.size(); ++n) {
+      VNTLPptr t = make("t");
+      m.data.assign(whole.begin(), whole.begin() + long(n));
+      EXPECT_NE(ind_sav_read(m.read(), env, t), 0) << "truncated at " << n;
+      VNTfreeprob(env, &t);
+    }
+    VNTfreeprob(env, &lp);
+    VNTfreeprob(env, &back);
+  }
+}
+
+}  // namespace
