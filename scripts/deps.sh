@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config libicu-dev libexpat1-dev zlib1g-dev libbz2-dev
-      libgtest-dev python3-dev libopenblas-serial-dev)
+      libgtest-dev python3-dev libopenblas-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

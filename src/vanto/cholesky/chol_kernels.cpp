@@ -4,30 +4,68 @@
 // (dgemm, dtrsm) or by the own 28-wide kernels for large ones.
 #include <emmintrin.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "base/util_detclock.h"
 #include "cholesky/chol_numeric.h"
-
-extern "C" {
-// CBLAS of the linked OpenBLAS (declared here so that no particular cblas.h
-// of the system's alternatives is needed).
-void cblas_dgemm(int order, int transa, int transb, int m, int n, int k, double alpha, const double *a, int lda,
-                 const double *b, int ldb, double beta, double *c, int ldc);
-void cblas_dtrsm(int order, int side, int uplo, int transa, int diag, int m, int n, double alpha, const double *a,
-                 int lda, double *b, int ldb);
-void openblas_set_num_threads(int n);
-}
 
 namespace {
 
 constexpr int CblasColMajor = 102, CblasNoTrans = 111, CblasTrans = 112, CblasLower = 122, CblasUnit = 132,
               CblasLeft = 141;
 
-// The engine calls BLAS from its own worker threads: OpenBLAS keeps to the
-// calling thread, once, while the library loads.
-[[maybe_unused]] const bool g_blas_single = (openblas_set_num_threads(1), true);
+// OpenBLAS is opened when the first factorization sets up its engine, not
+// linked: the library starts a pool of threads as soon as it is loaded, which
+// a program (or a Python import) that never factors should not pay for. Its
+// threaded build is the one used, since the engine calls it from its own
+// worker threads at once (the single-threaded build shares one work buffer
+// between callers); it is held to the calling thread. Without it the own
+// kernels do the work.
+using dgemm_fn = void (*)(int order, int transa, int transb, int m, int n, int k, double alpha, const double *a,
+                          int lda, const double *b, int ldb, double beta, double *c, int ldc);
+using dtrsm_fn = void (*)(int order, int side, int uplo, int transa, int diag, int m, int n, double alpha,
+                          const double *a, int lda, double *b, int ldb);
+std::atomic<dgemm_fn> g_dgemm{nullptr};
+std::atomic<dtrsm_fn> g_dtrsm{nullptr};
+std::once_flag g_blas_once;
+
+void blas_open() {
+  void *h = nullptr;
+  for (const char *name : {VANTO_OPENBLAS_PATH, "libopenblas.so.0"}) {
+    if (*name && (h = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
+  }
+  if (!h) return;
+  auto set_threads = reinterpret_cast<void (*)(int)>(dlsym(h, "openblas_set_num_threads"));
+  auto gemm = reinterpret_cast<dgemm_fn>(dlsym(h, "cblas_dgemm"));
+  auto trsm = reinterpret_cast<dtrsm_fn>(dlsym(h, "cblas_dtrsm"));
+  if (!set_threads || !gemm || !trsm) {
+    dlclose(h);
+    return;
+  }
+  set_threads(1);
+  g_dtrsm.store(trsm, std::memory_order_release);
+  g_dgemm.store(gemm, std::memory_order_release);
+}
+
+bool blas_available() {
+  std::call_once(g_blas_once, blas_open);
+  return g_dgemm.load(std::memory_order_acquire) != nullptr;
+}
+
+void cblas_dgemm(int order, int transa, int transb, int m, int n, int k, double alpha, const double *a, int lda,
+                 const double *b, int ldb, double beta, double *c, int ldc) {
+  g_dgemm.load(std::memory_order_acquire)(order, transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+}
+
+void cblas_dtrsm(int order, int side, int uplo, int transa, int diag, int m, int n, double alpha, const double *a,
+                 int lda, double *b, int ldb) {
+  g_dtrsm.load(std::memory_order_acquire)(order, side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb);
+}
 
 thread_local uint64_t t_pair_calls = 0;
 thread_local uint64_t t_scalar_calls = 0;
@@ -107,8 +145,9 @@ void chol_kernel_counts(uint64_t *pair, uint64_t *scalar) {
 }
 
 int chol_kernel_flags(int h3026) {
-  if (h3026 == 0) return (chol_kernels_available() ? CHOL_KF_PAIR : 0) | CHOL_KF_BLAS;
-  if (h3026 > 0) return h3026 & 3;
+  const int blas = blas_available() ? CHOL_KF_BLAS : 0;
+  if (h3026 == 0) return (chol_kernels_available() ? CHOL_KF_PAIR : 0) | blas;
+  if (h3026 > 0) return h3026 & 3 & (blas | ~CHOL_KF_BLAS);
   return 0;
 }
 
