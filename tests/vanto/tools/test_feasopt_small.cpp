@@ -51,7 +51,11 @@ class FeasoptSmall : public ::testing::Test {
                         ind.data(), val.data(), d.lb.data(), d.ub.data(), d.rng.empty() ? nullptr : d.rng.data()),
               0);
   }
-  std::string text() { return lp_text(env, lp, ::testing::TempDir() + "feasopt_small.lp"); }
+  // One file per test: ctest runs the tests of this fixture in parallel.
+  std::string text() {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return lp_text(env, lp, ::testing::TempDir() + "feasopt_small_" + name + ".lp");
+  }
   double objval() {
     double v = NAN;
     EXPECT_EQ(VNTgetobjval(env, lp, &v), 0);
