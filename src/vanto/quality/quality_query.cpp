@@ -73,9 +73,30 @@ int constraint_measure(vntlp *lp, qkernel k, qtriple *t) {
 double pick(const qtriple &t, qpick p) { return (p == qpick::sum || p == qpick::sum_viol) ? t.total : t.max; }
 const qtriple &side(const qpair &p, bool scaled) { return scaled ? p.scaled : p.unscaled; }
 
+// The kernels that measure one vector: the first of their pairs holds the
+// figure; false for the kernels each query treats its own way.
+bool pair_kernel(vntenv *env, vntlp *lp, const double *x, qkernel k, qpair *a, int *status) {
+  qpair b;
+  switch (k) {
+    case qkernel::primal_res: *status = quality_primal_residual(env, lp, x, a); return true;
+    case qkernel::dual_res: *status = quality_dual_residual(env, lp, a); return true;
+    case qkernel::x: *status = quality_x(env, lp, x, a, &b); return true;
+    case qkernel::slack: *status = quality_slack(env, lp, x, a, &b); return true;
+    case qkernel::pi: *status = quality_pi(env, lp, a, &b); return true;
+    case qkernel::red_cost: *status = quality_reduced_cost(env, lp, a, &b); return true;
+    default: return false;
+  }
+}
+
 int dbl_body(vntenv *env, vntlp *lp, double *quality, const quality_id_row &r, const double *x) {
   if (int st = absent_kind(lp, r.need)) return st;
   qpair a, b;
+  int status = 0;
+  if (pair_kernel(env, lp, x, r.kernel, &a, &status)) {
+    if (status) return status;
+    *quality = pick(side(a, r.scaled), r.pick);
+    return 0;
+  }
   switch (r.kernel) {
     case qkernel::primal_infeas: {
       if (int st = quality_x(env, lp, x, &b, &a)) return st;
@@ -104,24 +125,6 @@ int dbl_body(vntenv *env, vntlp *lp, double *quality, const quality_id_row &r, c
       *quality = pick(t, r.pick);
       return 0;
     }
-    case qkernel::primal_res:
-      if (int st = quality_primal_residual(env, lp, x, &a)) return st;
-      break;
-    case qkernel::dual_res:
-      if (int st = quality_dual_residual(env, lp, &a)) return st;
-      break;
-    case qkernel::x:
-      if (int st = quality_x(env, lp, x, &a, &b)) return st;
-      break;
-    case qkernel::slack:
-      if (int st = quality_slack(env, lp, x, &a, &b)) return st;
-      break;
-    case qkernel::pi:
-      if (int st = quality_pi(env, lp, &a, &b)) return st;
-      break;
-    case qkernel::red_cost:
-      if (int st = quality_reduced_cost(env, lp, &a, &b)) return st;
-      break;
     case qkernel::kappa: return quality_estimate_condition(env, lp, quality);
     case qkernel::exact_kappa: return quality_exact_condition(env, lp, quality);
     case qkernel::qc_residual:
@@ -135,9 +138,9 @@ int dbl_body(vntenv *env, vntlp *lp, double *quality, const quality_id_row &r, c
     case qkernel::comp_slack:
     case qkernel::obj_gap:
     case qkernel::kappa_stats: return k_no_barrier;  // answered by absent_kind
+    default: break;
   }
-  *quality = pick(side(a, r.scaled), r.pick);
-  return 0;
+  return k_bad_argument;
 }
 
 // Index of the combined maximum: the row part first, the column part
@@ -150,6 +153,12 @@ int mixed_index(const qtriple &row, const qtriple &col) {
 int int_body(vntenv *env, vntlp *lp, int *index, const quality_id_row &r, const double *x) {
   if (int st = absent_kind(lp, r.need)) return st;
   qpair a, b;
+  int status = 0;
+  if (pair_kernel(env, lp, x, r.kernel, &a, &status)) {
+    if (status) return status;
+    *index = int(side(a, r.scaled).index);
+    return 0;
+  }
   switch (r.kernel) {
     case qkernel::primal_infeas: {
       qpair rv, cv;
@@ -171,24 +180,6 @@ int int_body(vntenv *env, vntlp *lp, int *index, const quality_id_row &r, const 
       *index = int(t.index);
       return st;
     }
-    case qkernel::primal_res:
-      if (int st = quality_primal_residual(env, lp, x, &a)) return st;
-      break;
-    case qkernel::dual_res:
-      if (int st = quality_dual_residual(env, lp, &a)) return st;
-      break;
-    case qkernel::x:
-      if (int st = quality_x(env, lp, x, &a, &b)) return st;
-      break;
-    case qkernel::slack:
-      if (int st = quality_slack(env, lp, x, &a, &b)) return st;
-      break;
-    case qkernel::pi:
-      if (int st = quality_pi(env, lp, &a, &b)) return st;
-      break;
-    case qkernel::red_cost:
-      if (int st = quality_reduced_cost(env, lp, &a, &b)) return st;
-      break;
     case qkernel::qc_residual:
     case qkernel::qc_slack:
     case qkernel::ind_infeas: {
@@ -199,8 +190,6 @@ int int_body(vntenv *env, vntlp *lp, int *index, const quality_id_row &r, const 
     }
     default: return k_bad_argument;
   }
-  *index = int(side(a, r.scaled).index);
-  return 0;
 }
 
 template <class F> int guarded(F body) {
