@@ -128,10 +128,13 @@ void mipbr_degradation_estimates(vntenv *env, vntlp *lp, const mipsearchctx *ctx
   }
   const double t = ctx->lp.epint;
   if (f > t && f < 1.0 - t) {
+    // The ratio rows name a side by the bound the basic variable leaves at:
+    // leaving at the upper bound is the move up, at the lower bound the
+    // move down, which is what the down child asks of the column.
     const int32_t pos = ctx->frac_cols[k];
     double d = 0.0, u = 0.0;
     int ds = 0, us = 0;
-    spx_dual_ratio_rows(env, lp, &pos, 1, &d, &u, nullptr, nullptr, &ds, &us);
+    spx_dual_ratio_rows(env, lp, &pos, 1, &u, &d, nullptr, nullptr, &us, &ds);
     *down = d * f;
     *up = u * (1.0 - f);
   }

@@ -83,7 +83,9 @@ int mipbr_pseudo_reduced_scores(vntenv *env, vntlp *lp, mipstate *state, mipsear
   const double s = d->objsen;
   const double *neg = ctx->rowvec_1, *pos = ctx->rowvec_2;
   uint64_t work = 0;
-  for (int32_t k = 0; k < nf; ++k) {
+  // Without current duals (the LP is not optimal) there are no reduced
+  // costs to bound: the scores stay the pseudo-cost part.
+  for (int32_t k = 0; k < nf && ctx->duals_cached; ++k) {
     if (down[k] < 0) continue;
     const int32_t j = mipbr_candidate_column(lp, ctx, k, nf);
     if (j < 0 || j >= d->ncols) continue;
@@ -103,13 +105,13 @@ int mipbr_pseudo_reduced_scores(vntenv *env, vntlp *lp, mipstate *state, mipsear
       }
     }
     const double kj = qry_colfac(d, j);
-    down[k] += kj * f * V + 1e-4;
-    up[k] += kj * (1.0 - f) * U + 1e-4;
+    down[k] += kj * f * V;
+    up[k] += kj * (1.0 - f) * U;
     work += 4 * uint64_t(e - b) + 1;
   }
-  // Indicator candidates: their own estimates come with the indicator
-  // branching; until then only the common offset.
-  for (int32_t k = nf; k < n; ++k) {
+  // Every candidate gets the common offset; indicator candidates get their
+  // own estimates with the indicator branching.
+  for (int32_t k = 0; k < n; ++k) {
     if (down[k] < 0) continue;
     down[k] += 1e-4;
     up[k] += 1e-4;
