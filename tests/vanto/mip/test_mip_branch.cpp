@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "mip_testutil.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_records.h"
+#include "test_data_dir.h"
 
 namespace {
 
@@ -679,5 +681,71 @@ TEST_F(MipBranch, ChildRecords) {
   mip_children_free(&arr, cap, env_clock(env));
   EXPECT_EQ(arr, nullptr);
 }
+
+}  // namespace
+
+// ---- the root LPs of MIPLIB models ------------------------------------------------------
+
+namespace {
+
+class MipBranchMiplib : public MipBranch, public ::testing::WithParamInterface<const char *> {};
+
+// Both rules branch on a fractional integer column of the root LP, and the
+// child bounds (node objective plus estimated degradation) never exceed the
+// objectives of the child LPs solved from scratch.
+TEST_P(MipBranchMiplib, ChildBoundsBelowTheChildLps) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "MIPLIB data not found";
+  const std::string f = dir + "/miplib/" + GetParam() + ".mps";
+  if (!std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
+  for (int rule : {1, 4}) {
+    SCOPED_TRACE(rule);
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "m");
+    ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+    ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
+    ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
+    state = lp->mip->state;
+    ASSERT_EQ(mip_state_setup_search(env, lp, state), 0);
+    ASSERT_EQ(mipbr_pseudocosts_at_root(env, state, lp), 0);
+    ASSERT_EQ(mipdata_searchctx_create(env, lp), 0);
+    ctx = lp->mip->searchctx;
+    ASSERT_EQ(mipdata_build_node_lp(env, lp), 0);
+    node = lp->companion;
+    ASSERT_NO_FATAL_FAILURE(solve());
+    ASSERT_GT(ctx->nfrac, 0);
+    ctx->varsel = rule;
+    ASSERT_EQ(select(), 0);
+    ASSERT_EQ(nch, 2);
+    const int32_t j = child(0).branchcol;
+    const double x = child(0).branchval;
+    EXPECT_NE(lp->lpdata->ctype[j], 'C');
+    EXPECT_NEAR(x, ctx->node_x[j], 1e-9 * (1 + std::fabs(x)));
+    EXPECT_GT(x - std::floor(x), ctx->lp.epint);
+    const int sense = VNTgetobjsen(env, lp);
+    for (int k = 0; k < 2; ++k) {
+      const mipchild &c = child(k);
+      EXPECT_EQ(c.branchcol, j);
+      int s2 = 0;
+      VNTLPptr cl = VNTcloneprob(env, node, &s2);
+      ASSERT_EQ(s2, 0);
+      const char which = c.kind == 'D' ? 'U' : 'L';
+      const double bd = c.kind == 'D' ? std::floor(x) : std::ceil(x);
+      ASSERT_EQ(VNTchgbds(env, cl, 1, &j, &which, &bd), 0);
+      ASSERT_EQ(VNTdualopt(env, cl), 0);
+      double cz = 1e75;
+      if (VNTgetstat(env, cl) == 1) {
+        ASSERT_EQ(VNTgetobjval(env, cl, &cz), 0);
+        cz *= sense;
+      }
+      EXPECT_GE(c.bound, ctx->node_objval);
+      EXPECT_LE(c.bound, cz + 1e-6 * (1 + std::fabs(cz))) << c.kind;
+      VNTfreeprob(env, &cl);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MipBranchMiplib, ::testing::Values("p0033", "p0201", "egout", "misc03", "gr4x6"));
 
 }  // namespace
