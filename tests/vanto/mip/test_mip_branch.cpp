@@ -749,3 +749,50 @@ TEST_P(MipBranchMiplib, ChildBoundsBelowTheChildLps) {
 INSTANTIATE_TEST_SUITE_P(Models, MipBranchMiplib, ::testing::Values("p0033", "p0201", "egout", "misc03", "gr4x6"));
 
 }  // namespace
+
+namespace {
+
+TEST_F(MipBranch, AllocationFailuresAreReported) {
+  ASSERT_NO_FATAL_FAILURE(build({0.5, 0.3}, "BB"));
+  // Child array: unchanged when it cannot grow.
+  mipchild *arr = nullptr;
+  int32_t cap = 0;
+  mem_test_fail_at(1);
+  EXPECT_EQ(mip_children_reserve(&arr, &cap, 2, nullptr), 1001);
+  mem_test_fail_at(0);
+  EXPECT_EQ(arr, nullptr);
+  EXPECT_EQ(cap, 0);
+  // Pseudo-costs: no record on failure.
+  pseudocosts *p = reinterpret_cast<pseudocosts *>(1);
+  mem_test_fail_at(1);
+  EXPECT_EQ(mipbr_create_pseudocosts(env, &p, lp), 1001);
+  mem_test_fail_at(0);
+  EXPECT_EQ(p, nullptr);
+  mem_test_fail_at(1);
+  EXPECT_EQ(mipbr_clone_pseudocosts(env, &p, lp, pc()), 1001);
+  mem_test_fail_at(0);
+  EXPECT_EQ(p, nullptr);
+  // Split-dual arrays that cannot grow stop rule 4 with 1001 and no child.
+  mem_free(&ctx->rowvec_1);
+  mem_free(&ctx->rowvec_2);
+  ctx->nrowcap = 0;
+  ctx->varsel = 4;
+  mem_test_fail_at(1);
+  EXPECT_EQ(select(), 1001);
+  mem_test_fail_at(0);
+  EXPECT_EQ(nch, 0);
+  EXPECT_EQ(ctx->varsel, 4);
+  EXPECT_EQ(select(), 0);  // the next node grows them
+  EXPECT_EQ(nch, 2);
+  // A child array that cannot be made: 1001 with the count already 2, for
+  // the caller to discard.
+  mip_children_free(&ctx->children, ctx->nchildren, nullptr);
+  ctx->nchildren = 0;
+  ctx->varsel = 1;
+  mem_test_fail_at(1);
+  EXPECT_EQ(select(), 1001);
+  mem_test_fail_at(0);
+  EXPECT_EQ(ctx->children, nullptr);
+}
+
+}  // namespace
