@@ -41,7 +41,10 @@ struct mipbrchoice {
 
 // Returns 0, -3018 (already reported) for a chosen column beyond the
 // integer limit, or the status of a called routine. *nchildren is 2 when
-// children were made and unchanged otherwise.
+// children were made and unchanged otherwise. The priority filter compacts
+// the candidate list in place: nfrac (and, with an indicator set,
+// nind_infeas) are left at the kept counts. At the root (current node
+// number 0) the node's bound changes tighten the state's global bounds.
 int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, const char *ctype,
                         const sosdata *sos, double estfactor, const indicatorset *ind, double *nodeest,
                         int32_t *prifloor, double *score, int *forced, int rootflag, int64_t depth, int64_t itmark,

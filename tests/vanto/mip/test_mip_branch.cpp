@@ -796,3 +796,26 @@ TEST_F(MipBranch, AllocationFailuresAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MipBranch, SplitDualsRecomputedThroughTheFactorAgree) {
+  // min 2 x0 - x1 + 3 x2 with x2 also in a 'G' row: duals of mixed signs.
+  ASSERT_NO_FATAL_FAILURE(
+      build({0.3, 0.6, 2.0}, "BBI", {2.0, -1.0, 3.0}, 1, {{{1, 0, 1}, 'G', 1.0}}, {1, 1, 10}));
+  const int m = VNTgetnumrows(env, node);
+  ASSERT_EQ(mipbr_cache_split_duals(env, node, ctx), 0);
+  const std::vector<double> neg(ctx->rowvec_1, ctx->rowvec_1 + m), pos(ctx->rowvec_2, ctx->rowvec_2 + m);
+  ASSERT_EQ(param_set_intval(env, 1017, 2), 0);
+  node->soln->pi[0] = 99.0;  // ignored: the duals come from the basic costs
+  ctx->duals_cached = 0;
+  ASSERT_EQ(mipbr_cache_split_duals(env, node, ctx), 0);
+  for (int i = 0; i < m; ++i) {
+    EXPECT_NEAR(ctx->rowvec_1[i], neg[size_t(i)], 1e-12) << i;
+    EXPECT_NEAR(ctx->rowvec_2[i], pos[size_t(i)], 1e-12) << i;
+  }
+  EXPECT_DOUBLE_EQ(pos[0], 2.0);
+  EXPECT_DOUBLE_EQ(neg[1], 1.0);
+}
+
+}  // namespace
