@@ -14,6 +14,7 @@
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_pseudocost.h"
 #include "mip/mip_stats.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -32,7 +33,7 @@ constexpr int32_t mipparams::*k_switch_params[MIP_NUM_CUTSWITCHES] = {
 
 void free_search_parts(mipstate *s, detclock *clock) {
   // Node tree, root node, row-wise copy, dominance, column pairs, variable
-  // locks, pseudo-costs, SOS pseudo-costs, incumbent bound table, row
+  // locks, SOS pseudo-costs, incumbent bound table, row
   // classes, partition-row marks, root reduced costs, clique and
   // implication tables, column aggregation and cover-separator data are
   // not built yet: their pointers stay null.
@@ -54,6 +55,9 @@ void free_search_parts(mipstate *s, detclock *clock) {
   mem_free(&s->globalub);
   mem_free(&s->rowmarks);
   mip_state_free_cut_pools(s, clock);
+  auto *pc = static_cast<pseudocosts *>(s->pseudocosts);
+  mipbr_free_pseudocosts(&pc);
+  s->pseudocosts = nullptr;
   s->stats = nullptr;
 }
 
