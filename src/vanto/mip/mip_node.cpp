@@ -9,6 +9,10 @@
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/util_detclock.h"
+#include "mip/mip_localcuts.h"
+#include "mip/mip_lpbounds.h"
+#include "mip/mip_nodenorms.h"
+#include "problem/prob_lp.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -60,6 +64,10 @@ bdchglist *mip_bdchg_new(int *status) {
 }
 
 bdchglist *mip_bdchg_copy(const bdchglist *src, int *status, detclock *clock) {
+  return mip_bdchg_dup(src, status, clock);
+}
+
+bdchglist *mip_bdchg_dup(const bdchglist *src, int *status, detclock *clock) {
   const int32_t n = src ? src->length : 0;
   const int32_t cap = n > 1 ? n : 1;
   bdchglist *l = mip_bdchg_new(status);
@@ -171,6 +179,185 @@ int64_t mip_bdchg_memsize(const bdchglist *l) {
   return int64_t(sizeof(bdchglist)) + int64_t{l->capacity} * int64_t(sizeof(int32_t) + 1 + sizeof(double));
 }
 
+// ---- list services ------------------------------------------------------------------
+
+namespace {
+constexpr double kInf = 1e20;
+}  // namespace
+
+int mip_bdchg_merge_arrays(bdchglist *l, double *lb, double *ub, const char *ctype, int32_t ncols, detclock *clock) {
+  for (int32_t i = 0; i < l->length; ++i) {
+    const int32_t c = l->cols[i];
+    if (l->kinds[i] == 'B' || c < 0 || c >= ncols || (ctype[c] != 'I' && ctype[c] != 'C')) continue;
+    if (l->kinds[i] == 'L' && lb[c] > -kInf) {
+      if (lb[c] > l->vals[i]) l->vals[i] = lb[c];
+      lb[c] = -kInf;
+    } else if (l->kinds[i] == 'U' && ub[c] < kInf) {
+      if (ub[c] < l->vals[i]) l->vals[i] = ub[c];
+      ub[c] = kInf;
+    }
+  }
+  int64_t s = 0;
+  for (int32_t c = 0; c < ncols; ++c) s += (lb[c] > -kInf) + (ub[c] < kInf);
+  detclock_charge(clock, 3 * uint64_t(l->length) + 2 * uint64_t(ncols > 0 ? ncols : 0) + 2);
+  if (s == 0) return 0;
+  const int64_t need = int64_t{l->length} + s;
+  if (need > INT32_MAX - 3) return 9012;
+  if (l->capacity < need && !regrow(l, static_cast<int32_t>(need))) return 9012;
+  int64_t added = 0;
+  int32_t c = 0;
+  for (; c < ncols && added < s; ++c) {
+    if (lb[c] > -kInf) {
+      l->cols[l->length] = c;
+      l->kinds[l->length] = 'L';
+      l->vals[l->length++] = lb[c];
+      ++added;
+    }
+    if (ub[c] < kInf && added < s) {
+      l->cols[l->length] = c;
+      l->kinds[l->length] = 'U';
+      l->vals[l->length++] = ub[c];
+      ++added;
+    }
+  }
+  detclock_charge(clock, 6 * uint64_t(c) + 1);
+  return 0;
+}
+
+int mip_bdchg_add_fixings(bdchglist *l, int32_t n, const int32_t *cols, detclock *clock) {
+  if (n <= 0) return 0;
+  const int64_t need = int64_t{l->length} + n;
+  if (need > INT32_MAX - 3) return 9012;
+  if (need > l->capacity && !regrow(l, static_cast<int32_t>(need > 1 ? need : 1))) return 9012;
+  for (int32_t k = 0; k < n; ++k) {
+    int32_t i = 0;
+    for (; i < l->length; ++i)
+      if (l->cols[i] == cols[k] && l->kinds[i] == 'B') break;
+    detclock_charge(clock, uint64_t(i) + 1);
+    if (i < l->length) {
+      l->vals[i] = 0.0;
+      continue;
+    }
+    if (l->length >= l->capacity) {
+      const int64_t cap = int64_t{l->length} + 100;
+      if (cap > INT32_MAX - 3 || !regrow(l, static_cast<int32_t>(cap))) return 9012;
+    }
+    l->cols[l->length] = cols[k];
+    l->kinds[l->length] = 'B';
+    l->vals[l->length++] = 0.0;
+  }
+  return 0;
+}
+
+int mip_bdchg_copy(bdchglist *dst, const bdchglist *src, detclock *clock) {
+  const int32_t n = src ? src->length : 0;
+  if (dst->capacity < n || dst->capacity <= 0) {
+    if (!regrow(dst, n > 1 ? n : 1)) return 1001;
+  }
+  if (n > 0) {
+    std::memcpy(dst->cols, src->cols, sizeof(int32_t) * size_t(n));
+    std::memcpy(dst->kinds, src->kinds, size_t(n));
+    std::memcpy(dst->vals, src->vals, sizeof(double) * size_t(n));
+  }
+  dst->length = n;
+  detclock_charge(clock, 3 + uint64_t(n) * 13 / 4);
+  return 0;
+}
+
+void mip_bdchg_apply_arrays(const bdchglist *l, double *lb, double *ub, detclock *clock) {
+  const int32_t n = l ? l->length : 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t c = l->cols[i];
+    if (c < 0) continue;
+    const double v = l->vals[i];
+    switch (l->kinds[i]) {
+      case 'B': lb[c] = ub[c] = v; break;
+      case 'L': if (v > lb[c]) lb[c] = v; break;
+      case 'U': if (v < ub[c]) ub[c] = v; break;
+      default: break;
+    }
+  }
+  detclock_charge(clock, 3 * uint64_t(n) + 1);
+}
+
+void mip_bdchg_apply_lp(vntenv *env, vntlp *lp, const bdchglist *l) {
+  if (l) mip_lp_apply_bdchg_list(env, lp, l);
+}
+
+int32_t mip_bdchg_apply_state(vntenv *env, mipstate *state, const bdchglist *l) {
+  if (!l || !state) return 0;
+  return mip_state_tighten_bounds(env, state, l->length, l->cols, l->kinds, l->vals);
+}
+
+int64_t mip_bdchg_size(const bdchglist *l) { return 4 + 13 * int64_t{l ? l->length : 0}; }
+
+char *mip_bdchg_write(const bdchglist *l, char *pos) {
+  const int32_t n = l ? l->length : 0;
+  std::memcpy(pos, &n, 4);
+  pos += 4;
+  if (n <= 0) return pos;
+  std::memcpy(pos, l->cols, 4 * size_t(n));
+  pos += 4 * size_t(n);
+  std::memcpy(pos, l->kinds, size_t(n));
+  pos += size_t(n);
+  std::memcpy(pos, l->vals, 8 * size_t(n));
+  return pos + 8 * size_t(n);
+}
+
+bdchglist *mip_bdchg_read(const char **pos, const char *end, int *status) {
+  *status = 0;
+  int32_t n = 0;
+  if (end - *pos < 4) {
+    *status = 1802;
+    return nullptr;
+  }
+  std::memcpy(&n, *pos, 4);
+  *pos += 4;
+  if (n == 0) return nullptr;
+  if (n < 0 || end - *pos < 13 * int64_t{n}) {
+    *status = 1802;
+    return nullptr;
+  }
+  bdchglist *l = mip_bdchg_new(status);
+  if (!l) return nullptr;
+  if (!regrow(l, n)) {
+    mem_free(&l);
+    *status = 1001;
+    return nullptr;
+  }
+  std::memcpy(l->cols, *pos, 4 * size_t(n));
+  std::memcpy(l->kinds, *pos + 4 * size_t(n), size_t(n));
+  std::memcpy(l->vals, *pos + 5 * size_t(n), 8 * size_t(n));
+  l->length = n;
+  *pos += 13 * size_t(n);
+  return l;
+}
+
+double *mip_row_activities(vntenv *env, const vntlp *lp, const double *x, int *status) {
+  const lpdata *d = lp->lpdata;
+  const int32_t m = d->nrows;
+  auto *s = static_cast<double *>(mem_calloc(size_t(m > 0 ? m : 1), sizeof(double)));
+  *status = s ? 0 : 1001;
+  if (!s) return nullptr;
+  uint64_t nz = 0;
+  for (int32_t j = 0; j < d->ncols; ++j) {
+    const double v = d->colscale ? x[j] * d->colscale[j] : x[j];
+    const int64_t b = d->matbeg[j], e = b + d->matcnt[j];
+    for (int64_t k = b; k < e; ++k) s[d->matind[k]] += v * d->matval[k];
+    nz += uint64_t(e - b);
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    switch (d->sense[i]) {
+      case 'E': case 'G': case 'L': s[i] = d->rhs[i] - s[i]; break;
+      case 'R': s[i] = s[i] - d->rhs[i]; break;
+      default: continue;
+    }
+    if (d->rowscale) s[i] *= d->rowscale[i];
+  }
+  env_charge(env, 3 * nz + 3 * uint64_t(d->ncols) + 3 * uint64_t(m > 0 ? m : 0) + 4);
+  return s;
+}
+
 // ---- nodes -------------------------------------------------------------------------
 
 mipnode *mip_node_alloc() { return static_cast<mipnode *>(mem_alloc(sizeof(mipnode))); }
@@ -241,6 +428,17 @@ int64_t mip_node_memsize(const mipnode *n) {
   return s;
 }
 
+int64_t mip_node_memory(const mipnode *n) {
+  if (!n) return 0;
+  int64_t s = 4 * int64_t{n->packedlen} + 120;
+  if (const mipnodeext *e = n->ext) {
+    const auto *norms = static_cast<const nodenorms *>(e->norms);
+    s += norms ? 200 + mip_norms_size(norms) : 152;
+    s += mip_localcuts_size(static_cast<const localcutlist *>(e->localcuts)) + mip_bdchg_size(e->bdchg);
+  }
+  return s;
+}
+
 int mip_nodeext_new(mipnodeext **ep) {
   *ep = static_cast<mipnodeext *>(mem_calloc(1, sizeof(mipnodeext)));
   return *ep ? 0 : 1001;
@@ -249,8 +447,10 @@ int mip_nodeext_new(mipnodeext **ep) {
 void mip_nodeext_free(mipnodeext **ep) {
   if (!ep || !*ep) return;
   mip_bdchg_free(&(*ep)->bdchg);
-  mem_free(&(*ep)->localcuts);
-  mem_free(&(*ep)->norms);
+  auto *cuts = static_cast<localcutlist *>((*ep)->localcuts);
+  mip_localcuts_free(&cuts);
+  auto *norms = static_cast<nodenorms *>((*ep)->norms);
+  mip_norms_free(&norms);
   mem_free(ep);
 }
 

@@ -12,6 +12,8 @@
 #include <cstdint>
 
 struct vntenv;
+struct vntlp;
+struct mipstate;
 struct detclock;
 
 struct bdchglist {
@@ -23,8 +25,8 @@ struct bdchglist {
 };
 
 struct mipnodeext {
-  void *norms;      // pricing norms of the node LP (owned)
-  void *localcuts;  // the node's local-cut list (owned)
+  void *norms;      // pricing norms of the node LP (`nodenorms`, owned)
+  void *localcuts;  // the node's local-cut list (`localcutlist`, owned)
   bdchglist *bdchg;  // second bound-change list (owned)
   void *userhandle;  // handle of a branch callback (not owned)
 };
@@ -54,6 +56,9 @@ struct mipnode {
 
 // ---- bound-change lists ---------------------------------------------------------
 bdchglist *mip_bdchg_new(int *status);
+// A new list holding a copy of src (capacity at least 1); null with 1001.
+bdchglist *mip_bdchg_dup(const bdchglist *src, int *status, detclock *clock);
+// Older spelling of mip_bdchg_dup.
 bdchglist *mip_bdchg_copy(const bdchglist *src, int *status, detclock *clock);
 void mip_bdchg_attach(bdchglist *l, int32_t capacity, int32_t *cols, char *kinds, double *vals);
 void mip_bdchg_reset(bdchglist *l);
@@ -71,6 +76,43 @@ int mip_bdchg_reserve(bdchglist *l, int32_t n);
 // Bytes charged for a list (0 for null).
 int64_t mip_bdchg_memsize(const bdchglist *l);
 
+// ---- list services: merging, applying, node-file form -----------------------------
+// Merges dense new bounds (lb <= -1e20 / ub >= 1e20: no new bound) into the
+// list: 'L'/'U' entries of 'C' and 'I' columns absorb the new bound of their
+// column (whose array entry is then reset to -1e20 / 1e20); the remaining
+// finite bounds are appended in column order ('L' before 'U'). Array entries
+// that were appended keep their values, so callers must reset those
+// themselves. 0, or 9012 when the list cannot grow (then unchanged).
+int mip_bdchg_merge_arrays(bdchglist *l, double *lb, double *ub, const char *ctype, int32_t ncols, detclock *clock);
+// Adds a fixing to zero ('B', 0) for each column, reusing a 'B' entry of the
+// column. 0 or 9012 (the entries added so far stay).
+int mip_bdchg_add_fixings(bdchglist *l, int32_t n, const int32_t *cols, detclock *clock);
+// dst becomes an exact copy of src (a null src empties dst). 0 or 1001 (dst
+// unchanged).
+int mip_bdchg_copy(bdchglist *dst, const bdchglist *src, detclock *clock);
+// Applies the entries with a column index >= 0 to bound arrays: 'B' sets
+// both bounds, 'L' raises the lower, 'U' lowers the upper bound.
+void mip_bdchg_apply_arrays(const bdchglist *l, double *lb, double *ub, detclock *clock);
+// Applies the list to the node LP's bounds (nothing for null).
+void mip_bdchg_apply_lp(vntenv *env, vntlp *lp, const bdchglist *l);
+// Tightens the solver state's global bound arrays by the list (nothing for
+// null); the number of entries read.
+int32_t mip_bdchg_apply_state(vntenv *env, mipstate *state, const bdchglist *l);
+// Node-file form: int32 count n, n int32 columns, n kind bytes, n doubles;
+// 4 + 13 n bytes, 4 for a null list.
+int64_t mip_bdchg_size(const bdchglist *l);
+char *mip_bdchg_write(const bdchglist *l, char *pos);
+// Reads a list written by mip_bdchg_write from [*pos, end); null (status 0)
+// for a stored count of 0. *status 1001 when out of memory (the position is
+// then just past the count), 1802 when the bytes are not a list.
+bdchglist *mip_bdchg_read(const char **pos, const char *end, int *status);
+
+// Row slacks of a point x in user units: one double per row (at least one
+// element), 'E'/'G'/'L' rows rhs - activity, 'R' rows activity - rhs, in
+// user units also when the problem is scaled. Null
+// with *status 1001 when out of memory; free with mem_free.
+double *mip_row_activities(vntenv *env, const vntlp *lp, const double *x, int *status);
+
 // ---- nodes -------------------------------------------------------------------------
 mipnode *mip_node_new();
 mipnode *mip_node_alloc();
@@ -79,6 +121,10 @@ void mip_node_copy(mipnode *sibling, const mipnode *parent);
 // becomes -1), frees the extension, the packed data and the record.
 void mip_node_free(vntenv *env, mipnode **np);
 int64_t mip_node_memsize(const mipnode *n);
+// Memory estimate of a stored node as the node queue counts it: 4 per packed
+// word + 120; with an extension + 152 (+ 200 and the norms' node-file size
+// when it holds norms) + the local-cut and bound-change node-file sizes.
+int64_t mip_node_memory(const mipnode *n);
 int mip_nodeext_new(mipnodeext **ep);
 void mip_nodeext_free(mipnodeext **ep);
 bool mip_nodeext_is_empty(const mipnodeext *e);

@@ -218,9 +218,9 @@ int mipdata_packlayout_create(vntlp *lp) {
   p->nclasses = 14;
   const int32_t ncols = lp->lpdata->ncols;
   int st = 0;
-  if (!calloc_n(&p->class_start, 14) || !calloc_n(&p->class_size, 14) || !calloc_n(&p->class_words, 14) ||
-      !alloc_n(&p->class_cols, ncols) || !alloc_n(&p->col_pos, ncols) || !calloc_n(&p->kind_code, 256) ||
-      !calloc_n(&p->code_kind, 3) || !(p->bdchg = mip_bdchg_new(&st))) {
+  if (!calloc_n(&p->classend, 14) || !calloc_n(&p->classsize, 14) || !calloc_n(&p->classwords, 14) ||
+      !alloc_n(&p->order, ncols) || !alloc_n(&p->colpos, ncols) || !calloc_n(&p->kindcode, 256) ||
+      !calloc_n(&p->codekind, 3) || !(p->scratch = mip_bdchg_new(&st))) {
     mipdata_packlayout_free(&p);
     return 1001;
   }
@@ -231,18 +231,19 @@ int mipdata_packlayout_create(vntlp *lp) {
 void mipdata_packlayout_free(nodepacklayout **lpp) {
   if (!lpp || !*lpp) return;
   nodepacklayout *p = *lpp;
-  mem_free(&p->class_start);
-  mem_free(&p->class_size);
-  mem_free(&p->class_words);
-  mem_free(&p->class_cols);
-  mem_free(&p->col_pos);
-  mem_free(&p->int_lb);
-  mem_free(&p->int_range);
-  mem_free(&p->int_work_1);
-  mem_free(&p->int_work_2);
-  mem_free(&p->packed_buf);
-  mem_free(&p->kind_code);
-  mem_free(&p->code_kind);
-  mip_bdchg_free(&p->bdchg);
+  mem_free(&p->classend);
+  mem_free(&p->classsize);
+  mem_free(&p->classwords);
+  mem_free(&p->order);
+  mem_free(&p->colpos);
+  mem_free(&p->rootlb);
+  mem_free(&p->rootrange);
+  mem_free(&p->lowoff);
+  mem_free(&p->upoff);
+  mem_free(&p->scratchpos);
+  mem_free(&p->scratchvals);
+  mem_free(&p->kindcode);
+  mem_free(&p->codekind);
+  mip_bdchg_free(&p->scratch);
   mem_free(lpp);
 }

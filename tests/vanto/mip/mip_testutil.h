@@ -8,8 +8,14 @@
 
 #include "base/env.h"
 #include "base/param.h"
+#include "mip/mip_node.h"
 #include "prob_test_env.h"
 #include "vanto/vanto.h"
+
+// The delete-node lookup is installed once per program (by
+// test_mip_node.cpp); environments it does not own are passed on to this
+// lookup, which other test files may set.
+inline mip_deletenode_lookup_fn g_mip_test_other_lookup = nullptr;
 
 class MipEnv : public ProbEnv {
  protected:

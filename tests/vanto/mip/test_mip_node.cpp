@@ -121,6 +121,7 @@ int record_delete(vntenv *env, int wherefrom, void *, int64_t seqnum, void *user
   return 0;
 }
 bool lookup(const vntenv *env, mip_deletenode_fn *fn, void **h) {
+  if (env && env != g_log.env && g_mip_test_other_lookup) return g_mip_test_other_lookup(env, fn, h);
   if (env != g_log.env || !env) return false;
   *fn = record_delete;
   *h = nullptr;

@@ -171,10 +171,10 @@ TEST_F(MipSearchCtx, PackLayoutFrame) {
   nodepacklayout *p = lp->mip->packlayout;
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->nclasses, 14);
-  EXPECT_EQ(p->mode, 0);
-  EXPECT_EQ(p->kind_code[int('B')], 0);
-  EXPECT_EQ(mip_bdchg_length(p->bdchg), 0);
-  EXPECT_EQ(p->int_lb, nullptr);
+  EXPECT_EQ(p->rowwidth, 0);
+  EXPECT_EQ(p->kindcode[int('B')], 0);
+  EXPECT_EQ(mip_bdchg_length(p->scratch), 0);
+  EXPECT_EQ(p->rootlb, nullptr);
   mem_test_fail_at(3);
   EXPECT_EQ(mipdata_packlayout_create(lp), 1001);
   mem_test_fail_at(0);

@@ -1,0 +1,92 @@
+// Local-cut lists of nodes: growth of the cut set and its rows, copies,
+// lookups and the node-file form with its size reserved by capacity.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "base/mem.h"
+#include "mip/mip_localcuts.h"
+
+namespace {
+
+int part_a, part_b;
+
+TEST(MipLocalCuts, CreateAddAndContains) {
+  localcutlist *l = nullptr;
+  ASSERT_EQ(mip_localcuts_create(0, &part_a, &l), 0);
+  EXPECT_EQ(l->capacity, 1);
+  EXPECT_EQ(l->rowcap, 0);
+  ASSERT_EQ(mip_localcuts_add(l, 10, 4), 0);
+  EXPECT_EQ(l->rowcap, 3);  // 2c + 1
+  ASSERT_EQ(mip_localcuts_add(l, 11, -1), 0);
+  ASSERT_EQ(mip_localcuts_add(l, 10, 7), 0);
+  EXPECT_EQ(l->capacity, 4);
+  EXPECT_EQ(mip_localcuts_count(l), 3);
+  EXPECT_EQ(mip_localcuts_contains(l, 10, nullptr), 1);
+  EXPECT_EQ(mip_localcuts_contains(l, 12, nullptr), 0);
+  EXPECT_EQ(mip_localcuts_contains(nullptr, 10, nullptr), 0);
+  EXPECT_EQ(mip_localcuts_count(nullptr), 0);
+  // A failed growth leaves the list as it was.
+  ASSERT_EQ(mip_localcuts_add(l, 13, 1), 0);
+  mem_test_fail_at(1);
+  EXPECT_EQ(mip_localcuts_add(l, 14, 2), 1001);
+  mem_test_fail_at(0);
+  EXPECT_EQ(l->count, 4);
+  EXPECT_EQ(std::vector<int32_t>(l->rows, l->rows + 4), (std::vector<int32_t>{4, -1, 7, 1}));
+  mip_localcuts_clear(l);
+  EXPECT_EQ(mip_localcuts_count(l), 0);
+  mip_localcuts_free(&l);
+  EXPECT_EQ(l, nullptr);
+  EXPECT_EQ(mip_localcuts_create(-1, nullptr, &l), 1001);
+  EXPECT_EQ(l, nullptr);
+}
+
+TEST(MipLocalCuts, CopyAndNodeFileForm) {
+  localcutlist *src = nullptr, *dst = nullptr;
+  ASSERT_EQ(mip_localcuts_create(2, &part_a, &src), 0);
+  for (int k = 0; k < 5; ++k) ASSERT_EQ(mip_localcuts_add(src, 100 + k, k % 2 ? -1 : k), 0);
+  ASSERT_EQ(mip_localcuts_create(0, &part_b, &dst), 0);
+  ASSERT_EQ(mip_localcuts_copy(dst, src, nullptr), 0);
+  EXPECT_EQ(dst->part, &part_a);
+  EXPECT_EQ(dst->count, 5);
+  EXPECT_EQ(std::vector<int32_t>(dst->positions, dst->positions + 5), (std::vector<int32_t>{100, 101, 102, 103, 104}));
+  EXPECT_EQ(std::vector<int32_t>(dst->rows, dst->rows + 5), (std::vector<int32_t>{0, -1, 2, -1, 4}));
+
+  // Size reserves by capacity; what is written never exceeds it.
+  const int64_t size = mip_localcuts_size(src);
+  EXPECT_EQ(size, 4 * src->capacity + 24 + 4 * 5 + 4);
+  std::vector<char> buf(static_cast<size_t>(size));
+  char *end = mip_localcuts_write(src, buf.data(), nullptr);
+  EXPECT_EQ(end - buf.data(), 16 + 8 * 5);
+  EXPECT_LE(end - buf.data(), size);
+  const char *pos = buf.data();
+  int st = -1;
+  localcutlist *back = mip_localcuts_read(&pos, buf.data() + size, &st, nullptr);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(pos, end);
+  EXPECT_EQ(back->part, nullptr);  // refers to no part until attached
+  mip_localcuts_attach_pool(back, &part_b);
+  EXPECT_EQ(back->part, &part_b);
+  EXPECT_EQ(std::vector<int32_t>(back->rows, back->rows + 5), (std::vector<int32_t>{0, -1, 2, -1, 4}));
+  EXPECT_EQ(std::vector<int32_t>(back->positions, back->positions + 5),
+            (std::vector<int32_t>{100, 101, 102, 103, 104}));
+  pos = buf.data();
+  EXPECT_EQ(mip_localcuts_read(&pos, end - 1, &st, nullptr), nullptr);
+  EXPECT_EQ(st, 1802);
+
+  // A missing or empty list: 4 bytes, read back as none.
+  mip_localcuts_clear(dst);
+  for (const localcutlist *l : {static_cast<const localcutlist *>(nullptr), static_cast<const localcutlist *>(dst)}) {
+    EXPECT_EQ(mip_localcuts_size(l), 4);
+    EXPECT_EQ(mip_localcuts_write(l, buf.data(), nullptr), buf.data() + 4);
+    pos = buf.data();
+    EXPECT_EQ(mip_localcuts_read(&pos, buf.data() + 4, &st, nullptr), nullptr);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(pos, buf.data() + 4);
+  }
+  mip_localcuts_free(&back);
+  mip_localcuts_free(&dst);
+  mip_localcuts_free(&src);
+}
+
+}  // namespace
