@@ -16,6 +16,7 @@
 #include "mip/mip_incumbent.h"
 #include "mip/mip_pseudocost.h"
 #include "mip/mip_stats.h"
+#include "mip/mip_tree.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 
@@ -211,6 +212,12 @@ void mip_state_destroy(vntenv *env, mipstate **sp) {
   mipstate *s = *sp;
   detclock *clock = env_clock(env);
   free_search_parts(s, clock);
+  if (s->tree) {
+    miptree *t = static_cast<miptree *>(s->tree);
+    s->stats = nullptr;  // the statistics may already be gone with their list
+    mip_tree_free(env, &t, s);
+    s->tree = nullptr;
+  }
   mip_bestbound_free(&s->bestbd);
   mip_incumbent_store_free(&s->incumbent, clock);
   for (int32_t i = 0; i < s->nstartvecs; ++i) mem_free(&s->startvecs[i]);

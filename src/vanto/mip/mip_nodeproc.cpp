@@ -1,0 +1,601 @@
+// Node LP loading, the classification of a node LP, the stop tests, node
+// processing and the next-node choice of one worker.
+#include <algorithm>
+#include <cmath>
+
+#include "base/env.h"
+#include "base/env_limits.h"
+#include "base/mem.h"
+#include "base/param.h"
+#include "mip/mip_bestbound.h"
+#include "mip/mip_branch.h"
+#include "mip/mip_branchchild.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_lpbounds.h"
+#include "mip/mip_nodelp.h"
+#include "mip/mip_nodepack.h"
+#include "mip/mip_pseudocost.h"
+#include "mip/mip_search.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_searchutil.h"
+#include "mip/mip_state.h"
+#include "mip/mip_stats.h"
+#include "mip/mip_tree.h"
+#include "problem/prob.h"
+#include "problem/prob_inval.h"
+#include "problem/prob_lp.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+constexpr double kNone = 1e75;
+
+double cutoff_of(const mipstate *s) { return s->incumbent ? mip_cutoff(s->incumbent) : kNone; }
+double incumbent_obj(const mipstate *s) {
+  return s->incumbent && mip_incumbent_exists(s->incumbent) ? mip_incumbent_objective(s->incumbent) : kNone;
+}
+bool has_incumbent(const mipstate *s) { return s->incumbent && mip_incumbent_exists(s->incumbent); }
+
+// Restores one column's bounds from the global vectors.
+void restore_column(vntenv *env, vntlp *lp, int32_t j, char kind, const double *glb, const double *gub) {
+  if (kind == 'L' || kind == 'B') {
+    const char k = 'L';
+    mip_lp_set_bound_list(env, lp, 1, &j, &k, &glb[j]);
+  }
+  if (kind == 'U' || kind == 'B') {
+    const char k = 'U';
+    mip_lp_set_bound_list(env, lp, 1, &j, &k, &gub[j]);
+  }
+}
+
+// The search's best bound: incumbent, tree and held nodes.
+double search_best_bound(const mipworkctx *w) {
+  double b = std::min(incumbent_obj(w->state), mip_tree_best_bound(mip_state_tree(w->state)));
+  for (mipnode *n : w->held.slots)
+    if (n) b = std::min(b, n->bound);
+  return b;
+}
+
+void update_tracker(mipworkctx *w) {
+  if (w->state->bestbd) mip_bestbound_set(w->state->bestbd, 0, search_best_bound(w));
+}
+
+int64_t held_count(const mipnodeslots *h) {
+  int64_t c = 0;
+  for (mipnode *n : h->slots) c += n != nullptr;
+  return c;
+}
+
+// Gives a held node to the pending row, packed with the context's lists
+// when it is still unpacked (its changes are those the node LP holds).
+int give_up(vntenv *env, mipworkctx *w, int slot) {
+  mipnode *n = mip_nodeslots_take(&w->held, slot);
+  if (!n) return 0;
+  mipdata *mip = w->lp->mip;
+  if (n->state != 'T') {
+    if (int st = mip_node_pack(env, w->nodelp, mip, w->lp->lpdata->ctype, w->lp->lpdata->sos, n,
+                               mip->searchctx->bdchg_a, nullptr, nullptr, 0)) {
+      mip_nodeslots_put(&w->held, slot, n);
+      return st == 1001 ? 9012 : st;
+    }
+  }
+  miptree *t = mip_state_tree(w->state);
+  if (int st = mip_tree_pending_add(env, w->state, t, &n)) {
+    mip_nodeslots_put(&w->held, slot, n);
+    return st;
+  }
+  return 0;
+}
+
+void move_slot(mipnodeslots *h, int from, int to) {
+  mipnode *n = mip_nodeslots_take(h, from);
+  if (n) mip_nodeslots_put(h, to, n);
+}
+
+}  // namespace
+
+int mip_node_load_lp(vntenv *env, vntlp *nodelp, mipdata *mip, const char *ctype, const double *glb,
+                     const double *gub, int32_t nrows, mipnode *node) {
+  (void)nrows;
+  mipsearchctx *ctx = mip->searchctx;
+  detclock *clock = env_clock(env);
+  bdchglist *a = ctx->bdchg_a;
+  for (int32_t i = 0; i < a->length; ++i) restore_column(env, nodelp, a->cols[i], a->kinds[i], glb, gub);
+  detclock_charge(clock, 2 * uint64_t(a->length) + 1);
+  a->length = 0;
+  if (!node) {
+    prob_invalidate(env, nodelp, 5);
+    prob_clear_status(nodelp);
+    return 0;
+  }
+  if (node->state == 'T') {
+    if (int st = mip_node_unpack(env, nodelp, mip, ctype, node, 0)) return st;
+  } else if (int st = mip_node_apply_branch(a, node, ctype, clock)) {
+    return st;
+  }
+  // Entries the global bounds already imply are dropped.
+  int32_t k = 0;
+  for (int32_t i = 0; i < a->length; ++i) {
+    const int32_t j = a->cols[i];
+    char kind = a->kinds[i];
+    const double v = a->vals[i];
+    if (kind == 'L' && v <= glb[j]) continue;
+    if (kind == 'U' && v >= gub[j]) continue;
+    if (kind == 'B' && v > glb[j] && v > gub[j]) kind = 'L';
+    else if (kind == 'B' && v < glb[j] && v < gub[j]) kind = 'U';
+    a->cols[k] = j;
+    a->kinds[k] = kind;
+    a->vals[k++] = v;
+  }
+  a->length = k;
+  if (k > 0) mip_lp_apply_bdchg_list(env, nodelp, a);
+  mip_bdchg_clear(ctx->bdchg_c);
+  return 0;
+}
+
+int mip_node_lp_outcome(vntenv *env, mipstate *state, vntlp *nodelp, mipdata *mip, const char *ctype, double z,
+                        int lpstatus, int *outcome) {
+  mipsearchctx *ctx = mip->searchctx;
+  const int s = nodelp->status;
+  if (lpstatus == 0 && s == 3) {
+    *outcome = MIP_OUT_INFEASIBLE;
+  } else if (lpstatus == 0 && s == 12) {
+    *outcome = MIP_OUT_CUTOFF;
+  } else if (z <= ctx->node_bound) {
+    *outcome = MIP_OUT_CUTOFF;
+  } else if (state->bestbd && z <= mip_bestbound_min(state->bestbd)) {
+    *outcome = MIP_OUT_CUTOFF;
+  } else if (lpstatus == 0 && (s == 1 || s == 5)) {
+    double sum = 0;
+    mip_collect_fractionals(env, nodelp, ctx, ctype, nullptr, 0, &sum);
+    ctx->sum_infeas = sum;
+    *outcome = ctx->nfrac > 0 ? MIP_OUT_FRACTIONAL : MIP_OUT_INTEGRAL;
+  } else {
+    ctx->nfrac = 1;
+    *outcome = MIP_OUT_UNSOLVED;
+  }
+  return 0;
+}
+
+int mip_search_stop_test(vntenv *env, mipworkctx *w) {
+  mipstate *state = w->state;
+  mipsearchctx *ctx = w->lp->mip->searchctx;
+  if (int a = env_check_abort(env)) return env_abort_to_mip_status(a);
+  const bool inc = has_incumbent(state);
+  const double root = state->rootobj < kNone ? state->rootobj : -kNone;
+  const double own = state->bestbd ? mip_bestbound_min_own(state->bestbd) : -kNone;
+  const double B = std::max(root, own);
+  double thr = 0;
+  if (!mip_bound_can_improve(env, state, B, &thr)) {
+    const double B2 = std::max(root, state->bestbd ? mip_bestbound_min(state->bestbd) : -kNone);
+    if ((B2 != B || std::isnan(B2)) && mip_bound_can_improve(env, state, B2, &thr)) return -5;
+    return B2 == incumbent_obj(state) ? 101 : 102;
+  }
+  if (inc && state->stats && state->stats->incumbents >= ctx->intsollim) return 104;
+  if (ctx->lp.itlim < 9223372036800000000LL && state->itcnt - w->itstart >= ctx->lp.itlim) return inc ? 133 : 134;
+  if (state->nodes - w->nodestart >= ctx->nodelim) return inc ? 105 : 106;
+  const miptree *t = mip_state_tree(state);
+  if (t && mip_tree_memory(t) > t->treememlimit) return inc ? 111 : 112;
+  return 0;
+}
+
+void mip_nodeslots_prune(vntenv *env, mipnodeslots *held, mipstate *state, double cutoff) {
+  for (int i = 0; i < 6; ++i) {
+    mipnode *n = mip_nodeslots_get(held, i);
+    if (n && n->bound >= cutoff) {
+      n = mip_nodeslots_take(held, i);
+      mip_node_done(env, state, &n, 2);
+    }
+  }
+}
+
+mipnode *mip_nodeslots_take_current(mipnodeslots *held) { return mip_nodeslots_take(held, held->current); }
+
+int mip_choose_next_node(vntenv *env, mipworkctx *w, int32_t nmade, int varbranch, int freedir) {
+  mipstate *state = w->state;
+  mipsearchctx *ctx = w->lp->mip->searchctx;
+  mipnodeslots *h = &w->held;
+  miptree *tree = mip_state_tree(state);
+  // 1. A node still in the current slot returns to the tree.
+  if (mip_nodeslots_current(h)) {
+    mip_nodeslots_get(h, h->current)->bound = std::max(mip_nodeslots_get(h, h->current)->bound, ctx->node_bound);
+    if (int st = give_up(env, w, h->current)) return st;
+  }
+  // 2. Compact the triplets.
+  if (mip_nodeslots_get(h, 2) && !mip_nodeslots_get(h, 1)) move_slot(h, 2, 1);
+  if (mip_nodeslots_get(h, 5) && !mip_nodeslots_get(h, 4)) move_slot(h, 5, 4);
+  mipnode *p = mip_nodeslots_get(h, 1), *J = mip_nodeslots_get(h, 3), *I = mip_nodeslots_get(h, 4);
+  const int O = h->current + 1;
+
+  const double hb = state->bestbd ? mip_bestbound_min(state->bestbd) : -kNone;
+  const bool tagged = state->incumbent && mip_incumbent_tag(state->incumbent) < 0;
+  const double Iv = tagged ? kNone : incumbent_obj(state);
+  const double z = tagged ? kNone : cutoff_of(state);
+  const double gI = Iv - hb;
+  const double M = has_incumbent(state) ? gI : z - hb;
+  const double t = ctx->bttol;
+  const double T = t * M + hb;
+  const double Z = ctx->node_bound;
+  const int64_t Q = ctx->dive_end_count;
+  const int32_t R = state->rootnfrac;
+  const double r0 = state->rootobj;
+  const int64_t m = w->lp->lpdata->ncols;
+  const bool N = tree && tree->nodesel == 1 && env->mip->MIPEMPHASIS == 0 &&
+                 ctx->worker_node_count > 200 * ctx->dive_end_count;
+  const int nodesel = tree ? tree->nodesel : 1;
+
+  // 3. Backtrack flag.
+  bool F = false;
+  if (t > 0) {
+    if (Q < 2) F = true;
+    else if (nodesel == 1 && Q - ctx->backtrack_mark >= 20) F = true;
+    else if (N) F = false;
+    else if (R >= 1 && Q % (5 * int64_t{R}) == 0) F = true;
+    else if (std::fabs(z) > 1e74 && Q % 2 == 0) F = true;
+    else if (t >= 0.99 && Q % 5 == 0) F = true;
+  }
+  // 4. Estimates of p, J and I.
+  bool est = false;
+  double g = 0;
+  if (freedir) {
+    if (ctx->divetype == 2) est = true, g = -1;
+    else if (ctx->divetype == 1 || ctx->brdir != 0) est = false;
+    else if (F) est = true, g = 1e-4;
+    else if (Q % 10 == 0) est = true, g = 1;
+  }
+  double u = 0, o = kNone, mJ = kNone, oI = kNone;
+  if (est) {
+    u = (M <= 1e72 ? M * 10.0 / (R + 10.0) * g : 0.0) - 1e-10;
+    auto value = [&](const mipnode *n) {
+      if (!n) return kNone;
+      if (ctx->varsel == 2) return n->objval + n->estimate + 1e-4 * n->niinf;
+      const double k = n->niinf;
+      double d = n->objval - r0;
+      if (k < R) d /= (R - k);
+      return k * (d + (std::fabs(r0) + 1.0) * 1e-4) + n->objval;
+    };
+    o = value(p), mJ = value(J), oI = value(I);
+  }
+  // 5. Candidate: slot index, -1 none; jump marks a jump to the kept sibling.
+  int q = -1;
+  bool jump = false;
+  bool tryother = true;
+  if (nmade > 0 && t > 0) {
+    q = O;
+    if (!varbranch && nodesel != 0) {
+      q = -1;
+      if (h->current == 0) {
+        if (J && est && u <= o - mJ) q = 3;
+      } else if (I && p) {
+        q = o <= oI + 1e-10 ? 1 : 4;
+      }
+      if (q < 0) {
+        if (std::fabs(z) > 1e74 || ((std::fabs(hb) + 1) * 0.1 < M &&
+                                    (ctx->nfrac < w->snaps[0].niinf || ctx->sum_infeas < w->snaps[0].siinf)) ||
+            Z < T || F)
+          q = O;
+      }
+    }
+    tryother = q < 0;
+  }
+  if (tryother) {
+    if (h->current == 3) {
+      if (!I && p) q = 1;
+    } else if (J && t > 0) {
+      if (nodesel == 0 || F || J->bound < 0.2 * gI + hb || (J->niinf < 4 && 0.15 * (std::fabs(hb) + 1) < gI) ||
+          J->bound < T) {
+        q = 3;
+        jump = true;
+      }
+    }
+  }
+  if (!F && N) q = -1;
+  // 6. Limits.
+  if (10 * m < ctx->dive_length) q = -1;
+  if (env->mip->h2113) {
+    if (state->incumbent && Z > mip_incumbent_pool_gap_bound(state->incumbent)) q = -1;
+  } else if (env->mip->h2112 == 0 && state->incumbent && Z > mip_incumbent_cutoff(state->incumbent)) {
+    q = -1;
+  }
+  if (q >= 0 && !mip_nodeslots_get(h, q)) q = -1;
+  // 7. The first child goes packed when it is not taken next.
+  if (mip_nodeslots_get(h, O) && q != O)
+    if (int st = give_up(env, w, O)) return st;
+  // 8. No candidate: everything goes back.
+  if (q < 0) {
+    for (int i = 0; i < 6; ++i)
+      if (int st = give_up(env, w, i)) return st;
+    h->current = 0;
+    ctx->dive_length = 0;
+    if (F) ctx->backtrack_request = 1;
+    return 0;
+  }
+  // 9. Rearrange.
+  if (q == 1) {
+    for (int i = 3; i < 6; ++i)
+      if (int st = give_up(env, w, i)) return st;
+    move_slot(h, 1, 0);
+    move_slot(h, 2, 3);
+    h->current = 0;
+  } else if (q == 4) {
+    for (int i = 0; i < 3; ++i)
+      if (int st = give_up(env, w, i)) return st;
+    move_slot(h, 4, 0);
+    move_slot(h, 5, 3);
+    h->current = 0;
+  } else if (q == 3 && jump) {
+    for (int i = 1; i < 3; ++i)
+      if (int st = give_up(env, w, i)) return st;
+    move_slot(h, 3, 0);
+    for (int i = 4; i < 6; ++i)
+      if (int st = give_up(env, w, i)) return st;
+    h->current = 0;
+  } else {
+    h->current = 3;
+  }
+  // 10.
+  if (F) ctx->backtrack_request = 1;
+  ctx->dive_length++;
+  return 0;
+}
+
+namespace {
+
+void take_snapshot(mipworkctx *w, int slot) {
+  const mipnode *n = mip_nodeslots_get(&w->held, slot);
+  if (!n) return;
+  w->snaps[slot] = mipslotsnap{n->niinf, n->siinf, n->bound, n->objval + n->estimate};
+}
+
+// Makes the node LP describe the current node after a jump (or the global
+// bounds without a node).
+int load_current(vntenv *env, mipworkctx *w) {
+  mipstate *state = w->state;
+  mipdata *mip = w->lp->mip;
+  mipnode *n = mip_nodeslots_current(&w->held);
+  const int st = mip_node_load_lp(env, w->nodelp, mip, w->lp->lpdata->ctype, state->globallb, state->globalub,
+                                  state->nrows, n);
+  w->loaded = st == 0 && n != nullptr;
+  return st;
+}
+
+// Puts the nodes made by a branching into the held slots; a third or
+// further survivor goes to the pending row so that no child is lost.
+int place_children(vntenv *env, mipworkctx *w, mipnode **out, int32_t nmade) {
+  mipnodeslots *h = &w->held;
+  if (nmade >= 1) mip_nodeslots_put(h, h->current + 1, out[0]);
+  if (nmade >= 2) mip_nodeslots_put(h, h->current + 2, out[1]);
+  int status = 0;
+  miptree *t = mip_state_tree(w->state);
+  for (int32_t k = 2; k < nmade; ++k) {
+    if (!status) status = mip_tree_pending_add(env, w->state, t, &out[k]);
+    if (out[k]) mip_node_done(env, w->state, &out[k], 6);
+  }
+  return status;
+}
+
+}  // namespace
+
+int mip_node_process(vntenv *env, mipworkctx *w) {
+  vntlp *lp = w->lp;
+  mipdata *mip = lp->mip;
+  mipsearchctx *ctx = mip->searchctx;
+  mipstate *state = w->state;
+  vntlp *nodelp = w->nodelp;
+  const char *ctype = lp->lpdata->ctype;
+  miptree *tree = mip_state_tree(state);
+  mipnodeslots *h = &w->held;
+  detclock *clock = env_clock(env);
+  const uint64_t tick0 = clock ? clock->count : 0;
+  const int64_t wnc0 = ctx->worker_node_count, dive0 = ctx->dive_end_count;
+  pseudocosts *pc = static_cast<pseudocosts *>(state->pseudocosts);
+  int status = 0;
+  bool batchend = false;
+  mipnode *outbuf[8];
+  mipnode **out = outbuf;
+
+  if (!mip_nodeslots_current(h) && !mip_tree_is_empty(tree)) {
+    mipnode *n = nullptr;
+    if ((status = mip_tree_select(env, state, tree, &n))) return status;
+    h->current = 0;
+    mip_nodeslots_put(h, 0, n);
+    w->loaded = 0;
+  }
+  if (mip_nodeslots_current(h) && !w->loaded) {
+    take_snapshot(w, h->current);
+    if ((status = load_current(env, w))) return status;
+  }
+
+  update_tracker(w);
+  while (!status && !w->stop && !batchend) {
+    int st = mip_search_stop_test(env, w);
+    if (st == -5) st = 0;
+    if (st) {
+      status = st;
+      break;
+    }
+    mipnode *node = mip_nodeslots_current(h);
+    if (!node) break;
+    mip_set_current_node(ctx, node);
+    const mipslotsnap snap = w->snaps[h->current];
+    const double cutoff = cutoff_of(state);
+    ctx->node_bound = node->bound;
+    ctx->est_multiplier = 0.0;
+    int outcome = MIP_OUT_NONE;
+    bool processed = false;
+    int32_t nch = 0, nmade = 0;
+    mipbrobs obs;
+    bool haveobs = false;
+    if (node->bound >= cutoff) {
+      outcome = MIP_OUT_CUTOFF;
+    } else {
+      int64_t its = 0, ticks = 0;
+      double z = 0;
+      st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, ctype, ctx->lp.method, &state->trouble, &its, &ticks, &z,
+                             ctx->node_x);
+      state->itcnt += its;
+      if (st >= 1000) {
+        status = st;
+        break;
+      }
+      if (st > 0) {
+        // The LP solve stopped the search (limit or abort); the node stays.
+        status = st;
+        break;
+      }
+      processed = true;
+      ctx->node_objval = z;
+      mip_node_lp_outcome(env, state, nodelp, mip, ctype, cutoff, st, &outcome);
+      if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
+      const char k = node->kind;
+      if (node->branchcol >= 0 && (k == 'U' || k == 'D' || k == 'u' || k == 'd')) {
+        const double c = outcome == MIP_OUT_INFEASIBLE ? snap.bound : z;
+        mip_branch_observation(pc, outcome, k, node->branchcol, node->objval, c, node->branchval, node->shift, cutoff,
+                               &obs);
+        haveobs = obs.col >= 0 && (obs.change >= 0 || obs.cutoff || obs.infeasible);
+      }
+      if (outcome == MIP_OUT_UNSOLVED) {
+        // Without special branching a node LP that cannot be solved cannot
+        // be decided; the search stops rather than drop the node.
+        status = 3019;
+        break;
+      }
+      if (outcome == MIP_OUT_INTEGRAL && state->incumbent) {
+        mipaccept a{};
+        a.lp = lp;
+        a.obj = z;
+        a.nodecount = ctx->node_count;
+        a.nodenum = node->seqnum;
+        a.progress = ctx->dive_end_count;
+        a.nodelp = nodelp;
+        double objout = z;
+        int accepted = 0, poolres = 0, oc = 0;
+        if ((status = mip_incumbent_accept(state->incumbent, env, a, &objout, &accepted, &poolres, &oc))) break;
+        if (accepted) mip_tree_prune(env, tree, state, cutoff_of(state));
+        outcome = MIP_OUT_CUTOFF;
+      }
+      if (outcome == MIP_OUT_FRACTIONAL) {
+        double nodeest = 0, score = 0;
+        int32_t prifloor = 0;
+        int forced = 0;
+        st = mipbr_select_branch(env, state, nodelp, mip, ctype, lp->lpdata->sos, 1.0, nullptr, &nodeest, &prifloor, &score,
+                                 &forced, 0, node->depth, state->itcnt, &ctx->children, &ctx->nchildren, &nch);
+        if (st < 0) st = 3019;
+        if (st) {
+          status = st;
+          break;
+        }
+        ctx->est_delta = nodeest;
+        ctx->node_estimate = ctx->node_bound + nodeest;
+        for (int32_t c = 0; c < nch; ++c) mip_child_set_estimate(&ctx->children[c], nodeest);
+        if (nch == 0) outcome = MIP_OUT_CUTOFF;
+      }
+    }
+    if (processed) {
+      state->nodes++;
+      ctx->node_count += ctx->node_stride > 0 ? ctx->node_stride : 1;
+    }
+    // Children, or the end of the node.
+    mipnode *firstchild = nullptr;
+    int64_t firstnum = -1;
+    if (nch > 0) {
+      mipnode *cur = mip_nodeslots_take_current(h);
+      if (nch > 8 && !(out = static_cast<mipnode **>(mem_alloc(sizeof(mipnode *) * size_t(nch))))) {
+        out = outbuf;
+        mip_nodeslots_put(h, h->current, cur);
+        status = 9012;
+        break;
+      }
+      st = mip_make_children(env, nodelp, mip, state, ctype, lp->lpdata->sos, cutoff, snap.bound, ctx->children, &nch, cur,
+                             out, &nmade);
+      if (nmade == 0) {
+        // Counted done by the branching; only the record remains.
+        mip_node_free(env, &cur);
+        outcome = MIP_OUT_CUTOFF;
+      } else {
+        firstchild = out[0];
+        firstnum = out[0]->seqnum;
+        const int pst = place_children(env, w, out, nmade);
+        if (!st) st = pst;
+      }
+      if (out != outbuf) mem_free(&out);
+      out = outbuf;
+      state->nodescreated += nmade;
+      if (st) status = st == 1001 ? 9012 : st;
+    } else {
+      mipnode *cur = mip_nodeslots_take_current(h);
+      mip_node_done(env, state, &cur, outcome == MIP_OUT_CUTOFF && !processed ? 2 : 4);
+    }
+    if (haveobs && pc)
+      mipbr_pseudocost_update(pc, ctx, obs.col, state->itcnt, 0, obs.infeasible, obs.change, obs.dist, obs.estimated);
+    mip_set_current_node(ctx, nullptr);
+    if (status) break;
+    // Next node.
+    if ((st = mip_choose_next_node(env, w, nmade, 1, ctx->brdir == 0 ? 1 : 0))) {
+      status = st;
+      break;
+    }
+    if ((st = mip_tree_pending_flush(env, state, tree))) {
+      status = st;
+      break;
+    }
+    if (processed) {
+      ctx->worker_node_count++;
+      if (!mip_nodeslots_current(h)) ctx->dive_end_count++;
+    }
+    // Batch limits.
+    if (ctx->worker_node_count != wnc0) {
+      const mipnodebatch &b = w->batch;
+      if ((clock && clock->count - tick0 >= b.tickbudget) ||
+          (b.diveendcap >= 0 && ctx->dive_end_count - dive0 >= b.diveendcap) ||
+          (b.nodecap >= 0 && ctx->worker_node_count - wnc0 >= b.nodecap) ||
+          (b.opencap >= 0 && mip_tree_queue_count(tree) >= b.opencap))
+        batchend = true;
+    }
+    if (!mip_nodeslots_current(h) && !batchend) {
+      const double before = mip_tree_best_bound(tree);
+      mipnode *n = nullptr;
+      if ((st = mip_tree_select(env, state, tree, &n))) {
+        status = st;
+        break;
+      }
+      if (n) {
+        h->current = 0;
+        mip_nodeslots_put(h, 0, n);
+      }
+      if (ctx->backtrack_request) {
+        ctx->backtrack_mark = ctx->dive_end_count;
+        ctx->backtrack_request = 0;
+      } else if (mip_tree_best_bound(tree) - before > (before + 1.0) * 1e-10) {
+        ctx->backtrack_mark = ctx->dive_end_count;
+      }
+    }
+    mipnode *next = mip_nodeslots_current(h);
+    update_tracker(w);
+    state->nodesleft = mip_tree_open_count(tree) + held_count(h);
+    if (next) take_snapshot(w, h->current);
+    if (next && next == firstchild && next->seqnum == firstnum) {
+      if (next->state == 'T') next->state = 'F';
+      w->loaded = 1;
+    } else if (next) {
+      mip_lp_set_bounds(env, nodelp, state->nrows, state->globallb, state->globalub);
+      mip_bdchg_clear(ctx->bdchg_a);
+      if ((st = load_current(env, w))) {
+        status = st;
+        break;
+      }
+    } else {
+      w->loaded = 0;
+    }
+  }
+  if (status == 9012) {
+    for (int i = 0; i < 6; ++i) {
+      mipnode *n = mip_nodeslots_take(h, i);
+      mip_node_done(env, state, &n, 6);
+    }
+    w->loaded = 0;
+  }
+  update_tracker(w);
+  return status;
+}

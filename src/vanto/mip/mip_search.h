@@ -1,0 +1,122 @@
+// The branch-and-bound search after the root: children of a branching,
+// node LP loading, node processing with the next-node choice, the worker
+// node loop and the branch-and-cut entry.
+//
+// The search problem `lp` holds the MIP data (solver state, search
+// context, packing layout); its companion is the node LP, which the search
+// keeps modifying: it always holds the global bounds plus the bound changes
+// of the loaded node (`bdchg_a` of the search context).
+//
+// Node cut passes, node heuristics, node propagation, conflicts,
+// reduced-cost fixing, dominance, lazy constraints and user callbacks are
+// not run at nodes; one worker runs whatever THREADS says.
+#pragma once
+#include <cstdint>
+
+#include "mip/mip_node.h"
+
+struct vntenv;
+struct vntlp;
+struct mipdata;
+struct mipstate;
+struct mipchild;
+struct sosdata;
+struct pseudocosts;
+
+// Node outcome codes.
+enum mip_outcome {
+  MIP_OUT_NONE = -1,
+  MIP_OUT_INTEGRAL = 0,
+  MIP_OUT_INFEASIBLE = 1,
+  MIP_OUT_CUTOFF = 2,
+  MIP_OUT_UNSOLVED = 3,
+  MIP_OUT_FRACTIONAL = 4,
+  MIP_OUT_SPECIAL = 5,
+};
+
+// ---- children of a branching ----------------------------------------------------
+// One branch observation for the pseudo-costs.
+struct mipbrobs {
+  int32_t col = -1;      // column to update, -1 none
+  double change = -1.0;  // objective change, -1 none
+  double dist = 0.0;     // signed distance moved
+  int infeasible = 0;
+  int cutoff = 0;
+  int estimated = 0;
+};
+void mip_branch_observation(pseudocosts *pc, int outcome, char kind, int32_t col, double b, double c, double x,
+                            double s, double z, mipbrobs *out);
+
+// Turns the prepared children into nodes. out must have room for
+// *nchildren entries; on return out[0] is the parent's record describing
+// the first survivor (already applied to the node LP and to `bdchg_a`),
+// out[1..] packed siblings for the tree; *nmade their number (0: every
+// child was pruned, the parent stays with the caller). *nchildren becomes 0.
+// 0, 1001 (nothing made) or 9012 (only the parent's record made).
+int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state, const char *ctype,
+                      const sosdata *sos, double cutoff, double parentbound, mipchild *children, int32_t *nchildren,
+                      mipnode *parent, mipnode **out, int32_t *nmade);
+
+// ---- node LP loading ------------------------------------------------------------
+// Makes the node LP describe the node (global bounds, the node's bound
+// changes and basis) or, without a node, restores the global bounds. glb
+// and gub hold one entry per column then one per row slack. 0 or an error.
+int mip_node_load_lp(vntenv *env, vntlp *nodelp, mipdata *mip, const char *ctype, const double *glb,
+                     const double *gub, int32_t nrows, mipnode *node);
+
+// ---- node processing ---------------------------------------------------------------
+// The limits of one call of node processing (-1: none; the tick budget is
+// compared unsigned).
+struct mipnodebatch {
+  int64_t take;
+  int64_t nodecap;
+  int64_t opencap;
+  uint64_t tickbudget;
+  int64_t diveendcap;
+};
+
+// Per-slot snapshot taken when a node becomes current.
+struct mipslotsnap {
+  int32_t niinf;
+  double siinf;
+  double bound;
+  double estimate;
+};
+
+// What node processing works on (one worker).
+struct mipworkctx {
+  vntlp *lp;       // search problem (MIP data, solver state)
+  vntlp *nodelp;   // its node LP
+  mipstate *state;
+  mipnodebatch batch;
+  mipnodeslots held;
+  mipslotsnap snaps[6];
+  int stop;        // stop request
+  int loaded;      // the node LP describes the current node
+  int64_t itstart;  // iteration count when the search started (stop tests)
+  int64_t nodestart;
+};
+
+// The classification of the solved node LP under cutoff z.
+int mip_node_lp_outcome(vntenv *env, mipstate *state, vntlp *nodelp, mipdata *mip, const char *ctype, double z,
+                        int lpstatus, int *outcome);
+
+// The stop tests of the search: 0 or a MIP stop status (101, 102, 104,
+// 105, 106, 133, 134, 111, 112, abort statuses) or -5 (look again).
+int mip_search_stop_test(vntenv *env, mipworkctx *w);
+
+// Processes nodes until a stop, the batch limits or an empty tree. 0, a
+// MIP stop status or an error code.
+int mip_node_process(vntenv *env, mipworkctx *w);
+
+// Rearranges the held slots after a processed node (nmade nodes made by
+// the branching). 0 or the error of packing a node.
+int mip_choose_next_node(vntenv *env, mipworkctx *w, int32_t nmade, int varbranch, int freedir);
+
+// ---- worker loop and entry -----------------------------------------------------------
+void mip_nodeslots_prune(vntenv *env, mipnodeslots *held, mipstate *state, double cutoff);
+mipnode *mip_nodeslots_take_current(mipnodeslots *held);
+// Runs the single worker from the node in *root until the tree is empty or
+// a stop test fires; nodes not processed stay in the tree (one may be
+// handed back in *root). 0, a MIP stop status or an error code.
+int mip_branch_and_cut(vntenv *env, vntlp *lp, mipnode **root);

@@ -1,0 +1,280 @@
+// Node tree: keys, insertion, selection, pruning and the pending row.
+#include "mip/mip_tree.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/param.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_node.h"
+#include "mip/mip_nodequeue.h"
+#include "mip/mip_stats.h"
+
+namespace {
+
+constexpr double kNone = 1e75;
+
+double to_bytes(double mb) { return mb >= 1e69 ? mb : mb * 1048576.0; }
+
+double incumbent_obj(const mipstate *s) {
+  return s && s->incumbent && mip_incumbent_exists(s->incumbent) ? mip_incumbent_objective(s->incumbent) : kNone;
+}
+
+double cutoff_of(const mipstate *s) { return s && s->incumbent ? mip_cutoff(s->incumbent) : kNone; }
+
+// splitmix64: a uniform number in [0, 1).
+double next_uniform(uint64_t *x) {
+  uint64_t z = (*x += 0x9e3779b97f4a7c15ULL);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  z ^= z >> 31;
+  return double(z >> 11) * (1.0 / 9007199254740992.0);
+}
+
+struct keyctx {
+  mipstate *state;
+  miptree *tree;
+};
+
+double key_of(vntenv *env, void *c, const mipnode *n) {
+  auto *k = static_cast<keyctx *>(c);
+  return mip_node_key(env, k->state, k->tree, n);
+}
+
+}  // namespace
+
+int mip_tree_create(vntenv *env, miptree **out, int64_t capacity, int nodesel, int varsel, double workmem,
+                    double trelim) {
+  *out = static_cast<miptree *>(mem_calloc(1, sizeof(miptree)));
+  if (!*out) return 1001;
+  miptree *t = *out;
+  t->nodesel = nodesel;
+  t->varsel = varsel;
+  t->bbinterval = env->mip->BBINTERVAL;
+  t->bestbound = kNone;
+  t->nodememlimit = to_bytes(workmem);
+  t->treememlimit = to_bytes(trelim);
+  t->rng = uint64_t(env->randseed) * 2654435761ULL + 1;
+  int st = 0;
+  t->queue = mip_nodequeue_create(capacity > 0 ? capacity : 128, nodesel, &t->meminuse, &st, env_clock(env));
+  return st;
+}
+
+void mip_tree_free(vntenv *env, miptree **tp, mipstate *state) {
+  if (!tp || !*tp) return;
+  miptree *t = *tp;
+  mipstats *stats = state ? state->stats : nullptr;
+  for (int32_t i = 0; i < t->npending; ++i) {
+    mip_stats_node_removed(stats, t->pending[i], 6);
+    mip_node_free(env, &t->pending[i]);
+  }
+  mem_free(&t->pending);
+  mem_free(&t->pendingkeys);
+  if (t->queue) mip_nodequeue_free(env, &t->queue, stats);
+  mem_free(tp);
+}
+
+int mip_tree_update_params(vntenv *env, mipstate *state, miptree *t, int nodesel, int varsel, int64_t bbinterval) {
+  t->varsel = varsel;
+  t->bbinterval = bbinterval;
+  if (nodesel == t->nodesel) return 0;
+  keyctx c{state, t};
+  // The rule must be in force while the new keys are computed.
+  const int old = t->nodesel;
+  t->nodesel = nodesel;
+  mipnodekeyer keyer{key_of, &c};
+  int rule = old;
+  const int st = mip_nodequeue_set_rule(env, t->queue, &rule, nodesel, &keyer, &t->meminuse);
+  t->nodesel = rule;
+  return st;
+}
+
+double mip_node_key(vntenv *, mipstate *state, miptree *t, const mipnode *n) {
+  double key = 0.0;
+  switch (t->nodesel) {
+    case 0:
+      key = n->seqnum >= 0 ? -double(n->seqnum) : -double(state ? state->nodescreated : 0) - 1.0;
+      break;
+    case 1: {
+      const double r = state && state->rootnfrac > 0 ? double(state->rootnfrac) : 1.0;
+      key = n->bound + (double(n->niinf) / r) * 1e-10 * 1e-4 * (std::fabs(n->bound) + 1.0);
+      break;
+    }
+    case 2:
+    case 3: {
+      double est = n->estimate;
+      if (t->varsel != 2 && t->varsel != 4 && n->kind != 'X' && state) {
+        const double inf = state->rootinfsum > 0 ? state->rootinfsum : 1.0;
+        const double cut = cutoff_of(state);
+        double w = 0.5;
+        if (state->rootobj < kNone && state->rootinfsum > 0)
+          w = cut < kNone ? std::fabs(cut - state->rootobj) / inf : 0.25 * std::fabs(state->rootobj) / inf;
+        est = w * n->siinf;
+      }
+      if (t->nodesel == 2) {
+        key = n->objval + est;
+      } else {
+        double target = kNone;
+        if (state && state->rootobj < kNone) {
+          const double cut = cutoff_of(state);
+          target = cut < kNone ? cut : state->rootobj + 0.25 * std::fabs(state->rootobj);
+        }
+        key = (n->objval - target + est) / (est + 1e-10);
+      }
+      break;
+    }
+    case 4: {
+      const double v = incumbent_obj(state);
+      double h = kNone;
+      if (state && state->incumbent) {
+        const incumbentstore *s = state->incumbent;
+        h = std::min(std::fabs(v) * s->poolgap, s->poolagap);
+      }
+      if (h >= 1e74) h = 0.1 * (std::fabs(v) + 1.0);
+      const double u = next_uniform(&t->rng);
+      key = n->bound <= v + h + (std::fabs(v) + 1.0) * 1e-10 ? u : 1.0 + u;
+      break;
+    }
+    default:
+      key = 0.0;
+  }
+  return std::min(key, 1e74);
+}
+
+int mip_tree_insert(vntenv *env, miptree *t, mipnode **np, double key) {
+  mipnode *n = *np;
+  const double s = double(mip_node_memory(n));
+  if (int st = mip_nodequeue_insert(t->queue, n, &t->meminuse, env_clock(env), key)) return st;
+  t->bestbound = std::min(t->bestbound, n->bound);
+  t->meminuse += s;
+  *np = nullptr;
+  return 0;
+}
+
+int mip_tree_select(vntenv *env, mipstate *state, miptree *t, mipnode **np) {
+  *np = nullptr;
+  mipnodequeue *q = t->queue;
+  if (!q || mip_nodequeue_count(q) == 0) return 0;
+  bool bestbound = false;
+  const int64_t top = mip_nodequeue_top(q);
+  if (t->nodesel == 2 && t->bbinterval > 0 && t->selcount % t->bbinterval == 0) {
+    bestbound = true;
+  } else {
+    const mipparams *m = env->mip;
+    const double b = mip_nodequeue_node_bound(q, top);
+    if (m->h2113 == 0 && (m->h2112 == 0 || m->h2114 != 0)) {
+      bestbound = true;
+    } else {
+      double thr = 0;
+      bestbound = !mip_bound_can_improve(env, state, b, &thr);
+    }
+  }
+  int64_t slot = top;
+  if (bestbound) {
+    const int64_t bb = mip_nodequeue_best_bound_node(q);
+    if (bb >= 0) slot = bb;
+  }
+  mip_nodequeue_remove(q, slot, np);
+  if (t->bestbound >= (*np)->bound) mip_tree_refresh_best_bound(t);
+  t->selcount++;
+  t->meminuse -= double(mip_node_memory(*np));
+  return 0;
+}
+
+int64_t mip_tree_prune(vntenv *env, miptree *t, mipstate *state, double cutoff) {
+  if (!t->queue) return 0;
+  const double before = t->meminuse;
+  (void)before;
+  const int64_t n = mip_nodequeue_prune(env, t->queue, &t->meminuse, state ? state->stats : nullptr, cutoff);
+  mip_tree_refresh_best_bound(t);
+  return n;
+}
+
+void mip_tree_refresh_best_bound(miptree *t) {
+  t->bestbound = t->queue && mip_nodequeue_count(t->queue) > 0 ? mip_nodequeue_best_bound(t->queue) : kNone;
+}
+
+int mip_tree_pending_add(vntenv *env, mipstate *state, miptree *t, mipnode **np) {
+  if (t->npending == t->pendingcap) {
+    const int32_t cap = t->pendingcap ? 2 * t->pendingcap : MIP_TREE_PENDING_CAP;
+    auto *nodes = static_cast<mipnode **>(mem_realloc(t->pending, sizeof(mipnode *) * size_t(cap)));
+    if (!nodes) return 1001;
+    t->pending = nodes;
+    auto *keys = static_cast<double *>(mem_realloc(t->pendingkeys, sizeof(double) * size_t(cap)));
+    if (!keys) return 1001;
+    t->pendingkeys = keys;
+    t->pendingcap = cap;
+  }
+  t->pendingkeys[t->npending] = mip_node_key(env, state, t, *np);
+  t->pending[t->npending++] = *np;
+  *np = nullptr;
+  return 0;
+}
+
+int mip_tree_pending_flush(vntenv *env, mipstate *state, miptree *t) {
+  const double cutoff = cutoff_of(state);
+  const bool keepall = env->mip->h2114 != 0;
+  while (t->npending > 0) {
+    const int32_t i = t->npending - 1;
+    mipnode *n = t->pending[i];
+    if (n->bound < cutoff || keepall) {
+      if (int st = mip_tree_insert(env, t, &n, t->pendingkeys[i])) return st;
+    } else {
+      mip_node_done(env, state, &n, 4);
+    }
+    t->pending[i] = nullptr;
+    t->npending = i;
+  }
+  return 0;
+}
+
+bool mip_tree_is_empty(const miptree *t) { return !t || !t->queue || mip_nodequeue_count(t->queue) == 0; }
+
+int64_t mip_tree_open_count(const miptree *t) {
+  return t ? (t->queue ? mip_nodequeue_count(t->queue) : 0) + t->npending : 0;
+}
+
+int64_t mip_tree_queue_count(const miptree *t) { return t && t->queue ? mip_nodequeue_count(t->queue) : 0; }
+double mip_tree_memory(const miptree *t) { return t ? t->meminuse : 0.0; }
+double mip_tree_best_bound(const miptree *t) { return t ? t->bestbound : kNone; }
+
+int mip_bound_can_improve(vntenv *env, const mipstate *state, double b, double *threshold) {
+  const mipparams *m = env->mip;
+  const incumbentstore *s = state ? state->incumbent : nullptr;
+  double thr = kNone;
+  const bool inc = s && mip_incumbent_exists(s);
+  if (m->h2113 == 0) {
+    if (m->h2115) {
+      if (threshold) *threshold = b;
+      return 1;
+    }
+    if (inc) {
+      thr = mip_cutoff(s);
+      if (!mip_incumbent_gap_open(env, s, b) || b >= thr) {
+        if (threshold) *threshold = thr;
+        return 0;
+      }
+      if (m->h2112 == 0) {
+        thr = mip_incumbent_cutoff(s);
+        if (b >= thr) {
+          if (threshold) *threshold = thr;
+          return 0;
+        }
+      }
+    }
+  } else if ((m->SOLNPOOLGAP < 1e75 || m->SOLNPOOLAGAP < 1e75) && inc) {
+    thr = mip_incumbent_pool_gap_bound(s);
+    if (threshold) *threshold = thr;
+    return b > thr ? 0 : 1;
+  }
+  if (threshold) *threshold = thr;
+  return 1;
+}
+
+void mip_node_done(vntenv *env, mipstate *state, mipnode **np, int kind) {
+  if (!np || !*np) return;
+  mip_stats_node_removed(state ? state->stats : nullptr, *np, kind);
+  mip_node_free(env, np);
+}

@@ -1,0 +1,80 @@
+// The node tree of a branch-and-cut search (`miptree`): the open nodes in
+// memory, held in the node queue (mip_nodequeue.h), the selection key of
+// the five node-selection rules, the best bound of the open nodes, pruning
+// at a cutoff and the pending row through which a worker hands nodes over.
+//
+// Keys (smaller is taken first, capped at 1e74):
+//   0 depth first        -seqnum (a node without a number: -(created) - 1)
+//   1 best bound         bound + niinf / r x 1e-14 x (|bound| + 1)
+//   2 best estimate      objval + estimate
+//   3 alternative        (objval - target + estimate) / (estimate + 1e-10)
+//   4 random             [0, 1) near the incumbent, else 1 + [0, 1)
+// Node files are not kept: every open node stays in memory.
+#pragma once
+#include <cstdint>
+
+#include "mip/mip_state.h"
+
+struct vntenv;
+struct mipnode;
+struct mipnodequeue;
+
+constexpr int MIP_TREE_PENDING_CAP = 64;
+
+struct miptree {
+  miptree *parent;       // main tree of a worker's tree, null for the main tree
+  int32_t nodesel;
+  int32_t varsel;
+  int64_t selcount;      // selections made
+  int64_t bbinterval;    // BBINTERVAL: every n-th selection of rule 2 takes the best bound
+  double bestbound;      // best bound of the queued nodes, 1e75 when none
+  double meminuse;       // node estimate of the queued nodes plus the queue's arrays
+  double nodememlimit;   // WORKMEM in bytes
+  double treememlimit;   // TRELIM in bytes
+  mipnodequeue *queue;
+  uint64_t rng;          // generator of rule 4, independent of other users
+  // The pending row of the single worker: nodes and their keys, flushed
+  // into the queue after each node (grows as needed).
+  int32_t npending;
+  int32_t pendingcap;
+  mipnode **pending;
+  double *pendingkeys;
+};
+
+// 0, or 1001 (the pointer is stored even then; free it with mip_tree_free).
+int mip_tree_create(vntenv *env, miptree **out, int64_t capacity, int nodesel, int varsel, double workmem,
+                    double trelim);
+// Frees every queued and pending node and the tree.
+void mip_tree_free(vntenv *env, miptree **tp, mipstate *state);
+// Node selection, variable selection and interval of a starting search; a
+// changed rule rekeys the queue. 0 or 1001.
+int mip_tree_update_params(vntenv *env, mipstate *state, miptree *t, int nodesel, int varsel, int64_t bbinterval);
+double mip_node_key(vntenv *env, mipstate *state, miptree *t, const mipnode *node);
+// The tree owns the node on success (*np nulled). 0 or the queue's error.
+int mip_tree_insert(vntenv *env, miptree *t, mipnode **np, double key);
+// The next node, or null when the tree is empty.
+int mip_tree_select(vntenv *env, mipstate *state, miptree *t, mipnode **np);
+// Frees every queued node whose bound (rule 1: key) is at or above the
+// cutoff; the number removed.
+int64_t mip_tree_prune(vntenv *env, miptree *t, mipstate *state, double cutoff);
+void mip_tree_refresh_best_bound(miptree *t);
+// Appends the node with its key to the pending row. 0 or 1001 (the node
+// stays with the caller).
+int mip_tree_pending_add(vntenv *env, mipstate *state, miptree *t, mipnode **np);
+// Moves the pending row into the queue from the last entry to the first;
+// nodes at or above the cutoff (unless hidden 2114) are counted done and
+// freed. An error stops the flush; the entry that failed stays pending.
+int mip_tree_pending_flush(vntenv *env, mipstate *state, miptree *t);
+bool mip_tree_is_empty(const miptree *t);
+int64_t mip_tree_open_count(const miptree *t);
+int64_t mip_tree_queue_count(const miptree *t);
+double mip_tree_memory(const miptree *t);
+double mip_tree_best_bound(const miptree *t);
+inline miptree *mip_state_tree(const mipstate *s) { return s ? static_cast<miptree *>(s->tree) : nullptr; }
+
+// Whether a node of bound b can still improve the search (1 keep, 0 prune);
+// *threshold receives the value compared.
+int mip_bound_can_improve(vntenv *env, const mipstate *state, double b, double *threshold);
+// Counts a node as done in the statistics (kind: 1 pruned after an
+// incumbent, 2 at the cutoff, 4 processed, 6 discarded) and frees it.
+void mip_node_done(vntenv *env, mipstate *state, mipnode **np, int kind);
