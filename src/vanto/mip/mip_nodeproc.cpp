@@ -439,9 +439,10 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         status = st;
         break;
       }
-      if (st > 0) {
-        // The LP solve stopped the search (limit or abort); the node stays.
-        status = st;
+      if (st > 0 || st == -1001) {
+        // The LP solve stopped the search (limit, abort, or memory); the
+        // node stays.
+        status = st > 0 ? st : 1001;
         break;
       }
       processed = true;

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <random>
 #include <string>
 #include <vector>
@@ -314,5 +316,362 @@ TEST_F(MipSearch, GeneratedModelsReachTheEnumeratedOptimum) {
   EXPECT_GT(nodes, 4 * 4 * 12 * 3 * 3);
   EXPECT_GT(feasible, 4 * 4 * 12 * 3 / 2);
 }
+
+
+// A small pure-integer model with a fractional root.
+Milp small_model() {
+  Milp m;
+  m.obj = {-5, -4, -3};
+  m.lb = {0, 0, 0};
+  m.ub = {10, 10, 10};
+  m.types = "III";
+  m.rows = {{2, 3, 1}, {4, 1, 2}, {3, 4, 2}};
+  m.sense = "LLL";
+  m.rhs = {5, 11, 8};
+  return m;
+}
+
+double lp_lb(vntenv *env, vntlp *p, int j) {
+  double v = 0;
+  VNTgetlb(env, p, &v, j, j);
+  return v;
+}
+double lp_ub(vntenv *env, vntlp *p, int j) {
+  double v = 0;
+  VNTgetub(env, p, &v, j, j);
+  return v;
+}
+
+// Child bounds, pruning at the cutoff, infeasible children, user branches
+// and the survivors beyond the second.
+TEST_F(MipSearch, ChildrenOfABranching) {
+  ASSERT_NO_FATAL_FAILURE(load(small_model()));
+  ASSERT_NO_FATAL_FAILURE(root());
+  ASSERT_EQ(mipdata_packlayout_create(lp), 0);
+  ASSERT_EQ(mip_packlayout_build(env, lp, lp->mip->packlayout), 0);
+  const char *ct = lp->lpdata->ctype;
+  mipchild *ch = nullptr;
+  int32_t cap = 0;
+  ASSERT_EQ(mip_children_reserve(&ch, &cap, 3, nullptr), 0);
+  auto reset_lp = [&] {
+    mip_bdchg_clear(ctx->bdchg_a);
+    mip_lp_set_bounds(env, node, state->nrows, state->globallb, state->globalub);
+  };
+  mipnode *out[3] = {};
+  int32_t nmade = 0;
+  struct Case {
+    const char *name;
+    double cutoff, pbound, z, b0, b1;
+    int32_t made;
+    double survivor;  // bound of the first survivor
+    char kind;        // its kind
+  };
+  const Case cases[] = {
+      {"bound at the cutoff pruned", 10, 9.5, 9.0, 10.0, 9.2, 1, 9.499999, 'D'},
+      {"both survive", 1e75, 9.5, 9.0, 9.0, 9.2, 2, 9.499999, 'U'},
+      {"infeasible child", 1e75, 0, 1.0, 2e37, 1.0, 1, 1.0, 'D'},
+      {"all pruned", 10, 12, 11, 11, 11, 0, 0, 'N'},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_lp();
+    mipnode *parent = mip_node_new();
+    parent->seqnum = 5;
+    ctx->node_objval = c.z;
+    mip_child_set(&ch[0], 'U', 0, -1, 11, 2.99999999995, c.b0, 0.0);
+    mip_child_set(&ch[1], 'D', 0, -1, 12, 2.99999999995, c.b1, 0.0);
+    int32_t n = 2;
+    ASSERT_EQ(mip_make_children(env, node, lp->mip, state, ct, nullptr, c.cutoff, c.pbound, ch, &n, parent, out,
+                                &nmade), 0);
+    EXPECT_EQ(n, 0);
+    ASSERT_EQ(nmade, c.made);
+    if (nmade == 0) {
+      mip_node_free(env, &parent);
+      continue;
+    }
+    EXPECT_EQ(out[0], parent);
+    EXPECT_NEAR(parent->bound, c.survivor, 1e-12);
+    EXPECT_EQ(parent->kind, c.kind);
+    // x >= 4 up and x <= 3 down from 2.99999999995.
+    if (c.kind == 'U') {
+      EXPECT_EQ(lp_lb(env, node, 0), 4.0);
+      EXPECT_EQ(lp_ub(env, node, 0), 10.0);
+    } else {
+      EXPECT_EQ(lp_ub(env, node, 0), 3.0);
+      EXPECT_EQ(lp_lb(env, node, 0), 0.0);
+    }
+    if (nmade == 2) {
+      // The packed sibling carries its own branching bound, not the first's.
+      EXPECT_EQ(out[1]->state, 'T');
+      ASSERT_EQ(mip_node_load_lp(env, node, lp->mip, ct, state->globallb, state->globalub, state->nrows, out[1]), 0);
+      EXPECT_EQ(lp_ub(env, node, 0), 3.0);
+      EXPECT_EQ(lp_lb(env, node, 0), 0.0);
+      mip_node_free(env, &out[1]);
+    }
+    mip_node_free(env, &parent);
+  }
+
+  // Two user children on one column: a variable branch split at 3.5, or
+  // user children when the two sides leave a gap. Three survivors: the
+  // third is made too.
+  struct User {
+    double lo;
+    int32_t n;
+    char k0, k1;
+  };
+  for (const User &u : {User{4, 2, 'd', 'u'}, User{5, 2, 'X', 'X'}, User{4, 3, 'X', 'X'}}) {
+    SCOPED_TRACE(u.lo);
+    reset_lp();
+    mipnode *parent = mip_node_new();
+    for (int k = 0; k < u.n; ++k) {
+      mip_child_set(&ch[k], 'X', -1, -1, 20 + k, 0.0, 0.0, 0.0);
+      int st = 0;
+      if (!ch[k].bdchg) ch[k].bdchg = mip_bdchg_new(&st);
+    }
+    ASSERT_EQ(mip_bdchg_add(ch[0].bdchg, 1, 'U', 'I', nullptr, 3.0), 0);
+    ASSERT_EQ(mip_bdchg_add(ch[1].bdchg, 1, 'L', 'I', nullptr, u.lo), 0);
+    if (u.n == 3) {
+      ASSERT_EQ(mip_bdchg_add(ch[2].bdchg, 2, 'U', 'I', nullptr, 1.0), 0);
+    }
+    int32_t n = u.n;
+    ASSERT_EQ(mip_make_children(env, node, lp->mip, state, ct, nullptr, 1e75, -1e75, ch, &n, parent, out, &nmade),
+              0);
+    ASSERT_EQ(nmade, u.n);
+    EXPECT_EQ(out[0]->kind, u.k0);
+    EXPECT_EQ(out[1]->kind, u.k1);
+    if (u.k0 == 'd') {
+      EXPECT_EQ(out[0]->branchcol, 1);
+      EXPECT_EQ(out[0]->branchval, 3.5);
+    }
+    EXPECT_EQ(lp_ub(env, node, 1), 3.0);
+    for (int k = 1; k < nmade; ++k) {
+      EXPECT_EQ(out[k]->state, 'T');
+      ASSERT_EQ(mip_node_load_lp(env, node, lp->mip, ct, state->globallb, state->globalub, state->nrows, out[k]), 0);
+      EXPECT_EQ(lp_ub(env, node, 1), k == 1 ? 10.0 : 10.0);
+      EXPECT_EQ(lp_lb(env, node, 1), k == 1 ? u.lo : 0.0);
+      EXPECT_EQ(lp_ub(env, node, 2), k == 2 ? 1.0 : 10.0);
+      mip_node_free(env, &out[k]);
+    }
+    mip_node_free(env, &parent);
+  }
+  mip_children_free(&ch, cap, nullptr);
+}
+
+// Keys of the rules, best-bound selections, flush and prune.
+TEST_F(MipSearch, TreeKeysSelectionFlushAndPrune) {
+  ASSERT_NO_FATAL_FAILURE(load(small_model()));
+  ASSERT_NO_FATAL_FAILURE(root());
+  miptree *t = nullptr;
+  ASSERT_EQ(mip_tree_create(env, &t, 0, 0, 1, 128, 1e75), 0);
+  EXPECT_EQ(t->nodememlimit, 128.0 * 1048576.0);
+  auto mk = [](int64_t seq, double bound, int32_t niinf, double objval = 0, double est = 0) {
+    mipnode *n = mip_node_new();
+    n->seqnum = seq;
+    n->bound = bound;
+    n->niinf = niinf;
+    n->objval = objval;
+    n->estimate = est;
+    return n;
+  };
+  mipnode *a = mk(57, 10, 3), *b = mk(12, 10, 5);
+  EXPECT_LT(mip_node_key(env, state, t, a), mip_node_key(env, state, t, b));
+  t->nodesel = 1;
+  state->rootnfrac = 4;
+  EXPECT_DOUBLE_EQ(mip_node_key(env, state, t, a), 10 + 0.75 * 1.1e-13);
+  EXPECT_DOUBLE_EQ(mip_node_key(env, state, t, b), 10 + 1.25 * 1.1e-13);
+  mip_node_free(env, &a);
+  mip_node_free(env, &b);
+  mip_tree_free(env, &t, state);
+
+  // Rule 2 with BBINTERVAL 7: selections 0, 7 and 14 take the best bound;
+  // the others the best estimate (kept by a pseudo-cost variable rule).
+  ASSERT_EQ(mip_tree_create(env, &t, 0, 2, 2, 128, 1e75), 0);
+  t->bbinterval = 7;
+  for (int k = 0; k < 16; ++k) {
+    // Bound grows with k, estimate falls: best bound and best estimate differ.
+    mipnode *n = mk(k, double(k), 1, double(k), -2.0 * k);
+    ASSERT_EQ(mip_tree_insert(env, t, &n, mip_node_key(env, state, t, n)), 0);
+  }
+  EXPECT_EQ(t->bestbound, 0.0);
+  std::vector<int64_t> got;
+  for (int k = 0; k < 16; ++k) {
+    mipnode *n = nullptr;
+    ASSERT_EQ(mip_tree_select(env, state, t, &n), 0);
+    ASSERT_NE(n, nullptr);
+    got.push_back(n->seqnum);
+    mip_node_free(env, &n);
+  }
+  // Selection 0 takes bound 0, then estimates from the top: 15, 14, ...
+  EXPECT_EQ(got[0], 0);
+  EXPECT_EQ(got[1], 15);
+  EXPECT_EQ(got[7], 1);
+  EXPECT_EQ(got[14], 2);
+  EXPECT_TRUE(mip_tree_is_empty(t));
+
+  // Flush: a node at the cutoff is freed, one below it queued.
+  ASSERT_EQ(mip_incumbent_record_value(state->incumbent, env, 0, 0, 1, 1, 10.0, 0, 0, nullptr), 0);
+  const double cut = mip_cutoff(state->incumbent);
+  mipnode *lo = mk(1, cut - 1, 0), *hi = mk(2, cut, 0);
+  ASSERT_EQ(mip_tree_pending_add(env, state, t, &lo), 0);
+  ASSERT_EQ(mip_tree_pending_add(env, state, t, &hi), 0);
+  EXPECT_EQ(mip_tree_open_count(t), 2);
+  ASSERT_EQ(mip_tree_pending_flush(env, state, t), 0);
+  EXPECT_EQ(mip_tree_open_count(t), 1);
+  // Prune removes nodes at or above the value.
+  mipnode *mid = mk(3, cut - 0.25, 0);
+  ASSERT_EQ(mip_tree_insert(env, t, &mid, 0.0), 0);
+  EXPECT_EQ(mip_tree_prune(env, t, state, cut - 0.5), 1);
+  EXPECT_EQ(mip_tree_open_count(t), 1);
+  EXPECT_EQ(t->bestbound, cut - 1);
+  mip_tree_free(env, &t, state);
+}
+
+// Moving between distant nodes gives the LP of a fresh copy with the
+// node's bounds; no node restores the global bounds.
+TEST_F(MipSearch, NodeLoadingUndoesTheOldNode) {
+  ASSERT_NO_FATAL_FAILURE(load(small_model()));
+  ASSERT_NO_FATAL_FAILURE(root());
+  ASSERT_EQ(mipdata_packlayout_create(lp), 0);
+  ASSERT_EQ(mip_packlayout_build(env, lp, lp->mip->packlayout), 0);
+  const char *ct = lp->lpdata->ctype;
+  auto packed = [&](std::vector<std::tuple<int, char, double>> changes) {
+    int st = 0;
+    bdchglist *l = mip_bdchg_new(&st);
+    for (auto [j, k, v] : changes) EXPECT_EQ(mip_bdchg_add(l, j, k, 'I', nullptr, v), 0);
+    mipnode *n = mip_node_new();
+    EXPECT_EQ(mip_node_pack(env, node, lp->mip, ct, nullptr, n, l, nullptr, nullptr, 0), 0);
+    mip_bdchg_free(&l);
+    return n;
+  };
+  mipnode *n1 = packed({{0, 'U', 1}, {1, 'L', 2}});
+  mipnode *n2 = packed({{2, 'U', 0}, {0, 'L', 1}});
+  ASSERT_EQ(mip_node_load_lp(env, node, lp->mip, ct, state->globallb, state->globalub, state->nrows, n1), 0);
+  EXPECT_EQ(lp_ub(env, node, 0), 1);
+  EXPECT_EQ(lp_lb(env, node, 1), 2);
+  ASSERT_EQ(mip_node_load_lp(env, node, lp->mip, ct, state->globallb, state->globalub, state->nrows, n2), 0);
+  const std::vector<double> lbs = {1, 0, 0}, ubs = {10, 10, 0};
+  for (int j = 0; j < 3; ++j) {
+    EXPECT_EQ(lp_lb(env, node, j), lbs[size_t(j)]) << j;
+    EXPECT_EQ(lp_ub(env, node, j), ubs[size_t(j)]) << j;
+  }
+  // Solved warm, the node LP agrees with a fresh copy of the model.
+  ASSERT_EQ(VNTdualopt(env, node), 0);
+  double z1 = 0, z2 = 0;
+  ASSERT_EQ(VNTgetobjval(env, node, &z1), 0);
+  int st = 0;
+  VNTLPptr fresh = VNTcloneprob(env, lp, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(VNTchgprobtype(env, fresh, 0), 0);
+  const int cols[] = {0, 2};
+  const char kinds[] = {'L', 'U'};
+  const double vals[] = {1, 0};
+  ASSERT_EQ(VNTchgbds(env, fresh, 2, cols, kinds, vals), 0);
+  ASSERT_EQ(VNTlpopt(env, fresh), 0);
+  ASSERT_EQ(VNTgetobjval(env, fresh, &z2), 0);
+  EXPECT_NEAR(z1, z2, 1e-9);
+  VNTfreeprob(env, &fresh);
+  ASSERT_EQ(mip_node_load_lp(env, node, lp->mip, ct, state->globallb, state->globalub, state->nrows, nullptr), 0);
+  for (int j = 0; j < 3; ++j) {
+    EXPECT_EQ(lp_lb(env, node, j), 0);
+    EXPECT_EQ(lp_ub(env, node, j), 10);
+  }
+  EXPECT_EQ(ctx->bdchg_a->length, 0);
+  mip_node_free(env, &n1);
+  mip_node_free(env, &n2);
+}
+
+// The node limit stops the loop with 105/106 and leaves a tree the next
+// call finishes; an allocation failure in the middle of the search returns
+// the error with every open node accounted for.
+TEST_F(MipSearch, LimitsAndFailuresKeepTheTree) {
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.0), 0);
+  std::mt19937 g(4242);
+  Milp m = knapsack(g);
+  m.obj = {17, 23, 11, 29, 13, 19, 7, 25, 21};
+  const double best = brute_force(m);
+  ASSERT_NO_FATAL_FAILURE(load(m));
+  ASSERT_NO_FATAL_FAILURE(root());
+  ctx->nodelim = 3;
+  const int st = run();
+  EXPECT_TRUE(st == 105 || st == 106) << st;
+  EXPECT_EQ(state->nodes, 3);
+  expect_no_node_lost();
+  ctx->nodelim = 1LL << 60;
+  EXPECT_EQ(run(), 101);
+  ASSERT_NO_FATAL_FAILURE(check_incumbent(m, best));
+  expect_no_node_lost();
+
+  // Iteration limit.
+  ASSERT_NO_FATAL_FAILURE(load(m));
+  ASSERT_NO_FATAL_FAILURE(root());
+  ctx->lp.itlim = state->itcnt + 1;
+  const int it = run();
+  EXPECT_TRUE(it == 133 || it == 134) << it;
+  expect_no_node_lost();
+
+  int errors = 0;
+  for (int64_t k : {5, 20, 60, 150, 400}) {
+    SCOPED_TRACE(k);
+    ASSERT_NO_FATAL_FAILURE(load(m));
+    ASSERT_NO_FATAL_FAILURE(root());
+    mem_test_fail_at(k);
+    const int s = run();
+    mem_test_fail_at(0);
+    if (s != 0 && s != 101) {
+      EXPECT_TRUE(s == 1001 || s == 9012) << s;
+      ++errors;
+    }
+    expect_no_node_lost();
+  }
+  EXPECT_GT(errors, 0);
+}
+
+// MIPLIB models solved by plain branch and bound from the root LP.
+class MipSearchMiplib : public MipSearch, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(MipSearchMiplib, SolvesToTheKnownOptimum) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "MIPLIB data not found";
+  const std::string f = dir + "/miplib/" + GetParam() + ".mps";
+  if (!std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "m");
+  ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(root());
+  const int st2 = run();
+  EXPECT_TRUE(st2 == 101 || st2 == 102) << st2;
+  const std::map<std::string, double> known = {{"p0033", 3089}, {"stein27", 18}, {"p0201", 7615}, {"misc03", 3360}};
+  ASSERT_TRUE(mip_incumbent_exists(state->incumbent));
+  // Within the default relative gap of 1e-4.
+  const double opt = known.at(GetParam());
+  EXPECT_NEAR(VNTgetobjsen(env, lp) * mip_incumbent_objective(state->incumbent), opt, 1e-4 * std::fabs(opt) + 1e-6);
+  // Independent check: the model with the integer columns fixed at the
+  // incumbent's values is feasible with the same objective.
+  const int n = VNTgetnumcols(env, lp);
+  std::vector<double> x(static_cast<size_t>(n));
+  ASSERT_EQ(mip_incumbent_copy_x(state->incumbent, x.data(), nullptr), 0);
+  VNTLPptr fixed = VNTcloneprob(env, lp, &st);
+  ASSERT_EQ(st, 0);
+  std::vector<int> cols;
+  std::vector<double> vals;
+  for (int j = 0; j < n; ++j) {
+    if (lp->lpdata->ctype[j] == 'C') continue;
+    EXPECT_LE(std::fabs(x[size_t(j)] - std::round(x[size_t(j)])), env->mip->EPINT) << j;
+    cols.push_back(j);
+    vals.push_back(std::round(x[size_t(j)]));
+  }
+  const std::string both(cols.size(), 'B');
+  ASSERT_EQ(VNTchgbds(env, fixed, int(cols.size()), cols.data(), both.data(), vals.data()), 0);
+  ASSERT_EQ(VNTchgprobtype(env, fixed, 0), 0);
+  ASSERT_EQ(VNTlpopt(env, fixed), 0);
+  ASSERT_EQ(VNTgetstat(env, fixed), 1);
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, fixed, &z), 0);
+  EXPECT_NEAR(z, VNTgetobjsen(env, lp) * mip_incumbent_objective(state->incumbent), 1e-6 * (1 + std::fabs(z)));
+  VNTfreeprob(env, &fixed);
+  expect_no_node_lost();
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MipSearchMiplib, ::testing::Values("p0033", "stein27", "p0201", "misc03"));
 
 }  // namespace
