@@ -1,6 +1,7 @@
 // Node LP loading, the classification of a node LP, the stop tests, node
 // processing and the next-node choice of one worker.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "base/env.h"
@@ -368,10 +369,20 @@ int place_children(vntenv *env, mipworkctx *w, mipnode **out, int32_t nmade) {
   if (nmade >= 2) mip_nodeslots_put(h, h->current + 2, out[1]);
   int status = 0;
   miptree *t = mip_state_tree(w->state);
+  [[maybe_unused]] const int64_t pending0 = t->npending;
+  int32_t dropped = 0;
   for (int32_t k = 2; k < nmade; ++k) {
     if (!status) status = mip_tree_pending_add(env, w->state, t, &out[k]);
-    if (out[k]) mip_node_done(env, w->state, &out[k], 6);
+    if (out[k]) {
+      // Only when the pending row cannot grow: the node is counted out.
+      mip_node_done(env, w->state, &out[k], 6);
+      ++dropped;
+    }
   }
+  // Every survivor reached a slot or the pending row (or was counted out
+  // with the error returned).
+  assert(t->npending - pending0 + dropped == (nmade > 2 ? nmade - 2 : 0));
+  assert(dropped == 0 || status != 0);
   return status;
 }
 

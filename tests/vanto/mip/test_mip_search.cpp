@@ -674,4 +674,90 @@ TEST_P(MipSearchMiplib, SolvesToTheKnownOptimum) {
 
 INSTANTIATE_TEST_SUITE_P(Models, MipSearchMiplib, ::testing::Values("p0033", "stein27", "p0201", "misc03"));
 
+
+// The next-node choice on crafted held slots: no dive with BTTOL 0, the
+// first child at the first dive ends, a jump to the kept sibling under
+// depth first, and the end of a dive longer than ten times the columns.
+TEST_F(MipSearch, NextNodeChoice) {
+  ASSERT_NO_FATAL_FAILURE(load(small_model()));
+  ASSERT_NO_FATAL_FAILURE(root());
+  ASSERT_EQ(mipdata_packlayout_create(lp), 0);
+  ASSERT_EQ(mip_packlayout_build(env, lp, lp->mip->packlayout), 0);
+  miptree *t = nullptr;
+  ASSERT_EQ(mip_tree_create(env, &t, 0, 1, 1, 128, 1e75), 0);
+  state->tree = t;
+  auto mk = [&](int64_t seq, double bound) {
+    mipnode *n = mip_node_new();
+    n->seqnum = seq;
+    n->bound = bound;
+    mip_stats_node_created(state->stats, n, 0);
+    return n;
+  };
+  struct Case {
+    const char *name;
+    int nodesel;
+    double bttol;
+    int64_t divelen;
+    int32_t nmade;
+    int current;      // current index after the choice
+    int64_t nodeat0;  // node number in the current slot, -1 none
+    int64_t pending;  // nodes given to the tree
+  };
+  const Case cases[] = {
+      {"bttol 0: no dive", 1, 0.0, 0, 2, 0, -1, 3},
+      {"first dive ends take the first child", 1, 0.9999, 0, 2, 0, 1, 1},
+      {"a dive longer than 10 x columns ends", 1, 0.9999, 31, 2, 0, -1, 3},
+      {"depth first jumps to the kept sibling", 0, 0.9999, 0, 0, 0, 7, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    mipworkctx w{};
+    w.lp = lp;
+    w.nodelp = node;
+    w.state = state;
+    mip_nodeslots_reset(&w.held, nullptr);
+    t->nodesel = c.nodesel;
+    ctx->bttol = c.bttol;
+    ctx->dive_length = c.divelen;
+    ctx->dive_end_count = 0;
+    ctx->node_bound = 0;
+    if (c.nmade > 0) {
+      mip_nodeslots_put(&w.held, 1, mk(1, 0));
+      mip_nodeslots_put(&w.held, 2, mk(2, 0));
+    }
+    mip_nodeslots_put(&w.held, 3, mk(7, 0));
+    ASSERT_EQ(mip_choose_next_node(env, &w, c.nmade, 1, 0), 0);
+    EXPECT_EQ(w.held.current, c.current);
+    mipnode *cur = mip_nodeslots_current(&w.held);
+    EXPECT_EQ(cur ? cur->seqnum : -1, c.nodeat0);
+    EXPECT_EQ(t->npending, c.pending);
+    if (c.nodeat0 < 0) {
+      EXPECT_EQ(ctx->dive_length, 0);
+    }
+    ASSERT_EQ(mip_tree_pending_flush(env, state, t), 0);
+    for (int i = 0; i < 6; ++i) {
+      mipnode *n = mip_nodeslots_take(&w.held, i);
+      mip_node_done(env, state, &n, 6);
+    }
+    mip_tree_prune(env, t, state, -1e75);
+    EXPECT_EQ(state->stats->open, 1);  // the root
+  }
+}
+
+// A node whose bound is at the cutoff is dropped without an LP.
+TEST_F(MipSearch, NodeAtTheCutoffIsDroppedWithoutAnLp) {
+  ASSERT_NO_FATAL_FAILURE(load(small_model()));
+  ASSERT_NO_FATAL_FAILURE(root());
+  ASSERT_EQ(mip_incumbent_record_value(state->incumbent, env, 0, 0, 1, 1, -30.0, 0, 0, nullptr), 0);
+  rootnode->bound = mip_cutoff(state->incumbent);
+  const int64_t its = state->itcnt;
+  const int st = run();
+  EXPECT_TRUE(st == 0 || st == 101 || st == 102) << st;
+  EXPECT_EQ(state->itcnt, its);
+  EXPECT_EQ(state->nodes, 0);
+  EXPECT_EQ(rootnode, nullptr);
+  expect_no_node_lost();
+}
+
 }  // namespace
+
