@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -305,6 +306,81 @@ TEST_F(MipNodeLog, WorkerReportsPrintRoundRobin) {
   mip_nodelog_workers_end(log);
   for (int k = 1; k < 4; ++k) mip_nodelog_release(&w[k]);
   EXPECT_EQ(log->shared->handles, 1);
+}
+
+TEST_F(MipNodeLog, IncumbentMarks) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPINTERVAL, 1), 0);
+  start(3);
+  struct Case {
+    const char *name;
+    double bestinteger;
+    int newincumbent, heuristic, processed;
+    const char *prefix;  // start of the printed line, "" for none
+  };
+  const std::vector<Case> cases = {
+      {"an incumbent the log did not know", 5, 0, 0, 1, "*     0+"},
+      {"a copy of the known incumbent", 5, 1, 1, 0, ""},
+      {"a processed node with the known incumbent", 5, 1, 0, 1, "      1 "},
+      {"a better incumbent", 4, 1, 0, 1, "*     2 "},
+  };
+  for (const Case &c : cases) {
+    results.clear();
+    ASSERT_EQ(mip_nodelog_report(env, log, state, lp, &ctx, nullptr, 3.0, 0.5, c.bestinteger, 'N', 0, 1, nullptr, 0,
+                                 0, 0, c.newincumbent, c.heuristic, c.processed),
+              0);
+    std::string line;
+    std::istringstream all(joined(results));
+    for (std::string l; std::getline(all, l);) {
+      if (std::regex_search(l, std::regex("^[* ] +[0-9]+[+ ] "))) line = l;
+    }
+    EXPECT_EQ(line.substr(0, std::strlen(c.prefix)), c.prefix) << c.name;
+    if (!*c.prefix) {
+      EXPECT_EQ(line, "") << c.name;
+    }
+  }
+}
+
+TEST_F(MipNodeLog, CarriedNodesDecay) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPINTERVAL, 1), 0);
+  start(3);
+  state->runrec.carriedopen = 100;
+  state->runrec.carriedtreemem = 1000.0;
+  mip_nodelog_begin(log, state, 0, 1);
+  int64_t nodes = 0;
+  double bytes = 0;
+  mip_nodelog_carried(log, &nodes, &bytes);
+  EXPECT_EQ(nodes, 100);
+  EXPECT_EQ(mip_nodes_left(state, 5), 105);
+  struct Case {
+    int64_t open;
+    int newincumbent;
+    double bestinteger, bestbound;
+    int64_t carried;
+    double carriedbytes;
+  };
+  const std::vector<Case> cases = {
+      {10, 0, 1e75, 0.5, 99, 990},       // first processed report: one less
+      {5, 0, 1e75, 0.5, 49, 490},        // open nodes halve: carried nodes follow
+      {5, 1, 8.0, 0.5, 32, 320},         // new incumbent: a third less of half
+      {5, 1, 1.0, 1.0, 0, 0},            // bound meets the incumbent: none left
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(mip_nodelog_report(env, log, state, lp, &ctx, nullptr, 0.75, c.bestbound, c.bestinteger, 'N', 0,
+                                 c.bestinteger < 1e75, nullptr, c.open, 0, 0, c.newincumbent, 0, 1),
+              0);
+    mip_nodelog_carried(log, &nodes, &bytes);
+    EXPECT_EQ(nodes, c.carried) << "open " << c.open;
+    EXPECT_EQ(bytes, c.carriedbytes) << "open " << c.open;
+  }
+  // Continued without a new header.
+  EXPECT_EQ(joined(results).find("Node  Left"), std::string::npos);
+  state->runrec.carriedopen = 7;
+  mip_nodelog_begin(log, state, 0, 1);
+  mip_nodelog_clear_carried(lp);  // no open nodes in the tree
+  mip_nodelog_carried(log, &nodes, &bytes);
+  EXPECT_EQ(nodes, 0);
 }
 
 class MipIncumbentFiles : public MipNodeLog {
