@@ -90,7 +90,8 @@ void merge_cuts(nodelogshared *r, int32_t kind, int32_t count) {
 
 int objsense_of(const vntlp *lp) { return lp && lp->lpdata && lp->lpdata->objsen < 0 ? -1 : 1; }
 
-void next_turn(nodelogshared *r) { r->turn = r->turn + 1 < r->handles ? r->turn + 1 : 1; }
+// Worker slots are 1 .. n-1, n the handle count when the workers began.
+void next_turn(nodelogshared *r) { r->turn = r->turn + 1 < r->nworkerslots ? r->turn + 1 : 1; }
 
 int display_of(const nodelogshared *r, const mipsearchctx *ctx) {
   return ctx ? ctx->mipdisplay : int(param_get_intval(r->env, VNT_PARAM_MIPDISPLAY));
@@ -381,7 +382,7 @@ int order(nodeloghandle *h, nodelogentry *e, mipstate *state, vntlp *nodelp, con
   nodelogshared *r = h->shared;
   const int32_t s = e->slot;
   const double v = r->vtime[s];
-  const int32_t n = r->handles;
+  const int32_t n = r->nworkerslots;
   r->vtime[s] = e->processed ? std::floor(v + 1) - 1 + n : (std::floor(v + 1) + v) / 2;
   const bool none_waiting = r->waiting->size == 0;
   if (r->turn == s && (none_waiting || r->waiting->key[r->waiting->heap[0]] > v)) {
@@ -634,7 +635,7 @@ int mip_nodelog_submit(vntenv *env, nodeloghandle *h, mipstate *state, vntlp *no
   e->opennodes = opennodes;
   e->iterations = iterations;
   e->slot = h->slot;
-  if (h->slot == 0 || r->nworkerslots == 0) return process(r, e, state, nodelp, ctx);
+  if (h->slot == 0 || h->slot >= r->nworkerslots) return process(r, e, state, nodelp, ctx);
   return order(h, e, state, nodelp, ctx);
 }
 
@@ -708,7 +709,7 @@ int mip_nodelog_worker_done(nodeloghandle *h, mipstate *state, vntlp *nodelp, co
     ++r->finished;
   }
   int st = 0;
-  if (r->finished >= r->handles - 1) {
+  if (r->finished >= r->nworkerslots - 1) {
     st = drain(h, state, nodelp, ctx);
     if (st == 0) {
       for (int32_t i = 0; i < r->nworkerslots; ++i) {
