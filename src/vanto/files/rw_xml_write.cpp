@@ -25,6 +25,7 @@
 #include "files/rw_base.h"
 #include "files/rw_toolkit.h"
 #include "files/rw_xml.h"
+#include "mip/mip_nodelog.h"
 #include "quality/quality.h"
 #include "base/io_textstream.h"
 #include "base/util.h"
@@ -436,6 +437,14 @@ int rw_write_solution_values(vntenv *env, vntlp *lp, const char *filename, const
   if (!values && (prob_is_mip(lp) || !prob_has_solution(lp))) return 1217;
   return rw_xml_write_solution_file(env, lp, filename, values, values ? -2 : -1, 0);
 }
+
+// The node log of the MIP search writes its incumbent files through this
+// writer; it is installed once while the library loads (the search sits
+// below the file layer).
+namespace {
+[[maybe_unused]] const bool g_incumbent_writer_installed =
+    (mip_install_solution_writer(rw_write_solution_values), true);
+}  // namespace
 
 extern "C" {
 

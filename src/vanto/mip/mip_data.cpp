@@ -12,6 +12,7 @@
 #include "base/param.h"
 #include "base/util_nameset.h"
 #include "mip/mip_bestbound.h"
+#include "mip/mip_nodelog.h"
 #include "mip/mip_ctype.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_order.h"
@@ -128,14 +129,30 @@ void mipdata_free(vntenv *env, vntlp *lp) {
 
 int mipdata_state_reset(vntenv *env, vntlp *lp, mipstate *) {
   if (!prob_is_valid(lp) || !lp->mip) return 1004;
+  // The node log of the state being replaced passes its printed-line count
+  // and tick mark on to the new one.
+  nodeloghandle *oldlog = nullptr;
+  if (lp->mip->state) {
+    oldlog = static_cast<nodeloghandle *>(lp->mip->state->nodelog);
+    lp->mip->state->nodelog = nullptr;
+  }
   mipdata_state_free(env, lp);
   int st = 0;
   mipstate *s = mip_state_create(env, lp, &st);
-  if (!s) return st;
+  if (!s) {
+    mip_nodelog_release(&oldlog);
+    return st;
+  }
   if ((st = mip_incumbent_store_create(&s->incumbent, env, lp, s)) == 0) {
     mip_incumbent_link_state(s->incumbent, s);
     s->bestbd = mip_bestbound_create(&st);
   }
+  if (st == 0) {
+    nodeloghandle *log = nullptr;
+    st = mip_nodelog_create(env, lp, &log, oldlog);
+    s->nodelog = log;
+  }
+  mip_nodelog_release(&oldlog);
   if (st) {
     mip_state_destroy(env, &s);
     return st;

@@ -12,6 +12,7 @@
 #include "base/msg.h"
 #include "base/param.h"
 #include "mip/mip_bestbound.h"
+#include "mip/mip_nodelog.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_pseudocost.h"
@@ -218,6 +219,9 @@ void mip_state_destroy(vntenv *env, mipstate **sp) {
     mip_tree_free(env, &t, s);
     s->tree = nullptr;
   }
+  auto *log = static_cast<nodeloghandle *>(s->nodelog);
+  mip_nodelog_release(&log);
+  s->nodelog = nullptr;
   mip_bestbound_free(&s->bestbd);
   mip_incumbent_store_free(&s->incumbent, clock);
   for (int32_t i = 0; i < s->nstartvecs; ++i) mem_free(&s->startvecs[i]);
@@ -333,4 +337,7 @@ void mip_state_copy_stats(mipstate *dst, const mipstate *src, int incumbent) {
   dst->createticks = src->createticks;
   if (dst->bestbd && src->bestbd) mip_bestbound_fill(dst->bestbd, mip_bestbound_min(src->bestbd));
   if (incumbent && dst->incumbent && src->incumbent) mip_incumbent_copy_identity(dst->incumbent, src->incumbent);
+  if (dst->nodelog && src->nodelog) {
+    mip_nodelog_copy_counts(static_cast<nodeloghandle *>(dst->nodelog), static_cast<const nodeloghandle *>(src->nodelog));
+  }
 }

@@ -1,0 +1,148 @@
+// The node log of a MIP solve: the header, one line per reported node (or
+// root cut round, or solution found outside the node loop), cut lines,
+// status lines with elapsed time and tree size, the short form of display
+// level 1, and a numbered solution file per new incumbent when
+// INTSOLFILEPREFIX is set.
+//
+// All reporters of one search share one record (`nodelogshared`) through
+// small handles (`nodeloghandle`, one per solver state or thread copy; slot
+// 0 for the handle made with the record, 1, 2, ... for worker copies). The
+// record keeps the totals the lines show and decides from the display
+// parameters and the reporters' tick counts when a line is printed. Reports
+// of worker slots are printed in an order that depends only on each
+// worker's own sequence of reports (round robin by processed node), so a
+// deterministic parallel run prints the same log every time.
+//
+// Logging is never charged to a tick clock: every operation that formats,
+// prints or allocates runs on the dummy clock.
+#pragma once
+#include <cstdint>
+
+#include "base/mt/thr.h"
+
+struct vntenv;
+struct vntlp;
+struct mipstate;
+struct mipsearchctx;
+struct mipnode;
+struct heap64;
+
+constexpr int MIP_NODELOG_CUTTYPES = 24;
+
+struct nodelogentry {
+  uint64_t ticks;
+  double objective;
+  double bestinteger;
+  double bestbound;
+  int64_t iterations;
+  int32_t processed;
+  int32_t slot;
+  int64_t nodenumber;
+  int32_t newincumbent;
+  int32_t heuristic;
+  int32_t linekind;  // 0 objective, 1 infeasible, 2 cutoff, 3 LP status when not optimal
+  int32_t cutkind;   // -2 none, -1 several types, k >= 0 one type
+  int32_t cutcount;
+  int32_t iinf;
+  int32_t incumbentexists;
+  int32_t lpoptimal;
+  int64_t opennodes;
+  int32_t lpstatus;
+  int32_t branchcol;
+  int64_t parent;
+  int64_t depth;
+  char direction;
+  double *incumbentx;  // owned copy for a waiting new-incumbent report
+};
+
+struct nodelogshared {
+  lockrec lock;
+  vntenv *env;
+  vntlp *problem;
+  int32_t handles;
+  int64_t processed;
+  int64_t open;
+  int64_t carried;
+  double carriedbytes;
+  int64_t iterations;
+  int64_t fileswritten;
+  int32_t incumbentknown;
+  int32_t headerprinted;
+  double bestinteger;
+  double bestbound;
+  int32_t cutkind;
+  int32_t cutcount;
+  int32_t turn;
+  double *vtime;
+  int64_t *slotopen;
+  int64_t *slotiters;
+  int32_t *slotdone;
+  int32_t nworkerslots;  // size of the four per-worker arrays
+  int32_t finished;
+  nodelogentry *store;
+  int64_t storecap;
+  int64_t *freestack;
+  int64_t nfree;
+  heap64 *waiting;
+  uint64_t lastticks;
+  int64_t printed;
+};
+
+struct nodeloghandle {
+  nodelogshared *shared;
+  int32_t slot;
+};
+
+// ---- life ---------------------------------------------------------------------------
+int mip_nodelog_create(vntenv *env, vntlp *problem, nodeloghandle **handle, const nodeloghandle *parent);
+int mip_nodelog_attach(nodeloghandle **handle, const nodeloghandle *source);
+void mip_nodelog_release(nodeloghandle **handle);
+int mip_nodelog_workers_begin(nodeloghandle *h);
+void mip_nodelog_workers_end(nodeloghandle *h);
+void mip_nodelog_copy_counts(nodeloghandle *target, const nodeloghandle *source);
+void mip_nodelog_reset_counts(nodeloghandle *h);
+void mip_nodelog_begin(nodeloghandle *h, mipstate *state, int fresh, int64_t count);
+void mip_nodelog_carried(const nodeloghandle *h, int64_t *nodes, double *bytes);
+void mip_nodelog_clear_carried(vntlp *problem);
+int64_t mip_nodelog_files_written(const nodeloghandle *h);
+// The count plus the carried open nodes of the state's log.
+int64_t mip_nodes_left(const mipstate *state, int64_t count);
+
+// ---- reports --------------------------------------------------------------------------
+void mip_nodelog_entry_fill(vntenv *env, nodelogentry *e, vntlp *nodelp, const mipsearchctx *ctx,
+                            const mipnode *node, char direction, double objective, int linekind, int iinf,
+                            int newincumbent, int heuristic, int processed);
+int mip_nodelog_submit(vntenv *env, nodeloghandle *h, mipstate *state, vntlp *nodelp, const mipsearchctx *ctx,
+                       nodelogentry *e, double bestbound, double bestinteger, int incumbentexists,
+                       const int32_t *cutcounts, int64_t opennodes, int64_t iterations);
+int mip_nodelog_report(vntenv *env, nodeloghandle *h, mipstate *state, vntlp *nodelp, const mipsearchctx *ctx,
+                       const mipnode *node, double objective, double bestbound, double bestinteger, char direction,
+                       int linekind, int incumbentexists, const int32_t *cutcounts, int64_t opennodes,
+                       int64_t iterations, int iinf, int newincumbent, int heuristic, int processed);
+int mip_nodelog_solution_line(vntenv *env, nodeloghandle *h, mipstate *state, const mipsearchctx *ctx,
+                              vntlp *nodelp, const mipnode *node, double objective, int64_t openadjust,
+                              int64_t iterations, int heuristic);
+void mip_nodelog_found_feasible(const nodeloghandle *h, int objsense, double starttime, double objective);
+
+// ---- workers --------------------------------------------------------------------------
+void mip_nodelog_worker_start(nodeloghandle *h, int64_t opennodes, int64_t iterations);
+void mip_nodelog_worker_nodes(nodeloghandle *h, int64_t sharedopen, int64_t ownopen);
+void mip_nodelog_add_cuts(nodeloghandle *h, const int32_t *cutcounts);
+int mip_nodelog_worker_done(nodeloghandle *h, mipstate *state, vntlp *nodelp, const mipsearchctx *ctx);
+
+// ---- services of other subsystems ------------------------------------------------------
+// Figures of the solver state's node tree (with the shared tree of a worker's
+// own tree) and of its solution pool, for the status lines; the tree code
+// installs them. Without it they are 0 and there is no pool.
+struct miptreefigures {
+  double memory;       // bytes of the nodes in memory
+  double filebytes;    // bytes written to node files, before compression
+  double storedbytes;  // bytes the node files take
+  int64_t open;        // open nodes of the tree
+  int64_t poolsolutions;  // solutions + replaced + inherited of the pool, -1 without a pool
+};
+typedef void (*mip_tree_figures_fn)(const mipstate *state, miptreefigures *out);
+void mip_nodelog_install_tree_figures(mip_tree_figures_fn fn);
+// Writer of incumbent files (the solution-file writer installs it).
+typedef int (*mip_solution_writer_fn)(vntenv *env, vntlp *lp, const char *filename, const double *x);
+void mip_install_solution_writer(mip_solution_writer_fn fn);

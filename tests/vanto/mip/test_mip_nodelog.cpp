@@ -1,0 +1,449 @@
+// The node log: golden files of whole logs at each display level and print
+// interval (time fields masked), the print order of worker reports, and the
+// incumbent files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/util_detclock.h"
+#include "files/rw_xml.h"
+#include "mip/mip_bestbound.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_node.h"
+#include "mip/mip_nodelog.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_state.h"
+#include "mip_testutil.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_records.h"
+
+namespace {
+
+std::string golden_path(const std::string &name) {
+  return std::string(VANTO_SOURCE_DIR) + "/tests/vanto/mip/nodelog/" + name + ".txt";
+}
+
+std::string read_file(const std::string &path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Elapsed times vary from run to run.
+std::string masked(const std::string &log) {
+  return std::regex_replace(log, std::regex("= +[0-9]+\\.[0-9]+ sec\\."), "= T sec.");
+}
+
+// One step of a scripted search.
+struct Step {
+  char what;  // 'N' node, 'I' integral node, 'H' heuristic solution, 'X' infeasible node, 'C' cuts, 'T' ticks
+  double value;  // objective, cut count or ticks
+  double bound;
+  int arg;       // integer infeasibilities, or the cut type
+};
+
+class MipNodeLog : public MipEnv {
+ protected:
+  void SetUp() override {
+    MipEnv::SetUp();
+    ASSERT_EQ(VNTaddfuncdest(env, env->logch, &results, collect), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
+  }
+  void TearDown() override {
+    mip_nodelog_install_tree_figures(nullptr);
+    MipEnv::TearDown();
+  }
+
+  // A problem of n columns with long names, its MIP data and solver state.
+  void start(int n, int sense = 1) {
+    make(n);
+    for (int j = 0; j < n; ++j) {
+      std::string name = j == 1 ? "a_column_with_a_long_name" : "x" + std::to_string(j);
+      ASSERT_EQ(VNTchgname(env, lp, 'c', j, name.c_str()), 0);
+    }
+    ASSERT_EQ(VNTchgobjsen(env, lp, sense), 0);
+    int st = 0;
+    ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
+    ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
+    state = lp->mip->state;
+    log = static_cast<nodeloghandle *>(state->nodelog);
+    ASSERT_NE(log, nullptr);
+    // The best bound the display-1 lines show: known when minimising, none
+    // (all nodes done) when maximising.
+    mip_bestbound_fill(state->bestbd, sense > 0 ? 1.5 : 1e75);
+    ctx = mipsearchctx{};
+    ctx.mipdisplay = int(env->mip->MIPDISPLAY);
+    ctx.mipinterval = env->mip->MIPDISPLAY == 5 ? 1 : env->mip->MIPINTERVAL;
+  }
+
+  // A new incumbent of objective z in the store: x = (z, 1, 2, ...).
+  void store_incumbent(double z) {
+    std::vector<double> x(size_t(lp->lpdata->ncols));
+    for (size_t j = 0; j < x.size(); ++j) x[j] = j == 0 ? z : double(j);
+    mipoffer o{};
+    o.obj = z;
+    o.x = x.data();
+    o.nodenum = -1;
+    int accepted = 0;
+    ASSERT_EQ(mip_incumbent_offer(state->incumbent, env, o, &accepted), 0);
+    ASSERT_EQ(accepted, 1);
+    best = z;
+  }
+
+  int run(const std::vector<Step> &steps) {
+    int32_t cuts[MIP_NODELOG_CUTTYPES] = {};
+    for (const Step &s : steps) {
+      int st = 0;
+      mipnode node{};
+      node.branchcol = number % 3 == 1 ? 1 : -1;
+      node.kind = number % 3 == 1 ? 'u' : number % 3 == 2 ? 'a' : 'q';
+      node.depth = number / 2;
+      node.incserial = number > 0 ? (number - 1) / 2 : -1;
+      node.seqnum = number;
+      ctx.current_node = &node;
+      switch (s.what) {
+        case 'C':
+          cuts[s.arg] = int32_t(s.value);
+          mip_nodelog_add_cuts(log, cuts);
+          cuts[s.arg] = 0;
+          continue;
+        case 'T':
+          detclock_charge(env_clock(env), uint64_t(s.value));
+          continue;
+        case 'H':
+          store_incumbent(s.value);
+          st = mip_nodelog_solution_line(env, log, state, &ctx, lp, nullptr, s.value, open, iters, 1);
+          break;
+        case 'I':
+          store_incumbent(s.value);
+          st = mip_nodelog_report(env, log, state, lp, &ctx, &node, s.value, s.bound, best, node.kind, 0, 1,
+                                  nullptr, open, iters, 0, 1, 0, 1);
+          ++number;
+          break;
+        default:
+          st = mip_nodelog_report(env, log, state, lp, &ctx, &node, s.what == 'X' ? 1e75 : s.value, s.bound, best,
+                                  node.kind, s.what == 'X' ? 1 : 0, best < 1e75, nullptr, open, iters, s.arg, 0, 0,
+                                  1);
+          ++number;
+          break;
+      }
+      if (st) return st;
+      open = number + number / 3;
+      iters += 7;
+    }
+    return 0;
+  }
+
+  void expect_golden(const std::string &name) {
+    const std::string got = masked(joined(results));
+    if (std::getenv("VANTO_UPDATE_GOLDEN")) {
+      std::ofstream(golden_path(name)) << got;
+    }
+    EXPECT_EQ(got, read_file(golden_path(name))) << "golden file " << name;
+  }
+
+  mipstate *state = nullptr;
+  nodeloghandle *log = nullptr;
+  mipsearchctx ctx{};
+  double best = 1e75;
+  int64_t number = 0, open = 0, iters = 0;
+};
+
+// A search of 24 nodes: root with pending cuts, a first integral node whose
+// gap is beyond 999.99%, a heuristic solution, cut types, infeasible nodes.
+std::vector<Step> search_steps(double scale = 1) {
+  std::vector<Step> s = {{'C', 3, 0, 3}, {'C', 2, 0, 0}, {'N', 1.5, -100, 4}, {'N', 1.75, -100, 3},
+                         {'I', 10, -100, 0}, {'N', 2.25, 1.5, 2}, {'C', 4, 0, 5}, {'N', 2.5, 1.5, 2},
+                         {'H', 8, 0, 0}, {'X', 0, 1.75, 0}};
+  for (int k = 0; k < 16; ++k) s.push_back({'N', 3 + 0.125 * k, 2 + 0.0625 * k, k % 5});
+  s.push_back({'I', 3, 2.75, 0});
+  s.push_back({'N', 3.5, 2.75, 1});
+  for (Step &st : s) {
+    if (st.what != 'C' && st.what != 'T') {
+      st.value *= scale;
+      st.bound *= scale;
+    }
+  }
+  return s;
+}
+
+TEST_F(MipNodeLog, GoldenLogs) {
+  // With SIMDISPLAY on, node LP logs run between the lines and every line
+  // gets its header.
+  struct Case {
+    const char *name;
+    int display, interval, mipsearch, sense, simdisplay;
+    double scale = 1;
+    int64_t iterations = 0;
+  };
+  const std::vector<Case> cases = {
+      {"display1", 1, 1, 0, 1, 0},
+      {"display1_max", 1, 1, 0, -1, 0},
+      {"display2_interval1", 2, 1, 0, 1, 0},
+      {"display2_interval5", 2, 5, 0, 1, 0},
+      {"display3_interval1", 3, 1, 0, 1, 0},
+      {"display4_mipsearch1", 4, 1, 1, 1, 0},
+      {"display2_max_simdisplay", 2, 3, 0, -1, 1},
+      {"display2_large_values", 2, 1, 0, 1, 0, 1e7, 99999900},
+  };
+  for (const Case &c : cases) {
+    results.clear();
+    number = open = 0;
+    iters = c.iterations;
+    best = 1e75;
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, c.display), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPINTERVAL, c.interval), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPSEARCH, c.mipsearch), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, c.simdisplay), 0);
+    start(3, c.sense);
+    ASSERT_EQ(run(search_steps(c.scale)), 0) << c.name;
+    expect_golden(c.name);
+  }
+}
+
+TEST_F(MipNodeLog, DefaultIntervalFollowsTicks) {
+  // Interval 0: the root line, then lines 250e6 ticks apart for the first
+  // ten printed lines, then 1e9 ticks apart; new incumbents always print.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPINTERVAL, 0), 0);
+  start(3);
+  ASSERT_EQ(env_clock(env)->shift, 0);
+  std::vector<Step> steps;
+  for (int k = 0; k < 60; ++k) {
+    steps.push_back({'T', 1e8, 0, 0});
+    steps.push_back({'N', 1 + 0.5 * k, 0.5, 1});
+    if (k == 40) steps.push_back({'I', 100, 0.5, 0});
+  }
+  ASSERT_EQ(run(steps), 0);
+  expect_golden("display2_ticks");
+}
+
+TEST_F(MipNodeLog, DisplayZeroPrintsNothing) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0), 0);
+  start(3);
+  ASSERT_EQ(run(search_steps()), 0);
+  EXPECT_EQ(joined(results), "");
+}
+
+TEST_F(MipNodeLog, StatusLinesShowTreeAndPool) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPINTERVAL, 1), 0);
+  start(3);
+  struct Case {
+    double memory, file, stored;
+    int64_t pool;
+    const char *lines;
+  };
+  static std::vector<Case> cases = {
+      {1048576, 0, 0, -1, "Elapsed real time = T sec. (tree size =  1.00 MB)\n"},
+      {0, 2097152, 1048576, 7,
+       "Elapsed real time = T sec. (tree size =  2.00 MB, solutions = 7)\nNodefile size =  2.00 MB (1.00 MB after "
+       "compression)\n"},
+      {0, 3145728, 3145728, 123456, "Elapsed real time = T sec. (tree size =  3.00 MB, solutions = 1.2e+05)\n"
+                                    "Nodefile size =  3.00 MB\n"},
+  };
+  static size_t current = 0;
+  mip_nodelog_install_tree_figures([](const mipstate *, miptreefigures *f) {
+    const Case &c = cases[current];
+    *f = {c.memory, c.file, c.stored, 0, c.pool};
+  });
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CLOCKTYPE, 2), 0);
+  for (current = 0; current < cases.size(); ++current) {
+    results.clear();
+    // The status lines follow printed lines 1, 11, 21: ten lines per case.
+    std::vector<Step> steps(10, Step{'N', 1, 0.5, 0});
+    ASSERT_EQ(run(steps), 0);
+    const std::string got = masked(joined(results));
+    EXPECT_NE(got.find(cases[current].lines), std::string::npos) << got;
+  }
+}
+
+TEST_F(MipNodeLog, WorkerReportsPrintRoundRobin) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPINTERVAL, 1), 0);
+  start(3);
+  // The root is processed by slot 0, then three workers report.
+  ASSERT_EQ(mip_nodelog_report(env, log, state, lp, &ctx, nullptr, 1.0, 0.5, 1e75, 'N', 0, 0, nullptr, 1, 0, 1, 0,
+                               0, 1),
+            0);
+  nodeloghandle *w[4] = {log, nullptr, nullptr, nullptr};
+  for (int k = 1; k < 4; ++k) ASSERT_EQ(mip_nodelog_attach(&w[k], log), 0);
+  ASSERT_EQ(mip_nodelog_workers_begin(log), 0);
+  // Each worker reports two nodes with an objective that names it: worker k
+  // node r has objective 10 k + r. Arrival order is scrambled; worker 3
+  // finishes after one node.
+  auto report = [&](int k, int r) {
+    return mip_nodelog_report(env, w[k], state, lp, &ctx, nullptr, 10.0 * k + r, 0.5, 1e75, 'N', 0, 0, nullptr, 1, 0,
+                              1, 0, 0, 1);
+  };
+  ASSERT_EQ(report(2, 1), 0);
+  ASSERT_EQ(report(3, 1), 0);
+  ASSERT_EQ(report(2, 2), 0);
+  ASSERT_EQ(report(1, 1), 0);  // worker 1 has the turn: 11, then 21 and 31 follow
+  ASSERT_EQ(mip_nodelog_worker_done(w[3], state, lp, &ctx), 0);
+  ASSERT_EQ(report(1, 2), 0);  // 12, then 22; worker 3 is finished and skipped
+  ASSERT_EQ(mip_nodelog_worker_done(w[2], state, lp, &ctx), 0);
+  ASSERT_EQ(mip_nodelog_worker_done(w[1], state, lp, &ctx), 0);
+  std::vector<int> order;
+  for (const std::string &line : results) {
+    double obj = 0;
+    long long node = 0;
+    if (std::sscanf(line.c_str(), " %lld %*d %lf", &node, &obj) == 2 && node > 0) order.push_back(int(obj));
+  }
+  EXPECT_EQ(order, (std::vector<int>{11, 21, 31, 12, 22}));
+  EXPECT_EQ(log->shared->turn, 1);
+  mip_nodelog_workers_end(log);
+  for (int k = 1; k < 4; ++k) mip_nodelog_release(&w[k]);
+  EXPECT_EQ(log->shared->handles, 1);
+}
+
+TEST_F(MipNodeLog, IncumbentMarks) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPINTERVAL, 1), 0);
+  start(3);
+  struct Case {
+    const char *name;
+    double bestinteger;
+    int newincumbent, heuristic, processed;
+    const char *prefix;  // start of the printed line, "" for none
+  };
+  const std::vector<Case> cases = {
+      {"an incumbent the log did not know", 5, 0, 0, 1, "*     0+"},
+      {"a copy of the known incumbent", 5, 1, 1, 0, ""},
+      {"a processed node with the known incumbent", 5, 1, 0, 1, "      1 "},
+      {"a better incumbent", 4, 1, 0, 1, "*     2 "},
+  };
+  for (const Case &c : cases) {
+    results.clear();
+    ASSERT_EQ(mip_nodelog_report(env, log, state, lp, &ctx, nullptr, 3.0, 0.5, c.bestinteger, 'N', 0, 1, nullptr, 0,
+                                 0, 0, c.newincumbent, c.heuristic, c.processed),
+              0);
+    std::string line;
+    std::istringstream all(joined(results));
+    for (std::string l; std::getline(all, l);) {
+      if (std::regex_search(l, std::regex("^[* ] +[0-9]+[+ ] "))) line = l;
+    }
+    EXPECT_EQ(line.substr(0, std::strlen(c.prefix)), c.prefix) << c.name;
+    if (!*c.prefix) {
+      EXPECT_EQ(line, "") << c.name;
+    }
+  }
+}
+
+TEST_F(MipNodeLog, CarriedNodesDecay) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPINTERVAL, 1), 0);
+  start(3);
+  state->runrec.carriedopen = 100;
+  state->runrec.carriedtreemem = 1000.0;
+  mip_nodelog_begin(log, state, 0, 1);
+  int64_t nodes = 0;
+  double bytes = 0;
+  mip_nodelog_carried(log, &nodes, &bytes);
+  EXPECT_EQ(nodes, 100);
+  EXPECT_EQ(mip_nodes_left(state, 5), 105);
+  struct Case {
+    int64_t open;
+    int newincumbent;
+    double bestinteger, bestbound;
+    int64_t carried;
+    double carriedbytes;
+  };
+  const std::vector<Case> cases = {
+      {10, 0, 1e75, 0.5, 99, 990},       // first processed report: one less
+      {5, 0, 1e75, 0.5, 49, 490},        // open nodes halve: carried nodes follow
+      {5, 1, 8.0, 0.5, 32, 320},         // new incumbent: a third less of half
+      {5, 1, 1.0, 1.0, 0, 0},            // bound meets the incumbent: none left
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(mip_nodelog_report(env, log, state, lp, &ctx, nullptr, 0.75, c.bestbound, c.bestinteger, 'N', 0,
+                                 c.bestinteger < 1e75, nullptr, c.open, 0, 0, c.newincumbent, 0, 1),
+              0);
+    mip_nodelog_carried(log, &nodes, &bytes);
+    EXPECT_EQ(nodes, c.carried) << "open " << c.open;
+    EXPECT_EQ(bytes, c.carriedbytes) << "open " << c.open;
+  }
+  // Continued without a new header.
+  EXPECT_EQ(joined(results).find("Node  Left"), std::string::npos);
+  state->runrec.carriedopen = 7;
+  mip_nodelog_begin(log, state, 0, 1);
+  mip_nodelog_clear_carried(lp);  // no open nodes in the tree
+  mip_nodelog_carried(log, &nodes, &bytes);
+  EXPECT_EQ(nodes, 0);
+}
+
+class MipIncumbentFiles : public MipNodeLog {
+ protected:
+  void TearDown() override {
+    for (const std::string &f : files) std::remove(f.c_str());
+    MipNodeLog::TearDown();
+  }
+  std::vector<std::string> files;
+};
+
+TEST_F(MipIncumbentFiles, WrittenAtEveryDisplayLevelAndReadBack) {
+  // The writer is installed when the solution writer's object is loaded;
+  // naming it links that object into this program.
+  ASSERT_NE(&rw_write_solution_values, nullptr);
+  const std::string prefix = ::testing::TempDir() + "vanto_nodelog_inc";
+  for (int display : {0, 1, 2, 3, 4}) {
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, display), 0);
+    ASSERT_EQ(VNTsetstrparam(env, VNT_PARAM_INTSOLFILEPREFIX, prefix.c_str()), 0);
+    start(3);
+    state->runrec.filebase = display;  // files of earlier runs
+    results.clear();
+    number = 0;
+    best = 1e75;
+    ASSERT_EQ(run({{'N', 1, 0.5, 2}, {'I', 5, 0.5, 0}, {'N', 2, 0.5, 1}, {'H', 4, 0, 0}}), 0);
+    EXPECT_EQ(mip_nodelog_files_written(log), 2);
+    for (int k = 1; k <= 2; ++k) {
+      char name[512];
+      std::snprintf(name, sizeof name, "%s-%05d.sol", prefix.c_str(), display + k);
+      files.push_back(name);
+      EXPECT_NE(joined(results).find("New incumbent written to file '" + std::string(name) + "'.\n"),
+                std::string::npos)
+          << name;
+      // The file holds the incumbent of its moment: x0 = objective.
+      VNTLPptr copy = nullptr;
+      int st = 0;
+      copy = VNTcreateprob(env, &st, "copy");
+      std::vector<double> obj(3, 0.0), lb(3, 0.0), ub(3, 1e6);
+      std::vector<char *> names;
+      std::string n0 = "x0", n1 = "a_column_with_a_long_name", n2 = "x2";
+      names = {n0.data(), n1.data(), n2.data()};
+      ASSERT_EQ(VNTnewcols(env, copy, 3, obj.data(), lb.data(), ub.data(), nullptr, names.data()), 0);
+      ASSERT_EQ(VNTreadcopysol(env, copy, name), 0) << name;
+      ASSERT_NE(copy->basis, nullptr);
+      ASSERT_NE(copy->basis->xstart, nullptr);
+      EXPECT_EQ(copy->basis->xstart[0], k == 1 ? 5.0 : 4.0) << name;
+      EXPECT_EQ(copy->basis->xstart[2], 2.0) << name;
+      VNTfreeprob(env, &copy);
+    }
+  }
+}
+
+TEST_F(MipIncumbentFiles, FailureIsReportedAndUsesTheNumber) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
+  const std::string prefix = ::testing::TempDir() + "no_such_directory_vanto/inc";
+  ASSERT_EQ(VNTsetstrparam(env, VNT_PARAM_INTSOLFILEPREFIX, prefix.c_str()), 0);
+  start(3);
+  errors.clear();
+  EXPECT_NE(run({{'I', 5, 0.5, 0}}), 0);
+  EXPECT_EQ(mip_nodelog_files_written(log), 1);
+  EXPECT_NE(joined(errors).find("Unable to write new incumbent to file '" + prefix + "-00001.sol'.\n"),
+            std::string::npos)
+      << joined(errors);
+}
+
+}  // namespace
