@@ -14,6 +14,7 @@
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_lpbounds.h"
+#include "mip/mip_nodelog.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_nodepack.h"
 #include "mip/mip_pseudocost.h"
@@ -434,7 +435,8 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     ctx->node_bound = node->bound;
     ctx->est_multiplier = 0.0;
     int outcome = MIP_OUT_NONE;
-    bool processed = false;
+    bool processed = false, lpinfeasible = false;
+    int newinc = 0;
     int32_t nch = 0, nmade = 0;
     mipbrobs obs;
     bool haveobs = false;
@@ -459,6 +461,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       processed = true;
       ctx->node_objval = z;
       mip_node_lp_outcome(env, state, nodelp, mip, ctype, cutoff, st, &outcome);
+      lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
       if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
       const char k = node->kind;
       if (node->branchcol >= 0 && (k == 'U' || k == 'D' || k == 'u' || k == 'd')) {
@@ -484,7 +487,10 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         double objout = z;
         int accepted = 0, poolres = 0, oc = 0;
         if ((status = mip_incumbent_accept(state->incumbent, env, a, &objout, &accepted, &poolres, &oc))) break;
-        if (accepted) mip_tree_prune(env, tree, state, cutoff_of(state));
+        if (accepted) {
+          mip_tree_prune(env, tree, state, cutoff_of(state));
+          newinc = 1;
+        }
         outcome = MIP_OUT_CUTOFF;
       }
       if (outcome == MIP_OUT_FRACTIONAL) {
@@ -507,6 +513,20 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     if (processed) {
       state->nodes++;
       ctx->node_count += ctx->node_stride > 0 ? ctx->node_stride : 1;
+      const double bb = std::max(state->rootobj < kNone ? state->rootobj : -kNone,
+                                 state->bestbd ? mip_bestbound_min(state->bestbd) : -kNone);
+      const int64_t open = mip_tree_open_count(tree) + held_count(h) - 1;
+      mip_stats_node(state->stats, state->itcnt, state->nodes, open, bb);
+      if (auto *log = static_cast<nodeloghandle *>(state->nodelog)) {
+        const int kind = lpinfeasible ? 1 : outcome == MIP_OUT_CUTOFF && !newinc ? 2 : 0;
+        st = mip_nodelog_report(env, log, state, nodelp, ctx, node, kind == 0 ? ctx->node_objval : kNone, bb,
+                                incumbent_obj(state), node->kind, kind, has_incumbent(state) ? 1 : 0, nullptr, open,
+                                state->itcnt, ctx->nfrac, newinc, 0, 1);
+        if (st) {
+          status = st;
+          break;
+        }
+      }
     }
     // Children, or the end of the node.
     mipnode *firstchild = nullptr;

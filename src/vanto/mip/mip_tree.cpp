@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/param.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_node.h"
+#include "mip/mip_nodelog.h"
 #include "mip/mip_nodequeue.h"
 #include "mip/mip_stats.h"
 
@@ -42,6 +44,24 @@ double key_of(vntenv *env, void *c, const mipnode *n) {
   auto *k = static_cast<keyctx *>(c);
   return mip_node_key(env, k->state, k->tree, n);
 }
+
+// Figures of the state's tree for the node log's status lines (no node
+// files: their bytes are 0).
+void tree_figures(const mipstate *state, miptreefigures *out) {
+  const miptree *t = mip_state_tree(state);
+  out->memory = mip_tree_memory(t);
+  out->filebytes = 0;
+  out->storedbytes = 0;
+  out->open = mip_tree_open_count(t);
+  out->poolsolutions = -1;
+}
+
+void install() {
+  static std::once_flag once;
+  std::call_once(once, [] { mip_nodelog_install_tree_figures(tree_figures); });
+}
+
+[[maybe_unused]] const bool g_hooks_installed = (install(), true);
 
 }  // namespace
 

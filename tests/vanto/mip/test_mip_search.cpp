@@ -18,6 +18,7 @@
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "base/util_timer.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_branchchild.h"
 #include "mip/mip_data.h"
@@ -197,10 +198,8 @@ class MipSearch : public MipEnv {
     state = lp->mip->state;
     ASSERT_EQ(mip_state_setup_search(env, lp, state), 0);
     ASSERT_EQ(mipbr_pseudocosts_at_root(env, state, lp), 0);
-    ASSERT_EQ(mip_incumbent_store_create(&state->incumbent, env, lp, state), 0);
-    mip_incumbent_link_state(state->incumbent, state);
-    state->bestbd = mip_bestbound_create(&st);
-    ASSERT_EQ(st, 0);
+    ASSERT_NE(state->incumbent, nullptr);
+    ASSERT_NE(state->bestbd, nullptr);
     ASSERT_EQ(mip_stats_new_run(env, lp, state, VNTgetnumcols(env, lp), VNTgetnumrows(env, lp)), 0);
     ASSERT_EQ(mipdata_searchctx_create(env, lp), 0);
     ctx = lp->mip->searchctx;
@@ -637,7 +636,9 @@ TEST_P(MipSearchMiplib, SolvesToTheKnownOptimum) {
   int st = 0;
   lp = VNTcreateprob(env, &st, "m");
   ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
   ASSERT_NO_FATAL_FAILURE(root());
+  ctx->start_time = util_time(env);
   const int st2 = run();
   EXPECT_TRUE(st2 == 101 || st2 == 102) << st2;
   const std::map<std::string, double> known = {{"p0033", 3089}, {"stein27", 18}, {"p0201", 7615}, {"misc03", 3360}};
@@ -670,6 +671,10 @@ TEST_P(MipSearchMiplib, SolvesToTheKnownOptimum) {
   EXPECT_NEAR(z, VNTgetobjsen(env, lp) * mip_incumbent_objective(state->incumbent), 1e-6 * (1 + std::fabs(z)));
   VNTfreeprob(env, &fixed);
   expect_no_node_lost();
+  // The node log shows the header and the incumbent lines.
+  const std::string log = joined(results);
+  EXPECT_NE(log.find("Node  Left"), std::string::npos);
+  EXPECT_NE(log.find("\n*"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, MipSearchMiplib, ::testing::Values("p0033", "stein27", "p0201", "misc03"));
