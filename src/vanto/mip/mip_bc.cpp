@@ -3,10 +3,12 @@
 
 #include "base/env.h"
 #include "base/param.h"
+#include "base/util_timer.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_branchchild.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_nodelog.h"
 #include "mip/mip_nodepack.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
@@ -43,9 +45,9 @@ int prepare(vntenv *env, vntlp *lp) {
   return 0;
 }
 
-// The end of the worker: the current node goes back to the caller packed,
-// every other held node into the tree.
-int hand_back(vntenv *env, mipworkctx *w, mipnode **root, int status) {
+// The end of the worker: the current node goes back to the worker record
+// packed, every other held node into the tree.
+int hand_back(vntenv *env, mipworkctx *w, mipnode **slot, int status) {
   mipstate *state = w->state;
   mipdata *mip = w->lp->mip;
   if (state->incumbent && mip_incumbent_exists(state->incumbent) && env->mip->h2114 == 0)
@@ -67,48 +69,99 @@ int hand_back(vntenv *env, mipworkctx *w, mipnode **root, int status) {
     if (st && !is_error(status)) status = st == 1001 ? 9012 : st;
     if (cur->state != 'T') mip_node_done(env, state, &cur, 6);
   }
-  *root = cur;
-  state->nodesleft = mip_tree_open_count(tree) + (cur ? 1 : 0);
-  if (state->bestbd) {
-    double b = std::min(mip_tree_best_bound(tree), state->incumbent ? mip_incumbent_objective(state->incumbent) : 1e75);
-    if (cur) b = std::min(b, cur->bound);
-    mip_bestbound_set(state->bestbd, 0, b);
-  }
+  *slot = cur;
   return status;
+}
+
+double incumbent_obj(const mipstate *s) {
+  return s->incumbent && mip_incumbent_exists(s->incumbent) ? mip_incumbent_objective(s->incumbent) : 1e75;
 }
 
 }  // namespace
 
-int mip_branch_and_cut(vntenv *env, vntlp *lp, mipnode **root) {
-  if (!lp || !lp->mip || !lp->mip->state || !lp->mip->searchctx || !lp->companion) return 1009;
-  mipdata *mip = lp->mip;
-  mipstate *state = mip->state;
-  mipsearchctx *ctx = mip->searchctx;
-  if (int st = prepare(env, lp)) return st;
+void mip_worker_node_loop(vntenv *env, mipworker *wk) {
+  vntlp *lp = wk->lp;
+  mipstate *state = wk->state;
+  mipsearchctx *ctx = lp->mip->searchctx;
+  miptree *tree = mip_state_tree(state);
+  wk->synctime = 0;
+  if (*wk->stop) {
+    wk->status = 0;
+    return;
+  }
   mipworkctx w{};
   w.lp = lp;
   w.nodelp = lp->companion;
   w.state = state;
-  w.batch = mipnodebatch{-1, -1, -1, ~uint64_t{0}, -1};
   w.itstart = ctx->lp.itstart;
   w.nodestart = ctx->nodes_at_start;
-  mip_nodeslots_reset(&w.held, *root);
+  mip_nodeslots_reset(&w.held, wk->node);
   // A node still unpacked describes the node LP as it is (the root).
-  w.loaded = *root && (*root)->state != 'T';
-  if (*root) w.snaps[0] = mipslotsnap{(*root)->niinf, (*root)->siinf, (*root)->bound, (*root)->objval};
-  *root = nullptr;
+  w.loaded = wk->node && wk->node->state != 'T';
+  if (wk->node) w.snaps[0] = mipslotsnap{wk->node->niinf, wk->node->siinf, wk->node->bound, wk->node->objval};
+  wk->node = nullptr;
   int status = 0;
-  miptree *tree = mip_state_tree(state);
-  while (!status) {
+  while (!*wk->stop) {
     if (state->incumbent && mip_incumbent_exists(state->incumbent) && env->mip->h2114 == 0)
       mip_nodeslots_prune(env, &w.held, state, mip_cutoff(state->incumbent));
+    // Local bound of the worker.
+    double b = std::min(incumbent_obj(state), mip_tree_best_bound(tree));
+    for (mipnode *n : w.held.slots)
+      if (n) b = std::min(b, n->bound);
+    if (state->bestbd) mip_bestbound_set(state->bestbd, 0, b);
+    // One worker: no limits on the batch, except one node at a time while
+    // the hidden heuristic frequency asks for it.
+    w.batch = mipnodebatch{-1, -1, -1, ~uint64_t{0}, -1};
+    if (ctx->heur_freq_hidden == 1) w.batch.take = w.batch.nodecap = 1;
     status = mip_node_process(env, &w);
     if (status == 202) status = 0;
-    if (status) break;
-    if (!mip_nodeslots_current(&w.held) && mip_tree_is_empty(tree)) break;
+    int64_t held = 0;
+    for (mipnode *n : w.held.slots) held += n != nullptr;
+    state->nodesleft = mip_tree_open_count(tree) + held;
+    if (status || w.stop) *wk->stop = 1;
+    // Idle test of one worker: no node held and none in the tree.
+    if (held == 0 && mip_tree_is_empty(tree)) *wk->stop = 1;
   }
-  const int hb = hand_back(env, &w, root, status);
+  wk->status = hand_back(env, &w, &wk->node, status);
+}
+
+int mip_bc_run_workers(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot) {
+  mipdata *mip = lp->mip;
+  mipstate *state = mip->state;
+  mipsearchctx *ctx = mip->searchctx;
+  const double t0 = util_time(env);
+  int stop = 0;
+  mipworker wk{};
+  wk.env = env;
+  wk.caller = caller;
+  wk.lp = lp;
+  wk.state = state;
+  wk.stop = &stop;
+  wk.index = 0;
+  wk.count = 1;
+  wk.node = *rootslot;
+  *rootslot = nullptr;
+  if (auto *log = static_cast<nodeloghandle *>(state->nodelog)) mip_nodelog_begin(log, state, 0, 0);
+  mip_worker_node_loop(env, &wk);
+  miptree *tree = mip_state_tree(state);
+  int status = wk.status;
+  // The node the worker handed back returns to the caller.
+  *rootslot = wk.node;
+  state->nodesleft = mip_tree_open_count(tree) + (wk.node ? 1 : 0);
+  if (state->bestbd) {
+    double b = std::min(mip_tree_best_bound(tree), incumbent_obj(state));
+    if (wk.node) b = std::min(b, wk.node->bound);
+    mip_bestbound_set(state->bestbd, 0, b);
+    ctx->node_bound = mip_bestbound_min(state->bestbd);
+  }
+  mip_runrecord_add_bc_time(&state->runrec, 1, util_time(env) - t0, wk.synctime, 0.0);
   mip_children_free(&ctx->children, ctx->nchildren, env_clock(env));
   ctx->nchildren = 0;
-  return hb;
+  return status;
+}
+
+int mip_branch_and_cut(vntenv *env, vntlp *lp, mipnode **root) {
+  if (!lp || !lp->mip || !lp->mip->state || !lp->mip->searchctx || !lp->companion) return 1009;
+  if (int st = prepare(env, lp)) return st;
+  return mip_bc_run_workers(env, lp, lp, root);
 }

@@ -116,7 +116,28 @@ int mip_choose_next_node(vntenv *env, mipworkctx *w, int32_t nmade, int varbranc
 // ---- worker loop and entry -----------------------------------------------------------
 void mip_nodeslots_prune(vntenv *env, mipnodeslots *held, mipstate *state, double cutoff);
 mipnode *mip_nodeslots_take_current(mipnodeslots *held);
-// Runs the single worker from the node in *root until the tree is empty or
-// a stop test fires; nodes not processed stay in the tree (one may be
-// handed back in *root). 0, a MIP stop status or an error code.
+// One branch-and-cut worker: what it works on and what it hands back.
+struct mipworker {
+  vntenv *env;
+  vntlp *caller;  // the problem of the solve
+  vntlp *lp;      // the search problem (MIP data, solver state, node LP)
+  mipstate *state;
+  int *stop;      // shared stop flag
+  int32_t index;
+  int32_t count;
+  mipnode *node;  // start node; at the end the node handed back
+  int status;
+  double synctime;
+};
+
+// The body of one worker: passes of node processing until the stop flag
+// is set; the status goes to w->status.
+void mip_worker_node_loop(vntenv *env, mipworker *w);
+// Runs the branch-and-cut phase with one worker on the calling thread from
+// the node in *rootslot; on return *rootslot holds the node no worker
+// processed (packed), or null. 0, a MIP stop status or an error code.
+int mip_bc_run_workers(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot);
+// Entry after the root: makes the node tree and the packing layout when
+// they are missing and runs the workers. Nodes not processed stay in the
+// tree, so that a later call continues the search.
 int mip_branch_and_cut(vntenv *env, vntlp *lp, mipnode **root);
