@@ -151,7 +151,8 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
     const bool infeasible = c.bound - z > 1e37;
     if (b >= cutoff || infeasible) {
       mipbrobs o;
-      mip_branch_observation(pc, infeasible ? MIP_OUT_INFEASIBLE : MIP_OUT_CUTOFF, c.kind, c.branchcol, b, b,
+      // The change is measured from the node's LP objective.
+      mip_branch_observation(pc, infeasible ? MIP_OUT_INFEASIBLE : MIP_OUT_CUTOFF, c.kind, c.branchcol, z, b,
                              c.branchval, c.shift, cutoff, &o);
       if (o.col >= 0 && o.change >= 0 && pc)
         mipbr_pseudocost_update(pc, ctx, o.col, state->itcnt, 0, o.infeasible, o.change, o.dist, o.estimated);

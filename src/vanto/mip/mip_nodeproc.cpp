@@ -122,8 +122,8 @@ int mip_node_load_lp(vntenv *env, vntlp *nodelp, mipdata *mip, const char *ctype
     const int32_t j = a->cols[i];
     char kind = a->kinds[i];
     const double v = a->vals[i];
-    if (kind == 'L' && v <= glb[j]) continue;
-    if (kind == 'U' && v >= gub[j]) continue;
+    if (kind == 'L' && v < glb[j]) continue;
+    if (kind == 'U' && v > gub[j]) continue;
     if (kind == 'B' && v > glb[j] && v > gub[j]) kind = 'L';
     else if (kind == 'B' && v < glb[j] && v < gub[j]) kind = 'U';
     a->cols[k] = j;

@@ -764,5 +764,43 @@ TEST_F(MipSearch, NodeAtTheCutoffIsDroppedWithoutAnLp) {
   expect_no_node_lost();
 }
 
+
+// Branch observations: distances of up and down branches with and without
+// a shift, the cut-off child measured past the cutoff, the estimated
+// change of an infeasible child before any incumbent.
+TEST_F(MipSearch, BranchObservations) {
+  ASSERT_NO_FATAL_FAILURE(load(small_model()));
+  ASSERT_NO_FATAL_FAILURE(root());
+  pseudocosts *pc = static_cast<pseudocosts *>(state->pseudocosts);
+  const double ad = mipbr_pseudocost_avg_down(pc), au = mipbr_pseudocost_avg_up(pc);
+  struct Case {
+    int outcome;
+    char kind;
+    double b, c, x, s, z;
+    int32_t col;
+    double change, dist;
+    int estimated;
+  };
+  const Case cases[] = {
+      {4, 'U', 5.0, 7.0, 2.25, -2, 1e75, 3, 2.0, 0.75, 0},
+      {4, 'D', 5.0, 6.0, 2.25, -2, 1e75, 3, 1.0, -0.25, 0},
+      {4, 'U', 5.0, 7.0, 2.25, 1.0, 1e75, 3, 2.0, 1.75, 0},
+      {2, 'D', 5.0, 6.0, 2.25, -2, 8.0, 3, 8.0 + 1e-10 + 8e-10 - 5.0, -0.25, 0},
+      {1, 'U', 5.0, 9.0, 2.25, -2, 1e75, 3, (au * 0.75 + 0.1) * 20, 0.75, 1},
+      {1, 'D', 5.0, 9.0, 2.25, -2, 1e75, 3, (-ad * -0.25 + 0.1) * 20, -0.25, 1},
+      {4, 'L', 5.0, 6.0, 0.5, -2, 1e75, -1, 1.0, -0.5, 0},
+      {3, 'U', 5.0, 6.0, 2.25, -2, 1e75, -1, -1.0, 0.0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(1, c.kind) + " outcome " + std::to_string(c.outcome));
+    mipbrobs o;
+    mip_branch_observation(pc, c.outcome, c.kind, 3, c.b, c.c, c.x, c.s, c.z, &o);
+    EXPECT_EQ(o.col, c.col);
+    EXPECT_NEAR(o.change, c.change, 1e-12);
+    EXPECT_NEAR(o.dist, c.dist, 1e-12);
+    EXPECT_EQ(o.estimated, c.estimated);
+  }
+}
+
 }  // namespace
 
