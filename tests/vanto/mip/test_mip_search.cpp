@@ -211,6 +211,7 @@ class MipSearch : public MipEnv {
     ASSERT_EQ(mip_solve_node_lp(env, state, node, &ctx->lp, lp->lpdata->ctype, 2, &trouble, &its, &ticks, &z,
                                 ctx->node_x), 0);
     state->itcnt += its;
+    if (rootnode) mip_node_free(env, &rootnode);
     rootnode = mip_node_new();
     rootnode->seqnum = 0;
     rootnode->bound = -1e75;
