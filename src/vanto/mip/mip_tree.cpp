@@ -205,8 +205,6 @@ int mip_tree_select(vntenv *env, mipstate *state, miptree *t, mipnode **np) {
 
 int64_t mip_tree_prune(vntenv *env, miptree *t, mipstate *state, double cutoff) {
   if (!t->queue) return 0;
-  const double before = t->meminuse;
-  (void)before;
   const int64_t n = mip_nodequeue_prune(env, t->queue, &t->meminuse, state ? state->stats : nullptr, cutoff);
   mip_tree_refresh_best_bound(t);
   return n;
@@ -249,6 +247,19 @@ int mip_tree_pending_flush(vntenv *env, mipstate *state, miptree *t) {
   }
   return 0;
 }
+
+mipnode *mip_tree_take(miptree *t, int64_t slot) {
+  if (!t || !t->queue || slot < 0 || slot >= t->queue->inuse || !t->queue->slots[slot].node) return nullptr;
+  mipnode *n = nullptr;
+  mip_nodequeue_remove(t->queue, slot, &n);
+  if (t->bestbound >= n->bound) mip_tree_refresh_best_bound(t);
+  t->meminuse -= double(mip_node_memory(n));
+  return n;
+}
+
+int64_t mip_tree_file_node_count(const miptree *) { return 0; }
+double mip_tree_nodefile_size(const miptree *) { return 0.0; }
+double mip_tree_nodefile_compressed(const miptree *) { return 0.0; }
 
 bool mip_tree_is_empty(const miptree *t) { return !t || !t->queue || mip_nodequeue_count(t->queue) == 0; }
 

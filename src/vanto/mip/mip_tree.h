@@ -65,10 +65,17 @@ int mip_tree_pending_add(vntenv *env, mipstate *state, miptree *t, mipnode **np)
 // nodes at or above the cutoff (unless hidden 2114) are counted done and
 // freed. An error stops the flush; the entry that failed stays pending.
 int mip_tree_pending_flush(vntenv *env, mipstate *state, miptree *t);
+// Removes and returns the node of a queue slot (a node named by a node
+// callback); best bound and memory follow as in a selection.
+mipnode *mip_tree_take(miptree *t, int64_t slot);
 bool mip_tree_is_empty(const miptree *t);
 int64_t mip_tree_open_count(const miptree *t);
 int64_t mip_tree_queue_count(const miptree *t);
 double mip_tree_memory(const miptree *t);
+// Nodes and bytes in node files: always 0, the tree keeps every node in memory.
+int64_t mip_tree_file_node_count(const miptree *t);
+double mip_tree_nodefile_size(const miptree *t);
+double mip_tree_nodefile_compressed(const miptree *t);
 double mip_tree_best_bound(const miptree *t);
 inline miptree *mip_state_tree(const mipstate *s) { return s ? static_cast<miptree *>(s->tree) : nullptr; }
 

@@ -28,6 +28,7 @@
 #include "mip/mip_nodelp.h"
 #include "mip/mip_nodelpbuild.h"
 #include "mip/mip_nodepack.h"
+#include "mip/mip_nodequeue.h"
 #include "mip/mip_pseudocost.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
@@ -479,6 +480,22 @@ TEST_F(MipSearch, TreeKeysSelectionFlushAndPrune) {
   state->rootnfrac = 4;
   EXPECT_DOUBLE_EQ(mip_node_key(env, state, t, a), 10 + 0.75 * 1.1e-13);
   EXPECT_DOUBLE_EQ(mip_node_key(env, state, t, b), 10 + 1.25 * 1.1e-13);
+  // Rule 3 before an incumbent: target root + 0.25 |root|, the estimate
+  // from the root degradation per unit of infeasibility.
+  t->nodesel = 3;
+  state->rootobj = -8;
+  state->rootinfsum = 2;
+  a->objval = -6;
+  a->siinf = 0.5;
+  const double w = 0.25 * 8 / 2, est = w * 0.5, target = -8 + 0.25 * 8;
+  EXPECT_DOUBLE_EQ(mip_node_key(env, state, t, a), (-6 - target + est) / (est + 1e-10));
+  // Rule 4 before an incumbent: every bound is near (h = 0.1 (|v| + 1)
+  // with v = 1e75 none), so keys lie in [0, 1); they differ between calls.
+  t->nodesel = 4;
+  const double k1 = mip_node_key(env, state, t, a), k2 = mip_node_key(env, state, t, a);
+  EXPECT_GE(k1, 0.0);
+  EXPECT_LT(k1, 1.0);
+  EXPECT_NE(k1, k2);
   mip_node_free(env, &a);
   mip_node_free(env, &b);
   mip_tree_free(env, &t, state);
@@ -523,6 +540,15 @@ TEST_F(MipSearch, TreeKeysSelectionFlushAndPrune) {
   EXPECT_EQ(mip_tree_prune(env, t, state, cut - 0.5), 1);
   EXPECT_EQ(mip_tree_open_count(t), 1);
   EXPECT_EQ(t->bestbound, cut - 1);
+  // Taking a named slot empties the tree; the best bound follows.
+  const int64_t slot = mip_nodequeue_top(t->queue);
+  mipnode *took = mip_tree_take(t, slot);
+  ASSERT_NE(took, nullptr);
+  EXPECT_EQ(took->seqnum, 1);
+  EXPECT_EQ(mip_tree_take(t, slot), nullptr);
+  EXPECT_EQ(t->bestbound, 1e75);
+  EXPECT_TRUE(mip_tree_is_empty(t));
+  mip_node_free(env, &took);
   mip_tree_free(env, &t, state);
 }
 
@@ -609,8 +635,8 @@ TEST_F(MipSearch, LimitsAndFailuresKeepTheTree) {
   EXPECT_TRUE(it == 133 || it == 134) << it;
   expect_no_node_lost();
 
-  int errors = 0;
-  for (int64_t k : {5, 20, 60, 150, 400}) {
+  int errors = 0, lists = 0;
+  for (int64_t k : {5, 20, 60, 150, 400, 800, 1500, 3000}) {
     SCOPED_TRACE(k);
     ASSERT_NO_FATAL_FAILURE(load(m));
     ASSERT_NO_FATAL_FAILURE(root());
@@ -620,10 +646,28 @@ TEST_F(MipSearch, LimitsAndFailuresKeepTheTree) {
     if (s != 0 && s != 101) {
       EXPECT_TRUE(s == 1001 || s == 9012) << s;
       ++errors;
+      lists += s == 9012;
     }
     expect_no_node_lost();
   }
   EXPECT_GT(errors, 0);
+  // Find an allocation whose failure is a node or list failing to grow in
+  // the middle of the search (9012): the held nodes are freed, the error is
+  // returned and the open nodes still add up.
+  for (int64_t k = 1; k < 3000 && lists == 0; k += 7) {
+    ASSERT_NO_FATAL_FAILURE(load(m));
+    ASSERT_NO_FATAL_FAILURE(root());
+    mem_test_fail_at(k);
+    const int s = run();
+    mem_test_fail_at(0);
+    if (s == 9012) {
+      ++lists;
+      EXPECT_GT(state->nodes, 0);
+      EXPECT_EQ(rootnode, nullptr);
+      expect_no_node_lost();
+    }
+  }
+  EXPECT_GT(lists, 0);
 }
 
 // MIPLIB models solved by plain branch and bound from the root LP.
