@@ -169,6 +169,26 @@ Milp general(std::mt19937 &g) {
   return m;
 }
 
+// Even coefficients and an odd right-hand side: a feasible LP without an
+// integer point (in half of the seeds; the others get an even side).
+Milp parity(std::mt19937 &g) {
+  std::uniform_int_distribution<int> c(-6, 6), a(1, 3);
+  Milp m;
+  const int n = 5;
+  std::vector<double> r;
+  for (int j = 0; j < n; ++j) {
+    m.obj.push_back(c(g));
+    r.push_back(2.0 * a(g) * (j % 2 ? -1 : 1));
+  }
+  m.lb.assign(n, -3);
+  m.ub.assign(n, 3);
+  m.types.assign(n, 'I');
+  m.rows = {r};
+  m.sense = "E";
+  m.rhs = {g() % 2 ? 5.0 : 4.0};
+  return m;
+}
+
 class MipSearch : public MipEnv {
  protected:
   void load(const Milp &m) {
@@ -282,10 +302,14 @@ TEST_F(MipSearch, GeneratedModelsReachTheEnumeratedOptimum) {
     const char *name;
     Milp (*make)(std::mt19937 &);
   };
-  const Gen gens[] = {{"knapsack", knapsack}, {"cover", set_cover}, {"assignment", assignment}, {"general", general}};
+  const Gen gens[] = {{"knapsack", knapsack},
+                      {"cover", set_cover},
+                      {"assignment", assignment},
+                      {"general", general},
+                      {"parity", parity}};
   int64_t nodes = 0, feasible = 0;
   for (const Gen &gen : gens) {
-    for (int seed = 0; seed < 12; ++seed) {
+    for (int seed = 0; seed < 24; ++seed) {
       std::mt19937 g(uint32_t(seed * 7919 + 17));
       const Milp m = gen.make(g);
       const double best = brute_force(m);
@@ -314,8 +338,9 @@ TEST_F(MipSearch, GeneratedModelsReachTheEnumeratedOptimum) {
     }
   }
   // The models branch: far more nodes than runs.
-  EXPECT_GT(nodes, 4 * 4 * 12 * 3 * 3);
-  EXPECT_GT(feasible, 4 * 4 * 12 * 3 / 2);
+  EXPECT_GT(nodes, 5 * 4 * 24 * 3 * 3);
+  EXPECT_GT(feasible, 4 * 4 * 24 * 3);
+  EXPECT_LT(feasible, 5 * 4 * 24 * 3);  // some parity models have no integer point
 }
 
 
