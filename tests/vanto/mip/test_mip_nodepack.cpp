@@ -335,6 +335,14 @@ TEST_F(MipNodePack, RowsAddedAfterPackingComeBackBasic) {
   ASSERT_EQ(VNTdelrows(env, lp, 1, 3), 0);
   ASSERT_EQ(unpack(), 0);
   EXPECT_EQ(rstat(1), (std::vector<int32_t>{0}));
+  // An LP without a basis record gets one.
+  set_basis({1, 2}, {1});
+  ASSERT_EQ(pack(), 0);
+  prob_free_basis(lp);
+  ASSERT_EQ(unpack(), 0);
+  ASSERT_NE(lp->basis, nullptr);
+  EXPECT_EQ(cstat(), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(rstat(1), (std::vector<int32_t>{1}));
 }
 
 TEST_F(MipNodePack, EntriesThePackedWordsCannotHoldStayExact) {
