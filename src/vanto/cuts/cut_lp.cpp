@@ -47,6 +47,9 @@ int unscale(vntenv *env, vntlp *lp, vntlp *q) {
 // Rows for `n` cuts of `part` from position `first` on; the number of each
 // row's name is numbers[i] when given, else the row index it receives.
 int add_rows(vntenv *env, vntlp *lp, cutpoolpart *part, int32_t first, int32_t n, const int32_t *numbers) {
+  // Pending additions (and their names) become part of the LP first, so
+  // that the rows' names are seen.
+  if (int st = prob_complete(env, lp)) return st;
   const int32_t r0 = prob_num_rows(lp);
   char *name = nullptr;
   if (prob_has_rownames(lp)) {

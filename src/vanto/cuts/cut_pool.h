@@ -89,5 +89,9 @@ int cut_pool_add_violated(cutpoolpart *src, const double *x, int32_t maxcuts, in
 // merged type counts, and every thread's parts; *count := 0.
 void cut_pool_empty(cutpool *pool, int32_t *count);
 
+// Installs the creation and release of the solver state's pools in the MIP
+// state's hooks (once; done while the library loads).
+void cut_install_state_hooks();
+
 // A node's local-cut list reads the pool's shared part.
 void cut_localcuts_set_part(cutset *list, cutpool *pool);

@@ -1,6 +1,7 @@
 // The cut pools and cut parts of a MIP solver state: made when the search
 // is set up, freed with the state. Installed in the state's hooks once,
-// while the library loads.
+// while the library loads (from cut_pool.cpp, which every user of pools
+// links).
 #include <mutex>
 
 #include "base/env.h"
@@ -40,14 +41,12 @@ int create_state_pools(vntenv *env, mipstate *s) {
   return st;
 }
 
-void install() {
+}  // namespace
+
+void cut_install_state_hooks() {
   static std::once_flag once;
   std::call_once(once, [] {
     const mipcuthooks h{create_state_pools, free_state_pools};
     mip_install_cut_hooks(&h);
   });
 }
-
-[[maybe_unused]] const bool g_hooks_installed = (install(), true);
-
-}  // namespace
