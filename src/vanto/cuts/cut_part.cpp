@@ -291,6 +291,19 @@ int cut_pool_part_insert(cutpoolpart *p, const cutrecord *rec, int *notstored, i
     return 0;
   }
   const bool indexed = cut_kind_indexed(p->kind);
+  int st = 0;
+  // The index must be whole before the lookup and have room for a new
+  // position; a failed rebuild is reported (1001), never left as a part
+  // that silently misses duplicates.
+  if (indexed && (!p->heads || p->count >= p->room)) {
+    int64_t room = p->capacity;
+    if (room < 2 * int64_t(p->room)) room = 2 * int64_t(p->room);
+    if (room <= p->count) room = int64_t(p->count) + 1;
+    if ((st = index_make(p, room)) != 0) return st;
+    for (int32_t i = 0; i < p->count; ++i)
+      if (p->records[i].length >= 0) index_enter(p, i);
+    charge(clock, uint64_t(p->count));
+  }
   if (indexed) {
     const int32_t q = cut_pool_part_find(p, rec, clock);
     if (q >= 0) {
@@ -301,18 +314,7 @@ int cut_pool_part_insert(cutpoolpart *p, const cutrecord *rec, int *notstored, i
       return 0;
     }
   }
-  int st = 0;
   if (p->count == p->capacity && (st = grow_records(p)) != 0) return st;
-  // The index must have room for the new position; a failed rebuild is
-  // reported, never left as a part that silently misses duplicates.
-  if (indexed && (p->count >= p->room || !p->heads)) {
-    int64_t room = p->capacity;
-    if (room < 2 * int64_t(p->room)) room = 2 * int64_t(p->room);
-    if ((st = index_make(p, room)) != 0) return st;
-    for (int32_t i = 0; i < p->count; ++i)
-      if (p->records[i].length >= 0) index_enter(p, i);
-    charge(clock, uint64_t(p->count));
-  }
   const int64_t len = rec->length;
   if (p->nonzeros + len > p->nzcapacity && (st = grow_nonzeros(p, p->nonzeros + len)) != 0) return st;
   cutrecord &r = p->records[p->count];

@@ -304,4 +304,24 @@ TEST_F(PartTest, OutOfMemoryLeavesThePartIntact) {
   EXPECT_EQ(flag, 1);
 }
 
+// A duplicate index that cannot be rebuilt is reported, and no later add
+// stores a duplicate because of it.
+TEST_F(PartTest, FailedIndexRebuildIsReported) {
+  cutpoolpart *p = part(CUTKIND_SCALED, 1, 1);
+  for (int i = 0; i < 5000; ++i) ASSERT_EQ(add(p, {0, {i}, {1}, 'L', 1}), 0);
+  mem_test_fail_at(1);
+  int flag = 0;
+  int32_t pos = 0;
+  EXPECT_EQ(add(p, {0, {0}, {2}, 'L', 2}, &flag, &pos), 1001);
+  mem_test_fail_at(0);
+  EXPECT_EQ(pos, -1);
+  EXPECT_EQ(p->count, 5000);
+  ASSERT_EQ(add(p, {0, {0}, {2}, 'L', 2}, &flag, &pos), 0);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(pos, 0);
+  ASSERT_EQ(add(p, {0, {4999}, {3}, 'L', 3}, &flag, &pos), 0);
+  EXPECT_EQ(pos, 4999);
+  expect_consistent(p);
+}
+
 }  // namespace
