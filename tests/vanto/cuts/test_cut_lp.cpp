@@ -263,6 +263,13 @@ TEST_F(CutLp, PurgeOfTheRootLoopKeepsOrderAndResolves) {
   ASSERT_EQ(pass(p, {{5, {2}, {1}, 'L', 2}}, &catchup), 0);
   EXPECT_EQ(rowname(7), "m2");
   expect_consistent(p, lp, s->nrows);
+  // Purged a second time, it is kept once in the purged part.
+  ASSERT_EQ(VNTlpopt(env, lp), 0);
+  ASSERT_EQ(cut_purge_slack(env, s, lp, &ctx, &catchup), 0);
+  EXPECT_EQ(VNTgetnumrows(env, lp), 7);
+  EXPECT_EQ(d->count, 2);
+  EXPECT_EQ(d->duplicates, 1);
+  expect_consistent(p, lp, s->nrows);
   mip_nodelp_ctx_free(&ctx);
   mip_state_destroy(env, &s);
 }
