@@ -1,6 +1,7 @@
 // Strengthening of one inequality: the listed rewrites with their change
 // codes, the switches, the parallel array, validity for every integer point
 // of small boxes, and bound tightening from a row.
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -148,6 +149,67 @@ TEST_F(StrengthenTest, StrengthenedRowsKeepEveryIntegerPoint) {
     }
   }
   EXPECT_GT(changed, 100);
+}
+
+// Rows with integer columns and one continuous column: for every integer
+// point of the box, the continuous values the row allows (an interval,
+// checked at its ends) satisfy the strengthened row.
+TEST_F(StrengthenTest, StrengthenedMixedRowsKeepEveryFeasiblePoint) {
+  std::mt19937 rng(77031u);
+  std::uniform_int_distribution<int> ncol(1, 3), coef(-9, 9), box(0, 2), pick(0, 3);
+  std::uniform_real_distribution<double> frac(0.0, 1.0);
+  int changed = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int ni = ncol(rng);
+    Row r;
+    std::string ctype;
+    std::vector<double> lb, ub;
+    for (int j = 0; j < ni; ++j) {
+      r.idx.push_back(j);
+      r.val.push_back(coef(rng) + (pick(rng) == 0 ? 0.5 : 0.0));
+      if (r.val.back() == 0) r.val.back() = 2;
+      const bool bin = pick(rng) != 0;
+      ctype += bin ? 'B' : 'I';
+      lb.push_back(bin ? 0 : -box(rng));
+      ub.push_back(bin ? 1 : box(rng));
+    }
+    const int y = ni;
+    r.idx.push_back(y);
+    r.val.push_back(pick(rng) == 0 ? -frac(rng) : 3 * frac(rng) + 0.01);
+    ctype += 'C';
+    lb.push_back(0);
+    ub.push_back(pick(rng) == 0 ? 0.2 : 2.5);
+    r.rhs = coef(rng) * 0.5 + frac(rng);
+    int code = -1;
+    const Row s = run(r, ctype, lb, ub, 3, &code);
+    if (code) ++changed;
+    std::vector<double> x(lb);
+    for (;;) {
+      double act = 0;
+      for (int j = 0; j < ni; ++j) act += r.val[size_t(j)] * x[size_t(j)];
+      const double a = r.val[size_t(ni)];
+      double lo = lb[size_t(y)], hi = ub[size_t(y)];
+      if (a > 0) hi = std::min(hi, (r.rhs - act) / a);
+      else lo = std::max(lo, (r.rhs - act) / a);
+      if (lo <= hi + 1e-12) {
+        for (double yv : {lo, std::max(lo, hi)}) {
+          x[size_t(y)] = yv;
+          double b = 0;
+          for (size_t k = 0; k < s.idx.size(); ++k) b += s.val[k] * x[size_t(s.idx[k])];
+          ASSERT_LE(b, s.rhs + 1e-7) << "trial " << trial << " code " << code;
+        }
+      }
+      x[size_t(y)] = lb[size_t(y)];
+      int j = 0;
+      while (j < ni && x[size_t(j)] >= ub[size_t(j)]) {
+        x[size_t(j)] = lb[size_t(j)];
+        ++j;
+      }
+      if (j == ni) break;
+      x[size_t(j)] += 1;
+    }
+  }
+  EXPECT_GT(changed, 1000) << changed;
 }
 
 TEST_F(StrengthenTest, BoundTighteningFromARow) {
