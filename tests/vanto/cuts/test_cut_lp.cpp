@@ -86,9 +86,14 @@ TEST_F(CutLp, TransferNamesRowsByLetterAndSharedPosition) {
 
 TEST_F(CutLp, RowsWithoutNamesAndEmptyTransfer) {
   build({1, 1}, false);
-  ASSERT_EQ(VNTlpopt(env, lp), 0);
+  // Without presolve the solve leaves the problem scaled.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  const double big = 1000;
+  ASSERT_EQ(VNTchgcoef(env, lp, 0, 0, big), 0);
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
   cutpool *p = pool(1);
   const bool scaled = prob_is_scaled(lp) != 0;
+  EXPECT_TRUE(scaled);
   ASSERT_EQ(cut_set_append(p->tsets[0], 3), 0);
   ASSERT_EQ(cut_pool_add_to_lp(env, lp, p, 0), 0);
   EXPECT_EQ(p->tsets[0]->count, 0);
