@@ -18,30 +18,30 @@ int cut_part_check(const cutpoolpart *p, const char **what) {
   if (what) *what = "";
   if (!p) return 0;
   int32_t live = 0, removed = 0;
-  int64_t nz = 0, rnz = 0;
+  int64_t nz = 0;
   int32_t types[CUT_NUM_TYPES] = {};
   for (int32_t i = 0; i < p->count; ++i) {
     const cutrecord &r = p->records[i];
+    if (!cut_type_valid(r.type)) return fail(what, "stored record of a type outside 0..23");
+    // Removed records keep their type count until compaction.
+    ++types[r.type];
     if (r.length < 0) {
       ++removed;
       continue;
     }
     ++live;
     nz += r.length;
-    if (!cut_type_valid(r.type)) return fail(what, "stored record of a type outside 0..23");
-    ++types[r.type];
     if (r.sense != 'L' && r.sense != 'E') return fail(what, "stored sense other than 'L' or 'E'");
     for (int32_t k = 1; k < r.length; ++k)
       if (r.indices[k - 1] >= r.indices[k]) return fail(what, "indices not strictly ascending");
     if (r.offset < 0 || r.offset + r.length > p->nonzeros || r.indices != p->sind + r.offset)
       return fail(what, "record outside the shared arrays");
   }
-  (void)rnz;
   if (removed != p->removed) return fail(what, "removed count");
   if (live != cut_pool_part_active_count(p)) return fail(what, "live count");
   if (nz > cut_pool_part_active_nonzeros(p)) return fail(what, "live nonzeros");
   for (int t = 0; t < CUT_NUM_TYPES; ++t)
-    if (p->removed == 0 && types[t] != p->typecounts[t]) return fail(what, "type counts");
+    if (types[t] != p->typecounts[t]) return fail(what, "type counts");
   return 0;
 }
 

@@ -162,6 +162,7 @@ TEST_F(PartTest, RemovalCompactionAndTruncation) {
   EXPECT_EQ(cut_pool_part_active_count(p), 4);
   EXPECT_EQ(cut_pool_part_active_nonzeros(p), 4);
   EXPECT_EQ(p->typecounts[1], 3);
+  expect_consistent(p);
   ASSERT_EQ(cut_pool_part_compact_locked(p, env_clock(env)), 0);
   EXPECT_EQ(p->count, 4);
   EXPECT_EQ(p->removed, 0);
