@@ -179,6 +179,29 @@ TEST_F(PoolTest, EmptyClearsEverything) {
   expect_consistent(p);
 }
 
+TEST_F(PoolTest, LocalCutListsAndLockMoves) {
+  cutpool *p = pool(1);
+  cutset *list = nullptr;
+  ASSERT_EQ(cut_set_create(2, nullptr, &list), 0);
+  cut_localcuts_set_part(list, p);
+  EXPECT_EQ(list->part, p->shared);
+  cut_set_free(&list);
+  // A part handed to a worker's environment moves its lock to that ring and
+  // back; the part stays usable on both sides.
+  int st = 0;
+  VNTENVptr other = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  cutpoolpart *q = cut_pool_part_of_thread(p, 0);
+  mip_cutpart_move_lock(q, other);
+  EXPECT_EQ(q->lock.env, other);
+  ASSERT_EQ(add(p, 0, {0, {1}, {1}, 'L', 0}), 0);
+  mip_cutpart_move_lock(q, env);
+  EXPECT_EQ(q->lock.env, env);
+  mip_cutpart_move_lock(nullptr, env);
+  VNTcloseVANTO(&other);
+  EXPECT_EQ(q->count, 1);
+}
+
 TEST_F(PoolTest, CutSetOperations) {
   cutpool *p = pool(1);
   cutset *s = nullptr;
