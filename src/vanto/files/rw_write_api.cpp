@@ -5,6 +5,7 @@
 
 #include "base/env_apiframe.h"
 #include "base/env.h"
+#include "problem/prob_cache.h"
 #include "problem/prob_predicates.h"
 #include "files/rw_model.h"
 #include "files/rw_write.h"
@@ -44,6 +45,9 @@ int resolve(VNTCLPptr lp, vntlp **out) {
 int write_problem(vntenv *env, vntlp *lp, const char *filename, char kind, double *objshift) {
   // SAV files go through VNTsavwrite, which reports its own failure.
   if (kind == 'S') return -VNTsavwrite(env, lp, filename);
+  // Rows, columns and coefficients still in the addition cache are part of
+  // the problem the file describes.
+  if (int st = prob_complete(env, lp)) return st;
   rw_wview v;
   int st = rw_view_from_problem(env, lp, &v);
   if (st) return st;

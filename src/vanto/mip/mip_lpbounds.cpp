@@ -306,7 +306,7 @@ void mip_list_fractionals(vntenv *env, vntlp *lp, const char *ctype, int bounded
     if (c == 'I' && !(f > (std::fabs(x) + 1) * kEps51)) continue;
     const double amount = std::fmin(f, 1.0 - f);
     if (pos) pos[*count] = p;
-    if (frac) frac[*count] = amount;
+    if (frac) frac[*count] = f;
     ++*count;
     *sum += amount;
   }

@@ -38,7 +38,9 @@ int32_t mip_state_tighten_bounds(vntenv *env, mipstate *state, int32_t cnt, cons
                                  const double *vals);
 
 // Fractional columns of the LP's solution into pos/frac (either may be
-// null); *count and *sum receive their number and infeasibility sum.
+// null): the position and the fractional part f = x - floor(x + t), which
+// the branching rules read as it is; *count and *sum receive their number
+// and the sum of their infeasibilities min(f, 1 - f).
 void mip_list_fractionals(vntenv *env, vntlp *lp, const char *ctype, int boundedonly, int32_t *count,
                           double *sum, double tol, int32_t *pos, double *frac);
 // `model` is the problem whose SOS sets and indicator constraints apply to

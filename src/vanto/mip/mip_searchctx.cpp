@@ -10,6 +10,7 @@
 #include "base/mt/thr.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
+#include "mip/mip_branchchild.h"
 #include "mip/mip_data.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_state.h"
@@ -76,6 +77,7 @@ int build(vntenv *env, vntlp *lp, mipsearchctx *c) {
   c->heur_ratio_2 = 0.15;
   c->heur_mark = -1e75;
   c->heur_value_11 = -1;
+  c->sb_lastmark = -1;
 
   c->varsel = search_varsel(env, lp, st);
   {
@@ -113,7 +115,7 @@ int build(vntenv *env, vntlp *lp, mipsearchctx *c) {
       !calloc_n(&c->colvec_1, ncols) || !calloc_n(&c->colvec_2, ncols) || !calloc_n(&c->colvec_3, ncols) ||
       !alloc_n(&c->row_list_1, c->row_list_cap) || !alloc_n(&c->row_list_2, c->row_list_cap) ||
       !alloc_n(&c->col_list_1, c->col_list_cap) || !alloc_n(&c->col_list_2, c->col_list_cap) ||
-      !alloc_n(&c->rowcol_work, int64_t{nrows} + ncols))
+      !alloc_n(&c->rowcol_work, int64_t{nrows} + ncols) || !calloc_n(&c->node_x, ncols))
     return 1001;
   for (int32_t j = 0; j < ncols; ++j) c->col_mark[j] = -1;
 
@@ -163,7 +165,6 @@ int mipdata_searchctx_create(vntenv *env, vntlp *lp) {
 void mipdata_searchctx_free(mipsearchctx **cp, int32_t ncolsext, detclock *clock) {
   if (!cp || !*cp) return;
   mipsearchctx *c = *cp;
-  (void)clock;
   mem_free(&c->colwork);
   mem_free(&c->rowvec_1);
   mem_free(&c->rowvec_2);
@@ -179,6 +180,7 @@ void mipdata_searchctx_free(mipsearchctx **cp, int32_t ncolsext, detclock *clock
   mem_free(&c->colvec_1);
   mem_free(&c->colvec_2);
   mem_free(&c->colvec_3);
+  mem_free(&c->node_x);
   mem_free(&c->col_flags);
   mip_bdchg_free(&c->bdchg_a);
   mip_bdchg_free(&c->bdchg_b);
@@ -201,7 +203,8 @@ void mipdata_searchctx_free(mipsearchctx **cp, int32_t ncolsext, detclock *clock
     mip_tmp_cache_free(&c->tmp_cache);
   }
   for (auto &a : c->tmp_coldbl) mem_free(&a);
-  mem_free(&c->children);  // child records come with the branching code
+  mip_children_free(&c->children, c->nchildren, clock);
+  c->nchildren = 0;
   mem_free(&c->local_cut_part);
   mip_nodelp_ctx_free(&c->lp);
   mem_free(cp);

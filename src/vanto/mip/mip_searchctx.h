@@ -15,6 +15,7 @@
 struct vntenv;
 struct vntlp;
 struct tmparraycache;
+struct mipchild;
 
 // Statistics of the node heuristics; zeroed until the heuristics fill it.
 struct mipheurstats {
@@ -85,8 +86,12 @@ struct mipsearchctx {
   int32_t *frac_cols;
   double *frac_vals;
   double *fracvec_3, *fracvec_4;
+  // Last strong-branching observation of each column: col_mark the node
+  // counter at which it was recorded (-1 none), colvec_1 the iteration
+  // mark, colvec_2 and colvec_3 the node-local down and up per-unit values.
   int64_t *col_mark;
-  int64_t *colvec_1, *colvec_2, *colvec_3;
+  int64_t *colvec_1;
+  double *colvec_2, *colvec_3;
   int32_t *col_flags;
   int64_t search_value_3, search_value_4;
   int64_t next_node_number;
@@ -125,13 +130,27 @@ struct mipsearchctx {
   tmparraycache *tmp_cache;
   int32_t search_value_8, search_value_9;
   int64_t search_value_10;
-  void *children;
+  mipchild *children;  // prepared children of a branching
   int32_t search_value_11;
-  int32_t nchildren;
+  int32_t nchildren;  // entries of `children` (all initialised)
   void *local_cut_part;
   // The node being processed (mip_set_current_node).
   mipnode *current_node;
   int32_t has_current_node;
+  // Branching inputs of the node being processed, filled by the node
+  // processing before it calls the branching-variable selection: the LP
+  // value of every column (unscaled), the node LP objective (minimisation
+  // form) and the multiplier of the estimate factor (0.0 at node start).
+  double *node_x;
+  double node_objval;
+  double est_multiplier;
+  // Set once the row duals of the node LP are split into rowvec_1
+  // (negative parts) and rowvec_2 (positive parts); cleared by every
+  // branching-variable selection.
+  int32_t duals_cached;
+  // Iteration mark at which strong branching last built its candidate list
+  // (-1 never).
+  int64_t sb_lastmark;
 };
 
 struct nodepacklayout {

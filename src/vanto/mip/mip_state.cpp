@@ -15,6 +15,7 @@
 #include "mip/mip_nodelog.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_pseudocost.h"
 #include "mip/mip_stats.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -33,7 +34,7 @@ constexpr int32_t mipparams::*k_switch_params[MIP_NUM_CUTSWITCHES] = {
 
 void free_search_parts(mipstate *s, detclock *clock) {
   // Node tree, root node, row-wise copy, dominance, column pairs, variable
-  // locks, pseudo-costs, SOS pseudo-costs, incumbent bound table, row
+  // locks, SOS pseudo-costs, incumbent bound table, row
   // classes, partition-row marks, root reduced costs, clique and
   // implication tables, column aggregation and cover-separator data are
   // not built yet: their pointers stay null.
@@ -55,6 +56,9 @@ void free_search_parts(mipstate *s, detclock *clock) {
   mem_free(&s->globalub);
   mem_free(&s->rowmarks);
   mip_state_free_cut_pools(s, clock);
+  auto *pc = static_cast<pseudocosts *>(s->pseudocosts);
+  mipbr_free_pseudocosts(&pc);
+  s->pseudocosts = nullptr;
   s->stats = nullptr;
 }
 
@@ -196,8 +200,16 @@ mipstate *mip_state_create(vntenv *env, vntlp *lp, int *status) {
   return s;
 }
 
-void mip_state_free_cut_pools(mipstate *s, detclock *) {
-  // The cut pools and parts come with the cut subsystem; none is built yet.
+namespace {
+mipcuthooks g_cut_hooks{};
+}  // namespace
+
+void mip_install_cut_hooks(const mipcuthooks *h) {
+  if (h) g_cut_hooks = *h;
+}
+
+void mip_state_free_cut_pools(mipstate *s, detclock *clock) {
+  if (g_cut_hooks.free) g_cut_hooks.free(s, clock);
   s->cutpool = nullptr;
   s->localcutpool = nullptr;
   for (void *&part : s->cutparts) part = nullptr;
@@ -289,8 +301,9 @@ int mip_state_setup_search(vntenv *env, vntlp *lp, mipstate *s) {
     env_charge(env, 4 * uint64_t(n) + uint64_t(m) + 2);
   }
   mip_state_set_cut_limits(env, s);
-  // Cut pools, cut pool parts, conflict store and column aggregation come
-  // with their subsystems.
+  if (g_cut_hooks.create && !s->cutpool)
+    if (int st = g_cut_hooks.create(env, s)) return st;
+  // Conflict store and column aggregation come with their subsystems.
   return 0;
 }
 

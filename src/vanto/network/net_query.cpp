@@ -7,6 +7,7 @@
 
 #include "base/env.h"
 #include "base/env_apiframe.h"
+#include "base/io_namequery.h"
 #include "base/io_textenc.h"
 #include "base/mem.h"
 #include "base/util.h"
@@ -57,52 +58,16 @@ template <class Value> int value_query(VNTCENVptr cenv, VNTCNETptr net, bool net
 // report; a status not to print comes back negated).
 int get_names(vntenv *env, const vntnet *net, bool nodes, char **name, char *namestore, int64_t storespace,
               int64_t *surplus, int begin, int end) {
-  if (surplus) *surplus = 0;
-  int64_t c = end >= begin ? int64_t(end) - begin + 1 : 0;
-  int64_t tsize = storespace > 0 ? 4 * (storespace + 10 * c) : 0;
-  char **iptr = nullptr;
-  char *istore = nullptr;
-  struct cleanup {
-    char ***p;
-    char **s;
-    ~cleanup() {
-      mem_free(p);
-      mem_free(s);
-    }
-  } guard{&iptr, &istore};
-  if (name && c > 0) {
-    iptr = static_cast<char **>(mem_alloc(size_t(c) * sizeof(char *)));
-    istore = tsize > 0 ? static_cast<char *>(mem_alloc(size_t(tsize))) : nullptr;
-    if (!iptr || (tsize > 0 && !istore)) return 1001;
-  }
-  if (int st = net_check_handles(env, net)) return st;
-  if (!net_has_names(net)) return 1219;
-  const char *fname = nodes ? "VNTNETgetnodename" : "VNTNETgetarcname";
-  if (int st = check_range(env, fname, begin, end, nodes ? net->nnodes : net->narcs)) return st;
-  if (c == 0) {
-    if (surplus) *surplus = storespace > 0 ? storespace : 0;
-    return 0;
-  }
-  const nameset *set = nodes ? net->nodenames : net->arcnames;
-  int64_t isurplus = 0;
-  int st = 0;
-  if (storespace <= 0) {
-    // Measuring: the bytes of the internal names.
-    util_names_copy_out(set, nullptr, nullptr, 0, &isurplus, begin, end);
-    st = isurplus < 0 ? 1207 : 0;
-  } else {
-    if (!name || !namestore) return 1004;
-    st = util_names_copy_out(set, iptr, istore, tsize, &isurplus, begin, end);
-    if (st != 0 && st != 1207) return st;
-  }
-  env_charge(env, 2 * uint64_t(c) + 1);
-  bool fitted = st == 0 && storespace > 0;
-  int64_t sur = 0;
-  int cst = util_names_from_utf8(env, name, namestore, storespace, &sur, fitted ? iptr : nullptr, c,
-                                 fitted ? istore : nullptr, tsize, isurplus);
-  if (surplus) *surplus = sur;
-  if (cst == 1207 && storespace <= 0) return -1207;
-  return cst;
+  auto open = [&] {
+    if (int st = net_check_handles(env, net)) return st;
+    if (!net_has_names(net)) return 1219;
+    const char *fname = nodes ? "VNTNETgetnodename" : "VNTNETgetarcname";
+    return check_range(env, fname, begin, end, nodes ? net->nnodes : net->narcs);
+  };
+  auto pack = [&](char **ptr, char *store, int64_t space, int64_t *isurplus) {
+    return util_names_copy_out(nodes ? net->nodenames : net->arcnames, ptr, store, space, isurplus, begin, end);
+  };
+  return util_name_range_query(env, name, namestore, storespace, surplus, begin, end, open, pack);
 }
 
 int get_prob_name(vntenv *env, const vntnet *net, char *buf, int64_t bufspace, int64_t *surplus) {

@@ -11,6 +11,7 @@
 #include "base/mem.h"
 #include "problem/prob.h"
 #include "problem/prob_add.h"
+#include "problem/prob_check.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_util.h"
 #include "base/io_textenc.h"
@@ -436,8 +437,14 @@ void *VNTEgetCache(VNTLPptr lp) { return lp && handle_live(lp, HANDLE_PROB) && l
 
 int VNTEcacheNewCols(VNTENVptr env, VNTLPptr lp, int ccnt, const double *obj, const double *lb, const double *ub,
                      const char *ctype, char **colname) {
+  // Values pass the merge unchecked, so a NaN is refused here.
+  auto values_ok = [&] {
+    for (const double *v : {obj, lb, ub})
+      if (int st = prob_check_nan(env, ccnt, v)) return st;
+    return 0;
+  };
   return cache_entry(
-      env, lp, ccnt, colname, [] { return 0; },
+      env, lp, ccnt, colname, values_ok,
       [&](prob_additions &a, const char *const *names) {
         a.ncols = ccnt;
         a.obj = obj;
@@ -450,11 +457,14 @@ int VNTEcacheNewCols(VNTENVptr env, VNTLPptr lp, int ccnt, const double *obj, co
 
 int VNTEcacheNewRows(VNTENVptr env, VNTLPptr lp, int rcnt, const double *rhs, const char *sense,
                      const double *rngval, char **rowname) {
-  // The senses guard the slack and range-column layout of the merge.
+  // The senses guard the slack and range-column layout of the merge; the
+  // values pass it unchecked, so a NaN is refused here.
   auto senses_ok = [&] {
     if (sense)
       for (int i = 0; i < rcnt; ++i)
         if (sense[i] != 'L' && sense[i] != 'G' && sense[i] != 'E' && sense[i] != 'R') return 1215;
+    for (const double *v : {rhs, rngval})
+      if (int st = prob_check_nan(env, rcnt, v)) return st;
     return 0;
   };
   return cache_entry(env, lp, rcnt, rowname, senses_ok, [&](prob_additions &a, const char *const *names) {
@@ -477,6 +487,7 @@ int VNTEcacheNewNZsByNZ(VNTENVptr env, VNTLPptr lp, int nzcnt, const int *rowind
   int32_t m = prob_num_rows(lp), n = prob_num_cols(lp);
   for (int k = 0; k < nzcnt; ++k)
     if (rowind[k] < 0 || rowind[k] >= m || colind[k] < 0 || colind[k] >= n) return f.ret(1200);
+  if (int st = prob_check_nan(env, nzcnt, val)) return f.ret(st);
   return f.run([&] { return prob_cache_add_coefs(env, lp, nzcnt, rowind, colind, val); });
 }
 

@@ -12,6 +12,7 @@
 #include "problem/prob_cache.h"
 #include "problem/prob_query.h"
 #include "problem/prob_util.h"
+#include "base/io_namequery.h"
 #include "base/io_textenc.h"
 
 namespace {
@@ -37,54 +38,19 @@ char *const *item_names(const lpdata *d, bool rows) { return rows ? d->rowname :
 // Row or column names through the conversion into the API encoding.
 int get_names_checked(vntenv *env, vntlp *lp, bool rows, char **name, char *namestore, int64_t storespace,
                       int64_t *surplus, int begin, int end) {
-  if (surplus) *surplus = 0;
-  int64_t c = end >= begin ? int64_t(end) - begin + 1 : 0;
-  int64_t tsize = storespace > 0 ? 4 * (storespace + 10 * c) : 0;
-  char **iptr = nullptr;
-  char *istore = nullptr;
-  struct cleanup {
-    char ***p;
-    char **s;
-    ~cleanup() {
-      mem_free(p);
-      mem_free(s);
-    }
-  } guard{&iptr, &istore};
-  if (name && c > 0) {
-    iptr = prob_alloc_n<char *>(c);
-    istore = tsize > 0 ? prob_alloc_n<char>(tsize) : nullptr;
-    if (!iptr || (tsize > 0 && !istore)) return 1001;
-  }
-  if (int st = qry_open(env, &lp, false, true)) return st;
-  const lpdata *d = lp->lpdata;
-  if (int st = qry_range(env, rows ? "VNTgetrowname" : "VNTgetcolname", begin, end, rows ? d->nrows : d->ncols))
-    return st;
-  if (rows ? !prob_has_rownames(lp) : !prob_has_colnames(lp)) return 1219;
-  if (c == 0) {
-    if (surplus) *surplus = storespace > 0 ? storespace : 0;
-    return 0;
-  }
-  char *const *names = item_names(d, rows);
-  int64_t isurplus;
-  int st = 0;
-  if (storespace <= 0) {
-    int64_t need = pack_names(names, begin, end, nullptr, nullptr, 0);
-    isurplus = -need;
-    if (need > 0) st = 1207;
-  } else {
-    if (!name || !namestore) return 1004;
-    int64_t total = pack_names(names, begin, end, iptr, istore, tsize);
-    isurplus = tsize - total;
-    if (isurplus < 0) st = 1207;
-  }
-  env_charge(env, 2 * uint64_t(c) + 1);
-  bool fitted = st == 0 && storespace > 0;
-  int64_t sur = 0;
-  int cst = util_names_from_utf8(env, name, namestore, storespace, &sur, fitted ? iptr : nullptr, c,
-                                 fitted ? istore : nullptr, tsize, isurplus);
-  if (surplus) *surplus = sur;
-  if (cst == 1207 && storespace <= 0) return -1207;
-  return cst;
+  const lpdata *d = nullptr;
+  auto open = [&] {
+    if (int st = qry_open(env, &lp, false, true)) return st;
+    d = lp->lpdata;
+    if (int st = qry_range(env, rows ? "VNTgetrowname" : "VNTgetcolname", begin, end, rows ? d->nrows : d->ncols))
+      return st;
+    return (rows ? prob_has_rownames(lp) : prob_has_colnames(lp)) ? 0 : 1219;
+  };
+  auto pack = [&](char **ptr, char *store, int64_t space, int64_t *isurplus) {
+    *isurplus = space - pack_names(item_names(d, rows), begin, end, ptr, store, space);
+    return *isurplus < 0 ? 1207 : 0;
+  };
+  return util_name_range_query(env, name, namestore, storespace, surplus, begin, end, open, pack);
 }
 
 // Problem or objective name through the conversion into the API encoding.

@@ -221,6 +221,28 @@ TEST_F(RwWriteTest, EmptyRowAndObjectiveRoundTrip) {
   }
 }
 
+TEST_F(RwWriteTest, PendingAdditionsAreWritten) {
+  // A row and a coefficient still waiting in the addition cache belong to
+  // the problem the writers put into the file.
+  build("p", 1, {1, 1}, {{1, 0}, {0, 1}}, "LL", {4, 2}, {0, 0}, {kInf, kInf}, {"x", "y"}, {"r", "s"});
+  const double rhs = 3.0, one = 1.0;
+  const int r = 2, c = 0;
+  ASSERT_EQ(VNTEcacheNewRows(env, lp, 1, &rhs, "G", nullptr, nullptr), 0);
+  ASSERT_EQ(VNTEcacheNewNZsByNZ(env, lp, 1, &r, &c, &one), 0);
+  ASSERT_EQ(VNTchgcoef(env, lp, 2, 1, 5.0), 0);
+  for (const char *ext : {"lp", "mps"}) {
+    SCOPED_TRACE(ext);
+    std::string p1 = path(std::string("pend.") + ext);
+    ASSERT_EQ(VNTwriteprob(env, lp, p1.c_str(), nullptr), 0) << errors;
+    ASSERT_EQ(read_path(p1), 0) << errors << slurp(p1);
+    ASSERT_EQ(m.nrows, 3);
+    EXPECT_EQ(m.sense[2], 'G');
+    EXPECT_EQ(m.rhs[2], 3.0);
+    EXPECT_EQ(coef(2, 0), 1.0);
+    EXPECT_EQ(coef(2, 1), 5.0);
+  }
+}
+
 TEST_F(RwWriteTest, BoundListings) {
   // Columns a..f; b (index 1) has bounds, a range column Rgr follows f.
   const double rng[] = {5};

@@ -172,7 +172,7 @@ TEST_F(MipLpBounds, Fractionality) {
   std::sort(got.begin(), got.end());
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].first, 1);
-  EXPECT_NEAR(got[0].second, 0.01, 1e-9);
+  EXPECT_NEAR(got[0].second, 0.99, 1e-9);  // the fractional part, not the distance 0.01
   EXPECT_EQ(got[1].first, 3);
   EXPECT_NEAR(got[1].second, 0.5, 1e-12);
   // Tolerance 1e-7 makes 2.999999 fractional as well.

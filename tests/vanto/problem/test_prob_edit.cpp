@@ -120,6 +120,17 @@ TEST_F(Edit, CacheKeepsAdditionsPendingUntilMergedAndCountsThem) {
   // Triplets with bad indices are refused.
   int badr = 9;
   EXPECT_EQ(VNTEcacheNewNZsByNZ(env, lp, 1, &badr, c, v), 1200);
+  // A NaN in any value array is refused before it reaches the cache.
+  const double nan = std::nan(""), one = 1.0;
+  const int r0 = 0, c0 = 0;
+  EXPECT_EQ(VNTEcacheNewCols(env, lp, 1, &nan, nullptr, nullptr, nullptr, nullptr), 1225);
+  EXPECT_EQ(VNTEcacheNewCols(env, lp, 1, &one, nullptr, &nan, nullptr, nullptr), 1225);
+  EXPECT_EQ(VNTEcacheNewRows(env, lp, 1, &nan, "E", nullptr, nullptr), 1225);
+  EXPECT_EQ(VNTEcacheNewRows(env, lp, 1, &one, "R", &nan, nullptr), 1225);
+  EXPECT_EQ(VNTEcacheNewNZsByNZ(env, lp, 1, &r0, &c0, &nan), 1225);
+  ASSERT_EQ(VNTcompletelp(env, lp), 0);
+  EXPECT_EQ(lp->lpdata->ncols, 4);
+  EXPECT_EQ(lp->lpdata->nrows, 5);
 }
 
 TEST_F(Edit, FailedAdditionsAndMergesChangeNothingAndLoseNothing) {

@@ -1,0 +1,34 @@
+#include "cuts/cut_types.h"
+
+const cuttypeinfo k_cut_types[CUT_NUM_TYPES] = {
+#define CUT_TYPE(code, name, letter, flags) {name, letter, flags},
+#include "cuts/cut_types.def"
+#undef CUT_TYPE
+};
+
+const char *const cutname[CUT_NUM_TYPES] = {
+#define CUT_TYPE(code, name, letter, flags) name,
+#include "cuts/cut_types.def"
+#undef CUT_TYPE
+};
+
+const char cutletters[CUT_NUM_TYPES + 1] = {
+#define CUT_TYPE(code, name, letter, flags) letter,
+#include "cuts/cut_types.def"
+#undef CUT_TYPE
+    '\0'};
+
+// The table is listed in code order.
+namespace {
+constexpr int k_codes[] = {
+#define CUT_TYPE(code, name, letter, flags) code,
+#include "cuts/cut_types.def"
+#undef CUT_TYPE
+};
+constexpr bool in_order() {
+  for (int i = 0; i < CUT_NUM_TYPES; ++i)
+    if (k_codes[i] != i) return false;
+  return sizeof(k_codes) / sizeof(k_codes[0]) == CUT_NUM_TYPES;
+}
+static_assert(in_order(), "cut_types.def lists the codes 0..23 in order");
+}  // namespace

@@ -1,0 +1,321 @@
+// Branching-variable selection: priority filter, the maximum-infeasibility
+// rule, the dispatch to the scoring rules, the branching direction and the
+// two child records of a variable branch.
+#include "mip/mip_branch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "base/env.h"
+#include "base/err.h"
+#include "base/mem.h"
+#include "base/msg.h"
+#include "base/param.h"
+#include "base/util.h"
+#include "mip/mip_branchchild.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_lpbounds.h"
+#include "mip/mip_node.h"
+#include "mip/mip_pseudocost.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_searchutil.h"
+#include "mip/mip_state.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+#include "problem/prob_records.h"
+#include "simplex/spx_pivot.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+constexpr double kIntLimit = 2.1e9;
+
+bool has_basis_head(const vntlp *lp) { return prob_has_lp_simplex_soln(lp) && lp->soln->basishead; }
+
+// Rule 1: the candidate farthest from an integer (first on ties).
+void select_max_infeasibility(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx, int32_t nf, int32_t ni,
+                              mipbrchoice *out) {
+  const double *frac = ctx->frac_vals;
+  double best = out->score;
+  int32_t bk = -1;
+  for (int32_t k = 0; k < nf; ++k) {
+    const double f = frac[k];
+    const double inf = f <= 0.5 ? f : 1.0 - f;
+    if (inf > best) {
+      best = inf;
+      bk = k;
+    }
+  }
+  for (int32_t k = nf; k < nf + ni; ++k) {
+    if (frac[k] > best) {
+      best = frac[k];
+      bk = k;
+    }
+  }
+  env_charge(env, 2 * uint64_t(nf + ni) + 1);
+  out->score = best;
+  if (bk < 0) return;
+  out->cand = bk;
+  out->col = mipbr_candidate_column(lp, ctx, bk, nf);
+  out->x = mipbr_candidate_value(lp, ctx, bk, nf);
+  if (bk < nf) {
+    mipbr_degradation_estimates(env, lp, ctx, bk, frac[bk], &out->down, &out->up);
+  } else {
+    out->down = out->up = 0.0;  // indicator estimates come with the indicator branching
+  }
+  out->dir = mipbr_choose_direction(state, ctx, out->col, bk >= nf ? 1 : 0, out->x);
+}
+
+// Score arrays for rule 4 when the context was built for another rule.
+int ensure_score_arrays(mipsearchctx *ctx) {
+  if (ctx->fracvec_1 && ctx->fracvec_2) return 0;
+  const size_t n = size_t(std::max(ctx->frac_cap, 1));
+  mem_free(&ctx->fracvec_1);
+  mem_free(&ctx->fracvec_2);
+  ctx->fracvec_1 = static_cast<double *>(mem_calloc(n, sizeof(double)));
+  ctx->fracvec_2 = static_cast<double *>(mem_calloc(n, sizeof(double)));
+  return ctx->fracvec_1 && ctx->fracvec_2 ? 0 : 1001;
+}
+
+void report_too_big(vntenv *env, const vntlp *lp, int32_t col, double x) {
+  const char *fmt = err_text(env, 3018);
+  if (!fmt) return;
+  const lpdata *d = lp->lpdata;
+  char line[VNTMESSAGEBUFSIZE];
+  std::snprintf(line, sizeof line, fmt, util_colname(env, d->colname, d->ncols, col), x, 2100000000);
+  msg_print(env->errch, "%s", line);
+}
+
+int64_t current_node_number(const mipsearchctx *ctx) {
+  return ctx->has_current_node && ctx->current_node ? ctx->current_node->seqnum : 0;
+}
+
+}  // namespace
+
+int32_t mipbr_candidate_column(const vntlp *lp, const mipsearchctx *ctx, int32_t k, int32_t nf) {
+  const int32_t c = ctx->frac_cols[k];
+  if (k < nf && has_basis_head(lp)) return lp->soln->basishead[c];
+  return c;
+}
+
+double mipbr_candidate_value(const vntlp *lp, const mipsearchctx *ctx, int32_t k, int32_t nf) {
+  const lpdata *d = lp->lpdata;
+  const int32_t c = ctx->frac_cols[k];
+  if (k < nf && has_basis_head(lp)) {
+    const int32_t j = lp->soln->basishead[c];
+    return lp->soln->xbasic[c] / qry_colfac(d, j);
+  }
+  if (ctx->node_x) return ctx->node_x[c];
+  return lp->soln && lp->soln->x ? lp->soln->x[c] / qry_colfac(d, c) : 0.0;
+}
+
+void mipbr_degradation_estimates(vntenv *env, vntlp *lp, const mipsearchctx *ctx, int32_t k, double f,
+                                 double *down, double *up) {
+  *down = *up = 0.0;
+  const lpsoln *s = lp->soln;
+  const int32_t m = lp->lpdata->nrows;
+  // One dual pivot on the node LP's optimal basis as it stands: the factor,
+  // basic values and reduced costs the solve left behind.
+  const bool ready = !prob_is_qp(lp) && prob_soln_is_optimal(lp) && has_basis_head(lp) && s->varstat &&
+                     s->xbasic && s->dj && prob_has_factor(lp) && qry_factor_dim(lp->factor) == m;
+  if (!ready) {
+    env_charge(env, 3);
+    return;
+  }
+  const double t = ctx->lp.epint;
+  if (f > t && f < 1.0 - t) {
+    // The ratio rows name a side by the bound the basic variable leaves at:
+    // leaving at the upper bound is the move up, at the lower bound the
+    // move down, which is what the down child asks of the column.
+    const int32_t pos = ctx->frac_cols[k];
+    double d = 0.0, u = 0.0;
+    int ds = 0, us = 0;
+    spx_dual_ratio_rows(env, lp, &pos, 1, &u, &d, nullptr, nullptr, &us, &ds);
+    *down = d * f;
+    *up = u * (1.0 - f);
+  }
+  env_charge(env, 4);
+}
+
+void mipbr_filter_by_priority(const vntlp *lp, const indicatorset *ind, int32_t *ni, const int32_t *priority,
+                              int32_t *cand, double *frac, double *down, double *up, int32_t *nf,
+                              int32_t *prifloor, detclock *clock) {
+  if (!priority) return;
+  const bool head = has_basis_head(lp);
+  auto column = [&](int32_t k) { return k < *nf && head ? lp->soln->basishead[cand[k]] : cand[k]; };
+  int32_t mx = *prifloor;
+  for (int32_t k = 0; k < *nf; ++k) mx = std::max(mx, priority[column(k)]);
+  bool second = false;
+  if (ind && *ni > 0) {
+    const int32_t t = *nf > 0 ? mx : mx - 1;
+    for (int32_t k = *nf; k < *nf + *ni; ++k) mx = std::max(mx, priority[cand[k]]);
+    second = mx > t;
+  }
+  const int32_t from = second ? *nf : 0, to = second ? *nf + *ni : *nf;
+  int32_t kept = 0;
+  for (int32_t k = from; k < to; ++k) {
+    if (priority[column(k)] != mx) continue;
+    if (k != kept) {
+      std::swap(cand[k], cand[kept]);
+      std::swap(frac[k], frac[kept]);
+      if (down) std::swap(down[k], down[kept]);
+      if (up) std::swap(up[k], up[kept]);
+    }
+    ++kept;
+  }
+  detclock_charge(clock, 2 * uint64_t(*nf + *ni) + 6 * uint64_t(kept) + 1);
+  if (second) {
+    *nf = 0;
+    *ni = kept;
+  } else {
+    *nf = kept;
+    *ni = 0;
+  }
+  *prifloor = mx;
+}
+
+char mipbr_choose_direction(mipstate *state, mipsearchctx *ctx, int32_t col, int forced, double x) {
+  const double t = std::max(1e-4, (std::fabs(ctx->node_objval) + 1.0) * 1e-6);
+  const double g = x - std::floor(x + ctx->lp.epint);
+  auto *pc = static_cast<pseudocosts *>(state ? state->pseudocosts : nullptr);
+  double d = 1e-4, u = 1e-4;
+  if (pc && col < pc->ncols) mipbr_pseudocost_pair(pc, col, &d, &u);
+  if (ctx->col_mark && ctx->col_mark[col] == ctx->node_count) {
+    // A strong-branching observation of this node replaces the learnt values.
+    if (ctx->colvec_2[col] >= 1e-4) d = ctx->colvec_2[col];
+    if (ctx->colvec_3[col] >= 1e-4) u = ctx->colvec_3[col];
+  }
+  const double dd = g > 0 ? d * g : -u * g;
+  const double uu = 1.0 - g >= 0 ? u * (1.0 - g) : -(1.0 - g) * d;
+  if (std::fabs(dd - uu) >= t || forced) return uu < dd ? 'U' : 'D';
+  int64_t pos = 0, neg = 0;
+  mipbr_clique_counts(state, col, &pos, &neg);
+  if (pos != neg) return pos > neg ? 'U' : 'D';
+  int64_t a = 0, b = 0;
+  mipbr_conflictstore_col_counts(state, col, &a, &b);
+  if (a == b) return g > 0.5 ? 'U' : 'D';
+  return a > b ? 'U' : 'D';
+}
+
+void mipbr_clique_counts(mipstate *, int32_t, int64_t *pos, int64_t *neg) {
+  // No clique table is built yet: every literal is in no clique.
+  *pos = *neg = 0;
+}
+
+void mipbr_conflictstore_col_counts(mipstate *, int32_t, int64_t *upper, int64_t *lower) {
+  // No conflict store is built yet: no column takes part in a conflict.
+  *upper = *lower = 0;
+}
+
+int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, const char *ctype,
+                        const sosdata *sos, double estfactor, const indicatorset *ind, double *nodeest,
+                        int32_t *prifloor, double *score, int *forced, int rootflag, int64_t depth, int64_t itmark,
+                        mipchild **children, int32_t *capacity, int32_t *nchildren) {
+  (void)sos;       // SOS sets and partition rows are branched by their own rule
+  (void)rootflag;  // read by the pseudo-cost rule
+  (void)depth;     // read by the tableau-row disjunction
+  mipsearchctx *ctx = mip->searchctx;
+  detclock *clock = env_clock(env);
+  *score = -1e75;
+  *forced = 0;
+  ctx->duals_cached = 0;
+  const int32_t saved = ctx->varsel;
+  int32_t rule = saved;
+  if (itmark == ctx->sb_lastmark && rule == 3) rule = 2;
+  // The pseudo-cost, strong-branching and minimum-infeasibility rules run
+  // the pseudo-reduced-cost rule until they are built.
+  const int32_t run = rule == 1 ? 1 : (rule == 2 || rule == 3 || rule == 4 || rule == -1) ? 4 : 0;
+  ctx->varsel = rule;
+  auto finish = [&](int st) {
+    ctx->varsel = saved;
+    return st;
+  };
+
+  int32_t nf = std::max(ctx->nfrac, 0);
+  int32_t ni = ind ? std::max(ctx->nind_infeas, 0) : 0;
+  mipbrchoice ch;
+  if (nf + ni >= 1) {
+    if (run == 4)
+      if (int st = ensure_score_arrays(ctx)) return finish(st);
+    if (ctx->fracvec_1 && ctx->fracvec_2) {
+      std::fill(ctx->fracvec_1, ctx->fracvec_1 + nf + ni, 0.0);
+      std::fill(ctx->fracvec_2, ctx->fracvec_2 + nf + ni, 0.0);
+    }
+    mipbr_filter_by_priority(lp, ind, &ni, ctx->col_priority, ctx->frac_cols, ctx->frac_vals, ctx->fracvec_1,
+                             ctx->fracvec_2, &nf, prifloor, clock);
+    ctx->nfrac = nf;
+    if (ind) ctx->nind_infeas = ni;
+    if (run == 1) {
+      select_max_infeasibility(env, lp, state, ctx, nf, ni, &ch);
+    } else if (run == 4) {
+      if (int st = mipbr_select_pseudo_reduced(env, state, lp, ind, ctx, &ch)) return finish(st);
+    }
+  }
+  *score = ch.score;
+  *forced = ch.forced;
+
+  if (ch.col >= 0 && std::fabs(ch.x) > kIntLimit) {
+    report_too_big(env, lp, ch.col, ch.x);
+    return finish(-3018);
+  }
+
+  // Node estimate.
+  double est = estfactor * ctx->est_multiplier;
+  if (run == 4 && ctx->fracvec_1 && ctx->fracvec_2) {
+    est = 0.0;
+    for (int32_t k = 0; k < nf; ++k) est += std::min(ctx->fracvec_1[k], ctx->fracvec_2[k]);
+    est += double(nf) * 1e-6 * (std::fabs(ctx->node_objval) + 1.0);
+    detclock_charge(clock, 2 * uint64_t(nf) + 1);
+  }
+  *nodeest = est;
+
+  if (ch.col >= 0) {
+    const int32_t col = ch.col;
+    const int32_t odir = ctx->col_direction ? ctx->col_direction[col] : 0;
+    char dir = ch.dir;
+    if (ctype && ctype[col] == 'I' && ctx->brdir == 0 && odir == 0 && ctx->bdchg_a) {
+      // A general integer column that was only ever bounded from one side
+      // on the path to this node is branched towards that side first.
+      int32_t lpos = -1, upos = -1;
+      mip_bdchg_find_lu(ctx->bdchg_a, col, &lpos, &upos, clock);
+      if (dir == 'U' && lpos >= 0 && upos < 0) dir = 'D';
+      else if (dir == 'D' && upos >= 0 && lpos < 0) dir = 'U';
+    }
+    *nchildren = 2;
+    if (*capacity < 2 || !*children)
+      if (int st = mip_children_reserve(children, capacity, 2, clock)) return finish(st);
+    const incumbentstore *inc = state ? state->incumbent : nullptr;
+    const bool incumbent = inc && mip_incumbent_exists(inc) && mip_incumbent_any(inc);
+    auto guided = [&] {
+      return ch.x + ctx->lp.epint > mip_incumbent_x_value(state->incumbent, col) ? 'D' : 'U';
+    };
+    if (ch.forced) {
+    } else if (odir != 0) {
+      dir = odir == 1 ? 'U' : 'D';
+    } else if (ctx->brdir == 1 || ctx->brdir == -1) {
+      dir = ctx->brdir == 1 ? 'U' : 'D';
+    } else if (ctx->divetype == 3 && incumbent) {
+      dir = guided();
+    } else if (ctx->divetype == 0 && ctx->node_count % 19 == 18 && incumbent) {
+      dir = guided();
+    }
+    mipchild *upc = &(*children)[dir == 'U' ? 0 : 1];
+    mipchild *downc = &(*children)[dir == 'U' ? 1 : 0];
+    const int64_t downnum = mip_next_node_number(ctx);
+    const int64_t upnum = mip_next_node_number(ctx);
+    const double z = ctx->node_objval;
+    mip_child_set(upc, 'U', col, -1, upnum, ch.x, z + ch.up, 0.0);
+    mip_child_set(downc, 'D', col, -1, downnum, ch.x, z + ch.down, 0.0);
+  }
+
+  if (current_node_number(ctx) == 0 && state && ctx->bdchg_a && ctx->bdchg_a->length > 0) {
+    // At the root the node's bound changes are global.
+    const bdchglist *l = ctx->bdchg_a;
+    mip_state_tighten_bounds(env, state, l->length, l->cols, l->kinds, l->vals);
+  }
+  return finish(0);
+}

@@ -1,0 +1,821 @@
+// Branching-variable selection on small node LPs: the maximum-infeasibility
+// and pseudo-reduced-cost rules, the integer limit, the priority filter,
+// the branching direction (automatic, parameter, order, guided dive, path
+// bounds), node estimates and the two child records.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/param.h"
+#include "mip/mip_branch.h"
+#include "mip/mip_branchchild.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_lpbounds.h"
+#include "mip/mip_node.h"
+#include "mip/mip_nodelp.h"
+#include "mip/mip_nodelpbuild.h"
+#include "mip/mip_pseudocost.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_splitduals.h"
+#include "mip/mip_state.h"
+#include "mip_testutil.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_records.h"
+#include "test_data_dir.h"
+
+namespace {
+
+// A node LP whose columns are held at chosen values by rows x_j = v_j
+// (every column basic at its value), plus optional extra rows.
+class MipBranch : public MipEnv {
+ protected:
+  struct Row {
+    std::vector<double> coef;
+    char sense;
+    double rhs;
+  };
+  void build(std::vector<double> v, std::string types, std::vector<double> obj = {}, int sense = 1,
+             std::vector<Row> extra = {}, std::vector<double> ub = {}) {
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "branch");
+    const int n = int(v.size());
+    obj.resize(size_t(n), 0.0);
+    if (ub.empty())
+      for (int j = 0; j < n; ++j) ub.push_back(types[size_t(j)] == 'B' ? 1.0 : 1e10);
+    std::vector<double> lb(size_t(n), 0.0);
+    ASSERT_EQ(VNTnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), types.c_str(), nullptr), 0);
+    for (int j = 0; j < n; ++j) {
+      const double one = 1.0;
+      const char e = 'E';
+      int beg = 0;
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 1, &v[size_t(j)], &e, &beg, &j, &one, nullptr, nullptr), 0);
+    }
+    for (const Row &r : extra) {
+      std::vector<int> ind;
+      std::vector<double> val;
+      for (int j = 0; j < n; ++j)
+        if (r.coef[size_t(j)] != 0) ind.push_back(j), val.push_back(r.coef[size_t(j)]);
+      int beg = 0;
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &r.rhs, &r.sense, &beg, ind.data(), val.data(),
+                           nullptr, nullptr), 0);
+    }
+    ASSERT_EQ(VNTchgobjsen(env, lp, sense), 0);
+    ASSERT_EQ(VNTcompletelp(env, lp), 0);
+    ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
+    ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
+    state = lp->mip->state;
+    ASSERT_EQ(mip_state_setup_search(env, lp, state), 0);
+    ASSERT_EQ(mipbr_pseudocosts_at_root(env, state, lp), 0);
+    ASSERT_EQ(mipdata_searchctx_create(env, lp), 0);
+    ctx = lp->mip->searchctx;
+    ASSERT_EQ(mipdata_build_node_lp(env, lp), 0);
+    node = lp->companion;
+    ASSERT_NO_FATAL_FAILURE(solve());
+  }
+  void solve() {
+    mipnodelptrouble trouble{0, -1};
+    int64_t its = 0, ticks = 0;
+    double z = 0;
+    ASSERT_EQ(mip_solve_node_lp(env, state, node, &ctx->lp, lp->lpdata->ctype, 2, &trouble, &its, &ticks, &z,
+                                nullptr), 0);
+    ASSERT_EQ(VNTgetstat(env, node), 1);
+    ctx->node_objval = z;
+    ASSERT_EQ(VNTgetx(env, node, ctx->node_x, 0, VNTgetnumcols(env, node) - 1), 0);
+    double sum = 0;
+    mip_collect_fractionals(env, node, ctx, lp->lpdata->ctype, lp, 0, &sum);
+  }
+  int select(int32_t floor = 0, double estfactor = 0.5) {
+    nch = 0;
+    prifloor = floor;
+    return mipbr_select_branch(env, state, node, lp->mip, lp->lpdata->ctype, nullptr, estfactor, nullptr, &est,
+                               &prifloor, &score, &forced, 0, 0, 1000, &ctx->children, &ctx->nchildren, &nch);
+  }
+  pseudocosts *pc() { return static_cast<pseudocosts *>(state->pseudocosts); }
+  void set_pc(int32_t j, double down, double up) {
+    pc()->down[j] = down;
+    pc()->up[j] = up;
+    pc()->downcnt[j] = pc()->upcnt[j] = 1;
+  }
+  const mipchild &child(int k) { return ctx->children[k]; }
+  int32_t *col_array(int32_t **field) {
+    mem_free(field);
+    *field = static_cast<int32_t *>(mem_calloc(size_t(VNTgetnumcols(env, lp)), sizeof(int32_t)));
+    return *field;
+  }
+  // The slot of column j in the candidate list.
+  int32_t slot_of(int32_t j) {
+    for (int32_t k = 0; k < ctx->nfrac; ++k)
+      if (mipbr_candidate_column(node, ctx, k, ctx->nfrac) == j) return k;
+    return -1;
+  }
+
+  mipstate *state = nullptr;
+  mipsearchctx *ctx = nullptr;
+  vntlp *node = nullptr;
+  int32_t nch = 0, prifloor = 0;
+  double est = 0, score = 0;
+  int forced = 0;
+};
+
+TEST_F(MipBranch, MaximumInfeasibilityPicksTheFarthestFirstOnTies) {
+  struct Case {
+    std::vector<double> v;
+    int32_t col;
+    char first;  // kind of child 0 under the automatic direction
+  };
+  const Case cases[] = {
+      {{0.3, 0.7, 0.5}, 2, 'D'},
+      {{0.25, 0.75}, 0, 'D'},
+      {{0.3, 0.7}, 1, 'U'},  // 1 - 0.7 lies just above 0.3 in double precision
+      {{0.3, 2.6, 4.0}, 1, 'U'},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.v.size());
+    ASSERT_NO_FATAL_FAILURE(build(c.v, std::string(c.v.size(), 'I')));
+    ctx->varsel = 1;
+    ASSERT_EQ(select(), 0);
+    ASSERT_EQ(nch, 2);
+    const double x = c.v[size_t(c.col)];
+    const double f = x - std::floor(x);
+    EXPECT_EQ(score, f <= 0.5 ? f : 1 - f);
+    const mipchild &a = child(0), &b = child(1);
+    EXPECT_EQ(a.kind, c.first);
+    EXPECT_EQ(b.kind, c.first == 'U' ? 'D' : 'U');
+    for (const mipchild *ch : {&a, &b}) {
+      EXPECT_EQ(ch->branchcol, c.col);
+      EXPECT_EQ(ch->branchset, -1);
+      EXPECT_DOUBLE_EQ(ch->branchval, x);
+      EXPECT_EQ(ch->estimate, 0.0);
+      // The down child draws the first node number.
+      EXPECT_EQ(ch->seqnum, ch->kind == 'D' ? 0 : 1);
+      // Bound: node objective plus an estimate that is never negative.
+      EXPECT_GE(ch->bound, ctx->node_objval);
+    }
+    EXPECT_EQ(est, 0.0);  // estimate factor times a multiplier still 0.0
+  }
+  ctx->est_multiplier = 1.0;
+  ASSERT_EQ(select(0, 0.5), 0);
+  EXPECT_EQ(est, 0.5);
+}
+
+TEST_F(MipBranch, ColumnBeyondTheIntegerLimitStopsTheSelection) {
+  ASSERT_NO_FATAL_FAILURE(build({3e9 + 0.5, 0.5}, "II", {}, 1, {}, {1e10, 1e10}));
+  ctx->varsel = 1;
+  errors.clear();
+  EXPECT_EQ(select(), -3018);
+  EXPECT_EQ(nch, 0);
+  std::string all;
+  for (const std::string &e : errors) all += e;
+  EXPECT_NE(all.find("Magnitude of variable x1: 3e+09 exceeds\ninteger limit 2100000000"), std::string::npos)
+      << all;
+  EXPECT_EQ(ctx->varsel, 1);
+}
+
+TEST_F(MipBranch, PriorityFilterKeepsTheHighestGroup) {
+  struct Case {
+    const char *what;
+    std::vector<int32_t> priority;
+    int32_t floor;
+    int32_t col;  // -1: no child
+    int32_t kept, newfloor;
+  };
+  const Case cases[] = {
+      {"one column of priority 5", {0, 5, 0, 0}, 0, 1, 1, 5},
+      {"highest group of two, best inside it", {0, 3, 3, 0}, 0, 2, 2, 3},
+      {"all negative", {-1, -2, -1, -3}, 0, -1, 0, 0},
+      {"all below the floor", {1, 2, 1, 2}, 4, -1, 0, 4},
+      {"at the floor", {1, 4, 1, 2}, 4, 1, 1, 4},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    // Values 0.5, 0.1, 0.4, 0.2: column 0 wins without an order.
+    ASSERT_NO_FATAL_FAILURE(build({0.5, 0.1, 0.4, 0.2}, "BBBB"));
+    ctx->varsel = 1;
+    int32_t *p = col_array(&ctx->col_priority);
+    for (size_t j = 0; j < c.priority.size(); ++j) p[j] = c.priority[j];
+    ASSERT_EQ(select(c.floor), 0);
+    EXPECT_EQ(ctx->nfrac, c.kept);
+    EXPECT_EQ(prifloor, c.newfloor);
+    if (c.col < 0) {
+      EXPECT_EQ(nch, 0);
+    } else {
+      ASSERT_EQ(nch, 2);
+      EXPECT_EQ(child(0).branchcol, c.col);
+    }
+  }
+}
+
+TEST_F(MipBranch, FilterKeepsTheOrderOfTheKeptCandidates) {
+  ASSERT_NO_FATAL_FAILURE(build({0.5, 0.1, 0.4, 0.2, 0.3}, "BBBBB"));
+  int32_t *p = col_array(&ctx->col_priority);
+  const int32_t pr[5] = {1, 2, 0, 2, 2};
+  for (int j = 0; j < 5; ++j) p[j] = pr[j];
+  std::vector<int32_t> before;
+  for (int32_t k = 0; k < ctx->nfrac; ++k) {
+    const int32_t j = mipbr_candidate_column(node, ctx, k, ctx->nfrac);
+    if (pr[j] == 2) before.push_back(j);
+  }
+  int32_t nf = ctx->nfrac, ni = 0, floor = 0;
+  mipbr_filter_by_priority(node, nullptr, &ni, p, ctx->frac_cols, ctx->frac_vals, nullptr, nullptr, &nf, &floor,
+                           env_clock(env));
+  ASSERT_EQ(nf, 3);
+  EXPECT_EQ(floor, 2);
+  for (int32_t k = 0; k < nf; ++k) {
+    const int32_t j = mipbr_candidate_column(node, ctx, k, nf);
+    EXPECT_EQ(j, before[size_t(k)]);
+    EXPECT_DOUBLE_EQ(ctx->frac_vals[k], ctx->node_x[j]);  // fractions travel with their candidates
+  }
+}
+
+TEST_F(MipBranch, AutomaticDirectionTieChain) {
+  ASSERT_NO_FATAL_FAILURE(build({0.5, 0.5}, "BB"));
+  struct Case {
+    const char *what;
+    double down, up;  // pseudo-costs of column 0 (0: fresh)
+    double x, z;
+    int forced;
+    char dir;
+  };
+  const Case cases[] = {
+      {"fresh at 0.5: equal, g not above 0.5", 0, 0, 0.5, 0, 0, 'D'},
+      {"fresh at 0.6: below the threshold, g above 0.5", 0, 0, 0.6, 0, 0, 'U'},
+      {"fresh at 0.4", 0, 0, 0.4, 0, 0, 'D'},
+      {"cheaper up side", 1, 1, 0.6, 0, 0, 'U'},
+      {"cheaper down side", 1, 3, 0.6, 0, 0, 'D'},
+      {"forced decides on a small difference", 1e-4, 2e-4, 0.6, 0, 1, 'D'},
+      {"same difference unforced falls through", 1e-4, 2e-4, 0.6, 0, 0, 'U'},
+      {"difference above the threshold of z = 0", 1, 0.99, 0.5, 0, 0, 'U'},
+      {"same difference below the threshold of z = 1e4", 1, 0.99, 0.5, 1e4, 0, 'D'},
+      {"value just below an integer counts from it", 1, 3, 1.0 - 1e-7, 0, 0, 'D'},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(build({0.5, 0.5}, "BB"));
+    if (c.down > 0) set_pc(0, c.down, c.up);
+    ctx->node_objval = c.z;
+    EXPECT_EQ(mipbr_choose_direction(state, ctx, 0, c.forced, c.x), c.dir);
+  }
+  // A strong-branching observation of this node replaces the learnt values
+  // (when at least 1e-4).
+  set_pc(0, 1, 1);
+  ctx->node_count = 7;
+  ctx->col_mark[0] = 7;
+  ctx->colvec_2[0] = 5.0;
+  ctx->colvec_3[0] = 1e-5;
+  EXPECT_EQ(mipbr_choose_direction(state, ctx, 0, 0, 0.5), 'U');
+  ctx->col_mark[0] = 6;  // another node's observation is ignored
+  EXPECT_EQ(mipbr_choose_direction(state, ctx, 0, 0, 0.5), 'D');
+}
+
+TEST_F(MipBranch, DirectionParameterOrderAndGuidedDive) {
+  struct Case {
+    const char *what;
+    int brdir, orderdir, divetype;
+    int64_t nodecount;
+    bool incumbent;
+    char first;
+  };
+  // Column 0 at 0.4 with pseudo-costs that favour the down child.
+  const Case cases[] = {
+      {"automatic", 0, 0, 0, 0, false, 'D'},
+      {"BRDIR 1", 1, 0, 0, 0, false, 'U'},
+      {"order direction -1 over BRDIR 1", 1, -1, 0, 0, false, 'D'},
+      {"order direction 1 over BRDIR -1", -1, 1, 0, 0, false, 'U'},
+      {"guided dive towards the incumbent", 0, 0, 3, 0, true, 'U'},
+      {"guided without an incumbent", 0, 0, 3, 0, false, 'D'},
+      {"every 19th node guided (37 mod 19 = 18)", 0, 0, 0, 37, true, 'U'},
+      {"other nodes automatic", 0, 0, 0, 36, true, 'D'},
+      {"BRDIR over the guided dive", -1, 0, 3, 0, true, 'D'},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(build({0.4, 0.0}, "BB"));
+    ctx->varsel = 1;
+    set_pc(0, 1e-3, 1.0);
+    ctx->brdir = c.brdir;
+    ctx->divetype = c.divetype;
+    ctx->node_count = c.nodecount;
+    if (c.orderdir != 0) col_array(&ctx->col_direction)[0] = c.orderdir;
+    if (c.incumbent) {
+      const std::vector<double> x = {1.0, 0.0};
+      mipoffer o{};
+      o.obj = 0.0;
+      o.x = x.data();
+      o.skipcheck = 1;
+      int acc = 0;
+      ASSERT_EQ(mip_incumbent_offer(state->incumbent, env, o, &acc), 0);
+      ASSERT_EQ(acc, 1);
+    }
+    ASSERT_EQ(select(), 0);
+    ASSERT_EQ(nch, 2);
+    EXPECT_EQ(child(0).kind, c.first);
+    EXPECT_EQ(child(1).kind, c.first == 'U' ? 'D' : 'U');
+    EXPECT_EQ(forced, 0);
+  }
+}
+
+TEST_F(MipBranch, GeneralIntegerFollowsTheSideBoundedOnThePath) {
+  struct Case {
+    const char *what;
+    const char *kinds;  // bound changes of column 0 on the path
+    int brdir;
+    char first;
+  };
+  const Case cases[] = {
+      {"no bound changes", "", 0, 'D'},
+      {"upper bound lowered only", "U", 0, 'U'},
+      {"both bounds changed", "UL", 0, 'D'},
+      {"lower bound raised only keeps down", "L", 0, 'D'},
+      {"direction parameter set", "U", -1, 'D'},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(build({2.4, 0.0}, "II"));
+    ctx->varsel = 1;
+    ctx->brdir = c.brdir;
+    for (const char *k = c.kinds; *k; ++k)
+      ASSERT_EQ(mip_bdchg_add(ctx->bdchg_a, 0, *k, 'I', env_clock(env), *k == 'U' ? 8.0 : 1.0), 0);
+    ASSERT_EQ(select(), 0);
+    ASSERT_EQ(nch, 2);
+    EXPECT_EQ(child(0).kind, c.first);
+  }
+}
+
+TEST_F(MipBranch, BestProductAndTieFilter) {
+  // Down scores p - 1e-6 and up scores 1 - 1e-6 give products of about p.
+  struct Case {
+    const char *what;
+    std::vector<double> p;
+    int32_t preferred;
+    int32_t best;
+    int tie;
+    std::vector<bool> out;  // marked -1 by the filter
+  };
+  const Case cases[] = {
+      {"1.0 and 0.985 tie", {1.0, 0.985}, -1, 0, 1, {false, false}},
+      {"1.0 and 0.97 do not", {1.0, 0.97}, -1, 0, 0, {false, false}},
+      {"the loser of a tie leaves the race", {0.985, 1.0, 0.5}, -1, 1, 1, {false, false, true}},
+      {"a surviving preferred candidate wins a tie", {1.0, 0.985}, 1, 1, 1, {false, false}},
+      {"a preferred candidate filtered out does not", {1.0, 0.99, 0.5}, 2, 0, 1, {false, false, true}},
+      {"no tie: the preferred one is not taken", {1.0, 0.5}, 1, 0, 0, {false, false}},
+      {"single candidate", {0.3}, -1, 0, 0, {false}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> down, up;
+    for (double p : c.p) down.push_back(p - 1e-6), up.push_back(1.0 - 1e-6);
+    int32_t best = -2;
+    double prod = 0;
+    int tie = -1;
+    mipbr_best_product(int32_t(c.p.size()), 0, down.data(), up.data(), c.preferred, &best, &prod, &tie,
+                       env_clock(env));
+    EXPECT_EQ(best, c.best);
+    EXPECT_EQ(tie, c.tie);
+    EXPECT_NEAR(prod, *std::max_element(c.p.begin(), c.p.end()), 1e-9);
+    for (size_t k = 0; k < c.p.size(); ++k) EXPECT_EQ(down[k] == -1.0, c.out[k]) << k;
+  }
+  // Candidates already out are skipped; none left gives index -1.
+  double down[2] = {-1, -1}, up[2] = {5, 5};
+  int32_t best = 0;
+  int tie = 1;
+  mipbr_best_product(2, 0, down, up, -1, &best, nullptr, &tie, env_clock(env));
+  EXPECT_EQ(best, -1);
+  EXPECT_EQ(tie, 0);
+  EXPECT_DOUBLE_EQ(mipbr_branch_score(-3.0, 2.0), 1e-6 * (2.0 + 1e-6));
+  EXPECT_DOUBLE_EQ(mipbr_sb_skip_threshold(1.0), 0.98 - 1.002001e-6);
+}
+
+TEST_F(MipBranch, PseudoReducedScores) {
+  // One column x0 at 0.3 in its own row; objective coefficient c, sense s.
+  struct Case {
+    const char *what;
+    double c;
+    int sense;
+    bool optimal;
+    double down, up;
+  };
+  // Base part with pseudo-costs down 2, up 3: 0.3 * 2 and 0.7 * 3. The row's
+  // dual is the minimisation-form cost: U and V add its positive and
+  // negative part on top of the cost's.
+  const Case cases[] = {
+      {"no objective, no dual", 0.0, 1, true, 0.6 + 1e-4, 2.1 + 1e-4},
+      {"minimise 2 x0: up side 2 + 2", 2.0, 1, true, 0.6 + 1e-4, 2.1 + 0.7 * 4 + 1e-4},
+      {"maximise 2 x0: down side 2 + 2", 2.0, -1, true, 0.6 + 0.3 * 4 + 1e-4, 2.1 + 1e-4},
+      {"LP not optimal: pseudo-cost part only", 2.0, 1, false, 0.6 + 1e-4, 2.1 + 1e-4},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(build({0.3}, "B", {c.c}, c.sense));
+    set_pc(0, 2.0, 3.0);
+    if (!c.optimal) node->status = 0;
+    ctx->duals_cached = 0;
+    double down[1] = {0}, up[1] = {0};
+    ASSERT_EQ(mipbr_pseudo_reduced_scores(env, node, state, ctx, nullptr, 0, ctx->node_x, ctx->nfrac,
+                                          ctx->frac_cols, ctx->frac_vals, 1, down, up), 0);
+    EXPECT_NEAR(down[0], c.down, 1e-12);
+    EXPECT_NEAR(up[0], c.up, 1e-12);
+    EXPECT_EQ(ctx->duals_cached, c.optimal ? 1 : 0);
+    // Without pseudo-costs the base part is 1e-4 per unit.
+    ctx->duals_cached = 0;
+    ASSERT_EQ(mipbr_pseudo_reduced_scores(env, node, state, ctx, nullptr, 0, ctx->node_x, ctx->nfrac,
+                                          ctx->frac_cols, ctx->frac_vals, 0, down, up), 0);
+    EXPECT_NEAR(down[0], c.down - 0.6 + 0.3e-4, 1e-12);
+    EXPECT_NEAR(up[0], c.up - 2.1 + 0.7e-4, 1e-12);
+  }
+}
+
+TEST_F(MipBranch, RowWeights) {
+  // x0 in its own 'E' row, in a 'G' row with coefficient 2 and in an 'L' row
+  // with coefficient -3: down weight 1 + 2 + 3, up weight 1.
+  ASSERT_NO_FATAL_FAILURE(build({0.25, 1.0}, "BC", {}, 1, {{{2, 1}, 'G', -10}, {{-3, 1}, 'L', 10}}));
+  double down[1] = {0}, up[1] = {0};
+  ASSERT_EQ(ctx->nfrac, 1);
+  EXPECT_EQ(mipbr_row_weight_scores(env, node, ctx, down, up), 0);
+  EXPECT_DOUBLE_EQ(down[0], 0.25 * 6);
+  EXPECT_DOUBLE_EQ(up[0], 0.75 * 1);
+}
+
+TEST_F(MipBranch, PseudoReducedRuleStagesAndNodeEstimate) {
+  // Two binaries at 0.5 with equal scores tie in stage 1; x1 also sits in an
+  // 'L' row with x2, so its row weights win stage 2. The score reported is
+  // still the stage-1 best product.
+  ASSERT_NO_FATAL_FAILURE(build({0.5, 0.5, 1.0}, "BBC", {}, 1, {{{0, 1, 1}, 'L', 10}}));
+  ctx->varsel = 4;
+  ASSERT_EQ(select(), 0);
+  ASSERT_EQ(nch, 2);
+  EXPECT_EQ(child(0).branchcol, 1);
+  EXPECT_DOUBLE_EQ(score, mipbr_branch_score(0.5e-4 + 1e-4, 0.5e-4 + 1e-4));
+  // The node estimate comes from the arrays as the last stage left them.
+  double sum = 0;
+  for (int32_t k = 0; k < ctx->nfrac; ++k) sum += std::min(ctx->fracvec_1[k], ctx->fracvec_2[k]);
+  EXPECT_DOUBLE_EQ(est, sum + ctx->nfrac * 1e-6 * (std::fabs(ctx->node_objval) + 1));
+  EXPECT_DOUBLE_EQ(est, 0.5 + 0.5 + 2e-6);
+  // No tie: the larger product wins at once and is the score.
+  ASSERT_NO_FATAL_FAILURE(build({0.5, 0.5}, "BB"));
+  ctx->varsel = 4;
+  set_pc(1, 3.0, 3.0);
+  ASSERT_EQ(select(), 0);
+  EXPECT_EQ(child(0).branchcol, 1);
+  EXPECT_DOUBLE_EQ(score, mipbr_branch_score(1.5 + 1e-4, 1.5 + 1e-4));
+}
+
+TEST_F(MipBranch, RulesWithoutTheirOwnCodeRunPseudoReducedCosts) {
+  for (int rule : {-1, 2, 3}) {
+    SCOPED_TRACE(rule);
+    ASSERT_NO_FATAL_FAILURE(build({0.5, 0.5}, "BB"));
+    ctx->varsel = rule;
+    set_pc(1, 3.0, 3.0);
+    ASSERT_EQ(select(), 0);
+    ASSERT_EQ(nch, 2);
+    EXPECT_EQ(child(0).branchcol, 1);
+    EXPECT_EQ(ctx->varsel, rule);  // the rule in effect is put back
+    EXPECT_GT(est, 0.0);
+  }
+}
+
+TEST_F(MipBranch, DegradationEstimatesBoundTheChildLps) {
+  // min -x0 - x1 - 0.5 x2, 2 x0 + 2 x1 + x2 <= 3, x0 <= 0.75 by a row: the
+  // LP optimum has x0 = 0.75, x1 = 0.75 as basic fractional binaries.
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "est");
+  const double obj[3] = {-1, -1, -0.5}, lb[3] = {0, 0, 0}, ub[3] = {1, 1, 1};
+  ASSERT_EQ(VNTnewcols(env, lp, 3, obj, lb, ub, "BBB", nullptr), 0);
+  const int beg[2] = {0, 3}, ind[4] = {0, 1, 2, 0};
+  const double val[4] = {2, 2, 1, 1}, rhs[2] = {3, 0.75};
+  ASSERT_EQ(VNTaddrows(env, lp, 0, 2, 4, rhs, "LL", beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTcompletelp(env, lp), 0);
+  ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
+  ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
+  state = lp->mip->state;
+  ASSERT_EQ(mipdata_searchctx_create(env, lp), 0);
+  ctx = lp->mip->searchctx;
+  ASSERT_EQ(mipdata_build_node_lp(env, lp), 0);
+  node = lp->companion;
+  ASSERT_NO_FATAL_FAILURE(solve());
+  ASSERT_GE(ctx->nfrac, 1);
+  const double z = ctx->node_objval;
+  int positive = 0;
+  for (int32_t k = 0; k < ctx->nfrac; ++k) {
+    const int32_t j = mipbr_candidate_column(node, ctx, k, ctx->nfrac);
+    const double x = mipbr_candidate_value(node, ctx, k, ctx->nfrac);
+    double down = -1, up = -1;
+    mipbr_degradation_estimates(env, node, ctx, k, ctx->frac_vals[k], &down, &up);
+    // Solve each child from a copy and compare.
+    for (int side = 0; side < 2; ++side) {
+      int s2 = 0;
+      VNTLPptr c = VNTcloneprob(env, node, &s2);
+      ASSERT_EQ(s2, 0);
+      const char which = side == 0 ? 'U' : 'L';
+      const double bd = side == 0 ? std::floor(x) : std::ceil(x);
+      ASSERT_EQ(VNTchgbds(env, c, 1, &j, &which, &bd), 0);
+      ASSERT_EQ(VNTdualopt(env, c), 0);
+      double cz = 1e75;
+      if (VNTgetstat(env, c) == 1) {
+        ASSERT_EQ(VNTgetobjval(env, c, &cz), 0);
+      }
+      const double e = side == 0 ? down : up;
+      EXPECT_GE(e, 0.0);
+      EXPECT_LE(z + e, cz + 1e-9) << "column " << j << (side == 0 ? " down" : " up");
+      if (e > 1e-9) ++positive;
+      VNTfreeprob(env, &c);
+    }
+  }
+  EXPECT_GT(positive, 0);
+  // Not ready without an optimal LP: zero estimates.
+  node->status = 0;
+  double down = -1, up = -1;
+  mipbr_degradation_estimates(env, node, ctx, 0, ctx->frac_vals[0], &down, &up);
+  EXPECT_EQ(down, 0.0);
+  EXPECT_EQ(up, 0.0);
+}
+
+TEST_F(MipBranch, SplitDualsOncePerNode) {
+  ASSERT_NO_FATAL_FAILURE(build({0.3, 0.6}, "BB", {2.0, -1.0}));
+  ASSERT_EQ(mipbr_cache_split_duals(env, node, ctx), 0);
+  EXPECT_EQ(ctx->duals_cached, 1);
+  EXPECT_DOUBLE_EQ(ctx->rowvec_2[0], 2.0);  // positive part of row 0
+  EXPECT_DOUBLE_EQ(ctx->rowvec_1[0], 0.0);
+  EXPECT_DOUBLE_EQ(ctx->rowvec_1[1], 1.0);  // negative part of row 1
+  EXPECT_DOUBLE_EQ(ctx->rowvec_2[1], 0.0);
+  // Cached: a second call does not read the duals again.
+  node->soln->pi[0] = 7.0;
+  ASSERT_EQ(mipbr_cache_split_duals(env, node, ctx), 0);
+  EXPECT_DOUBLE_EQ(ctx->rowvec_2[0], 2.0);
+  // The selection clears the flag; the next split sees the new duals.
+  ctx->varsel = 1;
+  ASSERT_EQ(select(), 0);
+  EXPECT_EQ(ctx->duals_cached, 0);
+  ASSERT_EQ(mipbr_cache_split_duals(env, node, ctx), 0);
+  EXPECT_DOUBLE_EQ(ctx->rowvec_2[0], 7.0);
+  // Not optimal: zero parts, flag clear, computed again next time.
+  ctx->duals_cached = 0;
+  node->status = 0;
+  ASSERT_EQ(mipbr_cache_split_duals(env, node, ctx), 0);
+  EXPECT_EQ(ctx->duals_cached, 0);
+  EXPECT_EQ(ctx->rowvec_2[0], 0.0);
+  EXPECT_EQ(ctx->rowvec_1[1], 0.0);
+}
+
+TEST_F(MipBranch, IntegralNodeColumnSplit) {
+  struct Case {
+    const char *what;
+    double ub;
+    int solnflag, h2113;
+    double x;
+    double g;
+    char first;
+  };
+  const Case cases[] = {
+      {"[0, 10] without a solution", 10, 0, 0, 0, 5.5, 'U'},
+      {"2113 = 1 at the upper end", 10, 1, 1, 10, 9.7, 'U'},
+      {"2113 = 1 at the lower end", 10, 1, 1, 0, 0.3, 'U'},
+      {"2113 = 1 inside", 10, 1, 1, 4, 4.3, 'U'},
+      {"2113 = 0 with a solution", 10, 1, 0, 10, 5.5, 'U'},
+      {"infinite upper bound: down child first", 1e20, 0, 0, 0, 0.5, 'D'},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    // Column 0 open; column 1 a fixed integer; column 2 continuous.
+    ASSERT_NO_FATAL_FAILURE(make(3, {}, {0, 3, 0}, {c.ub, 3, 100}));
+    int idx[2] = {0, 1};
+    char t[2] = {'I', 'I'};
+    ASSERT_EQ(VNTchgctype(env, lp, 2, idx, t), 0);
+    int st = 0;
+    ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
+    ASSERT_EQ(mipdata_searchctx_create(env, lp), 0);
+    ctx = lp->mip->searchctx;
+    ASSERT_EQ(param_set_intval(env, 2113, c.h2113), 0);
+    ctx->node_x[0] = c.x;
+    ctx->node_objval = 4.5;
+    mipchild *arr = nullptr;
+    int32_t cap = 0, count = -1;
+    ASSERT_EQ(mipbr_split_integral_column(env, lp, ctx, lp->lpdata->ctype, c.solnflag, &arr, &cap, &count), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(arr[0].kind, c.first);
+    EXPECT_EQ(arr[1].kind, c.first == 'U' ? 'D' : 'U');
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(arr[k].branchcol, 0);
+      EXPECT_NEAR(arr[k].branchval, c.g, 1e-12);
+      EXPECT_EQ(arr[k].bound, 4.5);
+      EXPECT_EQ(arr[k].seqnum, arr[k].kind == 'D' ? 0 : 1);
+    }
+    mip_children_free(&arr, cap, env_clock(env));
+  }
+  // Nothing open: no children.
+  ASSERT_NO_FATAL_FAILURE(make(2, {}, {1, 0}, {1, 5}));
+  int idx = 0;
+  char t = 'B';
+  ASSERT_EQ(VNTchgctype(env, lp, 1, &idx, &t), 0);
+  int st = 0;
+  ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
+  ASSERT_EQ(mipdata_searchctx_create(env, lp), 0);
+  mipchild *arr = nullptr;
+  int32_t cap = 0, count = -1;
+  EXPECT_EQ(mipbr_split_integral_column(env, lp, lp->mip->searchctx, lp->lpdata->ctype, 0, &arr, &cap, &count), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(arr, nullptr);
+}
+
+TEST_F(MipBranch, IntegralSplitPrefersTheBasicColumnFarthestInside) {
+  // Basic integer columns at 2, 7.7 and 3.4: distances 0, 0.2 (0.7 - 0.5)
+  // and 0.4; the split is at the value itself.
+  ASSERT_NO_FATAL_FAILURE(build({2.0, 7.7, 3.4}, "III", {}, 1, {}, {10, 10, 10}));
+  mipchild *arr = nullptr;
+  int32_t cap = 0, count = 0;
+  ASSERT_EQ(mipbr_split_integral_column(env, node, ctx, lp->lpdata->ctype, 1, &arr, &cap, &count), 0);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(arr[0].branchcol, 2);
+  EXPECT_DOUBLE_EQ(arr[0].branchval, 3.4);
+  mip_children_free(&arr, cap, env_clock(env));
+}
+
+TEST_F(MipBranch, ChildRecords) {
+  mipchild *arr = nullptr;
+  int32_t cap = 0;
+  ASSERT_EQ(mip_children_reserve(&arr, &cap, 3, env_clock(env)), 0);
+  ASSERT_EQ(cap, 3);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(arr[k].kind, 'N');
+    EXPECT_EQ(arr[k].branchcol, -1);
+    EXPECT_EQ(arr[k].seqnum, -1);
+    EXPECT_EQ(arr[k].shift, -2.0);
+  }
+  int st = 0;
+  arr[1].bdchg = mip_bdchg_new(&st);
+  arr[1].bdchg2 = mip_bdchg_new(&st);
+  ASSERT_EQ(mip_bdchg_add(arr[1].bdchg, 4, 'U', 'I', nullptr, 2.0), 0);
+  ASSERT_EQ(mip_bdchg_add(arr[1].bdchg2, 4, 'L', 'I', nullptr, 1.0), 0);
+  arr[1].userhandle = &cap;
+  mip_child_set(&arr[1], 'U', 4, -1, 17, 2.5, 9.0, 0.25);
+  EXPECT_EQ(mip_bdchg_length(arr[1].bdchg), 0);   // own changes emptied
+  EXPECT_EQ(mip_bdchg_length(arr[1].bdchg2), 1);  // the second list kept
+  EXPECT_EQ(arr[1].userhandle, nullptr);
+  char kind = 0;
+  int32_t col = 0, set = 0;
+  double val = 0, bound = 0, estv = 0, uest = -1;
+  int64_t num = 0;
+  mip_child_get(&arr[1], &kind, &col, &set, &val, &num, &bound, &estv, &uest);
+  EXPECT_EQ(kind, 'U');
+  EXPECT_EQ(col, 4);
+  EXPECT_EQ(set, -1);
+  EXPECT_EQ(val, 2.5);
+  EXPECT_EQ(num, 17);
+  EXPECT_EQ(bound, 9.0);
+  EXPECT_EQ(estv, 0.25);
+  EXPECT_EQ(uest, 0.0);
+  // Growing keeps the entries; a smaller count changes nothing.
+  ASSERT_EQ(mip_children_reserve(&arr, &cap, 5, env_clock(env)), 0);
+  EXPECT_EQ(cap, 5);
+  EXPECT_EQ(arr[1].seqnum, 17);
+  EXPECT_EQ(arr[4].kind, 'N');
+  ASSERT_EQ(mip_children_reserve(&arr, &cap, 2, env_clock(env)), 0);
+  EXPECT_EQ(cap, 5);
+  mip_children_free(&arr, cap, env_clock(env));
+  EXPECT_EQ(arr, nullptr);
+}
+
+}  // namespace
+
+// ---- the root LPs of MIPLIB models ------------------------------------------------------
+
+namespace {
+
+class MipBranchMiplib : public MipBranch, public ::testing::WithParamInterface<const char *> {};
+
+// Both rules branch on a fractional integer column of the root LP, and the
+// child bounds (node objective plus estimated degradation) never exceed the
+// objectives of the child LPs solved from scratch.
+TEST_P(MipBranchMiplib, ChildBoundsBelowTheChildLps) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "MIPLIB data not found";
+  const std::string f = dir + "/miplib/" + GetParam() + ".mps";
+  if (!std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
+  for (int rule : {1, 4}) {
+    SCOPED_TRACE(rule);
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "m");
+    ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+    ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
+    ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
+    state = lp->mip->state;
+    ASSERT_EQ(mip_state_setup_search(env, lp, state), 0);
+    ASSERT_EQ(mipbr_pseudocosts_at_root(env, state, lp), 0);
+    ASSERT_EQ(mipdata_searchctx_create(env, lp), 0);
+    ctx = lp->mip->searchctx;
+    ASSERT_EQ(mipdata_build_node_lp(env, lp), 0);
+    node = lp->companion;
+    ASSERT_NO_FATAL_FAILURE(solve());
+    ASSERT_GT(ctx->nfrac, 0);
+    ctx->varsel = rule;
+    ASSERT_EQ(select(), 0);
+    ASSERT_EQ(nch, 2);
+    const int32_t j = child(0).branchcol;
+    const double x = child(0).branchval;
+    EXPECT_NE(lp->lpdata->ctype[j], 'C');
+    EXPECT_NEAR(x, ctx->node_x[j], 1e-9 * (1 + std::fabs(x)));
+    EXPECT_GT(x - std::floor(x), ctx->lp.epint);
+    const int sense = VNTgetobjsen(env, lp);
+    for (int k = 0; k < 2; ++k) {
+      const mipchild &c = child(k);
+      EXPECT_EQ(c.branchcol, j);
+      int s2 = 0;
+      VNTLPptr cl = VNTcloneprob(env, node, &s2);
+      ASSERT_EQ(s2, 0);
+      const char which = c.kind == 'D' ? 'U' : 'L';
+      const double bd = c.kind == 'D' ? std::floor(x) : std::ceil(x);
+      ASSERT_EQ(VNTchgbds(env, cl, 1, &j, &which, &bd), 0);
+      ASSERT_EQ(VNTdualopt(env, cl), 0);
+      double cz = 1e75;
+      if (VNTgetstat(env, cl) == 1) {
+        ASSERT_EQ(VNTgetobjval(env, cl, &cz), 0);
+        cz *= sense;
+      }
+      EXPECT_GE(c.bound, ctx->node_objval);
+      EXPECT_LE(c.bound, cz + 1e-6 * (1 + std::fabs(cz))) << c.kind;
+      VNTfreeprob(env, &cl);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MipBranchMiplib, ::testing::Values("p0033", "p0201", "egout", "misc03", "gr4x6"));
+
+}  // namespace
+
+namespace {
+
+TEST_F(MipBranch, AllocationFailuresAreReported) {
+  ASSERT_NO_FATAL_FAILURE(build({0.5, 0.3}, "BB"));
+  // Child array: unchanged when it cannot grow.
+  mipchild *arr = nullptr;
+  int32_t cap = 0;
+  mem_test_fail_at(1);
+  EXPECT_EQ(mip_children_reserve(&arr, &cap, 2, nullptr), 1001);
+  mem_test_fail_at(0);
+  EXPECT_EQ(arr, nullptr);
+  EXPECT_EQ(cap, 0);
+  // Pseudo-costs: no record on failure.
+  pseudocosts *p = reinterpret_cast<pseudocosts *>(1);
+  mem_test_fail_at(1);
+  EXPECT_EQ(mipbr_create_pseudocosts(env, &p, lp), 1001);
+  mem_test_fail_at(0);
+  EXPECT_EQ(p, nullptr);
+  mem_test_fail_at(1);
+  EXPECT_EQ(mipbr_clone_pseudocosts(env, &p, lp, pc()), 1001);
+  mem_test_fail_at(0);
+  EXPECT_EQ(p, nullptr);
+  // Split-dual arrays that cannot grow stop rule 4 with 1001 and no child.
+  mem_free(&ctx->rowvec_1);
+  mem_free(&ctx->rowvec_2);
+  ctx->nrowcap = 0;
+  ctx->varsel = 4;
+  mem_test_fail_at(1);
+  EXPECT_EQ(select(), 1001);
+  mem_test_fail_at(0);
+  EXPECT_EQ(nch, 0);
+  EXPECT_EQ(ctx->varsel, 4);
+  EXPECT_EQ(select(), 0);  // the next node grows them
+  EXPECT_EQ(nch, 2);
+  // A child array that cannot be made: 1001 with the count already 2, for
+  // the caller to discard.
+  mip_children_free(&ctx->children, ctx->nchildren, nullptr);
+  ctx->nchildren = 0;
+  ctx->varsel = 1;
+  mem_test_fail_at(1);
+  EXPECT_EQ(select(), 1001);
+  mem_test_fail_at(0);
+  EXPECT_EQ(ctx->children, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MipBranch, SplitDualsRecomputedThroughTheFactorAgree) {
+  // min 2 x0 - x1 + 3 x2 with x2 also in a 'G' row: duals of mixed signs.
+  ASSERT_NO_FATAL_FAILURE(
+      build({0.3, 0.6, 2.0}, "BBI", {2.0, -1.0, 3.0}, 1, {{{1, 0, 1}, 'G', 1.0}}, {1, 1, 10}));
+  const int m = VNTgetnumrows(env, node);
+  ASSERT_EQ(mipbr_cache_split_duals(env, node, ctx), 0);
+  const std::vector<double> neg(ctx->rowvec_1, ctx->rowvec_1 + m), pos(ctx->rowvec_2, ctx->rowvec_2 + m);
+  ASSERT_EQ(param_set_intval(env, 1017, 2), 0);
+  node->soln->pi[0] = 99.0;  // ignored: the duals come from the basic costs
+  ctx->duals_cached = 0;
+  ASSERT_EQ(mipbr_cache_split_duals(env, node, ctx), 0);
+  for (int i = 0; i < m; ++i) {
+    EXPECT_NEAR(ctx->rowvec_1[i], neg[size_t(i)], 1e-12) << i;
+    EXPECT_NEAR(ctx->rowvec_2[i], pos[size_t(i)], 1e-12) << i;
+  }
+  EXPECT_DOUBLE_EQ(pos[0], 2.0);
+  EXPECT_DOUBLE_EQ(neg[1], 1.0);
+}
+
+}  // namespace
