@@ -1,5 +1,7 @@
 #include "cuts/cut_types.h"
 
+#include "mip/mip_nodelog.h"
+
 const cuttypeinfo k_cut_types[CUT_NUM_TYPES] = {
 #define CUT_TYPE(code, name, letter, flags) {name, letter, flags},
 #include "cuts/cut_types.def"
@@ -11,6 +13,13 @@ const char *const cutname[CUT_NUM_TYPES] = {
 #include "cuts/cut_types.def"
 #undef CUT_TYPE
 };
+
+// The node log prints these names; it sits below the cut subsystem and
+// gets them once while the library loads.
+namespace {
+static_assert(CUT_NUM_TYPES == MIP_NODELOG_CUTTYPES, "the node log counts cuts by the cut-type codes");
+[[maybe_unused]] const bool g_names_installed = (mip_nodelog_install_cut_names(cutname), true);
+}  // namespace
 
 const char cutletters[CUT_NUM_TYPES + 1] = {
 #define CUT_TYPE(code, name, letter, flags) letter,

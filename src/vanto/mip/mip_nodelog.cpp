@@ -33,14 +33,17 @@ constexpr double kHugeBound = 9.999999999999999e35;
 constexpr int64_t kStoreStart = 128;
 constexpr double kMB = 1.0 / 1048576.0;
 
-// Names of the cut types by which separators count cuts.
-constexpr const char *kCutNames[MIP_NODELOG_CUTTYPES] = {
-    "Covers",    "GUBcuts", "Flowcuts", "Cliques",   "Fract", "MIRcuts",   "Flowpaths",  "Disjcuts",
-    "Impl Bds",  "ZeroHalf", "MCF",     "Local Cov", "Tighten", "ObjDisj", "User",       "Table",
-    "Pool",      "Discard", "Local Cut", "GCS",      "EnumCover", "UserPurge1", "UserPurge2", "Cone"};
-
 std::atomic<mip_tree_figures_fn> g_tree_figures{nullptr};
 std::atomic<mip_solution_writer_fn> g_writer{nullptr};
+std::atomic<const char *const *> g_cut_names{nullptr};
+
+// "Name: count" for cuts of one type, "Cuts: count" for several types (or
+// while the cut-type names are not installed).
+void cut_text(char *buf, size_t n, int32_t kind, int32_t count) {
+  const char *const *names = g_cut_names.load();
+  if (kind >= 0 && kind < MIP_NODELOG_CUTTYPES && names) std::snprintf(buf, n, "%s: %lld", names[kind], (long long)count);
+  else std::snprintf(buf, n, "Cuts: %lld", (long long)count);
+}
 
 // Runs the enclosed work on the dummy clock.
 class no_ticks {
@@ -146,8 +149,7 @@ void print_line(nodelogshared *r, const nodelogentry *e, vntlp *nodelp, int64_t 
     else std::snprintf(cuts, sizeof cuts, "%13s", "");
   } else {
     char text[48];
-    if (cutkind == -1) std::snprintf(text, sizeof text, "Cuts: %lld", (long long)cutcount);
-    else std::snprintf(text, sizeof text, "%s: %lld", kCutNames[cutkind], (long long)cutcount);
+    cut_text(text, sizeof text, cutkind, cutcount);
     std::snprintf(cuts, sizeof cuts, "%13s", text);
   }
   if (!r->incumbentknown) {
@@ -317,8 +319,7 @@ int process(nodelogshared *r, nodelogentry *e, mipstate *state, vntlp *nodelp, c
       print_line(r, e, nodelp, N, iters, opens, -2, 0);
       if (D >= 3 && r->cutkind != -2) {
         char text[48];
-        if (r->cutkind == -1) std::snprintf(text, sizeof text, "Cuts: %lld", (long long)r->cutcount);
-        else std::snprintf(text, sizeof text, "%s: %lld", kCutNames[r->cutkind], (long long)r->cutcount);
+        cut_text(text, sizeof text, r->cutkind, r->cutcount);
         msg_print(r->env->resch, "%c%6s%c%5s %19s %13s %13s %8s %8s\n", ' ', "", ' ', "", "", "", text, "", "");
         msg_flush_channel(r->env->resch);
         msg_flush_channel(r->env->logch);
@@ -442,6 +443,7 @@ void free_record(nodelogshared **rp, bool lockmade) {
 
 void mip_nodelog_install_tree_figures(mip_tree_figures_fn fn) { g_tree_figures.store(fn); }
 void mip_install_solution_writer(mip_solution_writer_fn fn) { g_writer.store(fn); }
+void mip_nodelog_install_cut_names(const char *const *names) { g_cut_names.store(names); }
 
 int mip_nodelog_create(vntenv *env, vntlp *problem, nodeloghandle **handle, const nodeloghandle *parent) {
   *handle = nullptr;

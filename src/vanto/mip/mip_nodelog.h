@@ -146,6 +146,9 @@ struct miptreefigures {
 };
 typedef void (*mip_tree_figures_fn)(const mipstate *state, miptreefigures *out);
 void mip_nodelog_install_tree_figures(mip_tree_figures_fn fn);
+// Names of the 24 cut types, indexed by the cut-type code (the cut-type table
+// installs them). Without them a line shows "Cuts: n" for every kind.
+void mip_nodelog_install_cut_names(const char *const *names);
 // Writer of incumbent files (the solution-file writer installs it).
 typedef int (*mip_solution_writer_fn)(vntenv *env, vntlp *lp, const char *filename, const double *x);
 void mip_install_solution_writer(mip_solution_writer_fn fn);

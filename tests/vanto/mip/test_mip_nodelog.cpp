@@ -15,6 +15,7 @@
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/util_detclock.h"
+#include "cuts/cut_types.h"
 #include "files/rw_xml.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
@@ -179,6 +180,8 @@ std::vector<Step> search_steps(double scale = 1) {
 }
 
 TEST_F(MipNodeLog, GoldenLogs) {
+  // The cut-type names come with the cut-type table; naming it links it in.
+  ASSERT_STREQ(cutname[5], "MIRcuts");
   // With SIMDISPLAY on, node LP logs run between the lines and every line
   // gets its header.
   struct Case {
