@@ -40,6 +40,7 @@ int bar_create_factor(vntenv *env, cholfactor **out, int32_t nbase, int32_t dim,
   f->pivratio = 1.0;
   f->minpivot = 1e75;
   f->lrmax = lrmax;
+  bar_ooc_state_reset(&f->ooc);
   f->oocwanted = (env && env->gen && env->gen->MEMORYEMPHASIS != 0) ? 1 : 0;
   if (dim < 0 || nbase < 0 || nthreads < 1 || lrmax < 0) return 1001;
   const int64_t n = dim;

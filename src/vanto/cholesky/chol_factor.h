@@ -11,6 +11,8 @@
 #pragma once
 #include <cstdint>
 
+#include "cholesky/chol_ooc.h"
+
 struct vntenv;
 struct detclock;
 struct cholengine;  // the numeric engine (null until set up)
@@ -49,6 +51,7 @@ struct cholfactor {
   int32_t *taskend;    // only with nthreads > 1
   double *paneldone;   // only with nthreads > 1
   int32_t oocwanted;   // 1 when out-of-core storage was asked for
+  cholooc ooc;         // out-of-core state, empty until storage starts
   int32_t *scattermap;  // nthreads * n
   int32_t *iwork;       // nthreads * (n + 1)
   double *dwork;        // nthreads * dworklen

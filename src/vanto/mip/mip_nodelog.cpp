@@ -33,14 +33,17 @@ constexpr double kHugeBound = 9.999999999999999e35;
 constexpr int64_t kStoreStart = 128;
 constexpr double kMB = 1.0 / 1048576.0;
 
-// Names of the cut types by which separators count cuts.
-constexpr const char *kCutNames[MIP_NODELOG_CUTTYPES] = {
-    "Covers",    "GUBcuts", "Flowcuts", "Cliques",   "Fract", "MIRcuts",   "Flowpaths",  "Disjcuts",
-    "Impl Bds",  "ZeroHalf", "MCF",     "Local Cov", "Tighten", "ObjDisj", "User",       "Table",
-    "Pool",      "Discard", "Local Cut", "GCS",      "EnumCover", "UserPurge1", "UserPurge2", "Cone"};
-
 std::atomic<mip_tree_figures_fn> g_tree_figures{nullptr};
 std::atomic<mip_solution_writer_fn> g_writer{nullptr};
+std::atomic<const char *const *> g_cut_names{nullptr};
+
+// "Name: count" for cuts of one type, "Cuts: count" for several types (or
+// while the cut-type names are not installed).
+void cut_text(char *buf, size_t n, int32_t kind, int32_t count) {
+  const char *const *names = g_cut_names.load();
+  if (kind >= 0 && kind < MIP_NODELOG_CUTTYPES && names) std::snprintf(buf, n, "%s: %lld", names[kind], (long long)count);
+  else std::snprintf(buf, n, "Cuts: %lld", (long long)count);
+}
 
 // Runs the enclosed work on the dummy clock.
 class no_ticks {
@@ -146,8 +149,7 @@ void print_line(nodelogshared *r, const nodelogentry *e, vntlp *nodelp, int64_t 
     else std::snprintf(cuts, sizeof cuts, "%13s", "");
   } else {
     char text[48];
-    if (cutkind == -1) std::snprintf(text, sizeof text, "Cuts: %lld", (long long)cutcount);
-    else std::snprintf(text, sizeof text, "%s: %lld", kCutNames[cutkind], (long long)cutcount);
+    cut_text(text, sizeof text, cutkind, cutcount);
     std::snprintf(cuts, sizeof cuts, "%13s", text);
   }
   if (!r->incumbentknown) {
@@ -170,7 +172,8 @@ void print_line(nodelogshared *r, const nodelogentry *e, vntlp *nodelp, int64_t 
       msg_print(env->logch, "%-16s %c %6lld %6s %6lld", "", ' ', 0LL, "", (long long)e->depth);
     } else if (e->branchcol >= 0) {
       const lpdata *d = nodelp->lpdata;
-      const char *name = util_colname(env, d->colname, d->ncols, e->branchcol);
+      // Default names are made in the reporting thread's environment.
+      const char *name = util_colname(r->caller ? r->caller : env, d->colname, d->ncols, e->branchcol);
       msg_print(env->logch, "%16.16s %c %6lld %6lld %6lld", name, std::toupper(static_cast<unsigned char>(e->direction)),
                 (long long)e->nodenumber, (long long)e->parent, (long long)e->depth);
     } else {
@@ -208,6 +211,8 @@ void print_status(nodelogshared *r, mipstate *state, const mipsearchctx *ctx) {
 
 // Writes the incumbent of a new-incumbent report to the next numbered file.
 int write_incumbent(nodelogshared *r, nodelogentry *e, mipstate *state, vntlp *nodelp) {
+  // The file is written for the log's problem on the log's environment;
+  // the incumbent is copied on no clock.
   vntenv *env = r->env;
   double *x = e->incumbentx;
   e->incumbentx = nullptr;
@@ -215,7 +220,7 @@ int write_incumbent(nodelogshared *r, nodelogentry *e, mipstate *state, vntlp *n
   if (!x && state && state->incumbent && mip_incumbent_has_x(state->incumbent) && n >= 0) {
     x = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n > 0 ? n : 1)));
     if (!x) return 1001;
-    if (int st = mip_incumbent_copy_x(state->incumbent, x, env_clock(env))) {
+    if (int st = mip_incumbent_copy_x(state->incumbent, x, util_detclock_default())) {
       mem_free(&x);
       return st;
     }
@@ -223,7 +228,7 @@ int write_incumbent(nodelogshared *r, nodelogentry *e, mipstate *state, vntlp *n
   if (!x) return 0;
   const int64_t k = r->fileswritten++;
   const long long number = (long long)((state ? state->runrec.filebase : 0) + k + 1);
-  const char *prefix = param_get_strval(env, VNT_PARAM_INTSOLFILEPREFIX);
+  const char *prefix = param_get_strval(r->env, VNT_PARAM_INTSOLFILEPREFIX);
   char name[1100];
   std::snprintf(name, sizeof name, "%s-%05lld.sol", prefix, number);
   double *values = x;
@@ -239,8 +244,8 @@ int write_incumbent(nodelogshared *r, nodelogentry *e, mipstate *state, vntlp *n
   if (st == 0) {
     mip_solution_writer_fn writer = g_writer.load();
     st = writer ? writer(env, problem, name, values) : 1009;
-    if (st == 0) msg_print(env->resch, "New incumbent written to file '%s'.\n", name);
-    else msg_print(env->errch, "Unable to write new incumbent to file '%s'.\n", name);
+    if (st == 0) msg_print(r->env->resch, "New incumbent written to file '%s'.\n", name);
+    else msg_print(r->env->errch, "Unable to write new incumbent to file '%s'.\n", name);
   }
   mem_free(&orig);
   mem_free(&x);
@@ -314,8 +319,7 @@ int process(nodelogshared *r, nodelogentry *e, mipstate *state, vntlp *nodelp, c
       print_line(r, e, nodelp, N, iters, opens, -2, 0);
       if (D >= 3 && r->cutkind != -2) {
         char text[48];
-        if (r->cutkind == -1) std::snprintf(text, sizeof text, "Cuts: %lld", (long long)r->cutcount);
-        else std::snprintf(text, sizeof text, "%s: %lld", kCutNames[r->cutkind], (long long)r->cutcount);
+        cut_text(text, sizeof text, r->cutkind, r->cutcount);
         msg_print(r->env->resch, "%c%6s%c%5s %19s %13s %13s %8s %8s\n", ' ', "", ' ', "", "", "", text, "", "");
         msg_flush_channel(r->env->resch);
         msg_flush_channel(r->env->logch);
@@ -398,7 +402,7 @@ int order(nodeloghandle *h, nodelogentry *e, mipstate *state, vntlp *nodelp, con
         nodelp) {
       const int32_t nc = nodelp->lpdata->ncols;
       auto *x = static_cast<double *>(mem_alloc(sizeof(double) * size_t(nc > 0 ? nc : 1)));
-      if (!x || mip_incumbent_copy_x(state->incumbent, x, env_clock(r->env))) {
+      if (!x || mip_incumbent_copy_x(state->incumbent, x, util_detclock_default())) {
         mem_free(&x);
         r->freestack[r->nfree++] = idx;
         return 1001;
@@ -439,6 +443,7 @@ void free_record(nodelogshared **rp, bool lockmade) {
 
 void mip_nodelog_install_tree_figures(mip_tree_figures_fn fn) { g_tree_figures.store(fn); }
 void mip_install_solution_writer(mip_solution_writer_fn fn) { g_writer.store(fn); }
+void mip_nodelog_install_cut_names(const char *const *names) { g_cut_names.store(names); }
 
 int mip_nodelog_create(vntenv *env, vntlp *problem, nodeloghandle **handle, const nodeloghandle *parent) {
   *handle = nullptr;
@@ -628,6 +633,7 @@ int mip_nodelog_submit(vntenv *env, nodeloghandle *h, mipstate *state, vntlp *no
   no_ticks quiet(env);
   nodelogshared *r = h->shared;
   locked g(r);
+  r->caller = env;
   e->bestbound = bestbound;
   e->bestinteger = bestinteger;
   e->incumbentexists = incumbentexists;
@@ -698,11 +704,13 @@ void mip_nodelog_add_cuts(nodeloghandle *h, const int32_t *cutcounts) {
   merge_cuts(r, kind, count);
 }
 
-int mip_nodelog_worker_done(nodeloghandle *h, mipstate *state, vntlp *nodelp, const mipsearchctx *ctx) {
+int mip_nodelog_worker_done(vntenv *env, nodeloghandle *h, mipstate *state, vntlp *nodelp,
+                            const mipsearchctx *ctx) {
   if (h->slot < 1) return 0;
   nodelogshared *r = h->shared;
-  no_ticks quiet(r->env);
+  no_ticks quiet(env);
   locked g(r);
+  r->caller = env;
   if (h->slot >= r->nworkerslots) return 0;
   if (!r->slotdone[h->slot]) {
     r->slotdone[h->slot] = 1;

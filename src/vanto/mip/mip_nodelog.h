@@ -86,6 +86,7 @@ struct nodelogshared {
   heap64 *waiting;
   uint64_t lastticks;
   int64_t printed;
+  vntenv *caller;  // environment of the thread whose report is being processed
 };
 
 struct nodeloghandle {
@@ -128,7 +129,9 @@ void mip_nodelog_found_feasible(const nodeloghandle *h, int objsense, double sta
 void mip_nodelog_worker_start(nodeloghandle *h, int64_t opennodes, int64_t iterations);
 void mip_nodelog_worker_nodes(nodeloghandle *h, int64_t sharedopen, int64_t ownopen);
 void mip_nodelog_add_cuts(nodeloghandle *h, const int32_t *cutcounts);
-int mip_nodelog_worker_done(nodeloghandle *h, mipstate *state, vntlp *nodelp, const mipsearchctx *ctx);
+// env is the calling worker's environment: its clock is switched to the
+// dummy clock while waiting reports are printed.
+int mip_nodelog_worker_done(vntenv *env, nodeloghandle *h, mipstate *state, vntlp *nodelp, const mipsearchctx *ctx);
 
 // ---- services of other subsystems ------------------------------------------------------
 // Figures of the solver state's node tree (with the shared tree of a worker's
@@ -143,6 +146,9 @@ struct miptreefigures {
 };
 typedef void (*mip_tree_figures_fn)(const mipstate *state, miptreefigures *out);
 void mip_nodelog_install_tree_figures(mip_tree_figures_fn fn);
+// Names of the 24 cut types, indexed by the cut-type code (the cut-type table
+// installs them). Without them a line shows "Cuts: n" for every kind.
+void mip_nodelog_install_cut_names(const char *const *names);
 // Writer of incumbent files (the solution-file writer installs it).
 typedef int (*mip_solution_writer_fn)(vntenv *env, vntlp *lp, const char *filename, const double *x);
 void mip_install_solution_writer(mip_solution_writer_fn fn);

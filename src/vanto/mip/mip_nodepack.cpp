@@ -80,6 +80,25 @@ bool in_small(const nodepacklayout *L, int32_t col) {
   return p >= L->classend[kSmallFirst] && p < L->classend[kWide];
 }
 
+// True when the packed words reproduce the entry exactly: an integral value
+// that fits 32 bits; for a binary a fixing ('L' 1, 'U' 0, 'B' 0 or 1); for a
+// small-range integer an offset within its class's width; and, with values
+// narrower than 32 bits, only binaries and small-range integers.
+bool packable(const nodepacklayout *L, const char *ctype, int32_t col, char kind, double v) {
+  if (col < 0 || col >= L->ncols || L->colpos[col] < 0 || !fits_int32(v) || v != std::trunc(v)) return false;
+  if (kind != 'L' && kind != 'U' && kind != 'B') return false;
+  const char t = ctype[col];
+  if (t == 'B') return (kind == 'L' && v == 1.0) || (kind == 'U' && v == 0.0) || (kind == 'B' && (v == 0.0 || v == 1.0));
+  const int32_t p = L->colpos[col];
+  if (t == 'I' && p >= L->classend[kSmallFirst] && p < L->classend[kWide]) {
+    int l = kSmallFirst;
+    while (l < kSmallLast && p >= L->classend[l + 1]) ++l;
+    const double off = v - double(L->rootlb[p - L->classend[kSmallFirst]]);
+    return off >= 0 && off < std::ldexp(1.0, l - 1);
+  }
+  return L->valuewidth == 32;
+}
+
 // Writes the explicit part: kinds, columns, values.
 uint32_t *pack_explicit(nodepacklayout *L, uint32_t *w, int32_t m, const int32_t *cols, const char *kinds,
                         const double *vals, detclock *clock) {
@@ -479,22 +498,21 @@ int mip_node_pack(vntenv *env, vntlp *lp, nodepacklayout *L, const char *ctype, 
     e->norms = norms;
   }
   node->packedrows = lp->lpdata->nrows;
-  // Entries whose values do not fit a packed word (or are not integral)
-  // stay exact: they travel with the unpacked changes.
+  // Entries the packed form cannot reproduce exactly stay exact: they
+  // travel with the unpacked changes.
   bdchglist *fitted = nullptr, *extra = nullptr;
   const bdchglist *P = A;
   int st = 0;
   const int32_t a = A ? A->length : 0;
   int32_t misfits = 0;
-  for (int32_t k = 0; k < a; ++k) misfits += !fits_int32(A->vals[k]) || A->vals[k] != std::trunc(A->vals[k]);
+  for (int32_t k = 0; k < a; ++k) misfits += !packable(L, ctype, A->cols[k], A->kinds[k], A->vals[k]);
   if (misfits > 0) {
     if (!(fitted = mip_bdchg_new(&st)) || !(extra = mip_bdchg_new(&st)) || mip_bdchg_copy(extra, U, clock) ||
         mip_bdchg_reserve(fitted, a) || mip_bdchg_reserve(extra, extra->length + misfits)) {
       st = 1001;
     } else {
       for (int32_t k = 0; k < a; ++k) {
-        const bool fits = fits_int32(A->vals[k]) && A->vals[k] == std::trunc(A->vals[k]);
-        bdchglist *to = fits ? fitted : extra;
+        bdchglist *to = packable(L, ctype, A->cols[k], A->kinds[k], A->vals[k]) ? fitted : extra;
         to->cols[to->length] = A->cols[k];
         to->kinds[to->length] = A->kinds[k];
         to->vals[to->length++] = A->vals[k];

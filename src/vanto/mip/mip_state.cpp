@@ -201,8 +201,16 @@ mipstate *mip_state_create(vntenv *env, vntlp *lp, int *status) {
   return s;
 }
 
-void mip_state_free_cut_pools(mipstate *s, detclock *) {
-  // The cut pools and parts come with the cut subsystem; none is built yet.
+namespace {
+mipcuthooks g_cut_hooks{};
+}  // namespace
+
+void mip_install_cut_hooks(const mipcuthooks *h) {
+  if (h) g_cut_hooks = *h;
+}
+
+void mip_state_free_cut_pools(mipstate *s, detclock *clock) {
+  if (g_cut_hooks.free) g_cut_hooks.free(s, clock);
   s->cutpool = nullptr;
   s->localcutpool = nullptr;
   for (void *&part : s->cutparts) part = nullptr;
@@ -300,8 +308,9 @@ int mip_state_setup_search(vntenv *env, vntlp *lp, mipstate *s) {
     env_charge(env, 4 * uint64_t(n) + uint64_t(m) + 2);
   }
   mip_state_set_cut_limits(env, s);
-  // Cut pools, cut pool parts, conflict store and column aggregation come
-  // with their subsystems.
+  if (g_cut_hooks.create && !s->cutpool)
+    if (int st = g_cut_hooks.create(env, s)) return st;
+  // Conflict store and column aggregation come with their subsystems.
   return 0;
 }
 

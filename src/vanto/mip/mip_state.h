@@ -190,6 +190,18 @@ int mip_state_setup_search(vntenv *env, vntlp *lp, mipstate *s);
 void mip_state_release_search(vntenv *env, mipstate *s);
 void mip_state_free_cut_pools(mipstate *s, detclock *clock);
 
+// Slots of `cutparts`: purged cuts, user cuts, lazy constraints.
+enum mip_cutpart_slot { MIP_CUTPART_PURGED = 0, MIP_CUTPART_USER = 1, MIP_CUTPART_LAZY = 2 };
+// The cut pools (`cutpool`: main pool, second pool) and the cut parts of the
+// state belong to the cut subsystem, which installs these functions once
+// while the library loads; the search set-up creates them, the release
+// frees them.
+struct mipcuthooks {
+  int (*create)(vntenv *env, mipstate *s);
+  void (*free)(mipstate *s, detclock *clock);
+};
+void mip_install_cut_hooks(const mipcuthooks *h);
+
 // ---- settings -------------------------------------------------------------------------
 void mip_state_read_cut_switches(vntenv *env, mipstate *s);
 // The 15 switches and the probing level from the MIP parameters of env.

@@ -89,6 +89,9 @@ struct prob_hooks {
   // Scale factors of a KKT problem (one that carries a kktlayout) in place
   // of the general methods; 0 or 1001 (no factors then).
   int (*qp_scale_kkt)(vntenv *env, vntlp *lp);
+  // The iterate kept in the problem's barrier record follows the factors
+  // after the start values (undo 1 takes them off).
+  void (*bar_scale_stored)(vntlp *lp, int undo, detclock *clock);
 };
 
 prob_hooks &prob_hooks_get();

@@ -154,6 +154,7 @@ void activate(vntenv *env, vntlp *lp) {
   detclock *clock = env_clock(env);
   prob_scale_matrix(lp, clock);
   prob_scale_start(lp, clock);
+  if (const prob_hooks &h = prob_hooks_get(); lp->bar && h.bar_scale_stored) h.bar_scale_stored(lp, 0, clock);
 }
 
 // New factors for mode 0 or 1 (the stores are dropped first).
@@ -310,6 +311,7 @@ void prob_unscale(vntenv *env, vntlp *lp) {
   detclock *clock = env_clock(env);
   prob_unscale_matrix(lp, clock);
   prob_unscale_start(lp, clock);
+  if (const prob_hooks &h = prob_hooks_get(); lp->bar && h.bar_scale_stored) h.bar_scale_stored(lp, 1, clock);
   lp->lpdata->rowscale = lp->lpdata->colscale = nullptr;
 }
 

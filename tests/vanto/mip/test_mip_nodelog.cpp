@@ -15,6 +15,7 @@
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/util_detclock.h"
+#include "cuts/cut_types.h"
 #include "files/rw_xml.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
@@ -179,6 +180,8 @@ std::vector<Step> search_steps(double scale = 1) {
 }
 
 TEST_F(MipNodeLog, GoldenLogs) {
+  // The cut-type names come with the cut-type table; naming it links it in.
+  ASSERT_STREQ(cutname[5], "MIRcuts");
   // With SIMDISPLAY on, node LP logs run between the lines and every line
   // gets its header.
   struct Case {
@@ -291,10 +294,10 @@ TEST_F(MipNodeLog, WorkerReportsPrintRoundRobin) {
   ASSERT_EQ(report(3, 1), 0);
   ASSERT_EQ(report(2, 2), 0);
   ASSERT_EQ(report(1, 1), 0);  // worker 1 has the turn: 11, then 21 and 31 follow
-  ASSERT_EQ(mip_nodelog_worker_done(w[3], state, lp, &ctx), 0);
+  ASSERT_EQ(mip_nodelog_worker_done(env, w[3], state, lp, &ctx), 0);
   ASSERT_EQ(report(1, 2), 0);  // 12, then 22; worker 3 is finished and skipped
-  ASSERT_EQ(mip_nodelog_worker_done(w[2], state, lp, &ctx), 0);
-  ASSERT_EQ(mip_nodelog_worker_done(w[1], state, lp, &ctx), 0);
+  ASSERT_EQ(mip_nodelog_worker_done(env, w[2], state, lp, &ctx), 0);
+  ASSERT_EQ(mip_nodelog_worker_done(env, w[1], state, lp, &ctx), 0);
   std::vector<int> order;
   for (const std::string &line : results) {
     double obj = 0;

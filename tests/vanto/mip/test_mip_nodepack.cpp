@@ -248,6 +248,8 @@ TEST_F(MipNodePack, RandomNodesRoundTrip) {
       set_list(es);
       ASSERT_EQ(pack(), 0) << "round " << round;
       EXPECT_EQ(node->state, 'T');
+      // Every generated entry fits the packed words.
+      EXPECT_TRUE(!node->ext || !node->ext->bdchg) << "round " << round;
       rowwidths.insert(layout->rowwidth);
       binmodes.insert(node->packmode[0]);
       intmodes.insert(node->packmode[1]);
@@ -333,21 +335,48 @@ TEST_F(MipNodePack, RowsAddedAfterPackingComeBackBasic) {
   ASSERT_EQ(VNTdelrows(env, lp, 1, 3), 0);
   ASSERT_EQ(unpack(), 0);
   EXPECT_EQ(rstat(1), (std::vector<int32_t>{0}));
+  // An LP without a basis record gets one.
+  set_basis({1, 2}, {1});
+  ASSERT_EQ(pack(), 0);
+  prob_free_basis(lp);
+  ASSERT_EQ(unpack(), 0);
+  ASSERT_NE(lp->basis, nullptr);
+  EXPECT_EQ(cstat(), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(rstat(1), (std::vector<int32_t>{1}));
 }
 
-TEST_F(MipNodePack, ValuesBeyondPackedWordsStayExact) {
-  build({{'I', -kInf, kInf}, {'B', 0, 1}}, 1, false, {}, false);
-  set_basis({0, 0}, {1});
-  set_list({{0, 'L', 5e9}, {0, 'U', 6e9}, {1, 'U', 0}});
-  ASSERT_EQ(pack(), 0);
-  ASSERT_NE(node->ext, nullptr);
-  ASSERT_NE(node->ext->bdchg, nullptr);
-  EXPECT_EQ(node->ext->bdchg->length, 2);
-  EXPECT_EQ(node->ext->bdchg->vals[0], 5e9);
-  EXPECT_EQ(node->ext->bdchg->vals[1], 6e9);
-  ASSERT_EQ(unpack(), 0);
-  ASSERT_EQ(T->length, 1);
-  EXPECT_EQ(T->cols[0], 1);
+TEST_F(MipNodePack, EntriesThePackedWordsCannotHoldStayExact) {
+  struct Case {
+    const char *name;
+    std::vector<Col> cols;
+    std::vector<E> list;
+    int32_t unpacked;  // entries moved to the unpacked list
+  };
+  const std::vector<Case> cases = {
+      {"beyond 32 bits", {{'I', -kInf, kInf}, {'B', 0, 1}}, {{0, 'L', 5e9}, {0, 'U', 6e9}, {1, 'U', 0}}, 2},
+      {"not integral", {{'C', -1, 5}, {'B', 0, 1}}, {{0, 'U', 0.5}, {1, 'L', 1}}, 1},
+      {"a binary bound that fixes nothing", {{'B', 0, 1}, {'B', 0, 1}}, {{0, 'L', 0}, {1, 'B', 1}}, 1},
+      {"an offset outside the class", {{'I', 0, 6}, {'B', 0, 1}}, {{0, 'L', -2}, {0, 'U', 5}}, 1},
+      {"continuous with narrow values", {{'C', 0, 9}, {'I', 0, 3}}, {{0, 'U', 4}, {1, 'U', 2}}, 1},
+  };
+  for (const Case &c : cases) {
+    build(c.cols, 1, false, {}, false);
+    set_basis(std::vector<int32_t>(c.cols.size(), 0), {1});
+    set_list(c.list);
+    mip_node_free(env, &node);
+    ASSERT_EQ(pack(), 0) << c.name;
+    ASSERT_NE(node->ext, nullptr) << c.name;
+    ASSERT_NE(node->ext->bdchg, nullptr) << c.name;
+    EXPECT_EQ(node->ext->bdchg->length, c.unpacked) << c.name;
+    ASSERT_EQ(unpack(), 0);
+    // Packed and unpacked entries together give the bounds of the list.
+    std::vector<double> lb1, ub1, lb2, ub2;
+    bounds_after(A, &lb1, &ub1);
+    bounds_after(T, &lb2, &ub2);
+    mip_bdchg_apply_arrays(node->ext->bdchg, lb2.data(), ub2.data(), nullptr);
+    EXPECT_EQ(lb1, lb2) << c.name;
+    EXPECT_EQ(ub1, ub2) << c.name;
+  }
 }
 
 TEST_F(MipNodePack, LocalCutsAndUnpackedChangesGoToTheExtension) {

@@ -47,7 +47,7 @@ TEST(MtMipNodeLog, WorkerReportsPrintInRounds) {
           status[size_t(t)] = mip_nodelog_report(child, w[size_t(t)], nullptr, nullptr, nullptr, nullptr,
                                                  100.0 * t + r, 0.5, 1e75, 'N', 0, 0, nullptr, 1, 0, 1, 0, 0, 1);
         }
-        if (status[size_t(t)] == 0) status[size_t(t)] = mip_nodelog_worker_done(w[size_t(t)], nullptr, nullptr, nullptr);
+        if (status[size_t(t)] == 0) status[size_t(t)] = mip_nodelog_worker_done(child, w[size_t(t)], nullptr, nullptr, nullptr);
       });
     }
     for (std::thread &th : threads) th.join();

@@ -1,0 +1,39 @@
+// Progress measures of the barrier iterate: objective values, total
+// complementarity, gap, relative infeasibilities, the primal and dual
+// feasibility states and the progress flag; the merit that ranks iterates;
+// the complementarity of a trial step.
+//
+// The point's dual scale ψ is its `taunext` field; the four merit
+// normalisers N1 to N4 are the iterate's nrmpinf, nrmdinf, nrmcompl and
+// nrmgap.
+#pragma once
+#include <cstdint>
+
+struct vntenv;
+struct barwork;
+struct barpoint;
+struct bariterate;
+struct detclock;
+
+// Writes complsum, pobj, dobj (both without the objective constant), gap,
+// itn = k, the states, the progress flag and the relative infeasibilities
+// into the work record's point, and sets the feasible-seen flags of the
+// iterate. Expects the residual measures (bar_residuals) and the norms
+// (bar_point_norms) of the current point. env may be null.
+void bar_measure_iterate(vntenv *env, barwork *work, int64_t k);
+
+// Sets the normalisers N1 to N4 from the point's last measure (each at
+// least 1); the main loop does this once after the first measure of a run.
+void bar_set_merit_norms(const barpoint *pt, bariterate *it);
+// max(|gap τ + κ| / N4, C / N3, Dinf τ / N2, (Pinf + Uinf) τ / N1).
+double bar_merit(const barpoint *pt, const bariterate *it);
+
+// 1 when one of the measures of the point (infeasibilities, objectives,
+// gap, complementarity, τ, κ) is NaN: the loop then ends with status 6.
+int bar_measures_nan(const barpoint *pt);
+
+// The total complementarity of the point reached by the primal step ap and
+// the dual step ad along the iterate's direction; τ and κ move by the
+// iterate's stored step lengths alphap and alphad. With both steps 0 it is
+// the complementarity of the current point.
+double bar_trial_complementarity(barwork *work, detclock *clock, double ap, double ad);

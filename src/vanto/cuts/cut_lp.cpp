@@ -1,0 +1,152 @@
+// Cut rows in the LP: transfer of pooled cuts as named rows and the purge
+// of slack cut rows between passes of the root cut loop.
+#include "cuts/cut_lp.h"
+
+#include <cstdio>
+
+#include "base/env.h"
+#include "base/err.h"
+#include "base/mem.h"
+#include "cuts/cut_pool.h"
+#include "mip/mip_nodelp.h"
+#include "mip/mip_state.h"
+#include "problem/prob_add.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+constexpr size_t k_name_room = 32;
+
+// Adds one stored cut as a row of lp and, unless it stays out of node-QCP
+// problems, of q.
+int add_cut_row(vntenv *env, vntlp *lp, vntlp *q, const cutrecord &r, const char *name) {
+  const int64_t beg = 0;
+  const char *names[1] = {name};
+  const char *const *rn = name ? names : nullptr;
+  const double rhs = r.rhs;
+  const char sense = r.sense;
+  int st = prob_addrows(env, lp, 0, 1, r.length, &rhs, &sense, &beg, r.indices, r.values, nullptr, rn);
+  if (!st && q && !cut_type_has(r.type, CUTF_LPONLY))
+    st = prob_addrows(env, q, 0, 1, r.length, &rhs, &sense, &beg, r.indices, r.values, nullptr, rn);
+  return st;
+}
+
+// Unscales the LP and its node-QCP problem; a failure (already reported)
+// comes back negated.
+int unscale(vntenv *env, vntlp *lp, vntlp *q) {
+  if (int st = VNTunscaleprob(env, lp)) return -st;
+  if (q)
+    if (int st = VNTunscaleprob(env, q)) return -st;
+  return 0;
+}
+
+// Rows for `n` cuts of `part` from position `first` on; the number of each
+// row's name is numbers[i] when given, else the row index it receives.
+int add_rows(vntenv *env, vntlp *lp, cutpoolpart *part, int32_t first, int32_t n, const int32_t *numbers) {
+  // Pending additions (and their names) become part of the LP first, so
+  // that the rows' names are seen.
+  if (int st = prob_complete(env, lp)) return st;
+  const int32_t r0 = prob_num_rows(lp);
+  char *name = nullptr;
+  if (prob_has_rownames(lp)) {
+    name = static_cast<char *>(mem_alloc(k_name_room));
+    if (!name) return 1001;
+  }
+  vntlp *q = lp->nodeqcp ? lp->nodeqcp->problem : nullptr;
+  int st = unscale(env, lp, q);
+  for (int32_t i = 0; i < n && !st; ++i) {
+    cutrecord *r = nullptr;
+    if ((st = cut_pool_part_cut_at(part, first + i, &r)) != 0) break;
+    if (r->length < 0) continue;
+    if (name) {
+      const long long num = numbers ? numbers[i] : (long long)r0 + i;
+      std::snprintf(name, k_name_room, "%c%lld", cut_type_letter(r->type), num);
+    }
+    st = add_cut_row(env, lp, q, *r, name);
+  }
+  if (!st) st = prob_complete(env, lp);
+  if (!st && q) st = prob_complete(env, q);
+  mem_free(&name);
+  return st;
+}
+
+}  // namespace
+
+int cut_pool_add_to_lp(vntenv *env, vntlp *lp, cutpool *pool, int32_t thread) {
+  if (!pool || thread < 0 || thread >= pool->nthreads) return 0;
+  cutpoolpart *t = pool->transfer[thread];
+  cutset *c = pool->tsets[thread];
+  const int32_t n = t ? t->count : 0;
+  if (n > 0) {
+    // The thread cut set names every cut of the transfer part; without it
+    // the rows are named by their index.
+    const int32_t *numbers = c && c->count == n ? c->positions : nullptr;
+    if (int st = add_rows(env, lp, t, 0, n, numbers)) return st;
+  }
+  cut_pool_part_clear(t);
+  cut_set_clear(c);
+  return 0;
+}
+
+int cut_pool_add_new_to_lp(vntenv *env, vntlp *lp, cutpool *pool, int32_t thread, int32_t first) {
+  cutpoolpart *s = cut_pool_part_of_thread(pool, thread);
+  if (!s) return 0;
+  if (first < 0 || first > s->count) return 1200;
+  const int32_t n = s->count - first;
+  if (n == 0) return 0;
+  return add_rows(env, lp, s, first, n, nullptr);
+}
+
+int cut_purge_rows(vntenv *env, vntlp *lp, int32_t h, cutpool *pool, cutpoolpart *purged, int32_t *catchup,
+                   int32_t *deleted) {
+  if (deleted) *deleted = 0;
+  cutset *g = cut_pool_merged_set(pool);
+  int st = 0;
+  const int32_t m = prob_num_rows(lp);
+  double *slack = m > 0 ? static_cast<double *>(mem_alloc(sizeof(double) * size_t(m))) : nullptr;
+  const bool have = slack && prob_get_slack(env, lp, slack, 0, m - 1) == 0;
+  if (have && m > h) {
+    // Every cut row must be named by an entry of the merged cut set; a
+    // layout that does not hold purges nothing.
+    if (!g || h < 0 || g->count != m - h) {
+      st = 1200;
+      err_report(env, &st);
+    }
+    for (int32_t i = m - 1; i >= h && !st; --i) {
+      const int32_t l = i - h;
+      cutrecord *rec = nullptr;
+      if ((st = cut_set_get(g, l, &rec)) != 0) break;
+      const int type = rec->type;
+      if (cut_type_has(type, CUTF_KEEPLP) || !(slack[i] > 1e-5)) continue;
+      if ((st = prob_delrows(env, lp, i, i)) != 0) break;
+      if (cut_type_valid(type)) --pool->mergedtypes[type];
+      // The shared record is normalised again in place by the add; no other
+      // thread merges while the root cut loop purges.
+      if (!cut_type_has(type, CUTF_NOPURGE) && purged &&
+          (st = cut_pool_part_add_record(purged, rec, nullptr, nullptr, env_clock(env))) != 0)
+        break;
+      if ((st = cut_set_remove_at(g, l, env_clock(env))) != 0) break;
+      if (deleted) ++*deleted;
+    }
+  }
+  mem_free(&slack);
+  if (catchup) *catchup = cut_set_count(g);
+  return st;
+}
+
+int cut_purge_slack(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx, int32_t *catchup) {
+  if (!state || !lp) return 1009;
+  auto *pool = static_cast<cutpool *>(state->cutpool);
+  auto *purged = static_cast<cutpoolpart *>(state->cutparts[MIP_CUTPART_PURGED]);
+  int32_t deleted = 0;
+  int st = cut_purge_rows(env, lp, state->nrows, pool, purged, catchup, &deleted);
+  if (st || deleted == 0 || !ctx) return st;
+  int64_t itacc = 0, ticks = 0;
+  double obj = 0.0;
+  return mip_solve_node_lp(env, state, lp, ctx, state->ctype, ctx->method, &state->trouble, &itacc, &ticks, &obj,
+                           nullptr);
+}

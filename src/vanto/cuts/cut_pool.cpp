@@ -1,0 +1,452 @@
+// Cut sets and cut pools: creation, threads, clone and share, merges of a
+// thread's separation part into the shared part with the catch-up of its
+// transfer part, and the re-offer of violated cuts.
+#include "cuts/cut_pool.h"
+
+#include <atomic>
+#include <cstring>
+#include <limits>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/util_detclock.h"
+
+namespace {
+
+std::atomic<int64_t> g_next_pool_id{1};
+
+[[maybe_unused]] const bool g_hooks_installed = (cut_install_state_hooks(), true);
+
+void charge(detclock *clock, uint64_t w) { detclock_charge(clock, w ? w : 1); }
+
+int set_reserve(cutset *s, int64_t need) {
+  if (need <= s->capacity) return 0;
+  int64_t cap = 2 * int64_t(s->capacity);
+  if (cap < need) cap = need;
+  if (cap > std::numeric_limits<int32_t>::max()) cap = std::numeric_limits<int32_t>::max();
+  if (cap < need) return 1001;
+  auto *p = static_cast<int32_t *>(mem_realloc(s->positions, sizeof(int32_t) * size_t(cap)));
+  if (!p) return 1001;
+  s->positions = p;
+  s->capacity = int32_t(cap);
+  return 0;
+}
+
+void free_threads(cutpool *pool) {
+  for (int32_t t = 0; t < pool->nthreads; ++t) {
+    if (pool->sep) cut_pool_part_free(&pool->sep[t]);
+    if (pool->transfer) cut_pool_part_free(&pool->transfer[t]);
+    if (pool->tsets) cut_set_free(&pool->tsets[t]);
+  }
+  mem_free(&pool->sep);
+  mem_free(&pool->transfer);
+  mem_free(&pool->tsets);
+  pool->nthreads = 0;
+}
+
+// The merge of one separation part into a shared part, under the shared
+// part's lock; see cut_pool_merge_part.
+int merge_locked(cutpoolpart *shared, cutset *merged, int32_t *mergedtypes, cutpoolpart *sep, cutpoolpart *transfer,
+                 cutset *tset, int32_t *catchup, cutset *extra, detclock *clock) {
+  cut_part_lock lk(shared);
+  int st = 0;
+  if (sep && cut_pool_part_active_count(sep) != 0) {
+    for (int32_t i = 0; i < sep->count; ++i) {
+      cutrecord *r = &sep->records[i];
+      if (r->length < 0) continue;
+      cut_record_normalize(r, clock);
+      int notstored = 0;
+      int32_t p = -1;
+      if ((st = cut_pool_part_insert(shared, r, &notstored, &p, clock)) != 0) return st;
+      if (p < 0) continue;  // trivial cut: nothing stored
+      if (extra && (st = cut_set_append(extra, p)) != 0) return st;
+      if (notstored && cut_set_contains(merged, p, clock)) continue;
+      if ((st = cut_set_append(merged, p)) != 0) return st;
+      if (cut_type_valid(r->type)) ++mergedtypes[r->type];
+    }
+    // Emptied as a clear would, without its lock: only this thread uses it.
+    if (sep->heads)
+      for (int32_t b = 0; b < sep->nbuckets; ++b) sep->heads[b] = -1;
+    sep->count = sep->duplicates = sep->removed = 0;
+    sep->nonzeros = sep->removednz = 0;
+    std::memset(sep->typecounts, 0, sizeof(sep->typecounts));
+  }
+  if (catchup && transfer && tset) {
+    const int32_t c0 = *catchup < 0 ? 0 : *catchup;
+    for (int32_t j = c0; j < merged->count; ++j) {
+      const int32_t p = merged->positions[j];
+      if (p < 0 || p >= shared->count) return 1200;
+      cutrecord *r = &shared->records[p];
+      if (r->length < 0) return 1200;
+      cut_record_normalize(r, clock);
+      int notstored = 0;
+      if ((st = cut_pool_part_insert(transfer, r, &notstored, nullptr, clock)) != 0) return st;
+      if (notstored) continue;  // a trivial cut never becomes a row
+      if ((st = cut_set_append(tset, p)) != 0) return st;
+    }
+    *catchup = merged->count;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// ---- cut sets -----------------------------------------------------------------
+
+int cut_set_create(int32_t capacity, cutpoolpart *part, cutset **sp) {
+  cut_set_free(sp);
+  auto *s = static_cast<cutset *>(mem_calloc(1, sizeof(cutset)));
+  if (!s) return 1001;
+  *sp = s;
+  s->part = part;
+  if (capacity < 1) capacity = 1;
+  s->positions = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(capacity)));
+  if (!s->positions) return 1001;
+  s->capacity = capacity;
+  return 0;
+}
+
+void cut_set_free(cutset **sp) {
+  if (!sp || !*sp) return;
+  mem_free(&(*sp)->positions);
+  mem_free(sp);
+}
+
+void cut_set_clear(cutset *s) {
+  if (s) s->count = 0;
+}
+
+int cut_set_append(cutset *s, int32_t position) {
+  if (!s) return 1009;
+  if (s->count == s->capacity) {
+    if (int st = set_reserve(s, int64_t(s->count) + 1)) return st;
+  }
+  s->positions[s->count++] = position;
+  return 0;
+}
+
+int cut_set_copy(cutset *dst, const cutset *src, detclock *clock) {
+  if (!dst || !src) return 1009;
+  if (dst->capacity < src->count) {
+    if (int st = set_reserve(dst, src->count)) return st;
+  }
+  if (src->count > 0) std::memcpy(dst->positions, src->positions, sizeof(int32_t) * size_t(src->count));
+  dst->count = src->count;
+  dst->part = src->part;
+  charge(clock, uint64_t(src->count));
+  return 0;
+}
+
+int cut_set_remove_at(cutset *s, int32_t i, detclock *clock) {
+  if (!s || i < 0 || i >= s->count) return 1200;
+  const int32_t tail = s->count - i - 1;
+  if (tail > 0) std::memmove(s->positions + i, s->positions + i + 1, sizeof(int32_t) * size_t(tail));
+  --s->count;
+  charge(clock, uint64_t(tail));
+  return 0;
+}
+
+int cut_set_get(const cutset *s, int32_t i, cutrecord **rec) {
+  *rec = nullptr;
+  if (!s || i < 0 || i >= s->count) return 1200;
+  return cut_pool_part_cut_at(s->part, s->positions[i], rec);
+}
+
+int cut_set_position_at(const cutset *s, int32_t i, int32_t *position) {
+  if (!s || i < 0 || i >= s->count) return 1200;
+  *position = s->positions[i];
+  return 0;
+}
+
+int cut_set_get_cut(const cutset *s, int32_t i, int *type, int32_t *generation, int32_t *length, double *rhs,
+                    char *sense, int32_t *indices, double *values) {
+  if (!s || i < 0 || i >= s->count) return 1200;
+  return cut_pool_part_get_cut(s->part, s->positions[i], type, generation, length, rhs, sense, indices, values);
+}
+
+int32_t cut_set_count(const cutset *s) { return s ? s->count : 0; }
+
+bool cut_set_contains(const cutset *s, int32_t position, detclock *clock) {
+  if (!s) return false;
+  int32_t i = 0;
+  for (; i < s->count; ++i)
+    if (s->positions[i] == position) break;
+  charge(clock, uint64_t(i));
+  return i < s->count;
+}
+
+int64_t cut_set_memory_size(const cutset *s) { return s ? 4 * int64_t(s->capacity) + int64_t(sizeof(cutset)) : 0; }
+
+void cut_set_attach_pool(cutset *s, cutpool *pool) {
+  if (s) s->part = cut_pool_shared_part(pool);
+}
+
+void cut_localcuts_set_part(cutset *list, cutpool *pool) { cut_set_attach_pool(list, pool); }
+
+char *cut_set_pack(const cutset *s, char *buffer, detclock *clock) {
+  if (!s) return buffer;
+  char *w = buffer;
+  const int32_t n = s->count;
+  std::memcpy(w, &n, 4);
+  w += 4;
+  if (n > 0) std::memcpy(w, s->positions, 4 * size_t(n));
+  w += 4 * size_t(n);
+  const int64_t id = s->part ? s->part->poolid : 0;
+  std::memcpy(w, &id, 8);
+  w += 8;
+  charge(clock, uint64_t(n) + 1);
+  return w;
+}
+
+cutset *cut_set_unpack(const char **rp, const char *end, int *status, detclock *clock, cutpool *const *pools,
+                       int npools) {
+  const char *r = *rp;
+  int32_t n = 0;
+  if (end - r < 4) {
+    *status = 1200;
+    return nullptr;
+  }
+  std::memcpy(&n, r, 4);
+  if (n < 0 || (end - r - 4) / 4 < int64_t(n) || end - r - 4 - 4 * int64_t(n) < 8) {
+    *status = 1200;
+    return nullptr;
+  }
+  r += 4;
+  cutset *s = nullptr;
+  if (cut_set_create(n, nullptr, &s)) {
+    cut_set_free(&s);
+    *status = 1001;
+    return nullptr;
+  }
+  if (n > 0) std::memcpy(s->positions, r, 4 * size_t(n));
+  s->count = n;
+  r += 4 * size_t(n);
+  int64_t id = 0;
+  std::memcpy(&id, r, 8);
+  r += 8;
+  for (int k = 0; k < npools && id != 0; ++k) {
+    cutpoolpart *sh = cut_pool_shared_part(pools[k]);
+    if (sh && sh->poolid == id) {
+      s->part = sh;
+      break;
+    }
+  }
+  charge(clock, uint64_t(n) + 1);
+  *rp = r;
+  *status = 0;
+  return s;
+}
+
+// ---- pools --------------------------------------------------------------------
+
+int cut_pool_create(vntenv *env, int32_t creation, int32_t threadkind, cutpool **out) {
+  *out = nullptr;
+  auto *pool = static_cast<cutpool *>(mem_calloc(1, sizeof(cutpool)));
+  if (!pool) return 1001;
+  pool->creation = creation;
+  pool->id = g_next_pool_id.fetch_add(1);
+  int32_t sharedkind = CUTKIND_SCALED;
+  pool->threadkind = threadkind;
+  if (threadkind == CUTKIND_EXACT) {
+    sharedkind = CUTKIND_EXACT;
+    pool->threadkind = CUTKIND_NOINDEX;
+  }
+  int st = cut_pool_part_create(env, 50, 500, sharedkind, &pool->shared);
+  if (!st) {
+    pool->shared->poolid = pool->id;
+    st = cut_set_create(50, pool->shared, &pool->merged);
+  }
+  if (!st) st = cut_pool_set_threads(env, pool, 1);
+  if (st) {
+    cut_pool_free(&pool, env_clock(env));
+    return st;
+  }
+  *out = pool;
+  return 0;
+}
+
+int cut_pool_set_threads(vntenv *env, cutpool *pool, int32_t n) {
+  if (!pool) return 0;
+  free_threads(pool);
+  if (n < 0) return 1001;
+  const size_t len = size_t(n > 0 ? n : 1);
+  pool->sep = static_cast<cutpoolpart **>(mem_calloc(len, sizeof(cutpoolpart *)));
+  pool->transfer = static_cast<cutpoolpart **>(mem_calloc(len, sizeof(cutpoolpart *)));
+  pool->tsets = static_cast<cutset **>(mem_calloc(len, sizeof(cutset *)));
+  if (!pool->sep || !pool->transfer || !pool->tsets) {
+    mem_free(&pool->sep);
+    mem_free(&pool->transfer);
+    mem_free(&pool->tsets);
+    return 1001;
+  }
+  pool->nthreads = n;
+  for (int32_t t = 0; t < n; ++t) {
+    int st = cut_pool_part_create(env, 50, 500, pool->threadkind, &pool->sep[t]);
+    if (!st) st = cut_pool_part_create(env, 50, 500, CUTKIND_NOINDEX, &pool->transfer[t]);
+    if (!st) st = cut_set_create(50, cut_pool_shared_part(pool), &pool->tsets[t]);
+    if (st) return st;
+  }
+  return 0;
+}
+
+int cut_pool_clone(vntenv *env, cutpool *src, cutpool **out) {
+  *out = nullptr;
+  if (!src) return 1009;
+  cutpool *c = nullptr;
+  int st = cut_pool_create(env, src->creation, src->threadkind, &c);
+  if (st) return st;
+  detclock *clock = env_clock(env);
+  cutpoolpart *ssh = src->shared;
+  if (ssh) {
+    for (int32_t i = 0; i < ssh->count && !st; ++i) {
+      cutrecord *r = &ssh->records[i];
+      if (r->length < 0) continue;
+      cut_record_normalize(r, clock);
+      st = cut_pool_part_insert(c->shared, r, nullptr, nullptr, clock);
+    }
+  }
+  const cutset *sm = cut_pool_merged_set(src);
+  for (int32_t j = 0; !st && sm && j < sm->count; ++j) st = cut_set_append(c->merged, sm->positions[j]);
+  if (st) {
+    cut_pool_free(&c, clock);
+    return st;
+  }
+  std::memcpy(c->mergedtypes, src->mergedtypes, sizeof(c->mergedtypes));
+  *out = c;
+  return 0;
+}
+
+void cut_pool_share(cutpool *pool, cutpool *other, int take_shared) {
+  if (!pool) return;
+  if (!pool->origin) {
+    cut_pool_part_free(&pool->shared);
+    cut_set_free(&pool->merged);
+  }
+  pool->shared = nullptr;
+  pool->merged = nullptr;
+  pool->origin = other;
+  if (take_shared && other) {
+    pool->shared = cut_pool_shared_part(other);
+    pool->merged = cut_pool_merged_set(other);
+  }
+  // The thread sets list positions of the shared part in use.
+  for (int32_t t = 0; t < pool->nthreads; ++t)
+    if (pool->tsets && pool->tsets[t]) pool->tsets[t]->part = cut_pool_shared_part(pool);
+}
+
+void cut_pool_free(cutpool **pp, detclock *) {
+  if (!pp || !*pp) return;
+  cutpool *pool = *pp;
+  free_threads(pool);
+  if (!pool->origin) {
+    cut_pool_part_free(&pool->shared);
+    cut_set_free(&pool->merged);
+  }
+  mem_free(pp);
+}
+
+void cut_pool_clear_shared(cutpool *pool, int32_t *catchup) {
+  if (!pool) return;
+  cut_pool_part_clear(pool->shared);
+  cut_set_clear(pool->merged);
+  if (catchup) *catchup = 0;
+}
+
+void cut_pool_clear_thread_part(cutpool *pool, int32_t thread) {
+  cut_pool_part_clear(cut_pool_part_of_thread(pool, thread));
+}
+
+cutpoolpart *cut_pool_part_of_thread(const cutpool *pool, int32_t thread) {
+  if (!pool || !pool->sep || thread < 0 || thread >= pool->nthreads) return nullptr;
+  return pool->sep[thread];
+}
+
+cutpoolpart *cut_pool_shared_part(const cutpool *pool) {
+  for (int guard = 0; pool && guard < 8; ++guard, pool = pool->origin)
+    if (pool->shared) return pool->shared;
+  return nullptr;
+}
+
+cutset *cut_pool_merged_set(const cutpool *pool) {
+  for (int guard = 0; pool && guard < 8; ++guard, pool = pool->origin)
+    if (pool->merged) return pool->merged;
+  return nullptr;
+}
+
+int cut_pool_add(cutpool *pool, int32_t thread, int type, int32_t generation, int32_t length, char sense, double rhs,
+                 int32_t *indices, double *values, int *notstored, int32_t *pos, detclock *clock) {
+  cutpoolpart *p = cut_pool_part_of_thread(pool, thread);
+  if (!p) {
+    if (notstored) *notstored = 0;
+    if (pos) *pos = -1;
+    return 1009;
+  }
+  return cut_pool_part_add(p, type, generation, length, sense, rhs, indices, values, notstored, pos, clock);
+}
+
+int cut_pool_add_record(cutpool *pool, int32_t thread, cutrecord *rec, int *notstored, int32_t *pos,
+                        detclock *clock) {
+  cutpoolpart *p = cut_pool_part_of_thread(pool, thread);
+  if (!p) {
+    if (notstored) *notstored = 0;
+    if (pos) *pos = -1;
+    return 1009;
+  }
+  return cut_pool_part_add_record(p, rec, notstored, pos, clock);
+}
+
+int cut_pool_merge_part(cutpool *pool, int32_t thread, int32_t *catchup, cutset *extra, detclock *clock) {
+  if (!pool || !pool->shared || thread < 0 || thread >= pool->nthreads) return 0;
+  return merge_locked(pool->shared, pool->merged, pool->mergedtypes, pool->sep[thread], pool->transfer[thread],
+                      pool->tsets[thread], catchup, extra, clock);
+}
+
+int cut_pool_merge_worker(cutpool *main, cutpool *worker, int32_t *catchup, detclock *clock) {
+  if (!main || !worker || worker->shared || !worker->origin || worker->nthreads < 1) return 0;
+  if (!main->shared) return 0;
+  return merge_locked(main->shared, main->merged, main->mergedtypes, worker->sep[0], worker->transfer[0],
+                      worker->tsets[0], catchup, nullptr, clock);
+}
+
+int cut_pool_add_violated(cutpoolpart *src, const double *x, int32_t maxcuts, int64_t maxnz, cutpool *pool,
+                          int32_t thread, double tol, int32_t *added, int64_t *addednz, detclock *clock) {
+  int32_t nadd = 0;
+  int64_t nnz = 0;
+  if (added) *added = 0;
+  if (addednz) *addednz = 0;
+  if (!src || src->count == 0) return 0;
+  cutpoolpart *target = cut_pool_part_of_thread(pool, thread);
+  if (!target) return 1009;
+  cut_part_lock lk(target);
+  int st = 0;
+  uint64_t work = 0;
+  for (int32_t i = 0; i < src->count && nadd < maxcuts && nnz < maxnz; ++i) {
+    cutrecord *r = &src->records[i];
+    if (r->length < 0) continue;
+    work += uint64_t(r->length) + 1;
+    if (cut_record_excess(r, x) <= tol) continue;
+    cut_record_normalize(r, clock);
+    int notstored = 0;
+    if ((st = cut_pool_part_insert(target, r, &notstored, nullptr, clock)) != 0) break;
+    if (!notstored) {
+      ++nadd;
+      nnz += r->length;
+    }
+  }
+  charge(clock, work);
+  if (added) *added = nadd;
+  if (addednz) *addednz = nnz;
+  return st;
+}
+
+void cut_pool_empty(cutpool *pool, int32_t *count) {
+  if (count) *count = 0;
+  if (!pool) return;
+  cut_pool_clear_shared(pool, nullptr);
+  std::memset(pool->mergedtypes, 0, sizeof(pool->mergedtypes));
+  for (int32_t t = 0; t < pool->nthreads; ++t) {
+    cut_pool_part_clear(pool->sep[t]);
+    cut_pool_part_clear(pool->transfer[t]);
+    cut_set_clear(pool->tsets[t]);
+  }
+}

@@ -1,0 +1,97 @@
+// Cut pools (`cutpool`) and cut sets (`cutset`).
+//
+// Each thread of a MIP search hands its cuts to its own separation part;
+// a merge moves them into the pool's shared part, where duplicates across
+// threads are caught, appends their shared positions to the merged cut set
+// in merge order, and catches the thread's transfer part up with the
+// merged cuts it has not seen yet. The LP transfer (cut_lp.h) empties the
+// transfer part into the LP, so a thread's cut rows are the merged cuts in
+// merged order.
+#pragma once
+#include <cstdint>
+
+#include "cuts/cut_part.h"
+
+struct vntenv;
+struct detclock;
+
+// A growable list of positions in one part.
+struct cutset {
+  cutpoolpart *part;  // not owned
+  int32_t count;
+  int32_t capacity;
+  int32_t *positions;
+};
+
+struct cutpool {
+  cutpool *origin;       // pool whose shared part this one reads, or null
+  cutset *merged;        // merged cut set (owned unless origin)
+  cutpoolpart *shared;   // shared part (owned unless origin)
+  cutpoolpart **sep;     // separation part per thread
+  cutpoolpart **transfer;  // transfer part per thread (no index)
+  cutset **tsets;        // thread cut set per thread, on the shared part
+  int32_t creation;
+  int32_t nthreads;
+  int32_t threadkind;
+  int32_t mergedtypes[CUT_NUM_TYPES];
+  int64_t id;  // process-wide identity, packed by cut sets
+};
+
+// ---- cut sets -----------------------------------------------------------------
+int cut_set_create(int32_t capacity, cutpoolpart *part, cutset **sp);
+void cut_set_free(cutset **sp);
+void cut_set_clear(cutset *s);
+int cut_set_append(cutset *s, int32_t position);
+int cut_set_copy(cutset *dst, const cutset *src, detclock *clock);
+int cut_set_remove_at(cutset *s, int32_t i, detclock *clock);
+// Record named by entry i; 1200 when i or the position it holds is out of
+// range.
+int cut_set_get(const cutset *s, int32_t i, cutrecord **rec);
+int cut_set_position_at(const cutset *s, int32_t i, int32_t *position);
+int cut_set_get_cut(const cutset *s, int32_t i, int *type, int32_t *generation, int32_t *length, double *rhs,
+                    char *sense, int32_t *indices, double *values);
+int32_t cut_set_count(const cutset *s);
+bool cut_set_contains(const cutset *s, int32_t position, detclock *clock);
+int64_t cut_set_memory_size(const cutset *s);
+void cut_set_attach_pool(cutset *s, cutpool *pool);
+// Packs count, positions and the identity of the pool whose shared part the
+// set lists (0 for none): 4 + 4 count + 8 bytes. Returns the end written.
+char *cut_set_pack(const cutset *s, char *buffer, detclock *clock);
+// Reads a packed set from *rp (never past `end`), moving *rp past it. The
+// set's part is the shared part of the pool among `pools` whose identity was
+// packed (null when none matches). Null with status 1001 on memory, 1200
+// when the data is shorter than its count says.
+cutset *cut_set_unpack(const char **rp, const char *end, int *status, detclock *clock, cutpool *const *pools,
+                       int npools);
+
+// ---- pools --------------------------------------------------------------------
+int cut_pool_create(vntenv *env, int32_t creation, int32_t threadkind, cutpool **out);
+int cut_pool_set_threads(vntenv *env, cutpool *pool, int32_t n);
+int cut_pool_clone(vntenv *env, cutpool *src, cutpool **out);
+void cut_pool_share(cutpool *pool, cutpool *other, int take_shared);
+void cut_pool_free(cutpool **pp, detclock *clock);
+void cut_pool_clear_shared(cutpool *pool, int32_t *catchup);
+void cut_pool_clear_thread_part(cutpool *pool, int32_t thread);
+cutpoolpart *cut_pool_part_of_thread(const cutpool *pool, int32_t thread);
+// The shared part and merged cut set in use (the origin's for a pool that
+// has none of its own).
+cutpoolpart *cut_pool_shared_part(const cutpool *pool);
+cutset *cut_pool_merged_set(const cutpool *pool);
+int cut_pool_add(cutpool *pool, int32_t thread, int type, int32_t generation, int32_t length, char sense, double rhs,
+                 int32_t *indices, double *values, int *notstored, int32_t *pos, detclock *clock);
+int cut_pool_add_record(cutpool *pool, int32_t thread, cutrecord *rec, int *notstored, int32_t *pos,
+                        detclock *clock);
+int cut_pool_merge_part(cutpool *pool, int32_t thread, int32_t *catchup, cutset *extra, detclock *clock);
+int cut_pool_merge_worker(cutpool *main, cutpool *worker, int32_t *catchup, detclock *clock);
+int cut_pool_add_violated(cutpoolpart *src, const double *x, int32_t maxcuts, int64_t maxnz, cutpool *pool,
+                          int32_t thread, double tol, int32_t *added, int64_t *addednz, detclock *clock);
+// Empties the shared part (under its lock) with the merged cut set and the
+// merged type counts, and every thread's parts; *count := 0.
+void cut_pool_empty(cutpool *pool, int32_t *count);
+
+// Installs the creation and release of the solver state's pools in the MIP
+// state's hooks (once; done while the library loads).
+void cut_install_state_hooks();
+
+// A node's local-cut list reads the pool's shared part.
+void cut_localcuts_set_part(cutset *list, cutpool *pool);

@@ -1,0 +1,357 @@
+// Cut selection: rating at the LP point, greedy choice by score with a
+// parallelism filter, budgets of cuts and nonzeros; and the small pool
+// operations that read pooled cuts.
+#include "cuts/cut_select.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/util_detclock.h"
+#include "base/util_sort.h"
+#include "cuts/cut_pool.h"
+#include "mip/mip_tmpcache.h"
+#include "problem/prob_add.h"
+#include "problem/prob_query.h"
+
+namespace {
+
+constexpr double k_user_efficacy = 1e75;
+constexpr int32_t k_max_candidates = 10000;
+
+void charge(detclock *clock, uint64_t w) { detclock_charge(clock, w ? w : 1); }
+
+struct candidates {
+  int32_t *pos = nullptr;
+  double *eff = nullptr;
+  double *orth = nullptr;
+  double *score = nullptr;
+  uint64_t *sig = nullptr;
+  double *dense = nullptr;
+  int32_t n = 0;
+  ~candidates() {
+    mem_free(&pos);
+    mem_free(&eff);
+    mem_free(&orth);
+    mem_free(&score);
+    mem_free(&sig);
+    mem_free(&dense);
+  }
+  void remove(int32_t k) {
+    --n;
+    pos[k] = pos[n];
+    eff[k] = eff[n];
+    orth[k] = orth[n];
+    score[k] = score[n];
+    if (sig) sig[k] = sig[n];
+  }
+};
+
+bool is_user(int type) { return cut_type_has(type, CUTF_USER); }
+
+// A cut leaves the part: into the destination first, then marked removed.
+int leave(cutpoolpart *part, int32_t p, cutpoolpart *dest, bool *drop_index, detclock *clock) {
+  cutrecord &r = part->records[p];
+  if (r.length < 0) return 0;
+  if (dest) {
+    if (int st = cut_pool_part_insert(dest, &r, nullptr, nullptr, clock)) return st;
+  }
+  ++part->removed;
+  part->removednz += r.length;
+  r.length = -1;
+  *drop_index = true;
+  return 0;
+}
+
+// Parallelism of the taken cut (coefficients in `dense`, length lt, sense
+// st) and candidate c: sign agreement over common columns only.
+double parallelism(const double *dense, int32_t lt, char st, const cutrecord &c, detclock *clock) {
+  charge(clock, 3 * uint64_t(c.length) + 1);
+  if (lt <= 0 || c.length <= 0 || st == 'E' || c.sense == 'E') return 1.0;
+  double s = 0.0;
+  for (int32_t k = 0; k < c.length; ++k) {
+    const double t = dense[c.indices[k]];
+    if (t == 0.0) continue;
+    s += ((t > 0.0) == (c.values[k] > 0.0)) ? 1.0 : -1.0;
+  }
+  if (st != c.sense) s = -s;
+  return 1.0 - s / std::sqrt(double(lt) * double(c.length));
+}
+
+uint64_t signature(const cutrecord &r) {
+  uint64_t g = 0;
+  for (int32_t k = 0; k < r.length; ++k) g |= uint64_t(1) << (unsigned(r.indices[k]) % 64u);
+  return g;
+}
+
+int select_locked(cutpoolpart *part, const double *x, const double *lb, const double *ub, cutpoolpart *dest,
+                  const cutselectlimits *lim, int32_t ncols, detclock *clock, bool *drop_index) {
+  const int32_t n = part->count;
+  if (n == 0) return 0;
+  if (cut_pool_part_active_count(part) <= lim->maxcuts && cut_pool_part_active_nonzeros(part) <= lim->maxnz &&
+      lim->maxlength >= 2100000000 && lim->minviolratio == 0.0 && lim->minefficacy == 0.0 && lim->minortho == 0.0)
+    return 0;
+  candidates c;
+  c.pos = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(n)));
+  c.eff = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n)));
+  c.orth = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n)));
+  c.score = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n)));
+  if (!c.pos || !c.eff || !c.orth || !c.score) return 1001;
+  const double floor_eff = std::max(-5e74, lim->minefficacy);
+  int64_t maxcuts = lim->maxcuts;
+  int64_t maxnz = lim->maxnz;
+  int64_t candnz = 0;
+  int st = 0;
+  for (int32_t i = 0; i < n && !st; ++i) {
+    const cutrecord &r = part->records[i];
+    if (r.length < 0) continue;
+    double e;
+    if (is_user(r.type)) {
+      e = k_user_efficacy;
+      ++maxcuts;
+      maxnz += r.length;
+    } else if (r.length > lim->maxlength) {
+      e = -k_user_efficacy;
+      charge(clock, 1);
+    } else {
+      double v = 0.0, big = 0.0;
+      e = cut_rate(r.length, r.sense, r.indices, r.values, x, lb, ub, r.rhs, &v, &big, nullptr, clock);
+      if (v < lim->minviolratio * big) e = -k_user_efficacy;
+    }
+    if (is_user(r.type) || e >= floor_eff) {
+      c.pos[c.n] = i;
+      c.eff[c.n] = e;
+      c.orth[c.n] = 1.0;
+      c.score[c.n] = 1e-6 + e;
+      ++c.n;
+      candnz += r.length;
+    } else {
+      st = leave(part, i, dest, drop_index, clock);
+    }
+  }
+  if (st) return st;
+  if (!(lim->minortho > 0.0 || c.n > maxcuts || candnz > maxnz)) return 0;
+  if (c.n > k_max_candidates) {
+    // Keep the candidates of highest score (the order among equal scores
+    // is the sort's); the others leave the part.
+    auto *slot = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(c.n)));
+    auto *key = static_cast<double *>(mem_alloc(sizeof(double) * size_t(c.n)));
+    if (!slot || !key) {
+      mem_free(&slot);
+      mem_free(&key);
+      return 1001;
+    }
+    for (int32_t k = 0; k < c.n; ++k) {
+      slot[k] = k;
+      key[k] = c.score[k];
+    }
+    util_sort_double_desc_with_int(c.n, key, slot, clock);
+    for (int32_t k = k_max_candidates; k < c.n && !st; ++k) st = leave(part, c.pos[slot[k]], dest, drop_index, clock);
+    // Reorder the lists along the sort; the first 10000 stay.
+    auto *p2 = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * k_max_candidates));
+    auto *e2 = static_cast<double *>(mem_alloc(sizeof(double) * k_max_candidates));
+    if (!st && (!p2 || !e2)) st = 1001;
+    if (!st) {
+      for (int32_t k = 0; k < k_max_candidates; ++k) {
+        p2[k] = c.pos[slot[k]];
+        e2[k] = c.eff[slot[k]];
+      }
+      for (int32_t k = 0; k < k_max_candidates; ++k) {
+        c.pos[k] = p2[k];
+        c.eff[k] = e2[k];
+        c.orth[k] = 1.0;
+        c.score[k] = key[k];
+      }
+      c.n = k_max_candidates;
+    }
+    mem_free(&p2);
+    mem_free(&e2);
+    mem_free(&slot);
+    mem_free(&key);
+    if (st) return st;
+  }
+  if (ncols < 0) return 1001;
+  c.dense = static_cast<double *>(mem_calloc(size_t(ncols > 0 ? ncols : 1), sizeof(double)));
+  c.sig = static_cast<uint64_t *>(mem_alloc(sizeof(uint64_t) * size_t(c.n > 0 ? c.n : 1)));
+  if (!c.dense || !c.sig) return 1001;
+  for (int32_t k = 0; k < c.n; ++k) c.sig[k] = signature(part->records[c.pos[k]]);
+  charge(clock, uint64_t(candnz) + uint64_t(c.n));
+  int32_t best = 0;
+  for (int32_t k = 1; k < c.n; ++k)
+    if (c.score[k] > c.score[best]) best = k;
+  int64_t taken = 0, takennz = 0;
+  while (c.n > 0) {
+    if (taken >= maxcuts || takennz >= maxnz) break;
+    const int32_t tp = c.pos[best];
+    const uint64_t tsig = c.sig[best];
+    c.remove(best);
+    const cutrecord &t = part->records[tp];
+    ++taken;
+    takennz += t.length;
+    for (int32_t k = 0; k < t.length; ++k) c.dense[t.indices[k]] = t.values[k];
+    double bestscore = 0.0;
+    best = -1;
+    for (int32_t k = 0; k < c.n;) {
+      if (c.eff[k] < k_user_efficacy && (c.sig[k] & tsig) != 0) {
+        const double p = parallelism(c.dense, t.length, t.sense, part->records[c.pos[k]], clock);
+        if (p < c.orth[k]) {
+          c.orth[k] = p;
+          if (p < lim->minortho) {
+            if ((st = leave(part, c.pos[k], dest, drop_index, clock)) != 0) break;
+            c.remove(k);
+            continue;  // the moved candidate is examined in this slot
+          }
+          c.score[k] = c.orth[k] * 1e-6 + c.eff[k];
+        }
+      }
+      if (best < 0 || c.score[k] > bestscore) {
+        best = k;
+        bestscore = c.score[k];
+      }
+      ++k;
+    }
+    for (int32_t k = 0; k < t.length; ++k) c.dense[t.indices[k]] = 0.0;
+    charge(clock, 2 * uint64_t(t.length) + uint64_t(c.n) + 1);
+    if (st) return st;
+    if (best < 0) break;
+  }
+  for (int32_t k = 0; k < c.n && !st; ++k) st = leave(part, c.pos[k], dest, drop_index, clock);
+  return st;
+}
+
+}  // namespace
+
+void cut_pool_part_compact(cutpoolpart *part, detclock *clock) {
+  if (!part) return;
+  cut_pool_part_compact_records(part, clock);
+  cut_pool_part_reindex(part, clock);
+}
+
+int cut_pool_part_select(vntenv *, cutpoolpart *part, const double *x, const double *lb, const double *ub,
+                         cutpoolpart *dest, const cutselectlimits *lim, int32_t ncols, detclock *clock) {
+  if (!part) return 0;
+  cut_part_lock lk(part);
+  bool drop_index = false;
+  const int st = select_locked(part, x, lb, ub, dest, lim, ncols, clock, &drop_index);
+  if (part->removed > 0) cut_pool_part_compact_records(part, clock);
+  // A failed rebuild is reported when nothing else failed: a part without
+  // its index would miss duplicates silently.
+  int ist = drop_index ? cut_pool_part_reindex(part, clock) : 0;
+  return st ? st : ist;
+}
+
+int cut_pool_select_thread(vntenv *env, cutpool *pool, int32_t thread, const double *x, const double *lb,
+                           const double *ub, const cutselectlimits *lim, cutpoolpart *dest, int32_t ncols) {
+  cutpoolpart *p = cut_pool_part_of_thread(pool, thread);
+  if (!p || cut_pool_part_active_count(p) == 0) return 0;
+  return cut_pool_part_select(env, p, x, lb, ub, dest, lim, ncols, env_clock(env));
+}
+
+int cut_pool_add_from_part(cutpool *pool, int32_t thread, cutpoolpart *src, int32_t *stored, int64_t *storednz,
+                           detclock *clock) {
+  if (stored) *stored = 0;
+  if (storednz) *storednz = 0;
+  cutpoolpart *target = cut_pool_part_of_thread(pool, thread);
+  if (!target) return 1009;
+  if (!src) return 0;
+  cut_part_lock lk(target);
+  int32_t ns = 0;
+  int64_t nz = 0;
+  int st = 0;
+  for (int32_t i = 0; i < src->count && !st; ++i) {
+    cutrecord *r = &src->records[i];
+    if (r->length < 0) continue;
+    const int32_t handed = r->length;
+    cut_record_normalize(r, clock);
+    int notstored = 0;
+    if ((st = cut_pool_part_insert(target, r, &notstored, nullptr, clock)) != 0) break;
+    if (!notstored) {
+      ++ns;
+      nz += handed;
+    }
+  }
+  if (stored) *stored = ns;
+  if (storednz) *storednz = nz;
+  return st;
+}
+
+int cut_pool_find_row(vntenv *env, vntlp *lp, tmparraycache *cache, int32_t row, cutpool *first, cutpool *second,
+                      int *where, int32_t *pos) {
+  *where = 0;
+  *pos = -1;
+  const int32_t n = prob_num_cols(lp);
+  int32_t *ind = cache ? mip_tmp_get_colint(cache, n) : static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(n > 0 ? n : 1)));
+  double *val = cache ? mip_tmp_get_coldbl(cache, n) : static_cast<double *>(mem_alloc(sizeof(double) * size_t(n > 0 ? n : 1)));
+  int st = 0;
+  if (!ind || !val) st = 1001;
+  int64_t nz = 0, beg = 0, surplus = 0;
+  double rhs = 0.0;
+  char sense = 'L';
+  if (!st) st = prob_get_rows(env, lp, &nz, &beg, ind, val, n, &surplus, row, row);
+  if (!st) st = prob_get_rhs(env, lp, &rhs, row, row);
+  if (!st) st = prob_get_sense(env, lp, &sense, row, row);
+  if (!st) {
+    // The lookup record has a type of its own that no part ever stores.
+    cutrecord r{};
+    r.type = int8_t(CUT_TYPE_LOOKUP);
+    r.sense = sense;
+    r.rhs = rhs;
+    r.length = int32_t(nz);
+    r.indices = ind;
+    r.values = val;
+    r.offset = -1;
+    cutpool *pools[2] = {first, second};
+    for (int k = 0; k < 2 && *where == 0; ++k) {
+      cutpoolpart *sh = cut_pool_shared_part(pools[k]);
+      if (!sh) continue;
+      cut_part_lock lk(sh);
+      const int32_t q = cut_pool_part_find(sh, &r, env_clock(env));
+      if (q >= 0) {
+        *where = k + 1;
+        *pos = q;
+      }
+    }
+  }
+  if (cache) {
+    mip_tmp_put_colint(cache, &ind, n);
+    mip_tmp_put_coldbl(cache, &val, n);
+  } else {
+    mem_free(&ind);
+    mem_free(&val);
+  }
+  return st;
+}
+
+int32_t cut_pool_shared_generation(cutpool *pool, int32_t k) {
+  cutpoolpart *sh = cut_pool_shared_part(pool);
+  if (!sh) return 0;
+  cut_part_lock lk(sh);
+  return k >= 0 && k < sh->count ? sh->records[k].generation : 0;
+}
+
+int32_t cut_pool_merged_generation(cutpool *pool, int32_t k) {
+  cutpoolpart *sh = cut_pool_shared_part(pool);
+  const cutset *g = cut_pool_merged_set(pool);
+  if (!sh || !g) return 0;
+  cut_part_lock lk(sh);
+  if (k < 0 || k >= g->count) return 0;
+  const int32_t p = g->positions[k];
+  return p >= 0 && p < sh->count ? sh->records[p].generation : 0;
+}
+
+void cut_pool_type_counts(const cutpool *pool, int32_t thread, int32_t *counts) {
+  const cutpoolpart *p = cut_pool_part_of_thread(pool, thread);
+  for (int t = 0; t < CUT_NUM_TYPES; ++t) counts[t] = p ? p->typecounts[t] : 0;
+}
+
+int32_t cut_pool_type_count(const cutpool *pool, int32_t thread, int type) {
+  const cutpoolpart *p = cut_pool_part_of_thread(pool, thread);
+  return p && cut_type_valid(type) ? p->typecounts[type] : 0;
+}
+
+int32_t cut_pool_total_type_count(const cutpool *pool, int type) {
+  if (!pool || !cut_type_valid(type)) return 0;
+  if (pool->shared) return pool->mergedtypes[type];
+  return cut_pool_total_type_count(pool->origin, type) + cut_pool_type_count(pool, 0, type);
+}

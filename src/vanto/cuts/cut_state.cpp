@@ -1,0 +1,52 @@
+// The cut pools and cut parts of a MIP solver state: made when the search
+// is set up, freed with the state. Installed in the state's hooks once,
+// while the library loads (from cut_pool.cpp, which every user of pools
+// links).
+#include <mutex>
+
+#include "base/env.h"
+#include "cuts/cut_pool.h"
+#include "mip/mip_state.h"
+
+namespace {
+
+void free_state_pools(mipstate *s, detclock *clock) {
+  auto *main = static_cast<cutpool *>(s->cutpool);
+  auto *second = static_cast<cutpool *>(s->localcutpool);
+  cut_pool_free(&main, clock);
+  cut_pool_free(&second, clock);
+  s->cutpool = s->localcutpool = nullptr;
+  for (void *&slot : s->cutparts) {
+    auto *p = static_cast<cutpoolpart *>(slot);
+    cut_pool_part_free(&p);
+    slot = nullptr;
+  }
+}
+
+int create_state_pools(vntenv *env, mipstate *s) {
+  cutpool *main = nullptr, *second = nullptr;
+  int st = cut_pool_create(env, s->nrows, CUTKIND_LHS, &main);
+  s->cutpool = main;
+  if (!st) st = cut_pool_create(env, s->nrows, CUTKIND_NOINDEX, &second);
+  s->localcutpool = second;
+  // Purged cuts get a duplicate index: a cut purged or rejected again and
+  // again is kept once.
+  const int32_t kinds[3] = {CUTKIND_SCALED, CUTKIND_NOINDEX, CUTKIND_NOINDEX};
+  for (int k = 0; k < 3 && !st; ++k) {
+    cutpoolpart *p = nullptr;
+    st = cut_pool_part_create(env, 50, 500, kinds[k], &p);
+    s->cutparts[k] = p;
+  }
+  if (st) free_state_pools(s, env_clock(env));
+  return st;
+}
+
+}  // namespace
+
+void cut_install_state_hooks() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const mipcuthooks h{create_state_pools, free_state_pools};
+    mip_install_cut_hooks(&h);
+  });
+}

@@ -1,0 +1,270 @@
+// Cut pools and cut sets: merges with catch-up, duplicates across merges
+// and after a purge, violated-cut re-offer with budgets, clone and share,
+// worker merges, emptying, and the cut-set operations with pack and unpack.
+#include <cstring>
+#include <vector>
+
+#include "cut_testutil.h"
+#include "cuts/cut_select.h"
+
+namespace {
+
+using PoolTest = CutEnv;
+
+std::vector<int32_t> positions(const cutset *s) {
+  return s ? std::vector<int32_t>(s->positions, s->positions + s->count) : std::vector<int32_t>{};
+}
+
+TEST_F(PoolTest, CreateGivesKindsAndOneThread) {
+  struct Case {
+    int32_t kind, shared, thread;
+  };
+  for (const Case c : {Case{1, 0, 1}, Case{-2, 0, -2}, Case{-1, -1, -2}}) {
+    cutpool *p = pool(c.kind);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->nthreads, 1);
+    EXPECT_EQ(p->shared->kind, c.shared);
+    EXPECT_EQ(p->threadkind, c.thread);
+    EXPECT_EQ(cut_pool_part_of_thread(p, 0)->kind, c.thread);
+    EXPECT_EQ(p->transfer[0]->kind, CUTKIND_NOINDEX);
+    EXPECT_EQ(cut_pool_part_of_thread(p, 1), nullptr);
+  }
+  cutpool *p = pool(1);
+  EXPECT_EQ(cut_pool_set_threads(env, p, -1), 1001);
+  EXPECT_EQ(p->nthreads, 0);
+  EXPECT_EQ(cut_pool_set_threads(env, p, 3), 0);
+  EXPECT_EQ(p->nthreads, 3);
+}
+
+TEST_F(PoolTest, MergeAppendsOnceAndCatchesUp) {
+  cutpool *p = pool(1, 2);
+  int32_t c0 = 0, c1 = 0;
+  ASSERT_EQ(add(p, 0, {5, {0, 1}, {1, 1}, 'L', 1}), 0);
+  ASSERT_EQ(add(p, 0, {3, {1, 2}, {1, 1}, 'L', 1}), 0);
+  ASSERT_EQ(cut_pool_merge_part(p, 0, &c0, nullptr, env_clock(env)), 0);
+  EXPECT_EQ(positions(p->merged), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(c0, 2);
+  EXPECT_EQ(p->sep[0]->count, 0);
+  EXPECT_EQ(p->transfer[0]->count, 2);
+  EXPECT_EQ(positions(p->tsets[0]), (std::vector<int32_t>{0, 1}));
+  // Thread 1 finds one of them again and a new one; an empty merge of thread
+  // 0 still catches it up with thread 1's new cut.
+  ASSERT_EQ(add(p, 1, {5, {0, 1}, {2, 2}, 'L', 2}), 0);
+  ASSERT_EQ(add(p, 1, {4, {2}, {1}, 'L', 0}), 0);
+  cutset *extra = nullptr;
+  ASSERT_EQ(cut_set_create(4, p->shared, &extra), 0);
+  ASSERT_EQ(cut_pool_merge_part(p, 1, &c1, extra, env_clock(env)), 0);
+  EXPECT_EQ(positions(extra), (std::vector<int32_t>{0, 2}));
+  cut_set_free(&extra);
+  EXPECT_EQ(positions(p->merged), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(positions(p->tsets[1]), (std::vector<int32_t>{0, 1, 2}));
+  ASSERT_EQ(cut_pool_merge_part(p, 0, &c0, nullptr, env_clock(env)), 0);
+  EXPECT_EQ(positions(p->tsets[0]), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(c0, 3);
+  EXPECT_EQ(p->mergedtypes[5], 1);
+  EXPECT_EQ(p->mergedtypes[3], 1);
+  EXPECT_EQ(p->mergedtypes[4], 1);
+  EXPECT_EQ(cut_pool_total_type_count(p, 5) + cut_pool_total_type_count(p, 4), 2);
+  expect_consistent(p);
+  // A merge without catch-up position leaves the transfer part alone.
+  ASSERT_EQ(add(p, 0, {6, {3}, {1}, 'L', 0}), 0);
+  ASSERT_EQ(cut_pool_merge_part(p, 0, nullptr, nullptr, env_clock(env)), 0);
+  EXPECT_EQ(p->transfer[0]->count, 3);
+  EXPECT_EQ(p->merged->count, 4);
+}
+
+TEST_F(PoolTest, CutTakenOutOfTheMergedSetReentersWhenFoundAgain) {
+  cutpool *p = pool(1);
+  int32_t c = 0;
+  ASSERT_EQ(add(p, 0, {9, {0}, {1}, 'L', 1}), 0);
+  ASSERT_EQ(cut_pool_merge_part(p, 0, &c, nullptr, env_clock(env)), 0);
+  ASSERT_EQ(cut_set_remove_at(p->merged, 0, env_clock(env)), 0);
+  --p->mergedtypes[9];
+  c = 0;
+  ASSERT_EQ(add(p, 0, {9, {0}, {3}, 'L', 3}), 0);
+  ASSERT_EQ(cut_pool_merge_part(p, 0, &c, nullptr, env_clock(env)), 0);
+  EXPECT_EQ(positions(p->merged), (std::vector<int32_t>{0}));
+  EXPECT_EQ(p->mergedtypes[9], 1);
+  EXPECT_EQ(p->shared->count, 1);
+  expect_consistent(p);
+}
+
+TEST_F(PoolTest, MergedSetEntryOutsideTheSharedPartFails) {
+  cutpool *p = pool(1);
+  ASSERT_EQ(cut_set_append(p->merged, 4), 0);
+  int32_t c = 0;
+  EXPECT_EQ(cut_pool_merge_part(p, 0, &c, nullptr, env_clock(env)), 1200);
+  EXPECT_EQ(c, 0);
+}
+
+TEST_F(PoolTest, AddViolatedHonoursToleranceBudgetsAndDuplicates) {
+  cutpoolpart *src = part(CUTKIND_NOINDEX);
+  // At x = (1, 1, 1): excesses 1, 0.05, 2, 1 (the last a copy of the first).
+  ASSERT_EQ(add(src, {0, {0, 1}, {1, 1}, 'L', 1}), 0);
+  ASSERT_EQ(add(src, {0, {1}, {1}, 'L', 0.95}), 0);
+  ASSERT_EQ(add(src, {0, {0, 1, 2}, {1, 1, 1}, 'L', 1}), 0);
+  ASSERT_EQ(add(src, {0, {0, 1}, {2, 2}, 'L', 2}), 0);
+  const double x[3] = {1, 1, 1};
+  struct Case {
+    int32_t maxcuts;
+    int64_t maxnz;
+    int32_t added;
+    int64_t nz;
+  };
+  for (const Case c : {Case{10, 100, 2, 5}, Case{0, 100, 0, 0}, Case{1, 100, 1, 2}, Case{10, 1, 1, 2}}) {
+    SCOPED_TRACE(testing::Message() << c.maxcuts << " " << c.maxnz);
+    cutpool *p = pool(1);
+    int32_t added = -1;
+    int64_t nz = -1;
+    ASSERT_EQ(cut_pool_add_violated(src, x, c.maxcuts, c.maxnz, p, 0, 0.1, &added, &nz, env_clock(env)), 0);
+    EXPECT_EQ(added, c.added);
+    EXPECT_EQ(nz, c.nz);
+    EXPECT_EQ(p->sep[0]->count, c.added);
+  }
+  // A violated cut equal to one already in the target is a duplicate there.
+  cutpool *p = pool(1);
+  ASSERT_EQ(add(p, 0, {0, {0, 1, 2}, {3, 3, 3}, 'L', 3}), 0);
+  int32_t added = 0;
+  ASSERT_EQ(cut_pool_add_violated(src, x, 10, 100, p, 0, 0.1, &added, nullptr, env_clock(env)), 0);
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(p->sep[0]->duplicates, 2);
+}
+
+TEST_F(PoolTest, CloneShareAndWorkerMerge) {
+  cutpool *m = pool(1);
+  int32_t cm = 0;
+  ASSERT_EQ(add(m, 0, {2, {0, 4}, {1, -1}, 'L', 0}), 0);
+  ASSERT_EQ(cut_pool_merge_part(m, 0, &cm, nullptr, env_clock(env)), 0);
+  cutpool *w = nullptr;
+  ASSERT_EQ(cut_pool_clone(env, m, &w), 0);
+  pools.push_back(w);
+  EXPECT_EQ(w->shared->count, 1);
+  EXPECT_EQ(positions(w->merged), (std::vector<int32_t>{0}));
+  EXPECT_EQ(w->mergedtypes[2], 1);
+  // A worker that owns its shared part does not merge into the main pool.
+  int32_t cw = 0;
+  EXPECT_EQ(cut_pool_merge_worker(m, w, &cw, env_clock(env)), 0);
+  EXPECT_EQ(cw, 0);
+  cut_pool_share(w, m, 0);
+  EXPECT_EQ(w->shared, nullptr);
+  EXPECT_EQ(cut_pool_shared_part(w), m->shared);
+  ASSERT_EQ(add(w, 0, {5, {1}, {1}, 'L', 0}), 0);
+  ASSERT_EQ(add(w, 0, {2, {0, 4}, {2, -2}, 'L', 0}), 0);
+  ASSERT_EQ(cut_pool_merge_worker(m, w, &cw, env_clock(env)), 0);
+  EXPECT_EQ(positions(m->merged), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(positions(w->tsets[0]), (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(cut_pool_total_type_count(w, 5), 1);
+  EXPECT_EQ(cut_pool_total_type_count(m, 2), 1);
+  expect_consistent(m);
+  // Freeing the worker leaves the main pool's shared part alone.
+  cut_pool_free(&pools.back(), nullptr);
+  EXPECT_EQ(m->shared->count, 2);
+}
+
+TEST_F(PoolTest, EmptyClearsEverything) {
+  cutpool *p = pool(1, 2);
+  int32_t c = 0;
+  ASSERT_EQ(add(p, 0, {1, {0}, {1}, 'L', 0}), 0);
+  ASSERT_EQ(cut_pool_merge_part(p, 0, &c, nullptr, env_clock(env)), 0);
+  ASSERT_EQ(add(p, 1, {1, {1}, {1}, 'L', 0}), 0);
+  int32_t count = 7;
+  cut_pool_empty(p, &count);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(p->shared->count, 0);
+  EXPECT_EQ(p->merged->count, 0);
+  EXPECT_EQ(p->sep[1]->count, 0);
+  EXPECT_EQ(p->transfer[0]->count, 0);
+  EXPECT_EQ(p->tsets[0]->count, 0);
+  EXPECT_EQ(p->mergedtypes[1], 0);
+  expect_consistent(p);
+}
+
+TEST_F(PoolTest, LocalCutListsAndLockMoves) {
+  cutpool *p = pool(1);
+  cutset *list = nullptr;
+  ASSERT_EQ(cut_set_create(2, nullptr, &list), 0);
+  cut_localcuts_set_part(list, p);
+  EXPECT_EQ(list->part, p->shared);
+  cut_set_free(&list);
+  // A part handed to a worker's environment moves its lock to that ring and
+  // back; the part stays usable on both sides.
+  int st = 0;
+  VNTENVptr other = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  cutpoolpart *q = cut_pool_part_of_thread(p, 0);
+  mip_cutpart_move_lock(q, other);
+  EXPECT_EQ(q->lock.env, other);
+  ASSERT_EQ(add(p, 0, {0, {1}, {1}, 'L', 0}), 0);
+  mip_cutpart_move_lock(q, env);
+  EXPECT_EQ(q->lock.env, env);
+  mip_cutpart_move_lock(nullptr, env);
+  VNTcloseVANTO(&other);
+  EXPECT_EQ(q->count, 1);
+}
+
+TEST_F(PoolTest, CutSetOperations) {
+  cutpool *p = pool(1);
+  cutset *s = nullptr;
+  ASSERT_EQ(cut_set_create(0, nullptr, &s), 0);
+  EXPECT_EQ(s->capacity, 1);
+  for (int32_t v : {4, 8, 15, 16}) ASSERT_EQ(cut_set_append(s, v), 0);
+  EXPECT_TRUE(cut_set_contains(s, 15, nullptr));
+  EXPECT_FALSE(cut_set_contains(s, 5, nullptr));
+  EXPECT_EQ(cut_set_remove_at(s, 4, nullptr), 1200);
+  ASSERT_EQ(cut_set_remove_at(s, 3, nullptr), 0);
+  ASSERT_EQ(cut_set_remove_at(s, 0, nullptr), 0);
+  EXPECT_EQ(positions(s), (std::vector<int32_t>{8, 15}));
+  int32_t pos = -1;
+  EXPECT_EQ(cut_set_position_at(s, 2, &pos), 1200);
+  ASSERT_EQ(cut_set_position_at(s, 1, &pos), 0);
+  EXPECT_EQ(pos, 15);
+  // Entries naming positions outside the part are refused.
+  cut_set_attach_pool(s, p);
+  EXPECT_EQ(s->part, p->shared);
+  cutrecord *r = nullptr;
+  EXPECT_EQ(cut_set_get(s, 0, &r), 1200);
+  EXPECT_EQ(cut_set_memory_size(s), int64_t(4 * s->capacity + sizeof(cutset)));
+  cutset *d = nullptr;
+  ASSERT_EQ(cut_set_create(1, nullptr, &d), 0);
+  ASSERT_EQ(cut_set_copy(d, s, nullptr), 0);
+  EXPECT_EQ(positions(d), positions(s));
+  EXPECT_EQ(d->part, p->shared);
+  cut_set_free(&d);
+  cut_set_free(&s);
+  EXPECT_EQ(s, nullptr);
+  EXPECT_EQ(cut_set_count(nullptr), 0);
+}
+
+TEST_F(PoolTest, PackWritesPoolIdentityAndUnpacksEqual) {
+  cutpool *p = pool(1), *q = pool(-2);
+  cutset *s = nullptr;
+  ASSERT_EQ(cut_set_create(3, q->shared, &s), 0);
+  for (int32_t v : {3, 1, 2}) ASSERT_EQ(cut_set_append(s, v), 0);
+  char buf[64];
+  std::memset(buf, 0x5a, sizeof(buf));
+  char *end = cut_set_pack(s, buf, nullptr);
+  EXPECT_EQ(end - buf, 24);
+  EXPECT_EQ(buf[24], 0x5a);
+  int64_t id = 0;
+  std::memcpy(&id, buf + 16, 8);
+  EXPECT_EQ(id, q->id);  // an identity, not an address
+  cutpool *cands[2] = {p, q};
+  const char *rp = buf;
+  int st = -1;
+  cutset *u = cut_set_unpack(&rp, buf + sizeof(buf), &st, nullptr, cands, 2);
+  ASSERT_EQ(st, 0);
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(rp - buf, 24);
+  EXPECT_EQ(positions(u), positions(s));
+  EXPECT_EQ(u->part, q->shared);
+  cut_set_free(&u);
+  // Short data is refused, never read past its end.
+  rp = buf;
+  EXPECT_EQ(cut_set_unpack(&rp, buf + 20, &st, nullptr, cands, 2), nullptr);
+  EXPECT_EQ(st, 1200);
+  EXPECT_EQ(rp, buf);
+  EXPECT_EQ(cut_set_pack(nullptr, buf, nullptr), buf);
+  cut_set_free(&s);
+}
+
+}  // namespace
