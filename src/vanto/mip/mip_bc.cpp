@@ -33,7 +33,7 @@ int prepare(vntenv *env, vntlp *lp) {
     state->tree = t;
     if (st) return st;
   } else if (int st = mip_tree_update_params(env, state, mip_state_tree(state), ctx->nodesel, ctx->varsel,
-                                             env->mip->BBINTERVAL)) {
+                                             env->gen->WORKMEM, env->mip->TRELIM, env->mip->BBINTERVAL)) {
     return st;
   }
   if (!mip->packlayout) {

@@ -415,7 +415,10 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     w->loaded = 0;
   }
   if (mip_nodeslots_current(h) && !w->loaded) {
+    // The global bounds may have changed since the node LP was last loaded.
     take_snapshot(w, h->current);
+    mip_lp_set_bounds(env, nodelp, state->nrows, state->globallb, state->globalub);
+    mip_bdchg_clear(ctx->bdchg_a);
     if ((status = load_current(env, w))) return status;
   }
 

@@ -96,7 +96,10 @@ void mip_tree_free(vntenv *env, miptree **tp, mipstate *state) {
   mem_free(tp);
 }
 
-int mip_tree_update_params(vntenv *env, mipstate *state, miptree *t, int nodesel, int varsel, int64_t bbinterval) {
+int mip_tree_update_params(vntenv *env, mipstate *state, miptree *t, int nodesel, int varsel, double workmem,
+                           double trelim, int64_t bbinterval) {
+  t->nodememlimit = to_bytes(workmem);
+  t->treememlimit = to_bytes(trelim);
   t->varsel = varsel;
   t->bbinterval = bbinterval;
   if (nodesel == t->nodesel) return 0;

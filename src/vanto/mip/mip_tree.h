@@ -46,9 +46,11 @@ int mip_tree_create(vntenv *env, miptree **out, int64_t capacity, int nodesel, i
                     double trelim);
 // Frees every queued and pending node and the tree.
 void mip_tree_free(vntenv *env, miptree **tp, mipstate *state);
-// Node selection, variable selection and interval of a starting search; a
-// changed rule rekeys the queue. 0 or 1001.
-int mip_tree_update_params(vntenv *env, mipstate *state, miptree *t, int nodesel, int varsel, int64_t bbinterval);
+// Settings of a starting or continuing search: memory limits (MB),
+// node selection, variable selection and interval; a changed rule rekeys
+// the queue. 0 or 1001.
+int mip_tree_update_params(vntenv *env, mipstate *state, miptree *t, int nodesel, int varsel, double workmem,
+                           double trelim, int64_t bbinterval);
 double mip_node_key(vntenv *env, mipstate *state, miptree *t, const mipnode *node);
 // The tree owns the node on success (*np nulled). 0 or the queue's error.
 int mip_tree_insert(vntenv *env, miptree *t, mipnode **np, double key);

@@ -647,10 +647,22 @@ TEST_F(MipSearch, LimitsAndFailuresKeepTheTree) {
   EXPECT_TRUE(st == 105 || st == 106) << st;
   EXPECT_EQ(state->nodes, 3);
   expect_no_node_lost();
+  // The next call continues under depth first: the queue is rekeyed.
   ctx->nodelim = 1LL << 60;
+  ctx->nodesel = 0;
   EXPECT_EQ(run(), 101);
+  EXPECT_EQ(mip_state_tree(state)->nodesel, 0);
   ASSERT_NO_FATAL_FAILURE(check_incumbent(m, best));
   expect_no_node_lost();
+
+  // Tree memory limit.
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TRELIM, 1e-9), 0);
+  ASSERT_NO_FATAL_FAILURE(load(m));
+  ASSERT_NO_FATAL_FAILURE(root());
+  const int mem = run();
+  EXPECT_TRUE(mem == 111 || mem == 112) << mem;
+  expect_no_node_lost();
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TRELIM, 1e75), 0);
 
   // Iteration limit.
   ASSERT_NO_FATAL_FAILURE(load(m));
