@@ -13,6 +13,7 @@
 #include "factor/lu_update.h"
 #include "factor/lu_view.h"
 #include "qp/qp_kernel.h"
+#include "qp/qp_simplex.h"
 #include "simplex/spx_basis_change.h"
 #include "simplex/spx_workvec.h"
 
@@ -47,6 +48,7 @@ int factor_basis(vntenv *env, vntlp *kkt) {
   double own = env->gen->EPMRK;
   double *mk = kkt->work ? &kkt->work->tol : &own;
   st = lu_factor_basis(env, &view, &b, mk, 1, nullptr, env->gen->SINGTOL);
+  ++kkt->qpsimplex->nfactor;
   kkt->factor = view.factor;
   if (kkt->work) kkt->work->singular_count = b.singular_count;
   rebuild_positions(kkt);
@@ -112,7 +114,10 @@ void recover(vntenv *env, vntlp *kkt) {
       if (cls[j] == QP_CLASS_REJECTED) cls[j] = QP_CLASS_ORDINARY;
       if (d->ub[j] - d->lb[j] < 1e-10) cls[j] = QP_CLASS_FIXED;
     }
-    if (s->firstentered >= 0) cls[s->firstentered] = QP_CLASS_EXCLUDED;
+    if (s->firstentered >= 0 && cls[s->firstentered] != QP_CLASS_EXCLUDED) {
+      cls[s->firstentered] = QP_CLASS_EXCLUDED;
+      ++s->nexcluded;
+    }
   }
   s->firstentered = -1;
   ++s->recoveries;
@@ -144,10 +149,7 @@ int qp_refactor(vntenv *env, vntlp *kkt) {
   }
   if (st) return st;
   solve_basic_values(env, kkt);
-  if (recovered) {
-    qp_set_limits_by_mode(kkt, 0, kkt->lpdata->nrows - 1, env_clock(env));
-    kkt->soln->objval = qp_basic_objective(kkt, env_clock(env));
-  }
+  if (recovered) qp_choose_phase(env, kkt, kkt->qpsimplex->pricetol, 0);
   after_factor_pricing(env, kkt);
   return 0;
 }
@@ -159,8 +161,7 @@ int qp_recompute_basic_solution(vntenv *env, vntlp *kkt) {
     if (st) return st;
   }
   solve_basic_values(env, kkt);
-  qp_set_limits_by_mode(kkt, 0, kkt->lpdata->nrows - 1, env_clock(env));
-  kkt->soln->objval = qp_basic_objective(kkt, env_clock(env));
+  qp_choose_phase(env, kkt, kkt->qpsimplex->pricetol, 0);
   after_factor_pricing(env, kkt);
   return 0;
 }
