@@ -49,6 +49,8 @@ int factor_basis(vntenv *env, vntlp *kkt) {
   double *mk = kkt->work ? &kkt->work->tol : &own;
   st = lu_factor_basis(env, &view, &b, mk, 1, nullptr, env->gen->SINGTOL);
   ++kkt->qpsimplex->nfactor;
+  // The round-off estimate covers the steps since the last factorization.
+  if (kkt->work) kkt->work->errest[0] = 0.0;
   kkt->factor = view.factor;
   if (kkt->work) kkt->work->singular_count = b.singular_count;
   rebuild_positions(kkt);

@@ -97,6 +97,7 @@ int qp_pivot(vntenv *env, vntlp *kkt, int forced, double *objchange) {
   const kktlayout *k = qp_kkt_layout(kkt);
   const lpdata *d = kkt->lpdata;
   const int q = w->entering;
+  s->ratio->leavepos = -1;
   int dir = 0;
   const double value = qp_candidate_value(kkt, q, s->partnerpos, &dir);
   const bool rc = qp_is_reduced_cost_mode(kkt) != 0;
