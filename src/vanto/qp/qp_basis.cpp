@@ -156,6 +156,17 @@ int qp_refactor(vntenv *env, vntlp *kkt) {
   return 0;
 }
 
+int qp_back_to_checkpoint(vntenv *env, vntlp *kkt) {
+  recover(env, kkt);
+  const int st = factor_basis(env, kkt);
+  if (st == LU_STATUS_REPAIRED) return QP_BASIS_SINGULAR;
+  if (st) return st;
+  solve_basic_values(env, kkt);
+  qp_choose_phase(env, kkt, kkt->qpsimplex->pricetol, 0);
+  after_factor_pricing(env, kkt);
+  return 0;
+}
+
 int qp_recompute_basic_solution(vntenv *env, vntlp *kkt) {
   if (!factor_valid(kkt) || (kkt->soln->itcnt != 0 && factor_updates(kkt) != 0)) {
     const int st = factor_basis(env, kkt);
@@ -397,13 +408,17 @@ int qp_basis_change(vntenv *env, vntlp *kkt, int pi, int leavestat, int q, const
 
 int qp_ftran_column(vntenv *env, vntlp *kkt, int col, workvec *out) {
   if (!factor_valid(kkt)) return 1009;
-  const lpdata *d = kkt->lpdata;
-  const int R = d->nrows;
-  std::vector<double> b(size_t(R > 0 ? R : 1), 0.0);
-  for (int64_t p = d->matbeg[col]; p < d->matbeg[col] + d->matcnt[col]; ++p) b[size_t(d->matind[p])] = d->matval[p];
-  lu_visit(kkt->factor, [&](auto *F) { lu_ftran_dense(F, out->val, b.data(), env_clock(env)); });
-  out->count = 0;
-  for (int i = 0; i < R; ++i)
-    if (out->val[i] != 0.0) out->ind[out->count++] = i;
+  const int R = kkt->lpdata->nrows;
+  detclock *clock = env_clock(env);
+  // A sparse solve that leaves the column spike for the update.
+  spx_workvec_clear(out, clock);
+  packedvec a;
+  spx_get_column(kkt, col, &a);
+  lu_visit(kkt->factor, [&](auto *F) { lu_ftran_spike(F, out, &a, clock); });
+  if (out->count < 0) {
+    out->count = 0;
+    for (int i = 0; i < R; ++i)
+      if (out->val[i] != 0.0) out->ind[out->count++] = i;
+  }
   return 0;
 }

@@ -32,6 +32,8 @@ namespace {
 // and each one only after iterations were made since the previous one.
 constexpr int MAX_REMOVAL_RESTARTS = 200;
 constexpr int SHIFTING_OFF_AFTER = 100;
+// Selection passes of one iteration before it gives up.
+constexpr int MAX_PASSES = 1000;
 
 // Hidden parameters 1120 and 1137 and the random state, back on return.
 struct loop_saved {
@@ -120,6 +122,13 @@ int iterate(loopctx &c) {
     while (st == 0 && kkt->status == 0) {
       st = qp_pivot_with_retry(env, kkt, q);
       if (st != QP_UNSAFE_PIVOT) break;
+      if (passes >= MAX_PASSES) {
+        // No candidate can be pivoted in: the run ends with what it has.
+        st = 0;
+        kkt->status = VNT_STAT_NUM_BEST;
+        sol->pfeas = sol->dfeas = 0;
+        break;
+      }
       st = qp_choose_entering(env, kkt, &q);
       ++passes;
     }

@@ -228,5 +228,19 @@ int qp_pivot_with_retry(vntenv *env, vntlp *kkt, int entering) {
   if (pricing_maintained(s)) qp_price_update_columns(kkt, 1, &best, clock);
   const int st = qp_pivot(env, kkt, 1, &step);
   s->perturb.shiftlimit = savedlimit;
+  if (st == QP_UNSAFE_PIVOT && s->openpair >= 0) {
+    // The pair cannot be closed through a safe update: back to the
+    // complementary checkpoint basis, without the column that opened it.
+    if (int rs = qp_back_to_checkpoint(env, kkt)) return rs;
+    return QP_UNSAFE_PIVOT;
+  }
+  if (st == QP_UNSAFE_PIVOT && w->colclass[best] != QP_CLASS_EXCLUDED) {
+    // Even forced, the update refuses this column: it sits out the rest of
+    // the run like a column excluded by a recovery (and is checked when the
+    // run ends), so the next choice cannot fall back on it for ever.
+    if (w->colclass[best] == QP_CLASS_REJECTED) --s->nrejected;
+    w->colclass[best] = QP_CLASS_EXCLUDED;
+    ++s->nexcluded;
+  }
   return finish(st);
 }
