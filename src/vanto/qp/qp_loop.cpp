@@ -32,6 +32,9 @@ namespace {
 // and each one only after iterations were made since the previous one.
 constexpr int MAX_REMOVAL_RESTARTS = 200;
 constexpr int SHIFTING_OFF_AFTER = 100;
+// Optima that fail their confirmation on a fresh factor before the run
+// ends with what it has.
+constexpr int MAX_CONFIRMATIONS = 5;
 // Selection passes of one iteration before it gives up.
 constexpr int MAX_PASSES = 1000;
 
@@ -277,7 +280,7 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
   loopctx c{env, lp, kkt, method, stop, g->ITLIM, start_time, start_time};
   r = spx_classify_bounds(env, kkt, w->colclass);
   int64_t restarts = 0, last_restart_iter = -1;
-  int tightenings = 0, attempts = 0;
+  int tightenings = 0, attempts = 0, confirmations = 0;
   if (r == 0) {
     // 5. The objective constant; fixed columns stay in place (their values
     // enter the basic right-hand side like any nonbasic value).
@@ -344,6 +347,24 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
       // that still differ from the stored ones.
       if (st == 1) kkt->status = VNT_STAT_NUM_BEST;
       break;
+    }
+    // An optimum is confirmed on a fresh factor: the basic values are
+    // solved again and both feasibilities tested on the stored data; a
+    // failed test sends the run back to its iterations.
+    if (st == 1 && confirmations < MAX_CONFIRMATIONS) {
+      if (kkt->factor) kkt->factor->factored = 0;
+      r = qp_recompute_basic_solution(env, kkt);
+      if (r) break;
+      const double tol = s->pricetol;
+      if (s->pendbound > 0 || s->pendcost > 0 || s->phase != 2 || !qp_test_primal_feasible(kkt, clock, tol) ||
+          !qp_test_dual_feasible(kkt, clock, tol)) {
+        ++confirmations;
+        kkt->status = 0;
+        sol->pfeas = sol->dfeas = 0;
+        continue;
+      }
+      kkt->status = 1;
+      sol->pfeas = sol->dfeas = 1;
     }
     if (tightenings < 2 && (st == 1 || st == 2 || st == 3) && g->EPRHS < s->pricetol) {
       s->shiftfloor = std::fmin(g->EPRHS, s->shiftfloor);
