@@ -7,9 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,36 +18,6 @@
 #include "vanto/vanto_params.h"
 
 namespace {
-
-// The published optima include the constant -RHS of the objective row,
-// which the MPS reader drops (with its warning): the test reads it from
-// the file.
-double objective_constant(const std::string &path) {
-  std::ifstream in(path);
-  std::string line, objrow, section;
-  double total = 0.0;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '*') continue;
-    if (line[0] != ' ') {
-      std::istringstream ls(line);
-      ls >> section;
-      continue;
-    }
-    std::istringstream ls(line);
-    std::vector<std::string> t;
-    for (std::string w; ls >> w;) t.push_back(w);
-    if (section == "ROWS" && objrow.empty() && t.size() == 2 && (t[0] == "N" || t[0] == "n")) objrow = t[1];
-    if (section != "RHS") continue;
-    for (size_t k = t.size() % 2; k + 1 < t.size(); k += 2)
-      if (t[k] == objrow) total -= std::strtod(t[k + 1].c_str(), nullptr);
-  }
-  return total;
-}
-
-// Instances whose published optimum is 0 up to the data's digits.
-bool absolute_check(const std::string &name) {
-  return name == "hs51" || name == "hs268" || name == "s268" || name == "tame";
-}
 
 // Instances the primal method does not solve yet: each ends with a status
 // that does not claim optimality (6) and the test only checks that.
@@ -93,9 +61,9 @@ void solve_and_check(const qp_case &c) {
     const int stat = VNTgetstat(env, lp);
     double obj = 0;
     ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
-    obj += objective_constant(path);
+    obj += mps_objective_constant(path);
     const double ref = c.row.optimum();
-    const double err = absolute_check(c.row.name) ? std::fabs(obj - ref) : std::fabs(obj - ref) / std::fmax(1.0, std::fabs(ref));
+    const double err = optimal_absolute(c.row.name) ? std::fabs(obj - ref) : std::fabs(obj - ref) / std::fmax(1.0, std::fabs(ref));
     // Never optimal with a wrong objective.
     if (stat == 1) {
       EXPECT_LE(err, 1e-6) << "objective " << obj << " reference " << ref;
@@ -111,7 +79,7 @@ void solve_and_check(const qp_case &c) {
       EXPECT_LE(k.bounds, 1e-6);
       EXPECT_LE(k.station, 1e-6);
       EXPECT_LE(k.sign, 1e-6);
-      EXPECT_NEAR(k.objective + objective_constant(path), obj, 1e-6 * std::fmax(1.0, std::fabs(obj)));
+      EXPECT_NEAR(k.objective + mps_objective_constant(path), obj, 1e-6 * std::fmax(1.0, std::fabs(obj)));
     }
   }
   VNTfreeprob(env, &lp);
