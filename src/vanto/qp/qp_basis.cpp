@@ -275,8 +275,8 @@ int qp_basis_change(vntenv *env, vntlp *kkt, int pi, int leavestat, int q, const
   }
   // 8./9. Restorations and the open pair; the limits of position pi.
   const int qprimal = qp_is_primal(k, q) ? q : q - E;
+  double J = 0.0;
   if (s->restoring) {
-    double J = 0.0;
     if (rcmode && qrow >= 0) {
       J = d->rhs[qrow] - s->wrhs[qrow];
       s->wrhs[qrow] = d->rhs[qrow];
@@ -379,8 +379,11 @@ int qp_basis_change(vntenv *env, vntlp *kkt, int pi, int leavestat, int q, const
   }
   if (!refactored) {
     // 13. Basic values.
+    // A restoration that only moves a reduced cost's row back to its stored
+    // cost changes the right-hand side of the basic system by J in that row.
+    const double shift = theta + (bound_move && s->restoring && rcmode && qrow >= 0 ? J : 0.0);
     if (alpha)
-      for (int t = 0; t < alpha->count; ++t) sol->xbasic[alpha->ind[t]] += theta * alpha->val[alpha->ind[t]];
+      for (int t = 0; t < alpha->count; ++t) sol->xbasic[alpha->ind[t]] += shift * alpha->val[alpha->ind[t]];
     if (!bound_move) sol->xbasic[pi] = v;
     // 14. Pricing values of the columns the step touched.
     if (s->pricestate < 1) {
