@@ -16,6 +16,7 @@
 #include "base/util.h"
 #include "problem/prob_lp.h"
 #include "qp/qp_kkt.h"
+#include "qp/qp_simplex.h"
 #include "qp/qp_store.h"
 #include "qp_kkt_check.h"
 #include "vanto/vanto.h"
@@ -338,6 +339,62 @@ TEST_F(QpSimplex, BoundChangeRefreshesTheKktProblemAndWarmStartIsShorter) {
     VNTfreeprob(env, &cold);
     VNTsetintparam(env, VNT_PARAM_ADVIND, 1);
   }
+}
+
+TEST_F(QpSimplex, EveryQpMethodSolves) {
+  // 0 and 4 (barrier) and 6 (concurrent) run the dual QP simplex for now, 3
+  // the primal one with the network start (which takes the LP start).
+  for (int method : {0, 1, 2, 3, 4, 6}) {
+    SCOPED_TRACE(method);
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "qp");
+    three_columns();
+    ASSERT_EQ(solve(method), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    double obj = 0;
+    VNTgetobjval(env, lp, &obj);
+    EXPECT_NEAR(obj, -11, 1e-9);
+    int solnmethod = 0, type = 0, pfeas = 0, dfeas = 0;
+    ASSERT_EQ(VNTsolninfo(env, lp, &solnmethod, &type, &pfeas, &dfeas), 0);
+    EXPECT_EQ(solnmethod, method == 1 || method == 3 ? 1 : 2);
+    EXPECT_EQ(pfeas, 1);
+    EXPECT_EQ(dfeas, 1);
+  }
+}
+
+TEST_F(QpSimplex, RangeColumnBoundsGoToTheSlackOfTheirOwnRow) {
+  // Two rows, only the second ranged: x1 + x2 <= 3, x1 - x2 in [0, 2]. Its
+  // range column is the first one, but its slack is the second row's.
+  const double c[] = {-1, -1}, rhs[] = {3, 0}, rng[] = {0, 2}, val[] = {1, 1, 1, -1}, lb[] = {0, 0}, ub[] = {5, 5};
+  const char sense[] = {'L', 'R'};
+  const int beg[] = {0, 2}, cnt[] = {2, 2}, ind[] = {0, 1, 0, 1};
+  ASSERT_EQ(VNTcopylp(env, lp, 2, 2, 1, c, rhs, sense, beg, cnt, ind, val, lb, ub, rng), 0);
+  const int qb[] = {0, 1}, qc[] = {1, 1}, qi[] = {0, 1};
+  const double qv[] = {1, 1};
+  ASSERT_EQ(VNTcopyquad(env, lp, qb, qc, qi, qv), 0);
+  VNTsetintparam(env, VNT_PARAM_SCAIND, -1);
+  ASSERT_EQ(solve(2), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), 1);
+  vntlp *kkt = lp->qp->kktlp;
+  ASSERT_NE(kkt, nullptr);
+  // Widen the range column's bounds in place (a range change through the
+  // API rebuilds the KKT problem): the refresh writes them onto the second
+  // row's slack (KKT column n + 1); the first row's slack keeps its bounds.
+  const double before0lo = kkt->lpdata->lb[2], before0up = kkt->lpdata->ub[2];
+  lpdata *d = lp->lpdata;
+  ASSERT_EQ(d->ncolsext, 3);
+  d->ub[2] = 4;
+  qp_sync_kkt_bounds(env, lp);
+  EXPECT_EQ(kkt->lpdata->lb[2], before0lo);
+  EXPECT_EQ(kkt->lpdata->ub[2], before0up);
+  EXPECT_EQ(kkt->lpdata->lb[3], d->lb[2]);
+  EXPECT_EQ(kkt->lpdata->ub[3], 4);
+  EXPECT_EQ(qp_kkt_layout(kkt)->boundsok, 1);
+  ASSERT_EQ(solve(2), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  const qp_kkt_report k = qp_kkt_check(env, lp);
+  EXPECT_LE(std::max({k.primal, k.bounds, k.station, k.sign}), 1e-9);
 }
 
 }  // namespace
