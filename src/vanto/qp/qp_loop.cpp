@@ -35,6 +35,9 @@ constexpr int SHIFTING_OFF_AFTER = 100;
 // Optima that fail their confirmation on a fresh factor before the run
 // ends with what it has.
 constexpr int MAX_CONFIRMATIONS = 5;
+// Re-inclusions of excluded columns whose check fails before the run ends
+// with status 6 (each attempt runs on with the columns back).
+constexpr int MAX_REINCLUSIONS = 1;
 // Selection passes of one iteration before it gives up.
 constexpr int MAX_PASSES = 1000;
 
@@ -405,7 +408,7 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
         if (found > 0 && show) msg_print(env->warnch, "Dropped variables satisfy KKT conditions.\n");
         break;
       }
-      if (attempts == 0) {
+      if (attempts < MAX_REINCLUSIONS) {
         ++attempts;
         if (show) msg_print(env->warnch, "Attempting to reinclude dropped variables.\n");
         kkt->status = 0;
