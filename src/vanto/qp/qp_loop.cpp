@@ -99,6 +99,28 @@ struct loopctx {
 
 int64_t factor_count(const vntlp *kkt) { return kkt->qpsimplex->nfactor; }
 
+// Progress values of the running QP simplex for VNTgetcallbackinfo: the
+// objective (primal and dual alike), the feasibility the basis has at the
+// pricing tolerance, the iteration count; no infeasibility measures (1018).
+int qp_cbvalue(const cbinfo_source *src, int, int which, cbinfo_value *out) {
+  const loopctx &c = *static_cast<const loopctx *>(src->ctx);
+  const vntlp *kkt = c.kkt;
+  detclock *clock = env_clock(c.env);
+  switch (which) {
+    case VNT_CALLBACK_INFO_PRIMAL_OBJ:
+    case VNT_CALLBACK_INFO_DUAL_OBJ: out->x = kkt->soln->objval; return 0;
+    case VNT_CALLBACK_INFO_PRIMAL_INFMEAS:
+    case VNT_CALLBACK_INFO_DUAL_INFMEAS: return 1018;
+    case VNT_CALLBACK_INFO_PRIMAL_FEAS:
+      out->count = qp_test_primal_feasible(kkt, clock, kkt->qpsimplex->pricetol);
+      return 0;
+    case VNT_CALLBACK_INFO_DUAL_FEAS: out->count = qp_test_dual_feasible(kkt, clock, kkt->qpsimplex->pricetol); return 0;
+    case VNT_CALLBACK_INFO_ITCOUNT:
+    case VNT_CALLBACK_INFO_ITCOUNT_LONG: out->count = kkt->soln->itcnt; return 0;
+    default: return 1003;
+  }
+}
+
 // The iterations until a verdict, a limit or an error; the result code of
 // the run (0 with a status in the KKT problem).
 int iterate(loopctx &c) {
@@ -109,6 +131,14 @@ int iterate(loopctx &c) {
   simplexwork *w = kkt->work;
   detclock *clock = env_clock(env);
   const double sense = kkt->lpdata->objsen < 0 ? -1.0 : 1.0;
+  // The callback receives the KKT problem and may ask for the progress.
+  cbinfo_source cbsrc;
+  cbsrc.cbdata = kkt;
+  cbsrc.problem = c.lp;
+  cbsrc.workenv = env;
+  cbsrc.value = qp_cbvalue;
+  cbsrc.ctx = &c;
+  cbinfo_scope cbscope(&cbsrc);
   for (;;) {
     // 1.-3. Callback, abort test, limits.
     const int ab = cb_call_lp(env, kkt, VNT_CALLBACK_QPSIMPLEX);

@@ -172,8 +172,16 @@ snapshot take(VNTENVptr env) {
           g->CRAIND, g->PREIND, param_get_intval(env, 1004), g->OBJLLIM, g->OBJULIM, util_get_seed(env)};
 }
 
-int stop_at_once(VNTCENVptr, void *, int wherefrom, void *seen) {
-  if (wherefrom == VNT_CALLBACK_QPSIMPLEX) ++*static_cast<int *>(seen);
+// Counts its calls from the QP simplex, reads the progress values there
+// (iteration count, objective; no infeasibility measures) and asks to stop.
+int stop_at_once(VNTCENVptr env, void *cbdata, int wherefrom, void *seen) {
+  if (wherefrom != VNT_CALLBACK_QPSIMPLEX) return 0;
+  ++*static_cast<int *>(seen);
+  int it = -1;
+  double obj = 1, meas = 0;
+  if (VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_ITCOUNT, &it) != 0 || it != 0) return 0;
+  if (VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_PRIMAL_OBJ, &obj) != 0) return 0;
+  if (VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_PRIMAL_INFMEAS, &meas) != 1018) return 0;
   return 1;
 }
 
