@@ -10,8 +10,11 @@
 //                       (netlib, netlib-infeas, ...); may be repeated
 //     --data DIR        data folder (default: VANTO_DATA_DIR or the folder
 //                       beside the source tree)
-//     --method M        dual (default), primal, sift (VNTsiftopt) or auto
-//                       (VNTlpopt)
+//     --method M        dual (default), primal, sift (VNTsiftopt), auto
+//                       (VNTlpopt), or for QPs qpprimal / qpdual (VNTqpopt
+//                       with QPMETHOD 1 / 2); QP objectives are judged with
+//                       the file's objective constant added (the reader
+//                       drops it), absolutely for the optima that are 0
 //     --presolve on|off presolve (default on)
 //     --maxbytes N      skip files larger than N bytes (0: no bound)
 //     --only NAME       only the instance NAME (repeatable)
@@ -28,7 +31,8 @@
 //                       with the same time limit and presolve setting, and
 //                       print the time ratios vanto/peer per instance and in
 //                       the summary
-//     --peer-method M   dual (default) or primal simplex of the peer
+//     --peer-method M   dual (default) or primal simplex of the peer (Clp
+//                       solves a QP file with either)
 //     --peer-program P  the peer's executable (default: NAME from PATH)
 //     --peer-csv FILE   write the peer's rows as CSV (same columns)
 //     --clock wall|cpu  time measured: wall-clock time (default) or the
@@ -126,8 +130,9 @@ options parse(int argc, char **argv) {
     else if (a.rfind("--", 0) == 0) usage(("unknown option " + a).c_str());
     else o.files.push_back(a);
   }
-  if (o.method != "dual" && o.method != "primal" && o.method != "sift" && o.method != "auto")
-    usage("--method is dual, primal, sift or auto");
+  if (o.method != "dual" && o.method != "primal" && o.method != "sift" && o.method != "auto" &&
+      o.method != "qpprimal" && o.method != "qpdual")
+    usage("--method is dual, primal, sift, auto, qpprimal or qpdual");
   if (o.label.empty()) o.label = o.method + (o.presolve ? "" : "-nopre");
   if (!o.peer.empty() && o.peer != "clp" && o.peer != "glpsol") usage("--peer is clp or glpsol");
   if (o.peer_method != "dual" && o.peer_method != "primal") usage("--peer-method is dual or primal");
@@ -222,9 +227,12 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
     VNTaddfuncdest(env, res, &cap, logcapture::receive);
     const auto t0 = std::chrono::steady_clock::now();
     const double cpu0 = process_cpu();
+    const bool qp = o.method == "qpprimal" || o.method == "qpdual";
+    if (qp) VNTsetintparam(env, VNT_PARAM_QPMETHOD, o.method == "qpprimal" ? 1 : 2);
     r.rc = o.method == "dual"     ? VNTdualopt(env, lp)
            : o.method == "primal" ? VNTprimopt(env, lp)
            : o.method == "sift"   ? VNTsiftopt(env, lp)
+           : qp                   ? VNTqpopt(env, lp)
                                   : VNTlpopt(env, lp);
     const auto t1 = std::chrono::steady_clock::now();
     r.seconds = std::chrono::duration<double>(t1 - t0).count();
@@ -244,9 +252,10 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
       r.status = VNTgetstat(env, lp);
       r.iterations = VNTgetitcnt(env, lp);
       double obj = NAN;
-      if (VNTgetobjval(env, lp, &obj) == 0) r.objective = obj;
+      if (VNTgetobjval(env, lp, &obj) == 0) r.objective = obj + (qp ? mps_objective_constant(x.path) : 0.0);
       if (x.known && !x.infeasible && !std::isnan(r.objective))
-        r.relerr = std::fabs(r.objective - x.optimum) / std::max(1.0, std::fabs(x.optimum));
+        r.relerr = std::fabs(r.objective - x.optimum) /
+                   (qp && optimal_absolute(x.name) ? 1.0 : std::max(1.0, std::fabs(x.optimum)));
     }
   }
   r.verdict = judge(x, r);

@@ -39,3 +39,33 @@ inline std::vector<optimal_row> read_optimal_tsv(const std::string &dir) {
   }
   return out;
 }
+
+// The objective constant of an MPS/QPS file: -RHS of its objective row (the
+// first N row). The published Maros-Meszaros optima include it; the MPS
+// reader drops the entry with a warning, so comparisons add it.
+inline double mps_objective_constant(const std::string &path) {
+  std::ifstream in(path);
+  std::string line, objrow, section;
+  double total = 0.0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '*') continue;
+    std::istringstream ls(line);
+    if (line[0] != ' ') {
+      ls >> section;
+      continue;
+    }
+    std::vector<std::string> t;
+    for (std::string w; ls >> w;) t.push_back(w);
+    if (section == "ROWS" && objrow.empty() && t.size() == 2 && (t[0] == "N" || t[0] == "n")) objrow = t[1];
+    if (section != "RHS") continue;
+    for (size_t k = t.size() % 2; k + 1 < t.size(); k += 2)
+      if (t[k] == objrow) total -= std::strtod(t[k + 1].c_str(), nullptr);
+  }
+  return total;
+}
+
+// Instances whose published optimum is 0 up to the data's digits: their
+// objective is compared with an absolute tolerance.
+inline bool optimal_absolute(const std::string &name) {
+  return name == "hs51" || name == "hs268" || name == "s268" || name == "tame";
+}

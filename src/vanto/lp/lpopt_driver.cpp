@@ -24,6 +24,7 @@
 #include "problem/prob_inval.h"
 #include "problem/prob_records.h"
 #include "base/util_timer.h"
+#include "qp/qp_simplex.h"
 
 namespace {
 
@@ -207,6 +208,18 @@ int lpopt_close_failure(vntenv *env, vntlp *lp, int st) {
   return st;
 }
 
-int lpopt_dual_optimize(vntenv *env, vntlp *lp) { return run_driver(env, lp, false); }
+namespace {
+// A problem with a quadratic objective goes to the QP simplex driver.
+bool to_qp_driver(vntenv *env, vntlp *lp) {
+  if (!prob_is_valid_env(env) || !prob_resolve_fixed(&lp)) return false;
+  return prob_is_qp(lp) != 0;
+}
+}  // namespace
 
-int lpopt_primal_optimize(vntenv *env, vntlp *lp) { return run_driver(env, lp, true); }
+int lpopt_dual_optimize(vntenv *env, vntlp *lp) {
+  return to_qp_driver(env, lp) ? qp_simplex_optimize(env, lp, 2, 0) : run_driver(env, lp, false);
+}
+
+int lpopt_primal_optimize(vntenv *env, vntlp *lp) {
+  return to_qp_driver(env, lp) ? qp_simplex_optimize(env, lp, 1, 0) : run_driver(env, lp, true);
+}

@@ -10,6 +10,7 @@
 #include "lp/lpopt_pending.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
+#include "qp/qp_simplex.h"
 #include "vanto/vanto_errors.h"
 
 namespace {
@@ -80,14 +81,44 @@ extern "C" int VNThybnetopt(VNTENVptr env, VNTLPptr lp, int method) { return hyb
 
 extern "C" int VNTmipopt(VNTENVptr env, VNTLPptr lp) { return pending_entry(env, lp, OPT_MIPOPT); }
 
+namespace {
+
+bool has_q(const vntlp *lp) { return prob_is_valid(lp) && prob_is_qp(lp); }
+
+// Stand-in until the barrier optimizer solves QPs (VNThybbaropt): QP
+// methods 0 and 4 run the QP dual simplex.
+int qp_barrier_standin(vntenv *env, vntlp *lp, int method) {
+  return has_q(lp) ? VNTdualopt(env, lp) : hybbar_entry(env, lp, method);
+}
+
+// Stand-in until the concurrent optimizer exists: QP method 6 runs the QP
+// dual simplex.
+int qp_concurrent_standin(vntenv *env, vntlp *lp, int flag) {
+  return has_q(lp) ? VNTdualopt(env, lp) : lpopt_pending_concurrent(env, lp, flag);
+}
+
+int qp_netstart_work(vntenv *env, void *lp, void *) {
+  return qp_simplex_optimize(env, static_cast<vntlp *>(lp), 1, 1);
+}
+
+// QP method 3: the primal QP simplex with the network start, which computes
+// its starting basis with the LP start until the network extraction exists.
+int qp_network_standin(vntenv *env, vntlp *lp, int method) {
+  if (!has_q(lp)) return hybnet_entry(env, lp, method);
+  opt_hybnet_qp_method_warning(env, method);
+  return opt_entry_run(env, lp, OPT_PRIMOPT, qp_netstart_work, nullptr);
+}
+
+}  // namespace
+
 extern "C" int VNTqpopt(VNTENVptr env, VNTLPptr lp) {
   opt_method_entries e{};
   e.primopt = primopt_entry;
   e.dualopt = dualopt_entry;
-  e.hybnetopt = hybnet_entry;
-  e.hybbaropt = hybbar_entry;
+  e.hybnetopt = qp_network_standin;
+  e.hybbaropt = qp_barrier_standin;
   e.siftopt = VNTsiftopt;
-  e.concurrent = lpopt_pending_concurrent;
+  e.concurrent = qp_concurrent_standin;
   return opt_dispatch(env, lp, 1, e);
 }
 

@@ -13,6 +13,7 @@
 #include "factor/lu_update.h"
 #include "factor/lu_view.h"
 #include "qp/qp_kernel.h"
+#include "qp/qp_simplex.h"
 #include "simplex/spx_basis_change.h"
 #include "simplex/spx_workvec.h"
 
@@ -47,6 +48,9 @@ int factor_basis(vntenv *env, vntlp *kkt) {
   double own = env->gen->EPMRK;
   double *mk = kkt->work ? &kkt->work->tol : &own;
   st = lu_factor_basis(env, &view, &b, mk, 1, nullptr, env->gen->SINGTOL);
+  ++kkt->qpsimplex->nfactor;
+  // The round-off estimate covers the steps since the last factorization.
+  if (kkt->work) kkt->work->errest[0] = 0.0;
   kkt->factor = view.factor;
   if (kkt->work) kkt->work->singular_count = b.singular_count;
   rebuild_positions(kkt);
@@ -112,7 +116,10 @@ void recover(vntenv *env, vntlp *kkt) {
       if (cls[j] == QP_CLASS_REJECTED) cls[j] = QP_CLASS_ORDINARY;
       if (d->ub[j] - d->lb[j] < 1e-10) cls[j] = QP_CLASS_FIXED;
     }
-    if (s->firstentered >= 0) cls[s->firstentered] = QP_CLASS_EXCLUDED;
+    if (s->firstentered >= 0 && cls[s->firstentered] != QP_CLASS_EXCLUDED) {
+      cls[s->firstentered] = QP_CLASS_EXCLUDED;
+      ++s->nexcluded;
+    }
   }
   s->firstentered = -1;
   ++s->recoveries;
@@ -144,10 +151,18 @@ int qp_refactor(vntenv *env, vntlp *kkt) {
   }
   if (st) return st;
   solve_basic_values(env, kkt);
-  if (recovered) {
-    qp_set_limits_by_mode(kkt, 0, kkt->lpdata->nrows - 1, env_clock(env));
-    kkt->soln->objval = qp_basic_objective(kkt, env_clock(env));
-  }
+  if (recovered) qp_choose_phase(env, kkt, kkt->qpsimplex->pricetol, 0);
+  after_factor_pricing(env, kkt);
+  return 0;
+}
+
+int qp_back_to_checkpoint(vntenv *env, vntlp *kkt) {
+  recover(env, kkt);
+  const int st = factor_basis(env, kkt);
+  if (st == LU_STATUS_REPAIRED) return QP_BASIS_SINGULAR;
+  if (st) return st;
+  solve_basic_values(env, kkt);
+  qp_choose_phase(env, kkt, kkt->qpsimplex->pricetol, 0);
   after_factor_pricing(env, kkt);
   return 0;
 }
@@ -159,8 +174,7 @@ int qp_recompute_basic_solution(vntenv *env, vntlp *kkt) {
     if (st) return st;
   }
   solve_basic_values(env, kkt);
-  qp_set_limits_by_mode(kkt, 0, kkt->lpdata->nrows - 1, env_clock(env));
-  kkt->soln->objval = qp_basic_objective(kkt, env_clock(env));
+  qp_choose_phase(env, kkt, kkt->qpsimplex->pricetol, 0);
   after_factor_pricing(env, kkt);
   return 0;
 }
@@ -261,8 +275,8 @@ int qp_basis_change(vntenv *env, vntlp *kkt, int pi, int leavestat, int q, const
   }
   // 8./9. Restorations and the open pair; the limits of position pi.
   const int qprimal = qp_is_primal(k, q) ? q : q - E;
+  double J = 0.0;
   if (s->restoring) {
-    double J = 0.0;
     if (rcmode && qrow >= 0) {
       J = d->rhs[qrow] - s->wrhs[qrow];
       s->wrhs[qrow] = d->rhs[qrow];
@@ -365,8 +379,11 @@ int qp_basis_change(vntenv *env, vntlp *kkt, int pi, int leavestat, int q, const
   }
   if (!refactored) {
     // 13. Basic values.
+    // A restoration that only moves a reduced cost's row back to its stored
+    // cost changes the right-hand side of the basic system by J in that row.
+    const double shift = theta + (bound_move && s->restoring && rcmode && qrow >= 0 ? J : 0.0);
     if (alpha)
-      for (int t = 0; t < alpha->count; ++t) sol->xbasic[alpha->ind[t]] += theta * alpha->val[alpha->ind[t]];
+      for (int t = 0; t < alpha->count; ++t) sol->xbasic[alpha->ind[t]] += shift * alpha->val[alpha->ind[t]];
     if (!bound_move) sol->xbasic[pi] = v;
     // 14. Pricing values of the columns the step touched.
     if (s->pricestate < 1) {
@@ -394,13 +411,17 @@ int qp_basis_change(vntenv *env, vntlp *kkt, int pi, int leavestat, int q, const
 
 int qp_ftran_column(vntenv *env, vntlp *kkt, int col, workvec *out) {
   if (!factor_valid(kkt)) return 1009;
-  const lpdata *d = kkt->lpdata;
-  const int R = d->nrows;
-  std::vector<double> b(size_t(R > 0 ? R : 1), 0.0);
-  for (int64_t p = d->matbeg[col]; p < d->matbeg[col] + d->matcnt[col]; ++p) b[size_t(d->matind[p])] = d->matval[p];
-  lu_visit(kkt->factor, [&](auto *F) { lu_ftran_dense(F, out->val, b.data(), env_clock(env)); });
-  out->count = 0;
-  for (int i = 0; i < R; ++i)
-    if (out->val[i] != 0.0) out->ind[out->count++] = i;
+  const int R = kkt->lpdata->nrows;
+  detclock *clock = env_clock(env);
+  // A sparse solve that leaves the column spike for the update.
+  spx_workvec_clear(out, clock);
+  packedvec a;
+  spx_get_column(kkt, col, &a);
+  lu_visit(kkt->factor, [&](auto *F) { lu_ftran_spike(F, out, &a, clock); });
+  if (out->count < 0) {
+    out->count = 0;
+    for (int i = 0; i < R; ++i)
+      if (out->val[i] != 0.0) out->ind[out->count++] = i;
+  }
   return 0;
 }

@@ -73,6 +73,9 @@ int qp_basis_change(vntenv *env, vntlp *kkt, int leavepos, int leavestat, int en
 // once (the first column entered after it is excluded), a second singular
 // factor gives 1256.
 int qp_refactor(vntenv *env, vntlp *kkt);
+// Returns to the checkpoint basis as after a singular factor (the first
+// column entered since is excluded) and refactors. 0, 1256 or an error.
+int qp_back_to_checkpoint(vntenv *env, vntlp *kkt);
 // Refactors when needed, solves x_B, resets the limits by the mode, stores
 // the objective and rebuilds the pricing values. 0, 1256 or an error.
 int qp_recompute_basic_solution(vntenv *env, vntlp *kkt);

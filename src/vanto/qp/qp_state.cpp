@@ -35,6 +35,7 @@ void free_arrays(qpsimplexstate *s) {
   mem_free(&s->restpos);
   qp_ratio_free(&s->ratio);
   spx_pvec_free(&s->vec);
+  spx_workvec_free(&s->alpha);
 }
 
 void free_state_hook(vntenv *, vntlp *kkt) { qp_state_free(kkt); }
@@ -63,6 +64,9 @@ void reset_scalars(vntenv *env, vntlp *kkt, qpsimplexstate *s) {
   s->ftrannz = 0;
   s->pricestate = 0.0;
   s->partnerpos = -1;
+  s->phasedecisions = 0;
+  s->lastshiftiter = -1;
+  s->nexcluded = 0;
   spx_progress_init(&s->progress, env, kkt);
   spx_pvec_clear(&s->vec);
 }
@@ -144,6 +148,7 @@ int qp_state_create(vntenv *env, vntlp *kkt) {
     s->restpos = alloc_n<int32_t>(P);
     int st = spx_pvec_create(&s->vec, R);
     if (!st) s->ratio = qp_ratio_create(R, &st);
+    if (!st) st = spx_workvec_create(&s->alpha, R);
     if (st || !s->ckstat || !s->wlb || !s->wub || !s->wrhs || !s->bpos || !s->pval || !s->clist || !s->boundmark ||
         !s->costmark || !s->restpos) {
       free_arrays(s);

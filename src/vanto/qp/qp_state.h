@@ -70,6 +70,14 @@ struct qpsimplexstate {
   uint8_t *boundmark;       // P
   uint8_t *costmark;        // P
   int32_t *restpos;         // P
+  // The loop's own counters: phase decisions made by the entering choice,
+  // the iteration of the last shift pass of a failed pivot, the columns
+  // excluded (class 32) by singular-basis recoveries.
+  int64_t phasedecisions;
+  int64_t lastshiftiter;
+  int32_t nexcluded;
+  int64_t nfactor;          // factorizations of the KKT basis (for the log)
+  workvec alpha;            // FTRAN of the entering column (R)
   // Sizes at creation.
   int32_t ncols, nrows, nprimal;
   void *fixedblock;

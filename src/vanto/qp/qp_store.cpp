@@ -2,6 +2,7 @@
 // freeing the qpdata record of a problem, and the problem hooks.
 #include "qp/qp_store.h"
 #include "qp/qp_factor.h"
+#include "qp/qp_kkt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -483,9 +484,9 @@ void qp_free_kkt_problem(vntenv *env, vntlp *lp) {
 void qp_invalidate_kkt_problem(vntenv *env, vntlp *lp) {
   if (lp->qp && lp->qp->kktlp) prob_invalidate(env, lp->qp->kktlp, 42);
 }
-void qp_mark_kkt_bounds_stale(vntlp *) {
-  // The KKT layout record arrives with the KKT problem; until then there is
-  // no flag to clear.
+void qp_mark_kkt_bounds_stale(vntlp *lp) {
+  // The next QP simplex run copies the bounds again (qp_sync_kkt_bounds).
+  if (kktlayout *k = lp->qp ? qp_kkt_layout(lp->qp->kktlp) : nullptr) k->boundsok = 0;
 }
 
 // ---- scaling ------------------------------------------------------------------
