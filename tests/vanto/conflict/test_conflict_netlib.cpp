@@ -1,0 +1,64 @@
+// The conflict refiner on the infeasible netlib LPs, with the exact method
+// and with the automatic one: the status is "minimal conflict", and each
+// conflict is checked on its own: its members alone are infeasible and
+// dropping any one member makes them feasible. The problem comes back with
+// the same data.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "conflict_test_util.h"
+#include "test_data_dir.h"
+
+namespace {
+
+using namespace conflict_test;
+
+struct netlib_case {
+  const char *name;
+  int method;
+};
+void PrintTo(const netlib_case &c, std::ostream *os) { *os << c.name << " method " << c.method; }
+
+std::vector<netlib_case> cases() {
+  std::vector<netlib_case> t;
+  for (const char *name : {"itest2", "itest6", "klein1", "galenet", "box1", "woodinfe", "bgdbg1", "bgprtr",
+                           "forest6", "ex72a", "ex73a", "klein2", "refinery", "chemcom"})
+    for (int method : {0, 6}) t.push_back({name, method});
+  return t;
+}
+
+class ConflictNetlib : public ::testing::TestWithParam<netlib_case> {};
+
+TEST_P(ConflictNetlib, MinimalConflictAndProblemRestored) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "netlib-infeas data not found (VANTO_DATA_DIR)";
+  const netlib_case c = GetParam();
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  VNTLPptr lp = VNTcreateprob(env, &st, c.name);
+  ASSERT_EQ(VNTreadcopyprob(env, lp, (dir + "/netlib-infeas/" + c.name + ".mps").c_str(), nullptr), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CONFLICTDISPLAY, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, 1073, c.method), 0);
+  const std::string before = dump_problem(env, lp);
+  int nrows = -1, ncols = -1;
+  ASSERT_EQ(VNTrefineconflict(env, lp, &nrows, &ncols), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_CONFLICT_MINIMAL);
+  EXPECT_EQ(dump_problem(env, lp), before);
+  const conflict cf = get_conflict(env, lp);
+  EXPECT_EQ(cf.status, VNT_STAT_CONFLICT_MINIMAL);
+  EXPECT_EQ(int(cf.rows.size()), nrows);
+  EXPECT_EQ(int(cf.cols.size()), ncols);
+  expect_minimal(env, lp, cf, c.name);
+  VNTfreeprob(env, &lp);
+  VNTcloseVANTO(&env);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ConflictNetlib, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<netlib_case> &i) {
+                           return std::string(i.param.name) + "_m" + std::to_string(i.param.method);
+                         });
+
+}  // namespace
