@@ -337,7 +337,12 @@ int VNTrefineconflictext(VNTENVptr env, VNTLPptr lp, int grpcnt, int concnt, con
   api_frame f(env);
   std::vector<int64_t> wide;
   try {
-    if (grpbeg && grpcnt > 0) wide.assign(grpbeg, grpbeg + grpcnt);
+    if (grpbeg) {
+      if (grpcnt > 0)
+        wide.assign(grpbeg, grpbeg + grpcnt);
+      else
+        wide.resize(1);
+    }
   } catch (const std::bad_alloc &) {
     return f.ret(1001);
   }

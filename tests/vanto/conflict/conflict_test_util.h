@@ -11,7 +11,7 @@
 
 #include "vanto/vanto.h"
 
-namespace conflict_test {
+namespace conflict_check {
 
 inline size_t sz(long n) { return static_cast<size_t>(n); }
 
@@ -159,4 +159,4 @@ inline std::string dump_params(VNTENVptr env, const std::string &path) {
   return out;
 }
 
-}  // namespace conflict_test
+}  // namespace conflict_check

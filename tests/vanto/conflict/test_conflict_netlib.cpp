@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace conflict_test;
+using namespace conflict_check;
 
 struct netlib_case {
   const char *name;
