@@ -38,6 +38,7 @@ struct conflictresult {
   int32_t status = 0;  // conflict status 31 .. 39
   int32_t method = 0;
   int64_t iterations = 0;
+  int64_t tests = 0;  // subproblem tests run (for the benchmark)
   int64_t group_count = 0;
   int64_t member_count = 0;
   std::vector<int64_t> group_begin;
@@ -106,6 +107,7 @@ struct conflictstate {
   int32_t status = 0;
   int32_t method = 0;
   int64_t iterations = 0;
+  int64_t tests = 0;
   int32_t known_infeasible = 0;
   int32_t error = 0;
   int64_t active_count = 0;

@@ -258,6 +258,7 @@ int conflict_refine_driver(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nent
       res = conflict_result_create(lp, s->status, s->method, s->iterations, ngroups, nentries, begin,
                                    s->member_index.data(), s->member_kind.data(), group_status, &rst);
       if (rst) st = rst;
+      if (res) res->tests = s->tests;
     }
     const int32_t cstatus = s->status;
     const int ust = conflict_state_free(&s, clock);

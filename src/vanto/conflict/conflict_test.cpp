@@ -372,6 +372,7 @@ bool conflict_solve_working(conflictundo *w, int method, int *error) {
 
 bool conflict_test(conflictstate *s, detclock *clock) {
   if (s->error) return false;
+  ++s->tests;
   bool infeasible = false;
   if (int code = env_check_abort(s->env)) {
     if (prob_is_error_code(code))
