@@ -282,6 +282,25 @@ TEST_F(ConflictSmall, AdvancedStartShortcuts) {
   EXPECT_EQ(VNTgetconflictext(env, lp, &gs, 0, 0), VNTERR_NO_CONFLICT);
 }
 
+TEST_F(ConflictSmall, ContinuesAfterALimit) {
+  two_conflicts(this);
+  ASSERT_EQ(VNTsetintparam(env, 1073, 6), 0);
+  // Stopped by the iteration limit in the loops: a result with status 34.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ITLIM, 0), 0);
+  const std::vector<double> pref = {3, 2, 3, 1, 1};
+  refine_rows(pref);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_CONFLICT_ABORT_IT_LIM);
+  ASSERT_NE(lp->conflict, nullptr);
+  // The same groups again, without the limit: the refinement continues from
+  // the kept result and ends minimal.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ITLIM, 2100000000), 0);
+  results.clear();
+  const std::vector<int> st = refine_rows(pref);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_CONFLICT_MINIMAL);
+  EXPECT_EQ(st, std::vector<int>({3, 3, 3, -1, -1}));
+  EXPECT_NE(results, "");
+}
+
 TEST_F(ConflictSmall, LogOfTheExactMethod) {
   // One forced row x >= 5 and five candidates in preference order; only
   // the one at position 3 (x <= 1) is needed. The members-only test is
