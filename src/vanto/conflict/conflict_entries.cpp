@@ -8,6 +8,7 @@
 #include "base/env.h"
 #include "base/env_apiframe.h"
 #include "base/env_limits.h"
+#include "base/mt/thr.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "base/util.h"
@@ -126,6 +127,26 @@ int check_structure(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nentries, c
                                    counts);
 }
 
+// Runs a refinement body: from outside any parallel run as the job of a
+// thread team of VNTEgetmaxthreads threads (the optimizers it calls then run
+// inside that team), else directly. A C++ exception never leaves the job.
+template <class F> int run_refinement(vntenv *env, F &&body) {
+  if (!env_is_outermost(env)) return body(env);
+  struct job {
+    F *body;
+  } j{&body};
+  auto fn = [](vntenv *e, void *data) -> int {
+    try {
+      return (*static_cast<job *>(data)->body)(e);
+    } catch (const std::bad_alloc &) {
+      return 1001;
+    } catch (...) {
+      return 1003;
+    }
+  };
+  return thr_run_team(env, &j, fn, VNTEgetmaxthreads(env), thr_deterministic(env), 0);
+}
+
 }  // namespace
 
 int conflict_default_groups(vntenv *env, vntlp *lp, std::vector<double> *pref, std::vector<int64_t> *begin,
@@ -240,7 +261,11 @@ int conflict_refine_ext(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nentrie
                         const int64_t *begin, const int32_t *index, const char *kind) {
   api_frame f(env);
   if (int st = f.check_prob_redirect(&lp)) return f.ret(st);
-  return f.run([&] { return conflict_refine_groups(env, lp, ngroups, nentries, pref, begin, index, kind); });
+  return f.run([&] {
+    return run_refinement(env, [&](vntenv *e) {
+      return conflict_refine_groups(e, lp, ngroups, nentries, pref, begin, index, kind);
+    });
+  });
 }
 
 namespace {
@@ -333,7 +358,9 @@ extern "C" {
 int VNTrefineconflict(VNTENVptr env, VNTLPptr lp, int *confnumrows_p, int *confnumcols_p) {
   api_frame f(env);
   if (int st = f.check_prob_redirect(&lp)) return f.ret(st);
-  return f.run([&] { return conflict_refine(env, lp, confnumrows_p, confnumcols_p); });
+  return f.run([&] {
+    return run_refinement(env, [&](vntenv *e) { return conflict_refine(e, lp, confnumrows_p, confnumcols_p); });
+  });
 }
 
 int VNTrefineconflictext(VNTENVptr env, VNTLPptr lp, int grpcnt, int concnt, const double *grppref,
