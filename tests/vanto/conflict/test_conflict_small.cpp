@@ -5,7 +5,10 @@
 // quadratic objective that comes back unchanged.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -299,6 +302,34 @@ TEST_F(ConflictSmall, ContinuesAfterALimit) {
   EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_CONFLICT_MINIMAL);
   EXPECT_EQ(st, std::vector<int>({3, 3, 3, -1, -1}));
   EXPECT_NE(results, "");
+}
+
+TEST_F(ConflictSmall, SubproblemFilesFollowThePattern) {
+  two_conflicts(this);
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("vanto_conflict_sub_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  ASSERT_EQ(VNTsetstrparam(env, 1116, (dir / "sub%d.lp").string().c_str()), 0);
+  int nr = 0, nc = 0;
+  ASSERT_EQ(VNTrefineconflict(env, lp, &nr, &nc), 0);
+  EXPECT_TRUE(fs::exists(dir / "sub0.lp"));
+  EXPECT_TRUE(fs::exists(dir / "sub1.lp"));
+  // Each file holds the working problem: it reads back with the slack
+  // columns behind the problem's own.
+  int st = 0;
+  VNTLPptr sub = VNTcreateprob(env, &st, "sub");
+  ASSERT_EQ(VNTreadcopyprob(env, sub, (dir / "sub1.lp").string().c_str(), nullptr), 0);
+  EXPECT_EQ(VNTgetnumcols(env, sub), 2 + 5);
+  VNTfreeprob(env, &sub);
+  // The default pattern writes nothing.
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  ASSERT_EQ(VNTsetstrparam(env, 1116, ".lp"), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
+  ASSERT_EQ(VNTrefineconflict(env, lp, &nr, &nc), 0);
+  EXPECT_TRUE(fs::is_empty(dir));
+  fs::remove_all(dir);
 }
 
 TEST_F(ConflictSmall, LogOfTheExactMethod) {
