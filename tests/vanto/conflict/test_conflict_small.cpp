@@ -199,13 +199,16 @@ TEST_F(ConflictSmall, ProblemAndParametersComeBackOnEveryExit) {
     const char *what;
     int param;  // an integer limit parameter set for the run, 0 for none
     int value;
+    int dblparam;  // a double limit parameter set to 0 for the run, 0 for none
     bool abort;
     int status;
   };
   const std::vector<exitcase> cases = {
-      {"success", 0, 0, false, VNT_STAT_CONFLICT_MINIMAL},
-      {"iteration limit", VNT_PARAM_ITLIM, 0, false, VNT_STAT_CONFLICT_ABORT_IT_LIM},
-      {"user abort", 0, 0, true, VNT_STAT_CONFLICT_ABORT_USER},
+      {"success", 0, 0, 0, false, VNT_STAT_CONFLICT_MINIMAL},
+      {"iteration limit", VNT_PARAM_ITLIM, 0, 0, false, VNT_STAT_CONFLICT_ABORT_IT_LIM},
+      {"time limit", 0, 0, VNT_PARAM_TILIM, false, VNT_STAT_CONFLICT_ABORT_TIME_LIM},
+      {"tick limit", 0, 0, VNT_PARAM_DETTILIM, false, VNT_STAT_CONFLICT_ABORT_DETTIME_LIM},
+      {"user abort", 0, 0, 0, true, VNT_STAT_CONFLICT_ABORT_USER},
   };
   for (const exitcase &c : cases) {
     SCOPED_TRACE(c.what);
@@ -215,6 +218,11 @@ TEST_F(ConflictSmall, ProblemAndParametersComeBackOnEveryExit) {
       ASSERT_EQ(VNTgetintparam(env, c.param, &defval), 0);
       ASSERT_EQ(VNTsetintparam(env, c.param, c.value), 0);
     }
+    double dbldef = 0;
+    if (c.dblparam) {
+      ASSERT_EQ(VNTgetdblparam(env, c.dblparam, &dbldef), 0);
+      ASSERT_EQ(VNTsetdblparam(env, c.dblparam, 0.0), 0);
+    }
     terminate = c.abort ? 1 : 0;
     ASSERT_EQ(VNTsetterminate(env, c.abort ? &terminate : nullptr), 0);
     int nr = -1, nc = -1;
@@ -223,6 +231,9 @@ TEST_F(ConflictSmall, ProblemAndParametersComeBackOnEveryExit) {
     ASSERT_EQ(VNTsetterminate(env, nullptr), 0);
     if (c.param) {
       ASSERT_EQ(VNTsetintparam(env, c.param, defval), 0);
+    }
+    if (c.dblparam) {
+      ASSERT_EQ(VNTsetdblparam(env, c.dblparam, dbldef), 0);
     }
     EXPECT_EQ(dump_problem(env, lp), prob0);
     EXPECT_EQ(dump_params(env, "conflict_params_after.prm"), par0);
