@@ -218,7 +218,7 @@ int conflict_refine(vntenv *env, vntlp *lp, int *confnumrows_p, int *confnumcols
   }
   // The counts always describe the kept result, so that arrays sized by
   // them hold what VNTgetconflict writes.
-  if (st == 0) result_counts(lp, confnumrows_p, confnumcols_p);
+  if (st == 0 || st == VNTERR_CONFLICT_UNSTABLE) result_counts(lp, confnumrows_p, confnumcols_p);
   return st;
 }
 
