@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/env.h"
+#include "base/util_detclock.h"
 #include "conflict_test_util.h"
 #include "test_data_dir.h"
 
@@ -56,7 +58,53 @@ TEST_P(ConflictNetlib, MinimalConflictAndProblemRestored) {
   VNTcloseVANTO(&env);
 }
 
+// Two refinements of the same model, each on a problem read afresh, give
+// the same log, the same conflict and the same ticks.
+class ConflictNetlibRepeat : public ::testing::TestWithParam<netlib_case> {};
+
+TEST_P(ConflictNetlibRepeat, TwoRunsAreIdentical) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "netlib-infeas data not found (VANTO_DATA_DIR)";
+  const netlib_case c = GetParam();
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(VNTsetintparam(env, 1073, c.method), 0);
+  std::string log[2];
+  uint64_t ticks[2];
+  conflict cf[2];
+  for (int k = 0; k < 2; ++k) {
+    VNTCHANNELptr res, warn, err, lg;
+    ASSERT_EQ(VNTgetchannels(env, &res, &warn, &err, &lg), 0);
+    auto collect = [](void *h, const char *m) { static_cast<std::string *>(h)->append(m); };
+    ASSERT_EQ(VNTaddfuncdest(env, res, &log[k], collect), 0);
+    VNTLPptr lp = VNTcreateprob(env, &st, c.name);
+    ASSERT_EQ(VNTreadcopyprob(env, lp, (dir + "/netlib-infeas/" + c.name + ".mps").c_str(), nullptr), 0);
+    const uint64_t t0 = env_clock(env)->count;
+    int nr = 0, nc = 0;
+    ASSERT_EQ(VNTrefineconflict(env, lp, &nr, &nc), 0);
+    ticks[k] = env_clock(env)->count - t0;
+    cf[k] = get_conflict(env, lp);
+    ASSERT_EQ(VNTdelfuncdest(env, res, &log[k], collect), 0);
+    VNTfreeprob(env, &lp);
+  }
+  EXPECT_NE(log[0], "");
+  EXPECT_EQ(log[0], log[1]);
+  EXPECT_EQ(ticks[0], ticks[1]);
+  EXPECT_EQ(cf[0].rows, cf[1].rows);
+  EXPECT_EQ(cf[0].cols, cf[1].cols);
+  EXPECT_EQ(cf[0].colstat, cf[1].colstat);
+  VNTcloseVANTO(&env);
+}
+
 INSTANTIATE_TEST_SUITE_P(All, ConflictNetlib, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<netlib_case> &i) {
+                           return std::string(i.param.name) + "_m" + std::to_string(i.param.method);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(All, ConflictNetlibRepeat,
+                         ::testing::Values(netlib_case{"klein1", 0}, netlib_case{"klein1", 6}, netlib_case{"box1", 0},
+                                           netlib_case{"box1", 6}),
                          [](const ::testing::TestParamInfo<netlib_case> &i) {
                            return std::string(i.param.name) + "_m" + std::to_string(i.param.method);
                          });
