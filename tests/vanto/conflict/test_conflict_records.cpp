@@ -2,6 +2,7 @@
 // the limit table, the subproblem file names, the default groups, and the
 // undo of SOS sets that a refinement deleted.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -145,6 +146,58 @@ TEST_F(ConflictProblem, DeletedSosComeBackInPlaceWithNames) {
   EXPECT_NE(VNTrefineconflictext(env, lp, 4, 4, pref, gbeg, gind, gkind), 0);
   EXPECT_EQ(VNTgetnumsos(env, lp), 3);
   EXPECT_EQ(sos_dump(), before);
+  EXPECT_EQ(VNTgetnumcols(env, lp), 3);
+}
+
+TEST_F(ConflictProblem, DeletedIndicatorsComeBackInPlaceWithNames) {
+  // Three indicator constraints on a binary; the groups exclude the first
+  // two, so the working problem deletes them before its first test. The
+  // test fails (no MIP optimizer yet) and the undo re-adds the whole kind in
+  // its order, with the names.
+  const double obj[] = {1, 1, 0}, lb[] = {0, 0, 0}, ub[] = {10, 10, 1}, rhs[] = {1};
+  const int beg[] = {0, 1, 2}, cnt[] = {1, 1, 0}, ind[] = {0, 0};
+  const double val[] = {1, 1};
+  ASSERT_EQ(VNTcopylp(env, lp, 3, 1, VNT_MIN, obj, rhs, "G", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(VNTcopyctype(env, lp, "CCB"), 0);
+  const char *names[] = {"ia", "ib", "ic"};
+  for (int k = 0; k < 3; ++k) {
+    const int li[] = {k % 2};
+    const double lv[] = {1.0 + k};
+    ASSERT_EQ(VNTaddindconstr(env, lp, 2, k == 1, 1, 2.0 + k, 'L', li, lv, names[k]), 0);
+  }
+  auto dump = [&] {
+    std::string s;
+    for (int k = 0; k < VNTgetnumindconstrs(env, lp); ++k) {
+      int iv = 0, comp = 0, nz = 0, sur = 0, li[4];
+      double r = 0, lv[4];
+      char sense = 0, nm[32];
+      EXPECT_EQ(VNTgetindconstr(env, lp, &iv, &comp, &nz, &r, &sense, li, lv, 4, &sur, k), 0);
+      EXPECT_EQ(VNTgetindconstrname(env, lp, nm, sizeof nm, &sur, k), 0);
+      s += std::string(nm) + " " + std::to_string(iv) + " " + std::to_string(comp) + " " + std::to_string(r) + " " +
+           sense + " " + std::to_string(li[0]) + " " + std::to_string(lv[0]) + "; ";
+    }
+    return s;
+  };
+  const std::string before = dump();
+  ASSERT_EQ(VNTgetnumindconstrs(env, lp), 3);
+  const double pref[] = {-1, -1, 1, 1};
+  const int gbeg[] = {0, 1, 2, 3}, gind[] = {0, 1, 2, 0};
+  const char gkind[] = {VNT_CON_INDICATOR, VNT_CON_INDICATOR, VNT_CON_INDICATOR, VNT_CON_LINEAR};
+  // The working problem of the first test goes to a file: it holds the
+  // one indicator that is not excluded.
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("vanto_conflict_ind_" + std::to_string(::getpid()) + "_%d.lp");
+  ASSERT_EQ(VNTsetstrparam(env, 1116, file.string().c_str()), 0);
+  EXPECT_NE(VNTrefineconflictext(env, lp, 4, 4, pref, gbeg, gind, gkind), 0);
+  EXPECT_EQ(dump(), before);
+  char written[600];
+  ASSERT_TRUE(conflict_subproblem_name(file.string().c_str(), 0, written, sizeof written));
+  int st = 0;
+  VNTLPptr w = VNTcreateprob(env, &st, "w");
+  ASSERT_EQ(VNTreadcopyprob(env, w, written, nullptr), 0);
+  EXPECT_EQ(VNTgetnumindconstrs(env, w), 1);
+  VNTfreeprob(env, &w);
+  std::filesystem::remove(written);
   EXPECT_EQ(VNTgetnumcols(env, lp), 3);
 }
 
