@@ -244,6 +244,27 @@ TEST_F(ConflictSmall, ProblemAndParametersComeBackOnEveryExit) {
   }
 }
 
+int VNTAPI no_cuts(VNTCENVptr, void *, int, void *, int *useraction_p) {
+  *useraction_p = 0;
+  return 0;
+}
+
+TEST_F(ConflictSmall, CutCallbacksAreClearedForTheRunAndPutBack) {
+  two_conflicts(this);
+  int handle = 0;
+  ASSERT_EQ(VNTsetusercutcallbackfunc(env, no_cuts, &handle), 0);
+  warnings.clear();
+  int nr = 0, nc = 0;
+  ASSERT_EQ(VNTrefineconflict(env, lp, &nr, &nc), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_CONFLICT_MINIMAL);
+  EXPECT_EQ(warnings, "Warning:  Cut callbacks ignored during conflict refinement.\n");
+  VNTX_CALLBACK_SOLVE *fn = nullptr;
+  void *h = nullptr;
+  VNTgetusercutcallbackfunc(env, &fn, &h);
+  EXPECT_EQ(fn, &no_cuts);
+  EXPECT_EQ(h, &handle);
+}
+
 TEST_F(ConflictSmall, AdvancedStartShortcuts) {
   two_conflicts(this);
   // An optimal problem: status 30 at once, no warning.
