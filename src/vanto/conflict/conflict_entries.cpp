@@ -231,10 +231,6 @@ int conflict_refine_groups(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nent
   if (env->gen->DATACHECK)
     if (int st = prob_check_doubles(env, ngroups, pref)) return st;
   if (int st = check_structure(env, lp, ngroups, nentries, begin, index, kind)) return st;
-  // A quadratic constraint is switched by a slack term in its linear part,
-  // which its store cannot take yet: refused rather than silently kept on.
-  for (int64_t k = 0; k < nentries; ++k)
-    if (kind[k] == VNT_CON_QUADRATIC) return VNTERR_BAD_ARGUMENT;
   std::vector<int32_t> gstat;
   try {
     gstat.resize(size_t(ngroups));

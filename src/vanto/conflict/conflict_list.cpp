@@ -49,7 +49,9 @@ int relax_runs(conflictundo *w, const int32_t *list, int32_t n, const char *lu, 
 int32_t slack_columns(conflictstate *s, conflictundo *w) {
   util_sort_long(s->nelem, s->elem_work.data(), env_clock(s->env));
   int32_t ns = 0;
-  const int64_t row0 = s->kind_offset[VNT_CON_LINEAR], rowend = s->kind_offset[VNT_CON_QUADRATIC];
+  // Rows and then quadratic constraints: their slacks follow the columns in
+  // the same order.
+  const int64_t row0 = s->kind_offset[VNT_CON_LINEAR], rowend = s->kind_offset[VNT_CON_SOS];
   for (int64_t k = 0; k < s->nelem; ++k) {
     const int64_t id = s->elem_work[size_t(k)];
     if (id >= row0 && id < rowend) w->slack_work[size_t(ns++)] = w->orig_cols + int32_t(id - row0);

@@ -15,6 +15,7 @@
 #include "conflict/conflict.h"
 #include "genc/genc_table.h"
 #include "presolve/pre.h"
+#include "qcp/qcp_store.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -60,7 +61,7 @@ int build(conflictundo *w) {
   const int64_t c = VNTgetnumcols(env, lp), r = VNTgetnumrows(env, lp);
   const int64_t q = conflict_kind_count(lp, VNT_CON_QUADRATIC);
   if (c + r + q > INT_MAX) return 1001;
-  const size_t n = size_t(c + r);
+  const size_t n = size_t(c + r + q);
   w->orig_cols = int32_t(c);
   w->orig_rows = int32_t(r);
   w->orig_qcs = int32_t(q);
@@ -72,7 +73,7 @@ int build(conflictundo *w) {
   w->lu_upper.assign(n, 'U');
   w->lu_both.assign(n, 'B');
   w->col_index.resize(n);
-  w->slack_work.resize(size_t(r));
+  w->slack_work.resize(size_t(r + q));
   for (size_t j = 0; j < n; ++j) w->col_index[j] = int32_t(j);
   if (const char *ct = lp->lpdata->ctype)
     for (int64_t j = 0; j < c; ++j)
@@ -121,6 +122,18 @@ int build(conflictundo *w) {
       return api(st);
     // The columns wait in the pending additions until merged.
     if (int st = prob_complete(env, lp)) return st;
+  }
+  if (q > 0) {
+    // Quadratic constraint j gets the linear term +1 times column c + r + j.
+    if (int st = VNTnewcols(env, lp, int(q), w->fixed_zero.data(), w->fixed_zero.data(), w->fixed_zero.data(),
+                            nullptr, nullptr))
+      return api(st);
+    if (int st = prob_complete(env, lp)) return st;
+    const double one = 1.0;
+    for (int32_t j = 0; j < int32_t(q); ++j) {
+      const int32_t col = int32_t(c + r) + j;
+      if (int st = qcp_append_linear_terms(env, lp, j, 1, &col, &one)) return st;
+    }
   }
   if (w->orig_type == VNTPROB_QP)
     if (int st = VNTchgprobtype(env, lp, VNTPROB_LP)) return api(st);

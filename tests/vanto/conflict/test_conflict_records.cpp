@@ -201,4 +201,66 @@ TEST_F(ConflictProblem, DeletedIndicatorsComeBackInPlaceWithNames) {
   EXPECT_EQ(VNTgetnumcols(env, lp), 3);
 }
 
+TEST_F(ConflictProblem, QuadraticConstraintsGetASlackTermAndLoseItAgain) {
+  // x, y in [0, 10], row x >= 2, and two quadratic constraints; groups over
+  // the row and both constraints. The working problem of the first test
+  // holds a slack term in each constraint (written to a file); whatever the
+  // quadratic optimizer answers, the constraints come back unchanged.
+  const double obj[] = {1, 1}, lb[] = {0, 0}, ub[] = {10, 10}, rhs[] = {2};
+  const int beg[] = {0, 1}, cnt[] = {1, 0}, ind[] = {0};
+  const double val[] = {1};
+  ASSERT_EQ(VNTcopylp(env, lp, 2, 1, VNT_MIN, obj, rhs, "G", beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const int li[] = {1}, qr[] = {0, 1}, qc[] = {0, 1};
+  const double lv[] = {0.5}, qv[] = {1, 1};
+  ASSERT_EQ(VNTaddqconstr(env, lp, 1, 2, 1.0, 'L', li, lv, qr, qc, qv, "q0"), 0);
+  ASSERT_EQ(VNTaddqconstr(env, lp, 0, 2, 9.0, 'L', nullptr, nullptr, qr, qc, qv, "q1"), 0);
+  auto dump = [&] {
+    std::string s;
+    for (int k = 0; k < VNTgetnumqconstrs(env, lp); ++k) {
+      int ln = 0, qn = 0, ls = 0, qs = 0, lind[4], qrow[4], qcol[4];
+      double r = 0, lval[4], qval[4];
+      char sense = 0;
+      EXPECT_EQ(VNTgetqconstr(env, lp, &ln, &qn, &r, &sense, lind, lval, 4, &ls, qrow, qcol, qval, 4, &qs, k), 0);
+      s += std::to_string(ln) + " " + std::to_string(qn) + " " + std::to_string(r) + sense;
+      for (int t = 0; t < ln; ++t) s += " l" + std::to_string(lind[t]) + ":" + std::to_string(lval[t]);
+      for (int t = 0; t < qn; ++t) s += " q" + std::to_string(qrow[t]) + "," + std::to_string(qcol[t]);
+      s += "; ";
+    }
+    return s;
+  };
+  const std::string before = dump();
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("vanto_conflict_qc_" + std::to_string(::getpid()) + "_%d.lp");
+  ASSERT_EQ(VNTsetstrparam(env, 1116, file.string().c_str()), 0);
+  const double pref[] = {1, 1, 1};
+  const int gbeg[] = {0, 1, 2}, gind[] = {0, 0, 1};
+  const char gkind[] = {VNT_CON_LINEAR, VNT_CON_QUADRATIC, VNT_CON_QUADRATIC};
+  (void)VNTrefineconflictext(env, lp, 3, 3, pref, gbeg, gind, gkind);
+  EXPECT_EQ(dump(), before);
+  EXPECT_EQ(VNTgetnumcols(env, lp), 2);
+  char written[600];
+  ASSERT_TRUE(conflict_subproblem_name(file.string().c_str(), 0, written, sizeof written));
+  int st = 0;
+  VNTLPptr w = VNTcreateprob(env, &st, "w");
+  ASSERT_EQ(VNTreadcopyprob(env, w, written, nullptr), 0);
+  // Two columns, one row slack, two constraint slacks; each constraint holds
+  // its slack with coefficient 1.
+  ASSERT_EQ(VNTgetnumcols(env, w), 5);
+  ASSERT_EQ(VNTgetnumqconstrs(env, w), 2);
+  for (int k = 0; k < 2; ++k) {
+    int ln = 0, qn = 0, ls = 0, qs = 0, lind[4], qrow[4], qcol[4];
+    double r = 0, lval[4], qval[4];
+    char sense = 0;
+    ASSERT_EQ(VNTgetqconstr(env, w, &ln, &qn, &r, &sense, lind, lval, 4, &ls, qrow, qcol, qval, 4, &qs, k), 0);
+    // The file orders columns by first appearance: look for the term by its
+    // coefficient; constraint 0 had one linear term, constraint 1 none.
+    EXPECT_EQ(ln, k == 0 ? 2 : 1) << "constraint " << k;
+    bool found = false;
+    for (int t = 0; t < ln; ++t) found = found || lval[t] == 1.0;
+    EXPECT_TRUE(found) << "constraint " << k;
+  }
+  VNTfreeprob(env, &w);
+  std::filesystem::remove(written);
+}
+
 }  // namespace
