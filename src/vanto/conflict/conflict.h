@@ -17,6 +17,7 @@
 struct vntenv;
 struct vntlp;
 struct detclock;
+struct propstate;
 
 // Kinds of entries 1 .. 26; kind_offset has one more slot for the total.
 constexpr int CONFLICT_KIND_LAST = 27;
@@ -118,7 +119,9 @@ struct conflictstate {
   std::vector<int32_t> bound_work;
   std::vector<int64_t> elem_work;
   std::vector<int32_t> group_code;
-  conflictundo *working = nullptr;
+  std::vector<double> elem_value;  // bound values staged for the propagation state
+  conflictundo *working = nullptr;  // methods 3, 5, 6, 7
+  propstate *prop = nullptr;        // method 2
   // Counts of the last collection (conflict_collect_entries).
   int32_t nlb = 0, nub = 0;
   int64_t nelem = 0;
@@ -153,6 +156,8 @@ int conflict_set_method(conflictstate *s, int method, detclock *clock);
 bool conflict_test(conflictstate *s, detclock *clock);
 bool conflict_solve_working(conflictundo *w, int method, int *error);
 int conflict_check_infeasible(conflictstate *s, detclock *clock);
+// Whether the propagation state can hold every constraint of the problem.
+bool conflict_propagation_fits(const vntlp *lp);
 // The subproblem file name of a pattern for one iteration count; false when
 // no file is to be written (empty or unusable pattern, truncated name).
 bool conflict_subproblem_name(const char *pattern, int64_t iterations, char *out, size_t space);

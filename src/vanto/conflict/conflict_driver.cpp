@@ -12,6 +12,7 @@
 #include "base/util_detclock.h"
 #include "base/util_sort.h"
 #include "conflict/conflict.h"
+#include "mippre/mippre_propagate.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
 
@@ -54,6 +55,7 @@ conflictstate *conflict_state_create(vntenv *env, vntlp *lp, int method, int64_t
     s->group_code.resize(size_t(ngroups));
     s->bound_work.resize(size_t(2) * size_t(ncb));
     s->elem_work.resize(size_t(std::max<int64_t>(total - 2 * int64_t(ncols), 0)));
+    s->elem_value.resize(size_t(ncb));
     s->max_members = s->active_count = ngroups;
     // Entries re-sorted within each group by element id, that is by kind and
     // then index.
@@ -137,6 +139,7 @@ int conflict_state_free(conflictstate **sp, detclock *clock) {
   if (!sp || !*sp) return 0;
   conflictstate *s = *sp;
   int st = 0;
+  if (s->prop) mippre_prop_free(&s->prop, clock);
   if (s->working) st = conflict_undo_apply(&s->working, clock);
   s->working = nullptr;
   delete s;
@@ -240,9 +243,9 @@ int conflict_refine_driver(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nent
   if (env->gen->REDUCE != 3 && lp->presolve) VNTfreepresolve(env, lp);
   conflict_free_result(&lp->conflict);
   // The IIS finder is not available yet: an automatic refinement of an LP
-  // or QP takes the general road (presolve and optimization stages, then
-  // the final verification with method 6), which gives a verified minimal
-  // conflict; a requested method 4 does the same.
+  // or QP takes the general road (propagation, presolve and optimization
+  // stages, then the final verification with method 6), which gives a
+  // verified minimal conflict; a requested method 4 does the same.
   if (method == CONFLICT_IIS) method = CONFLICT_AUTO;
   lp->status = 0;
   int st = 0;

@@ -12,6 +12,7 @@
 #include "base/util_sort.h"
 #include "conflict/conflict.h"
 #include "genc/genc_table.h"
+#include "mippre/mippre_propagate.h"
 #include "mip/mip_sos.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
@@ -180,12 +181,47 @@ void conflict_collect_entries(conflictstate *s, int64_t a, int64_t b, detclock *
   detclock_charge(clock, t);
 }
 
+namespace {
+
+// Switches the collected entries in the propagation state: constraints
+// (numbered from the first row) off or on, bounds to their relaxed or saved
+// values.
+void switch_propagation(conflictstate *s, bool enforce, detclock *clock) {
+  propstate *p = s->prop;
+  for (int64_t k = 0; k < s->nelem; ++k) s->elem_work[size_t(k)] -= s->kind_offset[VNT_CON_LINEAR];
+  if (s->nelem > 0) {
+    if (enforce)
+      mippre_prop_reactivate_constraints(p, s->nelem, s->elem_work.data(), clock);
+    else
+      mippre_prop_remove_constraints(p, s->nelem, s->elem_work.data(), clock);
+  }
+  for (int side = 0; side < 2; ++side) {
+    const int32_t count = side == 0 ? s->nlb : s->nub;
+    if (count == 0) continue;
+    const int32_t *cols = s->bound_work.data() + (side == 0 ? 0 : s->nlb);
+    const std::vector<double> &saved = side == 0 ? s->saved_lb : s->saved_ub;
+    for (int32_t k = 0; k < count; ++k)
+      s->elem_value[size_t(k)] = enforce ? saved[size_t(cols[k])] : (side == 0 ? -VNT_INFBOUND : VNT_INFBOUND);
+    if (side == 0)
+      mippre_prop_set_base_lb(p, count, cols, s->elem_value.data(), clock);
+    else
+      mippre_prop_set_base_ub(p, count, cols, s->elem_value.data(), clock);
+    detclock_charge(clock, uint64_t(count) + 1);
+  }
+}
+
+}  // namespace
+
 void conflict_drop_groups(conflictstate *s, int64_t a, int64_t b, detclock *clock) {
   if (a >= s->max_members || s->error) return;
   b = std::min(b, s->max_members - 1);
   if (b < a) return;
   conflict_collect_entries(s, a, b, clock);
   s->max_members -= b - a + 1;
+  if (s->method == CONFLICT_PROPAGATE && s->prop) {
+    switch_propagation(s, false, clock);
+    return;
+  }
   if (!on_working_problem(s)) return;
   if (int st = drop_on_problem(s, s->working)) s->error = st;
   detclock_charge(clock, uint64_t(s->nlb + s->nub) + uint64_t(s->nelem) + 1);
@@ -195,6 +231,10 @@ void conflict_add_groups(conflictstate *s, int64_t a, int64_t b, detclock *clock
   if (s->error || b < a) return;
   conflict_collect_entries(s, a, b, clock);
   s->max_members += b - a + 1;
+  if (s->method == CONFLICT_PROPAGATE && s->prop) {
+    switch_propagation(s, true, clock);
+    return;
+  }
   if (!on_working_problem(s)) return;
   if (int st = add_on_problem(s, s->working)) s->error = st;
   detclock_charge(clock, uint64_t(s->nlb + s->nub) + uint64_t(s->nelem) + 1);

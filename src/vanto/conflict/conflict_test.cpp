@@ -14,6 +14,7 @@
 #include "base/util_detclock.h"
 #include "conflict/conflict.h"
 #include "genc/genc_table.h"
+#include "mippre/mippre_propagate.h"
 #include "presolve/pre.h"
 #include "qcp/qcp_store.h"
 #include "problem/prob_cache.h"
@@ -217,8 +218,17 @@ int conflict_undo_apply(conflictundo **undo, detclock *clock) {
   return failed ? 1001 : 0;
 }
 
+bool conflict_propagation_fits(const vntlp *lp) {
+  // The propagation state numbers rows, then SOS; quadratic constraints and
+  // general constraints have no place in it yet.
+  for (int k = VNT_CON_QUADRATIC; k < CONFLICT_KIND_LAST; ++k)
+    if (k != VNT_CON_SOS && conflict_kind_count(lp, k) > 0) return false;
+  return true;
+}
+
 int conflict_set_method(conflictstate *s, int m, detclock *clock) {
   const int64_t keep_max = s->max_members;
+  if (s->prop) mippre_prop_free(&s->prop, clock);
   if (s->working) {
     const int st = conflict_undo_apply(&s->working, clock);
     s->working = nullptr;
@@ -228,7 +238,23 @@ int conflict_set_method(conflictstate *s, int m, detclock *clock) {
     }
   }
   conflictundo *w = nullptr;
-  if (m != CONFLICT_AUTO && m != CONFLICT_AUTO1 && m != CONFLICT_IIS) {
+  if (m == CONFLICT_PROPAGATE) {
+    int st = 0;
+    vntlp *lp = s->lp;
+    const int64_t cons = conflict_kind_count(lp, VNT_CON_LINEAR) + conflict_kind_count(lp, VNT_CON_SOS);
+    propstate *p = mippre_prop_create(s->env, lp->lpdata->ncols, cons, &st);
+    if (p) {
+      st = mippre_prop_load_problem(s->env, p, lp);
+      if (!st) p->passlimit = 16;
+    }
+    detclock_charge(clock, 22);
+    if (st) {
+      mippre_prop_free(&p, clock);
+      s->max_members = keep_max;
+      return st;
+    }
+    s->prop = p;
+  } else if (m != CONFLICT_AUTO && m != CONFLICT_AUTO1 && m != CONFLICT_IIS) {
     int st = 0;
     w = conflict_undo_create(s->env, s->lp, s->has_bounds() ? s->saved_lb.data() : nullptr,
                              s->has_bounds() ? s->saved_ub.data() : nullptr, s->kind_offset, &st);
@@ -392,6 +418,8 @@ bool conflict_test(conflictstate *s, detclock *clock) {
       s->error = code;
     else
       s->lp->status = code;
+  } else if (s->method == CONFLICT_PROPAGATE && s->prop) {
+    infeasible = mippre_prop_run(s->prop, clock) != 0;
   } else if (s->working) {
     write_subproblem(s, clock);
     int err = 0;
@@ -421,12 +449,18 @@ int stage(conflictstate *s, int method, detclock *clock, int *st) {
 }  // namespace
 
 int conflict_check_infeasible(conflictstate *s, detclock *clock) {
-  // Bound propagation is not available as a test yet: a requested method 2
-  // runs as presolve.
-  if (s->method == CONFLICT_PROPAGATE)
+  // Propagation cannot handle quadratic or general constraints: such a
+  // problem is tested by presolve instead.
+  const bool fits = conflict_propagation_fits(s->lp);
+  if (s->method == CONFLICT_PROPAGATE && !fits)
     if (int st = conflict_set_method(s, CONFLICT_PRESOLVE, clock)) return st;
   if (s->method == CONFLICT_AUTO || s->method == CONFLICT_AUTO1) {
     int st = 0;
+    if (fits) {
+      const int r = stage(s, CONFLICT_PROPAGATE, clock, &st);
+      if (st) return st;
+      if (r) goto done;
+    }
     // Presolve stage, skipped when presolve is off (it could prove nothing).
     if (param_get_intval(s->env, VNT_PARAM_PREIND) != 0) {
       const int r = stage(s, CONFLICT_PRESOLVE, clock, &st);

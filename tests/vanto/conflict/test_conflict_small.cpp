@@ -343,6 +343,8 @@ TEST_F(ConflictSmall, SubproblemFilesFollowThePattern) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   ASSERT_EQ(VNTsetstrparam(env, 1116, (dir / "sub%d.lp").string().c_str()), 0);
+  // The exact method solves the working problem in every test.
+  ASSERT_EQ(VNTsetintparam(env, 1073, 6), 0);
   int nr = 0, nc = 0;
   ASSERT_EQ(VNTrefineconflict(env, lp, &nr, &nc), 0);
   EXPECT_TRUE(fs::exists(dir / "sub0.lp"));
