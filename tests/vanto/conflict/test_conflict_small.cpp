@@ -130,6 +130,18 @@ TEST_F(ConflictSmall, PreferencesChooseTheConflict) {
   }
 }
 
+TEST_F(ConflictSmall, PropagationAloneGivesPossibleMembers) {
+  two_conflicts(this);
+  // Bound propagation proves both conflicts; a refinement by it alone is not
+  // verified by an exact method, so its groups are possible members.
+  ASSERT_EQ(VNTsetintparam(env, 1073, 2), 0);
+  EXPECT_EQ(refine_rows({3, 2, 3, 1, 1}), std::vector<int>({0, 0, 0, -1, -1}));
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_CONFLICT_MINIMAL);
+  const conflict c = get_conflict(env, lp);
+  EXPECT_EQ(c.rows, std::vector<int>({0, 1, 2}));
+  EXPECT_EQ(c.rowstat, std::vector<int>({0, 0, 0}));
+}
+
 TEST_F(ConflictSmall, GroupsOfSeveralEntriesAndBounds) {
   // x in [5, 10]: the lower bound with row x <= 3 is a conflict; y's bounds
   // are irrelevant. Group 0: x's lower bound and row 0; group 1: y's bounds;
