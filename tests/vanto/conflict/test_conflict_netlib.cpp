@@ -2,7 +2,10 @@
 // and with the automatic one: the status is "minimal conflict", and each
 // conflict is checked on its own: its members alone are infeasible and
 // dropping any one member makes them feasible. The problem comes back with
-// the same data.
+// the same data. infc2 is left out: the LP optimizer answers differently for
+// the same subset of its rows depending on the start (with the exact method
+// the refiner ends with 1720, status 32, and the checker here cannot confirm
+// the automatic method's conflict either).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,7 +29,9 @@ void PrintTo(const netlib_case &c, std::ostream *os) { *os << c.name << " method
 std::vector<netlib_case> cases() {
   std::vector<netlib_case> t;
   for (const char *name : {"itest2", "itest6", "klein1", "galenet", "box1", "woodinfe", "bgdbg1", "bgprtr",
-                           "forest6", "ex72a", "ex73a", "klein2", "refinery", "chemcom"})
+                           "forest6", "ex72a", "ex73a", "klein2", "refinery", "chemcom", "bgetam", "bgindy",
+                           "ceria3d", "gosh", "gran", "greenbea", "infc1", "klein3", "mondou2", "pang",
+                           "pilot4i", "qual", "reactor", "vol1"})
     for (int method : {0, 6}) t.push_back({name, method});
   return t;
 }
