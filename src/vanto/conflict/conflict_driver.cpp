@@ -251,6 +251,12 @@ int conflict_refine_driver(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nent
   int st = 0;
   conflictstate *s = conflict_state_create(env, lp, method, ngroups, nentries, pref, begin, index, kind,
                                            group_status, &st);
+  // The working data is undone on every way out, an exception included.
+  struct state_guard {
+    conflictstate **s;
+    detclock *clock;
+    ~state_guard() { conflict_state_free(s, clock); }
+  } guard{&s, clock};
   conflictresult *res = nullptr;
   if (s) {
     s->min_members = known;
