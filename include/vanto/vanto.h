@@ -598,6 +598,19 @@ VNTLIBAPI int VNTAPI VNTEfeasopt(VNTENVptr env, VNTLPptr lp, const double *rowpr
 VNTLIBAPI int VNTAPI VNTfeasoptext(VNTENVptr env, VNTLPptr lp, int groupcount, int membercount,
                                    const double *grouppref, const int *groupbegin, const int *memberindex,
                                    const char *memberkind);
+/* Conflict refiner: a minimal set of rows, bounds and constraint groups of an
+   infeasible problem that is infeasible by itself. VNTrefineconflict makes
+   every row and every finite bound a group of its own and writes the numbers
+   of rows and columns in the conflict; VNTrefineconflictext takes groups with
+   preferences (below 0 excluded, 0 always enforced, higher first). The
+   arrays of VNTgetconflict must hold as many entries as those counts. */
+VNTLIBAPI int VNTAPI VNTrefineconflict(VNTENVptr env, VNTLPptr lp, int *confnumrows_p, int *confnumcols_p);
+VNTLIBAPI int VNTAPI VNTrefineconflictext(VNTENVptr env, VNTLPptr lp, int grpcnt, int concnt,
+                                          const double *grppref, const int *grpbeg, const int *concind,
+                                          const char *contype);
+VNTLIBAPI int VNTAPI VNTgetconflict(VNTCENVptr env, VNTCLPptr lp, int *confstat_p, int *rowind, int *rowbdstat,
+                                    int *confnumrows_p, int *colind, int *colbdstat, int *confnumcols_p);
+VNTLIBAPI int VNTAPI VNTgetconflictext(VNTCENVptr env, VNTCLPptr lp, int *grpstat, int beg, int end);
 /* Statistics of a model: 0 on success, 1 on failure (not an error code). */
 VNTLIBAPI int VNTAPI VNTEgetprobstats(
     VNTCENVptr env, VNTCLPptr lp, int *nrows, int *ncols, int *objcnt, int *rhscnt, int *nzcnt, int *ecnt,

@@ -1011,6 +1011,21 @@ WRAPPERS = [
     ("VNTXobjsa", "VNTSobjsa", "OOOOOO:VNTXobjsa",
      [ENV_C, LP_C, ("int", "3", "int"), ("int", "4", "int"), ("handle _p_double n=4-3", "5", "double *"),
       ("handle _p_double n=4-3", "6", "double *")], "status", "release"),
+    # Conflict refiner: the default groups or the caller's groups; the
+    # conflict by rows and columns, and the statuses of a range of groups.
+    ("VNTXrefineconflict", "VNTSrefineconflict", "OOOO:VNTXrefineconflict",
+     [ENV, LP, ("handle _p_int", "3", "int *"), ("handle _p_int", "4", "int *")], "status", "release"),
+    ("VNTXrefineconflictext", "VNTSrefineconflictext", "OOOOOOOO:VNTXrefineconflictext",
+     [ENV, LP, ("int", "3", "int"), ("int", "4", "int"), ("handle _p_double n=3", "5", "double const *"),
+      ("handle _p_int n=3", "6", "int const *"), ("handle _p_int n=4", "7", "int const *"),
+      ("string n=4", "8", "char const *")], "status", "release"),
+    ("VNTXgetconflict", "VNTSgetconflict", "OOOOOOOOO:VNTXgetconflict",
+     [ENV_C, LP_C, ("handle _p_int", "3", "int *"), ("handle _p_int", "4", "int *"), ("handle _p_int", "5", "int *"),
+      ("handle _p_int", "6", "int *"), ("handle _p_int", "7", "int *"), ("handle _p_int", "8", "int *"),
+      ("handle _p_int", "9", "int *")], "status", "release"),
+    ("VNTXgetconflictext", "VNTSgetconflictext", "OOOOO:VNTXgetconflictext",
+     [ENV_C, LP_C, ("handle _p_int n=5-4", "3", "int *"), ("int", "4", "int"), ("int", "5", "int")], "status",
+     "release"),
     # FeasOpt: preference blocks per row and per column (None: nothing of
     # that kind relaxable); the group form with its begins, members and kinds.
     ("VNTXfeasopt", "VNTSfeasopt", "OOOOOO:VNTXfeasopt",

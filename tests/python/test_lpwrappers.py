@@ -1179,6 +1179,18 @@ CASES.update({
                                   status_then(0, lambda fx, a: fx.test.assertEqual(
                                       vnt.VNTXgetstat(fx.env, fx.lp), 23))),
 
+    # The fixture is feasible: the refiner answers "conflict feasible" (30)
+    # and keeps no conflict.
+    "VNTXrefineconflict": lambda fx: ((fx.env, fx.lp, IntPtr(), IntPtr()),
+                                      status_then(0, lambda fx, a: fx.test.assertEqual(
+                                          vnt.VNTXgetstat(fx.env, fx.lp), 30))),
+    "VNTXrefineconflictext": lambda fx: ((fx.env, fx.lp, 1, 1, doubles([1.0]), ints([0]), ints([0]), "\x03"),
+                                         status_then(0, lambda fx, a: fx.test.assertEqual(
+                                             vnt.VNTXgetstat(fx.env, fx.lp), 30))),
+    "VNTXgetconflict": lambda fx: ((fx.env, fx.lp, IntPtr(), None, None, IntPtr(), None, None, IntPtr()),
+                                   status_then(1719)),
+    "VNTXgetconflictext": lambda fx: ((fx.env, fx.lp, IntArray(1), 0, 0), status_then(1719)),
+
     "VNTXmdleave": case_mdleave,
     "VNTXpivotin": case_pivotin,
     "VNTXpivotout": case_pivotout,

@@ -3,6 +3,7 @@
 // the frame (handle check, report, cache release); the member passes its
 // arguments unchanged and returns the worker's result.
 #include "problem/prob_copy.h"
+#include "conflict/conflict.h"
 #include "tools/feasopt.h"
 #include "vanto/vanto.h"
 
@@ -27,6 +28,11 @@ int VNTLcopylp(VNTENVptr env, VNTLPptr lp, VNTDIM numcols, VNTDIM numrows, VNTIN
 int VNTLfeasoptext(VNTENVptr env, VNTLPptr lp, VNTINT groupcount, VNTLONG membercount, const double *grouppref,
                    const VNTLONG *groupbegin, const VNTDIM *memberindex, const char *memberkind) {
   return feasopt_ext(env, lp, groupcount, membercount, grouppref, groupbegin, memberindex, memberkind);
+}
+
+int VNTLrefineconflictext(VNTENVptr env, VNTLPptr lp, VNTINT grpcnt, VNTLONG concnt, const double *grppref,
+                          const VNTLONG *grpbeg, const VNTDIM *concind, const char *contype) {
+  return conflict_refine_ext(env, lp, grpcnt, concnt, grppref, grpbeg, concind, contype);
 }
 
 }  // extern "C"

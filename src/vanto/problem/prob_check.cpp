@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <vector>
 #include <cstring>
 
 #include "base/env.h"
@@ -328,6 +329,13 @@ int64_t prob_group_kind_count(const vntlp *lp, int kind) {
 
 int prob_check_groups(vntenv *env, const vntlp *lp, int32_t ngrp, int64_t nent, const int64_t *grpbeg,
                       const int32_t *grpind, const char *grptype) {
+  int64_t counts[10] = {};
+  for (int kind = 1; kind <= 9; ++kind) counts[kind] = prob_group_kind_count(lp, kind);
+  return prob_check_groups_counted(env, ngrp, nent, grpbeg, grpind, grptype, 9, counts);
+}
+
+int prob_check_groups_counted(vntenv *env, int32_t ngrp, int64_t nent, const int64_t *grpbeg, const int32_t *grpind,
+                              const char *grptype, int maxkind, const int64_t *counts) {
   if (grpbeg && ngrp > 0) {
     for (int32_t i = 0; i + 1 < ngrp; ++i)
       if (grpbeg[i + 1] < grpbeg[i]) return fault(env, 1226, int64_t(i) + 1);
@@ -335,16 +343,14 @@ int prob_check_groups(vntenv *env, const vntlp *lp, int32_t ngrp, int64_t nent, 
   }
   if (grptype)
     for (int64_t k = 0; k < nent; ++k)
-      if (grptype[k] < 1 || grptype[k] > 9) return fault(env, 1212, k);
+      if (grptype[k] < 1 || grptype[k] > maxkind) return fault(env, 1212, k);
   if (!grpind || nent <= 0) return 0;
-  int32_t *marks[10] = {};
-  int64_t counts[10] = {};
+  std::vector<int32_t *> marks(size_t(maxkind) + 1, nullptr);
   int st = 0;
-  for (int kind = 1; kind <= 9 && !st; ++kind) {
-    counts[kind] = prob_group_kind_count(lp, kind);
+  for (int kind = 1; kind <= maxkind && !st; ++kind) {
     if (counts[kind] > 0) {
-      marks[kind] = static_cast<int32_t *>(mem_calloc(size_t(counts[kind]), sizeof(int32_t)));
-      if (!marks[kind]) st = 1001;
+      marks[size_t(kind)] = static_cast<int32_t *>(mem_calloc(size_t(counts[kind]), sizeof(int32_t)));
+      if (!marks[size_t(kind)]) st = 1001;
     }
   }
   // Without begins the entries form one group.
@@ -357,10 +363,10 @@ int prob_check_groups(vntenv *env, const vntlp *lp, int32_t ngrp, int64_t nent, 
       int32_t m = grpind[k];
       if (m < 0 || m >= counts[kind])
         st = 1200;
-      else if (marks[kind][m])
+      else if (marks[size_t(kind)][m])
         st = 1222;
       else
-        marks[kind][m] = 1;
+        marks[size_t(kind)][m] = 1;
     }
   }
   for (int32_t *&p : marks) mem_free(&p);

@@ -1,0 +1,117 @@
+// The conflict refiner on the infeasible netlib LPs, with the exact method
+// and with the automatic one: the status is "minimal conflict", and each
+// conflict is checked on its own: its members alone are infeasible and
+// dropping any one member makes them feasible. The problem comes back with
+// the same data. infc2 is left out: the LP optimizer answers differently for
+// the same subset of its rows depending on the start (with the exact method
+// the refiner ends with 1720, status 32, and the checker here cannot confirm
+// the automatic method's conflict either).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/env.h"
+#include "base/util_detclock.h"
+#include "conflict_test_util.h"
+#include "test_data_dir.h"
+
+namespace {
+
+using namespace conflict_check;
+
+struct netlib_case {
+  const char *name;
+  int method;
+};
+void PrintTo(const netlib_case &c, std::ostream *os) { *os << c.name << " method " << c.method; }
+
+std::vector<netlib_case> cases() {
+  std::vector<netlib_case> t;
+  for (const char *name : {"itest2", "itest6", "klein1", "galenet", "box1", "woodinfe", "bgdbg1", "bgprtr",
+                           "forest6", "ex72a", "ex73a", "klein2", "refinery", "chemcom", "bgetam", "bgindy",
+                           "ceria3d", "gosh", "gran", "greenbea", "infc1", "klein3", "mondou2", "pang",
+                           "pilot4i", "qual", "reactor", "vol1"})
+    for (int method : {0, 6}) t.push_back({name, method});
+  return t;
+}
+
+class ConflictNetlib : public ::testing::TestWithParam<netlib_case> {};
+
+TEST_P(ConflictNetlib, MinimalConflictAndProblemRestored) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "netlib-infeas data not found (VANTO_DATA_DIR)";
+  const netlib_case c = GetParam();
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  VNTLPptr lp = VNTcreateprob(env, &st, c.name);
+  ASSERT_EQ(VNTreadcopyprob(env, lp, (dir + "/netlib-infeas/" + c.name + ".mps").c_str(), nullptr), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CONFLICTDISPLAY, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, 1073, c.method), 0);
+  const std::string before = dump_problem(env, lp);
+  int nrows = -1, ncols = -1;
+  ASSERT_EQ(VNTrefineconflict(env, lp, &nrows, &ncols), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_CONFLICT_MINIMAL);
+  EXPECT_EQ(dump_problem(env, lp), before);
+  const conflict cf = get_conflict(env, lp);
+  EXPECT_EQ(cf.status, VNT_STAT_CONFLICT_MINIMAL);
+  EXPECT_EQ(int(cf.rows.size()), nrows);
+  EXPECT_EQ(int(cf.cols.size()), ncols);
+  expect_minimal(env, lp, cf, c.name);
+  VNTfreeprob(env, &lp);
+  VNTcloseVANTO(&env);
+}
+
+// Two refinements of the same model, each on a problem read afresh, give
+// the same log, the same conflict and the same ticks.
+class ConflictNetlibRepeat : public ::testing::TestWithParam<netlib_case> {};
+
+TEST_P(ConflictNetlibRepeat, TwoRunsAreIdentical) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "netlib-infeas data not found (VANTO_DATA_DIR)";
+  const netlib_case c = GetParam();
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(VNTsetintparam(env, 1073, c.method), 0);
+  std::string log[2];
+  uint64_t ticks[2];
+  conflict cf[2];
+  for (int k = 0; k < 2; ++k) {
+    VNTCHANNELptr res, warn, err, lg;
+    ASSERT_EQ(VNTgetchannels(env, &res, &warn, &err, &lg), 0);
+    auto collect = [](void *h, const char *m) { static_cast<std::string *>(h)->append(m); };
+    ASSERT_EQ(VNTaddfuncdest(env, res, &log[k], collect), 0);
+    VNTLPptr lp = VNTcreateprob(env, &st, c.name);
+    ASSERT_EQ(VNTreadcopyprob(env, lp, (dir + "/netlib-infeas/" + c.name + ".mps").c_str(), nullptr), 0);
+    const uint64_t t0 = env_clock(env)->count;
+    int nr = 0, nc = 0;
+    ASSERT_EQ(VNTrefineconflict(env, lp, &nr, &nc), 0);
+    ticks[k] = env_clock(env)->count - t0;
+    cf[k] = get_conflict(env, lp);
+    ASSERT_EQ(VNTdelfuncdest(env, res, &log[k], collect), 0);
+    VNTfreeprob(env, &lp);
+  }
+  EXPECT_NE(log[0], "");
+  EXPECT_EQ(log[0], log[1]);
+  EXPECT_EQ(ticks[0], ticks[1]);
+  EXPECT_EQ(cf[0].rows, cf[1].rows);
+  EXPECT_EQ(cf[0].cols, cf[1].cols);
+  EXPECT_EQ(cf[0].colstat, cf[1].colstat);
+  VNTcloseVANTO(&env);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ConflictNetlib, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<netlib_case> &i) {
+                           return std::string(i.param.name) + "_m" + std::to_string(i.param.method);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(All, ConflictNetlibRepeat,
+                         ::testing::Values(netlib_case{"klein1", 0}, netlib_case{"klein1", 6}, netlib_case{"box1", 0},
+                                           netlib_case{"box1", 6}),
+                         [](const ::testing::TestParamInfo<netlib_case> &i) {
+                           return std::string(i.param.name) + "_m" + std::to_string(i.param.method);
+                         });
+
+}  // namespace
