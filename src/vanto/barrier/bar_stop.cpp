@@ -231,7 +231,10 @@ int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, 
 
 limits:
   // 6. Objective limits and overflow.
-  if (status == 0) {
+  // A range of 1e20 or more is infinite, as every bound of the library: at
+  // its default the limit does not stop a run whose objectives diverge
+  // because the problem has no optimum (the certificates decide those).
+  if (status == 0 && bp->BAROBJRNG < BAR_INF) {
     const double R = bp->BAROBJRNG;
     if (v->objsen > 0) {
       if (p->pobj + o < -R)
@@ -244,6 +247,8 @@ limits:
       else if (p->pobj + o > R)
         status = 21;
     }
+  }
+  if (status == 0) {
     if (std::fabs(p->dobj + o) > 9.999999999999999e75 || std::fabs(p->pobj + o) > 9.999999999999999e75) status = 42;
     if (p->complsum > 1e75 || p->xnormcols > 1e75 || p->xnorm > 1e75 || p->ynorm > 1e75 || p->znorm > 1e75)
       status = 42;

@@ -324,3 +324,61 @@ TEST_F(BarOpt, RangedRowsReadRangedAfterwards) {
 }
 
 }  // namespace
+
+namespace {
+
+// max x + y reaches 2.8: a primal objective range of 1 stops the run with
+// 21 and its two lines; at the default range the run ends optimal.
+TEST_F(BarOpt, ObjectiveRangeStopsAfterTheOptimalityTests) {
+  small_lp();
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  for (int alg : {0, 3}) {
+    SCOPED_TRACE(alg);
+    results.clear();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARALG, alg), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_BAROBJRNG, 1.0), 0);
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 21);
+    EXPECT_NE(results.find(" Barrier limit on primal objective exceeded.\n Unbounded barrier solution (dependent on "
+                           "objective limit).\n"),
+              std::string::npos)
+        << results;
+    // A range the optimum stays within: the optimality test decides first.
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_BAROBJRNG, 3.0), 0);
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 1) << results;
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_BAROBJRNG, 1e20), 0);
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 1);
+  }
+}
+
+// The infeasible netlib models never end optimal: the homogeneous form
+// proves most infeasible (3); the rest, and the standard form's undecided
+// runs, end with the best point (6).
+class BarOptInfeas : public BarOpt, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BarOptInfeas, NeverOptimal) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
+  const int alg = GetParam();
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARALG, alg), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  int proven = 0, total = 0;
+  for (const std::string &name : data_set_models(dir, "netlib-infeas", ".mps")) {
+    SCOPED_TRACE(name);
+    const std::string file = (std::filesystem::path(dir) / "netlib-infeas" / (name + ".mps")).string();
+    ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    const int stat = VNTgetstat(env, lp);
+    EXPECT_TRUE(stat == 3 || stat == 6) << stat;
+    proven += stat == 3;
+    ++total;
+  }
+  // Recorded in docs/benchmarks.md: 22 of 29 homogeneous, 17 of 29 standard.
+  EXPECT_GE(proven, alg == 0 ? 22 : 17) << "of " << total;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, BarOptInfeas, ::testing::Values(0, 3));
+
+}  // namespace
