@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "barrier/bar_kernels.h"
+#include "barrier/bar_measure.h"
 #include "barrier/bar_work.h"
 #include "base/env.h"
 #include "base/env_callback.h"
@@ -66,6 +67,14 @@ int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, 
     }
     return false;
   };
+
+  // A NaN in a measure fails every comparison below and could pass for
+  // success (the tight mode accepts when nothing tightens): numerical
+  // difficulties instead.
+  if (bar_measures_nan(p)) {
+    status = 6;
+    goto callback;
+  }
 
   // 1. Iteration limit.
   if (k - startit >= bp->BARITLIM) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include "bar_testutil.h"
@@ -361,6 +362,35 @@ TEST_F(BarStop, TightModeKeepsGoingWhileMeasuresHalve) {
   tolmem = 1e-8;
   EXPECT_EQ(stop(w, 7), 1);
   EXPECT_EQ(pending, -1);
+}
+
+// A NaN in any measure ends the run with 6, also in the tight mode that
+// would otherwise accept a point on which nothing tightens, and in the
+// homogeneous form.
+TEST_F(BarStop, NanMeasureIsNumericalDifficulty) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::function<void(barpoint *)> spoil[] = {
+      [=](barpoint *p) { p->complsum = nan; }, [=](barpoint *p) { p->gap = nan; },
+      [=](barpoint *p) { p->pinf = nan; },     [=](barpoint *p) { p->dinfmax = nan; },
+      [=](barpoint *p) { p->dobj = nan; },
+  };
+  for (int hsd : {0, 1}) {
+    for (bool tight : {false, true}) {
+      for (size_t c = 0; c < std::size(spoil); ++c) {
+        SCOPED_TRACE(testing::Message() << "hsd " << hsd << " tight " << tight << " case " << c);
+        env->bar->h3037 = tight ? 0.01 : 0.0;
+        barwork *w = record();
+        optimal(w);
+        w->iterate->hsdmode = hsd;
+        w->point->kappa = 1.0;
+        pending = tight ? 3 : -1;
+        tolmem = 1e-8;
+        spoil[c](w->point);
+        EXPECT_EQ(stop(w, 7), 6);
+        bar_work_free(&w, nullptr);
+      }
+    }
+  }
 }
 
 }  // namespace
