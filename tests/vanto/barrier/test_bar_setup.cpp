@@ -1,0 +1,142 @@
+// The set-up around the barrier loop: the homogeneous scaling of the point,
+// the automatic number of corrections and the step factor, the refinement
+// line, and a run stopped before its first iteration.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "bar_normal_testutil.h"
+#include "bar_testutil.h"
+#include "barrier/bar_loop.h"
+#include "barrier/bar_setup.h"
+#include "base/param.h"
+#include "vanto/vanto_params.h"
+
+namespace {
+
+using BarSetup = BarEnv;
+
+bar_lp small_bounded_lp() {
+  const double inf = 1e20;
+  bar_lp p;
+  p.cols = {{{0, 1.0}, {1, 3.0}}, {{0, 2.0}, {1, 1.0}}, {{1, 1.0}}};
+  p.sense = "LE";
+  p.rhs = {4, 6};
+  p.obj = {-1, -1, 0};
+  p.lb = {0, 0, 0};
+  p.ub = {inf, 5, inf};
+  return p;
+}
+
+// The homogeneous scaling multiplies x by τ and every dual, the slack duals
+// included, by the dual scale; the inverse brings the point back.
+TEST_F(BarSetup, ScalePointCoversTheSlackDuals) {
+  barwork *w = work_of(build(small_bounded_lp()));
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(bar_point_create(w, nullptr), 0);
+  barpoint *pt = w->point;
+  const int n = w->view->ncolsall, m = w->view->nrows, nm = n + m;
+  for (int k = 0; k < nm; ++k) {
+    pt->x[k] = 1.0 + k;
+    pt->z[k] = 2.0 + k;
+  }
+  for (int i = 0; i < m; ++i) pt->y[i] = -3.0 - i;
+  for (int j = 0; j < n; ++j) {
+    pt->s[j] = 0.5 + j;
+    pt->w[j] = 0.25 + j;
+  }
+  const std::vector<double> x0(pt->x, pt->x + nm), z0(pt->z, pt->z + nm), y0(pt->y, pt->y + m);
+  pt->tau = 4.0;
+  pt->taunext = 2.0;
+  bar_scale_point(w, 0, nullptr);
+  for (int k = 0; k < nm; ++k) {
+    EXPECT_EQ(pt->x[k], 4.0 * x0[size_t(k)]) << k;
+    EXPECT_EQ(pt->z[k], 2.0 * z0[size_t(k)]) << k;  // rows too: they must agree with y
+  }
+  for (int i = 0; i < m; ++i) EXPECT_EQ(pt->y[i], 2.0 * y0[size_t(i)]);
+  EXPECT_EQ(pt->s[1], 4.0 * 1.5);
+  EXPECT_EQ(pt->w[1], 2.0 * 1.25);
+  bar_scale_point(w, 1, nullptr);
+  for (int k = 0; k < nm; ++k) {
+    EXPECT_DOUBLE_EQ(pt->x[k], x0[size_t(k)]);
+    EXPECT_DOUBLE_EQ(pt->z[k], z0[size_t(k)]);
+  }
+  bar_work_free(&w, nullptr);
+}
+
+TEST_F(BarSetup, CorrectionsAndStepFactor) {
+  barwork *w = work_of(build(small_bounded_lp()));
+  ASSERT_NE(w, nullptr);
+  bar_test_engine(env, w, 0, {});
+  ASSERT_FALSE(HasFatalFailure());
+  // A tiny factor is cheap: no corrections unless asked for.
+  EXPECT_EQ(bar_max_corrections(env, w), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARMAXCOR, 7), 0);
+  EXPECT_EQ(bar_max_corrections(env, w), 7);
+  // A factor whose work ratio is far above the threshold: at most 20.
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARMAXCOR, -1), 0);
+  w->factor->opcount = 1e12;
+  EXPECT_EQ(bar_max_corrections(env, w), 20);
+  w->factor->opcount = 60.0 * (2.0 * (double(w->factor->lnnz) + double(w->view->nnz)) + 30.0 * 5.0);
+  EXPECT_EQ(bar_max_corrections(env, w), 3);  // r = 60, h = 50: 60 / 50 + 2
+
+  EXPECT_EQ(bar_step_factor(env, w), 0.99995);
+  env->gen->NUMERICALEMPHASIS = 1;
+  EXPECT_EQ(bar_step_factor(env, w), 0.99);
+  env->bar->h3025 = 0.9;
+  EXPECT_EQ(bar_step_factor(env, w), 0.9);
+  bar_work_free(&w, nullptr);
+}
+
+// Refinement runs only when something calls for it: a free column does, a
+// bounded well-conditioned LP does not.
+TEST_F(BarSetup, RefinementLineOnlyWhenNeeded) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  auto refinement_lines = [&] {
+    int c = 0;
+    for (const std::string &s : results) c += s.rfind("Refinement - orig ", 0) == 0;
+    return c;
+  };
+  vntlp *lp = build(small_bounded_lp());
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(refinement_lines(), 0);
+
+  bar_lp f = small_bounded_lp();
+  f.lb[2] = -1e20;  // the slack-like column becomes free
+  f.obj[2] = 0.5;
+  f.ub[2] = 1e20;
+  f.cols[2] = {{0, 1.0}, {1, 1.0}};
+  results.clear();
+  vntlp *lpf = build(f);
+  ASSERT_EQ(VNTbaropt(env, lpf), 0);
+  EXPECT_GT(refinement_lines(), 0);
+  for (const std::string &s : results)
+    if (s.rfind("Refinement - orig ", 0) == 0) {
+      double a, b, c;
+      int it = -1;
+      ASSERT_EQ(std::sscanf(s.c_str(), "Refinement - orig %lf, refined %lf, target %lf, %d iter", &a, &b, &c, &it), 4)
+          << s;
+      EXPECT_LE(b, a);
+      EXPECT_GE(it, 0);
+      EXPECT_LE(it, 10);
+    }
+}
+
+// A time limit that has passed before the first iteration ends the run with
+// status 11, frees the work record and still hands back a point.
+TEST_F(BarSetup, TimeLimitBeforeTheFirstIterationExportsAPoint) {
+  vntlp *lp = build(small_bounded_lp());
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 0.0), 0);
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 11);
+  EXPECT_EQ(lp->bar, nullptr);
+  double x[3] = {-7, -7, -7};
+  EXPECT_EQ(VNTgetx(env, lp, x, 0, 2), 0);
+  EXPECT_EQ(VNTgetbaritcnt(env, lp), 0);
+}
+
+}  // namespace
