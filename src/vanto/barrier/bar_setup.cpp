@@ -10,6 +10,7 @@
 #include "barrier/bar_work.h"
 #include "base/env.h"
 #include "base/env_limits.h"
+#include "base/mt/thr.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "cholesky/chol_factor.h"
@@ -40,14 +41,16 @@ int build_new(vntenv *env, barwork *work) {
   } else if (d) {
     v->hasdense = 1;
   }
-  // The factor and the vector kernels run on the calling thread.
-  const int32_t T = 1;
-  v->threads = 1;
+  // The factor and the vector kernels split their work over the threads of
+  // the team running the call (at most the barrier's thread count).
+  const int32_t T = std::max(1, std::min(v->threads, thr_team_size(env)));
+  v->threads = T;
   if ((st = bar_create_factor(env, &work->factor, v->nrows, D, d && d->kind == 2 ? d->count : 0, T))) return st;
   cholview cv;
   bar_chol_view(work, &cv);
   if ((st = chol_choose_ordering(env, &cv, work->factor))) return st;
   if ((st = env_check_abort(env))) return st;
+  if (T > 1 && (st = bar_team_create(work, T))) return st;
   if ((st = bar_symbolic_normal(env, work, 1))) return st;
   if ((st = bar_point_create(work, env_clock(env)))) return st;
   return bar_iterate_create(env, work, 0);

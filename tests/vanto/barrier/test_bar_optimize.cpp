@@ -362,6 +362,9 @@ TEST_P(BarOptInfeas, NeverOptimal) {
   const std::string dir = vanto_data_dir();
   if (dir.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
   const int alg = GetParam();
+  // Sums over threads are added in another order with another thread count:
+  // the counts below are those of one thread.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARALG, alg), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   int proven = 0, total = 0;
