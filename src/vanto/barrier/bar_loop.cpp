@@ -76,9 +76,9 @@ void corrector_rhs(vntenv *env, barwork *work, double t) {
   bar_add_centering(env, work, t);
 }
 
-// The predictor direction into the iterate: both right-hand sides in the
-// homogeneous form, dx, dz, dw, ds (and dτ, dκ).
-int predictor(vntenv *env, barwork *work) {
+}  // namespace
+
+int bar_predictor_direction(vntenv *env, barwork *work) {
   const barview *v = work->view;
   barpoint *pt = work->point;
   bariterate *it = work->iterate;
@@ -118,6 +118,8 @@ int predictor(vntenv *env, barwork *work) {
   }
   return bar_upper_slack_direction(work, clock);
 }
+
+namespace {
 
 // The products of every pair at the point moved by (ap, ad): their sum,
 // smallest and largest.
@@ -281,7 +283,7 @@ int bar_pc_loop(vntenv *env, barwork *work, int continuing, double *obj, int *pf
     else
       bar_ne_diagonal(env, v, pt, it, clock);
     if ((status = bar_factor_normal(env, work))) break;
-    if ((status = predictor(env, work))) break;
+    if ((status = bar_predictor_direction(env, work))) break;
     double ap = 0.0, ad = 0.0;
     if ((status = step_lengths(env, work, &ap, &ad))) break;
     bar_record_correction(env, v, it, 0, 0, 0, ap, ad, step_quality(pt, cap, ap, ad), clock);

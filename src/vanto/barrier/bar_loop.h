@@ -24,6 +24,12 @@ struct barwork;
 int bar_pc_loop(vntenv *env, barwork *work, int continuing, double *obj, int *pfeas, int *dfeas, int64_t *itcnt,
                 int *feasseen);
 
+// The predictor direction of the current point from the factor of its Θ
+// and the residuals: dy, dx, dz, dw, ds, and in the homogeneous form the
+// second solution (hsdx, hsdy), dτ and dκ combined into it. 0 or the status
+// of a solve, a product or a team run.
+int bar_predictor_direction(vntenv *env, barwork *work);
+
 // The number of centrality corrections allowed per iteration: BARMAXCOR
 // when it is 0 or more, else the automatic choice from the factor's work
 // ratio (0 for a cheap factor, at most 20).
