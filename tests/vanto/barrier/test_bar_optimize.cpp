@@ -385,3 +385,43 @@ TEST_P(BarOptInfeas, NeverOptimal) {
 INSTANTIATE_TEST_SUITE_P(Forms, BarOptInfeas, ::testing::Values(0, 3));
 
 }  // namespace
+
+namespace {
+
+// Small LPs without an optimum: the homogeneous form proves them; the
+// standard form proves them or ends undecided, never optimal.
+TEST_F(BarOpt, InfeasibleAndUnboundedSmallLps) {
+  struct lp_case {
+    const char *what;
+    double obj[2];
+    double rhs;
+    char sense;
+    int want_hsd;
+  } cases[] = {
+      {"x + y <= -1 over x, y >= 0", {1, 1}, -1.0, 'L', 3},
+      {"x + y >= 1, min -x", {-1, 0}, 1.0, 'G', 2},
+      {"x - y <= 1, min -x - y", {-1, -1}, 1.0, 'L', 2},
+  };
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  for (const lp_case &c : cases)
+    for (int alg : {0, 3}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", BARALG " << alg);
+      VNTLPptr p = VNTcreateprob(env, nullptr, "p");
+      ASSERT_NE(p, nullptr);
+      const double lb[] = {0, 0}, ub[] = {1e20, 1e20};
+      const double val[] = {1.0, c.sense == 'L' && c.obj[1] == -1 ? -1.0 : 1.0};
+      const int beg[] = {0, 1}, cnt[] = {1, 1}, ind[] = {0, 0};
+      ASSERT_EQ(VNTcopylp(env, p, 2, 1, 1, c.obj, &c.rhs, &c.sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARALG, alg), 0);
+      ASSERT_EQ(VNTbaropt(env, p), 0);
+      const int stat = VNTgetstat(env, p);
+      if (alg == 0) {
+        EXPECT_EQ(stat, c.want_hsd);
+      } else {
+        EXPECT_TRUE(stat == c.want_hsd || stat == 6) << stat;
+      }
+      VNTfreeprob(env, &p);
+    }
+}
+
+}  // namespace
