@@ -129,9 +129,11 @@ int bar_refine_dense(vntenv *env, barwork *work, int *iters, double t) {
   bool accepted = false;
   int code = 0;
   double *rp = it->nerhs, *rc = it->hsdaux;
-  // The solution of the correction takes the second-solution vector, whose
-  // length covers the rows and the bordered columns.
-  double *vsol = it->hsdx, *q = it->hsdrhs;
+  // Scratch of the correction: the second right-hand side (used only by the
+  // predictor's solve) and the backup of dy (the retained direction has been
+  // restored before the refinement); both cover the rows and the bordered
+  // columns. The second solution (hsdx, hsdy) is still needed for dτ.
+  double *vsol = it->bdy, *q = it->hsdrhs;
   int i = 0;
   for (;;) {
     const double *sx = i == 0 ? it->dx : it->refdx;
