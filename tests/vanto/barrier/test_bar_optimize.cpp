@@ -425,3 +425,72 @@ TEST_F(BarOpt, InfeasibleAndUnboundedSmallLps) {
 }
 
 }  // namespace
+
+namespace {
+
+// share2b stopped after 5 iterations: iteration 4 was the better point, so
+// the run hands it back with its "  *  " line, and the next call resumes
+// from it.
+TEST_F(BarOpt, IterationLimitRestoresAnEarlierBestPoint) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
+  const std::string file = (std::filesystem::path(dir) / "netlib" / "share2b.mps").string();
+  ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 5), 0);
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 10);
+  const size_t star = results.find("\n  *  ");
+  ASSERT_NE(star, std::string::npos) << results;
+  const size_t it4 = results.find("\n   4 ");
+  ASSERT_NE(it4, std::string::npos);
+  // The same objectives and infeasibilities as iteration 4.
+  const std::string line4 = results.substr(it4 + 6, results.find('\n', it4 + 1) - it4 - 6);
+  const std::string lines = results.substr(star + 6, results.find('\n', star + 1) - star - 6);
+  EXPECT_EQ(lines, line4);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 2100000000), 0);
+  results.clear();
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_EQ(results.find("\n   0 "), std::string::npos) << "a continued run does not start again";
+  EXPECT_NE(results.find("\n   5 "), std::string::npos) << "it counts on from the best point";
+}
+
+}  // namespace
+
+namespace {
+
+// Runs with the same thread count give the same bits: iterations, objective
+// and every value of x.
+TEST_F(BarOpt, RepeatedRunsGiveTheSameBits) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
+  const std::string file = (std::filesystem::path(dir) / "netlib" / "scfxm2.mps").string();
+  for (int threads : {1, 2, 4}) {
+    SCOPED_TRACE(threads);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+    std::vector<double> first;
+    int firstits = -1;
+    for (int run = 0; run < 2; ++run) {
+      VNTLPptr p = VNTcreateprob(env, nullptr, "rep");
+      ASSERT_NE(p, nullptr);
+      ASSERT_EQ(VNTreadcopyprob(env, p, file.c_str(), nullptr), 0);
+      ASSERT_EQ(VNTbaropt(env, p), 0);
+      ASSERT_EQ(VNTgetstat(env, p), 1);
+      const int n = VNTgetnumcols(env, p);
+      std::vector<double> x(static_cast<size_t>(n));
+      ASSERT_EQ(VNTgetx(env, p, x.data(), 0, n - 1), 0);
+      if (run == 0) {
+        first = x;
+        firstits = VNTgetbaritcnt(env, p);
+      } else {
+        EXPECT_EQ(VNTgetbaritcnt(env, p), firstits);
+        EXPECT_TRUE(x == first);
+      }
+      VNTfreeprob(env, &p);
+    }
+  }
+}
+
+}  // namespace
