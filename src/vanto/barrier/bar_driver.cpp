@@ -26,21 +26,18 @@
 namespace {
 
 // An LP without rows: each column on its own, at the bound its cost points
-// to, or at the minimum of a diagonal quadratic term; a column without any
-// objective term takes the point of [l, u] nearest 0.
+// to (unbounded when that bound is infinite); a column without an objective
+// term takes the point of [l, u] nearest 0. (A quadratic objective never
+// reaches here: the dispatch refuses it before.)
 int closed_form_columns(const vntlp *lp, double *x, double *dj, barresult *res) {
   const lpdata *d = lp->lpdata;
   const double s = double(d->objsen);
   int status = 1;
   double obj = 0.0;
   for (int32_t j = 0; j < d->ncolsext; ++j) {
-    const double l = d->lb[j], u = d->ub[j], c = d->obj[j];
-    const double h = s * c, k = 0.0;
+    const double l = d->lb[j], u = d->ub[j], c = d->obj[j], h = s * c;
     double v;
-    if (std::fabs(k) > 1e-10) {
-      const double t = -h / (2.0 * k);
-      v = t > u ? u : std::max(l, t);
-    } else if (std::fabs(h) < 1e-10) {
+    if (std::fabs(h) < 1e-10) {
       v = std::min(u, std::max(l, 0.0));
     } else if (h < 0.0) {
       v = u;
@@ -50,7 +47,7 @@ int closed_form_columns(const vntlp *lp, double *x, double *dj, barresult *res) 
       if (l <= -1e20) status = 2;
     }
     x[j] = v;
-    dj[j] = h + 2.0 * k * v;
+    dj[j] = h;
     obj += c * v;
   }
   res->obj = status == 1 ? obj + d->objoffset : 0.0;
@@ -301,7 +298,7 @@ int bar_dispatch(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, d
   } else if (d->ncolsext == 0) {
     status = closed_form_rows(env, lp, slack, pi, res);
   } else if (env->bar->h3027 == 0) {
-    status = 1018;  // the augmented-system barrier is not built yet
+    status = 1292;  // the augmented-system barrier is not built yet
   } else {
     status = bar_ne_optimize(env, lp, x, slack, dj, pi, res, nullptr, nullptr, nullptr);
   }

@@ -494,3 +494,34 @@ TEST_F(BarOpt, RepeatedRunsGiveTheSameBits) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the barrier cannot solve yet is refused with an error, never a
+// result: a quadratic objective, and the augmented-system route.
+TEST_F(BarOpt, RefusedRoutesEndWithAnError) {
+  small_lp();
+  const double q[] = {1.0, 2.0};
+  ASSERT_EQ(VNTcopyqpsep(env, lp, q), 0);
+  EXPECT_EQ(VNTbaropt(env, lp), 1018);
+  EXPECT_NE(errors.find("Not available for quadratic programs"), std::string::npos) << errors;
+  EXPECT_EQ(VNTgetstat(env, lp), 0);
+
+  VNTLPptr p = VNTcreateprob(env, nullptr, "lp");
+  ASSERT_NE(p, nullptr);
+  const double obj[] = {1, 1}, rhs[] = {1}, val[] = {1, 1}, lb[] = {0, 0}, ub[] = {1e20, 1e20};
+  const char sense[] = {'G'};
+  const int beg[] = {0, 1}, cnt[] = {1, 1}, ind[] = {0, 0};
+  ASSERT_EQ(VNTcopylp(env, p, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);  // the augmented system
+  errors.clear();
+  EXPECT_EQ(VNTbaropt(env, p), 1292);
+  EXPECT_EQ(VNTgetstat(env, p), 0);
+  ASSERT_EQ(VNTsetintparam(env, 3027, 1), 0);
+  EXPECT_EQ(VNTbaropt(env, p), 0);
+  EXPECT_EQ(VNTgetstat(env, p), 1);
+  VNTfreeprob(env, &p);
+}
+
+}  // namespace
