@@ -206,9 +206,13 @@ int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, 
       status = accept();
     }
     // tau test: a collapsed tau/kappa with vanishing infeasibilities and tau
-    // means there is no bounded optimum.
+    // means there is no bounded optimum. The infeasibilities of the
+    // homogeneous point are tau times the measures; the dual one is taken
+    // relative to the norms of y and z: a certificate's y and z may be large,
+    // and then their residual cannot fall below an absolute 1e-8.
     const double r = (tau / kappa) / it->ratio0;
-    if (r < E && tau * p->pinf < 1e-8 && tau * p->uinf < 1e-8 && tau * p->dinf < 1e-8 && tau < 1e-8) {
+    const double dn = 1.0 + p->ynorm + p->znorm;
+    if (r < E && tau * p->pinf < 1e-8 && tau * p->uinf < 1e-8 && tau * p->dinf < 1e-8 * dn && tau < 1e-8) {
       const double P = v->objsen * tau * p->pobj, D = v->objsen * tau * p->dobj;
       if (std::fabs(P) < 1e-10) {
         status = 3;

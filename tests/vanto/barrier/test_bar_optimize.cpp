@@ -378,8 +378,8 @@ TEST_P(BarOptInfeas, NeverOptimal) {
     proven += stat == 3;
     ++total;
   }
-  // Recorded in docs/benchmarks.md: 22 of 29 homogeneous, 17 of 29 standard.
-  EXPECT_GE(proven, alg == 0 ? 22 : 17) << "of " << total;
+  // Recorded in docs/benchmarks.md: 27 of 29 homogeneous, 17 of 29 standard.
+  EXPECT_GE(proven, alg == 0 ? 27 : 17) << "of " << total;
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, BarOptInfeas, ::testing::Values(0, 3));
