@@ -125,12 +125,17 @@ void bar_set_merit_norms(const barpoint *pt, bariterate *it) {
 
 double bar_merit(const barpoint *pt, const bariterate *it) {
   const double tau = pt->tau;
-  // std::max drops a NaN that comes second; the comparisons below keep it.
-  const double t[4] = {std::fabs(pt->gap * tau + pt->kappa) / it->nrmgap, pt->complsum / it->nrmcompl,
-                       pt->dinf * tau / it->nrmdinf, (pt->pinf + pt->uinf) * tau / it->nrmpinf};
+  // The normalisers are at least 1 once set; a record whose normalisers
+  // were never set (0) divides by 1 rather than giving 0/0.
+  auto norm = [](double N) { return N >= 1.0 ? N : 1.0; };
+  const double t[4] = {std::fabs(pt->gap * tau + pt->kappa) / norm(it->nrmgap), pt->complsum / norm(it->nrmcompl),
+                       pt->dinf * tau / norm(it->nrmdinf), (pt->pinf + pt->uinf) * tau / norm(it->nrmpinf)};
+  // A NaN term makes the merit NaN (std::max would drop it).
   double m = t[0];
-  for (double q : t)
-    if (std::isnan(q) || q > m) m = std::isnan(m) ? m : q;
+  for (double q : t) {
+    if (std::isnan(q)) return q;
+    if (q > m) m = q;
+  }
   return m;
 }
 

@@ -159,6 +159,9 @@ TEST_F(BarMeasure, NanMeasures) {
   barpoint *pt = w->point;
   pt->pinf = pt->pinfmax = pt->uinf = pt->uinfmax = pt->dinf = pt->dinfmax = 0.0;
   bar_measure_iterate(env, w, 0);
+  pt->complsum = pt->gap = 0.0;
+  // Normalisers not set yet: 0/0 must not make the merit NaN.
+  EXPECT_EQ(bar_merit(pt, w->iterate), 0.0);
   bar_set_merit_norms(pt, w->iterate);
   EXPECT_EQ(bar_measures_nan(pt), 0);
   bar_keep_best_iterate(env, w, 0);
