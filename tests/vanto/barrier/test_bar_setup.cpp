@@ -140,3 +140,43 @@ TEST_F(BarSetup, TimeLimitBeforeTheFirstIterationExportsAPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// Crossover data come only from a standard-form run on an LP and when the
+// three arrays are given: -1 marks a column without a finite lower bound, a
+// column without a finite upper bound and an 'E' row; every other ratio
+// lies in [0, 1] up to round-off at the final point.
+TEST_F(BarSetup, CrossoverRatiosOfAStandardRun) {
+  bar_lp p = small_bounded_lp();
+  p.lb[2] = -1e20;  // a free column
+  p.obj[2] = 0.0;
+  vntlp *lp = build(p);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 0), 0);
+  const int n = 3, m = 2;
+  std::vector<double> x(n), slack(m), dj(n), pi(m), cr(n, 7.0), ur(n, 7.0), rr(m, 7.0);
+  for (int alg : {3, 0}) {
+    SCOPED_TRACE(alg);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARALG, alg), 0);
+    barresult res;
+    ASSERT_EQ(bar_ne_optimize(env, lp, x.data(), slack.data(), dj.data(), pi.data(), &res, cr.data(), ur.data(),
+                              rr.data()),
+              1);
+    if (alg == 0) {
+      EXPECT_EQ(res.crossready, 0) << "no crossover data in the homogeneous form";
+      continue;
+    }
+    ASSERT_EQ(res.crossready, 1);
+    EXPECT_EQ(cr[2], -1.0);                 // free column
+    EXPECT_EQ(ur[0], -1.0);                 // no upper bound
+    EXPECT_EQ(ur[2], -1.0);
+    EXPECT_EQ(rr[1], -1.0);                 // 'E' row
+    for (double v : {cr[0], cr[1], ur[1], rr[0]}) {
+      EXPECT_GE(v, 0.0);
+      EXPECT_LE(v, 1.0 + 1e-6);
+    }
+  }
+  EXPECT_EQ(lp->bar, nullptr) << "an optimal run frees the work record";
+}
+
+}  // namespace
