@@ -521,6 +521,12 @@ TEST_F(BarOpt, RefusedRoutesEndWithAnError) {
   ASSERT_EQ(VNTsetintparam(env, 3027, 1), 0);
   EXPECT_EQ(VNTbaropt(env, p), 0);
   EXPECT_EQ(VNTgetstat(env, p), 1);
+  // A MIP is not the barrier's.
+  const char types[] = {'I', 'C'};
+  ASSERT_EQ(VNTcopyctype(env, p, types), 0);
+  errors.clear();
+  EXPECT_EQ(VNTbaropt(env, p), 1017);
+  EXPECT_NE(errors.find("Not available for mixed-integer programs"), std::string::npos) << errors;
   VNTfreeprob(env, &p);
 }
 
