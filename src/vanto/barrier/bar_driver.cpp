@@ -21,23 +21,31 @@
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
+#include "qp/qp_factor.h"
+#include "qp/qp_store.h"
 #include "vanto/vanto.h"
 
 namespace {
 
-// An LP without rows: each column on its own, at the bound its cost points
-// to (unbounded when that bound is infinite); a column without an objective
-// term takes the point of [l, u] nearest 0. (A quadratic objective never
-// reaches here: the dispatch refuses it before.)
+// A problem without rows: each column on its own. With a diagonal
+// quadratic term q the minimum of ½ s q x² + s c x is clipped into [l, u];
+// without one the column goes to the bound its cost points to (unbounded
+// when that bound is infinite), and a column without any objective term
+// takes the point of [l, u] nearest 0.
 int closed_form_columns(const vntlp *lp, double *x, double *dj, barresult *res) {
   const lpdata *d = lp->lpdata;
+  const double *qd = lp->qp && lp->qp->qmat ? lp->qp->qmat->qdiag : nullptr;
   const double s = double(d->objsen);
   int status = 1;
   double obj = 0.0;
   for (int32_t j = 0; j < d->ncolsext; ++j) {
     const double l = d->lb[j], u = d->ub[j], c = d->obj[j], h = s * c;
+    const double q = qd && j < d->ncols ? qd[j] : 0.0, k = 0.5 * s * q;
     double v;
-    if (std::fabs(h) < 1e-10) {
+    if (std::fabs(k) > 1e-10) {
+      const double t = -h / (2.0 * k);
+      v = t > u ? u : std::max(l, t);
+    } else if (std::fabs(h) < 1e-10) {
       v = std::min(u, std::max(l, 0.0));
     } else if (h < 0.0) {
       v = u;
@@ -47,8 +55,8 @@ int closed_form_columns(const vntlp *lp, double *x, double *dj, barresult *res) 
       if (l <= -1e20) status = 2;
     }
     x[j] = v;
-    dj[j] = h;
-    obj += c * v;
+    dj[j] = h + 2.0 * k * v;
+    obj += c * v + 0.5 * q * v * v;
   }
   res->obj = status == 1 ? obj + d->objoffset : 0.0;
   res->pfeas = res->dfeas = status == 1;
@@ -169,7 +177,8 @@ int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double st
   prob_invalidate(env, lp, 39);
   if (int st = prob_soln_create(lp, 4, clock)) return st;
   bool presolved_here = false;
-  if (!skip_presolve && !lp->bar && g->PREIND != 0) {
+  // A quadratic objective has its own presolve, not wired here yet.
+  if (!skip_presolve && !lp->bar && g->PREIND != 0 && !prob_is_qp(lp)) {
     presolved_here = true;
     if (!lp->presolve) {
       int st;
@@ -288,13 +297,21 @@ int baropt_work(vntenv *env, void *lp, void *) { return bar_driver(env, static_c
 int bar_dispatch(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, double *pi, barresult *res) {
   *res = barresult{};
   const lpdata *d = lp->lpdata;
+  const bool qp = prob_is_qp(lp);
+  // The strict diagonal pre-test of a quadratic objective when the
+  // solution target asks for it.
+  bool convex = true;
+  if (qp && (env->gen->h1125 == 0 || env->gen->SOLUTIONTARGET == 2))
+    convex = qp_diag_convex_pretest(lp, 1, env_clock(env)) != 0;
+  const bool diagonal = !qp || (lp->qp && lp->qp->qmat && lp->qp->qmat->diagonly);
   int status;
-  if (prob_is_qp(lp)) {
-    // A quadratic objective needs the convexity pre-test and, off the
-    // diagonal, the augmented system; neither is available yet.
-    status = 1018;
-  } else if (d->nrows == 0) {
+  if (d->nrows == 0 && convex && diagonal) {
     status = closed_form_columns(lp, x, dj, res);
+  } else if (qp && d->ncolsext > 0) {
+    // A quadratic objective with rows (or off the diagonal, or failing the
+    // pre-test) needs the normal equations with a diagonal Q or the
+    // augmented system; neither is wired yet.
+    status = 1018;
   } else if (d->ncolsext == 0) {
     status = closed_form_rows(env, lp, slack, pi, res);
   } else if (env->bar->h3027 == 0) {

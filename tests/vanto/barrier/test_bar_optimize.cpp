@@ -214,6 +214,29 @@ TEST_F(BarOpt, ClosedForms) {
     }
     VNTfreeprob(env, &p);
   }
+  // A diagonal quadratic term: the minimum of x^2 - 4x is 2, clipped into
+  // the bounds.
+  struct qp_case {
+    double ub, x;
+  } qps[] = {{10.0, 2.0}, {1.0, 1.0}};
+  for (const qp_case &c : qps) {
+    SCOPED_TRACE(testing::Message() << "QP on [0, " << c.ub << "]");
+    VNTLPptr p = VNTcreateprob(env, nullptr, "qp");
+    ASSERT_NE(p, nullptr);
+    const double cost = -4.0, lb = 0.0, q = 2.0;
+    ASSERT_EQ(VNTnewcols(env, p, 1, &cost, &lb, &c.ub, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTcopyqpsep(env, p, &q), 0);
+    ASSERT_EQ(VNTbaropt(env, p), 0);
+    EXPECT_EQ(VNTgetstat(env, p), 1);
+    double x = -1, dj = -1, z = 0;
+    ASSERT_EQ(VNTgetx(env, p, &x, 0, 0), 0);
+    ASSERT_EQ(VNTgetdj(env, p, &dj, 0, 0), 0);
+    ASSERT_EQ(VNTgetobjval(env, p, &z), 0);
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(dj, 2.0 * c.x - 4.0);
+    EXPECT_EQ(z, c.x * c.x - 4.0 * c.x);
+    VNTfreeprob(env, &p);
+  }
   struct row_case {
     char sense;
     double rhs;
