@@ -271,6 +271,9 @@ int bar_driver(vntenv *env, vntlp *lp) {
       } else {
         if (env->bar->BARDISPLAY == 0) env->gen->h1043 = 0;
         env->bar->BARCROSSALG = -1;
+        // Without advanced starts a work record kept by an earlier run that
+        // stopped at a limit is not continued.
+        if (env->gen->ADVIND == 0) bar_free_problem_record(lp, env_clock(env));
         int feasflag = 0;
         st = bar_run(env, lp, false, &feasflag, start);
         if (st == 0 && env->gen->SIMDISPLAY != 0)

@@ -478,6 +478,17 @@ TEST_F(BarOpt, IterationLimitRestoresAnEarlierBestPoint) {
   EXPECT_EQ(VNTgetstat(env, lp), 1);
   EXPECT_EQ(results.find("\n   0 "), std::string::npos) << "a continued run does not start again";
   EXPECT_NE(results.find("\n   5 "), std::string::npos) << "it counts on from the best point";
+
+  // Without advanced starts the next run starts again.
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 5), 0);
+  ASSERT_EQ(VNTbaropt(env, lp), 0);  // a fresh run: the record of the optimal run was freed
+  ASSERT_EQ(VNTgetstat(env, lp), 10);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 2100000000), 0);
+  results.clear();
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  EXPECT_NE(results.find("\n   0 "), std::string::npos) << "ADVIND 0 starts again";
 }
 
 }  // namespace
