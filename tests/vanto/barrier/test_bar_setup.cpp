@@ -9,6 +9,8 @@
 #include "bar_normal_testutil.h"
 #include "bar_testutil.h"
 #include "barrier/bar_loop.h"
+#include "barrier/bar_dirs.h"
+#include "barrier/bar_kernels.h"
 #include "barrier/bar_setup.h"
 #include "base/param.h"
 #include "vanto/vanto_params.h"
@@ -177,6 +179,74 @@ TEST_F(BarSetup, CrossoverRatiosOfAStandardRun) {
     }
   }
   EXPECT_EQ(lp->bar, nullptr) << "an optimal run frees the work record";
+}
+
+}  // namespace
+
+namespace {
+
+// The refinement of the normal equations on a direction of a small LP with
+// a free column (so refinement runs): a consistent factor converges, a
+// factor of another Θ makes no progress (2, one step, direction kept), and
+// a residual far above the direction's size diverges (3).
+TEST_F(BarSetup, RefinementCodes) {
+  bar_lp p = small_bounded_lp();
+  p.lb[2] = -1e20;
+  p.cols[2] = {{0, 1.0}, {1, 1.0}};
+  struct refine_case {
+    const char *what;
+    double thetascale, presid0;
+    int code;
+  } cases[] = {
+      {"consistent", 1.0, 0.0, 0},
+      {"factor of another theta", 50.0, 0.0, 2},
+      {"residual far above the direction", 1.0, 1e12, 3},
+  };
+  for (const refine_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    barwork *w = work_of(build(p));
+    ASSERT_NE(w, nullptr);
+    bar_test_engine(env, w, 0, {});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(bar_point_create(w, nullptr), 0);
+    barpoint *pt = w->point;
+    bariterate *it = w->iterate;
+    it->hsdmode = 0;
+    pt->tau = 1.0;
+    const int n = w->view->ncolsall, m = w->view->nrows;
+    for (int k = 0; k < n + m; ++k) {
+      pt->x[k] = 1.0 + 0.1 * k;
+      pt->z[k] = 0.5 + 0.05 * k;
+    }
+    pt->z[2] = 0.0;
+    pt->x[n + 1] = pt->z[n + 1] = 0.0;  // the 'E' row
+    for (int j = 0; j < n; ++j) pt->s[j] = pt->w[j] = j == 1 ? 1.0 : 0.0;
+    ASSERT_EQ(bar_residuals(env, w, w->view, pt, it), 0);
+    bar_ne_diagonal(env, w->view, pt, it, env_clock(env));
+    ASSERT_EQ(bar_factor_normal(env, w), 0);
+    ASSERT_EQ(bar_predictor_direction(env, w), 0);
+    // dy off by 1 in row 0 (as a poor solve leaves it) and dx recovered from
+    // it, with the factor's own Θ or with another one.
+    it->dy[0] += 1.0;
+    for (int k = 0; k < n + m; ++k) it->theta[k] *= c.thetascale;
+    ASSERT_EQ(bar_primal_direction(env, w, it->colrhs, it->dx, it->dy), 0);
+    it->presid[0] += c.presid0;
+    const std::vector<double> dx0(it->dx, it->dx + n + m), dy0(it->dy, it->dy + m);
+    int iters = -1;
+    EXPECT_EQ(bar_refine_ne(env, w, &iters, 1.0, 1.0, 0.0), c.code);
+    if (c.code == 0) {
+      EXPECT_GE(iters, 1);
+    }
+    if (c.code == 2) {
+      EXPECT_EQ(iters, 1);
+      EXPECT_TRUE(std::vector<double>(it->dx, it->dx + n + m) == dx0);
+      EXPECT_TRUE(std::vector<double>(it->dy, it->dy + m) == dy0);
+    }
+    if (c.code == 3) {
+      EXPECT_EQ(iters, 0);
+    }
+    bar_work_free(&w, nullptr);
+  }
 }
 
 }  // namespace
