@@ -320,6 +320,15 @@ TEST_F(BarOpt, LogHeaderAndCorrectionLines) {
   EXPECT_NE(results.find("Inf Ratio\n"), std::string::npos);
   EXPECT_NE(results.find("Iteration 1 did "), std::string::npos) << results;
   EXPECT_EQ(VNTgetstat(env, lp), 1);
+
+  // The timing lines follow the simplex display switch.
+  for (int sim : {1, 0}) {
+    results.clear();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, sim), 0);
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    EXPECT_EQ(results.find("\nTotal time on ") != std::string::npos, sim == 1);
+    EXPECT_EQ(results.find("Presolve time = ") != std::string::npos, sim == 1);
+  }
 }
 
 TEST_F(BarOpt, RangedRowsReadRangedAfterwards) {
