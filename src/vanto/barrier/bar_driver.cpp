@@ -310,10 +310,9 @@ int bar_dispatch(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, d
   int status;
   if (d->nrows == 0 && convex && diagonal) {
     status = closed_form_columns(lp, x, dj, res);
-  } else if (qp && d->ncolsext > 0) {
-    // A quadratic objective with rows (or off the diagonal, or failing the
-    // pre-test) needs the normal equations with a diagonal Q or the
-    // augmented system; neither is wired yet.
+  } else if (qp && d->ncolsext > 0 && !(convex && diagonal && d->nrows > 0)) {
+    // A Q off the diagonal, or one failing the pre-test, needs the
+    // augmented system, which is not built yet.
     status = 1018;
   } else if (d->ncolsext == 0) {
     status = closed_form_rows(env, lp, slack, pi, res);

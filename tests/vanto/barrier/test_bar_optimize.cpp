@@ -541,11 +541,15 @@ TEST_F(BarOpt, RepeatedRunsGiveTheSameBits) {
 namespace {
 
 // What the barrier cannot solve yet is refused with an error, never a
-// result: a quadratic objective, and the augmented-system route.
+// result: a Q off the diagonal (the augmented system), and the
+// augmented-system route of an LP.
 TEST_F(BarOpt, RefusedRoutesEndWithAnError) {
   small_lp();
-  const double q[] = {1.0, 2.0};
-  ASSERT_EQ(VNTcopyqpsep(env, lp, q), 0);
+  // A minimization whose Q has entries off the diagonal.
+  const int qbeg[] = {0, 2}, qcnt[] = {2, 2}, qind[] = {0, 1, 0, 1};
+  const double qval[] = {2.0, 1.0, 1.0, 2.0};
+  ASSERT_EQ(VNTchgobjsen(env, lp, 1), 0);
+  ASSERT_EQ(VNTcopyquad(env, lp, qbeg, qcnt, qind, qval), 0);
   EXPECT_EQ(VNTbaropt(env, lp), 1018);
   EXPECT_NE(errors.find("Not available for quadratic programs"), std::string::npos) << errors;
   EXPECT_EQ(VNTgetstat(env, lp), 0);
@@ -572,5 +576,35 @@ TEST_F(BarOpt, RefusedRoutesEndWithAnError) {
   EXPECT_NE(errors.find("Not available for mixed-integer programs"), std::string::npos) << errors;
   VNTfreeprob(env, &p);
 }
+
+}  // namespace
+
+namespace {
+
+// Diagonal QPs through the normal equations against their known optima.
+class BarOptQp : public BarOpt, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(BarOptQp, OptimalWithTheKnownObjective) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
+  const std::string name = GetParam();
+  double z = NAN;
+  for (const optimal_row &r : read_optimal_tsv(dir))
+    if (r.set == "qp" && r.name == name && r.known()) z = r.optimum();
+  ASSERT_FALSE(std::isnan(z));
+  const std::string file = (std::filesystem::path(dir) / "qp" / (name + ".qps")).string();
+  ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+  ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
+  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  double obj = 0.0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  // The known optima carry 8 significant digits.
+  EXPECT_NEAR(obj, z, 1e-6 * std::max(1.0, std::fabs(z)));
+  EXPECT_LT(VNTgetbaritcnt(env, lp), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Diagonal, BarOptQp,
+                         ::testing::Values("dpklo1", "hs118", "lotschd", "primalc1", "qpcblend", "zecevic2"),
+                         [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
 
 }  // namespace
