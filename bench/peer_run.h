@@ -35,7 +35,7 @@ extern char **environ;
 struct peer_config {
   std::string name;           // "clp" or "glpsol"
   std::string program;        // executable (searched in PATH)
-  std::string method = "dual";  // dual or primal
+  std::string method = "dual";  // dual or primal (Clp also barrier)
   bool presolve = true;
   double timelimit = 600.0;
   bool dimacs = false;  // glpsol: the file is a DIMACS min-cost-flow problem
@@ -80,7 +80,7 @@ inline std::vector<std::string> peer_argv(const peer_config &c, const std::strin
     a.push_back(c.presolve ? "on" : "off");
     a.push_back("-sec");
     a.push_back(tl);
-    a.push_back(c.method == "primal" ? "-primalsimplex" : "-dualsimplex");
+    a.push_back(c.method == "barrier" ? "-barrier" : c.method == "primal" ? "-primalsimplex" : "-dualsimplex");
   } else {
     a.push_back(c.dimacs ? "--mincost" : fixed_mps ? "--mps" : "--freemps");
     a.push_back(file);

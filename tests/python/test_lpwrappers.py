@@ -296,6 +296,17 @@ def case_optimizer(name):
     return case
 
 
+# The barrier ends at an interior point: its objective is accurate to the
+# barrier's tolerance, not to the last bit.
+def case_barrier(fx):
+    def then(fx, args):
+        fx.test.assertEqual(vnt.VNTXgetstat(fx.env, fx.lp), 1)
+        v = DoublePtr()
+        fx.test.assertEqual(vnt.VNTXgetobjval(fx.env, fx.lp, v), 0)
+        fx.test.assertAlmostEqual(v.value(), 5.0, places=6)
+    return (fx.env, fx.lp), status_then(0, then)
+
+
 def case_solution(fx):
     solved(fx)
     stat, obj = IntPtr(), DoublePtr()
@@ -503,6 +514,7 @@ SOLVE_CASES = {
     "VNTXlpopt": case_optimizer("VNTXlpopt"),
     "VNTXdualopt": case_optimizer("VNTXdualopt"),
     "VNTXsiftopt": case_optimizer("VNTXsiftopt"),
+    "VNTXbaropt": case_barrier,
     "VNTXsolution": case_solution,
     "VNTXsolninfo": case_solninfo,
     "VNTXgetstat": lambda fx: (solved(fx), ((fx.env, fx.lp), result_is(1)))[1],
@@ -569,7 +581,6 @@ def case_strongbranch(fx):
 CASES.update({
     "VNTXhybnetopt": case_refused("VNTXhybnetopt", 100),
     "VNTXhybbaropt": case_refused("VNTXhybbaropt", 0),
-    "VNTXbaropt": case_refused("VNTXbaropt"),
     "VNTXmipopt": case_refused("VNTXmipopt"),
     "VNTXqpopt": case_refused("VNTXqpopt"),
     "VNTXstrongbranch": case_strongbranch,

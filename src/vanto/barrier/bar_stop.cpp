@@ -206,9 +206,13 @@ int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, 
       status = accept();
     }
     // tau test: a collapsed tau/kappa with vanishing infeasibilities and tau
-    // means there is no bounded optimum.
+    // means there is no bounded optimum. The infeasibilities of the
+    // homogeneous point are tau times the measures; the dual one is taken
+    // relative to the norms of y and z: a certificate's y and z may be large,
+    // and then their residual cannot fall below an absolute 1e-8.
     const double r = (tau / kappa) / it->ratio0;
-    if (r < E && tau * p->pinf < 1e-8 && tau * p->uinf < 1e-8 && tau * p->dinf < 1e-8 && tau < 1e-8) {
+    const double dn = 1.0 + p->ynorm + p->znorm;
+    if (r < E && tau * p->pinf < 1e-8 && tau * p->uinf < 1e-8 && tau * p->dinf < 1e-8 * dn && tau < 1e-8) {
       const double P = v->objsen * tau * p->pobj, D = v->objsen * tau * p->dobj;
       if (std::fabs(P) < 1e-10) {
         status = 3;
@@ -240,7 +244,10 @@ int bar_stop_test(vntenv *env, barwork *work, double *complout, int64_t npairs, 
 
 limits:
   // 6. Objective limits and overflow.
-  if (status == 0) {
+  // A range of 1e20 or more is infinite, as every bound of the library: at
+  // its default the limit does not stop a run whose objectives diverge
+  // because the problem has no optimum (the certificates decide those).
+  if (status == 0 && bp->BAROBJRNG < BAR_INF) {
     const double R = bp->BAROBJRNG;
     if (v->objsen > 0) {
       if (p->pobj + o < -R)
@@ -253,6 +260,8 @@ limits:
       else if (p->pobj + o > R)
         status = 21;
     }
+  }
+  if (status == 0) {
     if (std::fabs(p->dobj + o) > 9.999999999999999e75 || std::fabs(p->pobj + o) > 9.999999999999999e75) status = 42;
     if (p->complsum > 1e75 || p->xnormcols > 1e75 || p->xnorm > 1e75 || p->ynorm > 1e75 || p->znorm > 1e75)
       status = 42;

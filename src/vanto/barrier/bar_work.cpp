@@ -1,6 +1,7 @@
 // The barrier work record: creation, refresh and freeing, the point and
 // iterate records, the row-wise copy and the per-thread blocks.
 #include "barrier/bar_work.h"
+#include "qp/qp_store.h"
 
 #include <algorithm>
 #include <mutex>
@@ -129,9 +130,10 @@ void bar_view_attach(barwork *work, vntlp *lp) {
   v->matval = d->matval;
   v->lb = d->lb;
   v->ub = d->ub;
-  // The problem layer keeps no diagonal of a separable Q: the view of a
-  // problem is an LP view.
-  v->qdiag = nullptr;
+  // A diagonal Q enters through its diagonal; any other Q never reaches the
+  // normal equations (the dispatch refuses it), so the view stays an LP view.
+  const qmatrix *q = lp->qp ? lp->qp->qmat : nullptr;
+  v->qdiag = q && q->diagonly ? q->qdiag : nullptr;
   v->ncols = d->ncols;
   v->ncolsall = d->ncolsext;
   v->matend = d->matend;

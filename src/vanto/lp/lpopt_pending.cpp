@@ -18,7 +18,6 @@ namespace {
 // The line printed by a refused run, indexed by the entry.
 const char *pending_text(opt_entry_id id) {
   switch (id) {
-    case OPT_BAROPT: return "VNTbaropt: the barrier optimizer is not available.\n";
     case OPT_HYBBAROPT: return "VNThybbaropt: the barrier optimizer is not available.\n";
     case OPT_HYBNETOPT: return "VNThybnetopt: the network optimizer is not available.\n";
     case OPT_MIPOPT: return "VNTmipopt: the MIP optimizer is not available.\n";
@@ -72,8 +71,6 @@ int lpopt_pending_concurrent(vntenv *env, vntlp *lp, int) {
   // its own status, so this line is the only one.
   return refuse(env, lp, "VNTlpopt: the concurrent optimizer is not available.\n");
 }
-
-extern "C" int VNTbaropt(VNTENVptr env, VNTLPptr lp) { return pending_entry(env, lp, OPT_BAROPT); }
 
 extern "C" int VNThybbaropt(VNTENVptr env, VNTLPptr lp, int method) { return hybbar_entry(env, lp, method); }
 

@@ -191,6 +191,12 @@ TEST_F(BarStop, DecisionTable) {
          optimal(w);
        },
        3, 10, 1, nullptr},
+      {"the default range is infinite",
+       [](vntenv *, barwork *w) {
+         w->point->pobj = -1e30;
+         w->point->dobj = 1e30;
+       },
+       3, 10, 0, nullptr},
       {"overflowing norm", [](vntenv *, barwork *w) { w->point->xnorm = 2e75; }, 3, 10, 42, nullptr},
       {"overflowing objective",
        [](vntenv *e, barwork *w) {
@@ -227,6 +233,39 @@ TEST_F(BarStop, DecisionTable) {
          p->pobj = 0.0;
        },
        3, 10, 3, nullptr},
+      {"homogeneous: a large certificate's dual residual counts relative to its norms",
+       [](vntenv *, barwork *w) {
+         w->iterate->hsdmode = 1;
+         barpoint *p = w->point;
+         p->tau = 1e-9;
+         p->kappa = 1.0;
+         p->pobj = 0.0;
+         p->dinf = 100.0;  // raw 1e-7: above 1e-8, below 1e-8 (1 + |y| + |z|)
+         p->ynorm = 1e3;
+       },
+       3, 10, 3, nullptr},
+      {"homogeneous: a dual residual large for its norms",
+       [](vntenv *, barwork *w) {
+         w->iterate->hsdmode = 1;
+         barpoint *p = w->point;
+         p->tau = 1e-9;
+         p->kappa = 1.0;
+         p->pobj = 0.0;
+         p->dinf = 100.0;
+         p->ynorm = 1.0;
+       },
+       3, 10, 0, nullptr},
+      {"homogeneous: the primal residual stays absolute",
+       [](vntenv *, barwork *w) {
+         w->iterate->hsdmode = 1;
+         barpoint *p = w->point;
+         p->tau = 1e-9;
+         p->kappa = 1.0;
+         p->pobj = 0.0;
+         p->pinf = 100.0;
+         p->xnorm = 1e6;
+       },
+       3, 10, 0, nullptr},
       {"homogeneous: frozen tau/kappa",
        [](vntenv *, barwork *w) {
          w->iterate->hsdmode = 1;

@@ -42,7 +42,6 @@ const int sb_list[2] = {0, 1};
 
 const pending_case kCases[] = {
     {"VNTmipopt", VNTmipopt, "VNTmipopt: the MIP optimizer is not available.\n"},
-    {"VNTbaropt", VNTbaropt, "VNTbaropt: the barrier optimizer is not available.\n"},
     {"VNThybbaropt", [](VNTENVptr e, VNTLPptr l) { return VNThybbaropt(e, l, 0); },
      "VNThybbaropt: the barrier optimizer is not available.\n"},
     {"VNThybnetopt", [](VNTENVptr e, VNTLPptr l) { return VNThybnetopt(e, l, 'd'); },

@@ -1,0 +1,327 @@
+// The barrier optimizer as the API sees it: the dispatch between the closed
+// forms and the normal-equations barrier with its outcome mapping, one
+// barrier run with presolve and unpresolve, and VNTbaropt.
+#include <cmath>
+
+#include "barrier/bar_setup.h"
+#include "barrier/bar_work.h"
+#include "base/env.h"
+#include "base/env_callback.h"
+#include "base/env_optentry.h"
+#include "base/err.h"
+#include "base/msg.h"
+#include "base/mt/thr.h"
+#include "base/param.h"
+#include "base/util_timer.h"
+#include "presolve/pre.h"
+#include "presolve/pre_outcome.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_inval.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+#include "problem/prob_records.h"
+#include "qp/qp_factor.h"
+#include "qp/qp_store.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+// A problem without rows: each column on its own. With a diagonal
+// quadratic term q the minimum of ½ s q x² + s c x is clipped into [l, u];
+// without one the column goes to the bound its cost points to (unbounded
+// when that bound is infinite), and a column without any objective term
+// takes the point of [l, u] nearest 0.
+int closed_form_columns(const vntlp *lp, double *x, double *dj, barresult *res) {
+  const lpdata *d = lp->lpdata;
+  const double *qd = lp->qp && lp->qp->qmat ? lp->qp->qmat->qdiag : nullptr;
+  const double s = double(d->objsen);
+  int status = 1;
+  double obj = 0.0;
+  for (int32_t j = 0; j < d->ncolsext; ++j) {
+    const double l = d->lb[j], u = d->ub[j], c = d->obj[j], h = s * c;
+    const double q = qd && j < d->ncols ? qd[j] : 0.0, k = 0.5 * s * q;
+    double v;
+    if (std::fabs(k) > 1e-10) {
+      const double t = -h / (2.0 * k);
+      v = t > u ? u : std::max(l, t);
+    } else if (std::fabs(h) < 1e-10) {
+      v = std::min(u, std::max(l, 0.0));
+    } else if (h < 0.0) {
+      v = u;
+      if (u >= 1e20) status = 2;
+    } else {
+      v = l;
+      if (l <= -1e20) status = 2;
+    }
+    x[j] = v;
+    dj[j] = h + 2.0 * k * v;
+    obj += c * v + 0.5 * q * v * v;
+  }
+  res->obj = status == 1 ? obj + d->objoffset : 0.0;
+  res->pfeas = res->dfeas = status == 1;
+  return status;
+}
+
+// A problem with rows and no columns: every row's slack is its right-hand
+// side; infeasible when a row cannot hold at 0 activity.
+int closed_form_rows(vntenv *env, const vntlp *lp, double *slack, double *pi, barresult *res) {
+  const lpdata *d = lp->lpdata;
+  const double e = env->gen->EPRHS;
+  int status = 1;
+  for (int32_t i = 0; i < d->nrows; ++i) {
+    const double r = d->rhs[i];
+    pi[i] = 0.0;
+    slack[i] = d->sense[i] == 'G' ? -r : r;
+    const char sn = d->sense[i];
+    if ((sn == 'E' && std::fabs(r) > e) || (sn == 'G' && r > e) || (sn != 'E' && sn != 'G' && r < -e)) status = 3;
+  }
+  res->obj = d->objoffset;
+  res->pfeas = status == 1;
+  res->dfeas = 1;
+  return status;
+}
+
+int map_outcome(vntenv *env, int status, int feasflag) {
+  const bool display = env->bar->BARDISPLAY != 0;
+  if (feasflag && (status == 2 || status == 3 || status == 20 || status == 21 || status == 22)) return 6;
+  switch (status) {
+    case 20:
+      if (display) msg_print(env->resch, " Barrier detects unbounded optimal face.\n");
+      return status;
+    case 21:
+      if (display)
+        msg_print(env->resch,
+                  " Barrier limit on primal objective exceeded.\n Unbounded barrier solution (dependent on objective "
+                  "limit).\n");
+      return status;
+    case 22:
+      if (display)
+        msg_print(env->resch,
+                  " Barrier limit on dual objective exceeded.\n Infeasible barrier solution (dependent on objective "
+                  "limit).\n");
+      return status;
+    case 42: msg_print(env->warnch, "Numerical difficulties in barrier algorithm.\n"); return -42;
+    case 9034: return -9034;
+    default: break;
+  }
+  if (status <= 0 || status < 1000) return status;
+  // Every error is reported here once and passed on negated.
+  msg_print(env->errch, "%s", err_text(env, status));
+  return -status;
+}
+
+// ADVIND, PERIND, hidden 1043 and 3037 and BARCROSSALG, put back on exit.
+struct driver_saved {
+  vntenv *env;
+  int64_t advind, perind, h1043, crossalg;
+  double h3037;
+  explicit driver_saved(vntenv *e)
+      : env(e),
+        advind(e->gen->ADVIND),
+        perind(e->gen->PERIND),
+        h1043(e->gen->h1043),
+        crossalg(e->bar->BARCROSSALG),
+        h3037(e->bar->h3037) {}
+  ~driver_saved() {
+    env->gen->ADVIND = decltype(env->gen->ADVIND)(advind);
+    env->gen->PERIND = decltype(env->gen->PERIND)(perind);
+    env->gen->h1043 = decltype(env->gen->h1043)(h1043);
+    env->bar->BARCROSSALG = decltype(env->bar->BARCROSSALG)(crossalg);
+    env->bar->h3037 = h3037;
+  }
+};
+
+// The presolve settings a barrier presolve needs, put back on exit.
+struct presolve_forced {
+  vntenv *env;
+  int64_t reduce, prelinear;
+  explicit presolve_forced(vntenv *e) : env(e), reduce(e->gen->REDUCE), prelinear(e->gen->PRELINEAR) {
+    e->gen->REDUCE = 3;
+    e->gen->PRELINEAR = 1;
+  }
+  ~presolve_forced() {
+    env->gen->REDUCE = decltype(env->gen->REDUCE)(reduce);
+    env->gen->PRELINEAR = decltype(env->gen->PRELINEAR)(prelinear);
+  }
+};
+
+// The barrier solve of p into its own method-4 solution record; the status
+// is stored when positive.
+int solve_into_record(vntenv *env, vntlp *p, int *feasflag) {
+  lpsoln *s = p->soln;
+  barresult res;
+  const int st = bar_dispatch(env, p, s->x, s->rowval, s->dj, s->pi, &res);
+  s->baritcnt = res.itcnt;
+  s->objval = res.obj;
+  s->pfeas = res.pfeas;
+  s->dfeas = res.dfeas;
+  if (res.feasseen) *feasflag = 1;
+  if (st > 0) {
+    p->status = st;
+    s->available = 1;
+  }
+  return st;
+}
+
+// One barrier run on lp: presolve (unless skipped or a work record is kept),
+// the barrier on the presolved problem or on lp, the solution mapped back.
+// 0 or an error code (a barrier error arrives negated, already reported).
+int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double start) {
+  genparams *g = env->gen;
+  if (!prob_resolve_fixed(&lp)) return 1009;
+  if (int st = prob_complete(env, lp)) return st;
+  if (prob_is_mip(lp)) return 1017;
+  detclock *clock = env_clock(env);
+  prob_unscale(env, lp);
+  prob_invalidate(env, lp, 39);
+  if (int st = prob_soln_create(lp, 4, clock)) return st;
+  bool presolved_here = false;
+  // A quadratic objective has its own presolve, not wired here yet.
+  if (!skip_presolve && !lp->bar && g->PREIND != 0 && !prob_is_qp(lp)) {
+    presolved_here = true;
+    if (!lp->presolve) {
+      int st;
+      {
+        presolve_forced forced(env);
+        st = pre_presolve_lp(env, lp, 4);
+      }
+      if (g->SIMDISPLAY != 0) msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - start);
+      if (st) {
+        pre_free_presolve(env, lp);
+        prob_free_soln(lp);
+        return st;
+      }
+    }
+  }
+  int status = 0;
+  bool mapback = false;
+  presolvestate *ps = lp->presolve;
+  if (presolved_here && ps) {
+    vntlp *red = ps->reduced;
+    if (!red) {
+      status = 1;
+      mapback = true;
+    } else {
+      prob_invalidate(env, red, 39);
+      prob_unscale(env, red);
+      if (int st = prob_soln_create(red, 4, clock)) {
+        pre_free_presolve(env, lp);
+        prob_free_soln(lp);
+        return st;
+      }
+      status = solve_into_record(env, red, feasflag);
+      if (status > 0) mapback = true;
+    }
+  } else {
+    status = solve_into_record(env, lp, feasflag);
+  }
+  if (ps && ps->dual_mode == 1) {
+    if (status == 2 || status == 3) status = 5 - status;
+    if (status == 21 || status == 22) status = 43 - status;
+  }
+  int err = status < 0 ? -status : 0;
+  if (mapback) {
+    vntlp *red = ps->reduced;
+    if (red && red->soln) red->soln->available = 1;
+    const int64_t its = red && red->soln ? red->soln->baritcnt : 0;
+    int st = pre_unpresolve(env, lp, 1);
+    if (st == 0) {
+      if (lp->soln) lp->soln->baritcnt = its;
+      if (red && red->soln && lp->soln) {
+        lp->soln->pfeas = red->soln->pfeas;
+        lp->soln->dfeas = red->soln->dfeas;
+      }
+    } else {
+      err = st;
+    }
+    if (lp->presolve && !lp->presolve->reduced) pre_free_presolve(env, lp);
+  }
+  if (!err && status > 0) {
+    lp->status = status;
+    if (lp->soln) lp->soln->available = 1;
+  }
+  if (presolved_here && lp->presolve && (err || lp->presolve->keep_mode == 0)) pre_free_presolve(env, lp);
+  if (err) {
+    if (lp->soln && !lp->soln->available) prob_free_soln(lp);
+    // A barrier error has been reported already.
+    return status < 0 ? status : err;
+  }
+  return 0;
+}
+
+int bar_driver(vntenv *env, vntlp *lp) {
+  if (!prob_is_valid_env(env)) {
+    int st = 1002;
+    err_report(env, &st);
+    return st;
+  }
+  cb_profile_event(env, 2);
+  int st = 0;
+  {
+    driver_saved saved(env);
+    const double start = util_time(env);
+    if (!prob_resolve_fixed(&lp)) {
+      st = 1009;
+    } else if ((st = prob_complete(env, lp)) == 0) {
+      if (prob_is_mip(lp)) {
+        st = 1017;
+      } else if (prob_is_qcp(lp)) {
+        st = 1031;  // the cone barrier is not built yet
+      } else {
+        if (env->bar->BARDISPLAY == 0) env->gen->h1043 = 0;
+        env->bar->BARCROSSALG = -1;
+        // Without advanced starts a work record kept by an earlier run that
+        // stopped at a limit is not continued.
+        if (env->gen->ADVIND == 0) bar_free_problem_record(lp, env_clock(env));
+        int feasflag = 0;
+        st = bar_run(env, lp, false, &feasflag, start);
+        if (st == 0 && env->gen->SIMDISPLAY != 0)
+          msg_print(env->resch, "\nTotal time on %d threads = %7.2f sec.\n", thr_count_barrier(env),
+                    util_time(env) - start);
+      }
+    }
+  }
+  if (st < 0) {
+    // Reported by the dispatch already.
+    st = -st;
+  } else if (st) {
+    st = pre_outcome_to_status(env, lp, st, env_clock(env));
+    if (st) err_report(env, &st);
+  }
+  cb_profile_event(env, 3);
+  return st;
+}
+
+int baropt_work(vntenv *env, void *lp, void *) { return bar_driver(env, static_cast<vntlp *>(lp)); }
+
+}  // namespace
+
+int bar_dispatch(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, double *pi, barresult *res) {
+  *res = barresult{};
+  const lpdata *d = lp->lpdata;
+  const bool qp = prob_is_qp(lp);
+  // The strict diagonal pre-test of a quadratic objective when the
+  // solution target asks for it.
+  bool convex = true;
+  if (qp && (env->gen->h1125 == 0 || env->gen->SOLUTIONTARGET == 2))
+    convex = qp_diag_convex_pretest(lp, 1, env_clock(env)) != 0;
+  const bool diagonal = !qp || (lp->qp && lp->qp->qmat && lp->qp->qmat->diagonly);
+  int status;
+  if (d->nrows == 0 && convex && diagonal) {
+    status = closed_form_columns(lp, x, dj, res);
+  } else if (qp && d->ncolsext > 0 && !(convex && diagonal && d->nrows > 0)) {
+    // A Q off the diagonal, or one failing the pre-test, needs the
+    // augmented system, which is not built yet.
+    status = 1018;
+  } else if (d->ncolsext == 0) {
+    status = closed_form_rows(env, lp, slack, pi, res);
+  } else if (env->bar->h3027 == 0) {
+    status = 1292;  // the augmented-system barrier is not built yet
+  } else {
+    status = bar_ne_optimize(env, lp, x, slack, dj, pi, res, nullptr, nullptr, nullptr);
+  }
+  return map_outcome(env, status, res->feasseen);
+}
+
+extern "C" int VNTbaropt(VNTENVptr env, VNTLPptr lp) { return opt_entry_run(env, lp, OPT_BAROPT, baropt_work, nullptr); }

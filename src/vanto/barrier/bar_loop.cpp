@@ -1,0 +1,492 @@
+// The predictor-corrector loop of the normal-equations barrier.
+#include "barrier/bar_loop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "barrier/bar_centrality.h"
+#include "barrier/bar_cleanup.h"
+#include "barrier/bar_dirs.h"
+#include "barrier/bar_engine.h"
+#include "barrier/bar_iterate.h"
+#include "barrier/bar_kernels.h"
+#include "barrier/bar_log.h"
+#include "barrier/bar_matvec.h"
+#include "barrier/bar_measure.h"
+#include "barrier/bar_ratio.h"
+#include "barrier/bar_start.h"
+#include "barrier/bar_stop.h"
+#include "barrier/bar_work.h"
+#include "base/env.h"
+#include "base/msg.h"
+#include "base/param.h"
+#include "base/util_detclock.h"
+#include "cholesky/chol_factor.h"
+
+namespace {
+
+// The double just below 1e-5: the largest-entry bound of "feasible seen".
+constexpr double FEAS_EPS = 9.999999999999999e-06;
+constexpr double LARGEST_BELOW_ONE = 0.9999999999999998;
+
+inline bool finite_lb(double l) { return l > -BAR_INF; }
+inline bool finite_ub(double u) { return u < BAR_INF; }
+
+// Complementary pairs: every column with a finite lower bound (every column
+// when all lower bounds are 0), every finite upper bound, every row that is
+// not 'E'.
+int64_t count_pairs(const barview *v) {
+  const int32_t n = v->ncolsall;
+  int64_t np = n;
+  for (int32_t j = 0; j < n; ++j) {
+    if ((v->boundflags & 1) && finite_ub(v->ub[j])) ++np;
+    if ((v->boundflags & 2) && !finite_lb(v->lb[j])) --np;
+  }
+  for (int32_t i = 0; i < v->nrows; ++i)
+    if (v->sense[i] != 'E') ++np;
+  return np;
+}
+
+// The quality of a pair of step lengths: the step of the larger relative
+// infeasibility counts twice.
+double step_quality(const barpoint *pt, double cap, double ap, double ad) {
+  const double p = std::min(cap, ap), d = std::min(cap, ad);
+  return pt->relpinf > pt->reldinf ? 2.0 * p + d : p + 2.0 * d;
+}
+
+void scale_n(double *v, int64_t len, double f) {
+  for (int64_t k = 0; k < len; ++k) v[k] *= f;
+}
+
+// The residual vectors scaled by f (the homogeneous form with residual
+// scaling aims at a fraction of the residuals).
+void scale_residuals(const barview *v, bariterate *it, double f, detclock *clock) {
+  const int64_t n = v->ncolsall, m = v->nrows;
+  scale_n(it->presid, m, f);
+  scale_n(it->dresid, n + m, f);
+  if (it->uresid) scale_n(it->uresid, n, f);
+  detclock_charge(clock, uint64_t(2 * n + 2 * m) + 1);
+}
+
+// The right-hand side of a corrector with target t: the predictor's
+// reduced right-hand side less the centering terms.
+void corrector_rhs(vntenv *env, barwork *work, double t) {
+  bar_dual_rhs_reduced(env, work, work->iterate->colrhs);
+  bar_add_centering(env, work, t);
+}
+
+}  // namespace
+
+int bar_predictor_direction(vntenv *env, barwork *work) {
+  const barview *v = work->view;
+  barpoint *pt = work->point;
+  bariterate *it = work->iterate;
+  detclock *clock = env_clock(env);
+  const densecols *d = work->dense;
+  const bool kind1 = d && d->kind == 1 && d->count > 0;
+  const int32_t m = v->nrows, nd = kind1 ? d->count : 0;
+  const bool hsd = it->hsdmode != 0;
+  int st = 0;
+  it->dtau = 0.0;
+  if (hsd) {
+    bar_tau_rhs(env, work, it->hsdaux);
+    st = kind1 ? bar_matvec_ax_sparse(env, work, it->hsdrhs, it->hsdaux, d->mark)
+               : bar_matvec_ax(env, work, it->hsdrhs, it->hsdaux);
+    if (st) return st;
+    for (int32_t i = 0; i < m; ++i) it->hsdrhs[i] -= v->rhs[i];
+    for (int32_t k = 0; k < nd; ++k) it->hsdrhs[m + k] = it->hsdaux[d->list[k]] / it->theta[d->list[k]];
+    detclock_charge(clock, uint64_t(m) + uint64_t(nd) + 1);
+  }
+  if ((st = bar_predictor_rhs(env, work, it->colrhs, it->nerhs))) return st;
+  if (hsd) {
+    // The second solution goes through refdy (its length covers the
+    // bordered columns); hsdy keeps the rows.
+    if ((st = bar_solve_normal_pair(env, work, it->dy, it->nerhs, it->refdy, it->hsdrhs))) return st;
+    std::memcpy(it->hsdy, it->refdy, size_t(m) * sizeof(double));
+    if ((st = bar_primal_direction(env, work, it->hsdaux, it->hsdx, it->hsdy))) return st;
+    for (int32_t k = 0; k < nd; ++k) it->hsdx[d->list[k]] = it->refdy[m + k];
+  } else {
+    if ((st = bar_solve_normal(env, work, it->dy, it->nerhs))) return st;
+  }
+  if ((st = bar_primal_direction(env, work, it->colrhs, it->dx, it->dy))) return st;
+  for (int32_t k = 0; k < nd; ++k) it->dx[d->list[k]] = it->dy[m + k];
+  if ((st = bar_dual_directions(env, work, 0, 0.0))) return st;
+  if (hsd) {
+    if ((st = bar_tau_step(env, work, v, pt, it, 0, clock, 0.0))) return st;
+    if ((st = bar_hsd_combine(env, work, v, pt, it, clock, it->dtau))) return st;
+  }
+  return bar_upper_slack_direction(work, clock);
+}
+
+namespace {
+
+// The products of every pair at the point moved by (ap, ad): their sum,
+// smallest and largest.
+void trial_products(const barwork *work, double ap, double ad, double *sum, double *lo, double *hi) {
+  const barview *v = work->view;
+  const barpoint *pt = work->point;
+  const bariterate *it = work->iterate;
+  const int32_t n = v->ncolsall, m = v->nrows;
+  double S = 0.0, mn = BAR_NONE, mx = -BAR_NONE;
+  auto add = [&](double p) {
+    S += p;
+    mn = std::min(mn, p);
+    mx = std::max(mx, p);
+  };
+  for (int32_t j = 0; j < n; ++j) {
+    if (finite_lb(v->lb[j])) add((pt->x[j] - v->lb[j] + ap * it->dx[j]) * (pt->z[j] + ad * it->dz[j]));
+    if ((v->boundflags & 1) && finite_ub(v->ub[j]))
+      add((pt->s[j] + ap * (it->uresid[j] - it->dx[j])) * (pt->w[j] + ad * it->dw[j]));
+  }
+  for (int32_t i = 0; i < m; ++i)
+    if (v->sense[i] != 'E') add((pt->x[n + i] + ap * it->dx[n + i]) * (pt->z[n + i] + ad * it->dz[n + i]));
+  *sum = S;
+  *lo = mn;
+  *hi = mx;
+}
+
+// Halves the steps (at most five times) until every product of the trial
+// point lies within a factor 1e5 of the mean product.
+void spread_search(const barwork *work, int64_t npairs, double *ap, double *ad, detclock *clock) {
+  const barview *v = work->view;
+  for (int trial = 0; trial < 5; ++trial) {
+    double S, lo, hi;
+    trial_products(work, *ap, *ad, &S, &lo, &hi);
+    detclock_charge(clock, 2 * uint64_t(v->ncolsall) + uint64_t(v->nrows) + 1);
+    const double mean = S / double(npairs);
+    if (lo > mean * 1e-5 && hi < mean / 1e-5) return;
+    *ap *= 0.5;
+    *ad *= 0.5;
+  }
+}
+
+// The step limit of the growth guard for an old infeasibility v and the
+// norm nu of the new point.
+double growth_limit(double v, double nu) { return std::min(1000.0 * v, std::max((nu + 1.0) * 1e-9, 20.0 * v)); }
+
+// A step cut back so that a measure that grew beyond its limit L grows only
+// up to it.
+double cut_step(double a, double oldv, double newv, double L) {
+  if (newv > L && newv != oldv) return a * std::min(1.0, (L - oldv) / (newv - oldv));
+  return a;
+}
+
+// The step lengths; τ moves with the primal step and κ with the dual one.
+int step_lengths(vntenv *env, barwork *work, double *ap, double *ad) {
+  if (int st = bar_step_lengths(env, work, ap, ad)) return st;
+  work->iterate->alphatau = *ap;
+  work->iterate->alphakappa = *ad;
+  return 0;
+}
+
+bool feasible_seen(const barpoint *pt, const bariterate *it) {
+  const bool p = it->minpinfmax < FEAS_EPS || it->minpinf / (pt->xnorm + 1.0) < 1e-6;
+  const bool d = it->mindinfmax < FEAS_EPS || it->mindinf / (pt->ynorm + 1.0) < 1e-6;
+  return p && d;
+}
+
+}  // namespace
+
+int64_t bar_max_corrections(const vntenv *env, const barwork *work) {
+  const barparams *bp = env->bar;
+  if (bp->BARMAXCOR >= 0) return bp->BARMAXCOR;
+  const barview *v = work->view;
+  const cholfactor *f = work->factor;
+  if (!f) return 0;
+  const double r =
+      f->opcount / (2.0 * (double(f->lnnz) + double(v->nnz)) + 30.0 * (double(v->nrows) + double(v->ncolsall)));
+  const double h = 30.0 * (double(v->threads) - 1.0) + 50.0;
+  if (r < h) return 0;
+  const double dd = f->oocwanted ? 500.0 : h;
+  return std::min<int64_t>(20, int64_t(std::floor(r / dd)) + 2);
+}
+
+double bar_step_factor(const vntenv *env, const barwork *work) {
+  if (env->bar->h3025 != 0.0) return env->bar->h3025;
+  if (env->gen->NUMERICALEMPHASIS) return 0.99;
+  return work->view->qdiag ? 0.995 : 0.99995;
+}
+
+int bar_pc_loop(vntenv *env, barwork *work, int continuing, double *obj, int *pfeas, int *dfeas, int64_t *itcnt,
+                int *feasseen) {
+  barview *v = work->view;
+  barpoint *pt = work->point;
+  bariterate *it = work->iterate;
+  const barparams *bp = env->bar;
+  detclock *clock = env_clock(env);
+  const int32_t n = v->ncolsall, m = v->nrows;
+  const bool hsd = it->hsdmode != 0;
+  const bool qp = v->qdiag != nullptr;
+  const double cap = qp ? 1.0050251256281406 : 1.000050002500125;
+  *obj = 0.0;
+  *pfeas = *dfeas = 0;
+  *feasseen = 0;
+
+  // Start.
+  const int64_t npairs = count_pairs(v);
+  v->npairs = npairs;
+  detclock_charge(clock, uint64_t(n) + uint64_t(m) + 1);
+  int64_t count = 0, startit = 0;
+  int status = 0;
+  if (continuing) {
+    count = startit = it->bestslot.point ? it->bestslot.point->itn : pt->itn;
+    if (count < 0) count = startit = 0;
+    bar_restore_iterate(work, &it->bestslot, clock);
+  } else {
+    if (it->hsdmode == 2) {
+      bar_start_constant(env, work);
+    } else {
+      int outcome = 0;
+      if ((status = bar_start_least_squares(env, work, &outcome))) return status;
+      if (outcome) {
+        *itcnt = 0;
+        return outcome;
+      }
+      if ((status = bar_drop_dependent_rows(env, work))) return status;
+    }
+    it->growthbase = it->pmag > 0.0 ? it->pmag : 1.0;
+  }
+  bar_point_norms(env, v, pt, clock);
+  const int64_t K = bar_max_corrections(env, work);
+  if (bp->BARDISPLAY >= 2) msg_print(env->resch, "Max number of central corrections is %lld\n", (long long)K);
+  it->minpinf = it->minpinfmax = it->mindinf = it->mindinfmax = BAR_NONE;
+  for (auto &ring : it->hist) std::fill(ring, ring + 20, BAR_NONE);
+  const double f = bar_step_factor(env, work);
+  if ((status = bar_residuals(env, work, v, pt, it))) return status;
+  if (!continuing) {
+    bar_measure_iterate(env, work, 0);
+    bar_set_merit_norms(pt, it);
+  }
+
+  int64_t pending = -1;
+  double tolmem = bp->BAREPCOMP;
+  for (;;) {
+    const int64_t k = count;
+    if (!hsd) bar_balance_products(env, work);
+    bar_measure_iterate(env, work, k);
+    bar_log_iteration(env, work, k);
+    double g0 = 0.0, P = 0.0;
+    status = bar_stop_test(env, work, &g0, npairs, k, &P, obj, startit, &pending, &tolmem);
+    if (k == pending) bar_keep_best_iterate(env, work, k);
+    if (status != 0) break;
+    const int slot = int(k % 20);
+    it->hist[0][slot] = pt->complsum;
+    it->hist[1][slot] = pt->gap;
+    it->hist[2][slot] = pt->pinf + pt->uinf;
+    it->hist[3][slot] = pt->dinf;
+    count = k + 1;
+    detclock_charge(clock, 3);
+
+    if (qp)
+      bar_ne_diagonal_qp(env, v, pt, it, clock);
+    else
+      bar_ne_diagonal(env, v, pt, it, clock);
+    if ((status = bar_factor_normal(env, work))) break;
+    if ((status = bar_predictor_direction(env, work))) break;
+    double ap = 0.0, ad = 0.0;
+    if ((status = step_lengths(env, work, &ap, &ad))) break;
+    bar_record_correction(env, v, it, 0, 0, 0, ap, ad, step_quality(pt, cap, ap, ad), clock);
+
+    // Corrector and centrality corrections.
+    double t = 0.0, sigma = it->sigma;
+    bool lastkept = true;
+    int64_t weak = 0;
+    for (int64_t o = 1; o <= K + 1; ++o) {
+      int64_t pairs = 1;
+      if (o == 1) {
+        ap = std::min(1.0, ap);
+        ad = std::min(1.0, ad);
+        bar_second_order_terms(env, v, pt, it);
+        const double gaff = bar_trial_complementarity(work, clock, ap, ad);
+        const double np1 = double(npairs) + 1.0;
+        if (hsd && it->residscale == 1) {
+          sigma = g0 > 0.0 ? std::min((gaff / g0) * (gaff / g0), 0.5) * (gaff / g0) : 0.5;
+          sigma = std::min(0.25, std::max(1e-4, sigma));
+          it->sigma = sigma;
+          t = g0 * sigma / np1;
+        } else if (hsd) {
+          const double rho = g0 > 0.0 ? gaff / g0 : 0.0;
+          sigma = rho * rho;
+          if (sigma > 0.01) {
+            sigma = rho * rho * rho;
+            if (it->hsdmode == 2) sigma = std::min(0.1, std::max(1e-4, sigma));
+          }
+          it->sigma = sigma;
+          t = g0 * sigma / np1;
+        } else if (npairs == 0) {
+          t = 0.0;
+        } else {
+          const double mu = g0 / double(npairs);
+          if (mu >= 1.0 || (ap == 1.0 && ad == 1.0)) {
+            const double r = g0 > 0.0 ? gaff / g0 : 0.0;
+            t = g0 > 0.0 ? (gaff / double(npairs)) * r * r : 0.0;
+          } else {
+            t = g0 / (double(npairs) * double(npairs));
+          }
+          if (ap == 1.0 && ad == 1.0 && !qp && it->pfeasseen && it->dfeasseen) t = 0.0;
+        }
+        if (t == 0.0 && ap >= 1.0 && ad >= 1.0) break;
+        if (hsd && it->residscale == 1) {
+          scale_residuals(v, it, 1.0 - sigma, clock);
+        }
+        corrector_rhs(env, work, t);
+      } else {
+        if ((status = bar_centrality_correct(env, work, &pairs, t, ap, ad))) break;
+      }
+      if (pairs <= 0) continue;
+      if ((status = bar_corrector_direction(env, work, o, t))) break;
+      if ((status = step_lengths(env, work, &ap, &ad))) break;
+      double q = step_quality(pt, cap, ap, ad);
+      lastkept = false;
+      if (o == 1 && k < 10 && q < 0.5 * it->keptquality && it->keptquality > 0.01) {
+        // The corrected step is much shorter than the predictor's: less
+        // centering.
+        if (hsd && it->residscale == 1) {
+          const double s2 = std::min(0.25, std::max(1e-4, std::max(0.1, q / it->keptquality) * sigma));
+          t = t * s2 / sigma;
+          scale_residuals(v, it, (1.0 - s2) / (1.0 - sigma), clock);
+          it->sigma = sigma = s2;
+          corrector_rhs(env, work, t);
+          if ((status = bar_corrector_direction(env, work, 1, t))) break;
+        } else {
+          const double t2 = t / std::min(it->keptquality / q, 10.0), D = t2 - t;
+          const double tau = pt->tau;
+          for (int32_t j = 0; j < n; ++j) {
+            double g = 0.0;
+            if (finite_lb(v->lb[j])) g += D / (pt->x[j] - v->lb[j] * tau);
+            if ((v->boundflags & 1) && finite_ub(v->ub[j])) g -= D / pt->s[j];
+            it->colrhs[j] -= it->theta[j] * g;
+          }
+          for (int32_t i = 0; i < m; ++i)
+            if (v->sense[i] != 'E') it->colrhs[n + i] -= it->theta[n + i] * D / pt->x[n + i];
+          detclock_charge(clock, 2 * uint64_t(n) + uint64_t(m) + 1);
+          if ((status = bar_corrector_direction(env, work, 1, t2))) break;
+          t = t2;
+        }
+        if ((status = step_lengths(env, work, &ap, &ad))) break;
+        q = step_quality(pt, cap, ap, ad);
+      }
+      if (o > 1 && q < 1.02 * it->keptquality) ++weak;
+      const double best = it->keptquality;
+      if (o == 1) {
+        bar_record_correction(env, v, it, 1, pairs, K > 0, ap, ad, q, clock);
+        lastkept = true;
+      } else if (q > best) {
+        bar_record_correction(env, v, it, o, pairs, 1, ap, ad, q, clock);
+        lastkept = true;
+      }
+      if (o >= 2 && (q < best / 10.0 || weak > (K + 1) / 5)) break;
+    }
+    if (status) break;
+    if (!lastkept) bar_restore_direction(env, v, it, clock);
+    if (bp->BARDISPLAY >= 2 && K > 0)
+      msg_print(env->resch, "Iteration %lld did %lld central corrections %lld vars\n", (long long)count,
+                (long long)std::max<int64_t>(it->accepted - 1, 0), (long long)it->corrpairs);
+
+    // Refinement.
+    int riters = 0, r = 0;
+    if (!work->dense || qp)
+      r = bar_refine_ne(env, work, &riters, P, work->factor ? work->factor->pivratio : 0.0, t);
+    else
+      r = bar_refine_dense(env, work, &riters, t);
+    if (r >= 1000) {
+      status = r;
+      break;
+    }
+    if ((k + 1) % 5 == 0 || r > 1) bar_keep_best_iterate(env, work, k);
+    if (r > 2) {
+      status = 42;
+      break;
+    }
+    if (riters > 0) {
+      if ((status = step_lengths(env, work, &ap, &ad))) break;
+      it->keptalphap = ap;
+      it->keptalphad = ad;
+    } else {
+      ap = it->keptalphap;
+      ad = it->keptalphad;
+    }
+
+    // Damping.
+    if (hsd) {
+      ap = std::min(1.0, f * ap);
+      ad = std::min(1.0, f * ad);
+      it->alphatau = std::min(1.0, f * it->alphatau);
+      it->alphakappa = std::min(1.0, f * it->alphakappa);
+    } else if (t != 0.0 || ap != 1.0 || ad != 1.0) {
+      ap *= f;
+      ad *= f;
+      if (env->gen->NUMERICALEMPHASIS && npairs != 0) spread_search(work, npairs, &ap, &ad, clock);
+    } else {
+      ap *= LARGEST_BELOW_ONE;
+      ad *= LARGEST_BELOW_ONE;
+    }
+    ap = std::min(1.0, ap);
+    ad = std::min(1.0, ad);
+
+    // The step, guarded after a refinement that stopped improving.
+    const double oldp = pt->pinf, oldu = pt->uinf, oldd = pt->dinf;
+    if (r == 2) bar_copy_iterate(work, &it->saveslot, k, clock);
+    bar_take_step(env, v, pt, it, ap, ad);
+    if ((status = bar_residuals(env, work, v, pt, it))) break;
+    if (r == 2) {
+      const double Pp = growth_limit(oldp, pt->xnorm), Pu = growth_limit(oldu, pt->xnormcols);
+      const double Pd = growth_limit(oldd, pt->ynorm);
+      double Sp = cut_step(ap, oldp, pt->pinf, Pp);
+      Sp = cut_step(Sp, oldu, pt->uinf, Pu);
+      double Sd = cut_step(ad, oldd, pt->dinf, Pd);
+      if (ap > Sp || ad > Sd) {
+        Sp = std::max(ap / 100.0, Sp);
+        Sd = std::max(ad / 100.0, Sd);
+        if (ap > Sp || ad > Sd) {
+          bar_restore_iterate(work, &it->saveslot, clock);
+          ap = Sp;
+          ad = Sd;
+          bar_take_step(env, v, pt, it, ap, ad);
+          if ((status = bar_residuals(env, work, v, pt, it))) break;
+        }
+      }
+    }
+    it->alphap = ap;
+    it->alphad = ad;
+  }
+
+  // End.
+  if (status < 1000) {
+    bar_keep_best_iterate(env, work, count);
+    const bool keep_last = status == 1 || status == 11 || status == 13 || status == 25 || status == 9034;
+    if (!keep_last && it->bestslot.point && it->bestslot.point->itn >= 0) {
+      bar_restore_iterate(work, &it->bestslot, clock);
+      if (pt->itn != count) bar_log_restored_iterate(env, work);
+    }
+    if (status == 42) {
+      const bool feasible = pt->relpinf < 1e-8 && pt->reldinf < 1e-8;
+      status = 6;
+      if (!feasible && bp->BARDISPLAY != 0) msg_print(env->resch, "Numerical difficulties encountered.\n");
+    }
+    if (!hsd && !qp && bp->h3027 == 1) {
+      const bool pbad = it->minpinfmax >= FEAS_EPS && it->minpinf / (pt->xnorm + 1.0) >= 1e-6;
+      const bool dbad = it->mindinfmax >= FEAS_EPS && it->mindinf / (pt->ynorm + 1.0) >= 1e-6;
+      if (pbad || dbad) {
+        int st = bar_residuals(env, work, v, pt, it);
+        if (!st) {
+          bar_push_to_bounds(env, work);
+          bar_split_residuals(work, clock);
+          st = bar_residuals(env, work, v, pt, it);
+        }
+        if (st) status = st;
+      }
+    }
+  }
+  *itcnt = count;
+  if (status == 1) {
+    *pfeas = *dfeas = 1;
+  } else {
+    *pfeas = pt->relpinf < 1e-8;
+    *dfeas = pt->reldinf < 1e-8;
+  }
+  *feasseen = feasible_seen(pt, it);
+  if (!hsd && !qp && count > startit) it->crossready = 1;
+  return status;
+}
