@@ -194,6 +194,13 @@ def case_dualwrite(fx):
         0, lambda fx, a: _written(fx, "dual.mps", "dualwrite"))
 
 
+def case_embwrite(fx):
+    # Without presolve the network of r0 (and the dummy node) is written.
+    fx.test.assertEqual(vnt.VNTXsetintparam(fx.env, vnt.VNT_PARAM_PREIND, 0), 0)
+    return (fx.env, fx.lp, fx.path("emb.mps")), status_then(
+        0, lambda fx, a: fx.test.assertIn("ROWS", _written(fx, "emb.mps", "embwrite")))
+
+
 def case_delsetrows(fx):
     flags = ints([1, 0, 1])
 
@@ -567,7 +574,8 @@ def case_strongbranch(fx):
 
 
 CASES.update({
-    "VNTXhybnetopt": case_refused("VNTXhybnetopt", 100),
+    "VNTXhybnetopt": case_refused("VNTXhybnetopt", 100),  # no such method
+    "VNTXembwrite": case_embwrite,
     "VNTXhybbaropt": case_refused("VNTXhybbaropt", 0),
     "VNTXbaropt": case_refused("VNTXbaropt"),
     "VNTXmipopt": case_refused("VNTXmipopt"),
