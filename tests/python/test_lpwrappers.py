@@ -568,13 +568,19 @@ def case_refused(name, *extra):
     return case
 
 
+def case_hybnetopt(fx):
+    # The network of the problem first, then the dual simplex ('d').
+    args, check = case_optimizer("VNTXhybnetopt")(fx)
+    return args + (ord("d"),), check
+
+
 def case_strongbranch(fx):
     args, check = case_refused("VNTXstrongbranch")(fx)
     return args + (ints([0, 1]), 2, DoubleArray(2), DoubleArray(2), 2 ** 40), check
 
 
 CASES.update({
-    "VNTXhybnetopt": case_refused("VNTXhybnetopt", 100),  # no such method
+    "VNTXhybnetopt": case_hybnetopt,
     "VNTXembwrite": case_embwrite,
     "VNTXhybbaropt": case_refused("VNTXhybbaropt", 0),
     "VNTXbaropt": case_refused("VNTXbaropt"),
