@@ -1,12 +1,13 @@
 // Network benchmark on the public C API: each generated instance (see
 // netgen.h) is solved by VNTNETprimopt with pricing rules 1, 2 and 3, and as
 // an LP with the node-arc incidence matrix (VNTcopylp, one equality row per
-// node) by the dual and the primal simplex. Prints one Markdown row per
+// node) by the dual and the primal simplex and by LP method 3 (the
+// network-then-simplex optimizer, which must find the whole network). Prints one Markdown row per
 // instance and solver: status, objective, iterations (phase one), wall
 // seconds, and the largest relative difference of the optima.
 //
 //   bench_net_bench [--max-arcs N] [--min-arcs N] [--lp-max-arcs N] [--lp-timelimit S] [--seed S]
-//                   [--only TEXT] [--rules 123]
+//                   [--only TEXT] [--rules 123] [--lp-method3 0|1]
 //
 // --only keeps the instances whose name contains TEXT; --rules the pricing
 // rules to run (the differences are taken against the last one).
@@ -57,7 +58,8 @@ outcome solve_net(VNTENVptr env, const netgen_instance &g, int rule) {
   return o;
 }
 
-outcome solve_lp(VNTENVptr env, const netgen_instance &g, bool dual) {
+// how: 'd' dual simplex, 'p' primal simplex, 'n' LP method 3.
+outcome solve_lp(VNTENVptr env, const netgen_instance &g, char how) {
   outcome o;
   int st = 0;
   VNTLPptr lp = VNTcreateprob(env, &st, g.name.c_str());
@@ -76,7 +78,9 @@ outcome solve_lp(VNTENVptr env, const netgen_instance &g, bool dual) {
                  ind.data(), val.data(), g.lb.data(), g.ub.data(), nullptr);
   if (!st) {
     const double t0 = now();
-    st = dual ? VNTdualopt(env, lp) : VNTprimopt(env, lp);
+    if (how == 'n') VNTsetintparam(env, VNT_PARAM_LPMETHOD, 3);
+    st = how == 'd' ? VNTdualopt(env, lp) : how == 'p' ? VNTprimopt(env, lp) : VNTlpopt(env, lp);
+    VNTsetintparam(env, VNT_PARAM_LPMETHOD, 0);
     o.seconds = now() - t0;
   }
   if (!st) {
@@ -101,6 +105,7 @@ void row(const netgen_instance &g, const char *solver, const outcome &o, double 
 int main(int argc, char **argv) {
   long long max_arcs = 2000000, min_arcs = 0, lp_max_arcs = 200000;
   std::string only, rules = "123";
+  bool lpnet = false;  // LP method 3 also past --lp-max-arcs
   double lp_timelimit = 300;
   uint64_t seed = 1;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -111,6 +116,7 @@ int main(int argc, char **argv) {
     else if (!std::strcmp(argv[i], "--min-arcs")) min_arcs = std::atoll(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
     else if (!std::strcmp(argv[i], "--rules")) rules = argv[i + 1];
+    else if (!std::strcmp(argv[i], "--lp-method3")) lpnet = std::atoi(argv[i + 1]) != 0;
   }
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
@@ -137,8 +143,11 @@ int main(int argc, char **argv) {
     if (rs.empty()) continue;
     const double ref = rs.back().second.obj;
     if (g.narcs() <= lp_max_arcs) {
-      rs.push_back({"LP dual simplex", solve_lp(env, g, true)});
-      rs.push_back({"LP primal simplex", solve_lp(env, g, false)});
+      rs.push_back({"LP dual simplex", solve_lp(env, g, 'd')});
+      rs.push_back({"LP primal simplex", solve_lp(env, g, 'p')});
+    }
+    if (g.narcs() <= lp_max_arcs || lpnet) {
+      rs.push_back({"LP method 3 (network, then dual)", solve_lp(env, g, 'n')});
     }
     for (const auto &r : rs) row(g, r.first, r.second, ref);
   }

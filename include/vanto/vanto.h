@@ -163,6 +163,8 @@ VNTLIBAPI int VNTAPI VNTqpopt(VNTENVptr env, VNTLPptr lp);
 VNTLIBAPI int VNTAPI VNTbaropt(VNTENVptr env, VNTLPptr lp);
 VNTLIBAPI int VNTAPI VNThybbaropt(VNTENVptr env, VNTLPptr lp, int method);
 VNTLIBAPI int VNTAPI VNThybnetopt(VNTENVptr env, VNTLPptr lp, int method);
+/* The embedded network of the (presolved) LP written as an MPS file. */
+VNTLIBAPI int VNTAPI VNTembwrite(VNTENVptr env, VNTLPptr lp, const char *filename_str);
 VNTLIBAPI int VNTAPI VNTmipopt(VNTENVptr env, VNTLPptr lp);
 VNTLIBAPI int VNTAPI VNTstrongbranch(VNTENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downobj,
                                      double *upobj, int itlim);
@@ -811,6 +813,14 @@ VNTLIBAPI int VNTAPI VNTgetorder(VNTCENVptr env, VNTCLPptr lp, int *cnt_p, int *
    potentials stay in the network; a later call resumes from them
    (VNT_PARAM_ADVIND 1) or starts afresh (0). */
 VNTLIBAPI int VNTAPI VNTNETprimopt(VNTENVptr env, VNTNETptr net);
+/* The network embedded in an LP into net; colmap (per arc) and rowmap (per
+   node) receive the LP column (-(i+1) for the slack of row i) and row (-3
+   for the dummy node); each may be null, else holds one entry per arc (at
+   most columns + range columns + rows) and per node (at most rows + 1). */
+VNTLIBAPI int VNTAPI VNTNETextract(VNTENVptr env, VNTNETptr net, VNTLPptr lp, int *colmap, int *rowmap);
+/* Replaces the problem's data by the LP form of a network (and its basis
+   when the network was solved). */
+VNTLIBAPI int VNTAPI VNTcopynettolp(VNTENVptr env, VNTLPptr lp, VNTCNETptr net);
 /* Solution of the last run: public status (VNT_STAT_*; 0 without one, -1
    after an error), feasibility flags, objective in the user's sense, arc
    flows, node potentials, node slacks (supply minus net outflow of a node

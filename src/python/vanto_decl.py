@@ -901,6 +901,8 @@ WRAPPERS = [
      [ENV_C, LP_C, ("cstring", "3", "char const *")], "status", "release"),
     ("VNTXsolwrite", "VNTSsolwrite", "OOO:VNTXsolwrite",
      [ENV_C, LP_C, ("cstring", "3", "char const *")], "status", "release"),
+    ("VNTXembwrite", "VNTSembwrite", "OOO:VNTXembwrite",
+     [ENV, LP, ("cstring", "3", "char const *")], "status", "release"),
     ("VNTXsolwritesolnpool", "VNTSsolwritesolnpool", "OOOO:VNTXsolwritesolnpool",
      [ENV_C, LP_C, ("int", "3", "int"), ("cstring", "4", "char const *")], "status", "release"),
     ("VNTXsolwritesolnpoolall", "VNTSsolwritesolnpoolall", "OOO:VNTXsolwritesolnpoolall",
@@ -931,8 +933,8 @@ WRAPPERS = [
     ("VNTXprimopt", "VNTSprimopt", "OO:VNTXprimopt", [ENV_C, LP], "status", "release"),
     ("VNTXdualopt", "VNTSdualopt", "OO:VNTXdualopt", [ENV_C, LP], "status", "release"),
     ("VNTXsiftopt", "VNTSsiftopt", "OO:VNTXsiftopt", [ENV_C, LP], "status", "release"),
-    # Optimizers not built yet: their entries refuse the run with a status.
     ("VNTXhybnetopt", "VNTShybnetopt", "OOO:VNTXhybnetopt", [ENV_C, LP, ("int", "3", "int")], "status", "release"),
+    # Optimizers not built yet: their entries refuse the run with a status.
     ("VNTXhybbaropt", "VNTShybbaropt", "OOO:VNTXhybbaropt", [ENV_C, LP, ("int", "3", "int")], "status", "release"),
     ("VNTXbaropt", "VNTSbaropt", "OO:VNTXbaropt", [ENV_C, LP], "status", "release"),
     ("VNTXmipopt", "VNTSmipopt", "OO:VNTXmipopt", [ENV_C, LP], "status", "release"),

@@ -194,6 +194,13 @@ def case_dualwrite(fx):
         0, lambda fx, a: _written(fx, "dual.mps", "dualwrite"))
 
 
+def case_embwrite(fx):
+    # Without presolve the network of r0 (and the dummy node) is written.
+    fx.test.assertEqual(vnt.VNTXsetintparam(fx.env, vnt.VNT_PARAM_PREIND, 0), 0)
+    return (fx.env, fx.lp, fx.path("emb.mps")), status_then(
+        0, lambda fx, a: fx.test.assertIn("ROWS", _written(fx, "emb.mps", "embwrite")))
+
+
 def case_delsetrows(fx):
     flags = ints([1, 0, 1])
 
@@ -573,13 +580,20 @@ def case_refused(name, *extra):
     return case
 
 
+def case_hybnetopt(fx):
+    # The network of the problem first, then the dual simplex ('d').
+    args, check = case_optimizer("VNTXhybnetopt")(fx)
+    return args + (ord("d"),), check
+
+
 def case_strongbranch(fx):
     args, check = case_refused("VNTXstrongbranch")(fx)
     return args + (ints([0, 1]), 2, DoubleArray(2), DoubleArray(2), 2 ** 40), check
 
 
 CASES.update({
-    "VNTXhybnetopt": case_refused("VNTXhybnetopt", 100),
+    "VNTXhybnetopt": case_hybnetopt,
+    "VNTXembwrite": case_embwrite,
     "VNTXhybbaropt": case_refused("VNTXhybbaropt", 0),
     "VNTXmipopt": case_refused("VNTXmipopt"),
     "VNTXqpopt": case_refused("VNTXqpopt"),

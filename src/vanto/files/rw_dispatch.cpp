@@ -160,7 +160,7 @@ int rw_readcopy(vntenv *env, vntlp *lp, const char *filename, const char *type) 
     vntnet *net = net_create(env, &st, nullptr);
     if (!net) return st ? st : 1001;
     st = rw_net_read(env, net, filename);
-    if (!st) st = net_find_net_to_lp(env, net, lp);
+    if (!st) st = net_copy_to_lp(env, net, lp);
     net_free(&net);
     return st;
   }

@@ -175,7 +175,7 @@ int write_lp_form(vntenv *env, vntnet *net, const char *filename, const char *ty
   vntlp *lp = prob_create_named(env, &st, net_prob_name(net) ? net_prob_name(net) : fname);
   mem_free(&fname);
   if (!lp) return st ? st : 1001;
-  st = net_find_net_to_lp(env, net, lp);
+  st = net_copy_to_lp(env, net, lp);
   if (!st) st = -VNTwriteprob(env, lp, filename, type);
   prob_free(env, &lp);
   return st;

@@ -19,7 +19,6 @@ namespace {
 const char *pending_text(opt_entry_id id) {
   switch (id) {
     case OPT_HYBBAROPT: return "VNThybbaropt: the barrier optimizer is not available.\n";
-    case OPT_HYBNETOPT: return "VNThybnetopt: the network optimizer is not available.\n";
     case OPT_MIPOPT: return "VNTmipopt: the MIP optimizer is not available.\n";
     case OPT_STRONGBRANCH: return "VNTstrongbranch: strong branching is not available.\n";
     default: return nullptr;
@@ -55,7 +54,7 @@ int strongbranch_entry(vntenv *env, vntlp *lp, const int *list, int count, doubl
   return opt_strongbranch(env, lp, list, count, down, up, itlim, pending_sb_core);
 }
 
-int hybnet_entry(vntenv *env, vntlp *lp, int) { return pending_entry(env, lp, OPT_HYBNETOPT); }
+int hybnet_entry(vntenv *env, vntlp *lp, int method) { return VNThybnetopt(env, lp, method); }
 int hybbar_entry(vntenv *env, vntlp *lp, int) { return pending_entry(env, lp, OPT_HYBBAROPT); }
 int primopt_entry(vntenv *env, vntlp *lp) { return VNTprimopt(env, lp); }
 int dualopt_entry(vntenv *env, vntlp *lp) { return VNTdualopt(env, lp); }
@@ -73,8 +72,6 @@ int lpopt_pending_concurrent(vntenv *env, vntlp *lp, int) {
 }
 
 extern "C" int VNThybbaropt(VNTENVptr env, VNTLPptr lp, int method) { return hybbar_entry(env, lp, method); }
-
-extern "C" int VNThybnetopt(VNTENVptr env, VNTLPptr lp, int method) { return hybnet_entry(env, lp, method); }
 
 extern "C" int VNTmipopt(VNTENVptr env, VNTLPptr lp) { return pending_entry(env, lp, OPT_MIPOPT); }
 

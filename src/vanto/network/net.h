@@ -121,13 +121,52 @@ int net_get_base(const vntnet *net, int *arcstat, int *nodestat);
 // Installs arc and node statuses as the start of the next run (status 1,
 // no root). 0, 1004, or 1253 from the data check.
 int net_copy_base(vntenv *env, vntnet *net, const int *arcstat, const int *nodestat);
+// ---- networks embedded in LPs ---------------------------------------------------------
+
+// One extraction of a network from an LP: node-to-row and arc-to-column maps.
+// noderow (rowcnt + 1 entries): -3 for the dummy node (position 0 when there
+// is one), then the selected rows in increasing index (the network nodes),
+// then the rejected rows, then the rows without a usable coefficient.
+// arccol (arccnt + 1 entries): j >= 0 is LP column j (at or above the
+// structural count a range column), -(i+1) the slack of row i.
+struct netfind {
+  int32_t rowcnt;
+  int32_t colcnt;  // range columns included
+  int32_t arccnt;
+  int32_t nodecnt; // the dummy node included
+  int32_t *noderow;
+  int32_t *arccol;
+  int32_t rowsbyindex;  // 1: rows in index order; 0: by increasing nonzero count
+  int32_t scalemode;    // 0: +1/-1 only; 1: reflections; 2: general scaling
+};
+// An empty record with the modes of NETFIND; null with *status 1001.
+netfind *net_find_create(vntenv *env, int *status);
+void net_find_free(netfind **recp);
+// Extracts the network embedded in lp into net (cleared first when a row
+// qualifies; untouched when none does), with names when copynames is set
+// and the LP has row and column names. 0, 1009, 1001 or the status of a
+// network operation.
+int net_find_extract(vntenv *env, netfind *rec, vntlp *lp, vntnet *net, int copynames);
+// Replace n node (arc) indices by their noderow (arccol) values; 1200 at the
+// first index outside the network (the rest left), 1004 for a null record.
+int net_find_map_nodes(vntenv *env, const netfind *rec, int n, int *idx);
+int net_find_map_arcs(vntenv *env, const netfind *rec, int n, int *idx);
+// The LP basis (given arrays, or the LP's own when null) as a network basis,
+// installed with VNTNETcopybase. 0, 1004, 1001 or a negated (reported) status.
+int net_find_basis_to_net(vntenv *env, const netfind *rec, vntlp *lp, const int *cstat, const int *rstat,
+                          vntnet *net, int *arcstat, int *nodestat);
+// The network basis (given, or of the last run when either array is null) as
+// an LP basis: into cstat/rstat when given, else installed by VNTcopybase.
+// Columns that are not arcs start at a bound by their cost; rows that are
+// not nodes are basic. 0, 1004, 1001 or a negated (reported) status.
+int net_find_basis_to_lp(vntenv *env, const netfind *rec, vntnet *net, const int *arcstat, const int *nodestat,
+                         vntlp *lp, int *cstat, int *rstat);
 // Replaces the LP's data by the network's: one 'E' row per node (rhs the
 // supply), one column per arc (+1 tail, -1 head; a loop is an empty column),
 // costs in the user's sense, names when the network has names, the LP named
-// after the network. 0, 1002, 1004, 1001 or the status of the copy.
-int net_find_net_to_lp(vntenv *env, vntnet *net, vntlp *lp);
-// The network basis (given, or of the last run when either array is null)
-// as a basis of the LP of net_find_net_to_lp: into cstat/rstat when given,
-// else installed by VNTcopybase. 0, 1004, or a negated (reported) status.
-int net_find_basis_to_lp(vntenv *env, vntnet *net, const int *arcstat, const int *nodestat, vntlp *lp, int *cstat,
-                         int *rstat);
+// after the network; the record gets identity maps. 0, 1002, 1004, 1001 or
+// the status of the copy.
+int net_find_net_to_lp(vntenv *env, netfind *rec, vntnet *net, vntlp *lp);
+// VNTcopynettolp without the frame: the LP form and, when the network has a
+// basis, the LP basis. 0 or a status.
+int net_copy_to_lp(vntenv *env, vntnet *net, vntlp *lp);

@@ -1,6 +1,7 @@
 // Regression suite of the LP road on the netlib instances of the shared data
 // sets, through the public API only: every feasible instance solves with
-// VNTdualopt and VNTprimopt (presolve off) and with VNTlpopt (presolve on) to the optimum on
+// VNTdualopt and VNTprimopt (presolve off), with VNTlpopt (presolve on) and
+// with the network-then-simplex optimizer to the optimum on
 // record in optimal.tsv within 1e-6 relative, and every instance of the
 // infeasible set is reported infeasible by both. At each optimum the largest
 // unscaled primal and dual infeasibility and residual are at most 1e-6.
@@ -53,10 +54,14 @@ bool primal_slow(const optimal_row &row) {
 // Largest unscaled primal residual accepted at the optimum. On pilot4 and
 // pilot.ja the final solution keeps a tight row's slack at exactly 0 while
 // b - Ax, a sum of terms up to 2e5, differs from it by a few 1e-6 (rounding
-// of the simplex's row activities): measured, and accepted up to 1e-5.
-double residual_bound(const optimal_row &row) {
+// of the simplex's row activities): measured, and accepted up to 1e-5. The
+// same holds on perold for the primal simplex started from the basis of its
+// embedded network (1.3e-6 measured).
+double residual_bound(const optimal_row &row, const char *how) {
   static const std::set<std::string> s = {"pilot4", "pilot.ja"};
-  return s.count(row.name) ? 1e-5 : 1e-6;
+  if (s.count(row.name)) return 1e-5;
+  if (row.name == "perold" && std::string(how).find("hybnetopt") != std::string::npos) return 1e-5;
+  return 1e-6;
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -129,7 +134,7 @@ class LpNetlib : public ::testing::TestWithParam<optimal_row> {
       for (int id : {VNT_MAX_PRIMAL_INFEAS, VNT_MAX_DUAL_INFEAS, VNT_MAX_PRIMAL_RESIDUAL, VNT_MAX_DUAL_RESIDUAL}) {
         double q = -1;
         EXPECT_EQ(VNTgetdblquality(env, lp, &q, id), 0) << "quality id " << id;
-        EXPECT_LE(q, id == VNT_MAX_PRIMAL_RESIDUAL ? residual_bound(c) : 1e-6) << "quality id " << id;
+        EXPECT_LE(q, id == VNT_MAX_PRIMAL_RESIDUAL ? residual_bound(c, how) : 1e-6) << "quality id " << id;
       }
     }
     VNTfreeprob(env, &lp);
@@ -146,6 +151,19 @@ TEST_P(LpNetlib, PrimalSimplexWithoutPresolve) {
 }
 
 TEST_P(LpNetlib, LpOptimizerWithPresolve) { solve_and_check("VNTlpopt", 1, VNTlpopt); }
+
+// LP method 3: the embedded network first, then the dual simplex.
+TEST_P(LpNetlib, NetworkThenDualSimplex) {
+  solve_and_check("VNTlpopt, LPMETHOD 3", 1, [](VNTENVptr e, VNTLPptr lp) {
+    const int st = VNTsetintparam(e, VNT_PARAM_LPMETHOD, 3);
+    return st ? st : VNTlpopt(e, lp);
+  });
+}
+
+TEST_P(LpNetlib, NetworkThenPrimalSimplexWithoutPresolve) {
+  if (primal_slow(GetParam())) GTEST_SKIP() << GetParam().name << ": slow for the primal simplex (VANTO_NETLIB_ALL runs it)";
+  solve_and_check("VNThybnetopt 'p'", 0, [](VNTENVptr e, VNTLPptr lp) { return VNThybnetopt(e, lp, 'p'); });
+}
 
 INSTANTIATE_TEST_SUITE_P(Instances, LpNetlib, ::testing::ValuesIn(optimal_rows()),
                          [](const ::testing::TestParamInfo<optimal_row> &info) {

@@ -25,12 +25,16 @@ class NetFind : public NetEnv {
     int st = 0;
     lp = VNTcreateprob(env, &st, "lp");
     ASSERT_EQ(st, 0);
+    rec = net_find_create(env, &st);
+    ASSERT_NE(rec, nullptr);
   }
   void TearDown() override {
+    net_find_free(&rec);
     if (lp) VNTfreeprob(env, &lp);
     NetEnv::TearDown();
   }
   VNTLPptr lp = nullptr;
+  netfind *rec = nullptr;
 };
 
 TEST_F(NetFind, LpFormMatchesTheNetworkSolve) {
@@ -48,7 +52,7 @@ TEST_F(NetFind, LpFormMatchesTheNetworkSolve) {
       for (double &x : g.cost) x = -x;
     }
     ASSERT_EQ(g.copy_to(env, net), 0);
-    ASSERT_EQ(net_find_net_to_lp(env, net, lp), 0);
+    ASSERT_EQ(net_find_net_to_lp(env, rec, net, lp), 0);
     ASSERT_EQ(VNTgetnumrows(env, lp), g.nnodes());
     ASSERT_EQ(VNTgetnumcols(env, lp), g.narcs());
     EXPECT_EQ(VNTgetobjsen(env, lp), c.objsen);
@@ -86,14 +90,14 @@ TEST_F(NetFind, LpFormMatchesTheNetworkSolve) {
 
     // The network's optimal basis, installed on a fresh copy of the LP, is
     // optimal there.
-    ASSERT_EQ(net_find_net_to_lp(env, net, lp), 0);
+    ASSERT_EQ(net_find_net_to_lp(env, rec, net, lp), 0);
     std::vector<int> cstat(size_t(g.narcs())), rstat(size_t(g.nnodes()));
-    ASSERT_EQ(net_find_basis_to_lp(env, net, nullptr, nullptr, lp, cstat.data(), rstat.data()), 0);
+    ASSERT_EQ(net_find_basis_to_lp(env, rec, net, nullptr, nullptr, lp, cstat.data(), rstat.data()), 0);
     int basic = 0;
     for (int s : cstat) basic += s == VNT_BASIC;
     for (int s : rstat) basic += s == VNT_BASIC;
     EXPECT_EQ(basic, g.nnodes());
-    ASSERT_EQ(net_find_basis_to_lp(env, net, nullptr, nullptr, lp, nullptr, nullptr), 0);
+    ASSERT_EQ(net_find_basis_to_lp(env, rec, net, nullptr, nullptr, lp, nullptr, nullptr), 0);
     ASSERT_EQ(VNTprimopt(env, lp), 0);
     ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     EXPECT_LE(VNTgetitcnt(env, lp), 2);
@@ -108,7 +112,7 @@ TEST_F(NetFind, LoopsNamesAndTheModelReader) {
   double up[] = {4}, c[] = {-1};
   const char *an[] = {"loop"};
   ASSERT_EQ(VNTNETaddarcs(env, net, 1, t, h, nullptr, up, c, const_cast<char **>(an)), 0);
-  ASSERT_EQ(net_find_net_to_lp(env, net, lp), 0);
+  ASSERT_EQ(net_find_net_to_lp(env, rec, net, lp), 0);
   int nz = -1, surplus = 0, beg = 0;
   ASSERT_EQ(VNTgetcols(env, lp, &nz, &beg, nullptr, nullptr, 0, &surplus, 6, 6), 0);
   EXPECT_EQ(nz, 0);  // a loop is an empty column

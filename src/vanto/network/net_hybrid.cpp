@@ -1,0 +1,376 @@
+// The network-then-simplex optimizer (VNThybnetopt, LP method 3): presolve,
+// extract the network embedded in the (reduced) LP, solve it with the
+// network simplex, carry its optimal basis into the LP and finish with the
+// primal or the dual simplex from there; unpresolve and clean up. Also
+// VNTembwrite (the embedded network of the presolved LP as an MPS file) and
+// VNTcopynettolp.
+#include <cmath>
+
+#include "base/env.h"
+#include "base/env_apiframe.h"
+#include "base/env_callback.h"
+#include "base/env_optentry.h"
+#include "base/err.h"
+#include "base/mem.h"
+#include "base/msg.h"
+#include "base/param.h"
+#include "base/util_timer.h"
+#include "base/mt/thr.h"
+#include "base/env_handles.h"
+#include "lp/lpopt_driver.h"
+#include "lp/lpopt_dual.h"
+#include "lp/lpopt_primal.h"
+#include "network/net.h"
+#include "network/net_record.h"
+#include "presolve/pre.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_check.h"
+#include "problem/prob_inval.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+#include "problem/prob_records.h"
+
+namespace {
+
+// ADVIND, PERIND and hidden parameters 1043 and 1137, put back at exit.
+struct hybrid_saved {
+  vntenv *env;
+  int32_t advind, perind, p1043, p1137;
+  explicit hybrid_saved(vntenv *e)
+      : env(e), advind(e->gen->ADVIND), perind(e->gen->PERIND), p1043(e->gen->h1043), p1137(e->gen->h1137) {}
+  ~hybrid_saved() {
+    env->gen->ADVIND = advind;
+    env->gen->PERIND = perind;
+    env->gen->h1043 = p1043;
+    env->gen->h1137 = p1137;
+  }
+};
+
+// The finishing simplex: 1 primal, 2 dual, 0 for a bad method code.
+int simplex_of(int method) {
+  switch (method) {
+    case 1: case 'O': case 'P': case 'o': case 'p': return 1;
+    case 2: case 'D': case 'T': case 'd': case 't': return 2;
+    default: return 0;
+  }
+}
+
+const char *network_status_text(int netstatus) {
+  switch (netstatus) {
+    case 1: return "Network - Optimal:  ";
+    case 2: return "Network - Unbounded:  ";
+    case 3: return "Network - Infeasible:  ";
+    case 4: return "Network - Unbounded or Infeasible:  ";
+    case 10: return "Network - Iteration limit exceeded:  ";
+    case 11: return "Network - Time limit exceeded:  ";
+    case 13: return "Network - Aborted:  ";
+    case 25: return "Network - Deterministic time limit exceeded:  ";
+    default: return "";
+  }
+}
+
+// Frees the extraction record and the network of a phase on every exit.
+struct phase_objects {
+  netfind *rec = nullptr;
+  vntnet *net = nullptr;
+  ~phase_objects() {
+    net_find_free(&rec);
+    net_free(&net);
+  }
+};
+
+}  // namespace
+
+int net_hybrid_network_phase(vntenv *env, vntlp *lp, int *netstatus) {
+  *netstatus = 0;
+  genparams *g = env->gen;
+  prob_invalidate(env, lp, 40);
+  const double start = util_time(env);
+  prob_unscale(env, lp);
+  phase_objects o;
+  int st = 0;
+  if (!(o.rec = net_find_create(env, &st))) return st;
+  if (!(o.net = net_create(env, &st, nullptr))) return st ? st : 1001;
+  st = net_find_extract(env, o.rec, lp, o.net, 0);
+  if (st || o.net->nnodes == 0) {
+    // No network: the simplex starts without one (and without a basis
+    // unless advanced starts are on).
+    if (g->ADVIND == 0) prob_free_basis(lp);
+    return st;
+  }
+  o.net->objconst = lp->lpdata->objoffset;
+  if (prob_has_basis(lp))
+    if ((st = net_find_basis_to_net(env, o.rec, lp, nullptr, nullptr, o.net, nullptr, nullptr)) != 0) return st;
+  if (g->SIMDISPLAY) msg_print(env->resch, "Extraction time = %7.2f sec.\n", util_time(env) - start);
+  if (lp->probtype == 4) net_set_nowarn(o.net);
+  const double netstart = util_time(env);
+  const int32_t pricing = env->net->NETPPRIIND;
+  if (pricing <= 0) env->net->NETPPRIIND = 3;
+  st = VNTNETprimopt(env, o.net);
+  env->net->NETPPRIIND = pricing;
+  if (st) return -st;
+  *netstatus = VNTNETgetstat(env, o.net);
+  if ((st = net_find_basis_to_lp(env, o.rec, o.net, nullptr, nullptr, lp, nullptr, nullptr)) != 0) {
+    *netstatus = 0;
+    return st;
+  }
+  if (g->SIMDISPLAY) {
+    msg_print(env->resch, "%s", network_status_text(*netstatus));
+    double suminf = 0.0;
+    net_compute_objective(env, o.net, nullptr, nullptr, &suminf);
+    if (suminf > 0) {
+      msg_print(env->resch, "Infeasibility = %19.10e\n", suminf);
+    } else {
+      double obj = 0.0;
+      VNTNETgetobjval(env, o.net, &obj);
+      msg_print(env->resch, "Objective = %19.10e\n", obj);
+    }
+    msg_print(env->resch, "Network time = %7.2f sec.  Iterations = %lld (%lld)\n", util_time(env) - netstart,
+              static_cast<long long>(net_get_itcnt(env, o.net)),
+              static_cast<long long>(net_get_phase1cnt(env, o.net)));
+  }
+  return 0;
+}
+
+namespace {
+
+// One network phase with the time limit lowered by the presolve time, then
+// the finishing simplex on the same problem. *abort receives whether the
+// network or the simplex stopped on a limit or the user.
+int network_then_simplex(vntenv *env, vntlp *lp, int simplex, double pretime, spx_loop_args args, int *abort) {
+  genparams *g = env->gen;
+  const double tilim = g->TILIM;
+  g->TILIM = std::fmax(0.0, tilim - pretime);
+  int netstatus = 0;
+  int st = net_hybrid_network_phase(env, lp, &netstatus);
+  g->TILIM = tilim;
+  if (st) return st;
+  args.abort = net_status_is_abort(netstatus) ? 1 : 0;
+  g->ADVIND = 1;
+  args.kind = simplex == 1 ? g->PPRIIND : g->DPRIIND;
+  st = simplex == 1 ? lpopt_primal_simplex_loop(env, lp, args) : lpopt_dual_simplex_loop(env, lp, args);
+  if (st) return st;
+  *abort = args.abort || lp->status == 13;
+  return 0;
+}
+
+int hybrid_body(vntenv *env, vntlp *lp, int method) {
+  hybrid_saved saved(env);
+  genparams *g = env->gen;
+  if (g->h1137 == 0) g->h1137 = -1;
+  if (!prob_resolve_fixed(&lp)) return 1009;
+  if (int st = prob_complete(env, lp)) return st;
+  if (prob_is_mip(lp)) return 1017;
+  if (prob_is_qp(lp)) return 1018;
+  if (prob_is_qcp(lp)) return 1031;
+  const int simplex = simplex_of(method);
+  if (!simplex) return 1292;
+  if (int st = prob_check_solvable(env, lp)) return st;
+  const double t0 = util_time(env);
+  double markowitz = lpopt_start_markowitz(env);
+  int resolve_once = 1;
+  spx_loop_args args;
+  args.starttime = t0;
+  args.markowitz = &markowitz;
+  args.resolve_once = &resolve_once;
+  // Presolve's outcome lines follow the network display, and like the
+  // other simplex drivers no line at all is printed under SIMDISPLAY 0.
+  if (env->net->NETDISPLAY == 0 || g->SIMDISPLAY == 0) g->h1043 = 0;
+  // A presolve record of an earlier solve is not reused.
+  if (lp->presolve) pre_free_presolve(env, lp);
+  prob_invalidate(env, lp, 50);
+  const bool has_start = prob_has_basis(lp) || prob_has_start_dual(lp);
+  const bool presolve = g->PREIND != 0 && !(g->ADVIND != 0 && has_start);
+  double pretime = 0.0;
+  if (presolve) {
+    prob_unscale(env, lp);
+    if (int st = lpopt_presolve_call(env, lp, 3, g->SIMDISPLAY != 0, t0)) return st;
+    pretime = util_time(env) - t0;
+  }
+  bool simplex_status = false, cleanup = false;
+  int abort = 0;
+  int64_t itcnt = 0, phase1cnt = 0, itcnt2 = 0;
+  if (presolvestate *ps = lp->presolve) {
+    if (vntlp *red = ps->reduced) {
+      // The dual of the presolved problem goes to the other simplex.
+      const int on_reduced = ps->dual_mode == 1 ? 3 - simplex : simplex;
+      if (int st = network_then_simplex(env, red, on_reduced, pretime, args, &abort)) return st;
+      simplex_status = prob_has_lp_simplex_status(red);
+      if (const lpsoln *so = red->soln) {
+        itcnt = so->itcnt;
+        phase1cnt = so->phase1cnt;
+        itcnt2 = so->itcnt2;
+      }
+      const int rs = red->status;
+      if (rs == 1 || rs == 2 || rs == 3 || rs == 5) prob_invalidate(env, red, 57);
+      if (simplex_status) {
+        if (pre_unpresolve(env, lp, 0) == 0)
+          cleanup = true;
+        else
+          pre_free_presolve(env, lp);
+      } else {
+        pre_free_presolve(env, lp);
+        prob_free_soln(lp);
+      }
+    } else {
+      // Presolve removed everything.
+      if (pre_unpresolve(env, lp, 0) == 0)
+        cleanup = true;
+      else
+        pre_free_presolve(env, lp);
+      simplex_status = true;
+    }
+    if (lp->presolve && lp->presolve->keep_mode == 0) pre_free_presolve(env, lp);
+  }
+  args.itcnt = itcnt;
+  args.phase1cnt = phase1cnt;
+  args.itcnt2 = itcnt2;
+  int st = 0;
+  if (!simplex_status) {
+    st = network_then_simplex(env, lp, simplex, pretime, args, &abort);
+  } else if (cleanup) {
+    g->ADVIND = 1;
+    g->PERIND = 0;
+    args.abort = abort;
+    if (simplex == 1) {
+      args.kind = 1;
+      st = lpopt_primal_simplex_loop(env, lp, args);
+      if (st == 1001) {
+        if (const lpsoln *so = lp->soln) {
+          args.itcnt = so->itcnt;
+          args.phase1cnt = so->phase1cnt;
+          args.itcnt2 = so->itcnt2;
+        }
+        args.kind = -1;
+        st = lpopt_primal_simplex_loop(env, lp, args);
+      }
+    } else {
+      args.kind = 4;
+      st = lpopt_dual_simplex_loop(env, lp, args);
+    }
+  }
+  if (lp->presolve && lp->presolve->keep_mode == 0) pre_free_presolve(env, lp);
+  return st;
+}
+
+}  // namespace
+
+int net_hybrid_optimize(vntenv *env, vntlp *lp, int method) {
+  if (!prob_is_valid_env(env)) {
+    int st = 1002;
+    err_report(env, &st);
+    return st;
+  }
+  cb_profile_event(env, 2);
+  int st = hybrid_body(env, lp, method);
+  if (st) st = lpopt_close_failure(env, lp, st);
+  cb_profile_event(env, 3);
+  return st;
+}
+
+namespace {
+
+int hybnet_work(vntenv *env, void *problem, void *data) {
+  vntlp *lp = static_cast<vntlp *>(problem);
+  const int method = *static_cast<const int *>(data);
+  if (prob_is_qp(lp)) {
+    // A QP goes to the QP simplex with the primal method whatever was asked.
+    opt_hybnet_qp_method_warning(env, method);
+    return lpopt_primal_optimize(env, lp);
+  }
+  return net_hybrid_optimize(env, lp, method);
+}
+
+struct embwrite_job {
+  vntlp *lp;
+  const char *filename;
+};
+
+int embwrite_body(vntenv *env, vntlp *lp, const char *filename) {
+  if (int st = env_check_handles(env, lp)) return st;
+  if (!prob_resolve_fixed(&lp)) return 1009;
+  if (int st = prob_complete(env, lp)) return st;
+  if (prob_is_mip(lp)) return 1017;
+  if (prob_is_qp(lp)) return 1018;
+  if (prob_is_qcp(lp)) return 1031;
+  prob_unscale(env, lp);
+  genparams *g = env->gen;
+  vntlp *from = lp;
+  bool made = false;
+  if (presolvestate *ps = lp->presolve) {
+    if (!ps->reduced) return 1103;
+    from = ps->reduced;
+  } else if (g->PREIND) {
+    const double t0 = util_time(env);
+    if (pre_presolve_lp(env, lp, 3) == 0) {
+      if (g->SIMDISPLAY) msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - t0);
+      if (lp->presolve) {
+        made = true;
+        if (!lp->presolve->reduced) {
+          pre_free_presolve(env, lp);
+          return 1103;
+        }
+        from = lp->presolve->reduced;
+        prob_unscale(env, from);
+      }
+    }
+  }
+  int st = 0;
+  vntnet *net = net_create(env, &st, from->lpdata->name);
+  if (net) {
+    // The network gets no names: the problem's names are set aside.
+    lpdata *d = from->lpdata;
+    char **rownames = d->rowname, **colnames = d->colname;
+    d->rowname = nullptr;
+    d->colname = nullptr;
+    st = -VNTNETextract(env, net, from, nullptr, nullptr);
+    d->rowname = rownames;
+    d->colname = colnames;
+    if (st == 0) st = -VNTNETwriteprob(env, net, filename, "mps");
+    net_free(&net);
+  } else if (!st) {
+    st = 1001;
+  }
+  if (made) pre_free_presolve(env, lp);
+  return st;
+}
+
+int embwrite_team(vntenv *env, void *data) {
+  auto *job = static_cast<embwrite_job *>(data);
+  return embwrite_body(env, job->lp, job->filename);
+}
+
+}  // namespace
+
+extern "C" {
+
+int VNThybnetopt(VNTENVptr env, VNTLPptr lp, int method) {
+  return opt_entry_run(env, lp, OPT_HYBNETOPT, hybnet_work, &method);
+}
+
+int VNTembwrite(VNTENVptr env, VNTLPptr lp, const char *filename_str) {
+  embwrite_job job{lp, filename_str};
+  int st;
+  if (env_handle_ok(env) && env_is_outermost(env))
+    st = thr_run_team(env, &job, embwrite_team, VNTEgetmaxthreads(env), thr_deterministic(env), 0);
+  else
+    st = embwrite_team(env, &job);
+  // Failures of the extraction and the writer were reported by them.
+  if (st < 0) st = -st;
+  mem_thread_cache_release();
+  return st;
+}
+
+int VNTcopynettolp(VNTENVptr env, VNTLPptr lp, VNTCNETptr net) {
+  // The status is returned without a report.
+  int st = env_check_handles(env, nullptr);
+  if (!st && (!prob_is_valid(lp) || !prob_is_not_fixed(lp))) st = 1023;
+  if (!st && !net_is_valid(net)) st = 1004;
+  if (!st) st = prob_complete(env, lp);
+  if (!st) st = net_copy_to_lp(env, const_cast<vntnet *>(net), lp);
+  mem_thread_cache_release();
+  return st;
+}
+
+}  // extern "C"
