@@ -91,25 +91,13 @@ int qp_concurrent_standin(vntenv *env, vntlp *lp, int flag) {
   return has_q(lp) ? VNTdualopt(env, lp) : lpopt_pending_concurrent(env, lp, flag);
 }
 
-int qp_netstart_work(vntenv *env, void *lp, void *) {
-  return qp_simplex_optimize(env, static_cast<vntlp *>(lp), 1, 1);
-}
-
-// QP method 3: the primal QP simplex with the network start, which computes
-// its starting basis with the LP start until the network extraction exists.
-int qp_network_standin(vntenv *env, vntlp *lp, int method) {
-  if (!has_q(lp)) return hybnet_entry(env, lp, method);
-  opt_hybnet_qp_method_warning(env, method);
-  return opt_entry_run(env, lp, OPT_PRIMOPT, qp_netstart_work, nullptr);
-}
-
 }  // namespace
 
 extern "C" int VNTqpopt(VNTENVptr env, VNTLPptr lp) {
   opt_method_entries e{};
   e.primopt = primopt_entry;
   e.dualopt = dualopt_entry;
-  e.hybnetopt = qp_network_standin;
+  e.hybnetopt = hybnet_entry;
   e.hybbaropt = qp_barrier_standin;
   e.siftopt = VNTsiftopt;
   e.concurrent = qp_concurrent_standin;

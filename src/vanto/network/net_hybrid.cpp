@@ -23,6 +23,7 @@
 #include "network/net.h"
 #include "network/net_record.h"
 #include "presolve/pre.h"
+#include "qp/qp_simplex.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_check.h"
 #include "problem/prob_inval.h"
@@ -275,9 +276,10 @@ int hybnet_work(vntenv *env, void *problem, void *data) {
   vntlp *lp = static_cast<vntlp *>(problem);
   const int method = *static_cast<const int *>(data);
   if (prob_is_qp(lp)) {
-    // A QP goes to the QP simplex with the primal method whatever was asked.
+    // A QP goes to the primal QP simplex, whose start comes from the
+    // network of its KKT problem, whatever method was asked.
     opt_hybnet_qp_method_warning(env, method);
-    return lpopt_primal_optimize(env, lp);
+    return qp_simplex_optimize(env, lp, 1, 1);
   }
   return net_hybrid_optimize(env, lp, method);
 }
