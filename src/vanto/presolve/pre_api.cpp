@@ -29,7 +29,12 @@ int open_problem(api_frame &f, vntenv *env, vntlp *lp) {
 vntenv *mut(VNTCENVptr env) { return const_cast<vntenv *>(env); }
 vntlp *mut(VNTCLPptr lp) { return const_cast<vntlp *>(lp); }
 
+pre_mip_driver_fn g_mip_driver = nullptr;
+
 }  // namespace
+
+void pre_install_mip_driver(pre_mip_driver_fn fn) { g_mip_driver = fn; }
+pre_mip_driver_fn pre_mip_driver() { return g_mip_driver; }
 
 int pre_status_arrays(vntenv *env, vntlp *lp, int *prestat, int *pcstat, int *prstat, int *ocstat, int *orstat) {
   presolvestate *ps = lp->presolve;
@@ -103,8 +108,13 @@ int VNTpresolve(VNTENVptr env, VNTLPptr lp, int method) {
   if (int st = open_problem(f, e, lp)) return f.ret(st);
   return f.run([&] {
     prob_unscale(e, lp);
-    // MIP and QP presolve belong to their own subsystems.
-    if (prob_is_mip(lp)) return 1017;
+    // MIP and QP presolve belong to their own subsystems; the MIP driver is
+    // installed by the MIP presolve while the library loads.
+    if (prob_is_mip(lp)) {
+      const pre_mip_driver_fn mip = pre_mip_driver();
+      if (!mip || prob_is_qp(lp) || prob_is_qcp(lp)) return 1017;
+      return mip(e, lp, 0);
+    }
     if (prob_is_qp(lp) || prob_is_qcp(lp)) return 1018;
     return pre_presolve_lp(e, lp, method);
   });
