@@ -258,13 +258,11 @@ class ContinuousPart {
     std::vector<int> idx(rhs.size());
     for (size_t i = 0; i < idx.size(); ++i) idx[i] = int(i);
     if (!rhs.empty()) VNTchgrhs(env_, lp_, int(rhs.size()), idx.data(), rhs.data());
-    if (getenv("DBGLP")) printf("LP now:\n%s\n", describe(read_model(env_, lp_)).c_str());
     const int rc = VNTlpopt(env_, lp_);
     int stat = 0;
     double obj = 0;
     std::vector<double> y(cont_.size());
     const int sc = VNTsolution(env_, lp_, &stat, &obj, y.data(), nullptr, nullptr, nullptr);
-    if (getenv("DBGLP")) printf("lpopt %d solution %d stat %d\n", rc, sc, stat);
     if (rc != 0 || sc != 0 || stat != 1) return false;
     for (size_t k = 0; k < cont_.size(); ++k) x[size_t(cont_[k])] = y[k];
     return true;
