@@ -134,7 +134,10 @@ int driver::setup() {
   dual = p->reduce >= 2;
   singleton_step = linear_only && !p->sos && !has_special_columns(lp) && !has_indicators(lp) && primal && dual &&
                    p->param_1069 != 0;
-  if (mode == 2 || round_budget == 0) {
+  // Semi-continuous columns, indicators and general constraints have no
+  // rules of their own yet; the LP reductions would read their bounds as
+  // plain bounds. Such a problem gets its record without reductions.
+  if (mode == 2 || round_budget == 0 || has_special_columns(lp) || has_indicators(lp)) {
     recount();
     return PRE_BUDGET_SPENT;
   }

@@ -318,6 +318,19 @@ TEST_F(MipPresolve, ModesMessagesAndProfilingEvents) {
   ASSERT_EQ(VNTsetprofcallbackfunc(env, nullptr, nullptr), 0);
 }
 
+// A semi-continuous column may be 0 below its lower bound: such a problem
+// is copied into the reduced problem without reductions.
+TEST_F(MipPresolve, SemiContinuousColumnsAreNotReduced) {
+  const Model m = make({1, 1}, 1, {2, 0}, {5, 3}, "SI", {{{{0, 1}, {1, 1}}, 'G', 1}, {{{1, 1}}, 'L', 2}});
+  ASSERT_EQ(presolve(m), 0);
+  const Model r = reduced();
+  ASSERT_EQ(r.n(), 2);
+  EXPECT_EQ(r.ctype, "SI");
+  EXPECT_EQ(r.lb[0], 2);
+  EXPECT_EQ(r.ub[1], 3);
+  EXPECT_EQ(r.rows.size(), 2u);
+}
+
 // Mode 2 of a problem with a ranged row and a basis: the reduced problem
 // gets the basis, the range column taking its row's status.
 TEST_F(MipPresolve, ModeTwoCarriesTheBasisToTheRangeColumn) {
