@@ -34,9 +34,6 @@ namespace {
 std::atomic<bool> g_debug_checks{false};
 thread_local std::string g_check_failure;
 
-// Reported to the LP presolve's entry while the library loads.
-[[maybe_unused]] const bool g_driver_installed = (pre_install_mip_driver(mippre_presolve), true);
-
 // Semi-continuous columns and general constraints: columns whose bounds
 // are not plain bounds.
 bool has_special_columns(const vntlp *lp) {

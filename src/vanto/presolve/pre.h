@@ -348,16 +348,6 @@ void pre_free_pending_lists(presolvestate *ps);
 // (substitutions through equality rows). 0, 1001 or an abort status.
 int pre_aggregate(vntenv *env, vntlp *lp, double start_time, uint64_t start_ticks, int barrier);
 
-// ---- the MIP presolve driver ----
-
-// The driver that presolves a problem of a MIP type (mode 0, 1 or 2). It
-// lives above this layer; its owner installs it once while the library
-// loads (before any thread can presolve), and VNTpresolve reaches it here.
-typedef int (*pre_mip_driver_fn)(vntenv *env, vntlp *lp, int mode);
-void pre_install_mip_driver(pre_mip_driver_fn fn);
-// The installed driver, or null.
-pre_mip_driver_fn pre_mip_driver();
-
 // ---- finish and reduced problem ----
 
 // Ends a presolve run: summary lines, recount, and either the reduced

@@ -1,4 +1,5 @@
-// The presolve API: presolve by itself and its release, the status
+// The presolve API (VNTpresolve itself is with the MIP presolve, which it
+// dispatches to for MIPs): the release of a presolve, the status
 // queries, the reduced problem, the crush and uncrush entries, the
 // protected-column list and the index maps.
 #include <cstring>
@@ -29,12 +30,7 @@ int open_problem(api_frame &f, vntenv *env, vntlp *lp) {
 vntenv *mut(VNTCENVptr env) { return const_cast<vntenv *>(env); }
 vntlp *mut(VNTCLPptr lp) { return const_cast<vntlp *>(lp); }
 
-pre_mip_driver_fn g_mip_driver = nullptr;
-
 }  // namespace
-
-void pre_install_mip_driver(pre_mip_driver_fn fn) { g_mip_driver = fn; }
-pre_mip_driver_fn pre_mip_driver() { return g_mip_driver; }
 
 int pre_status_arrays(vntenv *env, vntlp *lp, int *prestat, int *pcstat, int *prstat, int *ocstat, int *orstat) {
   presolvestate *ps = lp->presolve;
@@ -101,24 +97,6 @@ int pre_copy_protected(vntenv *env, vntlp *lp, int cnt, const int *indices) {
 }
 
 extern "C" {
-
-int VNTpresolve(VNTENVptr env, VNTLPptr lp, int method) {
-  api_frame f(env);
-  vntenv *e = mut(env);
-  if (int st = open_problem(f, e, lp)) return f.ret(st);
-  return f.run([&] {
-    prob_unscale(e, lp);
-    // MIP and QP presolve belong to their own subsystems; the MIP driver is
-    // installed by the MIP presolve while the library loads.
-    if (prob_is_mip(lp)) {
-      const pre_mip_driver_fn mip = pre_mip_driver();
-      if (!mip || prob_is_qp(lp) || prob_is_qcp(lp)) return 1017;
-      return mip(e, lp, 0);
-    }
-    if (prob_is_qp(lp) || prob_is_qcp(lp)) return 1018;
-    return pre_presolve_lp(e, lp, method);
-  });
-}
 
 int VNTfreepresolve(VNTENVptr env, VNTLPptr lp) {
   api_frame f(env);
