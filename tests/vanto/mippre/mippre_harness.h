@@ -214,7 +214,8 @@ class ContinuousPart {
     }
     VNTnewcols(env, lp_, int(cont_.size()), obj.data(), lb.data(), ub.data(), nullptr, nullptr);
     VNTchgobjsen(env, lp_, m.objsen);
-    std::vector<int> where(size_t(m.n()), -1);
+    where_.assign(size_t(m.n()), -1);
+    std::vector<int> &where = where_;
     for (size_t k = 0; k < cont_.size(); ++k) where[size_t(cont_[k])] = int(k);
     for (const Row &r : m.rows) {
       std::vector<int> ind;
@@ -258,13 +259,67 @@ class ContinuousPart {
     std::vector<int> idx(rhs.size());
     for (size_t i = 0; i < idx.size(); ++i) idx[i] = int(i);
     if (!rhs.empty()) VNTchgrhs(env_, lp_, int(rhs.size()), idx.data(), rhs.data());
-    const int rc = VNTlpopt(env_, lp_);
-    int stat = 0;
-    double obj = 0;
-    std::vector<double> y(cont_.size());
-    const int sc = VNTsolution(env_, lp_, &stat, &obj, y.data(), nullptr, nullptr, nullptr);
-    if (rc != 0 || sc != 0 || stat != 1) return false;
-    for (size_t k = 0; k < cont_.size(); ++k) x[size_t(cont_[k])] = y[k];
+    // SOS sets with continuous members: each choice of the members allowed
+    // to be nonzero (one for an SOS1, an adjacent pair for an SOS2) is an
+    // LP with the other continuous members at 0.
+    std::vector<const Sos *> sets;
+    for (const Sos &q : m_.sos)
+      for (int j : q.members)
+        if (where_[size_t(j)] >= 0) {
+          sets.push_back(&q);
+          break;
+        }
+    std::vector<int> choice(sets.size(), 0);
+    auto choices = [](const Sos &q) { return q.type == '1' ? int(q.members.size()) : int(q.members.size()) - 1; };
+    bool found = false;
+    double best = 0;
+    std::vector<double> best_y;
+    for (;;) {
+      // Allowed positions of the current choice.
+      bool ok = true;
+      std::vector<char> zero(cont_.size(), 0);
+      for (size_t t = 0; t < sets.size() && ok; ++t) {
+        const Sos &q = *sets[t];
+        for (int p = 0; p < int(q.members.size()); ++p) {
+          const bool allowed = p == choice[t] || (q.type == '2' && p == choice[t] + 1);
+          if (allowed) continue;
+          const int j = q.members[size_t(p)];
+          if (where_[size_t(j)] >= 0)
+            zero[size_t(where_[size_t(j)])] = 1;
+          else if (std::fabs(x[size_t(j)]) > 1e-9)
+            ok = false;
+        }
+      }
+      if (ok && !sets.empty()) {
+        for (size_t k = 0; k < cont_.size() && ok; ++k) {
+          const int j = cont_[k], c = int(k);
+          const double lo = zero[k] ? 0.0 : m_.lb[size_t(j)], up = zero[k] ? 0.0 : m_.ub[size_t(j)];
+          if (zero[k] && (m_.lb[size_t(j)] > 0 || m_.ub[size_t(j)] < 0)) ok = false;
+          const char l = 'L', u = 'U';
+          VNTchgbds(env_, lp_, 1, &c, &l, &lo);
+          VNTchgbds(env_, lp_, 1, &c, &u, &up);
+        }
+      }
+      if (ok) {
+        int stat = 0;
+        double obj = 0;
+        std::vector<double> y(cont_.size());
+        if (VNTlpopt(env_, lp_) == 0 && VNTsolution(env_, lp_, &stat, &obj, y.data(), nullptr, nullptr, nullptr) == 0 &&
+            stat == 1 && (!found || m_.objsen * obj < m_.objsen * best)) {
+          found = true;
+          best = obj;
+          best_y = y;
+        }
+      }
+      size_t t = 0;
+      for (; t < sets.size(); ++t) {
+        if (++choice[t] < choices(*sets[t])) break;
+        choice[t] = 0;
+      }
+      if (t == sets.size()) break;
+    }
+    if (!found) return false;
+    for (size_t k = 0; k < cont_.size(); ++k) x[size_t(cont_[k])] = best_y[k];
     return true;
   }
 
@@ -272,6 +327,7 @@ class ContinuousPart {
   VNTENVptr env_;
   const Model &m_;
   std::vector<int> cont_;
+  std::vector<int> where_;  // LP column of a continuous column, else -1
   std::vector<const Row *> rows_;  // the rows of the LP
   VNTLPptr lp_ = nullptr;
 };
@@ -403,16 +459,11 @@ struct Generator {
       }
       m.rows.push_back(r);
     }
-    // SOS sets over integer columns only: the enumerator's LP over the
-    // continuous columns knows no SOS.
-    std::vector<int> ints;
-    for (int j = 0; j < n; ++j)
-      if (m.ctype[size_t(j)] != 'C') ints.push_back(j);
-    if (chance(0.2) && ints.size() >= 3) {
+    if (chance(0.2) && n >= 3) {
       Sos s{chance(0.5) ? '1' : '2', {}};
-      const int k = uniform(3, std::min(int(ints.size()), 5));
-      const int first = uniform(0, int(ints.size()) - k);
-      for (int t = 0; t < k; ++t) s.members.push_back(ints[size_t(first + t)]);
+      const int k = uniform(3, std::min(n, 5));
+      const int first = uniform(0, n - k);
+      for (int t = 0; t < k; ++t) s.members.push_back(first + t);
       m.sos.push_back(s);
     }
     return m;
