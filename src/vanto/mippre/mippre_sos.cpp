@@ -4,6 +4,7 @@
 // members binary and goes, and sets that restrict nothing any more are
 // dropped when the record is compacted.
 #include <cmath>
+#include <vector>
 
 #include "base/env.h"
 #include "base/mem.h"
@@ -44,6 +45,7 @@ struct sos_pass {
     return pre_fix_column(env, ps, j, PRE_AT_ZERO);
   }
   int partition_row(int32_t k);
+  int set_bounded_rows(int32_t k, int32_t nrows);
   int decide(int32_t k);
 };
 
@@ -88,9 +90,14 @@ int sos_pass::partition_row(int32_t k) {
     // Every active member of the span must be in the row.
     found = unit;
   }
-  for (int32_t t = 0; t < nrows; ++t) row_count[rows[t]] = 0;
   work += 8 * uint64_t(nrows) + 1;
-  if (!found) return 0;
+  if (!found) {
+    // Without a partition row the set still bounds the rows it meets.
+    const int st = set_bounded_rows(k, nrows);
+    for (int32_t t = 0; t < nrows; ++t) row_count[rows[t]] = 0;
+    return st;
+  }
+  for (int32_t t = 0; t < nrows; ++t) row_count[rows[t]] = 0;
   for (int64_t p = first; p <= last; ++p) {
     const int32_t j = s->ind[p];
     if (active(j) && ps->ub[j] > 1.0000000001) return 0;
@@ -109,6 +116,77 @@ int sos_pass::partition_row(int32_t k) {
   return 0;
 }
 
+// SOS1 k (members at lower bound 0) and the rows met that hold at least
+// two of its members: activity bounds in which at most one member is
+// nonzero. A row the set makes infeasible proves infeasibility, a covering
+// row the set makes redundant goes, and a member that could not be the
+// nonzero one without breaking a row is fixed at 0.
+int sos_pass::set_bounded_rows(int32_t k, int32_t nrows) {
+  const int64_t b = s->beg[k], e = s->beg[k + 1];
+  std::vector<char> member(size_t(ps->ncols > 0 ? ps->ncols : 1), 0);
+  for (int64_t p = b; p < e; ++p) member[size_t(s->ind[p])] = 1;
+  const double t = 100 * ps->feas_tol;
+  int st = 0;
+  for (int32_t q = 0; q < nrows && !st; ++q) {
+    const int32_t i = rows[q];
+    if (row_count[i] < 2 || ps->row_len[i] < 0) continue;
+    // The other columns' activity bounds over slightly widened bounds.
+    double omax = 0, omin = 0;
+    int32_t omax_inf = 0, omin_inf = 0;
+    double smax = 0, smin = 0;  // the set's contribution
+    int32_t s_inf_max = 0, s_inf_min = 0;
+    for (int64_t p = ps->row_beg[i]; p < ps->row_end[i]; ++p) {
+      const int32_t j = ps->col_ind[p];
+      if (!active(j)) continue;
+      const double a = ps->row_val[p];
+      work += 3;
+      if (member[size_t(j)]) {
+        if (ps->ub[j] >= MIPPRE_INF) {
+          ++(a > 0 ? s_inf_max : s_inf_min);
+          continue;
+        }
+        const double v = a * ps->ub[j];
+        smax = std::fmax(smax, v);
+        smin = std::fmin(smin, v);
+        continue;
+      }
+      // Bounds widened outward: an upper bound up, a lower bound down.
+      auto up = [](double u) { return u > 0 ? u * MIPPRE_WIDEN_UP : u * MIPPRE_WIDEN_DOWN; };
+      auto down = [](double l) { return l > 0 ? l * MIPPRE_WIDEN_DOWN : l * MIPPRE_WIDEN_UP; };
+      const double hi = a > 0 ? ps->ub[j] : ps->lb[j], lo = a > 0 ? ps->lb[j] : ps->ub[j];
+      if (std::fabs(hi) >= MIPPRE_INF)
+        ++omax_inf;
+      else
+        omax += a * (a > 0 ? up(hi) : down(hi));
+      if (std::fabs(lo) >= MIPPRE_INF)
+        ++omin_inf;
+      else
+        omin += a * (a > 0 ? down(lo) : up(lo));
+    }
+    const bool max_fin = omax_inf == 0 && s_inf_max == 0, min_fin = omin_inf == 0 && s_inf_min == 0;
+    const double mx = omax + smax, mn = omin + smin;
+    const char sense = ps->sense[i];
+    const double rhs = ps->rhs[i];
+    if (sense == 'L' && max_fin && mx < rhs + 1e-10) continue;
+    if ((sense != 'G' && min_fin && mn > rhs + t) || (sense != 'L' && max_fin && mx < rhs - t))
+      return PRE_INFEASIBLE_OR_UNBOUNDED;
+    if (sense == 'G' && min_fin && mn > rhs - 1e-10) {
+      st = pre_remove_row(env, ps, ps->row_beg, ps->row_end, ps->col_ind, ps->row_len, ps->col_len, i, 1);
+      continue;
+    }
+    const double need = omax_inf ? -1e75 : rhs - omax - t;
+    const double room = omin_inf ? 1e75 : rhs - omin + t;
+    for (int64_t p = ps->row_beg[i]; p < ps->row_end[i] && !st; ++p) {
+      const int32_t j = ps->col_ind[p];
+      if (!member[size_t(j)] || !active(j) || ps->ub[j] >= MIPPRE_INF) continue;
+      const double a = ps->row_val[p], v = a * ps->ub[j];
+      if ((sense != 'L' && a >= 0 && v < need) || (sense != 'G' && a <= 0 && v > room)) st = fix_zero(j);
+    }
+  }
+  work += 4 * uint64_t(e - b) + 1;
+  return st;
+}
+
 // One set: decided, contradictory, or handed to the partition-row test.
 int sos_pass::decide(int32_t k) {
   const int64_t b = s->beg[k], e = s->beg[k + 1];
@@ -116,7 +194,6 @@ int sos_pass::decide(int32_t k) {
   int64_t h = -1, o = -1;
   for (int64_t p = b; p < e; ++p) {
     const int32_t j = s->ind[p];
-    ps->col_locks[j] &= ~MIPPRE_SOS_BITS;
     if (nonzero(j)) {
       ++count;
       o = h;
@@ -262,6 +339,10 @@ int mippre_sos_presolve(vntenv *env, vntlp *lp, presolvestate *ps) {
       return st;
     }
     if (st) return st;
+    // The members keep their flags while the sets are examined (a column a
+    // removed row empties must not move off 0 by its cost); the flags are
+    // written afresh for the sets that remain.
+    for (int64_t p = 0; p < s->beg[s->count]; ++p) ps->col_locks[s->ind[p]] &= ~MIPPRE_SOS_BITS;
     compact(ps, s, env_clock(env));
     if (s->count == 0) {
       mem_free(&s);

@@ -185,6 +185,12 @@ TEST_F(MipPresolve, SosSetsAreDecidedDroppedOrFoundInconsistent) {
        make({-1, -1, -1, -1, -1}, 1, {0, 0, 1, 0, 0}, {3, 3, 3, 3, 3}, "IIIII",
             {{{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}, 'L', 7}}, {{'2', {0, 1, 2, 3, 4}}}),
        0, "", {3}, "III"},
+      // x0 alone (at most 2) cannot meet the covering row with w at 1: it
+      // is fixed at 0 and the set keeps x1 and x2.
+      {"SOS1 member that cannot be the nonzero one",
+       make({1, 1, 1, 1}, 1, {0, 0, 0, 0}, {2, 3, 3, 1}, "IIIC", {{{{0, 1}, {1, 1}, {2, 2}, {3, 1}}, 'G', 4}},
+            {{'1', {0, 1, 2}}}),
+       0, "", {2}, "IIC"},
       // The row enforces the SOS1 over [0, 1] members: they become binaries.
       {"SOS1 enforced by a partition row",
        make({1, 2, 1}, 1, {0, 0, 0}, {1, 1, 4}, "CCI",
