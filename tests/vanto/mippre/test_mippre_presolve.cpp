@@ -275,11 +275,23 @@ TEST_F(MipPresolve, OutcomeCodesFollowTheReductionsAllowed) {
 // Hidden parameter 1085 reruns presolve after a proof of infeasibility up
 // to the last round the first run completed; the rerun's status decides.
 TEST_F(MipPresolve, InfeasibilityRerunStopsBeforeTheProof) {
-  const Model m = make({1, 1}, 1, {0, 0}, {1, 1}, "BB", {{{{0, 1}, {1, 1}}, 'G', 3}});
+  // The first inner round turns the singleton row into a bound of z; the
+  // integer rows of the pass then find x + y = 1.5 infeasible. The rerun
+  // stops after the inner rounds: the singleton row is gone, the equality
+  // is still there.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BNDSTRENIND, 0), 0);
+  const Model m =
+      make({1, 1, 1}, 1, {0, 0, 0}, {3, 3, 5}, "III", {{{{0, 1}, {1, 1}}, 'E', 1.5}, {{{2, 1}}, 'L', 2}});
   EXPECT_EQ(presolve(m), 1117);
   env->gen->h1085 = 1;
   EXPECT_EQ(presolve(m), 0);
   env->gen->h1085 = 0;
+  const Model r = reduced();
+  ASSERT_EQ(r.rows.size(), 1u);
+  EXPECT_EQ(r.rows[0].sense, 'E');
+  EXPECT_EQ(r.rows[0].rhs, 1.5);
+  ASSERT_EQ(r.n(), 3);
+  EXPECT_EQ(r.ub[2], 2);
 }
 
 TEST_F(MipPresolve, ModesMessagesAndProfilingEvents) {
@@ -322,6 +334,22 @@ TEST_F(MipPresolve, ModesMessagesAndProfilingEvents) {
   ASSERT_EQ(presolve(plain), 0);
   EXPECT_EQ(events, (std::vector<int>{4, 5}));
   ASSERT_EQ(VNTsetprofcallbackfunc(env, nullptr, nullptr), 0);
+}
+
+// PREIND 0 runs no pass and no aggregator step, but the closing reductions
+// still run: the forcing row x + y >= 2 fixes both binaries.
+TEST_F(MipPresolve, ClosingReductionsRunWithoutPasses) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  const Model m = make({1, 1, -1}, 1, {0, 0, 0}, {1, 1, 4}, "BBI",
+                       {{{{0, 1}, {1, 1}}, 'G', 2}, {{{0, 1}, {1, 1}, {2, 1}}, 'L', 5}});
+  ASSERT_EQ(presolve(m), 0);
+  std::vector<int> pc(3);
+  int prestat = 0;
+  ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), nullptr, nullptr, nullptr), 0);
+  EXPECT_LT(pc[0], 0);
+  EXPECT_LT(pc[1], 0);
+  EXPECT_TRUE(logged("Tried aggregator 0 times.\n")) << results;
+  EXPECT_TRUE(logged("Reduced presolve eliminated")) << results;
 }
 
 // A semi-continuous column may be 0 below its lower bound: such a problem
