@@ -397,10 +397,13 @@ struct Generator {
   int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
   bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; }
 
-  // kind 0 binary, 1 general integer, 2 mixed.
+  // kind 0 binary, 1 general integer, 2 mixed, 3 binary with at least 10
+  // rows and columns (the size from which presolve keeps pending lists).
   Model make(int kind) {
     Model m;
-    const int n = uniform(2, kind == 1 ? 7 : kind == 0 ? 12 : 6);
+    const bool wide = kind == 3;
+    if (wide) kind = 0;
+    const int n = wide ? uniform(10, 13) : uniform(2, kind == 1 ? 7 : kind == 0 ? 12 : 6);
     std::vector<double> point;
     for (int j = 0; j < n; ++j) {
       char t = 'B';
@@ -422,7 +425,7 @@ struct Generator {
       point.push_back(t == 'C' ? lo + (hi - lo) * 0.5 : uniform(int(lo), int(hi)));
     }
     m.objsen = chance(0.5) ? 1 : -1;
-    const int rows = uniform(1, 6);
+    const int rows = wide ? uniform(10, 14) : uniform(1, 6);
     for (int i = 0; i < rows; ++i) {
       Row r;
       const int k = uniform(1, std::min(n, 5));

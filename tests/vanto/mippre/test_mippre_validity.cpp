@@ -30,7 +30,7 @@ class MipPresolveValidity : public ::testing::Test {
 
 struct ValidityCase {
   const char *name;
-  int kind;    // 0 binary, 1 integer, 2 mixed
+  int kind;    // 0 binary, 1 integer, 2 mixed, 3 binary with pending lists
   int reduce;  // REDUCE setting
   int models;
   uint64_t seed;
@@ -42,6 +42,7 @@ TEST_F(MipPresolveValidity, RandomModelsKeepOptimumAndPoints) {
       {"mixed, primal and dual", 2, 3, 400, 13},   {"binary, primal only", 0, 1, 300, 21},
       {"integer, primal only", 1, 1, 300, 22},     {"mixed, primal only", 2, 1, 150, 23},
       {"integer, dual only", 1, 2, 200, 32},       {"binary, dual only", 0, 2, 200, 31},
+      {"wide binary, primal and dual", 3, 3, 150, 41}, {"wide binary, primal only", 3, 1, 60, 42},
   };
   for (const ValidityCase &c : cases) {
     Generator g(c.seed);
