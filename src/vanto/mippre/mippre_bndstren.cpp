@@ -93,7 +93,8 @@ int mippre_bound_strengthening(vntenv *env, vntlp *lp, double *last_time, uint64
   presolvestate *ps = lp->presolve;
   detclock *clock = env_clock(env);
   std::vector<int32_t> rows, next;
-  for (int32_t i = 0; i < ps->nrows; ++i) rows.push_back(i);
+  const mippre_scan first = mippre_inner_rows(ps);
+  for (int32_t k = 0; k < first.count; ++k) rows.push_back(first.at(k));
   std::vector<char> listed(size_t(ps->nrows > 0 ? ps->nrows : 1), 0);
   uint64_t work = 6;
   int total = 0;
@@ -134,7 +135,9 @@ int mippre_bound_strengthening(vntenv *env, vntlp *lp, double *last_time, uint64
   if (int st = pre_check_progress(env, lp, last_time, last_ticks)) return st;
   if (total == 0) return 0;
   work = 1;
-  for (int32_t j = 0; j < ps->ncols; ++j) {
+  const mippre_scan cols = mippre_inner_cols(ps, ps->ncols);
+  for (int32_t k = 0; k < cols.count; ++k) {
+    const int32_t j = cols.at(k);
     if (ps->col_len[j] < 0) continue;
     work += 2;
     const double l = ps->lb[j], u = ps->ub[j];

@@ -23,6 +23,24 @@ void list_mark(unsigned char *flags, int32_t *list, int32_t *live, int32_t v, un
 
 }  // namespace
 
+mippre_scan mippre_inner_rows(const presolvestate *ps) {
+  if (ps->pending_state != PRE_LISTS_OFF && ps->pass_row_live < ps->nrows)
+    return {ps->pass_row_list, ps->pass_row_live};
+  return {nullptr, ps->nrows};
+}
+
+mippre_scan mippre_inner_cols(const presolvestate *ps, int32_t total) {
+  if (ps->pending_state != PRE_LISTS_OFF && ps->pass_col_live < total)
+    return {ps->pass_col_list, ps->pass_col_live};
+  return {nullptr, total};
+}
+
+mippre_scan mippre_pass_rows(const presolvestate *ps) {
+  if (ps->pending_state != PRE_LISTS_OFF && ps->cycle_row_live < ps->nrows)
+    return {ps->cycle_row_list, ps->cycle_row_live};
+  return {nullptr, ps->nrows};
+}
+
 void mippre_mark_row_and_column(presolvestate *ps, int32_t row, int32_t col) {
   if (ps->pending_state == PRE_LISTS_PASS) {
     list_mark(ps->pass_col_flags, ps->pass_col_list, &ps->pass_col_live, col, 1, 2);
@@ -36,7 +54,9 @@ void mippre_mark_row_and_column(presolvestate *ps, int32_t row, int32_t col) {
 void mippre_tighten_row_coefficients(presolvestate *ps, detclock *clock) {
   const double margin = 100 * ps->feas_tol;
   uint64_t work = 1;
-  for (int32_t i = 0; i < ps->nrows; ++i) {
+  const mippre_scan scan = mippre_inner_rows(ps);
+  for (int32_t k = 0; k < scan.count; ++k) {
+    const int32_t i = scan.at(k);
     work += 3;
     if (ps->row_len[i] <= 0 || ps->sense[i] == 'E') continue;
     const bool le = ps->sense[i] == 'L';
@@ -85,9 +105,11 @@ void mippre_tighten_row_coefficients(presolvestate *ps, detclock *clock) {
 void mippre_retype_binaries(presolvestate *ps, detclock *clock) {
   const int32_t n = ps->orig_struct_cols < ps->ncols ? ps->orig_struct_cols : ps->ncols;
   uint64_t work = 1;
-  for (int32_t j = 0; j < n; ++j) {
+  const mippre_scan scan = mippre_inner_cols(ps, n);
+  for (int32_t k = 0; k < scan.count; ++k) {
+    const int32_t j = scan.at(k);
     work += 3;
-    if (ps->col_len[j] < 0 || ps->ctype[j] != 'I' || ps->lb[j] != 0.0 || ps->ub[j] != 1.0) continue;
+    if (j >= n || ps->col_len[j] < 0 || ps->ctype[j] != 'I' || ps->lb[j] != 0.0 || ps->ub[j] != 1.0) continue;
     ps->ctype[j] = 'B';
     ++ps->other_reductions;
     pre_mark_modified(ps, j, 1, 0, clock);

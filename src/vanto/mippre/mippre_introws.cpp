@@ -92,8 +92,9 @@ int mippre_integer_rows(vntenv *env, vntlp *lp) {
   detclock *clock = env_clock(env);
   const double t = ps->int_tol > 1e-5 ? ps->int_tol : 1e-5;
   uint64_t work = 1;
-  std::vector<double> scaled;
-  for (int32_t i = 0; i < ps->nrows; ++i) {
+  const mippre_scan scan = mippre_pass_rows(ps);
+  for (int32_t k = 0; k < scan.count; ++k) {
+    const int32_t i = scan.at(k);
     work += 4;
     if (ps->row_len[i] < 2 || ps->row_len[i] != ps->row_int_len[i]) continue;
     compact_row(ps, i, &work);
@@ -136,7 +137,9 @@ int mippre_singleton_knapsack_fill(vntenv *env, vntlp *lp) {
   std::vector<int32_t> cols, order;
   std::vector<double> cost;
   const double sense = ps->obj_sense;
-  for (int32_t i = 0; i < ps->nrows; ++i) {
+  const mippre_scan scan = mippre_pass_rows(ps);
+  for (int32_t s_k = 0; s_k < scan.count; ++s_k) {
+    const int32_t i = scan.at(s_k);
     work += 3;
     if (ps->row_len[i] < 2 || ps->row_len[i] != ps->row_int_len[i]) continue;
     if (ps->max_inf[i] != 0 || ps->min_inf[i] != 0) continue;

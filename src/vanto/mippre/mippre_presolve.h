@@ -65,6 +65,22 @@ int mippre_presolve(vntenv *env, vntlp *lp, int mode);
 // Fills the MIP fields of a freshly loaded record from lp. 0 or 1001.
 int mippre_load_mip_data(vntenv *env, vntlp *lp, presolvestate *ps);
 
+// ---- pending lists ----
+
+// The rows or columns a step visits: in incremental mode the list of the
+// current stage (the entries listed when it began and those marked since)
+// when it is shorter than the whole range, else the range.
+struct mippre_scan {
+  const int32_t *list;
+  int32_t count;
+  int32_t at(int32_t k) const { return list ? list[k] : k; }
+};
+// Rows / columns of the inner stage (the pass generation of the lists).
+mippre_scan mippre_inner_rows(const presolvestate *ps);
+mippre_scan mippre_inner_cols(const presolvestate *ps, int32_t total);
+// Rows of the pass stage (the cycle generation).
+mippre_scan mippre_pass_rows(const presolvestate *ps);
+
 // ---- inline reductions ----
 
 void mippre_mark_row_and_column(presolvestate *ps, int32_t row, int32_t col);
