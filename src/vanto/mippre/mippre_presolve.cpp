@@ -280,9 +280,12 @@ int driver::outer_rounds() {
     uint64_t passes = 0;
     while (pass_count < pass_limit) {
       ++passes;
+      const snapshot start = snapshot::of(p);
       if ((st = inner_rounds()) != 0) break;
       const snapshot second = snapshot::of(p);
-      const bool stalled = second.structure_same(snapshot::of(p)) && (stall + 1 > 2);
+      // Stalled: the inner rounds of this pass removed nothing, and changed
+      // nothing else either or the passes have stalled before.
+      const bool stalled = second.structure_same(start) && (second.all_same(start) || stall + 1 > 2);
       if ((st = pass_rest(pass_index, stalled, &last_probe)) != 0) break;
       const snapshot after = snapshot::of(p);
       if (after.all_same(second)) break;
