@@ -119,6 +119,13 @@ void mippre_mark_sos_members(presolvestate *ps, int32_t *flags, detclock *clock)
 int mippre_copy_mip_data_to_reduced(vntenv *env, vntlp *lp, vntlp *red, const int32_t *map, const char *ctype,
                                     const mippresos *sos);
 
+// Maps the reduced problem's incumbent back to lp and offers it to lp's
+// incumbent store; when presolve removed every row and column, the one
+// point it left, checked against the lazy constraints and the cutoff first
+// (1117 when it fails them and lp has no incumbent), and the best bound
+// becomes its objective. 0, 1117, 1103 (no presolve record), 1001.
+int mippre_unpresolve_incumbent(vntenv *env, vntlp *lp);
+
 // ---- consistency check ----
 
 // Checks the record's invariants: both matrix copies agree on the active

@@ -386,6 +386,36 @@ TEST_F(MipPresolve, ModeTwoCarriesTheBasisToTheRangeColumn) {
   EXPECT_EQ(rr[1], 0);
 }
 
+// Presolve solves min x + 2y, x + y >= 1 over binaries by itself; the one
+// point it leaves becomes the incumbent of the original problem, unless a
+// lazy constraint rules it out.
+TEST_F(MipPresolve, PointOfAFullyReducedMipBecomesTheIncumbent) {
+  const Model m = make({1, 2}, 1, {0, 0}, {1, 1}, "BB", {{{{0, 1}, {1, 1}}, 'G', 1}});
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 3), 0);
+  ASSERT_EQ(presolve(m), 0);
+  int prestat = 0;
+  ASSERT_EQ(VNTgetprestat(env, lp, &prestat, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(prestat, 2);
+  ASSERT_EQ(mippre_unpresolve_incumbent(env, lp), 0);
+  double obj = 0, x[2] = {-1, -1};
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  EXPECT_EQ(obj, 1);
+  ASSERT_EQ(VNTgetx(env, lp, x, 0, 1), 0);
+  EXPECT_EQ(x[0], 1);
+  EXPECT_EQ(x[1], 0);
+
+  // The lazy constraint x <= 0 cuts that point off, and there is no other
+  // incumbent.
+  ASSERT_EQ(presolve(m), 0);
+  const int beg = 0, ind = 0;
+  const double rhs = 0, val = 1;
+  const char sense = 'L';
+  ASSERT_EQ(VNTaddlazyconstraints(env, lp, 1, 1, &rhs, &sense, &beg, &ind, &val, nullptr), 0);
+  ASSERT_EQ(VNTpresolve(env, lp, 0), 0);
+  EXPECT_EQ(mippre_unpresolve_incumbent(env, lp), 1117);
+  EXPECT_TRUE(logged("Infeasibile due to lazy constraint 0: 1 <= 0.\n")) << results;
+}
+
 // Every allocation of a MIP presolve may fail: 1001 and no record left
 // (leaks show under the address sanitizer).
 TEST_F(MipPresolve, AllocationFailuresLeaveNoRecord) {
