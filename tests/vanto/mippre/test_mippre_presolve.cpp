@@ -12,6 +12,9 @@
 #include "base/mem.h"
 #include "base/param.h"
 #include "mippre/mippre_presolve.h"
+#include "presolve/pre.h"
+#include "presolve/pre_parallel.h"
+#include "base/util_detclock.h"
 #include "mippre_harness.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
@@ -414,6 +417,32 @@ TEST_F(MipPresolve, PointOfAFullyReducedMipBecomesTheIncumbent) {
   ASSERT_EQ(VNTpresolve(env, lp, 0), 0);
   EXPECT_EQ(mippre_unpresolve_incumbent(env, lp), 1117);
   EXPECT_TRUE(logged("Infeasibile due to lazy constraint 0: 1 <= 0.\n")) << results;
+}
+
+// Rebuilding the matrix after removals keeps the record consistent: both
+// copies without the removed column and the negligible entry, and the
+// integer counts without continuous SOS members.
+TEST_F(MipPresolve, RebuiltColumnsKeepTheRecordConsistent) {
+  const Model m = make({1, 1, 1, 1}, 1, {0, 0, 0, 0}, {1, 2, 3, 4}, "BICC",
+                       {{{{0, 1}, {1, 2}, {2, 1}, {3, 1}}, 'L', 9}, {{{1, 1}, {2, 3}, {3, 1e-14}}, 'G', 1}},
+                       {{'1', {2, 3}}});
+  lp = mippre_harness::build(env, m);
+  ASSERT_EQ(pre_create_presolve(env, lp, -1, 1), 0);
+  presolvestate *ps = lp->presolve;
+  ASSERT_EQ(mippre_load_mip_data(env, lp, ps), 0);
+  EXPECT_EQ(ps->ctype[2], 'c');  // a continuous SOS member
+  pre_compute_row_activities(ps, env_clock(env));
+  mippre_count_integer_entries(ps, env_clock(env));
+  ASSERT_EQ(pre_push_fixed_column(ps, 0, 1.0), 0);
+  ASSERT_EQ(pre_fix_column(env, ps, 0, 1), 0);
+  ASSERT_EQ(pre_rebuild_columns(ps, env_clock(env)), 0);
+  std::string why;
+  EXPECT_TRUE(mippre_check_record(ps, &why)) << why;
+  EXPECT_EQ(ps->row_len[0], 3);
+  EXPECT_EQ(ps->row_int_len[0], 1);  // x1 only
+  EXPECT_EQ(ps->row_len[1], 2);      // the 1e-14 entry is gone
+  EXPECT_EQ(ps->row_int_len[1], 1);
+  VNTfreepresolve(env, lp);
 }
 
 // Every allocation of a MIP presolve may fail: 1001 and no record left
