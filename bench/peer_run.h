@@ -72,7 +72,18 @@ inline std::vector<std::string> peer_argv(const peer_config &c, const std::strin
   std::vector<std::string> a{c.program};
   char tl[32];
   std::snprintf(tl, sizeof tl, "%.0f", std::max(1.0, std::ceil(c.timelimit)));
-  if (c.name == "clp") {
+  if (c.name == "cbc") {
+    // The preprocessing of the MIP solver and no branching: its log names
+    // the sizes of the preprocessed model.
+    a.push_back(file);
+    a.push_back("-preprocess");
+    a.push_back("on");
+    a.push_back("-sec");
+    a.push_back(tl);
+    a.push_back("-maxNodes");
+    a.push_back("0");
+    a.push_back("-solve");
+  } else if (c.name == "clp") {
     // Options are carried out in the order given: read, settings, solve.
     a.push_back("-import");
     a.push_back(file);

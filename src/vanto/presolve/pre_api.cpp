@@ -1,4 +1,5 @@
-// The presolve API: presolve by itself and its release, the status
+// The presolve API (VNTpresolve itself is with the MIP presolve, which it
+// dispatches to for MIPs): the release of a presolve, the status
 // queries, the reduced problem, the crush and uncrush entries, the
 // protected-column list and the index maps.
 #include <cstring>
@@ -96,19 +97,6 @@ int pre_copy_protected(vntenv *env, vntlp *lp, int cnt, const int *indices) {
 }
 
 extern "C" {
-
-int VNTpresolve(VNTENVptr env, VNTLPptr lp, int method) {
-  api_frame f(env);
-  vntenv *e = mut(env);
-  if (int st = open_problem(f, e, lp)) return f.ret(st);
-  return f.run([&] {
-    prob_unscale(e, lp);
-    // MIP and QP presolve belong to their own subsystems.
-    if (prob_is_mip(lp)) return 1017;
-    if (prob_is_qp(lp) || prob_is_qcp(lp)) return 1018;
-    return pre_presolve_lp(e, lp, method);
-  });
-}
 
 int VNTfreepresolve(VNTENVptr env, VNTLPptr lp) {
   api_frame f(env);

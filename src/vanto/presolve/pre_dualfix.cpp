@@ -85,7 +85,8 @@ int apply_choice(vntenv *env, presolvestate *ps, int32_t k, const column_scan &c
   }
   const int32_t r = up ? c.up.row : c.down.row;
   if (integral_ok(env, ps, k, r)) return make_equality(env, ps, k, r, up);
-  if (ch != EITHER_CHOICE) return 0;
+  // The other row only when the column reaches it within its bounds too.
+  if (ch != EITHER_CHOICE || !(up ? down_in : up_in)) return 0;
   const int32_t other = up ? c.down.row : c.up.row;
   if (integral_ok(env, ps, k, other)) return make_equality(env, ps, k, other, !up);
   return 0;

@@ -103,8 +103,8 @@ int pre_fix_column(vntenv *env, presolvestate *rec, int j, int pos) {
   if (had_entries) {
     for (int64_t k = rec->col_beg[j]; k < rec->col_end[j]; ++k) {
       const int32_t i = rec->row_ind[k];
-      if (integral && rec->row_int_len) --rec->row_int_len[i];
       if (rec->row_len[i] <= 0) continue;
+      if (integral && rec->row_int_len) --rec->row_int_len[i];
       const double a = rec->col_val[k];
       --rec->row_len[i];
       rec->rhs[i] -= f * a;

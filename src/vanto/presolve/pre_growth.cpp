@@ -171,7 +171,7 @@ int pre_push_row_column_link(presolvestate *ps, int32_t r, int32_t u, detclock *
   reductionrec *rec = pre_alloc_reduction(ps, n);
   if (!rec) return 1001;
   int32_t w = 0;
-  rec->ind[w] = ps->mip ? -5 : r;
+  rec->ind[w] = r;
   rec->val[w++] = 0.0;
   if (r >= 0)
     for (int64_t p = ps->row_beg[r]; p < ps->row_end[r]; ++p) {
@@ -180,23 +180,13 @@ int pre_push_row_column_link(presolvestate *ps, int32_t r, int32_t u, detclock *
       rec->ind[w] = j;
       rec->val[w++] = factor * ps->row_val[p];
     }
-  const double v = r >= 0 ? ps->rhs[r] : 0.0;
-  if (ps->mip) {
-    fixrec *f = reinterpret_cast<fixrec *>(rec);
-    f->index = u;
-    f->kind = 25;
-    f->value = v;
-    f->next = ps->fix_stack;
-    ps->fix_stack = f;
-  } else {
-    rec->kind = 25;
-    rec->index = u;
-    rec->count = w;
-    rec->value_a = v;
-    rec->value_b = rec->value_c = 0.0;
-    rec->next = ps->red_stack;
-    ps->red_stack = rec;
-  }
+  rec->kind = 25;
+  rec->index = u;
+  rec->count = w;
+  rec->value_a = r >= 0 ? ps->rhs[r] : 0.0;
+  rec->value_b = rec->value_c = 0.0;
+  rec->next = ps->red_stack;
+  ps->red_stack = rec;
   detclock_charge(clock, 2 * uint64_t(n) + 1);
   return 0;
 }

@@ -436,7 +436,7 @@ int pre_tighten_column_bounds(vntenv *env, presolvestate *rec, int32_t j, int32_
   if (std::fabs(b) >= 1e10) b = lo;
   if (std::fabs(c) >= 1e10) c = up;
   double u = std::fmax(lo, b), v = std::fmin(up, c);
-  const bool integral = rec->ctype && rec->ctype[j] != 'C';
+  const bool integral = rec->ctype && rec->ctype[j] != 'C' && rec->ctype[j] != 'c';
   if (integral) {
     const double e = rec->int_tol > 1e-5 ? rec->int_tol : 1e-5;
     if (u > -INF) u = std::ceil(u - e);

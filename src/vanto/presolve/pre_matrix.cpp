@@ -96,7 +96,7 @@ int pre_compact_matrix(presolvestate *ps, detclock *clock) {
       ps->col_ind[w] = j;
       ps->row_val[w++] = a;
       ++ps->col_scratch[j];
-      if (ps->ctype && ps->ctype[j] != 'C') ++ints;
+      if (ps->ctype && ps->ctype[j] != 'C' && ps->ctype[j] != 'c') ++ints;
     }
     work += uint64_t(ps->row_end[i] - b);
     kept[i] = int32_t(w - b);

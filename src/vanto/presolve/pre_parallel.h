@@ -101,3 +101,8 @@ int pre_reserve_entries(presolvestate *ps, int64_t extra);
 // Rebuilds both copies without removed rows, removed columns and entries of
 // magnitude 1e-13 or less, in sorted index order. 0 or 1001 (unchanged).
 int pre_compact_matrix(presolvestate *ps, detclock *clock);
+// The same under the name the MIP presolve uses: the row-wise copy
+// compacted (inactive columns and entries of magnitude 1e-13 or less
+// dropped, each row's entries and integer entries recounted) and the
+// column-wise copy rebuilt from it. 0 or 1001.
+inline int pre_rebuild_columns(presolvestate *ps, detclock *clock) { return pre_compact_matrix(ps, clock); }

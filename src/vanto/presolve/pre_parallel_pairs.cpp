@@ -129,7 +129,7 @@ int bound_merge(column_pair &c) {
     const int32_t i = ps->row_ind[k];
     if (ps->row_len[i] <= 0) continue;
     --ps->row_len[i];
-    if (ps->row_int_len) --ps->row_int_len[i];
+    if (ps->row_int_len && ps->ctype && ps->ctype[h] != 'C' && ps->ctype[h] != 'c') --ps->row_int_len[i];
   }
   ps->col_len[h] = -1;
   ++ps->cols_removed;
@@ -350,30 +350,13 @@ int pre_duplicate_column_pair(vntenv *env, presolvestate *ps, const int64_t *beg
 int pre_push_column_pair(presolvestate *ps, int kind, int32_t first, int32_t first_code, int32_t second,
                          int32_t second_code, double ratio, double first_value, double second_value) {
   reductionrec *r = nullptr;
-  if (ps->mip) {
-    // Primal layout on the primal stack: marker, code, second column.
-    fixrec *f = reinterpret_cast<fixrec *>(pre_alloc_reduction(ps, 3));
-    if (!f) return 1001;
-    f->index = first;
-    f->kind = kind == 21 ? -3 : -4;
-    f->value = first_value;
-    f->ind[0] = f->kind;
-    f->ind[1] = first_code;
-    f->ind[2] = second;
-    f->val[0] = first_value;
-    f->val[1] = second_value;
-    f->val[2] = ratio;
-    f->next = ps->fix_stack;
-    ps->fix_stack = f;
-  } else {
-    if (pre_push_reduction_values(ps, 3, &r, kind, first, 3, 0, 0, 0)) return 1001;
-    r->ind[0] = first_code;
-    r->ind[1] = second_code;
-    r->ind[2] = second;
-    r->val[0] = first_value;
-    r->val[1] = second_value;
-    r->val[2] = ratio;
-  }
+  if (pre_push_reduction_values(ps, 3, &r, kind, first, 3, 0, 0, 0)) return 1001;
+  r->ind[0] = first_code;
+  r->ind[1] = second_code;
+  r->ind[2] = second;
+  r->val[0] = first_value;
+  r->val[1] = second_value;
+  r->val[2] = ratio;
   ps->col_status[first] = PRE_COL_DUAL;
   ps->col_status[second] = PRE_COL_DUAL;
   return 0;

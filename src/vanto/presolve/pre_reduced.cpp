@@ -90,6 +90,7 @@ int pre_build_reduced_problem(vntenv *env, vntlp *lp) {
     ps->ub[c] = ps->ub[j];
     ps->obj[c] = ps->obj[j];
     if (ps->q_diag) ps->q_diag[c] = ps->q_diag[j];
+    if (ps->ctype) ps->ctype[c] = ps->ctype[j];
     if (ps->col_names) ps->col_names[c] = ps->col_names[j];
     ps->col_beg[c] = w;
     if (ps->col_len[j] > 0) {

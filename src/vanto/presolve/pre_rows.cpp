@@ -188,7 +188,9 @@ int pre_singleton_rows(vntenv *env, presolvestate *rec) {
       case 'L': (g > 0 ? nu : nl) = g > 0 ? std::fmin(h, u) : std::fmax(h, l); break;
       case 'G': (g > 0 ? nl : nu) = g > 0 ? std::fmax(h, l) : std::fmin(h, u); break;
       default:
-        if (rec->mip && integral && h - std::floor(h) + itol > itol) {
+        // A value within the tolerance of an integer below or above it is
+        // integral.
+        if (rec->mip && integral && std::fabs(h - std::nearbyint(h)) > itol) {
           pre_col_message(env, rec, j, "Integer infeasible column '%.255s'.\n");
           return PRE_INFEASIBLE_OR_UNBOUNDED;
         }

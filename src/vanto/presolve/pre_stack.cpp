@@ -124,13 +124,8 @@ void pre_pool_free(presolvestate *ps) {
 reductionrec *pre_alloc_reduction(presolvestate *ps, int n) {
   int32_t *ind;
   double *val;
-  if (ps->mip) {
-    fixrec *f = static_cast<fixrec *>(pool_take_slot(ps, sizeof(fixrec), n, &ind, &val));
-    if (!f) return nullptr;
-    f->ind = ind;
-    f->val = val;
-    return reinterpret_cast<reductionrec *>(f);
-  }
+  // One layout for both modes: the MIP presolve replays the same LP stack
+  // when it maps points back.
   reductionrec *r = static_cast<reductionrec *>(pool_take_slot(ps, sizeof(reductionrec), n, &ind, &val));
   if (!r) return nullptr;
   r->ind = ind;
@@ -185,34 +180,23 @@ int pre_push_reduction_values(presolvestate *ps, int n, reductionrec **out, int 
 int pre_push_fixed_column(presolvestate *ps, int col, double value) {
   int32_t &st = ps->col_status[col];
   if (st != PRE_COL_DUAL && st != PRE_COL_SUBST_INEQ) {
+    st = PRE_COL_REMOVED;
     if (ps->internal_copy == 0 && col < ps->orig_cols) {
       if (std::fabs(value - ps->orig_lb[col]) <= PRE_ZERO) {
         ps->lb[col] = ps->orig_lb[col];
+        value = ps->lb[col];
         st = PRE_COL_FIXED_LB;
-        return 0;
-      }
-      if (std::fabs(value - ps->orig_ub[col]) <= PRE_ZERO) {
+      } else if (std::fabs(value - ps->orig_ub[col]) <= PRE_ZERO) {
         ps->ub[col] = ps->orig_ub[col];
+        value = ps->ub[col];
         st = PRE_COL_FIXED_UB;
-        return 0;
       }
     }
-    st = PRE_COL_REMOVED;
   }
-  // The record occupies a slot of the mode's layout; in LP mode an LP slot
-  // whose own entry pointers stay null.
-  int32_t *ind;
-  double *val;
-  size_t slot = ps->mip ? sizeof(fixrec) : sizeof(reductionrec);
-  void *mem = pool_take_slot(ps, slot, 0, &ind, &val);
-  if (!mem) return 1001;
-  fixrec *f = static_cast<fixrec *>(mem);
-  f->index = col;
-  f->kind = -1;
-  f->value = value;
-  f->ind = nullptr;
-  f->val = nullptr;
-  f->next = ps->fix_stack;
-  ps->fix_stack = f;
+  // Every fixed column leaves a record with its value (kind 3, no entries):
+  // the replay of older records that compute other columns from rows needs
+  // the value in its place on the stack.
+  reductionrec *r = nullptr;
+  if (pre_push_reduction_values(ps, 0, &r, 3, col, 0, ps->obj[col], value, value)) return 1001;
   return 0;
 }

@@ -447,10 +447,13 @@ TEST_F(PreApi, StartGoesIntoTheKeptPresolvedProblem) {
   EXPECT_TRUE(prob_has_start_x(lp->presolve->reduced));
 }
 
-TEST_F(PreApi, PresolveRefusesMipAndFixedTypes) {
+// A MIP goes to the MIP presolve; a MIQP is still refused.
+TEST_F(PreApi, PresolveTakesMipsAndRefusesMiqps) {
   load(mixed_lp());
   const double lb[] = {0}, ub[] = {5};
   ASSERT_EQ(VNTnewcols(env, lp, 1, nullptr, lb, ub, "I", nullptr), 0);
+  EXPECT_EQ(VNTpresolve(env, lp, 2), 0);
+  ASSERT_EQ(VNTchgqpcoef(env, lp, 0, 0, 2.0), 0);
   EXPECT_EQ(VNTpresolve(env, lp, 2), 1017);
 }
 

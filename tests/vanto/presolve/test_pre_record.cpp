@@ -181,7 +181,10 @@ TEST_F(PreRecord, PushSetsColumnStatusByTheValueItLeavesWith) {
   EXPECT_EQ(ps->red_stack->next->kind, 4);
 }
 
-TEST_F(PreRecord, FixedColumnAtOriginalBoundLeavesNoRecordForTheUsersProblem) {
+// A fixed column takes its user bound bit for bit when it is fixed within
+// 1e-10 of it, and every fixed column leaves a record with its value on the
+// reduction stack (the replay of older records reads it in its place).
+TEST_F(PreRecord, FixedColumnRecordsItsValueAndSnapsToTheUsersBound) {
   load_small(false);
   ASSERT_EQ(pre_create_presolve(env, lp, 2, 0), 0);
   presolvestate *ps = lp->presolve;
@@ -189,12 +192,14 @@ TEST_F(PreRecord, FixedColumnAtOriginalBoundLeavesNoRecordForTheUsersProblem) {
   ASSERT_EQ(pre_push_fixed_column(ps, 1, -1.0 + 1e-11), 0);
   EXPECT_EQ(ps->col_status[1], PRE_COL_FIXED_LB);
   EXPECT_EQ(ps->lb[1], -1.0);  // the original bound, bit for bit
-  EXPECT_EQ(ps->fix_stack, nullptr);
+  ASSERT_NE(ps->red_stack, nullptr);
+  EXPECT_EQ(ps->red_stack->kind, 3);
+  EXPECT_EQ(ps->red_stack->index, 1);
+  EXPECT_EQ(ps->red_stack->value_b, -1.0);
   ASSERT_EQ(pre_push_fixed_column(ps, 0, 5.0), 0);
   EXPECT_EQ(ps->col_status[0], PRE_COL_REMOVED);
-  ASSERT_NE(ps->fix_stack, nullptr);
-  EXPECT_EQ(ps->fix_stack->kind, -1);
-  EXPECT_EQ(ps->fix_stack->value, 5.0);
+  EXPECT_EQ(ps->red_stack->index, 0);
+  EXPECT_EQ(ps->red_stack->value_b, 5.0);
   ps->col_status[2] = PRE_COL_DUAL;
   ASSERT_EQ(pre_push_fixed_column(ps, 2, 0.0), 0);
   EXPECT_EQ(ps->col_status[2], PRE_COL_DUAL);

@@ -1,0 +1,154 @@
+// The MIP benchmark on the MIPLIB instances of the data sets.
+//
+//   mip_bench --presolve [--off PARAM] [--cbc] [--filter TEXT]
+//
+// --presolve: per instance the rows, columns, nonzeros and integer columns
+// before and after VNTpresolve, the presolve seconds and ticks, and the LP
+// relaxation value before and after (the relaxation of a copy retyped as
+// an LP). --off PARAM sets that integer parameter to 0 for the run, so that
+// the share of one reduction shows (for example --off 2029 for bound
+// strengthening, --off 2004 for coefficient reduction). --cbc adds the sizes
+// of CBC's preprocessed model (its "processed model" log line) when the
+// program is installed.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/env.h"
+#include "base/util_detclock.h"
+#include "optimal_tsv.h"
+#include "peer_run.h"
+#include "test_data_dir.h"
+#include "vanto/vanto.h"
+#include "vanto/vanto_params.h"
+
+namespace {
+
+struct sizes {
+  int rows = 0, cols = 0, nz = 0, ints = 0;
+};
+
+sizes sizes_of(VNTENVptr env, VNTCLPptr lp) {
+  sizes s;
+  if (!lp) return s;
+  s.rows = VNTgetnumrows(env, lp);
+  s.cols = VNTgetnumcols(env, lp);
+  s.nz = VNTgetnumnz(env, lp);
+  s.ints = VNTgetnumint(env, lp) + VNTgetnumbin(env, lp);
+  return s;
+}
+
+// Value of the LP relaxation of a copy; NaN when it does not solve.
+double relaxation(VNTENVptr env, VNTCLPptr lp) {
+  int st = 0;
+  VNTLPptr copy = VNTcloneprob(env, lp, &st);
+  if (!copy) return NAN;
+  double obj = NAN;
+  if (VNTchgprobtype(env, copy, VNTPROB_LP) == 0 && VNTlpopt(env, copy) == 0 &&
+      VNTgetstat(env, copy) == VNT_STAT_OPTIMAL)
+    VNTgetobjval(env, copy, &obj);
+  VNTfreeprob(env, &copy);
+  return obj;
+}
+
+// "processed model has R rows, C columns (I integer ..." of CBC's log.
+bool cbc_sizes(const std::string &file, sizes *s) {
+  peer_config c;
+  c.name = "cbc";
+  c.program = "cbc";
+  c.timelimit = 60;
+  const peer_result r = peer_run_file(c, file);
+  const size_t at = r.output.find("processed model has");
+  if (at == std::string::npos) return false;
+  return std::sscanf(r.output.c_str() + at, "processed model has %d rows, %d columns (%d integer", &s->rows,
+                     &s->cols, &s->ints) == 3;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  bool presolve = false, cbc = false;
+  int off = -1;
+  std::string filter;
+  for (int k = 1; k < argc; ++k) {
+    if (!std::strcmp(argv[k], "--presolve")) {
+      presolve = true;
+    } else if (!std::strcmp(argv[k], "--cbc")) {
+      cbc = true;
+    } else if (!std::strcmp(argv[k], "--off") && k + 1 < argc) {
+      off = std::atoi(argv[++k]);
+    } else if (!std::strcmp(argv[k], "--filter") && k + 1 < argc) {
+      filter = argv[++k];
+    } else {
+      std::fprintf(stderr, "usage: %s --presolve [--off PARAM] [--cbc] [--filter TEXT]\n", argv[0]);
+      return 2;
+    }
+  }
+  if (!presolve) {
+    std::fprintf(stderr, "only --presolve is built so far\n");
+    return 2;
+  }
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) {
+    std::fprintf(stderr, "shared data sets not found\n");
+    return 1;
+  }
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  if (!env) return 1;
+  VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+  VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+  if (off >= 0 && VNTsetintparam(env, off, 0) != 0) {
+    std::fprintf(stderr, "parameter %d cannot be set to 0\n", off);
+    return 2;
+  }
+  std::printf("%-14s %7s %7s %8s %6s | %7s %7s %8s %6s | %8s %10s | %14s %14s %14s", "instance", "rows", "cols",
+              "nz", "ints", "rows'", "cols'", "nz'", "ints'", "seconds", "ticks", "relax", "relax'", "optimum");
+  if (cbc) std::printf(" | %7s %7s %6s", "cbc-r", "cbc-c", "cbc-i");
+  std::printf("\n");
+  for (const optimal_row &row : read_optimal_tsv(dir)) {
+    if (row.set != "miplib" || (!filter.empty() && row.name.find(filter) == std::string::npos)) continue;
+    VNTLPptr lp = VNTcreateprob(env, &st, row.name.c_str());
+    const std::string path = (std::filesystem::path(dir) / row.file).string();
+    if (!lp || VNTreadcopyprob(env, lp, path.c_str(), nullptr) != 0) {
+      std::printf("%-14s cannot read\n", row.name.c_str());
+      if (lp) VNTfreeprob(env, &lp);
+      continue;
+    }
+    const sizes before = sizes_of(env, lp);
+    const double relax0 = relaxation(env, lp);
+    const uint64_t t0 = env_clock(env)->count;
+    const auto w0 = std::chrono::steady_clock::now();
+    const int pst = VNTpresolve(env, lp, 0);
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+    const uint64_t ticks = env_clock(env)->count - t0;
+    VNTCLPptr red = nullptr;
+    VNTgetredlp(env, lp, &red);
+    int prestat = 0;
+    VNTgetprestat(env, lp, &prestat, nullptr, nullptr, nullptr, nullptr);
+    const sizes after = prestat == 0 ? before : sizes_of(env, red);
+    const double relax1 = pst != 0 ? NAN : prestat == 0 ? relax0 : red ? relaxation(env, red) : NAN;
+    std::printf("%-14s %7d %7d %8d %6d | %7d %7d %8d %6d | %8.3f %10llu | %14.6g %14.6g %14.6g", row.name.c_str(),
+                before.rows, before.cols, before.nz, before.ints, after.rows, after.cols, after.nz, after.ints, secs,
+                static_cast<unsigned long long>(ticks), relax0, relax1, row.optimum());
+    if (pst != 0) std::printf(" status %d", pst);
+    if (cbc) {
+      sizes c;
+      if (cbc_sizes(path, &c))
+        std::printf(" | %7d %7d %6d", c.rows, c.cols, c.ints);
+      else
+        std::printf(" | %7s %7s %6s", "-", "-", "-");
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    VNTfreeprob(env, &lp);
+  }
+  VNTcloseVANTO(&env);
+  return 0;
+}

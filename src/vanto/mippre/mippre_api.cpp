@@ -1,0 +1,32 @@
+// VNTpresolve: presolve by itself. An LP goes to the LP presolve, a MIP to
+// the MIP presolve driver; quadratic problems belong to their own
+// presolves (1018, and 1017 for MIQP and MIQCP until theirs exist).
+#include "base/env_apiframe.h"
+#include "mippre/mippre_presolve.h"
+#include "presolve/pre.h"
+#include "problem/prob.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+#include "vanto/vanto.h"
+
+extern "C" {
+
+int VNTpresolve(VNTENVptr env, VNTLPptr lp, int method) {
+  api_frame f(env);
+  vntenv *e = const_cast<vntenv *>(env);
+  if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
+  if (int st = prob_complete(e, lp)) return f.ret(st);
+  return f.run([&] {
+    prob_unscale(e, lp);
+    if (prob_is_mip(lp)) {
+      if (prob_is_qp(lp) || prob_is_qcp(lp)) return 1017;
+      return mippre_presolve(e, lp, 0);
+    }
+    if (prob_is_qp(lp) || prob_is_qcp(lp)) return 1018;
+    return pre_presolve_lp(e, lp, method);
+  });
+}
+
+}  // extern "C"

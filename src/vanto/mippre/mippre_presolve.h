@@ -1,0 +1,139 @@
+// MIP presolve: the driver that runs the LP and MIP reductions on the
+// presolve record of a mixed-integer problem, the small reductions it runs
+// inline, bound strengthening, the integer-row reductions, the SOS presolve
+// and the MIP data of the reduced problem.
+//
+// The driver works on the LP presolve record (`presolvestate`) with its MIP
+// fields filled: column types ('C' continuous, 'c' continuous member of an
+// SOS, every other letter integer), the integrality tolerance, the per-row
+// count of integer entries (`row_int_len`), the column flag words
+// (`col_locks`, SOS bits 0x200/0x400/0x800) and the SOS record below.
+//
+// Its pending lists are those of the LP presolve: the inner rounds run in
+// the pass generation of the lists (state 1), the rest of a pass in the
+// cycle generation (state 2); an inner round ends with `pre_end_pass`, a
+// pass with `pre_end_cycle`, an aggregator step with `pre_end_aggregation`.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct vntenv;
+struct vntlp;
+struct detclock;
+struct presolvestate;
+
+// ---- limits and tolerances ----
+
+constexpr double MIPPRE_INF = 1e20;
+constexpr double MIPPRE_ZERO = 1e-13;
+constexpr double MIPPRE_DATA_TOL = 1e-10;
+// Outward factors that keep activity sums over bounds safe.
+constexpr double MIPPRE_WIDEN_UP = 1.0000000000000002;
+constexpr double MIPPRE_WIDEN_DOWN = 0.9999999999999997;
+// A bound change counts as progress for the outer rounds only when it
+// shrinks the domain by this fraction or makes a bound finite; and the outer
+// rounds are capped (bound-only progress in small steps on wide domains
+// would otherwise rerun them practically for ever).
+constexpr double MIPPRE_PROGRESS_SHRINK = 1e-3;
+constexpr int32_t MIPPRE_MAX_OUTER_ROUNDS = 100;
+
+// Column flag bits of SOS members.
+constexpr int32_t MIPPRE_SOS_MEMBER = 0x200;
+constexpr int32_t MIPPRE_SOS_POSITIVE = 0x400;
+constexpr int32_t MIPPRE_SOS_NEGATIVE = 0x800;
+constexpr int32_t MIPPRE_SOS_BITS = 0xe00;
+
+// The SOS sets while presolve works on them: one allocation (freed with the
+// presolve record). A redundant set carries its type negated.
+struct mippresos {
+  int32_t count;
+  char *types;    // '1' or '2'; -'1' / -'2' once redundant
+  int64_t *beg;   // count + 1
+  int32_t *ind;   // member columns
+  double *wt;     // member weights
+  int32_t *orig;  // index of the set in the user's problem
+};
+
+// ---- driver ----
+
+// Presolves the MIP held in lp. Mode 0 full presolve (1 when the problem
+// has range columns, indicators or special columns), 1 full presolve that
+// always builds a reduced problem, 2 the record and the reduced problem
+// without reductions. 0 with the record on lp; otherwise 1117, 1118, 1101,
+// -5002 or an error status with the record freed.
+int mippre_presolve(vntenv *env, vntlp *lp, int mode);
+// Fills the MIP fields of a freshly loaded record from lp. 0 or 1001.
+int mippre_load_mip_data(vntenv *env, vntlp *lp, presolvestate *ps);
+
+// ---- pending lists ----
+
+// The rows or columns a step visits: in incremental mode the list of the
+// current stage (the entries listed when it began and those marked since)
+// when it is shorter than the whole range, else the range.
+struct mippre_scan {
+  const int32_t *list;
+  int32_t count;
+  int32_t at(int32_t k) const { return list ? list[k] : k; }
+};
+// Rows / columns of the inner stage (the pass generation of the lists).
+mippre_scan mippre_inner_rows(const presolvestate *ps);
+mippre_scan mippre_inner_cols(const presolvestate *ps, int32_t total);
+// Rows of the pass stage (the cycle generation).
+mippre_scan mippre_pass_rows(const presolvestate *ps);
+
+// ---- inline reductions ----
+
+void mippre_mark_row_and_column(presolvestate *ps, int32_t row, int32_t col);
+// Coefficient tightening of inequality rows on integer columns.
+void mippre_tighten_row_coefficients(presolvestate *ps, detclock *clock);
+// Integer columns with bounds exactly [0, 1] become binaries.
+void mippre_retype_binaries(presolvestate *ps, detclock *clock);
+// Bounds of non-binary columns moved to those their rows imply.
+void mippre_final_implied_bounds(presolvestate *ps, detclock *clock);
+// Values within 1e-10 of a multiple of 1/300 snapped to it (both matrix
+// copies, bounds, right-hand sides); the activity sums are recomputed.
+void mippre_snap_coefficients(presolvestate *ps, detclock *clock);
+double mippre_snap_value(double v);
+
+// ---- bound strengthening ----
+
+int mippre_bound_strengthening(vntenv *env, vntlp *lp, double *last_time, uint64_t *last_ticks);
+
+// ---- integer rows ----
+
+void mippre_count_integer_entries(presolvestate *ps, detclock *clock);
+int mippre_integer_rows(vntenv *env, vntlp *lp);
+int mippre_singleton_knapsack_fill(vntenv *env, vntlp *lp);
+
+// ---- SOS presolve ----
+
+int mippre_sos_presolve(vntenv *env, vntlp *lp, presolvestate *ps);
+void mippre_mark_sos_members(presolvestate *ps, int32_t *flags, detclock *clock);
+
+// ---- MIP data of the reduced problem ----
+
+// Gives the reduced problem red its column types, the SOS sets that
+// survived (renumbered) and the user's priority order restricted to the
+// kept columns. map: reduced index per original column or negative; sos:
+// the detached SOS record (may be null). 0 or a status.
+int mippre_copy_mip_data_to_reduced(vntenv *env, vntlp *lp, vntlp *red, const int32_t *map, const char *ctype,
+                                    const mippresos *sos);
+
+// Maps the reduced problem's incumbent back to lp and offers it to lp's
+// incumbent store; when presolve removed every row and column, the one
+// point it left, checked against the lazy constraints and the cutoff first
+// (1117 when it fails them and lp has no incumbent), and the best bound
+// becomes its objective. 0, 1117, 1103 (no presolve record), 1001.
+int mippre_unpresolve_incumbent(vntenv *env, vntlp *lp);
+
+// ---- consistency check ----
+
+// Checks the record's invariants: both matrix copies agree on the active
+// entries, the active counts, the integer counts and the activity sums
+// (within a relative 1e-9). True when they hold; otherwise *why says what
+// broke. Used by tests after every reduction.
+bool mippre_check_record(const presolvestate *ps, std::string *why);
+// When set, the driver runs the check after every step and fails with 1001
+// (and the reason in *mippre_check_failure()) on a broken record.
+void mippre_set_debug_checks(bool on);
+const std::string &mippre_check_failure();

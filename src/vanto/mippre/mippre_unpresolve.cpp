@@ -1,0 +1,119 @@
+// MIP unpresolve of an incumbent: the reduced problem's incumbent (or, when
+// presolve removed everything, the one point presolve left) mapped back to
+// the original problem and offered to its incumbent store. A problem solved
+// by presolve alone becomes a search solved before any node, unless a lazy
+// constraint or the cutoff rules the point out.
+#include <cmath>
+#include <vector>
+
+#include "base/env.h"
+#include "base/err.h"
+#include "base/msg.h"
+#include "base/param.h"
+#include "base/util_detclock.h"
+#include "genc/mipext_cuts.h"
+#include "mip/mip_bestbound.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_state.h"
+#include "mippre/mippre_presolve.h"
+#include "presolve/pre.h"
+#include "presolve/pre_crush.h"
+#include "problem/prob_hooks.h"
+#include "problem/prob_lp.h"
+
+namespace {
+
+// Objective of the original problem at x (user sense, with the offset).
+double objective_at(const lpdata *d, const std::vector<double> &x) {
+  double v = d->objoffset;
+  for (int32_t j = 0; j < d->ncols; ++j) v += d->obj[j] * x[size_t(j)];
+  return v;
+}
+
+// The first lazy constraint x violates by more than tol (-1 when none),
+// with its violation and sense letter.
+int64_t violated_lazy(const usercutset *lazy, const std::vector<double> &x, double tol, double *viol, char *rel) {
+  if (!lazy) return -1;
+  for (int32_t i = 0; i < lazy->count; ++i) {
+    double a = -lazy->rhs[i];
+    for (int64_t p = lazy->begin[i]; p < lazy->begin[i + 1]; ++p) a += lazy->value[p] * x[size_t(lazy->index[p])];
+    const char s = lazy->sense[i];
+    if ((s == 'L' && a > tol) || (s == 'G' && a < -tol) || (s == 'E' && std::fabs(a) > tol)) {
+      *viol = a;
+      *rel = s == 'L' ? '<' : s == 'G' ? '>' : ' ';
+      return i;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+int mippre_unpresolve_incumbent(vntenv *env, vntlp *lp) {
+  presolvestate *ps = lp->presolve;
+  if (!ps) return 1103;
+  vntlp *red = ps->reduced;
+  const lpdata *d = lp->lpdata;
+  const int32_t n = d->ncols;
+  const bool quiet = ps->internal_copy != 0;
+  std::vector<double> x;
+  bool have_x = false;
+  if (red) {
+    // The reduced incumbent's values over all its columns.
+    const int32_t rn = red->lpdata->ncolsext;
+    if (mip_problem_has_incumbent(red) && rn > 0 && prob_hooks_get().mip_incumbent_values) {
+      std::vector<double> rx(static_cast<size_t>(rn));
+      double robj = 0;
+      if (prob_hooks_get().mip_incumbent_values(env, red, &robj, rx.data(), 0, rn - 1) == 0) {
+        x.assign(size_t(n > 0 ? n : 1), 0.0);
+        if (int st = pre_uncrush_x(env, lp, x.data(), rx.data(), n)) return st;
+        have_x = true;
+      }
+    }
+  } else {
+    x.assign(size_t(n > 0 ? n : 1), 0.0);
+    if (int st = pre_uncrush_x(env, lp, x.data(), nullptr, n)) return st;
+    have_x = true;
+  }
+  const double v = have_x ? objective_at(d, x) : 0.0;
+  const double sense = d->objsen < 0 ? -1.0 : 1.0;
+  int st = 0;
+  if (!lp->mip && (st = mipdata_create(env, lp)) != 0) return st;
+  if (!lp->mip->state && (st = mipdata_state_reset(env, lp, nullptr)) != 0) return st;
+  mipstate *state = lp->mip->state;
+  const bool had_incumbent = mip_problem_has_incumbent(lp);
+  uint64_t work = 1;
+  if (!red) {
+    double viol = 0;
+    char rel = ' ';
+    const usercutset *lazy = d->lazycons;
+    const int64_t i = violated_lazy(lazy, x, env->gen->EPRHS, &viol, &rel);
+    if (lazy) work += uint64_t(lazy->count);
+    if (i >= 0 && !had_incumbent) {
+      if (env->gen->h1043 && !quiet)
+        msg_print(env->resch, "Infeasibile due to lazy constraint %lld: %g %c= 0.\n", static_cast<long long>(i), viol,
+                  rel);
+      env_charge(env, work);
+      return 1117;
+    }
+    if (i < 0 && !had_incumbent && !(mip_incumbent_cutoff(state->incumbent) > sense * v)) {
+      env_charge(env, work);
+      return 1117;
+    }
+    if (i >= 0) have_x = false;  // an incumbent exists: the step goes on without this point
+  }
+  if (have_x) {
+    mipoffer o{};
+    o.lp = lp;
+    o.obj = sense * v;
+    o.x = x.data();
+    int accepted = 0;
+    if ((st = mip_incumbent_offer(state->incumbent, env, o, &accepted)) != 0) return st;
+    mip_incumbent_take_slot(state->incumbent, env, 0, nullptr);
+  }
+  // Presolve alone solved the problem: the best bound is the incumbent's.
+  if (!red && state->bestbd) mip_bestbound_fill(state->bestbd, mip_incumbent_objective(state->incumbent));
+  env_charge(env, work);
+  return 0;
+}

@@ -1,0 +1,601 @@
+// Validity harness of MIP presolve: random small MIPs, a brute-force
+// enumerator that reads a problem back through the C API only, and the
+// three properties every presolve reduction must keep:
+//  (a) presolve on and off give the same optimum (the reduced problem
+//      enumerated, its objective offset added);
+//  (b) every feasible point of the reduced problem uncrushes to a feasible
+//      point of the original with the same objective;
+//  (c) with primal reductions only, every feasible point of the original
+//      crushes to a feasible point of the reduced problem.
+// Integer columns are enumerated; continuous columns (mixed models, range
+// columns of the reduced problem) get their best values from an LP over
+// them for each integer assignment.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vanto/vanto.h"
+
+namespace mippre_harness {
+
+constexpr double kInf = 1e20;
+constexpr double kFeasTol = 1e-6;
+
+struct Row {
+  std::vector<std::pair<int, double>> terms;
+  char sense;  // 'L', 'G', 'E', 'R'
+  double rhs;
+  double range = 0;  // 'R': the row lies in [rhs, rhs + range] (range >= 0)
+};
+
+struct Sos {
+  char type;  // '1' or '2'
+  std::vector<int> members;
+};
+
+// A problem as the enumerator sees it.
+struct Model {
+  std::vector<double> obj, lb, ub;
+  std::string ctype;
+  int objsen = 1;
+  double offset = 0;
+  std::vector<Row> rows;
+  std::vector<Sos> sos;
+  int n() const { return int(obj.size()); }
+};
+
+// Reads a problem back through the C API.
+inline Model read_model(VNTENVptr env, VNTCLPptr lp) {
+  Model m;
+  const int n = VNTgetnumcols(env, lp), r = VNTgetnumrows(env, lp);
+  m.obj.assign(size_t(n), 0);
+  m.lb.assign(size_t(n), 0);
+  m.ub.assign(size_t(n), 0);
+  m.ctype.assign(size_t(n), 'C');
+  if (n > 0) {
+    EXPECT_EQ(VNTgetobj(env, lp, m.obj.data(), 0, n - 1), 0);
+    EXPECT_EQ(VNTgetlb(env, lp, m.lb.data(), 0, n - 1), 0);
+    EXPECT_EQ(VNTgetub(env, lp, m.ub.data(), 0, n - 1), 0);
+    if (VNTgetnumint(env, lp) + VNTgetnumbin(env, lp) > 0) {
+      EXPECT_EQ(VNTgetctype(env, lp, m.ctype.data(), 0, n - 1), 0);
+    }
+  }
+  m.objsen = VNTgetobjsen(env, lp);
+  EXPECT_EQ(VNTgetobjoffset(env, lp, &m.offset), 0);
+  if (r > 0) {
+    std::vector<double> rhs(static_cast<size_t>(r)), rng(static_cast<size_t>(r));
+    std::string sense(size_t(r), 'L');
+    EXPECT_EQ(VNTgetrhs(env, lp, rhs.data(), 0, r - 1), 0);
+    EXPECT_EQ(VNTgetsense(env, lp, sense.data(), 0, r - 1), 0);
+    if (sense.find('R') != std::string::npos) {
+      EXPECT_EQ(VNTgetrngval(env, lp, rng.data(), 0, r - 1), 0);
+    }
+    int nz = 0, surplus = 0;
+    VNTgetrows(env, lp, &nz, nullptr, nullptr, nullptr, 0, &surplus, 0, r - 1);
+    const int space = -surplus;
+    std::vector<int> beg(size_t(r) + 1), ind(size_t(space > 0 ? space : 1));
+    std::vector<double> val(size_t(space > 0 ? space : 1));
+    EXPECT_EQ(VNTgetrows(env, lp, &nz, beg.data(), ind.data(), val.data(), space, &surplus, 0, r - 1), 0);
+    beg[size_t(r)] = nz;
+    for (int i = 0; i < r; ++i) {
+      Row row;
+      row.sense = sense[size_t(i)];
+      row.rhs = rhs[size_t(i)];
+      if (row.sense == 'R') {
+        row.range = std::fabs(rng[size_t(i)]);
+        if (rng[size_t(i)] < 0) row.rhs += rng[size_t(i)];
+      }
+      for (int k = beg[size_t(i)]; k < beg[size_t(i) + 1]; ++k) row.terms.push_back({ind[size_t(k)], val[size_t(k)]});
+      m.rows.push_back(row);
+    }
+  }
+  const int ns = VNTgetnumsos(env, lp);
+  if (ns > 0) {
+    int nz = 0, surplus = 0;
+    VNTgetsos(env, lp, &nz, nullptr, nullptr, nullptr, nullptr, 0, &surplus, 0, ns - 1);
+    const int space = -surplus;
+    std::string type(size_t(ns), '1');
+    std::vector<int> beg(size_t(ns) + 1), ind(size_t(space > 0 ? space : 1));
+    std::vector<double> wt(size_t(space > 0 ? space : 1));
+    EXPECT_EQ(VNTgetsos(env, lp, &nz, type.data(), beg.data(), ind.data(), wt.data(), space, &surplus, 0, ns - 1), 0);
+    beg[size_t(ns)] = nz;
+    for (int k = 0; k < ns; ++k) {
+      Sos s{type[size_t(k)], {}};
+      for (int p = beg[size_t(k)]; p < beg[size_t(k) + 1]; ++p) s.members.push_back(ind[size_t(p)]);
+      m.sos.push_back(s);
+    }
+  }
+  return m;
+}
+
+inline bool integer_type(char t) { return t == 'B' || t == 'I'; }
+
+inline double objective(const Model &m, const std::vector<double> &x) {
+  double v = m.offset;
+  for (int j = 0; j < m.n(); ++j) v += m.obj[size_t(j)] * x[size_t(j)];
+  return v;
+}
+
+// Feasibility of x for the model (bounds, integrality, rows, SOS); the
+// reason of the first violation in *why.
+inline bool feasible(const Model &m, const std::vector<double> &x, std::string *why = nullptr) {
+  auto fail = [&](const std::string &s) {
+    if (why) *why = s;
+    return false;
+  };
+  for (int j = 0; j < m.n(); ++j) {
+    const double v = x[size_t(j)];
+    if (v < m.lb[size_t(j)] - kFeasTol || v > m.ub[size_t(j)] + kFeasTol) return fail("bound of column " + std::to_string(j));
+    if (integer_type(m.ctype[size_t(j)]) && std::fabs(v - std::nearbyint(v)) > 1e-6)
+      return fail("integrality of column " + std::to_string(j));
+  }
+  for (size_t i = 0; i < m.rows.size(); ++i) {
+    const Row &r = m.rows[i];
+    double a = 0, scale = 1;
+    for (auto [j, c] : r.terms) {
+      a += c * x[size_t(j)];
+      scale = std::fmax(scale, std::fabs(c * x[size_t(j)]));
+    }
+    const double t = kFeasTol * scale;
+    const bool ok = r.sense == 'L'   ? a <= r.rhs + t
+                    : r.sense == 'G' ? a >= r.rhs - t
+                    : r.sense == 'E' ? std::fabs(a - r.rhs) <= t
+                                     : a >= r.rhs - t && a <= r.rhs + r.range + t;
+    if (!ok) return fail("row " + std::to_string(i) + " activity " + std::to_string(a));
+  }
+  for (size_t k = 0; k < m.sos.size(); ++k) {
+    const Sos &s = m.sos[k];
+    std::vector<int> nz;
+    for (size_t p = 0; p < s.members.size(); ++p)
+      if (std::fabs(x[size_t(s.members[p])]) > 1e-6) nz.push_back(int(p));
+    const bool ok = s.type == '1' ? nz.size() <= 1 : nz.size() <= 1 || (nz.size() == 2 && nz[1] == nz[0] + 1);
+    if (!ok) return fail("SOS " + std::to_string(k));
+  }
+  return true;
+}
+
+// The model as text, for failure messages.
+inline std::string describe(const Model &m) {
+  std::string s = m.objsen > 0 ? "min" : "max";
+  char buf[96];
+  for (int j = 0; j < m.n(); ++j) {
+    std::snprintf(buf, sizeof buf, " %+gx%d", m.obj[size_t(j)], j);
+    s += buf;
+  }
+  s += "\n";
+  for (const Row &r : m.rows) {
+    for (auto [j, c] : r.terms) {
+      std::snprintf(buf, sizeof buf, " %+.12gx%d", c, j);
+      s += buf;
+    }
+    std::snprintf(buf, sizeof buf, " %c %.12g", r.sense, r.rhs);
+    s += buf;
+    if (r.sense == 'R') {
+      std::snprintf(buf, sizeof buf, " (range %g)", r.range);
+      s += buf;
+    }
+    s += "\n";
+  }
+  for (int j = 0; j < m.n(); ++j) {
+    std::snprintf(buf, sizeof buf, " x%d %c [%g, %g]", j, m.ctype[size_t(j)], m.lb[size_t(j)], m.ub[size_t(j)]);
+    s += buf;
+  }
+  for (const Sos &q : m.sos) {
+    s += "\n SOS";
+    s += q.type;
+    for (int j : q.members) s += " x" + std::to_string(j);
+  }
+  return s;
+}
+
+// The best values of the continuous columns for fixed integer columns, by
+// an LP over them (built once per model; only the right-hand sides and the
+// integer values change).
+class ContinuousPart {
+ public:
+  ContinuousPart(VNTENVptr env, const Model &m) : env_(env), m_(m) {
+    for (int j = 0; j < m.n(); ++j)
+      if (!integer_type(m.ctype[size_t(j)])) cont_.push_back(j);
+    if (cont_.empty()) return;
+    int st = 0;
+    lp_ = VNTcreateprob(env, &st, "cont");
+    std::vector<double> obj, lb, ub;
+    for (int j : cont_) {
+      obj.push_back(m.obj[size_t(j)]);
+      lb.push_back(m.lb[size_t(j)]);
+      ub.push_back(m.ub[size_t(j)]);
+    }
+    VNTnewcols(env, lp_, int(cont_.size()), obj.data(), lb.data(), ub.data(), nullptr, nullptr);
+    VNTchgobjsen(env, lp_, m.objsen);
+    where_.assign(size_t(m.n()), -1);
+    std::vector<int> &where = where_;
+    for (size_t k = 0; k < cont_.size(); ++k) where[size_t(cont_[k])] = int(k);
+    for (const Row &r : m.rows) {
+      std::vector<int> ind;
+      std::vector<double> val;
+      for (auto [j, c] : r.terms)
+        if (where[size_t(j)] >= 0) {
+          ind.push_back(where[size_t(j)]);
+          val.push_back(c);
+        }
+      // Rows without continuous entries and free rows are checked with the
+      // whole point; the LP gets the others.
+      if (ind.empty() || std::fabs(r.rhs) >= kInf) continue;
+      rows_.push_back(&r);
+      const int beg = 0;
+      const char sense = r.sense;
+      EXPECT_EQ(VNTaddrows(env, lp_, 0, 1, int(ind.size()), &r.rhs, &sense, &beg, ind.data(), val.data(), nullptr,
+                           nullptr),
+                0);
+      if (sense == 'R') {
+        const int i = VNTgetnumrows(env, lp_) - 1;
+        VNTchgrngval(env, lp_, 1, &i, &r.range);
+      }
+    }
+  }
+  ~ContinuousPart() {
+    if (lp_) VNTfreeprob(env_, &lp_);
+  }
+  bool any() const { return !cont_.empty(); }
+  // Completes x (integer columns set) with the best continuous values;
+  // false when no continuous values make the rows hold.
+  bool complete(std::vector<double> &x) {
+    if (cont_.empty()) return true;
+    std::vector<double> rhs;
+    for (const Row *row : rows_) {
+      const Row &r = *row;
+      double v = r.rhs;
+      for (auto [j, c] : r.terms)
+        if (integer_type(m_.ctype[size_t(j)])) v -= c * x[size_t(j)];
+      rhs.push_back(v);
+    }
+    std::vector<int> idx(rhs.size());
+    for (size_t i = 0; i < idx.size(); ++i) idx[i] = int(i);
+    if (!rhs.empty()) VNTchgrhs(env_, lp_, int(rhs.size()), idx.data(), rhs.data());
+    // SOS sets with continuous members: each choice of the members allowed
+    // to be nonzero (one for an SOS1, an adjacent pair for an SOS2) is an
+    // LP with the other continuous members at 0.
+    std::vector<const Sos *> sets;
+    for (const Sos &q : m_.sos)
+      for (int j : q.members)
+        if (where_[size_t(j)] >= 0) {
+          sets.push_back(&q);
+          break;
+        }
+    std::vector<int> choice(sets.size(), 0);
+    auto choices = [](const Sos &q) { return q.type == '1' ? int(q.members.size()) : int(q.members.size()) - 1; };
+    bool found = false;
+    double best = 0;
+    std::vector<double> best_y;
+    for (;;) {
+      // Allowed positions of the current choice.
+      bool ok = true;
+      std::vector<char> zero(cont_.size(), 0);
+      for (size_t t = 0; t < sets.size() && ok; ++t) {
+        const Sos &q = *sets[t];
+        for (int p = 0; p < int(q.members.size()); ++p) {
+          const bool allowed = p == choice[t] || (q.type == '2' && p == choice[t] + 1);
+          if (allowed) continue;
+          const int j = q.members[size_t(p)];
+          if (where_[size_t(j)] >= 0)
+            zero[size_t(where_[size_t(j)])] = 1;
+          else if (std::fabs(x[size_t(j)]) > 1e-9)
+            ok = false;
+        }
+      }
+      if (ok && !sets.empty()) {
+        for (size_t k = 0; k < cont_.size() && ok; ++k) {
+          const int j = cont_[k], c = int(k);
+          const double lo = zero[k] ? 0.0 : m_.lb[size_t(j)], up = zero[k] ? 0.0 : m_.ub[size_t(j)];
+          if (zero[k] && (m_.lb[size_t(j)] > 0 || m_.ub[size_t(j)] < 0)) ok = false;
+          const char l = 'L', u = 'U';
+          VNTchgbds(env_, lp_, 1, &c, &l, &lo);
+          VNTchgbds(env_, lp_, 1, &c, &u, &up);
+        }
+      }
+      if (ok) {
+        int stat = 0;
+        double obj = 0;
+        std::vector<double> y(cont_.size());
+        if (VNTlpopt(env_, lp_) == 0 && VNTsolution(env_, lp_, &stat, &obj, y.data(), nullptr, nullptr, nullptr) == 0 &&
+            stat == 1 && (!found || m_.objsen * obj < m_.objsen * best)) {
+          found = true;
+          best = obj;
+          best_y = y;
+        }
+      }
+      size_t t = 0;
+      for (; t < sets.size(); ++t) {
+        if (++choice[t] < choices(*sets[t])) break;
+        choice[t] = 0;
+      }
+      if (t == sets.size()) break;
+    }
+    if (!found) return false;
+    for (size_t k = 0; k < cont_.size(); ++k) x[size_t(cont_[k])] = best_y[k];
+    return true;
+  }
+
+ private:
+  VNTENVptr env_;
+  const Model &m_;
+  std::vector<int> cont_;
+  std::vector<int> where_;  // LP column of a continuous column, else -1
+  std::vector<const Row *> rows_;  // the rows of the LP
+  VNTLPptr lp_ = nullptr;
+};
+
+// Outcome of an enumeration: the best objective (user sense) and its
+// point, and up to `keep` feasible points.
+struct Enumeration {
+  bool too_large = false;
+  bool feasible = false;
+  double best = 0;
+  std::vector<double> best_x;
+  std::vector<std::vector<double>> points;
+};
+
+inline Enumeration enumerate(VNTENVptr env, const Model &m, size_t keep = 0, double limit = 20000) {
+  Enumeration e;
+  std::vector<int> ints;
+  double count = 1;
+  for (int j = 0; j < m.n(); ++j)
+    if (integer_type(m.ctype[size_t(j)])) {
+      ints.push_back(j);
+      if (std::fabs(m.lb[size_t(j)]) >= 1e6 || std::fabs(m.ub[size_t(j)]) >= 1e6) {
+        e.too_large = true;
+        return e;
+      }
+      count *= std::floor(m.ub[size_t(j)] + 1e-9) - std::ceil(m.lb[size_t(j)] - 1e-9) + 1;
+    }
+  if (count > limit) {
+    e.too_large = true;
+    return e;
+  }
+  if (count < 1) return e;  // an empty integer domain
+  ContinuousPart cont(env, m);
+  std::vector<double> x(size_t(m.n()), 0.0);
+  for (int j : ints) x[size_t(j)] = std::ceil(m.lb[size_t(j)] - 1e-9);
+  for (;;) {
+    std::vector<double> y = x;
+    if (cont.complete(y) && mippre_harness::feasible(m, y)) {
+      const double v = objective(m, y);
+      if (!e.feasible || m.objsen * v < m.objsen * e.best) {
+        e.best = v;
+        e.best_x = y;
+      }
+      e.feasible = true;
+      if (e.points.size() < keep) e.points.push_back(y);
+    }
+    size_t k = 0;
+    for (; k < ints.size(); ++k) {
+      const int j = ints[k];
+      if (x[size_t(j)] + 1 <= m.ub[size_t(j)] + 1e-9) {
+        x[size_t(j)] += 1;
+        break;
+      }
+      x[size_t(j)] = std::ceil(m.lb[size_t(j)] - 1e-9);
+    }
+    if (k == ints.size()) break;
+  }
+  return e;
+}
+
+// Random small MIPs: binary, integer and mixed columns; 'L', 'G', 'E',
+// ranged and free rows; sometimes SOS sets. Most are feasible (the
+// right-hand sides are drawn around the activity of a random point).
+struct Generator {
+  std::mt19937_64 rng;
+  explicit Generator(uint64_t seed) : rng(seed) {}
+  int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+  bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; }
+
+  // kind 0 binary, 1 general integer, 2 mixed, 3 binary with at least 10
+  // rows and columns (the size from which presolve keeps pending lists).
+  Model make(int kind) {
+    Model m;
+    const bool wide = kind == 3;
+    if (wide) kind = 0;
+    const int n = wide ? uniform(10, 13) : uniform(2, kind == 1 ? 7 : kind == 0 ? 12 : 6);
+    std::vector<double> point;
+    for (int j = 0; j < n; ++j) {
+      char t = 'B';
+      double lo = 0, hi = 1;
+      if (kind == 1 || (kind == 2 && chance(0.5))) {
+        t = 'I';
+        lo = uniform(-2, 1);
+        hi = lo + uniform(0, 3);
+      }
+      if (kind == 2 && chance(0.35)) {
+        t = 'C';
+        lo = uniform(-2, 0);
+        hi = lo + uniform(1, 4) * 0.5;
+      }
+      m.ctype.push_back(t);
+      m.lb.push_back(lo);
+      m.ub.push_back(hi);
+      m.obj.push_back(uniform(-5, 5));
+      point.push_back(t == 'C' ? lo + (hi - lo) * 0.5 : uniform(int(lo), int(hi)));
+    }
+    m.objsen = chance(0.5) ? 1 : -1;
+    const int rows = wide ? uniform(10, 14) : uniform(1, 6);
+    for (int i = 0; i < rows; ++i) {
+      Row r;
+      const int k = uniform(1, std::min(n, 5));
+      std::vector<int> cols(static_cast<size_t>(n));
+      for (int j = 0; j < n; ++j) cols[size_t(j)] = j;
+      std::shuffle(cols.begin(), cols.end(), rng);
+      double act = 0;
+      for (int t = 0; t < k; ++t) {
+        double a = uniform(-5, 5);
+        if (a == 0) a = 1;
+        if (chance(0.1)) a *= 0.5;
+        if (chance(0.05)) a = a / 3.0;
+        r.terms.push_back({cols[size_t(t)], a});
+        act += a * point[size_t(cols[size_t(t)])];
+      }
+      const int s = uniform(0, 9);
+      const double shift = chance(0.85) ? uniform(0, 3) : -uniform(1, 3);
+      if (s <= 3) {
+        r.sense = 'L';
+        r.rhs = act + shift;
+      } else if (s <= 6) {
+        r.sense = 'G';
+        r.rhs = act - shift;
+      } else if (s == 7) {
+        r.sense = 'E';
+        r.rhs = chance(0.9) ? act : act + 0.5;
+      } else if (s == 8) {
+        r.sense = 'R';
+        r.rhs = act - uniform(0, 2);
+        r.range = uniform(0, 3);
+      } else {
+        r.sense = 'L';  // a free row
+        r.rhs = kInf;
+      }
+      m.rows.push_back(r);
+    }
+    if (chance(0.2) && n >= 3) {
+      Sos s{chance(0.5) ? '1' : '2', {}};
+      const int k = uniform(3, std::min(n, 5));
+      const int first = uniform(0, n - k);
+      for (int t = 0; t < k; ++t) s.members.push_back(first + t);
+      m.sos.push_back(s);
+    }
+    return m;
+  }
+};
+
+// Builds the model as a problem through the API.
+inline VNTLPptr build(VNTENVptr env, const Model &m) {
+  int st = 0;
+  VNTLPptr lp = VNTcreateprob(env, &st, "harness");
+  if (!lp) return nullptr;
+  EXPECT_EQ(VNTnewcols(env, lp, m.n(), m.obj.data(), m.lb.data(), m.ub.data(), m.ctype.c_str(), nullptr), 0);
+  EXPECT_EQ(VNTchgobjsen(env, lp, m.objsen), 0);
+  for (const Row &r : m.rows) {
+    std::vector<int> ind;
+    std::vector<double> val;
+    for (auto [j, c] : r.terms) {
+      ind.push_back(j);
+      val.push_back(c);
+    }
+    const int beg = 0;
+    EXPECT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &r.rhs, &r.sense, &beg, ind.data(), val.data(), nullptr,
+                         nullptr),
+              0);
+    if (r.sense == 'R') {
+      const int i = VNTgetnumrows(env, lp) - 1;
+      EXPECT_EQ(VNTchgrngval(env, lp, 1, &i, &r.range), 0);
+    }
+  }
+  if (!m.sos.empty()) {
+    std::string types;
+    std::vector<int> beg, ind;
+    std::vector<double> wt;
+    for (const Sos &s : m.sos) {
+      types.push_back(s.type);
+      beg.push_back(int(ind.size()));
+      for (size_t p = 0; p < s.members.size(); ++p) {
+        ind.push_back(s.members[p]);
+        wt.push_back(double(p + 1));
+      }
+    }
+    EXPECT_EQ(VNTcopysos(env, lp, int(types.size()), int(ind.size()), types.c_str(), beg.data(), ind.data(),
+                         wt.data(), nullptr),
+              0);
+  }
+  return lp;
+}
+
+// Checks the three properties on one model; failures name the model by
+// `label`. reduce is the REDUCE setting of the run.
+inline void check_properties(VNTENVptr env, const Model &m, int reduce, const std::string &label) {
+  SCOPED_TRACE(label + "\n" + describe(m));
+  VNTLPptr lp = build(env, m);
+  ASSERT_NE(lp, nullptr);
+  const Model orig = read_model(env, lp);
+  const Enumeration base = enumerate(env, orig, reduce == 1 ? 200 : 0);
+  if (base.too_large) {
+    VNTfreeprob(env, &lp);
+    return;
+  }
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, reduce), 0);
+  const int st = VNTpresolve(env, lp, 0);
+  if (st == 1117 || st == 1101 || st == 1118) {
+    // A proof of infeasibility must be right; the models are bounded.
+    EXPECT_FALSE(base.feasible) << "presolve status " << st << " on a feasible model, optimum " << base.best;
+    // Without primal reductions a proof reads as unboundedness.
+    if (reduce != 2) {
+      EXPECT_NE(st, 1118);
+    }
+    VNTfreeprob(env, &lp);
+    return;
+  }
+  ASSERT_EQ(st, 0);
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+  int prestat = 0;
+  VNTgetprestat(env, lp, &prestat, nullptr, nullptr, nullptr, nullptr);
+  const int n = orig.n();
+  if (prestat == 0) {  // nothing reduced: the record is gone
+    VNTfreeprob(env, &lp);
+    return;
+  }
+  std::vector<std::vector<double>> reduced_points;
+  double reduced_best = 0;
+  bool reduced_feasible = false;
+  Model rm;
+  if (red) {
+    rm = read_model(env, red);
+    const Enumeration re = enumerate(env, rm, 200);
+    ASSERT_FALSE(re.too_large) << "the reduced problem has a domain too large to enumerate";
+    reduced_feasible = re.feasible;
+    reduced_best = re.best;
+    reduced_points = re.points;
+  } else {
+    // Every row and column went: the only point is the one uncrushed.
+    reduced_feasible = true;
+    reduced_points.push_back({});
+  }
+  // (b) reduced points map back to feasible points of equal objective.
+  for (const std::vector<double> &y : reduced_points) {
+    std::vector<double> x(size_t(n), 0.0);
+    double none = 0;  // a reduced problem without columns
+    ASSERT_EQ(VNTuncrushx(env, lp, x.data(), red ? (y.empty() ? &none : y.data()) : nullptr), 0);
+    std::string why;
+    EXPECT_TRUE(feasible(orig, x, &why)) << "uncrushed point infeasible: " << why;
+    if (red) {
+      EXPECT_NEAR(objective(orig, x), objective(rm, y), 1e-6) << "objective changed by uncrush";
+    }
+    if (!red) reduced_best = objective(orig, x);
+  }
+  // (a) the same optimum.
+  EXPECT_EQ(reduced_feasible, base.feasible);
+  if (reduced_feasible && base.feasible) {
+    EXPECT_NEAR(reduced_best, base.best, 1e-6) << "optimum changed";
+  }
+  // (c) primal reductions keep every feasible point.
+  if (reduce == 1 && red) {
+    for (const std::vector<double> &x : base.points) {
+      std::vector<double> y(size_t(rm.n()), 0.0);
+      ASSERT_EQ(VNTcrushx(env, lp, x.data(), y.data()), 0);
+      // The crushed integer values are rounded (crushing is exact only up
+      // to the arithmetic of the substitutions).
+      for (int j = 0; j < rm.n(); ++j)
+        if (integer_type(rm.ctype[size_t(j)])) y[size_t(j)] = std::nearbyint(y[size_t(j)]);
+      std::string why;
+      EXPECT_TRUE(feasible(rm, y, &why)) << "crushed point infeasible: " << why;
+    }
+  }
+  VNTfreeprob(env, &lp);
+}
+
+}  // namespace mippre_harness

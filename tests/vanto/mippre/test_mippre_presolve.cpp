@@ -1,0 +1,469 @@
+// VNTpresolve on MIPs: the reductions' results read back from the reduced
+// problem, the SOS sets and priority order it carries, the outcome codes by
+// the reductions allowed, the modes, the rerun after infeasibility, the
+// messages and profiling events, and allocation failures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/param.h"
+#include "mippre/mippre_presolve.h"
+#include "presolve/pre.h"
+#include "presolve/pre_parallel.h"
+#include "base/util_detclock.h"
+#include "mippre_harness.h"
+#include "problem/prob_lp.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+using mippre_harness::Model;
+using mippre_harness::Row;
+using mippre_harness::Sos;
+
+constexpr double INF = 1e20;
+
+class MipPresolve : public ::testing::Test {
+ protected:
+  static void capture(void *handle, const char *text) { static_cast<std::string *>(handle)->append(text); }
+  void SetUp() override {
+    int st = 0;
+    env = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(VNTaddfuncdest(env, env->resch, &results, capture), 0);
+    // Primal reductions only: dual fixing would empty these small models
+    // before the reductions under test show.
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 1), 0);
+    mippre_set_debug_checks(true);
+  }
+  void TearDown() override {
+    mippre_set_debug_checks(false);
+    if (lp) VNTfreeprob(env, &lp);
+    VNTcloseVANTO(&env);
+  }
+  int presolve(const Model &m) {
+    if (lp) VNTfreeprob(env, &lp);
+    lp = mippre_harness::build(env, m);
+    results.clear();
+    return VNTpresolve(env, lp, 0);
+  }
+  Model reduced() {
+    VNTCLPptr red = nullptr;
+    EXPECT_EQ(VNTgetredlp(env, lp, &red), 0);
+    return red ? mippre_harness::read_model(env, red) : Model{};
+  }
+  bool logged(const std::string &line) const { return results.find(line) != std::string::npos; }
+  // Coefficient of reduced column j in reduced row i (0 when absent).
+  static double coef(const Model &m, size_t i, int j) {
+    for (auto [c, v] : m.rows[i].terms)
+      if (c == j) return v;
+    return 0;
+  }
+
+  VNTENVptr env = nullptr;
+  VNTLPptr lp = nullptr;
+  std::string results;
+};
+
+Model make(std::vector<double> obj, int objsen, std::vector<double> lb, std::vector<double> ub, std::string ctype,
+           std::vector<Row> rows, std::vector<Sos> sos = {}) {
+  Model m;
+  m.obj = std::move(obj);
+  m.objsen = objsen;
+  m.lb = std::move(lb);
+  m.ub = std::move(ub);
+  m.ctype = std::move(ctype);
+  m.rows = std::move(rows);
+  m.sos = std::move(sos);
+  return m;
+}
+
+// Rows rewritten by the reductions, read back from the reduced problem.
+TEST_F(MipPresolve, RowReductionsShowInTheReducedProblem) {
+  struct Case {
+    const char *name;
+    Model model;
+    int coeredind;
+    std::vector<double> coefs;  // reduced row 0 over reduced columns 0, 1
+    double rhs;
+  } cases[] = {
+      // max x + y: both coefficients exceed the row's slack d = 1.
+      {"coefficients tightened to the slack",
+       make({1, 1}, -1, {0, 0}, {1, 1}, "BB", {{{{0, 3}, {1, 2}}, 'L', 4}}), -1, {1, 1}, 1},
+      // Bounds become [0, 2] and [0, 1]; then divided by 2 and 2.5 rounded.
+      {"integer row scaled and rounded",
+       make({1, 1}, -1, {0, 0}, {3, 3}, "II", {{{{0, 2}, {1, 4}}, 'L', 5}}), 0, {1, 2}, 2},
+      {"covering row scaled and rounded up",
+       make({1, 1}, 1, {0, 0}, {3, 3}, "II", {{{{0, 0.5}, {1, 0.5}}, 'G', 0.75}}), 0, {1, 1}, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, c.coeredind), 0);
+    ASSERT_EQ(presolve(c.model), 0);
+    const Model r = reduced();
+    ASSERT_EQ(r.rows.size(), 1u);
+    ASSERT_EQ(r.n(), 2);
+    EXPECT_DOUBLE_EQ(coef(r, 0, 0), c.coefs[0]);
+    EXPECT_DOUBLE_EQ(coef(r, 0, 1), c.coefs[1]);
+    EXPECT_DOUBLE_EQ(r.rows[0].rhs, c.rhs);
+  }
+}
+
+TEST_F(MipPresolve, IntegerInfeasibleEqualityIsNamedAndNarrowedByReduce) {
+  // Bound strengthening would find the contradiction first (x, y = 1).
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BNDSTRENIND, 0), 0);
+  const Model m = make({1, 1}, 1, {0, 0}, {3, 3}, "II", {{{{0, 1}, {1, 1}}, 'E', 1.5}});
+  struct Case {
+    int reduce, status;
+  } cases[] = {{1, 1117}, {3, 1101}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, c.reduce), 0);
+    EXPECT_EQ(presolve(m), c.status);
+    EXPECT_TRUE(logged("Integer infeasible equality row 'c1'.\n")) << results;
+    VNTCLPptr red = nullptr;
+    EXPECT_EQ(VNTgetredlp(env, lp, &red), 0);
+    EXPECT_EQ(red, nullptr);
+  }
+}
+
+// 0.33333333333 on an integer column is 1/3 within 1e-10: it becomes
+// exactly 100/300; 0.3334 is no multiple of 1/300 and stays. The
+// continuous column keeps the row from being scaled as an integer row.
+TEST_F(MipPresolve, NearThirdsSnapToMultiplesOf1Over300) {
+  struct Case {
+    double given, expected;
+  } cases[] = {{0.33333333333, 100.0 / 300.0}, {0.3334, 0.3334}, {2.0000000000001, 2.0}};
+  // Coefficient tightening would rewrite the coefficient first.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 0), 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.given);
+    const Model m = make({1, 1}, -1, {0, 0}, {5, 1.5}, "IC",
+                         {{{{0, c.given}, {1, 1}}, 'L', 2}, {{{0, 1}, {1, 1}}, 'G', 1}});
+    // Mode 1: the reduced problem is built even when nothing else changed.
+    presolve(m);
+    ASSERT_EQ(mippre_presolve(env, lp, 1), 0);
+    const Model r = reduced();
+    ASSERT_EQ(r.n(), 2);
+    ASSERT_GE(r.rows.size(), 1u);
+    EXPECT_EQ(coef(r, 0, 0), c.expected) << c.given;
+  }
+}
+
+// An integer column with bounds [0, 1] becomes binary; [0, 1.0000001]
+// stays integer.
+TEST_F(MipPresolve, ZeroOneIntegerColumnsBecomeBinaries) {
+  const Model m = make({1, 1, 1}, -1, {0, 0, 0}, {1, 1.0000001, 4}, "III",
+                       {{{{0, 1}, {1, 1}, {2, 1}}, 'L', 2.5}, {{{0, 1}, {1, 2}, {2, 3}}, 'L', 7}});
+  ASSERT_EQ(presolve(m), 0);
+  const Model r = reduced();
+  ASSERT_EQ(r.n(), 3);
+  EXPECT_EQ(r.ctype, "BII");
+}
+
+TEST_F(MipPresolve, SosSetsAreDecidedDroppedOrFoundInconsistent) {
+  struct Case {
+    const char *name;
+    Model model;
+    int status;
+    const char *message;
+    std::vector<int> reduced_sets;  // member counts of the reduced sets
+    std::string reduced_types;      // column types of the reduced problem
+  } cases[] = {
+      // x >= 2 decides the SOS1: y and z go to 0 and the set goes.
+      {"decided SOS1",
+       make({-1, -2, -3, 1}, 1, {0, 0, 0, 0}, {5, 5, 5, 5}, "CCCC",
+            {{{{0, 1}}, 'G', 2}, {{{0, 1}, {1, 1}, {2, 1}, {3, 1}}, 'L', 9}}, {{'1', {0, 1, 2}}}),
+       0, "MIP Presolve eliminated 1 redundant SOS constraints.\n", {}, "CC"},
+      // a and c nonzero in every solution: not adjacent.
+      {"SOS2 with separated nonzeros",
+       make({1, 1, 1, 1}, 1, {1, 0, 1, 0}, {2, 2, 2, 2}, "IIII", {{{{0, 1}, {1, 1}, {2, 1}, {3, 1}}, 'L', 6}},
+            {{'2', {0, 1, 2, 3}}}),
+       1117, "Inconsistency between regular and SOS constraints.\n", {}, ""},
+      // Only c is nonzero in every solution: a and e go to 0.
+      {"SOS2 around its one nonzero",
+       make({-1, -1, -1, -1, -1}, 1, {0, 0, 1, 0, 0}, {3, 3, 3, 3, 3}, "IIIII",
+            {{{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}, 'L', 7}}, {{'2', {0, 1, 2, 3, 4}}}),
+       0, "", {3}, "III"},
+      // x0 alone (at most 2) cannot meet the covering row with w at 1: it
+      // is fixed at 0 and the set keeps x1 and x2.
+      {"SOS1 member that cannot be the nonzero one",
+       make({1, 1, 1, 1}, 1, {0, 0, 0, 0}, {2, 3, 3, 1}, "IIIC", {{{{0, 1}, {1, 1}, {2, 2}, {3, 1}}, 'G', 4}},
+            {{'1', {0, 1, 2}}}),
+       0, "", {2}, "IIC"},
+      // The row enforces the SOS1 over [0, 1] members: they become binaries.
+      {"SOS1 enforced by a partition row",
+       make({1, 2, 1}, 1, {0, 0, 0}, {1, 1, 4}, "CCI",
+            {{{{0, 1}, {1, 1}}, 'E', 1}, {{{0, 1}, {1, 3}, {2, 1}}, 'G', 1.5}}, {{'1', {0, 1}}}),
+       0, "MIP Presolve eliminated 1 redundant SOS constraints.\n", {}, "BBI"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(presolve(c.model), c.status);
+    if (*c.message) {
+      EXPECT_TRUE(logged(c.message)) << results;
+    }
+    if (c.status != 0) continue;
+    const Model r = reduced();
+    std::vector<int> sets;
+    for (const Sos &s : r.sos) sets.push_back(int(s.members.size()));
+    EXPECT_EQ(sets, c.reduced_sets);
+    EXPECT_EQ(r.ctype, c.reduced_types);
+  }
+}
+
+// The reduced problem's SOS sets and priority order name its own columns.
+TEST_F(MipPresolve, SosSetsAndOrderAreRenumbered) {
+  // x0 is fixed by its bounds at 2: the SOS1 {x0, x1, x2} is decided and
+  // goes with x1 and x2; the SOS2 {x3, x4, x5} and the order follow the
+  // renumbering.
+  const Model m = make({1, -1, -2, -3, -1, -2}, 1, {2, 0, 0, 0, 0, 0}, {2, 4, 4, 4, 4, 4}, "IIIIII",
+                       {{{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}, 'L', 8},
+                        {{{1, 1}, {2, 2}, {3, 3}, {4, 1}, {5, 2}}, 'G', 1}},
+                       {{'1', {0, 1, 2}}, {'2', {3, 4, 5}}});
+  lp = mippre_harness::build(env, m);
+  const int idx[] = {0, 2, 4}, pri[] = {5, 3, 1}, dir[] = {1, -1, 0};
+  ASSERT_EQ(VNTcopyorder(env, lp, 3, idx, pri, dir), 0);
+  ASSERT_EQ(VNTpresolve(env, lp, 0), 0);
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  std::vector<int> pc(6);
+  int prestat = 0;
+  ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), nullptr, nullptr, nullptr), 0);
+  EXPECT_LT(pc[0], 0);
+  EXPECT_LT(pc[1], 0);
+  EXPECT_LT(pc[2], 0);
+  for (int j = 3; j < 6; ++j) ASSERT_GE(pc[size_t(j)], 0);
+  const Model r = mippre_harness::read_model(env, red);
+  ASSERT_EQ(r.sos.size(), 1u);
+  EXPECT_EQ(r.sos[0].type, '2');
+  EXPECT_EQ(r.sos[0].members, (std::vector<int>{pc[3], pc[4], pc[5]}));
+  int cnt = 0, surplus = 0;
+  int oind[3], opri[3], odir[3];
+  ASSERT_EQ(VNTgetorder(env, red, &cnt, oind, opri, odir, 3, &surplus), 0);
+  ASSERT_EQ(cnt, 1);
+  EXPECT_EQ(oind[0], pc[4]);
+  EXPECT_EQ(opri[0], 1);
+  EXPECT_EQ(odir[0], 0);
+}
+
+// The outcome of a proof by the reductions allowed: without dual reductions
+// only infeasibility is proven, without primal ones only unboundedness.
+TEST_F(MipPresolve, OutcomeCodesFollowTheReductionsAllowed) {
+  // x + y >= 3 over binaries; an integer column with no rows whose cost
+  // drives it to an infinite bound.
+  const Model infeasible = make({1, 1}, 1, {0, 0}, {1, 1}, "BB", {{{{0, 1}, {1, 1}}, 'G', 3}});
+  const Model unbounded = make({1, -1}, 1, {0, 0}, {1, INF}, "BI", {{{{0, 1}}, 'L', 1}});
+  struct Case {
+    const char *name;
+    const Model &model;
+    int reduce, status;
+  } cases[] = {
+      {"infeasible, primal only", infeasible, 1, 1117},
+      {"infeasible, both", infeasible, 3, 1101},
+      {"unbounded, dual only", unbounded, 2, 1118},
+      {"unbounded, both", unbounded, 3, 1101},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, c.reduce), 0);
+    EXPECT_EQ(presolve(c.model), c.status) << c.name;
+    EXPECT_EQ(lp->presolve, nullptr) << c.name;
+  }
+}
+
+// Hidden parameter 1085 reruns presolve after a proof of infeasibility up
+// to the last round the first run completed; the rerun's status decides.
+TEST_F(MipPresolve, InfeasibilityRerunStopsBeforeTheProof) {
+  // The first inner round turns the singleton row into a bound of z; the
+  // integer rows of the pass then find x + y = 1.5 infeasible. The rerun
+  // stops after the inner rounds: the singleton row is gone, the equality
+  // is still there.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BNDSTRENIND, 0), 0);
+  const Model m =
+      make({1, 1, 1}, 1, {0, 0, 0}, {3, 3, 5}, "III", {{{{0, 1}, {1, 1}}, 'E', 1.5}, {{{2, 1}}, 'L', 2}});
+  EXPECT_EQ(presolve(m), 1117);
+  env->gen->h1085 = 1;
+  EXPECT_EQ(presolve(m), 0);
+  env->gen->h1085 = 0;
+  const Model r = reduced();
+  ASSERT_EQ(r.rows.size(), 1u);
+  EXPECT_EQ(r.rows[0].sense, 'E');
+  EXPECT_EQ(r.rows[0].rhs, 1.5);
+  ASSERT_EQ(r.n(), 3);
+  EXPECT_EQ(r.ub[2], 2);
+}
+
+TEST_F(MipPresolve, ModesMessagesAndProfilingEvents) {
+  // Nothing to reduce: mode 0 leaves no record, unless a ranged row makes
+  // it mode 1, which always builds the reduced problem.
+  const Model plain = make({1, 2}, -1, {0, 0}, {1, 1}, "BB", {{{{0, 1}, {1, 1}}, 'L', 1}});
+  Model ranged = plain;
+  ranged.rows[0].sense = 'R';
+  ranged.rows[0].rhs = 0.5;
+  ranged.rows[0].range = 1;
+  int prestat = -1;
+  ASSERT_EQ(presolve(plain), 0);
+  ASSERT_EQ(VNTgetprestat(env, lp, &prestat, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(prestat, 0);
+  EXPECT_TRUE(logged("Tried aggregator 1 time.\n")) << results;
+  EXPECT_TRUE(logged("No MIP presolve or aggregator reductions.\n")) << results;
+  ASSERT_EQ(presolve(ranged), 0);
+  ASSERT_EQ(VNTgetprestat(env, lp, &prestat, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(prestat, 1);
+
+  // PREPASS 0: no pass, yet the aggregator step; PREIND 0: neither.
+  struct Case {
+    int preind, prepass;
+    const char *line;
+  } cases[] = {{1, 0, "Tried aggregator 1 time.\n"}, {0, -1, "Tried aggregator 0 times.\n"}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREPASS, c.prepass), 0);
+    ASSERT_EQ(presolve(plain), 0);
+    EXPECT_TRUE(logged(c.line)) << results;
+  }
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREPASS, -1), 0);
+
+  std::vector<int> events;
+  ASSERT_EQ(VNTsetprofcallbackfunc(
+                env, [](VNTCENVptr, int event, void *h) { static_cast<std::vector<int> *>(h)->push_back(event); },
+                &events),
+            0);
+  ASSERT_EQ(presolve(plain), 0);
+  EXPECT_EQ(events, (std::vector<int>{4, 5}));
+  ASSERT_EQ(VNTsetprofcallbackfunc(env, nullptr, nullptr), 0);
+}
+
+// PREIND 0 runs no pass and no aggregator step, but the closing reductions
+// still run: the forcing row x + y >= 2 fixes both binaries.
+TEST_F(MipPresolve, ClosingReductionsRunWithoutPasses) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  const Model m = make({1, 1, -1}, 1, {0, 0, 0}, {1, 1, 4}, "BBI",
+                       {{{{0, 1}, {1, 1}}, 'G', 2}, {{{0, 1}, {1, 1}, {2, 1}}, 'L', 5}});
+  ASSERT_EQ(presolve(m), 0);
+  std::vector<int> pc(3);
+  int prestat = 0;
+  ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), nullptr, nullptr, nullptr), 0);
+  EXPECT_LT(pc[0], 0);
+  EXPECT_LT(pc[1], 0);
+  EXPECT_TRUE(logged("Tried aggregator 0 times.\n")) << results;
+  EXPECT_TRUE(logged("Reduced presolve eliminated")) << results;
+}
+
+// A semi-continuous column may be 0 below its lower bound: such a problem
+// is copied into the reduced problem without reductions.
+TEST_F(MipPresolve, SemiContinuousColumnsAreNotReduced) {
+  const Model m = make({1, 1}, 1, {2, 0}, {5, 3}, "SI", {{{{0, 1}, {1, 1}}, 'G', 1}, {{{1, 1}}, 'L', 2}});
+  ASSERT_EQ(presolve(m), 0);
+  const Model r = reduced();
+  ASSERT_EQ(r.n(), 2);
+  EXPECT_EQ(r.ctype, "SI");
+  EXPECT_EQ(r.lb[0], 2);
+  EXPECT_EQ(r.ub[1], 3);
+  EXPECT_EQ(r.rows.size(), 2u);
+}
+
+// Mode 2 of a problem with a ranged row and a basis: the reduced problem
+// gets the basis, the range column taking its row's status.
+TEST_F(MipPresolve, ModeTwoCarriesTheBasisToTheRangeColumn) {
+  Model m = make({1, 2}, -1, {0, 0}, {1, 1}, "BB", {{{{0, 1}, {1, 1}}, 'R', 0.5, 1}, {{{0, 1}}, 'L', 1}});
+  lp = mippre_harness::build(env, m);
+  const int cstat[] = {0, 2}, rstat[] = {1, 0};
+  ASSERT_EQ(VNTcopybase(env, lp, cstat, rstat), 0);
+  ASSERT_EQ(mippre_presolve(env, lp, 2), 0);
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  ASSERT_EQ(VNTgetnumcols(env, red), 3);
+  int rc[3], rr[2];
+  ASSERT_EQ(VNTgetbase(env, red, rc, rr), 0);
+  EXPECT_EQ(rc[0], 0);
+  EXPECT_EQ(rc[1], 2);
+  EXPECT_EQ(rc[2], 1);  // the ranged row was basic
+  EXPECT_EQ(rr[0], 0);  // its place goes to the range column
+  EXPECT_EQ(rr[1], 0);
+}
+
+// Presolve solves min x + 2y, x + y >= 1 over binaries by itself; the one
+// point it leaves becomes the incumbent of the original problem, unless a
+// lazy constraint rules it out.
+TEST_F(MipPresolve, PointOfAFullyReducedMipBecomesTheIncumbent) {
+  const Model m = make({1, 2}, 1, {0, 0}, {1, 1}, "BB", {{{{0, 1}, {1, 1}}, 'G', 1}});
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 3), 0);
+  ASSERT_EQ(presolve(m), 0);
+  int prestat = 0;
+  ASSERT_EQ(VNTgetprestat(env, lp, &prestat, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(prestat, 2);
+  ASSERT_EQ(mippre_unpresolve_incumbent(env, lp), 0);
+  double obj = 0, x[2] = {-1, -1};
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  EXPECT_EQ(obj, 1);
+  ASSERT_EQ(VNTgetx(env, lp, x, 0, 1), 0);
+  EXPECT_EQ(x[0], 1);
+  EXPECT_EQ(x[1], 0);
+
+  // The lazy constraint x <= 0 cuts that point off, and there is no other
+  // incumbent.
+  ASSERT_EQ(presolve(m), 0);
+  const int beg = 0, ind = 0;
+  const double rhs = 0, val = 1;
+  const char sense = 'L';
+  ASSERT_EQ(VNTaddlazyconstraints(env, lp, 1, 1, &rhs, &sense, &beg, &ind, &val, nullptr), 0);
+  ASSERT_EQ(VNTpresolve(env, lp, 0), 0);
+  EXPECT_EQ(mippre_unpresolve_incumbent(env, lp), 1117);
+  EXPECT_TRUE(logged("Infeasibile due to lazy constraint 0: 1 <= 0.\n")) << results;
+}
+
+// Rebuilding the matrix after removals keeps the record consistent: both
+// copies without the removed column and the negligible entry, and the
+// integer counts without continuous SOS members.
+TEST_F(MipPresolve, RebuiltColumnsKeepTheRecordConsistent) {
+  const Model m = make({1, 1, 1, 1}, 1, {0, 0, 0, 0}, {1, 2, 3, 4}, "BICC",
+                       {{{{0, 1}, {1, 2}, {2, 1}, {3, 1}}, 'L', 9}, {{{1, 1}, {2, 3}, {3, 1e-14}}, 'G', 1}},
+                       {{'1', {2, 3}}});
+  lp = mippre_harness::build(env, m);
+  ASSERT_EQ(pre_create_presolve(env, lp, -1, 1), 0);
+  presolvestate *ps = lp->presolve;
+  ASSERT_EQ(mippre_load_mip_data(env, lp, ps), 0);
+  EXPECT_EQ(ps->ctype[2], 'c');  // a continuous SOS member
+  pre_compute_row_activities(ps, env_clock(env));
+  mippre_count_integer_entries(ps, env_clock(env));
+  ASSERT_EQ(pre_push_fixed_column(ps, 0, 1.0), 0);
+  ASSERT_EQ(pre_fix_column(env, ps, 0, 1), 0);
+  ASSERT_EQ(pre_rebuild_columns(ps, env_clock(env)), 0);
+  std::string why;
+  EXPECT_TRUE(mippre_check_record(ps, &why)) << why;
+  EXPECT_EQ(ps->row_len[0], 3);
+  EXPECT_EQ(ps->row_int_len[0], 1);  // x1 only
+  EXPECT_EQ(ps->row_len[1], 2);      // the 1e-14 entry is gone
+  EXPECT_EQ(ps->row_int_len[1], 1);
+  VNTfreepresolve(env, lp);
+}
+
+// Every allocation of a MIP presolve may fail: 1001 and no record left
+// (leaks show under the address sanitizer).
+TEST_F(MipPresolve, AllocationFailuresLeaveNoRecord) {
+  const Model m = make({1, -1, -2, -3}, 1, {0, 0, 0, 0}, {1, 3, 3, 3}, "BIIC",
+                       {{{{0, 3}, {1, 2}}, 'L', 4}, {{{1, 2}, {2, 4}, {3, 1}}, 'L', 5}, {{{0, 1}, {2, 1}}, 'G', 1}},
+                       {{'1', {0, 1, 2}}});
+  lp = mippre_harness::build(env, m);
+  mippre_set_debug_checks(false);
+  for (int64_t k = 1; k < 400; ++k) {
+    mem_test_fail_at(k);
+    const int st = VNTpresolve(env, lp, 0);
+    mem_test_fail_at(0);
+    if (st == 0) {
+      VNTfreepresolve(env, lp);
+      break;
+    }
+    EXPECT_EQ(st, 1001) << "allocation " << k;
+    EXPECT_EQ(lp->presolve, nullptr) << "allocation " << k;
+  }
+}
+
+}  // namespace

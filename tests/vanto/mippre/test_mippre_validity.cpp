@@ -1,0 +1,58 @@
+// Random small MIPs through VNTpresolve: the optimum, the mapping of
+// reduced points back and (with primal reductions only) of original points
+// forward stay right, and the record's invariants hold after every step.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "mippre/mippre_presolve.h"
+#include "mippre_harness.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+using namespace mippre_harness;
+
+class MipPresolveValidity : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int st = 0;
+    env = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+    mippre_set_debug_checks(true);
+  }
+  void TearDown() override {
+    mippre_set_debug_checks(false);
+    VNTcloseVANTO(&env);
+  }
+  VNTENVptr env = nullptr;
+};
+
+struct ValidityCase {
+  const char *name;
+  int kind;    // 0 binary, 1 integer, 2 mixed, 3 binary with pending lists
+  int reduce;  // REDUCE setting
+  int models;
+  uint64_t seed;
+};
+
+TEST_F(MipPresolveValidity, RandomModelsKeepOptimumAndPoints) {
+  const ValidityCase cases[] = {
+      {"binary, primal and dual", 0, 3, 800, 11},  {"integer, primal and dual", 1, 3, 800, 12},
+      {"mixed, primal and dual", 2, 3, 400, 13},   {"binary, primal only", 0, 1, 300, 21},
+      {"integer, primal only", 1, 1, 300, 22},     {"mixed, primal only", 2, 1, 150, 23},
+      {"integer, dual only", 1, 2, 200, 32},       {"binary, dual only", 0, 2, 200, 31},
+      {"wide binary, primal and dual", 3, 3, 150, 41}, {"wide binary, primal only", 3, 1, 60, 42},
+  };
+  for (const ValidityCase &c : cases) {
+    Generator g(c.seed);
+    for (int k = 0; k < c.models; ++k) {
+      const Model m = g.make(c.kind);
+      check_properties(env, m, c.reduce, std::string(c.name) + " #" + std::to_string(k));
+      ASSERT_EQ(mippre_check_failure(), "") << c.name << " #" << k;
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+}  // namespace
