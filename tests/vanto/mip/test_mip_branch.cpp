@@ -1,5 +1,6 @@
-// Branching-variable selection on small node LPs: the maximum-infeasibility
-// and pseudo-reduced-cost rules, the integer limit, the priority filter,
+// Branching-variable selection on small node LPs: the maximum- and
+// minimum-infeasibility, pseudo-reduced-cost, strong-branching and
+// pseudo-cost rules, the integer limit, the priority filter,
 // the branching direction (automatic, parameter, order, guided dive, path
 // bounds), node estimates and the two child records.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "base/param.h"
 #include "mip/mip_branch.h"
 #include "mip/mip_branchchild.h"
+#include "mip/mip_branchrules.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_lpbounds.h"
@@ -68,6 +70,11 @@ class MipBranch : public MipEnv {
                            nullptr, nullptr), 0);
     }
     ASSERT_EQ(VNTchgobjsen(env, lp, sense), 0);
+    ASSERT_NO_FATAL_FAILURE(attach());
+  }
+  // The search records of the problem in lp and its solved node LP.
+  void attach() {
+    int st = 0;
     ASSERT_EQ(VNTcompletelp(env, lp), 0);
     ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
     ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
@@ -467,18 +474,185 @@ TEST_F(MipBranch, PseudoReducedRuleStagesAndNodeEstimate) {
   EXPECT_DOUBLE_EQ(score, mipbr_branch_score(1.5 + 1e-4, 1.5 + 1e-4));
 }
 
-TEST_F(MipBranch, RulesWithoutTheirOwnCodeRunPseudoReducedCosts) {
-  for (int rule : {-1, 2, 3}) {
-    SCOPED_TRACE(rule);
-    ASSERT_NO_FATAL_FAILURE(build({0.5, 0.5}, "BB"));
-    ctx->varsel = rule;
-    set_pc(1, 3.0, 3.0);
+TEST_F(MipBranch, MinimumInfeasibilityFollowsTheBranchingDirection) {
+  const struct {
+    std::vector<double> v;
+    int brdir;
+    int32_t col;
+  } cases[] = {
+      {{0.005, 0.3, 0.45}, 0, 1},   // 0.005 fails the 0.01 filter; 1 - 0.3 > 1 - 0.45
+      {{0.005, 0.3, 0.45}, 1, 2},   // up: the largest fraction
+      {{0.005, 0.3, 0.45}, -1, 0},  // down: the largest 1 - f
+      {{0.005, 0.995}, 0, 0},       // nobody passes the filter: closest, first on ties
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.brdir);
+    ASSERT_NO_FATAL_FAILURE(build(c.v, std::string(c.v.size(), 'B')));
+    ctx->varsel = -1;
+    ctx->brdir = c.brdir;
     ASSERT_EQ(select(), 0);
     ASSERT_EQ(nch, 2);
-    EXPECT_EQ(child(0).branchcol, 1);
-    EXPECT_EQ(ctx->varsel, rule);  // the rule in effect is put back
-    EXPECT_GT(est, 0.0);
+    EXPECT_EQ(child(0).branchcol, c.col);
+    EXPECT_EQ(ctx->varsel, -1);
   }
+}
+
+// n pairs (x_j binary, y_j in [0, 10]) with rows x_j - y_j <= v_j and the
+// objective -x_j + w_j y_j (w_j > 1): x_j = v_j is basic; its down child
+// costs v_j, its up child (w_j - 1)(1 - v_j).
+class MipBranchTrials : public MipBranch {
+ protected:
+  void pairs(const std::vector<double> &v, const std::vector<double> &w) {
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "pairs");
+    const int n = int(v.size());
+    std::vector<double> obj, lb(size_t(2 * n), 0.0), ub;
+    std::string types;
+    for (int j = 0; j < n; ++j) {
+      obj.push_back(-1.0);
+      ub.push_back(1.0);
+      types += 'B';
+    }
+    for (int j = 0; j < n; ++j) {
+      obj.push_back(w[size_t(j)]);
+      ub.push_back(10.0);
+      types += 'C';
+    }
+    ASSERT_EQ(VNTnewcols(env, lp, 2 * n, obj.data(), lb.data(), ub.data(), types.c_str(), nullptr), 0);
+    for (int j = 0; j < n; ++j) {
+      const int ind[2] = {j, n + j};
+      const double val[2] = {1, -1};
+      const char l = 'L';
+      int beg = 0;
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 2, &v[size_t(j)], &l, &beg, ind, val, nullptr, nullptr), 0);
+    }
+    ASSERT_NO_FATAL_FAILURE(attach());
+  }
+  int64_t observed_both_ways(int n) {
+    int64_t k = 0;
+    for (int j = 0; j < n; ++j)
+      if (mipbr_pseudocost_down_count(pc(), j) == 1 && mipbr_pseudocost_up_count(pc(), j) == 1) ++k;
+    return k;
+  }
+};
+
+TEST_F(MipBranchTrials, StrongRuleTriesTheCandidateLimitAndLearns) {
+  std::vector<double> v, w;
+  for (int j = 0; j < 25; ++j) {
+    v.push_back(0.1 + 0.03 * j);
+    w.push_back(1.5 + 0.1 * j);
+  }
+  ASSERT_NO_FATAL_FAILURE(pairs(v, w));
+  ASSERT_EQ(ctx->nfrac, 25);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_STRONGCANDLIM, 10), 0);
+  ctx->varsel = 3;
+  const int64_t before = state->sbitcnt;
+  ASSERT_EQ(select(), 0);
+  ASSERT_EQ(nch, 2);
+  EXPECT_EQ(observed_both_ways(25), 10);
+  EXPECT_GE(state->sbitcnt, before);
+  // The chosen column has the best product of the two true degradations
+  // among the strong-branched ones, and its children carry them.
+  const int32_t j = child(0).branchcol;
+  double best = -1;
+  for (int k = 0; k < 25; ++k)
+    if (mipbr_pseudocost_down_count(pc(), k) == 1)
+      best = std::max(best, mipbr_branch_score(v[size_t(k)], (w[size_t(k)] - 1) * (1 - v[size_t(k)])));
+  EXPECT_NEAR(score, best, 1e-9 * best);
+  for (int k = 0; k < 2; ++k) {
+    const double want = child(k).kind == 'D' ? v[size_t(j)] : (w[size_t(j)] - 1) * (1 - v[size_t(j)]);
+    EXPECT_NEAR(child(k).bound - ctx->node_objval, want, 1e-9) << child(k).kind;
+  }
+}
+
+TEST_F(MipBranchTrials, ReliabilityRuleBudgetAndRepeatAtTheSameNode) {
+  std::vector<double> v, w;
+  for (int j = 0; j < 6; ++j) {
+    v.push_back(0.2 + 0.1 * j);
+    w.push_back(2.0 + 0.5 * j);
+  }
+  // Hidden reliability 0: pure pseudo-cost branching, no trial.
+  ASSERT_NO_FATAL_FAILURE(pairs(v, w));
+  ASSERT_EQ(param_set_intval(env, 2117, 0), 0);
+  ctx->varsel = 2;
+  ASSERT_EQ(select(), 0);
+  EXPECT_EQ(nch, 2);
+  EXPECT_EQ(observed_both_ways(6), 0);
+  EXPECT_EQ(state->sbitcnt, 0);
+
+  // Default reliability: every column without an observation is tried once
+  // each way and learns its true degradations.
+  ASSERT_EQ(param_set_intval(env, 2117, -1), 0);
+  ASSERT_NO_FATAL_FAILURE(pairs(v, w));
+  ctx->varsel = 2;
+  ASSERT_EQ(select(), 0);
+  ASSERT_EQ(nch, 2);
+  EXPECT_EQ(observed_both_ways(6), 6);
+  for (int k = 0; k < 6; ++k) {
+    double pd = 0, pu = 0;
+    mipbr_pseudocost_pair(pc(), k, &pd, &pu);
+    EXPECT_NEAR(pd * v[size_t(k)], v[size_t(k)], 1e-9);
+    EXPECT_NEAR(pu * (1 - v[size_t(k)]), (w[size_t(k)] - 1) * (1 - v[size_t(k)]), 1e-9);
+  }
+  // The same node again (no new simplex iterations): no list, no trial.
+  ASSERT_NO_FATAL_FAILURE(solve());
+  ctx->varsel = 2;
+  ASSERT_EQ(select(), 0);
+  EXPECT_EQ(observed_both_ways(6), 6);
+}
+
+TEST(MipReliability, BudgetThreshold) {
+  const struct {
+    int64_t q, i;
+    int32_t r;
+    int64_t t;
+  } cases[] = {
+      {400000, 10000, 0, 40},   // I <= Q: T = trunc(4 * 100000 / 10001 + 0.5)
+      {400000, 200000, 0, 1},   // I beyond Q + 25000: the smallest threshold
+      {400000, 112500, 0, 2},   // halfway between Q and O: 4 * 0.5
+      {0, 0, 0, 1},             // nothing done yet
+      {400000, 4000000, 3, 3},  // restarts raise the smallest threshold
+      {400000, 1000000, 3, 10}, // ... and scale Q and O: 12 * 2.75 / 3.45
+  };
+  for (const auto &c : cases) EXPECT_EQ(mipbr_reliability_threshold(c.q, c.i, c.r), c.t) << c.q << " " << c.i;
+}
+
+TEST_F(MipBranchTrials, CutoffFixingsAndIntegralChild) {
+  ASSERT_NO_FATAL_FAILURE(pairs({0.4, 0.6, 0.5}, {3, 3, 3}));
+  const double z = ctx->node_objval;
+  const int32_t cols[] = {0, 1, 2};
+  const double vals[] = {0.4, 0.6, 0.5};
+  // Column 0: up child beyond the cutoff -> fixed down, node objective
+  // rises to its down child. Column 1: both children open.
+  const double down[] = {z + 1, z + 0.5, z + 0.2}, up[] = {z + 10, z + 0.5, z + 0.3};
+  mipbrchoice ch;
+  int32_t nfixed = 0;
+  ctx->bdchg_a->length = 0;
+  ASSERT_EQ(mipbr_apply_cutoff_fixings(env, node, ctx, lp->lpdata->ctype, 3, cols, vals, down, up, z + 5, 1, &ch,
+                                       &nfixed), 0);
+  EXPECT_EQ(nfixed, 1);
+  EXPECT_EQ(ch.col, 0);
+  EXPECT_EQ(ch.dir, 'D');
+  EXPECT_EQ(ch.up, 1e75);
+  EXPECT_EQ(ch.down, 0.0);
+  EXPECT_DOUBLE_EQ(ctx->node_objval, z + 1);
+  ASSERT_EQ(ctx->bdchg_a->length, 1);
+  EXPECT_EQ(ctx->bdchg_a->kinds[0], 'U');
+  EXPECT_EQ(ctx->bdchg_a->vals[0], 0.0);
+  double ub = -1;
+  ASSERT_EQ(VNTgetub(env, node, &ub, 0, 0), 0);
+  EXPECT_EQ(ub, 0.0);
+
+  // Integral children: the smallest eligible side wins, up before down.
+  const int32_t dc[] = {2, 0, 0}, uc[] = {0, 3, 0};
+  mipbrchoice pick;
+  ASSERT_EQ(mipbr_pick_integral_child(3, cols, vals, dc, uc, down, up, z, 1, &pick), 1);
+  EXPECT_EQ(pick.col, 2);
+  EXPECT_EQ(pick.dir, 'D');
+  EXPECT_NEAR(pick.score, 10 * 0.2 + 0.3, 1e-12);
+  const int32_t none[] = {1, 1, 1};
+  EXPECT_EQ(mipbr_pick_integral_child(3, cols, vals, none, none, down, up, z, 1, &pick), 0);
 }
 
 TEST_F(MipBranch, DegradationEstimatesBoundTheChildLps) {
@@ -690,7 +864,7 @@ namespace {
 
 class MipBranchMiplib : public MipBranch, public ::testing::WithParamInterface<const char *> {};
 
-// Both rules branch on a fractional integer column of the root LP, and the
+// Every rule branches on a fractional integer column of the root LP, and the
 // child bounds (node objective plus estimated degradation) never exceed the
 // objectives of the child LPs solved from scratch.
 TEST_P(MipBranchMiplib, ChildBoundsBelowTheChildLps) {
@@ -698,7 +872,7 @@ TEST_P(MipBranchMiplib, ChildBoundsBelowTheChildLps) {
   if (dir.empty()) GTEST_SKIP() << "MIPLIB data not found";
   const std::string f = dir + "/miplib/" + GetParam() + ".mps";
   if (!std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
-  for (int rule : {1, 4}) {
+  for (int rule : {1, 4, 2, 3, -1}) {
     SCOPED_TRACE(rule);
     int st = 0;
     if (lp) VNTfreeprob(env, &lp);
