@@ -57,18 +57,6 @@ struct copy_guard {
   }
 };
 
-// The objective limit of the trials: 1e5 times the smallest power of ten
-// at least |z0|, on the side of the sense, inside the user's limit.
-double objective_limit(double z0, int sense, double objllim, double objulim) {
-  double p = 1.0;
-  const double a = std::fabs(z0);
-  while (p < a && p < 1e300) p *= 10.0;
-  double l = sense * 1e5 * p;
-  if (sense > 0 && l > objulim) l = objulim + std::fabs(objulim) * 1e-10;
-  if (sense < 0 && l < objllim) l = objllim - std::fabs(objllim) * 1e-10;
-  return l;
-}
-
 // The stop of a trial run after the dual simplex returned st: the run's own
 // failure, or the user's abort and the limits as the three strong-branching
 // stops.
@@ -255,6 +243,18 @@ struct runner {
 
 }  // namespace
 
+// The objective limit of the trials: 1e5 times the smallest power of ten
+// at least |z0|, on the side of the sense, inside the user's limit.
+double mipbr_sb_objective_limit(double z0, int sense, double objllim, double objulim) {
+  double p = 1.0;
+  const double a = std::fabs(z0);
+  while (p < a && p < 1e300) p *= 10.0;
+  double l = sense * 1e5 * p;
+  if (sense > 0 && l > objulim) l = objulim + std::fabs(objulim) * 1e-10;
+  if (sense < 0 && l < objllim) l = objllim - std::fabs(objllim) * 1e-10;
+  return l;
+}
+
 int mipbr_sb_stop_status(int st) {
   switch (st < 0 ? -st : st) {
     case 1263: return 114;
@@ -330,7 +330,7 @@ int mipbr_strongbranch_trials(vntenv *env, vntlp *lp, const sbargs &a) {
 
   param_guard saved(env);
   if (!saved.saved) return 1001;
-  r.limit = objective_limit(r.z0, r.sense, saved.dbl(VNT_PARAM_OBJLLIM), saved.dbl(VNT_PARAM_OBJULIM));
+  r.limit = mipbr_sb_objective_limit(r.z0, r.sense, saved.dbl(VNT_PARAM_OBJLLIM), saved.dbl(VNT_PARAM_OBJULIM));
   int interval = 0, automatic = 0;
   prob_refactor_interval(env, &interval, &automatic);
   if (a.itlim <= 200 && interval < a.itlim) param_set_int(env, VNT_PARAM_REINV, int32_t(a.itlim + 1));

@@ -46,6 +46,13 @@ struct sbargs {
 // failed before it was read).
 int mipbr_strongbranch_trials(vntenv *env, vntlp *lp, const sbargs &a);
 
+// The objective limit L of the trials for the node objective z0: sense
+// times 1e5 times the smallest power of ten at least |z0| (1 when |z0| <= 1),
+// kept just beyond the user's OBJULIM (minimisation) or OBJLLIM
+// (maximisation) when it would pass it. A trial stopped at the limit
+// reports L; a candidate with both values beyond L ends a search run.
+double mipbr_sb_objective_limit(double z0, int sense, double objllim, double objulim);
+
 // The MIP status of a strong-branching stop: 1263 -> 114 (aborted by the
 // user), 1266 -> 108 (time limit), 1270 -> 132 (deterministic time limit),
 // by the absolute value of st; 0 for any other status.

@@ -334,6 +334,142 @@ TEST_F(StrongBranch, TrialCountsAndFailures) {
   EXPECT_EQ(down[0], -1e75);
 }
 
+// A candidate whose two children are both infeasible ends a search run
+// (no child can beat the limit); the API entry still gives every listed
+// column its own values.
+TEST_F(StrongBranch, BothChildrenBeyondTheLimit) {
+  small();
+  // Pin x0 at 0.4 by an equality row: both of its children are infeasible.
+  const int ind[] = {0};
+  const double val[] = {1}, rhs[] = {0.4};
+  int beg = 0;
+  ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 1, rhs, "E", &beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  const int32_t cols[] = {0, 1};
+  double down[2], up[2];
+  ASSERT_EQ(VNTstrongbranch(env, lp, cols, 2, down, up, 1000), 0);
+  EXPECT_EQ(down[0], 1e75);
+  EXPECT_EQ(up[0], 1e75);
+  EXPECT_NEAR(down[1], resolve(1, 0, 2), 1e-9);
+  EXPECT_NEAR(up[1], resolve(1, 3, 10), 1e-9);
+
+  int32_t dc[2], uc[2];
+  const char ctype[] = {'B', 'I', 'C', 'C', 'C'};
+  sbargs a;
+  a.cols = cols;
+  a.count = 2;
+  a.ctype = ctype;
+  a.down = down;
+  a.up = up;
+  a.downcnt = dc;
+  a.upcnt = uc;
+  a.itlim = 1000;
+  ASSERT_EQ(mipbr_strongbranch_trials(env, lp, a), 0);
+  EXPECT_EQ(down[0], 1e75);
+  EXPECT_EQ(up[0], 1e75);
+  EXPECT_EQ(dc[1], -1);
+  EXPECT_EQ(uc[1], -1);
+  EXPECT_EQ(down[1], z);
+  EXPECT_EQ(up[1], z);
+}
+
+// The search runs (counts, preferences, skip, reuse of trial solutions and
+// look-ahead) give every direction they complete the value of the plain run
+// that tries everything.
+TEST_F(StrongBranch, SearchRunsAgreeWithThePlainRun) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty() || !fs::exists(fs::path(dir) / "miplib")) GTEST_SKIP() << "MIPLIB data not found (VANTO_TEST_DATA_DIR)";
+  for (const char *name : {"p0033", "stein27", "egout", "bell5", "vpm2", "gr4x6"}) {
+    SCOPED_TRACE(name);
+    const fs::path f = fs::path(dir) / "miplib" / (std::string(name) + ".mps");
+    if (!fs::exists(f)) continue;
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, name);
+    ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0) << joined(errors);
+    const int n = VNTgetnumcols(env, lp);
+    std::string ctype(size_t(n), 'C');
+    ASSERT_EQ(VNTgetctype(env, lp, ctype.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTchgprobtype(env, lp, VNTPROB_LP), 0);
+    ASSERT_EQ(VNTdualopt(env, lp), 0);
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    std::vector<double> x(static_cast<size_t>(n));
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+    std::vector<int32_t> cols;
+    for (int j = 0; j < n && cols.size() < 30; ++j) {
+      const double fr = x[size_t(j)] - std::floor(x[size_t(j)]);
+      if (ctype[size_t(j)] != 'C' && fr > 1e-6 && fr < 1 - 1e-6) cols.push_back(j);
+    }
+    const int32_t m = int32_t(cols.size());
+    ASSERT_GT(m, 0);
+    const size_t mm = static_cast<size_t>(m);
+    std::vector<double> rd(mm), ru(mm), d(mm), u(mm);
+    sbargs plain;
+    plain.cols = cols.data();
+    plain.count = m;
+    plain.down = rd.data();
+    plain.up = ru.data();
+    plain.itlim = 100000;
+    plain.stop_beyond_limit = false;
+    ASSERT_EQ(mipbr_strongbranch_trials(env, lp, plain), 0);
+    for (int32_t look : {SB_NO_LOOKAHEAD, 3}) {
+      SCOPED_TRACE(look);
+      std::vector<int32_t> dc(mm), uc(mm);
+      std::string pref(mm, 'N');
+      for (int32_t k = 0; k < m; k += 3) pref[size_t(k)] = "BUD"[k % 3];
+      sbargs a = plain;
+      a.down = d.data();
+      a.up = u.data();
+      a.downcnt = dc.data();
+      a.upcnt = uc.data();
+      a.ctype = ctype.c_str();
+      a.inttol = 1e-5;
+      a.pref = pref.c_str();
+      a.lookahead = look;
+      a.stop_beyond_limit = true;
+      ASSERT_EQ(mipbr_strongbranch_trials(env, lp, a), 0);
+      int done = 0;
+      for (int32_t k = 0; k < m; ++k) {
+        const double tol = 1e-6 * (1 + std::fabs(z));
+        if (dc[size_t(k)] >= 0) {
+          ++done;
+          EXPECT_NEAR(d[size_t(k)], rd[size_t(k)], rd[size_t(k)] >= 1e75 ? 0 : tol) << "down " << cols[size_t(k)];
+        } else {
+          EXPECT_EQ(d[size_t(k)], z);
+        }
+        if (uc[size_t(k)] >= 0) {
+          ++done;
+          EXPECT_NEAR(u[size_t(k)], ru[size_t(k)], ru[size_t(k)] >= 1e75 ? 0 : tol) << "up " << cols[size_t(k)];
+        } else {
+          EXPECT_EQ(u[size_t(k)], z);
+        }
+      }
+      EXPECT_GT(done, 0);
+    }
+  }
+}
+
+TEST(StrongBranchLimit, ObjectiveLimitOfTheTrials) {
+  const struct {
+    double z0;
+    int sense;
+    double lo, hi, want;
+  } cases[] = {
+      {350, 1, -1e75, 1e75, 1e8},
+      {-350, 1, -1e75, 1e75, 1e8},
+      {0.5, 1, -1e75, 1e75, 1e5},
+      {1000, 1, -1e75, 1e75, 1e8},
+      {350, -1, -1e75, 1e75, -1e8},
+      {350, 1, -1e75, 2000, 2000 + 2000 * 1e-10},
+      {350, -1, -5000, 1e75, -5000 - 5000 * 1e-10},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(mipbr_sb_objective_limit(c.z0, c.sense, c.lo, c.hi), c.want) << c.z0 << " " << c.sense;
+}
+
 TEST(StrongBranchStops, OneMappingForTheSearch) {
   const struct {
     int in, out;
