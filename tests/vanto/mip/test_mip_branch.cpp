@@ -16,6 +16,7 @@
 #include "base/param.h"
 #include "mip/mip_branch.h"
 #include "mip/mip_branchchild.h"
+#include "mip/mip_branchdisj.h"
 #include "mip/mip_branchrules.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
@@ -654,6 +655,142 @@ TEST_F(MipBranchTrials, CutoffFixingsAndIntegralChild) {
   const int32_t none[] = {1, 1, 1};
   EXPECT_EQ(mipbr_pick_integral_child(3, cols, vals, none, none, down, up, z, 1, &pick), 0);
 }
+
+// The LP of the node with one extra row, solved from scratch: its
+// objective in minimisation form (1e75 when infeasible).
+double child_with_row(VNTENVptr env, vntlp *node, const std::vector<int32_t> &cols, const std::vector<double> &coef,
+                      char sense, double rhs) {
+  int st = 0;
+  VNTLPptr c = VNTcloneprob(env, node, &st);
+  EXPECT_EQ(st, 0);
+  int beg = 0;
+  EXPECT_EQ(VNTaddrows(env, c, 0, 1, int(cols.size()), &rhs, &sense, &beg, cols.data(), coef.data(), nullptr,
+                       nullptr), 0);
+  EXPECT_EQ(VNTdualopt(env, c), 0);
+  double z = 1e75;
+  if (VNTgetstat(env, c) == VNT_STAT_OPTIMAL) {
+    EXPECT_EQ(VNTgetobjval(env, c, &z), 0);
+    z *= VNTgetobjsen(env, c);
+  }
+  VNTfreeprob(env, &c);
+  return z;
+}
+
+TEST_F(MipBranchTrials, TableauDisjunctionEdgeCases) {
+  // A binary at 0.3 whose row joins no column: no row, the two long-step
+  // penalties are the child degradations 0.3 and (3 - 1) * 0.7.
+  ASSERT_NO_FATAL_FAILURE(pairs({0.3}, {3}));
+  mipdisjunction d;
+  mipbr_tableau_disjunction(env, node, ctx, ctx->nfrac, 0, lp->lpdata->ctype, 0.3, &d);
+  EXPECT_EQ(d.m, 0);
+  EXPECT_NEAR(d.p, 0.3, 1e-9);
+  EXPECT_NEAR(d.q, 1.4, 1e-9);
+
+  // A general integer at 4.5 with lower bound 0: its down branch does not
+  // fix it, nothing is computed.
+  ASSERT_NO_FATAL_FAILURE(build({4.5}, "I"));
+  d.p = d.q = -7;
+  mipbr_tableau_disjunction(env, node, ctx, ctx->nfrac, 0, lp->lpdata->ctype, 4.5, &d);
+  EXPECT_EQ(d.m, 0);
+  EXPECT_EQ(d.h, 4.0);
+  EXPECT_EQ(d.p, -7);
+  // Pinned by an equality row: neither side can move, no row.
+  ASSERT_NO_FATAL_FAILURE(build({0.5}, "B"));
+  mipbr_tableau_disjunction(env, node, ctx, ctx->nfrac, 0, lp->lpdata->ctype, 0.5, &d);
+  EXPECT_EQ(d.m, 0);
+  EXPECT_EQ(d.q, 1e75);
+  // Not a candidate: p and q untouched.
+  d.p = d.q = -7;
+  mipbr_tableau_disjunction(env, node, ctx, ctx->nfrac, 5, lp->lpdata->ctype, 0.5, &d);
+  EXPECT_EQ(d.m, 0);
+  EXPECT_EQ(d.q, -7);
+}
+
+TEST_F(MipBranchTrials, TableauDisjunctionJoinsAColumnAtItsUpperBound) {
+  // min -x0 - 0.1 x1 + 2 x2, x0 - 2 x1 - x2 <= -9.5, x0 in [0, 10] and
+  // x1 in [0, 5] integer, x2 in [0, 10]: x1 = 5 at its upper bound, x0 = 0.5
+  // basic. x1 joins with coefficient -1 and lowers h by 5: x0 - x1 <= -5.
+  int st = 0;
+  if (lp) VNTfreeprob(env, &lp);
+  lp = VNTcreateprob(env, &st, "disj");
+  const double obj[] = {-1, -0.1, 2}, lb[] = {0, 0, 0}, ub[] = {10, 5, 10};
+  ASSERT_EQ(VNTnewcols(env, lp, 3, obj, lb, ub, "IIC", nullptr), 0);
+  const int ind[] = {0, 1, 2};
+  const double val[] = {1, -2, -1}, rhs = -9.5;
+  const char l = 'L';
+  int beg = 0;
+  ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 3, &rhs, &l, &beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(attach());
+  ASSERT_EQ(ctx->nfrac, 1);
+  mipdisjunction d;
+  mipbr_tableau_disjunction(env, node, ctx, ctx->nfrac, 0, lp->lpdata->ctype, 0.5, &d);
+  ASSERT_EQ(d.m, 2);
+  EXPECT_EQ(d.cols, (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(d.coef, (std::vector<double>{1, -1}));
+  EXPECT_EQ(d.h, -5.0);
+  EXPECT_EQ(d.flag, 0);
+  // Both penalties bound the children of the row.
+  const double z = ctx->node_objval;
+  EXPECT_LE(z + d.p, child_with_row(env, node, d.cols, d.coef, 'L', d.h) + 1e-9);
+  EXPECT_LE(z + d.q, child_with_row(env, node, d.cols, d.coef, 'G', d.h + 1) + 1e-9);
+  EXPECT_GT(d.p, 0.0);
+  EXPECT_GT(d.q, 0.0);
+}
+
+class MipDisjMiplib : public MipBranch, public ::testing::WithParamInterface<const char *> {};
+
+// On MIPLIB root LPs, for every fractional candidate the disjunction is a
+// valid split (coefficients +-1 on integer columns, the LP point violates
+// row <= h by the fraction) and its penalties never exceed the degradations
+// of the two children solved from scratch.
+TEST_P(MipDisjMiplib, PenaltiesBoundTheChildren) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "MIPLIB data not found";
+  const std::string f = dir + "/miplib/" + GetParam() + ".mps";
+  if (!std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
+  int st = 0;
+  if (lp) VNTfreeprob(env, &lp);
+  lp = VNTcreateprob(env, &st, "m");
+  ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(attach());
+  const double z = ctx->node_objval;
+  const int32_t nf = ctx->nfrac;
+  int rows = 0;
+  for (int32_t k = 0; k < nf && k < 25; ++k) {
+    const int32_t j = mipbr_candidate_column(node, ctx, k, nf);
+    const double x = mipbr_candidate_value(node, ctx, k, nf);
+    mipdisjunction d;
+    mipbr_tableau_disjunction(env, node, ctx, nf, j, lp->lpdata->ctype, x, &d);
+    SCOPED_TRACE(j);
+    if (d.m == 0) {
+      if (d.p < 1e75 && d.q < 1e75 && d.p != 0.0) {
+        const std::vector<int32_t> c{j};
+        const std::vector<double> one{1.0};
+        EXPECT_LE(z + d.p, child_with_row(env, node, c, one, 'L', std::floor(x)) + 1e-6 * (1 + std::fabs(z)));
+        EXPECT_LE(z + d.q, child_with_row(env, node, c, one, 'G', std::floor(x) + 1) + 1e-6 * (1 + std::fabs(z)));
+      }
+      continue;
+    }
+    ++rows;
+    double act = 0;
+    for (int32_t i = 0; i < d.m; ++i) {
+      const int32_t c = d.cols[size_t(i)];
+      EXPECT_NE(lp->lpdata->ctype[c], 'C');
+      EXPECT_EQ(std::fabs(d.coef[size_t(i)]), 1.0);
+      act += d.coef[size_t(i)] * ctx->node_x[c];
+    }
+    EXPECT_EQ(d.h, std::floor(d.h));
+    EXPECT_NEAR(act - d.h, x - std::floor(x), 1e-6);
+    if (!d.flag) {
+      EXPECT_LE(z + d.p, child_with_row(env, node, d.cols, d.coef, 'L', d.h) + 1e-6 * (1 + std::fabs(z)));
+    }
+    EXPECT_LE(z + d.q, child_with_row(env, node, d.cols, d.coef, 'G', d.h + 1) + 1e-6 * (1 + std::fabs(z)));
+  }
+  RecordProperty("rows", rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MipDisjMiplib, ::testing::Values("p0033", "p0201", "egout", "misc03", "gr4x6",
+                                                                  "bell5", "vpm2", "pp08a"));
 
 TEST_F(MipBranch, DegradationEstimatesBoundTheChildLps) {
   // min -x0 - x1 - 0.5 x2, 2 x0 + 2 x1 + x2 <= 3, x0 <= 0.75 by a row: the
