@@ -603,6 +603,27 @@ TEST_F(MipBranchTrials, ReliabilityRuleBudgetAndRepeatAtTheSameNode) {
   EXPECT_EQ(observed_both_ways(6), 6);
 }
 
+TEST_F(MipBranchTrials, LimitsDuringTheTrialsEndTheSelection) {
+  // Trials that hit the time limit or the deterministic time limit end the
+  // selection with the MIP statuses 108 and 132; nothing is branched on.
+  const struct {
+    int param;
+    int rule;
+    int status;
+  } cases[] = {{VNT_PARAM_DETTILIM, 3, 132}, {VNT_PARAM_DETTILIM, 2, 132}, {VNT_PARAM_TILIM, 3, 108},
+               {VNT_PARAM_TILIM, 2, 108}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.rule);
+    ASSERT_NO_FATAL_FAILURE(pairs({0.3, 0.6, 0.45}, {3, 4, 5}));
+    ASSERT_EQ(VNTsetdblparam(env, c.param, 0.0), 0);
+    ctx->varsel = c.rule;
+    EXPECT_EQ(select(), c.status);
+    EXPECT_EQ(nch, 0);
+    EXPECT_EQ(observed_both_ways(3), 0);
+    ASSERT_EQ(VNTsetdblparam(env, c.param, 1e75), 0);
+  }
+}
+
 TEST(MipReliability, BudgetThreshold) {
   const struct {
     int64_t q, i;

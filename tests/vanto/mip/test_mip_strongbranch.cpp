@@ -196,6 +196,15 @@ TEST_F(StrongBranch, EntryErrors) {
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors.front().find('7'), std::string::npos) << errors.front();
 
+  // The limits stop the trials with their strong-branching codes, and the
+  // problem keeps its solution.
+  for (const auto &[param, code] : {std::pair{VNT_PARAM_TILIM, 1266}, std::pair{VNT_PARAM_DETTILIM, 1270}}) {
+    ASSERT_EQ(VNTsetdblparam(env, param, 0.0), 0);
+    EXPECT_EQ(VNTstrongbranch(env, lp, cols, 1, &d, &u, 10), code);
+    ASSERT_EQ(VNTsetdblparam(env, param, 1e75), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+  }
+
   // An empty list warns and changes nothing.
   warnings.clear();
   d = u = 123;
