@@ -603,6 +603,33 @@ TEST_F(MipBranchTrials, ReliabilityRuleBudgetAndRepeatAtTheSameNode) {
   EXPECT_EQ(observed_both_ways(6), 6);
 }
 
+TEST_F(MipBranchTrials, ReliabilityRuleFixesACutOffChild) {
+  // Column 1's up child costs 29 * 0.6 = 17.4, beyond the cutoff z + 5:
+  // its upper bound drops to 0 in the node's list and LP, the node
+  // objective rises to its down child and it is branched down with the up
+  // estimate 1e75.
+  ASSERT_NO_FATAL_FAILURE(pairs({0.5, 0.4}, {3, 30}));
+  const double z = ctx->node_objval;
+  mip_incumbent_apply_user_cutoff(env, state->incumbent, z + 5);
+  ASSERT_NEAR(mip_cutoff(state->incumbent), z + 5, 1e-6);
+  ctx->bdchg_a->length = 0;
+  ctx->varsel = 2;
+  ASSERT_EQ(select(), 0);
+  ASSERT_EQ(nch, 2);
+  EXPECT_EQ(forced, 1);
+  EXPECT_EQ(child(0).kind, 'D');
+  EXPECT_EQ(child(0).branchcol, 1);
+  EXPECT_NEAR(ctx->node_objval, z + 0.4, 1e-9);
+  EXPECT_GE(child(1).bound, 1e75);
+  ASSERT_EQ(ctx->bdchg_a->length, 1);
+  EXPECT_EQ(ctx->bdchg_a->cols[0], 1);
+  EXPECT_EQ(ctx->bdchg_a->kinds[0], 'U');
+  EXPECT_EQ(ctx->bdchg_a->vals[0], 0.0);
+  double ub = -1;
+  ASSERT_EQ(VNTgetub(env, node, &ub, 1, 1), 0);
+  EXPECT_EQ(ub, 0.0);
+}
+
 TEST_F(MipBranchTrials, LimitsDuringTheTrialsEndTheSelection) {
   // Trials that hit the time limit or the deterministic time limit end the
   // selection with the MIP statuses 108 and 132; nothing is branched on.
