@@ -587,8 +587,15 @@ def case_hybnetopt(fx):
 
 
 def case_strongbranch(fx):
-    args, check = case_refused("VNTXstrongbranch")(fx)
-    return args + (ints([0, 1]), 2, DoubleArray(2), DoubleArray(2), 2 ** 40), check
+    # Strong branching needs an optimal basis: the unsolved problem is
+    # refused and left as it was.
+    before = fx.lp_text()
+
+    def then(fx, args):
+        fx.test.assertEqual(fx.lp_text(), before)
+        fx.test.assertEqual(vnt.VNTXgetstat(fx.env, fx.lp), 0)
+    return ((fx.env, fx.lp, ints([0, 1]), 2, DoubleArray(2), DoubleArray(2), 2 ** 40),
+            status_then(vnt.VNTERR_NEED_OPT_SOLN, then))
 
 
 CASES.update({

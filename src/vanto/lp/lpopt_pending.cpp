@@ -20,7 +20,6 @@ const char *pending_text(opt_entry_id id) {
   switch (id) {
     case OPT_HYBBAROPT: return "VNThybbaropt: the barrier optimizer is not available.\n";
     case OPT_MIPOPT: return "VNTmipopt: the MIP optimizer is not available.\n";
-    case OPT_STRONGBRANCH: return "VNTstrongbranch: strong branching is not available.\n";
     default: return nullptr;
   }
 }
@@ -43,15 +42,6 @@ int pending_work(vntenv *env, void *lp, void *data) {
 
 int pending_entry(vntenv *env, vntlp *lp, opt_entry_id id) {
   return opt_entry_run(env, lp, id, pending_work, &id);
-}
-
-int pending_sb_core(vntenv *env, vntlp *lp, const int *, int, double *, double *, int64_t) {
-  return refuse(env, lp, pending_text(OPT_STRONGBRANCH));
-}
-
-int strongbranch_entry(vntenv *env, vntlp *lp, const int *list, int count, double *down, double *up,
-                       int64_t itlim) {
-  return opt_strongbranch(env, lp, list, count, down, up, itlim, pending_sb_core);
 }
 
 int hybnet_entry(vntenv *env, vntlp *lp, int method) { return VNThybnetopt(env, lp, method); }
@@ -102,20 +92,4 @@ extern "C" int VNTqpopt(VNTENVptr env, VNTLPptr lp) {
   e.siftopt = VNTsiftopt;
   e.concurrent = qp_concurrent_standin;
   return opt_dispatch(env, lp, 1, e);
-}
-
-extern "C" int VNTstrongbranch(VNTENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downobj,
-                               double *upobj, int itlim) {
-  return strongbranch_entry(env, lp, indices, cnt, downobj, upobj, itlim);
-}
-
-// The fixed-width members hand the 64-bit iteration limit whole to the core.
-extern "C" int VNTSstrongbranch(VNTENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downobj,
-                                double *upobj, VNTLONG itlim) {
-  return strongbranch_entry(env, lp, indices, cnt, downobj, upobj, itlim);
-}
-
-extern "C" int VNTLstrongbranch(VNTENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downobj,
-                                double *upobj, VNTLONG itlim) {
-  return strongbranch_entry(env, lp, indices, cnt, downobj, upobj, itlim);
 }

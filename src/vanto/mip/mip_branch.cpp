@@ -15,6 +15,7 @@
 #include "base/param.h"
 #include "base/util.h"
 #include "mip/mip_branchchild.h"
+#include "mip/mip_branchrules.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_lpbounds.h"
@@ -216,7 +217,6 @@ int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, c
                         int32_t *prifloor, double *score, int *forced, int rootflag, int64_t depth, int64_t itmark,
                         mipchild **children, int32_t *capacity, int32_t *nchildren) {
   (void)sos;       // SOS sets and partition rows are branched by their own rule
-  (void)rootflag;  // read by the pseudo-cost rule
   (void)depth;     // read by the tableau-row disjunction
   mipsearchctx *ctx = mip->searchctx;
   detclock *clock = env_clock(env);
@@ -226,9 +226,8 @@ int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, c
   const int32_t saved = ctx->varsel;
   int32_t rule = saved;
   if (itmark == ctx->sb_lastmark && rule == 3) rule = 2;
-  // The pseudo-cost, strong-branching and minimum-infeasibility rules run
-  // the pseudo-reduced-cost rule until they are built.
-  const int32_t run = rule == 1 ? 1 : (rule == 2 || rule == 3 || rule == 4 || rule == -1) ? 4 : 0;
+  const int32_t run = (rule == 1 || rule == 2 || rule == 3 || rule == 4 || rule == -1) ? rule : 0;
+  const bool scored = run == 2 || run == 4;  // rules that race down and up scores
   ctx->varsel = rule;
   auto finish = [&](int st) {
     ctx->varsel = saved;
@@ -239,7 +238,7 @@ int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, c
   int32_t ni = ind ? std::max(ctx->nind_infeas, 0) : 0;
   mipbrchoice ch;
   if (nf + ni >= 1) {
-    if (run == 4)
+    if (scored)
       if (int st = ensure_score_arrays(ctx)) return finish(st);
     if (ctx->fracvec_1 && ctx->fracvec_2) {
       std::fill(ctx->fracvec_1, ctx->fracvec_1 + nf + ni, 0.0);
@@ -253,6 +252,13 @@ int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, c
       select_max_infeasibility(env, lp, state, ctx, nf, ni, &ch);
     } else if (run == 4) {
       if (int st = mipbr_select_pseudo_reduced(env, state, lp, ind, ctx, &ch)) return finish(st);
+    } else if (run == 2) {
+      if (int st = mipbr_select_pseudocost(env, state, lp, ctx, ctype, ind, rootflag, itmark, &ch))
+        return finish(st);
+    } else if (run == 3) {
+      if (int st = mipbr_select_strong(env, state, lp, ctx, ctype, ind, itmark, &ch)) return finish(st);
+    } else if (run == -1) {
+      mipbr_select_mininfeas(env, state, lp, ind, ctx, &ch);
     }
   }
   *score = ch.score;
@@ -265,7 +271,7 @@ int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, c
 
   // Node estimate.
   double est = estfactor * ctx->est_multiplier;
-  if (run == 4 && ctx->fracvec_1 && ctx->fracvec_2) {
+  if (scored && ctx->fracvec_1 && ctx->fracvec_2) {
     est = 0.0;
     for (int32_t k = 0; k < nf; ++k) est += std::min(ctx->fracvec_1[k], ctx->fracvec_2[k]);
     est += double(nf) * 1e-6 * (std::fabs(ctx->node_objval) + 1.0);

@@ -5,8 +5,9 @@
 // filled, with an estimate of the degradation the node's subtree will see.
 //
 // Rules: 1 maximum infeasibility; 4 pseudo-reduced costs (product score of
-// down and up scores with tie filters). The pseudo-cost, strong-branching
-// and minimum-infeasibility rules (2, 3, -1) run rule 4 until they exist.
+// down and up scores with tie filters); 2 pseudo-costs initialised by strong
+// branching, 3 strong branching and -1 minimum infeasibility
+// (mip_branchrules.h).
 //
 // The candidate list lives in the search context: frac_cols (basis
 // positions when the node LP holds a simplex basis, else columns; the

@@ -37,22 +37,12 @@ struct pending_case {
   const char *line;
 };
 
-double down[2], up[2];
-const int sb_list[2] = {0, 1};
-
 const pending_case kCases[] = {
     {"VNTmipopt", VNTmipopt, "VNTmipopt: the MIP optimizer is not available.\n"},
     {"VNThybbaropt", [](VNTENVptr e, VNTLPptr l) { return VNThybbaropt(e, l, 0); },
      "VNThybbaropt: the barrier optimizer is not available.\n"},
     {"VNThybnetopt", [](VNTENVptr e, VNTLPptr l) { return VNThybnetopt(e, l, 'd'); },
      "VNThybnetopt: the network optimizer is not available.\n"},
-    {"VNTstrongbranch", [](VNTENVptr e, VNTLPptr l) { return VNTstrongbranch(e, l, sb_list, 2, down, up, 10); },
-     "VNTstrongbranch: strong branching is not available.\n"},
-    {"VNTSstrongbranch",
-     [](VNTENVptr e, VNTLPptr l) { return VNTSstrongbranch(e, l, sb_list, 2, down, up, 3000000000LL); },
-     "VNTstrongbranch: strong branching is not available.\n"},
-    {"VNTLstrongbranch", [](VNTENVptr e, VNTLPptr l) { return VNTLstrongbranch(e, l, sb_list, 0, down, up, 5); },
-     "VNTstrongbranch: strong branching is not available.\n"},
     {"VNTSmipopt", VNTSmipopt, "VNTmipopt: the MIP optimizer is not available.\n"},
     {"VNTLhybbaropt", [](VNTENVptr e, VNTLPptr l) { return VNTLhybbaropt(e, l, 0); },
      "VNThybbaropt: the barrier optimizer is not available.\n"},

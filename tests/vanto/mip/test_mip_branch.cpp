@@ -1,5 +1,6 @@
-// Branching-variable selection on small node LPs: the maximum-infeasibility
-// and pseudo-reduced-cost rules, the integer limit, the priority filter,
+// Branching-variable selection on small node LPs: the maximum- and
+// minimum-infeasibility, pseudo-reduced-cost, strong-branching and
+// pseudo-cost rules, the integer limit, the priority filter,
 // the branching direction (automatic, parameter, order, guided dive, path
 // bounds), node estimates and the two child records.
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include "base/param.h"
 #include "mip/mip_branch.h"
 #include "mip/mip_branchchild.h"
+#include "mip/mip_branchdisj.h"
+#include "mip/mip_branchrules.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_lpbounds.h"
@@ -68,6 +71,11 @@ class MipBranch : public MipEnv {
                            nullptr, nullptr), 0);
     }
     ASSERT_EQ(VNTchgobjsen(env, lp, sense), 0);
+    ASSERT_NO_FATAL_FAILURE(attach());
+  }
+  // The search records of the problem in lp and its solved node LP.
+  void attach() {
+    int st = 0;
     ASSERT_EQ(VNTcompletelp(env, lp), 0);
     ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
     ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
@@ -467,19 +475,370 @@ TEST_F(MipBranch, PseudoReducedRuleStagesAndNodeEstimate) {
   EXPECT_DOUBLE_EQ(score, mipbr_branch_score(1.5 + 1e-4, 1.5 + 1e-4));
 }
 
-TEST_F(MipBranch, RulesWithoutTheirOwnCodeRunPseudoReducedCosts) {
-  for (int rule : {-1, 2, 3}) {
-    SCOPED_TRACE(rule);
-    ASSERT_NO_FATAL_FAILURE(build({0.5, 0.5}, "BB"));
-    ctx->varsel = rule;
-    set_pc(1, 3.0, 3.0);
+TEST_F(MipBranch, MinimumInfeasibilityFollowsTheBranchingDirection) {
+  const struct {
+    std::vector<double> v;
+    int brdir;
+    int32_t col;
+  } cases[] = {
+      {{0.005, 0.3, 0.45}, 0, 1},   // 0.005 fails the 0.01 filter; 1 - 0.3 > 1 - 0.45
+      {{0.005, 0.3, 0.45}, 1, 2},   // up: the largest fraction
+      {{0.005, 0.3, 0.45}, -1, 0},  // down: the largest 1 - f
+      {{0.005, 0.995}, 0, 0},       // nobody passes the filter: closest, first on ties
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.brdir);
+    ASSERT_NO_FATAL_FAILURE(build(c.v, std::string(c.v.size(), 'B')));
+    ctx->varsel = -1;
+    ctx->brdir = c.brdir;
     ASSERT_EQ(select(), 0);
     ASSERT_EQ(nch, 2);
-    EXPECT_EQ(child(0).branchcol, 1);
-    EXPECT_EQ(ctx->varsel, rule);  // the rule in effect is put back
-    EXPECT_GT(est, 0.0);
+    EXPECT_EQ(child(0).branchcol, c.col);
+    EXPECT_EQ(ctx->varsel, -1);
   }
 }
+
+// n pairs (x_j binary, y_j in [0, 10]) with rows x_j - y_j <= v_j and the
+// objective -x_j + w_j y_j (w_j > 1): x_j = v_j is basic; its down child
+// costs v_j, its up child (w_j - 1)(1 - v_j).
+class MipBranchTrials : public MipBranch {
+ protected:
+  void pairs(const std::vector<double> &v, const std::vector<double> &w) {
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "pairs");
+    const int n = int(v.size());
+    std::vector<double> obj, lb(size_t(2 * n), 0.0), ub;
+    std::string types;
+    for (int j = 0; j < n; ++j) {
+      obj.push_back(-1.0);
+      ub.push_back(1.0);
+      types += 'B';
+    }
+    for (int j = 0; j < n; ++j) {
+      obj.push_back(w[size_t(j)]);
+      ub.push_back(10.0);
+      types += 'C';
+    }
+    ASSERT_EQ(VNTnewcols(env, lp, 2 * n, obj.data(), lb.data(), ub.data(), types.c_str(), nullptr), 0);
+    for (int j = 0; j < n; ++j) {
+      const int ind[2] = {j, n + j};
+      const double val[2] = {1, -1};
+      const char l = 'L';
+      int beg = 0;
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 2, &v[size_t(j)], &l, &beg, ind, val, nullptr, nullptr), 0);
+    }
+    ASSERT_NO_FATAL_FAILURE(attach());
+  }
+  int64_t observed_both_ways(int n) {
+    int64_t k = 0;
+    for (int j = 0; j < n; ++j)
+      if (mipbr_pseudocost_down_count(pc(), j) == 1 && mipbr_pseudocost_up_count(pc(), j) == 1) ++k;
+    return k;
+  }
+};
+
+TEST_F(MipBranchTrials, StrongRuleTriesTheCandidateLimitAndLearns) {
+  std::vector<double> v, w;
+  for (int j = 0; j < 25; ++j) {
+    v.push_back(0.1 + 0.03 * j);
+    w.push_back(1.5 + 0.1 * j);
+  }
+  ASSERT_NO_FATAL_FAILURE(pairs(v, w));
+  ASSERT_EQ(ctx->nfrac, 25);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_STRONGCANDLIM, 10), 0);
+  ctx->varsel = 3;
+  const int64_t before = state->sbitcnt;
+  ASSERT_EQ(select(), 0);
+  ASSERT_EQ(nch, 2);
+  EXPECT_EQ(observed_both_ways(25), 10);
+  EXPECT_GE(state->sbitcnt, before);
+  // The chosen column has the best product of the two true degradations
+  // among the strong-branched ones, and its children carry them.
+  const int32_t j = child(0).branchcol;
+  double best = -1;
+  for (int k = 0; k < 25; ++k)
+    if (mipbr_pseudocost_down_count(pc(), k) == 1)
+      best = std::max(best, mipbr_branch_score(v[size_t(k)], (w[size_t(k)] - 1) * (1 - v[size_t(k)])));
+  EXPECT_NEAR(score, best, 1e-9 * best);
+  for (int k = 0; k < 2; ++k) {
+    const double want = child(k).kind == 'D' ? v[size_t(j)] : (w[size_t(j)] - 1) * (1 - v[size_t(j)]);
+    EXPECT_NEAR(child(k).bound - ctx->node_objval, want, 1e-9) << child(k).kind;
+  }
+}
+
+TEST_F(MipBranchTrials, ReliabilityRuleBudgetAndRepeatAtTheSameNode) {
+  std::vector<double> v, w;
+  for (int j = 0; j < 6; ++j) {
+    v.push_back(0.2 + 0.1 * j);
+    w.push_back(2.0 + 0.5 * j);
+  }
+  // Hidden reliability 0: pure pseudo-cost branching, no trial.
+  ASSERT_NO_FATAL_FAILURE(pairs(v, w));
+  ASSERT_EQ(param_set_intval(env, 2117, 0), 0);
+  ctx->varsel = 2;
+  ASSERT_EQ(select(), 0);
+  EXPECT_EQ(nch, 2);
+  EXPECT_EQ(observed_both_ways(6), 0);
+  EXPECT_EQ(state->sbitcnt, 0);
+
+  // Default reliability: every column without an observation is tried once
+  // each way and learns its true degradations.
+  ASSERT_EQ(param_set_intval(env, 2117, -1), 0);
+  ASSERT_NO_FATAL_FAILURE(pairs(v, w));
+  ctx->varsel = 2;
+  ASSERT_EQ(select(), 0);
+  ASSERT_EQ(nch, 2);
+  EXPECT_EQ(observed_both_ways(6), 6);
+  for (int k = 0; k < 6; ++k) {
+    double pd = 0, pu = 0;
+    mipbr_pseudocost_pair(pc(), k, &pd, &pu);
+    EXPECT_NEAR(pd * v[size_t(k)], v[size_t(k)], 1e-9);
+    EXPECT_NEAR(pu * (1 - v[size_t(k)]), (w[size_t(k)] - 1) * (1 - v[size_t(k)]), 1e-9);
+  }
+  // The same node again (no new simplex iterations): no list, no trial.
+  ASSERT_NO_FATAL_FAILURE(solve());
+  ctx->varsel = 2;
+  ASSERT_EQ(select(), 0);
+  EXPECT_EQ(observed_both_ways(6), 6);
+}
+
+TEST_F(MipBranchTrials, ReliabilityRuleFixesACutOffChild) {
+  // Column 1's up child costs 29 * 0.6 = 17.4, beyond the cutoff z + 5:
+  // its upper bound drops to 0 in the node's list and LP, the node
+  // objective rises to its down child and it is branched down with the up
+  // estimate 1e75.
+  ASSERT_NO_FATAL_FAILURE(pairs({0.5, 0.4}, {3, 30}));
+  const double z = ctx->node_objval;
+  mip_incumbent_apply_user_cutoff(env, state->incumbent, z + 5);
+  ASSERT_NEAR(mip_cutoff(state->incumbent), z + 5, 1e-6);
+  ctx->bdchg_a->length = 0;
+  ctx->varsel = 2;
+  ASSERT_EQ(select(), 0);
+  ASSERT_EQ(nch, 2);
+  EXPECT_EQ(forced, 1);
+  EXPECT_EQ(child(0).kind, 'D');
+  EXPECT_EQ(child(0).branchcol, 1);
+  EXPECT_NEAR(ctx->node_objval, z + 0.4, 1e-9);
+  EXPECT_GE(child(1).bound, 1e75);
+  ASSERT_EQ(ctx->bdchg_a->length, 1);
+  EXPECT_EQ(ctx->bdchg_a->cols[0], 1);
+  EXPECT_EQ(ctx->bdchg_a->kinds[0], 'U');
+  EXPECT_EQ(ctx->bdchg_a->vals[0], 0.0);
+  double ub = -1;
+  ASSERT_EQ(VNTgetub(env, node, &ub, 1, 1), 0);
+  EXPECT_EQ(ub, 0.0);
+}
+
+TEST_F(MipBranchTrials, LimitsDuringTheTrialsEndTheSelection) {
+  // Trials that hit the time limit or the deterministic time limit end the
+  // selection with the MIP statuses 108 and 132; nothing is branched on.
+  const struct {
+    int param;
+    int rule;
+    int status;
+  } cases[] = {{VNT_PARAM_DETTILIM, 3, 132}, {VNT_PARAM_DETTILIM, 2, 132}, {VNT_PARAM_TILIM, 3, 108},
+               {VNT_PARAM_TILIM, 2, 108}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.rule);
+    ASSERT_NO_FATAL_FAILURE(pairs({0.3, 0.6, 0.45}, {3, 4, 5}));
+    ASSERT_EQ(VNTsetdblparam(env, c.param, 0.0), 0);
+    ctx->varsel = c.rule;
+    EXPECT_EQ(select(), c.status);
+    EXPECT_EQ(nch, 0);
+    EXPECT_EQ(observed_both_ways(3), 0);
+    ASSERT_EQ(VNTsetdblparam(env, c.param, 1e75), 0);
+  }
+}
+
+TEST(MipReliability, BudgetThreshold) {
+  const struct {
+    int64_t q, i;
+    int32_t r;
+    int64_t t;
+  } cases[] = {
+      {400000, 10000, 0, 40},   // I <= Q: T = trunc(4 * 100000 / 10001 + 0.5)
+      {400000, 200000, 0, 1},   // I beyond Q + 25000: the smallest threshold
+      {400000, 112500, 0, 2},   // halfway between Q and O: 4 * 0.5
+      {0, 0, 0, 1},             // nothing done yet
+      {400000, 4000000, 3, 3},  // restarts raise the smallest threshold
+      {400000, 1000000, 3, 10}, // ... and scale Q and O: 12 * 2.75 / 3.45
+  };
+  for (const auto &c : cases) EXPECT_EQ(mipbr_reliability_threshold(c.q, c.i, c.r), c.t) << c.q << " " << c.i;
+}
+
+TEST_F(MipBranchTrials, CutoffFixingsAndIntegralChild) {
+  ASSERT_NO_FATAL_FAILURE(pairs({0.4, 0.6, 0.5}, {3, 3, 3}));
+  const double z = ctx->node_objval;
+  const int32_t cols[] = {0, 1, 2};
+  const double vals[] = {0.4, 0.6, 0.5};
+  // Column 0: up child beyond the cutoff -> fixed down, node objective
+  // rises to its down child. Column 1: both children open.
+  const double down[] = {z + 1, z + 0.5, z + 0.2}, up[] = {z + 10, z + 0.5, z + 0.3};
+  mipbrchoice ch;
+  int32_t nfixed = 0;
+  ctx->bdchg_a->length = 0;
+  ASSERT_EQ(mipbr_apply_cutoff_fixings(env, node, ctx, lp->lpdata->ctype, 3, cols, vals, down, up, z + 5, 1, &ch,
+                                       &nfixed), 0);
+  EXPECT_EQ(nfixed, 1);
+  EXPECT_EQ(ch.col, 0);
+  EXPECT_EQ(ch.dir, 'D');
+  EXPECT_EQ(ch.up, 1e75);
+  EXPECT_EQ(ch.down, 0.0);
+  EXPECT_DOUBLE_EQ(ctx->node_objval, z + 1);
+  ASSERT_EQ(ctx->bdchg_a->length, 1);
+  EXPECT_EQ(ctx->bdchg_a->kinds[0], 'U');
+  EXPECT_EQ(ctx->bdchg_a->vals[0], 0.0);
+  double ub = -1;
+  ASSERT_EQ(VNTgetub(env, node, &ub, 0, 0), 0);
+  EXPECT_EQ(ub, 0.0);
+
+  // Integral children: the smallest eligible side wins, up before down.
+  const int32_t dc[] = {2, 0, 0}, uc[] = {0, 3, 0};
+  mipbrchoice pick;
+  ASSERT_EQ(mipbr_pick_integral_child(3, cols, vals, dc, uc, down, up, z, 1, &pick), 1);
+  EXPECT_EQ(pick.col, 2);
+  EXPECT_EQ(pick.dir, 'D');
+  EXPECT_NEAR(pick.score, 10 * 0.2 + 0.3, 1e-12);
+  const int32_t none[] = {1, 1, 1};
+  EXPECT_EQ(mipbr_pick_integral_child(3, cols, vals, none, none, down, up, z, 1, &pick), 0);
+}
+
+// The LP of the node with one extra row, solved from scratch: its
+// objective in minimisation form (1e75 when infeasible).
+double child_with_row(VNTENVptr env, vntlp *node, const std::vector<int32_t> &cols, const std::vector<double> &coef,
+                      char sense, double rhs) {
+  int st = 0;
+  VNTLPptr c = VNTcloneprob(env, node, &st);
+  EXPECT_EQ(st, 0);
+  int beg = 0;
+  EXPECT_EQ(VNTaddrows(env, c, 0, 1, int(cols.size()), &rhs, &sense, &beg, cols.data(), coef.data(), nullptr,
+                       nullptr), 0);
+  EXPECT_EQ(VNTdualopt(env, c), 0);
+  double z = 1e75;
+  if (VNTgetstat(env, c) == VNT_STAT_OPTIMAL) {
+    EXPECT_EQ(VNTgetobjval(env, c, &z), 0);
+    z *= VNTgetobjsen(env, c);
+  }
+  VNTfreeprob(env, &c);
+  return z;
+}
+
+TEST_F(MipBranchTrials, TableauDisjunctionEdgeCases) {
+  // A binary at 0.3 whose row joins no column: no row, the two long-step
+  // penalties are the child degradations 0.3 and (3 - 1) * 0.7.
+  ASSERT_NO_FATAL_FAILURE(pairs({0.3}, {3}));
+  mipdisjunction d;
+  mipbr_tableau_disjunction(env, node, ctx, ctx->nfrac, 0, lp->lpdata->ctype, 0.3, &d);
+  EXPECT_EQ(d.m, 0);
+  EXPECT_NEAR(d.p, 0.3, 1e-9);
+  EXPECT_NEAR(d.q, 1.4, 1e-9);
+
+  // A general integer at 4.5 with lower bound 0: its down branch does not
+  // fix it, nothing is computed.
+  ASSERT_NO_FATAL_FAILURE(build({4.5}, "I"));
+  d.p = d.q = -7;
+  mipbr_tableau_disjunction(env, node, ctx, ctx->nfrac, 0, lp->lpdata->ctype, 4.5, &d);
+  EXPECT_EQ(d.m, 0);
+  EXPECT_EQ(d.h, 4.0);
+  EXPECT_EQ(d.p, -7);
+  // Pinned by an equality row: neither side can move, no row.
+  ASSERT_NO_FATAL_FAILURE(build({0.5}, "B"));
+  mipbr_tableau_disjunction(env, node, ctx, ctx->nfrac, 0, lp->lpdata->ctype, 0.5, &d);
+  EXPECT_EQ(d.m, 0);
+  EXPECT_EQ(d.q, 1e75);
+  // Not a candidate: p and q untouched.
+  d.p = d.q = -7;
+  mipbr_tableau_disjunction(env, node, ctx, ctx->nfrac, 5, lp->lpdata->ctype, 0.5, &d);
+  EXPECT_EQ(d.m, 0);
+  EXPECT_EQ(d.q, -7);
+}
+
+TEST_F(MipBranchTrials, TableauDisjunctionJoinsAColumnAtItsUpperBound) {
+  // min -x0 - 0.1 x1 + 2 x2, x0 - 2 x1 - x2 <= -9.5, x0 in [0, 10] and
+  // x1 in [0, 5] integer, x2 in [0, 10]: x1 = 5 at its upper bound, x0 = 0.5
+  // basic. x1 joins with coefficient -1 and lowers h by 5: x0 - x1 <= -5.
+  int st = 0;
+  if (lp) VNTfreeprob(env, &lp);
+  lp = VNTcreateprob(env, &st, "disj");
+  const double obj[] = {-1, -0.1, 2}, lb[] = {0, 0, 0}, ub[] = {10, 5, 10};
+  ASSERT_EQ(VNTnewcols(env, lp, 3, obj, lb, ub, "IIC", nullptr), 0);
+  const int ind[] = {0, 1, 2};
+  const double val[] = {1, -2, -1}, rhs = -9.5;
+  const char l = 'L';
+  int beg = 0;
+  ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 3, &rhs, &l, &beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(attach());
+  ASSERT_EQ(ctx->nfrac, 1);
+  mipdisjunction d;
+  mipbr_tableau_disjunction(env, node, ctx, ctx->nfrac, 0, lp->lpdata->ctype, 0.5, &d);
+  ASSERT_EQ(d.m, 2);
+  EXPECT_EQ(d.cols, (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(d.coef, (std::vector<double>{1, -1}));
+  EXPECT_EQ(d.h, -5.0);
+  EXPECT_EQ(d.flag, 0);
+  // Both penalties bound the children of the row.
+  const double z = ctx->node_objval;
+  EXPECT_LE(z + d.p, child_with_row(env, node, d.cols, d.coef, 'L', d.h) + 1e-9);
+  EXPECT_LE(z + d.q, child_with_row(env, node, d.cols, d.coef, 'G', d.h + 1) + 1e-9);
+  EXPECT_GT(d.p, 0.0);
+  EXPECT_GT(d.q, 0.0);
+}
+
+class MipDisjMiplib : public MipBranch, public ::testing::WithParamInterface<const char *> {};
+
+// On MIPLIB root LPs, for every fractional candidate the disjunction is a
+// valid split (coefficients +-1 on integer columns, the LP point violates
+// row <= h by the fraction) and its penalties never exceed the degradations
+// of the two children solved from scratch.
+TEST_P(MipDisjMiplib, PenaltiesBoundTheChildren) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "MIPLIB data not found";
+  const std::string f = dir + "/miplib/" + GetParam() + ".mps";
+  if (!std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
+  int st = 0;
+  if (lp) VNTfreeprob(env, &lp);
+  lp = VNTcreateprob(env, &st, "m");
+  ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(attach());
+  const double z = ctx->node_objval;
+  const int32_t nf = ctx->nfrac;
+  int rows = 0;
+  for (int32_t k = 0; k < nf && k < 25; ++k) {
+    const int32_t j = mipbr_candidate_column(node, ctx, k, nf);
+    const double x = mipbr_candidate_value(node, ctx, k, nf);
+    mipdisjunction d;
+    mipbr_tableau_disjunction(env, node, ctx, nf, j, lp->lpdata->ctype, x, &d);
+    SCOPED_TRACE(j);
+    if (d.m == 0) {
+      if (d.p < 1e75 && d.q < 1e75 && d.p != 0.0) {
+        const std::vector<int32_t> c{j};
+        const std::vector<double> one{1.0};
+        EXPECT_LE(z + d.p, child_with_row(env, node, c, one, 'L', std::floor(x)) + 1e-6 * (1 + std::fabs(z)));
+        EXPECT_LE(z + d.q, child_with_row(env, node, c, one, 'G', std::floor(x) + 1) + 1e-6 * (1 + std::fabs(z)));
+      }
+      continue;
+    }
+    ++rows;
+    double act = 0;
+    for (int32_t i = 0; i < d.m; ++i) {
+      const int32_t c = d.cols[size_t(i)];
+      EXPECT_NE(lp->lpdata->ctype[c], 'C');
+      EXPECT_EQ(std::fabs(d.coef[size_t(i)]), 1.0);
+      act += d.coef[size_t(i)] * ctx->node_x[c];
+    }
+    EXPECT_EQ(d.h, std::floor(d.h));
+    EXPECT_NEAR(act - d.h, x - std::floor(x), 1e-6);
+    if (!d.flag) {
+      EXPECT_LE(z + d.p, child_with_row(env, node, d.cols, d.coef, 'L', d.h) + 1e-6 * (1 + std::fabs(z)));
+    }
+    EXPECT_LE(z + d.q, child_with_row(env, node, d.cols, d.coef, 'G', d.h + 1) + 1e-6 * (1 + std::fabs(z)));
+  }
+  RecordProperty("rows", rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MipDisjMiplib, ::testing::Values("p0033", "p0201", "egout", "misc03", "gr4x6",
+                                                                  "bell5", "vpm2", "pp08a"));
 
 TEST_F(MipBranch, DegradationEstimatesBoundTheChildLps) {
   // min -x0 - x1 - 0.5 x2, 2 x0 + 2 x1 + x2 <= 3, x0 <= 0.75 by a row: the
@@ -690,7 +1049,7 @@ namespace {
 
 class MipBranchMiplib : public MipBranch, public ::testing::WithParamInterface<const char *> {};
 
-// Both rules branch on a fractional integer column of the root LP, and the
+// Every rule branches on a fractional integer column of the root LP, and the
 // child bounds (node objective plus estimated degradation) never exceed the
 // objectives of the child LPs solved from scratch.
 TEST_P(MipBranchMiplib, ChildBoundsBelowTheChildLps) {
@@ -698,7 +1057,7 @@ TEST_P(MipBranchMiplib, ChildBoundsBelowTheChildLps) {
   if (dir.empty()) GTEST_SKIP() << "MIPLIB data not found";
   const std::string f = dir + "/miplib/" + GetParam() + ".mps";
   if (!std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
-  for (int rule : {1, 4}) {
+  for (int rule : {1, 4, 2, 3, -1}) {
     SCOPED_TRACE(rule);
     int st = 0;
     if (lp) VNTfreeprob(env, &lp);

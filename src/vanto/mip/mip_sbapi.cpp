@@ -1,0 +1,66 @@
+// VNTstrongbranch and its fixed-width members: the checks of the exported
+// entry, then strong-branching trials on every listed column of the LP.
+#include <algorithm>
+#include <vector>
+
+#include "base/env.h"
+#include "base/env_optentry.h"
+#include "base/msg.h"
+#include "mip/mip_sbtrials.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+// The body run inside the frame of the entry (which checked the handles and
+// reports a nonzero status once).
+int strongbranch_core(vntenv *env, vntlp *lp, const int *list, int count, double *down, double *up,
+                      int64_t itlim) {
+  if (!prob_resolve_fixed(&lp)) return 1009;  // a fixed type works on its fixed LP
+  if (int st = prob_complete(env, lp)) return st;
+  if (prob_is_mip(lp)) return 1017;
+  if (prob_is_qp(lp)) return 1018;
+  if (prob_is_qcp(lp)) return 1031;
+  if (count < 0) return 1003;
+  if (count == 0) {
+    msg_print(env->warnch, "Warning:  Variable list empty.\n");
+    return 0;
+  }
+  if (!list || !down || !up) return 1004;
+  sbargs a;
+  std::vector<int32_t> cols(list, list + count);
+  a.cols = cols.data();
+  a.count = count;
+  a.down = down;
+  a.up = up;
+  a.itlim = itlim;
+  // Every listed column gets its own values: no stop once some candidate
+  // has both children beyond the objective limit.
+  a.stop_beyond_limit = false;
+  return mipbr_strongbranch_trials(env, lp, a);
+}
+
+int strongbranch_entry(vntenv *env, vntlp *lp, const int *list, int count, double *down, double *up,
+                       int64_t itlim) {
+  return opt_strongbranch(env, lp, list, count, down, up, itlim, strongbranch_core);
+}
+
+}  // namespace
+
+extern "C" int VNTstrongbranch(VNTENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downobj,
+                               double *upobj, int itlim) {
+  return strongbranch_entry(env, lp, indices, cnt, downobj, upobj, itlim);
+}
+
+// The fixed-width members hand the 64-bit iteration limit whole to the core.
+extern "C" int VNTSstrongbranch(VNTENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downobj,
+                                double *upobj, VNTLONG itlim) {
+  return strongbranch_entry(env, lp, indices, cnt, downobj, upobj, itlim);
+}
+
+extern "C" int VNTLstrongbranch(VNTENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downobj,
+                                double *upobj, VNTLONG itlim) {
+  return strongbranch_entry(env, lp, indices, cnt, downobj, upobj, itlim);
+}

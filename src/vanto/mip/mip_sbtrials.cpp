@@ -1,0 +1,358 @@
+// Strong-branching trials on a working copy of the problem (see the header).
+#include "mip/mip_sbtrials.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "base/env.h"
+#include "base/env_limits.h"
+#include "base/err.h"
+#include "base/msg.h"
+#include "base/param.h"
+#include "mip/mip_branch.h"
+#include "problem/prob.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+#include "problem/prob_records.h"
+#include "vanto/vanto.h"
+#include "vanto/vanto_params.h"
+
+namespace {
+
+constexpr double kInf = 1e75;
+
+// The parameters a run changes; restored on every exit.
+constexpr int kSaved[] = {VNT_PARAM_ADVIND, VNT_PARAM_ITLIM, VNT_PARAM_REINV, VNT_PARAM_OBJLLIM,
+                          VNT_PARAM_OBJULIM, VNT_PARAM_SIMDISPLAY};
+constexpr int kNSaved = int(sizeof kSaved / sizeof kSaved[0]);
+
+struct param_guard {
+  vntenv *env;
+  uint64_t slots[kNSaved] = {};
+  bool saved = false;
+  explicit param_guard(vntenv *e) : env(e) { saved = param_get_many(env, kNSaved, kSaved, slots) == 0; }
+  ~param_guard() {
+    if (saved) param_set_many(env, kNSaved, kSaved, slots);
+  }
+  double dbl(int num) const {
+    for (int i = 0; i < kNSaved; ++i)
+      if (kSaved[i] == num) {
+        double v;
+        static_assert(sizeof v == sizeof slots[i]);
+        __builtin_memcpy(&v, &slots[i], sizeof v);
+        return v;
+      }
+    return 0.0;
+  }
+};
+
+struct copy_guard {
+  vntenv *env;
+  vntlp *lp = nullptr;
+  ~copy_guard() {
+    if (lp) prob_free(env, &lp);
+  }
+};
+
+// The stop of a trial run after the dual simplex returned st: the run's own
+// failure, or the user's abort and the limits as the three strong-branching
+// stops.
+int trial_stop(vntenv *env, int st, int lpstat) {
+  if (st) return st < 0 ? -st : st;
+  if (lpstat == VNT_STAT_ABORT_USER) return 1263;
+  if (lpstat == VNT_STAT_ABORT_TIME_LIM) return 1266;
+  if (lpstat == VNT_STAT_ABORT_DETTIME_LIM) return 1270;
+  const int ab = env_check_abort(env);
+  if (ab == 11) return 1266;
+  if (ab == 25) return 1270;
+  if (ab == 13) return 1263;
+  return ab;
+}
+
+// One run's state: the node LP's data read once, the working copy.
+struct runner {
+  vntenv *env;
+  vntlp *lp;
+  const sbargs &a;
+  vntlp *w = nullptr;
+  int32_t n = 0, m = 0;
+  int sense = 1;
+  double z0 = 0.0;
+  double limit = 0.0;
+  std::vector<double> x, lb, ub, dnorm, tx, dth, uth;
+  std::vector<int> cstat, rstat;
+  bool norms = false;
+  double best = 0.0;  // best score of candidates done both ways
+
+  runner(vntenv *e, vntlp *p, const sbargs &args) : env(e), lp(p), a(args) {}
+
+  bool has_counts() const { return a.downcnt && a.upcnt; }
+
+  int32_t fractional_count(const double *v) const {
+    if (!a.ctype) return 0;
+    int32_t c = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      if (a.ctype[j] != 'I' && a.ctype[j] != 'B') continue;
+      const double f = v[j] - std::floor(v[j]);
+      if (f > a.inttol && f < 1.0 - a.inttol) ++c;
+    }
+    env_charge(env, 2 * uint64_t(n) + 1);
+    return c;
+  }
+
+  // One trial: column j with bounds [l, u]; value and count out.
+  int trial(int32_t j, double l, double u, double *val, int32_t *cnt, int64_t *its, int *lpstat) {
+    const int idx[2] = {j, j};
+    const char lu[2] = {'L', 'U'};
+    const double nb[2] = {l, u};
+    const double ob[2] = {lb[j], ub[j]};
+    *cnt = SB_NOT_EVALUATED;
+    *its = 0;
+    *lpstat = 0;
+    if (int st = VNTchgbds(env, w, 2, idx, lu, nb)) return st;
+    int st = norms ? VNTcopybasednorms(env, w, cstat.data(), rstat.data(), dnorm.data())
+                   : VNTcopybase(env, w, cstat.data(), rstat.data());
+    if (!st) {
+      st = VNTdualopt(env, w);
+      *lpstat = VNTgetstat(env, w);
+      *its = prob_get_itcnt(env, w);
+      st = trial_stop(env, st, *lpstat);
+    }
+    if (!st) {
+      if (*lpstat == VNT_STAT_INFEASIBLE || *lpstat == VNT_STAT_INForUNBD) {
+        *val = sense * kInf;
+      } else if (*lpstat == VNT_STAT_ABORT_OBJ_LIM) {
+        *val = limit;
+      } else if (!prob_has_solution(w) || !w->soln->dfeas) {
+        *val = z0;  // never dual feasible: nothing is known of the child
+      } else {
+        double v = z0;
+        prob_get_solution(env, w, nullptr, &v, tx.data(), nullptr, nullptr, nullptr, 0, -1, 0, n - 1);
+        *val = v;
+        if (*lpstat == VNT_STAT_OPTIMAL && has_counts()) *cnt = fractional_count(tx.data());
+      }
+    }
+    const int rs = VNTchgbds(env, w, 2, idx, lu, ob);
+    return st ? st : rs;
+  }
+
+  // An optimal trial solution that already satisfies a later candidate's
+  // branch completes it (at no objective change) or bounds it.
+  void reuse(int32_t from, double v, int32_t cnt) {
+    const double epopt = param_get_dblval(env, VNT_PARAM_EPOPT);
+    for (int32_t k = from; k < a.count; ++k) {
+      const double xk = tx[size_t(a.cols[k])];
+      auto better = [&](double o) { return sense * v < sense * o ? v : o; };
+      if (a.downcnt[k] < 0 && xk <= dth[size_t(k)]) {
+        if (sense * (v - z0) <= epopt) {
+          a.down[k] = z0;
+          a.downcnt[k] = cnt;
+        } else {
+          a.down[k] = better(a.down[k]);
+        }
+      } else if (a.upcnt[k] < 0 && xk >= uth[size_t(k)]) {
+        if (sense * (v - z0) <= epopt) {
+          a.up[k] = z0;
+          a.upcnt[k] = cnt;
+        } else {
+          a.up[k] = better(a.up[k]);
+        }
+      }
+    }
+    for (int32_t k = from; k < a.count; ++k)
+      if (a.downcnt[k] >= 0 && a.upcnt[k] >= 0 && sense * a.down[k] < kInf && sense * a.up[k] < kInf)
+        best = std::max(best, mipbr_branch_score((a.down[k] - z0) * sense, (a.up[k] - z0) * sense));
+    env_charge(env, 6 * uint64_t(a.count - from) + 1);
+  }
+
+  int run() {
+    const bool counts = has_counts();
+    auto done_down = [&](int32_t k) { return counts && a.downcnt[k] >= 0; };
+    auto done_up = [&](int32_t k) { return counts && a.upcnt[k] >= 0; };
+    int32_t bestpos = -1;
+    double bestla = -kInf;
+    for (int32_t k = 0; k < a.count; ++k) {
+      const int32_t j = a.cols[k];
+      if (j < 0 || j >= n) {
+        if (const char *fmt = err_text(env, 1201)) {
+          char line[VNTMESSAGEBUFSIZE];
+          std::snprintf(line, sizeof line, fmt, static_cast<long long>(j));
+          msg_print(env->errch, "%s", line);
+        }
+        return -1201;
+      }
+      if (counts && done_down(k) && done_up(k)) continue;
+      const bool both = a.pref && a.pref[k] == 'B';
+      if (counts && !both && sense * a.down[k] < kInf && sense * a.up[k] < kInf &&
+          mipbr_branch_score((a.down[k] - z0) * sense, (a.up[k] - z0) * sense) < mipbr_sb_skip_threshold(best)) {
+        env_charge(env, 4);
+        continue;  // cannot reach 98 % of the best score
+      }
+      if (cstat[size_t(j)] != VNT_BASIC) {
+        // A nonbasic column sits at a bound: no child moves it.
+        a.down[k] = a.up[k] = -sense * 1e20;
+        if (counts) a.downcnt[k] = a.upcnt[k] = SB_NOT_EVALUATED;
+        continue;
+      }
+      const double fl = std::floor(x[size_t(j)]);
+      for (int pass = 0; pass < 2; ++pass) {
+        if (counts && done_down(k) && done_up(k)) break;
+        char dir;
+        if (!counts) dir = pass == 0 ? 'D' : 'U';
+        else if (done_down(k)) dir = 'U';
+        else if (done_up(k)) dir = 'D';
+        else if (a.pref && (a.pref[k] == 'D' || a.pref[k] == 'U')) dir = a.pref[k];
+        else dir = sense * a.up[k] > sense * a.down[k] ? 'U' : 'D';
+        double v = z0;
+        int32_t cnt = SB_NOT_EVALUATED;
+        int64_t its = 0;
+        int lpstat = 0;
+        const double l = dir == 'D' ? lb[size_t(j)] : std::min(ub[size_t(j)], fl + 1.0);
+        const double u = dir == 'D' ? std::max(lb[size_t(j)], fl) : ub[size_t(j)];
+        const int st = trial(j, l, u, &v, &cnt, &its, &lpstat);
+        if (a.ittotal) *a.ittotal += its;
+        if (st) return st;
+        (dir == 'D' ? a.down : a.up)[k] = v;
+        if (counts) (dir == 'D' ? a.downcnt : a.upcnt)[k] = cnt;
+        if (counts && lpstat == VNT_STAT_OPTIMAL) reuse(k + 1, v, cnt);
+      }
+      if (counts && !(done_down(k) && done_up(k))) continue;
+      const bool beyond_d = sense * a.down[k] >= sense * limit, beyond_u = sense * a.up[k] >= sense * limit;
+      if (counts) {
+        const double s = mipbr_branch_score((a.down[k] - z0) * sense, (a.up[k] - z0) * sense);
+        best = std::max(best, s);
+        if (a.lookahead < a.count) {
+          if (beyond_d || beyond_u) {
+            bestpos = k;
+            bestla = kInf;
+          } else if (s > bestla + 1e-10) {
+            bestla = s;
+            bestpos = k;
+          }
+          if (k >= int64_t(bestpos) + a.lookahead) return 0;
+        }
+      }
+      if (a.stop_beyond_limit && beyond_d && beyond_u) return 0;  // no child can beat the limit
+    }
+    return 0;
+  }
+};
+
+}  // namespace
+
+// The objective limit of the trials: 1e5 times the smallest power of ten
+// at least |z0|, on the side of the sense, inside the user's limit.
+double mipbr_sb_objective_limit(double z0, int sense, double objllim, double objulim) {
+  double p = 1.0;
+  const double a = std::fabs(z0);
+  while (p < a && p < 1e300) p *= 10.0;
+  double l = sense * 1e5 * p;
+  if (sense > 0 && l > objulim) l = objulim + std::fabs(objulim) * 1e-10;
+  if (sense < 0 && l < objllim) l = objllim - std::fabs(objllim) * 1e-10;
+  return l;
+}
+
+int mipbr_sb_stop_status(int st) {
+  switch (st < 0 ? -st : st) {
+    case 1263: return 114;
+    case 1266: return 108;
+    case 1270: return 132;
+    default: return 0;
+  }
+}
+
+int mipbr_strongbranch_trials(vntenv *env, vntlp *lp, const sbargs &a) {
+  const bool counts = a.downcnt && a.upcnt;
+  if (counts) {
+    std::fill(a.downcnt, a.downcnt + a.count, -1);
+    std::fill(a.upcnt, a.upcnt + a.count, -1);
+  }
+  auto fail_early = [&](int st) {
+    if (counts) {
+      std::fill(a.down, a.down + a.count, -kInf);
+      std::fill(a.up, a.up + a.count, -kInf);
+    }
+    return st;
+  };
+  if (a.ittotal) *a.ittotal = 0;
+  const int stat = lp->status;
+  if ((stat != VNT_STAT_OPTIMAL && stat != VNT_STAT_OPTIMAL_INFEAS) || !prob_has_solution(lp) || !prob_has_basis(lp))
+    return fail_early(1252);
+  if (prob_soln_has_psb(lp) || prob_soln_has_dsb(lp)) return fail_early(1261);
+
+  runner r(env, lp, a);
+  r.n = lp->lpdata->ncols;
+  r.m = lp->lpdata->nrows;
+  r.sense = lp->lpdata->objsen < 0 ? -1 : 1;
+  try {
+    r.x.resize(size_t(r.n));
+    r.tx.resize(size_t(r.n));
+    r.lb.resize(size_t(r.n));
+    r.ub.resize(size_t(r.n));
+    r.cstat.resize(size_t(r.n));
+    r.rstat.resize(size_t(r.m));
+  } catch (...) {
+    return fail_early(1001);
+  }
+  if (r.n > 0) {
+    prob_get_solution(env, lp, nullptr, &r.z0, r.x.data(), nullptr, nullptr, nullptr, 0, -1, 0, r.n - 1);
+    if (int st = VNTgetlb(env, lp, r.lb.data(), 0, r.n - 1)) return fail_early(st);
+    if (int st = VNTgetub(env, lp, r.ub.data(), 0, r.n - 1)) return fail_early(st);
+  } else {
+    prob_get_solution(env, lp, nullptr, &r.z0, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, -1);
+  }
+  r.norms = prob_has_dnorms(lp) != 0;
+  if (r.norms) {
+    r.dnorm.resize(size_t(r.m));
+    if (VNTgetbasednorms(env, lp, r.cstat.data(), r.rstat.data(), r.dnorm.data())) r.norms = false;
+  }
+  if (!r.norms)
+    if (int st = VNTgetbase(env, lp, r.cstat.data(), r.rstat.data())) return fail_early(st);
+  // From here every direction not tried keeps the node objective.
+  std::fill(a.down, a.down + a.count, r.z0);
+  std::fill(a.up, a.up + a.count, r.z0);
+  if (counts) {
+    const double eprhs = param_get_dblval(env, VNT_PARAM_EPRHS);
+    r.dth.resize(size_t(a.count));
+    r.uth.resize(size_t(a.count));
+    for (int32_t k = 0; k < a.count; ++k) {
+      const int32_t j = a.cols[k];
+      const double xv = j >= 0 && j < r.n ? r.x[size_t(j)] : 0.0;
+      r.dth[size_t(k)] = std::floor(xv) + eprhs;
+      r.uth[size_t(k)] = std::floor(xv) + 1.0 - eprhs;
+      a.down[k] = a.up[k] = r.sense * kInf;
+    }
+    env_charge(env, 7 * uint64_t(a.count) + 1);
+  }
+
+  param_guard saved(env);
+  if (!saved.saved) return 1001;
+  r.limit = mipbr_sb_objective_limit(r.z0, r.sense, saved.dbl(VNT_PARAM_OBJLLIM), saved.dbl(VNT_PARAM_OBJULIM));
+  int interval = 0, automatic = 0;
+  prob_refactor_interval(env, &interval, &automatic);
+  if (a.itlim <= 200 && interval < a.itlim) param_set_int(env, VNT_PARAM_REINV, int32_t(a.itlim + 1));
+  param_set_int(env, VNT_PARAM_ADVIND, 1);
+  param_set_int(env, VNT_PARAM_SIMDISPLAY, 0);
+  param_set_long(env, VNT_PARAM_ITLIM, std::max<int64_t>(a.itlim, 0));
+  if (a.nolimit) {
+    param_set_double(env, VNT_PARAM_OBJLLIM, -kInf);
+    param_set_double(env, VNT_PARAM_OBJULIM, kInf);
+  }
+
+  int st = 0;
+  copy_guard work{env};
+  work.lp = prob_clone(env, lp, &st);
+  if (!work.lp) return st ? st : 1001;
+  r.w = work.lp;
+  st = r.run();
+  if (counts)
+    for (int32_t k = 0; k < a.count; ++k) {
+      // Directions never tried keep the node objective.
+      if (a.downcnt[k] < 0) a.down[k] = r.z0;
+      if (a.upcnt[k] < 0) a.up[k] = r.z0;
+    }
+  return st;
+}
