@@ -12,6 +12,7 @@
 #include "base/util.h"
 #include "base/util_nameset.h"
 #include "base/util_sort.h"
+#include "cholesky/chol_factor.h"
 #include "problem/prob.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_inval.h"
@@ -70,9 +71,7 @@ int qcp_init_record(qconstr *q, int32_t linnzcnt, int64_t quadnzcnt) {
 }
 
 void qcp_free_q_factor(qconstr *q) {
-  // The factor record belongs to the factorization of the constraint's
-  // matrix; until that exists a record never holds one.
-  mem_free(&q->factor);
+  bar_free_factor(&q->factor, nullptr);
   mem_free(&q->pivotmap);
   mem_free(&q->factorcol);
 }

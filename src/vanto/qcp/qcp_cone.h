@@ -1,0 +1,90 @@
+// Quadratic constraints turned into second-order cones: the factor of a
+// constraint's matrix, the working copies of the constraints (and of a
+// quadratic objective) in less-or-equal form, their analysis into cone kinds
+// with the counts of the columns, rows and entries the cones will add, and
+// the rewriting of products over binary columns.
+//
+// A cone over member columns m and a head column h means
+//   sum x_m^2 - x_h^2 <= -c   with x_h >= 0.
+#pragma once
+#include <cstdint>
+
+#include "qcp/qcp_store.h"
+
+struct vntenv;
+struct vntlp;
+struct detclock;
+
+// ---- factor of a constraint's matrix ----
+
+// Factors the quadratic part of qc (restricted to the columns it uses) on
+// the sparse Cholesky engine; ncols is the problem's column count. A column
+// whose only entry in the symmetric expansion is negative is a cone head (a
+// negative diagonal) or a rotated partner (a negative product): its entry is
+// turned positive and remembered in pivotmap. 0 at once when qc already
+// holds a factor; 1001 or an error of the ordering or symbolic step.
+int qcp_factor_q(vntenv *env, qconstr *qc, int32_t ncols, double scalar);
+// Column j of the factor (factor positions of its rows, values, the pivot
+// first). Returns qdim for an ordinary column; for a head or rotated
+// partner the first value is negated and the factor position of the
+// partner (of the column itself for a head) is returned.
+int32_t qcp_q_factor_column(const qconstr *qc, int32_t j, int32_t *count, int32_t *rows, double *values,
+                            detclock *clock);
+
+// ---- conversion record ----
+
+// Cone kinds of a working copy.
+constexpr int QCP_KIND_FACTORED = 0;
+constexpr int QCP_KIND_DIAGONAL = 1;
+constexpr int QCP_KIND_STANDARD = 2;
+constexpr int QCP_KIND_LINEAR = -1;
+constexpr int QCP_KIND_EMPTY = -2;
+
+struct coneconv {
+  int32_t qccnt;      // copies, the objective's one (last) included
+  int32_t conecnt;    // copies that keep quadratic terms
+  int64_t membercnt;  // sum of conesize
+  int32_t hasobjcone;
+  int32_t newcols;
+  int32_t newrows;
+  int64_t newnz;
+  double objshift;
+  int32_t ncols;      // length of the column-indexed arrays
+  double *linshift;   // per problem column
+  int64_t *colnewnz;  // per problem column
+  int64_t *conesize;  // per copy
+  int32_t *qckind;    // per copy
+  qconstr **qccopy;   // per copy
+};
+
+// A record with room for qccnt copies (the objective's slot included when
+// the caller wants one) and zeroed column arrays; 0 or 1001.
+int qcp_create_coneconv(coneconv **out, int32_t qccnt, int32_t ncols);
+void qcp_free_coneconv(coneconv **conv, detclock *clock);
+
+// Copies constraint qc of the problem into *copy in less-or-equal form; with
+// substitute set, fixed columns (ub - lb < 1e-10) are replaced by their
+// value (lb/ub null: the problem's bounds). linshift is a zeroed work vector
+// of the column count (zeroed again on return). 0 or 1001.
+int qcp_copy_constraint_le(vntlp *lp, int substitute, const double *lb, const double *ub, qconstr **copy,
+                           int32_t qc, double *linshift, detclock *clock);
+// The objective's quadratic part as the last copy of conv (slot qccnt - 1),
+// sets hasobjcone; constants go to objshift and linear amounts to linshift.
+int qcp_objective_constraint(vntlp *lp, int substitute, const double *lb, const double *ub, coneconv *conv,
+                             double *linshift, detclock *clock);
+
+// Factors qc and sets *ok when every factor column has a nonnegative pivot;
+// a head or rotated partner column fails unless flag is set.
+int qcp_check_convex(vntenv *env, qconstr *qc, int32_t ncols, int flag, double scalar, int *ok);
+
+// Decides each copy's kind and counts what the cones add. changed is set to
+// 1 when the binary rewriting changed a copy (or when a square-only copy
+// proves non-convex or the problem infeasible). 0, 1001, 1101, -5002 (not
+// convex, printed), or an error of the factorization or a parameter.
+int qcp_analyze_cones(vntenv *env, vntlp *lp, const double *lb, const double *ub, int binaryfix, coneconv *conv,
+                      int *changed);
+
+// Rewrites copy t over binary columns with x^2 = x (see qcp_cone_binary.cpp);
+// posmap is a per-column map of -1 entries (restored on return).
+int qcp_binary_convexify(vntenv *env, vntlp *lp, const double *lb, const double *ub, coneconv *conv, int32_t t,
+                         int isobjective, int allsquares, int32_t *posmap, int *changed);
