@@ -88,3 +88,40 @@ int qcp_analyze_cones(vntenv *env, vntlp *lp, const double *lb, const double *ub
 // posmap is a per-column map of -1 entries (restored on return).
 int qcp_binary_convexify(vntenv *env, vntlp *lp, const double *lb, const double *ub, coneconv *conv, int32_t t,
                          int isobjective, int allsquares, int32_t *posmap, int *changed);
+
+// ---- cones in the presolve record ----
+
+struct presolvestate;
+
+// The cone structure the presolve record holds (in one allocation, so that
+// freeing the record's cone data frees it whole). Cone k over members m and
+// head h means sum x_m^2 - x_h^2 <= -coneconst[k].
+struct conestruct {
+  int32_t ncones;
+  int32_t ncols;           // length of the per-column arrays
+  int64_t *colmemberbeg;   // per column: start in membercone
+  int32_t *colmembercnt;   // per column: cones it belongs to
+  int32_t *membercone;     // cone k, or -(k+1) for the head of cone k
+  double *coneconst;       // per cone
+  unsigned char *colinmember;  // per column: non-head member of some cone
+  double *colbound;        // per column, 1e20 at creation
+  int64_t *qcmemberbeg;    // per copy plus one (null when not recorded)
+  int32_t *qcmembers;      // member column, or ~head
+  int32_t nqc;             // copies, -1 when not recorded
+};
+
+// Appends to the presolve record the columns and rows the analysis counted
+// and fills its cone structure (ps->cone_data) and the source copy of each
+// cone (ps->cone_index). record_members keeps the per-copy member lists.
+// 0, 1001, or -5002 (printed) when a cone would not be in cone form.
+int qcp_build_cones(vntenv *env, vntlp *lp, presolvestate *ps, coneconv *conv, int record_members);
+// The cone structure of a presolve record (null without one).
+conestruct *qcp_cones_of(presolvestate *ps);
+
+// The cone stages of the presolve set-up on lp's record ps (loaded with the
+// problem's linear part): copies (fixed columns substituted when primal
+// reductions are allowed), analysis, cones appended to the record, the
+// objective's constant and linear amounts moved into the record's
+// objective. 0, 1001, 1012, 1101, -5002 (printed) or an analysis error;
+// *changed as the analysis sets it.
+int qcp_presolve_setup(vntenv *env, vntlp *lp, presolvestate *ps, int *changed);
