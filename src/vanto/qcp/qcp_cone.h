@@ -108,6 +108,7 @@ struct conestruct {
   int64_t *qcmemberbeg;    // per copy plus one (null when not recorded)
   int32_t *qcmembers;      // member column, or ~head
   int32_t nqc;             // copies, -1 when not recorded
+  int32_t ndropped;        // cones the cone presolve removed
 };
 
 // Appends to the presolve record the columns and rows the analysis counted
@@ -125,3 +126,16 @@ conestruct *qcp_cones_of(presolvestate *ps);
 // objective. 0, 1001, 1012, 1101, -5002 (printed) or an analysis error;
 // *changed as the analysis sets it.
 int qcp_presolve_setup(vntenv *env, vntlp *lp, presolvestate *ps, int *changed);
+
+// Presolve on the cones of the record: cones without room (1101), with a
+// single active column or whose bounds leave no room are settled through
+// column bounds and fixings and dropped; the survivors are renumbered and
+// their columns get the cone bits of the column flags (0x40, 0x80, 0x100).
+// lb/ub are the caller's working bounds (the record's own ones may be
+// passed); the record's bounds are updated too. 0, 1101, 1001 or an error
+// of a reduction push or fixing.
+int qcp_presolve_cones(vntenv *env, presolvestate *ps, double *lb, double *ub);
+// Pushes a cone bound reduction (kind 36, 37 or 38) for column index (~j
+// for a head) with three values, then the other members of the source
+// copy's cone with their recorded bounds. 0 or the push's error.
+int qcp_push_cone_bound(presolvestate *ps, int kind, int32_t source, int32_t index, double lo, double mid, double hi);

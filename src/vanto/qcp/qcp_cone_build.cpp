@@ -181,7 +181,12 @@ int append_to_record(presolvestate *ps, const appendix &a, detclock *clock) {
             grow(&ps->row_len, M) && grow(&ps->row_beg, int64_t(M) + 1) && grow(&ps->row_end, M) &&
             grow(&ps->max_act, M) && grow(&ps->max_inf, M) && grow(&ps->min_act, M) && grow(&ps->min_inf, M) &&
             grow(&ps->row_ind, NZ) && grow(&ps->col_val, NZ) && grow(&ps->col_ind, NZ) && grow(&ps->row_val, NZ);
-  if (ok && ps->col_locks) ok = grow(&ps->col_locks, N);
+  // The column flags carry the cone bits of the cone presolve.
+  if (ok && !ps->col_locks) {
+    ps->col_locks = static_cast<int32_t *>(mem_calloc(size_t(std::max(n0, 1)), sizeof(int32_t)));
+    ok = ps->col_locks != nullptr;
+  }
+  if (ok) ok = grow(&ps->col_locks, N);
   if (ok && ps->ctype) ok = grow(&ps->ctype, N);
   if (!ok) return 1001;
   // Move the old columns apart (from the last) to make room for their new
@@ -207,7 +212,7 @@ int append_to_record(presolvestate *ps, const appendix &a, detclock *clock) {
     ps->ub[j] = INF;
     ps->obj[j] = a.colcost[k];
     ps->col_status[j] = -100;
-    if (ps->col_locks) ps->col_locks[j] = 0;
+    ps->col_locks[j] = 0;
     if (ps->ctype) ps->ctype[j] = 'C';
   }
   for (const newentry &e : a.entries) {
