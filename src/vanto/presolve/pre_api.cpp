@@ -1,6 +1,7 @@
 // The presolve API: presolve by itself and its release, the status
 // queries, the reduced problem, the crush and uncrush entries, the
 // protected-column list and the index maps.
+#include <atomic>
 #include <cstring>
 
 #include "base/env_apiframe.h"
@@ -95,6 +96,13 @@ int pre_copy_protected(vntenv *env, vntlp *lp, int cnt, const int *indices) {
   return 0;
 }
 
+namespace {
+std::atomic<pre_qcp_presolve_fn> g_qcp_presolve{nullptr};
+}  // namespace
+
+void pre_set_qcp_presolve(pre_qcp_presolve_fn fn) { g_qcp_presolve.store(fn); }
+pre_qcp_presolve_fn pre_get_qcp_presolve() { return g_qcp_presolve.load(); }
+
 extern "C" {
 
 int VNTpresolve(VNTENVptr env, VNTLPptr lp, int method) {
@@ -105,6 +113,7 @@ int VNTpresolve(VNTENVptr env, VNTLPptr lp, int method) {
     prob_unscale(e, lp);
     // MIP and QP presolve belong to their own subsystems.
     if (prob_is_mip(lp)) return 1017;
+    if (prob_is_qcp(lp) && pre_get_qcp_presolve()) return pre_get_qcp_presolve()(e, lp, method);
     if (prob_is_qp(lp) || prob_is_qcp(lp)) return 1018;
     return pre_presolve_lp(e, lp, method);
   });

@@ -139,3 +139,8 @@ int qcp_presolve_cones(vntenv *env, presolvestate *ps, double *lb, double *ub);
 // for a head) with three values, then the other members of the source
 // copy's cone with their recorded bounds. 0 or the push's error.
 int qcp_push_cone_bound(presolvestate *ps, int kind, int32_t source, int32_t index, double lo, double mid, double hi);
+
+// Presolves a problem with quadratic constraints (VNTpresolve on a QCP):
+// the record keeps the reduced problem with its cones. 0, an outcome code
+// or an error (the record freed then).
+int qcp_presolve_problem(vntenv *env, vntlp *lp, int method);

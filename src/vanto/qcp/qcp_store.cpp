@@ -13,6 +13,7 @@
 #include "base/util_nameset.h"
 #include "base/util_sort.h"
 #include "cholesky/chol_factor.h"
+#include "presolve/pre.h"
 #include "problem/prob.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_inval.h"
@@ -20,6 +21,7 @@
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "qcp/qcp_api.h"
+#include "qcp/qcp_cone.h"
 
 namespace {
 
@@ -438,6 +440,7 @@ void qcp_install_hooks() {
     h.qc_delete_marked_columns = delete_cols_hook;
     h.qc_delete_names = delete_names_hook;
     h.qc_stats = stats_hook;
+    pre_set_qcp_presolve(qcp_presolve_problem);
   });
 }
 

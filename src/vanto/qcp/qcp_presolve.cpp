@@ -1,0 +1,93 @@
+// Presolve of a problem with quadratic constraints: the record is loaded
+// with the linear part, every quadratic constraint (and a quadratic
+// objective) becomes a second-order cone over new columns and rows, the
+// cones are presolved, and the reduced problem holds the linear rows plus
+// one quadratic constraint in cone form per surviving cone:
+//   sum x_m^2 - x_h^2 <= -c   (members coefficient 1, the head -1).
+// The reductions of the linear presolve do not run on such a problem yet:
+// they would have to respect the cone bits of the columns.
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "presolve/pre.h"
+#include "presolve/pre_outcome.h"
+#include "problem/prob_lp.h"
+#include "qcp/qcp_api.h"
+#include "qcp/qcp_cone.h"
+
+namespace {
+
+// One quadratic constraint per cone of cs on the reduced problem; members
+// and heads are mapped through the record's column statuses.
+int add_reduced_cones(vntenv *env, presolvestate *ps, const conestruct *cs) {
+  vntlp *red = ps->reduced;
+  std::vector<std::vector<int32_t>> cols(size_t(cs->ncones));
+  std::vector<std::vector<double>> vals(size_t(cs->ncones));
+  for (int32_t j = 0; j < cs->ncols; ++j) {
+    const int32_t r = j < ps->ncols ? ps->col_status[j] : -1;
+    for (int64_t p = cs->colmemberbeg[j]; p < cs->colmemberbeg[j] + cs->colmembercnt[j]; ++p) {
+      const int32_t m = cs->membercone[p];
+      const bool head = m < 0;
+      const size_t k = size_t(head ? -(m + 1) : m);
+      // A cone keeps every member: a column that left the reduced problem
+      // would change the cone's meaning.
+      if (r < 0) return 1001;
+      // The head first, as the barrier reads it.
+      if (head) {
+        cols[k].insert(cols[k].begin(), r);
+        vals[k].insert(vals[k].begin(), -1.0);
+      } else {
+        cols[k].push_back(r);
+        vals[k].push_back(1.0);
+      }
+    }
+  }
+  for (int32_t k = 0; k < cs->ncones; ++k) {
+    const std::vector<int32_t> &c = cols[size_t(k)];
+    if (int st = qcp_add_one(env, red, 0, int64_t(c.size()), -cs->coneconst[k], 'L', nullptr, nullptr, c.data(),
+                             c.data(), vals[size_t(k)].data(), nullptr))
+      return st;
+  }
+  return 0;
+}
+
+int run(vntenv *env, vntlp *lp, int method) {
+  if (int st = pre_create_presolve(env, lp, method, 0)) return st;
+  presolvestate *ps = lp->presolve;
+  int changed = 0;
+  if (int st = qcp_presolve_setup(env, lp, ps, &changed)) return st;
+  if (int st = qcp_presolve_cones(env, ps, ps->lb, ps->ub)) return st;
+  // The finish frees the record's cone data: keep it until the reduced
+  // problem has its cones.
+  void *cones = ps->cone_data;
+  int32_t *source = ps->cone_index;
+  ps->cone_data = nullptr;
+  ps->cone_index = nullptr;
+  int st = pre_finish_reduced_problem(env, lp, ps);
+  if (st == 0 && lp->presolve && lp->presolve->reduced && cones)
+    st = add_reduced_cones(env, lp->presolve, static_cast<const conestruct *>(cones));
+  if (lp->presolve && !lp->presolve->cone_data) {
+    lp->presolve->cone_data = cones;
+    lp->presolve->cone_index = source;
+  } else {
+    mem_free(&cones);
+    mem_free(&source);
+  }
+  return st;
+}
+
+}  // namespace
+
+int qcp_presolve_problem(vntenv *env, vntlp *lp, int method) {
+  int st;
+  try {
+    st = run(env, lp, method);
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
+  if (st != 0) pre_free_presolve(env, lp);
+  return st < 0 ? st : pre_status_to_code(st);
+}

@@ -1,0 +1,155 @@
+// VNTpresolve and VNTgetredlp on small problems with quadratic
+// constraints: the reduced problem holds the linear rows plus one cone per
+// surviving cone in cone form (members +1, head -1), refusals and
+// infeasibility come back as codes, and the written reduced problem shows
+// the new columns and rows by name.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "prob_test_env.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+constexpr double INF = 1e20;
+
+class QcpPresolveApi : public ProbEnv {
+ protected:
+  void TearDown() override {
+    if (lp) VNTfreeprob(env, &lp);
+    ProbEnv::TearDown();
+  }
+  void make(const std::vector<double> &lb, const std::vector<double> &ub) {
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "qcp");
+    ASSERT_EQ(st, 0);
+    std::vector<std::string> nm;
+    std::vector<char *> np;
+    for (size_t j = 0; j < lb.size(); ++j) nm.push_back("x" + std::to_string(j));
+    for (auto &s : nm) np.push_back(s.data());
+    ASSERT_EQ(VNTnewcols(env, lp, int(lb.size()), nullptr, lb.data(), ub.data(), nullptr, np.data()), 0);
+  }
+  int addqc(std::vector<int> li, std::vector<double> lv, std::vector<int> qr, std::vector<int> qc,
+            std::vector<double> qv, double rhs, char sense, const char *name) {
+    return VNTaddqconstr(env, lp, int(li.size()), int(qr.size()), rhs, sense, li.empty() ? nullptr : li.data(),
+                         lv.empty() ? nullptr : lv.data(), qr.data(), qc.data(), qv.data(), name);
+  }
+  VNTLPptr lp = nullptr;
+};
+
+TEST_F(QcpPresolveApi, ReducedProblemHoldsConesInConeForm) {
+  // x0^2 + x1^2 <= x2 with a linear row x0 + x1 >= 1.
+  make({-INF, -INF, 0}, {INF, INF, INF});
+  const int rb[] = {0}, ri[] = {0, 1};
+  const double rv[] = {1, 1}, rhs[] = {1};
+  const char sense[] = {'G'};
+  char rn[] = "cover";
+  char *rnames[] = {rn};
+  ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 2, rhs, sense, rb, ri, rv, nullptr, rnames), 0);
+  ASSERT_EQ(addqc({2}, {-1}, {0, 1}, {0, 1}, {1, 1}, 0, 'L', "para"), 0);
+  ASSERT_EQ(VNTpresolve(env, lp, 4), 0);
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(VNTgetnumrows(env, red), 3);
+  EXPECT_EQ(VNTgetnumcols(env, red), 5);
+  ASSERT_EQ(VNTgetnumqconstrs(env, red), 1);
+  int linnz = 0, quadnz = 0, ls = 0, qs = 0;
+  double r = 1;
+  char s = 0;
+  int qrow[8], qcol[8];
+  double qval[8];
+  ASSERT_EQ(VNTgetqconstr(env, red, &linnz, &quadnz, &r, &s, nullptr, nullptr, 0, &ls, qrow, qcol, qval, 8, &qs, 0),
+            0);
+  EXPECT_EQ(linnz, 0);
+  EXPECT_EQ(s, 'L');
+  EXPECT_EQ(r, 0.0);
+  ASSERT_EQ(quadnz, 4);
+  int heads = 0;
+  for (int k = 0; k < quadnz; ++k) {
+    EXPECT_EQ(qrow[k], qcol[k]);
+    EXPECT_TRUE(qval[k] == 1.0 || qval[k] == -1.0);
+    if (qval[k] < 0) {
+      ++heads;
+      double lb = -1;
+      ASSERT_EQ(VNTgetlb(env, red, &lb, qcol[k], qcol[k]), 0);
+      EXPECT_GE(lb, 0.0);
+    }
+  }
+  EXPECT_EQ(heads, 1);
+  // Written as LP, the new items show their names.
+  const std::string path = ::testing::TempDir() + "qcp_reduced_" + std::to_string(::getpid()) + ".lp";
+  ASSERT_EQ(VNTwriteprob(env, red, path.c_str(), "LP"), 0);
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::remove(path.c_str());
+  EXPECT_NE(text.str().find("QCV0"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("QCR1"), std::string::npos) << text.str();
+}
+
+TEST_F(QcpPresolveApi, OutcomesOfThePresolve) {
+  struct Case {
+    const char *what;
+    std::vector<double> lb, ub;
+    std::vector<int> qr, qc;
+    std::vector<double> qv;
+    double rhs;
+    int status;
+    int cones;  // in the reduced problem
+    const char *message;
+  };
+  const Case cases[] = {
+      {"standard cone", {-INF, -INF, 0}, {INF, INF, INF}, {0, 1, 2}, {0, 1, 2}, {1, 1, -1}, 0, 0, 1, nullptr},
+      {"free head", {-INF, -INF, -INF}, {INF, INF, INF}, {0, 1, 2}, {0, 1, 2}, {1, 1, -1}, 0, 5002, 0,
+       "Q in 'c' is not positive semi-definite"},
+      {"rotated cone with a free partner", {-INF, -INF, 0}, {INF, INF, INF}, {0, 1}, {0, 2}, {1, -1}, 0, 5002, 0,
+       "Q in 'c' is not positive semi-definite"},
+      {"fixed column leaves 0 <= -1", {1, -INF, 0}, {1, INF, INF}, {0}, {0}, {1}, 0, 1101, 0, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    errors.clear();
+    make(c.lb, c.ub);
+    ASSERT_EQ(addqc({}, {}, c.qr, c.qc, c.qv, c.rhs, 'L', "c"), 0);
+    EXPECT_EQ(VNTpresolve(env, lp, 4), c.status);
+    if (c.message) {
+      ASSERT_FALSE(errors.empty());
+      EXPECT_NE(errors[0].find(c.message), std::string::npos) << errors[0];
+      EXPECT_EQ(errors.size(), 1u);
+    }
+    if (c.status == 0) {
+      VNTCLPptr red = nullptr;
+      ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+      ASSERT_NE(red, nullptr);
+      EXPECT_EQ(VNTgetnumqconstrs(env, red), c.cones);
+    }
+    VNTfreeprob(env, &lp);
+  }
+}
+
+TEST_F(QcpPresolveApi, SingleMemberConeBecomesBounds) {
+  make({-INF, 0}, {INF, INF});
+  ASSERT_EQ(addqc({}, {}, {0}, {0}, {1}, 4, 'L', "box"), 0);
+  // A second constraint keeps a cone in the reduced problem.
+  ASSERT_EQ(addqc({}, {}, {0, 1}, {0, 1}, {1, -1}, 0, 'L', "cone"), 0);
+  ASSERT_EQ(VNTpresolve(env, lp, 4), 0);
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(VNTgetnumqconstrs(env, red), 1);
+  double lb = 0, ub = 0;
+  ASSERT_EQ(VNTgetlb(env, red, &lb, 0, 0), 0);
+  ASSERT_EQ(VNTgetub(env, red, &ub, 0, 0), 0);
+  EXPECT_EQ(lb, -2.0);
+  EXPECT_EQ(ub, 2.0);
+}
+
+}  // namespace
