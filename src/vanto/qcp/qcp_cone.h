@@ -144,3 +144,9 @@ int qcp_push_cone_bound(presolvestate *ps, int kind, int32_t source, int32_t ind
 // the record keeps the reduced problem with its cones. 0, an outcome code
 // or an error (the record freed then).
 int qcp_presolve_problem(vntenv *env, vntlp *lp, int method);
+
+// x of the user's problem (its structural columns) from x of the reduced
+// problem of a QCP presolve (null when presolve left no reduced problem):
+// kept columns take their reduced values, columns the cone presolve fixed
+// their fixed value. 0 or 1103 without a record.
+int qcp_uncrush_x(vntenv *env, vntlp *lp, const double *redx, double *x);

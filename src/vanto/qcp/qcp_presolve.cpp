@@ -91,3 +91,20 @@ int qcp_presolve_problem(vntenv *env, vntlp *lp, int method) {
   if (st != 0) pre_free_presolve(env, lp);
   return st < 0 ? st : pre_status_to_code(st);
 }
+
+int qcp_uncrush_x(vntenv *env, vntlp *lp, const double *redx, double *x) {
+  const presolvestate *ps = lp->presolve;
+  if (!ps) return 1103;
+  const int32_t n = lp->lpdata->ncols;
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t r = j < ps->ncols ? ps->col_status[j] : -1;
+    x[j] = (r >= 0 && redx) ? redx[r] : 0.0;
+  }
+  // A column that left the problem was fixed (kind 3 holds its value); the
+  // oldest record of a column is written last.
+  uint64_t work = uint64_t(n) + 1;
+  for (const reductionrec *r = ps->red_stack; r; r = r->next, ++work)
+    if (r->kind == 3 && r->index >= 0 && r->index < n) x[r->index] = r->value_b;
+  env_charge(env, work);
+  return 0;
+}

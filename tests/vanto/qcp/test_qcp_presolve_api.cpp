@@ -13,7 +13,14 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+#include <random>
+
 #include "prob_test_env.h"
+#include "presolve/pre.h"
+#include "problem/prob_lp.h"
+#include "qcp/qcp_cone.h"
+#include "qcp/qcp_store.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -150,6 +157,89 @@ TEST_F(QcpPresolveApi, SingleMemberConeBecomesBounds) {
   ASSERT_EQ(VNTgetub(env, red, &ub, 0, 0), 0);
   EXPECT_EQ(lb, -2.0);
   EXPECT_EQ(ub, 2.0);
+}
+
+// Value of a constraint record at x minus its right-hand side, in its
+// less-or-equal direction.
+double excess(const qconstr *q, const std::vector<double> &x) {
+  double v = 0;
+  for (int32_t k = 0; k < q->linnzcnt; ++k) v += q->linval[k] * x[size_t(q->linind[k])];
+  for (int64_t k = 0; k < q->quadnzcnt; ++k) v += q->quadval[k] * x[size_t(q->quadrow[k])] * x[size_t(q->quadcol[k])];
+  return q->sense == 'G' ? q->rhs - v : v - q->rhs;
+}
+
+TEST_F(QcpPresolveApi, RandomConvexProblemsMapBackExactly) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (int trial = 0; trial < 25; ++trial) {
+    SCOPED_TRACE(trial);
+    const int n = 5;
+    std::vector<double> lb(n, -INF), ub(n, INF);
+    lb[4] = 0;  // a head or a rotated partner
+    lb[3] = 0;
+    make(lb, ub);
+    // Three constraints: diagonal with a linear part, products (B'B) and a
+    // cone in 'G' form or a rotated cone.
+    ASSERT_EQ(addqc({4}, {u(rng)}, {0, 1}, {0, 1}, {1.0 + trial % 3, 0.5}, 2.0, 'L', "d"), 0);
+    double B[3][3];
+    for (auto &r : B)
+      for (double &v : r) v = u(rng);
+    std::vector<int> qr, qc;
+    std::vector<double> qv;
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; b <= a; ++b) {
+        double m = 0;
+        for (int r = 0; r < 3; ++r) m += B[r][a] * B[r][b];
+        qr.push_back(a), qc.push_back(b), qv.push_back(a == b ? m : 2 * m);
+      }
+    ASSERT_EQ(addqc(trial % 2 ? std::vector<int>{3} : std::vector<int>{}, trial % 2 ? std::vector<double>{1.0}
+                                                                                   : std::vector<double>{},
+                    qr, qc, qv, 3.0, 'L', "f"),
+              0);
+    if (trial % 2) {
+      ASSERT_EQ(addqc({}, {}, {0, 1, 4}, {0, 1, 4}, {-1, -1, 1}, 0, 'G', "g"), 0);
+    } else {
+      ASSERT_EQ(addqc({}, {}, {2, 3}, {2, 4}, {1, -1}, 0, 'L', "r"), 0);
+    }
+    ASSERT_EQ(VNTpresolve(env, lp, 4), 0);
+    VNTCLPptr cred = nullptr;
+    ASSERT_EQ(VNTgetredlp(env, lp, &cred), 0);
+    ASSERT_NE(cred, nullptr);
+    vntlp *red = const_cast<vntlp *>(cred);
+    const lpdata *rd = red->lpdata;
+    ASSERT_EQ(qcp_count(env, red), 3);
+    for (int rep = 0; rep < 4; ++rep) {
+      std::vector<double> x0(n, 0.0);
+      for (int j = 0; j < n; ++j) x0[size_t(j)] = lb[size_t(j)] == 0 ? 2 * std::fabs(u(rng)) : 2 * u(rng);
+      // The reduced point: the user's columns, then what the rows define.
+      std::vector<double> rx(size_t(rd->ncols), std::nan(""));
+      for (int j = 0; j < n; ++j) rx[size_t(lp->presolve->col_status[j])] = x0[size_t(j)];
+      for (bool progress = true; progress;) {
+        progress = false;
+        for (int i = 0; i < rd->nrows; ++i) {
+          int unknown = -1, cnt = 0;
+          double sum = 0, coef = 0;
+          for (int j = 0; j < rd->ncols; ++j)
+            for (int64_t p = rd->matbeg[j]; p < rd->matbeg[j] + rd->matcnt[j]; ++p) {
+              if (rd->matind[p] != i) continue;
+              if (std::isnan(rx[size_t(j)]))
+                unknown = j, coef = rd->matval[p], ++cnt;
+              else
+                sum += rd->matval[p] * rx[size_t(j)];
+            }
+          if (cnt == 1) rx[size_t(unknown)] = (rd->rhs[i] - sum) / coef, progress = true;
+        }
+      }
+      for (double v : rx) ASSERT_FALSE(std::isnan(v));
+      // Each cone in cone form equals its constraint's excess.
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(excess(red->qc->records[k], rx), excess(lp->qc->records[k], x0), 1e-9) << "constraint " << k;
+      std::vector<double> back(n, 0.0);
+      ASSERT_EQ(qcp_uncrush_x(env, lp, rx.data(), back.data()), 0);
+      for (int j = 0; j < n; ++j) EXPECT_NEAR(back[size_t(j)], x0[size_t(j)], 1e-9);
+    }
+    VNTfreeprob(env, &lp);
+  }
 }
 
 }  // namespace
