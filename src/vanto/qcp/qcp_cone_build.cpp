@@ -85,10 +85,25 @@ void close_cone(appendix &a, conebuild &cb, double constant, int32_t source) {
 }
 
 // The rows and columns of one copy's cone (kinds 0 and 1; kind 2 directly).
-int build_copy(vntenv *env, vntlp *lp, coneconv *conv, int32_t t, appendix &a, conebuild &cb) {
+// A reduction record of the given kind with (column, value) pairs.
+int push_pairs(presolvestate *ps, int kind, int32_t index, const std::vector<int32_t> &cols,
+               const std::vector<double> &vals) {
+  reductionrec *r = nullptr;
+  const int32_t n = int32_t(cols.size());
+  if (int st = pre_push_reduction_values(ps, n, &r, kind, index, n, 0.0, 0.0, 0.0)) return st;
+  for (int32_t k = 0; k < n; ++k) r->ind[k] = cols[size_t(k)], r->val[k] = vals[size_t(k)];
+  return 0;
+}
+
+int build_copy(vntenv *env, vntlp *lp, presolvestate *ps, bool record, coneconv *conv, int32_t t, appendix &a,
+               conebuild &cb) {
   qconstr *q = conv->qccopy[t];
   const int kind = conv->qckind[t];
   if (kind == QCP_KIND_STANDARD || kind == QCP_KIND_DIAGONAL) {
+    // Kind 28: the scaled squares of a cone without linear part, as
+    // (x, |q|) and (y, 0) pairs.
+    std::vector<int32_t> pc;
+    std::vector<double> pv;
     for (int64_t k = 0; k < q->quadnzcnt; ++k) {
       const int32_t x = q->quadcol[k];
       const double v = q->quadval[k];
@@ -100,7 +115,10 @@ int build_copy(vntenv *env, vntlp *lp, coneconv *conv, int32_t t, appendix &a, c
       const int32_t y = defined_column(a, cb, v < 0);
       a.entry(r, x, std::sqrt(std::fabs(v)));
       a.entry(r, y, -1.0);
+      pc.push_back(x), pv.push_back(std::fabs(v));
+      pc.push_back(y), pv.push_back(0.0);
     }
+    if (record && !pc.empty() && q->linnzcnt == 0 && q->rhs == 0.0) return push_pairs(ps, 28, t, pc, pv);
     return 0;
   }
   // Factored: one new row and column per member of the factor.
@@ -108,6 +126,21 @@ int build_copy(vntenv *env, vntlp *lp, coneconv *conv, int32_t t, appendix &a, c
   const int32_t n = q->qdim;
   std::vector<int32_t> rows(size_t(n) + 1);
   std::vector<double> vals(size_t(n) + 1);
+  // Kind 30: each new row with its problem-column entries, then (index -1)
+  // every problem column the cone's rows use.
+  std::vector<int32_t> rc, used;
+  std::vector<double> rv;
+  std::vector<char> seen(size_t(n), 0);
+  auto problem_entry = [&](int32_t r, int32_t pos, double v) {
+    a.entry(r, q->factorcol[pos], v);
+    rc.push_back(q->factorcol[pos]), rv.push_back(v);
+    if (!seen[size_t(pos)]) seen[size_t(pos)] = 1, used.push_back(q->factorcol[pos]);
+  };
+  auto row_record = [&](int32_t r) {
+    int st = record ? push_pairs(ps, 30, r, rc, rv) : 0;
+    rc.clear(), rv.clear();
+    return st;
+  };
   for (int32_t j = 0; j < n; ++j) {
     int32_t cnt = 0;
     const int32_t p = qcp_q_factor_column(q, j, &cnt, rows.data(), vals.data(), env_clock(env));
@@ -117,9 +150,10 @@ int build_copy(vntenv *env, vntlp *lp, coneconv *conv, int32_t t, appendix &a, c
       const double X = std::sqrt(2 * std::fabs(vals[0]));
       const int32_t r = a.row(0.0);
       const int32_t y = defined_column(a, cb, j < p);
-      a.entry(r, q->factorcol[j], X);
-      a.entry(r, q->factorcol[p], j < p ? X : -X);
+      problem_entry(r, j, X);
+      problem_entry(r, p, j < p ? X : -X);
       a.entry(r, y, -2.0);
+      if (int st = row_record(r)) return st;
       continue;
     }
     const double s = std::sqrt(std::fabs(vals[0]));
@@ -127,10 +161,12 @@ int build_copy(vntenv *env, vntlp *lp, coneconv *conv, int32_t t, appendix &a, c
     const int32_t y = defined_column(a, cb, p == j);
     for (int32_t l = 0; l < cnt; ++l) {
       const double v = l == 0 ? 1.0 : vals[size_t(l)];
-      if (v != 0.0) a.entry(r, q->factorcol[rows[size_t(l)]], v * s);
+      if (v != 0.0) problem_entry(r, rows[size_t(l)], v * s);
     }
     a.entry(r, y, -1.0);
+    if (int st = row_record(r)) return st;
   }
+  if (record) return push_pairs(ps, 30, -1, used, std::vector<double>(used.size(), 0.0));
   return 0;
 }
 
@@ -326,7 +362,7 @@ int build(vntenv *env, vntlp *lp, presolvestate *ps, coneconv *conv, int record)
       continue;
     }
     conebuild cb;
-    if (int st = build_copy(env, lp, conv, t, a, cb)) return st;
+    if (int st = build_copy(env, lp, ps, record != 0, conv, t, a, cb)) return st;
     double constant = -q->rhs;
     if (kind != QCP_KIND_STANDARD && q->linnzcnt > 0) {
       // t0 = (b - a'x + 1)/2 (head), t1 = (b - a'x - 1)/2.

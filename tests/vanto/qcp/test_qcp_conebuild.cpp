@@ -119,6 +119,42 @@ TEST_F(QcpConeBuild, KindsOfCones) {
   }
 }
 
+TEST_F(QcpConeBuild, RecordsOfTheNewRows) {
+  // 2x^2 + y^2 - z^2 <= 0: kind 28 lists (x, 2) and (y1, 0).
+  make({-INF, -INF, 0}, {INF, INF, INF}, {{{}, {}, {0, 1, 2}, {0, 1, 2}, {2, 1, -1}, 0, 'L'}});
+  ASSERT_EQ(setup(), 0);
+  const reductionrec *r = ps->red_stack;
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->kind, 28);
+  ASSERT_EQ(r->count, 2);
+  EXPECT_EQ(r->ind[0], 0);
+  EXPECT_EQ(r->val[0], 2.0);
+  EXPECT_EQ(r->ind[1], 3);
+  EXPECT_EQ(r->val[1], 0.0);
+  EXPECT_EQ(r->next, nullptr);
+
+  // w^2 <= x y: one kind-30 record per new row, then the columns used.
+  make({-INF, 0, 0}, {INF, INF, INF}, {{{}, {}, {0, 1}, {0, 2}, {1, -1}, 0, 'L'}});
+  ASSERT_EQ(setup(), 0);
+  std::vector<int32_t> idx;
+  for (r = ps->red_stack; r; r = r->next) {
+    EXPECT_EQ(r->kind, 30);
+    idx.push_back(r->index);
+  }
+  EXPECT_EQ(idx, (std::vector<int32_t>{-1, 2, 1, 0}));
+  EXPECT_EQ(ps->red_stack->count, 3);
+  // The rotated pair's two rows hold X at both columns: same signs in the
+  // head's row, opposite signs in the member's.
+  int same = 0, opposite = 0;
+  for (r = ps->red_stack->next; r; r = r->next) {
+    if (r->count != 2) continue;
+    EXPECT_EQ(std::fabs(r->val[0]), std::fabs(r->val[1]));
+    (r->val[0] == r->val[1] ? same : opposite)++;
+  }
+  EXPECT_EQ(same, 1);
+  EXPECT_EQ(opposite, 1);
+}
+
 TEST_F(QcpConeBuild, ObjectiveCone) {
   for (int sense : {1, -1}) {
     SCOPED_TRACE(sense);
