@@ -14,6 +14,8 @@
 #include "base/mem.h"
 #include "presolve/pre.h"
 #include "presolve/pre_outcome.h"
+#include "presolve/pre_unpresolve.h"
+#include "presolve/pre_values.h"
 #include "problem/prob_lp.h"
 #include "qcp/qcp_api.h"
 #include "qcp/qcp_cone.h"
@@ -105,6 +107,30 @@ int qcp_uncrush_x(vntenv *env, vntlp *lp, const double *redx, double *x) {
   uint64_t work = uint64_t(n) + 1;
   for (const reductionrec *r = ps->red_stack; r; r = r->next, ++work)
     if (r->kind == 3 && r->index >= 0 && r->index < n) x[r->index] = r->value_b;
+  env_charge(env, work);
+  return 0;
+}
+
+int qcp_uncrush_values(vntenv *env, vntlp *lp, const double *redx, double *x, double *slack) {
+  const presolvestate *ps = lp->presolve;
+  if (!ps) return 1103;
+  const lpdata *d = lp->lpdata;
+  for (int32_t j = 0; j < d->ncolsext; ++j) {
+    const int32_t r = j < ps->ncols ? ps->col_status[j] : -1;
+    x[j] = (r >= 0 && redx) ? redx[r] : 0.0;
+  }
+  uint64_t work = uint64_t(d->ncolsext) + uint64_t(d->nrows) + 1;
+  for (const reductionrec *r = ps->red_stack; r; r = r->next, ++work)
+    if (r->kind == 3 && r->index >= 0 && r->index < d->ncolsext) x[r->index] = r->value_b;
+  // Slacks over the structural columns; a ranged row's is its activity
+  // minus its right-hand side, which is what its range column holds.
+  pre_slack_from_x(lp, x, slack, 0, env_clock(env));
+  for (int32_t m = d->ncols; m < d->ncolsext; ++m) {
+    const int32_t i = d->matind[d->matbeg[m]];
+    x[m] = -slack[i] / d->matval[d->matbeg[m]];
+    slack[i] = 0.0;
+  }
+  pre_restore_row_form(1, d, nullptr, nullptr, x, slack, ps->col_status, d->nrows);
   env_charge(env, work);
   return 0;
 }

@@ -159,6 +159,46 @@ TEST_F(QcpPresolveApi, SingleMemberConeBecomesBounds) {
   EXPECT_EQ(ub, 2.0);
 }
 
+TEST_F(QcpPresolveApi, UncrushOfAReducedSolution) {
+  // x0^2 <= 4 and x2^2 <= 0 leave bounds and a fixing; the ranged row
+  // 1 <= x0 + x1 <= 3 keeps its range column.
+  make({0, 0, -INF}, {10, 10, INF});
+  const double obj[] = {-1, -1, 0};
+  const int idx[] = {0, 1, 2};
+  ASSERT_EQ(VNTchgobj(env, lp, 3, idx, obj), 0);
+  const int rb[] = {0, 2}, ri[] = {0, 1, 0, 2};
+  const double rv[] = {1, 1, 1, 1}, rhs[] = {1, -5};
+  const char sense[] = {'R', 'G'};
+  ASSERT_EQ(VNTaddrows(env, lp, 0, 2, 4, rhs, sense, rb, ri, rv, nullptr, nullptr), 0);
+  const int one = 0;
+  const double rng = 2;
+  ASSERT_EQ(VNTchgrngval(env, lp, 1, &one, &rng), 0);
+  ASSERT_EQ(addqc({}, {}, {0}, {0}, {1}, 4, 'L', "box"), 0);
+  ASSERT_EQ(addqc({}, {}, {2}, {2}, {1}, 0, 'L', "zero"), 0);
+  ASSERT_EQ(VNTpresolve(env, lp, 4), 0);
+  VNTCLPptr cred = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &cred), 0);
+  ASSERT_NE(cred, nullptr);
+  vntlp *red = const_cast<vntlp *>(cred);
+  ASSERT_EQ(VNTgetnumqconstrs(env, red), 0);
+  ASSERT_EQ(VNTlpopt(env, red), 0);
+  ASSERT_EQ(VNTgetstat(env, red), 1);
+  std::vector<double> rx(size_t(VNTgetnumcols(env, red)));
+  ASSERT_EQ(VNTgetx(env, red, rx.data(), 0, int(rx.size()) - 1), 0);
+  const lpdata *d = lp->lpdata;
+  std::vector<double> x(size_t(d->ncolsext)), slack(size_t(d->nrows));
+  ASSERT_EQ(qcp_uncrush_values(env, lp, rx.data(), x.data(), slack.data()), 0);
+  // The bounds from the cone hold and the fixed column is back at 0.
+  EXPECT_LE(x[0], 2.0 + 1e-9);
+  EXPECT_NEAR(x[2], 0.0, 1e-12);
+  EXPECT_NEAR(x[0] + x[1], 3.0, 1e-9);
+  // Ranged row: its range column holds activity - rhs, its slack is 0;
+  // the 'G' row's slack in the user's sign, activity - rhs.
+  EXPECT_NEAR(x[3], x[0] + x[1] - 1.0, 1e-9);
+  EXPECT_EQ(slack[0], 0.0);
+  EXPECT_NEAR(slack[1], (x[0] + x[2]) + 5.0, 1e-9);
+}
+
 // Value of a constraint record at x minus its right-hand side, in its
 // less-or-equal direction.
 double excess(const qconstr *q, const std::vector<double> &x) {
