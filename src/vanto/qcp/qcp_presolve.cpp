@@ -26,31 +26,29 @@ namespace {
 // and heads are mapped through the record's column statuses.
 int add_reduced_cones(vntenv *env, presolvestate *ps, const conestruct *cs) {
   vntlp *red = ps->reduced;
+  std::vector<int32_t> head(size_t(cs->ncones), -1);
   std::vector<std::vector<int32_t>> cols(size_t(cs->ncones));
-  std::vector<std::vector<double>> vals(size_t(cs->ncones));
   for (int32_t j = 0; j < cs->ncols; ++j) {
     const int32_t r = j < ps->ncols ? ps->col_status[j] : -1;
     for (int64_t p = cs->colmemberbeg[j]; p < cs->colmemberbeg[j] + cs->colmembercnt[j]; ++p) {
       const int32_t m = cs->membercone[p];
-      const bool head = m < 0;
-      const size_t k = size_t(head ? -(m + 1) : m);
       // A cone keeps every member: a column that left the reduced problem
       // would change the cone's meaning.
       if (r < 0) return 1001;
-      // The head first, as the barrier reads it.
-      if (head) {
-        cols[k].insert(cols[k].begin(), r);
-        vals[k].insert(vals[k].begin(), -1.0);
-      } else {
-        cols[k].push_back(r);
-        vals[k].push_back(1.0);
-      }
+      if (m < 0)
+        head[size_t(-(m + 1))] = r;
+      else
+        cols[size_t(m)].push_back(r);
     }
   }
+  std::vector<double> vals;
   for (int32_t k = 0; k < cs->ncones; ++k) {
-    const std::vector<int32_t> &c = cols[size_t(k)];
+    // The head first, as the barrier reads it.
+    std::vector<int32_t> &c = cols[size_t(k)];
+    vals.assign(c.size(), 1.0);
+    if (head[size_t(k)] >= 0) c.insert(c.begin(), head[size_t(k)]), vals.insert(vals.begin(), -1.0);
     if (int st = qcp_add_one(env, red, 0, int64_t(c.size()), -cs->coneconst[k], 'L', nullptr, nullptr, c.data(),
-                             c.data(), vals[size_t(k)].data(), nullptr))
+                             c.data(), vals.data(), nullptr))
       return st;
   }
   return 0;
