@@ -114,6 +114,8 @@ struct conestruct {
 // Appends to the presolve record the columns and rows the analysis counted
 // and fills its cone structure (ps->cone_data) and the source copy of each
 // cone (ps->cone_index). record_members keeps the per-copy member lists.
+// Runs on a freshly loaded record (before pending lists, the strengthening
+// marks or the crush maps exist): it grows the arrays the load sized.
 // 0, 1001, or -5002 (printed) when a cone would not be in cone form.
 int qcp_build_cones(vntenv *env, vntlp *lp, presolvestate *ps, coneconv *conv, int record_members);
 // The cone structure of a presolve record (null without one).

@@ -274,6 +274,7 @@ int append_to_record(presolvestate *ps, const appendix &a, detclock *clock) {
   }
   pre_transpose_sparse(M, N, ps->row_len, ps->col_beg, ps->col_end, ps->row_ind, ps->col_val, COUNT_TOL, ps->row_beg,
                        ps->row_end, ps->col_ind, ps->row_val, clock);
+  pre_compute_row_activities(ps, clock);
   detclock_charge(clock, uint64_t(NZ) + uint64_t(N) + uint64_t(M) + uint64_t(oldnz));
   return 0;
 }
