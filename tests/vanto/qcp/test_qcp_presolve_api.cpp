@@ -142,6 +142,37 @@ TEST_F(QcpPresolveApi, OutcomesOfThePresolve) {
   }
 }
 
+TEST_F(QcpPresolveApi, QuadraticObjective) {
+  // Maximise -x0^2 - x1^2 subject to x0^2 + x1^2 - x2^2 <= 0: the
+  // objective becomes a cone over an epigraph column of cost -1.
+  make({-INF, -INF, 0}, {INF, INF, INF});
+  ASSERT_EQ(addqc({}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, -1}, 0, 'L', "c"), 0);
+  const double q[] = {-2, -2, 0};
+  ASSERT_EQ(VNTcopyqpsep(env, lp, q), 0);
+  ASSERT_EQ(VNTchgobjsen(env, lp, -1), 0);
+  ASSERT_EQ(VNTpresolve(env, lp, 4), 0);
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(VNTgetnumqconstrs(env, red), 2);
+  EXPECT_EQ(VNTgetnumcols(env, red), 6);
+  EXPECT_EQ(VNTgetnumrows(env, red), 2);
+  double cost = 0;
+  ASSERT_EQ(VNTgetobj(env, red, &cost, 3, 3), 0);
+  EXPECT_EQ(cost, -1.0);
+  EXPECT_EQ(VNTgetobjsen(env, red), -1);
+  VNTfreeprob(env, &lp);
+
+  // A negative square in a minimised objective is refused by name.
+  errors.clear();
+  make({-INF, -INF, 0}, {INF, INF, INF});
+  ASSERT_EQ(addqc({}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, -1}, 0, 'L', "c"), 0);
+  ASSERT_EQ(VNTcopyqpsep(env, lp, q), 0);
+  EXPECT_EQ(VNTpresolve(env, lp, 4), 5002);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("Q in objective is not positive semi-definite"), std::string::npos) << errors[0];
+}
+
 TEST_F(QcpPresolveApi, SingleMemberConeBecomesBounds) {
   make({-INF, 0}, {INF, INF});
   ASSERT_EQ(addqc({}, {}, {0}, {0}, {1}, 4, 'L', "box"), 0);
