@@ -24,6 +24,8 @@ int VNTpresolve(VNTENVptr env, VNTLPptr lp, int method) {
       if (prob_is_qp(lp) || prob_is_qcp(lp)) return 1017;
       return mippre_presolve(e, lp, 0);
     }
+    // A QCP's quadratic constraints (and objective) become cones.
+    if (prob_is_qcp(lp) && pre_get_qcp_presolve()) return pre_get_qcp_presolve()(e, lp, method);
     if (prob_is_qp(lp) || prob_is_qcp(lp)) return 1018;
     return pre_presolve_lp(e, lp, method);
   });

@@ -376,6 +376,12 @@ int pre_fix_column(vntenv *env, presolvestate *ps, int j, int pos);
 // Marks row or column `index` (a column when `col` is nonzero) and its
 // neighbours modified for the pending lists; nothing while they are off.
 void pre_mark_modified(presolvestate *ps, int index, int col, int skip_self, detclock *clock);
+// The presolve of a problem with quadratic constraints, installed once at
+// load by the subsystem that owns them (null: such problems are refused).
+using pre_qcp_presolve_fn = int (*)(vntenv *env, vntlp *lp, int method);
+void pre_set_qcp_presolve(pre_qcp_presolve_fn fn);
+pre_qcp_presolve_fn pre_get_qcp_presolve();
+
 // Maps the solution of the reduced problem back to lp (kind 0: LP with
 // basis, installed as a start; kind 1: values only). Needs a presolve record.
 int pre_unpresolve(vntenv *env, vntlp *lp, int kind);

@@ -2,6 +2,7 @@
 // dispatches to for MIPs): the release of a presolve, the status
 // queries, the reduced problem, the crush and uncrush entries, the
 // protected-column list and the index maps.
+#include <atomic>
 #include <cstring>
 
 #include "base/env_apiframe.h"
@@ -95,6 +96,13 @@ int pre_copy_protected(vntenv *env, vntlp *lp, int cnt, const int *indices) {
   lp->protectedcols = pl;
   return 0;
 }
+
+namespace {
+std::atomic<pre_qcp_presolve_fn> g_qcp_presolve{nullptr};
+}  // namespace
+
+void pre_set_qcp_presolve(pre_qcp_presolve_fn fn) { g_qcp_presolve.store(fn); }
+pre_qcp_presolve_fn pre_get_qcp_presolve() { return g_qcp_presolve.load(); }
 
 extern "C" {
 

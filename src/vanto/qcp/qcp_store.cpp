@@ -12,6 +12,8 @@
 #include "base/util.h"
 #include "base/util_nameset.h"
 #include "base/util_sort.h"
+#include "cholesky/chol_factor.h"
+#include "presolve/pre.h"
 #include "problem/prob.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_inval.h"
@@ -19,6 +21,7 @@
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "qcp/qcp_api.h"
+#include "qcp/qcp_cone.h"
 
 namespace {
 
@@ -70,9 +73,7 @@ int qcp_init_record(qconstr *q, int32_t linnzcnt, int64_t quadnzcnt) {
 }
 
 void qcp_free_q_factor(qconstr *q) {
-  // The factor record belongs to the factorization of the constraint's
-  // matrix; until that exists a record never holds one.
-  mem_free(&q->factor);
+  bar_free_factor(&q->factor, nullptr);
   mem_free(&q->pivotmap);
   mem_free(&q->factorcol);
 }
@@ -439,6 +440,7 @@ void qcp_install_hooks() {
     h.qc_delete_marked_columns = delete_cols_hook;
     h.qc_delete_names = delete_names_hook;
     h.qc_stats = stats_hook;
+    pre_set_qcp_presolve(qcp_presolve_problem);
   });
 }
 

@@ -1,0 +1,195 @@
+// Quadratic constraints (and a quadratic objective) over binary columns
+// rewritten with x^2 = x before they become cones: squares turn linear, and
+// a part with products that fails the convexity check gains d·x^2 - d·x on
+// every column (zero on binary points), d found by bisection between a
+// scaled-norm and a row-sum (diagonally dominant) perturbation.
+#include <algorithm>
+#include <cmath>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/util_detclock.h"
+#include "cholesky/chol_factor.h"
+#include "problem/prob_lp.h"
+#include "qcp/qcp_cone.h"
+
+namespace {
+
+constexpr double ZERO_TERM = 1e-13;
+
+template <class T> struct scratch {
+  T *p = nullptr;
+  explicit scratch(int64_t n) { p = static_cast<T *>(mem_calloc(size_t(n > 0 ? n : 1), sizeof(T))); }
+  ~scratch() { mem_free(&p); }
+  T &operator[](int64_t i) { return p[i]; }
+};
+
+bool is_binary(const vntlp *lp, const double *lb, const double *ub, int32_t j) {
+  const char *ctype = lp->lpdata->ctype;
+  if (!ctype) return false;
+  return ctype[j] == 'B' || (ctype[j] == 'I' && lb[j] == 0.0 && ub[j] == 1.0);
+}
+
+qconstr *new_record(int32_t lin, int64_t quad) {
+  auto *q = static_cast<qconstr *>(mem_calloc(1, sizeof(qconstr)));
+  if (!q) return nullptr;
+  if (qcp_init_record(q, lin, quad) != 0) qcp_free_record(&q);
+  return q;
+}
+
+// Adds (j, v) to the linear part of r, merging on the same column through
+// posmap (column -> position, -1 for none).
+void add_linear(qconstr *r, int32_t *posmap, int32_t j, double v) {
+  if (posmap[j] >= 0) {
+    r->linval[posmap[j]] += v;
+  } else {
+    posmap[j] = r->linnzcnt;
+    r->linind[r->linnzcnt] = j, r->linval[r->linnzcnt] = v, r->linnzcnt++;
+  }
+}
+
+// Drops linear terms of magnitude at most 1e-13 and resets posmap.
+void finish_linear(qconstr *r, int32_t *posmap) {
+  int32_t w = 0;
+  for (int32_t k = 0; k < r->linnzcnt; ++k) {
+    posmap[r->linind[k]] = -1;
+    if (std::fabs(r->linval[k]) <= ZERO_TERM) continue;
+    r->linind[w] = r->linind[k], r->linval[w] = r->linval[k], ++w;
+  }
+  r->linnzcnt = w;
+}
+
+// Replaces copy t by r.
+void replace(coneconv *conv, int32_t t, qconstr *r, int *changed) {
+  qcp_free_record(&conv->qccopy[t]);
+  conv->qccopy[t] = r;
+  *changed = 1;
+}
+
+// The quadratic part d_s x_s^2 (slot columns) plus the product terms of q.
+qconstr *perturbed(const qconstr *q, const int32_t *slotcol, int32_t nslots, const double *d, int32_t lincap) {
+  qconstr *r = new_record(lincap, q->quadnzcnt + nslots);
+  if (!r) return nullptr;
+  int64_t nq = 0;
+  for (int32_t s = 0; s < nslots; ++s)
+    if (std::fabs(d[s]) > ZERO_TERM) r->quadrow[nq] = r->quadcol[nq] = slotcol[s], r->quadval[nq++] = d[s];
+  for (int64_t k = 0; k < q->quadnzcnt; ++k)
+    if (q->quadrow[k] != q->quadcol[k] && std::fabs(q->quadval[k]) > ZERO_TERM)
+      r->quadrow[nq] = q->quadrow[k], r->quadcol[nq] = q->quadcol[k], r->quadval[nq++] = q->quadval[k];
+  r->quadnzcnt = nq;
+  r->linnzcnt = 0;
+  r->rhs = q->rhs;
+  r->sense = 'L';
+  return r;
+}
+
+int squares_only(vntlp *lp, coneconv *conv, int32_t t, int isobjective, int32_t *posmap, int *changed) {
+  qconstr *q = conv->qccopy[t];
+  const double g = lp->lpdata->objsen == -1 ? -1.0 : 1.0;
+  if (isobjective) {
+    for (int64_t k = 0; k < q->quadnzcnt; ++k) conv->linshift[q->quadcol[k]] += q->quadval[k] * g;
+    qconstr *r = new_record(0, 0);
+    if (!r) return 1001;
+    replace(conv, t, r, changed);
+    return 0;
+  }
+  qconstr *r = new_record(q->linnzcnt + int32_t(q->quadnzcnt), 0);
+  if (!r) return 1001;
+  r->linnzcnt = 0;
+  for (int64_t k = 0; k < q->quadnzcnt; ++k) add_linear(r, posmap, q->quadcol[k], q->quadval[k]);
+  for (int32_t k = 0; k < q->linnzcnt; ++k) add_linear(r, posmap, q->linind[k], q->linval[k]);
+  finish_linear(r, posmap);
+  r->rhs = q->rhs;
+  r->sense = 'L';
+  replace(conv, t, r, changed);
+  return 0;
+}
+
+}  // namespace
+
+int qcp_binary_convexify(vntenv *env, vntlp *lp, const double *lb, const double *ub, coneconv *conv, int32_t t,
+                         int isobjective, int allsquares, int32_t *posmap, int *changed) {
+  *changed = 0;
+  qconstr *q = conv->qccopy[t];
+  const int32_t ncols = lp->lpdata->ncols;
+  for (int64_t k = 0; k < q->quadnzcnt; ++k)
+    if (!is_binary(lp, lb, ub, q->quadrow[k]) || !is_binary(lp, lb, ub, q->quadcol[k])) return 0;
+  if (allsquares) return squares_only(lp, conv, t, isobjective, posmap, changed);
+
+  const int flag = q->linnzcnt == 0 && q->rhs == 0.0 && !isobjective;
+  int ok = 0;
+  if (int st = qcp_check_convex(env, q, ncols, flag, 1.0, &ok)) return st;
+  if (ok) return 0;
+  // Slots in factor order. A head or rotated partner would have to stay out
+  // of the perturbation, and what it keeps is not settled: such a copy is
+  // left as it is (the analysis then refuses it as not convex).
+  const int32_t n = q->qdim;
+  scratch<int32_t> slotcol(n);
+  if (!slotcol.p) return 1001;
+  for (int32_t p = 0; p < n; ++p) {
+    if (flag && q->pivotmap && q->pivotmap[q->factor->perm[p]] != n) return 0;
+    slotcol[p] = q->factorcol[p];
+  }
+  scratch<double> R(n), S(n), d(n);
+  if (!R.p || !S.p || !d.p) return 1001;
+  for (int32_t s = 0; s < n; ++s) posmap[slotcol[s]] = s;
+  for (int64_t k = 0; k < q->quadnzcnt; ++k) {
+    const int32_t a = q->quadrow[k], b = q->quadcol[k];
+    if (a == b) continue;
+    const double c = q->quadval[k];
+    R[posmap[a]] += std::fabs(c), S[posmap[a]] += c * c;
+    R[posmap[b]] += std::fabs(c), S[posmap[b]] += c * c;
+  }
+  for (int32_t s = 0; s < n; ++s) S[s] = std::sqrt(S[s]);
+  double F = 0.0;
+  for (int64_t k = 0; k < q->quadnzcnt; ++k) {
+    const int32_t a = q->quadrow[k], b = q->quadcol[k];
+    if (a == b) continue;
+    const double c = q->quadval[k];
+    F = std::max(F, c * c / (S[posmap[a]] * S[posmap[b]]));
+  }
+  for (int32_t s = 0; s < n; ++s) posmap[slotcol[s]] = -1;
+  F = std::sqrt(F);
+  for (int32_t s = 0; s < n; ++s) S[s] *= F, R[s] *= 1.0000000001;
+  detclock_charge(env_clock(env), 4 * uint64_t(q->quadnzcnt) + 4 * uint64_t(n));
+
+  // Bisection on K: K = 1 (row sums) makes the matrix diagonally dominant.
+  double lower = 0.0, J = 1.0;
+  for (int step = 0; step < 10; ++step) {
+    const double K = (lower + J) / 2;
+    for (int32_t s = 0; s < n; ++s) d[s] = K * R[s] + (1 - K) * S[s];
+    qconstr *trial = perturbed(q, slotcol.p, n, d.p, 0);
+    if (!trial) return 1001;
+    int st = qcp_normalize(trial, 0, env_clock(env));
+    int pass = 0;
+    if (st == 0) st = qcp_check_convex(env, trial, ncols, flag, 1.0, &pass);
+    qcp_free_record(&trial);
+    if (st != 0) return st;
+    if (pass)
+      J = K;
+    else
+      lower = K;
+  }
+  for (int32_t s = 0; s < n; ++s) d[s] = J * R[s] + (1 - J) * S[s];
+
+  const double g = lp->lpdata->objsen == -1 ? -1.0 : 1.0;
+  qconstr *r = perturbed(q, slotcol.p, n, d.p, isobjective ? 0 : n + int32_t(q->quadnzcnt) + q->linnzcnt);
+  if (!r) return 1001;
+  if (isobjective) {
+    for (int32_t s = 0; s < n; ++s) conv->linshift[slotcol[s]] -= d[s] * g;
+    for (int64_t k = 0; k < q->quadnzcnt; ++k)
+      if (q->quadrow[k] == q->quadcol[k]) conv->linshift[q->quadcol[k]] += q->quadval[k] * g;
+  } else {
+    for (int32_t s = 0; s < n; ++s) add_linear(r, posmap, slotcol[s], -d[s]);
+    for (int64_t k = 0; k < q->quadnzcnt; ++k)
+      if (q->quadrow[k] == q->quadcol[k]) add_linear(r, posmap, q->quadcol[k], q->quadval[k]);
+    for (int32_t k = 0; k < q->linnzcnt; ++k) add_linear(r, posmap, q->linind[k], q->linval[k]);
+    finish_linear(r, posmap);
+  }
+  if (int st = qcp_normalize(r, 0, env_clock(env))) {
+    qcp_free_record(&r);
+    return st;
+  }
+  replace(conv, t, r, changed);
+  return 0;
+}

@@ -1,0 +1,134 @@
+// Presolve of a problem with quadratic constraints: the record is loaded
+// with the linear part, every quadratic constraint (and a quadratic
+// objective) becomes a second-order cone over new columns and rows, the
+// cones are presolved, and the reduced problem holds the linear rows plus
+// one quadratic constraint in cone form per surviving cone:
+//   sum x_m^2 - x_h^2 <= -c   (members coefficient 1, the head -1).
+// The reductions of the linear presolve do not run on such a problem yet:
+// they would have to respect the cone bits of the columns.
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "presolve/pre.h"
+#include "presolve/pre_outcome.h"
+#include "presolve/pre_unpresolve.h"
+#include "presolve/pre_values.h"
+#include "problem/prob_lp.h"
+#include "qcp/qcp_api.h"
+#include "qcp/qcp_cone.h"
+
+namespace {
+
+// One quadratic constraint per cone of cs on the reduced problem; members
+// and heads are mapped through the record's column statuses.
+int add_reduced_cones(vntenv *env, presolvestate *ps, const conestruct *cs) {
+  vntlp *red = ps->reduced;
+  std::vector<int32_t> head(size_t(cs->ncones), -1);
+  std::vector<std::vector<int32_t>> cols(size_t(cs->ncones));
+  for (int32_t j = 0; j < cs->ncols; ++j) {
+    const int32_t r = j < ps->ncols ? ps->col_status[j] : -1;
+    for (int64_t p = cs->colmemberbeg[j]; p < cs->colmemberbeg[j] + cs->colmembercnt[j]; ++p) {
+      const int32_t m = cs->membercone[p];
+      // A cone keeps every member: a column that left the reduced problem
+      // would change the cone's meaning.
+      if (r < 0) return 1001;
+      if (m < 0)
+        head[size_t(-(m + 1))] = r;
+      else
+        cols[size_t(m)].push_back(r);
+    }
+  }
+  std::vector<double> vals;
+  for (int32_t k = 0; k < cs->ncones; ++k) {
+    // The head first, as the barrier reads it.
+    std::vector<int32_t> &c = cols[size_t(k)];
+    vals.assign(c.size(), 1.0);
+    if (head[size_t(k)] >= 0) c.insert(c.begin(), head[size_t(k)]), vals.insert(vals.begin(), -1.0);
+    if (int st = qcp_add_one(env, red, 0, int64_t(c.size()), -cs->coneconst[k], 'L', nullptr, nullptr, c.data(),
+                             c.data(), vals.data(), nullptr))
+      return st;
+  }
+  return 0;
+}
+
+int run(vntenv *env, vntlp *lp, int method) {
+  if (int st = pre_create_presolve(env, lp, method, 0)) return st;
+  presolvestate *ps = lp->presolve;
+  int changed = 0;
+  if (int st = qcp_presolve_setup(env, lp, ps, &changed)) return st;
+  if (int st = qcp_presolve_cones(env, ps, ps->lb, ps->ub)) return st;
+  // The finish frees the record's cone data: keep it until the reduced
+  // problem has its cones.
+  void *cones = ps->cone_data;
+  int32_t *source = ps->cone_index;
+  ps->cone_data = nullptr;
+  ps->cone_index = nullptr;
+  int st = pre_finish_reduced_problem(env, lp, ps);
+  if (st == 0 && lp->presolve && lp->presolve->reduced && cones)
+    st = add_reduced_cones(env, lp->presolve, static_cast<const conestruct *>(cones));
+  if (lp->presolve && !lp->presolve->cone_data) {
+    lp->presolve->cone_data = cones;
+    lp->presolve->cone_index = source;
+  } else {
+    mem_free(&cones);
+    mem_free(&source);
+  }
+  return st;
+}
+
+}  // namespace
+
+int qcp_presolve_problem(vntenv *env, vntlp *lp, int method) {
+  int st;
+  try {
+    st = run(env, lp, method);
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
+  if (st != 0) pre_free_presolve(env, lp);
+  return st < 0 ? st : pre_status_to_code(st);
+}
+
+int qcp_uncrush_x(vntenv *env, vntlp *lp, const double *redx, double *x) {
+  const presolvestate *ps = lp->presolve;
+  if (!ps) return 1103;
+  const int32_t n = lp->lpdata->ncols;
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t r = j < ps->ncols ? ps->col_status[j] : -1;
+    x[j] = (r >= 0 && redx) ? redx[r] : 0.0;
+  }
+  // A column that left the problem was fixed (kind 3 holds its value); the
+  // oldest record of a column is written last.
+  uint64_t work = uint64_t(n) + 1;
+  for (const reductionrec *r = ps->red_stack; r; r = r->next, ++work)
+    if (r->kind == 3 && r->index >= 0 && r->index < n) x[r->index] = r->value_b;
+  env_charge(env, work);
+  return 0;
+}
+
+int qcp_uncrush_values(vntenv *env, vntlp *lp, const double *redx, double *x, double *slack) {
+  const presolvestate *ps = lp->presolve;
+  if (!ps) return 1103;
+  const lpdata *d = lp->lpdata;
+  for (int32_t j = 0; j < d->ncolsext; ++j) {
+    const int32_t r = j < ps->ncols ? ps->col_status[j] : -1;
+    x[j] = (r >= 0 && redx) ? redx[r] : 0.0;
+  }
+  uint64_t work = uint64_t(d->ncolsext) + uint64_t(d->nrows) + 1;
+  for (const reductionrec *r = ps->red_stack; r; r = r->next, ++work)
+    if (r->kind == 3 && r->index >= 0 && r->index < d->ncolsext) x[r->index] = r->value_b;
+  // Slacks over the structural columns; a ranged row's is its activity
+  // minus its right-hand side, which is what its range column holds.
+  pre_slack_from_x(lp, x, slack, 0, env_clock(env));
+  for (int32_t m = d->ncols; m < d->ncolsext; ++m) {
+    const int32_t i = d->matind[d->matbeg[m]];
+    x[m] = -slack[i] / d->matval[d->matbeg[m]];
+    slack[i] = 0.0;
+  }
+  pre_restore_row_form(1, d, nullptr, nullptr, x, slack, ps->col_status, d->nrows);
+  env_charge(env, work);
+  return 0;
+}
