@@ -11,7 +11,8 @@
 //     --data DIR        data folder (default: VANTO_DATA_DIR or the folder
 //                       beside the source tree)
 //     --method M        dual (default), primal, sift (VNTsiftopt), auto
-//                       (VNTlpopt), or for QPs qpprimal / qpdual (VNTqpopt
+//                       (VNTlpopt), barrier (VNTbaropt, no crossover; the
+//                       iterations are barrier iterations), or for QPs qpprimal / qpdual (VNTqpopt
 //                       with QPMETHOD 1 / 2); QP objectives are judged with
 //                       the file's objective constant added (the reader
 //                       drops it), absolutely for the optima that are 0
@@ -32,7 +33,7 @@
 //                       print the time ratios vanto/peer per instance and in
 //                       the summary
 //     --peer-method M   dual (default) or primal simplex of the peer (Clp
-//                       solves a QP file with either)
+//                       solves a QP file with either), or barrier (Clp)
 //     --peer-program P  the peer's executable (default: NAME from PATH)
 //     --peer-csv FILE   write the peer's rows as CSV (same columns)
 //     --clock wall|cpu  time measured: wall-clock time (default) or the
@@ -131,11 +132,12 @@ options parse(int argc, char **argv) {
     else o.files.push_back(a);
   }
   if (o.method != "dual" && o.method != "primal" && o.method != "sift" && o.method != "auto" &&
-      o.method != "qpprimal" && o.method != "qpdual")
-    usage("--method is dual, primal, sift, auto, qpprimal or qpdual");
+      o.method != "barrier" && o.method != "qpprimal" && o.method != "qpdual")
+    usage("--method is dual, primal, sift, auto, barrier, qpprimal or qpdual");
   if (o.label.empty()) o.label = o.method + (o.presolve ? "" : "-nopre");
   if (!o.peer.empty() && o.peer != "clp" && o.peer != "glpsol") usage("--peer is clp or glpsol");
-  if (o.peer_method != "dual" && o.peer_method != "primal") usage("--peer-method is dual or primal");
+  if (o.peer_method != "dual" && o.peer_method != "primal" && o.peer_method != "barrier")
+    usage("--peer-method is dual, primal or barrier");
   if (o.peer_program.empty()) o.peer_program = o.peer;
   return o;
 }
@@ -232,6 +234,7 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
     r.rc = o.method == "dual"     ? VNTdualopt(env, lp)
            : o.method == "primal" ? VNTprimopt(env, lp)
            : o.method == "sift"   ? VNTsiftopt(env, lp)
+           : o.method == "barrier" ? VNTbaropt(env, lp)
            : qp                   ? VNTqpopt(env, lp)
                                   : VNTlpopt(env, lp);
     const auto t1 = std::chrono::steady_clock::now();
@@ -250,7 +253,7 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
     r.rednz = cap.unreduced ? r.nz : cap.rednz;
     if (r.rc == 0) {
       r.status = VNTgetstat(env, lp);
-      r.iterations = VNTgetitcnt(env, lp);
+      r.iterations = o.method == "barrier" ? VNTgetbaritcnt(env, lp) : VNTgetitcnt(env, lp);
       double obj = NAN;
       if (VNTgetobjval(env, lp, &obj) == 0) r.objective = obj + (qp ? mps_objective_constant(x.path) : 0.0);
       if (x.known && !x.infeasible && !std::isnan(r.objective))
@@ -444,7 +447,7 @@ int main(int argc, char **argv) {
   std::printf("\n%s: %zu instances, %d solved, %d wrong, %d failed; shifted geometric mean %.4f s (shift %g s)\n",
               o.label.c_str(), todo.size(), ok, wrong, failed, sgm, o.shift);
   if (with_peer) {
-    std::printf("peer %s (%s simplex, presolve %s): %d solved\n", o.peer.c_str(), o.peer_method.c_str(),
+    std::printf("peer %s (%s, presolve %s): %d solved\n", o.peer.c_str(), o.peer_method.c_str(),
                 o.presolve ? "on" : "off", peer_ok);
     if (both) {
       const auto mean = [&](double s) { return std::exp(s / both) - o.shift; };

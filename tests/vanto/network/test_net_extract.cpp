@@ -396,6 +396,34 @@ TEST_F(NetExtract, RefusedCallsOfTheOptimizer) {
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+TEST_F(NetExtract, QuadraticProblemsTakeTheirOwnRoads) {
+  // A QP goes to the primal QP simplex whatever method was asked; a method
+  // other than the primal one is warned about.
+  ASSERT_EQ(transport_lp().load(env, lp), 0);
+  ASSERT_EQ(VNTchgqpcoef(env, lp, 0, 0, 2.0), 0);
+  for (int method : {'p', 'd'}) {
+    SCOPED_TRACE(method);
+    warnings.clear();
+    ASSERT_EQ(VNThybnetopt(env, lp, method), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    const bool warned = !warnings.empty() && warnings[0] == "The method should be primal simplex for QP in VNThybnetopt.\n";
+    EXPECT_EQ(warned, method == 'd');
+  }
+  double qpobj = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &qpobj), 0);
+  // The same QP by the dual QP simplex.
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  double ref = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &ref), 0);
+  EXPECT_NEAR(qpobj, ref, 1e-9);
+  // A problem with a quadratic constraint is refused.
+  ASSERT_EQ(transport_lp().load(env, lp), 0);
+  const int qi[] = {0};
+  const double qv[] = {1.0};
+  ASSERT_EQ(VNTaddqconstr(env, lp, 0, 1, 100.0, 'L', nullptr, nullptr, qi, qi, qv, "q"), 0);
+  EXPECT_EQ(VNThybnetopt(env, lp, 'p'), 1031);
+}
+
 TEST_F(NetExtract, EmbeddedNetworkWriter) {
   const std::string dir = std::filesystem::temp_directory_path() / ("vnt_emb_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
