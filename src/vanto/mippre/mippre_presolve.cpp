@@ -453,14 +453,7 @@ int mippre_presolve(vntenv *env, vntlp *lp, int mode) {
       break;
     }
   }
-  if (st) pre_free_presolve(env, lp);
-  int code = pre_status_to_code(st);
-  if (code == PRE_INFEASIBLE_OR_UNBOUNDED) {
-    if (!r.dual)
-      code = PRE_INFEASIBLE;
-    else if (!r.primal)
-      code = PRE_UNBOUNDED;
-  }
+  const int code = pre_close_run(env, lp, st, r.primal, r.dual);
   cb_profile_event(env, 5);
   env_charge(env, r.loop_work);
   return code;

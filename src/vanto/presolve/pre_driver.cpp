@@ -247,6 +247,20 @@ int pre_check_progress(vntenv *env, vntlp *lp, double *last_time, uint64_t *last
   return pre_limit_status_code(st);
 }
 
+int pre_close_run(vntenv *env, vntlp *lp, int st, bool primal, bool dual) {
+  if (st) pre_free_presolve(env, lp);
+  int code = pre_status_to_code(st);
+  // "Infeasible or unbounded" is narrowed by the reductions that ran: only
+  // primal ones prove infeasibility, only dual ones unboundedness.
+  if (code == PRE_INFEASIBLE_OR_UNBOUNDED) {
+    if (!dual)
+      code = PRE_INFEASIBLE;
+    else if (!primal)
+      code = PRE_UNBOUNDED;
+  }
+  return code;
+}
+
 int pre_presolve_lp(vntenv *env, vntlp *lp, int method) {
   driver_run r{};
   r.env = env;
@@ -271,14 +285,7 @@ int pre_presolve_lp(vntenv *env, vntlp *lp, int method) {
     }
     break;
   }
-  if (st) pre_free_presolve(env, lp);
-  int code = pre_status_to_code(st);
-  if (code == PRE_INFEASIBLE_OR_UNBOUNDED) {
-    if (!r.dual)
-      code = PRE_INFEASIBLE;
-    else if (!r.primal)
-      code = PRE_UNBOUNDED;
-  }
+  const int code = pre_close_run(env, lp, st, r.primal, r.dual);
   cb_profile_event(env, 5);
   env_charge(env, r.tally);
   return code;
