@@ -707,6 +707,33 @@ TEST_F(MipSearch, LimitsAndFailuresKeepTheTree) {
   EXPECT_GT(lists, 0);
 }
 
+// Every allocation of a search failing in turn, under the default variable
+// selection (strong branching): the search ends with 0, 101, 1001 or 9012,
+// and the open-node statistics always equal the nodes still held.
+TEST_F(MipSearch, EachFailedAllocationKeepsTheOpenCount) {
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.0), 0);
+  std::mt19937 g(4242);
+  Milp m = knapsack(g);
+  m.obj = {17, 23, 11, 29, 13, 19, 7, 25, 21};
+  ASSERT_NO_FATAL_FAILURE(load(m));
+  ASSERT_NO_FATAL_FAILURE(root());
+  mem_test_fail_at(int64_t(1) << 62);
+  ASSERT_EQ(run(), 101);
+  const int64_t total = mem_test_alloc_count();
+  mem_test_fail_at(0);
+  ASSERT_GT(total, 0);
+  for (int64_t k = 1; k <= total; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_NO_FATAL_FAILURE(load(m));
+    ASSERT_NO_FATAL_FAILURE(root());
+    mem_test_fail_at(k);
+    const int s = run();
+    mem_test_fail_at(0);
+    EXPECT_TRUE(s == 0 || s == 101 || s == 1001 || s == 9012) << s;
+    expect_no_node_lost();
+  }
+}
+
 // MIPLIB models solved by plain branch and bound from the root LP.
 class MipSearchMiplib : public MipSearch, public ::testing::WithParamInterface<const char *> {};
 
