@@ -193,6 +193,32 @@ TEST_F(MipOpt, FinalStatusIsKeptUntilTheModelChanges) {
   EXPECT_NE(joined(results).find("Root relaxation solution time ="), std::string::npos) << joined(results);
 }
 
+// Slacks of the incumbent: a ranged row reports activity minus rhs, an
+// 'L' row rhs minus activity.
+TEST_F(MipOpt, SlacksOfTheIncumbent) {
+  Milp m;
+  m.obj = {0, 1};
+  m.lb = {7, 0};
+  m.ub = {7, 5};
+  m.types = "II";
+  m.rows = {{1, 1}, {1, 1}};
+  m.sense = "EL";
+  m.rhs = {5, 10};
+  ASSERT_NO_FATAL_FAILURE(load(m));
+  // The first row becomes ranged: [5, 10].
+  const int r = 0;
+  const char R = 'R';
+  const double range = 5;
+  ASSERT_EQ(VNTchgsense(env, lp, 1, &r, &R), 0);
+  ASSERT_EQ(VNTchgrngval(env, lp, 1, &r, &range), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), 101);
+  double slack[2] = {0, 0};
+  ASSERT_EQ(VNTgetslack(env, lp, slack, 0, 1), 0);
+  EXPECT_NEAR(slack[0], 2.0, 1e-9);
+  EXPECT_NEAR(slack[1], 3.0, 1e-9);
+}
+
 // Outcomes decided at the root.
 TEST_F(MipOpt, RootOutcomes) {
   // Infeasible root LP.
@@ -356,32 +382,50 @@ TEST_P(MipOptMiplib, ReachesThePublishedOptimum) {
   ASSERT_NO_FATAL_FAILURE(check_model_solution());
 }
 
-TEST_P(MipOptMiplib, NodeLimitKeepsTheBoundsAroundTheOptimum) {
-  std::string skip;
-  double opt = 0;
-  if (!read(&skip, &opt)) GTEST_SKIP() << skip;
-  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 10), 0);
-  ASSERT_EQ(VNTmipopt(env, lp), 0);
-  const int s = VNTgetstat(env, lp);
-  EXPECT_TRUE(s == 101 || s == 102 || s == 105 || s == 106) << s;
-  if (s == 101 || s == 102) return;
-  EXPECT_LE(VNTgetnodecnt(env, lp), 10);
-  const int sense = VNTgetobjsen(env, lp);
-  double bound = 0;
-  ASSERT_EQ(VNTgetbestobjval(env, lp, &bound), 0);
-  EXPECT_LE(sense * bound, sense * opt + 1e-6 * (1 + std::fabs(opt)));
-  double cutoff = 0;
-  ASSERT_EQ(VNTgetcutoff(env, lp, &cutoff), 0);
-  if (s == 105) {
-    double z = 0, gap = 0;
-    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-    EXPECT_GE(sense * z, sense * opt - 1e-6 * (1 + std::fabs(opt)));
-    EXPECT_EQ(cutoff, z);
-    ASSERT_EQ(VNTgetmiprelgap(env, lp, &gap), 0);
-    EXPECT_GE(gap, 0.0);
-    ASSERT_NO_FATAL_FAILURE(check_model_solution());
-  } else {
-    EXPECT_EQ(cutoff, sense * 1e75);
+// Runs stopped by a node or a time limit: the status pair of the limit,
+// and best bound <= optimum <= incumbent (minimisation terms).
+TEST_P(MipOptMiplib, LimitsKeepTheBoundsAroundTheOptimum) {
+  struct limit {
+    int param;
+    double value;
+    int with, without;
+  } limits[] = {{VNT_PARAM_NODELIM, 10, 105, 106}, {VNT_PARAM_TILIM, 1e-3, 107, 108}};
+  for (const limit &l : limits) {
+    SCOPED_TRACE(l.param);
+    std::string skip;
+    double opt = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    if (!read(&skip, &opt)) GTEST_SKIP() << skip;
+    if (l.param == VNT_PARAM_NODELIM) {
+      ASSERT_EQ(VNTsetlongparam(env, l.param, int64_t(l.value)), 0);
+    } else {
+      ASSERT_EQ(VNTsetdblparam(env, l.param, l.value), 0);
+    }
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    const int s = VNTgetstat(env, lp);
+    EXPECT_TRUE(s == 101 || s == 102 || s == l.with || s == l.without) << s;
+    if (s == 101 || s == 102) continue;
+    if (l.param == VNT_PARAM_NODELIM) {
+      EXPECT_LE(VNTgetnodecnt(env, lp), 10);
+    }
+    const int sense = VNTgetobjsen(env, lp);
+    double bound = 0;
+    ASSERT_EQ(VNTgetbestobjval(env, lp, &bound), 0);
+    EXPECT_LE(sense * bound, sense * opt + 1e-6 * (1 + std::fabs(opt)));
+    double cutoff = 0;
+    ASSERT_EQ(VNTgetcutoff(env, lp, &cutoff), 0);
+    if (s == l.with) {
+      double z = 0, gap = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      EXPECT_GE(sense * z, sense * opt - 1e-6 * (1 + std::fabs(opt)));
+      EXPECT_EQ(cutoff, z);
+      ASSERT_EQ(VNTgetmiprelgap(env, lp, &gap), 0);
+      EXPECT_GE(gap, 0.0);
+      ASSERT_NO_FATAL_FAILURE(check_model_solution());
+    } else {
+      EXPECT_EQ(cutoff, sense * 1e75);
+    }
   }
 }
 
