@@ -166,6 +166,21 @@ int mip_search_end_status(int s, bool incumbent, int64_t open, int *status) {
 
 namespace {
 
+// The lines that open the log of a solve: emphasis, search method and the
+// one worker the search runs.
+void print_banner(vntenv *env) {
+  if (env->mip->MIPDISPLAY <= 0) return;
+  static const char *const emphasis[] = {
+      "MIP emphasis: balance optimality and feasibility.\n", "MIP emphasis: integer feasibility.\n",
+      "MIP emphasis: optimality.\n", "MIP emphasis: best bound.\n", "MIP emphasis: hidden feasible solutions.\n"};
+  const int e = env->mip->MIPEMPHASIS;
+  if (e >= 0 && e <= 4) msg_print(env->resch, "%s", emphasis[e]);
+  msg_print(env->resch, "%s",
+            env->mip->MIPSEARCH == 1 ? "MIP search method: traditional branch-and-cut.\n"
+                                     : "MIP search method: dynamic search.\n");
+  msg_print(env->resch, "Parallel mode: none, using 1 thread.\n");
+}
+
 // Root set-up, root LP and branch and bound on lp. Returns 0 with *mipstat
 // the search's MIP status, or an error code.
 int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat) {
@@ -182,6 +197,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat) {
   if ((st = mipdata_build_node_lp(env, lp))) return st;
   vntlp *nodelp = lp->companion;
 
+  print_banner(env);
   // An iteration limit of 0 stops before the root LP.
   if (ctx->lp.itlim == 0) {
     *mipstat = 134;
@@ -189,6 +205,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat) {
   }
   int64_t its = 0, ticks = 0;
   double z = 0;
+  const double lpstart = util_time(env);
   st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, lp->lpdata->ctype, ctx->lp.method, &state->trouble, &its,
                          &ticks, &z, ctx->node_x);
   state->itcnt += its;
@@ -198,9 +215,8 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat) {
     *mipstat = st;
     return 0;
   }
-  const double t = util_time(env) - start;
-  if (env->mip->MIPDISPLAY != 0)
-    msg_print(env->resch, "Root relaxation solution time = %7.2f sec.\n", t);
+  if (env->mip->MIPDISPLAY > 1)
+    msg_print(env->resch, "Root relaxation solution time = %7.2f sec.\n", util_time(env) - lpstart);
   switch (VNTgetstat(env, nodelp)) {
     case VNT_STAT_OPTIMAL: break;
     case VNT_STAT_INFEASIBLE: *mipstat = 103; return 0;

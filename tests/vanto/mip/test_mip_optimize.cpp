@@ -190,7 +190,22 @@ TEST_F(MipOpt, FinalStatusIsKeptUntilTheModelChanges) {
   ASSERT_EQ(VNTchgbds(env, lp, 1, &j, &b, &zero), 0);
   results.clear();
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  EXPECT_NE(joined(results).find("Root relaxation solution time ="), std::string::npos) << joined(results);
+  const std::string log = joined(results);
+  EXPECT_NE(log.find("Root relaxation solution time ="), std::string::npos) << log;
+  EXPECT_NE(log.find("MIP emphasis: balance optimality and feasibility.\nMIP search method: dynamic search.\n"
+                     "Parallel mode: none, using 1 thread.\n"),
+            std::string::npos)
+      << log;
+  // MIPDISPLAY 0: nothing on the results channel.
+  ASSERT_EQ(VNTchgbds(env, lp, 1, &j, &b, &zero), 0);
+  const double one = 1;
+  const char u = 'U';
+  ASSERT_EQ(VNTchgbds(env, lp, 1, &j, &u, &one), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0), 0);
+  results.clear();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 101);
+  EXPECT_EQ(joined(results), "");
 }
 
 // Slacks of the incumbent: a ranged row reports activity minus rhs, an
