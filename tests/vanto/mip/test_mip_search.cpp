@@ -50,18 +50,7 @@ class MipSearch : public MipEnv {
     int st = 0;
     if (lp) VNTfreeprob(env, &lp);
     lp = VNTcreateprob(env, &st, "search");
-    const int n = int(m.obj.size());
-    ASSERT_EQ(VNTnewcols(env, lp, n, m.obj.data(), m.lb.data(), m.ub.data(), m.types.c_str(), nullptr), 0);
-    for (size_t i = 0; i < m.rows.size(); ++i) {
-      std::vector<int> ind;
-      std::vector<double> val;
-      for (int j = 0; j < n; ++j)
-        if (m.rows[i][size_t(j)] != 0) ind.push_back(j), val.push_back(m.rows[i][size_t(j)]);
-      int beg = 0;
-      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &m.rhs[i], &m.sense[i], &beg, ind.data(), val.data(),
-                           nullptr, nullptr), 0);
-    }
-    ASSERT_EQ(VNTchgobjsen(env, lp, m.objsen), 0);
+    ASSERT_EQ(load_milp(env, lp, m), 0);
     ASSERT_EQ(VNTcompletelp(env, lp), 0);
   }
 
