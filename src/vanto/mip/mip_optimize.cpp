@@ -283,9 +283,10 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   if (lp->mip && lp->mip->state) {
     mipstate *state = lp->mip->state;
     if (mip_status_is_final(mipstat)) state->finalstatus = mipstat;
-    // The search context goes; state, incumbent and counts stay for the
-    // queries.
+    // The search context and the packing layout go; state, incumbent and
+    // counts stay for the queries.
     mipdata_searchctx_free(&lp->mip->searchctx, lp->lpdata->ncolsext, env_clock(env));
+    mipdata_packlayout_free(&lp->mip->packlayout);
   }
   return st;
 }

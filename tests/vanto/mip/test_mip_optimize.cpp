@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/mem.h"
 #include "mip/mip_optimize.h"
 #include "mip_testmodels.h"
 #include "mip_testutil.h"
@@ -232,6 +233,29 @@ TEST_F(MipOpt, SlacksOfTheIncumbent) {
   ASSERT_EQ(VNTgetslack(env, lp, slack, 0, 1), 0);
   EXPECT_NEAR(slack[0], 2.0, 1e-9);
   EXPECT_NEAR(slack[1], 3.0, 1e-9);
+}
+
+// Allocations failing in turn: every call ends with a status (an error is
+// 1001, a search that ran out of memory leaves 116 or 117), and the next
+// call without the failure solves the model afresh to 101.
+TEST_F(MipOpt, AllocationFailuresThenAFreshSolve) {
+  std::mt19937 g(21);
+  const Milp m = knapsack(g);
+  int noTree = 0;
+  for (int64_t k = 1; k < 4000; k += 41) {
+    SCOPED_TRACE(k);
+    ASSERT_NO_FATAL_FAILURE(load(m));
+    mem_test_fail_at(k);
+    const int st = VNTmipopt(env, lp);
+    mem_test_fail_at(0);
+    if (st == 0) continue;
+    EXPECT_EQ(st, 1001);
+    const int stat = VNTgetstat(env, lp);
+    noTree += stat == 116 || stat == 117;
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 101);
+  }
+  EXPECT_GT(noTree, 0);
 }
 
 // Outcomes decided at the root.
