@@ -1,6 +1,13 @@
 // The MIP benchmark on the MIPLIB instances of the data sets.
 //
 //   mip_bench --presolve [--off PARAM] [--cbc] [--filter TEXT]
+//   mip_bench --solve [--tilim SECONDS] [--peer cbc] [--filter TEXT]
+//
+// --solve: per instance VNTmipopt (one thread) with its MIP status, the
+// objective, its relative error against the optimum on record, the nodes,
+// simplex iterations, ticks and seconds under the time limit (default 60).
+// --peer cbc runs Cbc on the same file right after and prints its status,
+// objective, nodes and seconds and the time ratio vanto/Cbc.
 //
 // --presolve: per instance the rows, columns, nonzeros and integer columns
 // before and after VNTpresolve, the presolve seconds and ticks, and the LP
@@ -70,15 +77,103 @@ bool cbc_sizes(const std::string &file, sizes *s) {
                      &s->cols, &s->ints) == 3;
 }
 
+struct cbc_solve {
+  std::string status = "-";
+  double objective = NAN;
+  long long nodes = -1;
+  double seconds = NAN;
+};
+
+// Status, objective and nodes of Cbc's summary lines ("Result - ...",
+// "Objective value:", "Enumerated nodes:") and its wall time.
+cbc_solve cbc_run(const std::string &file, double tilim) {
+  peer_config c;
+  c.name = "cbc";
+  c.program = "cbc";
+  c.method = "solve";
+  c.timelimit = tilim;
+  const peer_result r = peer_run_file(c, file);
+  cbc_solve out;
+  out.seconds = r.wall;
+  const std::string &o = r.output;
+  size_t at = o.find("Result - ");
+  if (at != std::string::npos) {
+    const size_t end = o.find('\n', at);
+    out.status = o.substr(at + 9, end == std::string::npos ? std::string::npos : end - at - 9);
+    if (out.status.find("Optimal") == 0) out.status = "optimal";
+    else if (out.status.find("Stopped on time") == 0) out.status = "timelimit";
+  }
+  if ((at = o.find("Objective value:")) != std::string::npos) out.objective = std::atof(o.c_str() + at + 16);
+  if ((at = o.find("Enumerated nodes:")) != std::string::npos) out.nodes = std::atoll(o.c_str() + at + 17);
+  return out;
+}
+
+// The solve mode: VNTmipopt on every MIPLIB instance, beside Cbc on request.
+int solve_all(const std::string &dir, const std::string &filter, double tilim, bool peer) {
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  if (!env) return 1;
+  std::printf("%-14s %6s %16s %10s %9s %10s %12s %8s", "instance", "status", "objective", "relerr", "nodes", "iters",
+              "ticks", "seconds");
+  if (peer) std::printf(" | %10s %16s %9s %8s %8s", "cbc", "cbc-obj", "cbc-nodes", "cbc-sec", "ratio");
+  std::printf("\n");
+  for (const optimal_row &row : read_optimal_tsv(dir)) {
+    if (row.set != "miplib" || (!filter.empty() && row.name.find(filter) == std::string::npos)) continue;
+    VNTLPptr lp = VNTcreateprob(env, &st, row.name.c_str());
+    const std::string path = (std::filesystem::path(dir) / row.file).string();
+    if (!lp || VNTreadcopyprob(env, lp, path.c_str(), nullptr) != 0) {
+      std::printf("%-14s cannot read\n", row.name.c_str());
+      if (lp) VNTfreeprob(env, &lp);
+      continue;
+    }
+    VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+    VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+    VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+    VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+    const uint64_t t0 = env_clock(env)->count;
+    const auto w0 = std::chrono::steady_clock::now();
+    const int rc = VNTmipopt(env, lp);
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+    const uint64_t ticks = env_clock(env)->count - t0;
+    double z = NAN;
+    if (VNTgetobjval(env, lp, &z) != 0) z = NAN;
+    const double opt = row.optimum();
+    const double err = std::fabs(z - opt) / std::max(1.0, std::fabs(opt));
+    std::printf("%-14s %6d %16.8g %10.2e %9d %10d %12llu %8.2f", row.name.c_str(), rc ? rc : VNTgetstat(env, lp), z,
+                err, VNTgetnodecnt(env, lp), VNTgetmipitcnt(env, lp), static_cast<unsigned long long>(ticks), secs);
+    if (peer) {
+      const cbc_solve c = cbc_run(path, tilim);
+      std::printf(" | %10.10s %16.8g %9lld %8.2f %8.2f", c.status.c_str(), c.objective, c.nodes, c.seconds,
+                  c.seconds > 0 ? secs / c.seconds : NAN);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    VNTfreeprob(env, &lp);
+  }
+  VNTcloseVANTO(&env);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  bool presolve = false, cbc = false;
+  bool presolve = false, cbc = false, solve = false, peer = false;
+  double tilim = 60;
   int off = -1;
   std::string filter;
   for (int k = 1; k < argc; ++k) {
     if (!std::strcmp(argv[k], "--presolve")) {
       presolve = true;
+    } else if (!std::strcmp(argv[k], "--solve")) {
+      solve = true;
+    } else if (!std::strcmp(argv[k], "--tilim") && k + 1 < argc) {
+      tilim = std::atof(argv[++k]);
+    } else if (!std::strcmp(argv[k], "--peer") && k + 1 < argc) {
+      peer = !std::strcmp(argv[++k], "cbc");
+      if (!peer) {
+        std::fprintf(stderr, "the only peer is cbc\n");
+        return 2;
+      }
     } else if (!std::strcmp(argv[k], "--cbc")) {
       cbc = true;
     } else if (!std::strcmp(argv[k], "--off") && k + 1 < argc) {
@@ -86,12 +181,15 @@ int main(int argc, char **argv) {
     } else if (!std::strcmp(argv[k], "--filter") && k + 1 < argc) {
       filter = argv[++k];
     } else {
-      std::fprintf(stderr, "usage: %s --presolve [--off PARAM] [--cbc] [--filter TEXT]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s --presolve [--off PARAM] [--cbc] [--filter TEXT]\n"
+                   "       %s --solve [--tilim SECONDS] [--peer cbc] [--filter TEXT]\n",
+                   argv[0], argv[0]);
       return 2;
     }
   }
-  if (!presolve) {
-    std::fprintf(stderr, "only --presolve is built so far\n");
+  if (!presolve && !solve) {
+    std::fprintf(stderr, "give --presolve or --solve\n");
     return 2;
   }
   const std::string dir = vanto_data_dir();
@@ -99,6 +197,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "shared data sets not found\n");
     return 1;
   }
+  if (solve) return solve_all(dir, filter, tilim, peer);
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   if (!env) return 1;

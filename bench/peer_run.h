@@ -72,7 +72,13 @@ inline std::vector<std::string> peer_argv(const peer_config &c, const std::strin
   std::vector<std::string> a{c.program};
   char tl[32];
   std::snprintf(tl, sizeof tl, "%.0f", std::max(1.0, std::ceil(c.timelimit)));
-  if (c.name == "cbc") {
+  if (c.name == "cbc" && c.method == "solve") {
+    // A whole MIP solve with the solver's defaults under the time limit.
+    a.push_back(file);
+    a.push_back("-sec");
+    a.push_back(tl);
+    a.push_back("-solve");
+  } else if (c.name == "cbc") {
     // The preprocessing of the MIP solver and no branching: its log names
     // the sizes of the preprocessed model.
     a.push_back(file);

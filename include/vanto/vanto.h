@@ -166,6 +166,12 @@ VNTLIBAPI int VNTAPI VNThybnetopt(VNTENVptr env, VNTLPptr lp, int method);
 /* The embedded network of the (presolved) LP written as an MPS file. */
 VNTLIBAPI int VNTAPI VNTembwrite(VNTENVptr env, VNTLPptr lp, const char *filename_str);
 VNTLIBAPI int VNTAPI VNTmipopt(VNTENVptr env, VNTLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetmipitcnt(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetbestobjval(VNTCENVptr env, VNTCLPptr lp, double *objval_p);
+VNTLIBAPI int VNTAPI VNTgetmiprelgap(VNTCENVptr env, VNTCLPptr lp, double *gap_p);
+VNTLIBAPI int VNTAPI VNTgetcutoff(VNTCENVptr env, VNTCLPptr lp, double *cutoff_p);
+VNTLIBAPI int VNTAPI VNTgetnodecnt(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetnodeleftcnt(VNTCENVptr env, VNTCLPptr lp);
 VNTLIBAPI int VNTAPI VNTstrongbranch(VNTENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downobj,
                                      double *upobj, int itlim);
 /* ---- end of the entries whose optimizers are not built yet ---- */

@@ -388,6 +388,37 @@ def case_getmethod(fx):
     return (fx.env, fx.lp), check
 
 
+# The fixture as a MIP (x binary in [0, 1], y integer) solved by VNTXmipopt: optimum 4
+# at x = 0, y = 2.
+def mip_solved(fx):
+    typed(fx)
+    fx.test.assertEqual(vnt.VNTXchgbds(fx.env, fx.lp, 1, ints([0]), "U", doubles([1])), 0)
+    fx.test.assertEqual(vnt.VNTXmipopt(fx.env, fx.lp), 0)
+    fx.test.assertEqual(vnt.VNTXgetstat(fx.env, fx.lp), 101)
+
+
+def case_mip_value(want):
+    def case(fx):
+        mip_solved(fx)
+        v = DoublePtr()
+
+        def check(fx, args, res):
+            fx.test.assertEqual(res, 0)
+            fx.test.assertAlmostEqual(v.value(), want, places=9)
+        return (fx.env, fx.lp, v), check
+    return case
+
+
+def case_mip_count(at_least):
+    def case(fx):
+        mip_solved(fx)
+
+        def check(fx, args, res):
+            fx.test.assertGreaterEqual(res, at_least)
+        return (fx.env, fx.lp), check
+    return case
+
+
 def case_getobjval(fx):
     solved(fx)
     v = DoublePtr()
@@ -602,7 +633,8 @@ CASES.update({
     "VNTXhybnetopt": case_hybnetopt,
     "VNTXembwrite": case_embwrite,
     "VNTXhybbaropt": case_refused("VNTXhybbaropt", 0),
-    "VNTXmipopt": case_refused("VNTXmipopt"),
+    "VNTXmipopt": lambda fx: (typed(fx), ((fx.env, fx.lp), status_then(0, lambda fx, a: fx.test.assertEqual(
+        vnt.VNTXgetstat(fx.env, fx.lp), 101))))[1],
     "VNTXqpopt": case_refused("VNTXqpopt"),
     "VNTXstrongbranch": case_strongbranch,
 })
@@ -661,6 +693,12 @@ MIP_CASES = {
     "VNTXchgctype": case_chgctype,
     "VNTXgetctype": case_getctype,
     "VNTXgetnumbin": lambda fx: (typed(fx), ((fx.env, fx.lp), result_is(1)))[1],
+    "VNTXgetbestobjval": case_mip_value(4.0),
+    "VNTXgetcutoff": case_mip_value(4.0),
+    "VNTXgetmiprelgap": case_mip_value(0.0),
+    "VNTXgetnodecnt": case_mip_count(1),
+    "VNTXgetnodeleftcnt": case_mip_count(0),
+    "VNTXgetmipitcnt": case_mip_count(0),
     "VNTXgetnumint": lambda fx: (typed(fx), ((fx.env, fx.lp), result_is(1)))[1],
     "VNTXgetnumsemicont": lambda fx: (typed(fx), ((fx.env, fx.lp), result_is(0)))[1],
     "VNTXgetnumsemiint": lambda fx: (typed(fx), ((fx.env, fx.lp), result_is(0)))[1],

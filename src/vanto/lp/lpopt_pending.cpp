@@ -19,7 +19,6 @@ namespace {
 const char *pending_text(opt_entry_id id) {
   switch (id) {
     case OPT_HYBBAROPT: return "VNThybbaropt: the barrier optimizer is not available.\n";
-    case OPT_MIPOPT: return "VNTmipopt: the MIP optimizer is not available.\n";
     default: return nullptr;
   }
 }
@@ -62,8 +61,6 @@ int lpopt_pending_concurrent(vntenv *env, vntlp *lp, int) {
 }
 
 extern "C" int VNThybbaropt(VNTENVptr env, VNTLPptr lp, int method) { return hybbar_entry(env, lp, method); }
-
-extern "C" int VNTmipopt(VNTENVptr env, VNTLPptr lp) { return pending_entry(env, lp, OPT_MIPOPT); }
 
 namespace {
 

@@ -38,7 +38,11 @@ int prepare(vntenv *env, vntlp *lp) {
   }
   if (!mip->packlayout) {
     if (int st = mipdata_packlayout_create(lp)) return st;
-    if (int st = mip_packlayout_build(env, lp, mip->packlayout)) return st;
+    if (int st = mip_packlayout_build(env, lp, mip->packlayout)) {
+      // A layout half built must not be taken for a built one later.
+      mipdata_packlayout_free(&mip->packlayout);
+      return st;
+    }
   }
   if (ctx->node_stride < 1) ctx->node_stride = 1;
   if (ctx->next_node_number < 1) ctx->next_node_number = 1;

@@ -545,8 +545,11 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       st = mip_make_children(env, nodelp, mip, state, ctype, lp->lpdata->sos, cutoff, snap.bound, ctx->children, &nch, cur,
                              out, &nmade);
       if (nmade == 0) {
-        // Counted done by the branching; only the record remains.
-        mip_node_free(env, &cur);
+        // Every child pruned: the branching counted the node done and
+        // only the record remains. A branching that failed before making
+        // anything left the node counted open: it is counted out here.
+        if (st) mip_node_done(env, state, &cur, 6);
+        else mip_node_free(env, &cur);
         outcome = MIP_OUT_CUTOFF;
       } else {
         firstchild = out[0];

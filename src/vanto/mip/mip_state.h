@@ -180,6 +180,9 @@ struct mipstate {
   int32_t nrows;
   int64_t nnz;
   int32_t lockmade;
+  // The proven MIP status of the last solve (0 none): a later call on the
+  // unchanged model returns it without solving.
+  int32_t finalstatus;
 };
 
 // ---- construction and release ---------------------------------------------------

@@ -189,6 +189,23 @@ int need_solution(const vntlp *lp, bool dual) {
 
 enum class vec { x, pi, slack, dj };
 
+int slacks_of_x(const lpdata *d, const double *x, double *slack);
+
+// Slacks rows b..e of a MIP's incumbent, formed from its whole x.
+int mip_slacks(vntenv *env, vntlp *lp, double *out, int b, int e) {
+  const lpdata *d = lp->lpdata;
+  double *x = prob_alloc_n<double>(d->ncols > 0 ? d->ncols : 1);
+  double *all = prob_alloc_n<double>(d->nrows > 0 ? d->nrows : 1);
+  int st = x && all ? 0 : 1001;
+  if (!st) st = mip_values(env, lp, nullptr, x, 0, d->ncols - 1);
+  if (!st) st = slacks_of_x(d, x, all);
+  if (!st)
+    for (int i = b; i <= e; ++i) out[i - b] = all[i];
+  mem_free(&x);
+  mem_free(&all);
+  return st;
+}
+
 // VNTgetx, VNTgetpi, VNTgetdj: checks, merge, range, preconditions.
 // VNTgetslack: the range is checked against the count with pending rows
 // before the merge.
@@ -207,6 +224,7 @@ int vector_query(VNTCENVptr env, VNTCLPptr lp, const char *fname, vec which, dou
     if (!early)
       if (int st = qry_range(e, fname, begin, end, rows ? q->lpdata->nrows : q->lpdata->ncols)) return st;
     if (which == vec::x && prob_is_mip(q)) return mip_values(e, q, nullptr, end < begin ? nullptr : out, begin, end);
+    if (which == vec::slack && prob_is_mip(q) && mip_has_incumbent(q)) return end < begin ? 0 : mip_slacks(e, q, out, begin, end);
     if (int st = need_solution(q, which == vec::pi || which == vec::dj)) return st;
     if (end < begin) return 0;
     switch (which) {

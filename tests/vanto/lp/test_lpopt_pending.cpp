@@ -38,10 +38,8 @@ struct pending_case {
 };
 
 const pending_case kCases[] = {
-    {"VNTmipopt", VNTmipopt, "VNTmipopt: the MIP optimizer is not available.\n"},
     {"VNThybbaropt", [](VNTENVptr e, VNTLPptr l) { return VNThybbaropt(e, l, 0); },
      "VNThybbaropt: the barrier optimizer is not available.\n"},
-    {"VNTSmipopt", VNTSmipopt, "VNTmipopt: the MIP optimizer is not available.\n"},
     {"VNTLhybbaropt", [](VNTENVptr e, VNTLPptr l) { return VNTLhybbaropt(e, l, 0); },
      "VNThybbaropt: the barrier optimizer is not available.\n"},
     {"VNTlpopt method 4", lpopt_with(4), "VNThybbaropt: the barrier optimizer is not available.\n"},

@@ -35,159 +35,14 @@
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
 #include "mip/mip_tree.h"
+#include "mip_testmodels.h"
 #include "mip_testutil.h"
 #include "problem/prob_lp.h"
 #include "test_data_dir.h"
 
 namespace {
 
-// A MILP given densely: rows of coefficients with sense and rhs.
-struct Milp {
-  std::vector<double> obj, lb, ub;
-  std::string types;
-  std::vector<std::vector<double>> rows;
-  std::string sense;
-  std::vector<double> rhs;
-  int objsen = 1;
-};
-
-// Best objective (user sense) by enumeration of the integer points; 1e75
-// when infeasible. Only pure integer models.
-double brute_force(const Milp &m) {
-  const size_t n = m.obj.size();
-  std::vector<double> x(n);
-  double best = 1e75;
-  std::function<void(size_t)> rec = [&](size_t j) {
-    if (j == n) {
-      for (size_t i = 0; i < m.rows.size(); ++i) {
-        double a = 0;
-        for (size_t k = 0; k < n; ++k) a += m.rows[i][k] * x[k];
-        if ((m.sense[i] == 'L' && a > m.rhs[i] + 1e-9) || (m.sense[i] == 'G' && a < m.rhs[i] - 1e-9) ||
-            (m.sense[i] == 'E' && std::fabs(a - m.rhs[i]) > 1e-9))
-          return;
-      }
-      double z = 0;
-      for (size_t k = 0; k < n; ++k) z += m.obj[k] * x[k];
-      if (m.objsen * z < best) best = m.objsen * z;
-      return;
-    }
-    for (double v = m.lb[j]; v <= m.ub[j]; v += 1) {
-      x[j] = v;
-      rec(j + 1);
-    }
-  };
-  rec(0);
-  return best >= 1e75 ? 1e75 : m.objsen * best;
-}
-
-Milp knapsack(std::mt19937 &g) {
-  std::uniform_int_distribution<int> w(3, 20), p(1, 30);
-  Milp m;
-  const int n = 9;
-  double total = 0;
-  std::vector<double> a;
-  for (int j = 0; j < n; ++j) {
-    a.push_back(w(g));
-    total += a.back();
-    m.obj.push_back(p(g));
-  }
-  m.lb.assign(n, 0);
-  m.ub.assign(n, 1);
-  m.types.assign(n, 'B');
-  m.rows = {a};
-  m.sense = "L";
-  m.rhs = {std::floor(total / 2) + 0.5};
-  m.objsen = -1;
-  return m;
-}
-
-Milp set_cover(std::mt19937 &g) {
-  std::uniform_int_distribution<int> c(1, 9), bit(0, 2);
-  Milp m;
-  const int n = 9, rows = 8;
-  for (int j = 0; j < n; ++j) m.obj.push_back(c(g));
-  m.lb.assign(n, 0);
-  m.ub.assign(n, 1);
-  m.types.assign(n, 'B');
-  for (int i = 0; i < rows; ++i) {
-    std::vector<double> r(n, 0.0);
-    int cnt = 0;
-    for (int j = 0; j < n; ++j)
-      if (bit(g) == 0) r[size_t(j)] = 1, ++cnt;
-    if (cnt == 0) r[size_t(i % n)] = 1;
-    m.rows.push_back(r);
-    m.sense += 'G';
-    m.rhs.push_back(1);
-  }
-  return m;
-}
-
-// 3 x 3 assignment with a budget on the cost of a second kind.
-Milp assignment(std::mt19937 &g) {
-  std::uniform_int_distribution<int> c(1, 20), d(1, 9);
-  Milp m;
-  const int k = 3, n = k * k;
-  std::vector<double> side;
-  for (int j = 0; j < n; ++j) {
-    m.obj.push_back(c(g));
-    side.push_back(d(g));
-  }
-  m.lb.assign(n, 0);
-  m.ub.assign(n, 1);
-  m.types.assign(n, 'B');
-  for (int i = 0; i < k; ++i) {
-    std::vector<double> r(n, 0.0), s(n, 0.0);
-    for (int j = 0; j < k; ++j) r[size_t(i * k + j)] = 1, s[size_t(j * k + i)] = 1;
-    m.rows.push_back(r);
-    m.rows.push_back(s);
-    m.sense += "EE";
-    m.rhs.push_back(1);
-    m.rhs.push_back(1);
-  }
-  m.rows.push_back(side);
-  m.sense += 'L';
-  m.rhs.push_back(15);
-  return m;
-}
-
-// General integers with negative bounds and mixed rows.
-Milp general(std::mt19937 &g) {
-  std::uniform_int_distribution<int> c(-9, 9), a(-5, 7);
-  Milp m;
-  const int n = 4;
-  for (int j = 0; j < n; ++j) m.obj.push_back(c(g));
-  m.lb.assign(n, -3);
-  m.ub.assign(n, 3);
-  m.types.assign(n, 'I');
-  for (int i = 0; i < 3; ++i) {
-    std::vector<double> r;
-    for (int j = 0; j < n; ++j) r.push_back(a(g));
-    m.rows.push_back(r);
-    m.sense += i == 1 ? 'G' : 'L';
-    m.rhs.push_back(i == 1 ? -4.5 : 5.5);
-  }
-  return m;
-}
-
-// Even coefficients and an odd right-hand side: a feasible LP without an
-// integer point (in half of the seeds; the others get an even side).
-Milp parity(std::mt19937 &g) {
-  std::uniform_int_distribution<int> c(-6, 6), a(1, 3);
-  Milp m;
-  const int n = 5;
-  std::vector<double> r;
-  for (int j = 0; j < n; ++j) {
-    m.obj.push_back(c(g));
-    r.push_back(2.0 * a(g) * (j % 2 ? -1 : 1));
-  }
-  m.lb.assign(n, -3);
-  m.ub.assign(n, 3);
-  m.types.assign(n, 'I');
-  m.rows = {r};
-  m.sense = "E";
-  m.rhs = {g() % 2 ? 5.0 : 4.0};
-  return m;
-}
+using namespace mip_test_models;
 
 class MipSearch : public MipEnv {
  protected:
@@ -195,18 +50,7 @@ class MipSearch : public MipEnv {
     int st = 0;
     if (lp) VNTfreeprob(env, &lp);
     lp = VNTcreateprob(env, &st, "search");
-    const int n = int(m.obj.size());
-    ASSERT_EQ(VNTnewcols(env, lp, n, m.obj.data(), m.lb.data(), m.ub.data(), m.types.c_str(), nullptr), 0);
-    for (size_t i = 0; i < m.rows.size(); ++i) {
-      std::vector<int> ind;
-      std::vector<double> val;
-      for (int j = 0; j < n; ++j)
-        if (m.rows[i][size_t(j)] != 0) ind.push_back(j), val.push_back(m.rows[i][size_t(j)]);
-      int beg = 0;
-      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &m.rhs[i], &m.sense[i], &beg, ind.data(), val.data(),
-                           nullptr, nullptr), 0);
-    }
-    ASSERT_EQ(VNTchgobjsen(env, lp, m.objsen), 0);
+    ASSERT_EQ(load_milp(env, lp, m), 0);
     ASSERT_EQ(VNTcompletelp(env, lp), 0);
   }
 
@@ -705,6 +549,33 @@ TEST_F(MipSearch, LimitsAndFailuresKeepTheTree) {
     }
   }
   EXPECT_GT(lists, 0);
+}
+
+// Every allocation of a search failing in turn, under the default variable
+// selection (strong branching): the search ends with 0, 101, 1001 or 9012,
+// and the open-node statistics always equal the nodes still held.
+TEST_F(MipSearch, EachFailedAllocationKeepsTheOpenCount) {
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.0), 0);
+  std::mt19937 g(4242);
+  Milp m = knapsack(g);
+  m.obj = {17, 23, 11, 29, 13, 19, 7, 25, 21};
+  ASSERT_NO_FATAL_FAILURE(load(m));
+  ASSERT_NO_FATAL_FAILURE(root());
+  mem_test_fail_at(int64_t(1) << 62);
+  ASSERT_EQ(run(), 101);
+  const int64_t total = mem_test_alloc_count();
+  mem_test_fail_at(0);
+  ASSERT_GT(total, 0);
+  for (int64_t k = 1; k <= total; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_NO_FATAL_FAILURE(load(m));
+    ASSERT_NO_FATAL_FAILURE(root());
+    mem_test_fail_at(k);
+    const int s = run();
+    mem_test_fail_at(0);
+    EXPECT_TRUE(s == 0 || s == 101 || s == 1001 || s == 9012) << s;
+    expect_no_node_lost();
+  }
 }
 
 // MIPLIB models solved by plain branch and bound from the root LP.

@@ -1,0 +1,303 @@
+// The MIP optimizer: VNTmipopt. The driver checks the model and the
+// settings, adjusts the settings it runs with, sets the root up (solver
+// state, search context, node LP, the root LP), runs branch and bound,
+// turns the end of the search into the MIP solution status of the problem
+// and restores every parameter it changed, on every path.
+//
+// Not run yet: MIP presolve, the evaluation of MIP starts, lazy
+// constraints, the root cut loop, heuristics and structure detection, the
+// solution pool, polishing. Models with a quadratic objective, quadratic
+// constraints, SOS sets, indicators or semi-continuous columns are refused.
+#include "mip/mip_optimize.h"
+
+#include <cmath>
+
+#include "base/env.h"
+#include "base/env_optentry.h"
+#include "base/err.h"
+#include "base/msg.h"
+#include "base/param.h"
+#include "base/util.h"
+#include "base/util_timer.h"
+#include "mip/mip_bestbound.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_lpbounds.h"
+#include "mip/mip_node.h"
+#include "mip/mip_nodelp.h"
+#include "mip/mip_nodelpbuild.h"
+#include "mip/mip_pseudocost.h"
+#include "mip/mip_search.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_searchutil.h"
+#include "mip/mip_sos.h"
+#include "mip/mip_state.h"
+#include "mip/mip_stats.h"
+#include "mip/mip_tree.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+constexpr double kIntLimit = 2100000000.0;
+
+// Statuses of a search stopped without an incumbent and their twins with
+// one.
+constexpr int kTwins[][2] = {{106, 105}, {108, 107}, {112, 111}, {114, 113}, {132, 131}, {134, 133}};
+
+bool is_error_code(int s) { return s >= 1000 || s <= -1000; }
+
+// The parameters the driver changes for one call. The destructor puts
+// them back in reverse order of change, whatever path the call takes.
+class param_override {
+ public:
+  explicit param_override(vntenv *env) : env_(env) {}
+  param_override(const param_override &) = delete;
+  param_override &operator=(const param_override &) = delete;
+  ~param_override() {
+    if (simdisplay_set_) env_->gen->SIMDISPLAY = simdisplay_;
+    if (epint_set_) env_->mip->EPINT = epint_;
+  }
+  // Integrality tolerances below 1e-10 run with 1e-9.
+  void epint() {
+    if (env_->mip->EPINT >= 1e-10) return;
+    epint_ = env_->mip->EPINT;
+    epint_set_ = true;
+    env_->mip->EPINT = 1e-9;
+  }
+  // The node LPs run without their iteration logs.
+  void quiet_node_lps() {
+    simdisplay_ = env_->gen->SIMDISPLAY;
+    simdisplay_set_ = true;
+    env_->gen->SIMDISPLAY = 0;
+  }
+
+ private:
+  vntenv *env_;
+  double epint_ = 0;
+  int32_t simdisplay_ = 0;
+  bool epint_set_ = false, simdisplay_set_ = false;
+};
+
+// Models this driver does not solve: 1018, 1031, 1017 or 0.
+int refused_model(vntenv *env, vntlp *lp) {
+  if (prob_is_qp(lp)) return 1018;
+  if (VNTgetnumqconstrs(env, lp) > 0) return 1031;
+  const lpdata *d = lp->lpdata;
+  if (d->sos && d->sos->count > 0) return 1017;
+  if (VNTgetnumindconstrs(env, lp) > 0) return 1017;
+  if (VNTgetnumsemicont(env, lp) > 0 || VNTgetnumsemiint(env, lp) > 0) return 1017;
+  return 0;
+}
+
+// Integer columns whose bounds lie beyond the integer limit: 3018 after
+// the message naming the first one, else 0.
+int check_int_magnitude(vntenv *env, vntlp *lp) {
+  const lpdata *d = lp->lpdata;
+  for (int32_t j = 0; j < d->ncols; ++j) {
+    if (d->ctype[j] != 'I') continue;
+    const double l = d->lb[j], u = d->ub[j];
+    if (l > kIntLimit || u < -kIntLimit) {
+      msg_print(env->errch, "Magnitude of variable %.255s: %g exceeds\ninteger limit %d\n",
+                util_colname(env, d->colname, d->ncols, j), l > kIntLimit ? l : u, int(kIntLimit));
+      return 3018;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int mip_status_is_final(int status) {
+  return status == 101 || status == 103 || status == 115 || status == 118 || status == 119;
+}
+
+int mip_check_bounds(vntenv *env, vntlp *lp) {
+  const lpdata *d = lp->lpdata;
+  const double eps = env->mip->EPINT;
+  for (int32_t j = 0; j < d->ncols; ++j) {
+    const char t = d->ctype ? d->ctype[j] : 'C';
+    if (t == 'N' || t == 'S') continue;
+    const double l = d->lb[j], u = d->ub[j];
+    bool fail;
+    if ((t == 'I' || t == 'B') && l > -1e20 && u < 1e20 && std::fabs(l - u) < 1e-10) {
+      const double f = u - std::floor(u);
+      fail = eps < f && f < 1.0 - eps;
+      if (t == 'B') fail = fail || u > 1.0 + eps || u < -eps;
+    } else {
+      fail = l > u + 1e-10;
+      if (t == 'B') fail = fail || l > 1.0 + eps || u < -eps;
+    }
+    if (fail) {
+      if (env->mip->MIPDISPLAY != 0)
+        msg_print(env->warnch, "Warning:  Bound infeasibility column '%s'.\n",
+                  util_colname(env, d->colname, d->ncols, j));
+      return 9022;
+    }
+  }
+  detclock_charge(env_clock(env), 5 * uint64_t(d->ncols) + 1);
+  return 0;
+}
+
+int mip_search_end_status(int s, bool incumbent, int64_t open, int *status) {
+  *status = 0;
+  if (s == 0) {
+    *status = incumbent ? 101 : 103;
+    return 0;
+  }
+  if (s == 103 && incumbent) {
+    *status = 101;
+    return 0;
+  }
+  if (!is_error_code(s)) {
+    if (incumbent) {
+      if (s == 102 && open == 0) s = 101;
+      for (const auto &t : kTwins)
+        if (s == t[0]) s = t[1];
+    }
+    *status = s;
+    return 0;
+  }
+  *status = incumbent ? 109 : 110;
+  return s;
+}
+
+namespace {
+
+// The lines that open the log of a solve: emphasis, search method and the
+// one worker the search runs.
+void print_banner(vntenv *env) {
+  if (env->mip->MIPDISPLAY <= 0) return;
+  static const char *const emphasis[] = {
+      "MIP emphasis: balance optimality and feasibility.\n", "MIP emphasis: integer feasibility.\n",
+      "MIP emphasis: optimality.\n", "MIP emphasis: best bound.\n", "MIP emphasis: hidden feasible solutions.\n"};
+  const int e = env->mip->MIPEMPHASIS;
+  if (e >= 0 && e <= 4) msg_print(env->resch, "%s", emphasis[e]);
+  msg_print(env->resch, "%s",
+            env->mip->MIPSEARCH == 1 ? "MIP search method: traditional branch-and-cut.\n"
+                                     : "MIP search method: dynamic search.\n");
+  msg_print(env->resch, "Parallel mode: none, using 1 thread.\n");
+}
+
+// Root set-up, root LP and branch and bound on lp. Returns 0 with *mipstat
+// the search's MIP status, or an error code.
+int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat) {
+  int st = 0;
+  if (!mipdata_ensure(env, lp, &st)) return st ? st : 1001;
+  if ((st = mipdata_state_reset(env, lp, nullptr))) return st;
+  mipstate *state = lp->mip->state;
+  if ((st = mip_state_setup_search(env, lp, state))) return st;
+  if ((st = mipbr_pseudocosts_at_root(env, state, lp))) return st;
+  if ((st = mip_stats_new_run(env, lp, state, lp->lpdata->ncols, lp->lpdata->nrows))) return st;
+  if ((st = mipdata_searchctx_create(env, lp))) return st;
+  mipsearchctx *ctx = lp->mip->searchctx;
+  ctx->start_time = start;
+  if ((st = mipdata_build_node_lp(env, lp))) return st;
+  vntlp *nodelp = lp->companion;
+
+  print_banner(env);
+  // An iteration limit of 0 stops before the root LP.
+  if (ctx->lp.itlim == 0) {
+    *mipstat = 134;
+    return 0;
+  }
+  int64_t its = 0, ticks = 0;
+  double z = 0;
+  const double lpstart = util_time(env);
+  st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, lp->lpdata->ctype, ctx->lp.method, &state->trouble, &its,
+                         &ticks, &z, ctx->node_x);
+  state->itcnt += its;
+  if (st < 0) return -st;
+  if (st >= 1000) return st;
+  if (st > 0) {
+    *mipstat = st;
+    return 0;
+  }
+  if (env->mip->MIPDISPLAY > 1)
+    msg_print(env->resch, "Root relaxation solution time = %7.2f sec.\n", util_time(env) - lpstart);
+  switch (VNTgetstat(env, nodelp)) {
+    case VNT_STAT_OPTIMAL: break;
+    case VNT_STAT_INFEASIBLE: *mipstat = 103; return 0;
+    case VNT_STAT_UNBOUNDED: *mipstat = 118; return 0;
+    case VNT_STAT_INForUNBD: *mipstat = 119; return 0;
+    default: return 3019;
+  }
+  double sum = 0;
+  mip_collect_fractionals(env, nodelp, ctx, lp->lpdata->ctype, nullptr, 0, &sum);
+  state->rootobj = z;
+  state->rootnfrac = ctx->nfrac;
+  state->rootinfsum = sum;
+
+  mipnode *root = mip_node_new();
+  if (!root) return 1001;
+  root->seqnum = 0;
+  root->bound = z;
+  root->objval = z;
+  mip_stats_node_created(state->stats, root, 0);
+  mip_bestbound_set(state->bestbd, 0, z);
+  const int s = mip_branch_and_cut(env, lp, &root);
+  const bool inc = state->incumbent && mip_incumbent_exists(state->incumbent);
+  state->nodesleft = mip_tree_open_count(mip_state_tree(state)) + (root ? 1 : 0);
+  const int64_t open = state->nodesleft;
+  // The node no worker processed is not kept: a later call solves afresh.
+  if (root) mip_node_done(env, state, &root, 6);
+  st = mip_search_end_status(s, inc, open, mipstat);
+  if (st == 9012) {
+    // The search ran out of memory: no tree is kept.
+    *mipstat = inc ? 116 : 117;
+    st = 1001;
+  }
+  if (!st && state->bestbd && open == 0) {
+    if (*mipstat == 101 || *mipstat == 102) mip_bestbound_set(state->bestbd, 0, mip_incumbent_objective(state->incumbent));
+    else if (*mipstat == 103) mip_bestbound_set(state->bestbd, 0, 1e75);
+  }
+  return st;
+}
+
+}  // namespace
+
+int mip_optimize(vntenv *env, vntlp *lp) {
+  if (!prob_is_valid(lp)) return 1009;
+  if (int st = prob_complete(env, lp)) return st;
+  if (!prob_is_mip(lp) || !lp->lpdata->ctype) return 3003;
+  if (int st = refused_model(env, lp)) return st;
+  // A proven result of an unchanged model is not solved again.
+  if (lp->mip && lp->mip->state && mip_status_is_final(lp->mip->state->finalstatus)) {
+    lp->status = lp->mip->state->finalstatus;
+    return 0;
+  }
+  param_override guard(env);
+  guard.epint();
+  const double start = util_time(env);
+  if (mip_check_bounds(env, lp)) {
+    lp->status = 103;
+    return 0;
+  }
+  if (int st = check_int_magnitude(env, lp)) return -st;
+  guard.quiet_node_lps();
+  int mipstat = 0;
+  const int st = solve_sequence(env, lp, start, &mipstat);
+  lp->status = mipstat;
+  if (lp->mip && lp->mip->state) {
+    mipstate *state = lp->mip->state;
+    if (mip_status_is_final(mipstat)) state->finalstatus = mipstat;
+    // The search context and the packing layout go; state, incumbent and
+    // counts stay for the queries.
+    mipdata_searchctx_free(&lp->mip->searchctx, lp->lpdata->ncolsext, env_clock(env));
+    mipdata_packlayout_free(&lp->mip->packlayout);
+  }
+  return st;
+}
+
+extern "C" int VNTmipopt(VNTENVptr env, VNTLPptr lp) {
+  return opt_entry_run(
+      env, lp, OPT_MIPOPT,
+      [](vntenv *e, void *p, void *) {
+        int st = mip_optimize(e, static_cast<vntlp *>(p));
+        if (st > 0) err_report(e, &st);
+        return st < 0 ? -st : st;
+      },
+      nullptr);
+}

@@ -1,0 +1,94 @@
+// Results of the last MIP optimization: the best bound, the cutoff, the
+// relative gap, the node and iteration counts. Every query needs a MIP
+// with solve data (1217 "No solution exists" otherwise).
+#include <cmath>
+
+#include "base/env.h"
+#include "base/env_apiframe.h"
+#include "base/err.h"
+#include "mip/mip_bestbound.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_searchutil.h"
+#include "mip/mip_state.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+// Runs body(env, problem, state) in the query frame: handle check with the
+// fixed-problem redirect, MIP check, pending additions merged, solve data.
+template <class F> int mip_result_query(VNTCENVptr env, VNTCLPptr lp, F &&body) {
+  api_frame f(env);
+  vntenv *e = const_cast<vntenv *>(env);
+  vntlp *q = const_cast<vntlp *>(lp);
+  if (int st = f.check_prob_redirect(&q)) return f.ret(st);
+  if (int st = prob_check_mip(q)) return f.ret(st);
+  return f.run([&] {
+    if (int st = prob_complete(e, q)) return st;
+    if (!mip_has_solve_data(q)) return 1217;
+    return body(e, q, q->mip->state);
+  });
+}
+
+// A 64-bit count narrowed to int; 0 after a failed query.
+template <class F> int mip_count_query(VNTCENVptr env, VNTCLPptr lp, F &&count) {
+  int64_t v = 0;
+  const int st = mip_result_query(env, lp, [&](vntenv *, vntlp *, mipstate *s) {
+    v = count(s);
+    return 0;
+  });
+  return st ? 0 : err_narrow_count(const_cast<vntenv *>(env), v);
+}
+
+double best_bound(const vntlp *q, const mipstate *s) {
+  const double b = s->bestbd ? mip_bestbound_min(s->bestbd) : -1e75;
+  return std::isnan(b) ? b : b * q->lpdata->objsen;
+}
+
+}  // namespace
+
+extern "C" {
+
+int VNTgetbestobjval(VNTCENVptr env, VNTCLPptr lp, double *objval_p) {
+  return mip_result_query(env, lp, [&](vntenv *, vntlp *q, mipstate *s) {
+    if (!objval_p) return 1004;
+    *objval_p = best_bound(q, s);
+    return 0;
+  });
+}
+
+int VNTgetcutoff(VNTCENVptr env, VNTCLPptr lp, double *cutoff_p) {
+  return mip_result_query(env, lp, [&](vntenv *, vntlp *q, mipstate *s) {
+    if (!cutoff_p) return 1004;
+    const double z = s->incumbent ? mip_incumbent_objective(s->incumbent) : 1e75;
+    *cutoff_p = z * q->lpdata->objsen;
+    return 0;
+  });
+}
+
+int VNTgetmiprelgap(VNTCENVptr env, VNTCLPptr lp, double *gap_p) {
+  return mip_result_query(env, lp, [&](vntenv *e, vntlp *q, mipstate *s) {
+    if (!gap_p) return 1004;
+    double z = 0;
+    if (int st = VNTgetobjval(e, q, &z)) return -st;
+    *gap_p = mip_relative_gap(q->lpdata->objsen, z, best_bound(q, s));
+    return 0;
+  });
+}
+
+int VNTgetnodecnt(VNTCENVptr env, VNTCLPptr lp) {
+  return mip_count_query(env, lp, [](const mipstate *s) { return s->nodes; });
+}
+
+int VNTgetnodeleftcnt(VNTCENVptr env, VNTCLPptr lp) {
+  return mip_count_query(env, lp, [](const mipstate *s) { return s->nodesleft; });
+}
+
+int VNTgetmipitcnt(VNTCENVptr env, VNTCLPptr lp) {
+  return mip_count_query(env, lp, [](const mipstate *s) { return s->itcnt; });
+}
+
+}  // extern "C"

@@ -1,0 +1,473 @@
+// VNTmipopt by plain branch and bound through the C API: generated MILPs
+// against enumeration, the early exits, root outcomes, limits with the
+// result queries, the mapping of the search end to MIP statuses, and
+// MIPLIB models against their published optima.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/mem.h"
+#include "mip/mip_optimize.h"
+#include "mip_testmodels.h"
+#include "mip_testutil.h"
+#include "test_data_dir.h"
+
+namespace {
+
+using namespace mip_test_models;
+
+class MipOpt : public MipEnv {
+ protected:
+  void load(const Milp &m) {
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "opt");
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(load_milp(env, lp, m), 0);
+  }
+  // Independent check of x against the model: bounds, integrality, rows,
+  // and the objective against VNTgetobjval.
+  void check_solution(const Milp &m) {
+    std::vector<double> x(m.obj.size());
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+    double z = 0, obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    for (size_t j = 0; j < x.size(); ++j) {
+      EXPECT_GE(x[j], m.lb[j] - 1e-9);
+      EXPECT_LE(x[j], m.ub[j] + 1e-9);
+      EXPECT_LE(std::fabs(x[j] - std::round(x[j])), 1e-5);
+      obj += m.obj[j] * x[j];
+    }
+    EXPECT_NEAR(obj, z, 1e-6 * (1 + std::fabs(z)));
+    for (size_t i = 0; i < m.rows.size(); ++i) {
+      double a = 0;
+      for (size_t j = 0; j < x.size(); ++j) a += m.rows[i][j] * x[j];
+      if (m.sense[i] != 'G') {
+        EXPECT_LE(a, m.rhs[i] + 1e-6);
+      }
+      if (m.sense[i] != 'L') {
+        EXPECT_GE(a, m.rhs[i] - 1e-6);
+      }
+    }
+  }
+  std::string warned() { return joined(warnings); }
+};
+
+// Generated models of every kind solve to the enumerated optimum (or are
+// reported infeasible), and the result queries agree with each other.
+TEST_F(MipOpt, SolvesGeneratedModelsToTheEnumeratedOptimum) {
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.0), 0);
+  std::mt19937 g(77);
+  const std::vector<Milp (*)(std::mt19937 &)> makers = {knapsack, set_cover, assignment, general, parity};
+  int infeasible = 0;
+  for (size_t k = 0; k < makers.size(); ++k) {
+    for (int rep = 0; rep < 4; ++rep) {
+      SCOPED_TRACE(testing::Message() << "model " << k << " rep " << rep);
+      const Milp m = makers[k](g);
+      const double best = brute_force(m);
+      ASSERT_NO_FATAL_FAILURE(load(m));
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      const int stat = VNTgetstat(env, lp);
+      if (best >= 1e75) {
+        ++infeasible;
+        EXPECT_EQ(stat, 103);
+        double z = 0;
+        EXPECT_EQ(VNTgetobjval(env, lp, &z), 1217);
+        double cutoff = 0;
+        ASSERT_EQ(VNTgetcutoff(env, lp, &cutoff), 0);
+        EXPECT_EQ(cutoff, m.objsen * 1e75);
+        continue;
+      }
+      EXPECT_EQ(stat, 101);
+      double z = 0, bound = 0, gap = -1, cutoff = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      EXPECT_NEAR(z, best, 1e-6 * (1 + std::fabs(best)));
+      ASSERT_NO_FATAL_FAILURE(check_solution(m));
+      ASSERT_EQ(VNTgetbestobjval(env, lp, &bound), 0);
+      EXPECT_NEAR(bound, z, 1e-6 * (1 + std::fabs(z)));
+      ASSERT_EQ(VNTgetmiprelgap(env, lp, &gap), 0);
+      EXPECT_NEAR(gap, 0.0, 1e-9);
+      ASSERT_EQ(VNTgetcutoff(env, lp, &cutoff), 0);
+      EXPECT_NEAR(cutoff, z, 1e-9 * (1 + std::fabs(z)));
+      EXPECT_GE(VNTgetnodecnt(env, lp), 1);
+      EXPECT_EQ(VNTgetnodeleftcnt(env, lp), 0);
+      EXPECT_GE(VNTgetmipitcnt(env, lp), 0);
+    }
+  }
+  EXPECT_GT(infeasible, 0);
+}
+
+// Models that end the call before any search.
+TEST_F(MipOpt, EarlyExits) {
+  std::mt19937 g(5);
+  Milp m = knapsack(g);
+  // Result queries before any solve.
+  ASSERT_NO_FATAL_FAILURE(load(m));
+  double v = 0;
+  EXPECT_EQ(VNTgetbestobjval(env, lp, &v), 1217);
+  EXPECT_EQ(VNTgetcutoff(env, lp, &v), 1217);
+  EXPECT_EQ(VNTgetmiprelgap(env, lp, &v), 1217);
+  EXPECT_EQ(VNTgetnodecnt(env, lp), 0);
+  EXPECT_EQ(VNTgetmipitcnt(env, lp), 0);
+  EXPECT_EQ(VNTgetbestobjval(env, lp, nullptr), 1217);
+
+  // An LP is not a MIP.
+  Milp cont = m;
+  cont.types.assign(cont.obj.size(), 'C');
+  ASSERT_NO_FATAL_FAILURE(load(cont));
+  ASSERT_EQ(VNTchgprobtype(env, lp, 0), 0);
+  EXPECT_EQ(VNTmipopt(env, lp), 3003);
+
+  // An integer column fixed at a fractional value: infeasible with the
+  // warning naming it.
+  Milp frac = general(g);
+  frac.lb[2] = frac.ub[2] = 2.5;
+  ASSERT_NO_FATAL_FAILURE(load(frac));
+  warnings.clear();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 103);
+  EXPECT_NE(warned().find("Warning:  Bound infeasibility column 'x3'.\n"), std::string::npos) << warned();
+
+  // An integer bound beyond the integer limit.
+  Milp big = general(g);
+  big.lb[1] = 3e9;
+  big.ub[1] = 4e9;
+  ASSERT_NO_FATAL_FAILURE(load(big));
+  errors.clear();
+  EXPECT_EQ(VNTmipopt(env, lp), 3018);
+  EXPECT_NE(joined(errors).find("x2"), std::string::npos) << joined(errors);
+}
+
+TEST_F(MipOpt, SettingsReadBackUnchanged) {
+  std::mt19937 g(11);
+  const Milp m = knapsack(g);
+  ASSERT_NO_FATAL_FAILURE(load(m));
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPINT, 0.0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 2), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 101);
+  double epint = -1;
+  int simdisplay = -1;
+  ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_EPINT, &epint), 0);
+  ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_SIMDISPLAY, &simdisplay), 0);
+  EXPECT_EQ(epint, 0.0);
+  EXPECT_EQ(simdisplay, 2);
+  // The same after an exit with an error.
+  Milp big = m;
+  big.types[0] = 'I';
+  big.lb[0] = 3e9;
+  big.ub[0] = 3e9;
+  ASSERT_NO_FATAL_FAILURE(load(big));
+  EXPECT_EQ(VNTmipopt(env, lp), 3018);
+  ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_EPINT, &epint), 0);
+  EXPECT_EQ(epint, 0.0);
+}
+
+// A proven result is returned again without a search; a change of the
+// model solves afresh.
+TEST_F(MipOpt, FinalStatusIsKeptUntilTheModelChanges) {
+  std::mt19937 g(3);
+  const Milp m = knapsack(g);
+  ASSERT_NO_FATAL_FAILURE(load(m));
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), 101);
+  const int nodes = VNTgetnodecnt(env, lp);
+  results.clear();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 101);
+  EXPECT_EQ(VNTgetnodecnt(env, lp), nodes);
+  EXPECT_EQ(joined(results).find("Root relaxation"), std::string::npos);
+  // Fixing a column at 0 changes the model.
+  const int j = 0;
+  const char b = 'B';
+  const double zero = 0;
+  ASSERT_EQ(VNTchgbds(env, lp, 1, &j, &b, &zero), 0);
+  results.clear();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  const std::string log = joined(results);
+  EXPECT_NE(log.find("Root relaxation solution time ="), std::string::npos) << log;
+  EXPECT_NE(log.find("MIP emphasis: balance optimality and feasibility.\nMIP search method: dynamic search.\n"
+                     "Parallel mode: none, using 1 thread.\n"),
+            std::string::npos)
+      << log;
+  // MIPDISPLAY 0: nothing on the results channel.
+  ASSERT_EQ(VNTchgbds(env, lp, 1, &j, &b, &zero), 0);
+  const double one = 1;
+  const char u = 'U';
+  ASSERT_EQ(VNTchgbds(env, lp, 1, &j, &u, &one), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0), 0);
+  results.clear();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 101);
+  EXPECT_EQ(joined(results), "");
+}
+
+// Slacks of the incumbent: a ranged row reports activity minus rhs, an
+// 'L' row rhs minus activity.
+TEST_F(MipOpt, SlacksOfTheIncumbent) {
+  Milp m;
+  m.obj = {0, 1};
+  m.lb = {7, 0};
+  m.ub = {7, 5};
+  m.types = "II";
+  m.rows = {{1, 1}, {1, 1}};
+  m.sense = "EL";
+  m.rhs = {5, 10};
+  ASSERT_NO_FATAL_FAILURE(load(m));
+  // The first row becomes ranged: [5, 10].
+  const int r = 0;
+  const char R = 'R';
+  const double range = 5;
+  ASSERT_EQ(VNTchgsense(env, lp, 1, &r, &R), 0);
+  ASSERT_EQ(VNTchgrngval(env, lp, 1, &r, &range), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), 101);
+  double slack[2] = {0, 0};
+  ASSERT_EQ(VNTgetslack(env, lp, slack, 0, 1), 0);
+  EXPECT_NEAR(slack[0], 2.0, 1e-9);
+  EXPECT_NEAR(slack[1], 3.0, 1e-9);
+}
+
+// Allocations failing in turn: every call ends with a status (an error is
+// 1001, a search that ran out of memory leaves 116 or 117), and the next
+// call without the failure solves the model afresh to 101.
+TEST_F(MipOpt, AllocationFailuresThenAFreshSolve) {
+  std::mt19937 g(21);
+  const Milp m = knapsack(g);
+  int noTree = 0;
+  for (int64_t k = 1; k < 4000; k += 41) {
+    SCOPED_TRACE(k);
+    ASSERT_NO_FATAL_FAILURE(load(m));
+    mem_test_fail_at(k);
+    const int st = VNTmipopt(env, lp);
+    mem_test_fail_at(0);
+    if (st == 0) continue;
+    EXPECT_EQ(st, 1001);
+    const int stat = VNTgetstat(env, lp);
+    noTree += stat == 116 || stat == 117;
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 101);
+  }
+  EXPECT_GT(noTree, 0);
+}
+
+// Outcomes decided at the root.
+TEST_F(MipOpt, RootOutcomes) {
+  // Infeasible root LP.
+  Milp inf;
+  inf.obj = {1, 1};
+  inf.lb = {0, 0};
+  inf.ub = {5, 5};
+  inf.types = "II";
+  inf.rows = {{1, 1}};
+  inf.sense = "G";
+  inf.rhs = {11};
+  ASSERT_NO_FATAL_FAILURE(load(inf));
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 103);
+
+  // Unbounded root LP.
+  Milp unb = inf;
+  unb.ub = {1e20, 1e20};
+  unb.objsen = -1;
+  unb.rhs = {1};
+  ASSERT_NO_FATAL_FAILURE(load(unb));
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  const int s = VNTgetstat(env, lp);
+  EXPECT_TRUE(s == 118 || s == 119) << s;
+
+  // An iteration limit of 0 stops before the root LP.
+  std::mt19937 g(9);
+  ASSERT_NO_FATAL_FAILURE(load(knapsack(g)));
+  ASSERT_EQ(VNTsetlongparam(env, 2133, 0), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 134);
+  EXPECT_EQ(VNTgetmipitcnt(env, lp), 0);
+}
+
+// The end of a search as a MIP status.
+TEST(MipSearchEnd, StatusMapping) {
+  struct row {
+    int s;
+    bool inc;
+    int64_t open;
+    int status;
+    int ret;
+  } rows[] = {
+      {0, true, 0, 101, 0},       {0, false, 0, 103, 0},      {103, true, 0, 101, 0},
+      {103, false, 0, 103, 0},    {102, true, 0, 101, 0},     {102, true, 4, 102, 0},
+      {105, true, 3, 105, 0},     {106, true, 3, 105, 0},     {106, false, 3, 106, 0},
+      {108, true, 3, 107, 0},     {108, false, 3, 108, 0},    {112, true, 3, 111, 0},
+      {134, true, 1, 133, 0},     {134, false, 1, 134, 0},    {132, true, 1, 131, 0},
+      {1001, true, 3, 109, 1001}, {3019, false, 3, 110, 3019}, {9012, false, 3, 110, 9012},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(testing::Message() << r.s << " inc " << r.inc << " open " << r.open);
+    int st = -1;
+    EXPECT_EQ(mip_search_end_status(r.s, r.inc, r.open, &st), r.ret);
+    EXPECT_EQ(st, r.status);
+  }
+  for (int s = 100; s < 140; ++s) {
+    const bool fin = s == 101 || s == 103 || s == 115 || s == 118 || s == 119;
+    EXPECT_EQ(mip_status_is_final(s), fin ? 1 : 0) << s;
+  }
+}
+
+// MIPLIB models: the published optima and node-limited runs.
+std::map<std::string, double> miplib_optima(const std::string &dir) {
+  std::map<std::string, double> out;
+  std::ifstream in(dir + "/optimal.tsv");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    std::string set, name, file, sense, value;
+    if (!std::getline(ls, set, '\t') || set != "miplib") continue;
+    std::getline(ls, name, '\t');
+    std::getline(ls, file, '\t');
+    std::getline(ls, sense, '\t');
+    std::getline(ls, value, '\t');
+    out[name] = std::stod(value);
+  }
+  return out;
+}
+
+class MipOptMiplib : public MipOpt, public ::testing::WithParamInterface<const char *> {
+ protected:
+  // Reads the model; false (with the reason in *skip) when the data is
+  // absent.
+  bool read(std::string *skip, double *opt) {
+    const std::string dir = vanto_data_dir();
+    if (dir.empty()) {
+      *skip = "MIPLIB data not found";
+      return false;
+    }
+    const std::string f = dir + "/miplib/" + GetParam() + ".mps";
+    const auto optima = miplib_optima(dir);
+    if (!std::filesystem::exists(f) || !optima.count(GetParam())) {
+      *skip = "missing " + f;
+      return false;
+    }
+    *opt = optima.at(GetParam());
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "m");
+    EXPECT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+    EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    return true;
+  }
+  // Independent check of VNTgetx against the model read back through the
+  // API.
+  void check_model_solution() {
+    const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
+    const size_t nn = static_cast<size_t>(n), mm = static_cast<size_t>(m);
+    std::vector<double> x(nn), lb(nn), ub(nn), obj(nn), rhs(mm), act(mm);
+    std::string ctype(nn, 'C'), sense(mm, 'L');
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetlb(env, lp, lb.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetub(env, lp, ub.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetobj(env, lp, obj.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetctype(env, lp, ctype.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetrhs(env, lp, rhs.data(), 0, m - 1), 0);
+    ASSERT_EQ(VNTgetsense(env, lp, sense.data(), 0, m - 1), 0);
+    double z = 0;
+    for (int j = 0; j < n; ++j) {
+      EXPECT_GE(x[size_t(j)], lb[size_t(j)] - 1e-6) << j;
+      EXPECT_LE(x[size_t(j)], ub[size_t(j)] + 1e-6) << j;
+      if (ctype[size_t(j)] != 'C') {
+        EXPECT_LE(std::fabs(x[size_t(j)] - std::round(x[size_t(j)])), 1e-5) << j;
+      }
+      z += obj[size_t(j)] * x[size_t(j)];
+      int cnt = 0, beg = 0, surplus = 0;
+      VNTgetcols(env, lp, &cnt, &beg, nullptr, nullptr, 0, &surplus, j, j);
+      std::vector<int> ind(size_t(-surplus));
+      std::vector<double> val(size_t(-surplus));
+      ASSERT_EQ(VNTgetcols(env, lp, &cnt, &beg, ind.data(), val.data(), -surplus, &surplus, j, j), 0);
+      for (int k = 0; k < cnt; ++k) act[size_t(ind[size_t(k)])] += val[size_t(k)] * x[size_t(j)];
+    }
+    double offset = 0;
+    VNTgetobjoffset(env, lp, &offset);
+    double zval = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &zval), 0);
+    EXPECT_NEAR(z + offset, zval, 1e-6 * (1 + std::fabs(zval)));
+    for (int i = 0; i < m; ++i) {
+      const double tol = 1e-6 * (1 + std::fabs(rhs[size_t(i)]));
+      if (sense[size_t(i)] == 'L' || sense[size_t(i)] == 'E') {
+        EXPECT_LE(act[size_t(i)], rhs[size_t(i)] + tol) << i;
+      }
+      if (sense[size_t(i)] == 'G' || sense[size_t(i)] == 'E') {
+        EXPECT_GE(act[size_t(i)], rhs[size_t(i)] - tol) << i;
+      }
+    }
+  }
+};
+
+TEST_P(MipOptMiplib, ReachesThePublishedOptimum) {
+  std::string skip;
+  double opt = 0;
+  if (!read(&skip, &opt)) GTEST_SKIP() << skip;
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  const int s = VNTgetstat(env, lp);
+  EXPECT_TRUE(s == 101 || s == 102) << s;
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
+  ASSERT_NO_FATAL_FAILURE(check_model_solution());
+}
+
+// Runs stopped by a node or a time limit: the status pair of the limit,
+// and best bound <= optimum <= incumbent (minimisation terms).
+TEST_P(MipOptMiplib, LimitsKeepTheBoundsAroundTheOptimum) {
+  struct limit {
+    int param;
+    double value;
+    int with, without;
+  } limits[] = {{VNT_PARAM_NODELIM, 10, 105, 106}, {VNT_PARAM_TILIM, 1e-3, 107, 108}};
+  for (const limit &l : limits) {
+    SCOPED_TRACE(l.param);
+    std::string skip;
+    double opt = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    if (!read(&skip, &opt)) GTEST_SKIP() << skip;
+    if (l.param == VNT_PARAM_NODELIM) {
+      ASSERT_EQ(VNTsetlongparam(env, l.param, int64_t(l.value)), 0);
+    } else {
+      ASSERT_EQ(VNTsetdblparam(env, l.param, l.value), 0);
+    }
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    const int s = VNTgetstat(env, lp);
+    EXPECT_TRUE(s == 101 || s == 102 || s == l.with || s == l.without) << s;
+    if (s == 101 || s == 102) continue;
+    if (l.param == VNT_PARAM_NODELIM) {
+      EXPECT_LE(VNTgetnodecnt(env, lp), 10);
+    }
+    const int sense = VNTgetobjsen(env, lp);
+    double bound = 0;
+    ASSERT_EQ(VNTgetbestobjval(env, lp, &bound), 0);
+    EXPECT_LE(sense * bound, sense * opt + 1e-6 * (1 + std::fabs(opt)));
+    double cutoff = 0;
+    ASSERT_EQ(VNTgetcutoff(env, lp, &cutoff), 0);
+    if (s == l.with) {
+      double z = 0, gap = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      EXPECT_GE(sense * z, sense * opt - 1e-6 * (1 + std::fabs(opt)));
+      EXPECT_EQ(cutoff, z);
+      ASSERT_EQ(VNTgetmiprelgap(env, lp, &gap), 0);
+      EXPECT_GE(gap, 0.0);
+      ASSERT_NO_FATAL_FAILURE(check_model_solution());
+    } else {
+      EXPECT_EQ(cutoff, sense * 1e75);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MipOptMiplib, ::testing::Values("p0033", "gr4x6", "stein27", "p0201"));
+
+}  // namespace
