@@ -110,8 +110,8 @@ TEST_F(ConflictProblem, DefaultGroupsOfBinaries) {
 TEST_F(ConflictProblem, DeletedSosComeBackInPlaceWithNames) {
   // An LP with three SOS; the groups exclude the middle one, so the
   // refinement deletes it from the working problem before its first test.
-  // The test itself fails (no MIP optimizer yet), and the undo must put
-  // every SOS back at its position with its name.
+  // Whatever the tests find, the undo must put every SOS back at its
+  // position with its name.
   const double obj[] = {1, 1, 1}, lb[] = {0, 0, 0}, ub[] = {1, 1, 1}, rhs[] = {5};
   const int beg[] = {0, 1, 2}, cnt[] = {1, 1, 1}, ind[] = {0, 0, 0};
   const double val[] = {1, 1, 1};
@@ -143,7 +143,8 @@ TEST_F(ConflictProblem, DeletedSosComeBackInPlaceWithNames) {
   const double pref[] = {1, 1, -1, 1};
   const int gbeg[] = {0, 1, 2, 3}, gind[] = {0, 0, 1, 2};
   const char gkind[] = {VNT_CON_LINEAR, VNT_CON_SOS, VNT_CON_SOS, VNT_CON_SOS};
-  EXPECT_NE(VNTrefineconflictext(env, lp, 4, 4, pref, gbeg, gind, gkind), 0);
+  // Whatever the refinement finds, the sets come back.
+  VNTrefineconflictext(env, lp, 4, 4, pref, gbeg, gind, gkind);
   EXPECT_EQ(VNTgetnumsos(env, lp), 3);
   EXPECT_EQ(sos_dump(), before);
   EXPECT_EQ(VNTgetnumcols(env, lp), 3);
@@ -152,8 +153,8 @@ TEST_F(ConflictProblem, DeletedSosComeBackInPlaceWithNames) {
 TEST_F(ConflictProblem, DeletedIndicatorsComeBackInPlaceWithNames) {
   // Three indicator constraints on a binary; the groups exclude the first
   // two, so the working problem deletes them before its first test. The
-  // test fails (no MIP optimizer yet) and the undo re-adds the whole kind in
-  // its order, with the names.
+  // MIP optimizer refuses indicators (1017) and the undo re-adds the whole
+  // kind in its order, with the names.
   const double obj[] = {1, 1, 0}, lb[] = {0, 0, 0}, ub[] = {10, 10, 1}, rhs[] = {1};
   const int beg[] = {0, 1, 2}, cnt[] = {1, 1, 0}, ind[] = {0, 0};
   const double val[] = {1, 1};

@@ -525,16 +525,19 @@ TEST_F(ConflictSmall, QuadraticObjectiveIsSolvedAsLpAndComesBack) {
   EXPECT_EQ(dump_problem(env, lp), prob0);
 }
 
-TEST_F(ConflictSmall, MissingMipOptimizerIsReportedNotFaked) {
+TEST_F(ConflictSmall, MilpConflictThroughTheMipOptimizer) {
+  // The same rows with an integer column: the subproblem tests run the MIP
+  // optimizer, the conflict is minimal and the problem comes back as it was.
   two_conflicts(this);
   ASSERT_EQ(VNTcopyctype(env, lp, "IC"), 0);
   const std::string prob0 = dump_problem(env, lp);
   int nr = -1, nc = -1;
-  const int st = VNTrefineconflict(env, lp, &nr, &nc);
-  EXPECT_NE(st, 0);
+  ASSERT_EQ(VNTrefineconflict(env, lp, &nr, &nc), 0);
   EXPECT_EQ(dump_problem(env, lp), prob0);
-  EXPECT_EQ(VNTgetconflict(env, lp, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
-            VNTERR_NO_CONFLICT);
+  int cs = -1;
+  ASSERT_EQ(VNTgetconflict(env, lp, &cs, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(cs, VNT_STAT_CONFLICT_MINIMAL);
+  EXPECT_GT(nr + nc, 0);
 }
 
 }  // namespace
