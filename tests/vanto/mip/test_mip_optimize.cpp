@@ -421,6 +421,28 @@ TEST_P(MipOptMiplib, ReachesThePublishedOptimum) {
   ASSERT_NO_FATAL_FAILURE(check_model_solution());
 }
 
+// Every variable-selection rule (minimum infeasibility, maximum
+// infeasibility, reliability pseudo-costs, strong branching, pseudo-reduced
+// costs) reaches the optimum; they differ in the search only.
+TEST_P(MipOptMiplib, EveryBranchingRuleReachesTheOptimum) {
+  for (int varsel : {-1, 1, 2, 3, 4}) {
+    SCOPED_TRACE(varsel);
+    std::string skip;
+    double opt = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    if (!read(&skip, &opt)) GTEST_SKIP() << skip;
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_VARSEL, varsel), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int s = VNTgetstat(env, lp);
+    EXPECT_TRUE(s == 101 || s == 102) << s;
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
+    ASSERT_NO_FATAL_FAILURE(check_model_solution());
+  }
+}
+
 // Runs stopped by a node or a time limit: the status pair of the limit,
 // and best bound <= optimum <= incumbent (minimisation terms).
 TEST_P(MipOptMiplib, LimitsKeepTheBoundsAroundTheOptimum) {
