@@ -1,12 +1,13 @@
 // The MIP benchmark on the MIPLIB instances of the data sets.
 //
 //   mip_bench --presolve [--off PARAM] [--cbc] [--filter TEXT]
-//   mip_bench --solve [--tilim SECONDS] [--peer cbc] [--filter TEXT]
+//   mip_bench --solve [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--param ID=VALUE]...
 //
 // --solve: per instance VNTmipopt (one thread) with its MIP status, the
 // objective, its relative error against the optimum on record, the nodes,
 // simplex iterations, ticks and seconds under the time limit (default 60).
-// --peer cbc runs Cbc on the same file right after and prints its status,
+// --param sets an integer parameter for every solve (for example 2028=1 for
+// the variable-selection rule). --peer cbc runs Cbc on the same file right after and prints its status,
 // objective, nodes and seconds and the time ratio vanto/Cbc.
 //
 // --presolve: per instance the rows, columns, nonzeros and integer columns
@@ -109,7 +110,8 @@ cbc_solve cbc_run(const std::string &file, double tilim) {
 }
 
 // The solve mode: VNTmipopt on every MIPLIB instance, beside Cbc on request.
-int solve_all(const std::string &dir, const std::string &filter, double tilim, bool peer) {
+int solve_all(const std::string &dir, const std::string &filter, double tilim, bool peer,
+              const std::vector<std::pair<int, int>> &params) {
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   if (!env) return 1;
@@ -130,6 +132,7 @@ int solve_all(const std::string &dir, const std::string &filter, double tilim, b
     VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
     VNTsetintparam(env, VNT_PARAM_THREADS, 1);
     VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+    for (const auto &[id, value] : params) VNTsetintparam(env, id, value);
     const uint64_t t0 = env_clock(env)->count;
     const auto w0 = std::chrono::steady_clock::now();
     const int rc = VNTmipopt(env, lp);
@@ -161,6 +164,7 @@ int main(int argc, char **argv) {
   double tilim = 60;
   int off = -1;
   std::string filter;
+  std::vector<std::pair<int, int>> params;
   for (int k = 1; k < argc; ++k) {
     if (!std::strcmp(argv[k], "--presolve")) {
       presolve = true;
@@ -180,10 +184,13 @@ int main(int argc, char **argv) {
       off = std::atoi(argv[++k]);
     } else if (!std::strcmp(argv[k], "--filter") && k + 1 < argc) {
       filter = argv[++k];
+    } else if (!std::strcmp(argv[k], "--param") && k + 1 < argc && std::strchr(argv[k + 1], '=')) {
+      const char *v = argv[++k];
+      params.push_back({std::atoi(v), std::atoi(std::strchr(v, '=') + 1)});
     } else {
       std::fprintf(stderr,
                    "usage: %s --presolve [--off PARAM] [--cbc] [--filter TEXT]\n"
-                   "       %s --solve [--tilim SECONDS] [--peer cbc] [--filter TEXT]\n",
+                   "       %s --solve [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--param ID=VALUE]...\n",
                    argv[0], argv[0]);
       return 2;
     }
@@ -197,7 +204,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "shared data sets not found\n");
     return 1;
   }
-  if (solve) return solve_all(dir, filter, tilim, peer);
+  if (solve) return solve_all(dir, filter, tilim, peer, params);
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   if (!env) return 1;

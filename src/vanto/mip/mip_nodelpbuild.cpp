@@ -73,8 +73,18 @@ bool qcp_relaxations(const vntlp *lp) {
 }
 
 void round_bounds(vntenv *env, vntlp *dst, const vntlp *src) {
-  if (src->lpdata->nintcols != 0)
-    mipdata_round_int_bounds(env, dst->lpdata->lb, dst->lpdata->ub, src->lpdata->ctype, dst->lpdata->ncols);
+  if (src->lpdata->nintcols == 0) return;
+  // A binary column takes values 0 and 1 only, whatever wider bounds it
+  // carries: the node LP holds its bounds within [0, 1].
+  const char *t = src->lpdata->ctype;
+  double *lb = dst->lpdata->lb, *ub = dst->lpdata->ub;
+  const int32_t n = dst->lpdata->ncols;
+  for (int32_t j = 0; t && j < n; ++j)
+    if (t[j] == 'B') {
+      if (lb[j] < 0.0) lb[j] = 0.0;
+      if (ub[j] > 1.0) ub[j] = 1.0;
+    }
+  mipdata_round_int_bounds(env, lb, ub, t, n);
 }
 
 int build_node(vntenv *env, vntlp *lp, vntlp *c) {
