@@ -5,9 +5,12 @@
 // change, and the iteration log.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <cmath>
 #include <functional>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -295,7 +298,8 @@ TEST_F(QpSimplex, TwoRunsGiveTheSameLogAndCounts) {
       random_qp(25, 12, 7);
       results.clear();
       ASSERT_EQ(solve(method), 0);
-      logs[run] = results;
+      // Elapsed times are the only fields that may differ.
+      logs[run] = std::regex_replace(results, std::regex(R"([0-9]+\.[0-9]+ sec)"), "t sec");
       iters[run] = VNTgetitcnt(env, lp);
     }
     EXPECT_EQ(logs[0], logs[1]) << method;
