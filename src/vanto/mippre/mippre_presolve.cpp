@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <source_location>
 #include <string>
 
 #include "base/env.h"
@@ -81,11 +80,13 @@ struct driver {
   int progress() { return pre_check_progress(env, lp, &last_time, &last_ticks); }
 
   // Runs the record check after a step when the debug checks are on.
-  int checked(int st, std::source_location at = std::source_location::current()) {
+  // (line: the caller's, through the builtin both compilers evaluate at the
+  // call site).
+  int checked(int st, int line = __builtin_LINE()) {
     if (st || !g_debug_checks.load(std::memory_order_relaxed) || !ps()) return st;
     std::string why;
     if (!mippre_check_record(ps(), &why)) {
-      g_check_failure = why + " (after the step of line " + std::to_string(at.line()) + ")";
+      g_check_failure = why + " (after the step of line " + std::to_string(line) + ")";
       return 1001;
     }
     return 0;
