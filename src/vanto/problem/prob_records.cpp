@@ -1,7 +1,7 @@
 // Basis, solution and simplex work records.
-#include <algorithm>
 #include "problem/prob_records.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -103,6 +103,11 @@ int soln_carve(lpsoln *s, int method, int64_t m, int64_t ncap) {
     off += part;
   }
   if (s->xbasic) std::memset(s->xbasic, 0, size_t(um) * 8);
+  // The bounds of the basic positions start free: a loop that keeps its own
+  // copies stores them only when it ends, and the engine's pricing updates
+  // read them after every basis change.
+  if (s->blb) std::fill(s->blb, s->blb + um, -1e20);
+  if (s->bub) std::fill(s->bub, s->bub + um, 1e20);
   return 0;
 }
 
