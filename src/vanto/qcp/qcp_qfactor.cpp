@@ -15,24 +15,13 @@
 #include "cholesky/chol_order.h"
 #include "cholesky/chol_symbolic.h"
 #include "qcp/qcp_cone.h"
+#include "qp/qp_factor.h"
 
 namespace {
 
 template <class T> T *alloc_n(int64_t n) {
   return static_cast<T *>(mem_calloc(size_t(std::max<int64_t>(n, 1)), sizeof(T)));
 }
-
-// Keeps the memory-emphasis parameter at 0 while the factor is built.
-struct emphasis_off {
-  vntenv *env;
-  int32_t saved = 0;
-  explicit emphasis_off(vntenv *e) : env(e) {
-    if (env && env->gen) saved = env->gen->MEMORYEMPHASIS, env->gen->MEMORYEMPHASIS = 0;
-  }
-  ~emphasis_off() {
-    if (env && env->gen) env->gen->MEMORYEMPHASIS = saved;
-  }
-};
 
 // The expansion in local numbering, grouped by local column: the pattern
 // the ordering and the symbolic step read and the values the numeric step
@@ -175,7 +164,7 @@ int qcp_factor_q(vntenv *env, qconstr *qc, int32_t ncols, double scalar) {
   // Steps 5-6: ordering, symbolic and numeric factorization.
   int st = 0;
   {
-    emphasis_off guard(env);
+    qp_emphasis_off guard(env);
     const int threads = env_is_outermost(env) ? 1 : std::max(1, thr_count_barrier(env));
     st = bar_create_factor(env, &qc->factor, qdim, qdim, 0, threads);
     cholfactor *F = qc->factor;

@@ -18,19 +18,15 @@
 #include "problem/prob_lp.h"
 #include "qp/qp_store.h"
 
-namespace {
+qp_emphasis_off::qp_emphasis_off(vntenv *e) : env(e) {
+  if (env && env->gen) saved = env->gen->MEMORYEMPHASIS, env->gen->MEMORYEMPHASIS = 0;
+}
 
-// Restores the memory-emphasis parameter on every path out of qp_factor_q.
-struct emphasis_off {
-  vntenv *env;
-  int32_t saved = 0;
-  explicit emphasis_off(vntenv *e) : env(e) {
-    if (env && env->gen) saved = env->gen->MEMORYEMPHASIS, env->gen->MEMORYEMPHASIS = 0;
-  }
-  ~emphasis_off() {
-    if (env && env->gen) env->gen->MEMORYEMPHASIS = saved;
-  }
-};
+qp_emphasis_off::~qp_emphasis_off() {
+  if (env && env->gen) env->gen->MEMORYEMPHASIS = saved;
+}
+
+namespace {
 
 int32_t *alloc_ints(int32_t k) { return static_cast<int32_t *>(mem_calloc(size_t(std::max(k, 1)), sizeof(int32_t))); }
 
@@ -119,7 +115,7 @@ int qp_factor_q(vntenv *env, qpdata *qp, int s) {
   qf->iorder = alloc_ints(k);
   int st = (qf->colcount && qf->order && qf->iorder) ? 0 : 1001;
   if (st == 0) {
-    emphasis_off guard(env);
+    qp_emphasis_off guard(env);
     st = build_factor(env, qp, qf, s, clock);
   }
   // A factor that failed or stopped early is never left for a pre-test.

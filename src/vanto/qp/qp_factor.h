@@ -28,6 +28,18 @@ struct qfactor {
   int32_t *iorder;     // Q position -> factor position
 };
 
+// Keeps the memory-emphasis parameter at 0 while a factor of a quadratic
+// matrix is built (the out-of-core storage is for the barrier's normal
+// equations) and restores the caller's value on every path out.
+struct qp_emphasis_off {
+  vntenv *env;
+  int32_t saved = 0;
+  explicit qp_emphasis_off(vntenv *e);
+  ~qp_emphasis_off();
+  qp_emphasis_off(const qp_emphasis_off &) = delete;
+  qp_emphasis_off &operator=(const qp_emphasis_off &) = delete;
+};
+
 // The column source of Q handed to the Cholesky engine.
 struct qpcolsource {
   const qpdata *qp;
