@@ -26,21 +26,17 @@
 #include "base/util_timer.h"
 #include "qp/qp_simplex.h"
 
-namespace {
+lpopt_driver_saved::lpopt_driver_saved(vntenv *e)
+    : env(e), advind(e->gen->ADVIND), perind(e->gen->PERIND), p1043(e->gen->h1043), p1137(e->gen->h1137) {}
 
-// ADVIND, PERIND and hidden parameters 1043 and 1137, put back at exit.
-struct driver_saved {
-  vntenv *env;
-  int32_t advind, perind, p1043, p1137;
-  explicit driver_saved(vntenv *e)
-      : env(e), advind(e->gen->ADVIND), perind(e->gen->PERIND), p1043(e->gen->h1043), p1137(e->gen->h1137) {}
-  ~driver_saved() {
-    env->gen->ADVIND = advind;
-    env->gen->PERIND = perind;
-    env->gen->h1043 = p1043;
-    env->gen->h1137 = p1137;
-  }
-};
+lpopt_driver_saved::~lpopt_driver_saved() {
+  env->gen->ADVIND = advind;
+  env->gen->PERIND = perind;
+  env->gen->h1043 = p1043;
+  env->gen->h1137 = p1137;
+}
+
+namespace {
 
 // What the solve of the reduced problem hands to the final pass.
 struct presolved_run {
@@ -123,7 +119,7 @@ int presolve_road(vntenv *env, vntlp *lp, spx_loop_args args, bool primal, preso
 }
 
 int driver_body(vntenv *env, vntlp *lp, bool primal) {
-  driver_saved saved(env);
+  lpopt_driver_saved saved(env);
   if (!prob_resolve_fixed(&lp)) return 1009;
   if (int st = prob_complete(env, lp)) return st;
   if (prob_is_mip(lp)) return 1017;

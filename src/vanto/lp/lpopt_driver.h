@@ -4,8 +4,21 @@
 // of a failed call (presolve outcomes become solution statuses).
 #pragma once
 
+#include <cstdint>
+
 struct vntenv;
 struct vntlp;
+
+// ADVIND, PERIND and hidden parameters 1043 and 1137 of an optimizer
+// driver, put back when it exits.
+struct lpopt_driver_saved {
+  vntenv *env;
+  int32_t advind, perind, p1043, p1137;
+  explicit lpopt_driver_saved(vntenv *e);
+  ~lpopt_driver_saved();
+  lpopt_driver_saved(const lpopt_driver_saved &) = delete;
+  lpopt_driver_saved &operator=(const lpopt_driver_saved &) = delete;
+};
 
 // Presolves lp for the optimizer method (pre_presolve_lp's codes); with
 // display set prints the "Presolve time" line measured from starttime.

@@ -34,20 +34,6 @@
 
 namespace {
 
-// ADVIND, PERIND and hidden parameters 1043 and 1137, put back at exit.
-struct hybrid_saved {
-  vntenv *env;
-  int32_t advind, perind, p1043, p1137;
-  explicit hybrid_saved(vntenv *e)
-      : env(e), advind(e->gen->ADVIND), perind(e->gen->PERIND), p1043(e->gen->h1043), p1137(e->gen->h1137) {}
-  ~hybrid_saved() {
-    env->gen->ADVIND = advind;
-    env->gen->PERIND = perind;
-    env->gen->h1043 = p1043;
-    env->gen->h1137 = p1137;
-  }
-};
-
 // The finishing simplex: 1 primal, 2 dual, 0 for a bad method code.
 int simplex_of(int method) {
   switch (method) {
@@ -157,7 +143,7 @@ int network_then_simplex(vntenv *env, vntlp *lp, int simplex, double pretime, sp
 }
 
 int hybrid_body(vntenv *env, vntlp *lp, int method) {
-  hybrid_saved saved(env);
+  lpopt_driver_saved saved(env);
   genparams *g = env->gen;
   if (g->h1137 == 0) g->h1137 = -1;
   if (!prob_resolve_fixed(&lp)) return 1009;
