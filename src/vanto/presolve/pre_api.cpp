@@ -9,6 +9,7 @@
 #include "base/util_detclock.h"
 #include "base/env.h"
 #include "base/err.h"
+#include "base/param.h"
 #include "problem/prob_lp.h"
 #include "base/mem.h"
 #include "presolve/pre.h"
@@ -132,7 +133,12 @@ int VNTgetredlp(VNTCENVptr env, VNTCLPptr lp, VNTCLPptr *redlp_p) {
   api_frame f(env);
   if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
   if (!redlp_p) return f.ret(1004);
-  if (lp->presolve) *redlp_p = lp->presolve->reduced;
+  if (!lp->presolve) return f.ret(0);
+  vntlp *red = lp->presolve->reduced;
+  // While a MIP search works on the reduced problem it is handed out only to
+  // user callbacks and under the traditional search.
+  if (prob_has_mip_state(red) && !prob_has_user_callbacks(env) && env->mip->MIPSEARCH != 1) return f.ret(0);
+  *redlp_p = red;
   return f.ret(0);
 }
 

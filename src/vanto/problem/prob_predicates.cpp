@@ -5,6 +5,8 @@
 
 #include "base/env.h"
 #include "base/env_handles.h"
+#include "base/param.h"
+#include "problem/prob_hooks.h"
 #include "problem/prob_lp.h"
 
 namespace {
@@ -78,3 +80,21 @@ int prob_status_optimal_like(const vntlp *lp, int flag) {
 }
 
 int prob_is_error_code(int code) { return (code >= 1000 || code <= -1000) ? 1 : 0; }
+
+int prob_has_mip_info_callback(const vntenv *env) {
+  if (!env || !env->mip) return 0;
+  return env->mip->infocb.func || env->mip->mipcb.func ? 1 : 0;
+}
+
+int prob_has_user_callbacks(const vntenv *env) {
+  if (!env || !env->gen || !env->mip) return 0;
+  if (env->gen->lpcb.func || env->mip->mipcb.func) return 1;
+  for (const param_cbslot &s : env->mip->controlcb)
+    if (s.func) return 1;
+  return 0;
+}
+
+int prob_has_mip_state(const vntlp *lp) {
+  const prob_hooks &h = prob_hooks_get();
+  return prob_is_valid(lp) && h.mip_has_state && h.mip_has_state(lp) ? 1 : 0;
+}

@@ -71,6 +71,16 @@ int prob_status_optimal_like(const vntlp *lp, int flag);
 // 1 when |code| >= 1000: an error code, not a status.
 int prob_is_error_code(int code);
 
+// ---- callbacks of an environment ----------------------------------------------
+
+// 1 when the informational or the MIP callback is set.
+int prob_has_mip_info_callback(const vntenv *env);
+// 1 when the LP callback, the MIP callback or any control callback of the
+// MIP search is set (the informational callback does not count).
+int prob_has_user_callbacks(const vntenv *env);
+// 1 when a MIP optimization has left its solver state on the problem.
+int prob_has_mip_state(const vntlp *lp);
+
 // ---- records of a problem: basis, factor, solution --------------------------
 // (safe on null and stale handles; 0 when the record is absent)
 int prob_is_scaled(const vntlp *lp);

@@ -40,10 +40,7 @@ bool relaxed_code(int status) { return status >= 120 && status <= 127; }
 
 // A MIP optimization has run on the problem: its MIP data holds a solver
 // state (made when the optimization starts, kept until the next change).
-bool mip_has_run(const vntlp *lp) {
-  const prob_hooks &h = prob_hooks_get();
-  return h.mip_has_state && h.mip_has_state(lp);
-}
+bool mip_has_run(const vntlp *lp) { return prob_has_mip_state(lp) != 0; }
 
 }  // namespace
 

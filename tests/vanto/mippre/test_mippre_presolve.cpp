@@ -251,6 +251,38 @@ TEST_F(MipPresolve, SosSetsAndOrderAreRenumbered) {
   EXPECT_EQ(odir[0], 0);
 }
 
+// While a MIP search has left its state on the reduced problem, the reduced
+// problem is handed out only to user callbacks or under the traditional
+// search (MIPSEARCH 1); the informational callback does not count.
+TEST_F(MipPresolve, ReducedProblemWithASearchStateIsHiddenFromPlainQueries) {
+  const Model m = make({-3, -5, -4, -2}, 1, {0, 0, 0, 0}, {6, 6, 6, 6}, "IIII",
+                       {{{{0, 3}, {1, 5}, {2, 4}, {3, 7}}, 'L', 23}, {{{0, 2}, {1, 1}, {2, 3}, {3, 1}}, 'L', 13}});
+  lp = mippre_harness::build(env, m);
+  ASSERT_EQ(VNTpresolve(env, lp, 0), 0);
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  ASSERT_EQ(VNTmipopt(env, const_cast<VNTLPptr>(red)), 0);
+  VNTCLPptr seen = red;
+  EXPECT_EQ(VNTgetredlp(env, lp, &seen), 0);
+  EXPECT_EQ(seen, nullptr);
+  auto info = [](VNTCENVptr, void *, int, void *) { return 0; };
+  ASSERT_EQ(VNTsetinfocallbackfunc(env, info, nullptr), 0);
+  EXPECT_EQ(VNTgetredlp(env, lp, &seen), 0);
+  EXPECT_EQ(seen, nullptr);
+  ASSERT_EQ(VNTsetinfocallbackfunc(env, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPSEARCH, 1), 0);
+  EXPECT_EQ(VNTgetredlp(env, lp, &seen), 0);
+  EXPECT_EQ(seen, red);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPSEARCH, 0), 0);
+  auto mipcb = [](VNTCENVptr, void *, int, void *) { return 0; };
+  ASSERT_EQ(VNTsetmipcallbackfunc(env, mipcb, nullptr), 0);
+  seen = nullptr;
+  EXPECT_EQ(VNTgetredlp(env, lp, &seen), 0);
+  EXPECT_EQ(seen, red);
+  ASSERT_EQ(VNTsetmipcallbackfunc(env, nullptr, nullptr), 0);
+}
+
 // The outcome of a proof by the reductions allowed: without dual reductions
 // only infeasibility is proven, without primal ones only unboundedness.
 TEST_F(MipPresolve, OutcomeCodesFollowTheReductionsAllowed) {
