@@ -24,6 +24,11 @@ int mipext_sav_read_lazy(savcodec *c, vntenv *env, vntlp *lp);
 // nonzeros, columns, signed types (negative when complemented), rhs,
 // senses, begins, ends, indices, values, names when present.
 int ind_sav_write(savcodec *c, const vntlp *lp);
+// The same item from a reduced problem's indicator set (0 and nothing
+// written without one): each constraint bounds its linked column, so its
+// linear part is that column with coefficient 1.0; the type is the state
+// (1, or -1 when complemented).
+int ind_sav_write_indset(savcodec *c, const vntlp *lp);
 // Reads the item when the next element is one (0 otherwise) and adds the
 // constraints one by one; counts, begins and ends are checked against the
 // data present (1561); constraints added before a failure stay.

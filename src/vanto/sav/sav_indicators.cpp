@@ -1,51 +1,92 @@
 // The SAV item of indicator constraints ([APPLICATION 7]) written from the
-// general-constraint table and read back through the single-constraint add.
+// general-constraint table (or a reduced problem's indicator set) and read
+// back through the single-constraint add.
 #include "sav/sav_cuts.h"
 
+#include <cassert>
 #include <vector>
 
 #include "base/mem.h"
 #include "base/util_nameset.h"
 #include "genc/genc_table.h"
 #include "genc/ind_constr.h"
+#include "genc/ind_set.h"
 #include "problem/prob_lp.h"
 #include "sav/sav_codec.h"
 #include "vanto/vanto.h"
 
-int ind_sav_write(savcodec *c, const vntlp *lp) {
-  const int32_t n = ind_count(lp);
-  std::vector<int32_t> cols(static_cast<size_t>(n)), types(static_cast<size_t>(n)), ind;
-  std::vector<int64_t> beg(static_cast<size_t>(n)), end(static_cast<size_t>(n));
-  std::vector<double> rhs(static_cast<size_t>(n)), val;
-  std::vector<char> sense(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) {
-    ind_view v;
-    ind_view_of(lp, i, &v);
-    cols[size_t(i)] = v.col;
-    types[size_t(i)] = v.comp ? -v.type : v.type;
-    rhs[size_t(i)] = v.rhs;
-    sense[size_t(i)] = v.sense;
-    beg[size_t(i)] = int64_t(ind.size());
-    ind.insert(ind.end(), v.ind, v.ind + v.cnt);
-    val.insert(val.end(), v.val, v.val + v.cnt);
-    end[size_t(i)] = int64_t(ind.size());
-  }
-  const int64_t nz = int64_t(ind.size());
+namespace {
+
+// The item's arrays, gathered from either source.
+struct ind_item {
+  std::vector<int32_t> cols, types, ind;
+  std::vector<int64_t> beg, end;
+  std::vector<double> rhs, val;
+  std::vector<char> sense;
+  explicit ind_item(int32_t n)
+      : cols(size_t(n)), types(size_t(n)), beg(size_t(n)), end(size_t(n)), rhs(size_t(n)), sense(size_t(n)) {}
+};
+
+int write_item(savcodec *c, int32_t n, const ind_item &it, const nameset *names) {
+  const int64_t nz = int64_t(it.ind.size());
   int st = sav_begin_element(c, SAV_TAG_INDICATORS);
   if (!st) st = sav_write_int(c, n);
   if (!st) st = sav_write_long(c, nz);
-  if (!st) st = sav_write_int_array(c, n, cols.data());
-  if (!st) st = sav_write_int_array(c, n, types.data());
-  if (!st) st = sav_write_double_array(c, n, rhs.data(), -1);
-  if (!st) st = sav_write_char_array(c, n, sense.data(), -1);
-  if (!st) st = sav_write_long_array(c, n, beg.data());
-  if (!st) st = sav_write_long_array(c, n, end.data());
-  if (!st) st = sav_write_int_array(c, nz, ind.data());
-  if (!st) st = sav_write_double_array(c, nz, val.data(), -1);
-  const nameset *names = lp->lpdata->gconstrs ? genc_kind_names(lp->lpdata->gconstrs, VNT_CON_INDICATOR) : nullptr;
+  if (!st) st = sav_write_int_array(c, n, it.cols.data());
+  if (!st) st = sav_write_int_array(c, n, it.types.data());
+  if (!st) st = sav_write_double_array(c, n, it.rhs.data(), -1);
+  if (!st) st = sav_write_char_array(c, n, it.sense.data(), -1);
+  if (!st) st = sav_write_long_array(c, n, it.beg.data());
+  if (!st) st = sav_write_long_array(c, n, it.end.data());
+  if (!st) st = sav_write_int_array(c, nz, it.ind.data());
+  if (!st) st = sav_write_double_array(c, nz, it.val.data(), -1);
   if (!st && names) st = util_names_write_sav(c, names);
   if (!st) st = sav_end_element(c, SAV_TAG_INDICATORS);
   return st;
+}
+
+}  // namespace
+
+int ind_sav_write(savcodec *c, const vntlp *lp) {
+  const int32_t n = ind_count(lp);
+  ind_item it(n);
+  for (int32_t i = 0; i < n; ++i) {
+    ind_view v;
+    ind_view_of(lp, i, &v);
+    it.cols[size_t(i)] = v.col;
+    it.types[size_t(i)] = v.comp ? -v.type : v.type;
+    it.rhs[size_t(i)] = v.rhs;
+    it.sense[size_t(i)] = v.sense;
+    it.beg[size_t(i)] = int64_t(it.ind.size());
+    it.ind.insert(it.ind.end(), v.ind, v.ind + v.cnt);
+    it.val.insert(it.val.end(), v.val, v.val + v.cnt);
+    it.end[size_t(i)] = int64_t(it.ind.size());
+  }
+  const nameset *names = lp->lpdata->gconstrs ? genc_kind_names(lp->lpdata->gconstrs, VNT_CON_INDICATOR) : nullptr;
+  return write_item(c, n, it, names);
+}
+
+int ind_sav_write_indset(savcodec *c, const vntlp *lp) {
+  const indicatorset *set = lp->lpdata->indicators;
+  if (!set) return 0;
+  const int32_t n = set->count;
+  ind_item it(n);
+  it.ind.resize(size_t(n));
+  it.val.assign(size_t(n), 1.0);
+  for (int32_t i = 0; i < n; ++i) {
+    // A reduced problem's set holds only constraints active at 1 or at 0;
+    // the always-active and removed states live in the presolve's working
+    // set, and the reader would take them as constraint types.
+    assert(set->state[i] == 1 || set->state[i] == -1);
+    it.cols[size_t(i)] = set->indcol[i];
+    it.types[size_t(i)] = set->state[i];
+    it.rhs[size_t(i)] = set->rhs[i];
+    it.sense[size_t(i)] = set->sense[i];
+    it.beg[size_t(i)] = i;
+    it.end[size_t(i)] = i + 1;
+    it.ind[size_t(i)] = set->lincol[i];
+  }
+  return write_item(c, n, it, set->names);
 }
 
 int ind_sav_read(savcodec *c, vntenv *env, vntlp *lp) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "genc/ind_set.h"
 #include "genc/mipext_cuts.h"
 #include "problem/prob_lp.h"
 #include "prob_test_env.h"
@@ -139,6 +140,57 @@ TEST_F(SavCuts, IndicatorItemRoundTrip) {
     }
     VNTfreeprob(env, &lp);
     VNTfreeprob(env, &back);
+  }
+}
+
+
+// A reduced problem's indicators live in its indicator set: the item holds
+// one term per constraint, coefficient 1.0 on the linked column, and reads
+// back as general constraints with the same columns, senses, sides,
+// complement flags and names. Without a set nothing is written.
+TEST_F(SavCuts, IndicatorSetItemRoundTrip) {
+  lp = make("reduced");
+  {
+    MemCodec empty;
+    empty.c.env = env;
+    ASSERT_EQ(ind_sav_write_indset(&empty.c, lp), 0);
+    empty.finish();
+    EXPECT_TRUE(empty.data.empty());
+  }
+  indicatorset *set = nullptr;
+  ASSERT_EQ(ind_create_set(4, &set), 0);
+  ASSERT_EQ(ind_append(set, 0, 2, 0, 'L', -1, 4.0, "on", nullptr), 0);
+  ASSERT_EQ(ind_append(set, 1, 2, 1, 'G', -1, 1.5, "off", nullptr), 0);
+  lp->lpdata->indicators = set;
+  MemCodec m;
+  m.c.env = env;
+  ASSERT_EQ(ind_sav_write_indset(&m.c, lp), 0);
+  m.finish();
+  back = make("b");
+  ASSERT_EQ(ind_sav_read(m.read(), env, back), 0);
+  ASSERT_EQ(VNTgetnumindconstrs(env, back), 2);
+  const struct {
+    int col, comp;
+    double rhs;
+    char sense;
+    const char *name;
+  } want[2] = {{0, 0, 4.0, 'L', "on"}, {1, 1, 1.5, 'G', "off"}};
+  for (int i = 0; i < 2; ++i) {
+    int col = -1, comp = -1, nz = 0, type = 0, li[2] = {}, sur = 0;
+    double rhs = 0, lv[2] = {};
+    char sense = 0;
+    ASSERT_EQ(VNTEgetindicator(env, back, &col, &comp, &nz, &rhs, &sense, li, lv, 2, &sur, &type, i), 0);
+    EXPECT_EQ(col, want[i].col);
+    EXPECT_EQ(comp, want[i].comp);
+    EXPECT_EQ(type, 1);
+    ASSERT_EQ(nz, 1);
+    EXPECT_EQ(li[0], 2);
+    EXPECT_EQ(lv[0], 1.0);
+    EXPECT_EQ(rhs, want[i].rhs);
+    EXPECT_EQ(sense, want[i].sense);
+    char nm[16] = {};
+    ASSERT_EQ(VNTgetindconstrname(env, back, nm, 16, &sur, i), 0);
+    EXPECT_STREQ(nm, want[i].name);
   }
 }
 
