@@ -66,6 +66,19 @@ int build(vntenv *env, vntlp *lp, mipsearchctx *c) {
 #undef SCTX_LPSET
 #undef SCTX_ADJUST
 
+  // The control callbacks as they are now: a change reaches the search when
+  // its next context is made (handles are read at each call).
+  const param_cbslot *cb = m->controlcb;
+  c->cb_branch = cb[PARAM_CB_BRANCH].func;
+  c->cb_branch_nosoln = cb[PARAM_CB_BRANCHNOSOLN].func;
+  c->cb_cut = cb[PARAM_CB_CUT].func;
+  c->cb_lazy = cb[PARAM_CB_LAZY].func;
+  c->cb_usercut = cb[PARAM_CB_USERCUT].func;
+  c->cb_node = cb[PARAM_CB_NODE].func;
+  c->cb_heuristic = cb[PARAM_CB_HEURISTIC].func;
+  c->cb_incumbent = cb[PARAM_CB_INCUMBENT].func;
+  c->cb_solve = cb[PARAM_CB_SOLVE].func;
+
   c->node_bound = -1e37;
   c->ncols = ncols;
   c->next_node_number = 0;

@@ -13,6 +13,7 @@
 #include "mip/mip_state.h"
 #include "mip_testutil.h"
 #include "problem/prob_lp.h"
+#include "vanto/vanto.h"
 
 namespace {
 
@@ -122,6 +123,41 @@ TEST_F(MipSearchCtx, VariableSelectionOnMiqcpWithQcpRelaxations) {
   EXPECT_EQ(ctx->lp.method, 0);
   EXPECT_EQ(ctx->lp.canchgmethod, 1);
   env->mip->VARSEL = 0;
+}
+
+// The context takes the control callbacks set when it is made; a later
+// change reaches the next context only.
+TEST_F(MipSearchCtx, CallbackSnapshotIsTakenAtCreation) {
+  mipsearchctx *c = build();
+  EXPECT_EQ(c->cb_branch, nullptr);
+  EXPECT_EQ(c->cb_incumbent, nullptr);
+  EXPECT_EQ(c->cb_node, nullptr);
+  VNTX_CALLBACK_BRANCH *branch = [](VNTCENVptr, void *, int, void *, int, int, int, int, const double *, const int *,
+                                    const int *, const char *, const int *, int *) { return 0; };
+  VNTX_CALLBACK_INCUMBENT *incumbent = [](VNTCENVptr, void *, int, void *, double, double *, int *, int *) {
+    return 0;
+  };
+  VNTX_CALLBACK_SOLVE *solve = [](VNTCENVptr, void *, int, void *, int *) { return 0; };
+  VNTX_CALLBACK_NODE32 *node = [](VNTCENVptr, void *, int, void *, int *, int *) { return 0; };
+  ASSERT_EQ(VNTsetbranchcallbackfunc(env, branch, nullptr), 0);
+  ASSERT_EQ(VNTsetincumbentcallbackfunc(env, incumbent, nullptr), 0);
+  ASSERT_EQ(VNTsetsolvecallbackfunc(env, solve, nullptr), 0);
+  ASSERT_EQ(VNTsetnodecallbackfunc(env, node, nullptr), 0);
+  EXPECT_EQ(c->cb_branch, nullptr);  // the existing context keeps its snapshot
+  c = build();
+  EXPECT_EQ(c->cb_branch, reinterpret_cast<void *>(branch));
+  EXPECT_EQ(c->cb_incumbent, reinterpret_cast<void *>(incumbent));
+  EXPECT_EQ(c->cb_solve, reinterpret_cast<void *>(solve));
+  EXPECT_NE(c->cb_node, nullptr);  // the library's adapter around the int form
+  EXPECT_EQ(c->cb_heuristic, nullptr);
+  EXPECT_EQ(c->cb_branch_nosoln, nullptr);
+  ASSERT_EQ(VNTsetbranchcallbackfunc(env, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTsetincumbentcallbackfunc(env, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTsetsolvecallbackfunc(env, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTsetnodecallbackfunc(env, nullptr, nullptr), 0);
+  c = build();
+  EXPECT_EQ(c->cb_branch, nullptr);
+  EXPECT_EQ(c->cb_node, nullptr);
 }
 
 TEST_F(MipSearchCtx, ScratchAndFractionalLists) {
