@@ -507,6 +507,7 @@ VNTLIBAPI int VNTAPI VNTgetcolinfeas(VNTCENVptr env, VNTCLPptr lp, const double 
    reduction at a value equal to the lower/upper bound. */
 VNTLIBAPI int VNTAPI VNTpresolve(VNTENVptr env, VNTLPptr lp, int method);
 VNTLIBAPI int VNTAPI VNTfreepresolve(VNTENVptr env, VNTLPptr lp);
+VNTLIBAPI int VNTAPI VNTbasicpresolve(VNTENVptr env, VNTLPptr lp, double *redlb, double *redub, int *rstat);
 VNTLIBAPI int VNTAPI VNTgetprestat(VNTCENVptr env, VNTCLPptr lp, int *prestat_p, int *pcstat, int *prstat,
                                    int *ocstat, int *orstat);
 VNTLIBAPI int VNTAPI VNTgetredlp(VNTCENVptr env, VNTCLPptr lp, VNTCLPptr *redlp_p);

@@ -1216,6 +1216,18 @@ def case_getprestat(fx):
                           lambda fx, a, res: fx.test.assertEqual((res, st.value()), (0, 0)))
 
 
+def case_basicpresolve(fx):
+    # r0 and r1 bound x by 4 and y by 2; the problem keeps its own bounds.
+    lo, hi, rs = DoubleArray(2), DoubleArray(2), IntArray(3)
+
+    def check(fx, a, res):
+        fx.test.assertEqual((res, lo[0], lo[1], hi[0], hi[1]), (0, 0.0, 0.0, 4.0, 2.0))
+        ub = DoubleArray(2)
+        fx.test.assertEqual(vnt.VNTXgetub(fx.env, fx.lp, ub, 0, 1), 0)
+        fx.test.assertEqual((ub[0], ub[1]), (10.0, 10.0))
+    return (fx.env, fx.lp, lo, hi, rs), check
+
+
 def case_getprotected(fx):
     fx.test.assertEqual(vnt.VNTXcopyprotected(fx.env, fx.lp, 1, ints([1])), 0)
     cnt, ind, sur = IntPtr(), IntArray(2), IntPtr()
@@ -1271,6 +1283,7 @@ CASES.update({
     "VNTXfreepresolve": lambda fx: case_presolved(fx, lambda fx: (fx.env, fx.lp), status_then(0)),
     "VNTXgetredlp": case_getredlp,
     "VNTXgetprestat": case_getprestat,
+    "VNTXbasicpresolve": case_basicpresolve,
     "VNTXcopyprotected": lambda fx: ((fx.env, fx.lp, 1, ints([1])), status_then(0)),
     "VNTXgetprotected": case_getprotected,
     "VNTXcrushx": no_reduced(lambda fx: (fx.env, fx.lp, doubles([3, 1]), DoubleArray(2))),

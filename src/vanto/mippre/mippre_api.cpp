@@ -1,8 +1,12 @@
 // VNTpresolve: presolve by itself. An LP goes to the LP presolve, a MIP to
 // the MIP presolve driver; quadratic problems belong to their own
 // presolves (1018, and 1017 for MIQP and MIQCP until theirs exist).
+// VNTbasicpresolve: the bounds that propagation proves and the rows it
+// finds redundant, without a presolve record.
 #include "base/env_apiframe.h"
+#include "base/mem.h"
 #include "mippre/mippre_presolve.h"
+#include "mippre/mippre_propagate.h"
 #include "presolve/pre.h"
 #include "problem/prob.h"
 #include "problem/prob_cache.h"
@@ -29,6 +33,17 @@ int VNTpresolve(VNTENVptr env, VNTLPptr lp, int method) {
     if (prob_is_qp(lp) || prob_is_qcp(lp)) return 1018;
     return pre_presolve_lp(e, lp, method);
   });
+}
+
+int VNTbasicpresolve(VNTENVptr env, VNTLPptr lp, double *redlb, double *redub, int *rstat) {
+  api_frame f(env);
+  vntenv *e = const_cast<vntenv *>(env);
+  int st = f.check_prob(lp);
+  if (!st && !prob_is_valid(lp)) st = 1009;
+  if (!st) st = prob_complete(e, lp);
+  if (!st) st = f.run([&] { return mippre_propagate_problem_bounds(e, lp, redlb, redub, rstat); });
+  mem_thread_cache_release();
+  return f.ret(st);
 }
 
 }  // extern "C"

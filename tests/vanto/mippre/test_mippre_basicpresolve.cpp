@@ -1,0 +1,148 @@
+// VNTbasicpresolve: the bounds propagation proves and the rows it finds
+// redundant, on small LPs; the problem itself is left as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "prob_test_env.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+constexpr double INF = 1e20;
+
+struct Row {
+  std::vector<int> ind;
+  std::vector<double> val;
+  char sense;
+  double rhs;
+};
+
+class BasicPresolve : public ProbEnv {
+ protected:
+  void TearDown() override {
+    if (lp) VNTfreeprob(env, &lp);
+    ProbEnv::TearDown();
+  }
+  void build(const std::vector<double> &lb, const std::vector<double> &ub, const std::vector<Row> &rows) {
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "basic");
+    ASSERT_EQ(st, 0);
+    const int n = int(lb.size());
+    std::vector<double> obj(size_t(n), 1.0);
+    ASSERT_EQ(VNTnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), nullptr, nullptr), 0);
+    for (const Row &r : rows) {
+      const int beg = 0;
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(r.ind.size()), &r.rhs, &r.sense, &beg, r.ind.data(), r.val.data(),
+                           nullptr, nullptr),
+                0);
+    }
+  }
+  VNTLPptr lp = nullptr;
+};
+
+TEST_F(BasicPresolve, PropagatedBoundsAndRedundantRows) {
+  struct Case {
+    const char *what;
+    std::vector<double> lb, ub;
+    std::vector<Row> rows;
+    int status;
+    std::vector<double> wantlb, wantub;
+    std::vector<int> rstat;
+  };
+  const Case cases[] = {
+      {"x + y <= 4 with x >= 3 bounds y by 1 and x by 4",
+       {0, 0},
+       {10, 10},
+       {{{0, 1}, {1, 1}, 'L', 4}, {{0}, {1}, 'G', 3}},
+       0,
+       {3, 0},
+       {4, 1},
+       {0, 0}},
+      {"rows no point within the bounds can violate are redundant",
+       {0, 0},
+       {10, 10},
+       {{{0, 1}, {1, 1}, 'L', 100}, {{0, 1}, {1, -1}, 'G', -50}},
+       0,
+       {0, 0},
+       {10, 10},
+       {1, 1}},
+      {"an equality fixes what it forces",
+       {0, 0, 0},
+       {5, 5, INF},
+       {{{0, 1, 2}, {1, 1, 1}, 'E', 10}, {{2}, {1}, 'L', 0}},
+       0,
+       {5, 5, 0},
+       {5, 5, 0},
+       {0, 0}},
+      {"x + y >= 30 over [0, 10]^2 is infeasible",
+       {0, 0},
+       {10, 10},
+       {{{0, 1}, {1, 1}, 'G', 30}},
+       1117,
+       {},
+       {},
+       {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(build(c.lb, c.ub, c.rows));
+    const size_t n = c.lb.size(), m = c.rows.size();
+    std::vector<double> lo(n, -7), hi(n, -7);
+    std::vector<int> rs(m, -7);
+    EXPECT_EQ(VNTbasicpresolve(env, lp, lo.data(), hi.data(), rs.data()), c.status);
+    if (c.status == 0) {
+      for (size_t j = 0; j < n; ++j) {
+        EXPECT_NEAR(lo[j], c.wantlb[j], 1e-9) << "column " << j;
+        EXPECT_NEAR(hi[j], c.wantub[j], 1e-9) << "column " << j;
+      }
+      EXPECT_EQ(rs, c.rstat);
+    } else {
+      // The arrays are filled all the same.
+      for (size_t j = 0; j < n; ++j) EXPECT_NE(lo[j], -7);
+    }
+    // The problem keeps its own bounds and no presolve record.
+    std::vector<double> ub(n);
+    ASSERT_EQ(VNTgetub(env, lp, ub.data(), 0, int(n) - 1), 0);
+    EXPECT_EQ(ub, c.ub);
+    VNTCLPptr red = nullptr;
+    EXPECT_EQ(VNTgetredlp(env, lp, &red), 0);
+    EXPECT_EQ(red, nullptr);
+    VNTfreeprob(env, &lp);
+  }
+}
+
+// Null arrays still propagate and return the outcome; 1117 is printed only
+// while the presolve messages are on (hidden 1043, on by default); a
+// foreign problem is refused before anything is written.
+TEST_F(BasicPresolve, NullArraysHandlesAndMessages) {
+  ASSERT_NO_FATAL_FAILURE(build({0, 0}, {10, 10}, {{{0, 1}, {1, 1}, 'G', 30}}));
+  ASSERT_EQ(VNTsetintparam(env, 1043, 0), 0);
+  errors.clear();
+  EXPECT_EQ(VNTbasicpresolve(env, lp, nullptr, nullptr, nullptr), 1117);
+  EXPECT_TRUE(errors.empty());
+  ASSERT_EQ(VNTsetintparam(env, 1043, 1), 0);
+  EXPECT_EQ(VNTbasicpresolve(env, lp, nullptr, nullptr, nullptr), 1117);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("1117"), std::string::npos);
+
+  EXPECT_EQ(VNTbasicpresolve(env, nullptr, nullptr, nullptr, nullptr), 1009);
+  EXPECT_EQ(VNTbasicpresolve(nullptr, lp, nullptr, nullptr, nullptr), 1002);
+  int st = 0;
+  VNTENVptr other = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  double lo[2] = {-7, -7};
+  EXPECT_EQ(VNTbasicpresolve(other, lp, lo, nullptr, nullptr), 1806);
+  EXPECT_EQ(lo[0], -7);
+  VNTcloseVANTO(&other);
+
+  // A column added later is propagated too.
+  double obj = 1, clb = 0, cub = 3;
+  ASSERT_EQ(VNTnewcols(env, lp, 1, &obj, &clb, &cub, nullptr, nullptr), 0);
+  double lo3[3], hi3[3];
+  EXPECT_EQ(VNTbasicpresolve(env, lp, lo3, hi3, nullptr), 1117);
+  EXPECT_EQ(hi3[2], 3);
+}
+
+}  // namespace
