@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/param.h"
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
@@ -292,5 +295,207 @@ INSTANTIATE_TEST_SUITE_P(Data, BarCrossNetlibAll, ::testing::ValuesIn(feasible_n
                            return n;
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(BarCrossNetlibAll);
+
+// ---- method choice, refusals and text ------------------------------------------
+
+// Which crossover each method argument runs (its announcement in the log),
+// and the arguments refused.
+TEST_F(BarCross, MethodChoice) {
+  if (vanto_data_dir().empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
+  ASSERT_NO_FATAL_FAILURE(read_model("afiro"));
+  struct method_case {
+    int method;
+    int crossalg;  // VNT_PARAM_BARCROSSALG
+    int status;    // return value
+    const char *announced;  // crossover line, or null for none
+  } cases[] = {
+      {'p', 0, 0, "Primal crossover."}, {'P', 0, 0, "Primal crossover."}, {'o', 0, 0, "Primal crossover."},
+      {'O', 0, 0, "Primal crossover."}, {1, 0, 0, "Primal crossover."},   {'d', 0, 0, "Dual crossover."},
+      {'D', 0, 0, "Dual crossover."},   {'t', 0, 0, "Dual crossover."},   {'T', 0, 0, "Dual crossover."},
+      {2, 0, 0, "Dual crossover."},     {'n', 1, 0, nullptr},             {-1, 2, 0, nullptr},
+      {0, 0, 0, "Primal crossover."},   {0, 1, 0, "Primal crossover."},   {0, 2, 0, "Dual crossover."},
+      {0, -1, 0, nullptr},              {'x', 0, VNTERR_BAD_METHOD, nullptr},
+      {3, 0, VNTERR_BAD_METHOD, nullptr}, {-2, 0, VNTERR_BAD_METHOD, nullptr},
+  };
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 1), 0);
+  for (const method_case &c : cases) {
+    SCOPED_TRACE("method " + std::to_string(c.method) + " BARCROSSALG " + std::to_string(c.crossalg));
+    results.clear();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARCROSSALG, c.crossalg), 0);
+    ASSERT_EQ(VNThybbaropt(env, lp, c.method), c.status);
+    if (c.status != 0) continue;
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    int method = 0, type = 0;
+    ASSERT_EQ(VNTsolninfo(env, lp, &method, &type, nullptr, nullptr), 0);
+    EXPECT_EQ(results.find("Primal crossover.") != std::string::npos,
+              c.announced && std::string(c.announced) == "Primal crossover.");
+    EXPECT_EQ(results.find("Dual crossover.") != std::string::npos,
+              c.announced && std::string(c.announced) == "Dual crossover.");
+    if (c.announced) {
+      EXPECT_EQ(type, VNT_BASIC_SOLN);
+    }
+    EXPECT_EQ(method, c.announced ? (std::string(c.announced) == "Dual crossover." ? VNT_ALG_DUAL : VNT_ALG_PRIMAL)
+                                  : VNT_ALG_BARRIER);
+  }
+}
+
+TEST_F(BarCross, RefusesMipAndQuadraticConstraints) {
+  small_lp();
+  const int col = 0;
+  const char type = 'I';
+  ASSERT_EQ(VNTchgctype(env, lp, 1, &col, &type), 0);
+  EXPECT_EQ(VNThybbaropt(env, lp, 'p'), VNTERR_NOT_FOR_MIP);
+  const char cont = 'C';
+  ASSERT_EQ(VNTchgctype(env, lp, 1, &col, &cont), 0);
+  ASSERT_EQ(VNTchgprobtype(env, lp, VNTPROB_LP), 0);
+  // x^2 + y^2 <= 9
+  const int qi[] = {0, 1}, qj[] = {0, 1};
+  const double qv[] = {1, 1};
+  ASSERT_EQ(VNTaddqconstr(env, lp, 0, 2, 9.0, 'L', nullptr, nullptr, qi, qj, qv, "q"), 0);
+  errors.clear();
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARCROSSALG, 1), 0);
+  EXPECT_EQ(VNThybbaropt(env, lp, 0), VNTERR_NOT_FOR_QCP);
+  EXPECT_EQ(VNThybbaropt(env, lp, 'p'), VNTERR_NOT_FOR_QCP);
+  EXPECT_EQ(errors.find("cone barrier"), std::string::npos) << errors;
+  // Without a crossover the cone road is taken (it reports that the cone
+  // barrier is missing).
+  for (int method : {int('n'), -1}) {
+    errors.clear();
+    EXPECT_EQ(VNThybbaropt(env, lp, method), VNTERR_NOT_FOR_QCP);
+    EXPECT_NE(errors.find("cone barrier"), std::string::npos) << errors;
+  }
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARCROSSALG, 0), 0);
+  errors.clear();
+  EXPECT_EQ(VNThybbaropt(env, lp, 0), VNTERR_NOT_FOR_QCP);
+  EXPECT_NE(errors.find("cone barrier"), std::string::npos) << errors;
+}
+
+// The timing lines: VNTbaropt prints the presolve and total lines only, a
+// run with crossover all four, and none at SIMDISPLAY 0.
+TEST_F(BarCross, TimingLines) {
+  if (vanto_data_dir().empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
+  ASSERT_NO_FATAL_FAILURE(read_model("afiro"));
+  const char *lines[] = {"Presolve time = ", "Barrier time = ", "Total crossover time = ", "Total time on "};
+  struct text_case {
+    int display;
+    bool crossover;
+    bool shown[4];
+  } cases[] = {
+      {1, false, {true, false, false, true}},
+      {1, true, {true, true, true, true}},
+      {0, false, {false, false, false, false}},
+      {0, true, {false, false, false, false}},
+  };
+  for (const text_case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.display) + (c.crossover ? " crossover" : " barrier only"));
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, c.display), 0);
+    results.clear();
+    ASSERT_EQ(c.crossover ? VNThybbaropt(env, lp, 'p') : VNTbaropt(env, lp), 0);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(results.find(lines[k]) != std::string::npos, c.shown[k]) << lines[k];
+  }
+}
+
+void profile_event(VNTCENVptr, int event, void *handle) { static_cast<std::vector<int> *>(handle)->push_back(event); }
+
+TEST_F(BarCross, ProfileCallbackSeesStartAndEnd) {
+  small_lp();
+  std::vector<int> events;
+  ASSERT_EQ(VNTsetprofcallbackfunc(env, profile_event, &events), 0);
+  ASSERT_EQ(VNThybbaropt(env, lp, 'd'), 0);
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events.front(), 2);
+  EXPECT_EQ(events.back(), 3);
+  events.clear();
+  EXPECT_EQ(VNThybbaropt(env, lp, 'x'), VNTERR_BAD_METHOD);
+  EXPECT_EQ(events, (std::vector<int>{2, 3}));
+}
+
+// The settings the driver changes are the user's again after every exit,
+// also when an allocation fails anywhere in the run.
+TEST_F(BarCross, SettingsRestoredOnEveryExit) {
+  if (vanto_data_dir().empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
+  ASSERT_NO_FATAL_FAILURE(read_model("afiro"));
+  vntenv *e = env;
+  const int ints[] = {VNT_PARAM_ADVIND, VNT_PARAM_PERIND, VNT_PARAM_PREIND,     VNT_PARAM_PREPASS,
+                      VNT_PARAM_REDUCE, VNT_PARAM_PRELINEAR, VNT_PARAM_PREDUAL, VNT_PARAM_BARCROSSALG};
+  const VNTINT values[] = {2, 1, 1, 7, 1, 0, -1, 2};
+  for (size_t k = 0; k < std::size(ints); ++k) ASSERT_EQ(VNTsetintparam(env, ints[k], values[k]), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 0), 0);
+  e->gen->h1043 = 1;
+  e->bar->h3037 = 0.0;
+  auto unchanged = [&] {
+    for (size_t k = 0; k < std::size(ints); ++k) {
+      VNTINT v = -99;
+      ASSERT_EQ(VNTgetintparam(env, ints[k], &v), 0);
+      EXPECT_EQ(v, values[k]) << "parameter " << ints[k];
+    }
+    EXPECT_EQ(e->gen->h1043, 1);
+    EXPECT_EQ(e->bar->h3037, 0.0);
+  };
+  for (int method : {int('p'), int('d'), 0, int('x')}) {
+    SCOPED_TRACE(method);
+    VNThybbaropt(env, lp, method);
+    unchanged();
+  }
+  // Fail the k-th allocation of a run for every k until a run completes.
+  bool failed = true;
+  int failures = 0;
+  for (int64_t k = 1; failed && k < 100000; k += 1 + k / 8) {
+    SCOPED_TRACE(k);
+    VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "cross");
+    ASSERT_NO_FATAL_FAILURE(read_model("afiro"));
+    mem_test_fail_at(k);
+    st = VNThybbaropt(env, lp, 'p');
+    failed = mem_test_alloc_count() >= k;
+    mem_test_fail_at(0);
+    if (!failed) {
+      EXPECT_EQ(st, 0);
+    }
+    failures += st != 0;
+    unchanged();
+  }
+  EXPECT_FALSE(failed);
+  EXPECT_GT(failures, 0);
+}
+
+// ---- dual formulation ------------------------------------------------------------
+
+// Presolve hands the barrier the dual of the model: its infeasible and
+// unbounded outcomes are the model's unbounded and infeasible ones.
+TEST_F(BarCross, DualFormulationSwapsOutcomes) {
+  struct outcome_case {
+    const char *label;
+    int objsen;
+    std::vector<double> obj, rhs, val;
+    std::vector<char> sense;
+    std::vector<int> beg, cnt, ind;
+    int status;
+  } cases[] = {
+      // x1 + x2 >= 3, x2 + x3 >= 3, x1 + x3 >= 3 need x1 + x2 + x3 >= 4.5.
+      {"infeasible", 1, {1, 1, 1}, {3, 3, 3, 4}, {1, 1, 1, 1, 1, 1, 1, 1, 1}, {'G', 'G', 'G', 'L'}, {0, 3, 6},
+       {3, 3, 3}, {0, 2, 3, 0, 1, 3, 1, 2, 3}, VNT_STAT_INFEASIBLE},
+      // Its dual, max 3y1 + 3y2 + 3y3 - 4y4 with y_i + y_k - y4 <= 1 over the
+      // three pairs: unbounded along (1, 1, 1, 1.5).
+      {"unbounded", -1, {3, 3, 3, -4}, {1, 1, 1}, {1, 1, 1, 1, 1, 1, -1, -1, -1}, {'L', 'L', 'L'}, {0, 2, 4, 6},
+       {2, 2, 2, 3}, {0, 1, 1, 2, 0, 2, 0, 1, 2}, VNT_STAT_UNBOUNDED},
+  };
+  for (const outcome_case &c : cases) {
+    for (int predual : {-1, 1}) {
+      SCOPED_TRACE(std::string(c.label) + " PREDUAL " + std::to_string(predual));
+      const int n = int(c.obj.size()), m = int(c.rhs.size());
+      std::vector<double> lb(size_t(n), 0.0), ub(size_t(n), 1e20);
+      ASSERT_EQ(VNTcopylp(env, lp, n, m, c.objsen, c.obj.data(), c.rhs.data(), c.sense.data(), c.beg.data(),
+                          c.cnt.data(), c.ind.data(), c.val.data(), lb.data(), ub.data(), nullptr),
+                0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREDUAL, predual), 0);
+      for (int method : {int('p'), int('n')}) {
+        EXPECT_EQ(VNThybbaropt(env, lp, method), 0) << errors;
+        EXPECT_EQ(VNTgetstat(env, lp), c.status) << results;
+      }
+    }
+  }
+}
 
 }  // namespace
