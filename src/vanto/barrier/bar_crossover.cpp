@@ -55,6 +55,7 @@ struct cross_settings {
   int64_t dpricing;     // VNT_PARAM_DPRIIND, 4 in clean-up mode
   double markowitz;     // the start Markowitz threshold, written back by the loops
   double start;         // start time of the call
+  int resolve_once;     // the once-only unscaled re-solve of the simplex runs
 };
 
 bool complete_start(const vntlp *lp) { return prob_has_start_x(lp) && prob_has_start_dual(lp); }
@@ -85,6 +86,7 @@ int simplex_run(vntenv *env, vntlp *p, cross_settings &cs, const cross_counts &f
   args.starttime = cs.start;
   args.markowitz = &cs.markowitz;
   args.abort = from.aborted;
+  args.resolve_once = &cs.resolve_once;
   if (kind == BAR_CROSS_PRIMAL) {
     args.kind = int(cs.ppricing);
     return lpopt_primal_simplex_loop(env, p, args);
@@ -125,7 +127,7 @@ int map_barrier_result(vntenv *env, vntlp *lp, vntlp *p) {
 int bar_crossover_road(vntenv *env, vntlp *lp, int kind, double start) {
   genparams *g = env->gen;
   const bool display = g->SIMDISPLAY != 0;
-  cross_settings cs{kind, g->PPRIIND, g->DPRIIND, lpopt_start_markowitz(env), start};
+  cross_settings cs{kind, g->PPRIIND, g->DPRIIND, lpopt_start_markowitz(env), start, 1};
   cross_counts kept;
   double crosstime = 0.0;
   bool crosstimed = false;

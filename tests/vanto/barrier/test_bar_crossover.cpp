@@ -267,7 +267,8 @@ INSTANTIATE_TEST_SUITE_P(Fast, BarCrossNetlib,
                                            fast_case{"vtpbase", false}, fast_case{"stocfor1", true}),
                          [](const ::testing::TestParamInfo<fast_case> &i) { return std::string(i.param.name); });
 
-// Every feasible netlib model (the data suite).
+// Every feasible netlib model (the data suite). The models whose dual
+// simplex reference takes minutes run only with VANTO_NETLIB_ALL set.
 class BarCrossNetlibAll : public BarCross, public ::testing::WithParamInterface<std::string> {};
 
 std::vector<std::string> feasible_netlib() {
@@ -275,8 +276,13 @@ std::vector<std::string> feasible_netlib() {
   const std::string dir = vanto_data_dir();
   if (dir.empty()) return out;
   const char *only = std::getenv("VANTO_NETLIB_ONLY");
-  for (const optimal_row &r : read_optimal_tsv(dir))
-    if (r.set == "netlib" && r.known() && !r.infeasible() && (!only || r.name == only)) out.push_back(r.name);
+  const bool all = std::getenv("VANTO_NETLIB_ALL") != nullptr;
+  const std::set<std::string> slow = {"dfl001", "pilot87", "stocfor3", "qap12", "qap15"};
+  for (const optimal_row &r : read_optimal_tsv(dir)) {
+    if (r.set != "netlib" || !r.known() || r.infeasible()) continue;
+    if (only ? r.name != only : !all && slow.count(r.name)) continue;
+    out.push_back(r.name);
+  }
   return out;
 }
 
