@@ -59,7 +59,8 @@ void read_lp(VNTENVptr env, VNTLPptr lp, lp_view &v) {
   v.beg[N] = nz;
 }
 
-// An independent optimality test of a basic solution of a minimization:
+// An independent optimality test of a basic solution (the signs below are
+// those of a minimization; a maximization flips the duals):
 // exactly m basic variables; x within bounds and rows within their senses;
 // c - A'pi = dj; nonbasic columns at the bound their status names with a
 // reduced cost of the right sign; basic columns and basic rows with zero
@@ -79,6 +80,8 @@ void kkt_check(VNTENVptr env, VNTLPptr lp, double tol = 1e-6) {
     ASSERT_EQ(VNTgetslack(env, lp, slack.data(), 0, m - 1), 0);
   }
   ASSERT_EQ(VNTgetbase(env, lp, cstat.data(), rstat.data()), 0);
+  const int objsen = VNTgetobjsen(env, lp);
+  ASSERT_TRUE(objsen == 1 || objsen == -1);
   double xmax = 1.0, ymax = 1.0, bmax = 1.0, cmax = 1.0;
   for (double t : x) xmax = std::max(xmax, std::fabs(t));
   for (double t : pi) ymax = std::max(ymax, std::fabs(t));
@@ -95,6 +98,7 @@ void kkt_check(VNTENVptr env, VNTLPptr lp, double tol = 1e-6) {
   for (int j = 0; j < n; ++j) {
     const size_t J = size_t(j);
     EXPECT_NEAR(v.c[J] - aty[J], dj[J], dtol) << "dual of column " << j;
+    const double d = objsen * dj[J];
     EXPECT_GE(x[J], v.lb[J] - ptol) << "column " << j;
     EXPECT_LE(x[J], v.ub[J] + ptol) << "column " << j;
     const bool fixed = v.ub[J] - v.lb[J] <= ptol;  // any reduced cost
@@ -106,13 +110,13 @@ void kkt_check(VNTENVptr env, VNTLPptr lp, double tol = 1e-6) {
       case VNT_AT_LOWER:
         EXPECT_NEAR(x[J], v.lb[J], ptol) << "column " << j << " at lower";
         if (!fixed) {
-          EXPECT_GE(dj[J], -dtol) << "column " << j << " at lower";
+          EXPECT_GE(d, -dtol) << "column " << j << " at lower";
         }
         break;
       case VNT_AT_UPPER:
         EXPECT_NEAR(x[J], v.ub[J], ptol) << "column " << j << " at upper";
         if (!fixed) {
-          EXPECT_LE(dj[J], dtol) << "column " << j << " at upper";
+          EXPECT_LE(d, dtol) << "column " << j << " at upper";
         }
         break;
       default:  // free nonbasic
@@ -138,10 +142,10 @@ void kkt_check(VNTENVptr env, VNTLPptr lp, double tol = 1e-6) {
     EXPECT_TRUE(at_lo || at_hi) << "nonbasic row " << i << " not tight";
     // A row at its upper limit has a dual <= 0, at its lower limit >= 0.
     if (!at_lo) {
-      EXPECT_LE(pi[I], dtol) << "row " << i;
+      EXPECT_LE(objsen * pi[I], dtol) << "row " << i;
     }
     if (!at_hi) {
-      EXPECT_GE(pi[I], -dtol) << "row " << i;
+      EXPECT_GE(objsen * pi[I], -dtol) << "row " << i;
     }
   }
   EXPECT_EQ(nbasic, m) << "basic variables";
@@ -398,6 +402,28 @@ TEST_F(BarCross, TimingLines) {
     results.clear();
     ASSERT_EQ(c.crossover ? VNThybbaropt(env, lp, 'p') : VNTbaropt(env, lp), 0);
     for (int k = 0; k < 4; ++k) EXPECT_EQ(results.find(lines[k]) != std::string::npos, c.shown[k]) << lines[k];
+  }
+}
+
+// A complete start (primal and dual values) with advanced starts on is
+// crossed over directly: no presolve, no barrier iteration.
+TEST_F(BarCross, CompleteStartIsCrossedOverWithoutBarrier) {
+  small_lp();
+  const double x[] = {1.6, 1.2}, slack[] = {0, 0}, dj[] = {0, 0}, pi[] = {0.4, 0.2};
+  for (int method : {int('p'), int('d')}) {
+    SCOPED_TRACE(method);
+    ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, x, slack, dj, pi), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 1), 0);
+    results.clear();
+    ASSERT_EQ(VNThybbaropt(env, lp, method), 0) << errors;
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    EXPECT_EQ(VNTgetbaritcnt(env, lp), 0);
+    EXPECT_EQ(results.find("Presolve time"), std::string::npos) << results;
+    EXPECT_NE(results.find("Total crossover time"), std::string::npos) << results;
+    double obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, 2.8, 1e-9);
+    kkt_check(env, lp);
   }
 }
 
