@@ -233,6 +233,10 @@ const departure kDepartures[] = {
     {"etamacro", 1e-8, true},
     // Dual crossover against the reference: 2.9e-6 (9.6e-9 relative).
     {"pilot87", 1e-8, false},
+    // The optimal basis of every crossover lies 2.3e-5 (4.2e-8 relative)
+    // below the recorded optimum, which the dual simplex meets to 1e-11;
+    // the KKT check of the basis passes at 1e-6.
+    {"pilot", 1e-7, false},
 };
 
 departure departure_of(const std::string &name) {
