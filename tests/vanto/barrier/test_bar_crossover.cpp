@@ -235,7 +235,8 @@ const departure kDepartures[] = {
     {"pilot87", 1e-8, false},
     // The optimal basis of every crossover lies 2.3e-5 (4.2e-8 relative)
     // below the recorded optimum, which the dual simplex meets to 1e-11;
-    // the KKT check of the basis passes at 1e-6.
+    // VNTprimopt alone ends at the same point, and the KKT check of the
+    // basis passes at 1e-6.
     {"pilot", 1e-7, false},
 };
 
