@@ -458,6 +458,41 @@ TEST_F(BarCross, CompleteStartIsCrossedOverWithoutBarrier) {
   }
 }
 
+// Presolve settles the whole model, or nothing of it, or is off: the basis
+// comes from unpresolve, or the barrier and the crossover run on the model.
+TEST_F(BarCross, WholeModelOrNothingReduced) {
+  struct reduce_case {
+    const char *label;
+    int preind;
+    bool singleton;  // the model presolve removes entirely
+  } cases[] = {{"removed", 1, true}, {"presolve off", 0, false}, {"unreduced", 1, false}};
+  for (const reduce_case &c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.singleton) {
+      // max x + y with x <= 2 and y <= 3 as rows.
+      const double obj[] = {1, 1}, rhs[] = {2, 3}, val[] = {1, 1}, lb[] = {0, 0}, ub[] = {1e20, 1e20};
+      const char sense[] = {'L', 'L'};
+      const int beg[] = {0, 1}, cnt[] = {1, 1}, ind[] = {0, 1};
+      ASSERT_EQ(VNTcopylp(env, lp, 2, 2, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    } else {
+      small_lp();
+    }
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 1), 0);
+    results.clear();
+    ASSERT_EQ(VNThybbaropt(env, lp, 'p'), 0) << errors;
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    // The barrier runs unless presolve settled the model.
+    EXPECT_EQ(results.find("Barrier time") == std::string::npos, c.singleton) << results;
+    double obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, c.singleton ? 5.0 : 2.8, 1e-9);
+    kkt_check(env, lp);
+    ASSERT_EQ(VNTdualopt(env, lp), 0);
+    EXPECT_EQ(VNTgetitcnt(env, lp), 0);
+  }
+}
+
 void profile_event(VNTCENVptr, int event, void *handle) { static_cast<std::vector<int> *>(handle)->push_back(event); }
 
 TEST_F(BarCross, ProfileCallbackSeesStartAndEnd) {
