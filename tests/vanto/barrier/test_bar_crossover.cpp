@@ -493,6 +493,53 @@ TEST_F(BarCross, WholeModelOrNothingReduced) {
   }
 }
 
+size_t count_of(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Under presolve settings the barrier does not presolve with (REDUCE 1), the
+// barrier runs through the driver once more on the presolved problem, which
+// it presolves again (two presolve lines). With advanced starts on, the
+// user-level record is kept for the next call on the unchanged problem (one
+// presolve line: the inner one); a data change or advanced starts off frees it.
+TEST_F(BarCross, KeptPresolveRecordAndReentry) {
+  if (vanto_data_dir().empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
+  ASSERT_NO_FATAL_FAILURE(read_model("afiro"));
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 1), 0);
+  const double z = dual_simplex_optimum();
+  struct step {
+    const char *label;
+    int advind;
+    bool change;      // change a cost (to its own value) before the call
+    size_t presolves; // presolve lines of the call
+  } steps[] = {{"first", 1, false, 2}, {"again", 1, false, 1}, {"after a change", 1, true, 2},
+               {"again", 1, false, 1}, {"advanced starts off", 0, false, 2}};
+  for (const step &c : steps) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, c.advind), 0);
+    if (c.change) {
+      double cost = 0;
+      ASSERT_EQ(VNTgetobj(env, lp, &cost, 1, 1), 0);
+      const int j = 1;
+      ASSERT_EQ(VNTchgobj(env, lp, 1, &j, &cost), 0);
+    }
+    for (int method : {int('p'), -1}) {
+      SCOPED_TRACE(method);
+      results.clear();
+      ASSERT_EQ(VNThybbaropt(env, lp, method), 0) << errors;
+      // The barrier-only call follows on the record the crossover call kept.
+      EXPECT_EQ(count_of(results, "Presolve time"), method == -1 && c.advind ? 1u : c.presolves) << results;
+      EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+      double obj = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+      EXPECT_NEAR(obj, z, 1e-6 * std::max(1.0, std::fabs(z)));
+    }
+  }
+}
+
 void profile_event(VNTCENVptr, int event, void *handle) { static_cast<std::vector<int> *>(handle)->push_back(event); }
 
 TEST_F(BarCross, ProfileCallbackSeesStartAndEnd) {
