@@ -373,6 +373,80 @@ class RowReductionSwitches : public RowReductions {
   }
 };
 
+// The edge cases through the whole presolve (maximising the sum of the
+// columns, primal reductions only): each reduction's result, then what the
+// other reductions make of it, read back from the reduced problem.
+TEST_F(RowReductionSwitches, EdgeCasesThroughPresolve) {
+  struct Case {
+    const char *name;
+    Model model;
+    std::vector<Row> rows;      // of the reduced problem, columns kept in place
+    std::vector<double> lb, ub;  // its bounds
+  } cases[] = {
+      {"excess, then rounding", make({0, 0, 0}, {1, 1, 1}, "BBB", {{{{0, 1}, {1, 3}, {2, 3}}, 'L', 5.5}}),
+       {{{{1, 1}, {2, 1}}, 'L', 1}}, {0, 0, 0}, {1, 1, 1}},
+      // x2 + x3 <= 1.3 after the drop; integer rows round the rhs down.
+      {"small entry dropped", make({0, 0, 0}, {1, 1, 1}, "BBB", {{{{0, 0.2}, {1, 1}, {2, 1}}, 'L', 1.5}}),
+       {{{{1, 1}, {2, 1}}, 'L', 1}}, {0, 0, 0}, {1, 1, 1}},
+      {"snapped to the room", make({0, 0}, {1, 1}, "BB", {{{{0, 1.0000001}, {1, 1}}, 'L', 1}}),
+       {{{{0, 1}, {1, 1}}, 'L', 1}}, {0, 0}, {1, 1}},
+      // The target keeps x3 <= 1, which becomes its bound.
+      {"sparsified target", make({0, 0, 0, 0}, {3, 3, 3, 3}, "IIII",
+                                 {{{{0, 1}, {1, 1}, {2, 1}}, 'E', 2}, {{{0, 2}, {1, 2}, {2, 2}, {3, 1}}, 'L', 5}}),
+       {{{{0, 1}, {1, 1}, {2, 1}}, 'E', 2}}, {0, 0, 0, 0}, {2, 2, 2, 1}},
+      {"nested: R implies P",
+       make({0, 0, 0}, {1, 1, 1}, "BBB", {{{{0, 1}, {1, 1}}, 'L', 1}, {{{0, 2}, {1, 2}, {2, 1}}, 'L', 2}}),
+       {{{{0, 1}, {1, 1}, {2, 1}}, 'L', 1}}, {0, 0, 0}, {1, 1, 1}},
+      {"nested: P implies R",
+       make({0, 0, 0}, {1, 1, 1}, "BBB", {{{{0, 1}, {1, 1}}, 'L', 1}, {{{0, 2}, {1, 2}, {2, 1}}, 'L', 3}}),
+       {{{{0, 1}, {1, 1}}, 'L', 1}}, {0, 0, 0}, {1, 1, 1}},
+      {"nested: R's binary tightened",
+       make({0, 0, 0}, {1, 1, 1}, "BBB", {{{{0, 1}, {1, 1}}, 'L', 1}, {{{0, 2}, {1, 2}, {2, 3}}, 'L', 4}}),
+       {{{{0, 1}, {1, 1}, {2, 1}}, 'L', 1}}, {0, 0, 0}, {1, 1, 1}},
+      {"nested: an equality R bounds z",
+       make({0, 0, 0}, {1, 1, 3}, "BBI", {{{{0, 1}, {1, 1}}, 'L', 1}, {{{0, 1}, {1, 1}, {2, 1}}, 'E', 2}}),
+       {{{{0, 1}, {1, 1}, {2, 1}}, 'E', 2}}, {0, 0, 1}, {1, 1, 2}},
+      {"dominant binaries", make({0, 0, 0}, {1, 1, 1}, "BBC", {{{{0, 5}, {1, 5}, {2, 1}}, 'L', 5}, {{{0, 3}, {2, 1}}, 'L', 3}}),
+       {{{{0, 1}, {1, 1}, {2, 1}}, 'L', 1}}, {0, 0, 0}, {1, 1, 1}},
+      {"a clique row becomes an equation",
+       make({0, 0, 0}, {1, 1, 1}, "BBB", {{{{0, 1}, {1, 1}, {2, 1}}, 'L', 1}, {{{0, 1}, {1, 1}, {2, 1}}, 'G', 1}}),
+       {{{{0, 1}, {1, 1}, {2, 1}}, 'E', 1}}, {0, 0, 0}, {1, 1, 1}},
+  };
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    c.model.obj.assign(c.model.lb.size(), 1.0);
+    c.model.objsen = -1;
+    ASSERT_EQ(presolve(c.model), 0);
+    const Model r = reduced();
+    SCOPED_TRACE(mippre_harness::describe(r));
+    ASSERT_EQ(r.rows.size(), c.rows.size());
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_EQ(r.rows[i].terms, c.rows[i].terms);
+      EXPECT_EQ(r.rows[i].sense, c.rows[i].sense);
+      EXPECT_EQ(r.rows[i].rhs, c.rows[i].rhs);
+    }
+    EXPECT_EQ(r.lb, c.lb);
+    EXPECT_EQ(r.ub, c.ub);
+  }
+}
+
+TEST_F(RowReductionSwitches, CoefficientTighteningFollowsCoeredind) {
+  // 1.0000001 x0 + x1 <= 1: snapped to 1 while coefficient reduction is on.
+  Model m = make({0, 0}, {1, 1}, "BB", {{{{0, 1.0000001}, {1, 1}}, 'L', 1}}, {1, 1}, -1);
+  for (int level : {0, 1, 2}) {
+    SCOPED_TRACE("COEREDIND " + std::to_string(level));
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, level), 0);
+    ASSERT_EQ(presolve(m), 0);
+    const Model r = reduced();
+    if (level == 0) {
+      EXPECT_TRUE(r.rows.empty() || r.rows[0].terms[0].second == 1.0000001) << mippre_harness::describe(r);
+    } else {
+      ASSERT_EQ(r.rows.size(), 1u);
+      EXPECT_EQ(r.rows[0].terms[0].second, 1);
+    }
+  }
+}
+
 TEST_F(RowReductionSwitches, DominatedBinariesFollow2038AndReduce) {
   // x + y <= 1, 2x + 3y <= 4 and 2x + y + w >= 1: x dominates y (no
   // dearer, asks no more of any row) and both at 1 break the first row.
