@@ -13,9 +13,9 @@
 // --presolve: per instance the rows, columns, nonzeros and integer columns
 // before and after VNTpresolve, the presolve seconds and ticks, and the LP
 // relaxation value before and after (the relaxation of a copy retyped as
-// an LP), and the coefficients presolve modified. --off PARAM sets that
-// integer parameter to 0 for the run, so that the share of one reduction
-// shows (for example --off 2029 for bound
+// an LP), and the coefficients presolve modified. --off PARAM (repeatable)
+// sets that integer parameter to 0 for the run, so that the share of one
+// reduction shows (for example --off 2029 for bound
 // strengthening, --off 2004 for coefficient reduction). --cbc adds the sizes
 // of CBC's preprocessed model (its "processed model" log line) when the
 // program is installed. --mip solves a copy of the reduced problem with
@@ -167,7 +167,7 @@ int solve_all(const std::string &dir, const std::string &filter, double tilim, b
 int main(int argc, char **argv) {
   bool presolve = false, cbc = false, solve = false, peer = false, mip = false;
   double tilim = 60;
-  int off = -1;
+  std::vector<int> offs;
   std::string filter;
   std::vector<std::pair<int, int>> params;
   for (int k = 1; k < argc; ++k) {
@@ -188,7 +188,7 @@ int main(int argc, char **argv) {
     } else if (!std::strcmp(argv[k], "--mip")) {
       mip = true;
     } else if (!std::strcmp(argv[k], "--off") && k + 1 < argc) {
-      off = std::atoi(argv[++k]);
+      offs.push_back(std::atoi(argv[++k]));
     } else if (!std::strcmp(argv[k], "--filter") && k + 1 < argc) {
       filter = argv[++k];
     } else if (!std::strcmp(argv[k], "--param") && k + 1 < argc && std::strchr(argv[k + 1], '=')) {
@@ -217,10 +217,11 @@ int main(int argc, char **argv) {
   if (!env) return 1;
   VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
   VNTsetintparam(env, VNT_PARAM_THREADS, 1);
-  if (off >= 0 && VNTsetintparam(env, off, 0) != 0) {
-    std::fprintf(stderr, "parameter %d cannot be set to 0\n", off);
-    return 2;
-  }
+  for (int off : offs)
+    if (VNTsetintparam(env, off, 0) != 0) {
+      std::fprintf(stderr, "parameter %d cannot be set to 0\n", off);
+      return 2;
+    }
   std::printf("%-14s %7s %7s %8s %6s | %7s %7s %8s %6s %8s | %8s %10s | %14s %14s %14s", "instance", "rows",
               "cols", "nz", "ints", "rows'", "cols'", "nz'", "ints'", "coefs", "seconds", "ticks", "relax", "relax'",
               "optimum");
