@@ -156,10 +156,9 @@ void mippre_round_scaled_row(presolvestate *ps, int32_t row, int *changed, detcl
 // 0 or 1001.
 int mippre_sparsify_equalities(vntenv *env, presolvestate *ps, double *effort);
 // Adds the best multiple of equality row e to row r (which holds all of
-// e's columns). dense: 2 x columns doubles, zero on entry and on return;
-// iwork: columns ints. *work grows by the work done.
-void mippre_sparsify_row_pair(vntenv *env, presolvestate *ps, int32_t e, int32_t r, double *dense, int32_t *iwork,
-                              double *work);
+// e's columns). dense: 2 x columns doubles, zero on entry and on return.
+// *work grows by the work done.
+void mippre_sparsify_row_pair(vntenv *env, presolvestate *ps, int32_t e, int32_t r, double *dense, double *work);
 // Inequality rows whose support lies in another row with proportional
 // coefficients: the implied row goes, an equality partner with one more
 // column turns the row into a bound, a binary partner column is tightened.

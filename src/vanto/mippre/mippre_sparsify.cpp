@@ -28,13 +28,12 @@ struct sparsifier {
   std::vector<int32_t> counter{}, touched{}, eq_count{}, cand{}, cols{};
   std::vector<int64_t> suffix{};
   std::vector<double> dense{};
-  std::vector<int32_t> iwork{};
   std::vector<unsigned char> marked{};
   uint64_t ticks = 1;
 
   // Runs the scan for equality row e; false when it was deferred.
   bool run_row(int32_t e, bool limit);
-  void pair(int32_t e, int32_t r) { mippre_sparsify_row_pair(env, ps, e, r, dense.data(), iwork.data(), &work); }
+  void pair(int32_t e, int32_t r) { mippre_sparsify_row_pair(env, ps, e, r, dense.data(), &work); }
 };
 
 bool sparsifier::run_row(int32_t e, bool limit) {
@@ -55,7 +54,6 @@ bool sparsifier::run_row(int32_t e, bool limit) {
   ++processed;
   counter[size_t(e)] = -1;  // never its own target
   touched.push_back(e);
-  const int64_t mods_before = ps->coefs_modified;
   std::vector<int32_t> full;
   for (int32_t m = 0; m < K; ++m) {
     const int32_t j = cols[size_t(m)];
@@ -103,8 +101,7 @@ bool sparsifier::run_row(int32_t e, bool limit) {
   ticks += touched.size() + 1;
   touched.clear();
   work += K;
-  const double mods = double(ps->coefs_modified - mods_before);
-  (void)mods;
+  // The budget factor grows with the coefficients changed per row.
   factor = std::min(10.0, double(ps->coefs_modified - mods0) / double(processed) + 0.1);
   return true;
 }
@@ -163,8 +160,7 @@ void mippre_refresh_row(presolvestate *ps, int32_t r, detclock *clock) {
   detclock_charge(clock, work);
 }
 
-void mippre_sparsify_row_pair(vntenv *env, presolvestate *ps, int32_t e, int32_t r, double *dense, int32_t *iwork,
-                              double *work) {
+void mippre_sparsify_row_pair(vntenv *env, presolvestate *ps, int32_t e, int32_t r, double *dense, double *work) {
   detclock *clock = env_clock(env);
   const int32_t n = ps->ncols;
   double *mult = dense + n;
@@ -231,7 +227,6 @@ void mippre_sparsify_row_pair(vntenv *env, presolvestate *ps, int32_t e, int32_t
     ps->coefs_modified += ps->row_len[e];
   }
   for (int64_t p = ps->row_beg[r]; p < ps->row_end[r]; ++p) dense[ps->col_ind[p]] = 0.0;
-  (void)iwork;
   detclock_charge(clock, ticks);
   if (kept > 0) mippre_refresh_row(ps, r, clock);
 }
@@ -247,7 +242,6 @@ int mippre_sparsify_equalities(vntenv *env, presolvestate *ps, double *effort) {
   s.counter.assign(size_t(m), 0);
   s.eq_count.assign(size_t(n), 0);
   s.dense.assign(2 * size_t(n) + 1, 0.0);
-  s.iwork.assign(size_t(n) + 1, 0);
   s.marked.assign(size_t(n) + 1, 0);
   s.ticks += uint64_t(m) + uint64_t(n);
   const mippre_scan scan = mippre_pass_rows(ps);

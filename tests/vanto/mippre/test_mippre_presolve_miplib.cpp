@@ -102,7 +102,7 @@ TEST_P(MipPresolveMiplib, ReducedRelaxationKeepsTheOptimum) {
 // solve in a CI-sized time only.
 TEST_P(MipPresolveMiplib, OptimaWithEachRowReductionOff) {
   const optimal_row &c = GetParam();
-  static const char *const small[] = {"p0033", "gr4x6", "stein27", "p0201"};
+  static const char *const small[] = {"p0033", "gr4x6", "stein27", "p0201", "p0282", "egout", "gen", "misc06"};
   if (std::find_if(std::begin(small), std::end(small), [&](const char *n) { return c.name == n; }) ==
       std::end(small))
     GTEST_SKIP() << "solved only for the small instances";
