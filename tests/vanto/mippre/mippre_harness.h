@@ -401,8 +401,9 @@ struct Generator {
 
   // kind 0 binary, 1 general integer, 2 mixed, 3 binary with at least 10
   // rows and columns (the size from which presolve keeps pending lists);
-  // 4, 5, 6: binary, integer, mixed with structure that row reductions
-  // look for and plain random rows rarely have (see `structured`).
+  // 4, 5, 6, 7: binary, integer, mixed, wide binary with structure that
+  // row reductions look for and plain random rows rarely have (see
+  // `structured`).
   Model make(int kind) {
     if (kind >= 4) return structured(kind - 4);
     return make_base(kind);
