@@ -1,6 +1,6 @@
 // The MIP benchmark on the MIPLIB instances of the data sets.
 //
-//   mip_bench --presolve [--off PARAM] [--cbc] [--filter TEXT]
+//   mip_bench --presolve [--off PARAM] [--cbc] [--mip] [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --solve [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--param ID=VALUE]...
 //
 // --solve: per instance VNTmipopt (one thread) with its MIP status, the
@@ -13,11 +13,14 @@
 // --presolve: per instance the rows, columns, nonzeros and integer columns
 // before and after VNTpresolve, the presolve seconds and ticks, and the LP
 // relaxation value before and after (the relaxation of a copy retyped as
-// an LP). --off PARAM sets that integer parameter to 0 for the run, so that
-// the share of one reduction shows (for example --off 2029 for bound
+// an LP), and the coefficients presolve modified. --off PARAM (repeatable)
+// sets that integer parameter to 0 for the run, so that the share of one
+// reduction shows (for example --off 2029 for bound
 // strengthening, --off 2004 for coefficient reduction). --cbc adds the sizes
 // of CBC's preprocessed model (its "processed model" log line) when the
-// program is installed.
+// program is installed. --mip solves a copy of the reduced problem with
+// VNTmipopt (one thread, the time limit of --tilim) and adds its objective,
+// nodes and seconds.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -30,6 +33,8 @@
 
 #include "base/env.h"
 #include "base/util_detclock.h"
+#include "presolve/pre.h"
+#include "problem/prob_lp.h"
 #include "optimal_tsv.h"
 #include "peer_run.h"
 #include "test_data_dir.h"
@@ -160,9 +165,9 @@ int solve_all(const std::string &dir, const std::string &filter, double tilim, b
 }  // namespace
 
 int main(int argc, char **argv) {
-  bool presolve = false, cbc = false, solve = false, peer = false;
+  bool presolve = false, cbc = false, solve = false, peer = false, mip = false;
   double tilim = 60;
-  int off = -1;
+  std::vector<int> offs;
   std::string filter;
   std::vector<std::pair<int, int>> params;
   for (int k = 1; k < argc; ++k) {
@@ -180,8 +185,10 @@ int main(int argc, char **argv) {
       }
     } else if (!std::strcmp(argv[k], "--cbc")) {
       cbc = true;
+    } else if (!std::strcmp(argv[k], "--mip")) {
+      mip = true;
     } else if (!std::strcmp(argv[k], "--off") && k + 1 < argc) {
-      off = std::atoi(argv[++k]);
+      offs.push_back(std::atoi(argv[++k]));
     } else if (!std::strcmp(argv[k], "--filter") && k + 1 < argc) {
       filter = argv[++k];
     } else if (!std::strcmp(argv[k], "--param") && k + 1 < argc && std::strchr(argv[k + 1], '=')) {
@@ -189,7 +196,7 @@ int main(int argc, char **argv) {
       params.push_back({std::atoi(v), std::atoi(std::strchr(v, '=') + 1)});
     } else {
       std::fprintf(stderr,
-                   "usage: %s --presolve [--off PARAM] [--cbc] [--filter TEXT]\n"
+                   "usage: %s --presolve [--off PARAM] [--cbc] [--mip] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --solve [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--param ID=VALUE]...\n",
                    argv[0], argv[0]);
       return 2;
@@ -210,13 +217,16 @@ int main(int argc, char **argv) {
   if (!env) return 1;
   VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
   VNTsetintparam(env, VNT_PARAM_THREADS, 1);
-  if (off >= 0 && VNTsetintparam(env, off, 0) != 0) {
-    std::fprintf(stderr, "parameter %d cannot be set to 0\n", off);
-    return 2;
-  }
-  std::printf("%-14s %7s %7s %8s %6s | %7s %7s %8s %6s | %8s %10s | %14s %14s %14s", "instance", "rows", "cols",
-              "nz", "ints", "rows'", "cols'", "nz'", "ints'", "seconds", "ticks", "relax", "relax'", "optimum");
+  for (int off : offs)
+    if (VNTsetintparam(env, off, 0) != 0) {
+      std::fprintf(stderr, "parameter %d cannot be set to 0\n", off);
+      return 2;
+    }
+  std::printf("%-14s %7s %7s %8s %6s | %7s %7s %8s %6s %8s | %8s %10s | %14s %14s %14s", "instance", "rows",
+              "cols", "nz", "ints", "rows'", "cols'", "nz'", "ints'", "coefs", "seconds", "ticks", "relax", "relax'",
+              "optimum");
   if (cbc) std::printf(" | %7s %7s %6s", "cbc-r", "cbc-c", "cbc-i");
+  if (mip) std::printf(" | %6s %16s %9s %8s", "status", "mip-obj", "nodes", "mip-sec");
   std::printf("\n");
   for (const optimal_row &row : read_optimal_tsv(dir)) {
     if (row.set != "miplib" || (!filter.empty() && row.name.find(filter) == std::string::npos)) continue;
@@ -240,9 +250,10 @@ int main(int argc, char **argv) {
     VNTgetprestat(env, lp, &prestat, nullptr, nullptr, nullptr, nullptr);
     const sizes after = prestat == 0 ? before : sizes_of(env, red);
     const double relax1 = pst != 0 ? NAN : prestat == 0 ? relax0 : red ? relaxation(env, red) : NAN;
-    std::printf("%-14s %7d %7d %8d %6d | %7d %7d %8d %6d | %8.3f %10llu | %14.6g %14.6g %14.6g", row.name.c_str(),
-                before.rows, before.cols, before.nz, before.ints, after.rows, after.cols, after.nz, after.ints, secs,
-                static_cast<unsigned long long>(ticks), relax0, relax1, row.optimum());
+    const long long coefs = lp->presolve ? static_cast<long long>(lp->presolve->coefs_modified) : 0;
+    std::printf("%-14s %7d %7d %8d %6d | %7d %7d %8d %6d %8lld | %8.3f %10llu | %14.6g %14.6g %14.6g",
+                row.name.c_str(), before.rows, before.cols, before.nz, before.ints, after.rows, after.cols, after.nz,
+                after.ints, coefs, secs, static_cast<unsigned long long>(ticks), relax0, relax1, row.optimum());
     if (pst != 0) std::printf(" status %d", pst);
     if (cbc) {
       sizes c;
@@ -250,6 +261,23 @@ int main(int argc, char **argv) {
         std::printf(" | %7d %7d %6d", c.rows, c.cols, c.ints);
       else
         std::printf(" | %7s %7s %6s", "-", "-", "-");
+    }
+    if (mip) {
+      // The reduced problem (the model itself when nothing was reduced).
+      VNTLPptr copy = pst == 0 && (red || prestat == 0) ? VNTcloneprob(env, red ? red : lp, &st) : nullptr;
+      if (copy) {
+        VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+        VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+        const auto m0 = std::chrono::steady_clock::now();
+        const int rc = VNTmipopt(env, copy);
+        const double msecs = std::chrono::duration<double>(std::chrono::steady_clock::now() - m0).count();
+        double z = NAN;
+        if (VNTgetobjval(env, copy, &z) != 0) z = NAN;
+        std::printf(" | %6d %16.8g %9d %8.2f", rc ? rc : VNTgetstat(env, copy), z, VNTgetnodecnt(env, copy), msecs);
+        VNTfreeprob(env, &copy);
+      } else {
+        std::printf(" | %6s %16s %9s %8s", "-", "-", "-", "-");
+      }
     }
     std::printf("\n");
     std::fflush(stdout);

@@ -32,6 +32,8 @@ namespace {
 
 std::atomic<bool> g_debug_checks{false};
 thread_local std::string g_check_failure;
+thread_local mippre_efforts g_last_efforts;
+thread_local mippre_efforts g_start_efforts;
 
 // Semi-continuous columns and general constraints: columns whose bounds
 // are not plain bounds.
@@ -73,6 +75,7 @@ struct driver {
   int32_t agg_rows = 0, agg_cols = 0, agg_changes = 0;
   double last_time = 0;
   uint64_t last_ticks = 0;
+  mippre_efforts efforts{};
   uint64_t loop_work = 0;
 
   presolvestate *ps() const { return lp->presolve; }
@@ -119,6 +122,7 @@ struct driver {
 // Step 3: the record with its MIP data and the opening reductions.
 // PRE_BUDGET_SPENT means: no reductions, go to the finish.
 int driver::setup() {
+  efforts = g_start_efforts;
   if (int st = pre_create_presolve(env, lp, -1, mode)) return st;
   presolvestate *p = ps();
   if (int st = mippre_load_mip_data(env, lp, p)) return st;
@@ -203,7 +207,8 @@ int driver::pass_rest(int64_t pass_index, bool stalled, int64_t *last_probe) {
     if (dual)
       if (int st = checked(mippre_singleton_knapsack_fill(env, lp))) return st;
     if (p->coeredind != 0) {
-      mippre_tighten_coefficients(env, p);
+      mippre_tighten_coefficients(p, clock());
+      if (int st = checked(0)) return st;
       if (p->coeredind >= 3)
         if (int st = checked(mippre_reduce_coefficients_lp(env, p))) return st;
     }
@@ -217,8 +222,16 @@ int driver::pass_rest(int64_t pass_index, bool stalled, int64_t *last_probe) {
       if (int st = checked(mippre_probe_binaries(env, p))) return st;
     }
     if (p->param_1071 != 0) {
-      if (int st = checked(mippre_sparsify_equalities(env, p))) return st;
-      if (int st = checked(mippre_nested_row_pairs(env, p))) return st;
+      // Each of the two spends at most ten of its work budgets over the
+      // whole run.
+      if (efforts.sparsify < MIPPRE_EFFORT_LIMIT) {
+        ++efforts.sparsify_calls;
+        if (int st = checked(mippre_sparsify_equalities(env, p, &efforts.sparsify))) return st;
+      }
+      if (efforts.nested < MIPPRE_EFFORT_LIMIT) {
+        ++efforts.nested_calls;
+        if (int st = checked(mippre_nested_row_pairs(env, p, &efforts.nested))) return st;
+      }
       if (p->param_1071 == 2)
         if (int st = checked(mippre_sparsify_with_fill(env, p))) return st;
     }
@@ -425,6 +438,9 @@ int driver::run_once() {
 
 }  // namespace
 
+const mippre_efforts &mippre_last_efforts() { return g_last_efforts; }
+void mippre_set_start_efforts(const mippre_efforts &start) { g_start_efforts = start; }
+
 void mippre_set_debug_checks(bool on) { g_debug_checks.store(on, std::memory_order_relaxed); }
 const std::string &mippre_check_failure() { return g_check_failure; }
 
@@ -454,6 +470,7 @@ int mippre_presolve(vntenv *env, vntlp *lp, int mode) {
       break;
     }
   }
+  g_last_efforts = r.efforts;
   const int code = pre_close_run(env, lp, st, r.primal, r.dual);
   cb_profile_event(env, 5);
   env_charge(env, r.loop_work);

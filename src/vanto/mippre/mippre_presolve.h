@@ -65,6 +65,19 @@ int mippre_presolve(vntenv *env, vntlp *lp, int mode);
 // Fills the MIP fields of a freshly loaded record from lp. 0 or 1001.
 int mippre_load_mip_data(vntenv *env, vntlp *lp, presolvestate *ps);
 
+// Work spent by the reductions that keep a budget across the passes of a
+// run: each call adds the fraction of its budget it used, and the driver
+// stops calling a reduction once its sum reaches the limit.
+constexpr double MIPPRE_EFFORT_LIMIT = 10.0;
+struct mippre_efforts {
+  double sparsify = 0, nested = 0;
+  int32_t sparsify_calls = 0, nested_calls = 0;
+};
+// The efforts of the calling thread's last mippre_presolve run, and the
+// efforts its next runs start from (zero unless a test sets them).
+const mippre_efforts &mippre_last_efforts();
+void mippre_set_start_efforts(const mippre_efforts &start);
+
 // ---- pending lists ----
 
 // The rows or columns a step visits: in incremental mode the list of the
@@ -92,8 +105,78 @@ void mippre_retype_binaries(presolvestate *ps, detclock *clock);
 void mippre_final_implied_bounds(presolvestate *ps, detclock *clock);
 // Values within 1e-10 of a multiple of 1/300 snapped to it (both matrix
 // copies, bounds, right-hand sides); the activity sums are recomputed.
+// (The overload with a row snaps a row's coefficients to its room or
+// excess; see coefficient tightening below.)
 void mippre_snap_coefficients(presolvestate *ps, detclock *clock);
 double mippre_snap_value(double v);
+
+// ---- row editing shared by the row reductions ----
+
+// Column j is continuous ('C', or 'c' for a continuous SOS member).
+inline bool mippre_is_continuous(const char *ctype, int32_t j) {
+  return !ctype || ctype[j] == 'C' || ctype[j] == 'c';
+}
+// Column j is a general integer ('I', or 'i').
+inline bool mippre_is_general_integer(const char *ctype, int32_t j) {
+  return ctype && (ctype[j] == 'I' || ctype[j] == 'i');
+}
+// The one way a row reduction changes a single coefficient: the coefficient
+// of column j in row i goes from oldv to newv. Keeps the row's activity sums
+// and infinite counts, the column-wise copy (a zero removes the entry and
+// lowers the column's active count), the changed-coefficient count and the
+// pending lists consistent. The caller stores newv in the row-wise copy and,
+// when entries went to zero, refreshes the row.
+void mippre_change_coefficient(presolvestate *ps, int32_t i, int32_t j, detclock *clock, double oldv, double newv);
+// The one way a row is brought up to date after its coefficients changed:
+// drops zero entries and entries of removed columns from the row-wise copy,
+// recounts the active and integer entries, recomputes the activity sums
+// from the current bounds; an empty row whose right-hand side the empty
+// activity satisfies is dropped, an empty violated row stays (length 0) for
+// the empty-row step to report.
+void mippre_refresh_row(presolvestate *ps, int32_t r, detclock *clock);
+
+// ---- coefficient tightening of inequality rows ----
+
+// Tightens the coefficients and right-hand sides of the inequality rows of
+// the pass (every row when the pending lists are off) so that the integer
+// points stay and the relaxation gets tighter. Returns the work charged.
+uint64_t mippre_tighten_coefficients(presolvestate *ps, detclock *clock);
+// The single rules, on one row; *changed is set to 1 when the row changed.
+void mippre_snap_coefficients(presolvestate *ps, int32_t row, int *changed, detclock *clock);
+void mippre_reduce_big_coefficients(presolvestate *ps, int32_t row, int *changed, detclock *clock);
+// Replaces the row by its multiple x rounded to integers when the rounded
+// row is valid and implies the old one.
+void mippre_round_scaled_row(presolvestate *ps, int32_t row, int *changed, detclock *clock, double x);
+
+// ---- rows combined with other rows ----
+
+// Equality rows of more than two entries added in multiples to the rows
+// that hold all their columns, cancelling the most entries. Adds the
+// fraction of its work budget used, min(1, work / budget), to *effort.
+// 0 or 1001.
+int mippre_sparsify_equalities(vntenv *env, presolvestate *ps, double *effort);
+// Adds the best multiple of equality row e to row r (which holds all of
+// e's columns). dense: 2 x columns doubles, zero on entry and on return.
+// *work grows by the work done.
+void mippre_sparsify_row_pair(vntenv *env, presolvestate *ps, int32_t e, int32_t r, double *dense, double *work);
+// Inequality rows whose support lies in another row with proportional
+// coefficients: the implied row goes, an equality partner with one more
+// column turns the row into a bound, a binary partner column is tightened.
+// Adds the fraction of its work budget used to *effort. 0, 1001, 1101 or the
+// status of a failing row removal or column fixing.
+int mippre_nested_row_pairs(vntenv *env, presolvestate *ps, double *effort);
+
+// ---- binaries ----
+
+// Binaries whose coefficient exceeds a row's slack form a clique; rows
+// holding some of them are tightened, and a row made only of them becomes
+// an equality when another row needs one of them at its bad value. 0 or
+// 1001.
+int mippre_dominant_binaries(vntenv *env, presolvestate *ps);
+// A binary dominated by another binary (no cheaper, asks at least as much
+// of every row) that cannot be 1 together with it is fixed at 0. Dual
+// reduction. 0, 1001 or the status of a failing fixing.
+int mippre_dominated_binaries(vntenv *env, presolvestate *ps);
 
 // ---- bound strengthening ----
 

@@ -2,11 +2,8 @@
 // change, so the driver's order and conditions are already in place.
 #include "mippre/mippre_standins.h"
 
-void mippre_tighten_coefficients(vntenv *, presolvestate *) {}
 int mippre_reduce_coefficients_lp(vntenv *, presolvestate *) { return 0; }
 int mippre_probe_binaries(vntenv *, presolvestate *) { return 0; }
-int mippre_sparsify_equalities(vntenv *, presolvestate *) { return 0; }
-int mippre_nested_row_pairs(vntenv *, presolvestate *) { return 0; }
 int mippre_sparsify_with_fill(vntenv *, presolvestate *) { return 0; }
 int mippre_implied_bounds_cover(vntenv *, presolvestate *, bool) { return 0; }
 int mippre_singleton_column_duals(vntenv *, presolvestate *, int64_t *count) {
@@ -16,7 +13,5 @@ int mippre_singleton_column_duals(vntenv *, presolvestate *, int64_t *count) {
 int mippre_tie_to_binary(vntenv *, presolvestate *) { return 0; }
 int mippre_row_pairs(vntenv *, presolvestate *) { return 0; }
 int mippre_clique_presolve(vntenv *, presolvestate *) { return 0; }
-int mippre_dominant_binaries(vntenv *, presolvestate *) { return 0; }
-int mippre_dominated_binaries(vntenv *, presolvestate *) { return 0; }
 int mippre_binary_knapsack_coefficients(vntenv *, presolvestate *) { return 0; }
 int mippre_hydraulic_lifting(vntenv *, presolvestate *) { return 0; }

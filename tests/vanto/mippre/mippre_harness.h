@@ -13,6 +13,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -398,8 +400,16 @@ struct Generator {
   bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; }
 
   // kind 0 binary, 1 general integer, 2 mixed, 3 binary with at least 10
-  // rows and columns (the size from which presolve keeps pending lists).
+  // rows and columns (the size from which presolve keeps pending lists);
+  // 4, 5, 6, 7: binary, integer, mixed, wide binary with structure that
+  // row reductions look for and plain random rows rarely have (see
+  // `structured`).
   Model make(int kind) {
+    if (kind >= 4) return structured(kind - 4);
+    return make_base(kind);
+  }
+  Model structured(int kind);
+  Model make_base(int kind) {
     Model m;
     const bool wide = kind == 3;
     if (wide) kind = 0;
@@ -472,6 +482,134 @@ struct Generator {
     return m;
   }
 };
+
+// Rows built from other rows: an inequality nested in a longer row with
+// proportional coefficients, rows holding an equality's columns in
+// proportion (plus noise), rows of binaries with coefficients above their
+// slack next to rows holding some of those binaries, and pairs of
+// binaries where one asks no more of every row than the other. The
+// right-hand sides follow a random point, so most models stay feasible.
+inline Model Generator::structured(int kind) {
+  Model m = make_base(kind);
+  const int n = m.n();
+  std::vector<double> point;
+  for (int j = 0; j < n; ++j)
+    point.push_back(m.ctype[size_t(j)] == 'C' ? (m.lb[size_t(j)] + m.ub[size_t(j)]) / 2
+                                              : uniform(int(m.lb[size_t(j)]), int(m.ub[size_t(j)])));
+  auto activity = [&](const Row &r) {
+    double a = 0;
+    for (auto [j, c] : r.terms) a += c * point[size_t(j)];
+    return a;
+  };
+  auto columns = [&](int k) {
+    std::vector<int> cols(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j) cols[size_t(j)] = j;
+    std::shuffle(cols.begin(), cols.end(), rng);
+    cols.resize(size_t(std::min(k, n)));
+    std::sort(cols.begin(), cols.end());
+    return cols;
+  };
+  auto slack = [&]() { return chance(0.7) ? 0.0 : double(uniform(0, 2)); };
+  const int extra = uniform(2, 4);
+  for (int t = 0; t < extra; ++t) {
+    const int shape = uniform(0, 3);
+    if (shape == 0 && n >= 3) {
+      // P inside R = h P + rest.
+      Row p;
+      for (int j : columns(uniform(2, std::min(n - 1, 3)))) p.terms.push_back({j, double(uniform(1, 3))});
+      const bool le = chance(0.6);
+      p.sense = le ? 'L' : 'G';
+      p.rhs = activity(p) + (le ? slack() : -slack());
+      const double h = chance(0.7) ? uniform(1, 3) : -uniform(1, 3);
+      Row r;
+      for (auto [j, c] : p.terms) r.terms.push_back({j, h * c});
+      for (int j = 0, added = 0; j < n && added < uniform(1, 2); ++j) {
+        bool in = false;
+        for (auto [q, c] : p.terms) in = in || q == j;
+        if (in || !chance(0.5)) continue;
+        r.terms.push_back({j, double(uniform(1, 4)) * (chance(0.8) ? 1 : -1)});
+        ++added;
+      }
+      const int s = uniform(0, 2);
+      r.sense = s == 0 ? 'E' : ((h > 0) == le ? 'L' : 'G');
+      r.rhs = activity(r) + (r.sense == 'L' ? slack() : r.sense == 'G' ? -slack() : 0.0);
+      m.rows.push_back(p);
+      m.rows.push_back(r);
+    } else if (shape == 1 && n >= 4) {
+      // An equality and rows holding its columns in proportion.
+      Row e;
+      for (int j : columns(3)) e.terms.push_back({j, double(uniform(1, 3)) * (chance(0.8) ? 1 : -1)});
+      e.sense = 'E';
+      e.rhs = activity(e);
+      m.rows.push_back(e);
+      for (int k = uniform(1, 2); k > 0; --k) {
+        Row r;
+        const double f = chance(0.5) ? uniform(1, 3) : -0.5 * uniform(1, 3);
+        for (auto [j, c] : e.terms) r.terms.push_back({j, chance(0.8) ? f * c : double(uniform(1, 3))});
+        for (int j = 0; j < n; ++j) {
+          bool in = false;
+          for (auto [q, c] : e.terms) in = in || q == j;
+          if (!in && chance(0.3)) r.terms.push_back({j, double(uniform(-3, 3) == 0 ? 1 : uniform(1, 3))});
+        }
+        const int s = uniform(0, 2);
+        r.sense = s == 0 ? 'L' : s == 1 ? 'G' : 'E';
+        r.rhs = activity(r) + (r.sense == 'L' ? slack() : r.sense == 'G' ? -slack() : 0.0);
+        m.rows.push_back(r);
+      }
+    } else if (shape == 2) {
+      // Binaries above a row's slack, and rows holding some of them.
+      std::vector<int> bins;
+      for (int j = 0; j < n; ++j)
+        if (m.ctype[size_t(j)] == 'B') bins.push_back(j);
+      if (bins.size() < 2) continue;
+      std::shuffle(bins.begin(), bins.end(), rng);
+      bins.resize(std::min<size_t>(bins.size(), size_t(uniform(2, 3))));
+      const double big = uniform(3, 6);
+      Row b;
+      for (int j : bins) b.terms.push_back({j, big});
+      for (int j = 0; j < n && chance(0.5); ++j)
+        if (m.ctype[size_t(j)] == 'C') {
+          b.terms.push_back({j, 1});
+          break;
+        }
+      b.sense = 'L';
+      b.rhs = std::max(activity(b), big + (b.terms.size() > bins.size() ? m.lb[size_t(b.terms.back().first)] : 0));
+      m.rows.push_back(b);
+      Row r;
+      for (size_t k = 0; k < bins.size(); ++k)
+        if (k == 0 || chance(0.5)) r.terms.push_back({bins[k], double(uniform(1, 3))});
+      for (int j = 0; j < n && r.terms.size() < 4; ++j)
+        if (chance(0.3)) {
+          bool in = false;
+          for (auto [q, c] : r.terms) in = in || q == j;
+          if (!in) r.terms.push_back({j, double(uniform(1, 2))});
+        }
+      const bool le = chance(0.5);
+      if (!le)
+        for (auto &tc : r.terms) tc.second = -tc.second;
+      r.sense = chance(0.3) ? (le ? 'G' : 'L') : (le ? 'L' : 'G');
+      r.rhs = activity(r) + (r.sense == 'L' ? uniform(0, 3) : -uniform(0, 3));
+      m.rows.push_back(r);
+    } else if (n >= 2) {
+      // A pair of binaries where one is no dearer and asks no more.
+      std::vector<int> bins;
+      for (int j = 0; j < n; ++j)
+        if (m.ctype[size_t(j)] == 'B') bins.push_back(j);
+      if (bins.size() < 2) continue;
+      std::shuffle(bins.begin(), bins.end(), rng);
+      const int k = bins[0], q = bins[1];
+      m.obj[size_t(k)] = m.obj[size_t(q)] - (chance(0.5) ? 0 : 1) * m.objsen;
+      Row r{{{std::min(k, q), 1}, {std::max(k, q), 1}}, 'L', 1};
+      m.rows.push_back(r);
+      Row w;
+      w.terms = {{std::min(k, q), double(k < q ? 2 : 3)}, {std::max(k, q), double(k < q ? 3 : 2)}};
+      w.sense = 'L';
+      w.rhs = 4;
+      m.rows.push_back(w);
+    }
+  }
+  return m;
+}
 
 // Builds the model as a problem through the API.
 inline VNTLPptr build(VNTENVptr env, const Model &m) {

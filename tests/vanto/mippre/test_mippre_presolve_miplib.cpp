@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -92,6 +93,98 @@ TEST_P(MipPresolveMiplib, ReducedRelaxationKeepsTheOptimum) {
     EXPECT_GE(obj, opt - tol);
   } else {
     EXPECT_LE(obj, opt + tol);
+  }
+}
+
+// The optimum of the reduced problem (solved by VNTmipopt) with every row
+// reduction on and with each of them off: the published optimum within
+// 1e-6, and the uncrushed point feasible for the model. Instances that
+// solve in a CI-sized time only.
+TEST_P(MipPresolveMiplib, OptimaWithEachRowReductionOff) {
+  const optimal_row &c = GetParam();
+  static const char *const small[] = {"p0033", "gr4x6", "stein27", "p0201", "p0282", "egout", "gen", "misc06"};
+  if (std::find_if(std::begin(small), std::end(small), [&](const char *n) { return c.name == n; }) ==
+      std::end(small))
+    GTEST_SKIP() << "solved only for the small instances";
+  int st = 0;
+  lp = VNTcreateprob(env, &st, c.name.c_str());
+  ASSERT_EQ(st, 0);
+  const std::string path = (std::filesystem::path(vanto_data_dir()) / c.file).string();
+  ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
+  struct Toggle {
+    const char *name;
+    int param, value;
+  } toggles[] = {{"all on", VNT_PARAM_COEREDIND, -1}, {"1071 off", 1071, 0},   {"1091 off", 1091, 0},
+                 {"2038 off", 2038, 0},               {"COEREDIND 0", VNT_PARAM_COEREDIND, 0}};
+  for (const Toggle &t : toggles) {
+    SCOPED_TRACE(t.name);
+    ASSERT_EQ(VNTsetintparam(env, t.param, t.value), 0);
+    ASSERT_EQ(VNTfreepresolve(env, lp), 0);
+    ASSERT_EQ(VNTpresolve(env, lp, 0), 0);
+    VNTCLPptr red = nullptr;
+    ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+    // Nothing reduced: the model itself is solved.
+    VNTLPptr copy = VNTcloneprob(env, red ? red : lp, &st);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
+    ASSERT_EQ(VNTmipopt(env, copy), 0);
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, copy, &z), 0);
+    const int nr = VNTgetnumcols(env, copy);
+    const size_t nn = static_cast<size_t>(n), mm = static_cast<size_t>(m);
+    std::vector<double> y(static_cast<size_t>(std::max(nr, 1))), x(nn);
+    ASSERT_EQ(VNTgetx(env, copy, y.data(), 0, nr - 1), 0);
+    VNTfreeprob(env, &copy);
+    EXPECT_NEAR(z, c.optimum(), 1e-6 * std::max(1.0, std::fabs(c.optimum())));
+    // The point mapped back: bounds, integrality, rows and objective.
+    if (red) {
+      ASSERT_EQ(VNTuncrushx(env, lp, x.data(), y.data()), 0);
+    } else {
+      x.assign(y.begin(), y.begin() + n);
+    }
+    std::vector<double> lb(nn), ub(nn), obj(nn), rhs(mm), rng(mm), act(mm);
+    std::string ctype(nn, 'C'), sense(mm, 'L');
+    ASSERT_EQ(VNTgetlb(env, lp, lb.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetub(env, lp, ub.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetobj(env, lp, obj.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetctype(env, lp, ctype.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetrhs(env, lp, rhs.data(), 0, m - 1), 0);
+    ASSERT_EQ(VNTgetsense(env, lp, sense.data(), 0, m - 1), 0);
+    if (sense.find('R') != std::string::npos) {
+      ASSERT_EQ(VNTgetrngval(env, lp, rng.data(), 0, m - 1), 0);
+    }
+    double zx = 0;
+    for (int j = 0; j < n; ++j) {
+      const size_t k = size_t(j);
+      EXPECT_GE(x[k], lb[k] - 1e-6) << j;
+      EXPECT_LE(x[k], ub[k] + 1e-6) << j;
+      if (ctype[k] != 'C') {
+        EXPECT_LE(std::fabs(x[k] - std::round(x[k])), 1e-5) << j;
+      }
+      zx += obj[k] * x[k];
+      int cnt = 0, beg = 0, surplus = 0;
+      VNTgetcols(env, lp, &cnt, &beg, nullptr, nullptr, 0, &surplus, j, j);
+      std::vector<int> ind(size_t(std::max(-surplus, 1)));
+      std::vector<double> val(size_t(std::max(-surplus, 1)));
+      ASSERT_EQ(VNTgetcols(env, lp, &cnt, &beg, ind.data(), val.data(), -surplus, &surplus, j, j), 0);
+      for (int q = 0; q < cnt; ++q) act[size_t(ind[size_t(q)])] += val[size_t(q)] * x[k];
+    }
+    EXPECT_NEAR(zx, c.optimum(), 1e-6 * std::max(1.0, std::fabs(c.optimum())));
+    for (int i = 0; i < m; ++i) {
+      const size_t k = size_t(i);
+      const double tol = 1e-6 * (1 + std::fabs(rhs[k]));
+      double lo = rhs[k], hi = rhs[k];
+      if (sense[k] == 'L') lo = -1e30;
+      if (sense[k] == 'G') hi = 1e30;
+      if (sense[k] == 'R') {
+        lo = std::min(rhs[k], rhs[k] + rng[k]);
+        hi = std::max(rhs[k], rhs[k] + rng[k]);
+      }
+      EXPECT_GE(act[k], lo - tol) << "row " << i;
+      EXPECT_LE(act[k], hi + tol) << "row " << i;
+    }
+    ASSERT_EQ(VNTsetintparam(env, t.param, t.param == VNT_PARAM_COEREDIND ? -1 : 1), 0);
   }
 }
 

@@ -30,7 +30,7 @@ class MipPresolveValidity : public ::testing::Test {
 
 struct ValidityCase {
   const char *name;
-  int kind;    // 0 binary, 1 integer, 2 mixed, 3 binary with pending lists
+  int kind;    // 0 binary, 1 integer, 2 mixed, 3 binary with pending lists, 4-7 structured
   int reduce;  // REDUCE setting
   int models;
   uint64_t seed;
@@ -43,6 +43,11 @@ TEST_F(MipPresolveValidity, RandomModelsKeepOptimumAndPoints) {
       {"integer, primal only", 1, 1, 300, 22},     {"mixed, primal only", 2, 1, 150, 23},
       {"integer, dual only", 1, 2, 200, 32},       {"binary, dual only", 0, 2, 200, 31},
       {"wide binary, primal and dual", 3, 3, 150, 41}, {"wide binary, primal only", 3, 1, 60, 42},
+      // Nested, proportional and clique-like rows for the row reductions.
+      {"structured binary, primal and dual", 4, 3, 600, 51}, {"structured integer, primal and dual", 5, 3, 400, 52},
+      {"structured mixed, primal and dual", 6, 3, 300, 53},  {"structured binary, primal only", 4, 1, 400, 54},
+      {"structured integer, primal only", 5, 1, 300, 55},    {"structured mixed, primal only", 6, 1, 200, 56},
+      {"structured wide binary, primal and dual", 7, 3, 150, 57}, {"structured wide binary, primal only", 7, 1, 60, 58},
   };
   for (const ValidityCase &c : cases) {
     Generator g(c.seed);
