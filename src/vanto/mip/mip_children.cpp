@@ -136,6 +136,7 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
   }
 
   // Values every child inherits.
+  const int64_t parentnum = parent->seqnum;
   parent->incserial = state && state->incumbent ? mip_incumbent_node_count(state->incumbent) : -1;
   parent->objval = ctx->node_objval;
   parent->niinf = ctx->nfrac;
@@ -204,6 +205,7 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
     node->branchcol = c.branchcol;
     node->branchset = c.branchset;
     node->seqnum = c.seqnum;
+    node->parentnum = parentnum;
     node->estimate = c.estimate;
     if (c.userhandle) {
       if (mip_nodeext_new(&node->ext)) {
@@ -234,6 +236,7 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
   parent->branchcol = c.branchcol;
   parent->branchset = c.branchset;
   parent->seqnum = c.seqnum;
+  parent->parentnum = parentnum;
   parent->estimate = c.estimate;
   if (c.userhandle) {
     if (!parent->ext && mip_nodeext_new(&parent->ext)) status = 9012;
