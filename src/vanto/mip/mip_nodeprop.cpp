@@ -37,15 +37,17 @@ int slot_of(const mipproprec *r, int64_t nodenum) {
   return -1;
 }
 
-// Slot replacement: empty slots first; with both full, keep the parent for
-// a sibling when e = 0 and overwrite it when e = 1.
-int choose_slot(const mipproprec *r, int64_t parent, int e) {
+}  // namespace
+
+int mipbr_cache_slot_choice(const mipproprec *r, int64_t parent, int e) {
   if (r->slotnode[0] < 0 || !r->slotlb[0]) return 0;
   if (r->slotnode[1] < 0 || !r->slotlb[1]) return 1;
   if (r->slotnode[0] == parent) return e == 0 ? 1 : 0;
   if (r->slotnode[1] == parent) return e == 1 ? 1 : 0;
   return 0;
 }
+
+namespace {
 
 void store_slot(mipproprec *r, int s, int64_t nodenum, const double *lb, const double *ub, int32_t n) {
   if (!r->slotlb[s]) r->slotlb[s] = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n + 1)));
@@ -215,6 +217,6 @@ int mipbr_node_propagate(vntenv *env, mipdata *mip, mipstate *state, vntlp *lp, 
     }
     *lpchanges = moved;
   }
-  store_slot(r, choose_slot(r, node->parentnum, slot), node->seqnum, r->nodelb, r->nodeub, n);
+  store_slot(r, mipbr_cache_slot_choice(r, node->parentnum, slot), node->seqnum, r->nodelb, r->nodeub, n);
   return 0;
 }

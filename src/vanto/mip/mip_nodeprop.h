@@ -15,6 +15,7 @@ struct mipdata;
 struct mipstate;
 struct mipsearchctx;
 struct mipnode;
+struct mipproprec;
 
 // Counters and cache of ctx to their start values (the record is made when
 // missing; 1001 on memory).
@@ -40,3 +41,9 @@ int mipbr_get_node_bounds(vntenv *env, mipstate *state, vntlp *nodelp, mipsearch
 // bounds; binaries are clamped into [0, 1].
 void mipbr_round_integer_bounds(int32_t count, const char *ctype, double *lower, double *upper, detclock *clock,
                                 double tol);
+
+// The cache slot a node's bounds go to: an empty slot first (slot 0
+// before slot 1); with both full, the parent's slot is kept for a sibling
+// when e = 0 and overwritten when e = 1; slot 0 when neither holds the
+// parent.
+int mipbr_cache_slot_choice(const mipproprec *r, int64_t parent, int e);
