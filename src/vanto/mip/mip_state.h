@@ -21,6 +21,7 @@ struct detclock;
 struct incumbentstore;
 struct bestbound;
 struct mipstats;
+struct bdchglist;
 
 constexpr int MIP_NUM_CUTTYPES = 24;
 constexpr int MIP_NUM_LPSETTINGS = 9;
@@ -212,12 +213,16 @@ void mip_install_cut_hooks(const mipcuthooks *h);
 // which installs these functions once while the library loads. `build`
 // makes the row-wise copy when the search is set up, `root` derives the
 // root structure after the set-up, `free` releases both, `clone` gives a
-// worker state its own row-wise copy and a share of the read-only records.
+// worker state its own row-wise copy and a share of the read-only records,
+// `down_child` adds the dominance fixings of a down branch.
 struct mipstructhooks {
   int (*build)(vntenv *env, vntlp *lp, mipstate *s);
   int (*root)(vntenv *env, vntlp *lp, mipstate *s);
   void (*free)(mipstate *s, detclock *clock);
   int (*clone)(vntenv *env, mipstate *dst, const mipstate *src);
+  // Down child on column col: appends to changes the bounds that the
+  // state's dominance lists give from the node LP's bounds. 0 or 9012.
+  int (*down_child)(vntenv *env, const mipstate *s, const vntlp *nodelp, int32_t col, bdchglist *changes);
 };
 void mip_install_struct_hooks(const mipstructhooks *h);
 const mipstructhooks *mip_struct_hooks();

@@ -244,7 +244,8 @@ int mippre_clone_rowwise_matrix(mipstate *dst, const mipstate *src, detclock *cl
 void mippre_classify_slacks(const vntlp *lp, mipstate *s, detclock *clock) {
   const lpdata *d = lp->lpdata;
   const int32_t n = s->ncols, m = d->nrows;
-  const char *ctype = s->ctype;
+  // The search types: implied integers count as integral.
+  const char *ctype = s->ctypeslack;
   uint64_t work = 4 * uint64_t(m) + 1;
   for (int32_t i = 0; i < m; ++i) {
     const int32_t k = n + i;

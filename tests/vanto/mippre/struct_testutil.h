@@ -24,10 +24,10 @@ struct Row {
 };
 
 struct Model {
-  std::string ctype;                  // one letter per column
-  std::vector<double> obj, lb, ub;    // defaults 0, 0, 1 ('B') or 10
-  std::vector<Row> rows;
-  std::vector<std::vector<int>> sos1;  // SOS1 sets (weights 1, 2, ...)
+  std::string ctype{};                  // one letter per column
+  std::vector<double> obj{}, lb{}, ub{};  // defaults 0, 0, 1 ('B') or 10
+  std::vector<Row> rows{};
+  std::vector<std::vector<int>> sos1{};  // SOS1 sets (weights 1, 2, ...)
   int objsen = 1;
   double offset = 0;
 };

@@ -144,6 +144,8 @@ TEST_F(MippreRowwise, SlackClasses) {
       {"equality", "BB", {{{0, 1}, {1, 1}}, 'E', 1}, 'C', 0},
       {"semi-continuous column", "BS", {{{0, 1}, {1, 1}}, 'L', 12}, 'C', 12},
   };
+  // Implied integers would retype the continuous columns of these rows.
+  ASSERT_EQ(VNTsetintparam(env, 2100, 0), 0);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     Model m;
