@@ -30,6 +30,7 @@
 
 #include "base/env.h"
 #include "base/util_detclock.h"
+#include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
 #include "peer_run.h"
 #include "test_data_dir.h"
@@ -160,6 +161,9 @@ int solve_all(const std::string &dir, const std::string &filter, double tilim, b
 }  // namespace
 
 int main(int argc, char **argv) {
+  // The archive links only referenced objects: install the structure hooks
+  // (row-wise copy of the solver state) as the shared library's load does.
+  mippre_install_struct_hooks();
   bool presolve = false, cbc = false, solve = false, peer = false;
   double tilim = 60;
   int off = -1;

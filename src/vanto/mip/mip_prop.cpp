@@ -501,3 +501,9 @@ int mipbr_propagate_bounds(vntenv *env, mipstate *state, mipsearchctx *ctx, mipp
   if (changed) *changed = rowsmoved ? 1 : 0;
   return infeasible;
 }
+
+int mipbr_prop_setup(vntenv *env, vntlp *lp, mipstate *s) {
+  // Without a row-wise copy node propagation stays off.
+  if (!s->rwbeg || s->rowimpact) return 0;
+  return mipbr_compute_row_impacts(env, lp, s);
+}

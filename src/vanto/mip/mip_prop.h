@@ -7,8 +7,7 @@
 //
 // Also here: the per-row impacts kept in the solver state (the largest
 // change a row's entries can make, so that a side whose slack is at least
-// its impact is skipped), the minimum activity of a sparse row, and the
-// stand-in row-wise copy used while the state has none.
+// its impact is skipped) and the minimum activity of a sparse row.
 //
 // Bounds at or below -1e20 and at or above 1e20 are infinite. Queue items
 // of the row queue: r is the <= side of row r, rows + r its >= side,
@@ -55,10 +54,8 @@ void mipbr_prop_record_free(mipproprec **rp);
 int mipbr_compute_row_impacts(vntenv *env, vntlp *lp, mipstate *state);
 void mipbr_free_row_impacts(vntenv *env, mipstate *state);
 
-// Builds the state's row-wise copy (each row's binary columns first, then
-// its integer columns, each group by decreasing |a|, then the rest) and
-// its objective part when the state has none, and the row impacts when
-// missing. Coefficients are in the user's units. 0 or 1001.
+// The row impacts of the state's row-wise copy when missing (nothing
+// without a copy). 0 or 1001.
 int mipbr_prop_setup(vntenv *env, vntlp *lp, mipstate *state);
 
 // Minimum activity of sum val[k] x[idx[k]] over [lb, ub] (with `negate`

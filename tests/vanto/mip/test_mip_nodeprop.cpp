@@ -16,6 +16,8 @@
 #include "mip/mip_prop.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
+#include "base/env.h"
+#include "mippre/mippre_rowwise.h"
 #include "mip_testmodels.h"
 #include "mip_testutil.h"
 #include "problem/prob_lp.h"
@@ -52,6 +54,10 @@ class MipNodeProp : public MipEnv {
     ctx = lp->mip->searchctx;
     ASSERT_EQ(mipdata_build_node_lp(env, lp), 0);
     nodelp = lp->companion;
+    // The row-wise copy the library's structure hooks build at the set-up.
+    if (!state->rwbeg) {
+      ASSERT_EQ(mippre_build_rowwise_matrix(lp, state, env_clock(env)), 0);
+    }
     ASSERT_EQ(mipbr_prop_setup(env, lp, state), 0);
     ASSERT_EQ(mipbr_propagation_reset(env, lp, state, ctx), 0);
     rec = static_cast<mipproprec *>(ctx->prop);

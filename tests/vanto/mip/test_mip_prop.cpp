@@ -18,6 +18,7 @@
 #include "mip/mip_prop.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
+#include "mippre/mippre_rowwise.h"
 #include "mip_testmodels.h"
 #include "mip_testutil.h"
 #include "problem/prob_lp.h"
@@ -177,6 +178,9 @@ class MipProp : public MipEnv {
     ASSERT_EQ(mip_state_setup_search(env, lp, state), 0);
     ASSERT_EQ(mipdata_searchctx_create(env, lp), 0);
     ctx = lp->mip->searchctx;
+    if (!state->rwbeg) {
+      ASSERT_EQ(mippre_build_rowwise_matrix(lp, state, env_clock(env)), 0);
+    }
     ASSERT_EQ(mipbr_prop_setup(env, lp, state), 0);
   }
   int propagate(int mode, int allrows, std::vector<double> &lb, std::vector<double> &ub,
