@@ -10,6 +10,7 @@
 #include "base/mem.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
+#include "mip/mip_conflict.h"
 #include "mip/mip_data.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
@@ -131,8 +132,10 @@ int mipbr_node_propagate(vntenv *env, mipdata *mip, mipstate *state, vntlp *lp, 
   int st = 0;
   mipproprec *r = record_of(ctx, lp, &st);
   if (!r) return st;
-  // Learned conflicts are not watched here yet: the watch holds none.
-  const int64_t nconflicts = 0;
+  // Conflicts the watch holds or will index at its next propagation.
+  const auto *store = static_cast<const conflictstore *>(state->conflicts);
+  const int64_t nconflicts = std::max<int64_t>(mipbr_conflictstore_count(store),
+                                               mipbr_conflictwatch_count(static_cast<conflictwatch *>(ctx->conflict_work)));
   ++r->calls;
   const bool h2123 = mp->h2123 != 0;
   if (!state->rwbeg || !state->rowimpact) return 0;

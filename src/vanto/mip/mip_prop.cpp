@@ -10,6 +10,7 @@
 #include "base/mem.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
+#include "mip/mip_conflict.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_probview.h"
 #include "mip/mip_searchctx.h"
@@ -222,8 +223,8 @@ void mipbr_enqueue_column_change(mippropcall *c, int32_t j, char side) {
     for (int64_t k = b; k < e; ++k) push_row_side(c, 2 * v->nrows + v->colsosind[k]);
     ticks += uint64_t(e - b);
   }
-  // The conflict watch hears of the change through the conflict store.
   detclock_charge(c->clock, ticks);
+  if (c->watch) mipbr_conflictwatch_touch(c->watch, j, side, c->clock);
 }
 
 // ---- one row side ------------------------------------------------------------------------
@@ -418,6 +419,7 @@ int mipbr_propagate_bounds(vntenv *env, mipstate *state, mipsearchctx *ctx, mipp
   const int32_t m = view->nrows, n = view->ncols;
   int st = 0;
   mipproprec *r = mipbr_prop_record(ctx, m, n, view->nsos, &st);
+  auto *store = static_cast<conflictstore *>(state->conflicts);
   mippropcall c{};
   c.v = view;
   c.lb = const_cast<double *>(view->lb);
@@ -436,6 +438,7 @@ int mipbr_propagate_bounds(vntenv *env, mipstate *state, mipsearchctx *ctx, mipp
     mipbr_queue_init(&r->rowq, 2 * m + view->nsos, r->rowring, r->rowflags, clock);
     mipbr_queue_init(&r->colq, 2 * n, r->colring, r->colflags, clock);
     c.rowq = &r->rowq;
+    c.watch = static_cast<conflictwatch *>(ctx->conflict_work);
     // 3. Seeds.
     for (int32_t q = 0; q < nchg; ++q) {
       const int32_t j = cols[q];
@@ -443,21 +446,27 @@ int mipbr_propagate_bounds(vntenv *env, mipstate *state, mipsearchctx *ctx, mipp
       else if (c.lb[j] == 0.0 && c.ub[j] == 0.0) mipbr_enqueue_column_change(&c, j, 'L');
     }
     if (mode == 2 && !allrows) {
+      // The watch is not told of these (sync compares the bounds itself).
+      conflictwatch *watch = c.watch;
+      c.watch = nullptr;
       for (int32_t j = 0; j < n; ++j) {
         if (c.lb[j] > state->globallb[j] + 1e-6) mipbr_enqueue_column_change(&c, j, 'L');
         if (c.ub[j] < state->globalub[j] - 1e-6) mipbr_enqueue_column_change(&c, j, 'U');
       }
+      c.watch = watch;
     } else if (mode == 2) {
       for (int32_t i = 0; i < m; ++i) {
         if (side_applies(0, view->sense[i])) push_row_side(&c, i);
         if (side_applies(1, view->sense[i])) push_row_side(&c, m + i);
       }
     }
+    // 4. The watch compares the bounds with those it stored last.
+    if (c.watch) mipbr_conflictwatch_sync(env, c.watch, c.lb, c.ub);
     const double cutoff = state->incumbent ? mip_cutoff(state->incumbent) : 1e75;
     // 5. Rounds.
-    while (mode != 0 && !infeasible) {
+    while (!infeasible) {
       const int64_t before = c.tight;
-      for (;;) {
+      for (; mode != 0;) {
         if (r->rowq.count == 0) {
           if (double(c.work) < limit && cutoff < 1e75 && state->objcnt > 0 && state->rowimpact)
             infeasible = mipbr_propagate_row(&c, -1, 0, state->objcnt, state->objind, state->objval, 'L',
@@ -478,7 +487,25 @@ int mipbr_propagate_bounds(vntenv *env, mipstate *state, mipsearchctx *ctx, mipp
         if (infeasible) break;
       }
       if (c.tight > before) rowsmoved = true;
-      if (infeasible || r->rowq.count == 0 || double(c.work) >= limit) break;
+      // Conflict propagation; the bounds it changes queue their rows.
+      if (!infeasible && store && c.watch) {
+        int violated = 0;
+        int64_t changes = 0;
+        mipbr_conflicts_propagate(env, store, c.watch, &r->colq, c.lb, c.ub, &violated, &changes);
+        if (violated) infeasible = 1;
+        c.tight += changes;
+        while (r->colq.count > 0) {
+          const int32_t e = mipbr_queue_pop(&r->colq);
+          if (e < n) {
+            mark(c.uchg, e);
+            mipbr_enqueue_column_change(&c, e, 'U');
+          } else {
+            mark(c.lchg, e - n);
+            mipbr_enqueue_column_change(&c, e - n, 'L');
+          }
+        }
+      }
+      if (mode == 0 || infeasible || r->rowq.count == 0 || double(c.work) >= limit) break;
     }
     mipbr_queue_clear(&r->rowq, clock);
   } else {
@@ -496,6 +523,8 @@ int mipbr_propagate_bounds(vntenv *env, mipstate *state, mipsearchctx *ctx, mipp
       *objbound = ninf > 0 ? -kInf : state->objoffset + sum;
     }
   }
+  // 8. The watch keeps the final bounds for the next call's comparison.
+  if (c.watch && store && store->count > 0) mipbr_conflictwatch_store_bounds(c.watch, c.lb, c.ub, clock);
   *work = c.work;
   *tight = c.tight;
   if (changed) *changed = rowsmoved ? 1 : 0;

@@ -11,6 +11,7 @@
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "mip/mip_branchchild.h"
+#include "mip/mip_conflict.h"
 #include "mip/mip_data.h"
 #include "mip/mip_prop.h"
 #include "mip/mip_sos.h"
@@ -199,7 +200,9 @@ void mipdata_searchctx_free(mipsearchctx **cp, int32_t ncolsext, detclock *clock
   mem_free(&c->row_list_2);
   mem_free(&c->col_list_1);
   mem_free(&c->col_list_2);
-  mem_free(&c->conflict_work);
+  auto *watch = static_cast<conflictwatch *>(c->conflict_work);
+  mipbr_conflictwatch_free(&watch);
+  c->conflict_work = nullptr;
   mem_free(&c->search_array_1);
   mem_free(&c->search_array_2);
   if (c->tmp_cache) {

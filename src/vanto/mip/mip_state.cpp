@@ -12,6 +12,7 @@
 #include "base/msg.h"
 #include "base/param.h"
 #include "mip/mip_bestbound.h"
+#include "mip/mip_conflict.h"
 #include "mip/mip_nodelog.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
@@ -60,6 +61,10 @@ void free_search_parts(mipstate *s, detclock *clock) {
   mem_free(&s->globalub);
   mem_free(&s->rowmarks);
   mip_state_free_cut_pools(s, clock);
+  auto *cs = static_cast<conflictstore *>(s->conflicts);
+  mipbr_free_conflicts(&cs);
+  s->conflicts = nullptr;
+  s->globalinfeasible = 0;
   auto *pc = static_cast<pseudocosts *>(s->pseudocosts);
   mipbr_free_pseudocosts(&pc);
   s->pseudocosts = nullptr;

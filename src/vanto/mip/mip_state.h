@@ -187,6 +187,11 @@ struct mipstate {
   // Root structure records (implied integers, implications, locks,
   // knapsack rows, row pairs, dominance), owned through the structure hooks.
   void *rootstruct;
+  // Set when the search proved that no solution it can still use exists
+  // (conflict analysis found a proof without any node bound change); the
+  // search then ends. An explicit flag: crossed global bounds could not
+  // mark it for a problem without columns.
+  int32_t globalinfeasible;
 };
 
 // ---- construction and release ---------------------------------------------------
