@@ -14,6 +14,7 @@
 #include "mip/mip_conflict.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_infeascut.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_nodelog.h"
 #include "mip/mip_nodelp.h"
@@ -490,6 +491,13 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
                                               static_cast<conflictwatch *>(ctx->conflict_work)))) {
           status = st == 1001 ? 9012 : st;
           break;
+        }
+        if (nodelp->status == 3 && state->cutsw[CUTSW_INFEAS] == 1 && !state->globalinfeasible) {
+          int32_t moved = 0;
+          if ((st = mipbr_add_infeasibility_cuts(env, lp, nodelp, ctx, state, &moved))) {
+            status = st == 1001 ? 9012 : st;
+            break;
+          }
         }
         if (state->globalinfeasible) {
           // No solution the search can still use exists: every open node goes.

@@ -10,6 +10,9 @@
 #include "base/env.h"
 #include "mip/mip_conflict.h"
 #include "mip/mip_data.h"
+#include "mip/mip_infeascut.h"
+#include "mip/mip_nodelp.h"
+#include "mip/mip_searchctx.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_nodelpbuild.h"
 #include "mip/mip_state.h"
@@ -387,6 +390,91 @@ TEST_F(MipConflictProof, NoConflictWithoutAMarginOrWithAnInfiniteBound) {
   EXPECT_EQ(s->count, 0);
   EXPECT_EQ(state->globallb[1], 0.0);
   EXPECT_EQ(state->globalinfeasible, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// 2 x0 + 2 x1 >= 12 with x0 in [0, 10], x1 in [0, 3], both integer: the node
+// x0 <= 2 is infeasible, and its proof only needs that change, so both the
+// conflict analysis and the infeasibility cut raise x0's global lower bound
+// to 3.
+class MipInfeasibleNode : public MipEnv {
+ protected:
+  void SetUp() override {
+    MipEnv::SetUp();
+    Milp m;
+    m.obj = {1, 1};
+    m.lb = {0, 0};
+    m.ub = {10, 3};
+    m.types = "II";
+    m.rows = {{2, 2}};
+    m.sense = "G";
+    m.rhs = {12};
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "infnode");
+    ASSERT_EQ(load_milp(env, lp, m), 0);
+    ASSERT_EQ(VNTcompletelp(env, lp), 0);
+    ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
+    ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
+    state = lp->mip->state;
+    ASSERT_EQ(mip_state_setup_search(env, lp, state), 0);
+    ASSERT_EQ(mipdata_searchctx_create(env, lp), 0);
+    ctx = lp->mip->searchctx;
+    ASSERT_EQ(mipdata_build_node_lp(env, lp), 0);
+    nodelp = lp->companion;
+    ASSERT_EQ(mipbr_conflicts_setup(env, lp, state, ctx), 0);
+    int64_t its = 0, ticks = 0;
+    double z = 0;
+    mipnodelptrouble trouble{0, -1};
+    ASSERT_EQ(mip_solve_node_lp(env, state, nodelp, &ctx->lp, lp->lpdata->ctype, 2, &trouble, &its, &ticks, &z,
+                                ctx->node_x), 0);
+    const int32_t j = 0;
+    const char k = 'U';
+    const double v = 2;
+    mip_lp_set_bound_list(env, nodelp, 1, &j, &k, &v);
+    ASSERT_EQ(mip_solve_node_lp(env, state, nodelp, &ctx->lp, lp->lpdata->ctype, 2, &trouble, &its, &ticks, &z,
+                                ctx->node_x), 0);
+    ASSERT_EQ(nodelp->status, 3);
+  }
+  mipstate *state = nullptr;
+  mipsearchctx *ctx = nullptr;
+  vntlp *nodelp = nullptr;
+};
+
+TEST_F(MipInfeasibleNode, FarkasConflictTightensTheGlobalBound) {
+  ASSERT_EQ(mipbr_analyze_node_conflict(env, lp, nodelp, state, ctx, nullptr,
+                                        static_cast<conflictstore *>(state->conflicts),
+                                        static_cast<conflictwatch *>(ctx->conflict_work)),
+            0);
+  EXPECT_EQ(state->globallb[0], 3.0);
+  EXPECT_EQ(state->globalinfeasible, 0);
+  // Analysis off: nothing learnt.
+  state->globallb[0] = 0;
+  ASSERT_EQ(VNTsetintparam(env, 2140, -1), 0);
+  ASSERT_EQ(mipbr_analyze_node_conflict(env, lp, nodelp, state, ctx, nullptr,
+                                        static_cast<conflictstore *>(state->conflicts),
+                                        static_cast<conflictwatch *>(ctx->conflict_work)),
+            0);
+  EXPECT_EQ(state->globallb[0], 0.0);
+}
+
+TEST_F(MipInfeasibleNode, InfeasibilityCutTightensTheGlobalBound) {
+  int32_t level = 0, count = 0;
+  double rho = 0;
+  std::vector<int32_t> cols(2);
+  std::vector<double> coefs(2);
+  ASSERT_EQ(mipbr_infeas_proof_row(env, lp, nodelp, state, &level, &count, &rho, cols.data(), coefs.data()), 0);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(level, 1);
+  // -x0 - x1 <= -6 after normalisation.
+  EXPECT_NEAR(coefs[0] / rho, 1.0 / 6.0, 1e-12);
+  int32_t tightened = 0;
+  ASSERT_EQ(mipbr_add_infeasibility_cuts(env, lp, nodelp, ctx, state, &tightened), 0);
+  EXPECT_EQ(tightened, 1);
+  EXPECT_EQ(state->globallb[0], 3.0);
+  EXPECT_EQ(state->globalub[1], 3.0);
 }
 
 }  // namespace

@@ -32,11 +32,11 @@ struct Setting {
   int param, value;
 };
 // Default, node propagation off, propagation at every node, conflict
-// analysis off.
-const Setting kSettings[] = {{"default", VNT_PARAM_PRESLVND, 0},
-                             {"PRESLVND -1", VNT_PARAM_PRESLVND, -1},
-                             {"PRESLVND 2", VNT_PARAM_PRESLVND, 2},
-                             {"2140 -1", 2140, -1}};
+// analysis off, conflict analysis of infeasible LPs only, and emphasis 3
+// (infeasibility cuts at nodes: global bound tightening).
+const Setting kSettings[] = {{"default", VNT_PARAM_PRESLVND, 0},   {"PRESLVND -1", VNT_PARAM_PRESLVND, -1},
+                             {"PRESLVND 2", VNT_PARAM_PRESLVND, 2}, {"2140 -1", 2140, -1},
+                             {"2140 1", 2140, 1},                   {"MIPEMPHASIS 3", VNT_PARAM_MIPEMPHASIS, 3}};
 
 class MipInf : public MipEnv {
  protected:
