@@ -165,19 +165,25 @@ TEST_F(MipConflict, TwoWatchesForceTheLastLiteralThenDetectViolation) {
 // one unit (0.1 per literal + 1); above the threshold min(1000, max(100,
 // 4 x mean work)) it is disabled.
 TEST_F(MipConflict, DisablingThresholdFollowsTheMeanWork) {
+  // With more than 1000 active conflicts the threshold shrinks by 1000 /
+  // active: 1000 x 1000 / 2000 = 500.
   struct Case {
     double mean, work;
+    int32_t others;
     bool disabled;
-  } cases[] = {{500, 998, false}, {500, 999, true}, {10, 98, false}, {10, 99, true}, {200, 799, true}};
+  } cases[] = {{500, 998, 0, false}, {500, 999, 0, true},     {10, 98, 0, false},   {10, 99, 0, true},
+               {200, 799, 0, true},  {500, 498, 1999, false}, {500, 499, 1999, true}};
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::to_string(c.mean) + " " + std::to_string(c.work));
-    conflictstore *s = store(3);
-    conflictwatch *x = watch(3);
+    SCOPED_TRACE(std::to_string(c.mean) + " " + std::to_string(c.work) + " " + std::to_string(c.others));
+    conflictstore *s = store(5);
+    conflictwatch *x = watch(5);
     ASSERT_EQ(add(s, "000", {0, 1, 2}, {0, 0, 0}), 0);
-    std::vector<double> lb = {0, 0, 0}, ub = {1, 1, 1};
+    for (int32_t k = 0; k < c.others; ++k) ASSERT_EQ(add(s, "11", {3, 4}, {1, 1}), 0);
+    std::vector<double> lb = {0, 0, 0, 0, 0}, ub = {1, 1, 1, 1, 1};
     int violated = 0;
     int64_t changes = 0;
     propagate(s, x, lb, ub, &violated, &changes);
+    ASSERT_EQ(x->disabled, 0);
     ASSERT_GE(x->w1[0], 0);
     ASSERT_GE(x->w2[0], 0);
     // The two watched literals become FALSE, the third one TRUE.
