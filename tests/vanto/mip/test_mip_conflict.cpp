@@ -232,6 +232,29 @@ TEST_F(MipConflict, CompactionDropsDisabledConflictsAndKeepsCounters) {
   EXPECT_EQ(mipbr_conflictwatch_count(x), 2);
 }
 
+// Purge keeps at most 5000000 literals active: from the longest conflict
+// down, conflicts are disabled until the rest fits, then compacted away.
+TEST_F(MipConflict, PurgeDisablesTheLongestConflictsDownToFiveMillionLiterals) {
+  conflictstore *s = store(4);
+  conflictwatch *x = watch(4);
+  for (int32_t len : {1000000, 3000000, 2000000}) {
+    std::vector<int32_t> cols(static_cast<size_t>(len), 0);
+    std::vector<double> vals(static_cast<size_t>(len), 0.0);
+    std::string senses(static_cast<size_t>(len), '0');
+    cols[0] = len / 1000000;
+    int64_t total = 0;
+    ASSERT_EQ(mipbr_conflictstore_add(s, len, cols.data(), vals.data(), senses.data(), &total, nullptr), 0);
+  }
+  ASSERT_EQ(mipbr_conflictstore_literals(s), 6000000);
+  const int64_t up0 = s->upcount[0];
+  ASSERT_EQ(mipbr_conflictstore_purge(s, x, nullptr), 0);
+  ASSERT_EQ(s->count, 2);
+  EXPECT_EQ(mipbr_conflictstore_literals(s), 3000000);
+  EXPECT_EQ(s->col[s->begin[0]], 1);
+  EXPECT_EQ(s->col[s->begin[1]], 2);
+  EXPECT_EQ(s->upcount[0], up0);
+}
+
 // A worker store W cloned from the main store M and merged back in the
 // order drop own, merge up, merge down.
 TEST_F(MipConflict, MergeStepsAppendTruncateAndCopy) {
