@@ -159,6 +159,7 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
   }
 
   // Values every child inherits.
+  const int64_t parentnum = parent->seqnum;
   parent->incserial = state && state->incumbent ? mip_incumbent_node_count(state->incumbent) : -1;
   parent->objval = ctx->node_objval;
   parent->niinf = ctx->nfrac;
@@ -227,6 +228,7 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
     node->branchcol = c.branchcol;
     node->branchset = c.branchset;
     node->seqnum = c.seqnum;
+    node->parentnum = parentnum;
     node->estimate = c.estimate;
     if (c.userhandle) {
       if (mip_nodeext_new(&node->ext)) {
@@ -257,6 +259,7 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
   parent->branchcol = c.branchcol;
   parent->branchset = c.branchset;
   parent->seqnum = c.seqnum;
+  parent->parentnum = parentnum;
   parent->estimate = c.estimate;
   if (c.userhandle) {
     if (!parent->ext && mip_nodeext_new(&parent->ext)) status = 9012;

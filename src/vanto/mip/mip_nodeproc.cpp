@@ -17,6 +17,7 @@
 #include "mip/mip_nodelog.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_nodepack.h"
+#include "mip/mip_nodeprop.h"
 #include "mip/mip_pseudocost.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
@@ -443,8 +444,24 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     int32_t nch = 0, nmade = 0;
     mipbrobs obs;
     bool haveobs = false;
+    int propinf = 0;
+    if (node->bound < cutoff && env->mip->PRESLVND != -1) {
+      // Node propagation; e = 0 keeps the parent's cached bounds while a
+      // sibling still waits in the held slots.
+      const int e = h->current == 0 && mip_nodeslots_get(h, 3) ? 0 : 1;
+      int32_t moved = 0;
+      if ((st = mipbr_node_propagate(env, mip, state, lp, nodelp, node, ctx, e, &moved, &propinf))) {
+        status = st == 1001 ? 9012 : st;
+        break;
+      }
+    }
     if (node->bound >= cutoff) {
       outcome = MIP_OUT_CUTOFF;
+    } else if (propinf) {
+      // The node's bounds admit no solution: dropped without an LP.
+      processed = true;
+      lpinfeasible = true;
+      outcome = MIP_OUT_INFEASIBLE;
     } else {
       int64_t its = 0, ticks = 0;
       double z = 0;

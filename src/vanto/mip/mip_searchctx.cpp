@@ -12,6 +12,7 @@
 #include "base/util_detclock.h"
 #include "mip/mip_branchchild.h"
 #include "mip/mip_data.h"
+#include "mip/mip_prop.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_state.h"
 #include "mip/mip_tmpcache.h"
@@ -166,6 +167,9 @@ void mipdata_searchctx_free(mipsearchctx **cp, int32_t ncolsext, detclock *clock
   if (!cp || !*cp) return;
   mipsearchctx *c = *cp;
   mem_free(&c->colwork);
+  auto *prop = static_cast<mipproprec *>(c->prop);
+  mipbr_prop_record_free(&prop);
+  c->prop = nullptr;
   mem_free(&c->rowvec_1);
   mem_free(&c->rowvec_2);
   mem_free(&c->fracvec_1);

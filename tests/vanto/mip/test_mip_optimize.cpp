@@ -462,6 +462,31 @@ TEST_P(MipOptMiplib, EveryBranchingRuleReachesTheOptimum) {
   }
 }
 
+// Node inference off (node propagation: PRESLVND -1; conflict analysis:
+// hidden 2140 -1) and on give the same optimum.
+TEST_P(MipOptMiplib, NodeInferenceSettingsKeepTheOptimum) {
+  struct Setting {
+    int param, value;
+  } settings[] = {{VNT_PARAM_PRESLVND, 0}, {VNT_PARAM_PRESLVND, -1}, {VNT_PARAM_PRESLVND, 2}, {2140, -1}};
+  for (const Setting &p : settings) {
+    SCOPED_TRACE(std::to_string(p.param) + "=" + std::to_string(p.value));
+    std::string skip;
+    double opt = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    if (!read(&skip, &opt)) GTEST_SKIP() << skip;
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
+    ASSERT_EQ(VNTsetintparam(env, p.param, p.value), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int s = VNTgetstat(env, lp);
+    EXPECT_TRUE(s == 101 || s == 102) << s;
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
+    ASSERT_NO_FATAL_FAILURE(check_model_solution());
+  }
+}
+
 // Runs stopped by a node or a time limit: the status pair of the limit,
 // and best bound <= optimum <= incumbent (minimisation terms).
 TEST_P(MipOptMiplib, LimitsKeepTheBoundsAroundTheOptimum) {
