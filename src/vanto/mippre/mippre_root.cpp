@@ -195,6 +195,20 @@ void mippre_free_root_structure(mipstate *s, detclock *clock) {
 
 int mippre_clone_root_structure(vntenv *env, mipstate *dst, const mipstate *src) { return clone_hook(env, dst, src); }
 
+void mippre_root_stats(const mipstate *s, mippre_rootstats *out) {
+  *out = mippre_rootstats{};
+  const mipstructure *ms = s ? mippre_structure(s) : nullptr;
+  if (!ms) return;
+  out->implied = ms->nimplied;
+  out->relaxed = ms->nrelaxed;
+  out->pureint = ms->pureint;
+  out->implications = mippre_impl_entry_count(ms->impl);
+  out->knapsacks = ms->nknapsack;
+  out->pairs = ms->npairs;
+  out->dominance = ms->ndominance;
+  out->seconds = ms->seconds;
+}
+
 void mippre_install_struct_hooks() {
   static std::once_flag once;
   std::call_once(once, [] {
