@@ -115,6 +115,21 @@ TEST_F(MippreDominance, SwitchesLeaveNoLists) {
     build(m, true);
     EXPECT_EQ(mippre_structure(s)->dominance, nullptr);
   }
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+  build(m, true);
+  ASSERT_NE(mippre_structure(s)->dominance, nullptr);
+  // A lazy constraint the matrix does not show (x1 <= 1 would forbid moving
+  // units onto x1): no dominance.
+  const int beg = 0, ind = 0;
+  const double val = 1, rhs = 1;
+  const char sense = 'L';
+  ASSERT_EQ(VNTaddlazyconstraints(env, lp, 1, 1, &rhs, &sense, &beg, &ind, &val, nullptr), 0);
+  setup(true);
+  EXPECT_EQ(mippre_structure(s)->dominance, nullptr);
+  Model withsos = m;
+  withsos.sos1 = {{0, 1}};
+  build(withsos, true);
+  EXPECT_EQ(mippre_structure(s)->dominance, nullptr);
 }
 
 // Small pure-integer models with near-duplicate columns: the search with
