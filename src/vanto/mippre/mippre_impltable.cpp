@@ -8,7 +8,7 @@
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/util_detclock.h"
-#include "cuts/cut_rowact.h"
+#include "mip/mip_prop.h"
 #include "mippre/mippre_struct.h"
 #include "problem/prob_lp.h"
 

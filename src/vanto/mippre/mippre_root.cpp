@@ -20,7 +20,10 @@
 #include "mippre/mippre_rowwise.h"
 #include "mippre/mippre_struct.h"
 #include "presolve/pre.h"
+#include "genc/mipext_cuts.h"
+#include "mip/mip_sos.h"
 #include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -180,8 +183,12 @@ int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s) {
   if (int st = mippre_init_row_status(env, lp, s)) return st;
   if (s->cutsw[CUTSW_COVERS] >= 0 || mp->h2075 >= 0)
     if (int st = mippre_classify_knapsack_rows(env, lp, s, &ms->nknapsack, &ms->nshort, &ms->shortlen)) return st;
-  const bool indicators = VNTgetnumindconstrs(env, lp) > 0;
-  if (!indicators && mp->h2038 == 1 && mp->h2112 != 0 && pre_dual_reductions_allowed(env))
+  // Dominance compares columns over the matrix rows and the linear
+  // objective alone: rows it cannot see (lazy constraints, indicators), SOS
+  // sets and quadratic terms could forbid moving units between columns.
+  const bool unseen = VNTgetnumindconstrs(env, lp) > 0 || (d->lazycons && d->lazycons->count > 0) ||
+                      (d->sos && d->sos->count > 0) || prob_is_qp(lp) || prob_is_qcp(lp);
+  if (!unseen && mp->h2038 == 1 && mp->h2112 != 0 && pre_dual_reductions_allowed(env))
     if (int st = mippre_build_dominance(env, lp, s)) return st;
   publish_shared(s);
   ms->seconds = util_time(env) - start;
@@ -194,6 +201,20 @@ void mippre_free_root_structure(mipstate *s, detclock *clock) {
 }
 
 int mippre_clone_root_structure(vntenv *env, mipstate *dst, const mipstate *src) { return clone_hook(env, dst, src); }
+
+void mippre_root_stats(const mipstate *s, mippre_rootstats *out) {
+  *out = mippre_rootstats{};
+  const mipstructure *ms = s ? mippre_structure(s) : nullptr;
+  if (!ms) return;
+  out->implied = ms->nimplied;
+  out->relaxed = ms->nrelaxed;
+  out->pureint = ms->pureint;
+  out->implications = mippre_impl_entry_count(ms->impl);
+  out->knapsacks = ms->nknapsack;
+  out->pairs = ms->npairs;
+  out->dominance = ms->ndominance;
+  out->seconds = ms->seconds;
+}
 
 void mippre_install_struct_hooks() {
   static std::once_flag once;

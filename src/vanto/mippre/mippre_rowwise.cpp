@@ -9,7 +9,7 @@
 #include "base/mem.h"
 #include "base/util_detclock.h"
 #include "base/util_sort.h"
-#include "cuts/cut_rowact.h"
+#include "mip/mip_prop.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_state.h"
 #include "presolve/pre.h"

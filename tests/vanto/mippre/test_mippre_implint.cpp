@@ -51,6 +51,14 @@ TEST_F(MippreImplInt, ContinuousColumnsForcedIntegralByRows) {
   }
 }
 
+TEST_F(MippreImplInt, QuadraticObjectiveSwitchesTheDualRuleOff) {
+  build({"CI", {1, 1}, {}, {10, 10}, {{{{0, 1}, {1, 1}}, 'L', 5}}});
+  const double q[] = {1, 0};
+  ASSERT_EQ(VNTcopyqpsep(env, lp, q), 0);
+  setup(true);
+  EXPECT_EQ(search_types(), "CI");
+}
+
 TEST_F(MippreImplInt, ForcedColumnBoundsAreRoundedInward) {
   build({"CII", {}, {0.5}, {7.5, 10, 10}, {{{{0, 1}, {1, 2}, {2, 3}}, 'E', 7}}}, true);
   EXPECT_EQ(search_types(), "III");
