@@ -2,6 +2,7 @@
 //
 //   mip_bench --presolve [--off PARAM] [--cbc] [--mip] [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --solve [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--param ID=VALUE]...
+//   mip_bench --root [--tilim SECONDS] [--filter TEXT]
 //
 // --solve: per instance VNTmipopt (one thread) with its MIP status, the
 // objective, its relative error against the optimum on record, the nodes,
@@ -9,6 +10,14 @@
 // --param sets an integer parameter for every solve (for example 2028=1 for
 // the variable-selection rule). --peer cbc runs Cbc on the same file right after and prints its status,
 // objective, nodes and seconds and the time ratio vanto/Cbc.
+//
+// --root: per instance the root structure of the search: VNTmipopt with
+// implied integers (hidden 2100) and dominance (hidden 2038) off, then on,
+// each with its root bound, status, objective, nodes and seconds; the
+// seconds of the root (a solve with node limit 0) and the share of the root
+// structure phase in it; beside them the counts of the root structure
+// (implied integers, implication entries, knapsack row sides, row pairs,
+// columns with a dominance list).
 //
 // --presolve: per instance the rows, columns, nonzeros and integer columns
 // before and after VNTpresolve, the presolve seconds and ticks, and the LP
@@ -33,6 +42,9 @@
 
 #include "base/env.h"
 #include "base/util_detclock.h"
+#include "mip/mip_data.h"
+#include "mip/mip_state.h"
+#include "mippre/mippre_root.h"
 #include "presolve/pre.h"
 #include "problem/prob_lp.h"
 #include "optimal_tsv.h"
@@ -162,10 +174,85 @@ int solve_all(const std::string &dir, const std::string &filter, double tilim, b
   return 0;
 }
 
+struct root_run {
+  int status = 0;
+  double objective = NAN, rootbound = NAN, seconds = 0;
+  int nodes = 0;
+  mippre_rootstats stats{};
+};
+
+root_run root_solve(VNTENVptr env, const std::string &path, const std::string &name, double tilim, int on,
+                    int nodelim) {
+  root_run r;
+  int st = 0;
+  VNTLPptr lp = VNTcreateprob(env, &st, name.c_str());
+  if (!lp || VNTreadcopyprob(env, lp, path.c_str(), nullptr) != 0) {
+    r.status = -1;
+    if (lp) VNTfreeprob(env, &lp);
+    return r;
+  }
+  VNTsetdefaults(env);
+  VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+  VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+  VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+  VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+  VNTsetintparam(env, 2100, on);
+  VNTsetintparam(env, 2038, on);
+  if (nodelim >= 0) VNTsetintparam(env, VNT_PARAM_NODELIM, nodelim);
+  const auto w0 = std::chrono::steady_clock::now();
+  const int rc = VNTmipopt(env, lp);
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+  r.status = rc ? rc : VNTgetstat(env, lp);
+  if (VNTgetobjval(env, lp, &r.objective) != 0) r.objective = NAN;
+  r.nodes = VNTgetnodecnt(env, lp);
+  const mipstate *s = lp->mip ? lp->mip->state : nullptr;
+  if (s) {
+    r.rootbound = s->rootobj;
+    mippre_root_stats(s, &r.stats);
+  }
+  VNTfreeprob(env, &lp);
+  return r;
+}
+
+// The root mode: the root structure's effect and cost per instance.
+int root_all(const std::string &dir, const std::string &filter, double tilim) {
+  mippre_install_struct_hooks();
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  if (!env) return 1;
+  std::printf("%-12s | %14s %5s %14s %7s %7s | %14s %5s %14s %7s %7s | %7s %7s %6s | %5s %5s %8s %5s %5s %5s\n",
+              "instance", "rootbd-off", "stat", "obj-off", "nodes", "sec", "rootbd-on", "stat", "obj-on", "nodes",
+              "sec", "root-s", "struct", "share", "impl", "relax", "entries", "knap", "pairs", "dom");
+  for (const optimal_row &row : read_optimal_tsv(dir)) {
+    if (row.set != "miplib" || (!filter.empty() && row.name.find(filter) == std::string::npos)) continue;
+    const std::string path = (std::filesystem::path(dir) / row.file).string();
+    const root_run off = root_solve(env, path, row.name, tilim, 0, -1);
+    if (off.status < 0) {
+      std::printf("%-12s cannot read\n", row.name.c_str());
+      continue;
+    }
+    const root_run on = root_solve(env, path, row.name, tilim, 1, -1);
+    const root_run root = root_solve(env, path, row.name, tilim, 1, 0);
+    const mippre_rootstats &k = root.stats;
+    std::printf("%-12s | %14.8g %5d %14.8g %7d %7.2f | %14.8g %5d %14.8g %7d %7.2f | %7.3f %7.4f %5.1f%% | %5d %5d %8lld %5d "
+                "%5d %5d\n",
+                row.name.c_str(), off.rootbound, off.status, off.objective, off.nodes, off.seconds, on.rootbound,
+                on.status, on.objective, on.nodes, on.seconds, root.seconds, k.seconds,
+                root.seconds > 0 ? 100.0 * k.seconds / root.seconds : 0.0, k.implied, k.relaxed,
+                static_cast<long long>(k.implications), k.knapsacks, k.pairs, k.dominance);
+    std::fflush(stdout);
+  }
+  VNTcloseVANTO(&env);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  bool presolve = false, cbc = false, solve = false, peer = false, mip = false;
+  // The archive links only referenced objects: install the structure hooks
+  // (row-wise copy of the solver state) as the shared library's load does.
+  mippre_install_struct_hooks();
+  bool presolve = false, cbc = false, solve = false, peer = false, mip = false, root = false;
   double tilim = 60;
   std::vector<int> offs;
   std::string filter;
@@ -173,6 +260,8 @@ int main(int argc, char **argv) {
   for (int k = 1; k < argc; ++k) {
     if (!std::strcmp(argv[k], "--presolve")) {
       presolve = true;
+    } else if (!std::strcmp(argv[k], "--root")) {
+      root = true;
     } else if (!std::strcmp(argv[k], "--solve")) {
       solve = true;
     } else if (!std::strcmp(argv[k], "--tilim") && k + 1 < argc) {
@@ -197,13 +286,14 @@ int main(int argc, char **argv) {
     } else {
       std::fprintf(stderr,
                    "usage: %s --presolve [--off PARAM] [--cbc] [--mip] [--tilim SECONDS] [--filter TEXT]\n"
-                   "       %s --solve [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--param ID=VALUE]...\n",
-                   argv[0], argv[0]);
+                   "       %s --solve [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--param ID=VALUE]...\n"
+                   "       %s --root [--tilim SECONDS] [--filter TEXT]\n",
+                   argv[0], argv[0], argv[0]);
       return 2;
     }
   }
-  if (!presolve && !solve) {
-    std::fprintf(stderr, "give --presolve or --solve\n");
+  if (!presolve && !solve && !root) {
+    std::fprintf(stderr, "give --presolve, --solve or --root\n");
     return 2;
   }
   const std::string dir = vanto_data_dir();
@@ -212,6 +302,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   if (solve) return solve_all(dir, filter, tilim, peer, params);
+  if (root) return root_all(dir, filter, tilim);
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   if (!env) return 1;

@@ -6,10 +6,13 @@
 #include "base/util_timer.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_branchchild.h"
+#include "mip/mip_conflict.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_nodelog.h"
 #include "mip/mip_nodepack.h"
+#include "mip/mip_nodeprop.h"
+#include "mip/mip_prop.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
@@ -44,6 +47,10 @@ int prepare(vntenv *env, vntlp *lp) {
       return st;
     }
   }
+  // Node propagation reads the row-wise copy and its row impacts.
+  if (int st = mipbr_prop_setup(env, lp, state)) return st;
+  if (int st = mipbr_propagation_reset(env, lp, state, ctx)) return st;
+  if (int st = mipbr_conflicts_setup(env, lp, state, ctx)) return st;
   if (ctx->node_stride < 1) ctx->node_stride = 1;
   if (ctx->next_node_number < 1) ctx->next_node_number = 1;
   return 0;

@@ -2,6 +2,7 @@
 // rule, the dispatch to the scoring rules, the branching direction and the
 // two child records of a variable branch.
 #include "mip/mip_branch.h"
+#include "mip/mip_conflict.h"
 
 #include <algorithm>
 #include <cmath>
@@ -205,11 +206,6 @@ char mipbr_choose_direction(mipstate *state, mipsearchctx *ctx, int32_t col, int
 void mipbr_clique_counts(mipstate *, int32_t, int64_t *pos, int64_t *neg) {
   // No clique table is built yet: every literal is in no clique.
   *pos = *neg = 0;
-}
-
-void mipbr_conflictstore_col_counts(mipstate *, int32_t, int64_t *upper, int64_t *lower) {
-  // No conflict store is built yet: no column takes part in a conflict.
-  *upper = *lower = 0;
 }
 
 int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, const char *ctype,

@@ -7,6 +7,7 @@
 #include "base/env.h"
 #include "base/mt/thr.h"
 #include "mip/mip_branch.h"
+#include "mip/mip_conflict.h"
 #include "mip/mip_pseudocost.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_splitduals.h"
@@ -130,9 +131,9 @@ void mipbr_add_conflict_bonus(mipstate *state, vntlp *lp, mipsearchctx *ctx, dou
     f = std::max(f, up[k]);
   }
   uint64_t work = 2 * uint64_t(n) + 1;
-  // No conflict store exists yet, so no column has a conflict count and
-  // the bonus adds nothing; the counts are read through the one query.
-  const bool conflicts = false;
+  // The bonus needs conflicts in the state's store.
+  const auto *store = state ? static_cast<const conflictstore *>(state->conflicts) : nullptr;
+  const bool conflicts = store && store->count > 0;
   if (e >= 1e-4 && f >= 1e-4 && conflicts) {
     int64_t mu = 0, ml = 0;
     for (int32_t k = 0; k < n; ++k) {

@@ -5,6 +5,7 @@
 
 #include "base/env.h"
 #include "base/mem.h"
+#include "base/param.h"
 #include "mip/mip_branchchild.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
@@ -108,6 +109,21 @@ int add_child_changes(bdchglist *l, const bdchglist *src, const char *ctype, det
   return 0;
 }
 
+// Dominance after a down branch: the columns the branching column
+// dominates go to their lower bounds in the down child (hidden MIP
+// parameter 2038 at 1). The changes join the child's own list, so the
+// first survivor and its siblings alike receive them.
+int add_dominance_fixings(vntenv *env, const vntlp *nodelp, const mipstate *state, mipchild &c) {
+  const mipstructhooks *h = mip_struct_hooks();
+  if (!state || !h->down_child || env->mip->h2038 != 1 || c.kind != 'D' || c.branchcol < 0) return 0;
+  if (!c.bdchg) {
+    int st = 0;
+    c.bdchg = mip_bdchg_new(&st);
+    if (!c.bdchg) return 9012;
+  }
+  return h->down_child(env, state, nodelp, c.branchcol, c.bdchg);
+}
+
 }  // namespace
 
 int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state, const char *ctype,
@@ -124,6 +140,13 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
   mip_stats_node_removed(stats, parent, 4);
 
   recognise_user_branch(children, n);
+  for (int32_t k = 0; k < n; ++k) {
+    if (add_dominance_fixings(env, nodelp, state, children[k])) {
+      mem_free(&index);
+      mip_stats_node_created(stats, parent, 5);
+      return 1001;
+    }
+  }
 
   // Room in the current node's list for the largest child list.
   int32_t m = 0;
@@ -136,6 +159,7 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
   }
 
   // Values every child inherits.
+  const int64_t parentnum = parent->seqnum;
   parent->incserial = state && state->incumbent ? mip_incumbent_node_count(state->incumbent) : -1;
   parent->objval = ctx->node_objval;
   parent->niinf = ctx->nfrac;
@@ -204,6 +228,7 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
     node->branchcol = c.branchcol;
     node->branchset = c.branchset;
     node->seqnum = c.seqnum;
+    node->parentnum = parentnum;
     node->estimate = c.estimate;
     if (c.userhandle) {
       if (mip_nodeext_new(&node->ext)) {
@@ -234,6 +259,7 @@ int mip_make_children(vntenv *env, vntlp *nodelp, mipdata *mip, mipstate *state,
   parent->branchcol = c.branchcol;
   parent->branchset = c.branchset;
   parent->seqnum = c.seqnum;
+  parent->parentnum = parentnum;
   parent->estimate = c.estimate;
   if (c.userhandle) {
     if (!parent->ext && mip_nodeext_new(&parent->ext)) status = 9012;

@@ -372,6 +372,7 @@ mipnode *mip_node_new() {
   n->branchcol = -1;
   n->branchset = -1;
   n->seqnum = -1;
+  n->parentnum = -1;
   n->state = 'F';
   n->kind = 'N';
   return n;

@@ -52,6 +52,9 @@ struct mipnode {
   char state;  // 'F' unpacked, 'T' packed
   char kind;
   int8_t packmode[2];
+  // Number of the node this one was branched from (-1 for the root): node
+  // propagation starts from the parent's propagated bounds when cached.
+  int64_t parentnum;
 };
 
 // ---- bound-change lists ---------------------------------------------------------

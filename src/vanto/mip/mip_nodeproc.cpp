@@ -11,12 +11,15 @@
 #include "mip/mip_bestbound.h"
 #include "mip/mip_branch.h"
 #include "mip/mip_branchchild.h"
+#include "mip/mip_conflict.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_infeascut.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_nodelog.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_nodepack.h"
+#include "mip/mip_nodeprop.h"
 #include "mip/mip_pseudocost.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
@@ -443,8 +446,24 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     int32_t nch = 0, nmade = 0;
     mipbrobs obs;
     bool haveobs = false;
+    int propinf = state->globalinfeasible ? 1 : 0;
+    if (!propinf && node->bound < cutoff && env->mip->PRESLVND != -1) {
+      // Node propagation; e = 0 keeps the parent's cached bounds while a
+      // sibling still waits in the held slots.
+      const int e = h->current == 0 && mip_nodeslots_get(h, 3) ? 0 : 1;
+      int32_t moved = 0;
+      if ((st = mipbr_node_propagate(env, mip, state, lp, nodelp, node, ctx, e, &moved, &propinf))) {
+        status = st == 1001 ? 9012 : st;
+        break;
+      }
+    }
     if (node->bound >= cutoff) {
       outcome = MIP_OUT_CUTOFF;
+    } else if (propinf) {
+      // The node's bounds admit no solution: dropped without an LP.
+      processed = true;
+      lpinfeasible = true;
+      outcome = MIP_OUT_INFEASIBLE;
     } else {
       int64_t its = 0, ticks = 0;
       double z = 0;
@@ -465,6 +484,27 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       ctx->node_objval = z;
       mip_node_lp_outcome(env, state, nodelp, mip, ctype, cutoff, st, &outcome);
       lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
+      if (st == 0 && (nodelp->status == 3 || nodelp->status == 12)) {
+        // Conflict analysis learns from the infeasible or cut-off node LP.
+        if ((st = mipbr_analyze_node_conflict(env, lp, nodelp, state, ctx, node,
+                                              static_cast<conflictstore *>(state->conflicts),
+                                              static_cast<conflictwatch *>(ctx->conflict_work)))) {
+          status = st == 1001 ? 9012 : st;
+          break;
+        }
+        if (nodelp->status == 3 && state->cutsw[CUTSW_INFEAS] == 1 && !state->globalinfeasible) {
+          int32_t moved = 0;
+          if ((st = mipbr_add_infeasibility_cuts(env, lp, nodelp, ctx, state, &moved))) {
+            status = st == 1001 ? 9012 : st;
+            break;
+          }
+        }
+        if (state->globalinfeasible) {
+          // No solution the search can still use exists: every open node goes.
+          // (held nodes are dropped when they are taken up).
+          mip_tree_prune(env, tree, state, -1e75);
+        }
+      }
       if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
       const char k = node->kind;
       if (node->branchcol >= 0 && (k == 'U' || k == 'D' || k == 'u' || k == 'd')) {

@@ -189,6 +189,8 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat) {
   if ((st = mipdata_state_reset(env, lp, nullptr))) return st;
   mipstate *state = lp->mip->state;
   if ((st = mip_state_setup_search(env, lp, state))) return st;
+  if (const mipstructhooks *h = mip_struct_hooks(); h->root)
+    if ((st = h->root(env, lp, state))) return st;
   if ((st = mipbr_pseudocosts_at_root(env, state, lp))) return st;
   if ((st = mip_stats_new_run(env, lp, state, lp->lpdata->ncols, lp->lpdata->nrows))) return st;
   if ((st = mipdata_searchctx_create(env, lp))) return st;

@@ -11,7 +11,9 @@
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "mip/mip_branchchild.h"
+#include "mip/mip_conflict.h"
 #include "mip/mip_data.h"
+#include "mip/mip_prop.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_state.h"
 #include "mip/mip_tmpcache.h"
@@ -179,6 +181,9 @@ void mipdata_searchctx_free(mipsearchctx **cp, int32_t ncolsext, detclock *clock
   if (!cp || !*cp) return;
   mipsearchctx *c = *cp;
   mem_free(&c->colwork);
+  auto *prop = static_cast<mipproprec *>(c->prop);
+  mipbr_prop_record_free(&prop);
+  c->prop = nullptr;
   mem_free(&c->rowvec_1);
   mem_free(&c->rowvec_2);
   mem_free(&c->fracvec_1);
@@ -208,7 +213,9 @@ void mipdata_searchctx_free(mipsearchctx **cp, int32_t ncolsext, detclock *clock
   mem_free(&c->row_list_2);
   mem_free(&c->col_list_1);
   mem_free(&c->col_list_2);
-  mem_free(&c->conflict_work);
+  auto *watch = static_cast<conflictwatch *>(c->conflict_work);
+  mipbr_conflictwatch_free(&watch);
+  c->conflict_work = nullptr;
   mem_free(&c->search_array_1);
   mem_free(&c->search_array_2);
   if (c->tmp_cache) {

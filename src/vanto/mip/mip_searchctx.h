@@ -151,6 +151,9 @@ struct mipsearchctx {
   // Iteration mark at which strong branching last built its candidate list
   // (-1 never).
   int64_t sb_lastmark;
+  // Propagation record (`mipproprec`, mip_prop.h): queues, node
+  // propagation counters and bound cache; made on first use.
+  void *prop;
 };
 
 struct nodepacklayout {

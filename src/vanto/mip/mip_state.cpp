@@ -12,6 +12,7 @@
 #include "base/msg.h"
 #include "base/param.h"
 #include "mip/mip_bestbound.h"
+#include "mip/mip_conflict.h"
 #include "mip/mip_nodelog.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
@@ -33,7 +34,10 @@ constexpr int32_t mipparams::*k_switch_params[MIP_NUM_CUTSWITCHES] = {
     &mipparams::h2081,     &mipparams::ZEROHALFCUTS, &mipparams::MCFCUTS,
 };
 
+mipstructhooks g_struct_hooks{};
+
 void free_search_parts(mipstate *s, detclock *clock) {
+  if (g_struct_hooks.free) g_struct_hooks.free(s, clock);
   // Node tree, root node, row-wise copy, dominance, column pairs, variable
   // locks, SOS pseudo-costs, incumbent bound table, row
   // classes, partition-row marks, root reduced costs, clique and
@@ -57,6 +61,10 @@ void free_search_parts(mipstate *s, detclock *clock) {
   mem_free(&s->globalub);
   mem_free(&s->rowmarks);
   mip_state_free_cut_pools(s, clock);
+  auto *cs = static_cast<conflictstore *>(s->conflicts);
+  mipbr_free_conflicts(&cs);
+  s->conflicts = nullptr;
+  s->globalinfeasible = 0;
   auto *pc = static_cast<pseudocosts *>(s->pseudocosts);
   mipbr_free_pseudocosts(&pc);
   s->pseudocosts = nullptr;
@@ -205,6 +213,12 @@ namespace {
 mipcuthooks g_cut_hooks{};
 }  // namespace
 
+void mip_install_struct_hooks(const mipstructhooks *h) {
+  if (h) g_struct_hooks = *h;
+}
+
+const mipstructhooks *mip_struct_hooks() { return &g_struct_hooks; }
+
 void mip_install_cut_hooks(const mipcuthooks *h) {
   if (h) g_cut_hooks = *h;
 }
@@ -257,7 +271,6 @@ int mip_state_setup_search(vntenv *env, vntlp *lp, mipstate *s) {
   s->nrows = m;
   s->nnz = 0;
   for (int32_t j = 0; j < n; ++j) s->nnz += d->matcnt[j];
-  // The row-wise copy comes with the structure subsystem; its counts stay -1.
   if (!s->globallb || !s->globalub) {
     mem_free(&s->globallb);
     mem_free(&s->globalub);
@@ -307,6 +320,8 @@ int mip_state_setup_search(vntenv *env, vntlp *lp, mipstate *s) {
     for (int32_t i = 0; i < m; ++i) s->ctypeslack[n + i] = 'C';
     env_charge(env, 4 * uint64_t(n) + uint64_t(m) + 2);
   }
+  if (g_struct_hooks.build && !s->rwbeg)
+    if (int st = g_struct_hooks.build(env, lp, s)) return st;
   mip_state_set_cut_limits(env, s);
   if (g_cut_hooks.create && !s->cutpool)
     if (int st = g_cut_hooks.create(env, s)) return st;

@@ -5,10 +5,10 @@
 // statistics). The MIP data holder of a problem owns one state; thread
 // copies are owned by the code that made them.
 //
-// Records of the search that do not exist yet (node tree, cut pools, clique
-// and implication tables, row-wise copy, pseudo-costs, conflict store,
-// condition statistics) are kept as null pointers; the row-wise counts
-// then read -1.
+// Records of the search that do not exist yet (clique table, conflict
+// store, condition statistics) are kept as null pointers. The row-wise copy
+// is built at the search set-up through the structure hooks; without them
+// its counts read -1.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -21,6 +21,7 @@ struct detclock;
 struct incumbentstore;
 struct bestbound;
 struct mipstats;
+struct bdchglist;
 
 constexpr int MIP_NUM_CUTTYPES = 24;
 constexpr int MIP_NUM_LPSETTINGS = 9;
@@ -183,6 +184,14 @@ struct mipstate {
   // The proven MIP status of the last solve (0 none): a later call on the
   // unchanged model returns it without solving.
   int32_t finalstatus;
+  // Root structure records (implied integers, implications, locks,
+  // knapsack rows, row pairs, dominance), owned through the structure hooks.
+  void *rootstruct;
+  // Set when the search proved that no solution it can still use exists
+  // (conflict analysis found a proof without any node bound change); the
+  // search then ends. An explicit flag: crossed global bounds could not
+  // mark it for a problem without columns.
+  int32_t globalinfeasible;
 };
 
 // ---- construction and release ---------------------------------------------------
@@ -204,6 +213,24 @@ struct mipcuthooks {
   void (*free)(mipstate *s, detclock *clock);
 };
 void mip_install_cut_hooks(const mipcuthooks *h);
+
+// The row-wise copy and the root structure records belong to MIP presolve,
+// which installs these functions once while the library loads. `build`
+// makes the row-wise copy when the search is set up, `root` derives the
+// root structure after the set-up, `free` releases both, `clone` gives a
+// worker state its own row-wise copy and a share of the read-only records,
+// `down_child` adds the dominance fixings of a down branch.
+struct mipstructhooks {
+  int (*build)(vntenv *env, vntlp *lp, mipstate *s);
+  int (*root)(vntenv *env, vntlp *lp, mipstate *s);
+  void (*free)(mipstate *s, detclock *clock);
+  int (*clone)(vntenv *env, mipstate *dst, const mipstate *src);
+  // Down child on column col: appends to changes the bounds that the
+  // state's dominance lists give from the node LP's bounds. 0 or 9012.
+  int (*down_child)(vntenv *env, const mipstate *s, const vntlp *nodelp, int32_t col, bdchglist *changes);
+};
+void mip_install_struct_hooks(const mipstructhooks *h);
+const mipstructhooks *mip_struct_hooks();
 
 // ---- settings -------------------------------------------------------------------------
 void mip_state_read_cut_switches(vntenv *env, mipstate *s);

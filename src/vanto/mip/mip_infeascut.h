@@ -1,0 +1,21 @@
+// Infeasibility cuts: the <= proof row of an LP that ended infeasible
+// (Farkas multipliers of the dual simplex) or at the objective limit (row
+// duals plus the objective row with the cutoff), over the global bounds,
+// and the global bound tightening it gives. Storing the row or a cover from
+// it as a cut waits for the search's cut pools.
+#pragma once
+#include <cstdint>
+
+struct vntenv;
+struct vntlp;
+struct mipstate;
+struct mipsearchctx;
+
+// The proof row sum coefs x <= *rho over columns cols (count entries; 0
+// when the LP gives none); *level the proof level (1 without cut rows).
+int mipbr_infeas_proof_row(vntenv *env, vntlp *lp, vntlp *nodelp, mipstate *state, int32_t *level, int32_t *count,
+                           double *rho, int32_t *cols, double *coefs);
+// Tightens the state's global bounds with the part of the proof row that
+// the node's own bound changes violate; *tightened counts the bounds moved.
+int mipbr_add_infeasibility_cuts(vntenv *env, vntlp *lp, vntlp *nodelp, mipsearchctx *ctx, mipstate *state,
+                                 int32_t *tightened);

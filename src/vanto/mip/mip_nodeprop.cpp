@@ -1,0 +1,225 @@
+// Node propagation with its bound cache and throttle; node bounds.
+#include "mip/mip_nodeprop.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/param.h"
+#include "base/util_detclock.h"
+#include "mip/mip_conflict.h"
+#include "mip/mip_data.h"
+#include "mip/mip_lpbounds.h"
+#include "mip/mip_node.h"
+#include "mip/mip_probview.h"
+#include "mip/mip_prop.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_sos.h"
+#include "mip/mip_state.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_query.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+
+mipproprec *record_of(mipsearchctx *ctx, vntlp *lp, int *status) {
+  const lpdata *d = lp->lpdata;
+  return mipbr_prop_record(ctx, d->nrows, d->ncols, d->sos ? d->sos->count : 0, status);
+}
+
+int slot_of(const mipproprec *r, int64_t nodenum) {
+  if (nodenum < 0) return -1;
+  for (int s = 0; s < 2; ++s)
+    if (r->slotnode[s] == nodenum && r->slotlb[s]) return s;
+  return -1;
+}
+
+}  // namespace
+
+int mipbr_cache_slot_choice(const mipproprec *r, int64_t parent, int e) {
+  if (r->slotnode[0] < 0 || !r->slotlb[0]) return 0;
+  if (r->slotnode[1] < 0 || !r->slotlb[1]) return 1;
+  if (r->slotnode[0] == parent) return e == 0 ? 1 : 0;
+  if (r->slotnode[1] == parent) return e == 1 ? 1 : 0;
+  return 0;
+}
+
+namespace {
+
+void store_slot(mipproprec *r, int s, int64_t nodenum, const double *lb, const double *ub, int32_t n) {
+  if (!r->slotlb[s]) r->slotlb[s] = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n + 1)));
+  if (!r->slotub[s]) r->slotub[s] = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n + 1)));
+  if (!r->slotlb[s] || !r->slotub[s]) {
+    // Nothing is stored; the slot stays unusable without its arrays.
+    mem_free(&r->slotlb[s]);
+    mem_free(&r->slotub[s]);
+    r->slotnode[s] = -1;
+    return;
+  }
+  std::memcpy(r->slotlb[s], lb, sizeof(double) * size_t(n));
+  std::memcpy(r->slotub[s], ub, sizeof(double) * size_t(n));
+  r->slotnode[s] = nodenum;
+}
+
+}  // namespace
+
+void mipbr_round_integer_bounds(int32_t count, const char *ctype, double *lower, double *upper, detclock *clock,
+                                double tol) {
+  if (ctype) {
+    for (int32_t j = 0; j < count; ++j) {
+      const char t = ctype[j];
+      if (t == 'C') continue;
+      if (lower && lower[j] > -kInf) lower[j] = std::ceil(lower[j] - tol);
+      if (upper && upper[j] < kInf) upper[j] = std::floor(upper[j] + tol);
+      if (t == 'B') {
+        if (lower) lower[j] = std::max(lower[j], 0.0);
+        if (upper) upper[j] = std::min(upper[j], 1.0);
+      }
+    }
+  }
+  detclock_charge(clock, 2 * uint64_t(count > 0 ? count : 0) + 1);
+}
+
+int mipbr_propagation_reset(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx) {
+  (void)env;
+  (void)state;
+  int st = 0;
+  mipproprec *r = record_of(ctx, lp, &st);
+  if (!r) return st;
+  r->calls = 0;
+  r->lastprod = -1;
+  r->slotnode[0] = r->slotnode[1] = -1;
+  return 0;
+}
+
+int mipbr_get_node_bounds(vntenv *env, mipstate *state, vntlp *nodelp, mipsearchctx *ctx, const char *ctype,
+                          int64_t nodenum, double *lower, double *upper, int32_t first, int32_t last,
+                          int *fromcache) {
+  detclock *clock = env_clock(env);
+  const int32_t cnt = last - first + 1;
+  *fromcache = 0;
+  if (cnt <= 0) return 0;
+  if (lower)
+    if (int st = prob_get_lb(env, nodelp, lower, first, last)) return st;
+  if (upper)
+    if (int st = prob_get_ub(env, nodelp, upper, first, last)) return st;
+  mipbr_round_integer_bounds(cnt, ctype ? ctype + first : nullptr, lower, upper, clock, ctx->epint);
+  const auto *r = static_cast<const mipproprec *>(ctx->prop);
+  const int s = r ? slot_of(r, nodenum) : -1;
+  const double *rl = s >= 0 ? r->slotlb[s] : state->globallb;
+  const double *ru = s >= 0 ? r->slotub[s] : state->globalub;
+  *fromcache = s >= 0 ? 1 : 0;
+  for (int32_t k = 0; k < cnt; ++k) {
+    if (lower) lower[k] = std::max(lower[k], rl[first + k]);
+    if (upper) upper[k] = std::min(upper[k], ru[first + k]);
+  }
+  detclock_charge(clock, 2 * uint64_t(cnt) + 1);
+  return 0;
+}
+
+int mipbr_node_propagate(vntenv *env, mipdata *mip, mipstate *state, vntlp *lp, vntlp *nodelp, mipnode *node,
+                         mipsearchctx *ctx, int slot, int32_t *lpchanges, int *infeasible) {
+  (void)mip;
+  *lpchanges = 0;
+  *infeasible = 0;
+  const lpdata *d = lp->lpdata;
+  const int32_t n = d->ncols;
+  const mipparams *mp = env->mip;
+  int st = 0;
+  mipproprec *r = record_of(ctx, lp, &st);
+  if (!r) return st;
+  // Conflicts the watch holds or will index at its next propagation.
+  const auto *store = static_cast<const conflictstore *>(state->conflicts);
+  const int64_t nconflicts = std::max<int64_t>(mipbr_conflictstore_count(store),
+                                               mipbr_conflictwatch_count(static_cast<conflictwatch *>(ctx->conflict_work)));
+  ++r->calls;
+  const bool h2123 = mp->h2123 != 0;
+  if (!state->rwbeg || !state->rowimpact) return 0;
+  if (state->unitcoef && nconflicts == 0 && !h2123) return 0;
+  if (node->branchcol < 0) return 0;
+  const char dir = char(std::toupper(static_cast<unsigned char>(node->kind)));
+  if (dir == 'N') return 0;
+  const bool slow = r->calls - r->lastprod > 100 && r->calls % 100 != 0;
+  bool conflictsonly = false;
+  // Throttle.
+  if (mp->PRESLVND == 0 && mp->h2112 && !h2123 && ctx->symmetry_mode != 5 && slow) {
+    if (d->ctype[node->branchcol] != 'B' || std::fabs(node->objval - node->bound) < 1e-6) return 0;
+    // Without an incumbent bound table the threshold is 1e75.
+    const double o = 1e75;
+    if (std::fabs(ctx->node_bound - o) > 1e-10) {
+      conflictsonly = true;
+      if (nconflicts == 0) return 0;
+    }
+  }
+  // The change list.
+  int32_t nchg = 0;
+  const char *dirs = nullptr;
+  if (dir == 'L' || dir == 'R') {
+    const sosdata *sos = d->sos;
+    if (node->branchset < 0 || !sos || node->branchset >= sos->count) return 0;
+    for (int64_t k = sos->beg[node->branchset]; k < sos->beg[node->branchset + 1]; ++k) r->chgcols[nchg++] = sos->ind[k];
+  } else {
+    r->chgcols[0] = node->branchcol;
+    r->chgdirs[0] = dir;
+    nchg = 1;
+    dirs = r->chgdirs;
+  }
+  // Node bounds, keyed by the parent.
+  int fromcache = 0;
+  if ((st = mipbr_get_node_bounds(env, state, nodelp, ctx, d->ctype, node->parentnum, r->nodelb, r->nodeub, 0, n - 1,
+                                  &fromcache)))
+    return st;
+  std::memset(r->lchg, 0, sizeof(int32_t) * size_t(n));
+  std::memset(r->uchg, 0, sizeof(int32_t) * size_t(n));
+  if (state->unitcoef && !h2123) return 0;
+  if (mp->PRESLVND == 0 && !h2123 && slow) conflictsonly = true;
+  int mode = fromcache ? 1 : 2;
+  if (conflictsonly) {
+    if (nconflicts == 0) return 0;
+    mode = 0;
+  }
+  mipprobview view;
+  mip_problem_view_fill(&view, lp, state, r->nodelb, r->nodeub, d->sense);
+  int64_t work = 0, tight = 0;
+  int changed = 0;
+  if (mipbr_propagate_bounds(env, state, ctx, &view, mode, 0, r->chgcols, dirs, nchg, r->lchg, r->uchg, &work,
+                             &tight, &changed, nullptr)) {
+    *infeasible = 1;
+    return 0;
+  }
+  if (tight > 0) {
+    // Marked integer bounds go into the node LP and the node's list.
+    for (int32_t j = 0; j < n; ++j) r->newlb[j] = -kInf, r->newub[j] = kInf;
+    int32_t moved = 0;
+    const double eps = ctx->epint;
+    for (int32_t j = 0; j < n; ++j) {
+      if (d->ctype[j] == 'C') continue;
+      if (!r->lchg[j] && !r->uchg[j] && !h2123) continue;
+      double lpl = 0, lpu = 0;
+      prob_get_lb(env, nodelp, &lpl, j, j);
+      prob_get_ub(env, nodelp, &lpu, j, j);
+      const double l = r->nodelb[j], u = r->nodeub[j];
+      if ((r->lchg[j] || h2123) && std::fabs(l) < 2.1e9 && l > lpl + eps) {
+        mip_lp_set_lb_int(env, nodelp, j, int64_t(l));
+        r->newlb[j] = double(int64_t(l));
+        ++moved;
+      }
+      if ((r->uchg[j] || h2123) && std::fabs(u) < 2.1e9 && u < lpu - eps) {
+        mip_lp_set_ub_int(env, nodelp, j, int64_t(u));
+        r->newub[j] = double(int64_t(u));
+        ++moved;
+      }
+    }
+    if (moved > 0) {
+      if ((st = mip_bdchg_merge_arrays(ctx->bdchg_a, r->newlb, r->newub, d->ctype, n, env_clock(env)))) return st;
+      if (changed) r->lastprod = r->calls;
+    }
+    *lpchanges = moved;
+  }
+  store_slot(r, mipbr_cache_slot_choice(r, node->parentnum, slot), node->seqnum, r->nodelb, r->nodeub, n);
+  return 0;
+}

@@ -1,0 +1,230 @@
+// The root structure driver and the solver-state hooks that reach it.
+#include "mippre/mippre_root.h"
+
+#include <pthread.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/param.h"
+#include "base/util_timer.h"
+#include "mip/mip_state.h"
+#include "mippre/mippre_dominance.h"
+#include "mippre/mippre_implint.h"
+#include "mippre/mippre_impltable.h"
+#include "mippre/mippre_knapsack.h"
+#include "mippre/mippre_locks.h"
+#include "mippre/mippre_rowpairs.h"
+#include "mippre/mippre_rowwise.h"
+#include "mippre/mippre_struct.h"
+#include "presolve/pre.h"
+#include "genc/mipext_cuts.h"
+#include "mip/mip_sos.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+int build_hook(vntenv *env, vntlp *lp, mipstate *s) { return mippre_build_rowwise_matrix(lp, s, env_clock(env)); }
+
+// The slot that holds the shared record: the owner's own slot.
+mipsharedslot *owner_slot(mipstate *s, int k) {
+  mipsharedslot *sl = &s->slots[k];
+  return sl->owner ? sl->owner : sl;
+}
+
+void free_shared_object(int k, void *obj, detclock *clock) {
+  if (k == MIPPRE_SLOT_IMPL) {
+    auto *t = static_cast<impltable *>(obj);
+    mippre_free_impl_table(&t);
+  } else {
+    auto *d = static_cast<dominancelists *>(obj);
+    mippre_free_dominance(&d, clock);
+  }
+}
+
+// Drops this state's reference to the shared record of slot k; the last
+// reference frees it.
+void release_shared(mipstate *s, int k, detclock *clock) {
+  mipsharedslot *own = &s->slots[k];
+  mipsharedslot *sl = owner_slot(s, k);
+  if (!sl->object) {
+    own->owner = nullptr;
+    return;
+  }
+  void *obj = nullptr;
+  pthread_mutex_lock(&sl->mutex);
+  if (--sl->refcount == 0) {
+    obj = sl->object;
+    sl->object = nullptr;
+  }
+  pthread_mutex_unlock(&sl->mutex);
+  own->owner = nullptr;
+  if (obj) free_shared_object(k, obj, clock);
+}
+
+// Publishes the records built at the root in the owner's slots.
+void publish_shared(mipstate *s) {
+  mipstructure *ms = mippre_structure(s);
+  void *objs[2] = {ms->impl, ms->dominance};
+  for (int k = 0; k < 2; ++k) {
+    mipsharedslot &sl = s->slots[k];
+    pthread_mutex_lock(&sl.mutex);
+    sl.owner = nullptr;
+    sl.object = objs[k];
+    sl.refcount = objs[k] ? 1 : 0;
+    pthread_mutex_unlock(&sl.mutex);
+  }
+}
+
+mipstructure *ensure_structure(const vntlp *lp, mipstate *s) {
+  if (s->rootstruct) return mippre_structure(s);
+  auto *ms = static_cast<mipstructure *>(mem_calloc(1, sizeof(mipstructure)));
+  if (!ms) return nullptr;
+  const lpdata *d = lp->lpdata;
+  ms->branchtypes = static_cast<char *>(mem_alloc(size_t(d->ncols > 0 ? d->ncols : 1)));
+  if (!ms->branchtypes) {
+    mem_free(&ms);
+    return nullptr;
+  }
+  for (int32_t j = 0; j < d->ncols; ++j) ms->branchtypes[j] = d->ctype ? d->ctype[j] : 'C';
+  s->rootstruct = ms;
+  return ms;
+}
+
+void free_structure(mipstate *s, detclock *clock) {
+  mipstructure *ms = mippre_structure(s);
+  if (!ms) return;
+  if (ms->shareowner) {
+    release_shared(s, MIPPRE_SLOT_IMPL, clock);
+    release_shared(s, MIPPRE_SLOT_DOMINANCE, clock);
+  } else if (s->slots[MIPPRE_SLOT_IMPL].object || s->slots[MIPPRE_SLOT_DOMINANCE].object) {
+    release_shared(s, MIPPRE_SLOT_IMPL, clock);
+    release_shared(s, MIPPRE_SLOT_DOMINANCE, clock);
+  } else {
+    mippre_free_impl_table(&ms->impl);
+    mippre_free_dominance(&ms->dominance, clock);
+  }
+  mem_free(&ms->branchtypes);
+  mippre_free_varlocks(&ms->locks);
+  mem_free(&ms->rowstatus);
+  mippre_free_column_pairs(&ms->pairs);
+  mem_free(&ms);
+  s->rootstruct = nullptr;
+}
+
+int clone_hook(vntenv *env, mipstate *dst, const mipstate *src) {
+  detclock *clock = env_clock(env);
+  if (int st = mippre_clone_rowwise_matrix(dst, src, clock)) return st;
+  const mipstructure *from = mippre_structure(src);
+  if (!from) return 0;
+  free_structure(dst, clock);
+  auto *ms = static_cast<mipstructure *>(mem_calloc(1, sizeof(mipstructure)));
+  if (!ms) return 1001;
+  dst->rootstruct = ms;
+  const size_t n = size_t(src->ncols > 0 ? src->ncols : 1);
+  ms->branchtypes = static_cast<char *>(mem_alloc(n));
+  if (!ms->branchtypes) return 1001;
+  std::memcpy(ms->branchtypes, from->branchtypes, n);
+  ms->pureint = from->pureint;
+  ms->nimplied = from->nimplied;
+  ms->nrelaxed = from->nrelaxed;
+  if (from->pairs && mippre_copy_column_pairs(&ms->pairs, from->pairs, clock)) return 1001;
+  ms->npairs = from->npairs;
+  // The implication table and dominance lists are read only after the
+  // root: the worker takes a counted reference to the owner's records.
+  auto *owner = const_cast<mipstate *>(from->shareowner ? from->shareowner : src);
+  ms->shareowner = owner;
+  void **targets[2] = {reinterpret_cast<void **>(&ms->impl), reinterpret_cast<void **>(&ms->dominance)};
+  for (int k = 0; k < 2; ++k) {
+    mipsharedslot *sl = &owner->slots[k];
+    pthread_mutex_lock(&sl->mutex);
+    if (sl->object) {
+      ++sl->refcount;
+      *targets[k] = sl->object;
+    }
+    pthread_mutex_unlock(&sl->mutex);
+    dst->slots[k].owner = sl;
+  }
+  ms->ndominance = from->ndominance;
+  return 0;
+}
+
+}  // namespace
+
+int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s) {
+  const double start = util_time(env);
+  detclock *clock = env_clock(env);
+  if (!s->rwbeg)
+    if (int st = mippre_build_rowwise_matrix(lp, s, clock)) return st;
+  free_structure(s, clock);
+  mipstructure *ms = ensure_structure(lp, s);
+  if (!ms) return 1001;
+  const lpdata *d = lp->lpdata;
+  const mipparams *mp = env->mip;
+  // Implied integers, implied-integral columns, pure-integer flag.
+  if (mp->h2100 != 0)
+    if (int st = mippre_find_implied_integers(env, lp, lp, s, s->ctypeslack, &ms->nimplied)) return st;
+  if (int st = mippre_relax_implied_integral_columns(env, lp, s, ms->branchtypes, &ms->nrelaxed)) return st;
+  mippre_is_pure_integer(env, lp, &ms->pureint);
+  mippre_classify_slacks(lp, s, clock);
+  if (int st = mippre_create_varlocks(&ms->locks, lp, clock)) return st;
+  // Row pairs feed the clique and knapsack separators; a stop of the abort
+  // test ends this optional step and leaves the stop to the search.
+  if (s->cutsw[CUTSW_COVERS] != -1 || s->cutsw[CUTSW_CLIQUES] != -1) {
+    const int st = mippre_find_row_pairs(env, lp, s);
+    if (st == 1001) return st;
+  }
+  if (int st = mippre_create_impl_table(s, d->nrows, d->ncols, clock, double(d->ncols) * mp->h2072)) return st;
+  if (int st = mippre_build_impl_table(env, lp, s)) return st;
+  if (int st = mippre_init_row_status(env, lp, s)) return st;
+  if (s->cutsw[CUTSW_COVERS] >= 0 || mp->h2075 >= 0)
+    if (int st = mippre_classify_knapsack_rows(env, lp, s, &ms->nknapsack, &ms->nshort, &ms->shortlen)) return st;
+  // Dominance compares columns over the matrix rows and the linear
+  // objective alone: rows it cannot see (lazy constraints, indicators), SOS
+  // sets and quadratic terms could forbid moving units between columns.
+  const bool unseen = VNTgetnumindconstrs(env, lp) > 0 || (d->lazycons && d->lazycons->count > 0) ||
+                      (d->sos && d->sos->count > 0) || prob_is_qp(lp) || prob_is_qcp(lp);
+  if (!unseen && mp->h2038 == 1 && mp->h2112 != 0 && pre_dual_reductions_allowed(env))
+    if (int st = mippre_build_dominance(env, lp, s)) return st;
+  publish_shared(s);
+  ms->seconds = util_time(env) - start;
+  return 0;
+}
+
+void mippre_free_root_structure(mipstate *s, detclock *clock) {
+  free_structure(s, clock);
+  mippre_free_rowwise_matrix(s);
+}
+
+int mippre_clone_root_structure(vntenv *env, mipstate *dst, const mipstate *src) { return clone_hook(env, dst, src); }
+
+void mippre_root_stats(const mipstate *s, mippre_rootstats *out) {
+  *out = mippre_rootstats{};
+  const mipstructure *ms = s ? mippre_structure(s) : nullptr;
+  if (!ms) return;
+  out->implied = ms->nimplied;
+  out->relaxed = ms->nrelaxed;
+  out->pureint = ms->pureint;
+  out->implications = mippre_impl_entry_count(ms->impl);
+  out->knapsacks = ms->nknapsack;
+  out->pairs = ms->npairs;
+  out->dominance = ms->ndominance;
+  out->seconds = ms->seconds;
+}
+
+void mippre_install_struct_hooks() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const mipstructhooks h{build_hook, mippre_root_structure, mippre_free_root_structure, clone_hook,
+                           mippre_dominance_down_child};
+    mip_install_struct_hooks(&h);
+  });
+}
+
+namespace {
+[[maybe_unused]] const bool g_hooks_installed = (mippre_install_struct_hooks(), true);
+}  // namespace

@@ -1,0 +1,34 @@
+// The root structure of the MIP search, built into the solver state after
+// the search set-up: the row-wise copy (at the set-up), then the slack
+// classes and the records derived from the rows.
+#pragma once
+#include <cstdint>
+
+struct vntenv;
+struct vntlp;
+struct mipstate;
+struct detclock;
+
+// Builds the root structure of s. 0, or 1001 when memory is short.
+int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s);
+// Frees the row-wise copy and the root structure records of s.
+void mippre_free_root_structure(mipstate *s, detclock *clock);
+// Gives the worker state dst its own row-wise copy and row pairs, and
+// counted references to the implication table and dominance lists of the
+// state that owns them. 0 or 1001.
+int mippre_clone_root_structure(vntenv *env, mipstate *dst, const mipstate *src);
+// Counts of the root structure of a state, for statistics and benchmarks.
+struct mippre_rootstats {
+  int32_t implied;     // columns found integral
+  int32_t relaxed;     // implied-integral columns left out of branching
+  int32_t pureint;
+  int64_t implications;
+  int32_t knapsacks;   // knapsack row sides
+  int32_t pairs;       // row pairs
+  int32_t dominance;   // columns with a dominance list
+  double seconds;      // time of the root structure phase
+};
+// Zeros without a root structure.
+void mippre_root_stats(const mipstate *s, mippre_rootstats *out);
+// Installs the structure hooks of the solver state (once).
+void mippre_install_struct_hooks();
