@@ -191,7 +191,7 @@ TEST_F(PreReplay, SingletonRowAndImpliedFreeColumn) {
 TEST_F(PreReplay, KindsWithoutReplayFailAndUnknownKindsOnlyMarkInexactness) {
   std::vector<int32_t> ind = {0, 1, 2};
   std::vector<double> val = {1, 1, 1};
-  push(23, 0, ind, val);
+  push(28, 0, ind, val);
   EXPECT_EQ(replay(), 1114);
   ps.red_stack = nullptr;
   push(40, 0, ind, val);
