@@ -381,8 +381,30 @@ void doubleton_bounds(const replay &w, const vntlp *lp, const presolvestate *rec
     w.cstat[f] = az * af < 0 ? VSTAT_LOWER : VSTAT_UPPER;
 }
 
-// One record; false for a kind this replay cannot undo.
+// The stored values a kind divides by are nonzero (a zero would put an
+// infinity into x or the duals).
+bool divisors_nonzero(const reductionrec *r) {
+  auto nz = [&](int k) { return r->val && r->val[k] != 0.0; };
+  switch (r->kind) {
+    case 8:
+    case 11:
+    case 13:
+    case 14: return nz(0);
+    case 15:
+    case 27: return nz(1);
+    case 16:
+    case 17:
+    case 18: return nz(0) && nz(1);
+    case 19:
+    case 21: return nz(2);
+    default: return true;
+  }
+}
+
+// One record; false for a kind this replay cannot undo or a record whose
+// divisor is zero.
 bool replay_record(const replay &w, const vntlp *lp, presolvestate *rec, const reductionrec *r) {
+  if (!divisors_nonzero(r)) return false;
   switch (r->kind) {
     case 1: free_column(w, r, true); return true;
     case 2: free_column(w, r, false); return true;

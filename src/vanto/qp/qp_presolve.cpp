@@ -418,6 +418,9 @@ int qp_pre_fix_objective_columns(vntenv *env, presolvestate *ps) {
       // Infinite bounds take part only as the side the minimiser cannot be
       // on; a fix at an infinite value is never made.
       const bool lfin = lo > -PRE_INF, ufin = up < PRE_INF;
+      // A concave (or linear-in-effect) term over an infinite side has no
+      // minimiser: the column stays (the convexity note lets such a Q in).
+      if (s * q <= 0 && (!lfin || !ufin)) continue;
       const double flo = lfin ? f1(s, q, c, lo) : HUGE_VAL, fup = ufin ? f1(s, q, c, up) : HUGE_VAL;
       double A = fup >= flo ? lo : up;
       double best = std::fmin(flo, fup);
