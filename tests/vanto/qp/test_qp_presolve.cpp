@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/mem.h"
 #include "base/param.h"
 #include "presolve/pre.h"
 #include "problem/prob_lp.h"
@@ -278,6 +279,40 @@ TEST_F(QpPresolve, OutcomesOfThePresolveRoad) {
   EXPECT_EQ(VNTgetbaritcnt(env, lp), 0);
 }
 
+// Presolve running out of memory: the warning line, and the run goes on
+// without presolve; convexity is still decided (a Q that is not convex is
+// refused with 5002 on that road too).
+TEST_F(QpPresolve, PresolveOutOfMemoryGoesOnWithoutIt) {
+  std::string warnings;
+  ASSERT_EQ(VNTaddfuncdest(env, env->warnch, &warnings, collect), 0);
+  struct row {
+    std::vector<double> q;
+    int rc, stat;
+  };
+  for (const row &r : {row{{2, 1, 1, 2}, 0, 1}, row{{1, 2, 2, 1}, 5002, 0}}) {
+    int seen = 0;
+    for (int k = 1; k <= 400 && seen == 0; ++k) {
+      if (lp) VNTfreeprob(env, &lp);
+      int st = 0;
+      lp = VNTcreateprob(env, &st, "qp");
+      load(2, 1, 1, {-1, -1}, {1, 1}, "L", {3}, {0, 0}, {3, 3}, r.q);
+      VNTsetintparam(env, VNT_PARAM_QPMETHOD, 2);
+      warnings.clear();
+      mem_test_fail_at(k);
+      const int rc = VNTqpopt(env, lp);
+      mem_test_fail_at(0);
+      if (warnings.find("Insufficient memory for presolve.\n") == std::string::npos) continue;
+      ++seen;
+      SCOPED_TRACE(k);
+      EXPECT_EQ(rc, r.rc);
+      if (r.rc == 0) {
+        EXPECT_EQ(VNTgetstat(env, lp), r.stat);
+      }
+    }
+    EXPECT_EQ(seen, 1);
+  }
+}
+
 TEST_F(QpPresolve, PresolveThatRemovesEveryQColumn) {
   // min x0^2 + x1 with x0 = 2 (a singleton row fixes the only Q column) and
   // x0 + x1 >= 3: the reduced problem is an LP; the final QP run starts
@@ -310,12 +345,15 @@ TEST_F(QpPresolve, AggregatorLineAndDependentRows) {
     int preind, depind;
     const char *line;
     int reduced_rows;
+    const char *summary;
   };
   // Without the dependent-row pass nothing is reduced (no reduced problem
   // is kept); with it one row goes.
-  for (const row r : {row{1, -1, "Tried aggregator 1 time.\n", 0}, row{0, -1, "Tried aggregator 0 times.\n", 0},
-                      row{1, 1, "Tried aggregator 1 time.\n", 2}, row{1, 2, "Tried aggregator 1 time.\n", 2},
-                      row{1, 3, "Tried aggregator 1 time.\n", 2}}) {
+  const char *none = "No QP presolve or aggregator reductions.\n";
+  const char *one = "QP Presolve eliminated 1 rows and 0 columns.\n";
+  for (const row r : {row{1, -1, "Tried aggregator 1 time.\n", 0, none}, row{0, -1, "Tried aggregator 0 times.\n", 0, none},
+                      row{1, 1, "Tried aggregator 1 time.\n", 2, one}, row{1, 2, "Tried aggregator 1 time.\n", 2, one},
+                      row{1, 3, "Tried aggregator 1 time.\n", 2, one}}) {
     SCOPED_TRACE(r.depind);
     if (lp) VNTfreeprob(env, &lp);
     int st = 0;
@@ -326,6 +364,7 @@ TEST_F(QpPresolve, AggregatorLineAndDependentRows) {
     results.clear();
     ASSERT_EQ(VNTpresolve(env, lp, 4), 0);
     EXPECT_NE(results.find(r.line), std::string::npos) << results;
+    EXPECT_NE(results.find(r.summary), std::string::npos) << results;
     VNTCLPptr red = nullptr;
     ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
     if (red) {
@@ -348,28 +387,34 @@ TEST_F(QpPresolve, AggregatorLineAndDependentRows) {
 TEST_F(QpPresolve, MappedBackSolutionsMatchTheDirectSolve) {
   struct fixture {
     const char *what;
+    std::vector<int> kinds;  // reductions the simplex road's presolve records
     int n, m, objsen;
     std::vector<double> c, a;
     std::string sense;
     std::vector<double> b, lb, ub, q;
   };
   const fixture fixtures[] = {
-      {"singleton rows become bounds", 3, 3, 1, {-4, -1, 1}, {1, 0, 0, 0, 2, 0, 1, 1, 1}, "LGL", {3, 1, 4},
+      {"singleton rows become bounds", {6, 7}, 3, 3, 1, {-4, -1, 1}, {1, 0, 0, 0, 2, 0, 1, 1, 1}, "LGL", {3, 1, 4},
        {0, 0, 0}, {INF, INF, INF}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},
-      {"fixed column and forcing row", 3, 2, 1, {1, -2, 1}, {1, 1, 0, 0, 1, 1}, "LG", {0, 1}, {0, 0, 0},
+      {"fixed column and forcing row", {4, 6, 9}, 3, 2, 1, {1, -2, 1}, {1, 1, 0, 0, 1, 1}, "LG", {0, 1}, {0, 0, 0},
        {5, 5, 5}, {0, 0, 0, 0, 2, 0, 0, 0, 2}},
-      {"free linear column singleton in an equality", 3, 2, 1, {1, 0, 0}, {1, 1, 1, 0, 1, -1}, "EL", {4, 1},
+      {"free linear column singleton in an equality", {11}, 3, 2, 1, {1, 0, 0}, {1, 1, 1, 0, 1, -1}, "EL", {4, 1},
        {-INF, 0, 0}, {INF, INF, INF}, {0, 0, 0, 0, 2, 1, 0, 1, 2}},
-      {"doubleton equality", 3, 2, 1, {0, -1, -1}, {1, -2, 0, 0, 1, 1}, "EL", {0, 3}, {0, 0, 0}, {INF, INF, INF},
-       {2, 0, 0, 0, 1, 0, 0, 0, 1}},
-      {"dominated linear columns fixed by their costs", 4, 1, 1, {1, -1, 0, 0}, {1, 1, 1, 1}, "L", {4}, {0, 0, 0, 0},
+      {"dominated linear columns fixed by their costs", {4}, 4, 1, 1, {1, -1, 0, 0}, {1, 1, 1, 1}, "L", {4}, {0, 0, 0, 0},
        {2, 2, INF, INF}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
-      {"duplicate linear columns", 3, 2, 1, {1, 1, -3}, {1, 1, 1, 2, 2, 0}, "LG", {6, 1}, {0, 0, 0}, {INF, INF, 4},
+      {"linear columns at bounds beside a singleton row", {4, 6}, 3, 2, 1, {1, 1, -3}, {1, 1, 1, 2, 2, 0}, "LG", {6, 1}, {0, 0, 0}, {INF, INF, 4},
        {0, 0, 0, 0, 0, 0, 0, 0, 2}},
-      {"parallel rows", 2, 2, 1, {-3, -3}, {1, 1, 2, 2}, "LL", {4, 6}, {0, 0}, {INF, INF}, {1, 0, 0, 1}},
-      {"maximisation with an interior fix", 3, 1, -1, {4, 1, 2}, {0, 1, 1}, "L", {3}, {0, 0, 0}, {INF, INF, INF},
+      {"maximisation with an interior fix", {3, 23}, 3, 1, -1, {4, 1, 2}, {0, 1, 1}, "L", {3}, {0, 0, 0}, {INF, INF, INF},
        {-1, 0, 0, 0, -1, 0, 0, 0, -1}},
-      {"ranged row", 2, 1, 1, {-1, -1}, {1, 1}, "R", {1}, {0, 0}, {INF, INF}, {2, 0, 0, 2}},
+      {"ranged row", {}, 2, 1, 1, {-1, -1}, {1, 1}, "R", {1}, {0, 0}, {INF, INF}, {2, 0, 0, 2}},
+      {"equality singleton row", {3, 8}, 3, 2, 1, {-1, -2, -3}, {1, 0, 0, 1, 1, 1}, "EL", {1.5, 4}, {0, 0, 0},
+       {INF, INF, INF}, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
+      {"duplicate columns", {21}, 4, 2, 1, {-1, -1, 0, 0}, {1, 1, 1, 0, 1, 1, 0, 1}, "LL", {3, 3}, {0, 0, 0, 0},
+       {2, 2, INF, INF}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+      {"forcing row at the upper side", {5, 7, 10}, 3, 2, 1, {1, 1, -1}, {1, 1, 0, 0, 1, 1}, "GL", {4, 5}, {0, 0, 0},
+       {2, 2, INF}, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
+      {"empty free linear column", {12}, 3, 1, 1, {-1, -1, 0}, {1, 1, 0}, "L", {1}, {0, 0, -INF}, {INF, INF, INF},
+       {1, 0, 0, 0, 1, 0, 0, 0, 0}},
   };
   for (const fixture &f : fixtures) {
     for (int method : {1, 2, 0}) {
@@ -382,6 +427,21 @@ TEST_F(QpPresolve, MappedBackSolutionsMatchTheDirectSolve) {
         const int i0 = 0;
         const double rng = 2;
         ASSERT_EQ(VNTchgrngval(env, lp, 1, &i0, &rng), 0);
+      }
+      if (method == 2) {
+        // The fixture exercises the reductions it is named after.
+        VNTsetintparam(env, VNT_PARAM_PREIND, 1);
+        ASSERT_EQ(VNTpresolve(env, lp, 2), 0);
+        for (int kind : f.kinds) {
+          bool found = false;
+          for (const reductionrec *r = lp->presolve ? lp->presolve->red_stack : nullptr; r; r = r->next)
+            found = found || r->kind == kind;
+          EXPECT_TRUE(found) << "kind " << kind;
+        }
+        if (f.kinds.empty()) {
+          EXPECT_EQ(lp->presolve, nullptr);
+        }
+        VNTfreepresolve(env, lp);
       }
       VNTsetintparam(env, VNT_PARAM_QPMETHOD, method);
       VNTsetintparam(env, VNT_PARAM_PREIND, 0);
