@@ -599,22 +599,16 @@ SOLVE_CASES.update((name, case_range(name)) for name in RANGES)
 CASES.update(SOLVE_CASES)
 
 
-# Optimizers not built yet: the run is refused and the problem left as it was.
-def case_refused(name, *extra):
-    def case(fx):
-        before = fx.lp_text()
-
-        def then(fx, args):
-            fx.test.assertEqual(fx.lp_text(), before)
-            fx.test.assertEqual(vnt.VNTXgetstat(fx.env, fx.lp), 0)
-        return (fx.env, fx.lp) + extra, status_then(vnt.VNTERR_BAD_METHOD, then)
-    return case
-
-
 def case_hybnetopt(fx):
     # The network of the problem first, then the dual simplex ('d').
     args, check = case_optimizer("VNTXhybnetopt")(fx)
     return args + (ord("d"),), check
+
+
+def case_hybbaropt(fx):
+    # The barrier, then the primal crossover ('p') to an optimal basis.
+    args, check = case_optimizer("VNTXhybbaropt")(fx)
+    return args + (ord("p"),), check
 
 
 def case_strongbranch(fx):
@@ -632,10 +626,11 @@ def case_strongbranch(fx):
 CASES.update({
     "VNTXhybnetopt": case_hybnetopt,
     "VNTXembwrite": case_embwrite,
-    "VNTXhybbaropt": case_refused("VNTXhybbaropt", 0),
+    "VNTXhybbaropt": case_hybbaropt,
     "VNTXmipopt": lambda fx: (typed(fx), ((fx.env, fx.lp), status_then(0, lambda fx, a: fx.test.assertEqual(
         vnt.VNTXgetstat(fx.env, fx.lp), 101))))[1],
-    "VNTXqpopt": case_refused("VNTXqpopt"),
+    # On an LP the automatic method reaches the barrier with crossover.
+    "VNTXqpopt": case_optimizer("VNTXqpopt"),
     "VNTXstrongbranch": case_strongbranch,
 })
 

@@ -3,6 +3,7 @@
 // barrier run with presolve and unpresolve, and VNTbaropt.
 #include <cmath>
 
+#include "barrier/bar_driver.h"
 #include "barrier/bar_setup.h"
 #include "barrier/bar_work.h"
 #include "base/env.h"
@@ -164,9 +165,19 @@ int solve_into_record(vntenv *env, vntlp *p, int *feasflag) {
   return st;
 }
 
-// One barrier run on lp: presolve (unless skipped or a work record is kept),
-// the barrier on the presolved problem or on lp, the solution mapped back.
-// 0 or an error code (a barrier error arrives negated, already reported).
+}  // namespace
+
+int bar_presolve(vntenv *env, vntlp *lp, double start) {
+  int st;
+  {
+    presolve_forced forced(env);
+    st = pre_presolve_lp(env, lp, 4);
+  }
+  if (env->gen->SIMDISPLAY != 0) msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - start);
+  if (st) pre_free_presolve(env, lp);
+  return st;
+}
+
 int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double start) {
   genparams *g = env->gen;
   if (!prob_resolve_fixed(&lp)) return 1009;
@@ -181,14 +192,7 @@ int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double st
   if (!skip_presolve && !lp->bar && g->PREIND != 0 && !prob_is_qp(lp)) {
     presolved_here = true;
     if (!lp->presolve) {
-      int st;
-      {
-        presolve_forced forced(env);
-        st = pre_presolve_lp(env, lp, 4);
-      }
-      if (g->SIMDISPLAY != 0) msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - start);
-      if (st) {
-        pre_free_presolve(env, lp);
+      if (int st = bar_presolve(env, lp, start)) {
         prob_free_soln(lp);
         return st;
       }
@@ -250,7 +254,84 @@ int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double st
   return 0;
 }
 
-int bar_driver(vntenv *env, vntlp *lp) {
+namespace {
+
+// The records an earlier run left: the presolve record and the barrier work
+// record stay for a following run when advanced starts are on and the record
+// was made for the barrier under the current presolve settings.
+void keep_or_free_records(vntenv *env, vntlp *lp) {
+  const bool matches = pre_record_matches(env, lp, 4);
+  if (env->gen->ADVIND == 0) bar_free_problem_record(lp, env_clock(env));
+  if (!matches || env->gen->ADVIND == 0) pre_free_presolve(env, lp);
+}
+
+// The cone road for a problem with quadratic constraints: no crossover
+// there, and the cone barrier is not built yet.
+int cone_road(vntenv *env, int method) {
+  const int64_t alg = env->bar->BARCROSSALG;
+  const bool refused = method == 0 ? (alg != -1 && alg != 0) : (method != -1 && method != 'n');
+  if (refused) return 1031;
+  msg_print(env->errch, "Barrier: the cone barrier is not available.\n");
+  return 1031;
+}
+
+// Barrier only: no crossover, the total-time line at the end.
+int barrier_only(vntenv *env, vntlp *lp, double start) {
+  env->bar->BARCROSSALG = -1;
+  int feasflag = 0;
+  const int st = bar_run(env, lp, false, &feasflag, start);
+  if (st == 0 && env->gen->SIMDISPLAY != 0)
+    msg_print(env->resch, "\nTotal time on %d threads = %7.2f sec.\n", thr_count_barrier(env),
+              util_time(env) - start);
+  return st;
+}
+
+int driver_body(vntenv *env, vntlp *lp, int method, double start) {
+  if (!prob_resolve_fixed(&lp)) return 1009;
+  if (int st = prob_complete(env, lp)) return st;
+  if (prob_is_mip(lp)) return 1017;
+  if (env->bar->BARDISPLAY == 0) env->gen->h1043 = 0;
+  if (prob_is_qcp(lp)) return cone_road(env, method);
+  int kind = BAR_CROSS_NONE;
+  if (int st = bar_cross_resolve(env, lp, method, &kind)) return st;
+  keep_or_free_records(env, lp);
+  if (kind == BAR_CROSS_NONE) return barrier_only(env, lp, start);
+  // The crossover of a quadratic objective is not built yet.
+  if (prob_is_qp(lp)) return 1018;
+  return bar_crossover_road(env, lp, kind, start);
+}
+
+}  // namespace
+
+int bar_cross_resolve(const vntenv *env, const vntlp *lp, int method, int *kind) {
+  switch (method) {
+    case -1:
+    case 'n': *kind = BAR_CROSS_NONE; return 0;
+    case 1:
+    case 'o':
+    case 'O':
+    case 'p':
+    case 'P': *kind = BAR_CROSS_PRIMAL; return 0;
+    case 2:
+    case 'd':
+    case 'D':
+    case 't':
+    case 'T': *kind = BAR_CROSS_DUAL; return 0;
+    case 0: break;
+    default: return 1292;
+  }
+  switch (env->bar->BARCROSSALG) {
+    case -1: *kind = BAR_CROSS_NONE; return 0;
+    case 1: *kind = BAR_CROSS_PRIMAL; return 0;
+    case 2: *kind = BAR_CROSS_DUAL; return 0;
+    // Automatic: none for a quadratic objective, else primal (the
+    // concurrent crossover of a team runs the primal one until it exists).
+    case 0: *kind = prob_is_qp(lp) ? BAR_CROSS_NONE : BAR_CROSS_PRIMAL; return 0;
+    default: return 1292;
+  }
+}
+
+int bar_driver(vntenv *env, vntlp *lp, int method) {
   if (!prob_is_valid_env(env)) {
     int st = 1002;
     err_report(env, &st);
@@ -260,27 +341,7 @@ int bar_driver(vntenv *env, vntlp *lp) {
   int st = 0;
   {
     driver_saved saved(env);
-    const double start = util_time(env);
-    if (!prob_resolve_fixed(&lp)) {
-      st = 1009;
-    } else if ((st = prob_complete(env, lp)) == 0) {
-      if (prob_is_mip(lp)) {
-        st = 1017;
-      } else if (prob_is_qcp(lp)) {
-        st = 1031;  // the cone barrier is not built yet
-      } else {
-        if (env->bar->BARDISPLAY == 0) env->gen->h1043 = 0;
-        env->bar->BARCROSSALG = -1;
-        // Without advanced starts a work record kept by an earlier run that
-        // stopped at a limit is not continued.
-        if (env->gen->ADVIND == 0) bar_free_problem_record(lp, env_clock(env));
-        int feasflag = 0;
-        st = bar_run(env, lp, false, &feasflag, start);
-        if (st == 0 && env->gen->SIMDISPLAY != 0)
-          msg_print(env->resch, "\nTotal time on %d threads = %7.2f sec.\n", thr_count_barrier(env),
-                    util_time(env) - start);
-      }
-    }
+    st = driver_body(env, lp, method, util_time(env));
   }
   if (st < 0) {
     // Reported by the dispatch already.
@@ -293,9 +354,16 @@ int bar_driver(vntenv *env, vntlp *lp) {
   return st;
 }
 
-int baropt_work(vntenv *env, void *lp, void *) { return bar_driver(env, static_cast<vntlp *>(lp)); }
+namespace {
+
+int baropt_work(vntenv *env, void *lp, void *) { return bar_driver(env, static_cast<vntlp *>(lp), -1); }
+
+int hybbaropt_work(vntenv *env, void *lp, void *method) {
+  return bar_driver(env, static_cast<vntlp *>(lp), *static_cast<int *>(method));
+}
 
 }  // namespace
+
 
 int bar_dispatch(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, double *pi, barresult *res) {
   *res = barresult{};
@@ -325,3 +393,7 @@ int bar_dispatch(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, d
 }
 
 extern "C" int VNTbaropt(VNTENVptr env, VNTLPptr lp) { return opt_entry_run(env, lp, OPT_BAROPT, baropt_work, nullptr); }
+
+extern "C" int VNThybbaropt(VNTENVptr env, VNTLPptr lp, int method) {
+  return opt_entry_run(env, lp, OPT_HYBBAROPT, hybbaropt_work, &method);
+}

@@ -1,6 +1,6 @@
 // The LP optimizer entries: VNTdualopt, VNTprimopt and the method dispatch
-// VNTlpopt (method 5 reaches VNTsiftopt; methods 3, 4 and 6 reach entries
-// whose optimizers are not built yet, lpopt_pending.cpp).
+// VNTlpopt (method 5 reaches VNTsiftopt, method 4 VNThybbaropt; methods 3
+// and 6 reach entries whose optimizers are not built yet, lpopt_pending.cpp).
 #include "base/env.h"
 #include "problem/prob_lp.h"
 #include "lp/lpopt_dual.h"

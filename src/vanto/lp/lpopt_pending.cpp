@@ -1,8 +1,7 @@
-// The optimizer entries whose optimizers are not built yet. Each runs in the
-// frame of its entry (handle check, limits, team, report) and refuses the
-// run with VNTERR_BAD_METHOD after one line on the error channel that names
-// the optimizer; the problem is left as it was. When an optimizer arrives,
-// its entry moves next to it and its row here goes.
+// The optimizer entries whose optimizers are not built yet, as the method
+// dispatch reaches them: each refuses the run with VNTERR_BAD_METHOD after
+// one line on the error channel that names the optimizer; the problem is
+// left as it was. The barrier entry is reached through its public name.
 #include "base/env.h"
 #include "base/env_optentry.h"
 #include "base/err.h"
@@ -16,14 +15,6 @@
 
 namespace {
 
-// The line printed by a refused run, indexed by the entry.
-const char *pending_text(opt_entry_id id) {
-  switch (id) {
-    case OPT_HYBBAROPT: return "VNThybbaropt: the barrier optimizer is not available.\n";
-    default: return nullptr;
-  }
-}
-
 // A missing problem is refused as the optimizers refuse it (reported here,
 // as a driver reports its failures); any other run gets the one line.
 int refuse(vntenv *env, const vntlp *lp, const char *text) {
@@ -36,16 +27,9 @@ int refuse(vntenv *env, const vntlp *lp, const char *text) {
   return VNTERR_BAD_METHOD;
 }
 
-int pending_work(vntenv *env, void *lp, void *data) {
-  return refuse(env, static_cast<const vntlp *>(lp), pending_text(*static_cast<const opt_entry_id *>(data)));
-}
-
-int pending_entry(vntenv *env, vntlp *lp, opt_entry_id id) {
-  return opt_entry_run(env, lp, id, pending_work, &id);
-}
-
 int hybnet_entry(vntenv *env, vntlp *lp, int method) { return VNThybnetopt(env, lp, method); }
-int hybbar_entry(vntenv *env, vntlp *lp, int) { return pending_entry(env, lp, OPT_HYBBAROPT); }
+// The barrier with crossover lives above the simplex loops (barrier/).
+int hybbar_entry(vntenv *env, vntlp *lp, int method) { return VNThybbaropt(env, lp, method); }
 int primopt_entry(vntenv *env, vntlp *lp) { return VNTprimopt(env, lp); }
 int dualopt_entry(vntenv *env, vntlp *lp) { return VNTdualopt(env, lp); }
 
@@ -61,17 +45,14 @@ int lpopt_pending_concurrent(vntenv *env, vntlp *lp, int) {
   return refuse(env, lp, "VNTlpopt: the concurrent optimizer is not available.\n");
 }
 
-extern "C" int VNThybbaropt(VNTENVptr env, VNTLPptr lp, int method) { return hybbar_entry(env, lp, method); }
-
 namespace {
 
 bool has_q(const vntlp *lp) { return prob_is_valid(lp) && prob_is_qp(lp); }
 
-// QP methods 0 and 4 run the barrier on the presolved QP (the separable
-// form makes a non-diagonal Q diagonal for it) until VNThybbaropt takes
-// QPs itself.
+// QP methods 0 and 4: the QP presolve (the separable form makes a
+// non-diagonal Q diagonal), then VNThybbaropt on the presolved QP.
 int qp_barrier_standin(vntenv *env, vntlp *lp, int method) {
-  return has_q(lp) ? qp_barrier_presolved(env, lp) : hybbar_entry(env, lp, method);
+  return has_q(lp) ? qp_barrier_presolved(env, lp, method) : hybbar_entry(env, lp, method);
 }
 
 // Stand-in until the concurrent optimizer exists: QP method 6 runs the QP

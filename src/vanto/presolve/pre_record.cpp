@@ -97,6 +97,14 @@ int pre_fixed_columns_pass(vntenv *env, presolvestate *ps) {
   return pre_fixed_and_empty_columns(env, ps);
 }
 
+int pre_record_matches(const vntenv *env, const vntlp *lp, int method) {
+  const presolvestate *ps = lp->presolve;
+  if (!ps) return 0;
+  const genparams *g = env->gen;
+  return ps->method == method && ps->preind == g->PREIND && ps->prepass == g->PREPASS && ps->predual == g->PREDUAL &&
+         ps->aggind == g->AGGIND && ps->depind == g->DEPIND && ps->aggfill == g->AGGFILL;
+}
+
 int pre_dual_reductions_allowed(const vntenv *env) { return env->gen->REDUCE == 2 || env->gen->REDUCE == 3; }
 
 int pre_create_presolve(vntenv *env, vntlp *lp, int method, int mip_mode) {

@@ -1,6 +1,7 @@
 // The barrier road of a QP: QP presolve with the separable form, the
-// barrier on the reduced problem through its public entry, and the map back
-// of its solution by values (the reduced problem has no simplex basis).
+// barrier on the reduced problem through its public entry VNThybbaropt
+// (the presolved QP re-enters it with a diagonal Q), and the map back of
+// its solution by values (the reduced problem has no simplex basis).
 #include "base/env.h"
 #include "base/env_callback.h"
 #include "base/err.h"
@@ -33,7 +34,7 @@ struct road_saved {
 
 // 0 with a status stored; a positive code to report; a negative one
 // already printed.
-int road(vntenv *env, vntlp *lp) {
+int road(vntenv *env, vntlp *lp, int method) {
   genparams *g = env->gen;
   if (!prob_resolve_fixed(&lp)) return 1009;
   if (int st = prob_complete(env, lp)) return st;
@@ -48,7 +49,7 @@ int road(vntenv *env, vntlp *lp) {
   // Nothing reduced (a diagonal Q that presolve left alone): the barrier
   // solves the problem itself.
   if (!ps) {
-    const int st = VNTbaropt(env, lp);
+    const int st = VNThybbaropt(env, lp, method);
     return st ? -st : 0;
   }
   if (int st = prob_soln_create(lp, 4, env_clock(env))) {
@@ -60,7 +61,7 @@ int road(vntenv *env, vntlp *lp) {
   int64_t its = 0;
   if (red) {
     g->PREIND = 0;
-    const int st = VNTbaropt(env, red);
+    const int st = VNThybbaropt(env, red, method);
     if (st) {
       pre_free_presolve(env, lp);
       prob_free_soln(lp);
@@ -93,7 +94,7 @@ int road(vntenv *env, vntlp *lp) {
 
 }  // namespace
 
-int qp_barrier_presolved(vntenv *env, vntlp *lp) {
+int qp_barrier_presolved(vntenv *env, vntlp *lp, int method) {
   if (!prob_is_valid_env(env)) {
     int st = 1002;
     err_report(env, &st);
@@ -102,7 +103,7 @@ int qp_barrier_presolved(vntenv *env, vntlp *lp) {
   int st;
   {
     road_saved saved(env);
-    st = road(env, lp);
+    st = road(env, lp, method);
     if (st > 0) {
       vntlp *q = lp;
       if (prob_resolve_fixed(&q)) st = pre_outcome_to_status(env, q, st, env_clock(env));

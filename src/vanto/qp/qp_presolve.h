@@ -25,7 +25,8 @@ bool qp_q_columns_fixed(const vntlp *lp, detclock *clock);
 void qp_install_presolve_services();
 // A QP solved by the barrier: presolve (the separable form gives a
 // non-diagonal Q a diagonal one), the barrier on the reduced problem
-// through VNTbaropt (no crossover), and its solution mapped back by values.
-// Runs as an optimizer entry: 0 when a solution status is stored (also a
-// presolve outcome), else an error already reported.
-int qp_barrier_presolved(vntenv *env, vntlp *lp);
+// through VNThybbaropt with `method` (no crossover unless asked), and its
+// solution mapped back by values. Runs as an optimizer entry: 0 when a
+// solution status is stored (also a presolve outcome), else an error
+// already reported.
+int qp_barrier_presolved(vntenv *env, vntlp *lp, int method);

@@ -2,8 +2,7 @@
 // API: each refuses the run with VNTERR_BAD_METHOD, prints one line naming
 // the missing optimizer and leaves the problem (its solution included) as it
 // was; a bad handle still gets the handle error first. VNTlpopt with LP
-// methods 4 and 6 and VNTqpopt with the QP methods that reach them do
-// the same.
+// method 6 and VNTqpopt with the QP method that reaches it do the same.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -38,14 +37,7 @@ struct pending_case {
 };
 
 const pending_case kCases[] = {
-    {"VNThybbaropt", [](VNTENVptr e, VNTLPptr l) { return VNThybbaropt(e, l, 0); },
-     "VNThybbaropt: the barrier optimizer is not available.\n"},
-    {"VNTLhybbaropt", [](VNTENVptr e, VNTLPptr l) { return VNTLhybbaropt(e, l, 0); },
-     "VNThybbaropt: the barrier optimizer is not available.\n"},
-    {"VNTlpopt method 4", lpopt_with(4), "VNThybbaropt: the barrier optimizer is not available.\n"},
     {"VNTlpopt method 6", lpopt_with(6), "VNTlpopt: the concurrent optimizer is not available.\n"},
-    {"VNTqpopt method 0", qpopt_with(0), "VNThybbaropt: the barrier optimizer is not available.\n"},
-    {"VNTqpopt method 4", qpopt_with(4), "VNThybbaropt: the barrier optimizer is not available.\n"},
     {"VNTqpopt method 6", qpopt_with(6), "VNTlpopt: the concurrent optimizer is not available.\n"},
 };
 

@@ -1,0 +1,559 @@
+// The barrier with crossover end to end (VNThybbaropt, VNTlpopt with the
+// barrier method): an optimal basis on netlib models, checked by an
+// independent KKT test of x, pi, dj, slacks and basis statuses, against the
+// dual simplex optimum; then the method choice, refusals, timing lines,
+// settings restored on every exit, the profile callback and the outcome of
+// a dual formulation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/param.h"
+#include "optimal_tsv.h"
+#include "test_data_dir.h"
+#include "vanto/vanto.h"
+#include "vanto/vanto_params.h"
+
+namespace {
+
+struct lp_view {
+  int n = 0, m = 0;
+  std::vector<double> c, lb, ub, rhs, rng;
+  std::vector<char> sense;
+  std::vector<int> beg, ind;
+  std::vector<double> val;
+};
+
+void read_lp(VNTENVptr env, VNTLPptr lp, lp_view &v) {
+  v.n = VNTgetnumcols(env, lp);
+  v.m = VNTgetnumrows(env, lp);
+  const size_t N = size_t(v.n), M = size_t(v.m);
+  v.c.resize(N);
+  v.lb.resize(N);
+  v.ub.resize(N);
+  v.rhs.resize(M);
+  v.rng.assign(M, 0.0);
+  v.sense.resize(M);
+  ASSERT_EQ(VNTgetobj(env, lp, v.c.data(), 0, v.n - 1), 0);
+  ASSERT_EQ(VNTgetlb(env, lp, v.lb.data(), 0, v.n - 1), 0);
+  ASSERT_EQ(VNTgetub(env, lp, v.ub.data(), 0, v.n - 1), 0);
+  if (v.m > 0) {
+    ASSERT_EQ(VNTgetrhs(env, lp, v.rhs.data(), 0, v.m - 1), 0);
+    ASSERT_EQ(VNTgetsense(env, lp, v.sense.data(), 0, v.m - 1), 0);
+    VNTgetrngval(env, lp, v.rng.data(), 0, v.m - 1);  // fails without ranged rows: stays 0
+  }
+  int nz = 0, surplus = 0;
+  v.beg.assign(N + 1, 0);
+  VNTgetcols(env, lp, &nz, v.beg.data(), nullptr, nullptr, 0, &surplus, 0, v.n - 1);
+  v.ind.resize(size_t(-surplus));
+  v.val.resize(size_t(-surplus));
+  ASSERT_EQ(VNTgetcols(env, lp, &nz, v.beg.data(), v.ind.data(), v.val.data(), -surplus, &surplus, 0, v.n - 1), 0);
+  v.beg[N] = nz;
+}
+
+// An independent optimality test of a basic solution (the signs below are
+// those of a minimization; a maximization flips the duals):
+// exactly m basic variables; x within bounds and rows within their senses;
+// c - A'pi = dj; nonbasic columns at the bound their status names with a
+// reduced cost of the right sign; basic columns and basic rows with zero
+// reduced cost and dual; nonbasic rows tight with a dual of the right sign.
+// Tolerances relative to the data and solution sizes.
+void kkt_check(VNTENVptr env, VNTLPptr lp, double tol = 1e-6) {
+  lp_view v;
+  read_lp(env, lp, v);
+  const int n = v.n, m = v.m;
+  const size_t N = size_t(n), M = size_t(m);
+  std::vector<double> x(N), dj(N), pi(M + 1), slack(M + 1);
+  std::vector<int> cstat(N), rstat(M + 1);
+  ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+  ASSERT_EQ(VNTgetdj(env, lp, dj.data(), 0, n - 1), 0);
+  if (m > 0) {
+    ASSERT_EQ(VNTgetpi(env, lp, pi.data(), 0, m - 1), 0);
+    ASSERT_EQ(VNTgetslack(env, lp, slack.data(), 0, m - 1), 0);
+  }
+  ASSERT_EQ(VNTgetbase(env, lp, cstat.data(), rstat.data()), 0);
+  const int objsen = VNTgetobjsen(env, lp);
+  ASSERT_TRUE(objsen == 1 || objsen == -1);
+  double xmax = 1.0, ymax = 1.0, bmax = 1.0, cmax = 1.0;
+  for (double t : x) xmax = std::max(xmax, std::fabs(t));
+  for (double t : pi) ymax = std::max(ymax, std::fabs(t));
+  for (double t : v.rhs) bmax = std::max(bmax, std::fabs(t));
+  for (double t : v.c) cmax = std::max(cmax, std::fabs(t));
+  const double ptol = tol * std::max(bmax, xmax), dtol = tol * std::max(cmax, ymax);
+  std::vector<double> ax(M, 0.0), aty(N, 0.0);
+  for (int j = 0; j < n; ++j)
+    for (int k = v.beg[size_t(j)]; k < v.beg[size_t(j) + 1]; ++k) {
+      ax[size_t(v.ind[size_t(k)])] += v.val[size_t(k)] * x[size_t(j)];
+      aty[size_t(j)] += v.val[size_t(k)] * pi[size_t(v.ind[size_t(k)])];
+    }
+  int nbasic = 0;
+  for (int j = 0; j < n; ++j) {
+    const size_t J = size_t(j);
+    EXPECT_NEAR(v.c[J] - aty[J], dj[J], dtol) << "dual of column " << j;
+    const double d = objsen * dj[J];
+    EXPECT_GE(x[J], v.lb[J] - ptol) << "column " << j;
+    EXPECT_LE(x[J], v.ub[J] + ptol) << "column " << j;
+    const bool fixed = v.ub[J] - v.lb[J] <= ptol;  // any reduced cost
+    switch (cstat[J]) {
+      case VNT_BASIC:
+        ++nbasic;
+        EXPECT_NEAR(dj[J], 0.0, dtol) << "basic column " << j;
+        break;
+      case VNT_AT_LOWER:
+        EXPECT_NEAR(x[J], v.lb[J], ptol) << "column " << j << " at lower";
+        if (!fixed) {
+          EXPECT_GE(d, -dtol) << "column " << j << " at lower";
+        }
+        break;
+      case VNT_AT_UPPER:
+        EXPECT_NEAR(x[J], v.ub[J], ptol) << "column " << j << " at upper";
+        if (!fixed) {
+          EXPECT_LE(d, dtol) << "column " << j << " at upper";
+        }
+        break;
+      default:  // free nonbasic
+        EXPECT_NEAR(dj[J], 0.0, dtol) << "free column " << j;
+    }
+  }
+  for (int i = 0; i < m; ++i) {
+    const size_t I = size_t(i);
+    const char s = v.sense[I];
+    const double a = ax[I], b = v.rhs[I];
+    EXPECT_NEAR(b - a, s == 'R' ? b - a : slack[I], ptol) << "slack of row " << i;
+    const double lo = s == 'L' ? -1e300 : s == 'R' ? std::min(b, b + v.rng[I]) : b;
+    const double hi = s == 'G' ? 1e300 : s == 'R' ? std::max(b, b + v.rng[I]) : b;
+    EXPECT_GE(a, lo - ptol) << "row " << i;
+    EXPECT_LE(a, hi + ptol) << "row " << i;
+    if (rstat[I] == VNT_BASIC) {
+      ++nbasic;
+      EXPECT_NEAR(pi[I], 0.0, dtol) << "basic row " << i;
+      continue;
+    }
+    // A nonbasic row sits at one of its limits; its dual points into the row.
+    const bool at_lo = std::fabs(a - lo) <= ptol, at_hi = std::fabs(a - hi) <= ptol;
+    EXPECT_TRUE(at_lo || at_hi) << "nonbasic row " << i << " not tight";
+    // A row at its upper limit has a dual <= 0, at its lower limit >= 0.
+    if (!at_lo) {
+      EXPECT_LE(objsen * pi[I], dtol) << "row " << i;
+    }
+    if (!at_hi) {
+      EXPECT_GE(objsen * pi[I], -dtol) << "row " << i;
+    }
+  }
+  EXPECT_EQ(nbasic, m) << "basic variables";
+}
+
+class BarCross : public ::testing::Test {
+ protected:
+  VNTENVptr env = nullptr;
+  VNTLPptr lp = nullptr;
+  std::string results, warnings, errors;
+
+  static void collect(void *h, const char *msg) { *static_cast<std::string *>(h) += msg; }
+
+  void SetUp() override {
+    int st = 0;
+    env = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+    VNTCHANNELptr r = nullptr, w = nullptr, e = nullptr, l = nullptr;
+    ASSERT_EQ(VNTgetchannels(env, &r, &w, &e, &l), 0);
+    ASSERT_EQ(VNTaddfuncdest(env, r, &results, collect), 0);
+    ASSERT_EQ(VNTaddfuncdest(env, w, &warnings, collect), 0);
+    ASSERT_EQ(VNTaddfuncdest(env, e, &errors, collect), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    lp = VNTcreateprob(env, &st, "cross");
+    ASSERT_EQ(st, 0);
+  }
+  void TearDown() override {
+    if (lp) VNTfreeprob(env, &lp);
+    if (env) VNTcloseVANTO(&env);
+  }
+
+  void read_model(const std::string &name) {
+    const std::string dir = vanto_data_dir();
+    const std::string file = (std::filesystem::path(dir) / "netlib" / (name + ".mps")).string();
+    ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+  }
+
+  // The dual simplex optimum of the same model on a copy.
+  double dual_simplex_optimum() {
+    int st = 0;
+    VNTLPptr copy = VNTcloneprob(env, lp, &st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(VNTdualopt(env, copy), 0);
+    EXPECT_EQ(VNTgetstat(env, copy), VNT_STAT_OPTIMAL);
+    double z = 0.0;
+    EXPECT_EQ(VNTgetobjval(env, copy, &z), 0);
+    VNTfreeprob(env, &copy);
+    return z;
+  }
+
+  // max x + y  s.t.  x + 2y <= 4, 3x + y <= 6, x, y >= 0: optimum 2.8.
+  void small_lp() {
+    const double obj[] = {1, 1}, rhs[] = {4, 6}, val[] = {1, 3, 2, 1}, lb[] = {0, 0}, ub[] = {1e20, 1e20};
+    const char sense[] = {'L', 'L'};
+    const int beg[] = {0, 2}, cnt[] = {2, 2}, ind[] = {0, 1, 0, 1};
+    ASSERT_EQ(VNTcopylp(env, lp, 2, 2, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  }
+};
+
+// The four ways to the barrier with crossover.
+struct cross_way {
+  const char *label;
+  int method;  // VNThybbaropt method, or -100 for VNTlpopt with method 4
+};
+constexpr cross_way kWays[] = {{"primal", 'p'}, {"dual", 'd'}, {"auto", 0}, {"lpopt4", -100}};
+
+int run_way(VNTENVptr env, VNTLPptr lp, const cross_way &w) {
+  if (w.method != -100) return VNThybbaropt(env, lp, w.method);
+  const int st = VNTsetintparam(env, VNT_PARAM_LPMETHOD, 4);
+  return st ? st : VNTlpopt(env, lp);
+}
+
+// Solves the model every way and checks the basis each leaves.
+// Measured departures from the general bounds, with their reasons.
+struct departure {
+  const char *name;
+  double objtol;        // relative objective difference to the dual simplex
+  bool rerun_iterates;  // VNTdualopt from an optimal basis still iterates
+};
+const departure kDepartures[] = {
+    // The dual simplex reference ends 4.4e-6 (5.8e-9 relative) above the
+    // vertex the primal crossover finds; the recorded optimum lies between
+    // them. VNTdualopt restarted from the dual simplex's own optimum takes
+    // 21 iterations too, and so it does from the dual crossover's basis.
+    {"etamacro", 1e-8, true},
+    // Dual crossover against the reference: 2.9e-6 (9.6e-9 relative).
+    {"pilot87", 1e-8, false},
+};
+
+departure departure_of(const std::string &name) {
+  for (const departure &d : kDepartures)
+    if (name == d.name) return d;
+  return {"", 1e-9, false};
+}
+
+void solve_every_way(VNTENVptr env, VNTLPptr lp, const std::string &name, double z, bool pushes,
+                     const std::string &errors) {
+  const departure dep = departure_of(name);
+  for (const cross_way &w : kWays) {
+    SCOPED_TRACE(w.label);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 1), 0);
+    ASSERT_EQ(run_way(env, lp, w), 0) << errors;
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    int method = 0, type = 0, pfeas = 0, dfeas = 0;
+    ASSERT_EQ(VNTsolninfo(env, lp, &method, &type, &pfeas, &dfeas), 0);
+    EXPECT_EQ(type, VNT_BASIC_SOLN);
+    double obj = 0.0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, z, dep.objtol * std::max(1.0, std::fabs(z)));
+    EXPECT_GT(VNTgetbaritcnt(env, lp), 0);
+    kkt_check(env, lp);
+    // The crossover counters are filled when the barrier point was not a
+    // vertex already.
+    const int moves = VNTgetcrossppushcnt(env, lp) + VNTgetcrosspexchcnt(env, lp) + VNTgetcrossdpushcnt(env, lp) +
+                      VNTgetcrossdexchcnt(env, lp);
+    if (pushes) {
+      EXPECT_GT(moves, 0);
+    }
+    // The basis is optimal as it stands.
+    ASSERT_EQ(VNTdualopt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    if (!dep.rerun_iterates) {
+      EXPECT_EQ(VNTgetitcnt(env, lp), 0);
+    }
+  }
+}
+
+struct fast_case {
+  const char *name;
+  bool pushes;  // the barrier point is no vertex: the crossover moves something
+};
+
+class BarCrossNetlib : public BarCross, public ::testing::WithParamInterface<fast_case> {};
+
+TEST_P(BarCrossNetlib, OptimalBasisEveryWay) {
+  if (vanto_data_dir().empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
+  ASSERT_NO_FATAL_FAILURE(read_model(GetParam().name));
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
+  const double z = dual_simplex_optimum();
+  solve_every_way(env, lp, GetParam().name, z, GetParam().pushes, errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fast, BarCrossNetlib,
+                         ::testing::Values(fast_case{"afiro", true}, fast_case{"sc50a", false},
+                                           fast_case{"sc50b", false}, fast_case{"adlittle", true},
+                                           fast_case{"blend", true}, fast_case{"kb2", false},
+                                           fast_case{"share2b", true}, fast_case{"recipe", false},
+                                           fast_case{"boeing2", true}, fast_case{"israel", true},
+                                           fast_case{"vtpbase", false}, fast_case{"stocfor1", true}),
+                         [](const ::testing::TestParamInfo<fast_case> &i) { return std::string(i.param.name); });
+
+// Every feasible netlib model (the data suite). The models whose dual
+// simplex reference takes minutes run only with VANTO_NETLIB_ALL set.
+class BarCrossNetlibAll : public BarCross, public ::testing::WithParamInterface<std::string> {};
+
+std::vector<std::string> feasible_netlib() {
+  std::vector<std::string> out;
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) return out;
+  const char *only = std::getenv("VANTO_NETLIB_ONLY");
+  const bool all = std::getenv("VANTO_NETLIB_ALL") != nullptr;
+  const std::set<std::string> slow = {"dfl001", "pilot87", "stocfor3", "qap12", "qap15"};
+  for (const optimal_row &r : read_optimal_tsv(dir)) {
+    if (r.set != "netlib" || !r.known() || r.infeasible()) continue;
+    if (only ? r.name != only : !all && slow.count(r.name)) continue;
+    out.push_back(r.name);
+  }
+  return out;
+}
+
+TEST_P(BarCrossNetlibAll, OptimalBasisEveryWay) {
+  ASSERT_NO_FATAL_FAILURE(read_model(GetParam()));
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
+  const double z = dual_simplex_optimum();
+  solve_every_way(env, lp, GetParam(), z, false, errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, BarCrossNetlibAll, ::testing::ValuesIn(feasible_netlib()),
+                         [](const ::testing::TestParamInfo<std::string> &i) {
+                           std::string n = i.param;
+                           std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum((unsigned char)ch); },
+                                           '_');
+                           return n;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(BarCrossNetlibAll);
+
+// ---- method choice, refusals and text ------------------------------------------
+
+// Which crossover each method argument runs (its announcement in the log),
+// and the arguments refused.
+TEST_F(BarCross, MethodChoice) {
+  if (vanto_data_dir().empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
+  ASSERT_NO_FATAL_FAILURE(read_model("afiro"));
+  struct method_case {
+    int method;
+    int crossalg;  // VNT_PARAM_BARCROSSALG
+    int status;    // return value
+    const char *announced;  // crossover line, or null for none
+  } cases[] = {
+      {'p', 0, 0, "Primal crossover."}, {'P', 0, 0, "Primal crossover."}, {'o', 0, 0, "Primal crossover."},
+      {'O', 0, 0, "Primal crossover."}, {1, 0, 0, "Primal crossover."},   {'d', 0, 0, "Dual crossover."},
+      {'D', 0, 0, "Dual crossover."},   {'t', 0, 0, "Dual crossover."},   {'T', 0, 0, "Dual crossover."},
+      {2, 0, 0, "Dual crossover."},     {'n', 1, 0, nullptr},             {-1, 2, 0, nullptr},
+      {0, 0, 0, "Primal crossover."},   {0, 1, 0, "Primal crossover."},   {0, 2, 0, "Dual crossover."},
+      {0, -1, 0, nullptr},              {'x', 0, VNTERR_BAD_METHOD, nullptr},
+      {3, 0, VNTERR_BAD_METHOD, nullptr}, {-2, 0, VNTERR_BAD_METHOD, nullptr},
+  };
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 1), 0);
+  for (const method_case &c : cases) {
+    SCOPED_TRACE("method " + std::to_string(c.method) + " BARCROSSALG " + std::to_string(c.crossalg));
+    results.clear();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARCROSSALG, c.crossalg), 0);
+    ASSERT_EQ(VNThybbaropt(env, lp, c.method), c.status);
+    if (c.status != 0) continue;
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    int method = 0, type = 0;
+    ASSERT_EQ(VNTsolninfo(env, lp, &method, &type, nullptr, nullptr), 0);
+    EXPECT_EQ(results.find("Primal crossover.") != std::string::npos,
+              c.announced && std::string(c.announced) == "Primal crossover.");
+    EXPECT_EQ(results.find("Dual crossover.") != std::string::npos,
+              c.announced && std::string(c.announced) == "Dual crossover.");
+    if (c.announced) {
+      EXPECT_EQ(type, VNT_BASIC_SOLN);
+    }
+    EXPECT_EQ(method, c.announced ? (std::string(c.announced) == "Dual crossover." ? VNT_ALG_DUAL : VNT_ALG_PRIMAL)
+                                  : VNT_ALG_BARRIER);
+  }
+}
+
+TEST_F(BarCross, RefusesMipAndQuadraticConstraints) {
+  small_lp();
+  const int col = 0;
+  const char type = 'I';
+  ASSERT_EQ(VNTchgctype(env, lp, 1, &col, &type), 0);
+  EXPECT_EQ(VNThybbaropt(env, lp, 'p'), VNTERR_NOT_FOR_MIP);
+  const char cont = 'C';
+  ASSERT_EQ(VNTchgctype(env, lp, 1, &col, &cont), 0);
+  ASSERT_EQ(VNTchgprobtype(env, lp, VNTPROB_LP), 0);
+  // x^2 + y^2 <= 9
+  const int qi[] = {0, 1}, qj[] = {0, 1};
+  const double qv[] = {1, 1};
+  ASSERT_EQ(VNTaddqconstr(env, lp, 0, 2, 9.0, 'L', nullptr, nullptr, qi, qj, qv, "q"), 0);
+  errors.clear();
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARCROSSALG, 1), 0);
+  EXPECT_EQ(VNThybbaropt(env, lp, 0), VNTERR_NOT_FOR_QCP);
+  EXPECT_EQ(VNThybbaropt(env, lp, 'p'), VNTERR_NOT_FOR_QCP);
+  EXPECT_EQ(errors.find("cone barrier"), std::string::npos) << errors;
+  // Without a crossover the cone road is taken (it reports that the cone
+  // barrier is missing).
+  for (int method : {int('n'), -1}) {
+    errors.clear();
+    EXPECT_EQ(VNThybbaropt(env, lp, method), VNTERR_NOT_FOR_QCP);
+    EXPECT_NE(errors.find("cone barrier"), std::string::npos) << errors;
+  }
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARCROSSALG, 0), 0);
+  errors.clear();
+  EXPECT_EQ(VNThybbaropt(env, lp, 0), VNTERR_NOT_FOR_QCP);
+  EXPECT_NE(errors.find("cone barrier"), std::string::npos) << errors;
+}
+
+// The timing lines: VNTbaropt prints the presolve and total lines only, a
+// run with crossover all four, and none at SIMDISPLAY 0.
+TEST_F(BarCross, TimingLines) {
+  if (vanto_data_dir().empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
+  ASSERT_NO_FATAL_FAILURE(read_model("afiro"));
+  const char *lines[] = {"Presolve time = ", "Barrier time = ", "Total crossover time = ", "Total time on "};
+  struct text_case {
+    int display;
+    bool crossover;
+    bool shown[4];
+  } cases[] = {
+      {1, false, {true, false, false, true}},
+      {1, true, {true, true, true, true}},
+      {0, false, {false, false, false, false}},
+      {0, true, {false, false, false, false}},
+  };
+  for (const text_case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.display) + (c.crossover ? " crossover" : " barrier only"));
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, c.display), 0);
+    results.clear();
+    ASSERT_EQ(c.crossover ? VNThybbaropt(env, lp, 'p') : VNTbaropt(env, lp), 0);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(results.find(lines[k]) != std::string::npos, c.shown[k]) << lines[k];
+  }
+}
+
+// A complete start (primal and dual values) with advanced starts on is
+// crossed over directly: no presolve, no barrier iteration.
+TEST_F(BarCross, CompleteStartIsCrossedOverWithoutBarrier) {
+  small_lp();
+  const double x[] = {1.6, 1.2}, slack[] = {0, 0}, dj[] = {0, 0}, pi[] = {0.4, 0.2};
+  for (int method : {int('p'), int('d')}) {
+    SCOPED_TRACE(method);
+    ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, x, slack, dj, pi), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 1), 0);
+    results.clear();
+    ASSERT_EQ(VNThybbaropt(env, lp, method), 0) << errors;
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    EXPECT_EQ(VNTgetbaritcnt(env, lp), 0);
+    EXPECT_EQ(results.find("Presolve time"), std::string::npos) << results;
+    EXPECT_NE(results.find("Total crossover time"), std::string::npos) << results;
+    double obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, 2.8, 1e-9);
+    kkt_check(env, lp);
+  }
+}
+
+void profile_event(VNTCENVptr, int event, void *handle) { static_cast<std::vector<int> *>(handle)->push_back(event); }
+
+TEST_F(BarCross, ProfileCallbackSeesStartAndEnd) {
+  small_lp();
+  std::vector<int> events;
+  ASSERT_EQ(VNTsetprofcallbackfunc(env, profile_event, &events), 0);
+  ASSERT_EQ(VNThybbaropt(env, lp, 'd'), 0);
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events.front(), 2);
+  EXPECT_EQ(events.back(), 3);
+  events.clear();
+  EXPECT_EQ(VNThybbaropt(env, lp, 'x'), VNTERR_BAD_METHOD);
+  EXPECT_EQ(events, (std::vector<int>{2, 3}));
+}
+
+// The settings the driver changes are the user's again after every exit,
+// also when an allocation fails anywhere in the run.
+TEST_F(BarCross, SettingsRestoredOnEveryExit) {
+  if (vanto_data_dir().empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
+  ASSERT_NO_FATAL_FAILURE(read_model("afiro"));
+  vntenv *e = env;
+  const int ints[] = {VNT_PARAM_ADVIND, VNT_PARAM_PERIND, VNT_PARAM_PREIND,     VNT_PARAM_PREPASS,
+                      VNT_PARAM_REDUCE, VNT_PARAM_PRELINEAR, VNT_PARAM_PREDUAL, VNT_PARAM_BARCROSSALG};
+  const VNTINT values[] = {2, 1, 1, 7, 1, 0, -1, 2};
+  for (size_t k = 0; k < std::size(ints); ++k) ASSERT_EQ(VNTsetintparam(env, ints[k], values[k]), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 0), 0);
+  e->gen->h1043 = 1;
+  e->bar->h3037 = 0.0;
+  auto unchanged = [&] {
+    for (size_t k = 0; k < std::size(ints); ++k) {
+      VNTINT v = -99;
+      ASSERT_EQ(VNTgetintparam(env, ints[k], &v), 0);
+      EXPECT_EQ(v, values[k]) << "parameter " << ints[k];
+    }
+    EXPECT_EQ(e->gen->h1043, 1);
+    EXPECT_EQ(e->bar->h3037, 0.0);
+  };
+  for (int method : {int('p'), int('d'), 0, int('x')}) {
+    SCOPED_TRACE(method);
+    VNThybbaropt(env, lp, method);
+    unchanged();
+  }
+  // Fail the k-th allocation of a run for every k until a run completes.
+  bool failed = true;
+  int failures = 0;
+  for (int64_t k = 1; failed && k < 100000; k += 1 + k / 8) {
+    SCOPED_TRACE(k);
+    VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "cross");
+    ASSERT_NO_FATAL_FAILURE(read_model("afiro"));
+    mem_test_fail_at(k);
+    st = VNThybbaropt(env, lp, 'p');
+    failed = mem_test_alloc_count() >= k;
+    mem_test_fail_at(0);
+    if (!failed) {
+      EXPECT_EQ(st, 0);
+    }
+    failures += st != 0;
+    unchanged();
+  }
+  EXPECT_FALSE(failed);
+  EXPECT_GT(failures, 0);
+}
+
+// ---- dual formulation ------------------------------------------------------------
+
+// Presolve hands the barrier the dual of the model: its infeasible and
+// unbounded outcomes are the model's unbounded and infeasible ones.
+TEST_F(BarCross, DualFormulationSwapsOutcomes) {
+  struct outcome_case {
+    const char *label;
+    int objsen;
+    std::vector<double> obj, rhs, val;
+    std::vector<char> sense;
+    std::vector<int> beg, cnt, ind;
+    int status;
+  } cases[] = {
+      // x1 + x2 >= 3, x2 + x3 >= 3, x1 + x3 >= 3 need x1 + x2 + x3 >= 4.5.
+      {"infeasible", 1, {1, 1, 1}, {3, 3, 3, 4}, {1, 1, 1, 1, 1, 1, 1, 1, 1}, {'G', 'G', 'G', 'L'}, {0, 3, 6},
+       {3, 3, 3}, {0, 2, 3, 0, 1, 3, 1, 2, 3}, VNT_STAT_INFEASIBLE},
+      // Its dual, max 3y1 + 3y2 + 3y3 - 4y4 with y_i + y_k - y4 <= 1 over the
+      // three pairs: unbounded along (1, 1, 1, 1.5).
+      {"unbounded", -1, {3, 3, 3, -4}, {1, 1, 1}, {1, 1, 1, 1, 1, 1, -1, -1, -1}, {'L', 'L', 'L'}, {0, 2, 4, 6},
+       {2, 2, 2, 3}, {0, 1, 1, 2, 0, 2, 0, 1, 2}, VNT_STAT_UNBOUNDED},
+  };
+  for (const outcome_case &c : cases) {
+    for (int predual : {-1, 1}) {
+      SCOPED_TRACE(std::string(c.label) + " PREDUAL " + std::to_string(predual));
+      const int n = int(c.obj.size()), m = int(c.rhs.size());
+      std::vector<double> lb(size_t(n), 0.0), ub(size_t(n), 1e20);
+      ASSERT_EQ(VNTcopylp(env, lp, n, m, c.objsen, c.obj.data(), c.rhs.data(), c.sense.data(), c.beg.data(),
+                          c.cnt.data(), c.ind.data(), c.val.data(), lb.data(), ub.data(), nullptr),
+                0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREDUAL, predual), 0);
+      for (int method : {int('p'), int('n')}) {
+        EXPECT_EQ(VNThybbaropt(env, lp, method), 0) << errors;
+        EXPECT_EQ(VNTgetstat(env, lp), c.status) << results;
+      }
+    }
+  }
+}
+
+}  // namespace
