@@ -413,6 +413,10 @@ TEST_F(QpPresolve, MappedBackSolutionsMatchTheDirectSolve) {
        {2, 2, INF, INF}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
       {"forcing row at the upper side", {5, 7, 10}, 3, 2, 1, {1, 1, -1}, {1, 1, 0, 0, 1, 1}, "GL", {4, 5}, {0, 0, 0},
        {2, 2, INF}, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
+      {"costless linear singleton in an equality, bounded below", {13}, 3, 1, 1, {-1, -1, 0}, {1, 1, 1}, "E", {4},
+       {0, 0, 0}, {INF, INF, INF}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},
+      {"costless linear singleton in an equality, bounded above", {14}, 3, 1, 1, {-1, -1, 0}, {1, 1, 1}, "E", {4},
+       {0, 0, -INF}, {INF, INF, 10}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},
       {"empty free linear column", {12}, 3, 1, 1, {-1, -1, 0}, {1, 1, 0}, "L", {1}, {0, 0, -INF}, {INF, INF, INF},
        {1, 0, 0, 0, 1, 0, 0, 0, 0}},
   };
@@ -436,7 +440,10 @@ TEST_F(QpPresolve, MappedBackSolutionsMatchTheDirectSolve) {
           bool found = false;
           for (const reductionrec *r = lp->presolve ? lp->presolve->red_stack : nullptr; r; r = r->next)
             found = found || r->kind == kind;
-          EXPECT_TRUE(found) << "kind " << kind;
+          std::string all;
+          for (const reductionrec *r = lp->presolve ? lp->presolve->red_stack : nullptr; r; r = r->next)
+            all += " " + std::to_string(r->kind);
+          EXPECT_TRUE(found) << "kind " << kind << " among" << all;
         }
         if (f.kinds.empty()) {
           EXPECT_EQ(lp->presolve, nullptr);
