@@ -41,6 +41,12 @@ int road(vntenv *env, vntlp *lp, int method) {
   if (prob_is_mip(lp)) return 1017;
   if (prob_is_qcp(lp)) return 1031;
   if (!prob_is_qp(lp) || !lp->qp) return 5004;
+  // A node QP of the MIP search has no QP presolve: the barrier takes it as
+  // it is.
+  if (!prob_is_continuous_qp(lp)) {
+    const int st = VNThybbaropt(env, lp, method);
+    return st ? -st : 0;
+  }
   if (env->bar->BARDISPLAY == 0) g->h1043 = 0;
   prob_unscale(env, lp);
   prob_invalidate(env, lp, 61);

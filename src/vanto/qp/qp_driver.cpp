@@ -185,7 +185,9 @@ int body(vntenv *env, vntlp *lp, int method, int netstart) {
   // made under are not kept with it.
   if (lp->presolve) pre_free_presolve(env, lp);
   const bool user_basis = g->ADVIND != 0 && prob_has_basis(lp);
-  const bool presolve = g->PREIND != 0 && !user_basis;
+  // Only a plain QP carries its Q into the presolve record (a node QP of the
+  // MIP search is solved as it is).
+  const bool presolve = g->PREIND != 0 && !user_basis && prob_is_continuous_qp(lp);
   const double start = util_time(env);
   if (g->SIMDISPLAY == 0) g->h1043 = 0;
   run_counts counts;
