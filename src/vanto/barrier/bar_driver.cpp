@@ -133,19 +133,52 @@ struct driver_saved {
   }
 };
 
-// The presolve settings a barrier presolve needs, put back on exit.
+// The presolve settings of the re-entry way (REDUCE 3, PRELINEAR 1, PREIND
+// 1, PREPASS -1, PREDUAL -1), put back on exit.
 struct presolve_forced {
   vntenv *env;
-  int64_t reduce, prelinear;
-  explicit presolve_forced(vntenv *e) : env(e), reduce(e->gen->REDUCE), prelinear(e->gen->PRELINEAR) {
+  int64_t reduce, prelinear, preind, prepass, predual;
+  explicit presolve_forced(vntenv *e)
+      : env(e),
+        reduce(e->gen->REDUCE),
+        prelinear(e->gen->PRELINEAR),
+        preind(e->gen->PREIND),
+        prepass(e->gen->PREPASS),
+        predual(e->gen->PREDUAL) {
     e->gen->REDUCE = 3;
     e->gen->PRELINEAR = 1;
+    e->gen->PREIND = 1;
+    e->gen->PREPASS = -1;
+    e->gen->PREDUAL = -1;
   }
   ~presolve_forced() {
-    env->gen->REDUCE = decltype(env->gen->REDUCE)(reduce);
-    env->gen->PRELINEAR = decltype(env->gen->PRELINEAR)(prelinear);
+    genparams *g = env->gen;
+    g->REDUCE = decltype(g->REDUCE)(reduce);
+    g->PRELINEAR = decltype(g->PRELINEAR)(prelinear);
+    g->PREIND = decltype(g->PREIND)(preind);
+    g->PREPASS = decltype(g->PREPASS)(prepass);
+    g->PREDUAL = decltype(g->PREDUAL)(predual);
   }
 };
+
+// Re-entries of the driver under way on this thread: the re-entry way runs
+// the driver once more on its target and never deeper (a target that would
+// re-enter again, such as one with Q off the diagonal, takes the direct way).
+thread_local int t_reentry_depth = 0;
+
+// The re-entry way: the driver without crossover on target (the presolved
+// problem, or lp itself) under the barrier's presolve settings. The
+// target's status, or a negated error (reported by the driver).
+int reenter(vntenv *env, vntlp *target) {
+  int st;
+  {
+    presolve_forced forced(env);
+    ++t_reentry_depth;
+    st = bar_driver(env, target, -1);
+    --t_reentry_depth;
+  }
+  return st ? -st : target->status;
+}
 
 // The barrier solve of p into its own method-4 solution record; the status
 // is stored when positive.
@@ -168,11 +201,7 @@ int solve_into_record(vntenv *env, vntlp *p, int *feasflag) {
 }  // namespace
 
 int bar_presolve(vntenv *env, vntlp *lp, double start) {
-  int st;
-  {
-    presolve_forced forced(env);
-    st = pre_presolve_lp(env, lp, 4);
-  }
+  const int st = pre_presolve_lp(env, lp, 4);
   if (env->gen->SIMDISPLAY != 0) msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - start);
   if (st) pre_free_presolve(env, lp);
   return st;
@@ -201,7 +230,25 @@ int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double st
   int status = 0;
   bool mapback = false;
   presolvestate *ps = lp->presolve;
-  if (presolved_here && ps) {
+  // Settings the barrier presolve does not run under, and a Q off the
+  // diagonal, take the re-entry way.
+  const bool diagonal = !prob_is_qp(lp) || (lp->qp && lp->qp->qmat && lp->qp->qmat->diagonly);
+  const bool reentry = t_reentry_depth == 0 && (!diagonal || g->REDUCE != 3 || g->PRELINEAR != 1);
+  if (reentry) {
+    vntlp *target = ps ? ps->reduced : lp;
+    if (!target) {
+      status = 1;
+      mapback = true;
+    } else {
+      status = reenter(env, target);
+      if (status > 0 && target != lp) {
+        if (target->soln)
+          mapback = true;
+        else
+          prob_free_soln(lp);
+      }
+    }
+  } else if (presolved_here && ps) {
     vntlp *red = ps->reduced;
     if (!red) {
       status = 1;

@@ -19,15 +19,18 @@ int bar_cross_resolve(const vntenv *env, const vntlp *lp, int method, int *kind)
 // status is stored in the problem.
 int bar_driver(vntenv *env, vntlp *lp, int method);
 
-// Presolves lp for the barrier (mode 4, with the presolve settings the
-// barrier needs), printing the presolve time under SIMDISPLAY. 0 or the
+// Presolves lp for the barrier (mode 4, under the user's presolve
+// settings), printing the presolve time under SIMDISPLAY. 0 or the
 // presolve's outcome code (the record is freed then).
 int bar_presolve(vntenv *env, vntlp *lp, double start);
 
 // One barrier run on lp (presolve unless skipped or a work record is kept,
 // the barrier, the solution mapped back): 0 or an error code (a barrier
 // error arrives negated, already reported). *feasflag is set when the
-// barrier saw a feasible point.
+// barrier saw a feasible point. Under presolve settings other than REDUCE 3
+// and PRELINEAR 1, or with Q off the diagonal, the barrier runs through the
+// driver once more (without crossover, under those settings) on the
+// presolved problem or on lp; never more than one level deep.
 int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double start);
 
 // The crossover road of the driver for an LP (kind primal or dual): 0 or an

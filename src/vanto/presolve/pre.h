@@ -263,8 +263,8 @@ struct presolvestate {
 // attached; the caller frees it with pre_free_presolve.
 int pre_create_presolve(vntenv *env, vntlp *lp, int method, int mip_mode);
 // Whether lp holds a presolve record made for `method` under the presolve
-// settings env holds now (PREIND, PREPASS, PREDUAL, AGGIND, DEPIND,
-// AGGFILL); 1 or 0.
+// settings env holds now (PREIND, PREPASS, PREDUAL, REDUCE, PRELINEAR,
+// AGGIND, DEPIND, AGGFILL); 1 or 0.
 int pre_record_matches(const vntenv *env, const vntlp *lp, int method);
 // Frees the record of lp with everything it owns (the reduced problem too)
 // and nulls lp->presolve; nothing when there is no record or keep_mode is 2.

@@ -102,6 +102,7 @@ int pre_record_matches(const vntenv *env, const vntlp *lp, int method) {
   if (!ps) return 0;
   const genparams *g = env->gen;
   return ps->method == method && ps->preind == g->PREIND && ps->prepass == g->PREPASS && ps->predual == g->PREDUAL &&
+         ps->reduce == g->REDUCE && ps->prelinear == g->PRELINEAR &&
          ps->aggind == g->AGGIND && ps->depind == g->DEPIND && ps->aggfill == g->AGGFILL;
 }
 

@@ -233,6 +233,11 @@ const departure kDepartures[] = {
     {"etamacro", 1e-8, true},
     // Dual crossover against the reference: 2.9e-6 (9.6e-9 relative).
     {"pilot87", 1e-8, false},
+    // The optimal basis of every crossover lies 2.3e-5 (4.2e-8 relative)
+    // below the recorded optimum, which the dual simplex meets to 1e-11;
+    // VNTprimopt alone ends at the same point, and the KKT check of the
+    // basis passes at 1e-6.
+    {"pilot", 1e-7, false},
 };
 
 departure departure_of(const std::string &name) {
@@ -450,6 +455,88 @@ TEST_F(BarCross, CompleteStartIsCrossedOverWithoutBarrier) {
     ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
     EXPECT_NEAR(obj, 2.8, 1e-9);
     kkt_check(env, lp);
+  }
+}
+
+// Presolve settles the whole model, or nothing of it, or is off: the basis
+// comes from unpresolve, or the barrier and the crossover run on the model.
+TEST_F(BarCross, WholeModelOrNothingReduced) {
+  struct reduce_case {
+    const char *label;
+    int preind;
+    bool singleton;  // the model presolve removes entirely
+  } cases[] = {{"removed", 1, true}, {"presolve off", 0, false}, {"unreduced", 1, false}};
+  for (const reduce_case &c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.singleton) {
+      // max x + y with x <= 2 and y <= 3 as rows.
+      const double obj[] = {1, 1}, rhs[] = {2, 3}, val[] = {1, 1}, lb[] = {0, 0}, ub[] = {1e20, 1e20};
+      const char sense[] = {'L', 'L'};
+      const int beg[] = {0, 1}, cnt[] = {1, 1}, ind[] = {0, 1};
+      ASSERT_EQ(VNTcopylp(env, lp, 2, 2, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    } else {
+      small_lp();
+    }
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 1), 0);
+    results.clear();
+    ASSERT_EQ(VNThybbaropt(env, lp, 'p'), 0) << errors;
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    // The barrier runs unless presolve settled the model.
+    EXPECT_EQ(results.find("Barrier time") == std::string::npos, c.singleton) << results;
+    double obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, c.singleton ? 5.0 : 2.8, 1e-9);
+    kkt_check(env, lp);
+    ASSERT_EQ(VNTdualopt(env, lp), 0);
+    EXPECT_EQ(VNTgetitcnt(env, lp), 0);
+  }
+}
+
+size_t count_of(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Under presolve settings the barrier does not presolve with (REDUCE 1), the
+// barrier runs through the driver once more on the presolved problem, which
+// it presolves again (two presolve lines). With advanced starts on, the
+// user-level record is kept for the next call on the unchanged problem (one
+// presolve line: the inner one); a data change or advanced starts off frees it.
+TEST_F(BarCross, KeptPresolveRecordAndReentry) {
+  if (vanto_data_dir().empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
+  ASSERT_NO_FATAL_FAILURE(read_model("afiro"));
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 1), 0);
+  const double z = dual_simplex_optimum();
+  struct step {
+    const char *label;
+    int advind;
+    bool change;      // change a cost (to its own value) before the call
+    size_t presolves; // presolve lines of the call
+  } steps[] = {{"first", 1, false, 2}, {"again", 1, false, 1}, {"after a change", 1, true, 2},
+               {"again", 1, false, 1}, {"advanced starts off", 0, false, 2}};
+  for (const step &c : steps) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, c.advind), 0);
+    if (c.change) {
+      double cost = 0;
+      ASSERT_EQ(VNTgetobj(env, lp, &cost, 1, 1), 0);
+      const int j = 1;
+      ASSERT_EQ(VNTchgobj(env, lp, 1, &j, &cost), 0);
+    }
+    for (int method : {int('p'), -1}) {
+      SCOPED_TRACE(method);
+      results.clear();
+      ASSERT_EQ(VNThybbaropt(env, lp, method), 0) << errors;
+      // The barrier-only call follows on the record the crossover call kept.
+      EXPECT_EQ(count_of(results, "Presolve time"), method == -1 && c.advind ? 1u : c.presolves) << results;
+      EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+      double obj = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+      EXPECT_NEAR(obj, z, 1e-6 * std::max(1.0, std::fabs(z)));
+    }
   }
 }
 

@@ -550,8 +550,12 @@ TEST_F(BarOpt, RefusedRoutesEndWithAnError) {
   const double qval[] = {2.0, 1.0, 1.0, 2.0};
   ASSERT_EQ(VNTchgobjsen(env, lp, 1), 0);
   ASSERT_EQ(VNTcopyquad(env, lp, qbeg, qcnt, qind, qval), 0);
+  // The run re-enters the driver once (a Q off the diagonal), never again,
+  // and the error is reported once.
   EXPECT_EQ(VNTbaropt(env, lp), 1018);
   EXPECT_NE(errors.find("Not available for quadratic programs"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("Not available for quadratic programs"), errors.rfind("Not available for quadratic programs"))
+      << errors;
   EXPECT_EQ(VNTgetstat(env, lp), 0);
 
   VNTLPptr p = VNTcreateprob(env, nullptr, "lp");
