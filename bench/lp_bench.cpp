@@ -12,8 +12,10 @@
 //                       beside the source tree)
 //     --method M        dual (default), primal, sift (VNTsiftopt), auto
 //                       (VNTlpopt), barrier (VNTbaropt, no crossover; the
-//                       iterations are barrier iterations), or for QPs qpprimal / qpdual (VNTqpopt
-//                       with QPMETHOD 1 / 2); QP objectives are judged with
+//                       iterations are barrier iterations), or for QPs qpprimal / qpdual /
+//                       qpbarrier (VNTqpopt with QPMETHOD 1 / 2 / 0, barrier
+//                       iterations for the last); the Q entries before and
+//                       after presolve follow the verdict; QP objectives are judged with
 //                       the file's objective constant added (the reader
 //                       drops it), absolutely for the optima that are 0
 //     --presolve on|off presolve (default on)
@@ -132,8 +134,8 @@ options parse(int argc, char **argv) {
     else o.files.push_back(a);
   }
   if (o.method != "dual" && o.method != "primal" && o.method != "sift" && o.method != "auto" &&
-      o.method != "barrier" && o.method != "qpprimal" && o.method != "qpdual")
-    usage("--method is dual, primal, sift, auto, barrier, qpprimal or qpdual");
+      o.method != "barrier" && o.method != "qpprimal" && o.method != "qpdual" && o.method != "qpbarrier")
+    usage("--method is dual, primal, sift, auto, barrier, qpprimal, qpdual or qpbarrier");
   if (o.label.empty()) o.label = o.method + (o.presolve ? "" : "-nopre");
   if (!o.peer.empty() && o.peer != "clp" && o.peer != "glpsol") usage("--peer is clp or glpsol");
   if (o.peer_method != "dual" && o.peer_method != "primal" && o.peer_method != "barrier")
@@ -173,14 +175,17 @@ struct logcapture {
   static void receive(void *handle, const char *msg) {
     auto *c = static_cast<logcapture *>(handle);
     long long a, b, d;
-    if (std::sscanf(msg, "LP Presolve eliminated %lld rows and %lld columns", &a, &b) == 2) {
+    if (std::sscanf(msg, "LP Presolve eliminated %lld rows and %lld columns", &a, &b) == 2 ||
+        std::sscanf(msg, "QP Presolve eliminated %lld rows and %lld columns", &a, &b) == 2) {
       c->rows_removed = a;
       c->cols_removed = b;
-    } else if (std::sscanf(msg, "Reduced LP has %lld rows, %lld columns, and %lld nonzeros", &a, &b, &d) == 3) {
+    } else if (std::sscanf(msg, "Reduced LP has %lld rows, %lld columns, and %lld nonzeros", &a, &b, &d) == 3 ||
+               std::sscanf(msg, "Reduced QP has %lld rows, %lld columns, and %lld nonzeros", &a, &b, &d) == 3) {
       c->redrows = a;
       c->redcols = b;
       c->rednz = d;
-    } else if (std::strncmp(msg, "No LP presolve or aggregator reductions", 39) == 0) {
+    } else if (std::strncmp(msg, "No LP presolve or aggregator reductions", 39) == 0 ||
+               std::strncmp(msg, "No QP presolve or aggregator reductions", 39) == 0) {
       c->unreduced = true;
     } else if (std::strncmp(msg, "All rows and columns eliminated", 31) == 0) {
       c->redrows = c->redcols = c->rednz = 0;
@@ -195,6 +200,7 @@ struct result {
   long long iterations = -1;
   long long rows = 0, cols = 0, redrows = -1, redcols = -1;
   long long nz = 0, rednz = -1;
+  long long qnz = -1, redqnz = -1;  // Q entries before and after presolve (QP methods)
   const char *verdict = "";
 };
 
@@ -229,8 +235,9 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
     VNTaddfuncdest(env, res, &cap, logcapture::receive);
     const auto t0 = std::chrono::steady_clock::now();
     const double cpu0 = process_cpu();
-    const bool qp = o.method == "qpprimal" || o.method == "qpdual";
-    if (qp) VNTsetintparam(env, VNT_PARAM_QPMETHOD, o.method == "qpprimal" ? 1 : 2);
+    const bool qp = o.method == "qpprimal" || o.method == "qpdual" || o.method == "qpbarrier";
+    const int qpmethod = o.method == "qpprimal" ? 1 : o.method == "qpdual" ? 2 : 0;
+    if (qp) VNTsetintparam(env, VNT_PARAM_QPMETHOD, qpmethod);
     r.rc = o.method == "dual"     ? VNTdualopt(env, lp)
            : o.method == "primal" ? VNTprimopt(env, lp)
            : o.method == "sift"   ? VNTsiftopt(env, lp)
@@ -253,7 +260,8 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
     r.rednz = cap.unreduced ? r.nz : cap.rednz;
     if (r.rc == 0) {
       r.status = VNTgetstat(env, lp);
-      r.iterations = o.method == "barrier" ? VNTgetbaritcnt(env, lp) : VNTgetitcnt(env, lp);
+      r.iterations =
+          o.method == "barrier" || o.method == "qpbarrier" ? VNTgetbaritcnt(env, lp) : VNTgetitcnt(env, lp);
       double obj = NAN;
       if (VNTgetobjval(env, lp, &obj) == 0) r.objective = obj + (qp ? mps_objective_constant(x.path) : 0.0);
       if (x.known && !x.infeasible && !std::isnan(r.objective))
@@ -262,6 +270,17 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
     }
   }
   r.verdict = judge(x, r);
+  if (r.rc == 0 && o.method.rfind("qp", 0) == 0 && o.presolve) {
+    // The Q entries the presolve of the same method leaves (outside the
+    // timed run): the separable form of the barrier road makes Q diagonal.
+    r.qnz = VNTgetnumqpnz(env, lp);
+    if (VNTpresolve(env, lp, o.method == "qpprimal" ? 1 : o.method == "qpdual" ? 2 : 4) == 0) {
+      VNTCLPptr red = nullptr;
+      // Without a reduced problem: everything eliminated, or nothing reduced.
+      if (VNTgetredlp(env, lp, &red) == 0) r.redqnz = red ? VNTgetnumqpnz(env, red) : r.redrows == 0 ? 0 : r.qnz;
+    }
+    VNTfreepresolve(env, lp);
+  }
   VNTfreeprob(env, &lp);
   return r;
 }
@@ -408,6 +427,7 @@ int main(int argc, char **argv) {
     std::printf("%-12s %6lld %6lld %7lld %6lld %6lld %7lld %3d %22.14g %9.2e %9lld %9.3f %9.3f  %-7s%s", r.name.c_str(),
                 r.rows, r.cols, r.nz, r.redrows, r.redcols, r.rednz, r.status, r.objective, r.relerr, r.iterations,
                 r.seconds, r.whole, r.verdict, why);
+    if (r.qnz >= 0) std::printf("  Q %lld->%lld", r.qnz, r.redqnz);
     if (csv) write_csv_row(csv, r);
     if (solved(r)) ++ok;
     else if (!std::strcmp(r.verdict, "failed")) ++failed;

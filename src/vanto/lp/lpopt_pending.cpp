@@ -9,6 +9,7 @@
 #include "lp/lpopt_pending.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
+#include "qp/qp_presolve.h"
 #include "qp/qp_simplex.h"
 #include "vanto/vanto_errors.h"
 
@@ -48,10 +49,10 @@ namespace {
 
 bool has_q(const vntlp *lp) { return prob_is_valid(lp) && prob_is_qp(lp); }
 
-// Stand-in until the barrier optimizer solves QPs (VNThybbaropt): QP
-// methods 0 and 4 run the QP dual simplex.
+// QP methods 0 and 4: the QP presolve (the separable form makes a
+// non-diagonal Q diagonal), then VNThybbaropt on the presolved QP.
 int qp_barrier_standin(vntenv *env, vntlp *lp, int method) {
-  return has_q(lp) ? VNTdualopt(env, lp) : hybbar_entry(env, lp, method);
+  return has_q(lp) ? qp_barrier_presolved(env, lp, method) : hybbar_entry(env, lp, method);
 }
 
 // Stand-in until the concurrent optimizer exists: QP method 6 runs the QP

@@ -1,6 +1,7 @@
 // VNTpresolve: presolve by itself. An LP goes to the LP presolve, a MIP to
-// the MIP presolve driver; quadratic problems belong to their own
-// presolves (1018, and 1017 for MIQP and MIQCP until theirs exist).
+// the MIP presolve driver, a QP to the LP presolve for the simplex methods
+// (1, 2, 3) and to the QP presolve for every other method; MIQP and MIQCP
+// are refused (1017) until their presolves exist.
 // VNTbasicpresolve: the bounds that propagation proves and the rows it
 // finds redundant, without a presolve record.
 #include "base/env_apiframe.h"
@@ -9,6 +10,7 @@
 #include "mippre/mippre_propagate.h"
 #include "presolve/pre.h"
 #include "problem/prob.h"
+#include "qp/qp_presolve.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -30,7 +32,8 @@ int VNTpresolve(VNTENVptr env, VNTLPptr lp, int method) {
     }
     // A QCP's quadratic constraints (and objective) become cones.
     if (prob_is_qcp(lp) && pre_get_qcp_presolve()) return pre_get_qcp_presolve()(e, lp, method);
-    if (prob_is_qp(lp) || prob_is_qcp(lp)) return 1018;
+    if (prob_is_qcp(lp)) return 1018;
+    if (prob_is_qp(lp)) return method == 1 || method == 2 || method == 3 ? pre_presolve_lp(e, lp, method) : qp_presolve(e, lp);
     return pre_presolve_lp(e, lp, method);
   });
 }

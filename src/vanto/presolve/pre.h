@@ -392,4 +392,38 @@ pre_qcp_presolve_fn pre_get_qcp_presolve();
 
 // Maps the solution of the reduced problem back to lp (kind 0: LP with
 // basis, installed as a start; kind 1: values only). Needs a presolve record.
+// A QP presolved for the barrier (record method 4) is mapped back by values
+// only whatever the kind: its reduced problem has no simplex basis.
 int pre_unpresolve(vntenv *env, vntlp *lp, int kind);
+
+// ---- the quadratic objective ----
+
+// Services of the subsystem that owns Q, installed once while the library
+// loads; null members (or no table) leave a record without Q.
+struct pre_qp_services {
+  // Before the record's arrays are allocated: the convexity test and the
+  // choice of the separable form; *rows, *cols, *nz receive the room the
+  // form adds. 0, 1122, a limit code (1123, 1106, 1124) or -5002 (printed).
+  int (*prepare)(vntenv *env, vntlp *lp, presolvestate *ps, int32_t *rows, int32_t *cols, int64_t *nz);
+  // After the matrix is loaded: Q into the record (diagonal, full copy or
+  // separable form) with the quadratic lock group set. 0 or 1001.
+  int (*load)(vntenv *env, vntlp *lp, presolvestate *ps);
+  // The reduced problem red gets the record's Q (renumbered). 0 or a status.
+  int (*install_reduced)(vntenv *env, vntlp *lp, presolvestate *ps, vntlp *red);
+  // Fixing of columns whose only objective term besides the cost is their
+  // own diagonal, followed by pre_fixed_and_empty_columns.
+  int (*fix_objective_columns)(vntenv *env, presolvestate *ps);
+};
+void pre_set_qp_services(const pre_qp_services *services);
+const pre_qp_services *pre_get_qp_services();
+// The record carries a quadratic objective.
+inline bool pre_record_has_q(const presolvestate *ps) { return ps->q_beg || ps->q_diag; }
+// pre_fixed_and_empty_columns, or the QP column fixing when the record
+// carries Q.
+int pre_fixed_columns_pass(vntenv *env, presolvestate *ps);
+// Column j fixed at a value strictly inside its bounds (kind 23): value_a
+// its reduced cost, value_b the value. 0 or 1001.
+int pre_push_interior_fix(presolvestate *ps, int j, double value, double reduced_cost);
+// Quadratic lock group of col_locks: both moves of a column with Q entries
+// are forbidden to the LP passes.
+constexpr int32_t PRE_LOCK_QUADRATIC = 0x38;

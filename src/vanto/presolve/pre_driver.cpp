@@ -130,7 +130,7 @@ int run_reductions(driver_run &r, presolvestate *ps) {
       if (int st = pre_aggregate(r.env, r.lp, r.start_time, r.start_ticks, r.method == 4)) return st;
       if (ps->substitutions > subs0) {
         if (int st = pre_end_aggregation(r.env, ps)) return st;
-        if (int st = pre_fixed_and_empty_columns(r.env, ps)) return st;
+        if (int st = pre_fixed_columns_pass(r.env, ps)) return st;
         if (int st = empty_rows(r.env, ps)) return st;
       }
       ++r.aggs;
@@ -169,7 +169,7 @@ int run_attempt(driver_run &r, int *retry) {
         if ((st = pre_dependent_rows(env, ps, 1)) != 0) return st;
     }
     pre_compute_row_activities(ps, env_clock(env));
-    if ((st = pre_fixed_and_empty_columns(env, ps)) != 0) return st;
+    if ((st = pre_fixed_columns_pass(env, ps)) != 0) return st;
     if (r.primal && (st = empty_rows(env, ps)) != 0) return st;
     // A reduced presolve still merges duplicate columns once.
     if (ps->preind == 0 && r.dual && (st = pre_duplicate_columns(env, ps)) != 0) return st;

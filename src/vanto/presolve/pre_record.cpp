@@ -1,6 +1,7 @@
 // The presolve record: set-up from a problem (parameter copies, sizes,
 // arrays at capacity, pool, load) and release, whole or in the two partial
 // steps the finish uses.
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -28,6 +29,8 @@ void install_hooks() {
 // can make or solve a problem: the process-wide hook table is written once
 // and only read afterwards, so environments in several threads share it safely.
 [[maybe_unused]] const bool g_hooks_installed = (install_hooks(), true);
+
+std::atomic<const pre_qp_services *> g_qp_services{nullptr};
 
 // Arrays of the record allocated at set-up; false when one is missing.
 template <class T> bool take(T **p, int64_t n) {
@@ -76,12 +79,23 @@ void copy_settings(presolvestate *ps, const vntenv *env, vntlp *lp, int method, 
   } else {
     ps->dual_mode = -1;
   }
+  const bool quadratic = prob_is_qp(lp) || prob_is_qcp(lp);
+  if (quadratic && !prob_is_mip(lp)) ps->dual_mode = -1;
   const lpdata *d = lp->lpdata;
-  ps->keep_mode = hold == 0 && g->PREIND && d->ncolsext == d->ncols && lp->probtype != 4 &&
+  ps->keep_mode = hold == 0 && g->PREIND && !quadratic && d->ncolsext == d->ncols && lp->probtype != 4 &&
                   (g->REDUCE == 1 || g->REDUCE == 2);
 }
 
 }  // namespace
+
+void pre_set_qp_services(const pre_qp_services *services) { g_qp_services.store(services); }
+const pre_qp_services *pre_get_qp_services() { return g_qp_services.load(); }
+
+int pre_fixed_columns_pass(vntenv *env, presolvestate *ps) {
+  const pre_qp_services *q = pre_get_qp_services();
+  if (pre_record_has_q(ps) && q && q->fix_objective_columns) return q->fix_objective_columns(env, ps);
+  return pre_fixed_and_empty_columns(env, ps);
+}
 
 int pre_record_matches(const vntenv *env, const vntlp *lp, int method) {
   const presolvestate *ps = lp->presolve;
@@ -107,8 +121,16 @@ int pre_create_presolve(vntenv *env, vntlp *lp, int method, int mip_mode) {
   const int rows = d->nrows;
   const int cols = d->ncolsext;
   copy_settings(ps, env, lp, method, mip_mode);
-  const int R = rows > 0 ? rows : 1;
-  const int C = cols > 0 ? cols : 1;
+  // A continuous QP: its Q goes into the record (the MIP presolve keeps its
+  // own road). The separable form adds rows, columns and entries.
+  const pre_qp_services *qs = pre_get_qp_services();
+  const bool load_q = qs && prob_is_continuous_qp(lp) && lp->qp;
+  int32_t xrows = 0, xcols = 0;
+  int64_t xnz = 0;
+  if (load_q)
+    if (int st = qs->prepare(env, lp, ps, &xrows, &xcols, &xnz)) return st;
+  const int R = rows + xrows > 0 ? rows + xrows : 1;
+  const int C = cols + xcols > 0 ? cols + xcols : 1;
   ps->pass_limit = PRE_NO_LIMIT;
   ps->nrows = rows;
   ps->ncols = cols;
@@ -126,13 +148,13 @@ int pre_create_presolve(vntenv *env, vntlp *lp, int method, int mip_mode) {
   int64_t nnz = 0;
   for (int j = 0; j < cols; ++j) nnz += d->matcnt[j];
   ps->nnz = nnz;
-  ps->nz_cap = nnz > 0 ? nnz : 1;
+  ps->nz_cap = nnz + xnz > 0 ? nnz + xnz : 1;
   bool ok = take(&ps->col_beg, int64_t(C) + 1) && take(&ps->col_scratch, C) && take(&ps->col_end, C) &&
             take(&ps->lb, C) && take(&ps->ub, C) && take(&ps->obj, C) && take(&ps->col_status, C) &&
             take(&ps->col_len, C) && take(&ps->rhs, R) && take(&ps->sense, R) && take(&ps->row_status, R) &&
             take(&ps->row_len, R) && take(&ps->row_beg, int64_t(R) + 1) && take(&ps->row_end, R) &&
             take(&ps->max_act, R) && take(&ps->max_inf, R) && take(&ps->min_act, R) && take(&ps->min_inf, R);
-  if (ok && lp->protectedcols) ok = take(&ps->col_locks, C);
+  if (ok && (lp->protectedcols || load_q)) ok = take(&ps->col_locks, C);
   if (ok) {
     ps->thread_work_a = static_cast<void **>(mem_calloc(size_t(ps->thread_count), sizeof(void *)));
     ps->thread_work_b = static_cast<void **>(mem_calloc(size_t(ps->thread_count), sizeof(void *)));
@@ -150,10 +172,11 @@ int pre_create_presolve(vntenv *env, vntlp *lp, int method, int mip_mode) {
     if (!take(&ps->col_name_store, ps->col_name_store_size) || !take(&ps->col_names, C)) return 1001;
   }
   if (d->rowname) {
-    ps->row_name_store_size = d->rownamestoresize;
+    ps->row_name_store_size = d->rownamestoresize + 17 * int64_t(R - rows);
     if (!take(&ps->row_name_store, ps->row_name_store_size) || !take(&ps->row_names, R)) return 1001;
   }
   int st = pre_load_problem(env, lp, ps, rows, cols);
+  if (st == 0 && load_q) st = qs->load(env, lp, ps);
   env_charge(env, uint64_t(R) + uint64_t(C) + 1);
   return st;
 }

@@ -139,6 +139,11 @@ int pre_build_reduced_problem(vntenv *env, vntlp *lp) {
   red->lpdata->objoffset = ps->obj_offset;
   red->lpdata->uniteq = ps->dual_mode == 1 ? 0 : lp->lpdata->uniteq;
   if (lp->probtype == 4 && red->probtype == 0) red->probtype = 4;
+  if (pre_record_has_q(ps)) {
+    const pre_qp_services *q = pre_get_qp_services();
+    if (q && q->install_reduced)
+      if (int qst = q->install_reduced(env, lp, ps, red)) return qst;
+  }
   // Protected columns have no counterpart among the dual's columns.
   if (ps->col_locks && !dual) return copy_protected(red, ps, N, n);
   return 0;

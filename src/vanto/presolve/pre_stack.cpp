@@ -200,3 +200,8 @@ int pre_push_fixed_column(presolvestate *ps, int col, double value) {
   if (pre_push_reduction_values(ps, 0, &r, 3, col, 0, ps->obj[col], value, value)) return 1001;
   return 0;
 }
+
+int pre_push_interior_fix(presolvestate *ps, int j, double value, double reduced_cost) {
+  reductionrec *r = nullptr;
+  return pre_push_reduction_values(ps, 0, &r, 23, j, 0, reduced_cost, value, value);
+}

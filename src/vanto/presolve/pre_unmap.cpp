@@ -165,6 +165,10 @@ int pre_unpresolve_solution(vntenv *env, vntlp *lp, int kind, int32_t *rstat, in
     st = 1001;
   }
   if (!st) st = pre_unpresolve_values(env, lp, kind, rstat, cstat, x, slack, pi, dj);
+  // The reduced costs of Q columns follow from the rebuilt point, whatever
+  // the replay left in them.
+  if (!st && kind != PRE_UNPRESOLVE_BASIS && prob_is_qp(lp))
+    st = pre_qp_column_duals(lp, rec->obj_sense, x, pi, dj, env_clock(env));
   if (!st) {
     const double z = pre_objective_from_x(lp, x, env_clock(env));
     lpsoln *s = lp->soln;

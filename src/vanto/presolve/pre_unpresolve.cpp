@@ -381,8 +381,30 @@ void doubleton_bounds(const replay &w, const vntlp *lp, const presolvestate *rec
     w.cstat[f] = az * af < 0 ? VSTAT_LOWER : VSTAT_UPPER;
 }
 
-// One record; false for a kind this replay cannot undo.
+// The stored values a kind divides by are nonzero (a zero would put an
+// infinity into x or the duals).
+bool divisors_nonzero(const reductionrec *r) {
+  auto nz = [&](int k) { return r->val && r->val[k] != 0.0; };
+  switch (r->kind) {
+    case 8:
+    case 11:
+    case 13:
+    case 14: return nz(0);
+    case 15:
+    case 27: return nz(1);
+    case 16:
+    case 17:
+    case 18: return nz(0) && nz(1);
+    case 19:
+    case 21: return nz(2);
+    default: return true;
+  }
+}
+
+// One record; false for a kind this replay cannot undo or a record whose
+// divisor is zero.
 bool replay_record(const replay &w, const vntlp *lp, presolvestate *rec, const reductionrec *r) {
+  if (!divisors_nonzero(r)) return false;
   switch (r->kind) {
     case 1: free_column(w, r, true); return true;
     case 2: free_column(w, r, false); return true;
@@ -407,6 +429,14 @@ bool replay_record(const replay &w, const vntlp *lp, presolvestate *rec, const r
     case 21: duplicate_columns(w, r); return true;
     case 20: dual_bound_column(w, r); return true;
     case 22: parallel_rows(w, r); return true;
+    case 23:
+      // A column of a quadratic objective fixed at its minimiser strictly
+      // inside its bounds: that value, its reduced cost, basic.
+      w.x[r->index] = r->value_b;
+      if (w.duals) w.dj[r->index] = r->value_a * w.p;
+      if (w.statuses) w.cstat[r->index] = VSTAT_BASIC;
+      return true;
+    case 24: return true;  // Q partners of a fixed column: nothing to undo here
     case 25:
       if (!w.values_only && w.statuses && w.cstat[r->index] == VSTAT_BASIC && r->ind[0] >= 0)
         w.rstat[r->ind[0]] = VSTAT_BASIC;
@@ -517,6 +547,9 @@ int pre_unpresolve_statuses(vntenv *env, vntlp *lp, int kind, int32_t *rstat, in
 int pre_unpresolve(vntenv *env, vntlp *lp, int kind) {
   presolvestate *rec = lp ? lp->presolve : nullptr;
   if (!rec) return 1103;  // no record: there is nothing to map back
+  // The reduced problem of a QP presolved for the barrier has no simplex
+  // basis to map: its solution comes back by values.
+  if (kind == PRE_UNPRESOLVE_BASIS && rec->method == 4 && prob_is_qp(lp)) kind = PRE_UNPRESOLVE_VALUES;
   if (kind != PRE_UNPRESOLVE_BASIS && kind != PRE_UNPRESOLVE_VALUES)
     return pre_unpresolve_solution(env, lp, kind, nullptr, nullptr);
   int32_t *cstat = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(rec->ncols + 1)));

@@ -1,6 +1,7 @@
 // Slacks, objective values and reduced costs of given values.
 #include "presolve/pre_values.h"
 
+#include "base/mem.h"
 #include "base/util_detclock.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_query.h"
@@ -167,3 +168,30 @@ double VNTEobjfromx(VNTCLPptr lp, const double *x) {
 }
 
 }  // extern "C"
+
+int pre_qp_column_duals(const vntlp *lp, double sense, const double *x, const double *pi, double *dj,
+                        detclock *clock) {
+  const qpdata *q = rw_prob_qp(lp);
+  if (!q || !q->qmat) return 0;
+  const lpdata *d = lp->lpdata;
+  const qmatrix *m = q->qmat;
+  double *pu = static_cast<double *>(mem_alloc(sizeof(double) * size_t(d->nrows + 1)));
+  double *du = static_cast<double *>(mem_alloc(sizeof(double) * size_t(d->ncols + 1)));
+  if (!pu || !du) {
+    mem_free(&pu);
+    mem_free(&du);
+    return 1001;
+  }
+  // The arrays hold duals in the minimizing sense; the formula reads the
+  // user's: d = s·(c - A'(s·pi) + Qx).
+  for (int32_t i = 0; i < d->nrows; ++i) pu[i] = sense * pi[i];
+  pre_qp_dj_from_pi(lp, pu, x, du, clock);
+  for (int32_t k = 0; k < m->nqcols; ++k) {
+    const int32_t j = m->qcols[k];
+    dj[j] = sense * du[j];
+  }
+  detclock_charge(clock, uint64_t(d->nrows) + uint64_t(m->nqcols) + 1);
+  mem_free(&pu);
+  mem_free(&du);
+  return 0;
+}

@@ -19,3 +19,8 @@ double pre_objective_from_x(const vntlp *lp, const double *x, detclock *clock);
 void pre_dj_from_pi(const vntlp *lp, const double *pi, double *dj, detclock *clock);
 // The reduced costs of pre_dj_from_pi plus (Qx)_j.
 void pre_qp_dj_from_pi(const vntlp *lp, const double *pi, const double *x, double *dj, detclock *clock);
+// Reduced costs of the columns with Q entries recomputed at x from duals
+// pi, both arrays in the minimizing sense (multiplied by the objective sense
+// `sense`): dj_j = sense·c_j - sum_i pi_i a_ij + sense·(Qx)_j. 0 or 1001.
+int pre_qp_column_duals(const vntlp *lp, double sense, const double *x, const double *pi, double *dj,
+                        detclock *clock);

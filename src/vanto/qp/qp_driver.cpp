@@ -1,7 +1,10 @@
 // The QP simplex driver behind VNTprimopt (method 1) and VNTdualopt
 // (method 2) for a problem with a quadratic objective: the problem checks,
-// the convexity test, the run of the QP simplex loop on the KKT problem
-// (once more from the default start when the user's basis is singular), the
+// presolve with the solve of the reduced problem (the QP simplex while it
+// keeps a quadratic term, the LP simplex otherwise) and the map back, the
+// convexity test on the road without presolve, the final run of the QP
+// simplex loop on the user's problem from the mapped-back basis (once more
+// from the default start when the starting basis is singular), the
 // parameters it changes restored on every exit, and one report of a
 // failure. Also the refresh of the KKT problem's bounds from the QP.
 #include <cstdio>
@@ -17,13 +20,16 @@
 #include "presolve/pre_outcome.h"
 #include "problem/prob.h"
 #include "problem/prob_cache.h"
+#include "problem/prob_inval.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
 #include "qp/qp_factor.h"
+#include "qp/qp_presolve.h"
 #include "qp/qp_simplex.h"
 #include "qp/qp_store.h"
 #include "vanto/vanto.h"
+#include "vanto/vanto_params.h"
 
 namespace {
 
@@ -44,18 +50,6 @@ double start_markowitz(const vntenv *env) {
   return g->NUMERICALEMPHASIS && g->EPMRK == 0.01 ? 0.9 : g->EPMRK;
 }
 
-// Q is a constant when every column with a Q entry is fixed.
-bool q_columns_fixed(const vntlp *lp) {
-  const qmatrix *q = lp->qp ? lp->qp->qmat : nullptr;
-  if (!q) return true;
-  const lpdata *d = lp->lpdata;
-  for (int32_t k = 0; k < q->nqcols; ++k) {
-    const int32_t j = q->qcols[k];
-    if (d->lb[j] != d->ub[j]) return false;
-  }
-  return true;
-}
-
 bool q_is_diagonal(const vntlp *lp) {
   const qmatrix *q = lp->qp->qmat;
   if (q->diagonly) return true;
@@ -69,7 +63,7 @@ bool q_is_diagonal(const vntlp *lp) {
 // 0 when s*Q passes the strict test (or is a constant); the factor's
 // limit codes as presolve outcomes; -5002 after the message.
 int convexity_test(vntenv *env, vntlp *lp) {
-  if (q_columns_fixed(lp)) return 0;
+  if (qp_q_columns_fixed(lp, env_clock(env))) return 0;
   detclock *clock = env_clock(env);
   const int sense = lp->lpdata->objsen < 0 ? -1 : 1;
   if (!q_is_diagonal(lp) && !lp->qp->qfac) {
@@ -85,16 +79,95 @@ int convexity_test(vntenv *env, vntlp *lp) {
   return -5002;
 }
 
+// Iteration counters a run continues from.
+struct run_counts {
+  int64_t iterations = 0, phase1 = 0, third = 0;
+};
+
 // Builds the KKT problem when missing, refreshes its bounds when stale and
 // runs the loop; the problem takes the KKT problem's status.
-int final_run(vntenv *env, vntlp *lp, int method, int netstart, double start, double *markowitz, int64_t counts) {
+int qp_run(vntenv *env, vntlp *lp, int method, int netstart, double start, double *markowitz, run_counts c,
+           int stop) {
   if (!lp->qp->kktlp)
     if (int st = qp_build_kkt_problem(env, lp, 0)) return st;
   if (!qp_kkt_layout(lp->qp->kktlp)->boundsok) qp_sync_kkt_bounds(env, lp);
   vntlp *kkt = lp->qp->kktlp;
-  const int st = qp_simplex_loop(env, lp, kkt, counts, 0, 0, start, markowitz, 0, method, netstart, 0);
+  const int st = qp_simplex_loop(env, lp, kkt, c.iterations, c.phase1, c.third, start, markowitz, stop, method,
+                                 netstart, 0);
   lp->status = kkt->status;
   return st;
+}
+
+// The LP simplex on a reduced problem without quadratic terms, through its
+// public entry with presolve off (the reduced problem is presolved).
+int lp_run(vntenv *env, vntlp *red, int method) {
+  genparams *g = env->gen;
+  const int32_t preind = g->PREIND;
+  g->PREIND = 0;
+  const int st = method == 2 ? VNTdualopt(env, red) : VNTprimopt(env, red);
+  g->PREIND = preind;
+  return st;
+}
+
+// Presolve, the solve of the reduced problem and the map back (steps that
+// end with the record freed or the user's problem holding the mapped-back
+// basis). *unpresolved tells the final run to start from that basis.
+// 0 to go on to the final run, or a status that ends the call.
+int presolve_road(vntenv *env, vntlp *lp, int method, int netstart, double start, double *markowitz,
+                  run_counts *counts, int *stop, bool *tested, bool *unpresolved) {
+  genparams *g = env->gen;
+  prob_invalidate(env, lp, 61);
+  prob_unscale(env, lp);
+  const int pst = pre_presolve_lp(env, lp, method);
+  if (g->SIMDISPLAY) msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - start);
+  if (pst == 1001) {
+    msg_print(env->warnch, "Insufficient memory for presolve.\n");
+    pre_free_presolve(env, lp);
+    return 0;
+  }
+  if (pst) return pst;
+  // The set-up tested convexity (a record that reduced nothing is freed
+  // after it too).
+  *tested = true;
+  presolvestate *ps = lp->presolve;
+  if (!ps) return 0;
+  vntlp *red = ps->reduced;
+  bool has_status = red == nullptr;
+  if (red) {
+    int st;
+    if (prob_is_qp(red) && red->qp) {
+      st = qp_run(env, red, method, netstart, start, markowitz, run_counts{}, 0);
+    } else {
+      st = lp_run(env, red, method);
+    }
+    if (st == 1001) st = 0;
+    if (st) return st;
+    *stop = red->status == VNT_STAT_ABORT_USER;
+    has_status = red->status != 0 && prob_has_basis(red);
+    if (red->soln && has_status) {
+      counts->iterations = red->soln->itcnt;
+      counts->phase1 = red->soln->phase1cnt;
+      counts->third = red->soln->itcnt2;
+      if (g->h1137 == 0) g->h1137 = -1;
+    }
+    const int rs = red->status;
+    if (rs == 1 || rs == 2 || rs == 3 || rs == 5) prob_invalidate(env, red, 57);
+  }
+  if (has_status) {
+    if (pre_unpresolve(env, lp, 0) == 0) {
+      *unpresolved = true;
+      if (vntlp *kkt = lp->qp->kktlp) {
+        prob_invalidate(env, kkt, 42);
+        prob_work_clear_active(kkt);
+      }
+    }
+  } else {
+    prob_free_soln(lp);
+  }
+  pre_free_presolve(env, lp);
+  // The final run starts from the mapped-back basis.
+  if (*unpresolved) g->ADVIND = 1;
+  return 0;
 }
 
 int body(vntenv *env, vntlp *lp, int method, int netstart) {
@@ -108,25 +181,38 @@ int body(vntenv *env, vntlp *lp, int method, int netstart) {
   if (!prob_is_qp(lp) || !lp->qp) code = 5004;
   if (code) return code;
   double markowitz = start_markowitz(env);
-  // QP presolve does not exist yet: every run takes the road without it,
-  // and a record left by an earlier run is not reused.
+  // A record left by an earlier run is not reused: the settings it was
+  // made under are not kept with it.
   if (lp->presolve) pre_free_presolve(env, lp);
-  const bool advanced = g->ADVIND != 0 && prob_has_basis(lp);
+  const bool user_basis = g->ADVIND != 0 && prob_has_basis(lp);
+  // Only a plain QP carries its Q into the presolve record (a node QP of the
+  // MIP search is solved as it is).
+  const bool presolve = g->PREIND != 0 && !user_basis && prob_is_continuous_qp(lp);
   const double start = util_time(env);
   if (g->SIMDISPLAY == 0) g->h1043 = 0;
-  // The convexity test runs on every road that no presolve of this run
-  // has tested (a stored factor of Q makes it cheap).
-  if (int st = convexity_test(env, lp)) return st;
-  int st = final_run(env, lp, method, netstart, start, &markowitz, 0);
+  run_counts counts;
+  int stop = 0;
+  bool tested = false, unpresolved = false;
+  if (presolve)
+    if (int st = presolve_road(env, lp, method, netstart, start, &markowitz, &counts, &stop, &tested, &unpresolved))
+      return st;
+  // Convexity is decided on every road: here when no presolve set-up
+  // tested it (none ran, or it ran out of memory before its test).
+  if (!tested)
+    if (int st = convexity_test(env, lp)) return st;
+  int st = qp_run(env, lp, method, netstart, start, &markowitz, counts, stop);
   vntlp *kkt = lp->qp->kktlp;
-  if (st == QP_BASIS_SINGULAR && advanced && kkt && kkt->soln && kkt->soln->itcnt == 0) {
+  // A singular starting basis (the user's, or the mapped-back one) before
+  // any iteration: one more run from the default start.
+  if (st == QP_BASIS_SINGULAR && (user_basis || unpresolved) && kkt && kkt->soln && kkt->soln->itcnt == counts.iterations) {
     if (g->SIMDISPLAY) msg_print(env->warnch, "Advanced basis is singular.\n");
     prob_free_basis(lp);
     prob_free_soln(lp);
     prob_free_basis(kkt);
     prob_free_soln(kkt);
     markowitz = start_markowitz(env);
-    st = final_run(env, lp, method, netstart, start, &markowitz, 0);
+    g->ADVIND = 0;
+    st = qp_run(env, lp, method, netstart, start, &markowitz, run_counts{}, 0);
   }
   return st;
 }

@@ -3,6 +3,8 @@
 // cannot undo, and unpresolve without a presolve record.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <deque>
 
 #include "base/mem.h"
@@ -191,12 +193,44 @@ TEST_F(PreReplay, SingletonRowAndImpliedFreeColumn) {
 TEST_F(PreReplay, KindsWithoutReplayFailAndUnknownKindsOnlyMarkInexactness) {
   std::vector<int32_t> ind = {0, 1, 2};
   std::vector<double> val = {1, 1, 1};
-  push(23, 0, ind, val);
+  push(28, 0, ind, val);
   EXPECT_EQ(replay(), 1114);
   ps.red_stack = nullptr;
   push(40, 0, ind, val);
   EXPECT_EQ(replay(), 0);
   EXPECT_EQ(ps.cone_inexact, 1);
+}
+
+// A record whose stored divisor is zero is refused rather than replayed
+// into an infinity; kind 23 (a column fixed at an interior minimiser of a
+// quadratic objective) comes back at its value, reduced cost and basic.
+TEST_F(PreReplay, ZeroDivisorsAreRefusedAndInteriorFixesReplay) {
+  struct row {
+    int kind;
+    std::vector<int32_t> ind;
+    std::vector<double> val;
+  };
+  std::vector<row> rows = {{8, {2}, {0}},
+                           {11, {0, -1, -1, 1}, {0, 1, 1, 1}},
+                           {15, {0, 1, 2, 3}, {1, 0, 1, 1}},
+                           {16, {0, 1, 2}, {1, 0, 1}},
+                           {19, {0, 1, 2}, {1, 1, 0}}};
+  for (row &r : rows) {
+    SCOPED_TRACE(r.kind);
+    ps.red_stack = nullptr;
+    push(r.kind, 0, r.ind, r.val);
+    EXPECT_EQ(replay(1), 1114);
+    for (int j = 0; j < COLS; ++j) EXPECT_TRUE(std::isfinite(x[j]));
+  }
+  ps.red_stack = nullptr;
+  std::vector<int32_t> none;
+  std::vector<double> nov;
+  push(23, 1, none, nov, 0.0, 2.5, 2.5);
+  dj[1] = 7;
+  ASSERT_EQ(replay(), 0);
+  EXPECT_EQ(x[1], 2.5);
+  EXPECT_EQ(dj[1], 0.0);
+  EXPECT_EQ(cstat[1], 1);
 }
 
 TEST_F(PreFixture, UnpresolveWithoutRecordIsRefused) {

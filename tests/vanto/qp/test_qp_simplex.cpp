@@ -354,9 +354,16 @@ TEST_F(QpSimplex, BoundChangeRefreshesTheKktProblemAndWarmStartIsShorter) {
 }
 
 TEST_F(QpSimplex, EveryQpMethodSolves) {
-  // 0 and 4 (barrier) and 6 (concurrent) run the dual QP simplex for now, 3
-  // the primal one with the network start (which takes the LP start).
-  for (int method : {0, 1, 2, 3, 4, 6}) {
+  // 0 and 4 run the barrier (no crossover: a barrier solution to the
+  // barrier's tolerance), 6 (concurrent) the dual QP simplex for now, 3 the
+  // primal one with the network start (which takes the LP start).
+  struct row {
+    int method, solnmethod;
+    double tol;
+  };
+  for (const row r : {row{0, 4, 1e-6}, row{1, 1, 1e-9}, row{2, 2, 1e-9}, row{3, 1, 1e-9}, row{4, 4, 1e-6},
+                      row{6, 2, 1e-9}}) {
+    const int method = r.method;
     SCOPED_TRACE(method);
     if (lp) VNTfreeprob(env, &lp);
     int st = 0;
@@ -366,10 +373,10 @@ TEST_F(QpSimplex, EveryQpMethodSolves) {
     EXPECT_EQ(VNTgetstat(env, lp), 1);
     double obj = 0;
     VNTgetobjval(env, lp, &obj);
-    EXPECT_NEAR(obj, -11, 1e-9);
+    EXPECT_NEAR(obj, -11, r.tol);
     int solnmethod = 0, type = 0, pfeas = 0, dfeas = 0;
     ASSERT_EQ(VNTsolninfo(env, lp, &solnmethod, &type, &pfeas, &dfeas), 0);
-    EXPECT_EQ(solnmethod, method == 1 || method == 3 ? 1 : 2);
+    EXPECT_EQ(solnmethod, r.solnmethod);
     EXPECT_EQ(pfeas, 1);
     EXPECT_EQ(dfeas, 1);
   }

@@ -1,0 +1,121 @@
+// The barrier road of a QP: QP presolve with the separable form, the
+// barrier on the reduced problem through its public entry VNThybbaropt
+// (the presolved QP re-enters it with a diagonal Q), and the map back of
+// its solution by values (the reduced problem has no simplex basis).
+#include "base/env.h"
+#include "base/env_callback.h"
+#include "base/err.h"
+#include "base/param.h"
+#include "base/util_detclock.h"
+#include "presolve/pre.h"
+#include "presolve/pre_outcome.h"
+#include "problem/prob.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_inval.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+#include "problem/prob_records.h"
+#include "qp/qp_presolve.h"
+#include "qp/qp_store.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+// PREIND and hidden parameter 1043, back at every exit.
+struct road_saved {
+  vntenv *env;
+  int32_t preind, p1043;
+  explicit road_saved(vntenv *e) : env(e), preind(e->gen->PREIND), p1043(e->gen->h1043) {}
+  ~road_saved() {
+    env->gen->PREIND = preind;
+    env->gen->h1043 = p1043;
+  }
+};
+
+// 0 with a status stored; a positive code to report; a negative one
+// already printed.
+int road(vntenv *env, vntlp *lp, int method) {
+  genparams *g = env->gen;
+  if (!prob_resolve_fixed(&lp)) return 1009;
+  if (int st = prob_complete(env, lp)) return st;
+  if (prob_is_mip(lp)) return 1017;
+  if (prob_is_qcp(lp)) return 1031;
+  if (!prob_is_qp(lp) || !lp->qp) return 5004;
+  // A node QP of the MIP search has no QP presolve: the barrier takes it as
+  // it is.
+  if (!prob_is_continuous_qp(lp)) {
+    const int st = VNThybbaropt(env, lp, method);
+    return st ? -st : 0;
+  }
+  if (env->bar->BARDISPLAY == 0) g->h1043 = 0;
+  prob_unscale(env, lp);
+  prob_invalidate(env, lp, 61);
+  if (int st = qp_presolve(env, lp)) return st;
+  presolvestate *ps = lp->presolve;
+  // Nothing reduced (a diagonal Q that presolve left alone): the barrier
+  // solves the problem itself.
+  if (!ps) {
+    const int st = VNThybbaropt(env, lp, method);
+    return st ? -st : 0;
+  }
+  if (int st = prob_soln_create(lp, 4, env_clock(env))) {
+    pre_free_presolve(env, lp);
+    return st;
+  }
+  vntlp *red = ps->reduced;
+  int status = 1;
+  int64_t its = 0;
+  if (red) {
+    g->PREIND = 0;
+    const int st = VNThybbaropt(env, red, method);
+    if (st) {
+      pre_free_presolve(env, lp);
+      prob_free_soln(lp);
+      return -st;  // reported by the barrier
+    }
+    status = red->status;
+    if (red->soln) {
+      red->soln->available = 1;
+      its = red->soln->baritcnt;
+    }
+  }
+  int st = 0;
+  if (!red || prob_has_solution(red)) {
+    st = pre_unpresolve(env, lp, 1);
+    if (st == 0 && lp->soln) {
+      lp->soln->baritcnt = its;
+      lp->soln->available = 1;
+    }
+  } else {
+    prob_free_soln(lp);
+  }
+  pre_free_presolve(env, lp);
+  if (st) {
+    prob_free_soln(lp);
+    return st;
+  }
+  lp->status = status;
+  return 0;
+}
+
+}  // namespace
+
+int qp_barrier_presolved(vntenv *env, vntlp *lp, int method) {
+  if (!prob_is_valid_env(env)) {
+    int st = 1002;
+    err_report(env, &st);
+    return st;
+  }
+  int st;
+  {
+    road_saved saved(env);
+    st = road(env, lp, method);
+    if (st > 0) {
+      vntlp *q = lp;
+      if (prob_resolve_fixed(&q)) st = pre_outcome_to_status(env, q, st, env_clock(env));
+    }
+  }
+  if (st < 0 && st != -5002) return -st;  // an entry it called reported it
+  if (st) err_report(env, &st);
+  return st;
+}

@@ -1,0 +1,152 @@
+// The Maros-Meszaros set through VNTqpopt with presolve: QPMETHOD 1 and 2
+// reach the status and objective of the run without presolve and take few
+// iterations in the final QP run; QPMETHOD 0 (the barrier on the presolved
+// problem, the separable form for a non-diagonal Q) reaches the published
+// optimum with a solution that passes the independent KKT check, and
+// refuses VALUES (not convex) with 5002. The reductions per instance are
+// printed for the benchmark notes.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "optimal_tsv.h"
+#include "qp_kkt_check.h"
+#include "test_data_dir.h"
+#include "vanto/vanto.h"
+#include "vanto/vanto_params.h"
+
+namespace {
+
+// Instances whose barrier optimum at the default complementarity tolerance
+// (BAREPCOMP 1e-8, measured on the presolved problem with its objective
+// constant) is further than 1e-6 from the published value; they must stay
+// within 1e-4.
+const std::set<std::string> kBarrierLoose = {"gouldqp3", "hs268", "s268"};
+
+struct run_result {
+  int rc = -1, stat = 0;
+  double obj = 0;
+  int itcnt = 0;
+};
+
+struct data_case {
+  optimal_row row;
+  int method;
+};
+void PrintTo(const data_case &c, std::ostream *os) { *os << c.row.name << " method " << c.method; }
+
+std::vector<data_case> cases(std::vector<int> methods) {
+  std::vector<data_case> out;
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) return out;
+  for (const optimal_row &r : read_optimal_tsv(dir))
+    if (r.set == "qp")
+      for (int m : methods) out.push_back({r, m});
+  return out;
+}
+
+std::string test_name(const data_case &c) {
+  std::string n = c.row.name + "_m" + std::to_string(c.method);
+  for (char &ch : n)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+}
+
+run_result solve(VNTENVptr env, const std::string &path, int method, int preind) {
+  run_result r;
+  int st = 0;
+  VNTsetintparam(env, VNT_PARAM_PREIND, preind);
+  VNTsetintparam(env, VNT_PARAM_QPMETHOD, method);
+  VNTLPptr lp = VNTcreateprob(env, &st, "qp");
+  if (VNTreadcopyprob(env, lp, path.c_str(), nullptr) == 0) {
+    r.rc = VNTqpopt(env, lp);
+    r.stat = VNTgetstat(env, lp);
+    VNTgetobjval(env, lp, &r.obj);
+    r.itcnt = VNTgetitcnt(env, lp);
+  }
+  VNTfreeprob(env, &lp);
+  return r;
+}
+
+class QpPresolveData : public ::testing::TestWithParam<data_case> {};
+
+TEST_P(QpPresolveData, PresolveKeepsStatusAndObjective) {
+  const data_case &c = GetParam();
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "QP data set not found (VANTO_DATA_DIR or ../shared/data)";
+  const std::string path = dir + "/" + c.row.file;
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  const run_result off = solve(env, path, c.method, 0);
+  const run_result on = solve(env, path, c.method, 1);
+  EXPECT_EQ(on.rc, off.rc);
+  if (off.stat == 1 || on.stat != 1) {
+    EXPECT_EQ(on.stat, off.stat);
+  }
+  if (on.stat == 1 && off.stat == 1) {
+    EXPECT_NEAR(on.obj, off.obj, 1e-6 * std::fmax(1.0, std::fabs(off.obj)));
+  }
+  // The presolved run may solve what the run without presolve leaves
+  // unfinished (the primal method on mosarqp1); then to the published value.
+  if (on.stat == 1 && off.stat != 1) {
+    const double obj = on.obj + mps_objective_constant(path), ref = c.row.optimum();
+    EXPECT_LE(std::fabs(obj - ref) / std::fmax(1.0, std::fabs(ref)), 1e-6) << "objective " << obj;
+  }
+  std::printf("%s method %d: iterations %d without presolve, %d with\n", c.row.name.c_str(), c.method, off.itcnt,
+              on.itcnt);
+  VNTcloseVANTO(&env);
+}
+
+INSTANTIATE_TEST_SUITE_P(MarosMeszaros, QpPresolveData, ::testing::ValuesIn(cases({1, 2})),
+                         [](const auto &i) { return test_name(i.param); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(QpPresolveData);
+
+class QpBarrierData : public ::testing::TestWithParam<data_case> {};
+
+TEST_P(QpBarrierData, SolvesToThePublishedOptimum) {
+  const data_case &c = GetParam();
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "QP data set not found (VANTO_DATA_DIR or ../shared/data)";
+  const std::string path = dir + "/" + c.row.file;
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  VNTsetintparam(env, VNT_PARAM_QPMETHOD, 0);
+  VNTLPptr lp = VNTcreateprob(env, &st, "qp");
+  ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  const int rc = VNTqpopt(env, lp);
+  if (c.row.name == "values") {
+    EXPECT_EQ(rc, 5002);
+    EXPECT_EQ(VNTgetbaritcnt(env, lp), 0);
+  } else {
+    ASSERT_EQ(rc, 0);
+    const int stat = VNTgetstat(env, lp);
+    double obj = 0;
+    VNTgetobjval(env, lp, &obj);
+    obj += mps_objective_constant(path);
+    const double ref = c.row.optimum();
+    const double err = optimal_absolute(c.row.name) ? std::fabs(obj - ref)
+                                                     : std::fabs(obj - ref) / std::fmax(1.0, std::fabs(ref));
+    EXPECT_EQ(stat, 1);
+    if (stat == 1) {
+      EXPECT_LE(err, kBarrierLoose.count(c.row.name) ? 1e-4 : 1e-6) << "objective " << obj << " reference " << ref;
+      const qp_kkt_report k = qp_kkt_check(env, lp);
+      EXPECT_LE(k.primal, 1e-6);
+      EXPECT_LE(k.bounds, 1e-6);
+    }
+  }
+  VNTfreeprob(env, &lp);
+  VNTcloseVANTO(&env);
+}
+
+INSTANTIATE_TEST_SUITE_P(MarosMeszaros, QpBarrierData, ::testing::ValuesIn(cases({0})),
+                         [](const auto &i) { return test_name(i.param); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(QpBarrierData);
+
+}  // namespace
