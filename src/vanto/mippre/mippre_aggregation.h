@@ -73,3 +73,16 @@ double mippre_revarray_saved_value(const revarray *r, int32_t j);
 void mippre_revarray_undo(revarray *r, detclock *clock);
 void mippre_revarray_clear(revarray *r);
 void mippre_revarray_mark(revarray *r);
+
+// ---- column aggregation in presolve ----
+
+struct vntlp;
+struct presolvestate;
+
+// Makes the presolve record's relation store (count = columns, capacity =
+// column capacity) and copies src into it when given. 0 or 1001.
+int mippre_install_aggregation(presolvestate *ps, const aggunionfind *src, detclock *clock);
+// Collects the affine relations of the relation sources (with sources on)
+// into the presolve record's store and substitutes them out of the record;
+// *count: the columns substituted. 0, 1001 or 1101.
+int mippre_aggregate_columns(vntenv *env, vntlp *lp, presolvestate *ps, int sources, int refresh, int64_t *count);

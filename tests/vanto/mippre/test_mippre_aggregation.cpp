@@ -6,6 +6,10 @@
 #include "base/env.h"
 #include "base/util_detclock.h"
 #include "mippre/mippre_aggregation.h"
+#include "presolve/pre.h"
+#include "presolve/pre_parallel.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_lp.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -131,6 +135,40 @@ TEST_F(AggEnv, ReserveAndCopyKeepTheRelations) {
   aggunionfind *bad = nullptr;
   EXPECT_EQ(mippre_create_aggregation(&bad, -1, -1, nullptr), 1001);
   EXPECT_EQ(bad, nullptr);
+}
+
+// The presolve record's relation store: made with the record's columns,
+// enlarged when the record grows, freed with the record; loading a record
+// groups nothing while no relation source exists.
+TEST_F(AggEnv, StoreOnThePresolveRecord) {
+  int st = 0;
+  vntlp *lp = VNTcreateprob(env, &st, "agg");
+  ASSERT_EQ(st, 0);
+  const double lo[] = {0, 0, 0}, hi[] = {1, 1, 5}, obj[] = {1, 2, 3}, val[] = {1, 1, 1};
+  const int beg[] = {0}, ind[] = {0, 1, 2};
+  ASSERT_EQ(VNTnewcols(env, lp, 3, obj, lo, hi, "BBC", nullptr), 0);
+  ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 3, val, "L", beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(prob_complete(env, lp), 0);
+  ASSERT_EQ(pre_create_presolve(env, lp, -1, 1), 0);
+  presolvestate *ps = lp->presolve;
+  EXPECT_EQ(ps->agg_union, nullptr);
+  EXPECT_EQ(ps->col_len[2], 1);
+  ASSERT_EQ(mippre_install_aggregation(ps, nullptr, env_clock(env)), 0);
+  auto *store = static_cast<aggunionfind *>(ps->agg_union);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->count, ps->ncols);
+  EXPECT_EQ(store->capacity, ps->col_cap);
+  ASSERT_EQ(mippre_aggregation_join(env, store, ps->ctype, 2, 0, ps->lb, ps->ub, 3, 2), 0);
+  const int32_t want = ps->col_cap + 50;
+  ASSERT_EQ(pre_grow_columns(ps, want - ps->ncols, env_clock(env)), 0);
+  EXPECT_GE(ps->col_cap, want);
+  EXPECT_EQ(store->capacity, ps->col_cap);
+  double m = 1, s = 0;
+  EXPECT_EQ(mippre_aggregation_find(store, 2, &m, &s, nullptr), 0);
+  EXPECT_EQ(m, 3);
+  EXPECT_EQ(s, 2);
+  pre_free_presolve(env, lp);
+  VNTfreeprob(env, &lp);
 }
 
 // ---- reversible value array ----
