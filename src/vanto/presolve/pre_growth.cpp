@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 #include "base/util_detclock.h"
 #include "base/env.h"
 #include "problem/prob_lp.h"
 #include "base/mem.h"
+#include "presolve/pre_colgroup.h"
 #include "presolve/pre_parallel.h"
 #include "presolve/pre_reductions.h"
 
@@ -75,6 +77,20 @@ template int pre_grow_array<char>(char **, int64_t, int64_t, int64_t, detclock *
 template int pre_grow_array<unsigned char>(unsigned char **, int64_t, int64_t, int64_t, detclock *);
 template int pre_grow_array<char *>(char ***, int64_t, int64_t, int64_t, detclock *);
 
+namespace {
+std::atomic<decltype(pre_colgroup_hooks::group)> g_group{nullptr};
+std::atomic<decltype(pre_colgroup_hooks::reserve)> g_reserve{nullptr};
+std::atomic<decltype(pre_colgroup_hooks::release)> g_release{nullptr};
+}  // namespace
+
+void pre_set_colgroup_hooks(const pre_colgroup_hooks &h) {
+  g_group.store(h.group);
+  g_reserve.store(h.reserve);
+  g_release.store(h.release);
+}
+
+pre_colgroup_hooks pre_get_colgroup_hooks() { return {g_group.load(), g_reserve.load(), g_release.load()}; }
+
 int pre_grow_columns(presolvestate *ps, int32_t k, detclock *clock) {
   if (MAX_COLS - ps->ncols < k) return 1012;
   const int32_t n = ps->ncols;
@@ -82,6 +98,11 @@ int pre_grow_columns(presolvestate *ps, int32_t k, detclock *clock) {
   int64_t cap = int64_t(ps->orig_struct_cols) + ps->nrows / 2;
   if (cap < int64_t(n) + k) cap = std::max(int64_t(n) + k, int64_t(ps->orig_struct_cols) + ps->nrows);
   if (cap > MAX_COLS) cap = MAX_COLS;
+  // The relation store of the column grouping covers the new columns too.
+  if (ps->agg_union) {
+    const auto reserve = g_reserve.load();
+    if (reserve && reserve(ps->agg_union, int32_t(cap), clock)) return 1001;
+  }
   const int32_t old = ps->col_cap;
   bool ok = pre_grow_array(&ps->col_beg, n + 1, int64_t(old) + 1, cap + 1, clock) == 0 &&
             pre_grow_array(&ps->col_scratch, n, old, cap, clock) == 0 &&

@@ -12,6 +12,7 @@
 #include "base/env.h"
 #include "problem/prob_lp.h"
 #include "presolve/pre.h"
+#include "presolve/pre_colgroup.h"
 
 void pre_transpose_sparse(int m, int n, const int32_t *counts, const int64_t *beg, const int64_t *end,
                           const int32_t *ind, const double *val, double tol, int64_t *rbeg, int64_t *rend,
@@ -138,7 +139,14 @@ int pre_load_problem(vntenv *env, vntlp *lp, presolvestate *ps, int nrows, int n
   // entries of each column are ordered by row.
   pre_transpose_sparse(nrows, ncols, ps->row_len, ps->col_beg, ps->col_end, ps->row_ind, ps->col_val, PRE_LOAD_DROP,
                        ps->row_beg, ps->row_end, ps->col_ind, ps->row_val, clock);
-  pre_transpose_sparse(ncols, nrows, ps->col_len, ps->row_beg, ps->row_end, ps->col_ind, ps->row_val, -1.0,
-                       ps->col_beg, ps->col_end, ps->row_ind, ps->col_val, clock);
+  // Column grouping of the MIP presolve; when it substituted columns it
+  // rebuilt the column-wise copy itself.
+  int64_t grouped = 0;
+  if (const auto group = pre_get_colgroup_hooks().group) {
+    if (int st = group(env, lp, ps, 1, 0, &grouped)) return st;
+  }
+  if (grouped == 0)
+    pre_transpose_sparse(ncols, nrows, ps->col_len, ps->row_beg, ps->row_end, ps->col_ind, ps->row_val, -1.0,
+                         ps->col_beg, ps->col_end, ps->row_ind, ps->col_val, clock);
   return 0;
 }

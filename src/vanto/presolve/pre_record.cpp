@@ -13,6 +13,7 @@
 #include "presolve/pre.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob.h"
+#include "presolve/pre_colgroup.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_util.h"
 
@@ -195,7 +196,13 @@ void pre_free_work_arrays(presolvestate *ps, int keep_rowwise) {
   mem_free(&ps->row_int_len);
   pre_free_pending_lists(ps);
   mem_free(&ps->ref_x);
-  mem_free(&ps->agg_union);
+  if (ps->agg_union) {
+    // The relation store is three arrays behind the record: its owner frees it.
+    if (const auto release = pre_get_colgroup_hooks().release)
+      release(&ps->agg_union);
+    else
+      mem_free(&ps->agg_union);
+  }
 }
 
 void pre_free_extras(presolvestate *ps) {

@@ -1,0 +1,88 @@
+// Affine relations between columns, x_j = a * x_k + b, collected in a
+// union-find forest whose edges carry a scale and an offset, so that every
+// column is an affine function of the root of its tree. Relations are only
+// recorded here; the column aggregation of the presolve turns them into
+// substitutions and empties the record.
+#pragma once
+#include <cstdint>
+
+struct vntenv;
+struct detclock;
+
+// parent values below 0 mark a root; while the record is applied -2 also
+// means "fixed at the value in offset" and -3 "removed, no known value".
+constexpr int32_t AGG_ROOT = -1;
+constexpr int32_t AGG_FIXED = -2;
+constexpr int32_t AGG_REMOVED = -3;
+
+struct aggunionfind {
+  int32_t capacity;  // slots allocated in each array
+  int32_t count;     // columns covered: slots 0 .. count-1
+  int32_t joins;     // relations merged as a tree edge since made or applied
+  int32_t *parent;
+  double *scale;     // x_j = scale[j] * x_parent[j] + offset[j]
+  double *offset;
+};
+
+// Frees a record already in *slot and makes a new one with capacity
+// max(count, capacity), every one of the count columns a root. 0, or 1001
+// (slot left empty) when memory is short or the capacity is negative.
+int mippre_create_aggregation(aggunionfind **slot, int32_t count, int32_t capacity, detclock *clock);
+// Enlarges the arrays to cap slots when cap exceeds the capacity; the count
+// stays. 0 or 1001 (capacity unchanged).
+int mippre_reserve_aggregation(aggunionfind *uf, int32_t cap, detclock *clock);
+// Makes dst equal to src, enlarging dst first when needed. 0 or 1001.
+int mippre_copy_aggregation(aggunionfind *dst, const aggunionfind *src, detclock *clock);
+// The join count; 0 without a record.
+int32_t mippre_aggregation_joins(const aggunionfind *uf);
+// The root of column c and the pair (*m, *s) with m * x_c + s =
+// *m * x_root + *s on entry (*m, *s) given; halves the path on the way.
+int32_t mippre_aggregation_find(aggunionfind *uf, int32_t c, double *m, double *s, detclock *clock);
+// Merges x_j = a * x_k + b. A relation that closes a cycle or whose side
+// vanishes becomes a fixing in lb/ub (an integer column asked to take a
+// fractional value gets crossing bounds lb > ub). Returns 1101 when the
+// relation contradicts the ones already merged (the bounds are not
+// touched then), else 0. A null record does nothing.
+int mippre_aggregation_join(vntenv *env, aggunionfind *uf, const char *ctype, int32_t j, int32_t k, double *lb,
+                            double *ub, double a, double b);
+void mippre_free_aggregation(aggunionfind **slot);
+
+// ---- reversible value array ----
+
+// Records writes to a caller's array of doubles so that a tentative series
+// of changes can be undone in time proportional to the entries changed, or
+// committed for free. A mark splits the entries changed before it from
+// those changed (again) since.
+struct revarray {
+  int32_t n;
+  double *values;  // the watched array (not owned)
+  int32_t count;   // live slots 0 .. count-1
+  int32_t *idx;    // index recorded in each slot
+  double *saved;   // value of that index before its first recorded change
+  int32_t *slot;   // per index: its slot, valid when < count and idx matches
+  int32_t undone;  // entries turned back by the last undo
+  int32_t mark;    // length of the marked prefix
+};
+
+void mippre_revarray_reset(revarray *r);
+// 0, or 1001 when n is negative or memory is short (free what was made).
+int mippre_revarray_init(revarray *r, int32_t n, double *values);
+void mippre_revarray_free(revarray *r);
+double mippre_revarray_set(revarray *r, int32_t j, double x);
+double mippre_revarray_saved_value(const revarray *r, int32_t j);
+void mippre_revarray_undo(revarray *r, detclock *clock);
+void mippre_revarray_clear(revarray *r);
+void mippre_revarray_mark(revarray *r);
+
+// ---- column aggregation in presolve ----
+
+struct vntlp;
+struct presolvestate;
+
+// Makes the presolve record's relation store (count = columns, capacity =
+// column capacity) and copies src into it when given. 0 or 1001.
+int mippre_install_aggregation(presolvestate *ps, const aggunionfind *src, detclock *clock);
+// Collects the affine relations of the relation sources (with sources on)
+// into the presolve record's store and substitutes them out of the record;
+// *count: the columns substituted. 0, 1001 or 1101.
+int mippre_aggregate_columns(vntenv *env, vntlp *lp, presolvestate *ps, int sources, int refresh, int64_t *count);

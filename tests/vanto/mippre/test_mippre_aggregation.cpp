@@ -1,0 +1,265 @@
+// Union-find of affine column relations and the reversible value array.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "base/env.h"
+#include "base/util_detclock.h"
+#include "mippre/mippre_aggregation.h"
+#include "presolve/pre.h"
+#include "presolve/pre_parallel.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_lp.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+constexpr double INF = 1e20;
+
+class AggEnv : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int st = 0;
+    env = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+  }
+  void TearDown() override {
+    mippre_free_aggregation(&uf);
+    if (env) VNTcloseVANTO(&env);
+  }
+  void make(int32_t n) {
+    ASSERT_EQ(mippre_create_aggregation(&uf, n, n, nullptr), 0);
+    lb.assign(size_t(n), -10);
+    ub.assign(size_t(n), 10);
+  }
+  int join(const char *ctype, int32_t j, int32_t k, double a, double b) {
+    return mippre_aggregation_join(env, uf, ctype, j, k, lb.data(), ub.data(), a, b);
+  }
+  vntenv *env = nullptr;
+  aggunionfind *uf = nullptr;
+  std::vector<double> lb, ub;
+};
+
+TEST_F(AggEnv, ChainComposesAndSelfJoinChangesNothing) {
+  make(5);
+  // x1 = 2 x2 + 1, x2 = 2 x3 + 1, x3 = 2 x4 + 1
+  for (int32_t j = 1; j <= 3; ++j) ASSERT_EQ(join("CCCCC", j, j + 1, 2, 1), 0);
+  EXPECT_EQ(mippre_aggregation_joins(uf), 3);
+  ASSERT_EQ(join("CCCCC", 1, 1, 1, 0), 0);
+  EXPECT_EQ(mippre_aggregation_joins(uf), 3);
+  for (int32_t j = 0; j < 5; ++j) {
+    EXPECT_EQ(lb[size_t(j)], -10);
+    EXPECT_EQ(ub[size_t(j)], 10);
+  }
+  // Path halving of the two finds linked column 1 straight to the root.
+  EXPECT_EQ(uf->parent[1], 4);
+  EXPECT_DOUBLE_EQ(uf->scale[1], 8);
+  EXPECT_DOUBLE_EQ(uf->offset[1], 7);
+  double m = 1, s = 0;
+  EXPECT_EQ(mippre_aggregation_find(uf, 2, &m, &s, nullptr), 4);
+  EXPECT_DOUBLE_EQ(m, 4);
+  EXPECT_DOUBLE_EQ(s, 3);
+  EXPECT_EQ(mippre_aggregation_joins(nullptr), 0);
+}
+
+// Relations that close a cycle or whose side vanishes become fixings.
+TEST_F(AggEnv, CyclesAndVanishingSidesFix) {
+  struct Case {
+    const char *name;
+    char type;
+    double a1, b1;  // x0 = a1 x1 + b1 (skipped when a1 is 0)
+    double a2, b2;  // then x1 = a2 x0 + b2
+    double lb1, ub1;
+  };
+  const Case cases[] = {
+      {"x0 = 2x1, x1 = x0 + 3: x1 = -3 (continuous)", 'C', 2, 0, 1, 3, -3, -3},
+      {"same on an integer column", 'I', 2, 0, 1, 3, -3, -3},
+      {"integer at 2.5 gets crossing bounds", 'I', 0, 0, 0, 2.5, 3, 2},
+      {"integer at 2.999995 is fixed at 3", 'I', 0, 0, 0, 2.999995, 3, 3},
+      {"continuous at 2.5", 'C', 0, 0, 0, 2.5, 2.5, 2.5},
+      {"continuous SOS member at 2.5", 'c', 0, 0, 0, 2.5, 2.5, 2.5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    make(2);
+    const char ctype[] = {c.type, c.type, 0};
+    if (c.a1 != 0) {
+      ASSERT_EQ(join(ctype, 0, 1, c.a1, c.b1), 0);
+    }
+    ASSERT_EQ(join(ctype, 1, 0, c.a2, c.b2), 0);
+    EXPECT_EQ(lb[1], c.lb1);
+    EXPECT_EQ(ub[1], c.ub1);
+  }
+}
+
+// A contradiction (both sides vanish, |d| > EPRHS) is reported, not written
+// as ub = lb - 1, which would be no crossing on an infinite lower bound.
+TEST_F(AggEnv, ContradictionReturnsInfeasible) {
+  make(2);
+  lb[1] = -INF;
+  ASSERT_EQ(join("CC", 0, 1, 1, 0), 0);
+  EXPECT_EQ(join("CC", 1, 0, 1, 1), 1101);
+  EXPECT_EQ(lb[1], -INF);
+  EXPECT_EQ(ub[1], 10);
+  // Within EPRHS it is the same relation again.
+  EXPECT_EQ(join("CC", 1, 0, 1, 1e-8), 0);
+  EXPECT_EQ(mippre_aggregation_joins(uf), 1);
+  // A record that is absent ignores the join.
+  EXPECT_EQ(mippre_aggregation_join(env, nullptr, "CC", 0, 1, lb.data(), ub.data(), 1, 0), 0);
+}
+
+TEST_F(AggEnv, ReserveAndCopyKeepTheRelations) {
+  make(3);
+  ASSERT_EQ(join("CCC", 0, 1, 2, 1), 0);
+  EXPECT_EQ(mippre_create_aggregation(&uf, 3, -1, nullptr), 0);  // capacity max(count, cap)
+  EXPECT_EQ(uf->capacity, 3);
+  EXPECT_EQ(mippre_aggregation_joins(uf), 0);
+  ASSERT_EQ(join("CCC", 0, 1, 2, 1), 0);
+  ASSERT_EQ(mippre_reserve_aggregation(uf, 8, nullptr), 0);
+  EXPECT_EQ(uf->capacity, 8);
+  EXPECT_EQ(uf->count, 3);
+  EXPECT_EQ(mippre_reserve_aggregation(uf, 4, nullptr), 0);
+  EXPECT_EQ(uf->capacity, 8);
+  aggunionfind *dst = nullptr;
+  ASSERT_EQ(mippre_create_aggregation(&dst, 1, 1, nullptr), 0);
+  ASSERT_EQ(mippre_copy_aggregation(dst, uf, nullptr), 0);
+  EXPECT_EQ(dst->capacity, 8);
+  EXPECT_EQ(dst->count, 3);
+  EXPECT_EQ(dst->joins, 1);
+  double m = 1, s = 0;
+  EXPECT_EQ(mippre_aggregation_find(dst, 0, &m, &s, nullptr), 1);
+  EXPECT_EQ(m, 2);
+  EXPECT_EQ(s, 1);
+  mippre_free_aggregation(&dst);
+  EXPECT_EQ(dst, nullptr);
+  aggunionfind *bad = nullptr;
+  EXPECT_EQ(mippre_create_aggregation(&bad, -1, -1, nullptr), 1001);
+  EXPECT_EQ(bad, nullptr);
+}
+
+// The presolve record's relation store: made with the record's columns,
+// enlarged when the record grows, freed with the record; loading a record
+// groups nothing while no relation source exists.
+TEST_F(AggEnv, StoreOnThePresolveRecord) {
+  int st = 0;
+  vntlp *lp = VNTcreateprob(env, &st, "agg");
+  ASSERT_EQ(st, 0);
+  const double lo[] = {0, 0, 0}, hi[] = {1, 1, 5}, obj[] = {1, 2, 3}, val[] = {1, 1, 1};
+  const int beg[] = {0}, ind[] = {0, 1, 2};
+  ASSERT_EQ(VNTnewcols(env, lp, 3, obj, lo, hi, "BBC", nullptr), 0);
+  ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 3, val, "L", beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(prob_complete(env, lp), 0);
+  ASSERT_EQ(pre_create_presolve(env, lp, -1, 1), 0);
+  presolvestate *ps = lp->presolve;
+  EXPECT_EQ(ps->agg_union, nullptr);
+  EXPECT_EQ(ps->col_len[2], 1);
+  ASSERT_EQ(mippre_install_aggregation(ps, nullptr, env_clock(env)), 0);
+  auto *store = static_cast<aggunionfind *>(ps->agg_union);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->count, ps->ncols);
+  EXPECT_EQ(store->capacity, ps->col_cap);
+  ASSERT_EQ(mippre_aggregation_join(env, store, ps->ctype, 2, 0, ps->lb, ps->ub, 3, 2), 0);
+  const int32_t want = ps->col_cap + 50;
+  ASSERT_EQ(pre_grow_columns(ps, want - ps->ncols, env_clock(env)), 0);
+  EXPECT_GE(ps->col_cap, want);
+  EXPECT_EQ(store->capacity, ps->col_cap);
+  double m = 1, s = 0;
+  EXPECT_EQ(mippre_aggregation_find(store, 2, &m, &s, nullptr), 0);
+  EXPECT_EQ(m, 3);
+  EXPECT_EQ(s, 2);
+  pre_free_presolve(env, lp);
+  VNTfreeprob(env, &lp);
+}
+
+// ---- reversible value array ----
+
+class RevArray : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mippre_revarray_reset(&r);
+    ASSERT_EQ(mippre_revarray_init(&r, 4, v), 0);
+    clk = util_detclock_create(nullptr);
+    ASSERT_NE(clk, nullptr);
+    clk->count = 0;
+    clk->shift = 0;
+  }
+  void TearDown() override {
+    mippre_revarray_free(&r);
+    util_detclock_free(&clk);
+  }
+  double v[4] = {0, 1, 2, 3};
+  revarray r;
+  detclock *clk = nullptr;
+};
+
+TEST_F(RevArray, RecordsAndUndoes) {
+  mippre_revarray_set(&r, 1, 1);  // its own value is recorded too
+  EXPECT_EQ(r.count, 1);
+  EXPECT_EQ(mippre_revarray_set(&r, 2, 5), 5);
+  mippre_revarray_set(&r, 2, 6);
+  mippre_revarray_set(&r, 2, 7);
+  EXPECT_EQ(r.count, 2);
+  EXPECT_EQ(mippre_revarray_saved_value(&r, 2), 2);
+  EXPECT_EQ(mippre_revarray_saved_value(&r, 3), 3);
+  EXPECT_EQ(v[2], 7);
+  mippre_revarray_undo(&r, clk);
+  EXPECT_EQ(clk->count, 5u);
+  EXPECT_EQ(v[1], 1);
+  EXPECT_EQ(v[2], 2);
+  EXPECT_EQ(r.undone, 2);
+  EXPECT_EQ(r.count, 0);
+  // The undone attempt stays readable: index 2 had reached 7.
+  EXPECT_EQ(r.idx[1], 2);
+  EXPECT_EQ(r.saved[1], 7);
+  EXPECT_EQ(mippre_revarray_saved_value(&r, 2), 2);
+  clk->count = 0;
+  mippre_revarray_undo(&r, clk);
+  EXPECT_EQ(clk->count, 1u);
+  EXPECT_EQ(r.undone, 0);
+}
+
+TEST_F(RevArray, MarkMovesReChangedEntriesToTheTail) {
+  for (int32_t j = 0; j < 3; ++j) mippre_revarray_set(&r, j, 10 + j);
+  mippre_revarray_mark(&r);
+  EXPECT_EQ(r.mark, 3);
+  mippre_revarray_set(&r, 0, 20);  // slot 0 swaps with slot 2
+  EXPECT_EQ(r.mark, 2);
+  EXPECT_EQ(r.idx[2], 0);
+  EXPECT_EQ(r.saved[2], 0);
+  EXPECT_EQ(r.idx[0], 2);
+  EXPECT_EQ(r.saved[0], 2);
+  mippre_revarray_set(&r, 0, 20);  // same value again: nothing moves
+  mippre_revarray_set(&r, 1, 11);  // same value: stays before the mark
+  EXPECT_EQ(r.mark, 2);
+  mippre_revarray_set(&r, 1, 21);  // slot 1 is mark - 1: no exchange
+  EXPECT_EQ(r.mark, 1);
+  EXPECT_EQ(r.idx[1], 1);
+  mippre_revarray_undo(&r, clk);
+  EXPECT_EQ(v[0], 0);
+  EXPECT_EQ(v[1], 1);
+  EXPECT_EQ(v[2], 2);
+  EXPECT_EQ(r.mark, 1);  // undo leaves the mark
+}
+
+TEST_F(RevArray, ClearCommitsAndStaleSlotsStayUnrecorded) {
+  mippre_revarray_set(&r, 3, 9);
+  mippre_revarray_set(&r, 0, 8);
+  mippre_revarray_clear(&r);
+  EXPECT_EQ(mippre_revarray_saved_value(&r, 3), 9);
+  // Index 2 is recorded in slot 0, where index 3 stood before the clear;
+  // index 3's stale slot 0 must not make it look recorded.
+  mippre_revarray_set(&r, 2, 7);
+  EXPECT_EQ(mippre_revarray_saved_value(&r, 3), 9);
+  mippre_revarray_set(&r, 3, 1);
+  EXPECT_EQ(r.count, 2);
+  mippre_revarray_undo(&r, clk);
+  EXPECT_EQ(v[3], 9);
+  EXPECT_EQ(v[2], 2);
+  EXPECT_EQ(v[0], 8);
+  revarray bad;
+  mippre_revarray_reset(&bad);
+  EXPECT_EQ(mippre_revarray_init(&bad, -1, v), 1001);
+  mippre_revarray_free(&bad);
+}
+
+}  // namespace
