@@ -276,7 +276,7 @@ int build_model(iiswork &w, int warmstart) {
 int sensitivity_filter(iiswork &w) {
   vntenv *env = w.env;
   vntlp *lp = w.lp;
-  msg_print(env->resch, "Using sensitivity filter.\n");
+  if (w.display) msg_print(env->resch, "Using sensitivity filter.\n");
   const int32_t n = w.n, m = w.m;
   // Variable priorities: one column per row that relaxes it by an amount
   // that shrinks tenfold while the relaxed problem stays feasible. The
@@ -535,7 +535,13 @@ int solve_model(iiswork &w, int warmstart, iisresult **result) {
     }
   }
   const int32_t nt = w.nx;
-  if (w.priorities) {
+  if (!w.priorities) {
+    // t above 0 solves the candidates: whatever the duals say, there is no
+    // infeasibility to explain.
+    double t = 0;
+    if (int st = VNTgetx(env, w.model, &t, nt, nt)) return api(st);
+    if (t > 1e-6) return 1704;
+  } else {
     double t = 0;
     if (int st = VNTgetx(env, w.model, &t, nt, nt)) return api(st);
     while (t == 1.0 && w.mult > 1e-10) {
