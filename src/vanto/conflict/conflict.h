@@ -206,6 +206,12 @@ int conflict_refine_by_iis(vntenv *env, vntlp *lp, int caller, int64_t ngroups, 
                            const double *pref, const int64_t *begin, const int32_t *index, const char *kind,
                            int32_t *group_status, int32_t *cstatus);
 
+// ---- the conflict as a problem (conflict_clp.cpp) ----
+// Builds the conflict kept on lp as a new problem named "<name>_conflict";
+// *sumrow is 1 when its last row is the sum of the kept equality rows. The
+// new problem is handed out even after a failure (the caller frees it).
+int conflict_build_problem(vntenv *env, vntlp *lp, vntlp **out, int *sumrow);
+
 // ---- entries (conflict_entries.cpp) ----
 // The body of VNTrefineconflict (no handle checks); also the MIP-start refiner's.
 int conflict_refine(vntenv *env, vntlp *lp, int *confnumrows_p, int *confnumcols_p);
