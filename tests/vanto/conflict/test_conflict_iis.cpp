@@ -426,3 +426,38 @@ TEST_F(ConflictIis, VariablePrioritiesAndTheirRemoval) {
 }
 
 }  // namespace
+
+namespace {
+
+// A MILP whose LP relaxation is infeasible, beyond what bound propagation
+// proves within its pass limit and with presolve off: the automatic method
+// finds the conflict in its IIS stage and verifies it with the exact
+// method.
+TEST(ConflictIisStage, MilpWithInfeasibleRelaxation) {
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  VNTLPptr lp = VNTcreateprob(env, &st, "milp");
+  // x - y >= 1, y - x >= 1, x + y <= 1500 over integers in [0, 1000].
+  const double obj[] = {1, 1}, lb[] = {0, 0}, ub[] = {1000, 1000}, rhs[] = {1, 1, 1500};
+  const char sense[] = {'G', 'G', 'L'};
+  const int beg[] = {0, 3}, cnt[] = {3, 3}, ind[] = {0, 1, 2, 0, 1, 2};
+  const double val[] = {1, -1, 1, -1, 1, 1};
+  ASSERT_EQ(VNTcopylp(env, lp, 2, 3, VNT_MIN, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(VNTcopyctype(env, lp, "II"), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CONFLICTDISPLAY, 0), 0);
+  int nr = 0, nc = 0;
+  ASSERT_EQ(VNTrefineconflict(env, lp, &nr, &nc), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_CONFLICT_MINIMAL);
+  const conflict c = get_conflict(env, lp);
+  EXPECT_EQ(c.rows, std::vector<int>({0, 1}));
+  EXPECT_EQ(c.rowstat, std::vector<int>({VNT_CONFLICT_MEMBER, VNT_CONFLICT_MEMBER}));
+  EXPECT_TRUE(c.cols.empty());
+  ASSERT_NE(lp->conflict, nullptr);
+  EXPECT_EQ(lp->conflict->method, CONFLICT_OPT);
+  VNTfreeprob(env, &lp);
+  VNTcloseVANTO(&env);
+}
+
+}  // namespace
