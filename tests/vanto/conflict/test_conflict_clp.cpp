@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "conflict/conflict.h"
 #include "conflict_test_util.h"
+#include "problem/prob_lp.h"
 
 namespace {
 
@@ -167,6 +169,50 @@ TEST_F(ConflictClp, NoConflictNoFile) {
   ASSERT_EQ(VNTrefineconflict(env, lp, &nr, &nc), 0);
   EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_CONFLICT_FEASIBLE);
   EXPECT_EQ(VNTclpwrite(env, lp, path.c_str()), VNTERR_NO_CONFLICT);
+}
+
+}  // namespace
+
+namespace {
+
+// SOS and indicators that no group names stay in the file, with their
+// columns, and come back when the file is read.
+TEST_F(ConflictClp, SosAndIndicatorsAreKept) {
+  // x in [0, 2] with x >= 3 is the conflict; z, w form an SOS and b -> w <= 1
+  // an indicator, all outside it.
+  load("special", {0, 0, 0, 0}, {2, 5, 5, 1}, {{{1, 0, 0, 0}, 'G', 3}, {{0, 1, 1, 0}, 'L', 8}});
+  ASSERT_EQ(VNTcopyctype(env, lp, "CCCB"), 0);
+  const int sbeg = 0, sind[] = {1, 2};
+  const double swt[] = {1, 2};
+  const char stype = '1';
+  ASSERT_EQ(VNTaddsos(env, lp, 1, 2, &stype, &sbeg, sind, swt, nullptr), 0);
+  const int lind = 2;
+  const double lval = 1;
+  ASSERT_EQ(VNTaddindconstr(env, lp, 3, 0, 1, 1.0, 'L', &lind, &lval, "ind1"), 0);
+  // The conflict as a refinement would leave it: row 0 and x's upper bound
+  // members, the other row and bounds excluded; the SOS and the indicator
+  // are in no group.
+  const int64_t gbeg[] = {0, 1, 2, 3, 4};
+  const int32_t gind[] = {0, 1, 0, 1, 2};
+  const char gkind[] = {VNT_CON_LINEAR, VNT_CON_LINEAR, VNT_CON_UPPER_BOUND, VNT_CON_UPPER_BOUND,
+                        VNT_CON_UPPER_BOUND};
+  const int32_t gstat[] = {VNT_CONFLICT_MEMBER, VNT_CONFLICT_EXCLUDED, VNT_CONFLICT_MEMBER, VNT_CONFLICT_EXCLUDED,
+                           VNT_CONFLICT_EXCLUDED};
+  int st = 0;
+  lp->conflict = conflict_result_create(lp, VNT_STAT_CONFLICT_MINIMAL, CONFLICT_OPT, 1, 5, 5, gbeg, gind, gkind,
+                                        gstat, &st);
+  ASSERT_EQ(st, 0);
+  const std::string before = dump_problem(env, lp);
+  ASSERT_EQ(VNTclpwrite(env, lp, path.c_str()), 0);
+  EXPECT_EQ(dump_problem(env, lp), before);
+  const std::string text = slurp(path);
+  for (const char *s : {"SOS", "ind1", "x4", "x2", "x3"}) EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+  VNTLPptr back = VNTcreateprob(env, &st, "back");
+  ASSERT_EQ(VNTreadcopyprob(env, back, path.c_str(), nullptr), 0);
+  EXPECT_EQ(VNTgetnumsos(env, back), 1);
+  EXPECT_EQ(VNTgetnumindconstrs(env, back), 1);
+  EXPECT_EQ(VNTgetnumrows(env, back), 1) << "only the conflict's row";
+  VNTfreeprob(env, &back);
 }
 
 }  // namespace
