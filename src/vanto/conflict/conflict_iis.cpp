@@ -244,7 +244,8 @@ int build_model(iiswork &w, int warmstart) {
   // t in [0, 1]; its cost is the middle of the t coefficients' magnitudes
   // so that the duals come out on the scale of the data (1 when every
   // coefficient vanishes).
-  std::vector<double> obj(static_cast<size_t>(nt) + 1, 0.0), lo(static_cast<size_t>(nt) + 1, -INF), up(static_cast<size_t>(nt) + 1, INF);
+  const size_t ncols = static_cast<size_t>(nt) + 1;
+  std::vector<double> obj(ncols, 0.0), lo(ncols, -INF), up(ncols, INF);
   obj[size_t(nt)] = tmax > 0 ? -(tmin + tmax) / 2 : -1.0;
   lo[size_t(nt)] = 0;
   up[size_t(nt)] = 1;
@@ -298,8 +299,9 @@ int sensitivity_filter(iiswork &w) {
     }
   } added{env, lp, n, m, env->gen->TILIM};
   if (w.priorities && m > 0) {
-    std::vector<double> lo(static_cast<size_t>(m)), up(static_cast<size_t>(m)), obj(static_cast<size_t>(m), 0.0), one(static_cast<size_t>(m), 1.0);
-    std::vector<int> beg(static_cast<size_t>(m)), ind(static_cast<size_t>(m));
+    const size_t mm = static_cast<size_t>(m);
+    std::vector<double> lo(mm), up(mm), obj(mm, 0.0), one(mm, 1.0);
+    std::vector<int> beg(mm), ind(mm);
     for (int32_t i = 0; i < m; ++i) {
       beg[size_t(i)] = i;
       ind[size_t(i)] = i;
@@ -337,6 +339,7 @@ int sensitivity_filter(iiswork &w) {
     std::fill(y.begin(), y.end(), 1.0);
     std::fill(d.begin(), d.end(), 1.0);
   } else if (s->method == VNT_ALG_DUAL) {
+    if (!s->basishead) return 1265;
     int32_t p = 0;
     const int32_t rows = lp->lpdata->nrows;
     while (p < rows && s->basishead[p] != s->divvar) ++p;

@@ -206,7 +206,8 @@ TEST_F(ConflictClp, SosAndIndicatorsAreKept) {
   ASSERT_EQ(VNTclpwrite(env, lp, path.c_str()), 0);
   EXPECT_EQ(dump_problem(env, lp), before);
   const std::string text = slurp(path);
-  for (const char *s : {"SOS", "ind1", "x4", "x2", "x3"}) EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+  for (const char *s : {"SOS", "ind1", "x4", "x2", "x3"})
+    EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
   VNTLPptr back = VNTcreateprob(env, &st, "back");
   ASSERT_EQ(VNTreadcopyprob(env, back, path.c_str(), nullptr), 0);
   EXPECT_EQ(VNTgetnumsos(env, back), 1);
