@@ -6,9 +6,11 @@
 // Prints per instance the refinement status, the conflict size (rows and
 // columns), the subproblem tests, the refinement iterations, the wall time
 // and the deterministic ticks (in units of 2^20 ticks). The method is the
-// refinement method (0 automatic, 6 exact); default 0. None of the
-// open-source peers offers a conflict refiner, so the program has no peer
-// column; the LP solves it makes are the ones the LP benchmark compares.
+// refinement method (0 automatic: one IIS search for an LP, the general
+// road for a MILP; 4 the IIS road on every type; 6 exact); default 0. None
+// of the installed peers (Clp, CBC, GLPK) offers a conflict refiner or an
+// IIS (HiGHS, which computes an IIS, is not installed here), so the program
+// has no peer column.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

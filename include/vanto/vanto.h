@@ -620,6 +620,10 @@ VNTLIBAPI int VNTAPI VNTrefineconflictext(VNTENVptr env, VNTLPptr lp, int grpcnt
 VNTLIBAPI int VNTAPI VNTgetconflict(VNTCENVptr env, VNTCLPptr lp, int *confstat_p, int *rowind, int *rowbdstat,
                                     int *confnumrows_p, int *colind, int *colbdstat, int *confnumcols_p);
 VNTLIBAPI int VNTAPI VNTgetconflictext(VNTCENVptr env, VNTCLPptr lp, int *grpstat, int beg, int end);
+/* Writes the last conflict of lp as an LP file: the kept rows, bounds, SOS
+   and indicators under the problem name "<name>_conflict", the sum of its
+   equality rows as a comment. 1719 without a conflict. */
+VNTLIBAPI int VNTAPI VNTclpwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str);
 /* Statistics of a model: 0 on success, 1 on failure (not an error code). */
 VNTLIBAPI int VNTAPI VNTEgetprobstats(
     VNTCENVptr env, VNTCLPptr lp, int *nrows, int *ncols, int *objcnt, int *rhscnt, int *nzcnt, int *ecnt,

@@ -1037,6 +1037,8 @@ WRAPPERS = [
     ("VNTXgetconflictext", "VNTSgetconflictext", "OOOOO:VNTXgetconflictext",
      [ENV_C, LP_C, ("handle _p_int n=5-4", "3", "int *"), ("int", "4", "int"), ("int", "5", "int")], "status",
      "release"),
+    ("VNTXclpwrite", "VNTSclpwrite", "OOO:VNTXclpwrite", [ENV_C, LP_C, ("cstring", "3", "char const *")], "status",
+     "release"),
     # FeasOpt: preference blocks per row and per column (None: nothing of
     # that kind relaxable); the group form with its begins, members and kinds.
     ("VNTXfeasopt", "VNTSfeasopt", "OOOOOO:VNTXfeasopt",

@@ -1267,6 +1267,8 @@ CASES.update({
     "VNTXgetconflict": lambda fx: ((fx.env, fx.lp, IntPtr(), None, None, IntPtr(), None, None, IntPtr()),
                                    status_then(1719)),
     "VNTXgetconflictext": lambda fx: ((fx.env, fx.lp, IntArray(1), 0, 0), status_then(1719)),
+    # Without a conflict there is no file to write.
+    "VNTXclpwrite": lambda fx: ((fx.env, fx.lp, fx.path("c.lp")), status_then(1719)),
 
     "VNTXmdleave": case_mdleave,
     "VNTXpivotin": case_pivotin,

@@ -18,6 +18,7 @@ struct vntenv;
 struct vntlp;
 struct detclock;
 struct propstate;
+struct iisresult;
 
 // Kinds of entries 1 .. 26; kind_offset has one more slot for the total.
 constexpr int CONFLICT_KIND_LAST = 27;
@@ -183,6 +184,33 @@ int conflict_refine_continue(vntenv *env, vntlp *lp, int64_t ngroups, int64_t ne
 conflictresult *conflict_result_create(vntlp *lp, int status, int method, int64_t iterations, int64_t ngroups,
                                        int64_t nentries, const int64_t *begin, const int32_t *index,
                                        const char *kind, const int32_t *group_status, int *st);
+
+// ---- IIS finder (conflict_iis.cpp) ----
+// An irreducible infeasible subsystem of the problem's rows and bounds.
+// filter allows the sensitivity filter and a partial result (kind 2) when a
+// limit stops the model solve; warmstart starts the model from the
+// problem's basis; precheck runs the activity test; rowpriority (null or one
+// int per row) weighs the rows under hidden parameter 1018. Status 0 or a
+// limit code 1710 .. 1715 with a result: the counts and *result are set (the
+// result is the caller's to keep on the problem); 1703 .. 1706 and failures
+// (negated when already reported) leave them alone.
+int iis_find(vntenv *env, vntlp *lp, int *rowcount, int *colcount, int filter, int warmstart, int precheck,
+             const int32_t *rowpriority, iisresult **result);
+
+// ---- the IIS road (conflict_iis_refine.cpp) ----
+// The finder's row weight of a group preference: (int)(100000 / (p + 1)).
+int32_t conflict_iis_weight(double pref);
+// Refines the groups in one IIS search. On 0, *cstatus holds 30 .. 39 and,
+// for 31 .. 39, group_status is filled. The problem is put back.
+int conflict_refine_by_iis(vntenv *env, vntlp *lp, int caller, int64_t ngroups, int64_t nentries,
+                           const double *pref, const int64_t *begin, const int32_t *index, const char *kind,
+                           int32_t *group_status, int32_t *cstatus);
+
+// ---- the conflict as a problem (conflict_clp.cpp) ----
+// Builds the conflict kept on lp as a new problem named "<name>_conflict";
+// *sumrow is 1 when its last row is the sum of the kept equality rows. The
+// new problem is handed out even after a failure (the caller frees it).
+int conflict_build_problem(vntenv *env, vntlp *lp, vntlp **out, int *sumrow);
 
 // ---- entries (conflict_entries.cpp) ----
 // The body of VNTrefineconflict (no handle checks); also the MIP-start refiner's.

@@ -242,13 +242,28 @@ int conflict_refine_driver(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nent
   detclock *clock = env_clock(env);
   if (env->gen->REDUCE != 3 && lp->presolve) VNTfreepresolve(env, lp);
   conflict_free_result(&lp->conflict);
-  // The IIS finder is not available yet: an automatic refinement of an LP
-  // or QP takes the general road (propagation, presolve and optimization
-  // stages, then the final verification with method 6), which gives a
-  // verified minimal conflict; a requested method 4 does the same.
-  if (method == CONFLICT_IIS) method = CONFLICT_AUTO;
-  lp->status = 0;
+  // An automatic refinement of a problem that is neither a MIP nor of the
+  // quadratic-constraint family goes through the IIS finder in one search.
+  const int32_t ptype = lp->probtype;
+  const bool mip = ptype == VNTPROB_MILP || ptype == VNTPROB_MIQP || ptype == VNTPROB_MIQCP;
+  const bool qcp = ptype >= VNTPROB_QCP && ptype <= VNTPROB_FIXEDMIQCP;
+  if (method == CONFLICT_AUTO && !mip && !qcp) method = CONFLICT_IIS;
   int st = 0;
+  if (method == CONFLICT_IIS) {
+    int32_t cstatus = 0;
+    st = conflict_refine_by_iis(env, lp, 1, ngroups, nentries, pref, begin, index, kind, group_status, &cstatus);
+    if (st == 0) {
+      conflictresult *res = conflict_result_create(lp, cstatus, CONFLICT_IIS, 1, ngroups, nentries, begin, index,
+                                                   kind, group_status, &st);
+      if (res) res->tests = 1;
+      if (st == 0) {
+        lp->status = cstatus;
+        lp->conflict = res;
+      }
+    }
+    return st;
+  }
+  lp->status = 0;
   conflictstate *s = conflict_state_create(env, lp, method, ngroups, nentries, pref, begin, index, kind,
                                            group_status, &st);
   // The working data is undone on every way out, an exception included.

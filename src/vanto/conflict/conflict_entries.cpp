@@ -276,7 +276,6 @@ int get_core(vntlp *lp, int *confstat_p, int *rowind, int *rowbdstat, int *confn
   const int32_t n = lp->lpdata->ncols;
   // Per column: its list position, and the statuses of its two bounds.
   std::vector<int32_t> pos(size_t(n), -1), lbst(size_t(n), -2), ubst(size_t(n), -2);
-  const bool by_bound = r->method == CONFLICT_IIS;
   int32_t rows = 0, cols = 0;
   for (int64_t g = 0; g < r->group_count; ++g) {
     const int32_t s = r->group_status[size_t(g)];
@@ -295,22 +294,16 @@ int get_core(vntlp *lp, int *confstat_p, int *rowind, int *rowbdstat, int *confn
       if (pos[size_t(i)] < 0) {
         pos[size_t(i)] = cols;
         if (colind) colind[cols] = i;
-        if (colbdstat && by_bound) colbdstat[cols] = s;
         ++cols;
-      } else if (colbdstat && by_bound) {
-        int32_t &c = colbdstat[pos[size_t(i)]];
-        if (c == VNT_CONFLICT_POSSIBLE_LB || c == VNT_CONFLICT_POSSIBLE_UB)
-          c = VNT_CONFLICT_POSSIBLE_MEMBER;
-        else if (s == VNT_CONFLICT_LB || s == VNT_CONFLICT_UB)
-          c = s;
       }
       (kind == VNT_CON_LOWER_BOUND ? lbst : ubst)[size_t(i)] = s;
     }
   }
-  // Results of the refinement loops hold group statuses 3, 0 and -1; the
-  // column status says which bound is meant: a member beats a possible
-  // member, and both bounds alike give 3 or 0.
-  if (colbdstat && !by_bound)
+  // Group statuses say member (3, or 4 and 5 from the IIS road), possible
+  // member (0) or excluded (-1); the column status says which bound is
+  // meant: a member beats a possible member, and both bounds alike give 3
+  // or 0.
+  if (colbdstat)
     for (int32_t j = 0; j < n; ++j) {
       if (pos[size_t(j)] < 0) continue;
       const int32_t l = lbst[size_t(j)], u = ubst[size_t(j)];

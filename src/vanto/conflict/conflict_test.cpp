@@ -468,6 +468,24 @@ int conflict_check_infeasible(conflictstate *s, detclock *clock) {
       if (r) goto done;
     }
     {
+      // IIS stage: the working data comes down and the IIS finder searches
+      // the caller's problem (its LP relaxation for a MIP) in one go; a
+      // minimal conflict there goes on to the verification of the loops.
+      if ((st = conflict_set_method(s, CONFLICT_IIS, clock))) return st;
+      int32_t cs = 0;
+      st = conflict_refine_by_iis(s->env, s->lp, 0, s->group_count, s->member_count, s->group_pref, s->group_begin,
+                                  s->member_index.data(), s->member_kind.data(), s->group_status, &cs);
+      if (st) {
+        s->status = 0;
+        return st;
+      }
+      if (cs == VNT_STAT_CONFLICT_MINIMAL) {
+        s->status = cs;
+        goto done;
+      }
+      s->status = 0;
+    }
+    {
       // Optimization stage.
       const int r = stage(s, CONFLICT_OPT_BUDGET, clock, &st);
       if (st) return st;

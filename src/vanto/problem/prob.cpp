@@ -542,6 +542,7 @@ void prob_free_iis(vntlp *lp) {
   mem_free(&lp->iis->rowstat);
   mem_free(&lp->iis->colind);
   mem_free(&lp->iis->colstat);
+  mem_free(&lp->iis->priority);
   mem_free(&lp->iis);
 }
 

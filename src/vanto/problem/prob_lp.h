@@ -50,7 +50,11 @@ struct lpbasis;
 struct lpsoln;
 struct simplexwork;
 
-// Last IIS result: four arrays, then the record.
+// Last IIS result: four arrays, then the record. Statuses: 3 both sides,
+// 4 the lower side, 5 the upper side. kind 1 is a complete IIS, 2 the
+// candidate set a limit left. The last fields are the arguments the result
+// was found with; it is reused only for the same ones (priority may be
+// null, one int per row otherwise).
 struct iisresult {
   int32_t nrows;
   int32_t ncols;
@@ -58,6 +62,11 @@ struct iisresult {
   int32_t *rowstat;
   int32_t *colind;
   int32_t *colstat;
+  int32_t kind;
+  int32_t priorities;  // hidden parameter 1018 at the search
+  int32_t filter;
+  int32_t precheck;
+  int32_t *priority;
 };
 
 // Protected columns set by VNTcopyprotected.

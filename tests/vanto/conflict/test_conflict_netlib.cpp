@@ -5,7 +5,8 @@
 // the same data. infc2 is left out: the LP optimizer answers differently for
 // the same subset of its rows depending on the start (with the exact method
 // the refiner ends with 1720, status 32, and the checker here cannot confirm
-// the automatic method's conflict either).
+// the automatic method's conflict either). The automatic method goes through
+// the IIS finder once.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,8 @@
 
 #include "base/env.h"
 #include "base/util_detclock.h"
+#include "conflict/conflict.h"
+#include "problem/prob_lp.h"
 #include "conflict_test_util.h"
 #include "test_data_dir.h"
 
@@ -58,10 +61,59 @@ TEST_P(ConflictNetlib, MinimalConflictAndProblemRestored) {
   EXPECT_EQ(cf.status, VNT_STAT_CONFLICT_MINIMAL);
   EXPECT_EQ(int(cf.rows.size()), nrows);
   EXPECT_EQ(int(cf.cols.size()), ncols);
+  // The automatic method refines an LP in one IIS search.
+  ASSERT_NE(lp->conflict, nullptr);
+  EXPECT_EQ(lp->conflict->method, c.method == 0 ? CONFLICT_IIS : CONFLICT_OPT);
+  if (c.method == 0) {
+    EXPECT_EQ(lp->conflict->iterations, 1);
+  }
   expect_minimal(env, lp, cf, c.name);
   VNTfreeprob(env, &lp);
   VNTcloseVANTO(&env);
 }
+
+// A problem the dual simplex has proven infeasible: the IIS road narrows
+// the candidates by the Farkas row of that basis first, and the conflict
+// is still minimal. (Instances with a row infeasible by the bounds alone,
+// such as woodinfe, gran and reactor, skip the filter: that row is the
+// candidate set. vol1 is left out: after this start the LP optimizer
+// answers the checker's subsets inconsistently, a set infeasible without
+// one member and feasible with it.)
+class ConflictNetlibFilter : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(ConflictNetlibFilter, SensitivityFilterKeepsTheConflictMinimal) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "netlib-infeas data not found (VANTO_DATA_DIR)";
+  const char *name = GetParam();
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  std::string log;
+  VNTCHANNELptr res, warn, err, lg;
+  ASSERT_EQ(VNTgetchannels(env, &res, &warn, &err, &lg), 0);
+  auto collect = [](void *h, const char *m) { static_cast<std::string *>(h)->append(m); };
+  ASSERT_EQ(VNTaddfuncdest(env, res, &log, collect), 0);
+  VNTLPptr lp = VNTcreateprob(env, &st, name);
+  ASSERT_EQ(VNTreadcopyprob(env, lp, (dir + "/netlib-infeas/" + name + ".mps").c_str(), nullptr), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_INFEASIBLE);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+  const std::string before = dump_problem(env, lp);
+  int nrows = -1, ncols = -1;
+  ASSERT_EQ(VNTrefineconflict(env, lp, &nrows, &ncols), 0);
+  EXPECT_NE(log.find("Using sensitivity filter.\n"), std::string::npos);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_CONFLICT_MINIMAL);
+  EXPECT_EQ(dump_problem(env, lp), before);
+  expect_minimal(env, lp, get_conflict(env, lp), name);
+  ASSERT_EQ(VNTdelfuncdest(env, res, &log, collect), 0);
+  VNTfreeprob(env, &lp);
+  VNTcloseVANTO(&env);
+}
+
+INSTANTIATE_TEST_SUITE_P(Some, ConflictNetlibFilter,
+                         ::testing::Values("itest2", "klein1", "box1", "bgprtr", "forest6", "chemcom"));
 
 // Two refinements of the same model, each on a problem read afresh, give
 // the same log, the same conflict and the same ticks.

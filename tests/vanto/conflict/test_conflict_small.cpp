@@ -116,7 +116,10 @@ TEST_F(ConflictSmall, PreferencesChooseTheConflict) {
       {"r1 excluded leaves no conflict", {1, -1, 1, 1, 1}, {}},
       {"r4 forced: enforced in every test, never tested", {1, 1, 1, 1, 0}, {X, M, X, X, P}},
   };
+  // Preferences order the candidates of the exact method; the IIS road
+  // (the automatic one on an LP) weighs rows only under row priorities.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, 1073, 6), 0);
   for (const prefcase &c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<int> st = refine_rows(c.pref);
