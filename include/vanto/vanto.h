@@ -174,6 +174,57 @@ VNTLIBAPI int VNTAPI VNTgetnodecnt(VNTCENVptr env, VNTCLPptr lp);
 VNTLIBAPI int VNTAPI VNTgetnodeleftcnt(VNTCENVptr env, VNTCLPptr lp);
 VNTLIBAPI int VNTAPI VNTstrongbranch(VNTENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downobj,
                                      double *upobj, int itlim);
+/* Solution pool of a MIP: the integer solutions the searches found. Index
+   -1 stands for the incumbent. Queries on a pool made out of date by a
+   model change give 3024 (counts give 0) until the next optimization. */
+/* Fills the solution pool of a MIP: phase I is an ordinary MIP
+   optimization, phase II goes on searching for further solutions; limits
+   are one budget over both phases. */
+VNTLIBAPI int VNTAPI VNTpopulate(VNTENVptr env, VNTLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetsolnpoolnumsolns(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetsolnpoolnumreplaced(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetsolnpoolnummipstarts(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetsolnpoolmeanobjval(VNTCENVptr env, VNTCLPptr lp, double *meanobj_p);
+VNTLIBAPI int VNTAPI VNTgetsolnpoolobjval(VNTCENVptr env, VNTCLPptr lp, int soln, double *obj_p);
+VNTLIBAPI int VNTAPI VNTgetsolnpoolx(VNTCENVptr env, VNTCLPptr lp, int soln, double *x, int begin, int end);
+VNTLIBAPI int VNTAPI VNTgetsolnpoolslack(VNTCENVptr env, VNTCLPptr lp, int soln, double *slack, int begin, int end);
+VNTLIBAPI int VNTAPI VNTgetsolnpoolsolnname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace,
+                                            int *surplus_p, int soln);
+VNTLIBAPI int VNTAPI VNTgetsolnpoolsolnindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, int *index_p);
+/* Deletion: later solutions move down. VNTdelsetsolnpoolsolns deletes the
+   solutions flagged 1 and then gives each deleted entry its ordinal among
+   the deleted ones (0, 1, ...) and every other entry -1. */
+VNTLIBAPI int VNTAPI VNTdelsolnpoolsolns(VNTCENVptr env, VNTLPptr lp, int begin, int end);
+VNTLIBAPI int VNTAPI VNTdelsetsolnpoolsolns(VNTCENVptr env, VNTLPptr lp, int *delstat);
+/* Pool filters: a diversity filter keeps solutions whose weighted distance
+   sum_k weight_k |x[ind_k] - refval_k| over binary columns lies in
+   [lower, upper]; a range filter keeps solutions whose value of the linear
+   expression (the objective when nzcnt is 0) lies in [lb, ub]. Filters act
+   on the solutions a search finds. Filter types: 1 diversity, 2 range. */
+VNTLIBAPI int VNTAPI VNTaddsolnpooldivfilter(VNTCENVptr env, VNTLPptr lp, double lower_bound, double upper_bound,
+                                             int nzcnt, const int *ind, const double *weight, const double *refval,
+                                             const char *lname_str);
+VNTLIBAPI int VNTAPI VNTaddsolnpoolrngfilter(VNTCENVptr env, VNTLPptr lp, double lb, double ub, int nzcnt,
+                                             const int *ind, const double *val, const char *lname_str);
+VNTLIBAPI int VNTAPI VNTdelsolnpoolfilters(VNTCENVptr env, VNTLPptr lp, int begin, int end);
+VNTLIBAPI int VNTAPI VNTdelsetsolnpoolfilters(VNTCENVptr env, VNTLPptr lp, int *delstat);
+VNTLIBAPI int VNTAPI VNTgetsolnpoolnumfilters(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetsolnpoolfiltertype(VNTCENVptr env, VNTCLPptr lp, int *ftype_p, int which);
+VNTLIBAPI int VNTAPI VNTgetsolnpooldivfilter(VNTCENVptr env, VNTCLPptr lp, double *lower_p, double *upper_p,
+                                             int *nzcnt_p, int *ind, double *weight, double *refval, int space,
+                                             int *surplus_p, int which);
+VNTLIBAPI int VNTAPI VNTgetsolnpoolrngfilter(VNTCENVptr env, VNTCLPptr lp, double *lb_p, double *ub_p,
+                                             int *nzcnt_p, int *ind, double *val, int space, int *surplus_p,
+                                             int which);
+VNTLIBAPI int VNTAPI VNTgetsolnpoolfilter(VNTCENVptr env, VNTCLPptr lp, int *ftype_p, double *lowercutoff_p,
+                                          double *uppercutoff_p, int *nzcnt_p, int *ind, double *val,
+                                          double *refval, int space, int *surplus_p, int which);
+VNTLIBAPI int VNTAPI VNTgetsolnpoolfiltername(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace,
+                                              int *surplus_p, int which);
+VNTLIBAPI int VNTAPI VNTgetsolnpoolfilterindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, int *index_p);
+/* Filter files (.flt): reading replaces every user filter. */
+VNTLIBAPI int VNTAPI VNTreadcopysolnpoolfilters(VNTENVptr env, VNTLPptr lp, const char *filename_str);
+VNTLIBAPI int VNTAPI VNTfltwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str);
 /* ---- end of the entries whose optimizers are not built yet ---- */
 /* The working-LP interface of a sifting step (handle: the sifting record
    passed to the step). Columns are those of the full problem. */
@@ -321,6 +372,9 @@ VNTLIBAPI int VNTAPI VNTcopylpwnames(VNTENVptr env, VNTLPptr lp, int numcols, in
                                      const double *rngval, char **colname, char **rowname);
 VNTLIBAPI int VNTAPI VNTgetprobtype(VNTCENVptr env, VNTCLPptr lp);
 VNTLIBAPI int VNTAPI VNTchgprobtype(VNTCENVptr env, VNTLPptr lp, int type);
+/* The fixed problem (type 3 or 8) at pool solution soln, or at the
+   incumbent for soln -1. */
+VNTLIBAPI int VNTAPI VNTchgprobtypesolnpool(VNTCENVptr env, VNTLPptr lp, int soln, int type);
 VNTLIBAPI int VNTAPI VNTcleanup(VNTCENVptr env, VNTLPptr lp, double eps);
 VNTLIBAPI int VNTAPI VNTnewrows(VNTENVptr env, VNTLPptr lp, int rcnt, const double *rhs, const char *sense,
                                 const double *rngval, char **rowname);

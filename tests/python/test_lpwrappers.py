@@ -710,6 +710,128 @@ MIP_CASES = {
 CASES.update(MIP_CASES)
 
 
+# The solution pool of the solved MIP fixture: the optimum 4 at x = 0, y = 2
+# in slot 0, named "p1".
+def case_pool_objval(fx):
+    mip_solved(fx)
+    v = DoublePtr()
+
+    def check(fx, args, res):
+        fx.test.assertEqual(res, 0)
+        fx.test.assertAlmostEqual(v.value(), 4.0, places=9)
+    return (fx.env, fx.lp, 0, v), check
+
+
+def case_pool_meanobjval(fx):
+    mip_solved(fx)
+    v = DoublePtr()
+
+    def check(fx, args, res):
+        fx.test.assertEqual(res, 0)
+        fx.test.assertGreaterEqual(v.value(), 4.0 - 1e-9)
+    return (fx.env, fx.lp, v), check
+
+
+def case_pool_range(name, want):
+    def case(fx):
+        mip_solved(fx)
+        block = DoubleArray(len(want))
+        return (fx.env, fx.lp, 0, block, 0, len(want) - 1), values_then(block, want)
+    return case
+
+
+def case_pool_solnname(fx):
+    mip_solved(fx)
+    out = [20]
+    return (fx.env, fx.lp, out, 0), lambda fx, a, res: fx.test.assertEqual((res, out), (0, ["p1"]))
+
+
+def case_pool_delset(fx):
+    mip_solved(fx)
+    flags = ints([1])
+
+    def then(fx, args):
+        fx.test.assertEqual(flags[0], 0)
+    return (fx.env, fx.lp, flags), status_then(0, then)
+
+
+# A range filter "r" over y on the typed fixture.
+def with_filter(fx):
+    typed(fx)
+    fx.test.assertEqual(vnt.VNTXaddsolnpoolrngfilter(fx.env, fx.lp, 0.0, 5.0, 1, ints([1]), doubles([1]), "r"), 0)
+
+
+def filters_then(count):
+    def then(fx, args):
+        fx.test.assertEqual(vnt.VNTXgetsolnpoolnumfilters(fx.env, fx.lp), count)
+    return then
+
+
+def case_readcopysolnpoolfilters(fx):
+    with_filter(fx)
+    path = fx.path("f.flt")
+    fx.test.assertEqual(vnt.VNTXfltwrite(fx.env, fx.lp, path), 0)
+    fx.test.assertEqual(vnt.VNTXdelsolnpoolfilters(fx.env, fx.lp, 0, 0), 0)
+    return (fx.env, fx.lp, path), status_then(0, filters_then(1))
+
+
+def case_pool_filtertype(fx):
+    with_filter(fx)
+    cell = IntPtr()
+    return (fx.env, fx.lp, cell, 0), lambda fx, a, res: fx.test.assertEqual((res, cell.value()), (0, 2))
+
+
+def case_populate(fx):
+    typed(fx)
+    fx.test.assertEqual(vnt.VNTXchgbds(fx.env, fx.lp, 1, ints([0]), "U", doubles([1])), 0)
+
+    def then(fx, args):
+        fx.test.assertGreaterEqual(vnt.VNTXgetsolnpoolnumsolns(fx.env, fx.lp), 1)
+    return (fx.env, fx.lp), status_then(0, then)
+
+
+def case_chgprobtypesolnpool(fx):
+    mip_solved(fx)
+
+    def then(fx, args):
+        fx.test.assertEqual(vnt.VNTXgetprobtype(fx.env, fx.lp), 3)
+    return (fx.env, fx.lp, 0, 3), status_then(0, then)
+
+
+POOL_CASES = {
+    "VNTXpopulate": case_populate,
+    "VNTXchgprobtypesolnpool": case_chgprobtypesolnpool,
+    "VNTXgetsolnpoolnumsolns": case_mip_count(1),
+    "VNTXgetsolnpoolnumreplaced": lambda fx: (mip_solved(fx), ((fx.env, fx.lp), result_is(0)))[1],
+    "VNTXgetsolnpoolmeanobjval": case_pool_meanobjval,
+    "VNTXgetsolnpoolobjval": case_pool_objval,
+    "VNTXgetsolnpoolx": case_pool_range("VNTXgetsolnpoolx", [0, 2]),
+    "VNTXgetsolnpoolslack": lambda fx: (mip_solved(fx), ((fx.env, fx.lp, 0, DoubleArray(1), 0, 0),
+                                                          status_then(0)))[1],
+    "VNTXgetsolnpoolsolnname": case_pool_solnname,
+    "VNTXgetsolnpoolsolnindex": lambda fx: (mip_solved(fx), case_index("VNTXgetsolnpoolsolnindex", "p1", 0)(fx))[1],
+    "VNTXdelsolnpoolsolns": lambda fx: (mip_solved(fx), ((fx.env, fx.lp, 0, 0), status_then(0)))[1],
+    "VNTXdelsetsolnpoolsolns": case_pool_delset,
+    "VNTXgetsolnpoolnumfilters": lambda fx: (with_filter(fx), ((fx.env, fx.lp), result_is(1)))[1],
+    "VNTXaddsolnpooldivfilter": lambda fx: (typed(fx), ((fx.env, fx.lp, 0.0, 1.0, 1, ints([0]), doubles([1]),
+                                                          doubles([1]), "d"), status_then(0, filters_then(1))))[1],
+    "VNTXaddsolnpoolrngfilter": lambda fx: (typed(fx), ((fx.env, fx.lp, 0.0, 5.0, 1, ints([1]), doubles([1]), "r"),
+                                                          status_then(0, filters_then(1))))[1],
+    "VNTXgetsolnpoolfiltertype": case_pool_filtertype,
+    "VNTXgetsolnpoolfiltername": lambda fx: (with_filter(fx), ((fx.env, fx.lp, [20], 0),
+                                                                 lambda fx, a, res: fx.test.assertEqual(
+                                                                     (res, a[2]), (0, ["r"]))))[1],
+    "VNTXgetsolnpoolfilterindex": lambda fx: (with_filter(fx), case_index("VNTXgetsolnpoolfilterindex", "r", 0)(fx))[1],
+    "VNTXdelsolnpoolfilters": lambda fx: (with_filter(fx), ((fx.env, fx.lp, 0, 0), status_then(0, filters_then(0))))[1],
+    "VNTXdelsetsolnpoolfilters": lambda fx: (with_filter(fx), ((fx.env, fx.lp, ints([1])),
+                                                                 status_then(0, filters_then(0))))[1],
+    "VNTXreadcopysolnpoolfilters": case_readcopysolnpoolfilters,
+    "VNTXfltwrite": lambda fx: (with_filter(fx), ((fx.env, fx.lp, fx.path("w.flt")), status_then(
+        0, lambda fx, a: fx.test.assertIn("RNGFILTER  r  0  5", _written(fx, "w.flt", "fltwrite")))))[1],
+}
+CASES.update(POOL_CASES)
+
+
 # Indicator constraints: "ic: x = 1 -> y <= 2" on the fixture.
 def with_ind(fx):
     fx.test.assertEqual(vnt.VNTXaddindconstr(fx.env, fx.lp, 0, 0, 1, 2.0, "L", ints([1]), doubles([1.0]), "ic"), 0)

@@ -1,5 +1,6 @@
 // The MIP data holder, the column-type array, the MIP model parts and the
 // bound rounding of integer columns.
+#include "mip/mip_pool.h"
 #include "mip/mip_data.h"
 
 #include <cmath>
@@ -54,6 +55,7 @@ int copy_parts_hook(vntenv *env, vntlp *dst, const vntlp *src) { return mipdata_
 void delete_cols_hook(vntenv *, vntlp *lp, const int32_t *map, int32_t n) {
   if (lp->mip && lp->mip->order) mipdata_order_delete_cols(lp->mip->order, map, n);
   if (lp->lpdata->sos) mipdata_sos_delete_cols(lp, map, n);
+  pool_renumber_columns(lp, map, n);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_nodelog.h"
 #include "mip/mip_nodelp.h"
+#include "mip/mip_pool.h"
 #include "mip/mip_nodepack.h"
 #include "mip/mip_nodeprop.h"
 #include "mip/mip_pseudocost.h"
@@ -527,6 +528,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         a.nodenum = node->seqnum;
         a.progress = ctx->dive_end_count;
         a.nodelp = nodelp;
+        a.pool = mip_pool_sink(state);
         double objout = z;
         int accepted = 0, poolres = 0, oc = 0;
         if ((status = mip_incumbent_accept(state->incumbent, env, a, &objout, &accepted, &poolres, &oc))) break;

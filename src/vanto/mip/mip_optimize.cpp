@@ -5,8 +5,8 @@
 // and restores every parameter it changed, on every path.
 //
 // Not run yet: MIP presolve, the evaluation of MIP starts, lazy
-// constraints, the root cut loop, heuristics and structure detection, the
-// solution pool, polishing. Models with a quadratic objective, quadratic
+// constraints, the root cut loop, heuristics and structure detection,
+// polishing. Models with a quadratic objective, quadratic
 // constraints, SOS sets, indicators or semi-continuous columns are refused.
 #include "mip/mip_optimize.h"
 
@@ -26,6 +26,7 @@
 #include "mip/mip_node.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_nodelpbuild.h"
+#include "mip/mip_pool.h"
 #include "mip/mip_pseudocost.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
@@ -183,11 +184,13 @@ void print_banner(vntenv *env) {
 
 // Root set-up, root LP and branch and bound on lp. Returns 0 with *mipstat
 // the search's MIP status, or an error code.
-int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat) {
+int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *poolstale) {
   int st = 0;
   if (!mipdata_ensure(env, lp, &st)) return st ? st : 1001;
   if ((st = mipdata_state_reset(env, lp, nullptr))) return st;
   mipstate *state = lp->mip->state;
+  // The problem's pool goes into the search pool of the new state.
+  if ((st = mip_pool_begin(env, lp, state, poolstale))) return st;
   if ((st = mip_state_setup_search(env, lp, state))) return st;
   if (const mipstructhooks *h = mip_struct_hooks(); h->root)
     if ((st = h->root(env, lp, state))) return st;
@@ -279,9 +282,11 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   }
   if (int st = check_int_magnitude(env, lp)) return -st;
   guard.quiet_node_lps();
-  int mipstat = 0;
-  const int st = solve_sequence(env, lp, start, &mipstat);
+  int mipstat = 0, poolstale = 0;
+  int st = solve_sequence(env, lp, start, &mipstat, &poolstale);
   lp->status = mipstat;
+  // The search pool's solutions go back to the problem's pool on every path.
+  if (int pst = mip_pool_end(env, lp, lp->mip ? lp->mip->state : nullptr, poolstale); pst && !st) st = pst;
   if (lp->mip && lp->mip->state) {
     mipstate *state = lp->mip->state;
     if (mip_status_is_final(mipstat)) state->finalstatus = mipstat;

@@ -73,11 +73,6 @@ const transition *find_transition(int target, int current) {
 
 bool old_qp_family(int type) { return type == 5 || type == 7 || type == 8; }
 
-// The fixed problem is built at the incumbent that the MIP search keeps in
-// the solver state; a problem without one has no solution to fix at.
-// Until the search keeps one, no problem has an incumbent.
-int build_fixed_problem(vntenv *, vntlp *, const double *) { return 1217; }
-
 int run_step(vntenv *env, vntlp *lp, step s, int oldtype, const double *x) {
   const bool verbose = param_get_intval(env, VNT_PARAM_DATACHECK) != 0;
   const prob_hooks &h = prob_hooks_get();
@@ -114,7 +109,7 @@ int run_step(vntenv *env, vntlp *lp, step s, int oldtype, const double *x) {
       if (lp->qc) return 0;
       return h.qc_ensure ? h.qc_ensure(env, lp) : 1022;
     case FREE_FIXED: prob_free_fixed_lp(env, lp); return 0;
-    case BUILD_FIXED: return build_fixed_problem(env, lp, x);
+    case BUILD_FIXED: return mip_build_fixed_problem(env, lp, x);
     case UPDATE_TYPE:
       prob_update_type(lp);
       // A quadratic-constraint store made by a change to a QC type keeps

@@ -18,6 +18,7 @@
 #include "mip/mip_incumbent.h"
 #include "mip/mip_pseudocost.h"
 #include "mip/mip_stats.h"
+#include "mip/mip_pool.h"
 #include "mip/mip_tree.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -246,6 +247,7 @@ void mip_state_destroy(vntenv *env, mipstate **sp) {
   s->nodelog = nullptr;
   mip_bestbound_free(&s->bestbd);
   mip_incumbent_store_free(&s->incumbent, clock);
+  mip_pool_free_search(env, s);
   for (int32_t i = 0; i < s->nstartvecs; ++i) mem_free(&s->startvecs[i]);
   detclock_charge(clock, uint64_t(s->nstartvecs) + 1);
   mem_free(&s->startvecs);

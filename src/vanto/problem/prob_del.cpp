@@ -185,8 +185,9 @@ void delete_cols(vntenv *env, vntlp *lp, const int32_t *map) {
     }
     pl->count = w;
   }
-  // Priority order and SOS members follow the columns.
-  if (const prob_hooks &h = prob_hooks_get(); h.mip_delete_cols && (lp->mip || d->sos))
+  // Priority order, SOS members, pool solutions and pool filters follow the
+  // columns.
+  if (const prob_hooks &h = prob_hooks_get(); h.mip_delete_cols && (lp->mip || d->sos || lp->pool || lp->poolfilters))
     h.mip_delete_cols(env, lp, map, n);
   // General constraints follow the columns (those on deleted columns go).
   if (const prob_hooks &h = prob_hooks_get(); h.genc_delete_cols && d->gconstrs)

@@ -1,0 +1,209 @@
+// The fixed problem of a MIP: a continuous copy of the problem whose
+// integer columns are fixed at one integer solution (the incumbent or a
+// pool solution), so that an LP optimizer gives duals, reduced costs and a
+// basis at that solution. VNTchgprobtype to a fixed type and
+// VNTchgprobtypesolnpool build it.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/env.h"
+#include "base/env_apiframe.h"
+#include "base/mem.h"
+#include "base/param.h"
+#include "mip/mip_ctype.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_node.h"
+#include "mip/mip_nodelpbuild.h"
+#include "mip/mip_pool.h"
+#include "mip/mip_sos.h"
+#include "mip/mip_state.h"
+#include "problem/prob.h"
+#include "problem/prob_add.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+// Puts the MIP solver state back into the MIP data when the build ends, on
+// every path: building the copy must not drop the search's results.
+class detached_state {
+ public:
+  explicit detached_state(vntlp *lp) : lp_(lp) {
+    if (lp_->mip) {
+      state_ = lp_->mip->state;
+      lp_->mip->state = nullptr;
+    }
+  }
+  ~detached_state() {
+    if (lp_->mip && state_) {
+      if (lp_->mip->state) mip_state_destroy(env_, &lp_->mip->state);
+      lp_->mip->state = state_;
+    }
+  }
+  detached_state(const detached_state &) = delete;
+  detached_state &operator=(const detached_state &) = delete;
+  void set_env(vntenv *env) { env_ = env; }
+
+ private:
+  vntlp *lp_;
+  mipstate *state_ = nullptr;
+  vntenv *env_ = nullptr;
+};
+
+// Fixes the non-continuous columns of the problem's own column range at the
+// point, and the SOS members at zero; a semi-continuous column that is on
+// stays free.
+int fix_columns(vntenv *env, const vntlp *lp, vntlp *fx, const std::vector<double> &x, double tol) {
+  const lpdata *d = lp->lpdata;
+  const int32_t n = std::min(d->ncols, fx->lpdata->ncols);
+  std::vector<int> ind;
+  std::vector<double> val;
+  std::vector<char> mark(size_t(n > 0 ? n : 1), 0);
+  for (int32_t j = 0; j < n; ++j) {
+    const char t = d->ctype ? d->ctype[j] : 'C';
+    if (t == 'C') continue;
+    if (t == 'S' && std::fabs(x[size_t(j)]) >= d->lb[j] * (1.0 - tol)) continue;
+    ind.push_back(j);
+    val.push_back(x[size_t(j)]);
+    mark[size_t(j)] = 1;
+  }
+  if (const sosdata *s = d->sos)
+    for (int64_t k = 0; k < s->beg[s->count]; ++k) {
+      const int32_t j = s->ind[k];
+      if (j < 0 || j >= n || mark[size_t(j)] || !(std::fabs(x[size_t(j)]) < tol)) continue;
+      ind.push_back(j);
+      val.push_back(x[size_t(j)]);
+      mark[size_t(j)] = 1;
+    }
+  env_charge(env, uint64_t(n) / 2 + 3 * uint64_t(n) + 4);
+  if (ind.empty()) return 0;
+  std::vector<char> lu(ind.size(), 'B');
+  return VNTchgbds(env, fx, int(ind.size()), ind.data(), lu.data(), val.data());
+}
+
+// Lazy constraints that are tight or violated at the point become ordinary
+// rows of the fixed problem, so that its duals see them.
+int add_lazy_rows(vntenv *env, vntlp *lp, vntlp *fx, const std::vector<double> &x) {
+  if (VNTEgetnumlazyconstraints(env, lp) <= 0) return 0;
+  int cuttype = 0;
+  VNTLONG rcnt = 0, nzcnt = 0;
+  double *rhs = nullptr, *val = nullptr;
+  char *sense = nullptr;
+  VNTLONG *beg = nullptr;
+  int *ind = nullptr;
+  if (int st = VNTEgetlazyconstraints(env, lp, &cuttype, &rcnt, &nzcnt, &rhs, &sense, &beg, &ind, &val)) return st;
+  const double eprhs = env->gen->EPRHS;
+  for (VNTLONG i = 0; i < rcnt; ++i) {
+    double act = 0;
+    const VNTLONG end = i + 1 < rcnt ? beg[i + 1] : nzcnt;
+    for (VNTLONG k = beg[i]; k < end; ++k) act += val[k] * x[size_t(ind[k])];
+    const double v = act - rhs[i];
+    const double t = std::max(std::fabs(rhs[i]), 100.0) * eprhs;
+    const bool add = sense[i] == 'E' || (sense[i] == 'G' && v < t) || (sense[i] == 'L' && -v < t);
+    if (!add) continue;
+    char name[256];
+    int surplus = 0;
+    if (VNTEgetlazyconstraintname(env, lp, name, sizeof name, &surplus, int(i)))
+      std::snprintf(name, sizeof name, "l%lld", static_cast<long long>(i + 1));
+    char *names[] = {name};
+    int rbeg = 0;
+    const int cnt = int(end - beg[i]);
+    if (int st = VNTaddrows(env, fx, 0, 1, cnt, &rhs[i], &sense[i], &rbeg, ind + beg[i], val + beg[i], nullptr, names))
+      return st;
+  }
+  return prob_complete(env, fx);
+}
+
+// The point of the fixed problem: the given vector or the incumbent's.
+int fixed_point(vntenv *env, vntlp *lp, const double *given, std::vector<double> *x, double *tol) {
+  const int32_t n = lp->lpdata->ncols;
+  x->assign(size_t(n > 0 ? n : 1), 0.0);
+  *tol = env->mip->EPINT;
+  if (given) {
+    std::memcpy(x->data(), given, sizeof(double) * size_t(n));
+    return 0;
+  }
+  if (!mip_problem_has_incumbent(lp) || lp->status == 0 || lp->status == -1) return 1217;
+  incumbentstore *s = lp->mip->state->incumbent;
+  if (!mip_incumbent_has_x(s)) return 3023;
+  *tol = std::max(s->intslack, 1e-10);
+  return mip_incumbent_copy_x(s, x->data(), env_clock(env));
+}
+
+// The column values of pool solution soln (the problem's own pool, also for
+// a problem of a fixed type): 3024 without a current pool, 1200 for a bad
+// index.
+int pool_solution_x(vntlp *lp, int soln, std::vector<double> *x) {
+  if (!pool_is_current(lp)) return 3024;
+  solnpool *p = lp->pool;
+  thr_lock_acquire(&p->lock);
+  int st = 0;
+  if (soln < 0 || soln >= p->count || p->ncols != lp->lpdata->ncols) st = 1200;
+  else x->assign(p->sols[soln], p->sols[soln] + p->ncols);
+  thr_lock_release(&p->lock);
+  return st;
+}
+
+}  // namespace
+
+int mip_build_fixed_problem(vntenv *env, vntlp *lp, const double *given) {
+  if (!prob_is_valid(lp)) return 1009;
+  const int32_t n = lp->lpdata->ncols;
+  std::vector<double> x;
+  double tol = 0;
+  if (int st = fixed_point(env, lp, given, &x, &tol)) return st;
+  int st = 0;
+  {
+    detached_state guard(lp);
+    guard.set_env(env);
+    st = mipdata_build_fixed_lp(env, lp);
+    if (!st) {
+      vntlp *fx = lp->fixedlp;
+      if (fx->lpdata->ncols == n && fx->lpdata->nrows == lp->lpdata->nrows) {
+        double *slack = mip_row_activities(env, lp, x.data(), &st);
+        if (!slack && !st) st = 1001;
+        if (slack) {
+          st = VNTcopystart(env, fx, nullptr, nullptr, x.data(), slack, nullptr, nullptr);
+          if (st) st = -st;
+          mem_free(&slack);
+        }
+      }
+      if (!st) st = fix_columns(env, lp, fx, x, tol);
+      if (!st) st = add_lazy_rows(env, lp, fx, x);
+    }
+  }
+  if (st) {
+    prob_free_fixed_lp(env, lp);
+    return st;
+  }
+  const int family = lp->probtype;
+  const bool qp = family == VNTPROB_MIQP || family == VNTPROB_FIXEDMIQP;
+  if ((st = mip_chgprobtype_at(env, lp->fixedlp, qp ? VNTPROB_QP : VNTPROB_LP, nullptr))) {
+    prob_free_fixed_lp(env, lp);
+    return st;
+  }
+  lp->probtype = qp ? VNTPROB_FIXEDMIQP : VNTPROB_FIXEDMILP;
+  return 0;
+}
+
+extern "C" int VNTchgprobtypesolnpool(VNTCENVptr env, VNTLPptr lp, int soln, int type) {
+  api_frame f(env);
+  if (int st = f.check_prob(lp)) return f.ret(st);
+  return f.run([&] {
+    vntenv *e = const_cast<vntenv *>(env);
+    if (!prob_is_valid(lp)) return 1009;
+    if (type != VNTPROB_FIXEDMILP && type != VNTPROB_FIXEDMIQP) return 1022;
+    // Fixing needs the results of a MIP optimization: without a solver
+    // state nothing is read or built.
+    if (!lp->mip || !lp->mip->state) return 1217;
+    if (soln == -1) return mip_chgprobtype_at(e, lp, type, nullptr);
+    if (int st = prob_complete(e, lp)) return st;
+    std::vector<double> x;
+    if (int st = pool_solution_x(lp, soln, &x)) return st;
+    return mip_chgprobtype_at(e, lp, type, x.data());
+  });
+}

@@ -1,0 +1,189 @@
+// The solution pool: the integer solutions a MIP search found, kept in the
+// column space of the user's problem (`solnpool`), and the problem's pool
+// filters (`poolfilterset` of `poolfilter` records).
+//
+// A problem owns one filter set and one pool of kind 1; every solver state
+// that searches owns a search pool of kind 0, which receives the solutions
+// of the search and hands them to the problem's pool at the end. Kind 2 is
+// the search pool of a worker thread's cloned state.
+//
+// Outcomes of an offer (pool_insert):
+//   -4 stored, -1 duplicate, -6 rejected by a filter, -5 full and no victim,
+//   -2 no room (capacity 0), -3 failure, 0 no problem.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "base/mt/thr.h"
+#include "mip/mip_incumbent.h"
+
+struct vntenv;
+struct vntlp;
+struct mipstate;
+struct hashtable;
+struct nameset;
+struct detclock;
+
+enum pool_outcome {
+  POOL_NO_PROBLEM = 0,
+  POOL_DUPLICATE = -1,
+  POOL_NO_ROOM = -2,
+  POOL_FAILED = -3,
+  POOL_STORED = -4,
+  POOL_FULL = -5,
+  POOL_FILTERED = -6,
+};
+
+enum pool_kind { POOL_SEARCH = 0, POOL_PROBLEM = 1, POOL_WORKER = 2 };
+
+enum pool_filter_type { POOLF_DIVERSITY = 1, POOLF_RANGE = 2, POOLF_OBJ_MIN = 3, POOLF_OBJ_MAX = -1 };
+
+// One filter. Range and objective filters use count/ind/val as their linear
+// expression (empty: the solution's objective). A diversity filter uses
+// count/ind with weights (null: all 1) and refvals (null: rejects nothing).
+struct poolfilter {
+  int32_t type;
+  int32_t count;
+  int32_t *ind;
+  double *val;      // expression coefficients (range, objective)
+  double *weights;  // diversity weights
+  double *refvals;  // diversity reference values
+  double lower;
+  double upper;
+  double absgap;
+  double relgap;
+  double best;  // objective filters: best value seen, minimisation form; 1e20 none
+};
+
+struct poolfilterset {
+  lockrec lock;
+  int32_t ncols;
+  char *coltype;
+  int32_t objsen;
+  double epint;
+  int32_t popphase;      // 0 none, 1 phase I, 2 phase II of populate
+  int32_t popintensity;  // -1 none
+  int32_t popstate;      // -1 none
+  int32_t popstep;       // 0, 1 after phase I, 2 in phase II
+  int32_t count;         // filters, the objective filter in slot 0 included
+  int32_t capacity;
+  poolfilter **filters;
+  nameset *names;
+  int32_t deleted;
+};
+
+struct solnpool {
+  int32_t kind;
+  int32_t ncols;
+  int32_t nint;
+  char *coltype;  // 'B','I','N','C' as the problem; 'Z' semi-continuous and continuous SOS members
+  int32_t objsen;
+  double epint;
+  double epagap;
+  double epgap;
+  int32_t replace;
+  uint64_t seed;
+  uint64_t randstate;
+  int32_t stale;
+  int32_t frozen;
+  int32_t optimal;
+  int32_t room;
+  int32_t count;
+  double **sols;  // n column values, then the objective in the user's sense
+  int32_t incumbent_first;
+  double *mean;
+  double *work_d;
+  int32_t *work_i;
+  std::atomic<int32_t> handoff;
+  std::atomic<int32_t> filtered;
+  std::atomic<int32_t> replaced;
+  std::atomic<int32_t> inherited;
+  nameset *names;
+  hashtable *index;
+  lockrec lock;
+  // Where the search reaches the pool through the incumbent code: the sink
+  // and the problem and environment of the running search.
+  mipsolnsink sink;
+  vntenv *env;
+  vntlp *lp;
+};
+
+// Column kinds of the duplicate test into ct[0..n): 'S' and continuous SOS
+// members become 'Z'. Returns the number of non-continuous columns.
+int32_t pool_build_coltype(const vntlp *lp, char *ct, int32_t n);
+// Capacity parameter (0 keeps no pool).
+int32_t pool_capacity(const vntenv *env);
+
+// ---- creation, access, freeing ---------------------------------------------------
+int pool_filters_create(poolfilterset **out, vntenv *env, vntlp *lp);
+int pool_create(solnpool **out, vntenv *env, vntlp *lp, int kind);
+int pool_create_for_problem(solnpool **out, vntenv *env, vntlp *lp, int kind);
+void pool_free(vntenv *env, solnpool **p);
+void pool_filters_free(vntenv *env, poolfilterset **s);
+// The search pool of the problem's solver state (null when none).
+solnpool *pool_search_of(vntlp *lp);
+// Frees the search pool hung on a solver state.
+void mip_pool_free_search(vntenv *env, mipstate *s);
+// The sink the incumbent code offers to (null without a search pool).
+const mipsolnsink *mip_pool_sink(mipstate *s);
+void mip_pool_install_hooks();
+
+// ---- counters -------------------------------------------------------------------
+int32_t pool_num_solutions(const solnpool *p);
+int32_t pool_num_replaced(const solnpool *p);
+int32_t pool_num_filtered(const solnpool *p);
+bool pool_is_current(const vntlp *lp);
+void pool_reset_counters(solnpool *p);
+void pool_reset_totals(solnpool *p);
+void pool_filters_reset(poolfilterset *s);
+// Solutions found in total: inherited + count + replaced.
+int64_t pool_total(const solnpool *p);
+
+// ---- out-of-date mark -------------------------------------------------------------
+void pool_mark_stale(vntenv *env, vntlp *lp, int level);
+int pool_stale_level(const vntlp *lp);
+
+// ---- insertion and replacement ----------------------------------------------------
+int pool_insert(vntenv *env, vntlp *lp, solnpool *pool, const double *x, int from_solver, int incumbent,
+                double objective, int *outcome);
+int32_t pool_hash_solution(void *pool, const void *vec, int32_t buckets);
+int pool_same_solution(void *pool, const void *a, const void *b);
+void pool_delete_range(solnpool *p, poolfilterset *set, int32_t first, int32_t last, int count_filters,
+                       detclock *clock);
+void pool_delete_range_locked(solnpool *p, poolfilterset *set, int32_t first, int32_t last, int count_filters,
+                              detclock *clock);
+int pool_set_room(vntenv *env, solnpool *p, poolfilterset *set, int32_t room, int exact);
+int pool_set_room_locked(vntenv *env, solnpool *p, poolfilterset *set, int32_t room, int exact);
+int pool_refresh(solnpool *p, poolfilterset *set, vntenv *env);
+int pool_compute_mean(solnpool *p, detclock *clock);
+int32_t pool_diversity_victim(vntenv *env, solnpool *p, const double *x, int incumbent);
+int pool_prune_by_objective(poolfilter *f, solnpool *p, poolfilterset *set, detclock *clock);
+// The first filter of the set that rejects vector v (n values and the
+// objective): 1 rejected, 0 passed.
+int pool_filters_reject(const poolfilterset *set, const double *v, int32_t n);
+
+// ---- moves between pools -----------------------------------------------------------
+void pool_clear(solnpool *p, poolfilterset *set, int count_filters, detclock *clock);
+int pool_load_into_search(vntenv *env, vntlp *lp, solnpool *search);
+int pool_collect_search(vntenv *env, vntlp *lp, solnpool *search);
+void pool_restart_count(vntlp *lp);
+int pool_rebuild_columns(vntenv *env, vntlp *lp, int *rebuilt);
+// Column deletion on the problem: map[j] is the new index of column j or -1.
+void pool_renumber_columns(vntlp *lp, const int32_t *map, int32_t n);
+
+// ---- the MIP driver's steps ----------------------------------------------------------
+// Before the search: problem pool and filter set made, an out-of-date pool
+// emptied and rebuilt, both refreshed and frozen, the search pool made and
+// loaded. *restore_stale receives the mark to put back when the rebuild
+// failed (0 otherwise).
+int mip_pool_begin(vntenv *env, vntlp *lp, mipstate *state, int *restore_stale);
+// After the search: the search pool's solutions into the problem's pool,
+// the pool unfrozen.
+int mip_pool_end(vntenv *env, vntlp *lp, mipstate *state, int restore_stale);
+
+// ---- filters -------------------------------------------------------------------------
+int pool_filters_append(poolfilterset *set, poolfilter *f, const char *name, detclock *clock);
+poolfilter *pool_filter_alloc(int32_t type, int32_t count, bool values, bool weights, bool refvals);
+void pool_filter_free(poolfilter **f);
+int pool_filters_delete_range(vntenv *env, poolfilterset *set, int32_t first, int32_t last);
+int pool_filters_set_gaps(poolfilterset *set, detclock *clock, double absgap, double relgap);

@@ -1,0 +1,301 @@
+// The solution pool through the C API after VNTmipopt: every pool solution
+// is feasible and carries its objective, the query and deletion errors,
+// names, the out-of-date rule after a model change; MIPLIB models of the
+// data set.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mip/mip_pool.h"
+#include "mip/mip_testmodels.h"
+#include "mip/mip_testutil.h"
+#include "problem/prob_lp.h"
+#include "test_data_dir.h"
+
+namespace {
+
+using namespace mip_test_models;
+
+class MipPoolApi : public MipEnv {
+ protected:
+  void load(const Milp &m) {
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "pool");
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(load_milp(env, lp, m), 0);
+  }
+  // Independent check of pool solution k against the model read back
+  // through the API: bounds, integrality, rows, and the objective against
+  // VNTgetsolnpoolobjval.
+  void check_pool_solution(int k) {
+    const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
+    const size_t nn = size_t(n), mm = size_t(m);
+    std::vector<double> x(nn), lb(nn), ub(nn), obj(nn), rhs(mm), rng(mm), slack(mm);
+    std::string ctype(nn, 'C'), sense(mm, 'L');
+    ASSERT_EQ(VNTgetsolnpoolx(env, lp, k, x.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetsolnpoolslack(env, lp, k, slack.data(), 0, m - 1), 0);
+    ASSERT_EQ(VNTgetlb(env, lp, lb.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetub(env, lp, ub.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetobj(env, lp, obj.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetctype(env, lp, ctype.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetrhs(env, lp, rhs.data(), 0, m - 1), 0);
+    ASSERT_EQ(VNTgetsense(env, lp, sense.data(), 0, m - 1), 0);
+    double eps = 0;
+    ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_EPINT, &eps), 0);
+    double z = 0;
+    for (size_t j = 0; j < nn; ++j) {
+      EXPECT_GE(x[j], lb[j] - 1e-6) << j;
+      EXPECT_LE(x[j], ub[j] + 1e-6) << j;
+      if (ctype[j] != 'C') {
+        EXPECT_LE(std::fabs(x[j] - std::round(x[j])), eps + 1e-9) << j;
+      }
+      z += obj[j] * x[j];
+    }
+    double offset = 0;
+    ASSERT_EQ(VNTgetobjoffset(env, lp, &offset), 0);
+    double pz = 0;
+    ASSERT_EQ(VNTgetsolnpoolobjval(env, lp, k, &pz), 0);
+    EXPECT_NEAR(z + offset, pz, 1e-6 * (1 + std::fabs(pz)));
+    // Rows from the matrix read back column by column.
+    std::vector<double> act(mm, 0.0);
+    for (int j = 0; j < n; ++j) {
+      int nz = 0, beg = 0, surplus = 0;
+      VNTgetcols(env, lp, &nz, &beg, nullptr, nullptr, 0, &surplus, j, j);
+      std::vector<int> ind(size_t(-surplus));
+      std::vector<double> val(size_t(-surplus));
+      ASSERT_EQ(VNTgetcols(env, lp, &nz, &beg, ind.data(), val.data(), -surplus, &surplus, j, j), 0);
+      for (int t = 0; t < nz; ++t) act[size_t(ind[size_t(t)])] += val[size_t(t)] * x[size_t(j)];
+    }
+    for (size_t i = 0; i < mm; ++i) {
+      if (sense[i] != 'G') {
+        EXPECT_LE(act[i], rhs[i] + 1e-6) << i;
+      }
+      if (sense[i] != 'L') {
+        EXPECT_GE(act[i], rhs[i] - 1e-6) << i;
+      }
+      if (sense[i] != 'R') {
+        EXPECT_NEAR(slack[i], rhs[i] - act[i], 1e-6 * (1 + std::fabs(rhs[i]))) << i;
+      }
+    }
+  }
+  // Stores a further solution in the problem's pool (as a finished search
+  // would have), so that the deletion rules have several to work on.
+  void add_to_pool(const std::vector<double> &x, double obj) {
+    int outcome = 0;
+    ASSERT_EQ(pool_insert(env, lp, lp->pool, x.data(), 0, 0, obj, &outcome), 0);
+    ASSERT_EQ(outcome, POOL_STORED);
+  }
+};
+
+Milp small_knapsack() {
+  Milp m;
+  m.obj = {-5, -4, -3, -2};
+  m.lb = {0, 0, 0, 0};
+  m.ub = {1, 1, 1, 1};
+  m.types = "BBBB";
+  m.rows = {{2, 3, 1, 4}};
+  m.sense = "L";
+  m.rhs = {5};
+  return m;
+}
+
+// Generated MILPs: after VNTmipopt every pool solution is feasible, its
+// objective agrees, slot 0 is the incumbent, and queries before any solve
+// report 3024.
+TEST_F(MipPoolApi, PoolSolutionsAreFeasibleAfterMipopt) {
+  std::mt19937 g(5);
+  for (int k = 0; k < 12; ++k) {
+    SCOPED_TRACE(k);
+    const Milp m = k % 3 == 0 ? knapsack(g) : k % 3 == 1 ? set_cover(g) : general(g);
+    load(m);
+    double v = 0;
+    EXPECT_EQ(VNTgetsolnpoolobjval(env, lp, 0, &v), 3024);
+    EXPECT_EQ(VNTgetsolnpoolnumsolns(env, lp), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int s = VNTgetstat(env, lp);
+    if (s != 101 && s != 102) continue;
+    const int cnt = VNTgetsolnpoolnumsolns(env, lp);
+    ASSERT_GE(cnt, 1);
+    for (int i = 0; i < cnt; ++i) ASSERT_NO_FATAL_FAILURE(check_pool_solution(i));
+    double z = 0, z0 = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    ASSERT_EQ(VNTgetsolnpoolobjval(env, lp, 0, &z0), 0);
+    EXPECT_EQ(z, z0);
+    ASSERT_EQ(VNTgetsolnpoolobjval(env, lp, -1, &z0), 0);
+    EXPECT_EQ(z, z0);
+    double mean = 0;
+    ASSERT_EQ(VNTgetsolnpoolmeanobjval(env, lp, &mean), 0);
+    EXPECT_TRUE(m.objsen * mean >= m.objsen * z - 1e-9);
+  }
+}
+
+// Errors of the queries: index and range errors name the function; a model
+// change makes the pool out of date (3024, counts 0) while the stored
+// count stays readable as MIP starts; the next VNTmipopt brings it back.
+TEST_F(MipPoolApi, QueryErrorsAndModelChanges) {
+  load(small_knapsack());
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  const int cnt = VNTgetsolnpoolnumsolns(env, lp);
+  ASSERT_GE(cnt, 1);
+  std::vector<double> x(4), slack(1);
+  errors.clear();
+  EXPECT_EQ(VNTgetsolnpoolx(env, lp, cnt, x.data(), 0, 3), 1200);
+  EXPECT_EQ(VNTgetsolnpoolx(env, lp, 0, x.data(), 0, 4), 1200);
+  EXPECT_NE(joined(errors).find("VNTgetsolnpoolx: 'end' value 4 is greater than 3"), std::string::npos)
+      << joined(errors);
+  EXPECT_EQ(VNTgetsolnpoolx(env, lp, 0, x.data(), -1, 2), 1200);
+  EXPECT_NE(joined(errors).find("VNTgetsolnpoolx: 'begin' value -1 is less than 0"), std::string::npos);
+  EXPECT_EQ(VNTgetsolnpoolslack(env, lp, 0, slack.data(), 0, 1), 1200);
+  EXPECT_NE(joined(errors).find("VNTgetsolnpoolslack"), std::string::npos);
+  EXPECT_EQ(VNTgetsolnpoolx(env, lp, 0, x.data(), 3, 2), 0);   // begin > end copies nothing
+  EXPECT_EQ(VNTgetsolnpoolx(env, lp, 0, nullptr, 0, 3), 0);    // a null array succeeds
+  double v = 0;
+  EXPECT_EQ(VNTgetsolnpoolobjval(env, lp, -2, &v), 1200);
+
+  double lb = 1;
+  int j = 0;
+  ASSERT_EQ(VNTchgbds(env, lp, 1, &j, "L", &lb), 0);
+  EXPECT_EQ(VNTgetsolnpoolnumsolns(env, lp), 0);
+  EXPECT_EQ(VNTgetsolnpoolx(env, lp, 0, x.data(), 0, 3), 3024);
+  EXPECT_EQ(VNTgetsolnpoolnummipstarts(env, lp), cnt);
+  double mean = 7;
+  EXPECT_EQ(VNTgetsolnpoolmeanobjval(env, lp, &mean), 3024);
+  EXPECT_EQ(mean, 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  ASSERT_GE(VNTgetsolnpoolnumsolns(env, lp), 1);
+  ASSERT_EQ(VNTgetsolnpoolx(env, lp, 0, x.data(), 0, 3), 0);
+  EXPECT_EQ(x[0], 1.0);
+
+  // Not a MIP.
+  ASSERT_EQ(VNTchgprobtype(env, lp, VNTPROB_LP), 0);
+  EXPECT_EQ(VNTgetsolnpoolobjval(env, lp, 0, &v), 3003);
+}
+
+// Names: "incumbent" for -1, positional default names "p1", ... for the
+// slots; the short-buffer and not-found answers are not reported.
+TEST_F(MipPoolApi, SolutionNames) {
+  load(small_knapsack());
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  add_to_pool({0, 0, 0, 0}, 0);
+  add_to_pool({0, 0, 1, 0}, -3);
+  const int cnt = VNTgetsolnpoolnumsolns(env, lp);
+  char buf[32];
+  int surplus = 0;
+  ASSERT_EQ(VNTgetsolnpoolsolnname(env, lp, buf, sizeof buf, &surplus, -1), 0);
+  EXPECT_STREQ(buf, "incumbent");
+  EXPECT_EQ(surplus, int(sizeof buf) - 10);
+  for (int i = 0; i < cnt; ++i) {
+    ASSERT_EQ(VNTgetsolnpoolsolnname(env, lp, buf, sizeof buf, &surplus, i), 0);
+    EXPECT_EQ(std::string(buf), "p" + std::to_string(i + 1));
+    int idx = -5;
+    ASSERT_EQ(VNTgetsolnpoolsolnindex(env, lp, buf, &idx), 0);
+    EXPECT_EQ(idx, i);
+  }
+  errors.clear();
+  EXPECT_EQ(VNTgetsolnpoolsolnname(env, lp, buf, 0, &surplus, -1), 1207);
+  EXPECT_EQ(surplus, -10);
+  EXPECT_EQ(VNTgetsolnpoolsolnname(env, lp, buf, 2, &surplus, 0), 1207);
+  int idx = 0;
+  EXPECT_EQ(VNTgetsolnpoolsolnindex(env, lp, "incumbent", &idx), 0);
+  EXPECT_EQ(idx, -1);
+  EXPECT_EQ(VNTgetsolnpoolsolnindex(env, lp, "nothere", &idx), 1210);
+  EXPECT_EQ(errors.size(), 1u) << joined(errors);  // only the 1207 with a buffer
+  EXPECT_EQ(VNTgetsolnpoolsolnname(env, lp, buf, sizeof buf, &surplus, cnt), 1200);
+}
+
+// Deletion by range and by flags. The flag array comes back with the
+// ordinal of each deleted solution among the deleted ones and -1 for the
+// kept ones; a deleted solution does not come back with the next search.
+TEST_F(MipPoolApi, DeletionRangesAndFlags) {
+  load(small_knapsack());
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SOLNPOOLREPLACE, 0), 0);
+  add_to_pool({0, 0, 0, 0}, 0);
+  add_to_pool({0, 0, 1, 0}, -3);
+  add_to_pool({0, 1, 0, 0}, -4);
+  const int cnt = VNTgetsolnpoolnumsolns(env, lp);
+  ASSERT_GE(cnt, 4);
+  std::vector<double> objs(static_cast<size_t>(cnt));
+  for (int i = 0; i < cnt; ++i) ASSERT_EQ(VNTgetsolnpoolobjval(env, lp, i, &objs[size_t(i)]), 0);
+
+  std::vector<int> flags(static_cast<size_t>(cnt), 0);
+  flags[0] = 1;
+  flags[2] = 1;
+  ASSERT_EQ(VNTdelsetsolnpoolsolns(env, lp, flags.data()), 0);
+  std::vector<int> expect(static_cast<size_t>(cnt), -1);
+  expect[0] = 0;
+  expect[2] = 1;
+  EXPECT_EQ(flags, expect);
+  ASSERT_EQ(VNTgetsolnpoolnumsolns(env, lp), cnt - 2);
+  double v = 0;
+  ASSERT_EQ(VNTgetsolnpoolobjval(env, lp, 0, &v), 0);
+  EXPECT_EQ(v, objs[1]);
+  EXPECT_EQ(lp->pool->incumbent_first, 0);
+  // Names go with their solutions.
+  char buf[16];
+  int surplus = 0;
+  ASSERT_EQ(VNTgetsolnpoolsolnname(env, lp, buf, sizeof buf, &surplus, 0), 0);
+  EXPECT_STREQ(buf, "p2");
+
+  EXPECT_EQ(VNTdelsolnpoolsolns(env, lp, 1, 0), 1200);
+  EXPECT_EQ(VNTdelsolnpoolsolns(env, lp, 0, cnt), 1200);
+  EXPECT_EQ(VNTdelsetsolnpoolsolns(env, lp, nullptr), 1004);
+  ASSERT_EQ(VNTdelsolnpoolsolns(env, lp, 0, VNTgetsolnpoolnumsolns(env, lp) - 1), 0);
+  EXPECT_EQ(VNTgetsolnpoolnumsolns(env, lp), 0);
+}
+
+// Capacity 0: VNTmipopt solves and keeps no pool.
+TEST_F(MipPoolApi, CapacityZeroKeepsNothing) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SOLNPOOLCAPACITY, 0), 0);
+  load(small_knapsack());
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 101);
+  EXPECT_EQ(VNTgetsolnpoolnumsolns(env, lp), 0);
+  EXPECT_EQ(lp->pool, nullptr);
+}
+
+// MIPLIB models of the data set.
+class MipPoolMiplib : public MipPoolApi, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(MipPoolMiplib, EveryPoolSolutionIsFeasible) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "MIPLIB data not found";
+  const std::string f = dir + "/miplib/" + GetParam() + ".mps";
+  if (!std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "m");
+  ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  const int s = VNTgetstat(env, lp);
+  ASSERT_TRUE(s == 101 || s == 102) << s;
+  const int cnt = VNTgetsolnpoolnumsolns(env, lp);
+  ASSERT_GE(cnt, 1);
+  for (int i = 0; i < cnt; ++i) ASSERT_NO_FATAL_FAILURE(check_pool_solution(i));
+  double z = 0, z0 = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  ASSERT_EQ(VNTgetsolnpoolobjval(env, lp, 0, &z0), 0);
+  EXPECT_NEAR(z, z0, 1e-9 * (1 + std::fabs(z)));
+  // The fixed LP at the incumbent gives the MIP objective with duals.
+  ASSERT_EQ(VNTchgprobtype(env, lp, VNTPROB_FIXEDMILP), 0);
+  ASSERT_EQ(VNTlpopt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+  double fz = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &fz), 0);
+  EXPECT_NEAR(fz, z, 1e-6 * (1 + std::fabs(z)));
+  std::vector<double> pi(static_cast<size_t>(VNTgetnumrows(env, lp)));
+  EXPECT_EQ(VNTgetpi(env, lp, pi.data(), 0, int(pi.size()) - 1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, MipPoolMiplib, ::testing::Values("p0033", "misc03"));
+
+}  // namespace

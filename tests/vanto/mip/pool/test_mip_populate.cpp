@@ -1,0 +1,153 @@
+// VNTpopulate through the C API: the capacity-0 warning, the population
+// limit after phase I, the end statuses of an exhausted search, the
+// parameters read back, and filters deciding what the pool keeps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mip/mip_testmodels.h"
+#include "mip/mip_testutil.h"
+
+namespace {
+
+using namespace mip_test_models;
+
+class MipPopulate : public MipEnv {
+ protected:
+  void load(const Milp &m) {
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "pop");
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(load_milp(env, lp, m), 0);
+  }
+  std::vector<double> pool_objectives() {
+    std::vector<double> out(static_cast<size_t>(VNTgetsolnpoolnumsolns(env, lp)));
+    for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ(VNTgetsolnpoolobjval(env, lp, int(i), &out[i]), 0);
+    return out;
+  }
+  bool printed(const std::string &text) { return joined(results).find(text) != std::string::npos; }
+};
+
+Milp infeasible_model() {
+  Milp m;
+  m.obj = {1, 1};
+  m.lb = {0, 0};
+  m.ub = {1, 1};
+  m.types = "BB";
+  m.rows = {{1, 1}};
+  m.sense = "G";
+  m.rhs = {3};
+  return m;
+}
+
+TEST_F(MipPopulate, CapacityZeroWarnsAndSolvesNothing) {
+  std::mt19937 g(3);
+  load(knapsack(g));
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SOLNPOOLCAPACITY, 0), 0);
+  ASSERT_EQ(VNTpopulate(env, lp), 0);
+  EXPECT_NE(joined(warnings).find("Warning: the solution pool needs a positive capacity in order to be populated.\n"),
+            std::string::npos);
+  EXPECT_FALSE(printed("Populate: phase I"));
+  EXPECT_EQ(VNTgetsolnpoolnumsolns(env, lp), 0);
+}
+
+TEST_F(MipPopulate, PopulateLimitOneStopsAfterPhaseOne) {
+  std::mt19937 g(4);
+  load(knapsack(g));
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_POPULATELIM, 1), 0);
+  ASSERT_EQ(VNTpopulate(env, lp), 0);
+  EXPECT_TRUE(printed("\nPopulate: phase I \n"));
+  EXPECT_FALSE(printed("Populate: phase II"));
+  EXPECT_GE(VNTgetsolnpoolnumsolns(env, lp), 1);
+}
+
+TEST_F(MipPopulate, InfeasibleEndsAfterPhaseOneAndThenAtOnce) {
+  load(infeasible_model());
+  ASSERT_EQ(VNTpopulate(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 103);
+  EXPECT_TRUE(printed("Populate: phase I"));
+  results.clear();
+  ASSERT_EQ(VNTpopulate(env, lp), 0);
+  EXPECT_FALSE(printed("Populate: phase"));
+  EXPECT_EQ(VNTgetstat(env, lp), 103);
+}
+
+// An exhausted search ends with 129, or 130 when a pool gap is set; every
+// solution kept lies within the pool's absolute gap of the optimum; the
+// parameters populate changes read back as the user set them.
+TEST_F(MipPopulate, ExhaustedSearchStatusesAndParameters) {
+  struct Case {
+    double agap;
+    int status;
+  } cases[] = {{1e75, VNTMIP_OPTIMAL_POPULATED}, {0.0, VNTMIP_OPTIMAL_POPULATED_TOL}, {2.0, VNTMIP_OPTIMAL_POPULATED_TOL}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.agap);
+    std::mt19937 g(8);
+    load(knapsack(g));
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SOLNPOOLINTENSITY, 4), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_SOLNPOOLAGAP, c.agap), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_NODESEL, 1), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_BTTOL, 0.9999), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIRCUTS, 2), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 100000), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 1000), 0);
+    ASSERT_EQ(VNTpopulate(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), c.status);
+    int iv = 0;
+    double dv = 0;
+    VNTLONG lv = 0;
+    ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_NODESEL, &iv), 0);
+    EXPECT_EQ(iv, 1);
+    ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_MIRCUTS, &iv), 0);
+    EXPECT_EQ(iv, 2);
+    ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_SOLNPOOLINTENSITY, &iv), 0);
+    EXPECT_EQ(iv, 4);
+    ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_BTTOL, &dv), 0);
+    EXPECT_EQ(dv, 0.9999);
+    ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_TILIM, &dv), 0);
+    EXPECT_EQ(dv, 1000);
+    ASSERT_EQ(VNTgetlongparam(env, VNT_PARAM_NODELIM, &lv), 0);
+    EXPECT_EQ(lv, 100000);
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    const int sen = VNTgetobjsen(env, lp);
+    if (c.agap < 1e75) {
+      for (double v : pool_objectives()) EXPECT_LE(sen * (v - z), c.agap + 1e-9);
+    }
+  }
+}
+
+// A range filter on the objective keeps only the optimal solutions: the
+// earlier incumbents, displaced from slot 0, are filtered out.
+TEST_F(MipPopulate, RangeFilterDecidesWhatIsKept) {
+  std::mt19937 g(21);
+  int differs = 0;
+  for (int k = 0; k < 8; ++k) {
+    SCOPED_TRACE(k);
+    const Milp m = knapsack(g);
+    load(m);
+    ASSERT_EQ(VNTpopulate(env, lp), 0);
+    const std::vector<double> plain = pool_objectives();
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    load(m);
+    int ind = 0;
+    double val = 0;
+    ASSERT_EQ(VNTaddsolnpoolrngfilter(env, lp, z - 1e-6, z + 1e-6, 0, &ind, &val, "opt"), 0);
+    ASSERT_EQ(VNTpopulate(env, lp), 0);
+    const std::vector<double> kept = pool_objectives();
+    ASSERT_FALSE(kept.empty());
+    for (double v : kept) EXPECT_NEAR(v, z, 1e-6);
+    EXPECT_LE(kept.size(), plain.size());
+    for (double v : plain)
+      if (std::fabs(v - z) > 1e-6) ++differs;
+  }
+  EXPECT_GT(differs, 0);
+}
+
+}  // namespace
