@@ -86,7 +86,7 @@ int cut_gen_cmir(sepworkspace *ws, const cutrow *base, const double *x, cutrow *
   cutgen::workrow w = cutgen::work_arrays(ws);
   cutgen::build_vub_row(
       ws, base, x, w,
-      [&](int32_t j, int32_t y) {
+      [&](int32_t j, int32_t y, double) {
         return ws->lb[j] < 1e-10 && ws->ub[j] < CUT_MIR_INF && ratio * ws->ub[j] * x[y] - x[j] < 1e-6;
       },
       clock);

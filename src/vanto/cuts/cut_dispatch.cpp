@@ -39,6 +39,10 @@ int gen_gomory(const genargs &g, double minfrac, double tol) {
   return cut_gen_gomory(g.ws, g.base, g.x, g.cstat, g.out, g.viol, minfrac, tol, g.clock);
 }
 
+int gen_strongcg(const genargs &g, double minfrac, double tol) {
+  return cut_gen_strongcg(g.ws, g.base, g.x, g.out, g.viol, g.ratio, minfrac, tol, g.clock);
+}
+
 struct generatordef {
   int bit;
   genfn fn;
@@ -52,7 +56,7 @@ const generatordef k_cut_generators[CUT_KIT_NUM_GENERATORS] = {
     {2, gen_none, 11, TOL_COVER},  // local cover
     {3, gen_cmir, 5, TOL_MIR},     // c-MIR
     {4, gen_gomory, 4, TOL_MIR},   // Gomory mixed-integer
-    {5, gen_none, 5, TOL_MIR},     // strong Chvatal-Gomory
+    {5, gen_strongcg, 5, TOL_MIR},     // strong Chvatal-Gomory
     {6, gen_none, 2, TOL_FLOW},    // lifted flow cover
 };
 

@@ -15,6 +15,8 @@ constexpr double CUT_MIR_INF = 1e7;
 
 int cut_gen_cmir(sepworkspace *ws, const cutrow *base, const double *x, cutrow *out, double *delta,
                  double *violation, double ratio, double minfrac, double tol, detclock *clock);
+int cut_gen_strongcg(sepworkspace *ws, const cutrow *base, const double *x, cutrow *out, double *violation,
+                     double ratio, double minfrac, double tol, detclock *clock);
 int cut_gen_gomory(sepworkspace *ws, const cutrow *base, const double *x, const int32_t *cstat, cutrow *out,
                    double *violation, double minfrac, double tol, detclock *clock);
 
@@ -53,6 +55,13 @@ bool violated_enough(const cutrow *out, const double *x, double g, double tol, d
 // place, each value more than 1e-4 below its sorted predecessor (the first
 // always), stopping below 1e-6 or at 100 values; returns the count kept.
 int32_t mir_divisors(double *v, int32_t n, detclock *clock);
+// Strong Chvatal-Gomory keys: sorts ascending, keeps each key more than
+// 0.01 above its sorted predecessor, and thins more than 25 kept keys to 25
+// evenly spread ones; returns the count.
+int32_t strongcg_keys(double *v, int32_t n, detclock *clock);
+// Strong CG coefficient of integer coefficient a for divisor q, with
+// f = frac(beta / q) and k = ceil(1/f - 1e-10) - 1.
+double strongcg_coef(double a, double q, double f, int k);
 }  // namespace cutgen
 
 template <class Accept>
@@ -82,7 +91,7 @@ void cutgen::build_vub_row(sepworkspace *ws, const cutrow *base, const double *x
       continue;
     }
     int32_t y = map[j];
-    if (y >= 0 && accept(j, y)) {
+    if (y >= 0 && accept(j, y, a)) {
       double u = ws->ub[j];
       if (map[y] < -1)
         w.coef[-map[y] - 2] += u * a;

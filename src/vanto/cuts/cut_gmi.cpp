@@ -17,7 +17,7 @@ int cut_gen_gomory(sepworkspace *ws, const cutrow *base, const double *x, const 
   cutgen::workrow w = cutgen::work_arrays(ws);
   cutgen::build_vub_row(
       ws, base, x, w,
-      [&](int32_t j, int32_t y) {
+      [&](int32_t j, int32_t y, double) {
         return ws->lb[j] < 1e-10 && ws->ub[j] < CUT_MIR_INF && !(cstat && cstat[y] == 1) &&
                ws->ub[j] * x[y] - x[j] < 1e-6;
       },

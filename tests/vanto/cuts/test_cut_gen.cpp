@@ -38,6 +38,25 @@ TEST(CutGenerators, DivisorListKeepsDistinctMagnitudes) {
   EXPECT_EQ(many[0], 150.0);
 }
 
+TEST(CutGenerators, StrongCgKeysAndRounding) {
+  std::vector<double> v = {2.0, 1.005, 1.0};
+  ASSERT_EQ(cutgen::strongcg_keys(v.data(), 3, nullptr), 2);
+  EXPECT_EQ(v[0], 1.0);
+  EXPECT_EQ(v[1], 2.0);
+  std::vector<double> many;
+  for (int i = 40; i >= 1; --i) many.push_back(i);
+  ASSERT_EQ(cutgen::strongcg_keys(many.data(), 40, nullptr), 25);
+  EXPECT_EQ(many[0], 1.0);
+  EXPECT_EQ(many[1], 3.0);    // floor(1 * 40 / 25 + 0.5) = 2
+  EXPECT_EQ(many[24], 39.0);  // floor(24 * 40 / 25 + 0.5) = 38
+  // f = 0.3 gives k = 3; h = 0.65 lies two steps of (1 - f) / k above f.
+  const int k = int(std::ceil(1.0 / 0.3 - 1e-10)) - 1;
+  EXPECT_EQ(k, 3);
+  EXPECT_DOUBLE_EQ(cutgen::strongcg_coef(2.65, 1.0, 0.3, k), 2.5);
+  EXPECT_DOUBLE_EQ(cutgen::strongcg_coef(2.3, 1.0, 0.3, k), 2.0);
+  EXPECT_DOUBLE_EQ(cutgen::strongcg_coef(2.99, 1.0, 0.3, k), 2.75);
+}
+
 TEST(CutGenerators, ToleranceSentinelsAndTypes) {
   struct Case {
     int bit;
@@ -166,17 +185,17 @@ TEST_F(GenFixture, DispatchRestoresTheBaseRowAndStores) {
                                      CUT_KIT_TYPE_BY_GENERATOR, &bits, &aux, &mv, &count, &nz),
             0);
   EXPECT_NE(bits & (1 << 3), 0);
-  EXPECT_EQ(bits & 0x67, 0);  // cover, strong CG and flow cover bits report no cut yet
+  EXPECT_EQ(bits & 0x47, 0);  // cover and flow cover bits report no cut yet
 }
 
-// Random small MIPs over a grid: every cut of c-MIR and GMI, from single
+// Random small MIPs over a grid: every cut of c-MIR, GMI and strong CG, from single
 // rows and row combinations, at a random LP-feasible point, holds at every
 // feasible grid point (integers at integers, continuous columns on a 0.5
 // grid, variable upper bounds x <= u y through the binary-bound map).
 TEST(CutGeneratorsProperty, CutsHoldAtEveryFeasiblePoint) {
   std::mt19937 rng(2024);
   std::uniform_int_distribution<int> coef(-4, 4), small(0, 2);
-  int cuts = 0, models = 0, usable = 0, calls = 0;
+  int cuts[3] = {0, 0, 0}, models = 0, usable = 0, calls = 0;
   for (int trial = 0; trial < 2000; ++trial) {
     WsModel md;
     const int n = 3 + small(rng) % 2;
@@ -261,16 +280,18 @@ TEST(CutGeneratorsProperty, CutsHoldAtEveryFeasiblePoint) {
       } else {
         for (int i = 0; i < nm; ++i) cut_row_add_ws_row(base, h.ws, i, &h.clock, coef(rng) * 0.5);
       }
-      for (int gen = 0; gen < 2; ++gen) {
+      for (int gen = 0; gen < 3; ++gen) {
         double v = 0, d = 0;
         if (gen == 0) {
           ASSERT_EQ(cut_gen_cmir(h.ws, base, h.ws->x, out, &d, &v, 0.5, 0.001, -1e-5, &h.clock), 0);
-        } else {
+        } else if (gen == 1) {
           ASSERT_EQ(cut_gen_gomory(h.ws, base, h.ws->x, nullptr, out, &v, 0.001, -1e-5, &h.clock), 0);
+        } else {
+          ASSERT_EQ(cut_gen_strongcg(h.ws, base, h.ws->x, out, &v, 0.5, 0.001, -1e-5, &h.clock), 0);
         }
         ++calls;
         if (!(v > 0.0)) continue;
-        ++cuts;
+        ++cuts[gen];
         for (const auto &pt : pts) {
           double act = 0;
           for (int32_t k = 0; k < cut_row_length(out); ++k) {
@@ -280,7 +301,7 @@ TEST(CutGeneratorsProperty, CutsHoldAtEveryFeasiblePoint) {
           }
           if (act > cut_row_rhs(out) + 1e-6) {
             std::ostringstream os;
-            os << (gen ? "GMI" : "c-MIR") << " trial " << trial << " combo " << combo << "\nmodel:\n";
+            os << (gen == 0 ? "c-MIR" : gen == 1 ? "GMI" : "strong CG") << " trial " << trial << " combo " << combo << "\nmodel:\n";
             for (const WsRow &r : md.rows) {
               for (int j = 0; j < n; ++j) os << r.a[size_t(j)] << " x" << j << "(" << md.ctype[size_t(j)] << ") ";
               os << r.sense << " " << r.rhs << "\n";
@@ -299,7 +320,10 @@ TEST(CutGeneratorsProperty, CutsHoldAtEveryFeasiblePoint) {
     cut_row_free(&base);
     cut_row_free(&out);
   }
-  EXPECT_GT(cuts, 300) << cuts << " cuts, " << models << " models, " << usable << " usable, " << calls << " calls";  // the property is exercised, not vacuous
+  for (int g = 0; g < 3; ++g) {
+    EXPECT_GT(cuts[g], 10) << "generator " << g << ": " << models << " models, " << usable << " usable, " << calls
+                           << " calls";  // the property is exercised, not vacuous
+  }  // the property is exercised, not vacuous
 }
 
 }  // namespace
