@@ -118,6 +118,7 @@ void cut_workspace_free(sepworkspace **pp) {
   mem_free(&ws->rhs);
   mem_free(&ws->sense);
   mem_free(&ws->rgen);
+  mem_free(&ws->rngcap);
   mem_free(&ws->lb);
   mem_free(&ws->ub);
   mem_free(&ws->nodelb);
@@ -188,15 +189,17 @@ int cut_workspace_reserve(sepworkspace *ws, int32_t a, int32_t b, uint32_t group
 }
 
 int cut_workspace_build_rows(sepworkspace *ws, const int64_t *matbeg, const int64_t *matend, const int32_t *matind,
-                             const double *matval, const double *rhs, const char *sense, const char *ctype,
-                             const int32_t *rgen, detclock *clock) {
+                             const double *matval, const double *rhs, const char *sense, const double *range,
+                             const char *ctype, const int32_t *rgen, detclock *clock) {
   if (ws->rbeg) return 0;
   const int32_t n = ws->n, m = ws->m, N = ws->next;
   int64_t matnz = 0;
   for (int32_t j = 0; j < n; ++j) matnz += matend[j] - matbeg[j];
   int64_t total = matnz + m;
   sepworkspace t{};
-  if (make(&t.rbeg, m) || make(&t.rend, m) || make(&t.rind, total) || make(&t.rval, total) || make(&t.rhs, m) ||
+  bool ranged = false;
+  for (int32_t i = 0; i < m && range; ++i) ranged = ranged || sense[i] == 'R';
+  if ((ranged && make(&t.rngcap, m)) || make(&t.rbeg, m) || make(&t.rend, m) || make(&t.rind, total) || make(&t.rval, total) || make(&t.rhs, m) ||
       make(&t.sense, m) || make(&t.rgen, m) || make(&t.ctype, N)) {
     mem_free(&t.rbeg);
     mem_free(&t.rend);
@@ -206,6 +209,7 @@ int cut_workspace_build_rows(sepworkspace *ws, const int64_t *matbeg, const int6
     mem_free(&t.sense);
     mem_free(&t.rgen);
     mem_free(&t.ctype);
+    mem_free(&t.rngcap);
     return 1001;
   }
   // Room counts: matrix entries plus one for the slack of a non-'E' row.
@@ -231,6 +235,11 @@ int cut_workspace_build_rows(sepworkspace *ws, const int64_t *matbeg, const int6
   for (int32_t i = 0; i < m; ++i) {
     t.rhs[i] = rhs[i];
     t.sense[i] = sense[i];
+    if (t.rngcap) {
+      bool r = sense[i] == 'R';
+      t.rngcap[i] = r ? std::fabs(range[i]) : 1e20;
+      if (r && range[i] < 0) t.rhs[i] = rhs[i] + range[i];  // the lower end
+    }
     t.rgen[i] = rgen ? rgen[i] : 0;
     // Entry order: binaries, then integers, each by decreasing magnitude,
     // then the rest in column order.
@@ -252,7 +261,7 @@ int cut_workspace_build_rows(sepworkspace *ws, const int64_t *matbeg, const int6
       t.rind[q] = cj;
       t.rval[q] = cv;
     }
-    bool integral = sense[i] != 'E' && is_integral(rhs[i]);
+    bool integral = sense[i] != 'E' && is_integral(t.rhs[i]) && (!t.rngcap || is_integral(t.rngcap[i]));
     for (int64_t p = b; p < e && integral; ++p)
       integral = t.ctype[t.rind[p]] != 'C' && is_integral(t.rval[p]);
     t.ctype[n + i] = integral ? 'I' : 'C';
@@ -270,6 +279,7 @@ int cut_workspace_build_rows(sepworkspace *ws, const int64_t *matbeg, const int6
   ws->sense = t.sense;
   ws->rgen = t.rgen;
   ws->ctype = t.ctype;
+  ws->rngcap = t.rngcap;
   ws->nent = pos;
   charge(clock, uint64_t(3 * total + 2 * m + n + 1));
   return 0;
@@ -304,6 +314,11 @@ int cut_workspace_load_bounds(sepworkspace *ws, const double *lb, const double *
         break;
       }
       v -= ca * bnd;
+    }
+    // A ranged row's slack never exceeds the range width.
+    if (ws->rngcap && ws->rngcap[i] < 1e20 && (!finite || ws->rngcap[i] < v)) {
+      finite = true;
+      v = ws->rngcap[i];
     }
     if (!finite || !(v < 1e20)) continue;
     if (ws->ctype[s] != 'C') {

@@ -73,6 +73,7 @@ struct sepworkspace {
   double *rhs;
   char *sense;
   int32_t *rgen;
+  double *rngcap;  // per row: width of a ranged row ('R'), else 1e20; null without ranged rows
   // Column data over n + m.
   double *lb;
   double *ub;
@@ -95,11 +96,14 @@ int cut_workspace_reserve(sepworkspace *ws, int32_t a, int32_t b, uint32_t group
 // Row copy from a column-wise matrix in model units (the caller unscales):
 // slack entries appended, entries ordered binary, integer, rest (each by
 // decreasing magnitude), slack types of integral rows 'I'. ctype holds the
-// n structural types; rgen may be null (all rows generation 0). Built once;
-// 1001 when memory runs out (nothing kept).
+// n structural types; rgen may be null (all rows generation 0). A ranged
+// row ('R', value between rhs and rhs + range, range of either sign) reads
+// a x - s = low with its slack s in [0, |range|], so that any multiple of it
+// stays valid; range may be null when no row is ranged. Built once; 1001
+// when memory runs out (nothing kept).
 int cut_workspace_build_rows(sepworkspace *ws, const int64_t *matbeg, const int64_t *matend, const int32_t *matind,
-                             const double *matval, const double *rhs, const char *sense, const char *ctype,
-                             const int32_t *rgen, detclock *clock);
+                             const double *matval, const double *rhs, const char *sense, const double *range,
+                             const char *ctype, const int32_t *rgen, detclock *clock);
 // Structural bounds copied, slack bounds derived (integral slacks rounded,
 // typed 'B' when their bound is 1). slacklb/slackub (nmodel entries each,
 // both or neither) merge outside bounds of the model-row slacks; the merged

@@ -2,6 +2,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@ struct WsRow {
   std::vector<double> a;  // dense over the structural columns
   char sense;
   double rhs;
+  double range = 0;  // 'R' rows: value between rhs and rhs + range
 };
 
 struct WsModel {
@@ -49,20 +52,36 @@ struct WsHolder {
       }
       end[size_t(j)] = int64_t(ind.size());
     }
-    std::vector<double> rhs;
+    std::vector<double> rhs, range;
     std::string sense;
     for (const WsRow &r : md.rows) {
       rhs.push_back(r.rhs);
       sense.push_back(r.sense);
+      range.push_back(r.range);
     }
     ASSERT_EQ(cut_workspace_build_rows(ws, beg.data(), end.data(), ind.data(), val.data(), rhs.data(), sense.data(),
-                                       md.ctype.data(), nullptr, &clock),
+                                       range.data(), md.ctype.data(), nullptr, &clock),
               0);
     ASSERT_EQ(cut_workspace_load_bounds(ws, md.lb.data(), md.ub.data(), nullptr, nullptr, &clock), 0);
     std::vector<double> xs = x.empty() ? md.lb : x;
     ASSERT_EQ(cut_workspace_point(ws, xs.data(), &clock), 0);
   }
 };
+
+// Whether the dense point x satisfies row r.
+inline bool row_holds(const WsRow &r, const std::vector<double> &x, double eps = 1e-9) {
+  double act = 0;
+  for (size_t k = 0; k < x.size(); ++k) act += r.a[k] * x[k];
+  switch (r.sense) {
+    case 'L': return act <= r.rhs + eps;
+    case 'G': return act >= r.rhs - eps;
+    case 'E': return std::fabs(act - r.rhs) <= eps;
+    default: {
+      double lo = r.rhs + std::fmin(0.0, r.range), hi = r.rhs + std::fmax(0.0, r.range);
+      return act >= lo - eps && act <= hi + eps;
+    }
+  }
+}
 
 // Entries of a cut row as a dense vector over the extended columns.
 inline std::vector<double> dense(const cutrow *r, int32_t next) {

@@ -191,7 +191,8 @@ TEST_F(GenFixture, DispatchRestoresTheBaseRowAndStores) {
 // Random small MIPs over a grid: every cut of c-MIR, GMI and strong CG, from single
 // rows and row combinations, at a random LP-feasible point, holds at every
 // feasible grid point (integers at integers, continuous columns on a 0.5
-// grid, variable upper bounds x <= u y through the binary-bound map).
+// grid, variable upper bounds x <= u y through the binary-bound map,
+// ranged rows).
 TEST(CutGeneratorsProperty, CutsHoldAtEveryFeasiblePoint) {
   std::mt19937 rng(2024);
   std::uniform_int_distribution<int> coef(-4, 4), small(0, 2);
@@ -225,9 +226,15 @@ TEST(CutGeneratorsProperty, CutsHoldAtEveryFeasiblePoint) {
         r.a.push_back(coef(rng) * (small(rng) == 2 ? 0.5 : 1.0));
         act += r.a.back() * lp[size_t(j)];
       }
-      int kind = small(rng);
-      r.sense = "LGE"[kind];
+      int kind = small(rng) + (trial % 4 == 1 ? 1 : 0);
+      r.sense = "LGER"[kind];
       r.rhs = kind == 0 ? std::ceil(act) + small(rng) % 2 : (kind == 1 ? std::floor(act) - small(rng) % 2 : act);
+      if (kind == 3) {  // ranged: low <= a x <= high around the point
+        double lo = std::floor(act) - small(rng) % 2, hi = std::ceil(act) + small(rng) % 2;
+        bool fromtop = small(rng) == 1;
+        r.rhs = fromtop ? hi : lo;
+        r.range = fromtop ? lo - hi : hi - lo;
+      }
       md.rows.push_back(r);
     }
     if (cc >= 0) {
@@ -244,13 +251,8 @@ TEST(CutGeneratorsProperty, CutsHoldAtEveryFeasiblePoint) {
     std::vector<double> x(static_cast<size_t>(n));
     std::function<void(int)> walk = [&](int j) {
       if (j == n) {
-        for (const WsRow &r : md.rows) {
-          double act = 0;
-          for (int k = 0; k < n; ++k) act += r.a[size_t(k)] * x[size_t(k)];
-          if ((r.sense == 'L' && act > r.rhs + 1e-9) || (r.sense == 'G' && act < r.rhs - 1e-9) ||
-              (r.sense == 'E' && std::fabs(act - r.rhs) > 1e-9))
-            return;
-        }
+        for (const WsRow &r : md.rows)
+          if (!row_holds(r, x)) return;
         pts.push_back(x);
         return;
       }
@@ -304,7 +306,7 @@ TEST(CutGeneratorsProperty, CutsHoldAtEveryFeasiblePoint) {
             os << (gen == 0 ? "c-MIR" : gen == 1 ? "GMI" : "strong CG") << " trial " << trial << " combo " << combo << "\nmodel:\n";
             for (const WsRow &r : md.rows) {
               for (int j = 0; j < n; ++j) os << r.a[size_t(j)] << " x" << j << "(" << md.ctype[size_t(j)] << ") ";
-              os << r.sense << " " << r.rhs << "\n";
+              os << r.sense << " " << r.rhs << " range " << r.range << "\n";
             }
             os << "cut:";
             for (int32_t k = 0; k < cut_row_length(out); ++k)

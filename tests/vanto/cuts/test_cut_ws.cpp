@@ -178,6 +178,9 @@ TEST(CutWorkspace, SlackBoundsAndTypesOfOneRowModels) {
       {"infinite bound needed", {"II", {0, 0}, {5, inf}, {{{1, -1}, 'L', 2}}}, 1, 0, 1e20, 'I'},
       {"'G' row", {"II", {0, 0}, {3, 3}, {{{1, 1}, 'G', 1}}}, -1, 0, 5, 'I'},
       {"'E' row", {"II", {0, 0}, {3, 3}, {{{1, 1}, 'E', 2}}}, 0, 0, 0, 'C'},
+      {"ranged row: 1 <= x + y <= 3", {"II", {0, 0}, {3, 3}, {{{1, 1}, 'R', 1, 2}}}, -1, 0, 2, 'I'},
+      {"ranged row from the top", {"II", {0, 0}, {3, 3}, {{{1, 1}, 'R', 3, -2}}}, -1, 0, 2, 'I'},
+      {"ranged row, free column", {"IC", {0, 0}, {3, inf}, {{{1, 1}, 'R', 1, 0.5}}}, -1, 0, 0.5, 'C'},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
