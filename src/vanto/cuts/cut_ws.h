@@ -9,6 +9,8 @@
 
 struct detclock;
 struct vntenv;
+struct vntlp;
+struct mipstate;
 
 // Source-row tag of a cut row whose content is no single LP row.
 constexpr int32_t CUT_ROW_TAG_MIXED = 2100000000;
@@ -92,6 +94,20 @@ struct sepworkspace {
 int cut_workspace_create(sepworkspace **out, int32_t n, int32_t m, int32_t nmodel, detclock *clock);
 void cut_workspace_free(sepworkspace **pp);
 int cut_workspace_reserve(sepworkspace *ws, int32_t a, int32_t b, uint32_t groups);
+
+// Workspace for the node LP lp of the MIP state ms (model rows: the state's
+// row count; all rows when ms is null).
+int cut_workspace_create_for(sepworkspace **out, const vntlp *lp, const mipstate *ms, detclock *clock);
+// The row copy from the LP in model units (scale factors removed), types
+// from the state, cut-row generations from the state's merged cut pool.
+int cut_workspace_load_rows_lp(sepworkspace *ws, const vntlp *lp, const mipstate *ms, detclock *clock);
+// First call of every separator: row copy (once), bounds from the state's
+// bound arrays (model-row slack upper bounds written back), binary-bound
+// map (switchmap: per structural column the binary that switches it off,
+// or null), the point from the structural values xs, reduced costs and
+// basis statuses when the LP has them (absent otherwise).
+int cut_workspace_prepare(vntenv *env, sepworkspace *ws, vntlp *lp, mipstate *ms, const double *xs,
+                          const int32_t *switchmap);
 
 // Row copy from a column-wise matrix in model units (the caller unscales):
 // slack entries appended, entries ordered binary, integer, rest (each by
