@@ -43,6 +43,10 @@ int gen_strongcg(const genargs &g, double minfrac, double tol) {
   return cut_gen_strongcg(g.ws, g.base, g.x, g.out, g.viol, g.ratio, minfrac, tol, g.clock);
 }
 
+int gen_flowcover(const genargs &g, double, double tol) {
+  return cut_gen_flowcover(g.ws, g.base, g.x, g.out, g.viol, tol, g.clock);
+}
+
 struct generatordef {
   int bit;
   genfn fn;
@@ -57,7 +61,7 @@ const generatordef k_cut_generators[CUT_KIT_NUM_GENERATORS] = {
     {3, gen_cmir, 5, TOL_MIR},     // c-MIR
     {4, gen_gomory, 4, TOL_MIR},   // Gomory mixed-integer
     {5, gen_strongcg, 5, TOL_MIR},     // strong Chvatal-Gomory
-    {6, gen_none, 2, TOL_FLOW},    // lifted flow cover
+    {6, gen_flowcover, 2, TOL_FLOW},    // lifted flow cover
 };
 
 int resolve_type(int type, int bit) { return type == CUT_KIT_TYPE_BY_GENERATOR ? cut_kit_generator_type(bit) : type; }

@@ -17,6 +17,13 @@ int cut_gen_cmir(sepworkspace *ws, const cutrow *base, const double *x, cutrow *
                  double *violation, double ratio, double minfrac, double tol, detclock *clock);
 int cut_gen_strongcg(sepworkspace *ws, const cutrow *base, const double *x, cutrow *out, double *violation,
                      double ratio, double minfrac, double tol, detclock *clock);
+int cut_gen_flowcover(sepworkspace *ws, const cutrow *base, const double *x, cutrow *out, double *violation,
+                      double tol, detclock *clock);
+// Superadditive lifting function of the flow cover: g(u) from the prefix
+// sums M of the r big capacities, adjustments rho, total btot and excess
+// lambda.
+void cut_flowcover_lift(double *g, const double *M, const double *rho, int32_t r, detclock *clock, double u,
+                        double btot, double lambda);
 int cut_gen_gomory(sepworkspace *ws, const cutrow *base, const double *x, const int32_t *cstat, cutrow *out,
                    double *violation, double minfrac, double tol, detclock *clock);
 

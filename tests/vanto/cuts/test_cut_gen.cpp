@@ -138,6 +138,60 @@ TEST_F(GenFixture, CmirCutsOffAFractionalKnapsackPoint) {
   EXPECT_EQ(v, 0.0);
 }
 
+TEST_F(GenFixture, FlowCoverOfASingleNode) {
+  // x1 + x2 <= 3 with x_i <= 2 y_i (binary map), point y = (0.75, 0.75),
+  // x = (1.5, 1.5): the flow cover x1 + x2 - (2 - 1) (1 - y1) ... is violated.
+  use({"CCBB", {0, 0, 0, 0}, {2, 2, 1, 1}, {{{1, 1, 0, 0}, 'L', 3}}}, {1.5, 1.5, 0.75, 0.75});
+  std::vector<int32_t> sw = {2, 3, -1, -1};
+  ASSERT_EQ(cut_workspace_switch_map(h.ws, sw.data(), &h.clock), 0);
+  cut_row_add_coef(base, 0, &h.clock, 1.0);
+  cut_row_add_coef(base, 1, &h.clock, 1.0);
+  cut_row_set_rhs(base, 3.0);
+  double v = 0;
+  ASSERT_EQ(cut_gen_flowcover(h.ws, base, h.ws->x, out, &v, -0.001, &h.clock), 0);
+  ASSERT_GT(v, 0.0);
+  EXPECT_EQ(cut_row_generation(out), 1);
+  // Valid at every point with x_i <= 2 y_i, x1 + x2 <= 3, y binary.
+  for (int y1 = 0; y1 <= 1; ++y1)
+    for (int y2 = 0; y2 <= 1; ++y2)
+      for (double x1 = 0; x1 <= 2 * y1; x1 += 0.25)
+        for (double x2 = 0; x2 <= 2 * y2 && x1 + x2 <= 3; x2 += 0.25) {
+          std::vector<double> pt = {x1, x2, double(y1), double(y2), 0};
+          EXPECT_LE(cut_row_activity(out, pt.data(), &h.clock), cut_row_rhs(out) + 1e-9);
+        }
+  // A column with a negative lower bound: no cut.
+  h.ws->lb[0] = -1;
+  ASSERT_EQ(cut_gen_flowcover(h.ws, base, h.ws->x, out, &v, -0.001, &h.clock), 0);
+  EXPECT_EQ(cut_row_length(out), 0);
+  EXPECT_EQ(v, 0.0);
+  // Binaries at 0 or 1: no cut.
+  h.ws->lb[0] = 0;
+  h.ws->x[2] = 1;
+  h.ws->x[3] = 1e-7;
+  ASSERT_EQ(cut_gen_flowcover(h.ws, base, h.ws->x, out, &v, -0.001, &h.clock), 0);
+  EXPECT_EQ(cut_row_length(out), 0);
+}
+
+TEST(CutGenerators, FlowCoverLiftingFunction) {
+  // Two big arcs of capacity 5 and 3: M = (5, 8), lambda 1, btot 10.
+  const double M[] = {5, 8}, rho[] = {0, 0};
+  struct Case {
+    double u, g;
+  };
+  const Case cases[] = {
+      {11, 8 - 10 - 2},   // above btot
+      {7.5, 8 - 7.5 - 2}, // above M_1 - lambda
+      {4.5, 5 - 4.5 - 1}, // between M_0 - lambda and M_0
+      {3, 0},             // below M_0 - lambda: -0 * lambda
+      {6, -1},            // between M_0 and M_1 - lambda: -1 * lambda
+  };
+  for (const Case &c : cases) {
+    double g = 99;
+    cut_flowcover_lift(&g, M, rho, 2, nullptr, c.u, 10, 1);
+    EXPECT_DOUBLE_EQ(g, c.g) << c.u;
+  }
+}
+
 TEST_F(GenFixture, DispatchRestoresTheBaseRowAndStores) {
   use({"II", {0, 0}, {3, 3}, {{{2, 2}, 'L', 3}}}, {1.5, 0});
   cut_row_add_ws_row(base, h.ws, 0, &h.clock, 1.0);
@@ -185,10 +239,11 @@ TEST_F(GenFixture, DispatchRestoresTheBaseRowAndStores) {
                                      CUT_KIT_TYPE_BY_GENERATOR, &bits, &aux, &mv, &count, &nz),
             0);
   EXPECT_NE(bits & (1 << 3), 0);
-  EXPECT_EQ(bits & 0x47, 0);  // cover and flow cover bits report no cut yet
+  EXPECT_EQ(bits & 0x07, 0);  // the cover bits report no cut yet
 }
 
-// Random small MIPs over a grid: every cut of c-MIR, GMI and strong CG, from single
+// Random small MIPs over a grid: every cut of c-MIR, GMI, strong CG and
+// flow cover, from single
 // rows and row combinations, at a random LP-feasible point, holds at every
 // feasible grid point (integers at integers, continuous columns on a 0.5
 // grid, variable upper bounds x <= u y through the binary-bound map,
@@ -196,7 +251,7 @@ TEST_F(GenFixture, DispatchRestoresTheBaseRowAndStores) {
 TEST(CutGeneratorsProperty, CutsHoldAtEveryFeasiblePoint) {
   std::mt19937 rng(2024);
   std::uniform_int_distribution<int> coef(-4, 4), small(0, 2);
-  int cuts[3] = {0, 0, 0}, models = 0, usable = 0, calls = 0;
+  int cuts[4] = {0, 0, 0, 0}, models = 0, usable = 0, calls = 0;
   for (int trial = 0; trial < 2000; ++trial) {
     WsModel md;
     const int n = 3 + small(rng) % 2;
@@ -282,14 +337,16 @@ TEST(CutGeneratorsProperty, CutsHoldAtEveryFeasiblePoint) {
       } else {
         for (int i = 0; i < nm; ++i) cut_row_add_ws_row(base, h.ws, i, &h.clock, coef(rng) * 0.5);
       }
-      for (int gen = 0; gen < 3; ++gen) {
+      for (int gen = 0; gen < 4; ++gen) {
         double v = 0, d = 0;
         if (gen == 0) {
           ASSERT_EQ(cut_gen_cmir(h.ws, base, h.ws->x, out, &d, &v, 0.5, 0.001, -1e-5, &h.clock), 0);
         } else if (gen == 1) {
           ASSERT_EQ(cut_gen_gomory(h.ws, base, h.ws->x, nullptr, out, &v, 0.001, -1e-5, &h.clock), 0);
-        } else {
+        } else if (gen == 2) {
           ASSERT_EQ(cut_gen_strongcg(h.ws, base, h.ws->x, out, &v, 0.5, 0.001, -1e-5, &h.clock), 0);
+        } else {
+          ASSERT_EQ(cut_gen_flowcover(h.ws, base, h.ws->x, out, &v, -1e-5, &h.clock), 0);
         }
         ++calls;
         if (!(v > 0.0)) continue;
@@ -303,7 +360,7 @@ TEST(CutGeneratorsProperty, CutsHoldAtEveryFeasiblePoint) {
           }
           if (act > cut_row_rhs(out) + 1e-6) {
             std::ostringstream os;
-            os << (gen == 0 ? "c-MIR" : gen == 1 ? "GMI" : "strong CG") << " trial " << trial << " combo " << combo << "\nmodel:\n";
+            os << (gen == 0 ? "c-MIR" : gen == 1 ? "GMI" : gen == 2 ? "strong CG" : "flow cover") << " trial " << trial << " combo " << combo << "\nmodel:\n";
             for (const WsRow &r : md.rows) {
               for (int j = 0; j < n; ++j) os << r.a[size_t(j)] << " x" << j << "(" << md.ctype[size_t(j)] << ") ";
               os << r.sense << " " << r.rhs << " range " << r.range << "\n";
@@ -322,7 +379,7 @@ TEST(CutGeneratorsProperty, CutsHoldAtEveryFeasiblePoint) {
     cut_row_free(&base);
     cut_row_free(&out);
   }
-  for (int g = 0; g < 3; ++g) {
+  for (int g = 0; g < 4; ++g) {
     EXPECT_GT(cuts[g], 10) << "generator " << g << ": " << models << " models, " << usable << " usable, " << calls
                            << " calls";  // the property is exercised, not vacuous
   }  // the property is exercised, not vacuous
