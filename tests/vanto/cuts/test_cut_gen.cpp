@@ -242,6 +242,69 @@ TEST_F(GenFixture, DispatchRestoresTheBaseRowAndStores) {
   EXPECT_EQ(bits & 0x07, 0);  // the cover bits report no cut yet
 }
 
+TEST_F(GenFixture, DispatchTiesGoToTheLowerBitAndTicksRepeat) {
+  use({"II", {0, 0}, {3, 3}, {{{2, 2}, 'L', 3}}}, {1.5, 0});
+  cut_row_add_ws_row(base, h.ws, 0, &h.clock, 1.0);
+  auto rating = [&](uint32_t bits, int *g) {
+    cutrow *best = nullptr;
+    double v = 0;
+    EXPECT_EQ(cut_kit_run_generators(env, nullptr, h.ws, base, 0, h.ws->x, 0.5, 1e100, h.ws->lb, h.ws->ub, nullptr,
+                                     nullptr, bits, &best, g, nullptr, &v),
+              0);
+    return best ? cut_row_rating(best, h.ws->x, h.ws->lb, h.ws->ub, nullptr, nullptr, nullptr, nullptr) : 0.0;
+  };
+  int g3 = -1, g5 = -1, both = -1;
+  double r3 = rating(1u << 3, &g3), r5 = rating(1u << 5, &g5);
+  ASSERT_EQ(g3, 3);
+  ASSERT_EQ(g5, 5);
+  ASSERT_EQ(r3, r5);  // both round the row to x + y <= 1
+  rating((1u << 3) | (1u << 5), &both);
+  EXPECT_EQ(both, 3);
+
+  // The same calls from the same state (a fresh workspace) charge the same
+  // ticks.
+  auto ticks = [&](vntenv *e) {
+    h.load({"II", {0, 0}, {3, 3}, {{{2, 2}, 'L', 3}}}, {1.5, 0});
+    cut_row_clear(base, &h.clock);
+    cut_row_add_ws_row(base, h.ws, 0, &h.clock, 1.0);
+    detclock *c = env_clock(e);
+    uint64_t t0 = c->count;
+    int32_t count = 0;
+    int64_t nz = 0;
+    cutpoolpart *p = part(0);
+    int bits = 0;
+    double aux = 0, mv = 0;
+    EXPECT_EQ(cut_kit_all_cuts_to_part(e, nullptr, h.ws, p, base, 1, 0.5, 1e100, h.ws->x, nullptr, nullptr, 0x78u,
+                                       CUT_KIT_TYPE_BY_GENERATOR, &bits, &aux, &mv, &count, &nz),
+              0);
+    return c->count - t0;
+  };
+  uint64_t first = ticks(env);
+  EXPECT_GT(first, 0u);
+  EXPECT_EQ(ticks(env), first);
+}
+
+TEST_F(GenFixture, TypeCodeTwentyFourFollowsTheGenerator) {
+  use({"CCBB", {0, 0, 0, 0}, {2, 2, 1, 1}, {{{1, 1, 0, 0}, 'L', 3}}}, {1.5, 1.5, 0.75, 0.75});
+  std::vector<int32_t> sw = {2, 3, -1, -1};
+  ASSERT_EQ(cut_workspace_switch_map(h.ws, sw.data(), &h.clock), 0);
+  cut_row_add_ws_row(base, h.ws, 0, &h.clock, 1.0);
+  cutpoolpart *p = part(0);
+  int32_t count = 0;
+  int64_t nz = 0;
+  double aux = 0, v = 0;
+  ASSERT_EQ(cut_kit_one_generator_to_part(env, nullptr, h.ws, p, base, h.ws->x, 0.5, 1e100, nullptr, nullptr, 6,
+                                          CUT_KIT_TYPE_BY_GENERATOR, &aux, &v, &count, &nz),
+            0);
+  ASSERT_GT(v, 0.0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(at(p, 0).type, 2);
+  // A bit outside 0 .. 6 does nothing.
+  ASSERT_EQ(cut_kit_call_generator(env, nullptr, h.ws, base, h.ws->x, nullptr, 0.5, 1e100, nullptr, 9, out, &aux, &v),
+            0);
+  EXPECT_EQ(v, 0.0);
+}
+
 // Random small MIPs over a grid: every cut of c-MIR, GMI, strong CG and
 // flow cover, from single
 // rows and row combinations, at a random LP-feasible point, holds at every
