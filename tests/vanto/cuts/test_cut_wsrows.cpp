@@ -1,5 +1,4 @@
-// The workspace built from a solved LP: the row copy in model units
-// whatever scaling the solve left in place, slack values, reduced costs
+// The workspace built from a solved, scaled LP: the row copy in model units, slack values, reduced costs
 // with the sign rule of the slacks, and basis statuses.
 #include <cmath>
 #include <vector>
@@ -34,7 +33,9 @@ TEST_F(CutWorkspaceLp, CopyIsInModelUnitsWithDualsAndBasis) {
   sepworkspace *ws = nullptr;
   ASSERT_EQ(cut_workspace_create_for(&ws, lp, nullptr, env_clock(env)), 0);
   ASSERT_EQ(cut_workspace_prepare(env, ws, lp, nullptr, x.data(), nullptr), 0);
-  SCOPED_TRACE(prob_is_scaled(lp) ? "scaled LP" : "unscaled LP");
+  // The solve leaves the badly scaled LP with scale factors in place: the
+  // case the unscaling is for.
+  EXPECT_NE(prob_is_scaled(lp), 0);
   for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(ws->rend[i] - ws->rbeg[i], 3);
     for (int64_t p = ws->rbeg[i]; p < ws->rend[i] - 1; ++p) {
