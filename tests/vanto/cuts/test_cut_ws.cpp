@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/mem.h"
 #include "cut_ws_testutil.h"
 
 namespace {
@@ -247,6 +248,43 @@ TEST(CutWorkspace, SlackBoundsMergeWithOutsideArraysAndTightenings) {
   EXPECT_EQ(ws->ub[1], 2.5);
   cut_workspace_lower_ub(ws, nullptr, 1, 1.0);
   EXPECT_EQ(ws->ub[1], 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every allocation of creation, row copy and reservation may fail: the
+// status is 1001, a partly built workspace is still handed out and freed
+// as usual (the sanitizer build checks that nothing leaks), and a failed
+// row copy leaves none behind.
+TEST(CutWorkspaceMemory, EveryFailingAllocationReports1001) {
+  const WsModel md{"BB", {0, 0}, {1, 1}, {{{1, 1}, 'L', 1}}};
+  bool completed = false;
+  for (int64_t k = 1; k < 200 && !completed; ++k) {
+    detclock clock{};
+    sepworkspace *ws = nullptr;
+    const int64_t beg[] = {0, 1}, end[] = {1, 2};
+    const int32_t ind[] = {0, 0};
+    const double val[] = {1, 1}, rhs[] = {1};
+    mem_test_fail_at(k);
+    int st = cut_workspace_create(&ws, 2, 1, 1, &clock);
+    if (st == 0) st = cut_workspace_build_rows(ws, beg, end, ind, val, rhs, "L", nullptr, md.ctype.data(), nullptr,
+                                               &clock);
+    if (st == 0) st = cut_workspace_reserve(ws, 4, 4, 31u);
+    mem_test_fail_at(0);
+    if (st == 0) {
+      completed = true;
+    } else {
+      EXPECT_EQ(st, 1001) << k;
+      if (ws && !ws->rbeg) {
+        EXPECT_EQ(ws->rind, nullptr);
+        EXPECT_EQ(ws->ctype, nullptr);
+      }
+    }
+    cut_workspace_free(&ws);
+  }
+  EXPECT_TRUE(completed);
 }
 
 }  // namespace
