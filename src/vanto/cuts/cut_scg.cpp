@@ -84,17 +84,15 @@ int cut_gen_strongcg(sepworkspace *ws, const cutrow *base, const double *x, cutr
   for (int32_t c = 0; c < ncand; ++c) keys[c] = std::fabs(w.coef[cand[c]]);
   int32_t nkeys = cutgen::strongcg_keys(keys, ncand, clock);
 
-  auto setup = [&](double q, double *f, int *kk) {
-    *f = cutgen::frac(beta / q);
-    *kk = int(std::ceil(1.0 / *f - 1e-10)) - 1;
-  };
+  // f from the divisor; k only once f has passed the fractionality test
+  // (a tiny f would overflow k).
+  auto steps = [](double f) { return int(std::ceil(1.0 / f - 1e-10)) - 1; };
   double best = std::fmax(1e-10, std::fabs(tol) - 1e-10), qstar = -1.0;
   for (double mult : {1.0, 2.0, 4.0, 8.0}) {
     for (int32_t c = 0; c < nkeys; ++c) {
-      double q = mult * keys[c], f;
-      int kk;
-      setup(q, &f, &kk);
-      if (f < minfrac || f > 1.0 - minfrac) continue;
+      double q = mult * keys[c], f = cutgen::frac(beta / q);
+      if (!(f >= minfrac && f <= 1.0 - minfrac && f > 0.0)) continue;
+      int kk = steps(f);
       double sum = 0, N = 1e-10;
       for (int32_t i = 0; i < ncand; ++i) {
         double g = cutgen::strongcg_coef(w.coef[cand[i]], q, f, kk);
@@ -112,9 +110,8 @@ int cut_gen_strongcg(sepworkspace *ws, const cutrow *base, const double *x, cutr
   }
   if (qstar < 0) return 0;
 
-  double f;
-  int kk;
-  setup(qstar, &f, &kk);
+  const double f = cutgen::frac(beta / qstar);
+  const int kk = steps(f);
   double rhs = std::floor(beta / qstar);
   for (int32_t k = 0; k < w.len; ++k) {
     if (ws->ctype[w.col[k]] == 'C') continue;

@@ -87,6 +87,8 @@ struct GenFixture : CutEnv {
   cutrow *base = nullptr, *out = nullptr;
   void use(const WsModel &md, const std::vector<double> &x) {
     h.load(md, x);
+    cut_row_free(&base);
+    cut_row_free(&out);
     ASSERT_EQ(cut_row_create(&base, md.n(), md.m(), &h.clock), 0);
     ASSERT_EQ(cut_row_create(&out, md.n(), md.m(), &h.clock), 0);
   }

@@ -16,6 +16,7 @@ struct AlgFixture : ::testing::Test {
   cutrow *r = nullptr;
   void use(const WsModel &md) {
     h.load(md);
+    cut_row_free(&r);
     ASSERT_EQ(cut_row_create(&r, md.n(), md.m(), &h.clock), 0);
   }
   void TearDown() override { cut_row_free(&r); }
