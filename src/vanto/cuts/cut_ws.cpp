@@ -4,10 +4,12 @@
 #include "cuts/cut_ws.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "base/mem.h"
 #include "base/util_detclock.h"
+#include "base/util_sort.h"
 
 namespace {
 
@@ -85,6 +87,29 @@ void charge(detclock *clock, uint64_t w) {
 }
 
 bool is_integral(double v) { return std::fabs(v - std::floor(v + 1e-10)) <= 1e-10; }
+
+// Orders one row's matrix entries: binaries, then integers, each by
+// decreasing magnitude, then the rest in their column order. key, ci and cv
+// are buffers of at least len entries.
+void order_row(int32_t *ind, double *val, int64_t len, const char *ctype, double *key, int32_t *ci, double *cv,
+               detclock *clock) {
+  auto rank = [&](int32_t j) { return ctype[j] == 'B' ? 0 : (ctype[j] == 'C' ? 2 : 1); };
+  int64_t w = 0;
+  for (int r = 0; r < 3; ++r) {
+    int64_t start = w;
+    for (int64_t p = 0; p < len; ++p) {
+      if (rank(ind[p]) != r) continue;
+      key[w] = std::fabs(val[p]);
+      ci[w] = ind[p];
+      cv[w++] = val[p];
+    }
+    if (r < 2) util_sort_double_desc_with_int_double(w - start, key + start, ci + start, cv + start, clock);
+  }
+  for (int64_t p = 0; p < len; ++p) {
+    ind[p] = ci[p];
+    val[p] = cv[p];
+  }
+}
 
 }  // namespace
 
@@ -232,6 +257,26 @@ int cut_workspace_build_rows(sepworkspace *ws, const int64_t *matbeg, const int6
       t.rval[p] = matval[k];
     }
   for (int32_t j = 0; j < n; ++j) t.ctype[j] = ctype[j];
+  int64_t longest = 0;
+  for (int32_t i = 0; i < m; ++i) longest = std::max(longest, t.rend[i] - t.rbeg[i]);
+  // Ordering buffers of the longest row, freed before returning.
+  double *key = nullptr, *cv = nullptr;
+  int32_t *ci = nullptr;
+  if (make(&key, longest) || make(&cv, longest) || make(&ci, longest)) {
+    mem_free(&key);
+    mem_free(&cv);
+    mem_free(&ci);
+    mem_free(&t.rbeg);
+    mem_free(&t.rend);
+    mem_free(&t.rind);
+    mem_free(&t.rval);
+    mem_free(&t.rhs);
+    mem_free(&t.sense);
+    mem_free(&t.rgen);
+    mem_free(&t.ctype);
+    mem_free(&t.rngcap);
+    return 1001;
+  }
   for (int32_t i = 0; i < m; ++i) {
     t.rhs[i] = rhs[i];
     t.sense[i] = sense[i];
@@ -244,23 +289,7 @@ int cut_workspace_build_rows(sepworkspace *ws, const int64_t *matbeg, const int6
     // Entry order: binaries, then integers, each by decreasing magnitude,
     // then the rest in column order.
     int64_t b = t.rbeg[i], e = t.rend[i];
-    auto rank = [&](int32_t j) { return t.ctype[j] == 'B' ? 0 : (t.ctype[j] == 'C' ? 2 : 1); };
-    for (int64_t p = b + 1; p < e; ++p) {
-      int32_t cj = t.rind[p];
-      double cv = t.rval[p];
-      int64_t q = p;
-      while (q > b) {
-        int32_t pj = t.rind[q - 1];
-        int rp = rank(pj), rc = rank(cj);
-        bool before = rc < rp || (rc == rp && rc < 2 && std::fabs(cv) > std::fabs(t.rval[q - 1]));
-        if (!before) break;
-        t.rind[q] = pj;
-        t.rval[q] = t.rval[q - 1];
-        --q;
-      }
-      t.rind[q] = cj;
-      t.rval[q] = cv;
-    }
+    order_row(t.rind + b, t.rval + b, e - b, t.ctype, key, ci, cv, clock);
     bool integral = sense[i] != 'E' && is_integral(t.rhs[i]) && (!t.rngcap || is_integral(t.rngcap[i]));
     for (int64_t p = b; p < e && integral; ++p)
       integral = t.ctype[t.rind[p]] != 'C' && is_integral(t.rval[p]);
@@ -271,6 +300,9 @@ int cut_workspace_build_rows(sepworkspace *ws, const int64_t *matbeg, const int6
       t.rend[i] = e + 1;
     }
   }
+  mem_free(&key);
+  mem_free(&cv);
+  mem_free(&ci);
   ws->rbeg = t.rbeg;
   ws->rend = t.rend;
   ws->rind = t.rind;
