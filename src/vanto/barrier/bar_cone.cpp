@@ -35,9 +35,11 @@ void scale_cone(const qcp_cone_blocks &b, int32_t c, const double *w, double f, 
 }  // namespace
 
 void qcp_cone_blocks::add_cone(const std::vector<int32_t> &cols) {
+  cone.resize(size_t(n), -1);
   for (int32_t j : cols) {
     mem.push_back(j);
     kind[size_t(j)] = ~cols[0];
+    cone[size_t(j)] = ncones();
   }
   start.push_back(int64_t(mem.size()));
 }

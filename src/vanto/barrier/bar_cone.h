@@ -25,6 +25,7 @@ struct qcp_cone_blocks {
   std::vector<int32_t> kind;
   std::vector<int64_t> start{0};
   std::vector<int32_t> mem;
+  std::vector<int32_t> cone;  // per entry: its cone, -1 for a nonnegative one
   int32_t ncones() const { return int32_t(start.size()) - 1; }
   // Adds a cone over cols (head first) and marks their kinds.
   void add_cone(const std::vector<int32_t> &cols);

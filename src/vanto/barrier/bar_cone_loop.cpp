@@ -229,7 +229,7 @@ struct cone_iterate {
 
 struct cone_measures {
   std::vector<double> rp, rd;
-  double pinf = 0, dinf = 0, pobj = 0, dobj = 0, gapt = 0;
+  double pinf = 0, dinf = 0, pmax = 0, dmax = 0, pobj = 0, dobj = 0, gapt = 0;
 };
 
 void measure(const cone_problem &P, const cone_iterate &it, cone_measures &me) {
@@ -247,6 +247,9 @@ void measure(const cone_problem &P, const cone_iterate &it, cone_measures &me) {
   }
   me.pinf = norm1(me.rp) / it.tau;
   me.dinf = norm1(me.rd) / it.tau;
+  me.pmax = me.dmax = 0.0;
+  for (double v : me.rp) me.pmax = std::max(me.pmax, std::fabs(v) / it.tau);
+  for (double v : me.rd) me.dmax = std::max(me.dmax, std::fabs(v) / it.tau);
   const double cx = dotv(P.c, it.x), by = dotv(P.b, it.y);
   me.pobj = cx / it.tau;
   me.dobj = by / it.tau;
@@ -293,9 +296,16 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
   cone_measures me;
   measure(P, I, me);
   const double np = std::max(1.0, me.pinf * I.tau), nd = std::max(1.0, me.dinf * I.tau);
+  const double ng = std::max(1.0, std::fabs(me.gapt + I.kappa));
   const double ratio0 = I.tau / I.kappa;
   cone_iterate best = I;
   double bestmerit = 1e300;
+  int64_t bestit = 0;
+  std::vector<double> history(20, 1e75);
+  const int64_t h3023 = env->bar->h3023;
+  double bmax = 0.0, cmax = 0.0;
+  for (double v : P.b) bmax = std::max(bmax, std::fabs(v));
+  for (double v : P.c) cmax = std::max(cmax, std::fabs(v));
   const size_t nn = size_t(n);
   std::vector<double> scratch(size_t(m), 0.0), rds(nn), rc(nn), lam2(nn), xt(nn), zt(nn), corr(nn);
   qcp_direction dir;
@@ -312,6 +322,7 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
     const double merit = std::max({rp, rd, rg});
     if (merit < bestmerit) {
       bestmerit = merit;
+      bestit = it;
       best = I;
     }
     if (it >= itlim) {
@@ -328,16 +339,28 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
       break;
     }
     const double tk = I.tau / std::max(1.0, I.kappa);
-    if (rp < eps && rd < eps && rg < eps) {
-      status = 1;
+    // Optimal when the residuals fell by eps from the start and are small
+    // against the data as well; a vanishing tau beside a growing kappa
+    // certifies infeasibility (b'y > 0) or unboundedness (c'x < 0).
+    if (rp < eps && rd < eps) {
+      const double prel = me.pmax / (1.0 + bmax), drel = me.dmax / (1.0 + cmax);
+      if (rg < eps && prel < eps && drel < eps) {
+        status = 1;
+        break;
+      }
+      if (std::fabs(me.gapt + I.kappa) / ng < eps && tk < 1e-4 * eps && I.kappa > I.tau) {
+        status = -me.pobj * I.tau < me.dobj * I.tau ? 3 : 2;
+        break;
+      }
+    }
+    // Once hidden 3023 is reached, a merit that fell by less than 10% over
+    // the last 20 iterations (or no new best in 20) is a stall.
+    double &slot = history[size_t(it % 20)];
+    if (it >= h3023 && (merit > 0.9 * slot || it - bestit >= 20)) {
+      status = 6;
       break;
     }
-    // A vanishing tau beside a growing kappa certifies infeasibility (b'y > 0)
-    // or unboundedness (c'x < 0) of the homogeneous embedding.
-    if (tk < 1e-4 * eps && I.kappa > I.tau) {
-      status = -me.pobj * I.tau < me.dobj * I.tau ? 3 : 2;
-      break;
-    }
+    slot = merit;
     if (S > 0 ? po < -objrng : dob < -objrng) {
       status = S > 0 ? 21 : 22;
       break;

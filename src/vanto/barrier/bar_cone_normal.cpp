@@ -74,10 +74,7 @@ void qcp_normal_row(const qcp_cone_blocks &b, const qcp_sparse &A, const qcp_con
       E = a * s.w[size_t(j)];
     } else {
       // The cone of member j: its eta^2 block with the head's sign flipped.
-      const int32_t h = ~kd;
-      int32_t c = 0;
-      while (b.mem[size_t(b.start[c])] != h) ++c;
-      E = a * s.eta2[size_t(c)] * (j == h ? -1.0 : 1.0);
+      E = a * s.eta2[size_t(b.cone[size_t(j)])] * (j == ~kd ? -1.0 : 1.0);
     }
     for (int64_t e = A.rpos[size_t(k)]; e < A.cbeg[size_t(j) + 1]; ++e) dense_row[A.cind[size_t(e)]] += A.cval[size_t(e)] * E;
   }
