@@ -7,11 +7,13 @@
 #include "barrier/bar_cone.h"
 #include "barrier/bar_setup.h"
 #include "base/env.h"
+#include "base/env_callback.h"
 #include "base/env_limits.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "problem/prob_lp.h"
 #include "qcp/qcp_store.h"
+#include "vanto/vanto.h"
 
 namespace {
 
@@ -311,6 +313,7 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
   qcp_direction dir;
   int status = 0;
   int64_t it = 0;
+  const int64_t it0 = 0;
   if (display) msg_print(env->resch, " %3s %15s %15s %9s %9s %9s %9s\n", "Itn", "Primal Obj", "Dual Obj", "Prim Inf",
                          "Upper Inf", "Dual Inf", "Inf Ratio");
   for (;; ++it) {
@@ -325,50 +328,49 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
       bestit = it;
       best = I;
     }
-    if (it >= itlim) {
-      status = 10;
-      if (display) msg_print(env->resch, " Barrier iteration limit exceeded.\n");
-      break;
-    }
-    if (int ab = env_check_abort(env)) {
-      status = ab;
-      if (display)
-        msg_print(env->resch, "%s",
-                  ab == 11 ? " Barrier time limit exceeded.\n"
-                           : ab == 25 ? " Barrier limit exceeded.\n" : " Barrier aborted.\n");
-      break;
-    }
     const double tk = I.tau / std::max(1.0, I.kappa);
-    // Optimal when the residuals fell by eps from the start and are small
-    // against the data as well; a vanishing tau beside a growing kappa
-    // certifies infeasibility (b'y > 0) or unboundedness (c'x < 0).
-    if (rp < eps && rd < eps) {
-      const double prel = me.pmax / (1.0 + bmax), drel = me.dmax / (1.0 + cmax);
-      if (rg < eps && prel < eps && drel < eps) {
-        status = 1;
-        break;
-      }
-      if (std::fabs(me.gapt + I.kappa) / ng < eps && tk < 1e-4 * eps && I.kappa > I.tau) {
-        status = -me.pobj * I.tau < me.dobj * I.tau ? 3 : 2;
-        break;
-      }
-    }
-    // Once hidden 3023 is reached, a merit that fell by less than 10% over
-    // the last 20 iterations (or no new best in 20) is a stall.
     double &slot = history[size_t(it % 20)];
-    if (it >= h3023 && (merit > 0.9 * slot || it - bestit >= 20)) {
-      status = 6;
-      break;
-    }
+    auto stop_test = [&]() -> int {
+      if (it - it0 >= itlim) {
+        if (display) msg_print(env->resch, " Barrier iteration limit exceeded.\n");
+        return 10;
+      }
+      if (int ab = env_check_abort(env)) {
+        if (display)
+          msg_print(env->resch, "%s",
+                    ab == 11 ? " Barrier time limit exceeded.\n"
+                             : ab == 25 ? " Barrier limit exceeded.\n" : " Barrier aborted.\n");
+        return ab;
+      }
+      // Optimal when the residuals fell by eps from the start and are small
+      // against the data as well; a vanishing tau beside a growing kappa
+      // certifies infeasibility (b'y > 0) or unboundedness (c'x < 0).
+      if (rp < eps && rd < eps) {
+        const double prel = me.pmax / (1.0 + bmax), drel = me.dmax / (1.0 + cmax);
+        if (rg < eps && prel < eps && drel < eps) return 1;
+        if (std::fabs(me.gapt + I.kappa) / ng < eps && tk < 1e-4 * eps && I.kappa > I.tau)
+          return -me.pobj * I.tau < me.dobj * I.tau ? 3 : 2;
+      }
+      // Once hidden 3023 is reached, a merit that fell by less than 10% over
+      // the last 20 iterations (or no new best in 20) is a stall.
+      if (it >= h3023 && (merit > 0.9 * slot || it - bestit >= 20)) return 6;
+      if (S > 0 ? po < -objrng : dob < -objrng) return S > 0 ? 21 : 22;
+      if (std::fabs(po) > 9.999999999999999e75 || std::fabs(dob) > 9.999999999999999e75) return 42;
+      return 0;
+    };
+    status = stop_test();
     slot = merit;
-    if (S > 0 ? po < -objrng : dob < -objrng) {
-      status = S > 0 ? 21 : 22;
-      break;
+    // The progress callback (wherefrom 6), then the abort test.
+    if (const param_cbslot &cb = env->gen->lpcb; cb.func) {
+      env_lockguard g;
+      env_lock(&g, env);
+      const int r = reinterpret_cast<VNTCALLBACKFUNC>(cb.func)(env, lp, VNT_CALLBACK_BARRIER, cb.handle);
+      env_unlock(&g);
+      if (r) status = 13;
     }
-    if (std::fabs(po) > 9.999999999999999e75 || std::fabs(dob) > 9.999999999999999e75) {
-      status = 42;
-      break;
-    }
+    if (status == 1 && std::fabs(po) + 1e-4 < 1e-4 * std::fabs(offset))
+      msg_print(env->warnch, "\nWarning:  Barrier optimality criterion affected by large objective shift.\n");
+    if (status != 0) break;
     // Normal equations of this iteration.
     qcp_cone_vectors(B, P.A, sc, cw, scratch.data());
     if (int st = qcp_factor_normal(ns)) return st;

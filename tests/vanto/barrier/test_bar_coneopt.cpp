@@ -181,3 +181,39 @@ TEST_F(ConeOpt, IterationLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+int stop_at_once(VNTCENVptr, void *, int wherefrom, void *handle) {
+  *static_cast<int *>(handle) = wherefrom;
+  return 1;
+}
+
+TEST_F(ConeOpt, CallbackStopsTheIterations) {
+  cols({1, 2, 2}, {-INF, -INF, -INF}, {INF, INF, INF});
+  qc({}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, 1}, 4, 'L');
+  int wherefrom = 0;
+  ASSERT_EQ(VNTsetlpcallbackfunc(env, stop_at_once, &wherefrom), 0);
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  EXPECT_EQ(wherefrom, VNT_CALLBACK_BARRIER);
+  EXPECT_EQ(VNTgetstat(env, lp), 13);
+}
+
+TEST_F(ConeOpt, TighterComplementarityToleranceTightensTheAnswer) {
+  cols({1, 2, 2}, {-INF, -INF, -INF}, {INF, INF, INF});
+  qc({}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, 1}, 4, 'L');
+  double err[2];
+  const double eps[2] = {1e-3, 1e-10};
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_BARQCPEPCOMP, eps[k]), 0);
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    double obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    err[k] = std::fabs(obj + 6.0);
+  }
+  EXPECT_LT(err[1], err[0]);
+  EXPECT_LT(err[1], 1e-8);
+}
+
+}  // namespace
