@@ -217,3 +217,18 @@ TEST_F(ConeOpt, TighterComplementarityToleranceTightensTheAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConeOpt, EpigraphColumnOnlyInTheConstraint) {
+  // min x + t  s.t. x^2 - t <= 0: t appears in no linear row; -0.25 at x = -0.5.
+  cols({1, 1}, {-INF, 0}, {INF, INF});
+  qc({1}, {-1}, {0}, {0}, {1}, 0, 'L');
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 1) << results;
+  double obj = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  EXPECT_NEAR(obj, -0.25, 1e-6) << results;
+}
+
+}  // namespace
