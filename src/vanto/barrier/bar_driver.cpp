@@ -3,6 +3,7 @@
 // barrier run with presolve and unpresolve, and VNTbaropt.
 #include <cmath>
 
+#include "barrier/bar_cone.h"
 #include "barrier/bar_driver.h"
 #include "barrier/bar_setup.h"
 #include "barrier/bar_work.h"
@@ -16,12 +17,14 @@
 #include "base/util_timer.h"
 #include "presolve/pre.h"
 #include "presolve/pre_outcome.h"
+#include "presolve/pre_values.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
+#include "qcp/qcp_cone.h"
 #include "qp/qp_factor.h"
 #include "qp/qp_store.h"
 #include "vanto/vanto.h"
@@ -200,8 +203,33 @@ int solve_into_record(vntenv *env, vntlp *p, int *feasflag) {
 
 }  // namespace
 
+namespace {
+
+// The cone barrier's point on the presolved problem mapped back to the
+// user's QCP: x and the row slacks through the cone uncrush; the cone
+// reductions have no dual replay, so pi and dj are left at 0.
+int qcp_map_back(vntenv *env, vntlp *lp) {
+  lpsoln *s = lp->soln;
+  if (!s) return 1001;
+  const presolvestate *ps = lp->presolve;
+  const vntlp *red = ps ? ps->reduced : nullptr;
+  const lpdata *d = lp->lpdata;
+  const double *redx = red && red->soln ? red->soln->x : nullptr;
+  if (int st = qcp_uncrush_values(env, lp, redx, s->x, s->rowval)) return st;
+  for (int32_t j = 0; j < d->ncolsext; ++j) s->dj[j] = 0.0;
+  for (int32_t i = 0; i < d->nrows; ++i) s->pi[i] = 0.0;
+  s->objval = pre_objective_from_x(lp, s->x, env_clock(env));
+  s->pfeas = !red ? 1 : red->soln ? red->soln->pfeas : 0;
+  s->dfeas = !red ? 1 : red->soln ? red->soln->dfeas : 0;
+  return 0;
+}
+
+}  // namespace
+
 int bar_presolve(vntenv *env, vntlp *lp, double start) {
-  const int st = pre_presolve_lp(env, lp, 4);
+  // A QCP's quadratic constraints (and objective) become cones.
+  const pre_qcp_presolve_fn qcp = prob_is_qcp(lp) ? pre_get_qcp_presolve() : nullptr;
+  const int st = qcp ? qcp(env, lp, 4) : pre_presolve_lp(env, lp, 4);
   if (env->gen->SIMDISPLAY != 0) msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - start);
   if (st) pre_free_presolve(env, lp);
   return st;
@@ -218,7 +246,7 @@ int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double st
   if (int st = prob_soln_create(lp, 4, clock)) return st;
   bool presolved_here = false;
   // A quadratic objective has its own presolve, not wired here yet.
-  if (!skip_presolve && !lp->bar && g->PREIND != 0 && !prob_is_qp(lp)) {
+  if (!skip_presolve && !lp->bar && g->PREIND != 0 && (!prob_is_qp(lp) || prob_is_qcp(lp))) {
     presolved_here = true;
     if (!lp->presolve) {
       if (int st = bar_presolve(env, lp, start)) {
@@ -276,7 +304,7 @@ int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double st
     vntlp *red = ps->reduced;
     if (red && red->soln) red->soln->available = 1;
     const int64_t its = red && red->soln ? red->soln->baritcnt : 0;
-    int st = pre_unpresolve(env, lp, 1);
+    int st = prob_is_qcp(lp) ? qcp_map_back(env, lp) : pre_unpresolve(env, lp, 1);
     if (st == 0) {
       if (lp->soln) lp->soln->baritcnt = its;
       if (red && red->soln && lp->soln) {
@@ -312,14 +340,17 @@ void keep_or_free_records(vntenv *env, vntlp *lp) {
   if (!matches || env->gen->ADVIND == 0) pre_free_presolve(env, lp);
 }
 
+int barrier_only(vntenv *env, vntlp *lp, double start);
+
 // The cone road for a problem with quadratic constraints: no crossover
-// there, and the cone barrier is not built yet.
-int cone_road(vntenv *env, int method) {
+// there; the cone barrier runs on the presolved problem (its constraints in
+// cone form), or on the problem itself when presolve is off.
+int cone_road(vntenv *env, vntlp *lp, int method, double start) {
   const int64_t alg = env->bar->BARCROSSALG;
   const bool refused = method == 0 ? (alg != -1 && alg != 0) : (method != -1 && method != 'n');
   if (refused) return 1031;
-  msg_print(env->errch, "Barrier: the cone barrier is not available.\n");
-  return 1031;
+  keep_or_free_records(env, lp);
+  return barrier_only(env, lp, start);
 }
 
 // Barrier only: no crossover, the total-time line at the end.
@@ -338,7 +369,7 @@ int driver_body(vntenv *env, vntlp *lp, int method, double start) {
   if (int st = prob_complete(env, lp)) return st;
   if (prob_is_mip(lp)) return 1017;
   if (env->bar->BARDISPLAY == 0) env->gen->h1043 = 0;
-  if (prob_is_qcp(lp)) return cone_road(env, method);
+  if (prob_is_qcp(lp)) return cone_road(env, lp, method, start);
   int kind = BAR_CROSS_NONE;
   if (int st = bar_cross_resolve(env, lp, method, &kind)) return st;
   keep_or_free_records(env, lp);
@@ -423,7 +454,9 @@ int bar_dispatch(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, d
     convex = qp_diag_convex_pretest(lp, 1, env_clock(env)) != 0;
   const bool diagonal = !qp || (lp->qp && lp->qp->qmat && lp->qp->qmat->diagonly);
   int status;
-  if (d->nrows == 0 && convex && diagonal) {
+  if (prob_is_qcp(lp)) {
+    status = qcp_baropt(env, lp, x, slack, dj, pi, res);
+  } else if (d->nrows == 0 && convex && diagonal) {
     status = closed_form_columns(lp, x, dj, res);
   } else if (qp && d->ncolsext > 0 && !(convex && diagonal && d->nrows > 0)) {
     // A Q off the diagonal, or one failing the pre-test, needs the

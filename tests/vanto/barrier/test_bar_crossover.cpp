@@ -398,17 +398,15 @@ TEST_F(BarCross, RefusesMipAndQuadraticConstraints) {
   EXPECT_EQ(VNThybbaropt(env, lp, 0), VNTERR_NOT_FOR_QCP);
   EXPECT_EQ(VNThybbaropt(env, lp, 'p'), VNTERR_NOT_FOR_QCP);
   EXPECT_EQ(errors.find("cone barrier"), std::string::npos) << errors;
-  // Without a crossover the cone road is taken (it reports that the cone
-  // barrier is missing).
+  // Without a crossover (and with the automatic choice) the cone barrier
+  // solves it.
   for (int method : {int('n'), -1}) {
-    errors.clear();
-    EXPECT_EQ(VNThybbaropt(env, lp, method), VNTERR_NOT_FOR_QCP);
-    EXPECT_NE(errors.find("cone barrier"), std::string::npos) << errors;
+    EXPECT_EQ(VNThybbaropt(env, lp, method), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
   }
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARCROSSALG, 0), 0);
-  errors.clear();
-  EXPECT_EQ(VNThybbaropt(env, lp, 0), VNTERR_NOT_FOR_QCP);
-  EXPECT_NE(errors.find("cone barrier"), std::string::npos) << errors;
+  EXPECT_EQ(VNThybbaropt(env, lp, 0), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
 }
 
 // The timing lines: VNTbaropt prints the presolve and total lines only, a

@@ -1,0 +1,472 @@
+// The cone barrier on a problem whose quadratic constraints are in cone
+// form: the standard cone form of the problem, the homogeneous self-dual
+// predictor-corrector iterations, and the solution in the problem's terms.
+#include <algorithm>
+#include <cmath>
+
+#include "barrier/bar_cone.h"
+#include "barrier/bar_setup.h"
+#include "base/env.h"
+#include "base/env_callback.h"
+#include "base/env_limits.h"
+#include "base/msg.h"
+#include "base/param.h"
+#include "problem/prob_lp.h"
+#include "qcp/qcp_store.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+constexpr double INF = 1e20;
+
+// How a column of the problem maps onto the standard form: value =
+// shift + sign * xs[pos] (- xs[neg] for a split free column).
+struct colmap {
+  int32_t pos = -1, neg = -1;
+  double sign = 1.0, shift = 0.0;
+};
+
+struct cone_problem {
+  qcp_cone_blocks blocks;
+  qcp_sparse A;
+  std::vector<double> c, b;
+  std::vector<colmap> map;
+  int32_t m0 = 0;    // rows of the problem (the first rows of A)
+  int32_t nlin = 0;  // nonnegative entries
+};
+
+// A cone of the problem: its member columns, the head first, or no head
+// column (head_col false) for sum x_m^2 <= radius^2, whose head becomes a
+// new column fixed at radius.
+struct cone_in {
+  std::vector<int32_t> mem;
+  bool head_col = true;
+  double radius = 0.0;
+};
+
+// The problem's cones; 1031 when a constraint is not a cone in cone form
+// (diagonal triplets, +1 on the members and -1 on at most one head for
+// sense 'L', negated for 'G', no linear part, right-hand side 0 with a head
+// and nonnegative without one). A column may lie in several cones.
+int read_cones(const vntlp *lp, std::vector<cone_in> &cones) {
+  const int32_t ncols = lp->lpdata->ncols;
+  const qconstrstore *st = lp->qc;
+  const int32_t k = st ? st->count : 0;
+  for (int32_t i = 0; i < k; ++i) {
+    const qconstr *q = st->records[i];
+    const double sgn = q->sense == 'L' ? 1.0 : -1.0;
+    if (q->linnzcnt != 0 || q->quadnzcnt < 1) return 1031;
+    cone_in cn;
+    int32_t head = -1;
+    for (int64_t t = 0; t < q->quadnzcnt; ++t) {
+      const int32_t r = q->quadrow[t];
+      const double v = sgn * q->quadval[t];
+      if (r != q->quadcol[t] || (v != 1.0 && v != -1.0) || r < 0 || r >= ncols) return 1031;
+      if (v == -1.0) {
+        if (head >= 0) return 1031;
+        head = r;
+      } else {
+        cn.mem.push_back(r);
+      }
+    }
+    const double rho = sgn * q->rhs;
+    if (head >= 0) {
+      if (rho != 0.0) return 1031;
+      cn.mem.insert(cn.mem.begin(), head);
+    } else {
+      if (rho < 0.0) return 1031;
+      cn.head_col = false;
+      cn.radius = std::sqrt(rho);
+    }
+    cones.push_back(std::move(cn));
+  }
+  return 0;
+}
+
+int build_problem(const vntlp *lp, cone_problem &P) {
+  const lpdata *d = lp->lpdata;
+  const int32_t m0 = d->nrows, nx = d->ncolsext;
+  const double S = double(d->objsen);
+  std::vector<cone_in> cones;
+  if (int st = read_cones(lp, cones)) return st;
+  std::vector<int32_t> member(size_t(nx), 0);
+  for (const auto &cn : cones)
+    for (int32_t j : cn.mem) member[size_t(j)] = 1;
+
+  P.m0 = m0;
+  P.b.assign(d->rhs, d->rhs + m0);
+  P.map.assign(size_t(nx), colmap{});
+  std::vector<std::vector<std::pair<int32_t, double>>> cols;
+  int32_t nrows = m0;
+  auto newcol = [&](double cost) {
+    cols.emplace_back();
+    P.c.push_back(cost);
+    return int32_t(cols.size()) - 1;
+  };
+  auto matcol = [&](int32_t j, int32_t into, double sign) {
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
+      cols[size_t(into)].emplace_back(d->matind[p], sign * d->matval[p]);
+  };
+  // A bound row x_pos (+1 or -1) s = rhs with its own slack.
+  auto bound_row = [&](int32_t pos, double slack_sign, double rhs) {
+    cols[size_t(pos)].emplace_back(nrows, 1.0);
+    const int32_t s = newcol(0.0);
+    cols[size_t(s)].emplace_back(nrows, slack_sign);
+    P.b.push_back(rhs);
+    ++nrows;
+  };
+  auto shift_rhs = [&](int32_t j, double v) {
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) P.b[size_t(d->matind[p])] -= d->matval[p] * v;
+  };
+  // Nonnegative columns first (the linear columns with their bound rows and
+  // the row slacks), then the cone members.
+  for (int32_t j = 0; j < nx; ++j) {
+    if (member[size_t(j)]) continue;
+    const double l = d->lb[j], u = d->ub[j], cj = j < d->ncols ? d->obj[j] : 0.0;
+    colmap &cm = P.map[size_t(j)];
+    if (l > -INF) {
+      cm.pos = newcol(S * cj);
+      cm.shift = l;
+      matcol(j, cm.pos, 1.0);
+      shift_rhs(j, l);
+      if (u < INF) bound_row(cm.pos, 1.0, u - l);
+    } else if (u < INF) {
+      cm.pos = newcol(-S * cj);
+      cm.sign = -1.0;
+      cm.shift = u;
+      matcol(j, cm.pos, -1.0);
+      shift_rhs(j, u);
+    } else {
+      cm.pos = newcol(S * cj);
+      cm.neg = newcol(-S * cj);
+      matcol(j, cm.pos, 1.0);
+      matcol(j, cm.neg, -1.0);
+    }
+  }
+  for (int32_t i = 0; i < m0; ++i) {
+    const char sn = d->sense[i];
+    if (sn == 'L' || sn == 'G') cols[size_t(newcol(0.0))].emplace_back(i, sn == 'L' ? 1.0 : -1.0);
+  }
+  const int32_t nlinear_cols = int32_t(cols.size());
+  // Cone members, cone by cone; their bounds become rows with slacks placed
+  // after all cones so that the cones stay contiguous.
+  std::vector<std::pair<int32_t, int32_t>> member_bounds, links;
+  std::vector<std::pair<int32_t, double>> fixed_heads;
+  for (const auto &cn : cones) {
+    if (!cn.head_col) fixed_heads.emplace_back(newcol(0.0), cn.radius);
+    for (size_t t = 0; t < cn.mem.size(); ++t) {
+      const int32_t j = cn.mem[t];
+      colmap &cm = P.map[size_t(j)];
+      if (cm.pos < 0) {
+        cm.pos = newcol(j < d->ncols ? S * d->obj[j] : 0.0);
+        matcol(j, cm.pos, 1.0);
+        member_bounds.emplace_back(t == 0 && cn.head_col ? ~j : j, cm.pos);
+      } else {
+        // A column already in an earlier cone: a copy tied to it by a row.
+        links.emplace_back(newcol(0.0), cm.pos);
+      }
+    }
+  }
+  const int32_t cone_end = int32_t(cols.size());
+  for (auto [pos, radius] : fixed_heads) {
+    cols[size_t(pos)].emplace_back(nrows++, 1.0);
+    P.b.push_back(radius);
+  }
+  for (auto [copy, pos] : links) {
+    cols[size_t(copy)].emplace_back(nrows, 1.0);
+    cols[size_t(pos)].emplace_back(nrows++, -1.0);
+    P.b.push_back(0.0);
+  }
+  for (auto [jj, pos] : member_bounds) {
+    const bool head = jj < 0;
+    const int32_t j = head ? ~jj : jj;
+    if (d->lb[j] > -INF && !(head && d->lb[j] <= 0.0)) bound_row(pos, -1.0, d->lb[j]);
+    if (d->ub[j] < INF) bound_row(pos, 1.0, d->ub[j]);
+  }
+  const int32_t n = int32_t(cols.size());
+  P.blocks.n = n;
+  P.blocks.kind.resize(size_t(n));
+  for (int32_t j = 0; j < n; ++j) P.blocks.kind[size_t(j)] = j;
+  int32_t at = nlinear_cols;
+  for (const auto &cn : cones) {
+    std::vector<int32_t> idx;
+    for (size_t t = 0; t < cn.mem.size() + (cn.head_col ? 0 : 1); ++t) idx.push_back(at++);
+    P.blocks.add_cone(idx);
+  }
+  (void)cone_end;
+  P.nlin = n - (cone_end - nlinear_cols);
+  P.A.m = nrows;
+  P.A.n = n;
+  P.A.cbeg.assign(size_t(n) + 1, 0);
+  for (int32_t j = 0; j < n; ++j) {
+    auto &cl = cols[size_t(j)];
+    std::sort(cl.begin(), cl.end());
+    P.A.cbeg[size_t(j) + 1] = P.A.cbeg[size_t(j)] + int64_t(cl.size());
+    for (auto [r, v] : cl) {
+      P.A.cind.push_back(r);
+      P.A.cval.push_back(v);
+    }
+  }
+  P.A.fill_rows();
+  return 0;
+}
+
+double dotv(const std::vector<double> &u, const std::vector<double> &v) {
+  double s = 0.0;
+  for (size_t i = 0; i < u.size(); ++i) s += u[i] * v[i];
+  return s;
+}
+
+double norm1(const std::vector<double> &v) {
+  double s = 0.0;
+  for (double x : v) s += std::fabs(x);
+  return s;
+}
+
+// The homogeneous iterate and its measures.
+struct cone_iterate {
+  std::vector<double> x, y, z;
+  double tau = 1.0, kappa = 1.0;
+};
+
+struct cone_measures {
+  std::vector<double> rp, rd;
+  double pinf = 0, dinf = 0, pmax = 0, dmax = 0, pobj = 0, dobj = 0, gapt = 0;
+};
+
+void measure(const cone_problem &P, const cone_iterate &it, cone_measures &me) {
+  const qcp_sparse &A = P.A;
+  me.rp.assign(size_t(A.m), 0.0);
+  me.rd.assign(size_t(A.n), 0.0);
+  for (int32_t i = 0; i < A.m; ++i) me.rp[size_t(i)] = P.b[size_t(i)] * it.tau;
+  for (int32_t j = 0; j < A.n; ++j) {
+    double s = 0.0;
+    for (int64_t e = A.cbeg[size_t(j)]; e < A.cbeg[size_t(j) + 1]; ++e) {
+      me.rp[size_t(A.cind[size_t(e)])] -= A.cval[size_t(e)] * it.x[size_t(j)];
+      s += A.cval[size_t(e)] * it.y[size_t(A.cind[size_t(e)])];
+    }
+    me.rd[size_t(j)] = P.c[size_t(j)] * it.tau - s - it.z[size_t(j)];
+  }
+  me.pinf = norm1(me.rp) / it.tau;
+  me.dinf = norm1(me.rd) / it.tau;
+  me.pmax = me.dmax = 0.0;
+  for (double v : me.rp) me.pmax = std::max(me.pmax, std::fabs(v) / it.tau);
+  for (double v : me.rd) me.dmax = std::max(me.dmax, std::fabs(v) / it.tau);
+  const double cx = dotv(P.c, it.x), by = dotv(P.b, it.y);
+  me.pobj = cx / it.tau;
+  me.dobj = by / it.tau;
+  me.gapt = cx - by;
+}
+
+void log_line(vntenv *env, int64_t it, double pobj, double dobj, double pinf, double dinf, double ratio,
+              const char *mark) {
+  msg_print(env->resch, "%s%3lld %15.7e %15.7e %9.2e %9.2e %9.2e %9.2e\n", mark, static_cast<long long>(it), pobj,
+            dobj, pinf, 0.0, dinf, ratio);
+}
+
+}  // namespace
+
+int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, double *pi, barresult *res) {
+  cone_problem P;
+  if (int st = build_problem(lp, P)) {
+    msg_print(env->errch, "Barrier: a quadratic constraint is not in cone form.\n");
+    return st;
+  }
+  const lpdata *d = lp->lpdata;
+  const double S = double(d->objsen);
+  const qcp_cone_blocks &B = P.blocks;
+  const int32_t n = B.n, m = P.A.m;
+  const double offset = d->objoffset;
+  const bool display = env->bar->BARDISPLAY > 0;
+  const double eps = env->bar->BARQCPEPCOMP;
+  const int64_t itlim = env->bar->BARITLIM;
+  const double objrng = env->bar->BAROBJRNG;
+
+  qcp_cone_scaling sc;
+  qcp_scaling_identity(B, sc);
+  qcp_cone_work cw;
+  qcp_build_cone_work(B, P.A, cw);
+  qcp_normal_system ns{&B, &P.A, &sc, &cw, {}, {}, 1.0, int(env->bar->h3029)};
+  cone_iterate I;
+  I.x.resize(size_t(n));
+  I.z.resize(size_t(n));
+  I.y.assign(size_t(m), 0.0);
+  qcp_apply_scaling(B, sc, sc.lambda.data(), I.x.data());
+  qcp_apply_scaling_inverse(B, sc, sc.lambda.data(), I.z.data());
+  const double nu = double(P.nlin + B.ncones() + 1);
+
+  cone_measures me;
+  measure(P, I, me);
+  const double np = std::max(1.0, me.pinf * I.tau), nd = std::max(1.0, me.dinf * I.tau);
+  const double ng = std::max(1.0, std::fabs(me.gapt + I.kappa));
+  const double ratio0 = I.tau / I.kappa;
+  cone_iterate best = I;
+  double bestmerit = 1e300;
+  int64_t bestit = 0;
+  std::vector<double> history(20, 1e75);
+  const int64_t h3023 = env->bar->h3023;
+  double bmax = 0.0, cmax = 0.0;
+  for (double v : P.b) bmax = std::max(bmax, std::fabs(v));
+  for (double v : P.c) cmax = std::max(cmax, std::fabs(v));
+  const size_t nn = size_t(n);
+  std::vector<double> scratch(size_t(m), 0.0), rds(nn), rc(nn), lam2(nn), xt(nn), zt(nn), corr(nn);
+  qcp_direction dir;
+  int status = 0;
+  int64_t it = 0;
+  const int64_t it0 = 0;
+  if (display) msg_print(env->resch, " %3s %15s %15s %9s %9s %9s %9s\n", "Itn", "Primal Obj", "Dual Obj", "Prim Inf",
+                         "Upper Inf", "Dual Inf", "Inf Ratio");
+  for (;; ++it) {
+    measure(P, I, me);
+    const double po = S * me.pobj + offset, dob = S * me.dobj + offset;
+    if (display) log_line(env, it, po, dob, me.pinf, me.dinf, (I.tau / I.kappa) / ratio0, " ");
+    const double rp = me.pinf * I.tau / np, rd = me.dinf * I.tau / nd;
+    const double rg = std::fabs(me.pobj - me.dobj) / std::max(1.0, std::fabs(me.dobj));
+    const double merit = std::max({rp, rd, rg});
+    if (merit < bestmerit) {
+      bestmerit = merit;
+      bestit = it;
+      best = I;
+    }
+    const double tk = I.tau / std::max(1.0, I.kappa);
+    double &slot = history[size_t(it % 20)];
+    auto stop_test = [&]() -> int {
+      if (it - it0 >= itlim) {
+        if (display) msg_print(env->resch, " Barrier iteration limit exceeded.\n");
+        return 10;
+      }
+      if (int ab = env_check_abort(env)) {
+        if (display)
+          msg_print(env->resch, "%s",
+                    ab == 11 ? " Barrier time limit exceeded.\n"
+                             : ab == 25 ? " Barrier limit exceeded.\n" : " Barrier aborted.\n");
+        return ab;
+      }
+      // Optimal when the residuals fell by eps from the start and are small
+      // against the data as well; a vanishing tau beside a growing kappa
+      // certifies infeasibility (b'y > 0) or unboundedness (c'x < 0).
+      if (rp < eps && rd < eps) {
+        const double prel = me.pmax / (1.0 + bmax), drel = me.dmax / (1.0 + cmax);
+        if (rg < eps && prel < eps && drel < eps) return 1;
+        if (std::fabs(me.gapt + I.kappa) / ng < eps && tk < 1e-4 * eps && I.kappa > I.tau)
+          return -me.pobj * I.tau < me.dobj * I.tau ? 3 : 2;
+      }
+      // Once hidden 3023 is reached, a merit that fell by less than 10% over
+      // the last 20 iterations (or no new best in 20) is a stall.
+      if (it >= h3023 && (merit > 0.9 * slot || it - bestit >= 20)) return 6;
+      if (S > 0 ? po < -objrng : dob < -objrng) return S > 0 ? 21 : 22;
+      if (std::fabs(po) > 9.999999999999999e75 || std::fabs(dob) > 9.999999999999999e75) return 42;
+      return 0;
+    };
+    status = stop_test();
+    slot = merit;
+    // The progress callback (wherefrom 6), then the abort test.
+    if (const param_cbslot &cb = env->gen->lpcb; cb.func) {
+      env_lockguard g;
+      env_lock(&g, env);
+      const int r = reinterpret_cast<VNTCALLBACKFUNC>(cb.func)(env, lp, VNT_CALLBACK_BARRIER, cb.handle);
+      env_unlock(&g);
+      if (r) status = 13;
+    }
+    if (status == 1 && std::fabs(po) + 1e-4 < 1e-4 * std::fabs(offset))
+      msg_print(env->warnch, "\nWarning:  Barrier optimality criterion affected by large objective shift.\n");
+    if (status != 0) break;
+    // Normal equations of this iteration.
+    qcp_cone_vectors(B, P.A, sc, cw, scratch.data());
+    if (int st = qcp_factor_normal(ns)) return st;
+    // Predictor.
+    const std::vector<double> &lam = sc.lambda;
+    qcp_apply_scaling(B, sc, me.rd.data(), rds.data());
+    qcp_jordan_product(B, lam.data(), lam.data(), lam2.data());
+    for (int32_t j = 0; j < n; ++j) rc[size_t(j)] = -lam2[size_t(j)];
+    qcp_direction_input in{P.c.data(), P.b.data(), I.y.data(), I.tau, I.kappa, rds.data(), me.rp.data(), rc.data(),
+                           -I.tau * I.kappa, me.gapt + I.kappa, 0.0, 1, int(env->bar->h3030)};
+    if (int st = qcp_solve_direction(ns, in, dir)) {
+      status = st;
+      break;
+    }
+    double aa = qcp_max_step(B, lam.data(), dir.dx.data(), dir.dz.data(), I.tau, dir.dtau, I.kappa, dir.dkappa);
+    aa = qcp_neighbourhood_cut(B, lam.data(), dir.dx.data(), dir.dz.data(), I.tau, dir.dtau, I.kappa, dir.dkappa,
+                               1e-5, nu, aa);
+    const double a = std::min(1.0, aa), t = 1.0 - a;
+    double gamma = std::clamp(std::min(t * t, 0.5) * t, 1e-4, 0.5);
+    const double mu = (I.tau * I.kappa + dotv(lam, lam)) / nu;
+    if (mu < 0.001 * eps) gamma = std::max(gamma, 0.1);
+    const double beta = a > 0.4 ? 0.001 : 1e-4;
+    // Corrector with the second-order term.
+    qcp_jordan_product(B, dir.dx.data(), dir.dz.data(), corr.data());
+    for (int32_t j = 0; j < n; ++j) rc[size_t(j)] = -lam2[size_t(j)] - corr[size_t(j)];
+    for (int32_t j = 0; j < n; ++j)
+      if (B.kind[size_t(j)] >= 0 || ~B.kind[size_t(j)] == j) rc[size_t(j)] += gamma * mu;
+    std::vector<double> rdsg(rds), rpg(me.rp);
+    for (double &v : rdsg) v *= 1.0 - gamma;
+    for (double &v : rpg) v *= 1.0 - gamma;
+    in.rd_scaled = rdsg.data();
+    in.rp = rpg.data();
+    in.rtk = gamma * mu - I.tau * I.kappa - dir.dtau * dir.dkappa;
+    in.rgap = (me.gapt + I.kappa) * (1.0 - gamma);
+    in.gamma = gamma;
+    if (int st = qcp_solve_direction(ns, in, dir)) {
+      status = st;
+      break;
+    }
+    double ac = qcp_max_step(B, lam.data(), dir.dx.data(), dir.dz.data(), I.tau, dir.dtau, I.kappa, dir.dkappa);
+    ac = qcp_neighbourhood_cut(B, lam.data(), dir.dx.data(), dir.dz.data(), I.tau, dir.dtau, I.kappa, dir.dkappa,
+                               beta, nu, ac);
+    const double alpha = 0.998 * std::min(1.0, ac);
+    for (int32_t j = 0; j < n; ++j) {
+      xt[size_t(j)] = lam[size_t(j)] + alpha * dir.dx[size_t(j)];
+      zt[size_t(j)] = lam[size_t(j)] + alpha * dir.dz[size_t(j)];
+    }
+    for (int32_t i = 0; i < m; ++i) I.y[size_t(i)] += alpha * dir.dy[size_t(i)];
+    I.tau += alpha * dir.dtau;
+    I.kappa += alpha * dir.dkappa;
+    if (int st = qcp_update_scaling(B, sc, xt.data(), zt.data())) {
+      status = st;
+      break;
+    }
+    qcp_apply_scaling(B, sc, sc.lambda.data(), I.x.data());
+    qcp_apply_scaling_inverse(B, sc, sc.lambda.data(), I.z.data());
+  }
+  // Statuses other than optimal, infeasible, unbounded and the limits go
+  // back to the best iterate; a feasible best iterate reports 6.
+  if (status != 1 && status != 2 && status != 3 && status != 11 && status != 13 && status != 25) {
+    measure(P, best, me);
+    const bool feas = me.pinf * best.tau / np < 1e-8 && me.dinf * best.tau / nd < 1e-8;
+    if (feas || status == 42) status = 6;
+    if (display && &best != &I)
+      log_line(env, it, S * me.pobj + offset, S * me.dobj + offset, me.pinf, me.dinf, (best.tau / best.kappa) / ratio0,
+               "  *  ");
+    I = best;
+  }
+  res->itcnt = it;
+  if (it == 0 && (status == 10 || status == 11 || status == 13 || status == 25)) return status;
+  // The solution in the problem's terms.
+  const double tau = I.tau;
+  for (int32_t j = 0; j < d->ncolsext; ++j) {
+    const colmap &cm = P.map[size_t(j)];
+    double v = I.x[size_t(cm.pos)] / tau;
+    if (cm.neg >= 0) v -= I.x[size_t(cm.neg)] / tau;
+    x[j] = cm.shift + cm.sign * v;
+  }
+  double obj = offset;
+  for (int32_t j = 0; j < d->ncols; ++j) obj += d->obj[j] * x[j];
+  for (int32_t i = 0; i < d->nrows; ++i) {
+    slack[i] = d->rhs[i];
+    pi[i] = I.y[size_t(i)] / tau;
+  }
+  for (int32_t j = 0; j < d->ncolsext; ++j) {
+    double s = 0.0;
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
+      slack[d->matind[p]] -= d->matval[p] * x[j];
+      s += d->matval[p] * pi[d->matind[p]];
+    }
+    dj[j] = (j < d->ncols ? S * d->obj[j] : 0.0) - s;
+  }
+  res->obj = obj;
+  measure(P, I, me);
+  res->pfeas = status == 1 || me.pinf * I.tau / np < 1e-8;
+  res->dfeas = status == 1 || me.dinf * I.tau / nd < 1e-8;
+  res->feasseen = res->pfeas && res->dfeas;
+  return status;
+}

@@ -1,0 +1,234 @@
+// VNTbaropt on problems with quadratic constraints: second-order cone
+// problems with closed-form optima, the exported point checked against the
+// problem's own rows and constraints, the crossover refusal and the
+// iteration limit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "vanto/vanto.h"
+#include "vanto/vanto_params.h"
+
+namespace {
+
+constexpr double INF = 1e20;
+
+class ConeOpt : public ::testing::Test {
+ protected:
+  VNTENVptr env = nullptr;
+  VNTLPptr lp = nullptr;
+  std::string results, errors;
+
+  static void collect(void *h, const char *msg) { *static_cast<std::string *>(h) += msg; }
+
+  void SetUp() override {
+    int st = 0;
+    env = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+    VNTCHANNELptr r = nullptr, w = nullptr, e = nullptr, l = nullptr;
+    ASSERT_EQ(VNTgetchannels(env, &r, &w, &e, &l), 0);
+    ASSERT_EQ(VNTaddfuncdest(env, r, &results, collect), 0);
+    ASSERT_EQ(VNTaddfuncdest(env, e, &errors, collect), 0);
+    lp = VNTcreateprob(env, &st, "cone");
+    ASSERT_EQ(st, 0);
+  }
+  void TearDown() override {
+    if (lp) VNTfreeprob(env, &lp);
+    if (env) VNTcloseVANTO(&env);
+  }
+  void cols(const std::vector<double> &obj, const std::vector<double> &lb, const std::vector<double> &ub) {
+    ASSERT_EQ(VNTnewcols(env, lp, int(obj.size()), obj.data(), lb.data(), ub.data(), nullptr, nullptr), 0);
+  }
+  void row(const std::vector<int> &ind, const std::vector<double> &val, double rhs, char sense) {
+    const int beg = 0;
+    ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &rhs, &sense, &beg, ind.data(), val.data(), nullptr, nullptr),
+              0);
+  }
+  void qc(const std::vector<int> &li, const std::vector<double> &lv, const std::vector<int> &qi,
+          const std::vector<int> &qj, const std::vector<double> &qv, double rhs, char sense) {
+    ASSERT_EQ(VNTaddqconstr(env, lp, int(li.size()), int(qi.size()), rhs, sense, li.empty() ? nullptr : li.data(),
+                            lv.empty() ? nullptr : lv.data(), qi.data(), qj.data(), qv.data(), nullptr),
+              0);
+  }
+};
+
+// The point against the problem: bounds, rows (with the exported slacks)
+// and quadratic constraints (with VNTgetqconstrslack), all within 1e-6.
+void check_point(VNTENVptr env, VNTLPptr lp, const std::vector<std::function<double(const double *)>> &qlhs,
+                 const std::vector<double> &qrhs, const std::vector<char> &qsense) {
+  const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
+  const size_t N = static_cast<size_t>(n), M = static_cast<size_t>(m);
+  std::vector<double> x(N), slack(M + 1), lb(N), ub(N), rhs(M + 1);
+  int stat = 0;
+  double obj = 0;
+  ASSERT_EQ(VNTsolution(env, lp, &stat, &obj, x.data(), nullptr, m ? slack.data() : nullptr, nullptr), 0);
+  ASSERT_EQ(VNTgetlb(env, lp, lb.data(), 0, n - 1), 0);
+  ASSERT_EQ(VNTgetub(env, lp, ub.data(), 0, n - 1), 0);
+  for (int j = 0; j < n; ++j) {
+    EXPECT_GE(x[size_t(j)], lb[size_t(j)] - 1e-6) << "column " << j;
+    EXPECT_LE(x[size_t(j)], ub[size_t(j)] + 1e-6) << "column " << j;
+  }
+  if (m > 0) {
+    std::vector<char> sense(M);
+    ASSERT_EQ(VNTgetrhs(env, lp, rhs.data(), 0, m - 1), 0);
+    ASSERT_EQ(VNTgetsense(env, lp, sense.data(), 0, m - 1), 0);
+    for (int i = 0; i < m; ++i) {
+      if (sense[size_t(i)] == 'L') {
+        EXPECT_GE(slack[size_t(i)], -1e-6);
+      }
+      if (sense[size_t(i)] == 'G') {
+        EXPECT_LE(slack[size_t(i)], 1e-6);
+      }
+      if (sense[size_t(i)] == 'E') {
+        EXPECT_NEAR(slack[size_t(i)], 0.0, 1e-6);
+      }
+    }
+  }
+  const int q = VNTgetnumqconstrs(env, lp);
+  ASSERT_EQ(size_t(q), qlhs.size());
+  std::vector<double> qs(static_cast<size_t>(q));
+  ASSERT_EQ(VNTgetqconstrslack(env, lp, qs.data(), 0, q - 1), 0);
+  for (int i = 0; i < q; ++i) {
+    const double act = qlhs[size_t(i)](x.data());
+    const double s = qrhs[size_t(i)] - act;
+    EXPECT_NEAR(qs[size_t(i)], s, 1e-6 * (1 + std::fabs(act)));
+    if (qsense[size_t(i)] == 'L') {
+      EXPECT_GE(s, -1e-6 * (1 + std::fabs(act)));
+    }
+    if (qsense[size_t(i)] == 'G') {
+      EXPECT_LE(s, 1e-6 * (1 + std::fabs(act)));
+    }
+  }
+}
+
+double sq(double v) { return v * v; }
+
+TEST_F(ConeOpt, LinearObjectiveOverABall) {
+  // min x0 + 2 x1 + 2 x2  s.t. ||x|| <= 2: -2 ||c|| = -6.
+  cols({1, 2, 2}, {-INF, -INF, -INF}, {INF, INF, INF});
+  qc({}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, 1}, 4, 'L');
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  double obj = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  EXPECT_NEAR(obj, -6.0, 6e-6);
+  check_point(env, lp, {[](const double *x) { return sq(x[0]) + sq(x[1]) + sq(x[2]); }}, {4}, {'L'});
+}
+
+TEST_F(ConeOpt, DistanceToAHalfPlane) {
+  // min t  s.t. ||x - (3, 4)|| <= t, x0 + x1 <= 1, written with u = x - a:
+  // the distance (3 + 4 - 1) / sqrt 2.
+  cols({0, 0, 0, 0, 1}, {-INF, -INF, -INF, -INF, 0}, {INF, INF, INF, INF, INF});
+  row({0, 1}, {1, 1}, 1, 'L');
+  row({2, 0}, {1, -1}, -3, 'E');
+  row({3, 1}, {1, -1}, -4, 'E');
+  qc({}, {}, {2, 3, 4}, {2, 3, 4}, {1, 1, -1}, 0, 'L');
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  double obj = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  EXPECT_NEAR(obj, 6.0 / std::sqrt(2.0), 5e-6);
+  check_point(env, lp, {[](const double *x) { return sq(x[2]) + sq(x[3]) - sq(x[4]); }}, {0}, {'L'});
+}
+
+TEST_F(ConeOpt, RotatedCone) {
+  // min x + 4 y  s.t. w^2 <= x y, w >= 1, x, y >= 0: 2 sqrt 4 = 4 at (2, 0.5).
+  cols({1, 4, 0}, {0, 0, 1}, {INF, INF, INF});
+  qc({}, {}, {2, 0}, {2, 1}, {1, -1}, 0, 'L');
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  double obj = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  EXPECT_NEAR(obj, 4.0, 4e-6);
+  check_point(env, lp, {[](const double *x) { return sq(x[2]) - x[0] * x[1]; }}, {0}, {'L'});
+}
+
+TEST_F(ConeOpt, ConcaveMaximisation) {
+  // max 2x + 2y - x^2 - y^2  s.t. x^2 + y^2 <= 1: at x = y = 1/sqrt 2 the
+  // value 2 sqrt 2 - 1.
+  cols({2, 2}, {-INF, -INF}, {INF, INF});
+  ASSERT_EQ(VNTchgobjsen(env, lp, -1), 0);
+  const double q[] = {-2, -2};
+  ASSERT_EQ(VNTcopyqpsep(env, lp, q), 0);
+  qc({}, {}, {0, 1}, {0, 1}, {1, 1}, 1, 'L');
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  double obj = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  EXPECT_NEAR(obj, 2.0 * std::sqrt(2.0) - 1.0, 2e-6);
+  check_point(env, lp, {[](const double *x) { return sq(x[0]) + sq(x[1]); }}, {1}, {'L'});
+}
+
+TEST_F(ConeOpt, CrossoverRefusedWithoutCrossoverRuns) {
+  cols({1, 2, 2}, {-INF, -INF, -INF}, {INF, INF, INF});
+  qc({}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, 1}, 4, 'L');
+  EXPECT_EQ(VNThybbaropt(env, lp, 'p'), 1031);
+  ASSERT_EQ(VNThybbaropt(env, lp, 'n'), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 1);
+}
+
+TEST_F(ConeOpt, IterationLimit) {
+  cols({1, 2, 2}, {-INF, -INF, -INF}, {INF, INF, INF});
+  qc({}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, 1}, 4, 'L');
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 3), 0);
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 10);
+  EXPECT_EQ(VNTgetbaritcnt(env, lp), 3);
+  EXPECT_NE(results.find(" Barrier iteration limit exceeded.\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+int stop_at_once(VNTCENVptr, void *, int wherefrom, void *handle) {
+  *static_cast<int *>(handle) = wherefrom;
+  return 1;
+}
+
+TEST_F(ConeOpt, CallbackStopsTheIterations) {
+  cols({1, 2, 2}, {-INF, -INF, -INF}, {INF, INF, INF});
+  qc({}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, 1}, 4, 'L');
+  int wherefrom = 0;
+  ASSERT_EQ(VNTsetlpcallbackfunc(env, stop_at_once, &wherefrom), 0);
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  EXPECT_EQ(wherefrom, VNT_CALLBACK_BARRIER);
+  EXPECT_EQ(VNTgetstat(env, lp), 13);
+}
+
+TEST_F(ConeOpt, TighterComplementarityToleranceTightensTheAnswer) {
+  cols({1, 2, 2}, {-INF, -INF, -INF}, {INF, INF, INF});
+  qc({}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, 1}, 4, 'L');
+  double err[2];
+  const double eps[2] = {1e-3, 1e-10};
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_BARQCPEPCOMP, eps[k]), 0);
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    double obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    err[k] = std::fabs(obj + 6.0);
+  }
+  EXPECT_LT(err[1], err[0]);
+  EXPECT_LT(err[1], 1e-8);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConeOpt, EpigraphColumnOnlyInTheConstraint) {
+  // min x + t  s.t. x^2 - t <= 0: t appears in no linear row; -0.25 at x = -0.5.
+  cols({1, 1}, {-INF, 0}, {INF, INF});
+  qc({1}, {-1}, {0}, {0}, {1}, 0, 'L');
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 1) << results;
+  double obj = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  EXPECT_NEAR(obj, -0.25, 1e-6) << results;
+}
+
+}  // namespace

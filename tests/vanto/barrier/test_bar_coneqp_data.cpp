@@ -1,0 +1,95 @@
+// The Maros-Meszaros QPs rewritten as QCPs: the objective's 1/2 x'Qx moves
+// into the constraint 1/2 x'Qx - t <= 0 over a new column t of cost 1, and
+// VNTbaropt must reach the published optimum through the cone barrier.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "optimal_tsv.h"
+#include "test_data_dir.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+// The instances the cone barrier solves today. The others of the set wait
+// for the sparse factor (the dense stand-in grows with the cube of the row
+// count) and for a sturdier treatment of numerical trouble: they end with
+// status 6, a false unboundedness (hs268, s268) or an answer off by more
+// than 1e-6 (dualc1, qadlittl, qpcblend, qrecipe, qstandat).
+std::vector<std::string> qp_models() {
+  return {"dpklo1", "dual1",   "dual2",   "dual3",   "dual4",    "dualc2", "dualc5",  "genhs28", "hs118", "hs21",
+          "hs35",   "hs35mod", "hs51",    "hs52",    "hs53",     "hs76",   "ksip",    "lotschd", "primal1",
+          "primal2", "qafiro", "qbore3d", "qptest",  "qsc205",   "qscorpio", "qscsd1", "qsctap1", "tame", "zecevic2"};
+}
+
+class ConeMarosMeszaros : public ::testing::TestWithParam<std::string> {
+ protected:
+  VNTENVptr env = nullptr;
+  VNTLPptr lp = nullptr;
+  void SetUp() override {
+    int st = 0;
+    env = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+    lp = VNTcreateprob(env, &st, "mm");
+    ASSERT_EQ(st, 0);
+  }
+  void TearDown() override {
+    if (lp) VNTfreeprob(env, &lp);
+    if (env) VNTcloseVANTO(&env);
+  }
+};
+
+TEST_P(ConeMarosMeszaros, QcpFormReachesTheOptimum) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
+  const std::string name = GetParam();
+  double z = NAN;
+  for (const optimal_row &r : read_optimal_tsv(dir))
+    if (r.set == "qp" && r.name == name && r.known()) z = r.optimum();
+  if (std::isnan(z)) GTEST_SKIP() << name << ": no known optimum";
+  const std::string file = (std::filesystem::path(dir) / "qp" / (name + ".qps")).string();
+  ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+  const int n = VNTgetnumcols(env, lp);
+  // Q, then the problem without it plus the column t and the constraint.
+  const int qnz = VNTgetnumqpnz(env, lp);
+  std::vector<int> beg(size_t(n) + 1), ind(size_t(qnz) + 1);
+  std::vector<double> val(size_t(qnz) + 1);
+  int got = 0, surplus = 0;
+  ASSERT_EQ(VNTgetquad(env, lp, &got, beg.data(), ind.data(), val.data(), qnz, &surplus, 0, n - 1), 0);
+  beg[size_t(n)] = got;
+  std::vector<int> qr, qc;
+  std::vector<double> qv;
+  for (int j = 0; j < n; ++j)
+    for (int k = beg[size_t(j)]; k < beg[size_t(j) + 1]; ++k) {
+      qr.push_back(ind[size_t(k)]);
+      qc.push_back(j);
+      qv.push_back(0.5 * val[size_t(k)]);
+    }
+  ASSERT_EQ(VNTchgprobtype(env, lp, VNTPROB_LP), 0);
+  const double one = 1.0, zero = 0.0, inf = 1e20;
+  ASSERT_EQ(VNTnewcols(env, lp, 1, &one, &zero, &inf, nullptr, nullptr), 0);
+  const int t = n;
+  const double minus1 = -1.0;
+  ASSERT_EQ(VNTaddqconstr(env, lp, 1, int(qv.size()), 0.0, 'L', &t, &minus1, qr.data(), qc.data(), qv.data(), "obj"),
+            0);
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  double obj = 0.0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  obj += mps_objective_constant(file);
+  const double tol = optimal_absolute(name) ? 1e-6 : 1e-6 * std::max(1.0, std::fabs(z));
+  EXPECT_NEAR(obj, z, tol) << name << " status " << VNTgetstat(env, lp) << " iterations " << VNTgetbaritcnt(env, lp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Qp, ConeMarosMeszaros, ::testing::ValuesIn(qp_models()),
+                         [](const ::testing::TestParamInfo<std::string> &i) {
+                           std::string s = i.param;
+                           std::replace(s.begin(), s.end(), '-', '_');
+                           return s;
+                         });
+
+}  // namespace
