@@ -13,6 +13,7 @@
 #include "mip/mip_branchchild.h"
 #include "mip/mip_conflict.h"
 #include "mip/mip_data.h"
+#include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_infeascut.h"
 #include "mip/mip_lpbounds.h"
@@ -21,6 +22,7 @@
 #include "mip/mip_nodepack.h"
 #include "mip/mip_nodeprop.h"
 #include "mip/mip_pseudocost.h"
+#include "mip/mip_rcfix.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_searchutil.h"
@@ -513,6 +515,27 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
                                &obs);
         haveobs = obs.col >= 0 && (obs.change >= 0 || obs.cutoff || obs.infeasible);
       }
+      if (outcome == MIP_OUT_FRACTIONAL && mipbr_redcost_node_enabled(env, state)) {
+        // Reduced-cost fixing; the fixings keep the LP optimum, the
+        // re-solve only restores the solution the bound changes cleared.
+        int32_t nfix = 0;
+        if ((st = mipbr_redcost_fix_node(env, nodelp, state, ctype, mip, cutoff_of(state) - z, &nfix))) {
+          status = st == 1001 ? 9012 : st;
+          break;
+        }
+        if (nfix > 0) {
+          its = ticks = 0;
+          st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, ctype, ctx->lp.method, &state->trouble, &its, &ticks, &z,
+                                 ctx->node_x);
+          state->itcnt += its;
+          if (st >= 1000 || st > 0 || st == -1001) {
+            status = st == -1001 ? 1001 : st;
+            break;
+          }
+          ctx->node_objval = z;
+          mip_node_lp_outcome(env, state, nodelp, mip, ctype, cutoff, st, &outcome);
+        }
+      }
       if (outcome == MIP_OUT_UNSOLVED) {
         // Without special branching a node LP that cannot be solved cannot
         // be decided; the search stops rather than drop the node.
@@ -532,6 +555,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         if ((status = mip_incumbent_accept(state->incumbent, env, a, &objout, &accepted, &poolres, &oc))) break;
         if (accepted) {
           mip_tree_prune(env, tree, state, cutoff_of(state));
+          mipbr_apply_incumbent_bounds(env, lp, state);
           newinc = 1;
         }
         outcome = MIP_OUT_CUTOFF;

@@ -27,6 +27,7 @@
 #include "mip/mip_nodelp.h"
 #include "mip/mip_nodelpbuild.h"
 #include "mip/mip_pseudocost.h"
+#include "mip/mip_rcfix.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_searchutil.h"
@@ -231,6 +232,10 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat) {
   state->rootobj = z;
   state->rootnfrac = ctx->nfrac;
   state->rootinfsum = sum;
+  // Root reduced-cost fixing: thresholds for later fixings, and global
+  // tightening when a cutoff is already known.
+  if (mipbr_redcost_root_enabled(env))
+    if ((st = mipbr_redcost_fix_root(env, lp, nodelp, state, ctx))) return st;
 
   mipnode *root = mip_node_new();
   if (!root) return 1001;
