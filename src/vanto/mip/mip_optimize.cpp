@@ -7,7 +7,7 @@
 // Not run yet: MIP presolve, the evaluation of MIP starts, lazy
 // constraints, the root cut loop, heuristics and structure detection, the
 // solution pool, polishing. Models with a quadratic objective, quadratic
-// constraints, SOS sets, indicators or semi-continuous columns are refused.
+// constraints, indicators or semi-continuous columns are refused.
 #include "mip/mip_optimize.h"
 
 #include <cmath>
@@ -86,8 +86,6 @@ class param_override {
 int refused_model(vntenv *env, vntlp *lp) {
   if (prob_is_qp(lp)) return 1018;
   if (VNTgetnumqconstrs(env, lp) > 0) return 1031;
-  const lpdata *d = lp->lpdata;
-  if (d->sos && d->sos->count > 0) return 1017;
   if (VNTgetnumindconstrs(env, lp) > 0) return 1017;
   if (VNTgetnumsemicont(env, lp) > 0 || VNTgetnumsemiint(env, lp) > 0) return 1017;
   return 0;

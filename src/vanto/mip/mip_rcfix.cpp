@@ -7,6 +7,7 @@
 #include "base/mem.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
+#include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
@@ -204,5 +205,56 @@ int mipbr_redcost_fix_node(vntenv *env, vntlp *lp, mipstate *state, const char *
     if (int st = mip_bdchg_merge_arrays(ctx->bdchg_a, NL, NU, types, d->ncols, clock)) return st;
   }
   *changed = count;
+  return 0;
+}
+
+int mipbr_redcost_record_node(vntenv *env, vntlp *problem, vntlp *lp, mipstate *state) {
+  if (!usable(lp) || !state || !state->incbounds || !problem) return 0;
+  if (prob_is_qp(problem) || prob_is_qcp(problem)) return 0;
+  const lpdata *d = lp->lpdata;
+  const int32_t n = std::min(d->ncols, state->ncols);
+  const int32_t *stat = lp->soln->varstat;
+  const double *glb = state->globallb, *gub = state->globalub;
+  detclock *clock = env_clock(env);
+  // The node objective less what the node's own bounds contributed: a
+  // bound valid for the whole search. Every nonbasic column counts with its
+  // signed reduced cost over its global range: a column the node fixed may
+  // carry a cost of either sign.
+  double c = lp->soln->objval * (d->objsen < 0 ? -1.0 : 1.0);
+  for (int32_t j = 0; j < n; ++j) {
+    const double dj = moving_cost(lp, j);
+    if (std::fabs(dj) < 1e-9) continue;
+    double far = 0.0;  // how far the column may move globally, in its costly direction
+    if (stat[j] == VSTAT_LOWER) {
+      const double l = qry_unscale_lb(d, j);
+      far = dj > 0 ? glb[j] - l : gub[j] - l;
+      if (dj < 0 && gub[j] >= 1e20) return 0;
+      if (dj > 0 && glb[j] <= -1e20) return 0;
+    } else if (stat[j] == VSTAT_UPPER) {
+      const double u = qry_unscale_ub(d, j);
+      far = dj > 0 ? u - gub[j] : u - glb[j];
+      if (dj > 0 && gub[j] >= 1e20) return 0;
+      if (dj < 0 && glb[j] <= -1e20) return 0;
+    } else {
+      continue;
+    }
+    if (std::fabs(far) > 1e-10) c += dj * far;
+  }
+  detclock_charge(clock, 3 * uint64_t(n));
+  const double bb = state->bestbd ? mip_bestbound_min(state->bestbd) : -1e75;
+  auto *ib = static_cast<incumbentbounds *>(state->incbounds);
+  for (int32_t j = 0; j < n; ++j) {
+    const char t = state->ctype[j];
+    const int32_t s = stat[j];
+    const double dj = moving_cost(lp, j);
+    if (t == 'C' || !(dj >= 1e-9) || (s != VSTAT_LOWER && s != VSTAT_UPPER)) continue;
+    if (t == 'B' && (qry_unscale_lb(d, j) != 0.0 || qry_unscale_ub(d, j) == 0.0)) continue;
+    const double v = s == VSTAT_LOWER ? glb[j] : gub[j];
+    if (!(std::fabs(v) < 2.1e9)) continue;
+    const double m = c + dj;
+    if (m > bb) mipbr_incumbent_bound_raise_locked(ib, j, int32_t(v), m);
+  }
+  detclock_charge(clock, 3 * uint64_t(n));
+  mipbr_apply_incumbent_bounds(env, problem, state);
   return 0;
 }

@@ -35,6 +35,11 @@ int mipbr_redcost_fix_root(vntenv *env, vntlp *problem, vntlp *lp, mipstate *sta
 int mipbr_redcost_fix_node(vntenv *env, vntlp *lp, mipstate *state, const char *types, mipdata *mip, double gap,
                            int32_t *changed);
 
+// After node fixing on a shallow node without local cuts: turns the node's
+// duals into thresholds valid for the whole search (raised under the
+// record's lock), then applies what the cutoff reaches.
+int mipbr_redcost_record_node(vntenv *env, vntlp *problem, vntlp *lp, mipstate *state);
+
 // The search's entry for a node: runs node fixing when reduced-cost fixing
 // is on (hidden parameters 2091 >= 1 and 2112 != 0) and an incumbent or a
 // finite cutoff exists. 0 when it did nothing.

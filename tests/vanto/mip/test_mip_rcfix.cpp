@@ -122,4 +122,33 @@ TEST_F(MipRcFix, RootRecordsThresholdsAndTightensUnderACutoff) {
   EXPECT_EQ(s->globalub[2], 10.0);
 }
 
+TEST_F(MipRcFix, NodeDualsGiveGloballyValidThresholds) {
+  // Globally x1 may go down to 0; the node raised it to 2, which the node's
+  // objective 6.5 paid with 2 * 3: the search-wide bound is 0.5, so x0 = 1
+  // costs 5.5 and x1 above 0 costs 3.5.
+  vntlp *node = setup(10);
+  mipstate *s = lp->mip->state;
+  s->globallb[1] = 0.0;
+  auto *ib = static_cast<incumbentbounds *>(s->incbounds);
+  ASSERT_EQ(mipbr_redcost_record_node(env, lp, node, s), 0);
+  EXPECT_NEAR(ib->thresholds[0], 5.5, 1e-9);
+  EXPECT_EQ(ib->values[0], 0);
+  EXPECT_NEAR(ib->thresholds[1], 3.5, 1e-9);
+  EXPECT_EQ(ib->values[1], 0);
+  EXPECT_EQ(ib->thresholds[2], -1e75);
+  EXPECT_EQ(s->globallb[1], 0.0);  // no cutoff: nothing applied
+  VNTfreeprob(env, &lp);
+
+  // A root entry for another value of x1 blocks the node's raise.
+  node = setup(10);
+  s = lp->mip->state;
+  s->globallb[1] = 0.0;
+  ib = static_cast<incumbentbounds *>(s->incbounds);
+  mipbr_incumbent_bound_raise(ib, 1, 5, 1.0);
+  ASSERT_EQ(mipbr_redcost_record_node(env, lp, node, s), 0);
+  EXPECT_EQ(ib->thresholds[1], 1.0);
+  EXPECT_EQ(ib->values[1], 5);
+  EXPECT_NEAR(ib->thresholds[0], 5.5, 1e-9);
+}
+
 }  // namespace
