@@ -111,7 +111,10 @@ int mipbr_redcost_fix_root(vntenv *env, vntlp *problem, vntlp *lp, mipstate *sta
   if (!usable(lp) || !state || !problem) return 0;
   const int32_t n = std::min({problem->lpdata->ncols, lp->lpdata->ncols, state->ncols});
   cachedarrays w(ctx ? ctx->tmp_cache : nullptr, cache_columns(ctx));
-  if (w.n < lp->lpdata->ncols || !w.take(2)) return 1001;
+  // An LP wider than the cache's arrays is left alone; only a failed
+  // allocation is an error.
+  if (w.n < lp->lpdata->ncols) return 0;
+  if (!w.take(2)) return 1001;
   double *D = w.a[0], *V = w.a[1];
   detclock *clock = env_clock(env);
   if (int st = mipbr_implied_redcosts(lp, state, ctx, state->ctype, D, nullptr, V, clock)) return st;
@@ -155,7 +158,8 @@ int mipbr_redcost_fix_node(vntenv *env, vntlp *lp, mipstate *state, const char *
   const lpdata *d = lp->lpdata;
   const int32_t n = state ? std::min(d->ncols, state->ncols) : d->ncols;
   cachedarrays w(ctx ? ctx->tmp_cache : nullptr, cache_columns(ctx));
-  if (w.n < d->ncols || !w.take(4)) return 1001;
+  if (w.n < d->ncols) return 0;
+  if (!w.take(4)) return 1001;
   double *D = w.a[0], *V = w.a[1], *NL = w.a[2], *NU = w.a[3];
   detclock *clock = env_clock(env);
   std::fill(NL, NL + d->ncols, -1e20);
