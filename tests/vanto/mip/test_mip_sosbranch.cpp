@@ -120,6 +120,9 @@ TEST_F(MipSosSolve, CraftedModelsUnderEveryRule) {
       // x >= 1.5: the relaxation mixes the points 0 and 2 (3.75); two
       // adjacent points give f(1.5) = 4.5.
       {"piecewise", 4.5, {0, 0.5, 0.5, 0, 1.5}},
+      // Binaries whose relaxation is integral but breaks the set: min -x0 -
+      // 2 x1 - x2 over an SOS1 of three binaries keeps x1 alone.
+      {"binaries", -2.0, {0, 1, 0}},
   };
   for (const model &m : models) {
     for (int varsel : {-1, 1, 2, 3, 4}) {
@@ -129,6 +132,9 @@ TEST_F(MipSosSolve, CraftedModelsUnderEveryRule) {
         // The binary d (no cost) makes the model a MIP apart from the set.
         ASSERT_NO_FATAL_FAILURE(build({-3, -5, -4, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}, "CCCB", {{2, 3, 2, 0}}, "L", {4},
                                       '1', {0, 1, 2}, {1, 2, 3}));
+      } else if (std::string(m.name) == "binaries") {
+        ASSERT_NO_FATAL_FAILURE(build({-1, -2, -1}, {0, 0, 0}, {1, 1, 1}, "BBB", {{1, 1, 1}}, "L", {3}, '1', {0, 1, 2},
+                                      {1, 2, 3}));
       } else {
         ASSERT_NO_FATAL_FAILURE(build({0, 4, 5, 9, 0}, {0, 0, 0, 0, 1.5}, {1, 1, 1, 1, 3}, "CCCCC",
                                       {{1, 1, 1, 1, 0}, {0, 1, 2, 3, -1}}, "EE", {1, 0}, '2', {0, 1, 2, 3},
