@@ -13,6 +13,7 @@
 #include "mip/mip_branchchild.h"
 #include "mip/mip_conflict.h"
 #include "mip/mip_data.h"
+#include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_infeascut.h"
 #include "mip/mip_lpbounds.h"
@@ -22,9 +23,12 @@
 #include "mip/mip_nodepack.h"
 #include "mip/mip_nodeprop.h"
 #include "mip/mip_pseudocost.h"
+#include "mip/mip_rcfix.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_searchutil.h"
+#include "mip/mip_sos.h"
+#include "mip/mip_sosbranch.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
 #include "mip/mip_tree.h"
@@ -37,6 +41,8 @@ namespace {
 
 constexpr double kNone = 1e75;
 
+// SOS members at most this far from 0 count as zero.
+constexpr double kSosZero = 1e-9;
 double cutoff_of(const mipstate *s) { return s->incumbent ? mip_cutoff(s->incumbent) : kNone; }
 double incumbent_obj(const mipstate *s) {
   return s->incumbent && mip_incumbent_exists(s->incumbent) ? mip_incumbent_objective(s->incumbent) : kNone;
@@ -514,6 +520,41 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
                                &obs);
         haveobs = obs.col >= 0 && (obs.change >= 0 || obs.cutoff || obs.infeasible);
       }
+      if (outcome == MIP_OUT_FRACTIONAL && mipbr_redcost_node_enabled(env, state)) {
+        // Reduced-cost fixing; the fixings keep the LP optimum, the
+        // re-solve only restores the solution the bound changes cleared.
+        int32_t nfix = 0;
+        if ((st = mipbr_redcost_fix_node(env, nodelp, state, ctype, mip, cutoff_of(state) - z, &nfix))) {
+          status = st == 1001 ? 9012 : st;
+          break;
+        }
+        if (nfix > 0) {
+          its = ticks = 0;
+          st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, ctype, ctx->lp.method, &state->trouble, &its, &ticks, &z,
+                                 ctx->node_x);
+          state->itcnt += its;
+          if (st >= 1000 || st > 0 || st == -1001) {
+            status = st == -1001 ? 1001 : st;
+            break;
+          }
+          ctx->node_objval = z;
+          mip_node_lp_outcome(env, state, nodelp, mip, ctype, cutoff, st, &outcome);
+        }
+        // Shallow nodes leave thresholds valid for the whole search.
+        if (env->mip->h2091 >= 2 && !(node->ext && node->ext->localcuts) && node->depth <= 10)
+          if ((st = mipbr_redcost_record_node(env, lp, nodelp, state))) {
+            status = st;
+            break;
+          }
+      }
+      // A violated SOS set keeps an otherwise integral node open.
+      int32_t sosset = -1;
+      const sosdata *sos = lp->lpdata->sos;
+      if ((outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) && sos && sos->count > 0) {
+        double viol = 0;
+        sosset = mipbr_sos_pick(sos, ctx->node_x, kSosZero, &viol, clock);
+        if (sosset >= 0 && outcome == MIP_OUT_INTEGRAL) outcome = MIP_OUT_FRACTIONAL;
+      }
       if (outcome == MIP_OUT_UNSOLVED) {
         // Without special branching a node LP that cannot be solved cannot
         // be decided; the search stops rather than drop the node.
@@ -534,6 +575,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         if ((status = mip_incumbent_accept(state->incumbent, env, a, &objout, &accepted, &poolres, &oc))) break;
         if (accepted) {
           mip_tree_prune(env, tree, state, cutoff_of(state));
+          mipbr_apply_incumbent_bounds(env, lp, state);
           newinc = 1;
         }
         outcome = MIP_OUT_CUTOFF;
@@ -542,9 +584,16 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         double nodeest = 0, score = 0;
         int32_t prifloor = 0;
         int forced = 0;
-        st = mipbr_select_branch(env, state, nodelp, mip, ctype, lp->lpdata->sos, 1.0, nullptr, &nodeest, &prifloor, &score,
-                                 &forced, 0, node->depth, state->itcnt, &ctx->children, &ctx->nchildren, &nch);
-        if (st < 0) st = 3019;
+        if (sosset >= 0 && ctx->nfrac == 0) {
+          st = 0;
+        } else {
+          st = mipbr_select_branch(env, state, nodelp, mip, ctype, lp->lpdata->sos, 1.0, nullptr, &nodeest, &prifloor,
+                                   &score, &forced, 0, node->depth, state->itcnt, &ctx->children, &ctx->nchildren, &nch);
+          if (st < 0) st = 3019;
+        }
+        if (!st && nch == 0 && sosset >= 0)
+          st = mipbr_sos_children(sos, sosset, ctx->node_x, kSosZero, ctype, ctx->node_bound, 0.0,
+                                  &ctx->children, &ctx->nchildren, &nch, clock) ? 9012 : 0;
         if (st) {
           status = st;
           break;

@@ -6,8 +6,8 @@
 //
 // Not run yet: MIP presolve, the evaluation of MIP starts, lazy
 // constraints, the root cut loop, heuristics and structure detection,
-// polishing. Models with a quadratic objective, quadratic
-// constraints, SOS sets, indicators or semi-continuous columns are refused.
+// polishing. Models with a quadratic objective, quadratic constraints,
+// indicators or semi-continuous columns are refused.
 #include "mip/mip_optimize.h"
 
 #include <cmath>
@@ -28,6 +28,7 @@
 #include "mip/mip_nodelpbuild.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_pseudocost.h"
+#include "mip/mip_rcfix.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_searchutil.h"
@@ -86,8 +87,6 @@ class param_override {
 int refused_model(vntenv *env, vntlp *lp) {
   if (prob_is_qp(lp)) return 1018;
   if (VNTgetnumqconstrs(env, lp) > 0) return 1031;
-  const lpdata *d = lp->lpdata;
-  if (d->sos && d->sos->count > 0) return 1017;
   if (VNTgetnumindconstrs(env, lp) > 0) return 1017;
   if (VNTgetnumsemicont(env, lp) > 0 || VNTgetnumsemiint(env, lp) > 0) return 1017;
   return 0;
@@ -234,6 +233,10 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   state->rootobj = z;
   state->rootnfrac = ctx->nfrac;
   state->rootinfsum = sum;
+  // Root reduced-cost fixing: thresholds for later fixings, and global
+  // tightening when a cutoff is already known.
+  if (mipbr_redcost_root_enabled(env))
+    if ((st = mipbr_redcost_fix_root(env, lp, nodelp, state, ctx))) return st;
 
   mipnode *root = mip_node_new();
   if (!root) return 1001;

@@ -15,6 +15,7 @@
 #include "mip/mip_conflict.h"
 #include "mip/mip_nodelog.h"
 #include "mip/mip_data.h"
+#include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_pseudocost.h"
 #include "mip/mip_stats.h"
@@ -60,6 +61,9 @@ void free_search_parts(mipstate *s, detclock *clock) {
   mem_free(&s->ctypeslack);
   mem_free(&s->globallb);
   mem_free(&s->globalub);
+  auto *ib = static_cast<incumbentbounds *>(s->incbounds);
+  mipbr_free_incumbent_bounds(&ib);
+  s->incbounds = nullptr;
   mem_free(&s->rowmarks);
   mip_state_free_cut_pools(s, clock);
   auto *cs = static_cast<conflictstore *>(s->conflicts);
@@ -309,6 +313,11 @@ int mip_state_setup_search(vntenv *env, vntlp *lp, mipstate *s) {
       }
       env_charge(env, 2 * uint64_t(n) + 1);
     }
+  }
+  if (!s->incbounds) {
+    // Deferred fixings act on the global bound arrays made above.
+    int st = 0;
+    if (!(s->incbounds = mipbr_incumbent_bounds_new(env, m, n, &st))) return st ? st : 1001;
   }
   if (!s->ctype) {
     s->ctype = static_cast<char *>(mem_alloc(size_t(n > 0 ? n : 1)));

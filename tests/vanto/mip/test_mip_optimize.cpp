@@ -256,12 +256,14 @@ TEST_F(MipOpt, SlacksOfTheIncumbent) {
 
 // Allocations failing in turn: every call ends with a status (an error is
 // 1001, a search that ran out of memory leaves 116 or 117), and the next
-// call without the failure solves the model afresh to 101.
+// call without the failure solves the model afresh to 101. The allocations
+// of the tree come in runs of about six between node solves, so every sixth
+// allocation is failed to be sure to hit one.
 TEST_F(MipOpt, AllocationFailuresThenAFreshSolve) {
   std::mt19937 g(21);
   const Milp m = knapsack(g);
   int noTree = 0;
-  for (int64_t k = 1; k < 4000; k += 41) {
+  for (int64_t k = 1; k < 4000; k += 6) {
     SCOPED_TRACE(k);
     ASSERT_NO_FATAL_FAILURE(load(m));
     mem_test_fail_at(k);
@@ -452,6 +454,28 @@ TEST_P(MipOptMiplib, EveryBranchingRuleReachesTheOptimum) {
     if (!read(&skip, &opt)) GTEST_SKIP() << skip;
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_VARSEL, varsel), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int s = VNTgetstat(env, lp);
+    EXPECT_TRUE(s == 101 || s == 102) << s;
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
+    ASSERT_NO_FATAL_FAILURE(check_model_solution());
+  }
+}
+
+// Reduced-cost fixing off, at nodes and root, and with node thresholds
+// (hidden parameter 2091 at 0, 1, 2) changes the search only, never the
+// optimum.
+TEST_P(MipOptMiplib, ReducedCostFixingLevelsKeepTheOptimum) {
+  for (int level : {0, 1, 2}) {
+    SCOPED_TRACE(level);
+    std::string skip;
+    double opt = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    if (!read(&skip, &opt)) GTEST_SKIP() << skip;
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
+    ASSERT_EQ(VNTsetintparam(env, 2091, level), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     const int s = VNTgetstat(env, lp);
     EXPECT_TRUE(s == 101 || s == 102) << s;

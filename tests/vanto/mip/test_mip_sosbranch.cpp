@@ -1,0 +1,156 @@
+// SOS branching: the split position, its clamping, the children's fixings,
+// and SOS models solved by VNTmipopt under every variable-selection rule.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "mip/mip_branchchild.h"
+#include "mip/mip_node.h"
+#include "mip/mip_sos.h"
+#include "mip/mip_sosbranch.h"
+#include "mip_testutil.h"
+
+namespace {
+
+// A one-set record over columns 0..k-1.
+struct oneset {
+  char type;
+  std::vector<double> wt;
+  std::vector<int32_t> ind;
+  std::vector<int64_t> beg;
+  sosdata rec{};
+  oneset(char t, std::vector<double> w) : type(t), wt(std::move(w)) {
+    for (size_t k = 0; k < wt.size(); ++k) ind.push_back(int32_t(k));
+    beg = {0, int64_t(wt.size())};
+    rec.count = 1;
+    rec.types = &type;
+    rec.beg = beg.data();
+    rec.ind = ind.data();
+    rec.wt = wt.data();
+  }
+};
+
+TEST(MipSosBranch, SplitPositions) {
+  struct splitcase {
+    char type;
+    std::vector<double> wt, x;
+    int32_t split;
+  } cases[] = {
+      {'1', {1, 2}, {0.5, 0.5}, 0},             // the 0.5/0.5 split with weights 1, 2
+      {'1', {1, 2, 3}, {1, 0, 0}, -1},          // one nonzero: not violated
+      {'1', {1, 2, 3, 4}, {0, 0.5, 0.5, 0}, 1},
+      {'1', {1, 1, 1, 1}, {0.5, 0, 0, 0.5}, 2},  // ties would put it last: clamped
+      {'2', {1, 2, 3}, {0.5, 0.5, 0}, -1},      // two adjacent nonzeros are allowed
+      {'2', {1, 2, 3, 4}, {0.5, 0, 0, 0.5}, 1},
+      {'2', {1, 2, 3, 4}, {0.5, 0, 0.5, 0}, 1},  // the right child keeps member 1
+      {'2', {1, 2, 3, 4}, {1e-12, 0, 0, 1}, -1},  // values within the tolerance count as 0
+  };
+  for (const splitcase &c : cases) {
+    oneset s(c.type, c.wt);
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " split " << c.split);
+    EXPECT_EQ(mipbr_sos_split(&s.rec, 0, c.x.data(), 1e-9), c.split);
+    double viol = -1;
+    EXPECT_EQ(mipbr_sos_pick(&s.rec, c.x.data(), 1e-9, &viol, nullptr), c.split < 0 ? -1 : 0);
+  }
+}
+
+TEST(MipSosBranch, ChildrenFixTheMembersOutsideTheirSide) {
+  oneset s('2', {1, 2, 3, 4});
+  const std::vector<double> x = {0.5, 0, 0, 0.5};
+  mipchild *ch = nullptr;
+  int32_t cap = 0, n = 0;
+  ASSERT_EQ(mipbr_sos_children(&s.rec, 0, x.data(), 1e-9, "CCCC", 7.0, 0.0, &ch, &cap, &n, nullptr), 0);
+  ASSERT_EQ(n, 2);
+  auto fixed = [](const mipchild &c) {
+    std::vector<int32_t> cols;
+    for (int32_t i = 0; i < c.bdchg->length; ++i) {
+      EXPECT_EQ(c.bdchg->vals[i], 0.0);
+      if (c.bdchg->kinds[i] == 'U') cols.push_back(c.bdchg->cols[i]);
+    }
+    return cols;
+  };
+  EXPECT_EQ(ch[0].kind, 'L');
+  EXPECT_EQ(ch[1].kind, 'R');
+  EXPECT_EQ(ch[0].branchset, 0);
+  EXPECT_EQ(ch[0].bound, 7.0);
+  EXPECT_EQ(fixed(ch[0]), (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(fixed(ch[1]), (std::vector<int32_t>{0}));
+  mip_children_free(&ch, cap, nullptr);
+}
+
+class MipSosSolve : public MipEnv {
+ protected:
+  // Columns with objective, bounds and types; rows as dense coefficient
+  // lists; one SOS set over the given members.
+  void build(const std::vector<double> &obj, const std::vector<double> &lb, const std::vector<double> &ub,
+             const char *types, const std::vector<std::vector<double>> &rows, const std::string &sense,
+             const std::vector<double> &rhs, char sostype, const std::vector<int> &members,
+             const std::vector<double> &weights) {
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "sos");
+    const int n = int(obj.size());
+    ASSERT_EQ(VNTnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), types, nullptr), 0);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      std::vector<int> ind;
+      std::vector<double> val;
+      for (int j = 0; j < n; ++j)
+        if (rows[i][size_t(j)] != 0) ind.push_back(j), val.push_back(rows[i][size_t(j)]);
+      const int beg = 0;
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &rhs[i], &sense[i], &beg, ind.data(), val.data(), nullptr,
+                           nullptr), 0);
+    }
+    const int sosbeg = 0;
+    const char t[2] = {sostype, 0};
+    ASSERT_EQ(VNTaddsos(env, lp, 1, int(members.size()), t, &sosbeg, members.data(), weights.data(), nullptr), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0), 0);
+  }
+};
+
+TEST_F(MipSosSolve, CraftedModelsUnderEveryRule) {
+  struct model {
+    const char *name;
+    double optimum;
+    std::vector<double> solution;
+  } models[] = {
+      // A choice among options: min -3a - 5b - 4c, 2a + 3b + 2c <= 4, each
+      // in [0, 1], at most one nonzero. The relaxation takes b = 1, c = 0.5
+      // (-7); the set allows b = 1 alone (-5).
+      {"choice", -5.0, {0, 1, 0, 0}},
+      // A piecewise-linear cost through (0, 0), (1, 4), (2, 5), (3, 9) with
+      // x >= 1.5: the relaxation mixes the points 0 and 2 (3.75); two
+      // adjacent points give f(1.5) = 4.5.
+      {"piecewise", 4.5, {0, 0.5, 0.5, 0, 1.5}},
+      // Binaries whose relaxation is integral but breaks the set: min -x0 -
+      // 2 x1 - x2 over an SOS1 of three binaries keeps x1 alone.
+      {"binaries", -2.0, {0, 1, 0}},
+  };
+  for (const model &m : models) {
+    for (int varsel : {-1, 1, 2, 3, 4}) {
+      SCOPED_TRACE(testing::Message() << m.name << " varsel " << varsel);
+      if (lp) VNTfreeprob(env, &lp);
+      if (std::string(m.name) == "choice") {
+        // The binary d (no cost) makes the model a MIP apart from the set.
+        ASSERT_NO_FATAL_FAILURE(build({-3, -5, -4, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}, "CCCB", {{2, 3, 2, 0}}, "L", {4},
+                                      '1', {0, 1, 2}, {1, 2, 3}));
+      } else if (std::string(m.name) == "binaries") {
+        ASSERT_NO_FATAL_FAILURE(build({-1, -2, -1}, {0, 0, 0}, {1, 1, 1}, "BBB", {{1, 1, 1}}, "L", {3}, '1', {0, 1, 2},
+                                      {1, 2, 3}));
+      } else {
+        ASSERT_NO_FATAL_FAILURE(build({0, 4, 5, 9, 0}, {0, 0, 0, 0, 1.5}, {1, 1, 1, 1, 3}, "CCCCC",
+                                      {{1, 1, 1, 1, 0}, {0, 1, 2, 3, -1}}, "EE", {1, 0}, '2', {0, 1, 2, 3},
+                                      {1, 2, 3, 4}));
+      }
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_VARSEL, varsel), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      EXPECT_EQ(VNTgetstat(env, lp), 101);
+      double z = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      EXPECT_NEAR(z, m.optimum, 1e-9);
+      std::vector<double> x(m.solution.size());
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+      for (size_t j = 0; j < x.size(); ++j) EXPECT_NEAR(x[j], m.solution[j], 1e-9) << j;
+    }
+  }
+}
+
+}  // namespace
