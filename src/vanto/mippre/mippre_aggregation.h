@@ -79,6 +79,14 @@ void mippre_revarray_mark(revarray *r);
 struct vntlp;
 struct presolvestate;
 
+// Substitutes the relations of the presolve record's store out of the
+// record: rows rewritten onto the roots (cancelled rows removed, 1101 when
+// such a row is violated), costs moved to the roots, one affine record per
+// substituted column on the reduction stack, both matrix copies rebuilt;
+// with refresh the rows' integer counts and activity sums are recomputed.
+// *count: the columns substituted. Empties the store (joins 0). 0, 1001
+// or 1101.
+int mippre_apply_aggregation(vntenv *env, vntlp *lp, presolvestate *ps, int refresh, int64_t *count);
 // Makes the presolve record's relation store (count = columns, capacity =
 // column capacity) and copies src into it when given. 0 or 1001.
 int mippre_install_aggregation(presolvestate *ps, const aggunionfind *src, detclock *clock);
