@@ -11,6 +11,7 @@
 #include "presolve/pre.h"
 #include "presolve/pre_crush.h"
 #include "presolve/pre_parallel.h"
+#include "presolve/pre_reductions.h"
 #include "presolve/pre_unpresolve.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
@@ -313,6 +314,23 @@ TEST_F(AggApply, CancelledRowIsRemovedOrInfeasible) {
     }
     drop();
   }
+}
+
+// A root that presolve already fixed at a known value fixes its child there
+// instead of substituting it (no record, the child stays in its rows).
+TEST_F(AggApply, ChildOfAFixedRootIsFixed) {
+  build({1, 1}, {0, 0}, {10, 1}, "CB", {{1, 1}}, "L", {8});
+  ASSERT_EQ(plant(0, 1, 3, 2), 0);
+  ASSERT_EQ(pre_push_fixed_column(ps, 1, 1.0), 0);
+  ASSERT_EQ(pre_fix_column(env, ps, 1, PRE_AT_UPPER), 0);
+  const reductionrec *top = ps->red_stack;
+  int64_t count = -1;
+  ASSERT_EQ(apply(&count), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(ps->red_stack, top);
+  EXPECT_EQ(ps->col_len[0], 1);
+  EXPECT_DOUBLE_EQ(ps->lb[0], 5);
+  EXPECT_DOUBLE_EQ(ps->ub[0], 5);
 }
 
 // A coefficient left at 1e-10 of a row whose largest was 1 empties the row;
