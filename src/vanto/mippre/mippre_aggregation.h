@@ -94,3 +94,10 @@ int mippre_install_aggregation(presolvestate *ps, const aggunionfind *src, detcl
 // into the presolve record's store and substitutes them out of the record;
 // *count: the columns substituted. 0, 1001 or 1101.
 int mippre_aggregate_columns(vntenv *env, vntlp *lp, presolvestate *ps, int sources, int refresh, int64_t *count);
+
+// Equality rows whose activity range is exactly [b - |F|, b + |F|] for one
+// binary z with coefficient F: every other column sits at one end of its
+// range when z is 0 and at the other when z is 1, so it is tied to z
+// (x = lb + (ub - lb) z or x = ub + (lb - ub) z) and substituted out. env
+// may be null. 0, 1001 or 1101.
+int mippre_tie_to_binary(vntenv *env, presolvestate *ps);

@@ -17,6 +17,7 @@
 #include "base/util_timer.h"
 #include "mip/mip_data.h"
 #include "mip/mip_sos.h"
+#include "mippre/mippre_aggregation.h"
 #include "mippre/mippre_presolve.h"
 #include "mippre/mippre_standins.h"
 #include "presolve/pre.h"

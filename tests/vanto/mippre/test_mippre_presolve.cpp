@@ -498,4 +498,33 @@ TEST_F(MipPresolve, AllocationFailuresLeaveNoRecord) {
   }
 }
 
+// x + y + 2z = 2 with x, y in [0, 1] ties both to the binary: x = y = 1 - z.
+// They leave the reduced problem, the balanced row goes, and VNTuncrushx
+// brings them back from z.
+TEST_F(MipPresolve, BalancedEqualityRowTiesColumnsToItsBinary) {
+  // columns x, y, z, w; rows x + y + 2z = 2, x + w >= 1
+  const Model m = make({1, 2, 1, 1}, 1, {0, 0, 0, 0}, {1, 1, 1, 3}, "CCBI",
+                       {{{{0, 1}, {1, 1}, {2, 2}}, 'E', 2}, {{{0, 1}, {3, 1}}, 'G', 1}});
+  ASSERT_EQ(presolve(m), 0);
+  std::vector<int> pc(4), pr(2);
+  int prestat = 0;
+  ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), pr.data(), nullptr, nullptr), 0);
+  EXPECT_LT(pc[0], 0);
+  EXPECT_LT(pc[1], 0);
+  ASSERT_GE(pc[2], 0);
+  EXPECT_LT(pr[0], 0);
+  const Model r = reduced();
+  ASSERT_EQ(r.n(), 2);
+  for (const double z : {0.0, 1.0}) {
+    std::vector<double> prex(2, 0.0), x(4, -1.0);
+    prex[size_t(pc[2])] = z;
+    if (pc[3] >= 0) prex[size_t(pc[3])] = 1;
+    ASSERT_EQ(VNTuncrushx(env, lp, x.data(), prex.data()), 0);
+    EXPECT_DOUBLE_EQ(x[0], 1 - z);
+    EXPECT_DOUBLE_EQ(x[1], 1 - z);
+    std::string why;
+    EXPECT_TRUE(mippre_harness::feasible(m, x, &why)) << why;
+  }
+}
+
 }  // namespace
