@@ -101,3 +101,11 @@ int mippre_aggregate_columns(vntenv *env, vntlp *lp, presolvestate *ps, int sour
 // (x = lb + (ub - lb) z or x = ub + (lb - ub) z) and substituted out. env
 // may be null. 0, 1001 or 1101.
 int mippre_tie_to_binary(vntenv *env, presolvestate *ps);
+
+// Presolve probing of the free binaries within a work budget of 50 x the
+// row entries + 100000: fixings of binaries whose probe breaks a row, bounds
+// both probes move the same way, ties of columns sent to opposite ends by
+// the two probes (substituted at the end). Skipped when every row is a set
+// packing row. Adds the share of the budget used (at most 1) to *effort
+// (may be null). 0, 1001 or 1101.
+int mippre_probe_binaries(vntenv *env, presolvestate *ps, double *effort);

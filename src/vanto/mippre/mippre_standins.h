@@ -8,7 +8,6 @@ struct vntenv;
 struct presolvestate;
 
 int mippre_reduce_coefficients_lp(vntenv *env, presolvestate *ps);
-int mippre_probe_binaries(vntenv *env, presolvestate *ps);
 int mippre_sparsify_with_fill(vntenv *env, presolvestate *ps);
 int mippre_implied_bounds_cover(vntenv *env, presolvestate *ps, bool before_aggregator);
 int mippre_singleton_column_duals(vntenv *env, presolvestate *ps, int64_t *count);
