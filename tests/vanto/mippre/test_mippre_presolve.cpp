@@ -612,6 +612,13 @@ TEST_F(MipPresolve, ProbingStopsAtItsEffortLimit) {
       EXPECT_LE(last.probe, double(last.probe_calls));
     }
   }
+  // Rows that are all set packing are left to the clique machinery: the
+  // call spends nothing.
+  const Model packing = make({-1, -2, -1}, 1, {0, 0, 0}, {1, 1, 1}, "BBB",
+                             {{{{0, 1}, {1, 1}}, 'L', 1}, {{{1, 1}, {2, 1}}, 'L', 1}});
+  presolve(packing);
+  EXPECT_GT(mippre_last_efforts().probe_calls, 0);
+  EXPECT_EQ(mippre_last_efforts().probe, 0);
 }
 
 }  // namespace
