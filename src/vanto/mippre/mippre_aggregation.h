@@ -106,6 +106,8 @@ int mippre_tie_to_binary(vntenv *env, presolvestate *ps);
 // row entries + 100000: fixings of binaries whose probe breaks a row, bounds
 // both probes move the same way, ties of columns sent to opposite ends by
 // the two probes (substituted at the end). Skipped when every row is a set
-// packing row. Adds the share of the budget used (at most 1) to *effort
-// (may be null). 0, 1001 or 1101.
-int mippre_probe_binaries(vntenv *env, presolvestate *ps, double *effort);
+// packing row. Adds the share of the budget used (at most 1) to
+// e->probe and its findings to the probe counters of e (may be null).
+// 0, 1001 or 1101.
+struct mippre_efforts;
+int mippre_probe_binaries(vntenv *env, presolvestate *ps, mippre_efforts *e);

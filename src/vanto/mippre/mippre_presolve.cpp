@@ -221,7 +221,7 @@ int driver::pass_rest(int64_t pass_index, bool stalled, int64_t *last_probe) {
     if (p->param_1070 && expensive && efforts.probe < MIPPRE_EFFORT_LIMIT) {
       *last_probe = pass_index;
       ++efforts.probe_calls;
-      if (int st = checked(mippre_probe_binaries(env, p, &efforts.probe))) return st;
+      if (int st = checked(mippre_probe_binaries(env, p, &efforts))) return st;
     }
     if (p->param_1071 != 0) {
       // Each of the two spends at most ten of its work budgets over the

@@ -12,6 +12,7 @@
 #include "base/env.h"
 #include "base/util_detclock.h"
 #include "mippre/mippre_aggregation.h"
+#include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"
 #include "presolve/pre_reductions.h"
 
@@ -139,7 +140,7 @@ bool in_pair_row(const presolvestate *ps, int32_t j) {
 
 }  // namespace
 
-int mippre_probe_binaries(vntenv *env, presolvestate *ps, double *effort) {
+int mippre_probe_binaries(vntenv *env, presolvestate *ps, mippre_efforts *e) {
   if (!ps->ctype || !ps->row_beg || all_set_packing(ps)) return 0;
   detclock *clock = env_clock(env);
   int64_t entries = 0;
@@ -154,7 +155,7 @@ int mippre_probe_binaries(vntenv *env, presolvestate *ps, double *effort) {
   std::vector<double> lb0(size_t(ps->ncols)), ub0(size_t(ps->ncols));
   std::vector<int32_t> moved0;
   std::vector<char> seen(size_t(ps->ncols), 0);
-  int64_t joins = 0;
+  int64_t joins = 0, fixed = 0, bounds = 0;
   for (int32_t j = 0; j < ps->ncols && !st && pr.work < budget; ++j) {
     if (ps->col_len[j] <= 0 || ps->ctype[j] == 'C' || ps->ctype[j] == 'c') continue;
     if (!(ps->lb[j] < itol && ps->ub[j] > 1 - itol && ps->lb[j] > -itol && ps->ub[j] < 1 + itol)) continue;
@@ -185,6 +186,7 @@ int mippre_probe_binaries(vntenv *env, presolvestate *ps, double *effort) {
       }
       pre_shift_bound(ps, j, ok1 ? 0 : 1, ok1 ? 1.0 : 0.0, clock);
       ++ps->bound_changes;
+      ++fixed;
       continue;
     }
     // Both feasible: the weaker of two moves the same way, and ties to j.
@@ -205,11 +207,13 @@ int mippre_probe_binaries(vntenv *env, presolvestate *ps, double *effort) {
       if (v > ps->lb[c] + MOVE * std::max(1.0, std::fabs(v)) && ps->col_len[c] >= 0) {
         pre_shift_bound(ps, c, 0, v, clock);
         ++ps->bound_changes;
+        ++bounds;
       }
     for (const auto &[c, v] : keep_hi)
       if (v < ps->ub[c] - MOVE * std::max(1.0, std::fabs(v)) && ps->col_len[c] >= 0) {
         pre_shift_bound(ps, c, 1, v, clock);
         ++ps->bound_changes;
+        ++bounds;
       }
     for (const auto &[c, v] : ties) {
       if (!ps->agg_union && (st = mippre_install_aggregation(ps, nullptr, clock))) break;
@@ -223,7 +227,13 @@ int mippre_probe_binaries(vntenv *env, presolvestate *ps, double *effort) {
   mippre_revarray_free(&pr.lo);
   mippre_revarray_free(&pr.hi);
   detclock_charge(clock, pr.work + 1);
-  if (effort) *effort += std::min(1.0, double(pr.work) / double(budget));
+  if (e) {
+    e->probe += std::min(1.0, double(pr.work) / double(budget));
+    e->probe_fixed += fixed;
+    e->probe_bounds += bounds;
+    e->probe_ties += joins;
+    e->probe_ticks += pr.work + 1;
+  }
   if (st) return st;
   if (joins > 0) {
     int64_t count = 0;
