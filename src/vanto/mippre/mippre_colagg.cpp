@@ -239,7 +239,10 @@ int mippre_apply_aggregation(vntenv *env, vntlp *, presolvestate *ps, int refres
       ps->row_len[r] = int32_t(out - ps->row_beg[r]);
       if (refresh && ps->row_int_len && ps->ctype) {
         int32_t k = 0;
-        for (int64_t p = ps->row_beg[r]; p < out; ++p) k += ps->ctype[ps->col_ind[p]] != 'C';
+        for (int64_t p = ps->row_beg[r]; p < out; ++p) {
+          const char t = ps->ctype[ps->col_ind[p]];
+          k += t != 'C' && t != 'c';
+        }
         ps->row_int_len[r] = k;
         work += 2 * uint64_t(out - ps->row_beg[r]);
       }
