@@ -111,3 +111,10 @@ int mippre_tie_to_binary(vntenv *env, presolvestate *ps);
 // 0, 1001 or 1101.
 struct mippre_efforts;
 int mippre_probe_binaries(vntenv *env, presolvestate *ps, mippre_efforts *e);
+
+// Pairs of equality rows of equal length, proportional on their common
+// columns and each with at most one column of its own: one row of the pair
+// becomes itself plus a multiple of the other, reduced to its two own
+// columns (hidden 1094: 0 off, 1 on, -1 only with an indicator copy). 0 or
+// 1001.
+int mippre_row_pairs(vntenv *env, presolvestate *ps);

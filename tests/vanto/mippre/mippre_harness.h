@@ -617,7 +617,8 @@ inline Model Generator::structured(int kind) {
 // balanced equality rows (the range of the row's continuous part equals the
 // binary's coefficient, the right-hand side in the middle) and through pairs
 // of binaries b, c (b = 1 pushes x to its upper end, b + c >= 1, c = 1 pushes
-// x to its lower end), each tied column also in a row with a base column.
+// x to its lower end), each tied column also in a row with a base column;
+// and pairs of proportional equality rows.
 inline Model Generator::tied() {
   Model m = make_base(2);
   const int base = m.n();
@@ -634,7 +635,16 @@ inline Model Generator::tied() {
     m.rows.push_back({{{j, 1}, {x, 1}}, 'L', m.lb[size_t(x)] + m.ub[size_t(j)]});
   };
   for (int t = uniform(1, 3); t > 0; --t) {
-    if (chance(0.5)) {
+    if (chance(0.3)) {
+      // Two equality rows proportional on their common columns, each with
+      // one column of its own, feasible at w = 1, u = 2, v = 1.
+      const double f = chance(0.5) ? uniform(2, 3) : 0.5;
+      const int w1 = add('I', 0, 2), w2 = add('I', 0, 2), u = add('C', 0, 4), v = add('C', 0, 4);
+      m.rows.push_back({{{w1, 1}, {w2, 1}, {u, 1}}, 'E', 4});
+      m.rows.push_back({{{w1, f}, {w2, f}, {v, 1}}, 'E', 2 * f + 1});
+      link(u);
+      link(v);
+    } else if (chance(0.5)) {
       Row e;
       e.sense = 'E';
       double lo = 0, width = 0;

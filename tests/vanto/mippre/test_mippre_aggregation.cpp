@@ -8,6 +8,7 @@
 #include "base/mem.h"
 #include "base/util_detclock.h"
 #include "mippre/mippre_aggregation.h"
+#include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"
 #include "presolve/pre_crush.h"
 #include "presolve/pre_parallel.h"
@@ -218,6 +219,7 @@ class AggApply : public AggEnv {
     ASSERT_EQ(prob_complete(env, lp), 0);
     ASSERT_EQ(pre_create_presolve(env, lp, -1, 1), 0);
     ps = lp->presolve;
+    ASSERT_EQ(mippre_load_mip_data(env, lp, ps), 0);
     ASSERT_EQ(mippre_install_aggregation(ps, nullptr, env_clock(env)), 0);
   }
   int plant(int32_t j, int32_t k, double a, double b) {
@@ -347,7 +349,7 @@ TEST_F(AggApply, TinyRemainderEmptiesTheRowAndRestrictedColumnsStay) {
 
   drop();
   build({0, 0}, {0, 0}, {1, 1}, "BB", {{1, 2}}, "L", {2});
-  ps->col_locks = static_cast<int32_t *>(mem_calloc(size_t(ps->col_cap), sizeof(int32_t)));
+  if (!ps->col_locks) ps->col_locks = static_cast<int32_t *>(mem_calloc(size_t(ps->col_cap), sizeof(int32_t)));
   ASSERT_NE(ps->col_locks, nullptr);
   ps->col_locks[1] = 0x200;
   ASSERT_EQ(plant(0, 1, 1, 0), 0);
@@ -355,6 +357,50 @@ TEST_F(AggApply, TinyRemainderEmptiesTheRowAndRestrictedColumnsStay) {
   EXPECT_EQ(count, 0);
   EXPECT_EQ(ps->col_len[0], 1);
   EXPECT_DOUBLE_EQ(coef(0, 1), 2);
+}
+
+// Equality rows: the balanced row ties its columns to the binary (not when
+// the range is wider than twice the binary's coefficient), and a pair of
+// proportional rows keeps only its own columns.
+TEST_F(AggApply, EqualityRowReductions) {
+  // x + y + 2z = 2, with y in [0, 1] and in [0, 2]
+  for (const double yu : {1.0, 2.0}) {
+    build({1, 1, 1}, {0, 0, 0}, {1, yu, 1}, "CCB", {{1, 1, 2}}, "E", {2});
+    pre_compute_row_activities(ps, env_clock(env));
+    ASSERT_EQ(mippre_tie_to_binary(env, ps), 0);
+    if (yu == 1) {
+      EXPECT_EQ(ps->col_status[0], PRE_COL_SUBST_EQ);
+      EXPECT_EQ(ps->col_status[1], PRE_COL_SUBST_EQ);
+      EXPECT_LT(ps->row_len[0], 0);
+      std::vector<double> x = {-1, -1, 1};
+      ASSERT_EQ(pre_unpresolve_lp(env, lp, nullptr, nullptr, x.data(), nullptr, nullptr, nullptr, 1, 1, 0, nullptr),
+                0);
+      EXPECT_EQ(x, (std::vector<double>{0, 0, 1}));
+    } else {
+      EXPECT_GE(ps->col_len[0], 0);
+      EXPECT_EQ(ps->row_len[0], 3);
+    }
+    drop();
+  }
+  // x1 + x2 + x3 + u = 5 and 2x1 + 2x2 + 2x3 + v = 8: the first becomes
+  // u - 0.5v = 1
+  build({0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {5, 5, 5, 9, 9}, "IIICC", {{1, 1, 1, 1, 0}, {2, 2, 2, 0, 1}}, "EE", {5, 8});
+  ps->param_1094 = 1;
+  pre_compute_row_activities(ps, env_clock(env));
+  ASSERT_EQ(mippre_row_pairs(env, ps), 0);
+  EXPECT_EQ(ps->row_len[0], 2);
+  EXPECT_DOUBLE_EQ(coef(0, 3), 1);
+  EXPECT_DOUBLE_EQ(coef(0, 4), -0.5);
+  EXPECT_DOUBLE_EQ(ps->rhs[0], 1);
+  EXPECT_DOUBLE_EQ(colcoef(4, 0), -0.5);
+  EXPECT_EQ(ps->col_len[0], 1);
+  EXPECT_EQ(ps->row_len[1], 4);
+  drop();
+  // Off: nothing.
+  build({0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {5, 5, 5, 9, 9}, "IIICC", {{1, 1, 1, 1, 0}, {2, 2, 2, 0, 1}}, "EE", {5, 8});
+  ps->param_1094 = 0;
+  ASSERT_EQ(mippre_row_pairs(env, ps), 0);
+  EXPECT_EQ(ps->row_len[0], 4);
 }
 
 // ---- reversible value array ----

@@ -62,4 +62,22 @@ TEST_F(MipPresolveValidity, RandomModelsKeepOptimumAndPoints) {
   }
 }
 
+// The same with equality-row pairs combined in general mode (hidden 1094 at
+// 1; by default they need an indicator copy).
+TEST_F(MipPresolveValidity, RowPairsKeepOptimumAndPoints) {
+  ASSERT_EQ(VNTsetintparam(env, 1094, 1), 0);
+  const ValidityCase cases[] = {{"tied mixed, row pairs", 8, 3, 300, 71},
+                                {"structured mixed, row pairs", 6, 3, 300, 72},
+                                {"structured integer, row pairs", 5, 1, 300, 73}};
+  for (const ValidityCase &c : cases) {
+    Generator g(c.seed);
+    for (int k = 0; k < c.models; ++k) {
+      const Model m = g.make(c.kind);
+      check_properties(env, m, c.reduce, std::string(c.name) + " #" + std::to_string(k));
+      ASSERT_EQ(mippre_check_failure(), "") << c.name << " #" << k;
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 }  // namespace
