@@ -4,7 +4,6 @@
 
 int mippre_reduce_coefficients_lp(vntenv *, presolvestate *) { return 0; }
 int mippre_sparsify_with_fill(vntenv *, presolvestate *) { return 0; }
-int mippre_implied_bounds_cover(vntenv *, presolvestate *, bool) { return 0; }
 int mippre_singleton_column_duals(vntenv *, presolvestate *, int64_t *count) {
   *count = -1;
   return 0;

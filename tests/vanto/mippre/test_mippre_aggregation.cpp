@@ -9,6 +9,7 @@
 #include "base/util_detclock.h"
 #include "mippre/mippre_aggregation.h"
 #include "mippre/mippre_presolve.h"
+#include "mippre/mippre_standins.h"
 #include "presolve/pre.h"
 #include "presolve/pre_crush.h"
 #include "presolve/pre_parallel.h"
@@ -401,6 +402,32 @@ TEST_F(AggApply, EqualityRowReductions) {
   ps->param_1094 = 0;
   ASSERT_EQ(mippre_row_pairs(env, ps), 0);
   EXPECT_EQ(ps->row_len[0], 4);
+}
+
+// Set-packing covers: with x1 + x2 + x3 <= 1 at most one binary is 1, so
+// 2x1 + 3x2 + x3 <= 3 is redundant (plain maximum 6) and >= 4 infeasible;
+// under x1 + x2 + x3 <= 2 (no cover) neither follows.
+TEST_F(AggApply, CoversSharpenRowActivities) {
+  struct Case {
+    double cover_rhs;
+    char sense;
+    double rhs;
+    int status;
+    bool removed;
+  };
+  const Case cases[] = {{1, 'L', 3, 0, true}, {1, 'G', 4, 1101, false}, {2, 'L', 3, 0, false}, {2, 'G', 4, 0, false},
+                        {1, 'L', 2.5, 0, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.cover_rhs) + c.sense + std::to_string(c.rhs));
+    const char senses[] = {'L', c.sense, 0};
+    build({1, 1, 1}, {0, 0, 0}, {1, 1, 1}, "BBB", {{1, 1, 1}, {2, 3, 1}}, senses, {c.cover_rhs, c.rhs});
+    EXPECT_EQ(mippre_implied_bounds_cover(env, ps, true), c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(ps->row_len[1] < 0, c.removed);
+      EXPECT_EQ(ps->row_len[0], 3);
+    }
+    drop();
+  }
 }
 
 // ---- reversible value array ----
