@@ -118,3 +118,10 @@ int mippre_probe_binaries(vntenv *env, presolvestate *ps, mippre_efforts *e);
 // columns (hidden 1094: 0 off, 1 on, -1 only with an indicator copy). 0 or
 // 1001.
 int mippre_row_pairs(vntenv *env, presolvestate *ps);
+
+// Implied bounds with set-packing covers: rows whose activity, with the
+// columns grouped by the cover rows that allow at most one of them to
+// leave its base bound, shows them redundant are removed; a row it shows
+// violated gives 1101 ("Implied bounds make row ... infeasible."). 0, 1101
+// or the status of a row removal.
+int mippre_implied_bounds_cover(vntenv *env, presolvestate *ps, bool before_aggregator);

@@ -11,7 +11,7 @@
 
 #include "base/env.h"
 #include "base/util_detclock.h"
-#include "mippre/mippre_standins.h"
+#include "mippre/mippre_aggregation.h"
 #include "presolve/pre.h"
 #include "presolve/pre_reductions.h"
 

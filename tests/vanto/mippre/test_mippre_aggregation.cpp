@@ -9,7 +9,6 @@
 #include "base/util_detclock.h"
 #include "mippre/mippre_aggregation.h"
 #include "mippre/mippre_presolve.h"
-#include "mippre/mippre_standins.h"
 #include "presolve/pre.h"
 #include "presolve/pre_crush.h"
 #include "presolve/pre_parallel.h"
