@@ -169,7 +169,9 @@ int mippre_apply_aggregation(vntenv *env, vntlp *, presolvestate *ps, int refres
   uint64_t work = 2 * uint64_t(n) + 1;
   for (int32_t j = 0; j < n; ++j) {
     if (par[j] < 0) continue;
-    if (ps->col_len[j] < 0 || restricted(ps, j) || restricted(ps, par[j])) {
+    // With an indicator copy the substituted column would stay in it: keep
+    // every column until the copy can be rewritten.
+    if (ps->col_len[j] < 0 || ps->indicators || restricted(ps, j) || restricted(ps, par[j])) {
       par[j] = AGG_ROOT;
       continue;
     }
