@@ -29,7 +29,10 @@
 // of CBC's preprocessed model (its "processed model" log line) when the
 // program is installed. --mip solves a copy of the reduced problem with
 // VNTmipopt (one thread, the time limit of --tilim) and adds its objective,
-// nodes and seconds.
+// nodes and seconds. The MIP presolve columns: columns substituted
+// (aggregated), bound changes, and of probing the binaries fixed, bounds
+// tightened, columns tied and its share of the presolve ticks (--off 1070
+// runs without probing).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -45,6 +48,7 @@
 #include "mip/mip_data.h"
 #include "mip/mip_state.h"
 #include "mippre/mippre_root.h"
+#include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"
 #include "problem/prob_lp.h"
 #include "optimal_tsv.h"
@@ -316,6 +320,7 @@ int main(int argc, char **argv) {
   std::printf("%-14s %7s %7s %8s %6s | %7s %7s %8s %6s %8s | %8s %10s | %14s %14s %14s", "instance", "rows",
               "cols", "nz", "ints", "rows'", "cols'", "nz'", "ints'", "coefs", "seconds", "ticks", "relax", "relax'",
               "optimum");
+  std::printf(" | %6s %7s %6s %6s %6s %6s", "subst", "bounds", "p-fix", "p-bnd", "p-tie", "p-tick");
   if (cbc) std::printf(" | %7s %7s %6s", "cbc-r", "cbc-c", "cbc-i");
   if (mip) std::printf(" | %6s %16s %9s %8s", "status", "mip-obj", "nodes", "mip-sec");
   std::printf("\n");
@@ -345,6 +350,14 @@ int main(int argc, char **argv) {
     std::printf("%-14s %7d %7d %8d %6d | %7d %7d %8d %6d %8lld | %8.3f %10llu | %14.6g %14.6g %14.6g",
                 row.name.c_str(), before.rows, before.cols, before.nz, before.ints, after.rows, after.cols, after.nz,
                 after.ints, coefs, secs, static_cast<unsigned long long>(ticks), relax0, relax1, row.optimum());
+    {
+      const presolvestate *ps = lp->presolve;
+      const mippre_efforts &e = mippre_last_efforts();
+      std::printf(" | %6lld %7lld %6lld %6lld %6lld %5.1f%%", ps ? static_cast<long long>(ps->substitutions) : 0LL,
+                  ps ? static_cast<long long>(ps->bound_changes) : 0LL, static_cast<long long>(e.probe_fixed),
+                  static_cast<long long>(e.probe_bounds), static_cast<long long>(e.probe_ties),
+                  ticks ? 100.0 * double(e.probe_ticks) / double(ticks) : 0.0);
+    }
     if (pst != 0) std::printf(" status %d", pst);
     if (cbc) {
       sizes c;

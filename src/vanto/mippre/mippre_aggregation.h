@@ -79,6 +79,14 @@ void mippre_revarray_mark(revarray *r);
 struct vntlp;
 struct presolvestate;
 
+// Substitutes the relations of the presolve record's store out of the
+// record: rows rewritten onto the roots (cancelled rows removed, 1101 when
+// such a row is violated), costs moved to the roots, one affine record per
+// substituted column on the reduction stack, both matrix copies rebuilt;
+// with refresh the rows' integer counts and activity sums are recomputed.
+// *count: the columns substituted. Empties the store (joins 0). 0, 1001
+// or 1101.
+int mippre_apply_aggregation(vntenv *env, vntlp *lp, presolvestate *ps, int refresh, int64_t *count);
 // Makes the presolve record's relation store (count = columns, capacity =
 // column capacity) and copies src into it when given. 0 or 1001.
 int mippre_install_aggregation(presolvestate *ps, const aggunionfind *src, detclock *clock);
@@ -86,3 +94,34 @@ int mippre_install_aggregation(presolvestate *ps, const aggunionfind *src, detcl
 // into the presolve record's store and substitutes them out of the record;
 // *count: the columns substituted. 0, 1001 or 1101.
 int mippre_aggregate_columns(vntenv *env, vntlp *lp, presolvestate *ps, int sources, int refresh, int64_t *count);
+
+// Equality rows whose activity range is exactly [b - |F|, b + |F|] for one
+// binary z with coefficient F: every other column sits at one end of its
+// range when z is 0 and at the other when z is 1, so it is tied to z
+// (x = lb + (ub - lb) z or x = ub + (lb - ub) z) and substituted out. env
+// may be null. 0, 1001 or 1101.
+int mippre_tie_to_binary(vntenv *env, presolvestate *ps);
+
+// Presolve probing of the free binaries within a work budget of 50 x the
+// row entries + 100000: fixings of binaries whose probe breaks a row, bounds
+// both probes move the same way, ties of columns sent to opposite ends by
+// the two probes (substituted at the end). Skipped when every row is a set
+// packing row. Adds the share of the budget used (at most 1) to
+// e->probe and its findings to the probe counters of e (may be null).
+// 0, 1001 or 1101.
+struct mippre_efforts;
+int mippre_probe_binaries(vntenv *env, presolvestate *ps, mippre_efforts *e);
+
+// Pairs of equality rows of equal length, proportional on their common
+// columns and each with at most one column of its own: one row of the pair
+// becomes itself plus a multiple of the other, reduced to its two own
+// columns (hidden 1094: 0 off, 1 on, -1 only with an indicator copy). 0 or
+// 1001.
+int mippre_row_pairs(vntenv *env, presolvestate *ps);
+
+// Implied bounds with set-packing covers: rows whose activity, with the
+// columns grouped by the cover rows that allow at most one of them to
+// leave its base bound, shows them redundant are removed; a row it shows
+// violated gives 1101 ("Implied bounds make row ... infeasible."). 0, 1101
+// or the status of a row removal.
+int mippre_implied_bounds_cover(vntenv *env, presolvestate *ps, bool before_aggregator);

@@ -17,6 +17,7 @@
 #include "base/util_timer.h"
 #include "mip/mip_data.h"
 #include "mip/mip_sos.h"
+#include "mippre/mippre_aggregation.h"
 #include "mippre/mippre_presolve.h"
 #include "mippre/mippre_standins.h"
 #include "presolve/pre.h"
@@ -217,9 +218,10 @@ int driver::pass_rest(int64_t pass_index, bool stalled, int64_t *last_probe) {
     if (int st = checked(pre_parallel_rows(env, p))) return st;
     if (p->sos && expensive)
       if (int st = checked(mippre_sos_presolve(env, lp, p))) return st;
-    if (p->param_1070 && expensive) {
+    if (p->param_1070 && expensive && efforts.probe < MIPPRE_EFFORT_LIMIT) {
       *last_probe = pass_index;
-      if (int st = checked(mippre_probe_binaries(env, p))) return st;
+      ++efforts.probe_calls;
+      if (int st = checked(mippre_probe_binaries(env, p, &efforts))) return st;
     }
     if (p->param_1071 != 0) {
       // Each of the two spends at most ten of its work budgets over the

@@ -70,8 +70,12 @@ int mippre_load_mip_data(vntenv *env, vntlp *lp, presolvestate *ps);
 // stops calling a reduction once its sum reaches the limit.
 constexpr double MIPPRE_EFFORT_LIMIT = 10.0;
 struct mippre_efforts {
-  double sparsify = 0, nested = 0;
-  int32_t sparsify_calls = 0, nested_calls = 0;
+  double sparsify = 0, nested = 0, probe = 0;
+  int32_t sparsify_calls = 0, nested_calls = 0, probe_calls = 0;
+  // What probing found: binaries fixed, bounds tightened, columns tied,
+  // and the ticks it charged.
+  int64_t probe_fixed = 0, probe_bounds = 0, probe_ties = 0;
+  uint64_t probe_ticks = 0;
 };
 // The efforts of the calling thread's last mippre_presolve run, and the
 // efforts its next runs start from (zero unless a test sets them).

@@ -3,15 +3,11 @@
 #include "mippre/mippre_standins.h"
 
 int mippre_reduce_coefficients_lp(vntenv *, presolvestate *) { return 0; }
-int mippre_probe_binaries(vntenv *, presolvestate *) { return 0; }
 int mippre_sparsify_with_fill(vntenv *, presolvestate *) { return 0; }
-int mippre_implied_bounds_cover(vntenv *, presolvestate *, bool) { return 0; }
 int mippre_singleton_column_duals(vntenv *, presolvestate *, int64_t *count) {
   *count = -1;
   return 0;
 }
-int mippre_tie_to_binary(vntenv *, presolvestate *) { return 0; }
-int mippre_row_pairs(vntenv *, presolvestate *) { return 0; }
 int mippre_clique_presolve(vntenv *, presolvestate *) { return 0; }
 int mippre_binary_knapsack_coefficients(vntenv *, presolvestate *) { return 0; }
 int mippre_hydraulic_lifting(vntenv *, presolvestate *) { return 0; }

@@ -8,12 +8,8 @@ struct vntenv;
 struct presolvestate;
 
 int mippre_reduce_coefficients_lp(vntenv *env, presolvestate *ps);
-int mippre_probe_binaries(vntenv *env, presolvestate *ps);
 int mippre_sparsify_with_fill(vntenv *env, presolvestate *ps);
-int mippre_implied_bounds_cover(vntenv *env, presolvestate *ps, bool before_aggregator);
 int mippre_singleton_column_duals(vntenv *env, presolvestate *ps, int64_t *count);
-int mippre_tie_to_binary(vntenv *env, presolvestate *ps);
-int mippre_row_pairs(vntenv *env, presolvestate *ps);
 int mippre_clique_presolve(vntenv *env, presolvestate *ps);
 int mippre_binary_knapsack_coefficients(vntenv *env, presolvestate *ps);
 int mippre_hydraulic_lifting(vntenv *env, presolvestate *ps);

@@ -68,7 +68,7 @@ enum { PRE_LISTS_OFF = 0, PRE_LISTS_PASS = 1, PRE_LISTS_CYCLE = 2 };
 // 12): value_a its cost, value_b its lower bound or the value it left with,
 // value_c its upper bound, the entries its (row, coefficient) pairs.
 struct reductionrec {
-  int32_t kind;   // 1..38
+  int32_t kind;   // 1..39
   int32_t index;  // column or row (some kinds store the bitwise complement)
   int32_t count;  // entries in ind/val
   double value_a;
@@ -78,6 +78,11 @@ struct reductionrec {
   int32_t *ind;
   double *val;
 };
+
+// Kind of the LP-stack record of a column substituted by an affine relation
+// to one other column (no row involved): x[index] = val[0] * x[ind[0]] +
+// value_b, count 1, value_a the column's cost.
+constexpr int32_t PRE_KIND_AFFINE = 39;
 
 // A record of the primal stack: a column fixed at a value (MIP mode).
 struct fixrec {

@@ -314,6 +314,7 @@ void replay_x_oldstyle(const presolvestate *ps, double *x) {
         }
         break;
       }
+      case PRE_KIND_AFFINE: x[i] = r->val[0] * x[r->ind[0]] + r->value_b; break;
       case 26:
         if (i >= 0)
           x[i] += r->value_a;
@@ -494,6 +495,14 @@ crush_step crush_record(const reductionrec *r) {
       s.from = 3;
       s.to = r->count;
       break;
+    case PRE_KIND_AFFINE:
+      // x_E = C + s x_q: the row form with divisor -1 and the one term.
+      s.E = r->index;
+      s.w = -1.0;
+      s.C = r->value_b;
+      s.from = 0;
+      s.to = 1;
+      break;
     default:  // 15, 27
       s.E = r->index;
       s.w = r->val[1];
@@ -507,7 +516,7 @@ crush_step crush_record(const reductionrec *r) {
 
 bool crush_kind(int k) {
   return k == 3 || k == 4 || k == 5 || k == 8 || k == 11 || k == 12 || k == 13 || k == 14 || k == 15 || k == 23 ||
-         k == 27;
+         k == 27 || k == PRE_KIND_AFFINE;
 }
 
 }  // namespace

@@ -336,6 +336,17 @@ void substituted_column(const replay &w, const reductionrec *r) {
   }
 }
 
+// A column substituted by x_R = s x_q + t (s = val[0], q = ind[0], t =
+// value_b): its cost went to q, so its reduced cost is 0 and it rests at the
+// bound that q's bound maps to (nonbasic, so the basis keeps its size).
+void affine_column(const replay &w, const reductionrec *r) {
+  const int32_t R = r->index, q = r->ind[0];
+  const double s = r->val[0];
+  w.x[R] = s * w.x[q] + r->value_b;
+  if (w.duals) w.dj[R] = 0;
+  if (w.statuses) w.cstat[R] = (w.cstat[q] == VSTAT_UPPER) == (s > 0) ? VSTAT_UPPER : VSTAT_LOWER;
+}
+
 // Kinds 16, 17, 18: doubleton row R linking the kept column ind[0] to the
 // substituted column ind[1]; the kept column's lower (16), upper (17) or
 // both (18) bounds came from the substituted one. When the kept column sits
@@ -443,6 +454,7 @@ bool replay_record(const replay &w, const vntlp *lp, presolvestate *rec, const r
       return true;
     case 32:
     case 33: return true;  // markers read by their neighbours in split mode
+    case PRE_KIND_AFFINE: affine_column(w, r); return true;
     default:
       if (r->kind < 1 || r->kind > 38) {
         rec->cone_inexact = 1;

@@ -405,10 +405,12 @@ struct Generator {
   // row reductions look for and plain random rows rarely have (see
   // `structured`).
   Model make(int kind) {
+    if (kind == 8) return tied();
     if (kind >= 4) return structured(kind - 4);
     return make_base(kind);
   }
   Model structured(int kind);
+  Model tied();
   Model make_base(int kind) {
     Model m;
     const bool wide = kind == 3;
@@ -606,6 +608,65 @@ inline Model Generator::structured(int kind) {
       w.sense = 'L';
       w.rhs = 4;
       m.rows.push_back(w);
+    }
+  }
+  return m;
+}
+
+// Kind 8: a mixed model with continuous columns tied to binaries, through
+// balanced equality rows (the range of the row's continuous part equals the
+// binary's coefficient, the right-hand side in the middle) and through pairs
+// of binaries b, c (b = 1 pushes x to its upper end, b + c >= 1, c = 1 pushes
+// x to its lower end), each tied column also in a row with a base column;
+// and pairs of proportional equality rows.
+inline Model Generator::tied() {
+  Model m = make_base(2);
+  const int base = m.n();
+  auto add = [&](char t, double lo, double hi) {
+    m.obj.push_back(double(uniform(-3, 3)));
+    m.lb.push_back(lo);
+    m.ub.push_back(hi);
+    m.ctype.push_back(t);
+    return m.n() - 1;
+  };
+  auto link = [&](int x) {
+    // x + base column <= (x's lower end) + (the base column's upper end)
+    const int j = uniform(0, base - 1);
+    m.rows.push_back({{{j, 1}, {x, 1}}, 'L', m.lb[size_t(x)] + m.ub[size_t(j)]});
+  };
+  for (int t = uniform(1, 3); t > 0; --t) {
+    if (chance(0.3)) {
+      // Two equality rows proportional on their common columns, each with
+      // one column of its own, feasible at w = 1, u = 2, v = 1.
+      const double f = chance(0.5) ? uniform(2, 3) : 0.5;
+      const int w1 = add('I', 0, 2), w2 = add('I', 0, 2), u = add('C', 0, 4), v = add('C', 0, 4);
+      m.rows.push_back({{{w1, 1}, {w2, 1}, {u, 1}}, 'E', 4});
+      m.rows.push_back({{{w1, f}, {w2, f}, {v, 1}}, 'E', 2 * f + 1});
+      link(u);
+      link(v);
+    } else if (chance(0.5)) {
+      Row e;
+      e.sense = 'E';
+      double lo = 0, width = 0;
+      for (int k = uniform(2, 3); k > 0; --k) {
+        const double l = uniform(-2, 2), w = uniform(1, 3), a = uniform(1, 2) * (chance(0.7) ? 1.0 : -1.0);
+        const int x = add('C', l, l + w);
+        e.terms.push_back({x, a});
+        lo += a > 0 ? a * l : a * (l + w);
+        width += std::fabs(a) * w;
+        if (chance(0.5)) link(x);
+      }
+      const double F = chance(0.5) ? width : -width;
+      e.terms.push_back({add('B', 0, 1), F});
+      e.rhs = lo + std::min(0.0, F) + width;
+      m.rows.push_back(e);
+    } else {
+      const double l = uniform(-2, 2), w = uniform(1, 4);
+      const int x = add('C', l, l + w), b = add('B', 0, 1), c = add('B', 0, 1);
+      m.rows.push_back({{{x, 1}, {b, -w}}, 'G', l});
+      m.rows.push_back({{{b, 1}, {c, 1}}, 'G', 1});
+      m.rows.push_back({{{x, 1}, {c, w}}, 'L', l + w});
+      link(x);
     }
   }
   return m;

@@ -1,13 +1,19 @@
 // Union-find of affine column relations and the reversible value array.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "base/env.h"
+#include "base/mem.h"
 #include "base/util_detclock.h"
 #include "mippre/mippre_aggregation.h"
+#include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"
+#include "presolve/pre_crush.h"
 #include "presolve/pre_parallel.h"
+#include "presolve/pre_reductions.h"
+#include "presolve/pre_unpresolve.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
@@ -169,6 +175,258 @@ TEST_F(AggEnv, StoreOnThePresolveRecord) {
   EXPECT_EQ(s, 2);
   pre_free_presolve(env, lp);
   VNTfreeprob(env, &lp);
+}
+
+// ---- substitution of the relations out of the presolve record ----
+
+// A MIP whose presolve record gets relations planted in its store.
+class AggApply : public AggEnv {
+ protected:
+  void TearDown() override {
+    drop();
+    AggEnv::TearDown();
+  }
+  void drop() {
+    if (lp) {
+      pre_free_presolve(env, lp);
+      VNTfreeprob(env, &lp);
+    }
+    lp = nullptr;
+    ps = nullptr;
+  }
+  // Columns (obj, lb, ub, type) and rows given column-wise by dense rows.
+  void build(const std::vector<double> &obj, const std::vector<double> &lo, const std::vector<double> &hi,
+             const char *types, const std::vector<std::vector<double>> &rows, const char *sense,
+             const std::vector<double> &rhs) {
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "apply");
+    ASSERT_EQ(st, 0);
+    const int nc = int(obj.size());
+    ASSERT_EQ(VNTnewcols(env, lp, nc, obj.data(), lo.data(), hi.data(), types, nullptr), 0);
+    std::vector<int> beg, ind;
+    std::vector<double> val;
+    for (const auto &row : rows) {
+      beg.push_back(int(ind.size()));
+      for (int j = 0; j < nc; ++j)
+        if (row[size_t(j)] != 0) {
+          ind.push_back(j);
+          val.push_back(row[size_t(j)]);
+        }
+    }
+    ASSERT_EQ(VNTaddrows(env, lp, 0, int(rows.size()), int(ind.size()), rhs.data(), sense, beg.data(), ind.data(),
+                         val.data(), nullptr, nullptr),
+              0);
+    ASSERT_EQ(prob_complete(env, lp), 0);
+    ASSERT_EQ(pre_create_presolve(env, lp, -1, 1), 0);
+    ps = lp->presolve;
+    ASSERT_EQ(mippre_load_mip_data(env, lp, ps), 0);
+    ASSERT_EQ(mippre_install_aggregation(ps, nullptr, env_clock(env)), 0);
+  }
+  int plant(int32_t j, int32_t k, double a, double b) {
+    return mippre_aggregation_join(env, static_cast<aggunionfind *>(ps->agg_union), ps->ctype, j, k, ps->lb, ps->ub,
+                                   a, b);
+  }
+  int apply(int64_t *count) { return mippre_aggregate_columns(env, lp, ps, 1, 0, count); }
+  // Coefficient of column c in row r of the row-wise copy (0 when absent).
+  double coef(int32_t r, int32_t c) const {
+    double v = 0;
+    for (int64_t p = ps->row_beg[r]; p < ps->row_end[r]; ++p)
+      if (ps->col_ind[p] == c) v += ps->row_val[p];
+    return v;
+  }
+  double colcoef(int32_t c, int32_t r) const {
+    double v = 0;
+    for (int64_t p = ps->col_beg[c]; p < ps->col_end[c]; ++p)
+      if (ps->row_ind[p] == r) v += ps->col_val[p];
+    return v;
+  }
+  vntlp *lp = nullptr;
+  presolvestate *ps = nullptr;
+};
+
+// x in [2, 5] tied to a binary b as x = 3b + 2: x leaves every row and the
+// objective, and the replay of the stack and the crush of a form bring it
+// back.
+TEST_F(AggApply, ColumnTiedToABinaryIsSubstitutedAndRestored) {
+  // columns x, b, y; rows x + y <= 6, 2x - b >= 3
+  build({1, 2, 0}, {2, 0, 0}, {5, 1, 10}, "CBC", {{1, 0, 1}, {2, -1, 0}}, "LG", {6, 3});
+  ASSERT_EQ(plant(0, 1, 3, 2), 0);
+  int64_t count = -1;
+  ASSERT_EQ(apply(&count), 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(ps->col_len[0], -1);
+  EXPECT_EQ(ps->col_status[0], PRE_COL_SUBST_EQ);
+  EXPECT_EQ(static_cast<aggunionfind *>(ps->agg_union)->joins, 0);
+  // 3b + y <= 4 and 6b - b >= -1, in both copies
+  EXPECT_DOUBLE_EQ(coef(0, 1), 3);
+  EXPECT_DOUBLE_EQ(coef(0, 2), 1);
+  EXPECT_DOUBLE_EQ(coef(0, 0), 0);
+  EXPECT_DOUBLE_EQ(ps->rhs[0], 4);
+  EXPECT_DOUBLE_EQ(coef(1, 1), 5);
+  EXPECT_DOUBLE_EQ(ps->rhs[1], -1);
+  EXPECT_EQ(ps->row_len[1], 1);
+  EXPECT_DOUBLE_EQ(colcoef(1, 0), 3);
+  EXPECT_DOUBLE_EQ(colcoef(1, 1), 5);
+  EXPECT_EQ(ps->col_len[1], 2);
+  EXPECT_EQ(ps->col_len[2], 1);
+  EXPECT_DOUBLE_EQ(ps->obj[1], 5);
+  EXPECT_DOUBLE_EQ(ps->obj_offset, 2);
+
+  for (const double bval : {0.0, 1.0}) {
+    std::vector<double> x = {0, bval, 1};
+    ASSERT_EQ(pre_unpresolve_lp(env, lp, nullptr, nullptr, x.data(), nullptr, nullptr, nullptr, 1, 1, 0, nullptr),
+              0);
+    EXPECT_DOUBLE_EQ(x[0], 3 * bval + 2);
+  }
+  // x + b + y in the kept columns: 4b + y + 2
+  const int32_t find[] = {0, 1, 2};
+  const double fval[] = {1, 1, 1};
+  int32_t plen = 0;
+  double poff = 0;
+  int32_t pind[3];
+  double pval[3];
+  ASSERT_EQ(pre_crush_form(env, lp, 3, find, fval, &plen, &poff, pind, pval, 0), 0);
+  EXPECT_DOUBLE_EQ(poff, 2);
+  std::vector<double> dense(3, 0.0);
+  for (int32_t k = 0; k < plen; ++k) dense[size_t(pind[k])] = pval[k];
+  EXPECT_EQ(dense, (std::vector<double>{0, 4, 1}));
+}
+
+// x_j = 1 - x_k cancels x_j + x_k: the row empties with what is left of its
+// right-hand side, removed when that holds and infeasible when not.
+TEST_F(AggApply, CancelledRowIsRemovedOrInfeasible) {
+  struct Case {
+    const char *sense;
+    double rhs;
+    int status;
+  };
+  const Case cases[] = {{"L", 1, 0}, {"E", 1, 0}, {"E", 2, 1101}, {"G", 2, 1101}, {"L", 0, 1101}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.sense) + " " + std::to_string(c.rhs));
+    build({1, 1}, {0, 0}, {1, 1}, "BB", {{1, 1}}, c.sense, {c.rhs});
+    ASSERT_EQ(plant(0, 1, -1, 1), 0);
+    int64_t count = -1;
+    EXPECT_EQ(apply(&count), c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(count, 1);
+      EXPECT_LT(ps->row_len[0], 0);
+      EXPECT_EQ(ps->col_len[1], 0);
+    } else {
+      EXPECT_EQ(count, 0);
+    }
+    drop();
+  }
+}
+
+// A root that presolve already fixed at a known value fixes its child there
+// instead of substituting it (no record, the child stays in its rows).
+TEST_F(AggApply, ChildOfAFixedRootIsFixed) {
+  build({1, 1}, {0, 0}, {10, 1}, "CB", {{1, 1}}, "L", {8});
+  ASSERT_EQ(plant(0, 1, 3, 2), 0);
+  ASSERT_EQ(pre_push_fixed_column(ps, 1, 1.0), 0);
+  ASSERT_EQ(pre_fix_column(env, ps, 1, PRE_AT_UPPER), 0);
+  const reductionrec *top = ps->red_stack;
+  int64_t count = -1;
+  ASSERT_EQ(apply(&count), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(ps->red_stack, top);
+  EXPECT_EQ(ps->col_len[0], 1);
+  EXPECT_DOUBLE_EQ(ps->lb[0], 5);
+  EXPECT_DOUBLE_EQ(ps->ub[0], 5);
+}
+
+// A coefficient left at 1e-10 of a row whose largest was 1 empties the row;
+// a column with a restriction bit is never substituted.
+TEST_F(AggApply, TinyRemainderEmptiesTheRowAndRestrictedColumnsStay) {
+  // x0 + x1 + 1e-10 x2 <= 5 with x0 = x2 and x1 = -x2 leaves 1e-10 x2
+  build({0, 0, 0}, {-4, -4, -4}, {4, 4, 4}, "CCC", {{1, 1, 1e-10}}, "L", {5});
+  ASSERT_EQ(plant(0, 2, 1, 0), 0);
+  ASSERT_EQ(plant(1, 2, -1, 0), 0);
+  int64_t count = -1;
+  ASSERT_EQ(apply(&count), 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_LT(ps->row_len[0], 0);
+
+  drop();
+  build({0, 0}, {0, 0}, {1, 1}, "BB", {{1, 2}}, "L", {2});
+  if (!ps->col_locks) ps->col_locks = static_cast<int32_t *>(mem_calloc(size_t(ps->col_cap), sizeof(int32_t)));
+  ASSERT_NE(ps->col_locks, nullptr);
+  ps->col_locks[1] = 0x200;
+  ASSERT_EQ(plant(0, 1, 1, 0), 0);
+  ASSERT_EQ(apply(&count), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(ps->col_len[0], 1);
+  EXPECT_DOUBLE_EQ(coef(0, 1), 2);
+}
+
+// Equality rows: the balanced row ties its columns to the binary (not when
+// the range is wider than twice the binary's coefficient), and a pair of
+// proportional rows keeps only its own columns.
+TEST_F(AggApply, EqualityRowReductions) {
+  // x + y + 2z = 2, with y in [0, 1] and in [0, 2]
+  for (const double yu : {1.0, 2.0}) {
+    build({1, 1, 1}, {0, 0, 0}, {1, yu, 1}, "CCB", {{1, 1, 2}}, "E", {2});
+    pre_compute_row_activities(ps, env_clock(env));
+    ASSERT_EQ(mippre_tie_to_binary(env, ps), 0);
+    if (yu == 1) {
+      EXPECT_EQ(ps->col_status[0], PRE_COL_SUBST_EQ);
+      EXPECT_EQ(ps->col_status[1], PRE_COL_SUBST_EQ);
+      EXPECT_LT(ps->row_len[0], 0);
+      std::vector<double> x = {-1, -1, 1};
+      ASSERT_EQ(pre_unpresolve_lp(env, lp, nullptr, nullptr, x.data(), nullptr, nullptr, nullptr, 1, 1, 0, nullptr),
+                0);
+      EXPECT_EQ(x, (std::vector<double>{0, 0, 1}));
+    } else {
+      EXPECT_GE(ps->col_len[0], 0);
+      EXPECT_EQ(ps->row_len[0], 3);
+    }
+    drop();
+  }
+  // x1 + x2 + x3 + u = 5 and 2x1 + 2x2 + 2x3 + v = 8: the first becomes
+  // u - 0.5v = 1
+  build({0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {5, 5, 5, 9, 9}, "IIICC", {{1, 1, 1, 1, 0}, {2, 2, 2, 0, 1}}, "EE", {5, 8});
+  ps->param_1094 = 1;
+  pre_compute_row_activities(ps, env_clock(env));
+  ASSERT_EQ(mippre_row_pairs(env, ps), 0);
+  EXPECT_EQ(ps->row_len[0], 2);
+  EXPECT_DOUBLE_EQ(coef(0, 3), 1);
+  EXPECT_DOUBLE_EQ(coef(0, 4), -0.5);
+  EXPECT_DOUBLE_EQ(ps->rhs[0], 1);
+  EXPECT_DOUBLE_EQ(colcoef(4, 0), -0.5);
+  EXPECT_EQ(ps->col_len[0], 1);
+  EXPECT_EQ(ps->row_len[1], 4);
+  drop();
+  // Off: nothing.
+  build({0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {5, 5, 5, 9, 9}, "IIICC", {{1, 1, 1, 1, 0}, {2, 2, 2, 0, 1}}, "EE", {5, 8});
+  ps->param_1094 = 0;
+  ASSERT_EQ(mippre_row_pairs(env, ps), 0);
+  EXPECT_EQ(ps->row_len[0], 4);
+}
+
+// Set-packing covers: with x1 + x2 + x3 <= 1 at most one binary is 1, so
+// 2x1 + 3x2 + x3 <= 3 is redundant (plain maximum 6) and >= 4 infeasible;
+// under x1 + x2 + x3 <= 2 (no cover) neither follows.
+TEST_F(AggApply, CoversSharpenRowActivities) {
+  struct Case {
+    double cover_rhs;
+    char sense;
+    double rhs;
+    int status;
+    bool removed;
+  };
+  const Case cases[] = {{1, 'L', 3, 0, true}, {1, 'G', 4, 1101, false}, {2, 'L', 3, 0, false}, {2, 'G', 4, 0, false},
+                        {1, 'L', 2.5, 0, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.cover_rhs) + c.sense + std::to_string(c.rhs));
+    const char senses[] = {'L', c.sense, 0};
+    build({1, 1, 1}, {0, 0, 0}, {1, 1, 1}, "BBB", {{1, 1, 1}, {2, 3, 1}}, senses, {c.cover_rhs, c.rhs});
+    EXPECT_EQ(mippre_implied_bounds_cover(env, ps, true), c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(ps->row_len[1] < 0, c.removed);
+      EXPECT_EQ(ps->row_len[0], 3);
+    }
+    drop();
+  }
 }
 
 // ---- reversible value array ----

@@ -498,4 +498,127 @@ TEST_F(MipPresolve, AllocationFailuresLeaveNoRecord) {
   }
 }
 
+// x + y + 2z = 2 with x, y in [0, 1] ties both to the binary: x = y = 1 - z.
+// They leave the reduced problem, the balanced row goes, and VNTuncrushx
+// brings them back from z.
+TEST_F(MipPresolve, BalancedEqualityRowTiesColumnsToItsBinary) {
+  // columns x, y, z, w; rows x + y + 2z = 2, x + w >= 1
+  const Model m = make({1, 2, 1, 1}, 1, {0, 0, 0, 0}, {1, 1, 1, 3}, "CCBI",
+                       {{{{0, 1}, {1, 1}, {2, 2}}, 'E', 2}, {{{0, 1}, {3, 1}}, 'G', 1}});
+  ASSERT_EQ(presolve(m), 0);
+  std::vector<int> pc(4), pr(2);
+  int prestat = 0;
+  ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), pr.data(), nullptr, nullptr), 0);
+  EXPECT_LT(pc[0], 0);
+  EXPECT_LT(pc[1], 0);
+  ASSERT_GE(pc[2], 0);
+  EXPECT_LT(pr[0], 0);
+  const Model r = reduced();
+  ASSERT_EQ(r.n(), 2);
+  for (const double z : {0.0, 1.0}) {
+    std::vector<double> prex(2, 0.0), x(4, -1.0);
+    prex[size_t(pc[2])] = z;
+    if (pc[3] >= 0) prex[size_t(pc[3])] = 1;
+    ASSERT_EQ(VNTuncrushx(env, lp, x.data(), prex.data()), 0);
+    EXPECT_DOUBLE_EQ(x[0], 1 - z);
+    EXPECT_DOUBLE_EQ(x[1], 1 - z);
+    std::string why;
+    EXPECT_TRUE(mippre_harness::feasible(m, x, &why)) << why;
+  }
+}
+
+// Probing of binaries, each model with hidden 1070 on and off: a binary
+// whose probe at 1 breaks a row is fixed at 0; a general integer pushed to 4
+// by one probe and to 3 by the other gets lower bound 3; a continuous column
+// at opposite ends of its range under the two probes becomes 3b + 2.
+TEST_F(MipPresolve, ProbingFixesTightensAndTies) {
+  // columns b, x: b - x <= 0, b + x <= 1 (b = 1 forces x >= 1 and x <= 0)
+  const Model broken = make({-1, 1}, 1, {0, 0}, {1, 1}, "BC", {{{{0, 1}, {1, -1}}, 'L', 0}, {{{0, 1}, {1, 1}}, 'L', 1}});
+  // columns b, w, y: w - 3b >= 0, w + 4b >= 4, w + y <= 12
+  const Model pushed = make({1, 1, -1}, 1, {0, 0, 0}, {1, 10, 10}, "BIC",
+                            {{{{1, 1}, {0, -3}}, 'G', 0}, {{{1, 1}, {0, 4}}, 'G', 4}, {{{1, 1}, {2, 1}}, 'L', 12}});
+  // columns x in [2, 5], b, y, c: x - 3b >= 2 (b = 1 forces x = 5), b + c >= 1
+  // and x + 3c <= 5 (b = 0 forces c = 1 and x = 2), x + y <= 6; c = 1 - b too
+  const Model tied = make({1, -1, -1, 1}, 1, {2, 0, 0, 0}, {5, 1, 10, 1}, "CBCB",
+                          {{{{0, 1}, {1, -3}}, 'G', 2},
+                           {{{1, 1}, {3, 1}}, 'G', 1},
+                           {{{0, 1}, {3, 3}}, 'L', 5},
+                           {{{0, 1}, {2, 1}}, 'L', 6}});
+  for (const int on : {1, 0}) {
+    SCOPED_TRACE(on ? "probing on" : "probing off");
+    ASSERT_EQ(VNTsetintparam(env, 1070, on), 0);
+    std::vector<int> pc(4);
+    int prestat = 0;
+
+    ASSERT_EQ(presolve(broken), 0);
+    ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), nullptr, nullptr, nullptr), 0);
+    if (on) {
+      EXPECT_LT(pc[0], 0);
+      std::vector<double> x(2, -1.0), prex(2, 0.0);
+      ASSERT_EQ(VNTuncrushx(env, lp, x.data(), prex.data()), 0);
+      EXPECT_EQ(x[0], 0);
+    } else {
+      EXPECT_GE(pc[0], 0);
+    }
+
+    ASSERT_EQ(presolve(pushed), 0);
+    ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), nullptr, nullptr, nullptr), 0);
+    ASSERT_GE(pc[1], 0);
+    if (on) {
+      const Model rp = reduced();
+      ASSERT_GT(rp.n(), pc[1]);
+      EXPECT_EQ(rp.lb[size_t(pc[1])], 3);
+    } else {
+      EXPECT_EQ(lp->presolve, nullptr);  // nothing to reduce without probing
+    }
+
+    ASSERT_EQ(presolve(tied), 0);
+    ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), nullptr, nullptr, nullptr), 0);
+    if (!on) {
+      EXPECT_GE(pc[0], 0);
+      continue;
+    }
+    EXPECT_LT(pc[0], 0);
+    ASSERT_GE(pc[1], 0);
+    const Model r = reduced();
+    for (const double b : {0.0, 1.0}) {
+      std::vector<double> prex(size_t(r.n()), 0.0), x(4, -1.0);
+      prex[size_t(pc[1])] = b;
+      ASSERT_EQ(VNTuncrushx(env, lp, x.data(), prex.data()), 0);
+      EXPECT_DOUBLE_EQ(x[0], 3 * b + 2);
+      EXPECT_DOUBLE_EQ(x[3], 1 - b);
+      std::string why;
+      EXPECT_TRUE(mippre_harness::feasible(tied, x, &why)) << why;
+    }
+  }
+}
+
+// Probing spends at most ten of its budgets over a run: a run that starts
+// with the limit reached does not probe.
+TEST_F(MipPresolve, ProbingStopsAtItsEffortLimit) {
+  const Model broken = make({-1, 1}, 1, {0, 0}, {1, 1}, "BC", {{{{0, 1}, {1, -1}}, 'L', 0}, {{{0, 1}, {1, 1}}, 'L', 1}});
+  for (const double start : {0.0, MIPPRE_EFFORT_LIMIT}) {
+    mippre_efforts e;
+    e.probe = start;
+    mippre_set_start_efforts(e);
+    ASSERT_EQ(presolve(broken), 0);
+    mippre_set_start_efforts(mippre_efforts{});
+    const mippre_efforts &last = mippre_last_efforts();
+    if (start > 0) {
+      EXPECT_EQ(last.probe_calls, 0);
+    } else {
+      EXPECT_GT(last.probe_calls, 0);
+      EXPECT_GT(last.probe, 0);
+      EXPECT_LE(last.probe, double(last.probe_calls));
+    }
+  }
+  // Rows that are all set packing are left to the clique machinery: the
+  // call spends nothing.
+  const Model packing = make({-1, -2, -1}, 1, {0, 0, 0}, {1, 1, 1}, "BBB",
+                             {{{{0, 1}, {1, 1}}, 'L', 1}, {{{1, 1}, {2, 1}}, 'L', 1}});
+  presolve(packing);
+  EXPECT_GT(mippre_last_efforts().probe_calls, 0);
+  EXPECT_EQ(mippre_last_efforts().probe, 0);
+}
+
 }  // namespace

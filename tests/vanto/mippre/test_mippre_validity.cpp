@@ -30,7 +30,7 @@ class MipPresolveValidity : public ::testing::Test {
 
 struct ValidityCase {
   const char *name;
-  int kind;    // 0 binary, 1 integer, 2 mixed, 3 binary with pending lists, 4-7 structured
+  int kind;    // 0 binary, 1 integer, 2 mixed, 3 binary with pending lists, 4-7 structured, 8 tied
   int reduce;  // REDUCE setting
   int models;
   uint64_t seed;
@@ -48,7 +48,27 @@ TEST_F(MipPresolveValidity, RandomModelsKeepOptimumAndPoints) {
       {"structured mixed, primal and dual", 6, 3, 300, 53},  {"structured binary, primal only", 4, 1, 400, 54},
       {"structured integer, primal only", 5, 1, 300, 55},    {"structured mixed, primal only", 6, 1, 200, 56},
       {"structured wide binary, primal and dual", 7, 3, 150, 57}, {"structured wide binary, primal only", 7, 1, 60, 58},
+      // Equality rows and continuous columns tied to binaries.
+      {"tied mixed, primal and dual", 8, 3, 300, 61}, {"tied mixed, primal only", 8, 1, 300, 62},
   };
+  for (const ValidityCase &c : cases) {
+    Generator g(c.seed);
+    for (int k = 0; k < c.models; ++k) {
+      const Model m = g.make(c.kind);
+      check_properties(env, m, c.reduce, std::string(c.name) + " #" + std::to_string(k));
+      ASSERT_EQ(mippre_check_failure(), "") << c.name << " #" << k;
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+// The same with equality-row pairs combined in general mode (hidden 1094 at
+// 1; by default they need an indicator copy).
+TEST_F(MipPresolveValidity, RowPairsKeepOptimumAndPoints) {
+  ASSERT_EQ(VNTsetintparam(env, 1094, 1), 0);
+  const ValidityCase cases[] = {{"tied mixed, row pairs", 8, 3, 300, 71},
+                                {"structured mixed, row pairs", 6, 3, 300, 72},
+                                {"structured integer, row pairs", 5, 1, 300, 73}};
   for (const ValidityCase &c : cases) {
     Generator g(c.seed);
     for (int k = 0; k < c.models; ++k) {

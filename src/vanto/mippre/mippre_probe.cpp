@@ -1,0 +1,243 @@
+// Presolve probing: each free binary is set to 0 and to 1 in turn and the
+// rows are propagated over working copies of the bounds (a reversible value
+// array over each bound array undoes a probe). A probe that breaks a row
+// fixes the binary the other way; a bound both probes move the same way is
+// kept at the weaker of the two; a column that sits at opposite ends of its
+// range in the two probes is tied to the binary through the record's
+// relation store and substituted out by the column aggregation.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/env.h"
+#include "base/util_detclock.h"
+#include "mippre/mippre_aggregation.h"
+#include "mippre/mippre_presolve.h"
+#include "presolve/pre.h"
+#include "presolve/pre_reductions.h"
+
+namespace {
+
+constexpr double INF = 1e20;
+constexpr int32_t LONG_ROW = 500;  // rows longer than this are not propagated
+constexpr double MOVE = 1e-6;      // smallest bound move a probe records
+
+struct prober {
+  presolvestate *ps;
+  detclock *clock;
+  revarray lo, hi;  // over ps->lb and ps->ub
+  std::vector<char> queued;
+  std::vector<int32_t> queue;
+  uint64_t work = 0;
+  double tol;
+
+  bool integral(int32_t j) const { return ps->ctype[j] != 'C' && ps->ctype[j] != 'c'; }
+  void push_rows(int32_t j) {
+    for (int64_t p = ps->col_beg[j]; p < ps->col_end[j]; ++p) {
+      const int32_t i = ps->row_ind[p];
+      ++work;
+      if (ps->row_len[i] <= 0 || ps->row_len[i] > LONG_ROW || queued[size_t(i)]) continue;
+      queued[size_t(i)] = 1;
+      queue.push_back(i);
+    }
+  }
+  // Moves a bound of j inward to v (rounded for an integer column); false
+  // when the bounds cross.
+  bool tighten(int32_t j, bool upper, double v) {
+    if (integral(j)) v = upper ? std::floor(v + MOVE) : std::ceil(v - MOVE);
+    const double cur = upper ? ps->ub[j] : ps->lb[j];
+    if (upper ? v >= cur - MOVE * std::max(1.0, std::fabs(v)) : v <= cur + MOVE * std::max(1.0, std::fabs(v)))
+      return true;
+    mippre_revarray_set(upper ? &hi : &lo, j, v);
+    if (ps->lb[j] > ps->ub[j] + tol) return false;
+    push_rows(j);
+    return true;
+  }
+  // One row: its activity range over the working bounds, infeasibility
+  // and the bounds it implies for its columns.
+  bool row(int32_t i) {
+    const char s = ps->sense[i];
+    const double b = ps->rhs[i];
+    double mn = 0, mx = 0;
+    int32_t imn = 0, imx = 0;
+    for (int64_t p = ps->row_beg[i]; p < ps->row_end[i]; ++p) {
+      const int32_t c = ps->col_ind[p];
+      if (ps->col_len[c] < 0) continue;
+      const double a = ps->row_val[p], l = ps->lb[c], u = ps->ub[c];
+      const double lo_part = a > 0 ? l : u, hi_part = a > 0 ? u : l;
+      if (std::fabs(lo_part) >= INF) ++imn; else mn += a * lo_part;
+      if (std::fabs(hi_part) >= INF) ++imx; else mx += a * hi_part;
+      work += 2;
+    }
+    if ((s == 'L' || s == 'E') && imn == 0 && mn > b + tol * std::max(1.0, std::fabs(b))) return false;
+    if ((s == 'G' || s == 'E') && imx == 0 && mx < b - tol * std::max(1.0, std::fabs(b))) return false;
+    for (int64_t p = ps->row_beg[i]; p < ps->row_end[i]; ++p) {
+      const int32_t c = ps->col_ind[p];
+      if (ps->col_len[c] < 0) continue;
+      const double a = ps->row_val[p], l = ps->lb[c], u = ps->ub[c];
+      work += 3;
+      // a x <= b - (min activity of the others)
+      if (s == 'L' || s == 'E') {
+        const double own = a > 0 ? l : u;
+        const bool inf_own = std::fabs(own) >= INF;
+        if (imn - int32_t(inf_own) == 0) {
+          const double rest = mn - (inf_own ? 0.0 : a * own);
+          if (!tighten(c, a > 0, (b - rest) / a)) return false;
+        }
+      }
+      if (s == 'G' || s == 'E') {
+        const double own = a > 0 ? ps->ub[c] : ps->lb[c];
+        const bool inf_own = std::fabs(own) >= INF;
+        if (imx - int32_t(inf_own) == 0) {
+          const double rest = mx - (inf_own ? 0.0 : a * own);
+          if (!tighten(c, a < 0, (b - rest) / a)) return false;
+        }
+      }
+    }
+    return true;
+  }
+  // Sets binary j to v and propagates; false when a row breaks.
+  bool probe(int32_t j, double v, uint64_t limit) {
+    mippre_revarray_set(&lo, j, v);
+    mippre_revarray_set(&hi, j, v);
+    queue.clear();
+    push_rows(j);
+    bool ok = true;
+    for (size_t k = 0; k < queue.size() && ok && work < limit; ++k) {
+      queued[size_t(queue[k])] = 0;
+      ok = row(queue[k]);
+    }
+    for (const int32_t i : queue) queued[size_t(i)] = 0;
+    return ok;
+  }
+};
+
+// True when every row that probing would look at is a set-packing row
+// (binaries with coefficient 1, 'L' with right-hand side 1): propagating
+// them finds only what the clique machinery finds.
+bool all_set_packing(const presolvestate *ps) {
+  for (int32_t i = 0; i < ps->nrows; ++i) {
+    if (ps->row_len[i] <= 0 || ps->row_len[i] > LONG_ROW) continue;
+    if (ps->sense[i] != 'L' || ps->rhs[i] != 1) return false;
+    for (int64_t p = ps->row_beg[i]; p < ps->row_end[i]; ++p) {
+      const int32_t c = ps->col_ind[p];
+      if (ps->col_len[c] < 0) continue;
+      if (ps->row_val[p] != 1 || ps->lb[c] != 0 || ps->ub[c] != 1 || ps->ctype[c] == 'C' || ps->ctype[c] == 'c')
+        return false;
+    }
+  }
+  return true;
+}
+
+// In an equality row of two active entries (it ties the column to one other).
+bool in_pair_row(const presolvestate *ps, int32_t j) {
+  for (int64_t p = ps->col_beg[j]; p < ps->col_end[j]; ++p) {
+    const int32_t i = ps->row_ind[p];
+    if (ps->row_len[i] == 2 && ps->sense[i] == 'E') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int mippre_probe_binaries(vntenv *env, presolvestate *ps, mippre_efforts *e) {
+  if (!ps->ctype || !ps->row_beg || all_set_packing(ps)) return 0;
+  detclock *clock = env_clock(env);
+  int64_t entries = 0;
+  for (int32_t i = 0; i < ps->nrows; ++i) entries += std::max(ps->row_len[i], 0);
+  const uint64_t budget = uint64_t(50 * entries + 100000);
+  prober pr{ps, clock, {}, {}, std::vector<char>(size_t(ps->nrows), 0), {}, 0, ps->feas_tol};
+  mippre_revarray_reset(&pr.lo);
+  mippre_revarray_reset(&pr.hi);
+  int st = mippre_revarray_init(&pr.lo, ps->ncols, ps->lb);
+  if (!st) st = mippre_revarray_init(&pr.hi, ps->ncols, ps->ub);
+  const double itol = std::max(ps->int_tol, 1e-6);
+  std::vector<double> lb0(size_t(ps->ncols)), ub0(size_t(ps->ncols));
+  std::vector<int32_t> moved0;
+  std::vector<char> seen(size_t(ps->ncols), 0);
+  int64_t joins = 0, fixed = 0, bounds = 0;
+  for (int32_t j = 0; j < ps->ncols && !st && pr.work < budget; ++j) {
+    if (ps->col_len[j] <= 0 || ps->ctype[j] == 'C' || ps->ctype[j] == 'c') continue;
+    if (!(ps->lb[j] < itol && ps->ub[j] > 1 - itol && ps->lb[j] > -itol && ps->ub[j] < 1 + itol)) continue;
+    if (in_pair_row(ps, j)) continue;
+    // Probe 0: keep its bounds of the columns it moved.
+    const bool ok0 = pr.probe(j, 0.0, budget);
+    moved0.clear();
+    for (const revarray *r : {&pr.lo, &pr.hi})
+      for (int32_t k = 0; k < r->count; ++k)
+        if (!seen[size_t(r->idx[k])]) {
+          seen[size_t(r->idx[k])] = 1;
+          moved0.push_back(r->idx[k]);
+        }
+    for (const int32_t c : moved0) seen[size_t(c)] = 0;
+    for (const int32_t c : moved0) {
+      lb0[size_t(c)] = ps->lb[c];
+      ub0[size_t(c)] = ps->ub[c];
+    }
+    mippre_revarray_undo(&pr.lo, clock);
+    mippre_revarray_undo(&pr.hi, clock);
+    const bool ok1 = pr.probe(j, 1.0, budget);
+    if (!ok0 || !ok1) {
+      mippre_revarray_undo(&pr.lo, clock);
+      mippre_revarray_undo(&pr.hi, clock);
+      if (!ok0 && !ok1) {
+        st = 1101;
+        break;
+      }
+      pre_shift_bound(ps, j, ok1 ? 0 : 1, ok1 ? 1.0 : 0.0, clock);
+      ++ps->bound_changes;
+      ++fixed;
+      continue;
+    }
+    // Both feasible: the weaker of two moves the same way, and ties to j.
+    std::vector<std::pair<int32_t, double>> keep_lo, keep_hi;
+    std::vector<std::pair<int32_t, std::pair<double, double>>> ties;
+    for (const int32_t c : moved0) {
+      if (c == j) continue;
+      const double l1 = ps->lb[c], u1 = ps->ub[c];
+      keep_lo.push_back({c, std::min(lb0[size_t(c)], l1)});
+      keep_hi.push_back({c, std::max(ub0[size_t(c)], u1)});
+      // Fixed at opposite values by the two probes.
+      const bool fixed0 = ub0[size_t(c)] - lb0[size_t(c)] <= MOVE, fixed1 = u1 - l1 <= MOVE;
+      if (fixed0 && fixed1 && std::fabs(lb0[size_t(c)] - l1) > MOVE) ties.push_back({c, {lb0[size_t(c)], l1}});
+    }
+    mippre_revarray_undo(&pr.lo, clock);
+    mippre_revarray_undo(&pr.hi, clock);
+    for (const auto &[c, v] : keep_lo)
+      if (v > ps->lb[c] + MOVE * std::max(1.0, std::fabs(v)) && ps->col_len[c] >= 0) {
+        pre_shift_bound(ps, c, 0, v, clock);
+        ++ps->bound_changes;
+        ++bounds;
+      }
+    for (const auto &[c, v] : keep_hi)
+      if (v < ps->ub[c] - MOVE * std::max(1.0, std::fabs(v)) && ps->col_len[c] >= 0) {
+        pre_shift_bound(ps, c, 1, v, clock);
+        ++ps->bound_changes;
+        ++bounds;
+      }
+    for (const auto &[c, v] : ties) {
+      if (!ps->agg_union && (st = mippre_install_aggregation(ps, nullptr, clock))) break;
+      // x_c = v0 + (v1 - v0) j
+      st = mippre_aggregation_join(env, static_cast<aggunionfind *>(ps->agg_union), ps->ctype, c, j, ps->lb, ps->ub,
+                                   v.second - v.first, v.first);
+      if (st) break;
+      ++joins;
+    }
+  }
+  mippre_revarray_free(&pr.lo);
+  mippre_revarray_free(&pr.hi);
+  detclock_charge(clock, pr.work + 1);
+  if (e) {
+    e->probe += std::min(1.0, double(pr.work) / double(budget));
+    e->probe_fixed += fixed;
+    e->probe_bounds += bounds;
+    e->probe_ties += joins;
+    e->probe_ticks += pr.work + 1;
+  }
+  if (st) return st;
+  if (joins > 0) {
+    int64_t count = 0;
+    return mippre_apply_aggregation(env, nullptr, ps, 1, &count);
+  }
+  return 0;
+}
