@@ -17,6 +17,7 @@
 #include "files/rw_sav.h"
 #include "files/rw_stores.h"
 #include "sav/sav_codec.h"
+#include "sav/sav_cuts.h"
 #include "base/io_textstream.h"
 #include "base/util_nameset.h"
 #include "vanto/vanto.h"
@@ -35,9 +36,9 @@ constexpr struct {
 } kSections[] = {
     {rw_sav_read_names_section, 2, "Warning: - additional names ignored\n"},
     {rw_sav_read_lp_section, 4, "Warning: - additional LP data ignored.\n"},
-    {rw_sav_skip_mip_section, 8, "Warning: - additional MIP data ignored.\n"},
+    {rw_sav_read_mip_section, 8, "Warning: - additional MIP data ignored.\n"},
     {rw_sav_skip_qp_section, 16, "Warning: - additional QP data ignored.\n"},
-    {rw_sav_skip_indicator_section, 32, "Warning: - additional indicator information ignored.\n"},
+    {rw_sav_read_indicator_section, 32, "Warning: - additional indicator information ignored.\n"},
     {rw_sav_read_start_section, 64, "Warning: - additional starting information ignored.\n"},
 };
 
@@ -202,9 +203,13 @@ int rw_sav_read_lp_section(savcodec *c, vntlp *lp) {
   return st;
 }
 
-int rw_sav_skip_mip_section(savcodec *c, vntlp *) { return skip_section(c, 5); }
+int rw_sav_read_mip_section(savcodec *c, vntlp *lp) { return mipdata_sav_read(c, c->env, lp); }
 int rw_sav_skip_qp_section(savcodec *c, vntlp *) { return skip_section(c, 6); }
-int rw_sav_skip_indicator_section(savcodec *c, vntlp *) { return skip_section(c, 7); }
+int rw_sav_read_indicator_section(savcodec *c, vntlp *lp) {
+  int st = ind_sav_read(c, c->env, lp);
+  prob_update_type(lp);
+  return st;
+}
 
 void rw_sav_install_basis(vntenv *env, vntlp *lp, int32_t nc, const int32_t *cstat, int32_t nr,
                           const int32_t *rstat) {

@@ -6,9 +6,22 @@ struct savcodec;
 struct vntenv;
 struct vntlp;
 
+constexpr int SAV_TAG_MIP = 5;
 constexpr int SAV_TAG_INDICATORS = 7;
+constexpr int SAV_TAG_SOS = 12;
 constexpr int SAV_TAG_USERCUTS = 13;
 constexpr int SAV_TAG_LAZY = 14;
+constexpr int SAV_TAG_NAMES = 20;
+
+// The MIP-data section: written when the problem has a user-cut set, a
+// lazy-constraint set or SOS sets, with those items in that order (one
+// table of items serves writer and reader). The reader returns 0 without
+// reading when the next element is another; SOS sets read replace the
+// problem's (negative counts, begins out of order and members outside the
+// problem's columns give 1561 before anything is loaded). What an item
+// loaded before a failure stays in the problem.
+int mipdata_sav_write(savcodec *c, const vntlp *lp);
+int mipdata_sav_read(savcodec *c, vntenv *env, vntlp *lp);
 
 // Write the set's item (nothing without a set): the row block, then the
 // name set when the set has names. Codec statuses are returned unchanged.

@@ -181,28 +181,69 @@ TEST_F(RwSavTest, ProblemRoundTrips) {
 }
 
 TEST_F(RwSavTest, RefusesDataBeyondTheLinearSection) {
-  struct Case {
-    const char *section;
-    int status;
-  } cases[] = {
-      {"Subject To\n c1: x + y >= 1\nSOS\n s1: S1 :: x : 1 y : 2\n", 1017},
-      {"Subject To\n c1: x + y >= 1\n i1: b = 1 -> x <= 5\nBinaries\n b\n", 1017},
-      {"Subject To\n c1: x + y >= 1\nUser Cuts\n u1: x + y <= 8\n", 1017},
-      {"Subject To\n c1: x + y >= 1\nLazy Constraints\n l1: x + y <= 8\n", 1017},
-      {"Subject To\n c1: x + y + [ x ^2 ] <= 1\n", 1031},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.section);
-    ASSERT_EQ(read_back(write("in.lp", std::string("Minimize\n obj: x + y\n") + c.section + "End\n")), 0) << errors;
-    std::string p = path("q.sav");
-    std::remove(p.c_str());
-    errors.clear();
-    EXPECT_EQ(VNTsavwrite(env, back, p.c_str()), c.status);
-    EXPECT_EQ(count(errors, std::to_string(c.status)), 1) << errors;
-    EXPECT_FALSE(std::ifstream(p).good());
-  }
+  ASSERT_EQ(read_back(write("in.lp", "Minimize\n obj: x + y\nSubject To\n c1: x + y + [ x ^2 ] <= 1\nEnd\n")), 0)
+      << errors;
+  std::string p = path("q.sav");
+  std::remove(p.c_str());
+  errors.clear();
+  EXPECT_EQ(VNTsavwrite(env, back, p.c_str()), 1031);
+  EXPECT_EQ(count(errors, "1031"), 1) << errors;
+  EXPECT_FALSE(std::ifstream(p).good());
   ASSERT_EQ(read_back(write("in.lp", "Minimize\n obj: x + [ x ^2 ] / 2\nEnd\n")), 0) << errors;
-  EXPECT_EQ(VNTsavwrite(env, back, path("q.sav").c_str()), 1018);
+  EXPECT_EQ(VNTsavwrite(env, back, p.c_str()), 1018);
+}
+
+// SOS sets, indicators, user cuts and lazy constraints travel in their
+// sections: the problem read back writes the same LP file.
+TEST_F(RwSavTest, MipAndIndicatorSectionsRoundTrip) {
+  const char *cases[] = {
+      "Subject To\n c1: x + y >= 1\nBounds\n x <= 4\n y <= 4\nSOS\n s1: S1 :: x : 1 y : 2\n s2: S2 :: y : 1 x : 3\n",
+      "Subject To\n c1: x + y >= 1\n i1: b = 1 -> x + 2 y <= 5\n i2: b = 0 -> x >= 1\nBinaries\n b\n",
+      "Subject To\n c1: x + y >= 1\nUser Cuts\n u1: x + y <= 8\n u2: x - y >= -3\n",
+      "Subject To\n c1: x + y >= 1\nLazy Constraints\n l1: x + y <= 8\n",
+      "Subject To\n c1: x + y + b >= 1\n i1: b = 1 -> x <= 5\nUser Cuts\n u1: x + y <= 8\n"
+      "Lazy Constraints\n l1: x - y <= 2\nBounds\n x <= 9\nBinaries\n b\nSOS\n s1: S1 :: x : 1 y : 2\n",
+  };
+  for (const char *c : cases) {
+    SCOPED_TRACE(c);
+    ASSERT_EQ(read_back(write("in.lp", std::string("Minimize\n obj: x + y\n") + c + "End\n")), 0) << errors;
+    std::swap(lp, back);
+    const std::string want = lp_text(lp, "a.lp");
+    std::string p = path("m.sav");
+    ASSERT_EQ(VNTsavwrite(env, lp, p.c_str()), 0) << errors;
+    ASSERT_EQ(read_back(p), 0) << errors;
+    EXPECT_EQ(warnings, "");
+    EXPECT_EQ(lp_text(back, "b.lp"), want);
+    EXPECT_EQ(VNTgetprobtype(env, back), VNTgetprobtype(env, lp));
+    VNTfreeprob(env, &lp);
+  }
+}
+
+// A complemented if-and-only-if indicator goes out with type -3 and comes
+// back complemented with type 3.
+TEST_F(RwSavTest, ComplementedEquivalenceIndicator) {
+  build("i", 1, {1, 1}, {{1, 1}}, "G", {1}, {0, 0}, {1, 10}, {"b", "x"}, {"r"});
+  set_types("BC");
+  int ind[1] = {1};
+  double val[1] = {2};
+  ASSERT_EQ(VNTEaddindconstr(env, lp, 0, 1, 1, 4.0, 'L', ind, val, VNT_INDICATOR_IFANDONLYIF, "e"), 0);
+  std::string p = path("i.sav");
+  ASSERT_EQ(VNTsavwrite(env, lp, p.c_str()), 0) << errors;
+  // Item 4, the signed types: a SEQUENCE of one INTEGER -3.
+  EXPECT_NE(hex(slurp(p)).find("30 03 02 01 FD"), std::string::npos) << hex(slurp(p));
+  ASSERT_EQ(read_back(p), 0) << errors;
+  int col = -1, comp = -1, nz = 0, type = 0, li[1] = {}, sur = 0;
+  double rhs = 0, lv[1] = {};
+  char sense = 0;
+  ASSERT_EQ(VNTEgetindicator(env, back, &col, &comp, &nz, &rhs, &sense, li, lv, 1, &sur, &type, 0), 0);
+  EXPECT_EQ(col, 0);
+  EXPECT_EQ(comp, 1);
+  EXPECT_EQ(type, VNT_INDICATOR_IFANDONLYIF);
+  EXPECT_EQ(nz, 1);
+  EXPECT_EQ(li[0], 1);
+  EXPECT_EQ(lv[0], 2.0);
+  EXPECT_EQ(rhs, 4.0);
+  EXPECT_EQ(sense, 'L');
 }
 
 TEST_F(RwSavTest, StartBasisSection) {
