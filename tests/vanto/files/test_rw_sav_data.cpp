@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "rw_sav_dump.h"
 #include "rw_write_test_env.h"
@@ -135,6 +136,57 @@ TEST_F(RwSavDataTest, SolvedProblemKeepsEverythingAndWritesUnscaledDataWithItsBa
     VNTfreeprob(env, &plain);
     VNTfreeprob(env, &solved);
   }
+}
+
+// A MILP with SOS sets, user cuts and lazy constraints added through the
+// API (none of them cut off the optimum found first) is written and read
+// back; the copy holds the same data and solves to the known optimum.
+TEST_F(RwSavDataTest, MipWithSosCutsAndLazyConstraintsSolvesFromTheCopy) {
+  if (data.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR / VANTO_TEST_DATA_DIR)";
+  auto opt = optima();
+  const std::string rel = "miplib/p0033.mps";
+  if (!std::filesystem::exists(data + "/" + rel) || !opt.count(rel)) GTEST_SKIP() << "no " << rel;
+  VNTLPptr orig = load(data + "/" + rel);
+  ASSERT_NE(orig, nullptr) << errors;
+  ASSERT_EQ(VNTmipopt(env, orig), 0) << errors;
+  const int n = VNTgetnumcols(env, orig);
+  std::vector<double> x(static_cast<size_t>(n));
+  ASSERT_EQ(VNTgetx(env, orig, x.data(), 0, n - 1), 0);
+  std::vector<int> zero;
+  for (int j = 0; j < n; ++j)
+    if (x[size_t(j)] < 0.5) zero.push_back(j);
+  ASSERT_GE(zero.size(), 4u);
+  // Two SOS1 sets over columns at 0 in the optimum.
+  int sbeg[2] = {0, 2}, sind[4] = {zero[0], zero[1], zero[2], zero[3]};
+  double swt[4] = {1, 2, 1, 2};
+  ASSERT_EQ(VNTaddsos(env, orig, 2, 4, "11", sbeg, sind, swt, nullptr), 0) << errors;
+  // A user cut every binary point satisfies; a lazy constraint the optimum
+  // satisfies.
+  std::vector<int> all(static_cast<size_t>(n));
+  std::vector<double> ones(static_cast<size_t>(n), 1.0);
+  for (int j = 0; j < n; ++j) all[size_t(j)] = j;
+  int beg[1] = {0};
+  double cutrhs[1] = {double(n)}, lazyrhs[1] = {1};
+  ASSERT_EQ(VNTaddusercuts(env, orig, 1, n, cutrhs, "L", beg, all.data(), ones.data(), nullptr), 0) << errors;
+  ASSERT_EQ(VNTaddlazyconstraints(env, orig, 1, 2, lazyrhs, "L", beg, sind, ones.data(), nullptr), 0) << errors;
+  std::string p = path("mip.sav");
+  ASSERT_EQ(VNTsavwrite(env, orig, p.c_str()), 0) << errors;
+  ASSERT_EQ(read_back(p), 0) << errors;
+  EXPECT_EQ(warnings, "");
+  EXPECT_EQ(sav_dump(env, back), sav_dump(env, orig));
+  EXPECT_EQ(VNTgetnumsos(env, back), 2);
+  EXPECT_EQ(VNTEgetnumusercuts(env, back), 1);
+  EXPECT_EQ(VNTgetprobtype(env, back), VNTgetprobtype(env, orig));
+  // The MIP optimizer refuses SOS sets today: the copy is solved with its
+  // cuts and lazy constraints once its sets are deleted.
+  int delstat[2] = {1, 1};
+  ASSERT_EQ(VNTdelsetsos(env, back, delstat), 0);
+  ASSERT_EQ(VNTmipopt(env, back), 0) << errors;
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, back, &z), 0);
+  const double want = opt[rel];
+  EXPECT_LE(std::fabs(z - want), 1e-6 * std::max(1.0, std::fabs(want)));
+  VNTfreeprob(env, &orig);
 }
 
 }  // namespace
