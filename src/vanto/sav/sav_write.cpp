@@ -186,6 +186,7 @@ int sav_write_file(vntenv *env, vntlp *lp, const char *filename) {
   if (!st) st = sav_write_names_section(&c, lp);
   if (!st) st = sav_write_lp_section(&c, lp);
   if (!st) st = mipdata_sav_write(&c, lp);
+  if (!st) st = qp_sav_write_section(&c, lp);
   // Indicators of the general-constraint table, else those of a reduced
   // problem's indicator set (nothing without one).
   if (!st) st = lp->lpdata->gconstrs && ind_count(lp) > 0 ? ind_sav_write(&c, lp) : ind_sav_write_indset(&c, lp);

@@ -16,6 +16,7 @@
 #include "files/rw_stores.h"
 #include "files/rw_toolkit.h"
 #include "qcp/qcp_store.h"
+#include "qp/qp_store.h"
 #include "base/util_nameset.h"
 #include "sav/sav_codec.h"
 #include "test_data_dir.h"
@@ -189,8 +190,33 @@ TEST_F(RwSavTest, RefusesDataBeyondTheLinearSection) {
   EXPECT_EQ(VNTsavwrite(env, back, p.c_str()), 1031);
   EXPECT_EQ(count(errors, "1031"), 1) << errors;
   EXPECT_FALSE(std::ifstream(p).good());
-  ASSERT_EQ(read_back(write("in.lp", "Minimize\n obj: x + [ x ^2 ] / 2\nEnd\n")), 0) << errors;
-  EXPECT_EQ(VNTsavwrite(env, back, p.c_str()), 1018);
+}
+
+// Q in the QP section: a diagonal Q on a problem with a ranged row writes
+// q = N = n + 1 values and empty begins, counts and rows, and reloads as a
+// diagonal; a general Q comes back entry for entry.
+TEST_F(RwSavTest, QuadraticObjectiveSection) {
+  const double rng[] = {2};
+  build("d", 1, {1, 1}, {{1, 1}}, "R", {1}, {0, 0}, {4, 4}, {}, {}, rng);
+  const double diag[2] = {2, 3};
+  ASSERT_EQ(VNTcopyqpsep(env, lp, diag), 0);
+  std::string p = path("d.sav");
+  ASSERT_EQ(VNTsavwrite(env, lp, p.c_str()), 0) << errors;
+  const std::string q = elem(0x66, elem(0x75, integer(3) + elem(0x01, std::string(1, '\0')) + integer(3) + seq("") +
+                                                  seq("") + seq("") + seq(real(2) + real(3) + real(0))));
+  EXPECT_NE(hex(slurp(p)).find(hex(q)), std::string::npos) << hex(slurp(p));
+  ASSERT_EQ(read_back(p), 0) << errors;
+  EXPECT_EQ(warnings, "");
+  EXPECT_TRUE(back->qp && back->qp->qmat && back->qp->qmat->diagonly);
+  EXPECT_EQ(lp_text(back, "b.lp"), lp_text(lp, "a.lp"));
+  ASSERT_EQ(read_back(write("in.lp", "Minimize\n obj: x + [ x ^2 + 4 x * y + 3 y ^2 ] / 2\nSubject To\n"
+                                     " c1: x + y >= 1\nEnd\n")),
+            0)
+      << errors;
+  std::swap(lp, back);
+  ASSERT_EQ(VNTsavwrite(env, lp, p.c_str()), 0) << errors;
+  ASSERT_EQ(read_back(p), 0) << errors;
+  EXPECT_EQ(lp_text(back, "b.lp"), lp_text(lp, "a.lp"));
 }
 
 // SOS sets, indicators, user cuts and lazy constraints travel in their
