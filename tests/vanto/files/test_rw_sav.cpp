@@ -454,6 +454,47 @@ std::string basis_section() {
   return elem(0x79, elem(0x6A, integer(2) + seq(integer(1) + integer(0)) + integer(1) + seq(integer(0))));
 }
 
+// Sections of MIP, QP and indicator data whose counts disagree with each
+// other or with the problem are refused with 1561; a quadratic objective
+// with a negative count is skipped without loading a Q.
+TEST_F(RwSavTest, MalformedModelSections) {
+  const std::string lp = names_section("o") + lp_section_with(2, 1, 2, 1, 2, {0, 1}, {1, 1});
+  const std::string ff = elem(0x01, "\xFF"), zero = elem(0x01, std::string(1, '\0'));
+  auto qobj = [&](const std::string &items) { return elem(0x66, elem(0x75, items)); };
+  struct Case {
+    const char *what;
+    std::string section;
+    int status;
+  } cases[] = {
+      {"negative SOS count", elem(0x65, elem(0x6C, integer(-1) + integer(0))), 1561},
+      {"SOS member beyond the columns",
+       elem(0x65, elem(0x6C, integer(1) + integer(2) + chars(0x30, "1") + seq(integer(0)) +
+                                 seq(integer(0) + integer(2)) + seq(real(1) + real(2)))),
+       1561},
+      {"negative indicator count", elem(0x67, integer(-1) + integer(0)), 1561},
+      {"indicator end beyond its terms",
+       elem(0x67, integer(1) + integer(1) + seq(integer(0)) + seq(integer(1)) + seq(real(1)) + chars(0x30, "L") +
+                      seq(integer(0)) + seq(integer(2)) + seq(integer(1)) + seq(real(1))),
+       1561},
+      {"Q over fewer columns than the problem",
+       qobj(integer(1) + ff + integer(1) + seq(integer(0)) + seq(integer(1)) + seq(integer(0)) + seq(real(1))), 1561},
+      {"Q begin beyond its values",
+       qobj(integer(1) + ff + integer(2) + seq(integer(0) + integer(3)) + seq(integer(1) + integer(1)) +
+            seq(integer(0)) + seq(real(1))),
+       1561},
+      {"diagonal Q shorter than the columns",
+       qobj(integer(1) + zero + integer(2) + seq("") + seq("") + seq("") + seq(real(1))), 1561},
+      {"negative Q count", qobj(integer(-1) + ff + integer(2)), 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(read_back(write("bad.sav", file_of(lp + c.section))), c.status) << errors;
+    EXPECT_EQ(VNTgetnumsos(env, back), 0);
+    EXPECT_EQ(VNTgetnumindconstrs(env, back), 0);
+    EXPECT_EQ(VNTgetnumquad(env, back), 0);
+  }
+}
+
 TEST_F(RwSavTest, DamagedAndInconsistentFiles) {
   const std::string good_lp = lp_section_with(2, 1, 2, 1, 2, {0, 1}, {1, 1});
   ASSERT_EQ(read_back(write("good.sav", file_of(names_section("o") + good_lp + basis_section()))), 0) << errors;
