@@ -16,13 +16,12 @@
 namespace {
 
 // The error for data the file cannot hold: general constraints other than
-// indicators 1017, unmerged Q entries 1018, quadratic constraints 1031;
+// indicators 1017, unmerged Q entries 1018;
 // else 0. Such a problem is refused rather than written without that data.
 int unsupported_data(const vntlp *lp) {
   const gconstrtable *t = lp->lpdata->gconstrs;
   if (t && genc_total_count(lp) > t->entries[VNT_CON_INDICATOR].count) return 1017;
   if (const qpdata *q = rw_prob_qp(lp); q && q->npend > 0) return 1018;
-  if (const qconstrstore *q = rw_prob_qconstrs(lp); q && q->count > 0) return 1031;
   return 0;
 }
 

@@ -12,6 +12,8 @@ constexpr int SAV_TAG_INDICATORS = 7;
 constexpr int SAV_TAG_SOS = 12;
 constexpr int SAV_TAG_USERCUTS = 13;
 constexpr int SAV_TAG_LAZY = 14;
+constexpr int SAV_TAG_QCONSTRS = 17;
+constexpr int SAV_TAG_QCONSTR = 18;
 constexpr int SAV_TAG_NAMES = 20;
 constexpr int SAV_TAG_QOBJ = 21;
 
@@ -57,6 +59,8 @@ int ind_sav_read(savcodec *c, vntenv *env, vntlp *lp);
 // checked Q copy or VNTcopyqpsep, whose failures (reported already) come
 // back negated; an N below the problem's columns or begins outside the
 // values give 1561; a negative count skips the item. Quadratic constraints
-// are not carried yet.
+// follow as one item (count, a SEQUENCE of constraints, names); the store
+// read replaces the problem's, columns outside the problem give 1561, and
+// SEQUENCE entries beyond the count are skipped without a warning.
 int qp_sav_write_section(savcodec *c, const vntlp *lp);
 int qp_sav_read_section(savcodec *c, vntenv *env, vntlp *lp);

@@ -8,9 +8,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/env.h"
 #include "base/env_apiframe.h"
+#include "base/mem.h"
+#include "base/util_nameset.h"
+#include "problem/prob.h"
 #include "problem/prob_add.h"
 #include "problem/prob_lp.h"
+#include "qcp/qcp_store.h"
 #include "qp/qp_store.h"
 #include "sav/sav_ber.h"
 #include "sav/sav_ber_int.h"
@@ -121,12 +126,104 @@ int read_q(savcodec *c, vntenv *env, vntlp *lp) {
   return st;
 }
 
+// One quadratic constraint as [APPLICATION 18]: linear part, quadratic
+// part, sense, right-hand side.
+int write_qconstr(savcodec *c, int64_t i, void *user) {
+  const qconstr *q = static_cast<const qconstrstore *>(user)->records[i];
+  int st = sav_begin_element(c, SAV_TAG_QCONSTR);
+  if (!st) st = sav_write_sparse_vector(c, q->linnzcnt, q->linind, q->linval);
+  if (!st) st = sav_write_triplets(c, q->quadnzcnt, q->quadrow, q->quadcol, q->quadval);
+  if (!st) st = sav_write_char(c, q->sense);
+  if (!st) st = sav_write_double(c, q->rhs);
+  if (!st) st = sav_end_element(c, SAV_TAG_QCONSTR);
+  return st;
+}
+
+int write_qconstrs(savcodec *c, const qconstrstore *s) {
+  int st = sav_begin_element(c, SAV_TAG_QCONSTRS);
+  if (!st) st = sav_write_int(c, s->count);
+  if (!st) st = sav_write_sequence(c, s->count, write_qconstr, const_cast<qconstrstore *>(s));
+  if (!st && s->names) st = util_names_write_sav(c, s->names);
+  if (!st) st = sav_end_element(c, SAV_TAG_QCONSTRS);
+  return st;
+}
+
+struct qcread {
+  qconstrstore *store;
+  vntenv *env;
+  int32_t ncols;
+};
+
+// Reads one constraint and appends it to the store being filled; columns
+// outside the problem give 1561.
+int read_qconstr(savcodec *c, int64_t, void *user) {
+  qcread *r = static_cast<qcread *>(user);
+  int32_t lc = 0, *li = nullptr, *qr = nullptr, *qc = nullptr;
+  int64_t qn = 0;
+  double *lv = nullptr, *qv = nullptr, rhs = 0;
+  char sense = 'L';
+  int st = sav_read_begin_element(c, SAV_TAG_QCONSTR);
+  if (!st) st = sav_read_sparse_vector(c, &lc, &li, &lv);
+  if (!st) st = sav_read_triplets(c, &qn, &qr, &qc, &qv);
+  if (!st) st = sav_read_char(c, &sense);
+  if (!st) st = sav_read_double(c, &rhs);
+  if (!st) st = sav_read_end_element(c, SAV_TAG_QCONSTR);
+  for (int32_t k = 0; !st && k < lc; ++k)
+    if (li[k] < 0 || li[k] >= r->ncols) st = SAV_ERR_DATA;
+  for (int64_t k = 0; !st && k < qn; ++k)
+    if (qr[k] < 0 || qr[k] >= r->ncols || qc[k] < 0 || qc[k] >= r->ncols) st = SAV_ERR_DATA;
+  if (!st && sense != 'L' && sense != 'G' && sense != 'E') st = SAV_ERR_DATA;
+  if (!st)
+    st = qcp_store_append(r->store, 0, lc, qn, sense, li, rhs, lv, qr, qc, qv, nullptr, env_clock(r->env));
+  mem_free(&li);
+  mem_free(&lv);
+  mem_free(&qr);
+  mem_free(&qc);
+  mem_free(&qv);
+  return st;
+}
+
+// The store read replaces the problem's; names must cover every constraint.
+int read_qconstrs(savcodec *c, vntenv *env, vntlp *lp) {
+  int32_t n = 0;
+  int st = sav_read_begin_element(c, SAV_TAG_QCONSTRS);
+  if (!st) st = sav_read_int(c, &n);
+  if (!st && (n < 0 || n > sav_bytes_left(c))) st = SAV_ERR_DATA;
+  if (st) return st;
+  qcread r{qcp_store_create(&st), env, prob_num_cols(lp)};
+  if (!st && !r.store) st = 1001;
+  if (!st) st = qcp_store_reserve(r.store, n);
+  if (!st) st = sav_read_sequence(c, n, read_qconstr, &r);
+  if (!st && r.store->count != n) st = SAV_ERR_DATA;
+  int yes = 0;
+  nameset *names = nullptr;
+  if (!st) st = sav_next_tag_is(c, SAV_TAG_NAMES, &yes);
+  if (!st && yes) st = util_names_read_sav(c, &names);
+  if (!st && names && util_names_count(names) != n) st = SAV_ERR_DATA;
+  if (!st) st = sav_read_end_element(c, SAV_TAG_QCONSTRS);
+  if (!st) {
+    util_names_free(&r.store->names);
+    r.store->names = names;
+    names = nullptr;
+    qcp_free_problem_qconstrs(lp);
+    lp->qc = r.store;
+    r.store = nullptr;
+    prob_update_type(lp);
+  }
+  util_names_free(&names);
+  qcp_free_store(&r.store);
+  return st;
+}
+
+const qconstrstore *qc_of(const vntlp *lp) { return lp->qc && lp->qc->count > 0 ? lp->qc : nullptr; }
+
 }  // namespace
 
 int qp_sav_write_section(savcodec *c, const vntlp *lp) {
-  if (!q_of(lp)) return 0;
+  if (!q_of(lp) && !qc_of(lp)) return 0;
   int st = sav_begin_element(c, SAV_TAG_QP);
-  if (!st) st = write_q(c, lp);
+  if (!st && q_of(lp)) st = write_q(c, lp);
+  if (!st && qc_of(lp)) st = write_qconstrs(c, qc_of(lp));
   if (!st) st = sav_end_element(c, SAV_TAG_QP);
   return st;
 }
@@ -137,6 +234,8 @@ int qp_sav_read_section(savcodec *c, vntenv *env, vntlp *lp) {
   int st = sav_read_begin_element(c, SAV_TAG_QP);
   if (!st) st = sav_next_tag_is(c, SAV_TAG_QOBJ, &yes);
   if (!st && yes) st = read_q(c, env, lp);
+  if (!st) st = sav_next_tag_is(c, SAV_TAG_QCONSTRS, &yes);
+  if (!st && yes) st = read_qconstrs(c, env, lp);
   if (!st) st = sav_read_end_element(c, SAV_TAG_QP);
   return st;
 }

@@ -181,15 +181,48 @@ TEST_F(RwSavTest, ProblemRoundTrips) {
   EXPECT_EQ(VNTsavwrite(env, nullptr, p.c_str()), 1009);
 }
 
-TEST_F(RwSavTest, RefusesDataBeyondTheLinearSection) {
-  ASSERT_EQ(read_back(write("in.lp", "Minimize\n obj: x + y\nSubject To\n c1: x + y + [ x ^2 ] <= 1\nEnd\n")), 0)
+// Quadratic constraints in the QP section: three come back exactly, named
+// and nameless; a file whose SEQUENCE holds a fourth constraint beyond the
+// count reads three and warns nothing.
+TEST_F(RwSavTest, QuadraticConstraintsRoundTrip) {
+  ASSERT_EQ(read_back(write("in.lp", "Minimize\n obj: x + y\nSubject To\n c1: x + y >= 1\n"
+                                     " q1: x + [ x ^2 + 2 x * y ] <= 4\n q2: y + [ y ^2 ] >= -1\n"
+                                     " q3: [ 3 x ^2 ] <= 9\nEnd\n")),
+            0)
       << errors;
-  std::string p = path("q.sav");
-  std::remove(p.c_str());
-  errors.clear();
-  EXPECT_EQ(VNTsavwrite(env, back, p.c_str()), 1031);
-  EXPECT_EQ(count(errors, "1031"), 1) << errors;
-  EXPECT_FALSE(std::ifstream(p).good());
+  std::swap(lp, back);
+  ASSERT_EQ(VNTgetnumqconstrs(env, lp), 3);
+  std::string p = path("qc.sav");
+  ASSERT_EQ(VNTsavwrite(env, lp, p.c_str()), 0) << errors;
+  ASSERT_EQ(read_back(p), 0) << errors;
+  EXPECT_EQ(warnings, "");
+  EXPECT_EQ(lp_text(back, "b.lp"), lp_text(lp, "a.lp"));
+  EXPECT_EQ(VNTgetprobtype(env, back), VNTgetprobtype(env, lp));
+  // Nameless constraints through the API: four written, the count patched
+  // to three.
+  VNTfreeprob(env, &lp);
+  build("n", 1, {1, 1}, {{1, 1}}, "G", {1}, {0, 0}, {9, 9});
+  const int li[1] = {0}, qi[1] = {1};
+  const double lv[1] = {1}, qv[1] = {2};
+  for (int k = 0; k < 4; ++k)
+    ASSERT_EQ(VNTaddqconstr(env, lp, 1, 1, 5.0 + k, 'L', li, lv, qi, qi, qv, nullptr), 0) << errors;
+  ASSERT_EQ(VNTsavwrite(env, lp, p.c_str()), 0) << errors;
+  std::string octets = slurp(p);
+  const size_t at = octets.find(std::string("\x71", 1));
+  ASSERT_NE(at, std::string::npos);
+  const size_t cnt = octets.find(std::string("\x02\x01\x04", 3), at);
+  ASSERT_LE(cnt, at + 4);  // right after the item's identifier and length
+  octets[cnt + 2] = 3;
+  ASSERT_EQ(read_back(write("three.sav", octets)), 0) << errors;
+  EXPECT_EQ(warnings, "");
+  ASSERT_EQ(VNTgetnumqconstrs(env, back), 3);
+  int lc = 0, qc = 0, sur = 0, gi[1], gr[1], gcol[1];
+  double rhs = 0, gv[1], gq[1];
+  char sense = 0;
+  ASSERT_EQ(VNTgetqconstr(env, back, &lc, &qc, &rhs, &sense, gi, gv, 1, &sur, gr, gcol, gq, 1, &sur, 2), 0);
+  EXPECT_EQ(rhs, 7.0);
+  EXPECT_EQ(gr[0], 1);
+  EXPECT_EQ(gq[0], 2.0);
 }
 
 // Q in the QP section: a diagonal Q on a problem with a ranged row writes
@@ -485,6 +518,12 @@ TEST_F(RwSavTest, MalformedModelSections) {
       {"diagonal Q shorter than the columns",
        qobj(integer(1) + zero + integer(2) + seq("") + seq("") + seq("") + seq(real(1))), 1561},
       {"negative Q count", qobj(integer(-1) + ff + integer(2)), 0},
+      {"negative quadratic-constraint count", elem(0x66, elem(0x71, integer(-1))), 1561},
+      {"quadratic constraint on a column beyond the problem",
+       elem(0x66, elem(0x71, integer(1) + seq(elem(0x72, elem(0x68, integer(1) + seq(integer(5)) + seq(real(1))) +
+                                                             elem(0x69, integer(0) + seq("") + seq("") + seq("")) +
+                                                             utf8("L") + real(1))))),
+       1561},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -492,6 +531,7 @@ TEST_F(RwSavTest, MalformedModelSections) {
     EXPECT_EQ(VNTgetnumsos(env, back), 0);
     EXPECT_EQ(VNTgetnumindconstrs(env, back), 0);
     EXPECT_EQ(VNTgetnumquad(env, back), 0);
+    EXPECT_EQ(VNTgetnumqconstrs(env, back), 0);
   }
 }
 
