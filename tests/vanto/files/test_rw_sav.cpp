@@ -590,6 +590,12 @@ TEST_F(RwSavTest, SkippedDataAndSectionOrder) {
        first + "Warning: - additional QP data ignored.\n", false},
       {"25 5", names_section("o") + lp + basis_section() + elem(0x65, integer(1)),
        first + "Warning:  File contains basis.  Basis is loaded.\n", true},
+      {"extra in MIP and indicator sections",
+       names_section("o") + lp + elem(0x65, integer(1)) +
+           elem(0x67, integer(0) + integer(0) + seq("") + seq("") + seq("") + seq("") + seq("") + seq("") +
+                          seq("") + seq("") + integer(9)),
+       first + "Warning: - additional MIP data ignored.\nWarning: - additional indicator information ignored.\n",
+       false},
       {"empty MIP section", names_section("o") + lp + elem(0x65, "") + basis_section(),
        "Warning:  File contains basis.  Basis is loaded.\n", true},
       {"extra in names and start", elem(0x63, text("o") + integer(5)) + lp + elem(0x79, integer(7)),
