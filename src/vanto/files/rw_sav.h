@@ -17,13 +17,13 @@ int rw_sav_write_problem(vntenv *env, vntlp *lp, const char *filename);
 // file name, negated), 1561, 1564, 1001, an open failure (printed, negated),
 // or a status of the problem services.
 int sav_read_file(vntenv *env, vntlp *lp, const char *filename);
-// Section loaders, run by sav_read_file in this order; the MIP, QP and
-// indicator sections are skipped as extra data when present.
+// Section loaders, run by sav_read_file in this order; quadratic
+// constraints in the QP section are skipped as extra data.
 int rw_sav_read_names_section(savcodec *c, vntlp *lp);
 int rw_sav_read_lp_section(savcodec *c, vntlp *lp);
-int rw_sav_skip_mip_section(savcodec *c, vntlp *lp);
-int rw_sav_skip_qp_section(savcodec *c, vntlp *lp);
-int rw_sav_skip_indicator_section(savcodec *c, vntlp *lp);
+int rw_sav_read_mip_section(savcodec *c, vntlp *lp);
+int rw_sav_read_qp_section(savcodec *c, vntlp *lp);
+int rw_sav_read_indicator_section(savcodec *c, vntlp *lp);
 int rw_sav_read_start_section(savcodec *c, vntlp *lp);
 
 struct filemodel;

@@ -17,6 +17,7 @@
 #include "files/rw_sav.h"
 #include "files/rw_stores.h"
 #include "sav/sav_codec.h"
+#include "sav/sav_cuts.h"
 #include "base/io_textstream.h"
 #include "base/util_nameset.h"
 #include "vanto/vanto.h"
@@ -35,22 +36,11 @@ constexpr struct {
 } kSections[] = {
     {rw_sav_read_names_section, 2, "Warning: - additional names ignored\n"},
     {rw_sav_read_lp_section, 4, "Warning: - additional LP data ignored.\n"},
-    {rw_sav_skip_mip_section, 8, "Warning: - additional MIP data ignored.\n"},
-    {rw_sav_skip_qp_section, 16, "Warning: - additional QP data ignored.\n"},
-    {rw_sav_skip_indicator_section, 32, "Warning: - additional indicator information ignored.\n"},
+    {rw_sav_read_mip_section, 8, "Warning: - additional MIP data ignored.\n"},
+    {rw_sav_read_qp_section, 16, "Warning: - additional QP data ignored.\n"},
+    {rw_sav_read_indicator_section, 32, "Warning: - additional indicator information ignored.\n"},
     {rw_sav_read_start_section, 64, "Warning: - additional starting information ignored.\n"},
 };
-
-// An optional section whose data this reader does not load: when present it
-// is entered and left, which skips its contents as extra data.
-int skip_section(savcodec *c, int tag) {
-  int yes = 0;
-  int st = sav_next_tag_is(c, tag, &yes);
-  if (st || !yes) return st;
-  st = sav_read_begin_element(c, tag);
-  if (!st) st = sav_read_end_element(c, tag);
-  return st;
-}
 
 template <class T> T *alloc_n(int64_t n, int *st) {
   if (*st) return nullptr;
@@ -202,9 +192,13 @@ int rw_sav_read_lp_section(savcodec *c, vntlp *lp) {
   return st;
 }
 
-int rw_sav_skip_mip_section(savcodec *c, vntlp *) { return skip_section(c, 5); }
-int rw_sav_skip_qp_section(savcodec *c, vntlp *) { return skip_section(c, 6); }
-int rw_sav_skip_indicator_section(savcodec *c, vntlp *) { return skip_section(c, 7); }
+int rw_sav_read_mip_section(savcodec *c, vntlp *lp) { return mipdata_sav_read(c, c->env, lp); }
+int rw_sav_read_qp_section(savcodec *c, vntlp *lp) { return qp_sav_read_section(c, c->env, lp); }
+int rw_sav_read_indicator_section(savcodec *c, vntlp *lp) {
+  int st = ind_sav_read(c, c->env, lp);
+  prob_update_type(lp);
+  return st;
+}
 
 void rw_sav_install_basis(vntenv *env, vntlp *lp, int32_t nc, const int32_t *cstat, int32_t nr,
                           const int32_t *rstat) {

@@ -6,7 +6,7 @@
 #include "files/rw_sav.h"
 #include "files/rw_stores.h"
 #include "files/rw_write.h"
-#include "mip/mip_sos.h"
+#include "genc/genc_table.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -15,18 +15,13 @@
 
 namespace {
 
-// The error for data beyond the linear program and column types: SOS sets,
-// indicators, user cuts and lazy constraints 1017, a quadratic objective
-// 1018, quadratic constraints 1031; else 0. Such a problem is refused rather
-// than written without that data.
+// The error for data the file cannot hold: general constraints other than
+// indicators 1017, unmerged Q entries 1018;
+// else 0. Such a problem is refused rather than written without that data.
 int unsupported_data(const vntlp *lp) {
-  const lpdata *d = lp->lpdata;
-  const sosdata *sos = rw_prob_sos(lp);
-  if ((sos && sos->count > 0) || d->gconstrs || mipext_count_user_cuts(lp) > 0 ||
-      mipext_count_lazy(lp) > 0)
-    return 1017;
-  if (const qpdata *q = rw_prob_qp(lp); q && ((q->qmat && q->qmat->qnnz > 0) || q->npend > 0)) return 1018;
-  if (const qconstrstore *q = rw_prob_qconstrs(lp); q && q->count > 0) return 1031;
+  const gconstrtable *t = lp->lpdata->gconstrs;
+  if (t && genc_total_count(lp) > t->entries[VNT_CON_INDICATOR].count) return 1017;
+  if (const qpdata *q = rw_prob_qp(lp); q && q->npend > 0) return 1018;
   return 0;
 }
 

@@ -6,9 +6,26 @@ struct savcodec;
 struct vntenv;
 struct vntlp;
 
+constexpr int SAV_TAG_MIP = 5;
+constexpr int SAV_TAG_QP = 6;
 constexpr int SAV_TAG_INDICATORS = 7;
+constexpr int SAV_TAG_SOS = 12;
 constexpr int SAV_TAG_USERCUTS = 13;
 constexpr int SAV_TAG_LAZY = 14;
+constexpr int SAV_TAG_QCONSTRS = 17;
+constexpr int SAV_TAG_QCONSTR = 18;
+constexpr int SAV_TAG_NAMES = 20;
+constexpr int SAV_TAG_QOBJ = 21;
+
+// The MIP-data section: written when the problem has a user-cut set, a
+// lazy-constraint set or SOS sets, with those items in that order (one
+// table of items serves writer and reader). The reader returns 0 without
+// reading when the next element is another; SOS sets read replace the
+// problem's (negative counts, begins out of order and members outside the
+// problem's columns give 1561 before anything is loaded). What an item
+// loaded before a failure stays in the problem.
+int mipdata_sav_write(savcodec *c, const vntlp *lp);
+int mipdata_sav_read(savcodec *c, vntenv *env, vntlp *lp);
 
 // Write the set's item (nothing without a set): the row block, then the
 // name set when the set has names. Codec statuses are returned unchanged.
@@ -33,3 +50,17 @@ int ind_sav_write_indset(savcodec *c, const vntlp *lp);
 // constraints one by one; counts, begins and ends are checked against the
 // data present (1561); constraints added before a failure stay.
 int ind_sav_read(savcodec *c, vntenv *env, vntlp *lp);
+
+// The QP-data section with its quadratic-objective item: written when the
+// problem has a Q matrix (general form: q = end of the last structural
+// column's block, N begins and counts with the range columns empty; a
+// diagonal Q: N values). The writer never changes the stored Q: unscaled
+// values are computed while they are written. The reader loads through the
+// checked Q copy or VNTcopyqpsep, whose failures (reported already) come
+// back negated; an N below the problem's columns or begins outside the
+// values give 1561; a negative count skips the item. Quadratic constraints
+// follow as one item (count, a SEQUENCE of constraints, names); the store
+// read replaces the problem's, columns outside the problem give 1561, and
+// SEQUENCE entries beyond the count are skipped without a warning.
+int qp_sav_write_section(savcodec *c, const vntlp *lp);
+int qp_sav_read_section(savcodec *c, vntenv *env, vntlp *lp);

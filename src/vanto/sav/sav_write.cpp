@@ -1,6 +1,7 @@
 // SAV model file writer: the file element with its header and the sections
-// for the objective's name [APPLICATION 3], its linear data [APPLICATION 4]
-// and its start basis [APPLICATION 25].
+// for the objective's name [APPLICATION 3], its linear data [APPLICATION 4],
+// its MIP data [APPLICATION 5], its indicators [APPLICATION 7] and its start
+// basis [APPLICATION 25].
 //
 // The writer only reads the problem. Values that differ from what is stored
 // are computed while they are written: the unscaled data of a problem stored
@@ -13,6 +14,7 @@
 #include "base/mem.h"
 #include "base/param.h"
 #include "base/util_nameset.h"
+#include "genc/ind_constr.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
@@ -21,6 +23,7 @@
 #include "sav/sav_ber_real.h"
 #include "sav/sav_ber_text.h"
 #include "sav/sav_codec.h"
+#include "sav/sav_cuts.h"
 #include "vanto/vanto_params.h"
 
 namespace {
@@ -182,6 +185,11 @@ int sav_write_file(vntenv *env, vntlp *lp, const char *filename) {
   if (!st) st = sav_write_header(&c);
   if (!st) st = sav_write_names_section(&c, lp);
   if (!st) st = sav_write_lp_section(&c, lp);
+  if (!st) st = mipdata_sav_write(&c, lp);
+  if (!st) st = qp_sav_write_section(&c, lp);
+  // Indicators of the general-constraint table, else those of a reduced
+  // problem's indicator set (nothing without one).
+  if (!st) st = lp->lpdata->gconstrs && ind_count(lp) > 0 ? ind_sav_write(&c, lp) : ind_sav_write_indset(&c, lp);
   if (!st) st = sav_write_start_section(&c, lp);
   if (!st) st = sav_end_element(&c, SAV_TAG_FILE);
   // The close writes the last octets out: its failure is a failed write.

@@ -16,6 +16,7 @@
 #include "files/rw_stores.h"
 #include "files/rw_toolkit.h"
 #include "qcp/qcp_store.h"
+#include "qp/qp_store.h"
 #include "base/util_nameset.h"
 #include "sav/sav_codec.h"
 #include "test_data_dir.h"
@@ -180,29 +181,128 @@ TEST_F(RwSavTest, ProblemRoundTrips) {
   EXPECT_EQ(VNTsavwrite(env, nullptr, p.c_str()), 1009);
 }
 
-TEST_F(RwSavTest, RefusesDataBeyondTheLinearSection) {
-  struct Case {
-    const char *section;
-    int status;
-  } cases[] = {
-      {"Subject To\n c1: x + y >= 1\nSOS\n s1: S1 :: x : 1 y : 2\n", 1017},
-      {"Subject To\n c1: x + y >= 1\n i1: b = 1 -> x <= 5\nBinaries\n b\n", 1017},
-      {"Subject To\n c1: x + y >= 1\nUser Cuts\n u1: x + y <= 8\n", 1017},
-      {"Subject To\n c1: x + y >= 1\nLazy Constraints\n l1: x + y <= 8\n", 1017},
-      {"Subject To\n c1: x + y + [ x ^2 ] <= 1\n", 1031},
+// Quadratic constraints in the QP section: three come back exactly, named
+// and nameless; a file whose SEQUENCE holds a fourth constraint beyond the
+// count reads three and warns nothing.
+TEST_F(RwSavTest, QuadraticConstraintsRoundTrip) {
+  ASSERT_EQ(read_back(write("in.lp", "Minimize\n obj: x + y\nSubject To\n c1: x + y >= 1\n"
+                                     " q1: x + [ x ^2 + 2 x * y ] <= 4\n q2: y + [ y ^2 ] >= -1\n"
+                                     " q3: [ 3 x ^2 ] <= 9\nEnd\n")),
+            0)
+      << errors;
+  std::swap(lp, back);
+  ASSERT_EQ(VNTgetnumqconstrs(env, lp), 3);
+  std::string p = path("qc.sav");
+  ASSERT_EQ(VNTsavwrite(env, lp, p.c_str()), 0) << errors;
+  ASSERT_EQ(read_back(p), 0) << errors;
+  EXPECT_EQ(warnings, "");
+  EXPECT_EQ(lp_text(back, "b.lp"), lp_text(lp, "a.lp"));
+  EXPECT_EQ(VNTgetprobtype(env, back), VNTgetprobtype(env, lp));
+  // Nameless constraints through the API: four written, the count patched
+  // to three.
+  VNTfreeprob(env, &lp);
+  build("n", 1, {1, 1}, {{1, 1}}, "G", {1}, {0, 0}, {9, 9});
+  const int li[1] = {0}, qi[1] = {1};
+  const double lv[1] = {1}, qv[1] = {2};
+  for (int k = 0; k < 4; ++k)
+    ASSERT_EQ(VNTaddqconstr(env, lp, 1, 1, 5.0 + k, 'L', li, lv, qi, qi, qv, nullptr), 0) << errors;
+  ASSERT_EQ(VNTsavwrite(env, lp, p.c_str()), 0) << errors;
+  std::string octets = slurp(p);
+  const size_t at = octets.find(std::string("\x71", 1));
+  ASSERT_NE(at, std::string::npos);
+  const size_t cnt = octets.find(std::string("\x02\x01\x04", 3), at);
+  ASSERT_LE(cnt, at + 4);  // right after the item's identifier and length
+  octets[cnt + 2] = 3;
+  ASSERT_EQ(read_back(write("three.sav", octets)), 0) << errors;
+  EXPECT_EQ(warnings, "");
+  ASSERT_EQ(VNTgetnumqconstrs(env, back), 3);
+  int lc = 0, qc = 0, sur = 0, gi[1], gr[1], gcol[1];
+  double rhs = 0, gv[1], gq[1];
+  char sense = 0;
+  ASSERT_EQ(VNTgetqconstr(env, back, &lc, &qc, &rhs, &sense, gi, gv, 1, &sur, gr, gcol, gq, 1, &sur, 2), 0);
+  EXPECT_EQ(rhs, 7.0);
+  EXPECT_EQ(gr[0], 1);
+  EXPECT_EQ(gq[0], 2.0);
+}
+
+// Q in the QP section: a diagonal Q on a problem with a ranged row writes
+// q = N = n + 1 values and empty begins, counts and rows, and reloads as a
+// diagonal; a general Q comes back entry for entry.
+TEST_F(RwSavTest, QuadraticObjectiveSection) {
+  const double rng[] = {2};
+  build("d", 1, {1, 1}, {{1, 1}}, "R", {1}, {0, 0}, {4, 4}, {}, {}, rng);
+  const double diag[2] = {2, 3};
+  ASSERT_EQ(VNTcopyqpsep(env, lp, diag), 0);
+  std::string p = path("d.sav");
+  ASSERT_EQ(VNTsavwrite(env, lp, p.c_str()), 0) << errors;
+  const std::string q = elem(0x66, elem(0x75, integer(3) + elem(0x01, std::string(1, '\0')) + integer(3) + seq("") +
+                                                  seq("") + seq("") + seq(real(2) + real(3) + real(0))));
+  EXPECT_NE(hex(slurp(p)).find(hex(q)), std::string::npos) << hex(slurp(p));
+  ASSERT_EQ(read_back(p), 0) << errors;
+  EXPECT_EQ(warnings, "");
+  EXPECT_TRUE(back->qp && back->qp->qmat && back->qp->qmat->diagonly);
+  EXPECT_EQ(lp_text(back, "b.lp"), lp_text(lp, "a.lp"));
+  ASSERT_EQ(read_back(write("in.lp", "Minimize\n obj: x + [ x ^2 + 4 x * y + 3 y ^2 ] / 2\nSubject To\n"
+                                     " c1: x + y >= 1\nEnd\n")),
+            0)
+      << errors;
+  std::swap(lp, back);
+  ASSERT_EQ(VNTsavwrite(env, lp, p.c_str()), 0) << errors;
+  ASSERT_EQ(read_back(p), 0) << errors;
+  EXPECT_EQ(lp_text(back, "b.lp"), lp_text(lp, "a.lp"));
+}
+
+// SOS sets, indicators, user cuts and lazy constraints travel in their
+// sections: the problem read back writes the same LP file.
+TEST_F(RwSavTest, MipAndIndicatorSectionsRoundTrip) {
+  const char *cases[] = {
+      "Subject To\n c1: x + y >= 1\nBounds\n x <= 4\n y <= 4\nSOS\n s1: S1 :: x : 1 y : 2\n s2: S2 :: y : 1 x : 3\n",
+      "Subject To\n c1: x + y >= 1\n i1: b = 1 -> x + 2 y <= 5\n i2: b = 0 -> x >= 1\nBinaries\n b\n",
+      "Subject To\n c1: x + y >= 1\nUser Cuts\n u1: x + y <= 8\n u2: x - y >= -3\n",
+      "Subject To\n c1: x + y >= 1\nLazy Constraints\n l1: x + y <= 8\n",
+      "Subject To\n c1: x + y + b >= 1\n i1: b = 1 -> x <= 5\nUser Cuts\n u1: x + y <= 8\n"
+      "Lazy Constraints\n l1: x - y <= 2\nBounds\n x <= 9\nBinaries\n b\nSOS\n s1: S1 :: x : 1 y : 2\n",
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.section);
-    ASSERT_EQ(read_back(write("in.lp", std::string("Minimize\n obj: x + y\n") + c.section + "End\n")), 0) << errors;
-    std::string p = path("q.sav");
-    std::remove(p.c_str());
-    errors.clear();
-    EXPECT_EQ(VNTsavwrite(env, back, p.c_str()), c.status);
-    EXPECT_EQ(count(errors, std::to_string(c.status)), 1) << errors;
-    EXPECT_FALSE(std::ifstream(p).good());
+  for (const char *c : cases) {
+    SCOPED_TRACE(c);
+    ASSERT_EQ(read_back(write("in.lp", std::string("Minimize\n obj: x + y\n") + c + "End\n")), 0) << errors;
+    std::swap(lp, back);
+    const std::string want = lp_text(lp, "a.lp");
+    std::string p = path("m.sav");
+    ASSERT_EQ(VNTsavwrite(env, lp, p.c_str()), 0) << errors;
+    ASSERT_EQ(read_back(p), 0) << errors;
+    EXPECT_EQ(warnings, "");
+    EXPECT_EQ(lp_text(back, "b.lp"), want);
+    EXPECT_EQ(VNTgetprobtype(env, back), VNTgetprobtype(env, lp));
+    VNTfreeprob(env, &lp);
   }
-  ASSERT_EQ(read_back(write("in.lp", "Minimize\n obj: x + [ x ^2 ] / 2\nEnd\n")), 0) << errors;
-  EXPECT_EQ(VNTsavwrite(env, back, path("q.sav").c_str()), 1018);
+}
+
+// A complemented if-and-only-if indicator goes out with type -3 and comes
+// back complemented with type 3.
+TEST_F(RwSavTest, ComplementedEquivalenceIndicator) {
+  build("i", 1, {1, 1}, {{1, 1}}, "G", {1}, {0, 0}, {1, 10}, {"b", "x"}, {"r"});
+  set_types("BC");
+  int ind[1] = {1};
+  double val[1] = {2};
+  ASSERT_EQ(VNTEaddindconstr(env, lp, 0, 1, 1, 4.0, 'L', ind, val, VNT_INDICATOR_IFANDONLYIF, "e"), 0);
+  std::string p = path("i.sav");
+  ASSERT_EQ(VNTsavwrite(env, lp, p.c_str()), 0) << errors;
+  // Item 4, the signed types: a SEQUENCE of one INTEGER -3.
+  EXPECT_NE(hex(slurp(p)).find("30 03 02 01 FD"), std::string::npos) << hex(slurp(p));
+  ASSERT_EQ(read_back(p), 0) << errors;
+  int col = -1, comp = -1, nz = 0, type = 0, li[1] = {}, sur = 0;
+  double rhs = 0, lv[1] = {};
+  char sense = 0;
+  ASSERT_EQ(VNTEgetindicator(env, back, &col, &comp, &nz, &rhs, &sense, li, lv, 1, &sur, &type, 0), 0);
+  EXPECT_EQ(col, 0);
+  EXPECT_EQ(comp, 1);
+  EXPECT_EQ(type, VNT_INDICATOR_IFANDONLYIF);
+  EXPECT_EQ(nz, 1);
+  EXPECT_EQ(li[0], 1);
+  EXPECT_EQ(lv[0], 2.0);
+  EXPECT_EQ(rhs, 4.0);
+  EXPECT_EQ(sense, 'L');
 }
 
 TEST_F(RwSavTest, StartBasisSection) {
@@ -387,6 +487,54 @@ std::string basis_section() {
   return elem(0x79, elem(0x6A, integer(2) + seq(integer(1) + integer(0)) + integer(1) + seq(integer(0))));
 }
 
+// Sections of MIP, QP and indicator data whose counts disagree with each
+// other or with the problem are refused with 1561; a quadratic objective
+// with a negative count is skipped without loading a Q.
+TEST_F(RwSavTest, MalformedModelSections) {
+  const std::string lp = names_section("o") + lp_section_with(2, 1, 2, 1, 2, {0, 1}, {1, 1});
+  const std::string ff = elem(0x01, "\xFF"), zero = elem(0x01, std::string(1, '\0'));
+  auto qobj = [&](const std::string &items) { return elem(0x66, elem(0x75, items)); };
+  struct Case {
+    const char *what;
+    std::string section;
+    int status;
+  } cases[] = {
+      {"negative SOS count", elem(0x65, elem(0x6C, integer(-1) + integer(0))), 1561},
+      {"SOS member beyond the columns",
+       elem(0x65, elem(0x6C, integer(1) + integer(2) + chars(0x30, "1") + seq(integer(0)) +
+                                 seq(integer(0) + integer(2)) + seq(real(1) + real(2)))),
+       1561},
+      {"negative indicator count", elem(0x67, integer(-1) + integer(0)), 1561},
+      {"indicator end beyond its terms",
+       elem(0x67, integer(1) + integer(1) + seq(integer(0)) + seq(integer(1)) + seq(real(1)) + chars(0x30, "L") +
+                      seq(integer(0)) + seq(integer(2)) + seq(integer(1)) + seq(real(1))),
+       1561},
+      {"Q over fewer columns than the problem",
+       qobj(integer(1) + ff + integer(1) + seq(integer(0)) + seq(integer(1)) + seq(integer(0)) + seq(real(1))), 1561},
+      {"Q begin beyond its values",
+       qobj(integer(1) + ff + integer(2) + seq(integer(0) + integer(3)) + seq(integer(1) + integer(1)) +
+            seq(integer(0)) + seq(real(1))),
+       1561},
+      {"diagonal Q shorter than the columns",
+       qobj(integer(1) + zero + integer(2) + seq("") + seq("") + seq("") + seq(real(1))), 1561},
+      {"negative Q count", qobj(integer(-1) + ff + integer(2)), 0},
+      {"negative quadratic-constraint count", elem(0x66, elem(0x71, integer(-1))), 1561},
+      {"quadratic constraint on a column beyond the problem",
+       elem(0x66, elem(0x71, integer(1) + seq(elem(0x72, elem(0x68, integer(1) + seq(integer(5)) + seq(real(1))) +
+                                                             elem(0x69, integer(0) + seq("") + seq("") + seq("")) +
+                                                             utf8("L") + real(1))))),
+       1561},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(read_back(write("bad.sav", file_of(lp + c.section))), c.status) << errors;
+    EXPECT_EQ(VNTgetnumsos(env, back), 0);
+    EXPECT_EQ(VNTgetnumindconstrs(env, back), 0);
+    EXPECT_EQ(VNTgetnumquad(env, back), 0);
+    EXPECT_EQ(VNTgetnumqconstrs(env, back), 0);
+  }
+}
+
 TEST_F(RwSavTest, DamagedAndInconsistentFiles) {
   const std::string good_lp = lp_section_with(2, 1, 2, 1, 2, {0, 1}, {1, 1});
   ASSERT_EQ(read_back(write("good.sav", file_of(names_section("o") + good_lp + basis_section()))), 0) << errors;
@@ -442,6 +590,12 @@ TEST_F(RwSavTest, SkippedDataAndSectionOrder) {
        first + "Warning: - additional QP data ignored.\n", false},
       {"25 5", names_section("o") + lp + basis_section() + elem(0x65, integer(1)),
        first + "Warning:  File contains basis.  Basis is loaded.\n", true},
+      {"extra in MIP and indicator sections",
+       names_section("o") + lp + elem(0x65, integer(1)) +
+           elem(0x67, integer(0) + integer(0) + seq("") + seq("") + seq("") + seq("") + seq("") + seq("") +
+                          seq("") + seq("") + integer(9)),
+       first + "Warning: - additional MIP data ignored.\nWarning: - additional indicator information ignored.\n",
+       false},
       {"empty MIP section", names_section("o") + lp + elem(0x65, "") + basis_section(),
        "Warning:  File contains basis.  Basis is loaded.\n", true},
       {"extra in names and start", elem(0x63, text("o") + integer(5)) + lp + elem(0x79, integer(7)),

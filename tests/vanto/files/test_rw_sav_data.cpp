@@ -10,12 +10,16 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "rw_sav_dump.h"
 #include "rw_write_test_env.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
+#include "qp/qp_store.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_query.h"
 
 namespace {
 
@@ -135,6 +139,134 @@ TEST_F(RwSavDataTest, SolvedProblemKeepsEverythingAndWritesUnscaledDataWithItsBa
     VNTfreeprob(env, &plain);
     VNTfreeprob(env, &solved);
   }
+}
+
+// A MILP with SOS sets, user cuts and lazy constraints added through the
+// API (none of them cut off the optimum found first) is written and read
+// back; the copy holds the same data and solves to the known optimum.
+TEST_F(RwSavDataTest, MipWithSosCutsAndLazyConstraintsSolvesFromTheCopy) {
+  if (data.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR / VANTO_TEST_DATA_DIR)";
+  auto opt = optima();
+  const std::string rel = "miplib/p0033.mps";
+  if (!std::filesystem::exists(data + "/" + rel) || !opt.count(rel)) GTEST_SKIP() << "no " << rel;
+  VNTLPptr orig = load(data + "/" + rel);
+  ASSERT_NE(orig, nullptr) << errors;
+  ASSERT_EQ(VNTmipopt(env, orig), 0) << errors;
+  const int n = VNTgetnumcols(env, orig);
+  std::vector<double> x(static_cast<size_t>(n));
+  ASSERT_EQ(VNTgetx(env, orig, x.data(), 0, n - 1), 0);
+  std::vector<int> zero;
+  for (int j = 0; j < n; ++j)
+    if (x[size_t(j)] < 0.5) zero.push_back(j);
+  ASSERT_GE(zero.size(), 4u);
+  // Two SOS1 sets over columns at 0 in the optimum.
+  int sbeg[2] = {0, 2}, sind[4] = {zero[0], zero[1], zero[2], zero[3]};
+  double swt[4] = {1, 2, 1, 2};
+  ASSERT_EQ(VNTaddsos(env, orig, 2, 4, "11", sbeg, sind, swt, nullptr), 0) << errors;
+  // A user cut every binary point satisfies; a lazy constraint the optimum
+  // satisfies.
+  std::vector<int> all(static_cast<size_t>(n));
+  std::vector<double> ones(static_cast<size_t>(n), 1.0);
+  for (int j = 0; j < n; ++j) all[size_t(j)] = j;
+  int beg[1] = {0};
+  double cutrhs[1] = {double(n)}, lazyrhs[1] = {1};
+  ASSERT_EQ(VNTaddusercuts(env, orig, 1, n, cutrhs, "L", beg, all.data(), ones.data(), nullptr), 0) << errors;
+  ASSERT_EQ(VNTaddlazyconstraints(env, orig, 1, 2, lazyrhs, "L", beg, sind, ones.data(), nullptr), 0) << errors;
+  std::string p = path("mip.sav");
+  ASSERT_EQ(VNTsavwrite(env, orig, p.c_str()), 0) << errors;
+  ASSERT_EQ(read_back(p), 0) << errors;
+  EXPECT_EQ(warnings, "");
+  EXPECT_EQ(sav_dump(env, back), sav_dump(env, orig));
+  EXPECT_EQ(VNTgetnumsos(env, back), 2);
+  EXPECT_EQ(VNTEgetnumusercuts(env, back), 1);
+  EXPECT_EQ(VNTgetprobtype(env, back), VNTgetprobtype(env, orig));
+  // The MIP optimizer refuses SOS sets today: the copy is solved with its
+  // cuts and lazy constraints once its sets are deleted.
+  int delstat[2] = {1, 1};
+  ASSERT_EQ(VNTdelsetsos(env, back, delstat), 0);
+  ASSERT_EQ(VNTmipopt(env, back), 0) << errors;
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, back, &z), 0);
+  const double want = opt[rel];
+  EXPECT_LE(std::fabs(z - want), 1e-6 * std::max(1.0, std::fabs(want)));
+  VNTfreeprob(env, &orig);
+}
+
+// The quadratic objective as the API gives it back.
+std::string quad_text(VNTENVptr env, VNTLPptr p) {
+  const int n = VNTgetnumcols(env, p);
+  int nz = 0, sur = 0;
+  VNTgetquad(env, p, &nz, nullptr, nullptr, nullptr, 0, &sur, 0, n - 1);
+  std::vector<int> beg(static_cast<size_t>(n) + 1), ind(static_cast<size_t>(-sur) + 1);
+  std::vector<double> val(static_cast<size_t>(-sur) + 1);
+  EXPECT_EQ(VNTgetquad(env, p, &nz, beg.data(), ind.data(), val.data(), -sur, &sur, 0, n - 1), 0);
+  std::ostringstream out;
+  out.precision(17);
+  for (int k = 0; k < nz; ++k) out << ind[size_t(k)] << ':' << val[size_t(k)] << ' ';
+  for (int j = 0; j < n; ++j) out << '|' << beg[size_t(j)];
+  return out.str();
+}
+
+// Maros-Meszaros QPs (two with ranged rows) written and read back: the same
+// linear data, names and Q, and the copy solves to the known optimum. A
+// problem stored scaled after its solve keeps its Q bit for bit through the
+// write.
+TEST_F(RwSavDataTest, QpsRoundTripAndSolve) {
+  if (data.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR / VANTO_TEST_DATA_DIR)";
+  auto opt = optima();
+  int done = 0, scaled = 0;
+  for (const char *name : {"qafiro", "hs21", "cvxqp1_s", "qshare2b", "hs118", "qpcboei2"}) {
+    const std::string rel = std::string("qp/") + name + ".qps";
+    if (!std::filesystem::exists(data + "/" + rel) || !opt.count(rel)) continue;
+    SCOPED_TRACE(name);
+    VNTLPptr orig = load(data + "/" + rel);
+    ASSERT_NE(orig, nullptr) << errors;
+    const std::string want_q = quad_text(env, orig), want_lp = sav_dump(env, orig);
+    std::string p = path("q.sav");
+    ASSERT_EQ(VNTsavwrite(env, orig, p.c_str()), 0) << errors;
+    ASSERT_EQ(read_back(p), 0) << errors;
+    EXPECT_EQ(warnings, "");
+    EXPECT_EQ(quad_text(env, back), want_q);
+    EXPECT_EQ(sav_dump(env, back), want_lp);
+    EXPECT_EQ(VNTgetprobtype(env, back), VNTgetprobtype(env, orig));
+    ASSERT_EQ(VNTqpopt(env, back), 0) << errors;
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, back, &z), 0);
+    const double want = opt[rel];
+    // hs21's listed optimum counts the objective row's right-hand side,
+    // which the QPS reader leaves out: it is held against the original's.
+    if (std::string(name) != "hs21") {
+      EXPECT_LE(std::fabs(z - want), 1e-6 * std::max(1.0, std::fabs(want)));
+    }
+    // Stored scaled, the original keeps every bit of its Q through the
+    // write, and the file still holds the unscaled values.
+    ASSERT_EQ(VNTqpopt(env, orig), 0) << errors;
+    double z0 = 0;
+    ASSERT_EQ(VNTgetobjval(env, orig, &z0), 0);
+    EXPECT_LE(std::fabs(z - z0), 1e-6 * std::max(1.0, std::fabs(z0)));
+    // Brought into the scaled state as the optimizers do (geometric mode).
+    ASSERT_EQ(prob_apply_scaling(env, orig, 1), 0);
+    const qmatrix *q = orig->qp->qmat;
+    const auto bits = [q] {
+      std::string b(reinterpret_cast<const char *>(q->qdiag), size_t(q->colcap) * sizeof(double));
+      if (!q->diagonly) {
+        b.append(reinterpret_cast<const char *>(q->qval), size_t(q->qnzcap) * sizeof(double));
+        b.append(reinterpret_cast<const char *>(q->qbeg), size_t(q->colcap) * sizeof(int64_t));
+        b.append(reinterpret_cast<const char *>(q->qcnt), size_t(q->colcap) * sizeof(int32_t));
+      }
+      return b;
+    };
+    scaled += orig->lpdata->colscale != nullptr;
+    const std::string before = bits();
+    ASSERT_EQ(VNTsavwrite(env, orig, p.c_str()), 0) << errors;
+    EXPECT_EQ(bits(), before);
+    ASSERT_EQ(read_back(p), 0) << errors;
+    EXPECT_EQ(quad_text(env, back), want_q);
+    VNTfreeprob(env, &orig);
+    ++done;
+  }
+  if (done == 0) GTEST_SKIP() << "no QP instances in " << data;
+  EXPECT_GT(scaled, 0);  // the bitwise check met a scaled Q
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "genc/ind_set.h"
 #include "genc/mipext_cuts.h"
+#include "mip/mip_sos.h"
 #include "problem/prob_lp.h"
 #include "prob_test_env.h"
 #include "sav/sav_codec.h"
@@ -195,3 +196,123 @@ TEST_F(SavCuts, IndicatorSetItemRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// The SOS sets of a problem as text: name, type, members with weights.
+std::string sos_text(VNTENVptr env, VNTLPptr p) {
+  const int n = VNTgetnumsos(env, p);
+  if (n <= 0) return "";
+  int nz = 0, sur = 0;
+  std::vector<char> types(static_cast<size_t>(n));
+  std::vector<int> beg(static_cast<size_t>(n)), ind(64);
+  std::vector<double> wt(64);
+  EXPECT_EQ(VNTgetsos(env, p, &nz, types.data(), beg.data(), ind.data(), wt.data(), 64, &sur, 0, n - 1), 0);
+  std::string out;
+  for (int i = 0; i < n; ++i) {
+    out += mipdata_sos_name(env, p, i) + ":" + types[size_t(i)] + "[";
+    for (int k = beg[size_t(i)]; k < (i + 1 < n ? beg[size_t(i) + 1] : nz); ++k)
+      out += std::to_string(ind[size_t(k)]) + "@" + std::to_string(wt[size_t(k)]) + " ";
+    out += "]";
+  }
+  return out;
+}
+
+// Octets of a MIP-data section around one SOS item with these counts,
+// begins and members (types '1').
+std::vector<unsigned char> sos_section(int32_t n, int64_t nz, std::vector<int64_t> beg, std::vector<int32_t> ind) {
+  MemCodec m;
+  EXPECT_EQ(sav_begin_element(&m.c, SAV_TAG_MIP), 0);
+  EXPECT_EQ(sav_begin_element(&m.c, SAV_TAG_SOS), 0);
+  EXPECT_EQ(sav_write_int(&m.c, n), 0);
+  EXPECT_EQ(sav_write_long(&m.c, nz), 0);
+  std::string types(beg.size(), '1');
+  std::vector<double> wt(ind.size());
+  for (size_t k = 0; k < wt.size(); ++k) wt[k] = double(k + 1);
+  EXPECT_EQ(sav_write_char_array(&m.c, int64_t(types.size()), types.data(), -1), 0);
+  EXPECT_EQ(sav_write_long_array(&m.c, int64_t(beg.size()), beg.data()), 0);
+  EXPECT_EQ(sav_write_int_array(&m.c, int64_t(ind.size()), ind.data()), 0);
+  EXPECT_EQ(sav_write_double_array(&m.c, int64_t(wt.size()), wt.data(), -1), 0);
+  EXPECT_EQ(sav_end_element(&m.c, SAV_TAG_SOS), 0);
+  EXPECT_EQ(sav_end_element(&m.c, SAV_TAG_MIP), 0);
+  m.finish();
+  return m.data;
+}
+
+}  // namespace
+
+// The MIP-data section: a problem with SOS sets only writes the section
+// with its SOS item alone; cuts, lazy constraints and SOS sets come back
+// together; a problem without any of them writes nothing.
+TEST_F(SavCuts, MipSectionRoundTrip) {
+  lp = make("a");
+  {
+    MemCodec m;
+    m.c.env = env;
+    ASSERT_EQ(mipdata_sav_write(&m.c, lp), 0);
+    m.finish();
+    EXPECT_TRUE(m.data.empty());
+  }
+  int sbeg[2] = {0, 2}, sind[4] = {0, 1, 1, 2};
+  double swt[4] = {1, 2, 3, 4};
+  const char *snames[2] = {"sa", "sb"};
+  ASSERT_EQ(VNTaddsos(env, lp, 2, 4, "12", sbeg, sind, swt, const_cast<char **>(snames)), 0);
+  MemCodec m;
+  m.c.env = env;
+  ASSERT_EQ(mipdata_sav_write(&m.c, lp), 0);
+  m.finish();
+  ASSERT_GE(m.data.size(), 3u);
+  EXPECT_EQ(m.data[0], 0x65);
+  EXPECT_EQ(m.data[2], 0x6C);  // the SOS item first: no cut items
+  back = make("b");
+  ASSERT_EQ(mipdata_sav_read(m.read(), env, back), 0);
+  EXPECT_EQ(sos_text(env, back), sos_text(env, lp));
+  EXPECT_EQ(sos_text(env, lp), "sa:1[0@1.000000 1@2.000000 ]sb:2[1@3.000000 2@4.000000 ]");
+  VNTfreeprob(env, &back);
+
+  double rhs[1] = {4};
+  int beg[1] = {0}, ind[2] = {0, 2};
+  double val[2] = {1, 1};
+  ASSERT_EQ(VNTaddusercuts(env, lp, 1, 2, rhs, "L", beg, ind, val, nullptr), 0);
+  ASSERT_EQ(VNTaddlazyconstraints(env, lp, 1, 2, rhs, "G", beg, ind, val, nullptr), 0);
+  MemCodec all;
+  all.c.env = env;
+  ASSERT_EQ(mipdata_sav_write(&all.c, lp), 0);
+  all.finish();
+  const size_t first = all.data[1] & 0x80 ? 2 + size_t(all.data[1] & 0x7F) : 2;  // after the length octets
+  EXPECT_EQ(all.data[first], 0x6D);
+  back = make("b");
+  ASSERT_EQ(mipdata_sav_read(all.read(), env, back), 0);
+  EXPECT_EQ(sos_text(env, back), sos_text(env, lp));
+  EXPECT_EQ(dump(back, false), dump(lp, false));
+  EXPECT_EQ(dump(back, true), dump(lp, true));
+}
+
+// SOS items whose counts disagree with each other or with the problem are
+// refused with 1561 before anything is loaded.
+TEST_F(SavCuts, MalformedSosItems) {
+  struct Case {
+    const char *what;
+    int32_t n;
+    int64_t nz;
+    std::vector<int64_t> beg;
+    std::vector<int32_t> ind;
+  } cases[] = {
+      {"negative count", -1, 0, {}, {}},
+      {"negative nonzeros", 1, -2, {0}, {}},
+      {"member beyond the columns", 1, 2, {0}, {0, 3}},
+      {"negative member", 1, 2, {0}, {-1, 1}},
+      {"begins out of order", 2, 2, {0, 3}, {0, 1}},
+      {"first begin not 0", 1, 2, {1}, {0, 1}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    MemCodec m;
+    m.data = sos_section(k.n, k.nz, k.beg, k.ind);
+    m.c.env = env;
+    VNTLPptr t = make("t");
+    EXPECT_EQ(mipdata_sav_read(m.read(), env, t), SAV_ERR_DATA);
+    EXPECT_EQ(VNTgetnumsos(env, t), 0);
+    VNTfreeprob(env, &t);
+  }
+}
