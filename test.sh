@@ -12,9 +12,6 @@ jobs=$(nproc)
 launcher=""
 if [ "${VANTO_CCACHE:-1}" != 0 ] && [ -n "$(command -v ccache || true)" ]; then
   launcher=ccache
-  # The test programs share a precompiled header: ccache caches the files
-  # that include it only with these two relaxations.
-  export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros"
   # No base directory: with one, ccache hands the compiler relative source
   # paths, and tests that find the source tree from __FILE__ fail.
   unset CCACHE_BASEDIR
