@@ -10,7 +10,7 @@ scripts/deps.sh
 jobs=$(nproc)
 
 launcher=""
-if [ "${VANTO_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null 2>&1; then
+if [ "${VANTO_CCACHE:-1}" != 0 ] && [ -n "$(command -v ccache || true)" ]; then
   launcher=ccache
   # No base directory: with one, ccache hands the compiler relative source
   # paths, and tests that find the source tree from __FILE__ fail.
@@ -67,10 +67,10 @@ fuzz() {
 
 stage "normal build and tests" normal
 stage "sanitizer build and tests" sanitized
-if [ -n "${VANTO_TSAN_TESTS:-}" ] || ls tests/vanto/base/mt/test_*.cpp >/dev/null 2>&1; then
+if [ -n "${VANTO_TSAN_TESTS:-}" ] || [ -n "$(compgen -G 'tests/vanto/base/mt/test_*.cpp' || true)" ]; then
   stage "ThreadSanitizer build and threading tests" threads
 fi
-if command -v clang++ >/dev/null 2>&1; then
+if [ -n "$(command -v clang++ || true)" ]; then
   stage "fuzz run" fuzz
 else
   echo "== fuzz run of the model-file readers skipped: clang++ is not installed"

@@ -11,9 +11,13 @@ build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 secs="${FUZZ_SECONDS:-60}"
 data="${VANTO_DATA_DIR:-$root/../shared/data}"
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DVANTO_SANITIZE=ON -DVANTO_FUZZ=ON -DVANTO_TESTS=OFF >/dev/null
-cmake --build "$build" --target fuzz_lp fuzz_mps fuzz_gz fuzz_lpin fuzz_sol fuzz_bas fuzz_arrays fuzz_sav fuzz_net fuzz_dimacs >/dev/null
+# The build's output goes to a log in the build directory, shown on failure.
+mkdir -p "$build"
+log="$build/fuzz-build.log"
+{ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DVANTO_SANITIZE=ON -DVANTO_FUZZ=ON -DVANTO_TESTS=OFF &&
+  cmake --build "$build" --target fuzz_lp fuzz_mps fuzz_gz fuzz_lpin fuzz_sol fuzz_bas fuzz_arrays fuzz_sav \
+    fuzz_net fuzz_dimacs; } >"$log" 2>&1 || { tail -n 60 "$log"; exit 1; }
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -5,7 +5,7 @@ pkgs=(g++ cmake ninja-build pkg-config libicu-dev libexpat1-dev zlib1g-dev libbz
       libgtest-dev python3-dev libopenblas-dev)
 missing=()
 for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  dpkg-query -W -f='${Status}' "$p" 2>&1 | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"

@@ -350,14 +350,15 @@ TEST(SavBerValuesTest, RealGetsOfOtherForms) {
   EXPECT_EQ(ber_get_double(u.r, -1, v), BER_KIND);
 }
 
-TEST(SavBerValuesTest, RandomBitPatternsRoundTripExactly) {
-  // Four million double patterns (random, so every class occurs: subnormals,
-  // zeros, infinities, NaNs) and a million float patterns, in arrays.
+// Writes and reads back arrays of random double and float bit patterns
+// (random, so every class occurs: subnormals, zeros, infinities, NaNs), in
+// batches of 200,000 values.
+void round_trip_random_patterns(int double_rounds, int float_rounds) {
   std::mt19937_64 gen(11);
   const size_t batch = 200000;
   std::vector<unsigned char> block(batch * 12 + 64);
   std::vector<double> d(batch), back(batch);
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < double_rounds; ++round) {
     for (size_t i = 0; i < batch; ++i) {
       uint64_t b = gen();
       // Short mantissas and extreme exponents as well as full ones.
@@ -379,7 +380,7 @@ TEST(SavBerValuesTest, RandomBitPatternsRoundTripExactly) {
     }
   }
   std::vector<float> f(batch), fback(batch);
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < float_rounds; ++round) {
     for (size_t i = 0; i < batch; ++i) {
       uint32_t b = uint32_t(gen());
       if (i % 4 == 1) b &= 0x807FFFFFu;
@@ -400,6 +401,18 @@ TEST(SavBerValuesTest, RandomBitPatternsRoundTripExactly) {
       }
     }
   }
+}
+
+TEST(SavBerValuesTest, RandomBitPatternsRoundTripExactly) {
+  // 400,000 double and 200,000 float patterns: every class of value occurs.
+  ASSERT_NO_FATAL_FAILURE(round_trip_random_patterns(2, 1));
+}
+
+// The long sweep: four million double and a million float patterns. It takes
+// minutes under AddressSanitizer, so it is listed with the long suites that
+// run in the optimized build only (tests/CMakeLists.txt).
+TEST(SavBerValuesSweep, MillionsOfBitPatternsRoundTripExactly) {
+  ASSERT_NO_FATAL_FAILURE(round_trip_random_patterns(20, 5));
 }
 
 TEST(SavBerValuesTest, CharacterAndTextOctets) {
