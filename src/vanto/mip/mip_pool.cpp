@@ -28,17 +28,6 @@ namespace {
 
 constexpr double kNoBest = 1e20;
 
-class pool_guard {
- public:
-  explicit pool_guard(lockrec *lk) : lk_(lk) { thr_lock_acquire(lk_); }
-  ~pool_guard() { thr_lock_release(lk_); }
-  pool_guard(const pool_guard &) = delete;
-  pool_guard &operator=(const pool_guard &) = delete;
-
- private:
-  lockrec *lk_;
-};
-
 }  // namespace
 
 int32_t pool_build_coltype(const vntlp *lp, char *ct, int32_t n) {
@@ -247,7 +236,7 @@ void pool_filter_free(poolfilter **f) {
 }
 
 int pool_filters_append(poolfilterset *set, poolfilter *f, const char *name, detclock *clock) {
-  pool_guard g(&set->lock);
+  thr_lock_scope g(&set->lock);
   if (set->count >= set->capacity) {
     if (set->capacity >= (1 << 30)) return 1001;
     const int32_t cap = set->capacity > 0 ? 2 * set->capacity : 1;
@@ -284,7 +273,7 @@ int pool_filters_append(poolfilterset *set, poolfilter *f, const char *name, det
 
 int pool_filters_delete_range(vntenv *env, poolfilterset *set, int32_t first, int32_t last) {
   (void)env;
-  pool_guard g(&set->lock);
+  thr_lock_scope g(&set->lock);
   if (first < 0 || first > last || last >= set->count) return 1200;
   const int32_t k = last - first + 1;
   for (int32_t i = first; i <= last; ++i) {
@@ -319,7 +308,7 @@ int pool_filters_set_gaps(poolfilterset *set, detclock *clock, double absgap, do
     }
     return 0;
   }
-  pool_guard g(&set->lock);
+  thr_lock_scope g(&set->lock);
   set->filters[0]->absgap = absgap + 1e-10;
   set->filters[0]->relgap = relgap + 1e-10;
   return 0;
@@ -373,7 +362,7 @@ void pool_filters_free(vntenv *env, poolfilterset **sp) {
   if (!sp || !*sp) return;
   poolfilterset *s = *sp;
   {
-    pool_guard g(&s->lock);
+    thr_lock_scope g(&s->lock);
     free_filter_set_parts(s);
   }
   thr_lock_destroy(&s->lock);
@@ -516,7 +505,7 @@ void pool_reset_totals(solnpool *p) {
 
 void pool_filters_reset(poolfilterset *s) {
   if (!s) return;
-  pool_guard g(&s->lock);
+  thr_lock_scope g(&s->lock);
   s->deleted = 0;
   s->popintensity = -1;
   s->popstate = -1;
@@ -611,7 +600,7 @@ void pool_delete_range(solnpool *p, poolfilterset *set, int32_t first, int32_t l
 
 void pool_delete_range_locked(solnpool *p, poolfilterset *set, int32_t first, int32_t last, int count_filters,
                               detclock *clock) {
-  pool_guard g(&p->lock);
+  thr_lock_scope g(&p->lock);
   pool_delete_range(p, set, first, last, count_filters, clock);
 }
 
@@ -731,7 +720,7 @@ int pool_set_room(vntenv *env, solnpool *p, poolfilterset *set, int32_t R, int e
 
 int pool_set_room_locked(vntenv *env, solnpool *p, poolfilterset *set, int32_t room, int exact) {
   if (!p) return 3024;
-  pool_guard g(&p->lock);
+  thr_lock_scope g(&p->lock);
   return pool_set_room(env, p, set, room, exact);
 }
 
@@ -791,7 +780,7 @@ int pool_insert(vntenv *env, vntlp *lp, solnpool *pool, const double *x, int fro
   cand[n] = from_solver ? objective * lp->lpdata->objsen : objective;
   const double v = cand[n];
 
-  pool_guard g(&pool->lock);
+  thr_lock_scope g(&pool->lock);
   const int32_t dup = util_hash_find(pool->index, cand);
   if (dup >= 0) {
     if (!incumbent) {

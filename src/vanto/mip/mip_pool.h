@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/env_apiframe.h"
 #include "base/mt/thr.h"
 #include "mip/mip_incumbent.h"
 
@@ -187,3 +188,16 @@ poolfilter *pool_filter_alloc(int32_t type, int32_t count, bool values, bool wei
 void pool_filter_free(poolfilter **f);
 int pool_filters_delete_range(vntenv *env, poolfilterset *set, int32_t first, int32_t last);
 int pool_filters_set_gaps(poolfilterset *set, detclock *clock, double absgap, double relgap);
+
+// The int and 64-bit forms of a pool name query share one body:
+// body(int64_t *surplus or null, bool *quiet) gives the status; a quiet
+// status (a size query) is returned without being reported.
+template <class Size, class Body>
+int pool_name_query(const vntenv *env, Size *surplus_p, Body &&body) {
+  api_frame f(env);
+  bool quiet = false;
+  int64_t sur = 0;
+  const int st = body(surplus_p ? &sur : nullptr, &quiet);
+  if (surplus_p) *surplus_p = Size(sur);
+  return quiet ? st : f.ret(st);
+}

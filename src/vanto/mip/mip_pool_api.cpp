@@ -21,17 +21,6 @@
 
 namespace {
 
-class pool_guard {
- public:
-  explicit pool_guard(lockrec *lk) : lk_(lk) { thr_lock_acquire(lk_); }
-  ~pool_guard() { thr_lock_release(lk_); }
-  pool_guard(const pool_guard &) = delete;
-  pool_guard &operator=(const pool_guard &) = delete;
-
- private:
-  lockrec *lk_;
-};
-
 constexpr int kNoPool = 3024;
 
 // A count of the problem's current pool; 0 after a failed check (reported)
@@ -90,7 +79,7 @@ template <class F> int pool_delete_call(VNTCENVptr env, VNTLPptr lp, F &&body) {
 void delete_from_search(vntenv *env, vntlp *lp, const double *v) {
   solnpool *s = pool_search_of(lp);
   if (!s || s->ncols != lp->pool->ncols) return;
-  pool_guard g(&s->lock);
+  thr_lock_scope g(&s->lock);
   const int32_t k = util_hash_find(s->index, v);
   if (k >= 0) pool_delete_range(s, lp->poolfilters, k, k, 0, env_clock(env));
 }
@@ -115,7 +104,7 @@ int get_name(vntenv *env, vntlp *lp, char *buf, int64_t bufspace, int64_t *surpl
   if (!pool_is_current(lp)) return kNoPool;
   const char *name = nullptr;
   {
-    pool_guard g(&lp->pool->lock);
+    thr_lock_scope g(&lp->pool->lock);
     if (int st = solution_name(lp, i, &name)) return st;
   }
   const int64_t len = int64_t(std::strlen(name));
@@ -157,7 +146,7 @@ int VNTgetsolnpoolmeanobjval(VNTCENVptr env, VNTCLPptr lp, double *meanobj_p) {
     double sum = 0;
     int32_t n = 0;
     for (int32_t i = 0;; ++i) {
-      pool_guard g(&p->lock);
+      thr_lock_scope g(&p->lock);
       if (i >= p->count) break;
       sum += p->sols[i][p->ncols];
       ++n;
@@ -173,7 +162,7 @@ int VNTgetsolnpoolobjval(VNTCENVptr env, VNTCLPptr lp, int soln, double *obj_p) 
   if (soln == -1) return VNTgetobjval(env, lp, obj_p);
   return pool_query(env, lp, [&](vntenv *, vntlp *q) {
     if (int s = current_pool(q)) return s;
-    pool_guard g(&q->pool->lock);
+    thr_lock_scope g(&q->pool->lock);
     if (soln < 0 || soln >= q->pool->count) return 1200;
     if (obj_p) *obj_p = q->pool->sols[soln][q->pool->ncols];
     return 0;
@@ -185,7 +174,7 @@ int VNTgetsolnpoolx(VNTCENVptr env, VNTCLPptr lp, int soln, double *x, int begin
   return pool_query(env, lp, [&](vntenv *e, vntlp *q) {
     if (int s = current_pool(q)) return s;
     solnpool *p = q->pool;
-    pool_guard g(&p->lock);
+    thr_lock_scope g(&p->lock);
     if (soln < 0 || soln >= p->count) return 1200;
     if (begin <= end && util_check_range(e, "VNTgetsolnpoolx", begin, end, 0, p->ncols)) return 1200;
     if (x && begin <= end) std::memcpy(x, p->sols[soln] + begin, sizeof(double) * size_t(end - begin + 1));
@@ -203,7 +192,7 @@ int VNTgetsolnpoolslack(VNTCENVptr env, VNTCLPptr lp, int soln, double *slack, i
     }
     if (int s = current_pool(q)) return s;
     solnpool *p = q->pool;
-    pool_guard g(&p->lock);
+    thr_lock_scope g(&p->lock);
     if (soln < 0 || soln >= p->count) return 1200;
     if (!slack || begin > end) return 0;
     int st = 0;
@@ -216,24 +205,16 @@ int VNTgetsolnpoolslack(VNTCENVptr env, VNTCLPptr lp, int soln, double *slack, i
 }
 
 int VNTgetsolnpoolsolnname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace, int *surplus_p, int soln) {
-  api_frame f(env);
-  bool quiet = false;
-  int64_t sur = 0;
-  int st = get_name(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), buf_str, bufspace,
-                    surplus_p ? &sur : nullptr, soln, &quiet);
-  if (surplus_p) *surplus_p = int(sur);
-  return quiet ? st : f.ret(st);
+  return pool_name_query(env, surplus_p, [&](int64_t *sur, bool *quiet) {
+    return get_name(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), buf_str, bufspace, sur, soln, quiet);
+  });
 }
 
 int VNTLgetsolnpoolsolnname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, VNTSIZE bufspace, VNTSIZE *surplus_p,
                             int soln) {
-  api_frame f(env);
-  bool quiet = false;
-  int64_t sur = 0;
-  int st = get_name(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), buf_str, bufspace,
-                    surplus_p ? &sur : nullptr, soln, &quiet);
-  if (surplus_p) *surplus_p = sur;
-  return quiet ? st : f.ret(st);
+  return pool_name_query(env, surplus_p, [&](int64_t *sur, bool *quiet) {
+    return get_name(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), buf_str, bufspace, sur, soln, quiet);
+  });
 }
 
 int VNTgetsolnpoolsolnindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, int *index_p) {
@@ -250,7 +231,7 @@ int VNTgetsolnpoolsolnindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str,
   int st = 0;
   int32_t k = -1;
   if (pool_is_current(q)) {
-    pool_guard g(&q->pool->lock);
+    thr_lock_scope g(&q->pool->lock);
     k = util_names_find(q->pool->names, name);
   }
   if (k >= 0) *index_p = k;

@@ -17,17 +17,6 @@
 
 namespace {
 
-class pool_guard {
- public:
-  explicit pool_guard(lockrec *lk) : lk_(lk) { thr_lock_acquire(lk_); }
-  ~pool_guard() { thr_lock_release(lk_); }
-  pool_guard(const pool_guard &) = delete;
-  pool_guard &operator=(const pool_guard &) = delete;
-
- private:
-  lockrec *lk_;
-};
-
 // Offers every solution of src to dst in slot order, slot 0 as incumbent
 // when `first_incumbent`; the first failing offer ends the move.
 int offer_all(vntenv *env, vntlp *lp, solnpool *dst, solnpool *src, bool first_incumbent) {
@@ -46,7 +35,7 @@ void pool_clear(solnpool *p, poolfilterset *set, int count_filters, detclock *cl
   mem_free(&p->mean);
   const int32_t n = p->count;
   {
-    pool_guard g(&p->lock);
+    thr_lock_scope g(&p->lock);
     for (int32_t i = 0; i < p->count; ++i) {
       util_hash_remove(p->index, i);
       mem_free(&p->sols[i]);
@@ -135,7 +124,7 @@ int pool_rebuild_columns(vntenv *env, vntlp *lp, int *rebuilt) {
 void pool_renumber_columns(vntlp *lp, const int32_t *map, int32_t n) {
   if (!lp) return;
   if (poolfilterset *set = lp->poolfilters) {
-    pool_guard g(&set->lock);
+    thr_lock_scope g(&set->lock);
     for (int32_t i = 0; i < set->count; ++i) {
       poolfilter *f = set->filters[i];
       if (!f) continue;
@@ -160,7 +149,7 @@ void pool_renumber_columns(vntlp *lp, const int32_t *map, int32_t n) {
   }
   solnpool *p = lp->pool;
   if (!p) return;
-  pool_guard g(&p->lock);
+  thr_lock_scope g(&p->lock);
   const int32_t oldn = p->ncols;
   if (p->stale > 1) {
     // Vectors of an older column set are emptied and rebuilt by the next

@@ -21,17 +21,6 @@
 
 namespace {
 
-class set_guard {
- public:
-  explicit set_guard(lockrec *lk) : lk_(lk) { thr_lock_acquire(lk_); }
-  ~set_guard() { thr_lock_release(lk_); }
-  set_guard(const set_guard &) = delete;
-  set_guard &operator=(const set_guard &) = delete;
-
- private:
-  lockrec *lk_;
-};
-
 // MIP check and pending additions merged.
 int mip_ready(vntenv *env, vntlp *lp) {
   if (int st = prob_check_mip(lp)) return st;
@@ -111,7 +100,7 @@ void delete_user_filters(vntenv *env, poolfilterset *set, int first, int last) {
 
 int copy_filter(poolfilterset *set, int which, int type, double *lower, double *upper, int *nzcnt, int *ind,
                 double *val, double *refval, int space, int *surplus) {
-  set_guard g(&set->lock);
+  thr_lock_scope g(&set->lock);
   const poolfilter *f = set->filters[which + 1];
   if (f->type != type) return 1003;
   if (lower) *lower = f->lower;
@@ -337,24 +326,16 @@ int VNTgetsolnpoolfilter(VNTCENVptr env, VNTCLPptr lp, int *ftype_p, double *low
 
 int VNTgetsolnpoolfiltername(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace, int *surplus_p,
                              int which) {
-  api_frame f(env);
-  bool quiet = false;
-  int64_t sur = 0;
-  int st = filter_name_body(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), buf_str, bufspace,
-                            surplus_p ? &sur : nullptr, which, &quiet);
-  if (surplus_p) *surplus_p = int(sur);
-  return quiet ? st : f.ret(st);
+  return pool_name_query(env, surplus_p, [&](int64_t *sur, bool *quiet) {
+    return filter_name_body(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), buf_str, bufspace, sur, which, quiet);
+  });
 }
 
 int VNTLgetsolnpoolfiltername(VNTCENVptr env, VNTCLPptr lp, char *buf_str, VNTSIZE bufspace, VNTSIZE *surplus_p,
                               int which) {
-  api_frame f(env);
-  bool quiet = false;
-  int64_t sur = 0;
-  int st = filter_name_body(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), buf_str, bufspace,
-                            surplus_p ? &sur : nullptr, which, &quiet);
-  if (surplus_p) *surplus_p = sur;
-  return quiet ? st : f.ret(st);
+  return pool_name_query(env, surplus_p, [&](int64_t *sur, bool *quiet) {
+    return filter_name_body(const_cast<vntenv *>(env), const_cast<vntlp *>(lp), buf_str, bufspace, sur, which, quiet);
+  });
 }
 
 int VNTgetsolnpoolfilterindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, int *index_p) {
@@ -370,7 +351,7 @@ int VNTgetsolnpoolfilterindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_st
   if (int st = util_to_utf8(e, lname_str, &name, &tofree)) return f.ret(st);
   int32_t k;
   {
-    set_guard g(&q->poolfilters->lock);
+    thr_lock_scope g(&q->poolfilters->lock);
     k = util_names_find(q->poolfilters->names, name);
   }
   mem_free(&tofree);

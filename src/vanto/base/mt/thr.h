@@ -87,6 +87,17 @@ void thr_lock_destroy(lockrec *lk);
 void thr_lock_move(lockrec *lk, vntenv *env);
 void thr_lock_acquire(lockrec *lk);
 void thr_lock_release(lockrec *lk);
+// Holds a timed mutex for the scope of the object.
+class thr_lock_scope {
+ public:
+  explicit thr_lock_scope(lockrec *lk) : lk_(lk) { thr_lock_acquire(lk_); }
+  ~thr_lock_scope() { thr_lock_release(lk_); }
+  thr_lock_scope(const thr_lock_scope &) = delete;
+  thr_lock_scope &operator=(const thr_lock_scope &) = delete;
+
+ private:
+  lockrec *lk_;
+};
 double thr_lock_total_wait(vntenv *env);
 void thr_lock_reset_wait(vntenv *env);
 
