@@ -239,22 +239,6 @@ int cut_gen_cmir(sepworkspace *ws, const cutrow *base, const double *x, cutrow *
   cut_row_raise_generation(out, cut_row_generation(base) + 1);
 
   if (!cutgen::eliminate_slacks_or_drop(out, ws, clock)) return 0;
-  double lo = 0, hi = 0;
-  cut_row_abs_range(out, &lo, &hi, clock);
-  if (hi > 1e6 * lo) {
-    int all = 1;
-    cut_row_drop_small_coefs(out, ws, &all, clock, hi / 1e6);
-    if (!all) {
-      cut_row_clear(out, clock);
-      return 0;
-    }
-  }
-  cut_row_drop_small_ranges(out, ws, nullptr, clock, 1e-6);
-  double v = 0;
-  if (!cutgen::violated_enough(out, x, hi, tol, &v, clock)) {
-    cut_row_clear(out, clock);
-    return 0;
-  }
-  if (violation) *violation = hi * v;
+  cutgen::finish_rounded_cut(out, ws, x, 1e6, tol, violation, clock);
   return 0;
 }

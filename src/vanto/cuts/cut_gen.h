@@ -58,6 +58,13 @@ void build_vub_row(sepworkspace *ws, const cutrow *base, const double *x, workro
 // Violation test: v = (activity - rhs) / g; false when v < tol or
 // v < -tol * length.
 bool violated_enough(const cutrow *out, const double *x, double g, double tol, double *v, detclock *clock);
+// Tail of the rounding generators: with hi the largest coefficient
+// magnitude, coefficients below hi / limit are dropped when the range
+// exceeds limit (the cut is abandoned when one cannot be dropped), small
+// ranges are dropped, and the cut is kept only when violated enough; the
+// violation (scaled by hi) goes to *violation. A cut not kept is cleared.
+void finish_rounded_cut(cutrow *out, sepworkspace *ws, const double *x, double limit, double tol, double *violation,
+                        detclock *clock);
 // c-MIR divisor values: sorts the n magnitudes descending and keeps, in
 // place, each value more than 1e-4 below its sorted predecessor (the first
 // always), stopping below 1e-6 or at 100 values; returns the count kept.

@@ -49,3 +49,24 @@ bool cutgen::violated_enough(const cutrow *out, const double *x, double g, doubl
   double len = cut_row_length(out);
   return !(*v < tol || *v < -tol * len);
 }
+
+void cutgen::finish_rounded_cut(cutrow *out, sepworkspace *ws, const double *x, double limit, double tol,
+                                double *violation, detclock *clock) {
+  double lo = 0, hi = 0;
+  cut_row_abs_range(out, &lo, &hi, clock);
+  if (hi > limit * lo) {
+    int all = 1;
+    cut_row_drop_small_coefs(out, ws, &all, clock, hi / limit);
+    if (!all) {
+      cut_row_clear(out, clock);
+      return;
+    }
+  }
+  cut_row_drop_small_ranges(out, ws, nullptr, clock, 1e-6);
+  double v = 0;
+  if (!violated_enough(out, x, hi, tol, &v, clock)) {
+    cut_row_clear(out, clock);
+    return;
+  }
+  if (violation) *violation = hi * v;
+}

@@ -123,23 +123,6 @@ int cut_gen_strongcg(sepworkspace *ws, const cutrow *base, const double *x, cutr
   cut_row_raise_generation(out, cut_row_generation(base) + 1);
 
   if (!cutgen::eliminate_slacks_or_drop(out, ws, clock)) return 0;
-  double lo = 0, hi = 0;
-  cut_row_abs_range(out, &lo, &hi, clock);
-  double limit = cut_row_generation(base) == 0 ? 1e8 : 1e4;
-  if (hi > limit * lo) {
-    int all = 1;
-    cut_row_drop_small_coefs(out, ws, &all, clock, hi / limit);
-    if (!all) {
-      cut_row_clear(out, clock);
-      return 0;
-    }
-  }
-  cut_row_drop_small_ranges(out, ws, nullptr, clock, 1e-6);
-  double v = 0;
-  if (!cutgen::violated_enough(out, x, hi, tol, &v, clock)) {
-    cut_row_clear(out, clock);
-    return 0;
-  }
-  if (violation) *violation = hi * v;
+  cutgen::finish_rounded_cut(out, ws, x, cut_row_generation(base) == 0 ? 1e8 : 1e4, tol, violation, clock);
   return 0;
 }

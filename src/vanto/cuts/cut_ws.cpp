@@ -222,10 +222,8 @@ int cut_workspace_build_rows(sepworkspace *ws, const int64_t *matbeg, const int6
   for (int32_t j = 0; j < n; ++j) matnz += matend[j] - matbeg[j];
   int64_t total = matnz + m;
   sepworkspace t{};
-  bool ranged = false;
-  for (int32_t i = 0; i < m && range; ++i) ranged = ranged || sense[i] == 'R';
-  if ((ranged && make(&t.rngcap, m)) || make(&t.rbeg, m) || make(&t.rend, m) || make(&t.rind, total) || make(&t.rval, total) || make(&t.rhs, m) ||
-      make(&t.sense, m) || make(&t.rgen, m) || make(&t.ctype, N)) {
+  // The row arrays built so far, released on a failure.
+  auto drop_rows = [&t] {
     mem_free(&t.rbeg);
     mem_free(&t.rend);
     mem_free(&t.rind);
@@ -236,6 +234,12 @@ int cut_workspace_build_rows(sepworkspace *ws, const int64_t *matbeg, const int6
     mem_free(&t.ctype);
     mem_free(&t.rngcap);
     return 1001;
+  };
+  bool ranged = false;
+  for (int32_t i = 0; i < m && range; ++i) ranged = ranged || sense[i] == 'R';
+  if ((ranged && make(&t.rngcap, m)) || make(&t.rbeg, m) || make(&t.rend, m) || make(&t.rind, total) || make(&t.rval, total) || make(&t.rhs, m) ||
+      make(&t.sense, m) || make(&t.rgen, m) || make(&t.ctype, N)) {
+    return drop_rows();
   }
   // Room counts: matrix entries plus one for the slack of a non-'E' row.
   for (int32_t i = 0; i < m; ++i) t.rend[i] = 0;
@@ -266,16 +270,7 @@ int cut_workspace_build_rows(sepworkspace *ws, const int64_t *matbeg, const int6
     mem_free(&key);
     mem_free(&cv);
     mem_free(&ci);
-    mem_free(&t.rbeg);
-    mem_free(&t.rend);
-    mem_free(&t.rind);
-    mem_free(&t.rval);
-    mem_free(&t.rhs);
-    mem_free(&t.sense);
-    mem_free(&t.rgen);
-    mem_free(&t.ctype);
-    mem_free(&t.rngcap);
-    return 1001;
+    return drop_rows();
   }
   for (int32_t i = 0; i < m; ++i) {
     t.rhs[i] = rhs[i];
