@@ -180,11 +180,10 @@ TEST_F(RwSavDataTest, MipWithSosCutsAndLazyConstraintsSolvesFromTheCopy) {
   EXPECT_EQ(VNTgetnumsos(env, back), 2);
   EXPECT_EQ(VNTEgetnumusercuts(env, back), 1);
   EXPECT_EQ(VNTgetprobtype(env, back), VNTgetprobtype(env, orig));
-  // The MIP optimizer refuses SOS sets today: the copy is solved with its
-  // cuts and lazy constraints once its sets are deleted.
-  int delstat[2] = {1, 1};
-  ASSERT_EQ(VNTdelsetsos(env, back, delstat), 0);
+  // The copy solves with its SOS sets, cuts and lazy constraints to the
+  // known optimum (the sets hold columns at 0 in that optimum).
   ASSERT_EQ(VNTmipopt(env, back), 0) << errors;
+  EXPECT_EQ(VNTgetnumsos(env, back), 2);
   double z = 0;
   ASSERT_EQ(VNTgetobjval(env, back, &z), 0);
   const double want = opt[rel];
