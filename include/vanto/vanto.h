@@ -785,6 +785,7 @@ VNTLIBAPI int VNTAPI VNTgetsosindex(VNTCENVptr env, VNTCLPptr lp, const char *ln
 VNTLIBAPI int VNTAPI VNTgetsosname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, int storespace,
                                    int *surplus_p, int begin, int end);
 VNTLIBAPI int VNTAPI VNTEchgsosname(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, char **newnames);
+VNTLIBAPI int VNTAPI VNTEdelnames(VNTENVptr env, VNTLPptr lp);
 VNTLIBAPI int VNTAPI VNTgetsosinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infeasout, int begin,
                                      int end);
 /* General constraints (kinds VNT_CON_*) and indicator constraints. */
