@@ -434,6 +434,7 @@ VNTLIBAPI int VNTAPI VNTdualwrite(VNTCENVptr env, VNTCLPptr lp, const char *file
                                   double *objshift_p);
 /* Writes the problem as a SAV file (plain or compressed by name). */
 VNTLIBAPI int VNTAPI VNTsavwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str);
+VNTLIBAPI int VNTAPI VNTpreslvwrite(VNTENVptr env, VNTLPptr lp, const char *filename_str, double *objoff_p);
 /* Write SAV files of copies of the problem with bounds and right-hand sides
    (pperwrite) or the objective (dperwrite) moved by random multiples of
    epsilon; the draws start from the random-seed parameter, and the problem
