@@ -286,7 +286,7 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
   qcp_scaling_identity(B, sc);
   qcp_cone_work cw;
   qcp_build_cone_work(B, P.A, cw);
-  qcp_normal_system ns{&B, &P.A, &sc, &cw, {}, {}, 1.0, int(env->bar->h3029)};
+  qcp_normal_system ns{env, &B, &P.A, &sc, &cw, int(env->bar->h3029)};
   cone_iterate I;
   I.x.resize(size_t(n));
   I.z.resize(size_t(n));
@@ -373,7 +373,13 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
     if (status != 0) break;
     // Normal equations of this iteration.
     qcp_cone_vectors(B, P.A, sc, cw, scratch.data());
-    if (int st = qcp_factor_normal(ns)) return st;
+    if (int st = qcp_factor_normal(ns)) {
+      // Memory is an error; an abort or limit met inside the factor ends
+      // the iterations like the stop test does.
+      if (st == 1001) return st;
+      status = st;
+      break;
+    }
     // Predictor.
     const std::vector<double> &lam = sc.lambda;
     qcp_apply_scaling(B, sc, me.rd.data(), rds.data());
