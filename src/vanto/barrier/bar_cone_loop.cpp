@@ -32,6 +32,7 @@ struct cone_problem {
   std::vector<double> c, b;
   std::vector<colmap> map;
   int32_t m0 = 0;    // rows of the problem (the first rows of A)
+  double cshift = 0.0;  // c'x of the bound shifts, in the minimizing sense
   int32_t nlin = 0;  // nonnegative entries
 };
 
@@ -127,6 +128,7 @@ int build_problem(const vntlp *lp, cone_problem &P) {
     if (l > -INF) {
       cm.pos = newcol(S * cj);
       cm.shift = l;
+      P.cshift += S * cj * l;
       matcol(j, cm.pos, 1.0);
       shift_rhs(j, l);
       if (u < INF) bound_row(cm.pos, 1.0, u - l);
@@ -134,6 +136,7 @@ int build_problem(const vntlp *lp, cone_problem &P) {
       cm.pos = newcol(-S * cj);
       cm.sign = -1.0;
       cm.shift = u;
+      P.cshift += S * cj * u;
       matcol(j, cm.pos, -1.0);
       shift_rhs(j, u);
     } else {
@@ -276,7 +279,9 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
   const double S = double(d->objsen);
   const qcp_cone_blocks &B = P.blocks;
   const int32_t n = B.n, m = P.A.m;
-  const double offset = d->objoffset;
+  // The problem's objective is S (c'x + cshift) + offset: the gap is judged
+  // against its size and the log shows it, not the shifted form's value.
+  const double offset = d->objoffset + S * P.cshift;
   const bool display = env->bar->BARDISPLAY > 0;
   const double eps = env->bar->BARQCPEPCOMP;
   const int64_t itlim = env->bar->BARITLIM;
@@ -321,7 +326,12 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
     const double po = S * me.pobj + offset, dob = S * me.dobj + offset;
     if (display) log_line(env, it, po, dob, me.pinf, me.dinf, (I.tau / I.kappa) / ratio0, " ");
     const double rp = me.pinf * I.tau / np, rd = me.dinf * I.tau / nd;
-    const double rg = std::fabs(me.pobj - me.dobj) / std::max(1.0, std::fabs(me.dobj));
+    const double rg = std::fabs(me.pobj - me.dobj) / std::max(1.0, std::fabs(me.dobj + P.cshift));
+    // What the residuals may still move the objective by, y'r_p + x'r_d,
+    // against the objective's size: with large duals (or values) a residual
+    // that looks small against b (or c) still shifts the objective far.
+    const double objsize = std::max(1.0, std::fabs(me.dobj + P.cshift));
+    const double ro = (std::fabs(dotv(I.y, me.rp)) + std::fabs(dotv(I.x, me.rd))) / (I.tau * I.tau) / objsize;
     const double merit = std::max({rp, rd, rg});
     if (merit < bestmerit) {
       bestmerit = merit;
@@ -347,7 +357,9 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
       // certifies infeasibility (b'y > 0) or unboundedness (c'x < 0).
       if (rp < eps && rd < eps) {
         const double prel = me.pmax / (1.0 + bmax), drel = me.dmax / (1.0 + cmax);
-        if (rg < eps && prel < eps && drel < eps) return 1;
+        // The residuals' reach on the objective is allowed ten times the
+        // gap's share: its products carry the round-off of y and r_p.
+        if (rg < eps && prel < eps && drel < eps && ro < 10.0 * eps) return 1;
         if (std::fabs(me.gapt + I.kappa) / ng < eps && tk < 1e-4 * eps && I.kappa > I.tau)
           return -me.pobj * I.tau < me.dobj * I.tau ? 3 : 2;
       }
@@ -368,7 +380,7 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
       env_unlock(&g);
       if (r) status = 13;
     }
-    if (status == 1 && std::fabs(po) + 1e-4 < 1e-4 * std::fabs(offset))
+    if (status == 1 && std::fabs(po) + 1e-4 < 1e-4 * std::fabs(d->objoffset))
       msg_print(env->warnch, "\nWarning:  Barrier optimality criterion affected by large objective shift.\n");
     if (status != 0) break;
     // Normal equations of this iteration.
@@ -455,7 +467,7 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
     if (cm.neg >= 0) v -= I.x[size_t(cm.neg)] / tau;
     x[j] = cm.shift + cm.sign * v;
   }
-  double obj = offset;
+  double obj = d->objoffset;
   for (int32_t j = 0; j < d->ncols; ++j) obj += d->obj[j] * x[j];
   for (int32_t i = 0; i < d->nrows; ++i) {
     slack[i] = d->rhs[i];
