@@ -126,6 +126,10 @@ struct qcp_normal_system {
   std::unique_ptr<barwork, qcp_work_deleter> work{};
   std::vector<char> sense{};  // all 'E': the rows of the standard cone form
 };
+// The work record, ordering and symbolic factor of M (printing the
+// factor's summary under BARDISPLAY > 0); done by the first factorization
+// when not called before. 0, 1001 or the status of the ordering.
+int qcp_prepare_normal(qcp_normal_system &ns);
 // Factors M from the current scaling and cone vectors (qcp_cone_vectors
 // first). 0, 1001, or the status of the ordering or the numeric factor
 // (an abort status among them).

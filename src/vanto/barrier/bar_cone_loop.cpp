@@ -292,6 +292,9 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
   qcp_cone_work cw;
   qcp_build_cone_work(B, P.A, cw);
   qcp_normal_system ns{env, &B, &P.A, &sc, &cw, int(env->bar->h3029)};
+  // The ordering and the symbolic factor (with its summary) come before the
+  // iteration log.
+  if (int st = qcp_prepare_normal(ns)) return st;
   cone_iterate I;
   I.x.resize(size_t(n));
   I.z.resize(size_t(n));

@@ -165,12 +165,15 @@ int setup_engine(qcp_normal_system &ns) {
 
 }  // namespace
 
+int qcp_prepare_normal(qcp_normal_system &ns) {
+  if (ns.work) return 0;
+  const int st = setup_engine(ns);
+  if (st) ns.work.reset();
+  return st;
+}
+
 int qcp_factor_normal(qcp_normal_system &ns) {
-  if (!ns.work)
-    if (const int st = setup_engine(ns)) {
-      ns.work.reset();
-      return st;
-    }
+  if (const int st = qcp_prepare_normal(ns)) return st;
   barwork *w = ns.work.get();
   barcone *cone = w->cone;
   const qcp_cone_blocks &B = *ns.b;
