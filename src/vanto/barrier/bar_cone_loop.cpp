@@ -6,6 +6,8 @@
 
 #include "barrier/bar_cone.h"
 #include "barrier/bar_setup.h"
+#include "barrier/bar_work.h"
+#include "base/mem.h"
 #include "base/env.h"
 #include "base/env_callback.h"
 #include "base/env_limits.h"
@@ -267,6 +269,57 @@ void log_line(vntenv *env, int64_t it, double pobj, double dobj, double pinf, do
             dobj, pinf, 0.0, dinf, ratio);
 }
 
+// The point kept on the user's problem after a limit stop, from which the
+// next call continues: a work record whose view carries only the sizes of
+// the standard cone form (view kind 2, nothing borrowed) and whose point
+// holds x, y, z, tau, kappa, the iteration count and the start's
+// normalisers (xnorm, ynorm, znorm: the primal, dual and gap ones;
+// complsum: the starting tau/kappa). Any change of the problem's data frees
+// it with the barrier's other records.
+barwork *kept_record(vntlp *user, const cone_problem &P) {
+  barwork *w = user->bar;
+  if (!w || !w->view || w->view->viewkind != 2 || !w->point || w->iterate) return nullptr;
+  const barview *v = w->view;
+  if (v->nrows != P.A.m || v->ncolsall != P.A.n || v->nnz != P.A.cbeg[size_t(P.A.n)] ||
+      v->ncones != P.blocks.ncones())
+    return nullptr;
+  return w;
+}
+
+// Replaces the user's barrier record by the point I after `it` iterations.
+// A failed allocation only loses the restart.
+void keep_point(vntlp *user, const cone_problem &P, const cone_iterate &I, int64_t it, const double norms[4]) {
+  bar_free_problem_record(user, nullptr);
+  auto *w = static_cast<barwork *>(mem_calloc(1, sizeof(barwork)));
+  if (!w) return;
+  w->view = static_cast<barview *>(mem_calloc(1, sizeof(barview)));
+  w->point = static_cast<barpoint *>(mem_calloc(1, sizeof(barpoint)));
+  const int32_t n = P.A.n, m = P.A.m;
+  if (!w->view || !w->point || bar_point_alloc(w->point, n, int64_t(n) + m, 0, nullptr) != 0) {
+    bar_work_free(&w, nullptr);
+    return;
+  }
+  barview *v = w->view;
+  v->nrows = m;
+  v->ncols = v->ncolsall = n;
+  v->nnz = P.A.cbeg[size_t(n)];
+  v->ncones = P.blocks.ncones();
+  v->viewkind = 2;
+  barpoint *pt = w->point;
+  std::copy(I.x.begin(), I.x.end(), pt->x);
+  std::copy(I.z.begin(), I.z.end(), pt->z);
+  std::copy(I.y.begin(), I.y.end(), pt->y);
+  pt->tau = I.tau;
+  pt->kappa = I.kappa;
+  pt->itn = it;
+  pt->xnorm = norms[0];
+  pt->ynorm = norms[1];
+  pt->znorm = norms[2];
+  pt->complsum = norms[3];
+  w->lp = user;
+  user->bar = w;
+}
+
 }  // namespace
 
 int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, double *pi, barresult *res) {
@@ -305,12 +358,37 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
 
   cone_measures me;
   measure(P, I, me);
-  const double np = std::max(1.0, me.pinf * I.tau), nd = std::max(1.0, me.dinf * I.tau);
-  const double ng = std::max(1.0, std::fabs(me.gapt + I.kappa));
-  const double ratio0 = I.tau / I.kappa;
+  double np = std::max(1.0, me.pinf * I.tau), nd = std::max(1.0, me.dinf * I.tau);
+  double ng = std::max(1.0, std::fabs(me.gapt + I.kappa));
+  double ratio0 = I.tau / I.kappa;
+  // A point kept by an earlier call that stopped at a limit: continue from
+  // it (its scaling is the one of x and z), with its iteration count and
+  // the normalisers of the first start.
+  vntlp *user = lp->self2 ? lp->self2 : lp;
+  int64_t it0 = 0;
+  if (const barwork *kept = env->gen->ADVIND != 0 ? kept_record(user, P) : nullptr) {
+    const barpoint *pt = kept->point;
+    cone_iterate K;
+    K.x.assign(pt->x, pt->x + n);
+    K.z.assign(pt->z, pt->z + n);
+    K.y.assign(pt->y, pt->y + m);
+    K.tau = pt->tau;
+    K.kappa = pt->kappa;
+    qcp_cone_scaling ks;
+    qcp_scaling_identity(B, ks);
+    if (qcp_update_scaling(B, ks, K.x.data(), K.z.data()) == 0) {
+      sc = ks;
+      I = K;
+      it0 = pt->itn;
+      np = pt->xnorm;
+      nd = pt->ynorm;
+      ng = pt->znorm;
+      ratio0 = pt->complsum;
+    }
+  }
   cone_iterate best = I;
   double bestmerit = 1e300;
-  int64_t bestit = 0;
+  int64_t bestit = it0;
   std::vector<double> history(20, 1e75);
   const int64_t h3023 = env->bar->h3023;
   double bmax = 0.0, cmax = 0.0;
@@ -320,8 +398,7 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
   std::vector<double> scratch(size_t(m), 0.0), rds(nn), rc(nn), lam2(nn), xt(nn), zt(nn), corr(nn);
   qcp_direction dir;
   int status = 0;
-  int64_t it = 0;
-  const int64_t it0 = 0;
+  int64_t it = it0;
   if (display) msg_print(env->resch, " %3s %15s %15s %9s %9s %9s %9s\n", "Itn", "Primal Obj", "Dual Obj", "Prim Inf",
                          "Upper Inf", "Dual Inf", "Inf Ratio");
   for (;; ++it) {
@@ -449,6 +526,14 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
     qcp_apply_scaling(B, sc, sc.lambda.data(), I.x.data());
     qcp_apply_scaling_inverse(B, sc, sc.lambda.data(), I.z.data());
   }
+  // A limit stop after an iteration keeps the current point for the next
+  // call; any other end drops a kept one.
+  if ((status == 10 || status == 11 || status == 13 || status == 25) && it > it0) {
+    const double norms[4] = {np, nd, ng, ratio0};
+    keep_point(user, P, I, it, norms);
+  } else if (user->bar && user->bar->view && user->bar->view->viewkind == 2) {
+    bar_free_problem_record(user, env_clock(env));
+  }
   // Statuses other than optimal, infeasible, unbounded and the limits go
   // back to the best iterate; a feasible best iterate reports 6.
   if (status != 1 && status != 2 && status != 3 && status != 11 && status != 13 && status != 25) {
@@ -461,7 +546,7 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
     I = best;
   }
   res->itcnt = it;
-  if (it == 0 && (status == 10 || status == 11 || status == 13 || status == 25)) return status;
+  if (it == it0 && (status == 10 || status == 11 || status == 13 || status == 25)) return status;
   // The solution in the problem's terms.
   const double tau = I.tau;
   for (int32_t j = 0; j < d->ncolsext; ++j) {
