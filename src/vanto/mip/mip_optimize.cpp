@@ -266,6 +266,12 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   root->objval = z;
   mip_stats_node_created(state->stats, root, 0);
   mip_bestbound_set(state->bestbd, 0, z);
+  // A restart presolves the problem again with what the root learnt.
+  if (mip_road_restart_wanted(env, lp, state, ctx->nfrac)) {
+    mip_node_done(env, state, &root, 6);
+    *mipstat = MIP_RESTART;
+    return 0;
+  }
   const int s = mip_branch_and_cut(env, lp, &root);
   return search_end(env, lp, state, s, root, mipstat);
 }

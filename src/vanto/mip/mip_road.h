@@ -43,6 +43,15 @@ int mip_search_close(vntenv *env, vntlp *q, int st, int mipstat, int poolstale);
 // turns the reduced status into lp's; otherwise it runs seq on lp.
 // 0 with *mipstat set, or an error status.
 int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, int *mipstat, int *poolstale);
+// Status of a search on the reduced problem that stopped after its root to
+// restart (presolve the problem again with what the root learnt).
+constexpr int MIP_RESTART = 201;
+// True when the search of lp, whose root LP left nfrac fractional columns,
+// should restart after its root: lp is the reduced problem of a road's
+// first pass, REPEATPRESOLVE (by emphasis when automatic) is not 0, the
+// root is not integral, and in the automatic mode more than a quarter of
+// the columns are fixed at the root.
+bool mip_road_restart_wanted(vntenv *env, const vntlp *lp, const mipstate *state, int32_t nfrac);
 // The "Presolve time" line and the presolve status of one road, for tests:
 // 1 when the last road on this thread ran presolve.
 int mip_road_last_presolved();

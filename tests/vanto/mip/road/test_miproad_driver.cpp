@@ -264,6 +264,34 @@ TEST_P(RoadMiplib, NodeLimitedRunResumes) {
   }
 }
 
+// Restarts: REPEATPRESOLVE 3 presolves again after the root and keeps the
+// optimum; 0 never restarts. The iteration total counts both passes.
+TEST_P(RoadMiplib, RepeatedPresolveKeepsTheOptimum) {
+  for (int repeat : {3, 0}) {
+    SCOPED_TRACE(repeat);
+    double opt = 0;
+    if (!read_miplib(GetParam(), &opt)) GTEST_SKIP() << "MIPLIB data not found: " << GetParam();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, repeat), 0);
+    results.clear();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const std::string l = log();
+    const bool again = l.find("\nRepeating presolve.\n") != std::string::npos;
+    // None of these roots is integral: mode 3 restarts once.
+    EXPECT_EQ(again, repeat == 3);
+    EXPECT_EQ(again, l.find("Represolve time = ") != std::string::npos);
+    const int s = VNTgetstat(env, lp);
+    EXPECT_TRUE(s == 101 || s == 102) << s;
+    EXPECT_NEAR(objval(), opt, 1e-6 * std::fabs(opt) + 1e-6);
+    ASSERT_NO_FATAL_FAILURE(check_x());
+    int v = 0;
+    ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_REPEATPRESOLVE, &v), 0);
+    EXPECT_EQ(v, repeat);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, -1), 0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, RoadMiplib,
                          ::testing::Values("p0033", "gr4x6", "stein27", "p0201", "p0282", "egout", "misc03"));
 
