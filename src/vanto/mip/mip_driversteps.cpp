@@ -27,6 +27,7 @@
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "mip/mip_tree.h"
+#include "presolve/pre.h"
 #include "problem/prob.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
@@ -135,6 +136,9 @@ int take_results(vntenv *env, vntlp *lp, vntlp *w) {
 int mip_solve_with_lazy_rows(vntenv *env, vntlp *lp, int (*optimize)(vntenv *, vntlp *), int *mipstat,
                              int *poolstale) {
   int st = 0;
+  // The copy is searched itself; a record on lp would make its pool take
+  // the copy's points for reduced ones.
+  if (lp->presolve) pre_free_presolve(env, lp);
   if (!mipdata_ensure(env, lp, &st)) return st ? st : 1001;
   if ((st = mipdata_state_reset(env, lp, nullptr))) return st;
   if ((st = mip_pool_begin(env, lp, lp->mip->state, poolstale))) return st;

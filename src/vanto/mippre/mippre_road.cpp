@@ -30,8 +30,10 @@ double to_original(const vntlp *red, const vntlp *lp, double v) {
   return v * double(red->lpdata->objsen) * double(lp->lpdata->objsen);
 }
 
-// Offers the reduced point rx to lp's incumbent store and search pool.
-int offer_uncrushed(vntenv *env, vntlp *lp, mipstate *state, const double *rx, std::vector<double> *x) {
+// Offers the reduced point rx (rn values; null when presolve removed every
+// column) to lp's incumbent store, mapped back, and to lp's search pool,
+// which maps the points of a presolved problem back itself.
+int offer_uncrushed(vntenv *env, vntlp *lp, mipstate *state, const double *rx, int32_t rn, std::vector<double> *x) {
   const lpdata *d = lp->lpdata;
   const int32_t n = d->ncols;
   x->assign(size_t(n > 0 ? n : 1), 0.0);
@@ -40,14 +42,16 @@ int offer_uncrushed(vntenv *env, vntlp *lp, mipstate *state, const double *rx, s
   for (int32_t j = 0; j < n; ++j) v += d->obj[j] * (*x)[size_t(j)];
   mipoffer o{};
   o.lp = lp;
-  o.pool = mip_pool_sink(state);
   o.obj = double(d->objsen < 0 ? -1 : 1) * v;
   o.x = x->data();
   o.nodenum = -1;
   int accepted = 0;
   if (int st = mip_incumbent_offer(state->incumbent, env, o, &accepted)) return st;
   mip_incumbent_take_slot(state->incumbent, env, 0, nullptr);
-  return 0;
+  const mipsolnsink *sink = mip_pool_sink(state);
+  if (!sink || !sink->insert) return 0;
+  int result = 0;
+  return sink->insert(sink->pool, rx, rn, o.obj, accepted, &result);
 }
 
 int road_unpresolve(vntenv *env, vntlp *lp) {
@@ -55,7 +59,15 @@ int road_unpresolve(vntenv *env, vntlp *lp) {
   if (!ps) return 1103;
   vntlp *red = ps->reduced;
   // Presolve alone solved the model: its one point.
-  if (!red) return mippre_unpresolve_incumbent(env, lp);
+  if (!red) {
+    if (int st = mippre_unpresolve_incumbent(env, lp)) return st;
+    // Its point for the pool too.
+    mipstate *ls = lp->mip->state;
+    const mipsolnsink *sink = mip_pool_sink(ls);
+    if (!sink || !sink->insert || !mip_problem_has_incumbent(lp)) return 0;
+    int result = 0;
+    return sink->insert(sink->pool, nullptr, 0, mip_incumbent_objective(ls->incumbent), 1, &result);
+  }
   if (!lp->mip || !lp->mip->state) return 1004;
   mipstate *ls = lp->mip->state;
   const mipstate *rs = red->mip ? red->mip->state : nullptr;
@@ -73,11 +85,11 @@ int road_unpresolve(vntenv *env, vntlp *lp) {
   if (mip_problem_has_incumbent(red) && rs->incumbent && mip_incumbent_has_x(rs->incumbent)) {
     if (rn > 0)
       if (int st = mip_incumbent_copy_x_range(rs->incumbent, rx.data(), 0, rn - 1, env_clock(env))) return st;
-    if (int st = offer_uncrushed(env, lp, ls, rx.data(), &x)) return st;
+    if (int st = offer_uncrushed(env, lp, ls, rx.data(), rn, &x)) return st;
   }
   if (const solnpool *p = red->pool; p && p->ncols == rn) {
     for (int32_t k = 0; k < p->count; ++k)
-      if (int st = offer_uncrushed(env, lp, ls, p->sols[k], &x)) return st;
+      if (int st = offer_uncrushed(env, lp, ls, p->sols[k], rn, &x)) return st;
   }
   return 0;
 }

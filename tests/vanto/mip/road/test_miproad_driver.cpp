@@ -198,6 +198,48 @@ TEST_F(Road, PresolveLineOutcomesAndAdvancedStart) {
   }
 }
 
+// The solutions the reduced search found reach the user's pool mapped back:
+// every pool solution is feasible for the user's model, for VNTmipopt and
+// for VNTpopulate alike.
+TEST_F(Road, PoolSolutionsAreMappedBack) {
+  std::mt19937 g(21);
+  for (int rep = 0; rep < 6; ++rep) {
+    const Milp m = rep % 2 ? set_cover(g) : knapsack(g);
+    for (bool populate : {false, true}) {
+      SCOPED_TRACE(testing::Message() << rep << (populate ? " populate" : " mipopt"));
+      load(m);
+      ASSERT_EQ(populate ? VNTpopulate(env, lp) : VNTmipopt(env, lp), 0);
+      EXPECT_EQ(mip_road_last_presolved(), 1);
+      const int k = VNTgetsolnpoolnumsolns(env, lp);
+      EXPECT_GE(k, 1);
+      for (int i = 0; i < k; ++i) {
+        std::vector<double> x(m.obj.size());
+        ASSERT_EQ(VNTgetsolnpoolx(env, lp, i, x.data(), 0, int(x.size()) - 1), 0);
+        double z = 0, zp = 0;
+        for (size_t j = 0; j < x.size(); ++j) {
+          EXPECT_LE(std::fabs(x[j] - std::round(x[j])), 1e-6);
+          EXPECT_GE(x[j], m.lb[j] - 1e-9);
+          EXPECT_LE(x[j], m.ub[j] + 1e-9);
+          z += m.obj[j] * x[j];
+        }
+        for (size_t r = 0; r < m.rows.size(); ++r) {
+          double a = 0;
+          for (size_t j = 0; j < x.size(); ++j) a += m.rows[r][j] * x[j];
+          if (m.sense[r] != 'G') {
+            EXPECT_LE(a, m.rhs[r] + 1e-6);
+          }
+          if (m.sense[r] != 'L') {
+            EXPECT_GE(a, m.rhs[r] - 1e-6);
+          }
+        }
+        ASSERT_EQ(VNTgetsolnpoolobjval(env, lp, i, &zp), 0);
+        EXPECT_NEAR(z, zp, 1e-6);
+      }
+      EXPECT_NEAR(objval(), brute_force(m), 1e-6);
+    }
+  }
+}
+
 // MIPLIB regression set with presolve on and off: the published optimum,
 // x feasible for the original model.
 class RoadMiplib : public Road, public ::testing::WithParamInterface<const char *> {};
