@@ -9,6 +9,8 @@
 // Polishing: a PolishAfter condition or POLISHTIME continues branch and
 // bound with the polishing settings after the search stopped; there is no
 // polishing heuristic yet, so polishing is the continued search.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -268,4 +270,36 @@ int mip_polish_step(vntenv *env, vntlp *lp, int s, mipnode **root) {
   ctx->rinsheur = sv.rinsheur;
   ctx->heur_freq_hidden = sv.heurfreq;
   return ran_out ? s : r;
+}
+
+// ---- unscaled integrality check ------------------------------------------------------
+
+int mip_unscaled_check(vntenv *env, vntlp *lp, double saved_epint, int *mipstat) {
+  if (!lp->mip || !lp->mip->state || !mip_problem_has_incumbent(lp)) return 0;
+  incumbentstore *inc = lp->mip->state->incumbent;
+  const lpdata *d = lp->lpdata;
+  const int32_t n = d->ncols;
+  if (n <= 0 || !d->ctype || !mip_incumbent_has_x(inc)) return 0;
+  std::vector<double> x(static_cast<size_t>(n));
+  if (int st = mip_incumbent_copy_x_range(inc, x.data(), 0, n - 1, env_clock(env))) return st;
+  double worst = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (d->ctype[j] != 'B' && d->ctype[j] != 'I') continue;
+    const double v = x[size_t(j)], f = std::fabs(v - std::nearbyint(v));
+    if (f > worst) worst = f;
+  }
+  env_charge(env, 2 * uint64_t(n) + 1);
+  const double t = std::max(1e-10, saved_epint);
+  if (!(worst > t)) return 0;
+  msg_print(env->warnch, "Warning: integer solution contains unscaled infeasibilities.\n");
+  if (*mipstat == 101) *mipstat = 115;
+  else if (*mipstat == 119) *mipstat = 118;
+  return 0;
+}
+
+void mip_memory_hint(vntenv *env, const vntlp *lp, int st) {
+  if (st != 1001 || !lp->mip || !lp->mip->state || lp->mip->state->nodes < 1) return;
+  msg_print(env->errch, env->mip->NODEFILEIND >= 2
+                            ? "\nConsider decreasing WorkMem parameter value to reduce memory usage.\n"
+                            : "\nConsider using VANTO node files to reduce memory usage.\n");
 }

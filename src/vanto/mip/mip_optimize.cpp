@@ -65,6 +65,8 @@ class param_override {
     if (simdisplay_set_) env_->gen->SIMDISPLAY = simdisplay_;
     if (epint_set_) env_->mip->EPINT = epint_;
   }
+  // The user's EPINT (before the call raised it).
+  double saved_epint(const vntenv *env) const { return epint_set_ ? epint_ : env->mip->EPINT; }
   // Integrality tolerances below 1e-10 run with 1e-9.
   void epint() {
     if (env_->mip->EPINT >= 1e-10) return;
@@ -332,8 +334,11 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   } else {
     st = mip_road_solve(env, lp, start, solve_sequence, &mipstat, &poolstale);
   }
+  if (!st) st = mip_unscaled_check(env, lp, guard.saved_epint(env), &mipstat);
   lp->status = mipstat;
-  return mip_search_close(env, lp, st, mipstat, poolstale);
+  st = mip_search_close(env, lp, st, mipstat, poolstale);
+  mip_memory_hint(env, lp, st);
+  return st;
 }
 
 extern "C" int VNTmipopt(VNTENVptr env, VNTLPptr lp) {

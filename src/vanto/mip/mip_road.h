@@ -97,3 +97,14 @@ int mip_solve_with_lazy_rows(vntenv *env, vntlp *lp, int (*optimize)(vntenv *, v
 // prints the message and gives 110. No polishing heuristic exists yet:
 // polishing is the continued search. Returns the status after polishing.
 int mip_polish_step(vntenv *env, vntlp *lp, int s, mipnode **root);
+
+// ---- unscaled integrality check ------------------------------------------------------
+// The largest integrality violation of lp's incumbent against
+// max(1e-10, saved_epint) (the user's EPINT before the driver raised it):
+// above it, the warning "Warning: integer solution contains unscaled
+// infeasibilities." and *mipstat 101 becomes 115, 119 becomes 118. 0 or a
+// status.
+int mip_unscaled_check(vntenv *env, vntlp *lp, double saved_epint, int *mipstat);
+// The hint after running out of memory (status st 1001) once nodes were
+// processed: node files, or less work memory when they are on.
+void mip_memory_hint(vntenv *env, const vntlp *lp, int st);

@@ -240,6 +240,33 @@ TEST_F(Road, PoolSolutionsAreMappedBack) {
   }
 }
 
+// The incumbent's integrality measured against the user's EPINT: with
+// EPINT 0 (the search runs with 1e-9) a value 5e-10 off an integer gives
+// the warning and 115; at the default it is integral.
+TEST_F(Road, UnscaledIntegralityCheck) {
+  Milp m;
+  m.obj = {1, 1};
+  m.lb = {0, 0};
+  m.ub = {5, 5};
+  m.types = "IC";
+  m.rows = {{1, -1}};
+  m.sense = "E";
+  m.rhs = {1.0000000005};
+  for (double epint : {0.0, 1e-5}) {
+    SCOPED_TRACE(epint);
+    load(m);
+    warnings.clear();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPINT, epint), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const bool warned = joined(warnings).find("Warning: integer solution contains unscaled infeasibilities.\n") !=
+                        std::string::npos;
+    EXPECT_EQ(warned, epint == 0.0);
+    EXPECT_EQ(VNTgetstat(env, lp), epint == 0.0 ? 115 : 101);
+  }
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+}
+
 // MIPLIB regression set with presolve on and off: the published optimum,
 // x feasible for the original model.
 class RoadMiplib : public Road, public ::testing::WithParamInterface<const char *> {};
