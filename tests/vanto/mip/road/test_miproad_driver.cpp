@@ -291,13 +291,17 @@ TEST_P(RoadMiplib, PresolveOnAndOffReachThePublishedOptimum) {
 
 // A run stopped by the node limit continues on the next call with its node
 // count carried on; a model change in between starts afresh.
+// (With REPEATPRESOLVE 3 the stopped search is the one under the record of
+// the restart.)
 TEST_P(RoadMiplib, NodeLimitedRunResumes) {
-  for (int preind : {1, 0}) {
-    SCOPED_TRACE(preind);
+  const int settings[][2] = {{1, -1}, {1, 3}, {0, -1}};
+  for (const auto &[preind, repeat] : settings) {
+    SCOPED_TRACE(testing::Message() << "PREIND " << preind << " REPEATPRESOLVE " << repeat);
     double opt = 0;
     if (!read_miplib(GetParam(), &opt)) GTEST_SKIP() << "MIPLIB data not found: " << GetParam();
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, repeat), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
     // The fresh run's node count.
     ASSERT_EQ(VNTmipopt(env, lp), 0);
