@@ -365,6 +365,29 @@ TEST_P(RoadMiplib, RepeatedPresolveKeepsTheOptimum) {
   }
 }
 
+// The first incumbent (a run stopped by INTSOLLIM 1) comes with heuristics
+// at their default frequency no later than with HEURFREQ -1, and passes the
+// feasibility check either way.
+TEST_P(RoadMiplib, FirstIncumbentNotLaterWithHeuristics) {
+  int nodes[2] = {0, 0};
+  const int64_t freqs[] = {0, -1};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(freqs[k]);
+    double opt = 0;
+    if (!read_miplib(GetParam(), &opt)) GTEST_SKIP() << "MIPLIB data not found: " << GetParam();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, freqs[k]), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_INTSOLLIM, 1), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int s = VNTgetstat(env, lp);
+    EXPECT_TRUE(s == 101 || s == 102 || s == 104) << s;
+    ASSERT_NO_FATAL_FAILURE(check_x());
+    nodes[k] = VNTgetnodecnt(env, lp);
+  }
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+  EXPECT_LE(nodes[0], nodes[1]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, RoadMiplib,
                          ::testing::Values("p0033", "gr4x6", "stein27", "p0201", "p0282", "egout", "misc03"));
 
