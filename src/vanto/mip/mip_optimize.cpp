@@ -298,6 +298,12 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
     *mipstat = inc ? 116 : 117;
     st = 1001;
   }
+  // A search that failed is not continued by a later call.
+  if (st && state->tree) {
+    miptree *t = mip_state_tree(state);
+    mip_tree_free(env, &t, state);
+    state->tree = nullptr;
+  }
   if (!st && state->bestbd && open == 0) {
     if (*mipstat == 101 || *mipstat == 102) mip_bestbound_set(state->bestbd, 0, mip_incumbent_objective(state->incumbent));
     else if (*mipstat == 103) mip_bestbound_set(state->bestbd, 0, 1e75);
