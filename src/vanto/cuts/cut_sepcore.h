@@ -90,6 +90,16 @@ struct cutmirargs {
 // Row classes of the model rows that the aggregation starts from: 1 when a
 // model row holds a column that is not binary, else 0.
 bool cut_mir_has_start_rows(const sepworkspace *ws);
+// A path ends with success when the stored cut's violation v is positive
+// and at least 0.1 times its nonzeros.
+inline bool cut_mir_path_success(double v, int64_t nz) { return v > 0 && v >= 0.1 * double(nz); }
+// Multipliers a path step may aggregate a row with: rows whose only
+// positive-distance entry is the eliminated column need 0.1 < |q| < 10,
+// other rows 0.1 <= |q| <= 10.
+inline bool cut_mir_multiplier_ok(double q, bool single) {
+  double a = q < 0 ? -q : q;
+  return single ? (a > 0.1 && a < 10.0) : (a >= 0.1 && a <= 10.0);
+}
 int cut_mir_separate(const cutmirargs &a, int32_t maxcuts, int64_t maxnz, int32_t *added, int64_t *addednz);
 
 struct cutflowpathargs {
