@@ -104,17 +104,32 @@ int cut_mir_separate(const cutmirargs &a, int32_t maxcuts, int64_t maxnz, int32_
 
 struct cutflowpathargs {
   vntenv *env = nullptr;
-  sepworkspace *ws = nullptr;     // prepared for the node LP (its row copy limits the rows walked)
+  sepworkspace *ws = nullptr;     // prepared for the node LP; its model rows are the rows walked
   cutpoolpart *part = nullptr;
   const int32_t *switchmap = nullptr;  // the binary that switches each column off, or -1
 };
 
-// Flow path cuts (type 6) from every model row of the workspace.
+// Flow path cuts (type 6, generation 1) from every model row of the
+// workspace. No work without a switch-off map. 0, 1001, or the status of
+// the pool store.
 int cut_flowpath_separate(const cutflowpathargs &a, int32_t maxcuts, int64_t maxnz, int32_t *added,
                           int64_t *addednz);
-// One path from start row t: the cut (indices, values, length, rhs) when
-// one is violated by more than |thr| (and by more than |thr| times its
-// length when thr < 0). 0, 1004 without a workspace, or the status of the
-// scratch reservation.
-int cut_flowpath_from_row(sepworkspace *ws, int32_t t, const double *x, const int32_t *switchmap, double thr,
-                          int32_t maxlen, int32_t minlen, int32_t *len, double *rhs, int32_t *ind, double *val);
+
+// The classification of one pass (columns: 0 flow, 5 fixed, 10 excluded;
+// rows: 0 flow row, 10 excluded) with the per-path scratch; every path
+// search leaves it as it found it.
+struct cutflowpath;
+int cut_flowpath_create(cutflowpath **out, const sepworkspace *ws, const int32_t *switchmap);
+void cut_flowpath_free(cutflowpath **pp);
+// Acceptance of a path cut with violation v and len entries for threshold
+// thr: v > |thr|, and v > |thr| * len when thr < 0.
+inline bool cut_flowpath_accept(double v, int32_t len, double thr) {
+  double t = thr < 0 ? -thr : thr;
+  return v > t && !(thr < 0 && v <= t * len);
+}
+// One path from start row t: the cut (indices, values, length, rhs; room
+// for n entries) when one is violated by more than |thr| (and, for thr < 0,
+// by more than |thr| times its length); *len 0 otherwise. Paths have minlen
+// to maxlen nodes.
+void cut_flowpath_from_row(cutflowpath *fp, int32_t t, double thr, int32_t maxlen, int32_t minlen, int32_t *len,
+                           double *rhs, int32_t *ind, double *val);

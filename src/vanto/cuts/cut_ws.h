@@ -113,8 +113,8 @@ int cut_workspace_load_rows_lp(sepworkspace *ws, const vntlp *lp, const mipstate
                                detclock *clock);
 // First call of every separator: row copy (once), bounds from the state's
 // bound arrays (model-row slack upper bounds written back), binary-bound
-// map (switchmap: per structural column the binary that switches it off,
-// or null), the point from the structural values xs, reduced costs and
+// map (switchmap: per structural column the binary that switches it off;
+// null takes the state's switch-off map when it has one), the point from the structural values xs, reduced costs and
 // basis statuses when the LP has them (absent otherwise). local: the
 // node's local-cut list, or null.
 int cut_workspace_prepare(vntenv *env, sepworkspace *ws, vntlp *lp, mipstate *ms, const double *xs,

@@ -83,6 +83,8 @@ int cut_workspace_prepare(vntenv *env, sepworkspace *ws, vntlp *lp, mipstate *ms
   bool merge = ms && ms->globallb && ms->globalub;
   st = cut_workspace_load_bounds(ws, lb, ub, merge ? ms->globallb + ws->n : nullptr,
                                  merge ? ms->globalub + ws->n : nullptr, clock);
+  // Without a map of the caller's, the state's implication table gives it.
+  if (!switchmap && ms && ms->ncols == ws->n) switchmap = mip_state_switch_map(ms);
   if (!st) st = cut_workspace_switch_map(ws, switchmap, clock);
   if (!st) st = cut_workspace_point(ws, xs, clock);
   if (st) return st;
