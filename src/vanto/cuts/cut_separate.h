@@ -73,8 +73,8 @@ struct cutseparator {
 constexpr int CUT_NUM_SEPARATORS = 16;
 extern const cutseparator k_cut_separators[CUT_NUM_SEPARATORS];
 
-// The separators of the table. Those not built yet are stand-ins in
-// cut_sep_standins.cpp.
+// The separators of the table (the kit's separators in cut_sepcalls.cpp;
+// families without a separator yet use cut_sep_none).
 int cut_sep_none(const cutsepctx &, int32_t, int64_t, int32_t *added, int64_t *addednz);
 int cut_sep_mir_flow(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
 int cut_sep_flowpaths(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
