@@ -5,7 +5,7 @@
 // and restores every parameter it changed, on every path.
 //
 // Not run yet: MIP presolve, the evaluation of MIP starts, lazy
-// constraints, the root cut loop, heuristics and structure detection,
+// constraints, heuristics and structure detection,
 // polishing. Models with a quadratic objective, quadratic constraints,
 // indicators or semi-continuous columns are refused.
 #include "mip/mip_optimize.h"
@@ -20,6 +20,7 @@
 #include "base/util.h"
 #include "base/util_timer.h"
 #include "mip/mip_bestbound.h"
+#include "mip/mip_cutloop.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_lpbounds.h"
@@ -245,7 +246,11 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   root->objval = z;
   mip_stats_node_created(state->stats, root, 0);
   mip_bestbound_set(state->bestbd, 0, z);
-  const int s = mip_branch_and_cut(env, lp, &root);
+  // The root cut loop (when the cut subsystem installed it), then branch and
+  // cut unless the loop decided the search.
+  int s = 0;
+  if (const mipcutloophooks *h = mip_cutloop_hooks(); h->root) s = h->root(env, lp, &root);
+  if (!s) s = mip_branch_and_cut(env, lp, &root);
   const bool inc = state->incumbent && mip_incumbent_exists(state->incumbent);
   state->nodesleft = mip_tree_open_count(mip_state_tree(state)) + (root ? 1 : 0);
   const int64_t open = state->nodesleft;
@@ -288,6 +293,7 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   int mipstat = 0, poolstale = 0;
   int st = solve_sequence(env, lp, start, &mipstat, &poolstale);
   lp->status = mipstat;
+  if (const mipcutloophooks *h = mip_cutloop_hooks(); h->summary) h->summary(env, lp);
   // The search pool's solutions go back to the problem's pool on every path.
   if (int pst = mip_pool_end(env, lp, lp->mip ? lp->mip->state : nullptr, poolstale); pst && !st) st = pst;
   if (lp->mip && lp->mip->state) {
