@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
+#include "optimal_tsv.h"
+#include "test_data_dir.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -127,5 +130,59 @@ TEST_F(KitSeparators, FlowPathsOnALotSizingChain) {
   ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_FLOWPATHS, false, &b, &z));
   EXPECT_NEAR(z, 10.049, 1e-9);
 }
+
+
+// Small MIPLIB instances (those solved in seconds) reach their published optima with the four
+// families at 2 and at -1, and the root bound with them at 2 never passes
+// the optimum.
+class KitSeparatorsMiplib : public KitSeparators, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(KitSeparatorsMiplib, OptimaWithTheFamiliesOnAndOff) {
+  const std::string dir = vanto_data_dir();
+  const std::string f = dir + "/miplib/" + GetParam() + ".mps";
+  double opt = 0;
+  bool known = false;
+  if (!dir.empty())
+    for (const optimal_row &r : read_optimal_tsv(dir))
+      if (r.set == "miplib" && r.name == GetParam() && r.known()) known = true, opt = r.optimum();
+  if (dir.empty() || !known || !std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
+  const int mine[] = {VNT_PARAM_FRACCUTS, VNT_PARAM_MIRCUTS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_FLOWPATHS};
+  for (int setting : {2, -1}) {
+    for (bool rootonly : {true, false}) {
+      if (setting == -1 && rootonly) continue;
+      SCOPED_TRACE(std::string("setting ") + std::to_string(setting) + (rootonly ? " root" : " solve"));
+      int st = 0;
+      if (lp) VNTfreeprob(env, &lp);
+      lp = VNTcreateprob(env, &st, "m");
+      ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+      ASSERT_EQ(VNTsetdefaults(env), 0);
+      for (int p : mine) {
+        ASSERT_EQ(VNTsetintparam(env, p, setting), 0);
+      }
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+      // Solved to the optimum, not to the default relative gap.
+      ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-9), 0);
+      if (rootonly) {
+        ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+      }
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      const double tol = 1e-6 * (1 + std::fabs(opt));
+      double b = 0;
+      ASSERT_EQ(VNTgetbestobjval(env, lp, &b), 0);
+      EXPECT_LE(b, opt + tol);  // all minimisations
+      if (!rootonly) {
+        const int stat = VNTgetstat(env, lp);
+        ASSERT_TRUE(stat == 101 || stat == 102) << stat;
+        double z = 0;
+        ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+        EXPECT_NEAR(z, opt, tol);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, KitSeparatorsMiplib,
+                         ::testing::Values("p0033", "p0201", "egout", "gr4x6", "bell3a", "bell5", "stein27", "mod010",
+                                           "dcmulti", "misc03", "rgn"));
 
 }  // namespace
