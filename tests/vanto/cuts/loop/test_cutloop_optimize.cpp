@@ -104,11 +104,14 @@ TEST_F(CutLoop, NumCutsArgumentsAndSolveData) {
 // set-cover and general-integer MILPs are the enumerated ones with cuts at
 // their defaults, with every family at 2 and with cuts off.
 TEST_F(CutLoop, GeneratedModelsKeepTheirOptimaWithCutsOnAndOff) {
+  // Families at 2 also separate at tree nodes; hidden 2141 -1 keeps every
+  // node cut without a trial LP.
   struct Setting {
     const char *name;
-    int cutpass, families;  // families: -2 leave, else the value of every family
+    int cutpass, families, h2141;  // families: -2 leave, else the value of every family
   };
-  const Setting settings[] = {{"default", 0, -2}, {"families 2", 0, 2}, {"CUTPASS -1", -1, -2}};
+  const Setting settings[] = {
+      {"default", 0, -2, 0}, {"families 2", 0, 2, 0}, {"families 2, 2141 -1", 0, 2, -1}, {"CUTPASS -1", -1, -2, 0}};
   const int families[] = {VNT_PARAM_COVERS, VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_MIRCUTS,
                           VNT_PARAM_CLIQUES, VNT_PARAM_IMPLBD, VNT_PARAM_FLOWPATHS, VNT_PARAM_ZEROHALFCUTS,
                           VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS};
@@ -124,6 +127,7 @@ TEST_F(CutLoop, GeneratedModelsKeepTheirOptimaWithCutsOnAndOff) {
         ASSERT_NO_FATAL_FAILURE(load(m));
         ASSERT_EQ(VNTsetdefaults(env), 0);
         ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, s.cutpass), 0);
+        ASSERT_EQ(VNTsetintparam(env, 2141, s.h2141), 0);
         if (s.families != -2) {
           for (int p : families) {
             ASSERT_EQ(VNTsetintparam(env, p, s.families), 0);
@@ -149,6 +153,42 @@ TEST_F(CutLoop, GeneratedModelsKeepTheirOptimaWithCutsOnAndOff) {
   }
   // The property is only worth something when cuts were applied.
   EXPECT_GT(cutsseen, 0);
+}
+
+// Profiling events: 14 and 15 around the root cut loop, 16 and 17 around
+// every node's cut passes, paired.
+std::vector<int> g_events;
+void VNTAPI record_event(VNTCENVptr, int event, void *) {
+  if (event >= 14 && event <= 17) g_events.push_back(event);
+}
+
+TEST_F(CutLoop, ProfilingEventsFrameTheLoopAndTheNodePasses) {
+  std::mt19937 g(7);
+  const Milp m = general(g);
+  ASSERT_NO_FATAL_FAILURE(load(m));
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIRCUTS, 2), 0);
+  ASSERT_EQ(VNTsetprofcallbackfunc(env, record_event, nullptr), 0);
+  g_events.clear();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  ASSERT_EQ(VNTsetprofcallbackfunc(env, nullptr, nullptr), 0);
+  ASSERT_GE(g_events.size(), 2u);
+  EXPECT_EQ(g_events[0], 14);
+  EXPECT_EQ(g_events[1], 15);
+  int open = 0;
+  for (size_t k = 2; k < g_events.size(); ++k) {
+    if (g_events[k] == 16) {
+      EXPECT_EQ(open, 0);
+      ++open;
+    } else {
+      EXPECT_EQ(g_events[k], 17);
+      EXPECT_EQ(open, 1);
+      --open;
+    }
+  }
+  EXPECT_EQ(open, 0);
+  if (VNTgetnodecnt(env, lp) > 1) {
+    EXPECT_GT(g_events.size(), 2u);
+  }
 }
 
 class CutLoopMiplib : public CutLoop, public ::testing::WithParamInterface<const char *> {
