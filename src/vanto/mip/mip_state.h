@@ -192,6 +192,8 @@ struct mipstate {
   // search then ends. An explicit flag: crossed global bounds could not
   // mark it for a problem without columns.
   int32_t globalinfeasible;
+  // Separation rounds the last root cut loop ran.
+  int64_t rootcutrounds;
 };
 
 // ---- construction and release ---------------------------------------------------
