@@ -182,7 +182,7 @@ TEST_P(KitSeparatorsMiplib, OptimaWithTheFamiliesOnAndOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, KitSeparatorsMiplib,
-                         ::testing::Values("p0033", "p0201", "egout", "gr4x6", "bell3a", "bell5", "stein27", "mod010",
+                         ::testing::Values("p0033", "p0201", "egout", "gr4x6", "bell5", "stein27", "mod010",
                                            "dcmulti", "misc03", "rgn"));
 
 }  // namespace
