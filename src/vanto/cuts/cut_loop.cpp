@@ -296,7 +296,8 @@ int run_rounds(rootloop &r, mipnode **root) {
       int accepted = 0;
       if (int st = offer_integral(r, &accepted)) return st;
       if (accepted) {
-        // The root is solved.
+        // The root is solved: processed and done.
+        ++state->nodes;
         mip_node_done(env, state, root, 4);
         return 0;
       }
