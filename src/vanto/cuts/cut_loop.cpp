@@ -266,9 +266,12 @@ int run_rounds(rootloop &r, mipnode **root) {
       const double t = cut_root_progress_threshold(prevb, b, k, restarts, restartbound);
       bool progress = p->CUTPASS > 0 || k == 0 || b - prevb > t || int64_t(c) - prevc <= -k;
       if (p->FRACPASS > 0 && frac > 0 && counts[4] > 0) progress = true;
-      if (state->itcnt == itmark) s = kUnlimited;
-      if (!progress) {
-        ++s;
+      // No LP iteration since the last separation counts as a stall whatever
+      // the bound did.
+      const bool same = state->itcnt == itmark;
+      if (same) s = kUnlimited;
+      if (!progress || same) {
+        if (s < kUnlimited) ++s;
         if (s >= S) {
           if (finalstage) {
             flags = 0;
@@ -283,8 +286,6 @@ int run_rounds(rootloop &r, mipnode **root) {
             finalstage = true;
           }
         }
-      } else if (s == kUnlimited) {
-        ++s;
       }
       prevb = b;
       prevc = c;
