@@ -89,6 +89,27 @@ int64_t cut_root_frac_budget(int32_t fracsw, int64_t fracpass, int64_t rows, int
   }
 }
 
+void cut_root_stall_step(cutloopstage *g, bool progress, bool noiterations, int64_t stalllimit, bool objdisj,
+                         int64_t frac0, int64_t disj0) {
+  if (noiterations) g->stalls = kUnlimited;
+  if (progress && !noiterations) return;
+  if (g->stalls < kUnlimited) ++g->stalls;
+  if (g->stalls < stalllimit) return;
+  if (g->finalstage) {
+    // No separation any more.
+    g->flags = 0;
+    g->frac = g->disj = 0;
+    return;
+  }
+  g->frac = frac0;
+  g->disj = disj0;
+  if (objdisj) {
+    g->flags |= CUTSEP_OBJDISJ;
+    g->stalls = 0;
+  }
+  g->finalstage = true;
+}
+
 namespace {
 
 // What one call of the loop works on.
@@ -268,25 +289,13 @@ int run_rounds(rootloop &r, mipnode **root) {
       if (p->FRACPASS > 0 && frac > 0 && counts[4] > 0) progress = true;
       // No LP iteration since the last separation counts as a stall whatever
       // the bound did.
-      const bool same = state->itcnt == itmark;
-      if (same) s = kUnlimited;
-      if (!progress || same) {
-        if (s < kUnlimited) ++s;
-        if (s >= S) {
-          if (finalstage) {
-            flags = 0;
-            frac = disj = 0;
-          } else {
-            frac = frac0;
-            disj = disj0;
-            if (objdisj_on) {
-              flags |= CUTSEP_OBJDISJ;
-              s = 0;
-            }
-            finalstage = true;
-          }
-        }
-      }
+      cutloopstage g{s, finalstage, flags, frac, disj};
+      cut_root_stall_step(&g, progress, state->itcnt == itmark, S, objdisj_on, frac0, disj0);
+      s = g.stalls;
+      finalstage = g.finalstage;
+      flags = g.flags;
+      frac = g.frac;
+      disj = g.disj;
       prevb = b;
       prevc = c;
     }
