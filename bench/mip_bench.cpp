@@ -3,6 +3,7 @@
 //   mip_bench --presolve [--off PARAM] [--cbc] [--mip] [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --solve [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--param ID=VALUE]...
 //   mip_bench --root [--tilim SECONDS] [--filter TEXT]
+//   mip_bench --cuts [--tilim SECONDS] [--peer cbc] [--filter TEXT]
 //   mip_bench --root --cuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
 //
 // --solve: per instance VNTmipopt (one thread) with its MIP status, the
@@ -19,6 +20,13 @@
 // structure phase in it; beside them the counts of the root structure
 // (implied integers, implication entries, knapsack row sides, row pairs,
 // columns with a dominance list).
+//
+// --cuts: per instance the root gap the root cut loop closes ((bound after
+// the cut loop - root LP bound) / (optimum - root LP bound), both from
+// node-limit-0 runs, the first with CUTPASS -1), the cuts applied, then the
+// status, nodes and seconds of a full solve with cuts at their defaults and
+// of one with CUTPASS -1; --peer cbc adds Cbc's seconds and the time ratio
+// (cuts at default / Cbc).
 //
 // --root --cuts: per instance the root bound of the LP (node limit 0, no
 // cut round) and the share of the gap to the optimum that the root cut loop
@@ -267,9 +275,83 @@ int root_all(const std::string &dir, const std::string &filter, double tilim) {
   return 0;
 }
 
+// One run for the cut mode: the status, the bound, nodes and seconds.
+struct cut_run {
+  int status = -1;
+  double bound = NAN, objective = NAN, seconds = 0;
+  int nodes = 0, cuts = 0;
+};
+
+cut_run cut_solve(VNTENVptr env, const std::string &path, const std::string &name, double tilim, long long cutpass,
+                  long long nodelim) {
+  cut_run r;
+  int st = 0;
+  VNTLPptr lp = VNTcreateprob(env, &st, name.c_str());
+  if (!lp || VNTreadcopyprob(env, lp, path.c_str(), nullptr) != 0) {
+    if (lp) VNTfreeprob(env, &lp);
+    return r;
+  }
+  VNTsetdefaults(env);
+  VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+  VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+  VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+  VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+  VNTsetlongparam(env, VNT_PARAM_CUTPASS, cutpass);
+  if (nodelim >= 0) VNTsetlongparam(env, VNT_PARAM_NODELIM, nodelim);
+  const auto w0 = std::chrono::steady_clock::now();
+  const int rc = VNTmipopt(env, lp);
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+  r.status = rc ? rc : VNTgetstat(env, lp);
+  if (VNTgetbestobjval(env, lp, &r.bound) != 0) r.bound = NAN;
+  if (VNTgetobjval(env, lp, &r.objective) != 0) r.objective = NAN;
+  r.nodes = VNTgetnodecnt(env, lp);
+  for (int q = 0; q < VNT_CUT_NUM_TYPES; ++q) {
+    int n = 0;
+    if (VNTgetnumcuts(env, lp, q, &n) == 0) r.cuts += n;
+  }
+  VNTfreeprob(env, &lp);
+  return r;
+}
+
+// The cut mode: root gap closed by the root cut loop ((bound after cuts -
+// root LP) / (optimum - root LP)), then nodes and seconds of full solves
+// with cuts at their defaults and with CUTPASS -1, beside Cbc.
+int cuts_all(const std::string &dir, const std::string &filter, double tilim, bool peer) {
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  if (!env) return 1;
+  std::printf("| %-9s | %12s | %12s | %12s | %6s | %5s | %4s %8s %7s | %4s %8s %7s |", "instance", "root LP",
+              "after cuts", "optimum", "closed", "cuts", "stat", "nodes", "sec", "stat", "nodes", "sec");
+  if (peer) std::printf(" %7s | %6s |", "cbc s", "ratio");
+  std::printf("\n");
+  for (const optimal_row &row : read_optimal_tsv(dir)) {
+    if (row.set != "miplib" || !row.known() || (!filter.empty() && row.name.find(filter) == std::string::npos))
+      continue;
+    const std::string path = (std::filesystem::path(dir) / row.file).string();
+    const cut_run lp0 = cut_solve(env, path, row.name, tilim, -1, 0);
+    if (lp0.status < 0) continue;
+    const cut_run lp1 = cut_solve(env, path, row.name, tilim, 0, 0);
+    const double opt = row.optimum();
+    const double closed = std::fabs(opt - lp0.bound) > 1e-9 ? (lp1.bound - lp0.bound) / (opt - lp0.bound) : NAN;
+    const cut_run on = cut_solve(env, path, row.name, tilim, 0, -1);
+    const cut_run off = cut_solve(env, path, row.name, tilim, -1, -1);
+    std::printf("| %-9s | %12.6g | %12.6g | %12.6g | %5.1f%% | %5d | %4d %8d %7.2f | %4d %8d %7.2f |",
+                row.name.c_str(), lp0.bound, lp1.bound, opt, 100.0 * closed, lp1.cuts, on.status, on.nodes,
+                on.seconds, off.status, off.nodes, off.seconds);
+    if (peer) {
+      const cbc_solve c = cbc_run(path, tilim);
+      std::printf(" %7.2f | %6.2f |", c.seconds, c.seconds > 0 ? on.seconds / c.seconds : NAN);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+  VNTcloseVANTO(&env);
+  return 0;
+}
+
 // ---- --root --cuts ----------------------------------------------------------------
 
-struct cutrun {
+struct kitrun {
   double bound = NAN;
   int64_t counts[VNT_CUT_NUM_TYPES] = {};
   double seconds = NAN;
@@ -280,12 +362,12 @@ struct cutrun {
 // VNTmipopt on a fresh read with the families of `on` at 2 and the others
 // at -1 (all -1 with CUTPASS -1 for `on` empty and lponly), or the defaults
 // for `defaults`; node limit 0 unless full.
-cutrun cut_solve(VNTENVptr env, const std::string &path, const std::vector<int> &on, bool defaults, bool lponly,
+kitrun kit_solve(VNTENVptr env, const std::string &path, const std::vector<int> &on, bool defaults, bool lponly,
                  bool full, bool off4, double tilim) {
   static const int fams[] = {VNT_PARAM_COVERS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_MIRCUTS,
                              VNT_PARAM_CLIQUES, VNT_PARAM_IMPLBD,    VNT_PARAM_FLOWPATHS,  VNT_PARAM_ZEROHALFCUTS,
                              VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,  VNT_PARAM_DISJCUTS};
-  cutrun r;
+  kitrun r;
   int st = 0;
   VNTsetdefaults(env);
   VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
@@ -441,16 +523,16 @@ int root_cuts_all(const std::string &dir, const std::string &filter, double tili
     if (row.set != "miplib" || (!filter.empty() && row.name.find(filter) == std::string::npos)) continue;
     const std::string path = (std::filesystem::path(dir) / row.file).string();
     const double opt = row.optimum();
-    const cutrun lpr = cut_solve(env, path, {}, false, true, false, false, tilim);
+    const kitrun lpr = kit_solve(env, path, {}, false, true, false, false, tilim);
     auto closed = [&](double b) -> double {
       double g = opt - lpr.bound;
       if (std::isnan(b) || std::fabs(g) < 1e-9 * (1 + std::fabs(opt))) return NAN;
       return 100.0 * (b - lpr.bound) / g;
     };
-    const cutrun fr = cut_solve(env, path, {VNT_PARAM_FRACCUTS}, false, false, false, false, tilim);
-    const cutrun mf = cut_solve(env, path, {VNT_PARAM_MIRCUTS, VNT_PARAM_FLOWCOVERS}, false, false, false, false, tilim);
-    const cutrun fp = cut_solve(env, path, {VNT_PARAM_FLOWPATHS}, false, false, false, false, tilim);
-    const cutrun df = cut_solve(env, path, {}, true, false, false, false, tilim);
+    const kitrun fr = kit_solve(env, path, {VNT_PARAM_FRACCUTS}, false, false, false, false, tilim);
+    const kitrun mf = kit_solve(env, path, {VNT_PARAM_MIRCUTS, VNT_PARAM_FLOWCOVERS}, false, false, false, false, tilim);
+    const kitrun fp = kit_solve(env, path, {VNT_PARAM_FLOWPATHS}, false, false, false, false, tilim);
+    const kitrun df = kit_solve(env, path, {}, true, false, false, false, tilim);
     int64_t dn = 0;
     for (int q = 0; q < VNT_CUT_NUM_TYPES; ++q) dn += df.counts[q];
     double sepsec = 0, lpsec = 0;
@@ -466,8 +548,8 @@ int root_cuts_all(const std::string &dir, const std::string &filter, double tili
       std::printf(" | %14.8g %6.1f", cb, closed(cb));
     }
     if (solves) {
-      const cutrun a = cut_solve(env, path, {}, true, false, true, false, tilim);
-      const cutrun b = cut_solve(env, path, {}, true, false, true, true, tilim);
+      const kitrun a = kit_solve(env, path, {}, true, false, true, false, tilim);
+      const kitrun b = kit_solve(env, path, {}, true, false, true, true, tilim);
       std::printf(" | %8.2f %9lld %8.2f %9lld", a.seconds, a.nodes, b.seconds, b.nodes);
     }
     std::printf("\n");
@@ -495,12 +577,12 @@ int main(int argc, char **argv) {
       presolve = true;
     } else if (!std::strcmp(argv[k], "--root")) {
       root = true;
-    } else if (!std::strcmp(argv[k], "--solve")) {
-      solve = true;
     } else if (!std::strcmp(argv[k], "--cuts")) {
       cuts = true;
     } else if (!std::strcmp(argv[k], "--solves")) {
       solves = true;
+    } else if (!std::strcmp(argv[k], "--solve")) {
+      solve = true;
     } else if (!std::strcmp(argv[k], "--tilim") && k + 1 < argc) {
       tilim = std::atof(argv[++k]);
     } else if (!std::strcmp(argv[k], "--peer") && k + 1 < argc) {
@@ -525,13 +607,14 @@ int main(int argc, char **argv) {
                    "usage: %s --presolve [--off PARAM] [--cbc] [--mip] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --solve [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--param ID=VALUE]...\n"
                    "       %s --root [--tilim SECONDS] [--filter TEXT]\n"
+                   "       %s --cuts [--tilim SECONDS] [--peer cbc] [--filter TEXT]\n"
                    "       %s --root --cuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n",
-                   argv[0], argv[0], argv[0], argv[0]);
+                   argv[0], argv[0], argv[0], argv[0], argv[0]);
       return 2;
     }
   }
-  if (!presolve && !solve && !root) {
-    std::fprintf(stderr, "give --presolve, --solve or --root\n");
+  if (!presolve && !solve && !root && !cuts) {
+    std::fprintf(stderr, "give --presolve, --solve, --root or --cuts\n");
     return 2;
   }
   const std::string dir = vanto_data_dir();
@@ -540,8 +623,9 @@ int main(int argc, char **argv) {
     return 1;
   }
   if (solve) return solve_all(dir, filter, tilim, peer, params);
-  if (root && cuts) return root_cuts_all(dir, filter, tilim, cbc, solves);
   if (root) return root_all(dir, filter, tilim);
+  if (root && cuts) return root_cuts_all(dir, filter, tilim, cbc, solves);
+  if (cuts) return cuts_all(dir, filter, tilim, peer);
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   if (!env) return 1;

@@ -89,6 +89,27 @@ int64_t cut_root_frac_budget(int32_t fracsw, int64_t fracpass, int64_t rows, int
   }
 }
 
+void cut_root_stall_step(cutloopstage *g, bool progress, bool noiterations, int64_t stalllimit, bool objdisj,
+                         int64_t frac0, int64_t disj0) {
+  if (noiterations) g->stalls = kUnlimited;
+  if (progress && !noiterations) return;
+  if (g->stalls < kUnlimited) ++g->stalls;
+  if (g->stalls < stalllimit) return;
+  if (g->finalstage) {
+    // No separation any more.
+    g->flags = 0;
+    g->frac = g->disj = 0;
+    return;
+  }
+  g->frac = frac0;
+  g->disj = disj0;
+  if (objdisj) {
+    g->flags |= CUTSEP_OBJDISJ;
+    g->stalls = 0;
+  }
+  g->finalstage = true;
+}
+
 namespace {
 
 // What one call of the loop works on.
@@ -266,26 +287,15 @@ int run_rounds(rootloop &r, mipnode **root) {
       const double t = cut_root_progress_threshold(prevb, b, k, restarts, restartbound);
       bool progress = p->CUTPASS > 0 || k == 0 || b - prevb > t || int64_t(c) - prevc <= -k;
       if (p->FRACPASS > 0 && frac > 0 && counts[4] > 0) progress = true;
-      if (state->itcnt == itmark) s = kUnlimited;
-      if (!progress) {
-        ++s;
-        if (s >= S) {
-          if (finalstage) {
-            flags = 0;
-            frac = disj = 0;
-          } else {
-            frac = frac0;
-            disj = disj0;
-            if (objdisj_on) {
-              flags |= CUTSEP_OBJDISJ;
-              s = 0;
-            }
-            finalstage = true;
-          }
-        }
-      } else if (s == kUnlimited) {
-        ++s;
-      }
+      // No LP iteration since the last separation counts as a stall whatever
+      // the bound did.
+      cutloopstage g{s, finalstage, flags, frac, disj};
+      cut_root_stall_step(&g, progress, state->itcnt == itmark, S, objdisj_on, frac0, disj0);
+      s = g.stalls;
+      finalstage = g.finalstage;
+      flags = g.flags;
+      frac = g.frac;
+      disj = g.disj;
       prevb = b;
       prevc = c;
     }
@@ -296,7 +306,8 @@ int run_rounds(rootloop &r, mipnode **root) {
       int accepted = 0;
       if (int st = offer_integral(r, &accepted)) return st;
       if (accepted) {
-        // The root is solved.
+        // The root is solved: processed and done.
+        ++state->nodes;
         mip_node_done(env, state, root, 4);
         return 0;
       }

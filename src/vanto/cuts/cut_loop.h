@@ -26,6 +26,21 @@ int64_t cut_root_round_limit(int64_t cutpass, int emphasis);
 // Fractional rounds: by the fractional-cut switch (see the root loop).
 int64_t cut_root_frac_budget(int32_t fracsw, int64_t fracpass, int64_t rows, int64_t cols, bool contorint);
 
+// Stage of the root loop that the stall rule moves.
+struct cutloopstage {
+  int64_t stalls;   // rounds without progress (9223372036800000000: stall now)
+  bool finalstage;  // the last stage has begun
+  uint32_t flags;   // flag word of the main round
+  int64_t frac, disj;  // fractional and disjunctive rounds left
+};
+// The stall rule after a round's progress test: a round without progress,
+// or without LP iterations since the last separation, is a stall; at the
+// stall limit the final stage begins (budgets back to frac0 and disj0, and
+// with objective disjunctions on, their bit and a fresh stall count), or,
+// when it has begun, separation ends (flag word and budgets 0).
+void cut_root_stall_step(cutloopstage *g, bool progress, bool noiterations, int64_t stalllimit, bool objdisj,
+                         int64_t frac0, int64_t disj0);
+
 int cut_root_loop(vntenv *env, vntlp *lp, mipnode **root);
 int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int newfamilies, double *bound,
                     int *outcome, int *found);

@@ -92,6 +92,53 @@ TEST(CutLoopTables, ProgressThresholdAndBudgets) {
   }
 }
 
+// With objective disjunctions off the final stage holds from the start: two
+// rounds without progress (stall limit 2r + 2 = 2) end separation. With them
+// on, the same two rounds first enter the final stage (bit 13 added, count
+// reset), and two further ones end it. A round without LP iterations stalls
+// at once.
+TEST(CutLoopTables, StallRule) {
+  const uint32_t w = CUTSEP_MIRFLOW | CUTSEP_USERPOOL;
+  struct Step {
+    bool progress, noits;
+    int64_t stalls;
+    bool finalstage;
+    uint32_t flags;
+    int64_t frac;
+  };
+  struct Case {
+    const char *name;
+    bool objdisj;
+    cutloopstage start;
+    std::vector<Step> steps;
+  };
+  const int64_t huge = 9223372036800000000LL;
+  const Case cases[] = {
+      {"2081 off", false, {0, true, w, 1, 0},
+       {{true, false, 0, true, w, 1}, {false, false, 1, true, w, 1}, {false, false, 2, true, 0, 0}}},
+      {"2081 on", true, {0, false, w, 1, 0},
+       {{false, false, 1, false, w, 1},
+        {false, false, 0, true, w | CUTSEP_OBJDISJ, 2},
+        {true, false, 0, true, w | CUTSEP_OBJDISJ, 2},
+        {false, false, 1, true, w | CUTSEP_OBJDISJ, 2},
+        {false, false, 2, true, 0, 0}}},
+      {"no iterations", false, {0, true, w, 1, 0}, {{true, true, huge, true, 0, 0}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    cutloopstage g = c.start;
+    for (size_t k = 0; k < c.steps.size(); ++k) {
+      SCOPED_TRACE(k);
+      const Step &st = c.steps[k];
+      cut_root_stall_step(&g, st.progress, st.noits, 2, c.objdisj, 2, 0);
+      EXPECT_EQ(g.stalls, st.stalls);
+      EXPECT_EQ(g.finalstage, st.finalstage);
+      EXPECT_EQ(g.flags, st.flags);
+      EXPECT_EQ(g.frac, st.frac);
+    }
+  }
+}
+
 TEST(CutLoopTables, FlagWordAndRootOnlyFamilies) {
   mipstate s{};
   for (int32_t &v : s.cutsw) v = 0;
