@@ -623,8 +623,8 @@ int main(int argc, char **argv) {
     return 1;
   }
   if (solve) return solve_all(dir, filter, tilim, peer, params);
-  if (root) return root_all(dir, filter, tilim);
   if (root && cuts) return root_cuts_all(dir, filter, tilim, cbc, solves);
+  if (root) return root_all(dir, filter, tilim);
   if (cuts) return cuts_all(dir, filter, tilim, peer);
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
