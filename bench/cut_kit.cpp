@@ -62,7 +62,7 @@ void run(const std::string &path, const char *name) {
   s0 = now();
   sepworkspace *ws = nullptr;
   st = cut_workspace_create_for(&ws, lp, nullptr, clock);
-  if (!st) st = cut_workspace_load_rows_lp(ws, lp, nullptr, clock);
+  if (!st) st = cut_workspace_load_rows_lp(ws, lp, nullptr, nullptr, clock);
   if (!st) st = cut_workspace_load_bounds(ws, lb.data(), ub.data(), nullptr, nullptr, clock);
   if (!st) st = cut_workspace_switch_map(ws, nullptr, clock);
   if (!st) st = cut_workspace_point(ws, x.data(), clock);

@@ -172,6 +172,9 @@ VNTLIBAPI int VNTAPI VNTgetmiprelgap(VNTCENVptr env, VNTCLPptr lp, double *gap_p
 VNTLIBAPI int VNTAPI VNTgetcutoff(VNTCENVptr env, VNTCLPptr lp, double *cutoff_p);
 VNTLIBAPI int VNTAPI VNTgetnodecnt(VNTCENVptr env, VNTCLPptr lp);
 VNTLIBAPI int VNTAPI VNTgetnodeleftcnt(VNTCENVptr env, VNTCLPptr lp);
+/* Cuts of the last MIP optimization that are rows of its final LP, by cut
+   type VNT_CUT_* (0 .. VNT_CUT_NUM_TYPES - 1; 1003 outside). */
+VNTLIBAPI int VNTAPI VNTgetnumcuts(VNTCENVptr env, VNTCLPptr lp, int cuttype, int *num_p);
 VNTLIBAPI int VNTAPI VNTstrongbranch(VNTENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downobj,
                                      double *upobj, int itlim);
 /* Solution pool of a MIP: the integer solutions the searches found. Index

@@ -943,6 +943,8 @@ WRAPPERS = [
     ("VNTXgetmipitcnt", "VNTSgetmipitcnt", "OO:VNTXgetmipitcnt", [ENV_C, LP_C], "status", "release"),
     ("VNTXgetnodecnt", "VNTSgetnodecnt", "OO:VNTXgetnodecnt", [ENV_C, LP_C], "status", "release"),
     ("VNTXgetnodeleftcnt", "VNTSgetnodeleftcnt", "OO:VNTXgetnodeleftcnt", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetnumcuts", "VNTSgetnumcuts", "OOOO:VNTXgetnumcuts",
+     [ENV_C, LP_C, ("int", "3", "int"), ("handle _p_int", "4", "int *")], "status", "release"),
     ("VNTXgetbestobjval", "VNTSgetbestobjval", "OOO:VNTXgetbestobjval",
      [ENV_C, LP_C, ("handle _p_double", "3", "double *")], "status", "release"),
     ("VNTXgetmiprelgap", "VNTSgetmiprelgap", "OOO:VNTXgetmiprelgap",

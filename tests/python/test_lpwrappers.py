@@ -419,6 +419,16 @@ def case_mip_count(at_least):
     return case
 
 
+def case_getnumcuts(fx):
+    mip_solved(fx)
+    n = IntPtr()
+
+    def check(fx, args, res):
+        fx.test.assertEqual(res, 0)
+        fx.test.assertGreaterEqual(n.value(), 0)
+    return (fx.env, fx.lp, 5, n), check
+
+
 def case_getobjval(fx):
     solved(fx)
     v = DoublePtr()
@@ -693,6 +703,7 @@ MIP_CASES = {
     "VNTXgetmiprelgap": case_mip_value(0.0),
     "VNTXgetnodecnt": case_mip_count(1),
     "VNTXgetnodeleftcnt": case_mip_count(0),
+    "VNTXgetnumcuts": case_getnumcuts,
     "VNTXgetmipitcnt": case_mip_count(0),
     "VNTXgetnumint": lambda fx: (typed(fx), ((fx.env, fx.lp), result_is(1)))[1],
     "VNTXgetnumsemicont": lambda fx: (typed(fx), ((fx.env, fx.lp), result_is(0)))[1],

@@ -111,7 +111,75 @@ void order_row(int32_t *ind, double *val, int64_t len, const char *ctype, double
   }
 }
 
+// Orders the matrix entries (columns below n) of every row with order_row;
+// a trailing slack entry keeps its place. 1001 when the buffers cannot be
+// had (rows untouched).
+int sort_rows(const int64_t *rbeg, const int64_t *rend, int32_t *rind, double *rval, int32_t m, int32_t n,
+              const char *ctype, detclock *clock) {
+  int64_t longest = 0;
+  for (int32_t i = 0; i < m; ++i) longest = std::max(longest, rend[i] - rbeg[i]);
+  double *key = nullptr, *cv = nullptr;
+  int32_t *ci = nullptr;
+  int st = (make(&key, longest) || make(&cv, longest) || make(&ci, longest)) ? 1001 : 0;
+  for (int32_t i = 0; i < m && st == 0; ++i) {
+    int64_t b = rbeg[i], e = rend[i];
+    if (e > b && rind[e - 1] >= n) --e;
+    order_row(rind + b, rval + b, e - b, ctype, key, ci, cv, clock);
+  }
+  mem_free(&key);
+  mem_free(&cv);
+  mem_free(&ci);
+  return st;
+}
+
+// Slack bounds of every row from the structural bounds in lb/ub (n + m
+// entries, the slack part written): 'E' rows [0, 0]; others [0, largest
+// slack value], 1e20 when a needed bound is infinite; integral slacks
+// rounded down and typed 'B' (bound 1) or 'I'.
+void derive_slack_bounds(sepworkspace *ws, double *lb, double *ub) {
+  const int32_t n = ws->n, m = ws->m;
+  for (int32_t i = 0; i < m; ++i) {
+    int32_t s = n + i;
+    lb[s] = 0.0;
+    ub[s] = 1e20;
+    if (ws->sense[i] == 'E') {
+      ub[s] = 0.0;
+      continue;
+    }
+    double c = cut_ws_slack_coef(ws, i);
+    double v = c * ws->rhs[i];
+    bool finite = true;
+    for (int64_t p = ws->rbeg[i]; p < ws->rend[i]; ++p) {
+      int32_t j = ws->rind[p];
+      if (j >= n) continue;
+      double ca = c * ws->rval[p];
+      double bnd = ca > 0 ? lb[j] : ub[j];
+      if (bnd <= -1e20 || bnd >= 1e20) {
+        finite = false;
+        break;
+      }
+      v -= ca * bnd;
+    }
+    // A ranged row's slack never exceeds the range width.
+    if (ws->rngcap && ws->rngcap[i] < 1e20 && (!finite || ws->rngcap[i] < v)) {
+      finite = true;
+      v = ws->rngcap[i];
+    }
+    if (!finite || !(v < 1e20)) continue;
+    if (ws->ctype[s] != 'C') {
+      v = std::floor(v + 1e-10);
+      ws->ctype[s] = v == 1.0 ? 'B' : 'I';
+    }
+    ub[s] = v;
+  }
+}
+
 }  // namespace
+
+int cut_workspace_sort_rows(sepworkspace *ws, detclock *clock) {
+  if (!ws || !ws->rbeg) return 1004;
+  return sort_rows(ws->rbeg, ws->rend, ws->rind, ws->rval, ws->m, ws->n, ws->ctype, clock);
+}
 
 int cut_workspace_create(sepworkspace **out, int32_t n, int32_t m, int32_t nmodel, detclock *clock) {
   *out = nullptr;
@@ -261,17 +329,6 @@ int cut_workspace_build_rows(sepworkspace *ws, const int64_t *matbeg, const int6
       t.rval[p] = matval[k];
     }
   for (int32_t j = 0; j < n; ++j) t.ctype[j] = ctype[j];
-  int64_t longest = 0;
-  for (int32_t i = 0; i < m; ++i) longest = std::max(longest, t.rend[i] - t.rbeg[i]);
-  // Ordering buffers of the longest row, freed before returning.
-  double *key = nullptr, *cv = nullptr;
-  int32_t *ci = nullptr;
-  if (make(&key, longest) || make(&cv, longest) || make(&ci, longest)) {
-    mem_free(&key);
-    mem_free(&cv);
-    mem_free(&ci);
-    return drop_rows();
-  }
   for (int32_t i = 0; i < m; ++i) {
     t.rhs[i] = rhs[i];
     t.sense[i] = sense[i];
@@ -281,10 +338,7 @@ int cut_workspace_build_rows(sepworkspace *ws, const int64_t *matbeg, const int6
       if (r && range[i] < 0) t.rhs[i] = rhs[i] + range[i];  // the lower end
     }
     t.rgen[i] = rgen ? rgen[i] : 0;
-    // Entry order: binaries, then integers, each by decreasing magnitude,
-    // then the rest in column order.
     int64_t b = t.rbeg[i], e = t.rend[i];
-    order_row(t.rind + b, t.rval + b, e - b, t.ctype, key, ci, cv, clock);
     bool integral = sense[i] != 'E' && is_integral(t.rhs[i]) && (!t.rngcap || is_integral(t.rngcap[i]));
     for (int64_t p = b; p < e && integral; ++p)
       integral = t.ctype[t.rind[p]] != 'C' && is_integral(t.rval[p]);
@@ -295,9 +349,9 @@ int cut_workspace_build_rows(sepworkspace *ws, const int64_t *matbeg, const int6
       t.rend[i] = e + 1;
     }
   }
-  mem_free(&key);
-  mem_free(&cv);
-  mem_free(&ci);
+  // Entry order: binaries, then integers, each by decreasing magnitude,
+  // then the rest in column order; the slack stays last.
+  if (sort_rows(t.rbeg, t.rend, t.rind, t.rval, m, n, t.ctype, clock)) return drop_rows();
   ws->rbeg = t.rbeg;
   ws->rend = t.rend;
   ws->rind = t.rind;
@@ -320,40 +374,7 @@ int cut_workspace_load_bounds(sepworkspace *ws, const double *lb, const double *
     ws->lb[j] = lb[j];
     ws->ub[j] = ub[j];
   }
-  for (int32_t i = 0; i < m; ++i) {
-    int32_t s = n + i;
-    ws->lb[s] = 0.0;
-    ws->ub[s] = 1e20;
-    if (ws->sense[i] == 'E') {
-      ws->ub[s] = 0.0;
-      continue;
-    }
-    double c = cut_ws_slack_coef(ws, i);
-    double v = c * ws->rhs[i];
-    bool finite = true;
-    for (int64_t p = ws->rbeg[i]; p < ws->rend[i]; ++p) {
-      int32_t j = ws->rind[p];
-      if (j >= n) continue;
-      double ca = c * ws->rval[p];
-      double bnd = ca > 0 ? ws->lb[j] : ws->ub[j];
-      if (bnd <= -1e20 || bnd >= 1e20) {
-        finite = false;
-        break;
-      }
-      v -= ca * bnd;
-    }
-    // A ranged row's slack never exceeds the range width.
-    if (ws->rngcap && ws->rngcap[i] < 1e20 && (!finite || ws->rngcap[i] < v)) {
-      finite = true;
-      v = ws->rngcap[i];
-    }
-    if (!finite || !(v < 1e20)) continue;
-    if (ws->ctype[s] != 'C') {
-      v = std::floor(v + 1e-10);
-      ws->ctype[s] = v == 1.0 ? 'B' : 'I';
-    }
-    ws->ub[s] = v;
-  }
+  derive_slack_bounds(ws, ws->lb, ws->ub);
   if (slacklb && slackub) {
     for (int32_t i = 0; i < ws->nmodel && i < m; ++i) {
       int32_t s = n + i;
@@ -364,6 +385,29 @@ int cut_workspace_load_bounds(sepworkspace *ws, const double *lb, const double *
   }
   charge(clock, uint64_t(3 * (m + ws->nent) + 2 * m + 2));
   charge(clock, uint64_t(4 * (int64_t(n) + ws->nmodel) + 3));
+  return 0;
+}
+
+int cut_workspace_set_node_bounds(sepworkspace *ws, const double *lb, const double *ub, detclock *clock) {
+  const int32_t n = ws->n;
+  double *nl = static_cast<double *>(make_array(size_t(ws->next), sizeof(double), false));
+  double *nu = static_cast<double *>(make_array(size_t(ws->next), sizeof(double), false));
+  if (!nl || !nu) {
+    mem_free(&nl);
+    mem_free(&nu);
+    return 1001;
+  }
+  for (int32_t j = 0; j < n; ++j) {
+    nl[j] = lb[j];
+    nu[j] = ub[j];
+  }
+  derive_slack_bounds(ws, nl, nu);
+  mem_free(&ws->nodelb);
+  mem_free(&ws->nodeub);
+  ws->nodelb = nl;
+  ws->nodeub = nu;
+  charge(clock, uint64_t(3 * (ws->m + ws->nent) + 2 * ws->m + 2));
+  charge(clock, uint64_t(2 * int64_t(n) + 3));
   return 0;
 }
 

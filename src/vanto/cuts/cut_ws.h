@@ -11,6 +11,8 @@ struct detclock;
 struct vntenv;
 struct vntlp;
 struct mipstate;
+struct mipsearchctx;
+struct localcutlist;
 
 // Source-row tag of a cut row whose content is no single LP row.
 constexpr int32_t CUT_ROW_TAG_MIXED = 2100000000;
@@ -98,16 +100,39 @@ int cut_workspace_reserve(sepworkspace *ws, int32_t a, int32_t b, uint32_t group
 // Workspace for the node LP lp of the MIP state ms (model rows: the state's
 // row count; all rows when ms is null).
 int cut_workspace_create_for(sepworkspace **out, const vntlp *lp, const mipstate *ms, detclock *clock);
+// Generation of every row: 0 for model rows, CUT_WS_LOCAL_GENERATION for the
+// LP rows of the node's local cuts (local may be null), and for the other
+// cut rows in order the generation of the k-th merged cut of the pool (k
+// counting the cut rows before it that are not local cuts; 0 beyond the
+// pool's list or without a pool).
+void cut_workspace_row_generations(int32_t *gen, int32_t m, int32_t nmodel, const localcutlist *local,
+                                   void *pool);
 // The row copy from the LP in model units (scale factors removed), types
-// from the state, cut-row generations from the state's merged cut pool.
-int cut_workspace_load_rows_lp(sepworkspace *ws, const vntlp *lp, const mipstate *ms, detclock *clock);
+// from the state, row generations as above.
+int cut_workspace_load_rows_lp(sepworkspace *ws, const vntlp *lp, const mipstate *ms, const localcutlist *local,
+                               detclock *clock);
 // First call of every separator: row copy (once), bounds from the state's
 // bound arrays (model-row slack upper bounds written back), binary-bound
-// map (switchmap: per structural column the binary that switches it off,
-// or null), the point from the structural values xs, reduced costs and
-// basis statuses when the LP has them (absent otherwise).
+// map (switchmap: per structural column the binary that switches it off;
+// null takes the state's switch-off map when it has one), the point from the structural values xs, reduced costs and
+// basis statuses when the LP has them (absent otherwise). local: the
+// node's local-cut list, or null.
 int cut_workspace_prepare(vntenv *env, sepworkspace *ws, vntlp *lp, mipstate *ms, const double *xs,
-                          const int32_t *switchmap);
+                          const int32_t *switchmap, const localcutlist *local = nullptr);
+// Entry order of every row (binaries, integers, each by decreasing
+// magnitude, then the rest; the slack stays last). 1004 without a row
+// copy, 1001 when memory runs out.
+int cut_workspace_sort_rows(sepworkspace *ws, detclock *clock);
+// Node bounds: the structural bounds lb/ub (n each) copied into two new
+// arrays of n + m, slack bounds derived from them as for the global bounds
+// (integral slack types updated, no merge with the state); they replace
+// the workspace's node bounds. 1001 when memory runs out (nothing kept).
+int cut_workspace_set_node_bounds(sepworkspace *ws, const double *lb, const double *ub, detclock *clock);
+// The same with the structural part from the node's bounds of the search
+// (mipbr_get_node_bounds for the node numbered nodenum). Needs the row
+// copy; 1004 without it, or the status of the bound query.
+int cut_workspace_node_bounds(vntenv *env, sepworkspace *ws, mipsearchctx *ctx, vntlp *lp, mipstate *ms,
+                              int64_t nodenum);
 
 // Row copy from a column-wise matrix in model units (the caller unscales):
 // slack entries appended, entries ordered binary, integer, rest (each by

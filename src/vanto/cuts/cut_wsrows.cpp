@@ -11,6 +11,8 @@
 #include "base/mem.h"
 #include "cuts/cut_select.h"
 #include "cuts/cut_ws.h"
+#include "mip/mip_localcuts.h"
+#include "mip/mip_nodeprop.h"
 #include "mip/mip_state.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -22,7 +24,24 @@ int cut_workspace_create_for(sepworkspace **out, const vntlp *lp, const mipstate
   return cut_workspace_create(out, d->ncols, d->nrows, ms ? ms->nrows : d->nrows, clock);
 }
 
-int cut_workspace_load_rows_lp(sepworkspace *ws, const vntlp *lp, const mipstate *ms, detclock *clock) {
+void cut_workspace_row_generations(int32_t *gen, int32_t m, int32_t nmodel, const localcutlist *local,
+                                   void *pool) {
+  for (int32_t i = 0; i < m; ++i) gen[i] = 0;
+  const int32_t nl = mip_localcuts_count(local);
+  for (int32_t k = 0; k < nl; ++k) {
+    int32_t r = local->rows[k];
+    if (r >= nmodel && r < m) gen[r] = CUT_WS_LOCAL_GENERATION;
+  }
+  int32_t seen = 0;
+  for (int32_t i = nmodel; i < m; ++i) {
+    if (gen[i] == CUT_WS_LOCAL_GENERATION) continue;
+    gen[i] = pool ? cut_pool_merged_generation(static_cast<cutpool *>(pool), seen) : 0;
+    ++seen;
+  }
+}
+
+int cut_workspace_load_rows_lp(sepworkspace *ws, const vntlp *lp, const mipstate *ms, const localcutlist *local,
+                               detclock *clock) {
   const lpdata *d = lp->lpdata;
   const int32_t n = ws->n, m = ws->m;
   const bool scaled = prob_is_scaled(lp) && d->rowscale && d->colscale;
@@ -47,27 +66,37 @@ int cut_workspace_load_rows_lp(sepworkspace *ws, const vntlp *lp, const mipstate
   std::string types(static_cast<size_t>(n), 'C');
   const char *ct = ms && ms->ctype ? ms->ctype : d->ctype;
   if (ct) types.assign(ct, size_t(n));
-  // Generations of the cut rows: the merged cuts of the state's pool in
-  // order (0 beyond the pool's list).
   std::vector<int32_t> gen(static_cast<size_t>(m), 0);
-  if (ms && ms->cutpool)
-    for (int32_t i = ws->nmodel; i < m; ++i)
-      gen[size_t(i)] = cut_pool_merged_generation(static_cast<cutpool *>(ms->cutpool), i - ws->nmodel);
+  cut_workspace_row_generations(gen.data(), m, ws->nmodel, local, ms ? ms->cutpool : nullptr);
   return cut_workspace_build_rows(ws, beg.data(), end.data(), d->matind, val.data(), rhs.data(), d->sense, rng.data(),
                                   types.data(), gen.data(), clock);
 }
 
 int cut_workspace_prepare(vntenv *env, sepworkspace *ws, vntlp *lp, mipstate *ms, const double *xs,
-                          const int32_t *switchmap) {
+                          const int32_t *switchmap, const localcutlist *local) {
   detclock *clock = env_clock(env);
-  int st = cut_workspace_load_rows_lp(ws, lp, ms, clock);
+  int st = cut_workspace_load_rows_lp(ws, lp, ms, local, clock);
   if (st) return st;
   const lpdata *d = lp->lpdata;
   const double *lb = ms && ms->globallb ? ms->globallb : d->lb;
   const double *ub = ms && ms->globalub ? ms->globalub : d->ub;
+  // Without the state's arrays the LP's bounds, in model units like the rows.
+  std::vector<double> ulb, uub;
+  if (lb == d->lb || ub == d->ub) {
+    ulb.resize(size_t(ws->n > 0 ? ws->n : 1));
+    uub.resize(ulb.size());
+    for (int32_t j = 0; j < ws->n; ++j) {
+      ulb[size_t(j)] = qry_unscale_lb(d, j);
+      uub[size_t(j)] = qry_unscale_ub(d, j);
+    }
+    if (lb == d->lb) lb = ulb.data();
+    if (ub == d->ub) ub = uub.data();
+  }
   bool merge = ms && ms->globallb && ms->globalub;
   st = cut_workspace_load_bounds(ws, lb, ub, merge ? ms->globallb + ws->n : nullptr,
                                  merge ? ms->globalub + ws->n : nullptr, clock);
+  // Without a map of the caller's, the state's implication table gives it.
+  if (!switchmap && ms && ms->ncols == ws->n) switchmap = mip_state_switch_map(ms);
   if (!st) st = cut_workspace_switch_map(ws, switchmap, clock);
   if (!st) st = cut_workspace_point(ws, xs, clock);
   if (st) return st;
@@ -93,4 +122,18 @@ int cut_workspace_prepare(vntenv *env, sepworkspace *ws, vntlp *lp, mipstate *ms
     mem_free(&ws->cstat);
   }
   return 0;
+}
+
+int cut_workspace_node_bounds(vntenv *env, sepworkspace *ws, mipsearchctx *ctx, vntlp *lp, mipstate *ms,
+                              int64_t nodenum) {
+  if (!ws || !ws->rbeg) return 1004;
+  const size_t n = size_t(ws->n);
+  std::vector<double> lb(n > 0 ? n : 1), ub(n > 0 ? n : 1);
+  int fromcache = 0;
+  if (ws->n > 0) {
+    int st = mipbr_get_node_bounds(env, ms, lp, ctx, ws->ctype, nodenum, lb.data(), ub.data(), 0, ws->n - 1,
+                                   &fromcache);
+    if (st) return st;
+  }
+  return cut_workspace_set_node_bounds(ws, lb.data(), ub.data(), env_clock(env));
 }

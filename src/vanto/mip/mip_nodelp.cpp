@@ -212,6 +212,12 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
           g->REDUCE -= 2;
           continue;
         }
+        // A starting basis the simplex cannot factor (seen on node LPs with
+        // many cut rows): once more without it.
+        if (st == 1256 && g->ADVIND != 0) {
+          g->ADVIND = 0;
+          continue;
+        }
         if (lp->status == 2) {
           if (env->mip->h2088 && g->PREIND != 0 && st == 0) {
             g->PREIND = 0;

@@ -15,6 +15,7 @@
 #include "mip/mip_data.h"
 #include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_cutloop.h"
 #include "mip/mip_infeascut.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_nodelog.h"
@@ -549,6 +550,21 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
             break;
           }
       }
+      // Cut passes of a fractional node (when the cut subsystem installed
+      // them); a node whose bound is within 2 % of the best bound may get
+      // new cut families.
+      if (outcome == MIP_OUT_FRACTIONAL)
+        if (const mipcutloophooks *hk = mip_cutloop_hooks(); hk->node) {
+          const double best = state->bestbd ? mip_bestbound_min(state->bestbd) : z;
+          const int near = z - best <= 0.02 * std::max(1.0, std::fabs(best)) ? 1 : 0;
+          int found = 0;
+          if ((st = hk->node(env, lp, nodelp, node, near, &z, &outcome, &found))) {
+            status = st;
+            break;
+          }
+          if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL)
+            ctx->node_bound = std::max(ctx->node_bound, z);
+        }
       // A violated SOS set keeps an otherwise integral node open.
       int32_t sosset = -1;
       const sosdata *sos = lp->lpdata->sos;

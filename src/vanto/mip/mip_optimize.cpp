@@ -7,8 +7,8 @@
 // the MIP solution status of the problem and restores every parameter it
 // changed, on every path.
 //
-// Not run yet: the evaluation of MIP starts, the root cut loop, heuristics,
-// restarts. Models with a quadratic objective, quadratic constraints,
+// Not run yet: the evaluation of MIP starts, heuristics, restarts that the
+// search asks for. Models with a quadratic objective, quadratic constraints,
 // indicators or semi-continuous columns are refused.
 #include "mip/mip_optimize.h"
 
@@ -22,6 +22,7 @@
 #include "base/util.h"
 #include "base/util_timer.h"
 #include "mip/mip_bestbound.h"
+#include "mip/mip_cutloop.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_lpbounds.h"
@@ -268,21 +269,27 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   root->objval = z;
   mip_stats_node_created(state->stats, root, 0);
   mip_bestbound_set(state->bestbd, 0, z);
-  // A restart presolves the problem again with what the root learnt.
-  if (mip_road_restart_wanted(env, lp, state, ctx->nfrac)) {
+  // The root cut loop (when the cut subsystem installed it); then a restart
+  // presolves the problem again with what the root learnt, or branch and
+  // cut runs unless the loop decided the search.
+  int s = 0;
+  if (const mipcutloophooks *h = mip_cutloop_hooks(); h->root) s = h->root(env, lp, &root);
+  if (!s && root && mip_road_restart_wanted(env, lp, state, ctx->nfrac)) {
     mip_node_done(env, state, &root, 6);
     *mipstat = MIP_RESTART;
     return 0;
   }
-  const int s = mip_branch_and_cut(env, lp, &root);
+  if (!s) s = mip_branch_and_cut(env, lp, &root);
   return search_end(env, lp, state, s, root, mipstat);
 }
 
 // The end of branch and bound with status s: polishing when asked for, the
-// node handed back kept in the tree for a later call, the MIP status.
+// cut summary, the node handed back kept in the tree for a later call, the
+// MIP status.
 int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, int *mipstat) {
   int st = 0;
   s = mip_polish_step(env, lp, s, &root);
+  if (const mipcutloophooks *h = mip_cutloop_hooks(); h->summary) h->summary(env, lp);
   const bool inc = state->incumbent && mip_incumbent_exists(state->incumbent);
   if (root && !is_error_code(s)) {
     void *keep = root;

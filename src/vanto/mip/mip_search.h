@@ -7,9 +7,9 @@
 // keeps modifying: it always holds the global bounds plus the bound changes
 // of the loaded node (`bdchg_a` of the search context).
 //
-// Node cut passes, node heuristics, node propagation, conflicts,
-// reduced-cost fixing, dominance, lazy constraints and user callbacks are
-// not run at nodes; one worker runs whatever THREADS says.
+// Node cut passes run through the cut-loop hooks (mip_cutloop.h) when the
+// cut subsystem installed them. Node heuristics, lazy constraints and user
+// callbacks are not run at nodes; one worker runs whatever THREADS says.
 #pragma once
 #include <cstdint>
 

@@ -224,6 +224,10 @@ void mip_install_struct_hooks(const mipstructhooks *h) {
 
 const mipstructhooks *mip_struct_hooks() { return &g_struct_hooks; }
 
+const int32_t *mip_state_switch_map(const mipstate *s) {
+  return s && g_struct_hooks.switch_map ? g_struct_hooks.switch_map(s) : nullptr;
+}
+
 void mip_install_cut_hooks(const mipcuthooks *h) {
   if (h) g_cut_hooks = *h;
 }

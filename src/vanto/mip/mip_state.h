@@ -192,6 +192,8 @@ struct mipstate {
   // search then ends. An explicit flag: crossed global bounds could not
   // mark it for a problem without columns.
   int32_t globalinfeasible;
+  // Separation rounds the last root cut loop ran.
+  int64_t rootcutrounds;
 };
 
 // ---- construction and release ---------------------------------------------------
@@ -228,9 +230,14 @@ struct mipstructhooks {
   // Down child on column col: appends to changes the bounds that the
   // state's dominance lists give from the node LP's bounds. 0 or 9012.
   int (*down_child)(vntenv *env, const mipstate *s, const vntlp *nodelp, int32_t col, bdchglist *changes);
+  // Switch-off map of the implication table: per column the binary whose
+  // value 0 forces the column's upper bound to 0, or -1; null without one.
+  const int32_t *(*switch_map)(const mipstate *s);
 };
 void mip_install_struct_hooks(const mipstructhooks *h);
 const mipstructhooks *mip_struct_hooks();
+// The switch-off map through the structure hooks (null without one).
+const int32_t *mip_state_switch_map(const mipstate *s);
 
 // ---- settings -------------------------------------------------------------------------
 void mip_state_read_cut_switches(vntenv *env, mipstate *s);

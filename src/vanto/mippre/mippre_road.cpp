@@ -5,6 +5,7 @@
 #include "mippre/mippre_road.h"
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -76,6 +77,8 @@ int road_unpresolve(vntenv *env, vntlp *lp) {
   ls->nodescreated = rs->nodescreated;
   ls->nodesleft = rs->nodesleft;
   ls->itcnt = rs->itcnt;
+  // Cuts applied to the reduced problem, for VNTgetnumcuts on the user's.
+  std::memcpy(ls->cutsapplied, rs->cutsapplied, sizeof ls->cutsapplied);
   ls->rootnfrac = rs->rootnfrac;
   ls->rootobj = to_original(red, lp, rs->rootobj);
   if (ls->bestbd && rs->bestbd) mip_bestbound_fill(ls->bestbd, to_original(red, lp, mip_bestbound_min(rs->bestbd)));

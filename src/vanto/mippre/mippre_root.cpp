@@ -216,11 +216,18 @@ void mippre_root_stats(const mipstate *s, mippre_rootstats *out) {
   out->seconds = ms->seconds;
 }
 
+namespace {
+const int32_t *switch_map_hook(const mipstate *s) {
+  const mipstructure *ms = mippre_structure(s);
+  return ms ? mippre_impl_switch_off_map(ms->impl) : nullptr;
+}
+}  // namespace
+
 void mippre_install_struct_hooks() {
   static std::once_flag once;
   std::call_once(once, [] {
     const mipstructhooks h{build_hook, mippre_root_structure, mippre_free_root_structure, clone_hook,
-                           mippre_dominance_down_child};
+                           mippre_dominance_down_child, switch_map_hook};
     mip_install_struct_hooks(&h);
   });
 }

@@ -34,10 +34,12 @@ struct WsHolder {
   WsHolder &operator=(const WsHolder &) = delete;
   ~WsHolder() { cut_workspace_free(&ws); }
 
-  void load(const WsModel &md, const std::vector<double> &x = {}) {
+  // nmodel: the rows from this index on are cut rows (all model rows when
+  // negative).
+  void load(const WsModel &md, const std::vector<double> &x = {}, int32_t nmodel = -1) {
     cut_workspace_free(&ws);
     const int32_t n = md.n(), m = md.m();
-    ASSERT_EQ(cut_workspace_create(&ws, n, m, m, &clock), 0);
+    ASSERT_EQ(cut_workspace_create(&ws, n, m, nmodel < 0 ? m : nmodel, &clock), 0);
     std::vector<int64_t> beg(static_cast<size_t>(n)), end(static_cast<size_t>(n));
     std::vector<int32_t> ind;
     std::vector<double> val;

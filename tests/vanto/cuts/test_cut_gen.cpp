@@ -15,6 +15,7 @@
 #include "cut_ws_testutil.h"
 #include "cuts/cut_dispatch.h"
 #include "cuts/cut_gen.h"
+#include "cuts/cut_sepcore.h"
 
 namespace {
 
@@ -316,7 +317,10 @@ TEST_F(GenFixture, TypeCodeTwentyFourFollowsTheGenerator) {
 TEST(CutGeneratorsProperty, CutsHoldAtEveryFeasiblePoint) {
   std::mt19937 rng(2024);
   std::uniform_int_distribution<int> coef(-4, 4), small(0, 2);
-  int cuts[4] = {0, 0, 0, 0}, models = 0, usable = 0, calls = 0;
+  int cuts[4] = {0, 0, 0, 0}, models = 0, usable = 0, calls = 0, sepcuts[2] = {0, 0};
+  int envst = 0;
+  vntenv *env = VNTopenVANTO(&envst);
+  ASSERT_EQ(envst, 0);
   for (int trial = 0; trial < 2000; ++trial) {
     WsModel md;
     const int n = 3 + small(rng) % 2;
@@ -443,7 +447,45 @@ TEST(CutGeneratorsProperty, CutsHoldAtEveryFeasiblePoint) {
     }
     cut_row_free(&base);
     cut_row_free(&out);
+    // The aggregation and flow path separators on the same workspace: every
+    // cut they store holds at every feasible point.
+    for (int sep = 0; sep < 2; ++sep) {
+      cutpoolpart *p = nullptr;
+      ASSERT_EQ(cut_pool_part_create(env, 50, 500, 1, &p), 0);
+      int32_t added = 0;
+      int64_t nz = 0;
+      if (sep == 0) {
+        cutmirargs a;
+        a.env = env;
+        a.ws = h.ws;
+        a.part = p;
+        a.aggcutlim = 3;
+        a.h2135 = trial % 3 == 0 ? 2 : 0;
+        ASSERT_EQ(cut_mir_separate(a, 20, 1000, &added, &nz), 0);
+      } else {
+        cutflowpathargs a{env, h.ws, p, sw.data()};
+        ASSERT_EQ(cut_flowpath_separate(a, 20, 1000, &added, &nz), 0);
+      }
+      sepcuts[sep] += added;
+      for (int32_t k = 0; k < p->count; ++k) {
+        const cutrecord &rec = p->records[k];
+        for (const auto &pt : pts) {
+          double act = 0;
+          for (int32_t t = 0; t < rec.length; ++t) act += rec.values[t] * pt[size_t(rec.indices[t])];
+          if (act > rec.rhs + 1e-6) {
+            std::ostringstream os;
+            os << (sep == 0 ? "aggregation" : "flow path") << " trial " << trial << " cut " << k << " point:";
+            for (double pv : pt) os << " " << pv;
+            ADD_FAILURE() << os.str();
+            break;
+          }
+        }
+      }
+      cut_pool_part_free(&p);
+    }
   }
+  VNTcloseVANTO(&env);
+  EXPECT_GT(sepcuts[0], 10) << "aggregation separator";
   for (int g = 0; g < 4; ++g) {
     EXPECT_GT(cuts[g], 10) << "generator " << g << ": " << models << " models, " << usable << " usable, " << calls
                            << " calls";  // the property is exercised, not vacuous

@@ -1,0 +1,416 @@
+// The root cut loop: rounds of separation, selection and re-solve of the
+// root LP until the bound stalls, the round limit is reached or a round
+// keeps no cut; then the families meant for the root only are switched off
+// for the tree.
+//
+// Not run yet in the rounds: the node-log line of a round, reduced-cost
+// fixing, the heuristics and probing between rounds, slack rounding, the
+// cut callbacks, the restart check and the exchange with auxiliary root
+// threads (none of them exists for the loop to call).
+#include "cuts/cut_loop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "base/env.h"
+#include "base/env_callback.h"
+#include "base/param.h"
+#include "cuts/cut_family.h"
+#include "cuts/cut_lp.h"
+#include "cuts/cut_pool.h"
+#include "cuts/cut_separate.h"
+#include "mip/mip_bestbound.h"
+#include "mip/mip_cutloop.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_lpbounds.h"
+#include "mip/mip_node.h"
+#include "mip/mip_nodelp.h"
+#include "mip/mip_pool.h"
+#include "mip/mip_search.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_searchutil.h"
+#include "mip/mip_state.h"
+#include "mip/mip_tree.h"
+#include "problem/prob_lp.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+constexpr int64_t kUnlimited = 9223372036800000000LL;
+constexpr double kNone = 1e75;
+
+bool is_error(int st) { return st >= 1000 || st <= -1000; }
+
+}  // namespace
+
+bool cut_root_select_limits(int setting, int64_t m0, int64_t z0, int64_t m, int64_t n, int64_t z,
+                            cutselectlimits *lim) {
+  if (setting < 0) return false;
+  const double len = 100.0 * double(z0) / double(std::max<int64_t>(1, m0)) + double(n) / 5.0 + 100.0;
+  lim->maxcuts = int32_t(std::min<int64_t>(m / 4 + 100, 2100000000));
+  lim->maxlength = len >= 2100000000.0 ? 2100000000 : int32_t(len);
+  if (setting <= 1) {
+    lim->maxnz = kUnlimited;
+    lim->minviolratio = 0.001;
+    lim->minefficacy = 0.001;
+    lim->minortho = 0.1;
+  } else {
+    lim->maxnz = z / 2 + 10000;
+    lim->minviolratio = 0.005000000000000001;
+    lim->minefficacy = 0.01;
+    lim->minortho = 0.5;
+  }
+  return true;
+}
+
+double cut_root_progress_threshold(double prev, double bound, int64_t k, int32_t restarts, double restartbound) {
+  const int64_t m = restarts == 0 ? k : std::max<int64_t>(0, k - 10);
+  double t = (std::fabs(prev) + 1.0 + std::fabs(bound)) * 5e-6 * double(m) + 1e-10;
+  if (restartbound > prev) t = std::max(t, 0.1 * (restartbound - prev));
+  return t;
+}
+
+int64_t cut_root_round_limit(int64_t cutpass, int emphasis) {
+  if (cutpass != 0) return cutpass;
+  return emphasis == 1 ? 3 : kUnlimited;
+}
+
+int64_t cut_root_frac_budget(int32_t fracsw, int64_t fracpass, int64_t rows, int64_t cols, bool contorint) {
+  const bool tall = 10 * rows > cols;
+  switch (fracsw) {
+    case -1: return 0;
+    case 1: return 2;
+    case 2: return tall ? 10 : 2;
+    default:
+      if (fracpass != 0) return fracpass;
+      return tall || contorint ? 2 : 0;
+  }
+}
+
+void cut_root_stall_step(cutloopstage *g, bool progress, bool noiterations, int64_t stalllimit, bool objdisj,
+                         int64_t frac0, int64_t disj0) {
+  if (noiterations) g->stalls = kUnlimited;
+  if (progress && !noiterations) return;
+  if (g->stalls < kUnlimited) ++g->stalls;
+  if (g->stalls < stalllimit) return;
+  if (g->finalstage) {
+    // No separation any more.
+    g->flags = 0;
+    g->frac = g->disj = 0;
+    return;
+  }
+  g->frac = frac0;
+  g->disj = disj0;
+  if (objdisj) {
+    g->flags |= CUTSEP_OBJDISJ;
+    g->stalls = 0;
+  }
+  g->finalstage = true;
+}
+
+namespace {
+
+// What one call of the loop works on.
+struct rootloop {
+  vntenv *env;
+  vntlp *lp;
+  vntlp *nodelp;
+  mipdata *mip;
+  mipstate *state;
+  mipsearchctx *ctx;
+  cutpool *pool;
+  const char *ctype;
+  int32_t catchup = 0;
+  double z = 0;     // LP bound
+  int outcome = MIP_OUT_NONE;
+  bool solved = false;  // the node LP has a solution
+};
+
+double cutoff_of(const mipstate *s) { return s->incumbent ? mip_cutoff(s->incumbent) : kNone; }
+bool has_incumbent(const mipstate *s) { return s->incumbent && mip_incumbent_exists(s->incumbent); }
+
+int64_t lp_nonzeros(const vntlp *lp) {
+  const lpdata *d = lp->lpdata;
+  int64_t nz = 0;
+  for (int32_t j = 0; j < d->ncols; ++j) nz += d->matcnt[j];
+  return nz;
+}
+
+// Global bounds into the node LP, solve, classify. Returns 0, a MIP status
+// of the solve (limits, abort) or an error code.
+int solve_classify(rootloop &r) {
+  mip_lp_set_bounds(r.env, r.nodelp, r.state->nrows, r.state->globallb, r.state->globalub);
+  int64_t its = 0, ticks = 0;
+  double z = 0;
+  int st = mip_solve_node_lp(r.env, r.state, r.nodelp, &r.ctx->lp, r.ctype, r.ctx->lp.method, &r.state->trouble, &its,
+                             &ticks, &z, r.ctx->node_x);
+  r.state->itcnt += its;
+  if (st < 0) return -st;
+  if (st > 0) return st;
+  r.z = z;
+  r.ctx->node_objval = z;
+  r.ctx->node_bound = z;
+  r.solved = r.nodelp->status == VNT_STAT_OPTIMAL;
+  mip_node_lp_outcome(r.env, r.state, r.nodelp, r.mip, r.ctype, cutoff_of(r.state), 0, &r.outcome);
+  return 0;
+}
+
+// The end of the loop on an infeasible or cut-off root LP: 101 with an
+// incumbent, 103 without, the bound at 1e75.
+int ended_infeasible(rootloop &r) {
+  r.z = kNone;
+  if (r.state->bestbd) mip_bestbound_set(r.state->bestbd, 0, kNone);
+  return has_incumbent(r.state) ? 101 : 103;
+}
+
+int stop_test(rootloop &r) {
+  mipworkctx w{};
+  w.lp = r.lp;
+  w.nodelp = r.nodelp;
+  w.state = r.state;
+  w.itstart = r.ctx->lp.itstart;
+  w.nodestart = r.ctx->nodes_at_start;
+  const int st = mip_search_stop_test(r.env, &w);
+  return st == -5 ? 0 : st;
+}
+
+// Offers an integral root LP solution to the incumbent store.
+int offer_integral(rootloop &r, int *accepted) {
+  mipaccept a{};
+  a.lp = r.lp;
+  a.obj = r.z;
+  a.nodecount = r.ctx->node_count;
+  a.nodenum = 0;
+  a.nodelp = r.nodelp;
+  a.pool = mip_pool_sink(r.state);
+  double objout = r.z;
+  int poolres = 0, oc = 0;
+  return mip_incumbent_accept(r.state->incumbent, r.env, a, &objout, accepted, &poolres, &oc);
+}
+
+// Selection of the round's cuts, their counts by type, merge and transfer
+// into the node LP. *kept receives the cuts that entered.
+int select_and_add(rootloop &r, int32_t *counts, int32_t *kept) {
+  vntenv *env = r.env;
+  const lpdata *d = r.lp->lpdata;
+  cutselectlimits lim{};
+  auto *purged = static_cast<cutpoolpart *>(r.state->cutparts[MIP_CUTPART_PURGED]);
+  if (cut_root_select_limits(env->mip->h2124, r.state->nrows, r.state->nnz, d->nrows, d->ncols, r.state->nnz, &lim)) {
+    const double *lb = r.state->globallb ? r.state->globallb : d->lb;
+    const double *ub = r.state->globalub ? r.state->globalub : d->ub;
+    if (int st = cut_pool_select_thread(env, r.pool, 0, r.ctx->node_x, lb, ub, &lim, purged, d->ncols)) return st;
+  }
+  cut_pool_type_counts(r.pool, 0, counts);
+  *kept = 0;
+  for (int t = 0; t < CUT_NUM_TYPES; ++t) *kept += counts[t];
+  if (*kept == 0) return 0;
+  if (int st = cut_pool_merge_part(r.pool, 0, &r.catchup, nullptr, env_clock(env))) return st;
+  return cut_pool_add_to_lp(env, r.nodelp, r.pool, 0);
+}
+
+// Purges the cut rows slack at the LP solution (one re-solve when rows go).
+int purge(rootloop &r) {
+  if (!r.solved || !r.pool) return 0;
+  const int32_t before = r.nodelp->lpdata->nrows;
+  int st = cut_purge_slack(r.env, r.state, r.nodelp, &r.ctx->lp, &r.catchup);
+  if (st == 1200) st = 0;  // the LP rows are not the merged set: nothing purged
+  if (!st && r.nodelp->lpdata->nrows != before) {
+    // The re-solve of the purge leaves the same bound; keep the point.
+    if (int s2 = solve_classify(r)) return s2;
+  }
+  return st;
+}
+
+// The rounds. Returns 0, a MIP status or an error; *freed when the root
+// node was decided and freed.
+int run_rounds(rootloop &r, mipnode **root) {
+  vntenv *env = r.env;
+  mipstate *state = r.state;
+  mipsearchctx *ctx = r.ctx;
+  const mipparams *p = env->mip;
+  const lpdata *d = r.lp->lpdata;
+
+  // Set-up.
+  uint32_t flags = cut_root_flag_word(state);
+  const int32_t fc = state->cutsw[CUTSW_FLOWCOVERS], mc = state->cutsw[CUTSW_MIRCUTS];
+  int flowmode;
+  if (fc < 0) flowmode = 2;
+  else if (fc > 0) flowmode = mc <= 0 ? 1 : 3;
+  else flowmode = mc < 0 ? 1 : (mc > 0 ? 2 : 0);
+  bool contorint = false;
+  for (int32_t j = 0; j < d->ncols && !contorint; ++j) contorint = r.ctype[j] == 'C' || r.ctype[j] == 'I';
+  const int64_t frac0 = cut_root_frac_budget(state->cutsw[CUTSW_FRACCUTS], p->FRACPASS, r.nodelp->lpdata->nrows,
+                                             d->ncols, contorint);
+  const int64_t disj0 = state->cutsw[CUTSW_DISJCUTS] > 2 ? 5 : 0;
+  int64_t frac = frac0, disj = disj0;
+  const int64_t K = cut_root_round_limit(p->CUTPASS, p->MIPEMPHASIS);
+  // No restart has happened yet when the loop runs (restarts do not exist).
+  const int32_t restarts = 0;
+  const int64_t S = 2 * int64_t(restarts) + 2;
+  const bool objdisj_on = state->cutsw[CUTSW_H2081] >= 0;
+  bool finalstage;
+  if (p->h2082) {
+    frac = disj = 0;
+    finalstage = false;
+  } else {
+    finalstage = !objdisj_on;
+  }
+  const double b0 = (*root)->bound;
+  double prevb = b0;
+  int32_t prevc = ctx->nfrac;
+  int64_t s = 0, k = 0, itmark = -1;
+  int32_t counts[CUT_NUM_TYPES] = {};
+  int32_t kept = 0;
+  const double restartbound = -kNone;
+
+  for (;;) {
+    if (int st = stop_test(r)) return st;
+    ctx->nfrac = -1;
+    ctx->sum_infeas = 0;
+    if (cutoff_of(state) <= (*root)->bound) {
+      r.outcome = MIP_OUT_CUTOFF;
+      r.z = (*root)->bound;
+      flags = 0;
+      frac = disj = 0;
+    } else {
+      if (int st = solve_classify(r)) return st;
+      if (k > 0)
+        if (int st = purge(r)) return st;
+      if (r.outcome == MIP_OUT_INFEASIBLE || r.outcome == MIP_OUT_CUTOFF) return ended_infeasible(r);
+      state->rootnfrac = ctx->nfrac;
+      state->rootinfsum = ctx->sum_infeas;
+      // Progress of the bound and of the infeasibility count.
+      const double b = r.z;
+      const int32_t c = ctx->nfrac;
+      const double t = cut_root_progress_threshold(prevb, b, k, restarts, restartbound);
+      bool progress = p->CUTPASS > 0 || k == 0 || b - prevb > t || int64_t(c) - prevc <= -k;
+      if (p->FRACPASS > 0 && frac > 0 && counts[4] > 0) progress = true;
+      // No LP iteration since the last separation counts as a stall whatever
+      // the bound did.
+      cutloopstage g{s, finalstage, flags, frac, disj};
+      cut_root_stall_step(&g, progress, state->itcnt == itmark, S, objdisj_on, frac0, disj0);
+      s = g.stalls;
+      finalstage = g.finalstage;
+      flags = g.flags;
+      frac = g.frac;
+      disj = g.disj;
+      prevb = b;
+      prevc = c;
+    }
+    // Best bound: the LP bound (the tree is empty at the root).
+    if (state->bestbd && r.outcome != MIP_OUT_CUTOFF && r.outcome != MIP_OUT_INFEASIBLE)
+      mip_bestbound_set(state->bestbd, 0, r.z);
+    if (r.outcome == MIP_OUT_INTEGRAL && state->incumbent) {
+      int accepted = 0;
+      if (int st = offer_integral(r, &accepted)) return st;
+      if (accepted) {
+        // The root is solved: processed and done.
+        ++state->nodes;
+        mip_node_done(env, state, root, 4);
+        return 0;
+      }
+    }
+    if (r.outcome == MIP_OUT_UNSOLVED || r.outcome == MIP_OUT_SPECIAL) return 0;
+    if (r.outcome != MIP_OUT_FRACTIONAL && r.outcome != MIP_OUT_INTEGRAL) return 0;
+    if (k >= K) return 0;
+    if (int st = stop_test(r)) return st;
+    if (!r.solved) return 0;
+    itmark = state->itcnt;
+    std::fill(counts, counts + CUT_NUM_TYPES, 0);
+    kept = 0;
+    (*root)->bound = std::max((*root)->bound, r.z);
+    if (r.outcome == MIP_OUT_FRACTIONAL && r.pool) {
+      int32_t rows = state->maxcutrows - r.nodelp->lpdata->nrows;
+      int64_t nz = state->maxcutnz - lp_nonzeros(r.nodelp);
+      const cutroundargs a{env, r.lp, r.nodelp, state, ctx, ctx->node_x, 0, 1, p->EACHCUTLIM, p->AGGCUTLIM, flowmode};
+      if (flags)
+        if (int st = mip_separate_round(a, flags, &rows, &nz)) return st;
+      if (disj > 0) {
+        --disj;
+        if (int st = mip_separate_round(a, CUTSEP_DISJ, &rows, &nz)) return st;
+      }
+      if (frac > 0) {
+        --frac;
+        cutroundargs af = a;
+        af.eachcutlim = p->FRACCAND;
+        if (int st = mip_separate_round(af, CUTSEP_FRAC, &rows, &nz)) return st;
+      }
+      if (int st = select_and_add(r, counts, &kept)) return st;
+    }
+    if (kept == 0) {
+      if (finalstage) return 0;
+      s = kUnlimited;
+    }
+    ++k;
+    state->rootcutrounds = k;
+  }
+}
+
+// Cut counts of the state from the main pool's merged counts (and the
+// second pool's).
+void refresh_counts(mipstate *s) {
+  auto *main = static_cast<cutpool *>(s->cutpool);
+  auto *second = static_cast<cutpool *>(s->localcutpool);
+  if (!main) return;
+  for (int t = 0; t < CUT_NUM_TYPES; ++t)
+    s->cutsapplied[t] = main->mergedtypes[t] + (second ? second->mergedtypes[t] : 0);
+}
+
+}  // namespace
+
+int cut_root_loop(vntenv *env, vntlp *lp, mipnode **root) {
+  if (!lp || !lp->mip || !lp->mip->state || !lp->mip->searchctx || !lp->companion) return 1009;
+  mipstate *state = lp->mip->state;
+  mipsearchctx *ctx = lp->mip->searchctx;
+  auto *pool = static_cast<cutpool *>(state->cutpool);
+  int result = 0;
+  // Cuts wanted: a family on, or user cuts to add.
+  const auto *user = static_cast<const cutpoolpart *>(state->cutparts[MIP_CUTPART_USER]);
+  const bool wanted = pool && (cut_any_family_on(state) || (user && cut_pool_part_active_count(user) > 0));
+  if (*root && wanted && lp->companion->status == VNT_STAT_OPTIMAL) {
+    cb_profile_event(env, 14);
+    if ((result = cut_pool_set_threads(env, pool, 1))) return result;
+    rootloop r{env, lp, lp->companion, lp->mip, state, ctx, pool, lp->lpdata->ctype};
+    state->rootcutrounds = 0;
+    r.z = (*root)->bound;
+    mip_set_current_node(ctx, *root);
+    (*root)->kind = 'N';
+    const int64_t nodelim = ctx->nodelim;
+    if (nodelim == 0) ctx->nodelim = 1;
+    result = run_rounds(r, root);
+    // Finish: slack cuts leave the LP.
+    if (!is_error(result) && *root) {
+      int st = purge(r);
+      if (st && !result) result = st;
+    }
+    if (nodelim == 0) {
+      ctx->nodelim = 0;
+      if (result == 0 && *root) result = has_incumbent(state) ? 105 : 106;
+    }
+    if (*root && r.outcome != MIP_OUT_INFEASIBLE && r.outcome != MIP_OUT_CUTOFF && r.z < kNone) {
+      (*root)->bound = std::max((*root)->bound, r.z);
+      (*root)->objval = r.z;
+      if (state->bestbd) mip_bestbound_set(state->bestbd, 0, (*root)->bound);
+    }
+    mip_set_current_node(ctx, nullptr);
+    refresh_counts(state);
+    cb_profile_event(env, 15);
+  }
+  // Families meant for the root only are off in the tree.
+  cut_switch_off_root_only(state);
+  return result;
+}
+
+void cut_install_loop_hooks() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const mipcutloophooks h{cut_root_loop, cut_node_passes, cut_summary};
+    mip_install_cutloop_hooks(&h);
+  });
+}
+
+namespace {
+[[maybe_unused]] const bool g_hooks_installed = (cut_install_loop_hooks(), true);
+}  // namespace

@@ -1,0 +1,224 @@
+// Cut passes at tree nodes: one family at a time from the node's family
+// mask, a trial LP that keeps only the new cuts whose rows bind, then the
+// kept cuts into the shared pool and the node LP, and a re-solve.
+//
+// Not run yet: the cut callbacks of the passes (codes 106 and 114), local
+// cuts, probing at the node, the fourth pool (Table) and the solution-pool
+// cuts (Pool).
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/env.h"
+#include "base/env_callback.h"
+#include "base/param.h"
+#include "cuts/cut_family.h"
+#include "cuts/cut_loop.h"
+#include "cuts/cut_lp.h"
+#include "cuts/cut_pool.h"
+#include "cuts/cut_separate.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_nodelp.h"
+#include "mip/mip_search.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_state.h"
+#include "mip/mip_stats.h"
+#include "problem/prob_add.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+constexpr double kViolTol = 0.010000000000000002;
+
+// The family of a cut type (-1 none).
+int family_of_type(int t) {
+  for (int f = 0; f < CUT_NUM_FAMILIES; ++f)
+    if (k_cut_families[f].types & CUTT(t)) return f;
+  return -1;
+}
+
+// Flag word that separates type t alone (0 when no separator runs it).
+uint32_t type_flags(int t) {
+  if (t == 17) return CUTSEP_PURGEDPOOL;
+  const int f = family_of_type(t);
+  if (f < 0 || k_cut_families[f].flagbit < 0) return 0;
+  return uint32_t{1} << k_cut_families[f].flagbit;
+}
+
+int32_t type_setting(const mipstate *s, int t) {
+  const int f = family_of_type(t);
+  return f >= 0 && k_cut_families[f].sw >= 0 ? s->cutsw[k_cut_families[f].sw] : -1;
+}
+
+// Types the passes may separate, with the family parameter that drives
+// them (Covers, GUBcuts, Flowcuts, Cliques, MIRcuts, Flowpaths, Impl Bds,
+// ZeroHalf, MCF, Local Cov, Tighten).
+constexpr int kFamilyTypes[] = {0, 1, 2, 3, 5, 6, 8, 9, 10, 11, 12};
+
+struct nodepass {
+  vntenv *env;
+  vntlp *lp;
+  vntlp *nodelp;
+  mipstate *state;
+  mipsearchctx *ctx;
+  cutpool *pool;
+  cutpoolpart *part;
+  mipnode *node;
+  double *bound;
+  int *outcome;
+  bool proven = false;  // cut off or infeasible in a trial
+};
+
+int solve(nodepass &p) {
+  int64_t its = 0, ticks = 0;
+  double z = 0;
+  int st = mip_solve_node_lp(p.env, p.state, p.nodelp, &p.ctx->lp, p.lp->lpdata->ctype, p.ctx->lp.method,
+                             &p.state->trouble, &its, &ticks, &z, p.ctx->node_x);
+  p.state->itcnt += its;
+  if (st < 0) return -st;
+  if (st > 0) return st;
+  *p.bound = z;
+  p.ctx->node_objval = z;
+  const double cutoff = p.state->incumbent ? mip_cutoff(p.state->incumbent) : 1e75;
+  mip_node_lp_outcome(p.env, p.state, p.nodelp, p.lp->mip, p.lp->lpdata->ctype, cutoff, 0, p.outcome);
+  return 0;
+}
+
+// Trial of the part's cuts from position a0 on: added to the node LP,
+// solved; dropped when the trial proves the node done, is not solved or
+// (hidden 2141 above 1) moves nothing; otherwise the cuts whose rows are
+// basic leave the part. The trial rows leave the LP and the saved basis
+// comes back, with one more solve.
+int trial(nodepass &p, int32_t a0) {
+  vntenv *env = p.env;
+  const int v = p.env->mip->h2141 == 0 ? 1 : p.env->mip->h2141;
+  if (v < 0) return 0;
+  vntlp *lp = p.nodelp;
+  if (!prob_has_basis(lp) || p.part->count <= a0) return 0;
+  const int32_t n = lp->lpdata->ncols, m0 = lp->lpdata->nrows;
+  std::vector<int> cstat(static_cast<size_t>(n)), rstat(static_cast<size_t>(m0));
+  if (prob_get_base(env, lp, cstat.data(), rstat.data())) return 0;
+  const double b0 = *p.bound;
+  const int32_t f0 = p.ctx->nfrac;
+  int st = cut_pool_add_new_to_lp(env, lp, p.pool, 0, a0);
+  const int32_t m1 = lp->lpdata->nrows;
+  if (!st) st = solve(p);
+  if (!st) {
+    const int oc = *p.outcome;
+    const bool drop_all = oc == MIP_OUT_CUTOFF || oc == MIP_OUT_INFEASIBLE || oc == MIP_OUT_UNSOLVED ||
+                          !prob_has_basis(lp) ||
+                          (v > 1 && *p.bound - b0 <= (std::fabs(b0) + 1 + std::fabs(*p.bound)) * 5e-4 &&
+                           p.ctx->nfrac - f0 > -10 && oc != MIP_OUT_INTEGRAL);
+    if ((oc == MIP_OUT_CUTOFF && !p.env->mip->h2114) || oc == MIP_OUT_INFEASIBLE) p.proven = true;
+    if (drop_all) {
+      st = cut_pool_part_truncate(p.part, a0, env_clock(env));
+    } else if (m1 > m0) {
+      // Cuts whose rows are basic in the trial's basis do not bind.
+      std::vector<int> c2(static_cast<size_t>(n)), r2(static_cast<size_t>(m1));
+      std::vector<int32_t> basic;
+      if (prob_get_base(env, lp, c2.data(), r2.data()) == 0) {
+        int32_t row = m0;
+        for (int32_t k = a0; k < p.part->count && row < m1; ++k) {
+          if (p.part->records[k].length < 0) continue;
+          if (r2[size_t(row)] == VNT_BASIC) basic.push_back(k);
+          ++row;
+        }
+      }
+      st = cut_pool_part_remove_list(p.part, int32_t(basic.size()), basic.data(), env_clock(env));
+    }
+  }
+  if (m1 > m0) {
+    const bool proven = p.proven;
+    int s2 = prob_delrows(env, lp, m0, m1 - 1);
+    if (!s2) s2 = VNTcopybase(env, lp, cstat.data(), rstat.data());
+    if (!s2) s2 = solve(p);
+    if (proven) *p.outcome = MIP_OUT_CUTOFF;
+    if (!st) st = s2;
+  }
+  return st;
+}
+
+}  // namespace
+
+int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int newfamilies, double *bound,
+                    int *outcome, int *found) {
+  if (found) *found = 0;
+  if (!lp || !lp->mip || !lp->mip->state || !lp->mip->searchctx || !nodelp) return 1009;
+  mipstate *state = lp->mip->state;
+  mipsearchctx *ctx = lp->mip->searchctx;
+  auto *pool = static_cast<cutpool *>(state->cutpool);
+  cutpoolpart *part = pool ? cut_pool_part_of_thread(pool, 0) : nullptr;
+  const mipparams *mp = env->mip;
+  cb_profile_event(env, 16);
+  // The family mask, once per call.
+  uint32_t mask = 0;
+  if (mp->CUTPASS != -1 && part && newfamilies && cut_pool_part_all_satisfied(env, part, ctx->node_x, kViolTol)) {
+    for (int t : kFamilyTypes)
+      if (type_setting(state, t) > 1) mask |= CUTT(t);
+    if (state->stats && mip_stats_progress(state->stats) > 0)
+      for (int t : {0, 8, 12})
+        if (type_setting(state, t) == 0 && ctx->dive_end_count % (state->sepfail[t] / 10 + 1) == 0) mask |= CUTT(t);
+    const auto *purged = static_cast<const cutpoolpart *>(state->cutparts[MIP_CUTPART_PURGED]);
+    if (mask && purged && cut_pool_part_active_count(purged) > 0) mask |= CUTT(17);
+  }
+  const int fc = state->cutsw[CUTSW_FLOWCOVERS], mc = state->cutsw[CUTSW_MIRCUTS];
+  const int flowmode = fc == 2 && mc == 2 ? 3 : (fc == 2 ? 1 : 2);
+  nodepass p{env, lp, nodelp, state, ctx, pool, part, node, bound, outcome};
+  double prevb = -1e75;
+  int32_t prevf = 0;
+  int last = -1;
+  int st = 0;
+  static constexpr int kOrder[] = {8, 0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
+  while (mask && !st) {
+    int32_t rows = state->maxcutrows - nodelp->lpdata->nrows;
+    int64_t nz = state->maxcutnz;
+    for (int32_t j = 0; j < nodelp->lpdata->ncols; ++j) nz -= nodelp->lpdata->matcnt[j];
+    // A family whose cuts moved neither the bound nor the fractional count
+    // in the pass after its success is dropped.
+    if (last >= 0 && *bound - prevb <= (std::fabs(prevb) + 1 + std::fabs(*bound)) * 5e-4 && ctx->nfrac - prevf > -10 &&
+        *outcome != MIP_OUT_INTEGRAL)
+      mask &= ~CUTT(last);
+    prevb = *bound;
+    prevf = ctx->nfrac;
+    last = -1;
+    bool added = false;
+    for (int t : kOrder) {
+      if (!(mask & CUTT(t))) continue;
+      const uint32_t flags = type_flags(t);
+      if (!flags) continue;
+      const int32_t a0 = part->count, act0 = cut_pool_part_active_count(part);
+      ++state->sepfail[t];
+      const cutroundargs a{env, lp, nodelp, state, ctx, ctx->node_x, 0, 0, mp->EACHCUTLIM, mp->AGGCUTLIM, flowmode};
+      if ((st = mip_separate_round(a, flags, &rows, &nz))) break;
+      bool success = false;
+      if (cut_pool_part_active_count(part) > act0) {
+        if ((st = trial(p, a0))) break;
+        if (*outcome == MIP_OUT_UNSOLVED) break;
+        success = p.proven || cut_pool_part_active_count(part) > act0;
+      }
+      if (success) {
+        state->sepfail[t] = 0;
+        ++state->sepsucc[t];
+        last = t;
+        added = !p.proven;
+        break;
+      }
+    }
+    if (st || p.proven || !added) break;
+    // The kept cuts: into the shared pool and the node LP, then re-solve.
+    const int32_t m0 = nodelp->lpdata->nrows;
+    int32_t catchup = cut_set_count(cut_pool_merged_set(pool));
+    if ((st = cut_pool_merge_part(pool, 0, &catchup, nullptr, env_clock(env)))) break;
+    if ((st = cut_pool_add_to_lp(env, nodelp, pool, 0))) break;
+    node->kind = 'N';
+    if ((st = solve(p))) break;
+    if (*outcome != MIP_OUT_FRACTIONAL) break;
+    if (nodelp->lpdata->nrows == m0) mask = 0;
+  }
+  cb_profile_event(env, 17);
+  return st;
+}

@@ -1,0 +1,122 @@
+// The separation round: the fixed order of the separators and the
+// accounting of the round's budgets.
+#include "cuts/cut_separate.h"
+
+#include <algorithm>
+
+#include "base/env.h"
+#include "cuts/cut_pool.h"
+#include "cuts/cut_select.h"
+#include "cuts/cut_ws.h"
+#include "mip/mip_state.h"
+#include "problem/prob_lp.h"
+#include "vanto/vanto.h"
+
+// The separators in the order a round calls them.
+const cutseparator k_cut_separators[CUT_NUM_SEPARATORS] = {
+    {CUTSEP_COVER, CUTSEPC_ENUMDATA, cut_sep_none, "enumerated covers"},
+    {CUTSEP_COVER | CUTSEP_GUBCOVER | CUTSEP_LOCALCOVER, CUTSEPC_NONE, cut_sep_none, "covers"},
+    {CUTSEP_COVER, CUTSEPC_INDICATORS, cut_sep_none, "indicator cuts"},
+    {CUTSEP_GCS, CUTSEPC_NOCOVERCUT, cut_sep_none, "GCS"},
+    {CUTSEP_CLIQUE, CUTSEPC_NONE, cut_sep_none, "cliques"},
+    {CUTSEP_IMPLBD, CUTSEPC_NONE, cut_sep_none, "implied bounds"},
+    {CUTSEP_ZEROHALF, CUTSEPC_NONE, cut_sep_none, "zero-half"},
+    {CUTSEP_MIRFLOW, CUTSEPC_NONE, cut_sep_mir_flow, "MIR and flow covers"},
+    {CUTSEP_FLOWPATH, CUTSEPC_NONE, cut_sep_flowpaths, "flow paths"},
+    {CUTSEP_MCF, CUTSEPC_NONE, cut_sep_none, "multi-commodity flow"},
+    {CUTSEP_TIGHTEN, CUTSEPC_NONE, cut_sep_none, "tightening"},
+    {CUTSEP_OBJDISJ, CUTSEPC_NONE, cut_sep_none, "objective disjunctions"},
+    {CUTSEP_DISJ, CUTSEPC_NONE, cut_sep_none, "disjunctive"},
+    {CUTSEP_FRAC, CUTSEPC_NONE, cut_sep_fractional, "fractional"},
+    {CUTSEP_USERPOOL, CUTSEPC_USERPOOL, cut_sep_user_pool, "user-cut pool"},
+    {CUTSEP_PURGEDPOOL, CUTSEPC_PURGEDPOOL, cut_sep_purged_pool, "purged-cut pool"},
+};
+
+namespace {
+
+bool part_has_active(const mipstate *s, int slot) {
+  const auto *p = static_cast<const cutpoolpart *>(s->cutparts[slot]);
+  return p && cut_pool_part_active_count(p) > 0;
+}
+
+bool condition_holds(const cutroundargs &a, cutpool *pool, cut_sep_cond c) {
+  switch (c) {
+    case CUTSEPC_NONE: return true;
+    // The enumerated-cover data of the root is not built yet.
+    case CUTSEPC_ENUMDATA: return false;
+    case CUTSEPC_INDICATORS: return a.lp && VNTgetnumindconstrs(a.env, a.lp) > 0;
+    case CUTSEPC_NOCOVERCUT: return !pool || cut_pool_type_count(pool, a.thread, 0) == 0;
+    case CUTSEPC_USERPOOL: return part_has_active(a.state, MIP_CUTPART_USER);
+    case CUTSEPC_PURGEDPOOL: return part_has_active(a.state, MIP_CUTPART_PURGED);
+  }
+  return false;
+}
+
+// Rows that read the workspace (the pool rows do not).
+bool needs_workspace(const cutseparator &s) { return s.cond != CUTSEPC_USERPOOL && s.cond != CUTSEPC_PURGEDPOOL; }
+
+}  // namespace
+
+int cut_separate_with(const cutroundargs &a, uint32_t flags, const cutseparator *table, int nsep, int32_t *rowbudget,
+                      int64_t *nzbudget, int32_t *calls) {
+  detclock *clock = env_clock(a.env);
+  auto *pool = static_cast<cutpool *>(a.state->cutpool);
+  sepworkspace *ws = nullptr;
+  int st = cut_workspace_create_for(&ws, a.nodelp, a.state, clock);
+  bool prepared = false;
+  int32_t rows = *rowbudget;
+  int64_t nz = *nzbudget;
+  for (int k = 0; k < nsep && !st; ++k) {
+    const cutseparator &s = table[k];
+    if (!(flags & s.bits) || !condition_holds(a, pool, s.cond)) continue;
+    if (needs_workspace(s) && !prepared) {
+      if ((st = cut_workspace_prepare(a.env, ws, a.nodelp, a.state, a.x, nullptr))) break;
+      prepared = true;
+    }
+    const int32_t cap = std::max<int32_t>(0, std::min(rows, a.eachcutlim));
+    const cutsepctx c{a.env, a.lp, a.nodelp, a.state, a.ctx, ws, pool, a.thread, a.root, a.aggcutlim, a.flowmode,
+                      flags, a.x};
+    int32_t added = 0;
+    int64_t addednz = 0;
+    if (calls) ++calls[k];
+    st = s.fn(c, cap, std::max<int64_t>(0, nz), &added, &addednz);
+    if (st) break;
+    rows -= added;
+    nz -= addednz;
+  }
+  cut_workspace_free(&ws);
+  *rowbudget = rows;
+  *nzbudget = nz;
+  return st;
+}
+
+int mip_separate_round(const cutroundargs &a, uint32_t flags, int32_t *rowbudget, int64_t *nzbudget,
+                       int32_t *calls) {
+  return cut_separate_with(a, flags, k_cut_separators, CUT_NUM_SEPARATORS, rowbudget, nzbudget, calls);
+}
+
+int cut_sep_none(const cutsepctx &, int32_t, int64_t, int32_t *added, int64_t *addednz) {
+  *added = 0;
+  *addednz = 0;
+  return 0;
+}
+
+namespace {
+
+int add_violated_of(const cutsepctx &c, int slot, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz) {
+  *added = 0;
+  *addednz = 0;
+  auto *src = static_cast<cutpoolpart *>(c.state->cutparts[slot]);
+  if (!src || !c.pool || cap <= 0) return 0;
+  return cut_pool_add_violated(src, c.x, cap, nzcap, c.pool, c.thread, 0.1, added, addednz, env_clock(c.env));
+}
+
+}  // namespace
+
+int cut_sep_user_pool(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz) {
+  return add_violated_of(c, MIP_CUTPART_USER, cap, nzcap, added, addednz);
+}
+
+int cut_sep_purged_pool(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz) {
+  return add_violated_of(c, MIP_CUTPART_PURGED, cap, nzcap, added, addednz);
+}

@@ -1,0 +1,35 @@
+// Progress of a long separator: at most every 10,000,000 ticks it calls the
+// environment's informational and MIP callbacks (when more than 0.5 seconds
+// passed since the last call) and prints a progress line on the results
+// channel (when the display is on and more than 10 seconds passed since the
+// last line).
+#pragma once
+#include <cstdint>
+
+struct vntenv;
+
+// Where-from codes the separators report with.
+constexpr int CUT_WHEREFROM_FRACCUT = 108;
+constexpr int CUT_WHEREFROM_FLOWMIR = 110;
+
+struct cutprogress {
+  vntenv *env = nullptr;
+  void *cbdata = nullptr;    // handed to the callbacks
+  int wherefrom = 0;
+  int allowinfo = 1;         // the informational callback may be called
+  int display = 0;           // progress lines (MIP display above 0, not a sub-MIP)
+  int stopstatus = 114;      // status of a stop asked for by a callback
+  uint64_t lastticks = 0;
+  double start = 0.0;
+  double lastcall = 0.0;
+  double lastline = 0.0;
+  double (*now)(const vntenv *env) = nullptr;  // time source (util_time when null)
+};
+
+// Starts the record at the current time and tick count.
+void cut_progress_start(cutprogress *p, vntenv *env, void *cbdata, int wherefrom, int allowinfo, int display,
+                        int stopstatus);
+// One progress step after `done` of `total` candidates; `what` ends the
+// line ("Gomory cuts", ...). 0 to go on, or the stop status when a callback
+// asked to stop.
+int cut_progress_step(cutprogress *p, int64_t done, int64_t total, const char *what);
