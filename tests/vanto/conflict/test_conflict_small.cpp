@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/param.h"
 #include "conflict/conflict.h"
 #include "problem/prob_lp.h"
 #include "base/util_detclock.h"
@@ -608,6 +609,45 @@ TEST_F(ConflictSmall, NodeBudgetOfTheBudgetedMethod) {
   }
   EXPECT_EQ(conflict_undo_apply(&w, env_clock(env)), 0);
   EXPECT_EQ(dump_problem(env, lp), prob0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConflictSmall, MipStartMethodIsWrittenRaw) {
+  // Method 7 lies outside the parameter's range; only the MIP-start refiner
+  // sets it, by writing the stored value directly.
+  two_conflicts(this);
+  ASSERT_EQ(VNTcopyctype(env, lp, "IC"), 0);
+  EXPECT_NE(VNTsetintparam(env, 1073, 7), 0);
+  struct shortcut_case {
+    int method;
+    int status_after;  // the status 30 left on the problem goes on to a refinement only with 7
+  };
+  for (const shortcut_case c :
+       {shortcut_case{0, VNT_STAT_CONFLICT_FEASIBLE}, shortcut_case{7, VNT_STAT_CONFLICT_MINIMAL}}) {
+    env->gen->h1073 = c.method;
+    lp->status = VNT_STAT_CONFLICT_FEASIBLE;
+    int nr = -1, nc = -1;
+    ASSERT_EQ(VNTrefineconflict(env, lp, &nr, &nc), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), c.status_after) << c.method;
+  }
+  // The exact method's statuses are kept: members, not possible members.
+  ASSERT_NE(lp->conflict, nullptr);
+  EXPECT_EQ(lp->conflict->method, CONFLICT_MIPSTART);
+  const conflict first = get_conflict(env, lp);
+  ASSERT_FALSE(first.rows.empty());
+  for (int s : first.rowstat) EXPECT_EQ(s, VNT_CONFLICT_MEMBER);
+  // A kept result is never reused under method 7: the next call refines
+  // again and prints its log.
+  results.clear();
+  int nr = -1, nc = -1;
+  ASSERT_EQ(VNTrefineconflict(env, lp, &nr, &nc), 0);
+  EXPECT_NE(results.find("Refine conflict"), std::string::npos);
+  EXPECT_EQ(get_conflict(env, lp).rows, first.rows);
+  EXPECT_EQ(env->gen->h1073, 7);
+  env->gen->h1073 = 0;
 }
 
 }  // namespace
