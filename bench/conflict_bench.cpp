@@ -22,6 +22,7 @@
 #include "base/env.h"
 #include "base/util_detclock.h"
 #include "conflict/conflict.h"
+#include "mippre/mippre_root.h"
 #include "problem/prob_lp.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
@@ -80,7 +81,10 @@ void run(const std::string &dir, const std::string &set, const std::string &name
       return;
     }
   }
-  VNTsetintparam(env, VNT_PARAM_CONFLICTDISPLAY, 0);
+  // CONFLICT_DISPLAY=n in the environment shows the refiner's log on the screen.
+  const char *display = std::getenv("CONFLICT_DISPLAY");
+  VNTsetintparam(env, VNT_PARAM_CONFLICTDISPLAY, display ? std::atoi(display) : 0);
+  if (display) VNTsetintparam(env, VNT_PARAM_SCRIND, 1);
   VNTsetintparam(env, 1073, method);
   const uint64_t t0 = env_clock(env)->count;
   const auto w0 = std::chrono::steady_clock::now();
@@ -105,6 +109,9 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "data sets not found (VANTO_DATA_DIR)\n");
     return 1;
   }
+  // The MIP search reads the root structure (node propagation) through
+  // hooks the static archive only installs on request.
+  mippre_install_struct_hooks();
   const int method = argc > 1 ? std::atoi(argv[1]) : 0;
   std::vector<std::pair<std::string, std::string>> models;
   for (int k = 2; k < argc; ++k) models.push_back({std::string(argv[k]).rfind("p0", 0) == 0 ||

@@ -191,6 +191,8 @@ VNTLIBAPI int VNTAPI VNTgetsolnpoolmeanobjval(VNTCENVptr env, VNTCLPptr lp, doub
 VNTLIBAPI int VNTAPI VNTgetsolnpoolobjval(VNTCENVptr env, VNTCLPptr lp, int soln, double *obj_p);
 VNTLIBAPI int VNTAPI VNTgetsolnpoolx(VNTCENVptr env, VNTCLPptr lp, int soln, double *x, int begin, int end);
 VNTLIBAPI int VNTAPI VNTgetsolnpoolslack(VNTCENVptr env, VNTCLPptr lp, int soln, double *slack, int begin, int end);
+VNTLIBAPI int VNTAPI VNTgetsolnpoolqconstrslack(VNTCENVptr env, VNTCLPptr lp, int soln, double *qcslack, int begin,
+                                                int end);
 VNTLIBAPI int VNTAPI VNTgetsolnpoolsolnname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace,
                                             int *surplus_p, int soln);
 VNTLIBAPI int VNTAPI VNTgetsolnpoolsolnindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, int *index_p);

@@ -819,6 +819,9 @@ POOL_CASES = {
     "VNTXgetsolnpoolx": case_pool_range("VNTXgetsolnpoolx", [0, 2]),
     "VNTXgetsolnpoolslack": lambda fx: (mip_solved(fx), ((fx.env, fx.lp, 0, DoubleArray(1), 0, 0),
                                                           status_then(0)))[1],
+    # The model has no quadratic constraints: the empty range succeeds.
+    "VNTXgetsolnpoolqconstrslack": lambda fx: (mip_solved(fx), ((fx.env, fx.lp, 0, DoubleArray(1), 0, -1),
+                                                                 status_then(0)))[1],
     "VNTXgetsolnpoolsolnname": case_pool_solnname,
     "VNTXgetsolnpoolsolnindex": lambda fx: (mip_solved(fx), case_index("VNTXgetsolnpoolsolnindex", "p1", 0)(fx))[1],
     "VNTXdelsolnpoolsolns": lambda fx: (mip_solved(fx), ((fx.env, fx.lp, 0, 0), status_then(0)))[1],

@@ -399,10 +399,21 @@ bool conflict_solve_working(conflictundo *w, int method, int *error) {
                    ls == 103 || ls == 119;
     }
   }
-  if (method == CONFLICT_OPT_BUDGET && !(code == 0 && infeasible) && keep_nodes > w->node_budget &&
-      (lp->status == 105 || lp->status == 106)) {
-    lp->status = 127;
-    infeasible = false;
+  if (method == CONFLICT_OPT_BUDGET) {
+    if (code == 0 && infeasible) {
+      // The first MIP solve that proves infeasibility sets the node budget
+      // of every later solve of this working problem.
+      if (w->node_budget < 0 && is_mip_type(type)) {
+        const int nodes = VNTgetnodecnt(env, lp);
+        w->node_budget = nodes > 0 ? nodes : -1;
+      }
+    } else if (w->node_budget >= 1 && keep_nodes > w->node_budget && (lp->status == 105 || lp->status == 106)) {
+      // A stop at the budget means "not proven infeasible", never a
+      // node-limit abort. Before a budget is learned the node limit in
+      // force is the caller's, and its stop is the caller's limit.
+      lp->status = 127;
+      infeasible = false;
+    }
   }
   if (error) *error = code;
   env->mip->NODELIM = keep_nodes;

@@ -17,6 +17,8 @@
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
+#include "qcp/qcp_api.h"
+#include "qcp/qcp_store.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -200,6 +202,21 @@ int VNTgetsolnpoolslack(VNTCENVptr env, VNTCLPptr lp, int soln, double *slack, i
     if (!act) return st ? st : 1001;
     std::memcpy(slack, act + begin, sizeof(double) * size_t(end - begin + 1));
     mem_free(&act);
+    return 0;
+  });
+}
+
+int VNTgetsolnpoolqconstrslack(VNTCENVptr env, VNTCLPptr lp, int soln, double *qcslack, int begin, int end) {
+  if (soln == -1) return VNTgetqconstrslack(env, lp, qcslack, begin, end);
+  return pool_query(env, lp, [&](vntenv *e, vntlp *q) {
+    if (int s = current_pool(q)) return s;
+    solnpool *p = q->pool;
+    thr_lock_scope g(&p->lock);
+    if (soln < 0 || soln >= p->count) return 1200;
+    if (util_check_range(e, "VNTgetsolnpoolqconstrslack", begin, end, 0, qcp_count(e, q))) return 1200;
+    if (qcslack)
+      for (int32_t i = begin; i <= end; ++i)
+        qcp_slack_of_one(q->qc->records[i], p->sols[soln], &qcslack[i - begin], env_clock(e));
     return 0;
   });
 }

@@ -8,6 +8,7 @@
 
 #include "base/env.h"
 #include "base/env_apiframe.h"
+#include "base/env_limits.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "base/util_nameset.h"
@@ -190,6 +191,13 @@ int populate(vntenv *env, vntlp *lp) {
       }
       env->gen->TILIM = left;
     }
+    if (env->gen->DETTILIM < kNoTime) {
+      if (const int t = env_check_ticks(env)) {
+        if (t != ABORT_DETTIME_LIMIT) return t;
+        limit_status(lp, 131, 132);
+        return 0;
+      }
+    }
     if (user.NODELIM < kNoCount) {
       const int64_t left = user.NODELIM - nodes;
       if (left < 1) {
@@ -266,5 +274,15 @@ extern "C" int VNTpopulate(VNTENVptr env, VNTLPptr lp) {
   api_frame f(env);
   vntlp *q = lp;
   if (int st = f.check_prob_redirect(&q)) return f.ret(st);
-  return f.run([&] { return populate(env, q); });
+  return f.run([&] {
+    // One limit frame around both phases: the optimizations inside inherit
+    // its deadline and tick budget, so the user's time limits cover the
+    // whole call.
+    if (int st = env_push_limits(env)) return st;
+    struct frame_pop {
+      vntenv *env;
+      ~frame_pop() { env_pop_limits(env); }
+    } pop{env};
+    return populate(env, q);
+  });
 }

@@ -12,6 +12,7 @@
 #include "mip/mip_node.h"
 #include "mip/mip_nodelog.h"
 #include "mip/mip_nodequeue.h"
+#include "mip/mip_pool.h"
 #include "mip/mip_stats.h"
 
 namespace {
@@ -45,15 +46,15 @@ double key_of(vntenv *env, void *c, const mipnode *n) {
   return mip_node_key(env, k->state, k->tree, n);
 }
 
-// Figures of the state's tree for the node log's status lines (no node
-// files: their bytes are 0).
+// Figures of the state's tree and its solution count for the node log's
+// status lines (no node files: their bytes are 0).
 void tree_figures(const mipstate *state, miptreefigures *out) {
   const miptree *t = mip_state_tree(state);
   out->memory = mip_tree_memory(t);
   out->filebytes = 0;
   out->storedbytes = 0;
   out->open = mip_tree_open_count(t);
-  out->poolsolutions = -1;
+  out->poolsolutions = mip_pool_log_count(state);
 }
 
 void install() {

@@ -53,8 +53,10 @@ inline std::vector<element> members(const conflict &c) {
 }
 
 // Solves a clone of lp with zero objective in which only the elements of
-// `keep` are enforced (other rows deleted, other bounds infinite), all but
-// element `skip` (-1: none). Returns the solution status.
+// `keep` are enforced (other rows deleted, other bounds infinite; a binary
+// column keeps [0, 1], which is its type, not a bound group), all but
+// element `skip` (-1: none). A MIP is solved by the MIP optimizer. Returns
+// the solution status.
 inline int solve_subset(VNTENVptr env, VNTLPptr lp, const std::vector<element> &keep, int skip) {
   int st = 0;
   VNTLPptr c = VNTcloneprob(env, lp, &st);
@@ -65,9 +67,19 @@ inline int solve_subset(VNTENVptr env, VNTLPptr lp, const std::vector<element> &
   std::vector<char> lo(sz(n), 'L'), up(sz(n), 'U');
   for (int j = 0; j < n; ++j) idx[sz(j)] = j;
   std::vector<double> lb(sz(n)), ub(sz(n));
+  const bool mip = VNTgetprobtype(env, c) == VNTPROB_MILP;
   if (n > 0) {
     VNTgetlb(env, c, lb.data(), 0, n - 1);
     VNTgetub(env, c, ub.data(), 0, n - 1);
+    if (mip) {
+      std::vector<char> ctype(sz(n));
+      EXPECT_EQ(VNTgetctype(env, c, ctype.data(), 0, n - 1), 0);
+      for (int j = 0; j < n; ++j)
+        if (ctype[sz(j)] == 'B') {
+          ninf[sz(j)] = 0.0;
+          pinf[sz(j)] = 1.0;
+        }
+    }
     EXPECT_EQ(VNTchgobj(env, c, n, idx.data(), zero.data()), 0);
     EXPECT_EQ(VNTchgbds(env, c, n, idx.data(), lo.data(), ninf.data()), 0);
     EXPECT_EQ(VNTchgbds(env, c, n, idx.data(), up.data(), pinf.data()), 0);
@@ -83,13 +95,19 @@ inline int solve_subset(VNTENVptr env, VNTLPptr lp, const std::vector<element> &
   if (m > 0) {
     EXPECT_EQ(VNTdelsetrows(env, c, del.data()), 0);
   }
-  EXPECT_EQ(VNTlpopt(env, c), 0);
+  EXPECT_EQ(mip ? VNTmipopt(env, c) : VNTlpopt(env, c), 0);
   const int stat = VNTgetstat(env, c);
   VNTfreeprob(env, &c);
   return stat;
 }
 
-inline bool infeasible(int stat) { return stat == VNT_STAT_INFEASIBLE || stat == VNT_STAT_INForUNBD; }
+inline bool infeasible(int stat) {
+  return stat == VNT_STAT_INFEASIBLE || stat == VNT_STAT_INForUNBD || stat == VNTMIP_INFEASIBLE ||
+         stat == VNTMIP_INForUNBD;
+}
+inline bool feasible(int stat) {
+  return stat == VNT_STAT_OPTIMAL || stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL;
+}
 
 // The conflict alone is infeasible and dropping any one member makes it
 // feasible.
@@ -98,7 +116,7 @@ inline void expect_minimal(VNTENVptr env, VNTLPptr lp, const conflict &c, const 
   ASSERT_FALSE(e.empty()) << what;
   EXPECT_TRUE(infeasible(solve_subset(env, lp, e, -1))) << what << ": the conflict alone is not infeasible";
   for (int k = 0; k < int(e.size()); ++k)
-    EXPECT_EQ(solve_subset(env, lp, e, k), VNT_STAT_OPTIMAL)
+    EXPECT_TRUE(feasible(solve_subset(env, lp, e, k)))
         << what << ": still infeasible without element kind " << e[sz(k)].kind << " index " << e[sz(k)].index;
 }
 

@@ -2,11 +2,14 @@
 // and with the automatic one: the status is "minimal conflict", and each
 // conflict is checked on its own: its members alone are infeasible and
 // dropping any one member makes them feasible. The problem comes back with
-// the same data. infc2 is left out: the LP optimizer answers differently for
-// the same subset of its rows depending on the start (with the exact method
-// the refiner ends with 1720, status 32, and the checker here cannot confirm
-// the automatic method's conflict either). The automatic method goes through
-// the IIS finder once.
+// the same data. infc2 is left out: its candidate sets are infeasible only
+// by about the feasibility tolerance (the 445-member set of the exact method
+// is infeasible for the primal simplex at EPRHS 1.5e-6 and 3e-6, feasible at
+// 2e-6 and 5e-6, feasible for the barrier at 1e-6), so whether a solve
+// calls a set infeasible depends on the basis it ends in; the exact method
+// then meets a set it proved infeasible answering feasible and ends with
+// 1720, status 32, and the IIS road with status 30. The automatic method
+// goes through the IIS finder once.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/param.h"
 #include "conflict/conflict.h"
 #include "problem/prob_lp.h"
 #include "base/util_detclock.h"
@@ -541,6 +542,112 @@ TEST_F(ConflictSmall, MilpConflictThroughTheMipOptimizer) {
   ASSERT_EQ(VNTgetconflict(env, lp, &cs, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(cs, VNT_STAT_CONFLICT_MINIMAL);
   EXPECT_GT(nr + nc, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConflictSmall, NodeBudgetOfTheBudgetedMethod) {
+  // 2 x1 + ... + 2 x8 = 7 over integers in [0, 1]: infeasible, with a
+  // feasible LP relaxation, so the proof takes a tree.
+  load(std::vector<double>(8, 0.0), std::vector<double>(8, 1.0), {{std::vector<double>(8, 2.0), 'E', 7.0}});
+  ASSERT_EQ(VNTcopyctype(env, lp, "IIIIIIII"), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 1000000), 0);
+  const std::string prob0 = dump_problem(env, lp);
+  int st = 0;
+  conflictundo *w = conflict_undo_create(env, lp, nullptr, nullptr, nullptr, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->node_budget, -1);
+  // The first solve that proves infeasibility sets the budget.
+  int err = -1;
+  EXPECT_TRUE(conflict_solve_working(w, CONFLICT_OPT_BUDGET, &err));
+  EXPECT_EQ(err, 0);
+  const int nodes = VNTgetnodecnt(env, lp);
+  ASSERT_GT(nodes, 3) << "the fixture needs a tree";
+  EXPECT_EQ(w->node_budget, nodes);
+  // A later solve cut off by the budget is "not proven", never a node-limit
+  // stop; the node limit reads as before.
+  struct budget_case {
+    int64_t budget, nodelim;
+    bool infeasible;
+    int status;  // -1: any status but 105/106/127
+  };
+  const budget_case cases[] = {
+      {2, 1000000, false, VNTMIP_FEASIBLE},  // lowered to 2 nodes
+      {1, 1000000, true, -1},                // not lowered: the whole proof runs
+      {1, 2, false, VNTMIP_FEASIBLE},        // the caller's limit under a budget reads the same
+      {-1, 2, false, -2},                    // no budget: the caller's node limit is a limit
+      {1000000, 1000000, true, -1},
+  };
+  for (const budget_case &c : cases) {
+    w->node_budget = c.budget;
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, c.nodelim), 0);
+    // A group switch changes bounds, which drops the proven result; here
+    // the row's slack column is fixed at 0 again.
+    const int slack = 8;
+    const double zero = 0.0;
+    ASSERT_EQ(VNTchgbds(env, lp, 1, &slack, "B", &zero), 0);
+    err = -1;
+    const bool inf = conflict_solve_working(w, CONFLICT_OPT_BUDGET, &err);
+    const int stat = VNTgetstat(env, lp);
+    EXPECT_EQ(err, 0) << c.budget << " " << c.nodelim;
+    EXPECT_EQ(inf, c.infeasible) << c.budget << " " << c.nodelim;
+    if (c.status >= 0) {
+      EXPECT_EQ(stat, c.status) << c.budget << " " << c.nodelim;
+    } else if (c.status == -2) {
+      EXPECT_TRUE(stat == VNTMIP_NODE_LIM_FEAS || stat == VNTMIP_NODE_LIM_INFEAS) << stat;
+    } else {
+      EXPECT_EQ(stat, VNTMIP_INFEASIBLE) << c.budget << " " << c.nodelim;
+    }
+    VNTLONG nl = 0;
+    ASSERT_EQ(VNTgetlongparam(env, VNT_PARAM_NODELIM, &nl), 0);
+    EXPECT_EQ(nl, c.nodelim);
+  }
+  EXPECT_EQ(conflict_undo_apply(&w, env_clock(env)), 0);
+  EXPECT_EQ(dump_problem(env, lp), prob0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConflictSmall, MipStartMethodIsWrittenRaw) {
+  // Method 7 lies outside the parameter's range; only the MIP-start refiner
+  // sets it, by writing the stored value directly.
+  two_conflicts(this);
+  ASSERT_EQ(VNTcopyctype(env, lp, "IC"), 0);
+  EXPECT_NE(VNTsetintparam(env, 1073, 7), 0);
+  struct shortcut_case {
+    int method;
+    int status_after;  // the status 30 left on the problem goes on to a refinement only with 7
+  };
+  for (const shortcut_case c :
+       {shortcut_case{0, VNT_STAT_CONFLICT_FEASIBLE}, shortcut_case{7, VNT_STAT_CONFLICT_MINIMAL}}) {
+    env->gen->h1073 = c.method;
+    lp->status = VNT_STAT_CONFLICT_FEASIBLE;
+    int nr = -1, nc = -1;
+    ASSERT_EQ(VNTrefineconflict(env, lp, &nr, &nc), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), c.status_after) << c.method;
+  }
+  // The exact method's statuses are kept: members, not possible members.
+  ASSERT_NE(lp->conflict, nullptr);
+  EXPECT_EQ(lp->conflict->method, CONFLICT_MIPSTART);
+  const conflict first = get_conflict(env, lp);
+  ASSERT_FALSE(first.rows.empty());
+  for (int s : first.rowstat) EXPECT_EQ(s, VNT_CONFLICT_MEMBER);
+  // A kept result is never reused under method 7: the next call refines
+  // again and prints its log.
+  results.clear();
+  int nr = -1, nc = -1;
+  ASSERT_EQ(VNTrefineconflict(env, lp, &nr, &nc), 0);
+  EXPECT_NE(results.find("Refine conflict"), std::string::npos);
+  EXPECT_EQ(get_conflict(env, lp).rows, first.rows);
+  EXPECT_EQ(env->gen->h1073, 7);
+  env->gen->h1073 = 0;
 }
 
 }  // namespace

@@ -299,3 +299,44 @@ TEST_P(MipPoolMiplib, EveryPoolSolutionIsFeasible) {
 INSTANTIATE_TEST_SUITE_P(Data, MipPoolMiplib, ::testing::Values("p0033", "misc03"));
 
 }  // namespace
+
+namespace {
+
+// Quadratic-constraint slacks of pool solutions: rhs - a'x - x'Qx at the
+// stored vector, range errors naming the function.
+TEST_F(MipPoolApi, QuadraticConstraintSlacks) {
+  load(small_knapsack());
+  // x0^2 + x1^2 + x2 <= 1.5 and 2 x3^2 - x0 <= 3.
+  const int l0[] = {2}, q0r[] = {0, 1}, q0c[] = {0, 1}, l1[] = {0}, q1r[] = {3}, q1c[] = {3};
+  const double l0v[] = {1}, q0v[] = {1, 1}, l1v[] = {-1}, q1v[] = {2};
+  ASSERT_EQ(VNTaddqconstr(env, lp, 1, 2, 1.5, 'L', l0, l0v, q0r, q0c, q0v, nullptr), 0);
+  ASSERT_EQ(VNTaddqconstr(env, lp, 1, 1, 3.0, 'L', l1, l1v, q1r, q1c, q1v, nullptr), 0);
+  std::vector<double> qs(2);
+  EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, 0, qs.data(), 0, 1), 3024);
+  // The MIP optimizer does not take quadratic constraints yet: the pool is
+  // filled directly.
+  solnpool *pool = nullptr;
+  ASSERT_EQ(pool_create_for_problem(&pool, env, lp, POOL_PROBLEM), 0);
+  ASSERT_NE(lp->pool, nullptr);
+  add_to_pool({1, 0, 0, 1}, -7);
+  add_to_pool({0, 1, 1, 0}, -7);
+  const int cnt = VNTgetsolnpoolnumsolns(env, lp);
+  ASSERT_EQ(cnt, 2);
+  for (int k = 0; k < cnt; ++k) {
+    std::vector<double> x(4);
+    ASSERT_EQ(VNTgetsolnpoolx(env, lp, k, x.data(), 0, 3), 0);
+    ASSERT_EQ(VNTgetsolnpoolqconstrslack(env, lp, k, qs.data(), 0, 1), 0);
+    EXPECT_NEAR(qs[0], 1.5 - x[0] * x[0] - x[1] * x[1] - x[2], 1e-9) << k;
+    EXPECT_NEAR(qs[1], 3.0 - 2 * x[3] * x[3] + x[0], 1e-9) << k;
+    double one = 0;
+    ASSERT_EQ(VNTgetsolnpoolqconstrslack(env, lp, k, &one, 1, 1), 0);
+    EXPECT_EQ(one, qs[1]);
+  }
+  errors.clear();
+  EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, 0, qs.data(), 0, 2), 1200);
+  EXPECT_NE(joined(errors).find("VNTgetsolnpoolqconstrslack"), std::string::npos) << joined(errors);
+  EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, cnt, qs.data(), 0, 1), 1200);
+  EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, 0, nullptr, 0, 1), 0);
+}
+
+}  // namespace

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "mip/mip_pool.h"
 #include "mip/mip_testutil.h"
+#include "problem/prob_lp.h"
 
 namespace {
 
@@ -237,6 +239,64 @@ TEST_F(MipPoolFilter, ReaderCases) {
   EXPECT_EQ(nz, 2);
   EXPECT_EQ(val[0], 0);
   EXPECT_EQ(val[1], 4);
+}
+
+}  // namespace
+
+namespace {
+
+// One row of the problem as text: sense, rhs and "j:coef" terms.
+std::string row_text(VNTENVptr env, VNTLPptr lp, int i) {
+  char sense = '?';
+  double rhs = 0;
+  EXPECT_EQ(VNTgetsense(env, lp, &sense, i, i), 0);
+  EXPECT_EQ(VNTgetrhs(env, lp, &rhs, i, i), 0);
+  int nz = 0, beg = 0, surplus = 0;
+  int ind[8];
+  double val[8];
+  EXPECT_EQ(VNTgetrows(env, lp, &nz, &beg, ind, val, 8, &surplus, i, i), 0);
+  std::ostringstream s;
+  s << sense << ' ' << rhs;
+  for (int k = 0; k < nz; ++k) s << ' ' << ind[k] << ':' << val[k];
+  return s.str();
+}
+
+// Filters as rows of a problem: a range filter gives one row per finite
+// side, the objective filter (an empty expression: the objective) a row
+// within its gap of the best value, a diversity filter none; nothing with
+// capacity 0 or past the last filter.
+TEST_F(MipPoolFilter, FiltersAsRows) {
+  const int ri[] = {0, 3}, di[] = {1, 2};
+  const double rv[] = {1, 2}, ref[] = {1, 0};
+  ASSERT_EQ(VNTaddsolnpoolrngfilter(env, lp, 2, 5, 2, ri, rv, "both"), 0);      // user filter 0, slot 1
+  ASSERT_EQ(VNTaddsolnpooldivfilter(env, lp, 0, 1, 2, di, nullptr, ref, "div"), 0);  // slot 2
+  poolfilterset *set = lp->poolfilters;
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->count, 3);
+  // Slot 0, the pool's own objective filter: best 10, absolute gap 3.
+  set->filters[0]->best = 10;
+  set->filters[0]->absgap = 3;
+  set->filters[0]->relgap = 1e75;
+
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SOLNPOOLCAPACITY, 0), 0);
+  ASSERT_EQ(pool_filters_to_rows(env, set, lp, 0, 2), 0);
+  EXPECT_EQ(VNTgetnumrows(env, lp), 1);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SOLNPOOLCAPACITY, 100), 0);
+  ASSERT_EQ(pool_filters_to_rows(env, set, lp, 0, 9), 0);
+  ASSERT_EQ(VNTgetnumrows(env, lp), 4);
+  EXPECT_EQ(row_text(env, lp, 1), "L 13 0:1 1:2 2:3 3:4");
+  EXPECT_EQ(row_text(env, lp, 2), "G 2 0:1 3:2");
+  EXPECT_EQ(row_text(env, lp, 3), "L 5 0:1 3:2");
+  // A maximisation filter, and the relative gap when it is the smaller.
+  set->filters[0]->type = -1;
+  set->filters[0]->relgap = 0.1;
+  ASSERT_EQ(pool_filters_to_rows(env, set, lp, 0, 0), 0);
+  ASSERT_EQ(VNTgetnumrows(env, lp), 5);
+  EXPECT_EQ(row_text(env, lp, 4), "G -11 0:1 1:2 2:3 3:4");
+  // No gap: no row.
+  set->filters[0]->absgap = 1e75;
+  ASSERT_EQ(pool_filters_to_rows(env, set, lp, 0, 0), 0);
+  EXPECT_EQ(VNTgetnumrows(env, lp), 5);
 }
 
 }  // namespace

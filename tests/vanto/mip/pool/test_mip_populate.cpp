@@ -1,6 +1,7 @@
 // VNTpopulate through the C API: the capacity-0 warning, the population
 // limit after phase I, the end statuses of an exhausted search, the
-// parameters read back, and filters deciding what the pool keeps.
+// parameters read back, filters deciding what the pool keeps, one tick
+// budget over both phases, and the pool's solution count in the node log.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/env.h"
+#include "base/util_detclock.h"
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
 
@@ -151,3 +154,66 @@ TEST_F(MipPopulate, RangeFilterDecidesWhatIsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two knapsack rows over 60 binaries: populate searches long enough to
+// spend a tick budget in either phase.
+Milp two_row_knapsack() {
+  std::mt19937 g(17);
+  std::uniform_int_distribution<int> w(3, 20), p(1, 30);
+  Milp m;
+  const int n = 60;
+  std::vector<double> a, b;
+  for (int j = 0; j < n; ++j) {
+    a.push_back(w(g));
+    b.push_back(w(g));
+    m.obj.push_back(p(g));
+  }
+  m.lb.assign(n, 0);
+  m.ub.assign(n, 1);
+  m.types.assign(n, 'B');
+  m.rows = {a, b};
+  m.sense = "LL";
+  m.rhs = {150.5, 170.5};
+  m.objsen = -1;
+  return m;
+}
+
+// The user's deterministic time limit is one budget for both phases: a
+// budget a quarter of what the whole call needs stops it with a tick-limit
+// status, having spent about the budget (not a budget per phase).
+TEST_F(MipPopulate, TickLimitIsOneBudgetForBothPhases) {
+  load(two_row_knapsack());
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0), 0);
+  uint64_t t0 = env_clock(env)->count;
+  ASSERT_EQ(VNTpopulate(env, lp), 0);
+  const uint64_t full = env_clock(env)->count - t0;
+  ASSERT_GT(full, DETCLOCK_UNIT) << "the fixture needs a longer search";
+  const uint64_t budget = full / 4;
+  load(two_row_knapsack());
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_DETTILIM, double(budget) / double(DETCLOCK_UNIT)), 0);
+  t0 = env_clock(env)->count;
+  ASSERT_EQ(VNTpopulate(env, lp), 0);
+  const uint64_t used = env_clock(env)->count - t0;
+  const int s = VNTgetstat(env, lp);
+  EXPECT_TRUE(s == VNTMIP_DETTIME_LIM_FEAS || s == VNTMIP_DETTIME_LIM_INFEAS) << s;
+  EXPECT_LT(used, budget + budget / 2) << "full " << full << " budget " << budget;
+  double dv = 0;
+  ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_DETTILIM, &dv), 0);
+  EXPECT_EQ(dv, double(budget) / double(DETCLOCK_UNIT));
+}
+
+// The node log's status lines count the pool's solutions.
+TEST_F(MipPopulate, NodeLogCountsPoolSolutions) {
+  load(two_row_knapsack());
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPINTERVAL, 1), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  const std::string log = joined(results);
+  EXPECT_NE(log.find("Elapsed real time"), std::string::npos) << log;
+  EXPECT_NE(log.find(" MB, solutions = "), std::string::npos) << log;
+}
+
+}  // namespace
+
