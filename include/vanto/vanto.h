@@ -172,6 +172,9 @@ VNTLIBAPI int VNTAPI VNTgetmiprelgap(VNTCENVptr env, VNTCLPptr lp, double *gap_p
 VNTLIBAPI int VNTAPI VNTgetcutoff(VNTCENVptr env, VNTCLPptr lp, double *cutoff_p);
 VNTLIBAPI int VNTAPI VNTgetnodecnt(VNTCENVptr env, VNTCLPptr lp);
 VNTLIBAPI int VNTAPI VNTgetnodeleftcnt(VNTCENVptr env, VNTCLPptr lp);
+/* The number of the node where the incumbent was found; -1 (1217 reported)
+   without an incumbent or on any other error. */
+VNTLIBAPI int VNTAPI VNTgetnodeint(VNTCENVptr env, VNTCLPptr lp);
 VNTLIBAPI int VNTAPI VNTstrongbranch(VNTENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downobj,
                                      double *upobj, int itlim);
 /* Solution pool of a MIP: the integer solutions the searches found. Index

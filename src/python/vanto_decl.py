@@ -953,13 +953,14 @@ WRAPPERS = [
     ("VNTXdualopt", "VNTSdualopt", "OO:VNTXdualopt", [ENV_C, LP], "status", "release"),
     ("VNTXsiftopt", "VNTSsiftopt", "OO:VNTXsiftopt", [ENV_C, LP], "status", "release"),
     ("VNTXhybnetopt", "VNTShybnetopt", "OOO:VNTXhybnetopt", [ENV_C, LP, ("int", "3", "int")], "status", "release"),
-    # Optimizers not built yet: their entries refuse the run with a status.
+    # Barrier and MIP optimizers and the MIP progress queries.
     ("VNTXhybbaropt", "VNTShybbaropt", "OOO:VNTXhybbaropt", [ENV_C, LP, ("int", "3", "int")], "status", "release"),
     ("VNTXbaropt", "VNTSbaropt", "OO:VNTXbaropt", [ENV_C, LP], "status", "release"),
     ("VNTXmipopt", "VNTSmipopt", "OO:VNTXmipopt", [ENV_C, LP], "status", "release"),
     ("VNTXgetmipitcnt", "VNTSgetmipitcnt", "OO:VNTXgetmipitcnt", [ENV_C, LP_C], "count64", "release"),
     ("VNTXgetnodecnt", "VNTSgetnodecnt", "OO:VNTXgetnodecnt", [ENV_C, LP_C], "count64", "release"),
     ("VNTXgetnodeleftcnt", "VNTSgetnodeleftcnt", "OO:VNTXgetnodeleftcnt", [ENV_C, LP_C], "count64", "release"),
+    ("VNTXgetnodeint", "VNTSgetnodeint", "OO:VNTXgetnodeint", [ENV_C, LP_C], "count64", "release"),
     ("VNTXgetbestobjval", "VNTSgetbestobjval", "OOO:VNTXgetbestobjval",
      [ENV_C, LP_C, ("handle _p_double", "3", "double *")], "status", "release"),
     ("VNTXgetmiprelgap", "VNTSgetmiprelgap", "OOO:VNTXgetmiprelgap",

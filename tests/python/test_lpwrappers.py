@@ -719,6 +719,7 @@ MIP_CASES = {
     "VNTXgetnodecnt": case_mip_count(1),
     "VNTXgetnodeleftcnt": case_mip_count(0),
     "VNTXgetmipitcnt": case_mip_count(0),
+    "VNTXgetnodeint": case_mip_count(0),
     "VNTXgetnumint": lambda fx: (typed(fx), ((fx.env, fx.lp), result_is(1)))[1],
     "VNTXgetnumsemicont": lambda fx: (typed(fx), ((fx.env, fx.lp), result_is(0)))[1],
     "VNTXgetnumsemiint": lambda fx: (typed(fx), ((fx.env, fx.lp), result_is(0)))[1],

@@ -108,11 +108,7 @@ int get_name(vntenv *env, vntlp *lp, char *buf, int64_t bufspace, int64_t *surpl
     if (int st = solution_name(lp, i, &name)) return st;
   }
   const int64_t len = int64_t(std::strlen(name));
-  if (bufspace <= 0 && surplus) {
-    *surplus = -(len + 1);
-    *quiet = true;
-    return 1207;
-  }
+  if (bufspace <= 0 && surplus) return pool_name_size_query(env, len, surplus, quiet);
   if (!buf || !surplus) return 1004;
   char *tmp = static_cast<char *>(mem_alloc(size_t(bufspace)));
   if (!tmp) return 1001;

@@ -201,7 +201,7 @@ TEST_F(MipPoolApi, SolutionNames) {
   }
   errors.clear();
   EXPECT_EQ(VNTgetsolnpoolsolnname(env, lp, buf, 0, &surplus, -1), 1207);
-  EXPECT_EQ(surplus, -10);
+  EXPECT_EQ(surplus, -20);  // (9 + 10) x 1 + 1 under ISO-8859-1
   EXPECT_EQ(VNTgetsolnpoolsolnname(env, lp, buf, 2, &surplus, 0), 1207);
   int idx = 0;
   EXPECT_EQ(VNTgetsolnpoolsolnindex(env, lp, "incumbent", &idx), 0);
