@@ -376,6 +376,9 @@ class SmallModel(unittest.TestCase):
         want = [(1, 0.0, 2.0, [0, 3], [2.0, 3.0], [1.0, 0.0]), (2, 1.0, 4.0, [1, 2], [1.0, -1.0], None),
                 (1, 0.0, 1.0, [2], [1.0], [3.0])]  # no weights read back as 1
         self.assertEqual([self.filter_of(k) for k in range(3)], want)
+        # Reference values are required: a status, and nothing is added.
+        self.assertEqual(vnt.VNTXaddsolnpooldivfilter(env, lp, 0, 1, 1, ints([0]), None, None, "no"), 1004)
+        self.assertEqual(vnt.VNTXgetsolnpoolnumfilters(env, lp), 3)
         # A space of 0 writes the counts only.
         lo, up, count, surplus = DoublePtr(), DoublePtr(), IntPtr(), IntPtr()
         self.assertEqual(vnt.VNTXgetsolnpooldivfilter(env, lp, lo, up, count, None, None, None, 0, surplus, 0), 1207)
