@@ -175,6 +175,10 @@ VNTLIBAPI int VNTAPI VNTgetnodeleftcnt(VNTCENVptr env, VNTCLPptr lp);
 /* The number of the node where the incumbent was found; -1 (1217 reported)
    without an incumbent or on any other error. */
 VNTLIBAPI int VNTAPI VNTgetnodeint(VNTCENVptr env, VNTCLPptr lp);
+/* The solution status (0 none) and the LP method (VNT_ALG_NONE none) of the
+   last node subproblem that could not be solved to optimality; 0 on error. */
+VNTLIBAPI int VNTAPI VNTgetsubstat(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetsubmethod(VNTCENVptr env, VNTCLPptr lp);
 VNTLIBAPI int VNTAPI VNTstrongbranch(VNTENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downobj,
                                      double *upobj, int itlim);
 /* Solution pool of a MIP: the integer solutions the searches found. Index
@@ -191,6 +195,10 @@ VNTLIBAPI int VNTAPI VNTgetsolnpoolmeanobjval(VNTCENVptr env, VNTCLPptr lp, doub
 VNTLIBAPI int VNTAPI VNTgetsolnpoolobjval(VNTCENVptr env, VNTCLPptr lp, int soln, double *obj_p);
 VNTLIBAPI int VNTAPI VNTgetsolnpoolx(VNTCENVptr env, VNTCLPptr lp, int soln, double *x, int begin, int end);
 VNTLIBAPI int VNTAPI VNTgetsolnpoolslack(VNTCENVptr env, VNTCLPptr lp, int soln, double *slack, int begin, int end);
+/* Slacks of quadratic constraints begin..end at pool solution soln (-1: the
+   incumbent). */
+VNTLIBAPI int VNTAPI VNTgetsolnpoolqconstrslack(VNTCENVptr env, VNTCLPptr lp, int soln, double *qcslack, int begin,
+                                                int end);
 VNTLIBAPI int VNTAPI VNTgetsolnpoolsolnname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace,
                                             int *surplus_p, int soln);
 VNTLIBAPI int VNTAPI VNTgetsolnpoolsolnindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, int *index_p);

@@ -720,6 +720,8 @@ MIP_CASES = {
     "VNTXgetnodeleftcnt": case_mip_count(0),
     "VNTXgetmipitcnt": case_mip_count(0),
     "VNTXgetnodeint": case_mip_count(0),
+    "VNTXgetsubstat": lambda fx: (mip_solved(fx), ((fx.env, fx.lp), result_is(0)))[1],
+    "VNTXgetsubmethod": lambda fx: (mip_solved(fx), ((fx.env, fx.lp), result_is(vnt.VNT_ALG_NONE)))[1],
     "VNTXgetnumint": lambda fx: (typed(fx), ((fx.env, fx.lp), result_is(1)))[1],
     "VNTXgetnumsemicont": lambda fx: (typed(fx), ((fx.env, fx.lp), result_is(0)))[1],
     "VNTXgetnumsemiint": lambda fx: (typed(fx), ((fx.env, fx.lp), result_is(0)))[1],
@@ -865,6 +867,9 @@ POOL_CASES = {
     "VNTXgetsolnpoolslack": lambda fx: (mip_solved(fx), ((fx.env, fx.lp, 0, DoubleArray(1), 0, 0),
                                                           status_then(0)))[1],
     "VNTXgetsolnpoolsolnname": case_pool_solnname,
+    # No quadratic constraints: the empty range.
+    "VNTXgetsolnpoolqconstrslack": lambda fx: (mip_solved(fx), ((fx.env, fx.lp, 0, DoubleArray(1), 0, -1),
+                                                                 status_then(0)))[1],
     "VNTXgetsolnpoolsolnindex": lambda fx: (mip_solved(fx), case_index("VNTXgetsolnpoolsolnindex", "p1", 0)(fx))[1],
     "VNTXdelsolnpoolsolns": lambda fx: (mip_solved(fx), ((fx.env, fx.lp, 0, 0), status_then(0)))[1],
     "VNTXdelsetsolnpoolsolns": case_pool_delset,

@@ -134,7 +134,7 @@ class P0033(unittest.TestCase):
         # Before any optimization the counts have no status: 0 (-1 for the
         # incumbent's node), and the error is printed, never raised.
         for name, want in (("VNTXgetnodeint", -1), ("VNTXgetnodecnt", 0), ("VNTXgetnodeleftcnt", 0),
-                           ("VNTXgetmipitcnt", 0)):
+                           ("VNTXgetmipitcnt", 0), ("VNTXgetsubstat", 0), ("VNTXgetsubmethod", 0)):
             del errors[:]
             self.assertEqual(getattr(vnt, name)(env, lp), want, name)
             self.assertTrue(any("1217" in t for t in errors), "%s: %r" % (name, errors))
@@ -154,6 +154,8 @@ class P0033(unittest.TestCase):
         self.assertEqual(left, 0)
         self.assertGreater(iters, 0)
         self.assertGreaterEqual(found, 0)
+        # No node LP in trouble: no subproblem status or method.
+        self.assertEqual((vnt.VNTXgetsubstat(env, lp), vnt.VNTXgetsubmethod(env, lp)), (0, vnt.VNT_ALG_NONE))
 
         x = DoubleArray(self.model["n"])
         self.assertEqual(vnt.VNTXgetx(env, lp, x, 0, self.model["n"] - 1), 0)

@@ -1,5 +1,6 @@
 // The solution pool's query and deletion API: counts, objective values,
-// column values, slacks and names of the solutions in the problem's pool,
+// column values, row and quadratic-constraint slacks and names of the
+// solutions in the problem's pool,
 // and their deletion. Index -1 stands for the problem's incumbent.
 #include <cstring>
 
@@ -17,6 +18,8 @@
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
+#include "qcp/qcp_api.h"
+#include "qcp/qcp_store.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -196,6 +199,26 @@ int VNTgetsolnpoolslack(VNTCENVptr env, VNTCLPptr lp, int soln, double *slack, i
     if (!act) return st ? st : 1001;
     std::memcpy(slack, act + begin, sizeof(double) * size_t(end - begin + 1));
     mem_free(&act);
+    return 0;
+  });
+}
+
+int VNTgetsolnpoolqconstrslack(VNTCENVptr env, VNTCLPptr lp, int soln, double *qcslack, int begin, int end) {
+  return pool_query(env, lp, [&](vntenv *e, vntlp *q) {
+    const int32_t nq = qcp_count(e, q);
+    if (soln == -1) {
+      if (begin <= end && util_check_range(e, "VNTgetsolnpoolqconstrslack", begin, end, 0, nq)) return 1200;
+      if (!qcslack) return 1004;
+      return begin <= end ? qcp_slacks_at_solution(e, q, qcslack, begin, end) : 0;
+    }
+    if (int s = current_pool(q)) return s;
+    solnpool *p = q->pool;
+    thr_lock_scope g(&p->lock);
+    if (soln < 0 || soln >= p->count) return 1200;
+    if (begin <= end && util_check_range(e, "VNTgetsolnpoolqconstrslack", begin, end, 0, nq)) return 1200;
+    if (!qcslack) return 0;
+    for (int32_t i = begin; i <= end; ++i)
+      qcp_slack_of_one(q->qc->records[i], p->sols[soln], &qcslack[i - begin], env_clock(e));
     return 0;
   });
 }

@@ -124,6 +124,9 @@ TEST_F(MipOpt, BinaryColumnsStayWithinZeroAndOne) {
   EXPECT_GE(x[0], -1e-9);
   EXPECT_LE(x[0], 1 + 1e-9);
   EXPECT_NEAR(z, 5.0, 1e-9);
+  // Every node LP solved to optimality: no subproblem in trouble.
+  EXPECT_EQ(VNTgetsubstat(env, lp), 0);
+  EXPECT_EQ(VNTgetsubmethod(env, lp), VNT_ALG_NONE);
 }
 
 TEST_F(MipOpt, EarlyExits) {
@@ -138,6 +141,8 @@ TEST_F(MipOpt, EarlyExits) {
   EXPECT_EQ(VNTgetnodecnt(env, lp), 0);
   EXPECT_EQ(VNTgetmipitcnt(env, lp), 0);
   EXPECT_EQ(VNTgetnodeint(env, lp), -1);
+  EXPECT_EQ(VNTgetsubstat(env, lp), 0);
+  EXPECT_EQ(VNTgetsubmethod(env, lp), 0);
   EXPECT_EQ(VNTgetbestobjval(env, lp, nullptr), 1217);
 
   // An LP is not a MIP.
