@@ -684,6 +684,36 @@ def case_copyorder(fx):
     return (fx.env, fx.lp, 2, ints([1, 0]), ints([5, 3]), ints([1, -1])), status_then(0)
 
 
+def with_starts(fx, names=None):
+    typed(fx)
+    fx.test.assertEqual(vnt.VNTXaddmipstarts(fx.env, fx.lp, 2, 3, ints([0, 2]), ints([0, 1, 1]),
+                                             doubles([1, 0, 1]), ints([1, 1]), names or []), 0)
+
+
+def case_delsetmipstarts(fx):
+    with_starts(fx)
+    flags = ints([1, 0])
+
+    def then(fx, args):
+        fx.test.assertEqual([flags[i] for i in range(2)], [-1, 0])
+        fx.test.assertEqual(vnt.VNTXgetnummipstarts(fx.env, fx.lp), 1)
+    return (fx.env, fx.lp, flags), status_then(0, then)
+
+
+def case_getmipstartindex(fx):
+    with_starts(fx, ["first", "second"])
+    return case_index("VNTXgetmipstartindex", "second", 1)(fx)
+
+
+def case_getmipstartname(fx):
+    with_starts(fx, ["first", "second"])
+    return case_name("VNTXgetmipstartname", [20, 0, 1], ["first", "second"])(fx)
+
+
+def starts_count(n):
+    return lambda fx, args: fx.test.assertEqual(vnt.VNTXgetnummipstarts(fx.env, fx.lp), n)
+
+
 MIP_CASES = {
     "VNTXchgctype": case_chgctype,
     "VNTXgetctype": case_getctype,
@@ -706,6 +736,15 @@ MIP_CASES = {
     "VNTXgetsosindex": case_getsosindex,
     "VNTXgetsosname": case_getsosname,
     "VNTXcopyorder": case_copyorder,
+    "VNTXaddmipstarts": lambda fx: (typed(fx), ((fx.env, fx.lp, 1, 2, ints([0]), ints([0, 1]), doubles([1, 2]),
+                                                 ints([1]), ["s"]), status_then(0, starts_count(1))))[1],
+    "VNTXchgmipstarts": lambda fx: (with_starts(fx), ((fx.env, fx.lp, 1, ints([1]), 1, ints([0]), ints([0]),
+                                                       doubles([5]), ints([2])), status_then(0, starts_count(2))))[1],
+    "VNTXdelmipstarts": lambda fx: (with_starts(fx), ((fx.env, fx.lp, 0, 0), status_then(0, starts_count(1))))[1],
+    "VNTXdelsetmipstarts": case_delsetmipstarts,
+    "VNTXgetnummipstarts": lambda fx: (with_starts(fx), ((fx.env, fx.lp), result_is(2)))[1],
+    "VNTXgetmipstartindex": case_getmipstartindex,
+    "VNTXgetmipstartname": case_getmipstartname,
 }
 CASES.update(MIP_CASES)
 
