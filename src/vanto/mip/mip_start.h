@@ -109,3 +109,30 @@ int mipstart_find_name(const vntlp *lp, const char *name, int32_t *index);
 // receives their number; ind and val, when both given, the entries.
 int mipstart_integer_entries(vntenv *env, const vntlp *lp, const double *x, int32_t n, int32_t *count_out,
                              int32_t *ind, double *val);
+
+// ---- evaluation (mip_starteval.cpp) --------------------------------------------------
+
+// What the evaluation needs of the layers above the MIP model, installed by
+// them while the library loads.
+struct mipstarthooks {
+  // Whether x (one value per column) is a feasible solution of lp: 0 with
+  // *feasible set, or an error.
+  int (*check)(vntenv *env, const vntlp *lp, const double *x, int *feasible);
+  // Propagates the rows of lp over its current bounds into lb and ub (one
+  // entry per column): 0, 1117 (infeasible) or an error.
+  int (*propagate)(vntenv *env, vntlp *lp, double *lb, double *ub);
+};
+void mipstart_install_hooks(const mipstarthooks *h);
+
+// Turns the problem's starts into integer-feasible solutions before the
+// search: level 1 checks a complete start (an incomplete one is first
+// completed by propagation), levels 2-4 solve the problem with the start's
+// integer values fixed (a sub-MIP on a child environment). Solutions go to
+// the incumbent store and the search pool of lp's solver state, which must
+// exist. Returns 0 with *stop a MIP status that ends the optimization (0 for
+// none), or an error code.
+int mipstart_evaluate(vntenv *env, vntlp *lp, double start_time, int *stop);
+// Replaces the problem's starts by carried-over starts (level -1), one per
+// pool solution, or the incumbent alone when the pool is empty; none when
+// neither exists. Nothing is done while the store is in evaluate-only mode.
+int mipstart_from_solutions(vntenv *env, vntlp *lp);
