@@ -798,6 +798,33 @@ VNTLIBAPI int VNTAPI VNTgetsosname(VNTCENVptr env, VNTCLPptr lp, char **name, ch
 VNTLIBAPI int VNTAPI VNTEchgsosname(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, char **newnames);
 VNTLIBAPI int VNTAPI VNTgetsosinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infeasout, int begin,
                                      int end);
+/* MIP starts: sparse (column, value) lists with an effort level
+   (VNT_MIPSTART_*) and a name (default "m<index + 1>"). Each start is kept
+   sorted by column; a later entry for the same column wins. An add or change
+   that fails leaves the starts as they were. After every MIP optimization
+   the starts are replaced by the solutions of the pool (or the incumbent) as
+   carried-over starts, read back with level 0. VNTcopymipstart,
+   VNTchgmipstart and VNTgetmipstart work on start 0; VNTgetmipstart reports
+   only the non-continuous entries of a carried-over start. */
+VNTLIBAPI int VNTAPI VNTcopymipstart(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, const double *values);
+VNTLIBAPI int VNTAPI VNTchgmipstart(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, const double *values);
+VNTLIBAPI int VNTAPI VNTgetmipstart(VNTCENVptr env, VNTCLPptr lp, int *cnt_p, int *indices, double *value,
+                                    int mipstartspace, int *surplus_p);
+VNTLIBAPI int VNTAPI VNTaddmipstarts(VNTENVptr env, VNTLPptr lp, int mcnt, int nzcnt, const int *beg,
+                                     const int *varindices, const double *values, const int *effortlevel,
+                                     char **mipstartname);
+VNTLIBAPI int VNTAPI VNTchgmipstarts(VNTENVptr env, VNTLPptr lp, int mcnt, const int *mipstartindices, int nzcnt,
+                                     const int *beg, const int *varindices, const double *values,
+                                     const int *effortlevel);
+VNTLIBAPI int VNTAPI VNTgetmipstarts(VNTCENVptr env, VNTCLPptr lp, int *nzcnt_p, int *beg, int *varindices,
+                                     double *values, int *effortlevel, int startspace, int *surplus_p, int begin,
+                                     int end);
+VNTLIBAPI int VNTAPI VNTgetnummipstarts(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTdelmipstarts(VNTENVptr env, VNTLPptr lp, int begin, int end);
+VNTLIBAPI int VNTAPI VNTdelsetmipstarts(VNTENVptr env, VNTLPptr lp, int *delstat);
+VNTLIBAPI int VNTAPI VNTgetmipstartname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore,
+                                        int storespace, int *surplus_p, int begin, int end);
+VNTLIBAPI int VNTAPI VNTgetmipstartindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, int *index_p);
 /* General constraints (kinds VNT_CON_*) and indicator constraints. */
 VNTLIBAPI int VNTAPI VNTEgetnumgconstrs(VNTCENVptr env, VNTCLPptr lp, int contype);
 VNTLIBAPI int VNTAPI VNTEdelgconstrs(VNTCENVptr env, VNTLPptr lp, int contype, int begin, int end);

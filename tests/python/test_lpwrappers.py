@@ -709,6 +709,48 @@ def case_copyorder(fx):
     return (fx.env, fx.lp, 2, ints([1, 0]), ints([5, 3]), ints([1, -1])), status_then(0)
 
 
+def with_starts(fx, names=None):
+    typed(fx)
+    fx.test.assertEqual(vnt.VNTXaddmipstarts(fx.env, fx.lp, 2, 3, ints([0, 2]), ints([0, 1, 1]),
+                                             doubles([1, 0, 1]), ints([1, 1]), names or []), 0)
+
+
+def case_delsetmipstarts(fx):
+    with_starts(fx)
+    flags = ints([1, 0])
+
+    def then(fx, args):
+        fx.test.assertEqual([flags[i] for i in range(2)], [-1, 0])
+        fx.test.assertEqual(vnt.VNTXgetnummipstarts(fx.env, fx.lp), 1)
+    return (fx.env, fx.lp, flags), status_then(0, then)
+
+
+def case_getmipstartindex(fx):
+    with_starts(fx, ["first", "second"])
+    return case_index("VNTXgetmipstartindex", "second", 1)(fx)
+
+
+def case_getmipstartname(fx):
+    with_starts(fx, ["first", "second"])
+    return case_name("VNTXgetmipstartname", [20, 0, 1], ["first", "second"])(fx)
+
+
+def case_getmipstarts(fx):
+    with_starts(fx)
+    count, surplus = IntPtr(), IntPtr()
+    beg, ind, val, effort = IntArray(2), IntArray(3), DoubleArray(3), IntArray(2)
+
+    def check(fx, args, res):
+        fx.test.assertEqual((res, count.value(), surplus.value()), (0, 3, 0))
+        fx.test.assertEqual([[a[i] for i in range(k)] for a, k in ((beg, 2), (ind, 3), (val, 3), (effort, 2))],
+                            [[0, 2], [0, 1, 1], [1.0, 0.0, 1.0], [1, 1]])
+    return (fx.env, fx.lp, count, beg, ind, val, effort, 3, surplus, 0, 1), check
+
+
+def starts_count(n):
+    return lambda fx, args: fx.test.assertEqual(vnt.VNTXgetnummipstarts(fx.env, fx.lp), n)
+
+
 MIP_CASES = {
     "VNTXchgctype": case_chgctype,
     "VNTXgetctype": case_getctype,
@@ -737,6 +779,16 @@ MIP_CASES = {
     "VNTXgetsos": case_getsos,
     "VNTXgetsosinfeas": lambda fx: (with_sos(fx), case_infeas("VNTXgetsosinfeas", [0.5, 0.5], [0.5, 0.0])(fx))[1],
     "VNTXgetorder": case_getorder,
+    "VNTXaddmipstarts": lambda fx: (typed(fx), ((fx.env, fx.lp, 1, 2, ints([0]), ints([0, 1]), doubles([1, 2]),
+                                                 ints([1]), ["s"]), status_then(0, starts_count(1))))[1],
+    "VNTXchgmipstarts": lambda fx: (with_starts(fx), ((fx.env, fx.lp, 1, ints([1]), 1, ints([0]), ints([0]),
+                                                       doubles([5]), ints([2])), status_then(0, starts_count(2))))[1],
+    "VNTXdelmipstarts": lambda fx: (with_starts(fx), ((fx.env, fx.lp, 0, 0), status_then(0, starts_count(1))))[1],
+    "VNTXdelsetmipstarts": case_delsetmipstarts,
+    "VNTXgetnummipstarts": lambda fx: (with_starts(fx), ((fx.env, fx.lp), result_is(2)))[1],
+    "VNTXgetmipstartindex": case_getmipstartindex,
+    "VNTXgetmipstartname": case_getmipstartname,
+    "VNTXgetmipstarts": case_getmipstarts,
 }
 CASES.update(MIP_CASES)
 

@@ -211,18 +211,22 @@ class P0033(unittest.TestCase):
         self.assertEqual(vnt.VNTXgetsolnpoolx(env, lp, 0, x, 0, n - 1), 3024)
 
 
-class SmallModel(unittest.TestCase):
+def small_model(test):
     """min x0 + 2 x1 + 3 x2 + x3 s.t. x0 + x1 + x2 + x3 >= 2, x0 - x3 <= 1,
     all columns in [0, 5], with names."""
+    pb = Problem(test)
+    r = vnt.VNTXcopylpwnames(pb.env, pb.lp, 4, 2, 1, doubles([1, 2, 3, 1]), doubles([2, 1]), "GL",
+                             ints([0, 2, 3, 4]), ints([2, 1, 1, 2]), ints([0, 1, 0, 0, 0, 1]),
+                             doubles([1, 1, 1, 1, 1, -1]), doubles([0] * 4), doubles([5] * 4), None,
+                             ["a", "b", "c", "d"], ["r0", "r1"])
+    test.assertEqual(r, 0)
+    return pb
 
+
+class SmallModel(unittest.TestCase):
     def setUp(self):
-        self.pb = Problem(self)
+        self.pb = small_model(self)
         self.env, self.lp = self.pb.env, self.pb.lp
-        r = vnt.VNTXcopylpwnames(self.env, self.lp, 4, 2, 1, doubles([1, 2, 3, 1]), doubles([2, 1]), "GL",
-                                 ints([0, 2, 3, 4]), ints([2, 1, 1, 2]), ints([0, 1, 0, 0, 0, 1]),
-                                 doubles([1, 1, 1, 1, 1, -1]), doubles([0] * 4), doubles([5] * 4), None,
-                                 ["a", "b", "c", "d"], ["r0", "r1"])
-        self.assertEqual(r, 0)
 
     def ctype(self, n=4):
         out = bytearray(n)
@@ -444,6 +448,65 @@ class SmallModel(unittest.TestCase):
         self.assertEqual(vnt.VNTXgetnodeint(env, None), -1)
         self.assertEqual(vnt.VNTXbaropt(env, lp), 1017)  # a MIP
         self.assertEqual(vnt.VNTXgetbestobjval(env, lp, DoublePtr()), 1217)  # not solved yet
+
+
+class MipStarts(unittest.TestCase):
+    """Named MIP starts on the small model with binary and integer columns."""
+
+    def add(self, count, names):
+        # Start k sets column k to 1 and column 3 to k.
+        beg = [2 * k for k in range(count)]
+        ind = [c for k in range(count) for c in (k, 3)]
+        val = [v for k in range(count) for v in (1.0, float(k))]
+        return vnt.VNTXaddmipstarts(self.env, self.lp, count, 2 * count, ints(beg), ints(ind), doubles(val),
+                                    ints([1] * count), names)
+
+    def setUp(self):
+        self.pb = small_model(self)
+        self.env, self.lp = self.pb.env, self.pb.lp
+        self.assertEqual(vnt.VNTXchgctype(self.env, self.lp, 4, ints([0, 1, 2, 3]), "BBBI"), 0)
+
+    def test_names_size_query_then_names(self):
+        env, lp = self.env, self.lp
+        self.assertEqual(self.add(3, ["m1", "m22", "m333"]), 0)
+        out = [0, 0, 2]
+        self.assertEqual(vnt.VNTXgetmipstartname(env, lp, out), 1207)
+        self.assertEqual(len(out), 1)
+        self.assertGreaterEqual(out[0], 3 + 4 + 5)
+        out = [out[0], 0, 2]
+        self.assertEqual((vnt.VNTXgetmipstartname(env, lp, out), out), (0, ["m1", "m22", "m333"]))
+        cell = IntPtr()
+        self.assertEqual((vnt.VNTXgetmipstartindex(env, lp, "m22", cell), cell.value()), (0, 1))
+        # The values: a space of 0 asks for the room, then the starts.
+        count, surplus = IntPtr(), IntPtr()
+        self.assertEqual(vnt.VNTXgetmipstarts(env, lp, count, None, None, None, None, 0, surplus, 0, 2), 1207)
+        self.assertEqual(surplus.value(), -6)
+        beg, ind, val, effort = IntArray(3), IntArray(6), DoubleArray(6), IntArray(3)
+        self.assertEqual(vnt.VNTXgetmipstarts(env, lp, count, beg, ind, val, effort, 6, surplus, 0, 2), 0)
+        self.assertEqual((count.value(), listed(beg, 3), listed(ind, 6), listed(val, 6)),
+                         (6, [0, 2, 4], [0, 3, 1, 3, 2, 3], [1.0, 0.0, 1.0, 1.0, 1.0, 2.0]))
+
+    def test_deletion_flags_are_the_new_indices(self):
+        env, lp = self.env, self.lp
+        self.assertEqual(vnt.VNTXdelmipstarts(env, lp, 0, 0), 3020)  # none yet
+        self.assertEqual(self.add(2, []), 0)
+        flags = ints([0, 1])
+        self.assertEqual(vnt.VNTXdelsetmipstarts(env, lp, flags), 0)
+        self.assertEqual(listed(flags, 2), [0, -1])
+        self.assertEqual(vnt.VNTXgetnummipstarts(env, lp), 1)
+
+    def test_name_lists_are_checked_last_and_against_the_count(self):
+        env, lp = self.env, self.lp
+        for names, exc, msg in [(("m1", "m2"), TypeError, "not a list"),
+                                (["m1", 2], TypeError, "list must contain strings"),
+                                (["m1"], IndexError, "in method 'VNTXaddmipstarts', argument 9 of type 'char **'")]:
+            with self.assertRaises(exc) as cm:
+                self.add(2, names)
+            self.assertEqual(str(cm.exception), msg)
+        with self.assertRaises(OverflowError) as cm:  # an earlier argument fails first
+            vnt.VNTXaddmipstarts(env, lp, 2 ** 31, 0, None, None, None, None, ("m1",))
+        self.assertEqual(str(cm.exception), "in method 'VNTXaddmipstarts', argument 3 of type 'int'")
+        self.assertEqual(vnt.VNTXgetnummipstarts(env, lp), 0)
 
 
 if __name__ == "__main__":
