@@ -175,6 +175,14 @@ VNTLIBAPI int VNTAPI VNTgetnodeleftcnt(VNTCENVptr env, VNTCLPptr lp);
 /* Cuts of the last MIP optimization that are rows of its final LP, by cut
    type VNT_CUT_* (0 .. VNT_CUT_NUM_TYPES - 1; 1003 outside). */
 VNTLIBAPI int VNTAPI VNTgetnumcuts(VNTCENVptr env, VNTCLPptr lp, int cuttype, int *num_p);
+
+/* The number of the node where the incumbent was found; -1 (1217 reported)
+   without an incumbent or on any other error. */
+VNTLIBAPI int VNTAPI VNTgetnodeint(VNTCENVptr env, VNTCLPptr lp);
+/* The solution status (0 none) and the LP method (VNT_ALG_NONE none) of the
+   last node subproblem that could not be solved to optimality; 0 on error. */
+VNTLIBAPI int VNTAPI VNTgetsubstat(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTgetsubmethod(VNTCENVptr env, VNTCLPptr lp);
 VNTLIBAPI int VNTAPI VNTstrongbranch(VNTENVptr env, VNTLPptr lp, const int *indices, int cnt, double *downobj,
                                      double *upobj, int itlim);
 /* Solution pool of a MIP: the integer solutions the searches found. Index
@@ -191,6 +199,9 @@ VNTLIBAPI int VNTAPI VNTgetsolnpoolmeanobjval(VNTCENVptr env, VNTCLPptr lp, doub
 VNTLIBAPI int VNTAPI VNTgetsolnpoolobjval(VNTCENVptr env, VNTCLPptr lp, int soln, double *obj_p);
 VNTLIBAPI int VNTAPI VNTgetsolnpoolx(VNTCENVptr env, VNTCLPptr lp, int soln, double *x, int begin, int end);
 VNTLIBAPI int VNTAPI VNTgetsolnpoolslack(VNTCENVptr env, VNTCLPptr lp, int soln, double *slack, int begin, int end);
+
+/* Slacks of quadratic constraints begin..end at pool solution soln (-1: the
+   incumbent). */
 VNTLIBAPI int VNTAPI VNTgetsolnpoolqconstrslack(VNTCENVptr env, VNTCLPptr lp, int soln, double *qcslack, int begin,
                                                 int end);
 VNTLIBAPI int VNTAPI VNTgetsolnpoolsolnname(VNTCENVptr env, VNTCLPptr lp, char *buf_str, int bufspace,
@@ -794,6 +805,33 @@ VNTLIBAPI int VNTAPI VNTEchgsosname(VNTENVptr env, VNTLPptr lp, int cnt, const i
 VNTLIBAPI int VNTAPI VNTEdelnames(VNTENVptr env, VNTLPptr lp);
 VNTLIBAPI int VNTAPI VNTgetsosinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infeasout, int begin,
                                      int end);
+/* MIP starts: sparse (column, value) lists with an effort level
+   (VNT_MIPSTART_*) and a name (default "m<index + 1>"). Each start is kept
+   sorted by column; a later entry for the same column wins. An add or change
+   that fails leaves the starts as they were. After every MIP optimization
+   the starts are replaced by the solutions of the pool (or the incumbent) as
+   carried-over starts, read back with level 0. VNTcopymipstart,
+   VNTchgmipstart and VNTgetmipstart work on start 0; VNTgetmipstart reports
+   only the non-continuous entries of a carried-over start. */
+VNTLIBAPI int VNTAPI VNTcopymipstart(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, const double *values);
+VNTLIBAPI int VNTAPI VNTchgmipstart(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, const double *values);
+VNTLIBAPI int VNTAPI VNTgetmipstart(VNTCENVptr env, VNTCLPptr lp, int *cnt_p, int *indices, double *value,
+                                    int mipstartspace, int *surplus_p);
+VNTLIBAPI int VNTAPI VNTaddmipstarts(VNTENVptr env, VNTLPptr lp, int mcnt, int nzcnt, const int *beg,
+                                     const int *varindices, const double *values, const int *effortlevel,
+                                     char **mipstartname);
+VNTLIBAPI int VNTAPI VNTchgmipstarts(VNTENVptr env, VNTLPptr lp, int mcnt, const int *mipstartindices, int nzcnt,
+                                     const int *beg, const int *varindices, const double *values,
+                                     const int *effortlevel);
+VNTLIBAPI int VNTAPI VNTgetmipstarts(VNTCENVptr env, VNTCLPptr lp, int *nzcnt_p, int *beg, int *varindices,
+                                     double *values, int *effortlevel, int startspace, int *surplus_p, int begin,
+                                     int end);
+VNTLIBAPI int VNTAPI VNTgetnummipstarts(VNTCENVptr env, VNTCLPptr lp);
+VNTLIBAPI int VNTAPI VNTdelmipstarts(VNTENVptr env, VNTLPptr lp, int begin, int end);
+VNTLIBAPI int VNTAPI VNTdelsetmipstarts(VNTENVptr env, VNTLPptr lp, int *delstat);
+VNTLIBAPI int VNTAPI VNTgetmipstartname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore,
+                                        int storespace, int *surplus_p, int begin, int end);
+VNTLIBAPI int VNTAPI VNTgetmipstartindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, int *index_p);
 /* General constraints (kinds VNT_CON_*) and indicator constraints. */
 VNTLIBAPI int VNTAPI VNTEgetnumgconstrs(VNTCENVptr env, VNTCLPptr lp, int contype);
 VNTLIBAPI int VNTAPI VNTEdelgconstrs(VNTCENVptr env, VNTLPptr lp, int contype, int begin, int end);

@@ -25,8 +25,8 @@ OUT_LISTS = {
 }
 # The matrix conversion stands for three C parameters: begin, index, value.
 ARG_CONVS = ("handle", "slot", "int", "long", "size", "double", "char", "cstring", "string",
-             "string_list", "object", "address", "matrix", "out_fixed_string", "callback", "funcdest",
-             "cbstruct", "cbresult") + tuple(OUT_LISTS)
+             "string_list", "byte_list", "chars_out", "char_out", "object", "address", "matrix",
+             "out_fixed_string", "callback", "funcdest", "cbstruct", "cbresult") + tuple(OUT_LISTS)
 RESULTS = ("status", "count64", "text", "handle", "none")
 # Lengths the problem gives ("n=cols" ...): the runtime's measure of each.
 PROBLEM_SIZES = {"cols": "PY_SIZE_COLS", "rows": "PY_SIZE_ROWS", "dnorms": "PY_SIZE_DNORMS",
@@ -204,16 +204,22 @@ def gen_wrapper(row, type_index):
                 lengths.append(("a%d" % i, have, spec[1:]))
                 continue
             ks = [int(x) - 1 for x in spec.split("-")]
-            if kind not in ("address", "handle", "string", "string_list", "cstring", "matrix") or len(ks) > 2 \
+            if kind not in ("address", "handle", "string", "string_list", "cstring", "matrix", "chars_out",
+                            "byte_list") or len(ks) > 2 \
                     or any(not (0 <= k < n) or args[k][0] != "int" for k in ks):
-                raise DeclError("%s: n= needs an address, handle, string, string_list, cstring or matrix "
-                                "and int arguments" % name)
+                raise DeclError("%s: n= needs an address, handle, string, string_list, cstring, chars_out, "
+                                "byte_list or matrix and int arguments" % name)
             k = "a%d" % ks[0] if len(ks) == 1 else "((long long)a%d - a%d + 1)" % (ks[0], ks[1])
             if kind == "matrix":
                 lengths.append(("a%d.%s" % (i, field), "a%d.n%s" % (i, field), k))
                 continue
+            if kind == "byte_list":
+                # The conversion reads the count itself: it must come first.
+                if len(ks) != 1 or ks[0] >= i:
+                    raise DeclError("%s: byte_list needs n=K with an earlier int argument K" % name)
+                continue
             have = {"address": "na%d" % i, "handle": "na%d" % i, "cstring": "na%d" % i,
-                    "string": "strlen(a%d)" % i,
+                    "chars_out": "na%d" % i, "string": "strlen(a%d)" % i,
                     "string_list": "(size_t)PyList_GET_SIZE(o[%d])" % i}[kind]
             lengths.append(("a%d" % i, have, k))
         for ptr, have, k in lengths:
@@ -277,6 +283,23 @@ def gen_wrapper(row, type_index):
         elif kind == "string_list":
             decls.append("  char **%s = NULL;" % a)
             convs.append("  r = py_in_string_list(&fr, o[%d], &%s);" % (i, a))
+        elif kind == "byte_list":
+            # m bytes, m the value of the int argument that "n=K" names.
+            if not counted:
+                raise DeclError("%s: byte_list needs n=K" % name)
+            decls.append("  char *%s = NULL;" % a)
+            convs.append("  r = py_in_byte_list(&fr, o[%d], a%d, &%s);"
+                         % (i, int(counted[0][2:]) - 1, a))
+        elif kind in ("chars_out", "char_out"):
+            # Characters written by the library into a writable buffer; one
+            # character needs a buffer of at least one byte.
+            decls.append("  char *%s = NULL;\n  size_t n%s = 0;" % (a, a))
+            convs.append("  r = py_in_chars_out(&fr, o[%d], &%s, &n%s);" % (i, a, a))
+            if kind == "char_out":
+                if counted:
+                    raise DeclError("%s: char_out takes no n= option" % name)
+                checks.append("  if (%s && n%s < 1) {\n    py_raise_conv(PY_ERR_INDEX, %s, %s, %s);\n    goto done;\n  }"
+                              % (a, a, c_string(name), c_string(label), c_string(ctype)))
         elif kind in ("callback", "funcdest", "cbstruct"):
             # One Python argument, several C parameters: a callback's handle
             # with the trampoline named (a null function for None), a message

@@ -341,6 +341,8 @@ void py_raise_conv(int code, const char *fn, const char *label, const char *ctyp
 void py_frame_free(py_frame *f) {
   for (int i = 0; i < f->nmem; ++i) free(f->mem[i]);
   f->nmem = 0;
+  for (int i = 0; i < f->nview; ++i) PyBuffer_Release(&f->view[i]);
+  f->nview = 0;
   Py_CLEAR(f->keep);
 }
 
@@ -571,6 +573,53 @@ int py_in_string_list(py_frame *f, PyObject *o, char ***out) {
   return PY_OK;
 }
 
+int py_in_byte_list(py_frame *f, PyObject *o, int m, char **out) {
+  if (!PyList_Check(o)) {
+    PyErr_SetString(PyExc_TypeError, "not a list");
+    return PY_ERR_RAISED;
+  }
+  const Py_ssize_t n = m > 0 ? (Py_ssize_t)m : 0;
+  if (PyList_GET_SIZE(o) < n) return PY_ERR_INDEX;
+  char *bytes = (char *)py_frame_calloc(f, (size_t)n, 1);
+  if (!bytes) {
+    PyErr_SetString(PyExc_TypeError, "unable to allocate memory");
+    return PY_ERR_RAISED;
+  }
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject *it = PyList_GET_ITEM(o, i);
+    if (!py_is_integer(it)) {
+      PyErr_SetString(PyExc_TypeError, "list must contain integers");
+      return PY_ERR_RAISED;
+    }
+    const unsigned long long v = py_low_bits(it);
+    if (v == (unsigned long long)-1 && PyErr_Occurred()) {
+      PyErr_Clear();
+      PyErr_SetString(PyExc_TypeError, "list must contain integers");
+      return PY_ERR_RAISED;
+    }
+    bytes[i] = (char)(unsigned char)(v & 0xffu);
+  }
+  *out = bytes;
+  return PY_OK;
+}
+
+int py_in_chars_out(py_frame *f, PyObject *o, char **out, size_t *len) {
+  *out = NULL;
+  *len = 0;
+  if (o == Py_None) return PY_OK;
+  if (f->nview >= PY_FRAME_VIEWS) return PY_ERR_TYPE;
+  Py_buffer *v = &f->view[f->nview];
+  if (PyObject_GetBuffer(o, v, PyBUF_WRITABLE) < 0) {
+    PyErr_Clear();
+    return PY_ERR_TYPE;
+  }
+  ++f->nview; /* released with the frame */
+  if (v->itemsize != 1 || v->readonly || (v->len > 0 && !v->buf)) return PY_ERR_TYPE;
+  *out = (char *)v->buf;
+  *len = (size_t)v->len;
+  return PY_OK;
+}
+
 /* ======================================================================= */
 /* Blocks the library keeps                                                 */
 /* ======================================================================= */
@@ -682,7 +731,7 @@ static size_t py_range_len(int begin, int end) {
 }
 
 /* Reads a list of exactly n items through a format, replacing the parser's
-   message. The list is emptied only after its contents were read. */
+   message. The list is left as it is (py_out_list_range empties it). */
 static int py_out_list_read(PyObject *list, Py_ssize_t n, const char *shape, const char *fmt, void *a,
                             void *b, void *c, int with_converter) {
   if (!PyList_Check(list)) {
@@ -701,6 +750,17 @@ static int py_out_list_read(PyObject *list, Py_ssize_t n, const char *shape, con
   if (!ok) {
     PyErr_Clear();
     PyErr_SetString(PyExc_TypeError, "input list must contain only integers");
+    return PY_ERR_RAISED;
+  }
+  return PY_OK;
+}
+
+/* A range begin..end of an output list: end = begin - 1 is the empty range;
+   anything below it is refused before a buffer is sized from it. The list is
+   emptied only once the range is accepted. */
+static int py_out_list_range(PyObject *list, int begin, int end) {
+  if ((long long)end < (long long)begin - 1) {
+    PyErr_SetString(PyExc_TypeError, "input list must give end >= begin - 1");
     return PY_ERR_RAISED;
   }
   return py_out_list_check_empty(list);
@@ -739,6 +799,7 @@ int py_out_string_fill(PyObject *list, const py_out_string_t *s, int status) {
 int py_out_char_range_prep(py_frame *f, PyObject *list, py_out_char_range_t *s) {
   int r = py_out_list_read(list, 2, "input list must be [begin, end]",
                            "ii: preparing to generate single-string output", &s->begin, &s->end, NULL, 0);
+  if (!r) r = py_out_list_range(list, s->begin, s->end);
   if (r) return r;
   s->buf = (char *)py_frame_calloc(f, py_range_len(s->begin, s->end), 1);
   return s->buf ? PY_OK : py_no_memory();
@@ -752,6 +813,7 @@ int py_out_char_range_fill(PyObject *list, const py_out_char_range_t *s, int sta
 int py_out_string_list_prep(py_frame *f, PyObject *list, py_out_string_list_t *s) {
   int r = py_out_list_read(list, 3, "input list must be [storespace, begin, end]",
                            "O&ii:preparing to generate multiple string output", &s->space, &s->begin, &s->end, 1);
+  if (!r) r = py_out_list_range(list, s->begin, s->end);
   if (r) return r;
   if (s->space < 0) s->space = 0; /* asks for the space needed, like 0 */
   s->surplus = (VNTSIZE *)py_frame_calloc(f, 1, sizeof(VNTSIZE));
@@ -784,6 +846,7 @@ int py_out_string_list_fill(PyObject *list, const py_out_string_list_t *s, int s
 int py_out_sparse_prep(py_frame *f, PyObject *list, py_out_sparse_t *s) {
   int r = py_out_list_read(list, 3, "input list must be [matspace, begin, end]",
                            "iii:preparing to generate sparse matrix output", &s->space, &s->begin, &s->end, 0);
+  if (!r) r = py_out_list_range(list, s->begin, s->end);
   if (r) return r;
   if (s->space < 0) s->space = 0; /* asks for the space needed, like 0 */
   s->nzcnt = (int *)py_frame_calloc(f, 1, sizeof(int));

@@ -116,15 +116,21 @@ void py_raise_conv(int code, const char *fn, const char *label, const char *ctyp
 /* ---- per-call temporaries ------------------------------------------------ */
 
 #define PY_FRAME_MAX 32
+#define PY_FRAME_VIEWS 4
 typedef struct py_frame {
   void *mem[PY_FRAME_MAX]; /* C blocks: a few per conversion */
   int nmem;
   PyObject *keep; /* list of the encoded texts the call points into, or NULL */
+  /* Writable buffers the library writes into: held as exports, so that the
+     owning object cannot be resized or freed while the call runs. */
+  Py_buffer view[PY_FRAME_VIEWS];
+  int nview;
 } py_frame;
 
 static inline void py_frame_init(py_frame *f) {
   f->nmem = 0;
   f->keep = NULL;
+  f->nview = 0;
 }
 void py_frame_free(py_frame *f);
 void *py_frame_calloc(py_frame *f, size_t n, size_t size);
@@ -154,6 +160,16 @@ int py_in_string(py_frame *f, PyObject *o, const char **out);
 /* One character: the first byte of a text (the empty text gives 0). */
 int py_in_char(py_frame *f, PyObject *o, int *out);
 int py_in_string_list(py_frame *f, PyObject *o, char ***out);
+/* A list of integers as m bytes, byte k the low 8 bits of item k. A list
+   shorter than m gives PY_ERR_INDEX (nothing past its end is read); the other
+   failures raise their own TypeError ("not a list", "list must contain
+   integers", "unable to allocate memory"). */
+int py_in_byte_list(py_frame *f, PyObject *o, int m, char **out);
+/* Characters the library writes: a writable buffer of one-byte items (a
+   bytearray), or None for a null pointer. Immutable text (str, bytes) and
+   every other object give PY_ERR_TYPE, so no interpreter string is ever
+   written into. *len receives the buffer's length in bytes. */
+int py_in_chars_out(py_frame *f, PyObject *o, char **out, size_t *len);
 /* An address handed out by the list conversions, checked against the module's
    table of live blocks: kind 'i' (int block) or 'd' (double block). */
 int py_in_address(PyObject *o, int kind, void **out, size_t *count);

@@ -636,6 +636,15 @@ NATIVE = [
 #   "char"            one character: the first byte of a text ("" gives 0),
 #                     passed as int
 #   "string_list"     list of text; [] passes a null pointer
+#   "byte_list n=K"   list of at least m integers, m the value of the earlier
+#                     int argument K: an array of m bytes, byte k the low 8
+#                     bits of item k; a shorter list is refused (IndexError)
+#   "chars_out"       characters the library writes: a writable buffer of
+#                     bytes (a bytearray) or None; immutable text is refused,
+#                     so no interpreter string is written into ("n=..."
+#                     checks its length against the characters written)
+#   "char_out"        one character the library writes: a bytearray of at
+#                     least one byte, or None
 #   "object"          any Python object, passed as its own address
 #   "address i|d"     an int or double block of int_list_to_C_array or
 #                     double_list_to_C_array, or 0
@@ -658,14 +667,22 @@ NATIVE = [
 #   arg_string -> cstring       arg_chars -> string
 #   arg_char -> char (one character of a str, 0 for an empty one)
 #   arg_string_list -> string_list
+#   arg_byte_list -> byte_list n=K (K the count argument)
+#   arg_char_out -> char_out    arg_string as a char * output -> chars_out
 #   out_name -> out_string      out_names -> out_string_list
 #   ret_status -> status        ret_count -> count64
-# (arg_char -> char; arg_char_out, arg_byte_list, arg_cbstruct, arg_callback,
-# arg_userhandle and out_qconstr come with their wrappers.)
+# (arg_cbstruct, arg_callback, arg_userhandle and out_qconstr come with their
+# wrappers.)
+# A name list or kind list shorter than its count, and a character buffer
+# shorter than the characters written, are refused before the call
+# (IndexError with the standard message), as the "n=" option says.
 # After a nonzero status, out_string and out_string_list append nothing
-# (unless the space was 0) and out_char_range an empty text.
+# (unless the space was 0) and out_char_range an empty text. The range lists
+# (out_char_range, out_string_list, out_sparse) refuse end < begin - 1 with
+# TypeError before sizing a buffer; end = begin - 1 is the empty range.
 # Options after the conversion:
-#   "n=K"     (address, handle, string, string_list, cstring, matrix) must
+#   "n=K"     (address, handle, string, string_list, cstring, chars_out,
+#             byte_list, matrix) must
 #             hold at least the value of int argument K; a shorter one is
 #             refused with IndexError (a handle counts the elements of its
 #             block; a cstring given as a pointer object is not measured)
@@ -936,13 +953,17 @@ WRAPPERS = [
     ("VNTXdualopt", "VNTSdualopt", "OO:VNTXdualopt", [ENV_C, LP], "status", "release"),
     ("VNTXsiftopt", "VNTSsiftopt", "OO:VNTXsiftopt", [ENV_C, LP], "status", "release"),
     ("VNTXhybnetopt", "VNTShybnetopt", "OOO:VNTXhybnetopt", [ENV_C, LP, ("int", "3", "int")], "status", "release"),
-    # Optimizers not built yet: their entries refuse the run with a status.
+    # Barrier and MIP optimizers and the MIP progress queries.
     ("VNTXhybbaropt", "VNTShybbaropt", "OOO:VNTXhybbaropt", [ENV_C, LP, ("int", "3", "int")], "status", "release"),
     ("VNTXbaropt", "VNTSbaropt", "OO:VNTXbaropt", [ENV_C, LP], "status", "release"),
     ("VNTXmipopt", "VNTSmipopt", "OO:VNTXmipopt", [ENV_C, LP], "status", "release"),
-    ("VNTXgetmipitcnt", "VNTSgetmipitcnt", "OO:VNTXgetmipitcnt", [ENV_C, LP_C], "status", "release"),
-    ("VNTXgetnodecnt", "VNTSgetnodecnt", "OO:VNTXgetnodecnt", [ENV_C, LP_C], "status", "release"),
-    ("VNTXgetnodeleftcnt", "VNTSgetnodeleftcnt", "OO:VNTXgetnodeleftcnt", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetmipitcnt", "VNTSgetmipitcnt", "OO:VNTXgetmipitcnt", [ENV_C, LP_C], "count64", "release"),
+    ("VNTXgetnodecnt", "VNTSgetnodecnt", "OO:VNTXgetnodecnt", [ENV_C, LP_C], "count64", "release"),
+    ("VNTXgetnodeleftcnt", "VNTSgetnodeleftcnt", "OO:VNTXgetnodeleftcnt", [ENV_C, LP_C], "count64", "release"),
+    ("VNTXgetnodeint", "VNTSgetnodeint", "OO:VNTXgetnodeint", [ENV_C, LP_C], "count64", "release"),
+    # The status and method of the last node subproblem: numbers, not statuses.
+    ("VNTXgetsubstat", "VNTSgetsubstat", "OO:VNTXgetsubstat", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetsubmethod", "VNTSgetsubmethod", "OO:VNTXgetsubmethod", [ENV_C, LP_C], "status", "release"),
     ("VNTXgetnumcuts", "VNTSgetnumcuts", "OOOO:VNTXgetnumcuts",
      [ENV_C, LP_C, ("int", "3", "int"), ("handle _p_int", "4", "int *")], "status", "release"),
     ("VNTXgetbestobjval", "VNTSgetbestobjval", "OOO:VNTXgetbestobjval",
@@ -991,6 +1012,21 @@ WRAPPERS = [
       ("cstring", "8", "char const *")], "status", "release"),
     ("VNTXgetsolnpoolfiltertype", "VNTSgetsolnpoolfiltertype", "OOOO:VNTXgetsolnpoolfiltertype",
      [ENV_C, LP_C, ("handle _p_int", "3", "int *"), ("int", "4", "int")], "status", "release"),
+    # Filter readers: bounds, count and surplus, and up to space entries.
+    ("VNTXgetsolnpooldivfilter", "VNTSgetsolnpooldivfilter", "OOOOOOOOOOO:VNTXgetsolnpooldivfilter",
+     [ENV_C, LP_C, ("handle _p_double", "3", "double *"), ("handle _p_double", "4", "double *"),
+      ("handle _p_int", "5", "int *"), ("handle _p_int n=9", "6", "int *"), ("handle _p_double n=9", "7", "double *"),
+      ("handle _p_double n=9", "8", "double *"), ("int", "9", "int"), ("handle _p_int", "10", "int *"),
+      ("int", "11", "int")], "status", "release"),
+    ("VNTXgetsolnpoolfilter", "VNTSgetsolnpoolfilter", "OOOOOOOOOOOO:VNTXgetsolnpoolfilter",
+     [ENV_C, LP_C, ("handle _p_int", "3", "int *"), ("handle _p_double", "4", "double *"),
+      ("handle _p_double", "5", "double *"), ("handle _p_int", "6", "int *"), ("handle _p_int n=10", "7", "int *"),
+      ("handle _p_double n=10", "8", "double *"), ("handle _p_double n=10", "9", "double *"), ("int", "10", "int"),
+      ("handle _p_int", "11", "int *"), ("int", "12", "int")], "status", "release"),
+    ("VNTXgetsolnpoolrngfilter", "VNTSgetsolnpoolrngfilter", "OOOOOOOOOO:VNTXgetsolnpoolrngfilter",
+     [ENV_C, LP_C, ("handle _p_double", "3", "double *"), ("handle _p_double", "4", "double *"),
+      ("handle _p_int", "5", "int *"), ("handle _p_int n=8", "6", "int *"), ("handle _p_double n=8", "7", "double *"),
+      ("int", "8", "int"), ("handle _p_int", "9", "int *"), ("int", "10", "int")], "status", "release"),
     ("VNTXgetsolnpoolfiltername", "VNTLgetsolnpoolfiltername", "OOOO:VNTXgetsolnpoolfiltername",
      [ENV_C, LP_C, ("out_string", "3", "char *"), ("int", "6", "int")], "status", "release"),
     ("VNTXgetsolnpoolfilterindex", "VNTSgetsolnpoolfilterindex", "OOOO:VNTXgetsolnpoolfilterindex",
@@ -1258,18 +1294,21 @@ WRAPPERS = [
     ("VNTXchgctype", "VNTSchgctype", "OOOOO:VNTXchgctype",
      [ENV_C, LP, ("int", "3", "int"), ("handle _p_int n=3", "4", "int const *"),
       ("string n=3", "5", "char const *")], "status", "release"),
-    ("VNTXgetctype", "VNTSgetctype", "OOO:VNTXgetctype",
-     [ENV_C, LP_C, ("out_char_range", "3", "char *")], "status", "release"),
+    # The type characters are written into the caller's bytearray, which
+    # must hold one byte per column of begin..end.
+    ("VNTXgetctype", "VNTSgetctype", "OOOOO:VNTXgetctype",
+     [ENV_C, LP_C, ("chars_out n=5-4", "3", "char *"), ("int", "4", "int"), ("int", "5", "int")],
+     "status", "release"),
     ("VNTXgetnumint", "VNTSgetnumint", "OO:VNTXgetnumint", [ENV_C, LP_C], "status", "release"),
     ("VNTXgetnumbin", "VNTSgetnumbin", "OO:VNTXgetnumbin", [ENV_C, LP_C], "status", "release"),
     ("VNTXgetnumsemicont", "VNTSgetnumsemicont", "OO:VNTXgetnumsemicont", [ENV_C, LP_C], "status", "release"),
     ("VNTXgetnumsemiint", "VNTSgetnumsemiint", "OO:VNTXgetnumsemiint", [ENV_C, LP_C], "status", "release"),
     ("VNTXcopysos", "VNTScopysos", "OOOOOOOOO:VNTXcopysos",
-     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int"), ("string n=3", "5", "char const *"),
+     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int"), ("cstring n=3", "5", "char const *"),
       ("handle _p_int n=3", "6", "int const *"), ("handle _p_int n=4", "7", "int const *"),
       ("handle _p_double n=4", "8", "double const *"), ("string_list n=3", "9", "char **")], "status", "release"),
     ("VNTXaddsos", "VNTSaddsos", "OOOOOOOOO:VNTXaddsos",
-     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int"), ("string n=3", "5", "char const *"),
+     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int"), ("cstring n=3", "5", "char const *"),
       ("handle _p_int n=3", "6", "int const *"), ("handle _p_int n=4", "7", "int const *"),
       ("handle _p_double n=4", "8", "double const *"), ("string_list n=3", "9", "char **")], "status", "release"),
     ("VNTXdelsetsos", "VNTSdelsetsos", "OOO:VNTXdelsetsos",
@@ -1278,6 +1317,40 @@ WRAPPERS = [
     ("VNTXgetsosname", "VNTLgetsosname", "OOO:VNTXgetsosname",
      [ENV_C, LP_C, ("out_string_list", "3", "char **")], "status", "release"),
     ("VNTXgetsosindex", "VNTSgetsosindex", "OOOO:VNTXgetsosindex",
+     [ENV_C, LP_C, ("cstring", "3", "char const *"), ("handle _p_int", "4", "int *")], "status", "release"),
+    # One type character (into the caller's bytearray) and one beginning per
+    # set of begin..end, up to space members.
+    ("VNTXgetsos", "VNTSgetsos", "OOOOOOOOOOO:VNTXgetsos",
+     [ENV_C, LP_C, ("handle _p_int", "3", "int *"), ("chars_out n=11-10", "4", "char *"),
+      ("handle _p_int n=11-10", "5", "int *"), ("handle _p_int n=8", "6", "int *"),
+      ("handle _p_double n=8", "7", "double *"), ("int", "8", "int"), ("handle _p_int", "9", "int *"),
+      ("int", "10", "int"), ("int", "11", "int")], "status", "release"),
+    ("VNTXgetsosinfeas", "VNTSgetsosinfeas", "OOOOOO:VNTXgetsosinfeas", INFEAS, "status", "release"),
+    # MIP starts.
+    ("VNTXaddmipstarts", "VNTSaddmipstarts", "OOOOOOOOO:VNTXaddmipstarts",
+     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int"), ("handle _p_int n=3", "5", "int const *"),
+      ("handle _p_int n=4", "6", "int const *"), ("handle _p_double n=4", "7", "double const *"),
+      ("handle _p_int n=3", "8", "int const *"), ("string_list n=3", "9", "char **")], "status", "release"),
+    ("VNTXchgmipstarts", "VNTSchgmipstarts", "OOOOOOOOO:VNTXchgmipstarts",
+     [ENV_C, LP, ("int", "3", "int"), ("handle _p_int n=3", "4", "int const *"), ("int", "5", "int"),
+      ("handle _p_int n=3", "6", "int const *"), ("handle _p_int n=5", "7", "int const *"),
+      ("handle _p_double n=5", "8", "double const *"), ("handle _p_int n=3", "9", "int const *")],
+     "status", "release"),
+    ("VNTXdelmipstarts", "VNTSdelmipstarts", "OOOO:VNTXdelmipstarts",
+     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int")], "status", "release"),
+    ("VNTXdelsetmipstarts", "VNTSdelsetmipstarts", "OOO:VNTXdelsetmipstarts",
+     [ENV_C, LP, ("handle _p_int", "3", "int *")], "status", "release"),
+    ("VNTXgetnummipstarts", "VNTSgetnummipstarts", "OO:VNTXgetnummipstarts", [ENV_C, LP_C], "status", "release"),
+    # Counts, beginnings and effort levels per start of begin..end, up to
+    # space values.
+    ("VNTXgetmipstarts", "VNTSgetmipstarts", "OOOOOOOOOOO:VNTXgetmipstarts",
+     [ENV_C, LP_C, ("handle _p_int", "3", "int *"), ("handle _p_int n=11-10", "4", "int *"),
+      ("handle _p_int n=8", "5", "int *"), ("handle _p_double n=8", "6", "double *"),
+      ("handle _p_int n=11-10", "7", "int *"), ("int", "8", "int"), ("handle _p_int", "9", "int *"),
+      ("int", "10", "int"), ("int", "11", "int")], "status", "release"),
+    ("VNTXgetmipstartname", "VNTLgetmipstartname", "OOO:VNTXgetmipstartname",
+     [ENV_C, LP_C, ("out_string_list", "3", "char **")], "status", "release"),
+    ("VNTXgetmipstartindex", "VNTSgetmipstartindex", "OOOO:VNTXgetmipstartindex",
      [ENV_C, LP_C, ("cstring", "3", "char const *"), ("handle _p_int", "4", "int *")], "status", "release"),
     # Indicator constraints.
     ("VNTXaddindconstr", "VNTSaddindconstr", "OOOOOOOOOO:VNTXaddindconstr",
@@ -1315,6 +1388,10 @@ WRAPPERS = [
     ("VNTXcopyorder", "VNTScopyorder", "OOOOOO:VNTXcopyorder",
      [ENV_C, LP, ("int", "3", "int"), ("handle _p_int n=3", "4", "int const *"),
       ("handle _p_int n=3", "5", "int const *"), ("handle _p_int n=3", "6", "int const *")], "status", "release"),
+    ("VNTXgetorder", "VNTSgetorder", "OOOOOOOO:VNTXgetorder",
+     [ENV_C, LP_C, ("handle _p_int", "3", "int *"), ("handle _p_int n=7", "4", "int *"),
+      ("handle _p_int n=7", "5", "int *"), ("handle _p_int n=7", "6", "int *"), ("int", "7", "int"),
+      ("handle _p_int", "8", "int *")], "status", "release"),
 
     # Quadratic constraints: add, delete, count, names, evaluations. (The
     # read of one constraint needs its list and one-character outputs.)

@@ -68,6 +68,27 @@ int probe_fill(double *x, int begin, int end) {
   return 0;
 }
 
+int probe_bytes(int m, const char *bytes, char *buf) {
+  if (!bytes) return -1;
+  size_t used = 0;
+  buf[0] = 0;
+  for (int k = 0; k < m; ++k)
+    used += (size_t)snprintf(buf + used, used < 64 ? 64 - used : 0, "%s%u", k ? "," : "", (unsigned char)bytes[k]);
+  return m;
+}
+
+int probe_sense(char *sense) {
+  if (!sense) return -1;
+  *sense = 'G';
+  return 0;
+}
+
+int probe_chars(char *out, int begin, int end) {
+  if (!out) return -1;
+  for (int k = begin; k <= end; ++k) out[k - begin] = (char)('a' + k);
+  return 0;
+}
+
 void *probe_object(void *o) { return o; }
 
 void probe_none(void) {}

@@ -17,6 +17,13 @@ int probe_ints(const int *a, int n);
 int probe_doubles(const double *a, int n, double *sum);
 /* Writes begin..end into x[0..end-begin], as the range queries do. */
 int probe_fill(double *x, int begin, int end);
+/* The bytes as unsigned values, joined by "," into the 64-byte buffer;
+   returns m, or -1 for a null array. */
+int probe_bytes(int m, const char *bytes, char *buf);
+/* Writes 'G' into *sense (one character output); -1 for null. */
+int probe_sense(char *sense);
+/* Writes the characters 'a' + k for k = begin..end; -1 for null. */
+int probe_chars(char *out, int begin, int end);
 void *probe_object(void *o);
 void probe_none(void);
 /* Queries with the library's two-call protocols, over fixed data: the name

@@ -35,6 +35,12 @@ WRAPPERS = [
      [("out_sparse", "1", "int *")], "status", "release"),
     ("probe_fill", "probe_fill", "OOO:probe_fill",
      [("handle _p_double n=3-2", "1", "double *"), ("int", "2", "int"), ("int", "3", "int")], "status", "release"),
+    ("probe_bytes", "probe_bytes", "OOO:probe_bytes",
+     [("int", "1", "int"), ("byte_list n=1", "2", "char const *"), ("out_fixed_string 64", "3", "char *")],
+     "status", "release"),
+    ("probe_sense", "probe_sense", "O:probe_sense", [("char_out", "1", "char *")], "status", "release"),
+    ("probe_chars_out", "probe_chars", "OOO:probe_chars_out",
+     [("chars_out n=3-2", "1", "char *"), ("int", "2", "int"), ("int", "3", "int")], "status", "release"),
     ("probe_object", "probe_object", "O:probe_object", [("object", "1", "void *")], "handle _p_void", "release"),
     ("probe_none", "probe_none", ":probe_none", [], "none", "release"),
 ]

@@ -229,6 +229,69 @@ class OutputLists(unittest.TestCase):
 
 
 @unittest.skipIf(p is None, "the test build of the module is not built")
+class BytesAndWrittenCharacters(unittest.TestCase):
+    """Byte lists, and characters the library writes into the caller's
+    buffer: only writable byte buffers of the needed length pass."""
+
+    def test_byte_list(self):
+        big = 2 ** 70 + 7
+        for m, items, text in [(3, [65, 256 + 66, -1], "65,66,255"), (2, [1, 2, "not read"], "1,2"),
+                               (1, [big], "7"), (1, [True], "1"), (0, [], "")]:
+            out = []
+            self.assertEqual(p.probe_bytes(m, items, out), m, items)
+            self.assertEqual(out, [text], items)
+        label = "in method 'probe_bytes', argument 2 of type 'char const *'"
+        for m, items, exc, msg in [(2, [1], IndexError, label),  # shorter than its count
+                                   (1, (1,), TypeError, "not a list"),
+                                   (1, ["a"], TypeError, "list must contain integers"),
+                                   (1, [1.5], TypeError, "list must contain integers"),
+                                   (2 ** 31, "x", OverflowError, "in method 'probe_bytes', argument 1 of type 'int'")]:
+            with self.assertRaises(exc) as cm:
+                p.probe_bytes(m, items, [])
+            self.assertEqual(str(cm.exception), msg)
+
+    def refused(self, fn, args, exc, label):
+        with self.assertRaises(exc) as cm:
+            fn(*args)
+        self.assertEqual(str(cm.exception), "in method '%s', argument %s of type 'char *'" % (fn.__name__, label))
+
+    def test_char_out(self):
+        b = bytearray(b"x")
+        self.assertEqual((p.probe_sense(b), b), (0, bytearray(b"G")))
+        self.assertEqual(p.probe_sense(None), -1)
+        text = "L"
+        for bad in (text, b"L", 5, memoryview(b"L"), [0]):
+            self.refused(p.probe_sense, (bad,), TypeError, "1")
+        self.assertEqual(text, "L")  # interpreter strings are never written
+        self.refused(p.probe_sense, (bytearray(),), IndexError, "1")
+
+    def test_chars_out(self):
+        buf = bytearray(b"....")
+        self.assertEqual((p.probe_chars_out(buf, 1, 3), buf), (0, bytearray(b"bcd.")))
+        view = memoryview(bytearray(2))
+        self.assertEqual((p.probe_chars_out(view, 0, 1), view.tobytes()), (0, b"ab"))
+        self.assertEqual(p.probe_chars_out(None, 0, 1), -1)
+        short = bytearray(b"..")
+        self.refused(p.probe_chars_out, (short, 1, 3), IndexError, "1")
+        self.assertEqual(short, bytearray(b".."))
+        for bad in ("....", b"....", 7):
+            self.refused(p.probe_chars_out, (bad, 1, 3), TypeError, "1")
+
+    def test_ranges_below_begin_minus_one_are_refused(self):
+        msg = "input list must give end >= begin - 1"
+        for fn, given in [(p.probe_getnames, [9, 3, 1]), (p.probe_getsense, [3, 1]), (p.probe_getcols, [4, 3, 1])]:
+            out = list(given)
+            with self.assertRaises(TypeError) as cm:
+                fn(out)
+            self.assertEqual(str(cm.exception), msg)
+            self.assertEqual(out, given)  # refused before emptying
+        # end = begin - 1 is the empty range, answered by the entry.
+        out = [9, 3, 2]
+        self.assertEqual(p.probe_getnames(out), 1200)
+        self.assertEqual(out, [])
+
+
+@unittest.skipIf(p is None, "the test build of the module is not built")
 class ObjectsAndResults(unittest.TestCase):
     def test_object_is_passed_as_its_address(self):
         o = object()

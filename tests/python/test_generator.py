@@ -99,6 +99,10 @@ class Generator(unittest.TestCase):
             ("VNTXgetx", "VNTSgetx", "OOO:VNTXgetx",
              [self.decl["ENV_C"], self.decl["LP_C"], ("handle _p_double n=rows", "3", "double *")],
              "count64", "release"),
+            # A byte list reads its count itself: an earlier int argument.
+            row[:2] + ("OO:VNTXversion", [("byte_list", "1", "char const *"), ("int", "2", "int")]) + row[4:],
+            row[:2] + ("OO:VNTXversion", [("byte_list n=2", "1", "char const *"), ("int", "2", "int")]) + row[4:],
+            row[:2] + ("OO:VNTXversion", [("int", "1", "int"), ("char_out n=1", "2", "char *")]) + row[4:],
         ]
         for v in variants:
             decl = dict(self.decl)

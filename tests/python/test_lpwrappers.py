@@ -658,15 +658,40 @@ def with_sos(fx, names=None):
 
 def case_chgctype(fx):
     def then(fx, args):
-        out = [0, 1]
-        fx.test.assertEqual((vnt.VNTXgetctype(fx.env, fx.lp, out), out), (0, ["IB"]))
+        out = bytearray(2)
+        fx.test.assertEqual((vnt.VNTXgetctype(fx.env, fx.lp, out, 0, 1), out), (0, bytearray(b"IB")))
     return (fx.env, fx.lp, 2, ints([1, 0]), "BI"), status_then(0, then)
 
 
 def case_getctype(fx):
     typed(fx)
-    out = [0, 1]
-    return (fx.env, fx.lp, out), lambda fx, a, res: fx.test.assertEqual((res, out), (0, ["BI"]))
+    out = bytearray(b"??")
+    return (fx.env, fx.lp, out, 1, 1), lambda fx, a, res: fx.test.assertEqual((res, out), (0, bytearray(b"I?")))
+
+
+def case_getsos(fx):
+    with_sos(fx)
+    count, surplus, types = IntPtr(), IntPtr(), bytearray(2)
+    beg, ind, wt = IntArray(2), IntArray(4), DoubleArray(4)
+
+    def check(fx, args, res):
+        fx.test.assertEqual((res, count.value(), surplus.value(), types), (0, 4, 0, bytearray(b"12")))
+        # Members of a set come back in the order of their weights.
+        fx.test.assertEqual(([beg[i] for i in range(2)], [ind[i] for i in range(4)], [wt[i] for i in range(4)]),
+                            ([0, 2], [1, 0, 1, 0], [1.0, 2.0, 1.0, 2.0]))
+    return (fx.env, fx.lp, count, types, beg, ind, wt, 4, surplus, 0, 1), check
+
+
+def case_getorder(fx):
+    typed(fx)
+    fx.test.assertEqual(vnt.VNTXcopyorder(fx.env, fx.lp, 2, ints([1, 0]), ints([5, 3]), ints([1, -1])), 0)
+    count, surplus = IntPtr(), IntPtr()
+    ind, pri, dirs = IntArray(2), IntArray(2), IntArray(2)
+
+    def check(fx, args, res):
+        fx.test.assertEqual((res, count.value(), surplus.value()), (0, 2, 0))
+        fx.test.assertEqual([[a[i] for i in range(2)] for a in (ind, pri, dirs)], [[1, 0], [5, 3], [1, -1]])
+    return (fx.env, fx.lp, count, ind, pri, dirs, 2, surplus), check
 
 
 def case_delsetsos(fx):
@@ -694,6 +719,48 @@ def case_copyorder(fx):
     return (fx.env, fx.lp, 2, ints([1, 0]), ints([5, 3]), ints([1, -1])), status_then(0)
 
 
+def with_starts(fx, names=None):
+    typed(fx)
+    fx.test.assertEqual(vnt.VNTXaddmipstarts(fx.env, fx.lp, 2, 3, ints([0, 2]), ints([0, 1, 1]),
+                                             doubles([1, 0, 1]), ints([1, 1]), names or []), 0)
+
+
+def case_delsetmipstarts(fx):
+    with_starts(fx)
+    flags = ints([1, 0])
+
+    def then(fx, args):
+        fx.test.assertEqual([flags[i] for i in range(2)], [-1, 0])
+        fx.test.assertEqual(vnt.VNTXgetnummipstarts(fx.env, fx.lp), 1)
+    return (fx.env, fx.lp, flags), status_then(0, then)
+
+
+def case_getmipstartindex(fx):
+    with_starts(fx, ["first", "second"])
+    return case_index("VNTXgetmipstartindex", "second", 1)(fx)
+
+
+def case_getmipstartname(fx):
+    with_starts(fx, ["first", "second"])
+    return case_name("VNTXgetmipstartname", [20, 0, 1], ["first", "second"])(fx)
+
+
+def case_getmipstarts(fx):
+    with_starts(fx)
+    count, surplus = IntPtr(), IntPtr()
+    beg, ind, val, effort = IntArray(2), IntArray(3), DoubleArray(3), IntArray(2)
+
+    def check(fx, args, res):
+        fx.test.assertEqual((res, count.value(), surplus.value()), (0, 3, 0))
+        fx.test.assertEqual([[a[i] for i in range(k)] for a, k in ((beg, 2), (ind, 3), (val, 3), (effort, 2))],
+                            [[0, 2], [0, 1, 1], [1.0, 0.0, 1.0], [1, 1]])
+    return (fx.env, fx.lp, count, beg, ind, val, effort, 3, surplus, 0, 1), check
+
+
+def starts_count(n):
+    return lambda fx, args: fx.test.assertEqual(vnt.VNTXgetnummipstarts(fx.env, fx.lp), n)
+
+
 MIP_CASES = {
     "VNTXchgctype": case_chgctype,
     "VNTXgetctype": case_getctype,
@@ -705,6 +772,9 @@ MIP_CASES = {
     "VNTXgetnodeleftcnt": case_mip_count(0),
     "VNTXgetnumcuts": case_getnumcuts,
     "VNTXgetmipitcnt": case_mip_count(0),
+    "VNTXgetnodeint": case_mip_count(0),
+    "VNTXgetsubstat": lambda fx: (mip_solved(fx), ((fx.env, fx.lp), result_is(0)))[1],
+    "VNTXgetsubmethod": lambda fx: (mip_solved(fx), ((fx.env, fx.lp), result_is(vnt.VNT_ALG_NONE)))[1],
     "VNTXgetnumint": lambda fx: (typed(fx), ((fx.env, fx.lp), result_is(1)))[1],
     "VNTXgetnumsemicont": lambda fx: (typed(fx), ((fx.env, fx.lp), result_is(0)))[1],
     "VNTXgetnumsemiint": lambda fx: (typed(fx), ((fx.env, fx.lp), result_is(0)))[1],
@@ -717,6 +787,19 @@ MIP_CASES = {
     "VNTXgetsosindex": case_getsosindex,
     "VNTXgetsosname": case_getsosname,
     "VNTXcopyorder": case_copyorder,
+    "VNTXgetsos": case_getsos,
+    "VNTXgetsosinfeas": lambda fx: (with_sos(fx), case_infeas("VNTXgetsosinfeas", [0.5, 0.5], [0.5, 0.0])(fx))[1],
+    "VNTXgetorder": case_getorder,
+    "VNTXaddmipstarts": lambda fx: (typed(fx), ((fx.env, fx.lp, 1, 2, ints([0]), ints([0, 1]), doubles([1, 2]),
+                                                 ints([1]), ["s"]), status_then(0, starts_count(1))))[1],
+    "VNTXchgmipstarts": lambda fx: (with_starts(fx), ((fx.env, fx.lp, 1, ints([1]), 1, ints([0]), ints([0]),
+                                                       doubles([5]), ints([2])), status_then(0, starts_count(2))))[1],
+    "VNTXdelmipstarts": lambda fx: (with_starts(fx), ((fx.env, fx.lp, 0, 0), status_then(0, starts_count(1))))[1],
+    "VNTXdelsetmipstarts": case_delsetmipstarts,
+    "VNTXgetnummipstarts": lambda fx: (with_starts(fx), ((fx.env, fx.lp), result_is(2)))[1],
+    "VNTXgetmipstartindex": case_getmipstartindex,
+    "VNTXgetmipstartname": case_getmipstartname,
+    "VNTXgetmipstarts": case_getmipstarts,
 }
 CASES.update(MIP_CASES)
 
@@ -792,6 +875,33 @@ def case_pool_filtertype(fx):
     return (fx.env, fx.lp, cell, 0), lambda fx, a, res: fx.test.assertEqual((res, cell.value()), (0, 2))
 
 
+def case_filter_read(name, kind):
+    """A filter reader on the range filter "r" (kind 2) or on a diversity
+    filter "d" over x with reference value 1 and no weights (kind 1)."""
+    def case(fx):
+        if kind == 2:
+            with_filter(fx)
+        else:
+            typed(fx)
+            fx.test.assertEqual(vnt.VNTXaddsolnpooldivfilter(fx.env, fx.lp, 0.0, 1.0, 1, ints([0]), None,
+                                                             doubles([1]), "d"), 0)
+        lo, up, count, surplus, got = DoublePtr(), DoublePtr(), IntPtr(), IntPtr(), IntPtr()
+        ind, val, ref = IntArray(1), DoubleArray(1), DoubleArray(1)
+        head = (fx.env, fx.lp) + ((got,) if name == "VNTXgetsolnpoolfilter" else ())
+        refs = (ref,) if name != "VNTXgetsolnpoolrngfilter" else ()
+
+        def check(fx, args, res):
+            want = (0, 0.0, 5.0, 1, 1, 1.0) if kind == 2 else (0, 0.0, 1.0, 1, 0, 1.0)
+            fx.test.assertEqual((res, lo.value(), up.value(), count.value(), ind[0], val[0]), want)
+            fx.test.assertEqual(surplus.value(), 0)
+            if kind == 1:
+                fx.test.assertEqual(ref[0], 1.0)
+            if head[2:]:
+                fx.test.assertEqual(got.value(), kind)
+        return head + (lo, up, count, ind, val) + refs + (1, surplus, 0), check
+    return case
+
+
 def case_populate(fx):
     typed(fx)
     fx.test.assertEqual(vnt.VNTXchgbds(fx.env, fx.lp, 1, ints([0]), "U", doubles([1])), 0)
@@ -823,6 +933,9 @@ POOL_CASES = {
     "VNTXgetsolnpoolqconstrslack": lambda fx: (mip_solved(fx), ((fx.env, fx.lp, 0, DoubleArray(1), 0, -1),
                                                                  status_then(0)))[1],
     "VNTXgetsolnpoolsolnname": case_pool_solnname,
+    # No quadratic constraints: the empty range.
+    "VNTXgetsolnpoolqconstrslack": lambda fx: (mip_solved(fx), ((fx.env, fx.lp, 0, DoubleArray(1), 0, -1),
+                                                                 status_then(0)))[1],
     "VNTXgetsolnpoolsolnindex": lambda fx: (mip_solved(fx), case_index("VNTXgetsolnpoolsolnindex", "p1", 0)(fx))[1],
     "VNTXdelsolnpoolsolns": lambda fx: (mip_solved(fx), ((fx.env, fx.lp, 0, 0), status_then(0)))[1],
     "VNTXdelsetsolnpoolsolns": case_pool_delset,
@@ -832,6 +945,9 @@ POOL_CASES = {
     "VNTXaddsolnpoolrngfilter": lambda fx: (typed(fx), ((fx.env, fx.lp, 0.0, 5.0, 1, ints([1]), doubles([1]), "r"),
                                                           status_then(0, filters_then(1))))[1],
     "VNTXgetsolnpoolfiltertype": case_pool_filtertype,
+    "VNTXgetsolnpoolrngfilter": case_filter_read("VNTXgetsolnpoolrngfilter", 2),
+    "VNTXgetsolnpooldivfilter": case_filter_read("VNTXgetsolnpooldivfilter", 1),
+    "VNTXgetsolnpoolfilter": case_filter_read("VNTXgetsolnpoolfilter", 2),
     "VNTXgetsolnpoolfiltername": lambda fx: (with_filter(fx), ((fx.env, fx.lp, [20], 0),
                                                                  lambda fx, a, res: fx.test.assertEqual(
                                                                      (res, a[2]), (0, ["r"]))))[1],
@@ -1480,6 +1596,11 @@ def refusals(kind):
         return [(5, TypeError, "not a string"), (None, TypeError, "not a string")]
     if k == "string_list":
         return [(("a",), TypeError, "not a list"), ([1], TypeError, "list must contain strings")]
+    if k == "byte_list":
+        return [(("a",), TypeError, "not a list"), (["a"] * 64, TypeError, "list must contain integers")]
+    if k in ("chars_out", "char_out"):
+        # Immutable text would be written into: refused like any non-buffer.
+        return [("text" * 16, TypeError, None), (b"text" * 16, TypeError, None), (IntArray(64), TypeError, None)]
     if k == "address":
         return [("x", TypeError, None), (12345678, TypeError, None)]
     if k == "matrix":

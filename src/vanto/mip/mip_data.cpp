@@ -19,6 +19,7 @@
 #include "mip/mip_order.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_sos.h"
+#include "mip/mip_start.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
 #include "problem/prob.h"
@@ -55,6 +56,7 @@ int copy_parts_hook(vntenv *env, vntlp *dst, const vntlp *src) { return mipdata_
 void delete_cols_hook(vntenv *, vntlp *lp, const int32_t *map, int32_t n) {
   if (lp->mip && lp->mip->order) mipdata_order_delete_cols(lp->mip->order, map, n);
   if (lp->lpdata->sos) mipdata_sos_delete_cols(lp, map, n);
+  if (lp->mip && lp->mip->starts) mipstart_delete_col_map(lp->mip->starts, map, n, nullptr);
   pool_renumber_columns(lp, map, n);
 }
 
@@ -119,12 +121,11 @@ void mipdata_free(vntenv *env, vntlp *lp) {
   if (!lp || !lp->mip) return;
   mipdata *m = lp->mip;
   mipdata_state_free(env, lp);
-  // The start store and symmetry record are created by the start and root
-  // code; they are null until then.
+  // The symmetry record is created by the root code; it is null until then.
   mipdata_searchctx_free(&m->searchctx, lp->lpdata ? lp->lpdata->ncolsext : 0, env_clock(env));
   mipdata_packlayout_free(&m->packlayout);
   mipdata_order_free(&m->order);
-  m->starts = nullptr;
+  mipstart_free(&m->starts, env_clock(env));
   m->symmetry = nullptr;
   mem_free(&lp->mip);
 }

@@ -37,6 +37,7 @@
 #include "mip/mip_searchctx.h"
 #include "mip/mip_searchutil.h"
 #include "mip/mip_sos.h"
+#include "mip/mip_start.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
 #include "mip/mip_tree.h"
@@ -216,6 +217,8 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   if ((st = mipdata_searchctx_create(env, lp))) return st;
   mipsearchctx *ctx = lp->mip->searchctx;
   ctx->start_time = start;
+  // The MIP starts, before the root: their solutions seed the incumbent.
+  if ((st = mipstart_evaluate(env, lp, start, mipstat)) || *mipstat) return st;
   if ((st = mipdata_build_node_lp(env, lp))) return st;
   vntlp *nodelp = lp->companion;
 
@@ -250,6 +253,13 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     case VNT_STAT_INFEASIBLE: *mipstat = 103; return 0;
     case VNT_STAT_UNBOUNDED: *mipstat = 118; return 0;
     case VNT_STAT_INForUNBD: *mipstat = 119; return 0;
+    case VNT_STAT_ABORT_OBJ_LIM: {
+      // The root bound reaches the cutoff of an incumbent found before the
+      // root (a MIP start): nothing better exists.
+      const bool inc = state->incumbent && mip_incumbent_exists(state->incumbent);
+      if (inc && state->bestbd) mip_bestbound_set(state->bestbd, 0, mip_incumbent_objective(state->incumbent));
+      return mip_search_end_status(0, inc, 0, mipstat);
+    }
     default: return 3019;
   }
   double sum = 0;
@@ -350,6 +360,8 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   if (!st) st = mip_unscaled_check(env, lp, guard.saved_epint(env), &mipstat);
   lp->status = mipstat;
   st = mip_search_close(env, lp, st, mipstat, poolstale);
+  // The user's starts give way to the solutions found (carried-over starts).
+  if (int sst = mipstart_from_solutions(env, lp); sst && !st) st = sst;
   mip_memory_hint(env, lp, st);
   return st;
 }

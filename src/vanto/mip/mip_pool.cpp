@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/io_textenc.h"
 #include "base/mem.h"
 #include "base/param.h"
 #include "base/util.h"
@@ -964,4 +965,11 @@ int pool_filters_to_rows(vntenv *env, const poolfilterset *set, vntlp *lp, int32
     return 1001;
   }
   return 0;
+}
+
+int pool_name_size_query(const vntenv *env, int64_t len, int64_t *surplus, bool *quiet) {
+  const int st = util_from_utf8(env, nullptr, 0, surplus, nullptr, 0, -(len + 1));
+  if (st != 0 && st != 1207) return st;
+  *quiet = true;
+  return 1207;
 }

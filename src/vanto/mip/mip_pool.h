@@ -214,3 +214,9 @@ int pool_name_query(const vntenv *env, Size *surplus_p, Body &&body) {
   if (surplus_p) *surplus_p = Size(sur);
   return quiet ? st : f.ret(st);
 }
+
+// The size query of a pool name query (no space given): the conversion into
+// the API encoding estimates the room a name of len UTF-8 bytes needs,
+// (len + 10) x the encoding's largest character + 1, returned as a negative
+// surplus with the quiet status 1207.
+int pool_name_size_query(const vntenv *env, int64_t len, int64_t *surplus, bool *quiet);

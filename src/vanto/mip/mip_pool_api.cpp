@@ -1,5 +1,6 @@
 // The solution pool's query and deletion API: counts, objective values,
-// column values, slacks and names of the solutions in the problem's pool,
+// column values, row and quadratic-constraint slacks and names of the
+// solutions in the problem's pool,
 // and their deletion. Index -1 stands for the problem's incumbent.
 #include <cstring>
 
@@ -110,11 +111,7 @@ int get_name(vntenv *env, vntlp *lp, char *buf, int64_t bufspace, int64_t *surpl
     if (int st = solution_name(lp, i, &name)) return st;
   }
   const int64_t len = int64_t(std::strlen(name));
-  if (bufspace <= 0 && surplus) {
-    *surplus = -(len + 1);
-    *quiet = true;
-    return 1207;
-  }
+  if (bufspace <= 0 && surplus) return pool_name_size_query(env, len, surplus, quiet);
   if (!buf || !surplus) return 1004;
   char *tmp = static_cast<char *>(mem_alloc(size_t(bufspace)));
   if (!tmp) return 1001;
@@ -207,16 +204,21 @@ int VNTgetsolnpoolslack(VNTCENVptr env, VNTCLPptr lp, int soln, double *slack, i
 }
 
 int VNTgetsolnpoolqconstrslack(VNTCENVptr env, VNTCLPptr lp, int soln, double *qcslack, int begin, int end) {
-  if (soln == -1) return VNTgetqconstrslack(env, lp, qcslack, begin, end);
   return pool_query(env, lp, [&](vntenv *e, vntlp *q) {
+    const int32_t nq = qcp_count(e, q);
+    if (soln == -1) {
+      if (begin <= end && util_check_range(e, "VNTgetsolnpoolqconstrslack", begin, end, 0, nq)) return 1200;
+      if (!qcslack) return 1004;
+      return begin <= end ? qcp_slacks_at_solution(e, q, qcslack, begin, end) : 0;
+    }
     if (int s = current_pool(q)) return s;
     solnpool *p = q->pool;
     thr_lock_scope g(&p->lock);
     if (soln < 0 || soln >= p->count) return 1200;
-    if (util_check_range(e, "VNTgetsolnpoolqconstrslack", begin, end, 0, qcp_count(e, q))) return 1200;
-    if (qcslack)
-      for (int32_t i = begin; i <= end; ++i)
-        qcp_slack_of_one(q->qc->records[i], p->sols[soln], &qcslack[i - begin], env_clock(e));
+    if (begin <= end && util_check_range(e, "VNTgetsolnpoolqconstrslack", begin, end, 0, nq)) return 1200;
+    if (!qcslack) return 0;
+    for (int32_t i = begin; i <= end; ++i)
+      qcp_slack_of_one(q->qc->records[i], p->sols[soln], &qcslack[i - begin], env_clock(e));
     return 0;
   });
 }

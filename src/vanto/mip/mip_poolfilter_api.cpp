@@ -128,11 +128,7 @@ int filter_name_body(vntenv *env, vntlp *lp, char *buf, int64_t bufspace, int64_
   const char *name = util_names_get(set->names, which + 1);
   if (!name) return 1219;
   const int64_t len = int64_t(std::strlen(name));
-  if (bufspace <= 0 && surplus) {
-    *surplus = -(len + 1);
-    *quiet = true;
-    return 1207;
-  }
+  if (bufspace <= 0 && surplus) return pool_name_size_query(env, len, surplus, quiet);
   if (!buf || !surplus) return 1004;
   char *tmp = static_cast<char *>(mem_alloc(size_t(bufspace)));
   if (!tmp) return 1001;

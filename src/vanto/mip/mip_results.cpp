@@ -1,6 +1,8 @@
 // Results of the last MIP optimization: the best bound, the cutoff, the
-// relative gap, the node and iteration counts. Every query needs a MIP
-// with solve data (1217 "No solution exists" otherwise).
+// relative gap, the node and iteration counts, the node of the incumbent,
+// the status and method of the last node subproblem in trouble.
+// Every query needs a MIP with solve data (1217 "No solution exists"
+// otherwise).
 #include <cmath>
 
 #include "base/env.h"
@@ -85,6 +87,36 @@ int VNTgetnodecnt(VNTCENVptr env, VNTCLPptr lp) {
 
 int VNTgetnodeleftcnt(VNTCENVptr env, VNTCLPptr lp) {
   return mip_count_query(env, lp, [](const mipstate *s) { return s->nodesleft; });
+}
+
+int VNTgetnodeint(VNTCENVptr env, VNTCLPptr lp) {
+  int64_t node = -1;
+  const int st = mip_result_query(env, lp, [&](vntenv *, vntlp *, mipstate *s) {
+    if (!s->incumbent || !mip_incumbent_exists(s->incumbent)) return 1217;
+    node = mip_incumbent_node_number(s->incumbent);
+    return 0;
+  });
+  return st ? -1 : err_narrow_count(const_cast<vntenv *>(env), node);
+}
+
+// The subproblem record: the first failure status of the last node LP that
+// was not solved to optimality (0 none) and its method (VNT_ALG_NONE none).
+int VNTgetsubstat(VNTCENVptr env, VNTCLPptr lp) {
+  int v = 0;
+  const int st = mip_result_query(env, lp, [&](vntenv *, vntlp *, mipstate *s) {
+    v = s->trouble.code;
+    return 0;
+  });
+  return st ? 0 : v;
+}
+
+int VNTgetsubmethod(VNTCENVptr env, VNTCLPptr lp) {
+  int v = 0;
+  const int st = mip_result_query(env, lp, [&](vntenv *, vntlp *, mipstate *s) {
+    v = s->trouble.value;
+    return 0;
+  });
+  return st ? 0 : v;
 }
 
 int VNTgetmipitcnt(VNTCENVptr env, VNTCLPptr lp) {

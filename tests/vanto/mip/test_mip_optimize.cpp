@@ -80,6 +80,7 @@ TEST_F(MipOpt, SolvesGeneratedModelsToTheEnumeratedOptimum) {
         EXPECT_EQ(stat, 103);
         double z = 0;
         EXPECT_EQ(VNTgetobjval(env, lp, &z), 1217);
+        EXPECT_EQ(VNTgetnodeint(env, lp), -1);  // no incumbent
         double cutoff = 0;
         ASSERT_EQ(VNTgetcutoff(env, lp, &cutoff), 0);
         EXPECT_EQ(cutoff, m.objsen * 1e75);
@@ -97,6 +98,7 @@ TEST_F(MipOpt, SolvesGeneratedModelsToTheEnumeratedOptimum) {
       ASSERT_EQ(VNTgetcutoff(env, lp, &cutoff), 0);
       EXPECT_NEAR(cutoff, z, 1e-9 * (1 + std::fabs(z)));
       EXPECT_GE(VNTgetnodecnt(env, lp), 1);
+      EXPECT_GE(VNTgetnodeint(env, lp), 0);
       EXPECT_EQ(VNTgetnodeleftcnt(env, lp), 0);
       EXPECT_GE(VNTgetmipitcnt(env, lp), 0);
     }
@@ -122,6 +124,9 @@ TEST_F(MipOpt, BinaryColumnsStayWithinZeroAndOne) {
   EXPECT_GE(x[0], -1e-9);
   EXPECT_LE(x[0], 1 + 1e-9);
   EXPECT_NEAR(z, 5.0, 1e-9);
+  // Every node LP solved to optimality: no subproblem in trouble.
+  EXPECT_EQ(VNTgetsubstat(env, lp), 0);
+  EXPECT_EQ(VNTgetsubmethod(env, lp), VNT_ALG_NONE);
 }
 
 TEST_F(MipOpt, EarlyExits) {
@@ -135,6 +140,9 @@ TEST_F(MipOpt, EarlyExits) {
   EXPECT_EQ(VNTgetmiprelgap(env, lp, &v), 1217);
   EXPECT_EQ(VNTgetnodecnt(env, lp), 0);
   EXPECT_EQ(VNTgetmipitcnt(env, lp), 0);
+  EXPECT_EQ(VNTgetnodeint(env, lp), -1);
+  EXPECT_EQ(VNTgetsubstat(env, lp), 0);
+  EXPECT_EQ(VNTgetsubmethod(env, lp), 0);
   EXPECT_EQ(VNTgetbestobjval(env, lp, nullptr), 1217);
 
   // An LP is not a MIP.

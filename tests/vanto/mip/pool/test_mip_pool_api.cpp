@@ -155,6 +155,12 @@ TEST_F(MipPoolApi, QueryErrorsAndModelChanges) {
   EXPECT_NE(joined(errors).find("VNTgetsolnpoolx: 'begin' value -1 is less than 0"), std::string::npos);
   EXPECT_EQ(VNTgetsolnpoolslack(env, lp, 0, slack.data(), 0, 1), 1200);
   EXPECT_NE(joined(errors).find("VNTgetsolnpoolslack"), std::string::npos);
+  // No quadratic constraints: only the empty range passes.
+  EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, 0, slack.data(), 0, -1), 0);
+  EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, 0, slack.data(), 0, 0), 1200);
+  EXPECT_NE(joined(errors).find("VNTgetsolnpoolqconstrslack"), std::string::npos);
+  EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, cnt, slack.data(), 0, -1), 1200);
+  EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, -1, nullptr, 0, -1), 1004);
   EXPECT_EQ(VNTgetsolnpoolx(env, lp, 0, x.data(), 3, 2), 0);   // begin > end copies nothing
   EXPECT_EQ(VNTgetsolnpoolx(env, lp, 0, nullptr, 0, 3), 0);    // a null array succeeds
   double v = 0;
@@ -165,6 +171,7 @@ TEST_F(MipPoolApi, QueryErrorsAndModelChanges) {
   ASSERT_EQ(VNTchgbds(env, lp, 1, &j, "L", &lb), 0);
   EXPECT_EQ(VNTgetsolnpoolnumsolns(env, lp), 0);
   EXPECT_EQ(VNTgetsolnpoolx(env, lp, 0, x.data(), 0, 3), 3024);
+  EXPECT_EQ(VNTgetsolnpoolqconstrslack(env, lp, 0, slack.data(), 0, -1), 3024);
   EXPECT_EQ(VNTgetsolnpoolnummipstarts(env, lp), cnt);
   double mean = 7;
   EXPECT_EQ(VNTgetsolnpoolmeanobjval(env, lp, &mean), 3024);
@@ -201,7 +208,7 @@ TEST_F(MipPoolApi, SolutionNames) {
   }
   errors.clear();
   EXPECT_EQ(VNTgetsolnpoolsolnname(env, lp, buf, 0, &surplus, -1), 1207);
-  EXPECT_EQ(surplus, -10);
+  EXPECT_EQ(surplus, -20);  // (9 + 10) x 1 + 1 under ISO-8859-1
   EXPECT_EQ(VNTgetsolnpoolsolnname(env, lp, buf, 2, &surplus, 0), 1207);
   int idx = 0;
   EXPECT_EQ(VNTgetsolnpoolsolnindex(env, lp, "incumbent", &idx), 0);

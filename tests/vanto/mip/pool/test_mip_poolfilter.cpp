@@ -126,7 +126,7 @@ TEST_F(MipPoolFilter, NamesAndIndices) {
   char buf[4];
   int surplus = 0;
   EXPECT_EQ(VNTgetsolnpoolfiltername(env, lp, buf, 0, &surplus, 1), 1207);
-  EXPECT_EQ(surplus, -5);
+  EXPECT_EQ(surplus, -15);  // (4 + 10) x 1 + 1 under ISO-8859-1
   EXPECT_TRUE(errors.empty()) << joined(errors);
   const Div d = div(1);
   EXPECT_EQ(d.ind, (std::vector<int>{0, 1}));

@@ -1,0 +1,337 @@
+// Evaluation of MIP starts before the search and the carried-over starts
+// after it.
+//
+// Each start is treated by its effort level: level 1 checks a complete start
+// (an incomplete one is first completed by bound propagation), levels 2 to 4
+// fix the start's integer values and solve what remains as a sub-MIP: a
+// nested VNTmipopt on a clone of the problem, run on a child environment
+// with its own quiet settings. A level-4 start that gives no solution is
+// counted as kept for repair (no repair heuristic runs on it yet).
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/env.h"
+#include "base/msg.h"
+#include "base/param.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_pool.h"
+#include "mip/mip_sos.h"
+#include "mip/mip_start.h"
+#include "mip/mip_state.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+mipstarthooks g_hooks{};
+
+constexpr double kNone = 1e75;
+constexpr double kTwoM51 = 4.440892098500626e-16;  // 2^-51
+
+bool stop_status(int s) {
+  return s == 101 || s == 102 || s == 104 || s == 107 || s == 108 || (s >= 111 && s <= 114) ||
+         (s >= 128 && s <= 132);
+}
+
+// The objective of x in minimisation form.
+double min_objective(const lpdata *d, const double *x) {
+  double z = d->objoffset;
+  for (int32_t j = 0; j < d->ncols; ++j) z += d->obj[j] * x[j];
+  return d->objsen < 0 ? -z : z;
+}
+
+std::string objective_text(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, std::fabs(v) < 1e7 ? "%.4f.\n" : "%.4e.\n", v);
+  return buf;
+}
+
+// Completes a partial start by propagation: every column whose propagated
+// bounds close within 1e-10 enters with its lower bound. The problem's
+// bounds are put back whatever happens; a failed or infeasible propagation
+// leaves the start as it was.
+void complete_by_propagation(vntenv *env, vntlp *lp, std::vector<int32_t> &idx, std::vector<double> &val,
+                             int32_t &cnt) {
+  if (!g_hooks.propagate) return;
+  lpdata *d = lp->lpdata;
+  const int32_t n = d->ncols;
+  std::vector<double> lb(d->lb, d->lb + n), ub(d->ub, d->ub + n), plb(static_cast<size_t>(n)), pub(static_cast<size_t>(n));
+  for (int32_t k = 0; k < cnt; ++k) {
+    const double v = val[size_t(k)];
+    if (std::fabs(v) >= 1e19) continue;
+    lb[size_t(idx[size_t(k)])] = v;
+    ub[size_t(idx[size_t(k)])] = v;
+  }
+  double *olb = d->lb, *oub = d->ub;
+  d->lb = lb.data();
+  d->ub = ub.data();
+  const int st = g_hooks.propagate(env, lp, plb.data(), pub.data());
+  d->lb = olb;
+  d->ub = oub;
+  if (st) return;
+  cnt = 0;
+  for (int32_t j = 0; j < n; ++j)
+    if (pub[size_t(j)] - plb[size_t(j)] < 1e-10) {
+      idx[size_t(cnt)] = j;
+      val[size_t(cnt)] = plb[size_t(j)];
+      ++cnt;
+    }
+}
+
+// The bounds of one attempt of the fixed solve: the start's integer values
+// fixed. Returns the number of columns fixed.
+int32_t fix_bounds(vntenv *env, const lpdata *d, const char *types, const int32_t *idx, const double *val,
+                   int32_t cnt, bool retry, std::vector<double> &lb, std::vector<double> &ub) {
+  const double tol = env->gen->EPRHS;
+  const double t = std::max(env->mip->EPINT, kTwoM51);
+  lb.assign(d->lb, d->lb + d->ncols);
+  ub.assign(d->ub, d->ub + d->ncols);
+  int32_t fixed = 0;
+  for (int32_t k = 0; k < cnt; ++k) {
+    const int32_t c = idx[k];
+    const double v = val[k];
+    if (std::fabs(v) >= 1e19 || c < 0 || c >= d->ncols) continue;
+    const double l = d->lb[c], u = d->ub[c];
+    double w = v;
+    if (v < l - tol || v > u + tol) {
+      if (!retry) continue;
+      w = v < l - tol ? l : u;
+    }
+    const char ty = types[c];
+    if (ty == 'B' || ty == 'I') {
+      const double kf = std::floor(w + 1e-10);
+      const double f = w - std::floor(w + t);
+      if (w - kf < 1e-10) {
+        lb[size_t(c)] = ub[size_t(c)] = kf;
+      } else if (retry && (f <= t || f <= (std::fabs(w) + 1) * kTwoM51)) {
+        lb[size_t(c)] = ub[size_t(c)] = w;
+      } else {
+        continue;
+      }
+      ++fixed;
+    } else if (ty == 'c') {
+      if (std::fabs(w) < 1e-10) lb[size_t(c)] = ub[size_t(c)] = 0;
+      else if (retry && std::fabs(w) < t) lb[size_t(c)] = ub[size_t(c)] = w;
+      else continue;
+      ++fixed;
+    }
+  }
+  return fixed;
+}
+
+// One sub-MIP of the fixed solve: a clone of lp with the bounds lb/ub,
+// solved by VNTmipopt on a child environment. found and *z (minimisation
+// form) describe its best solution, x its values.
+int solve_submip(vntenv *env, vntlp *lp, const std::vector<double> &lb, const std::vector<double> &ub, int *substat,
+                 bool *found, double *z, std::vector<double> &x) {
+  *found = false;
+  *substat = 0;
+  int st = 0;
+  vntenv *child = env_clone_child(env, &st);
+  if (!child) return st ? st : 1001;
+  child->mip->MIPDISPLAY = 0;
+  child->gen->SIMDISPLAY = 0;
+  vntlp *sub = VNTcloneprob(child, lp, &st);
+  if (sub) {
+    const int32_t n = lp->lpdata->ncols;
+    std::vector<int32_t> all(static_cast<size_t>(n));
+    for (int32_t j = 0; j < n; ++j) all[size_t(j)] = j;
+    std::vector<char> lo(size_t(n), 'L'), up(size_t(n), 'U');
+    if (!(st = VNTchgbds(child, sub, n, all.data(), lo.data(), lb.data())))
+      st = VNTchgbds(child, sub, n, all.data(), up.data(), ub.data());
+    if (!st) st = VNTmipopt(child, sub);
+    if (!st) {
+      *substat = VNTgetstat(child, sub);
+      double obj = 0;
+      x.resize(size_t(n));
+      if (n > 0 && VNTgetobjval(child, sub, &obj) == 0 && VNTgetx(child, sub, x.data(), 0, n - 1) == 0) {
+        *found = true;
+        *z = min_objective(lp->lpdata, x.data());
+      }
+    }
+    VNTfreeprob(child, &sub);
+  }
+  VNTfreeparenv(env, &child);
+  return st;
+}
+
+// The fixed solve of levels 2 to 4: at most two attempts, the second
+// clamping out-of-bound values and fixing values within the tolerance; it
+// runs only when the first found nothing and fixes differently.
+int solve_fixed(vntenv *env, vntlp *lp, const char *types, const int32_t *idx, const double *val, int32_t cnt,
+                int level, bool *found, double *z, std::vector<double> &x, int *stop) {
+  *found = false;
+  *z = kNone;
+  const lpdata *d = lp->lpdata;
+  int32_t nint = 0;
+  for (int32_t j = 0; j < d->ncols; ++j) nint += types[j] == 'B' || types[j] == 'I' || types[j] == 'c';
+  std::vector<double> lb, ub, prevlb, prevub;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int32_t fixed = fix_bounds(env, d, types, idx, val, cnt, attempt == 1, lb, ub);
+    if (level == 2 && fixed < nint) {
+      if (attempt == 0) {
+        prevlb = lb, prevub = ub;
+        continue;
+      }
+      return 0;
+    }
+    if (attempt == 1 && lb == prevlb && ub == prevub) return 0;
+    int substat = 0;
+    if (int st = solve_submip(env, lp, lb, ub, &substat, found, z, x)) return st;
+    if (stop_status(substat) && substat != 101 && substat != 102) {
+      *stop = substat;
+      return 0;
+    }
+    if (*found) return 0;
+    prevlb = lb, prevub = ub;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void mipstart_install_hooks(const mipstarthooks *h) { g_hooks = *h; }
+
+int mipstart_evaluate(vntenv *env, vntlp *lp, double, int *stop) {
+  *stop = 0;
+  mipstartset *s = mipstart_store(lp);
+  if (!s || s->count == 0 || !lp->mip || !lp->mip->state || !lp->mip->state->incumbent) return 0;
+  mipstate *state = lp->mip->state;
+  const lpdata *d = lp->lpdata;
+  const int32_t n = d->ncols;
+  const int display = env->mip->MIPDISPLAY;
+  const bool lazy = VNTEgetnumlazyconstraints(env, lp) > 0;
+  // Working copy of the types: continuous SOS members count as integer-like.
+  std::vector<char> types(size_t(n > 0 ? n : 1), 'C');
+  if (d->ctype) std::memcpy(types.data(), d->ctype, size_t(n));
+  if (d->sos) mipdata_mark_sos_members(types.data(), d->sos);
+
+  std::vector<int32_t> idx(size_t(n > 0 ? n : 1));
+  std::vector<double> val(size_t(n > 0 ? n : 1)), x(size_t(n > 0 ? n : 1));
+  double best = kNone, checkmin = kNone, solvemin = kNone;
+  int32_t bestj = -1, provided = 0, evaluated = 0, retained = 0;
+  bool lazywarned = false;
+  const double sense = d->objsen < 0 ? -1.0 : 1.0;
+
+  for (int32_t j = 0; j < s->count && *stop == 0; ++j) {
+    ++evaluated;
+    int level = s->effort[j];
+    if (level == -1 || level == 0) level = j == 0 ? 4 : 1;
+    if (lazy && level == 1) {
+      level = 2;
+      if (!lazywarned)
+        msg_print(env->warnch, "Warning: Effort level 'CheckFeas' is incompatible with lazy constraints.\n"
+                               "         Effort level increased to 'SolveFixed'.\n");
+      lazywarned = true;
+    }
+    int32_t cnt = s->nz[j];
+    std::memcpy(idx.data(), s->idx[j], size_t(cnt) * sizeof(int32_t));
+    std::memcpy(val.data(), s->val[j], size_t(cnt) * sizeof(double));
+    if (cnt < n) complete_by_propagation(env, lp, idx, val, cnt);
+
+    double z = kNone;
+    bool gave = false;
+    if (level == 1) {
+      bool complete = cnt >= n;
+      for (int32_t k = 0; complete && k < cnt; ++k) complete = std::fabs(val[size_t(k)]) < 1e19;
+      if (complete && g_hooks.check) {
+        for (int32_t k = 0; k < cnt; ++k) x[size_t(idx[size_t(k)])] = val[size_t(k)];
+        int feasible = 0;
+        if (int st = g_hooks.check(env, lp, x.data(), &feasible)) return st;
+        if (feasible) {
+          z = min_objective(d, x.data());
+          mipoffer o{};
+          o.lp = lp;
+          o.pool = mip_pool_sink(state);
+          o.obj = z;
+          o.x = x.data();
+          o.source = 1;
+          int accepted = 0;
+          if (int st = mip_incumbent_offer(state->incumbent, env, o, &accepted)) return st;
+          gave = accepted && z < solvemin;
+        }
+      }
+      checkmin = std::min(checkmin, z);
+    } else {
+      bool found = false;
+      if (int st = solve_fixed(env, lp, types.data(), idx.data(), val.data(), cnt, level, &found, &z, x, stop))
+        return st;
+      if (found) {
+        mipoffer o{};
+        o.lp = lp;
+        o.pool = mip_pool_sink(state);
+        o.obj = z;
+        o.x = x.data();
+        o.source = 1;
+        int accepted = 0;
+        if (int st = mip_incumbent_offer(state->incumbent, env, o, &accepted)) return st;
+        gave = z < checkmin;
+      }
+      solvemin = std::min(solvemin, z);
+      if (!gave && level == 4) ++retained;
+    }
+    if (gave) {
+      if (display >= 3)
+        msg_print(env->resch, "MIP start '%s' defined solution with objective %s", mipstart_name(env, lp, j).c_str(),
+                  objective_text(sense * z).c_str());
+      if (bestj < 0 || z < best) {
+        best = z;
+        bestj = j;
+      }
+      ++provided;
+    }
+  }
+  if (display >= 1) {
+    if (provided > 0) {
+      msg_print(env->resch, "%d of %d MIP starts provided solutions.\n", int(provided), int(s->count));
+      msg_print(env->resch, "MIP start '%s' defined initial solution with objective %s",
+                mipstart_name(env, lp, bestj).c_str(), objective_text(sense * best).c_str());
+    } else if (evaluated > 0) {
+      msg_print(env->warnch, "Warning:  No solution found from %d MIP starts.\n", int(s->count));
+    }
+  }
+  if (retained > 0 && display != 0) {
+    if (retained == 1) msg_print(env->resch, "Retaining values of one MIP start for possible repair.\n");
+    else msg_print(env->resch, "Retaining values of %d MIP starts for possible repair.\n", int(retained));
+  }
+  if (*stop == 0 && s->evalonly) *stop = provided > 0 ? 104 : 103;
+  return 0;
+}
+
+int mipstart_from_solutions(vntenv *env, vntlp *lp) {
+  mipstartset *old = mipstart_store(lp);
+  if (old && old->evalonly) return 0;
+  mipstart_free_of(env, lp);
+  if (!lp->mip) return 0;
+  const int32_t n = lp->lpdata->ncols;
+  const solnpool *pool = lp->pool;
+  const int32_t npool = pool && pool->ncols == n ? pool_num_solutions(pool) : 0;
+  std::vector<double> inc;
+  if (npool == 0) {
+    if (!mip_problem_has_incumbent(lp) || !mip_incumbent_has_x(lp->mip->state->incumbent)) return 0;
+    inc.resize(size_t(n > 0 ? n : 1));
+    if (int st = mip_incumbent_copy_x(lp->mip->state->incumbent, inc.data(), env_clock(env))) return st;
+  }
+  const int32_t m = npool > 0 ? npool : 1;
+  std::vector<int64_t> beg(static_cast<size_t>(m));
+  std::vector<int32_t> ind(size_t(m) * size_t(n > 0 ? n : 1));
+  std::vector<double> val(ind.size());
+  for (int32_t k = 0; k < m; ++k) {
+    beg[size_t(k)] = int64_t(k) * n;
+    const double *src = npool > 0 ? pool->sols[k] : inc.data();
+    for (int32_t j = 0; j < n; ++j) {
+      ind[size_t(k) * size_t(n) + size_t(j)] = j;
+      val[size_t(k) * size_t(n) + size_t(j)] = src[j];
+    }
+  }
+  if (int st = mipstart_add_core(env, lp, m, int64_t(m) * n, beg.data(), ind.data(), val.data(), nullptr, nullptr))
+    return st;
+  mipstartset *s = mipstart_store(lp);
+  for (int32_t k = 0; k < m; ++k) s->effort[k] = -1;
+  return 0;
+}

@@ -1,0 +1,223 @@
+// Evaluation of MIP starts through VNTmipopt: the report lines, check and
+// sub-MIP levels, the lazy-constraint level rule, evaluate-only mode and the
+// carried-over starts after the solve; p0033 and misc03 of the data set.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "mip/mip_start.h"
+#include "mip/mip_testutil.h"
+#include "mippre/mippre_starthooks.h"
+#include "test_data_dir.h"
+
+namespace {
+
+// min -5 x1 - 4 x2 - 3 x3 over three knapsack rows, integers in [0, 3]; the
+// optimum is x = (2, 0, 1) with -13.
+const char *kModel =
+    "Minimize\n obj: - 5 x1 - 4 x2 - 3 x3\nSubject To\n c1: 2 x1 + 3 x2 + x3 <= 5\n"
+    " c2: 4 x1 + x2 + 2 x3 <= 11\n c3: 3 x1 + 4 x2 + 2 x3 <= 8\nBounds\n x1 <= 3\n x2 <= 3\n x3 <= 3\n"
+    "General\n x1 x2 x3\nEnd\n";
+
+class MipStartEval : public MipEnv {
+ protected:
+  void SetUp() override {
+    MipEnv::SetUp();
+    mippre_start_hooks_install();
+    path = (std::filesystem::temp_directory_path() / ("mipstart_eval_" + std::to_string(::getpid()) + ".lp")).string();
+    std::ofstream(path) << kModel;
+    load(path);
+  }
+  void TearDown() override {
+    std::remove(path.c_str());
+    MipEnv::TearDown();
+  }
+  void load(const std::string &file) {
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "start");
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+  }
+  int add(std::vector<int> ind, std::vector<double> val, int level) {
+    int beg = 0;
+    return VNTaddmipstarts(env, lp, 1, int(ind.size()), &beg, ind.data(), val.data(), &level, nullptr);
+  }
+  bool printed(const std::vector<std::string> &lines, const std::string &text) {
+    const std::string all = joined(lines);
+    return all.find(text) != std::string::npos;
+  }
+  double objective() {
+    double z = 0;
+    EXPECT_EQ(VNTgetobjval(env, lp, &z), 0);
+    return z;
+  }
+  std::string path;
+};
+
+TEST_F(MipStartEval, FeasibleCheckedStartDefinesTheIncumbent) {
+  ASSERT_EQ(param_set_intval(env, VNT_PARAM_MIPDISPLAY, 3), 0);
+  ASSERT_EQ(add({0, 1, 2}, {2, 0, 1}, VNT_MIPSTART_CHECKFEAS), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(printed(results, "MIP start 'm1' defined solution with objective -13.0000.\n"));
+  EXPECT_TRUE(printed(results, "1 of 1 MIP starts provided solutions.\n"));
+  EXPECT_TRUE(printed(results, "MIP start 'm1' defined initial solution with objective -13.0000.\n"));
+  EXPECT_EQ(VNTgetstat(env, lp), 101);
+  EXPECT_DOUBLE_EQ(objective(), -13.0);
+}
+
+TEST_F(MipStartEval, StartViolatingARowGivesNoSolution) {
+  ASSERT_EQ(add({0, 1, 2}, {3, 0, 0}, VNT_MIPSTART_CHECKFEAS), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(printed(warnings, "Warning:  No solution found from 1 MIP starts.\n"));
+  EXPECT_FALSE(printed(results, "MIP starts provided solutions"));
+  EXPECT_DOUBLE_EQ(objective(), -13.0);
+}
+
+TEST_F(MipStartEval, PartialStartIsCompletedBySubMip) {
+  // Only x1 given at level 3: the sub-MIP over x2, x3 finds x3 = 1.
+  ASSERT_EQ(add({0}, {2}, VNT_MIPSTART_SOLVEMIP), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(printed(results, "MIP start 'm1' defined initial solution with objective -13.0000.\n"));
+  // A level-4 start whose fixing is infeasible is kept for repair.
+  load(path);
+  ASSERT_EQ(add({0, 1}, {3, 3}, VNT_MIPSTART_REPAIR), 0);
+  results.clear();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(printed(warnings, "Warning:  No solution found from 1 MIP starts.\n"));
+  EXPECT_TRUE(printed(results, "Retaining values of one MIP start for possible repair.\n"));
+}
+
+TEST_F(MipStartEval, LazyConstraintsRaiseCheckFeasOnce) {
+  const double rhs = 3;
+  const char sense = 'L';
+  const int beg = 0, ind = 0;
+  const double val = 1;
+  ASSERT_EQ(VNTaddlazyconstraints(env, lp, 1, 1, &rhs, &sense, &beg, &ind, &val, nullptr), 0);
+  ASSERT_EQ(add({0, 1, 2}, {2, 0, 1}, VNT_MIPSTART_CHECKFEAS), 0);
+  ASSERT_EQ(add({0, 1, 2}, {1, 0, 0}, VNT_MIPSTART_CHECKFEAS), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  const std::string w = joined(warnings);
+  const std::string text =
+      "Warning: Effort level 'CheckFeas' is incompatible with lazy constraints.\n"
+      "         Effort level increased to 'SolveFixed'.\n";
+  ASSERT_NE(w.find(text), std::string::npos);
+  EXPECT_EQ(w.find(text, w.find(text) + 1), std::string::npos);
+  EXPECT_TRUE(printed(results, "2 of 2 MIP starts provided solutions.\n"));
+}
+
+TEST_F(MipStartEval, EvaluateOnlyEndsWith104Or103) {
+  struct row {
+    std::vector<double> x;
+    int stat;
+  } rows[] = {{{2, 0, 1}, 104}, {{3, 0, 0}, 103}};
+  for (const row &r : rows) {
+    load(path);
+    ASSERT_EQ(add({0, 1, 2}, r.x, VNT_MIPSTART_CHECKFEAS), 0);
+    mipstart_set_evalonly(mipstart_store(lp), 1);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), r.stat);
+    // Evaluate-only mode keeps the start for the next evaluation.
+    EXPECT_EQ(VNTgetnummipstarts(env, lp), 1);
+  }
+}
+
+TEST_F(MipStartEval, SolveReplacesStartsByCarriedOverStarts) {
+  ASSERT_EQ(add({0, 1, 2}, {1, 0, 0}, VNT_MIPSTART_CHECKFEAS), 0);
+  ASSERT_EQ(add({0}, {0}, VNT_MIPSTART_SOLVEMIP), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  const int n = VNTgetnummipstarts(env, lp);
+  EXPECT_EQ(n, VNTgetsolnpoolnumsolns(env, lp));
+  ASSERT_GT(n, 0);
+  int nz = 0, sur = 0;
+  std::vector<int> beg(static_cast<size_t>(n)), ind(static_cast<size_t>(3 * n)), lev(static_cast<size_t>(n), 9);
+  std::vector<double> val(static_cast<size_t>(3 * n));
+  ASSERT_EQ(VNTgetmipstarts(env, lp, &nz, beg.data(), ind.data(), val.data(), lev.data(), 3 * n, &sur, 0, n - 1), 0);
+  EXPECT_EQ(nz, 3 * n);
+  for (int k = 0; k < n; ++k) EXPECT_EQ(lev[size_t(k)], 0);
+  // A second solve resumes nothing special: the carried-over starts are
+  // evaluated like any other.
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_DOUBLE_EQ(objective(), -13.0);
+}
+
+// ---- MIPLIB models ----------------------------------------------------------------------
+
+class MipStartMiplib : public MipEnv {
+ protected:
+  void SetUp() override {
+    MipEnv::SetUp();
+    mippre_start_hooks_install();
+  }
+  bool load(const char *name) {
+    const std::string dir = vanto_data_dir();
+    if (dir.empty()) return false;
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, name);
+    EXPECT_EQ(st, 0);
+    return VNTreadcopyprob(env, lp, (dir + "/miplib/" + name + ".mps").c_str(), nullptr) == 0;
+  }
+  std::vector<double> solve_x(double *z) {
+    EXPECT_EQ(VNTmipopt(env, lp), 0);
+    const int n = VNTgetnumcols(env, lp);
+    std::vector<double> x(static_cast<size_t>(n));
+    EXPECT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+    EXPECT_EQ(VNTgetobjval(env, lp, z), 0);
+    return x;
+  }
+};
+
+TEST_F(MipStartMiplib, P0033OptimumAsCheckedStart) {
+  if (!load("p0033")) GTEST_SKIP() << "MIPLIB data set not found (set VANTO_DATA_DIR)";
+  double z = 0;
+  const std::vector<double> x = solve_x(&z);
+  ASSERT_NEAR(z, 3089.0, 1e-6);
+  ASSERT_TRUE(load("p0033"));
+  std::vector<int> ind(x.size());
+  for (size_t j = 0; j < x.size(); ++j) ind[j] = int(j);
+  int beg = 0, level = VNT_MIPSTART_CHECKFEAS;
+  ASSERT_EQ(VNTaddmipstarts(env, lp, 1, int(x.size()), &beg, ind.data(), x.data(), &level, nullptr), 0);
+  results.clear();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  const std::string out = joined(results);
+  EXPECT_NE(out.find("1 of 1 MIP starts provided solutions.\n"), std::string::npos);
+  EXPECT_NE(out.find("MIP start 'm1' defined initial solution with objective 3089.0000.\n"), std::string::npos);
+  double z2 = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z2), 0);
+  EXPECT_NEAR(z2, 3089.0, 1e-6);
+}
+
+TEST_F(MipStartMiplib, Misc03PartialStartSolvedBySubMip) {
+  if (!load("misc03")) GTEST_SKIP() << "MIPLIB data set not found (set VANTO_DATA_DIR)";
+  double z = 0;
+  const std::vector<double> x = solve_x(&z);
+  ASSERT_TRUE(load("misc03"));
+  // Every second integer column of the optimum.
+  const int n = VNTgetnumcols(env, lp);
+  std::string ct(size_t(n), 'C');
+  ASSERT_EQ(VNTgetctype(env, lp, ct.data(), 0, n - 1), 0);
+  std::vector<int> ind;
+  std::vector<double> val;
+  int seen = 0;
+  for (int j = 0; j < n; ++j)
+    if (ct[size_t(j)] != 'C' && seen++ % 2 == 0) {
+      ind.push_back(j);
+      val.push_back(x[size_t(j)]);
+    }
+  int beg = 0, level = VNT_MIPSTART_SOLVEMIP;
+  ASSERT_EQ(VNTaddmipstarts(env, lp, 1, int(ind.size()), &beg, ind.data(), val.data(), &level, nullptr), 0);
+  results.clear();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_NE(joined(results).find("1 of 1 MIP starts provided solutions.\n"), std::string::npos);
+  double z2 = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z2), 0);
+  EXPECT_GE(z2, z - 1e-6);
+}
+
+}  // namespace
