@@ -933,9 +933,6 @@ POOL_CASES = {
     "VNTXgetsolnpoolqconstrslack": lambda fx: (mip_solved(fx), ((fx.env, fx.lp, 0, DoubleArray(1), 0, -1),
                                                                  status_then(0)))[1],
     "VNTXgetsolnpoolsolnname": case_pool_solnname,
-    # No quadratic constraints: the empty range.
-    "VNTXgetsolnpoolqconstrslack": lambda fx: (mip_solved(fx), ((fx.env, fx.lp, 0, DoubleArray(1), 0, -1),
-                                                                 status_then(0)))[1],
     "VNTXgetsolnpoolsolnindex": lambda fx: (mip_solved(fx), case_index("VNTXgetsolnpoolsolnindex", "p1", 0)(fx))[1],
     "VNTXdelsolnpoolsolns": lambda fx: (mip_solved(fx), ((fx.env, fx.lp, 0, 0), status_then(0)))[1],
     "VNTXdelsetsolnpoolsolns": case_pool_delset,
