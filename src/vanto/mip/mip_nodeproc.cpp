@@ -17,6 +17,7 @@
 #include "mip/mip_incumbent.h"
 #include "mip/mip_infeascut.h"
 #include "mip/mip_lpbounds.h"
+#include "mip/mip_nocand.h"
 #include "mip/mip_nodelog.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_pool.h"
@@ -558,10 +559,19 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         if (sosset >= 0 && outcome == MIP_OUT_INTEGRAL) outcome = MIP_OUT_FRACTIONAL;
       }
       if (outcome == MIP_OUT_UNSOLVED) {
-        // Without special branching a node LP that cannot be solved cannot
-        // be decided; the search stops rather than drop the node.
-        status = 3019;
-        break;
+        // A node LP that cannot be solved is split on the domain of an
+        // unfixed integer column or an open SOS set; crossed bounds close
+        // it; otherwise the search stops rather than drop the node.
+        int ns = MIP_NODE_UNSOLVED;
+        ctx->node_objval = ctx->node_bound;
+        st = mipbr_node_no_candidates(env, state, nodelp, ctx, ctype, sos, 0, &ns, &ctx->children, &ctx->nchildren,
+                                      &nch);
+        if (!st && nch == 0 && ns != MIP_NODE_FINISHED) st = 3019;
+        if (st) {
+          status = st == 1001 ? 9012 : st;
+          break;
+        }
+        outcome = nch > 0 ? MIP_OUT_SPECIAL : MIP_OUT_CUTOFF;
       }
       if (outcome == MIP_OUT_INTEGRAL && state->incumbent) {
         mipaccept a{};
