@@ -30,6 +30,7 @@
 #include "mip/mip_searchutil.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_sosbranch.h"
+#include "mip/mip_sosscore.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
 #include "mip/mip_tree.h"
@@ -556,6 +557,11 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       if ((outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) && sos && sos->count > 0) {
         double viol = 0;
         sosset = mipbr_sos_pick(sos, ctx->node_x, kSosZero, &viol, clock);
+        // Rule 4 prices the violated sets by pseudo reduced costs.
+        if (sosset >= 0 && ctx->varsel == 4 && (st = mipbr_sos_pick_reduced(env, nodelp, ctx, sos, kSosZero, &sosset))) {
+          status = st == 1001 ? 9012 : st;
+          break;
+        }
         if (sosset >= 0 && outcome == MIP_OUT_INTEGRAL) outcome = MIP_OUT_FRACTIONAL;
       }
       if (outcome == MIP_OUT_UNSOLVED) {
