@@ -23,6 +23,7 @@
 #include "base/util_timer.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
+#include "mip/mip_faceswalk.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
@@ -250,6 +251,13 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     case VNT_STAT_UNBOUNDED: *mipstat = 118; return 0;
     case VNT_STAT_INForUNBD: *mipstat = 119; return 0;
     default: return 3019;
+  }
+  // Hidden parameter 2132 at 1 or more walks the root LP's optimal face to
+  // a basis with fewer fractional integer columns (same objective).
+  if (env->mip->h2132 >= 1) {
+    if ((st = mipbr_optimal_face_walk(env, nodelp, lp->lpdata->ctype))) return st < 0 ? -st : st;
+    if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return 3019;
+    if ((st = VNTgetx(env, nodelp, ctx->node_x, 0, nodelp->lpdata->ncols - 1))) return st;
   }
   double sum = 0;
   mip_collect_fractionals(env, nodelp, ctx, lp->lpdata->ctype, nullptr, 0, &sum);
