@@ -197,4 +197,32 @@ TEST_F(MipNoCand, SosSetOpenUnderTheUpperBoundsIsSplit) {
   EXPECT_NE(ch[0].seqnum, ch[1].seqnum);
 }
 
+TEST_F(MipNoCand, UnboundedRelaxationWithAnIntegralPointIsAnUnboundedMip) {
+  // Integer columns in [0, 5] at 0 after the solve; one set that nothing
+  // violates; the node LP is marked unbounded with both objectives at
+  // -1e75.
+  ASSERT_NO_FATAL_FAILURE(setup("IIC", {0, 0, 0}, {5, 5, 1}, {0, 0, 0}));
+  ASSERT_NO_FATAL_FAILURE(addsos('1', {2}));
+  // The node LP: the same columns as a continuous LP, solved at 0.
+  int st = 0;
+  VNTLPptr node = VNTcreateprob(env, &st, "node");
+  ASSERT_EQ(st, 0);
+  const double zero[3] = {0, 0, 0}, ub[3] = {5, 5, 1};
+  ASSERT_EQ(VNTnewcols(env, node, 3, zero, zero, ub, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTprimopt(env, node), 0);
+  ASSERT_EQ(VNTgetstat(env, node), 1);
+  node->status = 2;
+  state->rootobj = -1e75;
+  ctx->node_objval = -1e75;
+  int ns = MIP_NODE_UNSOLVED;
+  EXPECT_EQ(mipbr_node_no_candidates(env, state, node, ctx, lp->lpdata->ctype, sos(), 0, &ns, &ch, &cap, &count), 118);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(ctx->est_multiplier, 1.0);
+  // A root objective above -1e36: the usual split of an open column.
+  state->rootobj = -1e30;
+  EXPECT_EQ(mipbr_node_no_candidates(env, state, node, ctx, lp->lpdata->ctype, sos(), 0, &ns, &ch, &cap, &count), 0);
+  EXPECT_EQ(count, 2);
+  VNTfreeprob(env, &node);
+}
+
 }  // namespace
