@@ -597,6 +597,20 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           newinc = 1;
         }
         outcome = MIP_OUT_CUTOFF;
+        if (!accepted && (oc == MIP_NODE_UNSOLVED || oc == MIP_NODE_REFUSED)) {
+          // A refused integral solution (infeasible before presolve, over
+          // the user cutoff) or one to process further: the node is split
+          // on an open integer column or SOS set, or closed.
+          int ns = oc;
+          st = mipbr_node_no_candidates(env, state, nodelp, ctx, ctype, sos, 0, &ns, &ctx->children, &ctx->nchildren,
+                                        &nch);
+          if (!st && nch == 0 && ns != MIP_NODE_FINISHED) st = 3019;
+          if (st) {
+            status = st == 1001 ? 9012 : st;
+            break;
+          }
+          if (nch > 0) outcome = MIP_OUT_SPECIAL;
+        }
       }
       if (outcome == MIP_OUT_FRACTIONAL) {
         double nodeest = 0, score = 0;
