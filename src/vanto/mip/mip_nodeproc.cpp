@@ -18,6 +18,7 @@
 #include "mip/mip_cutloop.h"
 #include "mip/mip_infeascut.h"
 #include "mip/mip_lpbounds.h"
+#include "mip/mip_nocand.h"
 #include "mip/mip_nodelog.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_pool.h"
@@ -30,6 +31,7 @@
 #include "mip/mip_searchutil.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_sosbranch.h"
+#include "mip/mip_sosscore.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
 #include "mip/mip_tree.h"
@@ -571,13 +573,27 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       if ((outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) && sos && sos->count > 0) {
         double viol = 0;
         sosset = mipbr_sos_pick(sos, ctx->node_x, kSosZero, &viol, clock);
+        // Rule 4 prices the violated sets by pseudo reduced costs.
+        if (sosset >= 0 && ctx->varsel == 4 && (st = mipbr_sos_pick_reduced(env, nodelp, ctx, sos, kSosZero, &sosset))) {
+          status = st == 1001 ? 9012 : st;
+          break;
+        }
         if (sosset >= 0 && outcome == MIP_OUT_INTEGRAL) outcome = MIP_OUT_FRACTIONAL;
       }
       if (outcome == MIP_OUT_UNSOLVED) {
-        // Without special branching a node LP that cannot be solved cannot
-        // be decided; the search stops rather than drop the node.
-        status = 3019;
-        break;
+        // A node LP that cannot be solved is split on the domain of an
+        // unfixed integer column or an open SOS set; crossed bounds close
+        // it; otherwise the search stops rather than drop the node.
+        int ns = MIP_NODE_UNSOLVED;
+        ctx->node_objval = ctx->node_bound;
+        st = mipbr_node_no_candidates(env, state, nodelp, ctx, ctype, sos, 0, &ns, &ctx->children, &ctx->nchildren,
+                                      &nch);
+        if (!st && nch == 0 && ns != MIP_NODE_FINISHED) st = 3019;
+        if (st) {
+          status = st == 1001 ? 9012 : st;
+          break;
+        }
+        outcome = nch > 0 ? MIP_OUT_SPECIAL : MIP_OUT_CUTOFF;
       }
       if (outcome == MIP_OUT_INTEGRAL && state->incumbent) {
         mipaccept a{};
@@ -597,6 +613,20 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           newinc = 1;
         }
         outcome = MIP_OUT_CUTOFF;
+        if (!accepted && (oc == MIP_NODE_UNSOLVED || oc == MIP_NODE_REFUSED)) {
+          // A refused integral solution (infeasible before presolve, over
+          // the user cutoff) or one to process further: the node is split
+          // on an open integer column or SOS set, or closed.
+          int ns = oc;
+          st = mipbr_node_no_candidates(env, state, nodelp, ctx, ctype, sos, 0, &ns, &ctx->children, &ctx->nchildren,
+                                        &nch);
+          if (!st && nch == 0 && ns != MIP_NODE_FINISHED) st = 3019;
+          if (st) {
+            status = st == 1001 ? 9012 : st;
+            break;
+          }
+          if (nch > 0) outcome = MIP_OUT_SPECIAL;
+        }
       }
       if (outcome == MIP_OUT_FRACTIONAL) {
         double nodeest = 0, score = 0;

@@ -24,6 +24,7 @@
 #include "mip/mip_bestbound.h"
 #include "mip/mip_cutloop.h"
 #include "mip/mip_data.h"
+#include "mip/mip_faceswalk.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
@@ -261,6 +262,13 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
       return mip_search_end_status(0, inc, 0, mipstat);
     }
     default: return 3019;
+  }
+  // Hidden parameter 2132 at 1 or more walks the root LP's optimal face to
+  // a basis with fewer fractional integer columns (same objective).
+  if (env->mip->h2132 >= 1) {
+    if ((st = mipbr_optimal_face_walk(env, nodelp, lp->lpdata->ctype))) return st < 0 ? -st : st;
+    if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return 3019;
+    if ((st = VNTgetx(env, nodelp, ctx->node_x, 0, nodelp->lpdata->ncols - 1))) return st;
   }
   double sum = 0;
   mip_collect_fractionals(env, nodelp, ctx, lp->lpdata->ctype, nullptr, 0, &sum);

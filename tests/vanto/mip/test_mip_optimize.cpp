@@ -494,6 +494,28 @@ TEST_P(MipOptMiplib, ReducedCostFixingLevelsKeepTheOptimum) {
   }
 }
 
+// The walk on the root LP's optimal face (hidden parameter 2132 at 1 and
+// above) changes the root basis only, never the optimum.
+TEST_P(MipOptMiplib, FaceWalkSettingsKeepTheOptimum) {
+  for (int level : {-1, 0, 1, 3}) {
+    SCOPED_TRACE(level);
+    std::string skip;
+    double opt = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    if (!read(&skip, &opt)) GTEST_SKIP() << skip;
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
+    ASSERT_EQ(VNTsetintparam(env, 2132, level), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int s = VNTgetstat(env, lp);
+    EXPECT_TRUE(s == 101 || s == 102) << s;
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
+    ASSERT_NO_FATAL_FAILURE(check_model_solution());
+  }
+  ASSERT_EQ(VNTsetintparam(env, 2132, 0), 0);
+}
+
 // Runs stopped by a node or a time limit: the status pair of the limit,
 // and best bound <= optimum <= incumbent (minimisation terms).
 TEST_P(MipOptMiplib, LimitsKeepTheBoundsAroundTheOptimum) {

@@ -8,6 +8,8 @@
 #include "mip/mip_node.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_sosbranch.h"
+#include "mip/mip_sosscore.h"
+#include "problem/prob_lp.h"
 #include "mip_testutil.h"
 
 namespace {
@@ -150,6 +152,30 @@ TEST_F(MipSosSolve, CraftedModelsUnderEveryRule) {
       ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
       for (size_t j = 0; j < x.size(); ++j) EXPECT_NEAR(x[j], m.solution[j], 1e-9) << j;
     }
+  }
+}
+
+TEST_F(MipSosSolve, PseudoReducedCostEstimates) {
+  // Costs 1, 3, 2; the row a + 2 b + 3 c priced at P+ = 0.25; x = (0.5, 0,
+  // 0.5) split after the middle member. T = 1, S = -1.5, a = -2: moving the
+  // mass onto b costs 3 - 1.5 and leaves the row unchanged; onto c costs
+  // 2 - 1.5 and raises the row by 1. Maximising, only the row counts.
+  struct estcase {
+    int objsen;
+    double t, w;
+  } cases[] = {{1, 1.5, 0.75}, {-1, 0.0, 0.25}};
+  for (const estcase &c : cases) {
+    SCOPED_TRACE(c.objsen);
+    if (lp) VNTfreeprob(env, &lp);
+    ASSERT_NO_FATAL_FAILURE(build({1, 3, 2}, {0, 0, 0}, {1, 1, 1}, "CCC", {{1, 2, 3}}, "L", {10}, '1', {0, 1, 2},
+                                  {1, 2, 3}));
+    ASSERT_EQ(VNTchgobjsen(env, lp, c.objsen), 0);
+    ASSERT_EQ(VNTcompletelp(env, lp), 0);
+    const double x[3] = {0.5, 0, 0.5}, pneg[1] = {0.0}, ppos[1] = {0.25};
+    double w1[1], w2[1], t = -1, w = -1;
+    mipbr_sos_reduced_estimates(lp, lp->lpdata->sos, 0, x, pneg, ppos, 1e-6, 1, w1, w2, &t, &w, nullptr);
+    EXPECT_DOUBLE_EQ(t, c.t);
+    EXPECT_DOUBLE_EQ(w, c.w);
   }
 }
 

@@ -1,0 +1,248 @@
+// Nodes without branching candidates and the split of integral nodes.
+#include "mip/mip_nocand.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/param.h"
+#include "mip/mip_branchchild.h"
+#include "mip/mip_node.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_searchutil.h"
+#include "mip/mip_sos.h"
+#include "mip/mip_sosbranch.h"
+#include "mip/mip_splitduals.h"
+#include "mip/mip_state.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+
+namespace {
+
+constexpr double kFixTol = 1e-10;
+
+bool is_open(const lpdata *d, int32_t j) { return qry_unscale_ub(d, j) - qry_unscale_lb(d, j) > kFixTol; }
+
+// 1 when the set's bounds alone already satisfy it: type 1 with fewer than
+// two members that may be nonzero, type 2 with at most two, adjacent.
+bool sos_bounds_satisfy(const lpdata *d, const sosdata *sos, int32_t s) {
+  int32_t open = 0;
+  int64_t first = -1, last = -1;
+  for (int64_t k = sos->beg[s]; k < sos->beg[s + 1]; ++k) {
+    const int32_t j = sos->ind[k];
+    if (d->lb[j] == 0.0 && d->ub[j] == 0.0) continue;
+    ++open;
+    if (first < 0) first = k;
+    last = k;
+  }
+  if (sos->types[s] == '1') return open < 2;
+  if (sos->types[s] == '2') return open < 2 || (open == 2 && last == first + 1);
+  return true;
+}
+
+// Every non-continuous column within tol of an integer at x.
+bool integral_point(const lpdata *d, const char *ctype, const double *x, double tol) {
+  for (int32_t j = 0; j < d->ncols; ++j)
+    if (ctype[j] != 'C' && x[j] - std::floor(x[j] + tol) > tol) return false;
+  return true;
+}
+
+}  // namespace
+
+void mipbr_nogood_free(mipnogood *row) {
+  mem_free(&row->ind);
+  mem_free(&row->val);
+  row->len = 0;
+  row->rhs = 0.0;
+}
+
+int mipbr_sos_branch_integral(vntenv *env, vntlp *lp, mipsearchctx *ctx, const char *ctype, const sosdata *sos,
+                              int find, mipchild **children, int32_t *capacity, int32_t *count) {
+  *count = 0;
+  if (!sos || sos->count <= 0) return 0;
+  const double tol = ctx->lp.epint;
+  auto first_violated = [&] {
+    for (int32_t s = 0; s < sos->count; ++s)
+      if (mipbr_sos_split(sos, s, ctx->node_x, tol) >= 0) return s;
+    return int32_t(-1);
+  };
+  int32_t s = find ? first_violated() : -1;
+  if (s < 0) {
+    // The upper bounds show which members may still be nonzero.
+    if (int st = prob_get_ub(env, lp, ctx->node_x, 0, lp->lpdata->ncols - 1)) return st;
+    s = first_violated();
+  }
+  env_charge(env, uint64_t(sos->beg[sos->count]) + 1);
+  if (s < 0) return 0;
+  if (int st = mipbr_sos_children(sos, s, ctx->node_x, tol, ctype, ctx->node_objval, 0.0, children, capacity, count,
+                                  env_clock(env)))
+    return st;
+  for (int32_t c = 0; c < *count; ++c) mip_child_set_node_number(&(*children)[c], mip_next_node_number(ctx));
+  return 0;
+}
+
+int mipbr_node_no_candidates(vntenv *env, mipstate *state, vntlp *nodelp, mipsearchctx *ctx, const char *ctype,
+                             const sosdata *sos, int deferred, int *nodestatus, mipchild **children,
+                             int32_t *capacity, int32_t *count) {
+  *count = 0;
+  const lpdata *d = nodelp->lpdata;
+  const int32_t n = d->ncols;
+  const bool unbounded = prob_status_is_unbounded(nodelp);
+  // Crossed bounds: no point lies in the node.
+  for (int32_t j = 0; j < n; ++j)
+    if (d->ub[j] < 1e20 && d->ub[j] - d->lb[j] < -kFixTol) {
+      env_charge(env, uint64_t(j) + 1);
+      *nodestatus = MIP_NODE_FINISHED;
+      return 0;
+    }
+  env_charge(env, uint64_t(n) + 1);
+  if (prob_status_is_itlim(nodelp)) return 0;
+  const int solnflag = prob_soln_primal_feasible(nodelp) ? 1 : 0;
+  if (solnflag)
+    if (int st = prob_get_x(env, nodelp, ctx->node_x, 0, n - 1)) return st;
+  auto made = [&] {
+    ctx->nfrac = 1;
+    return 0;
+  };
+  const bool hassos = sos && sos->count > 0;
+  constexpr double kMinusInf = -9.999999999999999e35;
+  if (unbounded && hassos && state->rootobj <= kMinusInf && ctx->node_objval <= kMinusInf) {
+    ctx->est_multiplier = 1.0;
+    if (int st = mipbr_sos_branch_integral(env, nodelp, ctx, ctype, sos, 0, children, capacity, count)) return st;
+    if (*count > 0) return made();
+    // No set to split: an integral point of the unbounded relaxation is a
+    // feasible point with the objective unbounded below.
+    if (solnflag && integral_point(d, ctype, ctx->node_x, ctx->lp.epint)) return 118;
+  }
+  if (int st = mipbr_split_integral_column(env, nodelp, ctx, ctype, solnflag, children, capacity, count)) return st;
+  if (*count > 0) return made();
+  if (hassos) {
+    if (int st = mipbr_sos_branch_integral(env, nodelp, ctx, ctype, sos, 1, children, capacity, count)) return st;
+    if (*count > 0) return made();
+  }
+  if (deferred >= 1000) return deferred;
+  if (env->mip->h2123) return 0;
+  if (*nodestatus != MIP_NODE_REFUSED && env->mip->h2113 == 0 && env->mip->h2112) return 3019;
+  *nodestatus = MIP_NODE_FINISHED;
+  return 0;
+}
+
+int mipbr_split_integral_node(vntenv *env, vntlp *lp, mipsearchctx *ctx, const char *ctype, const sosdata *sos,
+                              mipchild **children, int32_t *capacity, int32_t *count, mipnogood *row) {
+  mipbr_nogood_free(row);
+  if (ctx->nfrac != 0) return 0;
+  const lpdata *d = lp->lpdata;
+  const int32_t n = d->ncols;
+  detclock *clock = env_clock(env);
+  if (*capacity < 2 || !*children)
+    if (int st = mip_children_reserve(children, capacity, 2, clock)) return st;
+  const int64_t num0 = *count >= 1 ? mip_child_node_number(&(*children)[0]) : mip_next_node_number(ctx);
+  const int64_t num1 = *count >= 2 ? mip_child_node_number(&(*children)[1]) : mip_next_node_number(ctx);
+  *count = 2;
+  mipchild *c0 = &(*children)[0], *c1 = &(*children)[1];
+  mip_child_set(c0, 'A', -1, -1, num0, 0.0, ctx->node_objval, 0.0);
+  mip_child_set(c1, 'A', -1, -1, num1, 0.0, ctx->node_objval, 0.0);
+  for (mipchild *c : {c0, c1}) {
+    int st = 0;
+    if (!c->bdchg && !(c->bdchg = mip_bdchg_new(&st))) return 1001;
+    mip_bdchg_clear(c->bdchg);
+  }
+  auto *ind = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(std::max(n, 1))));
+  auto *val = static_cast<double *>(mem_alloc(sizeof(double) * size_t(std::max(n, 1))));
+  if (!ind || !val) {
+    mem_free(&ind);
+    mem_free(&val);
+    return 1001;
+  }
+  const double *x = ctx->node_x;
+  int32_t len = 0;
+  double a = -1.0;
+  int st = 0;
+  // Row of the current assignment; child 0 fixes each of its columns at the
+  // bound where it sits.
+  for (int32_t j = 0; j < n && !st; ++j) {
+    if ((ctype[j] != 'B' && ctype[j] != 'I') || !is_open(d, j)) continue;
+    const double l = qry_unscale_lb(d, j), u = qry_unscale_ub(d, j);
+    double coef = 0.0, fix = 0.0;
+    if (ctype[j] == 'B') {
+      if (x[j] < 0.5) {
+        coef = -1.0;
+        fix = 0.0;
+      } else {
+        coef = 1.0;
+        fix = 1.0;
+        a += 1.0;
+      }
+    } else if (std::fabs(x[j] - l) < 0.5) {
+      coef = -1.0;
+      fix = l;
+      a -= l;
+    } else if (std::fabs(x[j] - u) < 0.5) {
+      coef = 1.0;
+      fix = u;
+      a += u;
+    } else {
+      continue;
+    }
+    ind[len] = j;
+    val[len++] = coef;
+    st = coef < 0 ? mip_bdchg_add(c0->bdchg, j, 'U', ctype[j], clock, fix)
+                  : mip_bdchg_add(c0->bdchg, j, 'L', ctype[j], clock, fix);
+  }
+  env_charge(env, 8 * uint64_t(n) + 1);
+  if (st || len > 0) {
+    if (st || len == 0) {
+      mem_free(&ind);
+      mem_free(&val);
+    } else {
+      row->len = len;
+      row->ind = ind;
+      row->val = val;
+      row->rhs = a;
+    }
+    return st;
+  }
+  mem_free(&ind);
+  mem_free(&val);
+  // No column at a bound: the first open general integer column is split at
+  // its value, the larger side first.
+  for (int32_t j = 0; j < n; ++j) {
+    if (ctype[j] != 'I' || !is_open(d, j)) continue;
+    const double v = std::floor(x[j] + ctx->lp.epint);
+    const double l = qry_unscale_lb(d, j), u = qry_unscale_ub(d, j);
+    env_charge(env, 3 * uint64_t(j) + 3);
+    if (u - v > v - l) {
+      if ((st = mip_bdchg_add(c0->bdchg, j, 'U', 'I', clock, v))) return st;
+      return mip_bdchg_add(c1->bdchg, j, 'L', 'I', clock, v + 1.0);
+    }
+    if ((st = mip_bdchg_add(c0->bdchg, j, 'L', 'I', clock, v))) return st;
+    return mip_bdchg_add(c1->bdchg, j, 'U', 'I', clock, v - 1.0);
+  }
+  if (!sos) return 0;
+  // Else the first SOS set the bounds leave open: child 1 forces its member
+  // at the split (and the next one, type 2) to zero, child 0 the others;
+  // only continuous members are touched.
+  for (int32_t s = 0; s < sos->count; ++s) {
+    if (sos_bounds_satisfy(d, sos, s)) continue;
+    const int64_t b = sos->beg[s], e = sos->beg[s + 1];
+    int64_t p = -1, big = b;
+    for (int64_t k = b; k < e && p < 0; ++k) {
+      const double v = std::fabs(x[sos->ind[k]]);
+      if (v >= ctx->lp.epint) p = k;
+      if (v > std::fabs(x[sos->ind[big]])) big = k;
+    }
+    if (p < 0) p = big;
+    if (sos->types[s] == '2' && p == e - 1 && p > b) --p;
+    env_charge(env, 2 * uint64_t(e - b) + 1);
+    for (int64_t k = b; k < e; ++k) {
+      const int32_t j = sos->ind[k];
+      if (ctype[j] != 'C') continue;
+      const bool right = k == p || (sos->types[s] == '2' && k == p + 1);
+      if ((st = mip_bdchg_add(right ? c1->bdchg : c0->bdchg, j, 'B', 'C', clock, 0.0))) return st;
+    }
+    break;
+  }
+  return 0;
+}

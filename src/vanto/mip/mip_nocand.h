@@ -1,0 +1,57 @@
+// Nodes that reach the branching without a candidate:
+// - `mipbr_node_no_candidates` decides a node whose LP ended neither optimal
+//   nor at its objective limit (node status 3), or whose integral solution
+//   the incumbent store refused (status 5): crossed bounds close it, an
+//   unbounded relaxation with an integral point ends the search with 118,
+//   otherwise a domain split of an unfixed integer column or a split of an
+//   SOS set that the bounds leave open makes two children; when nothing
+//   splits, a refused node is closed and an unsolved one fails with 3019.
+// - `mipbr_split_integral_node` splits a node the caller wants split although
+//   its LP solution is integral: one child fixes every integer column at the
+//   bound where it sits, the other excludes that assignment by a row (handed
+//   back to the caller, who attaches it to the child as a local cut).
+#pragma once
+#include <cstdint>
+
+struct vntenv;
+struct vntlp;
+struct mipstate;
+struct mipsearchctx;
+struct mipchild;
+struct sosdata;
+
+// Node statuses of the node processing used here.
+enum { MIP_NODE_FINISHED = 1, MIP_NODE_UNSOLVED = 3, MIP_NODE_REFUSED = 5 };
+
+// In/out *nodestatus: 3 or 5 on entry; 1 when the node is to be closed,
+// unchanged when the node is left to the caller (its LP stopped at the
+// iteration limit, or hidden parameter 2123 asks so). *count: children made
+// (0 or 2). Returns 0, 118 (the MIP is unbounded), 3019, 1001/9012, or the
+// error code held in deferred (>= 1000).
+int mipbr_node_no_candidates(vntenv *env, mipstate *state, vntlp *nodelp, mipsearchctx *ctx, const char *ctype,
+                             const sosdata *sos, int deferred, int *nodestatus, mipchild **children,
+                             int32_t *capacity, int32_t *count);
+
+// Two children on the first SOS set violated at the context's point (with
+// find set), else on the first set violated by the columns' upper bounds
+// (the point is overwritten by them). *count 0 when no set is violated.
+int mipbr_sos_branch_integral(vntenv *env, vntlp *lp, mipsearchctx *ctx, const char *ctype, const sosdata *sos,
+                              int find, mipchild **children, int32_t *capacity, int32_t *count);
+
+// The row excluding the current assignment: sum val[k] * x[ind[k]] <= rhs.
+struct mipnogood {
+  int32_t len = 0;
+  int32_t *ind = nullptr;
+  double *val = nullptr;
+  double rhs = 0.0;
+};
+void mipbr_nogood_free(mipnogood *row);
+
+// Acts only when the context's candidate count (nfrac) is 0; *count becomes
+// 2 when children were made. Child 0 fixes the integer columns at the bound
+// where the context's point puts them and *row (when non-empty) is the row
+// child 1 must hold; without such columns the first open general integer
+// column is split at its value, else the first SOS set the bounds leave open.
+// 0, 1001 or 9012.
+int mipbr_split_integral_node(vntenv *env, vntlp *lp, mipsearchctx *ctx, const char *ctype, const sosdata *sos,
+                              mipchild **children, int32_t *capacity, int32_t *count, mipnogood *row);

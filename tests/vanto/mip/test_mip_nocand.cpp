@@ -1,0 +1,228 @@
+// Nodes without branching candidates: what closes them, what splits them,
+// when the search fails; and the split of an integral node (the fixing
+// child and the row that excludes the assignment).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/env.h"
+#include "base/param.h"
+#include "mip/mip_branchchild.h"
+#include "mip/mip_data.h"
+#include "mip/mip_nocand.h"
+#include "mip/mip_node.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_state.h"
+#include "mip_testutil.h"
+#include "problem/prob_lp.h"
+
+namespace {
+
+struct change {
+  int32_t col;
+  char kind;
+  double val;
+  bool operator==(const change &o) const { return col == o.col && kind == o.kind && val == o.val; }
+};
+
+std::vector<change> changes(const mipchild &c) {
+  std::vector<change> v;
+  if (!c.bdchg) return v;
+  for (int32_t i = 0; i < c.bdchg->length; ++i) v.push_back({c.bdchg->cols[i], c.bdchg->kinds[i], c.bdchg->vals[i]});
+  return v;
+}
+
+class MipNoCand : public MipEnv {
+ protected:
+  // Columns with the given types and bounds, the search context with x as
+  // its point, and a solver state.
+  void setup(const std::string &types, std::vector<double> lb, std::vector<double> ub, const std::vector<double> &x) {
+    const int n = int(types.size());
+    ASSERT_NO_FATAL_FAILURE(make(n, {}, lb, ub));
+    std::vector<int> idx(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j) idx[size_t(j)] = j;
+    ASSERT_EQ(VNTchgctype(env, lp, n, idx.data(), types.c_str()), 0);
+    int st = 0;
+    ASSERT_NE(mipdata_ensure(env, lp, &st), nullptr);
+    ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
+    state = lp->mip->state;
+    ASSERT_EQ(mipdata_searchctx_create(env, lp), 0);
+    ctx = lp->mip->searchctx;
+    for (int j = 0; j < n; ++j) ctx->node_x[j] = x[size_t(j)];
+    ctx->node_objval = 2.5;
+    ctx->nfrac = 0;
+  }
+  void addsos(char type, std::vector<int> members) {
+    std::vector<double> w(members.size());
+    for (size_t k = 0; k < w.size(); ++k) w[k] = double(k + 1);
+    int beg = 0;
+    ASSERT_EQ(VNTaddsos(env, lp, 1, int(members.size()), &type, &beg, members.data(), w.data(), nullptr), 0);
+  }
+  const sosdata *sos() const { return lp->lpdata->sos; }
+  void TearDown() override {
+    mip_children_free(&ch, cap, nullptr);
+    mipbr_nogood_free(&row);
+    MipEnv::TearDown();
+  }
+  mipstate *state = nullptr;
+  mipsearchctx *ctx = nullptr;
+  mipchild *ch = nullptr;
+  int32_t cap = 0, count = 0;
+  mipnogood row;
+};
+
+TEST_F(MipNoCand, IntegralNodeSplitFixesTheAssignmentAndExcludesIt) {
+  struct splitcase {
+    const char *what;
+    std::string types;
+    std::vector<double> lb, ub, x;
+    std::vector<change> child0, child1;
+    std::vector<std::pair<int32_t, double>> row;  // (column, coefficient)
+    double rhs;
+  } cases[] = {
+      {"binary at 1, general integer at its upper bound 5", "BIC", {0, 0, 0}, {1, 5, 9}, {1, 5, 3.5},
+       {{0, 'L', 1}, {1, 'L', 5}}, {}, {{0, 1.0}, {1, 1.0}}, 5.0},
+      {"binary at 0, general integer at its lower bound 2", "BI", {0, 2}, {1, 6}, {0, 2},
+       {{0, 'U', 0}, {1, 'U', 2}}, {}, {{0, -1.0}, {1, -1.0}}, -3.0},
+      {"fixed columns stay out of the row", "BB", {1, 0}, {1, 1}, {1, 0}, {{1, 'U', 0}}, {}, {{1, -1.0}}, -1.0},
+      {"[0, 10] at 3: the larger side first", "I", {0}, {10}, {3}, {{0, 'U', 3}}, {{0, 'L', 4}}, {}, 0.0},
+      {"[0, 4] at 3", "I", {0}, {4}, {3}, {{0, 'L', 3}}, {{0, 'U', 2}}, {}, 0.0},
+      {"nothing open: children without changes", "CI", {0, 2}, {5, 2}, {1, 2}, {}, {}, {}, 0.0},
+  };
+  for (const splitcase &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(setup(c.types, c.lb, c.ub, c.x));
+    count = 0;
+    ASSERT_EQ(mipbr_split_integral_node(env, lp, ctx, lp->lpdata->ctype, nullptr, &ch, &cap, &count, &row), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(ch[0].kind, 'A');
+    EXPECT_EQ(ch[1].kind, 'A');
+    EXPECT_EQ(ch[0].bound, 2.5);
+    EXPECT_NE(ch[0].seqnum, ch[1].seqnum);
+    EXPECT_EQ(changes(ch[0]), c.child0);
+    EXPECT_EQ(changes(ch[1]), c.child1);
+    std::vector<std::pair<int32_t, double>> got;
+    for (int32_t k = 0; k < row.len; ++k) got.emplace_back(row.ind[k], row.val[k]);
+    EXPECT_EQ(got, c.row);
+    if (!c.row.empty()) {
+      EXPECT_EQ(row.rhs, c.rhs);
+      // The current assignment violates the row by exactly 1.
+      double act = 0;
+      for (auto [j, v] : c.row) act += v * c.x[size_t(j)];
+      EXPECT_EQ(act, c.rhs + 1.0);
+    }
+  }
+}
+
+TEST_F(MipNoCand, IntegralNodeSplitOnAnOpenSosSetAndOnlyWithoutCandidates) {
+  // Continuous members 0.0, 0.4, 0.6: the split is at the first nonzero one.
+  ASSERT_NO_FATAL_FAILURE(setup("CCC", {0, 0, 0}, {1, 1, 1}, {0.0, 0.4, 0.6}));
+  ASSERT_NO_FATAL_FAILURE(addsos('1', {0, 1, 2}));
+  ASSERT_EQ(mipbr_split_integral_node(env, lp, ctx, lp->lpdata->ctype, sos(), &ch, &cap, &count, &row), 0);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(changes(ch[0]), (std::vector<change>{{0, 'B', 0}, {2, 'B', 0}}));
+  EXPECT_EQ(changes(ch[1]), (std::vector<change>{{1, 'B', 0}}));
+  // Type 2 with the largest value last: the split moves one back and the
+  // right child takes that member and the next.
+  ASSERT_NO_FATAL_FAILURE(setup("CCC", {0, 0, 0}, {1, 1, 1}, {0.0, 0.0, 0.0}));
+  ASSERT_NO_FATAL_FAILURE(addsos('2', {0, 1, 2}));
+  ctx->lp.epint = 0.5;
+  ctx->node_x[2] = 0.3;
+  count = 0;
+  ASSERT_EQ(mipbr_split_integral_node(env, lp, ctx, lp->lpdata->ctype, sos(), &ch, &cap, &count, &row), 0);
+  EXPECT_EQ(changes(ch[0]), (std::vector<change>{{0, 'B', 0}}));
+  EXPECT_EQ(changes(ch[1]), (std::vector<change>{{1, 'B', 0}, {2, 'B', 0}}));
+  // A node with candidates is not split here.
+  ctx->nfrac = 1;
+  count = 0;
+  ASSERT_EQ(mipbr_split_integral_node(env, lp, ctx, lp->lpdata->ctype, sos(), &ch, &cap, &count, &row), 0);
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(MipNoCand, NodesWithoutCandidatesCloseSplitOrFail) {
+  struct nodecase {
+    const char *what;
+    std::string types;
+    std::vector<double> lb, ub;
+    int lpstatus, nodestatus, h2123, deferred;
+    int result, statusout, children;
+  } cases[] = {
+      {"crossed bounds close the node", "IC", {3, 0}, {2, 1}, 0, 3, 0, 0, 0, 1, 0},
+      {"iteration limit: left to the caller", "IC", {0, 0}, {5, 1}, 10, 3, 0, 0, 0, 3, 0},
+      {"an open integer column is split", "IC", {0, 0}, {5, 1}, 0, 3, 0, 0, 0, 3, 2},
+      {"unsolved, nothing to split: failure", "IC", {2, 0}, {2, 1}, 0, 3, 0, 0, 3019, 3, 0},
+      {"refused integral node, nothing to split: closed", "IC", {2, 0}, {2, 1}, 0, 5, 0, 0, 0, 1, 0},
+      {"hidden 2123 leaves the node", "IC", {2, 0}, {2, 1}, 0, 3, 1, 0, 0, 3, 0},
+      {"a deferred error is returned", "IC", {2, 0}, {2, 1}, 0, 5, 0, 1001, 1001, 5, 0},
+  };
+  for (const nodecase &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(setup(c.types, {0, 0}, {1, 1}, {2, 0.5}));
+    // Crossed bounds cannot be set through the API.
+    for (size_t j = 0; j < c.lb.size(); ++j) {
+      lp->lpdata->lb[j] = c.lb[j];
+      lp->lpdata->ub[j] = c.ub[j];
+    }
+    lp->status = c.lpstatus;
+    ASSERT_EQ(param_set_intval(env, 2123, c.h2123), 0);
+    int ns = c.nodestatus;
+    count = 0;
+    ctx->nfrac = 0;
+    EXPECT_EQ(mipbr_node_no_candidates(env, state, lp, ctx, lp->lpdata->ctype, nullptr, c.deferred, &ns, &ch, &cap,
+                                       &count),
+              c.result);
+    EXPECT_EQ(ns, c.statusout);
+    EXPECT_EQ(count, c.children);
+    if (c.children > 0) {
+      EXPECT_EQ(ctx->nfrac, 1);
+      EXPECT_EQ(ch[0].branchcol, 0);
+    }
+  }
+}
+
+TEST_F(MipNoCand, SosSetOpenUnderTheUpperBoundsIsSplit) {
+  // Every integer column fixed; the point satisfies the set, the upper
+  // bounds do not: the set is split on the bounds.
+  ASSERT_NO_FATAL_FAILURE(setup("CCCI", {0, 0, 0, 1}, {1, 1, 1, 1}, {0.7, 0, 0, 1}));
+  ASSERT_NO_FATAL_FAILURE(addsos('1', {0, 1, 2}));
+  int ns = MIP_NODE_REFUSED;
+  ASSERT_EQ(mipbr_node_no_candidates(env, state, lp, ctx, lp->lpdata->ctype, sos(), 0, &ns, &ch, &cap, &count), 0);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(ns, MIP_NODE_REFUSED);
+  EXPECT_EQ(ch[0].kind, 'L');
+  EXPECT_EQ(ch[1].kind, 'R');
+  EXPECT_GE(ch[0].seqnum, 0);
+  EXPECT_NE(ch[0].seqnum, ch[1].seqnum);
+}
+
+TEST_F(MipNoCand, UnboundedRelaxationWithAnIntegralPointIsAnUnboundedMip) {
+  // Integer columns in [0, 5] at 0 after the solve; one set that nothing
+  // violates; the node LP is marked unbounded with both objectives at
+  // -1e75.
+  ASSERT_NO_FATAL_FAILURE(setup("IIC", {0, 0, 0}, {5, 5, 1}, {0, 0, 0}));
+  ASSERT_NO_FATAL_FAILURE(addsos('1', {2}));
+  // The node LP: the same columns as a continuous LP, solved at 0.
+  int st = 0;
+  VNTLPptr node = VNTcreateprob(env, &st, "node");
+  ASSERT_EQ(st, 0);
+  const double zero[3] = {0, 0, 0}, ub[3] = {5, 5, 1};
+  ASSERT_EQ(VNTnewcols(env, node, 3, zero, zero, ub, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTprimopt(env, node), 0);
+  ASSERT_EQ(VNTgetstat(env, node), 1);
+  node->status = 2;
+  state->rootobj = -1e75;
+  ctx->node_objval = -1e75;
+  int ns = MIP_NODE_UNSOLVED;
+  EXPECT_EQ(mipbr_node_no_candidates(env, state, node, ctx, lp->lpdata->ctype, sos(), 0, &ns, &ch, &cap, &count), 118);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(ctx->est_multiplier, 1.0);
+  // A root objective above -1e36: the usual split of an open column.
+  state->rootobj = -1e30;
+  EXPECT_EQ(mipbr_node_no_candidates(env, state, node, ctx, lp->lpdata->ctype, sos(), 0, &ns, &ch, &cap, &count), 0);
+  EXPECT_EQ(count, 2);
+  VNTfreeprob(env, &node);
+}
+
+}  // namespace
