@@ -507,3 +507,25 @@ vntlp *genc_for_writing(vntenv *env, vntlp *lp, vntlp **owned, int *status) {
   }
   return c;
 }
+
+void genc_merge_terms(std::vector<int32_t> &ind, std::vector<double> &val) {
+  size_t w = 0;
+  for (size_t k = 0; k < ind.size(); ++k) {
+    size_t q = 0;
+    while (q < w && ind[q] != ind[k]) ++q;
+    if (q < w) {
+      val[q] += val[k];
+    } else {
+      ind[w] = ind[k];
+      val[w++] = val[k];
+    }
+  }
+  size_t z = 0;
+  for (size_t k = 0; k < w; ++k)
+    if (val[k] != 0.0) {
+      ind[z] = ind[k];
+      val[z++] = val[k];
+    }
+  ind.resize(z);
+  val.resize(z);
+}

@@ -11,6 +11,7 @@
 // leave the resultant free on one side).
 #pragma once
 #include <cstdint>
+#include <vector>
 
 struct vntenv;
 struct vntlp;
@@ -92,3 +93,7 @@ vntlp *genc_for_writing(vntenv *env, vntlp *lp, vntlp **owned, int *status);
 // crush list and the MIP optimizer's road through a linearised copy.
 void genc_install_crush_hooks();
 void genc_install_mip_road();
+
+// Sums the terms of repeated columns into the first one (expressions may
+// name a column twice; a row may not) and drops terms that become 0.
+void genc_merge_terms(std::vector<int32_t> &ind, std::vector<double> &val);

@@ -170,17 +170,17 @@ const crushops g_minmax_crush = {crush, uncrush, crush_free};
 
 // A row: terms of an expression (or none) plus y with coefficient cy.
 int add_expr_row(vntenv *env, vntlp *lp, const gclinexpr *e, int32_t y, double cy, char sense, double rhs) {
-  const int32_t n = e ? e->count : 0;
-  std::vector<int32_t> ind(size_t(n) + 1);
-  std::vector<double> val(size_t(n) + 1);
-  for (int32_t k = 0; k < n; ++k) {
-    ind[size_t(k)] = e->ind[k];
-    val[size_t(k)] = e->val[k];
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  if (e) {
+    ind.assign(e->ind, e->ind + e->count);
+    val.assign(e->val, e->val + e->count);
   }
-  ind[size_t(n)] = y;
-  val[size_t(n)] = cy;
+  ind.push_back(y);
+  val.push_back(cy);
+  genc_merge_terms(ind, val);
   const int64_t beg[1] = {0};
-  return genc_add_rows(env, lp, 1, n + 1, &rhs, &sense, beg, ind.data(), val.data(), nullptr);
+  return genc_add_rows(env, lp, 1, int64_t(ind.size()), &rhs, &sense, beg, ind.data(), val.data(), nullptr);
 }
 
 int linearize(vntenv *env, vntlp *lp, void *data) {
@@ -234,6 +234,7 @@ int linearize(vntenv *env, vntlp *lp, void *data) {
       std::vector<double> val(e.val, e.val + e.count);
       ind.push_back(y);
       val.push_back(-1.0);
+      genc_merge_terms(ind, val);
       if ((st = genc_add_indicator(env, lp, f + i, 0, int32_t(ind.size()), 0.0, reach, ind.data(), val.data(),
                                    VNT_INDICATOR_IFANDONLYIF, nullptr)))
         return st;

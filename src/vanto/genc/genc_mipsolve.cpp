@@ -4,6 +4,7 @@
 // and bound works on rows, bounds and SOS only), the copy is solved, and its
 // incumbent is carried back through the crush records into the user's
 // problem, whose status and results then read as if it had been solved.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -36,6 +37,7 @@ int add_side(vntenv *env, vntlp *lp, const ind_view &v, char sense, double bound
   if (!(M <= kMaxBigM)) return 1017;
   std::vector<int32_t> ind(v.ind, v.ind + v.cnt);
   std::vector<double> val(v.val, v.val + v.cnt);
+  genc_merge_terms(ind, val);
   double rhs = v.rhs;
   if (v.col >= 0) {
     // Active at z = 1: a x <= b + M (1 - z); active at z = 0: a x <= b + M z.
@@ -48,14 +50,30 @@ int add_side(vntenv *env, vntlp *lp, const ind_view &v, char sense, double bound
   return genc_add_rows(env, lp, 1, int64_t(ind.size()), &rhs, &sense, beg, ind.data(), val.data(), nullptr);
 }
 
-// Rows for the indicator constraints of the linearised copy; the
-// constraints the user stated keep their full meaning only as type 1.
-int indicators_to_rows(vntenv *env, vntlp *lp) {
+// Rows for the indicator constraints of the linearised copy, with big-M
+// values from the bounds that propagation proves (the added columns of a
+// linearisation often have no finite bounds of their own). *infeasible when
+// propagation proves the copy infeasible.
+int indicators_to_rows(vntenv *env, vntlp *lp, bool *infeasible) {
+  *infeasible = false;
   const gconstrtable *t = lp->lpdata->gconstrs;
-  if (!t) return 0;
+  if (!t || t->entries[VNT_CON_INDICATOR].count == 0) return 0;
   const int32_t n = t->entries[VNT_CON_INDICATOR].count;
   const int32_t user = t->entries[VNT_CON_INDICATOR].saved_count;
   const lpdata *d = lp->lpdata;
+  std::vector<double> lb(d->lb, d->lb + d->ncols), ub(d->ub, d->ub + d->ncols);
+  std::vector<int> rstat(static_cast<size_t>(d->nrows) + 1);
+  std::vector<double> plb(lb.size() + 1), pub(ub.size() + 1);
+  const int pst = VNTbasicpresolve(env, lp, plb.data(), pub.data(), rstat.data());
+  if (pst == 1117) {
+    *infeasible = true;
+    return 0;
+  }
+  if (pst == 0)
+    for (size_t j = 0; j < lb.size(); ++j) {
+      lb[j] = std::max(lb[j], plb[j]);
+      ub[j] = std::min(ub[j], pub[j]);
+    }
   int st = 0;
   for (int32_t i = 0; i < n && !st; ++i) {
     ind_view v;
@@ -66,7 +84,7 @@ int indicators_to_rows(vntenv *env, vntlp *lp) {
     if (v.type == VNT_INDICATOR_ONLYIF || (v.type == VNT_INDICATOR_IFANDONLYIF && i < user)) return 1017;
     const indconstr *r = ind_record(lp, i);
     double lo, hi;
-    genc_linexpr_activity_bounds(&r->lin, d->lb, d->ub, nullptr, &lo, &hi, env_clock(env));
+    genc_linexpr_activity_bounds(&r->lin, lb.data(), ub.data(), nullptr, &lo, &hi, env_clock(env));
     if (v.sense == 'L' || v.sense == 'E') st = add_side(env, lp, v, 'L', hi);
     if (!st && (v.sense == 'G' || v.sense == 'E')) st = add_side(env, lp, v, 'G', lo);
   }
@@ -118,11 +136,14 @@ int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   vntlp *c = genc_clone_for_linearize(env, lp, &st);
   if (!c) return st;
   st = genc_linearize_all(env, c, nullptr, 0);
-  if (!st) st = indicators_to_rows(env, c);
+  bool infeasible = false;
+  if (!st) st = indicators_to_rows(env, c, &infeasible);
   // The copy keeps its crush records; its general constraints are rows now.
   if (!st) genc_free_table(env, &c->lpdata->gconstrs);
-  if (!st) st = mip_optimize(env, c);
+  if (!st && !infeasible) st = mip_optimize(env, c);
   if (st == 0) st = take_result(env, lp, c);
+  // Propagation proved the copy infeasible: so is the user's problem.
+  if (st == 0 && infeasible) lp->status = 103;
   prob_free(env, &c);
   return st;
 }
