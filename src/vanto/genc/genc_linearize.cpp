@@ -132,7 +132,6 @@ int genc_resultant_direction(vntenv *env, vntlp *lp, int32_t c) {
   if (genc_column_refcount(lp, c) > 1) return 0;
   const lpdata *d = lp->lpdata;
   if (c < 0 || c >= d->ncols) return 0;
-  if (d->obj[c] != 0.0) return 0;
   if (lp->qp && lp->qp->qmat) {
     const qmatrix *q = lp->qp->qmat;
     if (c < q->colcap && ((q->qcnt && q->qcnt[c] > 0) || (q->qdiag && q->qdiag[c] != 0.0))) return 0;
@@ -142,6 +141,9 @@ int genc_resultant_direction(vntenv *env, vntlp *lp, int32_t c) {
       if (s->ind[k] == c) return 0;
   bool up = false, down = false;
   uint64_t work = 1;
+  // The objective pushes like a row: a minimised positive cost pushes the
+  // column down (a larger value only costs), a negative one up.
+  if (const double cost = d->obj[c] * (d->objsen < 0 ? -1.0 : 1.0); cost != 0.0) (cost > 0 ? down : up) = true;
   if (const qconstrstore *qs = lp->qc) {
     for (int32_t i = 0; i < qs->count; ++i) {
       const qconstr *q = qs->records[i];
