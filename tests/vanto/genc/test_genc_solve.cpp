@@ -276,9 +276,10 @@ TEST_F(GencSolve, Files) {
   const int beg[2] = {0, 1}, ind[2] = {1, 2};
   const double val[2] = {1, 1};
   ASSERT_EQ(VNTEaddminexpr(env, p, 0, 2, 2, beg, 6.0, ind, val, "m"), 0);
-  const std::string lpf = dir + "/genc_files.lp", mpsf = dir + "/genc_files.mps";
+  const std::string lpf = dir + "/genc_files.lp", mpsf = dir + "/genc_files.mps", savf = dir + "/genc_files.sav";
   ASSERT_EQ(VNTwriteprob(env, p, lpf.c_str(), nullptr), 0);
   ASSERT_EQ(VNTwriteprob(env, p, mpsf.c_str(), nullptr), 0);
+  ASSERT_EQ(VNTsavwrite(env, p, savf.c_str()), 0);
   const std::string text = slurp(lpf);
   EXPECT_NE(text.find("Semi-Continuous"), std::string::npos) << text;
   EXPECT_NE(text.find("->"), std::string::npos) << text;  // indicators of the minimum
@@ -287,7 +288,7 @@ TEST_F(GencSolve, Files) {
   EXPECT_EQ(VNTgetnumcols(env, p), 3);
   EXPECT_EQ(VNTgetnumrows(env, p), 0);
   EXPECT_EQ(VNTEgetnumgconstrs(env, p, VNT_CON_MINEXPR), 1);
-  for (const std::string &f : {lpf, mpsf}) {
+  for (const std::string &f : {lpf, mpsf, savf}) {
     SCOPED_TRACE(f);
     VNTLPptr r = create("back");
     ASSERT_EQ(VNTreadcopyprob(env, r, f.c_str(), nullptr), 0);
