@@ -258,6 +258,35 @@ TEST_F(GencLin, SemiContinuousQuiet) {
   EXPECT_EQ(ncols(), 2);
 }
 
+// Bound tightening before the semi-continuous step (presolve on, REDUCE 1 or
+// 3): upper bounds only shrink, a semi-continuous column propagates on
+// [min(0, L), max(0, U)] and keeps its lower bound; REDUCE 2 tightens
+// nothing.
+TEST_F(GencLin, TighteningBeforeSemiContinuous) {
+  for (int reduce : {3, 2}) {
+    SCOPED_TRACE(reduce);
+    make(2, 0, 10);
+    const char t[2] = {'S', 'C'};
+    ASSERT_EQ(VNTcopyctype(env, lp, t), 0);
+    const int idx[1] = {0};
+    const char lu[1] = {'L'};
+    const double bd[1] = {2};
+    ASSERT_EQ(VNTchgbds(env, lp, 1, idx, lu, bd), 0);
+    row({0, 1}, {1, 1}, 'L', 5);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, reduce), 0);
+    ASSERT_EQ(linearize(), 0);
+    double lb[2], ub[2];
+    VNTgetlb(env, lin, lb, 0, 1);
+    VNTgetub(env, lin, ub, 0, 1);
+    EXPECT_EQ(lb[0], 0.0);
+    EXPECT_EQ(ub[0], reduce == 3 ? 5.0 : 10.0);
+    EXPECT_EQ(ub[1], reduce == 3 ? 5.0 : 10.0);
+    EXPECT_EQ(row_text(2), reduce == 3 ? "1*c0 -5*c2 L 0" : "1*c0 -10*c2 L 0");
+    prob_free(env, &lin);
+    VNTfreeprob(env, &lp);
+  }
+}
+
 // A min expression linearised in writer mode keeps indicators as indicators;
 // PREIND and REDUCE are the same afterwards; a copy already marked is
 // linearised in place.
