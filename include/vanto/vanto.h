@@ -834,6 +834,21 @@ VNTLIBAPI int VNTAPI VNTgetmipstartname(VNTCENVptr env, VNTCLPptr lp, char **nam
 VNTLIBAPI int VNTAPI VNTgetmipstartindex(VNTCENVptr env, VNTCLPptr lp, const char *lname_str, int *index_p);
 /* General constraints (kinds VNT_CON_*) and indicator constraints. */
 VNTLIBAPI int VNTAPI VNTEgetnumgconstrs(VNTCENVptr env, VNTCLPptr lp, int contype);
+/* y = min / max of nexpr linear expressions (terms beg[i] .. beg[i+1]-1,
+   the last up to nzcnt) and the constant d (none: d >= 1e20 for a minimum,
+   d <= -1e20 for a maximum). */
+VNTLIBAPI int VNTAPI VNTEaddminexpr(VNTCENVptr env, VNTLPptr lp, int y, int nexpr, int nzcnt, const int *beg,
+                                    double d, const int *ind, const double *val, const char *name_str);
+VNTLIBAPI int VNTAPI VNTEaddmaxexpr(VNTCENVptr env, VNTLPptr lp, int y, int nexpr, int nzcnt, const int *beg,
+                                    double d, const int *ind, const double *val, const char *name_str);
+/* y = f(x) for piecewise-linear f. Point form (m = nbreaks): arr holds the
+   values, d1 and d2 the slopes before the first and after the last
+   breakpoint. Slope form (m = nbreaks + 1): arr holds the slopes, (d1, d2)
+   is a point of f. */
+VNTLIBAPI int VNTAPI VNTEaddpwl(VNTCENVptr env, VNTLPptr lp, int y, int nbreaks, const double *breakx, int m,
+                                double d1, double d2, const double *arr, int x, const char *name_str);
+/* y = |x|. */
+VNTLIBAPI int VNTAPI VNTEaddabs(VNTCENVptr env, VNTLPptr lp, int y, int x, const char *name_str);
 VNTLIBAPI int VNTAPI VNTEdelgconstrs(VNTCENVptr env, VNTLPptr lp, int contype, int begin, int end);
 VNTLIBAPI int VNTAPI VNTaddindconstr(VNTCENVptr env, VNTLPptr lp, int indvar, int complemented, int nzcnt,
                                      double rhs, int sense, const int *linind, const double *linval,

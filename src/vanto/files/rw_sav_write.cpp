@@ -6,7 +6,9 @@
 #include "files/rw_sav.h"
 #include "files/rw_stores.h"
 #include "files/rw_write.h"
+#include "genc/genc_linearize.h"
 #include "genc/genc_table.h"
+#include "problem/prob.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -16,11 +18,15 @@
 namespace {
 
 // The error for data the file cannot hold: general constraints other than
-// indicators 1017, unmerged Q entries 1018;
+// indicators that have no linearisation 1017, unmerged Q entries 1018;
 // else 0. Such a problem is refused rather than written without that data.
 int unsupported_data(const vntlp *lp) {
   const gconstrtable *t = lp->lpdata->gconstrs;
-  if (t && genc_total_count(lp) > t->entries[VNT_CON_INDICATOR].count) return 1017;
+  if (t)
+    for (int k = VNT_CON_INDICATOR + 1; k < t->nkinds; ++k) {
+      const gconstrops *ops = genc_kind_ops(k);
+      if (t->entries[k].count > 0 && !(ops && ops->linearize)) return 1017;
+    }
   if (const qpdata *q = rw_prob_qp(lp); q && q->npend > 0) return 1018;
   return 0;
 }
@@ -32,7 +38,13 @@ int rw_sav_write_problem(vntenv *env, vntlp *lp, const char *filename) {
   if (int st = prob_complete(env, lp)) return st;
   if (!filename || !filename[0]) return 1421;
   if (int st = unsupported_data(lp)) return st;
-  int st = sav_write_file(env, lp, filename);
+  // General constraints are saved as their linearisation (indicators and
+  // semi-continuous columns stay).
+  vntlp *owned = nullptr;
+  int st = 0;
+  if (!(lp = genc_for_writing(env, lp, &owned, &st))) return st;
+  st = sav_write_file(env, lp, filename);
+  if (owned) prob_free(env, &owned);
   if (st == 1422) {
     io_print_file_error(env, 1422, filename);
     return -1422;

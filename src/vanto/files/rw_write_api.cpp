@@ -9,6 +9,8 @@
 #include "problem/prob_predicates.h"
 #include "files/rw_model.h"
 #include "files/rw_write.h"
+#include "genc/genc_linearize.h"
+#include "problem/prob.h"
 #include "base/io_textstream.h"
 
 namespace {
@@ -48,9 +50,17 @@ int write_problem(vntenv *env, vntlp *lp, const char *filename, char kind, doubl
   // Rows, columns and coefficients still in the addition cache are part of
   // the problem the file describes.
   if (int st = prob_complete(env, lp)) return st;
+  // General constraints are written as their linearisation (indicators and
+  // semi-continuous columns stay, the formats express them).
+  vntlp *owned = nullptr;
+  int st = 0;
+  if (kind != 'D' && !(lp = genc_for_writing(env, lp, &owned, &st))) return st;
   rw_wview v;
-  int st = rw_view_from_problem(env, lp, &v);
-  if (st) return st;
+  st = rw_view_from_problem(env, lp, &v);
+  if (st) {
+    if (owned) prob_free(env, &owned);
+    return st;
+  }
   switch (kind) {
     case 'L': st = rw_lp_write_view(env, &v, filename, RW_LP_OWN, 0); break;
     case 'l': st = rw_lp_write_view(env, &v, filename, RW_LP_GENERIC, 0); break;
@@ -61,6 +71,7 @@ int write_problem(vntenv *env, vntlp *lp, const char *filename, char kind, doubl
     default: st = 1424; break;
   }
   rw_view_free(&v);
+  if (owned) prob_free(env, &owned);
   return st;
 }
 
@@ -90,18 +101,26 @@ char rw_write_kind(const char *filename, const char *type) {
 }
 
 int rw_lp_write(vntenv *env, vntlp *lp, const char *filename, int mode, int sumrow) {
+  vntlp *owned = nullptr;
+  int st = 0;
+  if (!(lp = genc_for_writing(env, lp, &owned, &st))) return st;
   rw_wview v;
-  int st = rw_view_from_problem(env, lp, &v);
+  st = rw_view_from_problem(env, lp, &v);
   if (!st) st = rw_lp_write_view(env, &v, filename, mode, sumrow);
   rw_view_free(&v);
+  if (owned) prob_free(env, &owned);
   return st;
 }
 
 int rw_mps_write(vntenv *env, vntlp *lp, const char *filename, int mode) {
+  vntlp *owned = nullptr;
+  int st = 0;
+  if (!(lp = genc_for_writing(env, lp, &owned, &st))) return st;
   rw_wview v;
-  int st = rw_view_from_problem(env, lp, &v);
+  st = rw_view_from_problem(env, lp, &v);
   if (!st) st = rw_mps_write_view(env, &v, filename, mode);
   rw_view_free(&v);
+  if (owned) prob_free(env, &owned);
   return st;
 }
 

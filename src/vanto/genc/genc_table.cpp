@@ -12,6 +12,8 @@
 #include "base/param.h"
 #include "base/util.h"
 #include "base/util_nameset.h"
+#include "genc/genc_kinds.h"
+#include "genc/genc_linearize.h"
 #include "genc/ind_constr.h"
 #include "mip/mip_data.h"
 #include "mip/mip_sos.h"
@@ -98,8 +100,12 @@ int genc_register_kind(int kind, const gconstrops *ops) {
 }
 
 int genc_register_kinds() {
-  // Kinds 7-26 join the registry when their operation tables exist.
-  return genc_register_kind(VNT_CON_INDICATOR, ind_ops());
+  // Kinds 10-26 join the registry when their operation tables exist.
+  int st = genc_register_kind(VNT_CON_INDICATOR, ind_ops());
+  if (!st) st = genc_register_kind(VNT_CON_MINEXPR, genc_minmax_ops());
+  if (!st) st = genc_register_kind(VNT_CON_MAXEXPR, genc_minmax_ops());
+  if (!st) st = genc_register_kind(VNT_CON_PWL, genc_pwl_ops());
+  return st;
 }
 
 const gconstrops *genc_kind_ops(int kind) { return kind >= 0 && kind < GENC_NKINDS ? g_kinds[kind] : nullptr; }
@@ -108,6 +114,8 @@ void genc_install() {
   static std::once_flag once;
   std::call_once(once, [] {
     genc_register_kinds();
+    genc_install_crush_hooks();
+    genc_install_mip_road();
     prob_hooks &h = prob_hooks_get();
     h.free_ext[PEXT_gconstrs] = free_table_hook;
     h.genc_copy = copy_table_hook;

@@ -338,10 +338,21 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
 
 }  // namespace
 
+namespace {
+mip_linearized_solver g_linearized_solver = nullptr;
+}  // namespace
+
+void mip_install_linearized_solver(mip_linearized_solver fn) { g_linearized_solver = fn; }
+
 int mip_optimize(vntenv *env, vntlp *lp) {
   if (!prob_is_valid(lp)) return 1009;
   if (int st = prob_complete(env, lp)) return st;
   if (!prob_is_mip(lp) || !lp->lpdata->ctype) return 3003;
+  if (g_linearized_solver && !prob_is_qp(lp) && VNTgetnumqconstrs(env, lp) == 0) {
+    int handled = 0;
+    const int st = g_linearized_solver(env, lp, &handled);
+    if (handled) return st;
+  }
   if (int st = refused_model(env, lp)) return st;
   // A proven result of an unchanged model is not solved again.
   if (lp->mip && lp->mip->state && mip_status_is_final(lp->mip->state->finalstatus)) {

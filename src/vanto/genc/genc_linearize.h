@@ -1,0 +1,99 @@
+// Linearisation of general constraints and semi-continuous columns on a
+// private copy of a problem, and the crush list that carries points between
+// the user's problem and the linearised one.
+//
+// Each kind with a linearise operation replaces its constraints by rows,
+// columns, SOS sets and indicator constraints, and leaves a crush record on
+// the problem's crush list. The crush operation of a record computes the
+// values of the columns its linearisation added from a point over the
+// columns that existed before; the uncrush operation moves a point of the
+// linearised problem back onto the user's constraint (for formulations that
+// leave the resultant free on one side).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+struct vntenv;
+struct vntlp;
+
+// The operations of one kind of crush record.
+struct crushops {
+  // Writes the added columns' values from the earlier columns' values; the
+  // markers (null or one int per column, 0: value unknown) gain nonzero
+  // entries for the columns written.
+  int (*crush)(vntenv *env, const void *rec, double *x, int32_t *markers);
+  // Moves a point of the linearised problem onto the user's constraint.
+  int (*uncrush)(vntenv *env, const void *rec, double *x);
+  void (*free)(void **rec);
+};
+
+struct crushnode {
+  crushnode *next;
+  crushnode *prev;
+  const crushops *ops;
+  void *data;
+};
+
+// The crush list of a problem and its linearisation marks (bit 1: a private
+// copy made for linearisation; bit 4: linearised).
+struct gccrushlist {
+  crushnode *head;
+  crushnode *tail;
+  int32_t marks;
+};
+
+constexpr int32_t GENC_MARK_COPY = 1;
+constexpr int32_t GENC_MARK_LINEARIZED = 4;
+
+int32_t genc_lin_marks(const vntlp *lp);
+// Appends a record (the list owns it from then on, also on failure).
+int genc_crush_register(vntlp *lp, const crushops *ops, void *data);
+void genc_free_crush_list(vntlp *lp);
+// Crush records in list order over x (ncols of the linearised problem).
+int genc_crush_extend_point(vntenv *env, vntlp *lp, double *x);
+// Uncrush records from the last to the first over x.
+int genc_crush_uncrush_point(vntenv *env, vntlp *lp, double *x);
+
+// Additions made by the linearisations (no names unless given).
+int genc_add_rows(vntenv *env, vntlp *lp, int32_t rcnt, int64_t nzcnt, const double *rhs, const char *sense,
+                  const int64_t *beg, const int32_t *ind, const double *val, const char *const *rownames);
+int genc_add_cols(vntenv *env, vntlp *lp, int32_t ccnt, const double *obj, const double *lb, const double *ub,
+                  const char *ctype, const char *const *colnames);
+// One indicator constraint as the indicator entry adds it, without
+// invalidating the problem first. Status unreported.
+int genc_add_indicator(vntenv *env, vntlp *lp, int32_t indcol, int complemented, int32_t nzcnt, double rhs,
+                       int sense, const int32_t *ind, const double *val, int type, const char *name);
+
+// Direction test of a resultant column: 1 when nothing in the problem gains
+// from a smaller value, -1 when nothing gains from a larger one, else 0.
+int genc_resultant_direction(vntenv *env, vntlp *lp, int32_t col);
+
+// Semi-continuous and semi-integer columns: a binary and two rows each (an
+// indicator when the upper bound is infinite).
+int genc_linearize_semicont(vntenv *env, vntlp *lp);
+
+// The problem to linearise: lp itself when it carries marks, else a copy
+// marked as such. Null with *status on failure.
+vntlp *genc_clone_for_linearize(vntenv *env, vntlp *lp, int *status);
+// Linearises every general constraint with a linearise operation. Writer
+// mode keeps indicators and semi-continuous columns and tightens no bound.
+// With a point (address of an array of the old column count), the array is
+// reallocated to the new column count and extended.
+int genc_linearize_all(vntenv *env, vntlp *lp, double **point, int writer);
+
+// True when the problem holds constraints of a kind with a linearise
+// operation, or (with `semicont`) semi-continuous / semi-integer columns.
+bool genc_needs_linearization(const vntlp *lp, bool semicont = true);
+// The problem a file writer writes: lp itself when nothing needs
+// linearising, else a copy linearised in writer mode (*owned set, the caller
+// frees it). Null with *status on failure.
+vntlp *genc_for_writing(vntenv *env, vntlp *lp, vntlp **owned, int *status);
+
+// Installed by genc_install while the library loads: the free hook of the
+// crush list and the MIP optimizer's road through a linearised copy.
+void genc_install_crush_hooks();
+void genc_install_mip_road();
+
+// Sums the terms of repeated columns into the first one (expressions may
+// name a column twice; a row may not) and drops terms that become 0.
+void genc_merge_terms(std::vector<int32_t> &ind, std::vector<double> &val);

@@ -1,0 +1,153 @@
+// The MIP optimizer's road for models with general constraints or
+// semi-continuous columns: a private copy is linearised, its indicator
+// constraints become rows over the bounds of their linear parts (the branch
+// and bound works on rows, bounds and SOS only), the copy is solved, and its
+// incumbent is carried back through the crush records into the user's
+// problem, whose status and results then read as if it had been solved.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/env.h"
+#include "base/param.h"
+#include "genc/genc_linearize.h"
+#include "genc/genc_table.h"
+#include "genc/ind_constr.h"
+#include "mip/mip_bestbound.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_optimize.h"
+#include "mip/mip_state.h"
+#include "problem/prob.h"
+#include "problem/prob_hooks.h"
+#include "problem/prob_lp.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+// Largest big-M the conversion accepts: beyond it the rows would carry
+// coefficients that swamp the tolerances.
+constexpr double kMaxBigM = 1e9;
+
+// One side of an indicator as a row: the linear part a x, its sense 'L' or
+// 'G', the right-hand side b and the activity bound beyond b.
+int add_side(vntenv *env, vntlp *lp, const ind_view &v, char sense, double bound) {
+  const double M = sense == 'L' ? bound - v.rhs : v.rhs - bound;
+  if (M <= 0) return 0;  // the linear part cannot violate this side
+  if (!(M <= kMaxBigM)) return 1017;
+  std::vector<int32_t> ind(v.ind, v.ind + v.cnt);
+  std::vector<double> val(v.val, v.val + v.cnt);
+  genc_merge_terms(ind, val);
+  double rhs = v.rhs;
+  if (v.col >= 0) {
+    // Active at z = 1: a x <= b + M (1 - z); active at z = 0: a x <= b + M z.
+    const double sgn = sense == 'L' ? 1.0 : -1.0;
+    ind.push_back(v.col);
+    val.push_back(v.comp ? -sgn * M : sgn * M);
+    if (!v.comp) rhs += sgn * M;
+  }
+  const int64_t beg[1] = {0};
+  return genc_add_rows(env, lp, 1, int64_t(ind.size()), &rhs, &sense, beg, ind.data(), val.data(), nullptr);
+}
+
+// Rows for the indicator constraints of the linearised copy, with big-M
+// values from the bounds that propagation proves (the added columns of a
+// linearisation often have no finite bounds of their own). *infeasible when
+// propagation proves the copy infeasible.
+int indicators_to_rows(vntenv *env, vntlp *lp, bool *infeasible) {
+  *infeasible = false;
+  const gconstrtable *t = lp->lpdata->gconstrs;
+  if (!t || t->entries[VNT_CON_INDICATOR].count == 0) return 0;
+  const int32_t n = t->entries[VNT_CON_INDICATOR].count;
+  const int32_t user = t->entries[VNT_CON_INDICATOR].saved_count;
+  const lpdata *d = lp->lpdata;
+  std::vector<double> lb(d->lb, d->lb + d->ncols), ub(d->ub, d->ub + d->ncols);
+  std::vector<int> rstat(static_cast<size_t>(d->nrows) + 1);
+  std::vector<double> plb(lb.size() + 1), pub(ub.size() + 1);
+  const int pst = VNTbasicpresolve(env, lp, plb.data(), pub.data(), rstat.data());
+  if (pst == 1117) {
+    *infeasible = true;
+    return 0;
+  }
+  if (pst == 0)
+    for (size_t j = 0; j < lb.size(); ++j) {
+      lb[j] = std::max(lb[j], plb[j]);
+      ub[j] = std::min(ub[j], pub[j]);
+    }
+  int st = 0;
+  for (int32_t i = 0; i < n && !st; ++i) {
+    ind_view v;
+    if (!ind_view_of(lp, i, &v)) continue;
+    // The "only if" side is not needed by the linearisations' own
+    // constraints (any completion that satisfies the "if" side projects onto
+    // the same points); a user's type 2 or 3 would lose it.
+    if (v.type == VNT_INDICATOR_ONLYIF || (v.type == VNT_INDICATOR_IFANDONLYIF && i < user)) return 1017;
+    const indconstr *r = ind_record(lp, i);
+    double lo, hi;
+    genc_linexpr_activity_bounds(&r->lin, lb.data(), ub.data(), nullptr, &lo, &hi, env_clock(env));
+    if (v.sense == 'L' || v.sense == 'E') st = add_side(env, lp, v, 'L', hi);
+    if (!st && (v.sense == 'G' || v.sense == 'E')) st = add_side(env, lp, v, 'G', lo);
+  }
+  return st;
+}
+
+// Carries the copy's result into the user's problem.
+int take_result(vntenv *env, vntlp *lp, vntlp *c) {
+  int st = 0;
+  if (!lp->mip && (st = mipdata_create(env, lp))) return st;
+  if ((st = mipdata_state_reset(env, lp, nullptr))) return st;
+  mipstate *state = lp->mip->state;
+  const int32_t n = lp->lpdata->ncols, cn = c->lpdata->ncols;
+  const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
+  if (mip_problem_has_incumbent(c) && prob_hooks_get().mip_incumbent_values) {
+    std::vector<double> x(size_t(cn > n ? cn : n) + 1, 0.0);
+    double obj = 0;
+    if (prob_hooks_get().mip_incumbent_values(env, c, &obj, x.data(), 0, cn - 1) == 0) {
+      if ((st = genc_crush_uncrush_point(env, c, x.data()))) return st;
+      double v = lp->lpdata->objoffset;
+      for (int32_t j = 0; j < n; ++j) v += lp->lpdata->obj[j] * x[size_t(j)];
+      mipoffer o{};
+      o.lp = lp;
+      o.obj = sense * v;
+      o.x = x.data();
+      o.skipcheck = 1;
+      int accepted = 0;
+      if ((st = mip_incumbent_offer(state->incumbent, env, o, &accepted))) return st;
+      mip_incumbent_take_slot(state->incumbent, env, 0, nullptr);
+    }
+  }
+  if (c->mip && c->mip->state) {
+    const mipstate *cs = c->mip->state;
+    state->itcnt = cs->itcnt;
+    state->nodesleft = cs->nodesleft;
+    state->finalstatus = cs->finalstatus;
+    double bb = 0;
+    if (state->bestbd && VNTgetbestobjval(env, c, &bb) == 0) mip_bestbound_fill(state->bestbd, sense * bb);
+  }
+  lp->status = c->status;
+  return 0;
+}
+
+int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
+  *handled = 0;
+  if (genc_lin_marks(lp) != 0 || !genc_needs_linearization(lp)) return 0;
+  *handled = 1;
+  int st = 0;
+  vntlp *c = genc_clone_for_linearize(env, lp, &st);
+  if (!c) return st;
+  st = genc_linearize_all(env, c, nullptr, 0);
+  bool infeasible = false;
+  if (!st) st = indicators_to_rows(env, c, &infeasible);
+  // The copy keeps its crush records; its general constraints are rows now.
+  if (!st) genc_free_table(env, &c->lpdata->gconstrs);
+  if (!st && !infeasible) st = mip_optimize(env, c);
+  if (st == 0) st = take_result(env, lp, c);
+  // Propagation proved the copy infeasible: so is the user's problem.
+  if (st == 0 && infeasible) lp->status = 103;
+  prob_free(env, &c);
+  return st;
+}
+
+}  // namespace
+
+void genc_install_mip_road() { mip_install_linearized_solver(solve_linearized); }

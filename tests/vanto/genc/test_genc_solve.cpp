@@ -1,0 +1,324 @@
+// Models with minimum, maximum, absolute-value and piecewise-linear
+// constraints and semi-continuous columns solved by VNTmipopt through their
+// linearisation, against twins written by hand and solved as LPs or MIPs;
+// and the LP and MPS files written from such models.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "prob_test_env.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+constexpr double I = 1e20;
+
+class GencSolve : public ProbEnv {
+ protected:
+  void SetUp() override {
+    ProbEnv::SetUp();
+    VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+    VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+  }
+  void TearDown() override {
+    for (auto *&p : probs)
+      if (p) VNTfreeprob(env, &p);
+    ProbEnv::TearDown();
+  }
+  VNTLPptr create(const char *name) {
+    int st = 0;
+    VNTLPptr p = VNTcreateprob(env, &st, name);
+    EXPECT_EQ(st, 0);
+    probs.push_back(p);
+    return p;
+  }
+  VNTLPptr read_netlib(const std::string &name) {
+    const std::string f = std::string(VANTO_TEST_DATA_DIR) + "/netlib/" + name + ".mps";
+    if (!std::filesystem::exists(f)) return nullptr;
+    VNTLPptr p = create(name.c_str());
+    EXPECT_EQ(VNTreadcopyprob(env, p, f.c_str(), nullptr), 0);
+    return p;
+  }
+  // Row i of p as index and value arrays.
+  void get_row(VNTLPptr p, int i, std::vector<int> &ind, std::vector<double> &val) {
+    int nz = 0, beg = 0, surplus = 0;
+    VNTgetrows(env, p, &nz, &beg, nullptr, nullptr, 0, &surplus, i, i);
+    ind.assign(size_t(-surplus), 0);
+    val.assign(size_t(-surplus), 0.0);
+    ASSERT_EQ(VNTgetrows(env, p, &nz, &beg, ind.data(), val.data(), int(ind.size()), &surplus, i, i), 0);
+  }
+  // A new free column with objective c; its index.
+  int add_col(VNTLPptr p, double c, double lb = -I, double ub = I) {
+    EXPECT_EQ(VNTnewcols(env, p, 1, &c, &lb, &ub, nullptr, nullptr), 0);
+    return VNTgetnumcols(env, p) - 1;
+  }
+  void add_row(VNTLPptr p, std::vector<int> ind, std::vector<double> val, char sense, double rhs) {
+    const int beg[1] = {0};
+    ASSERT_EQ(VNTaddrows(env, p, 0, 1, int(ind.size()), &rhs, &sense, beg, ind.data(), val.data(), nullptr, nullptr),
+              0);
+  }
+  void zero_objective(VNTLPptr p) {
+    const int n = VNTgetnumcols(env, p);
+    std::vector<int> idx(static_cast<size_t>(n));
+    std::vector<double> z(size_t(n), 0.0);
+    for (int j = 0; j < n; ++j) idx[size_t(j)] = j;
+    ASSERT_EQ(VNTchgobj(env, p, n, idx.data(), z.data()), 0);
+  }
+  double mip_objective(VNTLPptr p, int *stat) {
+    EXPECT_EQ(VNTmipopt(env, p), 0);
+    *stat = VNTgetstat(env, p);
+    double v = 0;
+    if (*stat == VNTMIP_OPTIMAL || *stat == VNTMIP_OPTIMAL_TOL) {
+      EXPECT_EQ(VNTgetobjval(env, p, &v), 0);
+    }
+    return v;
+  }
+  double lp_objective(VNTLPptr p) {
+    EXPECT_EQ(VNTdualopt(env, p), 0);
+    EXPECT_EQ(VNTgetstat(env, p), VNT_STAT_OPTIMAL);
+    double v = 0;
+    EXPECT_EQ(VNTgetobjval(env, p, &v), 0);
+    return v;
+  }
+
+  std::vector<VNTLPptr> probs;
+};
+
+// Minimising y = max of three row activities of a netlib model gives the
+// optimum of the epigraph LP (min t, t >= each activity); y = |a x - b| that
+// of min t, t >= +-(a x - b).
+TEST_F(GencSolve, MaxOfActivitiesAndAbsOnNetlib) {
+  for (const char *name : {"afiro", "sc50a"}) {
+    SCOPED_TRACE(name);
+    VNTLPptr model = read_netlib(name);
+    if (!model) GTEST_SKIP() << "netlib models not found under " << VANTO_TEST_DATA_DIR;
+    VNTLPptr twin = VNTcloneprob(env, model, nullptr);
+    probs.push_back(twin);
+    VNTLPptr abs_model = VNTcloneprob(env, model, nullptr);
+    probs.push_back(abs_model);
+    VNTLPptr abs_twin = VNTcloneprob(env, model, nullptr);
+    probs.push_back(abs_twin);
+    const int n = VNTgetnumcols(env, model);
+    std::vector<int> beg, ind;
+    std::vector<double> val;
+    std::vector<std::vector<int>> rind(3);
+    std::vector<std::vector<double>> rval(3);
+    for (int i = 0; i < 3; ++i) {
+      get_row(model, i, rind[size_t(i)], rval[size_t(i)]);
+      beg.push_back(int(ind.size()));
+      ind.insert(ind.end(), rind[size_t(i)].begin(), rind[size_t(i)].end());
+      val.insert(val.end(), rval[size_t(i)].begin(), rval[size_t(i)].end());
+    }
+    zero_objective(model);
+    zero_objective(twin);
+    const int y = add_col(model, 1.0);
+    ASSERT_EQ(VNTEaddmaxexpr(env, model, y, 3, int(ind.size()), beg.data(), -I, ind.data(), val.data(), "m"), 0);
+    const int t = add_col(twin, 1.0);
+    for (int i = 0; i < 3; ++i) {
+      std::vector<int> ri = rind[size_t(i)];
+      std::vector<double> rv = rval[size_t(i)];
+      for (double &v : rv) v = -v;
+      ri.push_back(t);
+      rv.push_back(1.0);
+      add_row(twin, ri, rv, 'G', 0.0);
+    }
+    const double want = lp_objective(twin);
+    int stat = 0;
+    const double got = mip_objective(model, &stat);
+    ASSERT_EQ(stat, VNTMIP_OPTIMAL);
+    EXPECT_NEAR(got, want, 1e-6 * (1 + std::fabs(want)));
+    // The solution satisfies the constraint in the user's problem.
+    std::vector<double> x(size_t(n) + 1);
+    ASSERT_EQ(VNTgetx(env, model, x.data(), 0, n), 0);
+    double mx = -I;
+    for (int i = 0; i < 3; ++i) {
+      double a = 0;
+      for (size_t k = 0; k < rind[size_t(i)].size(); ++k) a += rval[size_t(i)][k] * x[size_t(rind[size_t(i)][k])];
+      mx = std::max(mx, a);
+    }
+    EXPECT_NEAR(x[size_t(n)], mx, 1e-6 * (1 + std::fabs(mx)));
+
+    // y = |a x - b| with a the first row and b = 1: w = a x - 1, y = |w|.
+    zero_objective(abs_model);
+    zero_objective(abs_twin);
+    const int w = add_col(abs_model, 0.0);
+    std::vector<int> wi = rind[0];
+    std::vector<double> wv = rval[0];
+    wi.push_back(w);
+    wv.push_back(-1.0);
+    add_row(abs_model, wi, wv, 'E', 1.0);
+    const int ya = add_col(abs_model, 1.0, 0, I);
+    ASSERT_EQ(VNTEaddabs(env, abs_model, ya, w, nullptr), 0);
+    const int ta = add_col(abs_twin, 1.0);
+    std::vector<int> ti = rind[0];
+    std::vector<double> tv = rval[0];
+    ti.push_back(ta);
+    tv.push_back(1.0);
+    add_row(abs_twin, ti, tv, 'G', 1.0);  // t + a x >= 1
+    for (double &v : tv) v = -v;
+    tv.back() = 1.0;
+    add_row(abs_twin, ti, tv, 'G', -1.0);  // t - a x >= -1
+    const double want_abs = lp_objective(abs_twin);
+    const double got_abs = mip_objective(abs_model, &stat);
+    ASSERT_EQ(stat, VNTMIP_OPTIMAL);
+    EXPECT_NEAR(got_abs, want_abs, 1e-6 * (1 + std::fabs(want_abs)));
+  }
+}
+
+// Semi-continuous and semi-integer fixtures against their linearisations
+// written by hand (binary z, L z <= x <= U z), a negative lower bound
+// included.
+TEST_F(GencSolve, SemiContinuousTwins) {
+  struct semicase {
+    const char *what;
+    char type;
+    double L, U;
+    double cost;    // objective of x
+    double demand;  // x + s >= demand, s costs 3 per unit
+  };
+  const std::vector<semicase> cases = {
+      {"S: cheaper to use the column at its lower bound", 'S', 4, 10, 1, 2.5},
+      {"S: demand below L served by the slack", 'S', 4, 10, 1, 1},
+      {"N: integer values above L", 'N', 2, 7, 1, 5.5},
+      {"S with a negative lower bound", 'S', -3, 6, 1, -2},
+      {"S with an upper bound that propagation finds", 'S', 3, I, 1, 20},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    VNTLPptr p = create("semi");
+    VNTLPptr h = create("twin");
+    // p: x (semi), s; min cost x + 3 s; x + s >= demand; s in [0, 100].
+    const double obj[2] = {c.cost, 3}, lb[2] = {c.L, 0}, ub[2] = {c.U, 100};
+    const char types[2] = {c.type, 'C'};
+    ASSERT_EQ(VNTnewcols(env, p, 2, obj, lb, ub, types, nullptr), 0);
+    add_row(p, {0, 1}, {1, 1}, 'G', c.demand);
+    add_row(p, {0, 1}, {1, -1}, 'L', 50);  // bounds x by 150 through s
+    // twin: x continuous (integer for 'N') on [min(0, L), U], z binary.
+    const double hobj[3] = {c.cost, 3, 0}, hlb[3] = {std::min(0.0, c.L), 0, 0}, hub[3] = {c.U, 100, 1};
+    const char htypes[3] = {c.type == 'N' ? 'I' : 'C', 'C', 'B'};
+    ASSERT_EQ(VNTnewcols(env, h, 3, hobj, hlb, hub, htypes, nullptr), 0);
+    add_row(h, {0, 1}, {1, 1}, 'G', c.demand);
+    add_row(h, {0, 1}, {1, -1}, 'L', 50);
+    add_row(h, {0, 2}, {1, -c.L}, 'G', 0);
+    add_row(h, {0, 2}, {1, -(c.U < I ? c.U : 1000)}, 'L', 0);
+    int s1 = 0, s2 = 0;
+    const double want = mip_objective(h, &s2);
+    const double got = mip_objective(p, &s1);
+    EXPECT_EQ(s1, s2);
+    EXPECT_NEAR(got, want, 1e-6);
+    double x = 0;
+    ASSERT_EQ(VNTgetx(env, p, &x, 0, 0), 0);
+    EXPECT_TRUE(std::fabs(x) < 1e-6 || (x >= c.L - 1e-6 && x <= c.U + 1e-6)) << x;
+  }
+  // Without any bound on x the choice "x = 0 or x >= L" has no finite
+  // linear form: the solve is refused rather than given a guessed bound.
+  VNTLPptr p = create("unbounded");
+  const double obj[1] = {1}, lb[1] = {3}, ub[1] = {I};
+  const char types[1] = {'S'};
+  ASSERT_EQ(VNTnewcols(env, p, 1, obj, lb, ub, types, nullptr), 0);
+  EXPECT_EQ(VNTmipopt(env, p), 1017);
+}
+
+// A piecewise-linear cost: min f(x) with f convex through (0, 4), (2, 1),
+// (5, 0), slope 1 beyond, x >= 1; and its concave mirror maximised.
+TEST_F(GencSolve, PiecewiseLinearCost) {
+  VNTLPptr p = create("pwl");
+  const double obj[2] = {0, 1}, lb[2] = {1, -I}, ub[2] = {8, I};
+  ASSERT_EQ(VNTnewcols(env, p, 2, obj, lb, ub, nullptr, nullptr), 0);
+  const double bx[3] = {0, 2, 5}, by[3] = {4, 1, 0};
+  ASSERT_EQ(VNTEaddpwl(env, p, 1, 3, bx, 3, -1.5, 1, by, 0, nullptr), 0);
+  int stat = 0;
+  EXPECT_NEAR(mip_objective(p, &stat), 0.0, 1e-9);
+  double x[2];
+  ASSERT_EQ(VNTgetx(env, p, x, 0, 1), 0);
+  EXPECT_NEAR(x[0], 5.0, 1e-6);
+  // With x <= 3 the optimum lies on the middle piece: f(3) = 2/3.
+  const int j[1] = {0};
+  const char u[1] = {'U'};
+  const double three[1] = {3};
+  ASSERT_EQ(VNTchgbds(env, p, 1, j, u, three), 0);
+  EXPECT_NEAR(mip_objective(p, &stat), 2.0 / 3.0, 1e-9);
+  // A non-convex function (a jump down at 2) needs the SOS2 form.
+  VNTLPptr q = create("jump");
+  ASSERT_EQ(VNTnewcols(env, q, 2, obj, lb, ub, nullptr, nullptr), 0);
+  const double jx[4] = {0, 2, 2, 6}, jy[4] = {1, 3, 0.5, 2.5};
+  ASSERT_EQ(VNTEaddpwl(env, q, 1, 4, jx, 4, 0, 0, jy, 0, nullptr), 0);
+  EXPECT_NEAR(mip_objective(q, &stat), 0.5, 1e-9);
+  ASSERT_EQ(VNTgetx(env, q, x, 0, 1), 0);
+  EXPECT_NEAR(x[0], 2.0, 1e-6);
+}
+
+std::string slurp(const std::string &f) {
+  std::ifstream in(f);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// LP and MPS files hold the linearisation of the general constraints and
+// keep semi-continuous columns and indicators; an LP file with a
+// semi-continuous section reads back with the same columns, a column in
+// General and Semi-continuous as semi-integer.
+TEST_F(GencSolve, Files) {
+  const std::string dir = ::testing::TempDir();
+  VNTLPptr p = create("files");
+  const double lb[3] = {0, 0, 2}, ub[3] = {10, 10, 9};
+  const char t[3] = {'C', 'C', 'S'};
+  char *names[3] = {const_cast<char *>("y"), const_cast<char *>("x"), const_cast<char *>("s")};
+  const double obj[3] = {1, 0, 0};  // y in the objective: the minimum needs its binaries
+  ASSERT_EQ(VNTnewcols(env, p, 3, obj, lb, ub, t, names), 0);
+  const int beg[2] = {0, 1}, ind[2] = {1, 2};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(VNTEaddminexpr(env, p, 0, 2, 2, beg, 6.0, ind, val, "m"), 0);
+  const std::string lpf = dir + "/genc_files.lp", mpsf = dir + "/genc_files.mps", savf = dir + "/genc_files.sav";
+  ASSERT_EQ(VNTwriteprob(env, p, lpf.c_str(), nullptr), 0);
+  ASSERT_EQ(VNTwriteprob(env, p, mpsf.c_str(), nullptr), 0);
+  ASSERT_EQ(VNTsavwrite(env, p, savf.c_str()), 0);
+  const std::string text = slurp(lpf);
+  EXPECT_NE(text.find("Semi-Continuous"), std::string::npos) << text;
+  EXPECT_NE(text.find("->"), std::string::npos) << text;  // indicators of the minimum
+  EXPECT_NE(text.find("Binaries"), std::string::npos) << text;
+  // The user's problem is unchanged.
+  EXPECT_EQ(VNTgetnumcols(env, p), 3);
+  EXPECT_EQ(VNTgetnumrows(env, p), 0);
+  EXPECT_EQ(VNTEgetnumgconstrs(env, p, VNT_CON_MINEXPR), 1);
+  for (const std::string &f : {lpf, mpsf, savf}) {
+    SCOPED_TRACE(f);
+    VNTLPptr r = create("back");
+    ASSERT_EQ(VNTreadcopyprob(env, r, f.c_str(), nullptr), 0);
+    EXPECT_EQ(VNTgetnumcols(env, r), 3 + 3);
+    EXPECT_EQ(VNTgetnumrows(env, r), 4);  // y <= 6, two expression rows, the binaries' sum
+    EXPECT_EQ(VNTgetnumindconstrs(env, r), 3);
+    char ct[6];
+    ASSERT_EQ(VNTgetctype(env, r, ct, 0, 5), 0);
+    EXPECT_EQ(std::string(ct, 6), "CCSBBB");
+  }
+  // General and Semi-continuous together give 'N'.
+  const std::string f2 = dir + "/genc_semi.lp";
+  {
+    std::ofstream o(f2);
+    o << "Minimize\n obj: a + b\nSubject To\n c1: a + b >= 3\nBounds\n 2 <= a <= 8\n 1 <= b <= 5\n"
+         "General\n a\nSemi-continuous\n a b\nEnd\n";
+  }
+  VNTLPptr s = create("semi");
+  ASSERT_EQ(VNTreadcopyprob(env, s, f2.c_str(), nullptr), 0);
+  char st2[2];
+  ASSERT_EQ(VNTgetctype(env, s, st2, 0, 1), 0);
+  EXPECT_EQ(std::string(st2, 2), "NS");
+  ASSERT_EQ(VNTwriteprob(env, s, lpf.c_str(), nullptr), 0);
+  VNTLPptr s2 = create("semi2");
+  ASSERT_EQ(VNTreadcopyprob(env, s2, lpf.c_str(), nullptr), 0);
+  ASSERT_EQ(VNTgetnumcols(env, s2), 2);
+  ASSERT_EQ(VNTgetctype(env, s2, st2, 0, 1), 0);
+  EXPECT_EQ(std::string(st2, 2), "NS");
+  int stat = 0;
+  EXPECT_NEAR(mip_objective(s, &stat), 3.0, 1e-9);  // a = 2, b = 1
+}
+
+}  // namespace
