@@ -4,6 +4,7 @@
 //   mip_bench --solve [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--param ID=VALUE]...
 //   mip_bench --root [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --cuts [--tilim SECONDS] [--peer cbc] [--filter TEXT]
+//   mip_bench --root --cuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
 //
 // --solve: per instance VNTmipopt (one thread) with its MIP status, the
 // objective, its relative error against the optimum on record, the nodes,
@@ -26,6 +27,18 @@
 // status, nodes and seconds of a full solve with cuts at their defaults and
 // of one with CUTPASS -1; --peer cbc adds Cbc's seconds and the time ratio
 // (cuts at default / Cbc).
+//
+// --root --cuts: per instance the root bound of the LP (node limit 0, no
+// cut round) and the share of the gap to the optimum that the root cut loop
+// closes (node limit 0, one thread, no heuristics) with FRACCUTS 2 alone,
+// MIRCUTS and FLOWCOVERS 2 alone, FLOWPATHS 2 alone and the defaults, with
+// the cuts counted for the families; then three separation rounds of the
+// kit's separators (aggregation, flow paths without a switch map, fractional)
+// on the LP relaxation, each followed by a dual re-solve with the cuts as
+// rows, with the seconds of separation and of the re-solves. --cbc adds
+// Cbc's root bound ("cuts changed objective from A to B" of a node-limit-0
+// run); --solves adds full solves under the time limit with the defaults and
+// with FRACCUTS, MIRCUTS, FLOWCOVERS and FLOWPATHS -1 (seconds and nodes).
 //
 // --presolve: per instance the rows, columns, nonzeros and integer columns
 // before and after VNTpresolve, the presolve seconds and ticks, and the LP
@@ -54,6 +67,9 @@
 #include "base/env.h"
 #include "base/util_detclock.h"
 #include "cuts/cut_loop.h"
+#include "cuts/cut_part.h"
+#include "cuts/cut_sepcore.h"
+#include "cuts/cut_ws.h"
 #include "mip/mip_data.h"
 #include "mip/mip_state.h"
 #include "mippre/mippre_root.h"
@@ -333,6 +349,216 @@ int cuts_all(const std::string &dir, const std::string &filter, double tilim, bo
   return 0;
 }
 
+// ---- --root --cuts ----------------------------------------------------------------
+
+struct kitrun {
+  double bound = NAN;
+  int64_t counts[VNT_CUT_NUM_TYPES] = {};
+  double seconds = NAN;
+  long long nodes = -1;
+  int status = 0;
+};
+
+// VNTmipopt on a fresh read with the families of `on` at 2 and the others
+// at -1 (all -1 with CUTPASS -1 for `on` empty and lponly), or the defaults
+// for `defaults`; node limit 0 unless full.
+kitrun kit_solve(VNTENVptr env, const std::string &path, const std::vector<int> &on, bool defaults, bool lponly,
+                 bool full, bool off4, double tilim) {
+  static const int fams[] = {VNT_PARAM_COVERS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_MIRCUTS,
+                             VNT_PARAM_CLIQUES, VNT_PARAM_IMPLBD,    VNT_PARAM_FLOWPATHS,  VNT_PARAM_ZEROHALFCUTS,
+                             VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,  VNT_PARAM_DISJCUTS};
+  kitrun r;
+  int st = 0;
+  VNTsetdefaults(env);
+  VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+  VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+  VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+  VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+  if (!full) {
+    VNTsetlongparam(env, VNT_PARAM_NODELIM, 0);
+    VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1);
+  }
+  if (lponly) VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1);
+  if (!defaults)
+    for (int p : fams) VNTsetintparam(env, p, std::find(on.begin(), on.end(), p) != on.end() ? 2 : -1);
+  if (off4)
+    for (int p : {VNT_PARAM_FRACCUTS, VNT_PARAM_MIRCUTS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_FLOWPATHS})
+      VNTsetintparam(env, p, -1);
+  VNTLPptr lp = VNTcreateprob(env, &st, "cuts");
+  if (!lp || VNTreadcopyprob(env, lp, path.c_str(), nullptr) != 0) {
+    if (lp) VNTfreeprob(env, &lp);
+    return r;
+  }
+  const auto w0 = std::chrono::steady_clock::now();
+  r.status = VNTmipopt(env, lp);
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+  if (!r.status) r.status = VNTgetstat(env, lp);
+  if (VNTgetbestobjval(env, lp, &r.bound) != 0) r.bound = NAN;
+  for (int q = 0; q < VNT_CUT_NUM_TYPES; ++q) {
+    int k = 0;
+    if (VNTgetnumcuts(env, lp, q, &k) == 0) r.counts[q] = k;
+  }
+  r.nodes = VNTgetnodecnt(env, lp);
+  VNTfreeprob(env, &lp);
+  VNTsetdefaults(env);
+  return r;
+}
+
+// Separation and re-solve seconds of three rounds of the kit's separators on
+// the LP relaxation (the data suite's rounds, timed).
+void kit_rounds(VNTENVptr env, const std::string &path, double *sepsec, double *lpsec, int64_t *cuts) {
+  *sepsec = *lpsec = 0;
+  *cuts = 0;
+  int st = 0;
+  VNTsetdefaults(env);
+  VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+  VNTsetintparam(env, VNT_PARAM_PREIND, 0);
+  VNTLPptr lp = VNTcreateprob(env, &st, "relax");
+  if (!lp || VNTreadcopyprob(env, lp, path.c_str(), nullptr) != 0) {
+    if (lp) VNTfreeprob(env, &lp);
+    return;
+  }
+  const int n = VNTgetnumcols(env, lp);
+  std::string types(size_t(n), 'C');
+  VNTgetctype(env, lp, types.data(), 0, n - 1);
+  VNTchgprobtype(env, lp, 0);
+  auto clock = [] { return std::chrono::steady_clock::now(); };
+  auto secs = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count(); };
+  auto t0 = clock();
+  if (VNTdualopt(env, lp) != 0) {
+    VNTfreeprob(env, &lp);
+    return;
+  }
+  *lpsec += secs(t0, clock());
+  mipstate *ms = new mipstate();
+  ms->ctype = types.data();
+  ms->ncols = n;
+  ms->nrows = VNTgetnumrows(env, lp);
+  for (int round = 0; round < 3; ++round) {
+    std::vector<double> x(static_cast<size_t>(n));
+    if (VNTgetx(env, lp, x.data(), 0, n - 1)) break;
+    t0 = clock();
+    sepworkspace *ws = nullptr;
+    cutpoolpart *p = nullptr;
+    cut_pool_part_create(env, 200, 20000, 1, &p);
+    if (cut_workspace_create_for(&ws, lp, ms, env_clock(env)) || !p ||
+        cut_workspace_prepare(env, ws, lp, ms, x.data(), nullptr)) {
+      cut_workspace_free(&ws);
+      cut_pool_part_free(&p);
+      break;
+    }
+    int32_t added = 0;
+    int64_t nz = 0;
+    cutmirargs ma;
+    ma.env = env;
+    ma.ws = ws;
+    ma.part = p;
+    cut_mir_separate(ma, 200, 1000000, &added, &nz);
+    std::vector<int32_t> rows(size_t(ws->m) + 1);
+    std::vector<double> frac(size_t(ws->m) + 1);
+    int32_t cnt = 0;
+    if (cut_frac_candidates(env, lp, ws->ctype, 1e-5, rows.data(), frac.data(), &cnt) == 0) {
+      cutfracargs fa;
+      fa.env = env;
+      fa.lp = lp;
+      fa.ws = ws;
+      fa.part = p;
+      fa.fraccuts = 2;
+      fa.cands = {cnt, rows.data(), frac.data(), nullptr, nullptr};
+      cut_frac_separate(fa, 50, 1000000, &added, &nz);
+    }
+    cut_workspace_free(&ws);
+    *sepsec += secs(t0, clock());
+    int32_t stored = 0;
+    for (int32_t k = 0; k < p->count; ++k) {
+      const cutrecord &r = p->records[k];
+      if (r.length <= 0) continue;
+      std::vector<int> ind(r.indices, r.indices + r.length);
+      int beg = 0;
+      char sense = r.sense;
+      if (VNTaddrows(env, lp, 0, 1, r.length, &r.rhs, &sense, &beg, ind.data(), r.values, nullptr, nullptr) == 0)
+        ++stored;
+    }
+    cut_pool_part_free(&p);
+    *cuts += stored;
+    if (!stored) break;
+    t0 = clock();
+    int rc = VNTdualopt(env, lp);
+    *lpsec += secs(t0, clock());
+    if (rc || VNTgetstat(env, lp) != VNT_STAT_OPTIMAL) break;
+  }
+  delete ms;
+  VNTfreeprob(env, &lp);
+}
+
+// Cbc's root bound: "... changed objective from A to B" of a node-limit-0
+// run (NaN when it prints none).
+double cbc_root_bound(const std::string &file, double tilim) {
+  peer_config c;
+  c.name = "cbc";
+  c.program = "cbc";
+  c.method = "root";
+  c.timelimit = tilim;
+  const peer_result r = peer_run_file(c, file);
+  const std::string key = "changed objective from ";
+  size_t at = r.output.rfind(key);
+  if (at == std::string::npos) return NAN;
+  const char *p = r.output.c_str() + at + key.size();
+  char *end = nullptr;
+  std::strtod(p, &end);
+  if (!end || std::strncmp(end, " to ", 4) != 0) return NAN;
+  return std::strtod(end + 4, nullptr);
+}
+
+int root_cuts_all(const std::string &dir, const std::string &filter, double tilim, bool cbc, bool solves) {
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  if (!env) return 1;
+  std::printf("%-14s %14s %14s | %6s %5s | %6s %5s | %6s %5s | %6s %5s | %7s %7s %5s", "instance", "lp-bound",
+              "optimum", "frac%", "n", "mirfl%", "n", "path%", "n", "dflt%", "n", "sep-s", "lp-s", "cuts");
+  if (cbc) std::printf(" | %14s %6s", "cbc-root", "cbc%");
+  if (solves) std::printf(" | %8s %9s %8s %9s", "dflt-s", "nodes", "off-s", "nodes");
+  std::printf("\n");
+  for (const optimal_row &row : read_optimal_tsv(dir)) {
+    if (row.set != "miplib" || (!filter.empty() && row.name.find(filter) == std::string::npos)) continue;
+    const std::string path = (std::filesystem::path(dir) / row.file).string();
+    const double opt = row.optimum();
+    const kitrun lpr = kit_solve(env, path, {}, false, true, false, false, tilim);
+    auto closed = [&](double b) -> double {
+      double g = opt - lpr.bound;
+      if (std::isnan(b) || std::fabs(g) < 1e-9 * (1 + std::fabs(opt))) return NAN;
+      return 100.0 * (b - lpr.bound) / g;
+    };
+    const kitrun fr = kit_solve(env, path, {VNT_PARAM_FRACCUTS}, false, false, false, false, tilim);
+    const kitrun mf = kit_solve(env, path, {VNT_PARAM_MIRCUTS, VNT_PARAM_FLOWCOVERS}, false, false, false, false, tilim);
+    const kitrun fp = kit_solve(env, path, {VNT_PARAM_FLOWPATHS}, false, false, false, false, tilim);
+    const kitrun df = kit_solve(env, path, {}, true, false, false, false, tilim);
+    int64_t dn = 0;
+    for (int q = 0; q < VNT_CUT_NUM_TYPES; ++q) dn += df.counts[q];
+    double sepsec = 0, lpsec = 0;
+    int64_t kcuts = 0;
+    kit_rounds(env, path, &sepsec, &lpsec, &kcuts);
+    std::printf("%-14s %14.8g %14.8g | %6.1f %5lld | %6.1f %5lld | %6.1f %5lld | %6.1f %5lld | %7.3f %7.3f %5lld",
+                row.name.c_str(), lpr.bound, opt, closed(fr.bound), (long long)fr.counts[VNT_CUT_FRAC],
+                closed(mf.bound), (long long)(mf.counts[VNT_CUT_MIR] + mf.counts[VNT_CUT_FLOWCOVER]),
+                closed(fp.bound), (long long)fp.counts[VNT_CUT_FLOWPATH], closed(df.bound), (long long)dn, sepsec,
+                lpsec, (long long)kcuts);
+    if (cbc) {
+      const double cb = cbc_root_bound(path, tilim);
+      std::printf(" | %14.8g %6.1f", cb, closed(cb));
+    }
+    if (solves) {
+      const kitrun a = kit_solve(env, path, {}, true, false, true, false, tilim);
+      const kitrun b = kit_solve(env, path, {}, true, false, true, true, tilim);
+      std::printf(" | %8.2f %9lld %8.2f %9lld", a.seconds, a.nodes, b.seconds, b.nodes);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+  VNTcloseVANTO(&env);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -340,7 +566,8 @@ int main(int argc, char **argv) {
   // (row-wise copy of the solver state) as the shared library's load does.
   mippre_install_struct_hooks();
   cut_install_loop_hooks();
-  bool presolve = false, cbc = false, solve = false, peer = false, mip = false, root = false, cuts = false;
+  bool presolve = false, cbc = false, solve = false, peer = false, mip = false, root = false, cuts = false,
+       solves = false;
   double tilim = 60;
   std::vector<int> offs;
   std::string filter;
@@ -352,6 +579,8 @@ int main(int argc, char **argv) {
       root = true;
     } else if (!std::strcmp(argv[k], "--cuts")) {
       cuts = true;
+    } else if (!std::strcmp(argv[k], "--solves")) {
+      solves = true;
     } else if (!std::strcmp(argv[k], "--solve")) {
       solve = true;
     } else if (!std::strcmp(argv[k], "--tilim") && k + 1 < argc) {
@@ -378,8 +607,9 @@ int main(int argc, char **argv) {
                    "usage: %s --presolve [--off PARAM] [--cbc] [--mip] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --solve [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--param ID=VALUE]...\n"
                    "       %s --root [--tilim SECONDS] [--filter TEXT]\n"
-                   "       %s --cuts [--tilim SECONDS] [--peer cbc] [--filter TEXT]\n",
-                   argv[0], argv[0], argv[0], argv[0]);
+                   "       %s --cuts [--tilim SECONDS] [--peer cbc] [--filter TEXT]\n"
+                   "       %s --root --cuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n",
+                   argv[0], argv[0], argv[0], argv[0], argv[0]);
       return 2;
     }
   }
@@ -393,6 +623,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   if (solve) return solve_all(dir, filter, tilim, peer, params);
+  if (root && cuts) return root_cuts_all(dir, filter, tilim, cbc, solves);
   if (root) return root_all(dir, filter, tilim);
   if (cuts) return cuts_all(dir, filter, tilim, peer);
   int st = 0;

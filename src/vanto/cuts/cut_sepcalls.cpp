@@ -57,6 +57,23 @@ int cut_sep_fractional(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *
   }
   a.outlb = c.state ? c.state->globallb : nullptr;
   a.outub = c.state ? c.state->globalub : nullptr;
+  // Indicator constraints on one column, read as a bound of that column
+  // while the indicator is on; only when the working problem has the node
+  // LP's columns.
+  std::vector<cutindicator> inds;
+  const int nind = c.lp && VNTgetnumcols(c.env, c.lp) == ws->n ? VNTgetnumindconstrs(c.env, c.lp) : 0;
+  for (int k = 0; k < nind; ++k) {
+    int indvar = -1, comp = 0, nzc = 0, surplus = 0, ind = -1;
+    double rhs = 0, val = 0;
+    char sense = 0;
+    if (VNTgetindconstr(c.env, c.lp, &indvar, &comp, &nzc, &rhs, &sense, &ind, &val, 1, &surplus, k) != 0 ||
+        nzc != 1 || ind < 0 || ind >= ws->n || std::fabs(val) <= 1e-10)
+      continue;
+    if (val < 0) sense = sense == 'L' ? 'G' : sense == 'G' ? 'L' : sense;
+    inds.push_back({indvar, comp ? -1 : 1, ind, sense, rhs / val, 0});
+  }
+  a.ind = inds.data();
+  a.nind = int32_t(inds.size());
   cutprogress prog;
   const bool has_inc = c.state && c.state->incumbent && mip_incumbent_exists(c.state->incumbent);
   cut_progress_start(&prog, c.env, c.nodelp, CUT_WHEREFROM_FRACCUT, c.root, display_of(c), has_inc ? 113 : 114);

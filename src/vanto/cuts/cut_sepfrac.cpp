@@ -133,6 +133,9 @@ int gomory_phase(fracrun &r, int32_t maxcuts, int64_t maxnz, const std::vector<i
       cut = true;
     }
     if (!cut) score[size_t(k)] = 100.0 * std::fmin(down, up) + std::fmax(down, up);
+    // Both roundings reach the cutoff: the node holds no better point. The
+    // crossed bounds tell the caller; no cut is derived from such a node.
+    if (ws->lb[j] > ws->ub[j]) return 0;
   }
   detclock_charge(r.clock, uint64_t(4 * int64_t(nc) + 1));
   const int64_t picks = std::min<int64_t>(nc, maxcuts);

@@ -80,6 +80,18 @@ int cut_workspace_prepare(vntenv *env, sepworkspace *ws, vntlp *lp, mipstate *ms
   const lpdata *d = lp->lpdata;
   const double *lb = ms && ms->globallb ? ms->globallb : d->lb;
   const double *ub = ms && ms->globalub ? ms->globalub : d->ub;
+  // Without the state's arrays the LP's bounds, in model units like the rows.
+  std::vector<double> ulb, uub;
+  if (lb == d->lb || ub == d->ub) {
+    ulb.resize(size_t(ws->n > 0 ? ws->n : 1));
+    uub.resize(ulb.size());
+    for (int32_t j = 0; j < ws->n; ++j) {
+      ulb[size_t(j)] = qry_unscale_lb(d, j);
+      uub[size_t(j)] = qry_unscale_ub(d, j);
+    }
+    if (lb == d->lb) lb = ulb.data();
+    if (ub == d->ub) ub = uub.data();
+  }
   bool merge = ms && ms->globallb && ms->globalub;
   st = cut_workspace_load_bounds(ws, lb, ub, merge ? ms->globallb + ws->n : nullptr,
                                  merge ? ms->globalub + ws->n : nullptr, clock);

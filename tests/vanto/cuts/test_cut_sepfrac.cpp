@@ -204,6 +204,21 @@ TEST_F(FracFixture, PenaltyReachingTheGapTightensTheBoundInsteadOfACut) {
     // The search's bounds change at the root only.
     EXPECT_EQ(outub[1], root ? 1.0 : 10.0);
   }
+  // Both penalties reach the gap: both bounds move, they cross, and the
+  // separator stops there without a Gomory cut.
+  const double both[] = {3.0};
+  h.ws->ub[1] = 10;
+  cutfracargs a = args();
+  a.cands.down = both;
+  a.cands.up = both;
+  a.gap = 2.0;
+  a.part = part(1);
+  int32_t added = 0;
+  int64_t nz = 0;
+  ASSERT_EQ(cut_frac_separate(a, 10, 1000, &added, &nz), 0);
+  EXPECT_EQ(added, 2);
+  EXPECT_EQ(a.part->count, 0);
+  EXPECT_GT(h.ws->lb[1], h.ws->ub[1]);
 }
 
 TEST_F(FracFixture, ExtendedGomoryCutFromAnIndicator) {

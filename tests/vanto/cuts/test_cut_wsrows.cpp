@@ -45,6 +45,11 @@ TEST_F(CutWorkspaceLp, CopyIsInModelUnitsWithDualsAndBasis) {
     EXPECT_NEAR(ws->rhs[i], rhs[i], 1e-12 * std::fabs(rhs[i]));
   }
   EXPECT_EQ(ws->rval[ws->rend[1] - 1], -1.0);
+  // Without a state the bounds are the LP's, in model units too.
+  for (int j = 0; j < 2; ++j) {
+    EXPECT_NEAR(ws->lb[j], 0.0, 1e-12);
+    EXPECT_NEAR(ws->ub[j], 10.0, 1e-9);
+  }
   double act1 = 1e-3 * x[0] - 2e-3 * x[1];
   EXPECT_NEAR(ws->x[3], act1 + 1e-3, 1e-12);  // 'G': a x - rhs
   ASSERT_NE(ws->dj, nullptr);

@@ -1,0 +1,188 @@
+// The kit's separators through VNTmipopt, one family on and the others off
+// (one thread, no heuristics, presolve off): fractional cuts on a small
+// integer triangle, MIR and flow covers on a single-node fixed-charge model,
+// flow paths on a lot-sizing chain; root bounds at node limit 0 and optima
+// of the full solve.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "mip/mip_testmodels.h"
+#include "mip/mip_testutil.h"
+#include "optimal_tsv.h"
+#include "test_data_dir.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+using namespace mip_test_models;
+
+const int k_families[] = {VNT_PARAM_COVERS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS,   VNT_PARAM_MIRCUTS,
+                          VNT_PARAM_CLIQUES, VNT_PARAM_IMPLBD,    VNT_PARAM_FLOWPATHS,    VNT_PARAM_ZEROHALFCUTS,
+                          VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,  VNT_PARAM_DISJCUTS};
+
+class KitSeparators : public MipEnv {
+ protected:
+  // One family at 2, every other at -1; nodelim 0 for the root bound.
+  void solve(const Milp &m, int family, bool rootonly, double *bound, double *obj = nullptr) {
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "kit");
+    ASSERT_EQ(load_milp(env, lp, m), 0);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    for (int p : k_families) {
+      ASSERT_EQ(VNTsetintparam(env, p, p == family ? 2 : -1), 0);
+    }
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    if (rootonly) {
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+    }
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTgetbestobjval(env, lp, bound), 0);
+    if (obj) {
+      ASSERT_EQ(VNTgetstat(env, lp), 101);
+      ASSERT_EQ(VNTgetobjval(env, lp, obj), 0);
+    }
+  }
+  int cuts(int type) {
+    int k = 0;
+    EXPECT_EQ(VNTgetnumcuts(env, lp, type, &k), 0);
+    return k;
+  }
+};
+
+TEST_F(KitSeparators, FractionalCutsOnTheTriangle) {
+  // max x2 s.t. 3x1 + 2x2 <= 6, -3x1 + 2x2 <= 0, x integer >= 0: LP bound
+  // 1.5, optimum 1.
+  Milp m;
+  m.obj = {0, 1};
+  m.objsen = -1;
+  m.lb = {0, 0};
+  m.ub = {1e20, 1e20};
+  m.types = "II";
+  m.rows = {{3, 2}, {-3, 2}};
+  m.sense = "LL";
+  m.rhs = {6, 0};
+  double lpb = 0, b = 0, z = 0;
+  ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_DISJCUTS, true, &lpb));  // no family of the loop
+  EXPECT_NEAR(lpb, 1.5, 1e-9);
+  ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_FRACCUTS, true, &b));
+  EXPECT_LT(b, 1.5 - 1e-6);
+  EXPECT_GE(b, 1.0 - 1e-9);
+  EXPECT_GT(cuts(VNT_CUT_FRAC), 0);
+  ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_FRACCUTS, false, &b, &z));
+  EXPECT_NEAR(z, 1.0, 1e-9);
+}
+
+TEST_F(KitSeparators, FixedChargeNodeWithFlowCoversAndWithMir) {
+  // sum x_i >= 6, x_i <= u_i y_i (u = 4, 3, 5), min 4 y1 + 6 y2 + 5 y3: LP
+  // bound 6, optimum 9.
+  Milp m;
+  m.obj = {0, 0, 0, 4, 6, 5};
+  m.lb = {0, 0, 0, 0, 0, 0};
+  m.ub = {4, 3, 5, 1, 1, 1};
+  m.types = "CCCBBB";
+  m.rows = {{1, 1, 1, 0, 0, 0}, {1, 0, 0, -4, 0, 0}, {0, 1, 0, 0, -3, 0}, {0, 0, 1, 0, 0, -5}};
+  m.sense = "GLLL";
+  m.rhs = {6, 0, 0, 0};
+  double lpb = 0;
+  ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_DISJCUTS, true, &lpb));
+  EXPECT_NEAR(lpb, 6.0, 1e-9);
+  struct Case {
+    int family, type;
+  };
+  for (const Case &c : {Case{VNT_PARAM_FLOWCOVERS, VNT_CUT_FLOWCOVER}, Case{VNT_PARAM_MIRCUTS, VNT_CUT_MIR}}) {
+    double b = 0, z = 0;
+    ASSERT_NO_FATAL_FAILURE(solve(m, c.family, true, &b));
+    EXPECT_GT(b, lpb + 1e-6) << c.family;
+    EXPECT_LE(b, 9.0 + 1e-9) << c.family;
+    EXPECT_GT(cuts(c.type), 0) << c.family;
+    ASSERT_NO_FATAL_FAILURE(solve(m, c.family, false, &b, &z));
+    EXPECT_NEAR(z, 9.0, 1e-9) << c.family;
+  }
+}
+
+TEST_F(KitSeparators, FlowPathsOnALotSizingChain) {
+  // Two periods: x1 - s = 0.1, x2 + s = 4.9, x_t <= 10 y_t, min 10 y1 +
+  // 100 y2 + 0.01 s. The LP makes everything in period 1 at y1 = 0.5; each
+  // node alone is nearly satisfied, the path over both gives x1 <= 5 y1.
+  // Columns x1, x2, s, y1, y2.
+  Milp m;
+  m.obj = {0, 0, 0.01, 10, 100};
+  m.lb.assign(5, 0.0);
+  m.ub = {10, 10, 10, 1, 1};
+  m.types = "CCCBB";
+  m.rows = {{1, 0, -1, 0, 0}, {0, 1, 1, 0, 0}, {1, 0, 0, -10, 0}, {0, 1, 0, 0, -10}};
+  m.sense = "EELL";
+  m.rhs = {0.1, 4.9, 0, 0};
+  double lpb = 0, b = 0, z = 0;
+  ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_DISJCUTS, true, &lpb));
+  EXPECT_NEAR(lpb, 5.049, 1e-9);
+  ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_FLOWPATHS, true, &b));
+  EXPECT_GT(cuts(VNT_CUT_FLOWPATH), 0);
+  EXPECT_GT(b, lpb + 1e-6);
+  EXPECT_LE(b, 10.049 + 1e-9);
+  ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_FLOWPATHS, false, &b, &z));
+  EXPECT_NEAR(z, 10.049, 1e-9);
+}
+
+
+// Small MIPLIB instances (those solved in seconds) reach their published optima with the four
+// families at 2 and at -1, and the root bound with them at 2 never passes
+// the optimum.
+class KitSeparatorsMiplib : public KitSeparators, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(KitSeparatorsMiplib, OptimaWithTheFamiliesOnAndOff) {
+  const std::string dir = vanto_data_dir();
+  const std::string f = dir + "/miplib/" + GetParam() + ".mps";
+  double opt = 0;
+  bool known = false;
+  if (!dir.empty())
+    for (const optimal_row &r : read_optimal_tsv(dir))
+      if (r.set == "miplib" && r.name == GetParam() && r.known()) known = true, opt = r.optimum();
+  if (dir.empty() || !known || !std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
+  const int mine[] = {VNT_PARAM_FRACCUTS, VNT_PARAM_MIRCUTS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_FLOWPATHS};
+  for (int setting : {2, -1}) {
+    for (bool rootonly : {true, false}) {
+      if (setting == -1 && rootonly) continue;
+      SCOPED_TRACE(std::string("setting ") + std::to_string(setting) + (rootonly ? " root" : " solve"));
+      int st = 0;
+      if (lp) VNTfreeprob(env, &lp);
+      lp = VNTcreateprob(env, &st, "m");
+      ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+      ASSERT_EQ(VNTsetdefaults(env), 0);
+      for (int p : mine) {
+        ASSERT_EQ(VNTsetintparam(env, p, setting), 0);
+      }
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+      // Solved to the optimum, not to the default relative gap.
+      ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-9), 0);
+      if (rootonly) {
+        ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+      }
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      const double tol = 1e-6 * (1 + std::fabs(opt));
+      double b = 0;
+      ASSERT_EQ(VNTgetbestobjval(env, lp, &b), 0);
+      EXPECT_LE(b, opt + tol);  // all minimisations
+      if (!rootonly) {
+        const int stat = VNTgetstat(env, lp);
+        ASSERT_TRUE(stat == 101 || stat == 102) << stat;
+        double z = 0;
+        ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+        EXPECT_NEAR(z, opt, tol);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, KitSeparatorsMiplib,
+                         ::testing::Values("p0033", "p0201", "egout", "gr4x6", "bell5", "stein27", "mod010",
+                                           "dcmulti", "misc03", "rgn"));
+
+}  // namespace
