@@ -5,6 +5,17 @@
 //   mip_bench --root [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --cuts [--tilim SECONDS] [--peer cbc] [--filter TEXT]
 //   mip_bench --root --cuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
+//   mip_bench --road [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--setting ID=VALUE]...
+//
+// --road: the solve sequence under several settings, one thread each: the
+// default against each --setting (by default PREIND 0, HEURFREQ -1 and
+// REPEATPRESOLVE 0). Per instance and setting the MIP status, seconds,
+// nodes and the seconds to the first incumbent (a second run stopped by
+// INTSOLLIM 1; "-" when none is found in the limit); --peer cbc adds Cbc's
+// status, seconds and the time ratio vanto/Cbc at the default. The summary
+// gives per setting the number solved (101/102) and the shifted geometric
+// means (shift 10 s; unsolved runs count with the limit) of the solve time
+// and of the time to the first incumbent.
 //
 // --solve: per instance VNTmipopt (one thread) with its MIP status, the
 // objective, its relative error against the optimum on record, the nodes,
@@ -72,6 +83,7 @@
 #include "cuts/cut_ws.h"
 #include "mip/mip_data.h"
 #include "mip/mip_state.h"
+#include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
 #include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"
@@ -199,6 +211,114 @@ int solve_all(const std::string &dir, const std::string &filter, double tilim, b
     std::fflush(stdout);
     VNTfreeprob(env, &lp);
   }
+  VNTcloseVANTO(&env);
+  return 0;
+}
+
+struct road_run {
+  int status = 0;
+  double seconds = 0, first = NAN;  // first: seconds to the first incumbent, NaN none
+  int nodes = 0;
+};
+
+road_run road_solve(VNTENVptr env, const std::string &path, const std::string &name, double tilim,
+                    const std::pair<int, int> *setting) {
+  road_run r;
+  for (int pass = 0; pass < 2; ++pass) {
+    int st = 0;
+    VNTLPptr lp = VNTcreateprob(env, &st, name.c_str());
+    if (!lp || VNTreadcopyprob(env, lp, path.c_str(), nullptr) != 0) {
+      r.status = -1;
+      if (lp) VNTfreeprob(env, &lp);
+      return r;
+    }
+    VNTsetdefaults(env);
+    VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+    VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+    VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+    VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+    if (setting) VNTsetlongparam(env, setting->first, setting->second);
+    if (pass == 1) VNTsetlongparam(env, VNT_PARAM_INTSOLLIM, 1);
+    const auto w0 = std::chrono::steady_clock::now();
+    const int rc = VNTmipopt(env, lp);
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+    const int s = rc ? rc : VNTgetstat(env, lp);
+    double z = 0;
+    if (pass == 0) {
+      r.status = s;
+      r.seconds = secs;
+      r.nodes = VNTgetnodecnt(env, lp);
+    } else if (VNTgetobjval(env, lp, &z) == 0) {
+      r.first = secs;
+    }
+    VNTfreeprob(env, &lp);
+  }
+  return r;
+}
+
+// Shifted geometric mean with shift 10.
+double shifted_geomean(const std::vector<double> &v) {
+  if (v.empty()) return NAN;
+  double s = 0;
+  for (double x : v) s += std::log(x + 10.0);
+  return std::exp(s / double(v.size())) - 10.0;
+}
+
+// The road mode: default against each setting, Cbc beside on request.
+int road_all(const std::string &dir, const std::string &filter, double tilim, bool peer,
+             std::vector<std::pair<int, int>> settings) {
+  if (settings.empty()) settings = {{VNT_PARAM_PREIND, 0}, {VNT_PARAM_HEURFREQ, -1}, {VNT_PARAM_REPEATPRESOLVE, 0}};
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  if (!env) return 1;
+  const size_t k = settings.size() + 1;
+  std::printf("%-14s", "instance");
+  for (size_t i = 0; i < k; ++i) {
+    char head[32];
+    if (i == 0) std::snprintf(head, sizeof head, "default");
+    else std::snprintf(head, sizeof head, "%d=%d", settings[i - 1].first, settings[i - 1].second);
+    std::printf(" | %-12s %4s %7s %8s %7s", head, "stat", "sec", "nodes", "first");
+  }
+  if (peer) std::printf(" | %10s %7s %7s", "cbc", "cbc-sec", "ratio");
+  std::printf("\n");
+  std::vector<std::vector<double>> times(k), firsts(k);
+  std::vector<int> solved(k, 0);
+  std::vector<double> cbc_times;
+  int cbc_solved = 0;
+  for (const optimal_row &row : read_optimal_tsv(dir)) {
+    if (row.set != "miplib" || (!filter.empty() && row.name.find(filter) == std::string::npos)) continue;
+    const std::string path = (std::filesystem::path(dir) / row.file).string();
+    std::printf("%-14s", row.name.c_str());
+    double base = 0;
+    for (size_t i = 0; i < k; ++i) {
+      const road_run r = road_solve(env, path, row.name, tilim, i == 0 ? nullptr : &settings[i - 1]);
+      const bool ok = r.status == 101 || r.status == 102;
+      solved[i] += ok;
+      times[i].push_back(ok ? r.seconds : tilim);
+      firsts[i].push_back(std::isnan(r.first) ? tilim : r.first);
+      if (i == 0) base = r.seconds;
+      if (std::isnan(r.first)) std::printf(" | %-12s %4d %7.2f %8d %7s", "", r.status, r.seconds, r.nodes, "-");
+      else std::printf(" | %-12s %4d %7.2f %8d %7.2f", "", r.status, r.seconds, r.nodes, r.first);
+      std::fflush(stdout);
+    }
+    if (peer) {
+      const cbc_solve c = cbc_run(path, tilim);
+      const bool ok = c.status == "optimal";
+      cbc_solved += ok;
+      cbc_times.push_back(ok ? c.seconds : tilim);
+      std::printf(" | %10.10s %7.2f %7.2f", c.status.c_str(), c.seconds, c.seconds > 0 ? base / c.seconds : NAN);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+  std::printf("\n%-24s %7s %12s %14s\n", "setting", "solved", "sgm-sec", "sgm-first-sec");
+  for (size_t i = 0; i < k; ++i) {
+    char head[32];
+    if (i == 0) std::snprintf(head, sizeof head, "default");
+    else std::snprintf(head, sizeof head, "%d=%d", settings[i - 1].first, settings[i - 1].second);
+    std::printf("%-24s %7d %12.3f %14.3f\n", head, solved[i], shifted_geomean(times[i]), shifted_geomean(firsts[i]));
+  }
+  if (peer) std::printf("%-24s %7d %12.3f %14s\n", "cbc", cbc_solved, shifted_geomean(cbc_times), "-");
   VNTcloseVANTO(&env);
   return 0;
 }
@@ -566,8 +686,10 @@ int main(int argc, char **argv) {
   // (row-wise copy of the solver state) as the shared library's load does.
   mippre_install_struct_hooks();
   cut_install_loop_hooks();
+  mippre_install_road_hooks();
   bool presolve = false, cbc = false, solve = false, peer = false, mip = false, root = false, cuts = false,
-       solves = false;
+       solves = false, roadmode = false;
+  std::vector<std::pair<int, int>> settings;
   double tilim = 60;
   std::vector<int> offs;
   std::string filter;
@@ -581,6 +703,11 @@ int main(int argc, char **argv) {
       cuts = true;
     } else if (!std::strcmp(argv[k], "--solves")) {
       solves = true;
+    } else if (!std::strcmp(argv[k], "--road")) {
+      roadmode = true;
+    } else if (!std::strcmp(argv[k], "--setting") && k + 1 < argc && std::strchr(argv[k + 1], '=')) {
+      const char *v = argv[++k];
+      settings.push_back({std::atoi(v), std::atoi(std::strchr(v, '=') + 1)});
     } else if (!std::strcmp(argv[k], "--solve")) {
       solve = true;
     } else if (!std::strcmp(argv[k], "--tilim") && k + 1 < argc) {
@@ -608,13 +735,14 @@ int main(int argc, char **argv) {
                    "       %s --solve [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--param ID=VALUE]...\n"
                    "       %s --root [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --cuts [--tilim SECONDS] [--peer cbc] [--filter TEXT]\n"
-                   "       %s --root --cuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n",
-                   argv[0], argv[0], argv[0], argv[0], argv[0]);
+                   "       %s --root --cuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
+                   "       %s --road [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--setting ID=VALUE]...\n",
+                   argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
       return 2;
     }
   }
-  if (!presolve && !solve && !root && !cuts) {
-    std::fprintf(stderr, "give --presolve, --solve, --root or --cuts\n");
+  if (!presolve && !solve && !root && !cuts && !roadmode) {
+    std::fprintf(stderr, "give --presolve, --solve, --root, --cuts or --road\n");
     return 2;
   }
   const std::string dir = vanto_data_dir();
@@ -626,6 +754,7 @@ int main(int argc, char **argv) {
   if (root && cuts) return root_cuts_all(dir, filter, tilim, cbc, solves);
   if (root) return root_all(dir, filter, tilim);
   if (cuts) return cuts_all(dir, filter, tilim, peer);
+  if (roadmode) return road_all(dir, filter, tilim, peer, settings);
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   if (!env) return 1;

@@ -437,6 +437,7 @@ VNTLIBAPI int VNTAPI VNTdualwrite(VNTCENVptr env, VNTCLPptr lp, const char *file
                                   double *objshift_p);
 /* Writes the problem as a SAV file (plain or compressed by name). */
 VNTLIBAPI int VNTAPI VNTsavwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str);
+VNTLIBAPI int VNTAPI VNTpreslvwrite(VNTENVptr env, VNTLPptr lp, const char *filename_str, double *objoff_p);
 /* Write SAV files of copies of the problem with bounds and right-hand sides
    (pperwrite) or the objective (dperwrite) moved by random multiples of
    epsilon; the draws start from the random-seed parameter, and the problem
@@ -788,6 +789,7 @@ VNTLIBAPI int VNTAPI VNTgetsosindex(VNTCENVptr env, VNTCLPptr lp, const char *ln
 VNTLIBAPI int VNTAPI VNTgetsosname(VNTCENVptr env, VNTCLPptr lp, char **name, char *namestore, int storespace,
                                    int *surplus_p, int begin, int end);
 VNTLIBAPI int VNTAPI VNTEchgsosname(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, char **newnames);
+VNTLIBAPI int VNTAPI VNTEdelnames(VNTENVptr env, VNTLPptr lp);
 VNTLIBAPI int VNTAPI VNTgetsosinfeas(VNTCENVptr env, VNTCLPptr lp, const double *x, double *infeasout, int begin,
                                      int end);
 /* General constraints (kinds VNT_CON_*) and indicator constraints. */

@@ -1116,6 +1116,8 @@ WRAPPERS = [
      [ENV_C, LP_C, ("handle _p_int", "3", "int *"), ("handle _p_int n=cols", "4", "int *"),
       ("handle _p_int n=rows", "5", "int *"), ("handle _p_int", "6", "int *"),
       ("handle _p_int", "7", "int *")], "status", "release"),
+    ("VNTXpreslvwrite", "VNTSpreslvwrite", "OOOO:VNTXpreslvwrite",
+     [ENV, LP, ("cstring", "3", "char const *"), ("handle _p_double", "4", "double *")], "status", "release"),
     ("VNTXbasicpresolve", "VNTSbasicpresolve", "OOOOO:VNTXbasicpresolve",
      [ENV, LP, ("handle _p_double n=cols", "3", "double *"), ("handle _p_double n=cols", "4", "double *"),
       ("handle _p_int n=rows", "5", "int *")], "status", "release"),

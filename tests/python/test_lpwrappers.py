@@ -1356,6 +1356,17 @@ def case_basicpresolve(fx):
     return (fx.env, fx.lp, lo, hi, rs), check
 
 
+def case_preslvwrite(fx):
+    # Presolve solves the fixture outright: no reduced problem, no file and
+    # offset 0.
+    off = DoublePtr()
+
+    def check(fx, a, res):
+        fx.test.assertEqual((res, off.value()), (1103, 0.0))
+        fx.test.assertFalse(os.path.exists(fx.path("p.sav")))
+    return (fx.env, fx.lp, fx.path("p.sav"), off), check
+
+
 def case_getprotected(fx):
     fx.test.assertEqual(vnt.VNTXcopyprotected(fx.env, fx.lp, 1, ints([1])), 0)
     cnt, ind, sur = IntPtr(), IntArray(2), IntPtr()
@@ -1414,6 +1425,7 @@ CASES.update({
     "VNTXgetredlp": case_getredlp,
     "VNTXgetprestat": case_getprestat,
     "VNTXbasicpresolve": case_basicpresolve,
+    "VNTXpreslvwrite": case_preslvwrite,
     "VNTXcopyprotected": lambda fx: ((fx.env, fx.lp, 1, ints([1])), status_then(0)),
     "VNTXgetprotected": case_getprotected,
     "VNTXcrushx": no_reduced(lambda fx: (fx.env, fx.lp, doubles([3, 1]), DoubleArray(2))),

@@ -144,6 +144,121 @@ int bar_centrality_correct(vntenv *env, barwork *work, int64_t *corrected, doubl
   return 0;
 }
 
+namespace {
+
+// The scalars of one balancing pass, shared by its workers.
+struct balance_args {
+  double mu;    // mean product
+  double I;     // dual budget
+  double Ir;    // row-slack budget
+  double epu;   // upper-slack budget
+};
+
+// A dual raise of a pair with distance g, dual d and residual entry r
+// (up: an upper pair, whose residual moves with the raise).
+inline void raise_dual(double mu, double I, double g, double &d, double &r, bool up) {
+  if (!(g > 0.0) || !(g * d < 0.01 * mu)) return;
+  double delta = mu / g - d;
+  if (up)
+    delta = r < 0.0 ? std::min(I - r, delta) : std::min(I, delta);
+  else
+    delta = r > 0.0 ? std::min(r + I, delta) : std::min(I, delta);
+  if (delta > 0.5 * d) {
+    d += delta;
+    r += up ? delta : -delta;
+  }
+}
+
+// Dual raises over columns [cf, ce) and rows [rf, re): lower pairs, upper
+// pairs, then row pairs; each writes only its own column's or row's entries.
+// Returns Σ|r_p| over the rows of the slice (the next budget).
+double balance_duals(barwork *work, const balance_args &a, int32_t cf, int32_t ce, int32_t rf, int32_t re,
+                     uint64_t *ticks) {
+  const barview *v = work->view;
+  barpoint *pt = work->point;
+  bariterate *it = work->iterate;
+  const int32_t n = v->ncolsall;
+  const bool upper = (v->boundflags & 1) && pt->s;
+  double *x = pt->x, *z = pt->z, *rd = it->dresid;
+  for (int32_t j = cf; j < ce; ++j)
+    if (finite_lb(v->lb[j])) raise_dual(a.mu, a.I, x[j] - v->lb[j], z[j], rd[j], false);
+  if (upper)
+    for (int32_t j = cf; j < ce; ++j)
+      if (finite_ub(v->ub[j])) raise_dual(a.mu, a.I, pt->s[j], pt->w[j], rd[j], true);
+  for (int32_t i = rf; i < re; ++i)
+    if (v->sense[i] != 'E') raise_dual(a.mu, a.I, x[n + i], z[n + i], rd[n + i], false);
+  *ticks += 2 * uint64_t(std::max(ce - cf, 0)) + 2 * uint64_t(std::max(re - rf, 0)) + 1;
+  return bar_norm1(it->presid, rf, re);
+}
+
+// Row-slack raises over rows [rf, re).
+void balance_slacks(barwork *work, const balance_args &a, int32_t rf, int32_t re, uint64_t *ticks) {
+  const barview *v = work->view;
+  barpoint *pt = work->point;
+  double *rp = work->iterate->presid;
+  const int32_t n = v->ncolsall;
+  for (int32_t i = rf; i < re; ++i) {
+    if (v->sense[i] == 'E') continue;
+    double &xs = pt->x[n + i];
+    const double zi = pt->z[n + i];
+    if (!(zi > 0.0) || !(xs * zi < 0.01 * a.mu)) continue;
+    double delta = a.mu / zi - xs;
+    delta = rp[i] > 0.0 ? std::min(rp[i] + a.Ir, delta) : std::min(a.Ir, delta);
+    if (delta > 0.5 * xs) {
+      xs += delta;
+      rp[i] += v->sense[i] == 'G' ? delta : -delta;
+    }
+  }
+  *ticks += 2 * uint64_t(std::max(re - rf, 0)) + 1;
+}
+
+// Upper-slack raises over columns [cf, ce).
+void balance_upper(barwork *work, const balance_args &a, int32_t cf, int32_t ce, uint64_t *ticks) {
+  const barview *v = work->view;
+  barpoint *pt = work->point;
+  double *s = pt->s, *w = pt->w, *ru = work->iterate->uresid;
+  for (int32_t j = cf; j < ce; ++j) {
+    if (!finite_ub(v->ub[j]) || !(w[j] > 0.0) || !(s[j] * w[j] < 0.01 * a.mu)) continue;
+    double delta = a.mu / w[j] - s[j];
+    delta = ru[j] > 0.0 ? std::min(ru[j] + a.epu, delta) : std::min(a.epu, delta);
+    if (delta > 0.5 * s[j]) {
+      s[j] += delta;
+      ru[j] -= delta;
+    }
+  }
+  *ticks += 2 * uint64_t(std::max(ce - cf, 0)) + 1;
+}
+
+void balance_duals_job(mtmember *, void *data) {
+  auto *b = static_cast<barblock *>(data);
+  int32_t cf, ce, rf, re;
+  slice_of(b, &cf, &ce, &rf, &re);
+  b->result[0] = balance_duals(b->work, *static_cast<const balance_args *>(b->args), cf, ce, rf, re, &b->ticks);
+}
+
+void balance_slacks_job(mtmember *, void *data) {
+  auto *b = static_cast<barblock *>(data);
+  int32_t cf, ce, rf, re;
+  slice_of(b, &cf, &ce, &rf, &re);
+  balance_slacks(b->work, *static_cast<const balance_args *>(b->args), rf, re, &b->ticks);
+}
+
+void balance_upper_job(mtmember *, void *data) {
+  auto *b = static_cast<barblock *>(data);
+  int32_t cf, ce, rf, re;
+  slice_of(b, &cf, &ce, &rf, &re);
+  balance_upper(b->work, *static_cast<const balance_args *>(b->args), cf, ce, &b->ticks);
+}
+
+// Whether a loop of `size` entries runs on the team: several threads and
+// at least 100 entries per thread.
+bool team_loop(const barwork *work, int64_t size) {
+  const int T = bar_team_threads(work);
+  return T > 1 && size >= 100 * int64_t(T);
+}
+
+}  // namespace
+
 void bar_balance_products(vntenv *env, barwork *work) {
   const barview *v = work->view;
   barpoint *pt = work->point;
@@ -153,7 +268,7 @@ void bar_balance_products(vntenv *env, barwork *work) {
   const double Np = double(v->npairs), tau = pt->tau, *lb = v->lb, *ub = v->ub;
   const bool upper = (v->boundflags & 1) && pt->s;
   double *x = pt->x, *z = pt->z, *s = pt->s, *w = pt->w;
-  double *rp = it->presid, *rd = it->dresid, *ru = it->uresid;
+  double *rp = it->presid, *ru = it->uresid;
 
   // The current mean product.
   double C = 0.0;
@@ -163,45 +278,39 @@ void bar_balance_products(vntenv *env, barwork *work) {
   }
   for (int32_t i = 0; i < m; ++i)
     if (v->sense[i] != 'E') C += x[n + i] * z[n + i];
-  const double mu = C / Np;
-
-  // Dual raises.
-  const double I = std::max(1e-7, bar_norm1(rd, 0, int64_t(n) + m) / Np);
-  auto raise_dual = [&](double g, double &d, double &r, bool up) {
-    if (!(g > 0.0) || !(g * d < 0.01 * mu)) return;
-    double delta = mu / g - d;
-    if (up)
-      delta = r < 0.0 ? std::min(I - r, delta) : std::min(I, delta);
-    else
-      delta = r > 0.0 ? std::min(r + I, delta) : std::min(I, delta);
-    if (delta > 0.5 * d) {
-      d += delta;
-      r += up ? delta : -delta;
+  balance_args a{C / Np, std::max(1e-7, bar_norm1(it->dresid, 0, int64_t(n) + m) / Np), 0.0, 0.0};
+  const double mu = a.mu;
+  env_charge(env, 3 * uint64_t(n) + 2 * uint64_t(m) + 1);
+  const int T = bar_team_threads(work);
+  if (work->team)
+    for (int32_t k = 0; k < T; ++k) {
+      work->team->blocks[k].work = work;
+      work->team->blocks[k].args = &a;
     }
-  };
-  for (int32_t j = 0; j < n; ++j)
-    if (finite_lb(lb[j])) raise_dual(x[j] - lb[j], z[j], rd[j], false);
-  if (upper)
-    for (int32_t j = 0; j < n; ++j)
-      if (finite_ub(ub[j])) raise_dual(s[j], w[j], rd[j], true);
-  for (int32_t i = 0; i < m; ++i)
-    if (v->sense[i] != 'E') raise_dual(x[n + i], z[n + i], rd[n + i], false);
+
+  // Dual raises, and the row-slack budget from the primal residuals.
+  double rpsum = 0.0;
+  if (team_loop(work, int64_t(n) + m)) {
+    if (bar_team_run(env, work, balance_duals_job) != 0) return;
+    for (int32_t k = 0; k < T; ++k) rpsum += work->team->blocks[k].result[0];
+  } else {
+    uint64_t ticks = 0;
+    rpsum = balance_duals(work, a, 0, n, 0, m, &ticks);
+    env_charge(env, ticks);
+  }
+  a.Ir = std::max(1e-7, rpsum / Np);
 
   // Row-slack raises.
-  const double Ir = std::max(1e-7, bar_norm1(rp, 0, m) / Np);
-  for (int32_t i = 0; i < m; ++i) {
-    if (v->sense[i] == 'E') continue;
-    const double zi = z[n + i];
-    if (!(zi > 0.0) || !(x[n + i] * zi < 0.01 * mu)) continue;
-    double delta = mu / zi - x[n + i];
-    delta = rp[i] > 0.0 ? std::min(rp[i] + Ir, delta) : std::min(Ir, delta);
-    if (delta > 0.5 * x[n + i]) {
-      x[n + i] += delta;
-      rp[i] += v->sense[i] == 'G' ? delta : -delta;
-    }
+  if (team_loop(work, m)) {
+    if (bar_team_run(env, work, balance_slacks_job) != 0) return;
+  } else {
+    uint64_t ticks = 0;
+    balance_slacks(work, a, 0, m, &ticks);
+    env_charge(env, ticks);
   }
 
-  // Column raises.
+  // Column raises, always on this thread: they write the residuals of many
+  // rows.
   const double eps = std::max(1e-7, bar_norm1(rp, 0, m) / Np);
   for (int32_t j = 0; j < n; ++j) {
     if (!finite_lb(lb[j])) continue;
@@ -219,19 +328,17 @@ void bar_balance_products(vntenv *env, barwork *work) {
       for (int64_t q = v->matbeg[j]; q < v->matend[j]; ++q) rp[v->matind[q]] -= delta * v->matval[q];
     }
   }
+  env_charge(env, 2 * uint64_t(n) + uint64_t(m) + uint64_t(v->nnz) + 1);
 
   // Upper-slack raises.
   if (upper) {
-    const double epu = std::max(1e-7, bar_norm1(ru, 0, n) / Np);
-    for (int32_t j = 0; j < n; ++j) {
-      if (!finite_ub(ub[j]) || !(w[j] > 0.0) || !(s[j] * w[j] < 0.01 * mu)) continue;
-      double delta = mu / w[j] - s[j];
-      delta = ru[j] > 0.0 ? std::min(ru[j] + epu, delta) : std::min(epu, delta);
-      if (delta > 0.5 * s[j]) {
-        s[j] += delta;
-        ru[j] -= delta;
-      }
+    a.epu = std::max(1e-7, bar_norm1(ru, 0, n) / Np);
+    if (team_loop(work, n)) {
+      if (bar_team_run(env, work, balance_upper_job) != 0) return;
+    } else {
+      uint64_t ticks = 0;
+      balance_upper(work, a, 0, n, &ticks);
+      env_charge(env, ticks);
     }
   }
-  env_charge(env, 8 * uint64_t(n) + 4 * uint64_t(m) + uint64_t(v->nnz) + 1);
 }

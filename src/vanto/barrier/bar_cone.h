@@ -10,6 +10,7 @@
 // nonnegative entries, then the cones.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct vntenv;
@@ -104,20 +105,34 @@ struct qcp_refine_setting {
 };
 qcp_refine_setting qcp_refine_table(int setting);
 
-// The normal-equations system of one iteration: the factor of
-// M = A W^2 A' and what the products with M need.
+// The normal-equations system of one iteration: M = A W^2 A' factored by
+// the barrier's sparse engine on a work record of its own in cone mode
+// (view kind 2), made by the first factorization: the sparse part holds the
+// nonnegative entries (weight w_j) and the cone members other than the
+// heads (weight eta^2); each cone head is a dense column whose two updates
+// add the cone's vector v v' and -eta^2 a_h a_h'.
+struct barwork;
+struct qcp_work_deleter {
+  void operator()(barwork *w) const;
+};
 struct qcp_normal_system {
+  vntenv *env;
   const qcp_cone_blocks *b;
   const qcp_sparse *A;
   const qcp_cone_scaling *s;
   const qcp_cone_work *cw;
-  std::vector<double> L;  // dense lower factor, row-major m x m, unit diagonal
-  std::vector<double> D;
-  double pivot_ratio = 1.0;
   int refine = 2;  // hidden 3029
+  double pivot_ratio = 1.0;
+  std::unique_ptr<barwork, qcp_work_deleter> work{};
+  std::vector<char> sense{};  // all 'E': the rows of the standard cone form
 };
-// Factors M (built row by row with qcp_normal_row); tiny pivots are
-// replaced by a huge value so their directions vanish. 0 or 1001.
+// The work record, ordering and symbolic factor of M (printing the
+// factor's summary under BARDISPLAY > 0); done by the first factorization
+// when not called before. 0, 1001 or the status of the ordering.
+int qcp_prepare_normal(qcp_normal_system &ns);
+// Factors M from the current scaling and cone vectors (qcp_cone_vectors
+// first). 0, 1001, or the status of the ordering or the numeric factor
+// (an abort status among them).
 int qcp_factor_normal(qcp_normal_system &ns);
 // dy with M dy = A W r + rm and dx~ = W A' dy - r, improved by a scaled
 // correction and, on an ill-conditioned factor, conjugate gradients.

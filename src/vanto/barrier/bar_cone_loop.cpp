@@ -6,6 +6,8 @@
 
 #include "barrier/bar_cone.h"
 #include "barrier/bar_setup.h"
+#include "barrier/bar_work.h"
+#include "base/mem.h"
 #include "base/env.h"
 #include "base/env_callback.h"
 #include "base/env_limits.h"
@@ -32,6 +34,7 @@ struct cone_problem {
   std::vector<double> c, b;
   std::vector<colmap> map;
   int32_t m0 = 0;    // rows of the problem (the first rows of A)
+  double cshift = 0.0;  // c'x of the bound shifts, in the minimizing sense
   int32_t nlin = 0;  // nonnegative entries
 };
 
@@ -127,6 +130,7 @@ int build_problem(const vntlp *lp, cone_problem &P) {
     if (l > -INF) {
       cm.pos = newcol(S * cj);
       cm.shift = l;
+      P.cshift += S * cj * l;
       matcol(j, cm.pos, 1.0);
       shift_rhs(j, l);
       if (u < INF) bound_row(cm.pos, 1.0, u - l);
@@ -134,6 +138,7 @@ int build_problem(const vntlp *lp, cone_problem &P) {
       cm.pos = newcol(-S * cj);
       cm.sign = -1.0;
       cm.shift = u;
+      P.cshift += S * cj * u;
       matcol(j, cm.pos, -1.0);
       shift_rhs(j, u);
     } else {
@@ -264,6 +269,57 @@ void log_line(vntenv *env, int64_t it, double pobj, double dobj, double pinf, do
             dobj, pinf, 0.0, dinf, ratio);
 }
 
+// The point kept on the user's problem after a limit stop, from which the
+// next call continues: a work record whose view carries only the sizes of
+// the standard cone form (view kind 2, nothing borrowed) and whose point
+// holds x, y, z, tau, kappa, the iteration count and the start's
+// normalisers (xnorm, ynorm, znorm: the primal, dual and gap ones;
+// complsum: the starting tau/kappa). Any change of the problem's data frees
+// it with the barrier's other records.
+barwork *kept_record(vntlp *user, const cone_problem &P) {
+  barwork *w = user->bar;
+  if (!w || !w->view || w->view->viewkind != 2 || !w->point || w->iterate) return nullptr;
+  const barview *v = w->view;
+  if (v->nrows != P.A.m || v->ncolsall != P.A.n || v->nnz != P.A.cbeg[size_t(P.A.n)] ||
+      v->ncones != P.blocks.ncones())
+    return nullptr;
+  return w;
+}
+
+// Replaces the user's barrier record by the point I after `it` iterations.
+// A failed allocation only loses the restart.
+void keep_point(vntlp *user, const cone_problem &P, const cone_iterate &I, int64_t it, const double norms[4]) {
+  bar_free_problem_record(user, nullptr);
+  auto *w = static_cast<barwork *>(mem_calloc(1, sizeof(barwork)));
+  if (!w) return;
+  w->view = static_cast<barview *>(mem_calloc(1, sizeof(barview)));
+  w->point = static_cast<barpoint *>(mem_calloc(1, sizeof(barpoint)));
+  const int32_t n = P.A.n, m = P.A.m;
+  if (!w->view || !w->point || bar_point_alloc(w->point, n, int64_t(n) + m, 0, nullptr) != 0) {
+    bar_work_free(&w, nullptr);
+    return;
+  }
+  barview *v = w->view;
+  v->nrows = m;
+  v->ncols = v->ncolsall = n;
+  v->nnz = P.A.cbeg[size_t(n)];
+  v->ncones = P.blocks.ncones();
+  v->viewkind = 2;
+  barpoint *pt = w->point;
+  std::copy(I.x.begin(), I.x.end(), pt->x);
+  std::copy(I.z.begin(), I.z.end(), pt->z);
+  std::copy(I.y.begin(), I.y.end(), pt->y);
+  pt->tau = I.tau;
+  pt->kappa = I.kappa;
+  pt->itn = it;
+  pt->xnorm = norms[0];
+  pt->ynorm = norms[1];
+  pt->znorm = norms[2];
+  pt->complsum = norms[3];
+  w->lp = user;
+  user->bar = w;
+}
+
 }  // namespace
 
 int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, double *pi, barresult *res) {
@@ -276,7 +332,9 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
   const double S = double(d->objsen);
   const qcp_cone_blocks &B = P.blocks;
   const int32_t n = B.n, m = P.A.m;
-  const double offset = d->objoffset;
+  // The problem's objective is S (c'x + cshift) + offset: the gap is judged
+  // against its size and the log shows it, not the shifted form's value.
+  const double offset = d->objoffset + S * P.cshift;
   const bool display = env->bar->BARDISPLAY > 0;
   const double eps = env->bar->BARQCPEPCOMP;
   const int64_t itlim = env->bar->BARITLIM;
@@ -286,7 +344,10 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
   qcp_scaling_identity(B, sc);
   qcp_cone_work cw;
   qcp_build_cone_work(B, P.A, cw);
-  qcp_normal_system ns{&B, &P.A, &sc, &cw, {}, {}, 1.0, int(env->bar->h3029)};
+  qcp_normal_system ns{env, &B, &P.A, &sc, &cw, int(env->bar->h3029)};
+  // The ordering and the symbolic factor (with its summary) come before the
+  // iteration log.
+  if (int st = qcp_prepare_normal(ns)) return st;
   cone_iterate I;
   I.x.resize(size_t(n));
   I.z.resize(size_t(n));
@@ -297,12 +358,37 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
 
   cone_measures me;
   measure(P, I, me);
-  const double np = std::max(1.0, me.pinf * I.tau), nd = std::max(1.0, me.dinf * I.tau);
-  const double ng = std::max(1.0, std::fabs(me.gapt + I.kappa));
-  const double ratio0 = I.tau / I.kappa;
+  double np = std::max(1.0, me.pinf * I.tau), nd = std::max(1.0, me.dinf * I.tau);
+  double ng = std::max(1.0, std::fabs(me.gapt + I.kappa));
+  double ratio0 = I.tau / I.kappa;
+  // A point kept by an earlier call that stopped at a limit: continue from
+  // it (its scaling is the one of x and z), with its iteration count and
+  // the normalisers of the first start.
+  vntlp *user = lp->self2 ? lp->self2 : lp;
+  int64_t it0 = 0;
+  if (const barwork *kept = env->gen->ADVIND != 0 ? kept_record(user, P) : nullptr) {
+    const barpoint *pt = kept->point;
+    cone_iterate K;
+    K.x.assign(pt->x, pt->x + n);
+    K.z.assign(pt->z, pt->z + n);
+    K.y.assign(pt->y, pt->y + m);
+    K.tau = pt->tau;
+    K.kappa = pt->kappa;
+    qcp_cone_scaling ks;
+    qcp_scaling_identity(B, ks);
+    if (qcp_update_scaling(B, ks, K.x.data(), K.z.data()) == 0) {
+      sc = ks;
+      I = K;
+      it0 = pt->itn;
+      np = pt->xnorm;
+      nd = pt->ynorm;
+      ng = pt->znorm;
+      ratio0 = pt->complsum;
+    }
+  }
   cone_iterate best = I;
   double bestmerit = 1e300;
-  int64_t bestit = 0;
+  int64_t bestit = it0;
   std::vector<double> history(20, 1e75);
   const int64_t h3023 = env->bar->h3023;
   double bmax = 0.0, cmax = 0.0;
@@ -312,8 +398,7 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
   std::vector<double> scratch(size_t(m), 0.0), rds(nn), rc(nn), lam2(nn), xt(nn), zt(nn), corr(nn);
   qcp_direction dir;
   int status = 0;
-  int64_t it = 0;
-  const int64_t it0 = 0;
+  int64_t it = it0;
   if (display) msg_print(env->resch, " %3s %15s %15s %9s %9s %9s %9s\n", "Itn", "Primal Obj", "Dual Obj", "Prim Inf",
                          "Upper Inf", "Dual Inf", "Inf Ratio");
   for (;; ++it) {
@@ -321,7 +406,12 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
     const double po = S * me.pobj + offset, dob = S * me.dobj + offset;
     if (display) log_line(env, it, po, dob, me.pinf, me.dinf, (I.tau / I.kappa) / ratio0, " ");
     const double rp = me.pinf * I.tau / np, rd = me.dinf * I.tau / nd;
-    const double rg = std::fabs(me.pobj - me.dobj) / std::max(1.0, std::fabs(me.dobj));
+    const double rg = std::fabs(me.pobj - me.dobj) / std::max(1.0, std::fabs(me.dobj + P.cshift));
+    // What the residuals may still move the objective by, y'r_p + x'r_d,
+    // against the objective's size: with large duals (or values) a residual
+    // that looks small against b (or c) still shifts the objective far.
+    const double objsize = std::max(1.0, std::fabs(me.dobj + P.cshift));
+    const double ro = (std::fabs(dotv(I.y, me.rp)) + std::fabs(dotv(I.x, me.rd))) / (I.tau * I.tau) / objsize;
     const double merit = std::max({rp, rd, rg});
     if (merit < bestmerit) {
       bestmerit = merit;
@@ -347,7 +437,9 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
       // certifies infeasibility (b'y > 0) or unboundedness (c'x < 0).
       if (rp < eps && rd < eps) {
         const double prel = me.pmax / (1.0 + bmax), drel = me.dmax / (1.0 + cmax);
-        if (rg < eps && prel < eps && drel < eps) return 1;
+        // The residuals' reach on the objective is allowed ten times the
+        // gap's share: its products carry the round-off of y and r_p.
+        if (rg < eps && prel < eps && drel < eps && ro < 10.0 * eps) return 1;
         if (std::fabs(me.gapt + I.kappa) / ng < eps && tk < 1e-4 * eps && I.kappa > I.tau)
           return -me.pobj * I.tau < me.dobj * I.tau ? 3 : 2;
       }
@@ -368,12 +460,18 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
       env_unlock(&g);
       if (r) status = 13;
     }
-    if (status == 1 && std::fabs(po) + 1e-4 < 1e-4 * std::fabs(offset))
+    if (status == 1 && std::fabs(po) + 1e-4 < 1e-4 * std::fabs(d->objoffset))
       msg_print(env->warnch, "\nWarning:  Barrier optimality criterion affected by large objective shift.\n");
     if (status != 0) break;
     // Normal equations of this iteration.
     qcp_cone_vectors(B, P.A, sc, cw, scratch.data());
-    if (int st = qcp_factor_normal(ns)) return st;
+    if (int st = qcp_factor_normal(ns)) {
+      // Memory is an error; an abort or limit met inside the factor ends
+      // the iterations like the stop test does.
+      if (st == 1001) return st;
+      status = st;
+      break;
+    }
     // Predictor.
     const std::vector<double> &lam = sc.lambda;
     qcp_apply_scaling(B, sc, me.rd.data(), rds.data());
@@ -428,6 +526,14 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
     qcp_apply_scaling(B, sc, sc.lambda.data(), I.x.data());
     qcp_apply_scaling_inverse(B, sc, sc.lambda.data(), I.z.data());
   }
+  // A limit stop after an iteration keeps the current point for the next
+  // call; any other end drops a kept one.
+  if ((status == 10 || status == 11 || status == 13 || status == 25) && it > it0) {
+    const double norms[4] = {np, nd, ng, ratio0};
+    keep_point(user, P, I, it, norms);
+  } else if (user->bar && user->bar->view && user->bar->view->viewkind == 2) {
+    bar_free_problem_record(user, env_clock(env));
+  }
   // Statuses other than optimal, infeasible, unbounded and the limits go
   // back to the best iterate; a feasible best iterate reports 6.
   if (status != 1 && status != 2 && status != 3 && status != 11 && status != 13 && status != 25) {
@@ -440,7 +546,7 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
     I = best;
   }
   res->itcnt = it;
-  if (it == 0 && (status == 10 || status == 11 || status == 13 || status == 25)) return status;
+  if (it == it0 && (status == 10 || status == 11 || status == 13 || status == 25)) return status;
   // The solution in the problem's terms.
   const double tau = I.tau;
   for (int32_t j = 0; j < d->ncolsext; ++j) {
@@ -449,7 +555,7 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
     if (cm.neg >= 0) v -= I.x[size_t(cm.neg)] / tau;
     x[j] = cm.shift + cm.sign * v;
   }
-  double obj = offset;
+  double obj = d->objoffset;
   for (int32_t j = 0; j < d->ncols; ++j) obj += d->obj[j] * x[j];
   for (int32_t i = 0; i < d->nrows; ++i) {
     slack[i] = d->rhs[i];

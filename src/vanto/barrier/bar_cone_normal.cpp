@@ -6,6 +6,13 @@
 #include <new>
 
 #include "barrier/bar_cone.h"
+#include "barrier/bar_dense.h"
+#include "barrier/bar_engine.h"
+#include "barrier/bar_work.h"
+#include "base/env.h"
+#include "base/mem.h"
+#include "cholesky/chol_factor.h"
+#include "cholesky/chol_order.h"
 
 void qcp_sparse::fill_rows() {
   rbeg.assign(size_t(m) + 1, 0);
@@ -92,45 +99,109 @@ qcp_refine_setting qcp_refine_table(int setting) {
   return table[std::clamp(setting, 0, 6)];
 }
 
+void qcp_work_deleter::operator()(barwork *w) const { bar_work_free(&w, nullptr); }
+
+namespace {
+
+// The cone-mode work record of the system: a view of the standard form
+// (rows all equalities), its row-wise copy, the cone record with the map and
+// the vector patterns, every cone head as a dense column, the factor ordered
+// over the pattern of the sparse part and its symbolic structure.
+int setup_engine(qcp_normal_system &ns) {
+  const qcp_sparse &A = *ns.A;
+  const qcp_cone_blocks &B = *ns.b;
+  vntenv *env = ns.env;
+  detclock *clock = env_clock(env);
+  auto *w = static_cast<barwork *>(mem_calloc(1, sizeof(barwork)));
+  if (!w) return 1001;
+  ns.work.reset(w);
+  w->view = static_cast<barview *>(mem_calloc(1, sizeof(barview)));
+  if (!w->view) return 1001;
+  barview *v = w->view;
+  const int32_t m = A.m, n = A.n, k = B.ncones();
+  ns.sense.assign(size_t(std::max(m, 1)), 'E');
+  v->nrows = m;
+  v->ncols = v->ncolsall = n;
+  v->objsen = 1;
+  v->matbeg = A.cbeg.data();
+  v->matend = A.cbeg.data() + 1;
+  v->matind = A.cind.data();
+  v->matval = A.cval.data();
+  v->sense = ns.sense.data();
+  v->nnz = A.cbeg[size_t(n)];
+  v->threads = 1;
+  v->viewkind = 2;
+  v->ncones = k;
+  if (bar_rowcopy_create(w) != 0) return 1001;
+  bar_rowcopy_fill(v, clock);
+  int64_t total = 0;
+  for (int32_t c = 0; c < k; ++c) total += int64_t(ns.cw->pattern[size_t(c)].size());
+  if (bar_cone_create(w, total) != 0) return 1001;
+  barcone *cone = w->cone;
+  std::vector<int32_t> heads;
+  int64_t at = 0;
+  for (int32_t c = 0; c < k; ++c) {
+    const int32_t h = B.mem[size_t(B.start[size_t(c)])];
+    heads.push_back(h);
+    for (int64_t p = B.start[size_t(c)]; p < B.start[size_t(c) + 1]; ++p) cone->map[B.mem[size_t(p)]] = -h - 1;
+    const std::vector<int32_t> &pat = ns.cw->pattern[size_t(c)];
+    cone->vecbeg[h] = at;
+    cone->veclen[h] = int32_t(pat.size());
+    std::copy(pat.begin(), pat.end(), cone->vecrow + at);
+    at += int64_t(pat.size());
+  }
+  std::sort(heads.begin(), heads.end());
+  if (bar_densecols_create(w, 2, k, 0, clock) != 0) return 1001;
+  for (int32_t t = 0; t < k; ++t) {
+    w->dense->list[t] = heads[size_t(t)];
+    w->dense->mark[heads[size_t(t)]] = 1;
+  }
+  if (bar_create_factor(env, &w->factor, m, m, 2 * int64_t(k), 1) != 0) return 1001;
+  cholview cv;
+  bar_chol_view(w, &cv);
+  if (const int st = chol_choose_ordering(env, &cv, w->factor)) return st;
+  return bar_symbolic_normal(env, w, 1);
+}
+
+}  // namespace
+
+int qcp_prepare_normal(qcp_normal_system &ns) {
+  if (ns.work) return 0;
+  const int st = setup_engine(ns);
+  if (st) ns.work.reset();
+  return st;
+}
+
 int qcp_factor_normal(qcp_normal_system &ns) {
-  const int32_t m = ns.A->m;
-  try {
-    ns.L.assign(size_t(m) * size_t(m), 0.0);
-    ns.D.assign(size_t(m), 0.0);
-  } catch (const std::bad_alloc &) {
-    return 1001;
-  }
-  // Upper rows of M into the lower triangle of L (symmetric), then an
-  // in-place LDL' by columns.
-  std::vector<double> row(size_t(m), 0.0);
-  for (int32_t r = 0; r < m; ++r) {
-    std::fill(row.begin() + r, row.end(), 0.0);
-    qcp_normal_row(*ns.b, *ns.A, *ns.s, *ns.cw, r, row.data());
-    for (int32_t i = r; i < m; ++i) ns.L[size_t(i) * size_t(m) + size_t(r)] = row[size_t(i)];
-  }
-  double dmax = 0.0;
-  for (int32_t r = 0; r < m; ++r) dmax = std::max(dmax, std::fabs(ns.L[size_t(r) * size_t(m) + size_t(r)]));
-  const double tiny = 1e-30 + 1e-14 * dmax;
-  double pmin = 1e300, pmax = 0.0;
-  double *L = ns.L.data();
-  for (int32_t j = 0; j < m; ++j) {
-    double *Lj = L + size_t(j) * size_t(m);
-    double d = Lj[j];
-    for (int32_t k = 0; k < j; ++k) d -= Lj[k] * Lj[k] * ns.D[size_t(k)];
-    if (d <= tiny) {
-      d = 1e128;  // a dependent row: its direction component vanishes
+  if (const int st = qcp_prepare_normal(ns)) return st;
+  barwork *w = ns.work.get();
+  barcone *cone = w->cone;
+  const qcp_cone_blocks &B = *ns.b;
+  const qcp_cone_scaling &sc = *ns.s;
+  for (int32_t j = 0; j < B.n; ++j) {
+    const int32_t kd = B.kind[size_t(j)];
+    if (kd >= 0) {
+      cone->colcoef[j] = sc.w[size_t(j)];
     } else {
-      pmin = std::min(pmin, d);
-      pmax = std::max(pmax, d);
+      const double e2 = sc.eta2[size_t(B.cone[size_t(j)])];
+      cone->colcoef[j] = e2;
+      if (~kd == j) cone->conecoef[j] = e2;
     }
-    ns.D[size_t(j)] = d;
-    Lj[j] = 1.0;
-    for (int32_t i = j + 1; i < m; ++i) {
-      double *Li = L + size_t(i) * size_t(m);
-      double v = Li[j];
-      for (int32_t k = 0; k < j; ++k) v -= Li[k] * Lj[k] * ns.D[size_t(k)];
-      Li[j] = v / d;
-    }
+  }
+  for (int32_t c = 0; c < B.ncones(); ++c) {
+    const int32_t h = B.mem[size_t(B.start[size_t(c)])];
+    const std::vector<double> &vec = ns.cw->vec[size_t(c)];
+    std::copy(vec.begin(), vec.end(), cone->vecval + cone->vecbeg[h]);
+  }
+  env_charge(ns.env, 2 * uint64_t(B.n) + uint64_t(B.ncones()) + 1);
+  if (const int st = bar_factor_normal(ns.env, w)) return st;
+  const cholfactor *f = w->factor;
+  double pmin = 1e300, pmax = 0.0;
+  for (int32_t i = 0; i < f->dim; ++i) {
+    const double d = std::fabs(f->diag[i]);
+    if (d == 0.0) continue;
+    pmin = std::min(pmin, d);
+    pmax = std::max(pmax, d);
   }
   ns.pivot_ratio = pmax > 0.0 ? pmax / pmin : 1.0;
   return 0;
@@ -138,20 +209,8 @@ int qcp_factor_normal(qcp_normal_system &ns) {
 
 namespace {
 
-void solve_factor(const qcp_normal_system &ns, const double *rhs, double *out) {
-  const int32_t m = ns.A->m;
-  const double *L = ns.L.data();
-  for (int32_t i = 0; i < m; ++i) {
-    double v = rhs[i];
-    for (int32_t k = 0; k < i; ++k) v -= L[size_t(i) * size_t(m) + size_t(k)] * out[k];
-    out[i] = v;
-  }
-  for (int32_t i = 0; i < m; ++i) out[i] /= ns.D[size_t(i)];
-  for (int32_t i = m - 1; i >= 0; --i) {
-    double v = out[i];
-    for (int32_t k = i + 1; k < m; ++k) v -= L[size_t(k) * size_t(m) + size_t(i)] * out[k];
-    out[i] = v;
-  }
+int solve_factor(const qcp_normal_system &ns, const double *rhs, double *out) {
+  return bar_solve_normal(ns.env, ns.work.get(), out, rhs);
 }
 
 // out (n) = A' v (m).
@@ -211,7 +270,7 @@ int qcp_solve_normal(const qcp_normal_system &ns, const double *r, const double 
   qcp_apply_scaling(*ns.b, *ns.s, r, wr.data());
   mult(*ns.A, wr.data(), g.data());
   for (size_t i = 0; i < m; ++i) g[i] += rm[i];
-  solve_factor(ns, g.data(), dy.data());
+  if (const int st = solve_factor(ns, g.data(), dy.data())) return st;
   ops.wat(dy.data(), wad.data());
   for (size_t j = 0; j < n; ++j) dx_out[j] = dx[j] = wad[j] - r[j];
   std::copy(dy.begin(), dy.end(), dy_out);
@@ -239,7 +298,7 @@ int qcp_solve_normal(const qcp_normal_system &ns, const double *r, const double 
   for (int pass = 0; pass < set.passes && cur > target; ++pass) {
     const double start_res = cur;
     std::fill(e.begin(), e.end(), 0.0);
-    solve_factor(ns, cres.data(), dir.data());
+    if (const int st = solve_factor(ns, cres.data(), dir.data())) return st;
     double rho = dot(cres.data(), dir.data(), m), prev = 1e75;
     for (int step = 0; step < set.passes; ++step) {
       ops.wat(dir.data(), wdir.data());
@@ -256,7 +315,7 @@ int qcp_solve_normal(const qcp_normal_system &ns, const double *r, const double 
       if ((step >= 2 && nr > 0.99 * prev) || nr <= target) break;
       prev = nr;
       if (std::fabs(rho) < 1e-75) break;
-      solve_factor(ns, cres.data(), zz.data());
+      if (const int st = solve_factor(ns, cres.data(), zz.data())) return st;
       const double rho2 = dot(cres.data(), zz.data(), m);
       for (size_t i = 0; i < m; ++i) dir[i] = zz[i] + (rho2 / rho) * dir[i];
       rho = rho2;

@@ -245,8 +245,10 @@ int bar_run(vntenv *env, vntlp *lp, bool skip_presolve, int *feasflag, double st
   prob_invalidate(env, lp, 39);
   if (int st = prob_soln_create(lp, 4, clock)) return st;
   bool presolved_here = false;
-  // A quadratic objective has its own presolve, not wired here yet.
-  if (!skip_presolve && !lp->bar && g->PREIND != 0 && (!prob_is_qp(lp) || prob_is_qcp(lp))) {
+  // A quadratic objective has its own presolve, not wired here yet. The
+  // LP barrier's kept record belongs to the problem as it is (no presolve);
+  // the cone barrier's kept point to the presolved one.
+  if (!skip_presolve && (!lp->bar || prob_is_qcp(lp)) && g->PREIND != 0 && (!prob_is_qp(lp) || prob_is_qcp(lp))) {
     presolved_here = true;
     if (!lp->presolve) {
       if (int st = bar_presolve(env, lp, start)) {

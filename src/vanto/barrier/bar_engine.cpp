@@ -284,18 +284,36 @@ int bar_factor_normal(vntenv *env, barwork *work) {
   cholfactor *f = work->factor;
   barnormal *c = work->normal;
   const densecols *d = work->dense;
+  const barcone *cone = work->view->viewkind == 2 ? work->cone : nullptr;
   f->lrcount = 0;
   f->nnegpiv = 0;
   f->nzeropiv = 0;
   if (f->dim == 0) return 0;
-  load_theta(work->view, f, c, work->iterate->theta, env_clock(env));
+  if (cone) {
+    // The rows of a cone program are equalities: no slack part.
+    std::copy(cone->colcoef, cone->colcoef + c->n, c->theta);
+    std::fill(c->theta + c->n, c->theta + c->n + c->m, 0.0);
+    env_charge(env, uint64_t(c->n) + uint64_t(c->m) + 1);
+  } else {
+    load_theta(work->view, f, c, work->iterate->theta, env_clock(env));
+  }
   const bool block = d && d->kind == 1 && d->count > 0;
   cholrequest req{f, chol_adat_column, &c->src, 0, block ? c->m : f->dim};
   if (const int st = bar_factor_numeric(&req, env_clock(env))) return st;
   if (d && d->kind == 2)
     for (int32_t t = 0; t < d->count; ++t) {
       const int32_t j = d->list[t];
-      if (const int st = bar_update_column(env, work, j, c->work, work->iterate->theta[j])) return st;
+      int st;
+      if (!cone) {
+        st = bar_update_column(env, work, j, c->work, work->iterate->theta[j]);
+      } else {
+        const int32_t k = cone->map[j];
+        if (k == -j - 1)
+          st = bar_update_cone(env, work, j);
+        else
+          st = bar_update_column(env, work, j, c->work, k < 0 ? cone->conecoef[-k - 1] : cone->colcoef[j]);
+      }
+      if (st) return st;
     }
   return 0;
 }

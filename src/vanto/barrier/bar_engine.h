@@ -57,8 +57,11 @@ void bar_normal_free(barnormal **np);
 int bar_drop_dependent_rows(vntenv *env, barwork *work);
 
 // Factors M_0 from the iterate's Θ (n + m, view order) and adds the kind-2
-// dense columns as updates with weight Θ_j. 0, or the status of the
-// numeric factorization or of an update (1001).
+// dense columns as updates with weight Θ_j. For a cone program (view kind
+// 2 with work->cone) M_0 takes the cone record's column weights and the
+// dense columns follow the cone map: a head adds its two cone updates, a
+// member the cone's weight, any other column its own weight. 0, or the
+// status of the numeric factorization or of an update (1001).
 int bar_factor_normal(vntenv *env, barwork *work);
 
 // y = M⁻¹ b (y and b must not overlap; b unchanged); y = 0 beyond N.
@@ -81,6 +84,10 @@ int bar_backward_normal_pair(cholfactor *f, double *v1, double *v2, detclock *cl
 // forward solve, or 1001 (the update count unchanged then).
 int bar_update_column(vntenv *env, barwork *work, int32_t j, double *wv, double x);
 int bar_update_vector(barwork *work, double *v, detclock *clock, double x);
+// The two updates of cone head column j of a cone program (work->cone):
+// the cone's stored vector v with weight 1, then x·a_j a_j' with
+// x = -(the cone's weight). 0 or the first failing update's status.
+int bar_update_cone(vntenv *env, barwork *work, int32_t j);
 // E_t⁻¹ y and E_t⁻ᵀ y for one slot.
 void bar_update_forward(int32_t len, const int32_t *pos, const double *p, const double *beta, double *y,
                         detclock *clock);

@@ -61,7 +61,12 @@ void bar_init_homogeneous_ratio(const barview *v, barpoint *pt, bariterate *it, 
   std::fill(it->ratiohist, it->ratiohist + 10, it->ratio0);
 }
 
-void bar_start_constant(vntenv *env, barwork *work) {
+namespace {
+
+// The constant start of both barriers. The cone barrier takes every column
+// from its own finite bound (its lower bounds need not be 0 even without
+// bound flag bit 1) and fills the upper slacks whenever the point has them.
+void start_constant(vntenv *env, barwork *work, bool cone) {
   const barview *v = work->view;
   barpoint *pt = work->point;
   bariterate *it = work->iterate;
@@ -73,8 +78,9 @@ void bar_start_constant(vntenv *env, barwork *work) {
   const double D = bp->BARDSTART > 0 ? bp->BARDSTART : 1.0;
   it->pshift = P;
   it->dshift = D;
+  const bool by_bound = cone || (v->boundflags & 2);
   for (int32_t j = 0; j < n; ++j) {
-    if (v->boundflags & 2) {
+    if (by_bound) {
       const double l = v->lb[j], u = v->ub[j];
       pt->x[j] = finite_lb(l) ? l + P : (finite_ub(u) ? u - P : 0.0);
       pt->z[j] = finite_lb(l) ? P : 0.0;
@@ -83,7 +89,8 @@ void bar_start_constant(vntenv *env, barwork *work) {
       pt->z[j] = D;
     }
   }
-  if (v->boundflags & 1)
+  const bool upper = cone ? pt->s != nullptr : (v->boundflags & 1) != 0;
+  if (upper)
     for (int32_t j = 0; j < n; ++j) {
       const bool fu = finite_ub(v->ub[j]);
       pt->s[j] = fu ? P : 0.0;
@@ -96,12 +103,17 @@ void bar_start_constant(vntenv *env, barwork *work) {
     pt->y[i] = 0.0;
   }
   detclock_charge(clock, 3 * uint64_t(n) + 3 * uint64_t(m) + 1);
-  it->pmag = bar_max_abs_pair(int64_t(n) + m, n, v->boundflags, pt->x, pt->s, clock) + 1.0;
+  it->pmag = bar_max_abs_pair(int64_t(n) + m, n, upper ? 1 : 0, pt->x, pt->s, clock) + 1.0;
   pt->tau = 1.0;
   pt->taunext = 1.0;
   pt->kappa = 1.0;
   bar_init_homogeneous_ratio(v, pt, it, clock);
 }
+
+}  // namespace
+
+void bar_start_constant(vntenv *env, barwork *work) { start_constant(env, work, false); }
+void bar_start_constant_cone(vntenv *env, barwork *work) { start_constant(env, work, true); }
 
 double bar_start_min_distance_shift(double V, double bmax, bool bzero, bool upper, double R) {
   if (!bzero) {

@@ -116,3 +116,17 @@ int bar_update_column(vntenv *env, barwork *work, int32_t j, double *wv, double 
   env_charge(env, uint64_t(f->dim) + uint64_t(v->matend[j] - v->matbeg[j]));
   return bar_update_vector(work, wv, env_clock(env), x);
 }
+
+int bar_update_cone(vntenv *env, barwork *work, int32_t j) {
+  const barcone *cone = work->cone;
+  const cholfactor *f = work->factor;
+  double *wv = work->normal->work;
+  std::fill(wv, wv + f->dim, 0.0);
+  const int32_t *rpos = work->normal->rpos;
+  const int64_t b = cone->vecbeg[j];
+  for (int64_t q = b; q < b + cone->veclen[j]; ++q)
+    if (rpos[cone->vecrow[q]] >= 0) wv[rpos[cone->vecrow[q]]] += cone->vecval[q];
+  env_charge(env, uint64_t(f->dim) + uint64_t(cone->veclen[j]) + 1);
+  if (const int st = bar_update_vector(work, wv, env_clock(env), 1.0)) return st;
+  return bar_update_column(env, work, j, wv, -cone->conecoef[j]);
+}

@@ -186,9 +186,44 @@ void bar_work_unlink(vntlp *lp) {
   if (lp) lp->bar = nullptr;
 }
 
+int bar_cone_create(barwork *work, int64_t total) {
+  bar_cone_free(&work->cone);
+  auto *c = static_cast<barcone *>(mem_calloc(1, sizeof(barcone)));
+  if (!c) return 1001;
+  work->cone = c;
+  const int32_t n = work->view->ncolsall;
+  c->map = alloc_n<int32_t>(n);
+  c->colcoef = zalloc_n<double>(n);
+  c->conecoef = zalloc_n<double>(n);
+  c->vecbeg = zalloc_n<int64_t>(n);
+  c->veclen = zalloc_n<int32_t>(n);
+  c->vecrow = zalloc_n<int32_t>(total);
+  c->vecval = zalloc_n<double>(total);
+  if (!c->map || !c->colcoef || !c->conecoef || !c->vecbeg || !c->veclen || !c->vecrow || !c->vecval) {
+    bar_cone_free(&work->cone);
+    return 1001;
+  }
+  for (int32_t j = 0; j < n; ++j) c->map[j] = j;
+  return 0;
+}
+
+void bar_cone_free(barcone **cp) {
+  if (!cp || !*cp) return;
+  barcone *c = *cp;
+  mem_free(&c->map);
+  mem_free(&c->colcoef);
+  mem_free(&c->conecoef);
+  mem_free(&c->vecbeg);
+  mem_free(&c->veclen);
+  mem_free(&c->vecrow);
+  mem_free(&c->vecval);
+  mem_free(cp);
+}
+
 void bar_work_free(barwork **workp, detclock *clock) {
   if (!workp || !*workp) return;
   barwork *w = *workp;
+  bar_cone_free(&w->cone);
   bar_iterate_free(&w->iterate);
   bar_point_free(&w->point);
   bar_team_free(&w->team);

@@ -164,11 +164,33 @@ struct densecols {
   double *blockval;
 };
 
+struct barwork;
+
+// The cone data of a cone-program view (viewkind 2), for the normal
+// equations M = A W² A' of the cone barrier. The sparse factor holds
+// M₀ = Σ colcoef_j a_j a_j' over the columns that are not dense; each cone
+// head h is listed as a dense column and adds two updates: its cone's
+// stored vector v (weight +1) and its own column (weight -conecoef_h).
+// A dense column that is a cone member other than the head is added with
+// the cone's weight, any other dense column with its own colcoef.
+struct barcone {
+  int32_t *map;      // ncolsall: j for a column in no cone, -h-1 for a member of the cone headed by h
+  double *colcoef;   // ncolsall: weight of the column in M₀
+  double *conecoef;  // ncolsall, read at head columns: the cone's weight
+  int64_t *vecbeg;   // ncolsall, read at head columns: start of the stored vector
+  int32_t *veclen;   // ncolsall, read at head columns: its length (0 elsewhere)
+  int32_t *vecrow;   // view rows of the stored vectors, ascending per vector
+  double *vecval;    // their values
+};
+// Makes work->cone for the view's columns with room for `total` stored
+// vector entries: map[j] = j, everything else 0. 0 or 1001.
+int bar_cone_create(barwork *work, int64_t total);
+void bar_cone_free(barcone **cp);
+
 // One per-thread block of the products and kernels: the thread's ranges, its
 // buffer, its work counter and the job's arguments and results. The caller
 // fills the job slots, runs one job per block and combines the results in
 // thread order.
-struct barwork;
 struct barblock {
   int32_t nthreads;  // T
   int32_t tid;       // t
@@ -202,6 +224,7 @@ struct barwork {
   vntlp *lp;
   barteam *team;  // per-thread blocks; null runs everything serially
   barnormal *normal;  // null until bar_symbolic_normal
+  barcone *cone;      // cone programs only
 };
 
 // ---- the record ----

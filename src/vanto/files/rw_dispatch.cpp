@@ -4,6 +4,7 @@
 
 #include "base/env_apiframe.h"
 #include "base/env.h"
+#include "problem/prob_add.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_copy.h"
 #include "problem/prob.h"
@@ -193,6 +194,10 @@ int rw_readcopy(vntenv *env, vntlp *lp, const char *filename, const char *type) 
     lp->lpdata->name = probname;
     probname = nullptr;
   }
+  // Performance-variability runs: the problem as read, perturbed and then
+  // permuted by the seeds the hidden parameters give.
+  if (!st && env->gen->h1108 > 0) prob_random_perturb(env, lp);
+  if (!st && env->gen->h1088 > 0) st = prob_random_permute(env, lp);
   mem_free(&probname);
   rw_model_free(&m);
   return st;

@@ -188,6 +188,8 @@ int mip_search_stop_test(vntenv *env, mipworkctx *w) {
   if (inc && state->stats && state->stats->incumbents >= ctx->intsollim) return 104;
   if (ctx->lp.itlim < 9223372036800000000LL && state->itcnt - w->itstart >= ctx->lp.itlim) return inc ? 133 : 134;
   if (state->nodes - w->nodestart >= ctx->nodelim) return inc ? 105 : 106;
+  // The node condition of polishing fires once a solution exists.
+  if (inc && state->nodes - w->nodestart >= env->mip->POLISHAFTERNODE) return 105;
   const miptree *t = mip_state_tree(state);
   if (t && mip_tree_memory(t) > t->treememlimit) return inc ? 111 : 112;
   return 0;

@@ -1,12 +1,14 @@
 // The MIP optimizer: VNTmipopt. The driver checks the model and the
-// settings, adjusts the settings it runs with, sets the root up (solver
-// state, search context, node LP, the root LP), runs branch and bound,
-// turns the end of the search into the MIP solution status of the problem
-// and restores every parameter it changed, on every path.
+// settings, adjusts the settings it runs with, takes the presolve road
+// (mip_road.cpp: MIP presolve, the search on the reduced MIP, the map back)
+// or searches the problem itself, sets the root up (solver state, search
+// context, node LP, the root LP) or resumes a search a limit stopped, runs
+// branch and bound, polishes when asked, turns the end of the search into
+// the MIP solution status of the problem and restores every parameter it
+// changed, on every path.
 //
-// Not run yet: MIP presolve, the evaluation of MIP starts, lazy
-// constraints, heuristics and structure detection,
-// polishing. Models with a quadratic objective, quadratic constraints,
+// Not run yet: the evaluation of MIP starts, heuristics,
+// restarts. Models with a quadratic objective, quadratic constraints,
 // indicators or semi-continuous columns are refused.
 #include "mip/mip_optimize.h"
 
@@ -30,6 +32,7 @@
 #include "mip/mip_pool.h"
 #include "mip/mip_pseudocost.h"
 #include "mip/mip_rcfix.h"
+#include "mip/mip_road.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_searchutil.h"
@@ -63,6 +66,8 @@ class param_override {
     if (simdisplay_set_) env_->gen->SIMDISPLAY = simdisplay_;
     if (epint_set_) env_->mip->EPINT = epint_;
   }
+  // The user's EPINT (before the call raised it).
+  double saved_epint(const vntenv *env) const { return epint_set_ ? epint_ : env->mip->EPINT; }
   // Integrality tolerances below 1e-10 run with 1e-9.
   void epint() {
     if (env_->mip->EPINT >= 1e-10) return;
@@ -182,20 +187,32 @@ void print_banner(vntenv *env) {
   msg_print(env->resch, "Parallel mode: none, using 1 thread.\n");
 }
 
-// Root set-up, root LP and branch and bound on lp. Returns 0 with *mipstat
-// the search's MIP status, or an error code.
+int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, int *mipstat);
+
+// Root set-up, root LP and branch and bound on lp (or the resumed search of
+// a run stopped by a limit). Returns 0 with *mipstat the search's MIP
+// status, or an error code.
 int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *poolstale) {
   int st = 0;
   if (!mipdata_ensure(env, lp, &st)) return st ? st : 1001;
-  if ((st = mipdata_state_reset(env, lp, nullptr))) return st;
+  // A search stopped by a limit continues from its open nodes.
+  // (An advanced start of 0 asks for a fresh search.)
+  const bool resume = env->gen->ADVIND != 0 && mip_search_can_resume(lp);
+  if (resume) {
+    mip_pool_free_search(env, lp->mip->state);
+  } else if ((st = mipdata_state_reset(env, lp, nullptr))) {
+    return st;
+  }
   mipstate *state = lp->mip->state;
   // The problem's pool goes into the search pool of the new state.
   if ((st = mip_pool_begin(env, lp, state, poolstale))) return st;
-  if ((st = mip_state_setup_search(env, lp, state))) return st;
-  if (const mipstructhooks *h = mip_struct_hooks(); h->root)
-    if ((st = h->root(env, lp, state))) return st;
-  if ((st = mipbr_pseudocosts_at_root(env, state, lp))) return st;
-  if ((st = mip_stats_new_run(env, lp, state, lp->lpdata->ncols, lp->lpdata->nrows))) return st;
+  if (!resume) {
+    if ((st = mip_state_setup_search(env, lp, state))) return st;
+    if (const mipstructhooks *h = mip_struct_hooks(); h->root)
+      if ((st = h->root(env, lp, state))) return st;
+    if ((st = mipbr_pseudocosts_at_root(env, state, lp))) return st;
+    if ((st = mip_stats_new_run(env, lp, state, lp->lpdata->ncols, lp->lpdata->nrows))) return st;
+  }
   if ((st = mipdata_searchctx_create(env, lp))) return st;
   mipsearchctx *ctx = lp->mip->searchctx;
   ctx->start_time = start;
@@ -203,6 +220,12 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   vntlp *nodelp = lp->companion;
 
   print_banner(env);
+  if (resume) {
+    ctx->next_node_number = state->nodescreated + 1;
+    mipnode *handed = nullptr;
+    const int s = mip_branch_and_cut(env, lp, &handed);
+    return search_end(env, lp, state, s, handed, mipstat);
+  }
   // An iteration limit of 0 stops before the root LP.
   if (ctx->lp.itlim == 0) {
     *mipstat = 134;
@@ -246,15 +269,33 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   root->objval = z;
   mip_stats_node_created(state->stats, root, 0);
   mip_bestbound_set(state->bestbd, 0, z);
-  // The root cut loop (when the cut subsystem installed it), then branch and
+  // The root cut loop (when the cut subsystem installed it); branch and
   // cut unless the loop decided the search.
   int s = 0;
   if (const mipcutloophooks *h = mip_cutloop_hooks(); h->root) s = h->root(env, lp, &root);
+  // A restart presolves the problem again with what the root learnt.
+  if (!s && root && mip_road_restart_wanted(env, lp, state, ctx->nfrac)) {
+    mip_node_done(env, state, &root, 6);
+    *mipstat = MIP_RESTART;
+    return 0;
+  }
   if (!s) s = mip_branch_and_cut(env, lp, &root);
+  return search_end(env, lp, state, s, root, mipstat);
+}
+
+// The end of branch and bound with status s: polishing when asked for, the
+// node handed back kept in the tree for a later call, the MIP status.
+int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, int *mipstat) {
+  int st = 0;
+  s = mip_polish_step(env, lp, s, &root);
   const bool inc = state->incumbent && mip_incumbent_exists(state->incumbent);
+  if (root && !is_error_code(s)) {
+    void *keep = root;
+    root = nullptr;
+    if (int kst = mip_search_keep_node(env, state, &keep)) s = kst;
+  }
   state->nodesleft = mip_tree_open_count(mip_state_tree(state)) + (root ? 1 : 0);
   const int64_t open = state->nodesleft;
-  // The node no worker processed is not kept: a later call solves afresh.
   if (root) mip_node_done(env, state, &root, 6);
   st = mip_search_end_status(s, inc, open, mipstat);
   if (st == 9012) {
@@ -262,10 +303,18 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     *mipstat = inc ? 116 : 117;
     st = 1001;
   }
+  // A search that failed is not continued by a later call.
+  if (st && state->tree) {
+    miptree *t = mip_state_tree(state);
+    mip_tree_free(env, &t, state);
+    state->tree = nullptr;
+  }
   if (!st && state->bestbd && open == 0) {
     if (*mipstat == 101 || *mipstat == 102) mip_bestbound_set(state->bestbd, 0, mip_incumbent_objective(state->incumbent));
     else if (*mipstat == 103) mip_bestbound_set(state->bestbd, 0, 1e75);
   }
+  // The cut counters and the cut summary of the searched problem.
+  if (const mipcutloophooks *h = mip_cutloop_hooks(); h->summary) h->summary(env, lp);
   return st;
 }
 
@@ -281,6 +330,7 @@ int mip_optimize(vntenv *env, vntlp *lp) {
     lp->status = lp->mip->state->finalstatus;
     return 0;
   }
+  mip_lazy_settings lazy(env, lp);
   param_override guard(env);
   guard.epint();
   const double start = util_time(env);
@@ -291,19 +341,16 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   if (int st = check_int_magnitude(env, lp)) return -st;
   guard.quiet_node_lps();
   int mipstat = 0, poolstale = 0;
-  int st = solve_sequence(env, lp, start, &mipstat, &poolstale);
-  lp->status = mipstat;
-  if (const mipcutloophooks *h = mip_cutloop_hooks(); h->summary) h->summary(env, lp);
-  // The search pool's solutions go back to the problem's pool on every path.
-  if (int pst = mip_pool_end(env, lp, lp->mip ? lp->mip->state : nullptr, poolstale); pst && !st) st = pst;
-  if (lp->mip && lp->mip->state) {
-    mipstate *state = lp->mip->state;
-    if (mip_status_is_final(mipstat)) state->finalstatus = mipstat;
-    // The search context and the packing layout go; state, incumbent and
-    // counts stay for the queries.
-    mipdata_searchctx_free(&lp->mip->searchctx, lp->lpdata->ncolsext, env_clock(env));
-    mipdata_packlayout_free(&lp->mip->packlayout);
+  int st = 0;
+  if (mip_has_lazy_rows(env, lp)) {
+    st = mip_solve_with_lazy_rows(env, lp, mip_optimize, &mipstat, &poolstale);
+  } else {
+    st = mip_road_solve(env, lp, start, solve_sequence, &mipstat, &poolstale);
   }
+  if (!st) st = mip_unscaled_check(env, lp, guard.saved_epint(env), &mipstat);
+  lp->status = mipstat;
+  st = mip_search_close(env, lp, st, mipstat, poolstale);
+  mip_memory_hint(env, lp, st);
   return st;
 }
 

@@ -18,6 +18,7 @@
 #include "problem/prob_add.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_check.h"
+#include "problem/prob_hooks.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -675,6 +676,29 @@ int VNTEchgsosname(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices, char
       if (!newnames[k]) return 1004;
     if (int st = un.convert(env, newnames, cnt)) return st;
     return mipdata_chg_sos_names(env, lp, cnt, indices, un.get(newnames));
+  });
+}
+
+// Row and column names as VNTdelnames removes them, then the names of the
+// quadratic constraints and of the SOS sets; each removal merges pending
+// additions first. Afterwards every item answers with its default name.
+int VNTEdelnames(VNTENVptr env, VNTLPptr lp) {
+  api_frame f(env);
+  if (int st = f.check_prob_unfixed(lp)) return f.ret(st);
+  return f.run([&] {
+    if (int st = prob_complete(env, lp)) return st;
+    prob_invalidate(env, lp, 23);
+    int st = prob_delrownames(env, lp);
+    if (int st2 = prob_delcolnames(env, lp); !st) st = st2;
+    if (st) return st;
+    if (int s2 = prob_complete(env, lp)) return s2;
+    if (const prob_hooks &h = prob_hooks_get(); h.qc_delete_names && lp->qc) h.qc_delete_names(lp);
+    if (int st = prob_complete(env, lp)) return st;
+    if (sosdata *s = lp->lpdata->sos; s && s->names) {
+      prob_invalidate(env, lp, 23);
+      util_names_free(&s->names);
+    }
+    return 0;
   });
 }
 

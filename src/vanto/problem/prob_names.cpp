@@ -198,7 +198,6 @@ int VNTdelnames(VNTENVptr env, VNTLPptr lp) {
     prob_invalidate(env, lp, 23);
     st = prob_delrownames(env, lp);
     int st2 = prob_delcolnames(env, lp);
-    if (const prob_hooks &h = prob_hooks_get(); h.qc_delete_names && lp->qc) h.qc_delete_names(lp);
     return st ? st : st2;
   });
 }

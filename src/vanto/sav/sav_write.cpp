@@ -80,16 +80,14 @@ class owners {
   int32_t k_ = 0;
 };
 
-// Octets of a name store in use by the first count names: one past the
-// NUL of the name that ends last, at most the store's size.
-int64_t store_octets(char *const *names, int32_t count, const char *store, int64_t size) {
+// Octets the first count names take packed one after another, each with
+// its NUL: the block the reader rebuilds them in. (A store can hold dead
+// octets of renamed or deleted items; they are not written.)
+int64_t store_octets(char *const *names, int32_t count) {
   int64_t used = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    if (!names[i]) continue;
-    int64_t end = int64_t(names[i] - store) + int64_t(std::strlen(names[i])) + 1;
-    used = std::max(used, end);
-  }
-  return std::min(used, size);
+  for (int32_t i = 0; i < count; ++i)
+    if (names[i]) used += int64_t(std::strlen(names[i])) + 1;
+  return used;
 }
 
 }  // namespace
@@ -153,10 +151,10 @@ int sav_write_lp_section(savcodec *c, vntlp *lp) {
   }
   if (!st && d->rngval) st = sav_write_double_array(c, m, d->rngval, kRangesTag);
   if (!st && prob_has_colnames(lp))
-    st = util_names_write_list(c, n, d->colname, store_octets(d->colname, n, d->colnamestore, d->colnamestoresize),
+    st = util_names_write_list(c, n, d->colname, store_octets(d->colname, n),
                                kColNamesTag);
   if (!st && prob_has_rownames(lp))
-    st = util_names_write_list(c, m, d->rowname, store_octets(d->rowname, m, d->rownamestore, d->rownamestoresize),
+    st = util_names_write_list(c, m, d->rowname, store_octets(d->rowname, m),
                                kRowNamesTag);
   if (!st) st = sav_end_element(c, kLpTag);
   return st;

@@ -217,4 +217,83 @@ TEST_F(BarCentrality, TwoThreadsAgreeWithOne) {
   EXPECT_EQ(a.R, b.R);
 }
 
+// Balancing on a team of two threads (every phase large enough to split:
+// n + m, m and n all reach 100 per thread) against one thread: the same
+// raises, residuals equal up to summation order, identical ticks on repeats.
+TEST_F(BarCentrality, BalancingOnTwoThreadsAgreesWithOne) {
+  bar_lp p;
+  const int m = 220, n = 240;
+  const auto u = bar_values(size_t(n), 0.0, 1.0, 11);
+  for (int j = 0; j < n; ++j) {
+    p.cols.push_back({{j % m, 1.0 + u[size_t(j)]}, {(j * 7 + 3) % m, -0.5}});
+    p.lb.push_back(j % 9 == 0 ? -1e20 : 0.0);
+    p.ub.push_back(j % 4 == 0 ? 5.0 : 1e20);
+    p.obj.push_back(1.0);
+  }
+  for (int i = 0; i < m; ++i) p.sense += "LGE"[i % 3];
+  p.rhs.assign(size_t(m), 1.0);
+  make(p);
+  barpoint *pt = w->point;
+  bariterate *it = w->iterate;
+  int64_t pairs = 0;
+  for (int j = 0; j < n; ++j) pairs += (p.lb[size_t(j)] > -1e20) + (p.ub[size_t(j)] < 1e20);
+  for (int i = 0; i < m; ++i) pairs += p.sense[size_t(i)] != 'E';
+  w->view->npairs = pairs;
+  it->hsdmode = 0;
+  const size_t N = size_t(n + m);
+  auto put = [](double *dst, const std::vector<double> &src) { std::copy(src.begin(), src.end(), dst); };
+  // Products spread over eight orders of magnitude, so many fall below 1 %
+  // of the mean; residuals of both signs.
+  auto spread = [](size_t k, uint32_t seed) {
+    std::vector<double> v = bar_values(k, -4.0, 0.7, seed);
+    for (double &x : v) x = std::pow(10.0, x);
+    return v;
+  };
+  auto load = [&] {
+    put(pt->x, spread(N, 21));
+    put(pt->z, spread(N, 22));
+    put(pt->s, spread(size_t(n), 23));
+    put(pt->w, spread(size_t(n), 24));
+    put(it->presid, bar_values(size_t(m), -1e-3, 1e-3, 25));
+    put(it->dresid, bar_values(N, -1e-3, 1e-3, 26));
+    put(it->uresid, bar_values(size_t(n), -1e-3, 1e-3, 27));
+  };
+  struct res {
+    std::vector<double> x, z, s, wv, rp, rd, ru;
+    uint64_t ticks;
+  };
+  auto run = [&](int T) {
+    load();
+    res r{};
+    EXPECT_EQ(bar_team_create(w, T), 0);
+    EXPECT_EQ(on_team(T, [&](vntenv *e) {
+                const uint64_t before = env_clock(e)->count;
+                bar_balance_products(e, w);
+                r.ticks = env_clock(e)->count - before;
+              }),
+              0);
+    r.x.assign(pt->x, pt->x + N);
+    r.z.assign(pt->z, pt->z + N);
+    r.s.assign(pt->s, pt->s + n);
+    r.wv.assign(pt->w, pt->w + n);
+    r.rp.assign(it->presid, it->presid + m);
+    r.rd.assign(it->dresid, it->dresid + N);
+    r.ru.assign(it->uresid, it->uresid + n);
+    bar_team_free(&w->team);
+    return r;
+  };
+  load();
+  const std::vector<double> x0(pt->x, pt->x + N), z0(pt->z, pt->z + N), s0(pt->s, pt->s + n);
+  const res one = run(1), a = run(2), b = run(2);
+  EXPECT_NE(one.x, x0) << "fixture: some primal value must be raised";
+  EXPECT_NE(one.z, z0) << "fixture: some dual must be raised";
+  EXPECT_NE(one.s, s0) << "fixture: some upper slack must be raised";
+  for (const auto &[got, want] : {std::pair{&a.x, &one.x}, {&a.z, &one.z}, {&a.s, &one.s}, {&a.wv, &one.wv},
+                                  {&a.rp, &one.rp}, {&a.rd, &one.rd}, {&a.ru, &one.ru}})
+    EXPECT_LT(bar_reldiff(*got, *want), 1e-12);
+  EXPECT_EQ(a.ticks, b.ticks);
+  EXPECT_EQ(a.x, b.x);
+  EXPECT_EQ(a.rp, b.rp);
+}
+
 }  // namespace

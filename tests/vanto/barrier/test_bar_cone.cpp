@@ -8,7 +8,10 @@
 #include <random>
 #include <vector>
 
+#include "bar_testutil.h"
 #include "barrier/bar_cone.h"
+#include "barrier/bar_engine.h"
+#include "cholesky/chol_factor.h"
 
 namespace {
 
@@ -227,6 +230,46 @@ TEST(BarCone, NormalRowsEqualTheDenseProduct) {
   }
 }
 
+using BarConeEngine = BarEnv;
+
+// The sparse engine in cone mode: M = A W^2 A' from the sparse part (no
+// cone heads) plus two updates per cone head solves against the dense
+// product to 1e-10, for fresh scalings on the same record (the factor
+// never keeps an earlier iteration's vectors).
+TEST_F(BarConeEngine, SparseFactorSolvesTheDenseSystem) {
+  const auto b = sample_blocks();
+  std::mt19937 g(17);
+  const qcp_sparse A = random_matrix(g);
+  qcp_cone_scaling s;
+  qcp_cone_work cw;
+  qcp_build_cone_work(b, A, cw);
+  qcp_normal_system ns{env, &b, &A, &s, &cw, 2};
+  std::vector<double> scratch(4, 0.0);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    s = random_scaling(b, g);
+    qcp_cone_vectors(b, A, s, cw, scratch.data());
+    ASSERT_EQ(qcp_factor_normal(ns), 0);
+    EXPECT_EQ(ns.work->factor->lrcount, 4) << "two updates per cone head";
+    std::vector<double> M(16, 0.0);
+    for (int32_t r = 0; r < 4; ++r) {
+      std::vector<double> row(4, 0.0);
+      qcp_normal_row(b, A, s, cw, r, row.data());
+      for (int32_t c = r; c < 4; ++c) M[size_t(r * 4 + c)] = M[size_t(c * 4 + r)] = row[size_t(c)];
+    }
+    const auto rhs = random_vec(4, g);
+    std::vector<double> y(4);
+    ASSERT_EQ(bar_solve_normal(env, ns.work.get(), y.data(), rhs.data()), 0);
+    double scale = 0.0;
+    for (double v : rhs) scale = std::max(scale, std::fabs(v));
+    for (int32_t i = 0; i < 4; ++i) {
+      double v = 0.0;
+      for (int32_t c = 0; c < 4; ++c) v += M[size_t(i * 4 + c)] * y[size_t(c)];
+      EXPECT_NEAR(v, rhs[size_t(i)], 1e-10 * scale) << "row " << i;
+    }
+  }
+}
+
 TEST(BarCone, RefinementTable) {
   struct Row {
     int setting;
@@ -247,7 +290,7 @@ TEST(BarCone, RefinementTable) {
 //   A W dx~ - b dtau = rp,  A' dy + W^-1 dz~ - c dtau = W^-1 rds,
 //   lambda o (dx~ + dz~) = rc,  kappa dtau + tau dkappa = rtk,
 //   -c'W dx~ + b'dy - dkappa = rgap.
-TEST(BarCone, DirectionSolvesTheNewtonSystem) {
+TEST_F(BarConeEngine, DirectionSolvesTheNewtonSystem) {
   const auto b = sample_blocks();
   std::mt19937 g(5);
   for (int form : {1, 2}) {
@@ -258,7 +301,7 @@ TEST(BarCone, DirectionSolvesTheNewtonSystem) {
       qcp_build_cone_work(b, A, cw);
       std::vector<double> scratch(4, 0.0);
       qcp_cone_vectors(b, A, s, cw, scratch.data());
-      qcp_normal_system ns{&b, &A, &s, &cw, {}, {}, 1.0, refine};
+      qcp_normal_system ns{env, &b, &A, &s, &cw, refine};
       ASSERT_EQ(qcp_factor_normal(ns), 0);
       const auto c = random_vec(7, g), bv = random_vec(4, g), y = random_vec(4, g);
       const auto rc = random_vec(7, g);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -178,6 +179,42 @@ TEST_F(ConeOpt, IterationLimit) {
   EXPECT_EQ(VNTgetstat(env, lp), 10);
   EXPECT_EQ(VNTgetbaritcnt(env, lp), 3);
   EXPECT_NE(results.find(" Barrier iteration limit exceeded.\n"), std::string::npos);
+}
+
+// After a limit stop the point is kept: the next call continues from it and
+// its count goes on from 2; ADVIND 0 drops it and starts afresh.
+TEST_F(ConeOpt, SecondCallContinuesAfterTheLimit) {
+  cols({1, 2, 2}, {-INF, -INF, -INF}, {INF, INF, INF});
+  qc({}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, 1}, 4, 'L');
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), 1);
+  const int fresh = VNTgetbaritcnt(env, lp);
+  ASSERT_GT(fresh, 3);
+  double obj = 0;
+  for (int advind : {1, 0}) {
+    SCOPED_TRACE(advind);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 2), 0);
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    ASSERT_EQ(VNTgetstat(env, lp), 10);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 2100000000), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, advind), 0);
+    results.clear();
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    // The first iteration line of this call: 2 when continued, 0 afresh.
+    const size_t at = results.find("\n   ");
+    ASSERT_NE(at, std::string::npos) << results;
+    EXPECT_EQ(std::atoi(results.c_str() + at + 1), advind ? 2 : 0) << results;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, -6.0, 1e-6);
+    if (advind) {
+      EXPECT_GT(VNTgetbaritcnt(env, lp), 2);
+      EXPECT_LE(VNTgetbaritcnt(env, lp), fresh + 1);
+    } else {
+      EXPECT_EQ(VNTgetbaritcnt(env, lp), fresh);
+    }
+  }
 }
 
 }  // namespace

@@ -15,15 +15,22 @@
 
 namespace {
 
-// The instances the cone barrier solves today. The others of the set wait
-// for the sparse factor (the dense stand-in grows with the cube of the row
-// count) and for a sturdier treatment of numerical trouble: they end with
-// status 6, a false unboundedness (hs268, s268) or an answer off by more
-// than 1e-6 (dualc1, qadlittl, qpcblend, qrecipe, qstandat).
+// The instances the cone barrier solves today (62 of the 72). Left out:
+// values (Q is not convex: 5002 before any iteration, as the QP form);
+// gouldqp3 (its file carries an objective constant 1.4e4 times the optimal
+// value, so the relative criteria on the problem as loaded leave 2e-3 on
+// the published value); cvxqp1_m, cvxqp2_m, cvxqp3_m, hs268, s268, laser,
+// qforplan, qgfrdxpn (the iterations stall near the optimum with primal
+// residuals around 1e-3 and end with status 6).
 std::vector<std::string> qp_models() {
-  return {"dpklo1", "dual1",   "dual2",   "dual3",   "dual4",    "dualc2", "dualc5",  "genhs28", "hs118", "hs21",
-          "hs35",   "hs35mod", "hs51",    "hs52",    "hs53",     "hs76",   "ksip",    "lotschd", "primal1",
-          "primal2", "qafiro", "qbore3d", "qptest",  "qsc205",   "qscorpio", "qscsd1", "qsctap1", "tame", "zecevic2"};
+  return {"aug3dcqp", "aug3dqp", "cont-050", "cvxqp1_s", "cvxqp2_s", "cvxqp3_s", "dpklo1", "dual1",
+          "dual2", "dual3", "dual4", "dualc1", "dualc2", "dualc5", "dualc8", "genhs28",
+          "gouldqp2", "hs118", "hs21", "hs35", "hs35mod", "hs51", "hs52", "hs53",
+          "hs76", "ksip", "lotschd", "mosarqp1", "primal1", "primal2", "primalc1", "primalc2",
+          "primalc5", "primalc8", "qadlittl", "qafiro", "qbandm", "qbeaconf", "qbore3d", "qbrandy",
+          "qetamacr", "qfffff80", "qgrow7", "qisrael", "qpcblend", "qpcboei1", "qpcboei2", "qpcstair",
+          "qptest", "qrecipe", "qsc205", "qscagr7", "qscfxm1", "qscorpio", "qscsd1", "qsctap1",
+          "qshare1b", "qshare2b", "qstair", "qstandat", "tame", "zecevic2"};
 }
 
 class ConeMarosMeszaros : public ::testing::TestWithParam<std::string> {

@@ -10,6 +10,7 @@
 #include "bar_normal_testutil.h"
 #include "bar_testutil.h"
 #include "barrier/bar_dirs.h"
+#include "barrier/bar_loop.h"
 
 namespace {
 
@@ -127,6 +128,153 @@ TEST_F(BarDirs, StandardDirectionsSolveTheNewtonSystem) {
       }
       bar_work_free(&w, nullptr);
     }
+}
+
+// The homogeneous form: the predictor of the loop (second solution, dτ and
+// dκ, combination) and a corrector with the predictor's affine products,
+// against the linearised homogeneous system
+//   A dx - b dτ = r_p,  A'dy + dz - dw - σ c dτ = r_d  (bounded columns),
+//   z (dx - l dτ) + x̃ dz = μ + R x̃ - x̃ z,  ds = r_u - dx + u dτ,
+//   w ds + s dw = μ + R' s - s w,
+//   σ c'dx - b'dy + u'dw - l'dz + dκ = -(gap τ + κ),  κ dτ + τ dκ = t - τ κ - dτ' dκ',
+// with μ = t = 0 and no products for the predictor; the corrector's t is μ
+// and its dτ' dκ' are the predictor's. Free columns and 'E' rows keep zero
+// dual parts.
+TEST_F(BarDirs, HomogeneousDirectionsSolveTheNewtonSystem) {
+  const double inf = 1e20;
+  bar_lp p;
+  p.cols = {{{0, 1.0}, {1, 2.0}, {2, -1.0}, {3, 1.5}},
+            {{0, 1.0}, {2, 1.0}},
+            {{1, -1.0}, {3, 2.0}},
+            {{0, 3.0}, {1, 1.0}},
+            {{2, 1.0}, {3, -1.0}},
+            {{1, 1.0}}};
+  p.sense = "ELGL";
+  p.rhs = {1, 2, 3, 4};
+  p.obj = {1, -2, 0.5, 1, 0, 3};
+  p.lb = {0, 1, -inf, -2, -inf, 0};
+  p.ub = {inf, 4, 3, inf, inf, 5};
+  const int n = 6, m = 4, nm = n + m;
+  for (int objsen : {1, -1})
+    for (int kind : {0, 1, 2})
+      for (int64_t k : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "sense " << objsen << " dense kind " << kind << " correction " << k);
+        p.objsen = objsen;
+        barwork *w = work_of(build(p));
+        ASSERT_NE(w, nullptr);
+        bar_test_engine(env, w, kind, kind ? std::vector<int>{0} : std::vector<int>{});
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(bar_point_create(w, nullptr), 0);
+        const barview *v = w->view;
+        barpoint *pt = w->point;
+        bariterate *it = w->iterate;
+        it->hsdmode = 1;
+        it->residscale = 0;
+        pt->tau = 1.7;
+        pt->kappa = 0.6;
+        const double tau = pt->tau, kap = pt->kappa, sg = double(v->objsen);
+        const auto xr = bar_values(nm, 0.5, 2.0, 11), zr = bar_values(nm, 0.5, 2.0, 12);
+        const auto sr = bar_values(n, 0.5, 2.0, 13), wr = bar_values(n, 0.5, 2.0, 14), yr = bar_values(m, -1, 1, 15);
+        std::vector<double> xt(size_t(nm), 0.0);  // distances x̃ of the pairs
+        for (int j = 0; j < n; ++j) {
+          const bool fl = p.lb[size_t(j)] > -inf, fu = p.ub[size_t(j)] < inf;
+          pt->x[j] = (fl ? p.lb[size_t(j)] * tau : 0.0) + xr[size_t(j)];
+          pt->z[j] = fl ? zr[size_t(j)] : 0.0;
+          pt->s[j] = fu ? sr[size_t(j)] : 0.0;
+          pt->w[j] = fu ? wr[size_t(j)] : 0.0;
+          xt[size_t(j)] = fl ? xr[size_t(j)] : 0.0;
+          double inv = (fl ? pt->z[j] / xt[size_t(j)] : 0.0) + (fu ? pt->w[j] / pt->s[j] : 0.0);
+          it->theta[j] = inv > 0 ? 1.0 / inv : 1.0;
+        }
+        for (int i = 0; i < m; ++i) {
+          const bool eq = p.sense[size_t(i)] == 'E';
+          pt->x[n + i] = xt[size_t(n + i)] = eq ? 0.0 : xr[size_t(n + i)];
+          pt->z[n + i] = eq ? 0.0 : zr[size_t(n + i)];
+          it->theta[n + i] = eq ? 0.0 : pt->x[n + i] / pt->z[n + i];
+          pt->y[i] = yr[size_t(i)];
+        }
+        // The gap of the point in the form the measures keep (divided by τ).
+        double g = 0.0;
+        for (int j = 0; j < n; ++j) {
+          g += sg * v->obj[j] * pt->x[j];
+          if (p.ub[size_t(j)] < inf) g += p.ub[size_t(j)] * pt->w[j];
+          if (p.lb[size_t(j)] > -inf) g -= p.lb[size_t(j)] * pt->z[j];
+        }
+        for (int i = 0; i < m; ++i) g -= v->rhs[i] * pt->y[i];
+        pt->gap = g / tau;
+        const auto rp = bar_values(m, -1.0, 1.0, 16), rd = bar_values(nm, -1.0, 1.0, 17);
+        const auto ru = bar_values(n, -1.0, 1.0, 18);
+        std::copy(rp.begin(), rp.end(), it->presid);
+        std::copy(rd.begin(), rd.end(), it->dresid);
+        std::copy(ru.begin(), ru.end(), it->uresid);
+        for (int i = 0; i < m; ++i)
+          if (p.sense[size_t(i)] == 'E') it->dresid[n + i] = 0.0;
+        for (int j = 0; j < n; ++j)
+          if (p.ub[size_t(j)] >= inf) it->uresid[j] = 0.0;
+        ASSERT_EQ(bar_factor_normal(env, w), 0);
+        ASSERT_EQ(bar_predictor_direction(env, w), 0);
+        const double mu = k ? 0.3 : 0.0;
+        double tkrhs = -tau * kap;
+        if (k) {
+          // The corrector keeps the predictor's second solution and affine
+          // products and aims at μ.
+          const double daff = it->dtauaff, kaff = it->dkappaaff;
+          ASSERT_NE(daff * kaff, 0.0);
+          bar_dual_rhs_reduced(env, w, it->colrhs);
+          bar_add_centering(env, w, mu);
+          ASSERT_EQ(bar_corrector_direction(env, w, k, mu), 0);
+          tkrhs = mu - tau * kap - daff * kaff;
+        }
+        const auto A = bar_dense_matrix(v);
+        const double *dx = it->dx, *dy = it->dy, *dz = it->dz, *dw = it->dw, *ds = it->ds;
+        const double dtau = it->dtau, dkap = it->dkappa;
+        double scale = 1.0;
+        for (int c = 0; c < nm; ++c) scale = std::max({scale, std::fabs(dx[c]), std::fabs(dz[c])});
+        const double tol = 1e-10 * scale;
+        EXPECT_NE(dtau, 0.0);
+        for (int i = 0; i < m; ++i) {
+          double s = -v->rhs[i] * dtau;
+          for (int c = 0; c < nm; ++c) s += A[size_t(i * nm + c)] * dx[c];
+          EXPECT_NEAR(s, rp[size_t(i)], tol) << "primal row " << i;
+        }
+        double gap_row = dkap;
+        for (int i = 0; i < m; ++i) gap_row -= v->rhs[i] * dy[i];
+        for (int c = 0; c < nm; ++c) {
+          const bool col = c < n;
+          const bool fl = col ? p.lb[size_t(c)] > -inf : p.sense[size_t(c - n)] != 'E';
+          const bool fu = col && p.ub[size_t(c)] < inf;
+          const double l = col && fl ? p.lb[size_t(c)] : 0.0;
+          if (col) {
+            gap_row += sg * v->obj[c] * dx[c] + (fu ? p.ub[size_t(c)] * dw[c] : 0.0) - (fl ? l * dz[c] : 0.0);
+          }
+          if (!fl && !fu) {
+            EXPECT_EQ(dz[c], 0.0) << c;
+            if (col) {
+              EXPECT_EQ(dw[c], 0.0) << c;
+            }
+            continue;
+          }
+          double aty = col ? -sg * v->obj[c] * dtau : 0.0;
+          for (int i = 0; i < m; ++i) aty += A[size_t(i * nm + c)] * dy[i];
+          EXPECT_NEAR(aty + dz[c] - (fu ? dw[c] : 0.0), it->dresid[c], tol) << "dual " << c;
+          if (fl) {
+            const double x = xt[size_t(c)], R = k ? it->corrlo[c] : 0.0;
+            EXPECT_NEAR(pt->z[c] * (dx[c] - l * dtau) + x * dz[c], mu + R * x - x * pt->z[c], tol)
+                << "lower pair " << c;
+          } else {
+            EXPECT_EQ(dz[c], 0.0) << c;
+          }
+          if (fu) {
+            const double R = k ? it->corrup[c] : 0.0;
+            EXPECT_NEAR(ds[c], ru[size_t(c)] - dx[c] + p.ub[size_t(c)] * dtau, tol) << "upper slack " << c;
+            EXPECT_NEAR(pt->w[c] * ds[c] + pt->s[c] * dw[c], mu + R * pt->s[c] - pt->s[c] * pt->w[c], tol)
+                << "upper pair " << c;
+          }
+        }
+        EXPECT_NEAR(kap * dtau + tau * dkap, tkrhs, tol) << "tau-kappa";
+        EXPECT_NEAR(gap_row, -(pt->gap * tau + kap), tol) << "gap row";
+        bar_work_free(&w, nullptr);
+      }
 }
 
 }  // namespace

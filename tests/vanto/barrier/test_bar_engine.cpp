@@ -135,6 +135,54 @@ TEST_F(BarEngine, SolvesAgainstDenseReference) {
   }
 }
 
+// A cone program (view kind 2, rows 'E'): the cone over columns 1, 2, 3
+// with head 1. Dense columns: the head (two slots: its cone vector v with
+// weight 1, then its column with minus the cone's weight), the member 2
+// (one slot with the cone's weight) and the ordinary column 4 (one slot
+// with its own weight). M = Σ colcoef_j a_j a_j' over the other columns
+// + v v' - e a_1 a_1' + e a_2 a_2' + colcoef_4 a_4 a_4'.
+TEST_F(BarEngine, ConeProgramUpdates) {
+  const int m = 6, n = 12;
+  bar_lp p = random_lp(m, n, 41);
+  p.sense.assign(size_t(m), 'E');
+  const auto coef = bar_values(size_t(n), 0.5, 2.0, 42);
+  const double e = 0.3;
+  // v close to 2 a_1 keeps M positive definite after the head's negative
+  // update.
+  std::vector<double> v(size_t(m), 0.0);
+  for (auto [r, a] : p.cols[1]) v[size_t(r)] = 2.0 * a;
+  const auto noise = bar_values(size_t(m), -0.2, 0.2, 43);
+  for (int i = 0; i < m; ++i) v[size_t(i)] += noise[size_t(i)];
+  setup(p, 2, {1, 2, 4}, std::vector<double>(size_t(n + m), 1.0), 0, 1);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(bar_cone_create(w, m), 0);
+  barcone *c = w->cone;
+  for (int j = 0; j < n; ++j) c->colcoef[j] = coef[size_t(j)];
+  for (int j : {1, 2, 3}) c->map[j] = -1 - 1;
+  c->conecoef[1] = e;
+  c->vecbeg[1] = 0;
+  c->veclen[1] = m;
+  for (int i = 0; i < m; ++i) {
+    c->vecrow[i] = i;
+    c->vecval[i] = v[size_t(i)];
+  }
+  w->view->viewkind = 2;
+  ASSERT_EQ(bar_factor_normal(env, w), 0);
+  EXPECT_EQ(w->factor->lrcount, 4);
+
+  std::vector<double> wt(coef.begin(), coef.end());
+  wt[1] = -e;
+  wt[2] = e;
+  wt.resize(size_t(n + m), 0.0);
+  auto M = dense_normal(p, wt);
+  for (int r = 0; r < m; ++r)
+    for (int k = 0; k < m; ++k) M[size_t(r * m + k)] += v[size_t(r)] * v[size_t(k)];
+  const auto b = bar_values(size_t(m), -1.0, 1.0, 44);
+  std::vector<double> y(b.size());
+  ASSERT_EQ(bar_solve_normal(env, w, y.data(), b.data()), 0);
+  EXPECT_LE(bar_reldiff(y, gauss(M, b)), 1e-10);
+}
+
 // Two equal 'E' rows make M singular with an exact zero pivot: a consistent
 // right-hand side solves M y = b with flag 1, an inconsistent one sets the
 // flag to 2; other flag values are left alone.

@@ -180,11 +180,10 @@ TEST_F(RwSavDataTest, MipWithSosCutsAndLazyConstraintsSolvesFromTheCopy) {
   EXPECT_EQ(VNTgetnumsos(env, back), 2);
   EXPECT_EQ(VNTEgetnumusercuts(env, back), 1);
   EXPECT_EQ(VNTgetprobtype(env, back), VNTgetprobtype(env, orig));
-  // The MIP optimizer refuses SOS sets today: the copy is solved with its
-  // cuts and lazy constraints once its sets are deleted.
-  int delstat[2] = {1, 1};
-  ASSERT_EQ(VNTdelsetsos(env, back, delstat), 0);
+  // The copy solves with its SOS sets, cuts and lazy constraints to the
+  // known optimum (the sets hold columns at 0 in that optimum).
   ASSERT_EQ(VNTmipopt(env, back), 0) << errors;
+  EXPECT_EQ(VNTgetnumsos(env, back), 2);
   double z = 0;
   ASSERT_EQ(VNTgetobjval(env, back, &z), 0);
   const double want = opt[rel];
@@ -269,4 +268,34 @@ TEST_F(RwSavDataTest, QpsRoundTripAndSolve) {
   EXPECT_GT(scaled, 0);  // the bitwise check met a scaled Q
 }
 
+}  // namespace
+
+// The presolved problems of afiro and 25fv47 written by VNTpreslvwrite read
+// back and solve, with the offset added, to the known optima.
+namespace {
+TEST_F(RwSavDataTest, PresolvedProblemFilesSolveToTheOptimum) {
+  if (data.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR / VANTO_TEST_DATA_DIR)";
+  auto opt = optima();
+  int done = 0;
+  for (const char *name : {"afiro", "25fv47"}) {
+    const std::string rel = std::string("netlib/") + name + ".mps";
+    if (!std::filesystem::exists(data + "/" + rel) || !opt.count(rel)) continue;
+    SCOPED_TRACE(name);
+    VNTLPptr orig = load(data + "/" + rel);
+    ASSERT_NE(orig, nullptr) << errors;
+    const std::string p = path("pre.sav");
+    double off = NAN;
+    ASSERT_EQ(VNTpreslvwrite(env, orig, p.c_str(), &off), 0) << errors;
+    ASSERT_EQ(read_back(p), 0) << errors;
+    EXPECT_LT(VNTgetnumrows(env, back), VNTgetnumrows(env, orig));
+    ASSERT_EQ(VNTlpopt(env, back), 0) << errors;
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, back, &z), 0);
+    const double want = opt[rel];
+    EXPECT_LE(std::fabs(z + off - want), 1e-6 * std::max(1.0, std::fabs(want)));
+    VNTfreeprob(env, &orig);
+    ++done;
+  }
+  if (done == 0) GTEST_SKIP() << "neither afiro nor 25fv47 in the data directory";
+}
 }  // namespace

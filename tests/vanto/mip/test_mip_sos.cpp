@@ -148,6 +148,14 @@ TEST_F(MipSos, DeleteByFlagsAndNames) {
   ASSERT_EQ(VNTgetsosindex(env, lp, mipdata_sos_name(env, lp, 2).c_str(), &idx), 0);
   EXPECT_EQ(idx, 2);
   EXPECT_EQ(mipdata_sos_name(env, lp, 2)[0], 's');
+  // VNTdelnames leaves set names alone; VNTEdelnames removes them with the
+  // row and column names, and every set answers with its default name.
+  ASSERT_EQ(VNTdelnames(env, lp), 0);
+  ASSERT_EQ(VNTgetsosindex(env, lp, "b", &idx), 0);
+  ASSERT_EQ(VNTEdelnames(env, lp), 0);
+  EXPECT_EQ(VNTgetsosindex(env, lp, "b", &idx), 1219);
+  EXPECT_EQ(mipdata_sos_name(env, lp, 0), "s1");
+  EXPECT_EQ(VNTEdelnames(nullptr, lp), 1002);
   // Deleting every set leaves none; a null array is refused.
   int all[3] = {1, 1, 1};
   ASSERT_EQ(VNTdelsetsos(env, lp, all), 0);

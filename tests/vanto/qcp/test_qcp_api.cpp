@@ -333,8 +333,11 @@ TEST_F(QcpApi, Names) {
   EXPECT_EQ(VNTEchgqcname(env, lp, 1, far, nm), 1203);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].rfind("VANTO Error  1203: Row index 0 out of range", 0), 0u) << errors[0];
-  // Deleting the problem's names removes them.
+  // VNTdelnames removes row and column names only; VNTEdelnames also the
+  // names of the quadratic constraints.
   ASSERT_EQ(VNTdelnames(env, lp), 0);
+  ASSERT_EQ(VNTgetqconstrindex(env, lp, "middle", &idx), 0);
+  ASSERT_EQ(VNTEdelnames(env, lp), 0);
   EXPECT_EQ(VNTgetqconstrindex(env, lp, "middle", &idx), 1219);
   EXPECT_STREQ(qcp_get_name(env, lp, 1), "q2");
 }

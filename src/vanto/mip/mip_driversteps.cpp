@@ -1,0 +1,305 @@
+// Steps of the MIP driver for lazy constraints and polishing.
+//
+// Lazy constraints: the driver switches dual and non-linear presolve
+// reductions off for the call (they could remove points that only the lazy
+// constraints rule out) and prints why. The search does not check its
+// candidates against lazy constraints yet, so the driver solves a working
+// copy that holds them as rows and hands its results back.
+//
+// Polishing: a PolishAfter condition or POLISHTIME continues branch and
+// bound with the polishing settings after the search stopped; there is no
+// polishing heuristic yet, so polishing is the continued search.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/env.h"
+#include "base/env_limits.h"
+#include "base/msg.h"
+#include "base/param.h"
+#include "base/util_timer.h"
+#include "mip/mip_bestbound.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_pool.h"
+#include "mip/mip_road.h"
+#include "mip/mip_search.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_state.h"
+#include "mip/mip_tree.h"
+#include "presolve/pre.h"
+#include "problem/prob.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_lp.h"
+#include "vanto/vanto.h"
+
+// ---- lazy constraints -------------------------------------------------------------
+
+namespace {
+
+bool has_lazy_callback(const vntenv *env) {
+  VNTX_CALLBACK_SOLVE *fn = nullptr;
+  void *handle = nullptr;
+  VNTgetlazyconstraintcallbackfunc(env, &fn, &handle);
+  return fn != nullptr;
+}
+
+}  // namespace
+
+mip_lazy_settings::mip_lazy_settings(vntenv *env, const vntlp *lp)
+    : env_(env), reduce_(env->gen->REDUCE), prelinear_(env->gen->PRELINEAR) {
+  if (!mip_has_lazy_rows(env, lp) && !has_lazy_callback(env)) return;
+  set_ = true;
+  // Dual reductions off: 2 -> 0, 3 -> 1.
+  const bool dual_off = reduce_ >= 2;
+  if (dual_off) env->gen->REDUCE = reduce_ - 2;
+  env->gen->PRELINEAR = 0;
+  if (!dual_off && prelinear_ == 0) return;
+  msg_print(env->resch, "Lazy constraint(s) or lazy constraint callback is present.\n");
+  if (dual_off) msg_print(env->resch, "    Disabling dual reductions (VNT_PARAM_REDUCE) in presolve.\n");
+  if (prelinear_ != 0) msg_print(env->resch, "    Disabling non-linear reductions (VNT_PARAM_PRELINEAR) in presolve.\n");
+}
+
+mip_lazy_settings::~mip_lazy_settings() {
+  if (!set_) return;
+  env_->gen->PRELINEAR = prelinear_;
+  env_->gen->REDUCE = reduce_;
+}
+
+bool mip_has_lazy_rows(vntenv *env, const vntlp *lp) {
+  return lp->lpdata->lazycons && VNTEgetnumlazyconstraints(env, lp) > 0;
+}
+
+namespace {
+
+// The working copy: lp with its lazy constraints appended as rows.
+int copy_with_lazy_rows(vntenv *env, vntlp *lp, vntlp **out) {
+  int st = 0;
+  vntlp *w = prob_clone(env, lp, &st);
+  if (!w) return st ? st : 1001;
+  *out = w;
+  int cuttype = 0;
+  VNTLONG rcnt = 0, nzcnt = 0;
+  double *rhs = nullptr, *val = nullptr;
+  char *sense = nullptr;
+  VNTLONG *beg = nullptr;
+  int *ind = nullptr;
+  if ((st = VNTEgetlazyconstraints(env, lp, &cuttype, &rcnt, &nzcnt, &rhs, &sense, &beg, &ind, &val))) return st;
+  if ((st = VNTfreelazyconstraints(env, w))) return st;
+  if (rcnt <= 0) return 0;
+  if (nzcnt > VNTLONG(2147483647) || rcnt > VNTLONG(2147483647)) return 1012;
+  std::vector<int> ibeg(static_cast<size_t>(rcnt));
+  for (VNTLONG i = 0; i < rcnt; ++i) ibeg[size_t(i)] = int(beg[i]);
+  if ((st = VNTaddrows(env, w, 0, int(rcnt), int(nzcnt), rhs, sense, ibeg.data(), ind, val, nullptr, nullptr)))
+    return st;
+  return prob_complete(env, w);
+}
+
+// Gives lp the results of the search on its copy w (same columns first).
+int take_results(vntenv *env, vntlp *lp, vntlp *w) {
+  const mipstate *ws = w->mip ? w->mip->state : nullptr;
+  if (!ws) return 0;
+  mipstate *ls = lp->mip->state;
+  ls->nodes = ws->nodes;
+  ls->nodescreated = ws->nodescreated;
+  ls->nodesleft = ws->nodesleft;
+  ls->itcnt = ws->itcnt;
+  ls->rootobj = ws->rootobj;
+  ls->rootnfrac = ws->rootnfrac;
+  if (ls->bestbd && ws->bestbd) mip_bestbound_fill(ls->bestbd, mip_bestbound_min(ws->bestbd));
+  const int32_t n = lp->lpdata->ncols;
+  std::vector<double> x(size_t(w->lpdata->ncols > 0 ? w->lpdata->ncols : 1));
+  auto offer = [&](const double *v, double obj) {
+    mipoffer o{};
+    o.lp = lp;
+    o.pool = mip_pool_sink(ls);
+    o.obj = obj;
+    o.x = v;
+    o.nodenum = -1;
+    int accepted = 0;
+    const int st = mip_incumbent_offer(ls->incumbent, env, o, &accepted);
+    mip_incumbent_take_slot(ls->incumbent, env, 0, nullptr);
+    return st;
+  };
+  if (mip_problem_has_incumbent(w) && mip_incumbent_has_x(ws->incumbent) && n > 0) {
+    if (int st = mip_incumbent_copy_x_range(ws->incumbent, x.data(), 0, n - 1, env_clock(env))) return st;
+    if (int st = offer(x.data(), mip_incumbent_objective(ws->incumbent))) return st;
+  }
+  if (const solnpool *p = w->pool)
+    for (int32_t k = 0; k < p->count; ++k)
+      if (int st = offer(p->sols[k], p->sols[k][p->ncols] * double(lp->lpdata->objsen))) return st;
+  return 0;
+}
+
+}  // namespace
+
+int mip_solve_with_lazy_rows(vntenv *env, vntlp *lp, int (*optimize)(vntenv *, vntlp *), int *mipstat,
+                             int *poolstale) {
+  int st = 0;
+  // The copy is searched itself; a record on lp would make its pool take
+  // the copy's points for reduced ones.
+  if (lp->presolve) pre_free_presolve(env, lp);
+  if (!mipdata_ensure(env, lp, &st)) return st ? st : 1001;
+  if ((st = mipdata_state_reset(env, lp, nullptr))) return st;
+  if ((st = mip_pool_begin(env, lp, lp->mip->state, poolstale))) return st;
+  vntlp *w = nullptr;
+  st = copy_with_lazy_rows(env, lp, &w);
+  if (!st) {
+    st = optimize(env, w);
+    if (st < 0) st = -st;
+  }
+  if (!st) st = take_results(env, lp, w);
+  if (!st) *mipstat = w->status;
+  if (w) prob_free(env, &w);
+  return st;
+}
+
+// ---- polishing --------------------------------------------------------------------
+
+namespace {
+
+constexpr int64_t kNoLimit = 9223372036800000000LL;
+constexpr int kPolishable[] = {102, 104, 105, 106, 107, 108, 109, 110, 113, 114, 131, 132, 133, 134};
+constexpr int kTwins[][2] = {{106, 105}, {108, 107}, {114, 113}, {132, 131}, {134, 133}};
+
+bool polish_after_set(const vntenv *env) { return mip_polish_requested(env) != 0; }
+
+// "\n%s.\n" text of a status with its first letter upper-cased.
+std::string status_sentence(vntenv *env, int s) {
+  char buf[512] = {0};
+  if (!VNTgetstatstring(env, s, buf)) std::snprintf(buf, sizeof buf, "status %d", s);
+  if (buf[0] >= 'a' && buf[0] <= 'z') buf[0] = char(buf[0] - 'a' + 'A');
+  return buf;
+}
+
+// Values polishing changes and gives back.
+struct polish_saved {
+  double epgap, epagap, tilim, after_epagap, after_epgap, after_time, h2120, ctx_tilim;
+  int64_t after_node, after_intsol, h2116, nodelim, intsollim, itlim;
+  int64_t rinsheur, heurfreq;
+};
+
+}  // namespace
+
+int mip_polish_step(vntenv *env, vntlp *lp, int s, mipnode **root) {
+  const bool after = polish_after_set(env);
+  const bool timed = env->mip->POLISHTIME > 0;
+  mipsearchctx *ctx = lp->mip ? lp->mip->searchctx : nullptr;
+  mipstate *state = lp->mip ? lp->mip->state : nullptr;
+  if ((!after && !timed) || !ctx || !state) return s;
+  bool polishable = false;
+  for (int p : kPolishable) polishable = polishable || p == s;
+  if (!polishable) return s;
+  const bool inc = state->incumbent && mip_incumbent_exists(state->incumbent);
+  const bool any = inc || (state->incumbent && mip_incumbent_num_extra(state->incumbent) > 0);
+  if (!any) {
+    if (!timed) return s;
+    if (env->mip->MIPDISPLAY != 0) msg_print(env->resch, "\nPolishing requested, but no solution to polish.\n\n");
+    return 110;
+  }
+  if (inc) {
+    miptree *t = mip_state_tree(state);
+    const int64_t open = (t ? mip_tree_open_count(t) : 0) + (*root ? 1 : 0);
+    if (s == 102 && open == 0) s = 101;
+    for (const auto &tw : kTwins)
+      if (s == tw[0]) s = tw[1];
+  }
+  if (env->mip->MIPDISPLAY != 0) {
+    if (after) {
+      const char *why = s == 102                 ? " (PolishAfterEpGap, PolishAfterEpAGap)"
+                        : s == 104               ? " (PolishAfterIntSol)"
+                        : s == 105               ? " (PolishAfterNode)"
+                        : s == 107 || s == 131   ? " (PolishAfterTime)"
+                        : s == 133               ? " (PolishAfterIteration)"
+                                                 : nullptr;
+      msg_print(env->resch, "\nStarting condition for polishing reached");
+      if (why) msg_print(env->resch, "%s", why);
+      else msg_print(env->resch, " (%s)", status_sentence(env, s).c_str());
+      msg_print(env->resch, ".\nStarting solution polishing.\n\n");
+    } else {
+      msg_print(env->resch, "\n%s.\n", status_sentence(env, s).c_str());
+      const double pt = env->mip->POLISHTIME;
+      msg_print(env->resch,
+                pt < 1e6 ? "Spending an additional %.0f seconds polishing solution.\n\n"
+                         : "Spending an additional %.4e seconds polishing solution.\n\n",
+                pt);
+    }
+  }
+  auto *m = env->mip;
+  polish_saved sv{m->EPGAP,           m->EPAGAP,       env->gen->TILIM, m->POLISHAFTEREPAGAP, m->POLISHAFTEREPGAP,
+                  m->POLISHAFTERTIME, m->h2120,        ctx->tilim,      m->POLISHAFTERNODE,   m->POLISHAFTERINTSOL,
+                  m->h2116,           ctx->nodelim,    ctx->intsollim,  ctx->lp.itlim,        ctx->rinsheur,
+                  ctx->heur_freq_hidden};
+  ctx->rinsheur = 1;
+  ctx->heur_freq_hidden = 1;
+  m->h2116 = -1;
+  m->h2120 = 1e75;
+  if (after) {
+    // The condition must not fire again; the user's other limits stay.
+    m->POLISHAFTEREPAGAP = 0;
+    m->POLISHAFTEREPGAP = 0;
+    m->POLISHAFTERNODE = kNoLimit;
+    m->POLISHAFTERINTSOL = kNoLimit;
+    m->POLISHAFTERTIME = 1e75;
+  } else {
+    ctx->nodelim = ctx->intsollim = ctx->lp.itlim = kNoLimit;
+    m->EPGAP = 0;
+    m->EPAGAP = 0;
+    ctx->tilim = (util_time(env) - ctx->start_time) + m->POLISHTIME;
+    env_restart_limits(env, m->POLISHTIME, 1e75, nullptr, nullptr);
+  }
+  const int r = mip_branch_and_cut(env, lp, root);
+  // Out of polishing time: the status from before polishing stays.
+  const bool ran_out = !after && (r == 107 || r == 108 || r == 131 || r == 132);
+  m->EPGAP = sv.epgap;
+  m->EPAGAP = sv.epagap;
+  env->gen->TILIM = sv.tilim;
+  m->POLISHAFTEREPAGAP = sv.after_epagap;
+  m->POLISHAFTEREPGAP = sv.after_epgap;
+  m->POLISHAFTERTIME = sv.after_time;
+  m->POLISHAFTERNODE = sv.after_node;
+  m->POLISHAFTERINTSOL = sv.after_intsol;
+  m->h2120 = sv.h2120;
+  m->h2116 = sv.h2116;
+  ctx->tilim = sv.ctx_tilim;
+  ctx->nodelim = sv.nodelim;
+  ctx->intsollim = sv.intsollim;
+  ctx->lp.itlim = sv.itlim;
+  ctx->rinsheur = sv.rinsheur;
+  ctx->heur_freq_hidden = sv.heurfreq;
+  return ran_out ? s : r;
+}
+
+// ---- unscaled integrality check ------------------------------------------------------
+
+int mip_unscaled_check(vntenv *env, vntlp *lp, double saved_epint, int *mipstat) {
+  if (!lp->mip || !lp->mip->state || !mip_problem_has_incumbent(lp)) return 0;
+  incumbentstore *inc = lp->mip->state->incumbent;
+  const lpdata *d = lp->lpdata;
+  const int32_t n = d->ncols;
+  if (n <= 0 || !d->ctype || !mip_incumbent_has_x(inc)) return 0;
+  std::vector<double> x(static_cast<size_t>(n));
+  if (int st = mip_incumbent_copy_x_range(inc, x.data(), 0, n - 1, env_clock(env))) return st;
+  double worst = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (d->ctype[j] != 'B' && d->ctype[j] != 'I') continue;
+    const double v = x[size_t(j)], f = std::fabs(v - std::nearbyint(v));
+    if (f > worst) worst = f;
+  }
+  env_charge(env, 2 * uint64_t(n) + 1);
+  const double t = std::max(1e-10, saved_epint);
+  if (!(worst > t)) return 0;
+  msg_print(env->warnch, "Warning: integer solution contains unscaled infeasibilities.\n");
+  if (*mipstat == 101) *mipstat = 115;
+  else if (*mipstat == 119) *mipstat = 118;
+  return 0;
+}
+
+void mip_memory_hint(vntenv *env, const vntlp *lp, int st) {
+  if (st != 1001 || !lp->mip || !lp->mip->state || lp->mip->state->nodes < 1) return;
+  msg_print(env->errch, env->mip->NODEFILEIND >= 2
+                            ? "\nConsider decreasing WorkMem parameter value to reduce memory usage.\n"
+                            : "\nConsider using VANTO node files to reduce memory usage.\n");
+}

@@ -1,0 +1,309 @@
+// The presolve road of the MIP driver and the resumed search.
+//
+// Road: MIP presolve (through the driver hooks) before the root, the search
+// on the reduced MIP, and the map back of its incumbent, pool solutions,
+// counts and best bound into the user's problem. The reduced problem keeps
+// its solver state while its status is not final, so that the next call
+// continues its search; a proven result frees the record.
+#include "mip/mip_road.h"
+
+#include <atomic>
+#include <vector>
+
+#include "base/env.h"
+#include "base/msg.h"
+#include "base/param.h"
+#include "base/util_timer.h"
+#include "mip/mip_bestbound.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_node.h"
+#include "mip/mip_optimize.h"
+#include "mip/mip_pool.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_state.h"
+#include "mip/mip_tree.h"
+#include "presolve/pre.h"
+#include "presolve/pre_outcome.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+std::atomic<const mipdriverhooks *> g_driver_hooks{nullptr};
+thread_local int t_last_presolved = 0;
+
+bool is_outcome(int st) { return st == 1101 || st == 1117 || st == 1118; }
+
+// A fresh solver state on q for the results of the road.
+int fresh_state(vntenv *env, vntlp *q) {
+  int st = 0;
+  if (!mipdata_ensure(env, q, &st)) return st ? st : 1001;
+  return mipdata_state_reset(env, q, nullptr);
+}
+
+// Runs the search on the reduced problem and closes it as the driver closes
+// a search of its own. *redstat receives the reduced problem's MIP status.
+int solve_reduced(vntenv *env, vntlp *red, double start, mip_sequence_fn seq, int *redstat) {
+  int stale = 0;
+  *redstat = 0;
+  int st = seq(env, red, start, redstat, &stale);
+  red->status = *redstat;
+  return mip_search_close(env, red, st, *redstat, stale);
+}
+
+}  // namespace
+
+void mip_install_driver_hooks(const mipdriverhooks *h) { g_driver_hooks.store(h); }
+const mipdriverhooks *mip_driver_hooks() { return g_driver_hooks.load(); }
+int mip_road_last_presolved() { return t_last_presolved; }
+
+int mip_search_close(vntenv *env, vntlp *q, int st, int mipstat, int poolstale) {
+  // The search pool's solutions go back to the problem's pool on every path.
+  if (int pst = mip_pool_end(env, q, q->mip ? q->mip->state : nullptr, poolstale); pst && !st) st = pst;
+  if (q->mip && q->mip->state) {
+    mipstate *state = q->mip->state;
+    if (mip_status_is_final(mipstat)) state->finalstatus = mipstat;
+    // The search context and the packing layout go; state, tree, incumbent
+    // and counts stay for the queries and for a resumed search.
+    mipdata_searchctx_free(&q->mip->searchctx, q->lpdata->ncolsext, env_clock(env));
+    mipdata_packlayout_free(&q->mip->packlayout);
+  }
+  return st;
+}
+
+namespace {
+
+// The problem whose search may ask for a restart at its root (the reduced
+// problem of a road's first pass), and the effective repeat-presolve mode.
+thread_local const vntlp *t_restart_problem = nullptr;
+thread_local int t_restart_mode = 0;
+
+int effective_repeat_mode(const vntenv *env) {
+  const int r = env->mip->REPEATPRESOLVE;
+  if (r != -1) return r;
+  return env->mip->MIPEMPHASIS == 3 ? 3 : env->mip->MIPEMPHASIS == 2 ? 2 : -1;
+}
+
+// The reduced status of a search on a presolved problem as the status of
+// the problem presolved: dual reductions may have removed every feasible
+// point of an unbounded model, primal ones every improving ray of an
+// infeasible one.
+int map_reduced_status(const vntenv *env, int s) {
+  if (env->gen->REDUCE > 1 && s == 103) return 119;
+  if ((env->gen->REDUCE & 1) && s == 118) return 119;
+  return s;
+}
+
+struct road {
+  vntenv *env;
+  double start;
+  mip_sequence_fn seq;
+  const mipdriverhooks *h;
+  int mode;
+};
+
+int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped);
+
+// Restart of the reduced problem red of q after its root: the first pass's
+// results go to q, the root bounds of the pass tighten red, red is
+// presolved again and searched without a further restart. The counts of
+// both passes add up. *m receives red's status.
+int restart(const road &r, vntlp *q, vntlp *red, int *m) {
+  vntenv *env = r.env;
+  if (int st = r.h->unpresolve(env, q)) return st == 1117 ? 0 : st;
+  const mipstate *rs = red->mip->state;
+  const int64_t nodes1 = rs->nodes, its1 = rs->itcnt, made1 = rs->nodescreated;
+  // The root bounds of the pass.
+  std::vector<int> idx;
+  std::vector<char> lu;
+  std::vector<double> bd;
+  const lpdata *d = red->lpdata;
+  if (rs->globallb && rs->globalub) {
+    for (int32_t j = 0; j < d->ncols; ++j) {
+      if (rs->globallb[j] > d->lb[j]) idx.push_back(j), lu.push_back('L'), bd.push_back(rs->globallb[j]);
+      if (rs->globalub[j] < d->ub[j]) idx.push_back(j), lu.push_back('U'), bd.push_back(rs->globalub[j]);
+    }
+  }
+  if (!idx.empty())
+    if (int st = VNTchgbds(env, red, int(idx.size()), idx.data(), lu.data(), bd.data())) return st;
+  if (env->gen->h1043) msg_print(env->resch, "\nRepeating presolve.\n");
+  const double t0 = util_time(env);
+  int st = r.h->presolve(env, red, 1);
+  if (env->gen->h1043 && env->mip->MIPDISPLAY > 0)
+    msg_print(env->resch, "Represolve time = %7.2f sec.\n", util_time(env) - t0);
+  if (is_outcome(st)) {
+    // Nothing better than the first pass's incumbent is left.
+    if ((st = fresh_state(env, red))) return st;
+    red->status = *m = 103;
+  } else if (st) {
+    return st;
+  } else if (red->presolve) {
+    if ((st = fresh_state(env, red))) return st;
+    int stale = 0;
+    if ((st = mip_pool_begin(env, red, red->mip->state, &stale))) return st;
+    st = search_record(r, red, false, m);
+    red->status = *m;
+    if ((st = mip_search_close(env, red, st, *m, stale))) return st;
+  } else {
+    if ((st = solve_reduced(env, red, r.start, r.seq, m))) return st;
+  }
+  mipstate *s2 = red->mip->state;
+  s2->nodes += nodes1;
+  s2->itcnt += its1;
+  s2->nodescreated += made1;
+  return 0;
+}
+
+// Searches the reduced problem of q's presolve record (through its own
+// record when it was presolved again) and maps the result back into q's
+// solver state, which the caller made. *mapped receives q's status.
+int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
+  vntenv *env = r.env;
+  vntlp *red = q->presolve->reduced;
+  int m = 101;
+  bool restarted = false;
+  if (red) {
+    prob_unscale(env, red);
+    int st = 0;
+    if (red->presolve && red->presolve->reduced) {
+      // A search presolved again by a restart continues there.
+      if ((st = fresh_state(env, red))) return st;
+      int stale = 0;
+      if ((st = mip_pool_begin(env, red, red->mip->state, &stale))) return st;
+      st = search_record(r, red, false, &m);
+      red->status = m;
+      st = mip_search_close(env, red, st, m, stale);
+      restarted = true;
+    } else {
+      t_restart_problem = restart_ok ? red : nullptr;
+      t_restart_mode = r.mode;
+      st = solve_reduced(env, red, r.start, r.seq, &m);
+      t_restart_problem = nullptr;
+      if (!st && m == MIP_RESTART) {
+        st = restart(r, q, red, &m);
+        restarted = true;
+      }
+    }
+    if (st) return st;
+    m = map_reduced_status(env, m);
+  }
+  int st = r.h->unpresolve(env, q);
+  if (st == 1117) {
+    m = 103;
+    st = 0;
+  }
+  if (st) return st;
+  q->status = m;
+  if (m == 119) {
+    // Infeasible or unbounded: decided by an incumbent or an open direction.
+    pre_outcome_to_mip_status(q, 1101, env_clock(env));
+    m = q->status;
+  }
+  if (mip_problem_has_incumbent(q)) {
+    // An incumbent of an earlier pass makes a search that found nothing
+    // better end with it.
+    if (restarted && (m == 103 || m == 119)) m = 101;
+    static constexpr int twins[][2] = {{106, 105}, {108, 107}, {112, 111}, {114, 113}, {132, 131}, {134, 133}};
+    for (const auto &t : twins)
+      if (m == t[0]) m = t[1];
+    if (m == 117) m = 116;
+    mipstate *qs = q->mip->state;
+    if (m == 101 && qs->nodesleft == 0 && qs->bestbd)
+      mip_bestbound_fill(qs->bestbd, mip_incumbent_objective(qs->incumbent));
+  }
+  q->status = m;
+  *mapped = m;
+  return 0;
+}
+
+}  // namespace
+
+bool mip_road_restart_wanted(vntenv *env, const vntlp *lp, const mipstate *state, int32_t nfrac) {
+  if (lp != t_restart_problem || t_restart_mode == 0 || nfrac == 0 || env->mip->h2116 < 0) return false;
+  if (t_restart_mode > 0) return true;
+  // Automatic: more than a quarter of the columns fixed at the root.
+  const lpdata *d = lp->lpdata;
+  const double *l = state->globallb ? state->globallb : d->lb;
+  const double *u = state->globalub ? state->globalub : d->ub;
+  int64_t fixed = 0;
+  for (int32_t j = 0; j < d->ncols; ++j) fixed += u[j] - l[j] < 1e-10;
+  env_charge(env, 2 * uint64_t(d->ncols) + 1);
+  return double(fixed) > 0.25 * d->ncols;
+}
+
+int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, int *mipstat, int *poolstale) {
+  t_last_presolved = 0;
+  const mipdriverhooks *h = mip_driver_hooks();
+  // A record kept from an earlier call is resumed (unless an advanced start
+  // of 0 asks for a fresh search); otherwise presolve runs unless switched
+  // off or an advanced start brings a basis.
+  const bool kept = h && env->gen->ADVIND != 0 && lp->presolve && lp->presolve->reduced &&
+                    prob_is_mip(lp->presolve->reduced);
+  if (lp->presolve && !kept) pre_free_presolve(env, lp);
+  const bool wanted =
+      h && !kept && env->gen->PREIND != 0 && !(env->gen->ADVIND != 0 && prob_has_basis(lp));
+  if (!kept && !wanted) return seq(env, lp, start, mipstat, poolstale);
+
+  int st = fresh_state(env, lp);
+  if (st) return st;
+  if ((st = mip_pool_begin(env, lp, lp->mip->state, poolstale))) return st;
+  const int repeat = effective_repeat_mode(env);
+  if (wanted) {
+    // Presolve mode: always a reduced problem when restarts or probing may
+    // presolve it again.
+    const int mode = env->mip->PROBE >= 2 || env->mip->h2116 >= 0 || env->mip->MIPEMPHASIS == 3 || repeat > 0;
+    const double t0 = util_time(env);
+    st = h->presolve(env, lp, mode);
+    t_last_presolved = 1;
+    if (env->gen->h1043 && env->mip->MIPDISPLAY)
+      msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - t0);
+    if (is_outcome(st)) {
+      // Presolve proved the model infeasible or unbounded.
+      lp->status = 119;
+      if (pre_outcome_to_mip_status(lp, st, env_clock(env)) == 0) {
+        *mipstat = lp->status;
+        return 0;
+      }
+    }
+    if (st) return st;
+    // Nothing reduced: the record is gone and the problem is searched itself.
+    if (!lp->presolve) return seq(env, lp, start, mipstat, poolstale);
+  }
+  const road r{env, start, seq, h, repeat};
+  int mapped = 0;
+  if ((st = search_record(r, lp, wanted, &mapped))) return st;
+  // A proven result needs the record no more; otherwise it stays so that the
+  // next call continues the reduced search.
+  if (!lp->presolve->reduced || (mip_status_is_final(mapped) && env->mip->h2112 != 0 && env->mip->h2114 == 0))
+    pre_free_presolve(env, lp);
+  *mipstat = mapped;
+  return 0;
+}
+
+// ---- resume ----------------------------------------------------------------------
+
+bool mip_search_can_resume(const vntlp *lp) {
+  if (!lp->mip || !lp->mip->state) return false;
+  const mipstate *s = lp->mip->state;
+  if (s->rootnfrac < 0 || s->finalstatus != 0 || !s->tree) return false;
+  return !mip_tree_is_empty(static_cast<const miptree *>(s->tree));
+}
+
+int mip_search_keep_node(vntenv *env, mipstate *state, void **node) {
+  if (!*node) return 0;
+  mipnode *n = static_cast<mipnode *>(*node);
+  miptree *t = mip_state_tree(state);
+  if (!t || n->state != 'T') {
+    mip_node_done(env, state, &n, 6);
+    *node = nullptr;
+    return 0;
+  }
+  int st = mip_tree_pending_add(env, state, t, &n);
+  if (n) mip_node_done(env, state, &n, 6);
+  *node = nullptr;
+  if (!st) st = mip_tree_pending_flush(env, state, t);
+  return st;
+}

@@ -1,0 +1,110 @@
+// Steps of the MIP driver around the search: the presolve road (presolve,
+// search on the reduced MIP, the map back), the resumed search, the
+// settings for lazy constraints and the polishing requests.
+//
+// MIP presolve and its map back sit in a layer above the search; they reach
+// the driver through `mipdriverhooks`, installed once while the library
+// loads. Without them (a static test program that references no object of
+// MIP presolve) the driver solves the problem itself, as with PREIND 0.
+#pragma once
+#include <cstdint>
+
+struct vntenv;
+struct vntlp;
+struct mipstate;
+struct mipnode;
+
+struct mipdriverhooks {
+  // Presolves the MIP lp in the given mode (see mippre_presolve). 0 with
+  // the record on lp (none when nothing was reduced), an outcome code 1101,
+  // 1117 or 1118, or an error status; no record is left on failure.
+  int (*presolve)(vntenv *env, vntlp *lp, int mode);
+  // Maps the result of the reduced search back into lp's solver state: the
+  // reduced incumbent and the reduced search pool's solutions become offers
+  // to lp's incumbent store (and search pool), the counts and the best
+  // bound are copied. When presolve removed everything, the one point it
+  // left becomes the incumbent (1117 when it is ruled out). 0 or a status.
+  int (*unpresolve)(vntenv *env, vntlp *lp);
+};
+void mip_install_driver_hooks(const mipdriverhooks *h);
+const mipdriverhooks *mip_driver_hooks();
+
+// The search on one problem: set-up (or resume), root, branch and bound,
+// the MIP status of its end in *mipstat. 0 or an error status.
+using mip_sequence_fn = int (*)(vntenv *env, vntlp *lp, double start, int *mipstat, int *poolstale);
+// What the driver does after a search on q: the search pool handed to the
+// problem's pool, the final status kept, search context and packing layout
+// released. Returns the first error (st when it was one).
+int mip_search_close(vntenv *env, vntlp *q, int st, int mipstat, int poolstale);
+
+// The solve of the driver. With presolve wanted (PREIND on, no record yet,
+// no advanced start with a basis) or a record kept from an earlier call it
+// presolves, runs seq on the reduced problem, maps the result back and
+// turns the reduced status into lp's; otherwise it runs seq on lp.
+// 0 with *mipstat set, or an error status.
+int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, int *mipstat, int *poolstale);
+// Status of a search on the reduced problem that stopped after its root to
+// restart (presolve the problem again with what the root learnt).
+constexpr int MIP_RESTART = 201;
+// True when the search of lp, whose root LP left nfrac fractional columns,
+// should restart after its root: lp is the reduced problem of a road's
+// first pass, REPEATPRESOLVE (by emphasis when automatic) is not 0, the
+// root is not integral, and in the automatic mode more than a quarter of
+// the columns are fixed at the root.
+bool mip_road_restart_wanted(vntenv *env, const vntlp *lp, const mipstate *state, int32_t nfrac);
+// The "Presolve time" line and the presolve status of one road, for tests:
+// 1 when the last road on this thread ran presolve.
+int mip_road_last_presolved();
+
+// ---- resume ----------------------------------------------------------------------
+// True when lp's solver state holds a search stopped by a limit: root LP
+// solved, no proven status, open nodes in its tree.
+bool mip_search_can_resume(const vntlp *lp);
+// Keeps the node the search handed back (null, or packed) in the state's
+// tree so that a later call continues from it. 0 or a status.
+int mip_search_keep_node(vntenv *env, mipstate *state, void **node);
+
+// ---- lazy constraints -------------------------------------------------------------
+// Sets REDUCE and PRELINEAR for a problem with lazy constraints (or a lazy
+// constraint callback) and prints the lazy lines; restores them when it
+// goes out of scope.
+class mip_lazy_settings {
+ public:
+  mip_lazy_settings(vntenv *env, const vntlp *lp);
+  mip_lazy_settings(const mip_lazy_settings &) = delete;
+  mip_lazy_settings &operator=(const mip_lazy_settings &) = delete;
+  ~mip_lazy_settings();
+
+ private:
+  vntenv *env_;
+  int32_t reduce_, prelinear_;
+  bool set_ = false;
+};
+// lp carries lazy constraints (stored, not through a callback).
+bool mip_has_lazy_rows(vntenv *env, const vntlp *lp);
+// Solves lp with its lazy constraints as rows of a working copy (the search
+// does not check candidates against lazy constraints yet) and gives lp the
+// copy's incumbent, counts and status. 0 with *mipstat set or a status.
+int mip_solve_with_lazy_rows(vntenv *env, vntlp *lp, int (*optimize)(vntenv *, vntlp *), int *mipstat,
+                             int *poolstale);
+
+// ---- polishing --------------------------------------------------------------------
+// The polishing step after branch and bound ended with status s: when a
+// PolishAfter condition stopped the search or POLISHTIME is set and the
+// search stopped at a limit, prints the polishing lines and continues
+// branch and bound on the open nodes (*root, the node handed back, may be
+// null) with the polishing settings; without a solution to polish it
+// prints the message and gives 110. No polishing heuristic exists yet:
+// polishing is the continued search. Returns the status after polishing.
+int mip_polish_step(vntenv *env, vntlp *lp, int s, mipnode **root);
+
+// ---- unscaled integrality check ------------------------------------------------------
+// The largest integrality violation of lp's incumbent against
+// max(1e-10, saved_epint) (the user's EPINT before the driver raised it):
+// above it, the warning "Warning: integer solution contains unscaled
+// infeasibilities." and *mipstat 101 becomes 115, 119 becomes 118. 0 or a
+// status.
+int mip_unscaled_check(vntenv *env, vntlp *lp, double saved_epint, int *mipstat);
+// The hint after running out of memory (status st 1001) once nodes were
+// processed: node files, or less work memory when they are on.
+void mip_memory_hint(vntenv *env, const vntlp *lp, int st);

@@ -1,0 +1,109 @@
+// The presolve road of VNTmipopt, MIP presolve's side: the presolve the
+// driver runs before the root and the map back of the reduced search's
+// results into the user's problem (incumbent, pool solutions, counts, best
+// bound). Installed in the driver's hooks once while the library loads.
+#include "mippre/mippre_road.h"
+
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "base/env.h"
+#include "mip/mip_bestbound.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_pool.h"
+#include "mip/mip_road.h"
+#include "mip/mip_state.h"
+#include "mippre/mippre_presolve.h"
+#include "presolve/pre.h"
+#include "presolve/pre_crush.h"
+#include "problem/prob_lp.h"
+
+namespace {
+
+int road_presolve(vntenv *env, vntlp *lp, int mode) { return mippre_presolve(env, lp, mode); }
+
+// Minimisation value of lp for a minimisation value of red.
+double to_original(const vntlp *red, const vntlp *lp, double v) {
+  if (std::fabs(v) >= 1e75 || std::isnan(v)) return v;
+  return v * double(red->lpdata->objsen) * double(lp->lpdata->objsen);
+}
+
+// Offers the reduced point rx (rn values; null when presolve removed every
+// column) to lp's incumbent store, mapped back, and to lp's search pool,
+// which maps the points of a presolved problem back itself.
+int offer_uncrushed(vntenv *env, vntlp *lp, mipstate *state, const double *rx, int32_t rn, std::vector<double> *x) {
+  const lpdata *d = lp->lpdata;
+  const int32_t n = d->ncols;
+  x->assign(size_t(n > 0 ? n : 1), 0.0);
+  if (int st = pre_uncrush_x(env, lp, x->data(), rx, n)) return st;
+  double v = d->objoffset;
+  for (int32_t j = 0; j < n; ++j) v += d->obj[j] * (*x)[size_t(j)];
+  mipoffer o{};
+  o.lp = lp;
+  o.obj = double(d->objsen < 0 ? -1 : 1) * v;
+  o.x = x->data();
+  o.nodenum = -1;
+  int accepted = 0;
+  if (int st = mip_incumbent_offer(state->incumbent, env, o, &accepted)) return st;
+  mip_incumbent_take_slot(state->incumbent, env, 0, nullptr);
+  const mipsolnsink *sink = mip_pool_sink(state);
+  if (!sink || !sink->insert) return 0;
+  int result = 0;
+  return sink->insert(sink->pool, rx, rn, o.obj, accepted, &result);
+}
+
+int road_unpresolve(vntenv *env, vntlp *lp) {
+  presolvestate *ps = lp->presolve;
+  if (!ps) return 1103;
+  vntlp *red = ps->reduced;
+  // Presolve alone solved the model: its one point.
+  if (!red) {
+    if (int st = mippre_unpresolve_incumbent(env, lp)) return st;
+    // Its point for the pool too.
+    mipstate *ls = lp->mip->state;
+    const mipsolnsink *sink = mip_pool_sink(ls);
+    if (!sink || !sink->insert || !mip_problem_has_incumbent(lp)) return 0;
+    int result = 0;
+    return sink->insert(sink->pool, nullptr, 0, mip_incumbent_objective(ls->incumbent), 1, &result);
+  }
+  if (!lp->mip || !lp->mip->state) return 1004;
+  mipstate *ls = lp->mip->state;
+  const mipstate *rs = red->mip ? red->mip->state : nullptr;
+  if (!rs) return 0;
+  ls->nodes = rs->nodes;
+  ls->nodescreated = rs->nodescreated;
+  ls->nodesleft = rs->nodesleft;
+  ls->itcnt = rs->itcnt;
+  ls->rootnfrac = rs->rootnfrac;
+  ls->rootobj = to_original(red, lp, rs->rootobj);
+  if (ls->bestbd && rs->bestbd) mip_bestbound_fill(ls->bestbd, to_original(red, lp, mip_bestbound_min(rs->bestbd)));
+  const int32_t rn = red->lpdata->ncols;
+  std::vector<double> rx(size_t(rn > 0 ? rn : 1)), x;
+  // The incumbent first, then the other solutions of the reduced pool.
+  if (mip_problem_has_incumbent(red) && rs->incumbent && mip_incumbent_has_x(rs->incumbent)) {
+    if (rn > 0)
+      if (int st = mip_incumbent_copy_x_range(rs->incumbent, rx.data(), 0, rn - 1, env_clock(env))) return st;
+    if (int st = offer_uncrushed(env, lp, ls, rx.data(), rn, &x)) return st;
+  }
+  if (const solnpool *p = red->pool; p && p->ncols == rn) {
+    for (int32_t k = 0; k < p->count; ++k)
+      if (int st = offer_uncrushed(env, lp, ls, p->sols[k], rn, &x)) return st;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void mippre_install_road_hooks() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    static const mipdriverhooks h{road_presolve, road_unpresolve};
+    mip_install_driver_hooks(&h);
+  });
+}
+
+namespace {
+[[maybe_unused]] const bool g_road_installed = (mippre_install_road_hooks(), true);
+}  // namespace

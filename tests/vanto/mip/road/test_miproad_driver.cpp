@@ -1,0 +1,534 @@
+// The full road of VNTmipopt through the C API: MIP presolve before the
+// search and the map back (PREIND 1 and 0 to the same optima, x checked
+// against the original model), outcomes of presolve, the advanced-start
+// skip, the resumed search after a node limit, lazy constraints, and the
+// polishing requests.
+//
+// This program installs the structure hooks and the presolve road as the
+// library's load does; the test archive would otherwise leave them out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mip/mip_road.h"
+#include "mip/mip_testmodels.h"
+#include "mip/mip_testutil.h"
+#include "mippre/mippre_road.h"
+#include "mippre/mippre_root.h"
+#include "optimal_tsv.h"
+#include "test_data_dir.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+using namespace mip_test_models;
+
+[[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), mippre_install_road_hooks(), true);
+
+class Road : public MipEnv {
+ protected:
+  void load(const Milp &m) {
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "road");
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(load_milp(env, lp, m), 0);
+  }
+  // Reads a MIPLIB model; false when the data is absent.
+  bool read_miplib(const std::string &name, double *opt) {
+    const std::string dir = vanto_data_dir();
+    if (dir.empty()) return false;
+    const std::string f = dir + "/miplib/" + name + ".mps";
+    if (!std::filesystem::exists(f)) return false;
+    bool found = false;
+    for (const optimal_row &r : read_optimal_tsv(dir))
+      if (r.set == "miplib" && r.name == name && r.known()) *opt = r.optimum(), found = true;
+    if (!found) return false;
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, name.c_str());
+    EXPECT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+    return true;
+  }
+  // Independent check of VNTgetx against the model as the API gives it:
+  // bounds, integrality, every row, the objective against VNTgetobjval.
+  void check_x() {
+    const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
+    const size_t nn = size_t(n), mm = size_t(m);
+    std::vector<double> x(nn), lb(nn), ub(nn), obj(nn), rhs(mm), act(mm);
+    std::string ctype(nn, 'C'), sense(mm, 'L');
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetlb(env, lp, lb.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetub(env, lp, ub.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetobj(env, lp, obj.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetctype(env, lp, ctype.data(), 0, n - 1), 0);
+    if (m > 0) {
+      ASSERT_EQ(VNTgetrhs(env, lp, rhs.data(), 0, m - 1), 0);
+      ASSERT_EQ(VNTgetsense(env, lp, sense.data(), 0, m - 1), 0);
+    }
+    const double epint = 1e-5;
+    double z = 0;
+    for (int j = 0; j < n; ++j) {
+      const size_t k = size_t(j);
+      EXPECT_GE(x[k], lb[k] - 1e-6) << j;
+      EXPECT_LE(x[k], ub[k] + 1e-6) << j;
+      if (ctype[k] != 'C') {
+        EXPECT_LE(std::fabs(x[k] - std::round(x[k])), epint) << j;
+      }
+      z += obj[k] * x[k];
+      int cnt = 0, beg = 0, surplus = 0;
+      VNTgetcols(env, lp, &cnt, &beg, nullptr, nullptr, 0, &surplus, j, j);
+      std::vector<int> ind(size_t(-surplus));
+      std::vector<double> val(size_t(-surplus));
+      if (surplus < 0) {
+        ASSERT_EQ(VNTgetcols(env, lp, &cnt, &beg, ind.data(), val.data(), -surplus, &surplus, j, j), 0);
+      }
+      for (int q = 0; q < cnt; ++q) act[size_t(ind[size_t(q)])] += val[size_t(q)] * x[k];
+    }
+    double offset = 0, zval = 0;
+    VNTgetobjoffset(env, lp, &offset);
+    ASSERT_EQ(VNTgetobjval(env, lp, &zval), 0);
+    EXPECT_NEAR(z + offset, zval, 1e-6 * (1 + std::fabs(zval)));
+    for (int i = 0; i < m; ++i) {
+      const size_t k = size_t(i);
+      const double tol = 1e-6 * (1 + std::fabs(rhs[k]));
+      if (sense[k] == 'L' || sense[k] == 'E') {
+        EXPECT_LE(act[k], rhs[k] + tol) << i;
+      }
+      if (sense[k] == 'G' || sense[k] == 'E') {
+        EXPECT_GE(act[k], rhs[k] - tol) << i;
+      }
+    }
+  }
+  double objval() {
+    double z = 0;
+    EXPECT_EQ(VNTgetobjval(env, lp, &z), 0);
+    return z;
+  }
+  std::string log() { return joined(results); }
+};
+
+// Generated models of every kind: presolve on and off give the enumerated
+// optimum (or infeasibility), x is feasible for the user's model, and the
+// road ran presolve only when asked to.
+TEST_F(Road, PresolveOnAndOffReachTheEnumeratedOptimum) {
+  std::mt19937 g(8);
+  Milp (*const gens[])(std::mt19937 &) = {knapsack, set_cover, assignment, general};
+  for (int rep = 0; rep < 12; ++rep) {
+    for (auto gen : gens) {
+      const Milp m = gen(g);
+      const double best = brute_force(m);
+      for (int preind : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << "rep " << rep << " preind " << preind);
+        load(m);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+        ASSERT_EQ(VNTmipopt(env, lp), 0);
+        EXPECT_EQ(mip_road_last_presolved(), preind);
+        const int s = VNTgetstat(env, lp);
+        if (best >= 1e75) {
+          EXPECT_EQ(s, 103);
+          continue;
+        }
+        EXPECT_EQ(s, 101);
+        EXPECT_NEAR(objval(), best, 1e-6 * (1 + std::fabs(best)));
+        ASSERT_NO_FATAL_FAILURE(check_x());
+        double bound = 0;
+        ASSERT_EQ(VNTgetbestobjval(env, lp, &bound), 0);
+        EXPECT_NEAR(bound, best, 1e-6 * (1 + std::fabs(best)));
+      }
+    }
+  }
+}
+
+// The presolve line of the log, presolve outcomes, and the skip under an
+// advanced start with a basis.
+TEST_F(Road, PresolveLineOutcomesAndAdvancedStart) {
+  // min x + y, x + y >= 1.5, x - y = 0.5 over integers in [0, 3]: the
+  // equality forces a fractional difference, which presolve proves.
+  Milp inf;
+  inf.obj = {1, 1};
+  inf.lb = {0, 0};
+  inf.ub = {3, 3};
+  inf.types = "II";
+  inf.rows = {{1, 1}, {1, -1}};
+  inf.sense = "GE";
+  inf.rhs = {1.5, 0.5};
+  for (int reduce : {0, 1, 2, 3}) {
+    SCOPED_TRACE(reduce);
+    load(inf);
+    results.clear();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, reduce), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 103);
+    EXPECT_NE(log().find("Presolve time = "), std::string::npos) << log();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 3), 0);
+  }
+  // Presolve off: no line.
+  std::mt19937 g(3);
+  const Milp m = knapsack(g);
+  load(m);
+  results.clear();
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_EQ(log().find("Presolve time"), std::string::npos);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+  // MIPDISPLAY 0: no line either.
+  load(m);
+  results.clear();
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_EQ(mip_road_last_presolved(), 1);
+  EXPECT_EQ(log().find("Presolve time"), std::string::npos);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
+  // A basis under ADVIND 1 skips presolve; ADVIND 0 does not.
+  for (int adv : {1, 0}) {
+    load(m);
+    const int n = VNTgetnumcols(env, lp);
+    std::vector<int> cs(size_t(n), 0), rs(1, 1);
+    ASSERT_EQ(VNTcopybase(env, lp, cs.data(), rs.data()), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, adv), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(mip_road_last_presolved(), adv == 1 ? 0 : 1) << adv;
+    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    EXPECT_NEAR(objval(), brute_force(m), 1e-6);
+  }
+}
+
+// The solutions the reduced search found reach the user's pool mapped back:
+// every pool solution is feasible for the user's model, for VNTmipopt and
+// for VNTpopulate alike.
+TEST_F(Road, PoolSolutionsAreMappedBack) {
+  std::mt19937 g(21);
+  for (int rep = 0; rep < 6; ++rep) {
+    const Milp m = rep % 2 ? set_cover(g) : knapsack(g);
+    for (bool populate : {false, true}) {
+      SCOPED_TRACE(testing::Message() << rep << (populate ? " populate" : " mipopt"));
+      load(m);
+      ASSERT_EQ(populate ? VNTpopulate(env, lp) : VNTmipopt(env, lp), 0);
+      EXPECT_EQ(mip_road_last_presolved(), 1);
+      const int k = VNTgetsolnpoolnumsolns(env, lp);
+      EXPECT_GE(k, 1);
+      for (int i = 0; i < k; ++i) {
+        std::vector<double> x(m.obj.size());
+        ASSERT_EQ(VNTgetsolnpoolx(env, lp, i, x.data(), 0, int(x.size()) - 1), 0);
+        double z = 0, zp = 0;
+        for (size_t j = 0; j < x.size(); ++j) {
+          EXPECT_LE(std::fabs(x[j] - std::round(x[j])), 1e-6);
+          EXPECT_GE(x[j], m.lb[j] - 1e-9);
+          EXPECT_LE(x[j], m.ub[j] + 1e-9);
+          z += m.obj[j] * x[j];
+        }
+        for (size_t r = 0; r < m.rows.size(); ++r) {
+          double a = 0;
+          for (size_t j = 0; j < x.size(); ++j) a += m.rows[r][j] * x[j];
+          if (m.sense[r] != 'G') {
+            EXPECT_LE(a, m.rhs[r] + 1e-6);
+          }
+          if (m.sense[r] != 'L') {
+            EXPECT_GE(a, m.rhs[r] - 1e-6);
+          }
+        }
+        ASSERT_EQ(VNTgetsolnpoolobjval(env, lp, i, &zp), 0);
+        EXPECT_NEAR(z, zp, 1e-6);
+      }
+      EXPECT_NEAR(objval(), brute_force(m), 1e-6);
+    }
+  }
+}
+
+// The incumbent's integrality measured against the user's EPINT: with
+// EPINT 0 (the search runs with 1e-9) a value 5e-10 off an integer gives
+// the warning and 115; at the default it is integral.
+TEST_F(Road, UnscaledIntegralityCheck) {
+  Milp m;
+  m.obj = {1, 1};
+  m.lb = {0, 0};
+  m.ub = {5, 5};
+  m.types = "IC";
+  m.rows = {{1, -1}};
+  m.sense = "E";
+  m.rhs = {1.0000000005};
+  for (double epint : {0.0, 1e-5}) {
+    SCOPED_TRACE(epint);
+    load(m);
+    warnings.clear();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPINT, epint), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const bool warned = joined(warnings).find("Warning: integer solution contains unscaled infeasibilities.\n") !=
+                        std::string::npos;
+    EXPECT_EQ(warned, epint == 0.0);
+    EXPECT_EQ(VNTgetstat(env, lp), epint == 0.0 ? 115 : 101);
+  }
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+}
+
+// MIPLIB regression set with presolve on and off: the published optimum,
+// x feasible for the original model.
+class RoadMiplib : public Road, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(RoadMiplib, PresolveOnAndOffReachThePublishedOptimum) {
+  for (int preind : {1, 0}) {
+    SCOPED_TRACE(preind);
+    double opt = 0;
+    if (!read_miplib(GetParam(), &opt)) GTEST_SKIP() << "MIPLIB data not found: " << GetParam();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(mip_road_last_presolved(), preind);
+    const int s = VNTgetstat(env, lp);
+    EXPECT_TRUE(s == 101 || s == 102) << s;
+    EXPECT_NEAR(objval(), opt, 1e-6 * std::fabs(opt) + 1e-6);
+    ASSERT_NO_FATAL_FAILURE(check_x());
+    EXPECT_GE(VNTgetnodecnt(env, lp), 0);
+  }
+}
+
+// A run stopped by the node limit continues on the next call with its node
+// count carried on; a model change in between starts afresh.
+// (With REPEATPRESOLVE 3 the stopped search is the one under the record of
+// the restart.)
+TEST_P(RoadMiplib, NodeLimitedRunResumes) {
+  const int settings[][2] = {{1, -1}, {1, 3}, {0, -1}};
+  for (const auto &[preind, repeat] : settings) {
+    SCOPED_TRACE(testing::Message() << "PREIND " << preind << " REPEATPRESOLVE " << repeat);
+    double opt = 0;
+    if (!read_miplib(GetParam(), &opt)) GTEST_SKIP() << "MIPLIB data not found: " << GetParam();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, repeat), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
+    // The fresh run's node count.
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int full = VNTgetnodecnt(env, lp);
+    if (full <= 3) continue;
+    const int cut = full / 2;
+    ASSERT_TRUE(read_miplib(GetParam(), &opt));
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, cut), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int s1 = VNTgetstat(env, lp);
+    ASSERT_TRUE(s1 == 105 || s1 == 106) << s1;
+    const int n1 = VNTgetnodecnt(env, lp);
+    EXPECT_GE(n1, cut);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 9223372036800000000LL), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int s2 = VNTgetstat(env, lp);
+    EXPECT_TRUE(s2 == 101 || s2 == 102) << s2;
+    EXPECT_NEAR(objval(), opt, 1e-6 * std::fabs(opt) + 1e-6);
+    EXPECT_GT(VNTgetnodecnt(env, lp), n1);
+    ASSERT_NO_FATAL_FAILURE(check_x());
+    // Stopped again, then a model change: the next call searches afresh.
+    ASSERT_TRUE(read_miplib(GetParam(), &opt));
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, cut), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 9223372036800000000LL), 0);
+    double c = 0;
+    ASSERT_EQ(VNTgetobj(env, lp, &c, 0, 0), 0);
+    int idx = 0;
+    ASSERT_EQ(VNTchgobj(env, lp, 1, &idx, &c), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(VNTgetnodecnt(env, lp), full);
+    EXPECT_NEAR(objval(), opt, 1e-6 * std::fabs(opt) + 1e-6);
+  }
+}
+
+// Restarts: REPEATPRESOLVE 3 presolves again after the root and keeps the
+// optimum; 0 never restarts. The iteration total counts both passes.
+TEST_P(RoadMiplib, RepeatedPresolveKeepsTheOptimum) {
+  for (int repeat : {3, 0}) {
+    SCOPED_TRACE(repeat);
+    double opt = 0;
+    if (!read_miplib(GetParam(), &opt)) GTEST_SKIP() << "MIPLIB data not found: " << GetParam();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, repeat), 0);
+    results.clear();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const std::string l = log();
+    const bool again = l.find("\nRepeating presolve.\n") != std::string::npos;
+    // None of these roots is integral: mode 3 restarts once.
+    EXPECT_EQ(again, repeat == 3);
+    EXPECT_EQ(again, l.find("Represolve time = ") != std::string::npos);
+    const int s = VNTgetstat(env, lp);
+    EXPECT_TRUE(s == 101 || s == 102) << s;
+    EXPECT_NEAR(objval(), opt, 1e-6 * std::fabs(opt) + 1e-6);
+    ASSERT_NO_FATAL_FAILURE(check_x());
+    int v = 0;
+    ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_REPEATPRESOLVE, &v), 0);
+    EXPECT_EQ(v, repeat);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, -1), 0);
+  }
+}
+
+// The first incumbent (a run stopped by INTSOLLIM 1) comes with heuristics
+// at their default frequency no later than with HEURFREQ -1, and passes the
+// feasibility check either way.
+TEST_P(RoadMiplib, FirstIncumbentNotLaterWithHeuristics) {
+  int nodes[2] = {0, 0};
+  const int64_t freqs[] = {0, -1};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(freqs[k]);
+    double opt = 0;
+    if (!read_miplib(GetParam(), &opt)) GTEST_SKIP() << "MIPLIB data not found: " << GetParam();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, freqs[k]), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_INTSOLLIM, 1), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int s = VNTgetstat(env, lp);
+    EXPECT_TRUE(s == 101 || s == 102 || s == 104) << s;
+    ASSERT_NO_FATAL_FAILURE(check_x());
+    nodes[k] = VNTgetnodecnt(env, lp);
+  }
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+  EXPECT_LE(nodes[0], nodes[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, RoadMiplib,
+                         ::testing::Values("p0033", "gr4x6", "stein27", "p0201", "p0282", "egout", "misc03"));
+
+// Lazy constraints: the lazy lines, REDUCE and PRELINEAR read back, and a
+// lazy constraint that cuts off the relaxation's optimum is respected.
+TEST_F(Road, LazyConstraints) {
+  // max 5x + 4y + 3z, 2x + 3y + z <= 5, binaries; lazy x + y <= 1 cuts off
+  // the optimum (x = y = 1, z = 0: 9) without it.
+  Milp m;
+  m.obj = {5, 4, 3};
+  m.lb = {0, 0, 0};
+  m.ub = {1, 1, 1};
+  m.types = "BBB";
+  m.rows = {{2, 3, 1}};
+  m.sense = "L";
+  m.rhs = {5};
+  m.objsen = -1;
+  Milp with_row = m;
+  with_row.rows.push_back({1, 1, 0});
+  with_row.sense += 'L';
+  with_row.rhs.push_back(1);
+  const double best = brute_force(with_row);
+  ASSERT_LT(best, brute_force(m));
+  struct Case {
+    int reduce, prelinear;
+    bool header, dual, nonlinear;
+  } cases[] = {{3, 1, true, true, true}, {3, 0, true, true, false}, {1, 1, true, false, true},
+               {1, 0, false, false, false}, {2, 0, true, true, false}};
+  for (const Case &c : cases) {
+    for (int preind : {1, 0}) {
+      SCOPED_TRACE(testing::Message() << "REDUCE " << c.reduce << " PRELINEAR " << c.prelinear << " PREIND "
+                                      << preind);
+      load(m);
+      int beg = 0, ind[] = {0, 1};
+      double val[] = {1, 1}, rhs = 1;
+      char sense = 'L';
+      ASSERT_EQ(VNTaddlazyconstraints(env, lp, 1, 2, &rhs, &sense, &beg, ind, val, nullptr), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, c.reduce), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PRELINEAR, c.prelinear), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+      results.clear();
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      const std::string l = log();
+      EXPECT_EQ(l.find("Lazy constraint(s) or lazy constraint callback is present.\n") != std::string::npos,
+                c.header);
+      EXPECT_EQ(l.find("    Disabling dual reductions (VNT_PARAM_REDUCE) in presolve.\n") != std::string::npos,
+                c.dual);
+      EXPECT_EQ(l.find("    Disabling non-linear reductions (VNT_PARAM_PRELINEAR) in presolve.\n") !=
+                    std::string::npos,
+                c.nonlinear);
+      int v = -1;
+      ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_REDUCE, &v), 0);
+      EXPECT_EQ(v, c.reduce);
+      ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_PRELINEAR, &v), 0);
+      EXPECT_EQ(v, c.prelinear);
+      EXPECT_EQ(VNTgetstat(env, lp), 101);
+      EXPECT_NEAR(objval(), best, 1e-9);
+      std::vector<double> x(3);
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 2), 0);
+      EXPECT_LE(x[0] + x[1], 1 + 1e-9);
+      EXPECT_EQ(VNTgetnumrows(env, lp), 1);
+    }
+  }
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+}
+
+// Polishing: the PolishAfter condition, POLISHTIME after a node limit, time
+// running out, and nothing to polish.
+class RoadPolish : public Road {
+ protected:
+  bool stein(double *opt) { return read_miplib("stein27", opt); }
+};
+
+TEST_F(RoadPolish, PolishAfterNodeContinuesToTheEnd) {
+  double opt = 0;
+  if (!stein(&opt)) GTEST_SKIP() << "MIPLIB data not found";
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_POLISHAFTERNODE, 100), 0);
+  results.clear();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  const std::string l = log();
+  EXPECT_NE(l.find("\nStarting condition for polishing reached (PolishAfterNode).\nStarting solution polishing.\n\n"),
+            std::string::npos)
+      << l;
+  EXPECT_EQ(VNTgetstat(env, lp), 101);
+  EXPECT_NEAR(objval(), opt, 1e-6);
+  EXPECT_GT(VNTgetnodecnt(env, lp), 100);
+  VNTLONG v = 0;
+  ASSERT_EQ(VNTgetlongparam(env, VNT_PARAM_POLISHAFTERNODE, &v), 0);
+  EXPECT_EQ(v, 100);
+}
+
+TEST_F(RoadPolish, PolishTimeAfterANodeLimit) {
+  struct Case {
+    double polishtime;
+    const char *spend;
+    int status;  // 0: finished (101)
+  } cases[] = {{10, "Spending an additional 10 seconds polishing solution.\n\n", 101},
+               {1e-9, "Spending an additional 0 seconds polishing solution.\n\n", 105}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.polishtime);
+    double opt = 0;
+    if (!stein(&opt)) GTEST_SKIP() << "MIPLIB data not found";
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 50), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_POLISHTIME, c.polishtime), 0);
+    results.clear();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const std::string l = log();
+    EXPECT_NE(l.find(std::string("\nNode limit exceeded.\n") + c.spend), std::string::npos) << l;
+    EXPECT_EQ(VNTgetstat(env, lp), c.status);
+    if (c.status == 101) {
+      EXPECT_NEAR(objval(), opt, 1e-6);
+    }
+    ASSERT_NO_FATAL_FAILURE(check_x());
+    VNTLONG nl = 0;
+    ASSERT_EQ(VNTgetlongparam(env, VNT_PARAM_NODELIM, &nl), 0);
+    EXPECT_EQ(nl, 50);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+  }
+}
+
+TEST_F(RoadPolish, NothingToPolish) {
+  // Infeasible for integers, feasible for the LP (x + y >= 1.5 with pairwise
+  // conflicts on three binaries); a node limit of 0 stops before any
+  // solution, so nothing can be polished.
+  Milp m;
+  m.obj = {1, 1, 1};
+  m.lb = {0, 0, 0};
+  m.ub = {1, 1, 1};
+  m.types = "BBB";
+  m.rows = {{1, 1, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}};
+  m.sense = "GLLL";
+  m.rhs = {1.2, 1, 1, 1};
+  load(m);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_POLISHTIME, 5), 0);
+  results.clear();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_NE(log().find("\nPolishing requested, but no solution to polish.\n\n"), std::string::npos) << log();
+  EXPECT_EQ(VNTgetstat(env, lp), 110);
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+}
+
+}  // namespace
