@@ -77,6 +77,9 @@ int road_unpresolve(vntenv *env, vntlp *lp) {
   ls->nodesleft = rs->nodesleft;
   ls->itcnt = rs->itcnt;
   ls->rootnfrac = rs->rootnfrac;
+  // The cuts of the reduced problem's search answer VNTgetnumcuts.
+  for (int t = 0; t < MIP_NUM_CUTTYPES; ++t) ls->cutsapplied[t] = rs->cutsapplied[t];
+  ls->rootcutrounds = rs->rootcutrounds;
   ls->rootobj = to_original(red, lp, rs->rootobj);
   if (ls->bestbd && rs->bestbd) mip_bestbound_fill(ls->bestbd, to_original(red, lp, mip_bestbound_min(rs->bestbd)));
   const int32_t rn = red->lpdata->ncols;
