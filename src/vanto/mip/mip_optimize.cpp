@@ -287,11 +287,11 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   root->objval = z;
   mip_stats_node_created(state->stats, root, 0);
   mip_bestbound_set(state->bestbd, 0, z);
-  // The root cut loop (when the cut subsystem installed it); then a restart
-  // presolves the problem again with what the root learnt, or branch and
-  // cut runs unless the loop decided the search.
+  // The root cut loop (when the cut subsystem installed it); branch and
+  // cut unless the loop decided the search.
   int s = 0;
   if (const mipcutloophooks *h = mip_cutloop_hooks(); h->root) s = h->root(env, lp, &root);
+  // A restart presolves the problem again with what the root learnt.
   if (!s && root && mip_road_restart_wanted(env, lp, state, ctx->nfrac)) {
     mip_node_done(env, state, &root, 6);
     *mipstat = MIP_RESTART;
@@ -307,7 +307,6 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
 int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, int *mipstat) {
   int st = 0;
   s = mip_polish_step(env, lp, s, &root);
-  if (const mipcutloophooks *h = mip_cutloop_hooks(); h->summary) h->summary(env, lp);
   const bool inc = state->incumbent && mip_incumbent_exists(state->incumbent);
   if (root && !is_error_code(s)) {
     void *keep = root;
@@ -333,6 +332,8 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
     if (*mipstat == 101 || *mipstat == 102) mip_bestbound_set(state->bestbd, 0, mip_incumbent_objective(state->incumbent));
     else if (*mipstat == 103) mip_bestbound_set(state->bestbd, 0, 1e75);
   }
+  // The cut counters and the cut summary of the searched problem.
+  if (const mipcutloophooks *h = mip_cutloop_hooks(); h->summary) h->summary(env, lp);
   return st;
 }
 

@@ -5,7 +5,6 @@
 #include "mippre/mippre_road.h"
 
 #include <cmath>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -77,9 +76,10 @@ int road_unpresolve(vntenv *env, vntlp *lp) {
   ls->nodescreated = rs->nodescreated;
   ls->nodesleft = rs->nodesleft;
   ls->itcnt = rs->itcnt;
-  // Cuts applied to the reduced problem, for VNTgetnumcuts on the user's.
-  std::memcpy(ls->cutsapplied, rs->cutsapplied, sizeof ls->cutsapplied);
   ls->rootnfrac = rs->rootnfrac;
+  // The cuts of the reduced problem's search answer VNTgetnumcuts.
+  for (int t = 0; t < MIP_NUM_CUTTYPES; ++t) ls->cutsapplied[t] = rs->cutsapplied[t];
+  ls->rootcutrounds = rs->rootcutrounds;
   ls->rootobj = to_original(red, lp, rs->rootobj);
   if (ls->bestbd && rs->bestbd) mip_bestbound_fill(ls->bestbd, to_original(red, lp, mip_bestbound_min(rs->bestbd)));
   const int32_t rn = red->lpdata->ncols;

@@ -353,7 +353,7 @@ TEST_P(CutSearchMiplib, ReachesTheOptimumWithCuts) {
 
 INSTANTIATE_TEST_SUITE_P(Models, CutSearchMiplib,
                          ::testing::Values("p0033", "gr4x6", "stein27", "p0201", "p0282", "p0548", "misc03",
-                                           "mod008", "vpm2", "fixnet6", "lseu", "egout"));
+                                           "vpm2", "fixnet6", "egout", "gesa2", "pp08a"));
 
 INSTANTIATE_TEST_SUITE_P(Models, CutLoopMiplib, ::testing::Values("p0201", "p0282", "p0548", "fixnet6", "vpm2"));
 
