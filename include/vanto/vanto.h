@@ -829,6 +829,11 @@ VNTLIBAPI int VNTAPI VNTordread(VNTCENVptr env, const char *filename_str, int nu
                                 int *indices, int *priority, int *direction);
 VNTLIBAPI int VNTAPI VNTreadcopyorder(VNTENVptr env, VNTLPptr lp, const char *filename_str);
 VNTLIBAPI int VNTAPI VNTordwrite(VNTCENVptr env, VNTLPptr lp, const char *filename_str);
+/* Refines a conflict that explains why MIP start mipstartindex yields no
+   solution: the refiner runs on the problem while its starts are that start
+   alone; the starts and parameters are as before afterwards. */
+VNTLIBAPI int VNTAPI VNTrefinemipstartconflict(VNTENVptr env, VNTLPptr lp, int mipstartindex, int *confnumrows_p,
+                                               int *confnumcols_p);
 /* General constraints (kinds VNT_CON_*) and indicator constraints. */
 VNTLIBAPI int VNTAPI VNTEgetnumgconstrs(VNTCENVptr env, VNTCLPptr lp, int contype);
 VNTLIBAPI int VNTAPI VNTEdelgconstrs(VNTCENVptr env, VNTLPptr lp, int contype, int begin, int end);
