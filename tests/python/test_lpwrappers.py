@@ -869,6 +869,25 @@ def case_readcopysolnpoolfilters(fx):
     return (fx.env, fx.lp, path), status_then(0, filters_then(1))
 
 
+def with_order(fx):
+    typed(fx)
+    fx.test.assertEqual(vnt.VNTXcopyorder(fx.env, fx.lp, 2, ints([1, 0]), ints([5, 3]), ints([1, -1])), 0)
+
+
+def case_readcopyorder(fx):
+    with_order(fx)
+    path = fx.path("o.ord")
+    fx.test.assertEqual(vnt.VNTXordwrite(fx.env, fx.lp, path), 0)
+    return (fx.env, fx.lp, path), status_then(0)
+
+
+def case_readcopymipstarts(fx):
+    with_starts(fx)
+    path = fx.path("s.mst")
+    fx.test.assertEqual(vnt.VNTXwritemipstarts(fx.env, fx.lp, path, 0, 1), 0)
+    return (fx.env, fx.lp, path), status_then(0, starts_count(4))
+
+
 def case_pool_filtertype(fx):
     with_filter(fx)
     cell = IntPtr()
@@ -952,6 +971,12 @@ POOL_CASES = {
     "VNTXdelsolnpoolfilters": lambda fx: (with_filter(fx), ((fx.env, fx.lp, 0, 0), status_then(0, filters_then(0))))[1],
     "VNTXdelsetsolnpoolfilters": lambda fx: (with_filter(fx), ((fx.env, fx.lp, ints([1])),
                                                                  status_then(0, filters_then(0))))[1],
+    "VNTXreadcopyorder": case_readcopyorder,
+    "VNTXreadcopymipstarts": case_readcopymipstarts,
+    "VNTXordwrite": lambda fx: (with_order(fx), ((fx.env, fx.lp, fx.path("w.ord")), status_then(
+        0, lambda fx, a: fx.test.assertIn("Priority Order", _written(fx, "w.ord", "ordwrite")))))[1],
+    "VNTXwritemipstarts": lambda fx: (with_starts(fx), ((fx.env, fx.lp, fx.path("w.mst"), 0, 1), status_then(
+        0, lambda fx, a: fx.test.assertIn("MIPStartEffortLevel", _written(fx, "w.mst", "writemipstarts")))))[1],
     "VNTXreadcopysolnpoolfilters": case_readcopysolnpoolfilters,
     "VNTXfltwrite": lambda fx: (with_filter(fx), ((fx.env, fx.lp, fx.path("w.flt")), status_then(
         0, lambda fx, a: fx.test.assertIn("RNGFILTER  r  0  5", _written(fx, "w.flt", "fltwrite")))))[1],

@@ -215,6 +215,8 @@ int conflict_build_problem(vntenv *env, vntlp *lp, vntlp **out, int *sumrow);
 // ---- entries (conflict_entries.cpp) ----
 // The body of VNTrefineconflict (no handle checks); also the MIP-start refiner's.
 int conflict_refine(vntenv *env, vntlp *lp, int *confnumrows_p, int *confnumcols_p);
+// conflict_refine in the MIP-start mode (method 7) on the calling thread.
+int conflict_refine_mipstart_mode(vntenv *env, vntlp *lp, int *confnumrows_p, int *confnumcols_p);
 // The group body without handle checks.
 int conflict_refine_groups(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nentries, const double *pref,
                            const int64_t *begin, const int32_t *index, const char *kind);

@@ -130,6 +130,15 @@ int check_structure(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nentries, c
 // Runs a refinement body: from outside any parallel run as the job of a
 // thread team of VNTEgetmaxthreads threads (the optimizers it calls then run
 // inside that team), else directly. A C++ exception never leaves the job.
+// The MIP-start mode of the refiner: a private switch of the calling thread
+// set by conflict_refine_mipstart_mode, so that hidden parameter 1073 never
+// holds a value outside its range.
+thread_local int t_mipstart_mode = 0;
+
+int requested_method(const vntenv *env) {
+  return t_mipstart_mode ? int(CONFLICT_MIPSTART) : int(env->gen->h1073);
+}
+
 template <class F> int run_refinement(vntenv *env, F &&body) {
   if (!env_is_outermost(env)) return body(env);
   struct job {
@@ -180,7 +189,7 @@ int conflict_refine(vntenv *env, vntlp *lp, int *confnumrows_p, int *confnumcols
   refine_scope scope(env, lp);
   if (int st = scope.open()) return st;
   const bool advanced = env->gen->ADVIND != 0;
-  const int requested = int(env->gen->h1073);
+  const int requested = requested_method(env);
   if (advanced && feasible_status(lp->status) &&
       !(lp->status == VNT_STAT_CONFLICT_FEASIBLE && requested == CONFLICT_MIPSTART)) {
     lp->status = VNT_STAT_CONFLICT_FEASIBLE;
@@ -222,6 +231,15 @@ int conflict_refine(vntenv *env, vntlp *lp, int *confnumrows_p, int *confnumcols
   return st;
 }
 
+int conflict_refine_mipstart_mode(vntenv *env, vntlp *lp, int *confnumrows_p, int *confnumcols_p) {
+  struct mode {
+    int old = t_mipstart_mode;
+    mode() { t_mipstart_mode = 1; }
+    ~mode() { t_mipstart_mode = old; }
+  } m;
+  return conflict_refine(env, lp, confnumrows_p, confnumcols_p);
+}
+
 int conflict_refine_groups(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nentries, const double *pref,
                            const int64_t *begin, const int32_t *index, const char *kind) {
   refine_scope scope(env, lp);
@@ -238,7 +256,7 @@ int conflict_refine_groups(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nent
     return 1001;
   }
   const bool advanced = env->gen->ADVIND != 0;
-  const int requested = int(env->gen->h1073);
+  const int requested = requested_method(env);
   if (advanced && lp->conflict && same_groups(lp->conflict, ngroups, nentries, begin, index, kind)) {
     if (lp->conflict->status == VNT_STAT_CONFLICT_MINIMAL) return 0;
     scope.warn_and_clear_pool();

@@ -4,6 +4,8 @@
 // records.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct vntenv;
 struct vntlp;
@@ -41,12 +43,36 @@ int rw_xml_write_variables(vntenv *env, vntlp *lp, int level, const double *valu
 int rw_xml_write_solution_file(vntenv *env, vntlp *lp, const char *filename, const double *values, int index,
                                int multi);
 
+// Writes the stored MIP starts first..last (the caller has checked the
+// range) as "VANTOSolution" elements of MIP-start form, inside a
+// "VANTOSolutions" root when multi is set.  No handle checks, nothing
+// reported; the status (negated when printed) is returned.
+int rw_xml_write_mipstarts_file(vntenv *env, vntlp *lp, const char *filename, int first, int last, int multi);
+
 // The incumbent-file writer of the MIP search: the values (or, without
 // them, the current solution) as one "VANTOSolution".  Handle checks and
 // 1217 without values and without a solution; nothing reported.
 int rw_write_solution_values(vntenv *env, vntlp *lp, const char *filename, const double *values);
 
 // ---- reader -------------------------------------------------------------------
+
+// MIP starts read from an XML file: starts in file order, each with its
+// entries (later entries of a column replace earlier ones), effort level and
+// name (empty: default name).
+struct rw_mipstarts {
+  std::vector<int64_t> beg;
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  std::vector<int32_t> effort;
+  std::vector<std::string> names;
+};
+// Reads every "VANTOSolution" of an XML MIP-start file (default extension
+// ".mst") against ncols columns (by name when colnames is given, else by
+// index).  Status 0 or an error (negated when printed).
+int rw_read_mipstarts_file(vntenv *env, const char *filename, int ncols, const char *const *colnames,
+                           rw_mipstarts *out);
+// 1 when the file's first non-blank byte opens an XML element.
+int rw_file_is_xml(vntenv *env, const char *filename);
 
 // The arrays the solution reader hands out, freed with the holder.
 struct rw_solarrays {

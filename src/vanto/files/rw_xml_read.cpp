@@ -314,3 +314,156 @@ int rw_read_sol_file(vntenv *env, const char *filename, int ncols, int nrows, co
   return rw_read_sol_file(env, filename, ncols, nrows, colnames, rownames, &o->cstat, &o->rstat, &o->x, &o->slack,
                           &o->dj, &o->pi);
 }
+
+// ---- MIP starts ---------------------------------------------------------------------------
+
+namespace {
+
+struct mstreadstate {
+  vntenv *env = nullptr;
+  XML_Parser parser = nullptr;
+  int status = 0;
+  uint8_t cls[128];
+  soltable cols;
+  rw_mipstarts *out = nullptr;
+  std::vector<int64_t> where;  // position of each column in the current start, -1 none
+  int64_t warnings = 0;
+  bool instart = false, invars = false;
+
+  int64_t line() const { return int64_t(XML_GetCurrentLineNumber(parser)); }
+  void record(int st) {
+    if (st && !status) status = st;
+  }
+  template <class... A> void warn(const char *fmt, A... args) {
+    if (warnings++ < kWarnCap) msg_print(env->warnch, fmt, args...);
+  }
+};
+
+void mst_variable(mstreadstate *s, const XML_Char **atts) {
+  const char *name = attribute(atts, "name");
+  const char *index = attribute(atts, "index");
+  const char *value = attribute(atts, "value");
+  const int64_t line = s->line();
+  int32_t j = -1;
+  const bool byname = name && s->cols.names;
+  if (byname) {
+    j = rw_find_name_sorted(s->env, s->cols.names, name, s->cols.perm, s->cols.count);
+    if (j < 0) {
+      s->warn("Warning, line %lld: '%.255s' is not a variable.\n", (long long)line, name);
+      return;
+    }
+  } else if (index) {
+    int32_t v = 0;
+    if (int st = rw_parse_int(s->env, index, s->cls, line, 1, &v)) {
+      s->record(st);
+      return;
+    }
+    if (v < 0 || v >= s->cols.count) {
+      s->warn("Warning, line %lld: Variable index '%lld' out of range.\n", (long long)line, (long long)v);
+      return;
+    }
+    j = v;
+  } else {
+    return;
+  }
+  double x = RW_INFBOUND;
+  if (value)
+    if (int st = rw_parse_number(s->env, value, s->cls, line, &x)) {
+      s->record(st);
+      return;
+    }
+  rw_mipstarts *o = s->out;
+  if (s->where[size_t(j)] >= 0) {
+    if (byname) s->warn("Warning, line %lld: repeated entry for '%.255s'.\n", (long long)line, name);
+    else s->warn("Warning, line %lld: repeated entry for variable index %lld.\n", (long long)line, (long long)j);
+    o->val[size_t(s->where[size_t(j)])] = x;
+    return;
+  }
+  s->where[size_t(j)] = int64_t(o->ind.size());
+  o->ind.push_back(j);
+  o->val.push_back(x);
+}
+
+void XMLCALL mst_start(void *arg, const XML_Char *el, const XML_Char **atts) {
+  auto parser = static_cast<XML_Parser>(arg);
+  auto *s = static_cast<mstreadstate *>(XML_GetUserData(parser));
+  rw_mipstarts *o = s->out;
+  if (s->invars) {
+    if (std::strcmp(el, "variable") == 0) mst_variable(s, atts);
+    return;
+  }
+  if (!s->instart) {
+    if (std::strcmp(el, "VANTOSolution") != 0) return;
+    // A new start: the positions of the previous one's columns are reset.
+    if (!o->beg.empty())
+      for (size_t k = size_t(o->beg.back()); k < o->ind.size(); ++k) s->where[size_t(o->ind[k])] = -1;
+    s->instart = true;
+    o->beg.push_back(int64_t(o->ind.size()));
+    o->effort.push_back(0);
+    o->names.emplace_back();
+    return;
+  }
+  if (std::strcmp(el, "header") == 0) {
+    if (const char *nm = attribute(atts, "solutionName")) o->names.back() = nm;
+    if (const char *lev = attribute(atts, "MIPStartEffortLevel")) {
+      int32_t v = 0;
+      if (int st = rw_parse_int(s->env, lev, s->cls, s->line(), 1, &v)) s->record(st);
+      else o->effort.back() = v;
+    }
+  } else if (std::strcmp(el, "variables") == 0) {
+    s->invars = true;
+  }
+}
+
+void XMLCALL mst_end(void *arg, const XML_Char *el) {
+  auto *s = static_cast<mstreadstate *>(XML_GetUserData(static_cast<XML_Parser>(arg)));
+  if (std::strcmp(el, "variables") == 0) s->invars = false;
+  else if (std::strcmp(el, "VANTOSolution") == 0) s->instart = false;
+}
+
+}  // namespace
+
+int rw_read_mipstarts_file(vntenv *env, const char *filename, int ncols, const char *const *colnames,
+                           rw_mipstarts *out) {
+  if (!env_handle_ok(env)) return 1002;
+  if (!filename || !out) return 1004;
+  if (ncols < 0) return 1003;
+  if (!filename[0]) return 1421;
+  int st = 0;
+  FILE *fp = io_open_compressed(env, filename, "rb", ".mst", 0, 1, &st);
+  if (!fp) return st ? st : 1423;
+  mstreadstate s;
+  s.env = env;
+  s.out = out;
+  rw_char_class_init(s.cls);
+  s.where.assign(size_t(ncols > 0 ? ncols : 1), -1);
+  st = s.cols.create(ncols, colnames, env_clock(env));
+  if (!st) {
+    s.parser = XML_ParserCreate(nullptr);
+    if (!s.parser) st = 1001;
+  }
+  if (!st) {
+    XML_SetUserData(s.parser, &s);
+    XML_SetElementHandler(s.parser, mst_start, mst_end);
+    XML_UseParserAsHandlerArg(s.parser);
+    st = parse_file(env, fp, s.parser);
+    XML_ParserFree(s.parser);
+    if (!st) st = s.status;
+    if (s.warnings > kWarnCap)
+      msg_print(env->warnch, "%lld warnings not printed.\n", (long long)(s.warnings - kWarnCap));
+  }
+  if (int cst = io_close_compressed(filename, &fp); !st) st = cst;
+  env_charge(env, 4 * uint64_t(ncols) + uint64_t(out->ind.size()) + 1);
+  return st;
+}
+
+int rw_file_is_xml(vntenv *env, const char *filename) {
+  int st = 0;
+  FILE *fp = io_open_compressed(env, filename, "rb", ".mst", 0, 1, &st);
+  if (!fp) return 0;
+  int c;
+  do c = std::fgetc(fp);
+  while (c == ' ' || c == '\t' || c == '\n' || c == '\r');
+  io_close_compressed(filename, &fp);
+  return c == '<';
+}

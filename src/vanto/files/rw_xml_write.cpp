@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "base/env_apiframe.h"
 #include "base/env.h"
@@ -26,6 +27,8 @@
 #include "files/rw_toolkit.h"
 #include "files/rw_xml.h"
 #include "mip/mip_nodelog.h"
+#include "mip/mip_sos.h"
+#include "mip/mip_start.h"
 #include "quality/quality.h"
 #include "base/io_textstream.h"
 #include "base/util.h"
@@ -472,3 +475,69 @@ VNTLIBAPI int VNTAPI VNTsolwritesolnpoolall(VNTCENVptr env, VNTCLPptr lp, const 
 }
 
 }  // extern "C"
+
+// ---- MIP starts -------------------------------------------------------------------------
+
+namespace {
+
+// One stored MIP start as a "VANTOSolution" of MIP-start form: its header
+// (name, index, effort level, write level) and its entries in stored order,
+// filtered by the write level (0 reads as 2: the discrete columns).
+int write_mipstart_element(vntenv *env, vntlp *lp, int index, xmlwriter *w) {
+  int level = int(param_get_intval(env, VNT_PARAM_WRITELEVEL));
+  if (level < 1 || level > 4) level = 2;
+  const mipstartset *s = mipstart_store(lp);
+  if (index < 0) index = 0;
+  const lpdata *d = lp->lpdata;
+  open_container(w, "VANTOSolution");
+  begin_attr_element(w, "header");
+  attr_text(w, "problemName", d->name ? d->name : "");
+  attr_text(w, "solutionName", mipstart_name(env, lp, index).c_str());
+  attr_int(w, "solutionIndex", index);
+  const int effort = mipstart_effort(s, index);
+  attr_int(w, "MIPStartEffortLevel", effort == -1 ? 0 : effort);
+  attr_int(w, "writeLevel", level);
+  end_element(w);
+  const int32_t n = d->ncols;
+  if (n > 0) {
+    // Continuous SOS members count as discrete for the level filter.
+    std::string types(size_t(n), 'C');
+    if (d->ctype) std::memcpy(types.data(), d->ctype, size_t(n));
+    if (d->sos) mipdata_mark_sos_members(types.data(), d->sos);
+    const bool names = d->colname != nullptr;
+    open_list(w, "variables");
+    for (int32_t k = 0; k < s->nz[index]; ++k) {
+      const int32_t j = s->idx[index][k];
+      const double v = s->val[index][k];
+      if ((level == 2 || level == 4) && types[size_t(j)] == 'C') continue;
+      if ((level == 3 || level == 4) && !(std::fabs(v) > kTiny)) continue;
+      begin_entry(w, "variable");
+      if (names) attr_text(w, "name", util_colname(env, d->colname, n, j));
+      attr_int(w, "index", j);
+      attr_real(w, "value", v);
+      end_element(w);
+    }
+    close_list(w, "variables");
+    env_charge(env, 3 * uint64_t(s->nz[index]) + uint64_t(n) / 4 + 1);
+  }
+  close_container(w, "VANTOSolution");
+  return 0;
+}
+
+}  // namespace
+
+int rw_xml_write_mipstarts_file(vntenv *env, vntlp *lp, const char *filename, int first, int last, int multi) {
+  if (!filename || !filename[0]) return 1421;
+  xmlwriter w;
+  int st = io_open(env, filename, nullptr, "w", nullptr, "UTF-8", 1, 1, &w.ts);
+  if (st == 1422) {
+    io_print_file_error(env, 1422, filename);
+    return -1422;
+  }
+  if (st) return st;
+  io_write_text("<?xml version = \"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n", w.ts);
+  if (multi) open_container(&w, "VANTOSolutions");
+  for (int i = first; !st && i <= last; ++i) st = write_mipstart_element(env, lp, i, &w);
+  if (!st && multi) close_container(&w, "VANTOSolutions");
+  return io_close(env, env->warnch, &w.ts, st);
+}
