@@ -7,7 +7,10 @@
 // continues its search; a proven result frees the record.
 #include "mip/mip_road.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "base/env.h"
@@ -21,9 +24,11 @@
 #include "mip/mip_optimize.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_searchctx.h"
+#include "mip/mip_start.h"
 #include "mip/mip_state.h"
 #include "mip/mip_tree.h"
 #include "presolve/pre.h"
+#include "presolve/pre_crush.h"
 #include "presolve/pre_outcome.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -52,6 +57,51 @@ int solve_reduced(vntenv *env, vntlp *red, double start, mip_sequence_fn seq, in
   int st = seq(env, red, start, redstat, &stale);
   red->status = *redstat;
   return mip_search_close(env, red, st, *redstat, stale);
+}
+
+// The user's MIP starts of q in the columns of its reduced problem red, so
+// that the search of red evaluates them: a complete start is crushed as a
+// point; a partial one keeps its entries on the columns presolve kept (their
+// values unchanged). Levels and names go along.
+int crush_starts(vntenv *env, vntlp *q, vntlp *red) {
+  const mipstartset *s = mipstart_store(q);
+  const presolvestate *ps = q->presolve;
+  if (!s || s->count == 0 || !ps || !ps->col_status) return 0;
+  mipstart_free_of(env, red);
+  const int32_t n = q->lpdata->ncols, rn = red->lpdata->ncols;
+  std::vector<double> x(size_t(n > 0 ? n : 1)), rx(size_t(rn > 0 ? rn : 1));
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  for (int32_t j = 0; j < s->count; ++j) {
+    ind.clear();
+    val.clear();
+    const int32_t cnt = s->nz[j];
+    bool complete = cnt >= n;
+    if (complete) {
+      std::fill(x.begin(), x.end(), 0.0);
+      for (int32_t k = 0; k < cnt; ++k) {
+        complete = complete && std::fabs(s->val[j][k]) < 1e19;
+        x[size_t(s->idx[j][k])] = s->val[j][k];
+      }
+    }
+    if (complete && pre_crush_x(env, q, x.data(), rx.data()) == 0) {
+      for (int32_t c = 0; c < rn; ++c) ind.push_back(c), val.push_back(rx[size_t(c)]);
+    } else {
+      for (int32_t k = 0; k < cnt; ++k) {
+        const int32_t c = s->idx[j][k];
+        if (c < ps->ncols && ps->col_status[c] >= 0 && ps->col_status[c] < rn)
+          ind.push_back(ps->col_status[c]), val.push_back(s->val[j][k]);
+      }
+    }
+    const int64_t beg = 0;
+    const int32_t effort = s->effort[j];
+    const std::string name = mipstart_name(env, q, j);
+    const char *names[1] = {name.c_str()};
+    if (int st = mipstart_add_core(env, red, 1, int64_t(ind.size()), &beg, ind.data(), val.data(), &effort, names))
+      return st;
+  }
+  if (mipstartset *rs = mipstart_store(red)) mipstart_set_evalonly(rs, s->evalonly);
+  return 0;
 }
 
 }  // namespace
@@ -180,7 +230,8 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
     } else {
       t_restart_problem = restart_ok ? red : nullptr;
       t_restart_mode = r.mode;
-      st = solve_reduced(env, red, r.start, r.seq, &m);
+      st = crush_starts(env, q, red);
+      if (!st) st = solve_reduced(env, red, r.start, r.seq, &m);
       t_restart_problem = nullptr;
       if (!st && m == MIP_RESTART) {
         st = restart(r, q, red, &m);

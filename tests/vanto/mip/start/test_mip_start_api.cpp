@@ -3,6 +3,7 @@
 // (a failed add or change keeps the starts) and the fixed-width members.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
