@@ -7,6 +7,7 @@
 #include "base/env_callback.h"
 #include "base/env.h"
 #include "base/err.h"
+#include "problem/prob_compress.h"
 #include "problem/prob_lp.h"
 #include "lp/lpopt_driver.h"
 #include "lp/lpopt_dual.h"
@@ -83,7 +84,16 @@ int presolve_road(vntenv *env, vntlp *lp, spx_loop_args args, bool primal, preso
     // The dual of the presolved problem goes to the other simplex method.
     const bool run_primal = primal != (ps->dual_mode == 1);
     args.kind = run_primal ? g->PPRIIND : g->DPRIIND;
+    // With memory emphasis the user's column-wise arrays are parked
+    // compressed while the presolved problem is solved.
+    matcompress packed;
+    matcompress_clear(&packed);
+    const int64_t squeeze = g->h1066;
+    const int pt = lp->probtype;
+    if (pt != 4 && pt != 9 && pt != 12 && (squeeze == 1 || (squeeze == 0 && g->MEMORYEMPHASIS)))
+      prob_compress_matrix(env, lp, &packed);
     int st = run_primal ? lpopt_primal_simplex_loop(env, red, args) : lpopt_dual_simplex_loop(env, red, args);
+    if (int us = prob_uncompress_matrix(env, lp, &packed)) return us;
     if (st == 1001) st = 0;
     if (st) return st;
     pr->aborted = red->status == 13;

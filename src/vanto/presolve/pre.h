@@ -274,6 +274,14 @@ int pre_record_matches(const vntenv *env, const vntlp *lp, int method);
 // Frees the record of lp with everything it owns (the reduced problem too)
 // and nulls lp->presolve; nothing when there is no record or keep_mode is 2.
 void pre_free_presolve(vntenv *env, vntlp *lp);
+// Installs the hooks through which changes of a problem reach its kept
+// presolved model (once; the record's own hook installation calls it while
+// the library loads).
+void pre_keep_install_hooks();
+// Carries objective changes of the user's problem (columns kept in the
+// reduced problem) into the kept reduced problem: each reduced cost moves by
+// the change of the user's cost. 0, 1001 or the status of the change.
+int prob_chgobj_presolved(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const double *vals);
 // Frees the arrays only needed while reducing (the row-wise copy and
 // max_act too unless keep_rowwise is set).
 void pre_free_work_arrays(presolvestate *ps, int keep_rowwise);

@@ -44,6 +44,9 @@ int add_one_row(vntenv *env, vntlp *lp, int32_t n, const int32_t *ind, const dou
   // change does not discard it.
   lp->presolve = nullptr;
   int st = prob_addrows(env, lp, 0, 1, n, &rhs, &sense, &beg, ind, val, nullptr, name ? names : nullptr);
+  // A row that went to the pending cache is merged now, while the record is
+  // detached: a later merge would discard the record.
+  if (!st) st = prob_complete(env, lp);
   lp->presolve = ps;
   if (!st && red) {
     st = prob_addrows(env, red, 0, 1, n, &rhs, &sense, &beg, rind, val, nullptr, name ? names : nullptr);

@@ -24,6 +24,7 @@ void presolve_free_hook(vntenv *env, vntlp *lp) { pre_free_presolve(env, lp); }
 void install_hooks() {
   static std::once_flag once;
   std::call_once(once, [] { prob_hooks_get().free_ext[PEXT_presolve] = presolve_free_hook; });
+  pre_keep_install_hooks();
 }
 
 // Installed while the library loads, before a thread of the host process

@@ -456,7 +456,9 @@ int add_block(vntenv *env, vntlp *lp, prob_additions a, int32_t nvec, int64_t nn
 
 }  // namespace
 
-int prob_newrows(vntenv *env, vntlp *lp, int rcnt, const double *rhs, const char *sense, const double *rngval,
+namespace {
+
+int newrows_body(vntenv *env, vntlp *lp, int rcnt, const double *rhs, const char *sense, const double *rngval,
                  const char *const *rownames) {
   if (int st = check_lp(env, lp)) return st;
   if (rcnt < 0) return 1003;
@@ -473,6 +475,9 @@ int prob_newrows(vntenv *env, vntlp *lp, int rcnt, const double *rhs, const char
     if (st) return st;
   }
   prob_pool_stale(env, lp, 1);
+  if (lp->presolve && prob_hooks_get().keep_addrows)
+    if (int st = prob_hooks_get().keep_addrows(env, lp, 0, rcnt, 0, rhs, sense, nullptr, nullptr, nullptr, rownames))
+      return st;
   prob_additions a;
   a.nrows = rcnt;
   a.rhs = rhs;
@@ -482,7 +487,7 @@ int prob_newrows(vntenv *env, vntlp *lp, int rcnt, const double *rhs, const char
   return add_road(env, lp, a, true);
 }
 
-int prob_newcols(vntenv *env, vntlp *lp, int ccnt, const double *obj, const double *lb, const double *ub,
+int newcols_body(vntenv *env, vntlp *lp, int ccnt, const double *obj, const double *lb, const double *ub,
                  const char *ctype, const char *const *colnames) {
   if (int st = check_lp(env, lp)) return st;
   if (ccnt < 0) return 1003;
@@ -497,6 +502,14 @@ int prob_newcols(vntenv *env, vntlp *lp, int ccnt, const double *obj, const doub
     if (st) return st;
   }
   prob_pool_stale(env, lp, 3);
+  if (lp->presolve && ctype) {
+    // Typed columns make a mixed-integer problem, which the presolved
+    // linear model does not describe.
+    prob_ext_free(env, lp, PEXT_presolve);
+  } else if (lp->presolve && prob_hooks_get().keep_addcols) {
+    if (int st = prob_hooks_get().keep_addcols(env, lp, ccnt, 0, obj, nullptr, nullptr, nullptr, lb, ub, colnames))
+      return st;
+  }
   prob_additions a;
   a.ncols = ccnt;
   a.obj = obj;
@@ -509,7 +522,7 @@ int prob_newcols(vntenv *env, vntlp *lp, int ccnt, const double *obj, const doub
   return st;
 }
 
-int prob_addrows(vntenv *env, vntlp *lp, int ccnt, int rcnt, int64_t nzcnt, const double *rhs, const char *sense,
+int addrows_body(vntenv *env, vntlp *lp, int ccnt, int rcnt, int64_t nzcnt, const double *rhs, const char *sense,
                  const int64_t *rmatbeg, const int32_t *rmatind, const double *rmatval,
                  const char *const *colnames, const char *const *rownames) {
   if (int st = check_lp(env, lp)) return st;
@@ -529,6 +542,10 @@ int prob_addrows(vntenv *env, vntlp *lp, int ccnt, int rcnt, int64_t nzcnt, cons
     if (st) return st;
   }
   prob_pool_stale(env, lp, 1);
+  if (lp->presolve && prob_hooks_get().keep_addrows)
+    if (int st = prob_hooks_get().keep_addrows(env, lp, ccnt, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval,
+                                                rownames))
+      return st;
   prob_additions a;
   a.ncols = ccnt;
   a.colname = colnames;
@@ -539,7 +556,7 @@ int prob_addrows(vntenv *env, vntlp *lp, int ccnt, int rcnt, int64_t nzcnt, cons
   return add_block(env, lp, a, rcnt, nzcnt, rmatbeg, rmatind, rmatval, first_row, true);
 }
 
-int prob_addcols(vntenv *env, vntlp *lp, int ccnt, int64_t nzcnt, const double *obj, const int64_t *cmatbeg,
+int addcols_body(vntenv *env, vntlp *lp, int ccnt, int64_t nzcnt, const double *obj, const int64_t *cmatbeg,
                  const int32_t *cmatind, const double *cmatval, const double *lb, const double *ub,
                  const char *const *colnames) {
   if (int st = check_lp(env, lp)) return st;
@@ -559,6 +576,9 @@ int prob_addcols(vntenv *env, vntlp *lp, int ccnt, int64_t nzcnt, const double *
     if (st) return st;
   }
   prob_pool_stale(env, lp, 3);
+  if (lp->presolve && prob_hooks_get().keep_addcols)
+    if (int st = prob_hooks_get().keep_addcols(env, lp, ccnt, nzcnt, obj, cmatbeg, cmatind, cmatval, lb, ub, colnames))
+      return st;
   prob_additions a;
   a.ncols = ccnt;
   a.obj = obj;
@@ -566,6 +586,35 @@ int prob_addcols(vntenv *env, vntlp *lp, int ccnt, int64_t nzcnt, const double *
   a.ub = ub;
   a.colname = colnames;
   return add_block(env, lp, a, ccnt, nzcnt, cmatbeg, cmatind, cmatval, first_col, false);
+}
+
+}  // namespace
+
+// Every addition closes for a kept presolved model whatever its outcome (a
+// failed addition drops it).
+int prob_newrows(vntenv *env, vntlp *lp, int rcnt, const double *rhs, const char *sense, const double *rngval,
+                 const char *const *rownames) {
+  return prob_keep_close(env, lp, newrows_body(env, lp, rcnt, rhs, sense, rngval, rownames));
+}
+
+int prob_newcols(vntenv *env, vntlp *lp, int ccnt, const double *obj, const double *lb, const double *ub,
+                 const char *ctype, const char *const *colnames) {
+  return prob_keep_close(env, lp, newcols_body(env, lp, ccnt, obj, lb, ub, ctype, colnames));
+}
+
+int prob_addrows(vntenv *env, vntlp *lp, int ccnt, int rcnt, int64_t nzcnt, const double *rhs, const char *sense,
+                 const int64_t *rmatbeg, const int32_t *rmatind, const double *rmatval,
+                 const char *const *colnames, const char *const *rownames) {
+  return prob_keep_close(env, lp,
+                         addrows_body(env, lp, ccnt, rcnt, nzcnt, rhs, sense, rmatbeg, rmatind, rmatval, colnames,
+                                      rownames));
+}
+
+int prob_addcols(vntenv *env, vntlp *lp, int ccnt, int64_t nzcnt, const double *obj, const int64_t *cmatbeg,
+                 const int32_t *cmatind, const double *cmatval, const double *lb, const double *ub,
+                 const char *const *colnames) {
+  return prob_keep_close(env, lp,
+                         addcols_body(env, lp, ccnt, nzcnt, obj, cmatbeg, cmatind, cmatval, lb, ub, colnames));
 }
 
 // ---- API ---------------------------------------------------------------------------

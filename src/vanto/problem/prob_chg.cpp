@@ -11,6 +11,7 @@
 #include "base/mem.h"
 #include "base/msg.h"
 #include "problem/prob.h"
+#include "problem/prob_hooks.h"
 #include "problem/prob_add.h"
 #include "problem/prob_query.h"
 #include "problem/prob_cache.h"
@@ -233,10 +234,14 @@ int prob_chgcoeflist(vntenv *env, vntlp *lp, int64_t cnt, const int32_t *rows, c
   return 0;
 }
 
-int prob_chgobj(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const double *vals) {
+namespace {
+
+int chgobj_body(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const double *vals) {
   if (int st = list_frame(env, lp, cnt, ind, vals); st || cnt == 0) return st;
   if (int st = check_list(env, 'c', prob_num_cols(lp), cnt, ind, vals)) return st;
   prob_pool_stale(env, lp, 2);
+  if (lp->presolve && prob_hooks_get().keep_chgobj)
+    if (int st = prob_hooks_get().keep_chgobj(env, lp, cnt, ind, vals)) return st;
   lpdata *d = lp->lpdata;
   bool first = true;
   for (int k = 0; k < cnt; ++k) {
@@ -255,10 +260,12 @@ int prob_chgobj(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const doubl
   return 0;
 }
 
-int prob_chgrhs(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const double *vals) {
+int chgrhs_body(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const double *vals) {
   if (int st = list_frame(env, lp, cnt, ind, vals); st || cnt == 0) return st;
   if (int st = check_list(env, 'r', prob_num_rows(lp), cnt, ind, vals)) return st;
   prob_pool_stale(env, lp, 1);
+  if (lp->presolve && prob_hooks_get().keep_chgrhs)
+    if (int st = prob_hooks_get().keep_chgrhs(env, lp, cnt, ind, vals)) return st;
   lpdata *d = lp->lpdata;
   bool first = true;
   for (int k = 0; k < cnt; ++k) {
@@ -275,6 +282,18 @@ int prob_chgrhs(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const doubl
   }
   env_charge(env, uint64_t(cnt) * 3 + 1);
   return 0;
+}
+
+}  // namespace
+
+// Objective and right-hand-side changes close for a kept presolved model
+// whatever their outcome (a failed change drops it).
+int prob_chgobj(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const double *vals) {
+  return prob_keep_close(env, lp, chgobj_body(env, lp, cnt, ind, vals));
+}
+
+int prob_chgrhs(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const double *vals) {
+  return prob_keep_close(env, lp, chgrhs_body(env, lp, cnt, ind, vals));
 }
 
 int prob_chgrngval(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const double *vals) {
@@ -375,12 +394,15 @@ int prob_chgobjsen(vntenv *env, vntlp *lp, int sense) {
   int s = sense < 0 ? -1 : 1;
   if (lp->lpdata->objsen != s) {
     lp->lpdata->objsen = s;
+    if (lp->presolve && prob_hooks_get().keep_chgobjsen) prob_hooks_get().keep_chgobjsen(env, lp, s);
     prob_invalidate(env, lp, 12);
   }
-  return 0;
+  return prob_keep_close(env, lp, 0);
 }
 
-int prob_chgbds(vntenv *env, vntlp *lp, int64_t cnt, const int32_t *ind, const char *lu, const double *bd) {
+namespace {
+
+int chgbds_body(vntenv *env, vntlp *lp, int64_t cnt, const int32_t *ind, const char *lu, const double *bd) {
   if (int st = env_check_handles_unfixed(env, lp)) return st;
   if (cnt < 0) return 1003;
   if (cnt == 0) return 0;
@@ -392,6 +414,8 @@ int prob_chgbds(vntenv *env, vntlp *lp, int64_t cnt, const int32_t *ind, const c
   if (int st = prob_check_bound_letters(env, cnt, lu)) return st;
   if (int st = prob_check_values(env, prob_datacheck_on(env), cnt, bd)) return st;
   prob_pool_stale(env, lp, 1);
+  if (lp->presolve && prob_hooks_get().keep_chgbds)
+    if (int st = prob_hooks_get().keep_chgbds(env, lp, cnt, ind, lu, bd)) return st;
   lpdata *d = lp->lpdata;
   bool first = true;
   for (int64_t k = 0; k < cnt; ++k) {
@@ -436,6 +460,12 @@ int prob_chgbds(vntenv *env, vntlp *lp, int64_t cnt, const int32_t *ind, const c
   }
   env_charge(env, uint64_t(cnt) * 4 + 1);
   return 0;
+}
+
+}  // namespace
+
+int prob_chgbds(vntenv *env, vntlp *lp, int64_t cnt, const int32_t *ind, const char *lu, const double *bd) {
+  return prob_keep_close(env, lp, chgbds_body(env, lp, cnt, ind, lu, bd));
 }
 
 // ---- API ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "problem/prob_hooks.h"
 
 #include "base/mem.h"
+#include "problem/prob_predicates.h"
 
 namespace {
 prob_hooks g_hooks{};
@@ -26,10 +27,16 @@ void prob_ext_free(vntenv *env, vntlp *lp, prob_ext_id id) {
   if (!lp) return;
   void **slot = prob_ext_slot(lp, id);
   if (!slot || !*slot) return;
+  if (g_hooks.ext_held[id] && g_hooks.ext_held[id](lp)) return;
   if (g_hooks.free_ext[id]) {
     g_hooks.free_ext[id](env, lp);
     *slot = nullptr;  // the problem no longer holds the record
   } else {
     mem_free(slot);
   }
+}
+
+int prob_keep_close(vntenv *env, vntlp *lp, int st) {
+  if (lp && g_hooks.keep_close && prob_is_valid(lp) && lp->presolve) g_hooks.keep_close(env, lp, st != 0);
+  return st;
 }

@@ -92,14 +92,39 @@ struct prob_hooks {
   // The iterate kept in the problem's barrier record follows the factors
   // after the start values (undo 1 takes them off).
   void (*bar_scale_stored)(vntlp *lp, int undo, detclock *clock);
+  // Kept presolved model (called only while lp holds a presolve record).
+  // Each runs before the problem changes: it carries the change into the
+  // reduced problem and holds the record for the rest of the change, or
+  // prints its warning and drops the record. A nonzero status ends the
+  // change with the problem untouched.
+  int (*keep_chgobj)(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const double *vals);
+  int (*keep_chgrhs)(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, const double *vals);
+  int (*keep_chgbds)(vntenv *env, vntlp *lp, int64_t cnt, const int32_t *ind, const char *lu, const double *bd);
+  void (*keep_chgobjsen)(vntenv *env, vntlp *lp, int sense);
+  int (*keep_addrows)(vntenv *env, vntlp *lp, int ccnt, int rcnt, int64_t nzcnt, const double *rhs,
+                      const char *sense, const int64_t *beg, const int32_t *ind, const double *val,
+                      const char *const *rownames);
+  int (*keep_addcols)(vntenv *env, vntlp *lp, int ccnt, int64_t nzcnt, const double *obj, const int64_t *beg,
+                      const int32_t *ind, const double *val, const double *lb, const double *ub,
+                      const char *const *colnames);
+  // Ends a change: a held record takes in the pending additions and is kept
+  // again; a failed change drops a kept record.
+  void (*keep_close)(vntenv *env, vntlp *lp, int failed);
+  // Whether record `id` of lp is held by a change in progress and must not
+  // be freed now (null: never held).
+  int (*ext_held[PEXT_COUNT])(const vntlp *lp);
 };
 
 prob_hooks &prob_hooks_get();
 
-// Frees external record `id` of lp (through its hook) and nulls the pointer.
+// Frees external record `id` of lp (through its hook) and nulls the pointer;
+// a record held by a change in progress stays.
 void prob_ext_free(vntenv *env, vntlp *lp, prob_ext_id id);
 // Address of the pointer field of external record `id`.
 void **prob_ext_slot(vntlp *lp, prob_ext_id id);
+// Ends a change of lp for its kept presolved model (keep_close when lp is
+// valid and holds a record); returns st.
+int prob_keep_close(vntenv *env, vntlp *lp, int st);
 // Applies a mark hook when it is installed.
 inline void prob_ext_mark(prob_mark_fn fn, vntenv *env, vntlp *lp, int arg) {
   if (fn) fn(env, lp, arg);
