@@ -27,6 +27,7 @@
 #include "mip/mip_road.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
+#include "mip/mip_start.h"
 #include "mip/mip_state.h"
 #include "mip/mip_tree.h"
 #include "presolve/pre.h"
@@ -88,6 +89,10 @@ int copy_with_lazy_rows(vntenv *env, vntlp *lp, vntlp **out) {
   int *ind = nullptr;
   if ((st = VNTEgetlazyconstraints(env, lp, &cuttype, &rcnt, &nzcnt, &rhs, &sense, &beg, &ind, &val))) return st;
   if ((st = VNTfreelazyconstraints(env, w))) return st;
+  // The MIP starts go along; the lazy constraints become rows of the copy,
+  // and their rule on start levels still holds there.
+  if ((st = mipstart_copy_store(env, lp, w))) return st;
+  if (mipstartset *s = mipstart_store(w)) s->lazyrows = s->lazyrows || rcnt > 0;
   if (rcnt <= 0) return 0;
   if (nzcnt > VNTLONG(2147483647) || rcnt > VNTLONG(2147483647)) return 1012;
   std::vector<int> ibeg(static_cast<size_t>(rcnt));

@@ -255,6 +255,23 @@ int32_t mipstart_set_evalonly(mipstartset *s, int32_t flag) {
   return old;
 }
 
+int mipstart_copy_store(vntenv *env, const vntlp *from, vntlp *to) {
+  const mipstartset *s = mipstart_store(from);
+  if (!s || s->count == 0) return 0;
+  mipstart_free_of(env, to);
+  for (int32_t j = 0; j < s->count; ++j) {
+    const int64_t beg = 0;
+    const int32_t effort = s->effort[j];
+    const std::string name = mipstart_name(env, from, j);
+    const char *names[1] = {name.c_str()};
+    if (int st = mipstart_add_core(env, to, 1, s->nz[j], &beg, s->idx[j], s->val[j], &effort, names)) return st;
+  }
+  mipstartset *t = mipstart_store(to);
+  t->evalonly = s->evalonly;
+  t->lazyrows = s->lazyrows;
+  return 0;
+}
+
 // ---- adding and changing --------------------------------------------------------
 
 int mipstart_add_core(vntenv *env, vntlp *lp, int32_t m, int64_t total, const int64_t *beg, const int32_t *ind,

@@ -30,6 +30,7 @@ struct mipstartset {
   int32_t *nz;       // entries of each start
   int32_t *nzroom;   // room of each start's idx and val
   int32_t evalonly;  // evaluate-only flag of the conflict refiner's subproblems
+  int32_t lazyrows;  // the model's lazy constraints are rows of this copy (their level rule still applies)
   nameset *names;    // names of the starts, or null (default names "m1", ...)
 };
 
@@ -53,6 +54,9 @@ int32_t mipstart_nz_count(const mipstartset *s, int32_t i);
 int32_t mipstart_effort(const mipstartset *s, int32_t i);
 void mipstart_set_effort(mipstartset *s, int32_t i, int32_t level);
 int32_t mipstart_set_evalonly(mipstartset *s, int32_t flag);
+// Gives `to` (same columns) a copy of the starts of `from`: entries, levels,
+// names and flags; `to` keeps none of its own. Nothing without starts.
+int mipstart_copy_store(vntenv *env, const vntlp *from, vntlp *to);
 
 // Appends m starts: start i holds entries beg[i] .. beg[i+1]-1 of ind and val
 // (the last up to total). effort and names may be null; names are in

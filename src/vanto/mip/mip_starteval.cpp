@@ -205,7 +205,7 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, double, int *stop) {
   const lpdata *d = lp->lpdata;
   const int32_t n = d->ncols;
   const int display = env->mip->MIPDISPLAY;
-  const bool lazy = VNTEgetnumlazyconstraints(env, lp) > 0;
+  const bool lazy = VNTEgetnumlazyconstraints(env, lp) > 0 || s->lazyrows;
   // Working copy of the types: continuous SOS members count as integer-like.
   std::vector<char> types(size_t(n > 0 ? n : 1), 'C');
   if (d->ctype) std::memcpy(types.data(), d->ctype, size_t(n));

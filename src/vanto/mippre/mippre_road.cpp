@@ -33,7 +33,8 @@ double to_original(const vntlp *red, const vntlp *lp, double v) {
 // Offers the reduced point rx (rn values; null when presolve removed every
 // column) to lp's incumbent store, mapped back, and to lp's search pool,
 // which maps the points of a presolved problem back itself.
-int offer_uncrushed(vntenv *env, vntlp *lp, mipstate *state, const double *rx, int32_t rn, std::vector<double> *x) {
+int offer_uncrushed(vntenv *env, vntlp *lp, mipstate *state, const double *rx, int32_t rn, std::vector<double> *x,
+                    int64_t nodenum = -1) {
   const lpdata *d = lp->lpdata;
   const int32_t n = d->ncols;
   x->assign(size_t(n > 0 ? n : 1), 0.0);
@@ -44,7 +45,7 @@ int offer_uncrushed(vntenv *env, vntlp *lp, mipstate *state, const double *rx, i
   o.lp = lp;
   o.obj = double(d->objsen < 0 ? -1 : 1) * v;
   o.x = x->data();
-  o.nodenum = -1;
+  o.nodenum = nodenum;
   int accepted = 0;
   if (int st = mip_incumbent_offer(state->incumbent, env, o, &accepted)) return st;
   mip_incumbent_take_slot(state->incumbent, env, 0, nullptr);
@@ -88,7 +89,8 @@ int road_unpresolve(vntenv *env, vntlp *lp) {
   if (mip_problem_has_incumbent(red) && rs->incumbent && mip_incumbent_has_x(rs->incumbent)) {
     if (rn > 0)
       if (int st = mip_incumbent_copy_x_range(rs->incumbent, rx.data(), 0, rn - 1, env_clock(env))) return st;
-    if (int st = offer_uncrushed(env, lp, ls, rx.data(), rn, &x)) return st;
+    // The incumbent keeps the number of the node that found it.
+    if (int st = offer_uncrushed(env, lp, ls, rx.data(), rn, &x, mip_incumbent_node_number(rs->incumbent))) return st;
   }
   if (const solnpool *p = red->pool; p && p->ncols == rn) {
     for (int32_t k = 0; k < p->count; ++k)

@@ -331,6 +331,11 @@ TEST_P(RoadMiplib, NodeLimitedRunResumes) {
     ASSERT_EQ(VNTgetobj(env, lp, &c, 0, 0), 0);
     int idx = 0;
     ASSERT_EQ(VNTchgobj(env, lp, 1, &idx, &c), 0);
+    // Without the starts the stopped run carried over, the fresh search
+    // repeats the first run node for node.
+    if (const int k = VNTgetnummipstarts(env, lp); k > 0) {
+      ASSERT_EQ(VNTdelmipstarts(env, lp, 0, k - 1), 0);
+    }
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     EXPECT_EQ(VNTgetnodecnt(env, lp), full);
     EXPECT_NEAR(objval(), opt, 1e-6 * std::fabs(opt) + 1e-6);
