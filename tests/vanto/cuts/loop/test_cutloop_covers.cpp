@@ -4,10 +4,16 @@
 // full solve reaches the same optimum with covers on and off.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
+#include "optimal_tsv.h"
+#include "test_data_dir.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -74,5 +80,81 @@ TEST_F(CoverCuts, SingleKnapsackRootBoundTightens) {
   EXPECT_NEAR(zon, 15.0, 1e-9);
   EXPECT_GE(on, zon - 1e-9);
 }
+
+// MIPLIB instances with knapsack rows: covers alone tighten the root bound
+// (never past the published optimum), and the solves that fit a short run
+// reach the optimum with covers on and off.
+struct CoverInstance {
+  const char *name;
+  bool tighter;  // covers from the model rows tighten the root bound
+  bool solve;    // solved to optimality in the suite
+};
+
+void PrintTo(const CoverInstance &c, std::ostream *os) { *os << c.name; }
+
+class CoverMiplib : public CoverCuts, public ::testing::WithParamInterface<CoverInstance> {
+ protected:
+  void run(const std::string &f, int covers, bool rootonly, double *bound, int *stat, double *obj) {
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "m");
+    ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    for (int p : k_families) {
+      ASSERT_EQ(VNTsetintparam(env, p, p == VNT_PARAM_COVERS ? covers : -1), 0);
+    }
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-9), 0);
+    if (rootonly) {
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+    }
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTgetbestobjval(env, lp, bound), 0);
+    *stat = VNTgetstat(env, lp);
+    if (obj && (*stat == 101 || *stat == 102)) {
+      ASSERT_EQ(VNTgetobjval(env, lp, obj), 0);
+    }
+  }
+};
+
+TEST_P(CoverMiplib, RootBoundAndOptimum) {
+  const CoverInstance &ci = GetParam();
+  const std::string dir = vanto_data_dir();
+  const std::string f = dir + "/miplib/" + ci.name + ".mps";
+  double opt = 0;
+  bool known = false;
+  if (!dir.empty())
+    for (const optimal_row &r : read_optimal_tsv(dir))
+      if (r.set == "miplib" && r.name == ci.name && r.known()) known = true, opt = r.optimum();
+  if (dir.empty() || !known || !std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
+  const double tol = 1e-6 * (1 + std::fabs(opt));
+  double off = 0, on = 0, z = 0;
+  int stat = 0;
+  ASSERT_NO_FATAL_FAILURE(run(f, -1, true, &off, &stat, nullptr));
+  ASSERT_NO_FATAL_FAILURE(run(f, 2, true, &on, &stat, nullptr));
+  EXPECT_LE(on, opt + tol);  // all minimisations
+  EXPECT_LE(off, opt + tol);
+  if (ci.tighter) {
+    EXPECT_GT(cuts(VNT_CUT_COVER), 0);
+    EXPECT_GT(on, off + 1e-6 * (1 + std::fabs(off)));
+  }
+  if (!ci.solve) return;
+  for (int covers : {2, -1}) {
+    SCOPED_TRACE(covers);
+    ASSERT_NO_FATAL_FAILURE(run(f, covers, false, &on, &stat, &z));
+    ASSERT_TRUE(stat == 101 || stat == 102) << stat;
+    EXPECT_NEAR(z, opt, tol);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CoverMiplib,
+                         // l152lav, cap6000, misc03 and misc07 need the row-pair
+                         // phase and the GUB covers, which are not built yet.
+                         ::testing::Values(CoverInstance{"p0033", true, true}, CoverInstance{"p0201", true, true},
+                                           CoverInstance{"p0282", true, true}, CoverInstance{"p0548", true, true},
+                                           CoverInstance{"mod010", true, true}, CoverInstance{"l152lav", false, true},
+                                           CoverInstance{"cap6000", false, false}, CoverInstance{"misc03", false, true},
+                                           CoverInstance{"misc07", false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
