@@ -4,6 +4,7 @@
 // full solve reaches the same optimum with covers on and off.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <ostream>
@@ -156,5 +157,48 @@ INSTANTIATE_TEST_SUITE_P(Models, CoverMiplib,
                                            CoverInstance{"cap6000", false, false}, CoverInstance{"misc03", false, true},
                                            CoverInstance{"misc07", false, false}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Every MIPLIB instance: the root bound with covers alone never passes the
+// published optimum.
+class CoverMiplibAll : public CoverCuts, public ::testing::WithParamInterface<optimal_row> {};
+
+TEST_P(CoverMiplibAll, RootBoundStaysValid) {
+  const optimal_row &row = GetParam();
+  const std::string f = vanto_data_dir() + "/" + row.file;
+  if (!std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "m");
+  ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+  for (int p : k_families) {
+    ASSERT_EQ(VNTsetintparam(env, p, p == VNT_PARAM_COVERS ? 2 : -1), 0);
+  }
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 60), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  double b = 0;
+  if (VNTgetbestobjval(env, lp, &b) != 0) GTEST_SKIP() << "no bound within the limit";
+  const double opt = row.optimum(), sense = row.sense == "max" ? -1.0 : 1.0;
+  EXPECT_LE(sense * (b - opt), 1e-6 * std::fmax(1.0, std::fabs(opt)));
+}
+
+std::vector<optimal_row> miplib_known() {
+  std::vector<optimal_row> out;
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) return out;
+  for (const optimal_row &r : read_optimal_tsv(dir))
+    if (r.set == "miplib" && r.known()) out.push_back(r);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, CoverMiplibAll, ::testing::ValuesIn(miplib_known()), [](const auto &info) {
+  std::string n = info.param.name;
+  for (char &ch : n)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+});
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CoverMiplibAll);
 
 }  // namespace
