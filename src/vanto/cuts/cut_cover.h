@@ -49,3 +49,24 @@ int cut_gen_local_cover(sepworkspace *ws, const cutrow *base, const double *x, c
 
 // Most places the lifting table may take; larger tables give no cut.
 constexpr int64_t CUT_COVER_TABLE_CAP = 100000000;
+
+// Maximal packings of items 0 .. last (at most 32) for capacity b (widened
+// by 1e-14 times the largest weight), as bit masks in depth-first order
+// (an item left out before it is taken). 0: all stored; 1: more than
+// `room`; 2: fewer than 2 items.
+int cut_enum_packings(int32_t last, const double *w, int64_t room, uint32_t *masks, int64_t *count, detclock *clock,
+                      double b);
+
+// The most violated inequality sum c_i y_i <= rhs valid for every 0-1 point
+// of the knapsack of n <= 32 items (weights w, LP values y, capacity b), by
+// the covering LP over the maximal packings and its dual, scaled to
+// integers by the optimal basis's determinant. *made tells that the LP
+// showed a violated inequality (optimum above 1 + mu / n). Items heavier
+// than the capacity are in no packing: they stay out of the LP and get
+// coefficient 0. Returns 0, a negative no-cut status (-1 n outside 1 .. 32,
+// -2 n = 1 or too many packings, -3 a dual value above 1, -4 determinant 0
+// or too large, -5/-6 not integral after scaling), 1001, or the status of
+// an LP operation. The parameters it changes on env are restored on every
+// path.
+int cut_cover_facet_lp(vntenv *env, int32_t n, const double *w, const double *y, double *coef, double *rhs, double b,
+                       double mu, int *made);

@@ -12,6 +12,7 @@
 
 #include "cut_ws_testutil.h"
 #include "cuts/cut_cover.h"
+#include "vanto/vanto.h"
 
 namespace {
 
@@ -235,6 +236,117 @@ TEST(CoverSeparateProperty, CoversHoldAtEverySolution) {
     }
   }
   EXPECT_GT(cuts, 300);  // the property is exercised, not vacuous
+}
+
+TEST(Packings, MaximalPackingsInDepthFirstOrder) {
+  // Weights 2, 2, 3 under 4: {2} and {0, 1}; a single item gives 2.
+  const double w[] = {2, 2, 3};
+  uint32_t masks[8];
+  int64_t cnt = 0;
+  ASSERT_EQ(cut_enum_packings(2, w, 8, masks, &cnt, nullptr, 4), 0);
+  ASSERT_EQ(cnt, 2);
+  EXPECT_EQ(masks[0], 4u);
+  EXPECT_EQ(masks[1], 3u);
+  EXPECT_EQ(cut_enum_packings(2, w, 1, masks, &cnt, nullptr, 4), 1);
+  EXPECT_EQ(cut_enum_packings(0, w, 8, masks, &cnt, nullptr, 4), 2);
+}
+
+TEST(Packings, CoveringLpCuts) {
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_NE(env, nullptr);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPRHS, 1e-7), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+  struct Case {
+    const char *name;
+    std::vector<double> w, y;
+    double b;
+    int status, made;
+    std::vector<double> coef;
+    double rhs;
+  };
+  const Case cases[] = {
+      // Two items that do not fit together: y1 + y2 <= 1.
+      {"two singletons", {3, 3}, {0.8, 0.8}, 4, 0, 1, {1, 1}, 1},
+      // ... not violated by more than mu / 2: no cut.
+      {"barely violated", {3, 3}, {0.52, 0.52}, 4, 0, 0, {0, 0}, 0},
+      // Every item fits: one packing, no cut.
+      {"all fit", {1, 1, 1}, {0.9, 0.9, 0.9}, 4, 0, 0, {0, 0, 0}, 0},
+      // An item heavier than the capacity stays out of the LP (its row
+      // could not be covered) and gets coefficient 0.
+      {"heavy item", {3, 3, 10}, {0.8, 0.8, 0.3}, 4, 0, 1, {1, 1, 0}, 1},
+      {"one item", {3}, {0.8}, 4, -2, 0, {0}, 0},
+      {"33 items", std::vector<double>(33, 1.0), std::vector<double>(33, 0.5), 4, -1, 0, std::vector<double>(33, 0.0), 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t n = int32_t(c.w.size());
+    std::vector<double> coef(static_cast<size_t>(n), 0.0);
+    double rhs = 0;
+    int made = 0;
+    EXPECT_EQ(cut_cover_facet_lp(env, n, c.w.data(), c.y.data(), coef.data(), &rhs, c.b, 0.1, &made), c.status);
+    EXPECT_EQ(made, c.made);
+    if (c.made) {
+      EXPECT_EQ(coef, c.coef);
+      EXPECT_EQ(rhs, c.rhs);
+    }
+    // Every changed parameter is back.
+    double eprhs = 0, epopt = 0, epmrk = 0;
+    int preind = 0, simdisp = 0;
+    ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_EPRHS, &eprhs), 0);
+    ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_EPOPT, &epopt), 0);
+    ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_EPMRK, &epmrk), 0);
+    ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_PREIND, &preind), 0);
+    ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_SIMDISPLAY, &simdisp), 0);
+    EXPECT_EQ(eprhs, 1e-7);
+    EXPECT_EQ(epopt, 1e-6);
+    EXPECT_EQ(epmrk, 0.01);
+    EXPECT_EQ(preind, 1);
+    EXPECT_EQ(simdisp, 1);
+  }
+  VNTcloseVANTO(&env);
+}
+
+// Random knapsacks of 2 to 8 items: every inequality of the covering LP
+// holds at every 0-1 solution.
+TEST(PackingsProperty, FacetsHoldAtEverySolution) {
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_NE(env, nullptr);
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> nd(2, 8), wd(1, 15);
+  std::uniform_real_distribution<double> ud(0.0, 1.0);
+  int made_count = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const int n = nd(rng);
+    std::vector<double> w(static_cast<size_t>(n)), y(static_cast<size_t>(n)), coef(static_cast<size_t>(n));
+    double total = 0;
+    for (int i = 0; i < n; ++i) {
+      w[size_t(i)] = wd(rng);
+      y[size_t(i)] = ud(rng);
+      total += w[size_t(i)];
+    }
+    const double b = std::floor(total * (0.2 + 0.5 * ud(rng)));
+    double rhs = 0;
+    int made = 0;
+    const int r = cut_cover_facet_lp(env, n, w.data(), y.data(), coef.data(), &rhs, b, 0.1, &made);
+    if (r != 0 || !made) continue;
+    ++made_count;
+    for (int mask = 0; mask < (1 << n); ++mask) {
+      double wt = 0, act = 0;
+      for (int i = 0; i < n; ++i)
+        if ((mask >> i) & 1) {
+          wt += w[size_t(i)];
+          act += coef[size_t(i)];
+        }
+      if (wt <= b && act > rhs + 1e-9) {
+        ADD_FAILURE() << "trial " << trial << " mask " << mask;
+        break;
+      }
+    }
+  }
+  VNTcloseVANTO(&env);
+  EXPECT_GT(made_count, 30);  // the property is exercised, not vacuous
 }
 
 }  // namespace
