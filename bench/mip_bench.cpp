@@ -41,8 +41,8 @@
 //
 // --root --cuts: per instance the root bound of the LP (node limit 0, no
 // cut round) and the share of the gap to the optimum that the root cut loop
-// closes (node limit 0, one thread, no heuristics) with FRACCUTS 2 alone,
-// MIRCUTS and FLOWCOVERS 2 alone, FLOWPATHS 2 alone and the defaults, with
+// closes (node limit 0, one thread, no heuristics) with COVERS 2 alone,
+// FRACCUTS 2 alone, MIRCUTS and FLOWCOVERS 2 alone, FLOWPATHS 2 alone and the defaults, with
 // the cuts counted for the families; then three separation rounds of the
 // kit's separators (aggregation, flow paths without a switch map, fractional)
 // on the LP relaxation, each followed by a dual re-solve with the cuts as
@@ -634,8 +634,9 @@ int root_cuts_all(const std::string &dir, const std::string &filter, double tili
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   if (!env) return 1;
-  std::printf("%-14s %14s %14s | %6s %5s | %6s %5s | %6s %5s | %6s %5s | %7s %7s %5s", "instance", "lp-bound",
-              "optimum", "frac%", "n", "mirfl%", "n", "path%", "n", "dflt%", "n", "sep-s", "lp-s", "cuts");
+  std::printf("%-14s %14s %14s | %6s %5s | %6s %5s | %6s %5s | %6s %5s | %6s %5s | %7s %7s %5s", "instance",
+              "lp-bound", "optimum", "cover%", "n", "frac%", "n", "mirfl%", "n", "path%", "n", "dflt%", "n", "sep-s",
+              "lp-s", "cuts");
   if (cbc) std::printf(" | %14s %6s", "cbc-root", "cbc%");
   if (solves) std::printf(" | %8s %9s %8s %9s", "dflt-s", "nodes", "off-s", "nodes");
   std::printf("\n");
@@ -649,6 +650,7 @@ int root_cuts_all(const std::string &dir, const std::string &filter, double tili
       if (std::isnan(b) || std::fabs(g) < 1e-9 * (1 + std::fabs(opt))) return NAN;
       return 100.0 * (b - lpr.bound) / g;
     };
+    const kitrun cv = kit_solve(env, path, {VNT_PARAM_COVERS}, false, false, false, false, tilim);
     const kitrun fr = kit_solve(env, path, {VNT_PARAM_FRACCUTS}, false, false, false, false, tilim);
     const kitrun mf = kit_solve(env, path, {VNT_PARAM_MIRCUTS, VNT_PARAM_FLOWCOVERS}, false, false, false, false, tilim);
     const kitrun fp = kit_solve(env, path, {VNT_PARAM_FLOWPATHS}, false, false, false, false, tilim);
@@ -658,8 +660,9 @@ int root_cuts_all(const std::string &dir, const std::string &filter, double tili
     double sepsec = 0, lpsec = 0;
     int64_t kcuts = 0;
     kit_rounds(env, path, &sepsec, &lpsec, &kcuts);
-    std::printf("%-14s %14.8g %14.8g | %6.1f %5lld | %6.1f %5lld | %6.1f %5lld | %6.1f %5lld | %7.3f %7.3f %5lld",
-                row.name.c_str(), lpr.bound, opt, closed(fr.bound), (long long)fr.counts[VNT_CUT_FRAC],
+    std::printf("%-14s %14.8g %14.8g | %6.1f %5lld | %6.1f %5lld | %6.1f %5lld | %6.1f %5lld | %6.1f %5lld | %7.3f "
+                "%7.3f %5lld",
+                row.name.c_str(), lpr.bound, opt, closed(cv.bound), (long long)cv.counts[VNT_CUT_COVER], closed(fr.bound), (long long)fr.counts[VNT_CUT_FRAC],
                 closed(mf.bound), (long long)(mf.counts[VNT_CUT_MIR] + mf.counts[VNT_CUT_FLOWCOVER]),
                 closed(fp.bound), (long long)fp.counts[VNT_CUT_FLOWPATH], closed(df.bound), (long long)dn, sepsec,
                 lpsec, (long long)kcuts);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/env.h"
+#include "cuts/cut_cover.h"
 #include "cuts/cut_gen.h"
 #include "cuts/cut_part.h"
 #include "cuts/cut_pool.h"
@@ -28,8 +29,16 @@ struct genargs {
 
 using genfn = int (*)(const genargs &, double minfrac, double tol);
 
-// Cover generators plug in here; until then they report no cut.
+// The GUB cover generator plugs in here; until then it reports no cut.
 int gen_none(const genargs &, double, double) { return 0; }
+
+int gen_knapcover(const genargs &g, double, double tol) {
+  return cut_gen_knapsack_cover(g.ws, g.base, g.x, g.dj, tol, g.out, g.viol, g.clock);
+}
+
+int gen_localcover(const genargs &g, double, double tol) {
+  return cut_gen_local_cover(g.ws, g.base, g.x, g.dj, tol, g.out, g.viol, g.clock);
+}
 
 int gen_cmir(const genargs &g, double minfrac, double tol) {
   return cut_gen_cmir(g.ws, g.base, g.x, g.out, g.aux, g.viol, g.ratio, minfrac, tol, g.clock);
@@ -56,8 +65,8 @@ struct generatordef {
 
 const generatordef k_cut_generators[CUT_KIT_NUM_GENERATORS] = {
     {0, gen_none, 1, TOL_COVER},   // GUB cover
-    {1, gen_none, 0, TOL_COVER},   // knapsack cover
-    {2, gen_none, 11, TOL_COVER},  // local cover
+    {1, gen_knapcover, 0, TOL_COVER},    // knapsack cover
+    {2, gen_localcover, 11, TOL_COVER},  // local cover
     {3, gen_cmir, 5, TOL_MIR},     // c-MIR
     {4, gen_gomory, 4, TOL_MIR},   // Gomory mixed-integer
     {5, gen_strongcg, 5, TOL_MIR},     // strong Chvatal-Gomory

@@ -15,7 +15,7 @@
 // The separators in the order a round calls them.
 const cutseparator k_cut_separators[CUT_NUM_SEPARATORS] = {
     {CUTSEP_COVER, CUTSEPC_ENUMDATA, cut_sep_none, "enumerated covers"},
-    {CUTSEP_COVER | CUTSEP_GUBCOVER | CUTSEP_LOCALCOVER, CUTSEPC_NONE, cut_sep_none, "covers"},
+    {CUTSEP_COVER | CUTSEP_GUBCOVER | CUTSEP_LOCALCOVER, CUTSEPC_NONE, cut_sep_covers, "covers"},
     {CUTSEP_COVER, CUTSEPC_INDICATORS, cut_sep_none, "indicator cuts"},
     {CUTSEP_GCS, CUTSEPC_NOCOVERCUT, cut_sep_none, "GCS"},
     {CUTSEP_CLIQUE, CUTSEPC_NONE, cut_sep_none, "cliques"},

@@ -78,6 +78,8 @@ extern const cutseparator k_cut_separators[CUT_NUM_SEPARATORS];
 int cut_sep_none(const cutsepctx &, int32_t, int64_t, int32_t *added, int64_t *addednz);
 int cut_sep_mir_flow(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
 int cut_sep_flowpaths(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
+// Knapsack covers (type 0) from the model rows, own sense and negated.
+int cut_sep_covers(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
 int cut_sep_fractional(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
 // Violated cuts of the user-cut part and of the purged-cut part of the
 // state (tolerance 0.1).

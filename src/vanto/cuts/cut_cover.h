@@ -1,0 +1,72 @@
+// Knapsack cover cuts: a 0-1 knapsack from a base row of the cut-building
+// kit, a lifted cover (or packing) inequality over it, and the generators
+// of the kit that write that inequality into the kit's output row.
+//
+// A knapsack reads sum a_i y_i <= b with weights a_i > 0, where item i
+// stands for y_i = x_j (complement flag 0) or y_i = 1 - x_j (flag 1) of
+// column j. The inequalities have integral coefficients and right-hand
+// sides and read sum coef_j x_j <= rhs in the columns.
+#pragma once
+#include <cstdint>
+
+#include "base/util_detclock.h"
+#include "cuts/cut_ws.h"
+
+struct vntenv;
+
+// The knapsack of one row sum val_k x_ind[k] <= rhs over the columns of a
+// workspace: free binaries (bounds 0 and 1 in lb/ub) become items, columns
+// switched off by a binary (switchoff, may be null) with a negative
+// coefficient move onto that binary, every other column goes into the
+// capacity at its bound of least activity. acc is zero on entry and on
+// return (ncols entries). cols/w/cmpl need room for count items. Returns
+// the item count, -1 when the knapsack cannot be violated (its weights add
+// up to less than the capacity + 1e-6).
+int32_t cut_cover_knapsack(const int32_t *switchoff, const char *ctype, const double *lb, const double *ub,
+                           int32_t ncols, double rhs, int32_t count, const int32_t *ind, const double *val,
+                           double *acc, int32_t *cols, double *w, int32_t *cmpl, double *cap, detclock *clock);
+
+// Lifted cover of a knapsack at the LP point x (one value per column):
+// greedy packing with up-lifting, single-item and extended cover
+// fall-backs, down-lifting of the items fixed at one and up-lifting of the
+// items at zero. key: an optional per-column order key (reduced costs) for
+// the lifting order. The result has *cnt entries (0: no cut) in
+// ocols/ocoefs (room for m) and right-hand side *rhs. Returns 1004 without
+// a workspace, the reserve status, else 0; a lifting table that would
+// exceed its cap (or memory) gives no cut, not a failure.
+int cut_cover_separate(sepworkspace *ws, int32_t m, const int32_t *cols, const double *w, const int32_t *cmpl,
+                       const double *x, double b, const double *key, int32_t *cnt, double *rhs, int32_t *ocols,
+                       double *ocoefs, detclock *clock);
+
+// Generator bits 1 and 2 of the kit: the knapsack cover of the base row
+// with the workspace's global bounds, and the local cover with its node
+// bounds (global bounds without node bounds). The output row holds the cut
+// when *violation > 0. minviol: the minimum violation of a kept cut.
+int cut_gen_knapsack_cover(sepworkspace *ws, const cutrow *base, const double *x, const double *key, double minviol,
+                           cutrow *out, double *violation, detclock *clock);
+int cut_gen_local_cover(sepworkspace *ws, const cutrow *base, const double *x, const double *key, double minviol,
+                        cutrow *out, double *violation, detclock *clock);
+
+// Most places the lifting table may take; larger tables give no cut.
+constexpr int64_t CUT_COVER_TABLE_CAP = 100000000;
+
+// Maximal packings of items 0 .. last (at most 32) for capacity b (widened
+// by 1e-14 times the largest weight), as bit masks in depth-first order
+// (an item left out before it is taken). 0: all stored; 1: more than
+// `room`; 2: fewer than 2 items.
+int cut_enum_packings(int32_t last, const double *w, int64_t room, uint32_t *masks, int64_t *count, detclock *clock,
+                      double b);
+
+// The most violated inequality sum c_i y_i <= rhs valid for every 0-1 point
+// of the knapsack of n <= 32 items (weights w, LP values y, capacity b), by
+// the covering LP over the maximal packings and its dual, scaled to
+// integers by the optimal basis's determinant. *made tells that the LP
+// showed a violated inequality (optimum above 1 + mu / n). Items heavier
+// than the capacity are in no packing: they stay out of the LP and get
+// coefficient 0. Returns 0, a negative no-cut status (-1 n outside 1 .. 32,
+// -2 n = 1 or too many packings, -3 a dual value above 1, -4 determinant 0
+// or too large, -5/-6 not integral after scaling), 1001, or the status of
+// an LP operation. The parameters it changes on env are restored on every
+// path.
+int cut_cover_facet_lp(vntenv *env, int32_t n, const double *w, const double *y, double *coef, double *rhs, double b,
+                       double mu, int *made);
