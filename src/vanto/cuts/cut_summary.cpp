@@ -8,6 +8,7 @@
 #include "cuts/cut_loop.h"
 #include "cuts/cut_pool.h"
 #include "mip/mip_data.h"
+#include "mip/mip_resultquery.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_searchutil.h"
 #include "mip/mip_state.h"
@@ -38,17 +39,10 @@ void cut_summary(vntenv *env, vntlp *lp) {
 }
 
 extern "C" int VNTgetnumcuts(VNTCENVptr env, VNTCLPptr lp, int cuttype, int *num_p) {
-  api_frame f(env);
-  vntenv *e = const_cast<vntenv *>(env);
-  vntlp *q = const_cast<vntlp *>(lp);
-  if (int st = f.check_prob_redirect(&q)) return f.ret(st);
-  if (int st = prob_check_mip(q)) return f.ret(st);
-  return f.run([&] {
-    if (int st = prob_complete(e, q)) return st;
-    if (!mip_has_solve_data(q)) return 1217;
+  return mip_result_query(env, lp, [&](vntenv *e, vntlp *, mipstate *s) {
     if (!num_p) return 1004;
     if (cuttype < 0 || cuttype >= VNT_CUT_NUM_TYPES) return 1003;
-    *num_p = err_narrow_count(e, cut_public_type_count(cuttype, q->mip->state->cutsapplied));
+    *num_p = err_narrow_count(e, cut_public_type_count(cuttype, s->cutsapplied));
     return 0;
   });
 }

@@ -11,6 +11,7 @@
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_resultquery.h"
 #include "mip/mip_searchutil.h"
 #include "mip/mip_state.h"
 #include "problem/prob_cache.h"
@@ -19,21 +20,6 @@
 #include "vanto/vanto.h"
 
 namespace {
-
-// Runs body(env, problem, state) in the query frame: handle check with the
-// fixed-problem redirect, MIP check, pending additions merged, solve data.
-template <class F> int mip_result_query(VNTCENVptr env, VNTCLPptr lp, F &&body) {
-  api_frame f(env);
-  vntenv *e = const_cast<vntenv *>(env);
-  vntlp *q = const_cast<vntlp *>(lp);
-  if (int st = f.check_prob_redirect(&q)) return f.ret(st);
-  if (int st = prob_check_mip(q)) return f.ret(st);
-  return f.run([&] {
-    if (int st = prob_complete(e, q)) return st;
-    if (!mip_has_solve_data(q)) return 1217;
-    return body(e, q, q->mip->state);
-  });
-}
 
 // A 64-bit count narrowed to int; 0 after a failed query.
 template <class F> int mip_count_query(VNTCENVptr env, VNTCLPptr lp, F &&count) {

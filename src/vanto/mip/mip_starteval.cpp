@@ -217,6 +217,16 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, double, int *stop) {
   int32_t bestj = -1, provided = 0, evaluated = 0, retained = 0;
   bool lazywarned = false;
   const double sense = d->objsen < 0 ? -1.0 : 1.0;
+  // The point in x, of objective z, offered to the incumbent store and pool.
+  auto offer = [&](double z, int *accepted) {
+    mipoffer o{};
+    o.lp = lp;
+    o.pool = mip_pool_sink(state);
+    o.obj = z;
+    o.x = x.data();
+    o.source = 1;
+    return mip_incumbent_offer(state->incumbent, env, o, accepted);
+  };
 
   for (int32_t j = 0; j < s->count && *stop == 0; ++j) {
     ++evaluated;
@@ -245,14 +255,8 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, double, int *stop) {
         if (int st = g_hooks.check(env, lp, x.data(), &feasible)) return st;
         if (feasible) {
           z = min_objective(d, x.data());
-          mipoffer o{};
-          o.lp = lp;
-          o.pool = mip_pool_sink(state);
-          o.obj = z;
-          o.x = x.data();
-          o.source = 1;
           int accepted = 0;
-          if (int st = mip_incumbent_offer(state->incumbent, env, o, &accepted)) return st;
+          if (int st = offer(z, &accepted)) return st;
           gave = accepted && z < solvemin;
         }
       }
@@ -262,14 +266,8 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, double, int *stop) {
       if (int st = solve_fixed(env, lp, types.data(), idx.data(), val.data(), cnt, level, &found, &z, x, stop))
         return st;
       if (found) {
-        mipoffer o{};
-        o.lp = lp;
-        o.pool = mip_pool_sink(state);
-        o.obj = z;
-        o.x = x.data();
-        o.source = 1;
         int accepted = 0;
-        if (int st = mip_incumbent_offer(state->incumbent, env, o, &accepted)) return st;
+        if (int st = offer(z, &accepted)) return st;
         gave = z < checkmin;
       }
       solvemin = std::min(solvemin, z);
