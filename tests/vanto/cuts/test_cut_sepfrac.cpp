@@ -122,7 +122,7 @@ TEST_F(FracFixture, BudgetsFractionalPartsAndGap) {
   const Case cases[] = {
       {"cut budget 0", 0, 0.5, 1e75, 0},
       {"basic value 2.9995", 10, 0.9995, 1e75, 0},
-      {"fractional part 0.0005", 10, 0.0005, 1e75, 0},
+      {"fraction 0.0005", 10, 0.0005, 1e75, 0},
       {"node at the cutoff", 10, 0.5, 0.0, 0},
       {"usable", 10, 0.5, 1e75, 1},
   };
