@@ -59,6 +59,13 @@ class MipNoCand : public MipEnv {
     for (size_t k = 0; k < w.size(); ++k) w[k] = double(k + 1);
     int beg = 0;
     ASSERT_EQ(VNTaddsos(env, lp, 1, int(members.size()), &type, &beg, members.data(), w.data(), nullptr), 0);
+    // Changing the sets drops the solver state: the test takes a fresh one;
+    // the search context stays.
+    if (!lp->mip->state) {
+      ASSERT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
+    }
+    state = lp->mip->state;
+    ASSERT_EQ(lp->mip->searchctx, ctx);
   }
   const sosdata *sos() const { return lp->lpdata->sos; }
   void TearDown() override {
