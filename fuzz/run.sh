@@ -34,50 +34,63 @@ for f in "$work/mps"/*; do
   { printf '\0'; gzip -c "$f"; } > "$work/gz/$(basename "$f").gz"
   { printf '\1'; bzip2 -c "$f"; } > "$work/gz/$(basename "$f").bz2"
 done
+# The targets run side by side, as many at a time as there are processors
+# (FUZZ_JOBS overrides); each writes its own log, shown when all have ended.
+max_jobs="${FUZZ_JOBS:-$(nproc)}"
+started=()
 run() {
   local target="$1" corpus="$2" dict="$3"
-  echo "== $target ($secs s)"
-  if ! TMPDIR="$work" "$build/fuzz/$target" -max_total_time="$secs" -max_len=65536 -rss_limit_mb=2048 \
-    -artifact_prefix="${FUZZ_ARTIFACTS:-$work}/" ${dict:+-dict="$dict"} -print_final_stats=1 "$corpus" \
-    >"$work/$target.log" 2>&1; then
-    tail -n 60 "$work/$target.log"
-    return 1
-  fi
-  tail -n 4 "$work/$target.log"
+  while [ "$(jobs -rp | wc -l)" -ge "$max_jobs" ]; do wait -n || true; done
+  ( rc=0
+    TMPDIR="$work" "$build/fuzz/$target" -max_total_time="$secs" -max_len=65536 -rss_limit_mb=2048 \
+      -artifact_prefix="${FUZZ_ARTIFACTS:-$work}/" ${dict:+-dict="$dict"} -print_final_stats=1 "$corpus" \
+      >"$work/$target.log" 2>&1 || rc=$?
+    echo "$rc" > "$work/$target.rc" ) &
+  started+=("$target")
 }
 status=0
 for f in "$work/lp"/*; do
   { printf '\0'; cat "$f"; } > "$work/lpin/$(basename "$f").in"
 done
 printf '\1x + z <= 4\nr2: 2 z + z >= 1\nuser cuts\n x + y <= 9\nbounds\n x <= 7\nbinaries\n z y\nsos\n S1:: x:1 z:2\nend\n' > "$work/lpin/add1.in"
-run fuzz_lp "$work/lp" "$root/fuzz/lp.dict" || status=1
-run fuzz_lpin "$work/lpin" "$root/fuzz/lp.dict" || status=1
-run fuzz_mps "$work/mps" "$root/fuzz/mps.dict" || status=1
-run fuzz_gz "$work/gz" "" || status=1
+run fuzz_lp "$work/lp" "$root/fuzz/lp.dict"
+run fuzz_lpin "$work/lpin" "$root/fuzz/lp.dict"
+run fuzz_mps "$work/mps" "$root/fuzz/mps.dict"
+run fuzz_gz "$work/gz" ""
 # Solution files (one written at every level and with pool roots), basis and
 # vector files.
 printf '<?xml version = "1.0" encoding="UTF-8" standalone="yes"?>\n<VANTOSolution version="1.2">\n <header\n   problemName="fuzz"\n   writeLevel="1"/>\n <quality/>\n <linearConstraints>\n  <constraint name="c1" index="0" status="LL" slack="0" dual="1"/>\n  <constraint index="1" status="BS" slack="2.5e-3" dual="0"/>\n </linearConstraints>\n <variables>\n  <variable name="x" index="0" status="BS" value="3" reducedCost="0"/>\n  <variable name="y" index="1" status="UL" value="1e+20" reducedCost="-2"/>\n  <variable index="2" status="SB" value="-0.5"/>\n </variables>\n</VANTOSolution>\n' > "$work/sol/seed1.sol"
 printf '<?xml version="1.0"?>\n<VANTOSolutions version="1.2">\n<VANTOSolution><variables><variable name="z" value="1"/></variables></VANTOSolution>\n<VANTOSolution><header solutionName="m2"/></VANTOSolution>\n</VANTOSolutions>\n' > "$work/sol/seed2.sol"
 printf '* ENCODING=ISO-8859-1\nNAME          fuzz  Iterations 3  Rows 2  Cols 3\n XU x  c2\n XL y  c1    1.500000000000000e+00\n UL z\n BS y\n LL x\n SC z  -2.000000000000000e+00\n BR c1 4\n SR c2 1\nENDATA\n' > "$work/bas/seed1.bas"
 printf 'NAME fuzz\n c x 1 0\n C y 2\n r c1 0 -1\n R c2 1 1\n q w 1 1\nENDATA\n' > "$work/bas/seed2.vec"
-run fuzz_sol "$work/sol" "$root/fuzz/sol.dict" || status=1
-run fuzz_bas "$work/bas" "$root/fuzz/bas.dict" || status=1
+run fuzz_sol "$work/sol" "$root/fuzz/sol.dict"
+run fuzz_bas "$work/bas" "$root/fuzz/bas.dict"
 # Network files: NET (keywords, comments, every bounds form) and DIMACS.
 mkdir -p "$work/net" "$work/dimacs"
 printf '\\ENCODING=ISO-8859-1\nMAXIMIZE NETWORK demo\nSUPPLY\n s1 : 10\n s2 : 15\nDEMAND\n d1 : 25\nARCS\n r1 : s1 -> d1\n r2 : s2 -> d1\n r3 : d1 -> d1\nOBJECTIVE\n r1 : -1.5e2\n r2 : 2\nBOUNDS\n -inf <= r1 <= 5\n r2 free\n r3 = 1\n 0 <= r1\nENDNETWORK\n' > "$work/net/seed1.net"
 printf 'min network\narcs\n a : x -> y\nbounds\n a >= 1d-3\n a\nendnetwork\n' > "$work/net/seed2.net"
 printf 'c\nc network problem t\nc\np min 4 4\ns max\nn 1 5\nn 4 -5\na 1 2 0 -1 3.5\nc between\na 2 3 1 1e+20 -2\na 3 4 0 7 1\na 4 4 0 1 0\n' > "$work/dimacs/seed1.min"
 printf 'p max 2 1\na 1 2 0.5 4 1.25e-3\n' > "$work/dimacs/seed2.min"
-run fuzz_net "$work/net" "" || status=1
-run fuzz_dimacs "$work/dimacs" "" || status=1
+run fuzz_net "$work/net" ""
+run fuzz_dimacs "$work/dimacs" ""
 # SAV files: the target writes its seeds (files of small problems) into the
 # corpus directory when it starts.
 mkdir -p "$work/sav"
-VANTO_FUZZ_SAV_SEEDS="$work/sav" run fuzz_sav "$work/sav" "" || status=1
+VANTO_FUZZ_SAV_SEEDS="$work/sav" run fuzz_sav "$work/sav" ""
 # Array input: a mode byte (data check, entry point, objective sense, range
 # values), the two counts, then values, letters, begins, counts and indices.
 printf '\000\002\001\001\000\001\002\000\000\001\001\001\001\001\000\001\001\001' > "$work/arrays/copy"
 printf '\003\002\002\004\000\001\005\000\002\003\001\001\000\002\000\001\001\001\002\001' > "$work/arrays/rows"
 printf '\005\001\000\004\000\001\000\001\000\001' > "$work/arrays/cols"
-run fuzz_arrays "$work/arrays" "" || status=1
+run fuzz_arrays "$work/arrays" ""
+wait
+for target in "${started[@]}"; do
+  echo "== $target ($secs s)"
+  if [ "$(cat "$work/$target.rc" 2>/dev/null || echo 1)" != 0 ]; then
+    tail -n 60 "$work/$target.log"
+    status=1
+  else
+    tail -n 4 "$work/$target.log"
+  fi
+done
 exit $status
