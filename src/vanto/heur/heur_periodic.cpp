@@ -135,6 +135,7 @@ int periodic_hook(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atro
   r.ctx = ctx;
   r.node = node;
   r.pointidx = -1;
+  r.logvals[2] = 1;  // the node being processed is open
   return heur_periodic(r, found, objective, atroot, pumpgate, runheavy);
 }
 

@@ -204,6 +204,66 @@ int heur_lock_round_finish(heurrun &r, double cutoff, const double *lo, const do
     u[j] = hi[j];
     if (heur_state_type(r, j) != 'C') idx[cnt++] = j;
   }
+  // Bound propagation through the rows over the working ranges (integer
+  // columns rounded inward); crossing ranges end the finish.
+  heurrows rows;
+  if (int st = rows.build(env, r.lp)) return st;
+  for (int pass = 0; pass < 8; ++pass) {
+    bool moved = false;
+    for (int32_t i = 0; i < rows.nrows; ++i) {
+      double mn = 0, mx = 0;
+      int nmn = 0, nmx = 0;
+      for (int64_t p = rows.beg[i]; p < rows.beg[i + 1]; ++p) {
+        const int32_t j = rows.ind[p];
+        const double a = rows.val[p], bl = a > 0 ? l[j] : u[j], bu = a > 0 ? u[j] : l[j];
+        if (std::fabs(bl) >= kInf) nmn++;
+        else mn += a * bl;
+        if (std::fabs(bu) >= kInf) nmx++;
+        else mx += a * bu;
+      }
+      for (int64_t p = rows.beg[i]; p < rows.beg[i + 1]; ++p) {
+        const int32_t j = rows.ind[p];
+        const double a = rows.val[p];
+        if (a == 0) continue;
+        const bool isint = heur_state_type(r, j) != 'C';
+        // Activity of the other entries: minimum against the row's upper
+        // side, maximum against its lower side.
+        if (rows.up[i] < 1e75) {
+          const double own = a > 0 ? l[j] : u[j];
+          const bool owninf = std::fabs(own) >= kInf;
+          if (nmn - (owninf ? 1 : 0) == 0) {
+            const double rest = mn - (owninf ? 0 : a * own);
+            double b = (rows.up[i] - rest) / a;
+            if (a > 0) {
+              if (isint) b = std::floor(b + 1e-6);
+              if (b < u[j] - 1e-9 && std::fabs(b) < kInf) u[j] = b, moved = true;
+            } else {
+              if (isint) b = std::ceil(b - 1e-6);
+              if (b > l[j] + 1e-9 && std::fabs(b) < kInf) l[j] = b, moved = true;
+            }
+          }
+        }
+        if (rows.low[i] > -1e75) {
+          const double own = a > 0 ? u[j] : l[j];
+          const bool owninf = std::fabs(own) >= kInf;
+          if (nmx - (owninf ? 1 : 0) == 0) {
+            const double rest = mx - (owninf ? 0 : a * own);
+            double b = (rows.low[i] - rest) / a;
+            if (a > 0) {
+              if (isint) b = std::ceil(b - 1e-6);
+              if (b > l[j] + 1e-9 && std::fabs(b) < kInf) l[j] = b, moved = true;
+            } else {
+              if (isint) b = std::floor(b + 1e-6);
+              if (b < u[j] - 1e-9 && std::fabs(b) < kInf) u[j] = b, moved = true;
+            }
+          }
+        }
+        if (l[j] > u[j] + 1e-6) return 0;
+      }
+    }
+    env_charge(env, 4 * uint64_t(rows.beg[rows.nrows]) + 1);
+    if (!moved) break;
+  }
   heur_nodelp_guard guard(r);
   if (int st = guard.save()) return st;
   // The working ranges of the integer columns on the node LP, solved: its
