@@ -113,6 +113,16 @@ int heur_offer_lp_point(heurrun &r, int skipboundcheck, int accepttag, double ob
   if (n > 0)
     if (int st = VNTgetx(r.env, r.nodelp, x.get(), 0, n - 1)) return st;
   if (heur_count_violations(r, x.get()) > 0) return 0;
+  // The objective of the point on the model (minimisation form): an LP
+  // whose objective a heuristic left changed must not set the value.
+  {
+    const lpdata *d = r.lp->lpdata;
+    double v = d->objoffset;
+    for (int32_t j = 0; j < n; ++j) v += d->obj[j] * x[j];
+    v *= double(d->objsen);
+    if (std::fabs(v - objin) > 1e-6 * (1.0 + std::fabs(v))) return 0;
+    objin = v;
+  }
   cutoff = mip_incumbent_pool_cutoff(inc);
   if (!(cutoff > objin)) return 0;
   const double t = r.ctx ? r.ctx->epint : r.env->mip->EPINT;
