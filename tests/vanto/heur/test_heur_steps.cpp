@@ -273,3 +273,37 @@ TEST_F(HeurSteps, HeuristicIncumbentsCarryTheirWherefrom) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HeurSteps, PumpSkipsSosProblemsOnlyInTheAutomaticSetting) {
+  // FPHEUR 0 (automatic) with an SOS set: nothing runs; 1 and 2 run.
+  for (int fp : {0, 1, 2}) {
+    SCOPED_TRACE(fp);
+    VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "p");
+    cols({1, 1, 1, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}, "BBBC");
+    triangle();
+    const char type = '1';
+    const int beg = 0, ind[2] = {2, 3};
+    const double wt[2] = {1, 2};
+    ASSERT_EQ(VNTaddsos(env, lp, 1, 2, &type, &beg, ind, wt, nullptr), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, fp), 0);
+    uint64_t spent = 0;
+    ASSERT_TRUE(solve_with([&](heurrun &r) {
+      const uint64_t t0 = env_clock(env)->count;
+      int found = 0;
+      double z = 0;
+      EXPECT_EQ(heur_feaspump(r, &found, &z), 0);
+      spent = env_clock(env)->count - t0;
+    }));
+    if (fp == 0) {
+      EXPECT_EQ(spent, 0u);
+    } else {
+      EXPECT_GT(spent, 0u);
+    }
+  }
+}
+
+}  // namespace
