@@ -222,13 +222,192 @@ int heur_id_dive_fix_round(heurrun &r, int *found, double *objective) {
   return heur_dive_fix_round(r, found, objective, int(r.logvals[0]));
 }
 
-// The lock dive is not built yet: it runs nothing.
+// ---- id 18 ------------------------------------------------------------------------------
+
+namespace {
+
+// Sum of min(f, 1 - f) over the integer columns of x.
+double fractionality(heurrun &r, const double *x, double t) {
+  double k = 0;
+  const int32_t n = r.lp->lpdata->ncols;
+  for (int32_t j = 0; j < n; ++j) {
+    if (heur_state_type(r, j) == 'C') continue;
+    const double f = x[j] - std::floor(x[j] + t);
+    if (t < f && f < 1 - t) k += std::min(f, 1 - f);
+  }
+  env_charge(r.env, uint64_t(n) + 1);
+  return k;
+}
+
+double give_up_measure(double v, double theta, double h) {
+  return std::min(1.0, std::max(0.0, v / theta - 0.5)) + std::min(1.0, std::max(0.0, v / h - 0.5));
+}
+
+}  // namespace
+
 int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag) {
-  (void)r;
-  (void)lazytag;
   *found = 0;
   *objective = kNone;
-  return 0;
+  vntenv *env = r.env;
+  vntlp *nlp = r.nodelp;
+  const lpdata *d = r.lp->lpdata;
+  const int32_t n = d->ncols;
+  const int32_t nn = VNTgetnumcols(env, nlp);
+  const uint64_t t0 = env_clock(env)->count;
+  if (VNTgetnumqconstrs(env, nlp) > 0 || !prob_has_lp_simplex_soln(nlp)) return 0;
+  int st = 0;
+  const varlocks *locks = heur_state_locks(env, r.lp, r.state, &st);
+  if (st) return st;
+  const double t = r.ctx ? r.ctx->epint : env->mip->EPINT;
+  heurbuf<double> x(nn), lb(nn), ub(nn), cobj(nn), frac(n);
+  heurbuf<int> cstat(nn), idx(nn), fcols(n);
+  heurbuf<char> kind(2);
+  if (!x || !lb || !ub || !cobj || !frac || !cstat || !idx || !fcols || !kind) return 1001;
+  for (int32_t j = 0; j < nn; ++j) idx[j] = j;
+  double z = kNone;
+  if ((st = heur_solve_node_lp(r, &z, x.get()))) return st;
+  if (!heur_node_lp_optimal(r)) return 0;
+  const double K = fractionality(r, x.get(), t);
+  if (K < 1e-13) return 0;
+  heur_nodelp_guard guard(r);
+  if ((st = guard.save())) return st;
+  auto roundable = [&](int32_t j) { return locks && mippre_varlocks_one_sided(locks, j); };
+  const int display = r.ctx ? r.ctx->mipdisplay : env->mip->MIPDISPLAY;
+  heurprogress progress(env, !(r.state && r.state->runrec.run > 0) && display > 0);
+  env->gen->OBJLLIM = -kNone;
+  env->gen->OBJULIM = kNone;
+  const double W = double(r.state ? r.state->lpticks : 0) + 200000000.0;
+  double E = -1;
+  bool integral = false;
+  auto read_x = [&]() { return n > 0 ? VNTgetx(env, nlp, x.get(), 0, n - 1) : 0; };
+  auto stop = [&]() {
+    const int a = env_check_abort(env);
+    return a ? env_abort_to_mip_status(a) : 0;
+  };
+  for (int32_t i = 0; i < 1000 && !st; ++i) {
+    double p = 10;
+    const double theta = std::max(1e-13, 15.0 / (i + 14));
+    bool gaveup = false;
+    double J = K;
+    // Rounding objective: every hard-to-round integer column pulled to the
+    // nearer of its bounds, solved with the primal simplex.
+    for (;;) {
+      if ((st = read_x())) break;
+      if (VNTgetbase(env, nlp, cstat.get(), nullptr)) {
+        st = 0;
+        break;
+      }
+      if ((st = VNTgetlb(env, nlp, lb.get(), 0, nn - 1)) || (st = VNTgetub(env, nlp, ub.get(), 0, nn - 1))) break;
+      for (int32_t j = 0; j < nn; ++j) {
+        cobj[j] = 0;
+        if (j >= n || heur_state_type(r, j) == 'C' || roundable(j) || !(lb[j] < ub[j] - 0.5)) continue;
+        cobj[j] = cstat[j] == 0 || (cstat[j] != 2 && x[j] < (lb[j] + ub[j]) / 2) ? 1.0 : -1.0;
+      }
+      if ((st = VNTchgobjsen(env, nlp, VNT_MIN)) || (st = VNTchgobj(env, nlp, nn, idx.get(), cobj.get()))) break;
+      if ((st = stop())) break;
+      progress.tick();
+      const int64_t it0 = VNTgetitcnt(env, nlp);
+      if ((st = VNTprimopt(env, nlp))) break;
+      const int64_t its = VNTgetitcnt(env, nlp) - it0;
+      const int ls = VNTgetstat(env, nlp);
+      const bool opt = ls == 1 || ls == 5;
+      if (opt && (st = read_x())) break;
+      J = opt ? fractionality(r, x.get(), t) : J;
+      p *= 0.9;
+      const double T = double(env_clock(env)->count - t0);
+      const double a = J / (1 + p) / K, h = std::max(1e-13, 0.5 * W / std::max(1.0, T));
+      if (give_up_measure(a, theta, h) >= 1 || T >= 1e10) {
+        gaveup = true;
+        break;
+      }
+      if (!opt || its < 1) break;
+    }
+    if (st) break;
+    E = E < 0 ? J : 0.8 * E + 0.2 * J;
+    const double T = double(env_clock(env)->count - t0);
+    const double h = std::max(1e-13, 0.5 * W / std::max(1.0, T));
+    if (!gaveup && (give_up_measure(E / K, theta, h) >= 1 || T >= 1e10)) gaveup = true;
+    int ls = VNTgetstat(env, nlp);
+    if (ls != 1 && ls != 5) break;
+    if ((st = read_x())) break;
+    bool changed = false;
+    if (!gaveup) {
+      if ((st = stop())) break;
+      progress.tick();
+      if ((st = VNTdualopt(env, nlp))) break;
+      ls = VNTgetstat(env, nlp);
+      if (ls != 1 && ls != 5) break;
+      if ((st = read_x()) || (st = VNTgetobj(env, nlp, cobj.get(), 0, nn - 1))) break;
+      if ((st = VNTgetlb(env, nlp, lb.get(), 0, nn - 1)) || (st = VNTgetub(env, nlp, ub.get(), 0, nn - 1))) break;
+      int32_t nf = 0;
+      for (int32_t j = 0; j < n; ++j) {
+        if (heur_state_type(r, j) == 'C') continue;
+        const double f = x[j] - std::floor(x[j] + t);
+        if (t < f && f < 1 - t) {
+          fcols[nf] = j;
+          frac[nf++] = f;
+        }
+      }
+      // Rounding penalties: the estimate from the tableau rows is not
+      // built yet; the columns are ranked by their rounding-objective
+      // coefficient alone.
+      int32_t best = -1;
+      double bestscore = -1, bestdown = 0, bestup = 0;
+      for (int32_t k = 0; k < nf; ++k) {
+        const int32_t j = fcols[k];
+        double down = 0, up = 0;
+        if (cobj[j] > 0) up -= cobj[j];
+        else down += cobj[j];
+        if (roundable(j)) continue;
+        const double score = std::fabs(down - up) + (heur_model_type(r, j) == 'B' ? 1000000.0 : 0.0);
+        if (score > bestscore) {
+          bestscore = score;
+          best = j;
+          bestdown = down;
+          bestup = up;
+        }
+      }
+      if (best >= 0) {
+        const double fl = std::floor(x[best] + t);
+        const char k = bestdown >= bestup ? 'L' : 'U';
+        const double v = k == 'L' ? fl + 1 : fl;
+        if ((st = VNTchgbds(env, nlp, 1, &best, &k, &v))) break;
+        changed = true;
+        if ((st = stop())) break;
+        progress.tick();
+        if ((st = VNTdualopt(env, nlp))) break;
+        ls = VNTgetstat(env, nlp);
+        if (ls != 1 && ls != 5) break;
+        if ((st = read_x())) break;
+      }
+    }
+    // Trivial rounding of what rounds without locks.
+    if ((st = VNTgetlb(env, nlp, lb.get(), 0, nn - 1)) || (st = VNTgetub(env, nlp, ub.get(), 0, nn - 1))) break;
+    bool all = true;
+    for (int32_t j = 0; j < n && all; ++j) {
+      if (heur_state_type(r, j) == 'C') continue;
+      const double fl = std::floor(x[j] + t);
+      if (!(x[j] > fl + t)) continue;
+      if (locks && mippre_varlocks_no_down_lock(locks, j) && fl >= lb[j]) x[j] = fl;
+      else if (locks && mippre_varlocks_no_up_lock(locks, j) && ub[j] >= fl + 1) x[j] = fl + 1;
+      else all = false;
+    }
+    env_charge(env, 3 * uint64_t(n) + 1);
+    if (all) {
+      integral = true;
+      break;
+    }
+    if (!changed) break;
+  }
+  int rst = guard.restore_objective();
+  if (!st) st = rst;
+  if (!st && integral) {
+    int acc = 0;
+    double zz = kNone;
+    st = heur_try_point(r, x.get(), 0, 1, nullptr, 0, nullptr, nullptr, found, &acc, &zz, lazytag);
+    if (*found) *objective = zz;
+  }
+  return guard.restore(st);
 }
 
 int heur_id_lock_dive(heurrun &r, int *found, double *objective) {

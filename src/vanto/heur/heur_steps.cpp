@@ -308,6 +308,19 @@ int heur_nodelp_guard::restore(int status) {
   return status ? status : st;
 }
 
+int heur_nodelp_guard::restore_objective() {
+  if (!saved_) return 0;
+  vntenv *env = r_.env;
+  vntlp *lp = r_.nodelp;
+  int st = 0;
+  if (VNTgetobjsen(env, lp) != objsen_) st = VNTchgobjsen(env, lp, objsen_);
+  heurbuf<int> idx(ncols_);
+  if (!st && !idx) st = 1001;
+  for (int32_t j = 0; !st && j < ncols_; ++j) idx[j] = j;
+  if (!st && ncols_ > 0) st = VNTchgobj(env, lp, ncols_, idx.get(), obj_.get());
+  return st;
+}
+
 heurprogress::heurprogress(vntenv *env, bool on, clockfn now) : env_(env), on_(on), now_(now ? now : util_time) {
   if (on_) last_ = now_(env_);
 }

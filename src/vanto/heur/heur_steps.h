@@ -85,6 +85,9 @@ class heur_nodelp_guard {
   int save();
   bool saved() const { return saved_; }
   int restore(int status);
+  // Puts back the objective and its sense only (a heuristic that replaced
+  // them before it tries a point). 0 or the failure.
+  int restore_objective();
 
  private:
   heurrun &r_;

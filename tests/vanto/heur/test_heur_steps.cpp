@@ -156,6 +156,7 @@ TEST_F(HeurSteps, EveryHeuristicLeavesTheNodeLpAsItWas) {
       {"upper", [](heurrun &r, int *f, double *z) { return heur_round_from_start(r, 1, f, z, 0, -1); }},
       {"dive", [](heurrun &r, int *f, double *z) { return heur_dive_fix_round(r, f, z, 0); }},
       {"pump", [](heurrun &r, int *f, double *z) { return heur_feaspump(r, f, z); }},
+      {"lockdive", [](heurrun &r, int *f, double *z) { return heur_lock_dive(r, f, z, 0); }},
   };
   for (const auto &[name, fn] : runs) {
     SCOPED_TRACE(name);
