@@ -307,7 +307,7 @@ int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag) {
       if ((st = stop())) break;
       progress.tick();
       const int64_t it0 = VNTgetitcnt(env, nlp);
-      if ((st = VNTprimopt(env, nlp))) break;
+      if ((st = heur_reported(VNTprimopt(env, nlp)))) break;
       const int64_t its = VNTgetitcnt(env, nlp) - it0;
       const int ls = VNTgetstat(env, nlp);
       const bool opt = ls == 1 || ls == 5;
@@ -334,7 +334,7 @@ int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag) {
     if (!gaveup) {
       if ((st = stop())) break;
       progress.tick();
-      if ((st = VNTdualopt(env, nlp))) break;
+      if ((st = heur_reported(VNTdualopt(env, nlp)))) break;
       ls = VNTgetstat(env, nlp);
       if (ls != 1 && ls != 5) break;
       if ((st = read_x()) || (st = VNTgetobj(env, nlp, cobj.get(), 0, nn - 1))) break;
@@ -375,7 +375,7 @@ int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag) {
         changed = true;
         if ((st = stop())) break;
         progress.tick();
-        if ((st = VNTdualopt(env, nlp))) break;
+        if ((st = heur_reported(VNTdualopt(env, nlp)))) break;
         ls = VNTgetstat(env, nlp);
         if (ls != 1 && ls != 5) break;
         if ((st = read_x())) break;

@@ -189,11 +189,11 @@ int pump_phase(pumpstate &p, int phase, double *alpha) {
       const int32_t advind = g->ADVIND, preind = g->PREIND;
       g->ADVIND = 0;
       g->PREIND = 1;
-      st = VNTdualopt(env, nlp);
+      st = heur_reported(VNTdualopt(env, nlp));
       g->ADVIND = advind;
       g->PREIND = preind;
     } else {
-      st = VNTprimopt(env, nlp);
+      st = heur_reported(VNTprimopt(env, nlp));
     }
     if (st) break;
     const int ls = VNTgetstat(env, nlp);

@@ -66,8 +66,7 @@ int heur_solve_node_lp(heurrun &r, double *obj, double *x) {
   int st = mip_solve_node_lp(r.env, r.state, r.nodelp, lpctx, r.lp->lpdata->ctype, method, &trouble, &its, &ticks,
                              &z, nullptr);
   if (r.state) r.state->itcnt += its;
-  if (st < 0) return -st;
-  if (st) return st;
+  if (st) return st;  // an optimizer failure already reported stays negative
   if (obj) *obj = z;
   if (x && heur_node_lp_optimal(r)) {
     const int32_t n = r.lp->lpdata->ncols;

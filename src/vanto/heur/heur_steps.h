@@ -47,8 +47,10 @@ char heur_model_type(const heurrun &r, int32_t j);
 // are counted in the solver state. *obj (minimisation form) and x (the
 // search problem's columns, may be null) receive the solution. 0, a MIP
 // stop status or an error (an optimizer failure already reported is
-// returned positive).
+// returned negated, so that it is printed once).
 int heur_solve_node_lp(heurrun &r, double *obj, double *x);
+// A status of a public entry, which reported it already: negated.
+inline int heur_reported(int st) { return st > 0 ? -st : st; }
 // Whether the node LP holds an optimal solution.
 bool heur_node_lp_optimal(const heurrun &r);
 // Fractional integer columns plus violated SOS sets of the node LP's

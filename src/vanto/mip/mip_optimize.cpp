@@ -298,8 +298,9 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   double hobj = 0;
   if (hh->periodic && ctx->nfrac > 0) s = hh->periodic(env, lp, nodelp, root, 1, 0, 1, &hfound, &hobj);
   if (const mipcutloophooks *h = mip_cutloop_hooks(); !s && h->root) s = h->root(env, lp, &root);
-  if (!s && root && hh->periodic && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
-    s = hh->periodic(env, lp, nodelp, root, 1, 1, 1, &hfound, &hobj);
+  // (also when the node limit stopped the search at the root)
+  if ((!s || s == 106) && root && hh->periodic && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
+    if (int hs = hh->periodic(env, lp, nodelp, root, 1, 1, 1, &hfound, &hobj)) s = hs;
   // A restart presolves the problem again with what the root learnt.
   if (!s && root && mip_road_restart_wanted(env, lp, state, ctx->nfrac)) {
     mip_node_done(env, state, &root, 6);
