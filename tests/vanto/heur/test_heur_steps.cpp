@@ -11,6 +11,7 @@
 #include "base/env.h"
 #include "heur/heur_mgr.h"
 #include "heur/heur_periodic.h"
+#include "heur/heur_pump.h"
 #include "heur/heur_steps.h"
 #include "heur/heur_table.h"
 #include "mip/mip_data.h"
@@ -28,8 +29,10 @@ std::function<void(heurrun &)> g_body;
 int test_heuristic(heurrun &r, int *found, double *obj) {
   *found = 0;
   *obj = 1e75;
-  if (g_body) g_body(r);
-  g_body = nullptr;  // once per solve
+  // Once per solve (the body may run the driver, which comes back here).
+  const std::function<void(heurrun &)> body = std::move(g_body);
+  g_body = nullptr;
+  if (body) body(r);
   return 0;
 }
 
@@ -305,6 +308,40 @@ TEST_F(HeurSteps, PumpSkipsSosProblemsOnlyInTheAutomaticSetting) {
       EXPECT_GT(spent, 0u);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+double g_clock = 0;
+double jumping_clock(const vntenv *) { return g_clock += 11.0; }
+void collect_text(void *h, const char *msg) { *static_cast<std::string *>(h) += msg; }
+
+TEST_F(HeurSteps, StillLookingLineOnlyAtTheRoot) {
+  cols({1, 1, 1}, {0, 0, 0}, {1, 1, 1}, "BBB");
+  triangle();
+  std::string out;
+  VNTCHANNELptr res = nullptr, w = nullptr, e = nullptr, l = nullptr;
+  ASSERT_EQ(VNTgetchannels(env, &res, &w, &e, &l), 0);
+  ASSERT_EQ(VNTaddfuncdest(env, res, &out, collect_text), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 1), 0);
+  size_t atroot = 0, atnode = 0;
+  ASSERT_TRUE(solve_with([&](heurrun &r) {
+    int found = 0;
+    double z = 0;
+    const size_t before = out.size();
+    EXPECT_EQ(heur_periodic(r, &found, &z, 1, 1, 1, jumping_clock), 0);
+    const std::string root = out.substr(before);
+    for (size_t p = root.find("Heuristic still looking.\n"); p != std::string::npos;
+         p = root.find("Heuristic still looking.\n", p + 1))
+      ++atroot;
+    const size_t mid = out.size();
+    EXPECT_EQ(heur_periodic(r, &found, &z, 0, 1, 1, jumping_clock), 0);
+    atnode = out.substr(mid).find("Heuristic still looking.") == std::string::npos ? 0 : 1;
+  }));
+  EXPECT_EQ(atroot, 4u);  // once per random node heuristic, the clock moving 11 s per reading
+  EXPECT_EQ(atnode, 0u);
 }
 
 }  // namespace
