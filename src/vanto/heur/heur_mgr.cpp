@@ -39,16 +39,20 @@ class counters_lock {
 
 // The heuristics of the identifiers, from heur_table.def; tests may replace
 // entries.
-heurfn g_functions[HEUR_NUM_IDS] = {};
-bool g_functions_made = false;
-
-void make_functions() {
-  if (g_functions_made) return;
-#define HEUR_ID(id, fn) g_functions[id] = fn;
+// Filled while the library loads (before any solve reads it).
+struct functiontable {
+  heurfn fn[HEUR_NUM_IDS] = {};
+  functiontable() {
+#define HEUR_ID(id, f) fn[id] = f;
 #include "heur/heur_table.def"
 #undef HEUR_ID
-  g_functions_made = true;
+  }
+};
+functiontable &functions() {
+  static functiontable t;
+  return t;
 }
+[[maybe_unused]] const bool g_functions_made = (functions(), true);
 
 // Pops the limit frame of a run on every path.
 class limit_frame {
@@ -236,16 +240,12 @@ double heur_budget(vntenv *env, heurcounters *c, int id, const mipstate *state) 
   return m > d ? 0.0 : d;
 }
 
-heurfn heur_function(int id) {
-  make_functions();
-  return id >= 0 && id < HEUR_NUM_IDS ? g_functions[id] : nullptr;
-}
+heurfn heur_function(int id) { return id >= 0 && id < HEUR_NUM_IDS ? functions().fn[id] : nullptr; }
 
 heurfn heur_set_function(int id, heurfn fn) {
-  make_functions();
   if (id < 0 || id >= HEUR_NUM_IDS) return nullptr;
-  heurfn old = g_functions[id];
-  g_functions[id] = fn;
+  heurfn old = functions().fn[id];
+  functions().fn[id] = fn;
   return old;
 }
 
