@@ -16,6 +16,7 @@
 #include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_cutloop.h"
+#include "mip/mip_heurhooks.h"
 #include "mip/mip_infeascut.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_nocand.h"
@@ -626,6 +627,27 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
             break;
           }
           if (nch > 0) outcome = MIP_OUT_SPECIAL;
+        }
+      }
+      // The periodic heuristics at every 10th node (HEURFREQ 0) or every
+      // HEURFREQ-th node.
+      if (const mipheurhooks *hh = mip_heur_hooks(); hh->periodic && outcome == MIP_OUT_FRACTIONAL) {
+        const int64_t hf = ctx->heurfreq, k = ctx->node_count;
+        const int64_t kn = k / (ctx->node_stride > 0 ? ctx->node_stride : 1);
+        if (k != 0 && ((hf == 0 && kn % 10 == 0) || (hf > 0 && kn % hf == 0))) {
+          int hfound = 0;
+          double hobj = 0;
+          const int heavy = env->mip->MIPEMPHASIS == 1 && hf == 0 ? 0 : 1;
+          if ((st = hh->periodic(env, lp, nodelp, node, 0, 1, heavy, &hfound, &hobj))) {
+            status = st;
+            break;
+          }
+          if (hfound) {
+            mip_tree_prune(env, tree, state, cutoff_of(state));
+            mipbr_apply_incumbent_bounds(env, lp, state);
+            newinc = 1;
+            if (cutoff_of(state) <= ctx->node_bound) outcome = MIP_OUT_CUTOFF;
+          }
         }
       }
       if (outcome == MIP_OUT_FRACTIONAL) {

@@ -25,6 +25,7 @@
 #include "mip/mip_cutloop.h"
 #include "mip/mip_data.h"
 #include "mip/mip_faceswalk.h"
+#include "mip/mip_heurhooks.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
@@ -290,7 +291,16 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   // The root cut loop (when the cut subsystem installed it); branch and
   // cut unless the loop decided the search.
   int s = 0;
-  if (const mipcutloophooks *h = mip_cutloop_hooks(); h->root) s = h->root(env, lp, &root);
+  // The periodic heuristics on the root LP (the pump may run), and again
+  // after the cut loop.
+  const mipheurhooks *hh = mip_heur_hooks();
+  int hfound = 0;
+  double hobj = 0;
+  if (hh->periodic && ctx->nfrac > 0) s = hh->periodic(env, lp, nodelp, root, 1, 0, 1, &hfound, &hobj);
+  if (const mipcutloophooks *h = mip_cutloop_hooks(); !s && h->root) s = h->root(env, lp, &root);
+  // (also when the node limit stopped the search at the root)
+  if ((!s || s == 106) && root && hh->periodic && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
+    if (int hs = hh->periodic(env, lp, nodelp, root, 1, 1, 1, &hfound, &hobj)) s = hs;
   // A restart presolves the problem again with what the root learnt.
   if (!s && root && mip_road_restart_wanted(env, lp, state, ctx->nfrac)) {
     mip_node_done(env, state, &root, 6);

@@ -1,0 +1,99 @@
+// The heuristic manager: every primal heuristic of the MIP search runs by
+// its identifier (2 to 32) through heur_run, under a deterministic work
+// budget that learns from the heuristic's past success, with its runs
+// counted in the solver state's `heurcounters`.
+#pragma once
+#include <cstdint>
+
+#include "base/mt/thr.h"
+
+struct vntenv;
+struct vntlp;
+struct mipstate;
+struct mipsearchctx;
+struct mipnode;
+
+constexpr int HEUR_NUM_IDS = 33;  // slot 0 totals, slots 2..32 the identifiers
+
+// Counters of one solve: per identifier (slot 0 the totals) successful
+// runs, fruitless runs and ticks spent.
+struct heurcounters {
+  lockrec lock;
+  int32_t lockmade;
+  int64_t success[HEUR_NUM_IDS];
+  int64_t fruitless[HEUR_NUM_IDS];
+  int64_t ticks[HEUR_NUM_IDS];
+};
+
+// The heuristics' record of the solver state and of a search context:
+// generator, dive factor, fruitless streak and the success counters of
+// the random node heuristics (ids 3, 4, 5, 6, 7).
+struct heurstats {
+  uint64_t rng;
+  uint64_t rngstart;
+  double divefactor;
+  int64_t streak;
+  int64_t success[5];
+  // Set after the root from hidden parameter 2070: the skip-flag
+  // heuristics then run at the root only (search contexts only).
+  int32_t skip;
+};
+
+int heur_counters_create(vntenv *env, heurcounters **out);
+void heur_counters_free(heurcounters **c);
+void heur_counters_subtract(const heurcounters *a, heurcounters *b);  // b -= a
+void heur_counters_add(heurcounters *a, const heurcounters *b);       // a += b
+void heur_counters_copy(const heurcounters *a, heurcounters *b);      // b = a
+
+void heur_stats_init(vntenv *env, heurstats *s);
+void heur_stats_add(heurstats *a, const heurstats *b);   // streak and successes
+void heur_stats_copy(const heurstats *a, heurstats *b);  // streak and successes
+// The next uniform number in [0, 1) of the record's generator.
+double heur_stats_random(heurstats *s);
+// The next integer in [0, 2^31 - 1].
+int32_t heur_stats_random_int(heurstats *s);
+
+// The solver state's counters and record, made on first use; the search
+// context's record (copied from the state's when made). Null on memory.
+heurcounters *heur_state_counters(vntenv *env, mipstate *state);
+heurstats *heur_state_stats(vntenv *env, mipstate *state);
+heurstats *heur_ctx_stats(vntenv *env, mipstate *state, mipsearchctx *ctx);
+// The solver state's rounding locks, built on first use; null with
+// *status 1001 on memory.
+struct varlocks;
+const varlocks *heur_state_locks(vntenv *env, vntlp *lp, mipstate *state, int *status);
+void heur_stats_to_search(mipstate *state, mipsearchctx *ctx);
+void heur_stats_from_search(mipstate *state, mipsearchctx *ctx);
+// Frees what the solver state holds of the heuristics.
+void heur_state_free(mipstate *state);
+
+// What one heuristic run works on: the search problem lp (MIP data with
+// solver state and search context), its node LP, the node, the caller's
+// log values, the start point of id 8 and the point index of ids 11, 26.
+struct heurrun {
+  vntenv *env;
+  vntlp *lp;
+  vntlp *nodelp;
+  mipstate *state;
+  mipsearchctx *ctx;
+  mipnode *node;
+  int64_t logvals[4];
+  const double *point;
+  int32_t pointidx;
+};
+
+// The work budget of id in deterministic time units (1e75: no limit;
+// <= 0: skip the run).
+double heur_budget(vntenv *env, heurcounters *c, int id, const mipstate *state);
+
+// A heuristic: found and objective (minimisation form) out; 0, a
+// deterministic-time stop, a MIP stop status or an error.
+using heurfn = int (*)(heurrun &r, int *found, double *objective);
+// The heuristic an identifier starts (null: nothing runs).
+heurfn heur_function(int id);
+// Replaces the heuristic of an identifier (tests); returns the old one.
+heurfn heur_set_function(int id, heurfn fn);
+
+// Runs heuristic id under its budget and counts the run. 0, an error or a
+// MIP stop status.
+int heur_run(heurcounters *c, int id, heurrun &r, int *found, double *objective);

@@ -1,0 +1,156 @@
+// The periodic heuristic driver and the hooks through which the search
+// reaches it.
+#include "heur/heur_periodic.h"
+
+#include <mutex>
+
+#include "base/env.h"
+#include "base/msg.h"
+#include "mip/mip_data.h"
+#include "mip/mip_heurhooks.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_state.h"
+#include "problem/prob_lp.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+constexpr double kNone = 1e75;
+// The random node heuristics: entry 0 (id 3) runs before the random part.
+constexpr int kMethodMap[5] = {3, 4, 5, 6, 7};
+// The fix-and-propagate modes tried at the root while no incumbent exists.
+constexpr int kLooseMap[4] = {14, 15, 16, 17};
+
+bool has_incumbent(const heurrun &r) {
+  return r.state && r.state->incumbent && mip_incumbent_pool_cutoff(r.state->incumbent) < kNone;
+}
+
+}  // namespace
+
+int heur_periodic(heurrun &r, int *found, double *objective, int atroot, int64_t pumpgate, int runheavy,
+                  heurprogress::clockfn now) {
+  vntenv *env = r.env;
+  *found = 0;
+  *objective = kNone;
+  heurstats *hs = heur_ctx_stats(env, r.state, r.ctx);
+  heurcounters *hc = heur_state_counters(env, r.state);
+  if (!hs || (r.state && !hc)) return 1001;
+  if (atroot) hs->skip = 0;
+  const int64_t heurfreq = r.ctx ? r.ctx->heurfreq : env->mip->HEURFREQ;
+  // Thinning of the heavy part at nodes after long fruitless streaks.
+  if (heurfreq == 0 && hs->streak > 10) {
+    const int64_t stride = r.ctx && r.ctx->node_stride > 0 ? r.ctx->node_stride : 1;
+    const int64_t k = r.ctx ? r.ctx->node_count / stride : 0;
+    if (k % 20 != 0) runheavy = 0;
+    if (hs->streak > 20 && k % 40 != 0) runheavy = 0;
+    if (hs->streak > 30 && k % 80 != 0) runheavy = 0;
+    if (hs->streak > 40 && k % 100 != 0) runheavy = 0;
+  }
+  const int display = r.ctx ? r.ctx->mipdisplay : env->mip->MIPDISPLAY;
+  const bool restarted = r.state && r.state->runrec.run > 0;
+  heurprogress progress(env, !restarted && display > 0 && atroot, now);
+  int st = 0;
+  // Runs one id; the progress clock restarts after a success when asked.
+  auto run = [&](int id, bool restartclock, int *ok) -> int {
+    int f = 0;
+    double z = kNone;
+    const int s = heur_run(hc, id, r, &f, &z);
+    if (ok) *ok = f;
+    if (f) {
+      *found = 1;
+      *objective = z;
+      hs->streak = 0;
+      if (restartclock) progress.restart();
+    }
+    return s;
+  };
+  do {
+    if (!hs->skip && (st = run(2, true, nullptr))) break;
+    if ((st = run(kMethodMap[0], true, nullptr))) break;
+    if (r.ctx && (heurfreq != 0 || runheavy)) {
+      const double *keep = r.point;
+      r.point = r.ctx->node_x;
+      st = run(8, true, nullptr);
+      r.point = keep;
+      if (st) break;
+    }
+    if (atroot && env->mip->MIPEMPHASIS == 3 && r.state && r.state->cutsw[CUTSW_INFEAS] != -1)
+      if ((st = run(9, true, nullptr))) break;
+    if (!hs->skip && atroot && pumpgate == 0 && VNTgetnumqconstrs(env, r.lp) == 0 && env->mip->FPHEUR > 0)
+      if ((st = run(10, true, nullptr))) break;
+    if (!runheavy) break;
+    int64_t sum = 0;
+    for (int j = 1; j <= 4; ++j) sum += hs->success[j];
+    for (int j = 1; j <= 4 && !st; ++j) {
+      const double u = heur_stats_random(hs);
+      progress.tick();
+      const bool chosen = atroot || u < double(hs->success[j] + 3) / double(sum + 12);
+      if (!chosen || (j == 4 && r.ctx && r.ctx->nfrac > 200)) continue;
+      int ok = 0;
+      st = run(kMethodMap[j], true, &ok);
+      if (ok) hs->success[j] += 1;
+      else hs->streak += 1;
+    }
+    if (st) break;
+    if (atroot) {
+      for (int id : {12, 13, kLooseMap[0], kLooseMap[1], kLooseMap[2], kLooseMap[3]}) {
+        if (has_incumbent(r)) break;
+        if ((st = run(id, false, nullptr))) break;
+      }
+      if (st) break;
+    }
+    // The sub-MIP on a cloned environment for all-binary problems comes
+    // with the sub-MIP heuristics.
+    bool lockdive = false;
+    switch (env->mip->h2118) {
+      case 0:
+        lockdive = VNTgetnumqconstrs(env, r.lp) == 0 && env->mip->FPHEUR >= 0 && !has_incumbent(r);
+        break;
+      case 1: lockdive = !has_incumbent(r); break;
+      case 2: lockdive = true; break;
+      default: break;
+    }
+    if (lockdive && !hs->skip && atroot && (st = run(18, false, nullptr))) break;
+  } while (false);
+  if (*found) hs->streak = 0;
+  if (atroot) hs->skip = env->mip->h2070;
+  return st;
+}
+
+namespace {
+
+int periodic_hook(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atroot, int64_t pumpgate, int runheavy,
+                  int *found, double *objective) {
+  *found = 0;
+  *objective = kNone;
+  if (!lp->mip || !lp->mip->state || !nodelp) return 0;
+  mipsearchctx *ctx = lp->mip->searchctx;
+  if ((ctx ? ctx->heurfreq : env->mip->HEURFREQ) == -1) return 0;
+  heurrun r{};
+  r.env = env;
+  r.lp = lp;
+  r.nodelp = nodelp;
+  r.state = lp->mip->state;
+  r.ctx = ctx;
+  r.node = node;
+  r.pointidx = -1;
+  r.logvals[2] = 1;  // the node being processed is open
+  return heur_periodic(r, found, objective, atroot, pumpgate, runheavy);
+}
+
+}  // namespace
+
+void heur_install_hooks() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mipheurhooks h{};
+    h.periodic = periodic_hook;
+    h.free_state = heur_state_free;
+    mip_install_heur_hooks(&h);
+  });
+}
+
+namespace {
+[[maybe_unused]] const bool g_hooks_installed = (heur_install_hooks(), true);
+}  // namespace

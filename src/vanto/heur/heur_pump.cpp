@@ -1,0 +1,298 @@
+// The feasibility pump (id 10): the node LP re-solved again and again with
+// its objective replaced by the distance to a rounding of its point, mixed
+// with a decaying share of the true objective; phase 1 on the binary
+// columns, phase 2 on all integer columns.
+//
+// The sub-MIP towards the best point (stage 3) comes with the sub-MIP
+// heuristics; until then a pump without an integral point ends there.
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "base/env.h"
+#include "base/env_limits.h"
+#include "base/msg.h"
+#include "base/util_sort.h"
+#include "base/util_timer.h"
+#include "heur/heur_pump.h"
+#include "heur/heur_steps.h"
+#include "heur/heur_table.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_sos.h"
+#include "mip/mip_state.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+constexpr double kNone = 1e75;
+constexpr int kHistory = 10000;
+
+heurprogress::clockfn g_pump_clock = nullptr;
+double pump_now(vntenv *env) { return g_pump_clock ? g_pump_clock(env) : util_time(env); }
+
+struct pumpstate {
+  heurrun &r;
+  heurstats *hs;
+  double start;
+  bool stop = false;
+  double best = kNone;
+  std::vector<double> X;  // best point
+};
+
+// One phase; 0 or a status.
+int pump_phase(pumpstate &p, int phase, double *alpha) {
+  heurrun &r = p.r;
+  vntenv *env = r.env;
+  vntlp *nlp = r.nodelp;
+  const lpdata *d = r.lp->lpdata;
+  const int32_t nmip = d->ncols;
+  const int32_t n = VNTgetnumcols(env, nlp), m = VNTgetnumrows(env, nlp);
+  const double tol = r.ctx ? r.ctx->epint : env->mip->EPINT;
+  p.best = kNone;
+  genparams *g = env->gen;
+  const double objllim = g->OBJLLIM, objulim = g->OBJULIM;
+  g->OBJLLIM = -kNone;
+  g->OBJULIM = kNone;
+  auto gl = [&](int32_t j) { return r.state && r.state->globallb ? r.state->globallb[j] : d->lb[j]; };
+  auto gu = [&](int32_t j) { return r.state && r.state->globalub ? r.state->globalub[j] : d->ub[j]; };
+  std::vector<int32_t> rel;
+  for (int32_t j = 0; j < nmip; ++j) {
+    const char t = heur_state_type(r, j);
+    if (phase == 1 ? heur_model_type(r, j) == 'B' && t != 'C' : t != 'C') rel.push_back(j);
+  }
+  double q = 0;
+  for (int32_t j = 0; j < nmip; ++j) q += d->obj[j] * d->obj[j];
+  double s = 1;
+  if (q < 1e-10) *alpha = 0;
+  else s = std::sqrt(double(rel.size()) / q);
+  std::vector<double> xs(p.X);
+  std::vector<double> xr(static_cast<size_t>(nmip), kNone);
+  std::vector<double> coef(static_cast<size_t>(n)), score;
+  std::vector<int32_t> idx, cols(static_cast<size_t>(n));
+  for (int32_t j = 0; j < n; ++j) cols[size_t(j)] = j;
+  std::vector<double> hsig, hal;
+  const int nsen = VNTgetobjsen(env, nlp);
+  std::vector<double> objsave(static_cast<size_t>(n));
+  int st = n > 0 ? VNTgetobj(env, nlp, objsave.data(), 0, n - 1) : 0;
+  if (st) {
+    g->OBJLLIM = objllim;
+    g->OBJULIM = objulim;
+    return st;
+  }
+  int64_t lastimp = -1;
+  double lastmsg = pump_now(env);
+  const bool msgs = !(r.state && r.state->runrec.run > 0) && (r.ctx ? r.ctx->mipdisplay : env->mip->MIPDISPLAY) > 0;
+  const int64_t kmax = phase == 1 ? 10000 : 2000;
+  for (int64_t k = 0;; ++k) {
+    if ((st = env_check_abort(env))) {
+      st = env_abort_to_mip_status(st);
+      break;
+    }
+    if (k == kmax) break;
+    *alpha *= 0.9;
+    bool big = false;
+    for (int32_t j : rel) big = big || std::fabs(xs[size_t(j)]) > 2.1e9;
+    if (big) break;
+    int changed = 0;
+    for (int32_t j : rel) {
+      const size_t u = size_t(j);
+      if (std::fabs(xs[u] - xr[u]) <= tol) continue;
+      const double w = heur_stats_random(p.hs);
+      const double t = w <= 0.5 ? 2 * w * (1 - w) : 1 - 2 * w * (1 - w);
+      const double v = std::floor(xs[u] + t);
+      if (v != xr[u]) ++changed;
+      xr[u] = v;
+    }
+    int64_t T = 0;
+    if (!changed) {
+      score.clear();
+      idx.clear();
+      for (int32_t j : rel)
+        if (std::fabs(xs[size_t(j)] - xr[size_t(j)]) > tol) {
+          score.push_back(std::fabs(xs[size_t(j)] - xr[size_t(j)]));
+          idx.push_back(j);
+        }
+      const int64_t L = int64_t(idx.size());
+      if (L > 0) {
+        util_sort_double_desc_with_int(L, score.data(), idx.data(), env_clock(env));
+        const int64_t rr = heur_stats_random_int(p.hs);
+        T = L <= 20 ? 1 + rr % L : std::min<int64_t>(L, 10 + rr % 21);
+      }
+      for (int64_t i = 0; i < T; ++i) {
+        const size_t u = size_t(idx[size_t(i)]);
+        xr[u] += xs[u] > xr[u] ? 1 : -1;
+      }
+    }
+    // Cycle test on the signature of the rounded LP point.
+    double sig = 0;
+    for (int32_t j : rel) sig += (std::floor(xs[size_t(j)] + 0.5) + 0.5) / double(j + 1);
+    bool cycle = false;
+    size_t h = 0;
+    for (; h < hsig.size(); ++h)
+      if (std::fabs(hsig[h] - sig) <= 1e-13) break;
+    if (h == hsig.size()) {
+      if (hsig.size() < size_t(kHistory)) {
+        hsig.push_back(sig);
+        hal.push_back(*alpha);
+      }
+    } else if (std::fabs(hal[h] - *alpha) >= 0.005) {
+      hal[h] = *alpha;
+    } else {
+      cycle = true;
+    }
+    if (cycle && T == 0)
+      for (int32_t j : rel) {
+        const size_t u = size_t(j);
+        const double w = heur_stats_random(p.hs);
+        if (!(std::fabs(xs[u] - xr[u]) + 0.03 > w) || gl(j) == gu(j)) continue;
+        if (xr[u] == gl(j)) xr[u] += 1;
+        else if (xr[u] == gu(j)) xr[u] -= 1;
+        else xr[u] += xs[u] > xr[u] + 1e-10 ? 1 : -1;
+      }
+    env_charge(env, 6 * uint64_t(rel.size()) + 1);
+    // Phase 2: a distance column d_j >= |x_j - xr_j| per general integer
+    // column strictly inside its bounds.
+    int32_t naux = 0;
+    if (phase == 2)
+      for (int32_t j : rel) {
+        const size_t u = size_t(j);
+        if (!(gl(j) < xr[u] && xr[u] < gu(j))) continue;
+        const double rhs[2] = {xr[u], -xr[u]};
+        const char sense[2] = {'L', 'L'};
+        const int beg[2] = {0, 2};
+        const int ind[4] = {j, n + naux, j, n + naux};
+        const double val[4] = {1, -1, -1, -1};
+        if ((st = VNTaddrows(env, nlp, 1, 2, 4, rhs, sense, beg, ind, val, nullptr, nullptr))) break;
+        ++naux;
+      }
+    if (st) break;
+    // The distance objective.
+    const double psen = double(d->objsen);
+    for (int32_t j = 0; j < n; ++j) coef[size_t(j)] = j < nmip ? psen * *alpha * s * d->obj[j] : 0.0;
+    for (int32_t j : rel) {
+      const size_t u = size_t(j);
+      if (xr[u] == gl(j)) coef[u] += 1 - *alpha;
+      else if (xr[u] == gu(j)) coef[u] += *alpha - 1;
+    }
+    for (int32_t j = 0; j < n; ++j) coef[size_t(j)] *= nsen;
+    if (n > 0 && (st = VNTchgobj(env, nlp, n, cols.data(), coef.data()))) break;
+    if (naux > 0) {
+      std::vector<int32_t> ai(static_cast<size_t>(naux));
+      std::vector<double> av(static_cast<size_t>(naux), (1 - *alpha) * nsen);
+      for (int32_t a = 0; a < naux; ++a) ai[size_t(a)] = n + a;
+      if ((st = VNTchgobj(env, nlp, naux, ai.data(), av.data()))) break;
+    }
+    if (k == 0) {
+      const int32_t advind = g->ADVIND, preind = g->PREIND;
+      g->ADVIND = 0;
+      g->PREIND = 1;
+      st = heur_reported(VNTdualopt(env, nlp));
+      g->ADVIND = advind;
+      g->PREIND = preind;
+    } else {
+      st = heur_reported(VNTprimopt(env, nlp));
+    }
+    if (st) break;
+    const int ls = VNTgetstat(env, nlp);
+    if (ls == 10 || ls == 11 || ls == 13 || ls == 25) p.stop = true;
+    if (ls != 1 && ls != 5) break;
+    if (nmip > 0 && (st = VNTgetx(env, nlp, xs.data(), 0, nmip - 1))) break;
+    if (naux > 0) {
+      if ((st = VNTdelrows(env, nlp, m, m + 2 * naux - 1))) break;
+      if ((st = VNTdelcols(env, nlp, n, n + naux - 1))) break;
+    }
+    double S = 0;
+    for (int32_t j : rel) {
+      const double f = xs[size_t(j)] - std::floor(xs[size_t(j)] + tol);
+      if (tol < f && f < 1 - tol) S += std::min(f, 1 - f);
+    }
+    env_charge(env, 2 * uint64_t(rel.size()) + 1);
+    if (S < 0.9 * p.best) lastimp = k;
+    if (S < p.best) {
+      p.best = S;
+      p.X = xs;
+    } else if (k - lastimp > (phase == 1 ? 70 : 600)) {
+      break;
+    }
+    if (msgs) {
+      const double now = pump_now(env);
+      if (now - lastmsg > 10.0) {
+        msg_print(env->resch, "Feasibility pump: elapsed %.2f sec., phase %d, iter %d, best infeas %.2f\n",
+                  now - p.start, phase, int(k), p.best);
+        lastmsg = now;
+      }
+    }
+    if (S < 1e-10) break;
+  }
+  // Clean-up: the auxiliary rows and columns, the objective, the limits.
+  int cst = 0;
+  const int32_t m1 = VNTgetnumrows(env, nlp), n1 = VNTgetnumcols(env, nlp);
+  if (m1 > m) cst = VNTdelrows(env, nlp, m, m1 - 1);
+  if (n1 > n && !cst) cst = VNTdelcols(env, nlp, n, n1 - 1);
+  if (n > 0 && !cst) cst = VNTchgobj(env, nlp, n, cols.data(), objsave.data());
+  g->OBJLLIM = objllim;
+  g->OBJULIM = objulim;
+  return st ? st : cst;
+}
+
+}  // namespace
+
+void heur_feaspump_set_clock(heurprogress::clockfn now) { g_pump_clock = now; }
+
+int heur_feaspump(heurrun &r, int *found, double *objective) {
+  *found = 0;
+  *objective = kNone;
+  vntenv *env = r.env;
+  const lpdata *d = r.lp->lpdata;
+  if (env->mip->FPHEUR == 0 && d->sos && d->sos->count > 0) return 0;
+  heurstats *hs = heur_ctx_stats(env, r.state, r.ctx);
+  if (!hs) return 1001;
+  double z = kNone;
+  const int32_t nmip = d->ncols;
+  pumpstate p{r, hs, 0.0, false, kNone, {}};
+  p.X.assign(size_t(nmip), 0.0);
+  if (int st = heur_solve_node_lp(r, &z, p.X.data())) return st;
+  if (!heur_node_lp_optimal(r)) return 0;
+  heur_nodelp_guard guard(r);
+  if (int st = guard.save()) return st;
+  p.start = pump_now(env);
+  int32_t nint = 0;
+  for (int32_t j = 0; j < nmip; ++j) nint += heur_model_type(r, j) == 'I' && heur_state_type(r, j) != 'C' ? 1 : 0;
+  double alpha = env->mip->FPHEUR == 2 ? 1.0 : 0.0;
+  int st = pump_phase(p, 1, &alpha);
+  if (!st && nint > 0 && !p.stop) {
+    const double best1 = p.best;
+    const std::vector<double> x1 = p.X;
+    st = pump_phase(p, 2, &alpha);
+    if (best1 < p.best) {
+      p.best = best1;
+      p.X = x1;
+    }
+  }
+  const double tol = r.ctx ? r.ctx->epint : env->mip->EPINT;
+  if (!st && p.best < tol) {
+    bool integral = true;
+    for (int32_t j = 0; j < nmip && integral; ++j)
+      if (heur_state_type(r, j) != 'C' && std::fabs(p.X[size_t(j)] - std::floor(p.X[size_t(j)] + tol)) > tol)
+        integral = false;
+    if (integral) {
+      int acc = 0;
+      double zz = kNone;
+      st = heur_try_point(r, p.X.data(), 0, 1, nullptr, 0, nullptr, nullptr, found, &acc, &zz, int(r.logvals[0]));
+      if (*found) *objective = zz;
+    }
+  }
+  env_charge(env, uint64_t(nmip) + 1);
+  return guard.restore(st);
+}
+
+int heur_id_feaspump(heurrun &r, int *found, double *objective) {
+  try {
+    return heur_feaspump(r, found, objective);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}

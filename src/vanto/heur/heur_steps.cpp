@@ -1,0 +1,339 @@
+// The shared steps of the heuristics: node-LP solve, offer, try, restore,
+// stop test and the progress line.
+#include "heur/heur_steps.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "base/env.h"
+#include "base/env_limits.h"
+#include "base/mem.h"
+#include "base/msg.h"
+#include "base/util.h"
+#include "base/util_timer.h"
+#include "genc/mipext_check.h"
+#include "mip/mip_bestbound.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_lpbounds.h"
+#include "mip/mip_nodelp.h"
+#include "mip/mip_pool.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_sos.h"
+#include "mip/mip_state.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "vanto/vanto.h"
+
+namespace {
+constexpr double kNone = 1e75;
+constexpr double kIntLimit = 2100000000.0;
+}  // namespace
+
+template <class T>
+heurbuf<T>::~heurbuf() {
+  mem_free(&p_);
+}
+
+template <class T>
+bool heurbuf<T>::alloc(int64_t n) {
+  mem_free(&p_);
+  p_ = static_cast<T *>(mem_calloc(size_t(n > 0 ? n : 1), sizeof(T)));
+  return p_ != nullptr;
+}
+
+template class heurbuf<double>;
+template class heurbuf<int>;
+template class heurbuf<char>;
+template class heurbuf<int64_t>;
+
+char heur_model_type(const heurrun &r, int32_t j) {
+  const char *t = r.lp->lpdata->ctype;
+  return t ? t[j] : 'C';
+}
+
+char heur_state_type(const heurrun &r, int32_t j) {
+  if (r.state && r.state->ctype && j < r.state->ncols) return r.state->ctype[j];
+  return heur_model_type(r, j);
+}
+
+int heur_solve_node_lp(heurrun &r, double *obj, double *x) {
+  int64_t its = 0, ticks = 0;
+  double z = kNone;
+  mipnodelptrouble trouble{0, -1};
+  mipnodelpctx *lpctx = r.ctx ? &r.ctx->lp : nullptr;
+  const int method = lpctx ? lpctx->method : 2;
+  int st = mip_solve_node_lp(r.env, r.state, r.nodelp, lpctx, r.lp->lpdata->ctype, method, &trouble, &its, &ticks,
+                             &z, nullptr);
+  if (r.state) r.state->itcnt += its;
+  if (st) return st;  // an optimizer failure already reported stays negative
+  if (obj) *obj = z;
+  if (x && heur_node_lp_optimal(r)) {
+    const int32_t n = r.lp->lpdata->ncols;
+    if (n > 0 && (st = VNTgetx(r.env, r.nodelp, x, 0, n - 1))) return st;
+  }
+  return 0;
+}
+
+bool heur_node_lp_optimal(const heurrun &r) { return prob_soln_is_optimal(r.nodelp) != 0; }
+
+int32_t heur_count_violations(heurrun &r, const double *x) {
+  const int32_t n = r.lp->lpdata->ncols;
+  const double t = r.ctx ? r.ctx->epint : r.env->mip->EPINT;
+  int32_t count = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (heur_state_type(r, j) == 'C') continue;
+    if (std::fabs(x[j] - std::floor(x[j] + 0.5)) > t) ++count;
+  }
+  env_charge(r.env, uint64_t(n) + 1);
+  const sosdata *sos = r.lp->lpdata->sos;
+  if (sos && sos->count > 0) count += mipext_count_violated_sos(r.env, r.lp, sos, x, 1e-6);
+  return count;
+}
+
+int heur_offer_lp_point(heurrun &r, int skipboundcheck, int accepttag, double objin, int *found, int *accept,
+                        double *objout, int lazytag, int prepass) {
+  (void)accepttag;
+  (void)lazytag;
+  (void)prepass;  // the bound-improvement pre-pass is not built yet
+  if (found) *found = 0;
+  if (accept) *accept = 0;
+  if (objout) *objout = kNone;
+  incumbentstore *inc = r.state ? r.state->incumbent : nullptr;
+  if (!inc) return 0;
+  if (!heur_node_lp_optimal(r)) return 0;
+  // Lazy constraints are rows of the working copy the driver solves (the
+  // lazy-row copy), so the node LP already enforces them.
+  double cutoff = mip_incumbent_pool_cutoff(inc);
+  if (objin >= cutoff) return 0;
+  const int32_t n = r.lp->lpdata->ncols;
+  heurbuf<double> x(n);
+  if (!x) return 1001;
+  if (n > 0)
+    if (int st = VNTgetx(r.env, r.nodelp, x.get(), 0, n - 1)) return st;
+  if (heur_count_violations(r, x.get()) > 0) return 0;
+  // The objective of the point on the model (minimisation form): an LP
+  // whose objective a heuristic left changed must not set the value.
+  {
+    const lpdata *d = r.lp->lpdata;
+    double v = d->objoffset;
+    for (int32_t j = 0; j < n; ++j) v += d->obj[j] * x[j];
+    v *= double(d->objsen);
+    if (std::fabs(v - objin) > 1e-6 * (1.0 + std::fabs(v))) return 0;
+    objin = v;
+  }
+  cutoff = mip_incumbent_pool_cutoff(inc);
+  if (!(cutoff > objin)) return 0;
+  const double t = r.ctx ? r.ctx->epint : r.env->mip->EPINT;
+  if (!skipboundcheck && r.state && r.state->globallb && r.state->globalub) {
+    for (int32_t j = 0; j < n; ++j) {
+      if (heur_model_type(r, j) == 'C') continue;
+      if (x[j] < r.state->globallb[j] - t || x[j] > r.state->globalub[j] + t) return 0;
+    }
+  }
+  // The candidate check on the model: bounds, integrality, SOS sets, rows.
+  int feasible = 0;
+  const lpdata *d = r.lp->lpdata;
+  if (int st = mipext_check_solution(r.env, r.lp, d->ctype, d->sos, nullptr, nullptr, x.get(), &feasible)) return st;
+  if (!feasible) return 0;
+  mipaccept a{};
+  a.lp = r.lp;
+  a.pool = mip_pool_sink(r.state);
+  a.obj = objin;
+  a.nodecount = r.ctx ? r.ctx->node_count : 0;
+  a.nodenum = r.node ? r.node->seqnum : 0;
+  a.progress = r.ctx ? r.ctx->dive_end_count : 0;
+  a.source = HEUR_WHEREFROM;
+  a.heuristic = 1;
+  a.nodelp = r.nodelp;
+  double z = objin;
+  int stored = 0, poolres = 0, oc = 0;
+  if (int st = mip_incumbent_accept(inc, r.env, a, &z, &stored, &poolres, &oc)) return st;
+  if (accept) *accept = stored;
+  if (stored) {
+    if (found) *found = 1;
+    if (objout) *objout = z;
+  }
+  return 0;
+}
+
+int heur_try_point(heurrun &r, const double *x, int skipboundcheck, int accepttag, const int *cstat,
+                   int32_t nrstat, const int *rstat, const double *cutvec, int *found, int *accept,
+                   double *objout, int lazytag) {
+  (void)cutvec;  // cuts from an infeasible try come with the infeasibility cuts of the search
+  if (found) *found = 0;
+  if (accept) *accept = 0;
+  if (objout) *objout = kNone;
+  vntenv *env = r.env;
+  const lpdata *d = r.lp->lpdata;
+  const int32_t n = d->ncols;
+  const double t = r.ctx ? r.ctx->epint : env->mip->EPINT;
+  const double cutoff = r.state && r.state->incumbent ? mip_incumbent_pool_cutoff(r.state->incumbent) : kNone;
+  heurbuf<char> sosmark(n);
+  if (!sosmark) return 1001;
+  if (d->sos)
+    for (int32_t s = 0; s < d->sos->count; ++s)
+      for (int64_t p = d->sos->beg[s]; p < d->sos->beg[s + 1]; ++p) sosmark[d->sos->ind[p]] = 1;
+  heurbuf<int> idx(2 * int64_t(n));
+  heurbuf<char> lu(2 * int64_t(n));
+  heurbuf<double> bd(2 * int64_t(n));
+  heurbuf<double> nlb(n), nub(n);
+  if (!idx || !lu || !bd || !nlb || !nub) return 1001;
+  if (n > 0) {
+    if (int st = VNTgetlb(env, r.nodelp, nlb.get(), 0, n - 1)) return st;
+    if (int st = VNTgetub(env, r.nodelp, nub.get(), 0, n - 1)) return st;
+  }
+  int cnt = 0;
+  auto put = [&](int32_t j, char k, double v) {
+    idx[cnt] = j;
+    lu[cnt] = k;
+    bd[cnt] = v;
+    ++cnt;
+  };
+  for (int32_t j = 0; j < n; ++j) {
+    const char st = heur_state_type(r, j), mt = heur_model_type(r, j);
+    if (st != 'C') {
+      put(j, 'B', std::floor(x[j] + 0.5));
+    } else if (mt != 'C') {
+      const double gl = r.state && r.state->globallb ? r.state->globallb[j] : d->lb[j];
+      const double gu = r.state && r.state->globalub ? r.state->globalub[j] : d->ub[j];
+      put(j, 'L', gl <= -kIntLimit ? -kIntLimit : std::floor(gl + t));
+      put(j, 'U', gu >= kIntLimit ? kIntLimit : std::ceil(gu - t));
+    } else if (sosmark[j] && std::fabs(x[j]) < 1e-13) {
+      put(j, 'B', 0.0);
+    }
+    if (cstat && cstat[j] != 1 && mt == 'C' && st == 'C') {
+      if (cstat[j] == 0 && std::fabs(x[j] - nlb[j]) > 1e-10) put(j, 'L', x[j]);
+      else if (cstat[j] == 2 && std::fabs(x[j] - nub[j]) > 1e-10) put(j, 'U', x[j]);
+    }
+  }
+  env_charge(env, 3 * uint64_t(n) + 1);
+  if (cnt > 0)
+    if (int st = VNTchgbds(env, r.nodelp, cnt, idx.get(), lu.get(), bd.get())) return st;
+  if (cstat) {
+    const int32_t m = VNTgetnumrows(env, r.nodelp);
+    heurbuf<int> rs(m);
+    if (!rs) return 1001;
+    for (int32_t i = 0; i < m; ++i) rs[i] = i < nrstat && rstat ? rstat[i] : 1;
+    if (int st = VNTcopybase(env, r.nodelp, cstat, rs.get())) return st;
+  }
+  double z = kNone;
+  heurbuf<double> lpx(n);
+  if (!lpx) return 1001;
+  if (int st = heur_solve_node_lp(r, &z, lpx.get())) return st;
+  if (!heur_node_lp_optimal(r) || !(z < cutoff)) return 0;
+  if (heur_count_violations(r, lpx.get()) > 0) return 0;
+  return heur_offer_lp_point(r, skipboundcheck, accepttag, z, found, accept, objout, lazytag, 1);
+}
+
+int heur_stop_status(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx) {
+  (void)lp;
+  if (!state || !state->incumbent) return 0;
+  incumbentstore *inc = state->incumbent;
+  const double b = state->bestbd ? mip_bestbound_min(state->bestbd) : -kNone;
+  if (mip_incumbent_gap_open(env, inc, b)) {
+    if (int st = env_check_abort(env)) return env_abort_to_mip_status(st);
+    if (!mip_incumbent_exists(inc)) return 0;
+    const int64_t solutions = mip_incumbent_change_count(inc);
+    if (ctx && solutions >= ctx->intsollim) return 104;
+    if (solutions >= env->mip->POLISHAFTERINTSOL) return 104;
+    return 0;
+  }
+  return b >= mip_incumbent_cutoff(inc) ? 101 : 102;
+}
+
+heur_nodelp_guard::~heur_nodelp_guard() {
+  if (saved_) restore(0);
+}
+
+int heur_nodelp_guard::save() {
+  vntenv *env = r_.env;
+  vntlp *lp = r_.nodelp;
+  ncols_ = VNTgetnumcols(env, lp);
+  nrows_ = VNTgetnumrows(env, lp);
+  if (!lb_.alloc(ncols_) || !ub_.alloc(ncols_) || !obj_.alloc(ncols_) || !cstat_.alloc(ncols_) ||
+      !rstat_.alloc(nrows_))
+    return 1001;
+  if (ncols_ > 0) {
+    if (int st = VNTgetlb(env, lp, lb_.get(), 0, ncols_ - 1)) return st;
+    if (int st = VNTgetub(env, lp, ub_.get(), 0, ncols_ - 1)) return st;
+    if (int st = VNTgetobj(env, lp, obj_.get(), 0, ncols_ - 1)) return st;
+  }
+  objsen_ = VNTgetobjsen(env, lp);
+  objllim_ = env->gen->OBJLLIM;
+  objulim_ = env->gen->OBJULIM;
+  hasbasis_ = prob_has_lp_simplex_soln(lp) && VNTgetbase(env, lp, cstat_.get(), rstat_.get()) == 0;
+  saved_ = true;
+  return 0;
+}
+
+int heur_nodelp_guard::restore(int status) {
+  if (!saved_) return status;
+  saved_ = false;
+  vntenv *env = r_.env;
+  vntlp *lp = r_.nodelp;
+  // The restore must not be cut short by the heuristic's budget.
+  const uint64_t ticklimit = env_get_tick_limit(env);
+  env_set_tick_limit(env, LIMIT_NONE_TICKS);
+  env->gen->OBJLLIM = objllim_;
+  env->gen->OBJULIM = objulim_;
+  int st = 0;
+  const int32_t m = VNTgetnumrows(env, lp);
+  if (m > nrows_) st = VNTdelrows(env, lp, nrows_, m - 1);
+  if (!st && VNTgetobjsen(env, lp) != objsen_) st = VNTchgobjsen(env, lp, objsen_);
+  heurbuf<int> idx(ncols_);
+  heurbuf<char> kind(ncols_);
+  if (!st && (!idx || !kind)) st = 1001;
+  if (!st && ncols_ > 0) {
+    for (int32_t j = 0; j < ncols_; ++j) {
+      idx[j] = j;
+      kind[j] = 'L';
+    }
+    st = VNTchgobj(env, lp, ncols_, idx.get(), obj_.get());
+    if (!st) st = VNTchgbds(env, lp, ncols_, idx.get(), kind.get(), lb_.get());
+    for (int32_t j = 0; j < ncols_; ++j) kind[j] = 'U';
+    if (!st) st = VNTchgbds(env, lp, ncols_, idx.get(), kind.get(), ub_.get());
+  }
+  if (!st && hasbasis_) st = VNTcopybase(env, lp, cstat_.get(), rstat_.get());
+  if (!st) {
+    double z = kNone;
+    st = heur_solve_node_lp(r_, &z, r_.ctx ? r_.ctx->node_x : nullptr);
+    if (!st && r_.ctx && heur_node_lp_optimal(r_)) {
+      double sum = 0;
+      mip_collect_fractionals(env, lp, r_.ctx, r_.lp->lpdata->ctype, nullptr, 0, &sum);
+    }
+  }
+  env_set_tick_limit(env, ticklimit);
+  return status ? status : st;
+}
+
+int heur_nodelp_guard::restore_objective() {
+  if (!saved_) return 0;
+  vntenv *env = r_.env;
+  vntlp *lp = r_.nodelp;
+  int st = 0;
+  if (VNTgetobjsen(env, lp) != objsen_) st = VNTchgobjsen(env, lp, objsen_);
+  heurbuf<int> idx(ncols_);
+  if (!st && !idx) st = 1001;
+  for (int32_t j = 0; !st && j < ncols_; ++j) idx[j] = j;
+  if (!st && ncols_ > 0) st = VNTchgobj(env, lp, ncols_, idx.get(), obj_.get());
+  return st;
+}
+
+heurprogress::heurprogress(vntenv *env, bool on, clockfn now) : env_(env), on_(on), now_(now ? now : util_time) {
+  if (on_) last_ = now_(env_);
+}
+
+void heurprogress::restart() {
+  if (on_) last_ = now_(env_);
+}
+
+bool heurprogress::tick() {
+  if (!on_) return false;
+  const double t = now_(env_);
+  if (t - last_ <= 10.0) return false;
+  msg_print(env_->resch, "Heuristic still looking.\n");
+  msg_flush_channel(env_->resch);
+  last_ = t;
+  return true;
+}

@@ -1,0 +1,120 @@
+// The steps every heuristic ends in: a candidate point imposed on the node
+// LP and solved (heur_try_point), the LP solution offered to the incumbent
+// store (heur_offer_lp_point), the node LP brought back to the node being
+// processed (heur_nodelp_guard), and the stop test after a new solution
+// (heur_stop_status). A point reaches the incumbent only through
+// heur_offer_lp_point, and there only through the store's admission after
+// the candidate check on the model.
+#pragma once
+#include <cstdint>
+
+#include "heur/heur_mgr.h"
+
+struct vntenv;
+struct vntlp;
+struct mipstate;
+struct mipsearchctx;
+
+// The wherefrom code of incumbents found by the heuristics.
+constexpr int32_t HEUR_WHEREFROM = 117;
+
+// Work arrays of one call, zeroed, freed on every path.
+template <class T>
+class heurbuf {
+ public:
+  heurbuf() = default;
+  explicit heurbuf(int64_t n) { alloc(n); }
+  ~heurbuf();
+  heurbuf(const heurbuf &) = delete;
+  heurbuf &operator=(const heurbuf &) = delete;
+  bool alloc(int64_t n);
+  T *get() const { return p_; }
+  T &operator[](int64_t i) const { return p_[i]; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T *p_ = nullptr;
+};
+
+// The type the search gives column j ('C' for columns it treats as
+// continuous): the solver state's type when it has them, else the
+// problem's.
+char heur_state_type(const heurrun &r, int32_t j);
+// The problem's type of column j ('C' without types).
+char heur_model_type(const heurrun &r, int32_t j);
+
+// Solves the node LP with the search's node-LP settings; its iterations
+// are counted in the solver state. *obj (minimisation form) and x (the
+// search problem's columns, may be null) receive the solution. 0, a MIP
+// stop status or an error (an optimizer failure already reported is
+// returned negated, so that it is printed once).
+int heur_solve_node_lp(heurrun &r, double *obj, double *x);
+// A status of a public entry, which reported it already: negated.
+inline int heur_reported(int st) { return st > 0 ? -st : st; }
+// Whether the node LP holds an optimal solution.
+bool heur_node_lp_optimal(const heurrun &r);
+// Fractional integer columns plus violated SOS sets of the node LP's
+// solution x (the search problem's columns).
+int32_t heur_count_violations(heurrun &r, const double *x);
+
+// Offers the node LP's optimal solution (objective objin, minimisation
+// form). found/objout: the store took it; accept: the store's own flag.
+int heur_offer_lp_point(heurrun &r, int skipboundcheck, int accepttag, double objin, int *found, int *accept,
+                        double *objout, int lazytag, int prepass);
+// Imposes x on the node LP (integer columns fixed at floor(x + 0.5),
+// integer columns the search treats as continuous bounded by integers,
+// continuous SOS members near 0 fixed at 0, optional start basis), solves
+// it and offers an integral solution. The caller restores the node LP.
+int heur_try_point(heurrun &r, const double *x, int skipboundcheck, int accepttag, const int *cstat,
+                   int32_t nrstat, const int *rstat, const double *cutvec, int *found, int *accept,
+                   double *objout, int lazytag);
+// 0 to go on or the MIP status after a new solution.
+int heur_stop_status(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx);
+
+// The node LP as a heuristic found it: rows, bounds, objective, sense,
+// the objective-limit parameters and the basis. restore() (also run by the
+// destructor) deletes appended rows, puts everything back, re-solves with
+// the tick limit lifted and refreshes the search context's LP point and
+// fractional list; it returns status when nonzero, else the first failure
+// of the restore.
+class heur_nodelp_guard {
+ public:
+  explicit heur_nodelp_guard(heurrun &r) : r_(r) {}
+  ~heur_nodelp_guard();
+  heur_nodelp_guard(const heur_nodelp_guard &) = delete;
+  heur_nodelp_guard &operator=(const heur_nodelp_guard &) = delete;
+  // 0 or 1001.
+  int save();
+  bool saved() const { return saved_; }
+  int restore(int status);
+  // Puts back the objective and its sense only (a heuristic that replaced
+  // them before it tries a point). 0 or the failure.
+  int restore_objective();
+
+ private:
+  heurrun &r_;
+  bool saved_ = false;
+  int32_t ncols_ = 0, nrows_ = 0, objsen_ = 1;
+  double objllim_ = 0, objulim_ = 0;
+  bool hasbasis_ = false;
+  heurbuf<double> lb_, ub_, obj_;
+  heurbuf<int> cstat_, rstat_;
+};
+
+// "Heuristic still looking.\n" at most every 10 seconds while progress
+// messages are on. now reads the clock (util_time unless a test gives
+// another).
+class heurprogress {
+ public:
+  using clockfn = double (*)(const vntenv *env);
+  heurprogress(vntenv *env, bool on, clockfn now = nullptr);
+  void restart();
+  // Prints the line when more than 10 seconds passed; true when printed.
+  bool tick();
+
+ private:
+  vntenv *env_;
+  bool on_;
+  clockfn now_;
+  double last_ = 0;
+};

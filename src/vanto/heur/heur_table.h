@@ -1,0 +1,28 @@
+// The heuristics of the identifiers (heur_table.def) and their entries.
+#pragma once
+#include <cstdint>
+
+#include "heur/heur_mgr.h"
+
+#define HEUR_ID(id, fn) int fn(heurrun &r, int *found, double *objective);
+#include "heur/heur_table.def"
+#undef HEUR_ID
+
+// Id 2: rounds the node LP solution's fractional columns one at a time,
+// the rows' slacks and singleton columns absorbing the change.
+int heur_singleton_round(heurrun &r, int *found, double *objective, int lazytag);
+// Id 8: repairs the rows violated by a rounded start point by shifting
+// the integer columns that cannot be rounded freely (at most 10 passes).
+int heur_lock_round(heurrun &r, const double *start, int shufflefirst, int *found, double *objective, int lazytag);
+// The finish of the lock rounding on the working ranges lo, hi.
+int heur_lock_round_finish(heurrun &r, double cutoff, const double *lo, const double *hi, int *found,
+                           double *objective, int lazytag);
+// Ids 11, 12, 13: the start point from a stored point (selector
+// 2100000000), the lower (-1) or the upper bounds (1), then id 8.
+int heur_round_from_start(heurrun &r, int selector, int *found, double *objective, int lazytag, int32_t pointidx);
+// Id 7: randomised fix-and-resolve dive.
+int heur_dive_fix_round(heurrun &r, int *found, double *objective, int lazytag);
+// Id 18: lock dive.
+int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag);
+// Id 10: feasibility pump.
+int heur_feaspump(heurrun &r, int *found, double *objective);

@@ -1,0 +1,26 @@
+// The primal heuristics as the driver and node processing reach them. The
+// heuristics (heur/, above this layer) install these functions once while
+// the library loads; without them the search runs no heuristic.
+#pragma once
+#include <cstdint>
+
+struct vntenv;
+struct vntlp;
+struct mipnode;
+struct mipstate;
+
+struct mipheurhooks {
+  // The periodic heuristics on the search problem lp (MIP data, solver
+  // state, search context) with its node LP solved at node (the root node
+  // when atroot is set). pumpgate 0 lets the feasibility pump run; runheavy
+  // enables the heavier heuristics. *found is set to 1 and *objective
+  // (minimisation form) to the last stored solution's value when a
+  // heuristic stored a solution. The node LP is left as it was given.
+  // Returns 0, a MIP stop status or an error.
+  int (*periodic)(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atroot, int64_t pumpgate, int runheavy,
+                  int *found, double *objective);
+  // Frees the heuristic records hung in the solver state.
+  void (*free_state)(mipstate *s);
+};
+void mip_install_heur_hooks(const mipheurhooks *h);
+const mipheurhooks *mip_heur_hooks();

@@ -1,0 +1,257 @@
+// The heuristics on MIPLIB models: the search reaches the published optima
+// with them on, every incumbent a heuristic stores checks out against the
+// model read again from its file, repeated runs give the same log per
+// thread count, and the feasibility pump finds points at the root.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/env.h"
+#include "cuts/cut_loop.h"
+#include "heur/heur_mgr.h"
+#include "heur/heur_periodic.h"
+#include "heur/heur_pump.h"
+#include "heur/heur_steps.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_state.h"
+#include "mippre/mippre_road.h"
+#include "mippre/mippre_root.h"
+#include "optimal_tsv.h"
+#include "test_data_dir.h"
+#include "vanto/vanto.h"
+#include "vanto/vanto_params.h"
+
+namespace {
+
+// What the wrappers saw: per stored heuristic incumbent the identifier,
+// its wherefrom and the point in the columns of the user's problem.
+struct seen {
+  int id;
+  int tag;
+  std::vector<double> x;
+};
+std::vector<seen> g_seen;
+vntlp *g_user = nullptr;
+heurfn g_orig[HEUR_NUM_IDS] = {};
+
+template <int ID>
+int wrapped(heurrun &r, int *found, double *obj) {
+  const int st = g_orig[ID](r, found, obj);
+  if (*found && r.state && r.state->incumbent) {
+    const int n = VNTgetnumcols(r.env, r.lp);
+    std::vector<double> x(static_cast<size_t>(n));
+    mip_incumbent_copy_x(r.state->incumbent, x.data(), env_clock(r.env));
+    seen s{ID, mip_incumbent_tag(r.state->incumbent), {}};
+    if (r.lp != g_user) {
+      s.x.resize(static_cast<size_t>(VNTgetnumcols(r.env, g_user)));
+      EXPECT_EQ(VNTuncrushx(r.env, g_user, s.x.data(), x.data()), 0);
+    } else {
+      s.x = x;
+    }
+    g_seen.push_back(std::move(s));
+  }
+  return st;
+}
+
+template <int... I>
+constexpr std::array<heurfn, sizeof...(I)> wrappers(std::integer_sequence<int, I...>) {
+  return {&wrapped<I>...};
+}
+constexpr auto k_wrappers = wrappers(std::make_integer_sequence<int, HEUR_NUM_IDS>{});
+
+void collect(void *h, const char *msg) { *static_cast<std::string *>(h) += msg; }
+
+double g_fake_now = 0;
+double fake_clock(const vntenv *) { return g_fake_now += 11.0; }
+
+class HeurData : public ::testing::TestWithParam<const char *> {
+ protected:
+  void SetUp() override {
+    heur_install_hooks();
+    mippre_install_struct_hooks();
+    mippre_install_road_hooks();
+    cut_install_loop_hooks();
+    dir = vanto_data_dir();
+    if (dir.empty()) GTEST_SKIP() << "MIPLIB data not found";
+    file = dir + "/miplib/" + GetParam() + ".mps";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "missing " << file;
+    for (const optimal_row &r : read_optimal_tsv(dir))
+      if (r.set == "miplib" && r.name == GetParam() && r.known()) opt = r.optimum();
+    for (int id = 0; id < HEUR_NUM_IDS; ++id) {
+      g_orig[id] = heur_function(id);
+      heur_set_function(id, g_orig[id] ? k_wrappers[size_t(id)] : nullptr);
+    }
+    g_seen.clear();
+  }
+  void TearDown() override {
+    for (int id = 0; id < HEUR_NUM_IDS; ++id)
+      if (g_orig[id]) heur_set_function(id, g_orig[id]);
+    heur_feaspump_set_clock(nullptr);
+    if (lp) VNTfreeprob(env, &lp);
+    if (model) VNTfreeprob(env, &model);
+    if (env) VNTcloseVANTO(&env);
+    g_user = nullptr;
+  }
+  void open(int threads, std::string *log = nullptr) {
+    if (lp) VNTfreeprob(env, &lp);
+    if (model) VNTfreeprob(env, &model);
+    if (env) VNTcloseVANTO(&env);
+    int st = 0;
+    env = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+    if (log) {
+      VNTCHANNELptr r = nullptr, w = nullptr, e = nullptr, l = nullptr;
+      ASSERT_EQ(VNTgetchannels(env, &r, &w, &e, &l), 0);
+      ASSERT_EQ(VNTaddfuncdest(env, r, log, collect), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
+    }
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+    lp = VNTcreateprob(env, &st, "m");
+    ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+    model = VNTcreateprob(env, &st, "check");
+    ASSERT_EQ(VNTreadcopyprob(env, model, file.c_str(), nullptr), 0);
+    g_user = lp;
+  }
+  // Independent check of a point against the model read from the file.
+  void check_point(const std::vector<double> &x) {
+    const int n = VNTgetnumcols(env, model), m = VNTgetnumrows(env, model);
+    ASSERT_EQ(int(x.size()), n);
+    const size_t nn = static_cast<size_t>(n), mm = static_cast<size_t>(m);
+    std::vector<double> lb(nn), ub(nn), act(mm), rhs(mm);
+    std::string ctype(nn, 'C'), sense(mm, 'L');
+    ASSERT_EQ(VNTgetlb(env, model, lb.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetub(env, model, ub.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetctype(env, model, ctype.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetrhs(env, model, rhs.data(), 0, m - 1), 0);
+    ASSERT_EQ(VNTgetsense(env, model, sense.data(), 0, m - 1), 0);
+    for (int j = 0; j < n; ++j) {
+      const size_t u = size_t(j);
+      EXPECT_GE(x[u], lb[u] - 1e-6) << j;
+      EXPECT_LE(x[u], ub[u] + 1e-6) << j;
+      if (ctype[u] != 'C') {
+        EXPECT_LE(std::fabs(x[u] - std::round(x[u])), 1e-5) << j;
+      }
+      int cnt = 0, beg = 0, surplus = 0;
+      VNTgetcols(env, model, &cnt, &beg, nullptr, nullptr, 0, &surplus, j, j);
+      std::vector<int> ind(size_t(-surplus) + 1);
+      std::vector<double> val(size_t(-surplus) + 1);
+      ASSERT_EQ(VNTgetcols(env, model, &cnt, &beg, ind.data(), val.data(), -surplus, &surplus, j, j), 0);
+      for (int k = 0; k < cnt; ++k) act[size_t(ind[size_t(k)])] += val[size_t(k)] * x[u];
+    }
+    for (int i = 0; i < m; ++i) {
+      const size_t u = size_t(i);
+      const double tol = 1e-6 * (1 + std::fabs(rhs[u]));
+      if (sense[u] == 'L' || sense[u] == 'E') {
+        EXPECT_LE(act[u], rhs[u] + tol) << i;
+      }
+      if (sense[u] == 'G' || sense[u] == 'E') {
+        EXPECT_GE(act[u], rhs[u] - tol) << i;
+      }
+    }
+  }
+  std::string dir, file;
+  double opt = 0;
+  vntenv *env = nullptr;
+  vntlp *lp = nullptr, *model = nullptr;
+};
+
+using HeurMiplib = HeurData;
+
+TEST_P(HeurMiplib, ReachesTheOptimumAndHeuristicIncumbentsCheckOut) {
+  ASSERT_NO_FATAL_FAILURE(open(1));
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  const int s = VNTgetstat(env, lp);
+  EXPECT_TRUE(s == 101 || s == 102) << s;
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
+  for (const seen &p : g_seen) {
+    SCOPED_TRACE(p.id);
+    EXPECT_EQ(p.tag, HEUR_WHEREFROM);
+    ASSERT_NO_FATAL_FAILURE(check_point(p.x));
+  }
+  std::vector<double> x(static_cast<size_t>(VNTgetnumcols(env, lp)));
+  ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+  ASSERT_NO_FATAL_FAILURE(check_point(x));
+}
+
+// The log without its clock readings.
+std::string untimed(const std::string &log) {
+  static const std::regex secs("[0-9]+\\.[0-9]+ sec\\.|\\([0-9.]+ ticks\\)");
+  std::istringstream in(log);
+  std::string out, line;
+  while (std::getline(in, line))
+    if (line.find("Elapsed") == std::string::npos) out += std::regex_replace(line, secs, "T") + "\n";
+  return out;
+}
+
+TEST_P(HeurMiplib, RepeatsItsLogPerThreadCount) {
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    std::string logs[2];
+    double z[2] = {0, 0};
+    int nodes[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_NO_FATAL_FAILURE(open(threads, &logs[k]));
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);  // deterministic
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      ASSERT_EQ(VNTgetobjval(env, lp, &z[k]), 0);
+      nodes[k] = VNTgetnodecnt(env, lp);
+    }
+    EXPECT_EQ(z[0], z[1]);
+    EXPECT_EQ(nodes[0], nodes[1]);
+    EXPECT_EQ(untimed(logs[0]), untimed(logs[1]));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, HeurMiplib,
+                         ::testing::Values("p0033", "gr4x6", "stein27", "p0201", "p0282", "p0548", "egout", "misc03",
+                                           "rgn", "fixnet6", "air03"));
+
+// The pump alone at the root (every other heuristic off, node limit 0):
+// with FPHEUR 1 and 2 it prints its progress line (a clock that moves 11
+// seconds per reading) and every point it stores checks out. On stein27
+// and p0201 its phases reach an integral point; on p0548 and air04 they
+// stall (air04 within its work budget) and the sub-MIP towards the best
+// point, which is not built yet, would take over.
+using HeurPumpMiplib = HeurData;
+
+TEST_P(HeurPumpMiplib, PumpFindsCheckedPointsAtTheRoot) {
+  for (int fp : {1, 2}) {
+    SCOPED_TRACE(fp);
+    for (int id = 0; id < HEUR_NUM_IDS; ++id)
+      if (id != 10) heur_set_function(id, nullptr);
+    g_seen.clear();
+    std::string log;
+    ASSERT_NO_FATAL_FAILURE(open(1, &log));
+    heur_feaspump_set_clock(fake_clock);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, fp), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_NE(log.find("Feasibility pump: elapsed "), std::string::npos);
+    EXPECT_TRUE(std::regex_search(log, std::regex("Feasibility pump: elapsed [0-9]+\\.[0-9]{2} sec\\., phase [12], "
+                                                  "iter [0-9]+, best infeas [0-9]+\\.[0-9]{2}\n")));
+    const std::string name = GetParam();
+    if (name == "stein27" || name == "p0201") {
+      ASSERT_FALSE(g_seen.empty());
+    }
+    for (const seen &p : g_seen) {
+      EXPECT_EQ(p.id, 10);
+      EXPECT_EQ(p.tag, HEUR_WHEREFROM);
+      ASSERT_NO_FATAL_FAILURE(check_point(p.x));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, HeurPumpMiplib, ::testing::Values("stein27", "p0201", "p0548", "air04"));
+
+}  // namespace

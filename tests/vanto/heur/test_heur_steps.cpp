@@ -1,0 +1,347 @@
+// The shared steps and the heuristics inside a real search: a test
+// heuristic takes the place of id 2 at the root (every other id is
+// switched off) and runs its checks on the search's own node LP.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/env.h"
+#include "heur/heur_mgr.h"
+#include "heur/heur_periodic.h"
+#include "heur/heur_pump.h"
+#include "heur/heur_steps.h"
+#include "heur/heur_table.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_state.h"
+#include "mippre/mippre_root.h"
+#include "problem/prob_lp.h"
+#include "vanto/vanto.h"
+#include "vanto/vanto_params.h"
+
+namespace {
+
+std::function<void(heurrun &)> g_body;
+int test_heuristic(heurrun &r, int *found, double *obj) {
+  *found = 0;
+  *obj = 1e75;
+  // Once per solve (the body may run the driver, which comes back here).
+  const std::function<void(heurrun &)> body = std::move(g_body);
+  g_body = nullptr;
+  if (body) body(r);
+  return 0;
+}
+
+// What the tests compare of the node LP before and after a heuristic.
+struct lpsnap {
+  int rows = 0, sense = 0;
+  double objllim = 0, objulim = 0;
+  std::vector<double> lb, ub, obj;
+  std::vector<int> cstat, rstat;
+  bool operator==(const lpsnap &) const = default;
+};
+lpsnap snap(vntenv *env, vntlp *lp) {
+  lpsnap s;
+  const int n = VNTgetnumcols(env, lp);
+  s.rows = VNTgetnumrows(env, lp);
+  s.sense = VNTgetobjsen(env, lp);
+  s.objllim = env->gen->OBJLLIM;
+  s.objulim = env->gen->OBJULIM;
+  s.lb.resize(size_t(n));
+  s.ub.resize(size_t(n));
+  s.obj.resize(size_t(n));
+  s.cstat.resize(size_t(n));
+  s.rstat.resize(size_t(s.rows));
+  VNTgetlb(env, lp, s.lb.data(), 0, n - 1);
+  VNTgetub(env, lp, s.ub.data(), 0, n - 1);
+  VNTgetobj(env, lp, s.obj.data(), 0, n - 1);
+  VNTgetbase(env, lp, s.cstat.data(), s.rstat.data());
+  return s;
+}
+
+class HeurSteps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    heur_install_hooks();
+    mippre_install_struct_hooks();
+    for (int id = 0; id < HEUR_NUM_IDS; ++id) saved[id] = heur_set_function(id, nullptr);
+    heur_set_function(2, test_heuristic);
+    int st = 0;
+    env = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+    VNTsetintparam(env, VNT_PARAM_PREIND, 0);
+    VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1);
+    lp = VNTcreateprob(env, &st, "h");
+    ASSERT_EQ(st, 0);
+  }
+  void TearDown() override {
+    g_body = nullptr;
+    for (int id = 0; id < HEUR_NUM_IDS; ++id) heur_set_function(id, saved[id]);
+    VNTfreeprob(env, &lp);
+    VNTcloseVANTO(&env);
+  }
+  void cols(std::vector<double> obj, std::vector<double> lb, std::vector<double> ub, std::string types) {
+    ASSERT_EQ(VNTnewcols(env, lp, int(obj.size()), obj.data(), lb.data(), ub.data(), types.c_str(), nullptr), 0);
+  }
+  void row(std::vector<int> ind, std::vector<double> val, char sense, double rhs) {
+    const int beg = 0;
+    ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &rhs, &sense, &beg, ind.data(), val.data(), nullptr,
+                         nullptr),
+              0);
+  }
+  // The triangle x0 + x1 >= 1, x1 + x2 >= 1, x0 + x2 >= 1: root LP at 0.5.
+  void triangle() {
+    row({0, 1}, {1, 1}, 'G', 1);
+    row({1, 2}, {1, 1}, 'G', 1);
+    row({0, 2}, {1, 1}, 'G', 1);
+  }
+  // Runs the search with body as the root heuristic; true when it ran.
+  bool solve_with(std::function<void(heurrun &)> body) {
+    bool ran = false;
+    g_body = [&, body](heurrun &r) {
+      ran = true;
+      body(r);
+    };
+    EXPECT_EQ(VNTmipopt(env, lp), 0);
+    return ran;
+  }
+  heurfn saved[HEUR_NUM_IDS] = {};
+  vntenv *env = nullptr;
+  vntlp *lp = nullptr;
+};
+
+TEST_F(HeurSteps, TryPointRoundsHalfUpWidensIntegerBoundsAndRestores) {
+  // max x0 + x1 over 2 x0 + 2 x1 <= 7; x2 integer on [0.3, 4.7].
+  cols({-1, -1, 0}, {-10, -10, 0.3}, {10, 10, 4.7}, "III");
+  row({0, 1}, {2, 2}, 'L', 7);
+  row({0, 1}, {1, -1}, 'L', 20);
+  ASSERT_TRUE(solve_with([&](heurrun &r) {
+    ASSERT_NE(r.state->ctype, nullptr);
+    const char keep = r.state->ctype[2];
+    r.state->ctype[2] = 'C';  // the search treats x2 as continuous
+    const double gl = r.state->globallb[2], gu = r.state->globalub[2];
+    r.state->globallb[2] = 0.3;
+    r.state->globalub[2] = 4.7;
+    const lpsnap before = snap(env, r.nodelp);
+    {
+      heur_nodelp_guard g(r);
+      ASSERT_EQ(g.save(), 0);
+      const double x[3] = {2.5, -2.5, 1.0};
+      int found = 0, acc = 0;
+      double z = 0;
+      EXPECT_EQ(heur_try_point(r, x, 0, 0, nullptr, 0, nullptr, nullptr, &found, &acc, &z, 0), 0);
+      const lpsnap during = snap(env, r.nodelp);
+      EXPECT_EQ(during.lb[0], 3.0);
+      EXPECT_EQ(during.ub[0], 3.0);
+      EXPECT_EQ(during.lb[1], -2.0);
+      EXPECT_EQ(during.ub[1], -2.0);
+      EXPECT_EQ(during.lb[2], 0.0);
+      EXPECT_EQ(during.ub[2], 5.0);
+      EXPECT_EQ(g.restore(0), 0);
+    }
+    r.state->ctype[2] = keep;
+    r.state->globallb[2] = gl;
+    r.state->globalub[2] = gu;
+    EXPECT_EQ(snap(env, r.nodelp), before);
+  }));
+}
+
+TEST_F(HeurSteps, EveryHeuristicLeavesTheNodeLpAsItWas) {
+  using call = std::function<int(heurrun &, int *, double *)>;
+  const std::vector<std::pair<const char *, call>> runs = {
+      {"singleton", [](heurrun &r, int *f, double *z) { return heur_singleton_round(r, f, z, 0); }},
+      {"lock", [](heurrun &r, int *f, double *z) { return heur_lock_round(r, r.ctx->node_x, 1, f, z, 0); }},
+      {"lower", [](heurrun &r, int *f, double *z) { return heur_round_from_start(r, -1, f, z, 0, -1); }},
+      {"upper", [](heurrun &r, int *f, double *z) { return heur_round_from_start(r, 1, f, z, 0, -1); }},
+      {"dive", [](heurrun &r, int *f, double *z) { return heur_dive_fix_round(r, f, z, 0); }},
+      {"pump", [](heurrun &r, int *f, double *z) { return heur_feaspump(r, f, z); }},
+      {"lockdive", [](heurrun &r, int *f, double *z) { return heur_lock_dive(r, f, z, 0); }},
+  };
+  for (const auto &[name, fn] : runs) {
+    SCOPED_TRACE(name);
+    VNTfreeprob(env, &lp);  // a fresh search each time
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "e");
+    cols({1, 1, 1, 0}, {0, 0, 0, 0}, {1, 1, 1, 3}, "BBBC");
+    triangle();
+    row({0, 1, 2, 3}, {1, 1, 1, -1}, 'E', 0);
+    ASSERT_TRUE(solve_with([&, fn = fn](heurrun &r) {
+      VNTsetdblparam(env, VNT_PARAM_OBJLLIM, -123.0);
+      const lpsnap before = snap(env, r.nodelp);
+      int found = 0;
+      double z = 0;
+      EXPECT_EQ(fn(r, &found, &z), 0);
+      EXPECT_EQ(snap(env, r.nodelp), before);
+    }));
+    double obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, 2.0, 1e-9);
+    VNTsetdblparam(env, VNT_PARAM_OBJLLIM, -1e75);
+  }
+}
+
+TEST_F(HeurSteps, SingletonColumnAbsorbsTheRounding) {
+  // x0 + x1 + x2 - y = 0 with y continuous: y takes up the rounding when
+  // its range allows, otherwise the rounding fails.
+  for (double yub : {3.0, 1.5}) {
+    SCOPED_TRACE(yub);
+    VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "s");
+    cols({1, 1, 1, 0}, {0, 0, 0, 0}, {1, 1, 1, yub}, "BBBC");
+    triangle();
+    row({0, 1, 2, 3}, {1, 1, 1, -1}, 'E', 0);
+    int found = -1;
+    double z = 0;
+    ASSERT_TRUE(solve_with([&](heurrun &r) { EXPECT_EQ(heur_singleton_round(r, &found, &z, 0), 0); }));
+    EXPECT_EQ(found, yub == 3.0 ? 1 : 0);
+    if (found) {
+      EXPECT_EQ(z, 3.0);  // the rounding moves up on a positive cost (kept as specified)
+    }
+  }
+}
+
+TEST_F(HeurSteps, StartHeuristicsGiveUpOnAFreeIntegerColumn) {
+  cols({1, 1, 1, 0}, {0, 0, 0, -1e20}, {1, 1, 1, 1e20}, "BBBI");
+  triangle();
+  ASSERT_TRUE(solve_with([&](heurrun &r) {
+    for (int sel : {-1, 1}) {
+      const uint64_t t0 = env_clock(env)->count;
+      int found = -1;
+      double z = 0;
+      EXPECT_EQ(heur_round_from_start(r, sel, &found, &z, 0, -1), 0);
+      EXPECT_EQ(found, 0);
+      EXPECT_EQ(env_clock(env)->count, t0);  // nothing ran
+    }
+  }));
+}
+
+TEST_F(HeurSteps, LockRoundingStepsAreCappedAtOneMillion) {
+  // y integer on [0, 1e7] must reach need + 1 from 0 (the start from the
+  // lower bounds); one move goes at most 1e6, and the modes allow two
+  // passes while the row stays violated: 1.5e6 is reached, 2.5e6 is not.
+  for (double need : {1.5e6, 2.5e6}) {
+    SCOPED_TRACE(need);
+    VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "c");
+    cols({1}, {0}, {1e7}, "I");
+    row({0}, {1}, 'G', need + 0.5);
+    row({0}, {1}, 'L', 9e6);
+    int found = -1;
+    double z = 0;
+    ASSERT_TRUE(solve_with([&](heurrun &r) { EXPECT_EQ(heur_round_from_start(r, -1, &found, &z, 0, -1), 0); }));
+    EXPECT_EQ(found, need < 2e6 ? 1 : 0);
+    if (found) {
+      EXPECT_EQ(z, need + 1);
+    }
+  }
+}
+
+TEST_F(HeurSteps, DiveFactorFollowsTheStartMode) {
+  cols({1, 1, 1}, {0, 0, 0}, {1, 1, 1}, "BBB");
+  triangle();
+  int found = 0;
+  double before = 0, after = 0;
+  ASSERT_TRUE(solve_with([&](heurrun &r) {
+    heurstats *hs = heur_ctx_stats(env, r.state, r.ctx);
+    ASSERT_NE(hs, nullptr);
+    before = hs->divefactor;
+    double z = 0;
+    EXPECT_EQ(heur_dive_fix_round(r, &found, &z, 0), 0);
+    after = hs->divefactor;
+  }));
+  EXPECT_EQ(before, 0.5);
+  ASSERT_EQ(found, 1);
+  EXPECT_TRUE(after == 0.5 * 1.1 || after == 0.5 * 0.9) << after;
+}
+
+TEST_F(HeurSteps, HeuristicIncumbentsCarryTheirWherefrom) {
+  cols({1, 1, 1}, {0, 0, 0}, {1, 1, 1}, "BBB");
+  triangle();
+  int tag = 0;
+  ASSERT_TRUE(solve_with([&](heurrun &r) {
+    int found = 0;
+    double z = 0;
+    EXPECT_EQ(heur_dive_fix_round(r, &found, &z, 0), 0);
+    if (found) tag = mip_incumbent_tag(r.state->incumbent);
+  }));
+  EXPECT_EQ(tag, HEUR_WHEREFROM);
+  double obj = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  EXPECT_NEAR(obj, 2.0, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HeurSteps, PumpSkipsSosProblemsOnlyInTheAutomaticSetting) {
+  // FPHEUR 0 (automatic) with an SOS set: nothing runs; 1 and 2 run.
+  for (int fp : {0, 1, 2}) {
+    SCOPED_TRACE(fp);
+    VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "p");
+    cols({1, 1, 1, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}, "BBBC");
+    triangle();
+    const char type = '1';
+    const int beg = 0, ind[2] = {2, 3};
+    const double wt[2] = {1, 2};
+    ASSERT_EQ(VNTaddsos(env, lp, 1, 2, &type, &beg, ind, wt, nullptr), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, fp), 0);
+    uint64_t spent = 0;
+    ASSERT_TRUE(solve_with([&](heurrun &r) {
+      const uint64_t t0 = env_clock(env)->count;
+      int found = 0;
+      double z = 0;
+      EXPECT_EQ(heur_feaspump(r, &found, &z), 0);
+      spent = env_clock(env)->count - t0;
+    }));
+    if (fp == 0) {
+      EXPECT_EQ(spent, 0u);
+    } else {
+      EXPECT_GT(spent, 0u);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+double g_clock = 0;
+double jumping_clock(const vntenv *) { return g_clock += 11.0; }
+void collect_text(void *h, const char *msg) { *static_cast<std::string *>(h) += msg; }
+
+TEST_F(HeurSteps, StillLookingLineOnlyAtTheRoot) {
+  cols({1, 1, 1}, {0, 0, 0}, {1, 1, 1}, "BBB");
+  triangle();
+  std::string out;
+  VNTCHANNELptr res = nullptr, w = nullptr, e = nullptr, l = nullptr;
+  ASSERT_EQ(VNTgetchannels(env, &res, &w, &e, &l), 0);
+  ASSERT_EQ(VNTaddfuncdest(env, res, &out, collect_text), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 1), 0);
+  size_t atroot = 0, atnode = 0;
+  ASSERT_TRUE(solve_with([&](heurrun &r) {
+    int found = 0;
+    double z = 0;
+    const size_t before = out.size();
+    EXPECT_EQ(heur_periodic(r, &found, &z, 1, 1, 1, jumping_clock), 0);
+    const std::string root = out.substr(before);
+    for (size_t p = root.find("Heuristic still looking.\n"); p != std::string::npos;
+         p = root.find("Heuristic still looking.\n", p + 1))
+      ++atroot;
+    const size_t mid = out.size();
+    EXPECT_EQ(heur_periodic(r, &found, &z, 0, 1, 1, jumping_clock), 0);
+    atnode = out.substr(mid).find("Heuristic still looking.") == std::string::npos ? 0 : 1;
+  }));
+  EXPECT_EQ(atroot, 4u);  // once per random node heuristic, the clock moving 11 s per reading
+  EXPECT_EQ(atnode, 0u);
+}
+
+}  // namespace
