@@ -15,6 +15,7 @@
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_state.h"
 #include "mip/mip_sos.h"
+#include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "symm/symm_orbitfix.h"
@@ -339,7 +340,8 @@ void symm_group_line(double lngroup, char *buf, int size) {
   }
 }
 
-bool symm_check_column_perm(vntenv *env, const vntlp *lp, const std::vector<int32_t> &perm) {
+bool symm_check_column_perm(vntenv *env, vntlp *lp, const std::vector<int32_t> &perm) {
+  if (prob_complete(env, lp)) return false;
   probview v;
   build_view(lp, &v);
   if (int32_t(perm.size()) != v.n) return false;
@@ -352,6 +354,7 @@ const symmdetectstats &symm_last_detect_stats() { return g_stats; }
 
 int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
   g_stats = symmdetectstats{};
+  if (int st = prob_complete(env, lp)) return st;
   const lpdata *d = lp->lpdata;
   if (prob_is_qp(lp) || prob_is_qcp(lp) || lp->nodeqcp || mipdata_sos_count(lp) > 0) return 0;
   if (d->ncols < 2 || d->nrows < 2) return 0;

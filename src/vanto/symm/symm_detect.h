@@ -36,7 +36,7 @@ void symm_group_line(double lngroup, char *buf, int size);
 
 // Exact check of a column permutation (perm over the structural columns)
 // against lp's unscaled data: types, objective (1e-10) and every row.
-bool symm_check_column_perm(vntenv *env, const vntlp *lp, const std::vector<int32_t> &perm);
+bool symm_check_column_perm(vntenv *env, vntlp *lp, const std::vector<int32_t> &perm);
 
 // Statistics of the last detection on this thread, for tests and the
 // benchmark: seconds, ln of the group order, structures, blocks.

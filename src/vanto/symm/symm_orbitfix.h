@@ -13,6 +13,7 @@ struct mipstate;
 struct symmetryinfo;
 struct detclock;
 
+// lp must be complete (no pending rows or columns), as at the root.
 // Fixes on the state's global bound arrays (columns, then row slacks).
 // With an LP solution x of lp's search LP and at least one change, the
 // bounds are installed in that LP. *nchanged (may be null) gets the number

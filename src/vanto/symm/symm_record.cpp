@@ -2,12 +2,14 @@
 // the hooks through which the MIP layer frees it.
 #include "symm/symm_record.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
 #include "base/env.h"
 #include "base/mem.h"
 #include "mip/mip_data.h"
+#include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "symm/symm_detect.h"
 
@@ -110,6 +112,8 @@ void free_slot_hook(symmetryinfo **rec) { free_record(rec); }
 }  // namespace
 
 int symm_record_create(vntenv *env, vntlp *lp, const symmstructure *list, int32_t nstruct, int64_t nentries) {
+  // Completing a problem with pending rows frees its record: complete first.
+  if (int st = prob_complete(env, lp)) return st;
   int st = 0;
   mipdata *m = mipdata_ensure(env, lp, &st);
   if (!m) return st;
@@ -117,7 +121,12 @@ int symm_record_create(vntenv *env, vntlp *lp, const symmstructure *list, int32_
   auto *r = static_cast<symmetryinfo *>(mem_calloc(1, sizeof(symmetryinfo)));
   if (!r) return 1001;
   r->maxblocks = 1;
-  r->ncols = lp->lpdata->ncolsext;
+  // The range columns count once the problem is complete; the entries
+  // never reach beyond the columns.
+  r->ncols = std::max(lp->lpdata->ncols, lp->lpdata->ncolsext);
+  for (const symmstructure *e = list; e; e = e->next)
+    for (int64_t k = 0; !e->skip && k < int64_t(e->nblocks) * e->blocklen; ++k)
+      r->ncols = std::max(r->ncols, e->entries[k] + 1);
   r->nstruct = nstruct;
   r->nentries = nentries;
   if (nstruct > 0) {
