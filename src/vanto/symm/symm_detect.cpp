@@ -537,6 +537,7 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
 }
 
 int symm_driver_detect(vntenv *env, vntlp *lp, mipstate *state) {
+  g_stats = symmdetectstats{};
   const int mode = env->mip->SYMMETRY;
   if (!env->mip->h2112 || env->gen->REDUCE != 3 || symm_record_of(lp)) return 0;
   if (mode == 0 || mode == 1 || mode == 2) return 0;

@@ -243,9 +243,14 @@ TEST_F(SymmEnv, ColouringGroupLineFollowsAProgressLine) {
   const double z = solve(-1);
   EXPECT_EQ(find_line("symmetric permutations"), std::string::npos);
   EXPECT_EQ(find_line("Symmetry detection"), std::string::npos);
-  ASSERT_EQ(mip_test_models::load_milp(env, lp, colouring(7)), 0);
-  EXPECT_NEAR(solve(0), z, 1e-9);
   EXPECT_NEAR(z, 3.0, 1e-9);
+  // Off, orbit fixing, and the bounds of the solver state: the same optimum.
+  for (int symmetry : {0, 4, 5}) {
+    SCOPED_TRACE(symmetry);
+    ASSERT_EQ(mip_test_models::load_milp(env, lp, colouring(7)), 0);
+    EXPECT_NEAR(solve(symmetry), z, 1e-9);
+    EXPECT_EQ(symm_record_of(lp) != nullptr, symmetry != 0);
+  }
 }
 
 TEST(SymmGroupLine, IntegerAndMantissaForms) {
