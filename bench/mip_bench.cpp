@@ -720,6 +720,9 @@ int symmetry_all(const std::string &dir, const std::string &filter, double tilim
     std::printf("%-14s %8.3f %8.2f %6d %7lld", row.name.c_str(), dsec, ds.lngroup / std::log(10.0), ds.structures,
                 static_cast<long long>(ds.blocks));
     if (dst) std::printf(" (status %d)", dst);
+    std::fprintf(stderr, "%s: steps %lld bases %lld capped %d generators %d rejected %d\n", row.name.c_str(),
+                 static_cast<long long>(ds.steps), static_cast<long long>(ds.bases), ds.capped, ds.generators,
+                 ds.rejected);
     VNTfreeprob(env, &lp);
     double sec1 = NAN;
     for (int s : {0, -1, 4}) {

@@ -385,6 +385,9 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
     const double lng = symm_search_log_group(s);
     g_stats.lngroup = lng;
     g_stats.ran = 1;
+    g_stats.steps = symm_search_steps(s);
+    g_stats.bases = symm_search_base_count(s);
+    g_stats.capped = symm_search_capped(s);
     if (symm_search_progress_messages(s) > 0 && env->mip->MIPDISPLAY != 0) {
       char line[128];
       symm_group_line(lng, line, int(sizeof line));

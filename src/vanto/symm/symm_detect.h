@@ -47,6 +47,9 @@ struct symmdetectstats {
   int32_t rejected = 0;  // generators refused by the exact check
   int32_t structures = 0;
   int64_t blocks = 0;
+  int64_t steps = 0;     // search steps
+  int64_t bases = 0;     // first-path levels
+  int capped = 0;        // the search stopped at its step cap or budget
   int ran = 0;
 };
 const symmdetectstats &symm_last_detect_stats();

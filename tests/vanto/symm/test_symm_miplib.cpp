@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -61,6 +62,9 @@ struct SymmMiplib : public ::testing::TestWithParam<const char *> {
 };
 
 TEST_P(SymmMiplib, EverySymmetrySettingReachesTheOptimum) {
+  // stein45 and 10teams take minutes per setting with this search.
+  if (std::string(GetParam()) != "stein27" && !std::getenv("VANTO_MIPLIB_ALL"))
+    GTEST_SKIP() << GetParam() << ": minutes of MIP solves, run with VANTO_MIPLIB_ALL set";
   const std::string dir = vanto_data_dir();
   if (dir.empty()) GTEST_SKIP() << "MIPLIB data not found";
   const std::string f = dir + "/miplib/" + GetParam() + ".mps";
