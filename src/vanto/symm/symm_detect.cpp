@@ -19,6 +19,7 @@
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "symm/symm_orbitfix.h"
+#include "symm/symm_patterns.h"
 #include "symm/symm_record.h"
 #include "symm/symm_search.h"
 
@@ -352,6 +353,55 @@ bool symm_check_column_perm(vntenv *env, vntlp *lp, const std::vector<int32_t> &
 
 const symmdetectstats &symm_last_detect_stats() { return g_stats; }
 
+struct symmchecker {
+  vntenv *env;
+  probview v;
+  rowindex ix;
+  std::vector<int32_t> perm;
+};
+
+symmchecker *symm_checker_create(vntenv *env, vntlp *lp) {
+  if (prob_complete(env, lp)) return nullptr;
+  try {
+    auto *c = new symmchecker;
+    c->env = env;
+    build_view(lp, &c->v);
+    build_row_index(c->v, &c->ix);
+    c->perm.resize(size_t(c->v.n));
+    for (int32_t j = 0; j < c->v.n; ++j) c->perm[size_t(j)] = j;
+    return c;
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+
+bool symm_checker_swap_ok(symmchecker *c, const int32_t *a, const int32_t *b, int32_t len) {
+  for (int32_t k = 0; k < len; ++k) {
+    if (a[k] < 0 || b[k] < 0 || a[k] >= c->v.n || b[k] >= c->v.n) return false;
+  }
+  for (int32_t k = 0; k < len; ++k) {
+    c->perm[size_t(a[k])] = b[k];
+    c->perm[size_t(b[k])] = a[k];
+  }
+  bool ok = false;
+  try {
+    ok = check_perm(c->v, c->ix, c->perm, env_clock(c->env));
+  } catch (const std::bad_alloc &) {
+    ok = false;
+  }
+  for (int32_t k = 0; k < len; ++k) {
+    c->perm[size_t(a[k])] = a[k];
+    c->perm[size_t(b[k])] = b[k];
+  }
+  return ok;
+}
+
+void symm_checker_free(symmchecker **c) {
+  if (!c || !*c) return;
+  delete *c;
+  *c = nullptr;
+}
+
 int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
   g_stats = symmdetectstats{};
   if (int st = prob_complete(env, lp)) return st;
@@ -543,7 +593,8 @@ int symm_driver_detect(vntenv *env, vntlp *lp, mipstate *state) {
   g_stats = symmdetectstats{};
   const int mode = env->mip->SYMMETRY;
   if (!env->mip->h2112 || env->gen->REDUCE != 3 || symm_record_of(lp)) return 0;
-  if (mode == 0 || mode == 1 || mode == 2) return 0;
+  if (mode == 0 || mode == 1) return 0;
+  if (mode == 2) return symm_find_patterns(env, lp, nullptr);
   if (int st = symm_detect_permutations(env, lp, state)) return st;
   if (mode == 4 && symm_has_symmetry(symm_record_of(lp))) {
     int64_t changed = 0;

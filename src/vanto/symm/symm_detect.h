@@ -38,6 +38,14 @@ void symm_group_line(double lngroup, char *buf, int size);
 // against lp's unscaled data: types, objective (1e-10) and every row.
 bool symm_check_column_perm(vntenv *env, vntlp *lp, const std::vector<int32_t> &perm);
 
+// A reusable exact check on one problem: true when exchanging the columns
+// of blocks a and b position by position maps lp onto itself (types,
+// objective within 1e-10 and every row touched).
+struct symmchecker;
+symmchecker *symm_checker_create(vntenv *env, vntlp *lp);
+bool symm_checker_swap_ok(symmchecker *c, const int32_t *a, const int32_t *b, int32_t len);
+void symm_checker_free(symmchecker **c);
+
 // Statistics of the last detection on this thread, for tests and the
 // benchmark: seconds, ln of the group order, structures, blocks.
 struct symmdetectstats {

@@ -12,6 +12,7 @@
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "symm/symm_detect.h"
+#include "symm/symm_patterns.h"
 
 namespace {
 
@@ -186,6 +187,7 @@ void symm_install_hooks() {
   std::call_once(once, [] {
     static const mipsymmhooks h{free_slot_hook, symm_driver_detect};
     mip_install_symm_hooks(&h);
+    symm_install_pattern_hook();
   });
 }
 

@@ -14,6 +14,7 @@
 #include "problem/prob_lp.h"
 #include "symm/symm_detect.h"
 #include "symm/symm_orbitfix.h"
+#include "symm/symm_patterns.h"
 #include "symm/symm_record.h"
 #include "symm/symm_search.h"
 #include "vanto/vanto.h"
@@ -352,3 +353,131 @@ TEST_F(SymmEnv, OrbitFixingOnFiveInterchangeableBinaries) {
 }
 
 }  // namespace
+
+// ---- symmetric patterns ---------------------------------------------------------------------
+namespace {
+
+// Two interchangeable binaries x0, x1 in x0 + x1 <= 1, and ten continuous
+// columns with distinct bounds, each alone in a row y <= 5 of its own.
+Milp two_singletons() {
+  Milp m;
+  m.obj.assign(12, 1);
+  m.lb.assign(12, 0);
+  m.ub = {1, 1};
+  m.types = "BB";
+  m.rows.push_back(std::vector<double>(12, 0));
+  m.rows[0][0] = m.rows[0][1] = 1;
+  m.sense = "L";
+  m.rhs = {1};
+  for (int k = 2; k < 12; ++k) {
+    m.ub.push_back(k);
+    m.types += 'C';
+    std::vector<double> r(12, 0);
+    r[size_t(k)] = 1;
+    m.rows.push_back(r);
+    m.sense += 'L';
+    m.rhs.push_back(5);
+  }
+  return m;
+}
+
+// Six identical machines, each taking jobs of weight 4, 5 and 6 (profit
+// 4, 5 and 6.5) within capacity 10, maximized; at least seven jobs placed.
+Milp machines() {
+  Milp m;
+  const int nb = 6;
+  const double w[3] = {4, 5, 6}, p[3] = {4, 5, 6.5};
+  std::vector<double> all(3 * nb, 1.0);
+  for (int b = 0; b < nb; ++b) {
+    std::vector<double> r(3 * nb, 0);
+    for (int i = 0; i < 3; ++i) {
+      m.obj.push_back(p[i]);
+      r[size_t(3 * b + i)] = w[i];
+    }
+    m.rows.push_back(r);
+    m.sense += 'L';
+    m.rhs.push_back(10);
+  }
+  m.rows.push_back(all);
+  m.sense += 'G';
+  m.rhs.push_back(7);
+  m.lb.assign(3 * nb, 0);
+  m.ub.assign(3 * nb, 1);
+  m.types.assign(3 * nb, 'B');
+  m.objsen = -1;
+  return m;
+}
+
+}  // namespace
+
+TEST_F(SymmEnv, PatternOfTwoSingleColumnsTightensABound) {
+  ASSERT_EQ(mip_test_models::load_milp(env, lp, two_singletons()), 0);
+  int out = -1;
+  ASSERT_EQ(symm_find_patterns(env, lp, &out), 0);
+  EXPECT_EQ(out, 1);
+  double ub[2] = {0, 0};
+  ASSERT_EQ(VNTgetub(env, lp, ub, 0, 1), 0);
+  EXPECT_EQ(ub[0], 0.0);  // floor(1/2 + 1e-6)
+  EXPECT_EQ(ub[1], 1.0);
+  EXPECT_EQ(VNTgetnumrows(env, lp), 11);
+  // Too small for patterns: 11 columns.
+  Milp small = two_singletons();
+  small.obj.pop_back(), small.lb.pop_back(), small.ub.pop_back(), small.types.pop_back();
+  for (auto &r : small.rows) r.pop_back();
+  small.rows.pop_back(), small.sense.pop_back(), small.rhs.pop_back();
+  ASSERT_EQ(mip_test_models::load_milp(env, lp, small), 0);
+  ASSERT_EQ(symm_find_patterns(env, lp, &out), 0);
+  EXPECT_EQ(out, 0);
+}
+
+TEST_F(SymmEnv, PatternsOrderBlocksAndFillTheRecord) {
+  // The row met by all machines changes no bound: the six blocks are
+  // ordered by five rows x - y <= 0 on one position.
+  ASSERT_EQ(mip_test_models::load_milp(env, lp, machines()), 0);
+  int out = -1;
+  ASSERT_EQ(symm_find_patterns(env, lp, &out), 0);
+  EXPECT_EQ(out, 2);
+  ASSERT_EQ(VNTgetnumrows(env, lp), 7 + 5);
+  for (int i = 7; i < 12; ++i) {
+    int cnt = 0, beg = 0, surplus = 0, ind[2] = {0, 0};
+    double val[2] = {0, 0}, rhs = 1;
+    char sense = 'G';
+    ASSERT_EQ(VNTgetrows(env, lp, &cnt, &beg, ind, val, 2, &surplus, i, i), 0);
+    ASSERT_EQ(VNTgetrhs(env, lp, &rhs, i, i), 0);
+    ASSERT_EQ(VNTgetsense(env, lp, &sense, i, i), 0);
+    EXPECT_EQ(cnt, 2);
+    EXPECT_EQ(val[0] + val[1], 0.0);
+    EXPECT_EQ(rhs, 0.0);
+    EXPECT_EQ(sense, 'L');
+  }
+  // The optimum with the ordering rows, and under SYMMETRY 2 the record.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, 63.0, 1e-9);
+  ASSERT_EQ(mip_test_models::load_milp(env, lp, machines()), 0);
+  EXPECT_NEAR(solve(2), 63.0, 1e-9);
+  const symmetryinfo *r = symm_record_of(lp);
+  ASSERT_TRUE(symm_has_symmetry(r));
+  EXPECT_EQ(r->nblocks[0], 6);
+  EXPECT_EQ(r->blocklen[0], 3);
+}
+
+TEST_F(SymmEnv, PatternsInThePresolveOfAMip) {
+  // Bin packing through VNTpresolve under SYMMETRY 1: the message, the
+  // reduced problem, and the optimum of the solve.
+  ASSERT_EQ(mip_test_models::load_milp(env, lp, bin_packing(4)), 0);
+  ASSERT_EQ(VNTsetintparam(env, 1043, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SYMMETRY, 1), 0);
+  ASSERT_EQ(VNTpresolve(env, lp, VNT_ALG_NONE), 0);
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  EXPECT_NE(find_line("One symmetric pattern found."), std::string::npos);
+  ASSERT_EQ(mip_test_models::load_milp(env, lp, bin_packing(4)), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, 3.0, 1e-9);
+}
