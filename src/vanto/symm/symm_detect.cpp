@@ -210,54 +210,97 @@ void build_graph(vntenv *env, const probview &v, graph *g) {
 }
 
 // ---- exact checks ----------------------------------------------------------------------
+// Rows by a hash of their column sets that is a sum over the entries, so
+// that the hash of a row's image under a permutation follows from the
+// moved entries alone.
 struct rowindex {
   std::unordered_multimap<uint64_t, int32_t> byhash;
+  std::vector<uint64_t> rowhash;
+  // scratch of the checks
+  std::vector<uint64_t> delta;
+  std::vector<char> seen;
 };
 
-uint64_t row_hash(char sense, const int32_t *cols, int64_t len) {
-  uint64_t h = uint64_t(uint8_t(sense)) * 0x100000001b3ULL;
-  for (int64_t k = 0; k < len; ++k) h = (h ^ uint64_t(cols[k])) * 0x9E3779B97F4A7C15ULL + 0x7f4a7c15;
-  return h;
+inline uint64_t col_key(int32_t j) {
+  uint64_t x = uint64_t(uint32_t(j)) + 0x9E3779B97F4A7C15ULL;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
 }
 
 void build_row_index(const probview &v, rowindex *ix) {
-  std::vector<int32_t> cols;
+  ix->rowhash.assign(size_t(v.m), 0);
   for (int32_t i = 0; i < v.m; ++i) {
-    cols.assign(v.rind.begin() + v.rbeg[size_t(i)], v.rind.begin() + v.rbeg[size_t(i) + 1]);
-    std::sort(cols.begin(), cols.end());
-    ix->byhash.emplace(row_hash(v.sense[size_t(i)], cols.data(), int64_t(cols.size())), i);
+    uint64_t h = uint64_t(uint8_t(v.sense[size_t(i)])) * 0x100000001b3ULL;
+    for (int64_t q = v.rbeg[size_t(i)]; q < v.rbeg[size_t(i) + 1]; ++q) h += col_key(v.rind[size_t(q)]);
+    ix->rowhash[size_t(i)] = h;
+    ix->byhash.emplace(h, i);
   }
+  ix->delta.assign(size_t(v.m), 0);
+  ix->seen.assign(size_t(v.m), 0);
 }
 
 bool close(double a, double b) { return std::fabs(a - b) <= 1e-10 * std::max(1.0, std::fabs(a)); }
 
+// Coefficient of column j in row i (0 when absent).
+double coef(const probview &v, int32_t j, int32_t i, bool *present) {
+  for (int64_t p = v.beg[size_t(j)]; p < v.beg[size_t(j) + 1]; ++p)
+    if (v.ind[size_t(p)] == i) {
+      *present = true;
+      return v.val[size_t(p)];
+    }
+  *present = false;
+  return 0.0;
+}
+
 // Each row touched by a moved column maps onto a row of the same sense,
-// right-hand side, range and coefficients.
-bool check_perm(const probview &v, const rowindex &ix, const std::vector<int32_t> &perm, detclock *clock) {
+// right-hand side, range and coefficients. A row that maps onto itself is
+// checked on its moved entries only; a row mapped elsewhere in full.
+bool check_perm(const probview &v, rowindex &ix, const std::vector<int32_t> &perm, detclock *clock) {
   std::vector<int32_t> rows;
-  std::vector<char> seen(size_t(v.m), 0);
-  for (int32_t j = 0; j < v.n; ++j) {
+  uint64_t work = 1;
+  bool ok = true;
+  for (int32_t j = 0; j < v.n && ok; ++j) {
     const int32_t pj = perm[size_t(j)];
     if (pj == j) continue;
-    if (v.ctype[size_t(j)] != v.ctype[size_t(pj)] || !close(v.obj[size_t(j)], v.obj[size_t(pj)])) return false;
-    for (int64_t p = v.beg[size_t(j)]; p < v.beg[size_t(j) + 1]; ++p)
-      if (!seen[size_t(v.ind[size_t(p)])]) {
-        seen[size_t(v.ind[size_t(p)])] = 1;
-        rows.push_back(v.ind[size_t(p)]);
+    if (v.ctype[size_t(j)] != v.ctype[size_t(pj)] || !close(v.obj[size_t(j)], v.obj[size_t(pj)])) ok = false;
+    for (int64_t p = v.beg[size_t(j)]; p < v.beg[size_t(j) + 1]; ++p) {
+      const int32_t i = v.ind[size_t(p)];
+      if (!ix.seen[size_t(i)]) {
+        ix.seen[size_t(i)] = 1;
+        rows.push_back(i);
       }
+      ix.delta[size_t(i)] += col_key(pj) - col_key(j);
+    }
+    work += 2 * uint64_t(v.beg[size_t(j) + 1] - v.beg[size_t(j)]) + 1;
+  }
+  // Rows that map onto themselves: every moved entry (i, j, a) needs the
+  // entry (i, perm(j), a).
+  std::vector<char> self(rows.size(), 0);
+  for (size_t k = 0; k < rows.size(); ++k) self[k] = ix.delta[size_t(rows[k])] == 0;
+  for (int32_t j = 0; j < v.n && ok; ++j) {
+    const int32_t pj = perm[size_t(j)];
+    if (pj == j) continue;
+    for (int64_t p = v.beg[size_t(j)]; p < v.beg[size_t(j) + 1]; ++p) {
+      const int32_t i = v.ind[size_t(p)];
+      if (ix.delta[size_t(i)] != 0) continue;
+      bool present = false;
+      const double c = coef(v, pj, i, &present);
+      if (!present || !close(c, v.val[size_t(p)])) ix.seen[size_t(i)] = 2;  // not onto itself
+      work += 3 * uint64_t(v.beg[size_t(pj) + 1] - v.beg[size_t(pj)]) + 1;
+    }
   }
   std::vector<std::pair<int32_t, double>> img, other;
-  std::vector<int32_t> cols;
-  uint64_t work = 1;
-  for (int32_t i : rows) {
+  for (size_t k = 0; k < rows.size() && ok; ++k) {
+    const int32_t i = rows[k];
+    if (self[k] && ix.seen[size_t(i)] == 1) continue;
+    // The full image of the row, against the rows of the same hash.
     img.clear();
     for (int64_t q = v.rbeg[size_t(i)]; q < v.rbeg[size_t(i) + 1]; ++q)
       img.emplace_back(perm[size_t(v.rind[size_t(q)])], v.rval[size_t(q)]);
     std::sort(img.begin(), img.end());
-    cols.clear();
-    for (auto &e : img) cols.push_back(e.first);
     work += 4 * img.size() + 2;
-    const auto range = ix.byhash.equal_range(row_hash(v.sense[size_t(i)], cols.data(), int64_t(cols.size())));
+    const auto range = ix.byhash.equal_range(ix.rowhash[size_t(i)] + ix.delta[size_t(i)]);
     bool found = false;
     for (auto it = range.first; it != range.second && !found; ++it) {
       const int32_t r = it->second;
@@ -269,18 +312,19 @@ bool check_perm(const probview &v, const rowindex &ix, const std::vector<int32_t
         other.emplace_back(v.rind[size_t(q)], v.rval[size_t(q)]);
       std::sort(other.begin(), other.end());
       bool same = true;
-      for (size_t k = 0; k < img.size() && same; ++k)
-        same = other[k].first == img[k].first && close(other[k].second, img[k].second);
+      for (size_t e = 0; e < img.size() && same; ++e)
+        same = other[e].first == img[e].first && close(other[e].second, img[e].second);
       found = same;
       work += 4 * other.size();
     }
-    if (!found) {
-      detclock_charge(clock, work);
-      return false;
-    }
+    ok = found;
+  }
+  for (int32_t i : rows) {
+    ix.seen[size_t(i)] = 0;
+    ix.delta[size_t(i)] = 0;
   }
   detclock_charge(clock, work);
-  return true;
+  return ok;
 }
 
 // ---- structures -------------------------------------------------------------------------
@@ -293,7 +337,7 @@ struct gen_swaps {
 struct detector {
   vntenv *env;
   const probview &v;
-  const rowindex &ix;
+  rowindex &ix;
   const double *slb, *sub;  // bounds compared (problem's or the state's)
   std::vector<int32_t> perm;
   detclock *clock;
