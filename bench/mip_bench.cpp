@@ -6,6 +6,12 @@
 //   mip_bench --cuts [--tilim SECONDS] [--peer cbc] [--filter TEXT]
 //   mip_bench --root --cuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --road [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--setting ID=VALUE]...
+//   mip_bench --symmetry [--tilim SECONDS] [--filter TEXT]
+//
+// --symmetry: per instance permutation detection on the model as read (the
+// seconds, log10 of the group order found, structures and blocks), then
+// VNTmipopt (one thread) with SYMMETRY 0, -1 and 4: status, seconds and
+// nodes of each, and the share of the detection in the -1 solve time.
 //
 // --road: the solve sequence under several settings, one thread each: the
 // default against each --setting (by default PREIND 0, HEURFREQ -1 and
@@ -88,6 +94,8 @@
 #include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"
 #include "problem/prob_lp.h"
+#include "symm/symm_detect.h"
+#include "symm/symm_record.h"
 #include "optimal_tsv.h"
 #include "peer_run.h"
 #include "test_data_dir.h"
@@ -684,12 +692,66 @@ int root_cuts_all(const std::string &dir, const std::string &filter, double tili
 
 }  // namespace
 
+// The symmetry mode (see the head of the file).
+int symmetry_all(const std::string &dir, const std::string &filter, double tilim) {
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  if (!env) return 1;
+  std::printf("%-14s %8s %8s %6s %7s", "instance", "det-sec", "log10|G|", "struct", "blocks");
+  for (int s : {0, -1, 4}) std::printf(" | S=%-2d %4s %7s %9s", s, "stat", "sec", "nodes");
+  std::printf(" | %7s\n", "det%");
+  for (const optimal_row &row : read_optimal_tsv(dir)) {
+    if (row.set != "miplib" || (!filter.empty() && row.name.find(filter) == std::string::npos)) continue;
+    const std::string path = (std::filesystem::path(dir) / row.file).string();
+    VNTLPptr lp = VNTcreateprob(env, &st, row.name.c_str());
+    if (!lp || VNTreadcopyprob(env, lp, path.c_str(), nullptr) != 0) {
+      std::printf("%-14s cannot read\n", row.name.c_str());
+      if (lp) VNTfreeprob(env, &lp);
+      continue;
+    }
+    VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+    VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+    VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+    VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+    const auto d0 = std::chrono::steady_clock::now();
+    const int dst = symm_detect_permutations(env, lp, nullptr);
+    const double dsec = std::chrono::duration<double>(std::chrono::steady_clock::now() - d0).count();
+    const symmdetectstats ds = symm_last_detect_stats();
+    std::printf("%-14s %8.3f %8.2f %6d %7lld", row.name.c_str(), dsec, ds.lngroup / std::log(10.0), ds.structures,
+                static_cast<long long>(ds.blocks));
+    if (dst) std::printf(" (status %d)", dst);
+    std::fprintf(stderr, "%s: steps %lld bases %lld capped %d generators %d rejected %d\n", row.name.c_str(),
+                 static_cast<long long>(ds.steps), static_cast<long long>(ds.bases), ds.capped, ds.generators,
+                 ds.rejected);
+    VNTfreeprob(env, &lp);
+    double sec1 = NAN;
+    for (int s : {0, -1, 4}) {
+      lp = VNTcreateprob(env, &st, row.name.c_str());
+      VNTreadcopyprob(env, lp, path.c_str(), nullptr);
+      VNTsetintparam(env, VNT_PARAM_SYMMETRY, s);
+      const auto w0 = std::chrono::steady_clock::now();
+      const int rc = VNTmipopt(env, lp);
+      const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+      if (s == -1) sec1 = secs;
+      std::printf(" | %4s %4d %7.2f %9d", "", rc ? rc : VNTgetstat(env, lp), secs, VNTgetnodecnt(env, lp));
+      VNTfreeprob(env, &lp);
+    }
+    VNTsetintparam(env, VNT_PARAM_SYMMETRY, -1);
+    std::printf(" | %6.1f%%\n", sec1 > 0 ? 100.0 * dsec / sec1 : 0.0);
+    std::fflush(stdout);
+  }
+  VNTcloseVANTO(&env);
+  return 0;
+}
+
 int main(int argc, char **argv) {
   // The archive links only referenced objects: install the structure hooks
   // (row-wise copy of the solver state) as the shared library's load does.
   mippre_install_struct_hooks();
   mippre_install_road_hooks();
   cut_install_loop_hooks();
+  symm_install_hooks();
+  bool symmetry = false;
   bool presolve = false, cbc = false, solve = false, peer = false, mip = false, root = false, roadmode = false,
        cuts = false, solves = false;
   std::vector<std::pair<int, int>> settings;
@@ -707,6 +769,8 @@ int main(int argc, char **argv) {
     } else if (!std::strcmp(argv[k], "--setting") && k + 1 < argc && std::strchr(argv[k + 1], '=')) {
       const char *v = argv[++k];
       settings.push_back({std::atoi(v), std::atoi(std::strchr(v, '=') + 1)});
+    } else if (!std::strcmp(argv[k], "--symmetry")) {
+      symmetry = true;
     } else if (!std::strcmp(argv[k], "--cuts")) {
       cuts = true;
     } else if (!std::strcmp(argv[k], "--solves")) {
@@ -739,13 +803,14 @@ int main(int argc, char **argv) {
                    "       %s --root [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --road [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--setting ID=VALUE]...\n"
                    "       %s --cuts [--tilim SECONDS] [--peer cbc] [--filter TEXT]\n"
-                   "       %s --root --cuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n",
-                   argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
+                   "       %s --root --cuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
+                   "       %s --symmetry [--tilim SECONDS] [--filter TEXT]\n",
+                   argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
       return 2;
     }
   }
-  if (!presolve && !solve && !root && !roadmode && !cuts) {
-    std::fprintf(stderr, "give --presolve, --solve, --root, --road or --cuts\n");
+  if (!presolve && !solve && !root && !roadmode && !cuts && !symmetry) {
+    std::fprintf(stderr, "give --presolve, --solve, --root, --road, --cuts or --symmetry\n");
     return 2;
   }
   const std::string dir = vanto_data_dir();
@@ -753,6 +818,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "shared data sets not found\n");
     return 1;
   }
+  if (symmetry) return symmetry_all(dir, filter, tilim);
   if (solve) return solve_all(dir, filter, tilim, peer, params);
   if (root && cuts) return root_cuts_all(dir, filter, tilim, cbc, solves);
   if (root) return root_all(dir, filter, tilim);

@@ -35,10 +35,9 @@ namespace {
 void free_holder_hook(vntenv *env, vntlp *lp) { mipdata_free(env, lp); }
 void free_sos_hook(vntenv *, vntlp *lp) { mipdata_sos_free(&lp->lpdata->sos); }
 void free_state_hook(vntenv *env, vntlp *lp, int) { mipdata_state_free(env, lp); }
-void free_symmetry_hook(vntenv *, vntlp *lp, int) {
-  // The symmetry record is built by the root code; until then it stays null.
-  if (lp->mip) lp->mip->symmetry = nullptr;
-}
+void free_symmetry_hook(vntenv *, vntlp *lp, int) { mipdata_symmetry_free(lp); }
+const mipsymmhooks g_no_symm_hooks{nullptr, nullptr};
+const mipsymmhooks *g_symm_hooks = &g_no_symm_hooks;
 int has_state_hook(const vntlp *lp) { return lp->mip && lp->mip->state; }
 int has_incumbent_hook(const vntlp *lp) { return mip_problem_has_incumbent(lp) ? 1 : 0; }
 void free_statslist_hook(vntenv *, vntlp *lp) { mip_stats_list_free(lp); }
@@ -87,6 +86,15 @@ namespace {
 [[maybe_unused]] const bool g_hooks_installed = (mip_install_hooks(), true);
 }  // namespace
 
+void mip_install_symm_hooks(const mipsymmhooks *h) { g_symm_hooks = h ? h : &g_no_symm_hooks; }
+const mipsymmhooks *mip_symm_hooks() { return g_symm_hooks; }
+
+void mipdata_symmetry_free(vntlp *lp) {
+  if (!lp || !lp->mip || !lp->mip->symmetry) return;
+  if (g_symm_hooks->free_record) g_symm_hooks->free_record(&lp->mip->symmetry);
+  lp->mip->symmetry = nullptr;
+}
+
 // ---- holder --------------------------------------------------------------------
 
 int mipdata_create(vntenv *env, vntlp *lp) {
@@ -121,12 +129,11 @@ void mipdata_free(vntenv *env, vntlp *lp) {
   if (!lp || !lp->mip) return;
   mipdata *m = lp->mip;
   mipdata_state_free(env, lp);
-  // The symmetry record is created by the root code; it is null until then.
+  mipdata_symmetry_free(lp);
   mipdata_searchctx_free(&m->searchctx, lp->lpdata ? lp->lpdata->ncolsext : 0, env_clock(env));
   mipdata_packlayout_free(&m->packlayout);
   mipdata_order_free(&m->order);
   mipstart_free(&m->starts, env_clock(env));
-  m->symmetry = nullptr;
   mem_free(&lp->mip);
 }
 

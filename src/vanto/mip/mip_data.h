@@ -45,6 +45,20 @@ struct mipdata {
   symmetryinfo *symmetry;   // symmetry found at the root, or null
 };
 
+// The symmetry code sits above the MIP layer: it frees the record of the
+// symmetry slot and runs detection (with orbit fixing under SYMMETRY 4)
+// before the root LP of a search through these hooks, installed once
+// while the library loads. detect returns 0, an error status, or a MIP
+// status (108, 132, 114) that ends the solve.
+struct mipsymmhooks {
+  void (*free_record)(symmetryinfo **rec);
+  int (*detect)(vntenv *env, vntlp *lp, mipstate *s);
+};
+void mip_install_symm_hooks(const mipsymmhooks *h);
+const mipsymmhooks *mip_symm_hooks();
+// Frees the symmetry record of lp's MIP data (nothing without one).
+void mipdata_symmetry_free(vntlp *lp);
+
 // Installs the problem hooks of the MIP model (free, clone, column
 // deletion, state queries). Idempotent and thread-safe; every entry that
 // creates MIP records calls it.

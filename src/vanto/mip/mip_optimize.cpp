@@ -223,6 +223,16 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   if ((st = mipstart_evaluate(env, lp, start, mipstat)) || *mipstat) return st;
   if ((st = mipdata_build_node_lp(env, lp))) return st;
   vntlp *nodelp = lp->companion;
+  // Symmetry detection (and orbit fixing) before the root LP, once per
+  // problem; an abort ends the solve with its MIP status.
+  if (const mipsymmhooks *h = mip_symm_hooks(); !resume && h->detect) {
+    st = h->detect(env, lp, state);
+    if (st > 100 && st < 1000) {
+      *mipstat = st;
+      return 0;
+    }
+    if (st) return st;
+  }
 
   print_banner(env);
   if (resume) {

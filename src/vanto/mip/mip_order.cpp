@@ -151,6 +151,7 @@ int mipdata_copy_order(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *indic
   if (!m) return st;
   if (cnt == 0) {
     mipdata_order_free(&m->order);
+    mipdata_symmetry_free(lp);  // a new order asks for detection again
     return 0;
   }
   if (!indices) return 1004;
@@ -176,6 +177,7 @@ int mipdata_copy_order(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *indic
   }
   mipdata_order_free(&m->order);
   m->order = o;
+  mipdata_symmetry_free(lp);  // a new order asks for detection again
   env_charge(env, 3 * uint64_t(cnt) + 1);
   return 0;
 }

@@ -434,6 +434,7 @@ int driver::run_once() {
   p = ps();
   if (!st && p && p->reduced)
     st = mippre_copy_mip_data_to_reduced(env, lp, p->reduced, p->col_status, p->ctype, sos);
+  if (!st && p) st = pre_finish_patterns(env, lp, p);
   mem_free(&sos);
   return st;
 }

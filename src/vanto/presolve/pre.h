@@ -375,6 +375,15 @@ int pre_aggregate(vntenv *env, vntlp *lp, double start_time, uint64_t start_tick
 // problem, a record without one (all rows and columns eliminated) or the
 // record freed (nothing reduced). 0 or a status (record left for the caller).
 int pre_finish_reduced_problem(vntenv *env, vntlp *lp, presolvestate *ps);
+// The symmetric-pattern step that ends a MIP presolve (after the reduced
+// problem received its MIP data): under SYMMETRY 1, reduction mode 3, no
+// indicators and a primal reduced problem without quadratic parts, the
+// installed step orders interchangeable blocks of the reduced problem
+// (bounds, ordering rows); with rows added and presolve messages on, the
+// reduced sizes are printed again. 0 or the step's status.
+using pre_pattern_fn = int (*)(vntenv *env, vntlp *reduced, int *out);
+void pre_set_pattern_hook(pre_pattern_fn fn);
+int pre_finish_patterns(vntenv *env, vntlp *lp, presolvestate *ps);
 // Compacts the record into the reduced problem (ps->reduced). Row and
 // column statuses become the maps to the reduced indices.
 int pre_build_reduced_problem(vntenv *env, vntlp *lp);

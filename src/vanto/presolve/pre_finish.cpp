@@ -10,6 +10,7 @@
 #include "base/param.h"
 #include "presolve/pre.h"
 #include "problem/prob_predicates.h"
+#include "vanto/vanto.h"
 
 namespace {
 
@@ -92,5 +93,27 @@ int pre_finish_reduced_problem(vntenv *env, vntlp *lp, presolvestate *ps) {
   // A run that reduced nothing gets here only when strengthened bounds or a
   // MIP mode keep the record.
   pre_free_extras(ps);
+  return 0;
+}
+
+namespace {
+pre_pattern_fn g_pattern_hook = nullptr;
+}  // namespace
+
+void pre_set_pattern_hook(pre_pattern_fn fn) { g_pattern_hook = fn; }
+
+int pre_finish_patterns(vntenv *env, vntlp *lp, presolvestate *ps) {
+  vntlp *red = ps ? ps->reduced : nullptr;
+  if (!g_pattern_hook || !red || env->mip->SYMMETRY != 1 || ps->reduce != 3 || ps->dual_mode == 1) return 0;
+  if (VNTgetnumindconstrs(env, lp) > 0 || red->nodeqcp || !red->lpdata->ctype) return 0;
+  int out = 0;
+  if (int st = g_pattern_hook(env, red, &out)) return st;
+  if (out == 2 && env->gen->h1043) {
+    const lpdata *rd = red->lpdata;
+    int64_t nz = 0;
+    for (int j = 0; j < rd->ncols; ++j) nz += rd->matcnt[j];
+    msg_print(env->resch, "Reduced %s has %lld rows, %lld columns, and %lld nonzeros.\n", kind_word(ps, lp),
+              static_cast<long long>(rd->nrows), static_cast<long long>(rd->ncols), static_cast<long long>(nz));
+  }
   return 0;
 }

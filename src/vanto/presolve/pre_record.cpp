@@ -48,6 +48,9 @@ void copy_settings(presolvestate *ps, const vntenv *env, vntlp *lp, int method, 
   ps->preind = int32_t(g->PREIND);
   ps->prepass = int32_t(g->PREPASS);
   ps->reduce = int32_t(g->REDUCE);
+  // Symmetric patterns need the reduced problem of a MIP even when nothing
+  // else was reduced.
+  ps->symmetry = lp->lpdata->ctype && lp->lpdata->nintcols > 0 && env->mip->SYMMETRY == 1 ? 1 : 0;
   ps->prelinear = int32_t(g->PRELINEAR);
   ps->param_1092 = int32_t(g->h1092);
   ps->param_1059 = int32_t(g->h1059);

@@ -1,0 +1,63 @@
+// Permutation detection: the coloured graph of a MIP (columns, rows and,
+// when the coefficients differ, value vertices), the automorphism search
+// on it, the chaining of involutions into structures of interchangeable
+// column blocks, and the record those structures go into.
+//
+// Every generator and every structure is checked against the problem
+// before it is used: a column permutation is accepted only when each row
+// touched by a moved column maps onto a row with the same sense,
+// right-hand side (and range) and coefficients, found by hashing the rows.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+struct vntenv;
+struct vntlp;
+struct mipstate;
+
+// Runs detection on lp when it qualifies (not a QP or QCP, no SOS sets, at
+// least 2 columns, 2 rows and 3 nonzeros). 0 (also when nothing is found
+// or lp does not qualify; lp's MIP data holds a record whenever the search
+// ran), 1001, or the MIP status of an abort (108, 132, 114).
+int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state);
+// The driver's step before the root LP: detection (SYMMETRY -1, 3, 4, 5)
+// when hidden parameter 2112 is on, REDUCE is 3 and lp has no record yet,
+// followed by orbit fixing without an LP solution under SYMMETRY 4.
+int symm_driver_detect(vntenv *env, vntlp *lp, mipstate *state);
+
+// -1, 0, 1 by type letter, column count, lower bound, upper bound (bounds
+// within 1e-13 are equal).
+int symm_compare_columns(char t1, int32_t cnt1, char t2, int32_t cnt2, double lb1, double ub1, double lb2,
+                         double ub2);
+// The text of the group-size line for a group of order exp(lngroup):
+// "Found %lld symmetric permutations.\n" below 1e7, the mantissa form from
+// there; empty when the group is trivial.
+void symm_group_line(double lngroup, char *buf, int size);
+
+// Exact check of a column permutation (perm over the structural columns)
+// against lp's unscaled data: types, objective (1e-10) and every row.
+bool symm_check_column_perm(vntenv *env, vntlp *lp, const std::vector<int32_t> &perm);
+
+// A reusable exact check on one problem: true when exchanging the columns
+// of blocks a and b position by position maps lp onto itself (types,
+// objective within 1e-10 and every row touched).
+struct symmchecker;
+symmchecker *symm_checker_create(vntenv *env, vntlp *lp);
+bool symm_checker_swap_ok(symmchecker *c, const int32_t *a, const int32_t *b, int32_t len);
+void symm_checker_free(symmchecker **c);
+
+// Statistics of the last detection on this thread, for tests and the
+// benchmark: seconds, ln of the group order, structures, blocks.
+struct symmdetectstats {
+  double seconds = 0;
+  double lngroup = 0;
+  int32_t generators = 0;
+  int32_t rejected = 0;  // generators refused by the exact check
+  int32_t structures = 0;
+  int64_t blocks = 0;
+  int64_t steps = 0;     // search steps
+  int64_t bases = 0;     // first-path levels
+  int capped = 0;        // the search stopped at its step cap or budget
+  int ran = 0;
+};
+const symmdetectstats &symm_last_detect_stats();
