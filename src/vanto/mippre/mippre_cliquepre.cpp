@@ -33,7 +33,12 @@ inline bool continuous(const presolvestate *ps, int32_t j) {
   return !ps->ctype || ps->ctype[j] == 'C' || ps->ctype[j] == 'c';
 }
 
+thread_local mippre_clique_stats g_stats;
+
 }  // namespace
+
+const mippre_clique_stats &mippre_last_clique_stats() { return g_stats; }
+void mippre_reset_clique_stats() { g_stats = mippre_clique_stats{}; }
 
 void mippre_transpose_matrix(int32_t nsrc, int32_t ntgt, const int64_t *sbeg, const int64_t *send,
                              const int32_t *sind, const double *sval, int32_t *count, int64_t *tbeg, int64_t *tend,
@@ -76,6 +81,7 @@ int mippre_clique_presolve(vntenv *env, presolvestate *ps) {
   } catch (const std::bad_alloc &) {
     return 1001;
   }
+  const uint64_t start = clock ? clock->count : 0;
   cliquetable *t = nullptr;
   if (mippre_create_clique_table(&t, n, clock)) return 1001;
   uint64_t work = 2 + 4 * uint64_t(n);
@@ -126,7 +132,10 @@ int mippre_clique_presolve(vntenv *env, presolvestate *ps) {
     }
     int32_t idx = 0;
     st = mippre_add_clique(t, len, lits.data(), tag, &idx, clock);
-    if (st == 0) rowclq[size_t(i)] = idx;
+    if (st == 0) {
+      rowclq[size_t(i)] = idx;
+      ++g_stats.rows;
+    }
   }
   detclock_charge(clock, work);
   if (st == 0 && t->nclq > 0) {
@@ -137,6 +146,7 @@ int mippre_clique_presolve(vntenv *env, presolvestate *ps) {
     if (st == 0 && t->nclq == before) st = mippre_apply_clique_presolve(env, ps, t, rowclq.data(), lb.data(), ub.data());
   }
   mippre_free_clique_table(&t, clock);
+  if (clock) g_stats.ticks += clock->count - start;
   return st;
 }
 
@@ -171,6 +181,7 @@ int mippre_apply_clique_presolve(vntenv *env, presolvestate *ps, cliquetable *t,
     } else if (l > ps->lb[j]) {
       if (!(st = pre_push_fixed_column(ps, j, u))) st = pre_fix_column(env, ps, j, PRE_AT_UPPER);
     }
+    if (ps->col_len[j] < 0) ++g_stats.fixed;
     ps->lb[j] = ps->ub[j] = l;
     if (st) {
       detclock_charge(clock, work);
@@ -186,6 +197,7 @@ int mippre_apply_clique_presolve(vntenv *env, presolvestate *ps, cliquetable *t,
       detclock_charge(clock, work);
       return st;
     }
+    ++g_stats.removed;
   }
   // The entries of the rebuilt rows.
   int64_t total = 0;
@@ -237,7 +249,11 @@ int mippre_apply_clique_presolve(vntenv *env, presolvestate *ps, cliquetable *t,
       ps->rhs[i] = 1.0;
     } else {
       ps->sense[i] = t->tag[k] == CLQ_TAG_EQUALITY ? 'E' : 'L';
-      if (t->size[k] > ps->row_len[i]) ++ps->coefs_modified;
+      if (t->size[k] > ps->row_len[i]) {
+        ++ps->coefs_modified;
+        ++g_stats.longer;
+        g_stats.added += t->size[k] - ps->row_len[i];
+      }
       double rhs = 1.0;
       for (int32_t q = 0; q < t->size[k]; ++q) {
         const int32_t lit = t->members[k][q];
