@@ -13,6 +13,7 @@
 #include "base/util_detclock.h"
 #include "mippre/mippre_aggregation.h"
 #include "mippre/mippre_clique.h"
+#include "mippre/struct_testutil.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -591,6 +592,37 @@ TEST_F(Clq, ProbeCallbackSeesGrowthAndMergingPhasesAndCanStop) {
   log.phases.clear();
   log.stop_at = 1;
   EXPECT_EQ(mippre_merge_cliques(&r, 0.0, 1e75), 114);
+}
+
+// ---- the root table of the solver state --------------------------------------------
+
+class CliqueRoot : public structtest::StructEnv {};
+
+TEST_F(CliqueRoot, RootMakesAnEmptyListedTableAndClonesGetChildren) {
+  structtest::Model m;
+  m.ctype = "BBBC";
+  m.rows.push_back({{{0, 1}, {1, 1}, {2, 1}}, 'L', 1});
+  m.rows.push_back({{{2, 1}, {3, 1}}, 'L', 4});
+  build(m, true);
+  auto *t = static_cast<cliquetable *>(s->cliques);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->ncols, 4);
+  EXPECT_EQ(t->nclq, 0);
+  EXPECT_NE(t->lists[0], nullptr);
+  EXPECT_EQ(s->globalinfeasible, 0);
+  int st = 0;
+  mipstate *w = mip_state_create(env, lp, &st);
+  ASSERT_NE(w, nullptr);
+  w->ncols = s->ncols;
+  ASSERT_EQ(mippre_clone_root_structure(env, w, s), 0);
+  ASSERT_NE(w->cliques, nullptr);
+  EXPECT_EQ(static_cast<cliquetable *>(w->cliques)->base, t);
+  EXPECT_EQ(t->children.load(), 1);
+  mip_state_destroy(env, &w);
+  EXPECT_EQ(t->children.load(), 0);
+  // A second root replaces the table.
+  ASSERT_EQ(mip_struct_hooks()->root(env, lp, s), 0);
+  EXPECT_NE(s->cliques, nullptr);
 }
 
 }  // namespace
