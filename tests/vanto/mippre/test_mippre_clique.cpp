@@ -594,6 +594,54 @@ TEST_F(Clq, ProbeCallbackSeesGrowthAndMergingPhasesAndCanStop) {
   EXPECT_EQ(mippre_merge_cliques(&r, 0.0, 1e75), 114);
 }
 
+// Two runs over the same table give the same table and bounds: growth,
+// merging and the removal of dominated cliques draw nothing at random.
+TEST_F(Clq, RootDriversAreDeterministic) {
+  auto build_and_run = [&](std::vector<Lits> *out, std::vector<double> *bounds) {
+    mippre_free_clique_table(&t, nullptr);
+    mippre_free_aggregation(&uf);
+    make(30);
+    uint64_t x = 12345;
+    auto next = [&x](int32_t m) {
+      x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+      return int32_t((x >> 33) % uint64_t(m));
+    };
+    for (int k = 0; k < 80; ++k) {
+      Lits l;
+      for (int q = 2 + next(4); q > 0; --q) {
+        const int32_t lit = (next(30) + 1) * (next(4) == 0 ? -1 : 1);
+        bool dup = false;
+        for (int32_t e : l) dup = dup || e == lit || e == -lit;
+        if (!dup) l.push_back(lit);
+      }
+      add(l, next(5) == 0 ? CLQ_TAG_EQUALITY : CLQ_TAG_ROW);
+    }
+    ASSERT_EQ(mippre_purge_clique_table(t, lb.data(), ub.data(), nullptr), 0);
+    const cliquerun r = run();
+    ASSERT_EQ(mippre_grow_cliques(&r, 0.0, 1e75, 1e9), 0);
+    ASSERT_EQ(mippre_merge_cliques(&r, 0.0, 1e75), 0);
+    *out = live();
+    *bounds = lb;
+    bounds->insert(bounds->end(), ub.begin(), ub.end());
+  };
+  std::vector<Lits> a, b;
+  std::vector<double> ba, bb;
+  build_and_run(&a, &ba);
+  build_and_run(&b, &bb);
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(ba, bb);
+}
+
+#ifndef NDEBUG
+// The main table is frozen while a child reads it.
+TEST_F(Clq, WritingAFrozenTableAsserts) {
+  table(3, {{1, 2}});
+  ASSERT_EQ(mippre_create_child_clique_table(&child, t, nullptr), 0);
+  EXPECT_DEATH(add({2, 3}), "children");
+}
+#endif
+
 // ---- the root table of the solver state --------------------------------------------
 
 class CliqueRoot : public structtest::StructEnv {};
