@@ -101,6 +101,16 @@ TEST_F(CliquePresolve, CliqueRowsAreWrittenBackFromTheGrownTable) {
        binaries(3, -1, {{{{0, -1}, {1, -1}}, 'G', -1}, {{{0, 1}, {2, 1}}, 'L', 1}, {{{1, 1}, {2, 1}}, 'L', 1}}),
        {{{{0, 1}, {1, 1}, {2, 1}}, 'L', 1}},
        1},
+      // Growth elsewhere in the table: the negated row is written back as
+      // it is, in <= form.
+      {"negated packing row comes back as x0 + x1 <= 1",
+       binaries(5, -1,
+                {{{{0, -1}, {1, -1}}, 'G', -1},
+                 {{{2, 1}, {3, 1}}, 'L', 1},
+                 {{{2, 1}, {4, 1}}, 'L', 1},
+                 {{{3, 1}, {4, 1}}, 'L', 1}}),
+       {{{{0, 1}, {1, 1}}, 'L', 1}, {{{2, 1}, {3, 1}, {4, 1}}, 'L', 1}},
+       2},
       {"partitioning row with three negated literals",
        binaries(4, -1,
                 {{{{0, 1}, {1, 1}, {2, 1}}, 'E', 2}, {{{0, -1}, {3, 1}}, 'L', 0}, {{{1, -1}, {3, 1}}, 'L', 0},
