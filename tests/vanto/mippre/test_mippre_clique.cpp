@@ -642,6 +642,99 @@ TEST_F(Clq, WritingAFrozenTableAsserts) {
 }
 #endif
 
+// Every procedure against enumeration on random small tables: fixings and
+// joins hold at every point that satisfies the cliques (at most one true
+// literal, exactly one in an equality clique), and the cliques it leaves
+// are satisfied there too.
+TEST_F(Clq, ProceduresKeepEveryFeasiblePoint) {
+  uint64_t x = 99;
+  auto next = [&x](int32_t m) {
+    x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+    return int32_t((x >> 33) % uint64_t(m));
+  };
+  struct Spec {
+    std::vector<Lits> cliques;
+    std::vector<int32_t> tags;
+  };
+  auto lit_true = [](int32_t lit, uint32_t pt) {
+    const bool v = (pt >> clq_col(lit)) & 1u;
+    return lit > 0 ? v : !v;
+  };
+  auto satisfies = [&](const std::vector<Lits> &cl, const std::vector<int32_t> &tags, uint32_t pt) {
+    for (size_t k = 0; k < cl.size(); ++k) {
+      int cnt = 0;
+      for (int32_t l : cl[k]) cnt += lit_true(l, pt);
+      if (cnt > 1 || (tags[k] == CLQ_TAG_EQUALITY && cnt != 1)) return false;
+    }
+    return true;
+  };
+  int checked = 0;
+  for (int model = 0; model < 300; ++model) {
+    const int32_t n = 4 + next(4);
+    Spec sp;
+    for (int k = 3 + next(6); k > 0; --k) {
+      Lits l;
+      for (int q = 2 + next(3); q > 0; --q) {
+        const int32_t lit = (next(n) + 1) * (next(3) == 0 ? -1 : 1);
+        bool dup = false;
+        for (int32_t e : l) dup = dup || clq_col(e) == clq_col(lit);
+        if (!dup) l.push_back(lit);
+      }
+      sp.cliques.push_back(l);
+      sp.tags.push_back(next(6) == 0 ? CLQ_TAG_EQUALITY : CLQ_TAG_ROW);
+    }
+    std::vector<uint32_t> feasible;
+    for (uint32_t pt = 0; pt < (1u << n); ++pt)
+      if (satisfies(sp.cliques, sp.tags, pt)) feasible.push_back(pt);
+    if (feasible.empty()) continue;
+    ++checked;
+    for (int proc = 0; proc < 5; ++proc) {
+      SCOPED_TRACE("model " + std::to_string(model) + " procedure " + std::to_string(proc));
+      mippre_free_clique_table(&t, nullptr);
+      mippre_free_aggregation(&uf);
+      table(n, sp.cliques, sp.tags);
+      std::vector<char> ctype(size_t(n), 'B');
+      const cliquerun r = run();
+      int32_t flag = 0;
+      switch (proc) {
+        case 0: ASSERT_EQ(mippre_fix_by_cliques(env, t, lb.data(), ub.data()), 0); break;
+        case 1:
+          ASSERT_EQ(mippre_clique_probing(env, t, uf, ctype.data(), lb.data(), ub.data(), 1e9, &flag), 0);
+          break;
+        case 2:
+          ASSERT_EQ(mippre_find_equivalent_literals(env, t, uf, ctype.data(), lb.data(), ub.data()), 0);
+          break;
+        case 3: ASSERT_EQ(mippre_grow_cliques(&r, 0.0, 1e75, 1e9), 0); break;
+        default: ASSERT_EQ(mippre_merge_cliques(&r, 0.0, 1e75), 0); break;
+      }
+      std::vector<Lits> left;
+      std::vector<int32_t> lefttags;
+      for (int32_t k = 0; k < t->nclq; ++k)
+        if (t->size[k] > 0) {
+          left.push_back(clique(k));
+          lefttags.push_back(t->tag[k]);
+        }
+      for (uint32_t pt : feasible) {
+        for (int32_t j = 0; j < n; ++j) {
+          const double v = (pt >> j) & 1u;
+          ASSERT_GE(v, lb[size_t(j)]) << "point " << pt << " column " << j;
+          ASSERT_LE(v, ub[size_t(j)]) << "point " << pt << " column " << j;
+        }
+        ASSERT_TRUE(satisfies(left, lefttags, pt)) << "point " << pt;
+      }
+      // Relations: x_j = m x_root + s at every feasible point.
+      for (int32_t j = 0; j < n; ++j) {
+        const auto rj = rel(j);
+        for (uint32_t pt : feasible) {
+          const double xj = (pt >> j) & 1u, xr = (pt >> rj.first) & 1u;
+          ASSERT_DOUBLE_EQ(xj, rj.second.first * xr + rj.second.second) << "point " << pt << " column " << j;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 100);
+}
+
 // ---- the root table of the solver state --------------------------------------------
 
 class CliqueRoot : public structtest::StructEnv {};
