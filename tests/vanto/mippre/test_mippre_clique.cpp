@@ -456,6 +456,20 @@ TEST_F(Clq, DominatedCliques) {
   }
 }
 
+// Without a time limit the removal never reads the time.
+int g_time_reads = 0;
+double counting_clock(const vntenv *) { return double(++g_time_reads); }
+
+TEST_F(Clq, DominanceWithoutTimeLimitReadsNoTime) {
+  table(3, {{1, 2}, {1, 2, 3}});
+  cliquerun r = run();
+  r.now = counting_clock;
+  g_time_reads = 0;
+  ASSERT_EQ(mippre_remove_dominated_cliques(&r, 0.0, 1e75, 1e9), 0);
+  EXPECT_EQ(g_time_reads, 0);
+  EXPECT_EQ(live(), (std::vector<Lits>{{1, 2, 3}}));
+}
+
 TEST_F(Clq, Merging) {
   struct Case {
     const char *name;
