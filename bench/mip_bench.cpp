@@ -70,7 +70,10 @@
 // nodes and seconds. The MIP presolve columns: columns substituted
 // (aggregated), bound changes, and of probing the binaries fixed, bounds
 // tightened, columns tied and its share of the presolve ticks (--off 1070
-// runs without probing).
+// runs without probing). The clique presolve columns: clique rows read,
+// columns it fixed, rows it removed, rows that got longer and the entries
+// they gained, its share of the presolve ticks and the seconds that share
+// stands for (--off 1072 runs without it).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -91,6 +94,7 @@
 #include "mip/mip_state.h"
 #include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
+#include "mippre/mippre_clique.h"
 #include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"
 #include "problem/prob_lp.h"
@@ -838,6 +842,7 @@ int main(int argc, char **argv) {
               "cols", "nz", "ints", "rows'", "cols'", "nz'", "ints'", "coefs", "seconds", "ticks", "relax", "relax'",
               "optimum");
   std::printf(" | %6s %7s %6s %6s %6s %6s", "subst", "bounds", "p-fix", "p-bnd", "p-tie", "p-tick");
+  std::printf(" | %6s %6s %6s %6s %6s %6s %8s", "c-rows", "c-fix", "c-del", "c-long", "c-add", "c-tick", "c-sec");
   if (cbc) std::printf(" | %7s %7s %6s", "cbc-r", "cbc-c", "cbc-i");
   if (mip) std::printf(" | %6s %16s %9s %8s", "status", "mip-obj", "nodes", "mip-sec");
   std::printf("\n");
@@ -854,6 +859,7 @@ int main(int argc, char **argv) {
     const double relax0 = relaxation(env, lp);
     const uint64_t t0 = env_clock(env)->count;
     const auto w0 = std::chrono::steady_clock::now();
+    mippre_reset_clique_stats();
     const int pst = VNTpresolve(env, lp, 0);
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
     const uint64_t ticks = env_clock(env)->count - t0;
@@ -874,6 +880,13 @@ int main(int argc, char **argv) {
                   ps ? static_cast<long long>(ps->bound_changes) : 0LL, static_cast<long long>(e.probe_fixed),
                   static_cast<long long>(e.probe_bounds), static_cast<long long>(e.probe_ties),
                   ticks ? 100.0 * double(e.probe_ticks) / double(ticks) : 0.0);
+      // The clique presolve's findings; its seconds estimated from its
+      // share of the presolve ticks.
+      const mippre_clique_stats &c = mippre_last_clique_stats();
+      const double share = ticks ? double(c.ticks) / double(ticks) : 0.0;
+      std::printf(" | %6lld %6lld %6lld %6lld %6lld %5.1f%% %8.4f", static_cast<long long>(c.rows),
+                  static_cast<long long>(c.fixed), static_cast<long long>(c.removed),
+                  static_cast<long long>(c.longer), static_cast<long long>(c.added), 100.0 * share, share * secs);
     }
     if (pst != 0) std::printf(" status %d", pst);
     if (cbc) {

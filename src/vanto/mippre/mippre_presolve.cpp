@@ -18,6 +18,7 @@
 #include "mip/mip_data.h"
 #include "mip/mip_sos.h"
 #include "mippre/mippre_aggregation.h"
+#include "mippre/mippre_clique.h"
 #include "mippre/mippre_presolve.h"
 #include "mippre/mippre_standins.h"
 #include "presolve/pre.h"

@@ -11,6 +11,7 @@
 #include "base/param.h"
 #include "base/util_timer.h"
 #include "mip/mip_state.h"
+#include "mippre/mippre_clique.h"
 #include "mippre/mippre_dominance.h"
 #include "mippre/mippre_implint.h"
 #include "mippre/mippre_impltable.h"
@@ -96,6 +97,7 @@ mipstructure *ensure_structure(const vntlp *lp, mipstate *s) {
 }
 
 void free_structure(mipstate *s, detclock *clock) {
+  mippre_free_clique_table(reinterpret_cast<cliquetable **>(&s->cliques), clock);
   mipstructure *ms = mippre_structure(s);
   if (!ms) return;
   if (ms->shareowner) {
@@ -122,6 +124,12 @@ int clone_hook(vntenv *env, mipstate *dst, const mipstate *src) {
   const mipstructure *from = mippre_structure(src);
   if (!from) return 0;
   free_structure(dst, clock);
+  // Workers read the main clique table through a child of their own.
+  mippre_free_clique_table(reinterpret_cast<cliquetable **>(&dst->cliques), clock);
+  if (src->cliques)
+    if (int st = mippre_create_child_clique_table(reinterpret_cast<cliquetable **>(&dst->cliques),
+                                                  static_cast<cliquetable *>(src->cliques), clock))
+      return st;
   auto *ms = static_cast<mipstructure *>(mem_calloc(1, sizeof(mipstructure)));
   if (!ms) return 1001;
   dst->rootstruct = ms;
@@ -190,6 +198,9 @@ int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s) {
                       (d->sos && d->sos->count > 0) || prob_is_qp(lp) || prob_is_qcp(lp);
   if (!unseen && mp->h2038 == 1 && mp->h2112 != 0 && pre_dual_reductions_allowed(env))
     if (int st = mippre_build_dominance(env, lp, s)) return st;
+  // The clique table (empty until rows fill it); fixings that cross bounds
+  // mark the root infeasible.
+  if (int st = mippre_root_cliques(env, lp, s, start, 1e75)) return st;
   publish_shared(s);
   ms->seconds = util_time(env) - start;
   return 0;

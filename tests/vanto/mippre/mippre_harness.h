@@ -405,12 +405,14 @@ struct Generator {
   // row reductions look for and plain random rows rarely have (see
   // `structured`).
   Model make(int kind) {
+    if (kind == 9) return cliques();
     if (kind == 8) return tied();
     if (kind >= 4) return structured(kind - 4);
     return make_base(kind);
   }
   Model structured(int kind);
   Model tied();
+  Model cliques();
   Model make_base(int kind) {
     Model m;
     const bool wide = kind == 3;
@@ -667,6 +669,67 @@ inline Model Generator::tied() {
       m.rows.push_back({{{b, 1}, {c, 1}}, 'G', 1});
       m.rows.push_back({{{x, 1}, {c, w}}, 'L', l + w});
       link(x);
+    }
+  }
+  return m;
+}
+
+// Kind 9: binaries in set-packing and set-partitioning rows over literals
+// (a complemented column takes -1 and lowers the right-hand side by 1),
+// written as <= rows, negated >= rows and = rows, plus now and then a
+// general row; a random point satisfies every row.
+inline Model Generator::cliques() {
+  Model m;
+  const int n = uniform(4, 12);
+  std::vector<int> point;
+  for (int j = 0; j < n; ++j) {
+    m.ctype.push_back('B');
+    m.lb.push_back(0);
+    m.ub.push_back(1);
+    m.obj.push_back(uniform(-5, 5));
+    point.push_back(uniform(0, 1));
+  }
+  m.objsen = chance(0.5) ? 1 : -1;
+  std::vector<int> cols(static_cast<size_t>(n));
+  for (int j = 0; j < n; ++j) cols[size_t(j)] = j;
+  for (int t = uniform(2, 7); t > 0; --t) {
+    std::shuffle(cols.begin(), cols.end(), rng);
+    const int k = uniform(2, std::min(5, n));
+    const bool partition = chance(0.35);
+    const bool one_true = partition || chance(0.5);
+    Row r;
+    int negative = 0;
+    for (int q = 0; q < k; ++q) {
+      const int j = cols[size_t(q)];
+      // The first literal is true at the point when one should be.
+      const int v = q == 0 && one_true ? point[size_t(j)] : 1 - point[size_t(j)];
+      r.terms.push_back({j, v == 1 ? 1.0 : -1.0});
+      negative += v == 0;
+    }
+    std::sort(r.terms.begin(), r.terms.end());
+    r.sense = partition ? 'E' : 'L';
+    r.rhs = 1.0 - negative;
+    if (chance(0.4)) {
+      for (auto &term : r.terms) term.second = -term.second;
+      r.rhs = -r.rhs;
+      if (!partition) r.sense = 'G';
+    }
+    m.rows.push_back(r);
+  }
+  if (chance(0.5)) {
+    Row g;
+    double act = 0;
+    for (int j = 0; j < n; ++j)
+      if (chance(0.5)) {
+        const double a = uniform(-3, 3);
+        if (a == 0) continue;
+        g.terms.push_back({j, a});
+        act += a * point[size_t(j)];
+      }
+    if (!g.terms.empty()) {
+      g.sense = 'L';
+      g.rhs = act + uniform(0, 2);
+      m.rows.push_back(g);
     }
   }
   return m;

@@ -116,7 +116,8 @@ TEST_P(MipPresolveMiplib, OptimaWithEachRowReductionOff) {
     const char *name;
     int param, value;
   } toggles[] = {{"all on", VNT_PARAM_COEREDIND, -1}, {"1071 off", 1071, 0},   {"1091 off", 1091, 0},
-                 {"2038 off", 2038, 0},               {"COEREDIND 0", VNT_PARAM_COEREDIND, 0}};
+                 {"2038 off", 2038, 0},               {"COEREDIND 0", VNT_PARAM_COEREDIND, 0},
+                 {"1072 off", 1072, 0}};
   for (const Toggle &t : toggles) {
     SCOPED_TRACE(t.name);
     ASSERT_EQ(VNTsetintparam(env, t.param, t.value), 0);

@@ -30,7 +30,7 @@ class MipPresolveValidity : public ::testing::Test {
 
 struct ValidityCase {
   const char *name;
-  int kind;    // 0 binary, 1 integer, 2 mixed, 3 binary with pending lists, 4-7 structured, 8 tied
+  int kind;    // 0 binary, 1 integer, 2 mixed, 3 binary with pending lists, 4-7 structured, 8 tied, 9 cliques
   int reduce;  // REDUCE setting
   int models;
   uint64_t seed;
@@ -50,6 +50,8 @@ TEST_F(MipPresolveValidity, RandomModelsKeepOptimumAndPoints) {
       {"structured wide binary, primal and dual", 7, 3, 150, 57}, {"structured wide binary, primal only", 7, 1, 60, 58},
       // Equality rows and continuous columns tied to binaries.
       {"tied mixed, primal and dual", 8, 3, 300, 61}, {"tied mixed, primal only", 8, 1, 300, 62},
+      // Set-packing and set-partitioning rows for the clique presolve.
+      {"cliques, primal and dual", 9, 3, 600, 81}, {"cliques, primal only", 9, 1, 400, 82},
   };
   for (const ValidityCase &c : cases) {
     Generator g(c.seed);

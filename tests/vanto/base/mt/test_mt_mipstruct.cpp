@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "mippre/mippre_clique.h"
 #include "mippre/mippre_dominance.h"
 #include "mippre/mippre_impltable.h"
 #include "mippre/mippre_root.h"
@@ -33,6 +34,11 @@ double walk(const mipstate *w) {
   for (int32_t j = 0; dl && j < dl->count; ++j)
     for (int32_t k = 0; k < dl->listlen[j]; ++k) sum += dl->lists[j][k];
   for (int64_t p = 0; p < w->rwnnz; ++p) sum += w->rwval[p];
+  // The clique table, through the worker's child.
+  const cliquetable *c = clq_read(static_cast<const cliquetable *>(w->cliques));
+  for (int32_t k = 0; k < c->nclq; ++k)
+    for (int32_t q = 0; q < c->size[k]; ++q) sum += c->members[k][q];
+  for (int32_t j = 0; j < c->ncols; ++j) sum += c->occurs[0][j] + 2 * c->occurs[1][j];
   return sum;
 }
 
@@ -45,6 +51,15 @@ TEST_F(MtMipStruct, WorkersReadSharedRecordsAndReleaseThem) {
   for (int b = 0; b < 4; ++b) m.rows.push_back({{{b, -10}, {4 + b, 1}}, 'L', 0});
   m.rows.push_back({{{8, 1}, {9, 1}}, 'G', 3});
   build(m, true);
+  // Cliques in the main table (the root starts it empty).
+  auto *table = static_cast<cliquetable *>(s->cliques);
+  ASSERT_NE(table, nullptr);
+  for (int b = 0; b < 3; ++b) {
+    const int32_t lits[] = {b + 1, b + 2, -(b + 8)};
+    int32_t k = 0;
+    ASSERT_EQ(mippre_add_clique(table, 3, lits, CLQ_TAG_ROW, &k, nullptr), 0);
+  }
+  ASSERT_EQ(mippre_purge_clique_table(table, nullptr, nullptr, nullptr), 0);
   ASSERT_GT(mippre_structure(s)->impl->count, 0);
   ASSERT_NE(mippre_structure(s)->dominance, nullptr);
   const double expect = walk(s);
@@ -59,9 +74,11 @@ TEST_F(MtMipStruct, WorkersReadSharedRecordsAndReleaseThem) {
     ASSERT_EQ(mippre_clone_root_structure(env, w, s), 0);
     EXPECT_NE(w->rwval, s->rwval);  // own row-wise copy
     EXPECT_EQ(mippre_structure(w)->impl, mippre_structure(s)->impl);
+    EXPECT_EQ(static_cast<cliquetable *>(w->cliques)->base, table);
     workers.push_back(w);
   }
   EXPECT_EQ(s->slots[MIPPRE_SLOT_IMPL].refcount, kWorkers + 1);
+  EXPECT_EQ(table->children.load(), kWorkers);
 
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;
@@ -78,6 +95,7 @@ TEST_F(MtMipStruct, WorkersReadSharedRecordsAndReleaseThem) {
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_EQ(s->slots[MIPPRE_SLOT_IMPL].refcount, 1);
   EXPECT_EQ(s->slots[MIPPRE_SLOT_DOMINANCE].refcount, 1);
+  EXPECT_EQ(table->children.load(), 0);
   for (mipstate *w : workers) mip_state_destroy(env, &w);
   // The owner still reads its records after the workers left.
   EXPECT_EQ(walk(s), expect);

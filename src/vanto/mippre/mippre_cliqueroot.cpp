@@ -1,0 +1,67 @@
+// The clique table of a solver state at the root of the search: made over
+// the columns, strengthened by growth, dominance and merging, then read for
+// equivalent literals, fixings and clique probing. Rows fill it through the
+// row clique extraction of the cut subsystem; until that runs the table
+// starts empty and every step below finds nothing to do.
+#include <algorithm>
+
+#include "base/env.h"
+#include "base/param.h"
+#include "base/util_detclock.h"
+#include "mip/mip_state.h"
+#include "mippre/mippre_aggregation.h"
+#include "mippre/mippre_clique.h"
+#include "problem/prob_lp.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+// Crossed column bounds after a clique step mean the root is infeasible.
+bool crossed(const mipstate *s, int32_t n) {
+  for (int32_t j = 0; j < n; ++j)
+    if (s->globallb[j] > s->globalub[j]) return true;
+  return false;
+}
+
+}  // namespace
+
+int mippre_root_cliques(vntenv *env, vntlp *lp, mipstate *s, double start, double tlim) {
+  detclock *clock = env_clock(env);
+  const int32_t n = s->ncols;
+  auto **slot = reinterpret_cast<cliquetable **>(&s->cliques);
+  if (int st = mippre_create_clique_table(slot, n, clock)) return st;
+  cliquetable *t = *slot;
+  if (int st = mippre_purge_clique_table(t, s->globallb, s->globalub, clock)) return st;
+  if (!s->globallb || n <= 0) return 0;
+  const int32_t level = s->probe;
+  const bool preind = param_get_intval(env, VNT_PARAM_PREIND) != 0;
+  const int32_t ncolsext = lp->lpdata ? lp->lpdata->ncols : n;
+  const bool small = ncolsext < 100 && t->nlits < 100;
+  const cliquerun run = mippre_clique_run(env, s);
+  auto check = [&](int st) {
+    if (st == 0 && crossed(s, n)) s->globalinfeasible = 1;
+    return st;
+  };
+  // Growth, or the removal of dominated cliques on its own.
+  bool grow = false;
+  if (preind || level > 0) grow = level > 0 || (level == 0 && small);
+  if (grow) {
+    static const double factor[4] = {1e3, 1e4, 1e5, 1e6};
+    const double limit = double(ncolsext) * factor[std::min(std::max(level, 0), 3)];
+    if (int st = check(mippre_grow_cliques(&run, start, tlim, limit))) return st;
+  }
+  if (int st = check(mippre_remove_dominated_cliques(&run, start, tlim, (double(ncolsext) + 100.0) * 100.0)))
+    return st;
+  if (s->globalinfeasible) return 0;
+  if (level >= 3 || (level >= 0 && small))
+    if (int st = check(mippre_merge_cliques(&run, start, tlim))) return st;
+  if (s->globalinfeasible) return 0;
+  auto *uf = static_cast<aggunionfind *>(s->aggregation);
+  const char *ctype = s->ctype ? s->ctype : lp->lpdata->ctype;
+  if (!preind && level <= 0) return check(mippre_fix_by_cliques(env, s, t));
+  if (int st = check(mippre_find_equivalent_literals(env, t, uf, ctype, s->globallb, s->globalub))) return st;
+  if (s->globalinfeasible) return 0;
+  if (int st = check(mippre_fix_by_cliques(env, s, t))) return st;
+  if (s->globalinfeasible) return 0;
+  return check(mippre_clique_probing(env, t, uf, ctype, s->globallb, s->globalub, 1000.0 * double(n), nullptr));
+}
