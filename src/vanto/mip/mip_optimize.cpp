@@ -317,6 +317,7 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
   const int64_t open = state->nodesleft;
   if (root) mip_node_done(env, state, &root, 6);
   st = mip_search_end_status(s, inc, open, mipstat);
+  if (!st && s == 0) *mipstat = mip_populate_end_status(env, *mipstat);
   if (st == 9012) {
     // The search ran out of memory: no tree is kept.
     *mipstat = inc ? 116 : 117;
@@ -361,6 +362,7 @@ int mip_optimize(vntenv *env, vntlp *lp) {
     return 0;
   }
   mip_lazy_settings lazy(env, lp);
+  mip_pool_settings poolsettings(env, lp);
   param_override guard(env);
   guard.epint();
   const double start = util_time(env);
