@@ -30,6 +30,7 @@
 #include "mip/mip_node.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_nodelpbuild.h"
+#include "mip/mip_partition.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_pseudocost.h"
 #include "mip/mip_rcfix.h"
@@ -212,6 +213,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     if ((st = mip_state_setup_search(env, lp, state))) return st;
     if (const mipstructhooks *h = mip_struct_hooks(); h->root)
       if ((st = h->root(env, lp, state))) return st;
+    if ((st = mipbr_find_partition_chains(env, lp, state))) return st;
     if ((st = mipbr_pseudocosts_at_root(env, state, lp))) return st;
     if ((st = mip_stats_new_run(env, lp, state, lp->lpdata->ncols, lp->lpdata->nrows))) return st;
   }
