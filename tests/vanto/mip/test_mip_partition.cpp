@@ -148,13 +148,37 @@ TEST_F(MipPartition, ChildrenSplitTheFreeColumnsInPathOrder) {
   for (mipchild &k : kids) mip_bdchg_free(&k.bdchg);
 }
 
+// A chain whose relaxation spreads the chain row: y_k (worth 10) needs one
+// of its two path columns chosen (y_k <= x_k + x_k+1), and no two
+// consecutive y_k may be 1; halves on columns two apart earn more in the
+// relaxation than any integer point.
+Milp spread_model(std::mt19937 &g, std::vector<int> *perm) {
+  Milp m = chain_model(g, 10, perm, false);
+  const int len = 10, n = 2 * len - 1;
+  for (int k = 0; k + 1 < len; ++k) {
+    std::vector<double> &r = m.rows[size_t(k) + 1];
+    r[size_t((*perm)[size_t(k)])] = -1;
+    r[size_t((*perm)[size_t(k + 1)])] = -1;
+    m.rhs[size_t(k) + 1] = 0;
+    m.obj[size_t(len + k)] = -10;
+  }
+  for (int k = 0; k + 2 < len; ++k) {
+    std::vector<double> r(size_t(n), 0.0);
+    r[size_t(len + k)] = r[size_t(len + k + 1)] = 1;
+    m.rows.push_back(r);
+    m.sense += 'L';
+    m.rhs.push_back(1);
+  }
+  return m;
+}
+
 // Chained models, searched with and without presolve and under each
 // variable-selection rule, reach the enumerated optimum.
 TEST_F(MipPartition, ChainedModelsSolveToTheirOptima) {
   std::mt19937 g(13);
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < 6; ++k) {
     std::vector<int> perm;
-    const Milp m = chain_model(g, 10, &perm, false);
+    const Milp m = k % 2 ? spread_model(g, &perm) : chain_model(g, 10, &perm, false);
     const double best = brute_force(m);
     for (int varsel : {1, 2, 3, 4}) {
       SCOPED_TRACE(testing::Message() << "model " << k << " varsel " << varsel);
@@ -164,6 +188,9 @@ TEST_F(MipPartition, ChainedModelsSolveToTheirOptima) {
       double z = 0;
       ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
       EXPECT_NEAR(z, best, 1e-9);
+      if (varsel % 2) {
+        EXPECT_EQ(mipbr_partition_row_of(state(), perm[0]), 0);
+      }
     }
   }
 }
