@@ -1,0 +1,212 @@
+// Indicator constraints through MIP presolve: the reduced problem that
+// VNTgetredlp returns (big-M rows, kept indicator constraints, bounds), the
+// infeasibility outcome, and the big-M rows that hidden parameter 2096 turns
+// into indicator constraints.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/env.h"
+#include "base/param.h"
+#include "prob_test_env.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+struct indspec {
+  int comp;
+  char sense;
+  double rhs;
+};
+
+class IndPresolve : public ProbEnv {
+ protected:
+  void SetUp() override {
+    ProbEnv::SetUp();
+    VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+    VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+  }
+  void TearDown() override {
+    if (lp) VNTfreeprob(env, &lp);
+    ProbEnv::TearDown();
+  }
+  // max x + y + z/2 over x in [0, xub], y in [0, 10] continuous, z binary,
+  // with x + y <= 12, and indicators z (comp) -> x (sense) rhs.
+  void build(double xub, const std::vector<indspec> &inds, double zlb = 0.0, double zub = 1.0) {
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "indpre");
+    ASSERT_EQ(st, 0);
+    VNTchgobjsen(env, lp, VNT_MAX);
+    double obj[3] = {1.0, 0.5, 1.0}, lb[3] = {0.0, zlb, 0.0}, ub[3] = {xub, zub, 10.0};
+    char type[3] = {'C', 'B', 'C'};
+    char n0[] = "x", n1[] = "z", n2[] = "y";
+    char *names[3] = {n0, n1, n2};
+    ASSERT_EQ(VNTnewcols(env, lp, 3, obj, lb, ub, type, names), 0);
+    int beg = 0, ind[2] = {0, 2};
+    double val[2] = {1.0, 1.0}, rhs = 12;
+    char sense = 'L';
+    ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+    for (const indspec &s : inds) {
+      int col = 0;
+      double one = 1.0;
+      ASSERT_EQ(VNTaddindconstr(env, lp, 1, s.comp, 1, s.rhs, s.sense, &col, &one, nullptr), 0);
+    }
+  }
+  // The reduced problem's rows over the original column names.
+  struct redrow {
+    std::map<std::string, double> coef;
+    char sense;
+    double rhs;
+  };
+  std::vector<redrow> reduced_rows(VNTCLPptr red) {
+    std::vector<redrow> out;
+    const int m = VNTgetnumrows(env, red), n = VNTgetnumcols(env, red);
+    std::vector<std::string> cn;
+    for (int j = 0; j < n; ++j) {
+      char buf[64];
+      int surplus = 0;
+      char *p = nullptr;
+      EXPECT_EQ(VNTgetcolname(env, red, &p, buf, sizeof buf, &surplus, j, j), 0);
+      cn.push_back(p ? p : "");
+    }
+    for (int i = 0; i < m; ++i) {
+      int nz = 0, beg = 0, surplus = 0;
+      std::vector<int> ind(size_t(n) + 1);
+      std::vector<double> val(size_t(n) + 1);
+      EXPECT_EQ(VNTgetrows(env, red, &nz, &beg, ind.data(), val.data(), n + 1, &surplus, i, i), 0);
+      redrow r;
+      for (int k = 0; k < nz; ++k) r.coef[cn[size_t(ind[size_t(k)])]] = val[size_t(k)];
+      VNTgetsense(env, red, &r.sense, i, i);
+      VNTgetrhs(env, red, &r.rhs, i, i);
+      out.push_back(r);
+    }
+    return out;
+  }
+  // Row with exactly the entries x and z, or null.
+  static const redrow *xz_row(const std::vector<redrow> &rows) {
+    for (const redrow &r : rows)
+      if (r.coef.size() == 2 && r.coef.count("x") && r.coef.count("z")) return &r;
+    return nullptr;
+  }
+  double solve(int preind) {
+    VNTsetintparam(env, VNT_PARAM_PREIND, preind);
+    EXPECT_EQ(VNTmipopt(env, lp), 0);
+    double v = 0;
+    EXPECT_EQ(VNTgetobjval(env, lp, &v), 0);
+    return v;
+  }
+  VNTLPptr lp = nullptr;
+};
+
+// The big-M rule of the transfer: M = ub - rhs below the limit 1e4 gives a
+// row; at or above 10 the constraint also stays; beyond the limit it stays
+// an indicator constraint only. Optima are those without presolve.
+TEST_F(IndPresolve, BigMRowsByBoundRange) {
+  const struct {
+    double xub;
+    bool row;
+    double zcoef, rhs;
+    int kept;
+    double opt;
+  } cases[] = {
+      {8.0, true, 5.0, 8.0, 0, 12.5},
+      {100.0, true, 97.0, 100.0, 1, 12.5},
+      {1e5, false, 0, 0, 1, 12.5},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.xub);
+    build(c.xub, {{0, 'L', 3.0}});
+    ASSERT_EQ(VNTpresolve(env, lp, 0), 0);
+    VNTCLPptr red = nullptr;
+    ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+    ASSERT_NE(red, nullptr);
+    const auto rows = reduced_rows(red);
+    const redrow *r = xz_row(rows);
+    EXPECT_EQ(r != nullptr, c.row);
+    if (r) {
+      EXPECT_EQ(r->sense, 'L');
+      EXPECT_DOUBLE_EQ(r->coef.at("x"), 1.0);
+      EXPECT_DOUBLE_EQ(r->coef.at("z"), c.zcoef);
+      EXPECT_DOUBLE_EQ(r->rhs, c.rhs);
+    }
+    EXPECT_EQ(VNTgetnumindconstrs(env, red), c.kept);
+    if (c.kept == 1) {
+      int col = -1, comp = -1, nz = 0, surplus = 0, ind = -1;
+      double rhs = 0, val = 0;
+      char sense = 0;
+      ASSERT_EQ(VNTgetindconstr(env, red, &col, &comp, &nz, &rhs, &sense, &ind, &val, 1, &surplus, 0), 0);
+      EXPECT_EQ(comp, 0);
+      EXPECT_EQ(sense, 'L');
+      EXPECT_DOUBLE_EQ(rhs, 3.0);
+    }
+    const double on = solve(1);
+    VNTfreepresolve(env, lp);
+    const double off = solve(0);
+    EXPECT_NEAR(on, c.opt, 1e-9);
+    EXPECT_NEAR(off, c.opt, 1e-9);
+    VNTfreeprob(env, &lp);
+  }
+}
+
+// x <= 2 when z = 1 and x <= 7 when z = 0 on x in [0, 8]: one row
+// x + 5 z <= 7 and no indicator constraint left.
+TEST_F(IndPresolve, PairOnOneColumnBecomesOneRow) {
+  build(8.0, {{0, 'L', 2.0}, {1, 'L', 7.0}});
+  ASSERT_EQ(VNTpresolve(env, lp, 0), 0);
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  const auto rows = reduced_rows(red);
+  const redrow *r = xz_row(rows);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->sense, 'L');
+  EXPECT_DOUBLE_EQ(r->coef.at("x"), 1.0);
+  EXPECT_DOUBLE_EQ(r->coef.at("z"), 5.0);
+  EXPECT_DOUBLE_EQ(r->rhs, 7.0);
+  EXPECT_EQ(VNTgetnumindconstrs(env, red), 0);
+  EXPECT_NEAR(solve(1), 12.5, 1e-9);
+  VNTfreepresolve(env, lp);
+  EXPECT_NEAR(solve(0), 12.5, 1e-9);
+}
+
+// z fixed at 1 makes the constraint always active: it becomes x's bound.
+TEST_F(IndPresolve, AlwaysActiveBecomesBound) {
+  build(10.0, {{0, 'L', 5.0}}, 1.0, 1.0);
+  ASSERT_EQ(VNTpresolve(env, lp, 0), 0);
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(VNTgetnumindconstrs(env, red), 0);
+  int x = -1;
+  ASSERT_EQ(VNTgetcolindex(env, red, "x", &x), 0);
+  double ub = 0;
+  ASSERT_EQ(VNTgetub(env, red, &ub, x, x), 0);
+  EXPECT_DOUBLE_EQ(ub, 5.0);
+  EXPECT_NEAR(solve(1), 12.5, 1e-9);
+}
+
+// x >= 9 when z = 1 with z fixed at 1 and x <= 8: "Infeasible indicator
+// constraint" and the outcome 1101.
+TEST_F(IndPresolve, InfeasibleIndicatorConstraint) {
+  build(8.0, {{0, 'G', 9.0}}, 1.0, 1.0);
+  std::vector<std::string> lines;
+  ASSERT_EQ(VNTaddfuncdest(env, env->resch, &lines, collect), 0);
+  EXPECT_EQ(VNTpresolve(env, lp, 0), 1101);
+  bool seen = false;
+  for (const std::string &l : lines) seen = seen || l.find("Infeasible indicator constraint\n") != std::string::npos;
+  EXPECT_TRUE(seen);
+}
+
+// A constraint violated by x's bounds fixes its indicator column.
+TEST_F(IndPresolve, ViolatedConstraintFixesIndicator) {
+  build(8.0, {{0, 'G', 9.0}});
+  EXPECT_NEAR(solve(1), 12.0, 1e-9);
+  std::vector<double> x(3);
+  ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 2), 0);
+  EXPECT_NEAR(x[1], 0.0, 1e-9);
+}
+
+}  // namespace
