@@ -16,6 +16,7 @@
 #include "genc/ind_set.h"
 #include "mip/mip_branchchild.h"
 #include "mip/mip_indhooks.h"
+#include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_query.h"
@@ -152,10 +153,50 @@ int hook_child_implications(vntenv *env, const vntlp *lp, const vntlp *nodelp, m
   return 0;
 }
 
+int hook_node_fixings(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes,
+                      int *infeasible) {
+  *infeasible = 0;
+  const indicatorset *s = set_of(lp);
+  if (!s) return 0;
+  const lpdata *d = nodelp->lpdata;
+  const int32_t n = d->ncols;
+  // Only constraints whose indicator the node fixes matter; most nodes fix
+  // few, so the bounds are read once and compared after.
+  bool any = false;
+  for (int32_t i = 0; i < s->count && !any; ++i) {
+    const int32_t z = s->indcol[i];
+    any = !done(s, i) && z >= 0 && (lb_of(nodelp, z) >= 1 || ub_of(nodelp, z) <= 0);
+  }
+  if (!any) return 0;
+  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+  for (int32_t j = 0; j < n; ++j) {
+    lb[size_t(j)] = lb_of(nodelp, j);
+    ub[size_t(j)] = ub_of(nodelp, j);
+  }
+  std::vector<double> lb0 = lb, ub0 = ub;
+  ind_apply_fixed(env, const_cast<indicatorset *>(s), lb.data(), ub.data(), 1);
+  detclock *clock = env_clock(env);
+  for (int32_t j = 0; j < n; ++j) {
+    const char t = ctype ? ctype[j] : 'C';
+    const char ct = t == 'B' ? 'I' : t;
+    if (ub[size_t(j)] < lb[size_t(j)] - param_get_dblval(env, VNT_PARAM_EPRHS)) *infeasible = 1;
+    for (int side = 0; side < 2; ++side) {
+      const double v0 = side ? ub0[size_t(j)] : lb0[size_t(j)];
+      double v = side ? ub[size_t(j)] : lb[size_t(j)];
+      if (v == v0) continue;
+      if (t != 'C') v = side ? std::floor(v + 1e-6) : std::ceil(v - 1e-6);
+      const char k = side ? 'U' : 'L';
+      if (mip_bdchg_add(changes, j, k, ct, clock, v)) return 9012;
+      mip_lp_apply_bound_changes(env, nodelp, 1, &j, &k, &v);
+    }
+  }
+  return 0;
+}
+
 void install() {
   static std::once_flag once;
   std::call_once(once, [] {
-    const mipindhooks h{hook_branch_integral, hook_child_implications};
+    const mipindhooks h{hook_branch_integral, hook_child_implications, hook_node_fixings};
     mip_install_ind_hooks(&h);
   });
 }
@@ -222,11 +263,17 @@ int ind_branch_when_integral(vntenv *env, const vntlp *nodelp, const indicatorse
   const double t = param_get_dblval(env, VNT_PARAM_EPRHS);
   auto open = [&](int32_t z) { return ub_of(nodelp, z) - lb_of(nodelp, z) > kZero; };
   int32_t col = -1;
+  // Only constraints active at x count: branching on the indicator of an
+  // inactive one leaves the point where it is in one child.
+  auto active_at = [&](int32_t i) {
+    const double v = x[s->indcol[i]];
+    return s->state[i] == 1 ? v > 0.5 : v <= 0.5;
+  };
   if (useviol) {
     double best = t;
     for (int32_t i = 0; i < s->count; ++i) {
       const int32_t z = s->indcol[i];
-      if (done(s, i) || z < 0 || !open(z)) continue;
+      if (done(s, i) || z < 0 || !open(z) || !active_at(i)) continue;
       const double g = violation(s, i, x[s->lincol[i]], 0.0);
       if (g > best) {
         best = g;
@@ -236,13 +283,17 @@ int ind_branch_when_integral(vntenv *env, const vntlp *nodelp, const indicatorse
   }
   for (int32_t i = 0; i < s->count && col < 0; ++i)
     if (!done(s, i) && s->indcol[i] >= 0 && open(s->indcol[i])) col = s->indcol[i];
-  for (int32_t i = 0; i < s->count && col < 0; ++i) {
-    const int32_t z = s->indcol[i], u = s->lincol[i];
-    if (done(s, i) || z < 0) continue;
-    const double zl = lb_of(nodelp, z);
-    const bool active = (s->state[i] == 1 && zl > 0) || (s->state[i] == -1 && zl <= 0);
-    if (active && !enforced_by_bounds(s, i, lb_of(nodelp, u), ub_of(nodelp, u))) col = z;
-  }
+  // Every indicator fixed: a violated constraint active by its fixed
+  // indicator first, else any one that x's bounds do not enforce.
+  for (int pass = 0; pass < 2 && col < 0; ++pass)
+    for (int32_t i = 0; i < s->count && col < 0; ++i) {
+      const int32_t z = s->indcol[i], u = s->lincol[i];
+      if (done(s, i) || z < 0) continue;
+      const double zl = lb_of(nodelp, z);
+      const bool active = (s->state[i] == 1 && zl > 0) || (s->state[i] == -1 && zl <= 0);
+      if (pass == 0 && violation(s, i, x[u], t) == 0) continue;
+      if (active && !enforced_by_bounds(s, i, lb_of(nodelp, u), ub_of(nodelp, u))) col = z;
+    }
   env_charge(env, 3 * uint64_t(s->count) + 1);
   if (col < 0) return 0;
   if (mip_children_reserve(children, capacity, 2, env_clock(env))) return 1001;

@@ -8,6 +8,7 @@
 struct vntenv;
 struct vntlp;
 struct mipchild;
+struct bdchglist;
 
 struct mipindhooks {
   // A node whose relaxation is integral at x but violates indicator
@@ -20,6 +21,13 @@ struct mipindhooks {
   // constraints, added to each child's own bound changes where they tighten
   // the node's bounds (read from the node LP). 0 or 1001.
   int (*child_implications)(vntenv *env, const vntlp *lp, const vntlp *nodelp, mipchild *children, int32_t n);
+  // Before a node LP is solved: the bounds that the node's fixed indicator
+  // columns imply on their linked columns, applied to the node LP and
+  // recorded in the node's change list (so that loading another node
+  // undoes them and children inherit them). *infeasible when bounds cross.
+  // 0 or 9012.
+  int (*node_fixings)(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes,
+                      int *infeasible);
 };
 void mip_install_ind_hooks(const mipindhooks *h);
 const mipindhooks *mip_ind_hooks();

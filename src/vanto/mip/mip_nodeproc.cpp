@@ -470,6 +470,14 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         break;
       }
     }
+    // Bounds implied by the node's fixed indicator columns.
+    if (!propinf && node->bound < cutoff)
+      if (const mipindhooks *ih = mip_ind_hooks(); ih->node_fixings) {
+        if ((st = ih->node_fixings(env, lp, nodelp, ctype, ctx->bdchg_a, &propinf))) {
+          status = st == 1001 ? 9012 : st;
+          break;
+        }
+      }
     if (node->bound >= cutoff) {
       outcome = MIP_OUT_CUTOFF;
     } else if (propinf) {
