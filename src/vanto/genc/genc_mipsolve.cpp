@@ -14,6 +14,7 @@
 #include "genc/genc_table.h"
 #include "genc/ind_constr.h"
 #include "genc/ind_presolve.h"
+#include "genc/ind_rows.h"
 #include "genc/ind_search.h"
 #include "genc/ind_set.h"
 #include "mip/mip_bestbound.h"
@@ -176,4 +177,5 @@ int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
 void genc_install_mip_road() {
   mip_install_linearized_solver(solve_linearized);
   ind_install_search_hooks();
+  ind_install_row_hooks();
 }

@@ -210,3 +210,118 @@ TEST_F(IndPresolve, ViolatedConstraintFixesIndicator) {
 }
 
 }  // namespace
+
+namespace {
+
+// With hidden parameter 2096 at 50 (and coefficient reduction off), the row x + 100 z <= 105 (x in [0, 10])
+// is redundant at z = 0: z's entry gives way to a new column "NI0" in
+// [0, 100] with the indicator z = 1 -> NI0 >= 100; optima stay.
+TEST_F(IndPresolve, BigMRowBecomesIndicator) {
+  const auto make = [&] {
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "bigm");
+    VNTchgobjsen(env, lp, VNT_MAX);
+    double obj[2] = {1.0, 6.0}, lb[2] = {0.0, 0.0}, ub[2] = {10.0, 1.0};
+    char type[2] = {'C', 'B'};
+    char n0[] = "x", n1[] = "z";
+    char *names[2] = {n0, n1};
+    ASSERT_EQ(VNTnewcols(env, lp, 2, obj, lb, ub, type, names), 0);
+    int beg = 0, ind[2] = {0, 1};
+    double val[2] = {1.0, 100.0}, rhs = 105;
+    char sense = 'L';
+    ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+  };
+  // Coefficient reduction would shrink the big coefficient first.
+  VNTsetintparam(env, VNT_PARAM_COEREDIND, 0);
+  env->mip->h2096 = 50;
+  make();
+  ASSERT_EQ(VNTpresolve(env, lp, 0), 0);
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  int ni = -1;
+  ASSERT_EQ(VNTgetcolindex(env, red, "NI0", &ni), 0);
+  double lo = -1, up = -1;
+  VNTgetlb(env, red, &lo, ni, ni);
+  VNTgetub(env, red, &up, ni, ni);
+  EXPECT_EQ(lo, 0.0);
+  EXPECT_EQ(up, 100.0);
+  ASSERT_GE(VNTgetnumindconstrs(env, red), 1);
+  int col = -1, comp = -1, nz = 0, surplus = 0, lind = -1;
+  double r = 0, v = 0;
+  char s = 0;
+  ASSERT_EQ(VNTgetindconstr(env, red, &col, &comp, &nz, &r, &s, &lind, &v, 1, &surplus, 0), 0);
+  EXPECT_EQ(comp, 0);
+  EXPECT_EQ(s, 'G');
+  EXPECT_EQ(r, 100.0);
+  EXPECT_EQ(lind, ni);
+  // max x + 6 z: z = 1 leaves x <= 5, so 11.
+  EXPECT_NEAR(solve(1), 11.0, 1e-9);
+  VNTfreeprob(env, &lp);
+  make();
+  EXPECT_NEAR(solve(0), 11.0, 1e-9);
+  env->mip->h2096 = 1e75;
+}
+
+}  // namespace
+
+#include "genc/ind_rows.h"
+#include "genc/ind_set.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_query.h"
+
+namespace {
+
+// Big-M rows of a set: an 'E' constraint active at 0 gives -M z + x <= r
+// and M z + x >= r; x in [0, 1e6] with rhs 5 gets M = 10000 (the cap) on
+// the <= side and 5 on the >= side.
+TEST_F(IndPresolve, BigMRowsOfASet) {
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "rows");
+  double obj[2] = {0, 0}, lb[2] = {0, 0}, ub[2] = {1, 1e6};
+  ASSERT_EQ(VNTnewcols(env, lp, 2, obj, lb, ub, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTcompletelp(env, lp), 0);
+  indicatorset *s = nullptr;
+  ASSERT_EQ(ind_create_set(2, &s), 0);
+  ASSERT_EQ(ind_append(s, 0, 1, 1, 'E', -1, 5.0, nullptr, nullptr), 0);
+  ASSERT_EQ(ind_add_bigm_rows(env, s, lp, 1e4), 0);
+  ind_free_set(&s);
+  ASSERT_EQ(VNTgetnumrows(env, lp), 2);
+  const struct {
+    char sense;
+    double zcoef, rhs;
+  } want[] = {{'L', -1e4, 5.0}, {'G', 5.0, 5.0}};
+  for (int i = 0; i < 2; ++i) {
+    int nz = 0, beg = 0, surplus = 0, ind[2];
+    double val[2], rhs = 0;
+    char sense = 0;
+    ASSERT_EQ(VNTgetrows(env, lp, &nz, &beg, ind, val, 2, &surplus, i, i), 0);
+    VNTgetsense(env, lp, &sense, i, i);
+    VNTgetrhs(env, lp, &rhs, i, i);
+    EXPECT_EQ(sense, want[i].sense);
+    EXPECT_EQ(rhs, want[i].rhs);
+    for (int k = 0; k < nz; ++k) EXPECT_EQ(val[k], ind[k] == 0 ? want[i].zcoef : 1.0);
+  }
+}
+
+// The statistics of a problem with indicator constraints.
+TEST_F(IndPresolve, StatisticsExtremes) {
+  build(8.0, {{0, 'L', 3.0}, {1, 'G', 0.0}, {0, 'L', -7.0}});
+  double mn = 0, mx = 0, rmn = 0, rmx = 0;
+  int a = 0, b = 0, c = 0, d = 0;
+  ASSERT_EQ(ind_stat_extremes(env, lp, &mn, &a, &mx, &b, &rmn, &c, &rmx, &d), 0);
+  EXPECT_EQ(mn, 1.0);
+  EXPECT_EQ(mx, 1.0);
+  EXPECT_EQ(rmn, 3.0);
+  EXPECT_EQ(c, 0);
+  EXPECT_EQ(rmx, 7.0);
+  EXPECT_EQ(d, 2);
+  prob_stats ps{};
+  ASSERT_EQ(prob_get_stats(env, lp, &ps), 0);
+  EXPECT_EQ(ps.nind, 3);
+  EXPECT_EQ(ps.nindcompl, 1);
+  EXPECT_EQ(ps.indrhsmin, 3.0);
+  EXPECT_EQ(ps.indrhsmax, 7.0);
+}
+
+}  // namespace
