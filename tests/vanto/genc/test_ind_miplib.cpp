@@ -1,14 +1,18 @@
 // MIPLIB models with their variable-upper-bound rows a x - b z <= 0 (z
 // binary) replaced by the bound x <= b / a and the indicator constraint
 // z = 0 -> x <= 0: every twin reaches the published optimum, and its
-// solution is feasible for the original model file.
+// solution is feasible for the original model file. modglob and bell5 run
+// under VANTO_MIPLIB_ALL only.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/env.h"
+#include "base/param.h"
 #include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
@@ -110,12 +114,21 @@ TEST_P(IndMiplibTwins, ReachesOptimum) {
   for (const optimal_row &r : read_optimal_tsv(kData))
     if (r.name == name) opt = r.optimum(), found = true;
   if (!found) GTEST_SKIP() << "no optimum for " << name;
+  // modglob and bell5 take minutes (their originals too): only on request.
+  if ((name == "modglob" || name == "bell5") && !std::getenv("VANTO_MIPLIB_ALL"))
+    GTEST_SKIP() << name << " runs with VANTO_MIPLIB_ALL only";
   VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
   VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+  VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7);
+  // modglob's variable upper bounds are 17360: above the default big-M
+  // limit (hidden 2097, automatic 1e4) its indicators would stay without
+  // rows, and the search would enumerate them.
+  if (name == "modglob") env->mip->h2097 = 1e5;
   VNTLPptr orig = read(file), twin = read(file);
   EXPECT_GT(make_twin(twin), 0);
   ASSERT_EQ(VNTmipopt(env, twin), 0);
-  ASSERT_EQ(VNTgetstat(env, twin), 101);
+  const int stat = VNTgetstat(env, twin);
+  ASSERT_TRUE(stat == 101 || stat == 102) << stat;
   double z = 0;
   ASSERT_EQ(VNTgetobjval(env, twin, &z), 0);
   EXPECT_NEAR(z, opt, 1e-6 * std::max(1.0, std::fabs(opt)));
