@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,20 +36,22 @@ class IndPresolve : public ProbEnv {
     if (lp) VNTfreeprob(env, &lp);
     ProbEnv::TearDown();
   }
-  // max x + y + z/2 over x in [0, xub], y in [0, 10] continuous, z binary,
-  // with x + y <= 12, and indicators z (comp) -> x (sense) rhs.
+  // max x + 20 z + y over x in [0, xub], y in [0, 10] continuous, z binary,
+  // with y + z <= 10.5 (no row bounds x), and indicators z (comp) -> x
+  // (sense) rhs. Presolve on.
   void build(double xub, const std::vector<indspec> &inds, double zlb = 0.0, double zub = 1.0) {
     int st = 0;
     lp = VNTcreateprob(env, &st, "indpre");
     ASSERT_EQ(st, 0);
     VNTchgobjsen(env, lp, VNT_MAX);
-    double obj[3] = {1.0, 0.5, 1.0}, lb[3] = {0.0, zlb, 0.0}, ub[3] = {xub, zub, 10.0};
+    VNTsetintparam(env, VNT_PARAM_PREIND, 1);
+    double obj[3] = {1.0, 20.0, 1.0}, lb[3] = {0.0, zlb, 0.0}, ub[3] = {xub, zub, 10.0};
     char type[3] = {'C', 'B', 'C'};
     char n0[] = "x", n1[] = "z", n2[] = "y";
     char *names[3] = {n0, n1, n2};
     ASSERT_EQ(VNTnewcols(env, lp, 3, obj, lb, ub, type, names), 0);
-    int beg = 0, ind[2] = {0, 2};
-    double val[2] = {1.0, 1.0}, rhs = 12;
+    int beg = 0, ind[2] = {2, 1};
+    double val[2] = {1.0, 1.0}, rhs = 10.5;
     char sense = 'L';
     ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
     for (const indspec &s : inds) {
@@ -112,9 +117,9 @@ TEST_F(IndPresolve, BigMRowsByBoundRange) {
     int kept;
     double opt;
   } cases[] = {
-      {8.0, true, 5.0, 8.0, 0, 12.5},
-      {100.0, true, 97.0, 100.0, 1, 12.5},
-      {1e5, false, 0, 0, 1, 12.5},
+      {8.0, true, 5.0, 8.0, 0, 32.5},
+      {100.0, true, 97.0, 100.0, 1, 110.0},
+      {1e5, false, 0, 0, 1, 100010.0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.xub);
@@ -167,9 +172,25 @@ TEST_F(IndPresolve, PairOnOneColumnBecomesOneRow) {
   EXPECT_DOUBLE_EQ(r->coef.at("z"), 5.0);
   EXPECT_DOUBLE_EQ(r->rhs, 7.0);
   EXPECT_EQ(VNTgetnumindconstrs(env, red), 0);
-  EXPECT_NEAR(solve(1), 12.5, 1e-9);
+  EXPECT_NEAR(solve(1), 31.5, 1e-9);
   VNTfreepresolve(env, lp);
-  EXPECT_NEAR(solve(0), 12.5, 1e-9);
+  EXPECT_NEAR(solve(0), 31.5, 1e-9);
+}
+
+// A reduced problem holds its indicator constraints in its internal set
+// only; the LP writer writes them from there.
+TEST_F(IndPresolve, ReducedProblemWritesItsIndicators) {
+  build(1e5, {{0, 'L', 3.0}});
+  ASSERT_EQ(VNTpresolve(env, lp, 0), 0);
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  const std::string file = ::testing::TempDir() + "ind_reduced.lp";
+  ASSERT_EQ(VNTwriteprob(env, red, file.c_str(), nullptr), 0);
+  std::ifstream in(file);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("z = 1 -> x <= 3"), std::string::npos) << text;
+  std::remove(file.c_str());
 }
 
 // z fixed at 1 makes the constraint always active: it becomes x's bound.
@@ -178,14 +199,15 @@ TEST_F(IndPresolve, AlwaysActiveBecomesBound) {
   ASSERT_EQ(VNTpresolve(env, lp, 0), 0);
   VNTCLPptr red = nullptr;
   ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
-  ASSERT_NE(red, nullptr);
-  EXPECT_EQ(VNTgetnumindconstrs(env, red), 0);
-  int x = -1;
-  ASSERT_EQ(VNTgetcolindex(env, red, "x", &x), 0);
-  double ub = 0;
-  ASSERT_EQ(VNTgetub(env, red, &ub, x, x), 0);
-  EXPECT_DOUBLE_EQ(ub, 5.0);
-  EXPECT_NEAR(solve(1), 12.5, 1e-9);
+  // x has no rows: with its new bound it leaves at 5 (and the reduced
+  // problem may then hold nothing at all); no indicator constraint is left.
+  if (red) {
+    EXPECT_EQ(VNTgetnumindconstrs(env, red), 0);
+  }
+  EXPECT_NEAR(solve(1), 34.5, 1e-9);
+  double x = 0;
+  ASSERT_EQ(VNTgetx(env, lp, &x, 0, 0), 0);
+  EXPECT_DOUBLE_EQ(x, 5.0);
 }
 
 // x >= 9 when z = 1 with z fixed at 1 and x <= 8: "Infeasible indicator
@@ -203,7 +225,7 @@ TEST_F(IndPresolve, InfeasibleIndicatorConstraint) {
 // A constraint violated by x's bounds fixes its indicator column.
 TEST_F(IndPresolve, ViolatedConstraintFixesIndicator) {
   build(8.0, {{0, 'G', 9.0}});
-  EXPECT_NEAR(solve(1), 12.0, 1e-9);
+  EXPECT_NEAR(solve(1), 18.0, 1e-9);
   std::vector<double> x(3);
   ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 2), 0);
   EXPECT_NEAR(x[1], 0.0, 1e-9);
