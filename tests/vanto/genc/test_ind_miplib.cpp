@@ -1,8 +1,8 @@
 // MIPLIB models with their variable-upper-bound rows a x - b z <= 0 (z
 // binary) replaced by the bound x <= b / a and the indicator constraint
 // z = 0 -> x <= 0: every twin reaches the published optimum, and its
-// solution is feasible for the original model file. modglob and bell5 run
-// under VANTO_MIPLIB_ALL only.
+// solution is feasible for the original model file. modglob runs under
+// VANTO_MIPLIB_ALL only.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -114,8 +114,8 @@ TEST_P(IndMiplibTwins, ReachesOptimum) {
   for (const optimal_row &r : read_optimal_tsv(kData))
     if (r.name == name) opt = r.optimum(), found = true;
   if (!found) GTEST_SKIP() << "no optimum for " << name;
-  // modglob and bell5 take minutes (their originals too): only on request.
-  if ((name == "modglob" || name == "bell5") && !std::getenv("VANTO_MIPLIB_ALL"))
+  // modglob takes minutes (its original too): only on request.
+  if (name == "modglob" && !std::getenv("VANTO_MIPLIB_ALL"))
     GTEST_SKIP() << name << " runs with VANTO_MIPLIB_ALL only";
   VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
   VNTsetintparam(env, VNT_PARAM_THREADS, 1);
@@ -125,7 +125,11 @@ TEST_P(IndMiplibTwins, ReachesOptimum) {
   // rows, and the search would enumerate them.
   if (name == "modglob") env->mip->h2097 = 1e5;
   VNTLPptr orig = read(file), twin = read(file);
-  EXPECT_GT(make_twin(twin), 0);
+  // bell5's upper-bound rows are on general integers: its twin keeps them.
+  const int replaced = make_twin(twin);
+  if (name != "bell5") {
+    EXPECT_GT(replaced, 0);
+  }
   ASSERT_EQ(VNTmipopt(env, twin), 0);
   const int stat = VNTgetstat(env, twin);
   ASSERT_TRUE(stat == 101 || stat == 102) << stat;
