@@ -54,7 +54,11 @@ int view_indicators(const vntlp *lp, rw_wview *v) {
   const int32_t n = ind_count(lp);
   if (n == 0) return 0;
   int64_t nz = 0;
-  for (int32_t i = 0; i < n; ++i) nz += ind_record(lp, i)->lin.count;
+  // Read through the view of each constraint: a problem without a table
+  // (a reduced problem) holds its constraints in its internal set.
+  ind_view iv;
+  for (int32_t i = 0; i < n; ++i)
+    if (ind_view_of(lp, i, &iv)) nz += iv.cnt;
   const size_t bytes = size_t(n + 1) * sizeof(int64_t) + size_t(n) * sizeof(double) + size_t(nz) * sizeof(double) +
                        size_t(nz) * sizeof(int32_t) + 2 * size_t(n) * sizeof(int32_t) + size_t(n);
   char *blk = view_own<char>(v, 5, int64_t(bytes));
@@ -67,16 +71,16 @@ int view_indicators(const vntlp *lp, rw_wview *v) {
   char *sense = reinterpret_cast<char *>(type + n);
   int64_t k = 0;
   for (int32_t i = 0; i < n; ++i) {
-    const indconstr *r = ind_record(lp, i);
     beg[i] = k;
-    for (int32_t t = 0; t < r->lin.count; ++t, ++k) {
-      ind[k] = r->lin.ind[t];
-      val[k] = r->lin.val[t];
+    if (!ind_view_of(lp, i, &iv)) iv = ind_view{-1, false, 1, 'L', 0.0, 0, nullptr, nullptr};
+    for (int32_t t = 0; t < iv.cnt; ++t, ++k) {
+      ind[k] = iv.ind[t];
+      val[k] = iv.val[t];
     }
-    rhs[i] = r->lin.rhs;
-    sense[i] = r->lin.sense;
-    col[i] = ind_column(r);
-    type[i] = ind_complemented(r) ? -ind_type(r) : ind_type(r);
+    rhs[i] = iv.rhs;
+    sense[i] = iv.sense;
+    col[i] = iv.col;
+    type[i] = iv.comp ? -iv.type : iv.type;
   }
   beg[n] = k;
   rw_wrows &w = v->ind;

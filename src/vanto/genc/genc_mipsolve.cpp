@@ -13,6 +13,10 @@
 #include "genc/genc_linearize.h"
 #include "genc/genc_table.h"
 #include "genc/ind_constr.h"
+#include "genc/ind_presolve.h"
+#include "genc/ind_rows.h"
+#include "genc/ind_search.h"
+#include "genc/ind_set.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
@@ -128,8 +132,28 @@ int take_result(vntenv *env, vntlp *lp, vntlp *c) {
   return 0;
 }
 
+// Models whose general constraints are indicator constraints of one term
+// each are solved natively: the problem gets its internal set for the
+// solve (presolve copies it, the search branches on and propagates it),
+// which leaves it again afterwards.
+thread_local bool t_native = false;
+
+int solve_native(vntenv *env, vntlp *lp) {
+  if (int st = ind_prepare_set(env, lp)) return st;
+  t_native = true;
+  const int st = mip_optimize(env, lp);
+  t_native = false;
+  ind_free_set(&lp->lpdata->indicators);
+  return st;
+}
+
 int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   *handled = 0;
+  if (t_native) return 0;
+  if (lp->lpdata->gconstrs && ind_native_eligible(lp)) {
+    *handled = 1;
+    return solve_native(env, lp);
+  }
   if (genc_lin_marks(lp) != 0 || !genc_needs_linearization(lp)) return 0;
   *handled = 1;
   int st = 0;
@@ -150,4 +174,8 @@ int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
 
 }  // namespace
 
-void genc_install_mip_road() { mip_install_linearized_solver(solve_linearized); }
+void genc_install_mip_road() {
+  mip_install_linearized_solver(solve_linearized);
+  ind_install_search_hooks();
+  ind_install_row_hooks();
+}

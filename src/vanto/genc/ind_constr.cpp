@@ -90,7 +90,10 @@ namespace {
 // table's, else the internal set's), installed once while the library loads.
 int32_t search_indicator_count(const vntlp *lp) { return lp && lp->lpdata ? ind_count(lp) : 0; }
 int64_t search_indicator_violated(vntenv *env, const vntlp *lp, const double *x) {
-  return search_indicator_count(lp) > 0 ? ind_count_violated(env, lp, x) : 0;
+  if (search_indicator_count(lp) == 0) return 0;
+  // A reduced problem holds its constraints in its internal set only.
+  if (table_of(lp)) return ind_count_violated(env, lp, x);
+  return ind_count_violated_set(env, lp, lp->lpdata->indicators, x);
 }
 [[maybe_unused]] const bool g_search_services_installed =
     (mip_install_indicator_services(search_indicator_count, search_indicator_violated), true);

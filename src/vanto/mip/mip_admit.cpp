@@ -10,6 +10,7 @@
 #include "base/param.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_incumbent_impl.h"
+#include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
 #include "presolve/pre_crush.h"
@@ -175,6 +176,13 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
       return 0;
     }
   }
+  // Indicator constraints of the problem: a point that violates one is
+  // not a solution (node processing branches before it offers such a
+  // point; this catches the other sources).
+  if (a.lp && sc.x && mip_indicator_count(a.lp) > 0 && mip_indicator_violated(env, a.lp, sc.x) > 0) {
+    if (outcome) *outcome = 5;
+    return 0;
+  }
   // 3 and 4: no incumbent callback and no cone constraints yet.
   if (objout) *objout = z;
   // 5. User cutoff.
@@ -217,6 +225,8 @@ int mip_incumbent_offer(incumbentstore *s, vntenv *env, const mipoffer &o, int *
   if (accepted) *accepted = 0;
   const double z = o.obj;
   if (!o.skipcheck && o.lp && z > mip_incumbent_user_bound(s, env, o.lp)) return 0;
+  if (!o.skipcheck && o.lp && o.x && mip_indicator_count(o.lp) > 0 && mip_indicator_violated(env, o.lp, o.x) > 0)
+    return 0;
   detclock *clock = env_clock(env);
   bool stored = false;
   {

@@ -30,6 +30,7 @@
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_searchutil.h"
+#include "mip/mip_indhooks.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_sosbranch.h"
 #include "mip/mip_sosscore.h"
@@ -479,6 +480,14 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         break;
       }
     }
+    // Bounds implied by the node's fixed indicator columns.
+    if (!propinf && node->bound < cutoff)
+      if (const mipindhooks *ih = mip_ind_hooks(); ih->node_fixings) {
+        if ((st = ih->node_fixings(env, lp, nodelp, ctype, ctx->bdchg_a, &propinf))) {
+          status = st == 1001 ? 9012 : st;
+          break;
+        }
+      }
     if (node->bound >= cutoff) {
       outcome = MIP_OUT_CUTOFF;
     } else if (propinf) {
@@ -590,6 +599,17 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         }
         if (sosset >= 0 && outcome == MIP_OUT_INTEGRAL) outcome = MIP_OUT_FRACTIONAL;
       }
+      // An integral node that violates indicator constraints branches on
+      // an indicator column.
+      if (outcome == MIP_OUT_INTEGRAL && sosset < 0)
+        if (const mipindhooks *ih = mip_ind_hooks(); ih->branch_integral) {
+          if ((st = ih->branch_integral(env, lp, nodelp, ctx->node_x, ctx->node_bound, ctx->node_estimate,
+                                        &ctx->children, &ctx->nchildren, &nch))) {
+            status = st == 1001 ? 9012 : st;
+            break;
+          }
+          if (nch > 0) outcome = MIP_OUT_SPECIAL;
+        }
       if (outcome == MIP_OUT_UNSOLVED) {
         // A node LP that cannot be solved is split on the domain of an
         // unfixed integer column or an open SOS set; crossed bounds close
@@ -705,6 +725,13 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     // Children, or the end of the node.
     mipnode *firstchild = nullptr;
     int64_t firstnum = -1;
+    // The bounds the branchings imply through indicator constraints.
+    if (nch > 0)
+      if (const mipindhooks *ih = mip_ind_hooks(); ih->child_implications)
+        if ((st = ih->child_implications(env, lp, nodelp, ctx->children, nch))) {
+          status = st == 1001 ? 9012 : st;
+          break;
+        }
     if (nch > 0) {
       mipnode *cur = mip_nodeslots_take_current(h);
       if (nch > 8 && !(out = static_cast<mipnode **>(mem_alloc(sizeof(mipnode *) * size_t(nch))))) {

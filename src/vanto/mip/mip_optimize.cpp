@@ -97,7 +97,9 @@ class param_override {
 int refused_model(vntenv *env, vntlp *lp) {
   if (prob_is_qp(lp)) return 1018;
   if (VNTgetnumqconstrs(env, lp) > 0) return 1031;
-  if (VNTgetnumindconstrs(env, lp) > 0) return 1017;
+  // Indicator constraints are solved natively once the problem holds its
+  // internal set (made by the general-constraint road).
+  if (VNTgetnumindconstrs(env, lp) > 0 && !lp->lpdata->indicators) return 1017;
   if (VNTgetnumsemicont(env, lp) > 0 || VNTgetnumsemiint(env, lp) > 0) return 1017;
   return 0;
 }

@@ -2,6 +2,7 @@
 // and limits, the run record with its timing summary, the statistics copy.
 #include "mip/mip_state.h"
 #include "mip/mip_heurhooks.h"
+#include "mip/mip_indhooks.h"
 
 #include <cmath>
 #include <cstring>
@@ -226,6 +227,16 @@ void mip_install_struct_hooks(const mipstructhooks *h) {
 }
 
 const mipstructhooks *mip_struct_hooks() { return &g_struct_hooks; }
+
+namespace {
+mipindhooks g_ind_hooks{};
+}  // namespace
+
+void mip_install_ind_hooks(const mipindhooks *h) {
+  if (h) g_ind_hooks = *h;
+}
+
+const mipindhooks *mip_ind_hooks() { return &g_ind_hooks; }
 
 const int32_t *mip_state_switch_map(const mipstate *s) {
   return s && g_struct_hooks.switch_map ? g_struct_hooks.switch_map(s) : nullptr;

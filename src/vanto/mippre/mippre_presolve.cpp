@@ -18,7 +18,9 @@
 #include "mip/mip_data.h"
 #include "mip/mip_sos.h"
 #include "mippre/mippre_aggregation.h"
+#include "genc/ind_presolve.h"
 #include "mippre/mippre_clique.h"
+#include "mippre/mippre_ind.h"
 #include "mippre/mippre_presolve.h"
 #include "mippre/mippre_standins.h"
 #include "presolve/pre.h"
@@ -41,13 +43,13 @@ thread_local mippre_efforts g_start_efforts;
 // are not plain bounds.
 bool has_special_columns(const vntlp *lp) {
   const lpdata *d = lp->lpdata;
-  if (d->gconstrs) return true;
+  if (d->gconstrs) return !mippre_ind_native(lp);
   if (!d->ctype) return false;
   for (int32_t j = 0; j < d->ncols; ++j)
     if (d->ctype[j] == 'S' || d->ctype[j] == 'N') return true;
   return false;
 }
-bool has_indicators(const vntlp *lp) { return lp->lpdata->indicators != nullptr; }
+bool has_indicators(const vntlp *lp) { return lp->lpdata->indicators != nullptr || mippre_ind_native(lp); }
 
 // The counters whose movement tells whether a round or pass changed
 // anything.
@@ -67,6 +69,9 @@ struct driver {
   vntlp *lp;
   int mode;
   bool primal = false, dual = false;
+  // The record holds indicator constraints: reductions that argue from
+  // optimality or substitute columns away do not see them and stay off.
+  bool ind = false;
   bool is_miqp = false, linear_only = true;
   int32_t round_budget = PRE_NO_LIMIT;
   int32_t pass_limit = 0, pass_count = 0;
@@ -109,6 +114,7 @@ struct driver {
     mippre_count_integer_entries(ps(), clock());
   }
   int dual_bounds() { return pre_dual_bound_reductions(env, ps()); }
+  int ind_reduce();
   int fixed_and_empty() { return checked(pre_fixed_and_empty_columns(env, ps())); }
   int empty_rows() { return checked(pre_empty_rows(env, lp)); }
 
@@ -128,6 +134,8 @@ int driver::setup() {
   if (int st = pre_create_presolve(env, lp, -1, mode)) return st;
   presolvestate *p = ps();
   if (int st = mippre_load_mip_data(env, lp, p)) return st;
+  if (int st = mippre_ind_setup(env, lp)) return st;
+  ind = mippre_ind_held(lp);
   if (p->preind == 0) {
     pass_limit = agg_limit = 0;
   } else {
@@ -141,7 +149,7 @@ int driver::setup() {
   // Semi-continuous columns, indicators and general constraints have no
   // rules of their own yet; the LP reductions would read their bounds as
   // plain bounds. Such a problem gets its record without reductions.
-  if (mode == 2 || round_budget == 0 || has_special_columns(lp) || has_indicators(lp)) {
+  if (mode == 2 || round_budget == 0 || has_special_columns(lp) || (has_indicators(lp) && !ind)) {
     recount();
     return PRE_BUDGET_SPENT;
   }
@@ -168,10 +176,10 @@ int driver::inner_rounds() {
     const snapshot before = snapshot::of(p);
     if ((st = progress()) != 0) break;
     if (primal) {
-      if (dual && (st = checked(pre_free_column_singletons(env, p))) != 0) break;
+      if (dual && !ind && (st = checked(pre_free_column_singletons(env, p))) != 0) break;
       if ((st = checked(pre_singleton_rows(env, p))) != 0) break;
-      if (dual && (st = checked(pre_dual_fixing(env, p))) != 0) break;
-      if ((st = checked(pre_singleton_columns(env, p))) != 0) break;
+      if (dual && !ind && (st = checked(pre_dual_fixing(env, p))) != 0) break;
+      if (!ind && (st = checked(pre_singleton_columns(env, p))) != 0) break;
       if (p->bndstrenind != 0 &&
           (st = checked(mippre_bound_strengthening(env, lp, &last_time, &last_ticks))) != 0)
         break;
@@ -180,7 +188,8 @@ int driver::inner_rounds() {
         if ((st = checked(0)) != 0) break;
       }
       if ((st = checked(pre_forcing_rows(env, p))) != 0) break;
-    } else if (dual && (st = checked(pre_dual_fixing(env, p))) != 0) {
+      if (ind && (st = checked(ind_reduce())) != 0) break;
+    } else if (dual && !ind && (st = checked(pre_dual_fixing(env, p))) != 0) {
       break;
     }
     mippre_retype_binaries(p, clock());
@@ -206,7 +215,7 @@ int driver::pass_rest(int64_t pass_index, bool stalled, int64_t *last_probe) {
   const bool expensive = pass_index == 0 || stalled;
   if (primal) {
     if (int st = checked(mippre_integer_rows(env, lp))) return st;
-    if (dual)
+    if (dual && !ind)
       if (int st = checked(mippre_singleton_knapsack_fill(env, lp))) return st;
     if (p->coeredind != 0) {
       mippre_tighten_coefficients(p, clock());
@@ -214,12 +223,12 @@ int driver::pass_rest(int64_t pass_index, bool stalled, int64_t *last_probe) {
       if (p->coeredind >= 3)
         if (int st = checked(mippre_reduce_coefficients_lp(env, p))) return st;
     }
-    if (dual)
+    if (dual && !ind)
       if (int st = checked(pre_duplicate_columns(env, p))) return st;
     if (int st = checked(pre_parallel_rows(env, p))) return st;
     if (p->sos && expensive)
       if (int st = checked(mippre_sos_presolve(env, lp, p))) return st;
-    if (p->param_1070 && expensive && efforts.probe < MIPPRE_EFFORT_LIMIT) {
+    if (p->param_1070 && !ind && expensive && efforts.probe < MIPPRE_EFFORT_LIMIT) {
       *last_probe = pass_index;
       ++efforts.probe_calls;
       if (int st = checked(mippre_probe_binaries(env, p, &efforts))) return st;
@@ -238,10 +247,11 @@ int driver::pass_rest(int64_t pass_index, bool stalled, int64_t *last_probe) {
       if (p->param_1071 == 2)
         if (int st = checked(mippre_sparsify_with_fill(env, p))) return st;
     }
-    if (int st = checked(mippre_implied_bounds_cover(env, p, agg_count == 0))) return st;
-    if (linear_only && dual)
+    if (!ind)
+      if (int st = checked(mippre_implied_bounds_cover(env, p, agg_count == 0))) return st;
+    if (linear_only && dual && !ind)
       if (int st = checked(dual_bounds())) return st;
-  } else if (dual) {
+  } else if (dual && !ind) {
     if (int st = checked(pre_duplicate_columns(env, p))) return st;
     if (linear_only)
       if (int st = checked(dual_bounds())) return st;
@@ -260,7 +270,7 @@ int driver::pass_rest(int64_t pass_index, bool stalled, int64_t *last_probe) {
 int driver::aggregator_step(bool *changed) {
   *changed = false;
   presolvestate *p = ps();
-  if (!primal || p->aggind == 0 || agg_count >= agg_limit) return 0;
+  if (!primal || ind || p->aggind == 0 || agg_count >= agg_limit) return 0;
   const int32_t changes = p->mip_counter_a + p->mip_counter_b + p->mip_counter_c;
   if (!(p->substitutions > agg_subs || p->bound_changes > agg_bounds || p->rows_removed != agg_rows ||
         p->cols_removed != agg_cols || changes != agg_changes))
@@ -340,9 +350,9 @@ int driver::closing() {
   if (primal) {
     if (p->param_1072)
       if (int st = checked(mippre_clique_presolve(env, p))) return st;
-    if (p->param_1091)
+    if (p->param_1091 && !ind)
       if (int st = checked(mippre_dominant_binaries(env, p))) return st;
-    if (dual && env->mip->h2038 != 0)
+    if (dual && !ind && env->mip->h2038 != 0)
       if (int st = checked(mippre_dominated_binaries(env, p))) return st;
     if (p->param_1059 == 1)
       if (int st = checked(mippre_binary_knapsack_coefficients(env, p))) return st;
@@ -355,7 +365,7 @@ int driver::closing() {
   if (primal) {
     if (int st = checked(pre_forcing_rows(env, p))) return st;
     if (int st = empty_rows()) return st;
-    if (dual) {
+    if (dual && !ind) {
       mippre_final_implied_bounds(p, clock());
       if (int st = checked(0)) return st;
     }
@@ -431,14 +441,21 @@ int driver::run_once() {
   // made from it afterwards.
   mippresos *sos = static_cast<mippresos *>(p->sos);
   p->sos = nullptr;
-  st = pre_finish_reduced_problem(env, lp, p);
+  st = mippre_ind_finish(env, lp);
+  // The indicator set likewise: the reduced problem's set is made from it.
+  void *indset = mippre_ind_detach(lp);
+  if (!st) st = pre_finish_reduced_problem(env, lp, p);
   p = ps();
   if (!st && p && p->reduced)
     st = mippre_copy_mip_data_to_reduced(env, lp, p->reduced, p->col_status, p->ctype, sos);
   if (!st && p) st = pre_finish_patterns(env, lp, p);
+  if (st) mippre_ind_free(indset);
+  else st = mippre_ind_transfer(env, lp, indset);
   mem_free(&sos);
   return st;
 }
+
+int driver::ind_reduce() { return ind ? ind_presolve_reduce(env, lp) : 0; }
 
 }  // namespace
 
@@ -463,6 +480,7 @@ int mippre_presolve(vntenv *env, vntlp *lp, int mode) {
     if (mode == 0 && (d->ncolsext > d->ncols || has_indicators(lp) || has_special_columns(lp))) r.mode = 1;
     for (;;) {
       st = r.run_once();
+      mippre_ind_release(lp);
       // One rerun after a proof of infeasibility, stopping at the last
       // round the first run completed.
       if (env->gen->h1085 > 0 && st == PRE_INFEASIBLE_OR_UNBOUNDED && lp->presolve &&

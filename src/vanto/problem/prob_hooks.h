@@ -75,6 +75,9 @@ struct prob_hooks {
   // Fills the quadratic-constraint counts and coefficient ranges of the
   // problem statistics (only when the problem has constraints).
   void (*qc_stats)(const vntlp *lp, prob_stats *s, detclock *clock);
+  // Fills the indicator-constraint counts and extremes of the problem
+  // statistics (only when the problem has indicator constraints).
+  void (*ind_stats)(const vntlp *lp, prob_stats *s, detclock *clock);
   // Quadratic objective: copies the Q of src into a clone dst; merges the
   // pending Q entries (after the other pending additions); follows column
   // appends, capacity growth, deletions (map: delstat -1 deleted, newindex

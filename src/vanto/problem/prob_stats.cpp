@@ -69,6 +69,7 @@ int prob_get_stats(vntenv *env, vntlp *lp, prob_stats *s) {
                     &s->lazyrhsmax, &s->cutmax, &s->cutrhsmax})
     *p = k_none_hi;
   if (const prob_hooks &h = prob_hooks_get(); h.qc_stats && lp->qc) h.qc_stats(lp, s, clock);
+  if (const prob_hooks &h = prob_hooks_get(); h.ind_stats && (d->gconstrs || d->indicators)) h.ind_stats(lp, s, clock);
   detclock_charge(clock, uint64_t(s->nnz) + 2 * uint64_t(d->ncols) + 2 * uint64_t(d->nrows) + 1);
   return 0;
 }

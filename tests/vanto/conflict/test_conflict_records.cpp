@@ -153,8 +153,8 @@ TEST_F(ConflictProblem, DeletedSosComeBackInPlaceWithNames) {
 TEST_F(ConflictProblem, DeletedIndicatorsComeBackInPlaceWithNames) {
   // Three indicator constraints on a binary; the groups exclude the first
   // two, so the working problem deletes them before its first test. The
-  // MIP optimizer refuses indicators (1017) and the undo re-adds the whole
-  // kind in its order, with the names.
+  // model is feasible (the MIP optimizer solves indicator constraints), and
+  // the undo re-adds the whole kind in its order, with the names.
   const double obj[] = {1, 1, 0}, lb[] = {0, 0, 0}, ub[] = {10, 10, 1}, rhs[] = {1};
   const int beg[] = {0, 1, 2}, cnt[] = {1, 1, 0}, ind[] = {0, 0};
   const double val[] = {1, 1};
@@ -189,7 +189,7 @@ TEST_F(ConflictProblem, DeletedIndicatorsComeBackInPlaceWithNames) {
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("vanto_conflict_ind_" + std::to_string(::getpid()) + "_%d.lp");
   ASSERT_EQ(VNTsetstrparam(env, 1116, file.string().c_str()), 0);
-  EXPECT_NE(VNTrefineconflictext(env, lp, 4, 4, pref, gbeg, gind, gkind), 0);
+  EXPECT_EQ(VNTrefineconflictext(env, lp, 4, 4, pref, gbeg, gind, gkind), 0);
   EXPECT_EQ(dump(), before);
   char written[600];
   ASSERT_TRUE(conflict_subproblem_name(file.string().c_str(), 0, written, sizeof written));

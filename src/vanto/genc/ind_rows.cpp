@@ -1,0 +1,113 @@
+// Big-M rows and statistics from indicator constraints (see ind_rows.h).
+#include "genc/ind_rows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "base/env.h"
+#include "genc/genc_linearize.h"
+#include "genc/ind_constr.h"
+#include "genc/ind_set.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_hooks.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_query.h"
+
+namespace {
+
+// The indicator counts and extremes of the problem statistics.
+void stats_hook(const vntlp *lp, prob_stats *s, detclock *) {
+  const int32_t n = ind_count(lp);
+  if (n == 0) return;
+  s->nind = n;
+  for (int32_t i = 0; i < n; ++i) {
+    ind_view v;
+    if (!ind_view_of(lp, i, &v)) continue;
+    s->nindnz += v.cnt;
+    if (v.rhs != 0) ++s->nindrhs;
+    if (v.comp) ++s->nindcompl;
+    if (v.sense == 'L') ++s->nindleq;
+    else if (v.sense == 'E') ++s->nindeq;
+    else ++s->nindother;
+  }
+  double mn, mx, rmn, rmx;
+  int a, b, c, d;
+  ind_stat_extremes(nullptr, lp, &mn, &a, &mx, &b, &rmn, &c, &rmx, &d);
+  if (a >= 0) s->indmin = mn;
+  if (b >= 0) s->indmax = mx;
+  if (c >= 0) s->indrhsmin = rmn;
+  if (d >= 0) s->indrhsmax = rmx;
+}
+
+void install() {
+  static std::once_flag once;
+  std::call_once(once, [] { prob_hooks_get().ind_stats = stats_hook; });
+}
+[[maybe_unused]] const bool g_hooks_installed = (install(), true);
+
+}  // namespace
+
+void ind_install_row_hooks() { install(); }
+
+int ind_add_bigm_rows(vntenv *env, const indicatorset *s, vntlp *lp, double cap) {
+  int st = 0;
+  if (s) {
+    const lpdata *d = lp->lpdata;
+    for (int32_t i = 0; i < s->count && !st; ++i) {
+      if (s->linrow[i] >= 0 || (s->state[i] != 1 && s->state[i] != -1)) continue;
+      const int32_t z = s->indcol[i], x = s->lincol[i];
+      if (z < 0) continue;
+      const double r = s->rhs[i], lb = qry_unscale_lb(d, x), ub = qry_unscale_ub(d, x);
+      const bool on1 = s->state[i] == 1;
+      const int64_t beg = 0;
+      const int32_t ind[2] = {z, x};
+      if (s->sense[i] != 'G') {
+        const double M = std::min(std::fabs(ub - r), cap);
+        const double val[2] = {on1 ? M : -M, 1.0}, rhs = on1 ? r + M : r;
+        const char sense = 'L';
+        st = genc_add_rows(env, lp, 1, 2, &rhs, &sense, &beg, ind, val, nullptr);
+      }
+      if (!st && s->sense[i] != 'L') {
+        const double M = std::min(std::fabs(r - lb), cap);
+        const double val[2] = {on1 ? -M : M, 1.0}, rhs = on1 ? r - M : r;
+        const char sense = 'G';
+        st = genc_add_rows(env, lp, 1, 2, &rhs, &sense, &beg, ind, val, nullptr);
+      }
+    }
+  }
+  const int mst = prob_complete(env, lp);
+  return st ? st : mst;
+}
+
+int ind_stat_extremes(vntenv *env, const vntlp *lp, double *mincoef, int *minidx, double *maxcoef, int *maxidx,
+                      double *minrhs, int *minrhsidx, double *maxrhs, int *maxrhsidx) {
+  double mn = 1e75, mx = 0, rmn = 1e75, rmx = 0;
+  int a = -1, b = -1, c = -1, d = -1;
+  const int32_t n = ind_count(lp);
+  for (int32_t i = 0; i < n; ++i) {
+    ind_view v;
+    if (!ind_view_of(lp, i, &v)) continue;
+    for (int32_t k = 0; k < v.cnt; ++k) {
+      const double q = std::fabs(v.val[k]);
+      if (q == 0) continue;
+      if (q < mn) mn = q, a = i;
+      if (q > mx) mx = q, b = i;
+    }
+    const double r = std::fabs(v.rhs);
+    if (r == 0) continue;
+    if (r < rmn) rmn = r, c = i;
+    if (r > rmx) rmx = r, d = i;
+  }
+  env_charge(env, 2 * uint64_t(n) + 1);
+  if (mincoef) *mincoef = mn;
+  if (minidx) *minidx = a;
+  if (maxcoef) *maxcoef = mx;
+  if (maxidx) *maxidx = b;
+  if (minrhs) *minrhs = rmn;
+  if (minrhsidx) *minrhsidx = c;
+  if (maxrhs) *maxrhs = rmx;
+  if (maxrhsidx) *maxrhsidx = d;
+  return 0;
+}

@@ -1,0 +1,371 @@
+// Indicator constraints in the branch-and-cut search (see ind_search.h),
+// and the hooks through which node processing reaches them: a node whose
+// relaxation is integral but violates an indicator constraint branches on
+// an indicator column, and every child receives the bounds its branching
+// implies on linked columns.
+#include "genc/ind_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "base/env.h"
+#include "base/param.h"
+#include "base/util_detclock.h"
+#include "genc/ind_constr.h"
+#include "genc/ind_set.h"
+#include "mip/mip_branchchild.h"
+#include "mip/mip_indhooks.h"
+#include "mip/mip_lpbounds.h"
+#include "mip/mip_node.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_query.h"
+
+namespace {
+
+constexpr double kZero = 1e-10;
+
+bool done(const indicatorset *s, int32_t i) { return (s->done && s->done[i]) || s->state[i] == 5; }
+
+// Violation of value v against constraint i with tolerance t (0 when none).
+double violation(const indicatorset *s, int32_t i, double v, double t) {
+  const double g = v - s->rhs[i];
+  switch (s->sense[i]) {
+    case 'L': return g > t ? g : 0.0;
+    case 'G': return g < -t ? -g : 0.0;
+    case 'E': return std::fabs(g) > t ? std::fabs(g) : 0.0;
+    default: return 0.0;
+  }
+}
+
+// Whether the bounds of x already enforce constraint i.
+bool enforced_by_bounds(const indicatorset *s, int32_t i, double xl, double xu) {
+  const bool g = xl + kZero > s->rhs[i], l = s->rhs[i] > xu - kZero;
+  switch (s->sense[i]) {
+    case 'G': return g;
+    case 'L': return l;
+    case 'E': return g && l;
+    default: return false;
+  }
+}
+
+double lb_of(const vntlp *lp, int32_t j) { return qry_unscale_lb(lp->lpdata, j); }
+double ub_of(const vntlp *lp, int32_t j) { return qry_unscale_ub(lp->lpdata, j); }
+
+// The constraints of z that a fixing of z at b makes active, as requests on
+// their linked columns, merged into out (one entry per column and kind).
+void imply_from_fixing(const vntlp *lp, const indicatorset *s, int32_t z, int b, std::vector<int32_t> &marks,
+                       std::vector<indbound> &out, detclock *clock) {
+  if (!s->byind_beg || z < 0) return;
+  auto request = [&](int32_t x, char kind, double r) {
+    const int bit = kind == 'L' ? 1 : 2;
+    if (size_t(x) >= marks.size()) return;
+    if (!(marks[size_t(x)] & bit)) {
+      marks[size_t(x)] |= bit;
+      out.push_back({x, kind, r});
+      return;
+    }
+    for (indbound &e : out) {
+      if (e.col != x || e.kind != kind) continue;
+      if ((kind == 'U' && r < e.val - kZero) || (kind == 'L' && r > e.val + kZero)) e.val = r;
+      return;
+    }
+  };
+  for (int32_t p = s->byind_beg[z]; p < s->byind_beg[z + 1]; ++p) {
+    const int32_t i = s->byind_list[p];
+    if (done(s, i) || !((s->state[i] == 1 && b == 1) || (s->state[i] == -1 && b == 0))) continue;
+    const int32_t x = s->lincol[i];
+    const double r = s->rhs[i];
+    const bool known = lp != nullptr;
+    const double xl = known ? lb_of(lp, x) : -1e20, xu = known ? ub_of(lp, x) : 1e20;
+    const char c = s->sense[i];
+    if (c == 'E') {
+      if (!known || xl < r) request(x, 'L', r);
+      if (!known || xu > r) request(x, 'U', r);
+    } else if (c == 'G') {
+      if (!(xl + kZero >= r)) request(x, 'L', r);
+    } else if (c == 'L') {
+      if (!(xu - kZero <= r)) request(x, 'U', r);
+    }
+  }
+  detclock_charge(clock, uint64_t(s->byind_beg[z + 1] - s->byind_beg[z]) + 1);
+}
+
+// ---- hooks of node processing ----
+
+const indicatorset *set_of(const vntlp *lp) {
+  const indicatorset *s = lp->lpdata->indicators;
+  return s && s->count > 0 && s->byind_beg ? s : nullptr;
+}
+
+int hook_branch_integral(vntenv *env, const vntlp *lp, const vntlp *nodelp, const double *x, double bound,
+                         double estimate, mipchild **children, int32_t *capacity, int32_t *nch) {
+  *nch = 0;
+  const indicatorset *s = set_of(lp);
+  if (!s || ind_count_violated_set(env, nodelp, s, x) == 0) return 0;
+  return ind_branch_when_integral(env, nodelp, s, 1, x, bound, estimate, children, capacity, nch);
+}
+
+int hook_child_implications(vntenv *env, const vntlp *lp, const vntlp *nodelp, mipchild *children, int32_t n) {
+  const indicatorset *s = set_of(lp);
+  if (!s) return 0;
+  detclock *clock = env_clock(env);
+  const lpdata *d = nodelp->lpdata;
+  const int32_t ncols = d->ncols;
+  std::vector<int32_t> marks(size_t(ncols), 0), cols;
+  std::vector<char> kinds;
+  std::vector<double> vals;
+  std::vector<indbound> out;
+  for (int32_t k = 0; k < n; ++k) {
+    mipchild &c = children[k];
+    cols.clear();
+    kinds.clear();
+    vals.clear();
+    if ((c.kind == 'U' || c.kind == 'D') && c.branchcol >= 0 && c.branchcol < ncols) {
+      const double f = std::floor(c.branchval + 1e-10);
+      cols.push_back(c.branchcol);
+      kinds.push_back(c.kind == 'U' ? 'L' : 'U');
+      vals.push_back(c.kind == 'U' ? f + 1 : f);
+    }
+    if (c.bdchg)
+      for (int32_t e = 0; e < c.bdchg->length; ++e) {
+        cols.push_back(c.bdchg->cols[e]);
+        kinds.push_back(c.bdchg->kinds[e]);
+        vals.push_back(c.bdchg->vals[e]);
+      }
+    ind_propagate_bound_changes(nodelp, s, int32_t(cols.size()), cols.data(), kinds.data(), vals.data(), marks, out,
+                                clock);
+    for (const indbound &b : out) {
+      const char t = d->ctype ? d->ctype[b.col] : 'C';
+      double v = b.val;
+      if (t != 'C') v = b.kind == 'U' ? std::floor(v + 1e-6) : std::ceil(v - 1e-6);
+      // Only bounds that tighten the node's: a bound change list sets
+      // bounds, it would loosen otherwise.
+      if (b.kind == 'U' && !(v < ub_of(nodelp, b.col) - kZero)) continue;
+      if (b.kind == 'L' && !(v > lb_of(nodelp, b.col) + kZero)) continue;
+      if (!c.bdchg) {
+        int st = 0;
+        if (!(c.bdchg = mip_bdchg_new(&st))) return 1001;
+      }
+      if (mip_bdchg_add(c.bdchg, b.col, b.kind, t == 'B' ? 'I' : t, clock, v)) return 1001;
+    }
+  }
+  return 0;
+}
+
+int hook_node_fixings(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes,
+                      int *infeasible) {
+  *infeasible = 0;
+  const indicatorset *s = set_of(lp);
+  if (!s) return 0;
+  const lpdata *d = nodelp->lpdata;
+  const int32_t n = d->ncols;
+  // Only constraints whose indicator the node fixes matter; most nodes fix
+  // few, so the bounds are read once and compared after.
+  bool any = false;
+  for (int32_t i = 0; i < s->count && !any; ++i) {
+    const int32_t z = s->indcol[i];
+    any = !done(s, i) && z >= 0 && (lb_of(nodelp, z) >= 1 || ub_of(nodelp, z) <= 0);
+  }
+  if (!any) return 0;
+  std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+  for (int32_t j = 0; j < n; ++j) {
+    lb[size_t(j)] = lb_of(nodelp, j);
+    ub[size_t(j)] = ub_of(nodelp, j);
+  }
+  std::vector<double> lb0 = lb, ub0 = ub;
+  ind_apply_fixed(env, const_cast<indicatorset *>(s), lb.data(), ub.data(), 1);
+  detclock *clock = env_clock(env);
+  for (int32_t j = 0; j < n; ++j) {
+    const char t = ctype ? ctype[j] : 'C';
+    const char ct = t == 'B' ? 'I' : t;
+    if (ub[size_t(j)] < lb[size_t(j)] - param_get_dblval(env, VNT_PARAM_EPRHS)) *infeasible = 1;
+    for (int side = 0; side < 2; ++side) {
+      const double v0 = side ? ub0[size_t(j)] : lb0[size_t(j)];
+      double v = side ? ub[size_t(j)] : lb[size_t(j)];
+      if (v == v0) continue;
+      if (t != 'C') v = side ? std::floor(v + 1e-6) : std::ceil(v - 1e-6);
+      const char k = side ? 'U' : 'L';
+      if (mip_bdchg_add(changes, j, k, ct, clock, v)) return 9012;
+      mip_lp_apply_bound_changes(env, nodelp, 1, &j, &k, &v);
+    }
+  }
+  return 0;
+}
+
+void install() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const mipindhooks h{hook_branch_integral, hook_child_implications, hook_node_fixings};
+    mip_install_ind_hooks(&h);
+  });
+}
+[[maybe_unused]] const bool g_hooks_installed = (install(), true);
+
+}  // namespace
+
+void ind_install_search_hooks() { install(); }
+
+void ind_find_violated(vntenv *env, const vntlp *lp, const indicatorset *s, const double *x, int32_t n,
+                       std::vector<int32_t> &cand, std::vector<double> &viol, std::vector<int32_t> &marks,
+                       int32_t *added, double *sum) {
+  *added = 0;
+  *sum = 0;
+  if (!s || s->count == 0) return;
+  const double t = param_get_dblval(env, VNT_PARAM_EPRHS);
+  cand.resize(size_t(n));
+  viol.resize(size_t(n));
+  for (int32_t k = 0; k < n; ++k) marks[size_t(cand[size_t(k)])] = 1;
+  for (int32_t i = 0; i < s->count; ++i) {
+    const int32_t z = s->indcol[i], u = s->lincol[i];
+    if (done(s, i) || z < 0 || marks[size_t(z)]) continue;
+    const double zl = lb_of(lp, z), zu = ub_of(lp, z);
+    const bool fixed = zu - zl < kZero;
+    if (fixed && n + *added > 0) continue;
+    const int zval = fixed ? (zl > 0 ? 1 : 0) : (x[z] > 0.5 ? 1 : 0);
+    if (!((s->state[i] == 1 && zval == 1) || (s->state[i] == -1 && zval == 0))) continue;
+    const double g = violation(s, i, x[u], t);
+    if (g == 0) continue;
+    if (fixed && enforced_by_bounds(s, i, lb_of(lp, u), ub_of(lp, u))) continue;
+    cand.push_back(z);
+    viol.push_back(s->scale ? g / s->scale[i] : g);
+    marks[size_t(z)] = 1;
+    ++*added;
+    *sum += g;
+  }
+  for (int32_t z : cand) marks[size_t(z)] = 0;
+  env_charge(env, 3 * uint64_t(s->count) + uint64_t(n) + 1);
+}
+
+double ind_violation_score(const indicatorset *s, const double *x, int32_t j, detclock *clock, double tol) {
+  if (!s || s->count == 0 || !s->byind_beg) return 0;
+  const int32_t b = s->byind_beg[j], e = s->byind_beg[j + 1];
+  if (b == e) return 0;
+  double sum = 0;
+  int32_t active = 0;
+  for (int32_t p = b; p < e; ++p) {
+    const int32_t i = s->byind_list[p];
+    if (done(s, i)) continue;
+    const bool on = s->state[i] == 1 ? x[j] >= 0.5 : x[j] < 0.5;
+    if (!on) continue;
+    ++active;
+    const double g = violation(s, i, x[s->lincol[i]], tol);
+    sum += s->scale ? g / s->scale[i] : g;
+  }
+  detclock_charge(clock, uint64_t(e - b) + 1);
+  return active ? sum / active : -1.0;
+}
+
+int ind_branch_when_integral(vntenv *env, const vntlp *nodelp, const indicatorset *s, int useviol, const double *x,
+                             double bound, double estimate, mipchild **children, int32_t *capacity, int32_t *nch) {
+  *nch = 0;
+  if (!s) return 0;
+  const double t = param_get_dblval(env, VNT_PARAM_EPRHS);
+  auto open = [&](int32_t z) { return ub_of(nodelp, z) - lb_of(nodelp, z) > kZero; };
+  int32_t col = -1;
+  // Only constraints active at x count: branching on the indicator of an
+  // inactive one leaves the point where it is in one child.
+  auto active_at = [&](int32_t i) {
+    const double v = x[s->indcol[i]];
+    return s->state[i] == 1 ? v > 0.5 : v <= 0.5;
+  };
+  if (useviol) {
+    double best = t;
+    for (int32_t i = 0; i < s->count; ++i) {
+      const int32_t z = s->indcol[i];
+      if (done(s, i) || z < 0 || !open(z) || !active_at(i)) continue;
+      const double g = violation(s, i, x[s->lincol[i]], 0.0);
+      if (g > best) {
+        best = g;
+        col = z;
+      }
+    }
+  }
+  for (int32_t i = 0; i < s->count && col < 0; ++i)
+    if (!done(s, i) && s->indcol[i] >= 0 && open(s->indcol[i])) col = s->indcol[i];
+  // Every indicator fixed: a violated constraint active by its fixed
+  // indicator first, else any one that x's bounds do not enforce.
+  for (int pass = 0; pass < 2 && col < 0; ++pass)
+    for (int32_t i = 0; i < s->count && col < 0; ++i) {
+      const int32_t z = s->indcol[i], u = s->lincol[i];
+      if (done(s, i) || z < 0) continue;
+      const double zl = lb_of(nodelp, z);
+      const bool active = (s->state[i] == 1 && zl > 0) || (s->state[i] == -1 && zl <= 0);
+      if (pass == 0 && violation(s, i, x[u], t) == 0) continue;
+      if (active && !enforced_by_bounds(s, i, lb_of(nodelp, u), ub_of(nodelp, u))) col = z;
+    }
+  env_charge(env, 3 * uint64_t(s->count) + 1);
+  if (col < 0) return 0;
+  if (mip_children_reserve(children, capacity, 2, env_clock(env))) return 1001;
+  mip_child_set(&(*children)[0], 'U', col, -1, -1, 0.5, bound, estimate);
+  mip_child_set(&(*children)[1], 'D', col, -1, -1, 0.5, bound, estimate);
+  *nch = 2;
+  return 0;
+}
+
+void ind_propagate_bound_changes(const vntlp *lp, const indicatorset *s, int32_t n, const int32_t *cols,
+                                 const char *kinds, const double *vals, std::vector<int32_t> &marks,
+                                 std::vector<indbound> &out, detclock *clock) {
+  out.clear();
+  if (!s || s->count == 0 || !s->byind_beg) return;
+  for (int32_t k = 0; k < n; ++k) {
+    const char c = kinds[k];
+    if ((c == 'B' || c == 'L') && vals[k] == 1.0) imply_from_fixing(lp, s, cols[k], 1, marks, out, clock);
+    else if ((c == 'B' || c == 'U') && vals[k] == 0.0) imply_from_fixing(lp, s, cols[k], 0, marks, out, clock);
+  }
+  // The cascade: implied bounds that fix other indicator columns.
+  for (size_t p = 0; p < out.size(); ++p) {
+    const indbound b = out[p];
+    if (b.kind == 'L' && b.val >= 1) imply_from_fixing(lp, s, b.col, 1, marks, out, clock);
+    else if (b.kind == 'U' && b.val <= 0) imply_from_fixing(lp, s, b.col, 0, marks, out, clock);
+  }
+  for (const indbound &b : out) marks[size_t(b.col)] = 0;
+  detclock_charge(clock, uint64_t(n) + out.size() + 1);
+}
+
+void ind_apply_fixed(vntenv *env, indicatorset *s, double *lb, double *ub, int local) {
+  if (!s || s->count == 0) return;
+  const double t = param_get_dblval(env, VNT_PARAM_EPRHS);
+  // The queue grows as needed; a constraint waits in it at most once.
+  std::vector<int32_t> queue;
+  std::vector<char> waiting(size_t(s->count), 0);
+  uint64_t work = 0;
+  auto process = [&](int32_t i) -> bool {
+    ++work;
+    if (done(s, i)) return true;
+    const int32_t z = s->indcol[i], x = s->lincol[i];
+    if (z < 0) return true;
+    int at;
+    if (lb[z] >= 1) at = 1;
+    else if (ub[z] <= 0) at = 0;
+    else return true;
+    const bool activating = (s->state[i] == 1 && at == 1) || (s->state[i] == -1 && at == 0) || s->state[i] == 4;
+    if (!activating) {
+      if (!local && s->done) s->done[i] = 1;
+      return true;
+    }
+    if (!local && s->done) s->done[i] = 1;
+    const double r = s->rhs[i], l0 = lb[x], u0 = ub[x];
+    const char c = s->sense[i];
+    if ((c == 'L' || c == 'E') && r < ub[x] - kZero) ub[x] = r;
+    if ((c == 'G' || c == 'E') && r > lb[x] + kZero) lb[x] = r;
+    if (ub[x] < lb[x] - t) return false;
+    if (ub[x] - lb[x] < kZero && ub[x] != lb[x]) lb[x] = ub[x] = 0.5 * (lb[x] + ub[x]);
+    if ((lb[x] != l0 || ub[x] != u0) && s->byind_beg)
+      for (int32_t p = s->byind_beg[x]; p < s->byind_beg[x + 1]; ++p) {
+        const int32_t q = s->byind_list[p];
+        if (!waiting[size_t(q)]) {
+          waiting[size_t(q)] = 1;
+          queue.push_back(q);
+        }
+      }
+    return true;
+  };
+  bool ok = true;
+  for (int32_t i = 0; i < s->count && ok; ++i) ok = process(i);
+  for (size_t p = 0; p < queue.size() && ok; ++p) {
+    waiting[size_t(queue[p])] = 0;
+    ok = process(queue[p]);
+  }
+  env_charge(env, 4 * work + 1);
+}

@@ -1,0 +1,33 @@
+// Indicator constraints in the search: the steps node processing asks of
+// the subsystem that owns them (installed once while the library loads; a
+// program without it runs with null members and sees no indicator
+// constraints).
+#pragma once
+#include <cstdint>
+
+struct vntenv;
+struct vntlp;
+struct mipchild;
+struct bdchglist;
+
+struct mipindhooks {
+  // A node whose relaxation is integral at x but violates indicator
+  // constraints of lp: up to two children on an indicator column into
+  // *children (grown as needed), their number in *nch (0: no branching).
+  // The node LP gives the node's bounds. 0 or 1001.
+  int (*branch_integral)(vntenv *env, const vntlp *lp, const vntlp *nodelp, const double *x, double bound,
+                         double estimate, mipchild **children, int32_t *capacity, int32_t *nch);
+  // The bounds that the children's branchings imply through lp's indicator
+  // constraints, added to each child's own bound changes where they tighten
+  // the node's bounds (read from the node LP). 0 or 1001.
+  int (*child_implications)(vntenv *env, const vntlp *lp, const vntlp *nodelp, mipchild *children, int32_t n);
+  // Before a node LP is solved: the bounds that the node's fixed indicator
+  // columns imply on their linked columns, applied to the node LP and
+  // recorded in the node's change list (so that loading another node
+  // undoes them and children inherit them). *infeasible when bounds cross.
+  // 0 or 9012.
+  int (*node_fixings)(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes,
+                      int *infeasible);
+};
+void mip_install_ind_hooks(const mipindhooks *h);
+const mipindhooks *mip_ind_hooks();

@@ -1,0 +1,325 @@
+// Indicator constraints solved natively by VNTmipopt against their big-M
+// twins: fixed-charge, facility-location and scheduling models (senses 'L',
+// 'G', 'E', complemented and not), presolve on and off, one and four
+// threads; repeated runs agree, and every solution in the pool passes an
+// independent check of the indicator constraints. Also the search services
+// themselves on small sets: the activity rule at exactly 0.5, the exact test
+// of the propagation walk, crossed bounds from two fixed indicators.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "genc/ind_search.h"
+#include "genc/ind_set.h"
+#include "mippre/mippre_road.h"
+#include "mippre/mippre_root.h"
+#include "prob_test_env.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+// The presolve road and the root structure of the search, as VNTmipopt has
+// them in the library.
+[[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), mippre_install_road_hooks(), true);
+
+constexpr double I = 1e20;
+
+// A model with implications z (at 1, or at 0 when complemented) -> x
+// (sense) r, written either as indicator constraints or as big-M rows over
+// x's bounds.
+struct model {
+  struct col {
+    double obj, lb, ub;
+    char type;
+  };
+  struct row {
+    std::vector<int> ind;
+    std::vector<double> val;
+    char sense;
+    double rhs;
+  };
+  struct impl {
+    int z, comp, x;
+    char sense;
+    double rhs;
+  };
+  std::vector<col> cols;
+  std::vector<row> rows;
+  std::vector<impl> impls;
+  int add(double obj, double lb, double ub, char type) {
+    cols.push_back({obj, lb, ub, type});
+    return int(cols.size()) - 1;
+  }
+  void add_row(std::vector<int> ind, std::vector<double> val, char sense, double rhs) {
+    rows.push_back({std::move(ind), std::move(val), sense, rhs});
+  }
+
+  VNTLPptr build(VNTENVptr env, bool bigm) const {
+    int st = 0;
+    VNTLPptr lp = VNTcreateprob(env, &st, bigm ? "twin" : "ind");
+    for (const col &c : cols) {
+      double o = c.obj, l = c.lb, u = c.ub;
+      char t = c.type;
+      EXPECT_EQ(VNTnewcols(env, lp, 1, &o, &l, &u, &t, nullptr), 0);
+    }
+    auto put = [&](const std::vector<int> &ind, const std::vector<double> &val, char sense, double rhs) {
+      int beg = 0;
+      EXPECT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &rhs, &sense, &beg, ind.data(), val.data(), nullptr,
+                           nullptr),
+                0);
+    };
+    for (const row &r : rows) put(r.ind, r.val, r.sense, r.rhs);
+    for (const impl &m : impls) {
+      if (!bigm) {
+        double one = 1.0;
+        EXPECT_EQ(VNTaddindconstr(env, lp, m.z, m.comp, 1, m.rhs, m.sense, &m.x, &one, nullptr), 0);
+        continue;
+      }
+      // x <= r + M (1 - z) for z active at 1, x <= r + M z for z active at 0.
+      const double lb = cols[size_t(m.x)].lb, ub = cols[size_t(m.x)].ub;
+      if (m.sense != 'G') {
+        const double M = ub - m.rhs;
+        if (m.comp) put({m.x, m.z}, {1.0, -M}, 'L', m.rhs);
+        else put({m.x, m.z}, {1.0, M}, 'L', m.rhs + M);
+      }
+      if (m.sense != 'L') {
+        const double M = m.rhs - lb;
+        if (m.comp) put({m.x, m.z}, {1.0, M}, 'G', m.rhs);
+        else put({m.x, m.z}, {1.0, -M}, 'G', m.rhs - M);
+      }
+    }
+    return lp;
+  }
+  // The independent check of the implications at x.
+  bool implications_hold(const std::vector<double> &x) const {
+    for (const impl &m : impls) {
+      const bool on = m.comp ? x[size_t(m.z)] < 0.5 : x[size_t(m.z)] > 0.5;
+      if (!on) continue;
+      const double v = x[size_t(m.x)];
+      if (m.sense == 'L' && v > m.rhs + 1e-6) return false;
+      if (m.sense == 'G' && v < m.rhs - 1e-6) return false;
+      if (m.sense == 'E' && std::fabs(v - m.rhs) > 1e-6) return false;
+    }
+    return true;
+  }
+};
+
+// min sum c x + f y, sum x >= D, x_j in [0, U_j]; y_j = 0 -> x_j <= 0.
+model fixed_charge(unsigned seed) {
+  std::mt19937 g(seed);
+  std::uniform_int_distribution<int> c(1, 9), f(5, 40), u(3, 12);
+  model m;
+  std::vector<int> xs;
+  double total = 0;
+  for (int j = 0; j < 12; ++j) {
+    const double U = u(g);
+    total += U;
+    const int x = m.add(c(g), 0, U, 'C');
+    const int y = m.add(f(g), 0, 1, 'B');
+    xs.push_back(x);
+    m.impls.push_back({y, 1, x, 'L', 0.0});
+  }
+  m.add_row(xs, std::vector<double>(xs.size(), 1.0), 'G', std::floor(total * 0.45));
+  return m;
+}
+
+// Facilities i with capacity, customers k with demand: s_i = sum_k d_k
+// x_ik, y_i = 0 -> s_i = 0; every customer served once.
+model facility(unsigned seed) {
+  std::mt19937 g(seed);
+  std::uniform_int_distribution<int> d(1, 6), open(20, 60), ship(1, 15);
+  const int F = 4, K = 8;
+  model m;
+  std::vector<int> dem(K);
+  for (int &v : dem) v = d(g);
+  std::vector<std::vector<int>> x(F, std::vector<int>(K));
+  for (int i = 0; i < F; ++i)
+    for (int k = 0; k < K; ++k) x[size_t(i)][size_t(k)] = m.add(ship(g), 0, 1, 'C');
+  for (int i = 0; i < F; ++i) {
+    const int y = m.add(open(g), 0, 1, 'B');
+    const int s = m.add(0, 0, 14, 'C');
+    std::vector<int> ind{s};
+    std::vector<double> val{1.0};
+    for (int k = 0; k < K; ++k) {
+      ind.push_back(x[size_t(i)][size_t(k)]);
+      val.push_back(-dem[size_t(k)]);
+    }
+    m.add_row(ind, val, 'E', 0.0);
+    m.impls.push_back({y, 1, s, 'E', 0.0});
+  }
+  for (int k = 0; k < K; ++k) {
+    std::vector<int> ind;
+    for (int i = 0; i < F; ++i) ind.push_back(x[size_t(i)][size_t(k)]);
+    m.add_row(ind, std::vector<double>(size_t(F), 1.0), 'E', 1.0);
+  }
+  return m;
+}
+
+// Single-machine scheduling: order binaries o_jk with d_jk = t_k - t_j,
+// o = 1 -> d >= p_j, o = 0 -> d <= -p_k; minimise the weighted completion.
+model scheduling(unsigned seed) {
+  std::mt19937 g(seed);
+  std::uniform_int_distribution<int> p(1, 6), w(1, 5);
+  const int J = 5;
+  model m;
+  std::vector<int> t(J), dur(J);
+  double H = 0;
+  for (int &v : dur) H += (v = p(g));
+  for (int j = 0; j < J; ++j) t[size_t(j)] = m.add(w(g), 0, H, 'C');
+  for (int j = 0; j < J; ++j)
+    for (int k = j + 1; k < J; ++k) {
+      const int o = m.add(0, 0, 1, 'B');
+      const int dv = m.add(0, -H, H, 'C');
+      m.add_row({dv, t[size_t(k)], t[size_t(j)]}, {1.0, -1.0, 1.0}, 'E', 0.0);
+      m.impls.push_back({o, 0, dv, 'G', double(dur[size_t(j)])});
+      m.impls.push_back({o, 1, dv, 'L', -double(dur[size_t(k)])});
+    }
+  // Release dates make the order matter beyond the durations.
+  for (int j = 0; j < J; ++j) m.add_row({t[size_t(j)]}, {1.0}, 'G', double(j % 3));
+  return m;
+}
+
+class IndSearch : public ProbEnv {
+ protected:
+  void SetUp() override {
+    ProbEnv::SetUp();
+    VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+  }
+  struct result {
+    double obj;
+    std::vector<double> x;
+  };
+  result solve(const model &m, bool bigm, int preind, int threads) {
+    VNTLPptr lp = m.build(env, bigm);
+    VNTsetintparam(env, VNT_PARAM_PREIND, preind);
+    VNTsetintparam(env, VNT_PARAM_THREADS, threads);
+    EXPECT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    result r{0, std::vector<double>(m.cols.size())};
+    EXPECT_EQ(VNTgetobjval(env, lp, &r.obj), 0);
+    EXPECT_EQ(VNTgetx(env, lp, r.x.data(), 0, int(m.cols.size()) - 1), 0);
+    EXPECT_TRUE(m.implications_hold(r.x));
+    for (int s = 0; s < VNTgetsolnpoolnumsolns(env, lp); ++s) {
+      std::vector<double> px(m.cols.size());
+      EXPECT_EQ(VNTgetsolnpoolx(env, lp, s, px.data(), 0, int(m.cols.size()) - 1), 0);
+      EXPECT_TRUE(m.implications_hold(px)) << "pool solution " << s;
+    }
+    VNTfreeprob(env, &lp);
+    return r;
+  }
+};
+
+TEST_F(IndSearch, IndicatorFormMatchesBigMTwin) {
+  const struct {
+    const char *name;
+    model (*make)(unsigned);
+  } kinds[] = {{"fixed charge", fixed_charge}, {"facility", facility}, {"scheduling", scheduling}};
+  for (const auto &k : kinds)
+    for (unsigned seed : {1u, 2u}) {
+      const model m = k.make(seed);
+      const double twin = solve(m, true, 1, 1).obj;
+      for (int preind : {1, 0})
+        for (int threads : {1, 4}) {
+          SCOPED_TRACE(std::string(k.name) + " seed " + std::to_string(seed) + " preind " +
+                       std::to_string(preind) + " threads " + std::to_string(threads));
+          const result a = solve(m, false, preind, threads);
+          EXPECT_NEAR(a.obj, twin, 1e-6 * (1 + std::fabs(twin)));
+          if (threads > 1) {
+            // Deterministic: a second run gives the same point.
+            const result b = solve(m, false, preind, threads);
+            EXPECT_EQ(a.x, b.x);
+          }
+        }
+    }
+}
+
+// A small set over columns 0..5: z = 0, 1 indicator columns, x = 2, 3, 4.
+struct smallset {
+  indicatorset *s = nullptr;
+  smallset() { EXPECT_EQ(ind_create_set(8, &s), 0); }
+  ~smallset() { ind_free_set(&s); }
+  void index() {
+    EXPECT_EQ(ind_index_by_indicator(s, 6, 1, nullptr), 0);
+    EXPECT_EQ(ind_index_by_linked(s, 6, 1, nullptr), 0);
+  }
+};
+
+TEST_F(IndSearch, ActivityAtExactlyHalf) {
+  smallset t;
+  ASSERT_EQ(ind_append(t.s, 0, 2, 0, 'L', -1, 1.0, nullptr, nullptr), 0);
+  t.index();
+  int st = 0;
+  VNTLPptr lp = VNTcreateprob(env, &st, "half");
+  double o[6] = {0}, lb[6] = {0, 0, 0, 0, 0, 0}, ub[6] = {1, 1, 10, 10, 10, 1};
+  ASSERT_EQ(VNTnewcols(env, lp, 6, o, lb, ub, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTcompletelp(env, lp), 0);
+  const std::vector<double> x{0.5, 0.0, 5.0, 0.0, 0.0, 0.0};
+  std::vector<int32_t> cand, marks(6, 0);
+  std::vector<double> viol;
+  int32_t added = -1;
+  double sum = -1;
+  // Inactive for the checks (z must exceed 0.5) ...
+  ind_find_violated(env, lp, t.s, x.data(), 0, cand, viol, marks, &added, &sum);
+  EXPECT_EQ(added, 0);
+  EXPECT_EQ(ind_count_violated_set(env, lp, t.s, x.data()), 0);
+  // ... active for the score (z at least 0.5).
+  EXPECT_DOUBLE_EQ(ind_violation_score(t.s, x.data(), 0, nullptr, 0.0), 4.0);
+  const std::vector<double> y{0.6, 0.0, 5.0, 0.0, 0.0, 0.0};
+  ind_find_violated(env, lp, t.s, y.data(), 0, cand, viol, marks, &added, &sum);
+  EXPECT_EQ(added, 1);
+  EXPECT_DOUBLE_EQ(sum, 4.0);
+  for (int v : marks) EXPECT_EQ(v, 0);
+  VNTfreeprob(env, &lp);
+}
+
+TEST_F(IndSearch, PropagationWalk) {
+  smallset t;
+  // z0 = 1 -> x2 <= 3 and x2 <= 3 again (one entry); z0 = 1 -> column 1 >= 1
+  // (an indicator column itself), z1 = 1 -> x3 >= 4.
+  ASSERT_EQ(ind_append(t.s, 0, 2, 0, 'L', -1, 3.0, nullptr, nullptr), 0);
+  ASSERT_EQ(ind_append(t.s, 0, 2, 0, 'L', -1, 3.0, nullptr, nullptr), 0);
+  ASSERT_EQ(ind_append(t.s, 0, 1, 0, 'G', -1, 1.0, nullptr, nullptr), 0);
+  ASSERT_EQ(ind_append(t.s, 1, 3, 0, 'G', -1, 4.0, nullptr, nullptr), 0);
+  t.index();
+  std::vector<int32_t> marks(6, 0);
+  std::vector<indbound> out;
+  const int32_t col = 0;
+  const char kind = 'L';
+  // 0.9999 is not a fixing at 1: nothing.
+  double v = 0.9999;
+  ind_propagate_bound_changes(nullptr, t.s, 1, &col, &kind, &v, marks, out, nullptr);
+  EXPECT_TRUE(out.empty());
+  v = 1.0;
+  ind_propagate_bound_changes(nullptr, t.s, 1, &col, &kind, &v, marks, out, nullptr);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].col, 2);
+  EXPECT_EQ(out[0].kind, 'U');
+  EXPECT_EQ(out[0].val, 3.0);
+  EXPECT_EQ(out[1].col, 1);
+  EXPECT_EQ(out[1].kind, 'L');
+  // The cascade through column 1 fixed at 1.
+  EXPECT_EQ(out[2].col, 3);
+  EXPECT_EQ(out[2].kind, 'L');
+  EXPECT_EQ(out[2].val, 4.0);
+  for (int m : marks) EXPECT_EQ(m, 0);
+}
+
+TEST_F(IndSearch, ApplyFixedCrossesBounds) {
+  smallset t;
+  ASSERT_EQ(ind_append(t.s, 0, 2, 0, 'L', -1, 3.0, nullptr, nullptr), 0);
+  ASSERT_EQ(ind_append(t.s, 1, 2, 1, 'G', -1, 4.0, nullptr, nullptr), 0);
+  t.index();
+  std::vector<double> lb{1, 0, 0, 0, 0, 0}, ub{1, 0, 10, 10, 10, 1};
+  ind_apply_fixed(env, t.s, lb.data(), ub.data(), 1);
+  EXPECT_LT(ub[2], lb[2]);
+  // One side alone tightens without crossing.
+  std::vector<double> lb2{1, 0, 0, 0, 0, 0}, ub2{1, 1, 10, 10, 10, 1};
+  ind_apply_fixed(env, t.s, lb2.data(), ub2.data(), 1);
+  EXPECT_EQ(ub2[2], 3.0);
+  EXPECT_EQ(lb2[2], 0.0);
+}
+
+}  // namespace
