@@ -12,6 +12,7 @@
 #include "mip/mip_incumbent_impl.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
+#include "mip/mip_usercb.h"
 #include "presolve/pre_crush.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -175,7 +176,18 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
       return 0;
     }
   }
-  // 3 and 4: no incumbent callback and no cone constraints yet.
+  // 3. The user's incumbent callback, before any lock of the store is
+  // taken; a point it refuses is rejected.
+  if (const mipusercbhooks *h = mip_usercb_hooks(); h && h->incumbent && a.lp && a.nodelp) {
+    int feasible = 1;
+    const int wherefrom = a.heuristic ? 117 : 111;
+    if (int st = h->incumbent(env, a.lp, a.nodelp, wherefrom, nullptr, z, &feasible)) return st;
+    if (!feasible) {
+      if (outcome) *outcome = 5;
+      return 0;
+    }
+  }
+  // 4: no cone constraints yet.
   if (objout) *objout = z;
   // 5. User cutoff.
   if (a.lp && mip_incumbent_user_bound(s, env, a.lp) < z) {
