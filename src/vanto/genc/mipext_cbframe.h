@@ -44,6 +44,11 @@ template <class Call> int mipext_cb_protocol(vntenv *env, mipcbdata *cb, Call ca
 int mipext_cb_after(vntenv *env, mipcbdata *cb, int result, int32_t type0);
 int32_t mipext_cb_lock(vntenv *env, mipcbdata *cb, void *guard);
 void mipext_cb_unlock(void *guard);
+// True while cbdata is the callback data of the control callback running
+// on this thread.
+bool mipext_cb_is_live(const void *cbdata);
+// Makes cb the running callback's data; returns the one it replaces.
+const mipcbdata *mipext_cb_swap_live(const mipcbdata *cb);
 // 113 when the search holds an incumbent, else 114 (user action 1).
 int mipext_cb_fail_status(const mipcbdata *cb);
 
@@ -52,8 +57,10 @@ int mipext_cb_fail_status(const mipcbdata *cb);
 template <class Call> int mipext_cb_protocol(vntenv *env, mipcbdata *cb, Call call) {
   env_lockguard g;
   const int32_t type0 = mipext_cb_lock(env, cb, &g);
+  const mipcbdata *outer = mipext_cb_swap_live(cb);
   const int r = call();
   mip_cbdata_release(cb);
+  mipext_cb_swap_live(outer);
   mipext_cb_unlock(&g);
   return mipext_cb_after(env, cb, r, type0);
 }

@@ -250,6 +250,20 @@ int mipext_cb_reverse_map(vntenv *env, const mipcbdata *cb, std::vector<int32_t>
 
 // ---- protocol --------------------------------------------------------------------------
 
+namespace {
+// The callback data of the control callback running on this thread: the
+// queries answer only for it, never for a pointer they cannot vouch for.
+thread_local const mipcbdata *t_live_cb = nullptr;
+}  // namespace
+
+bool mipext_cb_is_live(const void *cbdata) { return cbdata && cbdata == t_live_cb; }
+
+const mipcbdata *mipext_cb_swap_live(const mipcbdata *cb) {
+  const mipcbdata *prev = t_live_cb;
+  t_live_cb = cb;
+  return prev;
+}
+
 int32_t mipext_cb_lock(vntenv *env, mipcbdata *cb, void *guard) {
   env_lock(static_cast<env_lockguard *>(guard), env);
   return cb->nodelp ? cb->nodelp->probtype : -1;

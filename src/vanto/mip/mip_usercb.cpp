@@ -4,7 +4,6 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <new>
 
 #include "base/env.h"
 
@@ -14,22 +13,11 @@ std::atomic<const mipusercbhooks *> g_hooks{nullptr};
 thread_local vntlp *t_user_problem = nullptr;
 
 // The callback mutex of solves whose environment brings none. Recursive, so
-// that a callback may run an optimizer of its own on the same environment
-// whose callbacks take the lock again on the same thread.
-pthread_mutex_t *make_recursive_mutex() {
-  auto *m = new (std::nothrow) pthread_mutex_t;
-  if (!m) return nullptr;
-  pthread_mutexattr_t a;
-  pthread_mutexattr_init(&a);
-  pthread_mutexattr_settype(&a, PTHREAD_MUTEX_RECURSIVE);
-  const int rc = pthread_mutex_init(m, &a);
-  pthread_mutexattr_destroy(&a);
-  if (rc != 0) {
-    delete m;
-    return nullptr;
-  }
-  return m;
-}
+// that a callback may run an optimizer of its own whose callbacks take the
+// lock again on the same thread; it lives as long as the process, so that
+// child environments made during a solve never keep a pointer to a freed
+// mutex.
+pthread_mutex_t g_cb_mutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 
 }  // namespace
 
@@ -39,19 +27,14 @@ const mipusercbhooks *mip_usercb_hooks() { return g_hooks.load(); }
 mip_usercb_scope::mip_usercb_scope(vntenv *env, vntlp *user) : env_(env), saved_(t_user_problem), owns_lock_(false) {
   t_user_problem = user;
   if (env_ && !env_->cblock) {
-    env_->cblock = make_recursive_mutex();
-    owns_lock_ = env_->cblock != nullptr;
+    env_->cblock = &g_cb_mutex;
+    owns_lock_ = true;
   }
 }
 
 mip_usercb_scope::~mip_usercb_scope() {
   t_user_problem = saved_;
-  if (owns_lock_) {
-    pthread_mutex_t *m = env_->cblock;
-    env_->cblock = nullptr;
-    pthread_mutex_destroy(m);
-    delete m;
-  }
+  if (owns_lock_) env_->cblock = nullptr;
 }
 
 vntlp *mip_usercb_user_problem() { return t_user_problem; }

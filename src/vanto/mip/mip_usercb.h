@@ -47,8 +47,9 @@ const mipusercbhooks *mip_usercb_hooks();
 // The frame of one MIP solve (VNTmipopt on the user's problem): records the
 // user's problem, which the callbacks see as the original problem whatever
 // problem presolve gave the search, and provides the callback mutex that
-// keeps user callbacks of all workers apart while the solve runs (the
-// environment's own lock when it has one).
+// keeps user callbacks of all workers apart while the solve runs: the
+// environment's own lock when it has one, else one recursive mutex of the
+// process, which lives as long as the process.
 class mip_usercb_scope {
  public:
   mip_usercb_scope(vntenv *env, vntlp *user);

@@ -230,11 +230,25 @@ int VNTAPI solve_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *h, int *a
 struct NodeChoice {
   VNTCNT pick = -1;  // -1: the first node waiting in the tree
   int calls = 0, chosen = 0;
+  std::vector<std::string> wrong;  // node and sequence answers that disagree
 };
 
 int VNTAPI node_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *h, VNTCNT *index, int *action) {
   auto *c = static_cast<NodeChoice *>(h);
   c->calls++;
+  // Node 0 and its sequence number lead back to each other; the last
+  // listed or queued node answers too.
+  VNTCNT seq = -1, at = -1, depth = -1;
+  int seq32 = -1;
+  if (VNTgetcallbacknodeinfo(env, cbdata, wherefrom, 0, VNT_CALLBACK_INFO_NODE_SEQNUM_LONG, &seq) ||
+      VNTgetcallbackseqinfo(env, cbdata, wherefrom, seq, VNT_CALLBACK_INFO_NODE_NODENUM_LONG, &at) || at != 0)
+    c->wrong.push_back("sequence of node 0");
+  if (VNTLgetcallbacknodeinfo(env, cbdata, wherefrom, 0, VNT_CALLBACK_INFO_NODE_DEPTH_LONG, &depth) || depth < 0)
+    c->wrong.push_back("depth");
+  if (VNTgetcallbackseqinfo(env, cbdata, wherefrom, seq, VNT_CALLBACK_INFO_NODE_SEQNUM, &seq32) != VNTERR_BAD_ARGUMENT)
+    c->wrong.push_back("209 by sequence");
+  if (VNTgetcallbackseqinfo(env, cbdata, wherefrom, -7, VNT_CALLBACK_INFO_NODE_DEPTH, &seq32) != VNTERR_INDEX_RANGE)
+    c->wrong.push_back("unknown sequence");
   const VNTCNT i = c->pick >= 0 ? c->pick : *index;
   double z = 0;
   if (c->pick < 0 && VNTgetcallbacknodeinfo(env, cbdata, wherefrom, int(i), VNT_CALLBACK_INFO_NODE_OBJVAL, &z)) return 0;
@@ -267,6 +281,7 @@ TEST_F(MipCb, SolveNodeAndDeleteNodeCallbacksKeepTheOptimum) {
   EXPECT_GT(solves, 0);
   EXPECT_GT(choice.calls, 0);
   EXPECT_GT(choice.chosen, 0);
+  EXPECT_EQ(choice.wrong, std::vector<std::string>{});
   // Every numbered node is reported once.
   ASSERT_FALSE(deleted.seqs.empty());
   for (VNTCNT s : deleted.seqs) EXPECT_EQ(deleted.seqs.count(s), 1u) << s;
@@ -338,6 +353,75 @@ TEST_F(MipCb, HeuristicCallbackOffers) {
       EXPECT_EQ(rec.calls, 1);
     }
   }
+}
+
+// SOS information from an incumbent callback: the set's description, and
+// the feasibility of the set at the node's point.
+TEST_F(MipCb, SosInformation) {
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "sos");
+  ASSERT_EQ(st, 0);
+  // max x0 + 2 x1 + 3 x2 + y, x0 + x1 + x2 + y <= 2.5, SOS1 {x0, x1, x2}, y integer.
+  const double obj[4] = {1, 2, 3, 1}, lb[4] = {0, 0, 0, 0}, ub[4] = {1, 1, 1, 3};
+  const int beg[4] = {0, 1, 2, 3}, ind[4] = {0, 0, 0, 0};
+  const double val[4] = {1, 1, 1, 1};
+  double rhs = 2.5;
+  char sense = 'L';
+  ASSERT_EQ(VNTnewrows(env, lp, 1, &rhs, &sense, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTaddcols(env, lp, 4, 4, obj, beg, ind, val, lb, ub, nullptr), 0);
+  const int yi = 3;
+  const char yt = 'I';
+  ASSERT_EQ(VNTchgctype(env, lp, 1, &yi, &yt), 0);
+  const char type = '1';
+  const int sbeg = 0, sind[3] = {0, 1, 2};
+  const double swt[3] = {1, 2, 3};
+  ASSERT_EQ(VNTaddsos(env, lp, 1, 3, &type, &sbeg, sind, swt, nullptr), 0);
+  VNTchgobjsen(env, lp, VNT_MAX);
+  std::vector<std::pair<std::string, int>> got;
+  rec.incumbent = [&](VNTCENVptr e, void *cbdata, int w, double, double *, int *, int *) {
+    if (rec.calls != 1) return 0;
+    int n = -1, member = -1, size = -1, feas = -1;
+    char t = 0;
+    double wt = 0;
+    got.emplace_back("count", VNTgetcallbacksosinfo(e, cbdata, w, 0, 0, VNT_CALLBACK_INFO_SOS_NUM, &n) || n != 1);
+    got.emplace_back("type", VNTgetcallbacksosinfo(e, cbdata, w, 0, 0, VNT_CALLBACK_INFO_SOS_TYPE, &t) || t != '1');
+    got.emplace_back("size", VNTgetcallbacksosinfo(e, cbdata, w, 0, 0, VNT_CALLBACK_INFO_SOS_SIZE, &size) || size != 3);
+    got.emplace_back("member",
+                     VNTgetcallbacksosinfo(e, cbdata, w, 0, 2, VNT_CALLBACK_INFO_SOS_MEMBER_INDEX, &member) || member != 2);
+    got.emplace_back("weight",
+                     VNTgetcallbacksosinfo(e, cbdata, w, 0, 1, VNT_CALLBACK_INFO_SOS_MEMBER_REFVAL, &wt) || wt != 2);
+    got.emplace_back("feasible",
+                     VNTgetcallbacksosinfo(e, cbdata, w, 0, 0, VNT_CALLBACK_INFO_SOS_IS_FEASIBLE, &feas) || feas != 1);
+    got.emplace_back("member 3", VNTgetcallbacksosinfo(e, cbdata, w, 0, 3, VNT_CALLBACK_INFO_SOS_MEMBER_INDEX, &member));
+    got.emplace_back("set 1", VNTgetcallbacksosinfo(e, cbdata, w, 1, 0, VNT_CALLBACK_INFO_SOS_SIZE, &size));
+    got.emplace_back("code 243", VNTgetcallbacksosinfo(e, cbdata, w, 0, 0, 243, &size));
+    return 0;
+  };
+  ASSERT_EQ(VNTsetincumbentcallbackfunc(env, incumbent_cb, &rec), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(optimal());
+  EXPECT_NEAR(objval(), 3 + 1, 1e-6);  // x2 = 1, y = 1
+  const std::vector<std::pair<std::string, int>> want{
+      {"count", 0},  {"type", 0},     {"size", 0},
+      {"member", 0}, {"weight", 0},   {"feasible", 0},
+      {"member 3", VNTERR_INDEX_RANGE}, {"set 1", VNTERR_INDEX_RANGE}, {"code 243", VNTERR_BAD_ARGUMENT},
+  };
+  EXPECT_EQ(got, want);
+}
+
+// Callback data outside its callback answers nothing.
+TEST_F(MipCb, StaleCallbackDataIsRefused) {
+  knapsack();
+  void *kept = nullptr;
+  rec.incumbent = [&](VNTCENVptr, void *cbdata, int, double, double *, int *, int *) {
+    kept = cbdata;
+    return 0;
+  };
+  ASSERT_EQ(VNTsetincumbentcallbackfunc(env, incumbent_cb, &rec), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  ASSERT_NE(kept, nullptr);
+  double x[10];
+  EXPECT_EQ(VNTgetcallbacknodex(env, kept, VNT_CALLBACK_MIP_INCUMBENT_NODESOLN, x, 0, 9), VNTERR_NOT_MIP);
 }
 
 // ---- MIPLIB ------------------------------------------------------------------------
