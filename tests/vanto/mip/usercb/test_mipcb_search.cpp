@@ -409,6 +409,70 @@ TEST_F(MipCb, SosInformation) {
   EXPECT_EQ(got, want);
 }
 
+// Indicator information from an incumbent callback on a model whose
+// indicators say z_i = 0 => y_i <= 0; at an incumbent every one holds.
+TEST_F(MipCb, IndicatorInformation) {
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "ind");
+  ASSERT_EQ(st, 0);
+  // Columns z0..z2 binary, y0..y2 in [0, 10]; max sum y - (4, 5, 6) z,
+  // y0 + y1 + y2 <= 15, z0 + z1 + z2 <= 2.
+  const double obj[6] = {-4, -5, -6, 1, 1, 1}, lb[6] = {0, 0, 0, 0, 0, 0}, ub[6] = {1, 1, 1, 10, 10, 10};
+  const int beg[6] = {0, 1, 2, 3, 4, 5}, ind[6] = {1, 1, 1, 0, 0, 0};
+  const double val[6] = {1, 1, 1, 1, 1, 1};
+  const double rhs[2] = {15, 2};
+  const char sense[2] = {'L', 'L'};
+  ASSERT_EQ(VNTnewrows(env, lp, 2, rhs, sense, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTaddcols(env, lp, 6, 6, obj, beg, ind, val, lb, ub, nullptr), 0);
+  const int zi[3] = {0, 1, 2};
+  const char zt[3] = {'B', 'B', 'B'};
+  ASSERT_EQ(VNTchgctype(env, lp, 3, zi, zt), 0);
+  for (int i = 0; i < 3; ++i) {
+    const int y = 3 + i;
+    const double one = 1;
+    ASSERT_EQ(VNTaddindconstr(env, lp, i, 1, 1, 0.0, 'L', &y, &one, nullptr), 0);
+  }
+  VNTchgobjsen(env, lp, VNT_MAX);
+  VNTsetintparam(env, VNT_PARAM_PREIND, 1);
+  std::vector<std::string> wrong;
+  int count = -1;
+  rec.incumbent = [&](VNTCENVptr e, void *cbdata, int w, double, double *, int *, int *) {
+    if (VNTgetcallbackindicatorinfo(e, cbdata, w, 0, VNT_CALLBACK_INFO_IC_NUM, &count)) wrong.push_back("count");
+    for (int i = 0; i < count; ++i) {
+      int zc = -1, yc = -1, compl_ = -1, feas = -1;
+      char sn = 0;
+      double r = -1;
+      if (VNTgetcallbackindicatorinfo(e, cbdata, w, i, VNT_CALLBACK_INFO_IC_IMPLYING_VAR, &zc) || zc < 0)
+        wrong.push_back("implying");
+      if (VNTgetcallbackindicatorinfo(e, cbdata, w, i, VNT_CALLBACK_INFO_IC_IMPLIED_VAR, &yc) || yc < 0)
+        wrong.push_back("implied");
+      if (VNTgetcallbackindicatorinfo(e, cbdata, w, i, VNT_CALLBACK_INFO_IC_SENSE, &sn) || sn != 'L')
+        wrong.push_back("sense");
+      if (VNTgetcallbackindicatorinfo(e, cbdata, w, i, VNT_CALLBACK_INFO_IC_COMPL, &compl_) || compl_ != 1)
+        wrong.push_back("complemented");
+      if (VNTgetcallbackindicatorinfo(e, cbdata, w, i, VNT_CALLBACK_INFO_IC_RHS, &r) || std::fabs(r) > 1e-9)
+        wrong.push_back("rhs");
+      if (VNTgetcallbackindicatorinfo(e, cbdata, w, i, VNT_CALLBACK_INFO_IC_IS_FEASIBLE, &feas) || feas != 1)
+        wrong.push_back("feasible");
+    }
+    if (VNTgetcallbackindicatorinfo(e, cbdata, w, count, VNT_CALLBACK_INFO_IC_RHS, &count) != VNTERR_INDEX_RANGE)
+      wrong.push_back("index past the end");
+    if (VNTgetcallbackindicatorinfo(e, cbdata, VNT_CALLBACK_MIP_SOLVE, 0, VNT_CALLBACK_INFO_IC_NUM, &count) !=
+        VNTERR_BAD_ARGUMENT)
+      wrong.push_back("solve callback");
+    return 0;
+  };
+  ASSERT_EQ(VNTsetincumbentcallbackfunc(env, incumbent_cb, &rec), 0);
+  const int mst = VNTmipopt(env, lp);
+  if (mst == VNTERR_NOT_FOR_MIP) GTEST_SKIP() << "the search does not take indicator constraints yet (1017)";
+  ASSERT_EQ(mst, 0);
+  EXPECT_TRUE(optimal());
+  EXPECT_NEAR(objval(), 15 - 9, 1e-6);  // z0 = z1 = 1, y0 + y1 = 15
+  EXPECT_GT(rec.calls, 0);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(wrong, std::vector<std::string>{});
+}
+
 // Callback data outside its callback answers nothing.
 TEST_F(MipCb, StaleCallbackDataIsRefused) {
   knapsack();
