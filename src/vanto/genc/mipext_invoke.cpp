@@ -475,7 +475,14 @@ const mipusercbhooks k_hooks{hook_incumbent, hook_solve, hook_node, hook_heurist
 int deletenode_trampoline(vntenv *env, int wherefrom, void *cbhandle, int64_t seqnum, void *userhandle) {
   const auto *slot = static_cast<const param_cbslot *>(cbhandle);
   auto *fn = reinterpret_cast<VNTX_CALLBACK_DELETENODE *>(slot->func);
-  if (fn) fn(env, wherefrom, slot->handle, seqnum, userhandle);
+  if (!fn) return 0;
+  // The node release holds the environment's callback lock when it has one;
+  // outside a solve (nodes freed with their problem) the process's lock
+  // keeps the call apart from the callbacks of other solves.
+  pthread_mutex_t *m = env && env->cblock ? nullptr : mip_usercb_process_mutex();
+  if (m) pthread_mutex_lock(m);
+  fn(env, wherefrom, slot->handle, seqnum, userhandle);
+  if (m) pthread_mutex_unlock(m);
   return 0;
 }
 

@@ -38,3 +38,5 @@ mip_usercb_scope::~mip_usercb_scope() {
 }
 
 vntlp *mip_usercb_user_problem() { return t_user_problem; }
+
+pthread_mutex_t *mip_usercb_process_mutex() { return &g_cb_mutex; }

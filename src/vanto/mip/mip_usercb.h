@@ -13,6 +13,8 @@
 // one of its mutexes (the incumbent callback runs before the incumbent
 // store is locked; deleted nodes are reported outside the tree's lock).
 #pragma once
+#include <pthread.h>
+
 #include <cstdint>
 
 struct vntenv;
@@ -65,3 +67,7 @@ class mip_usercb_scope {
 // The user's problem of the solve running on this thread (null outside a
 // solve).
 vntlp *mip_usercb_user_problem();
+// The process's callback mutex (recursive), for callbacks that run outside
+// a solve on an environment without a lock of its own (nodes freed with
+// their problem).
+pthread_mutex_t *mip_usercb_process_mutex();
