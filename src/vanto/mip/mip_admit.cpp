@@ -130,10 +130,13 @@ struct lpscratch {
 // presolve must be feasible there. 0 with *ok, or a status.
 int check_original(vntenv *env, vntlp *orig, const double *nodex, int32_t nodencols, bool *ok) {
   *ok = true;
+  (void)nodencols;
   const int32_t n = orig->lpdata->ncols;
   double *xo = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n > 0 ? n : 1)));
   if (!xo) return 1001;
-  int st = pre_uncrush_x(env, orig, xo, nodex, nodencols);
+  // The uncrush fills the first n entries: every original column the
+  // check reads.
+  int st = pre_uncrush_x(env, orig, xo, nodex, n);
   if (st == 0) *ok = plain_check(env, orig, xo);
   mem_free(&xo);
   return st;

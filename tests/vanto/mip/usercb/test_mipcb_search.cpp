@@ -626,6 +626,16 @@ TEST_P(MipCbMiplibModels, QueriesInBothSpaces) {
   }
 }
 
+// The acceptance's check of candidates on the problem before presolve
+// (hidden parameter 2087) maps each candidate over all original columns.
+TEST_P(MipCbMiplibModels, OriginalModelCheckOfCandidates) {
+  if (!read(GetParam())) GTEST_SKIP() << "MIPLIB data not found under VANTO_TEST_DATA_DIR";
+  ASSERT_EQ(VNTsetintparam(env, 2087, 1), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+  EXPECT_NEAR(objval(), optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, MipCbMiplibModels, ::testing::Values("p0201", "p0548"));
 
 }  // namespace
