@@ -355,6 +355,46 @@ TEST_F(MipCb, HeuristicCallbackOffers) {
   }
 }
 
+// A heuristic callback that forces a column into the node LP and solves it
+// leaves the node LP as it was: the search still finds the optimum, which
+// does not take that column.
+struct Forcing {
+  int col = -1;
+  int calls = 0;
+};
+
+int VNTAPI forcing_heuristic(VNTCENVptr env, void *cbdata, int wherefrom, void *h, double *, double *, int *,
+                             int *) {
+  auto *f = static_cast<Forcing *>(h);
+  f->calls++;
+  VNTLPptr nodelp = nullptr;
+  if (int st = VNTgetcallbacknodelp(env, cbdata, wherefrom, &nodelp)) return st;
+  const char l = 'L';
+  const double one = 1;
+  if (int st = VNTchgbds(const_cast<VNTENVptr>(env), nodelp, 1, &f->col, &l, &one)) return st;
+  return VNTdualopt(const_cast<VNTENVptr>(env), nodelp);
+}
+
+TEST_F(MipCb, HeuristicCallbackLeavesTheNodeLpAsItWas) {
+  knapsack();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  std::vector<double> x(10);
+  ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 9), 0);
+  Forcing f;
+  for (int j = 0; j < 10 && f.col < 0; ++j)
+    if (x[size_t(j)] < 0.5) f.col = j;
+  ASSERT_GE(f.col, 0);
+  VNTfreeprob(env, &lp);
+  knapsack();
+  ASSERT_EQ(VNTsetheuristiccallbackfunc(env, forcing_heuristic, &f), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_GT(f.calls, 0);
+  EXPECT_TRUE(optimal());
+  EXPECT_NEAR(objval(), optimum, 1e-6);
+  ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 9), 0);
+  EXPECT_LT(x[size_t(f.col)], 0.5);
+}
+
 // SOS information from an incumbent callback: the set's description, and
 // the feasibility of the set at the node's point.
 TEST_F(MipCb, SosInformation) {
