@@ -327,6 +327,44 @@ VNTLIBAPI int VNTAPI VNTgetnetcallbackfunc(VNTCENVptr env, VNTCALLBACKFUNC *call
    double, int, VNTLONG or VNTLPptr by the type of the information. */
 VNTLIBAPI int VNTAPI VNTgetcallbackinfo(VNTCENVptr env, void *cbdata, int wherefrom, int whichinfo,
                                         void *result_p);
+/* Queries from inside a control callback of the MIP search, with the
+   callback's env, cbdata and wherefrom. Answers are in the space of the
+   problem the search solves, or of the problem as given when
+   VNT_PARAM_MIPCBREDLP is 0. Column ranges begin..end. */
+VNTLIBAPI int VNTAPI VNTgetcallbacknodex(VNTCENVptr env, void *cbdata, int wherefrom, double *x, VNTDIM begin,
+                                         VNTDIM end);
+VNTLIBAPI int VNTAPI VNTgetcallbacknodeobjval(VNTCENVptr env, void *cbdata, int wherefrom, double *objval_p);
+VNTLIBAPI int VNTAPI VNTgetcallbacknodelp(VNTCENVptr env, void *cbdata, int wherefrom, VNTLPptr *nodelp_p);
+VNTLIBAPI int VNTAPI VNTgetcallbacklp(VNTCENVptr env, void *cbdata, int wherefrom, VNTCLPptr *lp_p);
+VNTLIBAPI int VNTAPI VNTgetcallbacknodestat(VNTCENVptr env, void *cbdata, int wherefrom, int *nodestat_p);
+VNTLIBAPI int VNTAPI VNTgetcallbackctype(VNTCENVptr env, void *cbdata, int wherefrom, char *xctype, VNTDIM begin,
+                                         VNTDIM end);
+VNTLIBAPI int VNTAPI VNTgetcallbackorder(VNTCENVptr env, void *cbdata, int wherefrom, int *priority, int *direction,
+                                         VNTDIM begin, VNTDIM end);
+VNTLIBAPI int VNTAPI VNTgetcallbackpseudocosts(VNTCENVptr env, void *cbdata, int wherefrom, double *uppc,
+                                               double *downpc, VNTDIM begin, VNTDIM end);
+VNTLIBAPI int VNTAPI VNTgetcallbackincumbent(VNTCENVptr env, void *cbdata, int wherefrom, double *x, VNTDIM begin,
+                                             VNTDIM end);
+VNTLIBAPI int VNTAPI VNTgetcallbacknodeintfeas(VNTCENVptr env, void *cbdata, int wherefrom, int *feas,
+                                               VNTDIM begin, VNTDIM end);
+VNTLIBAPI int VNTAPI VNTgetcallbackgloballb(VNTCENVptr env, void *cbdata, int wherefrom, double *lb, VNTDIM begin,
+                                            VNTDIM end);
+VNTLIBAPI int VNTAPI VNTgetcallbackglobalub(VNTCENVptr env, void *cbdata, int wherefrom, double *ub, VNTDIM begin,
+                                            VNTDIM end);
+VNTLIBAPI int VNTAPI VNTgetcallbacknodelb(VNTCENVptr env, void *cbdata, int wherefrom, double *lb, VNTDIM begin,
+                                          VNTDIM end);
+VNTLIBAPI int VNTAPI VNTgetcallbacknodeub(VNTCENVptr env, void *cbdata, int wherefrom, double *ub, VNTDIM begin,
+                                          VNTDIM end);
+/* Node index 0 is the current node (from a node callback: the candidates,
+   then the nodes waiting in the tree); whichinfo VNT_CALLBACK_INFO_NODE_*. */
+VNTLIBAPI int VNTAPI VNTgetcallbacknodeinfo(VNTCENVptr env, void *cbdata, int wherefrom, int nodeindex,
+                                            int whichinfo, void *result_p);
+VNTLIBAPI int VNTAPI VNTgetcallbackseqinfo(VNTCENVptr env, void *cbdata, int wherefrom, VNTCNT seqid, int whichinfo,
+                                           void *result_p);
+VNTLIBAPI int VNTAPI VNTgetcallbacksosinfo(VNTCENVptr env, void *cbdata, int wherefrom, int sosindex, int member,
+                                           int whichinfo, void *result_p);
+VNTLIBAPI int VNTAPI VNTgetcallbackindicatorinfo(VNTCENVptr env, void *cbdata, int wherefrom, int iindex,
+                                                 int whichinfo, void *result_p);
 /* (optimizer entries) */
 /* C-library wrappers: files, memory of the library's allocator, texts. */
 VNTLIBAPI FILE *VNTAPI VNTfopen(const char *filename_str, const char *type_str);

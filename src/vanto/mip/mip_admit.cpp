@@ -13,6 +13,7 @@
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
+#include "mip/mip_usercb.h"
 #include "presolve/pre_crush.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -130,10 +131,13 @@ struct lpscratch {
 // presolve must be feasible there. 0 with *ok, or a status.
 int check_original(vntenv *env, vntlp *orig, const double *nodex, int32_t nodencols, bool *ok) {
   *ok = true;
+  (void)nodencols;
   const int32_t n = orig->lpdata->ncols;
   double *xo = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n > 0 ? n : 1)));
   if (!xo) return 1001;
-  int st = pre_uncrush_x(env, orig, xo, nodex, nodencols);
+  // The uncrush fills the first n entries: every original column the
+  // check reads.
+  int st = pre_uncrush_x(env, orig, xo, nodex, n);
   if (st == 0) *ok = plain_check(env, orig, xo);
   mem_free(&xo);
   return st;
@@ -183,7 +187,18 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
     if (outcome) *outcome = 5;
     return 0;
   }
-  // 3 and 4: no incumbent callback and no cone constraints yet.
+  // 3. The user's incumbent callback, before any lock of the store is
+  // taken; a point it refuses is rejected.
+  if (const mipusercbhooks *h = mip_usercb_hooks(); h && h->incumbent && a.lp && a.nodelp) {
+    int feasible = 1;
+    const int wherefrom = a.heuristic ? 117 : 111;
+    if (int st = h->incumbent(env, a.lp, a.nodelp, wherefrom, nullptr, z, &feasible)) return st;
+    if (!feasible) {
+      if (outcome) *outcome = 5;
+      return 0;
+    }
+  }
+  // 4: no cone constraints yet.
   if (objout) *objout = z;
   // 5. User cutoff.
   if (a.lp && mip_incumbent_user_bound(s, env, a.lp) < z) {

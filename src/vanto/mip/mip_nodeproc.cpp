@@ -37,6 +37,7 @@
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
 #include "mip/mip_tree.h"
+#include "mip/mip_usercb.h"
 #include "problem/prob.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_lp.h"
@@ -498,6 +499,15 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     } else {
       int64_t its = 0, ticks = 0;
       double z = 0;
+      // A solve callback may solve the node LP itself; the solve below then
+      // takes its solution.
+      if (const mipusercbhooks *uh = mip_usercb_hooks(); uh && uh->solve) {
+        int solved = 0;
+        if ((st = uh->solve(env, lp, nodelp, &its, &solved))) {
+          status = st;
+          break;
+        }
+      }
       st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, ctype, ctx->lp.method, &state->trouble, &its, &ticks, &z,
                              ctx->node_x);
       state->itcnt += its;
@@ -680,6 +690,22 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           }
         }
       }
+      // The user's heuristic callback at a fractional node; its solution
+      // may cut the node off.
+      if (const mipusercbhooks *uh = mip_usercb_hooks(); outcome == MIP_OUT_FRACTIONAL && uh && uh->heuristic) {
+        int found = 0;
+        double hz = 0;
+        if ((st = uh->heuristic(env, lp, nodelp, &found, &hz))) {
+          status = st;
+          break;
+        }
+        if (found) {
+          mip_tree_prune(env, tree, state, cutoff_of(state));
+          mipbr_apply_incumbent_bounds(env, lp, state);
+          newinc = 1;
+          if (ctx->node_bound >= cutoff_of(state)) outcome = MIP_OUT_CUTOFF;
+        }
+      }
       if (outcome == MIP_OUT_FRACTIONAL) {
         double nodeest = 0, score = 0;
         int32_t prifloor = 0;
@@ -805,6 +831,14 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         ctx->backtrack_request = 0;
       } else if (mip_tree_best_bound(tree) - before > (before + 1.0) * 1e-10) {
         ctx->backtrack_mark = ctx->dive_end_count;
+      }
+    }
+    // A node callback may choose another node.
+    if (const mipusercbhooks *uh = mip_usercb_hooks(); uh && uh->node && mip_nodeslots_current(h) && !batchend) {
+      int selected = 0;
+      if ((st = uh->node(env, lp, nodelp, h, &selected))) {
+        status = st;
+        break;
       }
     }
     mipnode *next = mip_nodeslots_current(h);

@@ -27,6 +27,7 @@
 #include "mip/mip_start.h"
 #include "mip/mip_state.h"
 #include "mip/mip_tree.h"
+#include "mip/mip_usercb.h"
 #include "presolve/pre.h"
 #include "presolve/pre_crush.h"
 #include "presolve/pre_outcome.h"
@@ -287,6 +288,8 @@ bool mip_road_restart_wanted(vntenv *env, const vntlp *lp, const mipstate *state
 
 int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, int *mipstat, int *poolstale) {
   t_last_presolved = 0;
+  // User callbacks see lp as the original problem and run one at a time.
+  mip_usercb_scope cbscope(env, lp);
   const mipdriverhooks *h = mip_driver_hooks();
   // A record kept from an earlier call is resumed (unless an advanced start
   // of 0 asks for a fresh search); otherwise presolve runs unless switched

@@ -1,0 +1,567 @@
+// Invocation of the user's control callbacks inside the MIP search: the
+// callback data and answer space of one call, the protocol around it, the
+// incumbent, solve, heuristic and node callbacks and the delete-node
+// callback behind the search's node release. Installed into the search
+// (mip/mip_usercb.h, mip/mip_node.h) once while the library loads.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "base/env.h"
+#include "base/env_callback.h"
+#include "base/param.h"
+#include "genc/genc_table.h"
+#include "genc/mipext_cbframe.h"
+#include "genc/mipext_check.h"
+#include "genc/mipext_invoke.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_node.h"
+#include "mip/mip_nodepack.h"
+#include "mip/mip_nodequeue.h"
+#include "mip/mip_pool.h"
+#include "mip/mip_search.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_state.h"
+#include "mip/mip_tree.h"
+#include "mip/mip_usercb.h"
+#include "presolve/pre.h"
+#include "presolve/pre_crush.h"
+#include "presolve/pre_values.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+#include "vanto/vanto.h"
+
+// ---- callback data and answer space --------------------------------------------------
+
+namespace {
+// The node list of the callback running on this thread (callbacks of one
+// thread never nest in the search).
+thread_local mipextnodelist t_nodelist;
+}  // namespace
+
+void mipext_cbdata_fill(mipcbdata *cb, vntenv *env, vntlp *lp, vntlp *nodelp) {
+  vntlp *user = mip_usercb_user_problem();
+  mipdata *mip = lp->mip;
+  mip_cbdata_init(cb, user ? user : lp, lp, mip ? mip->state : nullptr, env, nodelp, mip, lp->lpdata->ctype,
+                  lp->lpdata->sos, 0);
+  mipextnodelist *l = &t_nodelist;
+  *l = mipextnodelist{};
+  if (mip && mip->searchctx) {
+    cb->calldouble = mip->searchctx->sum_infeas;
+    cb->callvalue = mip->searchctx->nfrac;
+    if (mipnode *cur = mip->searchctx->current_node) {
+      l->nodes[0] = cur;
+      l->count = 1;
+    }
+  }
+  cb->callptr[0] = l;
+}
+
+void mipext_cb_list_nodes(mipcbdata *cb, mipnodeslots *held) {
+  auto *l = static_cast<mipextnodelist *>(cb->callptr[0]);
+  *l = mipextnodelist{};
+  if (mipnode *c = mip_nodeslots_current(held)) {
+    l->nodes[0] = c;
+    l->slot[0] = held->current;
+    l->count = 1;
+  }
+  for (int i = 0; i < 6; ++i) {
+    mipnode *n = mip_nodeslots_get(held, i);
+    if (n && i != held->current) {
+      l->slot[l->count] = i;
+      l->nodes[l->count++] = n;
+    }
+  }
+}
+
+int64_t mipext_cb_listed_count(const mipcbdata *cb) {
+  const auto *l = static_cast<const mipextnodelist *>(cb->callptr[0]);
+  return l ? l->count : 0;
+}
+
+mipnode *mipext_cb_listed_node(const mipcbdata *cb, int64_t i) {
+  const auto *l = static_cast<const mipextnodelist *>(cb->callptr[0]);
+  return l && i >= 0 && i < l->count ? l->nodes[i] : nullptr;
+}
+
+mipnode *mipext_cb_queue_node(const mipcbdata *cb, int64_t p, int64_t *slot) {
+  miptree *t = cb->state ? mip_state_tree(cb->state) : nullptr;
+  if (!t || !t->queue || p < 0) return nullptr;
+  const mipnodequeue *q = t->queue;
+  for (int64_t s = 0, k = 0; s < q->inuse; ++s) {
+    if (!q->slots[s].node) continue;
+    if (k++ == p) {
+      if (slot) *slot = s;
+      return q->slots[s].node;
+    }
+  }
+  return nullptr;
+}
+
+int mipext_cb_select_node(vntenv *env, mipcbdata *cb, mipnodeslots *held, int64_t i, int *selected) {
+  *selected = 0;
+  const int64_t listed = mipext_cb_listed_count(cb);
+  mipnode *cur = mip_nodeslots_current(held);
+  if (i == 0 && listed > 0) return 0;
+  vntlp *lp = cb->solved;
+  mipdata *mip = cb->mip;
+  mipstate *state = cb->state;
+  miptree *t = mip_state_tree(state);
+  mipnode *chosen = nullptr;
+  if (i < listed) {
+    chosen = mip_nodeslots_take(held, static_cast<const mipextnodelist *>(cb->callptr[0])->slot[i]);
+  } else {
+    int64_t slot = -1;
+    if (!mipext_cb_queue_node(cb, i - listed, &slot)) return VNTERR_INDEX_RANGE;
+    chosen = mip_tree_take(t, slot);
+  }
+  if (!chosen) return VNTERR_INDEX_RANGE;
+  // The node the search would have taken is packed (it describes the node
+  // LP) and, with every other held node, goes back into the tree.
+  int status = 0;
+  if (cur && cur != chosen && cur->state != 'T')
+    if (int st = mip_node_pack(env, cb->nodelp, mip, lp->lpdata->ctype, lp->lpdata->sos, cur,
+                               mip->searchctx->bdchg_a, nullptr, nullptr, 0))
+      status = st == 1001 ? 9012 : st;
+  for (int k = 0; k < 6 && !status; ++k) {
+    mipnode *n = mip_nodeslots_get(held, k);
+    if (!n || n->state != 'T') continue;
+    n = mip_nodeslots_take(held, k);
+    if (int st = mip_tree_insert(env, t, &n, mip_node_key(env, state, t, n))) {
+      mip_nodeslots_put(held, k, n);
+      status = st;
+    }
+  }
+  if (status) {
+    // The chosen node is released through the search's node accounting.
+    mip_node_done(env, state, &chosen, 6);
+    return status;
+  }
+  // A held node that stays (one that could not be packed) leaves slot 0.
+  if (mipnode *n0 = mip_nodeslots_get(held, 0))
+    for (int k = 1; k < 6; ++k)
+      if (!mip_nodeslots_get(held, k)) {
+        mip_nodeslots_put(held, k, mip_nodeslots_take(held, 0));
+        (void)n0;
+        break;
+      }
+  if (mip_nodeslots_get(held, 0)) {
+    mip_node_done(env, state, &chosen, 6);
+    return VNTERR_CALLBACK;
+  }
+  held->current = 0;
+  mip_nodeslots_put(held, 0, chosen);
+  *selected = 1;
+  return 0;
+}
+
+namespace {
+
+// The problems from the original down to the working problem, following
+// the presolve records; empty when the records do not lead there.
+std::vector<vntlp *> presolve_chain(const mipcbdata *cb) {
+  std::vector<vntlp *> chain{cb->caller};
+  while (chain.back() != cb->solved) {
+    vntlp *p = chain.back();
+    if (!p || !p->presolve || !p->presolve->reduced || chain.size() > 16) return {};
+    chain.push_back(p->presolve->reduced);
+  }
+  return chain;
+}
+
+}  // namespace
+
+int mipext_cb_space(vntenv *env, const mipcbdata *cb, bool *original) {
+  *original = false;
+  if (env->mip->MIPCBREDLP != 0) return 0;
+  if (!cb->caller) return VNTERR_CALLBACK;
+  if (cb->caller == cb->solved) return 0;
+  if (presolve_chain(cb).empty()) return VNTERR_CALLBACK;
+  *original = true;
+  return 0;
+}
+
+int mipext_cb_uncrush_x(vntenv *env, const mipcbdata *cb, const double *xw, std::vector<double> &xo) {
+  const std::vector<vntlp *> chain = presolve_chain(cb);
+  if (chain.empty()) return VNTERR_CALLBACK;
+  const int32_t nw = cb->solved->lpdata->ncols;
+  std::vector<double> cur(xw, xw + nw);
+  for (size_t i = chain.size() - 1; i-- > 0;) {
+    vntlp *p = chain[i];
+    // The reduced point over the reduced problem's whole column space (its
+    // range columns 0), the result over the structural columns of p.
+    cur.resize(size_t(std::max({chain[i + 1]->lpdata->ncolsext, chain[i + 1]->lpdata->ncols, 1})), 0.0);
+    const int32_t n = p->lpdata->ncols;
+    std::vector<double> up(size_t(std::max(n, 1)));
+    if (int st = pre_uncrush_x(env, p, up.data(), cur.data(), n)) return st;
+    up.resize(size_t(n));
+    cur.swap(up);
+  }
+  xo.swap(cur);
+  return 0;
+}
+
+int mipext_cb_crush_x(vntenv *env, const mipcbdata *cb, const double *xo, std::vector<double> &xw) {
+  const std::vector<vntlp *> chain = presolve_chain(cb);
+  if (chain.empty()) return VNTERR_CALLBACK;
+  std::vector<double> cur(xo, xo + cb->caller->lpdata->ncols);
+  for (size_t i = 0; i + 1 < chain.size(); ++i) {
+    std::vector<double> down(size_t(std::max(chain[i + 1]->lpdata->ncols, 1)));
+    if (int st = pre_crush_x(env, chain[i], cur.data(), down.data())) return st;
+    down.resize(size_t(chain[i + 1]->lpdata->ncols));
+    cur.swap(down);
+  }
+  xw.swap(cur);
+  return 0;
+}
+
+int mipext_cb_column_map(vntenv *env, const mipcbdata *cb, std::vector<int32_t> &map) {
+  const std::vector<vntlp *> chain = presolve_chain(cb);
+  if (chain.empty()) return VNTERR_CALLBACK;
+  const int32_t n = cb->caller->lpdata->ncols;
+  map.resize(size_t(n));
+  for (int32_t j = 0; j < n; ++j) map[size_t(j)] = j;
+  for (size_t i = 0; i + 1 < chain.size(); ++i) {
+    const int32_t *status = nullptr;
+    presolvestate *ps = chain[i]->presolve;
+    if (int st = pre_get_column_maps(ps, &status, nullptr, env_clock(env))) return st;
+    const int32_t nn = chain[i]->lpdata->ncols, nr = chain[i + 1]->lpdata->ncols;
+    for (int32_t &c : map) {
+      if (c < 0) continue;
+      const int32_t r = c < nn && status ? status[c] : -1;
+      c = r >= 0 && r < nr ? r : -1;
+    }
+  }
+  return 0;
+}
+
+int mipext_cb_reverse_map(vntenv *env, const mipcbdata *cb, std::vector<int32_t> &rmap) {
+  std::vector<int32_t> map;
+  if (int st = mipext_cb_column_map(env, cb, map)) return st;
+  rmap.assign(size_t(cb->solved->lpdata->ncols), -1);
+  for (size_t j = 0; j < map.size(); ++j)
+    if (map[j] >= 0) rmap[size_t(map[j])] = int32_t(j);
+  return 0;
+}
+
+// ---- protocol --------------------------------------------------------------------------
+
+namespace {
+// The callback data of the control callback running on this thread: the
+// queries answer only for it, never for a pointer they cannot vouch for.
+thread_local const mipcbdata *t_live_cb = nullptr;
+}  // namespace
+
+bool mipext_cb_is_live(const void *cbdata) { return cbdata && cbdata == t_live_cb; }
+
+const mipcbdata *mipext_cb_swap_live(const mipcbdata *cb) {
+  const mipcbdata *prev = t_live_cb;
+  t_live_cb = cb;
+  return prev;
+}
+
+int32_t mipext_cb_lock(vntenv *env, mipcbdata *cb, void *guard) {
+  env_lock(static_cast<env_lockguard *>(guard), env);
+  return cb->nodelp ? cb->nodelp->probtype : -1;
+}
+
+void mipext_cb_unlock(void *guard) { env_unlock(static_cast<env_lockguard *>(guard)); }
+
+int mipext_cb_after(vntenv *, mipcbdata *cb, int result, int32_t type0) {
+  if (result) return prob_is_error_code(result) ? result : VNTERR_CALLBACK;
+  if (cb->nodelp && cb->nodelp->probtype != type0) return VNTERR_CALLBACK;
+  if (!cb->nodelp && type0 != -1) return VNTERR_CALLBACK;
+  return 0;
+}
+
+int mipext_cb_fail_status(const mipcbdata *cb) {
+  const mipstate *s = cb->state;
+  return s && s->incumbent && mip_incumbent_exists(s->incumbent) ? 113 : 114;
+}
+
+namespace {
+
+void *handle_of(const vntenv *env, param_control_slot k) { return env->mip->controlcb[k].handle; }
+
+mipsearchctx *ctx_of(const vntlp *lp) { return lp && lp->mip ? lp->mip->searchctx : nullptr; }
+
+// The node LP's objective and values in the answer space.
+int node_point(vntenv *env, mipcbdata *cb, bool original, double *obj, std::vector<double> &x) {
+  vntlp *nodelp = cb->nodelp;
+  const int32_t n = nodelp->lpdata->ncols;
+  std::vector<double> xw(size_t(std::max(n, 1)));
+  if (int st = VNTsolution(env, nodelp, nullptr, obj, xw.data(), nullptr, nullptr, nullptr)) return st;
+  xw.resize(size_t(n));
+  if (!original) {
+    x.swap(xw);
+    return 0;
+  }
+  return mipext_cb_uncrush_x(env, cb, xw.data(), x);
+}
+
+// The incumbent callback on point x (answer space) with objective obj.
+int incumbent_call(vntenv *env, mipcbdata *cb, VNTX_CALLBACK_INCUMBENT *fn, int wherefrom, double obj, double *x,
+                   int *feasible) {
+  int action = 0;
+  *feasible = 1;
+  void *h = handle_of(env, PARAM_CB_INCUMBENT);
+  if (int st = mipext_cb_protocol(env, cb, [&] { return fn(env, cb, wherefrom, h, obj, x, feasible, &action); }))
+    return st;
+  if (action == 1) return mipext_cb_fail_status(cb);
+  if (action != 0 && action != 2) return VNTERR_CALLBACK;
+  return 0;
+}
+
+int hook_incumbent(vntenv *env, vntlp *lp, vntlp *nodelp, int wherefrom, const double *x, double obj,
+                   int *feasible) {
+  mipsearchctx *ctx = ctx_of(lp);
+  auto *fn = ctx ? reinterpret_cast<VNTX_CALLBACK_INCUMBENT *>(ctx->cb_incumbent) : nullptr;
+  if (!fn) return 0;
+  if (!x && (!nodelp || !prob_has_solution(nodelp))) return 0;
+  mipcbdata cb;
+  mipext_cbdata_fill(&cb, env, lp, nodelp);
+  bool original = false;
+  std::vector<double> point;
+  double z = obj;
+  if (x) {
+    point.assign(x, x + lp->lpdata->ncols);
+    if (int st = mipext_cb_space(env, &cb, &original)) return st;
+    if (original) {
+      std::vector<double> xo;
+      if (int st = mipext_cb_uncrush_x(env, &cb, point.data(), xo)) return st;
+      point.swap(xo);
+    }
+  } else {
+    if (int st = mipext_cb_space(env, &cb, &original)) return st;
+    if (int st = node_point(env, &cb, original, &z, point)) return st;
+  }
+  if (point.empty()) point.push_back(0.0);
+  return incumbent_call(env, &cb, fn, wherefrom, z, point.data(), feasible);
+}
+
+int hook_solve(vntenv *env, vntlp *lp, vntlp *nodelp, int64_t *itcnt, int *solved) {
+  *solved = 0;
+  mipsearchctx *ctx = ctx_of(lp);
+  auto *fn = ctx ? reinterpret_cast<VNTX_CALLBACK_SOLVE *>(ctx->cb_solve) : nullptr;
+  if (!fn) return 0;
+  mipcbdata cb;
+  mipext_cbdata_fill(&cb, env, lp, nodelp);
+  int action = 0;
+  void *h = handle_of(env, PARAM_CB_SOLVE);
+  if (int st = mipext_cb_protocol(env, &cb, [&] { return fn(env, &cb, VNT_CALLBACK_MIP_SOLVE, h, &action); }))
+    return st;
+  if (action == 1) return 114;
+  if (action == 2) {
+    if (itcnt && prob_has_solution(nodelp)) *itcnt += VNTgetitcnt(env, nodelp);
+    *solved = 1;
+    return 0;
+  }
+  return action == 0 ? 0 : VNTERR_CALLBACK;
+}
+
+// ---- heuristic callback and solution offers -------------------------------------------
+
+// The node LP's bounds and basis before a heuristic callback, put back after
+// it so that the search finds the node LP as it left it.
+struct nodelp_guard {
+  vntenv *env;
+  vntlp *lp;
+  std::vector<double> lb, ub;
+  std::vector<int> cstat, rstat;
+  bool basis = false;
+  nodelp_guard(vntenv *e, vntlp *l) : env(e), lp(l) {
+    const int32_t n = lp->lpdata->ncols, m = lp->lpdata->nrows;
+    lb.resize(size_t(std::max(n, 1)));
+    ub.resize(size_t(std::max(n, 1)));
+    if (n > 0) {
+      VNTgetlb(env, lp, lb.data(), 0, n - 1);
+      VNTgetub(env, lp, ub.data(), 0, n - 1);
+    }
+    cstat.resize(size_t(std::max(n, 1)));
+    rstat.resize(size_t(std::max(m, 1)));
+    basis = VNTgetbase(env, lp, cstat.data(), rstat.data()) == 0;
+  }
+  // 0, or the status of the re-solve.
+  int restore() {
+    const int32_t n = lp->lpdata->ncols;
+    bool changed = !prob_soln_is_optimal(lp);
+    std::vector<double> l2(lb.size()), u2(ub.size());
+    if (n > 0) {
+      VNTgetlb(env, lp, l2.data(), 0, n - 1);
+      VNTgetub(env, lp, u2.data(), 0, n - 1);
+    }
+    std::vector<int> idx;
+    std::vector<char> lu;
+    std::vector<double> bd;
+    for (int32_t j = 0; j < n; ++j) {
+      if (l2[size_t(j)] != lb[size_t(j)]) idx.push_back(j), lu.push_back('L'), bd.push_back(lb[size_t(j)]);
+      if (u2[size_t(j)] != ub[size_t(j)]) idx.push_back(j), lu.push_back('U'), bd.push_back(ub[size_t(j)]);
+    }
+    if (idx.empty() && !changed) return 0;
+    if (!idx.empty())
+      if (int st = VNTchgbds(env, lp, int(idx.size()), idx.data(), lu.data(), bd.data())) return st;
+    if (basis)
+      if (int st = VNTcopybase(env, lp, cstat.data(), rstat.data())) return st;
+    return VNTdualopt(env, lp);
+  }
+};
+
+int hook_heuristic(vntenv *env, vntlp *lp, vntlp *nodelp, int *found, double *objout) {
+  *found = 0;
+  *objout = 1e75;
+  mipsearchctx *ctx = ctx_of(lp);
+  auto *fn = ctx ? reinterpret_cast<VNTX_CALLBACK_HEURISTIC *>(ctx->cb_heuristic) : nullptr;
+  if (!fn || !nodelp || !prob_soln_is_optimal(nodelp)) return 0;
+  mipcbdata cb;
+  mipext_cbdata_fill(&cb, env, lp, nodelp);
+  bool original = false;
+  if (int st = mipext_cb_space(env, &cb, &original)) return st;
+  double z = 0;
+  std::vector<double> x;
+  if (int st = node_point(env, &cb, original, &z, x)) return st;
+  if (x.empty()) x.push_back(0.0);
+  nodelp_guard guard(env, nodelp);
+  int checkfeas = 0, action = 0;
+  void *h = handle_of(env, PARAM_CB_HEURISTIC);
+  int status = mipext_cb_protocol(
+      env, &cb, [&] { return fn(env, &cb, VNT_CALLBACK_MIP_HEURISTIC, h, &z, x.data(), &checkfeas, &action); });
+  if (!status) {
+    if (action == 1) status = mipext_cb_fail_status(&cb);
+    else if (action != 0 && action != 2) status = VNTERR_CALLBACK;
+  }
+  if (!status && action == 2)
+    status = mipext_offer_user_solution(env, &cb, original, x.data(), z, checkfeas, found, objout);
+  const int rst = guard.restore();
+  return status ? status : rst;
+}
+
+// ---- node callback ----------------------------------------------------------------------
+
+int hook_node(vntenv *env, vntlp *lp, vntlp *nodelp, mipnodeslots *held, int *selected) {
+  *selected = 0;
+  mipsearchctx *ctx = ctx_of(lp);
+  auto *fn = ctx ? reinterpret_cast<VNTX_CALLBACK_NODE *>(ctx->cb_node) : nullptr;
+  if (!fn) return 0;
+  mipstate *state = lp->mip->state;
+  miptree *tree = mip_state_tree(state);
+  mipcbdata cb;
+  mipext_cbdata_fill(&cb, env, lp, nodelp);
+  // The candidates held by the worker, the one the search takes next first.
+  mipext_cb_list_nodes(&cb, held);
+  const int64_t listed = mipext_cb_listed_count(&cb);
+  const int64_t inqueue = tree ? mip_tree_queue_count(tree) : 0;
+  state->nodesleft = inqueue + listed + (tree ? mip_tree_file_node_count(tree) : 0);
+  VNTCNT index = listed;
+  int action = 0;
+  void *h = handle_of(env, PARAM_CB_NODE);
+  if (int st =
+          mipext_cb_protocol(env, &cb, [&] { return fn(env, &cb, VNT_CALLBACK_MIP_NODE, h, &index, &action); }))
+    return st;
+  if (action == 1) return mipext_cb_fail_status(&cb);
+  if (action == 0) return 0;
+  if (action != 2) return VNTERR_CALLBACK;
+  if (index < 0 || index >= listed + inqueue) return VNTERR_INDEX_RANGE;
+  return mipext_cb_select_node(env, &cb, held, index, selected);
+}
+
+const mipusercbhooks k_hooks{hook_incumbent, hook_solve, hook_node, hook_heuristic};
+
+// The delete-node callback of the environment behind the search's node
+// release: the search form stored in the environment's slot.
+int deletenode_trampoline(vntenv *env, int wherefrom, void *cbhandle, int64_t seqnum, void *userhandle) {
+  const auto *slot = static_cast<const param_cbslot *>(cbhandle);
+  auto *fn = reinterpret_cast<VNTX_CALLBACK_DELETENODE *>(slot->func);
+  if (!fn) return 0;
+  // The node release holds the environment's callback lock when it has one;
+  // outside a solve (nodes freed with their problem) the process's lock
+  // keeps the call apart from the callbacks of other solves.
+  pthread_mutex_t *m = env && env->cblock ? nullptr : mip_usercb_process_mutex();
+  if (m) pthread_mutex_lock(m);
+  fn(env, wherefrom, slot->handle, seqnum, userhandle);
+  if (m) pthread_mutex_unlock(m);
+  return 0;
+}
+
+bool deletenode_lookup(const vntenv *env, mip_deletenode_fn *fn, void **cbhandle) {
+  if (!env || !env->mip || !env->mip->controlcb[PARAM_CB_DELNODE].func) return false;
+  *fn = deletenode_trampoline;
+  *cbhandle = const_cast<param_cbslot *>(&env->mip->controlcb[PARAM_CB_DELNODE]);
+  return true;
+}
+
+}  // namespace
+
+// ---- offers of user solutions -------------------------------------------------------------
+
+int mipext_offer_user_solution(vntenv *env, mipcbdata *cb, bool original, const double *x, double z, int checkfeas,
+                               int *found, double *objout) {
+  vntlp *lp = cb->solved;
+  vntlp *space = original ? cb->caller : lp;
+  mipstate *state = cb->state;
+  if (!state || !state->incumbent) return 0;
+  // The claimed objective in minimisation form against the incumbent.
+  const double zmin = space->lpdata->objsen < 0 ? -z : z;
+  if (!(zmin < mip_incumbent_objective(state->incumbent))) return 0;
+  if (checkfeas) {
+    int feasible = 0;
+    if (int st = mipext_check_solution(env, space, space->lpdata->ctype, space->lpdata->sos, nullptr,
+                                       genc_table_of(space), x, &feasible))
+      return st;
+    if (!feasible) return 0;
+  }
+  std::vector<double> xw;
+  if (original) {
+    if (int st = mipext_cb_crush_x(env, cb, x, xw)) return st;
+  } else {
+    xw.assign(x, x + lp->lpdata->ncols);
+  }
+  // A claimed objective is never taken on trust: the incumbent gets the
+  // objective of the point itself.
+  const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
+  const double ztrue = sense * pre_objective_from_x(lp, xw.data(), env_clock(env));
+  if (!(ztrue < mip_incumbent_objective(state->incumbent))) return 0;
+  // The incumbent callback sees the user's solution first.
+  mipsearchctx *ctx = ctx_of(lp);
+  if (auto *fn = ctx ? reinterpret_cast<VNTX_CALLBACK_INCUMBENT *>(ctx->cb_incumbent) : nullptr;
+      fn && cb->nodelp && prob_has_solution(cb->nodelp)) {
+    std::vector<double> shown(x, x + space->lpdata->ncols);
+    if (shown.empty()) shown.push_back(0.0);
+    int feasible = 1;
+    if (int st = incumbent_call(env, cb, fn, VNT_CALLBACK_MIP_INCUMBENT_USERSOLN, sense * ztrue, shown.data(),
+                                &feasible))
+      return st;
+    if (!feasible) return 0;
+  }
+  if (xw.empty()) xw.push_back(0.0);
+  mipoffer o{};
+  o.lp = lp;
+  o.pool = mip_pool_sink(state);
+  o.obj = ztrue;
+  o.x = xw.data();
+  o.source = 3;
+  o.nodecount = ctx ? ctx->node_count : 0;
+  o.nodenum = ctx && ctx->current_node ? ctx->current_node->seqnum : 0;
+  int accepted = 0;
+  if (int st = mip_incumbent_offer(state->incumbent, env, o, &accepted)) return st;
+  if (accepted) {
+    *found = 1;
+    *objout = ztrue;
+  }
+  return 0;
+}
+
+void mipext_install_callback_hooks() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mip_install_usercb_hooks(&k_hooks);
+    mip_install_deletenode_lookup(deletenode_lookup);
+  });
+}
+
+namespace {
+[[maybe_unused]] const bool g_hooks_installed = (mipext_install_callback_hooks(), true);
+}  // namespace

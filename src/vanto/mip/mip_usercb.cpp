@@ -1,0 +1,42 @@
+// The hooks of the user control callbacks and the frame of one MIP solve.
+#include "mip/mip_usercb.h"
+
+#include <pthread.h>
+
+#include <atomic>
+
+#include "base/env.h"
+
+namespace {
+
+std::atomic<const mipusercbhooks *> g_hooks{nullptr};
+thread_local vntlp *t_user_problem = nullptr;
+
+// The callback mutex of solves whose environment brings none. Recursive, so
+// that a callback may run an optimizer of its own whose callbacks take the
+// lock again on the same thread; it lives as long as the process, so that
+// child environments made during a solve never keep a pointer to a freed
+// mutex.
+pthread_mutex_t g_cb_mutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+
+}  // namespace
+
+void mip_install_usercb_hooks(const mipusercbhooks *h) { g_hooks.store(h); }
+const mipusercbhooks *mip_usercb_hooks() { return g_hooks.load(); }
+
+mip_usercb_scope::mip_usercb_scope(vntenv *env, vntlp *user) : env_(env), saved_(t_user_problem), owns_lock_(false) {
+  t_user_problem = user;
+  if (env_ && !env_->cblock) {
+    env_->cblock = &g_cb_mutex;
+    owns_lock_ = true;
+  }
+}
+
+mip_usercb_scope::~mip_usercb_scope() {
+  t_user_problem = saved_;
+  if (owns_lock_) env_->cblock = nullptr;
+}
+
+vntlp *mip_usercb_user_problem() { return t_user_problem; }
+
+pthread_mutex_t *mip_usercb_process_mutex() { return &g_cb_mutex; }

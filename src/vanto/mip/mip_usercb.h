@@ -1,0 +1,73 @@
+// User control callbacks in the MIP search: the points where the search
+// hands control to the user (incumbent, solve, node, heuristic callbacks)
+// and the frame of one MIP solve that they need.
+//
+// The invocations themselves (the callback protocol, the answer space, the
+// solution offers) sit above the search in `genc/` and reach it through
+// `mipusercbhooks`, installed once while the library loads. Without them
+// (a static test program that references no object of `genc/`) no control
+// callback runs.
+//
+// Lock order: the callback mutex of the environment is always taken before
+// any mutex of the search, and no user callback runs while the search holds
+// one of its mutexes (the incumbent callback runs before the incumbent
+// store is locked; deleted nodes are reported outside the tree's lock).
+#pragma once
+#include <pthread.h>
+
+#include <cstdint>
+
+struct vntenv;
+struct vntlp;
+struct mipstate;
+struct mipnodeslots;
+
+struct mipusercbhooks {
+  // Incumbent callback for a candidate of the search problem lp with node
+  // LP nodelp: wherefrom 111 or 117; x the candidate in lp's columns (null:
+  // the node LP's solution) with objective obj as the search records it.
+  // *feasible is left 1 when no callback is registered or it accepts the
+  // point. 0, 113, 114, 1006, 1001 or the callback's error code.
+  int (*incumbent)(vntenv *env, vntlp *lp, vntlp *nodelp, int wherefrom, const double *x, double obj,
+                   int *feasible);
+  // Solve callback before the search solves the node LP. *solved 1 when the
+  // user took the solve over. 0, 114, 1006 or the callback's error code.
+  int (*solve)(vntenv *env, vntlp *lp, vntlp *nodelp, int64_t *itcnt, int *solved);
+  // Node callback when the search is about to take its next node from the
+  // held slots or the tree. *selected 1 when the user chose a node, which
+  // is then the slots' current node. 0, 113, 114, 1006, 1200 or the
+  // callback's error code.
+  int (*node)(vntenv *env, vntlp *lp, vntlp *nodelp, mipnodeslots *held, int *selected);
+  // Heuristic callback at a node whose LP is optimal; the node LP is as
+  // before the call when it returns. *found 1 and *obj the objective
+  // (minimisation form) when the user's solution became an incumbent.
+  int (*heuristic)(vntenv *env, vntlp *lp, vntlp *nodelp, int *found, double *obj);
+};
+void mip_install_usercb_hooks(const mipusercbhooks *h);
+const mipusercbhooks *mip_usercb_hooks();
+
+// The frame of one MIP solve (VNTmipopt on the user's problem): records the
+// user's problem, which the callbacks see as the original problem whatever
+// problem presolve gave the search, and provides the callback mutex that
+// keeps user callbacks of all workers apart while the solve runs: the
+// environment's own lock when it has one, else one recursive mutex of the
+// process, which lives as long as the process.
+class mip_usercb_scope {
+ public:
+  mip_usercb_scope(vntenv *env, vntlp *user);
+  mip_usercb_scope(const mip_usercb_scope &) = delete;
+  mip_usercb_scope &operator=(const mip_usercb_scope &) = delete;
+  ~mip_usercb_scope();
+
+ private:
+  vntenv *env_;
+  vntlp *saved_;
+  bool owns_lock_;
+};
+// The user's problem of the solve running on this thread (null outside a
+// solve).
+vntlp *mip_usercb_user_problem();
+// The process's callback mutex (recursive), for callbacks that run outside
+// a solve on an environment without a lock of its own (nodes freed with
+// their problem).
+pthread_mutex_t *mip_usercb_process_mutex();

@@ -1,0 +1,681 @@
+// Control callbacks in the MIP search through the C API: the incumbent
+// callback with its return and user-action rules, the query error table,
+// solve, node, delete-node and heuristic callbacks on small knapsacks, and
+// on MIPLIB models (p0201, p0548) the incumbents seen, rejected incumbents,
+// and the queries in the presolved and the original space.
+//
+// This program installs the structure, road, cut-loop and callback hooks as
+// the library's load does; the test archive would otherwise leave them out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/mt/thr.h"
+#include "cuts/cut_loop.h"
+#include "genc/mipext_invoke.h"
+#include "mippre/mippre_road.h"
+#include "mippre/mippre_root.h"
+#include "optimal_tsv.h"
+#include "prob_test_env.h"
+#include "test_data_dir.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+[[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), mippre_install_road_hooks(),
+                                       cut_install_loop_hooks(), mipext_install_callback_hooks(), true);
+
+// What the callbacks of one test do and see; the handle of every callback.
+struct Recorder {
+  std::function<int(VNTCENVptr, void *, int, double, double *, int *, int *)> incumbent;
+  std::vector<int> wherefrom;
+  std::vector<double> objs;
+  int calls = 0;
+};
+
+int VNTAPI incumbent_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *h, double obj, double *x, int *feas,
+                        int *action) {
+  auto *r = static_cast<Recorder *>(h);
+  r->calls++;
+  r->wherefrom.push_back(wherefrom);
+  r->objs.push_back(obj);
+  return r->incumbent ? r->incumbent(env, cbdata, wherefrom, obj, x, feas, action) : 0;
+}
+
+class MipCb : public ProbEnv {
+ protected:
+  void SetUp() override {
+    ProbEnv::SetUp();
+    VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+    VNTsetintparam(env, VNT_PARAM_PREIND, 0);
+    VNTsetintparam(env, VNT_PARAM_CUTPASS, -1);
+    VNTsetintparam(env, VNT_PARAM_HEURFREQ, -1);
+  }
+  void TearDown() override {
+    if (lp) VNTfreeprob(env, &lp);
+    ProbEnv::TearDown();
+  }
+  // max sum p_j x_j, sum w_j x_j <= cap, x binary: a fractional root and a
+  // few dozen nodes.
+  void knapsack() {
+    const std::vector<double> p{12, 11, 9, 8, 7, 6, 5, 4, 3, 2}, w{7, 6, 5, 5, 4, 4, 3, 3, 2, 2};
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "knap");
+    ASSERT_EQ(st, 0);
+    const int n = int(p.size());
+    double rhs = 18.5;
+    char sense = 'L';
+    ASSERT_EQ(VNTnewrows(env, lp, 1, &rhs, &sense, nullptr, nullptr), 0);
+    std::vector<int> beg(static_cast<size_t>(n)), ind(static_cast<size_t>(n), 0);
+    std::vector<double> lb(size_t(n), 0), ub(size_t(n), 1);
+    for (int j = 0; j < n; ++j) beg[size_t(j)] = j;
+    ASSERT_EQ(VNTaddcols(env, lp, n, n, p.data(), beg.data(), ind.data(), w.data(), lb.data(), ub.data(), nullptr), 0);
+    std::string t(size_t(n), 'B');
+    std::vector<int> idx(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j) idx[size_t(j)] = j;
+    ASSERT_EQ(VNTchgctype(env, lp, n, idx.data(), t.data()), 0);
+    VNTchgobjsen(env, lp, VNT_MAX);
+    optimum = 0;
+    // Best by enumeration.
+    for (int m = 0; m < (1 << n); ++m) {
+      double a = 0, z = 0;
+      for (int j = 0; j < n; ++j)
+        if (m >> j & 1) a += w[size_t(j)], z += p[size_t(j)];
+      if (a <= rhs && z > optimum) optimum = z;
+    }
+  }
+  // Optimal, or optimal within the gap tolerance.
+  bool optimal() {
+    const int s = VNTgetstat(env, lp);
+    return s == VNTMIP_OPTIMAL || s == VNTMIP_OPTIMAL_TOL;
+  }
+  double objval() {
+    double z = 0;
+    EXPECT_EQ(VNTgetobjval(env, lp, &z), 0);
+    return z;
+  }
+  VNTLPptr lp = nullptr;
+  double optimum = 0;
+  Recorder rec;
+};
+
+TEST_F(MipCb, IncumbentCallbackSeesNodeSolutionsAndRejectionsKeepTheOptimum) {
+  knapsack();
+  // Reject the first two incumbents: the search goes on and still ends at
+  // the optimum; every point shown is integral.
+  rec.incumbent = [&](VNTCENVptr, void *, int, double, double *x, int *feas, int *) {
+    for (int j = 0; j < 10; ++j) EXPECT_NEAR(x[j], std::nearbyint(x[j]), 1e-6);
+    if (rec.calls <= 2) *feas = 0;
+    return 0;
+  };
+  ASSERT_EQ(VNTsetincumbentcallbackfunc(env, incumbent_cb, &rec), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+  EXPECT_NEAR(objval(), optimum, 1e-6);
+  ASSERT_GE(rec.calls, 3);
+  for (int w : rec.wherefrom) EXPECT_EQ(w, VNT_CALLBACK_MIP_INCUMBENT_NODESOLN);
+  // A MIP with a control callback runs on one thread unless a count is set.
+  EXPECT_EQ(thr_count_for(env, THR_USE_MIP, nullptr), 1);
+}
+
+// A heuristic callback that hands the empty knapsack (objective 0) to the
+// search once.
+int VNTAPI zero_heuristic(VNTCENVptr, void *, int, void *h, double *obj, double *x, int *checkfeas, int *action) {
+  if ((*static_cast<int *>(h))++ > 0) return 0;
+  for (int j = 0; j < 10; ++j) x[j] = 0;
+  *obj = 0;
+  *checkfeas = 1;
+  *action = VNT_CALLBACK_SET;
+  return 0;
+}
+
+// The callback's return value and user action decide how the search ends.
+TEST_F(MipCb, ReturnAndActionRules) {
+  struct Case {
+    const char *what;
+    int ret;          // returned by the callback on the call named by `at`
+    int action;       // user action set on that call
+    int at;           // 1-based call number
+    bool chgtype;     // change the node LP's type on that call
+    int status;       // VNTmipopt status (>= 1000) or MIP status
+    bool inject = false;  // an incumbent from a heuristic callback first
+  };
+  const Case cases[] = {
+      {"return 1", 1, 0, 1, false, VNTERR_CALLBACK},
+      {"return 1001", 1001, 0, 1, false, 1001},
+      {"fail without incumbent", 0, 1, 1, false, VNTMIP_ABORT_INFEAS},
+      {"fail with incumbent", 0, 1, 2, false, VNTMIP_ABORT_FEAS, true},
+      {"unknown action", 0, 7, 1, false, VNTERR_CALLBACK},
+      {"node LP type changed", 0, 0, 1, true, VNTERR_CALLBACK},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (lp) VNTfreeprob(env, &lp);
+    knapsack();
+    rec = Recorder{};
+    rec.incumbent = [&](VNTCENVptr e, void *cbdata, int wherefrom, double, double *, int *, int *action) {
+      if (rec.calls != c.at) return 0;
+      *action = c.action;
+      if (c.chgtype) {
+        VNTLPptr nodelp = nullptr;
+        EXPECT_EQ(VNTgetcallbacknodelp(e, cbdata, wherefrom, &nodelp), 0);
+        EXPECT_EQ(VNTchgprobtype(const_cast<VNTENVptr>(e), nodelp, VNTPROB_MILP), 0);
+      }
+      return c.ret;
+    };
+    ASSERT_EQ(VNTsetincumbentcallbackfunc(env, incumbent_cb, &rec), 0);
+    int heurcalls = 0;
+    ASSERT_EQ(VNTsetheuristiccallbackfunc(env, c.inject ? zero_heuristic : nullptr, &heurcalls), 0);
+    const int st = VNTmipopt(env, lp);
+    if (c.status >= 1000) {
+      EXPECT_EQ(st, c.status);
+    } else {
+      EXPECT_EQ(st, 0);
+      EXPECT_EQ(VNTgetstat(env, lp), c.status);
+    }
+    EXPECT_EQ(rec.calls, c.at);
+  }
+}
+
+// One table of query errors, asked from inside an incumbent callback.
+TEST_F(MipCb, QueryErrorTable) {
+  knapsack();
+  std::vector<std::pair<std::string, int>> got;
+  rec.incumbent = [&](VNTCENVptr e, void *cbdata, int w, double, double *, int *, int *) {
+    if (rec.calls != 1) return 0;
+    double x[10];
+    int feas[10];
+    got.emplace_back("no cbdata", VNTgetcallbacknodex(e, nullptr, w, x, 0, 9));
+    got.emplace_back("delete-node wherefrom", VNTgetcallbacknodex(e, cbdata, VNT_CALLBACK_MIP_DELETENODE, x, 0, 9));
+    got.emplace_back("null before wherefrom", VNTgetcallbacknodex(e, nullptr, 999, x, 0, 9));
+    got.emplace_back("null output", VNTgetcallbacknodex(e, cbdata, w, nullptr, 0, 9));
+    got.emplace_back("end past the columns", VNTgetcallbacknodeintfeas(e, cbdata, w, feas, 0, 10));
+    got.emplace_back("negative begin", VNTgetcallbacknodelb(e, cbdata, w, x, -1, 3));
+    got.emplace_back("empty range", VNTgetcallbacknodex(e, cbdata, w, x, 5, 4));
+    got.emplace_back("no incumbent yet", VNTgetcallbackincumbent(e, cbdata, w, x, 0, 9));
+    int n = -1;
+    got.emplace_back("node info index 1", VNTgetcallbacknodeinfo(e, cbdata, w, 1, VNT_CALLBACK_INFO_NODE_DEPTH, &n));
+    got.emplace_back("sos count", VNTgetcallbacksosinfo(e, cbdata, w, 0, 0, VNT_CALLBACK_INFO_SOS_NUM, &n));
+    got.emplace_back("sos 0 of none", VNTgetcallbacksosinfo(e, cbdata, w, 0, 0, VNT_CALLBACK_INFO_SOS_TYPE, &n));
+    got.emplace_back("nodestat from 111", VNTgetcallbacknodestat(e, cbdata, w, &n));
+    return 0;
+  };
+  ASSERT_EQ(VNTsetincumbentcallbackfunc(env, incumbent_cb, &rec), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  const std::vector<std::pair<std::string, int>> want{
+      {"no cbdata", VNTERR_NOT_MIP},           {"delete-node wherefrom", VNTERR_BAD_ARGUMENT},
+      {"null before wherefrom", VNTERR_NOT_MIP}, {"null output", VNTERR_NULL_POINTER},
+      {"end past the columns", VNTERR_INDEX_RANGE}, {"negative begin", VNTERR_INDEX_RANGE},
+      {"empty range", 0},                      {"no incumbent yet", VNTERR_NO_SOLN},
+      {"node info index 1", VNTERR_BAD_ARGUMENT}, {"sos count", 0},
+      {"sos 0 of none", VNTERR_INDEX_RANGE},   {"nodestat from 111", VNTERR_BAD_ARGUMENT},
+  };
+  EXPECT_EQ(got, want);
+}
+
+int VNTAPI solve_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *h, int *action) {
+  VNTLPptr nodelp = nullptr;
+  if (int st = VNTgetcallbacknodelp(env, cbdata, wherefrom, &nodelp)) return st;
+  if (int st = VNTdualopt(const_cast<VNTENVptr>(env), nodelp)) return st;
+  ++*static_cast<int *>(h);
+  *action = VNT_CALLBACK_SET;
+  return 0;
+}
+
+struct NodeChoice {
+  VNTCNT pick = -1;  // -1: the first node waiting in the tree
+  int calls = 0, chosen = 0;
+  std::vector<std::string> wrong;  // node and sequence answers that disagree
+};
+
+int VNTAPI node_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *h, VNTCNT *index, int *action) {
+  auto *c = static_cast<NodeChoice *>(h);
+  c->calls++;
+  // Node 0 and its sequence number lead back to each other; the last
+  // listed or queued node answers too.
+  VNTCNT seq = -1, at = -1, depth = -1;
+  int seq32 = -1;
+  if (VNTgetcallbacknodeinfo(env, cbdata, wherefrom, 0, VNT_CALLBACK_INFO_NODE_SEQNUM_LONG, &seq) ||
+      VNTgetcallbackseqinfo(env, cbdata, wherefrom, seq, VNT_CALLBACK_INFO_NODE_NODENUM_LONG, &at) || at != 0)
+    c->wrong.push_back("sequence of node 0");
+  if (VNTLgetcallbacknodeinfo(env, cbdata, wherefrom, 0, VNT_CALLBACK_INFO_NODE_DEPTH_LONG, &depth) || depth < 0)
+    c->wrong.push_back("depth");
+  if (VNTgetcallbackseqinfo(env, cbdata, wherefrom, seq, VNT_CALLBACK_INFO_NODE_SEQNUM, &seq32) != VNTERR_BAD_ARGUMENT)
+    c->wrong.push_back("209 by sequence");
+  if (VNTgetcallbackseqinfo(env, cbdata, wherefrom, -7, VNT_CALLBACK_INFO_NODE_DEPTH, &seq32) != VNTERR_INDEX_RANGE)
+    c->wrong.push_back("unknown sequence");
+  const VNTCNT i = c->pick >= 0 ? c->pick : *index;
+  double z = 0;
+  if (c->pick < 0 && VNTgetcallbacknodeinfo(env, cbdata, wherefrom, int(i), VNT_CALLBACK_INFO_NODE_OBJVAL, &z)) return 0;
+  *index = i;
+  *action = VNT_CALLBACK_SET;
+  c->chosen++;
+  return 0;
+}
+
+struct Deleted {
+  std::multiset<VNTCNT> seqs;
+};
+
+void VNTAPI delete_cb(VNTCENVptr, int wherefrom, void *h, VNTCNT seq, void *) {
+  EXPECT_EQ(wherefrom, VNT_CALLBACK_MIP_DELETENODE);
+  static_cast<Deleted *>(h)->seqs.insert(seq);
+}
+
+TEST_F(MipCb, SolveNodeAndDeleteNodeCallbacksKeepTheOptimum) {
+  knapsack();
+  int solves = 0;
+  NodeChoice choice;
+  Deleted deleted;
+  ASSERT_EQ(VNTsetsolvecallbackfunc(env, solve_cb, &solves), 0);
+  ASSERT_EQ(VNTLsetnodecallbackfunc(env, node_cb, &choice), 0);
+  ASSERT_EQ(VNTLsetdeletenodecallbackfunc(env, delete_cb, &deleted), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+  EXPECT_NEAR(objval(), optimum, 1e-6);
+  EXPECT_GT(solves, 0);
+  EXPECT_GT(choice.calls, 0);
+  EXPECT_GT(choice.chosen, 0);
+  EXPECT_EQ(choice.wrong, std::vector<std::string>{});
+  // Every numbered node is reported once.
+  ASSERT_FALSE(deleted.seqs.empty());
+  for (VNTCNT s : deleted.seqs) EXPECT_EQ(deleted.seqs.count(s), 1u) << s;
+}
+
+TEST_F(MipCb, NodeCallbackIndexOutOfRange) {
+  knapsack();
+  NodeChoice choice;
+  choice.pick = 1000000;
+  ASSERT_EQ(VNTLsetnodecallbackfunc(env, node_cb, &choice), 0);
+  EXPECT_EQ(VNTmipopt(env, lp), VNTERR_INDEX_RANGE);
+}
+
+struct Injection {
+  std::vector<double> x;
+  double claimed = 0;
+  int checkfeas = 1;
+  int calls = 0;
+};
+
+int VNTAPI heuristic_cb(VNTCENVptr, void *, int wherefrom, void *h, double *obj, double *x, int *checkfeas,
+                        int *action) {
+  auto *in = static_cast<Injection *>(h);
+  EXPECT_EQ(wherefrom, VNT_CALLBACK_MIP_HEURISTIC);
+  if (in->calls++ > 0) return 0;
+  for (size_t j = 0; j < in->x.size(); ++j) x[j] = in->x[j];
+  *obj = in->claimed;
+  *checkfeas = in->checkfeas;
+  *action = VNT_CALLBACK_SET;
+  return 0;
+}
+
+TEST_F(MipCb, HeuristicCallbackOffers) {
+  knapsack();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  Injection best;
+  best.x.resize(10);
+  ASSERT_EQ(VNTgetx(env, lp, best.x.data(), 0, 9), 0);
+  best.claimed = optimum;
+  struct Case {
+    const char *what;
+    Injection in;
+    bool becomes_incumbent;
+  };
+  Injection infeasible = best;
+  for (double &v : infeasible.x) v = 1;  // every item: over the capacity
+  infeasible.claimed = 80;
+  Injection wrongobj = best;
+  wrongobj.claimed = optimum + 50;  // claims more than it has
+  wrongobj.checkfeas = 0;
+  const Case cases[] = {{"optimal point", best, true}, {"infeasible point", infeasible, false},
+                        {"wrong objective", wrongobj, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    VNTfreeprob(env, &lp);
+    knapsack();
+    Injection in = c.in;
+    rec = Recorder{};
+    ASSERT_EQ(VNTsetheuristiccallbackfunc(env, heuristic_cb, &in), 0);
+    ASSERT_EQ(VNTsetincumbentcallbackfunc(env, incumbent_cb, &rec), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+    EXPECT_NEAR(objval(), optimum, 1e-6);
+    const bool seen118 = !rec.wherefrom.empty() && rec.wherefrom.front() == VNT_CALLBACK_MIP_INCUMBENT_USERSOLN;
+    EXPECT_EQ(seen118, c.becomes_incumbent);
+    if (c.becomes_incumbent) {
+      // Shown with its true objective; nothing better comes later.
+      EXPECT_NEAR(rec.objs.front(), optimum, 1e-6);
+      EXPECT_EQ(rec.calls, 1);
+    }
+  }
+}
+
+// A heuristic callback that forces a column into the node LP and solves it
+// leaves the node LP as it was: the search still finds the optimum, which
+// does not take that column.
+struct Forcing {
+  int col = -1;
+  int calls = 0;
+};
+
+int VNTAPI forcing_heuristic(VNTCENVptr env, void *cbdata, int wherefrom, void *h, double *, double *, int *,
+                             int *) {
+  auto *f = static_cast<Forcing *>(h);
+  f->calls++;
+  VNTLPptr nodelp = nullptr;
+  if (int st = VNTgetcallbacknodelp(env, cbdata, wherefrom, &nodelp)) return st;
+  const char l = 'L';
+  const double one = 1;
+  if (int st = VNTchgbds(const_cast<VNTENVptr>(env), nodelp, 1, &f->col, &l, &one)) return st;
+  return VNTdualopt(const_cast<VNTENVptr>(env), nodelp);
+}
+
+TEST_F(MipCb, HeuristicCallbackLeavesTheNodeLpAsItWas) {
+  knapsack();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  std::vector<double> x(10);
+  ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 9), 0);
+  Forcing f;
+  for (int j = 0; j < 10 && f.col < 0; ++j)
+    if (x[size_t(j)] < 0.5) f.col = j;
+  ASSERT_GE(f.col, 0);
+  VNTfreeprob(env, &lp);
+  knapsack();
+  ASSERT_EQ(VNTsetheuristiccallbackfunc(env, forcing_heuristic, &f), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_GT(f.calls, 0);
+  EXPECT_TRUE(optimal());
+  EXPECT_NEAR(objval(), optimum, 1e-6);
+  ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 9), 0);
+  EXPECT_LT(x[size_t(f.col)], 0.5);
+}
+
+// SOS information from an incumbent callback: the set's description, and
+// the feasibility of the set at the node's point.
+TEST_F(MipCb, SosInformation) {
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "sos");
+  ASSERT_EQ(st, 0);
+  // max x0 + 2 x1 + 3 x2 + y, x0 + x1 + x2 + y <= 2.5, SOS1 {x0, x1, x2}, y integer.
+  const double obj[4] = {1, 2, 3, 1}, lb[4] = {0, 0, 0, 0}, ub[4] = {1, 1, 1, 3};
+  const int beg[4] = {0, 1, 2, 3}, ind[4] = {0, 0, 0, 0};
+  const double val[4] = {1, 1, 1, 1};
+  double rhs = 2.5;
+  char sense = 'L';
+  ASSERT_EQ(VNTnewrows(env, lp, 1, &rhs, &sense, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTaddcols(env, lp, 4, 4, obj, beg, ind, val, lb, ub, nullptr), 0);
+  const int yi = 3;
+  const char yt = 'I';
+  ASSERT_EQ(VNTchgctype(env, lp, 1, &yi, &yt), 0);
+  const char type = '1';
+  const int sbeg = 0, sind[3] = {0, 1, 2};
+  const double swt[3] = {1, 2, 3};
+  ASSERT_EQ(VNTaddsos(env, lp, 1, 3, &type, &sbeg, sind, swt, nullptr), 0);
+  VNTchgobjsen(env, lp, VNT_MAX);
+  std::vector<std::pair<std::string, int>> got;
+  rec.incumbent = [&](VNTCENVptr e, void *cbdata, int w, double, double *, int *, int *) {
+    if (rec.calls != 1) return 0;
+    int n = -1, member = -1, size = -1, feas = -1;
+    char t = 0;
+    double wt = 0;
+    got.emplace_back("count", VNTgetcallbacksosinfo(e, cbdata, w, 0, 0, VNT_CALLBACK_INFO_SOS_NUM, &n) || n != 1);
+    got.emplace_back("type", VNTgetcallbacksosinfo(e, cbdata, w, 0, 0, VNT_CALLBACK_INFO_SOS_TYPE, &t) || t != '1');
+    got.emplace_back("size", VNTgetcallbacksosinfo(e, cbdata, w, 0, 0, VNT_CALLBACK_INFO_SOS_SIZE, &size) || size != 3);
+    got.emplace_back("member",
+                     VNTgetcallbacksosinfo(e, cbdata, w, 0, 2, VNT_CALLBACK_INFO_SOS_MEMBER_INDEX, &member) || member != 2);
+    got.emplace_back("weight",
+                     VNTgetcallbacksosinfo(e, cbdata, w, 0, 1, VNT_CALLBACK_INFO_SOS_MEMBER_REFVAL, &wt) || wt != 2);
+    got.emplace_back("feasible",
+                     VNTgetcallbacksosinfo(e, cbdata, w, 0, 0, VNT_CALLBACK_INFO_SOS_IS_FEASIBLE, &feas) || feas != 1);
+    got.emplace_back("member 3", VNTgetcallbacksosinfo(e, cbdata, w, 0, 3, VNT_CALLBACK_INFO_SOS_MEMBER_INDEX, &member));
+    got.emplace_back("set 1", VNTgetcallbacksosinfo(e, cbdata, w, 1, 0, VNT_CALLBACK_INFO_SOS_SIZE, &size));
+    got.emplace_back("code 243", VNTgetcallbacksosinfo(e, cbdata, w, 0, 0, 243, &size));
+    return 0;
+  };
+  ASSERT_EQ(VNTsetincumbentcallbackfunc(env, incumbent_cb, &rec), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(optimal());
+  EXPECT_NEAR(objval(), 3 + 1, 1e-6);  // x2 = 1, y = 1
+  const std::vector<std::pair<std::string, int>> want{
+      {"count", 0},  {"type", 0},     {"size", 0},
+      {"member", 0}, {"weight", 0},   {"feasible", 0},
+      {"member 3", VNTERR_INDEX_RANGE}, {"set 1", VNTERR_INDEX_RANGE}, {"code 243", VNTERR_BAD_ARGUMENT},
+  };
+  EXPECT_EQ(got, want);
+}
+
+// Indicator information from an incumbent callback on a model whose
+// indicators say z_i = 0 => y_i <= 0; at an incumbent every one holds.
+TEST_F(MipCb, IndicatorInformation) {
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "ind");
+  ASSERT_EQ(st, 0);
+  // Columns z0..z2 binary, y0..y2 in [0, 10]; max sum y - (4, 5, 6) z,
+  // y0 + y1 + y2 <= 15, z0 + z1 + z2 <= 2.
+  const double obj[6] = {-4, -5, -6, 1, 1, 1}, lb[6] = {0, 0, 0, 0, 0, 0}, ub[6] = {1, 1, 1, 10, 10, 10};
+  const int beg[6] = {0, 1, 2, 3, 4, 5}, ind[6] = {1, 1, 1, 0, 0, 0};
+  const double val[6] = {1, 1, 1, 1, 1, 1};
+  const double rhs[2] = {15, 2};
+  const char sense[2] = {'L', 'L'};
+  ASSERT_EQ(VNTnewrows(env, lp, 2, rhs, sense, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTaddcols(env, lp, 6, 6, obj, beg, ind, val, lb, ub, nullptr), 0);
+  const int zi[3] = {0, 1, 2};
+  const char zt[3] = {'B', 'B', 'B'};
+  ASSERT_EQ(VNTchgctype(env, lp, 3, zi, zt), 0);
+  for (int i = 0; i < 3; ++i) {
+    const int y = 3 + i;
+    const double one = 1;
+    ASSERT_EQ(VNTaddindconstr(env, lp, i, 1, 1, 0.0, 'L', &y, &one, nullptr), 0);
+  }
+  VNTchgobjsen(env, lp, VNT_MAX);
+  VNTsetintparam(env, VNT_PARAM_PREIND, 1);
+  std::vector<std::string> wrong;
+  int count = -1;
+  rec.incumbent = [&](VNTCENVptr e, void *cbdata, int w, double, double *, int *, int *) {
+    if (VNTgetcallbackindicatorinfo(e, cbdata, w, 0, VNT_CALLBACK_INFO_IC_NUM, &count)) wrong.push_back("count");
+    for (int i = 0; i < count; ++i) {
+      int zc = -1, yc = -1, compl_ = -1, feas = -1;
+      char sn = 0;
+      double r = -1;
+      if (VNTgetcallbackindicatorinfo(e, cbdata, w, i, VNT_CALLBACK_INFO_IC_IMPLYING_VAR, &zc) || zc < 0)
+        wrong.push_back("implying");
+      if (VNTgetcallbackindicatorinfo(e, cbdata, w, i, VNT_CALLBACK_INFO_IC_IMPLIED_VAR, &yc) || yc < 0)
+        wrong.push_back("implied");
+      if (VNTgetcallbackindicatorinfo(e, cbdata, w, i, VNT_CALLBACK_INFO_IC_SENSE, &sn) || sn != 'L')
+        wrong.push_back("sense");
+      if (VNTgetcallbackindicatorinfo(e, cbdata, w, i, VNT_CALLBACK_INFO_IC_COMPL, &compl_) || compl_ != 1)
+        wrong.push_back("complemented");
+      if (VNTgetcallbackindicatorinfo(e, cbdata, w, i, VNT_CALLBACK_INFO_IC_RHS, &r) || std::fabs(r) > 1e-9)
+        wrong.push_back("rhs");
+      if (VNTgetcallbackindicatorinfo(e, cbdata, w, i, VNT_CALLBACK_INFO_IC_IS_FEASIBLE, &feas) || feas != 1)
+        wrong.push_back("feasible");
+    }
+    if (VNTgetcallbackindicatorinfo(e, cbdata, w, count, VNT_CALLBACK_INFO_IC_RHS, &count) != VNTERR_INDEX_RANGE)
+      wrong.push_back("index past the end");
+    if (VNTgetcallbackindicatorinfo(e, cbdata, VNT_CALLBACK_MIP_SOLVE, 0, VNT_CALLBACK_INFO_IC_NUM, &count) !=
+        VNTERR_BAD_ARGUMENT)
+      wrong.push_back("solve callback");
+    return 0;
+  };
+  ASSERT_EQ(VNTsetincumbentcallbackfunc(env, incumbent_cb, &rec), 0);
+  const int mst = VNTmipopt(env, lp);
+  if (mst == VNTERR_NOT_FOR_MIP) GTEST_SKIP() << "the search does not take indicator constraints yet (1017)";
+  ASSERT_EQ(mst, 0);
+  EXPECT_TRUE(optimal());
+  EXPECT_NEAR(objval(), 15 - 9, 1e-6);  // z0 = z1 = 1, y0 + y1 = 15
+  EXPECT_GT(rec.calls, 0);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(wrong, std::vector<std::string>{});
+}
+
+// Callback data outside its callback answers nothing.
+TEST_F(MipCb, StaleCallbackDataIsRefused) {
+  knapsack();
+  void *kept = nullptr;
+  rec.incumbent = [&](VNTCENVptr, void *cbdata, int, double, double *, int *, int *) {
+    kept = cbdata;
+    return 0;
+  };
+  ASSERT_EQ(VNTsetincumbentcallbackfunc(env, incumbent_cb, &rec), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  ASSERT_NE(kept, nullptr);
+  double x[10];
+  EXPECT_EQ(VNTgetcallbacknodex(env, kept, VNT_CALLBACK_MIP_INCUMBENT_NODESOLN, x, 0, 9), VNTERR_NOT_MIP);
+}
+
+// ---- MIPLIB ------------------------------------------------------------------------
+
+class MipCbMiplib : public MipCb {
+ protected:
+  bool read(const std::string &name) {
+    const std::string dir = vanto_data_dir();
+    if (dir.empty()) return false;
+    file = dir + "/miplib/" + name + ".mps";
+    if (!std::filesystem::exists(file)) return false;
+    for (const optimal_row &r : read_optimal_tsv(dir))
+      if (r.set == "miplib" && r.name == name && r.known()) optimum = r.optimum();
+    int st = 0;
+    lp = VNTcreateprob(env, &st, name.c_str());
+    EXPECT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+    VNTsetintparam(env, VNT_PARAM_PREIND, 1);
+    VNTsetintparam(env, VNT_PARAM_CUTPASS, 0);
+    VNTsetintparam(env, VNT_PARAM_HEURFREQ, 0);
+    return true;
+  }
+  // x feasible for the model as read: bounds, integrality, rows.
+  void expect_feasible(VNTLPptr model, const double *x) {
+    const int n = VNTgetnumcols(env, model), m = VNTgetnumrows(env, model);
+    std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n)), act(static_cast<size_t>(m), 0.0),
+        rhs(static_cast<size_t>(m));
+    std::string t(size_t(n), 'C'), sense(size_t(m), 'L');
+    VNTgetlb(env, model, lb.data(), 0, n - 1);
+    VNTgetub(env, model, ub.data(), 0, n - 1);
+    VNTgetctype(env, model, t.data(), 0, n - 1);
+    VNTgetrhs(env, model, rhs.data(), 0, m - 1);
+    VNTgetsense(env, model, sense.data(), 0, m - 1);
+    for (int j = 0; j < n; ++j) {
+      EXPECT_GE(x[j], lb[size_t(j)] - 1e-6) << j;
+      EXPECT_LE(x[j], ub[size_t(j)] + 1e-6) << j;
+      if (t[size_t(j)] != 'C') {
+        EXPECT_NEAR(x[j], std::nearbyint(x[j]), 1e-5) << j;
+      }
+      int nz = 0, beg = 0, surplus = 0;
+      VNTgetcols(env, model, &nz, &beg, nullptr, nullptr, 0, &surplus, j, j);
+      std::vector<int> ind(size_t(-surplus));
+      std::vector<double> val(size_t(-surplus));
+      VNTgetcols(env, model, &nz, &beg, ind.data(), val.data(), int(ind.size()), &surplus, j, j);
+      for (int k = 0; k < nz; ++k) act[size_t(ind[size_t(k)])] += val[size_t(k)] * x[j];
+    }
+    for (int i = 0; i < m; ++i) {
+      const double a = act[size_t(i)], b = rhs[size_t(i)];
+      const char sn = sense[size_t(i)];
+      EXPECT_TRUE((sn == 'L' && a <= b + 1e-6) || (sn == 'G' && a >= b - 1e-6) || (sn == 'E' && std::fabs(a - b) <= 1e-6))
+          << i;
+    }
+  }
+  std::string file;
+};
+
+class MipCbMiplibModels : public MipCbMiplib, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(MipCbMiplibModels, RejectedIncumbentsStillReachTheOptimum) {
+  if (!read(GetParam())) GTEST_SKIP() << "MIPLIB data not found under VANTO_TEST_DATA_DIR";
+  rec.incumbent = [&](VNTCENVptr, void *, int, double, double *, int *feas, int *) {
+    if (rec.calls <= 2) *feas = 0;
+    return 0;
+  };
+  ASSERT_EQ(VNTsetincumbentcallbackfunc(env, incumbent_cb, &rec), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+  EXPECT_NEAR(objval(), optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
+  EXPECT_GE(rec.calls, 3);
+  for (int w : rec.wherefrom)
+    EXPECT_TRUE(w == VNT_CALLBACK_MIP_INCUMBENT_NODESOLN || w == VNT_CALLBACK_MIP_INCUMBENT_HEURSOLN ||
+                w == VNT_CALLBACK_MIP_INCUMBENT_USERSOLN);
+}
+
+// Queries in both answer spaces with presolve on.
+TEST_P(MipCbMiplibModels, QueriesInBothSpaces) {
+  for (int redlp : {1, 0}) {
+    SCOPED_TRACE(redlp);
+    if (lp) VNTfreeprob(env, &lp);
+    if (!read(GetParam())) GTEST_SKIP() << "MIPLIB data not found under VANTO_TEST_DATA_DIR";
+    VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, redlp);
+    int st = 0;
+    VNTLPptr model = VNTcreateprob(env, &st, "model");
+    ASSERT_EQ(VNTreadcopyprob(env, model, file.c_str(), nullptr), 0);
+    std::vector<double> last;
+    double best = 1e75;
+    int checked = 0;
+    rec = Recorder{};
+    rec.incumbent = [&](VNTCENVptr e, void *cbdata, int w, double obj, double *x, int *, int *) {
+      VNTCLPptr space = nullptr;
+      EXPECT_EQ(VNTgetcallbacklp(e, cbdata, w, &space), 0);
+      const int n = VNTgetnumcols(e, space);
+      const size_t sz = static_cast<size_t>(n);
+      std::vector<double> nx(sz), lb(sz), ub(sz), inc(sz);
+      std::vector<int> feas(sz);
+      std::string t(size_t(n), 'C');
+      EXPECT_EQ(VNTgetcallbacknodex(e, cbdata, w, nx.data(), 0, n - 1), 0);
+      EXPECT_EQ(VNTgetcallbacknodelb(e, cbdata, w, lb.data(), 0, n - 1), 0);
+      EXPECT_EQ(VNTgetcallbacknodeub(e, cbdata, w, ub.data(), 0, n - 1), 0);
+      EXPECT_EQ(VNTgetcallbacknodeintfeas(e, cbdata, w, feas.data(), 0, n - 1), 0);
+      EXPECT_EQ(VNTgetcallbackctype(e, cbdata, w, t.data(), 0, n - 1), 0);
+      for (int j = 0; j < n; ++j) {
+        EXPECT_GE(nx[size_t(j)], lb[size_t(j)] - 1e-6) << j;
+        EXPECT_LE(nx[size_t(j)], ub[size_t(j)] + 1e-6) << j;
+        EXPECT_DOUBLE_EQ(nx[size_t(j)], x[j]) << j;
+        // The point is integral: nothing is reported infeasible.
+        EXPECT_NE(feas[size_t(j)], VNT_INTEGER_INFEASIBLE) << j;
+        if (t[size_t(j)] == 'C') {
+          EXPECT_EQ(feas[size_t(j)], VNT_INTEGER_FEASIBLE) << j;
+        }
+      }
+      // The incumbent query answers the last accepted incumbent.
+      const int ist = VNTgetcallbackincumbent(e, cbdata, w, inc.data(), 0, n - 1);
+      if (last.empty()) {
+        EXPECT_EQ(ist, VNTERR_NO_SOLN);
+      } else {
+        EXPECT_EQ(ist, 0);
+        for (int j = 0; j < n; ++j) EXPECT_NEAR(inc[size_t(j)], last[size_t(j)], 1e-9) << j;
+      }
+      if (redlp == 0) {
+        EXPECT_EQ(n, VNTgetnumcols(env, model));
+        expect_feasible(model, nx.data());
+      }
+      // Only a better point becomes the incumbent (the callback also sees
+      // integral points that do not improve it).
+      if (obj < best - 1e-9 * std::max(1.0, std::fabs(best))) {
+        last = nx;
+        best = obj;
+      }
+      ++checked;
+      return 0;
+    };
+    ASSERT_EQ(VNTsetincumbentcallbackfunc(env, incumbent_cb, &rec), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+    EXPECT_NEAR(objval(), optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
+    EXPECT_GT(checked, 0);
+    VNTfreeprob(env, &model);
+  }
+}
+
+// The acceptance's check of candidates on the problem before presolve
+// (hidden parameter 2087) maps each candidate over all original columns.
+TEST_P(MipCbMiplibModels, OriginalModelCheckOfCandidates) {
+  if (!read(GetParam())) GTEST_SKIP() << "MIPLIB data not found under VANTO_TEST_DATA_DIR";
+  ASSERT_EQ(VNTsetintparam(env, 2087, 1), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+  EXPECT_NEAR(objval(), optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MipCbMiplibModels, ::testing::Values("p0201", "p0548"));
+
+}  // namespace
