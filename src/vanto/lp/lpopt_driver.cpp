@@ -22,6 +22,7 @@
 #include "problem/prob_cache.h"
 #include "problem/prob_check.h"
 #include "problem/prob_query.h"
+#include "problem/prob_hooks.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_records.h"
 #include "base/util_timer.h"
@@ -162,6 +163,10 @@ int driver_body(vntenv *env, vntlp *lp, bool primal) {
     if (unpresolved) {
       g->ADVIND = 1;
       g->PERIND = 0;
+    } else if (g->XXXIND && (g->ADVIND == 0 || !has_primal_start(lp))) {
+      // The restart file of an earlier run (its basis file) as the start.
+      const prob_hooks &h = prob_hooks_get();
+      if (h.load_restart_file && h.load_restart_file(env, lp, primal ? 1 : 2) == 0) g->ADVIND = 1;
     }
     args.itcnt = pr.itcnt;
     args.phase1cnt = pr.phase1cnt;

@@ -958,6 +958,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
     r.s->objval += (r.phase == PRIMAL_PHASE_2 ? r.objsen : 1.0) * r.objchange;
     r.s->itcnt = ++r.itcnt;
     if (r.phase == PRIMAL_PHASE_1) ++r.phase1cnt;
+    spx_basis_interval_write(env, r.lp, r.itcnt);
     if (r.ps->kind == PPRICE_AUTO) lpopt_primal_auto_switch_pricing(env, r.lp);
     const int display = env->gen->SIMDISPLAY;
     const bool logged = display >= 2 || (display == 1 && (r.factor_count != lg.last_factor || r.phase != lg.last_phase));
