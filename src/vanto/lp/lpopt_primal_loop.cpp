@@ -1241,6 +1241,9 @@ struct advind_saved {
 int lpopt_primal_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   advind_saved saved(env);
   spx_loop_args a = args;
+  // Dual superbasic positions left by an earlier run or start.
+  if (const lpsoln *s = lp->soln; s && s->sbrows && s->sbrows->count > 0 && env->gen->ADVIND && env->gen->SIMDISPLAY)
+    msg_print(env->resch, "%lld dual superbasics exist.\n", (long long)s->sbrows->count);
   if (zero_start_wanted(env, lp)) {
     int pricing = a.kind, stop = a.abort, done = 0;
     int64_t count = 0;
