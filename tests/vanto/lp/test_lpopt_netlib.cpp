@@ -56,14 +56,11 @@ bool primal_slow(const optimal_row &row) {
 // b - Ax, a sum of terms up to 2e5, differs from it by a few 1e-6 (rounding
 // of the simplex's row activities): measured, and accepted up to 1e-5. The
 // same holds on perold for the primal simplex started from the basis of its
-// embedded network (1.3e-6 measured). The primal simplex from its crash
-// basis ends on perold and pilotnov at optimal bases whose residuals are of
-// the same kind: 1.03e-5 and 2.37e-5 measured.
+// embedded network (1.3e-6 measured).
 double residual_bound(const optimal_row &row, const char *how) {
   static const std::set<std::string> s = {"pilot4", "pilot.ja"};
   if (s.count(row.name)) return 1e-5;
   if (row.name == "perold" && std::string(how).find("hybnetopt") != std::string::npos) return 1e-5;
-  if ((row.name == "perold" || row.name == "pilotnov") && std::string(how) == "VNTprimopt") return 5e-5;
   return 1e-6;
 }
 
