@@ -9,6 +9,7 @@
 // are unscaled; the value of a 'G' row is written negated.
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "base/env_apiframe.h"
@@ -25,6 +26,7 @@
 #include "problem/prob_predicates.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_query.h"
+#include "problem/prob_hooks.h"
 #include "problem/prob_records.h"
 #include "files/rw_base.h"
 #include "files/rw_toolkit.h"
@@ -400,6 +402,23 @@ int rw_read_basis_file(vntenv *env, const char *filename, int ncols, int nrows, 
   mem_free(&rv);
   return st;
 }
+
+namespace {
+
+// The simplex runs write and load their basis files through the problem
+// hooks (the file layer sits above them). Installed while the library
+// loads, before any problem exists; the table is only read afterwards.
+void install_basis_file_hooks() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    prob_hooks &h = prob_hooks_get();
+    h.write_simplex_basis = rw_write_basis_from_simplex;
+    h.load_restart_file = rw_load_restart_file;
+  });
+}
+[[maybe_unused]] const bool g_hooks_installed = (install_basis_file_hooks(), true);
+
+}  // namespace
 
 extern "C" {
 

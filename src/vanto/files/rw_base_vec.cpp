@@ -19,6 +19,7 @@
 #include "problem/prob_cache.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
+#include "simplex/spx_savebasis.h"
 #include "files/rw_base.h"
 #include "files/rw_toolkit.h"
 #include "files/rw_write.h"
@@ -147,23 +148,9 @@ int read_vector_file(vntenv *env, vntlp *lp, const char *filename) {
 }  // namespace
 
 std::string rw_restart_file_name(const char *probname) {
-  std::string s = probname ? probname : "";
-  auto ends_with = [&](const char *suffix) {
-    size_t k = std::strlen(suffix);
-    if (s.size() < k) return false;
-    for (size_t i = 0; i < k; ++i)
-      if (std::toupper(static_cast<unsigned char>(s[s.size() - k + i])) != suffix[i]) return false;
-    return true;
-  };
-  for (const char *suffix : {".BZ2", ".GZ", ".Z"})
-    if (ends_with(suffix)) {
-      s.resize(s.size() - std::strlen(suffix));
-      break;
-    }
-  const size_t slash = s.find_last_of("/\\");
-  const size_t dot = s.find_last_of('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) s.resize(dot);
-  return s + ".xxx";
+  char stem[SPX_BASIS_NAME_MAX + 1];
+  spx_strip_compression_suffix(stem, probname);
+  return std::string(stem) + ".xxx";
 }
 
 int rw_load_restart_file(vntenv *env, vntlp *lp, int mode) {

@@ -1,4 +1,7 @@
-// Crash basis of the dual simplex: the slacks, plus one column of least
+// Crash bases of the simplex. Primal: the slacks plus structural columns of
+// the crash order that pivot in rows no basic column reaches yet, filtered
+// once through a column factorization when the crash covered few rows.
+// Dual: the slacks, plus one column of least
 // reduced cost for each equality row whose coefficients are all 1, plus
 // further columns of zero reduced cost taken by the triangular completion
 // where they pivot in a row not yet covered. The basis is accepted only when
@@ -16,6 +19,8 @@
 #include "factor/lu_driver.h"
 #include "factor/lu_record.h"
 #include "factor/lu_solve.h"
+#include "factor/lu_update.h"
+#include "factor/lu_view.h"
 #include "base/mem.h"
 #include "base/param.h"
 #include "problem/prob_records.h"
@@ -83,9 +88,11 @@ struct crash_work {
 };
 
 // Factors the crash basis and judges it; 0 when it is acceptable, 9001 when
-// not, 1001 on memory. The factorization is discarded either way: the loop
+// not (*rebuild set when the factorization failed or its pivot ratio
+// exceeded 1000, rather than the condition estimate), 1001 on memory. The factorization is discarded either way: the loop
 // factors its start basis itself.
-int judge_basis(vntenv *env, vntlp *lp, int *status, int *head, crash_work &w, int32_t nart) {
+int judge_basis(vntenv *env, vntlp *lp, int *status, int *head, crash_work &w, int32_t nart,
+                bool *rebuild = nullptr) {
   const lpdata *d = lp->lpdata;
   const int m = d->nrows, nslack = d->ncolsslack - d->ncolsext;
   lu_lpview view{};
@@ -116,8 +123,13 @@ int judge_basis(vntenv *env, vntlp *lp, int *status, int *head, crash_work &w, i
   lp->factor = view.factor;
   mem_free(&x);
   double kappa = 0;
-  if (st == 0 && ratio <= 1000) st = lu_estimate_condition(&view, head, &kappa, env_clock(env));
-  else if (st != 1001) st = 9001;
+  if (st == 0 && ratio <= 1000) {
+    st = lu_estimate_condition(&view, head, &kappa, env_clock(env));
+  } else if (st != 1001) {
+    // A failed or badly scaled factorization may be worth a stricter build.
+    st = 9001;
+    if (rebuild) *rebuild = true;
+  }
   if (st == 0 && !(kappa <= 1e10)) st = 9001;
   if (st != 0 && st != 1001) st = 9001;
   if (lp->factor) lu_discard_factor(&view);
@@ -187,6 +199,160 @@ void lpopt_crash_complete(const vntlp *lp, int *status, int *head, int *count, c
     rows[prow].threshold = 0.01 * pmag;
   }
   detclock_charge(clock, work);
+}
+
+int lpopt_crash_order(vntenv *env, const vntlp *lp, int32_t *list, int ncand, double *key, int64_t density_limit,
+                      bool cost_term) {
+  const lpdata *d = lp->lpdata;
+  detclock *clock = env_clock(env);
+  int32_t *klass = prob_calloc_n<int32_t>(ncand);
+  int32_t *sorted = prob_calloc_n<int32_t>(ncand);
+  if (!klass || !sorted) {
+    mem_free(&klass);
+    mem_free(&sorted);
+    return 1001;
+  }
+  double f = 0;
+  const int craind = env->gen->CRAIND;
+  if (cost_term && craind != 0) {
+    double cmax = 0;
+    for (int k = 0; k < ncand; ++k)
+      if (list[k] < d->ncols) cmax = std::max(cmax, std::fabs(d->obj[list[k]]));
+    const double s = d->objsen < 0 ? -1.0 : 1.0;
+    if (cmax > 1e-10) f = (craind > 0 ? s : -s) / (100 * cmax);
+  }
+  int start[6] = {0, 0, 0, 0, 0, 0};
+  for (int k = 0; k < ncand; ++k) {
+    const int v = list[k];
+    double ck = 0;
+    int c = crash_class(d, v, &ck);
+    if (density_limit > 0 && v < d->ncols && d->matcnt[v] > density_limit) {
+      c = 4;
+      ck = 0;
+    }
+    key[v] += ck;
+    if (f != 0 && v < d->ncols) key[v] += f * d->obj[v];
+    klass[k] = c;
+    ++start[c + 1];
+  }
+  for (int c = 1; c <= 4; ++c) start[c + 1] += start[c];
+  int pos[5] = {0, start[1], start[2], start[3], start[4]};
+  for (int k = 0; k < ncand; ++k) sorted[pos[klass[k]]++] = list[k];
+  std::memcpy(list, sorted, sizeof(int32_t) * size_t(ncand));
+  for (int c = 1; c <= 4; ++c) util_sort_index_by_double(start[c + 1] - start[c], key, list + start[c], clock);
+  detclock_charge(clock, 4 * uint64_t(ncand) + 1);
+  mem_free(&klass);
+  mem_free(&sorted);
+  return 0;
+}
+
+int lpopt_build_primal_crash_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart) {
+  const lpdata *d = lp->lpdata;
+  const int m = d->nrows, ns = d->ncolsext, nv = d->ncolsslack, nslack = nv - ns;
+  detclock *clock = env_clock(env);
+  *nart = 0;
+  crash_work w;
+  w.rows = prob_calloc_n<crashrow>(m);
+  w.list = prob_calloc_n<int32_t>(nv);
+  w.key = prob_calloc_n<double>(nv);
+  w.rejected = prob_calloc_n<int32_t>(nv);
+  w.touched = prob_calloc_n<int32_t>(m);  // pivot flags of the chosen columns
+  w.unitcnt = prob_calloc_n<int32_t>(m);  // pivot flags of the rows
+  w.xrow = prob_calloc_n<int32_t>(nslack + m);
+  w.xcoef = prob_calloc_n<double>(nslack + m);
+  if (!w.rows || !w.list || !w.key || !w.rejected || !w.touched || !w.unitcnt || !w.xrow || !w.xcoef) return 1001;
+
+  // Density limit: 32 times the average nonzero count of the structural
+  // columns that are not fixed.
+  int64_t nz = 0;
+  for (int j = 0; j < d->ncols; ++j)
+    if (d->ub[j] - d->lb[j] > 1e-10) nz += d->matcnt[j];
+  const int64_t limit = d->ncols > 0 ? 32 * nz / d->ncols : int64_t(m) + 1;
+  bool ordered = false;
+  int ncand = 0;
+  for (int pass = 1; pass <= 2; ++pass) {
+    // Pass 1 lets structural columns reach into rows of slacks; pass 2
+    // keeps the slack rows nearly untouched.
+    const double T = pass == 1 ? CRASH_UNIT_MAG : 0.01;
+    for (int j = 0; j < ns; ++j) status[j] = lpopt_default_status(d->lb[j], d->ub[j]);
+    for (int j = ns; j < nv; ++j) status[j] = VSTAT_LOWER;
+    for (int i = 0; i < m; ++i) w.rows[i] = crashrow{};
+    int count = 0;
+    for (int j = ns; j < nv; ++j) {
+      status[j] = VSTAT_BASIC;
+      head[count++] = j;
+      w.rows[unit_row(d, j)] = crashrow{T, 1, 1};
+    }
+    for (int j = 0; j < nv; ++j) w.rejected[j] = 0;
+    if (count < m) {
+      if (!ordered) {
+        for (int j = 0; j < nv; ++j) {
+          w.list[j] = j;
+          w.key[j] = 0;
+        }
+        if (lpopt_crash_order(env, lp, w.list, nv, w.key, limit, true)) return 1001;
+        ordered = true;
+        ncand = nv;
+      }
+      lpopt_crash_complete(lp, status, head, &count, w.list, ncand, w.rows, w.rejected, clock);
+    }
+    if (pass == 1 && 7 * int64_t(m) >= 10 * int64_t(count) && count > 0) {
+      // Filter: only the columns a factorization pivots on stay; the rest
+      // are rejected and the completion runs again.
+      lu_lpview view{};
+      lu_view_set_matrix_own_slacks(lp, &view, w.xrow, w.xcoef);
+      view.factor = lp->factor;
+      int fst = 0;
+      if (!view.factor) {
+        fst = lu_prepare_factor(env, &view);
+        lp->factor = view.factor;
+      }
+      if (fst == 0)
+        fst = lu_factor_columns(env, &view, count, head, w.touched, w.unitcnt, lp->work ? lp->work->tol : 0.01,
+                                1e-11, nullptr);
+      if (lp->factor) lu_discard_factor(&view);
+      if (fst == 1001) return 1001;
+      if (fst == 0 || fst == LU_STATUS_REPAIRED) {
+        for (int i = 0; i < m; ++i) w.rows[i] = crashrow{T, 0, w.unitcnt[i] ? 1 : 0};
+        int kept = 0;
+        for (int p = 0; p < count; ++p) {
+          const int j = head[p];
+          if (!w.touched[p]) {
+            status[j] = j < ns ? lpopt_default_status(d->lb[j], d->ub[j]) : VSTAT_LOWER;
+            w.rejected[j] = 1;
+            continue;
+          }
+          if (j < ns) {
+            for (int64_t e = d->matbeg[j], end = e + d->matcnt[j]; e < end; ++e) ++w.rows[d->matind[e]].count;
+          } else {
+            crashrow &r = w.rows[unit_row(d, j)];
+            r.threshold = T;
+            ++r.count;
+          }
+          head[kept++] = j;
+        }
+        count = kept;
+        lpopt_crash_complete(lp, status, head, &count, w.list, ncand, w.rows, w.rejected, clock);
+      }
+    }
+    // Artificial columns for the rows left uncovered.
+    *nart = 0;
+    for (int i = 0; i < m && count < m && nslack + *nart < m; ++i) {
+      if (w.rows[i].covered) continue;
+      w.xrow[nslack + *nart] = i;
+      w.xcoef[nslack + *nart] = 1.0;
+      artrow[*nart] = i;
+      const int j = nv + (*nart)++;
+      status[j] = VSTAT_BASIC;
+      head[count++] = j;
+    }
+    if (count < m) return 9001;
+    bool rebuild = false;
+    const int st = judge_basis(env, lp, status, head, w, *nart, &rebuild);
+    if (st == 0 || st == 1001 || !rebuild) return st;
+  }
+  *nart = 0;
+  return 9001;
 }
 
 int lpopt_build_dual_crash_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart) {
@@ -298,25 +464,9 @@ int lpopt_build_dual_crash_basis(vntenv *env, vntlp *lp, int *status, int *head,
       w.list[j] = j;
       w.rejected[j] = j < ns ? w.rejected[j] : 0;
     }
-    // Keys: the nonzero count (slack 1) plus the class key; classes in
-    // order, index order inside a class, then ascending keys.
-    int start[6] = {0, 0, 0, 0, 0, 0};
-    int32_t *klass = w.touched;  // reused: the touched marks are no longer needed
-    for (int j = 0; j < nv; ++j) {
-      double ck = 0;
-      const int c = crash_class(d, j, &ck);
-      w.key[j] = (j < ns ? double(d->matcnt[j]) : 1.0) + ck;
-      if (j < ns) klass[j] = c;
-      ++start[c + 1];
-    }
-    for (int c = 1; c <= 4; ++c) start[c + 1] += start[c];
-    int pos[5] = {0, start[1], start[2], start[3], start[4]};
-    for (int j = 0; j < nv; ++j) {
-      const int c = j < ns ? klass[j] : 3;
-      w.list[pos[c]++] = j;
-    }
-    for (int c = 1; c <= 4; ++c)
-      util_sort_index_by_double(start[c + 1] - start[c], w.key, w.list + start[c], clock);
+    // Keys: the nonzero count (slack 1), no density rule, no cost term.
+    for (int j = 0; j < nv; ++j) w.key[j] = j < ns ? double(d->matcnt[j]) : 1.0;
+    if (lpopt_crash_order(env, lp, w.list, nv, w.key, 0, false)) return 1001;
     lpopt_crash_complete(lp, status, head, &count, w.list, nv, w.rows, w.rejected, clock);
   }
 

@@ -657,7 +657,11 @@ int dual_push_phase(crossrun &c) {
   }
   double infeas = 0, obj = 0;
   if (set->count > 0) dual_measures(c, &infeas, &obj);  // the duals the first move reads
-  const int st = walk_set(
+  // A move whose factorization had to repair a singular basis ends the
+  // phase: the remaining positions are left to the simplex that follows.
+  constexpr int SINGULAR_END = -1;
+  const int32_t repairs = c.lp->work ? c.lp->work->singular_count : 0;
+  int st = walk_set(
       c, set, &c.s->crossdpush, &c.s->crossdexch,
       [&](bool *exchanged) {
         c.refactored = false;
@@ -671,8 +675,13 @@ int dual_push_phase(crossrun &c) {
         dual_measures(c, &infeas, &obj);
         if (c.display() && (done == 0 || left == 0)) moves_line(c, "DMoves", left, infeas, obj);
         stop_requested(c, done, VNT_CALLBACK_DUAL_CROSSOVER);
+        if (c.lp->work && c.lp->work->singular_count > repairs) {
+          msg_print(c.env->resch, "Dual singularity.\n");
+          return SINGULAR_END;
+        }
         return 0;
       });
+  if (st == SINGULAR_END) st = 0;
   if (st) return st;
   if (std::abs(c.stopstatus) >= 1000) return c.stopstatus;
   summary_line(c, "Dual", c.s->crossdpush, c.s->crossdexch);
@@ -936,7 +945,11 @@ int run_phases(crossrun &c) {
     if (!st && !c.stopped) st = select_dual_superbasics(c);
     if (!st && !c.stopped) st = dual_push_phase(c);
   } else {
+    // A singular basis repaired during the dual phase ends the crossover
+    // there; the simplex that follows takes the basis as it is.
+    const int32_t repairs = c.lp->work ? c.lp->work->singular_count : 0;
     st = dual_push_phase(c);
+    if (c.lp->work && c.lp->work->singular_count > repairs) return st;
     if (!st && !c.stopped) {
       spx_sbset_clear(c.s->sbrows, env_clock(c.env));
       st = select_primal_superbasics(c);

@@ -14,6 +14,7 @@
 #include "factor/lu_record.h"
 #include "base/msg.h"
 #include "lp/lpopt_primal.h"
+#include "lp/lpopt_starts.h"
 #include "base/param.h"
 #include "presolve/pre.h"
 #include "presolve/pre_crush.h"
@@ -22,6 +23,7 @@
 #include "problem/prob_cache.h"
 #include "problem/prob_check.h"
 #include "problem/prob_query.h"
+#include "problem/prob_hooks.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_records.h"
 #include "base/util_timer.h"
@@ -45,6 +47,7 @@ struct presolved_run {
   int64_t crossppush = 0, crosspexch = 0, crossdpush = 0, crossdexch = 0;
   int aborted = 0;
   int longdouble = 0;
+  int installed = 0;  // the presolved optimum was installed as it is
 };
 
 bool has_start(const vntlp *lp) { return prob_has_basis(lp) || prob_has_start_dual(lp); }
@@ -116,6 +119,17 @@ int presolve_road(vntenv *env, vntlp *lp, spx_loop_args args, bool primal, preso
       return 0;
     }
   }
+  // Under memory emphasis an optimal presolved solution that carries over
+  // is installed as it is, without the clean-up run.
+  if (lp->presolve) {
+    const int sf = spx_start_from_presolved(env, lp, primal ? 1 : 2);
+    if (sf == 0) {
+      pr->installed = 1;
+      if (lp->presolve && lp->presolve->keep_mode == 0) pre_free_presolve(env, lp);
+      return 0;
+    }
+    if (sf > 1) return sf;
+  }
   // Unpresolve only while a presolve record exists: a run that reduced
   // nothing has already freed it.
   if (lp->presolve) {
@@ -158,10 +172,14 @@ int driver_body(vntenv *env, vntlp *lp, bool primal) {
   int unpresolved = 0;
   int st = 0;
   if (wanted) st = presolve_road(env, lp, args, primal, &pr, &unpresolved);
-  if (st == 0) {
+  if (st == 0 && !pr.installed) {
     if (unpresolved) {
       g->ADVIND = 1;
       g->PERIND = 0;
+    } else if (g->XXXIND && (g->ADVIND == 0 || !has_primal_start(lp))) {
+      // The restart file of an earlier run (its basis file) as the start.
+      const prob_hooks &h = prob_hooks_get();
+      if (h.load_restart_file && h.load_restart_file(env, lp, primal ? 1 : 2) == 0) g->ADVIND = 1;
     }
     args.itcnt = pr.itcnt;
     args.phase1cnt = pr.phase1cnt;

@@ -18,6 +18,7 @@
 #include "lp/lpopt_release.h"
 #include "lp/lpopt_resolve.h"
 #include "base/msg.h"
+#include "simplex/spx_sbset.h"
 #include "base/param.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_inval.h"
@@ -346,6 +347,10 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       verified = 0;
       ++r.itcnt;
       if (r.phase == 1) ++r.phase1cnt;
+      if (env->gen->BASINTERVAL > 0 && r.itcnt % env->gen->BASINTERVAL == 0) {
+        r.s->itcnt = r.itcnt;
+        spx_basis_interval_write(env, r.lp, r.itcnt);
+      }
       if (beyond_objective_limit(r)) {
         plain = false;
         if (int st = refresh(r)) return st;
@@ -585,5 +590,13 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
 }  // namespace
 
 int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
-  return lpopt_run_with_unscaled_resolve(env, lp, args, dual_pass, false);
+  // Primal superbasic variables left by an earlier run or start.
+  if (const lpsoln *s = lp->soln; s && s->sbcols && s->sbcols->count > 0 && env->gen->ADVIND && env->gen->SIMDISPLAY)
+    msg_print(env->resch, "%lld primal superbasics exist.\n", (long long)s->sbcols->count);
+  const int st = lpopt_run_with_unscaled_resolve(env, lp, args, dual_pass, false);
+  // A stop before the optimum can leave dual superbasic positions.
+  if (const lpsoln *s = lp->soln;
+      lp->status != 0 && s && s->sbrows && s->sbrows->count > 0 && env->gen->SIMDISPLAY)
+    msg_print(env->resch, "Dual superbasis exists (%lld).\n", (long long)s->sbrows->count);
+  return st;
 }

@@ -38,6 +38,7 @@
 #include "simplex/spx_perturb.h"
 #include "simplex/spx_pprice.h"
 #include "simplex/spx_progress.h"
+#include "simplex/spx_bulk.h"
 #include "simplex/spx_sbset.h"
 #include "simplex/spx_ratio.h"
 #include "simplex/spx_rowcopy.h"
@@ -853,6 +854,9 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
   int reinclusions = 0;  // re-inclusions of columns dropped by repairs
   bool restored = false;  // the tolerances were restored to the parameters
   double cleantol = 1e-10;  // threshold of the superbasic clean-up
+  int bulk_phase = -1;      // phase of the last bulk pivoting (-1: none this run)
+  bulk_log blog;
+  blog.start = blog.lasttime = util_time(env);
   const int64_t itlim = env->gen->ITLIM;
   const bool objlimit = r.objsen > 0 ? env->gen->OBJLLIM > -1e75 : env->gen->OBJULIM < 1e75;
   r.obj = phase_measure(r);
@@ -864,6 +868,21 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       *status = cbstop ? ABORT_USER : r.itcnt >= itlim ? 10 : args.abort ? ABORT_USER : answer;
       if (*status == ABORT_SIGNALLED) *status = ABORT_USER;
       return 0;
+    }
+    // Bulk pivoting, once the run has reached phase 2 on a large sparse
+    // problem (not while bounds are perturbed: the pass works with the
+    // problem's bounds): many independent pivots at once, then the values,
+    // prices and norms afresh.
+    if (r.phase == PRIMAL_PHASE_2 && bulk_phase < r.phase && env->gen->h1054 >= 2 && r.lp->work->perturbmark == 0) {
+      bulk_phase = r.phase;
+      if (lpopt_bulk_applies(env, r.lp)) {
+        r.s->itcnt = r.itcnt;
+        if (int st = lpopt_primal_bulk_pivot(env, r.lp, &blog)) return st;
+        r.itcnt = r.s->itcnt;
+        if (int st = refactor(r)) return st;
+        if (int st = start_weights(r)) return st;
+        continue;
+      }
     }
     if (r.ps->reprice == PRIMAL_REPRICE)
       if (int st = reprice(r)) return st;
@@ -958,6 +977,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
     r.s->objval += (r.phase == PRIMAL_PHASE_2 ? r.objsen : 1.0) * r.objchange;
     r.s->itcnt = ++r.itcnt;
     if (r.phase == PRIMAL_PHASE_1) ++r.phase1cnt;
+    spx_basis_interval_write(env, r.lp, r.itcnt);
     if (r.ps->kind == PPRICE_AUTO) lpopt_primal_auto_switch_pricing(env, r.lp);
     const int display = env->gen->SIMDISPLAY;
     const bool logged = display >= 2 || (display == 1 && (r.factor_count != lg.last_factor || r.phase != lg.last_phase));
@@ -1240,6 +1260,9 @@ struct advind_saved {
 int lpopt_primal_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   advind_saved saved(env);
   spx_loop_args a = args;
+  // Dual superbasic positions left by an earlier run or start.
+  if (const lpsoln *s = lp->soln; s && s->sbrows && s->sbrows->count > 0 && env->gen->ADVIND && env->gen->SIMDISPLAY)
+    msg_print(env->resch, "%lld dual superbasics exist.\n", (long long)s->sbrows->count);
   if (zero_start_wanted(env, lp)) {
     int pricing = a.kind, stop = a.abort, done = 0;
     int64_t count = 0;

@@ -12,6 +12,7 @@
 #include "base/param.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
+#include "simplex/spx_savebasis.h"
 #include "quality/quality.h"
 
 namespace {
@@ -113,8 +114,9 @@ bool lpopt_infeasible_unscaled(vntenv *env, vntlp *lp) {
   return max_dual_infeasibility_unscaled(env, lp) > env->gen->EPOPT;
 }
 
-int lpopt_run_with_unscaled_resolve(vntenv *env, vntlp *lp, const spx_loop_args &args, lpopt_pass_fn pass,
-                                    bool condition_limit) {
+namespace {
+
+int run_passes(vntenv *env, vntlp *lp, const spx_loop_args &args, lpopt_pass_fn pass, bool condition_limit) {
   int st = pass(env, lp, args);
   const lpdata *d = lp->lpdata;
   if (st || (lp->status != 1 && lp->status != 5) || !args.resolve_once || !*args.resolve_once ||
@@ -132,4 +134,14 @@ int lpopt_run_with_unscaled_resolve(vntenv *env, vntlp *lp, const spx_loop_args 
   *args.resolve_once = 0;
   pass_settings rescaled(env, scaind, env->gen->ITLIM);
   return pass(env, lp, next_pass_args(lp, args));
+}
+
+}  // namespace
+
+int lpopt_run_with_unscaled_resolve(vntenv *env, vntlp *lp, const spx_loop_args &args, lpopt_pass_fn pass,
+                                    bool condition_limit) {
+  const int st = run_passes(env, lp, args, pass, condition_limit);
+  // A run that failed for memory leaves its basis to recover from.
+  if (st == 1001) spx_write_recovery_basis(env, lp, 'X');
+  return st;
 }

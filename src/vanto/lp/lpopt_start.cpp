@@ -1,5 +1,7 @@
 // Start basis selection: keep the basis of the last simplex solve, build one
-// from the statuses of the basis record, or fall back to the slack basis.
+// from the statuses of the basis record (completing or trimming it) or from
+// the start values, else the crash basis of the method, else the slack
+// basis.
 #include <algorithm>
 #include <cmath>
 
@@ -11,6 +13,7 @@
 #include "base/msg.h"
 #include "base/param.h"
 #include "problem/prob_records.h"
+#include "simplex/spx_advbasis.h"
 
 int lpopt_default_status(double lb, double ub) {
   const bool nolb = lb <= -1e20, noub = ub >= 1e20;
@@ -28,57 +31,19 @@ bool simplex_method(int method) {
   return method == 1 || method == 2 || method == 8 || method == 9 || method == 10;
 }
 
-// The row of each range column (its single entry).
-int range_row(const lpdata *d, int j) { return d->matind[d->matbeg[j]]; }
-
-// Basis from the column and row statuses of the basis record; false when
-// they do not give exactly one basic variable per row.
+// Advanced basis from the statuses of the basis record; the Markowitz
+// threshold the build settled on is kept for the run when the statuses
+// described a clean basis.
 bool advanced_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow, int32_t *nart) {
-  const lpdata *d = lp->lpdata;
-  const lpbasis *bas = lp->basis;
-  const int m = d->nrows, ns = d->ncolsext;
-  int count = 0;
-  *nart = 0;
-  auto add = [&](int j) {
-    if (count < m) head[count] = j;
-    ++count;
-    status[j] = VSTAT_BASIC;
-  };
-  for (int j = 0; j < d->ncols; ++j) {
-    const int st = bas->cstat[j];
-    if (st == VSTAT_BASIC)
-      add(j);
-    else
-      status[j] = (st >= 0 && st <= 3) ? st : lpopt_default_status(d->lb[j], d->ub[j]);
-  }
-  for (int j = d->ncols; j < ns; ++j) {
-    const int st = bas->rstat[range_row(d, j)];
-    if (st == VSTAT_BASIC)
-      add(j);
-    else
-      status[j] = st == VSTAT_UPPER ? VSTAT_UPPER : VSTAT_LOWER;
-  }
-  int k = ns;
-  for (int i = 0; i < m; ++i) {
-    const char sense = d->sense[i];
-    const bool basic = bas->rstat[i] == VSTAT_BASIC;
-    if (sense == 'L' || sense == 'G') {
-      if (basic)
-        add(k);
-      else
-        status[k] = VSTAT_LOWER;
-      ++k;
-    } else if (sense == 'E' && basic && *nart < m) {
-      artrow[(*nart)++] = i;
-      add(d->ncolsslack + *nart - 1);
-    }
-  }
-  env_charge(env, uint64_t(ns) + 3 * uint64_t(m) + 1);
-  if (count != m) {
+  spx_advbasis_args args;
+  if (lp->work) args.markowitz = lp->work->tol;
+  args.primal = lp->soln->method == 1;
+  const int st = lpopt_build_advanced_basis(env, lp, status, head, artrow, nart, &args);
+  if (st) {
     *nart = 0;
-    msg_print(env->warnch, "Advanced basis not built.\n");
     return false;
   }
+  if (lp->work) lp->work->tol = args.markowitz;
   return true;
 }
 
@@ -126,11 +91,13 @@ void lpopt_build_start_basis(vntenv *env, vntlp *lp, int *status, int *head, int
     if (s->sbrows) s->sbrows->count = 0;
     const bool from_record = advanced && lp->basis && lp->basis->cstat && lp->basis->rstat &&
                              advanced_basis(env, lp, status, head, artrow, nart);
-    // Start values without statuses: the superbasis of the method (and the
-    // crossover when primal and dual values are both there).
+    // Start values: the superbasis of the method (and the crossover when
+    // primal and dual values are both there without statuses).
     const bool from_values = !from_record && advanced && lp->basis && (s->method == 1 || s->method == 2) &&
-                             !(lp->basis->cstat && lp->basis->rstat) &&
                              cross_crossover(env, lp, s->method, status, head, artrow, nart) == 0;
+    // The dual simplex starts from its crash basis; the primal simplex from
+    // the slack basis (its crash basis, lpopt_build_primal_crash_basis, is
+    // not taken as the start).
     const bool crashed = !from_record && !from_values && s->method == 2 &&
                          lpopt_build_dual_crash_basis(env, lp, status, head, artrow, nart) == 0;
     if (!from_record && !from_values && !crashed) slack_basis(env, lp, status, head, artrow, nart);

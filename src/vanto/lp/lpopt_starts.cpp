@@ -19,6 +19,10 @@
 #include "problem/prob_inval.h"
 #include "problem/prob_records.h"
 #include "problem/prob_util.h"
+#include "simplex/spx_fixed.h"
+#include "simplex/spx_savebasis.h"
+#include "simplex/spx_sbset.h"
+#include "vanto/vanto.h"
 
 namespace {
 
@@ -348,3 +352,129 @@ int VNTcopypnorms(VNTCENVptr env, VNTLPptr lp, const double *cnorm, const double
 }
 
 }  // extern "C"
+
+int spx_start_from_presolved(vntenv *env, vntlp *lp, int method) {
+  const genparams *g = env->gen;
+  if (!g->MEMORYEMPHASIS) return 1;
+  const presolvestate *ps = lp->presolve;
+  vntlp *red = ps ? ps->reduced : nullptr;
+  if (!red || red->status != VNT_STAT_OPTIMAL || !red->soln) return -1;
+  prob_unscale(env, lp);
+  if (int st = pre_unpresolve(env, lp, 0)) return st;
+  const lpbasis *b = lp->basis;
+  if (!b || !b->cstat || !b->rstat || !b->xstart || !b->slackstart || !b->djstart || !b->pistart) return -1;
+  double objval = 0;
+  if (prob_get_solution(env, red, nullptr, &objval, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, -1)) return -1;
+  const lpsoln *rs = red->soln;
+  const int64_t itcnt = rs->itcnt, phase1 = rs->phase1cnt, itcnt2 = rs->itcnt2;
+  const int64_t cross[4] = {rs->crossppush, rs->crosspexch, rs->crossdpush, rs->crossdexch};
+  spx_drop_artificials(lp);
+  if (int st = prob_soln_create(lp, method, env_clock(env))) return st;
+  lpsoln *s = lp->soln;
+  s->available = 0;
+  s->itcnt = itcnt;
+  s->phase1cnt = phase1;
+  s->itcnt2 = itcnt2;
+  s->crossppush = cross[0];
+  s->crosspexch = cross[1];
+  s->crossdpush = cross[2];
+  s->crossdexch = cross[3];
+  s->objval = objval;
+  if (s->sbcols) s->sbcols->count = 0;
+  if (s->sbrows) s->sbrows->count = 0;
+  const lpdata *d = lp->lpdata;
+  const int m = d->nrows, n = d->ncols, ns = d->ncolsext, nv = d->ncolsslack;
+  const double ep = g->EPRHS, ed = g->EPOPT, sigma = d->objsen < 0 ? -1.0 : 1.0;
+  for (int i = 0; i < m; ++i) s->pi[i] = b->pistart[i];
+  for (int j = 0; j < n; ++j) s->dj[j] = b->djstart[j];
+  int p = 0;
+  auto basic = [&](int j, double x, double lo, double up, double cost) {
+    if (p >= m) return false;
+    s->basishead[p] = j;
+    s->xbasic[p] = x;
+    s->blb[p] = lo;
+    s->bub[p] = up;
+    s->bcost[p] = cost;
+    ++p;
+    return true;
+  };
+  auto row_of = [&](int j) { return int(d->matind[d->matbeg[j]]); };
+  for (int j = 0; j < n; ++j) {
+    const double x = b->xstart[j], lo = d->lb[j], up = d->ub[j];
+    const int st = b->cstat[j];
+    s->varstat[j] = st;
+    if (lo - up > ep) return -1;
+    if (st == VSTAT_BASIC) {
+      if (!basic(j, x, lo, up, sigma * d->obj[j]) || std::fabs(s->dj[j]) > ed) return -1;
+    } else if (st == VSTAT_LOWER) {
+      if (std::fabs(x - lo) > ep) return -1;
+    } else if (st == VSTAT_UPPER) {
+      if (std::fabs(x - up) > ep) return -1;
+    } else if (std::fabs(x) > ep) {
+      return -1;
+    } else if (lo > -1e20 || up < 1e20) {
+      if (int e = spx_sbset_put(s->sbcols, j, env_clock(env), x)) return e;
+    }
+  }
+  for (int j = n; j < ns; ++j) {
+    const int i = row_of(j), st = b->rstat[i];
+    const double v = b->slackstart[i];
+    s->varstat[j] = st;
+    if (st == VSTAT_BASIC) {
+      if (!basic(j, v, d->lb[j], d->ub[j], 0.0) || std::fabs(s->pi[i]) > ed) return -1;
+    } else if (std::fabs(v) > ep) {
+      return -1;
+    }
+  }
+  for (int j = ns; j < nv; ++j) {
+    const int i = d->slackrow[j - ns], st = b->rstat[i];
+    const double v = b->slackstart[i];
+    s->varstat[j] = st;
+    if (st == VSTAT_BASIC) {
+      if (!basic(j, d->slackcoef[j - ns] * v, 0.0, 1e20, 0.0) || std::fabs(s->pi[i]) > ed) return -1;
+    } else if (std::fabs(v) > ep) {
+      return -1;
+    }
+  }
+  for (int i = 0; i < m; ++i) {
+    if (d->sense[i] != 'E' || b->rstat[i] != VSTAT_BASIC) continue;
+    const int j = spx_add_artificial(lp, i);
+    if (j < 0) return 1001;
+    s->varstat[j] = VSTAT_BASIC;
+    if (!basic(j, b->slackstart[i], 0.0, 0.0, 0.0)) return -1;
+  }
+  if (p != m) return -1;
+  for (int q = 0; q < m; ++q)
+    if (s->xbasic[q] < s->blb[q] - ep || s->xbasic[q] > s->bub[q] + ep) return -1;
+  // Reduced costs in the record's form: turned at the upper bound; range
+  // and slack columns from their row's dual.
+  for (int j = 0; j < n; ++j)
+    if (s->varstat[j] == VSTAT_UPPER) s->dj[j] = -s->dj[j];
+  for (int j = n; j < nv; ++j) {
+    double dj = 0;
+    if (s->varstat[j] != VSTAT_BASIC) {
+      const int i = j < ns ? row_of(j) : d->slackrow[j - ns];
+      const double coef = j < ns ? d->matval[d->matbeg[j]] : d->slackcoef[j - ns];
+      dj = -s->pi[i] * coef;
+      if (s->varstat[j] == VSTAT_UPPER) dj = -dj;
+    }
+    s->dj[j] = dj;
+  }
+  for (int j = 0; j < nv; ++j) {
+    const int st = s->varstat[j];
+    if (st == VSTAT_BASIC) continue;
+    const double dd = sigma * s->dj[j];
+    if (dd < -ed || (st == VSTAT_FREE && dd > ed)) return -1;
+  }
+  if (sigma < 0) {
+    for (int i = 0; i < m; ++i) s->pi[i] = -s->pi[i];
+    for (int j = 0; j < n; ++j) s->dj[j] = -s->dj[j];
+  }
+  if ((method == 1 && g->DPRIIND == 3) || (method == 2 && (g->DPRIIND == 0 || g->DPRIIND == 4)))
+    if (int st = spx_save_dual_norms(lp, nullptr, env_clock(env))) return st;
+  lp->status = VNT_STAT_OPTIMAL;
+  s->pfeas = s->dfeas = s->available = 1;
+  s->basicvalid = 1;
+  return 0;
+}
+

@@ -32,3 +32,14 @@ int lpopt_store_pnorms(vntenv *env, vntlp *lp, const double *cnorm, const double
 // their scalings. 1009, 9007 (src has no basis record), 9008 (dimensions
 // differ), 1001.
 int lpopt_copy_start(vntenv *env, vntlp *src, vntlp *dst);
+
+// Start from the presolved solution under memory emphasis: after the
+// presolved problem was solved to optimality, its solution is mapped back
+// (unpresolve) and, when the mapped basis and values form an optimal basic
+// solution of the problem within EPRHS and EPOPT, installed as the
+// problem's optimal solution of the simplex method (1 primal, 2 dual)
+// without a clean-up run. 0 installed; -1 the solution does not carry over
+// (the caller solves the problem itself); 1 memory emphasis off; else the
+// error of the unpresolve or of the solution record.
+int spx_start_from_presolved(vntenv *env, vntlp *lp, int method);
+

@@ -116,6 +116,12 @@ struct prob_hooks {
   // Whether record `id` of lp is held by a change in progress and must not
   // be freed now (null: never held).
   int (*ext_held[PEXT_COUNT])(const vntlp *lp);
+  // Basis files of the simplex runs (installed by the file layer): writes
+  // the basis of the running solve in the simplex form (0, or the writer's
+  // status, reported by the writer); loads the restart file of the problem
+  // as its advanced start (mode 1 primal, 2 dual), 0 when it loaded.
+  int (*write_simplex_basis)(vntenv *env, vntlp *lp, const char *filename);
+  int (*load_restart_file)(vntenv *env, vntlp *lp, int mode);
 };
 
 prob_hooks &prob_hooks_get();

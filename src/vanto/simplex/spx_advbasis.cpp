@@ -173,11 +173,17 @@ int complete_basis(advbuild &b, spx_advbasis_args *a) {
   }
   b.nbasic = k;
   b.basis.nart = nart;
-  // Candidates: every variable up to the last slack that is not basic, in
-  // index order (columns before slacks).
+  // Candidates: every variable up to the last slack that is not basic.
   int ncand = 0;
   for (int j = 0; j < nvar; ++j)
     if (b.status[j] != VSTAT_BASIC) b.cand[ncand++] = j;
+  // Crash order of the candidates: initial keys 0 with the cost term, no
+  // density rule.
+  double *key = prob_calloc_n<double>(nvar);
+  if (!key) return 1001;
+  const int ost = lpopt_crash_order(b.env, b.lp, b.cand, ncand, key, 0, true);
+  mem_free(&key);
+  if (ost) return ost;
   lpopt_crash_complete(b.lp, b.status, b.head, &b.nbasic, b.cand, ncand, b.rows, b.rejected, env_clock(b.env));
   for (int i = 0; i < b.m && b.nbasic < b.m; ++i)
     if (!b.rows[i].covered) b.head[b.nbasic++] = lu_add_artificial(&b.basis, i);

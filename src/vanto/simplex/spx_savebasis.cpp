@@ -1,11 +1,16 @@
 // Saving the basis of a simplex solution into the basis record.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "base/env.h"
 #include "problem/prob_lp.h"
 #include "lp/lpopt_dual.h"
 #include "base/mem.h"
+#include "base/msg.h"
+#include "problem/prob_hooks.h"
+#include "simplex/spx_sbset.h"
 #include "base/param.h"
 #include "problem/prob_records.h"
 #include "simplex/spx_savebasis.h"
@@ -126,4 +131,49 @@ int spx_save_basis(vntenv *env, vntlp *lp, const double *dnorms) {
   const lpsoln *s = lp->soln;
   if (!s || !simplex_method(s->method) || quadratic_type(lp->probtype)) return 0;
   return spx_save_simplex_basis(lp, dnorms, env->gen->h1085 == 2, env_clock(env));
+}
+
+void spx_strip_compression_suffix(char *out, const char *name) {
+  std::string s = name ? name : "";
+  auto ends_with = [&](const char *suffix) {
+    const size_t k = std::strlen(suffix);
+    if (s.size() <= k) return false;
+    for (size_t i = 0; i < k; ++i)
+      if (std::toupper(static_cast<unsigned char>(s[s.size() - k + i])) != suffix[i]) return false;
+    return true;
+  };
+  for (const char *suffix : {".BZ2", ".GZ", ".Z"})
+    if (ends_with(suffix)) {
+      s.resize(s.size() - std::strlen(suffix));
+      break;
+    }
+  const size_t slash = s.find_last_of("/\\");
+  const size_t dot = s.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) s.resize(dot);
+  const size_t len = std::min(s.size(), size_t(SPX_BASIS_NAME_MAX));
+  std::memcpy(out, s.data(), len);
+  out[len] = '\0';
+}
+
+void spx_write_recovery_basis(vntenv *env, vntlp *lp, int kind) {
+  const prob_hooks &h = prob_hooks_get();
+  if (!h.write_simplex_basis || !lp->soln || !lp->soln->varstat || !lp->soln->basishead) return;
+  char name[SPX_BASIS_NAME_MAX + 1];
+  spx_strip_compression_suffix(name, lp->lpdata->name);
+  // The suffix always fits: a stem that would push the name past the
+  // limit is shortened.
+  const size_t stem = std::min(std::strlen(name), size_t(SPX_BASIS_NAME_MAX) - 4);
+  std::memcpy(name + stem, ".xxx", 5);
+  if (h.write_simplex_basis(env, lp, name) != 0) return;
+  if (kind == 'X')
+    msg_print(env->resch, "Basis recovery file written to '%s'.\n", name);
+  else if (lp->soln->sbcols && lp->soln->sbcols->count > 0)
+    msg_print(env->resch, "Superbasis written to file '%s'.\n", name);
+  else
+    msg_print(env->resch, "Basis written to file '%s'.\n", name);
+}
+
+void spx_basis_interval_write(vntenv *env, vntlp *lp, int64_t itcnt) {
+  const int64_t every = env->gen->BASINTERVAL;
+  if (every > 0 && itcnt > 0 && itcnt % every == 0) spx_write_recovery_basis(env, lp, 'x');
 }

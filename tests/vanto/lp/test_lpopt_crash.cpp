@@ -1,5 +1,5 @@
-// The dual crash basis and the triangular completion it shares with the
-// other basis builders.
+// The primal and dual crash bases, the crash candidate order and the
+// triangular completion they share with the other basis builders.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,7 +29,7 @@ class Crash : public ProbEnv {
   }
   // Loads p and returns the basis the dual crash builds (status 0 expected
   // or the returned code in *code).
-  void crash(const dense_lp &p, int *code) {
+  void crash(const dense_lp &p, int *code, bool primal = false) {
     ASSERT_EQ(load_dense(env, lp, p), 0);
     ASSERT_EQ(prob_complete(env, lp), 0);
     const int m = lp->lpdata->nrows, nv = lp->lpdata->ncolsslack;
@@ -37,7 +37,19 @@ class Crash : public ProbEnv {
     head.assign(size_t(m), -1);
     artrow.assign(size_t(m), -1);
     nart = 0;
-    *code = lpopt_build_dual_crash_basis(env, lp, status.data(), head.data(), artrow.data(), &nart);
+    *code = (primal ? lpopt_build_primal_crash_basis : lpopt_build_dual_crash_basis)(env, lp, status.data(),
+                                                                                     head.data(), artrow.data(), &nart);
+  }
+  // The crash order of every column of p (no slacks) with zero keys.
+  std::vector<int32_t> order(const dense_lp &p, bool cost_term) {
+    EXPECT_EQ(load_dense(env, lp, p), 0);
+    EXPECT_EQ(prob_complete(env, lp), 0);
+    const int n = lp->lpdata->ncols;
+    std::vector<int32_t> list(static_cast<size_t>(n));
+    std::vector<double> key(size_t(lp->lpdata->ncolsslack), 0.0);
+    for (int j = 0; j < n; ++j) list[size_t(j)] = j;
+    EXPECT_EQ(lpopt_crash_order(env, lp, list.data(), n, key.data(), 0, cost_term), 0);
+    return list;
   }
   bool basic(int j) const { return std::find(head.begin(), head.end(), j) != head.end() && status[size_t(j)] == 1; }
 
@@ -131,6 +143,70 @@ TEST_F(Crash, CompletionPassesColumnsOnCoveredRows) {
   EXPECT_DOUBLE_EQ(rows[2].threshold, 0.005);
   EXPECT_EQ(rows[2].count, 1);
   EXPECT_EQ(rows[0].count, 1);
+}
+
+// Crash classes: free, then a bound on the far side of 0, then one-sided,
+// then boxed (the larger range first); the cost term orders columns of
+// equal class key by the crash parameter's sign.
+TEST_F(Crash, CandidateOrderFollowsClassesKeysAndCosts) {
+  dense_lp p;
+  //         0: [0,inf)  1: boxed 4  2: free  3: [-2,inf)  4: boxed 9  5: [0,inf) cheaper
+  p.obj = {1, 0, 0, 0, 0, -1};
+  p.lb = {0, 0, -INF, -2, 1, 0};
+  p.ub = {INF, 4, INF, INF, 10, INF};
+  p.a = {{1, 1, 1, 1, 1, 1}};
+  p.rhs = {1};
+  p.sense = "L";
+  EXPECT_EQ(order(p, false), (std::vector<int32_t>{2, 3, 0, 5, 4, 1}));
+  EXPECT_EQ(order(p, true), (std::vector<int32_t>{2, 3, 5, 0, 4, 1}));  // CRAIND 1, minimize
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CRAIND, -1), 0);
+  EXPECT_EQ(order(p, true), (std::vector<int32_t>{2, 3, 0, 5, 4, 1}));
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CRAIND, 0), 0);
+  EXPECT_EQ(order(p, true), (std::vector<int32_t>{2, 3, 0, 5, 4, 1}));
+}
+
+TEST_F(Crash, PrimalCrashCoversEqualityRowsWithColumns) {
+  // Rows 0 and 1 are equalities: the crash puts a structural column in each
+  // (no artificial); the slack of row 2 stays basic.
+  dense_lp p;
+  p.obj = {1, 1, 1};
+  p.lb = {0, 0, 0};
+  p.ub = {INF, INF, INF};
+  p.a = {{1, 1, 0}, {0, 1, 2}, {1, 0, 1}};
+  p.rhs = {1, 2, 5};
+  p.sense = "EEL";
+  int code = -1;
+  crash(p, &code, true);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(nart, 0);
+  EXPECT_TRUE(basic(3));
+  int structural = 0;
+  for (int j = 0; j < 3; ++j) structural += basic(j);
+  EXPECT_EQ(structural, 2);
+  // Only inequality rows: the slack basis.
+  p.sense = "LLL";
+  crash(p, &code, true);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(nart, 0);
+  EXPECT_EQ(head, (std::vector<int>{3, 4, 5}));
+}
+
+TEST_F(Crash, PrimalCrashLeavesRowsWithoutAColumnToArtificials) {
+  // Row 1 has only a fixed column: it cannot enter, so the row gets an
+  // artificial column.
+  dense_lp p;
+  p.obj = {1, 1};
+  p.lb = {0, 2};
+  p.ub = {INF, 2};
+  p.a = {{1, 0}, {0, 1}};
+  p.rhs = {1, 2};
+  p.sense = "EE";
+  int code = -1;
+  crash(p, &code, true);
+  ASSERT_EQ(code, 0);
+  EXPECT_TRUE(basic(0));
+  ASSERT_EQ(nart, 1);
+  EXPECT_EQ(artrow[0], 1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "lp/lpopt_dual.h"
 #include "lp/lpopt_primal.h"
 #include "factor/lu_driver.h"
+#include "problem/prob_cache.h"
 #include "simplex/spx_basis_change.h"
 #include "simplex/spx_pprice.h"
 #include "simplex/spx_sbset.h"
@@ -47,12 +48,23 @@ dense_lp twin_columns(double cap0, double cap1, double objval) {
 class SingularFixing : public LpOptTest {
  protected:
   // Loads p (presolve off, no scaling) with the singular start basis: every
-  // column basic, every slack at its bound.
-  void load_with_singular_start(const dense_lp &p) {
+  // column basic, every slack at its bound. The basis is left as the kept
+  // basis of an earlier run of the method, which the loop takes as it is
+  // (statuses given through the start API are repaired by the basis builder
+  // before the loop sees them).
+  void load_with_singular_start(const dense_lp &p, int method = 1) {
     reload(p, -1);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 1), 0);
-    const std::vector<int> cstat(p.obj.size(), 1), rstat(p.rhs.size(), 0);
-    ASSERT_EQ(VNTcopybase(env, lp, cstat.data(), rstat.data()), 0);
+    ASSERT_EQ(prob_complete(env, lp), 0);
+    ASSERT_EQ(prob_soln_create(lp, method, env_clock(env)), 0);
+    const int n = int(p.obj.size()), m = int(p.rhs.size());
+    lpsoln *s = lp->soln;
+    for (int j = 0; j < n; ++j) {
+      s->varstat[j] = VSTAT_BASIC;
+      s->basishead[j] = j;
+    }
+    for (int i = 0; i < m; ++i) s->varstat[n + i] = VSTAT_LOWER;
+    s->available = 1;
   }
 };
 
@@ -93,7 +105,7 @@ TEST_F(SingularFixing, PrimalDroppedColumnPricesOut) {
 // at the end finds it, frees it and the run ends optimal.
 TEST_F(SingularFixing, DualFreesViolatedFixedRow) {
   const dense_lp p = twin_columns(1, 1.5, -6);
-  load_with_singular_start(p);
+  load_with_singular_start(p, 2);
   EXPECT_TRUE(solved_as_expected(env, lp, p, VNTdualopt, errors)) << warnings;
   EXPECT_TRUE(exactly_one_of(warnings, "Dual 'c1' fixed because of singularity.\n",
                              "Dual 'c2' fixed because of singularity.\n"))

@@ -356,3 +356,43 @@ TEST_F(Superbasis, StartValuesLoadedAsInteriorSolution) {
 }
 
 }  // namespace
+
+namespace {
+
+// Duals near the optimum whose reduced costs of some basic columns are off
+// zero: the dual superbasis marks those positions, the dual run ends at the
+// optimum, and no marked position is left in the solution (the end-of-run
+// clean-up), so the primal infeasibility measure sees the basic solution.
+TEST_F(Superbasis, DualRunLeavesNoDualSuperbasicPositions) {
+  dense_lp p = interior_lp();
+  p.lb[2] = 0;
+  reload(p, -1);
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+  const int n = int(p.obj.size()), m = int(p.rhs.size());
+  const size_t mm = static_cast<size_t>(m), nn = static_cast<size_t>(n);
+  std::vector<double> pi(mm), dj(nn);
+  std::vector<int> cstat(nn), rstat(mm);
+  ASSERT_EQ(VNTgetpi(env, lp, pi.data(), 0, m - 1), 0);
+  ASSERT_EQ(VNTgetdj(env, lp, dj.data(), 0, n - 1), 0);
+  ASSERT_EQ(VNTgetbase(env, lp, cstat.data(), rstat.data()), 0);
+  double cold = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &cold), 0);
+  for (int j = 0; j < n; ++j)
+    if (cstat[size_t(j)] == VNT_BASIC) dj[size_t(j)] += 0.5;
+  reload(p, -1);
+  ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, nullptr, nullptr, dj.data(), pi.data()), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 1), 0);
+  ASSERT_EQ(VNTdualopt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+  double obj = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  EXPECT_NEAR(obj, cold, 1e-9);
+  ASSERT_NE(lp->soln->sbrows, nullptr);
+  EXPECT_EQ(lp->soln->sbrows->count, 0);
+  double pinf = -1;
+  ASSERT_EQ(VNTgetdblquality(env, lp, &pinf, VNT_MAX_PRIMAL_INFEAS), 0);
+  EXPECT_LE(pinf, 1e-9);
+}
+
+}  // namespace

@@ -3,6 +3,9 @@
 // instance solves to the same optimum in the same number of iterations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -101,7 +104,8 @@ TEST_F(ProbCompress, ParkedArraysComeBackIdentical) {
   EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
 }
 
-// Memory emphasis on the presolved road: same optimum, same iterations.
+// Memory emphasis on the presolved road: the same optimum (to rounding), the same
+// iterations.
 TEST_F(CompressNetlib, SameOptimumAndIterations) {
   const std::string dir = vanto_data_dir();
   if (dir.empty()) GTEST_SKIP() << "shared data sets not found (VANTO_DATA_DIR)";
@@ -138,7 +142,9 @@ TEST_F(CompressNetlib, SameOptimumAndIterations) {
     }
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MEMORYEMPHASIS, 0), 0);
     EXPECT_EQ(stat[0], stat[1]);
-    EXPECT_EQ(z[0], z[1]);
+    // Memory emphasis installs the presolved optimum as it maps back (no
+    // clean-up run): the objective agrees up to the rounding of the two roads.
+    EXPECT_NEAR(z[0], z[1], 1e-9 * std::max(1.0, std::fabs(z[0])));
     EXPECT_EQ(it[0], it[1]);
     ++tried;
   }

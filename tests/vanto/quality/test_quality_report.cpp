@@ -180,8 +180,11 @@ TEST_F(QualityReport, ListingCutsLongNamesAndLabelsRows) {
   int j0 = 0;
   ASSERT_EQ(VNTchgcolname(env, lp, 1, &j0, names), 0);
   ASSERT_EQ(VNTchgname(env, lp, 'r', 0, "cap"), 0);
-  // Stopped before the first iteration: the columns rest at 0 with
-  // reduced costs of the wrong sign, the equality row is violated.
+  // Stopped before the first iteration from the slack basis (given, so that
+  // no crash column is basic): the columns rest at 0 with reduced costs of
+  // the wrong sign, the equality row is violated.
+  const int cstat[2] = {VNT_AT_LOWER, VNT_AT_LOWER}, rstat[2] = {VNT_BASIC, VNT_BASIC};
+  ASSERT_EQ(VNTcopybase(env, lp, cstat, rstat), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ITLIM, 0), 0);
   ASSERT_EQ(VNTprimopt(env, lp), 0);
   ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_IT_LIM);

@@ -141,7 +141,9 @@ class SensNetlib : public ::testing::TestWithParam<oracle_case> {
       EXPECT_TRUE(a.itcnt == 0 && a.stat == 1 && a.same)
           << what << (side ? " upper" : " lower") << " end " << e << " (value " << v << "), inside at " << in
           << ": " << a.itcnt << " iterations, status " << a.stat;
-      if (e == (side == 0 ? cap_lo : cap_hi)) {
+      // The end meets the cap up to the rounding of the ranging arithmetic.
+      const double cap = side == 0 ? cap_lo : cap_hi;
+      if (std::fabs(e - cap) <= 1e-12 * scale) {
         set(v);
         continue;
       }
