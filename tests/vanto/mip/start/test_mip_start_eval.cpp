@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "mip/mip_data.h"
 #include "mip/mip_start.h"
+#include "mip/mip_state.h"
+#include "problem/prob_lp.h"
 #include "mip/mip_testutil.h"
 #include "mippre/mippre_starthooks.h"
 #include "test_data_dir.h"
@@ -91,6 +94,19 @@ TEST_F(MipStartEval, PartialStartIsCompletedBySubMip) {
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   EXPECT_TRUE(printed(warnings, "Warning:  No solution found from 1 MIP starts.\n"));
   EXPECT_TRUE(printed(results, "Retaining values of one MIP start for possible repair.\n"));
+  // Its values wait in the solver state as one dense vector (the problem
+  // itself is searched without presolve); the start that gave a solution is
+  // not kept.
+  load(path);
+  ASSERT_EQ(param_set_intval(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(add({0, 1}, {3, 3}, VNT_MIPSTART_REPAIR), 0);
+  ASSERT_EQ(add({0, 1, 2}, {2, 0, 1}, VNT_MIPSTART_SOLVEMIP), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  ASSERT_NE(lp->mip, nullptr);
+  ASSERT_NE(lp->mip->state, nullptr);
+  ASSERT_EQ(lp->mip->state->nstartvecs, 1);
+  const double *v = lp->mip->state->startvecs[0];
+  EXPECT_EQ(std::vector<double>(v, v + 3), (std::vector<double>{3, 3, 0}));
 }
 
 TEST_F(MipStartEval, LazyConstraintsRaiseCheckFeasOnce) {
