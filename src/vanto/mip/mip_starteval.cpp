@@ -8,6 +8,7 @@
 // with its own quiet settings. A level-4 start that gives no solution is
 // kept for repair: its values go to the repair list of the solver state, a
 // dense vector per start (no repair heuristic reads the list yet).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "mip/mip_sos.h"
 #include "mip/mip_start.h"
 #include "mip/mip_state.h"
+#include "mip/mip_stats.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "vanto/vanto.h"
@@ -233,6 +235,16 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, double, int *stop) {
     return mip_incumbent_offer(state->incumbent, env, o, accepted);
   };
 
+  // The solution limit counts the incumbents the store took (as the node
+  // loop does, at least the starts' own): reached by a start, the
+  // optimization ends here with 104.
+  int64_t taken = 0;
+  auto limit_stop = [&]() {
+    ++taken;
+    const int64_t lim = env->mip->INTSOLLIM;
+    const int64_t counted = std::max(taken, state->stats ? int64_t(state->stats->incumbents) : int64_t(0));
+    return lim > 0 && counted >= lim ? 104 : 0;
+  };
   for (int32_t j = 0; j < s->count && *stop == 0; ++j) {
     ++evaluated;
     int level = s->effort[j];
@@ -263,6 +275,7 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, double, int *stop) {
           int accepted = 0;
           if (int st = offer(z, &accepted)) return st;
           gave = accepted && z < solvemin;
+          if (accepted) *stop = limit_stop();
         }
       }
       checkmin = std::min(checkmin, z);
@@ -274,6 +287,7 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, double, int *stop) {
         int accepted = 0;
         if (int st = offer(z, &accepted)) return st;
         gave = z < checkmin;
+        if (accepted && *stop == 0) *stop = limit_stop();
       }
       solvemin = std::min(solvemin, z);
       if (!gave && level == 4) {

@@ -74,6 +74,22 @@ TEST_F(MipStartEval, FeasibleCheckedStartDefinesTheIncumbent) {
   EXPECT_DOUBLE_EQ(objective(), -13.0);
 }
 
+// A start that reaches the solution limit ends the optimization at once,
+// with and without the presolve road.
+TEST_F(MipStartEval, StartReachingTheSolutionLimitStops) {
+  for (const int preind : {1, 0}) {
+    SCOPED_TRACE(preind);
+    load(path);
+    ASSERT_EQ(param_set_intval(env, VNT_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_INTSOLLIM, 1), 0);
+    ASSERT_EQ(add({0, 1, 2}, {1, 1, 0}, VNT_MIPSTART_CHECKFEAS), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 104);
+    EXPECT_DOUBLE_EQ(objective(), -9.0);
+    EXPECT_EQ(VNTgetnodecnt(env, lp), 0);
+  }
+}
+
 TEST_F(MipStartEval, StartViolatingARowGivesNoSolution) {
   ASSERT_EQ(add({0, 1, 2}, {3, 0, 0}, VNT_MIPSTART_CHECKFEAS), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
