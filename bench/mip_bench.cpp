@@ -12,6 +12,15 @@
 // seconds, log10 of the group order found, structures and blocks), then
 // VNTmipopt (one thread) with SYMMETRY 0, -1 and 4: status, seconds and
 // nodes of each, and the share of the detection in the -1 solve time.
+//   mip_bench --mipstart [--tilim SECONDS] [--filter TEXT]
+//
+// --mipstart: per instance the MIP status, seconds and seconds to the first
+// incumbent (a second run stopped by INTSOLLIM 1) without a start, then with
+// the solution of that run (when it is optimal) given as a level-1 start of
+// every column, and as a partial level-3 start of every other integer
+// column (the sub-MIP over the rest completes it). One thread each. The
+// summary gives the number solved and the shifted geometric means of both
+// times per case.
 //
 // --road: the solve sequence under several settings, one thread each: the
 // default against each --setting (by default PREIND 0, HEURFREQ -1 and
@@ -268,6 +277,43 @@ road_run road_solve(VNTENVptr env, const std::string &path, const std::string &n
   return r;
 }
 
+// One run of the start mode: road_solve's two passes with one MIP start
+// added after the read.
+road_run start_solve(VNTENVptr env, const std::string &path, const std::string &name, double tilim,
+                     const std::vector<int> &ind, const std::vector<double> &val, int level) {
+  road_run r;
+  for (int pass = 0; pass < 2; ++pass) {
+    int st = 0;
+    VNTLPptr lp = VNTcreateprob(env, &st, name.c_str());
+    if (!lp || VNTreadcopyprob(env, lp, path.c_str(), nullptr) != 0) {
+      r.status = -1;
+      if (lp) VNTfreeprob(env, &lp);
+      return r;
+    }
+    VNTsetdefaults(env);
+    VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+    VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+    VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+    VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+    if (pass == 1) VNTsetlongparam(env, VNT_PARAM_INTSOLLIM, 1);
+    const int beg = 0;
+    const auto w0 = std::chrono::steady_clock::now();
+    int rc = VNTaddmipstarts(env, lp, 1, int(ind.size()), &beg, ind.data(), val.data(), &level, nullptr);
+    if (!rc) rc = VNTmipopt(env, lp);
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+    double z = 0;
+    if (pass == 0) {
+      r.status = rc ? rc : VNTgetstat(env, lp);
+      r.seconds = secs;
+      r.nodes = VNTgetnodecnt(env, lp);
+    } else if (VNTgetobjval(env, lp, &z) == 0) {
+      r.first = secs;
+    }
+    VNTfreeprob(env, &lp);
+  }
+  return r;
+}
+
 // Shifted geometric mean with shift 10.
 double shifted_geomean(const std::vector<double> &v) {
   if (v.empty()) return NAN;
@@ -373,6 +419,84 @@ root_run root_solve(VNTENVptr env, const std::string &path, const std::string &n
   }
   VNTfreeprob(env, &lp);
   return r;
+}
+
+// The start mode: no start, the optimum as a level-1 start, half of its
+// integer values as a level-3 start.
+int mipstart_all(const std::string &dir, const std::string &filter, double tilim) {
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  if (!env) return 1;
+  const char *cases[3] = {"no start", "level 1", "partial 3"};
+  std::printf("%-14s", "instance");
+  for (const char *c : cases) std::printf(" | %-9s %4s %7s %7s", c, "stat", "sec", "first");
+  std::printf("\n");
+  std::vector<std::vector<double>> times(3), firsts(3);
+  std::vector<int> solved(3, 0);
+  for (const optimal_row &row : read_optimal_tsv(dir)) {
+    if (row.set != "miplib" || (!filter.empty() && row.name.find(filter) == std::string::npos)) continue;
+    const std::string path = (std::filesystem::path(dir) / row.file).string();
+    std::printf("%-14s", row.name.c_str());
+    road_run runs[3];
+    runs[0] = road_solve(env, path, row.name, tilim, nullptr);
+    // The optimum of the first run, read again from a solve of the same
+    // model (road_solve frees its problem).
+    std::vector<int> all, half;
+    std::vector<double> xall, xhalf;
+    if (runs[0].status == 101 || runs[0].status == 102) {
+      VNTLPptr lp = VNTcreateprob(env, &st, row.name.c_str());
+      if (lp && VNTreadcopyprob(env, lp, path.c_str(), nullptr) == 0) {
+        VNTsetdefaults(env);
+        VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+        VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+        VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+        VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+        const int n = VNTgetnumcols(env, lp);
+        std::vector<double> x(static_cast<size_t>(n));
+        std::vector<char> ct(static_cast<size_t>(n));
+        if (n > 0 && VNTmipopt(env, lp) == 0 && VNTgetx(env, lp, x.data(), 0, n - 1) == 0 &&
+            VNTgetctype(env, lp, ct.data(), 0, n - 1) == 0) {
+          int k = 0;
+          for (int j = 0; j < n; ++j) {
+            all.push_back(j);
+            xall.push_back(x[size_t(j)]);
+            if (ct[size_t(j)] != 'C' && k++ % 2 == 0) {
+              half.push_back(j);
+              xhalf.push_back(std::round(x[size_t(j)]));
+            }
+          }
+        }
+      }
+      if (lp) VNTfreeprob(env, &lp);
+    }
+    if (!all.empty()) {
+      runs[1] = start_solve(env, path, row.name, tilim, all, xall, VNT_MIPSTART_CHECKFEAS);
+      runs[2] = start_solve(env, path, row.name, tilim, half, xhalf, VNT_MIPSTART_SOLVEMIP);
+    }
+    for (int i = 0; i < 3; ++i) {
+      const road_run &r = runs[i];
+      if (i > 0 && all.empty()) {
+        std::printf(" | %-9s %4s %7s %7s", "", "-", "-", "-");
+        continue;
+      }
+      const bool ok = r.status == 101 || r.status == 102;
+      solved[size_t(i)] += ok;
+      times[size_t(i)].push_back(ok ? r.seconds : tilim);
+      firsts[size_t(i)].push_back(std::isnan(r.first) ? tilim : r.first);
+      if (std::isnan(r.first))
+        std::printf(" | %-9s %4d %7.2f %7s", "", r.status, r.seconds, "-");
+      else
+        std::printf(" | %-9s %4d %7.2f %7.2f", "", r.status, r.seconds, r.first);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+  std::printf("\n%-10s %6s %8s %8s %6s\n", "case", "solved", "sgm-sec", "sgm-1st", "runs");
+  for (int i = 0; i < 3; ++i)
+    std::printf("%-10s %6d %8.2f %8.2f %6zu\n", cases[i], solved[size_t(i)], shifted_geomean(times[size_t(i)]),
+                shifted_geomean(firsts[size_t(i)]), times[size_t(i)].size());
+  VNTcloseVANTO(&env);
+  return 0;
 }
 
 // The root mode: the root structure's effect and cost per instance.
@@ -757,7 +881,7 @@ int main(int argc, char **argv) {
   symm_install_hooks();
   bool symmetry = false;
   bool presolve = false, cbc = false, solve = false, peer = false, mip = false, root = false, roadmode = false,
-       cuts = false, solves = false;
+       cuts = false, solves = false, startmode = false;
   std::vector<std::pair<int, int>> settings;
   double tilim = 60;
   std::vector<int> offs;
@@ -770,6 +894,8 @@ int main(int argc, char **argv) {
       root = true;
     } else if (!std::strcmp(argv[k], "--road")) {
       roadmode = true;
+    } else if (!std::strcmp(argv[k], "--mipstart")) {
+      startmode = true;
     } else if (!std::strcmp(argv[k], "--setting") && k + 1 < argc && std::strchr(argv[k + 1], '=')) {
       const char *v = argv[++k];
       settings.push_back({std::atoi(v), std::atoi(std::strchr(v, '=') + 1)});
@@ -806,15 +932,16 @@ int main(int argc, char **argv) {
                    "       %s --solve [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--param ID=VALUE]...\n"
                    "       %s --root [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --road [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--setting ID=VALUE]...\n"
+                   "       %s --mipstart [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --cuts [--tilim SECONDS] [--peer cbc] [--filter TEXT]\n"
                    "       %s --root --cuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --symmetry [--tilim SECONDS] [--filter TEXT]\n",
-                   argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
+                   argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
       return 2;
     }
   }
-  if (!presolve && !solve && !root && !roadmode && !cuts && !symmetry) {
-    std::fprintf(stderr, "give --presolve, --solve, --root, --road, --cuts or --symmetry\n");
+  if (!presolve && !solve && !root && !roadmode && !cuts && !symmetry && !startmode) {
+    std::fprintf(stderr, "give --presolve, --solve, --root, --road, --mipstart, --cuts or --symmetry\n");
     return 2;
   }
   const std::string dir = vanto_data_dir();
@@ -827,6 +954,7 @@ int main(int argc, char **argv) {
   if (root && cuts) return root_cuts_all(dir, filter, tilim, cbc, solves);
   if (root) return root_all(dir, filter, tilim);
   if (roadmode) return road_all(dir, filter, tilim, peer, settings);
+  if (startmode) return mipstart_all(dir, filter, tilim);
   if (cuts) return cuts_all(dir, filter, tilim, peer);
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);

@@ -1361,6 +1361,12 @@ WRAPPERS = [
      [ENV_C, LP_C, ("out_string_list", "3", "char **")], "status", "release"),
     ("VNTXgetmipstartindex", "VNTSgetmipstartindex", "OOOO:VNTXgetmipstartindex",
      [ENV_C, LP_C, ("cstring", "3", "char const *"), ("handle _p_int", "4", "int *")], "status", "release"),
+    # The conflict refiner on the problem restricted to one start; the member
+    # kinds are a list of VNT_CON_* values.
+    ("VNTXrefinemipstartconflictext", "VNTSrefinemipstartconflictext", "OOOOOOOOO:VNTXrefinemipstartconflictext",
+     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int"), ("int", "5", "int"),
+      ("handle _p_double n=4", "6", "double const *"), ("handle _p_int n=4", "7", "int const *"),
+      ("handle _p_int n=5", "8", "int const *"), ("byte_list n=5", "9", "char const *")], "status", "release"),
     # Indicator constraints.
     ("VNTXaddindconstr", "VNTSaddindconstr", "OOOOOOOOOO:VNTXaddindconstr",
      [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int"), ("int", "5", "int"), ("double", "6", "double"),

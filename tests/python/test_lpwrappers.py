@@ -800,6 +800,9 @@ MIP_CASES = {
     "VNTXgetmipstartindex": case_getmipstartindex,
     "VNTXgetmipstartname": case_getmipstartname,
     "VNTXgetmipstarts": case_getmipstarts,
+    "VNTXrefinemipstartconflictext": lambda fx: (with_starts(fx), (
+        (fx.env, fx.lp, 0, 1, 1, doubles([1.0]), ints([0]), ints([0]), [vnt.VNT_CON_LINEAR]),
+        status_then(0, starts_count(2))))[1],
 }
 CASES.update(MIP_CASES)
 

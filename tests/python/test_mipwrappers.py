@@ -353,9 +353,20 @@ class SmallModel(unittest.TestCase):
         self.assertEqual([listed(a, 3) for a in arrays], [[2, 0, 1], [7, 5, 3], [1, 0, -1]])
         with self.assertRaises(IndexError):  # arrays shorter than the space
             vnt.VNTXgetorder(env, lp, count, IntArray(2), arrays[1], arrays[2], 3, surplus)
-        # No entries remove the order.
+        # Written, removed (no entries remove the order), read back and
+        # written again: the same file and the same order.
+        first, second = self.pb.path("a.ord"), self.pb.path("b.ord")
+        self.assertEqual(vnt.VNTXordwrite(env, lp, first), 0)
         self.assertEqual(vnt.VNTXcopyorder(env, lp, 0, None, None, None), 0)
         self.assertEqual(vnt.VNTXgetorder(env, lp, count, None, None, None, 0, surplus), 3016)
+        self.assertEqual(vnt.VNTXreadcopyorder(env, lp, first), 0)
+        self.assertEqual(vnt.VNTXordwrite(env, lp, second), 0)
+        with open(first) as f, open(second) as g:
+            self.assertEqual(f.read(), g.read())
+        arrays = [IntArray(3) for _ in range(3)]
+        self.assertEqual(vnt.VNTXgetorder(env, lp, count, arrays[0], arrays[1], arrays[2], 3, surplus), 0)
+        self.assertEqual(sorted(zip(*[listed(a, 3) for a in arrays])), [(0, 5, 0), (1, 3, -1), (2, 7, 1)])
+        self.assertEqual(vnt.VNTXordwrite(env, lp, None), 1421)
 
     def with_filters(self):
         env, lp = self.env, self.lp
@@ -494,6 +505,43 @@ class MipStarts(unittest.TestCase):
         self.assertEqual(vnt.VNTXdelsetmipstarts(env, lp, flags), 0)
         self.assertEqual(listed(flags, 2), [0, -1])
         self.assertEqual(vnt.VNTXgetnummipstarts(env, lp), 1)
+
+    def test_mst_file_round_trip(self):
+        env, lp = self.env, self.lp
+        self.assertEqual(self.add(3, ["m1", "m22", "m333"]), 0)
+        first, second = self.pb.path("a.mst"), self.pb.path("b.mst")
+        self.assertEqual(vnt.VNTXwritemipstarts(env, lp, first, 0, 2), 0)
+        self.assertEqual(vnt.VNTXdelmipstarts(env, lp, 0, 2), 0)
+        self.assertEqual(vnt.VNTXreadcopymipstarts(env, lp, first), 0)
+        self.assertEqual(vnt.VNTXgetnummipstarts(env, lp), 3)
+        self.assertEqual(vnt.VNTXwritemipstarts(env, lp, second, 0, 2), 0)
+        with open(first) as f, open(second) as g:
+            self.assertEqual(f.read(), g.read())
+        out = [64, 0, 2]
+        self.assertEqual((vnt.VNTXgetmipstartname(env, lp, out), out), (0, ["m1", "m22", "m333"]))
+        self.assertEqual(vnt.VNTXwritemipstarts(env, lp, None, 0, 2), 1421)
+        self.assertEqual(vnt.VNTXwritemipstarts(env, lp, second, 0, 3), 1200)
+
+    def test_refine_start_conflict_with_groups(self):
+        env, lp = self.env, self.lp
+        # (1, 0, 0, 0) violates r0 (sum >= 2) and meets r1: r0 alone explains it.
+        self.assertEqual(vnt.VNTXaddmipstarts(env, lp, 1, 4, ints([0]), ints([0, 1, 2, 3]), doubles([1, 0, 0, 0]),
+                                              ints([1]), ["bad"]), 0)
+        linear = vnt.VNT_CON_LINEAR
+        args = (env, lp, 0, 2, 2, doubles([1, 1]), ints([0, 1]), ints([0, 1]))
+        self.assertEqual(vnt.VNTXrefinemipstartconflictext(*(args + ([linear, linear],))), 0)
+        stat = ints([9, 9])
+        self.assertEqual(vnt.VNTXgetconflictext(env, lp, stat, 0, 1), 0)
+        self.assertEqual(listed(stat, 2), [vnt.VNT_CONFLICT_MEMBER, vnt.VNT_CONFLICT_EXCLUDED])
+        self.assertEqual(vnt.VNTXgetnummipstarts(env, lp), 1)
+        # Kinds: a list of at least the member count, else nothing is called.
+        for kinds, exc, msg in [((linear, linear), TypeError, "not a list"),
+                                ([linear], IndexError,
+                                 "in method 'VNTXrefinemipstartconflictext', argument 9 of type 'char const *'")]:
+            with self.assertRaises(exc) as cm:
+                vnt.VNTXrefinemipstartconflictext(*(args + (kinds,)))
+            self.assertEqual(str(cm.exception), msg)
+        self.assertEqual(vnt.VNTXrefinemipstartconflictext(*((env, lp, 1) + args[3:] + ([linear, linear],))), 1200)
 
     def test_name_lists_are_checked_last_and_against_the_count(self):
         env, lp = self.env, self.lp

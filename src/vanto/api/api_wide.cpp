@@ -35,4 +35,11 @@ int VNTLrefineconflictext(VNTENVptr env, VNTLPptr lp, VNTINT grpcnt, VNTLONG con
   return conflict_refine_ext(env, lp, grpcnt, concnt, grppref, grpbeg, concind, contype);
 }
 
+
+int VNTLrefinemipstartconflictext(VNTENVptr env, VNTLPptr lp, VNTDIM mipstartindex, VNTINT grpcnt, VNTLONG concnt,
+                                  const double *grppref, const VNTLONG *grpbeg, const VNTDIM *concind,
+                                  const char *contype) {
+  return mipstart_refine_ext_core(env, lp, mipstartindex, grpcnt, concnt, grppref, grpbeg, concind, contype);
+}
+
 }  // extern "C"

@@ -19,6 +19,7 @@ struct vntlp;
 struct detclock;
 struct propstate;
 struct iisresult;
+struct mipstartset;
 
 // Kinds of entries 1 .. 26; kind_offset has one more slot for the total.
 constexpr int CONFLICT_KIND_LAST = 27;
@@ -65,6 +66,14 @@ struct kindsave {
   bool active = false;
 };
 
+// The MIP start of method 7: start 0 of the problem when the refinement
+// began (entries sorted by column, its effort level).
+struct conflictstart {
+  std::vector<int32_t> idx;
+  std::vector<double> val;
+  int32_t effort = 0;
+};
+
 // The working problem: the caller's problem rewritten in place, and what
 // puts it back.
 struct conflictundo {
@@ -91,6 +100,7 @@ struct conflictundo {
   bool has_q = false;
   std::vector<int32_t> q_beg, q_cnt, q_ind;
   std::vector<double> q_val;
+  const conflictstart *mipstart = nullptr;  // method 7: the start loaded before each solve (the state's)
 };
 
 // The state of one refinement.
@@ -123,6 +133,11 @@ struct conflictstate {
   std::vector<double> elem_value;  // bound values staged for the propagation state
   conflictundo *working = nullptr;  // methods 3, 5, 6, 7
   propstate *prop = nullptr;        // method 2
+  // Method 7: the start every test evaluates, and the problem's own start
+  // store, set aside while the tests load their one-start stores.
+  conflictstart mipstart;
+  mipstartset *caller_starts = nullptr;
+  bool starts_aside = false;
   // Counts of the last collection (conflict_collect_entries).
   int32_t nlb = 0, nub = 0;
   int64_t nelem = 0;
@@ -215,8 +230,22 @@ int conflict_build_problem(vntenv *env, vntlp *lp, vntlp **out, int *sumrow);
 // ---- entries (conflict_entries.cpp) ----
 // The body of VNTrefineconflict (no handle checks); also the MIP-start refiner's.
 int conflict_refine(vntenv *env, vntlp *lp, int *confnumrows_p, int *confnumcols_p);
-// conflict_refine in the MIP-start mode (method 7) on the calling thread.
-int conflict_refine_mipstart_mode(vntenv *env, vntlp *lp, int *confnumrows_p, int *confnumcols_p);
+// While alive, refinements on the calling thread run in the MIP-start mode
+// (method 7) whatever hidden parameter 1073 holds.
+class conflict_mipstart_mode {
+ public:
+  conflict_mipstart_mode();
+  ~conflict_mipstart_mode();
+  conflict_mipstart_mode(const conflict_mipstart_mode &) = delete;
+  conflict_mipstart_mode &operator=(const conflict_mipstart_mode &) = delete;
+
+ private:
+  int old_;
+};
+// Runs body(env, data) as the job of a thread team of VNTEgetmaxthreads
+// threads when called outside any parallel run, else directly on env. A C++
+// exception never leaves the job (1001 for memory, 1003 otherwise).
+int conflict_run_team(vntenv *env, int (*body)(vntenv *, void *), void *data);
 // The group body without handle checks.
 int conflict_refine_groups(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nentries, const double *pref,
                            const int64_t *begin, const int32_t *index, const char *kind);
@@ -224,6 +253,11 @@ int conflict_refine_groups(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nent
 int conflict_refine_ext(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nentries, const double *pref,
                         const int64_t *begin, const int32_t *index, const char *kind);
 int conflict_get_groups(vntenv *env, vntlp *lp, int32_t *grpstat, int64_t begin, int64_t end);
+// The body of VNTrefinemipstartconflictext with 64-bit beginnings (own
+// frame and thread team); the 64-bit family calls it directly.
+int mipstart_refine_ext_core(vntenv *env, vntlp *lp, int mipstartindex, int64_t grpcnt, int64_t concnt,
+                             const double *grppref, const int64_t *grpbeg, const int32_t *concind,
+                             const char *contype);
 // Builds the default groups of VNTrefineconflict.
 int conflict_default_groups(vntenv *env, vntlp *lp, std::vector<double> *pref, std::vector<int64_t> *begin,
                             std::vector<int32_t> *index, std::vector<char> *kind);

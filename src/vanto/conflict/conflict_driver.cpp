@@ -12,6 +12,7 @@
 #include "base/util_detclock.h"
 #include "base/util_sort.h"
 #include "conflict/conflict.h"
+#include "mip/mip_start.h"
 #include "mippre/mippre_propagate.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
@@ -108,6 +109,19 @@ conflictstate *conflict_state_create(vntenv *env, vntlp *lp, int method, int64_t
       --cc;
     }
     s->candidate_count = cc;
+    if (method == CONFLICT_MIPSTART) {
+      // Start 0 is what every test evaluates; the problem's own store is set
+      // aside meanwhile (the tests load one-start stores of their own).
+      const mipstartset *ms = mipstart_store(lp);
+      if (mipstart_set_count(ms) < 1) throw int(1200);
+      const int32_t nz = ms->nz[0];
+      s->mipstart.idx.assign(ms->idx[0], ms->idx[0] + nz);
+      s->mipstart.val.assign(ms->val[0], ms->val[0] + nz);
+      s->mipstart.effort = ms->effort[0];
+      detclock_charge(clock, 3 * uint64_t(nz) + 2);
+      s->caller_starts = mipstart_detach(lp);
+      s->starts_aside = true;
+    }
     s->method = 0;
     s->working = nullptr;
     if ((st = conflict_set_method(s, method, clock))) throw st;
@@ -142,6 +156,7 @@ int conflict_state_free(conflictstate **sp, detclock *clock) {
   if (s->prop) mippre_prop_free(&s->prop, clock);
   if (s->working) st = conflict_undo_apply(&s->working, clock);
   s->working = nullptr;
+  if (s->starts_aside) mipstart_attach(s->env, s->lp, s->caller_starts);
   delete s;
   *sp = nullptr;
   return st;

@@ -3,6 +3,7 @@
 // in one frame that takes the lazy constraints and user cuts off the problem,
 // clears the cut, lazy-constraint and user-cut callbacks, and saves every
 // parameter; the frame's destructor puts all of it back on every path.
+#include <type_traits>
 #include <vector>
 
 #include "base/env.h"
@@ -127,36 +128,45 @@ int check_structure(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nentries, c
                                    counts);
 }
 
-// Runs a refinement body: from outside any parallel run as the job of a
-// thread team of VNTEgetmaxthreads threads (the optimizers it calls then run
-// inside that team), else directly. A C++ exception never leaves the job.
 // The MIP-start mode of the refiner: a private switch of the calling thread
-// set by conflict_refine_mipstart_mode, so that hidden parameter 1073 never
-// holds a value outside its range.
+// set by conflict_mipstart_mode, so that hidden parameter 1073 never holds a
+// value outside its range.
 thread_local int t_mipstart_mode = 0;
 
 int requested_method(const vntenv *env) {
   return t_mipstart_mode ? int(CONFLICT_MIPSTART) : int(env->gen->h1073);
 }
 
+// Runs a refinement body on a thread team (conflict_run_team); the
+// optimizers it calls then run inside that team.
 template <class F> int run_refinement(vntenv *env, F &&body) {
-  if (!env_is_outermost(env)) return body(env);
+  using B = std::remove_reference_t<F>;
+  return conflict_run_team(env, [](vntenv *e, void *data) { return (*static_cast<B *>(data))(e); }, &body);
+}
+
+}  // namespace
+
+conflict_mipstart_mode::conflict_mipstart_mode() : old_(t_mipstart_mode) { t_mipstart_mode = 1; }
+conflict_mipstart_mode::~conflict_mipstart_mode() { t_mipstart_mode = old_; }
+
+int conflict_run_team(vntenv *env, int (*body)(vntenv *, void *), void *data) {
   struct job {
-    F *body;
-  } j{&body};
-  auto fn = [](vntenv *e, void *data) -> int {
+    int (*fn)(vntenv *, void *);
+    void *data;
+  } j{body, data};
+  auto guarded = [](vntenv *e, void *d) -> int {
+    const job *jb = static_cast<const job *>(d);
     try {
-      return (*static_cast<job *>(data)->body)(e);
+      return jb->fn(e, jb->data);
     } catch (const std::bad_alloc &) {
       return 1001;
     } catch (...) {
       return 1003;
     }
   };
-  return thr_run_team(env, &j, fn, VNTEgetmaxthreads(env), thr_deterministic(env), 0);
+  if (!env_is_outermost(env)) return guarded(env, &j);
+  return thr_run_team(env, &j, guarded, VNTEgetmaxthreads(env), thr_deterministic(env), 0);
 }
-
-}  // namespace
 
 int conflict_default_groups(vntenv *env, vntlp *lp, std::vector<double> *pref, std::vector<int64_t> *begin,
                             std::vector<int32_t> *index, std::vector<char> *kind) {
@@ -190,8 +200,9 @@ int conflict_refine(vntenv *env, vntlp *lp, int *confnumrows_p, int *confnumcols
   if (int st = scope.open()) return st;
   const bool advanced = env->gen->ADVIND != 0;
   const int requested = requested_method(env);
-  if (advanced && feasible_status(lp->status) &&
-      !(lp->status == VNT_STAT_CONFLICT_FEASIBLE && requested == CONFLICT_MIPSTART)) {
+  // A feasible problem says nothing about a MIP start: in the MIP-start
+  // mode (where advanced starts are always on) the shortcut is not taken.
+  if (advanced && requested != CONFLICT_MIPSTART && feasible_status(lp->status)) {
     lp->status = VNT_STAT_CONFLICT_FEASIBLE;
     result_counts(lp, confnumrows_p, confnumcols_p);
     return 0;
@@ -231,15 +242,6 @@ int conflict_refine(vntenv *env, vntlp *lp, int *confnumrows_p, int *confnumcols
   return st;
 }
 
-int conflict_refine_mipstart_mode(vntenv *env, vntlp *lp, int *confnumrows_p, int *confnumcols_p) {
-  struct mode {
-    int old = t_mipstart_mode;
-    mode() { t_mipstart_mode = 1; }
-    ~mode() { t_mipstart_mode = old; }
-  } m;
-  return conflict_refine(env, lp, confnumrows_p, confnumcols_p);
-}
-
 int conflict_refine_groups(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nentries, const double *pref,
                            const int64_t *begin, const int32_t *index, const char *kind) {
   refine_scope scope(env, lp);
@@ -257,13 +259,13 @@ int conflict_refine_groups(vntenv *env, vntlp *lp, int64_t ngroups, int64_t nent
   }
   const bool advanced = env->gen->ADVIND != 0;
   const int requested = requested_method(env);
-  if (advanced && lp->conflict && same_groups(lp->conflict, ngroups, nentries, begin, index, kind)) {
+  if (advanced && requested != CONFLICT_MIPSTART && lp->conflict && lp->conflict->method != CONFLICT_MIPSTART &&
+      same_groups(lp->conflict, ngroups, nentries, begin, index, kind)) {
     if (lp->conflict->status == VNT_STAT_CONFLICT_MINIMAL) return 0;
     scope.warn_and_clear_pool();
     return conflict_refine_continue(env, lp, ngroups, nentries, pref, begin, index, kind, gstat.data());
   }
-  if (advanced && feasible_status(lp->status) &&
-      !(lp->status == VNT_STAT_CONFLICT_FEASIBLE && requested == CONFLICT_MIPSTART)) {
+  if (advanced && requested != CONFLICT_MIPSTART && feasible_status(lp->status)) {
     lp->status = VNT_STAT_CONFLICT_FEASIBLE;
     return 0;
   }

@@ -1,11 +1,16 @@
-// Conflict refinement of a MIP start: VNTrefinemipstartconflict.
+// Conflict refinement of a MIP start: VNTrefinemipstartconflict and
+// VNTrefinemipstartconflictext.
 //
 // The problem's start store is set aside and replaced by a store that holds
-// only the chosen start, at its resolved level and in evaluate-only mode, so
-// that every MIP optimization of the refiner ends after evaluating that
-// start (104 when it yields a solution, 103 when not). The refiner runs in
-// its MIP-start mode with advanced starts on; afterwards the parameter and
-// the user's starts are put back whatever the outcome.
+// only the chosen start, at its resolved level; the refiner then runs in its
+// MIP-start mode with advanced starts on, so that every MIP optimization it
+// makes ends after evaluating that start (104 when it yields a solution, 103
+// when not). Afterwards the parameter and the user's starts are put back
+// whatever the outcome. Called from outside any parallel run, the whole
+// refinement is the job of a thread team.
+#include <new>
+#include <vector>
+
 #include "base/env.h"
 #include "base/env_apiframe.h"
 #include "base/param.h"
@@ -19,14 +24,35 @@
 
 namespace {
 
-int refine_start(vntenv *env, vntlp *lp, int i, int *rows, int *cols) {
+// The group arguments of the extended form (64-bit beginnings).
+struct startgroups {
+  int64_t ngroups;
+  int64_t nentries;
+  const double *pref;
+  const int64_t *begin;
+  const int32_t *index;
+  const char *kind;
+};
+
+// The arguments of one refinement: the plain form when groups is null.
+struct starttask {
+  vntlp *lp;
+  int32_t start;
+  int *rows;
+  int *cols;
+  const startgroups *groups;
+};
+
+int refine_start(vntenv *env, const starttask &t) {
+  vntlp *lp = t.lp;
   if (!prob_is_mip(lp) && !lp->lpdata->ctype) return 3003;
   mipstartset *old = mipstart_store(lp);
-  if (util_check_range(env, "VNTrefinemipstartconflict", i, i, 0, mipstart_set_count(old))) return 1200;
-  int level = mipstart_effort(old, i);
+  if (util_check_range(env, "VNTrefinemipstartconflict", t.start, t.start, 0, mipstart_set_count(old))) return 1200;
+  const int32_t i = t.start;
+  // The level rule of the evaluation, with the start's index in the old store.
+  int32_t level = mipstart_effort(old, i);
   if (level == -1 || level == 0) level = i == 0 ? 4 : 1;
   const int64_t b0 = 0;
-  // The chosen start alone, in a fresh store.
   mipstartset *keep = mipstart_detach(lp);
   int st = mipstart_add_core(env, lp, 1, keep->nz[i], &b0, keep->idx[i], keep->val[i], &level, nullptr);
   if (st) {
@@ -36,17 +62,62 @@ int refine_start(vntenv *env, vntlp *lp, int i, int *rows, int *cols) {
   mipstart_set_evalonly(mipstart_store(lp), 1);
   const int32_t advind = env->gen->ADVIND;
   env->gen->ADVIND = 1;
-  st = conflict_refine_mipstart_mode(env, lp, rows, cols);
+  {
+    conflict_mipstart_mode mode;
+    if (const startgroups *g = t.groups)
+      st = conflict_refine_groups(env, lp, g->ngroups, g->nentries, g->pref, g->begin, g->index, g->kind);
+    else
+      st = conflict_refine(env, lp, t.rows, t.cols);
+  }
   env->gen->ADVIND = advind;
   mipstart_attach(env, lp, keep);
   return st;
 }
 
+int refine_call(vntenv *env, const starttask &t) {
+  api_frame f(env);
+  vntlp *lp = t.lp;
+  if (int st = f.check_prob(lp)) return f.ret(st);
+  return f.run([&] {
+    return conflict_run_team(
+        env, [](vntenv *e, void *data) { return refine_start(e, *static_cast<const starttask *>(data)); },
+        const_cast<starttask *>(&t));
+  });
+}
+
 }  // namespace
 
-extern "C" int VNTrefinemipstartconflict(VNTENVptr env, VNTLPptr lp, int mipstartindex, int *confnumrows_p,
-                                         int *confnumcols_p) {
-  api_frame f(env);
-  if (int st = f.check_prob(lp)) return f.ret(st);
-  return f.run([&] { return refine_start(env, lp, mipstartindex, confnumrows_p, confnumcols_p); });
+int mipstart_refine_ext_core(vntenv *env, vntlp *lp, int mipstartindex, int64_t grpcnt, int64_t concnt,
+                             const double *grppref, const int64_t *grpbeg, const int32_t *concind,
+                             const char *contype) {
+  const startgroups g{grpcnt, concnt, grppref, grpbeg, concind, contype};
+  return refine_call(env, starttask{lp, mipstartindex, nullptr, nullptr, &g});
 }
+
+extern "C" {
+
+int VNTrefinemipstartconflict(VNTENVptr env, VNTLPptr lp, int mipstartindex, int *confnumrows_p,
+                              int *confnumcols_p) {
+  return refine_call(env, starttask{lp, mipstartindex, confnumrows_p, confnumcols_p, nullptr});
+}
+
+int VNTrefinemipstartconflictext(VNTENVptr env, VNTLPptr lp, int mipstartindex, int grpcnt, int concnt,
+                                 const double *grppref, const int *grpbeg, const int *concind,
+                                 const char *contype) {
+  std::vector<int64_t> wide;
+  try {
+    if (grpbeg) {
+      if (grpcnt > 0)
+        wide.assign(grpbeg, grpbeg + grpcnt);
+      else
+        wide.resize(1);
+    }
+  } catch (const std::bad_alloc &) {
+    api_frame f(env);
+    return f.ret(1001);
+  }
+  return mipstart_refine_ext_core(env, lp, mipstartindex, grpcnt, concnt, grppref, grpbeg ? wide.data() : nullptr,
+                                  concind, contype);
+}
+
+}  // extern "C"

@@ -5,6 +5,7 @@
 // test, which shows that the whole problem is infeasible and, in automatic
 // mode, picks the cheapest method that does so.
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "conflict/conflict.h"
+#include "mip/mip_start.h"
 #include "genc/genc_table.h"
 #include "mippre/mippre_propagate.h"
 #include "presolve/pre.h"
@@ -262,6 +264,7 @@ int conflict_set_method(conflictstate *s, int m, detclock *clock) {
       s->max_members = keep_max;
       return st;
     }
+    if (m == CONFLICT_MIPSTART) w->mipstart = &s->mipstart;
   }
   s->method = m;
   s->working = w;
@@ -322,11 +325,88 @@ void write_subproblem(conflictstate *s, detclock *clock) {
 
 }  // namespace
 
+namespace {
+
+// The start of method 7 in the working problem's columns: the state's start
+// and, for every row whose columns all have start values, its slack column
+// at the value that meets the row (kept within the slack's current bounds:
+// 0 while the row is enforced). Without these values a start complete in
+// the original columns would be incomplete in the working problem, and its
+// feasibility check could never succeed however much is relaxed.
+void working_start(const conflictundo *w, std::vector<int32_t> &idx, std::vector<double> &val) {
+  const lpdata *d = w->lp->lpdata;
+  const conflictstart &ms = *w->mipstart;
+  idx = ms.idx;
+  val = ms.val;
+  const int32_t c = w->orig_cols, r = w->orig_rows;
+  if (r == 0 || d->ncols < c + r) return;
+  std::vector<double> x(size_t(c), 0.0);
+  std::vector<char> known(size_t(c), 0);
+  for (size_t k = 0; k < ms.idx.size(); ++k) {
+    const int32_t j = ms.idx[k];
+    if (j < 0 || j >= c || !(std::fabs(ms.val[k]) < 1e19)) continue;
+    x[size_t(j)] = ms.val[k];
+    known[size_t(j)] = 1;
+  }
+  std::vector<double> act(size_t(r), 0.0);
+  std::vector<char> open(size_t(r), 0);
+  uint64_t nz = 0;
+  for (int32_t j = 0; j < c; ++j)
+    for (int64_t k = d->matbeg[j], e = d->matbeg[j] + d->matcnt[j]; k < e; ++k) {
+      ++nz;
+      const int32_t i = d->matind[k];
+      if (i >= r || d->matval[k] == 0.0) continue;
+      if (known[size_t(j)])
+        act[size_t(i)] += d->matval[k] * x[size_t(j)];
+      else
+        open[size_t(i)] = 1;
+    }
+  for (int32_t i = 0; i < r; ++i) {
+    if (open[size_t(i)]) continue;
+    const int32_t col = c + i;
+    const double lo = d->lb[col], up = d->ub[col];
+    double v = d->rhs[i] - act[size_t(i)];
+    if (v < lo) v = lo;
+    if (v > up) v = up;
+    idx.push_back(col);
+    val.push_back(v);
+  }
+  detclock_charge(env_clock(w->env), nz + 3 * uint64_t(c + r) + 1);
+}
+
+// Method 7: the problem's starts become the state's start alone, in
+// evaluate-only mode, with advanced starts on. 0 or a status (negated when
+// reported).
+int load_start(conflictundo *w) {
+  vntenv *env = w->env;
+  vntlp *lp = w->lp;
+  if (VNTgetnummipstarts(env, lp) > 0)
+    if (int st = VNTdelmipstarts(env, lp, 0, VNTgetnummipstarts(env, lp) - 1)) return api(st);
+  std::vector<int32_t> idx;
+  std::vector<double> val;
+  working_start(w, idx, val);
+  const int64_t b0 = 0;
+  const int32_t effort = w->mipstart->effort;
+  if (int st = mipstart_add_core(env, lp, 1, int64_t(idx.size()), &b0, idx.data(), val.data(), &effort, nullptr))
+    return st;
+  env->gen->ADVIND = 1;
+  mipstart_set_evalonly(mipstart_store(lp), 1);
+  return 0;
+}
+
+}  // namespace
+
 bool conflict_solve_working(conflictundo *w, int method, int *error) {
   vntenv *env = w->env;
   vntlp *lp = w->lp;
   const int64_t keep_nodes = env->mip->NODELIM;
   int code = 0;
+  if (method == CONFLICT_MIPSTART && w->mipstart) {
+    if (int st = load_start(w)) {
+      if (error) *error = st;
+      return false;
+    }
+  }
   if (method == CONFLICT_PRESOLVE) {
     // Without presolve nothing can be proven: the answer is not infeasible
     // (the problem's status may be left over from an earlier test).

@@ -1,6 +1,7 @@
 // Priority-order files (.ord) and MIP-start files (.mst): VNTordread,
 // VNTreadcopyorder, VNTordwrite, VNTmstwrite, VNTwritemipstarts,
-// VNTreadcopymipstart and VNTreadcopymipstarts.
+// VNTmstwritesolnpool, VNTmstwritesolnpoolall, VNTreadcopymipstart and
+// VNTreadcopymipstarts.
 //
 // Both text forms share one scheme: '*' and blank lines are skipped, the
 // first data line begins with NAME, entry lines begin with white space and
@@ -304,7 +305,7 @@ VNTLIBAPI int VNTAPI VNTmstwrite(VNTCENVptr env, VNTCLPptr lp, const char *filen
   return rw_file_entry(env, lp, [&](vntenv *ev, vntlp *q) {
     if (int st = prob_check_mip(q)) return st;
     if (mipstart_set_count(mipstart_store(q)) < 1) return 1200;
-    return rw_xml_write_mipstarts_file(ev, q, filename_str, 0, 0, 0);
+    return rw_xml_write_mipstarts_file(ev, q, filename_str, 0, 0, 0, 1);
   });
 }
 
@@ -314,7 +315,31 @@ VNTLIBAPI int VNTAPI VNTwritemipstarts(VNTCENVptr env, VNTCLPptr lp, const char 
     const mipstartset *s = mipstart_store(q);
     if (!s) return 3020;
     if (util_check_range(e, "VNTwritemipstarts", begin, end, 0, s->count)) return 1200;
-    return rw_xml_write_mipstarts_file(e, q, filename_str, begin, end, 1);
+    return rw_xml_write_mipstarts_file(e, q, filename_str, begin, end, 1, 1);
+  });
+}
+
+// Pool solution soln (-1: the incumbent) as an XML MIP start.
+VNTLIBAPI int VNTAPI VNTmstwritesolnpool(VNTCENVptr env, VNTCLPptr lp, int soln, const char *filename_str) {
+  if (soln < -1) {
+    api_frame f(env);
+    if (int st = f.check_prob(lp)) return f.ret(st);
+    return f.ret(1200);
+  }
+  return rw_file_entry(env, lp, [&](vntenv *e, vntlp *q) {
+    if (int st = prob_check_mip(q)) return st;
+    if (soln > VNTgetsolnpoolnummipstarts(e, q) - 1) return 1200;
+    return rw_xml_write_mipstarts_file(e, q, filename_str, soln, soln, 0, 0);
+  });
+}
+
+// The incumbent, then every pool solution, as XML MIP starts in one file.
+VNTLIBAPI int VNTAPI VNTmstwritesolnpoolall(VNTCENVptr env, VNTCLPptr lp, const char *filename_str) {
+  return rw_file_entry(env, lp, [&](vntenv *e, vntlp *q) {
+    if (int st = prob_check_mip(q)) return st;
+    if (!mipstart_store(q)) return 3020;
+    const int n = VNTgetsolnpoolnummipstarts(e, q);
+    return rw_xml_write_mipstarts_file(e, q, filename_str, -1, n - 1, 1, 0);
   });
 }
 

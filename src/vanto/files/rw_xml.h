@@ -43,11 +43,13 @@ int rw_xml_write_variables(vntenv *env, vntlp *lp, int level, const double *valu
 int rw_xml_write_solution_file(vntenv *env, vntlp *lp, const char *filename, const double *values, int index,
                                int multi);
 
-// Writes the stored MIP starts first..last (the caller has checked the
-// range) as "VANTOSolution" elements of MIP-start form, inside a
-// "VANTOSolutions" root when multi is set.  No handle checks, nothing
+// Writes MIP starts first..last (the caller has checked the range) as
+// "VANTOSolution" elements of MIP-start form, inside a "VANTOSolutions" root
+// when multi is set: the stored starts (kind 1) or the pool solutions, -1
+// the incumbent (kind 0, their discrete entries).  No handle checks, nothing
 // reported; the status (negated when printed) is returned.
-int rw_xml_write_mipstarts_file(vntenv *env, vntlp *lp, const char *filename, int first, int last, int multi);
+int rw_xml_write_mipstarts_file(vntenv *env, vntlp *lp, const char *filename, int first, int last, int multi,
+                                int kind);
 
 // The incumbent-file writer of the MIP search: the values (or, without
 // them, the current solution) as one "VANTOSolution".  Handle checks and

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "base/env_apiframe.h"
 #include "base/env.h"
@@ -480,12 +481,44 @@ VNTLIBAPI int VNTAPI VNTsolwritesolnpoolall(VNTCENVptr env, VNTCLPptr lp, const 
 
 namespace {
 
+// The write level of MIP-start files: 0 (automatic) and anything outside
+// 1..4 is 2, the discrete columns.
+int mipstart_level(vntenv *env) {
+  const int level = int(param_get_intval(env, VNT_PARAM_WRITELEVEL));
+  return level >= 1 && level <= 4 ? level : 2;
+}
+
+// The "variables" list of a MIP start: the entries in the order given,
+// filtered by the write level (continuous SOS members count as discrete).
+void write_start_entries(vntenv *env, vntlp *lp, int level, int32_t cnt, const int32_t *idx, const double *val,
+                         xmlwriter *w) {
+  const lpdata *d = lp->lpdata;
+  const int32_t n = d->ncols;
+  if (n <= 0) return;
+  std::string types(size_t(n), 'C');
+  if (d->ctype) std::memcpy(types.data(), d->ctype, size_t(n));
+  if (d->sos) mipdata_mark_sos_members(types.data(), d->sos);
+  const bool names = d->colname != nullptr;
+  open_list(w, "variables");
+  for (int32_t k = 0; k < cnt; ++k) {
+    const int32_t j = idx[k];
+    const double v = val[k];
+    if ((level == 2 || level == 4) && types[size_t(j)] == 'C') continue;
+    if ((level == 3 || level == 4) && !(std::fabs(v) > kTiny)) continue;
+    begin_entry(w, "variable");
+    if (names) attr_text(w, "name", util_colname(env, d->colname, n, j));
+    attr_int(w, "index", j);
+    attr_real(w, "value", v);
+    end_element(w);
+  }
+  close_list(w, "variables");
+  env_charge(env, 3 * uint64_t(cnt) + uint64_t(n) / 4 + 1);
+}
+
 // One stored MIP start as a "VANTOSolution" of MIP-start form: its header
-// (name, index, effort level, write level) and its entries in stored order,
-// filtered by the write level (0 reads as 2: the discrete columns).
+// (name, index, effort level, write level) and its entries in stored order.
 int write_mipstart_element(vntenv *env, vntlp *lp, int index, xmlwriter *w) {
-  int level = int(param_get_intval(env, VNT_PARAM_WRITELEVEL));
-  if (level < 1 || level > 4) level = 2;
+  const int level = mipstart_level(env);
   const mipstartset *s = mipstart_store(lp);
   if (index < 0) index = 0;
   const lpdata *d = lp->lpdata;
@@ -498,35 +531,38 @@ int write_mipstart_element(vntenv *env, vntlp *lp, int index, xmlwriter *w) {
   attr_int(w, "MIPStartEffortLevel", effort == -1 ? 0 : effort);
   attr_int(w, "writeLevel", level);
   end_element(w);
-  const int32_t n = d->ncols;
-  if (n > 0) {
-    // Continuous SOS members count as discrete for the level filter.
-    std::string types(size_t(n), 'C');
-    if (d->ctype) std::memcpy(types.data(), d->ctype, size_t(n));
-    if (d->sos) mipdata_mark_sos_members(types.data(), d->sos);
-    const bool names = d->colname != nullptr;
-    open_list(w, "variables");
-    for (int32_t k = 0; k < s->nz[index]; ++k) {
-      const int32_t j = s->idx[index][k];
-      const double v = s->val[index][k];
-      if ((level == 2 || level == 4) && types[size_t(j)] == 'C') continue;
-      if ((level == 3 || level == 4) && !(std::fabs(v) > kTiny)) continue;
-      begin_entry(w, "variable");
-      if (names) attr_text(w, "name", util_colname(env, d->colname, n, j));
-      attr_int(w, "index", j);
-      attr_real(w, "value", v);
-      end_element(w);
-    }
-    close_list(w, "variables");
-    env_charge(env, 3 * uint64_t(s->nz[index]) + uint64_t(n) / 4 + 1);
-  }
+  write_start_entries(env, lp, level, s->nz[index], s->idx[index], s->val[index], w);
+  close_container(w, "VANTOSolution");
+  return 0;
+}
+
+// Pool solution index (-1: the incumbent) as a "VANTOSolution" of MIP-start
+// form: the header and quality of that solution, then its discrete entries
+// (continuous SOS members included) in column order.
+int write_pool_mipstart_element(vntenv *env, vntlp *lp, int index, xmlwriter *w) {
+  const int level = mipstart_level(env);
+  const int32_t n = lp->lpdata->ncols;
+  std::vector<double> x(size_t(n > 0 ? n : 1)), val(size_t(n > 0 ? n : 1));
+  std::vector<int32_t> idx(size_t(n > 0 ? n : 1));
+  // The query reports its own failure (1217 without an incumbent).
+  if (n > 0)
+    if (int st = VNTgetsolnpoolx(env, lp, index, x.data(), 0, n - 1)) return -st;
+  int32_t cnt = 0;
+  if (int st = mipstart_integer_entries(env, lp, x.data(), n, &cnt, idx.data(), val.data())) return st;
+  const double *values = index >= 0 ? x.data() : nullptr;
+  open_container(w, "VANTOSolution");
+  int st = rw_xml_write_header(env, lp, level, values, index, w);
+  if (!st) st = rw_xml_write_quality(env, lp, values, w);
+  if (st) return st;
+  write_start_entries(env, lp, level, cnt, idx.data(), val.data(), w);
   close_container(w, "VANTOSolution");
   return 0;
 }
 
 }  // namespace
 
-int rw_xml_write_mipstarts_file(vntenv *env, vntlp *lp, const char *filename, int first, int last, int multi) {
+int rw_xml_write_mipstarts_file(vntenv *env, vntlp *lp, const char *filename, int first, int last, int multi,
+                                int kind) {
   if (!filename || !filename[0]) return 1421;
   xmlwriter w;
   int st = io_open(env, filename, nullptr, "w", nullptr, "UTF-8", 1, 1, &w.ts);
@@ -537,7 +573,8 @@ int rw_xml_write_mipstarts_file(vntenv *env, vntlp *lp, const char *filename, in
   if (st) return st;
   io_write_text("<?xml version = \"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n", w.ts);
   if (multi) open_container(&w, "VANTOSolutions");
-  for (int i = first; !st && i <= last; ++i) st = write_mipstart_element(env, lp, i, &w);
+  for (int i = first; !st && i <= last; ++i)
+    st = kind ? write_mipstart_element(env, lp, i, &w) : write_pool_mipstart_element(env, lp, i, &w);
   if (!st && multi) close_container(&w, "VANTOSolutions");
   return io_close(env, env->warnch, &w.ts, st);
 }

@@ -293,12 +293,17 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
   const mipdriverhooks *h = mip_driver_hooks();
   // A record kept from an earlier call is resumed (unless an advanced start
   // of 0 asks for a fresh search); otherwise presolve runs unless switched
-  // off or an advanced start brings a basis.
-  const bool kept = h && env->gen->ADVIND != 0 && lp->presolve && lp->presolve->reduced &&
+  // off or an advanced start brings a basis. A store in evaluate-only mode
+  // (the conflict refiner's) asks only for the evaluation of its start on the
+  // problem as it stands: presolve could solve the problem outright and no
+  // start would be evaluated.
+  const mipstartset *starts = mipstart_store(lp);
+  const bool evalonly = starts && starts->evalonly && starts->count > 0;
+  const bool kept = h && !evalonly && env->gen->ADVIND != 0 && lp->presolve && lp->presolve->reduced &&
                     prob_is_mip(lp->presolve->reduced);
   if (lp->presolve && !kept) pre_free_presolve(env, lp);
-  const bool wanted =
-      h && !kept && env->gen->PREIND != 0 && !(env->gen->ADVIND != 0 && prob_has_basis(lp));
+  const bool wanted = h && !kept && !evalonly && env->gen->PREIND != 0 &&
+                      !(env->gen->ADVIND != 0 && prob_has_basis(lp));
   if (!kept && !wanted) return seq(env, lp, start, mipstat, poolstale);
 
   int st = fresh_state(env, lp);

@@ -136,6 +136,13 @@ void mipstart_install_hooks(const mipstarthooks *h);
 // exist. Returns 0 with *stop a MIP status that ends the optimization (0 for
 // none), or an error code.
 int mipstart_evaluate(vntenv *env, vntlp *lp, double start_time, int *stop);
+// The repair list of the problem's solver state: one dense vector (one
+// value per column, zero where the start gives none) per start kept for
+// repair. free_retained empties it; retain_flagged rebuilds it from the
+// starts whose flag (one per start of the store) is nonzero, `flagged` of
+// them, while memory lasts.
+void mipstart_free_retained(vntlp *lp, detclock *clock);
+int mipstart_retain_flagged(vntenv *env, vntlp *lp, int32_t flagged, const int32_t *flags);
 // Replaces the problem's starts by carried-over starts (level -1), one per
 // pool solution, or the incumbent alone when the pool is empty; none when
 // neither exists. Nothing is done while the store is in evaluate-only mode.

@@ -6,7 +6,9 @@
 // fix the start's integer values and solve what remains as a sub-MIP: a
 // nested VNTmipopt on a clone of the problem, run on a child environment
 // with its own quiet settings. A level-4 start that gives no solution is
-// counted as kept for repair (no repair heuristic runs on it yet).
+// kept for repair: its values go to the repair list of the solver state, a
+// dense vector per start (no repair heuristic reads the list yet).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/mem.h"
+#include "base/util_detclock.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "mip/mip_data.h"
@@ -22,6 +26,7 @@
 #include "mip/mip_sos.h"
 #include "mip/mip_start.h"
 #include "mip/mip_state.h"
+#include "mip/mip_stats.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "vanto/vanto.h"
@@ -199,6 +204,7 @@ void mipstart_install_hooks(const mipstarthooks *h) { g_hooks = *h; }
 
 int mipstart_evaluate(vntenv *env, vntlp *lp, double, int *stop) {
   *stop = 0;
+  mipstart_free_retained(lp, env_clock(env));
   mipstartset *s = mipstart_store(lp);
   if (!s || s->count == 0 || !lp->mip || !lp->mip->state || !lp->mip->state->incumbent) return 0;
   mipstate *state = lp->mip->state;
@@ -213,6 +219,7 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, double, int *stop) {
 
   std::vector<int32_t> idx(size_t(n > 0 ? n : 1));
   std::vector<double> val(size_t(n > 0 ? n : 1)), x(size_t(n > 0 ? n : 1));
+  std::vector<int32_t> keep(size_t(s->count), 0);  // kept for repair
   double best = kNone, checkmin = kNone, solvemin = kNone;
   int32_t bestj = -1, provided = 0, evaluated = 0, retained = 0;
   bool lazywarned = false;
@@ -228,6 +235,16 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, double, int *stop) {
     return mip_incumbent_offer(state->incumbent, env, o, accepted);
   };
 
+  // The solution limit counts the incumbents the store took (as the node
+  // loop does, at least the starts' own): reached by a start, the
+  // optimization ends here with 104.
+  int64_t taken = 0;
+  auto limit_stop = [&]() {
+    ++taken;
+    const int64_t lim = env->mip->INTSOLLIM;
+    const int64_t counted = std::max(taken, state->stats ? int64_t(state->stats->incumbents) : int64_t(0));
+    return lim > 0 && counted >= lim ? 104 : 0;
+  };
   for (int32_t j = 0; j < s->count && *stop == 0; ++j) {
     ++evaluated;
     int level = s->effort[j];
@@ -258,6 +275,7 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, double, int *stop) {
           int accepted = 0;
           if (int st = offer(z, &accepted)) return st;
           gave = accepted && z < solvemin;
+          if (accepted) *stop = limit_stop();
         }
       }
       checkmin = std::min(checkmin, z);
@@ -269,9 +287,13 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, double, int *stop) {
         int accepted = 0;
         if (int st = offer(z, &accepted)) return st;
         gave = z < checkmin;
+        if (accepted && *stop == 0) *stop = limit_stop();
       }
       solvemin = std::min(solvemin, z);
-      if (!gave && level == 4) ++retained;
+      if (!gave && level == 4) {
+        keep[size_t(j)] = 1;
+        ++retained;
+      }
     }
     if (gave) {
       if (display >= 3)
@@ -297,7 +319,36 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, double, int *stop) {
     if (retained == 1) msg_print(env->resch, "Retaining values of one MIP start for possible repair.\n");
     else msg_print(env->resch, "Retaining values of %d MIP starts for possible repair.\n", int(retained));
   }
+  if (int st = mipstart_retain_flagged(env, lp, retained, keep.data())) return st;
   if (*stop == 0 && s->evalonly) *stop = provided > 0 ? 104 : 103;
+  return 0;
+}
+
+void mipstart_free_retained(vntlp *lp, detclock *clock) {
+  if (!lp || !lp->mip || !lp->mip->state) return;
+  mipstate *st = lp->mip->state;
+  for (int32_t i = 0; i < st->nstartvecs; ++i) mem_free(&st->startvecs[i]);
+  detclock_charge(clock, uint64_t(st->nstartvecs) + 1);
+  mem_free(&st->startvecs);
+  st->nstartvecs = 0;
+}
+
+int mipstart_retain_flagged(vntenv *env, vntlp *lp, int32_t flagged, const int32_t *flags) {
+  mipstart_free_retained(lp, env_clock(env));
+  const mipstartset *s = mipstart_store(lp);
+  if (flagged <= 0 || !s || !lp->mip->state) return 0;
+  mipstate *st = lp->mip->state;
+  const int32_t n = lp->lpdata->ncols;
+  st->startvecs = static_cast<double **>(mem_calloc(size_t(flagged), sizeof(double *)));
+  if (!st->startvecs) return 0;  // vectors are kept while memory lasts
+  for (int32_t j = 0; j < s->count && st->nstartvecs < flagged; ++j) {
+    if (!flags[j]) continue;
+    double *v = static_cast<double *>(mem_calloc(size_t(n > 0 ? n : 1), sizeof(double)));
+    if (!v) break;
+    for (int32_t k = 0; k < s->nz[j]; ++k) v[s->idx[j][k]] = s->val[j][k];
+    st->startvecs[st->nstartvecs++] = v;
+    detclock_charge(env_clock(env), uint64_t(n) + 2 * uint64_t(s->nz[j]) + 1);
+  }
   return 0;
 }
 

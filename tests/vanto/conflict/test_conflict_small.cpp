@@ -18,6 +18,7 @@
 #include "problem/prob_lp.h"
 #include "base/util_detclock.h"
 #include "conflict_test_util.h"
+#include "mippre/mippre_starthooks.h"
 
 namespace {
 
@@ -621,6 +622,17 @@ TEST_F(ConflictSmall, MipStartMethodIsWrittenRaw) {
   two_conflicts(this);
   ASSERT_EQ(VNTcopyctype(env, lp, "IC"), 0);
   EXPECT_NE(VNTsetintparam(env, 1073, 7), 0);
+  // Method 7 evaluates MIP start 0 in every test: none, no refinement.
+  // The start check reaches genc/ through hooks this static program
+  // installs itself.
+  mippre_start_hooks_install();
+  env->gen->h1073 = 7;
+  int n0 = -1, c0 = -1;
+  EXPECT_EQ(VNTrefineconflict(env, lp, &n0, &c0), 1200);
+  // (3, 4) meets r1 to r3 and violates r0 and r4 (either alone explains it).
+  const int sbeg = 0, sind[2] = {0, 1}, slev = VNT_MIPSTART_CHECKFEAS;
+  const double sval[2] = {3, 4};
+  ASSERT_EQ(VNTaddmipstarts(env, lp, 1, 2, &sbeg, sind, sval, &slev, nullptr), 0);
   struct shortcut_case {
     int method;
     int status_after;  // the status 30 left on the problem goes on to a refinement only with 7
@@ -637,8 +649,10 @@ TEST_F(ConflictSmall, MipStartMethodIsWrittenRaw) {
   ASSERT_NE(lp->conflict, nullptr);
   EXPECT_EQ(lp->conflict->method, CONFLICT_MIPSTART);
   const conflict first = get_conflict(env, lp);
-  ASSERT_FALSE(first.rows.empty());
+  ASSERT_EQ(first.rows.size(), 1u);
+  EXPECT_TRUE(first.rows[0] == 0 || first.rows[0] == 4);
   for (int s : first.rowstat) EXPECT_EQ(s, VNT_CONFLICT_MEMBER);
+  EXPECT_EQ(VNTgetnummipstarts(env, lp), 1);
   // A kept result is never reused under method 7: the next call refines
   // again and prints its log.
   results.clear();

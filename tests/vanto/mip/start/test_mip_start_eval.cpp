@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "mip/mip_data.h"
 #include "mip/mip_start.h"
+#include "mip/mip_state.h"
+#include "problem/prob_lp.h"
 #include "mip/mip_testutil.h"
 #include "mippre/mippre_starthooks.h"
 #include "test_data_dir.h"
@@ -71,6 +74,22 @@ TEST_F(MipStartEval, FeasibleCheckedStartDefinesTheIncumbent) {
   EXPECT_DOUBLE_EQ(objective(), -13.0);
 }
 
+// A start that reaches the solution limit ends the optimization at once,
+// with and without the presolve road.
+TEST_F(MipStartEval, StartReachingTheSolutionLimitStops) {
+  for (const int preind : {1, 0}) {
+    SCOPED_TRACE(preind);
+    load(path);
+    ASSERT_EQ(param_set_intval(env, VNT_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_INTSOLLIM, 1), 0);
+    ASSERT_EQ(add({0, 1, 2}, {1, 1, 0}, VNT_MIPSTART_CHECKFEAS), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 104);
+    EXPECT_DOUBLE_EQ(objective(), -9.0);
+    EXPECT_EQ(VNTgetnodecnt(env, lp), 0);
+  }
+}
+
 TEST_F(MipStartEval, StartViolatingARowGivesNoSolution) {
   ASSERT_EQ(add({0, 1, 2}, {3, 0, 0}, VNT_MIPSTART_CHECKFEAS), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
@@ -91,6 +110,19 @@ TEST_F(MipStartEval, PartialStartIsCompletedBySubMip) {
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   EXPECT_TRUE(printed(warnings, "Warning:  No solution found from 1 MIP starts.\n"));
   EXPECT_TRUE(printed(results, "Retaining values of one MIP start for possible repair.\n"));
+  // Its values wait in the solver state as one dense vector (the problem
+  // itself is searched without presolve); the start that gave a solution is
+  // not kept.
+  load(path);
+  ASSERT_EQ(param_set_intval(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(add({0, 1}, {3, 3}, VNT_MIPSTART_REPAIR), 0);
+  ASSERT_EQ(add({0, 1, 2}, {2, 0, 1}, VNT_MIPSTART_SOLVEMIP), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  ASSERT_NE(lp->mip, nullptr);
+  ASSERT_NE(lp->mip->state, nullptr);
+  ASSERT_EQ(lp->mip->state->nstartvecs, 1);
+  const double *v = lp->mip->state->startvecs[0];
+  EXPECT_EQ(std::vector<double>(v, v + 3), (std::vector<double>{3, 3, 0}));
 }
 
 TEST_F(MipStartEval, LazyConstraintsRaiseCheckFeasOnce) {

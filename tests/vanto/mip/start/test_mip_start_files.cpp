@@ -65,9 +65,9 @@ class MipStartFiles : public MipEnv {
   starts get_starts() {
     starts s;
     const int m = VNTgetnummipstarts(env, lp);
-    s.beg.resize(size_t(m)), s.lev.resize(size_t(m)), s.ind.resize(9), s.val.resize(9);
+    s.beg.resize(size_t(m)), s.lev.resize(size_t(m)), s.ind.resize(300), s.val.resize(300);
     int nz = 0, sur = 0;
-    EXPECT_EQ(VNTgetmipstarts(env, lp, &nz, s.beg.data(), s.ind.data(), s.val.data(), s.lev.data(), 9, &sur, 0,
+    EXPECT_EQ(VNTgetmipstarts(env, lp, &nz, s.beg.data(), s.ind.data(), s.val.data(), s.lev.data(), 300, &sur, 0,
                               m - 1),
               0);
     s.ind.resize(size_t(nz)), s.val.resize(size_t(nz));
@@ -221,6 +221,46 @@ TEST_F(MipStartFiles, SavKeepsSosCutsAndLazyConstraints) {
   EXPECT_EQ(gi[1], 1);
   EXPECT_EQ(gw[1], 2);
   VNTfreeprob(env, &back);
+}
+
+}  // namespace
+
+namespace {
+
+// Pool solutions written as MIP starts: the incumbent first, then each pool
+// solution, with their integer values; read back they are the same points.
+TEST_F(MipStartFiles, PoolSolutionsAsStarts) {
+  errors.clear();
+  EXPECT_EQ(VNTmstwritesolnpool(env, lp, -2, file("x.mst").c_str()), 1200);
+  EXPECT_FALSE(std::filesystem::exists(file("x.mst")));
+  EXPECT_EQ(VNTmstwritesolnpoolall(env, lp, file("x.mst").c_str()), 3020);  // no start store yet
+  EXPECT_NE(VNTmstwritesolnpool(env, lp, -1, file("x.mst").c_str()), 0);    // no incumbent yet
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), 101);
+  double inc[3];
+  ASSERT_EQ(VNTgetx(env, lp, inc, 0, 2), 0);
+  const int n = VNTgetsolnpoolnumsolns(env, lp);
+  ASSERT_GE(n, 1);
+  ASSERT_EQ(VNTmstwritesolnpoolall(env, lp, file("all.mst").c_str()), 0);
+  EXPECT_NE(read("all.mst").find("<VANTOSolutions"), std::string::npos);
+  ASSERT_EQ(VNTmstwritesolnpool(env, lp, n - 1, file("last.mst").c_str()), 0);
+  EXPECT_EQ(VNTmstwritesolnpool(env, lp, n, file("bad.mst").c_str()), 1200);
+  double last[3];
+  ASSERT_EQ(VNTgetsolnpoolx(env, lp, n - 1, last, 0, 2), 0);
+  load();
+  ASSERT_EQ(VNTreadcopymipstarts(env, lp, file("all.mst").c_str()), 0);
+  ASSERT_EQ(VNTgetnummipstarts(env, lp), n + 1);
+  starts s = get_starts();
+  ASSERT_GE(s.ind.size(), 3u);
+  for (int j = 0; j < 3; ++j) {
+    EXPECT_EQ(s.ind[size_t(j)], j);
+    EXPECT_EQ(s.val[size_t(j)], inc[j]);
+  }
+  load();
+  ASSERT_EQ(VNTreadcopymipstart(env, lp, file("last.mst").c_str()), 0);
+  s = get_starts();
+  ASSERT_EQ(s.ind, (std::vector<int>{0, 1, 2}));
+  for (int j = 0; j < 3; ++j) EXPECT_EQ(s.val[size_t(j)], last[j]);
 }
 
 }  // namespace
