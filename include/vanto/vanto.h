@@ -195,6 +195,11 @@ VNTLIBAPI int VNTAPI VNTpopulate(VNTENVptr env, VNTLPptr lp);
 VNTLIBAPI int VNTAPI VNTgetsolnpoolnumsolns(VNTCENVptr env, VNTCLPptr lp);
 VNTLIBAPI int VNTAPI VNTgetsolnpoolnumreplaced(VNTCENVptr env, VNTCLPptr lp);
 VNTLIBAPI int VNTAPI VNTgetsolnpoolnummipstarts(VNTCENVptr env, VNTCLPptr lp);
+/* The non-continuous entries of pool solution soln as a MIP start (-1: the
+   problem's first MIP start, as VNTgetmipstart). With space 0 the surplus
+   reports -(number of entries) and 1207 is returned without a message. */
+VNTLIBAPI int VNTAPI VNTgetsolnpoolmipstart(VNTCENVptr env, VNTCLPptr lp, int soln, int *nzcnt_p, int *indices,
+                                            double *values, int space, int *surplus_p);
 VNTLIBAPI int VNTAPI VNTgetsolnpoolmeanobjval(VNTCENVptr env, VNTCLPptr lp, double *meanobj_p);
 VNTLIBAPI int VNTAPI VNTgetsolnpoolobjval(VNTCENVptr env, VNTCLPptr lp, int soln, double *obj_p);
 VNTLIBAPI int VNTAPI VNTgetsolnpoolx(VNTCENVptr env, VNTCLPptr lp, int soln, double *x, int begin, int end);

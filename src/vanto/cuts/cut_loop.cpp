@@ -305,7 +305,9 @@ int run_rounds(rootloop &r, mipnode **root) {
     if (r.outcome == MIP_OUT_INTEGRAL && state->incumbent) {
       int accepted = 0;
       if (int st = offer_integral(r, &accepted)) return st;
-      if (accepted) {
+      // Without the incumbent-based pruning (populate's phase II) an
+      // integral root is split further like any integral node.
+      if (accepted && env->mip->h2112 != 0 && env->mip->h2114 <= 1) {
         // The root is solved: processed and done.
         ++state->nodes;
         mip_node_done(env, state, root, 4);

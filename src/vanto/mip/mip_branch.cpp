@@ -3,6 +3,7 @@
 // two child records of a variable branch.
 #include "mip/mip_branch.h"
 #include "mip/mip_conflict.h"
+#include "mip/mip_partition.h"
 
 #include <algorithm>
 #include <cmath>
@@ -310,6 +311,9 @@ int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, c
     const int64_t downnum = mip_next_node_number(ctx);
     const int64_t upnum = mip_next_node_number(ctx);
     const double z = ctx->node_objval;
+    // A column of a chained set-partitioning row splits the row.
+    if (const int32_t row = mipbr_partition_row_of(state, col); row >= 0)
+      return finish(mipbr_partition_row_children(env, lp, state, downc, downnum, upc, z, ch.x, upnum, row, col));
     mip_child_set(upc, 'U', col, -1, upnum, ch.x, z + ch.up, 0.0);
     mip_child_set(downc, 'D', col, -1, downnum, ch.x, z + ch.down, 0.0);
   }

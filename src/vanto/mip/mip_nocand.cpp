@@ -8,6 +8,7 @@
 #include "base/mem.h"
 #include "base/param.h"
 #include "mip/mip_branchchild.h"
+#include "mip/mip_incumbent.h"
 #include "mip/mip_node.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_searchutil.h"
@@ -99,6 +100,11 @@ int mipbr_node_no_candidates(vntenv *env, mipstate *state, vntlp *nodelp, mipsea
     }
   env_charge(env, uint64_t(n) + 1);
   if (prob_status_is_itlim(nodelp)) return 0;
+  // Under the pool-gap pruning an integral node beyond the pool's gap of
+  // the incumbent is left to the caller: nothing in it enters the pool.
+  if (ctx->nfrac <= 0 && env->mip->h2113 == 1 && state->incumbent &&
+      mip_incumbent_pool_gap_bound(state->incumbent) < ctx->node_objval)
+    return 0;
   const int solnflag = prob_soln_primal_feasible(nodelp) ? 1 : 0;
   if (solnflag)
     if (int st = prob_get_x(env, nodelp, ctx->node_x, 0, n - 1)) return st;

@@ -47,6 +47,14 @@ constexpr double kNone = 1e75;
 
 // SOS members at most this far from 0 count as zero.
 constexpr double kSosZero = 1e-9;
+
+// Under the pool-gap pruning (hidden 2113) a node whose integral LP solution
+// lies beyond the pool's gap of the incumbent holds nothing the pool keeps:
+// the no-candidate step leaves it, and it is closed.
+bool pool_gap_left(const vntenv *env, const mipstate *state, const mipsearchctx *ctx) {
+  return env->mip->h2113 == 1 && state->incumbent && mip_incumbent_pool_gap_bound(state->incumbent) < ctx->node_objval;
+}
+
 double cutoff_of(const mipstate *s) { return s->incumbent ? mip_cutoff(s->incumbent) : kNone; }
 double incumbent_obj(const mipstate *s) {
   return s->incumbent && mip_incumbent_exists(s->incumbent) ? mip_incumbent_objective(s->incumbent) : kNone;
@@ -178,6 +186,7 @@ int mip_search_stop_test(vntenv *env, mipworkctx *w) {
   mipstate *state = w->state;
   mipsearchctx *ctx = w->lp->mip->searchctx;
   if (int a = env_check_abort(env)) return env_abort_to_mip_status(a);
+  if (int p = mip_populate_limit_status(env, state)) return p;
   const bool inc = has_incumbent(state);
   const double root = state->rootobj < kNone ? state->rootobj : -kNone;
   const double own = state->bestbd ? mip_bestbound_min_own(state->bestbd) : -kNone;
@@ -186,9 +195,9 @@ int mip_search_stop_test(vntenv *env, mipworkctx *w) {
   if (!mip_bound_can_improve(env, state, B, &thr)) {
     const double B2 = std::max(root, state->bestbd ? mip_bestbound_min(state->bestbd) : -kNone);
     if ((B2 != B || std::isnan(B2)) && mip_bound_can_improve(env, state, B2, &thr)) return -5;
-    return B2 == incumbent_obj(state) ? 101 : 102;
+    return mip_populate_end_status(env, B2 == incumbent_obj(state) ? 101 : 102);
   }
-  if (inc && state->stats && state->stats->incumbents >= ctx->intsollim) return 104;
+  if (inc && state->stats && state->stats->incumbents >= ctx->intsollim && !mip_populate_phase(env)) return 104;
   if (ctx->lp.itlim < 9223372036800000000LL && state->itcnt - w->itstart >= ctx->lp.itlim) return inc ? 133 : 134;
   if (state->nodes - w->nodestart >= ctx->nodelim) return inc ? 105 : 106;
   // The node condition of polishing fires once a solution exists.
@@ -614,14 +623,15 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           newinc = 1;
         }
         outcome = MIP_OUT_CUTOFF;
-        if (!accepted && (oc == MIP_NODE_UNSOLVED || oc == MIP_NODE_REFUSED)) {
+        if (oc == MIP_NODE_UNSOLVED || (!accepted && oc == MIP_NODE_REFUSED)) {
           // A refused integral solution (infeasible before presolve, over
-          // the user cutoff) or one to process further: the node is split
+          // the user cutoff) or one to process further (under the pool-gap
+          // pruning of populate, also an accepted one): the node is split
           // on an open integer column or SOS set, or closed.
           int ns = oc;
           st = mipbr_node_no_candidates(env, state, nodelp, ctx, ctype, sos, 0, &ns, &ctx->children, &ctx->nchildren,
                                         &nch);
-          if (!st && nch == 0 && ns != MIP_NODE_FINISHED) st = 3019;
+          if (!st && nch == 0 && ns != MIP_NODE_FINISHED && !pool_gap_left(env, state, ctx)) st = 3019;
           if (st) {
             status = st == 1001 ? 9012 : st;
             break;

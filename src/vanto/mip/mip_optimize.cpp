@@ -31,6 +31,7 @@
 #include "mip/mip_node.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_nodelpbuild.h"
+#include "mip/mip_partition.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_pseudocost.h"
 #include "mip/mip_rcfix.h"
@@ -213,6 +214,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     if ((st = mip_state_setup_search(env, lp, state))) return st;
     if (const mipstructhooks *h = mip_struct_hooks(); h->root)
       if ((st = h->root(env, lp, state))) return st;
+    if ((st = mipbr_find_partition_chains(env, lp, state))) return st;
     if ((st = mipbr_pseudocosts_at_root(env, state, lp))) return st;
     if ((st = mip_stats_new_run(env, lp, state, lp->lpdata->ncols, lp->lpdata->nrows))) return st;
   }
@@ -337,6 +339,7 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
   const int64_t open = state->nodesleft;
   if (root) mip_node_done(env, state, &root, 6);
   st = mip_search_end_status(s, inc, open, mipstat);
+  if (!st && s == 0) *mipstat = mip_populate_end_status(env, *mipstat);
   if (st == 9012) {
     // The search ran out of memory: no tree is kept.
     *mipstat = inc ? 116 : 117;
@@ -381,6 +384,7 @@ int mip_optimize(vntenv *env, vntlp *lp) {
     return 0;
   }
   mip_lazy_settings lazy(env, lp);
+  mip_pool_settings poolsettings(env, lp);
   param_override guard(env);
   guard.epint();
   const double start = util_time(env);

@@ -186,6 +186,40 @@ int mip_pool_begin(vntenv *env, vntlp *lp, mipstate *state, int *restore_stale);
 // the pool unfrozen.
 int mip_pool_end(vntenv *env, vntlp *lp, mipstate *state, int restore_stale);
 
+// The search settings the pool intensity and the populate phase ask for,
+// held for one MIP optimization and put back at its end: intensity 0
+// outside populate runs as 1; intensity 4 keeps presolve to primal
+// reductions (dual reductions would drop alternative optima); populate's
+// phase II turns the incumbent-based pruning off and the pool-gap pruning
+// on (hidden 2112 0, 2113 1, and 2115 1 unless the intensity is 4), so
+// that integral nodes are split further instead of closed. The populate
+// phase read here is that of lp's filter set, or the one in force for the
+// same environment when lp (a reduced problem) has none.
+class mip_pool_settings {
+ public:
+  mip_pool_settings(vntenv *env, const vntlp *lp);
+  ~mip_pool_settings();
+  mip_pool_settings(const mip_pool_settings &) = delete;
+  mip_pool_settings &operator=(const mip_pool_settings &) = delete;
+
+ private:
+  vntenv *env_;
+  int32_t intensity_, reduce_, h2112_, h2113_, h2115_;
+  const vntenv *prevenv_;
+  int prevphase_;
+};
+// The populate phase (0 none, 1 or 2) of the optimization running on this
+// thread for env.
+int mip_populate_phase(const vntenv *env);
+// Populate limit of the search stop test: 128 when a populate phase runs
+// and the search pool's solutions, replaced and inherited ones together
+// reach POPULATELIM; else 0.
+int mip_populate_limit_status(const vntenv *env, const mipstate *state);
+// The end of a search whose tree is exhausted or whose bound closed the
+// gap: in populate phase II 130 when a pool gap is set, else 129;
+// otherwise s (101 or 102) unchanged.
+int mip_populate_end_status(const vntenv *env, int s);
+
 // ---- filters -------------------------------------------------------------------------
 int pool_filters_append(poolfilterset *set, poolfilter *f, const char *name, detclock *clock);
 poolfilter *pool_filter_alloc(int32_t type, int32_t count, bool values, bool weights, bool refvals);

@@ -3,6 +3,7 @@
 // solutions in the problem's pool,
 // and their deletion. Index -1 stands for the problem's incumbent.
 #include <cstring>
+#include <vector>
 
 #include "base/env.h"
 #include "base/env_apiframe.h"
@@ -14,6 +15,7 @@
 #include "mip/mip_incumbent.h"
 #include "mip/mip_node.h"
 #include "mip/mip_pool.h"
+#include "mip/mip_start.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -297,6 +299,37 @@ int VNTgetsolnpoolnummipstarts(VNTCENVptr env, VNTCLPptr lp) {
     return 0;
   }
   return q->pool ? q->pool->count : 0;
+}
+
+int VNTgetsolnpoolmipstart(VNTCENVptr env, VNTCLPptr lp, int soln, int *nzcnt_p, int *indices, double *values,
+                           int space, int *surplus_p) {
+  if (nzcnt_p) *nzcnt_p = 0;
+  if (surplus_p) *surplus_p = 0;
+  return pool_query(env, lp, [&](vntenv *e, vntlp *q) -> int {
+    if (int st = prob_check_mip(q)) return st;
+    if (!surplus_p) return 1004;
+    if (!q->mip || !mipstart_store(q)) return 3020;
+    if (soln == -1) return mipstart_get_single(e, q, nzcnt_p, indices, values, space, surplus_p);
+    solnpool *p = q->pool;
+    if (!p) return kNoPool;
+    // The out-of-date mark is not looked at: the stored vector is a start.
+    std::vector<double> x;
+    {
+      thr_lock_scope g(&p->lock);
+      if (soln < 0 || soln >= p->count) return 1200;
+      x.assign(p->sols[soln], p->sols[soln] + p->ncols);
+    }
+    const int32_t n = int32_t(x.size());
+    int32_t cnt = 0;
+    if (int st = mipstart_integer_entries(e, q, x.data(), n, &cnt, nullptr, nullptr)) return st;
+    *surplus_p = space - cnt;
+    if (*surplus_p < 0) return space == 0 ? -1207 : 1207;
+    if (cnt == 0) return 0;
+    if (!nzcnt_p || !indices || !values) return 1004;
+    if (int st = mipstart_integer_entries(e, q, x.data(), n, &cnt, indices, values)) return st;
+    *nzcnt_p = cnt;
+    return 0;
+  });
 }
 
 }  // extern "C"

@@ -127,6 +127,9 @@ int populate(vntenv *env, vntlp *lp) {
     pool_filters_reset(set);
   }
   const int W = pool->stale;
+  // Whether the last search on this problem was a phase II: only its tree
+  // holds what is left to enumerate.
+  const bool after_phase2 = set->popstate == 2;
 
   // Which phases run.
   int I = p->SOLNPOOLINTENSITY;
@@ -223,7 +226,8 @@ int populate(vntenv *env, vntlp *lp) {
   if (lp->status == 101 || lp->status == 102) pool->optimal = 1;
   if (p->MIPDISPLAY != 0) msg_print(env->resch, "\nPopulate: phase II \n");
   set->popphase = 2;
-  if (open_nodes(lp) == 0 && I != 1 && lp->mip && lp->mip->state) {
+  const bool fresh = I != 1 && (both || !after_phase2);
+  if (!fresh && open_nodes(lp) == 0 && I != 1 && lp->mip && lp->mip->state) {
     // Every reachable solution has been enumerated.
     lp->status = p->SOLNPOOLGAP < 1e75 || p->SOLNPOOLAGAP < 1e75 ? VNTMIP_OPTIMAL_POPULATED_TOL
                                                                   : VNTMIP_OPTIMAL_POPULATED;
@@ -242,6 +246,11 @@ int populate(vntenv *env, vntlp *lp) {
       if (pool->names) util_names_set_tag(pool->names, util_names_tag(pool->names) + (s0 - before));
       pool->replaced = r0;
     }
+  }
+  if (fresh) {
+    // A search that was not a phase II closed the nodes phase II must
+    // visit: it starts again from the root, with the pool-gap pruning.
+    prob_invalidate(env, lp, 52);
   }
   clear_final_status(lp);
   p->h2116 = -1;

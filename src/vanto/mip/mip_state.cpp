@@ -15,6 +15,7 @@
 #include "mip/mip_bestbound.h"
 #include "mip/mip_conflict.h"
 #include "mip/mip_nodelog.h"
+#include "mip/mip_partition.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
@@ -66,6 +67,7 @@ void free_search_parts(mipstate *s, detclock *clock) {
   mipbr_free_incumbent_bounds(&ib);
   s->incbounds = nullptr;
   mem_free(&s->rowmarks);
+  mipbr_partition_free(s);
   mip_state_free_cut_pools(s, clock);
   auto *cs = static_cast<conflictstore *>(s->conflicts);
   mipbr_free_conflicts(&cs);

@@ -194,6 +194,9 @@ struct mipstate {
   int32_t globalinfeasible;
   // Separation rounds the last root cut loop ran.
   int64_t rootcutrounds;
+  // Chained set-partitioning rows with their paths (mip_partition), or
+  // null when no row is chained.
+  void *partitionrows;
 };
 
 // ---- construction and release ---------------------------------------------------

@@ -186,6 +186,64 @@ TEST_F(MipPoolApi, QueryErrorsAndModelChanges) {
   EXPECT_EQ(VNTgetsolnpoolobjval(env, lp, 0, &v), 3003);
 }
 
+// Pool solutions as MIP starts: only the non-continuous entries; space 0
+// sizes the answer through the surplus without a message; -1 reads the
+// problem's first start; an out-of-date pool is still read; the errors
+// before any start exists, for a bad index, a missing surplus and an LP.
+TEST_F(MipPoolApi, PoolSolutionsAsMipStarts) {
+  Milp m = small_knapsack();
+  m.types = "BBCB";
+  load(m);
+  int nz = 5, surplus = 5;
+  std::vector<int> ind(4);
+  std::vector<double> val(4);
+  errors.clear();
+  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, 0, &nz, ind.data(), val.data(), 4, &surplus), 3020);
+  EXPECT_EQ(nz, 0);
+  EXPECT_EQ(surplus, 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  const int cnt = VNTgetsolnpoolnumsolns(env, lp);
+  ASSERT_GE(cnt, 1);
+  std::vector<double> x(4);
+  ASSERT_EQ(VNTgetsolnpoolx(env, lp, 0, x.data(), 0, 3), 0);
+  errors.clear();
+  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, 0, &nz, nullptr, nullptr, 0, &surplus), 1207);
+  EXPECT_EQ(surplus, -3);
+  EXPECT_TRUE(errors.empty()) << joined(errors);
+  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, 0, &nz, ind.data(), val.data(), 2, &surplus), 1207);
+  EXPECT_FALSE(errors.empty());
+  ASSERT_EQ(VNTgetsolnpoolmipstart(env, lp, 0, &nz, ind.data(), val.data(), 4, &surplus), 0);
+  EXPECT_EQ(surplus, 1);
+  ASSERT_EQ(nz, 3);
+  const int cols[] = {0, 1, 3};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(ind[size_t(k)], cols[k]);
+    EXPECT_EQ(val[size_t(k)], x[size_t(cols[k])]);
+  }
+  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, 0, &nz, nullptr, val.data(), 4, &surplus), 1004);
+  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, 0, &nz, ind.data(), val.data(), 4, nullptr), 1004);
+  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, cnt, &nz, ind.data(), val.data(), 4, &surplus), 1200);
+  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, -2, &nz, ind.data(), val.data(), 4, &surplus), 1200);
+  // -1: the problem's first start, as VNTgetmipstart reads it.
+  int nz2 = 0, surplus2 = 0;
+  std::vector<int> ind2(4);
+  std::vector<double> val2(4);
+  ASSERT_EQ(VNTgetmipstart(env, lp, &nz2, ind2.data(), val2.data(), 4, &surplus2), 0);
+  ASSERT_EQ(VNTgetsolnpoolmipstart(env, lp, -1, &nz, ind.data(), val.data(), 4, &surplus), 0);
+  EXPECT_EQ(nz, nz2);
+  EXPECT_EQ(ind, ind2);
+  EXPECT_EQ(val, val2);
+  // A model change leaves the stored vectors readable as starts.
+  double lb = 1;
+  int j = 0;
+  ASSERT_EQ(VNTchgbds(env, lp, 1, &j, "L", &lb), 0);
+  EXPECT_EQ(VNTgetsolnpoolx(env, lp, 0, x.data(), 0, 3), 3024);
+  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, 0, &nz, ind.data(), val.data(), 4, &surplus), 0);
+  EXPECT_EQ(nz, 3);
+  ASSERT_EQ(VNTchgprobtype(env, lp, VNTPROB_LP), 0);
+  EXPECT_EQ(VNTgetsolnpoolmipstart(env, lp, 0, &nz, ind.data(), val.data(), 4, &surplus), 3003);
+}
+
 // Names: "incumbent" for -1, positional default names "p1", ... for the
 // slots; the short-buffer and not-found answers are not reported.
 TEST_F(MipPoolApi, SolutionNames) {

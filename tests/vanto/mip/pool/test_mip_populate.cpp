@@ -4,8 +4,11 @@
 // budget over both phases, and the pool's solution count in the node log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,14 +82,16 @@ TEST_F(MipPopulate, InfeasibleEndsAfterPhaseOneAndThenAtOnce) {
   EXPECT_EQ(VNTgetstat(env, lp), 103);
 }
 
-// An exhausted search ends with 129, or 130 when a pool gap is set; every
-// solution kept lies within the pool's absolute gap of the optimum; the
-// parameters populate changes read back as the user set them.
+// With a pool gap the search ends exhausted with 130 and every solution
+// kept lies within the pool's absolute gap of the optimum; without one the
+// knapsack has more feasible points than the population limit (20) and
+// phase II stops at it (128). The parameters populate changes read back as
+// the user set them.
 TEST_F(MipPopulate, ExhaustedSearchStatusesAndParameters) {
   struct Case {
     double agap;
     int status;
-  } cases[] = {{1e75, VNTMIP_OPTIMAL_POPULATED}, {0.0, VNTMIP_OPTIMAL_POPULATED_TOL}, {2.0, VNTMIP_OPTIMAL_POPULATED_TOL}};
+  } cases[] = {{1e75, VNTMIP_POPULATESOL_LIM}, {0.0, VNTMIP_OPTIMAL_POPULATED_TOL}, {2.0, VNTMIP_OPTIMAL_POPULATED_TOL}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.agap);
     std::mt19937 g(8);
@@ -151,6 +156,98 @@ TEST_F(MipPopulate, RangeFilterDecidesWhatIsKept) {
       if (std::fabs(v - z) > 1e-6) ++differs;
   }
   EXPECT_GT(differs, 0);
+}
+
+// Binaries with costs drawn from {1, 2, 3} (many ties), a cardinality row
+// and a knapsack row; with a pure integer model also a general integer.
+Milp tied_model(std::mt19937 &g, bool general) {
+  std::uniform_int_distribution<int> c(1, 3), w(1, 6);
+  Milp m;
+  const int n = 9;
+  std::vector<double> card(n, 1.0), a;
+  for (int j = 0; j < n; ++j) {
+    m.obj.push_back(c(g));
+    a.push_back(w(g));
+  }
+  m.lb.assign(n, 0);
+  m.ub.assign(n, 1);
+  m.types.assign(n, 'B');
+  if (general) {
+    m.ub[0] = 2;
+    m.types[0] = 'I';
+  }
+  m.rows = {card, a};
+  m.sense = "GL";
+  m.rhs = {3, 14};
+  return m;
+}
+
+// Every feasible integer point with its objective (pure integer models).
+std::vector<std::pair<std::vector<double>, double>> feasible_points(const Milp &m) {
+  std::vector<std::pair<std::vector<double>, double>> out;
+  const size_t n = m.obj.size();
+  std::vector<double> x(n);
+  std::function<void(size_t)> rec = [&](size_t j) {
+    if (j == n) {
+      for (size_t i = 0; i < m.rows.size(); ++i) {
+        double a = 0;
+        for (size_t k = 0; k < n; ++k) a += m.rows[i][k] * x[k];
+        if ((m.sense[i] == 'L' && a > m.rhs[i] + 1e-9) || (m.sense[i] == 'G' && a < m.rhs[i] - 1e-9)) return;
+      }
+      double z = 0;
+      for (size_t k = 0; k < n; ++k) z += m.obj[k] * x[k];
+      out.emplace_back(x, z);
+      return;
+    }
+    for (double v = m.lb[j]; v <= m.ub[j]; v += 1) {
+      x[j] = v;
+      rec(j + 1);
+    }
+  };
+  rec(0);
+  return out;
+}
+
+// Intensity 4 enumerates: with an absolute pool gap of 0 the pool ends
+// holding exactly the optimal points (status 130); without a pool gap
+// every feasible point (status 129). The pools are compared as sets of
+// rounded vectors against enumeration of the model.
+TEST_F(MipPopulate, IntensityFourEnumeratesEveryOptimalSolution) {
+  std::mt19937 g(5);
+  for (int k = 0; k < 6; ++k) {
+    const Milp m = tied_model(g, k % 2 == 1);
+    const auto points = feasible_points(m);
+    ASSERT_FALSE(points.empty());
+    double best = 1e75;
+    for (const auto &p : points) best = std::min(best, p.second);
+    for (double agap : {0.0, 1e75}) {
+      SCOPED_TRACE(testing::Message() << "model " << k << " agap " << agap);
+      std::set<std::vector<long>> want;
+      for (const auto &p : points)
+        if (agap > 1e74 || p.second <= best + 1e-9) want.insert(std::vector<long>(p.first.begin(), p.first.end()));
+      load(m);
+      ASSERT_EQ(VNTsetdefaults(env), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SOLNPOOLINTENSITY, 4), 0);
+      ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_SOLNPOOLAGAP, agap), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_POPULATELIM, 100000), 0);
+      ASSERT_EQ(VNTpopulate(env, lp), 0);
+      EXPECT_EQ(VNTgetstat(env, lp), agap < 1e75 ? VNTMIP_OPTIMAL_POPULATED_TOL : VNTMIP_OPTIMAL_POPULATED);
+      const int n = int(m.obj.size());
+      std::set<std::vector<long>> got;
+      for (int i = 0; i < VNTgetsolnpoolnumsolns(env, lp); ++i) {
+        std::vector<double> x(static_cast<size_t>(n));
+        ASSERT_EQ(VNTgetsolnpoolx(env, lp, i, x.data(), 0, n - 1), 0);
+        std::vector<long> r;
+        for (double v : x) r.push_back(std::lround(v));
+        got.insert(r);
+      }
+      EXPECT_EQ(int(got.size()), VNTgetsolnpoolnumsolns(env, lp)) << "duplicates in the pool";
+      EXPECT_EQ(got, want) << "pool " << got.size() << " expected " << want.size();
+      double z = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      EXPECT_NEAR(z, best, 1e-9);
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+// The settings a MIP optimization runs with for the solution pool: the pool
+// intensity and the populate phase mapped to the search's pruning
+// switches, and the populate statuses of the search stop test.
+#include "base/env.h"
+#include "base/param.h"
+#include "mip/mip_pool.h"
+#include "mip/mip_state.h"
+#include "problem/prob_lp.h"
+
+namespace {
+
+// The populate phase of the optimization running on this thread, with the
+// environment it runs in (a sub-MIP in a child environment runs outside
+// populate).
+thread_local const vntenv *t_phase_env = nullptr;
+thread_local int t_phase = 0;
+
+}  // namespace
+
+int mip_populate_phase(const vntenv *env) { return env && env == t_phase_env ? t_phase : 0; }
+
+mip_pool_settings::mip_pool_settings(vntenv *env, const vntlp *lp)
+    : env_(env),
+      intensity_(env->mip->SOLNPOOLINTENSITY),
+      reduce_(env->gen->REDUCE),
+      h2112_(env->mip->h2112),
+      h2113_(env->mip->h2113),
+      h2115_(env->mip->h2115),
+      prevenv_(t_phase_env),
+      prevphase_(t_phase) {
+  int phase = mip_populate_phase(env);
+  // A reduced problem's own filter set never runs a populate phase.
+  if (lp && lp->poolfilters && lp->poolfilters->popphase != 0) phase = lp->poolfilters->popphase;
+  t_phase_env = env;
+  t_phase = phase;
+  mipparams *m = env->mip;
+  if (m->SOLNPOOLINTENSITY == 0 && phase == 0) m->SOLNPOOLINTENSITY = 1;
+  const int32_t I = m->SOLNPOOLINTENSITY;
+  if (I == 4) env->gen->REDUCE = 1;
+  if (phase == 2) {
+    m->h2112 = 0;
+    m->h2113 = 1;
+    if (I != 4) m->h2115 = 1;
+  }
+  if (m->h2115 != 0) {
+    m->h2112 = 0;
+    m->h2113 = 1;
+  }
+}
+
+mip_pool_settings::~mip_pool_settings() {
+  mipparams *m = env_->mip;
+  m->SOLNPOOLINTENSITY = intensity_;
+  env_->gen->REDUCE = reduce_;
+  m->h2115 = h2115_;
+  m->h2112 = h2112_;
+  m->h2113 = h2113_;
+  t_phase_env = prevenv_;
+  t_phase = prevphase_;
+}
+
+int mip_populate_limit_status(const vntenv *env, const mipstate *state) {
+  const int phase = mip_populate_phase(env);
+  if (phase != 1 && phase != 2) return 0;
+  const int64_t total = mip_pool_log_count(state);
+  return total >= 0 && total >= env->mip->POPULATELIM ? 128 : 0;
+}
+
+int mip_populate_end_status(const vntenv *env, int s) {
+  if (mip_populate_phase(env) != 2 || (s != 101 && s != 102)) return s;
+  return env->mip->SOLNPOOLGAP < 1e75 || env->mip->SOLNPOOLAGAP < 1e75 ? 130 : 129;
+}
