@@ -109,24 +109,31 @@ TEST_F(MipOpt, SolvesGeneratedModelsToTheEnumeratedOptimum) {
 // Models that end the call before any search.
 TEST_F(MipOpt, BinaryColumnsStayWithinZeroAndOne) {
   // max 2x + y with x binary but bounds [0, 10], y integer in [0, 10],
-  // x + y <= 4: x = 1, y = 3 (5), never x = 4 (8).
-  int st = 0;
-  lp = VNTcreateprob(env, &st, "bin");
-  ASSERT_EQ(st, 0);
-  const double obj[] = {2, 1}, rhs[] = {4}, val[] = {1, 1}, lb[] = {0, 0}, ub[] = {10, 10};
-  const int beg[] = {0, 1}, cnt[] = {1, 1}, ind[] = {0, 0};
-  ASSERT_EQ(VNTcopylp(env, lp, 2, 1, VNT_MAX, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0);
-  ASSERT_EQ(VNTcopyctype(env, lp, "BI"), 0);
-  ASSERT_EQ(VNTmipopt(env, lp), 0);
-  double x[2] = {-1, -1}, z = 0;
-  ASSERT_EQ(VNTgetx(env, lp, x, 0, 1), 0);
-  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-  EXPECT_GE(x[0], -1e-9);
-  EXPECT_LE(x[0], 1 + 1e-9);
-  EXPECT_NEAR(z, 5.0, 1e-9);
-  // Every node LP solved to optimality: no subproblem in trouble.
-  EXPECT_EQ(VNTgetsubstat(env, lp), 0);
-  EXPECT_EQ(VNTgetsubmethod(env, lp), VNT_ALG_NONE);
+  // x + y <= 4: x = 1, y = 3 (5), never x = 4 (8). With presolve (which
+  // reduces the model) and without it (the root LP and cut loop work on the
+  // global bounds).
+  for (const int preind : {1, 0}) {
+    SCOPED_TRACE(testing::Message() << "PREIND " << preind);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "bin");
+    ASSERT_EQ(st, 0);
+    const double obj[] = {2, 1}, rhs[] = {4}, val[] = {1, 1}, lb[] = {0, 0}, ub[] = {10, 10};
+    const int beg[] = {0, 1}, cnt[] = {1, 1}, ind[] = {0, 0};
+    ASSERT_EQ(VNTcopylp(env, lp, 2, 1, VNT_MAX, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0);
+    ASSERT_EQ(VNTcopyctype(env, lp, "BI"), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    double x[2] = {-1, -1}, z = 0;
+    ASSERT_EQ(VNTgetx(env, lp, x, 0, 1), 0);
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_GE(x[0], -1e-9);
+    EXPECT_LE(x[0], 1 + 1e-9);
+    EXPECT_NEAR(z, 5.0, 1e-9);
+    // Every node LP solved to optimality: no subproblem in trouble.
+    EXPECT_EQ(VNTgetsubstat(env, lp), 0);
+    EXPECT_EQ(VNTgetsubmethod(env, lp), VNT_ALG_NONE);
+  }
 }
 
 TEST_F(MipOpt, EarlyExits) {
