@@ -69,38 +69,47 @@ TEST_F(MipOpt, SolvesGeneratedModelsToTheEnumeratedOptimum) {
   int infeasible = 0;
   for (size_t k = 0; k < makers.size(); ++k) {
     for (int rep = 0; rep < 4; ++rep) {
-      SCOPED_TRACE(testing::Message() << "model " << k << " rep " << rep);
       const Milp m = makers[k](g);
       const double best = brute_force(m);
-      ASSERT_NO_FATAL_FAILURE(load(m));
-      ASSERT_EQ(VNTmipopt(env, lp), 0);
-      const int stat = VNTgetstat(env, lp);
-      if (best >= 1e75) {
-        ++infeasible;
-        EXPECT_EQ(stat, 103);
-        double z = 0;
-        EXPECT_EQ(VNTgetobjval(env, lp, &z), 1217);
-        EXPECT_EQ(VNTgetnodeint(env, lp), -1);  // no incumbent
-        double cutoff = 0;
+      // With every step (presolve, root cuts and heuristics may settle the
+      // model before any node), and as a plain search without them (which
+      // processes at least the root node).
+      for (const int all : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << "model " << k << " rep " << rep << (all ? " every step" : " plain"));
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, all), 0);
+        ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, all ? 0 : -1), 0);
+        ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, all ? 0 : -1), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, all ? 0 : -1), 0);
+        ASSERT_NO_FATAL_FAILURE(load(m));
+        ASSERT_EQ(VNTmipopt(env, lp), 0);
+        const int stat = VNTgetstat(env, lp);
+        if (best >= 1e75) {
+          ++infeasible;
+          EXPECT_EQ(stat, 103);
+          double z = 0;
+          EXPECT_EQ(VNTgetobjval(env, lp, &z), 1217);
+          EXPECT_EQ(VNTgetnodeint(env, lp), -1);  // no incumbent
+          double cutoff = 0;
+          ASSERT_EQ(VNTgetcutoff(env, lp, &cutoff), 0);
+          EXPECT_EQ(cutoff, m.objsen * 1e75);
+          continue;
+        }
+        EXPECT_EQ(stat, 101);
+        double z = 0, bound = 0, gap = -1, cutoff = 0;
+        ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+        EXPECT_NEAR(z, best, 1e-6 * (1 + std::fabs(best)));
+        ASSERT_NO_FATAL_FAILURE(check_solution(m));
+        ASSERT_EQ(VNTgetbestobjval(env, lp, &bound), 0);
+        EXPECT_NEAR(bound, z, 1e-6 * (1 + std::fabs(z)));
+        ASSERT_EQ(VNTgetmiprelgap(env, lp, &gap), 0);
+        EXPECT_NEAR(gap, 0.0, 1e-9);
         ASSERT_EQ(VNTgetcutoff(env, lp, &cutoff), 0);
-        EXPECT_EQ(cutoff, m.objsen * 1e75);
-        continue;
+        EXPECT_NEAR(cutoff, z, 1e-9 * (1 + std::fabs(z)));
+        EXPECT_GE(VNTgetnodecnt(env, lp), all ? 0 : 1);
+        EXPECT_GE(VNTgetnodeint(env, lp), 0);
+        EXPECT_EQ(VNTgetnodeleftcnt(env, lp), 0);
+        EXPECT_GE(VNTgetmipitcnt(env, lp), 0);
       }
-      EXPECT_EQ(stat, 101);
-      double z = 0, bound = 0, gap = -1, cutoff = 0;
-      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-      EXPECT_NEAR(z, best, 1e-6 * (1 + std::fabs(best)));
-      ASSERT_NO_FATAL_FAILURE(check_solution(m));
-      ASSERT_EQ(VNTgetbestobjval(env, lp, &bound), 0);
-      EXPECT_NEAR(bound, z, 1e-6 * (1 + std::fabs(z)));
-      ASSERT_EQ(VNTgetmiprelgap(env, lp, &gap), 0);
-      EXPECT_NEAR(gap, 0.0, 1e-9);
-      ASSERT_EQ(VNTgetcutoff(env, lp, &cutoff), 0);
-      EXPECT_NEAR(cutoff, z, 1e-9 * (1 + std::fabs(z)));
-      EXPECT_GE(VNTgetnodecnt(env, lp), 1);
-      EXPECT_GE(VNTgetnodeint(env, lp), 0);
-      EXPECT_EQ(VNTgetnodeleftcnt(env, lp), 0);
-      EXPECT_GE(VNTgetmipitcnt(env, lp), 0);
     }
   }
   EXPECT_GT(infeasible, 0);
