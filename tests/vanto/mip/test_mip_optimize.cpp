@@ -284,6 +284,12 @@ TEST_F(MipOpt, SlacksOfTheIncumbent) {
 // of the tree come in runs of about six between node solves, so every sixth
 // allocation is failed to be sure to hit one.
 TEST_F(MipOpt, AllocationFailuresThenAFreshSolve) {
+  // A plain tree search, so that the failures reach the tree: presolve,
+  // root cuts and heuristics would settle this model at the root.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, -1), 0);
   std::mt19937 g(21);
   const Milp m = knapsack(g);
   int noTree = 0;
