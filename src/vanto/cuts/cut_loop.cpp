@@ -31,6 +31,8 @@
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_searchutil.h"
+#include "mip/mip_sos.h"
+#include "mip/mip_sosbranch.h"
 #include "mip/mip_state.h"
 #include "mip/mip_tree.h"
 #include "problem/prob_lp.h"
@@ -40,6 +42,8 @@ namespace {
 
 constexpr int64_t kUnlimited = 9223372036800000000LL;
 constexpr double kNone = 1e75;
+// Values of SOS members at most this far from zero count as zero.
+constexpr double kSosZero = 1e-9;
 
 bool is_error(int st) { return st >= 1000 || st <= -1000; }
 
@@ -154,6 +158,13 @@ int solve_classify(rootloop &r) {
   r.ctx->node_bound = z;
   r.solved = r.nodelp->status == VNT_STAT_OPTIMAL;
   mip_node_lp_outcome(r.env, r.state, r.nodelp, r.mip, r.ctype, cutoff_of(r.state), 0, &r.outcome);
+  // A violated SOS set keeps an otherwise integral root open: the point is
+  // no solution, the search branches on the set.
+  const sosdata *sos = r.lp->lpdata->sos;
+  if (r.outcome == MIP_OUT_INTEGRAL && sos && sos->count > 0) {
+    double viol = 0;
+    if (mipbr_sos_pick(sos, r.ctx->node_x, kSosZero, &viol, env_clock(r.env)) >= 0) r.outcome = MIP_OUT_FRACTIONAL;
+  }
   return 0;
 }
 

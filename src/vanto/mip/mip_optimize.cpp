@@ -69,6 +69,7 @@ class param_override {
   ~param_override() {
     if (simdisplay_set_) env_->gen->SIMDISPLAY = simdisplay_;
     if (epint_set_) env_->mip->EPINT = epint_;
+    if (h1043_set_) env_->gen->h1043 = h1043_;
   }
   // The user's EPINT (before the call raised it).
   double saved_epint(const vntenv *env) const { return epint_set_ ? epint_ : env->mip->EPINT; }
@@ -85,12 +86,20 @@ class param_override {
     simdisplay_set_ = true;
     env_->gen->SIMDISPLAY = 0;
   }
+  // A MIP display of 0 silences the presolve lines of the log too.
+  void quiet_presolve() {
+    if (env_->mip->MIPDISPLAY != 0) return;
+    h1043_ = env_->gen->h1043;
+    h1043_set_ = true;
+    env_->gen->h1043 = 0;
+  }
 
  private:
   vntenv *env_;
   double epint_ = 0;
   int32_t simdisplay_ = 0;
-  bool epint_set_ = false, simdisplay_set_ = false;
+  decltype(genparams::h1043) h1043_ = 0;
+  bool epint_set_ = false, simdisplay_set_ = false, h1043_set_ = false;
 };
 
 // Models this driver does not solve: 1018, 1031, 1017 or 0.
@@ -388,6 +397,7 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   mip_lazy_settings lazy(env, lp);
   mip_pool_settings poolsettings(env, lp);
   param_override guard(env);
+  guard.quiet_presolve();
   guard.epint();
   const double start = util_time(env);
   if (mip_check_bounds(env, lp)) {

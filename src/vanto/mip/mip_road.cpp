@@ -327,6 +327,14 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
         return 0;
       }
     }
+    // A time limit reached inside presolve ends the call with the limit's
+    // MIP status, not with an error.
+    if (st == 1123 || st == 1124) {
+      if (pre_outcome_to_mip_status(lp, st, env_clock(env)) == 0) {
+        *mipstat = lp->status;
+        return 0;
+      }
+    }
     if (st) return st;
     // Nothing reduced: the record is gone and the problem is searched itself.
     if (!lp->presolve) return seq(env, lp, start, mipstat, poolstale);

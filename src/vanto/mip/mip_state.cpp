@@ -327,6 +327,12 @@ int mip_state_setup_search(vntenv *env, vntlp *lp, mipstate *s) {
       const double t = env->mip->EPINT;
       for (int32_t j = 0; j < n; ++j) {
         if (d->ctype[j] != 'B' && d->ctype[j] != 'I') continue;
+        // A binary column takes values 0 and 1 only, whatever wider bounds
+        // it carries (the node LP holds it within [0, 1] too).
+        if (d->ctype[j] == 'B') {
+          s->globallb[j] = std::fmax(s->globallb[j], 0.0);
+          s->globalub[j] = std::fmin(s->globalub[j], 1.0);
+        }
         if (s->globallb[j] > -1e20) s->globallb[j] = std::ceil(s->globallb[j] - t);
         if (s->globalub[j] < 1e20) s->globalub[j] = std::floor(s->globalub[j] + t);
       }

@@ -69,6 +69,12 @@ int mippre_load_mip_data(vntenv *env, vntlp *lp, presolvestate *ps) {
     const char t = (j < d->ncols && d->ctype) ? d->ctype[j] : 'C';
     ps->ctype[j] = t;
     if (j < ps->ncols && t != 'C') ++ints;
+    // A binary column takes values 0 and 1 only, whatever wider bounds it
+    // carries: the reductions work within [0, 1].
+    if (j < ps->ncols && t == 'B') {
+      if (ps->lb[j] < 0.0) ps->lb[j] = 0.0;
+      if (ps->ub[j] > 1.0) ps->ub[j] = 1.0;
+    }
   }
   ps->int_cols = ints;
   const sosdata *src = d->sos;

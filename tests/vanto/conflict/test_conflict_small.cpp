@@ -555,6 +555,8 @@ TEST_F(ConflictSmall, NodeBudgetOfTheBudgetedMethod) {
   load(std::vector<double>(8, 0.0), std::vector<double>(8, 1.0), {{std::vector<double>(8, 2.0), 'E', 7.0}});
   ASSERT_EQ(VNTcopyctype(env, lp, "IIIIIIII"), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  // Root cuts would prove it without a tree.
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 1000000), 0);
   const std::string prob0 = dump_problem(env, lp);

@@ -69,38 +69,47 @@ TEST_F(MipOpt, SolvesGeneratedModelsToTheEnumeratedOptimum) {
   int infeasible = 0;
   for (size_t k = 0; k < makers.size(); ++k) {
     for (int rep = 0; rep < 4; ++rep) {
-      SCOPED_TRACE(testing::Message() << "model " << k << " rep " << rep);
       const Milp m = makers[k](g);
       const double best = brute_force(m);
-      ASSERT_NO_FATAL_FAILURE(load(m));
-      ASSERT_EQ(VNTmipopt(env, lp), 0);
-      const int stat = VNTgetstat(env, lp);
-      if (best >= 1e75) {
-        ++infeasible;
-        EXPECT_EQ(stat, 103);
-        double z = 0;
-        EXPECT_EQ(VNTgetobjval(env, lp, &z), 1217);
-        EXPECT_EQ(VNTgetnodeint(env, lp), -1);  // no incumbent
-        double cutoff = 0;
+      // With every step (presolve, root cuts and heuristics may settle the
+      // model before any node), and as a plain search without them (which
+      // processes at least the root node).
+      for (const int all : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << "model " << k << " rep " << rep << (all ? " every step" : " plain"));
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, all), 0);
+        ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, all ? 0 : -1), 0);
+        ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, all ? 0 : -1), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, all ? 0 : -1), 0);
+        ASSERT_NO_FATAL_FAILURE(load(m));
+        ASSERT_EQ(VNTmipopt(env, lp), 0);
+        const int stat = VNTgetstat(env, lp);
+        if (best >= 1e75) {
+          ++infeasible;
+          EXPECT_EQ(stat, 103);
+          double z = 0;
+          EXPECT_EQ(VNTgetobjval(env, lp, &z), 1217);
+          EXPECT_EQ(VNTgetnodeint(env, lp), -1);  // no incumbent
+          double cutoff = 0;
+          ASSERT_EQ(VNTgetcutoff(env, lp, &cutoff), 0);
+          EXPECT_EQ(cutoff, m.objsen * 1e75);
+          continue;
+        }
+        EXPECT_EQ(stat, 101);
+        double z = 0, bound = 0, gap = -1, cutoff = 0;
+        ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+        EXPECT_NEAR(z, best, 1e-6 * (1 + std::fabs(best)));
+        ASSERT_NO_FATAL_FAILURE(check_solution(m));
+        ASSERT_EQ(VNTgetbestobjval(env, lp, &bound), 0);
+        EXPECT_NEAR(bound, z, 1e-6 * (1 + std::fabs(z)));
+        ASSERT_EQ(VNTgetmiprelgap(env, lp, &gap), 0);
+        EXPECT_NEAR(gap, 0.0, 1e-9);
         ASSERT_EQ(VNTgetcutoff(env, lp, &cutoff), 0);
-        EXPECT_EQ(cutoff, m.objsen * 1e75);
-        continue;
+        EXPECT_NEAR(cutoff, z, 1e-9 * (1 + std::fabs(z)));
+        EXPECT_GE(VNTgetnodecnt(env, lp), all ? 0 : 1);
+        EXPECT_GE(VNTgetnodeint(env, lp), 0);
+        EXPECT_EQ(VNTgetnodeleftcnt(env, lp), 0);
+        EXPECT_GE(VNTgetmipitcnt(env, lp), 0);
       }
-      EXPECT_EQ(stat, 101);
-      double z = 0, bound = 0, gap = -1, cutoff = 0;
-      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-      EXPECT_NEAR(z, best, 1e-6 * (1 + std::fabs(best)));
-      ASSERT_NO_FATAL_FAILURE(check_solution(m));
-      ASSERT_EQ(VNTgetbestobjval(env, lp, &bound), 0);
-      EXPECT_NEAR(bound, z, 1e-6 * (1 + std::fabs(z)));
-      ASSERT_EQ(VNTgetmiprelgap(env, lp, &gap), 0);
-      EXPECT_NEAR(gap, 0.0, 1e-9);
-      ASSERT_EQ(VNTgetcutoff(env, lp, &cutoff), 0);
-      EXPECT_NEAR(cutoff, z, 1e-9 * (1 + std::fabs(z)));
-      EXPECT_GE(VNTgetnodecnt(env, lp), 1);
-      EXPECT_GE(VNTgetnodeint(env, lp), 0);
-      EXPECT_EQ(VNTgetnodeleftcnt(env, lp), 0);
-      EXPECT_GE(VNTgetmipitcnt(env, lp), 0);
     }
   }
   EXPECT_GT(infeasible, 0);
@@ -109,24 +118,31 @@ TEST_F(MipOpt, SolvesGeneratedModelsToTheEnumeratedOptimum) {
 // Models that end the call before any search.
 TEST_F(MipOpt, BinaryColumnsStayWithinZeroAndOne) {
   // max 2x + y with x binary but bounds [0, 10], y integer in [0, 10],
-  // x + y <= 4: x = 1, y = 3 (5), never x = 4 (8).
-  int st = 0;
-  lp = VNTcreateprob(env, &st, "bin");
-  ASSERT_EQ(st, 0);
-  const double obj[] = {2, 1}, rhs[] = {4}, val[] = {1, 1}, lb[] = {0, 0}, ub[] = {10, 10};
-  const int beg[] = {0, 1}, cnt[] = {1, 1}, ind[] = {0, 0};
-  ASSERT_EQ(VNTcopylp(env, lp, 2, 1, VNT_MAX, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0);
-  ASSERT_EQ(VNTcopyctype(env, lp, "BI"), 0);
-  ASSERT_EQ(VNTmipopt(env, lp), 0);
-  double x[2] = {-1, -1}, z = 0;
-  ASSERT_EQ(VNTgetx(env, lp, x, 0, 1), 0);
-  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-  EXPECT_GE(x[0], -1e-9);
-  EXPECT_LE(x[0], 1 + 1e-9);
-  EXPECT_NEAR(z, 5.0, 1e-9);
-  // Every node LP solved to optimality: no subproblem in trouble.
-  EXPECT_EQ(VNTgetsubstat(env, lp), 0);
-  EXPECT_EQ(VNTgetsubmethod(env, lp), VNT_ALG_NONE);
+  // x + y <= 4: x = 1, y = 3 (5), never x = 4 (8). With presolve (which
+  // reduces the model) and without it (the root LP and cut loop work on the
+  // global bounds).
+  for (const int preind : {1, 0}) {
+    SCOPED_TRACE(testing::Message() << "PREIND " << preind);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "bin");
+    ASSERT_EQ(st, 0);
+    const double obj[] = {2, 1}, rhs[] = {4}, val[] = {1, 1}, lb[] = {0, 0}, ub[] = {10, 10};
+    const int beg[] = {0, 1}, cnt[] = {1, 1}, ind[] = {0, 0};
+    ASSERT_EQ(VNTcopylp(env, lp, 2, 1, VNT_MAX, obj, rhs, "L", beg, cnt, ind, val, lb, ub, nullptr), 0);
+    ASSERT_EQ(VNTcopyctype(env, lp, "BI"), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    double x[2] = {-1, -1}, z = 0;
+    ASSERT_EQ(VNTgetx(env, lp, x, 0, 1), 0);
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_GE(x[0], -1e-9);
+    EXPECT_LE(x[0], 1 + 1e-9);
+    EXPECT_NEAR(z, 5.0, 1e-9);
+    // Every node LP solved to optimality: no subproblem in trouble.
+    EXPECT_EQ(VNTgetsubstat(env, lp), 0);
+    EXPECT_EQ(VNTgetsubmethod(env, lp), VNT_ALG_NONE);
+  }
 }
 
 TEST_F(MipOpt, EarlyExits) {
@@ -268,6 +284,12 @@ TEST_F(MipOpt, SlacksOfTheIncumbent) {
 // of the tree come in runs of about six between node solves, so every sixth
 // allocation is failed to be sure to hit one.
 TEST_F(MipOpt, AllocationFailuresThenAFreshSolve) {
+  // A plain tree search, so that the failures reach the tree: presolve,
+  // root cuts and heuristics would settle this model at the root.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, -1), 0);
   std::mt19937 g(21);
   const Milp m = knapsack(g);
   int noTree = 0;

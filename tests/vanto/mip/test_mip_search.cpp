@@ -480,6 +480,11 @@ TEST_F(MipSearch, NodeLoadingUndoesTheOldNode) {
 // the error with every open node accounted for.
 TEST_F(MipSearch, LimitsAndFailuresKeepTheTree) {
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.0), 0);
+  // A plain tree search: no heuristic or cut settles the model between the
+  // nodes.
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, -1), 0);
   std::mt19937 g(4242);
   Milp m = knapsack(g);
   m.obj = {17, 23, 11, 29, 13, 19, 7, 25, 21};

@@ -157,17 +157,23 @@ TEST_F(MippreDominance, SearchKeepsTheOptimumOnRandomModels) {
       r.rhs = i == 1 ? 30.5 : 7.5 + i;
       m.rows.push_back(r);
     }
-    double z[2] = {0, 0};
-    for (int on = 0; on < 2; ++on) {
-      ASSERT_EQ(VNTsetintparam(env, 2038, on), 0);
-      ASSERT_EQ(VNTsetintparam(env, 2100, on), 0);
-      build(m);
-      ASSERT_EQ(VNTmipopt(env, lp), 0);
-      ASSERT_EQ(VNTgetstat(env, lp), 101);
-      ASSERT_EQ(VNTgetobjval(env, lp, &z[on]), 0);
-      if (on) differ += mippre_structure(lp->mip->state) && mippre_structure(lp->mip->state)->dominance;
+    // With presolve (the search runs on the reduced problem) and without it
+    // (the search and its structure belong to the problem itself).
+    for (const int preind : {1, 0}) {
+      SCOPED_TRACE(preind);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+      double z[2] = {0, 0};
+      for (int on = 0; on < 2; ++on) {
+        ASSERT_EQ(VNTsetintparam(env, 2038, on), 0);
+        ASSERT_EQ(VNTsetintparam(env, 2100, on), 0);
+        build(m);
+        ASSERT_EQ(VNTmipopt(env, lp), 0);
+        ASSERT_EQ(VNTgetstat(env, lp), 101);
+        ASSERT_EQ(VNTgetobjval(env, lp, &z[on]), 0);
+        if (on && !preind) differ += mippre_structure(lp->mip->state) && mippre_structure(lp->mip->state)->dominance;
+      }
+      EXPECT_NEAR(z[0], z[1], 1e-6);
     }
-    EXPECT_NEAR(z[0], z[1], 1e-6);
   }
   EXPECT_GT(differ, 0);  // dominance took part
 }

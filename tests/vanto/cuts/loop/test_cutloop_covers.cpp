@@ -107,6 +107,8 @@ class CoverMiplib : public CoverCuts, public ::testing::WithParamInterface<Cover
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-9), 0);
     if (rootonly) {
+      // Covers of the model's own rows (presolve would tighten them first).
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
       ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
     }
     ASSERT_EQ(VNTmipopt(env, lp), 0);

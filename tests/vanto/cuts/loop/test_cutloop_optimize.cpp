@@ -69,6 +69,8 @@ TEST_F(CutLoop, SummaryLinesFollowCountsAndSettings) {
   m.rhs = {2};
   ASSERT_NO_FATAL_FAILURE(load(m));
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 1), 0);
+  // A search of the model itself (presolve would settle it without one).
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   results.clear();
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   EXPECT_EQ(VNTgetstat(env, lp), 101);
@@ -232,9 +234,13 @@ TEST_P(CutLoopMiplib, RootLoopRaisesTheBound) {
   std::string skip;
   double opt = 0;
   if (!read(&skip, &opt)) GTEST_SKIP() << skip;
+  // The loop on the model's own rows, compared with the model's root LP
+  // (presolve would tighten the root LP as far as the cuts do).
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   const double b0 = root_bound();
   EXPECT_EQ(total_cuts(env, lp), 0);
   ASSERT_EQ(VNTsetdefaults(env), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
   ASSERT_TRUE(read(&skip, &opt));
   ASSERT_EQ(VNTmipopt(env, lp), 0);

@@ -226,6 +226,8 @@ class CutRound : public MipEnv {
     ASSERT_EQ(load_milp(env, lp, m), 0);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
+    // The search runs on the problem itself (not on a presolved copy).
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     ASSERT_TRUE(lp->mip && lp->mip->state && lp->companion && lp->mip->state->cutpool);
     const int n = VNTgetnumcols(env, lp->companion);

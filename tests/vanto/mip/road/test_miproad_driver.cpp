@@ -352,6 +352,10 @@ TEST_P(RoadMiplib, RepeatedPresolveKeepsTheOptimum) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, repeat), 0);
+    // Without root cuts and heuristics, which may settle the root.
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, -1), 0);
     results.clear();
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     const std::string l = log();
@@ -527,6 +531,8 @@ TEST_F(RoadPolish, NothingToPolish) {
   m.rhs = {1.2, 1, 1, 1};
   load(m);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  // No root cut proves the model infeasible before the node limit stops.
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_POLISHTIME, 5), 0);
   results.clear();

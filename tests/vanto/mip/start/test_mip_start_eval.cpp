@@ -103,8 +103,10 @@ TEST_F(MipStartEval, PartialStartIsCompletedBySubMip) {
   ASSERT_EQ(add({0}, {2}, VNT_MIPSTART_SOLVEMIP), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   EXPECT_TRUE(printed(results, "MIP start 'm1' defined initial solution with objective -13.0000.\n"));
-  // A level-4 start whose fixing is infeasible is kept for repair.
+  // A level-4 start whose fixing is infeasible is kept for repair. Without
+  // presolve: its tightened bounds would leave x1 = 3 out of the start.
   load(path);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   ASSERT_EQ(add({0, 1}, {3, 3}, VNT_MIPSTART_REPAIR), 0);
   results.clear();
   ASSERT_EQ(VNTmipopt(env, lp), 0);
@@ -126,6 +128,9 @@ TEST_F(MipStartEval, PartialStartIsCompletedBySubMip) {
 }
 
 TEST_F(MipStartEval, LazyConstraintsRaiseCheckFeasOnce) {
+  // The starts are evaluated on the problem that holds the lazy
+  // constraints (presolve would hand them to a reduced problem).
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   const double rhs = 3;
   const char sense = 'L';
   const int beg = 0, ind = 0;
