@@ -187,6 +187,10 @@ class IndSearch : public ProbEnv {
   void SetUp() override {
     ProbEnv::SetUp();
     VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+    // Optimality proved, not within the default gap: the forms are compared
+    // at their optima.
+    VNTsetdblparam(env, VNT_PARAM_EPGAP, 0);
+    VNTsetdblparam(env, VNT_PARAM_EPAGAP, 0);
   }
   struct result {
     double obj;
