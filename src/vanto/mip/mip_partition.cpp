@@ -50,7 +50,7 @@ int mipbr_find_partition_chains(vntenv *env, const vntlp *lp, mipstate *s) {
   for (int32_t j = 0; j < n; ++j)
     for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) ++beg[size_t(d->matind[p]) + 1];
   for (int32_t i = 0; i < m; ++i) beg[size_t(i) + 1] += beg[size_t(i)];
-  std::vector<int32_t> members(size_t(beg[size_t(m)]));
+  std::vector<int32_t> members(static_cast<size_t>(beg[size_t(m)]));
   std::vector<char> ok(size_t(m), 1);
   {
     std::vector<int64_t> fill(beg.begin(), beg.end() - 1);
