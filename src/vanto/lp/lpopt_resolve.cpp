@@ -111,6 +111,13 @@ bool lpopt_infeasible_unscaled(vntenv *env, vntlp *lp) {
   double primal = 0.0;
   if (quality_get_dbl_measure(env, lp, &primal, VNT_MAX_PRIMAL_INFEAS, nullptr)) return false;
   if (primal > env->gen->EPRHS) return true;
+  // The slacks of nonbasic rows are their limits, so the violation above
+  // does not see a basic solution that fails to satisfy its own rows (an
+  // inaccurate factor of an ill-conditioned scaled basis): the residual
+  // b - s - Ax, relative to the size of the row's terms, is checked too.
+  qpair residual;
+  double relative = 0.0;
+  if (quality_primal_residual(env, lp, nullptr, &residual, &relative) == 0 && relative > env->gen->EPRHS) return true;
   return max_dual_infeasibility_unscaled(env, lp) > env->gen->EPOPT;
 }
 

@@ -45,7 +45,9 @@ int quality_x(vntenv *env, vntlp *lp, const double *x, qpair *absx, qpair *viol)
 // |s| and the sense violations of the row slacks (indices are rows).
 int quality_slack(vntenv *env, vntlp *lp, const double *x, qpair *abss, qpair *viol);
 // |b - s - Ax| per row, accumulated in long double (indices are rows).
-int quality_primal_residual(vntenv *env, vntlp *lp, const double *x, qpair *res);
+// With `relative`, also the largest residual of a row divided by the size of
+// its largest term (b, s or a_ij x_j; at least 1), in the user's units.
+int quality_primal_residual(vntenv *env, vntlp *lp, const double *x, qpair *res, double *relative = nullptr);
 // Distance of integer-typed column values to the nearest integer; 3003 for
 // a problem of no MIP type.
 int quality_int_infeas(vntenv *env, vntlp *lp, const double *x, qtriple *err);

@@ -3,6 +3,7 @@
 // the integrality error. Values come in the user's units (the solution
 // getters unscale them); scaled outputs are formed with the stored factors:
 // scaled x_j c_j, scaled slack and residual s_i / r_i.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -128,8 +129,9 @@ int quality_slack(vntenv *env, vntlp *lp, const double *x, qpair *abss, qpair *v
   return 0;
 }
 
-int quality_primal_residual(vntenv *env, vntlp *lp, const double *x, qpair *res) {
+int quality_primal_residual(vntenv *env, vntlp *lp, const double *x, qpair *res, double *relative) {
   *res = qpair{};
+  if (relative) *relative = 0.0;
   if (!prob_resolve_query(&lp)) return 1009;
   if (int st = prob_complete(env, lp)) return st;
   const lpdata *d = lp->lpdata;
@@ -147,17 +149,32 @@ int quality_primal_residual(vntenv *env, vntlp *lp, const double *x, qpair *res)
   // A solution stopped in dual phase 1 is measured with this same residual
   // of the problem itself.
   std::vector<long double> rho(static_cast<size_t>(m));
+  // Size of each row's terms (b, s and every a_ij x_j), for the relative
+  // residual: the same absolute error means little on a row of large terms.
+  std::vector<double> size(relative ? static_cast<size_t>(m) : 0);
   for (int32_t i = 0; i < m; ++i) {
     const double b = d->rhs[i], si = s[size_t(i)];
     rho[size_t(i)] = static_cast<long double>(d->sense[i] == 'R' ? b + si : b - si);
+    if (relative) size[size_t(i)] = std::max(std::fabs(b), std::fabs(si));
   }
   for (int32_t j = 0; j < n; ++j) {
     const double xj = xv[size_t(j)];
     if (xj == 0.0) continue;
     const int64_t beg = d->matbeg[j], end = beg + d->matcnt[j];
-    for (int64_t p = beg; p < end; ++p)
+    for (int64_t p = beg; p < end; ++p) {
+      const double t = xj * d->matval[p];
       rho[size_t(d->matind[p])] -= static_cast<long double>(xj) * static_cast<long double>(d->matval[p]);
+      if (relative) size[size_t(d->matind[p])] = std::max(size[size_t(d->matind[p])], std::fabs(t));
+    }
     work += 3 * uint64_t(end - beg) + 1;
+  }
+  if (relative) {
+    for (int32_t i = 0; i < m; ++i) {
+      const double f = sc ? qry_rowfac(d, i) : 1.0;
+      const double r = static_cast<double>(std::fabs(rho[size_t(i)])) * f;
+      *relative = std::max(*relative, r / std::max(1.0, size[size_t(i)] * f));
+    }
+    work += 3 * uint64_t(m);
   }
   if (sc) {
     for (int32_t i = 0; i < m; ++i) res->scaled.offer(static_cast<double>(std::fabs(rho[size_t(i)])), i);

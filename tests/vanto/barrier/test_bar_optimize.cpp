@@ -397,6 +397,11 @@ TEST_P(BarOptInfeas, NeverOptimal) {
   // Sums over threads are added in another order with another thread count:
   // the counts below are those of one thread.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  // The factor's dense blocks by the library's own kernels: OpenBLAS rounds
+  // differently with the kernels it picks for each processor, and the count
+  // of proofs moves with it (14 instead of 17 standard-form proofs with its
+  // AVX-512 kernels).
+  ASSERT_EQ(VNTsetintparam(env, 3026, 1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARALG, alg), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   int proven = 0, total = 0;
