@@ -1410,7 +1410,7 @@ WRAPPERS = [
     ("VNTXaddindconstr", "VNTSaddindconstr", "OOOOOOOOOO:VNTXaddindconstr",
      [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int"), ("int", "5", "int"), ("double", "6", "double"),
       ("char", "7", "int"), ("handle _p_int n=5", "8", "int const *"), ("handle _p_double n=5", "9", "double const *"),
-      ("string", "10", "char const *")], "status", "release"),
+      ("cstring", "10", "char const *")], "status", "release"),
     # User cuts and lazy constraints.
     ("VNTXaddusercuts", "VNTSaddusercuts", "OOOOOOOOOO:VNTXaddusercuts", CUT_ROWS, "status", "release"),
     ("VNTXaddlazyconstraints", "VNTSaddlazyconstraints", "OOOOOOOOOO:VNTXaddlazyconstraints", CUT_ROWS, "status", "release"),
