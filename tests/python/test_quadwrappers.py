@@ -314,6 +314,22 @@ class QuadraticConstraints(unittest.TestCase):
         self.assertEqual(str(cm.exception), "in method 'VNTXgetqconstr', argument 16 of type 'int'")
         self.assertEqual(out, [])
 
+    def test_added_arrays_shorter_than_their_counts_are_refused(self):
+        env, lp = self.env, self.lp
+        base = [env, lp, 3, 2, 7.0, "L", ints([2, 0, 1]), doubles([1, 2, 3]), ints([0, 2]), ints([0, 2]),
+                doubles([1, 1.5]), "qc"]
+        for k, short, ctype in ((6, ints([2, 0]), "int const *"), (7, doubles([1]), "double const *"),
+                                (8, ints([0]), "int const *"), (9, ints([0]), "int const *"),
+                                (10, doubles([1]), "double const *")):
+            args = list(base)
+            args[k] = short
+            with self.assertRaises(IndexError) as cm:
+                vnt.VNTXaddqconstr(*args)
+            self.assertEqual(str(cm.exception), "in method 'VNTXaddqconstr', argument %d of type '%s'" % (k + 1, ctype))
+        self.assertEqual(vnt.VNTXgetnumqconstrs(env, lp), 0)
+        # None arrays are the entry's to answer.
+        self.assertEqual(vnt.VNTXaddqconstr(env, lp, 1, 0, 1.0, "L", None, None, None, None, None, None), 1004)
+
     def test_spaces_other_than_the_parts(self):
         self.add(QC, "qc")
         # A negative space reaches the entry (1004); its part lists are empty
