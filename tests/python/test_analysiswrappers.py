@@ -4,36 +4,14 @@ known, refined and relaxed from Python with the default and the caller's
 groups (member kinds as lists of integers), and a solved LP for the quality
 and ranging edge cases.
 """
-import os
-import shutil
-import tempfile
 import unittest
 
-from vantotest import MODULE as vnt, make_class, open_env
+from vantotest import MODULE as vnt, Problem, doubles, ints, listed, make_class
 
 IntPtr = make_class("intPtr")
 DoublePtr = make_class("doublePtr")
 IntArray = make_class("intArray")
 DoubleArray = make_class("doubleArray")
-LPPtr = make_class("VNTLPptrPtr")
-
-
-def ints(values):
-    a = IntArray(max(len(values), 1))
-    for i, v in enumerate(values):
-        a[i] = v
-    return a
-
-
-def doubles(values):
-    a = DoubleArray(max(len(values), 1))
-    for i, v in enumerate(values):
-        a[i] = v
-    return a
-
-
-def listed(array, n):
-    return [array[i] for i in range(n)]
 
 
 # r0, r1 and r2 cannot hold together; r3 is no part of the conflict.
@@ -42,30 +20,15 @@ INFEASIBLE = ("Minimize\n obj: x + y\nSubject To\n r0: x + y >= 5\n r1: x <= 1\n
 FEASIBLE = "Maximize\n obj: x + 2 y\nSubject To\n r0: x + y <= 4\n r1: x + 3 y <= 6\nEnd\n"
 
 
-class Model(object):
-    def __init__(self, test, text):
-        self.test = test
-        self.env = open_env(test)
-        st = IntPtr()
-        self.lp = vnt.VNTXcreateprob(self.env, st, "analysis")
-        test.assertEqual(st.value(), 0)
-        holder = LPPtr()
-        holder.assign(self.lp)
-        test.addCleanup(vnt.VNTXfreeprob, self.env, holder)
-        self.dir = tempfile.mkdtemp()
-        test.addCleanup(shutil.rmtree, self.dir)
-        path = self.path("model.lp")
-        with open(path, "w") as f:
-            f.write(text)
-        test.assertEqual(vnt.VNTXreadcopyprob(self.env, self.lp, path), 0)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
+def model(test, text):
+    m = Problem(test, "analysis")
+    m.read_lp(text)
+    return m
 
 
 class ConflictRefiner(unittest.TestCase):
     def setUp(self):
-        self.m = Model(self, INFEASIBLE)
+        self.m = model(self, INFEASIBLE)
         self.env, self.lp = self.m.env, self.m.lp
 
     def rows_in_conflict(self):
@@ -126,7 +89,7 @@ class ConflictRefiner(unittest.TestCase):
 
 class FeasOpt(unittest.TestCase):
     def setUp(self):
-        self.m = Model(self, INFEASIBLE)
+        self.m = model(self, INFEASIBLE)
         self.env, self.lp = self.m.env, self.m.lp
 
     def relaxed_x(self):
@@ -156,7 +119,7 @@ class FeasOpt(unittest.TestCase):
 
 class QualityAndRanges(unittest.TestCase):
     def setUp(self):
-        self.m = Model(self, FEASIBLE)
+        self.m = model(self, FEASIBLE)
         self.env, self.lp = self.m.env, self.m.lp
 
     def test_without_a_solution_and_after_one(self):

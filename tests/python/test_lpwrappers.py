@@ -10,7 +10,7 @@ import shutil
 import tempfile
 import unittest
 
-from vantotest import MODULE as vnt, load_decl, make_class, open_env
+from vantotest import MODULE as vnt, doubles, ints, listed, load_decl, make_class, open_env
 
 IntPtr = make_class("intPtr")
 DoublePtr = make_class("doublePtr")
@@ -20,24 +20,6 @@ LPPtr = make_class("VNTLPptrPtr")
 
 DECL = load_decl()
 ROWS = dict((r[0], r) for r in DECL["WRAPPERS"])
-
-
-def ints(values):
-    a = IntArray(max(len(values), 1))
-    for i, v in enumerate(values):
-        a[i] = v
-    return a
-
-
-def doubles(values):
-    a = DoubleArray(max(len(values), 1))
-    for i, v in enumerate(values):
-        a[i] = v
-    return a
-
-
-def listed(array, n):
-    return [array[i] for i in range(n)]
 
 
 class Fixture(object):

@@ -6,63 +6,20 @@ model whose statistics the test counts itself.
 """
 import ctypes
 import os
-import shutil
-import tempfile
 import unittest
 
-from vantotest import MODULE as vnt, make_class, open_env
+from vantotest import MODULE as vnt, Problem, doubles, ints, listed, make_class
 
 IntPtr = make_class("intPtr")
 DoublePtr = make_class("doublePtr")
 IntArray = make_class("intArray")
 DoubleArray = make_class("doubleArray")
-LPPtr = make_class("VNTLPptrPtr")
 
 DATA = os.environ.get("VANTO_TEST_DATA_DIR", "")
 QP_DIR = os.path.join(DATA, "qp")
 OPTIMAL = os.path.join(DATA, "optimal.tsv")
 AFIRO = os.path.join(DATA, "netlib", "afiro.mps")
 INF = 1e20
-
-
-def ints(values):
-    a = IntArray(max(len(values), 1))
-    for i, v in enumerate(values):
-        a[i] = v
-    return a
-
-
-def doubles(values):
-    a = DoubleArray(max(len(values), 1))
-    for i, v in enumerate(values):
-        a[i] = v
-    return a
-
-
-def listed(array, n):
-    return [array[i] for i in range(n)]
-
-
-class Problem(object):
-    """An environment with one problem, freed at the end of the test."""
-
-    def __init__(self, test, name="quad"):
-        self.test = test
-        self.env = open_env(test)
-        st = IntPtr()
-        self.lp = vnt.VNTXcreateprob(self.env, st, name)
-        test.assertEqual(st.value(), 0)
-        holder = LPPtr()
-        holder.assign(self.lp)
-        test.addCleanup(vnt.VNTXfreeprob, self.env, holder)
-        self.dir = tempfile.mkdtemp()
-        test.addCleanup(shutil.rmtree, self.dir)
-
-    def read_lp(self, text):
-        path = os.path.join(self.dir, "model.lp")
-        with open(path, "w") as f:
-            f.write(text)
-        self.test.assertEqual(vnt.VNTXreadcopyprob(self.env, self.lp, path), 0)
 
 
 def file_q(path):
