@@ -22,10 +22,8 @@ AFIRO = os.path.join(DATA, "netlib", "afiro.mps")
 INF = 1e20
 
 
-def file_q(path):
-    """The column names and the whole Q of a QPS file as {(row, column): value}
-    (QUADOBJ lists one triangle, QMATRIX both)."""
-    cols, index, q = [], {}, {}
+def qps_lines(path):
+    """The data lines of a QPS file as (section, fields)."""
     section = None
     with open(path) as f:
         for line in f:
@@ -34,15 +32,22 @@ def file_q(path):
             if not line[0].isspace():
                 section = line.split()[0]
                 continue
-            parts = line.split()
-            if section == "COLUMNS" and parts[0] not in index and "'MARKER'" not in parts:
-                index[parts[0]] = len(cols)
-                cols.append(parts[0])
-            elif section in ("QUADOBJ", "QMATRIX"):
-                i, j, v = index[parts[0]], index[parts[1]], float(parts[2])
-                q[(i, j)] = v
-                if section == "QUADOBJ":
-                    q[(j, i)] = v
+            yield section, line.split()
+
+
+def file_q(path):
+    """The column names and the whole Q of a QPS file as {(row, column): value}
+    (QUADOBJ lists one triangle, QMATRIX both)."""
+    cols, index, q = [], {}, {}
+    for section, parts in qps_lines(path):
+        if section == "COLUMNS" and parts[0] not in index and "'MARKER'" not in parts:
+            index[parts[0]] = len(cols)
+            cols.append(parts[0])
+        elif section in ("QUADOBJ", "QMATRIX"):
+            i, j, v = index[parts[0]], index[parts[1]], float(parts[2])
+            q[(i, j)] = v
+            if section == "QUADOBJ":
+                q[(j, i)] = v
     return cols, q
 
 
@@ -59,22 +64,15 @@ def objective_rhs(path):
     """The right-hand side a QPS file gives its objective row. The listed
     optima count it as the constant -rhs; the reader keeps no objective
     constant, so the solved objective is the listed optimum + rhs."""
-    objrow, section, rhs = None, None, 0.0
-    with open(path) as f:
-        for line in f:
-            if not line.strip() or line.startswith("*"):
-                continue
-            if not line[0].isspace():
-                section = line.split()[0]
-                continue
-            parts = line.split()
-            if section == "ROWS" and parts[0] == "N" and objrow is None:
-                objrow = parts[1]
-            elif section == "RHS":
-                pairs = parts[1:] if len(parts) % 2 else parts
-                for k in range(0, len(pairs) - 1, 2):
-                    if pairs[k] == objrow:
-                        rhs = float(pairs[k + 1])
+    objrow, rhs = None, 0.0
+    for section, parts in qps_lines(path):
+        if section == "ROWS" and parts[0] == "N" and objrow is None:
+            objrow = parts[1]
+        elif section == "RHS":
+            pairs = parts[1:] if len(parts) % 2 else parts
+            for k in range(0, len(pairs) - 1, 2):
+                if pairs[k] == objrow:
+                    rhs = float(pairs[k + 1])
     return rhs
 
 
@@ -303,12 +301,13 @@ class QuadraticConstraints(unittest.TestCase):
 
     def test_sense_needs_a_writable_buffer(self):
         self.add(QC, "qc")
-        for value, exc in (("?", TypeError), (b"?", TypeError), (bytearray(), IndexError)):
+        text, raw = "?", b"?"
+        for value, exc in ((text, TypeError), (raw, TypeError), (bytearray(), IndexError)):
             with self.assertRaises(exc) as cm:
                 vnt.VNTXgetqconstr(self.env, self.lp, None, None, None, value, [0, 0], 0)
             self.assertEqual(str(cm.exception), "in method 'VNTXgetqconstr', argument 6 of type 'char *'")
-        # Interned one-character strings stay as they were.
-        self.assertEqual("?" + "", "?")
+        # The (interned) one-character strings were not written into.
+        self.assertEqual((text, raw, chr(63)), ("?", b"?", "?"))
         sense = bytearray(b"??")
         self.assertEqual(vnt.VNTXgetqconstr(self.env, self.lp, None, None, None, sense, [0, 0], 0), 1207)
         self.assertEqual(sense, bytearray(b"L?"))
