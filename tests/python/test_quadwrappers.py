@@ -414,7 +414,10 @@ class IndicatorConstraints(unittest.TestCase):
         self.assertEqual(vnt.VNTXaddindconstr(env, lp, self.z, 1, 1, 1.0, "G", ints([0]), doubles([1]), None), 0)
         self.assertEqual(vnt.VNTXgetnumindconstrs(env, lp), 2)
         # Kind 0 names no constraints: 0, the error on the error channel.
+        errors = self.pb.error_lines()
         self.assertEqual(vnt.VNTEgetnumgconstrs(env, lp, 0), 0)
+        self.assertEqual(len(errors), 1, errors)
+        self.assertIn("1003", errors[0])
 
 
 class CutsAndLazyConstraints(unittest.TestCase):
