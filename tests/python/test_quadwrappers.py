@@ -124,6 +124,14 @@ class QpFiles(unittest.TestCase):
                                  "%s: %r against %r" % (name, obj.value(), want))
             # A convex Q has no certificate of indefiniteness.
             self.assertEqual(vnt.VNTXqpindefcertificate(env, lp, DoubleArray(n)), 5014, name)
+            # The statistics give the counts and extremes of the file's Q.
+            cells = [IntPtr() if (k < 33 or k > 62) else DoublePtr() for k in range(82)]
+            self.assertEqual(vnt.VNTEgetprobstats(env, lp, *cells), 0)
+            qcols, qnz, qmin, qmax = [cells[k].value() for k in (18, 19, 43, 44)]
+            lo, hi = extremes(q.values())
+            self.assertEqual((qcols, qnz), (len(set(j for _, j in q)), len(q)), name)
+            self.assertAlmostEqual(qmin, lo, delta=1e-12 * lo, msg=name)
+            self.assertAlmostEqual(qmax, hi, delta=1e-12 * hi, msg=name)
 
     def test_coefficient_changes(self):
         pb = Problem(self, "hs21")
