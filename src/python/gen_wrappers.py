@@ -22,6 +22,7 @@ OUT_LISTS = {
     "out_char_range": "buf, begin, end",
     "out_string_list": "names, store, space, surplus, begin, end",
     "out_sparse": "nzcnt, beg, ind, val, space, surplus, begin, end",
+    "out_qconstr": "linind, linval, linspace, linsurplus, quadrow, quadcol, quadval, quadspace, quadsurplus",
 }
 # The matrix conversion stands for three C parameters: begin, index, value.
 ARG_CONVS = ("handle", "slot", "int", "long", "size", "double", "char", "cstring", "string",
@@ -29,8 +30,11 @@ ARG_CONVS = ("handle", "slot", "int", "long", "size", "double", "char", "cstring
              "out_fixed_string", "callback", "funcdest", "cbstruct", "cbresult") + tuple(OUT_LISTS)
 RESULTS = ("status", "count64", "text", "handle", "none")
 # Lengths the problem gives ("n=cols" ...): the runtime's measure of each.
+# "hist": a histogram over the key of the argument before it, one entry more
+# than the rows ('c') or the columns ('r'); nothing is measured for another
+# key, which the entry refuses without writing.
 PROBLEM_SIZES = {"cols": "PY_SIZE_COLS", "rows": "PY_SIZE_ROWS", "dnorms": "PY_SIZE_DNORMS",
-                 "pnorms": "PY_SIZE_PNORMS"}
+                 "pnorms": "PY_SIZE_PNORMS", "hist": "(a%(key)d == 'c' ? PY_SIZE_ROWS1 : a%(key)d == 'r' ? PY_SIZE_COLS1 : PY_SIZE_NONE)"}
 
 
 class DeclError(Exception):
@@ -235,13 +239,15 @@ def gen_wrapper(row, type_index):
                 raise DeclError("%s: n=%s needs a handle argument of a status row whose first "
                                 "arguments are the environment and the problem" % (name, measured[0]))
             counted = ["n=measured"]
+            if measured[0] == "hist" and (i == 0 or args[i - 1][0] != "char"):
+                raise DeclError("%s: n=hist needs a char argument before it" % name)
             measures.append("  if (!skip && a%d && na%d != (size_t)-1) {\n"
                             "    long long need = 0;\n"
                             "    int mst = py_problem_size(a0, a1, %s, &need);\n"
                             "    if (mst) {\n      rv = mst;\n      skip = 1;\n"
                             "    } else if ((unsigned long long)need > na%d) {\n"
                             "      py_raise_conv(PY_ERR_INDEX, %s, %s, %s);\n      goto done;\n    }\n  }"
-                            % (i, i, PROBLEM_SIZES[measured[0]], i, c_string(name), c_string(label),
+                            % (i, i, PROBLEM_SIZES[measured[0]] % {"key": i - 1}, i, c_string(name), c_string(label),
                                c_string(ctype)))
         a = "a%d" % i
         fail = ("  if (r) {\n    if (r != PY_ERR_RAISED) py_raise_conv(r, %s, %s, %s);\n    goto done;\n  }"

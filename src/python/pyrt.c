@@ -897,6 +897,61 @@ fail:
   return -1;
 }
 
+int py_out_qconstr_prep(py_frame *f, PyObject *list, py_out_qconstr_t *s) {
+  int r = py_out_list_read(list, 2, "input list must be [linspace, quadspace]",
+                           "ii:preparing to generate sparse matrix output", &s->linspace, &s->quadspace, NULL, 0);
+  if (!r) r = py_out_list_check_empty(list);
+  if (r) return r;
+  s->linind = s->quadrow = s->quadcol = NULL;
+  s->linval = s->quadval = NULL;
+  s->linsurplus = (int *)py_frame_calloc(f, 1, sizeof(int));
+  s->quadsurplus = s->linsurplus ? (int *)py_frame_calloc(f, 1, sizeof(int)) : NULL;
+  if (!s->quadsurplus) return py_no_memory();
+  /* Zero-filled: entries the library does not write read as 0. */
+  if (s->linspace > 0) {
+    s->linind = (int *)py_frame_calloc(f, (size_t)s->linspace, sizeof(int));
+    s->linval = s->linind ? (double *)py_frame_calloc(f, (size_t)s->linspace, sizeof(double)) : NULL;
+    if (!s->linval) return py_no_memory();
+  }
+  if (s->quadspace > 0) {
+    s->quadrow = (int *)py_frame_calloc(f, (size_t)s->quadspace, sizeof(int));
+    s->quadcol = s->quadrow ? (int *)py_frame_calloc(f, (size_t)s->quadspace, sizeof(int)) : NULL;
+    s->quadval = s->quadcol ? (double *)py_frame_calloc(f, (size_t)s->quadspace, sizeof(double)) : NULL;
+    if (!s->quadval) return py_no_memory();
+  }
+  return PY_OK;
+}
+
+/* A new list of n ints or doubles from a block (n <= 0: the empty list). */
+static PyObject *py_list_of(const int *ia, const double *da, int n) {
+  PyObject *l = PyList_New(n > 0 ? n : 0);
+  for (int k = 0; l && k < n; ++k) {
+    PyObject *x = ia ? py_int_from_long(ia[k]) : PyFloat_FromDouble(da[k]);
+    if (!x) {
+      Py_CLEAR(l);
+      break;
+    }
+    PyList_SET_ITEM(l, k, x);
+  }
+  return l;
+}
+
+int py_out_qconstr_fill(PyObject *list, const py_out_qconstr_t *s, int status) {
+  (void)status; /* refilled whatever the status */
+  if (s->linspace == 0 && s->quadspace == 0) {
+    if (py_append_new(list, py_int_from_long(-(long)*s->linsurplus)) < 0) return -1;
+    return py_append_new(list, py_int_from_long(-(long)*s->quadsurplus));
+  }
+  const int nl = s->linspace > 0 ? s->linspace : 0, nq = s->quadspace > 0 ? s->quadspace : 0;
+  if (py_append_new(list, py_list_of(s->linind, NULL, nl)) < 0 ||
+      py_append_new(list, py_list_of(NULL, s->linval, nl)) < 0 ||
+      py_append_new(list, py_list_of(s->quadrow, NULL, nq)) < 0 ||
+      py_append_new(list, py_list_of(s->quadcol, NULL, nq)) < 0 ||
+      py_append_new(list, py_list_of(NULL, s->quadval, nq)) < 0)
+    return -1;
+  return 0;
+}
+
 /* ======================================================================= */
 /* Results                                                                  */
 /* ======================================================================= */
@@ -1255,15 +1310,20 @@ PyObject *SWIG_PyInstanceMethod_New(PyObject *self, PyObject *arg) {
 /* ---- lengths the problem gives ------------------------------------------- */
 
 int py_problem_size(void *env, void *lp, int what, long long *n) {
+  *n = 0;
+  if (what == PY_SIZE_NONE) return 0;
   PyThreadState *ts = PyEval_SaveThread();
   /* The solution-information query checks the handles and needs nothing else
      of the problem: its status is the one every entry gives these handles. */
   int st = VNTSsolninfo((VNTCENVptr)env, (VNTCLPptr)lp, NULL, NULL, NULL, NULL);
   int len = 0;
-  if (!st) {
+  if (st && (what == PY_SIZE_COLS1 || what == PY_SIZE_ROWS1)) st = 0;
+  else if (!st) {
     switch (what) {
       case PY_SIZE_COLS: len = VNTSgetnumcols((VNTCENVptr)env, (VNTCLPptr)lp); break;
       case PY_SIZE_ROWS: len = VNTSgetnumrows((VNTCENVptr)env, (VNTCLPptr)lp); break;
+      case PY_SIZE_COLS1: len = VNTSgetnumcols((VNTCENVptr)env, (VNTCLPptr)lp) + 1; break;
+      case PY_SIZE_ROWS1: len = VNTSgetnumrows((VNTCENVptr)env, (VNTCLPptr)lp) + 1; break;
       case PY_SIZE_DNORMS: st = VNTSgetdnorms((VNTCENVptr)env, (VNTCLPptr)lp, NULL, NULL, &len); break;
       default: st = VNTSgetpnorms((VNTCENVptr)env, (VNTCLPptr)lp, NULL, NULL, &len); break;
     }

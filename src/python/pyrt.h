@@ -196,10 +196,14 @@ void py_pin_drop_owner(void *owner);
 
 /* What py_problem_size measures: the problem's columns or rows, or the number
    of dual or primal steepest-edge norms stored with its basis. */
-enum { PY_SIZE_COLS, PY_SIZE_ROWS, PY_SIZE_DNORMS, PY_SIZE_PNORMS };
+enum { PY_SIZE_COLS, PY_SIZE_ROWS, PY_SIZE_DNORMS, PY_SIZE_PNORMS, PY_SIZE_COLS1, PY_SIZE_ROWS1, PY_SIZE_NONE };
 /* Measures one length of the problem, with the interpreter lock released.
    Returns 0, or the library's status when the handles are not usable (or no
-   norms are stored); the library reports that status on its error channel. */
+   norms are stored); the library reports that status on its error channel.
+   PY_SIZE_COLS1 and PY_SIZE_ROWS1 (one more than the columns or rows: the
+   histograms) measure 0 for handles that are not usable and return 0, so
+   that the entry gives its own answer, which writes nothing then;
+   PY_SIZE_NONE measures nothing (0). */
 int py_problem_size(void *env, void *lp, int what, long long *n);
 
 /* ---- output conversions -------------------------------------------------- */
@@ -243,6 +247,18 @@ typedef struct py_out_sparse_t {
 } py_out_sparse_t;
 int py_out_sparse_prep(py_frame *f, PyObject *list, py_out_sparse_t *s);
 int py_out_sparse_fill(PyObject *list, const py_out_sparse_t *s, int status);
+
+/* [linspace, quadspace]: (linind, linval, linspace, linsurplus, quadrow,
+   quadcol, quadval, quadspace, quadsurplus), the two parts of one quadratic
+   constraint. The blocks are zero-filled; a negative space sizes no block
+   and makes no list entries, but reaches the library as given. */
+typedef struct py_out_qconstr_t {
+  int linspace, quadspace;
+  int *linind, *linsurplus, *quadrow, *quadcol, *quadsurplus;
+  double *linval, *quadval;
+} py_out_qconstr_t;
+int py_out_qconstr_prep(py_frame *f, PyObject *list, py_out_qconstr_t *s);
+int py_out_qconstr_fill(PyObject *list, const py_out_qconstr_t *s, int status);
 
 /* ---- results -------------------------------------------------------------- */
 

@@ -671,8 +671,14 @@ NATIVE = [
 #   arg_char_out -> char_out    arg_string as a char * output -> chars_out
 #   out_name -> out_string      out_names -> out_string_list
 #   ret_status -> status        ret_count -> count64
-# (arg_cbstruct, arg_callback, arg_userhandle and out_qconstr come with their
-# wrappers.)
+#   out_qconstr -> out_qconstr: [linspace, quadspace] for (linind, linval,
+#                     linspace, linsurplus, quadrow, quadcol, quadval,
+#                     quadspace, quadsurplus); receives [nlin, nquad] when
+#                     both spaces are 0, else five lists (indices, values,
+#                     rows, columns, values) of the two spaces' lengths, from
+#                     zero-filled blocks; a negative space gives an empty list
+#                     for its part and reaches the entry (which answers 1004)
+# (arg_cbstruct, arg_callback and arg_userhandle come with their wrappers.)
 # A name list or kind list shorter than its count, and a character buffer
 # shorter than the characters written, are refused before the call
 # (IndexError with the standard message), as the "n=" option says.
@@ -695,6 +701,9 @@ NATIVE = [
 #             measured before the call (arguments 1 and 2 are the environment
 #             and the problem), and handles the measure refuses give its
 #             status without the call
+#   "n=hist"  (handle, after a char key) a histogram: one value more than the
+#             rows for key 'c', the columns for key 'r'; handles the measure
+#             refuses, and other keys, are left to the entry
 #   "pin=K"   (handle) the library keeps this address for the handle of
 #             argument K: the module holds the block until the registration
 #             is replaced or the owner closes
@@ -725,6 +734,18 @@ LP_C = ("handle _p_vntlp", "2", "VNTCLPptr")
 RANGE_D = [ENV_C, LP_C, ("handle _p_double n=5-4", "3", "double *"), ("int", "4", "int"), ("int", "5", "int")]
 INFEAS = [ENV_C, LP_C, ("handle _p_double", "3", "double const *"), ("handle _p_double n=6-5", "4", "double *"),
           ("int", "5", "int"), ("int", "6", "int")]
+
+# Rows of user cuts or lazy constraints: counts, right-hand sides, senses,
+# the row-wise matrix and the names, each checked against its count.
+CUT_ROWS = [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int"), ("handle _p_double n=3", "5", "double const *"),
+            ("string n=3", "6", "char const *"), ("handle _p_int n=3", "7", "int const *"),
+            ("handle _p_int n=4", "8", "int const *"), ("handle _p_double n=4", "9", "double const *"),
+            ("string_list n=3", "10", "char **")]
+
+# The 82 outputs of the problem statistics: 33 int, 30 double, 19 int cells.
+PROBSTATS = [ENV_C, ("handle _p_vntlp", "2", "VNTLPptr")] + [
+    ("handle _p_int", str(k), "int *") if (k < 36 or k > 65) else ("handle _p_double", str(k), "double *")
+    for k in range(3, 85)]
 
 WRAPPERS = [
     ("VNTXsetintparam", "VNTSsetintparam", "OOO:VNTXsetintparam",
@@ -1048,6 +1069,24 @@ WRAPPERS = [
      [ENV_C, LP, ("cstring", "3", "char const *")], "status", "release"),
     ("VNTXfltwrite", "VNTSfltwrite", "OOO:VNTXfltwrite",
      [ENV_C, LP_C, ("cstring", "3", "char const *")], "status", "release"),
+    # Quadratic objective: the whole Q column-wise, its diagonal, one
+    # coefficient, counts, and a range of its columns.
+    ("VNTXcopyquad", "VNTScopyquad", "OOOOOO:VNTXcopyquad",
+     [ENV_C, LP, ("handle _p_int n=cols", "3", "int const *"), ("handle _p_int n=cols", "4", "int const *"),
+      ("handle _p_int", "5", "int const *"), ("handle _p_double", "6", "double const *")], "status", "release"),
+    ("VNTXcopyqpsep", "VNTScopyqpsep", "OOO:VNTXcopyqpsep",
+     [ENV_C, LP, ("handle _p_double n=cols", "3", "double const *")], "status", "release"),
+    ("VNTXchgqpcoef", "VNTSchgqpcoef", "OOOOO:VNTXchgqpcoef",
+     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int"), ("double", "5", "double")], "status", "release"),
+    ("VNTXgetnumqpnz", "VNTSgetnumqpnz", "OO:VNTXgetnumqpnz", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetnumquad", "VNTSgetnumquad", "OO:VNTXgetnumquad", [ENV_C, LP_C], "status", "release"),
+    ("VNTXgetqpcoef", "VNTSgetqpcoef", "OOOOO:VNTXgetqpcoef",
+     [ENV_C, LP_C, ("int", "3", "int"), ("int", "4", "int"), ("handle _p_double", "5", "double *")],
+     "status", "release"),
+    ("VNTXgetquad", "VNTSgetquad", "OOOOOOOOOO:VNTXgetquad",
+     [ENV_C, LP_C, ("handle _p_int", "3", "int *"), ("handle _p_int n=10-9", "4", "int *"),
+      ("handle _p_int n=7", "5", "int *"), ("handle _p_double n=7", "6", "double *"), ("int", "7", "int"),
+      ("handle _p_int", "8", "int *"), ("int", "9", "int"), ("int", "10", "int")], "status", "release"),
     ("VNTXqpopt", "VNTSqpopt", "OO:VNTXqpopt", [ENV_C, LP], "status", "release"),
     ("VNTXstrongbranch", "VNTSstrongbranch", "OOOOOOO:VNTXstrongbranch",
      [ENV_C, LP, ("handle _p_int n=4", "3", "int const *"), ("int", "4", "int"),
@@ -1130,7 +1169,7 @@ WRAPPERS = [
     ("VNTXrefineconflictext", "VNTSrefineconflictext", "OOOOOOOO:VNTXrefineconflictext",
      [ENV, LP, ("int", "3", "int"), ("int", "4", "int"), ("handle _p_double n=3", "5", "double const *"),
       ("handle _p_int n=3", "6", "int const *"), ("handle _p_int n=4", "7", "int const *"),
-      ("string n=4", "8", "char const *")], "status", "release"),
+      ("byte_list n=4", "8", "char const *")], "status", "release"),
     ("VNTXgetconflict", "VNTSgetconflict", "OOOOOOOOO:VNTXgetconflict",
      [ENV_C, LP_C, ("handle _p_int", "3", "int *"), ("handle _p_int", "4", "int *"), ("handle _p_int", "5", "int *"),
       ("handle _p_int", "6", "int *"), ("handle _p_int", "7", "int *"), ("handle _p_int", "8", "int *"),
@@ -1149,7 +1188,7 @@ WRAPPERS = [
     ("VNTXfeasoptext", "VNTSfeasoptext", "OOOOOOOO:VNTXfeasoptext",
      [ENV, LP, ("int", "3", "int"), ("int", "4", "int"), ("handle _p_double n=3", "5", "double const *"),
       ("handle _p_int n=3", "6", "int const *"), ("handle _p_int n=4", "7", "int const *"),
-      ("string n=4", "8", "char const *")], "status", "release"),
+      ("byte_list n=4", "8", "char const *")], "status", "release"),
     ("VNTXgetobjoffset", "VNTSgetobjoffset", "OOO:VNTXgetobjoffset",
      [ENV_C, LP_C, ("handle _p_double", "3", "double *")], "status", "release"),
     ("VNTXpivot", "VNTSpivot", "OOOOO:VNTXpivot",
@@ -1371,16 +1410,10 @@ WRAPPERS = [
     ("VNTXaddindconstr", "VNTSaddindconstr", "OOOOOOOOOO:VNTXaddindconstr",
      [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int"), ("int", "5", "int"), ("double", "6", "double"),
       ("char", "7", "int"), ("handle _p_int n=5", "8", "int const *"), ("handle _p_double n=5", "9", "double const *"),
-      ("string", "10", "char const *")], "status", "release"),
+      ("cstring", "10", "char const *")], "status", "release"),
     # User cuts and lazy constraints.
-    ("VNTXaddusercuts", "VNTSaddusercuts", "OOOOOOOO:VNTXaddusercuts",
-     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int"), ("address d n=3", "5", "double const *"),
-      ("string n=3", "6", "char const *"), ("matrix n=3 nz=4", "7", "int const *"),
-      ("string_list n=3", "10", "char **")], "status", "release"),
-    ("VNTXaddlazyconstraints", "VNTSaddlazyconstraints", "OOOOOOOO:VNTXaddlazyconstraints",
-     [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int"), ("address d n=3", "5", "double const *"),
-      ("string n=3", "6", "char const *"), ("matrix n=3 nz=4", "7", "int const *"),
-      ("string_list n=3", "10", "char **")], "status", "release"),
+    ("VNTXaddusercuts", "VNTSaddusercuts", "OOOOOOOOOO:VNTXaddusercuts", CUT_ROWS, "status", "release"),
+    ("VNTXaddlazyconstraints", "VNTSaddlazyconstraints", "OOOOOOOOOO:VNTXaddlazyconstraints", CUT_ROWS, "status", "release"),
     ("VNTXfreeusercuts", "VNTSfreeusercuts", "OO:VNTXfreeusercuts", [ENV_C, LP], "status", "release"),
     ("VNTXfreelazyconstraints", "VNTSfreelazyconstraints", "OO:VNTXfreelazyconstraints", [ENV_C, LP], "status",
      "release"),
@@ -1388,6 +1421,13 @@ WRAPPERS = [
     ("VNTEgetnumlazyconstraints", "VNTEgetnumlazyconstraints", "OO:VNTEgetnumlazyconstraints", [ENV_C, LP_C],
      "status", "release"),
     ("VNTXgetnumindconstrs", "VNTSgetnumindconstrs", "OO:VNTXgetnumindconstrs", [ENV_C, LP_C], "status", "release"),
+    # One indicator constraint into the caller's cells and arrays (space
+    # entries); the sense into a bytearray of at least one byte.
+    ("VNTXgetindconstr", "VNTSgetindconstr", "OOOOOOOOOOOO:VNTXgetindconstr",
+     [ENV_C, LP_C, ("handle _p_int", "3", "int *"), ("handle _p_int", "4", "int *"), ("handle _p_int", "5", "int *"),
+      ("handle _p_double", "6", "double *"), ("char_out", "7", "char *"), ("handle _p_int n=10", "8", "int *"),
+      ("handle _p_double n=10", "9", "double *"), ("int", "10", "int"), ("handle _p_int", "11", "int *"),
+      ("int", "12", "int")], "status", "release"),
     ("VNTXgetindconstrindex", "VNTSgetindconstrindex", "OOOO:VNTXgetindconstrindex",
      [ENV_C, LP_C, ("cstring", "3", "char const *"), ("handle _p_int", "4", "int *")], "status", "release"),
     ("VNTXgetindconstrname", "VNTSgetindconstrname", "OOOO:VNTXgetindconstrname",
@@ -1412,9 +1452,15 @@ WRAPPERS = [
     # read of one constraint needs its list and one-character outputs.)
     ("VNTXaddqconstr", "VNTSaddqconstr", "OOOOOOOOOOOO:VNTXaddqconstr",
      [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int"), ("double", "5", "double"), ("char", "6", "int"),
-      ("handle _p_int", "7", "int const *"), ("handle _p_double", "8", "double const *"),
-      ("handle _p_int", "9", "int const *"), ("handle _p_int", "10", "int const *"),
-      ("handle _p_double", "11", "double const *"), ("cstring", "12", "char const *")], "status", "release"),
+      ("handle _p_int n=3", "7", "int const *"), ("handle _p_double n=3", "8", "double const *"),
+      ("handle _p_int n=4", "9", "int const *"), ("handle _p_int n=4", "10", "int const *"),
+      ("handle _p_double n=4", "11", "double const *"), ("cstring", "12", "char const *")], "status", "release"),
+    # One constraint: counts, right-hand side, sense (a bytearray of at least
+    # one byte) and the two parts as five lists, or [nlin, nquad] for [0, 0].
+    ("VNTXgetqconstr", "VNTSgetqconstr", "OOOOOOOO:VNTXgetqconstr",
+     [ENV_C, LP_C, ("handle _p_int", "3", "int *"), ("handle _p_int", "4", "int *"),
+      ("handle _p_double", "5", "double *"), ("char_out", "6", "char *"), ("out_qconstr", "7", "int *"),
+      ("int", "16", "int")], "status", "release"),
     ("VNTXdelqconstrs", "VNTSdelqconstrs", "OOOO:VNTXdelqconstrs",
      [ENV_C, LP, ("int", "3", "int"), ("int", "4", "int")], "status", "release"),
     ("VNTXgetnumqconstrs", "VNTSgetnumqconstrs", "OO:VNTXgetnumqconstrs", [ENV_C, LP_C], "status", "release"),
@@ -1428,6 +1474,14 @@ WRAPPERS = [
      "status", "release"),
     ("VNTXgetqconstrinfeas", "VNTSgetqconstrinfeas", "OOOOOO:VNTXgetqconstrinfeas", INFEAS, "status", "release"),
     ("VNTXgetxqxax", "VNTSgetxqxax", "OOOOO:VNTXgetxqxax", RANGE_D, "status", "release"),
+    ("VNTEgetnumgconstrs", "VNTEgetnumgconstrs", "OOO:VNTEgetnumgconstrs", [ENV_C, LP_C, ("int", "3", "int")],
+     "status", "release"),
+    ("VNTEgetprobstats", "VNTEgetprobstats", "O" * 84 + ":VNTEgetprobstats", PROBSTATS, "status", "release"),
+    # Entries of the row ('r') or column ('c') histogram: one more than the
+    # columns or the rows.
+    ("VNTEgethist", "VNTEgethist", "OOOO:VNTEgethist",
+     [ENV_C, ("handle _p_vntlp", "2", "VNTLPptr"), ("char", "3", "int"), ("handle _p_int n=hist", "4", "int *")],
+     "status", "release"),
     # The quality figures of a solution: 26 doubles and 10 ints.
     ("VNTEgetqualitymetrics", "VNTEgetqualitymetrics", "OOOOO:VNTEgetqualitymetrics",
      [ENV_C, LP_C, ("int", "3", "int"), ("handle _p_double n=#26", "4", "double *"),

@@ -103,6 +103,10 @@ class Generator(unittest.TestCase):
             row[:2] + ("OO:VNTXversion", [("byte_list", "1", "char const *"), ("int", "2", "int")]) + row[4:],
             row[:2] + ("OO:VNTXversion", [("byte_list n=2", "1", "char const *"), ("int", "2", "int")]) + row[4:],
             row[:2] + ("OO:VNTXversion", [("int", "1", "int"), ("char_out n=1", "2", "char *")]) + row[4:],
+            # A histogram is measured over the key of the argument before it.
+            ("VNTEgethist", "VNTEgethist", "OOOO:VNTEgethist",
+             [self.decl["ENV_C"], self.decl["LP_C"], ("int", "3", "int"), ("handle _p_int n=hist", "4", "int *")],
+             "status", "release"),
         ]
         for v in variants:
             decl = dict(self.decl)

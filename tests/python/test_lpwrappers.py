@@ -10,7 +10,7 @@ import shutil
 import tempfile
 import unittest
 
-from vantotest import MODULE as vnt, load_decl, make_class, open_env
+from vantotest import MODULE as vnt, doubles, ints, listed, load_decl, make_class, open_env
 
 IntPtr = make_class("intPtr")
 DoublePtr = make_class("doublePtr")
@@ -20,20 +20,6 @@ LPPtr = make_class("VNTLPptrPtr")
 
 DECL = load_decl()
 ROWS = dict((r[0], r) for r in DECL["WRAPPERS"])
-
-
-def ints(values):
-    a = IntArray(max(len(values), 1))
-    for i, v in enumerate(values):
-        a[i] = v
-    return a
-
-
-def doubles(values):
-    a = DoubleArray(max(len(values), 1))
-    for i, v in enumerate(values):
-        a[i] = v
-    return a
 
 
 class Fixture(object):
@@ -1012,6 +998,17 @@ def case_indname(fx):
     return (fx.env, fx.lp, out, 0), lambda fx, a, res: fx.test.assertEqual((res, out), (0, ["ic"]))
 
 
+def case_getindconstr(fx):
+    with_ind(fx)
+    iv, comp, cnt, sur = IntPtr(), IntPtr(), IntPtr(), IntPtr()
+    rhs, sense, ind, val = DoublePtr(), bytearray(b"?"), IntArray(1), DoubleArray(1)
+
+    def check(fx, a, res):
+        fx.test.assertEqual((res, iv.value(), comp.value(), cnt.value(), rhs.value(), sense, ind[0], val[0]),
+                            (0, 0, 0, 1, 2.0, bytearray(b"L"), 1, 1.0))
+    return (fx.env, fx.lp, iv, comp, cnt, rhs, sense, ind, val, 1, sur, 0), check
+
+
 def case_delindconstrs(fx):
     with_ind(fx)
 
@@ -1024,6 +1021,7 @@ IND_CASES = {
     "VNTXaddindconstr": lambda fx: ((fx.env, fx.lp, 0, 1, 1, 2.0, "G", ints([1]), doubles([1.0]), "ic"),
                                     status_then(0, lp_has("ic: x = 0 -> y >= 2"))),
     "VNTXgetnumindconstrs": lambda fx: (with_ind(fx), ((fx.env, fx.lp), result_is(1)))[1],
+    "VNTXgetindconstr": case_getindconstr,
     "VNTXgetindconstrindex": lambda fx: (with_ind(fx), case_index("VNTXgetindconstrindex", "ic", 0)(fx))[1],
     "VNTXgetindconstrname": case_indname,
     # An indicator makes the problem a MIP, which has no solution yet.
@@ -1038,7 +1036,7 @@ CASES.update(IND_CASES)
 # User cuts and lazy constraints on the fixture.
 def with_cuts(fx):
     for add in (vnt.VNTXaddusercuts, vnt.VNTXaddlazyconstraints):
-        fx.test.assertEqual(add(fx.env, fx.lp, 1, 2, fx.dblock([3]), "L", fx.matrix([[[0, 1], [1.0, 2.0]]], 1),
+        fx.test.assertEqual(add(fx.env, fx.lp, 1, 2, doubles([3]), "L", ints([0]), ints([0, 1]), doubles([1.0, 2.0]),
                                 ["k"]), 0)
 
 
@@ -1053,10 +1051,10 @@ def case_freecuts(name, count):
 
 
 CUT_CASES = {
-    "VNTXaddusercuts": lambda fx: ((fx.env, fx.lp, 1, 2, fx.dblock([4]), "G", fx.matrix([[[0, 1], [5.0, 6.0]]], 1),
-                                    ["uc"]), status_then(0, lp_has("uc: 5 x + 6 y >= 4"))),
-    "VNTXaddlazyconstraints": lambda fx: ((fx.env, fx.lp, 1, 2, fx.dblock([4]), "L",
-                                           fx.matrix([[[0, 1], [5.0, 6.0]]], 1), []),
+    "VNTXaddusercuts": lambda fx: ((fx.env, fx.lp, 1, 2, doubles([4]), "G", ints([0]), ints([0, 1]),
+                                    doubles([5.0, 6.0]), ["uc"]), status_then(0, lp_has("uc: 5 x + 6 y >= 4"))),
+    "VNTXaddlazyconstraints": lambda fx: ((fx.env, fx.lp, 1, 2, doubles([4]), "L", ints([0]), ints([0, 1]),
+                                           doubles([5.0, 6.0]), []),
                                           status_then(0, lp_has("l1: 5 x + 6 y <= 4"))),
     "VNTEgetnumusercuts": lambda fx: (with_cuts(fx), ((fx.env, fx.lp), result_is(1)))[1],
     "VNTEgetnumlazyconstraints": lambda fx: (with_cuts(fx), ((fx.env, fx.lp), result_is(1)))[1],
@@ -1117,6 +1115,16 @@ def case_addqconstr(fx):
     return args, check
 
 
+def case_getqconstr(fx):
+    with_qc(fx)
+    lin, quad, rhs, sense, out = IntPtr(), IntPtr(), DoublePtr(), bytearray(1), [1, 1]
+
+    def check(fx, a, res):
+        fx.test.assertEqual((res, lin.value(), quad.value(), rhs.value(), sense, out),
+                            (0, 1, 1, 3.0, bytearray(b"L"), [[0], [1.0], [1], [0], [1.0]]))
+    return (fx.env, fx.lp, lin, quad, rhs, sense, out, 0), check
+
+
 QC_CASES = {
     "VNTXaddqconstr": case_addqconstr,
     "VNTXgetnumqconstrs": lambda fx: (with_qc(fx), ((fx.env, fx.lp), result_is(2)))[1],
@@ -1124,6 +1132,7 @@ QC_CASES = {
         fx.test.assertEqual(vnt.VNTXgetnumqconstrs(fx.env, fx.lp), 1)))))[1],
     "VNTXgetqconstrindex": lambda fx: (with_qc(fx), case_index("VNTXgetqconstrindex", "q2", 1)(fx))[1],
     "VNTXgetqconstrname": case_getqconstrname,
+    "VNTXgetqconstr": case_getqconstr,
     "VNTXqconstrslackfromx": case_qc_point("VNTXqconstrslackfromx"),
     "VNTXgetqconstrinfeas": case_qc_point("VNTXgetqconstrinfeas"),
     "VNTXgetqconstrslack": case_qc_solution("VNTXgetqconstrslack"),
@@ -1146,6 +1155,60 @@ def case_qpindefcertificate(fx):
 
 
 CASES["VNTXqpindefcertificate"] = case_qpindefcertificate
+
+
+# The quadratic objective 1/2 [x y] Q [x y]' with Q = [[2, 1], [1, 4]].
+def with_q(fx):
+    fx.test.assertEqual(vnt.VNTXcopyquad(fx.env, fx.lp, ints([0, 2]), ints([2, 2]), ints([0, 1, 0, 1]),
+                                         doubles([2, 1, 1, 4])), 0)
+
+
+def case_getquad(fx):
+    with_q(fx)
+    cnt, beg, ind, val, sur = IntPtr(), IntArray(2), IntArray(4), DoubleArray(4), IntPtr()
+
+    def check(fx, a, res):
+        fx.test.assertEqual((res, cnt.value(), sur.value(), listed(beg, 2), listed(ind, 4), listed(val, 4)),
+                            (0, 4, 0, [0, 2], [0, 1, 0, 1], [2.0, 1.0, 1.0, 4.0]))
+    return (fx.env, fx.lp, cnt, beg, ind, val, 4, sur, 0, 1), check
+
+
+def case_getqpcoef(fx):
+    with_q(fx)
+    v = DoublePtr()
+    return (fx.env, fx.lp, 1, 0, v), lambda fx, a, res: fx.test.assertEqual((res, v.value()), (0, 1.0))
+
+
+def case_probstats(fx):
+    cells = [IntPtr() if (k < 33 or k > 62) else DoublePtr() for k in range(82)]
+
+    def check(fx, a, res):
+        fx.test.assertEqual(res, 0)
+        fx.test.assertEqual([c.value() for c in cells[:9]], [3, 2, 2, 3, 6, 0, 1, 2, 0])
+    return tuple([fx.env, fx.lp] + cells), check
+
+
+def case_gethist(fx):
+    hist = IntArray(3)
+    # Every row of the fixture has two entries.
+    return (fx.env, fx.lp, "r", hist), lambda fx, a, res: fx.test.assertEqual((res, listed(hist, 3)), (0, [0, 0, 3]))
+
+
+QUAD_CASES = {
+    "VNTXcopyquad": lambda fx: ((fx.env, fx.lp, ints([0, 1]), ints([1, 1]), ints([0, 1]), doubles([2, 4])),
+                                status_then(0, lp_has("[ 2 x ^2 + 4 y ^2 ] / 2"))),
+    "VNTXcopyqpsep": lambda fx: ((fx.env, fx.lp, doubles([6, 0])), status_then(0, lp_has("[ 6 x ^2 ] / 2"))),
+    "VNTXchgqpcoef": lambda fx: (with_q(fx), ((fx.env, fx.lp, 0, 1, 3), status_then(
+        0, lp_has("[ 2 x ^2 + 6 x * y + 4 y ^2 ] / 2"))))[1],
+    "VNTXgetnumqpnz": lambda fx: (with_q(fx), ((fx.env, fx.lp), result_is(4)))[1],
+    "VNTXgetnumquad": lambda fx: (with_q(fx), ((fx.env, fx.lp), result_is(2)))[1],
+    "VNTXgetqpcoef": case_getqpcoef,
+    "VNTXgetquad": case_getquad,
+    "VNTEgetnumgconstrs": lambda fx: (with_ind(fx), ((fx.env, fx.lp, vnt.VNT_CON_INDICATOR), result_is(1)))[1],
+    "VNTEgetprobstats": case_probstats,
+    "VNTEgethist": case_gethist,
+}
+CASES.update(QUAD_CASES)
 
 
 # Starts, bases, norms and files. The optimal basis of the fixture: x and y
@@ -1540,7 +1603,7 @@ CASES.update({
     "VNTXfeasopt": lambda fx: ((fx.env, fx.lp, doubles([1.0, 1.0, 1.0]), None, None, None),
                                status_then(0, lambda fx, a: fx.test.assertEqual(
                                    vnt.VNTXgetstat(fx.env, fx.lp), 23))),
-    "VNTXfeasoptext": lambda fx: ((fx.env, fx.lp, 1, 2, doubles([1.0]), ints([0]), ints([0, 2]), "\x03\x03"),
+    "VNTXfeasoptext": lambda fx: ((fx.env, fx.lp, 1, 2, doubles([1.0]), ints([0]), ints([0, 2]), [3, 3]),
                                   status_then(0, lambda fx, a: fx.test.assertEqual(
                                       vnt.VNTXgetstat(fx.env, fx.lp), 23))),
 
@@ -1549,7 +1612,7 @@ CASES.update({
     "VNTXrefineconflict": lambda fx: ((fx.env, fx.lp, IntPtr(), IntPtr()),
                                       status_then(0, lambda fx, a: fx.test.assertEqual(
                                           vnt.VNTXgetstat(fx.env, fx.lp), 30))),
-    "VNTXrefineconflictext": lambda fx: ((fx.env, fx.lp, 1, 1, doubles([1.0]), ints([0]), ints([0]), "\x03"),
+    "VNTXrefineconflictext": lambda fx: ((fx.env, fx.lp, 1, 1, doubles([1.0]), ints([0]), ints([0]), [3]),
                                          status_then(0, lambda fx, a: fx.test.assertEqual(
                                              vnt.VNTXgetstat(fx.env, fx.lp), 30))),
     "VNTXgetconflict": lambda fx: ((fx.env, fx.lp, IntPtr(), None, None, IntPtr(), None, None, IntPtr()),
@@ -1632,7 +1695,7 @@ def refusals(kind):
         return [(5, TypeError, None), ([0, 0], TypeError, None)]
     if k.startswith("out_"):
         shapes = {"out_char_range": "[begin, end]", "out_string_list": "[storespace, begin, end]",
-                  "out_sparse": "[matspace, begin, end]"}
+                  "out_sparse": "[matspace, begin, end]", "out_qconstr": "[linspace, quadspace]"}
         found = [("text", TypeError, "not a list"), ((20,), TypeError, "not a list")]
         if k in shapes:
             found += [([0], TypeError, "input list must be " + shapes[k]),

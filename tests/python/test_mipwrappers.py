@@ -4,79 +4,27 @@ and the filter files: p0033 of the MIPLIB data solved and populated from
 Python, and small models for the round trips and the refusals.
 """
 import os
-import shutil
-import tempfile
 import unittest
 
-from vantotest import MODULE as vnt, make_class, open_env
+import vantotest
+from vantotest import MODULE as vnt, doubles, ints, listed, make_class
 
 IntPtr = make_class("intPtr")
 DoublePtr = make_class("doublePtr")
 IntArray = make_class("intArray")
 DoubleArray = make_class("doubleArray")
 LPPtr = make_class("VNTLPptrPtr")
-ChannelPtr = make_class("VNTCHANNELptrPtr")
 
 DATA = os.environ.get("VANTO_TEST_DATA_DIR", "")
 P0033_PATH = os.path.join(DATA, "miplib", "p0033.mps")
 P0033_OPT = 3089.0
 
 
-def ints(values):
-    a = IntArray(max(len(values), 1))
-    for i, v in enumerate(values):
-        a[i] = v
-    return a
-
-
-def doubles(values):
-    a = DoubleArray(max(len(values), 1))
-    for i, v in enumerate(values):
-        a[i] = v
-    return a
-
-
-def listed(array, n):
-    return [array[i] for i in range(n)]
-
-
-class Lines(object):
-    """A message destination that keeps the lines written to it."""
-
-    def __init__(self):
-        self.texts = []
-
-    def _write_wrap(self, text):
-        self.texts.append(text)
-
-
-class Problem(object):
-    """An environment with one problem, freed at the end of the test."""
+class Problem(vantotest.Problem):
+    """The shared problem with the model as plain lists."""
 
     def __init__(self, test, name="mip"):
-        self.test = test
-        self.env = open_env(test)
-        st = IntPtr()
-        self.lp = vnt.VNTXcreateprob(self.env, st, name)
-        test.assertEqual(st.value(), 0)
-        holder = LPPtr()
-        holder.assign(self.lp)
-        test.addCleanup(vnt.VNTXfreeprob, self.env, holder)
-        self.dir = tempfile.mkdtemp()
-        test.addCleanup(shutil.rmtree, self.dir)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def error_lines(self):
-        """The lines the library prints on the error channel from now on."""
-        holders = [ChannelPtr() for _ in range(4)]
-        self.test.assertEqual(vnt.VNTXgetchannels(self.env, *holders), 0)
-        dest = Lines()
-        channel = holders[2].value()
-        self.test.assertEqual(vnt.VNTXaddfuncdest(self.env, channel, dest), 0)
-        self.test.addCleanup(vnt.VNTXdelfuncdest, self.env, channel, dest)
-        return dest.texts
+        vantotest.Problem.__init__(self, test, name)
 
     def model(self):
         """The model as plain lists: columns, rows, bounds, types, objective."""

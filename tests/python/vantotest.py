@@ -8,6 +8,7 @@ constants of the library's public headers.
 import glob
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 import sys
@@ -61,10 +62,21 @@ def c_value(text):
     return float(t)
 
 
+_CLASSES = {}
+
+
 def make_class(name, module=None):
     """A class like the package's: keeps the owning pointer object in "this",
-    offers delete as its destroy hook and registers itself once."""
+    offers delete as its destroy hook and registers itself once (the same
+    class is returned for the same name and module)."""
     m = module or vnt
+    key = (id(m), name)
+    if key not in _CLASSES:
+        _CLASSES[key] = _new_class(name, m)
+    return _CLASSES[key]
+
+
+def _new_class(name, m):
     new = getattr(m, "new_" + name)
     methods = {}
 
@@ -97,6 +109,73 @@ def open_env(test):
         vnt.delete_VNTENVptrPtr(holder)
     test.addCleanup(close)
     return env
+
+
+def ints(values):
+    """An intArray holding values (at least one element)."""
+    a = make_class("intArray")(max(len(values), 1))
+    for i, v in enumerate(values):
+        a[i] = v
+    return a
+
+
+def doubles(values):
+    """A doubleArray holding values (at least one element)."""
+    a = make_class("doubleArray")(max(len(values), 1))
+    for i, v in enumerate(values):
+        a[i] = v
+    return a
+
+
+def listed(array, n):
+    return [array[i] for i in range(n)]
+
+
+class Lines(object):
+    """A message destination that keeps the lines written to it."""
+
+    def __init__(self):
+        self.texts = []
+
+    def _write_wrap(self, text):
+        self.texts.append(text)
+
+
+class Problem(object):
+    """An environment with one problem and a scratch folder, all freed at the
+    end of the test."""
+
+    def __init__(self, test, name="problem"):
+        self.test = test
+        self.env = open_env(test)
+        st = make_class("intPtr")()
+        self.lp = vnt.VNTXcreateprob(self.env, st, name)
+        test.assertEqual(st.value(), 0)
+        holder = make_class("VNTLPptrPtr")()
+        holder.assign(self.lp)
+        test.addCleanup(vnt.VNTXfreeprob, self.env, holder)
+        self.dir = tempfile.mkdtemp()
+        test.addCleanup(shutil.rmtree, self.dir)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def read_lp(self, text):
+        """Replaces the problem by the model of an LP-format text."""
+        path = self.path("model.lp")
+        with open(path, "w") as f:
+            f.write(text)
+        self.test.assertEqual(vnt.VNTXreadcopyprob(self.env, self.lp, path), 0)
+
+    def error_lines(self):
+        """The lines the library prints on the error channel from now on."""
+        holders = [make_class("VNTCHANNELptrPtr")() for _ in range(4)]
+        self.test.assertEqual(vnt.VNTXgetchannels(self.env, *holders), 0)
+        dest = Lines()
+        channel = holders[2].value()
+        self.test.assertEqual(vnt.VNTXaddfuncdest(self.env, channel, dest), 0)
+        self.test.addCleanup(vnt.VNTXdelfuncdest, self.env, channel, dest)
+        return dest.texts
 
 
 def run_python(code):

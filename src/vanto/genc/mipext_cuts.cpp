@@ -20,6 +20,7 @@
 #include "problem/prob_hooks.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_lp.h"
+#include "problem/prob_query.h"
 #include "problem/prob_util.h"
 #include "vanto/vanto.h"
 
@@ -301,6 +302,38 @@ int mipext_cutset_copy(vntenv *env, const usercutset *src, usercutset **out) {
   return 0;
 }
 
+namespace {
+
+// The counts and extremes of one set in the problem statistics.
+void set_stats(const usercutset *c, int32_t *rhs, int32_t *geq, int32_t *leq, int32_t *eq, int32_t *count,
+               int64_t *nnz, double *mincoef, double *maxcoef, double *minrhs, double *maxrhs, detclock *clock) {
+  if (!c) return;
+  prob_absrange coef, right;
+  *count = c->count;
+  *nnz = c->begin[c->count];
+  for (int32_t i = 0; i < c->count; ++i) {
+    *rhs += c->rhs[i] != 0.0;
+    *geq += c->sense[i] == 'G';
+    *leq += c->sense[i] == 'L';
+    *eq += c->sense[i] == 'E';
+    right.add(c->rhs[i]);
+  }
+  for (int64_t p = 0; p < *nnz; ++p) coef.add(c->value[p]);
+  coef.put(mincoef, maxcoef);
+  right.put(minrhs, maxrhs);
+  detclock_charge(clock, uint64_t(c->count) + uint64_t(*nnz) + 1);
+}
+
+void stats_hook(const vntlp *lp, prob_stats *s, detclock *clock) {
+  const lpdata *d = lp->lpdata;
+  set_stats(d->lazycons, &s->nlazyrhs, &s->nlazygeq, &s->nlazyleq, &s->nlazyeq, &s->nlazy, &s->nlazynz,
+            &s->lazymin, &s->lazymax, &s->lazyrhsmin, &s->lazyrhsmax, clock);
+  set_stats(d->usercuts, &s->ncutrhs, &s->ncutgeq, &s->ncutleq, &s->ncuteq, &s->ncut, &s->ncutnz, &s->cutmin,
+            &s->cutmax, &s->cutrhsmin, &s->cutrhsmax, clock);
+}
+
+}  // namespace
+
 void mipext_cuts_install() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -308,6 +341,7 @@ void mipext_cuts_install() {
     h.free_ext[PEXT_usercuts] = free_usercuts;
     h.free_ext[PEXT_lazycons] = free_lazycons;
     h.copy_model_stores = copy_sets;
+    h.cut_stats = stats_hook;
   });
 }
 

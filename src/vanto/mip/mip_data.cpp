@@ -75,6 +75,7 @@ void mip_install_hooks() {
     h.free_ext[PEXT_mipstatslist] = free_statslist_hook;
     h.mip_copy_parts = copy_parts_hook;
     h.mip_delete_cols = delete_cols_hook;
+    h.sos_stats = mipdata_sos_stats;
   });
 }
 

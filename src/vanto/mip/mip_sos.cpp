@@ -11,6 +11,7 @@
 #include "base/io_textenc.h"
 #include "base/mem.h"
 #include "base/util.h"
+#include "base/util_detclock.h"
 #include "base/util_nameset.h"
 #include "base/util_sort.h"
 #include "mip/mip_data.h"
@@ -143,6 +144,29 @@ int replace_sets(vntenv *env, vntlp *lp, int32_t numsos, int64_t numsosnz, const
 }
 
 }  // namespace
+
+void mipdata_sos_stats(const vntlp *lp, prob_stats *s, detclock *clock) {
+  const sosdata *sos = lp->lpdata->sos;
+  if (!sos) return;
+  const char *ctype = lp->lpdata->ctype;
+  // Bit 1 continuous, 2 binary, 4 integer members, per set type.
+  int seen[2] = {0, 0};
+  s->nsos = sos->count;
+  for (int32_t k = 0; k < sos->count; ++k) {
+    const int t = sos->types[k] == '2' ? 1 : 0;
+    ++(t ? s->nsos2 : s->nsos1);
+    (t ? s->nsos2memb : s->nsos1memb) += sos->beg[k + 1] - sos->beg[k];
+    for (int64_t p = sos->beg[k]; p < sos->beg[k + 1]; ++p) {
+      const char c = ctype ? ctype[sos->ind[p]] : 'C';
+      seen[t] |= c == 'B' ? 2 : (c == 'I' || c == 'N') ? 4 : 1;
+    }
+  }
+  // The kind code of each combination of member bits.
+  static const int32_t k_kind[8] = {0, 1, 2, 5, 3, 6, 7, 4};
+  s->sos1type = k_kind[seen[0]];
+  s->sos2type = k_kind[seen[1]];
+  detclock_charge(clock, uint64_t(sos->count) + uint64_t(sos->beg[sos->count]) + 1);
+}
 
 void mipdata_sos_free(sosdata **sp) {
   if (!sp || !*sp) return;

@@ -15,6 +15,9 @@ struct vntenv;
 struct vntlp;
 struct nameset;
 
+struct prob_stats;
+struct detclock;
+
 struct sosdata {
   int32_t count;   // number of sets
   char *types;     // '1' or '2' per set
@@ -24,6 +27,11 @@ struct sosdata {
   nameset *names;  // set names or null; default names "s1", "s2", ...
 };
 
+// The SOS counts of the problem statistics: sets and members of each type
+// and the kind of their members (0 none, 1 continuous only ('C', 'S'),
+// 2 binary only, 3 integer only ('I', 'N'), 4 all three, 5 continuous and
+// binary, 6 continuous and integer, 7 binary and integer).
+void mipdata_sos_stats(const vntlp *lp, prob_stats *s, detclock *clock);
 // Frees the record and nulls the pointer.
 void mipdata_sos_free(sosdata **sp);
 int32_t mipdata_sos_count(const vntlp *lp);

@@ -78,6 +78,12 @@ struct prob_hooks {
   // Fills the indicator-constraint counts and extremes of the problem
   // statistics (only when the problem has indicator constraints).
   void (*ind_stats)(const vntlp *lp, prob_stats *s, detclock *clock);
+  // Fill the counts and extremes of the quadratic objective, of the SOS sets
+  // and of the user cuts and lazy constraints (each only when the problem
+  // holds that part).
+  void (*qp_stats)(const vntlp *lp, prob_stats *s, detclock *clock);
+  void (*sos_stats)(const vntlp *lp, prob_stats *s, detclock *clock);
+  void (*cut_stats)(const vntlp *lp, prob_stats *s, detclock *clock);
   // Quadratic objective: copies the Q of src into a clone dst; merges the
   // pending Q entries (after the other pending additions); follows column
   // appends, capacity growth, deletions (map: delstat -1 deleted, newindex

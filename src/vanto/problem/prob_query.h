@@ -184,6 +184,23 @@ struct prob_stats {
   int32_t ncutrhs, ncutgeq, ncutleq, ncuteq, ncut;
   int64_t ncutnz;
 };
+// Smallest and largest absolute nonzero value of a class of coefficients;
+// put() writes them only when the class held a nonzero, so that a class
+// without one keeps the statistics' marks (-1e20 and 1e20).
+struct prob_absrange {
+  double lo = 0, hi = 0;
+  bool any = false;
+  void add(double v) {
+    const double a = v < 0 ? -v : v;
+    if (a == 0) return;
+    if (!any || a < lo) lo = a;
+    if (!any || a > hi) hi = a;
+    any = true;
+  }
+  void put(double *mn, double *mx) const {
+    if (any) *mn = lo, *mx = hi;
+  }
+};
 // Fills every field of the record (the SOS counts 0 and codes 0 without SOS
 // sets). 0, or 1 when the merge fails.
 int prob_get_stats(vntenv *env, vntlp *lp, prob_stats *s);

@@ -60,16 +60,20 @@ int prob_get_stats(vntenv *env, vntlp *lp, prob_stats *s) {
           ++s->cother;
     }
   }
-  // Classes whose records this build does not hold yet (quadratic parts,
-  // indicators, lazy constraints, user cuts) are absent.
+  // Classes the problem does not hold keep the marks of a class without
+  // values; the owners of the records fill the others through their hooks.
   for (double *p : {&s->qmin, &s->qcqmin, &s->qclmin, &s->qcrhsmin, &s->indmin, &s->indrhsmin, &s->lazymin,
                     &s->lazyrhsmin, &s->cutmin, &s->cutrhsmin})
     *p = k_none_lo;
   for (double *p : {&s->qmax, &s->qcqmax, &s->qclmax, &s->qcrhsmax, &s->indmax, &s->indrhsmax, &s->lazymax,
                     &s->lazyrhsmax, &s->cutmax, &s->cutrhsmax})
     *p = k_none_hi;
-  if (const prob_hooks &h = prob_hooks_get(); h.qc_stats && lp->qc) h.qc_stats(lp, s, clock);
-  if (const prob_hooks &h = prob_hooks_get(); h.ind_stats && (d->gconstrs || d->indicators)) h.ind_stats(lp, s, clock);
+  const prob_hooks &h = prob_hooks_get();
+  if (h.qc_stats && lp->qc) h.qc_stats(lp, s, clock);
+  if (h.ind_stats && (d->gconstrs || d->indicators)) h.ind_stats(lp, s, clock);
+  if (h.qp_stats && lp->qp) h.qp_stats(lp, s, clock);
+  if (h.sos_stats && d->sos) h.sos_stats(lp, s, clock);
+  if (h.cut_stats && (d->usercuts || d->lazycons)) h.cut_stats(lp, s, clock);
   detclock_charge(clock, uint64_t(s->nnz) + 2 * uint64_t(d->ncols) + 2 * uint64_t(d->nrows) + 1);
   return 0;
 }

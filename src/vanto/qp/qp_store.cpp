@@ -23,6 +23,8 @@
 #include "problem/prob_hooks.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+#include "base/util_detclock.h"
 #include "vanto/vanto_params.h"
 
 namespace {
@@ -239,6 +241,28 @@ void hook_add_columns(vntlp *lp, int32_t newn) { qp_add_columns(lp, newn); }
 int hook_grow(vntlp *lp, int32_t newcolcap) { return qp_grow_q_capacity(lp, newcolcap, 0); }
 void hook_scale(vntlp *lp, const double *s, int undo) { undo ? qp_unscale_q(lp, s) : qp_scale_q(lp, s); }
 
+// Columns with Q coefficients, Q nonzeros (both halves of a pair) and the
+// extremes of |Q_ij| in the caller's space.
+void hook_stats(const vntlp *lp, prob_stats *s, detclock *clock) {
+  const qmatrix *q = lp->qp ? lp->qp->qmat : nullptr;
+  if (!q) return;
+  const double *sc = active_colscale(lp);
+  prob_absrange r;
+  s->nqcols = q->nqcols;
+  s->nqnz = q->qnnz;
+  for (int32_t k = 0; k < q->nqcols; ++k) {
+    const int32_t j = q->qcols[k];
+    if (q->diagonly) {
+      r.add(sc ? q->qdiag[j] * sc[j] * sc[j] : q->qdiag[j]);
+      continue;
+    }
+    for (int64_t p = q->qbeg[j]; p < q->qbeg[j] + q->qcnt[j]; ++p)
+      r.add(sc ? q->qval[p] * sc[j] * sc[q->qind[p]] : q->qval[p]);
+  }
+  r.put(&s->qmin, &s->qmax);
+  detclock_charge(clock, uint64_t(q->nqcols) + uint64_t(q->qnnz) + 1);
+}
+
 const int k_installed = (qp_install_hooks(), 0);
 
 }  // namespace
@@ -260,6 +284,7 @@ void qp_install_hooks() {
     h.qp_delete_column_range = hook_delete_range;
     h.qp_delete_marked_columns = hook_delete_marked;
     h.qp_scale = hook_scale;
+    h.qp_stats = hook_stats;
   });
 }
 
