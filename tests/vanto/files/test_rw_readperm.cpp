@@ -26,22 +26,16 @@ class RwReadPermTest : public RwWriteTest {
     file = path("t.lp");
     ASSERT_EQ(VNTwriteprob(env, lp, file.c_str(), nullptr), 0) << errors;
   }
-  std::vector<std::string> colnames(VNTLPptr p) {
-    const int n = VNTgetnumcols(env, p);
-    std::vector<char *> names(size_t(n) + 1);
+  // The names of the count rows or columns of p through the query get.
+  std::vector<std::string> names(VNTLPptr p, decltype(&VNTgetcolname) get, int count) {
+    std::vector<char *> ptrs(size_t(count) + 1);
     std::vector<char> store(1000);
     int sur = 0;
-    EXPECT_EQ(VNTgetcolname(env, p, names.data(), store.data(), 1000, &sur, 0, n - 1), 0);
-    return std::vector<std::string>(names.begin(), names.begin() + n);
+    EXPECT_EQ(get(env, p, ptrs.data(), store.data(), 1000, &sur, 0, count - 1), 0);
+    return std::vector<std::string>(ptrs.begin(), ptrs.begin() + count);
   }
-  std::vector<std::string> rownames(VNTLPptr p) {
-    const int m = VNTgetnumrows(env, p);
-    std::vector<char *> names(size_t(m) + 1);
-    std::vector<char> store(1000);
-    int sur = 0;
-    EXPECT_EQ(VNTgetrowname(env, p, names.data(), store.data(), 1000, &sur, 0, m - 1), 0);
-    return std::vector<std::string>(names.begin(), names.begin() + m);
-  }
+  std::vector<std::string> colnames(VNTLPptr p) { return names(p, VNTgetcolname, VNTgetnumcols(env, p)); }
+  std::vector<std::string> rownames(VNTLPptr p) { return names(p, VNTgetrowname, VNTgetnumrows(env, p)); }
   std::vector<double> obj(VNTLPptr p) {
     std::vector<double> c(size_t(VNTgetnumcols(env, p)));
     EXPECT_EQ(VNTgetobj(env, p, c.data(), 0, int(c.size()) - 1), 0);
