@@ -49,6 +49,20 @@ class DualMeasure : public LpOptTest {
                         ind.data(), val.data(), lb.data(), ub.data(), nullptr),
               0);
   }
+  // The covering LP through the dual simplex without presolve, stopped
+  // after itlim iterations; *r gets the steepest-edge record of kind 0.
+  void run_cover(int rows, int cols, int itlim, dsenorms **r) {
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(load_cover(rows, cols, 7));
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ITLIM, itlim), 0);
+    ASSERT_EQ(VNTdualopt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 10);
+    ASSERT_EQ(VNTgetitcnt(env, lp), itlim);
+    ASSERT_NE(lp->dual, nullptr);
+    *r = lp->dual->dse;
+    ASSERT_NE(*r, nullptr);
+    ASSERT_EQ((*r)->kind, 0);
+  }
 };
 
 // Sets the record's window: N samples of each kind with entering-column
@@ -62,14 +76,8 @@ void window(dsenorms *r, int64_t n, double u) {
 }
 
 TEST_F(DualMeasure, ModeRuleSwitchesOnThreeRatiosInARow) {
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-  ASSERT_NO_FATAL_FAILURE(load_cover(40, 80, 1));
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ITLIM, 0), 0);
-  ASSERT_EQ(VNTdualopt(env, lp), 0);
-  ASSERT_NE(lp->dual, nullptr);
-  dsenorms *r = lp->dual->dse;
-  ASSERT_NE(r, nullptr);
-  ASSERT_EQ(r->kind, 0);
+  dsenorms *r = nullptr;
+  ASSERT_NO_FATAL_FAILURE(run_cover(40, 80, 0, &r));
   ASSERT_EQ(r->mode, 0);
   // Each step: samples and tau work per sample of the window, then the
   // mode, the history slot and whether the window was used (reset).
@@ -121,16 +129,8 @@ TEST_F(DualMeasure, ModeRuleSwitchesOnThreeRatiosInARow) {
 TEST_F(DualMeasure, LargeLpFeedsTheModeRule) {
   // 5000 rows are the least that is measured; the covering rows are all
   // violated by the slack basis, so 1200 iterations stay far from the end.
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-  ASSERT_NO_FATAL_FAILURE(load_cover(5000, 9000, 7));
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ITLIM, 1200), 0);
-  ASSERT_EQ(VNTdualopt(env, lp), 0);
-  EXPECT_EQ(VNTgetstat(env, lp), 10);
-  ASSERT_EQ(VNTgetitcnt(env, lp), 1200);
-  ASSERT_NE(lp->dual, nullptr);
-  const dsenorms *r = lp->dual->dse;
-  ASSERT_NE(r, nullptr);
-  ASSERT_EQ(r->kind, 0);
+  dsenorms *r = nullptr;
+  ASSERT_NO_FATAL_FAILURE(run_cover(5000, 9000, 1200, &r));
   // Iterations 0, 23, ..., 1127 gave the rule its 50 samples once (the
   // history holds one positive ratio); 1150, 1173 and 1196 are in the new
   // window, each with a counted row solve, pivot row, ratio test and a
@@ -149,13 +149,8 @@ TEST_F(DualMeasure, LargeLpFeedsTheModeRule) {
 
 // Below 5000 rows nothing is measured and the rule never runs.
 TEST_F(DualMeasure, SmallLpIsNotMeasured) {
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-  ASSERT_NO_FATAL_FAILURE(load_cover(4000, 7000, 7));
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ITLIM, 1200), 0);
-  ASSERT_EQ(VNTdualopt(env, lp), 0);
-  ASSERT_NE(lp->dual, nullptr);
-  const dsenorms *r = lp->dual->dse;
-  ASSERT_NE(r, nullptr);
+  dsenorms *r = nullptr;
+  ASSERT_NO_FATAL_FAILURE(run_cover(4000, 7000, 1200, &r));
   EXPECT_EQ(r->n_row + r->n_piv + r->n_col, 0);
   EXPECT_EQ(r->history[0], 0.0);
 }
