@@ -175,13 +175,25 @@ int try_row(dualrun &r, int p, double delta, bool relaxed, row_trial *t) {
   // Row p of the basis inverse (kept as the factor update's row spike) and
   // the pivot row over the row copy; the ratio test sees the signed row and
   // reduced costs of the nonbasic variables that can move.
+  // On measured iterations the row solve, the pivot row and the ratio test
+  // report their work to the steepest-edge record, whose mode rule weighs
+  // it against the work of the update vector.
+  dsenorms *measured = spx_dse_check_due(lp) ? ds->dse : nullptr;
   packedvec *rho = &ds->rowsolve;
-  lu_visit(lp->factor, [&](auto *F) { lu_btran_unit_spike(F, rho, p, r.clock); });
+  if (measured) {
+    uint64_t work = 0;
+    lu_visit(lp->factor, [&](auto *F) { lu_btran_unit_dual(F, rho, p, &work, r.clock); });
+    measured->t_row += int64_t(work);
+    ++measured->n_row;
+  } else {
+    lu_visit(lp->factor, [&](auto *F) { lu_btran_unit_spike(F, rho, p, r.clock); });
+  }
   workvec *pivrow = &ds->pivrow;
   // A copy that ran out of room for an update is built again.
   if (!lp->rowcopy || !lp->rowcopy->valid)
     if (int st = spx_rowcopy_build(lp, r.clock)) return st;
-  spx_compute_pivot_row(pivrow, rho, lp->rowcopy, r.status, nullptr, r.clock);
+  int64_t rowwork = 0;
+  spx_compute_pivot_row(pivrow, rho, lp->rowcopy, r.status, measured ? &rowwork : nullptr, r.clock);
   clear_row(r);
   workvec alpha{nv, 0, r.list, r.asig};
   double *dsig = ds->val2;
@@ -224,8 +236,15 @@ int try_row(dualrun &r, int p, double delta, bool relaxed, row_trial *t) {
   rt->harristol = spx_is_perturbed(lp) ? std::min(epopt, 10 * ds->p1dualtol) : epopt;
   rt->flip = ds->fliplimit != 0;
   rt->relaxed = relaxed ? 1 : 0;
+  const uint64_t ticks = r.clock ? r.clock->count : 0;
   const int rst = spx_dual_ratio_core(rt, in, s > 0 ? 'D' : 'I', &alpha, RATIO_INF, std::fabs(delta), r.clock);
   rt->relaxed = 0;
+  if (measured) {
+    // The ratio test's work is the work its tick charges stand for.
+    if (r.clock) measured->t_ratio += int64_t((r.clock->count - ticks) >> (unsigned(r.clock->shift) & 63u));
+    measured->t_piv += rowwork;
+    ++measured->n_piv;
+  }
   if (rt->result >= 0) {
     t->q = rt->result;
     t->mag = std::fabs(alpha.val[rt->result]);
@@ -371,6 +390,12 @@ int pivot(dualrun &r, const row_trial &trial) {
   return DUAL_STEP_OK;
 }
 
+// After the pivot of a measured iteration the steepest-edge record may
+// change its update mode from what it measured.
+void after_pivot(dualrun &r) {
+  if (spx_dse_check_due(r.lp)) lpopt_dual_dse_mode_rule(r.env, r.lp);
+}
+
 // The better of two refused rows: the first good candidate (pivot and
 // scaled pivot both at least 1e-8), a later good one with a longer step;
 // while none is good, the larger scaled pivot.
@@ -406,6 +431,7 @@ int dual_iterate_once(dualrun &r) {
     }
     if (rst == RATIO_OK) {
       const int pst = pivot(r, t);
+      after_pivot(r);
       // Row and column disagree on a fresh factor: a new factor would not
       // change that, so the row is passed over and another one chosen.
       if (pst == DUAL_REJECTED && r.updates == 0 && dual_mark_tried(r, p)) continue;
@@ -431,6 +457,10 @@ int dual_iterate_once(dualrun &r) {
   // refuse it (the column check of the pivot still guards the factor).
   row_trial t;
   const int rst = try_row(r, best.p, best.delta, true, &t);
-  if ((rst == RATIO_OK || rst == RATIO_REFUSED) && t.q >= 0) return pivot(r, t);
+  if ((rst == RATIO_OK || rst == RATIO_REFUSED) && t.q >= 0) {
+    const int pst = pivot(r, t);
+    after_pivot(r);
+    return pst;
+  }
   return rst == RATIO_REFUSED || rst == RATIO_OK ? DUAL_STEP_ALLTRIED : rst;
 }

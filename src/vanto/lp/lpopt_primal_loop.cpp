@@ -272,11 +272,16 @@ workvec *entering_column(primalrun &r, int q) {
   workvec *col = r.lp->work->vec;
   packedvec a;
   spx_get_column(r.lp, q, &a);
-  // The solve's work enters the pricing statistics at measured iterations.
-  const bool due = lpopt_primal_norm_check_due(r.lp) != 0;
-  const uint64_t before = r.clock ? r.clock->count : 0;
-  lu_visit(r.lp->factor, [&](auto *F) { lu_ftran_spike(F, col, &a, r.clock); });
-  if (due && r.clock) lpopt_primal_count_ftran_pass(r.lp, int64_t((r.clock->count - before) >> (unsigned(r.clock->shift) & 63u)));
+  // At measured iterations the counted twin solves the column (the same
+  // result and column spike) and its work count enters the pricing
+  // statistics in the units of the counted row solves.
+  if (lpopt_primal_norm_check_due(r.lp)) {
+    uint64_t work = 0;
+    lu_visit(r.lp->factor, [&](auto *F) { lu_ftran_spike_packed(F, col, &a, &work, r.clock); });
+    lpopt_primal_count_ftran_pass(r.lp, int64_t(work));
+  } else {
+    lu_visit(r.lp->factor, [&](auto *F) { lu_ftran_spike(F, col, &a, r.clock); });
+  }
   if (col->count < 0) {
     col->count = 0;
     for (int i = 0; i < r.m; ++i)

@@ -296,7 +296,15 @@ int spx_change_basis(vntenv *env, vntlp *lp, int r, int leavestat, int q, const 
   if (r >= 0 && ds) {
     if (!rho) {
       rho = &ds->rowsolve;
-      lu_visit(lp->factor, [&](auto *F) { lu_btran_unit_spike(F, rho, r, clock); });
+      // Measured like the dual loop's own row solve.
+      if (spx_dse_check_due(lp)) {
+        uint64_t work = 0;
+        lu_visit(lp->factor, [&](auto *F) { lu_btran_unit_dual(F, rho, r, &work, clock); });
+        ds->dse->t_row += int64_t(work);
+        ++ds->dse->n_row;
+      } else {
+        lu_visit(lp->factor, [&](auto *F) { lu_btran_unit_spike(F, rho, r, clock); });
+      }
     }
     if (!pivrow) {
       pivrow = &ds->pivrow;

@@ -518,20 +518,25 @@ void spx_dse_ftran_column(dsenorms *r, workvec *out, vntlp *lp, int q, const pac
     r->tauclean = 0;
     return;
   }
-  bool measured = spx_dse_check_due(lp);
-  bool pair = rho && r->kind != 3 && (r->mode == 0 || measured);
+  // A measured iteration solves the column and tau with the counted twin
+  // (in approximate mode too, so that the mode rule learns what tau would
+  // cost): the work shared with the column and the work of tau alone go to
+  // the record's totals.
+  const bool measured = rho && spx_dse_check_due(lp);
+  const bool pair = rho && r->kind != 3 && (r->mode == 0 || measured);
   if (measured && r->mode == 1) std::fill(r->tau, r->tau + m, 0.0);
+  uint64_t shared = 0, alone = 0;
   lu_visit(lp->factor, [&](auto *F) {
-    if (pair)
+    if (measured)
+      lu_ftran_spike_pair_counted(F, out, &a, r->tau, rho, &shared, &alone, clock);
+    else if (pair)
       lu_ftran_spike_pair(F, out, &a, r->tau, rho, clock);
     else
       lu_ftran_spike(F, out, &a, clock);
   });
   if (measured) {
-    r->t_col += out->count;
-    int64_t nt = 0;
-    for (int p = 0; p < out->count; ++p) nt += r->tau[out->ind[p]] != 0;
-    r->t_tau += nt;
+    r->t_col += int64_t(shared);
+    r->t_tau += int64_t(alone);
     ++r->n_col;
   }
   r->tauclean = pair ? 0 : r->tauclean;

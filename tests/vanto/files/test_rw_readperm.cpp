@@ -26,14 +26,16 @@ class RwReadPermTest : public RwWriteTest {
     file = path("t.lp");
     ASSERT_EQ(VNTwriteprob(env, lp, file.c_str(), nullptr), 0) << errors;
   }
-  std::vector<std::string> colnames(VNTLPptr p) {
-    const int n = VNTgetnumcols(env, p);
-    std::vector<char *> names(size_t(n) + 1);
+  // The names of the count rows or columns of p through the query get.
+  std::vector<std::string> names(VNTLPptr p, decltype(&VNTgetcolname) get, int count) {
+    std::vector<char *> ptrs(size_t(count) + 1);
     std::vector<char> store(1000);
     int sur = 0;
-    EXPECT_EQ(VNTgetcolname(env, p, names.data(), store.data(), 1000, &sur, 0, n - 1), 0);
-    return std::vector<std::string>(names.begin(), names.begin() + n);
+    EXPECT_EQ(get(env, p, ptrs.data(), store.data(), 1000, &sur, 0, count - 1), 0);
+    return std::vector<std::string>(ptrs.begin(), ptrs.begin() + count);
   }
+  std::vector<std::string> colnames(VNTLPptr p) { return names(p, VNTgetcolname, VNTgetnumcols(env, p)); }
+  std::vector<std::string> rownames(VNTLPptr p) { return names(p, VNTgetrowname, VNTgetnumrows(env, p)); }
   std::vector<double> obj(VNTLPptr p) {
     std::vector<double> c(size_t(VNTgetnumcols(env, p)));
     EXPECT_EQ(VNTgetobj(env, p, c.data(), 0, int(c.size()) - 1), 0);
@@ -50,10 +52,11 @@ class RwReadPermTest : public RwWriteTest {
 TEST_F(RwReadPermTest, SeedsChangeTheFormNotTheProblem) {
   ASSERT_EQ(read_back(file), 0) << errors;
   const auto plain_names = colnames(back);
+  const auto plain_rows = rownames(back);
   const auto plain_obj = obj(back);
   const double want = solve(back);
 
-  // The permutation: another order of the same named columns, the same
+  // The permutation: another order of the same named rows and columns, the same
   // optimum, and the same order again for the same seed.
   ASSERT_EQ(VNTsetintparam(env, 1088, 5), 0);
   ASSERT_EQ(read_back(file), 0) << errors;
@@ -64,6 +67,9 @@ TEST_F(RwReadPermTest, SeedsChangeTheFormNotTheProblem) {
     return v;
   };
   EXPECT_EQ(sorted(perm_names), sorted(plain_names));
+  const auto perm_rows = rownames(back);
+  EXPECT_NE(perm_rows, plain_rows);
+  EXPECT_EQ(sorted(perm_rows), sorted(plain_rows));
   EXPECT_NEAR(solve(back), want, 1e-9);
   ASSERT_EQ(read_back(file), 0) << errors;
   EXPECT_EQ(colnames(back), perm_names);
