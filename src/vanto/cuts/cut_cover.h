@@ -70,3 +70,27 @@ int cut_enum_packings(int32_t last, const double *w, int64_t room, uint32_t *mas
 // path.
 int cut_cover_facet_lp(vntenv *env, int32_t n, const double *w, const double *y, double *coef, double *rhs, double b,
                        double mu, int *made);
+
+// Sets the parameters the covering LPs solve with (no display, no
+// presolve, tolerances 1e-9, Markowitz 0.99) on env and puts every one
+// back when it goes out of scope.
+class cutcoverlpguard {
+ public:
+  explicit cutcoverlpguard(vntenv *env);
+  ~cutcoverlpguard();
+  cutcoverlpguard(const cutcoverlpguard &) = delete;
+  cutcoverlpguard &operator=(const cutcoverlpguard &) = delete;
+
+ private:
+  vntenv *env_;
+  int ival_[3] = {0, 0, 0};
+  double dval_[3] = {0, 0, 0};
+};
+
+// The covering LP min sum z_S over np packings (bit i of masks[s]: item i
+// of k) with rows sum_{S contains i} z_S >= r_i. When optimal (*optimal
+// 1): its value *z, the k row duals pi and, when cstat is given, the final
+// basis (np column and k row statuses). Returns 0 or the status of an LP
+// operation; run it under a cutcoverlpguard.
+int cut_covering_lp(vntenv *env, int32_t k, int64_t np, const uint32_t *masks, const double *r, int *optimal,
+                    double *z, double *pi, int *cstat, int *rstat);

@@ -90,6 +90,9 @@ struct sepworkspace {
   int32_t *cstat;
   cutrow *A;
   cutrow *B;
+  // The state's clique table for the GUB cover generator while the cover
+  // separator runs (null otherwise).
+  const struct mipcliqueview *cliques;
 };
 
 // Workspace record.
