@@ -63,15 +63,21 @@ int cut_enumcover_root_setup(vntenv *env, sepworkspace *ws, int32_t p, uint32_t 
             cut_cover_knapsack(ws->binmap, ws->ctype, ws->lb, ws->ub, ws->next, cut_row_rhs(base),
                                cut_row_length(base), cut_row_indices(base), cut_row_values(base), ws->Z, cols, w,
                                cmpl, &b, clock);
-        if (m < 2 || m > p || m > 32) continue;
+        int32_t len = m;
+        if (len >= 2) {
+          // Strengthened as the root's knapsack conversion does (mode 3).
+          int code = 0;
+          cut_strengthen(env, ws->ctype, ws->lb, ws->ub, 3, &len, &b, cols, w, cmpl, &code);
+        }
+        if (len < 2 || len > p || len > 32) continue;
         // The separator reads the LP point of the structural columns only.
-        if (std::any_of(cols, cols + m, [&](int32_t j) { return j >= ws->n; })) continue;
+        if (std::any_of(cols, cols + len, [&](int32_t j) { return j >= ws->n; })) continue;
         const int64_t left = maskroom - int64_t(d->masks.size());
         if (left < 2) continue;
         room.resize(size_t(std::min<int64_t>(left, int64_t(1) << 22)));
         int64_t np = 0;
-        if (cut_enum_packings(m - 1, w, int64_t(room.size()), room.data(), &np, clock, b + eprhs) != 0) continue;
-        for (int32_t i = 0; i < m; ++i) d->cols.push_back(cmpl[i] ? ~cols[i] : cols[i]);
+        if (cut_enum_packings(len - 1, w, int64_t(room.size()), room.data(), &np, clock, b + eprhs) != 0) continue;
+        for (int32_t i = 0; i < len; ++i) d->cols.push_back(cmpl[i] ? ~cols[i] : cols[i]);
         d->masks.insert(d->masks.end(), room.begin(), room.begin() + np);
         d->colbeg.push_back(int64_t(d->cols.size()));
         d->maskbeg.push_back(int64_t(d->masks.size()));

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/env.h"
+#include "mip/mip_data.h"
+#include "problem/prob_lp.h"
 #include "mip/mip_state.h"
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
@@ -162,5 +164,54 @@ TEST_F(CoverFamilies, LocalCoversInASmallTree) {
   EXPECT_EQ(cuts(VNT_CUT_LOCALCOVER), 0);
   EXPECT_NEAR(z, best, 1e-9);
 }
+
+// Enumerated covers under hidden 2083 = 10 on MIPLIB models with short
+// knapsack rows: type-20 cuts at the root, counted within VNT_CUT_COVER,
+// a root bound no worse than with the knapsack covers alone and never past
+// the published optimum.
+struct EnumCoverInstance {
+  const char *name;
+  int p;  // hidden 2083: rows of 2 .. p items
+};
+
+class EnumCoverMiplib : public CoverFamilies, public ::testing::WithParamInterface<EnumCoverInstance> {};
+
+TEST_P(EnumCoverMiplib, RootCutsCountedAsCovers) {
+  const EnumCoverInstance ec = GetParam();
+  const std::string name = ec.name;
+  const std::string dir = vanto_data_dir();
+  const std::string f = dir + "/miplib/" + name + ".mps";
+  double opt = 0;
+  bool known = false;
+  if (!dir.empty())
+    for (const optimal_row &r : read_optimal_tsv(dir))
+      if (r.set == "miplib" && r.name == name && r.known()) known = true, opt = r.optimum();
+  if (!known || !std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
+  double bound[2] = {0, 0};
+  int counted[2] = {0, 0}, enumerated[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "m");
+    ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+    settings(VNT_PARAM_COVERS, 2, 0);
+    ASSERT_EQ(VNTsetintparam(env, 2083, k == 0 ? 0 : ec.p), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTgetbestobjval(env, lp, &bound[k]), 0);
+    counted[k] = cuts(VNT_CUT_COVER);
+    enumerated[k] = lp->mip->state->cutsapplied[20];
+    EXPECT_LE(bound[k], opt + 1e-6 * (1 + std::fabs(opt)));
+  }
+  EXPECT_EQ(enumerated[0], 0);
+  EXPECT_GT(enumerated[1], 0);
+  EXPECT_EQ(counted[1], lp->mip->state->cutsapplied[0] + enumerated[1]);
+  EXPECT_GE(bound[1], bound[0] - 1e-6 * (1 + std::fabs(bound[0])));
+}
+
+// p0201's short rows (at most 10 items) hold no violated facet at the root
+// points; its 13-item knapsacks do.
+INSTANTIATE_TEST_SUITE_P(Models, EnumCoverMiplib,
+                         ::testing::Values(EnumCoverInstance{"p0282", 10}, EnumCoverInstance{"p0201", 16}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
