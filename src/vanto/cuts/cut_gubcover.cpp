@@ -343,7 +343,10 @@ int cut_gen_gub_cover(sepworkspace *ws, const mipcliqueview *v, const cutrow *ba
         if (pos[size_t(k)].pol != 2 && pos[size_t(k)].pol != -2) continue;
         const double c = coef[size_t(k)];
         if (c == 0.0) continue;
-        for (int32_t q = gbeg[size_t(g)]; q < gbeg[size_t(g) + 1]; ++q) coef[size_t(q)] -= c;
+        // c (1 - sum of the group's literals): the slot's own literal gets -c.
+        for (int32_t q = gbeg[size_t(g)]; q < gbeg[size_t(g) + 1]; ++q)
+          if (q != k) coef[size_t(q)] -= c;
+        coef[size_t(k)] = -c;
         rhs -= c;
       }
     for (size_t k = 0; k < pos.size(); ++k)
