@@ -165,6 +165,30 @@ TEST_F(CoverFamilies, LocalCoversInASmallTree) {
   EXPECT_NEAR(z, best, 1e-9);
 }
 
+// max 5x1 + 5x2 + 5x3 - 2x4 s.t. 4x1 + 4x2 + 4x3 - y <= 6, y - 3x4 <= 0,
+// y >= 0 continuous without an upper bound: neither row alone is a
+// knapsack, their sum 4x1 + 4x2 + 4x3 - 3x4 <= 6 is, and its cover
+// x1 + x2 + x3 <= 2 cuts off the LP optimum 9.25 (optimum 8).
+TEST_F(CoverFamilies, RowPairGivesACover) {
+  Milp m;
+  m.obj = {5, 5, 5, -2, 0};
+  m.objsen = -1;
+  m.lb = {0, 0, 0, 0, 0};
+  m.ub = {1, 1, 1, 1, 1e20};
+  m.types = "BBBBC";
+  m.rows = {{4, 4, 4, 0, -1}, {0, 0, 0, -3, 1}};
+  m.sense = "LL";
+  m.rhs = {6, 0};
+  double off = 0, on = 0, z = 0;
+  ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_COVERS, -1, 0, &off));
+  EXPECT_NEAR(off, 9.25, 1e-9);
+  ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_COVERS, 2, 0, &on));
+  EXPECT_GT(cuts(VNT_CUT_COVER), 0);
+  EXPECT_LT(on, off - 1e-6);
+  ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_COVERS, 2, -1, &on, &z));
+  EXPECT_NEAR(z, 8.0, 1e-9);
+}
+
 // Enumerated covers under hidden 2083 = 10 on MIPLIB models with short
 // knapsack rows: type-20 cuts at the root, counted within VNT_CUT_COVER,
 // a root bound no worse than with the knapsack covers alone and never past
