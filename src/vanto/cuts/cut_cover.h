@@ -13,6 +13,16 @@
 #include "cuts/cut_ws.h"
 
 struct vntenv;
+struct mipcliqueview;
+
+// What the cover generators read while the cover separator runs (the
+// workspace's `cover`): the environment (hidden MIP parameters 2122 and
+// 2083 choose the cover routines; the covering LP runs on it) and the
+// state's clique table for the GUB covers (null: none).
+struct cutcoverctx {
+  vntenv *env;
+  const mipcliqueview *cliques;
+};
 
 // The knapsack of one row sum val_k x_ind[k] <= rhs over the columns of a
 // workspace: free binaries (bounds 0 and 1 in lb/ub) become items, columns
@@ -38,10 +48,24 @@ int cut_cover_separate(sepworkspace *ws, int32_t m, const int32_t *cols, const d
                        const double *x, double b, const double *key, int32_t *cnt, double *rhs, int32_t *ocols,
                        double *ocoefs, detclock *clock);
 
+// Exact routine: a minimal cover of the knapsack at the LP point x with
+// exact sequential lifting, or (2 < items <= L) the facet of the covering
+// LP over its maximal packings, as hidden MIP parameter 2122 of env says
+// (2: exact lifting; 4: exact lifting unless the knapsack is small; other
+// values: the LP route); mu is the minimum cover violation. *lpflag tells
+// that the covering LP showed a violated inequality. Returns 1004 without a
+// workspace, the reserve status, the positive status of an LP operation,
+// else 0 (also when no cut was found: *cnt 0).
+int cut_cover_exact(vntenv *env, sepworkspace *ws, int32_t m, const int32_t *cols, const double *w, const int32_t *cmpl,
+                    double b, double mu, const double *x, const double *key, int32_t *cnt, double *rhs, int32_t *ocols,
+                    double *ocoefs, int32_t L, int *lpflag, detclock *clock);
+
 // Generator bits 1 and 2 of the kit: the knapsack cover of the base row
 // with the workspace's global bounds, and the local cover with its node
 // bounds (global bounds without node bounds). The output row holds the cut
-// when *violation > 0. minviol: the minimum violation of a kept cut.
+// when *violation > 0. minviol: the minimum violation of a kept cut. The
+// knapsack cover reads the workspace's cover context for its routines
+// (hidden 2122 and 2083; without one only cut_cover_separate runs).
 int cut_gen_knapsack_cover(sepworkspace *ws, const cutrow *base, const double *x, const double *key, double minviol,
                            cutrow *out, double *violation, detclock *clock);
 int cut_gen_local_cover(sepworkspace *ws, const cutrow *base, const double *x, const double *key, double minviol,

@@ -16,6 +16,7 @@
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "cuts/cut_cover.h"
 #include "cuts/cut_dispatch.h"
 #include "cuts/cut_enumcover.h"
 #include "cuts/cut_gubcover.h"
@@ -56,10 +57,10 @@ int load_node_bounds(const cutsepctx &c, sepworkspace *ws) {
   return cut_workspace_set_node_bounds(ws, lb.data(), ub.data(), env_clock(c.env));
 }
 
-// Clears the clique view of the workspace on every exit.
-struct cliqueguard {
+// Clears the cover context of the workspace on every exit.
+struct coverguard {
   sepworkspace *ws;
-  ~cliqueguard() { ws->cliques = nullptr; }
+  ~coverguard() { ws->cover = nullptr; }
 };
 
 }  // namespace
@@ -75,8 +76,9 @@ int cut_sep_covers(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *adde
   const bool knap = (c.flags & CUTSEP_COVER) != 0;
   mipcliqueview view{};
   bool gub = (c.flags & CUTSEP_GUBCOVER) && marks && mip_state_clique_view(c.state, &view);
-  cliqueguard cg{ws};
-  ws->cliques = gub ? &view : nullptr;
+  cutcoverctx cctx{c.env, gub ? &view : nullptr};
+  coverguard cg{ws};
+  ws->cover = &cctx;
   // Local covers at nodes, into the second pool.
   auto *second = c.state ? static_cast<cutpool *>(c.state->localcutpool) : nullptr;
   cutpoolpart *local = nullptr;
@@ -104,7 +106,7 @@ int cut_sep_covers(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *adde
     if (!may_hold_knapsack(ws, r)) continue;
     if (past_mark()) {
       gub = false;
-      ws->cliques = nullptr;
+      cctx.cliques = nullptr;
     }
     const char sense = ws->sense[r];
     const uint32_t mk = marks ? marks[r] : 0;
@@ -139,7 +141,7 @@ int cut_sep_covers(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *adde
   // Row pairs: GUB covers in automatic mode only under hidden 2135 = 2.
   if (gub && gubsetting == 0 && param_get_intval(c.env, 2135) < 2) {
     gub = false;
-    ws->cliques = nullptr;
+    cctx.cliques = nullptr;
   }
   miprowpairs rp{};
   if (!st && (gub || knap) && mip_state_row_pairs(c.state, &rp)) {
@@ -153,7 +155,7 @@ int cut_sep_covers(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *adde
       double m2 = ws->sense[r2] == 'G' ? -rp.mult[k] : rp.mult[k];
       if (past_mark()) {
         gub = false;
-        ws->cliques = nullptr;
+        cctx.cliques = nullptr;
       }
       const uint32_t bits = (gub ? 1u : 0u) | (knap ? 2u : 0u);
       if (!bits) break;

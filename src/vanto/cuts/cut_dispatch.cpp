@@ -31,7 +31,8 @@ struct genargs {
 using genfn = int (*)(const genargs &, double minfrac, double tol);
 
 int gen_gubcover(const genargs &g, double, double tol) {
-  return cut_gen_gub_cover(g.ws, g.ws->cliques, g.base, g.x, tol, g.out, g.viol, g.clock);
+  const mipcliqueview *v = g.ws->cover ? g.ws->cover->cliques : nullptr;
+  return cut_gen_gub_cover(g.ws, v, g.base, g.x, tol, g.out, g.viol, g.clock);
 }
 
 int gen_knapcover(const genargs &g, double, double tol) {

@@ -350,3 +350,88 @@ TEST(PackingsProperty, FacetsHoldAtEverySolution) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random knapsacks of 2 to 8 items for the exact routine under hidden 2122
+// = 2 (exact lifting, the covering LP when it is not violated enough), 4
+// (the covering LP for knapsacks of 3 .. 8 items, else exact lifting) and 1
+// (the LP route alone): every cut is integral and holds at every 0-1
+// solution of its knapsack; each mode makes cuts, some through the LP.
+TEST(CoverExactProperty, CutsHoldAtEverySolution) {
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_NE(env, nullptr);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPRHS, 1e-7), 0);
+  int disp0 = -1;
+  ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_SIMDISPLAY, &disp0), 0);
+  for (int mode : {2, 4, 1}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(VNTsetintparam(env, 2122, mode), 0);
+    std::mt19937 rng(2122 + mode);
+    std::uniform_int_distribution<int> nd(2, 8), wd(1, 20), pick(0, 5);
+    std::uniform_real_distribution<double> ud(0.0, 1.0);
+    int cuts = 0, lpcuts = 0;
+    for (int trial = 0; trial < 1500; ++trial) {
+      const int n = nd(rng);
+      WsHolder h;
+      ASSERT_NO_FATAL_FAILURE(binary_ws(h, n));
+      std::vector<double> w(static_cast<size_t>(n)), x(size_t(h.ws->next), 0.0);
+      std::vector<int32_t> cm(static_cast<size_t>(n)), cols(static_cast<size_t>(n)), oc(static_cast<size_t>(n));
+      double total = 0;
+      for (int i = 0; i < n; ++i) {
+        cols[size_t(i)] = i;
+        w[size_t(i)] = wd(rng);
+        total += w[size_t(i)];
+        cm[size_t(i)] = pick(rng) == 0 ? 1 : 0;
+        const int p = pick(rng);
+        x[size_t(i)] = p == 0 ? 0.0 : p == 1 ? 1.0 : ud(rng);
+      }
+      const double b = std::floor(total * (0.2 + 0.6 * ud(rng)));
+      std::vector<double> ov(static_cast<size_t>(n));
+      int32_t cnt = 0;
+      double rhs = 0;
+      int lp = 0;
+      ASSERT_EQ(cut_cover_exact(env, h.ws, n, cols.data(), w.data(), cm.data(), b, 0.1, x.data(), nullptr, &cnt, &rhs,
+                                oc.data(), ov.data(), 8, &lp, &h.clock),
+                0);
+      if (cnt == 0) continue;
+      ++cuts;
+      if (lp) ++lpcuts;
+      EXPECT_EQ(rhs, std::round(rhs));
+      std::vector<double> d(static_cast<size_t>(n), 0.0);
+      for (int32_t t = 0; t < cnt; ++t) {
+        EXPECT_EQ(ov[size_t(t)], std::round(ov[size_t(t)]));
+        d[size_t(oc[size_t(t)])] += ov[size_t(t)];
+      }
+      for (int mask = 0; mask < (1 << n); ++mask) {
+        double wt = 0, act = 0;
+        for (int i = 0; i < n; ++i) {
+          const double xv = (mask >> i) & 1;
+          wt += w[size_t(i)] * (cm[size_t(i)] ? 1 - xv : xv);
+          act += d[size_t(i)] * xv;
+        }
+        if (wt > b + 1e-9 || act <= rhs + 1e-9) continue;
+        std::ostringstream os;
+        os << "trial " << trial << " b " << b << " items:";
+        for (int i = 0; i < n; ++i) os << " (" << w[size_t(i)] << "," << cm[size_t(i)] << "," << x[size_t(i)] << ")";
+        os << " cut:";
+        for (double v : d) os << " " << v;
+        os << " <= " << rhs << " mask " << mask;
+        ADD_FAILURE() << os.str();
+        break;
+      }
+    }
+    EXPECT_GT(cuts, 100);
+    EXPECT_GT(lpcuts, 10);
+  }
+  int disp = -1;
+  double eprhs = 0;
+  ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_SIMDISPLAY, &disp), 0);
+  ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_EPRHS, &eprhs), 0);
+  EXPECT_EQ(disp, disp0);
+  EXPECT_EQ(eprhs, 1e-7);
+  VNTcloseVANTO(&env);
+}
+
+}  // namespace

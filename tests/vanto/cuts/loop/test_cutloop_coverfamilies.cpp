@@ -189,6 +189,45 @@ TEST_F(CoverFamilies, RowPairGivesACover) {
   EXPECT_NEAR(z, 8.0, 1e-9);
 }
 
+// The exact cover routines through the search: hidden 2122 = 2, 3, 4 with
+// the covering LP for knapsacks of up to 8 items (hidden 2083 = -8) on
+// max 8x1 + 7x2 + 6x3 + 5x4 + 4x5 s.t. 5x1 + 5x2 + 5x3 + 4x4 + 4x5 <= 12
+// (LP bound 17.5, optimum 15).
+TEST_F(CoverFamilies, ExactCoverModes) {
+  Milp m;
+  m.obj = {8, 7, 6, 5, 4};
+  m.objsen = -1;
+  m.lb.assign(5, 0.0);
+  m.ub.assign(5, 1.0);
+  m.types = "BBBBB";
+  m.rows = {{5, 5, 5, 4, 4}};
+  m.sense = "L";
+  m.rhs = {12};
+  for (int mode : {2, 3, 4}) {
+    SCOPED_TRACE(mode);
+    for (bool full : {false, true}) {
+      int st = 0;
+      if (lp) VNTfreeprob(env, &lp);
+      lp = VNTcreateprob(env, &st, "m");
+      ASSERT_EQ(load_milp(env, lp, m), 0);
+      settings(VNT_PARAM_COVERS, 2, full ? -1 : 0);
+      ASSERT_EQ(VNTsetintparam(env, 2122, mode), 0);
+      ASSERT_EQ(VNTsetintparam(env, 2083, -8), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      double b = 0, z = 0;
+      ASSERT_EQ(VNTgetbestobjval(env, lp, &b), 0);
+      if (!full) {
+        EXPECT_GT(cuts(VNT_CUT_COVER), 0);
+        EXPECT_LT(b, 17.5 - 1e-6);
+        EXPECT_GE(b, 15.0 - 1e-9);
+      } else {
+        ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+        EXPECT_NEAR(z, 15.0, 1e-9);
+      }
+    }
+  }
+}
+
 // Enumerated covers under hidden 2083 = 10 on MIPLIB models with short
 // knapsack rows: type-20 cuts at the root, counted within VNT_CUT_COVER,
 // a root bound no worse than with the knapsack covers alone and never past
