@@ -118,3 +118,6 @@ class cutcoverlpguard {
 // operation; run it under a cutcoverlpguard.
 int cut_covering_lp(vntenv *env, int32_t k, int64_t np, const uint32_t *masks, const double *r, int *optimal,
                     double *z, double *pi, int *cstat, int *rstat);
+// Wall-clock seconds all covering LPs of the process took so far (for
+// benchmarks).
+double cut_covering_lp_seconds();

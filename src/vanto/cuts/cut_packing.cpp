@@ -3,6 +3,8 @@
 // violated inequality sum pi_i y_i <= 1 over all packings, scaled to
 // integers by the determinant of the optimal basis.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <new>
 #include <string>
@@ -107,8 +109,24 @@ cutcoverlpguard::~cutcoverlpguard() {
   for (int k = 0; k < 3; ++k) VNTsetdblparam(env_, kDbl[k], dval_[k]);
 }
 
+namespace {
+std::atomic<int64_t> g_clp_nanos{0};
+
+// Adds the lifetime of the timer to the covering-LP time.
+struct clptimer {
+  std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+  ~clptimer() {
+    const auto d = std::chrono::steady_clock::now() - t0;
+    g_clp_nanos += std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+  }
+};
+}  // namespace
+
+double cut_covering_lp_seconds() { return double(g_clp_nanos.load()) * 1e-9; }
+
 int cut_covering_lp(vntenv *env, int32_t k, int64_t np, const uint32_t *masks, const double *r, int *optimal,
                     double *z, double *pi, int *cstat, int *rstat) {
+  clptimer timer;
   *optimal = 0;
   *z = 0;
   const size_t cols = static_cast<size_t>(np);
