@@ -99,6 +99,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -777,13 +778,19 @@ double cbc_root_bound(const std::string &file, double tilim) {
   return std::strtod(end + 4, nullptr);
 }
 
-int root_cuts_all(const std::string &dir, const std::string &filter, double tilim, bool cbc, bool solves) {
+// The frame of the root modes: the header (head, then Cbc's and the solve
+// columns), per instance the LP bound, the columns of `body` (which gets
+// the share of the gap a bound closes), Cbc's root bound, and full solves
+// with the defaults and with `off` applied.
+int root_rows(const std::string &dir, const std::string &filter, double tilim, bool cbc, bool solves,
+              const std::string &head,
+              const std::function<void(VNTENVptr, const std::string &, const kitrun &,
+                                       const std::function<double(double)> &)> &body,
+              const std::function<kitrun(VNTENVptr, const std::string &)> &off) {
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   if (!env) return 1;
-  std::printf("%-14s %14s %14s | %6s %5s | %6s %5s | %6s %5s | %6s %5s | %6s %5s | %7s %7s %5s", "instance",
-              "lp-bound", "optimum", "cover%", "n", "frac%", "n", "mirfl%", "n", "path%", "n", "dflt%", "n", "sep-s",
-              "lp-s", "cuts");
+  std::printf("%s", head.c_str());
   if (cbc) std::printf(" | %14s %6s", "cbc-root", "cbc%");
   if (solves) std::printf(" | %8s %9s %8s %9s", "dflt-s", "nodes", "off-s", "nodes");
   std::printf("\n");
@@ -797,6 +804,30 @@ int root_cuts_all(const std::string &dir, const std::string &filter, double tili
       if (std::isnan(b) || std::fabs(g) < 1e-9 * (1 + std::fabs(opt))) return NAN;
       return 100.0 * (b - lpr.bound) / g;
     };
+    std::printf("%-14s %14.8g %14.8g", row.name.c_str(), lpr.bound, opt);
+    body(env, path, lpr, closed);
+    if (cbc) {
+      const double cb = cbc_root_bound(path, tilim);
+      std::printf(" | %14.8g %6.1f", cb, closed(cb));
+    }
+    if (solves) {
+      const kitrun a = kit_solve(env, path, {}, true, false, true, false, tilim);
+      const kitrun b = off(env, path);
+      std::printf(" | %8.2f %9lld %8.2f %9lld", a.seconds, a.nodes, b.seconds, b.nodes);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+  VNTcloseVANTO(&env);
+  return 0;
+}
+
+int root_cuts_all(const std::string &dir, const std::string &filter, double tilim, bool cbc, bool solves) {
+  char head[512];
+  std::snprintf(head, sizeof head, "%-14s %14s %14s | %6s %5s | %6s %5s | %6s %5s | %6s %5s | %6s %5s | %7s %7s %5s",
+                "instance", "lp-bound", "optimum", "cover%", "n", "frac%", "n", "mirfl%", "n", "path%", "n", "dflt%",
+                "n", "sep-s", "lp-s", "cuts");
+  auto body = [&](VNTENVptr env, const std::string &path, const kitrun &, const std::function<double(double)> &closed) {
     const kitrun cv = kit_solve(env, path, {VNT_PARAM_COVERS}, false, false, false, false, tilim);
     const kitrun fr = kit_solve(env, path, {VNT_PARAM_FRACCUTS}, false, false, false, false, tilim);
     const kitrun mf = kit_solve(env, path, {VNT_PARAM_MIRCUTS, VNT_PARAM_FLOWCOVERS}, false, false, false, false, tilim);
@@ -807,76 +838,41 @@ int root_cuts_all(const std::string &dir, const std::string &filter, double tili
     double sepsec = 0, lpsec = 0;
     int64_t kcuts = 0;
     kit_rounds(env, path, &sepsec, &lpsec, &kcuts);
-    std::printf("%-14s %14.8g %14.8g | %6.1f %5lld | %6.1f %5lld | %6.1f %5lld | %6.1f %5lld | %6.1f %5lld | %7.3f "
-                "%7.3f %5lld",
-                row.name.c_str(), lpr.bound, opt, closed(cv.bound), (long long)cv.counts[VNT_CUT_COVER], closed(fr.bound), (long long)fr.counts[VNT_CUT_FRAC],
-                closed(mf.bound), (long long)(mf.counts[VNT_CUT_MIR] + mf.counts[VNT_CUT_FLOWCOVER]),
-                closed(fp.bound), (long long)fp.counts[VNT_CUT_FLOWPATH], closed(df.bound), (long long)dn, sepsec,
-                lpsec, (long long)kcuts);
-    if (cbc) {
-      const double cb = cbc_root_bound(path, tilim);
-      std::printf(" | %14.8g %6.1f", cb, closed(cb));
-    }
-    if (solves) {
-      const kitrun a = kit_solve(env, path, {}, true, false, true, false, tilim);
-      const kitrun b = kit_solve(env, path, {}, true, false, true, true, tilim);
-      std::printf(" | %8.2f %9lld %8.2f %9lld", a.seconds, a.nodes, b.seconds, b.nodes);
-    }
-    std::printf("\n");
-    std::fflush(stdout);
-  }
-  VNTcloseVANTO(&env);
-  return 0;
+    std::printf(" | %6.1f %5lld | %6.1f %5lld | %6.1f %5lld | %6.1f %5lld | %6.1f %5lld | %7.3f %7.3f %5lld",
+                closed(cv.bound), (long long)cv.counts[VNT_CUT_COVER], closed(fr.bound),
+                (long long)fr.counts[VNT_CUT_FRAC], closed(mf.bound),
+                (long long)(mf.counts[VNT_CUT_MIR] + mf.counts[VNT_CUT_FLOWCOVER]), closed(fp.bound),
+                (long long)fp.counts[VNT_CUT_FLOWPATH], closed(df.bound), (long long)dn, sepsec, lpsec,
+                (long long)kcuts);
+  };
+  return root_rows(dir, filter, tilim, cbc, solves, head, body, [&](VNTENVptr env, const std::string &path) {
+    return kit_solve(env, path, {}, true, false, true, true, tilim);
+  });
 }
 
 // --root --covers (see the head of the file).
 int root_covers_all(const std::string &dir, const std::string &filter, double tilim, bool cbc, bool solves) {
-  int st = 0;
-  VNTENVptr env = VNTopenVANTO(&st);
-  if (!env) return 1;
-  std::printf("%-10s %13s %13s | %6s %5s %6s | %6s %5s %6s | %6s %5s %6s %6s | %6s %5s %5s %6s", "instance",
-              "lp-bound", "optimum", "cover%", "n", "sec", "gub%", "n", "sec", "enum%", "n", "sec", "clp-s", "dflt%",
-              "cov", "gub", "sec");
-  if (cbc) std::printf(" | %13s %6s", "cbc-root", "cbc%");
-  if (solves) std::printf(" | %8s %9s %8s %9s", "dflt-s", "nodes", "off-s", "nodes");
-  std::printf("\n");
-  for (const optimal_row &row : read_optimal_tsv(dir)) {
-    if (row.set != "miplib" || (!filter.empty() && row.name.find(filter) == std::string::npos)) continue;
-    const std::string path = (std::filesystem::path(dir) / row.file).string();
-    const double opt = row.optimum();
-    const kitrun lpr = kit_solve(env, path, {}, false, true, false, false, tilim);
-    auto closed = [&](double b) -> double {
-      double g = opt - lpr.bound;
-      if (std::isnan(b) || std::fabs(g) < 1e-9 * (1 + std::fabs(opt))) return NAN;
-      return 100.0 * (b - lpr.bound) / g;
-    };
+  char head[512];
+  std::snprintf(head, sizeof head,
+                "%-14s %14s %14s | %6s %5s %6s | %6s %5s %6s | %6s %5s %6s %6s | %6s %5s %5s %6s", "instance",
+                "lp-bound", "optimum", "cover%", "n", "sec", "gub%", "n", "sec", "enum%", "n", "sec", "clp-s", "dflt%",
+                "cov", "gub", "sec");
+  auto body = [&](VNTENVptr env, const std::string &path, const kitrun &, const std::function<double(double)> &closed) {
     const kitrun cv = kit_solve(env, path, {VNT_PARAM_COVERS}, false, false, false, false, tilim);
     const kitrun gb = kit_solve(env, path, {VNT_PARAM_GUBCOVERS}, false, false, false, false, tilim);
     const double clp0 = cut_covering_lp_seconds();
     const kitrun en = kit_solve(env, path, {VNT_PARAM_COVERS}, false, false, false, false, tilim, {{2083, 10}});
     const double clp = cut_covering_lp_seconds() - clp0;
     const kitrun df = kit_solve(env, path, {}, true, false, false, false, tilim);
-    std::printf("%-10s %13.7g %13.7g | %6.1f %5lld %6.2f | %6.1f %5lld %6.2f | %6.1f %5lld %6.2f %6.2f | %6.1f %5lld "
-                "%5lld %6.2f",
-                row.name.c_str(), lpr.bound, opt, closed(cv.bound), (long long)cv.counts[VNT_CUT_COVER], cv.seconds,
-                closed(gb.bound), (long long)gb.counts[VNT_CUT_GUBCOVER], gb.seconds, closed(en.bound),
+    std::printf(" | %6.1f %5lld %6.2f | %6.1f %5lld %6.2f | %6.1f %5lld %6.2f %6.2f | %6.1f %5lld %5lld %6.2f",
+                closed(cv.bound), (long long)cv.counts[VNT_CUT_COVER], cv.seconds, closed(gb.bound),
+                (long long)gb.counts[VNT_CUT_GUBCOVER], gb.seconds, closed(en.bound),
                 (long long)en.counts[VNT_CUT_COVER], en.seconds, clp, closed(df.bound),
                 (long long)df.counts[VNT_CUT_COVER], (long long)df.counts[VNT_CUT_GUBCOVER], df.seconds);
-    if (cbc) {
-      const double cb = cbc_root_bound(path, tilim);
-      std::printf(" | %13.7g %6.1f", cb, closed(cb));
-    }
-    if (solves) {
-      const kitrun a = kit_solve(env, path, {}, true, false, true, false, tilim);
-      const kitrun b = kit_solve(env, path, {}, true, false, true, false, tilim,
-                                 {{VNT_PARAM_COVERS, -1}, {VNT_PARAM_GUBCOVERS, -1}});
-      std::printf(" | %8.2f %9lld %8.2f %9lld", a.seconds, a.nodes, b.seconds, b.nodes);
-    }
-    std::printf("\n");
-    std::fflush(stdout);
-  }
-  VNTcloseVANTO(&env);
-  return 0;
+  };
+  return root_rows(dir, filter, tilim, cbc, solves, head, body, [&](VNTENVptr env, const std::string &path) {
+    return kit_solve(env, path, {}, true, false, true, false, tilim, {{VNT_PARAM_COVERS, -1}, {VNT_PARAM_GUBCOVERS, -1}});
+  });
 }
 
 }  // namespace

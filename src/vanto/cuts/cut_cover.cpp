@@ -58,6 +58,30 @@ int32_t cut_cover_knapsack(const int32_t *switchoff, const char *ctype, const do
   return len;
 }
 
+int cut_cover_row_knapsacks(sepworkspace *ws, detclock *clock,
+                            const std::function<int(int32_t row, int side, int32_t m, double b)> &f) {
+  if (int st = cut_workspace_reserve(ws, 0, 0, CUTWS_KNAPSACK)) return st;
+  cutrow *base = nullptr;
+  if (int st = cut_row_create(&base, ws->n, ws->m, clock)) return st;
+  int st = 0;
+  for (int32_t r = 0; r < ws->nmodel && !st; ++r) {
+    const char sense = ws->sense[r];
+    if (sense != 'L' && sense != 'G' && sense != 'E') continue;
+    for (int side = 0; side < 2 && !st; ++side) {
+      if (side == 0 ? sense == 'G' : sense == 'L') continue;
+      cut_row_clear(base, clock);
+      cut_row_add_ws_row(base, ws, r, clock, side == 0 ? 1.0 : -1.0);
+      double b = 0;
+      const int32_t m = cut_cover_knapsack(ws->binmap, ws->ctype, ws->lb, ws->ub, ws->next, cut_row_rhs(base),
+                                           cut_row_length(base), cut_row_indices(base), cut_row_values(base), ws->Z,
+                                           ws->I[1], ws->D[1], ws->I[5], &b, clock);
+      if (m >= 2) st = f(r, side, m, b);
+    }
+  }
+  cut_row_free(&base);
+  return st;
+}
+
 namespace {
 
 struct entry {
@@ -364,6 +388,24 @@ void extended_cover(const knap &k, std::vector<int32_t> frac, double b, double W
   *beta = c - 1;
 }
 
+// One exact up-lifting step over the table T[0 .. beta] (least weight per
+// coefficient sum) with capacity cap: the coefficient of an item of weight
+// a (0: no entry), the table updated. *work counts the updates.
+int64_t lift_exact_step(std::vector<double> &T, int64_t beta, double cap, double a, uint64_t *work) {
+  const double r = cap - a;
+  int64_t p = -1;
+  for (int64_t q = beta; q >= 0; --q)
+    if (T[size_t(q)] < r) {
+      p = q;
+      break;
+    }
+  const int64_t alpha = beta - p;
+  if (alpha < 1) return 0;
+  if (alpha <= beta)
+    for (int64_t q = beta; q >= alpha; --q, ++*work) T[size_t(q)] = std::min(T[size_t(q)], T[size_t(q - alpha)] + a);
+  return alpha;
+}
+
 // Exact up-lifting of the fractional items R over the minimal cover in E
 // (entries with coefficient 1, beta = |C| - 1); returns the left-hand side
 // at the LP point.
@@ -378,22 +420,14 @@ double lift_over_cover(const knap &k, const std::vector<int32_t> &R, double bp, 
   std::sort(cw.begin(), cw.end());
   std::vector<double> T(size_t(beta) + 1, 0.0);
   for (int64_t q = 1; q <= beta; ++q) T[size_t(q)] = T[size_t(q - 1)] + cw[size_t(q - 1)];
+  uint64_t work = 0;
   for (int32_t i : R) {
-    const double a = k.w[i], r = bp + tau - a;
-    int64_t p = -1;
-    for (int64_t q = beta; q >= 0; --q)
-      if (T[size_t(q)] < r) {
-        p = q;
-        break;
-      }
-    const int64_t alpha = beta - p;
+    const int64_t alpha = lift_exact_step(T, beta, bp + tau, k.w[i], &work);
     if (alpha < 1) continue;
-    if (alpha <= beta)
-      for (int64_t q = beta; q >= alpha; --q) T[size_t(q)] = std::min(T[size_t(q)], T[size_t(q - alpha)] + a);
-    E.push_back({i, alpha, a});
+    E.push_back({i, alpha, k.w[i]});
     lhs += double(alpha) * k.y(i);
   }
-  if (clock) detclock_charge(clock, uint64_t(R.size() + 1) * uint64_t(beta + 2));
+  if (clock) detclock_charge(clock, work + uint64_t(R.size() + 1) * uint64_t(beta + 2));
   return lhs;
 }
 
@@ -409,18 +443,8 @@ bool lift_zero_exact(const knap &k, const std::vector<int32_t> &zero, double b, 
   for (const entry &e : E)
     for (int64_t p = beta; p >= e.alpha; --p, ++work) T[size_t(p)] = std::min(T[size_t(p)], T[size_t(p - e.alpha)] + e.a);
   for (int32_t i : zero) {
-    const double a = k.w[i], r = tau + b - a;
-    int64_t p = -1;
-    for (int64_t q = beta; q >= 0; --q)
-      if (T[size_t(q)] < r) {
-        p = q;
-        break;
-      }
-    const int64_t alpha = beta - p;
-    if (alpha < 1) continue;
-    if (alpha <= beta)
-      for (int64_t q = beta; q >= alpha; --q, ++work) T[size_t(q)] = std::min(T[size_t(q)], T[size_t(q - alpha)] + a);
-    E.push_back({i, alpha, a});
+    const int64_t alpha = lift_exact_step(T, beta, tau + b, k.w[i], &work);
+    if (alpha > 0) E.push_back({i, alpha, k.w[i]});
   }
   if (clock) detclock_charge(clock, work + uint64_t(zero.size()) + 1);
   return true;

@@ -8,6 +8,7 @@
 // sides and read sum coef_j x_j <= rhs in the columns.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "base/util_detclock.h"
 #include "cuts/cut_ws.h"
@@ -35,6 +36,16 @@ struct cutcoverctx {
 int32_t cut_cover_knapsack(const int32_t *switchoff, const char *ctype, const double *lb, const double *ub,
                            int32_t ncols, double rhs, int32_t count, const int32_t *ind, const double *val,
                            double *acc, int32_t *cols, double *w, int32_t *cmpl, double *cap, detclock *clock);
+
+// The knapsacks of the model row sides of a prepared workspace under its
+// global bounds: 'L' rows in their sense (side 0), 'G' rows negated (side
+// 1), 'E' rows both ways. For each side with at least two items, f(row,
+// side, m, b) gets the item count and the capacity, the items being in the
+// workspace's knapsack scratch (columns ws->I[1], weights ws->D[1],
+// complement flags ws->I[5]). Returns the reserve status, 1001, or the
+// first nonzero value of f (which ends the walk), else 0.
+int cut_cover_row_knapsacks(sepworkspace *ws, detclock *clock,
+                            const std::function<int(int32_t row, int side, int32_t m, double b)> &f);
 
 // Lifted cover of a knapsack at the LP point x (one value per column):
 // greedy packing with up-lifting, single-item and extended cover

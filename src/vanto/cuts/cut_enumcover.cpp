@@ -36,62 +36,58 @@ void cut_free_enumcover_data(enumcoverdata **p) {
 
 int32_t cut_enumcover_rows(const enumcoverdata *d) { return d ? d->nrows : 0; }
 
+namespace {
+
+// Stores the packings of every short row side (see cut_enumcover_root_setup).
+int store_short_rows(vntenv *env, sepworkspace *ws, int32_t p, double eprhs, int64_t maskroom,
+                            enumcoverdata *d, uint32_t *marks, std::vector<uint32_t> &room, detclock *clock) {
+  return cut_cover_row_knapsacks(ws, clock, [&](int32_t r, int side, int32_t m, double b) {
+    int32_t *cols = ws->I[1], *cmpl = ws->I[5];
+    double *w = ws->D[1];
+    // Strengthened as the root's knapsack conversion does (mode 3).
+    int32_t len = m;
+    int code = 0;
+    cut_strengthen(env, ws->ctype, ws->lb, ws->ub, 3, &len, &b, cols, w, cmpl, &code);
+    if (len < 2 || len > p || len > 32) return 0;
+    // The separator reads the LP point of the structural columns only.
+    if (std::any_of(cols, cols + len, [&](int32_t j) { return j >= ws->n; })) return 0;
+    const int64_t left = maskroom - int64_t(d->masks.size());
+    if (left < 2) return 0;
+    room.resize(size_t(std::min<int64_t>(left, int64_t(1) << 22)));
+    int64_t np = 0;
+    if (cut_enum_packings(len - 1, w, int64_t(room.size()), room.data(), &np, clock, b + eprhs) != 0) return 0;
+    for (int32_t i = 0; i < len; ++i) d->cols.push_back(cmpl[i] ? ~cols[i] : cols[i]);
+    d->masks.insert(d->masks.end(), room.begin(), room.begin() + np);
+    d->colbeg.push_back(int64_t(d->cols.size()));
+    d->maskbeg.push_back(int64_t(d->masks.size()));
+    ++d->nrows;
+    marks[r] |= side == 0 ? CUT_COVER_MARK_ENUM : CUT_COVER_MARK_ENUMNEG;
+    return 0;
+  });
+}
+
+}  // namespace
+
 int cut_enumcover_root_setup(vntenv *env, sepworkspace *ws, int32_t p, uint32_t *marks, int64_t maskroom,
                              enumcoverdata **out) {
   cut_free_enumcover_data(out);
   if (p < 2) return 0;
   detclock *clock = env_clock(env);
   const double eprhs = param_get_dblval(env, VNT_PARAM_EPRHS);
-  if (int st = cut_workspace_reserve(ws, 0, 0, CUTWS_KNAPSACK)) return st;
-  cutrow *base = nullptr;
-  if (int st = cut_row_create(&base, ws->n, ws->m, clock)) return st;
   enumcoverdata *d = nullptr;
-  int32_t *cols = ws->I[1], *cmpl = ws->I[5];
-  double *w = ws->D[1];
+  int st = 0;
   try {
     d = new enumcoverdata;
     std::vector<uint32_t> room;
-    for (int32_t r = 0; r < ws->nmodel; ++r) {
-      const char sense = ws->sense[r];
-      for (int side = 0; side < 2; ++side) {
-        if (side == 0 ? sense == 'G' : sense == 'L') continue;
-        if (sense != 'L' && sense != 'G' && sense != 'E') continue;
-        cut_row_clear(base, clock);
-        cut_row_add_ws_row(base, ws, r, clock, side == 0 ? 1.0 : -1.0);
-        double b = 0;
-        const int32_t m =
-            cut_cover_knapsack(ws->binmap, ws->ctype, ws->lb, ws->ub, ws->next, cut_row_rhs(base),
-                               cut_row_length(base), cut_row_indices(base), cut_row_values(base), ws->Z, cols, w,
-                               cmpl, &b, clock);
-        int32_t len = m;
-        if (len >= 2) {
-          // Strengthened as the root's knapsack conversion does (mode 3).
-          int code = 0;
-          cut_strengthen(env, ws->ctype, ws->lb, ws->ub, 3, &len, &b, cols, w, cmpl, &code);
-        }
-        if (len < 2 || len > p || len > 32) continue;
-        // The separator reads the LP point of the structural columns only.
-        if (std::any_of(cols, cols + len, [&](int32_t j) { return j >= ws->n; })) continue;
-        const int64_t left = maskroom - int64_t(d->masks.size());
-        if (left < 2) continue;
-        room.resize(size_t(std::min<int64_t>(left, int64_t(1) << 22)));
-        int64_t np = 0;
-        if (cut_enum_packings(len - 1, w, int64_t(room.size()), room.data(), &np, clock, b + eprhs) != 0) continue;
-        for (int32_t i = 0; i < len; ++i) d->cols.push_back(cmpl[i] ? ~cols[i] : cols[i]);
-        d->masks.insert(d->masks.end(), room.begin(), room.begin() + np);
-        d->colbeg.push_back(int64_t(d->cols.size()));
-        d->maskbeg.push_back(int64_t(d->masks.size()));
-        ++d->nrows;
-        marks[r] |= side == 0 ? CUT_COVER_MARK_ENUM : CUT_COVER_MARK_ENUMNEG;
-      }
-    }
+    st = store_short_rows(env, ws, p, eprhs, maskroom, d, marks, room, clock);
   } catch (const std::bad_alloc &) {
-    cut_row_free(&base);
+    st = 1001;
+  }
+  if (st) {
     delete d;
     for (int32_t r = 0; r < ws->nmodel; ++r) marks[r] &= ~(CUT_COVER_MARK_ENUM | CUT_COVER_MARK_ENUMNEG);
-    return 1001;
+    return st;
   }
-  cut_row_free(&base);
   if (d->nrows == 0) {
     delete d;
     return 0;

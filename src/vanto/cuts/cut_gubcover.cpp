@@ -377,36 +377,17 @@ int cut_gen_gub_cover(sepworkspace *ws, const mipcliqueview *v, const cutrow *ba
 int cut_gubcover_root_setup(sepworkspace *ws, const mipcliqueview &v, uint32_t *marks, int32_t *nmarked,
                             detclock *clock) {
   *nmarked = 0;
-  if (int st = cut_workspace_reserve(ws, 0, 0, CUTWS_KNAPSACK)) return st;
-  cutrow *base = nullptr;
-  if (int st = cut_row_create(&base, ws->n, ws->m, clock)) return st;
-  int32_t *cols = ws->I[1], *cmpl = ws->I[5];
-  double *w = ws->D[1];
   try {
-    for (int32_t r = 0; r < ws->nmodel; ++r) {
-      const char sense = ws->sense[r];
-      for (int side = 0; side < 2; ++side) {
-        if (side == 0 ? sense == 'G' : sense == 'L') continue;
-        if (sense != 'L' && sense != 'G' && sense != 'E') continue;
-        cut_row_clear(base, clock);
-        cut_row_add_ws_row(base, ws, r, clock, side == 0 ? 1.0 : -1.0);
-        double b = 0;
-        const int32_t m =
-            cut_cover_knapsack(ws->binmap, ws->ctype, ws->lb, ws->ub, ws->next, cut_row_rhs(base),
-                               cut_row_length(base), cut_row_indices(base), cut_row_values(base), ws->Z, cols, w,
-                               cmpl, &b, clock);
-        if (m < 2) continue;
-        int flag = 0;
-        cut_gub_pair_fits(m, cols, w, v, b, &flag, clock);
-        if (!flag) continue;
+    return cut_cover_row_knapsacks(ws, clock, [&](int32_t r, int side, int32_t m, double b) {
+      int flag = 0;
+      cut_gub_pair_fits(m, ws->I[1], ws->D[1], v, b, &flag, clock);
+      if (flag) {
         marks[r] |= side == 0 ? CUT_COVER_MARK_GUB : CUT_COVER_MARK_GUBNEG;
         ++*nmarked;
       }
-    }
+      return 0;
+    });
   } catch (const std::bad_alloc &) {
-    cut_row_free(&base);
     return 1001;
   }
-  cut_row_free(&base);
-  return 0;
 }

@@ -91,6 +91,17 @@ int solve(nodepass &p) {
   return 0;
 }
 
+// The trial rows m0 .. m1-1 leave the node LP, the saved basis comes back
+// and the LP is solved again; a node the trial proved done stays cut off.
+int drop_trial_rows(nodepass &p, int32_t m0, int32_t m1, const std::vector<int> &cstat, const std::vector<int> &rstat) {
+  const bool proven = p.proven;
+  int st = prob_delrows(p.env, p.nodelp, m0, m1 - 1);
+  if (!st) st = VNTcopybase(p.env, p.nodelp, cstat.data(), rstat.data());
+  if (!st) st = solve(p);
+  if (proven) *p.outcome = MIP_OUT_CUTOFF;
+  return st;
+}
+
 // Trial of the part's cuts from position a0 on: added to the node LP,
 // solved; dropped when the trial proves the node done, is not solved or
 // (hidden 2141 above 1) moves nothing; otherwise the cuts whose rows are
@@ -135,11 +146,7 @@ int trial(nodepass &p, int32_t a0) {
     }
   }
   if (m1 > m0) {
-    const bool proven = p.proven;
-    int s2 = prob_delrows(env, lp, m0, m1 - 1);
-    if (!s2) s2 = VNTcopybase(env, lp, cstat.data(), rstat.data());
-    if (!s2) s2 = solve(p);
-    if (proven) *p.outcome = MIP_OUT_CUTOFF;
+    const int s2 = drop_trial_rows(p, m0, m1, cstat, rstat);
     if (!st) st = s2;
   }
   return st;
@@ -183,11 +190,7 @@ int local_covers(nodepass &p, const cutroundargs &a, int32_t *rows, int64_t *nz)
     }
   }
   if (m1 > m0) {
-    const bool proven = p.proven;
-    int s2 = prob_delrows(env, lp, m0, m1 - 1);
-    if (!s2) s2 = VNTcopybase(env, lp, cstat.data(), rstat.data());
-    if (!s2) s2 = solve(p);
-    if (proven) *p.outcome = MIP_OUT_CUTOFF;
+    const int s2 = drop_trial_rows(p, m0, m1, cstat, rstat);
     if (!st) st = s2;
   }
   if (!st && !p.proven && zlocal > *p.bound) *p.bound = zlocal;
