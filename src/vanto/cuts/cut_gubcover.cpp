@@ -368,6 +368,10 @@ int cut_gen_gub_cover(sepworkspace *ws, const mipcliqueview *v, const cutrow *ba
     }
     if (violation) *violation = viol;
   } catch (const std::bad_alloc &) {
+    // Out of memory: no cut, and the scratch clean again for the next call.
+    gubscratch &s = scratch();
+    std::fill(s.counter.begin(), s.counter.end(), 0);
+    std::fill(s.state.begin(), s.state.end(), -2);
     cut_row_clear(out, clock);
     return 0;
   }
