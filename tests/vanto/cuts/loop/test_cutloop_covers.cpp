@@ -160,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(Models, CoverMiplib,
                                            CoverInstance{"misc07", false, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// Every MIPLIB instance: the root bound with covers alone never passes the
-// published optimum.
+// Every MIPLIB instance: the root bound with the cover families alone
+// (knapsack, GUB and enumerated covers) never passes the published optimum.
 class CoverMiplibAll : public CoverCuts, public ::testing::WithParamInterface<optimal_row> {};
 
 TEST_P(CoverMiplibAll, RootBoundStaysValid) {
@@ -173,8 +173,10 @@ TEST_P(CoverMiplibAll, RootBoundStaysValid) {
   ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
   ASSERT_EQ(VNTsetdefaults(env), 0);
   for (int p : k_families) {
-    ASSERT_EQ(VNTsetintparam(env, p, p == VNT_PARAM_COVERS ? 2 : -1), 0);
+    ASSERT_EQ(VNTsetintparam(env, p, p == VNT_PARAM_COVERS || p == VNT_PARAM_GUBCOVERS ? 2 : -1), 0);
   }
+  // Every cover family: enumerated covers of rows up to 10 items too.
+  ASSERT_EQ(VNTsetintparam(env, 2083, 10), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
