@@ -13,6 +13,7 @@
 #include "base/env.h"
 #include "mip/mip_data.h"
 #include "problem/prob_lp.h"
+#include "cover_testmodels.h"
 #include "mip/mip_state.h"
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
@@ -190,19 +191,10 @@ TEST_F(CoverFamilies, RowPairGivesACover) {
 }
 
 // The exact cover routines through the search: hidden 2122 = 2, 3, 4 with
-// the covering LP for knapsacks of up to 8 items (hidden 2083 = -8) on
-// max 8x1 + 7x2 + 6x3 + 5x4 + 4x5 s.t. 5x1 + 5x2 + 5x3 + 4x4 + 4x5 <= 12
-// (LP bound 17.5, optimum 15).
+// the covering LP for knapsacks of up to 8 items (hidden 2083 = -8) on the
+// single knapsack (LP bound 17.5, optimum 15).
 TEST_F(CoverFamilies, ExactCoverModes) {
-  Milp m;
-  m.obj = {8, 7, 6, 5, 4};
-  m.objsen = -1;
-  m.lb.assign(5, 0.0);
-  m.ub.assign(5, 1.0);
-  m.types = "BBBBB";
-  m.rows = {{5, 5, 5, 4, 4}};
-  m.sense = "L";
-  m.rhs = {12};
+  const Milp m = single_knapsack_model();
   for (int mode : {2, 3, 4}) {
     SCOPED_TRACE(mode);
     for (bool full : {false, true}) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cover_testmodels.h"
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
 #include "optimal_tsv.h"
@@ -57,18 +58,7 @@ class CoverCuts : public MipEnv {
 };
 
 TEST_F(CoverCuts, SingleKnapsackRootBoundTightens) {
-  // max 8x1 + 7x2 + 6x3 + 5x4 + 4x5 s.t. 5x1 + 5x2 + 5x3 + 4x4 + 4x5 <= 12:
-  // LP bound 17.5 (x1 = x2 = 1, x4 = 0.5), optimum 15 (no three items fit;
-  // x1 + x2 + x4 <= 2 cuts the LP point off).
-  Milp m;
-  m.obj = {8, 7, 6, 5, 4};
-  m.objsen = -1;
-  m.lb.assign(5, 0.0);
-  m.ub.assign(5, 1.0);
-  m.types = "BBBBB";
-  m.rows = {{5, 5, 5, 4, 4}};
-  m.sense = "L";
-  m.rhs = {12};
+  const Milp m = single_knapsack_model();
   double off = 0, on = 0, zoff = 0, zon = 0;
   ASSERT_NO_FATAL_FAILURE(solve(m, -1, true, &off));
   EXPECT_NEAR(off, 17.5, 1e-9);
