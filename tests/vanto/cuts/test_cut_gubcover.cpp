@@ -1,7 +1,8 @@
 // GUB covers: the generator on knapsack rows whose binaries share cliques
 // (groups, useless cliques, singleton groups), the pair test and the row
-// marks of the root set-up, and a property run: every GUB cover holds at
-// every 0-1 point of its knapsack and cliques.
+// marks of the root set-up, a property run (every GUB cover holds at every
+// 0-1 point of its knapsack and cliques), and the cover separator's use of
+// the budget, the row marks and the clique table.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +13,13 @@
 #include "cut_ws_testutil.h"
 #include "cuts/cut_gubcover.h"
 #include "mip/mip_state.h"
+#include "cuts/cut_family.h"
+#include "cuts/cut_part.h"
+#include "cuts/cut_pool.h"
+#include "cuts/cut_separate.h"
 #include "mippre/mippre_clique.h"
+#include "mippre/mippre_root.h"
+#include "vanto/vanto.h"
 
 namespace {
 
@@ -204,6 +211,59 @@ TEST(GubCoverProperty, CoversHoldAtEverySolution) {
     for (double c : g.coef) EXPECT_EQ(c, std::round(c));
   }
   EXPECT_GT(made, 50);
+}
+
+TEST(CoverSeparator, BudgetMarksAndCliques) {
+  mippre_install_struct_hooks();
+  int est = 0;
+  VNTENVptr env = VNTopenVANTO(&est);
+  ASSERT_NE(env, nullptr);
+  std::vector<double> a = {4, 4, 4, 4, 3, 0, 0, 0};
+  WsHolder h;
+  ASSERT_NO_FATAL_FAILURE(h.load(knapsack_model(a, 9), {1, 0, 1, 0, 1.0 / 3, 0, 0, 0}));
+  Cliques cl(8, {{1, 2}, {3, 4}});
+  struct Case {
+    const char *what;
+    int32_t cap;
+    uint32_t flags;
+    uint32_t mark;
+    bool cliques;
+    int32_t added;
+    int type;
+  };
+  const std::vector<Case> cases = {
+      {"no budget", 0, CUTSEP_COVER | CUTSEP_GUBCOVER, CUT_COVER_MARK_GUB, true, 0, -1},
+      {"knapsack cover", 10, CUTSEP_COVER, 0, true, 1, 0},
+      {"row of the enumerated covers", 10, CUTSEP_COVER, CUT_COVER_MARK_ENUM, true, 0, -1},
+      {"GUB cover", 10, CUTSEP_GUBCOVER, CUT_COVER_MARK_GUB, true, 1, 1},
+      {"GUB cover, row not marked", 10, CUTSEP_GUBCOVER, 0, true, 0, -1},
+      {"GUB cover, no cliques", 10, CUTSEP_GUBCOVER, CUT_COVER_MARK_GUB, false, 0, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    cutpool *pool = nullptr;
+    ASSERT_EQ(cut_pool_create(env, 1, CUTKIND_LHS, &pool), 0);
+    auto *ms = new mipstate();
+    int32_t marks[1] = {int32_t(c.mark)};
+    ms->rowmarks = marks;
+    ms->cliques = c.cliques ? cl.t : nullptr;
+    const cutsepctx ctx{env, nullptr, nullptr, ms, nullptr, h.ws, pool, 0, 1, 3, 0, c.flags, h.ws->x};
+    int32_t added = -1;
+    int64_t nz = -1;
+    ASSERT_EQ(cut_sep_covers(ctx, c.cap, 1000, &added, &nz), 0);
+    EXPECT_EQ(added, c.added);
+    cutpoolpart *part = cut_pool_part_of_thread(pool, 0);
+    ASSERT_EQ(part->count, c.added);
+    if (c.added > 0) {
+      EXPECT_EQ(part->records[0].type, c.type);
+    }
+    EXPECT_EQ(h.ws->cover, nullptr);  // the cover context does not outlive the call
+    ms->rowmarks = nullptr;
+    ms->cliques = nullptr;
+    delete ms;
+    cut_pool_free(&pool, &h.clock);
+  }
+  VNTcloseVANTO(&env);
 }
 
 }  // namespace
