@@ -435,3 +435,51 @@ TEST(CoverExactProperty, CutsHoldAtEverySolution) {
 }
 
 }  // namespace
+
+namespace {
+
+// The routines of the knapsack cover generator by hidden 2122 and 2083 in
+// the workspace's cover context: with both at 0 only cut_cover_separate
+// runs (no covering LP is solved); with 2122 = 3 and 2083 = -8 the exact
+// routine takes the covering-LP route on a 3-item knapsack first. Both give
+// x0 + x1 + x2 <= 1 on 5x0 + 5x1 + 5x2 <= 9 at 0.6 each.
+TEST(CoverGenerator, RoutinesByHiddenParameters) {
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_NE(env, nullptr);
+  WsModel md;
+  md.ctype = "BBB";
+  md.lb = {0, 0, 0};
+  md.ub = {1, 1, 1};
+  md.rows = {{{5, 5, 5}, 'L', 9}};
+  WsHolder h;
+  ASSERT_NO_FATAL_FAILURE(h.load(md, {0.6, 0.6, 0.6}));
+  cutrow *base = nullptr, *out = nullptr;
+  ASSERT_EQ(cut_row_create(&base, h.ws->n, h.ws->m, &h.clock), 0);
+  ASSERT_EQ(cut_row_create(&out, h.ws->n, h.ws->m, &h.clock), 0);
+  cut_row_add_ws_row(base, h.ws, 0, &h.clock, 1.0);
+  const cutcoverctx ctx{env, nullptr};
+  h.ws->cover = &ctx;
+  struct Case {
+    int p, q;
+    bool lp;
+  };
+  for (const Case c : {Case{0, 0, false}, Case{3, -8, true}}) {
+    SCOPED_TRACE(c.p);
+    ASSERT_EQ(VNTsetintparam(env, 2122, c.p), 0);
+    ASSERT_EQ(VNTsetintparam(env, 2083, c.q), 0);
+    const double t0 = cut_covering_lp_seconds();
+    double v = 0;
+    ASSERT_EQ(cut_gen_knapsack_cover(h.ws, base, h.ws->x, nullptr, 0.1, out, &v, &h.clock), 0);
+    EXPECT_EQ(cut_covering_lp_seconds() > t0, c.lp);
+    EXPECT_NEAR(v, 0.8, 1e-9);
+    EXPECT_EQ(cut_row_rhs(out), 1);
+    EXPECT_EQ(dense(out, h.ws->next), (std::vector<double>{1, 1, 1, 0}));
+  }
+  h.ws->cover = nullptr;
+  cut_row_free(&base);
+  cut_row_free(&out);
+  VNTcloseVANTO(&env);
+}
+
+}  // namespace
