@@ -5,6 +5,7 @@
 //   mip_bench --root [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --cuts [--tilim SECONDS] [--peer cbc] [--filter TEXT]
 //   mip_bench --root --cuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
+//   mip_bench --root --covers [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --road [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--setting ID=VALUE]...
 //   mip_bench --symmetry [--tilim SECONDS] [--filter TEXT]
 //
@@ -66,6 +67,14 @@
 // run); --solves adds full solves under the time limit with the defaults and
 // with FRACCUTS, MIRCUTS, FLOWCOVERS and FLOWPATHS -1 (seconds and nodes).
 //
+// --root --covers: per instance the share of the root gap closed (node
+// limit 0, one thread, no heuristics) by COVERS 2 alone, GUBCOVERS 2 alone,
+// COVERS 2 with hidden 2083 = 10 (enumerated covers) and the defaults, with
+// the cover and GUB cover counts and the seconds of each run, and the
+// seconds the covering LPs took in the enumerated run; --cbc adds Cbc's
+// root bound; --solves adds full solves with the defaults and with COVERS
+// and GUBCOVERS -1 (seconds and nodes).
+//
 // --presolve: per instance the rows, columns, nonzeros and integer columns
 // before and after VNTpresolve, the presolve seconds and ticks, and the LP
 // relaxation value before and after (the relaxation of a copy retyped as
@@ -90,11 +99,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/env.h"
 #include "base/util_detclock.h"
+#include "cuts/cut_cover.h"
 #include "cuts/cut_loop.h"
 #include "cuts/cut_part.h"
 #include "cuts/cut_sepcore.h"
@@ -619,7 +630,7 @@ struct kitrun {
 // at -1 (all -1 with CUTPASS -1 for `on` empty and lponly), or the defaults
 // for `defaults`; node limit 0 unless full.
 kitrun kit_solve(VNTENVptr env, const std::string &path, const std::vector<int> &on, bool defaults, bool lponly,
-                 bool full, bool off4, double tilim) {
+                 bool full, bool off4, double tilim, const std::vector<std::pair<int, int>> &extra = {}) {
   static const int fams[] = {VNT_PARAM_COVERS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_MIRCUTS,
                              VNT_PARAM_CLIQUES, VNT_PARAM_IMPLBD,    VNT_PARAM_FLOWPATHS,  VNT_PARAM_ZEROHALFCUTS,
                              VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,  VNT_PARAM_DISJCUTS};
@@ -640,6 +651,7 @@ kitrun kit_solve(VNTENVptr env, const std::string &path, const std::vector<int> 
   if (off4)
     for (int p : {VNT_PARAM_FRACCUTS, VNT_PARAM_MIRCUTS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_FLOWPATHS})
       VNTsetintparam(env, p, -1);
+  for (const auto &pv : extra) VNTsetintparam(env, pv.first, pv.second);
   VNTLPptr lp = VNTcreateprob(env, &st, "cuts");
   if (!lp || VNTreadcopyprob(env, lp, path.c_str(), nullptr) != 0) {
     if (lp) VNTfreeprob(env, &lp);
@@ -766,13 +778,19 @@ double cbc_root_bound(const std::string &file, double tilim) {
   return std::strtod(end + 4, nullptr);
 }
 
-int root_cuts_all(const std::string &dir, const std::string &filter, double tilim, bool cbc, bool solves) {
+// The frame of the root modes: the header (head, then Cbc's and the solve
+// columns), per instance the LP bound, the columns of `body` (which gets
+// the share of the gap a bound closes), Cbc's root bound, and full solves
+// with the defaults and with `off` applied.
+int root_rows(const std::string &dir, const std::string &filter, double tilim, bool cbc, bool solves,
+              const std::string &head,
+              const std::function<void(VNTENVptr, const std::string &, const kitrun &,
+                                       const std::function<double(double)> &)> &body,
+              const std::function<kitrun(VNTENVptr, const std::string &)> &off) {
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   if (!env) return 1;
-  std::printf("%-14s %14s %14s | %6s %5s | %6s %5s | %6s %5s | %6s %5s | %6s %5s | %7s %7s %5s", "instance",
-              "lp-bound", "optimum", "cover%", "n", "frac%", "n", "mirfl%", "n", "path%", "n", "dflt%", "n", "sep-s",
-              "lp-s", "cuts");
+  std::printf("%s", head.c_str());
   if (cbc) std::printf(" | %14s %6s", "cbc-root", "cbc%");
   if (solves) std::printf(" | %8s %9s %8s %9s", "dflt-s", "nodes", "off-s", "nodes");
   std::printf("\n");
@@ -786,6 +804,30 @@ int root_cuts_all(const std::string &dir, const std::string &filter, double tili
       if (std::isnan(b) || std::fabs(g) < 1e-9 * (1 + std::fabs(opt))) return NAN;
       return 100.0 * (b - lpr.bound) / g;
     };
+    std::printf("%-14s %14.8g %14.8g", row.name.c_str(), lpr.bound, opt);
+    body(env, path, lpr, closed);
+    if (cbc) {
+      const double cb = cbc_root_bound(path, tilim);
+      std::printf(" | %14.8g %6.1f", cb, closed(cb));
+    }
+    if (solves) {
+      const kitrun a = kit_solve(env, path, {}, true, false, true, false, tilim);
+      const kitrun b = off(env, path);
+      std::printf(" | %8.2f %9lld %8.2f %9lld", a.seconds, a.nodes, b.seconds, b.nodes);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+  VNTcloseVANTO(&env);
+  return 0;
+}
+
+int root_cuts_all(const std::string &dir, const std::string &filter, double tilim, bool cbc, bool solves) {
+  char head[512];
+  std::snprintf(head, sizeof head, "%-14s %14s %14s | %6s %5s | %6s %5s | %6s %5s | %6s %5s | %6s %5s | %7s %7s %5s",
+                "instance", "lp-bound", "optimum", "cover%", "n", "frac%", "n", "mirfl%", "n", "path%", "n", "dflt%",
+                "n", "sep-s", "lp-s", "cuts");
+  auto body = [&](VNTENVptr env, const std::string &path, const kitrun &, const std::function<double(double)> &closed) {
     const kitrun cv = kit_solve(env, path, {VNT_PARAM_COVERS}, false, false, false, false, tilim);
     const kitrun fr = kit_solve(env, path, {VNT_PARAM_FRACCUTS}, false, false, false, false, tilim);
     const kitrun mf = kit_solve(env, path, {VNT_PARAM_MIRCUTS, VNT_PARAM_FLOWCOVERS}, false, false, false, false, tilim);
@@ -796,26 +838,41 @@ int root_cuts_all(const std::string &dir, const std::string &filter, double tili
     double sepsec = 0, lpsec = 0;
     int64_t kcuts = 0;
     kit_rounds(env, path, &sepsec, &lpsec, &kcuts);
-    std::printf("%-14s %14.8g %14.8g | %6.1f %5lld | %6.1f %5lld | %6.1f %5lld | %6.1f %5lld | %6.1f %5lld | %7.3f "
-                "%7.3f %5lld",
-                row.name.c_str(), lpr.bound, opt, closed(cv.bound), (long long)cv.counts[VNT_CUT_COVER], closed(fr.bound), (long long)fr.counts[VNT_CUT_FRAC],
-                closed(mf.bound), (long long)(mf.counts[VNT_CUT_MIR] + mf.counts[VNT_CUT_FLOWCOVER]),
-                closed(fp.bound), (long long)fp.counts[VNT_CUT_FLOWPATH], closed(df.bound), (long long)dn, sepsec,
-                lpsec, (long long)kcuts);
-    if (cbc) {
-      const double cb = cbc_root_bound(path, tilim);
-      std::printf(" | %14.8g %6.1f", cb, closed(cb));
-    }
-    if (solves) {
-      const kitrun a = kit_solve(env, path, {}, true, false, true, false, tilim);
-      const kitrun b = kit_solve(env, path, {}, true, false, true, true, tilim);
-      std::printf(" | %8.2f %9lld %8.2f %9lld", a.seconds, a.nodes, b.seconds, b.nodes);
-    }
-    std::printf("\n");
-    std::fflush(stdout);
-  }
-  VNTcloseVANTO(&env);
-  return 0;
+    std::printf(" | %6.1f %5lld | %6.1f %5lld | %6.1f %5lld | %6.1f %5lld | %6.1f %5lld | %7.3f %7.3f %5lld",
+                closed(cv.bound), (long long)cv.counts[VNT_CUT_COVER], closed(fr.bound),
+                (long long)fr.counts[VNT_CUT_FRAC], closed(mf.bound),
+                (long long)(mf.counts[VNT_CUT_MIR] + mf.counts[VNT_CUT_FLOWCOVER]), closed(fp.bound),
+                (long long)fp.counts[VNT_CUT_FLOWPATH], closed(df.bound), (long long)dn, sepsec, lpsec,
+                (long long)kcuts);
+  };
+  return root_rows(dir, filter, tilim, cbc, solves, head, body, [&](VNTENVptr env, const std::string &path) {
+    return kit_solve(env, path, {}, true, false, true, true, tilim);
+  });
+}
+
+// --root --covers (see the head of the file).
+int root_covers_all(const std::string &dir, const std::string &filter, double tilim, bool cbc, bool solves) {
+  char head[512];
+  std::snprintf(head, sizeof head,
+                "%-14s %14s %14s | %6s %5s %6s | %6s %5s %6s | %6s %5s %6s %6s | %6s %5s %5s %6s", "instance",
+                "lp-bound", "optimum", "cover%", "n", "sec", "gub%", "n", "sec", "enum%", "n", "sec", "clp-s", "dflt%",
+                "cov", "gub", "sec");
+  auto body = [&](VNTENVptr env, const std::string &path, const kitrun &, const std::function<double(double)> &closed) {
+    const kitrun cv = kit_solve(env, path, {VNT_PARAM_COVERS}, false, false, false, false, tilim);
+    const kitrun gb = kit_solve(env, path, {VNT_PARAM_GUBCOVERS}, false, false, false, false, tilim);
+    const double clp0 = cut_covering_lp_seconds();
+    const kitrun en = kit_solve(env, path, {VNT_PARAM_COVERS}, false, false, false, false, tilim, {{2083, 10}});
+    const double clp = cut_covering_lp_seconds() - clp0;
+    const kitrun df = kit_solve(env, path, {}, true, false, false, false, tilim);
+    std::printf(" | %6.1f %5lld %6.2f | %6.1f %5lld %6.2f | %6.1f %5lld %6.2f %6.2f | %6.1f %5lld %5lld %6.2f",
+                closed(cv.bound), (long long)cv.counts[VNT_CUT_COVER], cv.seconds, closed(gb.bound),
+                (long long)gb.counts[VNT_CUT_GUBCOVER], gb.seconds, closed(en.bound),
+                (long long)en.counts[VNT_CUT_COVER], en.seconds, clp, closed(df.bound),
+                (long long)df.counts[VNT_CUT_COVER], (long long)df.counts[VNT_CUT_GUBCOVER], df.seconds);
+  };
+  return root_rows(dir, filter, tilim, cbc, solves, head, body, [&](VNTENVptr env, const std::string &path) {
+    return kit_solve(env, path, {}, true, false, true, false, tilim, {{VNT_PARAM_COVERS, -1}, {VNT_PARAM_GUBCOVERS, -1}});
+  });
 }
 
 }  // namespace
@@ -881,7 +938,7 @@ int main(int argc, char **argv) {
   symm_install_hooks();
   bool symmetry = false;
   bool presolve = false, cbc = false, solve = false, peer = false, mip = false, root = false, roadmode = false,
-       cuts = false, solves = false, startmode = false;
+       cuts = false, solves = false, startmode = false, covers = false;
   std::vector<std::pair<int, int>> settings;
   double tilim = 60;
   std::vector<int> offs;
@@ -903,6 +960,8 @@ int main(int argc, char **argv) {
       symmetry = true;
     } else if (!std::strcmp(argv[k], "--cuts")) {
       cuts = true;
+    } else if (!std::strcmp(argv[k], "--covers")) {
+      covers = true;
     } else if (!std::strcmp(argv[k], "--solves")) {
       solves = true;
     } else if (!std::strcmp(argv[k], "--solve")) {
@@ -935,8 +994,9 @@ int main(int argc, char **argv) {
                    "       %s --mipstart [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --cuts [--tilim SECONDS] [--peer cbc] [--filter TEXT]\n"
                    "       %s --root --cuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
+                   "       %s --root --covers [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --symmetry [--tilim SECONDS] [--filter TEXT]\n",
-                   argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
+                   argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
       return 2;
     }
   }
@@ -952,6 +1012,7 @@ int main(int argc, char **argv) {
   if (symmetry) return symmetry_all(dir, filter, tilim);
   if (solve) return solve_all(dir, filter, tilim, peer, params);
   if (root && cuts) return root_cuts_all(dir, filter, tilim, cbc, solves);
+  if (root && covers) return root_covers_all(dir, filter, tilim, cbc, solves);
   if (root) return root_all(dir, filter, tilim);
   if (roadmode) return road_all(dir, filter, tilim, peer, settings);
   if (startmode) return mipstart_all(dir, filter, tilim);

@@ -9,7 +9,9 @@
 #include <new>
 #include <vector>
 
+#include "base/param.h"
 #include "cuts/cut_gen.h"
+#include "vanto/vanto.h"
 
 int32_t cut_cover_knapsack(const int32_t *switchoff, const char *ctype, const double *lb, const double *ub,
                            int32_t ncols, double rhs, int32_t count, const int32_t *ind, const double *val,
@@ -54,6 +56,30 @@ int32_t cut_cover_knapsack(const int32_t *switchoff, const char *ctype, const do
   *cap = rhs;
   if (!std::isfinite(rhs) || sum < rhs + 1e-6) return -1;
   return len;
+}
+
+int cut_cover_row_knapsacks(sepworkspace *ws, detclock *clock,
+                            const std::function<int(int32_t row, int side, int32_t m, double b)> &f) {
+  if (int st = cut_workspace_reserve(ws, 0, 0, CUTWS_KNAPSACK)) return st;
+  cutrow *base = nullptr;
+  if (int st = cut_row_create(&base, ws->n, ws->m, clock)) return st;
+  int st = 0;
+  for (int32_t r = 0; r < ws->nmodel && !st; ++r) {
+    const char sense = ws->sense[r];
+    if (sense != 'L' && sense != 'G' && sense != 'E') continue;
+    for (int side = 0; side < 2 && !st; ++side) {
+      if (side == 0 ? sense == 'G' : sense == 'L') continue;
+      cut_row_clear(base, clock);
+      cut_row_add_ws_row(base, ws, r, clock, side == 0 ? 1.0 : -1.0);
+      double b = 0;
+      const int32_t m = cut_cover_knapsack(ws->binmap, ws->ctype, ws->lb, ws->ub, ws->next, cut_row_rhs(base),
+                                           cut_row_length(base), cut_row_indices(base), cut_row_values(base), ws->Z,
+                                           ws->I[1], ws->D[1], ws->I[5], &b, clock);
+      if (m >= 2) st = f(r, side, m, b);
+    }
+  }
+  cut_row_free(&base);
+  return st;
 }
 
 namespace {
@@ -362,6 +388,228 @@ void extended_cover(const knap &k, std::vector<int32_t> frac, double b, double W
   *beta = c - 1;
 }
 
+// One exact up-lifting step over the table T[0 .. beta] (least weight per
+// coefficient sum) with capacity cap: the coefficient of an item of weight
+// a (0: no entry), the table updated. *work counts the updates.
+int64_t lift_exact_step(std::vector<double> &T, int64_t beta, double cap, double a, uint64_t *work) {
+  const double r = cap - a;
+  int64_t p = -1;
+  for (int64_t q = beta; q >= 0; --q)
+    if (T[size_t(q)] < r) {
+      p = q;
+      break;
+    }
+  const int64_t alpha = beta - p;
+  if (alpha < 1) return 0;
+  if (alpha <= beta)
+    for (int64_t q = beta; q >= alpha; --q, ++*work) T[size_t(q)] = std::min(T[size_t(q)], T[size_t(q - alpha)] + a);
+  return alpha;
+}
+
+// Exact up-lifting of the fractional items R over the minimal cover in E
+// (entries with coefficient 1, beta = |C| - 1); returns the left-hand side
+// at the LP point.
+double lift_over_cover(const knap &k, const std::vector<int32_t> &R, double bp, double tau, int64_t beta,
+                       std::vector<entry> &E, detclock *clock) {
+  std::vector<double> cw;
+  double lhs = 0.0;
+  for (const entry &e : E) {
+    cw.push_back(e.a);
+    lhs += k.y(e.item);
+  }
+  std::sort(cw.begin(), cw.end());
+  std::vector<double> T(size_t(beta) + 1, 0.0);
+  for (int64_t q = 1; q <= beta; ++q) T[size_t(q)] = T[size_t(q - 1)] + cw[size_t(q - 1)];
+  uint64_t work = 0;
+  for (int32_t i : R) {
+    const int64_t alpha = lift_exact_step(T, beta, bp + tau, k.w[i], &work);
+    if (alpha < 1) continue;
+    E.push_back({i, alpha, k.w[i]});
+    lhs += double(alpha) * k.y(i);
+  }
+  if (clock) detclock_charge(clock, work + uint64_t(R.size() + 1) * uint64_t(beta + 2));
+  return lhs;
+}
+
+// Exact up-lifting of the items at zero over an exact table of the current
+// entries (least weight per coefficient sum, rebuilt here). False when the
+// table would exceed its cap.
+bool lift_zero_exact(const knap &k, const std::vector<int32_t> &zero, double b, double tau, int64_t beta,
+                     std::vector<entry> &E, std::vector<double> &T, detclock *clock) {
+  if (beta < 0 || beta > CUT_COVER_TABLE_CAP - 2 || !grow(T, beta + 1)) return false;
+  T[0] = 0.0;
+  std::fill(T.begin() + 1, T.begin() + beta + 1, 1e37);
+  uint64_t work = 0;
+  for (const entry &e : E)
+    for (int64_t p = beta; p >= e.alpha; --p, ++work) T[size_t(p)] = std::min(T[size_t(p)], T[size_t(p - e.alpha)] + e.a);
+  for (int32_t i : zero) {
+    const int64_t alpha = lift_exact_step(T, beta, tau + b, k.w[i], &work);
+    if (alpha > 0) E.push_back({i, alpha, k.w[i]});
+  }
+  if (clock) detclock_charge(clock, work + uint64_t(zero.size()) + 1);
+  return true;
+}
+
+// The result in the model's columns: complemented entries -alpha, beta
+// lowered by alpha.
+void write_out(const knap &k, const std::vector<entry> &E, int64_t beta, int32_t *cnt, double *rhs, int32_t *ocols,
+               double *ocoefs) {
+  int32_t n = 0;
+  for (const entry &e : E) {
+    double c = double(e.alpha);
+    if (k.cmpl[e.item]) {
+      c = -c;
+      beta -= e.alpha;
+    }
+    ocols[n] = k.cols[e.item];
+    ocoefs[n++] = c;
+  }
+  *rhs = double(beta);
+  *cnt = n;
+}
+
+// The exact routine: a minimal cover with exact sequential lifting or, for
+// small knapsacks, the facet of the covering LP (mode = hidden 2122, L the
+// size limit of the LP route).
+int cover_exact(vntenv *env, const knap &k, double b, double mu, const double *key, int mode, int32_t L, int32_t *cnt,
+                double *rhs, int32_t *ocols, double *ocoefs, int *lpflag, detclock *clock) {
+  const double eprhs = param_get_dblval(env, VNT_PARAM_EPRHS), eps = param_get_dblval(env, VNT_PARAM_EPINT);
+  const double tau = b > 1 ? eprhs * b : eprhs;
+  double amax = 0.0, A = 0.0;
+  for (int32_t i = 0; i < k.m; ++i) {
+    amax = std::max(amax, k.w[i]);
+    A += k.w[i];
+  }
+  if (b <= amax - tau || b > A + tau) return 0;
+  std::vector<int32_t> zero, fixed, frac;
+  double bp = b;
+  for (int32_t i = 0; i < k.m; ++i) {
+    const double y = k.y(i), a = k.w[i];
+    if (y < eps) {
+      zero.push_back(i);
+    } else if (y > 1 - eps && bp > a + 1e-6) {
+      fixed.push_back(i);
+      bp -= a;
+    } else {
+      frac.push_back(i);
+    }
+  }
+  std::reverse(fixed.begin(), fixed.end());  // last fixed first
+  const double W = bp <= 1 ? 1e-6 : 1e-6 * std::fabs(bp);
+  double fsum = 0.0;
+  for (int32_t i : frac) fsum += k.w[i];
+  if (frac.empty() || fsum < bp + W) return 0;
+  std::stable_sort(frac.begin(), frac.end(), [&](int32_t i, int32_t j) { return k.w[i] > k.w[j]; });
+  std::vector<entry> E;
+  std::vector<char> released(size_t(k.m), 0);
+  double ysum = 0.0;
+  std::vector<int32_t> R;
+  if (bp + tau <= k.w[frac[0]]) {
+    // The heaviest fractional item alone passes the capacity: it and the
+    // first released fixed item that leaves it no room form the cover.
+    const int32_t h = frac[0];
+    const double ah = k.w[h];
+    E.push_back({h, 1, ah});
+    ysum = k.y(h);
+    R.assign(frac.begin() + 1, frac.end());
+    size_t rel = 0;
+    int32_t second = -1;
+    for (; rel < fixed.size(); ++rel) {
+      const int32_t f = fixed[rel];
+      bp += k.w[f];
+      if (ah >= tau + bp) {
+        R.push_back(f);  // a candidate at value 1
+        released[size_t(f)] = 1;
+        continue;
+      }
+      second = f;
+      ++rel;
+      break;
+    }
+    fixed.erase(fixed.begin(), fixed.begin() + int64_t(rel));
+    if (second < 0) return 0;
+    E.push_back({second, 1, k.w[second]});
+    released[size_t(second)] = 1;
+    ysum += 1.0;
+  } else {
+    std::vector<int32_t> cands = frac;
+    std::stable_sort(cands.begin(), cands.end(), [&](int32_t i, int32_t j) { return k.y(i) > k.y(j); });
+    double ws = 0.0;
+    size_t last = cands.size();
+    for (size_t q = 0; q < cands.size(); ++q) {
+      ws += k.w[cands[q]];
+      if (ws >= bp + tau) {
+        last = q;
+        break;
+      }
+    }
+    if (last == cands.size()) return 0;
+    std::vector<char> in(size_t(k.m), 0);
+    for (size_t q = 0; q <= last; ++q) in[size_t(cands[q])] = 1;
+    for (size_t q = last + 1; q-- > 0;)
+      if (ws - k.w[cands[q]] >= bp + tau) {
+        ws -= k.w[cands[q]];
+        in[size_t(cands[q])] = 0;
+      }
+    for (int32_t i : frac) {
+      if (in[size_t(i)]) {
+        E.push_back({i, 1, k.w[i]});
+        ysum += k.y(i);
+      } else {
+        R.push_back(i);
+      }
+    }
+  }
+  int64_t beta = int64_t(E.size()) - 1;
+  const int32_t n = int32_t(E.size() + R.size());
+  const bool small = n > 2 && n <= L;
+  bool done = false;
+  if (mode == 2 || (mode == 4 && !small)) {
+    if (R.empty()) {
+      if (!(ysum - double(beta) > mu)) return 0;
+      done = true;
+    } else {
+      std::vector<entry> E2 = E;
+      const double lhs = lift_over_cover(k, R, bp, tau, beta, E2, clock);
+      if (lhs - double(beta) > mu) {
+        E = E2;
+        done = true;
+      }
+    }
+  }
+  if (!done) {
+    if (!small) return 0;
+    // The small knapsack of R then C with capacity b' + tau, by the
+    // covering LP; released fixed items stand at value 1.
+    std::vector<int32_t> items(R);
+    for (const entry &e : E) items.push_back(e.item);
+    std::vector<double> wi, yi, ci(items.size(), 0.0);
+    for (int32_t i : items) {
+      wi.push_back(k.w[i]);
+      yi.push_back(released[size_t(i)] ? 1.0 : k.y(i));
+    }
+    double r = 0;
+    int made = 0;
+    const int st = cut_cover_facet_lp(env, n, wi.data(), yi.data(), ci.data(), &r, bp + tau, mu, &made);
+    if (made) *lpflag = 1;
+    if (st < 0) return 0;
+    if (st > 0) return st;
+    if (!made) return 0;
+    E.clear();
+    for (size_t t = 0; t < items.size(); ++t)
+      if (ci[t] > 0) E.push_back({items[t], int64_t(ci[t]), k.w[items[t]]});
+    if (E.empty()) return 0;
+    beta = int64_t(r);
+  }
+  std::vector<double> T;
+  lifting_order(k, key, fixed);
+  if (!down_lift(k, fixed, tau, E, &beta, &bp, T, clock)) return 0;
+  lifting_order(k, key, zero);
+  if (!lift_zero_exact(k, zero, bp, tau, beta, E, T, clock)) return 0;
+  write_out(k, E, beta, cnt, rhs, ocols, ocoefs);
+  return 0;
+}
+
 int cover_separate(const knap &k, double b, const double *key, int32_t *cnt, double *rhs, int32_t *ocols,
                    double *ocoefs, detclock *clock) {
   parts p;
@@ -397,18 +645,7 @@ int cover_separate(const knap &k, double b, const double *key, int32_t *cnt, dou
   if (!down_lift(k, fixed, tau, E, &beta, &bp, T, clock)) return 0;  // table past its cap: no cut
   lifting_order(k, key, zero);
   lift_zero_items(k, zero, bp, tau, beta, E, clock);
-  int32_t n = 0;
-  for (const entry &e : E) {
-    double c = double(e.alpha);
-    if (k.cmpl[e.item]) {
-      c = -c;
-      beta -= e.alpha;
-    }
-    ocols[n] = k.cols[e.item];
-    ocoefs[n++] = c;
-  }
-  *rhs = double(beta);
-  *cnt = n;
+  write_out(k, E, beta, cnt, rhs, ocols, ocoefs);
   return 0;
 }
 
@@ -431,7 +668,59 @@ int cut_cover_separate(sepworkspace *ws, int32_t m, const int32_t *cols, const d
   }
 }
 
+int cut_cover_exact(vntenv *env, sepworkspace *ws, int32_t m, const int32_t *cols, const double *w, const int32_t *cmpl,
+                    double b, double mu, const double *x, const double *key, int32_t *cnt, double *rhs, int32_t *ocols,
+                    double *ocoefs, int32_t L, int *lpflag, detclock *clock) {
+  *cnt = 0;
+  *rhs = 0.0;
+  *lpflag = 0;
+  if (!ws) return 1004;
+  if (int st = cut_workspace_reserve(ws, 0, 0, CUTWS_KNAPSACK)) return st;
+  if (!env || m < 1) return 0;
+  const knap k{m, cols, w, cmpl, x};
+  const int mode = int(param_get_intval(env, 2122));
+  try {
+    const int st = cover_exact(env, k, b, mu, key, mode, L, cnt, rhs, ocols, ocoefs, lpflag, clock);
+    if (st) *cnt = 0;
+    return st;
+  } catch (const std::bad_alloc &) {
+    *cnt = 0;
+    return 0;  // scratch or lifting table out of memory: no cut
+  }
+}
+
 namespace {
+
+// The routines of the knapsack cover generator by hidden MIP parameter
+// 2122 (mode p, 0 counts as 1) and the size limit L = max(0, -hidden 2083):
+// p = 1 the default routine, then the exact one when it found nothing and
+// L > 0; p = 2, 3, 4 the exact routine, for p = 3 followed by the default
+// one when it found nothing and its LP made no inequality.
+int knapsack_cover_routines(vntenv *env, sepworkspace *ws, int32_t m, const int32_t *cols, const double *w,
+                            const int32_t *cmpl, double cap, const double *x, const double *key, int32_t *cnt,
+                            double *rhs, int32_t *ocols, double *ocoefs, detclock *clock) {
+  int p = env ? int(param_get_intval(env, 2122)) : 1;
+  if (p == 0) p = 1;
+  const int32_t q = env ? int32_t(param_get_intval(env, 2083)) : 0;
+  const int32_t L = q < 0 ? -q : 0;
+  double mu = 0.1;
+  if (env && L > 0) {
+    const double eprhs = param_get_dblval(env, VNT_PARAM_EPRHS), epint = param_get_dblval(env, VNT_PARAM_EPINT);
+    if (eprhs <= 1e-9 && epint <= 1e-9) mu = std::max(eprhs, epint);
+  }
+  int lpflag = 0;
+  if (p == 1) {
+    if (int st = cut_cover_separate(ws, m, cols, w, cmpl, x, cap, key, cnt, rhs, ocols, ocoefs, clock)) return st;
+    if (*cnt == 0 && L > 0)
+      return cut_cover_exact(env, ws, m, cols, w, cmpl, cap, mu, x, key, cnt, rhs, ocols, ocoefs, L, &lpflag, clock);
+    return 0;
+  }
+  if (int st = cut_cover_exact(env, ws, m, cols, w, cmpl, cap, mu, x, key, cnt, rhs, ocols, ocoefs, L, &lpflag, clock))
+    return st;
+  if (p == 3 && *cnt == 0 && !lpflag)
+    return cut_cover_separate(ws, m, cols, w, cmpl, x, cap, key, cnt, rhs, ocols, ocoefs, clock);
+  return 0;
+}
 
 int gen_cover(sepworkspace *ws, const cutrow *base, const double *x, const double *key, double minviol,
               const double *lb, const double *ub, bool dropranges, cutrow *out, double *violation, detclock *clock) {
@@ -448,7 +737,11 @@ int gen_cover(sepworkspace *ws, const cutrow *base, const double *x, const doubl
   if (m <= 1) return 0;
   int32_t cnt = 0;
   double rhs = 0;
-  if (int st = cut_cover_separate(ws, m, cols, w, cmpl, x, cap, key, &cnt, &rhs, ocols, ocoefs, clock)) return st;
+  // The knapsack cover (bit 1) chooses its routines; the local cover runs
+  // the default routine alone.
+  vntenv *env = dropranges && ws->cover ? ws->cover->env : nullptr;
+  if (int st = knapsack_cover_routines(env, ws, m, cols, w, cmpl, cap, x, key, &cnt, &rhs, ocols, ocoefs, clock))
+    return st;
   if (cnt == 0) return 0;
   for (int32_t t = 0; t < cnt; ++t) cut_row_add_coef(out, ocols[t], clock, ocoefs[t]);
   cut_row_add_rhs(out, rhs);

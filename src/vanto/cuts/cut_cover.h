@@ -8,11 +8,22 @@
 // sides and read sum coef_j x_j <= rhs in the columns.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "base/util_detclock.h"
 #include "cuts/cut_ws.h"
 
 struct vntenv;
+struct mipcliqueview;
+
+// What the cover generators read while the cover separator runs (the
+// workspace's `cover`): the environment (hidden MIP parameters 2122 and
+// 2083 choose the cover routines; the covering LP runs on it) and the
+// state's clique table for the GUB covers (null: none).
+struct cutcoverctx {
+  vntenv *env;
+  const mipcliqueview *cliques;
+};
 
 // The knapsack of one row sum val_k x_ind[k] <= rhs over the columns of a
 // workspace: free binaries (bounds 0 and 1 in lb/ub) become items, columns
@@ -26,6 +37,16 @@ int32_t cut_cover_knapsack(const int32_t *switchoff, const char *ctype, const do
                            int32_t ncols, double rhs, int32_t count, const int32_t *ind, const double *val,
                            double *acc, int32_t *cols, double *w, int32_t *cmpl, double *cap, detclock *clock);
 
+// The knapsacks of the model row sides of a prepared workspace under its
+// global bounds: 'L' rows in their sense (side 0), 'G' rows negated (side
+// 1), 'E' rows both ways. For each side with at least two items, f(row,
+// side, m, b) gets the item count and the capacity, the items being in the
+// workspace's knapsack scratch (columns ws->I[1], weights ws->D[1],
+// complement flags ws->I[5]). Returns the reserve status, 1001, or the
+// first nonzero value of f (which ends the walk), else 0.
+int cut_cover_row_knapsacks(sepworkspace *ws, detclock *clock,
+                            const std::function<int(int32_t row, int side, int32_t m, double b)> &f);
+
 // Lifted cover of a knapsack at the LP point x (one value per column):
 // greedy packing with up-lifting, single-item and extended cover
 // fall-backs, down-lifting of the items fixed at one and up-lifting of the
@@ -38,10 +59,24 @@ int cut_cover_separate(sepworkspace *ws, int32_t m, const int32_t *cols, const d
                        const double *x, double b, const double *key, int32_t *cnt, double *rhs, int32_t *ocols,
                        double *ocoefs, detclock *clock);
 
+// Exact routine: a minimal cover of the knapsack at the LP point x with
+// exact sequential lifting, or (2 < items <= L) the facet of the covering
+// LP over its maximal packings, as hidden MIP parameter 2122 of env says
+// (2: exact lifting; 4: exact lifting unless the knapsack is small; other
+// values: the LP route); mu is the minimum cover violation. *lpflag tells
+// that the covering LP showed a violated inequality. Returns 1004 without a
+// workspace, the reserve status, the positive status of an LP operation,
+// else 0 (also when no cut was found: *cnt 0).
+int cut_cover_exact(vntenv *env, sepworkspace *ws, int32_t m, const int32_t *cols, const double *w, const int32_t *cmpl,
+                    double b, double mu, const double *x, const double *key, int32_t *cnt, double *rhs, int32_t *ocols,
+                    double *ocoefs, int32_t L, int *lpflag, detclock *clock);
+
 // Generator bits 1 and 2 of the kit: the knapsack cover of the base row
 // with the workspace's global bounds, and the local cover with its node
 // bounds (global bounds without node bounds). The output row holds the cut
-// when *violation > 0. minviol: the minimum violation of a kept cut.
+// when *violation > 0. minviol: the minimum violation of a kept cut. The
+// knapsack cover reads the workspace's cover context for its routines
+// (hidden 2122 and 2083; without one only cut_cover_separate runs).
 int cut_gen_knapsack_cover(sepworkspace *ws, const cutrow *base, const double *x, const double *key, double minviol,
                            cutrow *out, double *violation, detclock *clock);
 int cut_gen_local_cover(sepworkspace *ws, const cutrow *base, const double *x, const double *key, double minviol,
@@ -70,3 +105,30 @@ int cut_enum_packings(int32_t last, const double *w, int64_t room, uint32_t *mas
 // path.
 int cut_cover_facet_lp(vntenv *env, int32_t n, const double *w, const double *y, double *coef, double *rhs, double b,
                        double mu, int *made);
+
+// Sets the parameters the covering LPs solve with (no display, no
+// presolve, tolerances 1e-9, Markowitz 0.99) on env and puts every one
+// back when it goes out of scope.
+class cutcoverlpguard {
+ public:
+  explicit cutcoverlpguard(vntenv *env);
+  ~cutcoverlpguard();
+  cutcoverlpguard(const cutcoverlpguard &) = delete;
+  cutcoverlpguard &operator=(const cutcoverlpguard &) = delete;
+
+ private:
+  vntenv *env_;
+  int ival_[3] = {0, 0, 0};
+  double dval_[3] = {0, 0, 0};
+};
+
+// The covering LP min sum z_S over np packings (bit i of masks[s]: item i
+// of k) with rows sum_{S contains i} z_S >= r_i. When optimal (*optimal
+// 1): its value *z, the k row duals pi and, when cstat is given, the final
+// basis (np column and k row statuses). Returns 0 or the status of an LP
+// operation; run it under a cutcoverlpguard.
+int cut_covering_lp(vntenv *env, int32_t k, int64_t np, const uint32_t *masks, const double *r, int *optimal,
+                    double *z, double *pi, int *cstat, int *rstat);
+// Wall-clock seconds all covering LPs of the process took so far (for
+// benchmarks).
+double cut_covering_lp_seconds();

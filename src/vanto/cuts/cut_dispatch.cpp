@@ -7,6 +7,7 @@
 #include "base/env.h"
 #include "cuts/cut_cover.h"
 #include "cuts/cut_gen.h"
+#include "cuts/cut_gubcover.h"
 #include "cuts/cut_part.h"
 #include "cuts/cut_pool.h"
 
@@ -29,8 +30,10 @@ struct genargs {
 
 using genfn = int (*)(const genargs &, double minfrac, double tol);
 
-// The GUB cover generator plugs in here; until then it reports no cut.
-int gen_none(const genargs &, double, double) { return 0; }
+int gen_gubcover(const genargs &g, double, double tol) {
+  const mipcliqueview *v = g.ws->cover ? g.ws->cover->cliques : nullptr;
+  return cut_gen_gub_cover(g.ws, v, g.base, g.x, tol, g.out, g.viol, g.clock);
+}
 
 int gen_knapcover(const genargs &g, double, double tol) {
   return cut_gen_knapsack_cover(g.ws, g.base, g.x, g.dj, tol, g.out, g.viol, g.clock);
@@ -64,7 +67,7 @@ struct generatordef {
 };
 
 const generatordef k_cut_generators[CUT_KIT_NUM_GENERATORS] = {
-    {0, gen_none, 1, TOL_COVER},   // GUB cover
+    {0, gen_gubcover, 1, TOL_COVER},   // GUB cover
     {1, gen_knapcover, 0, TOL_COVER},    // knapsack cover
     {2, gen_localcover, 11, TOL_COVER},  // local cover
     {3, gen_cmir, 5, TOL_MIR},     // c-MIR

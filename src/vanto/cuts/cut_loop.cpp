@@ -386,6 +386,7 @@ int cut_root_loop(vntenv *env, vntlp *lp, mipnode **root) {
     cb_profile_event(env, 14);
     if ((result = cut_pool_set_threads(env, pool, 1))) return result;
     rootloop r{env, lp, lp->companion, lp->mip, state, ctx, pool, lp->lpdata->ctype};
+    if ((result = cut_cover_root_setup(env, lp->companion, state, ctx->node_x))) return result;
     state->rootcutrounds = 0;
     r.z = (*root)->bound;
     mip_set_current_node(ctx, *root);

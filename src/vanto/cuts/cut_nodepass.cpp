@@ -2,9 +2,12 @@
 // mask, a trial LP that keeps only the new cuts whose rows bind, then the
 // kept cuts into the shared pool and the node LP, and a re-solve.
 //
+// Local covers give the node a bound of their own and leave the node LP
+// again (no local cut is carried to the node's children yet).
+//
 // Not run yet: the cut callbacks of the passes (codes 106 and 114), local
-// cuts, probing at the node, the fourth pool (Table) and the solution-pool
-// cuts (Pool).
+// cuts kept for a subtree, probing at the node, the fourth pool (Table) and
+// the solution-pool cuts (Pool).
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -88,6 +91,17 @@ int solve(nodepass &p) {
   return 0;
 }
 
+// The trial rows m0 .. m1-1 leave the node LP, the saved basis comes back
+// and the LP is solved again; a node the trial proved done stays cut off.
+int drop_trial_rows(nodepass &p, int32_t m0, int32_t m1, const std::vector<int> &cstat, const std::vector<int> &rstat) {
+  const bool proven = p.proven;
+  int st = prob_delrows(p.env, p.nodelp, m0, m1 - 1);
+  if (!st) st = VNTcopybase(p.env, p.nodelp, cstat.data(), rstat.data());
+  if (!st) st = solve(p);
+  if (proven) *p.outcome = MIP_OUT_CUTOFF;
+  return st;
+}
+
 // Trial of the part's cuts from position a0 on: added to the node LP,
 // solved; dropped when the trial proves the node done, is not solved or
 // (hidden 2141 above 1) moves nothing; otherwise the cuts whose rows are
@@ -132,14 +146,57 @@ int trial(nodepass &p, int32_t a0) {
     }
   }
   if (m1 > m0) {
-    const bool proven = p.proven;
-    int s2 = prob_delrows(env, lp, m0, m1 - 1);
-    if (!s2) s2 = VNTcopybase(env, lp, cstat.data(), rstat.data());
-    if (!s2) s2 = solve(p);
-    if (proven) *p.outcome = MIP_OUT_CUTOFF;
+    const int s2 = drop_trial_rows(p, m0, m1, cstat, rstat);
     if (!st) st = s2;
   }
   return st;
+}
+
+// Local covers of the node (type 11, valid only in its subtree): separated
+// into the thread's part of the state's second pool, added to the node LP
+// for one solve that gives the node a bound, then removed with the saved
+// basis and one more solve, since the node LP carries only global cuts
+// from one node to the next. The cuts whose rows bind in that solve count
+// as applied local covers. The part is emptied.
+int local_covers(nodepass &p, const cutroundargs &a, int32_t *rows, int64_t *nz) {
+  vntenv *env = p.env;
+  auto *second = static_cast<cutpool *>(p.state->localcutpool);
+  cutpoolpart *lpart = second ? cut_pool_part_of_thread(second, 0) : nullptr;
+  if (!lpart) return 0;
+  detclock *clock = env_clock(env);
+  if (int st = cut_pool_part_truncate(lpart, 0, clock)) return st;
+  if (int st = mip_separate_round(a, CUTSEP_LOCALCOVER, rows, nz)) return st;
+  vntlp *lp = p.nodelp;
+  if (lpart->count == 0 || !prob_has_basis(lp)) return cut_pool_part_truncate(lpart, 0, clock);
+  const int32_t n = lp->lpdata->ncols, m0 = lp->lpdata->nrows;
+  std::vector<int> cstat(static_cast<size_t>(n)), rstat(static_cast<size_t>(m0));
+  if (prob_get_base(env, lp, cstat.data(), rstat.data())) return cut_pool_part_truncate(lpart, 0, clock);
+  int st = cut_pool_add_new_to_lp(env, lp, second, 0, 0);
+  const int32_t m1 = lp->lpdata->nrows;
+  double zlocal = -1e75;
+  int32_t binding = 0;
+  if (!st) st = solve(p);
+  if (!st) {
+    const int oc = *p.outcome;
+    if (oc == MIP_OUT_CUTOFF || oc == MIP_OUT_INFEASIBLE) {
+      p.proven = true;
+      binding = m1 - m0;
+    } else if (oc != MIP_OUT_UNSOLVED && prob_has_basis(lp)) {
+      zlocal = *p.bound;
+      std::vector<int> c2(static_cast<size_t>(n)), r2(static_cast<size_t>(m1));
+      if (prob_get_base(env, lp, c2.data(), r2.data()) == 0)
+        for (int32_t i = m0; i < m1; ++i)
+          if (r2[size_t(i)] != VNT_BASIC) ++binding;
+    }
+  }
+  if (m1 > m0) {
+    const int s2 = drop_trial_rows(p, m0, m1, cstat, rstat);
+    if (!st) st = s2;
+  }
+  if (!st && !p.proven && zlocal > *p.bound) *p.bound = zlocal;
+  if (!st && binding > 0 && (p.proven || zlocal > -1e75)) second->mergedtypes[11] += binding;
+  const int s3 = cut_pool_part_truncate(lpart, 0, clock);
+  return st ? st : s3;
 }
 
 }  // namespace
@@ -167,6 +224,9 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
   }
   const int fc = state->cutsw[CUTSW_FLOWCOVERS], mc = state->cutsw[CUTSW_MIRCUTS];
   const int flowmode = fc == 2 && mc == 2 ? 3 : (fc == 2 ? 1 : 2);
+  // Local covers run once, after the global families.
+  const bool localcovers = (mask & CUTT(11)) != 0;
+  mask &= ~CUTT(11);
   nodepass p{env, lp, nodelp, state, ctx, pool, part, node, bound, outcome};
   double prevb = -1e75;
   int32_t prevf = 0;
@@ -218,6 +278,18 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
     if ((st = solve(p))) break;
     if (*outcome != MIP_OUT_FRACTIONAL) break;
     if (nodelp->lpdata->nrows == m0) mask = 0;
+  }
+  if (!st && localcovers && !p.proven && *outcome == MIP_OUT_FRACTIONAL) {
+    int32_t rows = state->maxcutrows - nodelp->lpdata->nrows;
+    int64_t nz = state->maxcutnz;
+    const cutroundargs a{env, lp, nodelp, state, ctx, ctx->node_x, 0, 0, mp->EACHCUTLIM, mp->AGGCUTLIM, flowmode};
+    ++state->sepfail[11];
+    const double b0 = *bound;
+    st = local_covers(p, a, &rows, &nz);
+    if (!st && (p.proven || *bound > b0)) {
+      state->sepfail[11] = 0;
+      ++state->sepsucc[11];
+    }
   }
   cb_profile_event(env, 17);
   return st;

@@ -3,6 +3,8 @@
 // violated inequality sum pi_i y_i <= 1 over all packings, scaled to
 // integers by the determinant of the optimal basis.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <new>
 #include <string>
@@ -77,29 +79,6 @@ int64_t gcd(int64_t a, int64_t b) {
   return a;
 }
 
-// Saves the parameters the covering LP changes and puts them back on
-// every exit.
-class paramguard {
- public:
-  explicit paramguard(vntenv *env) : env_(env) {
-    for (int k = 0; k < 3; ++k) VNTgetintparam(env_, kInt[k], &ival_[k]);
-    for (int k = 0; k < 3; ++k) VNTgetdblparam(env_, kDbl[k], &dval_[k]);
-  }
-  ~paramguard() {
-    for (int k = 0; k < 3; ++k) VNTsetintparam(env_, kInt[k], ival_[k]);
-    for (int k = 0; k < 3; ++k) VNTsetdblparam(env_, kDbl[k], dval_[k]);
-  }
-  paramguard(const paramguard &) = delete;
-  paramguard &operator=(const paramguard &) = delete;
-
- private:
-  static constexpr int kInt[3] = {VNT_PARAM_SIMDISPLAY, VNT_PARAM_PREIND, 1017};
-  static constexpr int kDbl[3] = {VNT_PARAM_EPRHS, VNT_PARAM_EPOPT, VNT_PARAM_EPMRK};
-  vntenv *env_;
-  int ival_[3] = {0, 0, 0};
-  double dval_[3] = {0, 0, 0};
-};
-
 struct lpholder {
   vntenv *env;
   VNTLPptr lp = nullptr;
@@ -107,6 +86,80 @@ struct lpholder {
     if (lp) VNTfreeprob(env, &lp);
   }
 };
+
+// The parameters the covering LPs change.
+constexpr int kInt[3] = {VNT_PARAM_SIMDISPLAY, VNT_PARAM_PREIND, 1017};
+constexpr int kDbl[3] = {VNT_PARAM_EPRHS, VNT_PARAM_EPOPT, VNT_PARAM_EPMRK};
+
+}  // namespace
+
+cutcoverlpguard::cutcoverlpguard(vntenv *env) : env_(env) {
+  for (int k = 0; k < 3; ++k) VNTgetintparam(env_, kInt[k], &ival_[k]);
+  for (int k = 0; k < 3; ++k) VNTgetdblparam(env_, kDbl[k], &dval_[k]);
+  VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+  VNTsetintparam(env, VNT_PARAM_PREIND, 0);
+  VNTsetintparam(env, 1017, 0);
+  VNTsetdblparam(env, VNT_PARAM_EPRHS, 1e-9);
+  VNTsetdblparam(env, VNT_PARAM_EPOPT, 1e-9);
+  VNTsetdblparam(env, VNT_PARAM_EPMRK, 0.99);
+}
+
+cutcoverlpguard::~cutcoverlpguard() {
+  for (int k = 0; k < 3; ++k) VNTsetintparam(env_, kInt[k], ival_[k]);
+  for (int k = 0; k < 3; ++k) VNTsetdblparam(env_, kDbl[k], dval_[k]);
+}
+
+namespace {
+std::atomic<int64_t> g_clp_nanos{0};
+
+// Adds the lifetime of the timer to the covering-LP time.
+struct clptimer {
+  std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+  ~clptimer() {
+    const auto d = std::chrono::steady_clock::now() - t0;
+    g_clp_nanos += std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+  }
+};
+}  // namespace
+
+double cut_covering_lp_seconds() { return double(g_clp_nanos.load()) * 1e-9; }
+
+int cut_covering_lp(vntenv *env, int32_t k, int64_t np, const uint32_t *masks, const double *r, int *optimal,
+                    double *z, double *pi, int *cstat, int *rstat) {
+  clptimer timer;
+  *optimal = 0;
+  *z = 0;
+  const size_t cols = static_cast<size_t>(np);
+  std::vector<double> obj(cols, 1.0), lb(cols, 0.0), ub(cols, 1e20);
+  std::vector<int> beg(cols), cnt(cols), ind;
+  std::vector<double> val;
+  for (int64_t s = 0; s < np; ++s) {
+    beg[size_t(s)] = int(ind.size());
+    for (int32_t i = 0; i < k; ++i)
+      if (masks[size_t(s)] >> i & 1u) {
+        ind.push_back(i);
+        val.push_back(1.0);
+      }
+    cnt[size_t(s)] = int(ind.size()) - beg[size_t(s)];
+  }
+  const std::string sense(static_cast<size_t>(k), 'G');
+  lpholder h{env};
+  int st = 0;
+  h.lp = VNTcreateprob(env, &st, "clp");
+  if (!h.lp) return st ? st : 1001;
+  if ((st = VNTcopylp(env, h.lp, int(np), k, VNT_MIN, obj.data(), r, sense.data(), beg.data(), cnt.data(),
+                      ind.data(), val.data(), lb.data(), ub.data(), nullptr)))
+    return st;
+  if ((st = VNTprimopt(env, h.lp))) return st;
+  if (VNTgetstat(env, h.lp) != VNT_STAT_OPTIMAL) return 0;
+  if ((st = VNTgetobjval(env, h.lp, z))) return st;
+  if ((st = VNTgetpi(env, h.lp, pi, 0, k - 1))) return st;
+  if (cstat && (st = VNTgetbase(env, h.lp, cstat, rstat))) return st;
+  *optimal = 1;
+  return 0;
+}
+
+namespace {
 
 int facet_lp(vntenv *env, int32_t n, const double *w, const double *y, double *coef, double *rhs, double b,
              double mu, int *made) {
@@ -125,47 +178,18 @@ int facet_lp(vntenv *env, int32_t n, const double *w, const double *y, double *c
   std::vector<uint32_t> masks(static_cast<size_t>(room));
   int64_t np = 0;
   if (cut_enum_packings(k - 1, kw.data(), room, masks.data(), &np, nullptr, b) != 0) return -2;
-  const size_t cols = static_cast<size_t>(np);
-  std::vector<double> obj(cols, 1.0), lb(cols, 0.0), ub(cols, 1e20), r(static_cast<size_t>(k));
-  std::vector<int> beg(static_cast<size_t>(np)), cnt(static_cast<size_t>(np)), ind;
-  std::vector<double> val;
-  for (int64_t s = 0; s < np; ++s) {
-    beg[size_t(s)] = int(ind.size());
-    for (int32_t i = 0; i < k; ++i)
-      if (masks[size_t(s)] >> i & 1u) {
-        ind.push_back(i);
-        val.push_back(1.0);
-      }
-    cnt[size_t(s)] = int(ind.size()) - beg[size_t(s)];
-  }
+  std::vector<double> r(static_cast<size_t>(k)), pi(static_cast<size_t>(k));
   for (int32_t i = 0; i < k; ++i) r[size_t(i)] = y[keep[size_t(i)]];
-  const std::string sense(static_cast<size_t>(k), 'G');
-  lpholder h{env};
-  int st = 0;
-  h.lp = VNTcreateprob(env, &st, "clp");
-  if (!h.lp) return st ? st : 1001;
-  if ((st = VNTcopylp(env, h.lp, int(np), k, VNT_MIN, obj.data(), r.data(), sense.data(), beg.data(), cnt.data(),
-                      ind.data(), val.data(), lb.data(), ub.data(), nullptr)))
-    return st;
-  VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
-  VNTsetintparam(env, VNT_PARAM_PREIND, 0);
-  VNTsetintparam(env, 1017, 0);
-  VNTsetdblparam(env, VNT_PARAM_EPRHS, 1e-9);
-  VNTsetdblparam(env, VNT_PARAM_EPOPT, 1e-9);
-  VNTsetdblparam(env, VNT_PARAM_EPMRK, 0.99);
-  if ((st = VNTprimopt(env, h.lp))) return st;
-  if (VNTgetstat(env, h.lp) != VNT_STAT_OPTIMAL) return 0;
+  std::vector<int> cstat(static_cast<size_t>(np)), rstat(static_cast<size_t>(k));
+  int optimal = 0;
   double z = 0;
-  if ((st = VNTgetobjval(env, h.lp, &z))) return st;
-  if (z <= mu / double(n) + 1.0) return 0;
+  if (int st = cut_covering_lp(env, k, np, masks.data(), r.data(), &optimal, &z, pi.data(), cstat.data(), rstat.data()))
+    return st;
+  if (!optimal || z <= mu / double(n) + 1.0) return 0;
   *made = 1;
   *rhs = 1.0;
-  std::vector<double> pi(static_cast<size_t>(k));
-  if ((st = VNTgetpi(env, h.lp, pi.data(), 0, k - 1))) return st;
   for (double p : pi)
     if (std::fabs(p) > 1.00000001) return -3;
-  std::vector<int> cstat(static_cast<size_t>(np)), rstat(static_cast<size_t>(k));
-  if ((st = VNTgetbase(env, h.lp, cstat.data(), rstat.data()))) return st;
   std::vector<double> B(static_cast<size_t>(k) * static_cast<size_t>(k), 0.0);
   int32_t pos = 0;
   for (int64_t s = 0; s < np && pos <= k; ++s) {
@@ -232,7 +256,7 @@ int cut_cover_facet_lp(vntenv *env, int32_t n, const double *w, const double *y,
   if (n > 32 || n <= 0) return -1;
   if (n < 2) return -2;
   for (int32_t i = 0; i < n; ++i) coef[i] = 0.0;
-  paramguard guard(env);
+  cutcoverlpguard guard(env);
   try {
     return facet_lp(env, n, w, y, coef, rhs, b, mu, made);
   } catch (const std::bad_alloc &) {

@@ -14,7 +14,7 @@
 
 // The separators in the order a round calls them.
 const cutseparator k_cut_separators[CUT_NUM_SEPARATORS] = {
-    {CUTSEP_COVER, CUTSEPC_ENUMDATA, cut_sep_none, "enumerated covers"},
+    {CUTSEP_COVER, CUTSEPC_ENUMDATA, cut_sep_enumcover, "enumerated covers"},
     {CUTSEP_COVER | CUTSEP_GUBCOVER | CUTSEP_LOCALCOVER, CUTSEPC_NONE, cut_sep_covers, "covers"},
     {CUTSEP_COVER, CUTSEPC_INDICATORS, cut_sep_none, "indicator cuts"},
     {CUTSEP_GCS, CUTSEPC_NOCOVERCUT, cut_sep_none, "GCS"},
@@ -42,8 +42,7 @@ bool part_has_active(const mipstate *s, int slot) {
 bool condition_holds(const cutroundargs &a, cutpool *pool, cut_sep_cond c) {
   switch (c) {
     case CUTSEPC_NONE: return true;
-    // The enumerated-cover data of the root is not built yet.
-    case CUTSEPC_ENUMDATA: return false;
+    case CUTSEPC_ENUMDATA: return a.state && a.state->enumcover;
     case CUTSEPC_INDICATORS: return a.lp && VNTgetnumindconstrs(a.env, a.lp) > 0;
     case CUTSEPC_NOCOVERCUT: return !pool || cut_pool_type_count(pool, a.thread, 0) == 0;
     case CUTSEPC_USERPOOL: return part_has_active(a.state, MIP_CUTPART_USER);

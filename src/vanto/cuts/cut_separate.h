@@ -79,7 +79,17 @@ int cut_sep_none(const cutsepctx &, int32_t, int64_t, int32_t *added, int64_t *a
 int cut_sep_mir_flow(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
 int cut_sep_flowpaths(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
 // Knapsack covers (type 0) from the model rows, own sense and negated.
+// GUB covers (type 1) on the rows the root set-up marked, local covers
+// (type 11) under the node's bounds into the state's second pool at nodes,
+// and the row pairs of the root structure.
 int cut_sep_covers(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
+// Enumerated covers (type 20) from the state's record of the root.
+int cut_sep_enumcover(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
+// Root set-up of the cover families on the node LP at the root solution x:
+// the row marks of the GUB covers (GUB covers off for the solve when no row
+// qualifies) and the enumerated-cover record under hidden 2083 > 0. 0 or
+// an error.
+int cut_cover_root_setup(vntenv *env, vntlp *nodelp, mipstate *state, const double *x);
 int cut_sep_fractional(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
 // Violated cuts of the user-cut part and of the purged-cut part of the
 // state (tolerance 0.1).

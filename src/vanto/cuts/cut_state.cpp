@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "base/env.h"
+#include "cuts/cut_enumcover.h"
 #include "cuts/cut_pool.h"
 #include "mip/mip_state.h"
 
@@ -16,6 +17,7 @@ void free_state_pools(mipstate *s, detclock *clock) {
   cut_pool_free(&main, clock);
   cut_pool_free(&second, clock);
   s->cutpool = s->localcutpool = nullptr;
+  cut_free_enumcover_data(reinterpret_cast<enumcoverdata **>(&s->enumcover));
   for (void *&slot : s->cutparts) {
     auto *p = static_cast<cutpoolpart *>(slot);
     cut_pool_part_free(&p);

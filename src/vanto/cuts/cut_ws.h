@@ -90,6 +90,10 @@ struct sepworkspace {
   int32_t *cstat;
   cutrow *A;
   cutrow *B;
+  // What the cover generators read beyond the workspace while the cover
+  // separator runs (null otherwise): the environment and the state's
+  // clique table (cut_cover.h).
+  const struct cutcoverctx *cover;
 };
 
 // Workspace record.

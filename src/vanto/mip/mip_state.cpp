@@ -242,6 +242,14 @@ const int32_t *mip_state_switch_map(const mipstate *s) {
   return s && g_struct_hooks.switch_map ? g_struct_hooks.switch_map(s) : nullptr;
 }
 
+bool mip_state_clique_view(const mipstate *s, mipcliqueview *out) {
+  return s && g_struct_hooks.clique_view && g_struct_hooks.clique_view(s, out);
+}
+
+bool mip_state_row_pairs(const mipstate *s, miprowpairs *out) {
+  return s && g_struct_hooks.row_pairs && g_struct_hooks.row_pairs(s, out);
+}
+
 void mip_install_cut_hooks(const mipcuthooks *h) {
   if (h) g_cut_hooks = *h;
 }

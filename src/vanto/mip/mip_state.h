@@ -197,6 +197,9 @@ struct mipstate {
   // Chained set-partitioning rows with their paths (mip_partition), or
   // null when no row is chained.
   void *partitionrows;
+  // Enumerated-cover record of the root (owned by the cut subsystem, freed
+  // with the cut pools), or null.
+  void *enumcover;
 };
 
 // ---- construction and release ---------------------------------------------------
@@ -236,11 +239,38 @@ struct mipstructhooks {
   // Switch-off map of the implication table: per column the binary whose
   // value 0 forces the column's upper bound to 0, or -1; null without one.
   const int32_t *(*switch_map)(const mipstate *s);
+  // Read-only views of the clique table and of the row pairs (false: none).
+  bool (*clique_view)(const mipstate *s, struct mipcliqueview *out);
+  bool (*row_pairs)(const mipstate *s, struct miprowpairs *out);
+};
+// What the separators read of the clique table: literal j + 1 is column j
+// at 1, -(j + 1) column j at 0; a clique of size 0 is an emptied slot;
+// lists[p][j] holds the occurs[p][j] cliques of column j's literal of
+// polarity p (0: at 0, 1: at 1).
+struct mipcliqueview {
+  int32_t nclq;
+  int32_t ncols;
+  const int32_t *size;
+  int32_t *const *members;
+  const int32_t *occurs[2];
+  int32_t *const *lists[2];
+};
+// Row pairs of the root: pair k stands for row first[k] + mult[k] x row
+// second[k] (first < 0: used up).
+struct miprowpairs {
+  int32_t count;
+  const int32_t *first;
+  const int32_t *second;
+  const double *mult;
 };
 void mip_install_struct_hooks(const mipstructhooks *h);
 const mipstructhooks *mip_struct_hooks();
 // The switch-off map through the structure hooks (null without one).
 const int32_t *mip_state_switch_map(const mipstate *s);
+// The clique table and the row pairs through the structure hooks; false
+// when the state has none (a table without cliques counts as none).
+bool mip_state_clique_view(const mipstate *s, mipcliqueview *out);
+bool mip_state_row_pairs(const mipstate *s, miprowpairs *out);
 
 // ---- settings -------------------------------------------------------------------------
 void mip_state_read_cut_switches(vntenv *env, mipstate *s);

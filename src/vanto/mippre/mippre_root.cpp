@@ -232,13 +232,29 @@ const int32_t *switch_map_hook(const mipstate *s) {
   const mipstructure *ms = mippre_structure(s);
   return ms ? mippre_impl_switch_off_map(ms->impl) : nullptr;
 }
+
+bool clique_view_hook(const mipstate *s, mipcliqueview *out) {
+  if (!s->cliques) return false;
+  const cliquetable *t = clq_read(static_cast<const cliquetable *>(s->cliques));
+  if (t->nclq <= 0 || !t->lists[0] || !t->lists[1]) return false;
+  *out = mipcliqueview{t->nclq, t->ncols, t->size, t->members, {t->occurs[0], t->occurs[1]},
+                       {t->lists[0], t->lists[1]}};
+  return true;
+}
+
+bool row_pairs_hook(const mipstate *s, miprowpairs *out) {
+  const mipstructure *ms = mippre_structure(s);
+  if (!ms || !ms->pairs || ms->pairs->count <= 0) return false;
+  *out = miprowpairs{ms->pairs->count, ms->pairs->first, ms->pairs->second, ms->pairs->mult};
+  return true;
+}
 }  // namespace
 
 void mippre_install_struct_hooks() {
   static std::once_flag once;
   std::call_once(once, [] {
     const mipstructhooks h{build_hook, mippre_root_structure, mippre_free_root_structure, clone_hook,
-                           mippre_dominance_down_child, switch_map_hook};
+                           mippre_dominance_down_child, switch_map_hook, clique_view_hook, row_pairs_hook};
     mip_install_struct_hooks(&h);
   });
 }

@@ -350,3 +350,136 @@ TEST(PackingsProperty, FacetsHoldAtEverySolution) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random knapsacks of 2 to 8 items for the exact routine under hidden 2122
+// = 2 (exact lifting, the covering LP when it is not violated enough), 4
+// (the covering LP for knapsacks of 3 .. 8 items, else exact lifting) and 1
+// (the LP route alone): every cut is integral and holds at every 0-1
+// solution of its knapsack; each mode makes cuts, some through the LP.
+TEST(CoverExactProperty, CutsHoldAtEverySolution) {
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_NE(env, nullptr);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPRHS, 1e-7), 0);
+  int disp0 = -1;
+  ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_SIMDISPLAY, &disp0), 0);
+  for (int mode : {2, 4, 1}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(VNTsetintparam(env, 2122, mode), 0);
+    std::mt19937 rng(2122 + mode);
+    std::uniform_int_distribution<int> nd(2, 8), wd(1, 20), pick(0, 5);
+    std::uniform_real_distribution<double> ud(0.0, 1.0);
+    int cuts = 0, lpcuts = 0;
+    for (int trial = 0; trial < 1500; ++trial) {
+      const int n = nd(rng);
+      WsHolder h;
+      ASSERT_NO_FATAL_FAILURE(binary_ws(h, n));
+      std::vector<double> w(static_cast<size_t>(n)), x(size_t(h.ws->next), 0.0);
+      std::vector<int32_t> cm(static_cast<size_t>(n)), cols(static_cast<size_t>(n)), oc(static_cast<size_t>(n));
+      double total = 0;
+      for (int i = 0; i < n; ++i) {
+        cols[size_t(i)] = i;
+        w[size_t(i)] = wd(rng);
+        total += w[size_t(i)];
+        cm[size_t(i)] = pick(rng) == 0 ? 1 : 0;
+        const int p = pick(rng);
+        x[size_t(i)] = p == 0 ? 0.0 : p == 1 ? 1.0 : ud(rng);
+      }
+      const double b = std::floor(total * (0.2 + 0.6 * ud(rng)));
+      std::vector<double> ov(static_cast<size_t>(n));
+      int32_t cnt = 0;
+      double rhs = 0;
+      int lp = 0;
+      ASSERT_EQ(cut_cover_exact(env, h.ws, n, cols.data(), w.data(), cm.data(), b, 0.1, x.data(), nullptr, &cnt, &rhs,
+                                oc.data(), ov.data(), 8, &lp, &h.clock),
+                0);
+      if (cnt == 0) continue;
+      ++cuts;
+      if (lp) ++lpcuts;
+      EXPECT_EQ(rhs, std::round(rhs));
+      std::vector<double> d(static_cast<size_t>(n), 0.0);
+      for (int32_t t = 0; t < cnt; ++t) {
+        EXPECT_EQ(ov[size_t(t)], std::round(ov[size_t(t)]));
+        d[size_t(oc[size_t(t)])] += ov[size_t(t)];
+      }
+      for (int mask = 0; mask < (1 << n); ++mask) {
+        double wt = 0, act = 0;
+        for (int i = 0; i < n; ++i) {
+          const double xv = (mask >> i) & 1;
+          wt += w[size_t(i)] * (cm[size_t(i)] ? 1 - xv : xv);
+          act += d[size_t(i)] * xv;
+        }
+        if (wt > b + 1e-9 || act <= rhs + 1e-9) continue;
+        std::ostringstream os;
+        os << "trial " << trial << " b " << b << " items:";
+        for (int i = 0; i < n; ++i) os << " (" << w[size_t(i)] << "," << cm[size_t(i)] << "," << x[size_t(i)] << ")";
+        os << " cut:";
+        for (double v : d) os << " " << v;
+        os << " <= " << rhs << " mask " << mask;
+        ADD_FAILURE() << os.str();
+        break;
+      }
+    }
+    EXPECT_GT(cuts, 100);
+    EXPECT_GT(lpcuts, 10);
+  }
+  int disp = -1;
+  double eprhs = 0;
+  ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_SIMDISPLAY, &disp), 0);
+  ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_EPRHS, &eprhs), 0);
+  EXPECT_EQ(disp, disp0);
+  EXPECT_EQ(eprhs, 1e-7);
+  VNTcloseVANTO(&env);
+}
+
+}  // namespace
+
+namespace {
+
+// The routines of the knapsack cover generator by hidden 2122 and 2083 in
+// the workspace's cover context: with both at 0 only cut_cover_separate
+// runs (no covering LP is solved); with 2122 = 3 and 2083 = -8 the exact
+// routine takes the covering-LP route on a 3-item knapsack first. Both give
+// x0 + x1 + x2 <= 1 on 5x0 + 5x1 + 5x2 <= 9 at 0.6 each.
+TEST(CoverGenerator, RoutinesByHiddenParameters) {
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_NE(env, nullptr);
+  WsModel md;
+  md.ctype = "BBB";
+  md.lb = {0, 0, 0};
+  md.ub = {1, 1, 1};
+  md.rows = {{{5, 5, 5}, 'L', 9}};
+  WsHolder h;
+  ASSERT_NO_FATAL_FAILURE(h.load(md, {0.6, 0.6, 0.6}));
+  cutrow *base = nullptr, *out = nullptr;
+  ASSERT_EQ(cut_row_create(&base, h.ws->n, h.ws->m, &h.clock), 0);
+  ASSERT_EQ(cut_row_create(&out, h.ws->n, h.ws->m, &h.clock), 0);
+  cut_row_add_ws_row(base, h.ws, 0, &h.clock, 1.0);
+  const cutcoverctx ctx{env, nullptr};
+  h.ws->cover = &ctx;
+  struct Case {
+    int p, q;
+    bool lp;
+  };
+  for (const Case c : {Case{0, 0, false}, Case{3, -8, true}}) {
+    SCOPED_TRACE(c.p);
+    ASSERT_EQ(VNTsetintparam(env, 2122, c.p), 0);
+    ASSERT_EQ(VNTsetintparam(env, 2083, c.q), 0);
+    const double t0 = cut_covering_lp_seconds();
+    double v = 0;
+    ASSERT_EQ(cut_gen_knapsack_cover(h.ws, base, h.ws->x, nullptr, 0.1, out, &v, &h.clock), 0);
+    EXPECT_EQ(cut_covering_lp_seconds() > t0, c.lp);
+    EXPECT_NEAR(v, 0.8, 1e-9);
+    EXPECT_EQ(cut_row_rhs(out), 1);
+    EXPECT_EQ(dense(out, h.ws->next), (std::vector<double>{1, 1, 1, 0}));
+  }
+  h.ws->cover = nullptr;
+  cut_row_free(&base);
+  cut_row_free(&out);
+  VNTcloseVANTO(&env);
+}
+
+}  // namespace

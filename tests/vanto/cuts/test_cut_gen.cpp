@@ -14,6 +14,7 @@
 #include "cut_testutil.h"
 #include "cut_ws_testutil.h"
 #include "cuts/cut_dispatch.h"
+#include "cuts/cut_cover.h"
 #include "cuts/cut_gen.h"
 #include "cuts/cut_sepcore.h"
 
@@ -308,8 +309,8 @@ TEST_F(GenFixture, TypeCodeTwentyFourFollowsTheGenerator) {
   EXPECT_EQ(v, 0.0);
 }
 
-// Random small MIPs over a grid: every cut of c-MIR, GMI, strong CG and
-// flow cover, from single
+// Random small MIPs over a grid: every cut of c-MIR, GMI, strong CG, flow
+// cover and the knapsack and local covers, from single
 // rows and row combinations, at a random LP-feasible point, holds at every
 // feasible grid point (integers at integers, continuous columns on a 0.5
 // grid, variable upper bounds x <= u y through the binary-bound map,
@@ -317,7 +318,7 @@ TEST_F(GenFixture, TypeCodeTwentyFourFollowsTheGenerator) {
 TEST(CutGeneratorsProperty, CutsHoldAtEveryFeasiblePoint) {
   std::mt19937 rng(2024);
   std::uniform_int_distribution<int> coef(-4, 4), small(0, 2);
-  int cuts[4] = {0, 0, 0, 0}, models = 0, usable = 0, calls = 0, sepcuts[2] = {0, 0};
+  int cuts[6] = {0, 0, 0, 0, 0, 0}, models = 0, usable = 0, calls = 0, sepcuts[2] = {0, 0};
   int envst = 0;
   vntenv *env = VNTopenVANTO(&envst);
   ASSERT_EQ(envst, 0);
@@ -406,7 +407,7 @@ TEST(CutGeneratorsProperty, CutsHoldAtEveryFeasiblePoint) {
       } else {
         for (int i = 0; i < nm; ++i) cut_row_add_ws_row(base, h.ws, i, &h.clock, coef(rng) * 0.5);
       }
-      for (int gen = 0; gen < 4; ++gen) {
+      for (int gen = 0; gen < 6; ++gen) {
         double v = 0, d = 0;
         if (gen == 0) {
           ASSERT_EQ(cut_gen_cmir(h.ws, base, h.ws->x, out, &d, &v, 0.5, 0.001, -1e-5, &h.clock), 0);
@@ -414,8 +415,12 @@ TEST(CutGeneratorsProperty, CutsHoldAtEveryFeasiblePoint) {
           ASSERT_EQ(cut_gen_gomory(h.ws, base, h.ws->x, nullptr, out, &v, 0.001, -1e-5, &h.clock), 0);
         } else if (gen == 2) {
           ASSERT_EQ(cut_gen_strongcg(h.ws, base, h.ws->x, out, &v, 0.5, 0.001, -1e-5, &h.clock), 0);
-        } else {
+        } else if (gen == 3) {
           ASSERT_EQ(cut_gen_flowcover(h.ws, base, h.ws->x, out, &v, -1e-5, &h.clock), 0);
+        } else if (gen == 4) {
+          ASSERT_EQ(cut_gen_knapsack_cover(h.ws, base, h.ws->x, nullptr, 1e-5, out, &v, &h.clock), 0);
+        } else {
+          ASSERT_EQ(cut_gen_local_cover(h.ws, base, h.ws->x, nullptr, 1e-5, out, &v, &h.clock), 0);
         }
         ++calls;
         if (!(v > 0.0)) continue;
@@ -429,7 +434,8 @@ TEST(CutGeneratorsProperty, CutsHoldAtEveryFeasiblePoint) {
           }
           if (act > cut_row_rhs(out) + 1e-6) {
             std::ostringstream os;
-            os << (gen == 0 ? "c-MIR" : gen == 1 ? "GMI" : gen == 2 ? "strong CG" : "flow cover") << " trial " << trial << " combo " << combo << "\nmodel:\n";
+            os << (gen == 0 ? "c-MIR" : gen == 1 ? "GMI" : gen == 2 ? "strong CG" : gen == 3 ? "flow cover" : "cover")
+               << " trial " << trial << " combo " << combo << "\nmodel:\n";
             for (const WsRow &r : md.rows) {
               for (int j = 0; j < n; ++j) os << r.a[size_t(j)] << " x" << j << "(" << md.ctype[size_t(j)] << ") ";
               os << r.sense << " " << r.rhs << " range " << r.range << "\n";
@@ -486,7 +492,7 @@ TEST(CutGeneratorsProperty, CutsHoldAtEveryFeasiblePoint) {
   }
   VNTcloseVANTO(&env);
   EXPECT_GT(sepcuts[0], 10) << "aggregation separator";
-  for (int g = 0; g < 4; ++g) {
+  for (int g = 0; g < 6; ++g) {
     EXPECT_GT(cuts[g], 10) << "generator " << g << ": " << models << " models, " << usable << " usable, " << calls
                            << " calls";  // the property is exercised, not vacuous
   }  // the property is exercised, not vacuous

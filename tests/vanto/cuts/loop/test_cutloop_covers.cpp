@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cover_testmodels.h"
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
 #include "optimal_tsv.h"
@@ -57,18 +58,7 @@ class CoverCuts : public MipEnv {
 };
 
 TEST_F(CoverCuts, SingleKnapsackRootBoundTightens) {
-  // max 8x1 + 7x2 + 6x3 + 5x4 + 4x5 s.t. 5x1 + 5x2 + 5x3 + 4x4 + 4x5 <= 12:
-  // LP bound 17.5 (x1 = x2 = 1, x4 = 0.5), optimum 15 (no three items fit;
-  // x1 + x2 + x4 <= 2 cuts the LP point off).
-  Milp m;
-  m.obj = {8, 7, 6, 5, 4};
-  m.objsen = -1;
-  m.lb.assign(5, 0.0);
-  m.ub.assign(5, 1.0);
-  m.types = "BBBBB";
-  m.rows = {{5, 5, 5, 4, 4}};
-  m.sense = "L";
-  m.rhs = {12};
+  const Milp m = single_knapsack_model();
   double off = 0, on = 0, zoff = 0, zon = 0;
   ASSERT_NO_FATAL_FAILURE(solve(m, -1, true, &off));
   EXPECT_NEAR(off, 17.5, 1e-9);
@@ -160,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Models, CoverMiplib,
                                            CoverInstance{"misc07", false, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// Every MIPLIB instance: the root bound with covers alone never passes the
-// published optimum.
+// Every MIPLIB instance: the root bound with the cover families alone
+// (knapsack, GUB and enumerated covers) never passes the published optimum.
 class CoverMiplibAll : public CoverCuts, public ::testing::WithParamInterface<optimal_row> {};
 
 TEST_P(CoverMiplibAll, RootBoundStaysValid) {
@@ -173,8 +163,10 @@ TEST_P(CoverMiplibAll, RootBoundStaysValid) {
   ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
   ASSERT_EQ(VNTsetdefaults(env), 0);
   for (int p : k_families) {
-    ASSERT_EQ(VNTsetintparam(env, p, p == VNT_PARAM_COVERS ? 2 : -1), 0);
+    ASSERT_EQ(VNTsetintparam(env, p, p == VNT_PARAM_COVERS || p == VNT_PARAM_GUBCOVERS ? 2 : -1), 0);
   }
+  // Every cover family: enumerated covers of rows up to 10 items too.
+  ASSERT_EQ(VNTsetintparam(env, 2083, 10), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
