@@ -966,6 +966,13 @@ VNTLIBAPI int VNTAPI VNTEaddsetvareq(VNTCENVptr env, VNTLPptr lp, int s1, int s2
 VNTLIBAPI int VNTAPI VNTEaddsetvarneq(VNTCENVptr env, VNTLPptr lp, int s1, int s2, const char *name_str);
 VNTLIBAPI int VNTAPI VNTEaddsetvarneqcst(VNTCENVptr env, VNTLPptr lp, int s, int n, const double *values,
                                          const char *name_str);
+/* Eliminates columns through equality constraints: first every quadratic
+   equality is solved for a column and substituted away, then the columns
+   begin..end-1 through linear equality rows (a row with a nonzero entry in
+   rowmarks, one per row or null, never serves as a pivot). Eliminated
+   columns are fixed at 0; VNTuncrushx recomputes them from a point of the
+   aggregated problem. */
+VNTLIBAPI int VNTAPI VNTEaggregatevars(VNTCENVptr env, VNTLPptr lp, int begin, int end, const char *rowmarks);
 VNTLIBAPI int VNTAPI VNTEdelgconstrs(VNTCENVptr env, VNTLPptr lp, int contype, int begin, int end);
 VNTLIBAPI int VNTAPI VNTaddindconstr(VNTCENVptr env, VNTLPptr lp, int indvar, int complemented, int nzcnt,
                                      double rhs, int sense, const int *linind, const double *linval,
