@@ -642,6 +642,9 @@ int genc_agg_aggregate(vntenv *env, vntlp *lp, int32_t begin, int32_t end, const
   int st = eliminate(w, begin, end < begin ? begin : end);
   if (st == -5002) report_5002(w);
   if (!st) st = write_back(w);
+  // The list exists after a run, also without eliminations, so that
+  // VNTuncrushx maps points of the problem (as they are) without presolve.
+  if (!st) st = genc_add_lin_mark(lp, 0);
   if (st) genc_crush_truncate(lp, tail);
   return st;
 }
