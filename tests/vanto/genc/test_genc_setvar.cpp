@@ -514,7 +514,8 @@ TEST_F(SetVarExhaustive, LinearisationAdmitsExactlyTheRelation) {
 // {1, ..., 5}, three columns x0..x2 on [-10, 10] tied to them by kinds
 // 13-17, two relations among kinds 18-26, and a random objective over the
 // columns: VNTmipopt reaches the optimum found by enumerating every
-// assignment (or reports infeasibility when none satisfies the model).
+// assignment (or reports infeasibility when none satisfies the model); LP
+// and MPS files written from some of the models have the same optimum.
 TEST_F(SetVarExhaustive, SmallModelsReachTheEnumeratedOptimum) {
   VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
   VNTsetintparam(env, VNT_PARAM_THREADS, 1);
@@ -603,6 +604,24 @@ TEST_F(SetVarExhaustive, SmallModelsReachTheEnumeratedOptimum) {
       ASSERT_EQ(VNTgetobjval(env, lp, &v), 0);
       EXPECT_NEAR(v, best, 1e-6);
       ++solved;
+      // The writers write the linearisation: the file read back has the
+      // same optimum.
+      if (round % 8 == 0)
+        for (const char *ext : {".lp", ".mps"}) {
+          const std::string path = ::testing::TempDir() + "setvar_model" + ext;
+          ASSERT_EQ(VNTwriteprob(env, lp, path.c_str(), nullptr), 0);
+          int st = 0;
+          VNTLPptr back = VNTcreateprob(env, &st, "back");
+          ASSERT_EQ(VNTreadcopyprob(env, back, path.c_str(), nullptr), 0);
+          ASSERT_EQ(VNTmipopt(env, back), 0);
+          double vb = 0;
+          EXPECT_EQ(VNTgetobjval(env, back, &vb), 0);
+          // MPS files hold a minimisation of the negated objective.
+          const double sgn = VNTgetobjsen(env, back) == VNT_MAX ? 1.0 : -1.0;
+          EXPECT_NEAR(sgn * vb, best, 1e-6) << ext;
+          VNTfreeprob(env, &back);
+          std::remove(path.c_str());
+        }
     }
     VNTfreeprob(env, &lp);
   }
