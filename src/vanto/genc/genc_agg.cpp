@@ -598,8 +598,11 @@ int write_back(aggmodel &w) {
     const newrow &r = rows[i];
     const int beg = 0;
     char *nm = const_cast<char *>(r.name.c_str());
-    st = VNTaddrows(env, lp, 0, 1, int(r.ind.size()), &r.rhs, &r.sense, &beg, r.ind.data(), r.val.data(), nullptr,
-                    r.named ? &nm : nullptr);
+    // A row whose terms all cancelled still needs its arrays.
+    const int dummy_i = 0;
+    const double dummy_v = 0;
+    st = VNTaddrows(env, lp, 0, 1, int(r.ind.size()), &r.rhs, &r.sense, &beg, r.ind.empty() ? &dummy_i : r.ind.data(),
+                    r.ind.empty() ? &dummy_v : r.val.data(), nullptr, r.named ? &nm : nullptr);
     if (!st && r.sense == 'R') {
       const int row = VNTgetnumrows(env, lp) - 1;
       st = VNTchgrngval(env, lp, 1, &row, &r.range);

@@ -258,6 +258,7 @@ TEST_F(Agg, MarkedRowsIntegersProtectionAndRange) {
     std::vector<char> ctype;
     bool mark, protect;
     int eliminated;
+    bool bound1 = false;  // x1 on [0, 5]: not a candidate itself
   };
   const aggcase cases[] = {
       {"continuous pair", {'C', 'C'}, false, false, 1},
@@ -265,11 +266,19 @@ TEST_F(Agg, MarkedRowsIntegersProtectionAndRange) {
       {"integer with continuous partner", {'I', 'C'}, false, false, 1},  // the continuous one goes
       {"integers x + y = 1", {'I', 'B'}, false, false, 1},
       {"protected continuous pair", {'C', 'C'}, false, true, 1},
+      {"integer whose only partner is continuous", {'I', 'C'}, false, false, 0, true},
+      {"integer with an integer partner", {'I', 'I'}, false, false, 1, true},
   };
   for (const aggcase &c : cases) {
     SCOPED_TRACE(c.what);
     make(2);
     ASSERT_EQ(VNTchgctype(env, lp, 2, std::vector<int>{0, 1}.data(), c.ctype.data()), 0);
+    if (c.bound1) {
+      const int j[2] = {1, 1};
+      const char lu[2] = {'L', 'U'};
+      const double bd[2] = {0, 5};
+      ASSERT_EQ(VNTchgbds(env, lp, 2, j, lu, bd), 0);
+    }
     row({0, 1}, {1, 1}, 'E', 1);
     if (c.protect) {
       const int p = 0;
