@@ -292,13 +292,28 @@ TEST_F(SetVar, EntriesAndTheirErrors) {
 
 // A set constraint naming a set variable that does not exist is accepted
 // and refused with 1200 when it is linearised (the problem stays as it
-// was); VNTmipopt reports the same.
+// was); VNTmipopt reports the same. Deleting set variables renumbers them.
 TEST_F(SetVar, UnknownSetVariableAtLinearisation) {
   make(1);
   ASSERT_EQ(VNTEaddsetvarcard(env, lp, 0, 0, nullptr), 0);
   EXPECT_EQ(linearize(), VNTERR_INDEX_RANGE);
+  prob_free(env, &lin);
   EXPECT_EQ(VNTmipopt(env, lp), VNTERR_INDEX_RANGE);
   EXPECT_EQ(VNTgetnumcols(env, lp), 1);
+  // Deleting a set variable moves the later ones down: the constraint
+  // names whichever set variable holds its index.
+  const double u1[1] = {1}, u2[2] = {1, 2};
+  ASSERT_EQ(VNTEaddsetvar(env, lp, 1, u1, 0, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTEaddsetvar(env, lp, 2, u2, 0, nullptr, nullptr), 0);
+  ASSERT_EQ(linearize(), 0);
+  EXPECT_EQ(row_text(0), "1*c0 -1*c1 E 0");
+  prob_free(env, &lin);
+  ASSERT_EQ(VNTEdelgconstrs(env, lp, VNT_CON_SETVAR, 0, 0), 0);
+  ASSERT_EQ(linearize(), 0);
+  EXPECT_EQ(row_text(0), "1*c0 -1*c1 -1*c2 E 0");
+  prob_free(env, &lin);
+  ASSERT_EQ(VNTEdelgconstrs(env, lp, VNT_CON_SETVAR, 0, 0), 0);
+  EXPECT_EQ(linearize(), VNTERR_INDEX_RANGE);
 }
 
 // The linearisations' edge cases: the rows each leaves after the model's
