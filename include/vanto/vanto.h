@@ -920,6 +920,59 @@ VNTLIBAPI int VNTAPI VNTEaddpwl(VNTCENVptr env, VNTLPptr lp, int y, int nbreaks,
                                 double d1, double d2, const double *arr, int x, const char *name_str);
 /* y = |x|. */
 VNTLIBAPI int VNTAPI VNTEaddabs(VNTCENVptr env, VNTLPptr lp, int y, int x, const char *name_str);
+/* Set variables: a set of values drawn from a universe of n values (equal
+   values are distinct elements) that contains the m required values. The
+   set constraints name a set variable by its index among the set variables.
+   VNTEgetsetvarvalues gives per queried value the result of the first
+   element with that value (-1: the library writes no element results yet),
+   0 for a value outside the universe. */
+VNTLIBAPI int VNTAPI VNTEaddsetvar(VNTCENVptr env, VNTLPptr lp, int n, const double *values, int m,
+                                   const double *required, const char *name_str);
+VNTLIBAPI int VNTAPI VNTEchgsetvar(VNTCENVptr env, VNTLPptr lp, int index, int n, const double *values, int m,
+                                   const double *required);
+VNTLIBAPI int VNTAPI VNTEgetsetvarvalues(VNTCENVptr env, VNTCLPptr lp, int index, int n, const int *values,
+                                         int *results);
+/* x = membership of e (the last element with value e), the cardinality, the
+   weighted sum, the smallest or the largest weight of the set (k weights,
+   one per universe element; an empty set leaves x >= smallest weight,
+   x <= largest weight). */
+VNTLIBAPI int VNTAPI VNTEaddsetvarmember(VNTCENVptr env, VNTLPptr lp, int x, int setvar, double e,
+                                         const char *name_str);
+VNTLIBAPI int VNTAPI VNTEaddsetvarcard(VNTCENVptr env, VNTLPptr lp, int x, int setvar, const char *name_str);
+VNTLIBAPI int VNTAPI VNTEaddsetvarsum(VNTCENVptr env, VNTLPptr lp, int x, int setvar, int k,
+                                      const double *weights, const char *name_str);
+VNTLIBAPI int VNTAPI VNTEaddsetvarmin(VNTCENVptr env, VNTLPptr lp, int x, int setvar, int k,
+                                      const double *weights, const char *name_str);
+VNTLIBAPI int VNTAPI VNTEaddsetvarmax(VNTCENVptr env, VNTLPptr lp, int x, int setvar, int k,
+                                      const double *weights, const char *name_str);
+/* Relations between set variables, element by element through the first
+   element of the other universe with an equal value: s1 subset of s2
+   (strict: fewer elements), s against the value list (within, covers,
+   excludes; strict compares with the list's length), s1 = s2 union s3,
+   s1 = s2 intersected with s3, no common element, agreement on the
+   membership of at least one common value, equality, inequality, and
+   difference from a value list. */
+VNTLIBAPI int VNTAPI VNTEaddsetvarsubset(VNTCENVptr env, VNTLPptr lp, int s1, int s2, int strict,
+                                         const char *name_str);
+VNTLIBAPI int VNTAPI VNTEaddsetvardomain(VNTCENVptr env, VNTLPptr lp, int s, int n, const double *values,
+                                         int within, int covers, int excludes, int strict, const char *name_str);
+VNTLIBAPI int VNTAPI VNTEaddsetvarunion(VNTCENVptr env, VNTLPptr lp, int s1, int s2, int s3, const char *name_str);
+VNTLIBAPI int VNTAPI VNTEaddsetvarintersection(VNTCENVptr env, VNTLPptr lp, int s1, int s2, int s3,
+                                               const char *name_str);
+VNTLIBAPI int VNTAPI VNTEaddsetvarnullintersect(VNTCENVptr env, VNTLPptr lp, int s1, int s2,
+                                                const char *name_str);
+VNTLIBAPI int VNTAPI VNTEaddsetvarintersect(VNTCENVptr env, VNTLPptr lp, int s1, int s2, const char *name_str);
+VNTLIBAPI int VNTAPI VNTEaddsetvareq(VNTCENVptr env, VNTLPptr lp, int s1, int s2, const char *name_str);
+VNTLIBAPI int VNTAPI VNTEaddsetvarneq(VNTCENVptr env, VNTLPptr lp, int s1, int s2, const char *name_str);
+VNTLIBAPI int VNTAPI VNTEaddsetvarneqcst(VNTCENVptr env, VNTLPptr lp, int s, int n, const double *values,
+                                         const char *name_str);
+/* Eliminates columns through equality constraints: first every quadratic
+   equality is solved for a column and substituted away, then the columns
+   begin..end-1 through linear equality rows (a row with a nonzero entry in
+   rowmarks, one per row or null, never serves as a pivot). Eliminated
+   columns are fixed at 0; VNTuncrushx recomputes them from a point of the
+   aggregated problem. */
+VNTLIBAPI int VNTAPI VNTEaggregatevars(VNTCENVptr env, VNTLPptr lp, int begin, int end, const char *rowmarks);
 VNTLIBAPI int VNTAPI VNTEdelgconstrs(VNTCENVptr env, VNTLPptr lp, int contype, int begin, int end);
 VNTLIBAPI int VNTAPI VNTaddindconstr(VNTCENVptr env, VNTLPptr lp, int indvar, int complemented, int nzcnt,
                                      double rhs, int sense, const int *linind, const double *linval,

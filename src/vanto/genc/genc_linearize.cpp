@@ -52,7 +52,10 @@ void free_nodes(gccrushlist *l) {
 
 }  // namespace
 
-void genc_install_crush_hooks() { prob_hooks_get().free_ext[PEXT_gccrush] = free_list_hook; }
+void genc_install_crush_hooks() {
+  prob_hooks_get().free_ext[PEXT_gccrush] = free_list_hook;
+  prob_hooks_get().genc_uncrush = genc_crush_uncrush_point;
+}
 
 int32_t genc_lin_marks(const vntlp *lp) { return lp->lpdata->gccrush ? lp->lpdata->gccrush->marks : 0; }
 
@@ -79,6 +82,30 @@ void genc_free_crush_list(vntlp *lp) {
   if (!l) return;
   free_nodes(l);
   mem_free(&lp->lpdata->gccrush);
+}
+
+void genc_crush_truncate(vntlp *lp, crushnode *tail) {
+  gccrushlist *l = lp->lpdata->gccrush;
+  if (!l) return;
+  crushnode *nd = tail ? tail->next : l->head;
+  while (nd) {
+    crushnode *next = nd->next;
+    if (nd->ops && nd->ops->free) nd->ops->free(&nd->data);
+    mem_free(&nd);
+    nd = next;
+  }
+  if (tail)
+    tail->next = nullptr;
+  else
+    l->head = nullptr;
+  l->tail = tail;
+}
+
+int genc_add_lin_mark(vntlp *lp, int32_t mark) {
+  gccrushlist *l = list_of(lp, true);
+  if (!l) return 1001;
+  l->marks |= mark;
+  return 0;
 }
 
 int genc_crush_extend_point(vntenv *env, vntlp *lp, double *x) {

@@ -49,6 +49,10 @@ int32_t genc_lin_marks(const vntlp *lp);
 // Appends a record (the list owns it from then on, also on failure).
 int genc_crush_register(vntlp *lp, const crushops *ops, void *data);
 void genc_free_crush_list(vntlp *lp);
+// Removes the records appended after `tail` (null: every record).
+void genc_crush_truncate(vntlp *lp, crushnode *tail);
+// Sets a mark on the problem's crush list (made when missing). 0 or 1001.
+int genc_add_lin_mark(vntlp *lp, int32_t mark);
 // Crush records in list order over x (ncols of the linearised problem).
 int genc_crush_extend_point(vntenv *env, vntlp *lp, double *x);
 // Uncrush records from the last to the first over x.

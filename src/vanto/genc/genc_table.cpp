@@ -14,6 +14,7 @@
 #include "base/util_nameset.h"
 #include "genc/genc_kinds.h"
 #include "genc/genc_linearize.h"
+#include "genc/genc_setvar.h"
 #include "genc/ind_constr.h"
 #include "mip/mip_data.h"
 #include "mip/mip_sos.h"
@@ -100,11 +101,16 @@ int genc_register_kind(int kind, const gconstrops *ops) {
 }
 
 int genc_register_kinds() {
-  // Kinds 10-26 join the registry when their operation tables exist.
+  // Kinds 10 and 11 are not registered.
   int st = genc_register_kind(VNT_CON_INDICATOR, ind_ops());
   if (!st) st = genc_register_kind(VNT_CON_MINEXPR, genc_minmax_ops());
   if (!st) st = genc_register_kind(VNT_CON_MAXEXPR, genc_minmax_ops());
   if (!st) st = genc_register_kind(VNT_CON_PWL, genc_pwl_ops());
+  if (!st) st = genc_register_kind(VNT_CON_SETVAR, genc_setvar_ops());
+  for (int k = VNT_CON_SETVARMEMBER; k <= VNT_CON_SETVARMAX && !st; ++k)
+    st = genc_register_kind(k, genc_setexpr_ops());
+  for (int k = VNT_CON_SETVARSUBSET; k <= VNT_CON_SETVARNEQCST && !st; ++k)
+    st = genc_register_kind(k, genc_setrel_ops());
   return st;
 }
 

@@ -20,6 +20,7 @@
 #include "problem/prob_query.h"
 #include "problem/prob_add.h"
 #include "problem/prob_check.h"
+#include "problem/prob_hooks.h"
 
 namespace {
 
@@ -163,7 +164,19 @@ int VNTuncrushx(VNTCENVptr env, VNTCLPptr lp, double *x, const double *prex) {
   api_frame f(env);
   vntlp *q = mut(lp);
   if (int st = open_problem(f, mut(env), q)) return f.ret(st);
-  return f.run([&] { return pre_uncrush_x(mut(env), q, x, prex, q->lpdata->ncols); });
+  return f.run([&] {
+    // A problem whose columns were aggregated in place recomputes them after
+    // the presolve's own map back (or from prex itself without presolve).
+    const auto agg = prob_hooks_get().genc_uncrush;
+    if (!q->presolve && agg && q->lpdata->gccrush) {
+      if (!x || !prex) return 1004;
+      if (x != prex) std::memmove(x, prex, size_t(q->lpdata->ncols) * sizeof(double));
+      return agg(mut(env), q, x);
+    }
+    int st = pre_uncrush_x(mut(env), q, x, prex, q->lpdata->ncols);
+    if (!st && agg && q->lpdata->gccrush) st = agg(mut(env), q, x);
+    return st;
+  });
 }
 
 // The dual uncrushes return their handle check, 1023 and the problem-type

@@ -62,6 +62,9 @@ struct prob_hooks {
   int (*genc_copy)(vntenv *env, vntlp *dst, const vntlp *src);
   void (*genc_delete_cols)(vntenv *env, vntlp *lp, const int32_t *map, int32_t n);
   void (*genc_cleanup)(vntenv *env, vntlp *lp, double tol);
+  // Recomputes, from the last crush record of the problem to the first, the
+  // columns the records describe (aggregated columns) at x; 0 or a status.
+  int (*genc_uncrush)(vntenv *env, vntlp *lp, double *x);
   // Gives the problem an all-zero quadratic objective / an empty
   // quadratic-constraint store when it has none; 0 or 1001.
   int (*qp_ensure)(vntenv *env, vntlp *lp);

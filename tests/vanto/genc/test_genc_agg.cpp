@@ -1,0 +1,315 @@
+// Aggregation of variables through equality constraints (VNTEaggregatevars):
+// the structure the write-back leaves on small QP and QCP fixtures, the
+// recomputation of every eliminated column through VNTuncrushx, the
+// equivalence of the aggregated and the original model at random points,
+// the bounded singleton of a quadratic equality, the 5002 refusal, marked
+// rows and the eligibility rules of integer and protected columns.
+//
+// The quadratic-constraint store takes only 'L' and 'G' constraints; the
+// quadratic equalities that presolve aggregates away are made here by
+// turning a stored constraint's sense into 'E'.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "genc/genc_agg.h"
+#include "genc/genc_linearize.h"
+#include "genc_agg_eval.h"
+#include "problem/prob_lp.h"
+#include "prob_test_env.h"
+#include "qcp/qcp_store.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+constexpr double I = 1e20;
+
+class Agg : public ProbEnv {
+ protected:
+  void TearDown() override {
+    if (lp) VNTfreeprob(env, &lp);
+    if (orig) VNTfreeprob(env, &orig);
+    ProbEnv::TearDown();
+  }
+  void make(int n, double lo = -I, double hi = I) {
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "agg");
+    ASSERT_EQ(st, 0);
+    std::vector<double> lb(size_t(n), lo), ub(size_t(n), hi);
+    ASSERT_EQ(VNTnewcols(env, lp, n, nullptr, lb.data(), ub.data(), nullptr, nullptr), 0);
+  }
+  void row(std::vector<int> ind, std::vector<double> val, char sense, double rhs, const char *name = nullptr) {
+    const int beg = 0;
+    char *nm = const_cast<char *>(name);
+    ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &rhs, &sense, &beg, ind.data(), val.data(), nullptr,
+                         name ? &nm : nullptr),
+              0);
+  }
+  // A quadratic constraint; sense 'E' is set on the stored constraint.
+  void qc(std::vector<int> ind, std::vector<double> val, std::vector<int> qr, std::vector<int> qcl,
+          std::vector<double> qv, char sense, double rhs, const char *name) {
+    ASSERT_EQ(VNTaddqconstr(env, lp, int(ind.size()), int(qv.size()), rhs, sense == 'E' ? 'L' : sense, ind.data(),
+                            val.data(), qr.data(), qcl.data(), qv.data(), name),
+              0);
+    if (sense == 'E') lp->qc->records[lp->qc->count - 1]->sense = 'E';
+  }
+  void keep_original() {
+    int st = 0;
+    orig = VNTcloneprob(env, lp, &st);
+    ASSERT_EQ(st, 0);
+  }
+  // Random points of the aggregated problem (eliminated columns 0, the
+  // constant column 1): the uncrushed point satisfies the original model
+  // exactly when the point satisfies the aggregated one, with the same
+  // objective, and the eliminated columns are recomputed.
+  void check_equivalence(int points) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(-2, 2);
+    const int n = VNTgetnumcols(env, lp), n0 = VNTgetnumcols(env, orig);
+    int feasible = 0;
+    for (int p = 0; p < points; ++p) {
+      std::vector<double> z(static_cast<size_t>(n));
+      for (int j = 0; j < n; ++j) {
+        double lo = 0, hi = 0;
+        VNTgetlb(env, lp, &lo, j, j);
+        VNTgetub(env, lp, &hi, j, j);
+        z[size_t(j)] = lo == hi ? lo : std::max(lo, std::min(hi, std::round(4 * u(rng)) / 4));
+      }
+      std::vector<double> x(static_cast<size_t>(n));
+      ASSERT_EQ(VNTuncrushx(env, lp, x.data(), z.data()), 0);
+      x.resize(size_t(n0));
+      const evaluation a = evaluate(env, lp, z), o = evaluate(env, orig, x);
+      EXPECT_EQ(a.feasible, o.feasible) << "point " << p << " worst " << a.worst << " / " << o.worst;
+      EXPECT_NEAR(a.obj, o.obj, 1e-9 * (1 + std::fabs(o.obj))) << "point " << p;
+      feasible += a.feasible;
+    }
+    EXPECT_GT(feasible, 0);
+  }
+  int nrows() { return VNTgetnumrows(env, lp); }
+  int nqcs() { return VNTgetnumqconstrs(env, lp); }
+  std::string qcname(int i) {
+    char buf[64];
+    int surplus = 0;
+    EXPECT_EQ(VNTgetqconstrname(env, lp, buf, 64, &surplus, i), 0);
+    return buf;
+  }
+  char qcsense(int i) { return lp->qc->records[i]->sense; }
+  double qcrhs(int i) { return lp->qc->records[i]->rhs; }
+
+  VNTLPptr lp = nullptr, orig = nullptr;
+};
+
+// A QP: min x0^2 + x1^2 + x2^2 + x1 s.t. x0 + x1 + x2 = 3, x0 - x1 >= -1,
+// x2 - x0 = 1 (columns free). Two equalities eliminate two columns; the
+// solved aggregated QP gives the original optimum after VNTuncrushx.
+TEST_F(Agg, QpThroughTwoEqualities) {
+  make(3);
+  const int qb[3] = {0, 1, 2}, qn[3] = {1, 1, 1}, qi[3] = {0, 1, 2};
+  const double qv[3] = {2, 2, 2};
+  ASSERT_EQ(VNTcopyquad(env, lp, qb, qn, qi, qv), 0);
+  const int one = 1;
+  const double c = 1;
+  ASSERT_EQ(VNTchgobj(env, lp, 1, &one, &c), 0);
+  row({0, 1, 2}, {1, 1, 1}, 'E', 3, "sum");
+  row({0, 1}, {1, -1}, 'G', -1, "diff");
+  row({2, 0}, {1, -1}, 'E', 1, "tie");
+  keep_original();
+  ASSERT_EQ(VNTEaggregatevars(env, lp, 0, 3, nullptr), 0);
+  // The pivot rows are gone; one column remains free, two are fixed at 0;
+  // the objective's constant became a fixed column.
+  EXPECT_EQ(nrows(), 1);
+  EXPECT_EQ(nqcs(), 0);
+  int fixed = 0;
+  for (int j = 0; j < 3; ++j) {
+    double lo, hi;
+    VNTgetlb(env, lp, &lo, j, j);
+    VNTgetub(env, lp, &hi, j, j);
+    fixed += lo == 0 && hi == 0;
+  }
+  EXPECT_EQ(fixed, 2);
+  EXPECT_EQ(VNTgetnumcols(env, lp), 4);
+  check_equivalence(200);
+  ASSERT_EQ(VNTqpopt(env, orig), 0);
+  ASSERT_EQ(VNTqpopt(env, lp), 0);
+  double vo = 0, va = 0;
+  ASSERT_EQ(VNTgetobjval(env, orig, &vo), 0);
+  ASSERT_EQ(VNTgetobjval(env, lp, &va), 0);
+  EXPECT_NEAR(va, vo, 1e-6 * (1 + std::fabs(vo)));
+  std::vector<double> z(4), x(4);
+  ASSERT_EQ(VNTgetx(env, lp, z.data(), 0, 3), 0);
+  ASSERT_EQ(VNTuncrushx(env, lp, x.data(), z.data()), 0);
+  x.resize(3);
+  const evaluation e = evaluate(env, orig, x);
+  EXPECT_TRUE(e.feasible) << e.worst;
+  EXPECT_NEAR(e.obj, vo, 1e-6 * (1 + std::fabs(vo)));
+}
+
+// A linear equality substituted into a quadratic constraint and a ranged
+// row: min x0 + x1 s.t. x0^2 + x1^2 + x2 <= 4, x2 - x0 = 1, 1 <= x2 + x1 <= 3.
+TEST_F(Agg, QcpLinearPivotIntoConstraints) {
+  make(3);
+  const double c[2] = {1, 1};
+  const int ci[2] = {0, 1};
+  ASSERT_EQ(VNTchgobj(env, lp, 2, ci, c), 0);
+  qc({2}, {1}, {0, 1}, {0, 1}, {1, 1}, 'L', 4, "disk");
+  row({2, 0}, {1, -1}, 'E', 1, "tie");
+  row({2, 1}, {1, 1}, 'R', 1, "band");
+  const int r2 = 1;
+  const double rg = 2;
+  ASSERT_EQ(VNTchgrngval(env, lp, 1, &r2, &rg), 0);
+  keep_original();
+  ASSERT_EQ(VNTEaggregatevars(env, lp, 2, 3, nullptr), 0);
+  EXPECT_EQ(nrows(), 1);
+  EXPECT_EQ(nqcs(), 1);
+  EXPECT_EQ(qcname(0), "disk");
+  char s = 0;
+  VNTgetsense(env, lp, &s, 0, 0);
+  EXPECT_EQ(s, 'R');
+  check_equivalence(300);
+}
+
+// A quadratic equality with a bounded singleton s >= 0 becomes an
+// inequality (x0^2 + x1^2 <= 4); s is fixed at 0 and recomputed.
+TEST_F(Agg, BoundedSingletonTurnsQuadraticEqualityIntoInequality) {
+  make(3);
+  const int sc = 2;
+  const char l = 'L';
+  const double z = 0;
+  ASSERT_EQ(VNTchgbds(env, lp, 1, &sc, &l, &z), 0);
+  qc({2}, {2}, {0, 1}, {0, 1}, {2, 2}, 'E', 8, "ring");
+  keep_original();
+  ASSERT_EQ(VNTEaggregatevars(env, lp, 0, 0, nullptr), 0);
+  ASSERT_EQ(nqcs(), 1);
+  EXPECT_EQ(qcsense(0), 'L');
+  EXPECT_DOUBLE_EQ(qcrhs(0), 4.0);
+  EXPECT_EQ(qcname(0), "ring");
+  double lo, hi;
+  VNTgetlb(env, lp, &lo, 2, 2);
+  VNTgetub(env, lp, &hi, 2, 2);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 0);
+  check_equivalence(300);
+  // x0 = 1, x1 = 1: s = (8 - 2 - 2) / 2 = 2.
+  std::vector<double> pt = {1, 1, 0}, x(3);
+  ASSERT_EQ(VNTuncrushx(env, lp, x.data(), pt.data()), 0);
+  EXPECT_DOUBLE_EQ(x[2], 2.0);
+}
+
+// A quadratic equality substituted into a ranged row gives two quadratic
+// constraints, the second with a default name; the objective's constant
+// becomes a column fixed at 1.
+TEST_F(Agg, RangedRowBecomesAPairOfQuadraticConstraints) {
+  make(4);
+  const double c[2] = {1, 1};
+  const int ci[2] = {0, 1};
+  ASSERT_EQ(VNTchgobj(env, lp, 2, ci, c), 0);
+  row({0, 3}, {1, 1}, 'R', 1, "band");
+  const int r0 = 0;
+  const double rg = 2;
+  ASSERT_EQ(VNTchgrngval(env, lp, 1, &r0, &rg), 0);
+  row({1, 2}, {1, 1}, 'E', 1, "pair");
+  qc({3}, {1}, {0, 1}, {0, 1}, {-1, -1}, 'E', 0, "lift");
+  keep_original();
+  ASSERT_EQ(VNTEaggregatevars(env, lp, 0, 4, nullptr), 0);
+  EXPECT_EQ(nrows(), 0);
+  ASSERT_EQ(nqcs(), 2);
+  EXPECT_EQ(qcsense(0), 'G');
+  EXPECT_EQ(qcsense(1), 'L');
+  // band: x0 + x0^2 + (1 - x2)^2 in [1, 3] after both substitutions.
+  EXPECT_DOUBLE_EQ(qcrhs(0), 0.0);
+  EXPECT_DOUBLE_EQ(qcrhs(1), 2.0);
+  EXPECT_EQ(qcname(0), "band");
+  EXPECT_NE(qcname(1), "band");
+  // x1 = 1 - x2 through "pair": the objective gains the constant 1.
+  ASSERT_EQ(VNTgetnumcols(env, lp), 5);
+  double lo, hi, c4;
+  VNTgetlb(env, lp, &lo, 4, 4);
+  VNTgetub(env, lp, &hi, 4, 4);
+  VNTgetobj(env, lp, &c4, 4, 4);
+  EXPECT_EQ(lo, 1);
+  EXPECT_EQ(hi, 1);
+  EXPECT_DOUBLE_EQ(c4, 1.0);
+  check_equivalence(300);
+}
+
+// No admissible column: 5002 with the constraint's name, the problem as
+// it was, no crush record left behind.
+TEST_F(Agg, QuadraticEqualityWithoutColumnFails) {
+  make(2, 0, 5);
+  qc({0}, {1}, {0, 1}, {0, 1}, {1, 1}, 'E', 1, "sphere");
+  errors.clear();
+  EXPECT_EQ(VNTEaggregatevars(env, lp, 0, 2, nullptr), 5002);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("Q in 'sphere' is not positive semi-definite"), std::string::npos) << errors[0];
+  EXPECT_EQ(nqcs(), 1);
+  EXPECT_EQ(qcsense(0), 'E');
+  EXPECT_TRUE(lp->lpdata->gccrush == nullptr || lp->lpdata->gccrush->head == nullptr);
+}
+
+// Eligibility: a marked row never pivots; an integer column only through
+// x + y = 1 with an integer partner; a protected column never; a negative
+// begin is refused.
+TEST_F(Agg, MarkedRowsIntegersProtectionAndRange) {
+  struct aggcase {
+    const char *what;
+    std::vector<char> ctype;
+    bool mark, protect;
+    int eliminated;
+    bool bound1 = false;  // x1 on [0, 5]: not a candidate itself
+  };
+  const aggcase cases[] = {
+      {"continuous pair", {'C', 'C'}, false, false, 1},
+      {"marked row", {'C', 'C'}, true, false, 0},
+      {"integer with continuous partner", {'I', 'C'}, false, false, 1},  // the continuous one goes
+      {"integers x + y = 1", {'I', 'B'}, false, false, 1},
+      {"protected continuous pair", {'C', 'C'}, false, true, 1},
+      {"integer whose only partner is continuous", {'I', 'C'}, false, false, 0, true},
+      {"integer with an integer partner", {'I', 'I'}, false, false, 1, true},
+  };
+  for (const aggcase &c : cases) {
+    SCOPED_TRACE(c.what);
+    make(2);
+    ASSERT_EQ(VNTchgctype(env, lp, 2, std::vector<int>{0, 1}.data(), c.ctype.data()), 0);
+    if (c.bound1) {
+      const int j[2] = {1, 1};
+      const char lu[2] = {'L', 'U'};
+      const double bd[2] = {0, 5};
+      ASSERT_EQ(VNTchgbds(env, lp, 2, j, lu, bd), 0);
+    }
+    row({0, 1}, {1, 1}, 'E', 1);
+    if (c.protect) {
+      const int p = 0;
+      ASSERT_EQ(VNTcopyprotected(env, lp, 1, &p), 0);
+    }
+    const char mark = c.mark ? 1 : 0;
+    ASSERT_EQ(VNTEaggregatevars(env, lp, 0, 2, &mark), 0);
+    EXPECT_EQ(nrows(), 1 - c.eliminated);
+    if (c.protect) {
+      double lo = 0;
+      VNTgetlb(env, lp, &lo, 0, 0);
+      EXPECT_EQ(lo, -I);
+    }
+    VNTfreeprob(env, &lp);
+  }
+  make(1);
+  EXPECT_EQ(VNTEaggregatevars(env, lp, -1, 1, nullptr), VNTERR_BAD_ARGUMENT);
+}
+
+// The presolve form: needed only with a quadratic equality, marks the
+// problem aggregated, and is not needed again.
+TEST_F(Agg, PresolveFormMarksTheProblem) {
+  make(3);
+  qc({2}, {1}, {0, 1}, {0, 1}, {1, 1}, 'L', 4, "disk");
+  EXPECT_FALSE(genc_agg_needed(env, lp));
+  qc({2}, {1}, {0}, {1}, {1}, 'E', 0, "saddle");
+  EXPECT_TRUE(genc_agg_needed(env, lp));
+  ASSERT_EQ(genc_agg_presolve(env, lp), 0);
+  EXPECT_EQ(nqcs(), 1);
+  EXPECT_EQ(genc_lin_marks(lp) & GENC_MARK_AGGREGATED, GENC_MARK_AGGREGATED);
+  EXPECT_FALSE(genc_agg_needed(env, lp));
+}
+
+}  // namespace
