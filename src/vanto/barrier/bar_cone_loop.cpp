@@ -263,6 +263,31 @@ void measure(const cone_problem &P, const cone_iterate &it, cone_measures &me) {
   me.gapt = cx - by;
 }
 
+// Moves the point a step alpha along the direction, before the scaling
+// moves on: x by W dx, y, tau, kappa by theirs, and z by the dual equation
+// itself, dz = c dtau - A'dy + (1 - gamma) r_d, instead of by W^-1 of the
+// scaled step. Near a cone's boundary W is so ill-conditioned that W^-1
+// loses digits of z that the dual residual then keeps: rebuilding x and z
+// from the scaled point each step left max |r_d| / tau stalled near 1e-6 on
+// cones whose dual values are 1e7, above the optimality tolerance. The
+// scaled point and W follow the scaled step as before; x and z only serve
+// the residuals, the gap and the solution. wdx: scratch of length n.
+void take_step(const cone_problem &P, const qcp_cone_scaling &sc, const qcp_direction &dir, double alpha,
+               double gamma, const cone_measures &me, cone_iterate &I, std::vector<double> &wdx) {
+  const qcp_sparse &A = P.A;
+  qcp_apply_scaling(P.blocks, sc, dir.dx.data(), wdx.data());
+  for (int32_t j = 0; j < A.n; ++j) {
+    double s = 0.0;
+    for (int64_t e = A.cbeg[size_t(j)]; e < A.cbeg[size_t(j) + 1]; ++e)
+      s += A.cval[size_t(e)] * dir.dy[size_t(A.cind[size_t(e)])];
+    I.x[size_t(j)] += alpha * wdx[size_t(j)];
+    I.z[size_t(j)] += alpha * (P.c[size_t(j)] * dir.dtau - s + (1.0 - gamma) * me.rd[size_t(j)]);
+  }
+  for (int32_t i = 0; i < A.m; ++i) I.y[size_t(i)] += alpha * dir.dy[size_t(i)];
+  I.tau += alpha * dir.dtau;
+  I.kappa += alpha * dir.dkappa;
+}
+
 void log_line(vntenv *env, int64_t it, double pobj, double dobj, double pinf, double dinf, double ratio,
               const char *mark) {
   msg_print(env->resch, "%s%3lld %15.7e %15.7e %9.2e %9.2e %9.2e %9.2e\n", mark, static_cast<long long>(it), pobj,
@@ -516,15 +541,11 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
       xt[size_t(j)] = lam[size_t(j)] + alpha * dir.dx[size_t(j)];
       zt[size_t(j)] = lam[size_t(j)] + alpha * dir.dz[size_t(j)];
     }
-    for (int32_t i = 0; i < m; ++i) I.y[size_t(i)] += alpha * dir.dy[size_t(i)];
-    I.tau += alpha * dir.dtau;
-    I.kappa += alpha * dir.dkappa;
+    take_step(P, sc, dir, alpha, gamma, me, I, corr);
     if (int st = qcp_update_scaling(B, sc, xt.data(), zt.data())) {
       status = st;
       break;
     }
-    qcp_apply_scaling(B, sc, sc.lambda.data(), I.x.data());
-    qcp_apply_scaling_inverse(B, sc, sc.lambda.data(), I.z.data());
   }
   // A limit stop after an iteration keeps the current point for the next
   // call; any other end drops a kept one.

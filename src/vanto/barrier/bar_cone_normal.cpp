@@ -384,6 +384,34 @@ int qcp_solve_direction(const qcp_normal_system &ns, const qcp_direction_input &
     }
   }
   if (norm1(out.dx) > 1e50) return 42;
+  // The primal equation A W dx = rp + dtau b of the combined direction.
+  // The solves reach their accuracy against their whole right-hand sides,
+  // A W r + rm, which near the optimum dwarf rp; the error left, multiplied
+  // by dtau in the combination, can then exceed rp itself, and the step
+  // raises the primal residual by orders instead of lowering it. One more
+  // solve with the error alone as its right-hand side (r = 0, so the dual
+  // equation and dx + dz stay as they are) removes it to the accuracy
+  // of that solve when the error exceeds 1% of rp; it is kept only when it
+  // leaves less.
+  {
+    normal_ops ops(ns);
+    std::vector<double> target(m), e(m), dxc(n), dyc(m), dxn(n), en(m);
+    for (size_t i = 0; i < m; ++i) target[i] = in.rp[i] + out.dtau * in.bvec[i];
+    ops.residual(target.data(), out.dx.data(), e);
+    const double err = norm1(e);
+    double rpn = 0.0;
+    for (size_t i = 0; i < m; ++i) rpn += std::fabs(in.rp[i]);
+    if (err > 1e-2 * rpn) {
+      std::fill(v.begin(), v.end(), 0.0);
+      if (int st = qcp_solve_normal(ns, v.data(), e.data(), dxc.data(), dyc.data())) return st;
+      for (size_t j = 0; j < n; ++j) dxn[j] = out.dx[j] + dxc[j];
+      ops.residual(target.data(), dxn.data(), en);
+      if (norm1(en) < err) {
+        out.dx = dxn;
+        for (size_t i = 0; i < m; ++i) out.dy[i] += dyc[i];
+      }
+    }
+  }
   out.dz.resize(n);
   for (size_t j = 0; j < n; ++j) out.dz[j] = h[j] - out.dx[j];
   out.dkappa = in.homogeneous ? (in.rtk - in.kappa * out.dtau) / in.tau : 0.0;

@@ -1,7 +1,8 @@
 // Cone barrier kernels: the Nesterov-Todd scaling and its update, Jordan
 // product and division, the step to the cone boundary, the rows of
 // A W^2 A' against a dense product, and the search direction against the
-// Newton system it solves.
+// Newton system it solves, also with a tiny primal residual under a wide
+// scaling.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -349,6 +350,60 @@ TEST_F(BarConeEngine, DirectionSolvesTheNewtonSystem) {
       for (size_t i = 0; i < 4; ++i) g1 += bv[i] * d.dy[i];
       EXPECT_NEAR(g1, rgap, 1e-10);
     }
+  }
+}
+
+// Near the optimum rp is tiny beside the rest of the right-hand side and W
+// spans many orders: the solves' error, small against A W r, would still
+// exceed rp, and a step would raise the primal residual instead of lowering
+// it. The direction's primal equation must hold to 1% of rp itself.
+TEST_F(BarConeEngine, DirectionKeepsATinyPrimalResidualUnderAWideScaling) {
+  const auto b = sample_blocks();
+  std::mt19937 g(23);
+  for (int form : {1, 2}) {
+    SCOPED_TRACE(form);
+    const qcp_sparse A = random_matrix(g);
+    qcp_cone_scaling s = random_scaling(b, g);
+    // The nonnegative entries far apart: x/z of 1e6 and 1e-6 (without the
+    // correction the error is about 700 times rp).
+    s.w[0] = 1e6;
+    s.w[1] = 1e-6;
+    s.lambda[0] = s.lambda[1] = 1e-3;
+    qcp_cone_work cw;
+    qcp_build_cone_work(b, A, cw);
+    std::vector<double> scratch(4, 0.0);
+    qcp_cone_vectors(b, A, s, cw, scratch.data());
+    qcp_normal_system ns{env, &b, &A, &s, &cw, 2};
+    ASSERT_EQ(qcp_factor_normal(ns), 0);
+    const auto c = random_vec(7, g), y = random_vec(4, g), rc = random_vec(7, g), small = random_vec(4, g);
+    const double tau = 0.7, kappa = 0.3, rtk = 0.05, rgap = -0.2, gamma = 0.25;
+    // The point x = W lambda, z = W^-1 lambda with b tau = A x + 1e-12 u.
+    std::vector<double> u(7), wu(7), x(7), rds(7), ax(4, 0.0), bv(4), rp(4);
+    qcp_apply_scaling(b, s, s.lambda.data(), x.data());
+    for (int32_t j = 0; j < 7; ++j)
+      for (int64_t e = A.cbeg[size_t(j)]; e < A.cbeg[size_t(j) + 1]; ++e) ax[size_t(A.cind[size_t(e)])] += A.cval[size_t(e)] * x[size_t(j)];
+    for (size_t i = 0; i < 4; ++i) bv[i] = (ax[i] + 1e-12 * small[i]) / tau;
+    for (size_t i = 0; i < 4; ++i) rp[i] = (1 - gamma) * (bv[i] * tau - ax[i]);
+    for (int32_t j = 0; j < 7; ++j) {
+      u[size_t(j)] = c[size_t(j)] * tau;
+      for (int64_t e = A.cbeg[size_t(j)]; e < A.cbeg[size_t(j) + 1]; ++e) u[size_t(j)] -= A.cval[size_t(e)] * y[size_t(A.cind[size_t(e)])];
+    }
+    qcp_apply_scaling(b, s, u.data(), wu.data());
+    for (size_t j = 0; j < 7; ++j) rds[j] = (1 - gamma) * (wu[j] - s.lambda[j]);
+    qcp_direction_input in{c.data(), bv.data(), y.data(), tau, kappa, rds.data(), rp.data(), rc.data(),
+                           rtk, rgap, gamma, 1, form};
+    qcp_direction d;
+    ASSERT_EQ(qcp_solve_direction(ns, in, d), 0);
+    std::vector<double> wdx(7), lhs(4, 0.0);
+    qcp_apply_scaling(b, s, d.dx.data(), wdx.data());
+    for (int32_t j = 0; j < 7; ++j)
+      for (int64_t e = A.cbeg[size_t(j)]; e < A.cbeg[size_t(j) + 1]; ++e) lhs[size_t(A.cind[size_t(e)])] += A.cval[size_t(e)] * wdx[size_t(j)];
+    double err = 0.0, size = 0.0;
+    for (size_t i = 0; i < 4; ++i) {
+      err += std::fabs(lhs[i] - bv[i] * d.dtau - rp[i]);
+      size += std::fabs(rp[i]);
+    }
+    EXPECT_LE(err, 1e-2 * size) << "primal error " << err << " against rp " << size;
   }
 }
 

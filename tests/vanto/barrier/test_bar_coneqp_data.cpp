@@ -15,31 +15,24 @@
 
 namespace {
 
-// The instances the cone barrier solves today (62 of the 72). Left out:
+// The instances the cone barrier solves today (66 of the 72). Left out:
 // values (Q is not convex: 5002 before any iteration, as the QP form);
-// gouldqp3 (its file carries an objective constant 1.4e4 times the optimal
-// value, so the relative criteria on the problem as loaded leave 2e-3 on
-// the published value); cvxqp1_m, cvxqp2_m, cvxqp3_m, hs268, s268, laser,
-// qforplan, qgfrdxpn (the iterations stall near the optimum with primal
-// residuals around 1e-3 and end with status 6).
+// gouldqp3, hs268, s268 (their files carry objective constants far above
+// the optimal value, 1.4e4 times it for gouldqp3 and 1.4e4 against 6e-7 for
+// the other two, so the relative criteria on the problem as loaded leave
+// 2e-3 on gouldqp3's published value and 2e-4 on theirs, with status 1);
+// qforplan, qgfrdxpn (tau falls to 1e-9 while kappa stays far above it,
+// and the iterations end with status 6 within 3e-4 of the optimum).
 std::vector<std::string> qp_models() {
-  return {"aug3dcqp", "aug3dqp", "cont-050", "cvxqp1_s", "cvxqp2_s", "cvxqp3_s", "dpklo1", "dual1",
-          "dual2", "dual3", "dual4", "dualc1", "dualc2", "dualc5", "dualc8", "genhs28",
-          "gouldqp2", "hs118", "hs21", "hs35", "hs35mod", "hs51", "hs52", "hs53",
-          "hs76", "ksip", "lotschd", "mosarqp1", "primal1", "primal2", "primalc1", "primalc2",
-          "primalc5", "primalc8", "qadlittl", "qafiro", "qbandm", "qbeaconf", "qbore3d", "qbrandy",
-          "qetamacr", "qfffff80", "qgrow7", "qisrael", "qpcblend", "qpcboei1", "qpcboei2", "qpcstair",
-          "qptest", "qrecipe", "qsc205", "qscagr7", "qscfxm1", "qscorpio", "qscsd1", "qsctap1",
-          "qshare1b", "qshare2b", "qstair", "qstandat", "tame", "zecevic2"};
-}
-
-// Models whose iterations reach the optimal value but then break down (the
-// primal residual jumps by six orders at one step) and end with the best
-// point, status 6: the objective is still checked.
-bool stalls_near_optimum(const std::string &name) {
-  for (const char *s : {"qpcboei1", "qpcboei2", "qscfxm1", "qstair"})
-    if (name == s) return true;
-  return false;
+  return {"aug3dcqp", "aug3dqp", "cont-050", "cvxqp1_m", "cvxqp1_s", "cvxqp2_m", "cvxqp2_s", "cvxqp3_m",
+          "cvxqp3_s", "dpklo1", "dual1", "dual2", "dual3", "dual4", "dualc1", "dualc2",
+          "dualc5", "dualc8", "genhs28", "gouldqp2", "hs118", "hs21", "hs35", "hs35mod",
+          "hs51", "hs52", "hs53", "hs76", "ksip", "laser", "lotschd", "mosarqp1",
+          "primal1", "primal2", "primalc1", "primalc2", "primalc5", "primalc8", "qadlittl", "qafiro",
+          "qbandm", "qbeaconf", "qbore3d", "qbrandy", "qetamacr", "qfffff80", "qgrow7", "qisrael",
+          "qpcblend", "qpcboei1", "qpcboei2", "qpcstair", "qptest", "qrecipe", "qsc205", "qscagr7",
+          "qscfxm1", "qscorpio", "qscsd1", "qsctap1", "qshare1b", "qshare2b", "qstair", "qstandat",
+          "tame", "zecevic2"};
 }
 
 class ConeMarosMeszaros : public ::testing::TestWithParam<std::string> {
@@ -98,11 +91,7 @@ TEST_P(ConeMarosMeszaros, QcpFormReachesTheOptimum) {
   // that the outcome would depend on the machine.
   ASSERT_EQ(VNTsetintparam(env, 3026, 1), 0);
   ASSERT_EQ(VNTbaropt(env, lp), 0);
-  if (stalls_near_optimum(name)) {
-    EXPECT_TRUE(VNTgetstat(env, lp) == 1 || VNTgetstat(env, lp) == 6) << VNTgetstat(env, lp);
-  } else {
-    EXPECT_EQ(VNTgetstat(env, lp), 1);
-  }
+  EXPECT_EQ(VNTgetstat(env, lp), 1);
   double obj = 0.0;
   ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
   obj += mps_objective_constant(file);
