@@ -9,6 +9,7 @@
 #include "base/mem.h"
 #include "base/param.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_slackround.h"
 #include "mip/mip_state.h"
 #include "presolve/pre.h"
 #include "problem/prob_lp.h"
@@ -141,7 +142,6 @@ void mip_nodelp_ctx_free(mipnodelpctx *ctx) {
 
 int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx, const char *ctype, int method,
                       mipnodelptrouble *trouble, int64_t *itacc, int64_t *ticks, double *obj, double *x) {
-  (void)ctype;  // slack rounding of optimal node LPs reads the types
   genparams *g = env->gen;
   // ITLIM, ADVIND and PREIND are restored on every exit; so are the
   // objective limits, which the cutoff of this solve must not leave behind
@@ -253,8 +253,12 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
       }
     }
   }
-  // Slack rounding of strictly optimal node LPs and the condition
-  // statistics come with their subsystems.
+  // Strictly optimal LPs of the search get fewer fractional binaries by
+  // slack rounding (same objective); the condition statistics come with
+  // their subsystem.
+  if (!done && result == 0 && ctype && ctx && prob_soln_is_optimal_strict(lp) && !prob_is_qp(lp) &&
+      !prob_is_qcp(lp))
+    result = mipbr_slack_rounding(env, lp, ctype, ctx->epint);
   if (!done) {
     const double sense = double(lp->lpdata->objsen);
     if (result == 0 && (obj || x)) {
