@@ -34,6 +34,7 @@
 #include "mip/mip_partition.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_pseudocost.h"
+#include "mip/mip_sospseudo.h"
 #include "mip/mip_rcfix.h"
 #include "mip/mip_road.h"
 #include "mip/mip_search.h"
@@ -227,6 +228,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
       if ((st = h->root(env, lp, state))) return st;
     if ((st = mipbr_find_partition_chains(env, lp, state))) return st;
     if ((st = mipbr_pseudocosts_at_root(env, state, lp))) return st;
+    if ((st = mipbr_sos_pseudocosts_at_root(env, state, lp))) return st;
     if ((st = mip_stats_new_run(env, lp, state, lp->lpdata->ncols, lp->lpdata->nrows))) return st;
   }
   if ((st = mipdata_searchctx_create(env, lp))) return st;

@@ -21,6 +21,7 @@
 #include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_pseudocost.h"
+#include "mip/mip_sospseudo.h"
 #include "mip/mip_stats.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_tree.h"
@@ -77,6 +78,9 @@ void free_search_parts(mipstate *s, detclock *clock) {
   auto *pc = static_cast<pseudocosts *>(s->pseudocosts);
   mipbr_free_pseudocosts(&pc);
   s->pseudocosts = nullptr;
+  auto *spc = static_cast<sospseudocosts *>(s->sospseudocosts);
+  mipbr_free_sos_pseudocosts(&spc);
+  s->sospseudocosts = nullptr;
   s->stats = nullptr;
 }
 
