@@ -232,4 +232,41 @@ TEST_F(MipNoCand, UnboundedRelaxationWithAnIntegralPointIsAnUnboundedMip) {
   VNTfreeprob(env, &node);
 }
 
+
+TEST_F(MipNoCand, UnboundedRelaxationDecidedByTheFeasibilitySubMip) {
+  // The node LP's point is fractional (2 x0 = 1 or 2 x0 + x2 = 1 with x2
+  // priced out); nothing splits the set {x2}. The zero-objective sub-MIP on
+  // the node's bounds decides: x0 = 0, x2 = 1 is feasible (118); with x2
+  // left out of the row no integer x0 meets it, and the node is closed.
+  struct subcase {
+    double x2coef;
+    int result;
+    int nodestatus;
+  } cases[] = {{1.0, 118, MIP_NODE_UNSOLVED}, {0.0, 0, MIP_NODE_FINISHED}};
+  for (const subcase &c : cases) {
+    SCOPED_TRACE(c.x2coef);
+    ASSERT_NO_FATAL_FAILURE(setup("IIC", {0, 0, 0}, {5, 5, 1}, {0, 0, 0}));
+    ASSERT_NO_FATAL_FAILURE(addsos('1', {2}));
+    int st = 0;
+    VNTLPptr node = VNTcreateprob(env, &st, "node");
+    const double obj[3] = {0, 0, 1}, lb[3] = {0, 0, 0}, ub[3] = {5, 5, 1}, rhs = 1;
+    ASSERT_EQ(VNTnewcols(env, node, 3, obj, lb, ub, nullptr, nullptr), 0);
+    const int ind[2] = {0, 2}, beg = 0;
+    const double val[2] = {2, c.x2coef};
+    ASSERT_EQ(VNTaddrows(env, node, 0, 1, c.x2coef != 0 ? 2 : 1, &rhs, "E", &beg, ind, val, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTprimopt(env, node), 0);
+    ASSERT_EQ(VNTgetstat(env, node), 1);
+    node->status = 2;
+    state->rootobj = -1e75;
+    ctx->node_objval = -1e75;
+    int ns = MIP_NODE_UNSOLVED;
+    EXPECT_EQ(mipbr_node_no_candidates(env, state, node, ctx, lp->lpdata->ctype, sos(), 0, &ns, &ch, &cap, &count),
+              c.result);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(ns, c.nodestatus);
+    VNTfreeprob(env, &node);
+    VNTfreeprob(env, &lp);
+  }
+}
+
 }  // namespace
