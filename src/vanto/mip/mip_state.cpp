@@ -246,6 +246,11 @@ const int32_t *mip_state_switch_map(const mipstate *s) {
   return s && g_struct_hooks.switch_map ? g_struct_hooks.switch_map(s) : nullptr;
 }
 
+int32_t mip_state_clique_partners(const mipstate *s, int32_t col, int value, int32_t *out, int32_t cap,
+                                  detclock *clock) {
+  return s && g_struct_hooks.clique_partners ? g_struct_hooks.clique_partners(s, col, value, out, cap, clock) : 0;
+}
+
 void mip_install_cut_hooks(const mipcuthooks *h) {
   if (h) g_cut_hooks = *h;
 }

@@ -236,11 +236,19 @@ struct mipstructhooks {
   // Switch-off map of the implication table: per column the binary whose
   // value 0 forces the column's upper bound to 0, or -1; null without one.
   const int32_t *(*switch_map)(const mipstate *s);
+  // The other members of every clique of the state's clique table that
+  // holds the literal "column col at value" (1 or 0), as literals (col + 1
+  // for a column at 1, -(col + 1) at 0): at most cap of them into out; the
+  // number found is returned (0 without a table).
+  int32_t (*clique_partners)(const mipstate *s, int32_t col, int value, int32_t *out, int32_t cap, detclock *clock);
 };
 void mip_install_struct_hooks(const mipstructhooks *h);
 const mipstructhooks *mip_struct_hooks();
 // The switch-off map through the structure hooks (null without one).
 const int32_t *mip_state_switch_map(const mipstate *s);
+// The clique partners through the structure hooks (0 without them).
+int32_t mip_state_clique_partners(const mipstate *s, int32_t col, int value, int32_t *out, int32_t cap,
+                                  detclock *clock);
 
 // ---- settings -------------------------------------------------------------------------
 void mip_state_read_cut_switches(vntenv *env, mipstate *s);

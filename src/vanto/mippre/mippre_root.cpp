@@ -232,13 +232,17 @@ const int32_t *switch_map_hook(const mipstate *s) {
   const mipstructure *ms = mippre_structure(s);
   return ms ? mippre_impl_switch_off_map(ms->impl) : nullptr;
 }
+int32_t clique_partners_hook(const mipstate *s, int32_t col, int value, int32_t *out, int32_t cap, detclock *clock) {
+  const auto *t = static_cast<const cliquetable *>(s->cliques);
+  return t ? mippre_clique_partners(t, col, value, out, cap, clock) : 0;
+}
 }  // namespace
 
 void mippre_install_struct_hooks() {
   static std::once_flag once;
   std::call_once(once, [] {
     const mipstructhooks h{build_hook, mippre_root_structure, mippre_free_root_structure, clone_hook,
-                           mippre_dominance_down_child, switch_map_hook};
+                           mippre_dominance_down_child, switch_map_hook, clique_partners_hook};
     mip_install_struct_hooks(&h);
   });
 }
