@@ -195,12 +195,13 @@ struct rounding {
     const size_t nl = listrows.size();
     std::vector<int> enc(nl);
     newvals.resize(nl);
-    for (size_t t = 0; t < nl; ++t) {
-      const int32_t i = listrows[t];
-      enc[t] = -i - 1;
-      newvals[t] = slack[size_t(i)] / qry_rowfac(d, i);
-    }
     int st = pivoting([&] {
+      // Stored units of the pivoting state's scaling.
+      for (size_t t = 0; t < nl; ++t) {
+        const int32_t i = listrows[t];
+        enc[t] = -i - 1;
+        newvals[t] = slack[size_t(i)] / qry_rowfac(d, i);
+      }
       int r = spx_set_superbasics(lp, int(nl), enc.data(), newvals.data(), env_clock(env));
       if (!r) r = spx_clean_superbasics_primal(env, lp, -1e75);
       if (!r) hold_rounded_columns();

@@ -30,19 +30,12 @@ class SlackRound : public MipEnv {
     ASSERT_EQ(st, 0);
     const int n = int(obj.size());
     ASSERT_EQ(VNTnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), nullptr, nullptr), 0);
-    for (size_t i = 0; i < rows.size(); ++i) {
-      std::vector<int> ind;
-      std::vector<double> val;
-      for (int j = 0; j < n; ++j)
-        if (rows[i][size_t(j)] != 0) ind.push_back(j), val.push_back(rows[i][size_t(j)]);
-      int beg = 0;
-      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &rhs[i], &senses[i], &beg, ind.data(), val.data(),
-                           nullptr, nullptr), 0);
+    ASSERT_NO_FATAL_FAILURE(add_dense_rows(rows, senses, rhs));
+    for (size_t i = 0; i < rows.size(); ++i)
       if (senses[i] == 'R') {
         const int r = int(i);
         ASSERT_EQ(VNTchgrngval(env, lp, 1, &r, &rng[i]), 0);
       }
-    }
   }
   std::vector<double> x() {
     std::vector<double> v(size_t(VNTgetnumcols(env, lp)));

@@ -98,15 +98,7 @@ class MipSosSolve : public MipEnv {
     lp = VNTcreateprob(env, &st, "sos");
     const int n = int(obj.size());
     ASSERT_EQ(VNTnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), types, nullptr), 0);
-    for (size_t i = 0; i < rows.size(); ++i) {
-      std::vector<int> ind;
-      std::vector<double> val;
-      for (int j = 0; j < n; ++j)
-        if (rows[i][size_t(j)] != 0) ind.push_back(j), val.push_back(rows[i][size_t(j)]);
-      const int beg = 0;
-      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &rhs[i], &sense[i], &beg, ind.data(), val.data(), nullptr,
-                           nullptr), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(add_dense_rows(rows, sense, rhs));
     const int sosbeg = 0;
     const char t[2] = {sostype, 0};
     ASSERT_EQ(VNTaddsos(env, lp, 1, int(members.size()), t, &sosbeg, members.data(), weights.data(), nullptr), 0);
