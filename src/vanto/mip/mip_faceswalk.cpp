@@ -10,6 +10,7 @@
 #include "base/env_limits.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
+#include "mip/mip_state.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -50,6 +51,7 @@ struct savedparams {
 
 struct walk {
   vntenv *env;
+  const mipstate *ms;  // its clique table gives the consequences of fixings
   const char *types;
   int n, m;
   double eps;
@@ -58,6 +60,7 @@ struct walk {
   std::vector<int> fixind;
   std::vector<char> fixlu;
   std::vector<double> fixval;
+  std::vector<int32_t> partners = std::vector<int32_t>(64);
 
   int fractional(const std::vector<double> &v) const {
     int f = 0;
@@ -67,11 +70,32 @@ struct walk {
         ++f;
     return f;
   }
-  void fix(int j, int at) {
+  void fix_at(int j, int at, double v) {
     state[size_t(j)] = at;
     fixind.push_back(j);
     fixlu.push_back(at == 0 ? 'U' : 'L');
-    fixval.push_back(at == 0 ? lb[size_t(j)] : ub[size_t(j)]);
+    fixval.push_back(v);
+  }
+  // Fixes column j at its lower (at 0) or upper (at 2) bound; a binary
+  // makes its literal true, so every other member of a clique holding it
+  // is made false (their own consequences are not followed).
+  void fix(int j, int at) {
+    const double v = at == 0 ? lb[size_t(j)] : ub[size_t(j)];
+    fix_at(j, at, v);
+    if (types[j] != 'B' || !ms) return;
+    const int value = v > 0.5 ? 1 : 0;
+    int32_t found = mip_state_clique_partners(ms, j, value, partners.data(), int32_t(partners.size()), env_clock(env));
+    if (size_t(found) > partners.size()) {
+      partners.resize(size_t(found));
+      found = mip_state_clique_partners(ms, j, value, partners.data(), found, env_clock(env));
+    }
+    for (int32_t q = 0; q < found; ++q) {
+      const int32_t lit = partners[size_t(q)];
+      const int k = lit > 0 ? lit - 1 : -lit - 1;
+      if (k == j || k >= n || state[size_t(k)] != 1) continue;
+      if (lit > 0) fix_at(k, 0, 0.0);
+      else fix_at(k, 2, 1.0);
+    }
   }
   int apply(vntlp *copy) {
     int st = 0;
@@ -85,9 +109,9 @@ struct walk {
 
 }  // namespace
 
-int mipbr_optimal_face_walk(vntenv *env, vntlp *lp, const char *types) {
+int mipbr_optimal_face_walk(vntenv *env, const mipstate *state, vntlp *lp, const char *types) {
   savedparams saved(env);
-  walk w{env, types, VNTgetnumcols(env, lp), VNTgetnumrows(env, lp), 0.0, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+  walk w{env, state, types, VNTgetnumcols(env, lp), VNTgetnumrows(env, lp), 0.0, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   const int n = w.n, m = w.m;
   if (n <= 0) return 0;
   double epint = 1e-5;
@@ -167,10 +191,14 @@ int mipbr_optimal_face_walk(vntenv *env, vntlp *lp, const char *types) {
         const double share = pass == 0 ? double(K) / double(std::max(uleft, 1L)) : double(K) / double(std::max(nleft, 1L));
         if (pass == 0) --uleft;
         if (share > r) {
+          // A fixing counts with its clique consequences.
+          const size_t before = w.fixind.size();
           w.fix(j, pass == 0 ? 2 : 0);
-          --K;
+          K -= long(w.fixind.size() - before);
+          nleft -= long(w.fixind.size() - before);
+        } else {
+          --nleft;
         }
-        --nleft;
       }
     freecount -= long(w.fixind.size());
     if ((st = w.apply(copy))) return done(st);

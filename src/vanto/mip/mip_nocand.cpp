@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/env.h"
 #include "base/mem.h"
@@ -19,6 +20,7 @@
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
+#include "vanto/vanto.h"
 
 namespace {
 
@@ -48,6 +50,48 @@ bool integral_point(const lpdata *d, const char *ctype, const double *x, double 
   for (int32_t j = 0; j < d->ncols; ++j)
     if (ctype[j] != 'C' && x[j] - std::floor(x[j] + tol) > tol) return false;
   return true;
+}
+
+// The feasibility sub-MIP of an unbounded node: the node LP with its
+// bounds, the column types and SOS sets, a zero objective, solved by the MIP
+// optimizer on a child environment with the search's tolerances and no
+// solution pool. *feasible when it found a point. 0, 108 or 132 (limits in
+// the sub-MIP), or a failure status.
+int feasibility_submip(vntenv *env, vntlp *nodelp, const mipsearchctx *ctx, const char *ctype, const sosdata *sos,
+                       bool *feasible) {
+  *feasible = false;
+  int st = 0;
+  vntenv *child = env_clone_child(env, &st);
+  if (!child) return st ? st : 1001;
+  child->mip->EPINT = ctx->lp.epint;
+  child->gen->EPRHS = env->gen->EPRHS;
+  child->mip->MIPDISPLAY = 0;
+  child->gen->SIMDISPLAY = 0;
+  child->mip->SOLNPOOLCAPACITY = 0;
+  vntlp *sub = VNTcloneprob(child, nodelp, &st);
+  if (sub) {
+    const int32_t n = nodelp->lpdata->ncols;
+    std::vector<int> idx(static_cast<size_t>(n));
+    for (int32_t j = 0; j < n; ++j) idx[size_t(j)] = j;
+    const std::vector<double> zero(static_cast<size_t>(n), 0.0);
+    if (n > 0) st = VNTchgobj(child, sub, n, idx.data(), zero.data());
+    if (!st && n > 0) st = VNTcopyctype(child, sub, ctype);
+    if (!st && sos && sos->count > 0) {
+      const int64_t nz = sos->beg[sos->count];
+      std::vector<int> beg(static_cast<size_t>(sos->count));
+      for (int32_t k = 0; k < sos->count; ++k) beg[size_t(k)] = int(sos->beg[k]);
+      st = VNTaddsos(child, sub, sos->count, int(nz), sos->types, beg.data(), sos->ind, sos->wt, nullptr);
+    }
+    if (!st) st = VNTmipopt(child, sub);
+    if (!st) {
+      const int stat = VNTgetstat(child, sub);
+      if (stat == 108 || stat == 132) st = stat;
+      *feasible = stat == 101 || stat == 102 || stat == 104 || stat == 128 || stat == 129 || stat == 130;
+    }
+    VNTfreeprob(child, &sub);
+  }
+  VNTfreeparenv(env, &child);
+  return st;
 }
 
 }  // namespace
@@ -118,9 +162,19 @@ int mipbr_node_no_candidates(vntenv *env, mipstate *state, vntlp *nodelp, mipsea
     ctx->est_multiplier = 1.0;
     if (int st = mipbr_sos_branch_integral(env, nodelp, ctx, ctype, sos, 0, children, capacity, count)) return st;
     if (*count > 0) return made();
-    // No set to split: an integral point of the unbounded relaxation is a
-    // feasible point with the objective unbounded below.
+    // No set to split: an integral point of the unbounded relaxation, or
+    // one that the feasibility sub-MIP finds, is a feasible point with the
+    // objective unbounded below; without one nothing lies in the node. The
+    // split search left the upper bounds in the point, which are no point
+    // of the node: the LP solution is read again.
+    if (solnflag)
+      if (int st = prob_get_x(env, nodelp, ctx->node_x, 0, n - 1)) return st;
     if (solnflag && integral_point(d, ctype, ctx->node_x, ctx->lp.epint)) return 118;
+    bool feasible = false;
+    if (int st = feasibility_submip(env, nodelp, ctx, ctype, sos, &feasible)) return st;
+    if (feasible) return 118;
+    *nodestatus = MIP_NODE_FINISHED;
+    return 0;
   }
   if (int st = mipbr_split_integral_column(env, nodelp, ctx, ctype, solnflag, children, capacity, count)) return st;
   if (*count > 0) return made();

@@ -2,7 +2,9 @@
 // - `mipbr_node_no_candidates` decides a node whose LP ended neither optimal
 //   nor at its objective limit (node status 3), or whose integral solution
 //   the incumbent store refused (status 5): crossed bounds close it, an
-//   unbounded relaxation with an integral point ends the search with 118,
+//   unbounded relaxation with an integral point, or with one that a
+//   zero-objective sub-MIP on the node's bounds finds, ends the search with
+//   118 (without one the node is closed),
 //   otherwise a domain split of an unfixed integer column or a split of an
 //   SOS set that the bounds leave open makes two children; when nothing
 //   splits, a refused node is closed and an unsolved one fails with 3019.
@@ -26,7 +28,8 @@ enum { MIP_NODE_FINISHED = 1, MIP_NODE_UNSOLVED = 3, MIP_NODE_REFUSED = 5 };
 // In/out *nodestatus: 3 or 5 on entry; 1 when the node is to be closed,
 // unchanged when the node is left to the caller (its LP stopped at the
 // iteration limit, or hidden parameter 2123 asks so). *count: children made
-// (0 or 2). Returns 0, 118 (the MIP is unbounded), 3019, 1001/9012, or the
+// (0 or 2). Returns 0, 118 (the MIP is unbounded), 108/132 (limits in the
+// sub-MIP), 3019, 1001/9012, or the
 // error code held in deferred (>= 1000).
 int mipbr_node_no_candidates(vntenv *env, mipstate *state, vntlp *nodelp, mipsearchctx *ctx, const char *ctype,
                              const sosdata *sos, int deferred, int *nodestatus, mipchild **children,

@@ -9,6 +9,7 @@
 #include "base/mem.h"
 #include "base/param.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_slackround.h"
 #include "mip/mip_state.h"
 #include "presolve/pre.h"
 #include "problem/prob_lp.h"
@@ -36,6 +37,18 @@ template <class T> struct param_restore {
   param_restore(const param_restore &) = delete;
   param_restore &operator=(const param_restore &) = delete;
 };
+
+// The MIP status of an LP that stopped at the MIP's iteration budget, a
+// time limit or a user abort; 0 otherwise.
+int mip_stop_of(int lpstatus, bool mipbudget) {
+  switch (lpstatus) {
+    case 10: return mipbudget ? 134 : 0;
+    case 11: return 108;
+    case 25: return 132;
+    case 13: return 114;
+    default: return 0;
+  }
+}
 
 int64_t iterations_of(const vntlp *lp) {
   const lpsoln *s = lp->soln;
@@ -141,7 +154,6 @@ void mip_nodelp_ctx_free(mipnodelpctx *ctx) {
 
 int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx, const char *ctype, int method,
                       mipnodelptrouble *trouble, int64_t *itacc, int64_t *ticks, double *obj, double *x) {
-  (void)ctype;  // slack rounding of optimal node LPs reads the types
   genparams *g = env->gen;
   // ITLIM, ADVIND and PREIND are restored on every exit; so are the
   // objective limits, which the cutoff of this solve must not leave behind
@@ -240,21 +252,22 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
     }
     if (result == 0 && !done) {
       const int ls = lp->status;
-      if (ls == 10 && mipbudget) {
-        result = 134;
-      } else if (ls == 11) {
-        result = 108;
-      } else if (ls == 25) {
-        result = 132;
-      } else if (ls == 13) {
-        result = 114;
+      if (int stop = mip_stop_of(lp->status, mipbudget)) {
+        result = stop;
       } else if (ls != 1 && ls != 3 && ls != 12 && trouble && trouble->code == 0 && prob_has_solution(lp)) {
         *trouble = mipnodelptrouble{ls, lp->soln ? lp->soln->method : -1};
       }
     }
   }
-  // Slack rounding of strictly optimal node LPs and the condition
-  // statistics come with their subsystems.
+  // Strictly optimal LPs of the search get fewer fractional binaries by
+  // slack rounding (same objective); the condition statistics come with
+  // their subsystem.
+  if (!done && result == 0 && ctype && ctx && prob_soln_is_optimal_strict(lp) && !prob_is_qp(lp) &&
+      !prob_is_qcp(lp)) {
+    result = mipbr_slack_rounding(env, lp, ctype, ctx->epint);
+    // A re-solve of the rounding may stop at a limit like the solve itself.
+    if (result == 0) result = mip_stop_of(lp->status, mipbudget);
+  }
   if (!done) {
     const double sense = double(lp->lpdata->objsen);
     if (result == 0 && (obj || x)) {

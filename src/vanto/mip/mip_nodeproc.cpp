@@ -34,6 +34,7 @@
 #include "mip/mip_sos.h"
 #include "mip/mip_sosbranch.h"
 #include "mip/mip_sosscore.h"
+#include "mip/mip_sospseudo.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
 #include "mip/mip_tree.h"
@@ -548,6 +549,14 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       }
       if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
       const char k = node->kind;
+      // An SOS child learns what its branch cost per unit of its share.
+      if (node->branchset >= 0 && (k == 'L' || k == 'R') && node->branchval > 0 &&
+          (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) && z > node->objval) {
+        auto *spc = static_cast<sospseudocosts *>(state->sospseudocosts);
+        const double gain = (z - node->objval) / node->branchval;
+        if (k == 'L') mipbr_sos_pseudocost_update_l(spc, node->branchset, gain);
+        else mipbr_sos_pseudocost_update_r(spc, node->branchset, gain);
+      }
       if (node->branchcol >= 0 && (k == 'U' || k == 'D' || k == 'u' || k == 'd')) {
         const double c = outcome == MIP_OUT_INFEASIBLE ? snap.bound : z;
         mip_branch_observation(pc, outcome, k, node->branchcol, node->objval, c, node->branchval, node->shift, cutoff,
@@ -602,10 +611,21 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       if ((outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) && sos && sos->count > 0) {
         double viol = 0;
         sosset = mipbr_sos_pick(sos, ctx->node_x, kSosZero, &viol, clock);
-        // Rule 4 prices the violated sets by pseudo reduced costs.
+        // Rule 4 prices the violated sets by pseudo reduced costs; at a
+        // node that branches on a set (no fractional column) rules 2 and 3
+        // price them by pseudo-costs and strong branching. Without their
+        // choice the most violated set stays.
         if (sosset >= 0 && ctx->varsel == 4 && (st = mipbr_sos_pick_reduced(env, nodelp, ctx, sos, kSosZero, &sosset))) {
           status = st == 1001 ? 9012 : st;
           break;
+        }
+        if (sosset >= 0 && ctx->nfrac == 0 && (ctx->varsel == 2 || ctx->varsel == 3)) {
+          int32_t ruled = -1;
+          if ((st = mipbr_sos_select_rule(env, state, nodelp, ctx, sos, kSosZero, ctx->varsel, &ruled))) {
+            status = st == 1001 ? 9012 : st;
+            break;
+          }
+          if (ruled >= 0) sosset = ruled;
         }
         if (sosset >= 0 && outcome == MIP_OUT_INTEGRAL) outcome = MIP_OUT_FRACTIONAL;
       }

@@ -34,6 +34,7 @@
 #include "mip/mip_partition.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_pseudocost.h"
+#include "mip/mip_sospseudo.h"
 #include "mip/mip_rcfix.h"
 #include "mip/mip_road.h"
 #include "mip/mip_search.h"
@@ -227,6 +228,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
       if ((st = h->root(env, lp, state))) return st;
     if ((st = mipbr_find_partition_chains(env, lp, state))) return st;
     if ((st = mipbr_pseudocosts_at_root(env, state, lp))) return st;
+    if ((st = mipbr_sos_pseudocosts_at_root(env, state, lp))) return st;
     if ((st = mip_stats_new_run(env, lp, state, lp->lpdata->ncols, lp->lpdata->nrows))) return st;
   }
   if ((st = mipdata_searchctx_create(env, lp))) return st;
@@ -290,7 +292,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   // Hidden parameter 2132 at 1 or more walks the root LP's optimal face to
   // a basis with fewer fractional integer columns (same objective).
   if (env->mip->h2132 >= 1) {
-    if ((st = mipbr_optimal_face_walk(env, nodelp, lp->lpdata->ctype))) return st < 0 ? -st : st;
+    if ((st = mipbr_optimal_face_walk(env, state, nodelp, lp->lpdata->ctype))) return st < 0 ? -st : st;
     if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return 3019;
     if ((st = VNTgetx(env, nodelp, ctx->node_x, 0, nodelp->lpdata->ncols - 1))) return st;
   }

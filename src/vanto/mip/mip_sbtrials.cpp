@@ -12,6 +12,7 @@
 #include "base/msg.h"
 #include "base/param.h"
 #include "mip/mip_branch.h"
+#include "mip/mip_sos.h"
 #include "problem/prob.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -103,16 +104,14 @@ struct runner {
     return c;
   }
 
-  // One trial: column j with bounds [l, u]; value and count out.
-  int trial(int32_t j, double l, double u, double *val, int32_t *cnt, int64_t *its, int *lpstat) {
-    const int idx[2] = {j, j};
-    const char lu[2] = {'L', 'U'};
-    const double nb[2] = {l, u};
-    const double ob[2] = {lb[j], ub[j]};
-    *cnt = SB_NOT_EVALUATED;
+  // One trial: the listed bounds set (nb), solved, and given back (ob);
+  // value and count out.
+  int trial_bounds(int cnt, const int *idx, const char *lu, const double *nb, const double *ob, double *val,
+                   int32_t *cnt_out, int64_t *its, int *lpstat) {
+    *cnt_out = SB_NOT_EVALUATED;
     *its = 0;
     *lpstat = 0;
-    if (int st = VNTchgbds(env, w, 2, idx, lu, nb)) return st;
+    if (int st = VNTchgbds(env, w, cnt, idx, lu, nb)) return st;
     int st = norms ? VNTcopybasednorms(env, w, cstat.data(), rstat.data(), dnorm.data())
                    : VNTcopybase(env, w, cstat.data(), rstat.data());
     if (!st) {
@@ -132,11 +131,68 @@ struct runner {
         double v = z0;
         prob_get_solution(env, w, nullptr, &v, tx.data(), nullptr, nullptr, nullptr, 0, -1, 0, n - 1);
         *val = v;
-        if (*lpstat == VNT_STAT_OPTIMAL && has_counts()) *cnt = fractional_count(tx.data());
+        if (*lpstat == VNT_STAT_OPTIMAL && has_counts()) *cnt_out = fractional_count(tx.data());
       }
     }
-    const int rs = VNTchgbds(env, w, 2, idx, lu, ob);
+    const int rs = VNTchgbds(env, w, cnt, idx, lu, ob);
     return st ? st : rs;
+  }
+
+  // One trial: column j with bounds [l, u].
+  int trial(int32_t j, double l, double u, double *val, int32_t *cnt, int64_t *its, int *lpstat) {
+    const int idx[2] = {j, j};
+    const char lu[2] = {'L', 'U'};
+    const double nb[2] = {l, u};
+    const double ob[2] = {lb[j], ub[j]};
+    return trial_bounds(2, idx, lu, nb, ob, val, cnt, its, lpstat);
+  }
+
+  // The SOS candidates: each child's members forced to zero (both bounds),
+  // tried from the node's basis.
+  int run_sos() {
+    std::vector<int> idx;
+    std::vector<char> lu;
+    std::vector<double> nb, ob;
+    for (int32_t k = 0; k < a.soscount; ++k) {
+      const int32_t s = a.sosset[k], r = a.sossplit[k];
+      const int64_t b = a.sos->beg[s], e = a.sos->beg[s + 1];
+      const bool one = a.sos->types[s] == '1';
+      for (int side = 0; side < 2; ++side) {
+        idx.clear();
+        lu.clear();
+        nb.clear();
+        ob.clear();
+        bool blocked = false;  // a member that cannot be zero
+        for (int64_t q = b; q < e; ++q) {
+          const int64_t p = q - b;
+          if (!(side == 0 ? p > r : (one ? p <= r : p < r))) continue;
+          const int32_t j = a.sos->ind[q];
+          if (j < 0 || j >= n) continue;
+          if (lb[size_t(j)] > 1e-10 || ub[size_t(j)] < -1e-10) blocked = true;
+          for (const char c : {'L', 'U'}) {
+            idx.push_back(j);
+            lu.push_back(c);
+            nb.push_back(0.0);
+            ob.push_back(c == 'L' ? lb[size_t(j)] : ub[size_t(j)]);
+          }
+        }
+        double v = z0;
+        int32_t cnt = 0;
+        int64_t its = 0;
+        int lpstat = 0;
+        if (blocked) {
+          (side == 0 ? a.left : a.right)[k] = sense * kInf;
+          continue;
+        }
+        const int st = idx.empty() ? 0
+                                   : trial_bounds(int(idx.size()), idx.data(), lu.data(), nb.data(), ob.data(), &v,
+                                                  &cnt, &its, &lpstat);
+        if (a.ittotal) *a.ittotal += its;
+        if (st) return st;
+        (side == 0 ? a.left : a.right)[k] = v;
+      }
+    }
+    return 0;
   }
 
   // An optimal trial solution that already satisfies a later candidate's
@@ -314,6 +370,10 @@ int mipbr_strongbranch_trials(vntenv *env, vntlp *lp, const sbargs &a) {
   // From here every direction not tried keeps the node objective.
   std::fill(a.down, a.down + a.count, r.z0);
   std::fill(a.up, a.up + a.count, r.z0);
+  if (a.soscount > 0) {
+    std::fill(a.left, a.left + a.soscount, r.z0);
+    std::fill(a.right, a.right + a.soscount, r.z0);
+  }
   if (counts) {
     const double eprhs = param_get_dblval(env, VNT_PARAM_EPRHS);
     r.dth.resize(size_t(a.count));
@@ -348,6 +408,7 @@ int mipbr_strongbranch_trials(vntenv *env, vntlp *lp, const sbargs &a) {
   if (!work.lp) return st ? st : 1001;
   r.w = work.lp;
   st = r.run();
+  if (!st && a.soscount > 0 && a.sos) st = r.run_sos();
   if (counts)
     for (int32_t k = 0; k < a.count; ++k) {
       // Directions never tried keep the node objective.

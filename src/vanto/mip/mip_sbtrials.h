@@ -14,6 +14,7 @@
 
 struct vntenv;
 struct vntlp;
+struct sosdata;
 
 constexpr int32_t SB_NOT_EVALUATED = 2147483647;  // count of a trial without LP solution
 constexpr int32_t SB_NO_LOOKAHEAD = 2100000000;
@@ -35,6 +36,16 @@ struct sbargs {
   int nolimit = 0;                // trials run without objective limits
   bool stop_beyond_limit = true;  // stop after a candidate with both values beyond the limit
   int64_t *ittotal = nullptr;     // out or null: iterations of all trials
+  // SOS candidates, tried after the columns: set sosset[k] split at
+  // sossplit[k] (as mipbr_sos_split gives it). left[k] receives the
+  // objective with the members after the split forced to zero (the 'L'
+  // child), right[k] with the members the 'R' child forces to zero.
+  const sosdata *sos = nullptr;
+  const int32_t *sosset = nullptr;
+  const int32_t *sossplit = nullptr;
+  int32_t soscount = 0;
+  double *left = nullptr;
+  double *right = nullptr;
 };
 
 // The trials of the branching rules and of VNTstrongbranch. Returns 0, 1252

@@ -6,6 +6,7 @@
 #include "mip/mip_branchchild.h"
 #include "mip/mip_node.h"
 #include "mip/mip_sos.h"
+#include "mip/mip_sosscore.h"
 
 namespace {
 
@@ -95,9 +96,13 @@ int mipbr_sos_children(const sosdata *sos, int32_t s, const double *x, double to
   if (int st = mip_children_reserve(children, capacity, 2, clock)) return st;
   const int64_t b = sos->beg[s], e = sos->beg[s + 1];
   const bool one = sos->types[s] == '1';
+  // Each child carries the share of the part it forces to zero, by which
+  // its objective gain is divided for the SOS pseudo-costs.
+  double share[2];
+  mipbr_sos_shares(sos, s, r, x, &share[0], &share[1]);
   for (int c = 0; c < 2; ++c) {
     mipchild *ch = &(*children)[c];
-    mip_child_set(ch, c == 0 ? 'L' : 'R', -1, s, -1, 0.0, bound, estimate);
+    mip_child_set(ch, c == 0 ? 'L' : 'R', -1, s, -1, share[c], bound, estimate);
     if (!ch->bdchg) {
       int st = 0;
       if (!(ch->bdchg = mip_bdchg_new(&st))) return 1001;

@@ -21,6 +21,7 @@
 #include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_pseudocost.h"
+#include "mip/mip_sospseudo.h"
 #include "mip/mip_stats.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_tree.h"
@@ -77,6 +78,9 @@ void free_search_parts(mipstate *s, detclock *clock) {
   auto *pc = static_cast<pseudocosts *>(s->pseudocosts);
   mipbr_free_pseudocosts(&pc);
   s->pseudocosts = nullptr;
+  auto *spc = static_cast<sospseudocosts *>(s->sospseudocosts);
+  mipbr_free_sos_pseudocosts(&spc);
+  s->sospseudocosts = nullptr;
   s->stats = nullptr;
 }
 
@@ -248,6 +252,11 @@ bool mip_state_clique_view(const mipstate *s, mipcliqueview *out) {
 
 bool mip_state_row_pairs(const mipstate *s, miprowpairs *out) {
   return s && g_struct_hooks.row_pairs && g_struct_hooks.row_pairs(s, out);
+}
+
+int32_t mip_state_clique_partners(const mipstate *s, int32_t col, int value, int32_t *out, int32_t cap,
+                                  detclock *clock) {
+  return s && g_struct_hooks.clique_partners ? g_struct_hooks.clique_partners(s, col, value, out, cap, clock) : 0;
 }
 
 void mip_install_cut_hooks(const mipcuthooks *h) {

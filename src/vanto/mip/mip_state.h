@@ -242,6 +242,11 @@ struct mipstructhooks {
   // Read-only views of the clique table and of the row pairs (false: none).
   bool (*clique_view)(const mipstate *s, struct mipcliqueview *out);
   bool (*row_pairs)(const mipstate *s, struct miprowpairs *out);
+  // The other members of every clique of the state's clique table that
+  // holds the literal "column col at value" (1 or 0), as literals (col + 1
+  // for a column at 1, -(col + 1) at 0): at most cap of them into out; the
+  // number found is returned (0 without a table).
+  int32_t (*clique_partners)(const mipstate *s, int32_t col, int value, int32_t *out, int32_t cap, detclock *clock);
 };
 // What the separators read of the clique table: literal j + 1 is column j
 // at 1, -(j + 1) column j at 0; a clique of size 0 is an emptied slot;
@@ -271,6 +276,9 @@ const int32_t *mip_state_switch_map(const mipstate *s);
 // when the state has none (a table without cliques counts as none).
 bool mip_state_clique_view(const mipstate *s, mipcliqueview *out);
 bool mip_state_row_pairs(const mipstate *s, miprowpairs *out);
+// The clique partners through the structure hooks (0 without them).
+int32_t mip_state_clique_partners(const mipstate *s, int32_t col, int value, int32_t *out, int32_t cap,
+                                  detclock *clock);
 
 // ---- settings -------------------------------------------------------------------------
 void mip_state_read_cut_switches(vntenv *env, mipstate *s);

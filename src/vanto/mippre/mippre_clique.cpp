@@ -376,6 +376,29 @@ int mippre_fix_by_cliques(vntenv *env, mipstate *s, cliquetable *t) {
 
 // ---- clique probing ----------------------------------------------------------------
 
+int32_t mippre_clique_partners(const cliquetable *t, int32_t col, int value, int32_t *out, int32_t cap,
+                               detclock *clock) {
+  const cliquetable *r = clq_read(t);
+  if (col < 0 || col >= r->ncols) return 0;
+  const int32_t s = value ? 1 : 0;
+  const int32_t nl = r->lists[s] ? r->occurs[s][col] : 0;
+  const int32_t self = clq_lit(col, value);
+  int32_t found = 0;
+  uint64_t ticks = 1;
+  for (int32_t e = 0; e < nl; ++e) {
+    const int32_t h = r->lists[s][col][e];
+    ticks += 1 + 2 * uint64_t(r->size[h]);
+    for (int32_t q = 0; q < r->size[h]; ++q) {
+      const int32_t lit = r->members[h][q];
+      if (lit == 0 || lit == self) continue;
+      if (found < cap) out[found] = lit;
+      ++found;
+    }
+  }
+  detclock_charge(clock, ticks);
+  return found;
+}
+
 int mippre_clique_probe_literal(const cliquetable *t, double *lb, double *ub, int32_t col, int32_t polarity,
                                 int32_t *mark, int32_t *list, int32_t *count, int32_t *conflict, double *work,
                                 detclock *clock) {

@@ -86,6 +86,11 @@ int mippre_append_to_clique(cliquetable *t, int32_t k, int32_t lit);
 
 // ---- fixings, clique probing, equivalent literals ----
 // The bounds of fixings: lb/ub per column; nothing checks for crossings.
+// The other members of the cliques holding the literal "column col at
+// value": at most cap literals into out, the number found returned. Reads
+// the literal lists, so nothing is found before the first purge.
+int32_t mippre_clique_partners(const cliquetable *t, int32_t col, int value, int32_t *out, int32_t cap,
+                               detclock *clock);
 int mippre_fix_by_cliques(vntenv *env, cliquetable *t, double *lb, double *ub);
 int mippre_fix_by_cliques(vntenv *env, mipstate *s, cliquetable *t);
 int mippre_clique_probing(vntenv *env, cliquetable *t, aggunionfind *uf, const char *ctype, double *lb, double *ub,

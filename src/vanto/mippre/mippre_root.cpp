@@ -248,13 +248,19 @@ bool row_pairs_hook(const mipstate *s, miprowpairs *out) {
   *out = miprowpairs{ms->pairs->count, ms->pairs->first, ms->pairs->second, ms->pairs->mult};
   return true;
 }
+
+int32_t clique_partners_hook(const mipstate *s, int32_t col, int value, int32_t *out, int32_t cap, detclock *clock) {
+  const auto *t = static_cast<const cliquetable *>(s->cliques);
+  return t ? mippre_clique_partners(t, col, value, out, cap, clock) : 0;
+}
 }  // namespace
 
 void mippre_install_struct_hooks() {
   static std::once_flag once;
   std::call_once(once, [] {
     const mipstructhooks h{build_hook, mippre_root_structure, mippre_free_root_structure, clone_hook,
-                           mippre_dominance_down_child, switch_map_hook, clique_view_hook, row_pairs_hook};
+                           mippre_dominance_down_child, switch_map_hook, clique_view_hook, row_pairs_hook,
+                           clique_partners_hook};
     mip_install_struct_hooks(&h);
   });
 }

@@ -149,6 +149,9 @@ uint64_t span(int b, int e) { return e >= b ? uint64_t(e - b + 1) : 0; }
 int prob_get_solution(vntenv *env, vntlp *lp, int *lpstat, double *objval, double *x, double *pi, double *slack,
                       double *dj, int rowbegin, int rowend, int colbegin, int colend) {
   if (lpstat) *lpstat = lp->status;
+  // Internal callers reach here without the API's checks: a problem whose
+  // solve stopped before it had a solution has none to give.
+  if (!lp->soln) return 1217;
   if (objval) *objval = lp->soln->objval;
   int st = 0;
   if (x && (st = get_x(lp, x, colbegin, colend))) return st;

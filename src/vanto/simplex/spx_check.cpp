@@ -71,7 +71,7 @@ spx_violation spx_max_dual_violation(vntenv *env, vntlp *lp) {
   return {spx_external_index(lp, found), -best};
 }
 
-int spx_check_basis_optimal(vntenv *env, vntlp *lp) {
+int spx_check_optimality(vntenv *env, vntlp *lp) {
   lpsoln *s = lp->soln;
   s->pfeas = spx_max_primal_violation(env, lp).index == SPX_NONE ? 1 : 0;
   s->dfeas = spx_max_dual_violation(env, lp).index == SPX_NONE ? 1 : 0;
@@ -105,7 +105,7 @@ int spx_check_dual_feasible(vntenv *env, vntlp *lp, int *infeas) {
 }
 
 int spx_check_solution(vntenv *env, vntlp *lp, int *feasible) {
-  return check_frame(env, lp, feasible, [&](vntlp *q) { return spx_check_basis_optimal(env, q); });
+  return check_frame(env, lp, feasible, [&](vntlp *q) { return spx_check_optimality(env, q); });
 }
 
 extern "C" {

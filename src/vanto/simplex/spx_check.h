@@ -38,4 +38,4 @@ int spx_check_solution(vntenv *env, vntlp *lp, int *feasible);
 // Both scans on an already prepared problem: the solution record's
 // feasibility flags set, the problem status 1 (optimal) or 0. 1 when both
 // hold, else 0.
-int spx_check_basis_optimal(vntenv *env, vntlp *lp);
+int spx_check_optimality(vntenv *env, vntlp *lp);

@@ -47,6 +47,20 @@ class MipEnv : public ProbEnv {
                          nullptr), 0);
     ASSERT_EQ(VNTcompletelp(env, lp), 0);
   }
+  // Rows given densely over the problem's columns (zeros left out).
+  void add_dense_rows(const std::vector<std::vector<double>> &rows, const std::string &senses,
+                      const std::vector<double> &rhs) {
+    const int n = VNTgetnumcols(env, lp);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      std::vector<int> ind;
+      std::vector<double> val;
+      for (int j = 0; j < n; ++j)
+        if (rows[i][size_t(j)] != 0) ind.push_back(j), val.push_back(rows[i][size_t(j)]);
+      const int beg = 0;
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &rhs[i], &senses[i], &beg, ind.data(), val.data(),
+                           nullptr, nullptr), 0);
+    }
+  }
   std::string types() {
     int n = VNTgetnumcols(env, lp);
     std::string t(size_t(n), '?');

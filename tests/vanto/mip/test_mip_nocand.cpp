@@ -204,32 +204,53 @@ TEST_F(MipNoCand, SosSetOpenUnderTheUpperBoundsIsSplit) {
   EXPECT_NE(ch[0].seqnum, ch[1].seqnum);
 }
 
-TEST_F(MipNoCand, UnboundedRelaxationWithAnIntegralPointIsAnUnboundedMip) {
-  // Integer columns in [0, 5] at 0 after the solve; one set that nothing
-  // violates; the node LP is marked unbounded with both objectives at
-  // -1e75.
-  ASSERT_NO_FATAL_FAILURE(setup("IIC", {0, 0, 0}, {5, 5, 1}, {0, 0, 0}));
-  ASSERT_NO_FATAL_FAILURE(addsos('1', {2}));
-  // The node LP: the same columns as a continuous LP, solved at 0.
-  int st = 0;
-  VNTLPptr node = VNTcreateprob(env, &st, "node");
-  ASSERT_EQ(st, 0);
-  const double zero[3] = {0, 0, 0}, ub[3] = {5, 5, 1};
-  ASSERT_EQ(VNTnewcols(env, node, 3, zero, zero, ub, nullptr, nullptr), 0);
-  ASSERT_EQ(VNTprimopt(env, node), 0);
-  ASSERT_EQ(VNTgetstat(env, node), 1);
-  node->status = 2;
-  state->rootobj = -1e75;
-  ctx->node_objval = -1e75;
-  int ns = MIP_NODE_UNSOLVED;
-  EXPECT_EQ(mipbr_node_no_candidates(env, state, node, ctx, lp->lpdata->ctype, sos(), 0, &ns, &ch, &cap, &count), 118);
-  EXPECT_EQ(count, 0);
-  EXPECT_EQ(ctx->est_multiplier, 1.0);
-  // A root objective above -1e36: the usual split of an open column.
-  state->rootobj = -1e30;
-  EXPECT_EQ(mipbr_node_no_candidates(env, state, node, ctx, lp->lpdata->ctype, sos(), 0, &ns, &ch, &cap, &count), 0);
-  EXPECT_EQ(count, 2);
-  VNTfreeprob(env, &node);
+// Integer columns x0, x1 in [0, 5], x2 in [0, 1]; one set {x2} that
+// nothing violates; the node LP is marked unbounded with both objectives at
+// -1e75. Its point decides when integral (no row); otherwise the
+// zero-objective sub-MIP on the node's bounds does: 2 x0 + x2 = 1 has the
+// point x0 = 0, x2 = 1 (118); 2 x0 = 1 has none, and the node is closed.
+TEST_F(MipNoCand, UnboundedRelaxationIsAnUnboundedMipWithAFeasiblePoint) {
+  struct unbcase {
+    int rowlen;  // 0: no row; 1: 2 x0 = 1; 2: 2 x0 + x2 = 1
+    int result;
+    int nodestatus;
+  } cases[] = {{0, 118, MIP_NODE_UNSOLVED}, {2, 118, MIP_NODE_UNSOLVED}, {1, 0, MIP_NODE_FINISHED}};
+  for (const unbcase &c : cases) {
+    SCOPED_TRACE(c.rowlen);
+    if (lp) VNTfreeprob(env, &lp);
+    ASSERT_NO_FATAL_FAILURE(setup("IIC", {0, 0, 0}, {5, 5, 1}, {0, 0, 0}));
+    ASSERT_NO_FATAL_FAILURE(addsos('1', {2}));
+    // The node LP: the same columns as a continuous LP (x2 priced out).
+    int st = 0;
+    VNTLPptr node = VNTcreateprob(env, &st, "node");
+    ASSERT_EQ(st, 0);
+    const double obj[3] = {0, 0, 1}, lb[3] = {0, 0, 0}, ub[3] = {5, 5, 1}, rhs = 1;
+    ASSERT_EQ(VNTnewcols(env, node, 3, obj, lb, ub, nullptr, nullptr), 0);
+    const int ind[2] = {0, 2}, beg = 0;
+    const double val[2] = {2, 1};
+    if (c.rowlen > 0) {
+      ASSERT_EQ(VNTaddrows(env, node, 0, 1, c.rowlen, &rhs, "E", &beg, ind, val, nullptr, nullptr), 0);
+    }
+    ASSERT_EQ(VNTprimopt(env, node), 0);
+    ASSERT_EQ(VNTgetstat(env, node), 1);
+    node->status = 2;
+    state->rootobj = -1e75;
+    ctx->node_objval = -1e75;
+    int ns = MIP_NODE_UNSOLVED;
+    EXPECT_EQ(mipbr_node_no_candidates(env, state, node, ctx, lp->lpdata->ctype, sos(), 0, &ns, &ch, &cap, &count),
+              c.result);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(ns, c.nodestatus);
+    EXPECT_EQ(ctx->est_multiplier, 1.0);
+    if (c.rowlen == 0) {
+      // A root objective above -1e36: the usual split of an open column.
+      state->rootobj = -1e30;
+      EXPECT_EQ(mipbr_node_no_candidates(env, state, node, ctx, lp->lpdata->ctype, sos(), 0, &ns, &ch, &cap, &count),
+                0);
+      EXPECT_EQ(count, 2);
+    }
+    VNTfreeprob(env, &node);
+  }
 }
 
 }  // namespace

@@ -59,15 +59,7 @@ class MipNodeLp : public MipEnv {
     lp = VNTcreateprob(env, &st, "node");
     const int n = int(obj.size());
     ASSERT_EQ(VNTnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), nullptr, nullptr), 0);
-    for (size_t i = 0; i < rows.size(); ++i) {
-      std::vector<int> ind;
-      std::vector<double> val;
-      for (int j = 0; j < n; ++j)
-        if (rows[i][size_t(j)] != 0) ind.push_back(j), val.push_back(rows[i][size_t(j)]);
-      int beg = 0;
-      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &rhs[i], &senses[i], &beg, ind.data(), val.data(),
-                           nullptr, nullptr), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(add_dense_rows(rows, senses, rhs));
     ASSERT_EQ(VNTchgobjsen(env, lp, sense), 0);
     ASSERT_EQ(VNTcompletelp(env, lp), 0);
     make_state();

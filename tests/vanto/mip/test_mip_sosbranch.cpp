@@ -2,13 +2,19 @@
 // and SOS models solved by VNTmipopt under every variable-selection rule.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <vector>
 
 #include "mip/mip_branchchild.h"
 #include "mip/mip_node.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_sosbranch.h"
+#include "mip/mip_sbtrials.h"
+#include "mip/mip_sospseudo.h"
 #include "mip/mip_sosscore.h"
+#include "mip/mip_data.h"
+#include "mip/mip_state.h"
 #include "problem/prob_lp.h"
 #include "mip_testutil.h"
 
@@ -92,15 +98,7 @@ class MipSosSolve : public MipEnv {
     lp = VNTcreateprob(env, &st, "sos");
     const int n = int(obj.size());
     ASSERT_EQ(VNTnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), types, nullptr), 0);
-    for (size_t i = 0; i < rows.size(); ++i) {
-      std::vector<int> ind;
-      std::vector<double> val;
-      for (int j = 0; j < n; ++j)
-        if (rows[i][size_t(j)] != 0) ind.push_back(j), val.push_back(rows[i][size_t(j)]);
-      const int beg = 0;
-      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &rhs[i], &sense[i], &beg, ind.data(), val.data(), nullptr,
-                           nullptr), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(add_dense_rows(rows, sense, rhs));
     const int sosbeg = 0;
     const char t[2] = {sostype, 0};
     ASSERT_EQ(VNTaddsos(env, lp, 1, int(members.size()), t, &sosbeg, members.data(), weights.data(), nullptr), 0);
@@ -177,6 +175,179 @@ TEST_F(MipSosSolve, PseudoReducedCostEstimates) {
     EXPECT_DOUBLE_EQ(t, c.t);
     EXPECT_DOUBLE_EQ(w, c.w);
   }
+}
+
+
+TEST_F(MipSosSolve, StrongBranchingTrialsOfASet) {
+  // The "choice" relaxation: b = 2/3, c = 1 (-22/3), split after b. The
+  // 'L' child (c forced to zero) takes b = 1, a = 0.5 (-6.5); the 'R' child
+  // (a and b forced to zero) keeps c = 1 (-4).
+  // The set is given to the trials alone: the LP stays an LP.
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "choice");
+  const double obj[3] = {-3, -5, -4}, lb[3] = {0, 0, 0}, ub[3] = {1, 1, 1}, val[3] = {2, 3, 2}, rhs = 4;
+  const int ind[3] = {0, 1, 2}, beg = 0;
+  ASSERT_EQ(VNTnewcols(env, lp, 3, obj, lb, ub, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 3, &rhs, "L", &beg, ind, val, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTlpopt(env, lp), 0);
+  oneset sos('1', {1, 2, 3});
+  const int32_t set = 0;
+  std::vector<double> x(3);
+  ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 2), 0);
+  const int32_t split = mipbr_sos_split(&sos.rec, 0, x.data(), 1e-6);
+  ASSERT_EQ(split, 1);
+  double left = 0, right = 0;
+  sbargs a;
+  a.sos = &sos.rec;
+  a.sosset = &set;
+  a.sossplit = &split;
+  a.soscount = 1;
+  a.left = &left;
+  a.right = &right;
+  a.itlim = 100;
+  ASSERT_EQ(mipbr_strongbranch_trials(env, lp, a), 0);
+  EXPECT_NEAR(left, -6.5, 1e-9);
+  EXPECT_NEAR(right, -4.0, 1e-9);
+  // The problem keeps its solution.
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, -22.0 / 3, 1e-9);
+}
+
+TEST_F(MipSosSolve, SosPseudoCostRecord) {
+  ASSERT_NO_FATAL_FAILURE(build({-3, -5, -4}, {0, 0, 0}, {1, 1, 1}, "CCC", {{2, 3, 2}}, "L", {4}, '1', {0, 1},
+                                {1, 2}));
+  const int beg = 0, ind[2] = {1, 2};
+  const double wt[2] = {1, 2};
+  ASSERT_EQ(VNTaddsos(env, lp, 1, 2, "1", &beg, ind, wt, nullptr), 0);
+  int st = -1;
+  sospseudocosts *main = mipbr_create_sos_pseudocosts(env, lp, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(mipbr_sos_pseudocosts_count(main), 2);
+  EXPECT_EQ(main->lcost[1], SOS_PC_NONE);
+  mipbr_sos_pseudocost_update_l(main, 1, 3.0);
+  mipbr_sos_pseudocost_update_l(main, 1, 2.0);  // the larger observation stays
+  mipbr_sos_pseudocost_update_r(main, 0, 1.5);
+  mipbr_sos_pseudocost_update_r(main, 7, 9.0);  // no such set
+  EXPECT_EQ(main->lcost[1], 3.0);
+  EXPECT_EQ(main->rcost[0], 1.5);
+  EXPECT_EQ(main->updates, 3);
+  sospseudocosts *worker = mipbr_clone_sos_pseudocosts(env, main, &st);
+  ASSERT_NE(worker, nullptr);
+  EXPECT_EQ(worker->updates, 0);
+  EXPECT_EQ(worker->lcost[1], 3.0);
+  // A worker without observations changes nothing in main.
+  mipbr_sos_pseudocosts_merge(main, worker, nullptr);
+  EXPECT_EQ(main->updates, 3);
+  mipbr_sos_pseudocost_update_l(worker, 0, 4.0);
+  mipbr_sos_pseudocost_update_l(worker, 1, 1.0);
+  mipbr_sos_pseudocosts_merge(main, worker, nullptr);
+  EXPECT_EQ(main->lcost[0], 4.0);
+  EXPECT_EQ(main->lcost[1], 3.0);
+  EXPECT_EQ(worker->updates, 3);
+  EXPECT_EQ(main->updates, 4);
+  // Main has seen more: the worker takes main's costs and restarts counting.
+  worker->lcost[1] = -5;
+  mipbr_sos_pseudocosts_pull(main, worker, nullptr);
+  EXPECT_EQ(worker->lcost[1], 3.0);
+  EXPECT_EQ(worker->updates, 0);
+  mipbr_free_sos_pseudocosts(&worker);
+  mipbr_free_sos_pseudocosts(&main);
+  EXPECT_EQ(main, nullptr);
+  // A problem without sets has no record.
+  if (lp) VNTfreeprob(env, &lp);
+  make(3);
+  EXPECT_EQ(mipbr_create_sos_pseudocosts(env, lp, &st), nullptr);
+  EXPECT_EQ(st, 0);
+}
+
+// Several SOS1 sets of continuous members in [0, 1] over two knapsack rows,
+// solved under rules 2 (pseudo-costs) and 3 (strong branching) and compared
+// with the optimum enumerated over the supports; rule 2 leaves observed
+// costs in the solver state's record.
+TEST_F(MipSosSolve, ChoiceSetsUnderPseudoCostsAndStrongBranching) {
+  int observed = 0;
+  for (int seed = 1; seed <= 6; ++seed) {
+    std::mt19937 rng{uint32_t(seed)};
+    std::uniform_int_distribution<int> val(1, 9);
+    const int nsets = 4, per = 3, n = nsets * per;
+    const size_t nn = size_t(n);
+    std::vector<double> obj(nn), w1(nn), w2(nn);
+    for (int j = 0; j < n; ++j) {
+      obj[size_t(j)] = -val(rng);
+      w1[size_t(j)] = val(rng);
+      w2[size_t(j)] = val(rng);
+    }
+    const double c1 = 14, c2 = 13;
+    // The optimum by enumeration: one member or none per set may be
+    // nonzero; the best point on each such support is an LP.
+    double best = 0;
+    std::vector<int> pick(size_t(nsets), -1);
+    int st = 0;
+    VNTLPptr sub = VNTcreateprob(env, &st, "support");
+    ASSERT_NE(sub, nullptr);
+    const std::vector<double> zero(nn, 0.0);
+    std::vector<double> ub(nn, 0.0);
+    ASSERT_EQ(VNTnewcols(env, sub, n, obj.data(), zero.data(), ub.data(), nullptr, nullptr), 0);
+    for (const auto *row : {&w1, &w2}) {
+      std::vector<int> ind(nn);
+      for (int j = 0; j < n; ++j) ind[size_t(j)] = j;
+      const int beg = 0;
+      const double rhs = row == &w1 ? c1 : c2;
+      ASSERT_EQ(VNTaddrows(env, sub, 0, 1, n, &rhs, "L", &beg, ind.data(), row->data(), nullptr, nullptr), 0);
+    }
+    std::function<void(int)> walk = [&](int s) {
+      if (s == nsets) {
+        std::vector<int> idx(nn);
+        std::vector<char> lu(nn, 'U');
+        for (int j = 0; j < n; ++j) idx[size_t(j)] = j, ub[size_t(j)] = 0;
+        for (int t = 0; t < nsets; ++t)
+          if (pick[size_t(t)] >= 0) ub[size_t(t * per + pick[size_t(t)])] = 1;
+        ASSERT_EQ(VNTchgbds(env, sub, n, idx.data(), lu.data(), ub.data()), 0);
+        ASSERT_EQ(VNTlpopt(env, sub), 0);
+        double z = 0;
+        ASSERT_EQ(VNTgetobjval(env, sub, &z), 0);
+        best = std::min(best, z);
+        return;
+      }
+      for (int o = -1; o < per; ++o) {
+        pick[size_t(s)] = o;
+        walk(s + 1);
+      }
+    };
+    walk(0);
+    VNTfreeprob(env, &sub);
+    for (int varsel : {2, 3}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " varsel " << varsel);
+      if (lp) VNTfreeprob(env, &lp);
+      std::vector<int> members(static_cast<size_t>(per));
+      std::vector<double> weights(static_cast<size_t>(per));
+      for (int k = 0; k < per; ++k) members[size_t(k)] = k, weights[size_t(k)] = k + 1;
+      ASSERT_NO_FATAL_FAILURE(build(obj, zero, std::vector<double>(nn, 1.0), std::string(nn, 'C').c_str(), {w1, w2},
+                                    "LL", {c1, c2}, '1', members, weights));
+      for (int s = 1; s < nsets; ++s) {
+        std::vector<int> m(static_cast<size_t>(per));
+        for (int k = 0; k < per; ++k) m[size_t(k)] = s * per + k;
+        const int beg = 0;
+        ASSERT_EQ(VNTaddsos(env, lp, 1, per, "1", &beg, m.data(), weights.data(), nullptr), 0);
+      }
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_VARSEL, varsel), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      EXPECT_EQ(VNTgetstat(env, lp), 101);
+      double z = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      EXPECT_NEAR(z, best, 1e-9);
+      const auto *pc = lp->mip && lp->mip->state ? static_cast<const sospseudocosts *>(lp->mip->state->sospseudocosts)
+                                                : nullptr;
+      ASSERT_NE(pc, nullptr);
+      EXPECT_EQ(pc->count, nsets);
+      if (varsel == 2)
+        for (int s = 0; s < nsets; ++s) observed += pc->lcost[s] > SOS_PC_NONE || pc->rcost[s] > SOS_PC_NONE;
+    }
+  }
+  EXPECT_GT(observed, 0) << "rule 2 strong-branches sets without costs and records them";
 }
 
 }  // namespace

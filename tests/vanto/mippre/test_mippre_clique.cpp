@@ -127,6 +127,25 @@ TEST_F(Clq, CapacityGrowsByHalvesAndListsComeWithTheFirstPurge) {
   EXPECT_EQ(t->lists[1][3][0], k);
 }
 
+TEST_F(Clq, PartnersOfALiteralAreTheOtherMembersOfItsCliques) {
+  make(5);
+  add({1, 2, -3});
+  add({1, 4});
+  add({-1, 5});
+  std::vector<int32_t> out(8, 0);
+  // Nothing is found before the lists exist.
+  EXPECT_EQ(mippre_clique_partners(t, 0, 1, out.data(), 8, nullptr), 0);
+  ASSERT_EQ(mippre_purge_clique_table(t, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(mippre_clique_partners(t, 0, 1, out.data(), 8, nullptr), 3);
+  EXPECT_EQ(Lits(out.begin(), out.begin() + 3), (Lits{-3, 2, 4}));
+  ASSERT_EQ(mippre_clique_partners(t, 0, 0, out.data(), 8, nullptr), 1);
+  EXPECT_EQ(out[0], 5);
+  ASSERT_EQ(mippre_clique_partners(t, 2, 0, out.data(), 8, nullptr), 2);
+  // A short buffer: the count tells the room needed.
+  EXPECT_EQ(mippre_clique_partners(t, 0, 1, out.data(), 1, nullptr), 3);
+  EXPECT_EQ(mippre_clique_partners(t, 4, 0, out.data(), 8, nullptr), 0);
+}
+
 TEST_F(Clq, PurgeDropsContradictedLiteralsAndCompacts) {
   make(6);
   add({4, 1});
