@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
 #include "mip/mip_start.h"
 #include "mip/mip_state.h"
 #include "problem/prob_lp.h"
 #include "mip/mip_testutil.h"
 #include "mippre/mippre_starthooks.h"
+#include "presolve/pre.h"
 #include "test_data_dir.h"
 
 namespace {
@@ -103,49 +105,96 @@ TEST_F(MipStartEval, PartialStartIsCompletedBySubMip) {
   ASSERT_EQ(add({0}, {2}, VNT_MIPSTART_SOLVEMIP), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   EXPECT_TRUE(printed(results, "MIP start 'm1' defined initial solution with objective -13.0000.\n"));
-  // A level-4 start whose fixing is infeasible is kept for repair. Without
-  // presolve: its tightened bounds would leave x1 = 3 out of the start.
-  load(path);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-  ASSERT_EQ(add({0, 1}, {3, 3}, VNT_MIPSTART_REPAIR), 0);
-  results.clear();
-  ASSERT_EQ(VNTmipopt(env, lp), 0);
-  EXPECT_TRUE(printed(warnings, "Warning:  No solution found from 1 MIP starts.\n"));
-  EXPECT_TRUE(printed(results, "Retaining values of one MIP start for possible repair.\n"));
-  // Its values wait in the solver state as one dense vector (the problem
-  // itself is searched without presolve); the start that gave a solution is
-  // not kept.
-  load(path);
-  ASSERT_EQ(param_set_intval(env, VNT_PARAM_PREIND, 0), 0);
-  ASSERT_EQ(add({0, 1}, {3, 3}, VNT_MIPSTART_REPAIR), 0);
-  ASSERT_EQ(add({0, 1, 2}, {2, 0, 1}, VNT_MIPSTART_SOLVEMIP), 0);
-  ASSERT_EQ(VNTmipopt(env, lp), 0);
-  ASSERT_NE(lp->mip, nullptr);
-  ASSERT_NE(lp->mip->state, nullptr);
-  ASSERT_EQ(lp->mip->state->nstartvecs, 1);
-  const double *v = lp->mip->state->startvecs[0];
-  EXPECT_EQ(std::vector<double>(v, v + 3), (std::vector<double>{3, 3, 0}));
+  // The starts are evaluated before presolve, with and without it: presolve
+  // tightens x1 to [0, 2], which would drop x1 = 3 from the level-4 start
+  // below and let what is left give a solution.
+  for (const int preind : {1, 0}) {
+    SCOPED_TRACE(preind);
+    // A level-4 start whose fixing is infeasible is kept for repair.
+    load(path);
+    ASSERT_EQ(param_set_intval(env, VNT_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(add({0, 1}, {3, 3}, VNT_MIPSTART_REPAIR), 0);
+    results.clear();
+    warnings.clear();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_TRUE(printed(warnings, "Warning:  No solution found from 1 MIP starts.\n"));
+    EXPECT_FALSE(printed(results, "MIP starts provided solutions"));
+    EXPECT_TRUE(printed(results, "Retaining values of one MIP start for possible repair.\n"));
+    EXPECT_DOUBLE_EQ(objective(), -13.0);
+    // Its values wait in the user's problem's solver state as one dense
+    // vector; the start that gave a solution is not kept.
+    load(path);
+    ASSERT_EQ(param_set_intval(env, VNT_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(add({0, 1}, {3, 3}, VNT_MIPSTART_REPAIR), 0);
+    ASSERT_EQ(add({0, 1, 2}, {2, 0, 1}, VNT_MIPSTART_SOLVEMIP), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_NE(lp->mip, nullptr);
+    ASSERT_NE(lp->mip->state, nullptr);
+    ASSERT_EQ(lp->mip->state->nstartvecs, 1);
+    const double *v = lp->mip->state->startvecs[0];
+    EXPECT_EQ(std::vector<double>(v, v + 3), (std::vector<double>{3, 3, 0}));
+  }
 }
 
-TEST_F(MipStartEval, LazyConstraintsRaiseCheckFeasOnce) {
-  // The starts are evaluated on the problem that holds the lazy
-  // constraints (presolve would hand them to a reduced problem).
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-  const double rhs = 3;
-  const char sense = 'L';
-  const int beg = 0, ind = 0;
-  const double val = 1;
-  ASSERT_EQ(VNTaddlazyconstraints(env, lp, 1, 1, &rhs, &sense, &beg, &ind, &val, nullptr), 0);
-  ASSERT_EQ(add({0, 1, 2}, {2, 0, 1}, VNT_MIPSTART_CHECKFEAS), 0);
-  ASSERT_EQ(add({0, 1, 2}, {1, 0, 0}, VNT_MIPSTART_CHECKFEAS), 0);
+// On the presolve road the reduced problem's search starts from the start's
+// solution and repair list, crushed into its columns: with heuristics and
+// cuts off and a node limit of 0 nothing else gives it an incumbent (the
+// knapsack's root LP is fractional, b = 1/4).
+TEST_F(MipStartEval, ReducedSearchTakesTheStartSolution) {
+  const std::string knap = path + ".knap.lp";
+  std::ofstream(knap) << "Maximize\n obj: 10 a + 13 b + 7 c + 8 d\nSubject To\n w: 3 a + 4 b + 2 c + 3 d <= 6\n"
+                         "Binaries\n a b c d\nEnd\n";
+  load(knap);
+  std::remove(knap.c_str());
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CUTPASS, -1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+  ASSERT_EQ(add({0, 1, 2, 3}, {1, 0, 1, 0}, VNT_MIPSTART_CHECKFEAS), 0);
+  ASSERT_EQ(add({0, 1}, {1, 1}, VNT_MIPSTART_REPAIR), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  const std::string w = joined(warnings);
-  const std::string text =
-      "Warning: Effort level 'CheckFeas' is incompatible with lazy constraints.\n"
-      "         Effort level increased to 'SolveFixed'.\n";
-  ASSERT_NE(w.find(text), std::string::npos);
-  EXPECT_EQ(w.find(text, w.find(text) + 1), std::string::npos);
-  EXPECT_TRUE(printed(results, "2 of 2 MIP starts provided solutions.\n"));
+  EXPECT_EQ(VNTgetstat(env, lp), 105);
+  EXPECT_DOUBLE_EQ(objective(), 17.0);
+  // The stopped search keeps its record; its problem holds the incumbent.
+  ASSERT_NE(lp->presolve, nullptr);
+  vntlp *red = lp->presolve->reduced;
+  ASSERT_NE(red, nullptr);
+  ASSERT_NE(red->mip, nullptr);
+  ASSERT_TRUE(mip_problem_has_incumbent(red));
+  const int rn = red->lpdata->ncols;
+  std::vector<double> rx(static_cast<size_t>(rn));
+  ASSERT_EQ(mip_incumbent_copy_x(red->mip->state->incumbent, rx.data(), nullptr), 0);
+  std::vector<double> x(4);
+  ASSERT_EQ(VNTuncrushx(env, lp, x.data(), rx.data()), 0);
+  EXPECT_EQ(x, (std::vector<double>{1, 0, 1, 0}));
+  EXPECT_EQ(lp->mip->state->nstartvecs, 1);
+  EXPECT_EQ(red->mip->state->nstartvecs, 1);
+}
+
+// With lazy constraints level 1 is raised to 2 (once), on the problem that
+// holds them, with and without presolve.
+TEST_F(MipStartEval, LazyConstraintsRaiseCheckFeasOnce) {
+  for (const int preind : {1, 0}) {
+    SCOPED_TRACE(preind);
+    load(path);
+    warnings.clear();
+    results.clear();
+    ASSERT_EQ(param_set_intval(env, VNT_PARAM_PREIND, preind), 0);
+    const double rhs = 3;
+    const char sense = 'L';
+    const int beg = 0, ind = 0;
+    const double val = 1;
+    ASSERT_EQ(VNTaddlazyconstraints(env, lp, 1, 1, &rhs, &sense, &beg, &ind, &val, nullptr), 0);
+    ASSERT_EQ(add({0, 1, 2}, {2, 0, 1}, VNT_MIPSTART_CHECKFEAS), 0);
+    ASSERT_EQ(add({0, 1, 2}, {1, 0, 0}, VNT_MIPSTART_CHECKFEAS), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const std::string w = joined(warnings);
+    const std::string text =
+        "Warning: Effort level 'CheckFeas' is incompatible with lazy constraints.\n"
+        "         Effort level increased to 'SolveFixed'.\n";
+    ASSERT_NE(w.find(text), std::string::npos);
+    EXPECT_EQ(w.find(text, w.find(text) + 1), std::string::npos);
+    EXPECT_TRUE(printed(results, "2 of 2 MIP starts provided solutions.\n"));
+  }
 }
 
 TEST_F(MipStartEval, EvaluateOnlyEndsWith104Or103) {
