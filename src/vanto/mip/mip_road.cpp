@@ -193,6 +193,8 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m) {
     return st;
   } else if (red->presolve) {
     if ((st = fresh_state(env, red))) return st;
+    // The first pass's incumbent (now q's) for the second pass's search.
+    if ((st = mipstart_hand_over(env, q, red))) return st;
     int stale = 0;
     if ((st = mip_pool_begin(env, red, red->mip->state, &stale))) return st;
     st = search_record(r, red, false, m);
@@ -252,6 +254,10 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
     st = 0;
   }
   if (st) return st;
+  // An incumbent of an earlier pass (or of the MIP starts) makes a search
+  // restarted with bounds cut by its cutoff, which found nothing better, end
+  // with it; read as infeasible-or-unbounded it would pass for unbounded.
+  if (restarted && mip_problem_has_incumbent(q) && (m == 103 || m == 119)) m = 101;
   q->status = m;
   if (m == 119) {
     // Infeasible or unbounded: decided by an incumbent or an open direction.
@@ -259,9 +265,6 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
     m = q->status;
   }
   if (mip_problem_has_incumbent(q)) {
-    // An incumbent of an earlier pass makes a search that found nothing
-    // better end with it.
-    if (restarted && (m == 103 || m == 119)) m = 101;
     static constexpr int twins[][2] = {{106, 105}, {108, 107}, {112, 111}, {114, 113}, {132, 131}, {134, 133}};
     for (const auto &t : twins)
       if (m == t[0]) m = t[1];
@@ -308,7 +311,12 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
   if (lp->presolve && !kept) pre_free_presolve(env, lp);
   const bool wanted = h && !kept && !evalonly && env->gen->PREIND != 0 &&
                       !(env->gen->ADVIND != 0 && prob_has_basis(lp));
-  if (!kept && !wanted) return seq(env, lp, start, mipstat, poolstale);
+  // Without presolve a problem with ranged rows is searched on a copy that
+  // presolve builds without reductions (mode 2), its range columns made
+  // plain columns. (Indicator models keep their own road.)
+  const bool copy = h && !kept && !wanted && !evalonly && lp->lpdata->ncolsext > lp->lpdata->ncols &&
+                    !lp->lpdata->indicators && VNTgetnumindconstrs(env, lp) == 0;
+  if (!kept && !wanted && !copy) return seq(env, lp, start, mipstat, poolstale);
 
   int st = fresh_state(env, lp);
   if (st) return st;
@@ -349,12 +357,14 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
       }
     }
     if (st) return st;
-    // Nothing reduced: the record is gone and the problem is searched itself,
-    // with the solver state, pool and start solutions made above.
-    if (!lp->presolve) {
-      prepared_scope ps(lp);
-      return seq(env, lp, start, mipstat, poolstale);
-    }
+  } else if (copy) {
+    if ((st = h->presolve(env, lp, 2))) return st;
+  }
+  // Nothing reduced: the record is gone and the problem is searched itself,
+  // with the solver state, pool and start solutions made above.
+  if (!lp->presolve) {
+    prepared_scope ps(lp);
+    return seq(env, lp, start, mipstat, poolstale);
   }
   const road r{env, start, seq, h, repeat};
   int mapped = 0;

@@ -306,4 +306,46 @@ TEST_F(MipStartMiplib, Misc03PartialStartSolvedBySubMip) {
   EXPECT_GE(z2, z - 1e-6);
 }
 
+// The optimum given back as a level-1 start and half of its integer values
+// as a level-3 start: the solve ends with the proved optimum. On air03 the
+// start's cutoff lets the root fix most columns and restart; the second pass
+// finds nothing better, which once came out as "unbounded" (118).
+class MipStartMiplibOptima : public MipStartMiplib, public testing::WithParamInterface<const char *> {};
+
+TEST_P(MipStartMiplibOptima, StartsOfTheOptimumEndProved) {
+  const char *name = GetParam();
+  if (!load(name)) GTEST_SKIP() << "MIPLIB data set not found (set VANTO_DATA_DIR)";
+  double z = 0;
+  const std::vector<double> x = solve_x(&z);
+  ASSERT_EQ(VNTgetstat(env, lp), 101);
+  const int n = int(x.size());
+  std::string ct(size_t(n), 'C');
+  ASSERT_EQ(VNTgetctype(env, lp, ct.data(), 0, n - 1), 0);
+  std::vector<int> all, half;
+  std::vector<double> xhalf;
+  for (int j = 0, k = 0; j < n; ++j) {
+    all.push_back(j);
+    if (ct[size_t(j)] != 'C' && k++ % 2 == 0) half.push_back(j), xhalf.push_back(std::round(x[size_t(j)]));
+  }
+  struct row {
+    const std::vector<int> &ind;
+    const std::vector<double> &val;
+    int level;
+  } rows[] = {{all, x, VNT_MIPSTART_CHECKFEAS}, {half, xhalf, VNT_MIPSTART_SOLVEMIP}};
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.level);
+    ASSERT_TRUE(load(name));
+    int beg = 0, level = r.level;
+    ASSERT_EQ(VNTaddmipstarts(env, lp, 1, int(r.ind.size()), &beg, r.ind.data(), r.val.data(), &level, nullptr), 0);
+    results.clear();
+    double z2 = 0;
+    solve_x(&z2);
+    EXPECT_NE(joined(results).find("1 of 1 MIP starts provided solutions.\n"), std::string::npos);
+    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    EXPECT_NEAR(z2, z, 1e-6 * (1 + std::fabs(z)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MipStartMiplibOptima, ::testing::Values("air03", "p0201", "misc03", "qnet1"));
+
 }  // namespace
