@@ -133,7 +133,8 @@ void mipstart_install_hooks(const mipstarthooks *h);
 // completed by propagation), levels 2-4 solve the problem with the start's
 // integer values fixed (a sub-MIP on a child environment). Solutions go to
 // the incumbent store and the search pool of lp's solver state, which must
-// exist. With resume set (the optimization continues a search) the
+// exist. Nothing is evaluated under ADVIND 0 (outside the second phase of
+// populate). With resume set (the optimization continues a search) the
 // carried-over starts (level -1) are skipped. Returns 0 with *stop a MIP
 // status that ends the optimization (0 for none), or an error code.
 int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double start_time, int *stop);

@@ -212,6 +212,9 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double, int *stop) {
   mipstart_free_retained(lp, env_clock(env));
   mipstartset *s = mipstart_store(lp);
   if (!s || s->count == 0 || !lp->mip || !lp->mip->state || !lp->mip->state->incumbent) return 0;
+  // An advanced start of 0 ignores the starts, except in the second phase of
+  // populate.
+  if (env->gen->ADVIND == 0 && !(lp->poolfilters && lp->poolfilters->popstep == 2)) return 0;
   // A search that continues has evaluated the carried-over starts already.
   if (resume && !s->evalonly &&
       std::all_of(s->effort, s->effort + s->count, [](int32_t e) { return e == -1; }))

@@ -100,6 +100,27 @@ TEST_F(MipStartEval, StartViolatingARowGivesNoSolution) {
   EXPECT_DOUBLE_EQ(objective(), -13.0);
 }
 
+// An advanced start of 0 ignores the starts, with and without presolve:
+// neither the report of a feasible start nor the warning of a violating one.
+TEST_F(MipStartEval, AdvancedStartZeroIgnoresTheStarts) {
+  for (const int preind : {1, 0}) {
+    SCOPED_TRACE(preind);
+    load(path);
+    results.clear();
+    warnings.clear();
+    ASSERT_EQ(param_set_intval(env, VNT_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
+    ASSERT_EQ(add({0, 1, 2}, {1, 1, 0}, VNT_MIPSTART_CHECKFEAS), 0);
+    ASSERT_EQ(add({0, 1, 2}, {3, 0, 0}, VNT_MIPSTART_CHECKFEAS), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_FALSE(printed(results, "MIP starts provided solutions"));
+    EXPECT_FALSE(printed(warnings, "No solution found from"));
+    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    EXPECT_DOUBLE_EQ(objective(), -13.0);
+  }
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 1), 0);
+}
+
 TEST_F(MipStartEval, PartialStartIsCompletedBySubMip) {
   // Only x1 given at level 3: the sub-MIP over x2, x3 finds x3 = 1.
   ASSERT_EQ(add({0}, {2}, VNT_MIPSTART_SOLVEMIP), 0);
