@@ -422,8 +422,14 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   if (!st) st = mip_unscaled_check(env, lp, guard.saved_epint(env), &mipstat);
   lp->status = mipstat;
   st = mip_search_close(env, lp, st, mipstat, poolstale);
-  // The user's starts give way to the solutions found (carried-over starts).
-  if (int sst = mipstart_from_solutions(env, lp); sst && !st) st = sst;
+  // The user's starts give way to the solutions found (carried-over starts);
+  // out of memory, no starts are built and the old ones are dropped.
+  if (st == 1001) {
+    mipstart_free_of(env, lp);
+    msg_print(env->warnch, "Warning: MIP starts not constructed because of out-of-memory status.\n");
+  } else if (int sst = mipstart_from_solutions(env, lp); sst && !st) {
+    st = sst;
+  }
   mip_memory_hint(env, lp, st);
   return st;
 }

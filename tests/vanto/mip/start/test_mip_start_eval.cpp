@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/mem.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_start.h"
@@ -251,6 +252,29 @@ TEST_F(MipStartEval, SolveReplacesStartsByCarriedOverStarts) {
   // evaluated like any other.
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   EXPECT_DOUBLE_EQ(objective(), -13.0);
+}
+
+// Out of memory in the solve, the optimization ends with 1001, drops the
+// starts (none are carried over) and says so; a failure before the solve
+// keeps them. The next solve starts afresh.
+TEST_F(MipStartEval, OutOfMemoryDropsTheStarts) {
+  int dropped = 0;
+  for (int64_t k = 1; k < 600 && dropped < 3; k += 3) {
+    SCOPED_TRACE(k);
+    load(path);
+    warnings.clear();
+    ASSERT_EQ(add({0, 1, 2}, {1, 1, 0}, VNT_MIPSTART_CHECKFEAS), 0);
+    mem_test_fail_at(k);
+    const int st = VNTmipopt(env, lp);
+    mem_test_fail_at(0);
+    if (st != 1001) continue;
+    const bool warned = printed(warnings, "Warning: MIP starts not constructed because of out-of-memory status.\n");
+    EXPECT_EQ(VNTgetnummipstarts(env, lp), warned ? 0 : 1);
+    dropped += warned;
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_DOUBLE_EQ(objective(), -13.0);
+  }
+  EXPECT_GT(dropped, 0);
 }
 
 // ---- MIPLIB models ----------------------------------------------------------------------
