@@ -238,7 +238,11 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   // The MIP starts, before the root: their solutions seed the incumbent. On
   // the presolve road they were evaluated before presolve, and a reduced
   // problem takes their solution from the problem presolved.
-  if (!prepared && ((st = mipstart_evaluate(env, lp, resume, start, mipstat)) || *mipstat)) return st;
+  if (!prepared) {
+    if ((st = mipstart_evaluate(env, lp, resume, start, mipstat))) return st;
+    if (*mipstat && mipstart_stop_ends(env, lp)) return 0;
+    *mipstat = 0;
+  }
   if ((st = mip_road_hand_over(env, lp))) return st;
   if ((st = mipdata_build_node_lp(env, lp))) return st;
   vntlp *nodelp = lp->companion;

@@ -326,7 +326,7 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
   // ends the optimization (solution limit, evaluate-only) ends it here.
   int stop = 0;
   if ((st = mipstart_evaluate(env, lp, kept, start, &stop))) return st;
-  if (stop) {
+  if (stop && mipstart_stop_ends(env, lp)) {
     *mipstat = stop;
     return 0;
   }

@@ -138,6 +138,10 @@ void mipstart_install_hooks(const mipstarthooks *h);
 // carried-over starts (level -1) are skipped. Returns 0 with *stop a MIP
 // status that ends the optimization (0 for none), or an error code.
 int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double start_time, int *stop);
+// Whether a stop status of the evaluation ends the optimization: always in
+// evaluate-only mode, otherwise unless polishing is requested (POLISHTIME or
+// a PolishAfter condition), when presolve and the search go on.
+bool mipstart_stop_ends(const vntenv *env, const vntlp *lp);
 // The hand-over from a problem whose starts were evaluated before presolve
 // to the search of `to`, the reduced problem of from's presolve record: the
 // incumbent of from's solver state, crushed into to's columns, is offered to

@@ -207,6 +207,12 @@ int solve_fixed(vntenv *env, vntlp *lp, const char *types, const int32_t *idx, c
 
 void mipstart_install_hooks(const mipstarthooks *h) { g_hooks = *h; }
 
+bool mipstart_stop_ends(const vntenv *env, const vntlp *lp) {
+  const mipstartset *s = mipstart_store(lp);
+  if (s && s->evalonly) return true;
+  return !(env->mip->POLISHTIME > 0 || mip_polish_requested(env));
+}
+
 int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double, int *stop) {
   *stop = 0;
   mipstart_free_retained(lp, env_clock(env));

@@ -78,7 +78,7 @@ TEST_F(MipStartEval, FeasibleCheckedStartDefinesTheIncumbent) {
 }
 
 // A start that reaches the solution limit ends the optimization at once,
-// with and without the presolve road.
+// with and without the presolve road, unless polishing is requested.
 TEST_F(MipStartEval, StartReachingTheSolutionLimitStops) {
   for (const int preind : {1, 0}) {
     SCOPED_TRACE(preind);
@@ -90,6 +90,17 @@ TEST_F(MipStartEval, StartReachingTheSolutionLimitStops) {
     EXPECT_EQ(VNTgetstat(env, lp), 104);
     EXPECT_DOUBLE_EQ(objective(), -9.0);
     EXPECT_EQ(VNTgetnodecnt(env, lp), 0);
+    // With polishing requested the search goes on: stopped by the limit, it
+    // polishes to the optimum.
+    load(path);
+    results.clear();
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_POLISHTIME, 100), 0);
+    ASSERT_EQ(add({0, 1, 2}, {1, 1, 0}, VNT_MIPSTART_CHECKFEAS), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_POLISHTIME, 0), 0);
+    EXPECT_TRUE(printed(results, "1 of 1 MIP starts provided solutions.\n"));
+    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    EXPECT_DOUBLE_EQ(objective(), -13.0);
   }
 }
 
