@@ -269,6 +269,21 @@ TEST_F(MipStartEval, SolveReplacesStartsByCarriedOverStarts) {
 // starts (none are carried over) and says so; a failure before the solve
 // keeps them. The next solve starts afresh.
 TEST_F(MipStartEval, OutOfMemoryDropsTheStarts) {
+  // An LP failing for memory writes its basis recovery file into the
+  // working directory: a scratch one.
+  struct scratch_dir {
+    std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("mipstart_oom_" + std::to_string(::getpid()));
+    scratch_dir() {
+      std::filesystem::create_directories(dir);
+      std::filesystem::current_path(dir);
+    }
+    ~scratch_dir() {
+      std::filesystem::current_path(cwd);
+      std::filesystem::remove_all(dir);
+    }
+  } scratch;
   int dropped = 0;
   for (int64_t k = 1; k < 600 && dropped < 3; k += 3) {
     SCOPED_TRACE(k);
@@ -282,7 +297,7 @@ TEST_F(MipStartEval, OutOfMemoryDropsTheStarts) {
     const bool warned = printed(warnings, "Warning: MIP starts not constructed because of out-of-memory status.\n");
     EXPECT_EQ(VNTgetnummipstarts(env, lp), warned ? 0 : 1);
     dropped += warned;
-    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(VNTmipopt(env, lp), 0);
     EXPECT_DOUBLE_EQ(objective(), -13.0);
   }
   EXPECT_GT(dropped, 0);
