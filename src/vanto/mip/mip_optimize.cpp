@@ -5,11 +5,11 @@
 // context, node LP, the root LP) or resumes a search a limit stopped, runs
 // branch and bound, polishes when asked, turns the end of the search into
 // the MIP solution status of the problem and restores every parameter it
-// changed, on every path.
+// changed, on every path. The MIP starts are evaluated before presolve (on
+// the road) or before the root of a problem searched itself.
 //
-// Not run yet: the evaluation of MIP starts, heuristics, restarts that the
-// search asks for. Models with a quadratic objective, quadratic constraints,
-// indicators or semi-continuous columns are refused.
+// Models with a quadratic objective, quadratic constraints, semi-continuous
+// columns or indicators outside the internal set are refused.
 #include "mip/mip_optimize.h"
 
 #include <cmath>
@@ -211,17 +211,20 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
 int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *poolstale) {
   int st = 0;
   if (!mipdata_ensure(env, lp, &st)) return st ? st : 1001;
+  // The presolve road may have set the state up already (and evaluated the
+  // starts into it) before presolve found nothing to reduce.
+  const bool prepared = mip_road_starts_prepared(lp);
   // A search stopped by a limit continues from its open nodes.
   // (An advanced start of 0 asks for a fresh search.)
-  const bool resume = env->gen->ADVIND != 0 && mip_search_can_resume(lp);
+  const bool resume = !prepared && env->gen->ADVIND != 0 && mip_search_can_resume(lp);
   if (resume) {
     mip_pool_free_search(env, lp->mip->state);
-  } else if ((st = mipdata_state_reset(env, lp, nullptr))) {
+  } else if (!prepared && (st = mipdata_state_reset(env, lp, nullptr))) {
     return st;
   }
   mipstate *state = lp->mip->state;
   // The problem's pool goes into the search pool of the new state.
-  if ((st = mip_pool_begin(env, lp, state, poolstale))) return st;
+  if (!prepared && (st = mip_pool_begin(env, lp, state, poolstale))) return st;
   if (!resume) {
     if ((st = mip_state_setup_search(env, lp, state))) return st;
     if (const mipstructhooks *h = mip_struct_hooks(); h->root)
@@ -234,8 +237,15 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   if ((st = mipdata_searchctx_create(env, lp))) return st;
   mipsearchctx *ctx = lp->mip->searchctx;
   ctx->start_time = start;
-  // The MIP starts, before the root: their solutions seed the incumbent.
-  if ((st = mipstart_evaluate(env, lp, start, mipstat)) || *mipstat) return st;
+  // The MIP starts, before the root: their solutions seed the incumbent. On
+  // the presolve road they were evaluated before presolve, and a reduced
+  // problem takes their solution from the problem presolved.
+  if (!prepared) {
+    if ((st = mipstart_evaluate(env, lp, resume, start, mipstat))) return st;
+    if (*mipstat && mipstart_stop_ends(env, lp)) return 0;
+    *mipstat = 0;
+  }
+  if ((st = mip_road_hand_over(env, lp))) return st;
   if ((st = mipdata_build_node_lp(env, lp))) return st;
   vntlp *nodelp = lp->companion;
   // Symmetry detection (and orbit fixing) before the root LP, once per
@@ -418,8 +428,14 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   if (!st) st = mip_unscaled_check(env, lp, guard.saved_epint(env), &mipstat);
   lp->status = mipstat;
   st = mip_search_close(env, lp, st, mipstat, poolstale);
-  // The user's starts give way to the solutions found (carried-over starts).
-  if (int sst = mipstart_from_solutions(env, lp); sst && !st) st = sst;
+  // The user's starts give way to the solutions found (carried-over starts);
+  // out of memory, no starts are built and the old ones are dropped.
+  if (st == 1001) {
+    mipstart_free_of(env, lp);
+    msg_print(env->warnch, "Warning: MIP starts not constructed because of out-of-memory status.\n");
+  } else if (int sst = mipstart_from_solutions(env, lp); sst && !st) {
+    st = sst;
+  }
   mip_memory_hint(env, lp, st);
   return st;
 }

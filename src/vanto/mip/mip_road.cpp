@@ -60,56 +60,56 @@ int solve_reduced(vntenv *env, vntlp *red, double start, mip_sequence_fn seq, in
   return mip_search_close(env, red, st, *redstat, stale);
 }
 
-// The user's MIP starts of q in the columns of its reduced problem red, so
-// that the search of red evaluates them: a complete start is crushed as a
-// point; a partial one keeps its entries on the columns presolve kept (their
-// values unchanged). Levels and names go along.
-int crush_starts(vntenv *env, vntlp *q, vntlp *red) {
-  const mipstartset *s = mipstart_store(q);
-  const presolvestate *ps = q->presolve;
-  if (!s || s->count == 0 || !ps || !ps->col_status) return 0;
-  mipstart_free_of(env, red);
-  const int32_t n = q->lpdata->ncols, rn = red->lpdata->ncols;
-  std::vector<double> x(size_t(n > 0 ? n : 1)), rx(size_t(rn > 0 ? rn : 1));
-  std::vector<int32_t> ind;
-  std::vector<double> val;
-  for (int32_t j = 0; j < s->count; ++j) {
-    ind.clear();
-    val.clear();
-    const int32_t cnt = s->nz[j];
-    bool complete = cnt >= n;
-    if (complete) {
-      std::fill(x.begin(), x.end(), 0.0);
-      for (int32_t k = 0; k < cnt; ++k) {
-        complete = complete && std::fabs(s->val[j][k]) < 1e19;
-        x[size_t(s->idx[j][k])] = s->val[j][k];
-      }
-    }
-    if (complete && pre_crush_x(env, q, x.data(), rx.data()) == 0) {
-      for (int32_t c = 0; c < rn; ++c) ind.push_back(c), val.push_back(rx[size_t(c)]);
-    } else {
-      for (int32_t k = 0; k < cnt; ++k) {
-        const int32_t c = s->idx[j][k];
-        if (c < ps->ncols && ps->col_status[c] >= 0 && ps->col_status[c] < rn)
-          ind.push_back(ps->col_status[c]), val.push_back(s->val[j][k]);
-      }
-    }
-    const int64_t beg = 0;
-    const int32_t effort = s->effort[j];
-    const std::string name = mipstart_name(env, q, j);
-    const char *names[1] = {name.c_str()};
-    if (int st = mipstart_add_core(env, red, 1, int64_t(ind.size()), &beg, ind.data(), val.data(), &effort, names))
-      return st;
+// The starts on the road: the problem whose solver state and starts the road
+// prepared before presolve (searched itself when presolve reduced nothing),
+// and the problem whose reduced problem is being searched, with it. Saved
+// and put back by each scope, so that nested optimizations (sub-MIPs) keep
+// their own.
+thread_local const vntlp *t_prepared = nullptr;
+thread_local vntlp *t_handover_from = nullptr;
+thread_local const vntlp *t_handover_to = nullptr;
+
+class prepared_scope {
+ public:
+  explicit prepared_scope(const vntlp *lp) : saved_(t_prepared) { t_prepared = lp; }
+  prepared_scope(const prepared_scope &) = delete;
+  prepared_scope &operator=(const prepared_scope &) = delete;
+  ~prepared_scope() { t_prepared = saved_; }
+
+ private:
+  const vntlp *saved_;
+};
+
+class handover_scope {
+ public:
+  handover_scope(vntlp *from, const vntlp *to) : from_(t_handover_from), to_(t_handover_to) {
+    t_handover_from = from;
+    t_handover_to = to;
   }
-  if (mipstartset *rs = mipstart_store(red)) mipstart_set_evalonly(rs, s->evalonly);
-  return 0;
-}
+  handover_scope(const handover_scope &) = delete;
+  handover_scope &operator=(const handover_scope &) = delete;
+  ~handover_scope() {
+    t_handover_from = from_;
+    t_handover_to = to_;
+  }
+
+ private:
+  vntlp *from_;
+  const vntlp *to_;
+};
 
 }  // namespace
 
 void mip_install_driver_hooks(const mipdriverhooks *h) { g_driver_hooks.store(h); }
 const mipdriverhooks *mip_driver_hooks() { return g_driver_hooks.load(); }
 int mip_road_last_presolved() { return t_last_presolved; }
+
+bool mip_road_starts_prepared(const vntlp *lp) { return lp && lp == t_prepared; }
+
+int mip_road_hand_over(vntenv *env, vntlp *lp) {
+  if (!lp || lp != t_handover_to || !t_handover_from) return 0;
+  return mipstart_hand_over(env, t_handover_from, lp);
+}
 
 int mip_search_close(vntenv *env, vntlp *q, int st, int mipstat, int poolstale) {
   // The search pool's solutions go back to the problem's pool on every path.
@@ -193,6 +193,8 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m) {
     return st;
   } else if (red->presolve) {
     if ((st = fresh_state(env, red))) return st;
+    // The first pass's incumbent (now q's) for the second pass's search.
+    if ((st = mipstart_hand_over(env, q, red))) return st;
     int stale = 0;
     if ((st = mip_pool_begin(env, red, red->mip->state, &stale))) return st;
     st = search_record(r, red, false, m);
@@ -231,8 +233,12 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
     } else {
       t_restart_problem = restart_ok ? red : nullptr;
       t_restart_mode = r.mode;
-      st = crush_starts(env, q, red);
-      if (!st) st = solve_reduced(env, red, r.start, r.seq, &m);
+      {
+        // q's starts were evaluated before presolve: red's search takes
+        // their solution.
+        handover_scope hs(q, red);
+        st = solve_reduced(env, red, r.start, r.seq, &m);
+      }
       t_restart_problem = nullptr;
       if (!st && m == MIP_RESTART) {
         st = restart(r, q, red, &m);
@@ -248,6 +254,10 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
     st = 0;
   }
   if (st) return st;
+  // An incumbent of an earlier pass (or of the MIP starts) makes a search
+  // restarted with bounds cut by its cutoff, which found nothing better, end
+  // with it; read as infeasible-or-unbounded it would pass for unbounded.
+  if (restarted && mip_problem_has_incumbent(q) && (m == 103 || m == 119)) m = 101;
   q->status = m;
   if (m == 119) {
     // Infeasible or unbounded: decided by an incumbent or an open direction.
@@ -255,9 +265,6 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
     m = q->status;
   }
   if (mip_problem_has_incumbent(q)) {
-    // An incumbent of an earlier pass makes a search that found nothing
-    // better end with it.
-    if (restarted && (m == 103 || m == 119)) m = 101;
     static constexpr int twins[][2] = {{106, 105}, {108, 107}, {112, 111}, {114, 113}, {132, 131}, {134, 133}};
     for (const auto &t : twins)
       if (m == t[0]) m = t[1];
@@ -304,11 +311,25 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
   if (lp->presolve && !kept) pre_free_presolve(env, lp);
   const bool wanted = h && !kept && !evalonly && env->gen->PREIND != 0 &&
                       !(env->gen->ADVIND != 0 && prob_has_basis(lp));
-  if (!kept && !wanted) return seq(env, lp, start, mipstat, poolstale);
+  // Without presolve a problem with ranged rows is searched on a copy that
+  // presolve builds without reductions (mode 2), its range columns made
+  // plain columns. (Indicator models keep their own road.)
+  const bool copy = h && !kept && !wanted && !evalonly && lp->lpdata->ncolsext > lp->lpdata->ncols &&
+                    !lp->lpdata->indicators && VNTgetnumindconstrs(env, lp) == 0;
+  if (!kept && !wanted && !copy) return seq(env, lp, start, mipstat, poolstale);
 
   int st = fresh_state(env, lp);
   if (st) return st;
   if ((st = mip_pool_begin(env, lp, lp->mip->state, poolstale))) return st;
+  // The MIP starts are evaluated on the problem as the user gave it, before
+  // presolve: its reductions could cut a start's values off. A status that
+  // ends the optimization (solution limit, evaluate-only) ends it here.
+  int stop = 0;
+  if ((st = mipstart_evaluate(env, lp, kept, start, &stop))) return st;
+  if (stop && mipstart_stop_ends(env, lp)) {
+    *mipstat = stop;
+    return 0;
+  }
   const int repeat = effective_repeat_mode(env);
   if (wanted) {
     // Presolve mode: always a reduced problem when restarts or probing may
@@ -336,8 +357,14 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
       }
     }
     if (st) return st;
-    // Nothing reduced: the record is gone and the problem is searched itself.
-    if (!lp->presolve) return seq(env, lp, start, mipstat, poolstale);
+  } else if (copy) {
+    if ((st = h->presolve(env, lp, 2))) return st;
+  }
+  // Nothing reduced: the record is gone and the problem is searched itself,
+  // with the solver state, pool and start solutions made above.
+  if (!lp->presolve) {
+    prepared_scope ps(lp);
+    return seq(env, lp, start, mipstat, poolstale);
   }
   const road r{env, start, seq, h, repeat};
   int mapped = 0;

@@ -52,6 +52,14 @@ constexpr int MIP_RESTART = 201;
 // root is not integral, and in the automatic mode more than a quarter of
 // the columns are fixed at the root.
 bool mip_road_restart_wanted(vntenv *env, const vntlp *lp, const mipstate *state, int32_t nfrac);
+// The MIP starts on the road. They are evaluated on lp before presolve.
+// starts_prepared: lp is searched itself after presolve reduced nothing; its
+// solver state, pool and start solutions are already set up, and the search
+// set-up keeps them. hand_over: when lp is the reduced problem the road is
+// searching, it takes the start solution (and repair list) of the problem
+// presolved (mipstart_hand_over); 0 or an error.
+bool mip_road_starts_prepared(const vntlp *lp);
+int mip_road_hand_over(vntenv *env, vntlp *lp);
 // The "Presolve time" line and the presolve status of one road, for tests:
 // 1 when the last road on this thread ran presolve.
 int mip_road_last_presolved();

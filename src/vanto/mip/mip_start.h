@@ -133,9 +133,26 @@ void mipstart_install_hooks(const mipstarthooks *h);
 // completed by propagation), levels 2-4 solve the problem with the start's
 // integer values fixed (a sub-MIP on a child environment). Solutions go to
 // the incumbent store and the search pool of lp's solver state, which must
-// exist. Returns 0 with *stop a MIP status that ends the optimization (0 for
-// none), or an error code.
-int mipstart_evaluate(vntenv *env, vntlp *lp, double start_time, int *stop);
+// exist. Nothing is evaluated under ADVIND 0 (outside the second phase of
+// populate). With resume set (the optimization continues a search) the
+// carried-over starts (level -1) are skipped. Returns 0 with *stop a MIP
+// status that ends the optimization (0 for none), or an error code.
+int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double start_time, int *stop);
+// Whether a stop status of the evaluation ends the optimization: always in
+// evaluate-only mode, otherwise unless polishing is requested (POLISHTIME or
+// a PolishAfter condition), when presolve and the search go on.
+bool mipstart_stop_ends(const vntenv *env, const vntlp *lp);
+// The hand-over from a problem whose starts were evaluated before presolve
+// to the search of `to`, the reduced problem of from's presolve record: the
+// incumbent of from's solver state, crushed into to's columns, is offered to
+// to's incumbent store when it is a solution of `to` (not to its pool: from's
+// pool holds it already), and the repair list is mapped as by
+// mipstart_crush_retained. Both solver states must exist. 0 or an error.
+int mipstart_hand_over(vntenv *env, vntlp *from, vntlp *to);
+// Maps the repair list of from's solver state into to's (the reduced problem
+// of from's presolve record): to's list is emptied, then every vector that
+// crushes is kept, in order. 1001 (to's list left empty) on memory.
+int mipstart_crush_retained(vntenv *env, vntlp *from, vntlp *to);
 // The repair list of the problem's solver state: one dense vector (one
 // value per column, zero where the start gives none) per start kept for
 // repair. free_retained empties it; retain_flagged rebuilds it from the

@@ -8,6 +8,10 @@
 // with its own quiet settings. A level-4 start that gives no solution is
 // kept for repair: its values go to the repair list of the solver state, a
 // dense vector per start (no repair heuristic reads the list yet).
+//
+// On the presolve road the starts are evaluated on the user's problem
+// before presolve; the search of the reduced problem then takes their
+// incumbent and repair list crushed into its columns (the hand-over).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +31,7 @@
 #include "mip/mip_start.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
+#include "presolve/pre_crush.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "vanto/vanto.h"
@@ -202,11 +207,24 @@ int solve_fixed(vntenv *env, vntlp *lp, const char *types, const int32_t *idx, c
 
 void mipstart_install_hooks(const mipstarthooks *h) { g_hooks = *h; }
 
-int mipstart_evaluate(vntenv *env, vntlp *lp, double, int *stop) {
+bool mipstart_stop_ends(const vntenv *env, const vntlp *lp) {
+  const mipstartset *s = mipstart_store(lp);
+  if (s && s->evalonly) return true;
+  return !(env->mip->POLISHTIME > 0 || mip_polish_requested(env));
+}
+
+int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double, int *stop) {
   *stop = 0;
   mipstart_free_retained(lp, env_clock(env));
   mipstartset *s = mipstart_store(lp);
   if (!s || s->count == 0 || !lp->mip || !lp->mip->state || !lp->mip->state->incumbent) return 0;
+  // An advanced start of 0 ignores the starts, except in the second phase of
+  // populate.
+  if (env->gen->ADVIND == 0 && !(lp->poolfilters && lp->poolfilters->popstep == 2)) return 0;
+  // A search that continues has evaluated the carried-over starts already.
+  if (resume && !s->evalonly &&
+      std::all_of(s->effort, s->effort + s->count, [](int32_t e) { return e == -1; }))
+    return 0;
   mipstate *state = lp->mip->state;
   const lpdata *d = lp->lpdata;
   const int32_t n = d->ncols;
@@ -246,6 +264,7 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, double, int *stop) {
     return lim > 0 && counted >= lim ? 104 : 0;
   };
   for (int32_t j = 0; j < s->count && *stop == 0; ++j) {
+    if (resume && s->effort[j] == -1) continue;
     ++evaluated;
     int level = s->effort[j];
     if (level == -1 || level == 0) level = j == 0 ? 4 : 1;
@@ -322,6 +341,59 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, double, int *stop) {
   if (int st = mipstart_retain_flagged(env, lp, retained, keep.data())) return st;
   if (*stop == 0 && s->evalonly) *stop = provided > 0 ? 104 : 103;
   return 0;
+}
+
+int mipstart_crush_retained(vntenv *env, vntlp *from, vntlp *to) {
+  if (!from->mip || !from->mip->state || !to->mip || !to->mip->state) return 0;
+  const mipstate *fs = from->mip->state;
+  mipstate *ts = to->mip->state;
+  mipstart_free_retained(to, env_clock(env));
+  if (fs->nstartvecs <= 0 || prob_is_qcp(from)) return 0;
+  ts->startvecs = static_cast<double **>(mem_calloc(size_t(fs->nstartvecs), sizeof(double *)));
+  if (!ts->startvecs) return 1001;
+  const int32_t rn = to->lpdata->ncols;
+  for (int32_t i = 0; i < fs->nstartvecs; ++i) {
+    double *v = static_cast<double *>(mem_calloc(size_t(rn > 0 ? rn : 1), sizeof(double)));
+    if (!v) {
+      mipstart_free_retained(to, env_clock(env));
+      return 1001;
+    }
+    // A vector that cannot be mapped is dropped.
+    if (pre_crush_x(env, from, fs->startvecs[i], v) != 0) {
+      mem_free(&v);
+      continue;
+    }
+    ts->startvecs[ts->nstartvecs++] = v;
+  }
+  return 0;
+}
+
+int mipstart_hand_over(vntenv *env, vntlp *from, vntlp *to) {
+  if (!from->mip || !from->mip->state || !to->mip || !to->mip->state || !to->mip->state->incumbent) return 0;
+  mipstate *fs = from->mip->state;
+  if (mip_problem_has_incumbent(from) && mip_incumbent_has_x(fs->incumbent) && g_hooks.check) {
+    const int32_t n = from->lpdata->ncols, rn = to->lpdata->ncols;
+    std::vector<double> x(size_t(n > 0 ? n : 1)), rx(size_t(rn > 0 ? rn : 1));
+    if (int st = mip_incumbent_copy_x(fs->incumbent, x.data(), env_clock(env))) return st;
+    // The point goes over only when it is a solution of the reduced problem
+    // too: reductions that argue from optimality may have cut it off, and
+    // mapped back it would no longer be the point that was checked.
+    int feasible = 0;
+    if (pre_crush_x(env, from, x.data(), rx.data()) == 0) {
+      if (int st = g_hooks.check(env, to, rx.data(), &feasible)) return st;
+    }
+    if (feasible) {
+      mipoffer o{};
+      o.lp = to;
+      o.obj = min_objective(to->lpdata, rx.data());
+      o.x = rx.data();
+      o.nodenum = -1;
+      o.source = 1;
+      int accepted = 0;
+      if (int st = mip_incumbent_offer(to->mip->state->incumbent, env, o, &accepted)) return st;
+    }
+  }
+  return mipstart_crush_retained(env, from, to);
 }
 
 void mipstart_free_retained(vntlp *lp, detclock *clock) {

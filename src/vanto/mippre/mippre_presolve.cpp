@@ -388,6 +388,16 @@ int driver::closing() {
   return 0;
 }
 
+// The finish of lp's record: the reduced problem, given the column types,
+// SOS sets (from sos, the record's SOS data the caller took off it: the
+// finish frees the record's copy) and order of the record.
+int finish_with_mip_data(vntenv *env, vntlp *lp, const mippresos *sos) {
+  int st = pre_finish_reduced_problem(env, lp, lp->presolve);
+  presolvestate *p = lp->presolve;
+  if (!st && p && p->reduced) st = mippre_copy_mip_data_to_reduced(env, lp, p->reduced, p->col_status, p->ctype, sos);
+  return st;
+}
+
 // Mode 2 with range columns: the record without reductions, and the basis
 // of the problem carried into the reduced problem, each range column
 // taking its row's status.
@@ -400,7 +410,11 @@ int start_copy(driver &r) {
   if (!st) st = mippre_load_mip_data(env, lp, lp->presolve);
   if (!st) {
     mippre_count_integer_entries(lp->presolve, r.clock());
-    st = pre_finish_reduced_problem(env, lp, lp->presolve);
+    // The copy is a MIP like the problem: its types and sets go along.
+    mippresos *sos = static_cast<mippresos *>(lp->presolve->sos);
+    lp->presolve->sos = nullptr;
+    st = finish_with_mip_data(env, lp, sos);
+    mem_free(&sos);
   }
   const lpdata *d = lp->lpdata;
   presolvestate *ps = lp->presolve;
@@ -444,10 +458,8 @@ int driver::run_once() {
   st = mippre_ind_finish(env, lp);
   // The indicator set likewise: the reduced problem's set is made from it.
   void *indset = mippre_ind_detach(lp);
-  if (!st) st = pre_finish_reduced_problem(env, lp, p);
+  if (!st) st = finish_with_mip_data(env, lp, sos);
   p = ps();
-  if (!st && p && p->reduced)
-    st = mippre_copy_mip_data_to_reduced(env, lp, p->reduced, p->col_status, p->ctype, sos);
   if (!st && p) st = pre_finish_patterns(env, lp, p);
   if (st) mippre_ind_free(indset);
   else st = mippre_ind_transfer(env, lp, indset);

@@ -20,6 +20,8 @@
 #include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
+#include "presolve/pre.h"
+#include "problem/prob_lp.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 
@@ -399,6 +401,83 @@ TEST_P(RoadMiplib, FirstIncumbentNotLaterWithHeuristics) {
 
 INSTANTIATE_TEST_SUITE_P(Models, RoadMiplib,
                          ::testing::Values("p0033", "gr4x6", "stein27", "p0201", "p0282", "egout", "misc03"));
+
+// Without presolve a model with ranged rows is searched on presolve's copy
+// without reductions (its range columns plain columns): the enumerated
+// optimum (rows [r - w, r] enumerated as two rows), x inside every range, and
+// a search stopped at its root keeps that copy for the next call.
+TEST_F(Road, RangedRowsWithoutPresolveSearchTheCopy) {
+  std::mt19937 g(14);
+  std::uniform_int_distribution<int> width(0, 6);
+  int stopped = 0;
+  for (int rep = 0; rep < 10; ++rep) {
+    SCOPED_TRACE(rep);
+    const Milp m = rep % 2 ? general(g) : knapsack(g);
+    Milp twin = m;
+    std::vector<double> w(m.rows.size(), -1);
+    for (size_t i = 0; i < m.rows.size(); ++i) {
+      if (m.sense[i] != 'L') continue;
+      w[i] = width(g) + 0.5;
+      twin.rows.push_back(m.rows[i]);
+      twin.sense += 'G';
+      twin.rhs.push_back(m.rhs[i] - w[i]);
+    }
+    const double best = brute_force(twin);
+    for (const int nodelim : {-1, 0}) {
+      load(m);
+      for (int i = 0; i < int(w.size()); ++i) {
+        if (w[size_t(i)] < 0) continue;
+        const char R = 'R';
+        const double rng = -w[size_t(i)];
+        ASSERT_EQ(VNTchgsense(env, lp, 1, &i, &R), 0);
+        ASSERT_EQ(VNTchgrngval(env, lp, 1, &i, &rng), 0);
+      }
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+      if (nodelim == 0) {
+        ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CUTPASS, -1), 0);
+      }
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      const int s = VNTgetstat(env, lp);
+      if (nodelim == 0) {
+        ASSERT_EQ(VNTsetdefaults(env), 0);
+        // Stopped before the proof: the copy stays, with no range column.
+        if (s == 106 || s == 105) {
+          ++stopped;
+          ASSERT_NE(lp->presolve, nullptr);
+          ASSERT_NE(lp->presolve->reduced, nullptr);
+          const lpdata *rd = lp->presolve->reduced->lpdata;
+          EXPECT_EQ(rd->ncolsext, rd->ncols);
+          EXPECT_EQ(rd->ncols, lp->lpdata->ncolsext);
+        }
+        continue;
+      }
+      if (best >= 1e75) {
+        EXPECT_EQ(s, 103);
+        continue;
+      }
+      ASSERT_EQ(s, 101);
+      EXPECT_NEAR(objval(), best, 1e-6 * (1 + std::fabs(best)));
+      const int n = VNTgetnumcols(env, lp);
+      std::vector<double> x(size_t(n), 0.0);
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+      for (size_t i = 0; i < m.rows.size(); ++i) {
+        double a = 0;
+        for (size_t k = 0; k < size_t(n); ++k) a += m.rows[i][k] * x[k];
+        if (m.sense[i] == 'G') {
+          EXPECT_GE(a, m.rhs[i] - 1e-6) << i;
+          continue;
+        }
+        EXPECT_LE(a, m.rhs[i] + 1e-6) << i;
+        if (w[i] >= 0) {
+          EXPECT_GE(a, m.rhs[i] - w[i] - 1e-6) << i;
+        }
+      }
+    }
+  }
+  EXPECT_GT(stopped, 0);
+}
 
 // Lazy constraints: the lazy lines, REDUCE and PRELINEAR read back, and a
 // lazy constraint that cuts off the relaxation's optimum is respected.

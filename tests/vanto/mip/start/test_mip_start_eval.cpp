@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "base/mem.h"
 #include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
 #include "mip/mip_start.h"
 #include "mip/mip_state.h"
 #include "problem/prob_lp.h"
 #include "mip/mip_testutil.h"
 #include "mippre/mippre_starthooks.h"
+#include "presolve/pre.h"
 #include "test_data_dir.h"
 
 namespace {
@@ -75,7 +78,7 @@ TEST_F(MipStartEval, FeasibleCheckedStartDefinesTheIncumbent) {
 }
 
 // A start that reaches the solution limit ends the optimization at once,
-// with and without the presolve road.
+// with and without the presolve road, unless polishing is requested.
 TEST_F(MipStartEval, StartReachingTheSolutionLimitStops) {
   for (const int preind : {1, 0}) {
     SCOPED_TRACE(preind);
@@ -87,6 +90,17 @@ TEST_F(MipStartEval, StartReachingTheSolutionLimitStops) {
     EXPECT_EQ(VNTgetstat(env, lp), 104);
     EXPECT_DOUBLE_EQ(objective(), -9.0);
     EXPECT_EQ(VNTgetnodecnt(env, lp), 0);
+    // With polishing requested the search goes on: stopped by the limit, it
+    // polishes to the optimum.
+    load(path);
+    results.clear();
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_POLISHTIME, 100), 0);
+    ASSERT_EQ(add({0, 1, 2}, {1, 1, 0}, VNT_MIPSTART_CHECKFEAS), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_POLISHTIME, 0), 0);
+    EXPECT_TRUE(printed(results, "1 of 1 MIP starts provided solutions.\n"));
+    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    EXPECT_DOUBLE_EQ(objective(), -13.0);
   }
 }
 
@@ -98,54 +112,122 @@ TEST_F(MipStartEval, StartViolatingARowGivesNoSolution) {
   EXPECT_DOUBLE_EQ(objective(), -13.0);
 }
 
+// An advanced start of 0 ignores the starts, with and without presolve:
+// neither the report of a feasible start nor the warning of a violating one.
+TEST_F(MipStartEval, AdvancedStartZeroIgnoresTheStarts) {
+  for (const int preind : {1, 0}) {
+    SCOPED_TRACE(preind);
+    load(path);
+    results.clear();
+    warnings.clear();
+    ASSERT_EQ(param_set_intval(env, VNT_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
+    ASSERT_EQ(add({0, 1, 2}, {1, 1, 0}, VNT_MIPSTART_CHECKFEAS), 0);
+    ASSERT_EQ(add({0, 1, 2}, {3, 0, 0}, VNT_MIPSTART_CHECKFEAS), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_FALSE(printed(results, "MIP starts provided solutions"));
+    EXPECT_FALSE(printed(warnings, "No solution found from"));
+    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    EXPECT_DOUBLE_EQ(objective(), -13.0);
+  }
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 1), 0);
+}
+
 TEST_F(MipStartEval, PartialStartIsCompletedBySubMip) {
   // Only x1 given at level 3: the sub-MIP over x2, x3 finds x3 = 1.
   ASSERT_EQ(add({0}, {2}, VNT_MIPSTART_SOLVEMIP), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   EXPECT_TRUE(printed(results, "MIP start 'm1' defined initial solution with objective -13.0000.\n"));
-  // A level-4 start whose fixing is infeasible is kept for repair. Without
-  // presolve: its tightened bounds would leave x1 = 3 out of the start.
-  load(path);
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-  ASSERT_EQ(add({0, 1}, {3, 3}, VNT_MIPSTART_REPAIR), 0);
-  results.clear();
-  ASSERT_EQ(VNTmipopt(env, lp), 0);
-  EXPECT_TRUE(printed(warnings, "Warning:  No solution found from 1 MIP starts.\n"));
-  EXPECT_TRUE(printed(results, "Retaining values of one MIP start for possible repair.\n"));
-  // Its values wait in the solver state as one dense vector (the problem
-  // itself is searched without presolve); the start that gave a solution is
-  // not kept.
-  load(path);
-  ASSERT_EQ(param_set_intval(env, VNT_PARAM_PREIND, 0), 0);
-  ASSERT_EQ(add({0, 1}, {3, 3}, VNT_MIPSTART_REPAIR), 0);
-  ASSERT_EQ(add({0, 1, 2}, {2, 0, 1}, VNT_MIPSTART_SOLVEMIP), 0);
-  ASSERT_EQ(VNTmipopt(env, lp), 0);
-  ASSERT_NE(lp->mip, nullptr);
-  ASSERT_NE(lp->mip->state, nullptr);
-  ASSERT_EQ(lp->mip->state->nstartvecs, 1);
-  const double *v = lp->mip->state->startvecs[0];
-  EXPECT_EQ(std::vector<double>(v, v + 3), (std::vector<double>{3, 3, 0}));
+  // The starts are evaluated before presolve, with and without it: presolve
+  // tightens x1 to [0, 2], which would drop x1 = 3 from the level-4 start
+  // below and let what is left give a solution.
+  for (const int preind : {1, 0}) {
+    SCOPED_TRACE(preind);
+    // A level-4 start whose fixing is infeasible is kept for repair.
+    load(path);
+    ASSERT_EQ(param_set_intval(env, VNT_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(add({0, 1}, {3, 3}, VNT_MIPSTART_REPAIR), 0);
+    results.clear();
+    warnings.clear();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_TRUE(printed(warnings, "Warning:  No solution found from 1 MIP starts.\n"));
+    EXPECT_FALSE(printed(results, "MIP starts provided solutions"));
+    EXPECT_TRUE(printed(results, "Retaining values of one MIP start for possible repair.\n"));
+    EXPECT_DOUBLE_EQ(objective(), -13.0);
+    // Its values wait in the user's problem's solver state as one dense
+    // vector; the start that gave a solution is not kept.
+    load(path);
+    ASSERT_EQ(param_set_intval(env, VNT_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(add({0, 1}, {3, 3}, VNT_MIPSTART_REPAIR), 0);
+    ASSERT_EQ(add({0, 1, 2}, {2, 0, 1}, VNT_MIPSTART_SOLVEMIP), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_NE(lp->mip, nullptr);
+    ASSERT_NE(lp->mip->state, nullptr);
+    ASSERT_EQ(lp->mip->state->nstartvecs, 1);
+    const double *v = lp->mip->state->startvecs[0];
+    EXPECT_EQ(std::vector<double>(v, v + 3), (std::vector<double>{3, 3, 0}));
+  }
 }
 
-TEST_F(MipStartEval, LazyConstraintsRaiseCheckFeasOnce) {
-  // The starts are evaluated on the problem that holds the lazy
-  // constraints (presolve would hand them to a reduced problem).
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-  const double rhs = 3;
-  const char sense = 'L';
-  const int beg = 0, ind = 0;
-  const double val = 1;
-  ASSERT_EQ(VNTaddlazyconstraints(env, lp, 1, 1, &rhs, &sense, &beg, &ind, &val, nullptr), 0);
-  ASSERT_EQ(add({0, 1, 2}, {2, 0, 1}, VNT_MIPSTART_CHECKFEAS), 0);
-  ASSERT_EQ(add({0, 1, 2}, {1, 0, 0}, VNT_MIPSTART_CHECKFEAS), 0);
+// On the presolve road the reduced problem's search starts from the start's
+// solution and repair list, crushed into its columns: with heuristics and
+// cuts off and a node limit of 0 nothing else gives it an incumbent (the
+// knapsack's root LP is fractional, b = 1/4).
+TEST_F(MipStartEval, ReducedSearchTakesTheStartSolution) {
+  const std::string knap = path + ".knap.lp";
+  std::ofstream(knap) << "Maximize\n obj: 10 a + 13 b + 7 c + 8 d\nSubject To\n w: 3 a + 4 b + 2 c + 3 d <= 6\n"
+                         "Binaries\n a b c d\nEnd\n";
+  load(knap);
+  std::remove(knap.c_str());
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CUTPASS, -1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+  ASSERT_EQ(add({0, 1, 2, 3}, {1, 0, 1, 0}, VNT_MIPSTART_CHECKFEAS), 0);
+  ASSERT_EQ(add({0, 1}, {1, 1}, VNT_MIPSTART_REPAIR), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
-  const std::string w = joined(warnings);
-  const std::string text =
-      "Warning: Effort level 'CheckFeas' is incompatible with lazy constraints.\n"
-      "         Effort level increased to 'SolveFixed'.\n";
-  ASSERT_NE(w.find(text), std::string::npos);
-  EXPECT_EQ(w.find(text, w.find(text) + 1), std::string::npos);
-  EXPECT_TRUE(printed(results, "2 of 2 MIP starts provided solutions.\n"));
+  EXPECT_EQ(VNTgetstat(env, lp), 105);
+  EXPECT_DOUBLE_EQ(objective(), 17.0);
+  // The stopped search keeps its record; its problem holds the incumbent.
+  ASSERT_NE(lp->presolve, nullptr);
+  vntlp *red = lp->presolve->reduced;
+  ASSERT_NE(red, nullptr);
+  ASSERT_NE(red->mip, nullptr);
+  ASSERT_TRUE(mip_problem_has_incumbent(red));
+  const int rn = red->lpdata->ncols;
+  std::vector<double> rx(static_cast<size_t>(rn));
+  ASSERT_EQ(mip_incumbent_copy_x(red->mip->state->incumbent, rx.data(), nullptr), 0);
+  std::vector<double> x(4);
+  ASSERT_EQ(VNTuncrushx(env, lp, x.data(), rx.data()), 0);
+  EXPECT_EQ(x, (std::vector<double>{1, 0, 1, 0}));
+  EXPECT_EQ(lp->mip->state->nstartvecs, 1);
+  EXPECT_EQ(red->mip->state->nstartvecs, 1);
+}
+
+// With lazy constraints level 1 is raised to 2 (once), on the problem that
+// holds them, with and without presolve.
+TEST_F(MipStartEval, LazyConstraintsRaiseCheckFeasOnce) {
+  for (const int preind : {1, 0}) {
+    SCOPED_TRACE(preind);
+    load(path);
+    warnings.clear();
+    results.clear();
+    ASSERT_EQ(param_set_intval(env, VNT_PARAM_PREIND, preind), 0);
+    const double rhs = 3;
+    const char sense = 'L';
+    const int beg = 0, ind = 0;
+    const double val = 1;
+    ASSERT_EQ(VNTaddlazyconstraints(env, lp, 1, 1, &rhs, &sense, &beg, &ind, &val, nullptr), 0);
+    ASSERT_EQ(add({0, 1, 2}, {2, 0, 1}, VNT_MIPSTART_CHECKFEAS), 0);
+    ASSERT_EQ(add({0, 1, 2}, {1, 0, 0}, VNT_MIPSTART_CHECKFEAS), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const std::string w = joined(warnings);
+    const std::string text =
+        "Warning: Effort level 'CheckFeas' is incompatible with lazy constraints.\n"
+        "         Effort level increased to 'SolveFixed'.\n";
+    ASSERT_NE(w.find(text), std::string::npos);
+    EXPECT_EQ(w.find(text, w.find(text) + 1), std::string::npos);
+    EXPECT_TRUE(printed(results, "2 of 2 MIP starts provided solutions.\n"));
+  }
 }
 
 TEST_F(MipStartEval, EvaluateOnlyEndsWith104Or103) {
@@ -181,6 +263,44 @@ TEST_F(MipStartEval, SolveReplacesStartsByCarriedOverStarts) {
   // evaluated like any other.
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   EXPECT_DOUBLE_EQ(objective(), -13.0);
+}
+
+// Out of memory in the solve, the optimization ends with 1001, drops the
+// starts (none are carried over) and says so; a failure before the solve
+// keeps them. The next solve starts afresh.
+TEST_F(MipStartEval, OutOfMemoryDropsTheStarts) {
+  // An LP failing for memory writes its basis recovery file into the
+  // working directory: a scratch one.
+  struct scratch_dir {
+    std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("mipstart_oom_" + std::to_string(::getpid()));
+    scratch_dir() {
+      std::filesystem::create_directories(dir);
+      std::filesystem::current_path(dir);
+    }
+    ~scratch_dir() {
+      std::filesystem::current_path(cwd);
+      std::filesystem::remove_all(dir);
+    }
+  } scratch;
+  int dropped = 0;
+  for (int64_t k = 1; k < 600 && dropped < 3; k += 3) {
+    SCOPED_TRACE(k);
+    load(path);
+    warnings.clear();
+    ASSERT_EQ(add({0, 1, 2}, {1, 1, 0}, VNT_MIPSTART_CHECKFEAS), 0);
+    mem_test_fail_at(k);
+    const int st = VNTmipopt(env, lp);
+    mem_test_fail_at(0);
+    if (st != 1001) continue;
+    const bool warned = printed(warnings, "Warning: MIP starts not constructed because of out-of-memory status.\n");
+    EXPECT_EQ(VNTgetnummipstarts(env, lp), warned ? 0 : 1);
+    dropped += warned;
+    EXPECT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_DOUBLE_EQ(objective(), -13.0);
+  }
+  EXPECT_GT(dropped, 0);
 }
 
 // ---- MIPLIB models ----------------------------------------------------------------------
@@ -256,5 +376,47 @@ TEST_F(MipStartMiplib, Misc03PartialStartSolvedBySubMip) {
   ASSERT_EQ(VNTgetobjval(env, lp, &z2), 0);
   EXPECT_GE(z2, z - 1e-6);
 }
+
+// The optimum given back as a level-1 start and half of its integer values
+// as a level-3 start: the solve ends with the proved optimum. On air03 the
+// start's cutoff lets the root fix most columns and restart; the second pass
+// finds nothing better, which once came out as "unbounded" (118).
+class MipStartMiplibOptima : public MipStartMiplib, public testing::WithParamInterface<const char *> {};
+
+TEST_P(MipStartMiplibOptima, StartsOfTheOptimumEndProved) {
+  const char *name = GetParam();
+  if (!load(name)) GTEST_SKIP() << "MIPLIB data set not found (set VANTO_DATA_DIR)";
+  double z = 0;
+  const std::vector<double> x = solve_x(&z);
+  ASSERT_EQ(VNTgetstat(env, lp), 101);
+  const int n = int(x.size());
+  std::string ct(size_t(n), 'C');
+  ASSERT_EQ(VNTgetctype(env, lp, ct.data(), 0, n - 1), 0);
+  std::vector<int> all, half;
+  std::vector<double> xhalf;
+  for (int j = 0, k = 0; j < n; ++j) {
+    all.push_back(j);
+    if (ct[size_t(j)] != 'C' && k++ % 2 == 0) half.push_back(j), xhalf.push_back(std::round(x[size_t(j)]));
+  }
+  struct row {
+    const std::vector<int> &ind;
+    const std::vector<double> &val;
+    int level;
+  } rows[] = {{all, x, VNT_MIPSTART_CHECKFEAS}, {half, xhalf, VNT_MIPSTART_SOLVEMIP}};
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.level);
+    ASSERT_TRUE(load(name));
+    int beg = 0, level = r.level;
+    ASSERT_EQ(VNTaddmipstarts(env, lp, 1, int(r.ind.size()), &beg, r.ind.data(), r.val.data(), &level, nullptr), 0);
+    results.clear();
+    double z2 = 0;
+    solve_x(&z2);
+    EXPECT_NE(joined(results).find("1 of 1 MIP starts provided solutions.\n"), std::string::npos);
+    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    EXPECT_NEAR(z2, z, 1e-6 * (1 + std::fabs(z)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MipStartMiplibOptima, ::testing::Values("air03", "p0201", "misc03", "qnet1"));
 
 }  // namespace
