@@ -27,6 +27,7 @@
 #include "mip/mip_faceswalk.h"
 #include "mip/mip_heurhooks.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_lazy.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
 #include "mip/mip_nodelp.h"
@@ -228,6 +229,9 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     if ((st = mipbr_find_partition_chains(env, lp, state))) return st;
     if ((st = mipbr_pseudocosts_at_root(env, state, lp))) return st;
     if ((st = mip_stats_new_run(env, lp, state, lp->lpdata->ncols, lp->lpdata->nrows))) return st;
+    // User cuts and lazy constraints, in the columns of the problem searched.
+    if (const miplazyhooks *h = mip_lazy_hooks(); h && h->load)
+      if ((st = h->load(env, lp))) return st;
   }
   if ((st = mipdata_searchctx_create(env, lp))) return st;
   mipsearchctx *ctx = lp->mip->searchctx;
@@ -273,6 +277,12 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   }
   if (env->mip->MIPDISPLAY > 1)
     msg_print(env->resch, "Root relaxation solution time = %7.2f sec.\n", util_time(env) - lpstart);
+  // An unbounded root LP may be bounded by lazy constraints that its
+  // direction violates.
+  if (const miplazyhooks *h = mip_lazy_hooks(); h && h->enforce_ray && VNTgetstat(env, nodelp) == VNT_STAT_UNBOUNDED) {
+    mip_lazy_effect effect = MIP_LAZY_KEPT;
+    if ((st = h->enforce_ray(env, lp, nodelp, &z, &effect))) return st;
+  }
   switch (VNTgetstat(env, nodelp)) {
     case VNT_STAT_OPTIMAL: break;
     case VNT_STAT_INFEASIBLE: *mipstat = 103; return 0;
@@ -408,11 +418,7 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   guard.quiet_node_lps();
   int mipstat = 0, poolstale = 0;
   int st = 0;
-  if (mip_has_lazy_rows(env, lp)) {
-    st = mip_solve_with_lazy_rows(env, lp, mip_optimize, &mipstat, &poolstale);
-  } else {
-    st = mip_road_solve(env, lp, start, solve_sequence, &mipstat, &poolstale);
-  }
+  st = mip_road_solve(env, lp, start, solve_sequence, &mipstat, &poolstale);
   if (!st) st = mip_unscaled_check(env, lp, guard.saved_epint(env), &mipstat);
   lp->status = mipstat;
   st = mip_search_close(env, lp, st, mipstat, poolstale);

@@ -1,0 +1,403 @@
+// Lazy constraints in the MIP search: random Euclidean TSP instances whose
+// subtour rows come from a lazy-constraint callback at integral points or
+// are given up front as lazy constraints, against the shortest tour found by
+// enumeration; presolve on and off. The entries of the callback rows
+// (VNTcutcallbackadd): where-from, purgeable, sense and index errors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "prob_test_env.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+// A complete graph on n cities with Euclidean lengths; edge (i, j), i < j,
+// is column k of `edges`.
+struct Tsp {
+  int n = 0;
+  std::vector<std::pair<int, int>> edges;
+  std::vector<double> len;
+  std::vector<std::vector<double>> d;
+
+  Tsp(int cities, unsigned seed) : n(cities), d(size_t(cities), std::vector<double>(size_t(cities))) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(0.0, 100.0);
+    std::vector<double> px(static_cast<size_t>(n)), py(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) px[size_t(i)] = u(gen), py[size_t(i)] = u(gen);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        d[size_t(i)][size_t(j)] = std::round(std::hypot(px[size_t(i)] - px[size_t(j)], py[size_t(i)] - py[size_t(j)]));
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) {
+        edges.emplace_back(i, j);
+        len.push_back(d[size_t(i)][size_t(j)]);
+      }
+  }
+  int edge(int i, int j) const {
+    if (i > j) std::swap(i, j);
+    for (size_t k = 0; k < edges.size(); ++k)
+      if (edges[k].first == i && edges[k].second == j) return int(k);
+    return -1;
+  }
+  // The shortest tour by enumerating every tour through city 0.
+  double shortest() const {
+    std::vector<int> p(static_cast<size_t>(n - 1));
+    std::iota(p.begin(), p.end(), 1);
+    double best = 1e300;
+    do {
+      if (p.front() > p.back()) continue;  // each tour once
+      double t = d[0][size_t(p.front())] + d[size_t(p.back())][0];
+      for (size_t k = 0; k + 1 < p.size(); ++k) t += d[size_t(p[k])][size_t(p[k + 1])];
+      best = std::min(best, t);
+    } while (std::next_permutation(p.begin(), p.end()));
+    return best;
+  }
+  // Components of the graph of the edges with x > 0.5.
+  std::vector<std::vector<int>> components(const double *x) const {
+    std::vector<int> comp(static_cast<size_t>(n), -1);
+    std::vector<std::vector<int>> out;
+    for (int s = 0; s < n; ++s) {
+      if (comp[size_t(s)] >= 0) continue;
+      out.emplace_back();
+      std::vector<int> stack{s};
+      comp[size_t(s)] = int(out.size()) - 1;
+      while (!stack.empty()) {
+        const int v = stack.back();
+        stack.pop_back();
+        out.back().push_back(v);
+        for (size_t k = 0; k < edges.size(); ++k) {
+          if (x[k] <= 0.5) continue;
+          int w = edges[k].first == v ? edges[k].second : edges[k].second == v ? edges[k].first : -1;
+          if (w >= 0 && comp[size_t(w)] < 0) {
+            comp[size_t(w)] = comp[size_t(s)];
+            stack.push_back(w);
+          }
+        }
+      }
+    }
+    return out;
+  }
+  // The subtour row of set S: sum of its inner edges <= |S| - 1.
+  void subtour_row(const std::vector<int> &s, std::vector<int> &ind, std::vector<double> &val) const {
+    ind.clear();
+    val.clear();
+    for (size_t a = 0; a < s.size(); ++a)
+      for (size_t b = a + 1; b < s.size(); ++b) {
+        ind.push_back(edge(s[a], s[b]));
+        val.push_back(1.0);
+      }
+  }
+};
+
+// What the callback sees and does.
+struct TspCb {
+  const Tsp *tsp = nullptr;
+  int calls = 0;
+  int rows = 0;
+  int status = 0;  // first failure of a callback entry
+  std::vector<int> wherefroms;
+};
+
+int VNTAPI subtour_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  auto *h = static_cast<TspCb *>(handle);
+  *useraction = 0;
+  ++h->calls;
+  h->wherefroms.push_back(wherefrom);
+  const int m = int(h->tsp->edges.size());
+  std::vector<double> x(static_cast<size_t>(m));
+  if (int st = VNTgetcallbacknodex(env, cbdata, wherefrom, x.data(), 0, m - 1)) {
+    h->status = st;
+    return 0;
+  }
+  const auto comps = h->tsp->components(x.data());
+  if (comps.size() < 2) return 0;
+  std::vector<int> ind;
+  std::vector<double> val;
+  for (const auto &c : comps) {
+    h->tsp->subtour_row(c, ind, val);
+    if (ind.empty()) continue;
+    const int st = VNTcutcallbackadd(env, cbdata, wherefrom, int(ind.size()), double(c.size()) - 1, 'L', ind.data(),
+                                     val.data(), VNT_USECUT_FORCE);
+    if (st && !h->status) h->status = st;
+    if (!st) ++h->rows;
+  }
+  return 0;
+}
+
+class MipextLazy : public ProbEnv {
+ protected:
+  void SetUp() override {
+    ProbEnv::SetUp();
+    ASSERT_EQ(VNTaddfuncdest(env, env->resch, &results, collect), 0);
+  }
+  void TearDown() override {
+    if (lp) VNTfreeprob(env, &lp);
+    ProbEnv::TearDown();
+  }
+  // Edge columns and the degree rows of the instance.
+  void build(const Tsp &t) {
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "tsp");
+    ASSERT_EQ(st, 0);
+    const int m = int(t.edges.size());
+    std::vector<double> lb(static_cast<size_t>(m), 0.0), ub(static_cast<size_t>(m), 1.0);
+    std::vector<char> ctype(static_cast<size_t>(m), 'B');
+    ASSERT_EQ(VNTnewcols(env, lp, m, t.len.data(), lb.data(), ub.data(), ctype.data(), nullptr), 0);
+    std::vector<int> beg, ind;
+    std::vector<double> val, rhs(static_cast<size_t>(t.n), 2.0);
+    std::vector<char> sense(static_cast<size_t>(t.n), 'E');
+    for (int i = 0; i < t.n; ++i) {
+      beg.push_back(int(ind.size()));
+      for (int k = 0; k < m; ++k)
+        if (t.edges[size_t(k)].first == i || t.edges[size_t(k)].second == i) ind.push_back(k), val.push_back(1.0);
+    }
+    ASSERT_EQ(VNTaddrows(env, lp, 0, t.n, int(ind.size()), rhs.data(), sense.data(), beg.data(), ind.data(),
+                         val.data(), nullptr, nullptr),
+              0);
+  }
+  // Every subtour row of sets of 2 .. n/2 cities as lazy constraints.
+  void add_all_subtours(const Tsp &t) {
+    std::vector<int> beg, ind;
+    std::vector<double> val, rhs;
+    std::vector<char> sense;
+    std::vector<int> ri;
+    std::vector<double> rv;
+    for (unsigned mask = 1; mask < (1u << t.n); ++mask) {
+      const int k = __builtin_popcount(mask);
+      if (k < 2 || k > t.n / 2) continue;
+      std::vector<int> s;
+      for (int i = 0; i < t.n; ++i)
+        if (mask & (1u << i)) s.push_back(i);
+      t.subtour_row(s, ri, rv);
+      beg.push_back(int(ind.size()));
+      ind.insert(ind.end(), ri.begin(), ri.end());
+      val.insert(val.end(), rv.begin(), rv.end());
+      rhs.push_back(double(k) - 1);
+      sense.push_back('L');
+    }
+    lazycount = int(rhs.size());
+    ASSERT_EQ(VNTaddlazyconstraints(env, lp, lazycount, int(ind.size()), rhs.data(), sense.data(), beg.data(),
+                                    ind.data(), val.data(), nullptr),
+              0);
+  }
+  std::string log() const {
+    std::string s;
+    for (const auto &l : results) s += l;
+    return s;
+  }
+  // The solution is one tour of the reported length.
+  void expect_tour(const Tsp &t, double best) {
+    const int stat = VNTgetstat(env, lp);
+    EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, best, 1e-6);
+    const int m = int(t.edges.size());
+    std::vector<double> x(static_cast<size_t>(m));
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, m - 1), 0);
+    EXPECT_EQ(t.components(x.data()).size(), 1u);
+    double length = 0;
+    for (int k = 0; k < m; ++k) length += x[size_t(k)] * t.len[size_t(k)];
+    EXPECT_NEAR(length, best, 1e-6);
+  }
+
+  VNTLPptr lp = nullptr;
+  std::vector<std::string> results;
+  int lazycount = 0;
+};
+
+struct TspCase {
+  int cities;
+  unsigned seed;
+};
+constexpr TspCase kTspCases[] = {{8, 1}, {9, 7}, {10, 42}};
+
+// The subtour rows come from the lazy-constraint callback, in the user's
+// columns (MIPCBREDLP 0), crushed into the presolved problem when presolve
+// runs.
+TEST_F(MipextLazy, TspWithSubtourCallbackReachesShortestTour) {
+  for (const TspCase &c : kTspCases) {
+    const Tsp t(c.cities, c.seed);
+    const double best = t.shortest();
+    for (int preind : {1, 0}) {
+      SCOPED_TRACE(testing::Message() << c.cities << " cities, seed " << c.seed << ", PREIND " << preind);
+      build(t);
+      TspCb h;
+      h.tsp = &t;
+      ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, subtour_cb, &h), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      EXPECT_EQ(h.status, 0);
+      EXPECT_GT(h.calls, 0);
+      EXPECT_GT(h.rows, 0);  // the degree rows alone admit subtours
+      for (int w : h.wherefroms) EXPECT_EQ(w, VNT_CALLBACK_MIP_CUT_FEAS);
+      expect_tour(t, best);
+      ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
+      ASSERT_EQ(VNTfreeprob(env, &lp), 0);
+    }
+  }
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// Every subtour row given up front as a lazy constraint.
+TEST_F(MipextLazy, TspWithLazySubtourRowsReachesShortestTour) {
+  for (const TspCase &c : kTspCases) {
+    if (c.cities > 9) continue;  // 2^10 subsets make a slow load for an always-on test
+    const Tsp t(c.cities, c.seed);
+    const double best = t.shortest();
+    for (int preind : {1, 0}) {
+      SCOPED_TRACE(testing::Message() << c.cities << " cities, seed " << c.seed << ", PREIND " << preind);
+      build(t);
+      add_all_subtours(t);
+      results.clear();
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      const std::string line = "Problem contains " + std::to_string(lazycount) + " lazy constraints.\n";
+      EXPECT_NE(log().find(line), std::string::npos) << log();
+      expect_tour(t, best);
+      // The lazy constraints stay out of the problem's rows.
+      EXPECT_EQ(VNTgetnumrows(env, lp), t.n);
+      ASSERT_EQ(VNTfreeprob(env, &lp), 0);
+    }
+  }
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+}  // namespace
+
+namespace {
+
+// min -x - y, x - y <= 0, x integer >= 0, y >= 0: unbounded along (1, 1)
+// until the lazy row x + y <= 10 holds; optimum -10.
+class MipextLazyRay : public MipextLazy {
+ protected:
+  void build_ray() {
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "ray");
+    ASSERT_EQ(st, 0);
+    const double obj[] = {-1, -1}, lb[] = {0, 0}, ub[] = {VNT_INFBOUND, VNT_INFBOUND};
+    const char ctype[] = {'I', 'C'};
+    ASSERT_EQ(VNTnewcols(env, lp, 2, obj, lb, ub, ctype, nullptr), 0);
+    const int beg = 0, ind[] = {0, 1};
+    const double val[] = {1, -1}, rhs = 0;
+    const char sense = 'L';
+    ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+  }
+};
+
+struct RayCb {
+  std::vector<int> wherefroms;
+  int status = 0;
+};
+
+// Adds x + y <= 10 whenever the point or direction violates it.
+int VNTAPI ray_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  auto *h = static_cast<RayCb *>(handle);
+  *useraction = 0;
+  h->wherefroms.push_back(wherefrom);
+  double x[2] = {0, 0};
+  if (int st = VNTgetcallbacknodex(env, cbdata, wherefrom, x, 0, 1)) {
+    h->status = st;
+    return 0;
+  }
+  if (x[0] + x[1] <= 10 + 1e-9) return 0;
+  const int ind[] = {0, 1};
+  const double val[] = {1, 1};
+  if (int st = VNTcutcallbackadd(env, cbdata, wherefrom, 2, 10.0, 'L', ind, val, VNT_USECUT_FORCE)) h->status = st;
+  return 0;
+}
+
+TEST_F(MipextLazyRay, UnboundedRelaxationIsBoundedByLazyRow) {
+  for (bool callback : {false, true})
+    for (int preind : {1, 0}) {
+      SCOPED_TRACE(testing::Message() << (callback ? "callback" : "up front") << ", PREIND " << preind);
+      build_ray();
+      RayCb h;
+      if (callback) {
+        ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, ray_cb, &h), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+      } else {
+        const int beg = 0, ind[] = {0, 1};
+        const double val[] = {1, 1}, rhs = 10;
+        const char sense = 'L';
+        ASSERT_EQ(VNTaddlazyconstraints(env, lp, 1, 2, &rhs, &sense, &beg, ind, val, nullptr), 0);
+      }
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      const int stat = VNTgetstat(env, lp);
+      EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+      double z = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      EXPECT_NEAR(z, -10, 1e-6);
+      if (callback) {
+        EXPECT_EQ(h.status, 0);
+        ASSERT_FALSE(h.wherefroms.empty());
+        EXPECT_EQ(h.wherefroms.front(), VNT_CALLBACK_MIP_CUT_UNBD);
+        ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
+      }
+      ASSERT_EQ(VNTfreeprob(env, &lp), 0);
+    }
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// What the entry answers from inside a lazy-constraint callback, and a
+// callback that adds a row the point satisfies at every call.
+struct EntryCb {
+  std::vector<int> got;
+  int calls = 0;
+};
+
+int VNTAPI entry_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  auto *h = static_cast<EntryCb *>(handle);
+  *useraction = 0;
+  ++h->calls;
+  const int ind[] = {0, 1}, bad[] = {0, 99};
+  const double val[] = {1, 1};
+  if (h->got.empty()) {
+    h->got.push_back(VNTcutcallbackadd(env, cbdata, wherefrom, 2, 1e6, 'X', ind, val, VNT_USECUT_FORCE));
+    h->got.push_back(VNTcutcallbackadd(env, cbdata, wherefrom, 2, 1e6, 'L', bad, val, VNT_USECUT_FORCE));
+    h->got.push_back(VNTcutcallbackadd(env, cbdata, wherefrom, 2, 1e6, 'L', ind, val, VNT_USECUT_FILTER));
+    h->got.push_back(VNTcutcallbackadd(env, cbdata, wherefrom, 2, 1e6, 'L', ind, val, 7));
+    h->got.push_back(VNTcutcallbackadd(env, cbdata, 110, 2, 1e6, 'L', ind, val, VNT_USECUT_FORCE));
+    h->got.push_back(VNTcutcallbackadd(env, cbdata, wherefrom, 2, 1e6, 'L', nullptr, val, VNT_USECUT_FORCE));
+    h->got.push_back(VNTcutcallbackadd(env, cbdata, wherefrom, -1, 1e6, 'L', ind, val, VNT_USECUT_FORCE));
+  }
+  // Always satisfied: x0 + x1 <= 10^6 (lower case sense accepted).
+  const int st = VNTcutcallbackadd(env, cbdata, wherefrom, 2, 1e6, 'l', ind, val, VNT_USECUT_PURGE);
+  return st;
+}
+
+TEST_F(MipextLazy, CallbackEntriesCheckTheirArgumentsAndSatisfiedRowsEndTheLoop) {
+  const Tsp t(6, 3);
+  build(t);
+  EntryCb h;
+  ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, entry_cb, &h), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  const std::vector<int> want = {VNTERR_BAD_SENSE,    1201, VNTERR_BAD_ARGUMENT, VNTERR_BAD_ARGUMENT,
+                                 VNTERR_BAD_ARGUMENT, VNTERR_NULL_POINTER, VNTERR_BAD_ARGUMENT};
+  EXPECT_EQ(h.got, want);
+  // The degree rows alone: the optimum of the model without subtour rows.
+  const int stat = VNTgetstat(env, lp);
+  EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+  EXPECT_GT(h.calls, 0);
+  std::string errs;
+  for (const auto &e : errors) errs += e;
+  EXPECT_NE(errs.find("Illegal sense entry 1"), std::string::npos) << errs;
+  EXPECT_NE(errs.find("Column index 99 out of range"), std::string::npos) << errs;
+  // Outside a callback there is no search to add to.
+  const int ind[] = {0};
+  const double val[] = {1};
+  EXPECT_EQ(VNTcutcallbackadd(env, &h, VNT_CALLBACK_MIP_CUT_FEAS, 1, 1, 'L', ind, val, 0), VNTERR_NOT_MIP);
+  EXPECT_EQ(VNTcutcallbackaddlocal(env, nullptr, VNT_CALLBACK_MIP_CUT_FEAS, 1, 1, 'L', ind, val), VNTERR_NOT_MIP);
+  ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
+}
+
+}  // namespace
