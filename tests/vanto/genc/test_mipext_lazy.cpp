@@ -1,7 +1,8 @@
 // Lazy constraints in the MIP search: random Euclidean TSP instances whose
 // subtour rows come from a lazy-constraint callback at integral points or
 // are given up front as lazy constraints, against the shortest tour found by
-// enumeration; presolve on and off. The entries of the callback rows
+// enumeration; presolve on and off (two edges fixed by their bounds, so
+// that presolve removes their columns and the rows are crushed). The entries of the callback rows
 // (VNTcutcallbackadd): where-from, purgeable, sense and index errors.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "mip/mip_road.h"
 #include "prob_test_env.h"
 #include "vanto/vanto.h"
 
@@ -39,6 +41,14 @@ struct Tsp {
         len.push_back(d[size_t(i)][size_t(j)]);
       }
   }
+  // Edges whose column bounds fix them (presolve removes their columns):
+  // `forced` in every tour, `banned` in none (-1: none).
+  int forced = -1, banned = -1;
+  void fix_edges() {
+    forced = edge(0, 1);
+    banned = int(std::max_element(len.begin(), len.end()) - len.begin());
+    if (banned == forced) banned = -1;
+  }
   int edge(int i, int j) const {
     if (i > j) std::swap(i, j);
     for (size_t k = 0; k < edges.size(); ++k)
@@ -54,7 +64,16 @@ struct Tsp {
       if (p.front() > p.back()) continue;  // each tour once
       double t = d[0][size_t(p.front())] + d[size_t(p.back())][0];
       for (size_t k = 0; k + 1 < p.size(); ++k) t += d[size_t(p[k])][size_t(p[k + 1])];
-      best = std::min(best, t);
+      bool hasforced = forced < 0, hasbanned = false;
+      auto visit = [&](int a, int b) {
+        const int e = edge(a, b);
+        hasforced = hasforced || e == forced;
+        hasbanned = hasbanned || e == banned;
+      };
+      visit(0, p.front());
+      visit(p.back(), 0);
+      for (size_t k = 0; k + 1 < p.size(); ++k) visit(p[k], p[k + 1]);
+      if (hasforced && !hasbanned) best = std::min(best, t);
     } while (std::next_permutation(p.begin(), p.end()));
     return best;
   }
@@ -148,6 +167,8 @@ class MipextLazy : public ProbEnv {
     const int m = int(t.edges.size());
     std::vector<double> lb(static_cast<size_t>(m), 0.0), ub(static_cast<size_t>(m), 1.0);
     std::vector<char> ctype(static_cast<size_t>(m), 'B');
+    if (t.forced >= 0) lb[size_t(t.forced)] = 1;
+    if (t.banned >= 0) ub[size_t(t.banned)] = 0;
     ASSERT_EQ(VNTnewcols(env, lp, m, t.len.data(), lb.data(), ub.data(), ctype.data(), nullptr), 0);
     std::vector<int> beg, ind;
     std::vector<double> val, rhs(static_cast<size_t>(t.n), 2.0);
@@ -216,14 +237,15 @@ struct TspCase {
   int cities;
   unsigned seed;
 };
-constexpr TspCase kTspCases[] = {{8, 1}, {9, 7}, {10, 42}};
+constexpr TspCase kTspCases[] = {{8, 1}, {9, 11}, {10, 42}};
 
 // The subtour rows come from the lazy-constraint callback, in the user's
 // columns (MIPCBREDLP 0), crushed into the presolved problem when presolve
 // runs.
 TEST_F(MipextLazy, TspWithSubtourCallbackReachesShortestTour) {
   for (const TspCase &c : kTspCases) {
-    const Tsp t(c.cities, c.seed);
+    Tsp t(c.cities, c.seed);
+    t.fix_edges();
     const double best = t.shortest();
     for (int preind : {1, 0}) {
       SCOPED_TRACE(testing::Message() << c.cities << " cities, seed " << c.seed << ", PREIND " << preind);
@@ -234,6 +256,7 @@ TEST_F(MipextLazy, TspWithSubtourCallbackReachesShortestTour) {
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
       ASSERT_EQ(VNTmipopt(env, lp), 0);
+      EXPECT_EQ(mip_road_last_presolved(), preind);
       EXPECT_EQ(h.status, 0);
       EXPECT_GT(h.calls, 0);
       EXPECT_GT(h.rows, 0);  // the degree rows alone admit subtours
@@ -250,7 +273,8 @@ TEST_F(MipextLazy, TspWithSubtourCallbackReachesShortestTour) {
 TEST_F(MipextLazy, TspWithLazySubtourRowsReachesShortestTour) {
   for (const TspCase &c : kTspCases) {
     if (c.cities > 9) continue;  // 2^10 subsets make a slow load for an always-on test
-    const Tsp t(c.cities, c.seed);
+    Tsp t(c.cities, c.seed);
+    t.fix_edges();
     const double best = t.shortest();
     for (int preind : {1, 0}) {
       SCOPED_TRACE(testing::Message() << c.cities << " cities, seed " << c.seed << ", PREIND " << preind);
@@ -259,6 +283,7 @@ TEST_F(MipextLazy, TspWithLazySubtourRowsReachesShortestTour) {
       results.clear();
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
       ASSERT_EQ(VNTmipopt(env, lp), 0);
+      EXPECT_EQ(mip_road_last_presolved(), preind);
       const std::string line = "Problem contains " + std::to_string(lazycount) + " lazy constraints.\n";
       EXPECT_NE(log().find(line), std::string::npos) << log();
       expect_tour(t, best);
