@@ -374,6 +374,22 @@ VNTLIBAPI int VNTAPI VNTcutcallbackadd(VNTCENVptr env, void *cbdata, int wherefr
                                        int sense, const VNTDIM *cutind, const double *cutval, int purgeable);
 VNTLIBAPI int VNTAPI VNTcutcallbackaddlocal(VNTCENVptr env, void *cbdata, int wherefrom, VNTDIM nzcnt, double rhs,
                                             int sense, const VNTDIM *cutind, const double *cutval);
+/* Children made by a branch callback (at most two per call) in place of the
+   search's: bound changes (varlu 'L', 'U', 'B'), rows, or both; the child's
+   node number in *seqnum_p when it is given. */
+VNTLIBAPI int VNTAPI VNTbranchcallbackbranchbds(VNTCENVptr env, void *cbdata, int wherefrom, double nodeest,
+                                                VNTDIM varcnt, const VNTDIM *varind, const char *varlu,
+                                                const int *varbd, void *userhandle, int *seqnum_p);
+VNTLIBAPI int VNTAPI VNTbranchcallbackbranchconstraints(VNTCENVptr env, void *cbdata, int wherefrom, double nodeest,
+                                                        VNTDIM rcnt, VNTDIM nzcnt, const double *rhs,
+                                                        const char *sense, const VNTDIM *rmatbeg,
+                                                        const VNTDIM *rmatind, const double *rmatval,
+                                                        void *userhandle, int *seqnum_p);
+VNTLIBAPI int VNTAPI VNTbranchcallbackbranchgeneral(VNTCENVptr env, void *cbdata, int wherefrom, double nodeest,
+                                                    VNTDIM varcnt, const VNTDIM *varind, const char *varlu,
+                                                    const int *varbd, VNTDIM rcnt, VNTDIM nzcnt, const double *rhs,
+                                                    const char *sense, const VNTDIM *rmatbeg, const VNTDIM *rmatind,
+                                                    const double *rmatval, void *userhandle, int *seqnum_p);
 /* (optimizer entries) */
 /* C-library wrappers: files, memory of the library's allocator, texts. */
 VNTLIBAPI FILE *VNTAPI VNTfopen(const char *filename_str, const char *type_str);

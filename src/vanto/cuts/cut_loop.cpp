@@ -365,7 +365,12 @@ int run_rounds(rootloop &r, mipnode **root) {
         af.eachcutlim = p->FRACCAND;
         if (int st = mip_separate_round(af, CUTSEP_FRAC, &rows, &nz)) return st;
       }
+      // The user's cut callback adds its rows beside the separators'.
+      int abort = 0;
+      if (const miplazyhooks *lh = mip_lazy_hooks(); lh && lh->cut_callback)
+        if (int st = lh->cut_callback(env, r.lp, r.nodelp, VNT_CALLBACK_MIP_CUT_LOOP, &abort)) return st;
       if (int st = select_and_add(r, counts, &kept)) return st;
+      if (abort) return 0;
     }
     if (kept == 0) {
       if (finalstage) return 0;
@@ -396,7 +401,9 @@ int cut_root_loop(vntenv *env, vntlp *lp, mipnode **root) {
   int result = 0;
   // Cuts wanted: a family on, or user cuts to add.
   const auto *user = static_cast<const cutpoolpart *>(state->cutparts[MIP_CUTPART_USER]);
-  const bool wanted = pool && (cut_any_family_on(state) || (user && cut_pool_part_active_count(user) > 0));
+  const miplazyhooks *lh = mip_lazy_hooks();
+  const bool wanted = pool && (cut_any_family_on(state) || (user && cut_pool_part_active_count(user) > 0) ||
+                               (lh && lh->has_cut_callback && lh->has_cut_callback(lp)));
   if (*root && wanted && lp->companion->status == VNT_STAT_OPTIMAL) {
     cb_profile_event(env, 14);
     if ((result = cut_pool_set_threads(env, pool, 1))) return result;

@@ -380,12 +380,50 @@ int hook_enforce_ray(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_
   return 0;
 }
 
+// The callback of the cut rounds: the cut callback, else the user-cut
+// callback.
+VNTX_CALLBACK_SOLVE *round_callback(const vntenv *env, const mipsearchctx *ctx, void **handle) {
+  if (!ctx) return nullptr;
+  if (ctx->cb_cut) {
+    *handle = env->mip->controlcb[PARAM_CB_CUT].handle;
+    return reinterpret_cast<VNTX_CALLBACK_SOLVE *>(ctx->cb_cut);
+  }
+  if (ctx->cb_usercut) {
+    *handle = env->mip->controlcb[PARAM_CB_USERCUT].handle;
+    return reinterpret_cast<VNTX_CALLBACK_SOLVE *>(ctx->cb_usercut);
+  }
+  return nullptr;
+}
+
+bool hook_has_cut_callback(const vntlp *lp) {
+  const mipsearchctx *ctx = ctx_of(lp);
+  return ctx && (ctx->cb_cut || ctx->cb_usercut);
+}
+
+int hook_cut_callback(vntenv *env, vntlp *lp, vntlp *nodelp, int wherefrom, int *abort) {
+  *abort = 0;
+  void *h = nullptr;
+  VNTX_CALLBACK_SOLVE *fn = round_callback(env, ctx_of(lp), &h);
+  if (!fn || !lp->mip->state) return 0;
+  int st = 0;
+  if (!thread_part(env, static_cast<cutpool *>(lp->mip->state->cutpool), &st)) return st;
+  mipcbdata cb;
+  mipext_cbdata_fill(&cb, env, lp, nodelp);
+  int action = 0;
+  if ((st = mipext_cb_protocol(env, &cb, [&] { return fn(env, &cb, wherefrom, h, &action); }))) return st;
+  if (action == 1) return mipext_cb_fail_status(&cb);
+  if (action == 3) *abort = 1;
+  else if (action != 0 && action != 2) return VNTERR_CALLBACK;
+  return 0;
+}
+
 bool hook_satisfied(vntenv *env, const vntlp *lp, const double *x) {
   const mipstate *s = lp && lp->mip ? lp->mip->state : nullptr;
   return !s || mipext_lazy_pool_satisfied(env, state_part(s, MIP_CUTPART_LAZY), x);
 }
 
-const miplazyhooks k_hooks{hook_load, hook_enforce, hook_enforce_ray, hook_satisfied};
+const miplazyhooks k_hooks{hook_load,         hook_enforce,          hook_enforce_ray,
+                           hook_cut_callback, hook_has_cut_callback, hook_satisfied};
 
 }  // namespace
 

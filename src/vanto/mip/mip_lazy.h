@@ -32,6 +32,13 @@ struct miplazyhooks {
   // Enforcement on the unbounded direction of an unbounded node LP
   // (wherefrom 116); *z follows the last solve. 0 or a status.
   int (*enforce_ray)(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_effect *effect);
+  // The user's cut callback (else the user-cut callback) at a fractional
+  // LP of the cut rounds: wherefrom 106 (a round) or 114 (after the last
+  // round). Its rows go to the search pool's part of thread 0. *abort set
+  // when the user asked to end the rounds. 0 or a status.
+  int (*cut_callback)(vntenv *env, vntlp *lp, vntlp *nodelp, int wherefrom, int *abort);
+  // True when a cut or user-cut callback is installed for lp's search.
+  bool (*has_cut_callback)(const vntlp *lp);
   // True when point x of lp violates no lazy constraint of lp's pool by
   // more than EPRHS (true without a pool).
   bool (*satisfied)(vntenv *env, const vntlp *lp, const double *x);

@@ -743,6 +743,12 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         ctx->est_delta = nodeest;
         ctx->node_estimate = ctx->node_bound + nodeest;
         for (int32_t c = 0; c < nch; ++c) mip_child_set_estimate(&ctx->children[c], nodeest);
+        // The user's branch callback may replace the children.
+        if (mip_branch_callback_fn bf = mip_branch_callback(); bf && nch > 0)
+          if ((st = bf(env, lp, nodelp, &ctx->children, &ctx->nchildren, &nch))) {
+            status = st == 1001 ? 9012 : st;
+            break;
+          }
         if (nch == 0) outcome = MIP_OUT_CUTOFF;
       }
     }

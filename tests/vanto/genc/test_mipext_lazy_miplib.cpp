@@ -5,6 +5,7 @@
 // solution, satisfies every row of the original file, lazy ones included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -178,5 +179,117 @@ TEST_P(LazyMiplib, TheSameRowsAsUserCuts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, LazyMiplib, ::testing::Values("p0201", "stein27"));
+
+// Cover cuts of p0033's knapsack rows, computed here from the callback's
+// point and added by VNTcutcallbackadd from a user-cut callback.
+struct CoverCb {
+  const Rows *rows = nullptr;
+  std::vector<char> ctype;
+  int added = 0;
+  int status = 0;
+  std::vector<int> wherefroms;
+};
+
+int VNTAPI cover_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  auto *h = static_cast<CoverCb *>(handle);
+  *useraction = 0;
+  h->wherefroms.push_back(wherefrom);
+  const Rows &r = *h->rows;
+  std::vector<double> x(static_cast<size_t>(r.n));
+  if (int st = VNTgetcallbacknodex(env, cbdata, wherefrom, x.data(), 0, r.n - 1)) {
+    h->status = st;
+    return 0;
+  }
+  for (int i = 0; i < r.m; ++i) {
+    if (r.sense[size_t(i)] != 'L') continue;
+    const int b = r.beg[size_t(i)], e = i + 1 < r.m ? r.beg[size_t(i) + 1] : int(r.ind.size());
+    bool binary = true;
+    double cap = r.rhs[size_t(i)];
+    // Items: the columns, complemented where the coefficient is negative.
+    struct item {
+      int j;
+      double a, v;  // weight and LP value of the (complemented) item
+      bool neg;
+    };
+    std::vector<item> items;
+    for (int k = b; k < e; ++k) {
+      const int j = r.ind[size_t(k)];
+      const double a = r.val[size_t(k)];
+      binary = binary && h->ctype[size_t(j)] == 'B';
+      if (a < 0) cap -= a;
+      items.push_back({j, std::fabs(a), a < 0 ? 1 - x[size_t(j)] : x[size_t(j)], a < 0});
+    }
+    if (!binary || items.size() < 2) continue;
+    // Greedy cover: items by (1 - v) / a until the weight passes the capacity.
+    std::sort(items.begin(), items.end(), [](const item &p, const item &q) { return (1 - p.v) * q.a < (1 - q.v) * p.a; });
+    double w = 0, lhs = 0;
+    size_t k = 0;
+    while (k < items.size() && w <= cap + 1e-9) w += items[k].a, lhs += items[k].v, ++k;
+    if (w <= cap + 1e-9 || lhs <= double(k) - 1 + 1e-6) continue;
+    std::vector<int> ind;
+    std::vector<double> val;
+    double rhs = double(k) - 1;
+    for (size_t q = 0; q < k; ++q) {
+      ind.push_back(items[q].j);
+      val.push_back(items[q].neg ? -1.0 : 1.0);
+      if (items[q].neg) rhs -= 1;
+    }
+    const int st =
+        VNTcutcallbackadd(env, cbdata, wherefrom, int(ind.size()), rhs, 'L', ind.data(), val.data(), VNT_USECUT_FORCE);
+    if (st && !h->status) h->status = st;
+    if (!st) ++h->added;
+  }
+  return 0;
+}
+
+class CutCallbackMiplib : public LazyMiplib {};
+
+TEST_P(CutCallbackMiplib, CoverCutsFromTheCallbackRaiseTheRootBound) {
+  const int families[] = {VNT_PARAM_COVERS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS,   VNT_PARAM_MIRCUTS,
+                          VNT_PARAM_CLIQUES, VNT_PARAM_IMPLBD,    VNT_PARAM_FLOWPATHS,    VNT_PARAM_ZEROHALFCUTS,
+                          VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,  VNT_PARAM_DISJCUTS};
+  for (int preind : {1, 0}) {
+    SCOPED_TRACE(testing::Message() << "PREIND " << preind);
+    double bound[2] = {0, 0};
+    for (int with : {0, 1}) {
+      read();
+      const Rows all = rows_of();
+      CoverCb h;
+      h.rows = &all;
+      h.ctype.resize(size_t(all.n));
+      ASSERT_EQ(VNTgetctype(env, lp, h.ctype.data(), 0, all.n - 1), 0);
+      ASSERT_EQ(VNTsetdefaults(env), 0);
+      for (int p : families) ASSERT_EQ(VNTsetintparam(env, p, -1), 0);
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+      if (with) {
+        ASSERT_EQ(VNTsetusercutcallbackfunc(env, cover_cb, &h), 0);
+      }
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      ASSERT_EQ(VNTgetbestobjval(env, lp, &bound[with]), 0);
+      if (with) {
+        EXPECT_EQ(h.status, 0);
+        EXPECT_GT(h.added, 0);
+        for (int w : h.wherefroms) EXPECT_EQ(w, VNT_CALLBACK_MIP_CUT_LOOP);
+        // The whole search with the callback keeps the optimum.
+        ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 9223372036800000000LL), 0);
+        read();
+        ASSERT_EQ(VNTmipopt(env, lp), 0);
+        double z = 0;
+        ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+        EXPECT_NEAR(z, optimum, 1e-6);
+        std::vector<double> x(size_t(all.n));
+        ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, all.n - 1), 0);
+        EXPECT_LE(all.violation(x.data()), 1e-6);
+        ASSERT_EQ(VNTsetusercutcallbackfunc(env, nullptr, nullptr), 0);
+      }
+    }
+    EXPECT_GT(bound[1], bound[0] + 1e-6);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CutCallbackMiplib, ::testing::Values("p0033"));
 
 }  // namespace
