@@ -380,6 +380,56 @@ int hook_enforce_ray(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_
   return 0;
 }
 
+int hook_root_reduction(vntenv *env, vntlp *lp, vntlp *nodelp, double *z) {
+  mipstate *state = lp && lp->mip ? lp->mip->state : nullptr;
+  cutpoolpart *lazy = state ? state_part(state, MIP_CUTPART_LAZY) : nullptr;
+  if (env->mip->h2057 != 1 || !lazy || !nodelp || VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return 0;
+  const lpdata *d = nodelp->lpdata;
+  const int32_t m = std::min(d->nrows, lp->lpdata->nrows), n = d->ncols;
+  if (m <= 0 || n <= 0) return 0;
+  std::vector<double> slack(static_cast<size_t>(m));
+  std::vector<int> cstat(static_cast<size_t>(n)), rstat(static_cast<size_t>(d->nrows));
+  if (VNTgetslack(env, nodelp, slack.data(), 0, m - 1) || VNTgetbase(env, nodelp, cstat.data(), rstat.data()))
+    return 0;
+  int64_t nz0 = 0;
+  for (int32_t j = 0; j < n; ++j) nz0 += d->matcnt[j];
+  // The slack rows, with their coefficients.
+  std::vector<int> rows, crow, ccol;
+  std::vector<double> cval;
+  for (int32_t i = 0; i < m; ++i) {
+    if (!(std::fabs(slack[size_t(i)]) > 1e-5) || lp->lpdata->sense[i] == 'R') continue;
+    int nz = 0, beg = 0, surplus = 0;
+    VNTgetrows(env, nodelp, &nz, &beg, nullptr, nullptr, 0, &surplus, i, i);
+    std::vector<int> ind(static_cast<size_t>(-surplus));
+    std::vector<double> val(static_cast<size_t>(-surplus));
+    if (-surplus > 0 && VNTgetrows(env, nodelp, &nz, &beg, ind.data(), val.data(), -surplus, &surplus, i, i)) return 0;
+    int notstored = 0;
+    if (int st = cut_pool_part_add(lazy, MIPEXT_CUTTYPE_LAZY, 0, nz, lp->lpdata->sense[i], lp->lpdata->rhs[i],
+                                   ind.data(), val.data(), &notstored, nullptr, env_clock(env)))
+      return st;
+    rows.push_back(i);
+    for (int k = 0; k < nz; ++k) crow.push_back(i), ccol.push_back(ind[size_t(k)]), cval.push_back(0.0);
+  }
+  if (rows.empty()) return 0;
+  // The moved rows stay in place as empty rows 0 <= 0.
+  const std::vector<char> lsense(rows.size(), 'L');
+  const std::vector<double> zero(rows.size(), 0.0);
+  int st = VNTchgcoeflist(env, nodelp, int(crow.size()), crow.data(), ccol.data(), cval.data());
+  if (!st) st = VNTchgsense(env, nodelp, int(rows.size()), rows.data(), lsense.data());
+  if (!st) st = VNTchgrhs(env, nodelp, int(rows.size()), rows.data(), zero.data());
+  if (!st) st = VNTcopybase(env, nodelp, cstat.data(), rstat.data());
+  if (!st) st = resolve(env, lp, nodelp, z);
+  if (st) return st;
+  int64_t nz1 = 0;
+  for (int32_t j = 0; j < n; ++j) nz1 += nodelp->lpdata->matcnt[j];
+  if (env->mip->MIPDISPLAY > 0) {
+    msg_print(env->resch, "Lazy constraints: %lld of %lld ", static_cast<long long>(rows.size()),
+              static_cast<long long>(m));
+    msg_print(env->resch, "(NZ in A from %lld to %lld)\n", static_cast<long long>(nz0), static_cast<long long>(nz1));
+  }
+  return 0;
+}
+
 // The callback of the cut rounds: the cut callback, else the user-cut
 // callback.
 VNTX_CALLBACK_SOLVE *round_callback(const vntenv *env, const mipsearchctx *ctx, void **handle) {
@@ -422,8 +472,9 @@ bool hook_satisfied(vntenv *env, const vntlp *lp, const double *x) {
   return !s || mipext_lazy_pool_satisfied(env, state_part(s, MIP_CUTPART_LAZY), x);
 }
 
-const miplazyhooks k_hooks{hook_load,         hook_enforce,          hook_enforce_ray,
-                           hook_cut_callback, hook_has_cut_callback, hook_satisfied};
+const miplazyhooks k_hooks{hook_load,           hook_enforce,      hook_enforce_ray,
+                           hook_root_reduction, hook_cut_callback, hook_has_cut_callback,
+                           hook_satisfied};
 
 }  // namespace
 

@@ -32,6 +32,10 @@ struct miplazyhooks {
   // Enforcement on the unbounded direction of an unbounded node LP
   // (wherefrom 116); *z follows the last solve. 0 or a status.
   int (*enforce_ray)(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_effect *effect);
+  // The root's lazy-row reduction (hidden parameter 2057 at 1): rows of
+  // the node LP that are slack at its optimal root solution leave the LP
+  // for the lazy pool; the LP is solved again (*z follows). 0 or a status.
+  int (*root_reduction)(vntenv *env, vntlp *lp, vntlp *nodelp, double *z);
   // The user's cut callback (else the user-cut callback) at a fractional
   // LP of the cut rounds: wherefrom 106 (a round) or 114 (after the last
   // round). Its rows go to the search pool's part of thread 0. *abort set

@@ -304,6 +304,11 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return 3019;
     if ((st = VNTgetx(env, nodelp, ctx->node_x, 0, nodelp->lpdata->ncols - 1))) return st;
   }
+  // Rows slack at the root may leave the LP for the lazy pool (hidden 2057).
+  if (const miplazyhooks *h = mip_lazy_hooks(); h && h->root_reduction) {
+    if ((st = h->root_reduction(env, lp, nodelp, &z))) return st;
+    if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return 3019;
+  }
   double sum = 0;
   mip_collect_fractionals(env, nodelp, ctx, lp->lpdata->ctype, nullptr, 0, &sum);
   state->rootobj = z;

@@ -426,3 +426,38 @@ TEST_F(MipextLazy, CallbackEntriesCheckTheirArgumentsAndSatisfiedRowsEndTheLoop)
 }
 
 }  // namespace
+
+namespace {
+
+// Hidden parameter 2057: rows slack at the root LP leave it for the lazy
+// pool. max x + y + z, x + y <= 1.5, y + z <= 1.5 (tight at the root LP
+// x = z = 1, y = 0.5), x + y + z <= 10 (slack): one row of three moves,
+// seven nonzeros become four; the optimum 2 stays.
+TEST_F(MipextLazy, RootReductionMovesSlackRows) {
+  for (bool slackrow : {true, false}) {
+    SCOPED_TRACE(slackrow);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "reduce");
+    const double obj[] = {1, 1, 1}, lb[] = {0, 0, 0}, ub[] = {1, 1, 1};
+    ASSERT_EQ(VNTnewcols(env, lp, 3, obj, lb, ub, "BBB", nullptr), 0);
+    const int beg[] = {0, 2, 4}, ind[] = {0, 1, 1, 2, 0, 1, 2};
+    const double val[] = {1, 1, 1, 1, 1, 1, 1}, rhs[] = {1.5, 1.5, 10};
+    ASSERT_EQ(VNTaddrows(env, lp, 0, slackrow ? 3 : 2, slackrow ? 7 : 4, rhs, "LLL", beg, ind, val, nullptr, nullptr),
+              0);
+    ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, 2057, 1), 0);
+    results.clear();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTsetintparam(env, 2057, 0), 0);
+    const bool printed = log().find("Lazy constraints: 1 of 3 (NZ in A from 7 to 4)\n") != std::string::npos;
+    EXPECT_EQ(printed, slackrow) << log();
+    EXPECT_EQ(log().find("Lazy constraints: ") != std::string::npos, slackrow);
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, 2, 1e-9);
+    ASSERT_EQ(VNTfreeprob(env, &lp), 0);
+  }
+}
+
+}  // namespace
