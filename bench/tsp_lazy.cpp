@@ -52,8 +52,8 @@ int main(int argc, char **argv) {
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   if (!env) return 1;
-  std::printf("%6s %5s %9s %6s %12s %8s %8s %8s %9s\n", "cities", "seed", "seconds", "status", "length", "points",
-              "rows", "resolves", "rows/pt");
+  std::printf("%6s %5s %9s %6s %12s %5s %8s %8s %8s %7s\n", "cities", "seed", "seconds", "status", "length", "tour",
+              "points", "rows", "resolves", "res/pt");
   for (int n : sizes)
     for (int s = 1; s <= seeds; ++s) {
       const Tsp t(n, unsigned(1000 * n + s));
@@ -71,8 +71,11 @@ int main(int argc, char **argv) {
       const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       double z = 0;
       if (VNTgetobjval(env, lp, &z)) z = -1;
-      std::printf("%6d %5d %9.2f %6d %12.0f %8d %8d %8d %9.2f\n", n, s, secs, st ? -st : VNTgetstat(env, lp), z,
-                  h.calls, h.rows, h.adding, h.calls > 0 ? double(h.rows) / h.calls : 0.0);
+      // The solution is checked to be one tour.
+      std::vector<double> x(t.edges.size());
+      const bool tour = VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1) == 0 && t.components(x.data()).size() == 1;
+      std::printf("%6d %5d %9.2f %6d %12.0f %5s %8d %8d %8d %7.2f\n", n, s, secs, st ? -st : VNTgetstat(env, lp), z,
+                  tour ? "yes" : "no", h.calls, h.rows, h.adding, h.calls > 0 ? double(h.adding) / h.calls : 0.0);
       std::fflush(stdout);
       VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr);
       VNTfreeprob(env, &lp);
