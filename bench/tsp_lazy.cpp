@@ -20,23 +20,6 @@ namespace {
 
 [[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), mippre_install_road_hooks(), true);
 
-int build(VNTENVptr env, VNTLPptr lp, const Tsp &t) {
-  const int m = int(t.edges.size());
-  std::vector<double> lb(static_cast<size_t>(m), 0.0), ub(static_cast<size_t>(m), 1.0);
-  std::vector<char> ctype(static_cast<size_t>(m), 'B');
-  if (int st = VNTnewcols(env, lp, m, t.len.data(), lb.data(), ub.data(), ctype.data(), nullptr)) return st;
-  std::vector<int> beg, ind;
-  std::vector<double> val, rhs(static_cast<size_t>(t.n), 2.0);
-  std::vector<char> sense(static_cast<size_t>(t.n), 'E');
-  for (int i = 0; i < t.n; ++i) {
-    beg.push_back(int(ind.size()));
-    for (int j = 0; j < t.n; ++j)
-      if (j != i) ind.push_back(t.edge(i, j)), val.push_back(1.0);
-  }
-  return VNTaddrows(env, lp, 0, t.n, int(ind.size()), rhs.data(), sense.data(), beg.data(), ind.data(), val.data(),
-                    nullptr, nullptr);
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -58,7 +41,7 @@ int main(int argc, char **argv) {
     for (int s = 1; s <= seeds; ++s) {
       const Tsp t(n, unsigned(1000 * n + s));
       VNTLPptr lp = VNTcreateprob(env, &st, "tsp");
-      if (!lp || build(env, lp, t)) return 1;
+      if (!lp || tsp_build(env, lp, t)) return 1;
       TspCb h;
       h.tsp = &t;
       VNTsetlazyconstraintcallbackfunc(env, subtour_cb, &h);

@@ -105,6 +105,27 @@ struct Tsp {
   }
 };
 
+// The model of t in lp (empty): a binary column per edge with its length,
+// the fixed edges' bounds, and a degree row "= 2" per city. 0 or a status.
+inline int tsp_build(VNTENVptr env, VNTLPptr lp, const Tsp &t) {
+  const int m = int(t.edges.size());
+  std::vector<double> lb(static_cast<size_t>(m), 0.0), ub(static_cast<size_t>(m), 1.0);
+  std::vector<char> ctype(static_cast<size_t>(m), 'B');
+  if (t.forced >= 0) lb[size_t(t.forced)] = 1;
+  if (t.banned >= 0) ub[size_t(t.banned)] = 0;
+  if (int st = VNTnewcols(env, lp, m, t.len.data(), lb.data(), ub.data(), ctype.data(), nullptr)) return st;
+  std::vector<int> beg, ind;
+  std::vector<double> val, rhs(static_cast<size_t>(t.n), 2.0);
+  std::vector<char> sense(static_cast<size_t>(t.n), 'E');
+  for (int i = 0; i < t.n; ++i) {
+    beg.push_back(int(ind.size()));
+    for (int j = 0; j < t.n; ++j)
+      if (j != i) ind.push_back(t.edge(i, j)), val.push_back(1.0);
+  }
+  return VNTaddrows(env, lp, 0, t.n, int(ind.size()), rhs.data(), sense.data(), beg.data(), ind.data(), val.data(),
+                    nullptr, nullptr);
+}
+
 // What the subtour callback sees and does.
 struct TspCb {
   const Tsp *tsp = nullptr;

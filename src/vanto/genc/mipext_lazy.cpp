@@ -221,35 +221,47 @@ namespace {
 
 mipsearchctx *ctx_of(const vntlp *lp) { return lp && lp->mip ? lp->mip->searchctx : nullptr; }
 
-// The callback that the enforcement calls: the cut callback, else the
-// lazy-constraint callback.
-VNTX_CALLBACK_SOLVE *enforcement_callback(const vntenv *env, const mipsearchctx *ctx, void **handle) {
+// The cut callback, else the callback of field `other` (the
+// lazy-constraint callback for the enforcement, the user-cut callback for
+// the cut rounds) with its handle.
+VNTX_CALLBACK_SOLVE *cut_callback_or(const vntenv *env, const mipsearchctx *ctx, void *mipsearchctx::*other,
+                                     param_control_slot slot, void **handle) {
   if (!ctx) return nullptr;
   if (ctx->cb_cut) {
     *handle = env->mip->controlcb[PARAM_CB_CUT].handle;
     return reinterpret_cast<VNTX_CALLBACK_SOLVE *>(ctx->cb_cut);
   }
-  if (ctx->cb_lazy) {
-    *handle = env->mip->controlcb[PARAM_CB_LAZY].handle;
-    return reinterpret_cast<VNTX_CALLBACK_SOLVE *>(ctx->cb_lazy);
+  if (ctx->*other) {
+    *handle = env->mip->controlcb[slot].handle;
+    return reinterpret_cast<VNTX_CALLBACK_SOLVE *>(ctx->*other);
   }
   return nullptr;
+}
+
+VNTX_CALLBACK_SOLVE *enforcement_callback(const vntenv *env, const mipsearchctx *ctx, void **handle) {
+  return cut_callback_or(env, ctx, &mipsearchctx::cb_lazy, PARAM_CB_LAZY, handle);
+}
+
+// One call of fn with handle h from wherefrom under the callback protocol.
+// *abort set for action 3 when it is allowed (the cut rounds); otherwise
+// action 3 is an unknown action (a lazy-constraint check cannot be skipped).
+int call_solve_callback(vntenv *env, vntlp *lp, vntlp *nodelp, VNTX_CALLBACK_SOLVE *fn, void *h, int wherefrom,
+                        int *abort) {
+  mipcbdata cb;
+  mipext_cbdata_fill(&cb, env, lp, nodelp);
+  int action = 0;
+  if (int st = mipext_cb_protocol(env, &cb, [&] { return fn(env, &cb, wherefrom, h, &action); })) return st;
+  if (action == 1) return mipext_cb_fail_status(&cb);
+  if (action == 3 && abort) *abort = 1;
+  else if (action != 0 && action != 2) return VNTERR_CALLBACK;
+  return 0;
 }
 
 // One call of the enforcement callback from wherefrom (115 or 116).
 int call_enforcement_callback(vntenv *env, vntlp *lp, vntlp *nodelp, int wherefrom) {
   void *h = nullptr;
   VNTX_CALLBACK_SOLVE *fn = enforcement_callback(env, ctx_of(lp), &h);
-  if (!fn) return 0;
-  mipcbdata cb;
-  mipext_cbdata_fill(&cb, env, lp, nodelp);
-  int action = 0;
-  if (int st = mipext_cb_protocol(env, &cb, [&] { return fn(env, &cb, wherefrom, h, &action); })) return st;
-  if (action == 1) return mipext_cb_fail_status(&cb);
-  // Action 3 (abandon the cut loop) has no loop to abandon here: a
-  // lazy-constraint check cannot be skipped.
-  if (action != 0 && action != 2) return VNTERR_CALLBACK;
-  return 0;
+  return fn ? call_solve_callback(env, lp, nodelp, fn, h, wherefrom, nullptr) : 0;
 }
 
 // The thread part of the search's main pool, made when the pool has none.
@@ -294,19 +306,43 @@ int resolve(vntenv *env, vntlp *lp, vntlp *nodelp, double *z) {
 
 int hook_load(vntenv *env, vntlp *lp) { return mipext_load_user_cuts_and_lazy(env, lp); }
 
+// What an enforcement works with; `active` false when it has nothing to do
+// (no lazy constraint, no callback) or cannot add rows (no search pool).
+struct enforcement {
+  mipstate *state = nullptr;
+  mipsearchctx *ctx = nullptr;
+  cutpoolpart *lazy = nullptr;
+  cutpool *pool = nullptr;
+  cutpoolpart *part = nullptr;
+  bool callback = false;
+  bool active = false;
+};
+
+int enforcement_begin(vntenv *env, vntlp *lp, vntlp *nodelp, enforcement *e) {
+  e->state = lp && lp->mip ? lp->mip->state : nullptr;
+  e->ctx = ctx_of(lp);
+  if (!e->state || !e->ctx || !nodelp) return 0;
+  e->lazy = state_part(e->state, MIP_CUTPART_LAZY);
+  void *h = nullptr;
+  e->callback = enforcement_callback(env, e->ctx, &h) != nullptr;
+  if (!part_active(e->lazy) && !e->callback) return 0;
+  e->pool = static_cast<cutpool *>(e->state->cutpool);
+  int st = 0;
+  e->part = thread_part(env, e->pool, &st);
+  e->active = !st && e->part;
+  return st;
+}
+
 int hook_enforce(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, int *outcome, mip_lazy_effect *effect) {
   *effect = MIP_LAZY_KEPT;
-  mipstate *state = lp && lp->mip ? lp->mip->state : nullptr;
-  mipsearchctx *ctx = ctx_of(lp);
-  if (!state || !ctx || !nodelp) return 0;
-  cutpoolpart *lazy = state_part(state, MIP_CUTPART_LAZY);
-  void *h = nullptr;
-  const bool callback = enforcement_callback(env, ctx, &h) != nullptr;
-  if (!part_active(lazy) && !callback) return 0;
-  auto *pool = static_cast<cutpool *>(state->cutpool);
-  int st = 0;
-  cutpoolpart *part = thread_part(env, pool, &st);
-  if (st || !part) return st;
+  enforcement e;
+  int st = enforcement_begin(env, lp, nodelp, &e);
+  if (st || !e.active) return st;
+  mipstate *state = e.state;
+  mipsearchctx *ctx = e.ctx;
+  cutpoolpart *lazy = e.lazy, *part = e.part;
+  cutpool *pool = e.pool;
+  const bool callback = e.callback;
   const double tol = env->gen->EPRHS;
   for (int pass = 0; pass < kPassCap && *outcome == MIP_OUT_INTEGRAL; ++pass) {
     const int32_t c0 = part->count;
@@ -333,17 +369,12 @@ int hook_enforce(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, int *outcome,
 
 int hook_enforce_ray(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_effect *effect) {
   *effect = MIP_LAZY_KEPT;
-  mipstate *state = lp && lp->mip ? lp->mip->state : nullptr;
-  mipsearchctx *ctx = ctx_of(lp);
-  if (!state || !ctx || !nodelp) return 0;
-  cutpoolpart *lazy = state_part(state, MIP_CUTPART_LAZY);
-  void *h = nullptr;
-  const bool callback = enforcement_callback(env, ctx, &h) != nullptr;
-  if (!part_active(lazy) && !callback) return 0;
-  auto *pool = static_cast<cutpool *>(state->cutpool);
-  int st = 0;
-  cutpoolpart *part = thread_part(env, pool, &st);
-  if (st || !part) return st;
+  enforcement e;
+  int st = enforcement_begin(env, lp, nodelp, &e);
+  if (st || !e.active) return st;
+  cutpoolpart *lazy = e.lazy, *part = e.part;
+  cutpool *pool = e.pool;
+  const bool callback = e.callback;
   const int32_t n = lp->lpdata->ncols;
   if (n <= 0) return 0;
   std::vector<double> d(size_t(std::max(nodelp->lpdata->ncols, 1)));
@@ -430,21 +461,6 @@ int hook_root_reduction(vntenv *env, vntlp *lp, vntlp *nodelp, double *z) {
   return 0;
 }
 
-// The callback of the cut rounds: the cut callback, else the user-cut
-// callback.
-VNTX_CALLBACK_SOLVE *round_callback(const vntenv *env, const mipsearchctx *ctx, void **handle) {
-  if (!ctx) return nullptr;
-  if (ctx->cb_cut) {
-    *handle = env->mip->controlcb[PARAM_CB_CUT].handle;
-    return reinterpret_cast<VNTX_CALLBACK_SOLVE *>(ctx->cb_cut);
-  }
-  if (ctx->cb_usercut) {
-    *handle = env->mip->controlcb[PARAM_CB_USERCUT].handle;
-    return reinterpret_cast<VNTX_CALLBACK_SOLVE *>(ctx->cb_usercut);
-  }
-  return nullptr;
-}
-
 bool hook_has_cut_callback(const vntlp *lp) {
   const mipsearchctx *ctx = ctx_of(lp);
   return ctx && (ctx->cb_cut || ctx->cb_usercut);
@@ -453,18 +469,11 @@ bool hook_has_cut_callback(const vntlp *lp) {
 int hook_cut_callback(vntenv *env, vntlp *lp, vntlp *nodelp, int wherefrom, int *abort) {
   *abort = 0;
   void *h = nullptr;
-  VNTX_CALLBACK_SOLVE *fn = round_callback(env, ctx_of(lp), &h);
+  VNTX_CALLBACK_SOLVE *fn = cut_callback_or(env, ctx_of(lp), &mipsearchctx::cb_usercut, PARAM_CB_USERCUT, &h);
   if (!fn || !lp->mip->state) return 0;
   int st = 0;
   if (!thread_part(env, static_cast<cutpool *>(lp->mip->state->cutpool), &st)) return st;
-  mipcbdata cb;
-  mipext_cbdata_fill(&cb, env, lp, nodelp);
-  int action = 0;
-  if ((st = mipext_cb_protocol(env, &cb, [&] { return fn(env, &cb, wherefrom, h, &action); }))) return st;
-  if (action == 1) return mipext_cb_fail_status(&cb);
-  if (action == 3) *abort = 1;
-  else if (action != 0 && action != 2) return VNTERR_CALLBACK;
-  return 0;
+  return call_solve_callback(env, lp, nodelp, fn, h, wherefrom, abort);
 }
 
 bool hook_satisfied(vntenv *env, const vntlp *lp, const double *x) {

@@ -14,44 +14,19 @@
 #include <vector>
 
 #include "mip/mip_road.h"
-#include "prob_test_env.h"
+#include "mip/mip_testutil.h"
 #include "tsp_gen.h"
 #include "vanto/vanto.h"
 
 namespace {
 
-class MipextLazy : public ProbEnv {
+class MipextLazy : public MipEnv {
  protected:
-  void SetUp() override {
-    ProbEnv::SetUp();
-    ASSERT_EQ(VNTaddfuncdest(env, env->resch, &results, collect), 0);
-  }
-  void TearDown() override {
-    if (lp) VNTfreeprob(env, &lp);
-    ProbEnv::TearDown();
-  }
-  // Edge columns and the degree rows of the instance.
   void build(const Tsp &t) {
     int st = 0;
     lp = VNTcreateprob(env, &st, "tsp");
     ASSERT_EQ(st, 0);
-    const int m = int(t.edges.size());
-    std::vector<double> lb(static_cast<size_t>(m), 0.0), ub(static_cast<size_t>(m), 1.0);
-    std::vector<char> ctype(static_cast<size_t>(m), 'B');
-    if (t.forced >= 0) lb[size_t(t.forced)] = 1;
-    if (t.banned >= 0) ub[size_t(t.banned)] = 0;
-    ASSERT_EQ(VNTnewcols(env, lp, m, t.len.data(), lb.data(), ub.data(), ctype.data(), nullptr), 0);
-    std::vector<int> beg, ind;
-    std::vector<double> val, rhs(static_cast<size_t>(t.n), 2.0);
-    std::vector<char> sense(static_cast<size_t>(t.n), 'E');
-    for (int i = 0; i < t.n; ++i) {
-      beg.push_back(int(ind.size()));
-      for (int k = 0; k < m; ++k)
-        if (t.edges[size_t(k)].first == i || t.edges[size_t(k)].second == i) ind.push_back(k), val.push_back(1.0);
-    }
-    ASSERT_EQ(VNTaddrows(env, lp, 0, t.n, int(ind.size()), rhs.data(), sense.data(), beg.data(), ind.data(),
-                         val.data(), nullptr, nullptr),
-              0);
+    ASSERT_EQ(tsp_build(env, lp, t), 0);
   }
   // Every subtour row of sets of 2 .. n/2 cities as lazy constraints.
   void add_all_subtours(const Tsp &t) {
@@ -99,8 +74,6 @@ class MipextLazy : public ProbEnv {
     EXPECT_NEAR(length, best, 1e-6);
   }
 
-  VNTLPptr lp = nullptr;
-  std::vector<std::string> results;
   int lazycount = 0;
 };
 
@@ -111,58 +84,48 @@ struct TspCase {
 constexpr TspCase kTspCases[] = {{8, 1}, {9, 11}, {10, 42}};
 
 // The subtour rows come from the lazy-constraint callback, in the user's
-// columns (MIPCBREDLP 0), crushed into the presolved problem when presolve
-// runs.
-TEST_F(MipextLazy, TspWithSubtourCallbackReachesShortestTour) {
-  for (const TspCase &c : kTspCases) {
-    Tsp t(c.cities, c.seed);
-    t.fix_edges();
-    const double best = t.shortest();
-    for (int preind : {1, 0}) {
-      SCOPED_TRACE(testing::Message() << c.cities << " cities, seed " << c.seed << ", PREIND " << preind);
-      build(t);
-      TspCb h;
-      h.tsp = &t;
-      ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, subtour_cb, &h), 0);
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
-      ASSERT_EQ(VNTmipopt(env, lp), 0);
-      EXPECT_EQ(mip_road_last_presolved(), preind);
-      EXPECT_EQ(h.status, 0);
-      EXPECT_GT(h.calls, 0);
-      EXPECT_GT(h.rows, 0);  // the degree rows alone admit subtours
-      for (int w : h.wherefroms) EXPECT_EQ(w, VNT_CALLBACK_MIP_CUT_FEAS);
-      expect_tour(t, best);
-      ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
-      ASSERT_EQ(VNTfreeprob(env, &lp), 0);
+// columns (MIPCBREDLP 0) and crushed into the presolved problem when
+// presolve runs, or every one of them is given up front as a lazy
+// constraint (sizes up to 9: 2^10 subsets make a slow load).
+TEST_F(MipextLazy, TspReachesShortestTour) {
+  for (bool callback : {true, false})
+    for (const TspCase &c : kTspCases) {
+      if (!callback && c.cities > 9) continue;
+      Tsp t(c.cities, c.seed);
+      t.fix_edges();
+      const double best = t.shortest();
+      for (int preind : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << (callback ? "callback, " : "up front, ") << c.cities << " cities, seed "
+                                        << c.seed << ", PREIND " << preind);
+        build(t);
+        TspCb h;
+        h.tsp = &t;
+        if (callback) {
+          ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, subtour_cb, &h), 0);
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+        } else {
+          add_all_subtours(t);
+        }
+        results.clear();
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+        ASSERT_EQ(VNTmipopt(env, lp), 0);
+        EXPECT_EQ(mip_road_last_presolved(), preind);
+        if (callback) {
+          EXPECT_EQ(h.status, 0);
+          EXPECT_GT(h.calls, 0);
+          EXPECT_GT(h.rows, 0);  // the degree rows alone admit subtours
+          for (int w : h.wherefroms) EXPECT_EQ(w, VNT_CALLBACK_MIP_CUT_FEAS);
+          ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
+        } else {
+          const std::string line = "Problem contains " + std::to_string(lazycount) + " lazy constraints.\n";
+          EXPECT_NE(log().find(line), std::string::npos) << log();
+        }
+        expect_tour(t, best);
+        // The lazy constraints stay out of the problem's rows.
+        EXPECT_EQ(VNTgetnumrows(env, lp), t.n);
+        ASSERT_EQ(VNTfreeprob(env, &lp), 0);
+      }
     }
-  }
-  EXPECT_TRUE(errors.empty()) << errors.front();
-}
-
-// Every subtour row given up front as a lazy constraint.
-TEST_F(MipextLazy, TspWithLazySubtourRowsReachesShortestTour) {
-  for (const TspCase &c : kTspCases) {
-    if (c.cities > 9) continue;  // 2^10 subsets make a slow load for an always-on test
-    Tsp t(c.cities, c.seed);
-    t.fix_edges();
-    const double best = t.shortest();
-    for (int preind : {1, 0}) {
-      SCOPED_TRACE(testing::Message() << c.cities << " cities, seed " << c.seed << ", PREIND " << preind);
-      build(t);
-      add_all_subtours(t);
-      results.clear();
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
-      ASSERT_EQ(VNTmipopt(env, lp), 0);
-      EXPECT_EQ(mip_road_last_presolved(), preind);
-      const std::string line = "Problem contains " + std::to_string(lazycount) + " lazy constraints.\n";
-      EXPECT_NE(log().find(line), std::string::npos) << log();
-      expect_tour(t, best);
-      // The lazy constraints stay out of the problem's rows.
-      EXPECT_EQ(VNTgetnumrows(env, lp), t.n);
-      ASSERT_EQ(VNTfreeprob(env, &lp), 0);
-    }
-  }
   EXPECT_TRUE(errors.empty()) << errors.front();
 }
 

@@ -143,39 +143,30 @@ class LazyMiplib : public ProbEnv, public ::testing::WithParamInterface<const ch
   double optimum = 0;
 };
 
-TEST_P(LazyMiplib, HalfTheRowsAsLazyConstraints) {
-  for (int preind : {1, 0}) {
-    SCOPED_TRACE(testing::Message() << "PREIND " << preind);
-    read();
-    const Rows all = rows_of();
-    const Rows lazy = all.subset([](int i) { return i % 2 == 1; });
-    std::vector<int> del(size_t(all.m));
-    for (int i = 0; i < all.m; ++i) del[size_t(i)] = i % 2;
-    ASSERT_EQ(VNTdelsetrows(env, lp, del.data()), 0);
-    ASSERT_EQ(VNTaddlazyconstraints(env, lp, lazy.m, int(lazy.ind.size()), lazy.rhs.data(), lazy.sense.data(),
-                                    lazy.beg.data(), lazy.ind.data(), lazy.val.data(), nullptr),
-              0);
-    results.clear();
-    solve_and_check(all, preind);
-    const std::string line = "Problem contains " + std::to_string(lazy.m) + " lazy constraints.\n";
-    EXPECT_NE(log().find(line), std::string::npos);
-  }
-}
-
-TEST_P(LazyMiplib, TheSameRowsAsUserCuts) {
-  for (int preind : {1, 0}) {
-    SCOPED_TRACE(testing::Message() << "PREIND " << preind);
-    read();
-    const Rows all = rows_of();
-    const Rows cuts = all.subset([](int i) { return i % 2 == 1; });
-    ASSERT_EQ(VNTaddusercuts(env, lp, cuts.m, int(cuts.ind.size()), cuts.rhs.data(), cuts.sense.data(),
-                             cuts.beg.data(), cuts.ind.data(), cuts.val.data(), nullptr),
-              0);
-    results.clear();
-    solve_and_check(all, preind);
-    const std::string line = "Problem contains " + std::to_string(cuts.m) + " user cuts.\n";
-    EXPECT_NE(log().find(line), std::string::npos);
-  }
+// Odd rows as lazy constraints (taken out of the model), or the same rows
+// again as user cuts of the full model.
+TEST_P(LazyMiplib, HalfTheRowsAsLazyConstraintsOrUserCuts) {
+  for (bool lazy : {true, false})
+    for (int preind : {1, 0}) {
+      SCOPED_TRACE(testing::Message() << (lazy ? "lazy constraints" : "user cuts") << ", PREIND " << preind);
+      read();
+      const Rows all = rows_of();
+      const Rows odd = all.subset([](int i) { return i % 2 == 1; });
+      if (lazy) {
+        std::vector<int> del(size_t(all.m));
+        for (int i = 0; i < all.m; ++i) del[size_t(i)] = i % 2;
+        ASSERT_EQ(VNTdelsetrows(env, lp, del.data()), 0);
+      }
+      auto add = lazy ? VNTaddlazyconstraints : VNTaddusercuts;
+      ASSERT_EQ(add(env, lp, odd.m, int(odd.ind.size()), odd.rhs.data(), odd.sense.data(), odd.beg.data(),
+                    odd.ind.data(), odd.val.data(), nullptr),
+                0);
+      results.clear();
+      solve_and_check(all, preind);
+      const std::string line = "Problem contains " + std::to_string(odd.m) +
+                               (lazy ? " lazy constraints.\n" : " user cuts.\n");
+      EXPECT_NE(log().find(line), std::string::npos);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, LazyMiplib, ::testing::Values("p0201", "stein27"));
