@@ -476,8 +476,10 @@ int hook_cut_callback(vntenv *env, vntlp *lp, vntlp *nodelp, int wherefrom, int 
   return call_solve_callback(env, lp, nodelp, fn, h, wherefrom, abort);
 }
 
-bool hook_satisfied(vntenv *env, const vntlp *lp, const double *x) {
+bool hook_satisfied(vntenv *env, const vntlp *lp, const double *x, bool enforced) {
   const mipstate *s = lp && lp->mip ? lp->mip->state : nullptr;
+  void *h = nullptr;
+  if (!enforced && enforcement_callback(env, ctx_of(lp), &h)) return false;
   return !s || mipext_lazy_pool_satisfied(env, state_part(s, MIP_CUTPART_LAZY), x);
 }
 

@@ -190,7 +190,7 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
   }
   // Lazy constraints belong to the model: a point that violates one is not
   // a solution, whatever found it.
-  if (a.lp && sc.x && !mip_lazy_point_ok(env, a.lp, sc.x)) {
+  if (a.lp && sc.x && !mip_lazy_point_ok(env, a.lp, sc.x, !a.heuristic)) {
     if (outcome) *outcome = 5;
     return 0;
   }
@@ -249,7 +249,7 @@ int mip_incumbent_offer(incumbentstore *s, vntenv *env, const mipoffer &o, int *
   if (!o.skipcheck && o.lp && z > mip_incumbent_user_bound(s, env, o.lp)) return 0;
   if (!o.skipcheck && o.lp && o.x && mip_indicator_count(o.lp) > 0 && mip_indicator_violated(env, o.lp, o.x) > 0)
     return 0;
-  if (o.lp && o.x && !mip_lazy_point_ok(env, o.lp, o.x)) return 0;
+  if (o.lp && o.x && !mip_lazy_point_ok(env, o.lp, o.x, false)) return 0;
   detclock *clock = env_clock(env);
   bool stored = false;
   {

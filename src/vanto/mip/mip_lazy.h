@@ -44,11 +44,14 @@ struct miplazyhooks {
   // True when a cut or user-cut callback is installed for lp's search.
   bool (*has_cut_callback)(const vntlp *lp);
   // True when point x of lp violates no lazy constraint of lp's pool by
-  // more than EPRHS (true without a pool).
-  bool (*satisfied)(vntenv *env, const vntlp *lp, const double *x);
+  // more than EPRHS (true without a pool). A point that did not come through
+  // the enforcement (enforced false: heuristics, user solutions, MIP starts)
+  // is refused while a lazy-constraint or cut callback is installed: only
+  // the callback knows its constraints, and it judges node LP points only.
+  bool (*satisfied)(vntenv *env, const vntlp *lp, const double *x, bool enforced);
 };
 void mip_install_lazy_hooks(const miplazyhooks *h);
 const miplazyhooks *mip_lazy_hooks();
 
 // The satisfied test through the hooks (true without them).
-bool mip_lazy_point_ok(vntenv *env, const vntlp *lp, const double *x);
+bool mip_lazy_point_ok(vntenv *env, const vntlp *lp, const double *x, bool enforced);

@@ -20,6 +20,25 @@
 
 namespace {
 
+// A heuristic callback that offers a fixed point (a set of cycles shorter
+// than the shortest tour) at every call.
+struct OfferCb {
+  std::vector<double> x;
+  double obj = 0;
+  int calls = 0;
+};
+
+int VNTAPI offer_cb(VNTCENVptr, void *, int, void *handle, double *objval, double *x, int *checkfeas,
+                    int *useraction) {
+  auto *h = static_cast<OfferCb *>(handle);
+  ++h->calls;
+  std::copy(h->x.begin(), h->x.end(), x);
+  *objval = h->obj;
+  *checkfeas = 0;
+  *useraction = VNT_CALLBACK_SET;
+  return 0;
+}
+
 class MipextLazy : public MipEnv {
  protected:
   void build(const Tsp &t) {
@@ -135,6 +154,47 @@ namespace {
 
 // min -x - y, x - y <= 0, x integer >= 0, y >= 0: unbounded along (1, 1)
 // until the lazy row x + y <= 10 holds; optimum -10.
+// With a lazy-constraint callback only the callback knows the constraints,
+// and it judges node LP points: a user's solution that violates them (here
+// subtours, shorter than any tour) never becomes the incumbent.
+TEST_F(MipextLazy, OfferedPointsNeedTheCallbacksJudgement) {
+  // 30 cities: a root LP that is not integral, so that the heuristic
+  // callback runs; the shortest tour is the callback's result without it.
+  const Tsp t(30, 30002);
+  build(t);
+  TspCb ref;
+  ref.tsp = &t;
+  ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, subtour_cb, &ref), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  double best = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &best), 0);
+  ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTfreeprob(env, &lp), 0);
+  // The degree rows' own optimum: cycles shorter than the tour.
+  build(t);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  OfferCb o;
+  o.x.resize(t.edges.size());
+  ASSERT_EQ(VNTgetx(env, lp, o.x.data(), 0, int(o.x.size()) - 1), 0);
+  ASSERT_EQ(VNTgetobjval(env, lp, &o.obj), 0);
+  ASSERT_GT(t.components(o.x.data()).size(), 1u);
+  ASSERT_LT(o.obj, best);
+  ASSERT_EQ(VNTfreeprob(env, &lp), 0);
+  build(t);
+  TspCb h;
+  h.tsp = &t;
+  ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, subtour_cb, &h), 0);
+  ASSERT_EQ(VNTsetheuristiccallbackfunc(env, offer_cb, &o), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_GT(o.calls, 0);
+  expect_tour(t, best);
+  ASSERT_EQ(VNTsetheuristiccallbackfunc(env, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
+}
+
 class MipextLazyRay : public MipextLazy {
  protected:
   void build_ray() {
