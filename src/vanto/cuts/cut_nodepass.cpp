@@ -2,7 +2,8 @@
 // mask, a trial LP that keeps only the new cuts whose rows bind, then the
 // kept cuts into the shared pool and the node LP, and a re-solve.
 //
-// Not run yet: the cut callbacks of the passes (codes 106 and 114), local
+// The user's cut callback runs once per node after the passes (code 106).
+// Not run yet: the cut callback after the last pass (code 114), local
 // cuts, probing at the node, the fourth pool (Table) and the solution-pool
 // cuts (Pool).
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "cuts/cut_separate.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_lazy.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
@@ -218,6 +220,21 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
     if ((st = solve(p))) break;
     if (*outcome != MIP_OUT_FRACTIONAL) break;
     if (nodelp->lpdata->nrows == m0) mask = 0;
+  }
+  // The user's cut callback at the node: its rows enter the node LP.
+  const miplazyhooks *lh = mip_lazy_hooks();
+  if (!st && *outcome == MIP_OUT_FRACTIONAL && part && lh && lh->cut_callback && lh->has_cut_callback &&
+      lh->has_cut_callback(lp)) {
+    const int32_t a0 = cut_pool_part_active_count(part);
+    int abort = 0;
+    st = lh->cut_callback(env, lp, nodelp, VNT_CALLBACK_MIP_CUT_LOOP, &abort);
+    if (!st && cut_pool_part_active_count(part) > a0) {
+      int32_t catchup = cut_set_count(cut_pool_merged_set(pool));
+      st = cut_pool_merge_part(pool, 0, &catchup, nullptr, env_clock(env));
+      if (!st) st = cut_pool_add_to_lp(env, nodelp, pool, 0);
+      node->kind = 'N';
+      if (!st) st = solve(p);
+    }
   }
   cb_profile_event(env, 17);
   return st;

@@ -70,9 +70,9 @@ void note(BranchCb *h, int st) {
   if (st && !h->status) h->status = st;
 }
 
-int VNTAPI branch_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int brtype, int, int nodecnt,
-                     int bdcnt, const double *nodeest, const int *nodebeg, const int *ind, const char *lu,
-                     const int *bd, int *useraction) {
+int VNTAPI branch_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int brtype, int, int nodecnt, int bdcnt,
+                     const double *nodeest, const int *nodebeg, const int *ind, const char *lu, const int *bd,
+                     int *useraction) {
   auto *h = static_cast<BranchCb *>(handle);
   ++h->calls;
   *useraction = VNT_CALLBACK_DEFAULT;
@@ -112,10 +112,10 @@ int VNTAPI branch_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, 
     const int beg = 0;
     const double one = 1, rd = down, ru = up;
     const char sl = 'L', sg = 'G';
-    note(h, VNTbranchcallbackbranchconstraints(env, cbdata, wherefrom, obj, 1, 1, &rd, &sl, &beg, &best, &one,
-                                               nullptr, &s1));
-    note(h, VNTbranchcallbackbranchconstraints(env, cbdata, wherefrom, obj, 1, 1, &ru, &sg, &beg, &best, &one,
-                                               nullptr, &s2));
+    note(h, VNTbranchcallbackbranchconstraints(env, cbdata, wherefrom, obj, 1, 1, &rd, &sl, &beg, &best, &one, nullptr,
+                                               &s1));
+    note(h, VNTbranchcallbackbranchconstraints(env, cbdata, wherefrom, obj, 1, 1, &ru, &sg, &beg, &best, &one, nullptr,
+                                               &s2));
   } else {
     if (h->rule == Rule::BadEntries) {
       const char bad = 'X';
@@ -125,14 +125,14 @@ int VNTAPI branch_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, 
       h->errors.push_back(s);
       h->errors.push_back(
           VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, 1, &badcol, "U", &down, nullptr, nullptr));
-      h->errors.push_back(VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, -1, &best, "U", &down, nullptr,
-                                                     nullptr));
+      h->errors.push_back(
+          VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, -1, &best, "U", &down, nullptr, nullptr));
     }
     note(h, VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, 1, &best, "U", &down, nullptr, &s1));
     note(h, VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, 1, &best, "L", &up, nullptr, &s2));
     if (h->rule == Rule::ThirdChild)
-      h->errors.push_back(VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, 1, &best, "L", &up, nullptr,
-                                                     nullptr));
+      h->errors.push_back(
+          VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, 1, &best, "L", &up, nullptr, nullptr));
   }
   if (s1 >= 0 && s2 >= 0 && s1 != s2) h->children += 2;
   *useraction = VNT_CALLBACK_SET;
@@ -165,8 +165,8 @@ class MipextBranch : public ProbEnv {
       beg.push_back(int(ind.size()));
       for (int j = 0; j < p.n; ++j) ind.push_back(j), val.push_back(p.a[size_t(i * p.n + j)]);
     }
-    ASSERT_EQ(VNTaddrows(env, lp, 0, p.m, int(ind.size()), p.b.data(), sense.data(), beg.data(), ind.data(),
-                         val.data(), nullptr, nullptr),
+    ASSERT_EQ(VNTaddrows(env, lp, 0, p.m, int(ind.size()), p.b.data(), sense.data(), beg.data(), ind.data(), val.data(),
+                         nullptr, nullptr),
               0);
     ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
   }
@@ -182,34 +182,36 @@ class MipextBranch : public ProbEnv {
 TEST_F(MipextBranch, RulesReachTheEnumeratedOptimum) {
   for (unsigned seed : {3u, 8u, 21u})
     for (Rule rule : {Rule::Replay, Rule::Fractional, Rule::FractionalRows})
-      for (int preind : {1, 0}) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed << " rule " << int(rule) << " PREIND " << preind);
-        const SmallIp p(seed);
-        build(p);
-        plain();
-        BranchCb h;
-        h.rule = rule;
-        g_handles_seen = 0;
-        ASSERT_EQ(VNTsetbranchcallbackfunc(env, branch_cb, &h), 0);
-        ASSERT_EQ(VNTsetdeletenodecallbackfunc(env, delnode_cb, nullptr), 0);
-        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
-        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 1), 0);
-        ASSERT_EQ(VNTmipopt(env, lp), 0);
-        EXPECT_EQ(h.status, 0);
-        const int stat = VNTgetstat(env, lp);
-        EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
-        double z = 0;
-        ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-        EXPECT_NEAR(z, p.best(), 1e-6);
-        EXPECT_GT(h.calls, 0);
-        EXPECT_GT(h.children, 0);
-        // Replayed children keep the user's handles on their nodes.
-        if (rule == Rule::Replay && h.children > 0) {
-          EXPECT_GT(g_handles_seen, 0);
+      for (int preind : {1, 0})
+        for (int redlp : {1, 0}) {
+          SCOPED_TRACE(testing::Message()
+                       << "seed " << seed << " rule " << int(rule) << " PREIND " << preind << " MIPCBREDLP " << redlp);
+          const SmallIp p(seed);
+          build(p);
+          plain();
+          BranchCb h;
+          h.rule = rule;
+          g_handles_seen = 0;
+          ASSERT_EQ(VNTsetbranchcallbackfunc(env, branch_cb, &h), 0);
+          ASSERT_EQ(VNTsetdeletenodecallbackfunc(env, delnode_cb, nullptr), 0);
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, redlp), 0);
+          ASSERT_EQ(VNTmipopt(env, lp), 0);
+          EXPECT_EQ(h.status, 0);
+          const int stat = VNTgetstat(env, lp);
+          EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+          double z = 0;
+          ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+          EXPECT_NEAR(z, p.best(), 1e-6);
+          EXPECT_GT(h.calls, 0);
+          EXPECT_GT(h.children, 0);
+          // Replayed children keep the user's handles on their nodes.
+          if (rule == Rule::Replay && h.children > 0) {
+            EXPECT_GT(g_handles_seen, 0);
+          }
+          ASSERT_EQ(VNTsetbranchcallbackfunc(env, nullptr, nullptr), 0);
+          ASSERT_EQ(VNTsetdeletenodecallbackfunc(env, nullptr, nullptr), 0);
         }
-        ASSERT_EQ(VNTsetbranchcallbackfunc(env, nullptr, nullptr), 0);
-        ASSERT_EQ(VNTsetdeletenodecallbackfunc(env, nullptr, nullptr), 0);
-      }
   EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
