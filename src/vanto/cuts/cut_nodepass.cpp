@@ -2,7 +2,8 @@
 // mask, a trial LP that keeps only the new cuts whose rows bind, then the
 // kept cuts into the shared pool and the node LP, and a re-solve.
 //
-// The user's cut callback runs once per node after the passes (code 106).
+// After the passes, the violated user cuts and the user's cut callback
+// (code 106) add their rows once per node.
 // Not run yet: the cut callback after the last pass (code 114), local
 // cuts, probing at the node, the fourth pool (Table) and the solution-pool
 // cuts (Pool).
@@ -221,13 +222,22 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
     if (*outcome != MIP_OUT_FRACTIONAL) break;
     if (nodelp->lpdata->nrows == m0) mask = 0;
   }
-  // The user's cut callback at the node: its rows enter the node LP.
+  // The user cuts the node's point violates and the rows of the user's cut
+  // callback enter the node LP.
   const miplazyhooks *lh = mip_lazy_hooks();
-  if (!st && *outcome == MIP_OUT_FRACTIONAL && part && lh && lh->cut_callback && lh->has_cut_callback &&
-      lh->has_cut_callback(lp)) {
+  auto *user = static_cast<cutpoolpart *>(state->cutparts[MIP_CUTPART_USER]);
+  const bool usercuts = user && cut_pool_part_active_count(user) > 0;
+  const bool callback = lh && lh->cut_callback && lh->has_cut_callback && lh->has_cut_callback(lp);
+  if (!st && *outcome == MIP_OUT_FRACTIONAL && part && (usercuts || callback)) {
     const int32_t a0 = cut_pool_part_active_count(part);
+    if (usercuts) {
+      int32_t added = 0;
+      int64_t addednz = 0;
+      st = cut_pool_add_violated(user, ctx->node_x, std::max(0, state->maxcutrows - nodelp->lpdata->nrows),
+                                 INT64_MAX, pool, 0, 0.1, &added, &addednz, env_clock(env));
+    }
     int abort = 0;
-    st = lh->cut_callback(env, lp, nodelp, VNT_CALLBACK_MIP_CUT_LOOP, &abort);
+    if (!st && callback) st = lh->cut_callback(env, lp, nodelp, VNT_CALLBACK_MIP_CUT_LOOP, &abort);
     if (!st && cut_pool_part_active_count(part) > a0) {
       int32_t catchup = cut_set_count(cut_pool_merged_set(pool));
       st = cut_pool_merge_part(pool, 0, &catchup, nullptr, env_clock(env));
