@@ -146,6 +146,7 @@ int64_t lp_nonzeros(const vntlp *lp) {
 // Global bounds into the node LP, solve, classify. Returns 0, a MIP status
 // of the solve (limits, abort) or an error code.
 int solve_classify(rootloop &r) {
+  r.solved = false;
   mip_lp_set_bounds(r.env, r.nodelp, r.state->nrows, r.state->globallb, r.state->globalub);
   int64_t its = 0, ticks = 0;
   double z = 0;
@@ -219,6 +220,9 @@ int select_and_add(rootloop &r, int32_t *counts, int32_t *kept) {
   for (int t = 0; t < CUT_NUM_TYPES; ++t) *kept += counts[t];
   if (*kept == 0) return 0;
   if (int st = cut_pool_merge_part(r.pool, 0, &r.catchup, nullptr, env_clock(env))) return st;
+  // The LP with its new rows is unsolved until the next solve: a loop that
+  // stops before it (a limit) purges nothing.
+  r.solved = false;
   return cut_pool_add_to_lp(env, r.nodelp, r.pool, 0);
 }
 
@@ -318,7 +322,10 @@ int run_rounds(rootloop &r, mipnode **root) {
     if (r.outcome == MIP_OUT_INTEGRAL)
       if (const miplazyhooks *lh = mip_lazy_hooks(); lh && lh->enforce) {
         mip_lazy_effect effect = MIP_LAZY_KEPT;
-        if (int st = lh->enforce(env, r.lp, r.nodelp, &r.z, &r.outcome, &effect)) return st;
+        if (int st = lh->enforce(env, r.lp, r.nodelp, &r.z, &r.outcome, &effect)) {
+          r.solved = false;  // rows may have entered the LP unsolved
+          return st;
+        }
         // The rows it merged are in the LP already.
         if (r.pool) r.catchup = cut_set_count(cut_pool_merged_set(r.pool));
         if (effect == MIP_LAZY_RESOLVED) {
