@@ -355,3 +355,69 @@ TEST_F(MipextLazy, RootReductionMovesSlackRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A local cut at the root is a global cut: max 8x1 + 7x2 + 6x3 + 5x4 + 4x5,
+// 5x1 + 5x2 + 5x3 + 4x4 + 4x5 <= 12 has the LP bound 17.5 (x1 = x2 = 1,
+// x4 = 0.5); the cover x1 + x2 + x4 <= 2 from the user-cut callback lowers
+// the root bound; the optimum 15 stays.
+struct LocalCb {
+  std::vector<int> got;
+};
+
+int VNTAPI local_cut_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  auto *h = static_cast<LocalCb *>(handle);
+  *useraction = 0;
+  double x[5];
+  if (VNTgetcallbacknodex(env, cbdata, wherefrom, x, 0, 4)) return 1;
+  if (x[0] + x[1] + x[3] <= 2 + 1e-9) return 0;
+  const int ind[] = {0, 1, 3};
+  const double val[] = {1, 1, 1};
+  h->got.push_back(VNTcutcallbackaddlocal(env, cbdata, wherefrom, 3, 2.0, 'L', ind, val));
+  return 0;
+}
+
+TEST_F(MipextLazy, LocalCutAtTheRootIsGlobal) {
+  double bound[2] = {0, 0};
+  for (int with : {0, 1}) {
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "knap");
+    const double obj[] = {8, 7, 6, 5, 4}, lb[] = {0, 0, 0, 0, 0}, ub[] = {1, 1, 1, 1, 1}, rhs = 12;
+    const double val[] = {5, 5, 5, 4, 4};
+    const int beg = 0, ind[] = {0, 1, 2, 3, 4};
+    ASSERT_EQ(VNTnewcols(env, lp, 5, obj, lb, ub, "BBBBB", nullptr), 0);
+    ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 5, &rhs, "L", &beg, ind, val, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    for (int p : {VNT_PARAM_COVERS, VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_MIRCUTS, VNT_PARAM_CLIQUES,
+                  VNT_PARAM_IMPLBD, VNT_PARAM_FLOWPATHS, VNT_PARAM_ZEROHALFCUTS, VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,
+                  VNT_PARAM_DISJCUTS})
+      ASSERT_EQ(VNTsetintparam(env, p, -1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+    LocalCb h;
+    if (with) {
+      ASSERT_EQ(VNTsetusercutcallbackfunc(env, local_cut_cb, &h), 0);
+    }
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTgetbestobjval(env, lp, &bound[with]), 0);
+    if (with) {
+      ASSERT_FALSE(h.got.empty());
+      EXPECT_EQ(h.got.front(), 0);
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 9223372036800000000LL), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      double z = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      EXPECT_NEAR(z, 15, 1e-9);
+      ASSERT_EQ(VNTsetusercutcallbackfunc(env, nullptr, nullptr), 0);
+    }
+    ASSERT_EQ(VNTfreeprob(env, &lp), 0);
+  }
+  EXPECT_NEAR(bound[0], 17.5, 1e-9);
+  EXPECT_LT(bound[1], 17.5 - 1e-6);
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+}
+
+}  // namespace
