@@ -421,3 +421,36 @@ TEST_F(MipextLazy, LocalCutAtTheRootIsGlobal) {
 }
 
 }  // namespace
+
+namespace {
+
+// A user cut over a column that presolve removed folds the column's value
+// into its rhs. min -3y + z - 2a - 3b - 4c, y + z <= 5, 3a + 4b + 5c + y <= 9,
+// y integer in [0, 3], z integer in [1, 3], a, b, c binary: presolve fixes
+// z = 1. The cut y + z <= 2 (binding on purpose, so that its effect shows)
+// becomes y <= 1: optimum -8 (with the offset lost, y <= 2 would give -10;
+// without the cut -12).
+TEST_F(MipextLazy, UserCutOverRemovedColumnFoldsIntoItsRhs) {
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "fold");
+  const double obj[] = {-3, 1, -2, -3, -4}, lb[] = {0, 1, 0, 0, 0}, ub[] = {3, 3, 1, 1, 1}, rhs[] = {5, 9};
+  const double val[] = {1, 1, 3, 4, 5, 1};
+  const int beg[] = {0, 2}, ind[] = {0, 1, 2, 3, 4, 0};
+  ASSERT_EQ(VNTnewcols(env, lp, 5, obj, lb, ub, "IIBBB", nullptr), 0);
+  ASSERT_EQ(VNTaddrows(env, lp, 0, 2, 6, rhs, "LL", beg, ind, val, nullptr, nullptr), 0);
+  const double cutrhs = 2;
+  ASSERT_EQ(VNTaddusercuts(env, lp, 1, 2, &cutrhs, "L", beg, ind, val, nullptr), 0);
+  // Only node LPs, which carry the cut, give solutions here.
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  results.clear();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, 0), 0);
+  ASSERT_EQ(mip_road_last_presolved(), 1);
+  EXPECT_NE(log().find("Problem contains 1 user cuts.\n"), std::string::npos) << log();
+  EXPECT_EQ(log().find("Could not crush"), std::string::npos) << log();
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, -8, 1e-9) << log();
+}
+
+}  // namespace
