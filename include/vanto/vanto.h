@@ -365,6 +365,31 @@ VNTLIBAPI int VNTAPI VNTgetcallbacksosinfo(VNTCENVptr env, void *cbdata, int whe
                                            int whichinfo, void *result_p);
 VNTLIBAPI int VNTAPI VNTgetcallbackindicatorinfo(VNTCENVptr env, void *cbdata, int wherefrom, int iindex,
                                                  int whichinfo, void *result_p);
+/* Rows added from a cut callback (wherefrom VNT_CALLBACK_MIP_CUT_LOOP,
+   _CUT_LAST) or a lazy-constraint callback (_CUT_FEAS, _CUT_UNBD): a global
+   cut or lazy constraint with purgeable VNT_USECUT_FORCE, _PURGE or (not
+   for lazy constraints) _FILTER; a local cut valid below the current node.
+   Columns in the callback's answer space. */
+VNTLIBAPI int VNTAPI VNTcutcallbackadd(VNTCENVptr env, void *cbdata, int wherefrom, VNTDIM nzcnt, double rhs,
+                                       int sense, const VNTDIM *cutind, const double *cutval, int purgeable);
+VNTLIBAPI int VNTAPI VNTcutcallbackaddlocal(VNTCENVptr env, void *cbdata, int wherefrom, VNTDIM nzcnt, double rhs,
+                                            int sense, const VNTDIM *cutind, const double *cutval);
+/* Children made by a branch callback (at most two per call) in place of the
+   search's: bound changes (varlu 'L', 'U', 'B'), rows, or both; the child's
+   node number in *seqnum_p when it is given. */
+VNTLIBAPI int VNTAPI VNTbranchcallbackbranchbds(VNTCENVptr env, void *cbdata, int wherefrom, double nodeest,
+                                                VNTDIM varcnt, const VNTDIM *varind, const char *varlu,
+                                                const int *varbd, void *userhandle, int *seqnum_p);
+VNTLIBAPI int VNTAPI VNTbranchcallbackbranchconstraints(VNTCENVptr env, void *cbdata, int wherefrom, double nodeest,
+                                                        VNTDIM rcnt, VNTDIM nzcnt, const double *rhs,
+                                                        const char *sense, const VNTDIM *rmatbeg,
+                                                        const VNTDIM *rmatind, const double *rmatval,
+                                                        void *userhandle, int *seqnum_p);
+VNTLIBAPI int VNTAPI VNTbranchcallbackbranchgeneral(VNTCENVptr env, void *cbdata, int wherefrom, double nodeest,
+                                                    VNTDIM varcnt, const VNTDIM *varind, const char *varlu,
+                                                    const int *varbd, VNTDIM rcnt, VNTDIM nzcnt, const double *rhs,
+                                                    const char *sense, const VNTDIM *rmatbeg, const VNTDIM *rmatind,
+                                                    const double *rmatval, void *userhandle, int *seqnum_p);
 /* (optimizer entries) */
 /* C-library wrappers: files, memory of the library's allocator, texts. */
 VNTLIBAPI FILE *VNTAPI VNTfopen(const char *filename_str, const char *type_str);

@@ -24,6 +24,7 @@
 #include "mip/mip_cutloop.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_lazy.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
 #include "mip/mip_nodelp.h"
@@ -145,6 +146,7 @@ int64_t lp_nonzeros(const vntlp *lp) {
 // Global bounds into the node LP, solve, classify. Returns 0, a MIP status
 // of the solve (limits, abort) or an error code.
 int solve_classify(rootloop &r) {
+  r.solved = false;
   mip_lp_set_bounds(r.env, r.nodelp, r.state->nrows, r.state->globallb, r.state->globalub);
   int64_t its = 0, ticks = 0;
   double z = 0;
@@ -218,6 +220,9 @@ int select_and_add(rootloop &r, int32_t *counts, int32_t *kept) {
   for (int t = 0; t < CUT_NUM_TYPES; ++t) *kept += counts[t];
   if (*kept == 0) return 0;
   if (int st = cut_pool_merge_part(r.pool, 0, &r.catchup, nullptr, env_clock(env))) return st;
+  // The LP with its new rows is unsolved until the next solve: a loop that
+  // stops before it (a limit) purges nothing.
+  r.solved = false;
   return cut_pool_add_to_lp(env, r.nodelp, r.pool, 0);
 }
 
@@ -313,6 +318,23 @@ int run_rounds(rootloop &r, mipnode **root) {
     // Best bound: the LP bound (the tree is empty at the root).
     if (state->bestbd && r.outcome != MIP_OUT_CUTOFF && r.outcome != MIP_OUT_INFEASIBLE)
       mip_bestbound_set(state->bestbd, 0, r.z);
+    // Lazy constraints that the integral root point violates enter the LP.
+    if (r.outcome == MIP_OUT_INTEGRAL)
+      if (const miplazyhooks *lh = mip_lazy_hooks(); lh && lh->enforce) {
+        mip_lazy_effect effect = MIP_LAZY_KEPT;
+        if (int st = lh->enforce(env, r.lp, r.nodelp, &r.z, &r.outcome, &effect)) {
+          r.solved = false;  // rows may have entered the LP unsolved
+          return st;
+        }
+        // The rows it merged are in the LP already.
+        if (r.pool) r.catchup = cut_set_count(cut_pool_merged_set(r.pool));
+        if (effect == MIP_LAZY_RESOLVED) {
+          r.solved = r.nodelp->status == VNT_STAT_OPTIMAL;
+          if (r.outcome == MIP_OUT_INFEASIBLE || r.outcome == MIP_OUT_CUTOFF) return ended_infeasible(r);
+          state->rootnfrac = ctx->nfrac;
+          if (state->bestbd) mip_bestbound_set(state->bestbd, 0, r.z);
+        }
+      }
     if (r.outcome == MIP_OUT_INTEGRAL && state->incumbent) {
       int accepted = 0;
       if (int st = offer_integral(r, &accepted)) return st;
@@ -350,7 +372,12 @@ int run_rounds(rootloop &r, mipnode **root) {
         af.eachcutlim = p->FRACCAND;
         if (int st = mip_separate_round(af, CUTSEP_FRAC, &rows, &nz)) return st;
       }
+      // The user's cut callback adds its rows beside the separators'.
+      int abort = 0;
+      if (const miplazyhooks *lh = mip_lazy_hooks(); lh && lh->cut_callback)
+        if (int st = lh->cut_callback(env, r.lp, r.nodelp, VNT_CALLBACK_MIP_CUT_LOOP, &abort)) return st;
       if (int st = select_and_add(r, counts, &kept)) return st;
+      if (abort) return 0;
     }
     if (kept == 0) {
       if (finalstage) return 0;
@@ -381,7 +408,9 @@ int cut_root_loop(vntenv *env, vntlp *lp, mipnode **root) {
   int result = 0;
   // Cuts wanted: a family on, or user cuts to add.
   const auto *user = static_cast<const cutpoolpart *>(state->cutparts[MIP_CUTPART_USER]);
-  const bool wanted = pool && (cut_any_family_on(state) || (user && cut_pool_part_active_count(user) > 0));
+  const miplazyhooks *lh = mip_lazy_hooks();
+  const bool wanted = pool && (cut_any_family_on(state) || (user && cut_pool_part_active_count(user) > 0) ||
+                               (lh && lh->has_cut_callback && lh->has_cut_callback(lp)));
   if (*root && wanted && lp->companion->status == VNT_STAT_OPTIMAL) {
     cb_profile_event(env, 14);
     if ((result = cut_pool_set_threads(env, pool, 1))) return result;

@@ -2,12 +2,14 @@
 // mask, a trial LP that keeps only the new cuts whose rows bind, then the
 // kept cuts into the shared pool and the node LP, and a re-solve.
 //
-// Local covers give the node a bound of their own and leave the node LP
-// again (no local cut is carried to the node's children yet).
+// After the passes, the violated user cuts and the user's cut callback
+// (code 106) add their rows once per node. Local covers then give the node
+// a bound of their own and leave the node LP again (no local cut is carried
+// to the node's children yet).
 //
-// Not run yet: the cut callbacks of the passes (codes 106 and 114), local
-// cuts kept for a subtree, probing at the node, the fourth pool (Table) and
-// the solution-pool cuts (Pool).
+// Not run yet: the cut callback after the last pass (code 114), local cuts
+// kept for a subtree, probing at the node, the fourth pool (Table) and the
+// solution-pool cuts (Pool).
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "cuts/cut_separate.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_lazy.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
@@ -278,6 +281,30 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
     if ((st = solve(p))) break;
     if (*outcome != MIP_OUT_FRACTIONAL) break;
     if (nodelp->lpdata->nrows == m0) mask = 0;
+  }
+  // The user cuts the node's point violates and the rows of the user's cut
+  // callback enter the node LP.
+  const miplazyhooks *lh = mip_lazy_hooks();
+  auto *user = static_cast<cutpoolpart *>(state->cutparts[MIP_CUTPART_USER]);
+  const bool usercuts = user && cut_pool_part_active_count(user) > 0;
+  const bool callback = lh && lh->cut_callback && lh->has_cut_callback && lh->has_cut_callback(lp);
+  if (!st && *outcome == MIP_OUT_FRACTIONAL && part && (usercuts || callback)) {
+    const int32_t a0 = cut_pool_part_active_count(part);
+    if (usercuts) {
+      int32_t added = 0;
+      int64_t addednz = 0;
+      st = cut_pool_add_violated(user, ctx->node_x, std::max(0, state->maxcutrows - nodelp->lpdata->nrows),
+                                 INT64_MAX, pool, 0, 0.1, &added, &addednz, env_clock(env));
+    }
+    int abort = 0;
+    if (!st && callback) st = lh->cut_callback(env, lp, nodelp, VNT_CALLBACK_MIP_CUT_LOOP, &abort);
+    if (!st && cut_pool_part_active_count(part) > a0) {
+      int32_t catchup = cut_set_count(cut_pool_merged_set(pool));
+      st = cut_pool_merge_part(pool, 0, &catchup, nullptr, env_clock(env));
+      if (!st) st = cut_pool_add_to_lp(env, nodelp, pool, 0);
+      node->kind = 'N';
+      if (!st) st = solve(p);
+    }
   }
   if (!st && localcovers && !p.proven && *outcome == MIP_OUT_FRACTIONAL) {
     int32_t rows = state->maxcutrows - nodelp->lpdata->nrows;

@@ -24,11 +24,7 @@
 #include "problem/prob_util.h"
 #include "vanto/vanto.h"
 
-namespace {
-
-// Prints the message of `code` with a position on the error channel and
-// returns the negated code (the code itself without a usable environment).
-int report_at(vntenv *env, int code, int64_t pos) {
+int mipext_report_at(vntenv *env, int code, int64_t pos) {
   if (!env || !env_handle_ok(env)) return code;
   const char *t = err_text(env, code);
   if (!t) return code;
@@ -38,18 +34,20 @@ int report_at(vntenv *env, int code, int64_t pos) {
   return -code;
 }
 
+namespace {
+
 // The checks that hold whatever the data-check parameter says: sense
 // letters, begins and column indices keep every later read in range; the
 // data check adds values, duplicates and names.
 int check_rows(vntenv *env, int32_t ncols, int32_t rcnt, int64_t nzcnt, const double *rhs, const char *sense,
                const int64_t *beg, const int32_t *ind, const double *val, const char *const *names) {
   for (int32_t i = 0; i < rcnt; ++i)
-    if (sense[i] != 'L' && sense[i] != 'G' && sense[i] != 'E') return report_at(env, 1215, i);
+    if (sense[i] != 'L' && sense[i] != 'G' && sense[i] != 'E') return mipext_report_at(env, 1215, i);
   for (int32_t i = 0; i + 1 < rcnt; ++i)
-    if (beg[i + 1] < beg[i]) return report_at(env, 1226, int64_t(i) + 1);
+    if (beg[i + 1] < beg[i]) return mipext_report_at(env, 1226, int64_t(i) + 1);
   if (beg[0] < 0 || beg[rcnt - 1] > nzcnt) return 1200;
   for (int64_t k = beg[0]; k < nzcnt; ++k)
-    if (ind[k] < 0 || ind[k] >= ncols) return report_at(env, 1201, k);
+    if (ind[k] < 0 || ind[k] >= ncols) return mipext_report_at(env, 1201, k);
   env_charge(env, 2 * uint64_t(nzcnt - beg[0]) + uint64_t(rcnt) + 1);
   const bool full = param_get_intval(env, VNT_PARAM_DATACHECK) != 0;
   if (int st = prob_check_values(env, full, rcnt, rhs)) return st;

@@ -84,5 +84,10 @@ void mipext_cutset_coef_extremes(const usercutset *s, detclock *clock, double *m
 // A copy of a set (null copies to null): 0 or 1001.
 int mipext_cutset_copy(vntenv *env, const usercutset *src, usercutset **out);
 
+// Prints the message of `code` filled with a position on the error channel
+// and returns the negated code (the code itself without a usable
+// environment).
+int mipext_report_at(vntenv *env, int code, int64_t pos);
+
 // Installs the free and copy hooks of the two sets (once).
 void mipext_cuts_install();

@@ -10,6 +10,7 @@
 #include "base/param.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_incumbent_impl.h"
+#include "mip/mip_lazy.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
@@ -187,6 +188,12 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
     if (outcome) *outcome = 5;
     return 0;
   }
+  // Lazy constraints belong to the model: a point that violates one is not
+  // a solution, whatever found it.
+  if (a.lp && sc.x && !mip_lazy_point_ok(env, a.lp, sc.x, !a.heuristic)) {
+    if (outcome) *outcome = 5;
+    return 0;
+  }
   // 3. The user's incumbent callback, before any lock of the store is
   // taken; a point it refuses is rejected.
   if (const mipusercbhooks *h = mip_usercb_hooks(); h && h->incumbent && a.lp && a.nodelp) {
@@ -242,6 +249,7 @@ int mip_incumbent_offer(incumbentstore *s, vntenv *env, const mipoffer &o, int *
   if (!o.skipcheck && o.lp && z > mip_incumbent_user_bound(s, env, o.lp)) return 0;
   if (!o.skipcheck && o.lp && o.x && mip_indicator_count(o.lp) > 0 && mip_indicator_violated(env, o.lp, o.x) > 0)
     return 0;
+  if (!o.skipcheck && o.lp && o.x && !mip_lazy_point_ok(env, o.lp, o.x, false)) return 0;
   detclock *clock = env_clock(env);
   bool stored = false;
   {

@@ -2,9 +2,8 @@
 //
 // Lazy constraints: the driver switches dual and non-linear presolve
 // reductions off for the call (they could remove points that only the lazy
-// constraints rule out) and prints why. The search does not check its
-// candidates against lazy constraints yet, so the driver solves a working
-// copy that holds them as rows and hands its results back.
+// constraints rule out, or columns a lazy row needs) and prints why; the
+// search enforces the constraints themselves (mip/mip_lazy.h).
 //
 // Polishing: a PolishAfter condition or POLISHTIME continues branch and
 // bound with the polishing settings after the search stopped; there is no
@@ -71,94 +70,6 @@ mip_lazy_settings::~mip_lazy_settings() {
 
 bool mip_has_lazy_rows(vntenv *env, const vntlp *lp) {
   return lp->lpdata->lazycons && VNTEgetnumlazyconstraints(env, lp) > 0;
-}
-
-namespace {
-
-// The working copy: lp with its lazy constraints appended as rows.
-int copy_with_lazy_rows(vntenv *env, vntlp *lp, vntlp **out) {
-  int st = 0;
-  vntlp *w = prob_clone(env, lp, &st);
-  if (!w) return st ? st : 1001;
-  *out = w;
-  int cuttype = 0;
-  VNTLONG rcnt = 0, nzcnt = 0;
-  double *rhs = nullptr, *val = nullptr;
-  char *sense = nullptr;
-  VNTLONG *beg = nullptr;
-  int *ind = nullptr;
-  if ((st = VNTEgetlazyconstraints(env, lp, &cuttype, &rcnt, &nzcnt, &rhs, &sense, &beg, &ind, &val))) return st;
-  if ((st = VNTfreelazyconstraints(env, w))) return st;
-  // The MIP starts go along; the lazy constraints become rows of the copy,
-  // and their rule on start levels still holds there.
-  if ((st = mipstart_copy_store(env, lp, w))) return st;
-  if (mipstartset *s = mipstart_store(w)) s->lazyrows = s->lazyrows || rcnt > 0;
-  if (rcnt <= 0) return 0;
-  if (nzcnt > VNTLONG(2147483647) || rcnt > VNTLONG(2147483647)) return 1012;
-  std::vector<int> ibeg(static_cast<size_t>(rcnt));
-  for (VNTLONG i = 0; i < rcnt; ++i) ibeg[size_t(i)] = int(beg[i]);
-  if ((st = VNTaddrows(env, w, 0, int(rcnt), int(nzcnt), rhs, sense, ibeg.data(), ind, val, nullptr, nullptr)))
-    return st;
-  return prob_complete(env, w);
-}
-
-// Gives lp the results of the search on its copy w (same columns first).
-int take_results(vntenv *env, vntlp *lp, vntlp *w) {
-  const mipstate *ws = w->mip ? w->mip->state : nullptr;
-  if (!ws) return 0;
-  mipstate *ls = lp->mip->state;
-  ls->nodes = ws->nodes;
-  ls->nodescreated = ws->nodescreated;
-  ls->nodesleft = ws->nodesleft;
-  ls->itcnt = ws->itcnt;
-  ls->rootobj = ws->rootobj;
-  ls->rootnfrac = ws->rootnfrac;
-  if (ls->bestbd && ws->bestbd) mip_bestbound_fill(ls->bestbd, mip_bestbound_min(ws->bestbd));
-  const int32_t n = lp->lpdata->ncols;
-  std::vector<double> x(size_t(w->lpdata->ncols > 0 ? w->lpdata->ncols : 1));
-  auto offer = [&](const double *v, double obj) {
-    mipoffer o{};
-    o.lp = lp;
-    o.pool = mip_pool_sink(ls);
-    o.obj = obj;
-    o.x = v;
-    o.nodenum = -1;
-    int accepted = 0;
-    const int st = mip_incumbent_offer(ls->incumbent, env, o, &accepted);
-    mip_incumbent_take_slot(ls->incumbent, env, 0, nullptr);
-    return st;
-  };
-  if (mip_problem_has_incumbent(w) && mip_incumbent_has_x(ws->incumbent) && n > 0) {
-    if (int st = mip_incumbent_copy_x_range(ws->incumbent, x.data(), 0, n - 1, env_clock(env))) return st;
-    if (int st = offer(x.data(), mip_incumbent_objective(ws->incumbent))) return st;
-  }
-  if (const solnpool *p = w->pool)
-    for (int32_t k = 0; k < p->count; ++k)
-      if (int st = offer(p->sols[k], p->sols[k][p->ncols] * double(lp->lpdata->objsen))) return st;
-  return 0;
-}
-
-}  // namespace
-
-int mip_solve_with_lazy_rows(vntenv *env, vntlp *lp, int (*optimize)(vntenv *, vntlp *), int *mipstat,
-                             int *poolstale) {
-  int st = 0;
-  // The copy is searched itself; a record on lp would make its pool take
-  // the copy's points for reduced ones.
-  if (lp->presolve) pre_free_presolve(env, lp);
-  if (!mipdata_ensure(env, lp, &st)) return st ? st : 1001;
-  if ((st = mipdata_state_reset(env, lp, nullptr))) return st;
-  if ((st = mip_pool_begin(env, lp, lp->mip->state, poolstale))) return st;
-  vntlp *w = nullptr;
-  st = copy_with_lazy_rows(env, lp, &w);
-  if (!st) {
-    st = optimize(env, w);
-    if (st < 0) st = -st;
-  }
-  if (!st) st = take_results(env, lp, w);
-  if (!st) *mipstat = w->status;
-  if (w) prob_free(env, &w);
-  return st;
 }
 
 // ---- polishing --------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "mip/mip_data.h"
 #include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_lazy.h"
 #include "mip/mip_cutloop.h"
 #include "mip/mip_heurhooks.h"
 #include "mip/mip_infeascut.h"
@@ -640,6 +641,21 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           }
           if (nch > 0) outcome = MIP_OUT_SPECIAL;
         }
+      // Lazy constraints (and the lazy-constraint callback) at an integral
+      // node LP: violated rows enter the node LP, which is solved again.
+      if (outcome == MIP_OUT_INTEGRAL && sosset < 0 && nch == 0)
+        if (const miplazyhooks *lh = mip_lazy_hooks(); lh && lh->enforce) {
+          mip_lazy_effect effect = MIP_LAZY_KEPT;
+          if ((st = lh->enforce(env, lp, nodelp, &z, &outcome, &effect))) {
+            status = st == 1001 ? 9012 : st;
+            break;
+          }
+          if (effect == MIP_LAZY_RESOLVED) {
+            node->kind = 'N';
+            if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
+            lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
+          }
+        }
       if (outcome == MIP_OUT_UNSOLVED) {
         // A node LP that cannot be solved is split on the domain of an
         // unfixed integer column or an open SOS set; crossed bounds close
@@ -747,6 +763,12 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         ctx->est_delta = nodeest;
         ctx->node_estimate = ctx->node_bound + nodeest;
         for (int32_t c = 0; c < nch; ++c) mip_child_set_estimate(&ctx->children[c], nodeest);
+        // The user's branch callback may replace the children.
+        if (mip_branch_callback_fn bf = mip_branch_callback(); bf && nch > 0)
+          if ((st = bf(env, lp, nodelp, &ctx->children, &ctx->nchildren, &nch))) {
+            status = st == 1001 ? 9012 : st;
+            break;
+          }
         if (nch == 0) outcome = MIP_OUT_CUTOFF;
       }
     }

@@ -27,6 +27,7 @@
 #include "mip/mip_faceswalk.h"
 #include "mip/mip_heurhooks.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_lazy.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
 #include "mip/mip_nodelp.h"
@@ -233,6 +234,9 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     if ((st = mipbr_pseudocosts_at_root(env, state, lp))) return st;
     if ((st = mipbr_sos_pseudocosts_at_root(env, state, lp))) return st;
     if ((st = mip_stats_new_run(env, lp, state, lp->lpdata->ncols, lp->lpdata->nrows))) return st;
+    // User cuts and lazy constraints, in the columns of the problem searched.
+    if (const miplazyhooks *h = mip_lazy_hooks(); h && h->load)
+      if ((st = h->load(env, lp))) return st;
   }
   if ((st = mipdata_searchctx_create(env, lp))) return st;
   mipsearchctx *ctx = lp->mip->searchctx;
@@ -285,6 +289,12 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   }
   if (env->mip->MIPDISPLAY > 1)
     msg_print(env->resch, "Root relaxation solution time = %7.2f sec.\n", util_time(env) - lpstart);
+  // An unbounded root LP may be bounded by lazy constraints that its
+  // direction violates.
+  if (const miplazyhooks *h = mip_lazy_hooks(); h && h->enforce_ray && VNTgetstat(env, nodelp) == VNT_STAT_UNBOUNDED) {
+    mip_lazy_effect effect = MIP_LAZY_KEPT;
+    if ((st = h->enforce_ray(env, lp, nodelp, &z, &effect))) return st;
+  }
   switch (VNTgetstat(env, nodelp)) {
     case VNT_STAT_OPTIMAL: break;
     case VNT_STAT_INFEASIBLE: *mipstat = 103; return 0;
@@ -305,6 +315,11 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     if ((st = mipbr_optimal_face_walk(env, state, nodelp, lp->lpdata->ctype))) return st < 0 ? -st : st;
     if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return 3019;
     if ((st = VNTgetx(env, nodelp, ctx->node_x, 0, nodelp->lpdata->ncols - 1))) return st;
+  }
+  // Rows slack at the root may leave the LP for the lazy pool (hidden 2057).
+  if (const miplazyhooks *h = mip_lazy_hooks(); h && h->root_reduction) {
+    if ((st = h->root_reduction(env, lp, nodelp, &z))) return st;
+    if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return 3019;
   }
   double sum = 0;
   mip_collect_fractionals(env, nodelp, ctx, lp->lpdata->ctype, nullptr, 0, &sum);
@@ -420,11 +435,7 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   guard.quiet_node_lps();
   int mipstat = 0, poolstale = 0;
   int st = 0;
-  if (mip_has_lazy_rows(env, lp)) {
-    st = mip_solve_with_lazy_rows(env, lp, mip_optimize, &mipstat, &poolstale);
-  } else {
-    st = mip_road_solve(env, lp, start, solve_sequence, &mipstat, &poolstale);
-  }
+  st = mip_road_solve(env, lp, start, solve_sequence, &mipstat, &poolstale);
   if (!st) st = mip_unscaled_check(env, lp, guard.saved_epint(env), &mipstat);
   lp->status = mipstat;
   st = mip_search_close(env, lp, st, mipstat, poolstale);

@@ -90,11 +90,6 @@ class mip_lazy_settings {
 };
 // lp carries lazy constraints (stored, not through a callback).
 bool mip_has_lazy_rows(vntenv *env, const vntlp *lp);
-// Solves lp with its lazy constraints as rows of a working copy (the search
-// does not check candidates against lazy constraints yet) and gives lp the
-// copy's incumbent, counts and status. 0 with *mipstat set or a status.
-int mip_solve_with_lazy_rows(vntenv *env, vntlp *lp, int (*optimize)(vntenv *, vntlp *), int *mipstat,
-                             int *poolstale);
 
 // ---- polishing --------------------------------------------------------------------
 // The polishing step after branch and bound ended with status s: when a

@@ -31,6 +31,7 @@
 #include "mip/mip_start.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
+#include "mip/mip_usercb.h"
 #include "presolve/pre_crush.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -229,7 +230,11 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double, int *stop) {
   const lpdata *d = lp->lpdata;
   const int32_t n = d->ncols;
   const int display = env->mip->MIPDISPLAY;
-  const bool lazy = VNTEgetnumlazyconstraints(env, lp) > 0 || s->lazyrows;
+  // The lazy constraints are the user's problem's (the search on a reduced
+  // problem holds them in its pool, not in its own set).
+  vntlp *user = mip_usercb_user_problem();
+  const bool lazy = VNTEgetnumlazyconstraints(env, lp) > 0 || s->lazyrows ||
+                    (user && user != lp && VNTEgetnumlazyconstraints(env, user) > 0);
   // Working copy of the types: continuous SOS members count as integer-like.
   std::vector<char> types(size_t(n > 0 ? n : 1), 'C');
   if (d->ctype) std::memcpy(types.data(), d->ctype, size_t(n));

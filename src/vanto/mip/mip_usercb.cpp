@@ -10,6 +10,7 @@
 namespace {
 
 std::atomic<const mipusercbhooks *> g_hooks{nullptr};
+std::atomic<mip_branch_callback_fn> g_branch{nullptr};
 thread_local vntlp *t_user_problem = nullptr;
 
 // The callback mutex of solves whose environment brings none. Recursive, so
@@ -23,6 +24,8 @@ pthread_mutex_t g_cb_mutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 
 void mip_install_usercb_hooks(const mipusercbhooks *h) { g_hooks.store(h); }
 const mipusercbhooks *mip_usercb_hooks() { return g_hooks.load(); }
+void mip_install_branch_callback(mip_branch_callback_fn fn) { g_branch.store(fn); }
+mip_branch_callback_fn mip_branch_callback() { return g_branch.load(); }
 
 mip_usercb_scope::mip_usercb_scope(vntenv *env, vntlp *user) : env_(env), saved_(t_user_problem), owns_lock_(false) {
   t_user_problem = user;

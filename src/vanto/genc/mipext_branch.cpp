@@ -1,0 +1,329 @@
+// The branch callback of the MIP search: the search's prepared children
+// shown to the user in flat form, and the children the user makes instead
+// with VNTbranchcallbackbranchbds, ...constraints and ...general.
+//
+// A user's child carries bound changes. Rows of a child become bound
+// changes when they have one entry on an integer column with an integral
+// bound; other branching rows need node-local cuts, which the search does
+// not hold yet, and are refused (1006).
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <mutex>
+#include <tuple>
+#include <vector>
+
+#include "base/env.h"
+#include "base/env_apiframe.h"
+#include "base/param.h"
+#include "genc/mipext_cbframe.h"
+#include "mip/mip_branchchild.h"
+#include "mip/mip_data.h"
+#include "mip/mip_node.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_searchutil.h"
+#include "mip/mip_sos.h"
+#include "mip/mip_usercb.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+// At most this many children per callback call.
+constexpr int32_t kMaxUserChildren = 2;
+
+// One entry of a child: column, kind, bound.
+using bdentry = std::tuple<int32_t, char, double>;
+
+struct userchild {
+  int64_t seqnum = -1;
+  double estimate = 0;
+  void *handle = nullptr;
+  std::vector<bdentry> bounds;  // working columns
+};
+
+// The branch callback running on this thread: its callback data, the node
+// numbers its children take and the children made so far.
+struct branchframe {
+  const mipcbdata *cb = nullptr;
+  std::vector<int64_t> numbers;
+  std::vector<userchild> kids;
+};
+thread_local branchframe *t_frame = nullptr;
+
+// A bound handed to the callback as int: truncated, clamped to the int range.
+int to_int(double v) {
+  if (!(v > double(INT_MIN))) return INT_MIN;
+  if (!(v < double(INT_MAX))) return INT_MAX;
+  return int(v);
+}
+
+// The flat form of the proposed children (working columns).
+struct flatbranch {
+  std::vector<int> nodebeg, ind, bd;
+  std::vector<char> lu;
+  std::vector<double> est;
+  std::vector<std::vector<bdentry>> perchild;
+};
+
+void flatten(const mipchild *ch, int32_t nch, double epint, double nodeest, flatbranch &f) {
+  for (int32_t k = 0; k < nch; ++k) {
+    const mipchild &c = ch[k];
+    std::vector<bdentry> e;
+    const char kind = char(std::toupper(static_cast<unsigned char>(c.kind)));
+    if ((kind == 'D' || kind == 'U') && c.branchcol >= 0) {
+      const double fl = std::floor(c.branchval + epint);
+      e.emplace_back(c.branchcol, kind == 'D' ? 'U' : 'L', kind == 'D' ? fl : fl + 1);
+    }
+    if (c.bdchg)
+      for (int32_t i = 0; i < c.bdchg->length; ++i)
+        e.emplace_back(c.bdchg->cols[i], c.bdchg->kinds[i], double(to_int(c.bdchg->vals[i])));
+    f.nodebeg.push_back(int(f.ind.size()));
+    f.est.push_back(nodeest);
+    for (const auto &[j, l, v] : e) {
+      f.ind.push_back(j);
+      f.lu.push_back(l);
+      f.bd.push_back(to_int(v));
+    }
+    f.perchild.push_back(e);
+  }
+}
+
+// The user's children describe the proposed branching exactly.
+bool same_branching(const flatbranch &f, const std::vector<userchild> &kids, double nodeest) {
+  if (kids.size() != f.perchild.size()) return false;
+  for (size_t k = 0; k < kids.size(); ++k) {
+    if (std::fabs(kids[k].estimate - nodeest) > 1e-10) return false;
+    std::vector<bdentry> a = f.perchild[k], b = kids[k].bounds;
+    if (a.size() != b.size()) return false;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (a != b) return false;
+  }
+  return true;
+}
+
+// A user child's bounds against the node's bounds: entries the node already
+// implies go; an entry that contradicts a fixed column makes the child
+// infeasible by a crossing bound; binary bounds are rounded into [0, 1]
+// (beyond it: infeasible).
+void clean(std::vector<bdentry> &bounds, const char *ctype, const std::vector<double> &lb,
+           const std::vector<double> &ub) {
+  std::vector<bdentry> out;
+  for (auto [j, kind, v] : bounds) {
+    const double l = lb[size_t(j)], u = ub[size_t(j)];
+    const bool lower = kind == 'L' || kind == 'B', upper = kind == 'U' || kind == 'B';
+    if (u - l <= 1e-10) {
+      const bool consistent = (!lower || v <= u + 1e-10) && (!upper || v >= l - 1e-10);
+      if (!consistent) out.emplace_back(j, 'U', l - 1);
+      continue;
+    }
+    if (ctype && ctype[j] == 'B') {
+      if (kind == 'B') {
+        if (v == 0) kind = 'U';
+        else if (v == 1) kind = 'L';
+        else {
+          out.emplace_back(j, 'U', -1.0);
+          continue;
+        }
+      }
+      if (kind == 'U') {
+        if (v < 0) out.emplace_back(j, 'U', -1.0);
+        else if (v < 1) out.emplace_back(j, 'U', 0.0);
+      } else {
+        if (v > 1) out.emplace_back(j, 'U', -1.0);
+        else if (v > 0) out.emplace_back(j, 'L', 1.0);
+      }
+      continue;
+    }
+    if (kind == 'B' && (v < l - 1e-10 || v > u + 1e-10)) {
+      out.emplace_back(j, 'U', l - 1);
+      continue;
+    }
+    if (kind == 'U' && v >= u) continue;
+    if (kind == 'L' && v <= l) continue;
+    out.emplace_back(j, kind, v);
+  }
+  bounds.swap(out);
+}
+
+int hook_branch(vntenv *env, vntlp *lp, vntlp *nodelp, mipchild **children, int32_t *cap, int32_t *nch) {
+  mipsearchctx *ctx = lp && lp->mip ? lp->mip->searchctx : nullptr;
+  if (!ctx || !nodelp) return 0;
+  const bool optimal = prob_soln_is_optimal(nodelp);
+  auto *fn = reinterpret_cast<VNTX_CALLBACK_BRANCH *>(optimal ? ctx->cb_branch : ctx->cb_branch_nosoln);
+  if (!fn) return 0;
+  const int wherefrom = optimal ? VNT_CALLBACK_MIP_BRANCH : VNT_CALLBACK_MIP_BRANCH_NOSOLN;
+  void *h = env->mip->controlcb[optimal ? PARAM_CB_BRANCH : PARAM_CB_BRANCHNOSOLN].handle;
+  mipcbdata cb;
+  mipext_cbdata_fill(&cb, env, lp, nodelp);
+  bool original = false;
+  if (int st = mipext_cb_space(env, &cb, &original)) return st;
+  // Branch type and set of the first proposed child.
+  const mipchild &c0 = (*children)[0];
+  int brtype = VNT_TYPE_VAR, sosidx = -1;
+  if ((c0.kind == 'L' || c0.kind == 'R') && c0.branchset >= 0 && lp->lpdata->sos) {
+    if (original) return VNTERR_CALLBACK;  // no map of the sets back
+    sosidx = c0.branchset;
+    brtype = lp->lpdata->sos->types[sosidx] == '1' ? '1' : '2';
+  } else if (c0.kind == 'A') {
+    brtype = 'A';
+  }
+  const double nodeest = ctx->node_estimate;
+  flatbranch f;
+  flatten(*children, *nch, ctx->epint, nodeest, f);
+  std::vector<int> shown = f.ind;
+  std::vector<int32_t> rmap;
+  if (original) {
+    if (int st = mipext_cb_reverse_map(env, &cb, rmap)) return st;
+    for (int &j : shown) j = rmap[size_t(j)];
+  }
+  branchframe frame;
+  frame.cb = &cb;
+  for (int32_t k = 0; k < *nch; ++k) frame.numbers.push_back((*children)[k].seqnum);
+  while (int32_t(frame.numbers.size()) < kMaxUserChildren) frame.numbers.push_back(mip_next_node_number(ctx));
+  branchframe *outer = t_frame;
+  t_frame = &frame;
+  int action = 0;
+  const int bdcnt = int(shown.size());
+  if (shown.empty()) shown.push_back(0), f.lu.push_back('L'), f.bd.push_back(0);
+  int st = mipext_cb_protocol(env, &cb, [&] {
+    return fn(env, &cb, wherefrom, h, brtype, sosidx, *nch, bdcnt, f.est.data(), f.nodebeg.data(), shown.data(),
+              f.lu.data(), f.bd.data(), &action);
+  });
+  t_frame = outer;
+  if (st) return st;
+  if (action == 1) return mipext_cb_fail_status(&cb);
+  if (action == 0) return 0;
+  if (action != 2) return VNTERR_CALLBACK;
+  if (same_branching(f, frame.kids, nodeest)) {
+    for (int32_t k = 0; k < *nch; ++k) mip_child_set_userhandle(&(*children)[k], frame.kids[size_t(k)].handle);
+    return 0;
+  }
+  const int32_t n = nodelp->lpdata->ncols;
+  std::vector<double> lb(size_t(std::max(n, 1))), ub(size_t(std::max(n, 1)));
+  if (n > 0 && (VNTgetlb(env, nodelp, lb.data(), 0, n - 1) || VNTgetub(env, nodelp, ub.data(), 0, n - 1)))
+    return VNTERR_CALLBACK;
+  const int32_t nk = int32_t(frame.kids.size());
+  if (int st2 = mip_children_reserve(children, cap, nk, env_clock(env))) return st2;
+  for (int32_t k = 0; k < nk; ++k) {
+    userchild &u = frame.kids[size_t(k)];
+    clean(u.bounds, lp->lpdata->ctype, lb, ub);
+    mipchild &c = (*children)[k];
+    mip_child_set(&c, 'X', -1, -1, u.seqnum, 0.0, ctx->node_objval, u.estimate - ctx->node_objval);
+    mip_child_set_userhandle(&c, u.handle);
+    int s2 = 0;
+    if (!c.bdchg && !(c.bdchg = mip_bdchg_new(&s2))) return s2 ? s2 : 1001;
+    mip_bdchg_clear(c.bdchg);
+    for (const auto &[j, kind, v] : u.bounds)
+      if (mip_bdchg_add(c.bdchg, j, kind, lp->lpdata->ctype ? lp->lpdata->ctype[j] : 'C', env_clock(env), v))
+        return 1001;
+  }
+  *nch = nk;
+  return 0;
+}
+
+vntenv *envof(VNTCENVptr cenv) { return const_cast<vntenv *>(static_cast<const vntenv *>(cenv)); }
+
+// Creates one user child of the running branch callback. Everything is
+// checked before the child exists: a failing call leaves no child.
+int branch_create(VNTCENVptr cenv, void *cbdata, double nodeest, int varcnt, const int *varind, const char *varlu,
+                  const int *varbd, int rcnt, int nzcnt, const double *rhs, const char *sense, const int *rmatbeg,
+                  const int *rmatind, const double *rmatval, void *userhandle, int *seqnum) {
+  if (seqnum) *seqnum = -1;
+  auto *cb = mipext_cb_is_live(cbdata) ? static_cast<mipcbdata *>(cbdata) : nullptr;
+  if (int st = env_check_handles(cenv, cb ? cb->solved : nullptr)) return st;
+  branchframe *fr = t_frame;
+  if (!cb || !fr || fr->cb != cb || !cb->mip || !cb->mip->searchctx || !cb->nodelp) return VNTERR_NOT_MIP;
+  vntenv *env = envof(cenv);
+  if (varcnt < 0 || rcnt < 0 || nzcnt < 0) return VNTERR_BAD_ARGUMENT;
+  if (varcnt > 0 && (!varind || !varlu || !varbd)) return VNTERR_NULL_POINTER;
+  if (rcnt > 0 && (!rhs || !sense || !rmatbeg || !rmatind || !rmatval)) return VNTERR_NULL_POINTER;
+  if (int32_t(fr->kids.size()) >= kMaxUserChildren) return VNTERR_CALLBACK;
+  bool original = false;
+  if (int st = mipext_cb_space(env, cb, &original)) return st;
+  std::vector<int32_t> map;
+  if (original)
+    if (int st = mipext_cb_column_map(env, cb, map)) return st;
+  const int32_t n = original ? cb->caller->lpdata->ncols : cb->solved->lpdata->ncols;
+  const char *ctype = cb->solved->lpdata->ctype;
+  userchild u;
+  u.estimate = nodeest;
+  u.handle = userhandle;
+  // A working column of the answer-space column j (-1: removed by presolve).
+  auto working = [&](int32_t j) { return original ? map[size_t(j)] : j; };
+  for (int i = 0; i < varcnt; ++i) {
+    if (varind[i] < 0 || varind[i] >= n) return VNTERR_INDEX_RANGE;
+    if (varlu[i] != 'L' && varlu[i] != 'U' && varlu[i] != 'B') return VNTERR_BAD_BOUND_SENSE;
+  }
+  for (int i = 0; i < varcnt; ++i) {
+    const int32_t w = working(varind[i]);
+    if (w < 0) return VNTERR_CALLBACK;  // a bound on a removed column needs a branching row
+    u.bounds.emplace_back(w, varlu[i], double(varbd[i]));
+  }
+  // Rows: one entry on an integer column with an integral bound is a bound.
+  for (int i = 0; i < rcnt; ++i) {
+    const int b = rmatbeg[i], e = i + 1 < rcnt ? rmatbeg[i + 1] : nzcnt;
+    if (b < 0 || e < b || e > nzcnt) return VNTERR_BAD_ARGUMENT;
+    const char s = char(std::toupper(static_cast<unsigned char>(sense[i])));
+    if (s != 'L' && s != 'G' && s != 'E') return VNTERR_BAD_SENSE;
+    for (int k = b; k < e; ++k)
+      if (rmatind[k] < 0 || rmatind[k] >= n) return 1201;
+    if (e - b != 1) return VNTERR_CALLBACK;
+    const int32_t w = working(rmatind[b]);
+    const double a = rmatval[b];
+    if (w < 0 || std::fabs(a) < 1e-10 || !ctype || ctype[w] == 'C') return VNTERR_CALLBACK;
+    const double v = rhs[i] / a;
+    if (std::fabs(v - std::nearbyint(v)) > 1e-10) return VNTERR_CALLBACK;
+    const double r = std::nearbyint(v);
+    const bool flip = a < 0;
+    if (s == 'E') u.bounds.emplace_back(w, 'B', r);
+    else u.bounds.emplace_back(w, (s == 'L') != flip ? 'U' : 'L', r);
+  }
+  u.seqnum = fr->numbers[fr->kids.size()];
+  fr->kids.push_back(u);
+  if (seqnum) {
+    if (u.seqnum > INT_MAX) return VNTERR_OVERFLOW;
+    *seqnum = int(u.seqnum);
+  }
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int VNTbranchcallbackbranchgeneral(VNTCENVptr cenv, void *cbdata, int wherefrom, double nodeest, int varcnt,
+                                   const int *varind, const char *varlu, const int *varbd, int rcnt, int nzcnt,
+                                   const double *rhs, const char *sense, const int *rmatbeg, const int *rmatind,
+                                   const double *rmatval, void *userhandle, int *seqnum_p) {
+  (void)wherefrom;
+  api_frame f(envof(cenv));
+  return f.ret(branch_create(cenv, cbdata, nodeest, varcnt, varind, varlu, varbd, rcnt, nzcnt, rhs, sense, rmatbeg,
+                             rmatind, rmatval, userhandle, seqnum_p));
+}
+
+int VNTbranchcallbackbranchbds(VNTCENVptr cenv, void *cbdata, int wherefrom, double nodeest, int varcnt,
+                               const int *varind, const char *varlu, const int *varbd, void *userhandle,
+                               int *seqnum_p) {
+  return VNTbranchcallbackbranchgeneral(cenv, cbdata, wherefrom, nodeest, varcnt, varind, varlu, varbd, 0, 0,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr, userhandle, seqnum_p);
+}
+
+int VNTbranchcallbackbranchconstraints(VNTCENVptr cenv, void *cbdata, int wherefrom, double nodeest, int rcnt,
+                                       int nzcnt, const double *rhs, const char *sense, const int *rmatbeg,
+                                       const int *rmatind, const double *rmatval, void *userhandle, int *seqnum_p) {
+  return VNTbranchcallbackbranchgeneral(cenv, cbdata, wherefrom, nodeest, 0, nullptr, nullptr, nullptr, rcnt,
+                                        nzcnt, rhs, sense, rmatbeg, rmatind, rmatval, userhandle, seqnum_p);
+}
+
+}  // extern "C"
+
+namespace {
+void install() {
+  static std::once_flag once;
+  std::call_once(once, [] { mip_install_branch_callback(hook_branch); });
+}
+[[maybe_unused]] const bool g_installed = (install(), true);
+}  // namespace

@@ -1,0 +1,567 @@
+// User cuts and lazy constraints in the MIP search: loading into the solver
+// state's pools, enforcement at integral node LPs and on unbounded
+// directions, the lazy test of candidate points, the cut and
+// lazy-constraint callbacks (wherefrom 115, 116) and the entries through
+// which they add rows (VNTcutcallbackadd, VNTcutcallbackaddlocal).
+#include "genc/mipext_lazy.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+#include "base/env.h"
+#include "base/env_apiframe.h"
+#include "base/env_callback.h"
+#include "base/err.h"
+#include "base/msg.h"
+#include "base/param.h"
+#include "cuts/cut_lp.h"
+#include "cuts/cut_pool.h"
+#include "genc/mipext_cbframe.h"
+#include "genc/mipext_cuts.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_lazy.h"
+#include "mip/mip_nodelp.h"
+#include "mip/mip_search.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_sos.h"
+#include "mip/mip_state.h"
+#include "mip/mip_usercb.h"
+#include "presolve/pre.h"
+#include "presolve/pre_crush.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+// Lazy rows copied into the node LP per pass, and the passes of one
+// enforcement: a callback that keeps adding rows the point satisfies, or
+// rows the pool already holds, cannot keep the loop going.
+constexpr int32_t kLazyPerPass = 500;
+constexpr int kPassCap = 1000;
+// Unbounded directions are scaled by this factor before the lazy test.
+constexpr double kRayScale = 1e20;
+
+cutpoolpart *state_part(const mipstate *s, int slot) { return static_cast<cutpoolpart *>(s->cutparts[slot]); }
+
+bool part_active(const cutpoolpart *p) { return p && cut_pool_part_active_count(p) > 0; }
+
+int remake_part(vntenv *env, mipstate *s, int slot) {
+  auto *p = state_part(s, slot);
+  cut_pool_part_free(&p);
+  s->cutparts[slot] = nullptr;
+  if (int st = cut_pool_part_create(env, 50, 500, CUTKIND_NOINDEX, &p)) return st;
+  s->cutparts[slot] = p;
+  return 0;
+}
+
+}  // namespace
+
+int mipext_usercut_type(const vntenv *env) {
+  switch (env->mip->h2125) {
+    case 0: return 14;
+    case 1: return 21;
+    case 2: return 22;
+    default: return -1;
+  }
+}
+
+std::vector<vntlp *> mipext_presolve_chain(vntlp *from, vntlp *to) {
+  std::vector<vntlp *> chain{from};
+  while (chain.back() != to) {
+    vntlp *p = chain.back();
+    if (!p || !p->presolve || !p->presolve->reduced || chain.size() > 16) return {};
+    chain.push_back(p->presolve->reduced);
+  }
+  return chain;
+}
+
+int mipext_crush_row(vntenv *env, const std::vector<vntlp *> &chain, int32_t len, const int32_t *ind,
+                     const double *val, std::vector<int32_t> &oind, std::vector<double> &oval, double *offset) {
+  *offset = 0;
+  oind.assign(ind, ind + len);
+  oval.assign(val, val + len);
+  for (size_t i = 0; i + 1 < chain.size(); ++i) {
+    vntlp *p = chain[i];
+    const lpdata *r = chain[i + 1]->lpdata;
+    const size_t room = size_t(std::max({p->lpdata->ncols, r->ncols, r->ncolsext, 1}));
+    std::vector<int32_t> pind(room);
+    std::vector<double> pval(room);
+    int32_t plen = 0;
+    double off = 0;
+    if (int st = pre_crush_form(env, p, int32_t(oind.size()), oind.data(), oval.data(), &plen, &off, pind.data(),
+                                pval.data(), 1))
+      return st;
+    pind.resize(size_t(plen));
+    pval.resize(size_t(plen));
+    oind.swap(pind);
+    oval.swap(pval);
+    *offset += off;
+  }
+  return 0;
+}
+
+int mipext_cutset_to_pool(vntenv *env, const std::vector<vntlp *> &chain, cutpoolpart *part, int type,
+                          const usercutset *set, int64_t *notcrushed) {
+  *notcrushed = 0;
+  if (!set || !part) return 0;
+  detclock *clock = env_clock(env);
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  for (int32_t i = 0; i < set->count; ++i) {
+    const int64_t b = set->begin[i], e = set->begin[i + 1];
+    const char sense = set->sense[i];
+    const double rhs = set->rhs[i];
+    if (sense != 'L' && sense != 'G' && sense != 'E') continue;
+    if (e == b) {
+      const bool holds = (sense == 'L' && rhs >= 0) || (sense == 'G' && rhs <= 0) || (sense == 'E' && rhs == 0);
+      if (holds) continue;
+    }
+    double offset = 0;
+    int st = mipext_crush_row(env, chain, int32_t(e - b), set->index + b, set->value + b, ind, val, &offset);
+    if (st == 1121) {
+      ++*notcrushed;
+      continue;
+    }
+    if (st) return st;
+    int notstored = 0;
+    if ((st = cut_pool_part_add(part, type, 0, int32_t(ind.size()), sense, rhs - offset, ind.data(), val.data(),
+                                &notstored, nullptr, clock)))
+      return st;
+  }
+  return 0;
+}
+
+int mipext_load_user_cuts_and_lazy(vntenv *env, vntlp *lp) {
+  if (!lp || !lp->mip || !lp->mip->state) return 0;
+  mipstate *s = lp->mip->state;
+  vntlp *user = mip_usercb_user_problem();
+  std::vector<vntlp *> chain = user ? mipext_presolve_chain(user, lp) : std::vector<vntlp *>{};
+  if (chain.empty()) chain = {lp};
+  vntlp *src = chain.front();
+  if (int st = remake_part(env, s, MIP_CUTPART_USER)) return st;
+  if (int st = remake_part(env, s, MIP_CUTPART_LAZY)) return st;
+  const bool show = env->mip->MIPDISPLAY != 0;
+  if (const usercutset *u = src->lpdata->usercuts; u && u->count > 0) {
+    if (show) msg_print(env->resch, "Problem contains %lld user cuts.\n", static_cast<long long>(u->count));
+    int64_t missed = 0;
+    const int type = mipext_usercut_type(env);
+    if (int st = mipext_cutset_to_pool(env, chain, state_part(s, MIP_CUTPART_USER), type, u, &missed)) return st;
+    if (missed > 0 && show) msg_print(env->resch, "Could not crush %lld user cuts.", static_cast<long long>(missed));
+  }
+  if (const usercutset *l = src->lpdata->lazycons; l && l->count > 0) {
+    if (show) msg_print(env->resch, "Problem contains %lld lazy constraints.\n", static_cast<long long>(l->count));
+    int64_t missed = 0;
+    if (int st =
+            mipext_cutset_to_pool(env, chain, state_part(s, MIP_CUTPART_LAZY), MIPEXT_CUTTYPE_LAZY, l, &missed))
+      return st;
+    // A lazy constraint is part of the model: one that cannot be stated on
+    // the presolved columns ends the solve rather than be dropped.
+    if (missed > 0) {
+      int st = VNTERR_PRESLV_CRUSHFORM;
+      err_report(env, &st);
+      return -VNTERR_PRESLV_CRUSHFORM;
+    }
+  }
+  return 0;
+}
+
+bool mipext_lazy_pool_satisfied(vntenv *env, cutpoolpart *lazy, const double *x) {
+  if (!part_active(lazy) || !x) return true;
+  return cut_pool_part_all_satisfied(env, lazy, x, env->gen->EPRHS);
+}
+
+// ---- rows from callbacks ------------------------------------------------------------
+
+int mipext_add_callback_cut(vntenv *env, mipcbdata *cb, int32_t nzcnt, char sense, const int32_t *ind,
+                            const double *val, double rhs, int type, cutpool *pool, int32_t thread,
+                            cutpoolpart *local) {
+  if (static_cast<unsigned char>(sense) < 128) sense = char(std::toupper(static_cast<unsigned char>(sense)));
+  if (sense != 'E' && sense != 'G' && sense != 'L') return mipext_report_at(env, VNTERR_BAD_SENSE, 1);
+  bool original = false;
+  if (int st = mipext_cb_space(env, cb, &original)) return st;
+  vntlp *space = original ? cb->caller : cb->solved;
+  const int32_t n = space->lpdata->ncols;
+  for (int32_t k = 0; k < nzcnt; ++k)
+    if (ind[k] < 0 || ind[k] >= n) return mipext_report_at(env, 1201, ind[k]);
+  env_charge(env, 2 * uint64_t(nzcnt > 0 ? nzcnt : 0) + 1);
+  std::vector<int32_t> ci(ind, ind + nzcnt);
+  std::vector<double> cv(val, val + nzcnt);
+  if (original) {
+    double offset = 0;
+    const std::vector<vntlp *> chain = mipext_presolve_chain(cb->caller, cb->solved);
+    if (chain.empty()) return VNTERR_CALLBACK;
+    if (int st = mipext_crush_row(env, chain, nzcnt, ind, val, ci, cv, &offset)) return st;
+    rhs -= offset;
+  }
+  if (sense == 'G') {
+    for (double &v : cv) v = -v;
+    rhs = -rhs;
+    sense = 'L';
+  }
+  detclock *clock = env_clock(env);
+  int notstored = 0;
+  if (pool)
+    if (int st = cut_pool_add(pool, thread, type, 0, int32_t(ci.size()), sense, rhs, ci.data(), cv.data(), &notstored,
+                              nullptr, clock))
+      return st;
+  if (local) {
+    if (int st = cut_pool_part_add(local, type, 0, int32_t(ci.size()), sense, rhs, ci.data(), cv.data(), &notstored,
+                                   nullptr, clock))
+      return st;
+  }
+  return 0;
+}
+
+namespace {
+
+mipsearchctx *ctx_of(const vntlp *lp) { return lp && lp->mip ? lp->mip->searchctx : nullptr; }
+
+// The cut callback, else the callback of field `other` (the
+// lazy-constraint callback for the enforcement, the user-cut callback for
+// the cut rounds) with its handle.
+VNTX_CALLBACK_SOLVE *cut_callback_or(const vntenv *env, const mipsearchctx *ctx, void *mipsearchctx::*other,
+                                     param_control_slot slot, void **handle) {
+  if (!ctx) return nullptr;
+  if (ctx->cb_cut) {
+    *handle = env->mip->controlcb[PARAM_CB_CUT].handle;
+    return reinterpret_cast<VNTX_CALLBACK_SOLVE *>(ctx->cb_cut);
+  }
+  if (ctx->*other) {
+    *handle = env->mip->controlcb[slot].handle;
+    return reinterpret_cast<VNTX_CALLBACK_SOLVE *>(ctx->*other);
+  }
+  return nullptr;
+}
+
+VNTX_CALLBACK_SOLVE *enforcement_callback(const vntenv *env, const mipsearchctx *ctx, void **handle) {
+  return cut_callback_or(env, ctx, &mipsearchctx::cb_lazy, PARAM_CB_LAZY, handle);
+}
+
+// One call of fn with handle h from wherefrom under the callback protocol.
+// *abort set for action 3 when it is allowed (the cut rounds); otherwise
+// action 3 is an unknown action (a lazy-constraint check cannot be skipped).
+int call_solve_callback(vntenv *env, vntlp *lp, vntlp *nodelp, VNTX_CALLBACK_SOLVE *fn, void *h, int wherefrom,
+                        int *abort) {
+  mipcbdata cb;
+  mipext_cbdata_fill(&cb, env, lp, nodelp);
+  int action = 0;
+  if (int st = mipext_cb_protocol(env, &cb, [&] { return fn(env, &cb, wherefrom, h, &action); })) return st;
+  if (action == 1) return mipext_cb_fail_status(&cb);
+  if (action == 3 && abort) *abort = 1;
+  else if (action != 0 && action != 2) return VNTERR_CALLBACK;
+  return 0;
+}
+
+// One call of the enforcement callback from wherefrom (115 or 116).
+int call_enforcement_callback(vntenv *env, vntlp *lp, vntlp *nodelp, int wherefrom) {
+  void *h = nullptr;
+  VNTX_CALLBACK_SOLVE *fn = enforcement_callback(env, ctx_of(lp), &h);
+  return fn ? call_solve_callback(env, lp, nodelp, fn, h, wherefrom, nullptr) : 0;
+}
+
+// The thread part of the search's main pool, made when the pool has none.
+cutpoolpart *thread_part(vntenv *env, cutpool *pool, int *st) {
+  *st = 0;
+  if (!pool) return nullptr;
+  if (pool->nthreads < 1 && (*st = cut_pool_set_threads(env, pool, 1))) return nullptr;
+  return cut_pool_part_of_thread(pool, 0);
+}
+
+// Rows of the part from position c0 on that x violates by more than tol.
+int32_t violated_from(const cutpoolpart *p, int32_t c0, const double *x, double tol) {
+  int32_t n = 0;
+  for (int32_t i = c0; i < p->count; ++i)
+    if (p->records[i].length >= 0 && cut_record_excess(&p->records[i], x) > tol) ++n;
+  return n;
+}
+
+// The part's new cuts into the shared part and the node LP; *grown when the
+// node LP received rows.
+int transfer(vntenv *env, cutpool *pool, vntlp *nodelp, bool *grown) {
+  const int32_t m0 = nodelp->lpdata->nrows;
+  int32_t catchup = cut_set_count(cut_pool_merged_set(pool));
+  if (int st = cut_pool_merge_part(pool, 0, &catchup, nullptr, env_clock(env))) return st;
+  if (int st = cut_pool_add_to_lp(env, nodelp, pool, 0)) return st;
+  *grown = nodelp->lpdata->nrows != m0;
+  return 0;
+}
+
+// Solves the node LP again; *z its objective. 0, a stop status or an error.
+int resolve(vntenv *env, vntlp *lp, vntlp *nodelp, double *z) {
+  mipstate *state = lp->mip->state;
+  mipsearchctx *ctx = lp->mip->searchctx;
+  int64_t its = 0, ticks = 0;
+  const int st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, lp->lpdata->ctype, ctx->lp.method, &state->trouble,
+                                   &its, &ticks, z, ctx->node_x);
+  state->itcnt += its;
+  if (st < 0) return -st;
+  if (st == 0) ctx->node_objval = *z;
+  return st;
+}
+
+int hook_load(vntenv *env, vntlp *lp) { return mipext_load_user_cuts_and_lazy(env, lp); }
+
+// What an enforcement works with; `active` false when it has nothing to do
+// (no lazy constraint, no callback) or cannot add rows (no search pool).
+struct enforcement {
+  mipstate *state = nullptr;
+  mipsearchctx *ctx = nullptr;
+  cutpoolpart *lazy = nullptr;
+  cutpool *pool = nullptr;
+  cutpoolpart *part = nullptr;
+  bool callback = false;
+  bool active = false;
+};
+
+int enforcement_begin(vntenv *env, vntlp *lp, vntlp *nodelp, enforcement *e) {
+  e->state = lp && lp->mip ? lp->mip->state : nullptr;
+  e->ctx = ctx_of(lp);
+  if (!e->state || !e->ctx || !nodelp) return 0;
+  e->lazy = state_part(e->state, MIP_CUTPART_LAZY);
+  void *h = nullptr;
+  e->callback = enforcement_callback(env, e->ctx, &h) != nullptr;
+  if (!part_active(e->lazy) && !e->callback) return 0;
+  e->pool = static_cast<cutpool *>(e->state->cutpool);
+  int st = 0;
+  e->part = thread_part(env, e->pool, &st);
+  e->active = !st && e->part;
+  return st;
+}
+
+int hook_enforce(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, int *outcome, mip_lazy_effect *effect) {
+  *effect = MIP_LAZY_KEPT;
+  enforcement e;
+  int st = enforcement_begin(env, lp, nodelp, &e);
+  if (st || !e.active) return st;
+  mipstate *state = e.state;
+  mipsearchctx *ctx = e.ctx;
+  cutpoolpart *lazy = e.lazy, *part = e.part;
+  cutpool *pool = e.pool;
+  const bool callback = e.callback;
+  const double tol = env->gen->EPRHS;
+  for (int pass = 0; pass < kPassCap && *outcome == MIP_OUT_INTEGRAL; ++pass) {
+    const int32_t c0 = part->count;
+    if (part_active(lazy)) {
+      int32_t added = 0;
+      int64_t addednz = 0;
+      if ((st = cut_pool_add_violated(lazy, ctx->node_x, kLazyPerPass, INT64_MAX, pool, 0, tol, &added, &addednz,
+                                      env_clock(env))))
+        return st;
+    }
+    if (callback && (st = call_enforcement_callback(env, lp, nodelp, VNT_CALLBACK_MIP_CUT_FEAS))) return st;
+    // Only rows that cut the point off keep the loop going.
+    if (violated_from(part, c0, ctx->node_x, tol) == 0) break;
+    bool grown = false;
+    if ((st = transfer(env, pool, nodelp, &grown))) return st;
+    if (!grown) break;
+    if ((st = resolve(env, lp, nodelp, z))) return st;
+    *effect = MIP_LAZY_RESOLVED;
+    const double cutoff = state->incumbent ? mip_cutoff(state->incumbent) : 1e75;
+    mip_node_lp_outcome(env, state, nodelp, lp->mip, lp->lpdata->ctype, cutoff, 0, outcome);
+  }
+  return 0;
+}
+
+int hook_enforce_ray(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_effect *effect) {
+  *effect = MIP_LAZY_KEPT;
+  enforcement e;
+  int st = enforcement_begin(env, lp, nodelp, &e);
+  if (st || !e.active) return st;
+  cutpoolpart *lazy = e.lazy, *part = e.part;
+  cutpool *pool = e.pool;
+  const bool callback = e.callback;
+  const int32_t n = lp->lpdata->ncols;
+  if (n <= 0) return 0;
+  std::vector<double> d(size_t(std::max(nodelp->lpdata->ncols, 1)));
+  for (int pass = 0; pass < kPassCap; ++pass) {
+    if (VNTgetstat(env, nodelp) != VNT_STAT_UNBOUNDED) break;
+    int method = 0;
+    if (VNTsolninfo(env, nodelp, &method, nullptr, nullptr, nullptr) || (method != 1 && method != 2)) break;
+    if (VNTgetray(env, nodelp, d.data())) break;
+    for (int32_t j = 0; j < n; ++j) d[size_t(j)] *= kRayScale;
+    const int32_t c0 = part->count;
+    if (part_active(lazy)) {
+      int32_t added = 0;
+      int64_t addednz = 0;
+      const int32_t all = cut_pool_part_active_count(lazy);
+      if ((st = cut_pool_add_violated(lazy, d.data(), all, INT64_MAX, pool, 0, 1e-10, &added, &addednz,
+                                      env_clock(env))))
+        return st;
+      // Sets whose rows cannot be read off a direction take every lazy row.
+      const bool special = (lp->lpdata->sos && lp->lpdata->sos->count > 0) || VNTgetnumindconstrs(env, lp) > 0;
+      if (added == 0 && special &&
+          (st = cut_pool_add_violated(lazy, d.data(), all, INT64_MAX, pool, 0, -1e75, &added, &addednz,
+                                      env_clock(env))))
+        return st;
+    }
+    if (callback && (st = call_enforcement_callback(env, lp, nodelp, VNT_CALLBACK_MIP_CUT_UNBD))) return st;
+    if (part->count == c0) break;
+    bool grown = false;
+    if ((st = transfer(env, pool, nodelp, &grown))) return st;
+    if (!grown) break;
+    st = resolve(env, lp, nodelp, z);
+    *effect = MIP_LAZY_RESOLVED;
+    if (st && VNTgetstat(env, nodelp) != VNT_STAT_UNBOUNDED) return st;
+  }
+  return 0;
+}
+
+int hook_root_reduction(vntenv *env, vntlp *lp, vntlp *nodelp, double *z) {
+  mipstate *state = lp && lp->mip ? lp->mip->state : nullptr;
+  cutpoolpart *lazy = state ? state_part(state, MIP_CUTPART_LAZY) : nullptr;
+  if (env->mip->h2057 != 1 || !lazy || !nodelp || VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return 0;
+  const lpdata *d = nodelp->lpdata;
+  const int32_t m = std::min(d->nrows, lp->lpdata->nrows), n = d->ncols;
+  if (m <= 0 || n <= 0) return 0;
+  std::vector<double> slack(static_cast<size_t>(m));
+  std::vector<int> cstat(static_cast<size_t>(n)), rstat(static_cast<size_t>(d->nrows));
+  if (VNTgetslack(env, nodelp, slack.data(), 0, m - 1) || VNTgetbase(env, nodelp, cstat.data(), rstat.data()))
+    return 0;
+  int64_t nz0 = 0;
+  for (int32_t j = 0; j < n; ++j) nz0 += d->matcnt[j];
+  // The slack rows, with their coefficients.
+  std::vector<int> rows, crow, ccol;
+  std::vector<double> cval;
+  for (int32_t i = 0; i < m; ++i) {
+    if (!(std::fabs(slack[size_t(i)]) > 1e-5) || lp->lpdata->sense[i] == 'R') continue;
+    int nz = 0, beg = 0, surplus = 0;
+    VNTgetrows(env, nodelp, &nz, &beg, nullptr, nullptr, 0, &surplus, i, i);
+    std::vector<int> ind(static_cast<size_t>(-surplus));
+    std::vector<double> val(static_cast<size_t>(-surplus));
+    if (-surplus > 0 && VNTgetrows(env, nodelp, &nz, &beg, ind.data(), val.data(), -surplus, &surplus, i, i)) return 0;
+    int notstored = 0;
+    if (int st = cut_pool_part_add(lazy, MIPEXT_CUTTYPE_LAZY, 0, nz, lp->lpdata->sense[i], lp->lpdata->rhs[i],
+                                   ind.data(), val.data(), &notstored, nullptr, env_clock(env)))
+      return st;
+    rows.push_back(i);
+    for (int k = 0; k < nz; ++k) crow.push_back(i), ccol.push_back(ind[size_t(k)]), cval.push_back(0.0);
+  }
+  if (rows.empty()) return 0;
+  // The moved rows stay in place as empty rows 0 <= 0.
+  const std::vector<char> lsense(rows.size(), 'L');
+  const std::vector<double> zero(rows.size(), 0.0);
+  int st = VNTchgcoeflist(env, nodelp, int(crow.size()), crow.data(), ccol.data(), cval.data());
+  if (!st) st = VNTchgsense(env, nodelp, int(rows.size()), rows.data(), lsense.data());
+  if (!st) st = VNTchgrhs(env, nodelp, int(rows.size()), rows.data(), zero.data());
+  if (!st) st = VNTcopybase(env, nodelp, cstat.data(), rstat.data());
+  if (!st) st = resolve(env, lp, nodelp, z);
+  if (st) return st;
+  int64_t nz1 = 0;
+  for (int32_t j = 0; j < n; ++j) nz1 += nodelp->lpdata->matcnt[j];
+  if (env->mip->MIPDISPLAY > 0) {
+    msg_print(env->resch, "Lazy constraints: %lld of %lld ", static_cast<long long>(rows.size()),
+              static_cast<long long>(m));
+    msg_print(env->resch, "(NZ in A from %lld to %lld)\n", static_cast<long long>(nz0), static_cast<long long>(nz1));
+  }
+  return 0;
+}
+
+bool hook_has_cut_callback(const vntlp *lp) {
+  const mipsearchctx *ctx = ctx_of(lp);
+  return ctx && (ctx->cb_cut || ctx->cb_usercut);
+}
+
+int hook_cut_callback(vntenv *env, vntlp *lp, vntlp *nodelp, int wherefrom, int *abort) {
+  *abort = 0;
+  void *h = nullptr;
+  VNTX_CALLBACK_SOLVE *fn = cut_callback_or(env, ctx_of(lp), &mipsearchctx::cb_usercut, PARAM_CB_USERCUT, &h);
+  if (!fn || !lp->mip->state) return 0;
+  int st = 0;
+  if (!thread_part(env, static_cast<cutpool *>(lp->mip->state->cutpool), &st)) return st;
+  return call_solve_callback(env, lp, nodelp, fn, h, wherefrom, abort);
+}
+
+bool hook_satisfied(vntenv *env, const vntlp *lp, const double *x, bool enforced) {
+  const mipstate *s = lp && lp->mip ? lp->mip->state : nullptr;
+  void *h = nullptr;
+  if (!enforced && enforcement_callback(env, ctx_of(lp), &h)) return false;
+  return !s || mipext_lazy_pool_satisfied(env, state_part(s, MIP_CUTPART_LAZY), x);
+}
+
+const miplazyhooks k_hooks{hook_load,           hook_enforce,      hook_enforce_ray,
+                           hook_root_reduction, hook_cut_callback, hook_has_cut_callback,
+                           hook_satisfied};
+
+}  // namespace
+
+void mipext_install_lazy_hooks() {
+  static std::once_flag once;
+  std::call_once(once, [] { mip_install_lazy_hooks(&k_hooks); });
+}
+
+namespace {
+[[maybe_unused]] const bool g_hooks_installed = (mipext_install_lazy_hooks(), true);
+}  // namespace
+
+// ---- entries --------------------------------------------------------------------------
+
+namespace {
+
+vntenv *envof(VNTCENVptr cenv) { return const_cast<vntenv *>(static_cast<const vntenv *>(cenv)); }
+
+// Steps 1 to 4 of the cut entries. *cbp the callback data when 0 is returned.
+int cut_entry_frame(VNTCENVptr cenv, void *cbdata, int wherefrom, int nzcnt, const int *ind, const double *val,
+                    bool needctx, mipcbdata **cbp) {
+  auto *cb = mipext_cb_is_live(cbdata) ? static_cast<mipcbdata *>(cbdata) : nullptr;
+  *cbp = cb;
+  if (int st = env_check_handles(cenv, cb ? cb->solved : nullptr)) return st;
+  if (!cb || !cb->mip || !cb->state || !cb->nodelp || !cb->solved) return VNTERR_NOT_MIP;
+  if (needctx && !cb->mip->searchctx) return VNTERR_NOT_MIP;
+  const bool where = wherefrom == VNT_CALLBACK_MIP_CUT_LOOP || wherefrom == VNT_CALLBACK_MIP_CUT_LAST ||
+                     wherefrom == VNT_CALLBACK_MIP_CUT_FEAS || wherefrom == VNT_CALLBACK_MIP_CUT_UNBD;
+  if (nzcnt < 0 || !where) return VNTERR_BAD_ARGUMENT;
+  if (nzcnt > 0 && (!ind || !val)) return VNTERR_NULL_POINTER;
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int VNTcutcallbackadd(VNTCENVptr cenv, void *cbdata, int wherefrom, int nzcnt, double rhs, int sense,
+                      const int *cutind, const double *cutval, int purgeable) {
+  vntenv *env = envof(cenv);
+  api_frame f(env);
+  mipcbdata *cb;
+  if (int st = cut_entry_frame(cenv, cbdata, wherefrom, nzcnt, cutind, cutval, false, &cb)) return f.ret(st);
+  const bool lazy = wherefrom == VNT_CALLBACK_MIP_CUT_FEAS || wherefrom == VNT_CALLBACK_MIP_CUT_UNBD;
+  int type = -1;
+  switch (purgeable) {
+    case VNT_USECUT_FORCE: type = 14; break;
+    case VNT_USECUT_PURGE: type = 21; break;
+    case VNT_USECUT_FILTER: type = lazy ? -1 : 22; break;
+    default: break;
+  }
+  if (type < 0) return f.ret(VNTERR_BAD_ARGUMENT);
+  auto *pool = static_cast<cutpool *>(cb->state->cutpool);
+  int st = 0;
+  if (!thread_part(env, pool, &st)) return f.ret(st ? st : VNTERR_NOT_MIP);
+  return f.ret(mipext_add_callback_cut(env, cb, nzcnt, char(sense), cutind, cutval, rhs, type, pool, cb->thread,
+                                       nullptr));
+}
+
+int VNTcutcallbackaddlocal(VNTCENVptr cenv, void *cbdata, int wherefrom, int nzcnt, double rhs, int sense,
+                           const int *cutind, const double *cutval) {
+  vntenv *env = envof(cenv);
+  api_frame f(env);
+  mipcbdata *cb;
+  if (int st = cut_entry_frame(cenv, cbdata, wherefrom, nzcnt, cutind, cutval, true, &cb)) return f.ret(st);
+  const mipnode *cur = cb->mip->searchctx->current_node;
+  if (!cur || cur->seqnum <= 0) {
+    auto *pool = static_cast<cutpool *>(cb->state->cutpool);
+    int st = 0;
+    if (!thread_part(env, pool, &st)) return f.ret(st ? st : VNTERR_NOT_MIP);
+    return f.ret(mipext_add_callback_cut(env, cb, nzcnt, char(sense), cutind, cutval, rhs, 14, pool, cb->thread,
+                                         nullptr));
+  }
+  // Cuts valid only below the current node need the node's local-cut part,
+  // which the search does not install from callbacks yet.
+  return f.ret(VNTERR_CALLBACK);
+}
+
+}  // extern "C"

@@ -1,0 +1,57 @@
+// Lazy constraints and user cuts in the MIP search: the points where the
+// search loads them, enforces lazy constraints on integral node LPs and on
+// unbounded directions, and tests candidate points against them.
+//
+// The pools and their enforcement sit above the search (`genc/`, which
+// reads the cut pools of `cuts/`); they reach it through `miplazyhooks`,
+// installed once while the library loads. Without them (a static test
+// program that references no object of `genc/`) the search loads nothing
+// and every point passes.
+#pragma once
+
+struct vntenv;
+struct vntlp;
+
+// What an enforcement did to the node LP (never a status: the caller reads
+// it beside the status).
+enum mip_lazy_effect : int {
+  MIP_LAZY_KEPT = 0,      // the node LP is as it was: its point satisfies what was found
+  MIP_LAZY_RESOLVED = 1,  // rows were added and the node LP solved again
+};
+
+struct miplazyhooks {
+  // User cuts and lazy constraints of the solve's user problem into the
+  // pools of lp's solver state, crushed into lp's columns. 0 or a status
+  // (1121 reported when a lazy row cannot be crushed).
+  int (*load)(vntenv *env, vntlp *lp);
+  // Enforcement at a node LP whose solution is integral: violated lazy rows
+  // and rows of the lazy-constraint or cut callback (wherefrom 115) enter
+  // the node LP, which is solved again while its solution stays integral.
+  // *z and *outcome (MIP_OUT_*) follow the last solve. 0 or a status.
+  int (*enforce)(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, int *outcome, mip_lazy_effect *effect);
+  // Enforcement on the unbounded direction of an unbounded node LP
+  // (wherefrom 116); *z follows the last solve. 0 or a status.
+  int (*enforce_ray)(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_effect *effect);
+  // The root's lazy-row reduction (hidden parameter 2057 at 1): rows of
+  // the node LP that are slack at its optimal root solution leave the LP
+  // for the lazy pool; the LP is solved again (*z follows). 0 or a status.
+  int (*root_reduction)(vntenv *env, vntlp *lp, vntlp *nodelp, double *z);
+  // The user's cut callback (else the user-cut callback) at a fractional
+  // LP of the cut rounds: wherefrom 106 (a round) or 114 (after the last
+  // round). Its rows go to the search pool's part of thread 0. *abort set
+  // when the user asked to end the rounds. 0 or a status.
+  int (*cut_callback)(vntenv *env, vntlp *lp, vntlp *nodelp, int wherefrom, int *abort);
+  // True when a cut or user-cut callback is installed for lp's search.
+  bool (*has_cut_callback)(const vntlp *lp);
+  // True when point x of lp violates no lazy constraint of lp's pool by
+  // more than EPRHS (true without a pool). A point that did not come through
+  // the enforcement (enforced false: heuristics, user solutions, MIP starts)
+  // is refused while a lazy-constraint or cut callback is installed: only
+  // the callback knows its constraints, and it judges node LP points only.
+  bool (*satisfied)(vntenv *env, const vntlp *lp, const double *x, bool enforced);
+};
+void mip_install_lazy_hooks(const miplazyhooks *h);
+const miplazyhooks *mip_lazy_hooks();
+
+// The satisfied test through the hooks (true without them).
+bool mip_lazy_point_ok(vntenv *env, const vntlp *lp, const double *x, bool enforced);

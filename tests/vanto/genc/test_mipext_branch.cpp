@@ -1,0 +1,279 @@
+// Branch callbacks: a callback that replays the proposed children is taken
+// as keeping them (same optimum, its handles reach the nodes); a
+// most-fractional rule through VNTbranchcallbackbranchbds and the same
+// branching stated as rows reach the enumerated optimum of small integer
+// programs, presolve on and off; the entries' errors leave no child.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "mippre/mippre_road.h"
+#include "mippre/mippre_root.h"
+#include "optimal_tsv.h"
+#include "prob_test_env.h"
+#include "test_data_dir.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+[[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), mippre_install_road_hooks(), true);
+
+// max c x, A x <= b, x integer in [0, 3]: random, with its optimum by
+// enumeration.
+struct SmallIp {
+  int n = 6, m = 3;
+  std::vector<double> c, a, b;  // a row-wise
+  explicit SmallIp(unsigned seed) {
+    std::mt19937 g(seed);
+    std::uniform_int_distribution<int> coef(1, 9);
+    for (int j = 0; j < n; ++j) c.push_back(coef(g));
+    for (int i = 0; i < m; ++i) {
+      double s = 0;
+      for (int j = 0; j < n; ++j) a.push_back(coef(g)), s += a.back();
+      b.push_back(std::floor(s * 1.1) + 0.5);
+    }
+  }
+  double best() const {
+    double z = -1;
+    std::vector<int> x(static_cast<size_t>(n), 0);
+    for (int code = 0; code < (1 << (2 * n)); ++code) {
+      for (int j = 0; j < n; ++j) x[size_t(j)] = (code >> (2 * j)) & 3;
+      bool ok = true;
+      for (int i = 0; i < m && ok; ++i) {
+        double s = 0;
+        for (int j = 0; j < n; ++j) s += a[size_t(i * n + j)] * x[size_t(j)];
+        ok = s <= b[size_t(i)];
+      }
+      if (!ok) continue;
+      double v = 0;
+      for (int j = 0; j < n; ++j) v += c[size_t(j)] * x[size_t(j)];
+      z = std::max(z, v);
+    }
+    return z;
+  }
+};
+
+enum class Rule { Replay, Fractional, FractionalRows, ThirdChild, BadEntries };
+
+struct BranchCb {
+  Rule rule = Rule::Replay;
+  int calls = 0;
+  int children = 0;
+  int handlemark = 0;
+  std::vector<int> errors;  // statuses of the entries that should fail
+  int status = 0;           // first unexpected failure
+};
+
+void note(BranchCb *h, int st) {
+  if (st && !h->status) h->status = st;
+}
+
+int VNTAPI branch_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int brtype, int, int nodecnt, int bdcnt,
+                     const double *nodeest, const int *nodebeg, const int *ind, const char *lu, const int *bd,
+                     int *useraction) {
+  auto *h = static_cast<BranchCb *>(handle);
+  ++h->calls;
+  *useraction = VNT_CALLBACK_DEFAULT;
+  if (h->rule == Rule::Replay) {
+    if (brtype != VNT_TYPE_VAR) return 0;
+    for (int k = 0; k < nodecnt; ++k) {
+      const int b = nodebeg[k], e = k + 1 < nodecnt ? nodebeg[k + 1] : bdcnt;
+      int seq = -1;
+      note(h, VNTbranchcallbackbranchbds(env, cbdata, wherefrom, nodeest[k], e - b, ind + b, lu + b, bd + b,
+                                         &h->handlemark, &seq));
+      if (seq >= 0) ++h->children;
+    }
+    *useraction = VNT_CALLBACK_SET;
+    return 0;
+  }
+  // Most fractional integer column of the node LP.
+  VNTLPptr nodelp = nullptr;
+  note(h, VNTgetcallbacknodelp(env, cbdata, wherefrom, &nodelp));
+  const int n = VNTgetnumcols(env, nodelp);
+  std::vector<double> x(static_cast<size_t>(n));
+  std::vector<char> ctype(static_cast<size_t>(n));
+  note(h, VNTgetcallbacknodex(env, cbdata, wherefrom, x.data(), 0, n - 1));
+  note(h, VNTgetcallbackctype(env, cbdata, wherefrom, ctype.data(), 0, n - 1));
+  double obj = 0;
+  note(h, VNTgetcallbacknodeobjval(env, cbdata, wherefrom, &obj));
+  int best = -1;
+  double frac = 1e-6;
+  for (int j = 0; j < n; ++j) {
+    if (ctype[size_t(j)] == 'C') continue;
+    const double f = std::fabs(x[size_t(j)] - std::floor(x[size_t(j)]) - 0.5);
+    if (0.5 - f > frac) frac = 0.5 - f, best = j;
+  }
+  if (best < 0) return 0;
+  const int down = int(std::floor(x[size_t(best)])), up = down + 1;
+  int s1 = -1, s2 = -1;
+  if (h->rule == Rule::FractionalRows) {
+    const int beg = 0;
+    const double one = 1, rd = down, ru = up;
+    const char sl = 'L', sg = 'G';
+    note(h, VNTbranchcallbackbranchconstraints(env, cbdata, wherefrom, obj, 1, 1, &rd, &sl, &beg, &best, &one, nullptr,
+                                               &s1));
+    note(h, VNTbranchcallbackbranchconstraints(env, cbdata, wherefrom, obj, 1, 1, &ru, &sg, &beg, &best, &one, nullptr,
+                                               &s2));
+  } else {
+    if (h->rule == Rule::BadEntries) {
+      const char bad = 'X';
+      const int badcol = n + 5;
+      int s = 7;
+      h->errors.push_back(VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, 1, &best, &bad, &down, nullptr, &s));
+      h->errors.push_back(s);
+      h->errors.push_back(
+          VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, 1, &badcol, "U", &down, nullptr, nullptr));
+      h->errors.push_back(
+          VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, -1, &best, "U", &down, nullptr, nullptr));
+    }
+    note(h, VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, 1, &best, "U", &down, nullptr, &s1));
+    note(h, VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, 1, &best, "L", &up, nullptr, &s2));
+    if (h->rule == Rule::ThirdChild)
+      h->errors.push_back(
+          VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, 1, &best, "L", &up, nullptr, nullptr));
+  }
+  if (s1 >= 0 && s2 >= 0 && s1 != s2) h->children += 2;
+  *useraction = VNT_CALLBACK_SET;
+  return 0;
+}
+
+int g_handles_seen = 0;
+void VNTAPI delnode_cb(VNTCENVptr, int, void *, int, void *userhandle) {
+  if (userhandle) ++g_handles_seen;
+}
+
+class MipextBranch : public ProbEnv {
+ protected:
+  void TearDown() override {
+    if (lp) VNTfreeprob(env, &lp);
+    ProbEnv::TearDown();
+  }
+  void build(const SmallIp &p) {
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "ip");
+    ASSERT_EQ(st, 0);
+    std::vector<double> lb(static_cast<size_t>(p.n), 0.0), ub(static_cast<size_t>(p.n), 3.0);
+    std::vector<char> ct(static_cast<size_t>(p.n), 'I');
+    ASSERT_EQ(VNTnewcols(env, lp, p.n, p.c.data(), lb.data(), ub.data(), ct.data(), nullptr), 0);
+    std::vector<int> beg, ind;
+    std::vector<double> val;
+    std::vector<char> sense(static_cast<size_t>(p.m), 'L');
+    for (int i = 0; i < p.m; ++i) {
+      beg.push_back(int(ind.size()));
+      for (int j = 0; j < p.n; ++j) ind.push_back(j), val.push_back(p.a[size_t(i * p.n + j)]);
+    }
+    ASSERT_EQ(VNTaddrows(env, lp, 0, p.m, int(ind.size()), p.b.data(), sense.data(), beg.data(), ind.data(), val.data(),
+                         nullptr, nullptr),
+              0);
+    ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
+  }
+  // A plain tree: no cuts, no heuristics, so that the callback decides.
+  void plain() {
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CUTPASS, -1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  }
+  VNTLPptr lp = nullptr;
+};
+
+TEST_F(MipextBranch, RulesReachTheEnumeratedOptimum) {
+  for (unsigned seed : {3u, 8u, 21u})
+    for (Rule rule : {Rule::Replay, Rule::Fractional, Rule::FractionalRows})
+      for (int preind : {1, 0})
+        for (int redlp : {1, 0}) {
+          SCOPED_TRACE(testing::Message()
+                       << "seed " << seed << " rule " << int(rule) << " PREIND " << preind << " MIPCBREDLP " << redlp);
+          const SmallIp p(seed);
+          build(p);
+          plain();
+          BranchCb h;
+          h.rule = rule;
+          g_handles_seen = 0;
+          ASSERT_EQ(VNTsetbranchcallbackfunc(env, branch_cb, &h), 0);
+          ASSERT_EQ(VNTsetdeletenodecallbackfunc(env, delnode_cb, nullptr), 0);
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, redlp), 0);
+          ASSERT_EQ(VNTmipopt(env, lp), 0);
+          EXPECT_EQ(h.status, 0);
+          const int stat = VNTgetstat(env, lp);
+          EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+          double z = 0;
+          ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+          EXPECT_NEAR(z, p.best(), 1e-6);
+          EXPECT_GT(h.calls, 0);
+          EXPECT_GT(h.children, 0);
+          // Replayed children keep the user's handles on their nodes.
+          if (rule == Rule::Replay && h.children > 0) {
+            EXPECT_GT(g_handles_seen, 0);
+          }
+          ASSERT_EQ(VNTsetbranchcallbackfunc(env, nullptr, nullptr), 0);
+          ASSERT_EQ(VNTsetdeletenodecallbackfunc(env, nullptr, nullptr), 0);
+        }
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(MipextBranch, FailingEntriesMakeNoChild) {
+  const SmallIp p(3);
+  for (Rule rule : {Rule::ThirdChild, Rule::BadEntries}) {
+    SCOPED_TRACE(int(rule));
+    build(p);
+    plain();
+    BranchCb h;
+    h.rule = rule;
+    ASSERT_EQ(VNTsetbranchcallbackfunc(env, branch_cb, &h), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(h.status, 0);
+    ASSERT_GT(h.calls, 0);
+    ASSERT_GE(h.errors.size(), 1u);
+    if (rule == Rule::ThirdChild) {
+      EXPECT_EQ(h.errors[0], VNTERR_CALLBACK);
+    } else {
+      EXPECT_EQ(std::vector<int>(h.errors.begin(), h.errors.begin() + 4),
+                (std::vector<int>{VNTERR_BAD_BOUND_SENSE, -1, VNTERR_INDEX_RANGE, VNTERR_BAD_ARGUMENT}));
+    }
+    // The failed calls made no child: the two good ones branch correctly.
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, p.best(), 1e-6);
+    ASSERT_EQ(VNTsetbranchcallbackfunc(env, nullptr, nullptr), 0);
+  }
+  // Outside a branch callback there is no node to branch.
+  int s = 0;
+  const int j = 0, v = 0;
+  EXPECT_EQ(VNTbranchcallbackbranchbds(env, nullptr, VNT_CALLBACK_MIP_BRANCH, 0, 1, &j, "U", &v, nullptr, &s),
+            VNTERR_NOT_MIP);
+  EXPECT_EQ(s, -1);
+}
+
+// The most-fractional rule on MIPLIB models reaches the published optima.
+class BranchMiplib : public ProbEnv, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(BranchMiplib, MostFractionalRule) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "the shared data sets are not there";
+  double optimum = 0;
+  for (const optimal_row &r : read_optimal_tsv(dir))
+    if (r.name == GetParam() && r.known()) optimum = r.optimum();
+  int st = 0;
+  VNTLPptr lp = VNTcreateprob(env, &st, GetParam());
+  ASSERT_EQ(VNTreadcopyprob(env, lp, (dir + "/miplib/" + GetParam() + ".mps").c_str(), nullptr), 0);
+  BranchCb h;
+  h.rule = Rule::Fractional;
+  ASSERT_EQ(VNTsetbranchcallbackfunc(env, branch_cb, &h), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 300), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_EQ(h.status, 0);
+  EXPECT_GT(h.children, 0);
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
+  VNTfreeprob(env, &lp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, BranchMiplib, ::testing::Values("p0033", "p0201", "stein27"));
+
+}  // namespace

@@ -1,0 +1,456 @@
+// Lazy constraints in the MIP search: random Euclidean TSP instances whose
+// subtour rows come from a lazy-constraint callback at integral points or
+// are given up front as lazy constraints, against the shortest tour found by
+// enumeration; presolve on and off (two edges fixed by their bounds, so
+// that presolve removes their columns and the rows are crushed). The entries of the callback rows
+// (VNTcutcallbackadd): where-from, purgeable, sense and index errors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mip/mip_road.h"
+#include "mip/mip_testutil.h"
+#include "tsp_gen.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+// A heuristic callback that offers a fixed point (a set of cycles shorter
+// than the shortest tour) at every call.
+struct OfferCb {
+  std::vector<double> x;
+  double obj = 0;
+  int calls = 0;
+};
+
+int VNTAPI offer_cb(VNTCENVptr, void *, int, void *handle, double *objval, double *x, int *checkfeas,
+                    int *useraction) {
+  auto *h = static_cast<OfferCb *>(handle);
+  ++h->calls;
+  std::copy(h->x.begin(), h->x.end(), x);
+  *objval = h->obj;
+  *checkfeas = 0;
+  *useraction = VNT_CALLBACK_SET;
+  return 0;
+}
+
+class MipextLazy : public MipEnv {
+ protected:
+  void build(const Tsp &t) {
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "tsp");
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(tsp_build(env, lp, t), 0);
+  }
+  // Every subtour row of sets of 2 .. n/2 cities as lazy constraints.
+  void add_all_subtours(const Tsp &t) {
+    std::vector<int> beg, ind;
+    std::vector<double> val, rhs;
+    std::vector<char> sense;
+    std::vector<int> ri;
+    std::vector<double> rv;
+    for (unsigned mask = 1; mask < (1u << t.n); ++mask) {
+      const int k = __builtin_popcount(mask);
+      if (k < 2 || k > t.n / 2) continue;
+      std::vector<int> s;
+      for (int i = 0; i < t.n; ++i)
+        if (mask & (1u << i)) s.push_back(i);
+      t.subtour_row(s, ri, rv);
+      beg.push_back(int(ind.size()));
+      ind.insert(ind.end(), ri.begin(), ri.end());
+      val.insert(val.end(), rv.begin(), rv.end());
+      rhs.push_back(double(k) - 1);
+      sense.push_back('L');
+    }
+    lazycount = int(rhs.size());
+    ASSERT_EQ(VNTaddlazyconstraints(env, lp, lazycount, int(ind.size()), rhs.data(), sense.data(), beg.data(),
+                                    ind.data(), val.data(), nullptr),
+              0);
+  }
+  std::string log() const {
+    std::string s;
+    for (const auto &l : results) s += l;
+    return s;
+  }
+  // The solution is one tour of the reported length.
+  void expect_tour(const Tsp &t, double best) {
+    const int stat = VNTgetstat(env, lp);
+    EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, best, 1e-6);
+    const int m = int(t.edges.size());
+    std::vector<double> x(static_cast<size_t>(m));
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, m - 1), 0);
+    EXPECT_EQ(t.components(x.data()).size(), 1u);
+    double length = 0;
+    for (int k = 0; k < m; ++k) length += x[size_t(k)] * t.len[size_t(k)];
+    EXPECT_NEAR(length, best, 1e-6);
+  }
+
+  int lazycount = 0;
+};
+
+struct TspCase {
+  int cities;
+  unsigned seed;
+};
+constexpr TspCase kTspCases[] = {{8, 1}, {9, 11}, {10, 42}};
+
+// The subtour rows come from the lazy-constraint callback, in the user's
+// columns (MIPCBREDLP 0) and crushed into the presolved problem when
+// presolve runs, or every one of them is given up front as a lazy
+// constraint (sizes up to 9: 2^10 subsets make a slow load).
+TEST_F(MipextLazy, TspReachesShortestTour) {
+  for (bool callback : {true, false})
+    for (const TspCase &c : kTspCases) {
+      if (!callback && c.cities > 9) continue;
+      Tsp t(c.cities, c.seed);
+      t.fix_edges();
+      const double best = t.shortest();
+      for (int preind : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << (callback ? "callback, " : "up front, ") << c.cities << " cities, seed "
+                                        << c.seed << ", PREIND " << preind);
+        build(t);
+        TspCb h;
+        h.tsp = &t;
+        if (callback) {
+          ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, subtour_cb, &h), 0);
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+        } else {
+          add_all_subtours(t);
+        }
+        results.clear();
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+        ASSERT_EQ(VNTmipopt(env, lp), 0);
+        EXPECT_EQ(mip_road_last_presolved(), preind);
+        if (callback) {
+          EXPECT_EQ(h.status, 0);
+          EXPECT_GT(h.calls, 0);
+          EXPECT_GT(h.rows, 0);  // the degree rows alone admit subtours
+          for (int w : h.wherefroms) EXPECT_EQ(w, VNT_CALLBACK_MIP_CUT_FEAS);
+          ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
+        } else {
+          const std::string line = "Problem contains " + std::to_string(lazycount) + " lazy constraints.\n";
+          EXPECT_NE(log().find(line), std::string::npos) << log();
+        }
+        expect_tour(t, best);
+        // The lazy constraints stay out of the problem's rows.
+        EXPECT_EQ(VNTgetnumrows(env, lp), t.n);
+        ASSERT_EQ(VNTfreeprob(env, &lp), 0);
+      }
+    }
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+}  // namespace
+
+namespace {
+
+// min -x - y, x - y <= 0, x integer >= 0, y >= 0: unbounded along (1, 1)
+// until the lazy row x + y <= 10 holds; optimum -10.
+// With a lazy-constraint callback only the callback knows the constraints,
+// and it judges node LP points: a user's solution that violates them (here
+// subtours, shorter than any tour) never becomes the incumbent.
+TEST_F(MipextLazy, OfferedPointsNeedTheCallbacksJudgement) {
+  // 30 cities: a root LP that is not integral, so that the heuristic
+  // callback runs; the shortest tour is the callback's result without it.
+  const Tsp t(30, 30002);
+  build(t);
+  TspCb ref;
+  ref.tsp = &t;
+  ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, subtour_cb, &ref), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  double best = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &best), 0);
+  ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTfreeprob(env, &lp), 0);
+  // The degree rows' own optimum: cycles shorter than the tour.
+  build(t);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  OfferCb o;
+  o.x.resize(t.edges.size());
+  ASSERT_EQ(VNTgetx(env, lp, o.x.data(), 0, int(o.x.size()) - 1), 0);
+  ASSERT_EQ(VNTgetobjval(env, lp, &o.obj), 0);
+  ASSERT_GT(t.components(o.x.data()).size(), 1u);
+  ASSERT_LT(o.obj, best);
+  ASSERT_EQ(VNTfreeprob(env, &lp), 0);
+  build(t);
+  TspCb h;
+  h.tsp = &t;
+  ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, subtour_cb, &h), 0);
+  ASSERT_EQ(VNTsetheuristiccallbackfunc(env, offer_cb, &o), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_GT(o.calls, 0);
+  expect_tour(t, best);
+  ASSERT_EQ(VNTsetheuristiccallbackfunc(env, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
+}
+
+class MipextLazyRay : public MipextLazy {
+ protected:
+  void build_ray() {
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "ray");
+    ASSERT_EQ(st, 0);
+    const double obj[] = {-1, -1}, lb[] = {0, 0}, ub[] = {VNT_INFBOUND, VNT_INFBOUND};
+    const char ctype[] = {'I', 'C'};
+    ASSERT_EQ(VNTnewcols(env, lp, 2, obj, lb, ub, ctype, nullptr), 0);
+    const int beg = 0, ind[] = {0, 1};
+    const double val[] = {1, -1}, rhs = 0;
+    const char sense = 'L';
+    ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+  }
+};
+
+struct RayCb {
+  std::vector<int> wherefroms;
+  int status = 0;
+};
+
+// Adds x + y <= 10 whenever the point or direction violates it.
+int VNTAPI ray_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  auto *h = static_cast<RayCb *>(handle);
+  *useraction = 0;
+  h->wherefroms.push_back(wherefrom);
+  double x[2] = {0, 0};
+  if (int st = VNTgetcallbacknodex(env, cbdata, wherefrom, x, 0, 1)) {
+    h->status = st;
+    return 0;
+  }
+  if (x[0] + x[1] <= 10 + 1e-9) return 0;
+  const int ind[] = {0, 1};
+  const double val[] = {1, 1};
+  if (int st = VNTcutcallbackadd(env, cbdata, wherefrom, 2, 10.0, 'L', ind, val, VNT_USECUT_FORCE)) h->status = st;
+  return 0;
+}
+
+TEST_F(MipextLazyRay, UnboundedRelaxationIsBoundedByLazyRow) {
+  for (bool callback : {false, true})
+    for (int preind : {1, 0}) {
+      SCOPED_TRACE(testing::Message() << (callback ? "callback" : "up front") << ", PREIND " << preind);
+      build_ray();
+      RayCb h;
+      if (callback) {
+        ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, ray_cb, &h), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+      } else {
+        const int beg = 0, ind[] = {0, 1};
+        const double val[] = {1, 1}, rhs = 10;
+        const char sense = 'L';
+        ASSERT_EQ(VNTaddlazyconstraints(env, lp, 1, 2, &rhs, &sense, &beg, ind, val, nullptr), 0);
+      }
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      const int stat = VNTgetstat(env, lp);
+      EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+      double z = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      EXPECT_NEAR(z, -10, 1e-6);
+      if (callback) {
+        EXPECT_EQ(h.status, 0);
+        ASSERT_FALSE(h.wherefroms.empty());
+        EXPECT_EQ(h.wherefroms.front(), VNT_CALLBACK_MIP_CUT_UNBD);
+        ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
+      }
+      ASSERT_EQ(VNTfreeprob(env, &lp), 0);
+    }
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// What the entry answers from inside a lazy-constraint callback, and a
+// callback that adds a row the point satisfies at every call.
+struct EntryCb {
+  std::vector<int> got;
+  int calls = 0;
+};
+
+int VNTAPI entry_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  auto *h = static_cast<EntryCb *>(handle);
+  *useraction = 0;
+  ++h->calls;
+  const int ind[] = {0, 1}, bad[] = {0, 99};
+  const double val[] = {1, 1};
+  if (h->got.empty()) {
+    h->got.push_back(VNTcutcallbackadd(env, cbdata, wherefrom, 2, 1e6, 'X', ind, val, VNT_USECUT_FORCE));
+    h->got.push_back(VNTcutcallbackadd(env, cbdata, wherefrom, 2, 1e6, 'L', bad, val, VNT_USECUT_FORCE));
+    h->got.push_back(VNTcutcallbackadd(env, cbdata, wherefrom, 2, 1e6, 'L', ind, val, VNT_USECUT_FILTER));
+    h->got.push_back(VNTcutcallbackadd(env, cbdata, wherefrom, 2, 1e6, 'L', ind, val, 7));
+    h->got.push_back(VNTcutcallbackadd(env, cbdata, 110, 2, 1e6, 'L', ind, val, VNT_USECUT_FORCE));
+    h->got.push_back(VNTcutcallbackadd(env, cbdata, wherefrom, 2, 1e6, 'L', nullptr, val, VNT_USECUT_FORCE));
+    h->got.push_back(VNTcutcallbackadd(env, cbdata, wherefrom, -1, 1e6, 'L', ind, val, VNT_USECUT_FORCE));
+  }
+  // Always satisfied: x0 + x1 <= 10^6 (lower case sense accepted).
+  const int st = VNTcutcallbackadd(env, cbdata, wherefrom, 2, 1e6, 'l', ind, val, VNT_USECUT_PURGE);
+  return st;
+}
+
+TEST_F(MipextLazy, CallbackEntriesCheckTheirArgumentsAndSatisfiedRowsEndTheLoop) {
+  const Tsp t(6, 3);
+  build(t);
+  EntryCb h;
+  ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, entry_cb, &h), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  const std::vector<int> want = {VNTERR_BAD_SENSE,    1201, VNTERR_BAD_ARGUMENT, VNTERR_BAD_ARGUMENT,
+                                 VNTERR_BAD_ARGUMENT, VNTERR_NULL_POINTER, VNTERR_BAD_ARGUMENT};
+  EXPECT_EQ(h.got, want);
+  // The degree rows alone: the optimum of the model without subtour rows.
+  const int stat = VNTgetstat(env, lp);
+  EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+  EXPECT_GT(h.calls, 0);
+  std::string errs;
+  for (const auto &e : errors) errs += e;
+  EXPECT_NE(errs.find("Illegal sense entry 1"), std::string::npos) << errs;
+  EXPECT_NE(errs.find("Column index 99 out of range"), std::string::npos) << errs;
+  // Outside a callback there is no search to add to.
+  const int ind[] = {0};
+  const double val[] = {1};
+  EXPECT_EQ(VNTcutcallbackadd(env, &h, VNT_CALLBACK_MIP_CUT_FEAS, 1, 1, 'L', ind, val, 0), VNTERR_NOT_MIP);
+  EXPECT_EQ(VNTcutcallbackaddlocal(env, nullptr, VNT_CALLBACK_MIP_CUT_FEAS, 1, 1, 'L', ind, val), VNTERR_NOT_MIP);
+  ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Hidden parameter 2057: rows slack at the root LP leave it for the lazy
+// pool. max x + y + z, x + y <= 1.5, y + z <= 1.5 (tight at the root LP
+// x = z = 1, y = 0.5), x + y + z <= 10 (slack): one row of three moves,
+// seven nonzeros become four; the optimum 2 stays.
+TEST_F(MipextLazy, RootReductionMovesSlackRows) {
+  for (bool slackrow : {true, false}) {
+    SCOPED_TRACE(slackrow);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "reduce");
+    const double obj[] = {1, 1, 1}, lb[] = {0, 0, 0}, ub[] = {1, 1, 1};
+    ASSERT_EQ(VNTnewcols(env, lp, 3, obj, lb, ub, "BBB", nullptr), 0);
+    const int beg[] = {0, 2, 4}, ind[] = {0, 1, 1, 2, 0, 1, 2};
+    const double val[] = {1, 1, 1, 1, 1, 1, 1}, rhs[] = {1.5, 1.5, 10};
+    ASSERT_EQ(VNTaddrows(env, lp, 0, slackrow ? 3 : 2, slackrow ? 7 : 4, rhs, "LLL", beg, ind, val, nullptr, nullptr),
+              0);
+    ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, 2057, 1), 0);
+    results.clear();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTsetintparam(env, 2057, 0), 0);
+    const bool printed = log().find("Lazy constraints: 1 of 3 (NZ in A from 7 to 4)\n") != std::string::npos;
+    EXPECT_EQ(printed, slackrow) << log();
+    EXPECT_EQ(log().find("Lazy constraints: ") != std::string::npos, slackrow);
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, 2, 1e-9);
+    ASSERT_EQ(VNTfreeprob(env, &lp), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A local cut at the root is a global cut: max 8x1 + 7x2 + 6x3 + 5x4 + 4x5,
+// 5x1 + 5x2 + 5x3 + 4x4 + 4x5 <= 12 has the LP bound 17.5 (x1 = x2 = 1,
+// x4 = 0.5); the cover x1 + x2 + x4 <= 2 from the user-cut callback lowers
+// the root bound; the optimum 15 stays.
+struct LocalCb {
+  std::vector<int> got;
+};
+
+int VNTAPI local_cut_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  auto *h = static_cast<LocalCb *>(handle);
+  *useraction = 0;
+  double x[5];
+  if (VNTgetcallbacknodex(env, cbdata, wherefrom, x, 0, 4)) return 1;
+  if (x[0] + x[1] + x[3] <= 2 + 1e-9) return 0;
+  const int ind[] = {0, 1, 3};
+  const double val[] = {1, 1, 1};
+  h->got.push_back(VNTcutcallbackaddlocal(env, cbdata, wherefrom, 3, 2.0, 'L', ind, val));
+  return 0;
+}
+
+TEST_F(MipextLazy, LocalCutAtTheRootIsGlobal) {
+  double bound[2] = {0, 0};
+  for (int with : {0, 1}) {
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "knap");
+    const double obj[] = {8, 7, 6, 5, 4}, lb[] = {0, 0, 0, 0, 0}, ub[] = {1, 1, 1, 1, 1}, rhs = 12;
+    const double val[] = {5, 5, 5, 4, 4};
+    const int beg = 0, ind[] = {0, 1, 2, 3, 4};
+    ASSERT_EQ(VNTnewcols(env, lp, 5, obj, lb, ub, "BBBBB", nullptr), 0);
+    ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 5, &rhs, "L", &beg, ind, val, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    for (int p : {VNT_PARAM_COVERS, VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_MIRCUTS, VNT_PARAM_CLIQUES,
+                  VNT_PARAM_IMPLBD, VNT_PARAM_FLOWPATHS, VNT_PARAM_ZEROHALFCUTS, VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,
+                  VNT_PARAM_DISJCUTS})
+      ASSERT_EQ(VNTsetintparam(env, p, -1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+    LocalCb h;
+    if (with) {
+      ASSERT_EQ(VNTsetusercutcallbackfunc(env, local_cut_cb, &h), 0);
+    }
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTgetbestobjval(env, lp, &bound[with]), 0);
+    if (with) {
+      ASSERT_FALSE(h.got.empty());
+      EXPECT_EQ(h.got.front(), 0);
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 9223372036800000000LL), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      double z = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      EXPECT_NEAR(z, 15, 1e-9);
+      ASSERT_EQ(VNTsetusercutcallbackfunc(env, nullptr, nullptr), 0);
+    }
+    ASSERT_EQ(VNTfreeprob(env, &lp), 0);
+  }
+  EXPECT_NEAR(bound[0], 17.5, 1e-9);
+  EXPECT_LT(bound[1], 17.5 - 1e-6);
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A user cut over a column that presolve removed folds the column's value
+// into its rhs. min -3y + z - 2a - 3b - 4c, y + z <= 5, 3a + 4b + 5c + y <= 9,
+// y integer in [0, 3], z integer in [1, 3], a, b, c binary: presolve fixes
+// z = 1. The cut y + z <= 2 (binding on purpose, so that its effect shows)
+// becomes y <= 1: optimum -8 (with the offset lost, y <= 2 would give -10;
+// without the cut -12).
+TEST_F(MipextLazy, UserCutOverRemovedColumnFoldsIntoItsRhs) {
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "fold");
+  const double obj[] = {-3, 1, -2, -3, -4}, lb[] = {0, 1, 0, 0, 0}, ub[] = {3, 3, 1, 1, 1}, rhs[] = {5, 9};
+  const double val[] = {1, 1, 3, 4, 5, 1};
+  const int beg[] = {0, 2}, ind[] = {0, 1, 2, 3, 4, 0};
+  ASSERT_EQ(VNTnewcols(env, lp, 5, obj, lb, ub, "IIBBB", nullptr), 0);
+  ASSERT_EQ(VNTaddrows(env, lp, 0, 2, 6, rhs, "LL", beg, ind, val, nullptr, nullptr), 0);
+  const double cutrhs = 2;
+  ASSERT_EQ(VNTaddusercuts(env, lp, 1, 2, &cutrhs, "L", beg, ind, val, nullptr), 0);
+  // Only node LPs, which carry the cut, give solutions here.
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  results.clear();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, 0), 0);
+  ASSERT_EQ(mip_road_last_presolved(), 1);
+  EXPECT_NE(log().find("Problem contains 1 user cuts.\n"), std::string::npos) << log();
+  EXPECT_EQ(log().find("Could not crush"), std::string::npos) << log();
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, -8, 1e-9) << log();
+}
+
+}  // namespace

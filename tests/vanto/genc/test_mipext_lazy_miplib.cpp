@@ -1,0 +1,286 @@
+// MIPLIB models with half of their rows moved into lazy constraints, and
+// the full models with the same rows given again as user cuts: both keep
+// the published optimum, with presolve on and off. Every point the search
+// shows the incumbent callback (in the user's columns), and the final
+// solution, satisfies every row of the original file, lazy ones included.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "mippre/mippre_road.h"
+#include "mippre/mippre_root.h"
+#include "optimal_tsv.h"
+#include "prob_test_env.h"
+#include "test_data_dir.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+[[maybe_unused]] const bool g_hooks = (mippre_install_struct_hooks(), mippre_install_road_hooks(), true);
+
+// The rows of a model: CSR with senses and right-hand sides.
+struct Rows {
+  int m = 0, n = 0;
+  std::vector<int> beg, ind;
+  std::vector<double> val, rhs;
+  std::vector<char> sense;
+
+  // Largest violation of the rows listed in `which` (all when empty) at x.
+  double violation(const double *x) const {
+    double worst = 0;
+    for (int i = 0; i < m; ++i) {
+      double a = 0;
+      const int e = i + 1 < m ? beg[size_t(i) + 1] : int(ind.size());
+      for (int k = beg[size_t(i)]; k < e; ++k) a += val[size_t(k)] * x[ind[size_t(k)]];
+      const double r = rhs[size_t(i)];
+      const double v = sense[size_t(i)] == 'L' ? a - r : sense[size_t(i)] == 'G' ? r - a : std::fabs(a - r);
+      worst = std::max(worst, v);
+    }
+    return worst;
+  }
+  // The rows i with keep(i), in order.
+  template <class Keep> Rows subset(Keep keep) const {
+    Rows r;
+    r.n = n;
+    for (int i = 0; i < m; ++i) {
+      if (!keep(i)) continue;
+      r.beg.push_back(int(r.ind.size()));
+      const int e = i + 1 < m ? beg[size_t(i) + 1] : int(ind.size());
+      for (int k = beg[size_t(i)]; k < e; ++k) r.ind.push_back(ind[size_t(k)]), r.val.push_back(val[size_t(k)]);
+      r.rhs.push_back(rhs[size_t(i)]);
+      r.sense.push_back(sense[size_t(i)]);
+      ++r.m;
+    }
+    return r;
+  }
+};
+
+struct IncCheck {
+  const Rows *rows = nullptr;
+  int shown = 0;
+  double worst = 0;
+};
+
+int VNTAPI check_incumbent(VNTCENVptr, void *, int, void *handle, double, double *x, int *isfeas, int *useraction) {
+  auto *h = static_cast<IncCheck *>(handle);
+  ++h->shown;
+  h->worst = std::max(h->worst, h->rows->violation(x));
+  *isfeas = 1;
+  *useraction = 0;
+  return 0;
+}
+
+class LazyMiplib : public ProbEnv, public ::testing::WithParamInterface<const char *> {
+ protected:
+  void SetUp() override {
+    ProbEnv::SetUp();
+    ASSERT_EQ(VNTaddfuncdest(env, env->resch, &results, collect), 0);
+    dir = vanto_data_dir();
+    if (dir.empty()) GTEST_SKIP() << "the shared data sets are not there";
+    for (const optimal_row &r : read_optimal_tsv(dir))
+      if (r.name == GetParam() && r.known()) optimum = r.optimum();
+  }
+  void TearDown() override {
+    if (lp) VNTfreeprob(env, &lp);
+    ProbEnv::TearDown();
+  }
+  void read() {
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, GetParam());
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(VNTreadcopyprob(env, lp, (dir + "/miplib/" + GetParam() + ".mps").c_str(), nullptr), 0);
+  }
+  Rows rows_of() {
+    Rows r;
+    r.m = VNTgetnumrows(env, lp);
+    r.n = VNTgetnumcols(env, lp);
+    int nz = 0, surplus = 0;
+    r.beg.resize(size_t(r.m));
+    VNTgetrows(env, lp, &nz, r.beg.data(), nullptr, nullptr, 0, &surplus, 0, r.m - 1);
+    r.ind.resize(size_t(-surplus));
+    r.val.resize(size_t(-surplus));
+    EXPECT_EQ(VNTgetrows(env, lp, &nz, r.beg.data(), r.ind.data(), r.val.data(), -surplus, &surplus, 0, r.m - 1), 0);
+    r.rhs.resize(size_t(r.m));
+    r.sense.resize(size_t(r.m));
+    EXPECT_EQ(VNTgetrhs(env, lp, r.rhs.data(), 0, r.m - 1), 0);
+    EXPECT_EQ(VNTgetsense(env, lp, r.sense.data(), 0, r.m - 1), 0);
+    return r;
+  }
+  std::string log() const {
+    std::string s;
+    for (const auto &l : results) s += l;
+    return s;
+  }
+  // Solves with the incumbent check on; the optimum and the final point.
+  void solve_and_check(const Rows &all, int preind) {
+    IncCheck h;
+    h.rows = &all;
+    ASSERT_EQ(VNTsetincumbentcallbackfunc(env, check_incumbent, &h), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 300), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTsetincumbentcallbackfunc(env, nullptr, nullptr), 0);
+    const int stat = VNTgetstat(env, lp);
+    EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
+    std::vector<double> x(size_t(all.n));
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, all.n - 1), 0);
+    EXPECT_LE(all.violation(x.data()), 1e-6);
+    EXPECT_GT(h.shown, 0);
+    EXPECT_LE(h.worst, 1e-6);
+  }
+
+  VNTLPptr lp = nullptr;
+  std::vector<std::string> results;
+  std::string dir;
+  double optimum = 0;
+};
+
+// Odd rows as lazy constraints (taken out of the model), or the same rows
+// again as user cuts of the full model.
+TEST_P(LazyMiplib, HalfTheRowsAsLazyConstraintsOrUserCuts) {
+  for (bool lazy : {true, false})
+    for (int preind : {1, 0}) {
+      SCOPED_TRACE(testing::Message() << (lazy ? "lazy constraints" : "user cuts") << ", PREIND " << preind);
+      read();
+      const Rows all = rows_of();
+      const Rows odd = all.subset([](int i) { return i % 2 == 1; });
+      if (lazy) {
+        std::vector<int> del(size_t(all.m));
+        for (int i = 0; i < all.m; ++i) del[size_t(i)] = i % 2;
+        ASSERT_EQ(VNTdelsetrows(env, lp, del.data()), 0);
+      }
+      auto add = lazy ? VNTaddlazyconstraints : VNTaddusercuts;
+      ASSERT_EQ(add(env, lp, odd.m, int(odd.ind.size()), odd.rhs.data(), odd.sense.data(), odd.beg.data(),
+                    odd.ind.data(), odd.val.data(), nullptr),
+                0);
+      results.clear();
+      solve_and_check(all, preind);
+      const std::string line = "Problem contains " + std::to_string(odd.m) +
+                               (lazy ? " lazy constraints.\n" : " user cuts.\n");
+      EXPECT_NE(log().find(line), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, LazyMiplib, ::testing::Values("p0201", "stein27"));
+
+// Cover cuts of p0033's knapsack rows, computed here from the callback's
+// point and added by VNTcutcallbackadd from a user-cut callback.
+struct CoverCb {
+  const Rows *rows = nullptr;
+  std::vector<char> ctype;
+  int added = 0;
+  int status = 0;
+  std::vector<int> wherefroms;
+};
+
+int VNTAPI cover_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  auto *h = static_cast<CoverCb *>(handle);
+  *useraction = 0;
+  h->wherefroms.push_back(wherefrom);
+  const Rows &r = *h->rows;
+  std::vector<double> x(static_cast<size_t>(r.n));
+  if (int st = VNTgetcallbacknodex(env, cbdata, wherefrom, x.data(), 0, r.n - 1)) {
+    h->status = st;
+    return 0;
+  }
+  for (int i = 0; i < r.m; ++i) {
+    if (r.sense[size_t(i)] != 'L') continue;
+    const int b = r.beg[size_t(i)], e = i + 1 < r.m ? r.beg[size_t(i) + 1] : int(r.ind.size());
+    bool binary = true;
+    double cap = r.rhs[size_t(i)];
+    // Items: the columns, complemented where the coefficient is negative.
+    struct item {
+      int j;
+      double a, v;  // weight and LP value of the (complemented) item
+      bool neg;
+    };
+    std::vector<item> items;
+    for (int k = b; k < e; ++k) {
+      const int j = r.ind[size_t(k)];
+      const double a = r.val[size_t(k)];
+      binary = binary && h->ctype[size_t(j)] == 'B';
+      if (a < 0) cap -= a;
+      items.push_back({j, std::fabs(a), a < 0 ? 1 - x[size_t(j)] : x[size_t(j)], a < 0});
+    }
+    if (!binary || items.size() < 2) continue;
+    // Greedy cover: items by (1 - v) / a until the weight passes the capacity.
+    std::sort(items.begin(), items.end(), [](const item &p, const item &q) { return (1 - p.v) * q.a < (1 - q.v) * p.a; });
+    double w = 0, lhs = 0;
+    size_t k = 0;
+    while (k < items.size() && w <= cap + 1e-9) w += items[k].a, lhs += items[k].v, ++k;
+    if (w <= cap + 1e-9 || lhs <= double(k) - 1 + 1e-6) continue;
+    std::vector<int> ind;
+    std::vector<double> val;
+    double rhs = double(k) - 1;
+    for (size_t q = 0; q < k; ++q) {
+      ind.push_back(items[q].j);
+      val.push_back(items[q].neg ? -1.0 : 1.0);
+      if (items[q].neg) rhs -= 1;
+    }
+    const int st =
+        VNTcutcallbackadd(env, cbdata, wherefrom, int(ind.size()), rhs, 'L', ind.data(), val.data(), VNT_USECUT_FORCE);
+    if (st && !h->status) h->status = st;
+    if (!st) ++h->added;
+  }
+  return 0;
+}
+
+class CutCallbackMiplib : public LazyMiplib {};
+
+TEST_P(CutCallbackMiplib, CoverCutsFromTheCallbackRaiseTheRootBound) {
+  const int families[] = {VNT_PARAM_COVERS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS,   VNT_PARAM_MIRCUTS,
+                          VNT_PARAM_CLIQUES, VNT_PARAM_IMPLBD,    VNT_PARAM_FLOWPATHS,    VNT_PARAM_ZEROHALFCUTS,
+                          VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,  VNT_PARAM_DISJCUTS};
+  for (int preind : {1, 0}) {
+    SCOPED_TRACE(testing::Message() << "PREIND " << preind);
+    double bound[2] = {0, 0};
+    for (int with : {0, 1}) {
+      read();
+      const Rows all = rows_of();
+      CoverCb h;
+      h.rows = &all;
+      h.ctype.resize(size_t(all.n));
+      ASSERT_EQ(VNTgetctype(env, lp, h.ctype.data(), 0, all.n - 1), 0);
+      ASSERT_EQ(VNTsetdefaults(env), 0);
+      for (int p : families) ASSERT_EQ(VNTsetintparam(env, p, -1), 0);
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+      if (with) {
+        ASSERT_EQ(VNTsetusercutcallbackfunc(env, cover_cb, &h), 0);
+      }
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      ASSERT_EQ(VNTgetbestobjval(env, lp, &bound[with]), 0);
+      if (with) {
+        EXPECT_EQ(h.status, 0);
+        EXPECT_GT(h.added, 0);
+        for (int w : h.wherefroms) EXPECT_EQ(w, VNT_CALLBACK_MIP_CUT_LOOP);
+        // The whole search with the callback keeps the optimum.
+        ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 9223372036800000000LL), 0);
+        read();
+        ASSERT_EQ(VNTmipopt(env, lp), 0);
+        double z = 0;
+        ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+        EXPECT_NEAR(z, optimum, 1e-6);
+        std::vector<double> x(size_t(all.n));
+        ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, all.n - 1), 0);
+        EXPECT_LE(all.violation(x.data()), 1e-6);
+        ASSERT_EQ(VNTsetusercutcallbackfunc(env, nullptr, nullptr), 0);
+      }
+    }
+    EXPECT_GT(bound[1], bound[0] + 1e-6);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CutCallbackMiplib, ::testing::Values("p0033"));
+
+}  // namespace
