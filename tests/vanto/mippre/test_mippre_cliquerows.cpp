@@ -1,0 +1,185 @@
+// Root extraction of cliques: the knapsack cliques of one row and the
+// sources of the extraction (set-partitioning rows, knapsack rows with
+// heavy items fixed, SOS sets, indicator bounds, the literal limit).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/env.h"
+#include "base/util_detclock.h"
+#include "mip/mip_sos.h"
+#include "mippre/mippre_clique.h"
+#include "mippre/mippre_cliquecuts.h"
+#include "struct_testutil.h"
+
+namespace {
+
+using structtest::Model;
+
+// The cliques of a table as sorted literal lists with their tags.
+struct Clique {
+  std::vector<int32_t> lits;
+  int32_t tag;
+  bool operator==(const Clique &o) const { return lits == o.lits && tag == o.tag; }
+};
+
+std::vector<Clique> cliques_of(const cliquetable *t) {
+  std::vector<Clique> out;
+  for (int32_t k = 0; k < t->nclq; ++k) {
+    if (t->size[k] == 0) continue;
+    Clique c{std::vector<int32_t>(t->members[k], t->members[k] + t->size[k]), t->tag[k]};
+    std::sort(c.lits.begin(), c.lits.end());
+    out.push_back(c);
+  }
+  return out;
+}
+
+class KnapsackCliques : public ::testing::Test {
+ protected:
+  void TearDown() override { mippre_free_clique_table(&t, nullptr); }
+  std::vector<Clique> run(std::vector<double> w, std::vector<int32_t> compl_, double cap, int64_t limit = 1000000) {
+    mippre_free_clique_table(&t, nullptr);
+    EXPECT_EQ(mippre_create_clique_table(&t, 8, nullptr), 0);
+    std::vector<int32_t> cols;
+    for (size_t k = 0; k < w.size(); ++k) cols.push_back(int32_t(k));
+    if (compl_.empty()) compl_.assign(w.size(), 0);
+    EXPECT_EQ(cut_knapsack_cliques(t, int32_t(w.size()), cols.data(), w.data(), compl_.data(), limit, cap, nullptr),
+              0);
+    return cliques_of(t);
+  }
+  cliquetable *t = nullptr;
+};
+
+TEST_F(KnapsackCliques, TailAndLighterItems) {
+  struct Case {
+    const char *what;
+    std::vector<double> w;
+    std::vector<int32_t> compl_;
+    double cap;
+    std::vector<Clique> expect;
+  };
+  const Case cases[] = {
+      {"3x1 + 3x2 + 3x3 <= 5: one clique", {3, 3, 3}, {}, 5, {{{1, 2, 3}, CLQ_TAG_KNAPSACK}}},
+      {"3x1 + 3x2 + x3 <= 5: the tail alone", {3, 3, 1}, {}, 5, {{{1, 2}, CLQ_TAG_KNAPSACK}}},
+      {"no two items conflict", {1, 2, 2}, {}, 5, {}},
+      {"each item fills the capacity: tag 0", {5, 5}, {}, 5, {{{1, 2}, CLQ_TAG_ROW}}},
+      // Tail pairs must exceed cap + 9.999999999999999e-6; a lighter item
+      // conflicts when its sum reaches it.
+      {"0.5x1 + 0.5x2 + x3 <= 1", {0.5, 0.5, 1}, {}, 1, {{{2, 3}, CLQ_TAG_KNAPSACK}, {{1, 3}, CLQ_TAG_KNAPSACK}}},
+      {"within the tolerance no conflict", {0.5, 0.500005}, {}, 1, {}},
+      {"complemented item", {4, 4, 1}, {0, 1, 0}, 5, {{{-2, 1}, CLQ_TAG_KNAPSACK}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Clique> got = run(c.w, c.compl_, c.cap);
+    std::vector<Clique> want = c.expect;
+    auto less = [](const Clique &a, const Clique &b) { return a.lits < b.lits; };
+    std::sort(got.begin(), got.end(), less);
+    std::sort(want.begin(), want.end(), less);
+    EXPECT_EQ(got, want);
+  }
+}
+
+TEST_F(KnapsackCliques, LiteralLimitStopsTheLighterItems) {
+  // 1, 2, 3, 4 with capacity 4: the tail {2, 3, 4}, then {1, 4} (1 + 3
+  // does not reach 4 + 9.999999999999999e-6).
+  EXPECT_EQ(run({1, 2, 3, 4}, {}, 4).size(), 2u);
+  // Once the table holds the limit, only the tail is entered.
+  EXPECT_EQ(run({1, 2, 3, 4}, {}, 4, 3).size(), 1u);
+  EXPECT_EQ(cut_clique_literal_limit(10, 50, 1.0), 2 * 10 + 100 + 50);
+  EXPECT_EQ(cut_clique_literal_limit(10, 50, 1e300), 9223372036800000000LL);
+}
+
+class RowCliques : public structtest::StructEnv {
+ protected:
+  // A fresh table filled from the rows, SOS sets and the given indicators.
+  std::vector<Clique> extract(const Model &m, const std::vector<cliqueindicator> &ind = {}) {
+    build(m, false);
+    auto **slot = reinterpret_cast<cliquetable **>(&s->cliques);
+    mippre_free_clique_table(slot, env_clock(env));
+    EXPECT_EQ(mippre_create_clique_table(slot, s->ncols, env_clock(env)), 0);
+    EXPECT_EQ(cut_find_row_cliques(env, lp, s, nullptr, lp->lpdata->sos, ind.empty() ? nullptr : ind.data(),
+                                   int32_t(ind.size())),
+              0);
+    return cliques_of(static_cast<cliquetable *>(s->cliques));
+  }
+};
+
+TEST_F(RowCliques, SourcesOfTheExtraction) {
+  struct Case {
+    const char *what;
+    Model m;
+    std::vector<Clique> expect;
+  };
+  const Case cases[] = {
+      {"x1 + x2 + x3 = 1: set partitioning", {"BBB", {}, {}, {}, {{{{0, 1}, {1, 1}, {2, 1}}, 'E', 1}}},
+       {{{1, 2, 3}, CLQ_TAG_EQUALITY}}},
+      {"x1 - x2 = 0: set partitioning", {"BB", {}, {}, {}, {{{{0, 1}, {1, -1}}, 'E', 0}}},
+       {{{-2, 1}, CLQ_TAG_EQUALITY}}},
+      {"3x1 + 3x2 + 3x3 >= -5 negated is no knapsack", {"BBB", {}, {}, {}, {{{{0, 3}, {1, 3}, {2, 3}}, 'G', -5}}},
+       {}},
+      {"-3x1 - 3x2 - 3x3 >= -5", {"BBB", {}, {}, {}, {{{{0, -3}, {1, -3}, {2, -3}}, 'G', -5}}},
+       {{{1, 2, 3}, CLQ_TAG_KNAPSACK}}},
+      {"continuous column at its bound", {"BBC", {}, {}, {}, {{{{0, 1}, {1, 1}, {2, 1}}, 'L', 1}}},
+       {{{1, 2}, CLQ_TAG_ROW}}},
+      {"SOS1 over binaries", {"BBBC", {}, {}, {}, {}, {{0, 1, 2, 3}}}, {{{1, 2, 3}, CLQ_TAG_ROW}}},
+      {"SOS1 with one binary", {"BCC", {}, {}, {}, {}, {{0, 1, 2}}}, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(extract(c.m), c.expect);
+  }
+}
+
+TEST_F(RowCliques, HeavyItemIsFixedAndPurged) {
+  Model m{"BBB", {}, {}, {}, {{{{0, 7}, {1, 3}, {2, 3}}, 'L', 5}}};
+  const std::vector<Clique> got = extract(m);
+  EXPECT_EQ(s->globalub[0], 0.0);
+  for (const Clique &c : got) EXPECT_EQ(std::count(c.lits.begin(), c.lits.end(), 1), 0);
+  EXPECT_NE(std::find(got.begin(), got.end(), Clique{{2, 3}, CLQ_TAG_KNAPSACK}), got.end());
+}
+
+TEST_F(RowCliques, IndicatorBounds) {
+  // Columns z1, z2, z3 binary, x integer in [0, 10].
+  const Model m{"BBBI", {}, {}, {}, {}};
+  struct Case {
+    const char *what;
+    std::vector<cliqueindicator> ind;
+    std::vector<Clique> expect;
+  };
+  const Case cases[] = {
+      {"z1 -> x <= 3, z2 -> x >= 5", {{1, 3, 'L', 3}, {2, 3, 'G', 5}}, {{{1, 2}, CLQ_TAG_ROW}}},
+      {"z1 -> x <= 3, z2 -> x >= 3", {{1, 3, 'L', 3}, {2, 3, 'G', 3}}, {}},
+      {"not z1 -> x <= 3, z2 -> x >= 5", {{-1, 3, 'L', 3}, {2, 3, 'G', 5}}, {{{-1, 2}, CLQ_TAG_ROW}}},
+      // The place-0 clique of the first 1 and the 2, then the pair of the
+      // second 1 and the 2 from the walk over the bounds.
+      {"x = 1, x = 1, x = 2",
+       {{1, 3, 'E', 1}, {2, 3, 'E', 1}, {3, 3, 'E', 2}},
+       {{{1, 3}, CLQ_TAG_ROW}, {{2, 3}, CLQ_TAG_ROW}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(extract(m, c.ind), c.expect);
+  }
+}
+
+TEST_F(RowCliques, LiteralLimitEndsRowsButNotThePurge) {
+  // 60 binaries and the factor 0: the limit is 2 x 60 + 100 = 220 literals.
+  // Row 0 fixes x0 (weight 7 > 5) and gives a clique of 3; each further row
+  // is a set-partitioning row of 60. Before the fifth of them the table
+  // holds 243 literals, so it is not examined; the purge still takes x0 out.
+  ASSERT_EQ(VNTsetdblparam(env, 2071, 0.0), 0);
+  Model m{std::string(60, 'B'), {}, {}, {}, {}};
+  m.rows.push_back({{{0, 7}, {1, 3}, {2, 3}}, 'L', 5});
+  structtest::Row part{{}, 'E', 1};
+  for (int j = 0; j < 60; ++j) part.terms.push_back({j, 1});
+  for (int k = 0; k < 5; ++k) m.rows.push_back(part);
+  const std::vector<Clique> got = extract(m);
+  ASSERT_EQ(got.size(), 5u);
+  for (const Clique &c : got) EXPECT_EQ(std::count(c.lits.begin(), c.lits.end(), 1), 0);
+  EXPECT_EQ(got[1].lits.size(), 59u);
+}
+
+}  // namespace
