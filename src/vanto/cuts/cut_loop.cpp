@@ -218,6 +218,9 @@ int select_and_add(rootloop &r, int32_t *counts, int32_t *kept) {
   for (int t = 0; t < CUT_NUM_TYPES; ++t) *kept += counts[t];
   if (*kept == 0) return 0;
   if (int st = cut_pool_merge_part(r.pool, 0, &r.catchup, nullptr, env_clock(env))) return st;
+  // The LP's solution no longer covers its rows until the next solve: a
+  // stop before it must not purge by that solution's slacks.
+  r.solved = false;
   return cut_pool_add_to_lp(env, r.nodelp, r.pool, 0);
 }
 

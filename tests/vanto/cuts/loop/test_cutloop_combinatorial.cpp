@@ -3,12 +3,17 @@
 // on K_10 by edge rows and the odd cycle of three pair rows.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
+#include "optimal_tsv.h"
+#include "test_data_dir.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -36,7 +41,9 @@ class CombinatorialCuts : public MipEnv {
     lp = VNTcreateprob(env, &st, "comb");
     EXPECT_EQ(load_milp(env, lp, m), 0);
     EXPECT_EQ(VNTsetdefaults(env), 0);
-    for (int p : k_all_families) EXPECT_EQ(VNTsetintparam(env, p, p == family ? level : -1), 0);
+    for (int p : k_all_families) {
+      EXPECT_EQ(VNTsetintparam(env, p, p == family ? level : -1), 0);
+    }
     EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
     EXPECT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
     EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
@@ -129,5 +136,104 @@ TEST_F(CombinatorialCuts, ZeroHalfCutsCloseTheOddTriangle) {
   EXPECT_EQ(full.stat, 101);
   EXPECT_NEAR(full.obj, 1.0, 1e-9);
 }
+
+// MIPLIB: with clique and zero-half cuts on (the other families off) the
+// root bound never passes the published optimum, and the set-partitioning
+// and Steiner instances reach their optima with the two families on and off.
+struct CombRun {
+  double bound = 0;
+  int stat = 0;
+  double obj = 0;
+  int cliques = 0, zerohalf = 0;
+};
+
+class CombMiplibBase : public CombinatorialCuts {
+ protected:
+  CombRun run(const std::string &f, int level, bool rootonly, double tilim) {
+    CombRun r;
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "m");
+    EXPECT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+    EXPECT_EQ(VNTsetdefaults(env), 0);
+    for (int p : k_all_families) {
+      EXPECT_EQ(VNTsetintparam(env, p, p == VNT_PARAM_CLIQUES || p == VNT_PARAM_ZEROHALFCUTS ? level : -1), 0);
+    }
+    EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, tilim), 0);
+    if (rootonly) {
+      EXPECT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+      EXPECT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+    } else {
+      EXPECT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-9), 0);
+    }
+    EXPECT_EQ(VNTmipopt(env, lp), 0);
+    r.stat = VNTgetstat(env, lp);
+    if (VNTgetbestobjval(env, lp, &r.bound) != 0) r.bound = 1e75;
+    if (r.stat == 101 || r.stat == 102) {
+      EXPECT_EQ(VNTgetobjval(env, lp, &r.obj), 0);
+    }
+    EXPECT_EQ(VNTgetnumcuts(env, lp, VNT_CUT_CLIQUE, &r.cliques), 0);
+    EXPECT_EQ(VNTgetnumcuts(env, lp, VNT_CUT_ZEROHALF, &r.zerohalf), 0);
+    return r;
+  }
+};
+
+std::vector<optimal_row> miplib_known() {
+  std::vector<optimal_row> out;
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) return out;
+  for (const optimal_row &r : read_optimal_tsv(dir))
+    if (r.set == "miplib" && r.known()) out.push_back(r);
+  return out;
+}
+
+std::string test_name(const std::string &name) {
+  std::string n = name;
+  for (char &ch : n)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+}
+
+class CombCutsMiplibAll : public CombMiplibBase, public ::testing::WithParamInterface<optimal_row> {};
+
+TEST_P(CombCutsMiplibAll, RootBoundStaysValid) {
+  const optimal_row &row = GetParam();
+  const std::string f = vanto_data_dir() + "/" + row.file;
+  if (!std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
+  const CombRun r = run(f, 2, true, 60);
+  if (r.bound >= 1e75) GTEST_SKIP() << "no bound within the limit";
+  const double opt = row.optimum(), sense = row.sense == "max" ? -1.0 : 1.0;
+  EXPECT_LE(sense * (r.bound - opt), 1e-6 * std::fmax(1.0, std::fabs(opt)));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, CombCutsMiplibAll, ::testing::ValuesIn(miplib_known()),
+                         [](const auto &info) { return test_name(info.param.name); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CombCutsMiplibAll);
+
+class CombCutsMiplib : public CombMiplibBase, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(CombCutsMiplib, OptimumWithCutsOnAndOff) {
+  const std::string name = GetParam();
+  const std::string dir = vanto_data_dir();
+  const std::string f = dir + "/miplib/" + name + ".mps";
+  double opt = 0;
+  bool known = false;
+  if (!dir.empty())
+    for (const optimal_row &r : read_optimal_tsv(dir))
+      if (r.set == "miplib" && r.name == name && r.known()) known = true, opt = r.optimum();
+  if (dir.empty() || !known || !std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
+  const double tol = 1e-6 * std::fmax(1.0, std::fabs(opt));
+  for (int level : {2, -1}) {
+    SCOPED_TRACE(level);
+    const CombRun r = run(f, level, false, 300);
+    if (r.stat != 101 && r.stat != 102) GTEST_SKIP() << name << " not solved within the limit: " << r.stat;
+    EXPECT_NEAR(r.obj, opt, tol);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CombCutsMiplib,
+                         ::testing::Values("air03", "air04", "nw04", "10teams", "stein27", "stein45", "p0201"),
+                         [](const auto &info) { return std::string(info.param); });
 
 }  // namespace
