@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/env.h"
 #include "base/util_detclock.h"
+#include "cuts/cut_part.h"
+#include "cuts/cut_pool.h"
+#include "cuts/cut_separate.h"
+#include "cuts/cut_ws_testutil.h"
 #include "mip/mip_sos.h"
 #include "mippre/mippre_clique.h"
 #include "mippre/mippre_cliquecuts.h"
@@ -180,6 +186,155 @@ TEST_F(RowCliques, LiteralLimitEndsRowsButNotThePurge) {
   ASSERT_EQ(got.size(), 5u);
   for (const Clique &c : got) EXPECT_EQ(std::count(c.lits.begin(), c.lits.end(), 1), 0);
   EXPECT_EQ(got[1].lits.size(), 59u);
+}
+
+// Random packing, covering and general integer models with a ranged row:
+// every clique the root enters and every clique cut separated at a random
+// point holds at every integer point that satisfies the rows.
+class CliqueValidity : public structtest::StructEnv {
+ protected:
+  void TearDown() override {
+    if (pool) cut_pool_free(&pool, nullptr);
+    StructEnv::TearDown();
+  }
+  cutpool *pool = nullptr;
+};
+
+struct RandomModel {
+  Model m;
+  WsModel ws;
+  int ranged = -1;  // row index of the ranged row
+  double range = 0;
+};
+
+RandomModel random_clique_model(std::mt19937 &g, int kind) {
+  std::uniform_int_distribution<int> coin(0, 2), coef(1, 4), ncol(4, 7), nrow(3, 6);
+  RandomModel r;
+  const int n = ncol(g);
+  r.m.ctype.assign(size_t(n), 'B');
+  if (kind == 2) r.m.ctype[size_t(n - 1)] = 'I';
+  r.m.lb.assign(size_t(n), 0.0);
+  r.m.ub.assign(size_t(n), 1.0);
+  if (kind == 2) r.m.ub[size_t(n - 1)] = 3.0;
+  const int rows = nrow(g);
+  for (int i = 0; i < rows; ++i) {
+    structtest::Row row{{}, 'L', 1};
+    double sum = 0;
+    for (int j = 0; j < n; ++j) {
+      if (coin(g) != 0 && !(j == n - 1 && row.terms.size() < 2)) continue;
+      const double a = kind == 0 && i % 2 == 0 ? 1.0 : double(coef(g)) * (kind == 2 && coin(g) == 0 ? -1 : 1);
+      row.terms.push_back({j, a});
+      sum += std::fabs(a);
+    }
+    if (kind == 0) {
+      row.sense = i % 2 == 0 ? 'L' : 'L', row.rhs = i % 2 == 0 ? 1 : std::floor(sum / 2);
+    } else if (kind == 1) {
+      row.sense = i == 0 ? 'E' : 'G', row.rhs = 1;
+      if (i == 0)
+        for (auto &t : row.terms) t.second = 1;
+    } else {
+      row.sense = "LGE"[coin(g)], row.rhs = std::floor(sum / 2);
+    }
+    r.m.rows.push_back(row);
+  }
+  structtest::Row rr{{}, 'R', 1};
+  for (int j = 0; j < n; ++j) rr.terms.push_back({j, double(1 + j % 2)});
+  r.ranged = int(r.m.rows.size());
+  r.range = 2;
+  r.m.rows.push_back(rr);
+  r.ws.ctype = r.m.ctype;
+  r.ws.lb = r.m.lb;
+  r.ws.ub = r.m.ub;
+  for (const structtest::Row &row : r.m.rows) {
+    WsRow w;
+    w.a.assign(size_t(n), 0.0);
+    for (auto [j, a] : row.terms) w.a[size_t(j)] += a;
+    w.sense = row.sense;
+    w.rhs = row.rhs;
+    w.range = &row - r.m.rows.data() == r.ranged ? r.range : 0;
+    r.ws.rows.push_back(w);
+  }
+  return r;
+}
+
+void for_each_feasible(const WsModel &md, const std::function<void(const std::vector<double> &)> &f) {
+  std::vector<double> x(size_t(md.n()));
+  std::function<void(int)> rec = [&](int j) {
+    if (j == md.n()) {
+      for (const WsRow &r : md.rows)
+        if (!row_holds(r, x)) return;
+      f(x);
+      return;
+    }
+    for (double v = md.lb[size_t(j)]; v <= md.ub[size_t(j)]; v += 1) {
+      x[size_t(j)] = v;
+      rec(j + 1);
+    }
+  };
+  rec(0);
+}
+
+double literal_sum(const int32_t *lits, int32_t len, const std::vector<double> &x) {
+  double v = 0;
+  for (int32_t q = 0; q < len; ++q) v += lits[q] > 0 ? x[size_t(lits[q] - 1)] : 1.0 - x[size_t(-lits[q] - 1)];
+  return v;
+}
+
+TEST_F(CliqueValidity, CliquesAndCutsHoldAtEveryIntegerPoint) {
+  std::mt19937 g(1912);
+  std::uniform_int_distribution<int> quarter(0, 4);
+  int64_t cliques = 0, cuts = 0;
+  for (int rep = 0; rep < 300; ++rep) {
+    SCOPED_TRACE(rep);
+    const RandomModel r = random_clique_model(g, rep % 3);
+    build(r.m, false);
+    const int ri = r.ranged;
+    ASSERT_EQ(VNTchgrngval(env, lp, 1, &ri, &r.range), 0);
+    setup(true);
+    const auto *t = static_cast<const cliquetable *>(s->cliques);
+    ASSERT_NE(t, nullptr);
+    if (s->globalinfeasible) continue;
+    for (int32_t k = 0; k < t->nclq; ++k) {
+      if (t->size[k] == 0) continue;
+      ++cliques;
+      for_each_feasible(r.ws, [&](const std::vector<double> &x) {
+        EXPECT_LE(literal_sum(t->members[k], t->size[k], x), 1.0 + 1e-9) << "clique " << k;
+      });
+    }
+    // Clique cuts at a random point.
+    std::vector<double> x(size_t(r.ws.n()));
+    for (int j = 0; j < r.ws.n(); ++j) x[size_t(j)] = r.ws.ub[size_t(j)] * double(quarter(g)) / 4.0;
+    WsHolder h;
+    h.load(r.ws, x);
+    if (pool) cut_pool_free(&pool, nullptr);
+    ASSERT_EQ(cut_pool_create(env, 0, 0, &pool), 0);
+    const cutsepctx c{env, lp, nullptr, s, nullptr, h.ws, pool, 0, 1, 3, 0, CUTSEP_CLIQUE, h.ws->x};
+    int32_t added = 0;
+    int64_t nz = 0;
+    ASSERT_EQ(cut_separate_cliques(c, 50, 100000, &added, &nz), 0);
+    cutpoolpart *p = cut_pool_part_of_thread(pool, 0);
+    for (int32_t k = 0; k < p->count; ++k) {
+      int type = 0;
+      int32_t gen = 0, len = 0;
+      double rhs = 0;
+      char sense = 0;
+      std::vector<int32_t> ind(size_t(r.ws.n()) + 1);
+      std::vector<double> val(size_t(r.ws.n()) + 1);
+      ASSERT_EQ(cut_pool_part_get_cut(p, k, &type, &gen, &len, &rhs, &sense, ind.data(), val.data()), 0);
+      EXPECT_EQ(type, 3);
+      ++cuts;
+      double viol = -rhs;
+      for (int32_t q = 0; q < len; ++q) viol += val[size_t(q)] * x[size_t(ind[size_t(q)])];
+      EXPECT_GT(viol, 0.0);
+      for_each_feasible(r.ws, [&](const std::vector<double> &pt) {
+        double act = 0;
+        for (int32_t q = 0; q < len; ++q) act += val[size_t(q)] * pt[size_t(ind[size_t(q)])];
+        EXPECT_LE(act, rhs + 1e-9) << "cut " << k;
+      });
+    }
+  }
+  EXPECT_GT(cliques, 50);
+  EXPECT_GT(cuts, 10);
 }
 
 }  // namespace

@@ -203,6 +203,9 @@ TEST_P(CombCutsMiplibAll, RootBoundStaysValid) {
   if (!std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
   const CombRun r = run(f, 2, true, 60);
   if (r.bound >= 1e75) GTEST_SKIP() << "no bound within the limit";
+  RecordProperty("root_bound", std::to_string(r.bound));
+  RecordProperty("clique_cuts", r.cliques);
+  RecordProperty("zerohalf_cuts", r.zerohalf);
   const double opt = row.optimum(), sense = row.sense == "max" ? -1.0 : 1.0;
   EXPECT_LE(sense * (r.bound - opt), 1e-6 * std::fmax(1.0, std::fabs(opt)));
 }
