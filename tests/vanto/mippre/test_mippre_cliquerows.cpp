@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/util.h"
 #include "base/util_detclock.h"
 #include "cuts/cut_part.h"
 #include "cuts/cut_pool.h"
@@ -274,6 +275,11 @@ void for_each_feasible(const WsModel &md, const std::function<void(const std::ve
   rec(0);
 }
 
+struct StoredCutRow {
+  std::vector<std::pair<int32_t, double>> coef;
+  double rhs = 0;
+};
+
 double literal_sum(const int32_t *lits, int32_t len, const std::vector<double> &x) {
   double v = 0;
   for (int32_t q = 0; q < len; ++q) v += lits[q] > 0 ? x[size_t(lits[q] - 1)] : 1.0 - x[size_t(-lits[q] - 1)];
@@ -335,6 +341,93 @@ TEST_F(CliqueValidity, CliquesAndCutsHoldAtEveryIntegerPoint) {
   }
   EXPECT_GT(cliques, 50);
   EXPECT_GT(cuts, 10);
+}
+
+// The clique separator on hand-made tables over six binaries without rows.
+class CliqueSeparator : public structtest::StructEnv {
+ protected:
+  void TearDown() override {
+    if (pool) cut_pool_free(&pool, nullptr);
+    StructEnv::TearDown();
+  }
+  // A table of the given cliques, the workspace at x (bounds [lb, ub]).
+  void prepare(const std::vector<std::vector<int32_t>> &cl, const std::vector<double> &x,
+               const std::vector<double> &ub = {}) {
+    Model m{"BBBBBB", {}, {}, {}, {}};
+    build(m, false);
+    auto **slot = reinterpret_cast<cliquetable **>(&s->cliques);
+    mippre_free_clique_table(slot, env_clock(env));
+    ASSERT_EQ(mippre_create_clique_table(slot, 6, env_clock(env)), 0);
+    for (const auto &c : cl) {
+      int32_t pos = 0;
+      ASSERT_EQ(mippre_add_clique(*slot, int32_t(c.size()), c.data(), CLQ_TAG_ROW, &pos, env_clock(env)), 0);
+    }
+    std::vector<double> lb(6, 0.0), u = ub.empty() ? std::vector<double>(6, 1.0) : ub;
+    ASSERT_EQ(mippre_purge_clique_table(*slot, lb.data(), u.data(), env_clock(env)), 0);
+    s->cutsw[CUTSW_CLIQUES] = 2;
+    WsModel md{"BBBBBB", lb, u, {}};
+    h.load(md, x);
+  }
+  std::vector<StoredCutRow> separate(int32_t cap = 50) {
+    if (pool) cut_pool_free(&pool, nullptr);
+    EXPECT_EQ(cut_pool_create(env, 0, 0, &pool), 0);
+    const cutsepctx c{env, lp, nullptr, s, nullptr, h.ws, pool, 0, 1, 3, 0, CUTSEP_CLIQUE, h.ws->x};
+    int32_t added = 0;
+    int64_t nz = 0;
+    EXPECT_EQ(cut_separate_cliques(c, cap, 100000, &added, &nz), 0);
+    cutpoolpart *p = cut_pool_part_of_thread(pool, 0);
+    std::vector<StoredCutRow> out;
+    for (int32_t k = 0; k < p->count; ++k) {
+      StoredCutRow r;
+      int type = 0;
+      int32_t gen = 0, len = 0;
+      char sense = 0;
+      std::vector<int32_t> ind(7);
+      std::vector<double> val(7);
+      EXPECT_EQ(cut_pool_part_get_cut(p, k, &type, &gen, &len, &r.rhs, &sense, ind.data(), val.data()), 0);
+      for (int32_t q = 0; q < len; ++q) r.coef.push_back({ind[size_t(q)], val[size_t(q)]});
+      std::sort(r.coef.begin(), r.coef.end());
+      out.push_back(r);
+    }
+    EXPECT_EQ(int32_t(out.size()), added);
+    return out;
+  }
+  WsHolder h;
+  cutpool *pool = nullptr;
+};
+
+TEST_F(CliqueSeparator, CutsOfTheTable) {
+  // {x1 at 1, x2 at 0, x3 at 0} violated at (1, 0.4, 0.4): x1 - x2 - x3 <= -1.
+  prepare({{1, -2, -3}}, {1, 0.4, 0.4, 0, 0, 0});
+  std::vector<StoredCutRow> cuts = separate();
+  ASSERT_EQ(cuts.size(), 1u);
+  EXPECT_EQ(cuts[0].rhs, -1.0);
+  EXPECT_EQ(cuts[0].coef, (std::vector<std::pair<int32_t, double>>{{0, 1.0}, {1, -1.0}, {2, -1.0}}));
+  // Found in phase 1 and again from its literals in phase 2: one cut.
+  prepare({{1, 2, 3}}, {0.5, 0.5, 0.5, 0, 0, 0});
+  EXPECT_EQ(separate().size(), 1u);
+  // A cut budget of 0 adds nothing; nothing above 0.1 gives no candidate.
+  EXPECT_EQ(separate(0).size(), 0u);
+  prepare({{1, 2, 3}}, {0.05, 0.05, 0.05, 1, 1, 1});
+  EXPECT_EQ(separate().size(), 0u);
+}
+
+TEST_F(CliqueSeparator, ExtensionSkipsFixedColumnsAndKeepsTheGenerator) {
+  // x1..x4 pairwise in cliques; x4 fixed at 0 stays out of the cut.
+  const std::vector<std::vector<int32_t>> cl = {{1, 2, 3}, {1, 4}, {2, 4}, {3, 4}};
+  prepare(cl, {0.5, 0.5, 0.5, 0, 0, 0}, {1, 1, 1, 0, 1, 1});
+  util_set_seed(env, 77);
+  std::vector<StoredCutRow> cuts = separate();
+  EXPECT_EQ(util_get_seed(env), 77u);
+  ASSERT_EQ(cuts.size(), 1u);
+  EXPECT_EQ(cuts[0].coef.size(), 3u);
+  // Free x4 joins the final extension: x1 + x2 + x3 + x4 <= 1, the same on
+  // a second run.
+  prepare(cl, {0.5, 0.5, 0.5, 0, 0, 0});
+  cuts = separate();
+  ASSERT_EQ(cuts.size(), 1u);
+  EXPECT_EQ(cuts[0].coef.size(), 4u);
+  EXPECT_EQ(separate().front().coef, cuts[0].coef);
 }
 
 }  // namespace
