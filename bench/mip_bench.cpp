@@ -58,13 +58,15 @@
 // cut round) and the share of the gap to the optimum that the root cut loop
 // closes (node limit 0, one thread, no heuristics) with COVERS 2 alone,
 // FRACCUTS 2 alone, MIRCUTS and FLOWCOVERS 2 alone, FLOWPATHS 2 alone and the defaults, with
-// the cuts counted for the families; then three separation rounds of the
+// the cuts counted for the families (at the end of the line: CLIQUES 2
+// alone and ZEROHALFCUTS 2 alone with their counts and seconds); then three separation rounds of the
 // kit's separators (aggregation, flow paths without a switch map, fractional)
 // on the LP relaxation, each followed by a dual re-solve with the cuts as
 // rows, with the seconds of separation and of the re-solves. --cbc adds
 // Cbc's root bound ("cuts changed objective from A to B" of a node-limit-0
 // run); --solves adds full solves under the time limit with the defaults and
-// with FRACCUTS, MIRCUTS, FLOWCOVERS and FLOWPATHS -1 (seconds and nodes).
+// with FRACCUTS, MIRCUTS, FLOWCOVERS and FLOWPATHS -1 (seconds and nodes),
+// and at the end with CLIQUES and ZEROHALFCUTS -1.
 //
 // --presolve: per instance the rows, columns, nonzeros and integer columns
 // before and after VNTpresolve, the presolve seconds and ticks, and the LP
@@ -660,6 +662,30 @@ kitrun kit_solve(VNTENVptr env, const std::string &path, const std::vector<int> 
   return r;
 }
 
+// A full solve with the defaults except the families of `off` at -1.
+kitrun kit_solve_off(VNTENVptr env, const std::string &path, const std::vector<int> &off, double tilim) {
+  kitrun r;
+  int st = 0;
+  VNTsetdefaults(env);
+  VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+  VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+  VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+  VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+  for (int p : off) VNTsetintparam(env, p, -1);
+  VNTLPptr lp = VNTcreateprob(env, &st, "cuts");
+  if (!lp || VNTreadcopyprob(env, lp, path.c_str(), nullptr) != 0) {
+    if (lp) VNTfreeprob(env, &lp);
+    return r;
+  }
+  const auto w0 = std::chrono::steady_clock::now();
+  r.status = VNTmipopt(env, lp);
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+  r.nodes = VNTgetnodecnt(env, lp);
+  VNTfreeprob(env, &lp);
+  VNTsetdefaults(env);
+  return r;
+}
+
 // Separation and re-solve seconds of three rounds of the kit's separators on
 // the LP relaxation (the data suite's rounds, timed).
 void kit_rounds(VNTENVptr env, const std::string &path, double *sepsec, double *lpsec, int64_t *cuts) {
@@ -775,6 +801,8 @@ int root_cuts_all(const std::string &dir, const std::string &filter, double tili
               "lp-s", "cuts");
   if (cbc) std::printf(" | %14s %6s", "cbc-root", "cbc%");
   if (solves) std::printf(" | %8s %9s %8s %9s", "dflt-s", "nodes", "off-s", "nodes");
+  std::printf(" | %6s %5s %7s | %6s %5s %7s", "clq%", "n", "clq-s", "zh%", "n", "zh-s");
+  if (solves) std::printf(" | %8s %9s", "nocz-s", "nodes");
   std::printf("\n");
   for (const optimal_row &row : read_optimal_tsv(dir)) {
     if (row.set != "miplib" || (!filter.empty() && row.name.find(filter) == std::string::npos)) continue;
@@ -810,6 +838,16 @@ int root_cuts_all(const std::string &dir, const std::string &filter, double tili
       const kitrun a = kit_solve(env, path, {}, true, false, true, false, tilim);
       const kitrun b = kit_solve(env, path, {}, true, false, true, true, tilim);
       std::printf(" | %8.2f %9lld %8.2f %9lld", a.seconds, a.nodes, b.seconds, b.nodes);
+    }
+    // Clique cuts alone and zero-half cuts alone; with --solves a full
+    // solve with both families off beside the defaults.
+    const kitrun cq = kit_solve(env, path, {VNT_PARAM_CLIQUES}, false, false, false, false, tilim);
+    const kitrun zh = kit_solve(env, path, {VNT_PARAM_ZEROHALFCUTS}, false, false, false, false, tilim);
+    std::printf(" | %6.1f %5lld %7.2f | %6.1f %5lld %7.2f", closed(cq.bound), (long long)cq.counts[VNT_CUT_CLIQUE],
+                cq.seconds, closed(zh.bound), (long long)zh.counts[VNT_CUT_ZEROHALF], zh.seconds);
+    if (solves) {
+      const kitrun c = kit_solve_off(env, path, {VNT_PARAM_CLIQUES, VNT_PARAM_ZEROHALFCUTS}, tilim);
+      std::printf(" | %8.2f %9lld", c.seconds, c.nodes);
     }
     std::printf("\n");
     std::fflush(stdout);
