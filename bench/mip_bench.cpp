@@ -619,9 +619,9 @@ struct kitrun {
 
 // VNTmipopt on a fresh read with the families of `on` at 2 and the others
 // at -1 (all -1 with CUTPASS -1 for `on` empty and lponly), or the defaults
-// for `defaults`; node limit 0 unless full.
+// for `defaults`; node limit 0 unless full; the families of `off` at -1.
 kitrun kit_solve(VNTENVptr env, const std::string &path, const std::vector<int> &on, bool defaults, bool lponly,
-                 bool full, bool off4, double tilim) {
+                 bool full, bool off4, double tilim, const std::vector<int> &off = {}) {
   static const int fams[] = {VNT_PARAM_COVERS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_MIRCUTS,
                              VNT_PARAM_CLIQUES, VNT_PARAM_IMPLBD,    VNT_PARAM_FLOWPATHS,  VNT_PARAM_ZEROHALFCUTS,
                              VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,  VNT_PARAM_DISJCUTS};
@@ -642,6 +642,7 @@ kitrun kit_solve(VNTENVptr env, const std::string &path, const std::vector<int> 
   if (off4)
     for (int p : {VNT_PARAM_FRACCUTS, VNT_PARAM_MIRCUTS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_FLOWPATHS})
       VNTsetintparam(env, p, -1);
+  for (int p : off) VNTsetintparam(env, p, -1);
   VNTLPptr lp = VNTcreateprob(env, &st, "cuts");
   if (!lp || VNTreadcopyprob(env, lp, path.c_str(), nullptr) != 0) {
     if (lp) VNTfreeprob(env, &lp);
@@ -656,30 +657,6 @@ kitrun kit_solve(VNTENVptr env, const std::string &path, const std::vector<int> 
     int k = 0;
     if (VNTgetnumcuts(env, lp, q, &k) == 0) r.counts[q] = k;
   }
-  r.nodes = VNTgetnodecnt(env, lp);
-  VNTfreeprob(env, &lp);
-  VNTsetdefaults(env);
-  return r;
-}
-
-// A full solve with the defaults except the families of `off` at -1.
-kitrun kit_solve_off(VNTENVptr env, const std::string &path, const std::vector<int> &off, double tilim) {
-  kitrun r;
-  int st = 0;
-  VNTsetdefaults(env);
-  VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
-  VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
-  VNTsetintparam(env, VNT_PARAM_THREADS, 1);
-  VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
-  for (int p : off) VNTsetintparam(env, p, -1);
-  VNTLPptr lp = VNTcreateprob(env, &st, "cuts");
-  if (!lp || VNTreadcopyprob(env, lp, path.c_str(), nullptr) != 0) {
-    if (lp) VNTfreeprob(env, &lp);
-    return r;
-  }
-  const auto w0 = std::chrono::steady_clock::now();
-  r.status = VNTmipopt(env, lp);
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
   r.nodes = VNTgetnodecnt(env, lp);
   VNTfreeprob(env, &lp);
   VNTsetdefaults(env);
@@ -846,7 +823,8 @@ int root_cuts_all(const std::string &dir, const std::string &filter, double tili
     std::printf(" | %6.1f %5lld %7.2f | %6.1f %5lld %7.2f", closed(cq.bound), (long long)cq.counts[VNT_CUT_CLIQUE],
                 cq.seconds, closed(zh.bound), (long long)zh.counts[VNT_CUT_ZEROHALF], zh.seconds);
     if (solves) {
-      const kitrun c = kit_solve_off(env, path, {VNT_PARAM_CLIQUES, VNT_PARAM_ZEROHALFCUTS}, tilim);
+      const kitrun c =
+          kit_solve(env, path, {}, true, false, true, false, tilim, {VNT_PARAM_CLIQUES, VNT_PARAM_ZEROHALFCUTS});
       std::printf(" | %8.2f %9lld", c.seconds, c.nodes);
     }
     std::printf("\n");

@@ -230,22 +230,6 @@ WsModel random_model(std::mt19937 &g, int kind) {
   return md;
 }
 
-void for_each_point(const WsModel &md, const std::function<void(const std::vector<double> &)> &f) {
-  std::vector<double> x(size_t(md.n()));
-  std::function<void(int)> rec = [&](int j) {
-    if (j == md.n()) {
-      for (const WsRow &r : md.rows)
-        if (!row_holds(r, x)) return;
-      f(x);
-      return;
-    }
-    for (double v = md.lb[size_t(j)]; v <= md.ub[size_t(j)]; v += 1) {
-      x[size_t(j)] = v;
-      rec(j + 1);
-    }
-  };
-  rec(0);
-}
 
 TEST_F(ZeroHalfFixture, CutsHoldAtEveryIntegerPointOfRandomModels) {
   std::mt19937 g(20261219);
@@ -259,7 +243,7 @@ TEST_F(ZeroHalfFixture, CutsHoldAtEveryIntegerPointOfRandomModels) {
     h.load(md, x);
     for (const StoredCut &c : separate()) {
       ++cuts;
-      for_each_point(md, [&](const std::vector<double> &p) {
+      for_each_integer_point(md, [&](const std::vector<double> &p) {
         double act = 0;
         for (size_t t = 0; t < c.ind.size(); ++t) {
           ASSERT_LT(c.ind[t], md.n());

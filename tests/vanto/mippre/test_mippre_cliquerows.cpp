@@ -258,22 +258,6 @@ RandomModel random_clique_model(std::mt19937 &g, int kind) {
   return r;
 }
 
-void for_each_feasible(const WsModel &md, const std::function<void(const std::vector<double> &)> &f) {
-  std::vector<double> x(size_t(md.n()));
-  std::function<void(int)> rec = [&](int j) {
-    if (j == md.n()) {
-      for (const WsRow &r : md.rows)
-        if (!row_holds(r, x)) return;
-      f(x);
-      return;
-    }
-    for (double v = md.lb[size_t(j)]; v <= md.ub[size_t(j)]; v += 1) {
-      x[size_t(j)] = v;
-      rec(j + 1);
-    }
-  };
-  rec(0);
-}
 
 struct StoredCutRow {
   std::vector<std::pair<int32_t, double>> coef;
@@ -303,7 +287,7 @@ TEST_F(CliqueValidity, CliquesAndCutsHoldAtEveryIntegerPoint) {
     for (int32_t k = 0; k < t->nclq; ++k) {
       if (t->size[k] == 0) continue;
       ++cliques;
-      for_each_feasible(r.ws, [&](const std::vector<double> &x) {
+      for_each_integer_point(r.ws, [&](const std::vector<double> &x) {
         EXPECT_LE(literal_sum(t->members[k], t->size[k], x), 1.0 + 1e-9) << "clique " << k;
       });
     }
@@ -332,7 +316,7 @@ TEST_F(CliqueValidity, CliquesAndCutsHoldAtEveryIntegerPoint) {
       double viol = -rhs;
       for (int32_t q = 0; q < len; ++q) viol += val[size_t(q)] * x[size_t(ind[size_t(q)])];
       EXPECT_GT(viol, 0.0);
-      for_each_feasible(r.ws, [&](const std::vector<double> &pt) {
+      for_each_integer_point(r.ws, [&](const std::vector<double> &pt) {
         double act = 0;
         for (int32_t q = 0; q < len; ++q) act += val[size_t(q)] * pt[size_t(ind[size_t(q)])];
         EXPECT_LE(act, rhs + 1e-9) << "cut " << k;

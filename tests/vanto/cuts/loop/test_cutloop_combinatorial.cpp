@@ -106,35 +106,34 @@ Milp odd_triangle() {
   return m;
 }
 
-TEST_F(CombinatorialCuts, CliqueCutsCloseTheStableSetOfK10) {
-  const Milp m = stable_set_k10();
-  EXPECT_NEAR(lp_bound(m), 5.0, 1e-9);
-  const RootRun off = solve(m, VNT_PARAM_CLIQUES, -1, true, VNT_CUT_CLIQUE);
-  EXPECT_NEAR(off.bound, 5.0, 1e-6);
-  EXPECT_EQ(off.cuts, 0);
-  const RootRun on = solve(m, VNT_PARAM_CLIQUES, 2, true, VNT_CUT_CLIQUE);
-  EXPECT_NEAR(on.bound, 1.0, 1e-6);
-  EXPECT_GE(on.cuts, 1);
-  const RootRun again = solve(m, VNT_PARAM_CLIQUES, 2, true, VNT_CUT_CLIQUE);
-  EXPECT_EQ(again.cuts, on.cuts);
-  EXPECT_EQ(again.bound, on.bound);
-  const RootRun full = solve(m, VNT_PARAM_CLIQUES, 2, false, VNT_CUT_CLIQUE);
-  EXPECT_EQ(full.stat, 101);
-  EXPECT_NEAR(full.obj, 1.0, 1e-9);
-}
-
-TEST_F(CombinatorialCuts, ZeroHalfCutsCloseTheOddTriangle) {
-  const Milp m = odd_triangle();
-  EXPECT_NEAR(lp_bound(m), 1.5, 1e-9);
-  const RootRun on = solve(m, VNT_PARAM_ZEROHALFCUTS, 2, true, VNT_CUT_ZEROHALF);
-  EXPECT_NEAR(on.bound, 1.0, 1e-6);
-  EXPECT_GE(on.cuts, 1);
-  const RootRun again = solve(m, VNT_PARAM_ZEROHALFCUTS, 2, true, VNT_CUT_ZEROHALF);
-  EXPECT_EQ(again.cuts, on.cuts);
-  EXPECT_EQ(again.bound, on.bound);
-  const RootRun full = solve(m, VNT_PARAM_ZEROHALFCUTS, 2, false, VNT_CUT_ZEROHALF);
-  EXPECT_EQ(full.stat, 101);
-  EXPECT_NEAR(full.obj, 1.0, 1e-9);
+TEST_F(CombinatorialCuts, OneFamilyClosesTheRootGap) {
+  struct Case {
+    const char *what;
+    Milp m;
+    int family, cuttype;
+    double lpbound;
+  };
+  const Case cases[] = {
+      {"cliques on the stable set of K_10", stable_set_k10(), VNT_PARAM_CLIQUES, VNT_CUT_CLIQUE, 5.0},
+      {"zero-half on the odd triangle", odd_triangle(), VNT_PARAM_ZEROHALFCUTS, VNT_CUT_ZEROHALF, 1.5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NEAR(lp_bound(c.m), c.lpbound, 1e-9);
+    const RootRun off = solve(c.m, c.family, -1, true, c.cuttype);
+    EXPECT_NEAR(off.bound, c.lpbound, 1e-6);
+    EXPECT_EQ(off.cuts, 0);
+    const RootRun on = solve(c.m, c.family, 2, true, c.cuttype);
+    EXPECT_NEAR(on.bound, 1.0, 1e-6);
+    EXPECT_GE(on.cuts, 1);
+    // Two identical runs: identical counts and bounds.
+    const RootRun again = solve(c.m, c.family, 2, true, c.cuttype);
+    EXPECT_EQ(again.cuts, on.cuts);
+    EXPECT_EQ(again.bound, on.bound);
+    const RootRun full = solve(c.m, c.family, 2, false, c.cuttype);
+    EXPECT_EQ(full.stat, 101);
+    EXPECT_NEAR(full.obj, 1.0, 1e-9);
+  }
 }
 
 // MIPLIB: with clique and zero-half cuts on (the other families off) the
