@@ -118,9 +118,9 @@ TEST(Mod2, EvenRowsAndIdenticalRows) {
 struct ZeroHalfFixture : CutEnv {
   WsHolder h;
   // Runs the separator on the loaded workspace; the cuts of thread 0.
-  std::vector<StoredCut> separate(int32_t cap = 50) {
+  std::vector<StoredCut> separate(int32_t cap = 50, int root = 1) {
     cutpool *pl = pool(0);
-    const cutsepctx c{env, nullptr, nullptr, nullptr, nullptr, h.ws, pl, 0, 1, 3, 0, CUTSEP_ZEROHALF, h.ws->x};
+    const cutsepctx c{env, nullptr, nullptr, nullptr, nullptr, h.ws, pl, 0, root, 3, 0, CUTSEP_ZEROHALF, h.ws->x};
     int32_t added = 0;
     int64_t nz = 0;
     EXPECT_EQ(cut_sep_zerohalf(c, cap, 100000, &added, &nz), 0);
@@ -149,6 +149,14 @@ TEST_F(ZeroHalfFixture, OddTriangleCombinesAllThreeRows) {
   EXPECT_EQ(c.type, 9);
   ASSERT_EQ(c.ind.size(), 3u);
   for (double v : c.val) EXPECT_NEAR(v / c.rhs, 1.0, 1e-9);
+}
+
+TEST_F(ZeroHalfFixture, CutRowsEnterAtTheRootOnly) {
+  // The third row of the triangle is a cut row of the node LP.
+  const WsModel md{"III", {0, 0, 0}, {10, 10, 10}, {{{1, 1, 0}, 'L', 1}, {{0, 1, 1}, 'L', 1}, {{1, 0, 1}, 'L', 1}}};
+  h.load(md, {0.5, 0.5, 0.5}, 2);
+  EXPECT_EQ(separate(50, 1).size(), 1u);
+  EXPECT_EQ(separate(50, 0).size(), 0u);
 }
 
 TEST_F(ZeroHalfFixture, RangedRowsReadThroughTheirRange) {
