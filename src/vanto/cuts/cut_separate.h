@@ -82,9 +82,9 @@ int cut_sep_flowpaths(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *a
 int cut_sep_covers(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
 int cut_sep_fractional(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
 // Clique cuts (type 3) read the clique table of MIP presolve, which sits
-// above this layer: the separator is installed from there while the
-// library loads (cut_install_clique_separator); until then the family adds
-// no cut.
+// above this layer: the separator is installed from there with the root
+// structure hooks (cut_install_clique_separator); until then the family
+// adds no cut.
 int cut_sep_cliques(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
 void cut_install_clique_separator(cutsepfn fn);
 // Zero-half cuts (type 9) from combinations of rows with even coefficients

@@ -211,7 +211,3 @@ int cut_separate_cliques(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t
   }
   return 0;
 }
-
-namespace {
-[[maybe_unused]] const bool g_clique_separator_installed = (cut_install_clique_separator(cut_separate_cliques), true);
-}  // namespace
