@@ -40,8 +40,9 @@ cut_zh_class cut_zerohalf_class(char ctype, double lb, double ub, double x) {
 }
 
 int cut_zerohalf_build_system(const sepworkspace *ws, int32_t R, const double *pi, int objsen, double eprhs,
-                              zerohalfsystem *sys) {
+                              zerohalfsystem *sys, detclock *clock) {
   const int32_t n = ws->n;
+  uint64_t work = 2 * uint64_t(n) + 1;
   try {
     sys->cls.assign(size_t(n), ZH_CONTINUOUS);
     sys->syscol.assign(size_t(n), -1);
@@ -60,7 +61,10 @@ int cut_zerohalf_build_system(const sepworkspace *ws, int32_t R, const double *p
       sys->range.push_back(c == ZH_FREE ? ub : (lb <= -INF || ub >= INF) ? INF : ub - lb);
       sys->isfree.push_back(c == ZH_FREE);
     }
-    if (sys->wscol.empty()) return 0;
+    if (sys->wscol.empty()) {
+      detclock_charge(clock, work);
+      return 0;
+    }
     std::vector<int32_t> kcol;
     std::vector<double> kval;
     for (int32_t i = 0; i < R; ++i) {
@@ -68,6 +72,7 @@ int cut_zerohalf_build_system(const sepworkspace *ws, int32_t R, const double *p
       double L = sense == 'L' ? -LOST : ws->rhs[i];
       double U = sense == 'G' ? LOST : ws->rhs[i];
       kcol.clear(), kval.clear();
+      work += 3 * uint64_t(ws->rend[i] - ws->rbeg[i]) + 2;
       for (int64_t p = ws->rbeg[i]; p < ws->rend[i] && (L > -LOST || U < LOST); ++p) {
         const int32_t j = ws->rind[p];
         double a = ws->rval[p];
@@ -95,7 +100,7 @@ int cut_zerohalf_build_system(const sepworkspace *ws, int32_t R, const double *p
       if (!(L > -LOST) && !(U < LOST)) continue;
       if (kcol.empty()) continue;
       double d = 0;
-      if (!mip_integral_scale(int64_t(kval.size()), kval.data(), nullptr, 1e-10, &d)) d = 0;
+      if (!mip_integral_scale(int64_t(kval.size()), kval.data(), clock, 1e-10, &d)) d = 0;
       if (d > 1000 || d < 0.001) continue;
       bool big = false;
       double act = 0;
@@ -135,6 +140,7 @@ int cut_zerohalf_build_system(const sepworkspace *ws, int32_t R, const double *p
   } catch (...) {
     return 1001;
   }
+  detclock_charge(clock, work);
   return 0;
 }
 
@@ -284,7 +290,8 @@ int cut_sep_zerohalf(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
     objsen = VNTgetobjsen(env, c.nodelp) < 0 ? -1 : 1;
   }
   zerohalfsystem sys;
-  if (int st = cut_zerohalf_build_system(ws, R, pi.empty() ? nullptr : pi.data(), objsen, env->gen->EPRHS, &sys))
+  if (int st =
+          cut_zerohalf_build_system(ws, R, pi.empty() ? nullptr : pi.data(), objsen, env->gen->EPRHS, &sys, clock))
     return st;
   if (sys.ncols() == 0 || sys.nsys() == 0) return 0;
   zerohalfctx z{env, c.state, ws, sc.part, sc.A, 0, 0, 0, &sys};

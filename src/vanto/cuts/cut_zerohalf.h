@@ -19,6 +19,7 @@ struct sepworkspace;
 struct cutpool;
 struct cutpoolpart;
 struct cutrow;
+struct detclock;
 
 // Column classes of the system.
 enum cut_zh_class : char {
@@ -59,7 +60,7 @@ struct zerohalfsystem {
 // equality rows; pi null: no duals. eprhs: the feasibility tolerance.
 // 0 or 1001.
 int cut_zerohalf_build_system(const sepworkspace *ws, int32_t R, const double *pi, int objsen, double eprhs,
-                              zerohalfsystem *sys);
+                              zerohalfsystem *sys, detclock *clock);
 
 // What the search works with besides the system.
 struct zerohalfctx {

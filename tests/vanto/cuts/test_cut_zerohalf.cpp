@@ -136,7 +136,7 @@ TEST_F(ZeroHalfFixture, OddTriangleCombinesAllThreeRows) {
   const WsModel md{"III", {0, 0, 0}, {10, 10, 10}, {{{1, 1, 0}, 'L', 1}, {{0, 1, 1}, 'L', 1}, {{1, 0, 1}, 'L', 1}}};
   h.load(md, {0.5, 0.5, 0.5});
   zerohalfsystem sys;
-  ASSERT_EQ(cut_zerohalf_build_system(h.ws, 3, nullptr, 1, 1e-6, &sys), 0);
+  ASSERT_EQ(cut_zerohalf_build_system(h.ws, 3, nullptr, 1, 1e-6, &sys, &h.clock), 0);
   ASSERT_EQ(sys.nsys(), 3);
   for (int32_t i = 0; i < 3; ++i) {
     EXPECT_EQ(sys.slack[size_t(i)], 0.0);
@@ -183,15 +183,15 @@ TEST_F(ZeroHalfFixture, SystemRowsAndSides) {
                    {{{1, 1, 1}, 'L', 4}, {{1, 2, 0}, 'E', 3}, {{2, 1, 0}, 'E', 3}}};
   h.load(md, {0, 3, 0.5});
   zerohalfsystem sys;
-  ASSERT_EQ(cut_zerohalf_build_system(h.ws, 3, nullptr, 1, 1e-6, &sys), 0);
+  ASSERT_EQ(cut_zerohalf_build_system(h.ws, 3, nullptr, 1, 1e-6, &sys, &h.clock), 0);
   EXPECT_EQ(sys.nsys(), 0);  // x1 at 0, x2 at 3
   h.load(md, {1.5, 0.75, 0.5});
   const std::vector<double> pi = {0, 1, -1};
-  ASSERT_EQ(cut_zerohalf_build_system(h.ws, 3, pi.data(), 1, 1e-6, &sys), 0);
+  ASSERT_EQ(cut_zerohalf_build_system(h.ws, 3, pi.data(), 1, 1e-6, &sys, &h.clock), 0);
   ASSERT_EQ(sys.nsys(), 3);
   EXPECT_LT(sys.mult[1], 0);  // pi x sense > 0: the lower side
   EXPECT_GT(sys.mult[2], 0);
-  ASSERT_EQ(cut_zerohalf_build_system(h.ws, 3, pi.data(), -1, 1e-6, &sys), 0);
+  ASSERT_EQ(cut_zerohalf_build_system(h.ws, 3, pi.data(), -1, 1e-6, &sys, &h.clock), 0);
   EXPECT_GT(sys.mult[1], 0);
   EXPECT_LT(sys.mult[2], 0);
 }
