@@ -59,13 +59,15 @@
 // cut round) and the share of the gap to the optimum that the root cut loop
 // closes (node limit 0, one thread, no heuristics) with COVERS 2 alone,
 // FRACCUTS 2 alone, MIRCUTS and FLOWCOVERS 2 alone, FLOWPATHS 2 alone and the defaults, with
-// the cuts counted for the families; then three separation rounds of the
+// the cuts counted for the families (at the end of the line: CLIQUES 2
+// alone and ZEROHALFCUTS 2 alone with their counts and seconds); then three separation rounds of the
 // kit's separators (aggregation, flow paths without a switch map, fractional)
 // on the LP relaxation, each followed by a dual re-solve with the cuts as
 // rows, with the seconds of separation and of the re-solves. --cbc adds
 // Cbc's root bound ("cuts changed objective from A to B" of a node-limit-0
 // run); --solves adds full solves under the time limit with the defaults and
-// with FRACCUTS, MIRCUTS, FLOWCOVERS and FLOWPATHS -1 (seconds and nodes).
+// with FRACCUTS, MIRCUTS, FLOWCOVERS and FLOWPATHS -1 (seconds and nodes),
+// and at the end with CLIQUES and ZEROHALFCUTS -1.
 //
 // --root --covers: per instance the share of the root gap closed (node
 // limit 0, one thread, no heuristics) by COVERS 2 alone, GUBCOVERS 2 alone,
@@ -628,7 +630,7 @@ struct kitrun {
 
 // VNTmipopt on a fresh read with the families of `on` at 2 and the others
 // at -1 (all -1 with CUTPASS -1 for `on` empty and lponly), or the defaults
-// for `defaults`; node limit 0 unless full.
+// for `defaults`; node limit 0 unless full; the families of `off` at -1.
 kitrun kit_solve(VNTENVptr env, const std::string &path, const std::vector<int> &on, bool defaults, bool lponly,
                  bool full, bool off4, double tilim, const std::vector<std::pair<int, int>> &extra = {}) {
   static const int fams[] = {VNT_PARAM_COVERS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_MIRCUTS,
@@ -827,6 +829,8 @@ int root_cuts_all(const std::string &dir, const std::string &filter, double tili
   std::snprintf(head, sizeof head, "%-14s %14s %14s | %6s %5s | %6s %5s | %6s %5s | %6s %5s | %6s %5s | %7s %7s %5s",
                 "instance", "lp-bound", "optimum", "cover%", "n", "frac%", "n", "mirfl%", "n", "path%", "n", "dflt%",
                 "n", "sep-s", "lp-s", "cuts");
+  std::string cols = std::string(head) + " | " + "  clq%     n   clq-s |    zh%     n    zh-s";
+  if (solves) cols += " |   nocz-s     nodes";
   auto body = [&](VNTENVptr env, const std::string &path, const kitrun &, const std::function<double(double)> &closed) {
     const kitrun cv = kit_solve(env, path, {VNT_PARAM_COVERS}, false, false, false, false, tilim);
     const kitrun fr = kit_solve(env, path, {VNT_PARAM_FRACCUTS}, false, false, false, false, tilim);
@@ -844,8 +848,19 @@ int root_cuts_all(const std::string &dir, const std::string &filter, double tili
                 (long long)(mf.counts[VNT_CUT_MIR] + mf.counts[VNT_CUT_FLOWCOVER]), closed(fp.bound),
                 (long long)fp.counts[VNT_CUT_FLOWPATH], closed(df.bound), (long long)dn, sepsec, lpsec,
                 (long long)kcuts);
+    // Clique cuts alone and zero-half cuts alone; with --solves a full
+    // solve with both families off beside the defaults.
+    const kitrun cq = kit_solve(env, path, {VNT_PARAM_CLIQUES}, false, false, false, false, tilim);
+    const kitrun zh = kit_solve(env, path, {VNT_PARAM_ZEROHALFCUTS}, false, false, false, false, tilim);
+    std::printf(" | %6.1f %5lld %7.2f | %6.1f %5lld %7.2f", closed(cq.bound), (long long)cq.counts[VNT_CUT_CLIQUE],
+                cq.seconds, closed(zh.bound), (long long)zh.counts[VNT_CUT_ZEROHALF], zh.seconds);
+    if (solves) {
+      const kitrun c = kit_solve(env, path, {}, true, false, true, false, tilim,
+                                 {{VNT_PARAM_CLIQUES, -1}, {VNT_PARAM_ZEROHALFCUTS, -1}});
+      std::printf(" | %8.2f %9lld", c.seconds, c.nodes);
+    }
   };
-  return root_rows(dir, filter, tilim, cbc, solves, head, body, [&](VNTENVptr env, const std::string &path) {
+  return root_rows(dir, filter, tilim, cbc, solves, cols, body, [&](VNTENVptr env, const std::string &path) {
     return kit_solve(env, path, {}, true, false, true, true, tilim);
   });
 }

@@ -3,6 +3,7 @@
 #include "cuts/cut_separate.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/env.h"
 #include "cuts/cut_pool.h"
@@ -18,9 +19,9 @@ const cutseparator k_cut_separators[CUT_NUM_SEPARATORS] = {
     {CUTSEP_COVER | CUTSEP_GUBCOVER | CUTSEP_LOCALCOVER, CUTSEPC_NONE, cut_sep_covers, "covers"},
     {CUTSEP_COVER, CUTSEPC_INDICATORS, cut_sep_none, "indicator cuts"},
     {CUTSEP_GCS, CUTSEPC_NOCOVERCUT, cut_sep_none, "GCS"},
-    {CUTSEP_CLIQUE, CUTSEPC_NONE, cut_sep_none, "cliques"},
+    {CUTSEP_CLIQUE, CUTSEPC_NONE, cut_sep_cliques, "cliques"},
     {CUTSEP_IMPLBD, CUTSEPC_NONE, cut_sep_none, "implied bounds"},
-    {CUTSEP_ZEROHALF, CUTSEPC_NONE, cut_sep_none, "zero-half"},
+    {CUTSEP_ZEROHALF, CUTSEPC_NONE, cut_sep_zerohalf, "zero-half"},
     {CUTSEP_MIRFLOW, CUTSEPC_NONE, cut_sep_mir_flow, "MIR and flow covers"},
     {CUTSEP_FLOWPATH, CUTSEPC_NONE, cut_sep_flowpaths, "flow paths"},
     {CUTSEP_MCF, CUTSEPC_NONE, cut_sep_none, "multi-commodity flow"},
@@ -98,6 +99,19 @@ int cut_sep_none(const cutsepctx &, int32_t, int64_t, int32_t *added, int64_t *a
   *added = 0;
   *addednz = 0;
   return 0;
+}
+
+namespace {
+
+std::atomic<cutsepfn> g_clique_separator{nullptr};
+
+}  // namespace
+
+void cut_install_clique_separator(cutsepfn fn) { g_clique_separator.store(fn); }
+
+int cut_sep_cliques(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz) {
+  const cutsepfn fn = g_clique_separator.load();
+  return fn ? fn(c, cap, nzcap, added, addednz) : cut_sep_none(c, cap, nzcap, added, addednz);
 }
 
 namespace {

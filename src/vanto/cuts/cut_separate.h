@@ -91,6 +91,15 @@ int cut_sep_enumcover(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *a
 // an error.
 int cut_cover_root_setup(vntenv *env, vntlp *nodelp, mipstate *state, const double *x);
 int cut_sep_fractional(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
+// Clique cuts (type 3) read the clique table of MIP presolve, which sits
+// above this layer: the separator is installed from there with the root
+// structure hooks (cut_install_clique_separator); until then the family
+// adds no cut.
+int cut_sep_cliques(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
+void cut_install_clique_separator(cutsepfn fn);
+// Zero-half cuts (type 9) from combinations of rows with even coefficients
+// (cut_zerohalf.cpp).
+int cut_sep_zerohalf(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
 // Violated cuts of the user-cut part and of the purged-cut part of the
 // state (tolerance 0.1).
 int cut_sep_user_pool(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);

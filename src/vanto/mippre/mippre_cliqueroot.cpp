@@ -1,8 +1,7 @@
 // The clique table of a solver state at the root of the search: made over
 // the columns, strengthened by growth, dominance and merging, then read for
 // equivalent literals, fixings and clique probing. Rows fill it through the
-// row clique extraction of the cut subsystem; until that runs the table
-// starts empty and every step below finds nothing to do.
+// row clique extraction (mippre_cliquerows.cpp) before the steps below.
 #include <algorithm>
 
 #include "base/env.h"
@@ -11,6 +10,7 @@
 #include "mip/mip_state.h"
 #include "mippre/mippre_aggregation.h"
 #include "mippre/mippre_clique.h"
+#include "mippre/mippre_cliquecuts.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
 
@@ -23,6 +23,18 @@ bool crossed(const mipstate *s, int32_t n) {
   return false;
 }
 
+// The cliques of the rows, row pairs, SOS sets and indicator constraints.
+int fill_from_model(vntenv *env, vntlp *lp, mipstate *s) {
+  if (!s->globallb || !s->ctypeslack) return 0;
+  cliqueindicator *ind = nullptr;
+  int32_t nind = 0;
+  if (int st = cut_clique_indicators(env, lp, s->ctypeslack, s->ncols, &ind, &nind)) return st;
+  const int st = cut_find_row_cliques(env, lp, s, nullptr, lp->lpdata->sos, ind, nind);
+  delete[] ind;
+  if (st == 0 && crossed(s, s->ncols)) s->globalinfeasible = 1;
+  return st;
+}
+
 }  // namespace
 
 int mippre_root_cliques(vntenv *env, vntlp *lp, mipstate *s, double start, double tlim) {
@@ -31,6 +43,7 @@ int mippre_root_cliques(vntenv *env, vntlp *lp, mipstate *s, double start, doubl
   auto **slot = reinterpret_cast<cliquetable **>(&s->cliques);
   if (int st = mippre_create_clique_table(slot, n, clock)) return st;
   cliquetable *t = *slot;
+  if (int st = fill_from_model(env, lp, s)) return st;
   if (int st = mippre_purge_clique_table(t, s->globallb, s->globalub, clock)) return st;
   if (!s->globallb || n <= 0) return 0;
   const int32_t level = s->probe;

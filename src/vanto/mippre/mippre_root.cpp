@@ -12,6 +12,7 @@
 #include "base/util_timer.h"
 #include "mip/mip_state.h"
 #include "mippre/mippre_clique.h"
+#include "mippre/mippre_cliquecuts.h"
 #include "mippre/mippre_dominance.h"
 #include "mippre/mippre_implint.h"
 #include "mippre/mippre_impltable.h"
@@ -21,6 +22,7 @@
 #include "mippre/mippre_rowwise.h"
 #include "mippre/mippre_struct.h"
 #include "presolve/pre.h"
+#include "cuts/cut_separate.h"
 #include "genc/mipext_cuts.h"
 #include "mip/mip_sos.h"
 #include "problem/prob_lp.h"
@@ -262,6 +264,9 @@ void mippre_install_struct_hooks() {
                            mippre_dominance_down_child, switch_map_hook, clique_view_hook, row_pairs_hook,
                            clique_partners_hook};
     mip_install_struct_hooks(&h);
+    // The clique cut separator reads the table this root structure fills;
+    // installed here so that every program with the root structure has it.
+    cut_install_clique_separator(cut_separate_cliques);
   });
 }
 

@@ -69,6 +69,9 @@ int mippre_combine_row_pair(vntenv *env, const vntlp *lp, const mipstate *s, int
     return 0;
   }
   const lpdata *d = lp->lpdata;
+  // A ranged row is no less-or-equal row at its rhs (its upper end is
+  // rhs + range): it gives no combination.
+  if (d->sense[a] == 'R' || d->sense[b] == 'R') return 0;
   const char *ct = s->ctypeslack;
   double u = d->sense[a] == 'G' ? -1.0 : 1.0;
   if (d->sense[b] == 'G') t = -t;

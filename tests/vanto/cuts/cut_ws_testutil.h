@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -90,4 +91,23 @@ inline std::vector<double> dense(const cutrow *r, int32_t next) {
   std::vector<double> d(size_t(next), 0.0);
   for (int32_t k = 0; k < cut_row_length(r); ++k) d[size_t(cut_row_indices(r)[k])] = cut_row_values(r)[k];
   return d;
+}
+
+// Calls f on every integer point of the box [lb, ub] of md that satisfies
+// its rows.
+inline void for_each_integer_point(const WsModel &md, const std::function<void(const std::vector<double> &)> &f) {
+  std::vector<double> x(size_t(md.n()));
+  std::function<void(int)> rec = [&](int j) {
+    if (j == md.n()) {
+      for (const WsRow &r : md.rows)
+        if (!row_holds(r, x)) return;
+      f(x);
+      return;
+    }
+    for (double v = md.lb[size_t(j)]; v <= md.ub[size_t(j)]; v += 1) {
+      x[size_t(j)] = v;
+      rec(j + 1);
+    }
+  };
+  rec(0);
 }

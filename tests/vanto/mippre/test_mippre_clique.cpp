@@ -772,7 +772,7 @@ TEST_F(Clq, ProceduresKeepEveryFeasiblePoint) {
 
 class CliqueRoot : public structtest::StructEnv {};
 
-TEST_F(CliqueRoot, RootMakesAnEmptyListedTableAndClonesGetChildren) {
+TEST_F(CliqueRoot, RootFillsAListedTableAndClonesGetChildren) {
   structtest::Model m;
   m.ctype = "BBBC";
   m.rows.push_back({{{0, 1}, {1, 1}, {2, 1}}, 'L', 1});
@@ -781,7 +781,10 @@ TEST_F(CliqueRoot, RootMakesAnEmptyListedTableAndClonesGetChildren) {
   auto *t = static_cast<cliquetable *>(s->cliques);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->ncols, 4);
-  EXPECT_EQ(t->nclq, 0);
+  // The first row is the root's one clique; the second holds a continuous
+  // column and gives none.
+  ASSERT_EQ(t->nclq, 1);
+  EXPECT_EQ(t->size[0], 3);
   EXPECT_NE(t->lists[0], nullptr);
   EXPECT_EQ(s->globalinfeasible, 0);
   int st = 0;

@@ -6,6 +6,7 @@
 
 #include "base/env.h"
 #include "base/param.h"
+#include "mippre/mippre_clique.h"
 #include "mippre/mippre_impltable.h"
 #include "mippre/mippre_knapsack.h"
 #include "mippre/mippre_rowpairs.h"
@@ -310,6 +311,18 @@ TEST_F(MippreRowPairs, PairsCancelContinuousColumns) {
     SCOPED_TRACE(c.what);
     build(c.m, true);
     const columnpairs *p = mippre_structure(s)->pairs;
+    if (std::string(c.what) == "two equalities") {
+      // x1 - 0.5 x2 <= 0.5 is the clique {x1 at 1, x2 at 0}: the root's
+      // clique extraction enters it and takes the pair off the list.
+      EXPECT_EQ(p, nullptr);
+      const auto *t = static_cast<const cliquetable *>(s->cliques);
+      ASSERT_NE(t, nullptr);
+      bool found = false;
+      for (int32_t k = 0; k < t->nclq; ++k)
+        found = found || (t->size[k] == 2 && t->members[k][0] == -2 && t->members[k][1] == 1);
+      EXPECT_TRUE(found);
+      continue;
+    }
     if (c.pairs.empty()) {
       EXPECT_EQ(p, nullptr);
       continue;
