@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "base/env.h"
 #include "base/env_callback.h"
@@ -334,7 +335,13 @@ int run_rounds(rootloop &r, mipnode **root) {
     std::fill(counts, counts + CUT_NUM_TYPES, 0);
     kept = 0;
     (*root)->bound = std::max((*root)->bound, r.z);
+    // Bounds a separator proves (rounding penalties) go to the global
+    // bounds; a round that tightened one is worth a re-solve even without
+    // kept cuts.
+    bool tightened = false;
     if (r.outcome == MIP_OUT_FRACTIONAL && r.pool) {
+      const std::vector<double> lb0(state->globallb, state->globallb + d->ncols),
+          ub0(state->globalub, state->globalub + d->ncols);
       int32_t rows = state->maxcutrows - r.nodelp->lpdata->nrows;
       int64_t nz = state->maxcutnz - lp_nonzeros(r.nodelp);
       const cutroundargs a{env, r.lp, r.nodelp, state, ctx, ctx->node_x, 0, 1, p->EACHCUTLIM, p->AGGCUTLIM, flowmode};
@@ -351,8 +358,10 @@ int run_rounds(rootloop &r, mipnode **root) {
         if (int st = mip_separate_round(af, CUTSEP_FRAC, &rows, &nz)) return st;
       }
       if (int st = select_and_add(r, counts, &kept)) return st;
+      for (int32_t j = 0; j < d->ncols && !tightened; ++j)
+        tightened = state->globallb[j] > lb0[size_t(j)] || state->globalub[j] < ub0[size_t(j)];
     }
-    if (kept == 0) {
+    if (kept == 0 && !tightened) {
       if (finalstage) return 0;
       s = kUnlimited;
     }

@@ -79,6 +79,102 @@ TEST_F(KitSeparators, FractionalCutsOnTheTriangle) {
   EXPECT_NEAR(z, 1.0, 1e-9);
 }
 
+TEST_F(KitSeparators, RoundingPenaltyReachingTheGapTightensInsteadOfACut) {
+  // The triangle with the start x = (0, 0) (objective 0): at the root LP
+  // point (1, 1.5) rounding x2 up has no dual pivot (penalty 1e75), rounding
+  // it down costs 0.5 < gap 1.5. The penalty lowers ub(x2) to 1 in the
+  // search's bounds instead of a Gomory cut from x2's row, the only
+  // fractional row; the root bound falls to 1 with no fractional cut.
+  Milp m;
+  m.obj = {0, 1};
+  m.objsen = -1;
+  m.lb = {0, 0};
+  m.ub = {1e20, 1e20};
+  m.types = "II";
+  m.rows = {{3, 2}, {-3, 2}};
+  m.sense = "LL";
+  m.rhs = {6, 0};
+  for (int rootonly = 1; rootonly >= 0; --rootonly) {
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "pen");
+    ASSERT_EQ(load_milp(env, lp, m), 0);
+    const int beg = 0, ind[] = {0, 1};
+    const double val[] = {0, 0};
+    const int effort = 1;
+    ASSERT_EQ(VNTaddmipstarts(env, lp, 1, 2, &beg, ind, val, &effort, nullptr), 0);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    for (int p : k_families) ASSERT_EQ(VNTsetintparam(env, p, p == VNT_PARAM_FRACCUTS ? 2 : -1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    if (rootonly) {
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+    }
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    double b = 0;
+    ASSERT_EQ(VNTgetbestobjval(env, lp, &b), 0);
+    EXPECT_LE(b, 1.0 + 1e-9);
+    EXPECT_GE(b, 1.0 - 1e-9);
+    EXPECT_EQ(cuts(VNT_CUT_FRAC), 0);
+    if (!rootonly) {
+      double z = 0;
+      ASSERT_EQ(VNTgetstat(env, lp), 101);
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      EXPECT_NEAR(z, 1.0, 1e-9);
+    }
+  }
+}
+
+TEST_F(KitSeparators, ExtendedGomoryCutFromAnIndicator) {
+  // max x + 10 z + w s.t. x + y <= 5, 2 w <= 1, z = 1 -> x <= 2, x, y >= 0
+  // (x without a finite bound), z binary, w integer (fractional at the LP
+  // point, so that the root separates; its Gomory cut is w <= 0). The LP
+  // point z = 1, x = 5 violates the indicator with x basic; the extended
+  // cut 3 z + x <= 5 from x's tableau row takes the root bound from 15.5 to
+  // the optimum 12 (the Gomory cut alone reaches 15).
+  Milp m;
+  m.obj = {1, 0, 10, 1};
+  m.objsen = -1;
+  m.lb = {0, 0, 0, 0};
+  m.ub = {1e20, 1e20, 1, 10};
+  m.types = "CCBI";
+  m.rows = {{1, 1, 0, 0}, {0, 0, 0, 2}};
+  m.sense = "LL";
+  m.rhs = {5, 1};
+  auto run = [&](int family, bool rootonly, double *bound, double *obj) {
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "ind");
+    ASSERT_EQ(load_milp(env, lp, m), 0);
+    const int lind = 0;
+    const double lval = 1;
+    ASSERT_EQ(VNTaddindconstr(env, lp, 2, 0, 1, 2.0, 'L', &lind, &lval, nullptr), 0);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    for (int p : k_families) ASSERT_EQ(VNTsetintparam(env, p, p == family ? 2 : -1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    if (rootonly) {
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+    }
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTgetbestobjval(env, lp, bound), 0);
+    if (obj) {
+      ASSERT_EQ(VNTgetstat(env, lp), 101);
+      ASSERT_EQ(VNTgetobjval(env, lp, obj), 0);
+    }
+  };
+  double lpb = 0, b = 0, z = 0;
+  ASSERT_NO_FATAL_FAILURE(run(VNT_PARAM_DISJCUTS, true, &lpb, nullptr));
+  EXPECT_NEAR(lpb, 15.5, 1e-9);
+  ASSERT_NO_FATAL_FAILURE(run(VNT_PARAM_FRACCUTS, true, &b, nullptr));
+  EXPECT_NEAR(b, 12.0, 1e-6);
+  EXPECT_GT(cuts(VNT_CUT_FRAC), 0);
+  ASSERT_NO_FATAL_FAILURE(run(VNT_PARAM_FRACCUTS, false, &b, &z));
+  EXPECT_NEAR(z, 12.0, 1e-9);
+}
+
 TEST_F(KitSeparators, FixedChargeNodeWithFlowCoversAndWithMir) {
   // sum x_i >= 6, x_i <= u_i y_i (u = 4, 3, 5), min 4 y1 + 6 y2 + 5 y3: LP
   // bound 6, optimum 9.
