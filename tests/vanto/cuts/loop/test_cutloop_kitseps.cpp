@@ -108,6 +108,18 @@ TEST_F(KitSeparators, RoundingPenaltyReachingTheGapTightensInsteadOfACut) {
   ASSERT_NO_FATAL_FAILURE(solve(triangle(), VNT_PARAM_FRACCUTS, false, &b, &z, start));
   EXPECT_NEAR(z, 1.0, 1e-9);
   EXPECT_EQ(cuts(VNT_CUT_FRAC), 0);
+  // From the start (1, 1) the gap is 0.5 and both penalties reach it: the
+  // bounds of x2 cross, the root closes and the start is optimal.
+  auto optimal_start = [&] {
+    const int beg = 0, ind[] = {0, 1}, effort = 1;
+    const double val[] = {1, 1};
+    ASSERT_EQ(VNTaddmipstarts(env, lp, 1, 2, &beg, ind, val, &effort, nullptr), 0);
+  };
+  ASSERT_NO_FATAL_FAILURE(solve(triangle(), VNT_PARAM_FRACCUTS, false, &b, &z, optimal_start));
+  EXPECT_NEAR(z, 1.0, 1e-9);
+  EXPECT_NEAR(b, 1.0, 1e-9);
+  EXPECT_EQ(cuts(VNT_CUT_FRAC), 0);
+  EXPECT_EQ(VNTgetnodecnt(env, lp), 0);
 }
 
 TEST_F(KitSeparators, ExtendedGomoryCutFromAnIndicator) {
