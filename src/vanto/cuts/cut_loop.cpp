@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "base/env.h"
 #include "base/env_callback.h"
@@ -356,7 +357,13 @@ int run_rounds(rootloop &r, mipnode **root) {
     std::fill(counts, counts + CUT_NUM_TYPES, 0);
     kept = 0;
     (*root)->bound = std::max((*root)->bound, r.z);
+    // Bounds a separator proves (rounding penalties) go to the global
+    // bounds; a round that tightened one is worth a re-solve even without
+    // kept cuts.
+    bool tightened = false;
     if (r.outcome == MIP_OUT_FRACTIONAL && r.pool) {
+      const std::vector<double> lb0(state->globallb, state->globallb + d->ncols),
+          ub0(state->globalub, state->globalub + d->ncols);
       int32_t rows = state->maxcutrows - r.nodelp->lpdata->nrows;
       int64_t nz = state->maxcutnz - lp_nonzeros(r.nodelp);
       const cutroundargs a{env, r.lp, r.nodelp, state, ctx, ctx->node_x, 0, 1, p->EACHCUTLIM, p->AGGCUTLIM, flowmode};
@@ -377,9 +384,11 @@ int run_rounds(rootloop &r, mipnode **root) {
       if (const miplazyhooks *lh = mip_lazy_hooks(); lh && lh->cut_callback)
         if (int st = lh->cut_callback(env, r.lp, r.nodelp, VNT_CALLBACK_MIP_CUT_LOOP, &abort)) return st;
       if (int st = select_and_add(r, counts, &kept)) return st;
+      for (int32_t j = 0; j < d->ncols && !tightened; ++j)
+        tightened = state->globallb[j] > lb0[size_t(j)] || state->globalub[j] < ub0[size_t(j)];
       if (abort) return 0;
     }
-    if (kept == 0) {
+    if (kept == 0 && !tightened) {
       if (finalstage) return 0;
       s = kUnlimited;
     }

@@ -12,6 +12,8 @@
 #include "cuts/cut_separate.h"
 #include "cuts/cut_sepprogress.h"
 #include "cuts/cut_ws.h"
+#include "lp/lpopt_binv.h"
+#include "mip/mip_branch.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_state.h"
 #include "problem/prob_lp.h"
@@ -51,6 +53,15 @@ int cut_sep_fractional(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *
   a.cands.count = count;
   a.cands.row = rows.data();
   a.cands.frac = frac.data();
+  // Rounding penalties by one dual ratio test on the node LP's basis; they
+  // rank the candidates and prove bounds whose penalty reaches the gap.
+  std::vector<double> down(size_t(m > 0 ? m : 1)), up(size_t(m > 0 ? m : 1));
+  if (count > 0 && lpopt_need_factor(c.env, c.nodelp) == 0) {
+    mipbr_estimate_rounding_penalties(c.env, c.nodelp, count, rows.data(), frac.data(), down.data(),
+                                      param_get_dblval(c.env, VNT_PARAM_EPINT), up.data());
+    a.cands.down = down.data();
+    a.cands.up = up.data();
+  }
   if (c.state && c.state->incumbent && mip_incumbent_exists(c.state->incumbent) && c.nodelp->soln) {
     const double z = c.nodelp->soln->objval * (c.nodelp->lpdata->objsen < 0 ? -1.0 : 1.0);
     a.gap = std::min(1e37, mip_cutoff(c.state->incumbent) - z);
@@ -78,7 +89,13 @@ int cut_sep_fractional(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *
   const bool has_inc = c.state && c.state->incumbent && mip_incumbent_exists(c.state->incumbent);
   cut_progress_start(&prog, c.env, c.nodelp, CUT_WHEREFROM_FRACCUT, c.root, display_of(c), has_inc ? 113 : 114);
   a.progress = &prog;
-  return cut_frac_separate(a, cap, nzcap, added, addednz);
+  if (c.root || !c.ctx) return cut_frac_separate(a, cap, nzcap, added, addednz);
+  // Below the root a proved bound holds for the node's subtree only: it
+  // goes into the node's bound-change list and onto the node LP.
+  const std::vector<double> lb0(ws->lb, ws->lb + ws->n), ub0(ws->ub, ws->ub + ws->n);
+  int st = cut_frac_separate(a, cap, nzcap, added, addednz);
+  if (int s2 = cut_frac_node_bounds(c.env, c.nodelp, c.ctx, ws, lb0.data(), ub0.data())) return st ? st : s2;
+  return st;
 }
 
 int cut_sep_mir_flow(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz) {

@@ -11,6 +11,7 @@
 struct vntenv;
 struct vntlp;
 struct mipstate;
+struct mipsearchctx;
 struct sepworkspace;
 struct cutpoolpart;
 struct cutprogress;
@@ -71,6 +72,13 @@ int cut_frac_candidates(vntenv *env, vntlp *lp, const char *ctype, double epint,
 // stop status of the abort test mapped to a MIP status, or the progress
 // record's stop status.
 int cut_frac_separate(const cutfracargs &a, int32_t maxcuts, int64_t maxnz, int32_t *added, int64_t *addednz);
+
+// Bounds the separator proved below the root (the workspace's bounds of the
+// structural columns against lb0/ub0, their values before the call) go into
+// the node's bound-change list of the search context and onto the node LP.
+// 0, or the status of the list when it cannot grow.
+int cut_frac_node_bounds(vntenv *env, vntlp *nodelp, mipsearchctx *ctx, const sepworkspace *ws, const double *lb0,
+                         const double *ub0);
 
 struct cutmirargs {
   vntenv *env = nullptr;

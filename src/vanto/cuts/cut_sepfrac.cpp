@@ -15,6 +15,9 @@
 #include "cuts/cut_sepprogress.h"
 #include "cuts/cut_ws.h"
 #include "lp/lpopt_binv.h"
+#include "mip/mip_lpbounds.h"
+#include "mip/mip_node.h"
+#include "mip/mip_searchctx.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
@@ -318,4 +321,21 @@ int cut_frac_separate(const cutfracargs &a, int32_t maxcuts, int64_t maxnz, int3
   cut_row_free(&r.base);
   cut_row_free(&r.copy);
   return st;
+}
+
+int cut_frac_node_bounds(vntenv *env, vntlp *nodelp, mipsearchctx *ctx, const sepworkspace *ws, const double *lb0,
+                         const double *ub0) {
+  detclock *clock = env_clock(env);
+  for (int32_t j = 0; j < ws->n; ++j) {
+    for (int side = 0; side < 2; ++side) {
+      const double v = side ? ws->ub[j] : ws->lb[j];
+      if (side ? !(v < ub0[j]) : !(v > lb0[j])) continue;
+      const char kind = side ? 'U' : 'L';
+      if (ctx->bdchg_a)
+        if (int st = mip_bdchg_add(ctx->bdchg_a, j, kind, ws->ctype[j], clock, v)) return st;
+      mip_lp_apply_bound_changes(env, nodelp, 1, &j, &kind, &v);
+    }
+  }
+  detclock_charge(clock, 2 * uint64_t(ws->n) + 1);
+  return 0;
 }

@@ -116,32 +116,53 @@ double mipbr_candidate_value(const vntlp *lp, const mipsearchctx *ctx, int32_t k
   return lp->soln && lp->soln->x ? lp->soln->x[c] / qry_colfac(d, c) : 0.0;
 }
 
+namespace {
+
+// One dual pivot on the node LP's optimal basis as it stands: the factor,
+// basic values and reduced costs the solve left behind.
+bool penalties_ready(const vntlp *lp) {
+  const lpsoln *s = lp->soln;
+  return !prob_is_qp(lp) && prob_soln_is_optimal(lp) && has_basis_head(lp) && s->varstat && s->xbasic && s->dj &&
+         prob_has_factor(lp) && qry_factor_dim(lp->factor) == lp->lpdata->nrows;
+}
+
+// Down and up degradations of basis position pos with fraction f: the
+// per-unit dual steps of one ratio test times the distance to the bound.
+void position_penalties(vntenv *env, vntlp *lp, int32_t pos, double f, double tol, double *down, double *up) {
+  *down = *up = 0.0;
+  if (!(f > tol && f < 1.0 - tol)) return;
+  // The ratio rows name a side by the bound the basic variable leaves at:
+  // leaving at the upper bound is the move up, at the lower bound the
+  // move down, which is what the down child asks of the column.
+  double d = 0.0, u = 0.0;
+  int ds = 0, us = 0;
+  spx_dual_ratio_rows(env, lp, &pos, 1, &u, &d, nullptr, nullptr, &us, &ds);
+  *down = d * f;
+  *up = u * (1.0 - f);
+}
+
+}  // namespace
+
 void mipbr_degradation_estimates(vntenv *env, vntlp *lp, const mipsearchctx *ctx, int32_t k, double f,
                                  double *down, double *up) {
   *down = *up = 0.0;
-  const lpsoln *s = lp->soln;
-  const int32_t m = lp->lpdata->nrows;
-  // One dual pivot on the node LP's optimal basis as it stands: the factor,
-  // basic values and reduced costs the solve left behind.
-  const bool ready = !prob_is_qp(lp) && prob_soln_is_optimal(lp) && has_basis_head(lp) && s->varstat &&
-                     s->xbasic && s->dj && prob_has_factor(lp) && qry_factor_dim(lp->factor) == m;
-  if (!ready) {
+  if (!penalties_ready(lp)) {
     env_charge(env, 3);
     return;
   }
-  const double t = ctx->lp.epint;
-  if (f > t && f < 1.0 - t) {
-    // The ratio rows name a side by the bound the basic variable leaves at:
-    // leaving at the upper bound is the move up, at the lower bound the
-    // move down, which is what the down child asks of the column.
-    const int32_t pos = ctx->frac_cols[k];
-    double d = 0.0, u = 0.0;
-    int ds = 0, us = 0;
-    spx_dual_ratio_rows(env, lp, &pos, 1, &u, &d, nullptr, nullptr, &us, &ds);
-    *down = d * f;
-    *up = u * (1.0 - f);
-  }
+  position_penalties(env, lp, ctx->frac_cols[k], f, ctx->lp.epint, down, up);
   env_charge(env, 4);
+}
+
+void mipbr_estimate_rounding_penalties(vntenv *env, vntlp *lp, int32_t count, const int32_t *pos,
+                                       const double *frac, double *down, double tol, double *up) {
+  if (!penalties_ready(lp)) {
+    for (int32_t k = 0; k < count; ++k) down[k] = up[k] = 0.0;
+    env_charge(env, 2 * uint64_t(count > 0 ? count : 0) + 1);
+    return;
+  }
+  for (int32_t k = 0; k < count; ++k) position_penalties(env, lp, pos[k], frac[k], tol, &down[k], &up[k]);
+  env_charge(env, 3 * uint64_t(count > 0 ? count : 0) + 1);
 }
 
 void mipbr_filter_by_priority(const vntlp *lp, const indicatorset *ind, int32_t *ni, const int32_t *priority,

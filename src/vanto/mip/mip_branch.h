@@ -69,6 +69,15 @@ double mipbr_candidate_value(const vntlp *lp, const mipsearchctx *ctx, int32_t k
 // fraction f by one dual pivot (0 when the LP is not ready).
 void mipbr_degradation_estimates(vntenv *env, vntlp *lp, const mipsearchctx *ctx, int32_t k, double f,
                                  double *down, double *up);
+// Rounding penalties of a list of basis positions with fractions frac:
+// the objective degradation (user units, 1e75 when no pivot exists) of
+// rounding each basic column down (f times the dual step of decreasing)
+// and up ((1 - f) times that of increasing) by one dual ratio test on the
+// LP's optimal simplex basis. Positions with f within tol of an integer,
+// and every position when the LP has no such basis with its factor (or a
+// quadratic objective), get 0 and 0.
+void mipbr_estimate_rounding_penalties(vntenv *env, vntlp *lp, int32_t count, const int32_t *pos,
+                                       const double *frac, double *down, double tol, double *up);
 
 // ---- candidate scoring ----
 // Product score (max(d, 0) + 1e-6) (max(u, 0) + 1e-6).

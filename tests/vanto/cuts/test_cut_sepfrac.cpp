@@ -8,6 +8,9 @@
 #include "cut_ws_testutil.h"
 #include "cuts/cut_sepcore.h"
 #include "cuts/cut_sepprogress.h"
+#include "mip/mip_branch.h"
+#include "mip/mip_node.h"
+#include "mip/mip_searchctx.h"
 
 namespace {
 
@@ -181,6 +184,22 @@ TEST_F(FracFixture, GenerationLimitsAndLocalCuts) {
   }
 }
 
+TEST_F(FracFixture, RoundingPenaltiesOfTheTriangle) {
+  // At (1, 1.5) lowering x2 by one unit costs 1 (penalty 0.5 for f = 0.5);
+  // raising it has no dual pivot (no finite penalty). A tolerance beyond
+  // the fraction gives 0 and 0.
+  solve(k_triangle, {0, 1});
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(VNTgetstat(env, lp), 1);
+  double down = -1, up = -1;
+  mipbr_estimate_rounding_penalties(env, lp, 1, rows.data(), frac.data(), &down, 1e-5, &up);
+  EXPECT_NEAR(down, 0.5, 1e-9);
+  EXPECT_GE(up, 1e20);
+  mipbr_estimate_rounding_penalties(env, lp, 1, rows.data(), frac.data(), &down, 0.6, &up);
+  EXPECT_EQ(down, 0.0);
+  EXPECT_EQ(up, 0.0);
+}
+
 TEST_F(FracFixture, PenaltyReachingTheGapTightensTheBoundInsteadOfACut) {
   solve(k_triangle, {0, 1});
   const double down[] = {0.2}, up[] = {3.0};
@@ -197,12 +216,35 @@ TEST_F(FracFixture, PenaltyReachingTheGapTightensTheBoundInsteadOfACut) {
     a.part = part(1);
     int32_t added = 0;
     int64_t nz = 0;
+    const std::vector<double> lb0(h.ws->lb, h.ws->lb + 2), ub0(h.ws->ub, h.ws->ub + 2);
     ASSERT_EQ(cut_frac_separate(a, 10, 1000, &added, &nz), 0);
     EXPECT_EQ(added, 1);  // the tightening counts as a cut
     EXPECT_EQ(a.part->count, 0);
     EXPECT_EQ(h.ws->ub[1], 1.0);
     // The search's bounds change at the root only.
     EXPECT_EQ(outub[1], root ? 1.0 : 10.0);
+    if (root) continue;
+    // Below the root the bound goes to the node: its bound-change list and
+    // the node LP.
+    mipsearchctx ctx{};
+    int st = 0;
+    ctx.bdchg_a = mip_bdchg_new(&st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(cut_frac_node_bounds(env, lp, &ctx, h.ws, lb0.data(), ub0.data()), 0);
+    ASSERT_EQ(ctx.bdchg_a->length, 1);
+    EXPECT_EQ(ctx.bdchg_a->cols[0], 1);
+    EXPECT_EQ(ctx.bdchg_a->kinds[0], 'U');
+    EXPECT_EQ(ctx.bdchg_a->vals[0], 1.0);
+    double ub = 0;
+    ASSERT_EQ(VNTgetub(env, lp, &ub, 1, 1), 0);
+    EXPECT_EQ(ub, 1.0);
+    mip_bdchg_free(&ctx.bdchg_a);
+    // The LP back at its optimum for the case below.
+    const int j = 1;
+    const char u = 'U';
+    const double ten = 10;
+    ASSERT_EQ(VNTchgbds(env, lp, 1, &j, &u, &ten), 0);
+    ASSERT_EQ(VNTdualopt(env, lp), 0);
   }
   // Both penalties reach the gap: both bounds move, they cross, and the
   // separator stops there without a Gomory cut.

@@ -1,6 +1,7 @@
 // MIR and flow-cover separator by row aggregation: cuts of a single-node
 // fixed-charge model that hold at every feasible point, the multipliers by
 // sense, the path rules, and models that give no work.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -112,6 +113,28 @@ TEST_F(MirFixture, SensesChooseTheMultipliers) {
     bool z = false;
     for (const auto &[a, rhs] : cuts(p, 2)) z = z || a[1] != 0.0;
     EXPECT_EQ(z, c.withz) << c.sense;
+  }
+}
+
+TEST_F(MirFixture, PathFromADefiningRowUsesTheRowItself) {
+  // x - z <= 0.5 with x integer in [0, 3], z continuous in [0, 10], at
+  // (0.75, 0.25): z is the row's only entry strictly inside its bounds, so
+  // the row is z's defining row. A path started there tries the row as it
+  // is even with aggregation allowed (substituting the row for z would
+  // leave nothing): the cut x - 2z <= 0, valid at every integer x.
+  h.load({"IC", {0, 0}, {3, 10}, {{{1, -1}, 'L', 0.5}}}, {0.75, 0.25});
+  cutpoolpart *p = part(1);
+  int32_t added = 0;
+  int64_t nz = 0;
+  ASSERT_EQ(cut_mir_separate(args(p, 2, 3), 10, 100, &added, &nz), 0);
+  ASSERT_EQ(added, 1);
+  const auto cs = cuts(p, 2);
+  ASSERT_EQ(cs.size(), 1u);
+  const auto &[a, rhs] = cs[0];
+  EXPECT_GT(a[0] * 0.75 + a[1] * 0.25, rhs + 1e-6);  // cuts the point off
+  for (int x = 0; x <= 3; ++x) {
+    const double z = std::max(0.0, x - 0.5);  // least z of the row at x
+    EXPECT_LE(a[0] * x + a[1] * z, rhs + 1e-9) << x;
   }
 }
 

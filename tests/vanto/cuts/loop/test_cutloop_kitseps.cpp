@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,16 @@ const int k_families[] = {VNT_PARAM_COVERS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOW
 class KitSeparators : public MipEnv {
  protected:
   // One family at 2, every other at -1; nodelim 0 for the root bound.
-  void solve(const Milp &m, int family, bool rootonly, double *bound, double *obj = nullptr) {
+  // addon, when set, adds to the loaded model (starts, indicators).
+  void solve(const Milp &m, int family, bool rootonly, double *bound, double *obj = nullptr,
+             const std::function<void()> &addon = {}) {
     int st = 0;
     if (lp) VNTfreeprob(env, &lp);
     lp = VNTcreateprob(env, &st, "kit");
     ASSERT_EQ(load_milp(env, lp, m), 0);
+    if (addon) {
+      ASSERT_NO_FATAL_FAILURE(addon());
+    }
     ASSERT_EQ(VNTsetdefaults(env), 0);
     for (int p : k_families) {
       ASSERT_EQ(VNTsetintparam(env, p, p == family ? 2 : -1), 0);
@@ -56,9 +62,9 @@ class KitSeparators : public MipEnv {
   }
 };
 
-TEST_F(KitSeparators, FractionalCutsOnTheTriangle) {
-  // max x2 s.t. 3x1 + 2x2 <= 6, -3x1 + 2x2 <= 0, x integer >= 0: LP bound
-  // 1.5, optimum 1.
+// max x2 s.t. 3x1 + 2x2 <= 6, -3x1 + 2x2 <= 0, x integer >= 0: LP bound
+// 1.5 at (1, 1.5), optimum 1.
+Milp triangle() {
   Milp m;
   m.obj = {0, 1};
   m.objsen = -1;
@@ -68,6 +74,11 @@ TEST_F(KitSeparators, FractionalCutsOnTheTriangle) {
   m.rows = {{3, 2}, {-3, 2}};
   m.sense = "LL";
   m.rhs = {6, 0};
+  return m;
+}
+
+TEST_F(KitSeparators, FractionalCutsOnTheTriangle) {
+  const Milp m = triangle();
   double lpb = 0, b = 0, z = 0;
   ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_DISJCUTS, true, &lpb));  // no family of the loop
   EXPECT_NEAR(lpb, 1.5, 1e-9);
@@ -77,6 +88,69 @@ TEST_F(KitSeparators, FractionalCutsOnTheTriangle) {
   EXPECT_GT(cuts(VNT_CUT_FRAC), 0);
   ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_FRACCUTS, false, &b, &z));
   EXPECT_NEAR(z, 1.0, 1e-9);
+}
+
+TEST_F(KitSeparators, RoundingPenaltyReachingTheGapTightensInsteadOfACut) {
+  // The triangle with the start x = (0, 0) (objective 0): at the root LP
+  // point (1, 1.5) rounding x2 up has no dual pivot (penalty 1e75), rounding
+  // it down costs 0.5 < gap 1.5. The penalty lowers ub(x2) to 1 in the
+  // search's bounds instead of a Gomory cut from x2's row, the only
+  // fractional row; the root bound falls to 1 with no fractional cut.
+  auto start = [&] {
+    const int beg = 0, ind[] = {0, 1}, effort = 1;
+    const double val[] = {0, 0};
+    ASSERT_EQ(VNTaddmipstarts(env, lp, 1, 2, &beg, ind, val, &effort, nullptr), 0);
+  };
+  double b = 0, z = 0;
+  ASSERT_NO_FATAL_FAILURE(solve(triangle(), VNT_PARAM_FRACCUTS, true, &b, nullptr, start));
+  EXPECT_NEAR(b, 1.0, 1e-9);
+  EXPECT_EQ(cuts(VNT_CUT_FRAC), 0);
+  ASSERT_NO_FATAL_FAILURE(solve(triangle(), VNT_PARAM_FRACCUTS, false, &b, &z, start));
+  EXPECT_NEAR(z, 1.0, 1e-9);
+  EXPECT_EQ(cuts(VNT_CUT_FRAC), 0);
+  // From the start (1, 1) the gap is 0.5 and both penalties reach it: the
+  // bounds of x2 cross, the root closes and the start is optimal.
+  auto optimal_start = [&] {
+    const int beg = 0, ind[] = {0, 1}, effort = 1;
+    const double val[] = {1, 1};
+    ASSERT_EQ(VNTaddmipstarts(env, lp, 1, 2, &beg, ind, val, &effort, nullptr), 0);
+  };
+  ASSERT_NO_FATAL_FAILURE(solve(triangle(), VNT_PARAM_FRACCUTS, false, &b, &z, optimal_start));
+  EXPECT_NEAR(z, 1.0, 1e-9);
+  EXPECT_NEAR(b, 1.0, 1e-9);
+  EXPECT_EQ(cuts(VNT_CUT_FRAC), 0);
+  EXPECT_EQ(VNTgetnodecnt(env, lp), 0);
+}
+
+TEST_F(KitSeparators, ExtendedGomoryCutFromAnIndicator) {
+  // max x + 10 z + w s.t. x + y <= 5, 2 w <= 1, z = 1 -> x <= 2, x, y >= 0
+  // (x without a finite bound), z binary, w integer (fractional at the LP
+  // point, so that the root separates; its Gomory cut is w <= 0). The LP
+  // point z = 1, x = 5 violates the indicator with x basic; the extended
+  // cut 3 z + x <= 5 from x's tableau row takes the root bound from 15.5 to
+  // the optimum 12 (the Gomory cut alone reaches 15).
+  Milp m;
+  m.obj = {1, 0, 10, 1};
+  m.objsen = -1;
+  m.lb = {0, 0, 0, 0};
+  m.ub = {1e20, 1e20, 1, 10};
+  m.types = "CCBI";
+  m.rows = {{1, 1, 0, 0}, {0, 0, 0, 2}};
+  m.sense = "LL";
+  m.rhs = {5, 1};
+  auto indicator = [&] {
+    const int lind = 0;
+    const double lval = 1;
+    ASSERT_EQ(VNTaddindconstr(env, lp, 2, 0, 1, 2.0, 'L', &lind, &lval, nullptr), 0);
+  };
+  double lpb = 0, b = 0, z = 0;
+  ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_DISJCUTS, true, &lpb, nullptr, indicator));
+  EXPECT_NEAR(lpb, 15.5, 1e-9);
+  ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_FRACCUTS, true, &b, nullptr, indicator));
+  EXPECT_NEAR(b, 12.0, 1e-6);
+  EXPECT_GT(cuts(VNT_CUT_FRAC), 0);
+  ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_FRACCUTS, false, &b, &z, indicator));
+  EXPECT_NEAR(z, 12.0, 1e-9);
 }
 
 TEST_F(KitSeparators, FixedChargeNodeWithFlowCoversAndWithMir) {
