@@ -21,6 +21,7 @@
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_optimize.h"
+#include "mip/mip_start.h"
 #include "mip/mip_state.h"
 #include "problem/prob.h"
 #include "problem/prob_hooks.h"
@@ -95,6 +96,26 @@ int indicators_to_rows(vntenv *env, vntlp *lp, bool *infeasible) {
   return st;
 }
 
+// The user's MIP starts, over the user's columns, go to the copy extended
+// by the crush records: each added column whose value follows from the
+// start's values gets it, so that a complete start stays complete.
+int carry_starts(vntenv *env, vntlp *lp, vntlp *c) {
+  const mipstartset *s = mipstart_store(lp);
+  if (!s || s->count == 0) return 0;
+  if (int st = mipstart_copy_store(env, lp, c)) return st;
+  mipstartset *cs = mipstart_store(c);
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  for (int32_t j = 0; cs && j < cs->count; ++j) {
+    if (int st = genc_crush_sparse_x(env, c, cs->nz[j], cs->idx[j], cs->val[j], ind, val)) return st;
+    const int64_t beg[1] = {0};
+    if (ind.empty()) continue;
+    if (int st = mipstart_set_values(env, c, 1, &j, int64_t(ind.size()), beg, ind.data(), val.data(), nullptr))
+      return st;
+  }
+  return 0;
+}
+
 // Carries the copy's result into the user's problem.
 int take_result(vntenv *env, vntlp *lp, vntlp *c) {
   int st = 0;
@@ -164,6 +185,7 @@ int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   if (!st) st = indicators_to_rows(env, c, &infeasible);
   // The copy keeps its crush records; its general constraints are rows now.
   if (!st) genc_free_table(env, &c->lpdata->gconstrs);
+  if (!st) st = carry_starts(env, lp, c);
   if (!st && !infeasible) st = mip_optimize(env, c);
   if (st == 0) st = take_result(env, lp, c);
   // Propagation proved the copy infeasible: so is the user's problem.
