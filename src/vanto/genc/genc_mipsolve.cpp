@@ -6,6 +6,7 @@
 // problem, whose status and results then read as if it had been solved.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "base/env.h"
@@ -134,6 +135,10 @@ int take_result(vntenv *env, vntlp *lp, vntlp *c) {
       mipoffer o{};
       o.lp = lp;
       o.obj = sense * v;
+      if (const incumbentstore *ci = c->mip && c->mip->state ? c->mip->state->incumbent : nullptr) {
+        o.nodecount = mip_incumbent_node_count(ci);
+        o.nodenum = mip_incumbent_node_number(ci);
+      }
       o.x = x.data();
       o.skipcheck = 1;
       int accepted = 0;
@@ -142,9 +147,18 @@ int take_result(vntenv *env, vntlp *lp, vntlp *c) {
     }
   }
   if (c->mip && c->mip->state) {
+    // The search counters of the copy are those of the user's solve.
     const mipstate *cs = c->mip->state;
-    state->itcnt = cs->itcnt;
+    state->nodes = cs->nodes;
+    state->nodescreated = cs->nodescreated;
     state->nodesleft = cs->nodesleft;
+    state->lpticks = cs->lpticks;
+    state->itcnt = cs->itcnt;
+    state->sbitcnt = cs->sbitcnt;
+    std::copy(std::begin(cs->cutsapplied), std::end(cs->cutsapplied), std::begin(state->cutsapplied));
+    std::copy(std::begin(cs->lpsolves), std::end(cs->lpsolves), std::begin(state->lpsolves));
+    std::copy(std::begin(cs->lpticksper), std::end(cs->lpticksper), std::begin(state->lpticksper));
+    std::copy(std::begin(cs->lpitsper), std::end(cs->lpitsper), std::begin(state->lpitsper));
     state->finalstatus = cs->finalstatus;
     double bb = 0;
     if (state->bestbd && VNTgetbestobjval(env, c, &bb) == 0) mip_bestbound_fill(state->bestbd, sense * bb);

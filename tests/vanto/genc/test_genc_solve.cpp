@@ -312,6 +312,39 @@ TEST_F(GencSolve, MipStartCrossesTheLinearisation) {
   ASSERT_EQ(VNTdelfuncdest(env, env->resch, &results, collect), 0);
 }
 
+// The counts of the search on the linearised copy read on the user's
+// problem: maximising a sum of absolute values branches (cuts, heuristics
+// and presolve off), so nodes, iterations and the incumbent's node show.
+TEST_F(GencSolve, SearchCountsReadOnTheUserProblem) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  VNTLPptr p = create("counts");
+  constexpr int k = 5;
+  for (int i = 0; i < k; ++i) {
+    const int t = add_col(p, 0.0, -3 - 0.3 * i, 2.5 + 0.2 * i);
+    const int w = add_col(p, 1.0, 0, 10);
+    ASSERT_EQ(VNTEaddabs(env, p, w, t, nullptr), 0);
+  }
+  ASSERT_EQ(VNTchgobjsen(env, p, VNT_MAX), 0);
+  add_row(p, {0, 2, 4, 6, 8}, {1, 1, 1, 1, 1}, 'E', 0.5);
+  add_row(p, {0, 2, 4}, {1, 2, -1.5}, 'L', 1.3);
+  add_row(p, {4, 6, 8}, {1, -1, 2}, 'G', -2.7);
+  int stat = 0;
+  mip_objective(p, &stat);
+  EXPECT_EQ(stat, VNTMIP_OPTIMAL);
+  const int nodes = VNTgetnodecnt(env, p);
+  EXPECT_GT(nodes, 0);
+  EXPECT_EQ(VNTgetnodeleftcnt(env, p), 0);
+  EXPECT_GT(VNTgetmipitcnt(env, p), 0);
+  const int at = VNTgetnodeint(env, p);
+  EXPECT_GE(at, 0);
+  EXPECT_LE(at, nodes);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, 0), 0);
+}
+
 std::string slurp(const std::string &f) {
   std::ifstream in(f);
   std::stringstream s;
