@@ -245,7 +245,9 @@ int semi_crush(vntenv *, const void *rec, double *x, int32_t *markers) {
       x[r->bincol] = x[r->col] < 0.5 * r->lb ? 0.0 : 1.0;
   }
   if (markers) {
-    if (markers[r->bincol] != -1) markers[r->bincol] = 1;
+    // The binary is known only when its column is: a partial point that
+    // leaves the column open leaves its binary open too.
+    if (markers[r->bincol] != -1 && markers[r->col] != 0) markers[r->bincol] = 1;
     if (markers[r->col] != 2) markers[r->col] = -1;
   }
   return 0;

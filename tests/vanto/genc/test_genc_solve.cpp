@@ -309,6 +309,22 @@ TEST_F(GencSolve, MipStartCrossesTheLinearisation) {
     EXPECT_EQ(out.find("1 of 1 MIP starts provided solutions.\n") != std::string::npos, c.provided) << out << warn;
     EXPECT_EQ(warn.find("No solution found from 1 MIP starts") != std::string::npos, !c.provided) << warn;
   }
+  // A start that leaves a semi-continuous column open leaves its binary
+  // open: the sub-MIP may still use the column (x = 10, not x = 0).
+  results.clear();
+  VNTLPptr q = create("semi start");
+  const double sobj[2] = {-1, 0}, slb[2] = {4, 0}, sub[2] = {10, 5};
+  const char stypes[2] = {'S', 'C'};
+  ASSERT_EQ(VNTnewcols(env, q, 2, sobj, slb, sub, stypes, nullptr), 0);
+  add_row(q, {0, 1}, {1, 1}, 'L', 12);
+  const int sbeg[1] = {0}, sind[1] = {1}, level = VNT_MIPSTART_SOLVEMIP;
+  const double sval[1] = {1};
+  ASSERT_EQ(VNTaddmipstarts(env, q, 1, 1, sbeg, sind, sval, &level, nullptr), 0);
+  int stat = 0;
+  EXPECT_NEAR(mip_objective(q, &stat), -10, 1e-9);
+  std::string out;
+  for (const auto &l : results) out += l;
+  EXPECT_NE(out.find("MIP start 'm1' defined initial solution with objective -10.0000.\n"), std::string::npos) << out;
   ASSERT_EQ(VNTdelfuncdest(env, env->resch, &results, collect), 0);
 }
 
