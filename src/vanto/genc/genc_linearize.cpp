@@ -116,6 +116,31 @@ int genc_crush_extend_point(vntenv *env, vntlp *lp, double *x) {
   return 0;
 }
 
+int genc_crush_sparse_x(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *ind, const double *val,
+                        std::vector<int32_t> &oind, std::vector<double> &oval) {
+  const int32_t n = lp->lpdata->ncols;
+  std::vector<double> x(size_t(n) + 1, 0.0);
+  // Marker 2: a value given; the records mark the columns they compute.
+  std::vector<int32_t> markers(size_t(n) + 1, 0);
+  for (int32_t k = 0; k < cnt; ++k) {
+    x[size_t(ind[k])] = val[k];
+    markers[size_t(ind[k])] = 2;
+  }
+  const gccrushlist *l = lp->lpdata->gccrush;
+  for (crushnode *nd = l ? l->head : nullptr; nd; nd = nd->next)
+    if (nd->ops->crush)
+      if (int st = nd->ops->crush(env, nd->data, x.data(), markers.data())) return st;
+  oind.clear();
+  oval.clear();
+  for (int32_t j = 0; j < n; ++j)
+    if (markers[size_t(j)] > 0) {
+      oind.push_back(j);
+      oval.push_back(x[size_t(j)]);
+    }
+  env_charge(env, 2 * uint64_t(n) + uint64_t(cnt) + 1);
+  return 0;
+}
+
 int genc_crush_uncrush_point(vntenv *env, vntlp *lp, double *x) {
   const gccrushlist *l = lp->lpdata->gccrush;
   for (crushnode *n = l ? l->tail : nullptr; n; n = n->prev)
@@ -220,7 +245,9 @@ int semi_crush(vntenv *, const void *rec, double *x, int32_t *markers) {
       x[r->bincol] = x[r->col] < 0.5 * r->lb ? 0.0 : 1.0;
   }
   if (markers) {
-    if (markers[r->bincol] != -1) markers[r->bincol] = 1;
+    // The binary is known only when its column is: a partial point that
+    // leaves the column open leaves its binary open too.
+    if (markers[r->bincol] != -1 && markers[r->col] != 0) markers[r->bincol] = 1;
     if (markers[r->col] != 2) markers[r->col] = -1;
   }
   return 0;

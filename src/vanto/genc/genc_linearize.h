@@ -55,6 +55,12 @@ void genc_crush_truncate(vntlp *lp, crushnode *tail);
 int genc_add_lin_mark(vntlp *lp, int32_t mark);
 // Crush records in list order over x (ncols of the linearised problem).
 int genc_crush_extend_point(vntenv *env, vntlp *lp, double *x);
+// A sparse partial point over the columns that existed before the
+// linearisation (no column twice) as one over the linearised problem: the
+// entries given, then the added columns that the records compute from known
+// values, in column order. 0 or a record's status.
+int genc_crush_sparse_x(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *ind, const double *val,
+                        std::vector<int32_t> &oind, std::vector<double> &oval);
 // Uncrush records from the last to the first over x.
 int genc_crush_uncrush_point(vntenv *env, vntlp *lp, double *x);
 

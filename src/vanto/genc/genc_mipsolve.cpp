@@ -6,6 +6,7 @@
 // problem, whose status and results then read as if it had been solved.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "base/env.h"
@@ -21,6 +22,7 @@
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_optimize.h"
+#include "mip/mip_start.h"
 #include "mip/mip_state.h"
 #include "problem/prob.h"
 #include "problem/prob_hooks.h"
@@ -95,6 +97,26 @@ int indicators_to_rows(vntenv *env, vntlp *lp, bool *infeasible) {
   return st;
 }
 
+// The user's MIP starts, over the user's columns, go to the copy extended
+// by the crush records: each added column whose value follows from the
+// start's values gets it, so that a complete start stays complete.
+int carry_starts(vntenv *env, vntlp *lp, vntlp *c) {
+  const mipstartset *s = mipstart_store(lp);
+  if (!s || s->count == 0) return 0;
+  if (int st = mipstart_copy_store(env, lp, c)) return st;
+  mipstartset *cs = mipstart_store(c);
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  for (int32_t j = 0; cs && j < cs->count; ++j) {
+    if (int st = genc_crush_sparse_x(env, c, cs->nz[j], cs->idx[j], cs->val[j], ind, val)) return st;
+    const int64_t beg[1] = {0};
+    if (ind.empty()) continue;
+    if (int st = mipstart_set_values(env, c, 1, &j, int64_t(ind.size()), beg, ind.data(), val.data(), nullptr))
+      return st;
+  }
+  return 0;
+}
+
 // Carries the copy's result into the user's problem.
 int take_result(vntenv *env, vntlp *lp, vntlp *c) {
   int st = 0;
@@ -113,6 +135,10 @@ int take_result(vntenv *env, vntlp *lp, vntlp *c) {
       mipoffer o{};
       o.lp = lp;
       o.obj = sense * v;
+      if (const incumbentstore *ci = c->mip && c->mip->state ? c->mip->state->incumbent : nullptr) {
+        o.nodecount = mip_incumbent_node_count(ci);
+        o.nodenum = mip_incumbent_node_number(ci);
+      }
       o.x = x.data();
       o.skipcheck = 1;
       int accepted = 0;
@@ -121,9 +147,18 @@ int take_result(vntenv *env, vntlp *lp, vntlp *c) {
     }
   }
   if (c->mip && c->mip->state) {
+    // The search counters of the copy are those of the user's solve.
     const mipstate *cs = c->mip->state;
-    state->itcnt = cs->itcnt;
+    state->nodes = cs->nodes;
+    state->nodescreated = cs->nodescreated;
     state->nodesleft = cs->nodesleft;
+    state->lpticks = cs->lpticks;
+    state->itcnt = cs->itcnt;
+    state->sbitcnt = cs->sbitcnt;
+    std::copy(std::begin(cs->cutsapplied), std::end(cs->cutsapplied), std::begin(state->cutsapplied));
+    std::copy(std::begin(cs->lpsolves), std::end(cs->lpsolves), std::begin(state->lpsolves));
+    std::copy(std::begin(cs->lpticksper), std::end(cs->lpticksper), std::begin(state->lpticksper));
+    std::copy(std::begin(cs->lpitsper), std::end(cs->lpitsper), std::begin(state->lpitsper));
     state->finalstatus = cs->finalstatus;
     double bb = 0;
     if (state->bestbd && VNTgetbestobjval(env, c, &bb) == 0) mip_bestbound_fill(state->bestbd, sense * bb);
@@ -164,6 +199,7 @@ int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   if (!st) st = indicators_to_rows(env, c, &infeasible);
   // The copy keeps its crush records; its general constraints are rows now.
   if (!st) genc_free_table(env, &c->lpdata->gconstrs);
+  if (!st) st = carry_starts(env, lp, c);
   if (!st && !infeasible) st = mip_optimize(env, c);
   if (st == 0) st = take_result(env, lp, c);
   // Propagation proved the copy infeasible: so is the user's problem.

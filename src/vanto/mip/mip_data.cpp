@@ -248,7 +248,12 @@ void mip_semicont_reset_lb(vntenv *env, vntlp *lp) {
   lpdata *d = lp->lpdata;
   if (!d->ctype) return;
   for (int32_t j = 0; j < d->ncols; ++j)
-    if (d->ctype[j] == 'S' || d->ctype[j] == 'N') d->lb[j] = 0.0;
+    if (d->ctype[j] == 'S' || d->ctype[j] == 'N') {
+      // The column's values are 0 and [L, U]: as a continuous column it
+      // keeps all of them, on [min(0, L), max(0, U)].
+      if (d->lb[j] > 0.0) d->lb[j] = 0.0;
+      if (d->ub[j] < 0.0) d->ub[j] = 0.0;
+    }
   env_charge(env, uint64_t(d->ncols) + 1);
 }
 

@@ -106,5 +106,6 @@ void mipdata_free_model_parts(vntenv *env, vntlp *lp);
 // column types, indicators, SOS sets, general constraints, user cuts, lazy
 // constraints; stops at the first failure, keeping what was copied.
 int mipdata_copy_model_parts(vntenv *env, vntlp *dst, const vntlp *src);
-// Sets the lower bound of every 'S' and 'N' column to 0.
+// Before the column types are dropped: every 'S' and 'N' column takes the
+// bounds [min(0, L), max(0, U)] of all its values (L, U its bounds).
 void mip_semicont_reset_lb(vntenv *env, vntlp *lp);

@@ -254,6 +254,113 @@ TEST_F(GencSolve, PiecewiseLinearCost) {
   EXPECT_NEAR(x[0], 2.0, 1e-6);
 }
 
+// MIP starts on the user's columns of a model with a maximum, an absolute
+// value and a non-convex piecewise-linear function cross the linearisation:
+// a complete feasible start is accepted by the feasibility check, a start
+// whose resultant is not the maximum is refused, and a start of the
+// arguments alone is completed by the sub-MIP.
+TEST_F(GencSolve, MipStartCrossesTheLinearisation) {
+  std::vector<std::string> results;
+  ASSERT_EQ(VNTaddfuncdest(env, env->resch, &results, collect), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 1), 0);
+  // f through (0, 0), (2, 3), (5, 1).
+  const double bx[3] = {0, 2, 5}, by[3] = {0, 3, 1};
+  auto f = [&](double v) { return v <= 2 ? 1.5 * v : 3 - 2 * (v - 2) / 3; };
+  double best = -I;
+  for (int a = 0; a <= 5; ++a)
+    for (int b = 0; a + b <= 6 && b <= 5; ++b) best = std::max(best, std::max(a, b) + std::fabs(a - 3.0) + f(b));
+  struct startcase {
+    const char *what;
+    std::vector<int> ind;
+    std::vector<double> val;
+    int level;
+    bool provided;
+  };
+  const std::vector<startcase> cases = {
+      {"complete and feasible", {0, 1, 2, 3, 4, 5}, {1, 3, 3, -2, 2, 7.0 / 3}, VNT_MIPSTART_CHECKFEAS, true},
+      {"resultant below the maximum", {0, 1, 2, 3, 4, 5}, {1, 3, 2, -2, 2, 7.0 / 3}, VNT_MIPSTART_CHECKFEAS, false},
+      {"arguments only", {0, 1}, {4, 1}, VNT_MIPSTART_SOLVEMIP, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    results.clear();
+    warnings.clear();
+    // x0, x1 integer in [0, 5], y = max(x0, x1), t = x0 - 3, w = |t|,
+    // p = f(x1); max y + w + p subject to x0 + x1 <= 6.
+    VNTLPptr p = create("start");
+    const double obj[6] = {0, 0, 1, 0, 1, 1}, lb[6] = {0, 0, -20, -20, -20, -20}, ub[6] = {5, 5, 20, 20, 20, 20};
+    const char types[6] = {'I', 'I', 'C', 'C', 'C', 'C'};
+    ASSERT_EQ(VNTnewcols(env, p, 6, obj, lb, ub, types, nullptr), 0);
+    ASSERT_EQ(VNTchgobjsen(env, p, VNT_MAX), 0);
+    add_row(p, {0, 1}, {1, 1}, 'L', 6);
+    add_row(p, {3, 0}, {1, -1}, 'E', -3);
+    const int beg[2] = {0, 1}, mind[2] = {0, 1};
+    const double mval[2] = {1, 1};
+    ASSERT_EQ(VNTEaddmaxexpr(env, p, 2, 2, 2, beg, -I, mind, mval, nullptr), 0);
+    ASSERT_EQ(VNTEaddabs(env, p, 4, 3, nullptr), 0);
+    ASSERT_EQ(VNTEaddpwl(env, p, 5, 3, bx, 3, 0, 0, by, 1, nullptr), 0);
+    const int sbeg[1] = {0};
+    ASSERT_EQ(VNTaddmipstarts(env, p, 1, int(c.ind.size()), sbeg, c.ind.data(), c.val.data(), &c.level, nullptr), 0);
+    int stat = 0;
+    EXPECT_NEAR(mip_objective(p, &stat), best, 1e-6);
+    std::string out, warn;
+    for (const auto &l : results) out += l;
+    for (const auto &l : warnings) warn += l;
+    EXPECT_EQ(out.find("1 of 1 MIP starts provided solutions.\n") != std::string::npos, c.provided) << out << warn;
+    EXPECT_EQ(warn.find("No solution found from 1 MIP starts") != std::string::npos, !c.provided) << warn;
+  }
+  // A start that leaves a semi-continuous column open leaves its binary
+  // open: the sub-MIP may still use the column (x = 10, not x = 0).
+  results.clear();
+  VNTLPptr q = create("semi start");
+  const double sobj[2] = {-1, 0}, slb[2] = {4, 0}, sub[2] = {10, 5};
+  const char stypes[2] = {'S', 'C'};
+  ASSERT_EQ(VNTnewcols(env, q, 2, sobj, slb, sub, stypes, nullptr), 0);
+  add_row(q, {0, 1}, {1, 1}, 'L', 12);
+  const int sbeg[1] = {0}, sind[1] = {1}, level = VNT_MIPSTART_SOLVEMIP;
+  const double sval[1] = {1};
+  ASSERT_EQ(VNTaddmipstarts(env, q, 1, 1, sbeg, sind, sval, &level, nullptr), 0);
+  int stat = 0;
+  EXPECT_NEAR(mip_objective(q, &stat), -10, 1e-9);
+  std::string out;
+  for (const auto &l : results) out += l;
+  EXPECT_NE(out.find("MIP start 'm1' defined initial solution with objective -10.0000.\n"), std::string::npos) << out;
+  ASSERT_EQ(VNTdelfuncdest(env, env->resch, &results, collect), 0);
+}
+
+// The counts of the search on the linearised copy read on the user's
+// problem: maximising a sum of absolute values branches (cuts, heuristics
+// and presolve off), so nodes, iterations and the incumbent's node show.
+TEST_F(GencSolve, SearchCountsReadOnTheUserProblem) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  VNTLPptr p = create("counts");
+  constexpr int k = 5;
+  for (int i = 0; i < k; ++i) {
+    const int t = add_col(p, 0.0, -3 - 0.3 * i, 2.5 + 0.2 * i);
+    const int w = add_col(p, 1.0, 0, 10);
+    ASSERT_EQ(VNTEaddabs(env, p, w, t, nullptr), 0);
+  }
+  ASSERT_EQ(VNTchgobjsen(env, p, VNT_MAX), 0);
+  add_row(p, {0, 2, 4, 6, 8}, {1, 1, 1, 1, 1}, 'E', 0.5);
+  add_row(p, {0, 2, 4}, {1, 2, -1.5}, 'L', 1.3);
+  add_row(p, {4, 6, 8}, {1, -1, 2}, 'G', -2.7);
+  int stat = 0;
+  mip_objective(p, &stat);
+  EXPECT_EQ(stat, VNTMIP_OPTIMAL);
+  const int nodes = VNTgetnodecnt(env, p);
+  EXPECT_GT(nodes, 0);
+  EXPECT_EQ(VNTgetnodeleftcnt(env, p), 0);
+  EXPECT_GT(VNTgetmipitcnt(env, p), 0);
+  const int at = VNTgetnodeint(env, p);
+  EXPECT_GE(at, 0);
+  EXPECT_LE(at, nodes);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, 0), 0);
+}
+
 std::string slurp(const std::string &f) {
   std::ifstream in(f);
   std::stringstream s;

@@ -194,6 +194,34 @@ TEST_F(MipCtype, GetctypeChecks) {
   EXPECT_EQ(VNTgetctype(env, lp, nullptr, 0, 1), 1004);
 }
 
+// A change to a continuous type keeps every value a semi-continuous or
+// semi-integer column could take: bounds [min(0, L), max(0, U)].
+TEST_F(MipCtype, ContinuousTypeKeepsTheSemiContinuousValues) {
+  struct Case {
+    char type;
+    double lb, ub, rlb, rub;
+  };
+  const Case cases[] = {{'S', 4, 10, 0, 10}, {'N', 2, 7, 0, 7}, {'S', -3, 6, -3, 6}, {'S', -5, -2, -5, 0},
+                        {'C', 4, 10, 4, 10}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(1, c.type) + " " + std::to_string(c.lb) + " " + std::to_string(c.ub));
+    make(1);
+    const int j[1] = {0};
+    const char lu[2] = {'L', 'U'};
+    const int jj[2] = {0, 0};
+    const double b[2] = {c.lb, c.ub};
+    ASSERT_EQ(VNTchgbds(env, lp, 2, jj, lu, b), 0);
+    ASSERT_EQ(VNTchgprobtype(env, lp, VNTPROB_MILP), 0);
+    ASSERT_EQ(VNTchgctype(env, lp, 1, j, &c.type), 0);
+    ASSERT_EQ(VNTchgprobtype(env, lp, VNTPROB_LP), 0);
+    double lb = 0, ub = 0;
+    ASSERT_EQ(VNTgetlb(env, lp, &lb, 0, 0), 0);
+    ASSERT_EQ(VNTgetub(env, lp, &ub, 0, 0), 0);
+    EXPECT_EQ(lb, c.rlb);
+    EXPECT_EQ(ub, c.rub);
+  }
+}
+
 // The bound rounding rule of integer columns, with EPINT 1e-5.
 TEST_F(MipCtype, IntegerBoundRounding) {
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPINT, 1e-5), 0);
