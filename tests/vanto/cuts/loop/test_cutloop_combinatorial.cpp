@@ -3,6 +3,9 @@
 // on K_10 by edge rows and the odd cycle of three pair rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -225,6 +228,10 @@ TEST_P(CombCutsMiplib, OptimumWithCutsOnAndOff) {
     for (const optimal_row &r : read_optimal_tsv(dir))
       if (r.set == "miplib" && r.name == name && r.known()) known = true, opt = r.optimum();
   if (dir.empty() || !known || !std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
+  // air04, nw04, 10teams and stein45 take one to four minutes each.
+  const std::string quick[] = {"air03", "stein27", "p0201"};
+  if (std::find(std::begin(quick), std::end(quick), name) == std::end(quick) && !std::getenv("VANTO_MIPLIB_ALL"))
+    GTEST_SKIP() << name << ": minutes of MIP solves, run with VANTO_MIPLIB_ALL set";
   const double tol = 1e-6 * std::fmax(1.0, std::fabs(opt));
   for (int level : {2, -1}) {
     SCOPED_TRACE(level);
