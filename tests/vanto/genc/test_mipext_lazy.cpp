@@ -188,7 +188,11 @@ TEST_F(MipextLazy, OfferedPointsNeedTheCallbacksJudgement) {
   ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, subtour_cb, &h), 0);
   ASSERT_EQ(VNTsetheuristiccallbackfunc(env, offer_cb, &o), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+  // No root cuts: zero-half cuts of the degree rows can make the root
+  // integral, and the heuristic callback runs at fractional LPs only.
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, 0), 0);
   EXPECT_GT(o.calls, 0);
   expect_tour(t, best);
   ASSERT_EQ(VNTsetheuristiccallbackfunc(env, nullptr, nullptr), 0);

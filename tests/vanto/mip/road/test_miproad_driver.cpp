@@ -597,17 +597,20 @@ TEST_F(RoadPolish, PolishTimeAfterANodeLimit) {
 }
 
 TEST_F(RoadPolish, NothingToPolish) {
-  // Infeasible for integers, feasible for the LP (x + y >= 1.5 with pairwise
-  // conflicts on three binaries); a node limit of 0 stops before any
-  // solution, so nothing can be polished.
+  // Infeasible for integers, feasible for the LP (2x - 2y = 1: no integer
+  // point has an odd left side; the bounds are wide enough that bound
+  // propagation does not run them dry at the root); a node limit of 0 stops
+  // before any solution, so nothing can be polished. (Three binaries with
+  // pairwise conflicts and a cover row are proved infeasible at the root
+  // now: their clique gives x1 + x2 + x3 <= 1.)
   Milp m;
-  m.obj = {1, 1, 1};
-  m.lb = {0, 0, 0};
-  m.ub = {1, 1, 1};
-  m.types = "BBB";
-  m.rows = {{1, 1, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}};
-  m.sense = "GLLL";
-  m.rhs = {1.2, 1, 1, 1};
+  m.obj = {1, 1};
+  m.lb = {0, 0};
+  m.ub = {1e6, 1e6};
+  m.types = "II";
+  m.rows = {{2, -2}};
+  m.sense = "E";
+  m.rhs = {1};
   load(m);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   // No root cut proves the model infeasible before the node limit stops.
