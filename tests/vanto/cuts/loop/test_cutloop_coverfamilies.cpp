@@ -130,13 +130,17 @@ TEST_F(CoverFamilies, GubCoverOnAKnapsackHoldingCliques) {
 }
 
 TEST_F(CoverFamilies, GubCoversOffWithoutCliques) {
-  // Without a clique in the table no row qualifies: no GUB cover, the
-  // bound stays the LP bound.
-  const Milp m = gub_model();
+  // The knapsack row alone: the root finds no clique in it (every pair
+  // fits), so no row qualifies: no GUB cover, the bound stays the LP bound
+  // 6 + 6 + 5/4 (x1 = x2 = 1, x3 = 1/4).
+  Milp m = gub_model();
+  m.rows.resize(1);
+  m.sense = "L";
+  m.rhs = {9};
   double on = 0;
   ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_GUBCOVERS, 2, 0, &on));
   EXPECT_EQ(cuts(VNT_CUT_GUBCOVER), 0);
-  EXPECT_NEAR(on, 12.0, 1e-9);
+  EXPECT_NEAR(on, 13.25, 1e-9);
 }
 
 // A multi-knapsack whose root LP gives no cover a foothold after the first
