@@ -174,8 +174,14 @@ int cut_zerohalf_build_cut(zerohalfctx *z, int32_t count, const int32_t *rows, i
   double aux = 0, viol = 0;
   int32_t cnt = 0;
   int64_t nz = 0;
-  const int st = cut_kit_best_cut_to_part(z->env, z->state, ws, z->part, A, 1, 0.5, ZH_TOL, ws->x, ws->lb, ws->ub,
-                                          ws->dj, ws->cstat, z->genbits, ZEROHALF_TYPE, &gen, &aux, &viol, &cnt, &nz);
+  // The plain base row is an equation (its slacks included), so the kit may
+  // also try it negated. The rounded one is only an inequality (its
+  // continuous terms went to a bound, its right-hand side was floored):
+  // negated it would be invalid, so it gets the single pass.
+  const int passes = rounded ? 0 : 1;
+  const int st = cut_kit_best_cut_to_part(z->env, z->state, ws, z->part, A, passes, 0.5, ZH_TOL, ws->x, ws->lb,
+                                          ws->ub, ws->dj, ws->cstat, z->genbits, ZEROHALF_TYPE, &gen, &aux, &viol,
+                                          &cnt, &nz);
   if (st) return st;
   if (cnt > 0) {
     *stored = 1;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "cut_testutil.h"
@@ -261,6 +262,65 @@ TEST_F(ZeroHalfFixture, CutsHoldAtEveryIntegerPointOfRandomModels) {
         EXPECT_LE(act, c.rhs + 1e-7) << "rep " << rep;
       });
     }
+  }
+  EXPECT_GT(cuts, 10);
+  EXPECT_GT(checked, 100);
+}
+
+// Mixed models: the integer models above with one continuous column y in
+// [0, 2] added to every row with a coefficient from {-1.5, -1, 1, 2.5}. A
+// combination whose plain base row gives no cut is aggregated once more
+// with y relaxed to a bound and the right-hand side floored; that row is an
+// inequality only, and the kit must not try it negated. Every cut is
+// checked at both ends of y's feasible interval at each integer point
+// (the cut is linear in y).
+TEST_F(ZeroHalfFixture, CutsHoldOnMixedModelsWithARoundedBaseRow) {
+  std::mt19937 g(20261220);
+  std::uniform_int_distribution<int> half(0, 4), pick(0, 3);
+  const double ycoef[4] = {-1.5, -1, 1, 2.5};
+  int64_t cuts = 0, checked = 0;
+  for (int rep = 0; rep < 300; ++rep) {
+    WsModel md = random_model(g, rep % 3);
+    const int32_t y = md.n();
+    md.ctype.push_back('C');
+    md.lb.push_back(0.0);
+    md.ub.push_back(2.0);
+    for (WsRow &r : md.rows) r.a.push_back(ycoef[pick(g)]);
+    std::vector<double> x(size_t(md.n()));
+    for (int j = 0; j < md.n(); ++j) x[size_t(j)] = md.ub[size_t(j)] * double(half(g)) / 4.0;
+    h.load(md, x);
+    const std::vector<StoredCut> found = separate();
+    if (found.empty()) continue;
+    // The integer points of the integer columns, y's interval at each.
+    WsModel ints = md;
+    ints.ctype.pop_back(), ints.lb.pop_back(), ints.ub.pop_back(), ints.rows.clear();
+    for_each_integer_point(ints, [&](const std::vector<double> &p) {
+      double ylo = md.lb[size_t(y)], yhi = md.ub[size_t(y)];
+      for (const WsRow &r : md.rows) {
+        double s = 0;
+        for (int32_t j = 0; j < y; ++j) s += r.a[size_t(j)] * p[size_t(j)];
+        double lo = -1e30, hi = 1e30;
+        if (r.sense == 'L' || r.sense == 'E') hi = r.rhs;
+        if (r.sense == 'G' || r.sense == 'E') lo = r.rhs;
+        if (r.sense == 'R') lo = r.rhs + std::fmin(0.0, r.range), hi = r.rhs + std::fmax(0.0, r.range);
+        const double c = r.a[size_t(y)];  // never 0
+        double a = (lo - s) / c, b = (hi - s) / c;
+        if (c < 0) std::swap(a, b);
+        ylo = std::fmax(ylo, a), yhi = std::fmin(yhi, b);
+      }
+      if (ylo > yhi + 1e-9) return;
+      for (const StoredCut &cut : found)
+        for (const double yv : {ylo, yhi}) {
+          double act = 0;
+          for (size_t t = 0; t < cut.ind.size(); ++t) {
+            ASSERT_LE(cut.ind[t], y);
+            act += cut.val[t] * (cut.ind[t] == y ? yv : p[size_t(cut.ind[t])]);
+          }
+          ++checked;
+          EXPECT_LE(act, cut.rhs + 1e-7) << "rep " << rep << " y " << yv;
+        }
+    });
+    cuts += int64_t(found.size());
   }
   EXPECT_GT(cuts, 10);
   EXPECT_GT(checked, 100);
