@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cutloop_settings.h"
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
 #include "optimal_tsv.h"
@@ -23,9 +24,7 @@ namespace {
 
 using namespace mip_test_models;
 
-const int k_all_families[] = {VNT_PARAM_COVERS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS,   VNT_PARAM_MIRCUTS,
-                              VNT_PARAM_CLIQUES, VNT_PARAM_IMPLBD,    VNT_PARAM_FLOWPATHS,    VNT_PARAM_ZEROHALFCUTS,
-                              VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,  VNT_PARAM_DISJCUTS};
+using cutloop_test::k_families;
 
 struct RootRun {
   double bound = 0;
@@ -43,16 +42,7 @@ class CombinatorialCuts : public MipEnv {
     if (lp) VNTfreeprob(env, &lp);
     lp = VNTcreateprob(env, &st, "comb");
     EXPECT_EQ(load_milp(env, lp, m), 0);
-    EXPECT_EQ(VNTsetdefaults(env), 0);
-    for (int p : k_all_families) {
-      EXPECT_EQ(VNTsetintparam(env, p, p == family ? level : -1), 0);
-    }
-    EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
-    EXPECT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
-    EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-    if (rootonly) {
-      EXPECT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
-    }
+    EXPECT_NO_FATAL_FAILURE(cutloop_test::one_family(env, family, level, rootonly ? 0 : -1));
     EXPECT_EQ(VNTmipopt(env, lp), 0);
     EXPECT_EQ(VNTgetbestobjval(env, lp, &r.bound), 0);
     EXPECT_EQ(VNTgetnumcuts(env, lp, cuttype, &r.cuts), 0);
@@ -158,7 +148,7 @@ class CombMiplibBase : public CombinatorialCuts {
     lp = VNTcreateprob(env, &st, "m");
     EXPECT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
     EXPECT_EQ(VNTsetdefaults(env), 0);
-    for (int p : k_all_families) {
+    for (int p : k_families) {
       EXPECT_EQ(VNTsetintparam(env, p, p == VNT_PARAM_CLIQUES || p == VNT_PARAM_ZEROHALFCUTS ? level : -1), 0);
     }
     EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);

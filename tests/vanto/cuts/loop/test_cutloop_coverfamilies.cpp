@@ -15,6 +15,7 @@
 #include "problem/prob_lp.h"
 #include "cover_testmodels.h"
 #include "mip/mip_state.h"
+#include "cutloop_settings.h"
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
 #include "mippre/mippre_clique.h"
@@ -25,10 +26,6 @@
 namespace {
 
 using namespace mip_test_models;
-
-const int k_families[] = {VNT_PARAM_COVERS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS,   VNT_PARAM_MIRCUTS,
-                          VNT_PARAM_CLIQUES, VNT_PARAM_IMPLBD,    VNT_PARAM_FLOWPATHS,    VNT_PARAM_ZEROHALFCUTS,
-                          VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,  VNT_PARAM_DISJCUTS,     2075};
 
 // The cliques the root table receives in these tests, standing in for the
 // row clique extraction: the root structure hook is wrapped so that, after
@@ -79,16 +76,7 @@ class CoverFamilies : public MipEnv {
     }
   }
   void settings(int family, int setting, long long nodelim) {
-    ASSERT_EQ(VNTsetdefaults(env), 0);
-    for (int p : k_families) {
-      ASSERT_EQ(VNTsetintparam(env, p, p == family ? setting : -1), 0);
-    }
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
-    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-    if (nodelim >= 0) {
-      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, nodelim), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(cutloop_test::one_family(env, family, setting, nodelim));
   }
   int cuts(int type) {
     int k = 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cutloop_settings.h"
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
 #include "optimal_tsv.h"
@@ -20,10 +21,6 @@
 namespace {
 
 using namespace mip_test_models;
-
-const int k_families[] = {VNT_PARAM_COVERS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS,   VNT_PARAM_MIRCUTS,
-                          VNT_PARAM_CLIQUES, VNT_PARAM_IMPLBD,    VNT_PARAM_FLOWPATHS,    VNT_PARAM_ZEROHALFCUTS,
-                          VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,  VNT_PARAM_DISJCUTS};
 
 class KitSeparators : public MipEnv {
  protected:
@@ -38,16 +35,7 @@ class KitSeparators : public MipEnv {
     if (addon) {
       ASSERT_NO_FATAL_FAILURE(addon());
     }
-    ASSERT_EQ(VNTsetdefaults(env), 0);
-    for (int p : k_families) {
-      ASSERT_EQ(VNTsetintparam(env, p, p == family ? 2 : -1), 0);
-    }
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
-    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
-    if (rootonly) {
-      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(cutloop_test::one_family(env, family, 2, rootonly ? 0 : -1));
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     ASSERT_EQ(VNTgetbestobjval(env, lp, bound), 0);
     if (obj) {

@@ -295,7 +295,11 @@ TEST_P(CutLoopMiplib, AllFamiliesOffStartNoRound) {
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   double b = 0;
   ASSERT_EQ(VNTgetbestobjval(env, lp, &b), 0);
-  EXPECT_EQ(b, b0);
+  // No round: the bound is the first root LP's. With CUTPASS -1 the loop
+  // still re-solves once over the global bounds that root processing
+  // tightened, so its bound can only be the higher one.
+  EXPECT_EQ(lp->mip->state->rootcutrounds, 0);
+  EXPECT_LE(b, b0 + 1e-9 * (1 + std::fabs(b0)));
   EXPECT_EQ(total_cuts(env, lp), 0);
 }
 
