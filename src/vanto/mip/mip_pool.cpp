@@ -324,6 +324,34 @@ int pool_filters_reject(const poolfilterset *set, const double *v, int32_t n) {
   return 0;
 }
 
+int pool_origin_rejects(vntenv *env, vntlp *lp, const double *x, int *reject) {
+  *reject = 0;
+  if (!lp || !lp->poolorigin) return 0;
+  // Map the point up through every presolve it came from.
+  std::vector<double> cur(x, x + lp->lpdata->ncols), up;
+  vntlp *top = lp;
+  for (vntlp *o = lp->poolorigin; o; top = o, o = o->poolorigin) {
+    if (!o->presolve) return 0;
+    up.assign(size_t(o->lpdata->ncols) + 1, 0.0);
+    if (int st = pre_uncrush_x(env, o, up.data(), cur.data(), o->lpdata->ncols)) return st;
+    up.resize(size_t(o->lpdata->ncols));
+    cur.swap(up);
+  }
+  const poolfilterset *set = top->poolfilters;
+  if (!set || set->count < 2) return 0;
+  // The objective in the user's sense of the top problem, where its
+  // filters read it; its objective filter (slot 0) is left to the reduced
+  // search's own set.
+  const lpdata *d = top->lpdata;
+  const int32_t n = d->ncols;
+  double v = d->objoffset;
+  for (int32_t j = 0; j < n; ++j) v += d->obj[j] * cur[size_t(j)];
+  cur.push_back(v);
+  for (int32_t i = 1; i < set->count && !*reject; ++i)
+    if (set->filters[i] && filter_rejects(set->filters[i], cur.data(), n)) *reject = 1;
+  return 0;
+}
+
 // ---- creation and freeing -----------------------------------------------------------------
 
 int pool_filters_create(poolfilterset **out, vntenv *env, vntlp *lp) {
@@ -806,7 +834,20 @@ int pool_insert(vntenv *env, vntlp *lp, solnpool *pool, const double *x, int fro
     const double w = f0->type == POOLF_OBJ_MAX ? -v : v;
     if (w < f0->best) f0->best = w;
   }
-  if ((pool->kind == POOL_SEARCH || pool->kind == POOL_WORKER) && !incumbent && pool_filters_reject(set, cand, n)) {
+  const bool searching = pool->kind == POOL_SEARCH || pool->kind == POOL_WORKER;
+  // The filters of the problem presolved into lp, on the point mapped back.
+  auto origin_rejects = [&](const double *pt, int *reject) {
+    *reject = 0;
+    return searching && lp->poolorigin ? pool_origin_rejects(env, lp, pt, reject) : 0;
+  };
+  int outside = 0;
+  if (!incumbent)
+    if (int st = origin_rejects(cand, &outside)) {
+      mem_free(&cand);
+      out(POOL_FAILED);
+      return -st;
+    }
+  if (searching && !incumbent && (outside || pool_filters_reject(set, cand, n))) {
     ++pool->filtered;
     mem_free(&cand);
     out(POOL_FILTERED);
@@ -885,7 +926,9 @@ int pool_insert(vntenv *env, vntlp *lp, solnpool *pool, const double *x, int fro
     // The solution displaced from slot 0 goes to the end unless a filter
     // rejects it; the victim of slot 0 means it was the former slot 1 and
     // is kept as it is.
-    if (victim != 0 && pool_filters_reject(set, old, n)) {
+    int oldoutside = 0;
+    if (victim != 0) origin_rejects(old, &oldoutside);
+    if (victim != 0 && (oldoutside || pool_filters_reject(set, old, n))) {
       ++pool->filtered;
       mem_free(&old);
       mem_free(&pool->mean);  // rebuilt from the stored solutions when next needed

@@ -166,6 +166,11 @@ int pool_prune_by_objective(poolfilter *f, solnpool *p, poolfilterset *set, detc
 // The first filter of the set that rejects vector v (n values and the
 // objective): 1 rejected, 0 passed.
 int pool_filters_reject(const poolfilterset *set, const double *v, int32_t n);
+// *reject = 1 when lp is searched as the reduced problem of another
+// problem's presolve (lp->poolorigin) and a filter of the first problem of
+// that chain, other than its objective filter, rejects the point x of lp
+// mapped back to it; a failed map back returns its status.
+int pool_origin_rejects(vntenv *env, vntlp *lp, const double *x, int *reject);
 
 // ---- moves between pools -----------------------------------------------------------
 void pool_clear(solnpool *p, poolfilterset *set, int count_filters, detclock *clock);

@@ -158,6 +158,15 @@ struct road {
 
 int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped);
 
+// red searched as the reduced problem of q for the life of the scope.
+struct origin_scope {
+  vntlp *red;
+  origin_scope(vntlp *r, vntlp *q) : red(r) { red->poolorigin = q; }
+  ~origin_scope() { red->poolorigin = nullptr; }
+  origin_scope(const origin_scope &) = delete;
+  origin_scope &operator=(const origin_scope &) = delete;
+};
+
 // Restart of the reduced problem red of q after its root: the first pass's
 // results go to q, the root bounds of the pass tighten red, red is
 // presolved again and searched without a further restart. The counts of
@@ -221,6 +230,8 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
   if (red) {
     prob_unscale(env, red);
     int st = 0;
+    // q's pool filters judge the solutions red's search keeps.
+    origin_scope os(red, q);
     if (red->presolve && red->presolve->reduced) {
       // A search presolved again by a restart continues there.
       if ((st = fresh_state(env, red))) return st;

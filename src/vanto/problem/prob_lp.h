@@ -174,6 +174,10 @@ struct vntlp {
   lpsoln *soln;
   poolfilterset *poolfilters;
   solnpool *pool;
+  // While this problem is searched as the reduced problem of another one's
+  // presolve: that problem. Its pool filters judge the solutions of this
+  // search on the points mapped back.
+  vntlp *poolorigin;
   lufactor_base *factor;
   simplexwork *work;
   primalstate *primal;

@@ -158,6 +158,44 @@ TEST_F(MipPopulate, RangeFilterDecidesWhatIsKept) {
   EXPECT_GT(differs, 0);
 }
 
+// A range filter on a model that presolve reduces (a fixed column): the
+// search runs on the reduced problem, and a point the filter rejects once
+// mapped back never counts toward the populate limit, so the call gains
+// the limit's number of solutions, all but the incumbent inside the range.
+TEST_F(MipPopulate, RangeFilterCountsOnlyKeptSolutionsOfAReducedSearch) {
+  // max sum x_j over 12 binaries, x_0 fixed at 1, with sum x_j <= 8: many
+  // solutions; the filter keeps those of exactly 4 picks among x_1..x_6.
+  Milp m;
+  const int n = 12;
+  m.obj.assign(n, 1.0);
+  m.objsen = -1;
+  m.lb.assign(n, 0.0);
+  m.ub.assign(n, 1.0);
+  m.lb[0] = 1.0;
+  m.types.assign(n, 'B');
+  m.rows = {std::vector<double>(n, 1.0)};
+  m.sense = "L";
+  m.rhs = {8};
+  load(m);
+  std::vector<int> ind = {1, 2, 3, 4, 5, 6};
+  std::vector<double> val(ind.size(), 1.0);
+  ASSERT_EQ(VNTaddsolnpoolrngfilter(env, lp, 4, 4, int(ind.size()), ind.data(), val.data(), "four"), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_POPULATELIM, 6), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(VNTpopulate(env, lp), 0);
+  const int count = VNTgetsolnpoolnumsolns(env, lp);
+  EXPECT_GE(count, 6) << "status " << VNTgetstat(env, lp);
+  std::vector<double> x(n);
+  // Slot 0 holds the incumbent, which filters do not judge.
+  for (int k = 1; k < count; ++k) {
+    ASSERT_EQ(VNTgetsolnpoolx(env, lp, k, x.data(), 0, n - 1), 0);
+    double picks = 0;
+    for (int j : ind) picks += x[size_t(j)];
+    EXPECT_NEAR(picks, 4.0, 1e-9) << "solution " << k;
+    EXPECT_NEAR(x[0], 1.0, 1e-9);
+  }
+}
+
 // Binaries with costs drawn from {1, 2, 3} (many ties), a cardinality row
 // and a knapsack row; with a pure integer model also a general integer.
 Milp tied_model(std::mt19937 &g, bool general) {
