@@ -144,7 +144,7 @@ static int py_cbrun_add(const cb_struct *rec) {
   if (py_cbstruct_track(rec, 1) < 0) return -1;
   if (!py_cbrunning && !(py_cbrunning = PyDict_New())) return -1;
   PyObject *a = PyLong_FromVoidPtr((void *)rec);
-  PyObject *t = PyLong_FromUnsignedLong(PyThread_get_thread_ident());
+  PyObject *t = PyLong_FromUnsignedLong((unsigned long)PyThread_get_thread_ident());
   int r = a && t ? PyDict_SetItem(py_cbrunning, a, t) : -1;
   Py_XDECREF(a);
   Py_XDECREF(t);
@@ -166,7 +166,7 @@ int py_in_cbstruct_live(PyObject *o, const cb_struct **out) {
   *out = NULL;
   if (!py_is_integer(o)) return PY_ERR_TYPE;
   PyObject *t = py_cbrunning ? PyDict_GetItem(py_cbrunning, o) : NULL; /* borrowed */
-  if (!t || PyLong_AsUnsignedLong(t) != PyThread_get_thread_ident()) {
+  if (!t || PyLong_AsUnsignedLong(t) != (unsigned long)PyThread_get_thread_ident()) {
     PyErr_Clear();
     return PY_ERR_VALUE;
   }

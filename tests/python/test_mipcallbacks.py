@@ -240,6 +240,34 @@ class Setters(unittest.TestCase):
             self.assertEqual(getattr(vnt, name)(None), 1002)
         self.assertEqual((vnt.delpydel(env), vnt.delpydel(env)), (0, 0))
 
+    def test_lazy_and_user_cut_setters_beside_a_cut_callback(self):
+        # With a cut callback installed the two setters answer 1006 and still
+        # store the object: the module holds it all the same.
+        try:
+            import py1013_vanto124_peer as peer
+        except ImportError:
+            self.skipTest("SKIPPED: the test build of the module (with probe entries) is not built")
+        st = peer.new_intPtr()
+        env = peer.VNTXopenVANTO(st)
+        holder = peer.new_VNTENVptrPtr()
+        peer.VNTENVptrPtr_assign(holder, env)
+        self.addCleanup(peer.VNTXcloseVANTO, holder)
+        self.assertEqual(peer.probe_cutcallback(env, 1), 0)
+        o = Handle(0)
+        before = sys.getrefcount(o)
+        for name in ("VNTXsetlazyconstraintcallbackfunc", "VNTXsetusercutcallbackfunc"):
+            setter = getattr(peer, name)
+            self.assertEqual(setter(env, o), CALLBACK_ERROR, name)
+        self.assertEqual(sys.getrefcount(o), before + 2)
+        for name in ("VNTXsetlazyconstraintcallbackfunc", "VNTXsetusercutcallbackfunc"):
+            self.assertEqual(getattr(peer, name)(env, None), CALLBACK_ERROR, name)
+        self.assertEqual(sys.getrefcount(o), before)
+        # Without the cut callback: 0.
+        self.assertEqual(peer.probe_cutcallback(env, 0), 0)
+        self.assertEqual(peer.VNTXsetusercutcallbackfunc(env, o), 0)
+        self.assertEqual(peer.VNTXsetusercutcallbackfunc(env, None), 0)
+        self.assertEqual(sys.getrefcount(o), before)
+
     def test_close_gives_the_objects_back(self):
         st = IntPtr()
         env = vnt.VNTXopenVANTO(st)
