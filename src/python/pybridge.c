@@ -1152,6 +1152,26 @@ PyObject *py_fn_setpyterminate(PyObject *self, PyObject *args) {
   return py_none();
 }
 
+/* setpydel and delpydel: (env) -> the status of the library's setter. */
+static PyObject *py_pydel_fn(PyObject *args, const char *fmt, const char *fn, int (*set)(VNTENVptr)) {
+  void *env;
+  if (py_env_arg(args, fmt, fn, "VNTENVptr", &env) < 0) return NULL;
+  PyThreadState *ts = PyEval_SaveThread();
+  const int st = set((VNTENVptr)env);
+  py_restore_thread(ts);
+  return py_int_from_long(st);
+}
+
+PyObject *py_fn_setpydel(PyObject *self, PyObject *args) {
+  (void)self;
+  return py_pydel_fn(args, "O:setpydel", "setpydel", setpydel);
+}
+
+PyObject *py_fn_delpydel(PyObject *self, PyObject *args) {
+  (void)self;
+  return py_pydel_fn(args, "O:delpydel", "delpydel", delpydel);
+}
+
 PyObject *py_fn_pyterminatefunc(PyObject *self, PyObject *args) {
   (void)self;
   void *env;

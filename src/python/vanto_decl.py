@@ -586,6 +586,10 @@ NATIVE = [
     ("tuningcallbackfuncwrap", "py_fn_tuningcallbackfuncwrap", "VARARGS"),
     ("infocallbackfuncwrap", "py_fn_infocallbackfuncwrap", "VARARGS"),
     ("mipcallbackfuncwrap", "py_fn_mipcallbackfuncwrap", "VARARGS"),
+    # The delete-node hook that releases the Python objects the branch
+    # callbacks attach to nodes (pybridge.c, not library entries).
+    ("setpydel", "py_fn_setpydel", "VARARGS"),
+    ("delpydel", "py_fn_delpydel", "VARARGS"),
     ("messagewrap", "py_fn_messagewrap", "VARARGS"),
     ("VNTEsetterminatefunc", "py_fn_VNTEsetterminatefunc", "VARARGS"),
     ("setpyterminate", "py_fn_setpyterminate", "VARARGS"),
@@ -873,10 +877,6 @@ WRAPPERS = [
      [ENV, ("callback incumbentcallbackfuncwrap pin=1", "2", "void *")], "status", "release"),
     ("VNTXsetsolvecallbackfunc", "VNTSsetsolvecallbackfunc", "OO:VNTXsetsolvecallbackfunc",
      [ENV, ("callback solvecallbackfuncwrap pin=1", "2", "void *")], "status", "release"),
-    # The delete-node hook that releases the Python objects the branch
-    # callbacks attach to nodes.
-    ("setpydel", "setpydel", "O:setpydel", [ENV], "status", "release"),
-    ("delpydel", "delpydel", "O:delpydel", [ENV], "status", "release"),
     # Queries from inside a MIP callback: the context argument stands for
     # (env, cbdata, wherefrom), C parameters 1 to 3.
     ("VNTXgetcallbacknodelp", "VNTSgetcallbacknodelp", "OO:VNTXgetcallbacknodelp",

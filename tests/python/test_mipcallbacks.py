@@ -178,6 +178,12 @@ class BranchRecorder(object):
             self.roots += 1
         else:
             t.assertIs(got[0], self.made[seq.value()])
+            # By sequence number: the same object, one more reference.
+            again = []
+            before = sys.getrefcount(got[0])
+            t.assertEqual(vnt.VNTXgetcallbackseqinfo(s, [seq.value(), vnt.VNT_CALLBACK_INFO_NODE_USERHANDLE, again]), 0)
+            t.assertIs(again[0], got[0])
+            t.assertEqual(sys.getrefcount(got[0]), before + 1)
             self.seen.append(got[0])
         begins = list(cb._node_begin) + [cb._bound_count]
         for k in range(cb._node_count):
@@ -193,6 +199,31 @@ class BranchRecorder(object):
             t.assertEqual(sys.getrefcount(h), before + 1)
             self.made[out.value()] = h
         cb._useraction = SET
+
+
+def cover_cut(ind, val, sense, rhs, ctype, x):
+    """A cover inequality of the row sum val.x (sense) rhs over binary
+    columns that x violates, as (indices, values, rhs) of a '<=' row, or
+    None. Columns with a negative coefficient are complemented."""
+    if any(ctype[j] != "B" for j in ind):
+        return None
+    for sign in {"L": (1,), "G": (-1,), "E": (1, -1)}.get(sense, ()):
+        a = [sign * v for v in val]
+        b = sign * rhs + sum(-v for v in a if v < 0)
+        z = [x[j] if v > 0 else 1 - x[j] for j, v in zip(ind, a)]
+        order = sorted(range(len(ind)), key=lambda k: 1 - z[k])
+        cover, weight = [], 0.0
+        for k in order:
+            cover.append(k)
+            weight += abs(a[k])
+            if weight > b + 1e-9:
+                break
+        else:
+            continue
+        if sum(z[k] for k in cover) > len(cover) - 1 + 1e-6:
+            neg = [k for k in cover if a[k] < 0]
+            return ([ind[k] for k in cover], [1.0 if a[k] > 0 else -1.0 for k in cover], len(cover) - 1 - len(neg))
+    return None
 
 
 def refcounts(objects):
@@ -551,18 +582,20 @@ class Knapsack(unittest.TestCase):
 
     def test_user_cut_callback_keeps_the_optimum(self):
         r = self.run_of()
-        calls = []
+        added = []
 
         def body(cb):
-            # A valid cut: the lazy row is in the model, so it holds anyway.
-            cols, rhs = self.lazy
-            st = vnt.VNTXcutcallbackadd(cb._cbstruct, len(cols), rhs, "L", ints(cols), doubles([1.0] * len(cols)),
-                                        vnt.VNT_USECUT_PURGE)
-            calls.append(st)
+            # Cover inequalities of the capacity row that the node LP
+            # violates: valid cuts.
+            cut = cover_cut(list(range(N)), [float(w) for w in WEIGHT], "L", CAP, "B" * N, r.node_x(cb))
+            if cut:
+                ind, val, rhs = cut
+                self.assertEqual(vnt.VNTXcutcallbackadd(cb._cbstruct, len(ind), rhs, "L", ints(ind), doubles(val),
+                                                        vnt.VNT_USECUT_PURGE), 0)
+                added.append(cut)
         r.install(vnt.VNTXsetusercutcallbackfunc, "_usercut_callback", body)
         self.assertEqual(r.solve(), (0, 101, self.opt))
-        self.assertGreater(len(calls), 0)
-        self.assertEqual(set(calls), set([0]))
+        self.assertGreater(len(added), 0)
 
     def test_incumbent_callback_rejects_solutions(self):
         r = self.run_of()
@@ -728,6 +761,57 @@ class Miplib(object):
                 added.append(act)
         r.install(vnt.VNTXsetlazyconstraintcallbackfunc, "_lazycon_callback", body)
         self.check(r, r.solve())
+
+
+    def test_user_cuts_keep_the_optimum(self):
+        r = self.run_of()
+        m = vnt.VNTXgetnumrows(r.env, r.lp)
+        size = [0, 0, m - 1]
+        self.assertEqual(vnt.VNTXgetrows(r.env, r.lp, size), 1207)
+        rows = [size[0], 0, m - 1]
+        self.assertEqual(vnt.VNTXgetrows(r.env, r.lp, rows), 0)
+        beg, ind, val = rows
+        beg = beg + [len(ind)]
+        senses, rhs = [0, m - 1], DoubleArray(m)
+        self.assertEqual(vnt.VNTXgetsense(r.env, r.lp, senses), 0)
+        self.assertEqual(vnt.VNTXgetrhs(r.env, r.lp, rhs, 0, m - 1), 0)
+        ctype = bytearray(r.n)
+        self.assertEqual(vnt.VNTXgetctype(r.env, r.lp, ctype, 0, r.n - 1), 0)
+        ctype = ctype.decode("latin-1")
+        added = []
+
+        def body(cb):
+            # Violated cover inequalities of the model's rows: valid cuts.
+            x = r.node_x(cb)
+            for i in range(m):
+                cut = cover_cut(ind[beg[i]:beg[i + 1]], val[beg[i]:beg[i + 1]], senses[0][i], rhs[i], ctype, x)
+                if cut:
+                    self.assertEqual(vnt.VNTXcutcallbackadd(cb._cbstruct, len(cut[0]), cut[2], "L", ints(cut[0]),
+                                                            doubles(cut[1]), vnt.VNT_USECUT_PURGE), 0)
+                    added.append(i)
+        r.install(vnt.VNTXsetusercutcallbackfunc, "_usercut_callback", body)
+        self.check(r, r.solve())
+        self.assertGreater(len(added), 0)
+
+    def test_heuristic_and_incumbent_callbacks_see_the_values(self):
+        r = self.run_of()
+        heur, seen = [], []
+
+        def heuristic(cb):
+            self.assertEqual(len(cb._x), r.n)
+            heur.append(cb._objective_value)
+
+        def incumbent(cb):
+            self.assertEqual(len(cb._x), r.n)
+            seen.append(cb._objective_value)
+            # Only an optimal solution is taken.
+            if cb._objective_value > self.opt + 1e-6 * abs(self.opt):
+                cb._is_feasible = 0
+        r.install(vnt.VNTXsetheuristiccallbackfunc, "_heuristic_callback", heuristic)
+        r.install(vnt.VNTXsetincumbentcallbackfunc, "_incumbent_callback", incumbent)
+        self.check(r, r.solve())
+        self.assertGreater(len(heur), 0)
+        self.assertGreater(len(seen), 0)
 
 
 @unittest.skipUnless(os.path.exists(miplib("p0033")), "SKIPPED: %s is absent (no MIPLIB data here)" % miplib("p0033"))
