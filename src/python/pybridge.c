@@ -1091,6 +1091,37 @@ PY_TRAMPOLINE_FN(infocallbackfuncwrap)
 PY_TRAMPOLINE_FN(mipcallbackfuncwrap)
 #undef PY_TRAMPOLINE_FN
 
+/* The trampolines of the callbacks with a user action only, as Python
+   functions: (env, cbdata, wherefrom, handle, useraction cell or None). */
+static PyObject *py_call_action_trampoline(PyObject *args, const char *fmt, const char *fn,
+                                           int (*tramp)(VNTCENVptr, void *, int, void *, int *)) {
+  PyObject *o[5];
+  void *env, *cbdata, *handle, *cell;
+  size_t n = 0;
+  int wherefrom;
+  if (!PyArg_ParseTuple(args, fmt, &o[0], &o[1], &o[2], &o[3], &o[4])) return NULL;
+  PY_CONV(py_in_handle(o[0], py_types[PYT__p_vntenv], &env), fn, "1", "VNTCENVptr");
+  PY_CONV(py_in_any_pointer(o[1], &cbdata), fn, "2", "void *");
+  PY_CONV(py_in_int(o[2], &wherefrom), fn, "3", "int");
+  PY_CONV(py_in_pyhandle(o[3], &handle), fn, "4", "void *");
+  PY_CONV(py_in_handle_n(o[4], py_types[PYT__p_int], &cell, &n), fn, "5", "int *");
+  if (cell && n < 1) return py_fail_conv(PY_ERR_INDEX, fn, "5", "int *");
+  PyThreadState *ts = PyEval_SaveThread();
+  int rv = tramp((VNTCENVptr)env, cbdata, wherefrom, handle, (int *)cell);
+  py_restore_thread(ts);
+  return py_int_from_long(rv);
+}
+
+#define PY_ACTION_TRAMPOLINE_FN(name)                                          \
+  PyObject *py_fn_##name(PyObject *self, PyObject *args) {                     \
+    (void)self;                                                                \
+    return py_call_action_trampoline(args, "OOOOO:" #name, #name, name);       \
+  }
+PY_ACTION_TRAMPOLINE_FN(lazyconcallbackfuncwrap)
+PY_ACTION_TRAMPOLINE_FN(usercutcallbackfuncwrap)
+PY_ACTION_TRAMPOLINE_FN(solvecallbackfuncwrap)
+#undef PY_ACTION_TRAMPOLINE_FN
+
 PyObject *py_fn_messagewrap(PyObject *self, PyObject *args) {
   (void)self;
   PyObject *o[2];

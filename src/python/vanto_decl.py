@@ -586,6 +586,9 @@ NATIVE = [
     ("tuningcallbackfuncwrap", "py_fn_tuningcallbackfuncwrap", "VARARGS"),
     ("infocallbackfuncwrap", "py_fn_infocallbackfuncwrap", "VARARGS"),
     ("mipcallbackfuncwrap", "py_fn_mipcallbackfuncwrap", "VARARGS"),
+    ("lazyconcallbackfuncwrap", "py_fn_lazyconcallbackfuncwrap", "VARARGS"),
+    ("usercutcallbackfuncwrap", "py_fn_usercutcallbackfuncwrap", "VARARGS"),
+    ("solvecallbackfuncwrap", "py_fn_solvecallbackfuncwrap", "VARARGS"),
     # The delete-node hook that releases the Python objects the branch
     # callbacks attach to nodes (pybridge.c, not library entries).
     ("setpydel", "py_fn_setpydel", "VARARGS"),

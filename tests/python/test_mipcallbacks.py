@@ -679,6 +679,45 @@ class Knapsack(unittest.TestCase):
         self.assertEqual(called, [1])
 
 
+class Trampolines(unittest.TestCase):
+    """The user-action trampolines called from Python with the environment
+    object as handle."""
+
+    def test_user_action_trampolines(self):
+        for tramp, attr in ((vnt.lazyconcallbackfuncwrap, "_lazycon_callback"),
+                            (vnt.usercutcallbackfuncwrap, "_usercut_callback"),
+                            (vnt.solvecallbackfuncwrap, "_solve_callback")):
+            pe = PyEnvironment(self)
+            cell = IntPtr()
+            cell.assign(7)
+            # No callback object: 1006, the cell untouched.
+            self.assertEqual(tramp(pe.env, None, vnt.VNT_CALLBACK_MIP_SOLVE, pe, cell), CALLBACK_ERROR)
+            self.assertEqual(cell.value(), 7)
+
+            def body(cb):
+                self.assertEqual((cb._useraction, cb._status), (0, 0))
+                cb._useraction = SET
+                cb._status = 3
+            cb = Callback(pe, body)
+            setattr(pe, attr, cb)
+            self.assertEqual(tramp(pe.env, None, vnt.VNT_CALLBACK_MIP_SOLVE, pe, cell), 3)
+            self.assertEqual(cell.value(), SET)
+            self.assertEqual(tramp(pe.env, None, vnt.VNT_CALLBACK_MIP_SOLVE, pe, None), 3)
+            for a in ("_cbstruct", "_useraction", "_status"):
+                self.assertFalse(hasattr(cb, a), a)
+
+            def bad(cb):
+                cb._useraction = "x"
+            setattr(pe, attr, Callback(pe, bad))
+            cell.assign(7)
+            self.assertEqual(tramp(pe.env, None, vnt.VNT_CALLBACK_MIP_SOLVE, pe, cell), CALLBACK_ERROR)
+            self.assertEqual(cell.value(), 7)
+            self.assertIs(pe._callback_exception[0], TypeError)
+            with self.assertRaises(TypeError) as e:
+                tramp(pe.env, None, 0, pe, DoublePtr())
+            self.assertEqual(str(e.exception), "in method '%s', argument 5 of type 'int *'" % tramp.__name__)
+
+
 def miplib(name):
     return os.path.join(DATA, "miplib", name + ".mps")
 
