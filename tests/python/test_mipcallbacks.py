@@ -10,6 +10,7 @@ import os
 import shutil
 import sys
 import tempfile
+import threading
 import unittest
 
 import vantotest
@@ -399,6 +400,15 @@ class Knapsack(unittest.TestCase):
                 with self.assertRaises(TypeError) as e:
                     vnt.VNTXgetcallbackseqinfo(s, bad)
                 self.assertEqual(str(e.exception), text)
+            # SOS and indicator codes: the same rule.
+            with self.assertRaises(TypeError) as e:
+                vnt.VNTXgetcallbacksosinfo(s, 0, 0, vnt.VNT_CALLBACK_INFO_SOS_NUM, DoublePtr())
+            self.assertEqual(str(e.exception), "in method 'VNTXgetcallbacksosinfo', argument result_p of type 'void *'")
+            with self.assertRaises(TypeError):
+                vnt.VNTXgetcallbackindicatorinfo(s, 0, vnt.VNT_CALLBACK_INFO_IC_RHS, IntPtr())
+            count = IntPtr()
+            count.assign(-1)
+            out["ic"] = (vnt.VNTXgetcallbackindicatorinfo(s, 0, vnt.VNT_CALLBACK_INFO_IC_NUM, count), count.value())
             kind = bytearray(1)
             self.assertEqual(vnt.VNTXgetcallbacknodeinfo(s, [0, vnt.VNT_CALLBACK_INFO_NODE_TYPE, kind]), 0)
             out["kind"] = kind
@@ -428,6 +438,7 @@ class Knapsack(unittest.TestCase):
         self.assertEqual(out["kind"], bytearray(vnt.VNT_TYPE_USER.encode("latin-1")))  # the root
         self.assertEqual(out["ctype"], bytearray(b"B" * N))
         self.assertEqual(out["lp"], r.lp)
+        self.assertEqual(out["ic"], (0, 0))
         self.assertEqual(len(out["x"]), N)
 
     def test_context_lives_only_during_its_call(self):
@@ -452,6 +463,18 @@ class Knapsack(unittest.TestCase):
                     with self.assertRaises(TypeError):
                         vnt.VNTXgetcallbacknodeobjval(bad, z)
                 self.assertEqual(vnt.VNTXgetcallbacknodeobjval(s, z), 0)
+                # The running call's context from another thread.
+                other = []
+
+                def query():
+                    try:
+                        vnt.VNTXgetcallbacknodeobjval(s, DoublePtr())
+                    except ValueError:
+                        other.append("refused")
+                t = threading.Thread(target=query)
+                t.start()
+                t.join()
+                self.assertEqual(other, ["refused"])
             kept.append(s)
         r.install(vnt.VNTXsetbranchcallbackfunc, "_branch_callback", body)
         self.assertEqual(r.solve()[1:], (101, self.opt))
