@@ -40,7 +40,12 @@ void env_discard_open_nodes(vntenv *env) {
     if (!prob_is_valid(lp) || !lp->mip || !lp->mip->state || !lp->mip->state->tree) continue;
     mipstate *state = lp->mip->state;
     miptree *t = mip_state_tree(state);
+    // The run's statistics describe the run: the discarded nodes are not
+    // counted into them.
+    mipstats *stats = state->stats;
+    state->stats = nullptr;
     mip_tree_free(env, &t, state);
+    state->stats = stats;
     state->tree = nullptr;
   }
 }
