@@ -27,7 +27,8 @@ OUT_LISTS = {
 # The matrix conversion stands for three C parameters: begin, index, value.
 ARG_CONVS = ("handle", "slot", "int", "long", "size", "double", "char", "cstring", "string",
              "string_list", "byte_list", "chars_out", "char_out", "object", "address", "matrix",
-             "out_fixed_string", "callback", "funcdest", "cbstruct", "cbresult") + tuple(OUT_LISTS)
+             "out_fixed_string", "callback", "funcdest", "cbstruct", "cbresult", "nodeinfo", "userhandle",
+             "seqnum_out") + tuple(OUT_LISTS)
 RESULTS = ("status", "count64", "text", "handle", "none")
 # Lengths the problem gives ("n=cols" ...): the runtime's measure of each.
 # "hist": a histogram over the key of the argument before it, one entry more
@@ -151,7 +152,7 @@ def gen_wrapper(row, type_index):
     if n:
         w("  int r = 0;")
         w("  PyObject *o[%d] = {%s};" % (n, ", ".join(["NULL"] * n)))
-    decls, convs, calls, after, checks, pre, measures = [], [], [], [], [], [], []
+    decls, convs, calls, after, checks, pre, measures, post = [], [], [], [], [], [], [], []
     rkind = result.split()[0]
     units = fmt.split(":", 1)[0]
     optional_from = units.index("|") if "|" in units else n
@@ -165,9 +166,11 @@ def gen_wrapper(row, type_index):
         counted = [p for p in parts if p.startswith("n=")]
         nonzeros = [p for p in parts if p.startswith("nz=")]
         pinned = [p for p in parts if p.startswith("pin=")]
+        # "kept=S": the library stores the registration also when it answers S.
+        kept = [p[5:] for p in parts if p.startswith("kept=")]
         unpins = "unpins" in parts
         parts = [p for p in parts if not p.startswith("n=") and not p.startswith("nz=") and not p.startswith("pin=")
-                 and p != "unpins"]
+                 and not p.startswith("kept=") and p != "unpins"]
         kind = parts[0]
         if pinned:
             # The library keeps this address (or object): hold it while registered.
@@ -184,7 +187,8 @@ def gen_wrapper(row, type_index):
                 # (the argument before the handle) and handle.
                 op = {"add": "py_hold_add", "del": "py_hold_remove_one"}[parts[1]]
                 hold = '%s("funcdest", a%d, a%d, o[%d])' % (op, k, i - 1, i)
-            after.append("  if (rv == 0 && %s < 0) {\n    Py_CLEAR(res);\n    goto done;\n  }" % hold)
+            stored = " || ".join(["rv == 0"] + ["rv == %d" % int(k) for k in kept])
+            after.append("  if ((%s) && %s < 0) {\n    Py_CLEAR(res);\n    goto done;\n  }" % (stored, hold))
         if unpins:
             # Closing the owner ends what the library kept for it.
             if kind != "slot":
@@ -310,9 +314,11 @@ def gen_wrapper(row, type_index):
             # One Python argument, several C parameters: a callback's handle
             # with the trampoline named (a null function for None), a message
             # destination's handle with messagewrap, or the callback context
-            # address as (env, cbdata, wherefrom).
-            ctype_, conv_fn = ("const cb_struct *", "py_in_cbstruct") if kind == "cbstruct" \
-                else ("void *", "py_in_object")
+            # address as (env, cbdata, wherefrom). "cbstruct live" passes
+            # only the record of a call running on this thread (ValueError
+            # for any other integer).
+            ctype_, conv_fn = ("const cb_struct *", "py_in_cbstruct_live" if "live" in parts[1:]
+                               else "py_in_cbstruct") if kind == "cbstruct" else ("void *", "py_in_object")
             decls.append("  %s%s = NULL;" % (ctype_, a))
             convs.append("  r = %s(o[%d], &%s);" % (conv_fn, i, a))
             convs.append(fail)
@@ -326,7 +332,36 @@ def gen_wrapper(row, type_index):
             if not (0 <= k < i) or args[k][0] != "int":
                 raise DeclError("%s: cbresult needs an earlier int argument" % name)
             decls.append("  void *%s = NULL;" % a)
-            convs.append("  r = py_in_cbresult(o[%d], a%d, &%s);" % (i, k, a))
+            convs.append("  r = py_in_cbresult(&fr, o[%d], a%d, &%s);" % (i, k, a))
+        elif kind == "nodeinfo":
+            # [index, code, result]: three C parameters; the user-handle code
+            # appends the handle to the list in item 2 after status 0.
+            decls.append("  py_nodeinfo_t %s;" % a)
+            convs.append("  r = py_in_nodeinfo(&fr, o[%d], &%s);" % (i, a))
+            convs.append(fail)
+            calls.extend("%s.%s" % (a, f) for f in ("index", "code", "result"))
+            after.append("  if (py_nodeinfo_fill(&%s, rv) < 0) {\n    Py_CLEAR(res);\n    goto done;\n  }" % a)
+            continue
+        elif kind == "userhandle":
+            # Any object; one reference is taken for the child the entry
+            # makes, once every argument has converted, and given back when
+            # the entry makes none (a nonzero status).
+            if rkind != "status":
+                raise DeclError("%s: userhandle needs a status result" % name)
+            decls.append("  void *%s = NULL;" % a)
+            convs.append("  r = py_in_object(o[%d], &%s);" % (i, a))
+            pre.append("  Py_INCREF(o[%d]);" % i)
+            post.append("    if (rv != 0) Py_DECREF(o[%d]);" % i)
+        elif kind == "seqnum_out":
+            # A 64-bit cell (or None) for a number the entry writes as int:
+            # the entry gets a cell of the module's, widened into the
+            # caller's after the call.
+            decls.append("  void *%s = NULL;\n  int c%s = -1;" % (a, a))
+            convs.append("  r = py_in_handle(o[%d], %s, &%s);" % (i, tref("_p_long_long"), a))
+            convs.append(fail)
+            calls.append("&c%s" % a)
+            post.append("    if (%s) *(long long *)%s = c%s;" % (a, a, a))
+            continue
         elif kind == "object":
             decls.append("  void *%s = NULL;" % a)
             convs.append("  r = py_in_object(o[%d], &%s);" % (i, a))
@@ -382,6 +417,7 @@ def gen_wrapper(row, type_index):
     w("    %s%s;" % ("" if rkind == "none" else "rv = ", call))
     if gil == "release":
         w("    py_restore_thread(ts);")
+    out.extend(post)
     w("  }")
     if rkind == "status":
         w("  res = py_int_from_long(rv);")

@@ -12,6 +12,7 @@
 #include "py_types.h"
 
 #include <errno.h>
+#include <pythread.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
@@ -132,6 +133,50 @@ static int py_cbstruct_track(const cb_struct *rec, int add) {
   int r = add ? PySet_Add(py_cbstructs, a) : PySet_Discard(py_cbstructs, a);
   Py_DECREF(a);
   return r < 0 ? -1 : 0;
+}
+
+/* The records of the calls that run now: address integer -> ident of the
+   thread that runs the call. A query names a running call's record only from
+   the thread that runs it; the record is gone when the call returns. */
+static PyObject *py_cbrunning;
+
+static int py_cbrun_add(const cb_struct *rec) {
+  if (py_cbstruct_track(rec, 1) < 0) return -1;
+  if (!py_cbrunning && !(py_cbrunning = PyDict_New())) return -1;
+  PyObject *a = PyLong_FromVoidPtr((void *)rec);
+  PyObject *t = PyLong_FromUnsignedLong((unsigned long)PyThread_get_thread_ident());
+  int r = a && t ? PyDict_SetItem(py_cbrunning, a, t) : -1;
+  Py_XDECREF(a);
+  Py_XDECREF(t);
+  return r < 0 ? -1 : 0;
+}
+
+static void py_cbrun_remove(const cb_struct *rec) {
+  PyObject *et, *ev, *tb;
+  PyErr_Fetch(&et, &ev, &tb);
+  if (py_cbstruct_track(rec, 0) < 0) PyErr_Clear();
+  PyObject *a = PyLong_FromVoidPtr((void *)rec);
+  if (a && py_cbrunning && PyDict_GetItem(py_cbrunning, a) && PyDict_DelItem(py_cbrunning, a) < 0) PyErr_Clear();
+  Py_XDECREF(a);
+  PyErr_Clear();
+  PyErr_Restore(et, ev, tb);
+}
+
+int py_in_cbstruct_live(PyObject *o, const cb_struct **out) {
+  *out = NULL;
+  if (!py_is_integer(o)) return PY_ERR_TYPE;
+  PyObject *t = py_cbrunning ? PyDict_GetItem(py_cbrunning, o) : NULL; /* borrowed */
+  if (!t || PyLong_AsUnsignedLong(t) != (unsigned long)PyThread_get_thread_ident()) {
+    PyErr_Clear();
+    return PY_ERR_VALUE;
+  }
+  void *p = PyLong_AsVoidPtr(o);
+  if (!p) {
+    PyErr_Clear();
+    return PY_ERR_VALUE;
+  }
+  *out = (const cb_struct *)p;
+  return PY_OK;
 }
 
 const cb_struct *py_cbstruct_lookup(PyObject *addr) {
@@ -394,7 +439,8 @@ int processbasiccallback(PyObject **slot, void *cbdata, int wherefrom, VNTCENVpt
   int result = PY_CB_ERROR, called = 0;
   cb_struct rec = {env, cbdata, wherefrom};
   py_saved_attr a_cb = {0}, a_st = {0};
-  if (py_cbstruct_track(&rec, 1) == 0 && py_attr_push(cb, &a_cb, "_cbstruct", PyLong_FromVoidPtr(&rec)) == 0 &&
+  const int tracked = py_cbrun_add(&rec) == 0;
+  if (tracked && py_attr_push(cb, &a_cb, "_cbstruct", PyLong_FromVoidPtr(&rec)) == 0 &&
       py_attr_push(cb, &a_st, "_status", py_int_from_long(0)) == 0) {
     PyObject *r = PyObject_CallObject(cb, NULL);
     if (r) {
@@ -415,7 +461,8 @@ int processbasiccallback(PyObject **slot, void *cbdata, int wherefrom, VNTCENVpt
     py_capture(cb);
     result = PY_CB_ERROR;
   }
-  if (py_cbstruct_track(&rec, 0) < 0) PyErr_Clear();
+  py_cbrun_remove(&rec);
+  (void)tracked;
   Py_DECREF(cb);
   *slot = NULL;
   return result;
@@ -444,20 +491,32 @@ static const py_route py_lp_routes[] = {
 static const py_route py_net_routes[] = {{-1, "_network_callback", 0}, {0, NULL, 0}};
 static const py_route py_tuning_routes[] = {{-1, "_tuning_callback", 0}, {0, NULL, 0}};
 
-static int py_trampoline(const py_route *routes, VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle) {
-  if (!cbhandle) return PY_CB_ERROR;
-  PyObject *pyenv = (PyObject *)cbhandle;
-  PyGILState_STATE gs = PyGILState_Ensure();
+/* Takes the callback lock of an environment object (interpreter lock held
+   on entry and return); NULL when the object has no live lock. */
+static py_cblock *py_lock_take(PyObject *pyenv) {
   py_cblock *lk = py_lock_of(pyenv);
-  if (!lk) {
-    PyGILState_Release(gs);
-    return PY_CB_ERROR;
-  }
-  if (pthread_mutex_trylock(&lk->m) != 0) {
+  if (lk && pthread_mutex_trylock(&lk->m) != 0) {
     /* Wait without the interpreter lock: the holder may need it. */
     PyThreadState *ts = PyEval_SaveThread();
     pthread_mutex_lock(&lk->m);
     PyEval_RestoreThread(ts);
+  }
+  return lk;
+}
+
+static void py_lock_give(py_cblock *lk) {
+  pthread_mutex_unlock(&lk->m);
+  __atomic_sub_fetch(&lk->users, 1, __ATOMIC_SEQ_CST);
+}
+
+static int py_trampoline(const py_route *routes, VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle) {
+  if (!cbhandle) return PY_CB_ERROR;
+  PyObject *pyenv = (PyObject *)cbhandle;
+  PyGILState_STATE gs = PyGILState_Ensure();
+  py_cblock *lk = py_lock_take(pyenv);
+  if (!lk) {
+    PyGILState_Release(gs);
+    return PY_CB_ERROR;
   }
   const py_route *rt = routes;
   while (rt->attr && rt->wherefrom != -1 && rt->wherefrom != wherefrom) ++rt;
@@ -470,8 +529,7 @@ static int py_trampoline(const py_route *routes, VNTCENVptr env, void *cbdata, i
       result = processbasiccallback(&cb, cbdata, wherefrom, env);
     }
   }
-  pthread_mutex_unlock(&lk->m);
-  __atomic_sub_fetch(&lk->users, 1, __ATOMIC_SEQ_CST);
+  py_lock_give(lk);
   PyGILState_Release(gs);
   return result;
 }
@@ -485,6 +543,358 @@ int netcallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhan
 int tuningcallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle) {
   return py_trampoline(py_tuning_routes, env, cbdata, wherefrom, cbhandle);
 }
+
+/* ---- the MIP trampolines ------------------------------------------------ */
+
+static const py_route py_mip_routes[] = {
+    {VNT_CALLBACK_MIP, "_MIP_callback", 0},
+    {VNT_CALLBACK_MIP_PROBE, "_probing_callback", 0},
+    {VNT_CALLBACK_MIP_FRACCUT, "_fractional_cut_callback", 0},
+    {VNT_CALLBACK_MIP_DISJCUT, "_disjunctive_cut_callback", 0},
+    {VNT_CALLBACK_MIP_FLOWMIR, "_flow_MIR_cut_callback", 0},
+    {0, NULL, 0},
+};
+
+int mipcallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle) {
+  return py_trampoline(py_mip_routes, env, cbdata, wherefrom, cbhandle);
+}
+
+/* The informational callback: the handle is the callback object itself; it
+   runs for the MIP where-from only and takes no callback lock. */
+int infocallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle) {
+  if (wherefrom != VNT_CALLBACK_MIP || !cbhandle) return 0;
+  PyGILState_STATE gs = PyGILState_Ensure();
+  PyObject *cb = (PyObject *)cbhandle;
+  Py_INCREF(cb);
+  const int result = processbasiccallback(&cb, cbdata, wherefrom, env);
+  PyGILState_Release(gs);
+  return result;
+}
+
+/* One call of a control callback object: its context record, the per-call
+   attributes stored so far (put back to their earlier values in reverse
+   order at the end) and whether the call and the reads back succeeded. */
+#define PY_CTL_ATTRS 16
+typedef struct py_ctl {
+  PyObject *cb;
+  cb_struct rec;
+  py_saved_attr a[PY_CTL_ATTRS];
+  int n, failed, called, tracked;
+} py_ctl;
+
+static void py_ctl_push(py_ctl *c, const char *name, PyObject *v) {
+  if (c->failed || c->n >= PY_CTL_ATTRS) {
+    Py_XDECREF(v);
+    c->failed = 1;
+    return;
+  }
+  if (py_attr_push(c->cb, &c->a[c->n++], name, v) < 0) c->failed = 1;
+}
+
+static void py_ctl_begin(py_ctl *c, PyObject *cb, VNTCENVptr env, void *cbdata, int wherefrom) {
+  memset(c, 0, sizeof *c);
+  c->cb = cb;
+  c->rec.env = env;
+  c->rec.cbdata = cbdata;
+  c->rec.wherefrom = wherefrom;
+  c->tracked = py_cbrun_add(&c->rec) == 0;
+  if (!c->tracked) {
+    c->failed = 1;
+    return;
+  }
+  py_ctl_push(c, "_cbstruct", PyLong_FromVoidPtr(&c->rec));
+}
+
+/* Calls the object when every attribute is in place; 1 when it returned. */
+static int py_ctl_call(py_ctl *c) {
+  if (c->failed) return 0;
+  PyObject *r = PyObject_CallObject(c->cb, NULL);
+  if (!r) {
+    c->failed = 1;
+    return 0;
+  }
+  Py_DECREF(r);
+  c->called = 1;
+  return 1;
+}
+
+/* Reads back an answer; a missing attribute or one that does not convert
+   leaves its Python error set, which makes the call's result 1006. */
+static long long py_ctl_long(py_ctl *c, const char *name) {
+  if (c->failed) return -1;
+  PyObject *v = PyObject_GetAttrString(c->cb, name);
+  long long x = v ? PyLong_AsLongLong(v) : -1;
+  Py_XDECREF(v);
+  if (x == -1 && PyErr_Occurred()) c->failed = 1;
+  return x;
+}
+
+static int py_ctl_int(py_ctl *c, const char *name) {
+  const long long x = py_ctl_long(c, name);
+  if (!c->failed && (x < -2147483647LL - 1 || x > 2147483647LL)) {
+    PyErr_Format(PyExc_OverflowError, "%s does not fit in an int", name);
+    c->failed = 1;
+  }
+  return (int)x;
+}
+
+static double py_ctl_double(py_ctl *c, const char *name) {
+  if (c->failed) return -1;
+  PyObject *v = PyObject_GetAttrString(c->cb, name);
+  double x = v ? PyFloat_AsDouble(v) : -1;
+  Py_XDECREF(v);
+  if (x == -1 && PyErr_Occurred()) c->failed = 1;
+  return x;
+}
+
+/* The n values of attribute name into out; nothing is written unless all n
+   convert (a list that is too short, or an item that is no number, fails). */
+static void py_ctl_values(py_ctl *c, const char *name, double *out, int n) {
+  if (c->failed) return;
+  PyObject *v = PyObject_GetAttrString(c->cb, name);
+  PyObject *seq = v ? PySequence_Fast(v, "the values must be a list") : NULL;
+  Py_XDECREF(v);
+  if (!seq) {
+    c->failed = 1;
+    return;
+  }
+  if (PySequence_Fast_GET_SIZE(seq) < n) {
+    PyErr_Format(PyExc_IndexError, "%s holds fewer than %d values", name, n);
+    c->failed = 1;
+  }
+  double *tmp = !c->failed && n > 0 ? (double *)malloc(sizeof(double) * (size_t)n) : NULL;
+  if (!c->failed && n > 0 && !tmp) {
+    PyErr_NoMemory();
+    c->failed = 1;
+  }
+  for (int i = 0; !c->failed && i < n; ++i) {
+    tmp[i] = PyFloat_AsDouble(PySequence_Fast_GET_ITEM(seq, i));
+    if (tmp[i] == -1 && PyErr_Occurred()) c->failed = 1;
+  }
+  if (!c->failed && n > 0) memcpy(out, tmp, sizeof(double) * (size_t)n);
+  free(tmp);
+  Py_DECREF(seq);
+}
+
+/* Puts the attributes back, parks a pending exception on the environment
+   object; the call's result, 1006 when anything failed. */
+static int py_ctl_end(py_ctl *c, int result) {
+  for (int i = c->n - 1; i >= 0; --i) py_attr_pop(c->cb, &c->a[i]);
+  if (!c->called || c->failed) result = PY_CB_ERROR;
+  if (PyErr_Occurred()) {
+    py_capture(c->cb);
+    result = PY_CB_ERROR;
+  }
+  if (c->tracked) py_cbrun_remove(&c->rec);
+  return result;
+}
+
+/* The frame of a control trampoline: the interpreter lock, the callback
+   lock of the environment object (the handle) and the callback object of
+   attribute attr (NULL when absent). 0 when there is no live lock. */
+typedef struct py_ctl_frame {
+  PyGILState_STATE gs;
+  py_cblock *lk;
+  PyObject *cb;
+} py_ctl_frame;
+
+static int py_ctl_enter(py_ctl_frame *f, void *cbhandle, const char *attr) {
+  f->lk = NULL;
+  f->cb = NULL;
+  f->gs = PyGILState_Ensure();
+  if (cbhandle) f->lk = py_lock_take((PyObject *)cbhandle);
+  if (!f->lk) return 0;
+  f->cb = safe_GetAttr((PyObject *)cbhandle, attr);
+  return 1;
+}
+
+static int py_ctl_leave(py_ctl_frame *f, int result) {
+  Py_XDECREF(f->cb);
+  if (f->lk) py_lock_give(f->lk);
+  PyGILState_Release(f->gs);
+  return result;
+}
+
+int processbranchcallback(PyObject **slot, void *cbdata, int wherefrom, int type, int sos, int nodecnt, int bdcnt,
+                          const double *nodeest, const int *nodebeg, const int *indices, const char *lu,
+                          const int *bd, int *useraction, VNTCENVptr env) {
+  if (!slot || !*slot) return 0;
+  if (useraction) *useraction = 0;
+  py_ctl c;
+  py_ctl_begin(&c, *slot, env, cbdata, wherefrom);
+  py_ctl_push(&c, "_branch_type", py_int_from_long(type));
+  py_ctl_push(&c, "_sos", py_int_from_long(sos));
+  py_ctl_push(&c, "_node_count", py_int_from_long(nodecnt));
+  py_ctl_push(&c, "_bound_count", py_int_from_long(bdcnt));
+  /* Arrays the counts do not cover are not read. */
+  py_ctl_push(&c, "_node_estimate", nodecnt > 0 && !nodeest ? NULL : doubleArraytoList(nodeest, nodecnt));
+  py_ctl_push(&c, "_node_begin", nodecnt > 0 && !nodebeg ? NULL : intArraytoList(nodebeg, nodecnt));
+  py_ctl_push(&c, "_index", bdcnt > 0 && !indices ? NULL : intArraytoList(indices, bdcnt));
+  py_ctl_push(&c, "_lu", bdcnt > 0 && !lu ? NULL : py_text_from_bytes(bdcnt > 0 ? lu : "", bdcnt > 0 ? bdcnt : 0));
+  py_ctl_push(&c, "_bounds", bdcnt > 0 && !bd ? NULL : intArraytoList(bd, bdcnt));
+  py_ctl_push(&c, "_useraction", py_int_from_long(0));
+  py_ctl_push(&c, "_status", py_int_from_long(0));
+  int result = PY_CB_ERROR;
+  if (py_ctl_call(&c)) {
+    result = py_ctl_int(&c, "_status");
+    const int ua = py_ctl_int(&c, "_useraction");
+    if (!c.failed && useraction) *useraction = ua;
+  }
+  return py_ctl_end(&c, result);
+}
+
+int branchcallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle, int type, int sos,
+                           int nodecnt, int bdcnt, const double *nodeest, const int *nodebeg, const int *indices,
+                           const char *lu, const int *bd, int *useraction) {
+  py_ctl_frame f;
+  if (!py_ctl_enter(&f, cbhandle, "_branch_callback")) return py_ctl_leave(&f, PY_CB_ERROR);
+  /* Without a branch callback the search's own branching stands. */
+  if (!f.cb) return py_ctl_leave(&f, 0);
+  const int r = processbranchcallback(&f.cb, cbdata, wherefrom, type, sos, nodecnt, bdcnt, nodeest, nodebeg,
+                                      indices, lu, bd, useraction, env);
+  return py_ctl_leave(&f, r);
+}
+
+int branchnosolncallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle, int type, int sos,
+                                 int nodecnt, int bdcnt, const double *nodeest, const int *nodebeg,
+                                 const int *indices, const char *lu, const int *bd, int *useraction) {
+  return branchcallbackfuncwrap(env, cbdata, wherefrom, cbhandle, type, sos, nodecnt, bdcnt, nodeest, nodebeg,
+                                indices, lu, bd, useraction);
+}
+
+/* The lazy-constraint, user-cut and solve callbacks: a user action only. */
+static int py_useraction_trampoline(const char *attr, VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle,
+                                    int *useraction) {
+  py_ctl_frame f;
+  if (!py_ctl_enter(&f, cbhandle, attr) || !f.cb) return py_ctl_leave(&f, PY_CB_ERROR);
+  py_ctl c;
+  py_ctl_begin(&c, f.cb, env, cbdata, wherefrom);
+  py_ctl_push(&c, "_useraction", py_int_from_long(0));
+  py_ctl_push(&c, "_status", py_int_from_long(0));
+  int result = PY_CB_ERROR;
+  if (py_ctl_call(&c)) {
+    result = py_ctl_int(&c, "_status");
+    const int ua = py_ctl_int(&c, "_useraction");
+    if (!c.failed && useraction) *useraction = ua;
+  }
+  return py_ctl_leave(&f, py_ctl_end(&c, result));
+}
+
+int lazyconcallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle, int *useraction) {
+  return py_useraction_trampoline("_lazycon_callback", env, cbdata, wherefrom, cbhandle, useraction);
+}
+int usercutcallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle, int *useraction) {
+  return py_useraction_trampoline("_usercut_callback", env, cbdata, wherefrom, cbhandle, useraction);
+}
+int solvecallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle, int *useraction) {
+  return py_useraction_trampoline("_solve_callback", env, cbdata, wherefrom, cbhandle, useraction);
+}
+
+int nodecallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle, VNTCNT *nodeindex,
+                         int *useraction) {
+  py_ctl_frame f;
+  if (!py_ctl_enter(&f, cbhandle, "_node_callback") || !f.cb) return py_ctl_leave(&f, PY_CB_ERROR);
+  py_ctl c;
+  py_ctl_begin(&c, f.cb, env, cbdata, wherefrom);
+  py_ctl_push(&c, "_node_number", py_int_from_long(0));
+  py_ctl_push(&c, "_useraction", py_int_from_long(0));
+  py_ctl_push(&c, "_status", py_int_from_long(0));
+  int result = PY_CB_ERROR;
+  if (py_ctl_call(&c)) {
+    result = py_ctl_int(&c, "_status");
+    const int ua = py_ctl_int(&c, "_useraction");
+    const long long node = py_ctl_long(&c, "_node_number");
+    /* -1 names no node (and marks a failed conversion). */
+    if (!c.failed && node == -1) c.failed = 1;
+    if (!c.failed) {
+      if (useraction) *useraction = ua;
+      if (nodeindex) *nodeindex = node;
+    }
+  }
+  return py_ctl_leave(&f, py_ctl_end(&c, result));
+}
+
+/* The column count of the space the callback's values are in (the problem
+   the callback works on); -1 when it cannot be had. */
+static int py_answer_columns(VNTCENVptr env, void *cbdata, int wherefrom) {
+  VNTCLPptr lp = NULL;
+  if (VNTLgetcallbacklp(env, cbdata, wherefrom, &lp) != 0 || !lp) return -1;
+  const int n = VNTLgetnumcols(env, lp);
+  return n >= 0 ? n : -1;
+}
+
+int heuristiccallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle, double *objval, double *x,
+                              int *checkfeas, int *useraction) {
+  py_ctl_frame f;
+  if (!py_ctl_enter(&f, cbhandle, "_heuristic_callback") || !f.cb) return py_ctl_leave(&f, PY_CB_ERROR);
+  const int n = py_answer_columns(env, cbdata, wherefrom);
+  if (n < 0 || !objval || (n > 0 && !x)) return py_ctl_leave(&f, PY_CB_ERROR);
+  py_ctl c;
+  py_ctl_begin(&c, f.cb, env, cbdata, wherefrom);
+  py_ctl_push(&c, "_objective_value", PyFloat_FromDouble(*objval));
+  py_ctl_push(&c, "_x", doubleArraytoList(x, n));
+  py_ctl_push(&c, "_check_feasibility", py_int_from_long(0));
+  py_ctl_push(&c, "_useraction", py_int_from_long(0));
+  py_ctl_push(&c, "_status", py_int_from_long(0));
+  int result = PY_CB_ERROR;
+  if (py_ctl_call(&c)) {
+    result = py_ctl_int(&c, "_status");
+    const int ua = py_ctl_int(&c, "_useraction");
+    const int cf = py_ctl_int(&c, "_check_feasibility");
+    const double z = py_ctl_double(&c, "_objective_value");
+    py_ctl_values(&c, "_x", x, n);
+    if (!c.failed) {
+      if (useraction) *useraction = ua;
+      if (checkfeas) *checkfeas = cf;
+      *objval = z;
+    }
+  }
+  return py_ctl_leave(&f, py_ctl_end(&c, result));
+}
+
+int incumbentcallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle, double objval, double *x,
+                              int *isfeasible, int *useraction) {
+  py_ctl_frame f;
+  if (!py_ctl_enter(&f, cbhandle, "_incumbent_callback") || !f.cb) return py_ctl_leave(&f, PY_CB_ERROR);
+  const int n = py_answer_columns(env, cbdata, wherefrom);
+  if (n < 0 || (n > 0 && !x)) return py_ctl_leave(&f, PY_CB_ERROR);
+  py_ctl c;
+  py_ctl_begin(&c, f.cb, env, cbdata, wherefrom);
+  py_ctl_push(&c, "_objective_value", PyFloat_FromDouble(objval));
+  py_ctl_push(&c, "_x", doubleArraytoList(x, n));
+  py_ctl_push(&c, "_is_feasible", py_int_from_long(1));
+  py_ctl_push(&c, "_useraction", py_int_from_long(useraction ? *useraction : 0));
+  py_ctl_push(&c, "_status", py_int_from_long(0));
+  int result = PY_CB_ERROR;
+  if (py_ctl_call(&c)) {
+    result = py_ctl_int(&c, "_status");
+    const int ua = py_ctl_int(&c, "_useraction");
+    const int feas = py_ctl_int(&c, "_is_feasible");
+    /* The values written back become the candidate's values. */
+    py_ctl_values(&c, "_x", x, n);
+    if (!c.failed) {
+      if (useraction) *useraction = ua;
+      if (isfeasible) *isfeasible = feas;
+    }
+  }
+  return py_ctl_leave(&f, py_ctl_end(&c, result));
+}
+
+/* The delete-node hook: drops the reference a node's user handle holds. */
+void deletenodecallbackfuncwrap(VNTCENVptr env, int wherefrom, void *cbhandle, VNTCNT seqnum, void *nodehandle) {
+  (void)env;
+  (void)wherefrom;
+  (void)cbhandle;
+  (void)seqnum;
+  if (!nodehandle) return;
+  PyGILState_STATE gs = PyGILState_Ensure();
+  Py_DECREF((PyObject *)nodehandle);
+  PyGILState_Release(gs);
+}
+
+int setpydel(VNTENVptr env) { return VNTLsetdeletenodecallbackfunc(env, deletenodecallbackfuncwrap, NULL); }
+
+int delpydel(VNTENVptr env) { return VNTLsetdeletenodecallbackfunc(env, NULL, NULL); }
 
 /* ======================================================================= */
 /* Lists of C arrays                                                        */
@@ -537,19 +947,106 @@ static char py_cbinfo_type(int which) {
   }
 }
 
-int py_in_cbresult(PyObject *o, int whichinfo, void **out) {
-  static const char kinds[] = "DILP";
-  const int types[4][2] = {{PYT__p_double, -1}, {PYT__p_int, -1}, {PYT__p_long_long, -1},
-                           {PYT__p_p_vntlp, PYT__p_VNTLPptrPtr}};
-  const char k = py_cbinfo_type(whichinfo);
-  const char *at = k ? strchr(kinds, k) : NULL;
-  /* A code the library does not know writes nothing. */
-  if (!at) return py_in_any_pointer(o, out);
-  for (int t = 0; t < 2; ++t) {
-    const int ty = types[at - kinds][t];
-    if (ty >= 0 && py_in_handle(o, py_types[ty], out) == PY_OK) return PY_OK;
+/* Kind of the value the node, sequence, SOS and indicator queries write
+   for an information code: 'D' double, 'I' int, 'L' 64-bit, 'C' one
+   character, 'H' the node's user handle; 0 for a code they do not know. */
+static char py_nodeinfo_kind(int which) {
+  static const struct {
+    int code;
+    char kind;
+  } kinds[] = {
+      {VNT_CALLBACK_INFO_NODE_SIINF, 'D'},        {VNT_CALLBACK_INFO_NODE_NIINF, 'I'},
+      {VNT_CALLBACK_INFO_NODE_ESTIMATE, 'D'},     {VNT_CALLBACK_INFO_NODE_DEPTH, 'I'},
+      {VNT_CALLBACK_INFO_NODE_OBJVAL, 'D'},       {VNT_CALLBACK_INFO_NODE_TYPE, 'C'},
+      {VNT_CALLBACK_INFO_NODE_VAR, 'I'},          {VNT_CALLBACK_INFO_NODE_SOS, 'I'},
+      {VNT_CALLBACK_INFO_NODE_SEQNUM, 'I'},       {VNT_CALLBACK_INFO_NODE_USERHANDLE, 'H'},
+      {VNT_CALLBACK_INFO_NODE_NODENUM, 'I'},      {VNT_CALLBACK_INFO_NODE_SEQNUM_LONG, 'L'},
+      {VNT_CALLBACK_INFO_NODE_NODENUM_LONG, 'L'}, {VNT_CALLBACK_INFO_NODE_DEPTH_LONG, 'L'},
+      {VNT_CALLBACK_INFO_SOS_TYPE, 'C'},          {VNT_CALLBACK_INFO_SOS_SIZE, 'I'},
+      {VNT_CALLBACK_INFO_SOS_IS_FEASIBLE, 'I'},   {VNT_CALLBACK_INFO_SOS_MEMBER_INDEX, 'I'},
+      {VNT_CALLBACK_INFO_SOS_MEMBER_REFVAL, 'D'}, {VNT_CALLBACK_INFO_SOS_NUM, 'I'},
+      {VNT_CALLBACK_INFO_IC_NUM, 'I'},            {VNT_CALLBACK_INFO_IC_IMPLYING_VAR, 'I'},
+      {VNT_CALLBACK_INFO_IC_IMPLIED_VAR, 'I'},    {VNT_CALLBACK_INFO_IC_SENSE, 'C'},
+      {VNT_CALLBACK_INFO_IC_COMPL, 'I'},          {VNT_CALLBACK_INFO_IC_RHS, 'D'},
+      {VNT_CALLBACK_INFO_IC_IS_FEASIBLE, 'I'},
+  };
+  for (size_t i = 0; i < sizeof kinds / sizeof kinds[0]; ++i)
+    if (kinds[i].code == which) return kinds[i].kind;
+  return 0;
+}
+
+/* A result cell of kind k: a pointer object of the value's type holding at
+   least one element; for a character a writable buffer of at least one
+   byte (a bytearray) or a char pointer object; None passes null. */
+static int py_in_result_of_kind(py_frame *f, PyObject *o, char k, void **out) {
+  int ty = -1;
+  switch (k) {
+    case 'D': ty = PYT__p_double; break;
+    case 'I': ty = PYT__p_int; break;
+    case 'L': ty = PYT__p_long_long; break;
+    case 'P':
+      if (py_in_handle(o, py_types[PYT__p_p_vntlp], out) == PY_OK) return PY_OK;
+      return py_in_handle(o, py_types[PYT__p_VNTLPptrPtr], out) == PY_OK ? PY_OK : PY_ERR_TYPE;
+    case 'C': {
+      char *buf = NULL;
+      size_t len = 0;
+      if (py_in_chars_out(f, o, &buf, &len) == PY_OK && (o == Py_None || len >= 1)) {
+        *out = buf;
+        return PY_OK;
+      }
+      return py_in_handle(o, py_types[PYT__p_char], out) == PY_OK ? PY_OK : PY_ERR_TYPE;
+    }
+    default: return py_in_any_pointer(o, out) == PY_OK ? PY_OK : PY_ERR_TYPE;
   }
-  return PY_ERR_TYPE;
+  size_t n = 0;
+  if (py_in_handle_n(o, py_types[ty], out, &n) != PY_OK || (*out && n < 1)) return PY_ERR_TYPE;
+  return PY_OK;
+}
+
+int py_in_cbresult(py_frame *f, PyObject *o, int whichinfo, void **out) {
+  char k = py_cbinfo_type(whichinfo);
+  if (!k) k = py_nodeinfo_kind(whichinfo);
+  /* A code the library does not know writes nothing. */
+  if (!k || k == 'H') return py_in_any_pointer(o, out) == PY_OK ? PY_OK : PY_ERR_TYPE;
+  return py_in_result_of_kind(f, o, k, out);
+}
+
+int py_in_nodeinfo(py_frame *f, PyObject *o, py_nodeinfo_t *ni) {
+  memset(ni, 0, sizeof *ni);
+  if (!PyList_Check(o)) {
+    PyErr_SetString(PyExc_TypeError, "not a list");
+    return PY_ERR_RAISED;
+  }
+  if (PyList_GET_SIZE(o) != 3) {
+    PyErr_SetString(PyExc_TypeError, "input list must be [index, whichinfo, result]");
+    return PY_ERR_RAISED;
+  }
+  long long index = 0;
+  int code = 0;
+  if (py_in_long(PyList_GET_ITEM(o, 0), &index) != PY_OK || py_in_int(PyList_GET_ITEM(o, 1), &code) != PY_OK) {
+    PyErr_Clear();
+    PyErr_SetString(PyExc_TypeError, "input list must begin with two integers");
+    return PY_ERR_RAISED;
+  }
+  ni->index = index;
+  ni->code = code;
+  PyObject *res = PyList_GET_ITEM(o, 2);
+  if (py_nodeinfo_kind(code) == 'H') {
+    /* The handle goes into the module's own cell and then onto the list. */
+    if (!PyList_Check(res)) return PY_ERR_TYPE;
+    ni->list = res;
+    ni->result = &ni->handle;
+    return PY_OK;
+  }
+  const char k = py_nodeinfo_kind(code);
+  if (!k) return py_in_any_pointer(res, &ni->result) == PY_OK ? PY_OK : PY_ERR_TYPE;
+  return py_in_result_of_kind(f, res, k, &ni->result);
+}
+
+int py_nodeinfo_fill(const py_nodeinfo_t *ni, int status) {
+  if (!ni->list || status != 0) return 0;
+  /* A node without a user handle gives None. */
+  return PyList_Append(ni->list, ni->handle ? (PyObject *)ni->handle : Py_None);
 }
 
 /* ======================================================================= */
@@ -590,7 +1087,40 @@ static PyObject *py_call_trampoline(PyObject *args, const char *fmt, const char 
 PY_TRAMPOLINE_FN(lpcallbackfuncwrap)
 PY_TRAMPOLINE_FN(netcallbackfuncwrap)
 PY_TRAMPOLINE_FN(tuningcallbackfuncwrap)
+PY_TRAMPOLINE_FN(infocallbackfuncwrap)
+PY_TRAMPOLINE_FN(mipcallbackfuncwrap)
 #undef PY_TRAMPOLINE_FN
+
+/* The trampolines of the callbacks with a user action only, as Python
+   functions: (env, cbdata, wherefrom, handle, useraction cell or None). */
+static PyObject *py_call_action_trampoline(PyObject *args, const char *fmt, const char *fn,
+                                           int (*tramp)(VNTCENVptr, void *, int, void *, int *)) {
+  PyObject *o[5];
+  void *env, *cbdata, *handle, *cell;
+  size_t n = 0;
+  int wherefrom;
+  if (!PyArg_ParseTuple(args, fmt, &o[0], &o[1], &o[2], &o[3], &o[4])) return NULL;
+  PY_CONV(py_in_handle(o[0], py_types[PYT__p_vntenv], &env), fn, "1", "VNTCENVptr");
+  PY_CONV(py_in_any_pointer(o[1], &cbdata), fn, "2", "void *");
+  PY_CONV(py_in_int(o[2], &wherefrom), fn, "3", "int");
+  PY_CONV(py_in_pyhandle(o[3], &handle), fn, "4", "void *");
+  PY_CONV(py_in_handle_n(o[4], py_types[PYT__p_int], &cell, &n), fn, "5", "int *");
+  if (cell && n < 1) return py_fail_conv(PY_ERR_INDEX, fn, "5", "int *");
+  PyThreadState *ts = PyEval_SaveThread();
+  int rv = tramp((VNTCENVptr)env, cbdata, wherefrom, handle, (int *)cell);
+  py_restore_thread(ts);
+  return py_int_from_long(rv);
+}
+
+#define PY_ACTION_TRAMPOLINE_FN(name)                                          \
+  PyObject *py_fn_##name(PyObject *self, PyObject *args) {                     \
+    (void)self;                                                                \
+    return py_call_action_trampoline(args, "OOOOO:" #name, #name, name);       \
+  }
+PY_ACTION_TRAMPOLINE_FN(lazyconcallbackfuncwrap)
+PY_ACTION_TRAMPOLINE_FN(usercutcallbackfuncwrap)
+PY_ACTION_TRAMPOLINE_FN(solvecallbackfuncwrap)
+#undef PY_ACTION_TRAMPOLINE_FN
 
 PyObject *py_fn_messagewrap(PyObject *self, PyObject *args) {
   (void)self;
@@ -651,6 +1181,26 @@ PyObject *py_fn_setpyterminate(PyObject *self, PyObject *args) {
   /* The module's cell replaces a cell registered before: let that go. */
   if (py_pin_set("VNTXsetterminate", env, Py_None) < 0) return NULL;
   return py_none();
+}
+
+/* setpydel and delpydel: (env) -> the status of the library's setter. */
+static PyObject *py_pydel_fn(PyObject *args, const char *fmt, const char *fn, int (*set)(VNTENVptr)) {
+  void *env;
+  if (py_env_arg(args, fmt, fn, "VNTENVptr", &env) < 0) return NULL;
+  PyThreadState *ts = PyEval_SaveThread();
+  const int st = set((VNTENVptr)env);
+  py_restore_thread(ts);
+  return py_int_from_long(st);
+}
+
+PyObject *py_fn_setpydel(PyObject *self, PyObject *args) {
+  (void)self;
+  return py_pydel_fn(args, "O:setpydel", "setpydel", setpydel);
+}
+
+PyObject *py_fn_delpydel(PyObject *self, PyObject *args) {
+  (void)self;
+  return py_pydel_fn(args, "O:delpydel", "delpydel", delpydel);
 }
 
 PyObject *py_fn_pyterminatefunc(PyObject *self, PyObject *args) {

@@ -48,7 +48,31 @@ void py_restore_thread(PyThreadState *ts);
 int lpcallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle);
 int netcallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle);
 int tuningcallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle);
+int infocallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle);
+int mipcallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle);
+int branchcallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle, int type, int sos,
+                           int nodecnt, int bdcnt, const double *nodeest, const int *nodebeg, const int *indices,
+                           const char *lu, const int *bd, int *useraction);
+int branchnosolncallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle, int type, int sos,
+                                 int nodecnt, int bdcnt, const double *nodeest, const int *nodebeg,
+                                 const int *indices, const char *lu, const int *bd, int *useraction);
+int lazyconcallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle, int *useraction);
+int usercutcallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle, int *useraction);
+int solvecallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle, int *useraction);
+int nodecallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle, VNTCNT *nodeindex,
+                         int *useraction);
+int heuristiccallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle, double *objval, double *x,
+                              int *checkfeas, int *useraction);
+int incumbentcallbackfuncwrap(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle, double objval, double *x,
+                              int *isfeasible, int *useraction);
+void deletenodecallbackfuncwrap(VNTCENVptr env, int wherefrom, void *cbhandle, VNTCNT seqnum, void *nodehandle);
+/* Installs (removes) the delete-node hook that releases the node handles. */
+int setpydel(VNTENVptr env);
+int delpydel(VNTENVptr env);
 int processbasiccallback(PyObject **slot, void *cbdata, int wherefrom, VNTCENVptr env);
+int processbranchcallback(PyObject **slot, void *cbdata, int wherefrom, int type, int sos, int nodecnt, int bdcnt,
+                          const double *nodeest, const int *nodebeg, const int *indices, const char *lu,
+                          const int *bd, int *useraction, VNTCENVptr env);
 PyObject *safe_GetAttr(PyObject *object, const char *name);
 PyObject *intArraytoList(const int *values, int count);
 PyObject *doubleArraytoList(const double *values, int count);
@@ -74,8 +98,29 @@ void py_hold_drop_owner(void *owner);
 int py_in_pyhandle(PyObject *o, void **out);
 /* The callback context address integer of VNTXgetcallbackinfo. */
 int py_in_cbstruct(PyObject *o, const cb_struct **out);
-/* The result cell of VNTXgetcallbackinfo: a pointer object of the type that
-   the information code writes (int, double, 64-bit, problem holder). */
-int py_in_cbresult(PyObject *o, int whichinfo, void **out);
+/* The callback context address integer of the MIP callback queries and
+   actions: only the record of a call that runs now on the calling thread
+   passes; any other integer gives PY_ERR_VALUE, another object
+   PY_ERR_TYPE. */
+int py_in_cbstruct_live(PyObject *o, const cb_struct **out);
+/* The result cell of a callback information query: a pointer object of the
+   type that the information code writes (int, double, 64-bit, problem
+   holder; a bytearray for one character). Codes the library does not know
+   write nothing and take any pointer object. */
+int py_in_cbresult(py_frame *f, PyObject *o, int whichinfo, void **out);
+
+/* [index, whichinfo, result] of the node and sequence queries: (index as
+   64-bit, code, result cell). For the user-handle code the result is a
+   list, which receives the handle object (None for a node without one)
+   after a status of 0. List errors raise their own TypeError. */
+typedef struct py_nodeinfo_t {
+  long long index;
+  int code;
+  void *result;
+  PyObject *list;
+  void *handle;
+} py_nodeinfo_t;
+int py_in_nodeinfo(py_frame *f, PyObject *o, py_nodeinfo_t *ni);
+int py_nodeinfo_fill(const py_nodeinfo_t *ni, int status);
 
 #endif /* VANTO_PY_PYBRIDGE_H */

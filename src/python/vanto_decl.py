@@ -584,6 +584,15 @@ NATIVE = [
     ("lpcallbackfuncwrap", "py_fn_lpcallbackfuncwrap", "VARARGS"),
     ("netcallbackfuncwrap", "py_fn_netcallbackfuncwrap", "VARARGS"),
     ("tuningcallbackfuncwrap", "py_fn_tuningcallbackfuncwrap", "VARARGS"),
+    ("infocallbackfuncwrap", "py_fn_infocallbackfuncwrap", "VARARGS"),
+    ("mipcallbackfuncwrap", "py_fn_mipcallbackfuncwrap", "VARARGS"),
+    ("lazyconcallbackfuncwrap", "py_fn_lazyconcallbackfuncwrap", "VARARGS"),
+    ("usercutcallbackfuncwrap", "py_fn_usercutcallbackfuncwrap", "VARARGS"),
+    ("solvecallbackfuncwrap", "py_fn_solvecallbackfuncwrap", "VARARGS"),
+    # The delete-node hook that releases the Python objects the branch
+    # callbacks attach to nodes (pybridge.c, not library entries).
+    ("setpydel", "py_fn_setpydel", "VARARGS"),
+    ("delpydel", "py_fn_delpydel", "VARARGS"),
     ("messagewrap", "py_fn_messagewrap", "VARARGS"),
     ("VNTEsetterminatefunc", "py_fn_VNTEsetterminatefunc", "VARARGS"),
     ("setpyterminate", "py_fn_setpyterminate", "VARARGS"),
@@ -678,7 +687,24 @@ NATIVE = [
 #                     rows, columns, values) of the two spaces' lengths, from
 #                     zero-filled blocks; a negative space gives an empty list
 #                     for its part and reaches the entry (which answers 1004)
-# (arg_cbstruct, arg_callback and arg_userhandle come with their wrappers.)
+#   arg_callback -> callback T (T the trampoline; None passes a null
+#                     function with None as the handle; "pin=1" holds the
+#                     object per slot, "kept=S" also when the entry answers S)
+#   arg_cbstruct -> cbstruct (the LP queries) or "cbstruct live" (the MIP
+#                     queries and actions: only the context of a call that
+#                     runs on the calling thread; ValueError for another
+#                     integer, TypeError for another object)
+#   arg_userhandle -> userhandle (a reference taken once all arguments have
+#                     converted, given back when the entry answers nonzero)
+#   io_nodeinfo -> nodeinfo: [index, whichinfo, result] for (64-bit index,
+#                     code, result cell); a list of length 3 with integers
+#                     first (TypeError otherwise); the cell must be of the
+#                     code's value type (int, double, 64-bit, or a bytearray
+#                     for a character; TypeError with label result_p); for
+#                     code 210 a list that receives the node's handle (None
+#                     without one) after status 0
+#   a VNTLONG * cell for a number the entry writes as int -> seqnum_out
+#   result_p of the SOS and indicator queries -> cbresult K (K the code)
 # A name list or kind list shorter than its count, and a character buffer
 # shorter than the characters written, are refused before the call
 # (IndexError with the standard message), as the "n=" option says.
@@ -725,6 +751,7 @@ NATIVE = [
 # Arguments after "|" in the format may be left out; they convert as None.
 
 # The arguments most rows begin with.
+CBCTX = ("cbstruct live", "1", "struct cb_struct *")
 ENV = ("handle _p_vntenv", "1", "VNTENVptr")
 ENV_C = ("handle _p_vntenv", "1", "VNTCENVptr")
 LP = ("handle _p_vntlp", "2", "VNTLPptr")
@@ -827,6 +854,93 @@ WRAPPERS = [
      [ENV, ("callback tuningcallbackfuncwrap pin=1", "3", "void *")], "status", "release"),
     ("VNTXgetcallbackinfo", "VNTSgetcallbackinfo", "OOO:VNTXgetcallbackinfo",
      [("cbstruct", "1", "struct cb_struct *"), ("int", "4", "int"), ("cbresult 2", "result_p", "void *")],
+     "status", "release"),
+    # The MIP callback setters: the module holds the object of each slot for
+    # as long as the library keeps it (the lazy-constraint and user-cut
+    # setters store it also when they answer 1006 for an installed cut
+    # callback). The branch callback without a node solution runs the same
+    # "_branch_callback" as the branch callback.
+    ("VNTXsetinfocallbackfunc", "VNTSsetinfocallbackfunc", "OO:VNTXsetinfocallbackfunc",
+     [ENV, ("callback infocallbackfuncwrap pin=1", "2", "void *")], "status", "release"),
+    ("VNTXsetmipcallbackfunc", "VNTSsetmipcallbackfunc", "OO:VNTXsetmipcallbackfunc",
+     [ENV, ("callback mipcallbackfuncwrap pin=1", "2", "void *")], "status", "release"),
+    ("VNTXsetbranchcallbackfunc", "VNTSsetbranchcallbackfunc", "OO:VNTXsetbranchcallbackfunc",
+     [ENV, ("callback branchcallbackfuncwrap pin=1", "2", "void *")], "status", "release"),
+    ("VNTXsetbranchnosolncallbackfunc", "VNTSsetbranchnosolncallbackfunc", "OO:VNTXsetbranchnosolncallbackfunc",
+     [ENV, ("callback branchcallbackfuncwrap pin=1", "2", "void *")], "status", "release"),
+    ("VNTXsetlazyconstraintcallbackfunc", "VNTSsetlazyconstraintcallbackfunc", "OO:VNTXsetlazyconstraintcallbackfunc",
+     [ENV, ("callback lazyconcallbackfuncwrap pin=1 kept=1006", "2", "void *")], "status", "release"),
+    ("VNTXsetusercutcallbackfunc", "VNTSsetusercutcallbackfunc", "OO:VNTXsetusercutcallbackfunc",
+     [ENV, ("callback usercutcallbackfuncwrap pin=1 kept=1006", "2", "void *")], "status", "release"),
+    ("VNTXsetnodecallbackfunc", "VNTSsetnodecallbackfunc", "OO:VNTXsetnodecallbackfunc",
+     [ENV, ("callback nodecallbackfuncwrap pin=1", "2", "void *")], "status", "release"),
+    ("VNTXsetheuristiccallbackfunc", "VNTSsetheuristiccallbackfunc", "OO:VNTXsetheuristiccallbackfunc",
+     [ENV, ("callback heuristiccallbackfuncwrap pin=1", "2", "void *")], "status", "release"),
+    ("VNTXsetincumbentcallbackfunc", "VNTSsetincumbentcallbackfunc", "OO:VNTXsetincumbentcallbackfunc",
+     [ENV, ("callback incumbentcallbackfuncwrap pin=1", "2", "void *")], "status", "release"),
+    ("VNTXsetsolvecallbackfunc", "VNTSsetsolvecallbackfunc", "OO:VNTXsetsolvecallbackfunc",
+     [ENV, ("callback solvecallbackfuncwrap pin=1", "2", "void *")], "status", "release"),
+    # Queries from inside a MIP callback: the context argument stands for
+    # (env, cbdata, wherefrom), C parameters 1 to 3.
+    ("VNTXgetcallbacknodelp", "VNTSgetcallbacknodelp", "OO:VNTXgetcallbacknodelp",
+     [CBCTX, ("slot _p_p_vntlp _p_VNTLPptrPtr", "result_p", "void *")], "status", "release"),
+    ("VNTXgetcallbacknodeinfo", "VNTSgetcallbacknodeinfo", "OO:VNTXgetcallbacknodeinfo",
+     [CBCTX, ("nodeinfo", "result_p", "void *")], "status", "release"),
+    ("VNTXgetcallbackseqinfo", "VNTSgetcallbackseqinfo", "OO:VNTXgetcallbackseqinfo",
+     [CBCTX, ("nodeinfo", "result_p", "void *")], "status", "release"),
+    ("VNTXgetcallbacksosinfo", "VNTSgetcallbacksosinfo", "OOOOO:VNTXgetcallbacksosinfo",
+     [CBCTX, ("int", "4", "int"), ("int", "5", "int"), ("int", "6", "int"), ("cbresult 4", "result_p", "void *")],
+     "status", "release"),
+    ("VNTXgetcallbackindicatorinfo", "VNTSgetcallbackindicatorinfo", "OOOO:VNTXgetcallbackindicatorinfo",
+     [CBCTX, ("int", "4", "int"), ("int", "5", "int"), ("cbresult 3", "result_p", "void *")], "status", "release"),
+    ("VNTXgetcallbacknodex", "VNTSgetcallbacknodex", "OOOO:VNTXgetcallbacknodex",
+     [CBCTX, ("handle _p_double n=4-3", "4", "double *"), ("int", "5", "int"), ("int", "6", "int")], "status", "release"),
+    ("VNTXgetcallbackincumbent", "VNTSgetcallbackincumbent", "OOOO:VNTXgetcallbackincumbent",
+     [CBCTX, ("handle _p_double n=4-3", "4", "double *"), ("int", "5", "int"), ("int", "6", "int")], "status", "release"),
+    ("VNTXgetcallbacknodeintfeas", "VNTSgetcallbacknodeintfeas", "OOOO:VNTXgetcallbacknodeintfeas",
+     [CBCTX, ("handle _p_int n=4-3", "4", "int *"), ("int", "5", "int"), ("int", "6", "int")], "status", "release"),
+    ("VNTXgetcallbackgloballb", "VNTSgetcallbackgloballb", "OOOO:VNTXgetcallbackgloballb",
+     [CBCTX, ("handle _p_double n=4-3", "4", "double *"), ("int", "5", "int"), ("int", "6", "int")], "status", "release"),
+    ("VNTXgetcallbackglobalub", "VNTSgetcallbackglobalub", "OOOO:VNTXgetcallbackglobalub",
+     [CBCTX, ("handle _p_double n=4-3", "4", "double *"), ("int", "5", "int"), ("int", "6", "int")], "status", "release"),
+    ("VNTXgetcallbacknodelb", "VNTSgetcallbacknodelb", "OOOO:VNTXgetcallbacknodelb",
+     [CBCTX, ("handle _p_double n=4-3", "4", "double *"), ("int", "5", "int"), ("int", "6", "int")], "status", "release"),
+    ("VNTXgetcallbacknodeub", "VNTSgetcallbacknodeub", "OOOO:VNTXgetcallbacknodeub",
+     [CBCTX, ("handle _p_double n=4-3", "4", "double *"), ("int", "5", "int"), ("int", "6", "int")], "status", "release"),
+    ("VNTXgetcallbacknodeobjval", "VNTSgetcallbacknodeobjval", "OO:VNTXgetcallbacknodeobjval",
+     [CBCTX, ("handle _p_double n=#1", "4", "double *")], "status", "release"),
+    ("VNTXgetcallbackctype", "VNTSgetcallbackctype", "OOOO:VNTXgetcallbackctype",
+     [CBCTX, ("chars_out n=4-3", "4", "char *"), ("int", "5", "int"), ("int", "6", "int")], "status", "release"),
+    ("VNTXgetcallbackorder", "VNTSgetcallbackorder", "OOOOO:VNTXgetcallbackorder",
+     [CBCTX, ("handle _p_int n=5-4", "4", "int *"), ("handle _p_int n=5-4", "5", "int *"), ("int", "6", "int"),
+      ("int", "7", "int")], "status", "release"),
+    ("VNTXgetcallbackpseudocosts", "VNTSgetcallbackpseudocosts", "OOOOO:VNTXgetcallbackpseudocosts",
+     [CBCTX, ("handle _p_double n=5-4", "4", "double *"), ("handle _p_double n=5-4", "5", "double *"),
+      ("int", "6", "int"), ("int", "7", "int")], "status", "release"),
+    ("VNTXgetcallbacklp", "VNTSgetcallbacklp", "OO:VNTXgetcallbacklp",
+     [CBCTX, ("slot _p_p_vntlp _p_VNTLPptrPtr", "result_p", "void *")], "status", "release"),
+    ("VNTXgetcallbacknodestat", "VNTSgetcallbacknodestat", "OO:VNTXgetcallbacknodestat",
+     [CBCTX, ("handle _p_int n=#1", "4", "int *")], "status", "release"),
+    # Actions from inside a MIP callback: cuts and lazy constraints, and the
+    # children of a branch callback with a Python object as user handle (one
+    # reference for the child, dropped by the delete-node hook of setpydel);
+    # the child's number is widened into a vntlongPtr.
+    ("VNTXcutcallbackadd", "VNTScutcallbackadd", "OOOOOOO:VNTXcutcallbackadd",
+     [CBCTX, ("int", "4", "int"), ("double", "5", "double"), ("char", "6", "int"),
+      ("handle _p_int n=2", "7", "int const *"), ("handle _p_double n=2", "8", "double const *"), ("int", "9", "int")],
+     "status", "release"),
+    ("VNTXcutcallbackaddlocal", "VNTScutcallbackaddlocal", "OOOOOO:VNTXcutcallbackaddlocal",
+     [CBCTX, ("int", "4", "int"), ("double", "5", "double"), ("char", "6", "int"),
+      ("handle _p_int n=2", "7", "int const *"), ("handle _p_double n=2", "8", "double const *")],
+     "status", "release"),
+    ("VNTXbranchcallbackbranchgeneral", "VNTSbranchcallbackbranchgeneral",
+     "OOOOOOOOOOOOOOO:VNTXbranchcallbackbranchgeneral",
+     [CBCTX, ("double", "4", "double"), ("int", "5", "int"), ("handle _p_int n=3", "6", "int const *"),
+      ("cstring n=3", "7", "char const *"), ("handle _p_int n=3", "8", "int const *"), ("int", "9", "int"),
+      ("int", "10", "int"), ("handle _p_double n=7", "11", "double const *"), ("string n=7", "12", "char const *"),
+      ("handle _p_int n=7", "13", "int const *"), ("handle _p_int n=8", "14", "int const *"),
+      ("handle _p_double n=8", "15", "double const *"), ("userhandle", "16", "void *"),
+      ("seqnum_out", "17", "VNTLONG *")],
      "status", "release"),
     ("VNTXsetterminate", "VNTSsetterminate", "OO:VNTXsetterminate",
      [("handle _p_vntenv", "1", "VNTENVptr"),

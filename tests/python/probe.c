@@ -152,3 +152,15 @@ int probe_getcols(int *nzcnt, int *beg, int *ind, double *val, int matspace, int
   *nzcnt = k;
   return 0;
 }
+
+/* A cut callback of C that asks for nothing. */
+static int VNTAPI probe_cut(VNTCENVptr env, void *cbdata, int wherefrom, void *cbhandle, int *useraction) {
+  (void)env;
+  (void)cbdata;
+  (void)wherefrom;
+  (void)cbhandle;
+  if (useraction) *useraction = 0;
+  return 0;
+}
+
+int probe_cutcallback(VNTENVptr env, int on) { return VNTsetcutcallbackfunc(env, on ? probe_cut : NULL, NULL); }

@@ -33,4 +33,7 @@ int probe_getname(char *buf, VNTSIZE space, VNTSIZE *surplus);
 int probe_getsense(char *buf, int begin, int end);
 int probe_getnames(char **names, char *store, VNTSIZE storespace, VNTSIZE *surplus, int begin, int end);
 int probe_getcols(int *nzcnt, int *beg, int *ind, double *val, int matspace, int *surplus, int begin, int end);
+/* Installs (on) or removes a cut callback of C on env: the status of the
+   setter. */
+int probe_cutcallback(VNTENVptr env, int on);
 #endif

@@ -43,4 +43,6 @@ WRAPPERS = [
      [("chars_out n=3-2", "1", "char *"), ("int", "2", "int"), ("int", "3", "int")], "status", "release"),
     ("probe_object", "probe_object", "O:probe_object", [("object", "1", "void *")], "handle _p_void", "release"),
     ("probe_none", "probe_none", ":probe_none", [], "none", "release"),
+    ("probe_cutcallback", "probe_cutcallback", "OO:probe_cutcallback",
+     [("handle _p_vntenv", "1", "VNTENVptr"), ("int", "2", "int")], "status", "release"),
 ]

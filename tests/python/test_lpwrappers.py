@@ -6,6 +6,7 @@ argument of each wrapper a value that must be refused with the wrapper's own
 message before the library is called.
 """
 import os
+import re
 import shutil
 import tempfile
 import unittest
@@ -1658,6 +1659,10 @@ VNTXinfostrparam VNTXgetparamname VNTXgetparamnum VNTXgetparamtype VNTXreadcopyp
 VNTXgetchgparam VNTXgettime VNTXversion VNTXopenVANTO VNTXcloseVANTO VNTXgetchannels VNTXgeterrorstring
 VNTXsetterminate VNTXaddfuncdest VNTXdelfuncdest VNTXsetlpcallbackfunc VNTXsetnetcallbackfunc
 VNTXsettuningcallbackfunc VNTXgetcallbackinfo""".split())
+# The MIP callback setters, queries and actions need a running search (or a
+# live callback context): test_mipcallbacks tests them.
+ELSEWHERE |= set(r[0] for r in DECL["WRAPPERS"]
+                 if re.match(r"VNTXset\w+callbackfunc$", r[0]) or r[3][0][0] == "cbstruct live")
 
 
 def refusals(kind):

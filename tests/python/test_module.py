@@ -59,7 +59,11 @@ class MethodTable(unittest.TestCase):
                 self.assertTrue(re.search(r"VNT_\w+\([^,]+,\s*%s\s*," % base, api_list),
                                 "%s has no row in vanto_api.def" % entry)
                 entry = "VNT" + base
-            self.assertTrue(re.search(r"\b%s\s*\(" % entry, header), "%s is not declared in vanto.h" % entry)
+            # The control-callback setters are declared by a macro per pair.
+            pair = re.match(r"VNTset(\w+)callbackfunc$", entry)
+            declared = re.search(r"\b%s\s*\(" % entry, header) or (
+                pair and re.search(r"VNT_CONTROL_CALLBACK_PAIR\(%s," % pair.group(1), header))
+            self.assertTrue(declared, "%s is not declared in vanto.h" % entry)
 
     def test_instance_method_helper_returns_none(self):
         # First in the table by convention; returning NULL without an exception

@@ -193,6 +193,12 @@ int hook_branch(vntenv *env, vntlp *lp, vntlp *nodelp, mipchild **children, int3
               f.lu.data(), f.bd.data(), &action);
   });
   t_frame = outer;
+  // Children the callback made but did not set in place of the search's are
+  // deleted at once: the delete-node callback releases their user handles.
+  auto drop_kids = [&] {
+    for (const userchild &u : frame.kids) mip_report_deleted_node(env, u.seqnum, u.handle);
+  };
+  if (st || action != 2) drop_kids();
   if (st) return st;
   if (action == 1) return mipext_cb_fail_status(&cb);
   if (action == 0) return 0;
@@ -203,10 +209,15 @@ int hook_branch(vntenv *env, vntlp *lp, vntlp *nodelp, mipchild **children, int3
   }
   const int32_t n = nodelp->lpdata->ncols;
   std::vector<double> lb(size_t(std::max(n, 1))), ub(size_t(std::max(n, 1)));
-  if (n > 0 && (VNTgetlb(env, nodelp, lb.data(), 0, n - 1) || VNTgetub(env, nodelp, ub.data(), 0, n - 1)))
+  if (n > 0 && (VNTgetlb(env, nodelp, lb.data(), 0, n - 1) || VNTgetub(env, nodelp, ub.data(), 0, n - 1))) {
+    drop_kids();
     return VNTERR_CALLBACK;
+  }
   const int32_t nk = int32_t(frame.kids.size());
-  if (int st2 = mip_children_reserve(children, cap, nk, env_clock(env))) return st2;
+  if (int st2 = mip_children_reserve(children, cap, nk, env_clock(env))) {
+    drop_kids();
+    return st2;
+  }
   for (int32_t k = 0; k < nk; ++k) {
     userchild &u = frame.kids[size_t(k)];
     clean(u.bounds, lp->lpdata->ctype, lb, ub);
@@ -282,11 +293,11 @@ int branch_create(VNTCENVptr cenv, void *cbdata, double nodeest, int varcnt, con
     else u.bounds.emplace_back(w, (s == 'L') != flip ? 'U' : 'L', r);
   }
   u.seqnum = fr->numbers[fr->kids.size()];
+  // A child is made only by a call that succeeds: the caller gives its user
+  // handle back on every failure.
+  if (seqnum && u.seqnum > INT_MAX) return VNTERR_OVERFLOW;
   fr->kids.push_back(u);
-  if (seqnum) {
-    if (u.seqnum > INT_MAX) return VNTERR_OVERFLOW;
-    *seqnum = int(u.seqnum);
-  }
+  if (seqnum) *seqnum = int(u.seqnum);
   return 0;
 }
 

@@ -7,6 +7,11 @@
 #include "base/msg.h"
 #include "base/err.h"
 #include "base/param.h"
+#include "mip/mip_data.h"
+#include "mip/mip_state.h"
+#include "mip/mip_tree.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
 
 namespace {
 
@@ -22,10 +27,28 @@ bool optimization_running(const vntenv *env) {
   return false;
 }
 
-// Frees the MIP search state of every problem of the environment, so that
-// no node made under an old delete-node callback survives it. The search
-// state does not exist yet; nothing to free until it does.
-void env_free_all_mip_states(vntenv *) {}
+// Discards the open nodes that the searches of the environment's problems
+// keep for a later call, while the old delete-node callback is still in
+// place, so that it is told of every node it saw made: no node made under an
+// old callback survives it. Only the trees go; the incumbents, the solution
+// pools and the run's figures stay, so the results of a finished or stopped
+// search can still be read (a later optimization starts a new search).
+void env_discard_open_nodes(vntenv *env) {
+  for (env_regentry *e = env->objects; e; e = e->next) {
+    if (e->kind != ENV_OBJ_PROBLEM) continue;
+    auto *lp = static_cast<vntlp *>(e->object);
+    if (!prob_is_valid(lp) || !lp->mip || !lp->mip->state || !lp->mip->state->tree) continue;
+    mipstate *state = lp->mip->state;
+    miptree *t = mip_state_tree(state);
+    // The run's statistics describe the run: the discarded nodes are not
+    // counted into them.
+    mipstats *stats = state->stats;
+    state->stats = nullptr;
+    mip_tree_free(env, &t, state);
+    state->stats = stats;
+    state->tree = nullptr;
+  }
+}
 
 template <class F> int set_pair(vntenv *env, param_control_slot k, F *fn, void *handle) {
   api_frame f(env, api_frame::QUIET);
@@ -46,7 +69,7 @@ template <class F> void get_pair(const vntenv *env, param_control_slot k, F **fn
   if (handle) *handle = ok ? slot(env, k)->handle : nullptr;
 }
 
-// Changing the delete-node pair frees the search states first; refused with
+// Changing the delete-node pair discards the kept open nodes first; refused with
 // 1006 while an optimization runs, whose nodes the old callback still owns.
 int set_deletenode(vntenv *env, param_control_slot compare, void *fn, void *handle, bool user) {
   api_frame f(env, api_frame::QUIET);
@@ -54,7 +77,7 @@ int set_deletenode(vntenv *env, param_control_slot compare, void *fn, void *hand
   const param_cbslot *cur = slot(env, compare);
   if (cur->func != fn || cur->handle != handle) {
     if (optimization_running(env)) return f.ret(-VNTERR_CALLBACK);
-    env_free_all_mip_states(env);
+    env_discard_open_nodes(env);
   }
   param_cbslot *called = slot(env, PARAM_CB_DELNODE), *usr = slot(env, PARAM_CB_DELNODE_USER);
   if (!user) {

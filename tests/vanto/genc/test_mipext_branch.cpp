@@ -2,7 +2,8 @@
 // as keeping them (same optimum, its handles reach the nodes); a
 // most-fractional rule through VNTbranchcallbackbranchbds and the same
 // branching stated as rows reach the enumerated optimum of small integer
-// programs, presolve on and off; the entries' errors leave no child.
+// programs, presolve on and off; the entries' errors leave no child; node
+// handles reach the delete-node callback once.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -247,6 +248,92 @@ TEST_F(MipextBranch, FailingEntriesMakeNoChild) {
   EXPECT_EQ(VNTbranchcallbackbranchbds(env, nullptr, VNT_CALLBACK_MIP_BRANCH, 0, 1, &j, "U", &v, nullptr, &s),
             VNTERR_NOT_MIP);
   EXPECT_EQ(s, -1);
+}
+
+// Node handles balance: every handle a child is made with reaches the
+// delete-node callback once, also for children a callback makes but does not
+// set, and for the open nodes a stopped search keeps when the delete-node
+// callback changes (which leaves the search's results readable).
+struct HandleBook {
+  std::vector<int> marks;  // one per child made; the handle is &marks[k]
+  std::vector<int> released;
+  bool keep = true;        // set the children (else leave the search's)
+  int status = 0;
+};
+
+int VNTAPI handle_branch_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int, int, int nodecnt,
+                            int bdcnt, const double *nodeest, const int *nodebeg, const int *ind, const char *lu,
+                            const int *bd, int *useraction) {
+  auto *b = static_cast<HandleBook *>(handle);
+  for (int k = 0; k < nodecnt; ++k) {
+    const int lo = nodebeg[k], hi = k + 1 < nodecnt ? nodebeg[k + 1] : bdcnt;
+    const size_t at = b->marks.size();
+    if (at + 1 > b->marks.capacity()) return 1;  // the handles must not move
+    b->marks.push_back(int(at));
+    int st = VNTbranchcallbackbranchbds(env, cbdata, wherefrom, nodeest[k], hi - lo, ind + lo, lu + lo, bd + lo,
+                                        &b->marks[at], nullptr);
+    if (st && !b->status) b->status = st;
+  }
+  *useraction = b->keep ? VNT_CALLBACK_SET : VNT_CALLBACK_DEFAULT;
+  return 0;
+}
+
+HandleBook *g_book = nullptr;
+void VNTAPI book_delnode_cb(VNTCENVptr, int, void *, int, void *userhandle) {
+  if (userhandle && g_book) ++g_book->released[size_t(*static_cast<int *>(userhandle))];
+}
+
+TEST_F(MipextBranch, NodeHandlesReachTheDeleteNodeCallbackOnce) {
+  const SmallIp p(21);
+  struct Case {
+    bool keep;
+    long long nodelim;
+  };
+  for (const Case c : {Case{true, 2100000000}, Case{false, 2100000000}, Case{true, 3}}) {
+    SCOPED_TRACE(testing::Message() << "keep " << c.keep << " nodelim " << c.nodelim);
+    build(p);
+    plain();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, c.nodelim), 0);
+    HandleBook b;
+    b.keep = c.keep;
+    b.marks.reserve(100000);
+    b.released.assign(100000, 0);
+    g_book = &b;
+    ASSERT_EQ(VNTsetbranchcallbackfunc(env, handle_branch_cb, &b), 0);
+    ASSERT_EQ(VNTsetdeletenodecallbackfunc(env, book_delnode_cb, nullptr), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(b.status, 0);
+    ASSERT_GT(b.marks.size(), 0u);
+    const int stat = VNTgetstat(env, lp), nodes = VNTgetnodecnt(env, lp), left = VNTgetnodeleftcnt(env, lp);
+    auto released = [&] {
+      int n = 0;
+      for (size_t k = 0; k < b.marks.size(); ++k) {
+        EXPECT_LE(b.released[k], 1) << k;
+        n += b.released[k];
+      }
+      return n;
+    };
+    if (c.nodelim < 1000) {
+      ASSERT_GT(left, 0);
+      EXPECT_EQ(released(), int(b.marks.size()) - left);
+    } else {
+      EXPECT_EQ(released(), int(b.marks.size()));
+    }
+    // Removing the callback tells it of the open nodes first.
+    ASSERT_EQ(VNTsetdeletenodecallbackfunc(env, nullptr, nullptr), 0);
+    EXPECT_EQ(released(), int(b.marks.size()));
+    EXPECT_EQ(VNTgetstat(env, lp), stat);
+    EXPECT_EQ(VNTgetnodecnt(env, lp), nodes);
+    // A new optimization starts afresh and reaches the optimum.
+    ASSERT_EQ(VNTsetbranchcallbackfunc(env, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 2100000000), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, p.best(), 1e-6);
+    g_book = nullptr;
+  }
 }
 
 // The most-fractional rule on MIPLIB models reaches the published optima.
