@@ -17,6 +17,7 @@
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -30,6 +31,7 @@ struct lpshare {
   int64_t node = -1;
   rowset rows;                 // in LP order
   std::vector<int32_t> lprows;
+  std::vector<int64_t> lplen;  // entries each LP row received
   std::vector<int32_t> qrows;
 };
 
@@ -80,7 +82,10 @@ int add_to_lp(vntenv *env, vntlp *nodelp, const miplocalrow &r, int64_t number, 
                         nullptr, prob_has_rownames(nodelp) ? names : nullptr);
   if (!st) st = prob_complete(env, nodelp);
   if (st) return st;
+  int64_t nz = 0, rb = 0, surplus = 0;
+  prob_get_rows(env, nodelp, &nz, &rb, nullptr, nullptr, 0, &surplus, row, row);
   sh.lprows.push_back(row);
+  sh.lplen.push_back(-surplus);
   if (q) {
     if ((st = prob_complete(env, q))) return st;
     const int32_t qrow = q->lpdata->nrows;
@@ -93,23 +98,45 @@ int add_to_lp(vntenv *env, vntlp *nodelp, const miplocalrow &r, int64_t number, 
   return 0;
 }
 
-int delete_rows(vntenv *env, vntlp *p, const std::vector<int32_t> &rows) {
-  if (!p || rows.empty()) return 0;
+// Deletes the LP rows of the share's rows. A row is only deleted while it
+// still looks like the local row put there (sense and length): an LP built
+// anew since (a resumed search) keeps its rows.
+int delete_rows(vntenv *env, vntlp *p, const std::vector<int32_t> &lprows, const std::vector<int64_t> &lens,
+                const rowset &rows) {
+  if (!p || lprows.empty()) return 0;
   if (int st = prob_complete(env, p)) return st;
   const int32_t m = p->lpdata->nrows;
   std::vector<int32_t> del(size_t(m > 0 ? m : 1), 0);
   bool any = false;
-  for (int32_t r : rows)
-    if (r >= 0 && r < m) del[size_t(r)] = 1, any = true;
+  for (size_t k = 0; k < lprows.size() && k < rows.size() && k < lens.size(); ++k) {
+    const int32_t r = lprows[k];
+    if (r < 0 || r >= m || p->lpdata->sense[r] != rows[k]->sense) continue;
+    int64_t nz = 0, beg = 0, surplus = 0;
+    prob_get_rows(env, p, &nz, &beg, nullptr, nullptr, 0, &surplus, r, r);
+    if (-surplus != lens[k]) continue;
+    del[size_t(r)] = 1;
+    any = true;
+  }
   return any ? prob_delsetrows(env, p, del.data()) : 0;
 }
 
 // The local rows leave the node LP (global rows keep their order).
 int unload(vntenv *env, vntlp *nodelp, lpshare &sh) {
-  int st = delete_rows(env, nodelp, sh.lprows);
-  if (!st && nodelp->nodeqcp) st = delete_rows(env, nodelp->nodeqcp->problem, sh.qrows);
+  int st = delete_rows(env, nodelp, sh.lprows, sh.lplen, sh.rows);
+  // The node-QCP problem's rows are deleted by position only.
+  if (!st && nodelp->nodeqcp) {
+    std::vector<int64_t> qlen;
+    vntlp *q = nodelp->nodeqcp->problem;
+    for (int32_t r : sh.qrows) {
+      int64_t nz = 0, rb = 0, surplus = 0;
+      if (r >= 0 && q && r < q->lpdata->nrows) prob_get_rows(env, q, &nz, &rb, nullptr, nullptr, 0, &surplus, r, r);
+      qlen.push_back(-surplus);
+    }
+    st = delete_rows(env, q, sh.qrows, qlen, sh.rows);
+  }
   sh.rows.clear();
   sh.lprows.clear();
+  sh.lplen.clear();
   sh.qrows.clear();
   sh.node = -1;
   return st;

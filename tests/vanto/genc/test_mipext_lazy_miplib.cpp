@@ -263,7 +263,13 @@ TEST_P(CutCallbackMiplib, CoverCutsFromTheCallbackRaiseTheRootBound) {
       if (with) {
         EXPECT_EQ(h.status, 0);
         EXPECT_GT(h.added, 0);
-        for (int w : h.wherefroms) EXPECT_EQ(w, VNT_CALLBACK_MIP_CUT_LOOP);
+        // The cut loop's calls, and one after its last round.
+        int last = 0;
+        for (int w : h.wherefroms) {
+          EXPECT_TRUE(w == VNT_CALLBACK_MIP_CUT_LOOP || w == VNT_CALLBACK_MIP_CUT_LAST) << w;
+          last += w == VNT_CALLBACK_MIP_CUT_LAST;
+        }
+        EXPECT_LE(last, 1);
         // The whole search with the callback keeps the optimum.
         ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 9223372036800000000LL), 0);
         read();
