@@ -567,8 +567,11 @@ int VNTAPI subtree_cut_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *han
 }
 
 TEST_F(MipextLazy, LocalCutBelowTheRootStaysInItsSubtree) {
-  for (int lazy : {0, 1}) {
-    SCOPED_TRACE(lazy ? "lazy-constraint callback" : "user-cut callback");
+  // Without presolve in the search's columns; with it in the user's.
+  for (int lazy : {0, 1})
+  for (int preind : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << (lazy ? "lazy-constraint callback" : "user-cut callback") << " PREIND "
+                                    << preind);
     int st = 0;
     lp = VNTcreateprob(env, &st, "knap");
     const double obj[] = {5, 7, 6, 5, 4, 3.3}, lb[] = {0, 0, 0, 0, 0, 0}, ub[] = {1, 1, 1, 1, 1, 1}, rhs = 12;
@@ -580,7 +583,8 @@ TEST_F(MipextLazy, LocalCutBelowTheRootStaysInItsSubtree) {
     ASSERT_EQ(VNTsetdefaults(env), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CUTPASS, -1), 0);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, preind ? 0 : 1), 0);
     // Depth first, so that the subtree of a = 1 is searched below its first
     // node before the incumbent closes it.
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_NODESEL, 0), 0);
