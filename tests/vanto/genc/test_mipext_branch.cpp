@@ -130,6 +130,13 @@ int VNTAPI branch_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, 
           VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, 1, &badcol, "U", &down, nullptr, nullptr));
       h->errors.push_back(
           VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, -1, &best, "U", &down, nullptr, nullptr));
+      // Rows: a bad sense, a column out of range.
+      const int rbeg = 0;
+      const double one = 1, rd = down;
+      h->errors.push_back(VNTbranchcallbackbranchconstraints(env, cbdata, wherefrom, obj, 1, 1, &rd, "X", &rbeg,
+                                                             &best, &one, nullptr, nullptr));
+      h->errors.push_back(VNTbranchcallbackbranchconstraints(env, cbdata, wherefrom, obj, 1, 1, &rd, "L", &rbeg,
+                                                             &badcol, &one, nullptr, nullptr));
     }
     note(h, VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, 1, &best, "U", &down, nullptr, &s1));
     note(h, VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, 1, &best, "L", &up, nullptr, &s2));
@@ -235,8 +242,19 @@ TEST_F(MipextBranch, FailingEntriesMakeNoChild) {
     if (rule == Rule::ThirdChild) {
       EXPECT_EQ(h.errors[0], VNTERR_CALLBACK);
     } else {
-      EXPECT_EQ(std::vector<int>(h.errors.begin(), h.errors.begin() + 4),
-                (std::vector<int>{VNTERR_BAD_BOUND_SENSE, -1, VNTERR_INDEX_RANGE, VNTERR_BAD_ARGUMENT}));
+      ASSERT_GE(h.errors.size(), 6u);
+      EXPECT_EQ(std::vector<int>(h.errors.begin(), h.errors.begin() + 6),
+                (std::vector<int>{VNTERR_BAD_BOUND_SENSE, -1, VNTERR_INDEX_RANGE, VNTERR_BAD_ARGUMENT,
+                                  VNTERR_BAD_SENSE, 1201}));
+      // The row errors say what they found, once each call.
+      bool sense = false, index = false;
+      for (const std::string &e : errors) {
+        sense = sense || e.find("Illegal sense entry 1") != std::string::npos;
+        index = index || e.find("out of range") != std::string::npos;
+      }
+      EXPECT_TRUE(sense);
+      EXPECT_TRUE(index);
+      errors.clear();
     }
     // The failed calls made no child: the two good ones branch correctly.
     double z = 0;
