@@ -132,6 +132,7 @@ struct rootloop {
   double z = 0;     // LP bound
   int outcome = MIP_OUT_NONE;
   bool solved = false;  // the node LP has a solution
+  bool lastcall = false;  // the cut callback ran after the last round
 };
 
 double cutoff_of(const mipstate *s) { return s->incumbent ? mip_cutoff(s->incumbent) : kNone; }
@@ -225,6 +226,20 @@ int select_and_add(rootloop &r, int32_t *counts, int32_t *kept) {
   // stops before it (a limit) purges nothing.
   r.solved = false;
   return cut_pool_add_to_lp(env, r.nodelp, r.pool, 0);
+}
+
+// The user's cut callback once more when the rounds end at a fractional
+// point (wherefrom 114): its rows enter the LP, and *kept counts them (the
+// loop then solves once more and ends). Nothing when it ran already.
+int last_call(rootloop &r, int32_t *counts, int32_t *kept) {
+  *kept = 0;
+  if (r.lastcall || !r.solved || r.outcome != MIP_OUT_FRACTIONAL || !r.pool) return 0;
+  const miplazyhooks *lh = mip_lazy_hooks();
+  if (!lh || !lh->cut_callback || !lh->has_cut_callback || !lh->has_cut_callback(r.lp)) return 0;
+  r.lastcall = true;
+  int abort = 0;
+  if (int st = lh->cut_callback(r.env, r.lp, r.nodelp, VNT_CALLBACK_MIP_CUT_LAST, &abort)) return st;
+  return select_and_add(r, counts, kept);
 }
 
 // Purges the cut rows slack at the LP solution (one re-solve when rows go).
@@ -350,7 +365,14 @@ int run_rounds(rootloop &r, mipnode **root) {
     }
     if (r.outcome == MIP_OUT_UNSOLVED || r.outcome == MIP_OUT_SPECIAL) return 0;
     if (r.outcome != MIP_OUT_FRACTIONAL && r.outcome != MIP_OUT_INTEGRAL) return 0;
-    if (k >= K) return 0;
+    // The rows of the last call are in the LP just solved: the loop ends.
+    if (r.lastcall) return 0;
+    if (k >= K) {
+      int32_t added = 0;
+      if (int st = last_call(r, counts, &added)) return st;
+      if (added == 0) return 0;
+      continue;
+    }
     if (int st = stop_test(r)) return st;
     if (!r.solved) return 0;
     itmark = state->itcnt;
@@ -389,8 +411,13 @@ int run_rounds(rootloop &r, mipnode **root) {
       if (abort) return 0;
     }
     if (kept == 0 && !tightened) {
-      if (finalstage) return 0;
-      s = kUnlimited;
+      if (finalstage) {
+        int32_t added = 0;
+        if (int st = last_call(r, counts, &added)) return st;
+        if (added == 0) return 0;
+      } else {
+        s = kUnlimited;
+      }
     }
     ++k;
     state->rootcutrounds = k;

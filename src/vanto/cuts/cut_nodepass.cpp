@@ -7,8 +7,9 @@
 // a bound of their own and leave the node LP again (no local cut is carried
 // to the node's children yet).
 //
-// Not run yet: the cut callback after the last pass (code 114), local cuts
-// kept for a subtree, probing at the node, the fourth pool (Table) and the
+// Local cuts of the cut callback stay with the node's subtree
+// (mip/mip_localrows.h). Not run yet: the cut callback after the last pass
+// (code 114), probing at the node, the fourth pool (Table) and the
 // solution-pool cuts (Pool).
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_lazy.h"
+#include "mip/mip_localrows.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
@@ -289,7 +291,7 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
   const bool usercuts = user && cut_pool_part_active_count(user) > 0;
   const bool callback = lh && lh->cut_callback && lh->has_cut_callback && lh->has_cut_callback(lp);
   if (!st && *outcome == MIP_OUT_FRACTIONAL && part && (usercuts || callback)) {
-    const int32_t a0 = cut_pool_part_active_count(part);
+    const int32_t a0 = cut_pool_part_active_count(part), l0 = mip_localrows_in_lp(lp, nodelp);
     if (usercuts) {
       int32_t added = 0;
       int64_t addednz = 0;
@@ -298,7 +300,8 @@ int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int ne
     }
     int abort = 0;
     if (!st && callback) st = lh->cut_callback(env, lp, nodelp, VNT_CALLBACK_MIP_CUT_LOOP, &abort);
-    if (!st && cut_pool_part_active_count(part) > a0) {
+    const bool local = mip_localrows_in_lp(lp, nodelp) > l0;
+    if (!st && (cut_pool_part_active_count(part) > a0 || local)) {
       int32_t catchup = cut_set_count(cut_pool_merged_set(pool));
       st = cut_pool_merge_part(pool, 0, &catchup, nullptr, env_clock(env));
       if (!st) st = cut_pool_add_to_lp(env, nodelp, pool, 0);

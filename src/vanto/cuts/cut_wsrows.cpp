@@ -12,6 +12,7 @@
 #include "cuts/cut_select.h"
 #include "cuts/cut_ws.h"
 #include "mip/mip_localcuts.h"
+#include "mip/mip_localrows.h"
 #include "mip/mip_nodeprop.h"
 #include "mip/mip_state.h"
 #include "problem/prob_lp.h"
@@ -67,6 +68,13 @@ int cut_workspace_load_rows_lp(sepworkspace *ws, const vntlp *lp, const mipstate
   const char *ct = ms && ms->ctype ? ms->ctype : d->ctype;
   if (ct) types.assign(ct, size_t(n));
   std::vector<int32_t> gen(static_cast<size_t>(m), 0);
+  // Rows that hold only in the current subtree count as local cuts, so that
+  // no global cut is derived from them.
+  std::vector<int32_t> subtree = local ? std::vector<int32_t>{} : mip_localrows_lp_rows(ms, lp);
+  std::vector<int32_t> nopos(subtree.size(), -1);
+  localcutlist tmp{nullptr, int32_t(subtree.size()), int32_t(subtree.size()), nopos.data(), subtree.data(),
+                   int32_t(subtree.size())};
+  if (!subtree.empty()) local = &tmp;
   cut_workspace_row_generations(gen.data(), m, ws->nmodel, local, ms ? ms->cutpool : nullptr);
   return cut_workspace_build_rows(ws, beg.data(), end.data(), d->matind, val.data(), rhs.data(), d->sense, rng.data(),
                                   types.data(), gen.data(), clock);

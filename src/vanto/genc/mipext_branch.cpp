@@ -2,10 +2,11 @@
 // shown to the user in flat form, and the children the user makes instead
 // with VNTbranchcallbackbranchbds, ...constraints and ...general.
 //
-// A user's child carries bound changes. Rows of a child become bound
-// changes when they have one entry on an integer column with an integral
-// bound; other branching rows need node-local cuts, which the search does
-// not hold yet, and are refused (1006).
+// A user's child carries bound changes and branching rows. Rows are crushed
+// into the search's columns like callback cuts and become local rows of the
+// child (mip/mip_localrows.h), inherited by its subtree; so do bounds on
+// continuous columns and on columns that presolve removed (those fold into
+// the row's right-hand side).
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -15,10 +16,13 @@
 
 #include "base/env.h"
 #include "base/env_apiframe.h"
+#include "base/msg.h"
 #include "base/param.h"
 #include "genc/mipext_cbframe.h"
+#include "genc/mipext_lazy.h"
 #include "mip/mip_branchchild.h"
 #include "mip/mip_data.h"
+#include "mip/mip_localrows.h"
 #include "mip/mip_node.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_searchutil.h"
@@ -41,6 +45,7 @@ struct userchild {
   double estimate = 0;
   void *handle = nullptr;
   std::vector<bdentry> bounds;  // working columns
+  std::vector<miplocalrow> rows;  // branching rows (working columns)
 };
 
 // The branch callback running on this thread: its callback data, the node
@@ -94,6 +99,7 @@ void flatten(const mipchild *ch, int32_t nch, double epint, double nodeest, flat
 bool same_branching(const flatbranch &f, const std::vector<userchild> &kids, double nodeest) {
   if (kids.size() != f.perchild.size()) return false;
   for (size_t k = 0; k < kids.size(); ++k) {
+    if (!kids[k].rows.empty()) return false;
     if (std::fabs(kids[k].estimate - nodeest) > 1e-10) return false;
     std::vector<bdentry> a = f.perchild[k], b = kids[k].bounds;
     if (a.size() != b.size()) return false;
@@ -230,6 +236,8 @@ int hook_branch(vntenv *env, vntlp *lp, vntlp *nodelp, mipchild **children, int3
     for (const auto &[j, kind, v] : u.bounds)
       if (mip_bdchg_add(c.bdchg, j, kind, lp->lpdata->ctype ? lp->lpdata->ctype[j] : 'C', env_clock(env), v))
         return 1001;
+    for (const miplocalrow &r : u.rows)
+      if (int st3 = mip_localrows_add_child(lp, u.seqnum, r)) return st3;
   }
   *nch = nk;
   return 0;
@@ -268,29 +276,38 @@ int branch_create(VNTCENVptr cenv, void *cbdata, double nodeest, int varcnt, con
     if (varind[i] < 0 || varind[i] >= n) return VNTERR_INDEX_RANGE;
     if (varlu[i] != 'L' && varlu[i] != 'U' && varlu[i] != 'B') return VNTERR_BAD_BOUND_SENSE;
   }
+  // A row of the child over answer-space columns; a row that cannot be
+  // crushed says so once.
+  auto add_row = [&](int32_t len, const int32_t *ind, const double *val, char s, double r) {
+    miplocalrow row;
+    int st = mipext_callback_row(env, cb, len, s, ind, val, r, row.ind, row.val, &row.sense, &row.rhs);
+    if (st == VNTERR_PRESLV_CRUSHFORM || st == -VNTERR_PRESLV_CRUSHFORM) {
+      msg_print(env->errch, "Failed to crush general branching constraint.\n");
+      return st;
+    }
+    if (st) return st;
+    u.rows.push_back(std::move(row));
+    return 0;
+  };
   for (int i = 0; i < varcnt; ++i) {
     const int32_t w = working(varind[i]);
-    if (w < 0) return VNTERR_CALLBACK;  // a bound on a removed column needs a branching row
-    u.bounds.emplace_back(w, varlu[i], double(varbd[i]));
+    if (w >= 0 && ctype && ctype[w] != 'C') {
+      u.bounds.emplace_back(w, varlu[i], double(varbd[i]));
+      continue;
+    }
+    // Continuous or removed by presolve: a branching row.
+    const int32_t j = varind[i];
+    const double one = 1, minus = -1, v = double(varbd[i]);
+    int st = 0;
+    if (varlu[i] == 'L') st = add_row(1, &j, &minus, 'L', -v);
+    else if (varlu[i] == 'U') st = add_row(1, &j, &one, 'L', v);
+    else st = add_row(1, &j, &one, 'E', v);
+    if (st) return st;
   }
-  // Rows: one entry on an integer column with an integral bound is a bound.
   for (int i = 0; i < rcnt; ++i) {
     const int b = rmatbeg[i], e = i + 1 < rcnt ? rmatbeg[i + 1] : nzcnt;
     if (b < 0 || e < b || e > nzcnt) return VNTERR_BAD_ARGUMENT;
-    const char s = char(std::toupper(static_cast<unsigned char>(sense[i])));
-    if (s != 'L' && s != 'G' && s != 'E') return VNTERR_BAD_SENSE;
-    for (int k = b; k < e; ++k)
-      if (rmatind[k] < 0 || rmatind[k] >= n) return 1201;
-    if (e - b != 1) return VNTERR_CALLBACK;
-    const int32_t w = working(rmatind[b]);
-    const double a = rmatval[b];
-    if (w < 0 || std::fabs(a) < 1e-10 || !ctype || ctype[w] == 'C') return VNTERR_CALLBACK;
-    const double v = rhs[i] / a;
-    if (std::fabs(v - std::nearbyint(v)) > 1e-10) return VNTERR_CALLBACK;
-    const double r = std::nearbyint(v);
-    const bool flip = a < 0;
-    if (s == 'E') u.bounds.emplace_back(w, 'B', r);
-    else u.bounds.emplace_back(w, (s == 'L') != flip ? 'U' : 'L', r);
+    if (int st = add_row(e - b, rmatind + b, rmatval + b, sense[i], rhs[i])) return st;
   }
   u.seqnum = fr->numbers[fr->kids.size()];
   // A child is made only by a call that succeeds: the caller gives its user

@@ -24,6 +24,7 @@
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_lazy.h"
+#include "mip/mip_localrows.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
@@ -177,9 +178,9 @@ bool mipext_lazy_pool_satisfied(vntenv *env, cutpoolpart *lazy, const double *x)
 
 // ---- rows from callbacks ------------------------------------------------------------
 
-int mipext_add_callback_cut(vntenv *env, mipcbdata *cb, int32_t nzcnt, char sense, const int32_t *ind,
-                            const double *val, double rhs, int type, cutpool *pool, int32_t thread,
-                            cutpoolpart *local) {
+int mipext_callback_row(vntenv *env, mipcbdata *cb, int32_t nzcnt, char sense, const int32_t *ind, const double *val,
+                        double rhs, std::vector<int32_t> &ci, std::vector<double> &cv, char *sense_out,
+                        double *rhs_out) {
   if (static_cast<unsigned char>(sense) < 128) sense = char(std::toupper(static_cast<unsigned char>(sense)));
   if (sense != 'E' && sense != 'G' && sense != 'L') return mipext_report_at(env, VNTERR_BAD_SENSE, 1);
   bool original = false;
@@ -189,8 +190,8 @@ int mipext_add_callback_cut(vntenv *env, mipcbdata *cb, int32_t nzcnt, char sens
   for (int32_t k = 0; k < nzcnt; ++k)
     if (ind[k] < 0 || ind[k] >= n) return mipext_report_at(env, 1201, ind[k]);
   env_charge(env, 2 * uint64_t(nzcnt > 0 ? nzcnt : 0) + 1);
-  std::vector<int32_t> ci(ind, ind + nzcnt);
-  std::vector<double> cv(val, val + nzcnt);
+  ci.assign(ind, ind + nzcnt);
+  cv.assign(val, val + nzcnt);
   if (original) {
     double offset = 0;
     const std::vector<vntlp *> chain = mipext_presolve_chain(cb->caller, cb->solved);
@@ -203,6 +204,17 @@ int mipext_add_callback_cut(vntenv *env, mipcbdata *cb, int32_t nzcnt, char sens
     rhs = -rhs;
     sense = 'L';
   }
+  *sense_out = sense;
+  *rhs_out = rhs;
+  return 0;
+}
+
+int mipext_add_callback_cut(vntenv *env, mipcbdata *cb, int32_t nzcnt, char sense, const int32_t *ind,
+                            const double *val, double rhs, int type, cutpool *pool, int32_t thread,
+                            cutpoolpart *local) {
+  std::vector<int32_t> ci;
+  std::vector<double> cv;
+  if (int st = mipext_callback_row(env, cb, nzcnt, sense, ind, val, rhs, ci, cv, &sense, &rhs)) return st;
   detclock *clock = env_clock(env);
   int notstored = 0;
   if (pool)
@@ -345,7 +357,7 @@ int hook_enforce(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, int *outcome,
   const bool callback = e.callback;
   const double tol = env->gen->EPRHS;
   for (int pass = 0; pass < kPassCap && *outcome == MIP_OUT_INTEGRAL; ++pass) {
-    const int32_t c0 = part->count;
+    const int32_t c0 = part->count, l0 = mip_localrows_in_lp(lp, nodelp);
     if (part_active(lazy)) {
       int32_t added = 0;
       int64_t addednz = 0;
@@ -354,11 +366,13 @@ int hook_enforce(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, int *outcome,
         return st;
     }
     if (callback && (st = call_enforcement_callback(env, lp, nodelp, VNT_CALLBACK_MIP_CUT_FEAS))) return st;
-    // Only rows that cut the point off keep the loop going.
-    if (violated_from(part, c0, ctx->node_x, tol) == 0) break;
+    // Only rows that cut the point off keep the loop going; local rows from
+    // the callback are in the node LP already.
+    const int32_t localviol = mip_localrows_violated_from(lp, nodelp, l0, ctx->node_x, tol);
+    if (violated_from(part, c0, ctx->node_x, tol) == 0 && localviol == 0) break;
     bool grown = false;
     if ((st = transfer(env, pool, nodelp, &grown))) return st;
-    if (!grown) break;
+    if (!grown && localviol == 0) break;
     if ((st = resolve(env, lp, nodelp, z))) return st;
     *effect = MIP_LAZY_RESOLVED;
     const double cutoff = state->incumbent ? mip_cutoff(state->incumbent) : 1e75;
@@ -552,16 +566,20 @@ int VNTcutcallbackaddlocal(VNTCENVptr cenv, void *cbdata, int wherefrom, int nzc
   mipcbdata *cb;
   if (int st = cut_entry_frame(cenv, cbdata, wherefrom, nzcnt, cutind, cutval, true, &cb)) return f.ret(st);
   const mipnode *cur = cb->mip->searchctx->current_node;
-  if (!cur || cur->seqnum <= 0) {
+  if (!cur || cur->seqnum <= 0 || !cb->state) {
     auto *pool = static_cast<cutpool *>(cb->state->cutpool);
     int st = 0;
     if (!thread_part(env, pool, &st)) return f.ret(st ? st : VNTERR_NOT_MIP);
     return f.ret(mipext_add_callback_cut(env, cb, nzcnt, char(sense), cutind, cutval, rhs, 14, pool, cb->thread,
                                          nullptr));
   }
-  // Cuts valid only below the current node need the node's local-cut part,
-  // which the search does not install from callbacks yet.
-  return f.ret(VNTERR_CALLBACK);
+  // Below the root the row holds in the current node's subtree: it enters
+  // the node LP now and goes to the node's children.
+  miplocalrow row;
+  if (int st = mipext_callback_row(env, cb, nzcnt, char(sense), cutind, cutval, rhs, row.ind, row.val, &row.sense,
+                                   &row.rhs))
+    return f.ret(st);
+  return f.ret(mip_localrows_add_current(env, cb->solved, cb->nodelp, row));
 }
 
 }  // extern "C"

@@ -63,6 +63,13 @@ int mipext_add_callback_cut(vntenv *env, mipcbdata *cb, int32_t nzcnt, char sens
                             const double *val, double rhs, int type, cutpool *pool, int32_t thread,
                             cutpoolpart *local);
 
+// The row of a callback (over the answer space of cb) as it is stored:
+// crushed into the search's columns, 'G' turned into 'L' negated. The same
+// statuses as mipext_add_callback_cut.
+int mipext_callback_row(vntenv *env, mipcbdata *cb, int32_t nzcnt, char sense, const int32_t *ind, const double *val,
+                        double rhs, std::vector<int32_t> &ci, std::vector<double> &cv, char *sense_out,
+                        double *rhs_out);
+
 // Installs the hooks of mip/mip_lazy.h (once; also done while the library
 // loads).
 void mipext_install_lazy_hooks();

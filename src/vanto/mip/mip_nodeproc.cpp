@@ -16,6 +16,7 @@
 #include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_lazy.h"
+#include "mip/mip_localrows.h"
 #include "mip/mip_cutloop.h"
 #include "mip/mip_heurhooks.h"
 #include "mip/mip_infeascut.h"
@@ -462,6 +463,12 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     mipnode *node = mip_nodeslots_current(h);
     if (!node) break;
     mip_set_current_node(ctx, node);
+    // Rows valid in the node's subtree enter the node LP.
+    if ((st = mip_localrows_load(env, lp, nodelp, node))) {
+      status = st == 1001 ? 9012 : st;
+      break;
+    }
+    const bool localrows = mip_localrows_in_lp(lp, nodelp) > 0;
     const mipslotsnap snap = w->snaps[h->current];
     const double cutoff = cutoff_of(state);
     ctx->node_bound = node->bound;
@@ -527,7 +534,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
       ctx->node_objval = z;
       mip_node_lp_outcome(env, state, nodelp, mip, ctype, cutoff, st, &outcome);
       lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
-      if (st == 0 && (nodelp->status == 3 || nodelp->status == 12)) {
+      if (st == 0 && !localrows && (nodelp->status == 3 || nodelp->status == 12)) {
         // Conflict analysis learns from the infeasible or cut-off node LP.
         if ((st = mipbr_analyze_node_conflict(env, lp, nodelp, state, ctx, node,
                                               static_cast<conflictstore *>(state->conflicts),
@@ -585,7 +592,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           mip_node_lp_outcome(env, state, nodelp, mip, ctype, cutoff, st, &outcome);
         }
         // Shallow nodes leave thresholds valid for the whole search.
-        if (env->mip->h2091 >= 2 && !(node->ext && node->ext->localcuts) && node->depth <= 10)
+        if (env->mip->h2091 >= 2 && !(node->ext && node->ext->localcuts) && !localrows && node->depth <= 10)
           if ((st = mipbr_redcost_record_node(env, lp, nodelp, state))) {
             status = st;
             break;
@@ -800,6 +807,11 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           status = st == 1001 ? 9012 : st;
           break;
         }
+    // The node's local rows go to its children and leave the node LP.
+    if ((st = mip_localrows_finish(env, lp, nodelp, node, ctx->children, nch))) {
+      status = st == 1001 ? 9012 : st;
+      break;
+    }
     if (nch > 0) {
       mipnode *cur = mip_nodeslots_take_current(h);
       if (nch > 8 && !(out = static_cast<mipnode **>(mem_alloc(sizeof(mipnode *) * size_t(nch))))) {

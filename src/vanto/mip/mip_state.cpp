@@ -1,6 +1,7 @@
 // The MIP solver state: construction, search set-up, release, cut switches
 // and limits, the run record with its timing summary, the statistics copy.
 #include "mip/mip_state.h"
+#include "mip/mip_localrows.h"
 #include "mip/mip_heurhooks.h"
 #include "mip/mip_indhooks.h"
 
@@ -71,6 +72,7 @@ void free_search_parts(mipstate *s, detclock *clock) {
   mem_free(&s->rowmarks);
   mipbr_partition_free(s);
   mip_state_free_cut_pools(s, clock);
+  mip_localrows_free(s);
   auto *cs = static_cast<conflictstore *>(s->conflicts);
   mipbr_free_conflicts(&cs);
   s->conflicts = nullptr;

@@ -152,6 +152,8 @@ struct mipstate {
   double *globalub;
   void *cutpool;
   void *localcutpool;
+  // Rows valid only in subtrees (`mip_localrows.h`, owned).
+  void *localrows;
   void *cutparts[3];
   int64_t sepfail[MIP_NUM_CUTTYPES];
   int64_t sepsucc[MIP_NUM_CUTTYPES];

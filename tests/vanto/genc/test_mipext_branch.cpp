@@ -2,8 +2,10 @@
 // as keeping them (same optimum, its handles reach the nodes); a
 // most-fractional rule through VNTbranchcallbackbranchbds and the same
 // branching stated as rows reach the enumerated optimum of small integer
-// programs, presolve on and off; the entries' errors leave no child; node
-// handles reach the delete-node callback once.
+// programs, presolve on and off; so do branchings on rows over many columns
+// and children of bounds and rows together; bounds on continuous and on
+// removed columns become branching rows; the entries' errors leave no
+// child; node handles reach the delete-node callback once.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -128,6 +130,13 @@ int VNTAPI branch_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, 
           VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, 1, &badcol, "U", &down, nullptr, nullptr));
       h->errors.push_back(
           VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, -1, &best, "U", &down, nullptr, nullptr));
+      // Rows: a bad sense, a column out of range.
+      const int rbeg = 0;
+      const double one = 1, rd = down;
+      h->errors.push_back(VNTbranchcallbackbranchconstraints(env, cbdata, wherefrom, obj, 1, 1, &rd, "X", &rbeg,
+                                                             &best, &one, nullptr, nullptr));
+      h->errors.push_back(VNTbranchcallbackbranchconstraints(env, cbdata, wherefrom, obj, 1, 1, &rd, "L", &rbeg,
+                                                             &badcol, &one, nullptr, nullptr));
     }
     note(h, VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, 1, &best, "U", &down, nullptr, &s1));
     note(h, VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, 1, &best, "L", &up, nullptr, &s2));
@@ -233,8 +242,19 @@ TEST_F(MipextBranch, FailingEntriesMakeNoChild) {
     if (rule == Rule::ThirdChild) {
       EXPECT_EQ(h.errors[0], VNTERR_CALLBACK);
     } else {
-      EXPECT_EQ(std::vector<int>(h.errors.begin(), h.errors.begin() + 4),
-                (std::vector<int>{VNTERR_BAD_BOUND_SENSE, -1, VNTERR_INDEX_RANGE, VNTERR_BAD_ARGUMENT}));
+      ASSERT_GE(h.errors.size(), 6u);
+      EXPECT_EQ(std::vector<int>(h.errors.begin(), h.errors.begin() + 6),
+                (std::vector<int>{VNTERR_BAD_BOUND_SENSE, -1, VNTERR_INDEX_RANGE, VNTERR_BAD_ARGUMENT,
+                                  VNTERR_BAD_SENSE, 1201}));
+      // The row errors say what they found, once each call.
+      bool sense = false, index = false;
+      for (const std::string &e : errors) {
+        sense = sense || e.find("Illegal sense entry 1") != std::string::npos;
+        index = index || e.find("out of range") != std::string::npos;
+      }
+      EXPECT_TRUE(sense);
+      EXPECT_TRUE(index);
+      errors.clear();
     }
     // The failed calls made no child: the two good ones branch correctly.
     double z = 0;
@@ -334,6 +354,205 @@ TEST_F(MipextBranch, NodeHandlesReachTheDeleteNodeCallbackOnce) {
     EXPECT_NEAR(z, p.best(), 1e-6);
     g_book = nullptr;
   }
+
+// Branching on rows. The rule "sum" splits a fractional sum of all columns
+// by two rows (VNTbranchcallbackbranchconstraints) and otherwise the most
+// fractional column by bounds that come with a copy of the model's first row
+// (VNTbranchcallbackbranchgeneral, both parts in one child). The optimum by
+// enumeration is kept, presolve on and off, in either answer space.
+struct RowCb {
+  const SmallIp *p = nullptr;
+  int sumsplits = 0, mixed = 0;
+  int status = 0;
+};
+
+int VNTAPI row_branch_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int, int, int, int,
+                         const double *, const int *, const int *, const char *, const int *, int *useraction) {
+  auto *h = static_cast<RowCb *>(handle);
+  *useraction = VNT_CALLBACK_DEFAULT;
+  const int n = h->p->n;
+  std::vector<double> x(static_cast<size_t>(n));
+  double obj = 0;
+  auto note2 = [&](int st) {
+    if (st && !h->status) h->status = st;
+  };
+  note2(VNTgetcallbacknodex(env, cbdata, wherefrom, x.data(), 0, n - 1));
+  note2(VNTgetcallbacknodeobjval(env, cbdata, wherefrom, &obj));
+  std::vector<int> all(static_cast<size_t>(n));
+  std::vector<double> ones(static_cast<size_t>(n), 1.0);
+  double sum = 0;
+  for (int j = 0; j < n; ++j) all[size_t(j)] = j, sum += x[size_t(j)];
+  const int beg = 0;
+  int s1 = -1, s2 = -1;
+  if (sum - std::floor(sum) > 1e-6 && std::ceil(sum) - sum > 1e-6) {
+    const double lo = std::floor(sum), hi = lo + 1;
+    note2(VNTbranchcallbackbranchconstraints(env, cbdata, wherefrom, obj, 1, n, &lo, "L", &beg, all.data(), ones.data(),
+                                             nullptr, &s1));
+    note2(VNTbranchcallbackbranchconstraints(env, cbdata, wherefrom, obj, 1, n, &hi, "G", &beg, all.data(), ones.data(),
+                                             nullptr, &s2));
+    if (s1 >= 0 && s2 >= 0) ++h->sumsplits;
+  } else {
+    int best = -1;
+    double frac = 1e-6;
+    for (int j = 0; j < n; ++j) {
+      const double f = x[size_t(j)] - std::floor(x[size_t(j)]);
+      if (std::min(f, 1 - f) > frac) frac = std::min(f, 1 - f), best = j;
+    }
+    if (best < 0) return 0;
+    const int down = int(std::floor(x[size_t(best)])), up = down + 1;
+    const double b0 = h->p->b[0];
+    const std::vector<double> row0(h->p->a.begin(), h->p->a.begin() + n);
+    note2(VNTbranchcallbackbranchgeneral(env, cbdata, wherefrom, obj, 1, &best, "U", &down, 1, n, &b0, "L", &beg,
+                                         all.data(), row0.data(), nullptr, &s1));
+    note2(VNTbranchcallbackbranchgeneral(env, cbdata, wherefrom, obj, 1, &best, "L", &up, 1, n, &b0, "L", &beg,
+                                         all.data(), row0.data(), nullptr, &s2));
+    if (s1 >= 0 && s2 >= 0) ++h->mixed;
+  }
+  *useraction = VNT_CALLBACK_SET;
+  return 0;
+}
+
+TEST_F(MipextBranch, RowBranchingKeepsTheOptimum) {
+  int sumsplits = 0, mixed = 0;
+  for (unsigned seed : {3u, 8u, 21u})
+    for (int preind : {1, 0})
+      for (int redlp : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " PREIND " << preind << " MIPCBREDLP " << redlp);
+        const SmallIp p(seed);
+        build(p);
+        plain();
+        RowCb h;
+        h.p = &p;
+        ASSERT_EQ(VNTsetbranchcallbackfunc(env, row_branch_cb, &h), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, redlp), 0);
+        ASSERT_EQ(VNTmipopt(env, lp), 0);
+        EXPECT_EQ(h.status, 0);
+        double z = 0;
+        ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+        EXPECT_NEAR(z, p.best(), 1e-6);
+        sumsplits += h.sumsplits;
+        mixed += h.mixed;
+        ASSERT_EQ(VNTsetbranchcallbackfunc(env, nullptr, nullptr), 0);
+      }
+  EXPECT_GT(sumsplits, 0);
+  EXPECT_GT(mixed, 0);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// Bounds on columns that are no branching bounds become branching rows: a
+// continuous column y <= x0 (objective 0.5) is split at the root by
+// VNTbranchcallbackbranchbds; below the root y keeps its bound 3 while the
+// LP points respect the split. A column fixed at 1 that presolve removes
+// gives, in the original answer space, a child w >= 2 that is empty and a
+// child w <= 1 that holds everywhere.
+struct ColumnCb {
+  int ycol = -1, wcol = -1;
+  int split = 0;          // the split value of y
+  int s1 = -1, s2 = -1;   // the root's children
+  int below = 0, badbound = 0, violated = 0, emptyseen = 0;
+  int status = 0;
+  bool removed = false;   // split on w instead of y
+};
+
+int VNTAPI column_branch_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int, int, int, int,
+                            const double *, const int *, const int *, const char *, const int *, int *useraction) {
+  auto *h = static_cast<ColumnCb *>(handle);
+  *useraction = VNT_CALLBACK_DEFAULT;
+  int depth = -1, seq = -1;
+  double obj = 0;
+  VNTgetcallbacknodeinfo(env, cbdata, wherefrom, 0, VNT_CALLBACK_INFO_NODE_DEPTH, &depth);
+  VNTgetcallbacknodeinfo(env, cbdata, wherefrom, 0, VNT_CALLBACK_INFO_NODE_SEQNUM, &seq);
+  VNTgetcallbacknodeobjval(env, cbdata, wherefrom, &obj);
+  if (depth != 0) {
+    if (h->removed) {
+      if (seq == h->s1) ++h->emptyseen;
+      return 0;
+    }
+    // Below the root: y's bounds are the model's, its value obeys the split.
+    double y = 0, yub = 0;
+    VNTgetcallbacknodex(env, cbdata, wherefrom, &y, h->ycol, h->ycol);
+    VNTgetcallbacknodeub(env, cbdata, wherefrom, &yub, h->ycol, h->ycol);
+    ++h->below;
+    if (yub != 3) ++h->badbound;
+    if (seq == h->s1 && y > h->split + 1e-6) ++h->violated;
+    if (seq == h->s2 && y < h->split + 1 - 1e-6) ++h->violated;
+    return 0;
+  }
+  int st1 = 0, st2 = 0;
+  if (h->removed) {
+    const int two = 2, one = 1;
+    st1 = VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, 1, &h->wcol, "L", &two, nullptr, &h->s1);
+    st2 = VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, 1, &h->wcol, "U", &one, nullptr, &h->s2);
+  } else {
+    double y = 0;
+    VNTgetcallbacknodex(env, cbdata, wherefrom, &y, h->ycol, h->ycol);
+    h->split = int(std::floor(y));
+    const int up = h->split + 1;
+    st1 = VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, 1, &h->ycol, "U", &h->split, nullptr, &h->s1);
+    st2 = VNTbranchcallbackbranchbds(env, cbdata, wherefrom, obj, 1, &h->ycol, "L", &up, nullptr, &h->s2);
+  }
+  if (!h->status) h->status = st1 ? st1 : st2;
+  *useraction = VNT_CALLBACK_SET;
+  return 0;
+}
+
+TEST_F(MipextBranch, BoundsOnContinuousAndRemovedColumnsBecomeRows) {
+  for (int removed : {0, 1}) {
+    SCOPED_TRACE(removed ? "removed column" : "continuous column");
+    const SmallIp p(8);
+    build(p);
+    // y in [0, 3], objective 0.5, y - x0 <= 0; w fixed at 1, objective 1.
+    const double yobj = 0.5, ylb = 0, yub = 3, wobj = 1, wlb = 1, wub = 1;
+    ASSERT_EQ(VNTnewcols(env, lp, 1, &yobj, &ylb, &yub, "C", nullptr), 0);
+    ASSERT_EQ(VNTnewcols(env, lp, 1, &wobj, &wlb, &wub, "I", nullptr), 0);
+    const int beg = 0, ind[] = {p.n, 0};
+    const double val[] = {1, -1}, zero = 0;
+    ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 2, &zero, "L", &beg, ind, val, nullptr, nullptr), 0);
+    // The optimum: y = x0 (at most 3), w = 1.
+    double best = -1;
+    {
+      std::vector<int> x(static_cast<size_t>(p.n), 0);
+      for (int code = 0; code < (1 << (2 * p.n)); ++code) {
+        bool ok = true;
+        for (int j = 0; j < p.n; ++j) x[size_t(j)] = (code >> (2 * j)) & 3;
+        for (int i = 0; i < p.m && ok; ++i) {
+          double s = 0;
+          for (int j = 0; j < p.n; ++j) s += p.a[size_t(i * p.n + j)] * x[size_t(j)];
+          ok = s <= p.b[size_t(i)];
+        }
+        if (!ok) continue;
+        double v = 0.5 * x[0] + 1;
+        for (int j = 0; j < p.n; ++j) v += p.c[size_t(j)] * x[size_t(j)];
+        best = std::max(best, v);
+      }
+    }
+    plain();
+    ColumnCb h;
+    h.ycol = p.n;
+    h.wcol = p.n + 1;
+    h.removed = removed;
+    ASSERT_EQ(VNTsetbranchcallbackfunc(env, column_branch_cb, &h), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, removed ? 1 : 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, removed ? 0 : 1), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(h.status, 0);
+    EXPECT_GE(h.s1, 0);
+    EXPECT_GE(h.s2, 0);
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, best, 1e-6);
+    if (removed) {
+      EXPECT_EQ(h.emptyseen, 0);
+    } else {
+      EXPECT_GT(h.below, 0);
+      EXPECT_EQ(h.badbound, 0);
+      EXPECT_EQ(h.violated, 0);
+    }
+    ASSERT_EQ(VNTsetbranchcallbackfunc(env, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 1), 0);
+  }
+  EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 // The most-fractional rule on MIPLIB models reaches the published optima.

@@ -424,6 +424,200 @@ TEST_F(MipextLazy, LocalCutAtTheRootIsGlobal) {
   ASSERT_EQ(VNTsetdefaults(env), 0);
 }
 
+// The cut callback runs once more after the last round of the root cut
+// loop (wherefrom 114), as the last call at the root; a cover it adds
+// there, x0 + x1 + x3 <= 2 on the knapsack of the test above, enters the
+// root LP and lowers the root bound (17.5 without it) while the optimum 15
+// stays.
+struct LastCb {
+  std::vector<std::pair<int, int>> calls;  // wherefrom, node sequence number
+  int addstatus = -99;
+};
+
+int VNTAPI last_cut_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  auto *h = static_cast<LastCb *>(handle);
+  *useraction = VNT_CALLBACK_DEFAULT;
+  int seq = -1;
+  VNTgetcallbacknodeinfo(env, cbdata, wherefrom, 0, VNT_CALLBACK_INFO_NODE_SEQNUM, &seq);
+  h->calls.emplace_back(wherefrom, seq);
+  if (wherefrom == VNT_CALLBACK_MIP_CUT_LAST) {
+    const int ind[] = {0, 1, 3};
+    const double val[] = {1, 1, 1};
+    h->addstatus = VNTcutcallbackadd(env, cbdata, wherefrom, 3, 2.0, 'L', ind, val, VNT_USECUT_FORCE);
+  }
+  return 0;
+}
+
+TEST_F(MipextLazy, CutCallbackAfterTheLastRootRound) {
+  for (int64_t nodelim : {0LL, 9223372036800000000LL}) {
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "knap");
+    const double obj[] = {8, 7, 6, 5, 4}, lb[] = {0, 0, 0, 0, 0}, ub[] = {1, 1, 1, 1, 1}, rhs = 12;
+    const double val[] = {5, 5, 5, 4, 4};
+    const int beg = 0, ind[] = {0, 1, 2, 3, 4};
+    ASSERT_EQ(VNTnewcols(env, lp, 5, obj, lb, ub, "BBBBB", nullptr), 0);
+    ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 5, &rhs, "L", &beg, ind, val, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    for (int p : {VNT_PARAM_COVERS, VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_MIRCUTS, VNT_PARAM_CLIQUES,
+                  VNT_PARAM_IMPLBD, VNT_PARAM_FLOWPATHS, VNT_PARAM_ZEROHALFCUTS, VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,
+                  VNT_PARAM_DISJCUTS})
+      ASSERT_EQ(VNTsetintparam(env, p, -1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, nodelim), 0);
+    LastCb h;
+    ASSERT_EQ(VNTsetcutcallbackfunc(env, last_cut_cb, &h), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTsetcutcallbackfunc(env, nullptr, nullptr), 0);
+    // One call with 114, at the root, after its rounds with 106.
+    int last = 0, lastpos = -1;
+    for (size_t i = 0; i < h.calls.size(); ++i)
+      if (h.calls[i].first == VNT_CALLBACK_MIP_CUT_LAST) {
+        ++last;
+        lastpos = int(i);
+        EXPECT_EQ(h.calls[i].second, 0);
+      }
+    EXPECT_EQ(last, 1);
+    ASSERT_GT(lastpos, 0);
+    EXPECT_EQ(h.calls[0].first, VNT_CALLBACK_MIP_CUT_LOOP);
+    if (nodelim == 0) {
+      EXPECT_EQ(lastpos + 1, int(h.calls.size()));
+    }
+    EXPECT_EQ(h.addstatus, 0);
+    if (nodelim == 0) {
+      double bound = 0;
+      ASSERT_EQ(VNTgetbestobjval(env, lp, &bound), 0);
+      EXPECT_LT(bound, 17.5 - 1e-6);
+    } else {
+      double z = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      EXPECT_NEAR(z, 15, 1e-9);
+    }
+    ASSERT_EQ(VNTfreeprob(env, &lp), 0);
+  }
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+}
+
+// Local rows below the root. max 5a + 7b + 6c + 5d + 4e + 3.3f, 5a + 5b +
+// 5c + 4d + 4e + 3f <= 12, binaries: optimum 15.3 (b = d = f = 1), 12.3
+// with a = 1, 14.3 with b = 0. The branch callback splits the root on a,
+// the side a = 1 first. Where a = 1 only one of b and c fits, so the cut
+// callback adds the local cut b + c <= 1 at the first node of that subtree;
+// below it no node LP point violates it (without it the LP point at a = 1,
+// d = 0 has b + c = 1.4), while the nodes with a = 0 keep LP points with
+// b + c > 1. The lazy-constraint callback instead adds the local lazy row
+// b <= 0 at the first integral point of the subtree with b = 1; were it
+// global, the optimum would be 14.3.
+struct SubtreeCb {
+  int rootseq = -1;    // sequence number of the child a >= 1
+  int addednode = -1;  // node that received the local row
+  int addstatus = -99;
+  int insubtree = 0;   // later calls at nodes of the subtree
+  int violated = 0;    // of those, LP points that violate the row
+  int outside = 0;     // later calls with a = 0 at LP points with b + c > 1
+  int branchstatus = 0;
+  bool lazy = false;   // b <= 0 from the lazy-constraint callback
+};
+
+int VNTAPI subtree_branch_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int, int, int, int,
+                             const double *, const int *, const int *, const char *, const int *, int *useraction) {
+  auto *h = static_cast<SubtreeCb *>(handle);
+  *useraction = VNT_CALLBACK_DEFAULT;
+  int depth = -1;
+  if (VNTgetcallbacknodeinfo(env, cbdata, wherefrom, 0, VNT_CALLBACK_INFO_NODE_DEPTH, &depth) || depth != 0)
+    return 0;
+  double z = 0;
+  VNTgetcallbacknodeobjval(env, cbdata, wherefrom, &z);
+  const int col = 0, zero = 0, one = 1;
+  int s0 = -1, s1 = -1;
+  h->branchstatus |= VNTbranchcallbackbranchbds(env, cbdata, wherefrom, z, 1, &col, "L", &one, nullptr, &s1);
+  h->branchstatus |= VNTbranchcallbackbranchbds(env, cbdata, wherefrom, z, 1, &col, "U", &zero, nullptr, &s0);
+  h->rootseq = s1;
+  *useraction = VNT_CALLBACK_SET;
+  return 0;
+}
+
+int VNTAPI subtree_cut_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  auto *h = static_cast<SubtreeCb *>(handle);
+  *useraction = VNT_CALLBACK_DEFAULT;
+  double lb = 0, x[6] = {};
+  int seq = -1;
+  if (VNTgetcallbacknodelb(env, cbdata, wherefrom, &lb, 0, 0) || VNTgetcallbacknodex(env, cbdata, wherefrom, x, 0, 5) ||
+      VNTgetcallbacknodeinfo(env, cbdata, wherefrom, 0, VNT_CALLBACK_INFO_NODE_SEQNUM, &seq))
+    return 1;
+  if (lb < 0.5) {
+    if (h->addednode >= 0 && x[1] + x[2] > 1 + 1e-6) ++h->outside;
+    return 0;
+  }
+  const double excess = h->lazy ? x[1] : x[1] + x[2] - 1;
+  if (h->addednode < 0) {
+    if (h->lazy && excess <= 1e-6) return 0;
+    const int ind[] = {1, 2};
+    const double val[] = {1, 1};
+    h->addstatus = h->lazy ? VNTcutcallbackaddlocal(env, cbdata, wherefrom, 1, 0.0, 'L', ind, val)
+                           : VNTcutcallbackaddlocal(env, cbdata, wherefrom, 2, 1.0, 'L', ind, val);
+    h->addednode = seq;
+    return 0;
+  }
+  if (seq == h->addednode) return 0;
+  ++h->insubtree;
+  if (excess > 1e-6) ++h->violated;
+  return 0;
+}
+
+TEST_F(MipextLazy, LocalCutBelowTheRootStaysInItsSubtree) {
+  // Without presolve in the search's columns; with it in the user's.
+  for (int lazy : {0, 1})
+  for (int preind : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << (lazy ? "lazy-constraint callback" : "user-cut callback") << " PREIND "
+                                    << preind);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "knap");
+    const double obj[] = {5, 7, 6, 5, 4, 3.3}, lb[] = {0, 0, 0, 0, 0, 0}, ub[] = {1, 1, 1, 1, 1, 1}, rhs = 12;
+    const double val[] = {5, 5, 5, 4, 4, 3};
+    const int beg = 0, ind[] = {0, 1, 2, 3, 4, 5};
+    ASSERT_EQ(VNTnewcols(env, lp, 6, obj, lb, ub, "BBBBBB", nullptr), 0);
+    ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 6, &rhs, "L", &beg, ind, val, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_CUTPASS, -1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, preind ? 0 : 1), 0);
+    // Depth first, so that the subtree of a = 1 is searched below its first
+    // node before the incumbent closes it.
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_NODESEL, 0), 0);
+    results.clear();
+    SubtreeCb h;
+    h.lazy = lazy;
+    ASSERT_EQ(VNTsetbranchcallbackfunc(env, subtree_branch_cb, &h), 0);
+    if (lazy) {
+      ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, subtree_cut_cb, &h), 0);
+    } else {
+      ASSERT_EQ(VNTsetusercutcallbackfunc(env, subtree_cut_cb, &h), 0);
+    }
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, 15.3, 1e-9);
+    EXPECT_EQ(h.branchstatus, 0);
+    EXPECT_GE(h.rootseq, 0);
+    EXPECT_EQ(h.addstatus, 0);
+    EXPECT_GE(h.addednode, 0);
+    EXPECT_EQ(h.violated, 0);
+    if (!lazy) {
+      EXPECT_GT(h.insubtree, 0);
+      EXPECT_GT(h.outside, 0);
+    }
+    ASSERT_EQ(VNTsetbranchcallbackfunc(env, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTsetusercutcallbackfunc(env, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTsetlazyconstraintcallbackfunc(env, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTfreeprob(env, &lp), 0);
+  }
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+}
+
 }  // namespace
 
 namespace {

@@ -172,12 +172,17 @@ TEST_P(LazyMiplib, HalfTheRowsAsLazyConstraintsOrUserCuts) {
 INSTANTIATE_TEST_SUITE_P(Models, LazyMiplib, ::testing::Values("p0201", "stein27"));
 
 // Cover cuts of p0033's knapsack rows, computed here from the callback's
-// point and added by VNTcutcallbackadd from a user-cut callback.
+// point and added by VNTcutcallbackadd from a user-cut callback. With
+// `local` the covers are those of the node: items the node's bounds fix at
+// 1 take their weight off the capacity, items fixed at 0 leave, and the
+// cover goes in by VNTcutcallbackaddlocal (valid in the node's subtree only).
 struct CoverCb {
   const Rows *rows = nullptr;
   std::vector<char> ctype;
   int added = 0;
+  int addedbelow = 0;  // local covers below the root
   int status = 0;
+  bool local = false;
   std::vector<int> wherefroms;
 };
 
@@ -186,9 +191,16 @@ int VNTAPI cover_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, i
   *useraction = 0;
   h->wherefroms.push_back(wherefrom);
   const Rows &r = *h->rows;
-  std::vector<double> x(static_cast<size_t>(r.n));
+  std::vector<double> x(static_cast<size_t>(r.n)), lb(static_cast<size_t>(r.n), 0.0), ub(static_cast<size_t>(r.n), 1.0);
+  int seq = 0;
   if (int st = VNTgetcallbacknodex(env, cbdata, wherefrom, x.data(), 0, r.n - 1)) {
     h->status = st;
+    return 0;
+  }
+  if (h->local && (VNTgetcallbacknodelb(env, cbdata, wherefrom, lb.data(), 0, r.n - 1) ||
+                   VNTgetcallbacknodeub(env, cbdata, wherefrom, ub.data(), 0, r.n - 1) ||
+                   VNTgetcallbacknodeinfo(env, cbdata, wherefrom, 0, VNT_CALLBACK_INFO_NODE_SEQNUM, &seq))) {
+    h->status = -1;
     return 0;
   }
   for (int i = 0; i < r.m; ++i) {
@@ -208,6 +220,11 @@ int VNTAPI cover_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, i
       const double a = r.val[size_t(k)];
       binary = binary && h->ctype[size_t(j)] == 'B';
       if (a < 0) cap -= a;
+      // An item the node fixes: at 1 it takes its weight, at 0 it leaves.
+      const bool one = a < 0 ? ub[size_t(j)] < 0.5 : lb[size_t(j)] > 0.5;
+      const bool zero = a < 0 ? lb[size_t(j)] > 0.5 : ub[size_t(j)] < 0.5;
+      if (one) cap -= std::fabs(a);
+      if (one || zero) continue;
       items.push_back({j, std::fabs(a), a < 0 ? 1 - x[size_t(j)] : x[size_t(j)], a < 0});
     }
     if (!binary || items.size() < 2) continue;
@@ -225,10 +242,13 @@ int VNTAPI cover_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, i
       val.push_back(items[q].neg ? -1.0 : 1.0);
       if (items[q].neg) rhs -= 1;
     }
-    const int st =
-        VNTcutcallbackadd(env, cbdata, wherefrom, int(ind.size()), rhs, 'L', ind.data(), val.data(), VNT_USECUT_FORCE);
+    const int st = h->local ? VNTcutcallbackaddlocal(env, cbdata, wherefrom, int(ind.size()), rhs, 'L', ind.data(),
+                                                     val.data())
+                            : VNTcutcallbackadd(env, cbdata, wherefrom, int(ind.size()), rhs, 'L', ind.data(),
+                                                val.data(), VNT_USECUT_FORCE);
     if (st && !h->status) h->status = st;
     if (!st) ++h->added;
+    if (!st && seq > 0) ++h->addedbelow;
   }
   return 0;
 }
@@ -263,7 +283,13 @@ TEST_P(CutCallbackMiplib, CoverCutsFromTheCallbackRaiseTheRootBound) {
       if (with) {
         EXPECT_EQ(h.status, 0);
         EXPECT_GT(h.added, 0);
-        for (int w : h.wherefroms) EXPECT_EQ(w, VNT_CALLBACK_MIP_CUT_LOOP);
+        // The cut loop's calls, and one after its last round.
+        int last = 0;
+        for (int w : h.wherefroms) {
+          EXPECT_TRUE(w == VNT_CALLBACK_MIP_CUT_LOOP || w == VNT_CALLBACK_MIP_CUT_LAST) << w;
+          last += w == VNT_CALLBACK_MIP_CUT_LAST;
+        }
+        EXPECT_LE(last, 1);
         // The whole search with the callback keeps the optimum.
         ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 9223372036800000000LL), 0);
         read();
@@ -278,6 +304,41 @@ TEST_P(CutCallbackMiplib, CoverCutsFromTheCallbackRaiseTheRootBound) {
       }
     }
     EXPECT_GT(bound[1], bound[0] + 1e-6);
+  }
+}
+
+// Covers of the node's knapsacks as local cuts at every node: the search
+// keeps the optimum, so no local cover reached a node outside its subtree
+// (there it can cut off the optimum).
+TEST_P(CutCallbackMiplib, LocalCoversOfTheNodesKeepTheOptimum) {
+  const int families[] = {VNT_PARAM_COVERS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS,   VNT_PARAM_MIRCUTS,
+                          VNT_PARAM_CLIQUES, VNT_PARAM_IMPLBD,    VNT_PARAM_FLOWPATHS,    VNT_PARAM_ZEROHALFCUTS,
+                          VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,  VNT_PARAM_DISJCUTS};
+  for (int preind : {1, 0}) {
+    SCOPED_TRACE(testing::Message() << "PREIND " << preind);
+    read();
+    const Rows all = rows_of();
+    CoverCb h;
+    h.rows = &all;
+    h.local = true;
+    h.ctype.resize(size_t(all.n));
+    ASSERT_EQ(VNTgetctype(env, lp, h.ctype.data(), 0, all.n - 1), 0);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    for (int p : families) ASSERT_EQ(VNTsetintparam(env, p, -1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+    ASSERT_EQ(VNTsetusercutcallbackfunc(env, cover_cb, &h), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTsetusercutcallbackfunc(env, nullptr, nullptr), 0);
+    EXPECT_EQ(h.status, 0);
+    EXPECT_GT(h.addedbelow, 0);
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, optimum, 1e-6);
+    std::vector<double> x(size_t(all.n));
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, all.n - 1), 0);
+    EXPECT_LE(all.violation(x.data()), 1e-6);
   }
 }
 
