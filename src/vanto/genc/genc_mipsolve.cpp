@@ -24,6 +24,7 @@
 #include "mip/mip_optimize.h"
 #include "mip/mip_start.h"
 #include "mip/mip_state.h"
+#include "presolve/pre.h"
 #include "problem/prob.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_lp.h"
@@ -191,6 +192,9 @@ int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   }
   if (genc_lin_marks(lp) != 0 || !genc_needs_linearization(lp)) return 0;
   *handled = 1;
+  // A record of an earlier VNTpresolve (on its own linearised copy) goes,
+  // as with every optimizer.
+  if (lp->presolve) pre_free_presolve(env, lp);
   vntlp *c = nullptr;
   bool infeasible = false;
   int st = genc_prepare_linearized_copy(env, lp, &c, &infeasible);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -227,6 +228,78 @@ TEST_F(GencPresolve, ReducedProblemOfTheLinearisation) {
     EXPECT_EQ(red, nullptr);
     EXPECT_EQ(VNTcrushx(env, lp, xs.data(), prex.data()), 1103);
   }
+}
+
+// afiro with y = max of its first three row activities minimised (the
+// original objective dropped): the reduced problem of the linearisation,
+// solved and uncrushed, gives the optimum of the epigraph LP (min t, t >=
+// each activity) and a point whose y is the maximum.
+TEST_F(GencPresolve, MaxOfActivitiesOnAfiro) {
+  const std::string f = std::string(VANTO_TEST_DATA_DIR) + "/netlib/afiro.mps";
+  if (!std::filesystem::exists(f)) GTEST_SKIP() << "netlib models not found under " << VANTO_TEST_DATA_DIR;
+  int st = 0;
+  VNTLPptr lp = VNTcreateprob(env, &st, "afiro");
+  probs.push_back(lp);
+  ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+  VNTLPptr twin = VNTcloneprob(env, lp, nullptr);
+  probs.push_back(twin);
+  const int n = VNTgetnumcols(env, lp);
+  std::vector<int> zi(static_cast<size_t>(n));
+  std::vector<double> zv(static_cast<size_t>(n), 0.0);
+  for (int j = 0; j < n; ++j) zi[size_t(j)] = j;
+  ASSERT_EQ(VNTchgobj(env, lp, n, zi.data(), zv.data()), 0);
+  ASSERT_EQ(VNTchgobj(env, twin, n, zi.data(), zv.data()), 0);
+  std::vector<int> beg, ind;
+  std::vector<double> val;
+  std::vector<std::vector<int>> rind(3);
+  std::vector<std::vector<double>> rval(3);
+  for (int i = 0; i < 3; ++i) {
+    int nz = 0, b = 0, surplus = 0;
+    VNTgetrows(env, lp, &nz, &b, nullptr, nullptr, 0, &surplus, i, i);
+    rind[size_t(i)].assign(size_t(-surplus), 0);
+    rval[size_t(i)].assign(size_t(-surplus), 0.0);
+    ASSERT_EQ(VNTgetrows(env, lp, &nz, &b, rind[size_t(i)].data(), rval[size_t(i)].data(), -surplus, &surplus, i, i),
+              0);
+    beg.push_back(int(ind.size()));
+    ind.insert(ind.end(), rind[size_t(i)].begin(), rind[size_t(i)].end());
+    val.insert(val.end(), rval[size_t(i)].begin(), rval[size_t(i)].end());
+  }
+  const double one = 1, lo = -I, hi = I;
+  ASSERT_EQ(VNTnewcols(env, lp, 1, &one, &lo, &hi, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTEaddmaxexpr(env, lp, n, 3, int(ind.size()), beg.data(), -I, ind.data(), val.data(), "m"), 0);
+  ASSERT_EQ(VNTnewcols(env, twin, 1, &one, &lo, &hi, nullptr, nullptr), 0);
+  for (int i = 0; i < 3; ++i) {
+    std::vector<int> ri = rind[size_t(i)];
+    std::vector<double> rv = rval[size_t(i)];
+    for (double &v : rv) v = -v;
+    ri.push_back(n);
+    rv.push_back(1.0);
+    add_row(twin, ri, rv, 'G', 0.0);
+  }
+  ASSERT_EQ(VNTdualopt(env, twin), 0);
+  double want = 0;
+  ASSERT_EQ(VNTgetobjval(env, twin, &want), 0);
+
+  ASSERT_EQ(VNTpresolve(env, lp, VNT_ALG_DUAL), 0);
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  VNTLPptr rcopy = VNTcloneprob(env, red, nullptr);
+  probs.push_back(rcopy);
+  const int rn = VNTgetnumcols(env, rcopy);
+  ASSERT_EQ(VNTgetprobtype(env, rcopy) == VNTPROB_MILP ? VNTmipopt(env, rcopy) : VNTdualopt(env, rcopy), 0);
+  std::vector<double> rx(size_t(rn) + 1), x(size_t(n) + 1);
+  ASSERT_EQ(VNTgetx(env, rcopy, rx.data(), 0, rn - 1), 0);
+  ASSERT_EQ(VNTuncrushx(env, lp, x.data(), rx.data()), 0);
+  EXPECT_LT(violation(twin, x), 1e-6);
+  double mx = -I;
+  for (int i = 0; i < 3; ++i) {
+    double a = 0;
+    for (size_t k = 0; k < rind[size_t(i)].size(); ++k) a += rval[size_t(i)][k] * x[size_t(rind[size_t(i)][k])];
+    mx = std::max(mx, a);
+  }
+  EXPECT_NEAR(x[size_t(n)], mx, 1e-6 * (1 + std::fabs(mx)));
+  EXPECT_NEAR(x[size_t(n)], want, 1e-6 * (1 + std::fabs(want)));
 }
 
 // VNTfreepresolve and freeing the problem release the copy; a second
