@@ -45,6 +45,15 @@ int mippre_presolve_linearized(vntenv *env, vntlp *lp, int method, int *handled)
   vntlp *c = nullptr;
   bool infeasible = false;
   int st = genc_prepare_linearized_copy(env, lp, &c, &infeasible);
+  if (st == 1017) {
+    // Indicator constraints without a finite big-M (a semi-continuous
+    // column without an upper bound that propagation cannot bound, or an
+    // indicator of type 2 or 3): the problem keeps its record without
+    // reductions, as before the linearisation existed.
+    prob_free(env, &c);
+    *handled = 0;
+    return 0;
+  }
   if (!st && (infeasible || integer_bounds_inconsistent(env, c))) {
     c->status = 103;
     st = 1101;

@@ -229,5 +229,7 @@ const std::string &mippre_check_failure();
 // linearisation or with semi-continuous columns (not a QP or QCP): presolve
 // (MIP or LP, by the copy's type) runs on a linearised private copy whose
 // record the problem then holds. *handled 0: the problem is not such a
-// problem and nothing was done.
+// problem, or its indicator constraints (its own or those of the
+// linearisation) have no finite big-M rows; nothing was done, and the
+// caller presolves the problem itself.
 int mippre_presolve_linearized(vntenv *env, vntlp *lp, int method, int *handled);

@@ -327,6 +327,32 @@ TEST_F(GencPresolve, RecordLifecycle) {
   EXPECT_NEAR(v, 5.0, 1e-6);
 }
 
+// A semi-continuous column without an upper bound that propagation can
+// prove has no big-M row: presolve keeps the user's columns, without
+// reductions, and crush and uncrush map them one to one.
+TEST_F(GencPresolve, UnboundedSemiContinuousKeepsTheRecordWithoutReductions) {
+  const double obj[2] = {1, 1}, lb[2] = {2, 0}, ub[2] = {I, 10};
+  VNTLPptr p = create(2, obj, lb, ub);
+  const int j = 0;
+  const char s = 'S';
+  ASSERT_EQ(VNTchgctype(env, p, 1, &j, &s), 0);
+  add_row(p, {0, 1}, {1, 1}, 'G', 1);
+  ASSERT_EQ(VNTpresolve(env, p, VNT_ALG_DUAL), 0);
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, p, &red), 0);
+  ASSERT_NE(red, nullptr);
+  ASSERT_EQ(VNTgetnumcols(env, red), 2);
+  char rt[2] = {0, 0};
+  ASSERT_EQ(VNTgetctype(env, red, rt, 0, 1), 0);
+  EXPECT_EQ(rt[0], 'S');
+  const double x[2] = {0, 1};
+  double prex[2] = {-1, -1}, back[2] = {-1, -1};
+  ASSERT_EQ(VNTcrushx(env, p, x, prex), 0);
+  ASSERT_EQ(VNTuncrushx(env, p, back, prex), 0);
+  EXPECT_EQ(back[0], 0.0);
+  EXPECT_EQ(back[1], 1.0);
+}
+
 // Piecewise-linear constraints take part in whole-problem propagation: y =
 // |x| with y <= 5 bounds x to [-5(1+eps), 5(1+eps)]; a lower bound of y above
 // every value of a function with flat ends is infeasible; bounds of x tighten
