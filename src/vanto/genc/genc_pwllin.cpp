@@ -387,9 +387,12 @@ int genc_pwl_linearize(vntenv *env, vntlp *lp, void *data) {
       if (!st) st = add_row(env, lp, {y}, {1.0}, 'L', hi);
       return st;
     }
-    while (D > 2 && X[D - 2] >= ub) --D;
+    // A last (first) point is not needed when the one before (after) it
+    // already lies at or beyond the bound, unless the two form a jump at the
+    // bound itself: both values stay possible there.
+    while (D > 2 && (X[D - 2] > ub || (X[D - 2] >= ub && X[D - 1] > X[D - 2]))) --D;
     if (D > 2)
-      while (D - F > 2 && X[F + 1] <= lb) ++F;
+      while (D - F > 2 && (X[F + 1] < lb || (X[F + 1] <= lb && X[F] < X[F + 1]))) ++F;
     if (D - F == 2) {
       const int32_t q = X[F] <= -kInf ? F + 1 : F;
       // A jump pair left alone is not one line: keep the general road.

@@ -111,6 +111,45 @@ TEST_F(GencLin, EdgeCases) {
   }
 }
 
+// Piecewise-linear functions with a jump: a convex one whose resultant only
+// an 'L' row holds gets no one-sided rows (they would admit the values
+// between the pieces' extensions at the jump) but the SOS2 form; a function
+// known only on its three breakpoints, one pair a jump, bounds its argument
+// to them and takes the SOS2 form too, not the three-point form.
+TEST_F(GencLin, PwlJumpsAndDomains) {
+  const double bx[3] = {0, 1, 1}, by[3] = {0, 1, 3};
+  {
+    make(3);
+    row({0, 2}, {1, 1}, 'L', 5);
+    ASSERT_EQ(VNTEaddpwl(env, lp, 0, 3, bx, 3, 0.0, 5.0, by, 1, nullptr), 0);
+    ASSERT_EQ(linearize(), 0);
+    EXPECT_EQ(VNTgetnumsos(env, lin), 1);
+    prob_free(env, &lin);
+    VNTfreeprob(env, &lp);
+  }
+  {
+    make(3);
+    ASSERT_EQ(VNTEaddpwl(env, lp, 0, 3, bx, 3, I, 5.0, by, 1, nullptr), 0);
+    ASSERT_EQ(linearize(), 0);
+    EXPECT_EQ(VNTgetnumsos(env, lin), 1);
+    double lb = 0, ub = 0;
+    ASSERT_EQ(VNTgetlb(env, lin, &lb, 1, 1), 0);
+    ASSERT_EQ(VNTgetub(env, lin, &ub, 1, 1), 0);
+    EXPECT_EQ(lb, 0.0);
+    EXPECT_EQ(ub, 1.0);
+    // The jump at the end of the domain stays: max y reaches its upper value.
+    const int y = 0;
+    const double one = 1;
+    ASSERT_EQ(VNTchgobj(env, lp, 1, &y, &one), 0);
+    ASSERT_EQ(VNTchgobjsen(env, lp, -1), 0);
+    VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    double v = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &v), 0);
+    EXPECT_NEAR(v, 3.0, 1e-6);
+  }
+}
+
 // Semi-continuous columns: the binary, the rows and the indicator with
 // their names, the types afterwards, a negative lower bound kept as L z <= x,
 // and the crush of the binaries.
