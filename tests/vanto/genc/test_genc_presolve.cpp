@@ -213,6 +213,20 @@ TEST_F(GencPresolve, ReducedProblemOfTheLinearisation) {
     for (int j = 0; j < n; ++j) v += obj[size_t(j)] * x[size_t(j)];
     EXPECT_NEAR(v, c.optimum, 1e-6);
 
+    // The objective as a form over the reduced columns: its value at the
+    // crushed optimum is the optimum.
+    {
+      std::vector<int> oi(static_cast<size_t>(n));
+      for (int j = 0; j < n; ++j) oi[size_t(j)] = j;
+      std::vector<int> fi(size_t(rn) + 1);
+      std::vector<double> fv(size_t(rn) + 1);
+      int flen = 0;
+      double foff = 0;
+      ASSERT_EQ(VNTcrushform(env, lp, n, oi.data(), obj.data(), &flen, &foff, fi.data(), fv.data()), 0);
+      double fval = foff;
+      for (int k = 0; k < flen; ++k) fval += fv[size_t(k)] * prex[size_t(fi[size_t(k)])];
+      EXPECT_NEAR(fval, c.optimum, 1e-6);
+    }
     // Forms over the user's columns only.
     const int bad = n;
     const double one = 1;
