@@ -120,14 +120,39 @@ int lin_status_arrays(vntenv *env, vntlp *lp, vntlp *w, int *prestat, int *pcsta
   return st;
 }
 
+// Column j of the user's problem in the copy: structural columns keep their
+// index, the range columns of ranged rows follow the copy's structural
+// columns there. -1 for an index beyond the user's columns.
+int32_t user_to_copy_col(const vntlp *lp, const vntlp *w, int32_t j) {
+  const int32_t n = lp->lpdata->ncols;
+  if (j < n) return j;
+  if (j < lp->lpdata->ncolsext) return w->lpdata->ncols + (j - n);
+  return -1;
+}
+// The reverse; -1 for a column the linearisation added.
+int32_t copy_to_user_col(const vntlp *lp, const vntlp *w, int32_t j) {
+  const int32_t n = lp->lpdata->ncols, nw = w->lpdata->ncols;
+  if (j < n) return j;
+  if (j < nw) return -1;
+  return j - nw + n < lp->lpdata->ncolsext ? j - nw + n : -1;
+}
+
 int lin_crush_form(vntenv *env, vntlp *lp, vntlp *w, int len, const int *ind, const double *val, int *plen,
                    double *poffset, int *pind, double *pval) {
-  // A form over the user's columns only: the copy would accept its added
-  // columns too.
-  if (len > 0 && ind)
-    for (int k = 0; k < len; ++k)
-      if (ind[k] >= lp->lpdata->ncolsext && ind[k] < w->lpdata->ncolsext) return 1201;
-  return pre_crush_form(env, w, len, ind, val, plen, poffset, pind, pval, 1);
+  // A form over the user's columns only (the copy would accept its added
+  // columns too), with the range columns at their places in the copy.
+  if (len <= 0 || !ind) return pre_crush_form(env, w, len, ind, val, plen, poffset, pind, pval, 1);
+  int *wi = static_cast<int *>(mem_alloc(sizeof(int) * size_t(len)));
+  if (!wi) return 1001;
+  int st = 0;
+  for (int k = 0; k < len && !st; ++k) {
+    // Negative indices are left to the core's own check.
+    wi[k] = ind[k] < 0 ? ind[k] : user_to_copy_col(lp, w, ind[k]);
+    if (ind[k] >= 0 && wi[k] < 0) st = 1201;
+  }
+  if (!st) st = pre_crush_form(env, w, len, wi, val, plen, poffset, pind, pval, 1);
+  mem_free(&wi);
+  return st;
 }
 
 // The uncrushed form lands in arrays over the copy's columns first: a form
@@ -144,7 +169,7 @@ int lin_uncrush_form(vntenv *env, vntlp *lp, vntlp *w, int len, const int *ind, 
   double off = 0;
   if (!st) st = pre_uncrush_form(env, w, len, ind, val, &cnt, &off, wi, wv);
   for (int k = 0; !st && k < cnt; ++k)
-    if (wi[k] >= lp->lpdata->ncolsext) st = 1120;
+    if ((wi[k] = copy_to_user_col(lp, w, wi[k])) < 0) st = 1120;
   if (!st) {
     *plen = cnt;
     *poffset = off;
@@ -395,7 +420,7 @@ int VNTEgetorigcolind(VNTCENVptr env, VNTCLPptr lp, int j) {
   if (const vntlp *w = pre_linearized_work(lp)) {
     // Through the copy; an added column has no original.
     const int r = VNTEgetorigcolind(env, w, j);
-    return r >= lp->lpdata->ncolsext ? -1 : r;
+    return r < 0 ? -1 : copy_to_user_col(lp, w, r);
   }
   presolvestate *ps = lp->presolve;
   if (!ps || !ps->reduced) return j;

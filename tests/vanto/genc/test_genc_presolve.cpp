@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "prob_test_env.h"
+#include "problem/prob_lp.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -314,6 +315,52 @@ TEST_F(GencPresolve, MaxOfActivitiesOnAfiro) {
   }
   EXPECT_NEAR(x[size_t(n)], mx, 1e-6 * (1 + std::fabs(mx)));
   EXPECT_NEAR(x[size_t(n)], want, 1e-6 * (1 + std::fabs(want)));
+}
+
+// With a ranged row the user's range column keeps its place in forms: the
+// copy holds it after its own structural columns, the added ones before it.
+TEST_F(GencPresolve, RangedRowThroughTheCopy) {
+  const double obj[3] = {0, 0, 1}, lb[3] = {0, 0, -I}, ub[3] = {5, 5, 10};
+  VNTLPptr p = create(3, obj, lb, ub);
+  ASSERT_EQ(VNTchgobjsen(env, p, -1), 0);
+  add_row(p, {0, 1}, {1, 1}, 'R', 2);
+  const int r0 = 0;
+  const double rng = 5;
+  ASSERT_EQ(VNTchgrngval(env, p, 1, &r0, &rng), 0);
+  const int beg[2] = {0, 1}, ind[2] = {0, 1};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(VNTEaddmaxexpr(env, p, 2, 2, 2, beg, -I, ind, val, "m"), 0);
+  ASSERT_EQ(VNTpresolve(env, p, VNT_ALG_DUAL), 0);
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, p, &red), 0);
+  ASSERT_NE(red, nullptr);
+  const int rn = VNTgetnumcols(env, red);
+  const double x[3] = {5, 2, 5};
+  std::vector<double> prex(size_t(rn) + 1), back(3, -1.0);
+  ASSERT_EQ(VNTcrushx(env, p, x, prex.data()), 0);
+  EXPECT_LT(violation(red, prex), 1e-6);
+  ASSERT_EQ(VNTuncrushx(env, p, back.data(), prex.data()), 0);
+  for (int j = 0; j < 3; ++j) EXPECT_NEAR(back[size_t(j)], x[j], 1e-6) << j;
+  std::vector<int> fi(size_t(rn) + 4);
+  std::vector<double> fv(size_t(rn) + 4);
+  int flen = 0;
+  double foff = 0;
+  const double one = 1;
+  const int ext = p->lpdata->ncolsext;
+  ASSERT_EQ(ext, 4);
+  for (int j = 3; j <= ext; ++j) {
+    const int st = VNTcrushform(env, p, 1, &j, &one, &flen, &foff, fi.data(), fv.data());
+    if (j < ext) {
+      EXPECT_EQ(st, 0) << "range column " << j;
+      // Its value at the crushed point is the row's distance from its
+      // right-hand side, 7 - 2 (a binary of the copy would read 0 or 1).
+      double v = foff;
+      for (int k = 0; k < flen; ++k) v += fv[size_t(k)] * prex[size_t(fi[size_t(k)])];
+      EXPECT_NEAR(std::fabs(v), 5.0, 1e-6);
+    } else {
+      EXPECT_NE(st, 0) << "column " << j;
+    }
+  }
 }
 
 // VNTfreepresolve and freeing the problem release the copy; a second
