@@ -39,6 +39,11 @@ int write_reduced(vntenv *env, vntlp *lp, const char *filename, double *offset) 
 // Presolve by problem type: a MIP through MIP presolve, a QP through the
 // presolve of its QP method, everything else through LP presolve.
 int presolve_for_file(vntenv *env, vntlp *lp) {
+  // General constraints and semi-continuous columns: the reduced problem of
+  // the linearised copy.
+  int handled = 0;
+  const int lst = mippre_presolve_linearized(env, lp, -1, &handled);
+  if (handled) return lst;
   if (prob_is_mip(lp)) {
     if (prob_is_qp(lp) || prob_is_qcp(lp)) return 1017;
     return mippre_presolve(env, lp, 0);

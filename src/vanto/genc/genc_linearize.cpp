@@ -55,6 +55,7 @@ void free_nodes(gccrushlist *l) {
 void genc_install_crush_hooks() {
   prob_hooks_get().free_ext[PEXT_gccrush] = free_list_hook;
   prob_hooks_get().genc_uncrush = genc_crush_uncrush_point;
+  prob_hooks_get().genc_crush = genc_crush_extend_point;
 }
 
 int32_t genc_lin_marks(const vntlp *lp) { return lp->lpdata->gccrush ? lp->lpdata->gccrush->marks : 0; }

@@ -91,6 +91,14 @@ vntlp *genc_clone_for_linearize(vntenv *env, vntlp *lp, int *status);
 // reallocated to the new column count and extended.
 int genc_linearize_all(vntenv *env, vntlp *lp, double **point, int writer);
 
+// The copy the optimizers and presolve work on: a private copy of lp
+// linearised in full mode, its indicator constraints turned into rows over
+// the bounds that whole-problem propagation proves, its general-constraint
+// table freed (the crush records stay with it). *infeasible when the
+// propagation proves the copy infeasible. On failure *copy may still hold
+// the copy, for the caller to free.
+int genc_prepare_linearized_copy(vntenv *env, vntlp *lp, vntlp **copy, bool *infeasible);
+
 // True when the problem holds constraints of a kind with a linearise
 // operation, or (with `semicont`) semi-continuous / semi-integer columns.
 bool genc_needs_linearization(const vntlp *lp, bool semicont = true);

@@ -24,6 +24,7 @@
 #include "mip/mip_optimize.h"
 #include "mip/mip_start.h"
 #include "mip/mip_state.h"
+#include "presolve/pre.h"
 #include "problem/prob.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_lp.h"
@@ -191,14 +192,13 @@ int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   }
   if (genc_lin_marks(lp) != 0 || !genc_needs_linearization(lp)) return 0;
   *handled = 1;
-  int st = 0;
-  vntlp *c = genc_clone_for_linearize(env, lp, &st);
-  if (!c) return st;
-  st = genc_linearize_all(env, c, nullptr, 0);
+  // A record of an earlier VNTpresolve (on its own linearised copy) goes,
+  // as with every optimizer.
+  if (lp->presolve) pre_free_presolve(env, lp);
+  vntlp *c = nullptr;
   bool infeasible = false;
-  if (!st) st = indicators_to_rows(env, c, &infeasible);
-  // The copy keeps its crush records; its general constraints are rows now.
-  if (!st) genc_free_table(env, &c->lpdata->gconstrs);
+  int st = genc_prepare_linearized_copy(env, lp, &c, &infeasible);
+  if (!c) return st;
   if (!st) st = carry_starts(env, lp, c);
   if (!st && !infeasible) st = mip_optimize(env, c);
   if (st == 0) st = take_result(env, lp, c);
@@ -209,6 +209,20 @@ int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
 }
 
 }  // namespace
+
+int genc_prepare_linearized_copy(vntenv *env, vntlp *lp, vntlp **copy, bool *infeasible) {
+  *copy = nullptr;
+  *infeasible = false;
+  int st = 0;
+  vntlp *c = genc_clone_for_linearize(env, lp, &st);
+  if (!c) return st;
+  st = genc_linearize_all(env, c, nullptr, 0);
+  if (!st) st = indicators_to_rows(env, c, infeasible);
+  // The copy keeps its crush records; its general constraints are rows now.
+  if (!st) genc_free_table(env, &c->lpdata->gconstrs);
+  *copy = c;
+  return st;
+}
 
 void genc_install_mip_road() {
   mip_install_linearized_solver(solve_linearized);

@@ -360,23 +360,30 @@ int genc_pwl_linearize(vntenv *env, vntlp *lp, void *data) {
   if (pre) {
     const double *X = rec->x, *Y = rec->y, *S = rec->s;
     if (ub - lb <= 1e-10) {
+      // x is fixed. Its value is read inside the stored range: a bound that
+      // rounding put a few units in the last place beyond an end of the
+      // domain still means that end (outside, no piece would be found and
+      // y would get the hull of two far values).
+      double fl = lb, fu = ub;
+      if (X[0] > -kInf) fl = std::max(fl, X[0]), fu = std::max(fu, X[0]);
+      if (X[p0 - 1] < kInf) fl = std::min(fl, X[p0 - 1]), fu = std::min(fu, X[p0 - 1]);
       int32_t i = p0 <= 1 ? 1 : p0;
       for (int32_t k = 1; k < p0; ++k)
-        if (X[k] >= lb) {
+        if (X[k] >= fl) {
           i = k;
           break;
         }
       int32_t j = -1;
       for (int32_t k = p0 - 2; k >= 0; --k)
-        if (X[k] <= ub) {
+        if (X[k] <= fu) {
           j = k;
           break;
         }
       double lo, hi;
       if (p0 == 1) {
-        lo = hi = Y[0] + (lb - X[0]) * S[0];
+        lo = hi = Y[0] + (fl - X[0]) * S[0];
       } else if (j + 1 == i && i < p0) {
-        const double v = X[i - 1] <= -kInf ? Y[i] + (lb - X[i]) * S[i - 1] : Y[i - 1] + (lb - X[i - 1]) * S[i - 1];
+        const double v = X[i - 1] <= -kInf ? Y[i] + (fl - X[i]) * S[i - 1] : Y[i - 1] + (fl - X[i - 1]) * S[i - 1];
         lo = hi = v;
       } else {
         const int32_t a = std::max(0, std::min(j, p0 - 1)), b = std::min(i, p0 - 1);
@@ -387,9 +394,12 @@ int genc_pwl_linearize(vntenv *env, vntlp *lp, void *data) {
       if (!st) st = add_row(env, lp, {y}, {1.0}, 'L', hi);
       return st;
     }
-    while (D > 2 && X[D - 2] >= ub) --D;
+    // A last (first) point is not needed when the one before (after) it
+    // already lies at or beyond the bound, unless the two form a jump at the
+    // bound itself: both values stay possible there.
+    while (D > 2 && (X[D - 2] > ub || (X[D - 2] >= ub && X[D - 1] > X[D - 2]))) --D;
     if (D > 2)
-      while (D - F > 2 && X[F + 1] <= lb) ++F;
+      while (D - F > 2 && (X[F + 1] < lb || (X[F + 1] <= lb && X[F] < X[F + 1]))) ++F;
     if (D - F == 2) {
       const int32_t q = X[F] <= -kInf ? F + 1 : F;
       // A jump pair left alone is not one line: keep the general road.
@@ -459,6 +469,12 @@ int genc_pwl_propagate_bounds(const pwlrec *r, double *lbx, double *ubx, double 
   const double *X = r->x, *Y = r->y, *S = r->s;
   const double lx = *lbx, ux = *ubx, ly = *lby, uy = *uby;
   int changed = 0;
+  // Comparisons of y-bounds with stored values allow for the rounding of
+  // bounds that other rules derived (a bound equal to a stored value up to
+  // a few units in the last place is that value): otherwise a y fixed at
+  // a breakpoint's value could read as beyond every value and be declared
+  // infeasible.
+  auto tol = [](double v) { return 1e-9 * (1.0 + std::fabs(v)); };
   auto infeasible = [&] {
     double w = lx > -kInf ? lx : ux;
     if (w >= kInf) w = 0;
@@ -473,18 +489,19 @@ int genc_pwl_propagate_bounds(const pwlrec *r, double *lbx, double *ubx, double 
     return changed;
   };
   // Lower bound of x from the left.
-  if (ly > Y[0] || uy < Y[0]) {
-    const bool above = ly > Y[0];
+  if (ly > Y[0] + tol(Y[0]) || uy < Y[0] - tol(Y[0])) {
+    const bool above = ly > Y[0] + tol(Y[0]);
     const double bound = above ? ly : uy;
     int32_t k = -1;
     for (int32_t i = 1; i < p; ++i)
-      if (above ? Y[i] >= bound : Y[i] <= bound) {
+      if (above ? Y[i] >= bound - tol(Y[i]) : Y[i] <= bound + tol(Y[i])) {
         k = i;
         break;
       }
     if (k < 0) return infeasible();
     if (std::fabs(Y[k]) < kInf && std::fabs(X[k]) < kInf && S[k - 1] != 0.0 && X[k - 1] != X[k]) {
-      const double b = round_lower(X[k] + (bound - Y[k]) / S[k - 1]);
+      // Never right of X[k], where f already reaches the bound.
+      const double b = round_lower(std::min(X[k], X[k] + (bound - Y[k]) / S[k - 1]));
       if (b > *lbx) {
         *lbx = b;
         ++changed;
@@ -496,18 +513,18 @@ int genc_pwl_propagate_bounds(const pwlrec *r, double *lbx, double *ubx, double 
     }
   }
   // Upper bound of x from the right.
-  if (ly > Y[p - 1] || uy < Y[p - 1]) {
-    const bool above = ly > Y[p - 1];
+  if (ly > Y[p - 1] + tol(Y[p - 1]) || uy < Y[p - 1] - tol(Y[p - 1])) {
+    const bool above = ly > Y[p - 1] + tol(Y[p - 1]);
     const double bound = above ? ly : uy;
     int32_t k = -1;
     for (int32_t i = p - 2; i >= 0; --i)
-      if (above ? Y[i] >= bound : Y[i] <= bound) {
+      if (above ? Y[i] >= bound - tol(Y[i]) : Y[i] <= bound + tol(Y[i])) {
         k = i;
         break;
       }
     if (k < 0) return infeasible();
     if (std::fabs(Y[k]) < kInf && std::fabs(X[k]) < kInf && S[k] != 0.0 && X[k] != X[k + 1]) {
-      const double b = round_upper(X[k] + (bound - Y[k]) / S[k]);
+      const double b = round_upper(std::max(X[k], X[k] + (bound - Y[k]) / S[k]));
       if (b < *ubx) {
         *ubx = b;
         ++changed;
@@ -517,9 +534,12 @@ int genc_pwl_propagate_bounds(const pwlrec *r, double *lbx, double *ubx, double 
       ++changed;
     }
   }
-  // Bounds of y from the bounds of x (as they were at the start).
+  // Bounds of y from the bounds of x (as they were at the start). The values
+  // at the ends of x's range are interpolated, and the range found is
+  // widened by the rounding error of the interpolation (a factor on the
+  // slope term would narrow it whenever that term is negative).
   int32_t m;
-  double vlo;
+  double vlo, wlo = 0;
   if (lx <= -kInf) {
     m = 0;
     vlo = Y[0];
@@ -528,20 +548,33 @@ int genc_pwl_propagate_bounds(const pwlrec *r, double *lbx, double *ubx, double 
     while (m < p && !(X[m] > lx - 1e-10)) ++m;
     if (m >= p) m = p - 1;
     const int32_t j = m == 1 ? 1 : m - 1;
-    vlo = Y[j] + (lx - X[j]) * 1.0000000000000002 * S[m - 1];
+    const double t = (lx - X[j]) * S[m - 1];
+    vlo = Y[j] + t;
+    wlo = 4e-16 * (std::fabs(Y[j]) + std::fabs(t));
   }
   double lo = std::min(vlo, kInf), hi = std::max(vlo, -kInf);
+  double wide = wlo;
   int32_t a = m;
   for (; a < p && X[a] <= ux + 1e-10; ++a) {
     lo = std::min(lo, Y[a]);
     hi = std::max(hi, Y[a]);
   }
-  double vhi;
-  if (a >= p) vhi = Y[p - 1];
-  else if (a <= 1) vhi = Y[1] + (ux - X[1]) * 1.0000000000000002 * S[0];
-  else vhi = Y[a - 1] + (ux - X[a - 1]) * 1.0000000000000002 * S[a - 1];
+  double vhi, t;
+  if (a >= p) {
+    vhi = Y[p - 1];
+    t = 0;
+  } else if (a <= 1) {
+    t = (ux - X[1]) * S[0];
+    vhi = Y[1] + t;
+  } else {
+    t = (ux - X[a - 1]) * S[a - 1];
+    vhi = Y[a - 1] + t;
+  }
+  if (a < p) wide = std::max(wide, 4e-16 * (std::fabs(vhi - t) + std::fabs(t)));
   lo = std::min(lo, vhi);
   hi = std::max(hi, vhi);
+  if (lo > -kInf && lo < kInf) lo -= wide;
+  if (hi > -kInf && hi < kInf) hi += wide;
   if (lo > *lby) {
     *lby = lo;
     ++changed;

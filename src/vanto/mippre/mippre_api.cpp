@@ -26,6 +26,9 @@ int VNTpresolve(VNTENVptr env, VNTLPptr lp, int method) {
   if (int st = prob_complete(e, lp)) return f.ret(st);
   return f.run([&] {
     prob_unscale(e, lp);
+    int handled = 0;
+    const int lst = mippre_presolve_linearized(e, lp, method, &handled);
+    if (handled) return lst;
     if (prob_is_mip(lp)) {
       if (prob_is_qp(lp) || prob_is_qcp(lp)) return 1017;
       return mippre_presolve(e, lp, 0);

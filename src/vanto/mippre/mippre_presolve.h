@@ -224,3 +224,12 @@ bool mippre_check_record(const presolvestate *ps, std::string *why);
 // (and the reason in *mippre_check_failure()) on a broken record.
 void mippre_set_debug_checks(bool on);
 const std::string &mippre_check_failure();
+
+// VNTpresolve of a problem with general constraints that have a
+// linearisation or with semi-continuous columns (not a QP or QCP): presolve
+// (MIP or LP, by the copy's type) runs on a linearised private copy whose
+// record the problem then holds. *handled 0: the problem is not such a
+// problem, or its indicator constraints (its own or those of the
+// linearisation) have no finite big-M rows; nothing was done, and the
+// caller presolves the problem itself.
+int mippre_presolve_linearized(vntenv *env, vntlp *lp, int method, int *handled);

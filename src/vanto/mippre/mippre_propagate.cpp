@@ -598,6 +598,7 @@ int mippre_prop_load_problem(vntenv *env, propstate *st, vntlp *lp) {
   if (!rc) rc = mippre_prop_add_rows(st, lp, clk);
   if (!rc) rc = mippre_prop_add_quadratic_constraints(st, lp, clk);
   if (!rc) rc = mippre_prop_add_sos(st, lp, clk);
+  if (!rc) rc = mippre_prop_add_general_constraints(st, lp, clk);
   return rc;
 }
 
@@ -609,7 +610,7 @@ int mippre_propagate_problem_bounds(vntenv *env, vntlp *lp, double *lb, double *
   const int64_t s = d->sos ? d->sos->count : 0;
   const int64_t q = lp->qc ? lp->qc->count : 0;
   int status = 0;
-  propstate *st = mippre_prop_create(env, n, int64_t(m) + s + q, &status);
+  propstate *st = mippre_prop_create(env, n, int64_t(m) + s + q + mippre_prop_general_count(lp), &status);
   if (!st) return status;
   detclock *clk = env_clock(env);
   status = mippre_prop_load_problem(env, st, lp);

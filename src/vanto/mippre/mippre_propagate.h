@@ -183,6 +183,11 @@ int mippre_prop_add_quadratic_constraints(propstate *st, vntlp *lp, detclock *cl
 // point at the caller's arrays, which must outlive the state.
 int mippre_prop_add_quadratic_rows(propstate *st, int32_t count, const propqrow *rows, detclock *clk);
 int mippre_prop_add_sos(propstate *st, vntlp *lp, detclock *clk);
+// Piecewise-linear constraints of the general-constraint table (kind 9) with
+// one resultant and one argument column (mippre_proppwl.cpp); their number,
+// for the state's constraint capacity.
+int mippre_prop_add_general_constraints(propstate *st, vntlp *lp, detclock *clk);
+int64_t mippre_prop_general_count(const vntlp *lp);
 
 // Registration services for other kinds.
 void *mippre_prop_alloc_block(propstate *st, size_t bytes, int *status);

@@ -259,6 +259,12 @@ struct presolvestate {
   int32_t cone_inexact;
   int32_t cone_mode;
   vntlp *problem;  // the problem that holds the record
+  // A record built on a linearised private copy of a problem with general
+  // constraints or semi-continuous columns: the copy (it holds the record
+  // too, and the record owns it) and the user's problem that holds the
+  // record. Only the user's problem frees the record; null otherwise.
+  vntlp *lin_work;
+  vntlp *lin_owner;
 };
 
 // ---- record (set-up, release) ----
@@ -267,6 +273,11 @@ struct presolvestate {
 // is freed first). 0, 1001, 1012. A failure leaves the partly built record
 // attached; the caller frees it with pre_free_presolve.
 int pre_create_presolve(vntenv *env, vntlp *lp, int method, int mip_mode);
+// The linearised copy whose record lp holds (see lin_work), or null.
+vntlp *pre_linearized_work(const vntlp *lp);
+// Hands the record of the linearised copy `work` to lp (any record of lp
+// freed first); lp owns the copy from then on. The record is one-shot.
+void pre_attach_linearized(vntenv *env, vntlp *lp, vntlp *work);
 // Whether lp holds a presolve record made for `method` under the presolve
 // settings env holds now (PREIND, PREPASS, PREDUAL, REDUCE, PRELINEAR,
 // AGGIND, DEPIND, AGGFILL); 1 or 0.

@@ -22,6 +22,8 @@
 #include "problem/prob_check.h"
 #include "problem/prob_hooks.h"
 
+int pre_status_arrays(vntenv *env, vntlp *lp, int *prestat, int *pcstat, int *prstat, int *ocstat, int *orstat);
+
 namespace {
 
 // Handle check (1023 for fixed types) and pending additions merged.
@@ -32,6 +34,152 @@ int open_problem(api_frame &f, vntenv *env, vntlp *lp) {
 
 vntenv *mut(VNTCENVptr env) { return const_cast<vntenv *>(env); }
 vntlp *mut(VNTCLPptr lp) { return const_cast<vntlp *>(lp); }
+
+// ---- a record built on a linearised copy ----
+// The copy's columns are the user's columns followed by the columns the
+// linearisation added, its rows the user's rows followed by the added rows.
+// Vectors of the user's problem cross to the copy through its crush records
+// and come back as their first entries.
+
+// A zeroed double array of n entries (at least 1); null on memory.
+double *zeroed(int64_t n) { return static_cast<double *>(mem_calloc(size_t(n > 0 ? n : 1), sizeof(double))); }
+
+int lin_crush_x(vntenv *env, vntlp *lp, vntlp *w, const double *x, double *prex) {
+  if (!w->presolve || !w->presolve->reduced) return 1103;
+  if (!x || !prex) return 1004;
+  const int32_t n = lp->lpdata->ncols;
+  double *xw = zeroed(w->lpdata->ncols);
+  if (!xw) return 1001;
+  std::memcpy(xw, x, sizeof(double) * size_t(n));
+  const auto extend = prob_hooks_get().genc_crush;
+  int st = extend ? extend(env, w, xw) : 0;
+  if (!st) st = pre_crush_x(env, w, xw, prex);
+  mem_free(&xw);
+  return st;
+}
+
+int lin_uncrush_x(vntenv *env, vntlp *lp, vntlp *w, double *x, const double *prex) {
+  if (!x) return 1004;
+  const int32_t n = lp->lpdata->ncols, nw = w->lpdata->ncols;
+  double *xw = zeroed(nw);
+  if (!xw) return 1001;
+  int st = pre_uncrush_x(env, w, xw, prex, nw);
+  // The records move the point onto the user's constraints, last first.
+  const auto back = prob_hooks_get().genc_uncrush;
+  if (!st && back && w->lpdata->gccrush) st = back(env, w, xw);
+  if (!st) std::memcpy(x, xw, sizeof(double) * size_t(n));
+  mem_free(&xw);
+  return st;
+}
+
+int lin_crush_pi(vntenv *env, vntlp *lp, vntlp *w, const double *pi, double *prepi) {
+  if (!w->presolve || !w->presolve->reduced) return 1103;
+  if (!pi || !prepi) return 1004;
+  // The added rows' duals start at 0.
+  double *pw = zeroed(w->lpdata->nrows);
+  if (!pw) return 1001;
+  std::memcpy(pw, pi, sizeof(double) * size_t(lp->lpdata->nrows));
+  const int st = pre_crush_pi(env, w, pw, prepi);
+  mem_free(&pw);
+  return st;
+}
+
+int lin_uncrush_pi(vntenv *env, vntlp *lp, vntlp *w, double *pi, const double *prepi) {
+  if (!pi) return 1004;
+  double *pw = zeroed(w->lpdata->nrows);
+  if (!pw) return 1001;
+  const int st = pre_uncrush_pi(env, w, pw, prepi, nullptr);
+  if (!st) std::memcpy(pi, pw, sizeof(double) * size_t(lp->lpdata->nrows));
+  mem_free(&pw);
+  return st;
+}
+
+// The status arrays over the copy, cut to the user's columns and rows; a
+// reduced column or row that stands for an added one reads -1.
+int lin_status_arrays(vntenv *env, vntlp *lp, vntlp *w, int *prestat, int *pcstat, int *prstat, int *ocstat,
+                      int *orstat) {
+  const int32_t n = lp->lpdata->ncols, m = lp->lpdata->nrows;
+  const int32_t nw = w->lpdata->ncols, mw = w->lpdata->nrows;
+  int *pc = pcstat ? static_cast<int *>(mem_calloc(size_t(nw > 0 ? nw : 1), sizeof(int))) : nullptr;
+  int *pr = prstat ? static_cast<int *>(mem_calloc(size_t(mw > 0 ? mw : 1), sizeof(int))) : nullptr;
+  int st = (pcstat && !pc) || (prstat && !pr) ? 1001 : 0;
+  if (!st) st = pre_status_arrays(env, w, prestat, pc, pr, ocstat, orstat);
+  if (!st) {
+    if (pcstat) std::memcpy(pcstat, pc, sizeof(int) * size_t(n));
+    if (prstat) std::memcpy(prstat, pr, sizeof(int) * size_t(m));
+    const vntlp *red = w->presolve ? w->presolve->reduced : nullptr;
+    if (red && ocstat)
+      for (int32_t j = 0; j < red->lpdata->ncols; ++j)
+        if (ocstat[j] >= n) ocstat[j] = -1;
+    if (red && orstat)
+      for (int32_t i = 0; i < red->lpdata->nrows; ++i)
+        if (orstat[i] >= m) orstat[i] = -1;
+  }
+  mem_free(&pc);
+  mem_free(&pr);
+  return st;
+}
+
+// Column j of the user's problem in the copy: structural columns keep their
+// index, the range columns of ranged rows follow the copy's structural
+// columns there. -1 for an index beyond the user's columns.
+int32_t user_to_copy_col(const vntlp *lp, const vntlp *w, int32_t j) {
+  const int32_t n = lp->lpdata->ncols;
+  if (j < n) return j;
+  if (j < lp->lpdata->ncolsext) return w->lpdata->ncols + (j - n);
+  return -1;
+}
+// The reverse; -1 for a column the linearisation added.
+int32_t copy_to_user_col(const vntlp *lp, const vntlp *w, int32_t j) {
+  const int32_t n = lp->lpdata->ncols, nw = w->lpdata->ncols;
+  if (j < n) return j;
+  if (j < nw) return -1;
+  return j - nw + n < lp->lpdata->ncolsext ? j - nw + n : -1;
+}
+
+int lin_crush_form(vntenv *env, vntlp *lp, vntlp *w, int len, const int *ind, const double *val, int *plen,
+                   double *poffset, int *pind, double *pval) {
+  // A form over the user's columns only (the copy would accept its added
+  // columns too), with the range columns at their places in the copy.
+  if (len <= 0 || !ind) return pre_crush_form(env, w, len, ind, val, plen, poffset, pind, pval, 1);
+  int *wi = static_cast<int *>(mem_alloc(sizeof(int) * size_t(len)));
+  if (!wi) return 1001;
+  int st = 0;
+  for (int k = 0; k < len && !st; ++k) {
+    // Negative indices are left to the core's own check.
+    wi[k] = ind[k] < 0 ? ind[k] : user_to_copy_col(lp, w, ind[k]);
+    if (ind[k] >= 0 && wi[k] < 0) st = 1201;
+  }
+  if (!st) st = pre_crush_form(env, w, len, wi, val, plen, poffset, pind, pval, 1);
+  mem_free(&wi);
+  return st;
+}
+
+// The uncrushed form lands in arrays over the copy's columns first: a form
+// that needs an added column has no form over the user's columns (1120).
+int lin_uncrush_form(vntenv *env, vntlp *lp, vntlp *w, int len, const int *ind, const double *val, int *plen,
+                     double *poffset, int *pind, double *pval) {
+  if (len <= 0 || !ind || !val || !plen || !poffset || !pind || !pval)
+    return pre_uncrush_form(env, w, len, ind, val, plen, poffset, pind, pval);
+  const int32_t nw = w->lpdata->ncolsext > 0 ? w->lpdata->ncolsext : 1;
+  int *wi = static_cast<int *>(mem_alloc(sizeof(int) * size_t(nw)));
+  double *wv = static_cast<double *>(mem_alloc(sizeof(double) * size_t(nw)));
+  int st = wi && wv ? 0 : 1001;
+  int cnt = 0;
+  double off = 0;
+  if (!st) st = pre_uncrush_form(env, w, len, ind, val, &cnt, &off, wi, wv);
+  for (int k = 0; !st && k < cnt; ++k)
+    if ((wi[k] = copy_to_user_col(lp, w, wi[k])) < 0) st = 1120;
+  if (!st) {
+    *plen = cnt;
+    *poffset = off;
+    std::memcpy(pind, wi, sizeof(int) * size_t(cnt));
+    std::memcpy(pval, wv, sizeof(double) * size_t(cnt));
+  }
+  mem_free(&wi);
+  mem_free(&wv);
+  return st;
+}
 
 }  // namespace
 
@@ -126,7 +274,10 @@ int VNTgetprestat(VNTCENVptr env, VNTCLPptr lp, int *prestat_p, int *pcstat, int
   vntlp *q = mut(lp);
   if (int st = open_problem(f, mut(env), q)) return f.ret(st);
   if (!prestat_p && !pcstat && !prstat && !ocstat && !orstat) return f.ret(1004);
-  return f.run([&] { return pre_status_arrays(mut(env), q, prestat_p, pcstat, prstat, ocstat, orstat); });
+  return f.run([&] {
+    if (vntlp *w = pre_linearized_work(q)) return lin_status_arrays(mut(env), q, w, prestat_p, pcstat, prstat, ocstat, orstat);
+    return pre_status_arrays(mut(env), q, prestat_p, pcstat, prstat, ocstat, orstat);
+  });
 }
 
 int VNTgetredlp(VNTCENVptr env, VNTCLPptr lp, VNTCLPptr *redlp_p) {
@@ -148,7 +299,11 @@ int VNTcrushx(VNTCENVptr env, VNTCLPptr lp, const double *x, double *prex) {
   vntlp *q = mut(lp);
   if (int st = open_problem(f, mut(env), q)) return f.ret(st);
   int st = 0;
-  const int r = f.run([&] { return (st = pre_crush_x(mut(env), q, x, prex)) == 9015 ? 0 : st; });
+  const int r = f.run([&] {
+    vntlp *w = pre_linearized_work(q);
+    st = w ? lin_crush_x(mut(env), q, w, x, prex) : pre_crush_x(mut(env), q, x, prex);
+    return st == 9015 ? 0 : st;
+  });
   // Columns added after presolve: returned without a message.
   return st == 9015 ? 9015 : r;
 }
@@ -157,7 +312,10 @@ int VNTcrushpi(VNTCENVptr env, VNTCLPptr lp, const double *pi, double *prepi) {
   api_frame f(env);
   vntlp *q = mut(lp);
   if (int st = open_problem(f, mut(env), q)) return f.ret(st);
-  return f.run([&] { return pre_crush_pi(mut(env), q, pi, prepi); });
+  return f.run([&] {
+    if (vntlp *w = pre_linearized_work(q)) return lin_crush_pi(mut(env), q, w, pi, prepi);
+    return pre_crush_pi(mut(env), q, pi, prepi);
+  });
 }
 
 int VNTuncrushx(VNTCENVptr env, VNTCLPptr lp, double *x, const double *prex) {
@@ -173,7 +331,8 @@ int VNTuncrushx(VNTCENVptr env, VNTCLPptr lp, double *x, const double *prex) {
       if (x != prex) std::memmove(x, prex, size_t(q->lpdata->ncols) * sizeof(double));
       return agg(mut(env), q, x);
     }
-    int st = pre_uncrush_x(mut(env), q, x, prex, q->lpdata->ncols);
+    vntlp *w = pre_linearized_work(q);
+    int st = w ? lin_uncrush_x(mut(env), q, w, x, prex) : pre_uncrush_x(mut(env), q, x, prex, q->lpdata->ncols);
     if (!st && agg && q->lpdata->gccrush) st = agg(mut(env), q, x);
     return st;
   });
@@ -187,7 +346,10 @@ int VNTuncrushpi(VNTCENVptr env, VNTCLPptr lp, double *pi, const double *prepi) 
   if (int st = f.check_prob_unfixed(q)) return st;
   if (int st = prob_complete(mut(env), q)) return f.ret(st);
   if (prob_is_qp(q)) return 1018;
-  return f.run([&] { return pre_uncrush_pi(mut(env), q, pi, prepi, nullptr); });
+  return f.run([&] {
+    if (vntlp *w = pre_linearized_work(q)) return lin_uncrush_pi(mut(env), q, w, pi, prepi);
+    return pre_uncrush_pi(mut(env), q, pi, prepi, nullptr);
+  });
 }
 
 int VNTqpuncrushpi(VNTCENVptr env, VNTCLPptr lp, double *pi, const double *prepi, const double *x) {
@@ -204,7 +366,11 @@ int VNTcrushform(VNTCENVptr env, VNTCLPptr lp, int len, const int *ind, const do
   api_frame f(env);
   vntlp *q = mut(lp);
   if (int st = open_problem(f, mut(env), q)) return f.ret(st);
-  return f.run([&] { return pre_crush_form(mut(env), q, len, ind, val, plen_p, poffset_p, pind, pval, 1); });
+  return f.run([&] {
+    if (vntlp *w = pre_linearized_work(q))
+      return lin_crush_form(mut(env), q, w, len, ind, val, plen_p, poffset_p, pind, pval);
+    return pre_crush_form(mut(env), q, len, ind, val, plen_p, poffset_p, pind, pval, 1);
+  });
 }
 
 int VNTuncrushform(VNTCENVptr env, VNTCLPptr lp, int len, const int *ind, const double *val, int *plen_p,
@@ -212,7 +378,11 @@ int VNTuncrushform(VNTCENVptr env, VNTCLPptr lp, int len, const int *ind, const 
   api_frame f(env);
   vntlp *q = mut(lp);
   if (int st = open_problem(f, mut(env), q)) return f.ret(st);
-  return f.run([&] { return pre_uncrush_form(mut(env), q, len, ind, val, plen_p, poffset_p, pind, pval); });
+  return f.run([&] {
+    if (vntlp *w = pre_linearized_work(q))
+      return lin_uncrush_form(mut(env), q, w, len, ind, val, plen_p, poffset_p, pind, pval);
+    return pre_uncrush_form(mut(env), q, len, ind, val, plen_p, poffset_p, pind, pval);
+  });
 }
 
 int VNTcopyprotected(VNTENVptr env, VNTLPptr lp, int cnt, const int *indices) {
@@ -247,6 +417,11 @@ int VNTgetprotected(VNTCENVptr env, VNTCLPptr lp, int *cnt_p, int *indices, int 
 int VNTEgetorigcolind(VNTCENVptr env, VNTCLPptr lp, int j) {
   // Handles are checked (a stale handle gives -1); nothing is reported.
   if (env_check_handles(env, lp)) return -1;
+  if (const vntlp *w = pre_linearized_work(lp)) {
+    // Through the copy; an added column has no original.
+    const int r = VNTEgetorigcolind(env, w, j);
+    return r < 0 ? -1 : copy_to_user_col(lp, w, r);
+  }
   presolvestate *ps = lp->presolve;
   if (!ps || !ps->reduced) return j;
   const int32_t cap = ps->col_cap > ps->ncols ? ps->col_cap : ps->ncols;
@@ -261,6 +436,14 @@ int VNTEgetorigcolind(VNTCENVptr env, VNTCLPptr lp, int j) {
 
 int VNTEgetorigrowind(VNTCENVptr env, VNTCLPptr lp, int i) {
   if (env_check_handles(env, lp)) return -1;
+  if (const vntlp *w = pre_linearized_work(lp)) {
+    const presolvestate *ps = w->presolve;
+    if (!ps->reduced) return i;
+    if (i < 0) return -1;
+    for (int32_t r = 0; r < lp->lpdata->nrows; ++r)
+      if (ps->row_status[r] == i) return r;
+    return -1;
+  }
   const presolvestate *ps = lp->presolve;
   if (!ps || !ps->reduced) return i;
   if (i < 0) return -1;

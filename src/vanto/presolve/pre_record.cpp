@@ -104,11 +104,28 @@ int pre_fixed_columns_pass(vntenv *env, presolvestate *ps) {
 
 int pre_record_matches(const vntenv *env, const vntlp *lp, int method) {
   const presolvestate *ps = lp->presolve;
-  if (!ps) return 0;
+  // A record of a linearised copy is not reused by the optimizers.
+  if (!ps || ps->lin_work) return 0;
   const genparams *g = env->gen;
   return ps->method == method && ps->preind == g->PREIND && ps->prepass == g->PREPASS && ps->predual == g->PREDUAL &&
          ps->reduce == g->REDUCE && ps->prelinear == g->PRELINEAR &&
          ps->aggind == g->AGGIND && ps->depind == g->DEPIND && ps->aggfill == g->AGGFILL;
+}
+
+vntlp *pre_linearized_work(const vntlp *lp) {
+  const presolvestate *ps = lp ? lp->presolve : nullptr;
+  return ps && ps->lin_work && ps->lin_owner == lp ? ps->lin_work : nullptr;
+}
+
+void pre_attach_linearized(vntenv *env, vntlp *lp, vntlp *work) {
+  pre_free_presolve(env, lp);
+  presolvestate *ps = work->presolve;
+  ps->lin_work = work;
+  ps->lin_owner = lp;
+  // Changes of the user's problem cannot be mirrored into a reduced problem
+  // of its linearisation: the record goes with the next change.
+  ps->keep_mode = 0;
+  lp->presolve = ps;
 }
 
 int pre_dual_reductions_allowed(const vntenv *env) { return env->gen->REDUCE == 2 || env->gen->REDUCE == 3; }
@@ -232,6 +249,14 @@ void pre_free_presolve(vntenv *env, vntlp *lp) {
   if (!lp || !lp->presolve) return;
   presolvestate *ps = lp->presolve;
   if (ps->keep_mode == 2) return;
+  // The record of a linearised copy is freed by the user's problem only,
+  // and the copy with it.
+  vntlp *work_copy = ps->lin_work;
+  if (work_copy) {
+    if (lp != ps->lin_owner) return;
+    work_copy->presolve = nullptr;
+    ps->lin_work = nullptr;
+  }
   if (ps->reduced) {
     // Factor statistics of the reduced problem carry over to the user's data.
     lpdata *d = lp->lpdata;
@@ -285,4 +310,5 @@ void pre_free_presolve(vntenv *env, vntlp *lp) {
   mem_free(&ps);
   lp->presolve = nullptr;
   if (env) env_charge(env, work);
+  if (work_copy) prob_free(env, &work_copy);
 }

@@ -65,6 +65,10 @@ struct prob_hooks {
   // Recomputes, from the last crush record of the problem to the first, the
   // columns the records describe (aggregated columns) at x; 0 or a status.
   int (*genc_uncrush)(vntenv *env, vntlp *lp, double *x);
+  // Computes, from the first crush record of the problem to the last, the
+  // columns the records added (a linearised copy) at x, a point over the
+  // copy's columns whose earlier columns are set; 0 or a status.
+  int (*genc_crush)(vntenv *env, vntlp *lp, double *x);
   // Gives the problem an all-zero quadratic objective / an empty
   // quadratic-constraint store when it has none; 0 or 1001.
   int (*qp_ensure)(vntenv *env, vntlp *lp);

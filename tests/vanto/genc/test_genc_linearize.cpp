@@ -111,6 +111,45 @@ TEST_F(GencLin, EdgeCases) {
   }
 }
 
+// Piecewise-linear functions with a jump: a convex one whose resultant only
+// an 'L' row holds gets no one-sided rows (they would admit the values
+// between the pieces' extensions at the jump) but the SOS2 form; a function
+// known only on its three breakpoints, one pair a jump, bounds its argument
+// to them and takes the SOS2 form too, not the three-point form.
+TEST_F(GencLin, PwlJumpsAndDomains) {
+  const double bx[3] = {0, 1, 1}, by[3] = {0, 1, 3};
+  {
+    make(3);
+    row({0, 2}, {1, 1}, 'L', 5);
+    ASSERT_EQ(VNTEaddpwl(env, lp, 0, 3, bx, 3, 0.0, 5.0, by, 1, nullptr), 0);
+    ASSERT_EQ(linearize(), 0);
+    EXPECT_EQ(VNTgetnumsos(env, lin), 1);
+    prob_free(env, &lin);
+    VNTfreeprob(env, &lp);
+  }
+  {
+    make(3);
+    ASSERT_EQ(VNTEaddpwl(env, lp, 0, 3, bx, 3, I, 5.0, by, 1, nullptr), 0);
+    ASSERT_EQ(linearize(), 0);
+    EXPECT_EQ(VNTgetnumsos(env, lin), 1);
+    double lb = 0, ub = 0;
+    ASSERT_EQ(VNTgetlb(env, lin, &lb, 1, 1), 0);
+    ASSERT_EQ(VNTgetub(env, lin, &ub, 1, 1), 0);
+    EXPECT_EQ(lb, 0.0);
+    EXPECT_EQ(ub, 1.0);
+    // The jump at the end of the domain stays: max y reaches its upper value.
+    const int y = 0;
+    const double one = 1;
+    ASSERT_EQ(VNTchgobj(env, lp, 1, &y, &one), 0);
+    ASSERT_EQ(VNTchgobjsen(env, lp, -1), 0);
+    VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    double v = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &v), 0);
+    EXPECT_NEAR(v, 3.0, 1e-6);
+  }
+}
+
 // Semi-continuous columns: the binary, the rows and the indicator with
 // their names, the types afterwards, a negative lower bound kept as L z <= x,
 // and the crush of the binaries.
@@ -323,9 +362,9 @@ class GencExhaustive : public GencLin {
         }
         return std::fabs(x[0] - v) <= 1e-6;
       };
-    } else if (kind == 2) {
+    } else if (kind == 2 || kind == 5) {
       // Piecewise-linear y = f(x1) with integer breakpoints and values,
-      // jumps of height 1 included.
+      // jumps of height 1 included; kind 5 known only on its breakpoints.
       const int n = pick(1, 3);
       std::vector<double> bx, by;
       for (int i = 0; i < n; ++i) bx.push_back(double(pick(-1, 1)));
@@ -334,12 +373,19 @@ class GencExhaustive : public GencLin {
         if (i > 0 && bx[size_t(i)] == bx[size_t(i - 1)]) by.push_back(by.back() + (pick(0, 1) ? 1 : -1));
         else by.push_back(double(pick(-1, 1)));
       }
-      const double pre = double(pick(-1, 1)), post = double(pick(-1, 1));
+      const double pre = kind == 5 ? 1e20 : double(pick(-1, 1)), post = double(pick(-1, 1));
       EXPECT_EQ(VNTEaddpwl(env, lp, 0, n, bx.data(), n, pre, post, by.data(), 1, nullptr), 0);
       const pwlrec *r = static_cast<const pwlrec *>(lp->lpdata->gconstrs->entries[VNT_CON_PWL].records[0]->data);
-      m.what = "pwl n=" + std::to_string(n);
+      m.what = std::string(kind == 5 ? "pwl on its breakpoints" : "pwl") + " n=" + std::to_string(n);
+      for (int i = 0; i < n; ++i)
+        m.what += " (" + std::to_string(int(bx[size_t(i)])) + "," + std::to_string(int(by[size_t(i)])) + ")";
       vntenv *e = env;
-      m.holds = [r, e](const std::vector<double> &x) { return genc_pwl_ops()->check(e, r, x.data()) == 1; };
+      // Known only on its breakpoints, f is defined on their range only (the
+      // check would extend the end pieces; the linearisation bounds x1).
+      const double lo = kind == 5 ? bx.front() : -1e20, hi = kind == 5 ? bx.back() : 1e20;
+      m.holds = [r, e, lo, hi](const std::vector<double> &x) {
+        return x[1] >= lo && x[1] <= hi && genc_pwl_ops()->check(e, r, x.data()) == 1;
+      };
     } else if (kind == 3) {
       EXPECT_EQ(VNTEaddabs(env, lp, 0, 1, nullptr), 0);
       m.what = "abs";
@@ -358,6 +404,54 @@ class GencExhaustive : public GencLin {
       m.holds = [L, U](const std::vector<double> &x) { return x[0] == 0 || (x[0] >= L && x[0] <= U); };
     }
     return m;
+  }
+  // The check of one model over the grid (see TinyModels); counts the
+  // points and the satisfying ones.
+  void check_grid(const tinymodel &m, int &total, int &feasible) {
+    ASSERT_EQ(linearize(), 0);
+    // The point is fixed through equality rows whose right-hand sides
+    // change from point to point.
+    VNTLPptr fixed = VNTcloneprob(env, lp, nullptr);
+    ASSERT_NE(fixed, nullptr);
+    const int r0 = VNTgetnumrows(env, fixed);
+    for (int j = 0; j < 3; ++j) {
+      const int beg[1] = {0}, ind[1] = {j};
+      const double one[1] = {1}, rhs[1] = {0};
+      const char e[1] = {'E'};
+      ASSERT_EQ(VNTaddrows(env, fixed, 0, 1, 1, rhs, e, beg, ind, one, nullptr, nullptr), 0);
+    }
+    for (int a = -2; a <= 2; ++a)
+      for (int b = -2; b <= 2; ++b)
+        for (int c = -2; c <= 2; ++c) {
+          // Semi-continuous models reach x0 beyond its bounds only
+          // through rows; the others fix the point through rows too.
+          const std::vector<double> pt = {double(a), double(b), double(c)};
+          const bool holds = m.holds(pt);
+          ++total;
+          if (holds) {
+            ++feasible;
+            std::vector<double> x(size_t(ncols()), 0.0);
+            std::copy(pt.begin(), pt.end(), x.begin());
+            ASSERT_EQ(genc_crush_extend_point(env, lin, x.data()), 0);
+            EXPECT_TRUE(satisfies(env, lin, x)) << a << " " << b << " " << c;
+            ASSERT_EQ(genc_crush_uncrush_point(env, lin, x.data()), 0);
+            EXPECT_EQ(x[0], pt[0]);
+          }
+          const int rows[3] = {r0, r0 + 1, r0 + 2};
+          ASSERT_EQ(VNTchgrhs(env, fixed, 3, rows, pt.data()), 0);
+          ASSERT_EQ(VNTmipopt(env, fixed), 0);
+          const int stat = VNTgetstat(env, fixed);
+          EXPECT_EQ(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL, holds)
+              << a << " " << b << " " << c << " status " << stat;
+          if (holds && stat == VNTMIP_OPTIMAL) {
+            double xs[3];
+            ASSERT_EQ(VNTgetx(env, fixed, xs, 0, 2), 0);
+            EXPECT_NEAR(xs[0], pt[0], 1e-6);
+          }
+        }
+    VNTfreeprob(env, &fixed);
+    prob_free(env, &lin);
+    VNTfreeprob(env, &lp);
   }
 };
 
@@ -378,53 +472,31 @@ TEST_F(GencExhaustive, TinyModels) {
         VNTsetintparam(env, VNT_PARAM_PREIND, pre);
         tinymodel m = random_model(rng, kind);
         SCOPED_TRACE(m.what + (pre ? " presolve on" : " presolve off") + " round " + std::to_string(round));
-        ASSERT_EQ(linearize(), 0);
-        // The point is fixed through equality rows whose right-hand sides
-        // change from point to point.
-        VNTLPptr fixed = VNTcloneprob(env, lp, nullptr);
-        ASSERT_NE(fixed, nullptr);
-        const int r0 = VNTgetnumrows(env, fixed);
-        for (int j = 0; j < 3; ++j) {
-          const int beg[1] = {0}, ind[1] = {j};
-          const double one[1] = {1}, rhs[1] = {0};
-          const char e[1] = {'E'};
-          ASSERT_EQ(VNTaddrows(env, fixed, 0, 1, 1, rhs, e, beg, ind, one, nullptr, nullptr), 0);
-        }
-        for (int a = -2; a <= 2; ++a)
-          for (int b = -2; b <= 2; ++b)
-            for (int c = -2; c <= 2; ++c) {
-              // Semi-continuous models reach x0 beyond its bounds only
-              // through rows; the others fix the point through rows too.
-              const std::vector<double> pt = {double(a), double(b), double(c)};
-              const bool holds = m.holds(pt);
-              ++total;
-              if (holds) {
-                ++feasible;
-                std::vector<double> x(size_t(ncols()), 0.0);
-                std::copy(pt.begin(), pt.end(), x.begin());
-                ASSERT_EQ(genc_crush_extend_point(env, lin, x.data()), 0);
-                EXPECT_TRUE(satisfies(env, lin, x)) << a << " " << b << " " << c;
-                ASSERT_EQ(genc_crush_uncrush_point(env, lin, x.data()), 0);
-                EXPECT_EQ(x[0], pt[0]);
-              }
-              const int rows[3] = {r0, r0 + 1, r0 + 2};
-              ASSERT_EQ(VNTchgrhs(env, fixed, 3, rows, pt.data()), 0);
-              ASSERT_EQ(VNTmipopt(env, fixed), 0);
-              const int stat = VNTgetstat(env, fixed);
-              EXPECT_EQ(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL, holds)
-                  << a << " " << b << " " << c << " status " << stat;
-              if (holds && stat == VNTMIP_OPTIMAL) {
-                double xs[3];
-                ASSERT_EQ(VNTgetx(env, fixed, xs, 0, 2), 0);
-                EXPECT_NEAR(xs[0], pt[0], 1e-6);
-              }
-            }
-        VNTfreeprob(env, &fixed);
-        prob_free(env, &lin);
-        VNTfreeprob(env, &lp);
+        check_grid(m, total, feasible);
+        if (HasFatalFailure()) return;
       }
     }
   std::printf("checked %d points, %d satisfying\n", total, feasible);
+}
+
+// The same check for functions known only on their breakpoints: the
+// argument's domain becomes its bounds, and a jump at an end of the domain
+// keeps both values.
+TEST_F(GencExhaustive, TinyDomainOnlyFunctions) {
+  std::mt19937 rng(20261219);
+  int feasible = 0, total = 0;
+  VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+  VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+  for (int round = 0; round < 6; ++round)
+    for (int pre = 0; pre <= 1; ++pre) {
+      VNTsetintparam(env, 2101, round % 2 == 0 ? 1 : 0);
+      VNTsetintparam(env, VNT_PARAM_PREIND, pre);
+      tinymodel m = random_model(rng, 5);
+      SCOPED_TRACE(m.what + (pre ? " presolve on" : " presolve off") + " round " + std::to_string(round));
+      check_grid(m, total, feasible);
+      if (HasFatalFailure()) return;
+    }
+  EXPECT_GT(feasible, 0);
 }
 
 }  // namespace

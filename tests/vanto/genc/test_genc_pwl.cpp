@@ -242,6 +242,24 @@ TEST_F(GencPwl, Propagation) {
   EXPECT_EQ(ux, -1.0);
 }
 
+// A y-bound equal to a breakpoint's value up to rounding is that value: x
+// fixed at the breakpoint keeps y's true value inside its bounds, and a
+// lower bound of y rounded a unit above the largest value is not
+// infeasible (x's bounds do not cross).
+TEST_F(GencPwl, PropagationAtABreakpointValue) {
+  const double bx[3] = {-1, 0, 1}, by[3] = {1, 0, 0};
+  ASSERT_EQ(VNTEaddpwl(env, lp, 0, 3, bx, 3, I, 0, by, 1, nullptr), 0);
+  double lx = -1, ux = -1, ly = -2, uy = 2;
+  genc_pwl_propagate_bounds(rec(0), &lx, &ux, &ly, &uy);
+  EXPECT_LE(ly, 1.0);
+  EXPECT_GE(uy, 1.0);
+  EXPECT_NEAR(ly, 1.0, 1e-12);
+  lx = -1, ux = 1, ly = std::nextafter(1.0, 2.0), uy = 2;
+  genc_pwl_propagate_bounds(rec(0), &lx, &ux, &ly, &uy);
+  EXPECT_LE(lx, ux);
+  EXPECT_NEAR(ux, -1.0, 1e-9);
+}
+
 // Tightening never loosens: tight bounds stay as they are whatever the
 // function would allow.
 TEST_F(GencPwl, PropagationNeverLoosens) {

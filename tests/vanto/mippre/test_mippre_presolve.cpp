@@ -387,17 +387,22 @@ TEST_F(MipPresolve, ClosingReductionsRunWithoutPasses) {
   EXPECT_TRUE(logged("Reduced presolve eliminated")) << results;
 }
 
-// A semi-continuous column may be 0 below its lower bound: such a problem
-// is copied into the reduced problem without reductions.
-TEST_F(MipPresolve, SemiContinuousColumnsAreNotReduced) {
+// A semi-continuous column may be 0 below its lower bound: presolve works on
+// the problem's linearisation (a binary and two rows for the column), so the
+// reduced problem holds no semi-continuous column, and the optimum x = (0, 1)
+// with its column below the lower bound crosses to it and back.
+TEST_F(MipPresolve, SemiContinuousColumnsReachPresolveLinearised) {
   const Model m = make({1, 1}, 1, {2, 0}, {5, 3}, "SI", {{{{0, 1}, {1, 1}}, 'G', 1}, {{{1, 1}}, 'L', 2}});
   ASSERT_EQ(presolve(m), 0);
   const Model r = reduced();
-  ASSERT_EQ(r.n(), 2);
-  EXPECT_EQ(r.ctype, "SI");
-  EXPECT_EQ(r.lb[0], 2);
-  EXPECT_EQ(r.ub[1], 3);
-  EXPECT_EQ(r.rows.size(), 2u);
+  ASSERT_GE(r.n(), 1);
+  EXPECT_EQ(r.ctype.find('S'), std::string::npos) << r.ctype;
+  const double x[2] = {0, 1};
+  std::vector<double> prex(size_t(r.n()) + 1), back(2, -1.0);
+  ASSERT_EQ(VNTcrushx(env, lp, x, prex.data()), 0);
+  ASSERT_EQ(VNTuncrushx(env, lp, back.data(), prex.data()), 0);
+  EXPECT_NEAR(back[0], 0.0, 1e-9);
+  EXPECT_NEAR(back[1], 1.0, 1e-9);
 }
 
 // Mode 2 of a problem with a ranged row and a basis: the reduced problem

@@ -1,0 +1,92 @@
+// Piecewise-linear constraints y = f(x) of the general-constraint table as a
+// constraint kind of the propagation engine: from the bounds of y the bounds
+// of x, and from the bounds of x those of y, over the stored points. Only
+// the argument is watched: a change of x wakes the constraint, a change of y
+// alone does not (every constraint is queued when a run starts).
+#include <cstdint>
+
+#include "base/util_detclock.h"
+#include "genc/genc_kinds.h"
+#include "genc/genc_table.h"
+#include "mippre/mippre_propagate.h"
+#include "problem/prob_lp.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+constexpr int32_t PROP_KIND_PWL = 9;
+
+// The entry of one constraint: header, the record (read, not owned) and the
+// watch entry of the argument.
+struct pwlpropcons {
+  propcons h;
+  const pwlrec *record;
+  propentry watch;
+};
+
+int genc_pwl_prop_attach(propcons *c, propstate *st, detclock *) {
+  pwlpropcons *e = reinterpret_cast<pwlpropcons *>(c);
+  mippre_prop_watch_entry(st, e->record->argument.ind[0], &e->watch);
+  return 0;
+}
+
+int genc_pwl_propagate(propcons *c, propstate *st, int64_t, detclock *clk) {
+  const pwlpropcons *e = reinterpret_cast<const pwlpropcons *>(c);
+  const pwlrec *r = e->record;
+  const int32_t x = r->argument.ind[0], y = r->resultant.ind[0];
+  double lbx = st->lb[x], ubx = st->ub[x], lby = st->lb[y], uby = st->ub[y];
+  // The rule works on copies; only tightenings are passed on, through the
+  // engine's own services (rounding, infeasibility, the change log).
+  genc_pwl_propagate_bounds(r, &lbx, &ubx, &lby, &uby);
+  if (lbx > st->lb[x]) mippre_prop_tighten_lb(st, x, lbx);
+  if (ubx < st->ub[x]) mippre_prop_tighten_ub(st, x, ubx);
+  if (lby > st->lb[y]) mippre_prop_tighten_lb(st, y, lby);
+  if (uby < st->ub[y]) mippre_prop_tighten_ub(st, y, uby);
+  detclock_charge(clk, 2 * uint64_t(r->npts) + 4);
+  return 0;
+}
+
+const propmethods pwlData = {genc_pwl_prop_attach, nullptr, nullptr, nullptr, genc_pwl_propagate};
+
+// The constraint can take part: one resultant and one argument column, both
+// columns of the state.
+const pwlrec *usable(const gconstr *gc, int32_t ncols) {
+  const pwlrec *r = static_cast<const pwlrec *>(gc->data);
+  if (!r || r->resultant.count != 1 || r->argument.count != 1 || r->npts < 2) return nullptr;
+  const int32_t x = r->argument.ind[0], y = r->resultant.ind[0];
+  if (x < 0 || y < 0 || x >= ncols || y >= ncols) return nullptr;
+  return r;
+}
+
+}  // namespace
+
+int64_t mippre_prop_general_count(const vntlp *lp) {
+  const gconstrtable *t = genc_table_of(lp);
+  if (!t || VNT_CON_PWL >= t->nkinds) return 0;
+  return t->entries[VNT_CON_PWL].count;
+}
+
+// genc_pwl_build_propagation for every piecewise-linear constraint of the
+// problem's table.
+int mippre_prop_add_general_constraints(propstate *st, vntlp *lp, detclock *clk) {
+  const gconstrtable *t = genc_table_of(lp);
+  if (!t || VNT_CON_PWL >= t->nkinds) return 0;
+  const gcentry &ent = t->entries[VNT_CON_PWL];
+  for (int32_t i = 0; i < ent.count; ++i) {
+    const pwlrec *r = usable(ent.records[i], st->ncols);
+    if (!r) continue;
+    int status = 0;
+    pwlpropcons *e = static_cast<pwlpropcons *>(mippre_prop_alloc_block(st, sizeof(pwlpropcons), &status));
+    if (!e) return status;
+    e->h.methods = &pwlData;
+    e->h.status = PROP_KIND_PWL;
+    e->record = r;
+    const int64_t cn = mippre_prop_register_constraint(st, &e->h);
+    if (cn < 0) return 1003;
+    e->watch.next = nullptr;
+    e->watch.cons = cn;
+    genc_pwl_prop_attach(&e->h, st, clk);
+  }
+  detclock_charge(clk, uint64_t(ent.count) + 1);
+  return 0;
+}
