@@ -203,3 +203,8 @@ struct mcfdetectstats {
   int32_t modeltype;
 };
 void cut_mcf_stats_of(const mcfnetworklist *list, mcfdetectstats *out);
+// The statistics of the last list this thread's detection stored in a
+// solver state, and the ticks it took (tests and benchmarks); false when
+// the thread has not run detection yet.
+bool cut_mcf_last_detection(mcfdetectstats *out, uint64_t *ticks);
+void cut_mcf_clear_last_detection();

@@ -1044,9 +1044,34 @@ int cut_mcf_detect_list(vntenv *env, const sepworkspace *ws, vntlp *nodelp, int 
   return to_list(&keep, out);
 }
 
+namespace {
+
+thread_local bool t_detected = false;
+thread_local mcfdetectstats t_stats{};
+thread_local uint64_t t_ticks = 0;
+
+}  // namespace
+
+bool cut_mcf_last_detection(mcfdetectstats *out, uint64_t *ticks) {
+  if (out) *out = t_stats;
+  if (ticks) *ticks = t_ticks;
+  return t_detected;
+}
+
+void cut_mcf_clear_last_detection() {
+  t_detected = false;
+  t_stats = mcfdetectstats{};
+  t_ticks = 0;
+}
+
 int cut_mcf_detect(vntenv *env, const sepworkspace *ws, vntlp *nodelp, mipstate *s, int level) {
   mcfnetworklist *list = nullptr;
+  detclock *clock = env ? env_clock(env) : nullptr;
+  const uint64_t start = clock ? clock->count : 0;
   if (int st = cut_mcf_detect_list(env, ws, nodelp, level, &list)) return st;
+  cut_mcf_stats_of(list, &t_stats);
+  t_ticks = clock ? clock->count - start : 0;
+  t_detected = true;
   mip_state_set_mcf_networks(s, list);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cuts/cut_mcf.h"
 #include "mcf_design_gen.h"
 #include "mip/mip_testutil.h"
 #include "optimal_tsv.h"
@@ -121,7 +122,10 @@ TEST_P(McfMiplib, RootBoundStaysBelowTheOptimum) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 60.0), 0);
+  cut_mcf_clear_last_detection();
   ASSERT_EQ(VNTmipopt(env, lp), 0);
+  mcfdetectstats ds{};
+  const bool ran = cut_mcf_last_detection(&ds, nullptr);
   double b = 0;
   if (VNTgetbestobjval(env, lp, &b) != 0) GTEST_SKIP() << "no bound within the limit";
   const double opt = r.optimum();
@@ -130,7 +134,9 @@ TEST_P(McfMiplib, RootBoundStaysBelowTheOptimum) {
     EXPECT_GE(b, opt - tol);
   else
     EXPECT_LE(b, opt + tol);
-  std::printf("%s: MCF cuts %d\n", r.name.c_str(), cuts(VNT_CUT_MCF));
+  std::printf("%s: detection %s, networks %d (largest: %d nodes, %d arcs, %d commodities, type %d), MCF cuts %d\n",
+              r.name.c_str(), ran ? "ran" : "not run", ds.nnetworks, ds.nodes, ds.arcs, ds.commodities, ds.modeltype,
+              cuts(VNT_CUT_MCF));
 }
 
 std::vector<optimal_row> miplib_rows() {
