@@ -5,7 +5,9 @@
 // published optimum.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -137,6 +139,32 @@ TEST_P(McfMiplib, RootBoundStaysBelowTheOptimum) {
   std::printf("%s: detection %s, networks %d (largest: %d nodes, %d arcs, %d commodities, type %d), MCF cuts %d\n",
               r.name.c_str(), ran ? "ran" : "not run", ds.nnetworks, ds.nodes, ds.arcs, ds.commodities, ds.modeltype,
               cuts(VNT_CUT_MCF));
+}
+
+// Instances found to hold networks that solve in seconds keep their
+// published optimum with MCF cuts at 2.
+TEST_P(McfMiplib, DetectedInstancesKeepTheirOptimum) {
+  const optimal_row &r = GetParam();
+  static const char *const quick[] = {"bell5", "egout", "gen", "misc06", "fixnet6", "qnet1", "pp08a"};
+  if (std::find_if(std::begin(quick), std::end(quick), [&](const char *q) { return r.name == q; }) == std::end(quick))
+    GTEST_SKIP() << r.name << " is not in the quick list";
+  const std::string dir = vanto_data_dir();
+  const std::string f = dir + "/" + r.file;
+  if (dir.empty() || !r.known() || !std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
+  int st = 0;
+  if (lp) VNTfreeprob(env, &lp);
+  lp = VNTcreateprob(env, &st, "m");
+  ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MCFCUTS, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-9), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 120.0), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), 101);
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, r.optimum(), 1e-6 * (1 + std::fabs(r.optimum())));
 }
 
 std::vector<optimal_row> miplib_rows() {
