@@ -201,10 +201,16 @@ struct mcfdetectstats {
   int32_t nnetworks;
   int32_t nodes, arcs, commodities;  // of the largest network
   int32_t modeltype;
+  double seconds;     // detection (cut_mcf_last_detection only)
+  double sepseconds;  // separator calls of this thread since the last clear
+  int64_t sepcalls;
 };
 void cut_mcf_stats_of(const mcfnetworklist *list, mcfdetectstats *out);
 // The statistics of the last list this thread's detection stored in a
-// solver state, and the ticks it took (tests and benchmarks); false when
-// the thread has not run detection yet.
+// solver state, the ticks and seconds it took, and the seconds of the
+// thread's separator calls since the last clear (tests and benchmarks);
+// false when the thread has not run detection since the last clear.
 bool cut_mcf_last_detection(mcfdetectstats *out, uint64_t *ticks);
 void cut_mcf_clear_last_detection();
+// Adds one separator call of the given seconds to the thread's record.
+void cut_mcf_note_separation(double seconds);

@@ -11,6 +11,7 @@
 #include "base/mem.h"
 #include "base/util_detclock.h"
 #include "base/util_sort.h"
+#include "base/util_timer.h"
 #include "cuts/cut_mcf.h"
 #include "cuts/cut_ws.h"
 
@@ -1049,11 +1050,22 @@ namespace {
 thread_local bool t_detected = false;
 thread_local mcfdetectstats t_stats{};
 thread_local uint64_t t_ticks = 0;
+thread_local double t_sepseconds = 0;
+thread_local int64_t t_sepcalls = 0;
 
 }  // namespace
 
+void cut_mcf_note_separation(double seconds) {
+  t_sepseconds += seconds;
+  ++t_sepcalls;
+}
+
 bool cut_mcf_last_detection(mcfdetectstats *out, uint64_t *ticks) {
-  if (out) *out = t_stats;
+  if (out) {
+    *out = t_stats;
+    out->sepseconds = t_sepseconds;
+    out->sepcalls = t_sepcalls;
+  }
   if (ticks) *ticks = t_ticks;
   return t_detected;
 }
@@ -1062,14 +1074,18 @@ void cut_mcf_clear_last_detection() {
   t_detected = false;
   t_stats = mcfdetectstats{};
   t_ticks = 0;
+  t_sepseconds = 0;
+  t_sepcalls = 0;
 }
 
 int cut_mcf_detect(vntenv *env, const sepworkspace *ws, vntlp *nodelp, mipstate *s, int level) {
   mcfnetworklist *list = nullptr;
   detclock *clock = env ? env_clock(env) : nullptr;
   const uint64_t start = clock ? clock->count : 0;
+  const double t0 = util_time(env);
   if (int st = cut_mcf_detect_list(env, ws, nodelp, level, &list)) return st;
   cut_mcf_stats_of(list, &t_stats);
+  t_stats.seconds = util_time(env) - t0;
   t_ticks = clock ? clock->count - start : 0;
   t_detected = true;
   mip_state_set_mcf_networks(s, list);

@@ -11,6 +11,7 @@
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "base/util_hash.h"
+#include "base/util_timer.h"
 #include "cuts/cut_dispatch.h"
 #include "cuts/cut_mcf.h"
 #include "cuts/cut_part.h"
@@ -447,6 +448,11 @@ int cut_sep_mcf(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, 
   if (list && list->count == 0) return 0;
   const double ratio = double(n) / (double(m) + 1e-10);
   if (ratio < 0 || ratio > 1000) return 0;
+  struct timing {
+    vntenv *env;
+    double t0;
+    ~timing() { cut_mcf_note_separation(util_time(env) - t0); }
+  } timer{env, util_time(env)};
   if (!list) {
     if (int st = cut_mcf_detect(env, ws, c.nodelp, c.state, int(param_get_intval(env, VNT_PARAM_MCFCUTS)))) return st;
     list = mip_state_mcf_networks(c.state);
