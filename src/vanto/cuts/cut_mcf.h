@@ -121,7 +121,8 @@ struct mcfdetectdata {
 
 // ---- records ----------------------------------------------------------------
 // Work record over the model rows of ws, duals of rows 0 .. nmodel-1 of the
-// node LP (zeros when it holds no solution). 0 or 1001.
+// node LP (zeros when it holds no solution: status 1004 or 1217). 0, 1001
+// or another status of the solution getter.
 int cut_mcf_detectdata_create(vntenv *env, const sepworkspace *ws, vntlp *nodelp, mcfdetectdata **out);
 void cut_mcf_detectdata_free(mcfdetectdata **d);
 // Network of one component (nodes and arcs of the detection). nodemap: an

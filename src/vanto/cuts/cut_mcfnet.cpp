@@ -152,12 +152,12 @@ int cut_mcf_detectdata_create(vntenv *env, const sepworkspace *ws, vntlp *nodelp
     d->arcsource[t] = d->arctarget[t] = d->nextoutarc[t] = d->nextinarc[t] = -1;
     d->arccaprow[t] = -1;
   }
-  // Duals of the node LP's model rows; a node LP without solution gives
-  // zeros (no failure).
+  // Duals of the node LP's model rows; a node LP without solution (1004 from
+  // the getter, 1217 when none exists) gives zeros, no failure.
   if (nodelp && m > 0) {
     const int st = prob_get_solution(env, nodelp, nullptr, nullptr, nullptr, d->duals, nullptr, nullptr, 0, m - 1, 0,
                                      -1);
-    if (st == 1004) {
+    if (st == 1004 || st == 1217) {
       std::fill(d->duals, d->duals + m, 0.0);
     } else if (st) {
       mem_free_raw(block);

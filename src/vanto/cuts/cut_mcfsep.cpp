@@ -473,7 +473,7 @@ int cut_sep_mcf(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, 
   if (c.nodelp && m > 0) {
     const int st = prob_get_solution(env, c.nodelp, nullptr, nullptr, nullptr, sd.duals.data(), nullptr, nullptr, 0,
                                      m - 1, 0, -1);
-    if (st == 1004)
+    if (st == 1004 || st == 1217)
       std::fill(sd.duals.begin(), sd.duals.end(), 0.0);
     else if (st)
       return st;

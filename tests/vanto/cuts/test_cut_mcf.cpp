@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/mem.h"
 #include "base/util_detclock.h"
 #include "cuts/cut_mcf.h"
 #include "cuts/cut_pool.h"
@@ -364,6 +365,86 @@ TEST_F(McfDetect, ArcPairHashAndEquality) {
   EXPECT_EQ(cut_mcf_arc_pair_hash(&net, 0, 1021), cut_mcf_arc_pair_hash(&net, 1, 1021));
   EXPECT_EQ(cut_mcf_arc_pair_hash(&net, 0, 1021), int32_t((2u + 1u * 65536u) % 1021u));
   EXPECT_EQ(cut_mcf_arc_pair_hash(&net, 3, 1021), int32_t((2u + 0xFFFFFFFFu * 65536u) % 1021u));
+}
+
+// Block-diagonal union of models (columns and rows of each block after
+// those of the blocks before it).
+ndesign_model concat(const std::vector<ndesign_model> &blocks) {
+  ndesign_model out;
+  for (const ndesign_model &b : blocks) {
+    const int off = out.ncols;
+    out.obj.insert(out.obj.end(), b.obj.begin(), b.obj.end());
+    out.lb.insert(out.lb.end(), b.lb.begin(), b.lb.end());
+    out.ub.insert(out.ub.end(), b.ub.begin(), b.ub.end());
+    out.ctype += b.ctype;
+    out.ncols += b.ncols;
+    for (int i = 0; i < b.nrows(); ++i) {
+      std::vector<int> ind = b.rind[size_t(i)];
+      for (int &j : ind) j += off;
+      out.rind.push_back(ind);
+      out.rval.push_back(b.rval[size_t(i)]);
+      out.sense.push_back(b.sense[size_t(i)]);
+      out.rhs.push_back(b.rhs[size_t(i)]);
+    }
+  }
+  return out;
+}
+
+TEST_F(McfDetect, AtMostFourNetworksByDecreasingNodes) {
+  // Five separate networks of 6 .. 10 nodes, the smallest first: the four
+  // largest are kept, largest first.
+  std::vector<ndesign_model> blocks;
+  for (int nodes : {6, 10, 8, 7, 9}) {
+    ndesign_options o;
+    o.nodes = nodes;
+    o.arcs = 3 * nodes;
+    o.seed = uint64_t(nodes);
+    blocks.push_back(ndesign_generate(o));
+  }
+  SparseWs w;
+  ASSERT_NO_FATAL_FAILURE(w.load(concat(blocks)));
+  ListHolder h;
+  ASSERT_EQ(cut_mcf_detect_list(env, w.ws, nullptr, 2, &h.l), 0);
+  ASSERT_EQ(h.l->count, 4);
+  for (int q = 0; q < 4; ++q) {
+    EXPECT_EQ(h.l->networks[q]->nnodes, 10 - q);
+    EXPECT_EQ(h.l->networks[q]->ncommodities, 3);
+  }
+}
+
+TEST_F(McfDetect, AllocationFailureStoresNothingAndMissingDualsAreZero) {
+  const ndesign_model m = ndesign_generate({});
+  SparseWs w;
+  ASSERT_NO_FATAL_FAILURE(w.load(m));
+  int st = 0;
+  VNTLPptr lp = VNTcreateprob(env, &st, "nd");
+  ASSERT_EQ(ndesign_load(env, lp, m), 0);
+  mipstate *s = mip_state_create(env, lp, &st);
+  ASSERT_EQ(st, 0);
+  // The work record is one allocation: failing it fails detection, and
+  // nothing is stored (the next call tries again).
+  mem_test_fail_at(1);
+  EXPECT_EQ(cut_mcf_detect(env, w.ws, nullptr, s, 2), 1001);
+  mem_test_fail_at(0);
+  EXPECT_EQ(mip_state_mcf_networks(s), nullptr);
+  // An unsolved node LP has no duals: zeros, and detection goes on.
+  mcfdetectdata *d = nullptr;
+  ASSERT_EQ(cut_mcf_detectdata_create(env, w.ws, lp, &d), 0);
+  for (int32_t i = 0; i < d->nrows; ++i) EXPECT_EQ(d->duals[i], 0.0);
+  cut_mcf_detectdata_free(&d);
+  ASSERT_EQ(cut_mcf_detect(env, w.ws, lp, s, 2), 0);
+  ASSERT_NE(mip_state_mcf_networks(s), nullptr);
+  EXPECT_EQ(mip_state_mcf_networks(s)->count, 1);
+  // With the LP relaxation solved its duals are read.
+  ASSERT_EQ(VNTchgprobtype(env, lp, VNTPROB_LP), 0);
+  ASSERT_EQ(VNTlpopt(env, lp), 0);
+  ASSERT_EQ(cut_mcf_detectdata_create(env, w.ws, lp, &d), 0);
+  std::vector<double> pi(size_t(m.nrows()));
+  ASSERT_EQ(VNTgetpi(env, lp, pi.data(), 0, m.nrows() - 1), 0);
+  for (int32_t i = 0; i < d->nrows; ++i) EXPECT_EQ(d->duals[i], pi[size_t(i)]);
+  cut_mcf_detectdata_free(&d);
+  mip_state_destroy(env, &s);
+  VNTfreeprob(env, &lp);
 }
 
 TEST_F(McfDetect, NonNetworkMiplibModelGivesAnEmptyList) {
