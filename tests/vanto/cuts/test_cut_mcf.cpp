@@ -412,6 +412,37 @@ TEST_F(McfDetect, AtMostFourNetworksByDecreasingNodes) {
   }
 }
 
+TEST_F(McfDetect, CommoditiesUnderHalfTheLargestAreDropped) {
+  // Eight commodities per block (rows within 0.1 x columns): the commodities
+  // of a 4-node block have 4 rows. Alone they make a network; beside a
+  // 10-node block (10 rows per commodity) they are under half and dropped;
+  // beside an 8-node block they are exactly half and stay.
+  auto block = [](int nodes, uint64_t seed) {
+    ndesign_options o;
+    o.nodes = nodes;
+    o.arcs = 2 * nodes;
+    o.commodities = 8;
+    o.seed = seed;
+    return ndesign_generate(o);
+  };
+  struct Case {
+    int big;  // 0: the small block alone
+    std::vector<int> nodes;
+  };
+  for (const Case &c : {Case{0, {4}}, Case{10, {10}}, Case{8, {8, 4}}}) {
+    SCOPED_TRACE(c.big);
+    std::vector<ndesign_model> blocks;
+    if (c.big) blocks.push_back(block(c.big, 5));
+    blocks.push_back(block(4, 6));
+    SparseWs w;
+    ASSERT_NO_FATAL_FAILURE(w.load(concat(blocks)));
+    ListHolder h;
+    ASSERT_EQ(cut_mcf_detect_list(env, w.ws, nullptr, 2, &h.l), 0);
+    ASSERT_EQ(h.l->count, int32_t(c.nodes.size()));
+    for (size_t q = 0; q < c.nodes.size(); ++q) EXPECT_EQ(h.l->networks[q]->nnodes, c.nodes[q]);
+  }
+}
+
 TEST_F(McfDetect, AllocationFailureStoresNothingAndMissingDualsAreZero) {
   const ndesign_model m = ndesign_generate({});
   SparseWs w;

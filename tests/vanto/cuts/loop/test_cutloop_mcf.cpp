@@ -71,7 +71,13 @@ TEST_F(McfCuts, GeneratedDesignModelsGainRootBoundAndKeepTheirOptimum) {
     ASSERT_NO_FATAL_FAILURE(solve(m, -1, true, &off));
     EXPECT_EQ(cuts(VNT_CUT_MCF), 0);
     ASSERT_NO_FATAL_FAILURE(solve(m, 2, true, &on));
-    EXPECT_GT(cuts(VNT_CUT_MCF), 0);
+    const int n = cuts(VNT_CUT_MCF);
+    EXPECT_GT(n, 0);
+    // The same cuts and bound on a second run.
+    double again = 0;
+    ASSERT_NO_FATAL_FAILURE(solve(m, 2, true, &again));
+    EXPECT_EQ(again, on);
+    EXPECT_EQ(cuts(VNT_CUT_MCF), n);
     EXPECT_GT(on, off + 1e-6 * (1 + std::fabs(off)));
     ASSERT_NO_FATAL_FAILURE(solve(m, -1, false, &b, &zoff));
     ASSERT_NO_FATAL_FAILURE(solve(m, 2, false, &b, &zon));
