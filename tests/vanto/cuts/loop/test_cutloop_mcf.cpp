@@ -173,6 +173,35 @@ TEST_P(McfMiplib, DetectedInstancesKeepTheirOptimum) {
   EXPECT_NEAR(z, r.optimum(), 1e-6 * (1 + std::fabs(r.optimum())));
 }
 
+// The inconsistency limits of the levels: bell3a's network passes those of
+// levels 1 and 2, qnet1's only those of level 2.
+TEST_P(McfMiplib, DetectionLimitsFollowTheLevel) {
+  const optimal_row &r = GetParam();
+  std::vector<int> expect;
+  if (r.name == "bell3a") expect = {0, 1, 1};
+  if (r.name == "qnet1") expect = {0, 0, 1};
+  if (expect.empty()) GTEST_SKIP() << r.name << " has no level table";
+  const std::string dir = vanto_data_dir();
+  const std::string f = dir + "/" + r.file;
+  if (dir.empty() || !std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
+  for (int level = 0; level <= 2; ++level) {
+    SCOPED_TRACE(level);
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "m");
+    ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MCFCUTS, level), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+    cut_mcf_clear_last_detection();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    mcfdetectstats ds{};
+    ASSERT_TRUE(cut_mcf_last_detection(&ds, nullptr));
+    EXPECT_EQ(ds.nnetworks, expect[size_t(level)]);
+  }
+}
+
 std::vector<optimal_row> miplib_rows() {
   std::vector<optimal_row> out;
   const std::string dir = vanto_data_dir();
