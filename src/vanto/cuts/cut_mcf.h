@@ -142,6 +142,9 @@ const mcfnetworklist *mip_state_mcf_networks(const mipstate *s);
 // Makes list the state's own list in use; a list shared with another state
 // is released, an owned one freed.
 void mip_state_set_mcf_networks(mipstate *s, mcfnetworklist *list);
+// Stores list unless the state already has one (another thread's
+// detection came first; list is then freed); returns the list in use.
+const mcfnetworklist *mip_state_offer_mcf_networks(mipstate *s, mcfnetworklist *list);
 // A clone dst takes src's list (or src's owner's) by a counted reference.
 // Nothing happens when src has no list yet.
 void mip_state_share_mcf_networks(mipstate *dst, mipstate *src);

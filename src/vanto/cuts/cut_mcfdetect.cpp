@@ -1088,6 +1088,6 @@ int cut_mcf_detect(vntenv *env, const sepworkspace *ws, vntlp *nodelp, mipstate 
   t_stats.seconds = util_time(env) - t0;
   t_ticks = clock ? clock->count - start : 0;
   t_detected = true;
-  mip_state_set_mcf_networks(s, list);
+  mip_state_offer_mcf_networks(s, list);
   return 0;
 }

@@ -178,7 +178,7 @@ int cut_mcf_network_create(mcfnetwork **out, mcfdetectdata *d, int32_t *nodemap,
   const int32_t n = d->ncols;
   for (int32_t v = 0; v < nnodes; ++v) nodemap[nodes[v]] = v;
   // Commodities with a flow row of nonzero right-hand side in the component.
-  std::vector<int32_t> comnum, comscale_unused;
+  std::vector<int32_t> comnum;
   std::vector<double> comscale;
   try {
     comnum.assign(size_t(d->ncommodities > 0 ? d->ncommodities : 1), -1);
@@ -395,6 +395,21 @@ void mip_state_set_mcf_networks(mipstate *s, mcfnetworklist *list) {
   own->object = list;
   own->refcount = list ? 1 : 0;
   if (own->made) pthread_mutex_unlock(&own->mutex);
+}
+
+const mcfnetworklist *mip_state_offer_mcf_networks(mipstate *s, mcfnetworklist *list) {
+  mipsharedslot *sl = mcf_owner_slot(s);
+  bool taken = false;
+  if (sl->made) pthread_mutex_lock(&sl->mutex);
+  if (!sl->object) {
+    sl->object = list;
+    sl->refcount = 1;
+    taken = true;
+  }
+  const auto *inuse = static_cast<const mcfnetworklist *>(sl->object);
+  if (sl->made) pthread_mutex_unlock(&sl->mutex);
+  if (!taken) cut_free_mcf_network(&list);
+  return inuse;
 }
 
 void mip_state_share_mcf_networks(mipstate *dst, mipstate *src) {
