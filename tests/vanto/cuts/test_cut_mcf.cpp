@@ -443,6 +443,56 @@ TEST_F(McfDetect, CommoditiesUnderHalfTheLargestAreDropped) {
   }
 }
 
+TEST_F(McfDetect, InconsistentArcsMakeDetectionGiveUp) {
+  // Capacity row of model arc a takes commodity k's column of arc a + k
+  // instead of arc a's for the first `scrambled` rows. Already one such row
+  // misleads the matching of rows into nodes around it: many arcs then
+  // join columns that end at different nodes, their inconsistencies sum to
+  // more than 0.2 x arcs, and the arc-end step reports 1e75 (detection
+  // gives up with an empty list at every level).
+  const ndesign_model base = ndesign_generate({});
+  auto scramble = [&](int scrambled) {
+    ndesign_model m = base;
+    const int first = m.nodes * m.commodities;
+    for (int a = 0; a < scrambled; ++a) {
+      std::vector<int> &ind = m.rind[size_t(first + a)];
+      for (int k = 0; k < m.commodities; ++k) ind[size_t(k)] = k * m.arcs + (a + k) % m.arcs;
+    }
+    return m;
+  };
+  for (int scrambled : {0, 1, 30}) {
+    SCOPED_TRACE(std::to_string(scrambled) + " scrambled");
+    SparseWs w;
+    ASSERT_NO_FATAL_FAILURE(w.load(scramble(scrambled)));
+    mcfdetectdata *d = nullptr;
+    ASSERT_EQ(cut_mcf_detectdata_create(env, w.ws, nullptr, &d), 0);
+    int giveup = 0;
+    ASSERT_EQ(cut_mcf_find_flow_rows(d, &w.clock), 0);
+    ASSERT_EQ(cut_mcf_find_commodities(d, &giveup, &w.clock), 0);
+    ASSERT_EQ(giveup, 0);
+    ASSERT_EQ(cut_mcf_find_capacity_rows(d, &w.clock), 0);
+    ASSERT_EQ(cut_mcf_arcs_from_capacity_rows(d, &w.clock), 0);
+    ASSERT_EQ(cut_mcf_find_nodes(d, &w.clock), 0);
+    for (int32_t k = 0; k < d->ncommodities; ++k)
+      if (d->commoditysign[k] == 0) d->commoditysign[k] = 1;
+    ASSERT_EQ(cut_mcf_cleanup(d, &w.clock), 0);
+    double inc = 0;
+    ASSERT_EQ(cut_mcf_find_arc_ends(d, &inc, &w.clock), 0);
+    if (scrambled == 0) {
+      EXPECT_EQ(inc, 0.0);
+    } else {
+      EXPECT_EQ(inc, 1e75);
+      EXPECT_GT(d->inconsistency, 0.2 * d->narcs);
+    }
+    cut_mcf_detectdata_free(&d);
+    for (int level : {0, 2}) {
+      ListHolder h;
+      ASSERT_EQ(cut_mcf_detect_list(env, w.ws, nullptr, level, &h.l), 0);
+      EXPECT_EQ(h.l->count, scrambled == 0 ? 1 : 0);
+    }
+  }
+}
+
 TEST_F(McfDetect, AllocationFailureStoresNothingAndMissingDualsAreZero) {
   const ndesign_model m = ndesign_generate({});
   SparseWs w;
