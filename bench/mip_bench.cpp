@@ -6,6 +6,7 @@
 //   mip_bench --cuts [--tilim SECONDS] [--peer cbc] [--filter TEXT]
 //   mip_bench --root --cuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --root --covers [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
+//   mip_bench --root --mcf [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --road [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--setting ID=VALUE]...
 //   mip_bench --symmetry [--tilim SECONDS] [--filter TEXT]
 //
@@ -77,6 +78,16 @@
 // root bound; --solves adds full solves with the defaults and with COVERS
 // and GUBCOVERS -1 (seconds and nodes).
 //
+// --root --mcf: per instance the multi-commodity-flow detection (seconds,
+// share of the root of the defaults with MCFCUTS 2, the networks found and
+// the nodes, arcs and commodities of the largest) and the share of the root
+// gap closed by MCFCUTS 2 alone (cut count, seconds of the separator calls,
+// detection included), by the defaults with MCFCUTS -1 and with MCFCUTS 2;
+// then the generated network-design family of the tests (three directed
+// sizes, two undirected) with the root gap closed against the best bound of
+// a full solve. --solves adds full solves with MCFCUTS -1 and 2 (seconds
+// and nodes; for the MIPLIB rows beside the defaults).
+//
 // --presolve: per instance the rows, columns, nonzeros and integer columns
 // before and after VNTpresolve, the presolve seconds and ticks, and the LP
 // relaxation value before and after (the relaxation of a copy retyped as
@@ -109,6 +120,7 @@
 #include "base/util_detclock.h"
 #include "cuts/cut_cover.h"
 #include "cuts/cut_loop.h"
+#include "cuts/cut_mcf.h"
 #include "cuts/cut_part.h"
 #include "cuts/cut_sepcore.h"
 #include "cuts/cut_ws.h"
@@ -122,6 +134,7 @@
 #include "problem/prob_lp.h"
 #include "symm/symm_detect.h"
 #include "symm/symm_record.h"
+#include "mcf_design_gen.h"
 #include "optimal_tsv.h"
 #include "peer_run.h"
 #include "test_data_dir.h"
@@ -865,6 +878,86 @@ int root_cuts_all(const std::string &dir, const std::string &filter, double tili
   });
 }
 
+// --root --mcf (see the head of the file): detection and MCF cuts per
+// instance, then the generated network-design family.
+int root_mcf_all(const std::string &dir, const std::string &filter, double tilim, bool cbc, bool solves) {
+  char head[512];
+  std::snprintf(head, sizeof head,
+                "%-14s %14s %14s | %8s %5s %4s %5s %5s %4s | %6s %5s %7s | %6s %6s %5s", "instance", "lp-bound",
+                "optimum", "detect-s", "det%", "nets", "nodes", "arcs", "comm", "mcf%", "n", "mcf-s", "dflt%",
+                "+mcf%", "n");
+  std::string cols = head;
+  if (solves) cols += " |  mcf2-s     nodes";
+  auto body = [&](VNTENVptr env, const std::string &path, const kitrun &,
+                  const std::function<double(double)> &closed) {
+    cut_mcf_clear_last_detection();
+    const kitrun mc = kit_solve(env, path, {VNT_PARAM_MCFCUTS}, false, false, false, false, tilim);
+    mcfdetectstats ds{};
+    const bool ran = cut_mcf_last_detection(&ds, nullptr);
+    const kitrun df = kit_solve(env, path, {}, true, false, false, false, tilim, {{VNT_PARAM_MCFCUTS, -1}});
+    const kitrun dm = kit_solve(env, path, {}, true, false, false, false, tilim, {{VNT_PARAM_MCFCUTS, 2}});
+    const double share = ran && dm.seconds > 0 ? 100.0 * ds.seconds / dm.seconds : NAN;
+    std::printf(" | %8.4f %5.1f %4d %5d %5d %4d | %6.1f %5lld %7.3f | %6.1f %6.1f %5lld", ran ? ds.seconds : NAN,
+                share, ds.nnetworks, ds.nodes, ds.arcs, ds.commodities, closed(mc.bound),
+                (long long)mc.counts[VNT_CUT_MCF], ds.sepseconds, closed(df.bound), closed(dm.bound),
+                (long long)dm.counts[VNT_CUT_MCF]);
+    if (solves) {
+      const kitrun a = kit_solve(env, path, {}, true, false, true, false, tilim, {{VNT_PARAM_MCFCUTS, 2}});
+      std::printf(" | %8.2f %9lld", a.seconds, a.nodes);
+    }
+  };
+  const int st = root_rows(dir, filter, tilim, cbc, solves, cols, body, [&](VNTENVptr env, const std::string &path) {
+    return kit_solve(env, path, {}, true, false, true, false, tilim, {{VNT_PARAM_MCFCUTS, -1}});
+  });
+  if (st || (!filter.empty() && std::string("design").find(filter) == std::string::npos)) return st;
+  // The generated family (the tests' generator): root gap closed by MCF
+  // cuts alone and with the defaults (MCFCUTS -1 against 2); with --solves
+  // the full solves with MCFCUTS -1 and 2.
+  int est = 0;
+  VNTENVptr env = VNTopenVANTO(&est);
+  if (!env) return 1;
+  std::printf("\n%-14s %5s %5s %4s %4s | %14s %14s | %6s %5s | %6s %6s", "design", "nodes", "arcs", "comm", "dir",
+              "lp-bound", "best", "mcf%", "n", "dflt%", "+mcf%");
+  if (solves) std::printf(" | %8s %9s %8s %9s", "off-s", "nodes", "mcf2-s", "nodes");
+  std::printf("\n");
+  const ndesign_options sizes[] = {{10, 30, 3, false, 1}, {20, 80, 5, false, 2}, {30, 150, 8, false, 3},
+                                   {10, 30, 3, true, 1},  {20, 80, 5, true, 2}};
+  const std::string tmp = (std::filesystem::temp_directory_path() / "mip_bench_design.mps").string();
+  for (const ndesign_options &o : sizes) {
+    const ndesign_model m = ndesign_generate(o);
+    VNTLPptr lp = VNTcreateprob(env, &est, "design");
+    if (!lp || ndesign_load(env, lp, m) || VNTwriteprob(env, lp, tmp.c_str(), "MPS")) {
+      if (lp) VNTfreeprob(env, &lp);
+      continue;
+    }
+    VNTfreeprob(env, &lp);
+    const kitrun lpr = kit_solve(env, tmp, {}, false, true, false, false, tilim);
+    const kitrun full = kit_solve(env, tmp, {}, true, false, true, false, tilim, {{VNT_PARAM_MCFCUTS, 2}});
+    const kitrun mc = kit_solve(env, tmp, {VNT_PARAM_MCFCUTS}, false, false, false, false, tilim);
+    const kitrun df = kit_solve(env, tmp, {}, true, false, false, false, tilim, {{VNT_PARAM_MCFCUTS, -1}});
+    const kitrun dm = kit_solve(env, tmp, {}, true, false, false, false, tilim, {{VNT_PARAM_MCFCUTS, 2}});
+    // The best bound of the full solve stands for the optimum (equal to it
+    // when the solve ended optimal).
+    auto closed = [&](double b) -> double {
+      const double g = full.bound - lpr.bound;
+      if (std::isnan(b) || std::fabs(g) < 1e-9 * (1 + std::fabs(full.bound))) return NAN;
+      return 100.0 * (b - lpr.bound) / g;
+    };
+    std::printf("%-14s %5d %5d %4d %4s | %14.8g %14.8g | %6.1f %5lld | %6.1f %6.1f", "design", o.nodes, o.arcs,
+                o.commodities, o.undirected ? "no" : "yes", lpr.bound, full.bound, closed(mc.bound),
+                (long long)mc.counts[VNT_CUT_MCF], closed(df.bound), closed(dm.bound));
+    if (solves) {
+      const kitrun a = kit_solve(env, tmp, {}, true, false, true, false, tilim, {{VNT_PARAM_MCFCUTS, -1}});
+      std::printf(" | %8.2f %9lld %8.2f %9lld", a.seconds, a.nodes, full.seconds, full.nodes);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+  std::filesystem::remove(tmp);
+  VNTcloseVANTO(&env);
+  return 0;
+}
+
 // --root --covers (see the head of the file).
 int root_covers_all(const std::string &dir, const std::string &filter, double tilim, bool cbc, bool solves) {
   char head[512];
@@ -953,7 +1046,7 @@ int main(int argc, char **argv) {
   symm_install_hooks();
   bool symmetry = false;
   bool presolve = false, cbc = false, solve = false, peer = false, mip = false, root = false, roadmode = false,
-       cuts = false, solves = false, startmode = false, covers = false;
+       cuts = false, solves = false, startmode = false, covers = false, mcf = false;
   std::vector<std::pair<int, int>> settings;
   double tilim = 60;
   std::vector<int> offs;
@@ -977,6 +1070,8 @@ int main(int argc, char **argv) {
       cuts = true;
     } else if (!std::strcmp(argv[k], "--covers")) {
       covers = true;
+    } else if (!std::strcmp(argv[k], "--mcf")) {
+      mcf = true;
     } else if (!std::strcmp(argv[k], "--solves")) {
       solves = true;
     } else if (!std::strcmp(argv[k], "--solve")) {
@@ -1010,8 +1105,9 @@ int main(int argc, char **argv) {
                    "       %s --cuts [--tilim SECONDS] [--peer cbc] [--filter TEXT]\n"
                    "       %s --root --cuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --root --covers [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
+                   "       %s --root --mcf [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --symmetry [--tilim SECONDS] [--filter TEXT]\n",
-                   argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
+                   argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
       return 2;
     }
   }
@@ -1028,6 +1124,7 @@ int main(int argc, char **argv) {
   if (solve) return solve_all(dir, filter, tilim, peer, params);
   if (root && cuts) return root_cuts_all(dir, filter, tilim, cbc, solves);
   if (root && covers) return root_covers_all(dir, filter, tilim, cbc, solves);
+  if (root && mcf) return root_mcf_all(dir, filter, tilim, cbc, solves);
   if (root) return root_all(dir, filter, tilim);
   if (roadmode) return road_all(dir, filter, tilim, peer, settings);
   if (startmode) return mipstart_all(dir, filter, tilim);

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "base/env.h"
+#include "cuts/cut_mcf.h"
 #include "cuts/cut_pool.h"
 #include "cuts/cut_select.h"
 #include "cuts/cut_ws.h"
@@ -24,7 +25,7 @@ const cutseparator k_cut_separators[CUT_NUM_SEPARATORS] = {
     {CUTSEP_ZEROHALF, CUTSEPC_NONE, cut_sep_zerohalf, "zero-half"},
     {CUTSEP_MIRFLOW, CUTSEPC_NONE, cut_sep_mir_flow, "MIR and flow covers"},
     {CUTSEP_FLOWPATH, CUTSEPC_NONE, cut_sep_flowpaths, "flow paths"},
-    {CUTSEP_MCF, CUTSEPC_NONE, cut_sep_none, "multi-commodity flow"},
+    {CUTSEP_MCF, CUTSEPC_NONE, cut_sep_mcf, "multi-commodity flow"},
     {CUTSEP_TIGHTEN, CUTSEPC_NONE, cut_sep_none, "tightening"},
     {CUTSEP_OBJDISJ, CUTSEPC_NONE, cut_sep_none, "objective disjunctions"},
     {CUTSEP_DISJ, CUTSEPC_NONE, cut_sep_none, "disjunctive"},

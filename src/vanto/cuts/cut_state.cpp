@@ -6,6 +6,7 @@
 
 #include "base/env.h"
 #include "cuts/cut_enumcover.h"
+#include "cuts/cut_mcf.h"
 #include "cuts/cut_pool.h"
 #include "mip/mip_state.h"
 
@@ -18,6 +19,7 @@ void free_state_pools(mipstate *s, detclock *clock) {
   cut_pool_free(&second, clock);
   s->cutpool = s->localcutpool = nullptr;
   cut_free_enumcover_data(reinterpret_cast<enumcoverdata **>(&s->enumcover));
+  mip_state_release_mcf_networks(s);
   for (void *&slot : s->cutparts) {
     auto *p = static_cast<cutpoolpart *>(slot);
     cut_pool_part_free(&p);

@@ -27,6 +27,9 @@ constexpr int MIP_NUM_CUTTYPES = 24;
 constexpr int MIP_NUM_LPSETTINGS = 9;
 constexpr int MIP_NUM_CUTSWITCHES = 15;
 constexpr int MIP_NUM_SHAREDSLOTS = 8;
+// Shared slot of the multi-commodity networks (slots 0 and 1 belong to the
+// root structure of MIP presolve).
+constexpr int MIP_SLOT_MCF = 2;
 
 // Cut switch positions (the probing level follows them).
 enum mip_cutswitch {
