@@ -293,6 +293,7 @@ int run_rounds(rootloop &r, mipnode **root) {
   double prevb = b0;
   int32_t prevc = ctx->nfrac;
   int64_t s = 0, k = 0, itmark = -1;
+  bool still = false;  // the last solve made no iteration: the last round's rows did not move the LP
   int32_t counts[CUT_NUM_TYPES] = {};
   int32_t kept = 0;
   const double restartbound = -kNone;
@@ -321,8 +322,9 @@ int run_rounds(rootloop &r, mipnode **root) {
       if (p->FRACPASS > 0 && frac > 0 && counts[4] > 0) progress = true;
       // No LP iteration since the last separation counts as a stall whatever
       // the bound did.
+      still = state->itcnt == itmark;
       cutloopstage g{s, finalstage, flags, frac, disj};
-      cut_root_stall_step(&g, progress, state->itcnt == itmark, S, objdisj_on, frac0, disj0);
+      cut_root_stall_step(&g, progress, still, S, objdisj_on, frac0, disj0);
       s = g.stalls;
       finalstage = g.finalstage;
       flags = g.flags;
@@ -368,6 +370,16 @@ int run_rounds(rootloop &r, mipnode **root) {
     // The rows of the last call are in the LP just solved: the loop ends.
     if (r.lastcall) return 0;
     if (k >= K) {
+      int32_t added = 0;
+      if (int st = last_call(r, counts, &added)) return st;
+      if (added == 0) return 0;
+      continue;
+    }
+    // Every separator done and the last round's rows (the user's cut
+    // callback's alone) did not move the LP: a cut the point does not
+    // violate, purged as slack and added again, would keep the loop going
+    // for ever. The rounds end, with the callback's call after them.
+    if (k > 0 && finalstage && still && flags == 0 && frac == 0 && disj == 0) {
       int32_t added = 0;
       if (int st = last_call(r, counts, &added)) return st;
       if (added == 0) return 0;

@@ -344,4 +344,57 @@ TEST_P(CutCallbackMiplib, LocalCoversOfTheNodesKeepTheOptimum) {
 
 INSTANTIATE_TEST_SUITE_P(Models, CutCallbackMiplib, ::testing::Values("p0033"));
 
+// A user-cut callback that adds, at every call, a row the point never
+// violates (sum x <= n): the row is slack, purged and offered again, so the
+// root loop must end on its own once no separator is left. The callback
+// stops the run after 5000 calls, which would show as status 114.
+struct SlackRowCb {
+  int n = 0;
+  int calls = 0;
+  int status = 0;
+};
+
+int VNTAPI slack_row_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  auto *h = static_cast<SlackRowCb *>(handle);
+  *useraction = VNT_CALLBACK_DEFAULT;
+  if (++h->calls > 5000) {
+    *useraction = VNT_CALLBACK_FAIL;
+    return 0;
+  }
+  std::vector<int> ind(size_t(h->n));
+  std::vector<double> val(size_t(h->n), 1.0);
+  for (int j = 0; j < h->n; ++j) ind[size_t(j)] = j;
+  const int st = VNTcutcallbackadd(env, cbdata, wherefrom, h->n, double(h->n), 'L', ind.data(), val.data(),
+                                   VNT_USECUT_PURGE);
+  if (st && !h->status) h->status = st;
+  return 0;
+}
+
+class SlackCutCallbackMiplib : public LazyMiplib {};
+
+TEST_P(SlackCutCallbackMiplib, ARowNeverViolatedEndsTheRootLoop) {
+  for (int preind : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "PREIND " << preind);
+    read();
+    SlackRowCb h;
+    h.n = VNTgetnumcols(env, lp);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+    ASSERT_EQ(VNTsetusercutcallbackfunc(env, slack_row_cb, &h), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_EQ(VNTsetusercutcallbackfunc(env, nullptr, nullptr), 0);
+    EXPECT_EQ(h.status, 0);
+    EXPECT_LE(h.calls, 5000);
+    const int stat = VNTgetstat(env, lp);
+    ASSERT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, SlackCutCallbackMiplib, ::testing::Values("p0201", "p0033"));
+
 }  // namespace
