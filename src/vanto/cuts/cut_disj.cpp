@@ -104,7 +104,8 @@ int build_sepdata(vntenv *env, vntlp *lp, const char *ctype, sepdata *s) {
   if (m > 0) {
     if (int st = VNTgetsense(env, lp, sense.data(), 0, m - 1)) return -std::abs(st);
     if (int st = VNTgetrhs(env, lp, s->rhs.data(), 0, m - 1)) return -std::abs(st);
-    if (int st = VNTgetrngval(env, lp, rng.data(), 0, m - 1)) return -std::abs(st);
+    if (std::find(sense.begin(), sense.begin() + m, 'R') != sense.begin() + m)
+      if (int st = VNTgetrngval(env, lp, rng.data(), 0, m - 1); st && st != 1216) return -std::abs(st);
   }
   int32_t extra = 0;
   for (int32_t i = 0; i < m; ++i) extra += sense[size_t(i)] != 'E';
@@ -209,6 +210,18 @@ int build_sepdata(vntenv *env, vntlp *lp, const char *ctype, sepdata *s) {
   return 0;
 }
 
+// The problem "disjd" of the separation data: T columns, m rows of sense
+// 'E', minimise, no names and no range values.
+int make_sep_lp(vntenv *env, const sepdata &s, vntlp **out) {
+  int st = 0;
+  *out = prob_create_named(env, &st, "disjd");
+  if (!*out) return st ? st : 1001;
+  std::vector<char> esense(size_t(std::max(s.m, 1)), 'E');
+  return prob_copy_problem(env, *out, s.T, s.m, 1, s.obj.data(), s.rhs.data(), esense.data(), s.cbeg.data(),
+                           s.ccnt.data(), s.cind.data(), s.cval.data(), s.lb.data(), s.ub.data(), nullptr, nullptr,
+                           nullptr);
+}
+
 // Progress: callbacks at most every 10,000,000 ticks and 0.5 seconds, the
 // line at most every 10 seconds.
 struct disjprogress {
@@ -266,6 +279,44 @@ bool cut_disj_improve_enabled() { return g_improve.load(); }
 void cut_disj_test_fail_work(bool on) { g_failwork.store(on); }
 bool cut_disj_test_fail_work_enabled() { return g_failwork.load(); }
 disjstats cut_disj_last_stats() { return g_last; }
+
+int cut_disj_separation_lp(vntenv *env, vntlp *lp, const char *ctype, vntlp **out) {
+  *out = nullptr;
+  try {
+    sepdata s;
+    if (int st = build_sepdata(env, lp, ctype, &s)) return st;
+    int st = make_sep_lp(env, s, out);
+    if (st && *out) prob_free(env, out);
+    return st;
+  } catch (const std::bad_alloc &) {
+    if (*out) prob_free(env, out);
+    return 1001;
+  }
+}
+
+bool cut_disj_normalise(int32_t n, const double *alpha, double beta, bool usescutrow, const double *x,
+                        std::vector<int32_t> *ind, std::vector<double> *val, double *rhs, double *viol) {
+  ind->clear();
+  val->clear();
+  double amax = 0;
+  for (int32_t j = 0; j < n; ++j)
+    if (std::fabs(alpha[j]) > kZero) amax = std::max(amax, std::fabs(alpha[j]));
+  if (amax < 1e-5) return false;
+  const double tol = usescutrow ? 1e-4 : 1e-8;
+  double v = beta / amax;
+  for (int32_t j = 0; j < n; ++j) {
+    if (std::fabs(alpha[j]) <= kZero) continue;
+    const double a = -alpha[j] / amax;
+    if (std::fabs(a) <= kZero) continue;
+    if (std::fabs(a) < tol) return false;
+    ind->push_back(j);
+    val->push_back(a);
+    v += a * x[j];
+  }
+  *rhs = -beta / amax;
+  *viol = v;
+  return !ind->empty() && v >= 1e-5;
+}
 
 int cut_disj_exit_status(int st, bool incumbent) {
   switch (st) {
@@ -330,15 +381,7 @@ int separate(disjcall &dc, int32_t cap, int64_t nzcap, int32_t *added, int64_t *
   const int32_t T = s.T, n = s.n;
   int st = 0;
   probscope sep{env};
-  sep.lp = prob_create_named(env, &st, "disjd");
-  if (!sep.lp) return st ? st : 1001;
-  {
-    std::vector<char> esense(size_t(std::max(m, 1)), 'E');
-    if ((st = prob_copy_problem(env, sep.lp, T, m, 1, s.obj.data(), s.rhs.data(), esense.data(), s.cbeg.data(),
-                                s.ccnt.data(), s.cind.data(), s.cval.data(), s.lb.data(), s.ub.data(), nullptr,
-                                nullptr, nullptr)))
-      return st;
-  }
+  if ((st = make_sep_lp(env, s, &sep.lp))) return st;
   std::vector<int32_t> allidx(size_t(std::max(T, 1)));
   for (int32_t j = 0; j < T; ++j) allidx[size_t(j)] = j;
   std::vector<double> curobj = s.obj, newobj(size_t(std::max(T, 1)));
@@ -512,6 +555,10 @@ int separate(disjcall &dc, int32_t cap, int64_t nzcap, int32_t *added, int64_t *
     disjimproveout out;
     int ist = 0;
     const int outcome = cut_disj_improve(in, &out, &ist);
+    dc.stats.improve_its += out.iterations;
+    dc.stats.improve_moves += out.moves;
+    if (out.depth1 > out.depth0 * (1 + 1e-9) + 1e-15) ++dc.stats.deeper;
+    if (out.depth1 < out.depth0 * (1 - 1e-9) - 1e-15) ++dc.stats.shallower;
     if (outcome == DISJ_IMPROVE_NOMEM) {
       if (!warned && param_get_intval(env, VNT_PARAM_MIPDISPLAY) > 0) {
         msg_print(env->warnch, "Warning: memory low for generating disjunctive cuts.\n");
@@ -520,7 +567,10 @@ int separate(disjcall &dc, int32_t cap, int64_t nzcap, int32_t *added, int64_t *
       warned = true;
       continue;
     }
-    if (outcome == DISJ_IMPROVE_SKIP) continue;
+    if (outcome == DISJ_IMPROVE_SKIP) {
+      ++dc.stats.skipped;
+      continue;
+    }
     if (outcome == DISJ_IMPROVE_END) return ist;
     // 11a-11c: coefficients in the T columns with the side marks of the
     // integer columns.
@@ -656,24 +706,8 @@ int separate(disjcall &dc, int32_t cap, int64_t nzcap, int32_t *added, int64_t *
     // 12: normalise and test.
     std::vector<int32_t> ind;
     std::vector<double> val;
-    double amax = 0;
-    for (int32_t j = 0; j < n; ++j)
-      if (std::fabs(cb.alpha[size_t(j)]) > kZero) amax = std::max(amax, std::fabs(cb.alpha[size_t(j)]));
-    if (amax < 1e-5) continue;
-    const double tol = usescutrow ? 1e-4 : 1e-8;
-    bool reject = false;
-    double viol = beta / amax;
-    for (int32_t j = 0; j < n && !reject; ++j) {
-      if (std::fabs(cb.alpha[size_t(j)]) <= kZero) continue;
-      const double v = -cb.alpha[size_t(j)] / amax;
-      if (std::fabs(v) <= kZero) continue;
-      if (std::fabs(v) < tol) reject = true;
-      ind.push_back(j);
-      val.push_back(v);
-      viol += v * s.x[size_t(j)];
-    }
-    if (reject || ind.empty() || viol < 1e-5) continue;
-    const double rhs = -beta / amax;
+    double rhs = 0, viol = 0;
+    if (!cut_disj_normalise(n, cb.alpha.data(), beta, usescutrow, s.x.data(), &ind, &val, &rhs, &viol)) continue;
     int notstored = 0;
     if ((st = cut_pool_add(dc.pool, dc.c.thread, 7, gen, int32_t(ind.size()), 'L', rhs, ind.data(), val.data(),
                            &notstored, nullptr, clock)))

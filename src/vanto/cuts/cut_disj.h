@@ -70,6 +70,8 @@ struct disjimproveout {
   int32_t D1 = 0, D2 = 0;
   int32_t iterations = 0;  // improvement iterations run
   int32_t moves = 0;       // of them with a positive step
+  double depth0 = 0;       // depth of the branch-1 inequality before and after the iterations
+  double depth1 = 0;
 };
 
 enum disj_improve_outcome {
@@ -86,6 +88,21 @@ int cut_disj_improve(const disjimprovein &in, disjimproveout *out, int *status);
 
 // ---- the separators ----
 
+// The separation LP "disjd" of a solved LP: its columns (objective negated
+// for a maximising LP), then one slack column per row not 'E' in row order
+// ('L' +1, 'G' -1, ranged rows -1 with the range as bounds), every row of
+// sense 'E' with the LP's right-hand side, minimise, unscaled values. The
+// caller frees *out. 0, 1001, or the negated status of a failed query.
+int cut_disj_separation_lp(vntenv *env, vntlp *lp, const char *ctype, vntlp **out);
+
+// The cut alpha x >= beta over the n structural columns as the pool stores
+// it: values -alpha_j / a (a = max |alpha_j|), right-hand side -beta / a.
+// False (no cut) when a < 1e-5, a value between 1e-10 and the tolerance
+// (1e-4 for a cut built with cut rows, else 1e-8) appears, no value is left
+// or the violation at x is below 1e-5; *viol is the violation.
+bool cut_disj_normalise(int32_t n, const double *alpha, double beta, bool usescutrow, const double *x,
+                        std::vector<int32_t> *ind, std::vector<double> *val, double *rhs, double *viol);
+
 // Exit status of the disjunctive separator: 11 -> 107 / 108 and 25 -> 131 /
 // 132 by incumbent existence, 114 -> 113 with an incumbent, else unchanged.
 int cut_disj_exit_status(int st, bool incumbent);
@@ -97,6 +114,11 @@ struct disjstats {
   int32_t cuts = 0;        // cuts stored
   int32_t branchsolves = 0;
   int32_t warnings = 0;    // memory warnings printed
+  int32_t improve_its = 0;  // improvement iterations, and those that moved
+  int32_t improve_moves = 0;
+  int32_t skipped = 0;      // candidates the improvement step skipped
+  int32_t deeper = 0;       // candidates whose branch-1 depth the step raised, and lowered
+  int32_t shallower = 0;
   int32_t lowered = 0;     // cuts whose right-hand side the bound over both branches lowered
 };
 
@@ -112,3 +134,12 @@ bool cut_disj_improve_enabled();
 void cut_disj_test_fail_work(bool on);
 bool cut_disj_test_fail_work_enabled();
 disjstats cut_disj_last_stats();
+// Objective-disjunction calls since the last reset: calls, the most cuts
+// one call stored, fixings.
+struct objdisjstats {
+  int32_t calls = 0;
+  int32_t maxcuts = 0;
+  int32_t fixings = 0;
+};
+void cut_objdisj_reset_stats();
+objdisjstats cut_objdisj_stats();

@@ -212,6 +212,17 @@ int cut_disj_improve(const disjimprovein &in, disjimproveout *out, int *status) 
     restore();
     return DISJ_IMPROVE_END;
   };
+  // Depth of the branch-1 inequality at the node point (0 when it does not
+  // cut the point off).
+  auto depth_now = [&] {
+    double vd = V1[size_t(D1)] * dist(D1), nd = V1[size_t(D1)] * V1[size_t(D1)];
+    for (int32_t i = 0; i < D1; ++i) {
+      vd += V1[size_t(i)] * dist(i);
+      nd += V1[size_t(i)] * V1[size_t(i)];
+    }
+    return vd < 0 && nd > 0 ? vd * vd / nd : 0.0;
+  };
+  out->depth0 = depth_now();
   const int32_t last = in.improve ? D1 - 1 : 0;
   for (int32_t t = 1; t <= last; ++t) {
     ++out->iterations;
@@ -300,7 +311,12 @@ int cut_disj_improve(const disjimprovein &in, disjimproveout *out, int *status) 
         step = 0;
         q = t;
       } else {
-        step = taken;
+        // A step up is applied only when it deepens the inequality (the two
+        // ends of the ratio test are compared with each other, not with the
+        // current point); its entry is exchanged either way, as for a step
+        // down.
+        const double d0 = vd < 0 && nd > 0 ? vd * vd / nd : 0.0;
+        step = taken > 0 && takendepth <= d0 ? 0.0 : taken;
         q = takenq;
       }
     }
@@ -372,6 +388,7 @@ int cut_disj_improve(const disjimprovein &in, disjimproveout *out, int *status) 
       std::swap(V1[size_t(t)], V1[size_t(g)]);
     }
   }
+  out->depth1 = depth_now();
   restore();
   // Checks: dual feasibility of both vectors and their consistency.
   std::vector<double> &wout = out->w;

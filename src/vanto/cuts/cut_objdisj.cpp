@@ -31,6 +31,8 @@ namespace {
 
 constexpr double kInfObj = 1e75;
 
+objdisjstats g_stats;  // tests and benches (one thread)
+
 int separate_objdisj(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz) {
   vntenv *env = c.env;
   vntlp *lp = c.nodelp;
@@ -94,10 +96,14 @@ int separate_objdisj(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
   for (int32_t i = 0; i < cB; ++i) {
     const int32_t k = cols[size_t(i)];
     const double vd = s * dn[size_t(i)], vu = s * upv[size_t(i)];
-    if (vd >= kInfObj) glb[k] = 1;
-    else Dd[size_t(i)] = vd - z < tol ? 0.0 : vd - z;
-    if (vu >= kInfObj) gub[k] = 0;
-    else Du[size_t(i)] = vu - z < tol ? 0.0 : vu - z;
+    if (vd >= kInfObj) {
+      glb[k] = 1;
+      ++g_stats.fixings;
+    } else Dd[size_t(i)] = vd - z < tol ? 0.0 : vd - z;
+    if (vu >= kInfObj) {
+      gub[k] = 0;
+      ++g_stats.fixings;
+    } else Du[size_t(i)] = vu - z < tol ? 0.0 : vu - z;
     score[size_t(i)] = 1e8 * std::min(Dd[size_t(i)], Du[size_t(i)]) + std::max(Dd[size_t(i)], Du[size_t(i)]);
   }
   std::vector<int32_t> order(static_cast<size_t>(cB));
@@ -144,12 +150,16 @@ int separate_objdisj(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
       ++*added;
       ++made;
       *addednz += int64_t(ind.size());
+      g_stats.maxcuts = std::max(g_stats.maxcuts, made);
     }
   }
   return 0;
 }
 
 }  // namespace
+
+void cut_objdisj_reset_stats() { g_stats = objdisjstats{}; }
+objdisjstats cut_objdisj_stats() { return g_stats; }
 
 int cut_sep_objdisj(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz) {
   *added = 0;
@@ -158,6 +168,7 @@ int cut_sep_objdisj(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *add
   // children's increases, and the fixings are global.
   if (!c.root || !c.state || !c.pool || !c.nodelp || cap < 1 || nzcap < 1) return 0;
   if (!c.state->globallb || !c.state->globalub) return 0;
+  ++g_stats.calls;
   try {
     return separate_objdisj(c, cap, nzcap, added, addednz);
   } catch (const std::bad_alloc &) {
