@@ -263,10 +263,8 @@ struct disjprogress {
   }
 };
 
-// The cut of one candidate from the improvement step's vectors: alpha x >=
-// beta over the T columns, then over the structural columns. Returns 0 and
-// *len > 0 for a cut to store, *len = 0 for none, or an end status
-// (*end set).
+// Scratch of the cut of one candidate: alpha over the T columns, the side
+// marks and values of the integer columns for the rounding, and wA.
 struct cutbuild {
   std::vector<double> alpha, g, wa;
   std::vector<int> mark;
@@ -572,7 +570,7 @@ int separate(disjcall &dc, int32_t cap, int64_t nzcap, int32_t *added, int64_t *
       continue;
     }
     if (outcome == DISJ_IMPROVE_END) return ist;
-    // 11a-11c: coefficients in the T columns with the side marks of the
+    // Coefficients in the T columns with the side marks of the
     // integer columns.
     const double mu1 = out.V1[size_t(out.D1)], mu2 = out.V2[size_t(out.D2)];
     std::fill(cb.mark.begin(), cb.mark.end(), -1);
@@ -617,7 +615,7 @@ int separate(disjcall &dc, int32_t cap, int64_t nzcap, int32_t *added, int64_t *
       }
     }
     if (numerr) return 0;
-    // 11d: right-hand side from the branch-1 bounds, and a check of it over
+    // Right-hand side from the branch-1 bounds, and a check of it over
     // both branches: on branch 1 alpha x is at least its minimum over the
     // box with x_k <= fl; on branch 2, (alpha - wA) x + w b over the box
     // with x_k >= ce. A right-hand side above either minimum is lowered.
@@ -660,7 +658,7 @@ int separate(disjcall &dc, int32_t cap, int64_t nzcap, int32_t *added, int64_t *
     bool usescutrow = false;
     for (int32_t j = n; j < T && !usescutrow; ++j)
       usescutrow = cb.alpha[size_t(j)] != 0 && s.slackrow[size_t(j - n)] >= state->nrows;
-    // 11e: slack columns eliminated through their rows.
+    // Slack columns eliminated through their rows.
     for (int32_t j = n; j < T; ++j) {
       const int32_t i = s.cind[size_t(s.cbeg[size_t(j)])];
       const double v = s.cval[size_t(s.cbeg[size_t(j)])];
@@ -671,7 +669,7 @@ int separate(disjcall &dc, int32_t cap, int64_t nzcap, int32_t *added, int64_t *
       cb.alpha[size_t(j)] = 0;
       beta += h * s.rhs[size_t(i)];
     }
-    // 11f: integer rounding of the integer columns' coefficients.
+    // Integer rounding of the integer columns' coefficients.
     if (std::fabs(mu1 - mu2) > 1e-5) {
       for (int32_t j = 0; j < n; ++j) {
         const int mk = cb.mark[size_t(j)];
@@ -703,7 +701,7 @@ int separate(disjcall &dc, int32_t cap, int64_t nzcap, int32_t *added, int64_t *
       }
     }
     env_charge(env, 4 * uint64_t(T) + 2 * uint64_t(s.rbeg[size_t(m)]) + 1);
-    // 12: normalise and test.
+    // Normalise and test.
     std::vector<int32_t> ind;
     std::vector<double> val;
     double rhs = 0, viol = 0;
@@ -737,12 +735,15 @@ int cut_sep_disj(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added,
   {
     param_scope guard(c.env);
     if (!guard.saved) return 0;
+    param_get_double(c.env, VNT_PARAM_EPOPT, &dc.stats.epopt);
+    param_get_int(c.env, VNT_PARAM_FASTMIP, &dc.stats.fastmip);
     try {
       st = separate(dc, cap, nzcap, added, addednz);
     } catch (const std::bad_alloc &) {
       st = 1001;
     }
   }
+  dc.stats.status = cut_disj_exit_status(st, dc.incumbent);
   g_last = dc.stats;
-  return cut_disj_exit_status(st, dc.incumbent);
+  return dc.stats.status;
 }

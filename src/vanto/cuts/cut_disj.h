@@ -120,6 +120,9 @@ struct disjstats {
   int32_t deeper = 0;       // candidates whose branch-1 depth the step raised, and lowered
   int32_t shallower = 0;
   int32_t lowered = 0;     // cuts whose right-hand side the bound over both branches lowered
+  int status = 0;          // the call's (mapped) status
+  double epopt = 0;        // EPOPT and FASTMIP in force during the call
+  int32_t fastmip = -1;
 };
 
 // The separation round's entries (cut_separate.cpp).

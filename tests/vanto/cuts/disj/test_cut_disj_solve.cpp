@@ -109,6 +109,9 @@ TEST_P(DisjCutsMiplib, RootBoundRisesAndOptimumStays) {
   RecordProperty("improvement_iterations", ds.improve_its);
   RecordProperty("shallower", ds.shallower);
   EXPECT_EQ(ds.shallower, 0);  // the step never makes the branch-1 inequality shallower
+  // Inside the call the tolerance is 1% of the caller's and FASTMIP 0.
+  EXPECT_DOUBLE_EQ(ds.epopt, 0.01 * kCallerEpopt);
+  EXPECT_EQ(ds.fastmip, 0);
   RecordProperty("bound_off", std::to_string(off.bound));
   RecordProperty("bound_on", std::to_string(on.bound));
   RecordProperty("cuts", on.disj);
@@ -219,5 +222,46 @@ TEST_P(DisjCutsMiplibAll, RootBoundStaysValidAndParametersComeBack) {
 INSTANTIATE_TEST_SUITE_P(All, DisjCutsMiplibAll, ::testing::ValuesIn(miplib_known()),
                          [](const auto &info) { return test_name(info.param.name); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(DisjCutsMiplibAll);
+
+}  // namespace
+
+namespace {
+
+// Deterministic time limits that end the solve during the disjunctive
+// rounds: the MIP ends with the time-limit status and the caller's
+// parameters are back.
+TEST_F(DisjSolve, DeadlineInsideTheSeparator) {
+  const std::string f = vanto_data_dir() + "/miplib/p0201.mps";
+  if (!std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
+  for (double ticks : {50.0, 100.0, 200.0, 400.0}) {
+    SCOPED_TRACE(ticks);
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "m");
+    ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    for (int p : k_all_families) {
+      ASSERT_EQ(VNTsetintparam(env, p, p == VNT_PARAM_DISJCUTS ? 3 : -1), 0);
+    }
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPOPT, kCallerEpopt), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FASTMIP, kCallerFastmip), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_DETTILIM, ticks), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int stat = VNTgetstat(env, lp);
+    const disjstats ds = cut_disj_last_stats();
+    // The call that met the limit ended with its own stop status or, when a
+    // branch solve met it first, with 0 (the loop's stop test follows).
+    EXPECT_TRUE(ds.status == 0 || ds.status == 132) << ds.status;
+    EXPECT_TRUE(stat == 131 || stat == 132) << stat;
+    double e = 0;
+    int fm = 0;
+    ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_EPOPT, &e), 0);
+    ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_FASTMIP, &fm), 0);
+    EXPECT_EQ(e, kCallerEpopt);
+    EXPECT_EQ(fm, kCallerFastmip);
+  }
+}
 
 }  // namespace

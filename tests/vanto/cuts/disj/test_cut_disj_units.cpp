@@ -1,4 +1,4 @@
-// The pieces of the disjunctive separator on small inputs: the two-sided
+// The building blocks of the disjunctive separator on small inputs: the two-sided
 // ratio test, the unit rows of the elimination matrix, the exits of the
 // improvement step, the normalisation with its tolerances, the exit status
 // mapping, and the equality-form separation LP.
