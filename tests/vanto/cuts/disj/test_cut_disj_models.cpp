@@ -39,12 +39,19 @@ class DisjModels : public MipEnv {
     cut_disj_test_fail_work(false);
     MipEnv::TearDown();
   }
-  SmallRun run(const Milp &m, int disj, int objdisj, bool rootonly, int display = 0) {
+  // range > 0: row 0 becomes the ranged row rhs <= a x <= rhs + range.
+  SmallRun run(const Milp &m, int disj, int objdisj, bool rootonly, int display = 0, double range = 0) {
     SmallRun r;
     int st = 0;
     if (lp) VNTfreeprob(env, &lp);
     lp = VNTcreateprob(env, &st, "small");
     EXPECT_EQ(load_milp(env, lp, m), 0);
+    if (range > 0) {
+      const int row = 0;
+      const char sense = 'R';
+      EXPECT_EQ(VNTchgsense(env, lp, 1, &row, &sense), 0);
+      EXPECT_EQ(VNTchgrngval(env, lp, 1, &row, &range), 0);
+    }
     EXPECT_EQ(VNTsetdefaults(env), 0);
     for (int p : k_all_families) {
       EXPECT_EQ(VNTsetintparam(env, p, p == VNT_PARAM_DISJCUTS ? disj : -1), 0);
@@ -101,6 +108,40 @@ TEST_F(DisjModels, RootBoundsStayValidOnRandomModels) {
   EXPECT_GT(models, 20);
   EXPECT_GT(disjcuts, 0);
   EXPECT_GT(objcuts, 0);
+}
+
+// General-integer models whose first row is ranged (the working problem of
+// the search carries the range as a column of its own, an equality row in
+// the node LP): root bounds stay valid and full solves reach the optimum.
+TEST_F(DisjModels, RangedRowsKeepTheRootBoundValid) {
+  int disjcuts = 0, models = 0;
+  for (unsigned seed = 1; seed <= 16; ++seed) {
+    std::mt19937 g(seed);
+    Milp m = general(g);
+    const double range = 3.0;
+    // The same model with the ranged row as two rows, for the enumeration.
+    Milp two = m;
+    two.sense[0] = 'G';
+    two.rows.push_back(m.rows[0]);
+    two.sense += 'L';
+    two.rhs.push_back(m.rhs[0] + range);
+    const double opt = brute_force(two);
+    if (opt >= 1e75) continue;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ++models;
+    const double tol = 1e-6 * std::fmax(1.0, std::fabs(opt));
+    const SmallRun root = run(m, 3, -1, true, 0, range);
+    disjcuts += root.disj;
+    if (root.bound < 1e75) {
+      if (m.objsen > 0) EXPECT_LE(root.bound, opt + tol);
+      else EXPECT_GE(root.bound, opt - tol);
+    }
+    const SmallRun full = run(m, 3, -1, false, 0, range);
+    ASSERT_EQ(full.stat, 101);
+    EXPECT_NEAR(full.obj, opt, tol);
+  }
+  EXPECT_GT(models, 5);
+  EXPECT_GT(disjcuts, 0);
 }
 
 // min 2 x1 + x2 s.t. x1 + x2 >= 1.5, x1 binary, x2 in [0, 1]: the root LP
