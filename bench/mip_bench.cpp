@@ -7,6 +7,7 @@
 //   mip_bench --root --cuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --root --covers [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --root --mcf [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
+//   mip_bench --root --disj [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --road [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--setting ID=VALUE]...
 //   mip_bench --symmetry [--tilim SECONDS] [--filter TEXT]
 //
@@ -87,6 +88,13 @@
 // sizes, two undirected) with the root gap closed against the best bound of
 // a full solve. --solves adds full solves with MCFCUTS -1 and 2 (seconds
 // and nodes; for the MIPLIB rows beside the defaults).
+// --root --disj: per instance the share of the root gap closed (node limit
+// 0, one thread, no heuristics, every other family off) by DISJCUTS 1, 2
+// and 3, by DISJCUTS 3 without the improvement step, and by the objective
+// disjunctions (hidden 2081 at 1 with DISJCUTS 1, STRONGCANDLIM at its
+// default), each with its cut count, seconds and the share of those seconds
+// spent beyond the root LP (the LP-only run's seconds); --solves adds full
+// solves with DISJCUTS -1 and 2 (seconds and nodes).
 //
 // --presolve: per instance the rows, columns, nonzeros and integer columns
 // before and after VNTpresolve, the presolve seconds and ticks, and the LP
@@ -119,6 +127,7 @@
 #include "base/env.h"
 #include "base/util_detclock.h"
 #include "cuts/cut_cover.h"
+#include "cuts/cut_disj.h"
 #include "cuts/cut_loop.h"
 #include "cuts/cut_mcf.h"
 #include "cuts/cut_part.h"
@@ -983,6 +992,44 @@ int root_covers_all(const std::string &dir, const std::string &filter, double ti
   });
 }
 
+// --root --disj (see the head of the file).
+int root_disj_all(const std::string &dir, const std::string &filter, double tilim, bool cbc, bool solves) {
+  char head[512];
+  std::snprintf(head, sizeof head, "%-14s %14s %14s", "instance", "lp-bound", "optimum");
+  std::string h = head;
+  for (const char *c : {"d1", "d2", "d3", "d3-noimp", "objdisj"}) {
+    std::snprintf(head, sizeof head, " | %8s%% %5s %7s %5s", c, "n", "sec", "cut%");
+    h += head;
+  }
+  if (solves) {
+    std::snprintf(head, sizeof head, " | %8s %9s %8s %9s", "d-1-s", "nodes", "d2-s", "nodes");
+    h += head;
+  }
+  auto body = [&](VNTENVptr env, const std::string &path, const kitrun &lpr,
+                  const std::function<double(double)> &closed) {
+    auto show = [&](const kitrun &r, int type) {
+      const double share = r.seconds > 0 && lpr.seconds >= 0 ? 100.0 * std::max(0.0, r.seconds - lpr.seconds) / r.seconds
+                                                             : NAN;
+      std::printf(" | %9.1f %5lld %7.2f %5.1f", closed(r.bound), (long long)r.counts[type], r.seconds, share);
+    };
+    for (int level : {1, 2, 3})
+      show(kit_solve(env, path, {}, false, false, false, false, tilim, {{VNT_PARAM_DISJCUTS, level}}), VNT_CUT_DISJ);
+    cut_disj_set_improve(false);
+    show(kit_solve(env, path, {}, false, false, false, false, tilim, {{VNT_PARAM_DISJCUTS, 3}}), VNT_CUT_DISJ);
+    cut_disj_set_improve(true);
+    show(kit_solve(env, path, {}, false, false, false, false, tilim, {{VNT_PARAM_DISJCUTS, 1}, {2081, 1}}),
+         VNT_CUT_OBJDISJ);
+    if (solves)
+      for (int level : {-1, 2}) {
+        const kitrun f = kit_solve(env, path, {}, true, false, true, false, tilim, {{VNT_PARAM_DISJCUTS, level}});
+        std::printf(" | %8.2f %9lld", f.seconds, f.nodes);
+      }
+  };
+  return root_rows(dir, filter, tilim, cbc, false, h, body, [&](VNTENVptr env, const std::string &path) {
+    return kit_solve(env, path, {}, true, false, true, false, tilim);
+  });
+}
+
 }  // namespace
 
 // The symmetry mode (see the head of the file).
@@ -1046,7 +1093,7 @@ int main(int argc, char **argv) {
   symm_install_hooks();
   bool symmetry = false;
   bool presolve = false, cbc = false, solve = false, peer = false, mip = false, root = false, roadmode = false,
-       cuts = false, solves = false, startmode = false, covers = false, mcf = false;
+       cuts = false, solves = false, startmode = false, covers = false, mcf = false, disj = false;
   std::vector<std::pair<int, int>> settings;
   double tilim = 60;
   std::vector<int> offs;
@@ -1072,6 +1119,8 @@ int main(int argc, char **argv) {
       covers = true;
     } else if (!std::strcmp(argv[k], "--mcf")) {
       mcf = true;
+    } else if (!std::strcmp(argv[k], "--disj")) {
+      disj = true;
     } else if (!std::strcmp(argv[k], "--solves")) {
       solves = true;
     } else if (!std::strcmp(argv[k], "--solve")) {
@@ -1106,8 +1155,9 @@ int main(int argc, char **argv) {
                    "       %s --root --cuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --root --covers [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --root --mcf [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
+                   "       %s --root --disj [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --symmetry [--tilim SECONDS] [--filter TEXT]\n",
-                   argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
+                   argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
       return 2;
     }
   }
@@ -1125,6 +1175,7 @@ int main(int argc, char **argv) {
   if (root && cuts) return root_cuts_all(dir, filter, tilim, cbc, solves);
   if (root && covers) return root_covers_all(dir, filter, tilim, cbc, solves);
   if (root && mcf) return root_mcf_all(dir, filter, tilim, cbc, solves);
+  if (root && disj) return root_disj_all(dir, filter, tilim, cbc, solves);
   if (root) return root_all(dir, filter, tilim);
   if (roadmode) return road_all(dir, filter, tilim, peer, settings);
   if (startmode) return mipstart_all(dir, filter, tilim);

@@ -7,6 +7,7 @@
 
 #include "base/env.h"
 #include "cuts/cut_mcf.h"
+#include "cuts/cut_disj.h"
 #include "cuts/cut_pool.h"
 #include "cuts/cut_select.h"
 #include "cuts/cut_ws.h"
@@ -27,8 +28,8 @@ const cutseparator k_cut_separators[CUT_NUM_SEPARATORS] = {
     {CUTSEP_FLOWPATH, CUTSEPC_NONE, cut_sep_flowpaths, "flow paths"},
     {CUTSEP_MCF, CUTSEPC_NONE, cut_sep_mcf, "multi-commodity flow"},
     {CUTSEP_TIGHTEN, CUTSEPC_NONE, cut_sep_none, "tightening"},
-    {CUTSEP_OBJDISJ, CUTSEPC_NONE, cut_sep_none, "objective disjunctions"},
-    {CUTSEP_DISJ, CUTSEPC_NONE, cut_sep_none, "disjunctive"},
+    {CUTSEP_OBJDISJ, CUTSEPC_NONE, cut_sep_objdisj, "objective disjunctions"},
+    {CUTSEP_DISJ, CUTSEPC_NONE, cut_sep_disj, "disjunctive"},
     {CUTSEP_FRAC, CUTSEPC_NONE, cut_sep_fractional, "fractional"},
     {CUTSEP_USERPOOL, CUTSEPC_USERPOOL, cut_sep_user_pool, "user-cut pool"},
     {CUTSEP_PURGEDPOOL, CUTSEPC_PURGEDPOOL, cut_sep_purged_pool, "purged-cut pool"},
