@@ -104,12 +104,18 @@ int driver_body(vntenv *env, tuneprobset *set, const paramset *fixed, paramset_p
     return false;
   };
   if (!set->anynonlp) {
-    if (!goal_ok()) return -1;
+    if (!goal_ok()) {
+      *tunestat = VNT_TUNE_ABORT;
+      return -1;
+    }
     return tune_lp_main(env, set, base.get(), fixed, c, result, tunestat);
   }
   if (set->allqcp) return 0;
   if (set->allqp) {
-    if (!goal_ok()) return -1;
+    if (!goal_ok()) {
+      *tunestat = VNT_TUNE_ABORT;
+      return -1;
+    }
     tunetestlist tests;
     int method = -1;
     if (int st = tune_qp_tests(env, set, base.get(), fixed, &method, &tests)) return st;

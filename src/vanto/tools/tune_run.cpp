@@ -336,6 +336,7 @@ int tune_run_tests(vntenv *env, const tuneprobset *set, const tunetestlist *list
     runproblem rp{env};
     if ((st = load_problem(env, e, &rp))) break;
     vntlp *lp = rp.lp;
+    bool headed = false;
     for (int f = b.start; f < N && !stop; ++f) {
       if (res->at(f, p)) continue;
       // The run's parameters: defaults, the fixed set, the base set, the test.
@@ -346,7 +347,11 @@ int tune_run_tests(vntenv *env, const tuneprobset *set, const tunetestlist *list
         break;
       }
       const int disp = int(param_get_intval(env, VNT_PARAM_TUNINGDISPLAY));
-      if (disp && f == b.start) {
+      // The header comes before the first test of the batch that runs on the
+      // problem (a batch that starts at an already recorded test would
+      // otherwise list the problem's runs under the previous problem).
+      if (disp && !headed) {
+        headed = true;
         const std::string name = problem_name(env, lp);
         if (b.first)
           msg_print(env->resch, "\nTuning on %sproblem '%s'\n", "", name.c_str());
