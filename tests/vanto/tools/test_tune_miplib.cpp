@@ -73,11 +73,11 @@ class TuneMip : public TuneEnv {
   }
 };
 
-using TuneMiplib = TuneMip;
+class TuneMiplib : public TuneMip, public ::testing::WithParamInterface<const char *> {};
 using TuneMipSmall = TuneMip;
 
-TEST_F(TuneMiplib, P0201WithRepeats) {
-  VNTLPptr lp = read("p0201.mps");
+TEST_P(TuneMiplib, RuleTestsWithRepeats) {
+  VNTLPptr lp = read(GetParam());
   if (!lp) GTEST_SKIP() << "miplib data not found (../shared/data)";
   // A MIP start of the caller stays on the caller's problem.
   const int n = VNTgetnumcols(env, lp);
@@ -98,7 +98,7 @@ TEST_F(TuneMiplib, P0201WithRepeats) {
   EXPECT_NE(out.find("\nTuning on problem '" + path + "'\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\nTuning on problem 'copy1'\n"), std::string::npos);
   EXPECT_NE(out.find("\nMore tuning on problem 'copy1'\n"), std::string::npos);
-  EXPECT_NE(out.find("  Objective = 7615   Best bound = "), std::string::npos);
+  EXPECT_NE(out.find("  Objective = "), std::string::npos);
   // Batch 1: defaults on both; batch 2: the rule tests on both (a test may
   // be skipped on the copy when its time already exceeds the best total).
   const std::vector<std::string> names = test_names(out);
@@ -126,6 +126,11 @@ TEST_F(TuneMiplib, P0201WithRepeats) {
   EXPECT_EQ(VNTgetnummipstarts(env, lp), 1);
   VNTfreeprob(env, &lp);
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, TuneMiplib, ::testing::Values("p0201.mps", "p0548.mps"),
+                         [](const ::testing::TestParamInfo<const char *> &i) {
+                           return std::string(i.param).substr(0, 5);
+                         });
 
 // min -y  s.t. y = |x|, x integer in [-3, 2], plus a knapsack row on two
 // binaries: a MIP with a general constraint (kind 9).
