@@ -15,6 +15,7 @@
 #include "base/env_apiframe.h"
 #include "base/env_limits.h"
 #include "base/err.h"
+#include "base/io_textenc.h"
 #include "base/msg.h"
 #include "base/mt/thr.h"
 #include "base/param.h"
@@ -213,8 +214,14 @@ int check_lists(int ni, const int *inum, const int *ival, int nd, const int *dnu
 int fixed_set(vntenv *env, int ni, const int *inum, const int *ival, int nd, const int *dnum, const double *dval,
               int ns, const int *snum, char **sval, paramset_ptr *out) {
   if (ni + int64_t(nd) + ns <= 0) return 0;
-  int st = 0;
-  paramset_ptr s(param_set_from_arrays(env, ni, inum, ival, 0, nullptr, nullptr, nd, dnum, dval, ns, snum, sval, &st));
+  // String values arrive in the API encoding.
+  namevector nv{};
+  int st = ns > 0 ? util_names_to_utf8(env, sval, ns, &nv) : 0;
+  paramset_ptr s;
+  if (!st)
+    s.reset(param_set_from_arrays(env, ni, inum, ival, 0, nullptr, nullptr, nd, dnum, dval, ns, snum,
+                                  ns > 0 ? nv.names : nullptr, &st));
+  util_free_name_vector(&nv);
   if (st) return st;
   *out = std::move(s);
   return 0;

@@ -430,6 +430,11 @@ int tune_run_tests(vntenv *env, const tuneprobset *set, const tunetestlist *list
         }
       }
       const bool ismip = prob_is_mip(lp), isqp = !ismip && prob_is_qp(lp);
+      // Every run starts from the problem as loaded: the solution, basis and
+      // MIP search of the previous test would otherwise be resumed.
+      prob_unscale(env, lp);
+      prob_invalidate(env, lp, 16);
+      mip_stats_list_free(lp);
       const int ost = ismip ? VNTmipopt(env, lp) : isqp ? VNTqpopt(env, lp) : VNTlpopt(env, lp);
       if (ost) {
         st = -ost;
@@ -438,7 +443,13 @@ int tune_run_tests(vntenv *env, const tuneprobset *set, const tunetestlist *list
       }
       tuneresult r;
       int stype = 0;
-      VNTsolninfo(env, lp, &r.method, &stype, &r.primalfeas, &r.dualfeas);
+      if (ismip) {
+        // The solution summary of a MIP: the search and its incumbent.
+        r.method = mip_has_solve_data(lp) ? VNT_ALG_MIP : VNT_ALG_NONE;
+        r.primalfeas = mip_has_incumbent(lp) ? 1 : 0;
+      } else {
+        VNTsolninfo(env, lp, &r.method, &stype, &r.primalfeas, &r.dualfeas);
+      }
       if (ismip) {
         if (r.primalfeas) VNTgetobjval(env, lp, &obj);
         if (r.method == VNT_ALG_MIP) {
