@@ -100,7 +100,8 @@ int main(int argc, char **argv) {
   const std::vector<group> groups = {
       {"netlib-a", "netlib", {"25fv47", "bnl1", "degen2", "scfxm2", "ship12l"}},
       {"netlib-b", "netlib", {"czprob", "ganges", "grow22", "perold", "pilot4"}},
-      {"netlib-c", "netlib", {"bandm", "e226", "etamacro", "scsd8", "stair"}},
+      {"netlib-c", "netlib", {"d2q06c", "degen3", "greenbea", "80bau3b", "truss"}},
+      {"netlib-d", "netlib", {"fit2p", "pilot", "woodw", "d6cube", "bnl2"}},
       {"miplib", "miplib", {"p0201", "p0548", "misc03", "stein27"}},
   };
   std::printf("%-9s %9s %9s %-22s %8s\n", "group", "tune_s", "default_s", "chosen", "speedup");
