@@ -183,4 +183,48 @@ TEST_F(TuneMipSmall, GeneralConstraintsAndAbortedDefaultRun) {
   VNTfreeprob(env, &lp);
 }
 
+// The schedule of short tests for a hard default run, on a small model
+// with a made-up summary: the starting tests, one dimension after the
+// other, combinations, and up to three long tests handed to the main list.
+TEST_F(TuneMipSmall, ScheduleBuildsShortAndLongTests) {
+  VNTLPptr lp = small_abs_mip(env);
+  tuneprobset set;
+  ASSERT_EQ(tune_probset_add_problem(&set, env, lp), 0);
+  tunetestlist mainlist;
+  ASSERT_EQ(tune_testlist_add(&mainlist, nullptr, "defaults"), 0);
+  std::unique_ptr<tuneresults> res;
+  double progress = 0;
+  int tunestat = 0;
+  tunebatch b;
+  b.tunetilim = 10;
+  b.mode = -3;
+  ASSERT_EQ(tune_run_tests(env, &set, &mainlist, b, &progress, &res, &tunestat), 0);
+  tunesummary S;
+  S.count = 1, S.nodes = 5000, S.finishedtime = 2, S.columns = 4, S.rows = 1, S.iterations = 1e9;
+  S.cutgain = 0.6, S.treegain = 0.1, S.incumbents = 3;
+  tunecall c;
+  c.tunetilim = 10;
+  out.clear();
+  ASSERT_EQ(tune_mip_schedule(env, &set, &mainlist, c, res.get(), S, &progress, &tunestat), 0);
+  EXPECT_EQ(tunestat, 0);
+  // The short tests as they were run: short1, short2 (iteration-heavy
+  // default run: primal node LPs), then numbered tests.
+  const std::vector<std::string> names = test_names(out);
+  ASSERT_GE(names.size(), 2u + 7u);
+  EXPECT_EQ(names[0], "short1");
+  EXPECT_EQ(names[1], "short2");
+  EXPECT_EQ(names[2], "short_test3");
+  // Levels 3-9 of the cuts, the heuristic dimension on the same range (its
+  // levels 7-9 repeat the base), 4 probing levels, 1 branching level, and
+  // the combinations of keep counts {3, 2, 2, 1}.
+  EXPECT_EQ(names.size(), 25u);
+  EXPECT_GE(progress, 0.0);
+  EXPECT_LE(progress, 100.0);
+  ASSERT_GE(mainlist.count(), 2);
+  ASSERT_LE(mainlist.count(), 4);
+  for (int t = 1; t < mainlist.count(); ++t) EXPECT_EQ(mainlist.names[size_t(t)], "long_test" + std::to_string(t));
+  param_reset_keep_screen(env);
+  VNTfreeprob(env, &lp);
+}
+
 }  // namespace
