@@ -214,9 +214,9 @@ TEST_F(TuneMipSmall, ScheduleBuildsShortAndLongTests) {
   EXPECT_EQ(names[0], "short1");
   EXPECT_EQ(names[1], "short2");
   EXPECT_EQ(names[2], "short_test3");
-  // Levels 3-9 of the cuts, the heuristic dimension on the same range (its
-  // levels 7-9 repeat the base), 4 probing levels, 1 branching level, and
-  // the combinations of keep counts {3, 2, 2, 1}.
+  // Two starting tests, levels 3-9 of the cuts, 1-3 of the heuristics (few
+  // incumbents), 4 probing levels, 1 branching level, and the 8
+  // combinations of keep counts {3, 2, 2, 2}.
   EXPECT_EQ(names.size(), 25u);
   EXPECT_GE(progress, 0.0);
   EXPECT_LE(progress, 100.0);
