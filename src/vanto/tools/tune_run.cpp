@@ -17,6 +17,7 @@
 #include "mip/mip_data.h"
 #include "mip/mip_searchutil.h"
 #include "mip/mip_start.h"
+#include "mip/mip_state.h"
 #include "mip/mip_stats.h"
 #include "problem/prob.h"
 #include "problem/prob_inval.h"
@@ -303,6 +304,16 @@ void mip_figures(vntenv *env, vntlp *lp, tuneresult *r) {
   const mipstats *last = lp->mipstatslist->recs[lp->mipstatslist->count - 1];
   r->incumbents = mip_has_incumbent(lp) ? int64_t(last ? last->incumbents : 0) : -1;
   r->rootpasses = s.rootsolves > 0 ? s.rootsolves - 1 : 0;
+  // Without root records in the run statistics the solver state of the
+  // search gives the root LP bound (minimisation form), the root cut rounds
+  // and the root time; the bound after the last cut round is not kept, so
+  // no cut gain is claimed (the cut bound is the root LP bound).
+  if (!root && lp->mip->state) {
+    const mipstate *ms = lp->mip->state;
+    if (std::fabs(ms->rootobj) < 1e74) r->rootlpbound = r->cutbound = ms->rootobj;
+    r->rootpasses = ms->rootcutrounds;
+    if (r->roottime == 0.0) r->roottime = ms->runrec.roottime;
+  }
   r->columns = s.ncols ? s.ncols : lp->lpdata->ncols;
   r->rows = s.ncols ? s.nrows : lp->lpdata->nrows;
 }
