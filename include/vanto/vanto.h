@@ -746,6 +746,20 @@ VNTLIBAPI int VNTAPI VNTEfeasopt(VNTENVptr env, VNTLPptr lp, const double *rowpr
 VNTLIBAPI int VNTAPI VNTfeasoptext(VNTENVptr env, VNTLPptr lp, int groupcount, int membercount,
                                    const double *grouppref, const int *groupbegin, const int *memberindex,
                                    const char *memberkind);
+/* Parameter tuning: runs a sequence of tests (parameter settings on top of
+   the defaults and the fixed parameters given in the three lists) on one
+   problem or on the model files of a set, and leaves the environment at the
+   defaults plus the fixed parameters plus the settings of the fastest test.
+   The problem itself is not changed. *tunestat_p: 0 complete,
+   VNT_TUNE_ABORT (the tuning callback asked to stop), VNT_TUNE_TILIM,
+   VNT_TUNE_DETTILIM. A set must be all MIPs, all LPs or all QPs (1730). */
+VNTLIBAPI int VNTAPI VNTtuneparam(VNTENVptr env, VNTLPptr lp, int intcnt, const int *intnum, const int *intval,
+                                  int dblcnt, const int *dblnum, const double *dblval, int strcnt,
+                                  const int *strnum, char **strval, int *tunestat_p);
+VNTLIBAPI int VNTAPI VNTtuneparamprobset(VNTENVptr env, int filecnt, char **filename, char **filetype, int intcnt,
+                                         const int *intnum, const int *intval, int dblcnt, const int *dblnum,
+                                         const double *dblval, int strcnt, const int *strnum, char **strval,
+                                         int *tunestat_p);
 /* Conflict refiner: a minimal set of rows, bounds and constraint groups of an
    infeasible problem that is infeasible by itself. VNTrefineconflict makes
    every row and every finite bound a group of its own and writes the numbers

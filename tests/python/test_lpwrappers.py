@@ -58,6 +58,11 @@ class Fixture(object):
     def path(self, name):
         return os.path.join(self.dir, name)
 
+    def lp_file(self):
+        path = self.path("tune.lp")
+        self.test.assertEqual(vnt.VNTXwriteprob(self.env, self.lp, path, "LP"), 0)
+        return path
+
     def iblock(self, values):
         a = vnt.int_list_to_C_array(values)
         self.blocks.append((vnt.free_int_C_array, a))
@@ -633,6 +638,13 @@ CASES.update({
 
 
 # The MIP model: column types, SOS sets, priority orders.
+def tuned_with_scaling(fx, args):
+    fx.test.assertEqual(args[-1].value(), 0)
+    v = IntPtr()
+    fx.test.assertEqual(vnt.VNTXgetintparam(fx.env, 1034, v), 0)
+    fx.test.assertEqual(v.value(), 1)
+
+
 def typed(fx):
     fx.test.assertEqual(vnt.VNTXchgctype(fx.env, fx.lp, 2, ints([0, 1]), "BI"), 0)
 
@@ -1621,6 +1633,14 @@ CASES.update({
     "VNTXgetconflictext": lambda fx: ((fx.env, fx.lp, IntArray(1), 0, 0), status_then(1719)),
     # Without a conflict there is no file to write.
     "VNTXclpwrite": lambda fx: ((fx.env, fx.lp, fx.path("c.lp")), status_then(1719)),
+
+    # Tuning with the scaling parameter (1034) fixed at 1: the call ends
+    # complete and leaves the fixed value in force; the set form tunes the
+    # fixture written to a file.
+    "VNTXtuneparam": lambda fx: ((fx.env, fx.lp, 1, ints([1034]), ints([1]), 0, None, None, 0, None, [], IntPtr()),
+                                 status_then(0, tuned_with_scaling)),
+    "VNTXtuneparamprobset": lambda fx: ((fx.env, 1, [fx.lp_file()], [], 1, ints([1034]), ints([1]), 0, None, None,
+                                         0, None, [], IntPtr()), status_then(0, tuned_with_scaling)),
 
     "VNTXmdleave": case_mdleave,
     "VNTXpivotin": case_pivotin,
