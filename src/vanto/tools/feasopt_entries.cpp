@@ -108,10 +108,10 @@ int VNTEfeasopt(VNTENVptr env, VNTLPptr lp, const double *rowpref, const double 
     if (param_get_intval(env, VNT_PARAM_DATACHECK)) {
       if (int st = check_prefs(env, lp->lpdata->nrows, {rowpref, rangepref})) return st;
       if (int st = check_prefs(env, lp->lpdata->ncols, {lbpref, ubpref})) return st;
+      if (int st = check_prefs(env, VNTgetnumqconstrs(env, lp), {qcpref})) return st;
     }
-    (void)qcpref;  // a problem with quadratic constraints is refused by the driver
     scope.warn("");
-    feasoptprefs p{rowpref, rangepref, lbpref, ubpref};
+    feasoptprefs p{rowpref, rangepref, lbpref, ubpref, qcpref};
     return feasopt_run(env, lp, p, mode);
   });
 }
