@@ -445,6 +445,45 @@ int feasopt_build_counting(vntenv *env, vntlp *lp, const feasoptsaved &s, const 
     for (int32_t j = s.ncols; j < int32_t(map->colkind.size()); ++j) watched.push_back(j);
   }
   if (watched.empty()) return 0;
+  // A relaxation column of a row never needs to exceed the row's largest
+  // violation over the column bounds: where that is finite it becomes the
+  // column's upper bound, which gives the indicator's search a finite
+  // big-M (the measure is unchanged: a relaxation beyond it is never
+  // cheaper).
+  {
+    std::vector<double> lo(size_t(s.nrows), 0.0), hi(size_t(s.nrows), 0.0);
+    const int m = s.nrows;
+    std::vector<int> ind(size_t(m > 0 ? m : 1));
+    std::vector<double> val(size_t(m > 0 ? m : 1));
+    for (int32_t j = 0; j < s.ncols && m > 0; ++j) {
+      int nz = 0, beg = 0, surplus = 0;
+      if (int st = VNTgetcols(env, lp, &nz, &beg, ind.data(), val.data(), m, &surplus, j, j)) return api(st);
+      for (int k2 = 0; k2 < nz; ++k2) {
+        const int i = ind[size_t(k2)];
+        if (i >= m) continue;
+        const double a = val[size_t(k2)];
+        const double l = s.lb[size_t(j)] <= -kInf ? -HUGE_VAL : s.lb[size_t(j)];
+        const double u = s.ub[size_t(j)] >= kInf ? HUGE_VAL : s.ub[size_t(j)];
+        if (a > 0) lo[size_t(i)] += a * l, hi[size_t(i)] += a * u;
+        else lo[size_t(i)] += a * u, hi[size_t(i)] += a * l;
+      }
+    }
+    std::vector<int32_t> capidx;
+    std::vector<char> caplu;
+    std::vector<double> capval;
+    for (int32_t w : watched) {
+      const int32_t i = map->colrow[size_t(w)];
+      const char kind = map->colkind[size_t(w)];
+      if (i < 0 || i >= m || (kind != 'L' && kind != 'R')) continue;
+      std::vector<double> rhs(1);
+      if (int st = VNTgetrhs(env, lp, rhs.data(), i, i)) return api(st);
+      // +1 column: lets the activity fall below b; -1: rise above it.
+      const double cap = kind == 'L' ? rhs[0] - lo[size_t(i)] : hi[size_t(i)] - rhs[0];
+      if (std::isfinite(cap) && cap < 1e9) capidx.push_back(w), caplu.push_back('U'), capval.push_back(std::fmax(cap, 0.0));
+    }
+    if (!capidx.empty())
+      if (int st = VNTchgbds(env, lp, int(capidx.size()), capidx.data(), caplu.data(), capval.data())) return api(st);
+  }
   const int k = int(watched.size());
   const int32_t b0 = int32_t(map->colkind.size());
   std::vector<double> zero(size_t(k), 0.0), one(size_t(k), 1.0);

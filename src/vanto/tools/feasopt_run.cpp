@@ -84,16 +84,20 @@ int relaxed_status(bool mip, int mode, bool optimal) {
 // repairs the basis count).
 int save_solution(vntenv *env, vntlp *lp, const feasoptsaved &s, const feasoptmap &map, feasoptsoln *out) {
   int type = VNT_NO_SOLN;
-  if (int st = VNTsolninfo(env, lp, nullptr, &type, nullptr, nullptr)) return api(st);
   out->valid = false;
-  if (type == VNT_NO_SOLN) return 0;
+  const bool mip = feasopt_type_is_mip(VNTgetprobtype(env, lp));
+  if (!mip) {
+    if (int st = VNTsolninfo(env, lp, nullptr, &type, nullptr, nullptr)) return api(st);
+    if (type == VNT_NO_SOLN) return 0;
+  }
   const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
   std::vector<double> x(static_cast<size_t>(n));
+  if (mip && !mip_problem_has_incumbent(lp)) return 0;
   if (int st = VNTgetx(env, lp, x.data(), 0, n - 1)) return api(st);
   if (int st = VNTgetobjval(env, lp, &out->objval)) return api(st);
   out->status = lp->status;
   out->bestbound = -1e75;
-  if (feasopt_type_is_mip(VNTgetprobtype(env, lp))) {
+  if (mip) {
     double bb = 0.0;
     if (VNTgetbestobjval(env, lp, &bb) == 0) out->bestbound = bb;
   }
@@ -439,12 +443,24 @@ int setup_phase2(vntenv *env, vntlp *lp, int mode, const feasoptsaved &s, double
 // a limit with an incumbent gives the feasible status of the mode. With
 // `unrelaxed` the problem is the caller's own and the optimizer's status
 // stays.
-int solve_phase2(vntenv *env, vntlp *lp, int mode, bool callermip, bool unrelaxed) {
+int solve_phase2(vntenv *env, vntlp *lp, int mode, bool callermip, bool unrelaxed,
+                 const std::vector<double> *start = nullptr) {
   int advind = 1;
   VNTgetintparam(env, VNT_PARAM_ADVIND, &advind);
   if (advind < 1) VNTsetintparam(env, VNT_PARAM_ADVIND, 1);
   const bool mip = feasopt_type_is_mip(VNTgetprobtype(env, lp));
-  int st = write_phase_file(env, lp, 2);
+  int st = 0;
+  if (mip && !unrelaxed && start && !start->empty()) {
+    // The search starts from the phase-one point, its only MIP start, which
+    // is complete: checked, not completed by a sub-search.
+    const int n = int(start->size());
+    std::vector<int32_t> idx(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j) idx[size_t(j)] = j;
+    st = mipstart_copy_single(env, lp, n, idx.data(), start->data());
+    if (!st)
+      if (mipstartset *ms = mipstart_store(lp)) mipstart_set_effort(ms, 0, 1);
+  }
+  if (!st) st = write_phase_file(env, lp, 2);
   if (!st) st = api(optimize(env, lp));
   VNTsetintparam(env, VNT_PARAM_ADVIND, advind);
   if (st || unrelaxed) return st;
@@ -585,8 +601,13 @@ int run(vntenv *env, vntlp *lp, const run_form &form, int mode) {
         if (!st && callermip) starts.replaced();
         if (!st) st = solve_phase2(env, lp, mode, callermip, true);
       } else {
+        std::vector<double> xfull;
+        if (feasopt_type_is_mip(VNTgetprobtype(env, lp))) {
+          xfull.resize(size_t(VNTgetnumcols(env, lp)));
+          if (VNTgetx(env, lp, xfull.data(), 0, int(xfull.size()) - 1)) xfull.clear();
+        }
         st = setup_phase2(env, lp, mode, saved, v);
-        int p2 = st ? st : solve_phase2(env, lp, mode, callermip, false);
+        int p2 = st ? st : solve_phase2(env, lp, mode, callermip, false, &xfull);
         if (p2 == 0) {
           st = save_solution(env, lp, saved, map, &point);
           phase2done = true;
