@@ -322,7 +322,10 @@ int solve_phase1(vntenv *env, vntlp *lp, int mode, bool callermip) {
   if (type == VNTPROB_QCP) {
     st = VNTbaropt(env, lp);
   } else if (type == VNTPROB_QP) {
+    // A QP solve that ends short of optimal is finished by the primal method.
     st = VNTqpopt(env, lp);
+    if (!st && (VNTgetstat(env, lp) == VNT_STAT_OPTIMAL_INFEAS || VNTgetstat(env, lp) == VNT_STAT_NUM_BEST))
+      st = VNTprimopt(env, lp);
   } else {
     int method = 0;
     VNTgetintparam(env, VNT_PARAM_LPMETHOD, &method);
