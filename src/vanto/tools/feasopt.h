@@ -19,6 +19,7 @@
 // and the problem keeps the status of the failed solve; this is by design.
 #pragma once
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct vntenv;
@@ -58,6 +59,9 @@ struct feasoptsaved {
   bool hasq = false;
   std::vector<int32_t> qbeg, qcnt, qind;
   std::vector<double> qval;
+  // Indicator constraints that got relaxation terms: (index, count of their
+  // own terms). Written by the builder, which otherwise only reads.
+  mutable std::vector<std::pair<int32_t, int32_t>> indkeep;
 };
 
 // The element form of one run.

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <vector>
 
+#include "genc/genc_table.h"
 #include "genc/ind_constr.h"
+#include "problem/prob_inval.h"
 #include "problem/prob_lp.h"
 #include "qcp/qcp_store.h"
 #include "tools/feasopt.h"
@@ -91,8 +93,8 @@ struct relaxbuild {
       const char ct = saved.ctype.empty() ? 'C' : saved.ctype[size_t(j)];
       if (ct == 'S' || ct == 'N') {
         if (saved.lb[j] > 0.0) {
-          map->colkind[size_t(c - n0)] = 'G';
-          map->colitem[size_t(c - n0)] = j;
+          map->colkind[size_t(c)] = 'G';
+          map->colitem[size_t(c)] = j;
           const int32_t z = add_col(map, -1, 0.0, 'G', j);
           const int32_t r2 = add_col(map, -1, 0.0, kind, item);
           binary.push_back(z);
@@ -112,7 +114,7 @@ struct relaxbuild {
     return c;
   }
 
-  int apply(vntenv *env, vntlp *lp) {
+  int apply(vntenv *env, vntlp *lp, const feasoptsaved &saved) {
     const int32_t k = int32_t(colrow.size());
     if (k > 0) {
       std::vector<int32_t> beg(k), ind;
@@ -151,7 +153,40 @@ struct relaxbuild {
       const double coef = 1.0;
       if (int st = VNTaddindconstr(env, lp, z, 0, 1, 0.0, 'E', &one, &coef, nullptr)) return api(st);
     }
+    // A relaxation column of an indicator never needs to exceed the largest
+    // violation of its linear part over the column bounds: where that is
+    // finite it becomes the column's upper bound, so that the search can
+    // write the implication with a finite big-M.
+    {
+      std::vector<int32_t> capidx;
+      std::vector<char> caplu;
+      std::vector<double> capval;
+      for (const term &t : terms) {
+        ind_view v{};
+        if (t.kind != 'i' || !ind_view_of(lp, t.con, &v)) continue;
+        double lo = 0.0, hi = 0.0;
+        for (int32_t k = 0; k < v.cnt; ++k) {
+          const int32_t j = v.ind[k];
+          if (j < 0 || j >= saved.ncols) continue;
+          const double a = v.val[k];
+          const double l = saved.lb[size_t(j)] <= -kInf ? -HUGE_VAL : saved.lb[size_t(j)];
+          const double u = saved.ub[size_t(j)] >= kInf ? HUGE_VAL : saved.ub[size_t(j)];
+          if (a > 0) lo += a * l, hi += a * u;
+          else if (a < 0) lo += a * u, hi += a * l;
+        }
+        const double cap = t.coef > 0 ? v.rhs - lo : hi - v.rhs;
+        if (std::isfinite(cap) && cap < 1e9) capidx.push_back(t.col), caplu.push_back('U'), capval.push_back(std::fmax(cap, 0.0));
+      }
+      if (!capidx.empty())
+        if (int st = VNTchgbds(env, lp, int(capidx.size()), capidx.data(), caplu.data(), capval.data())) return api(st);
+    }
     for (const term &t : terms) {
+      if (t.kind == 'i') {
+        bool known = false;
+        for (auto [i, keep] : saved.indkeep) known = known || i == t.con;
+        ind_view v{};
+        if (!known && ind_view_of(lp, t.con, &v)) saved.indkeep.emplace_back(t.con, v.cnt);
+      }
       const int st = t.kind == 'q' ? qcp_append_linear_terms(env, lp, t.con, 1, &t.col, &t.coef)
                                    : ind_append_terms(env, lp, t.con, 1, &t.col, &t.coef);
       if (st) return st;
@@ -205,6 +240,24 @@ void add_member(relaxbuild &b, feasoptmap *map, char conkind, int32_t idx, char 
   } else {
     one(-1.0, kr);
   }
+}
+
+// Drops the terms of indicator i from position keep on (the relaxation
+// columns the run appended), keeping the reference counts right.
+int ind_drop_terms(vntenv *env, vntlp *lp, int32_t i, int32_t keep) {
+  gconstrtable *t = genc_table_of(lp);
+  if (!t || i < 0 || i >= t->entries[VNT_CON_INDICATOR].count) return 0;
+  indconstr *r = static_cast<indconstr *>(t->entries[VNT_CON_INDICATOR].records[i]->data);
+  if (r->lin.count <= keep) return 0;
+  gclincon removed;
+  if (genc_lincon_init(&removed, r->lin.count - keep)) return 1001;
+  for (int32_t k = keep; k < r->lin.count; ++k) removed.ind[k - keep] = r->lin.ind[k];
+  removed.count = r->lin.count - keep;
+  genc_count_node_refs(t, &removed, -1);
+  genc_lincon_free(&removed);
+  r->lin.count = keep;
+  prob_invalidate(env, lp, 11);
+  return 0;
 }
 
 }  // namespace
@@ -291,6 +344,11 @@ int feasopt_restore_objective(vntenv *env, vntlp *lp, const feasoptsaved &s) {
 
 int feasopt_restore_model(vntenv *env, vntlp *lp, const feasoptsaved &s) {
   const int kept = lp->status;
+  // The relaxation terms go first: an indicator constraint that refers to a
+  // deleted column would be deleted with it.
+  for (auto [i, keep] : s.indkeep)
+    if (int st = ind_drop_terms(env, lp, i, keep)) return st;
+  s.indkeep.clear();
   const int nind = VNTgetnumindconstrs(env, lp);
   if (nind > s.nind)
     if (int st = VNTdelindconstrs(env, lp, s.nind, nind - 1)) return api(st);
@@ -382,7 +440,7 @@ int feasopt_build_elements(vntenv *env, vntlp *lp, const feasoptsaved &s, const 
     if (positive(p.ubpref, j)) b.relax_bound(map, s, j, false, 'u', j);
   for (int32_t q = 0; q < s.nqc; ++q)
     if (positive(p.qcpref, q)) add_member(b, map, 'q', q, qc_sense(lp, q), 'Q', 'Q', q);
-  return b.apply(env, lp);
+  return b.apply(env, lp, s);
 }
 
 int feasopt_build_groups(vntenv *env, vntlp *lp, const feasoptsaved &s, const feasoptgroups &g, feasoptmap *map) {
@@ -424,7 +482,7 @@ int feasopt_build_groups(vntenv *env, vntlp *lp, const feasoptsaved &s, const fe
       map->groupcol[size_t(k)] = terms[0].first;
     }
   }
-  return b.apply(env, lp);
+  return b.apply(env, lp, s);
 }
 
 int feasopt_build_counting(vntenv *env, vntlp *lp, const feasoptsaved &s, const feasoptgroups *g,
