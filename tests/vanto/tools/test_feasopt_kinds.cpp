@@ -191,6 +191,28 @@ TEST_F(FeasoptKinds, CountingOnAnLp) {
   }
 }
 
+// A MIP whose infeasibility nothing may relax: phase one finds no relaxed
+// point, the call returns 0 with the search's status, and the caller's own
+// MIP start is still there (FeasOpt replaces it only by a point of its own).
+TEST_F(FeasoptKinds, MipStartsStayWithoutAPoint) {
+  columns({0, 0}, {1, 1}, "BB");
+  row({0, 1}, {1, 1}, 'G', 3.0);
+  const int beg = 0, ind = 1;
+  const double val = 1.0;
+  ASSERT_EQ(VNTaddmipstarts(env, lp, 1, 1, &beg, &ind, &val, nullptr, nullptr), 0);
+  const std::string before = text();
+  ASSERT_EQ(VNTfeasopt(env, lp, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_INFEASIBLE);
+  EXPECT_EQ(text(), before);
+  ASSERT_EQ(VNTgetnummipstarts(env, lp), 1);
+  int nz = 0, sbeg = 0, sind = -1, effort = 0, surplus = 0;
+  double sval = 0.0;
+  ASSERT_EQ(VNTgetmipstarts(env, lp, &nz, &sbeg, &sind, &sval, &effort, 1, &surplus, 0, 0), 0);
+  EXPECT_EQ(nz, 1);
+  EXPECT_EQ(sind, 1);
+  EXPECT_EQ(sval, 1.0);
+}
+
 // An SOS member is refused (1212) whether or not the data check is on, and
 // nothing changes.
 TEST_F(FeasoptKinds, SosMemberRefused) {
