@@ -736,9 +736,15 @@ VNTLIBAPI int VNTAPI VNTobjsa(VNTCENVptr env, VNTCLPptr lp, int begin, int end, 
    bound relaxable at 1/preference per unit; VNT_PARAM_FEASOPTMODE chooses
    the measure and whether the problem's own objective is then optimized.
    The group form relaxes groups of bounds (kinds VNT_CON_LOWER_BOUND,
-   VNT_CON_UPPER_BOUND) and rows (VNT_CON_LINEAR; memberkind null: every
-   member is a row). The problem comes back unchanged with the FeasOpt
-   status and point. */
+   VNT_CON_UPPER_BOUND), rows (VNT_CON_LINEAR; memberkind null: every
+   member is a row), quadratic constraints (VNT_CON_QUADRATIC) and indicator
+   constraints (VNT_CON_INDICATOR); other kinds give 1212. VNTEfeasopt also
+   relaxes the right-hand sides of quadratic constraints (qcpref). The
+   problem comes back unchanged with the FeasOpt status and point; for a MIP
+   the point is the incumbent and replaces the MIP starts as the only one.
+   The squared modes report the weighted sum of squared relaxations. When
+   no relaxation is found at all (an infeasibility no preference relaxes)
+   the call returns 0 and the status is that of the failed solve. */
 VNTLIBAPI int VNTAPI VNTfeasopt(VNTENVptr env, VNTLPptr lp, const double *rowpref, const double *rangepref,
                                 const double *lbpref, const double *ubpref);
 VNTLIBAPI int VNTAPI VNTEfeasopt(VNTENVptr env, VNTLPptr lp, const double *rowpref, const double *rangepref,
@@ -760,6 +766,25 @@ VNTLIBAPI int VNTAPI VNTtuneparamprobset(VNTENVptr env, int filecnt, char **file
                                          const int *intnum, const int *intval, int dblcnt, const int *dblnum,
                                          const double *dblval, int strcnt, const int *strnum, char **strval,
                                          int *tunestat_p);
+/* Robust optimization: the budgeted robust counterpart of lp, whose data may
+   move between the deviations held by two bounding problems of the same
+   shape (lblp the downward ones, 0 or less; ublp the upward ones, 0 or
+   more): in row r at most rowbudget[r] of the coefficients and the
+   right-hand side take their worst value at once (rowbudget null: half of
+   the row's coefficients, 0 in equality rows), in the objective at most
+   objbudget coefficients (negative: half of those with a deviation). The
+   counterpart is built in lp, solved and removed: lp keeps its rows, columns
+   and bounds and holds the robust solution (method VNT_ALG_ROBUST, or for a
+   MIP the incumbent, which replaces its MIP starts as the only one). The
+   return value is 0 also when the robust model is infeasible or unbounded:
+   the solution status tells. An uncertain right-hand side of an equality
+   row with a positive budget makes the status 3 without a solve. Invalid
+   bounding handles give 1009; a shape unlike lp's, different row senses or
+   a value on the same side of 0 in both bounding problems give 9017 and
+   change nothing. Otherwise the bounding problems stay sorted by sign: a
+   negative value of ublp and a positive value of lblp change places. */
+VNTLIBAPI int VNTAPI VNTrobustopt(VNTENVptr env, VNTLPptr lp, VNTLPptr lblp, VNTLPptr ublp, const double *rowbudget,
+                                  double objbudget);
 /* Conflict refiner: a minimal set of rows, bounds and constraint groups of an
    infeasible problem that is infeasible by itself. VNTrefineconflict makes
    every row and every finite bound a group of its own and writes the numbers

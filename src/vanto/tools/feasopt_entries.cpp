@@ -88,7 +88,14 @@ int feasopt_ext(vntenv *env, vntlp *lp, int groupcount, int64_t membercount, con
           return 1212;
     // The shape of the groups is checked whatever the data check says too:
     // the builder indexes the problem with the members.
-    if (int st = prob_check_groups(env, lp, groupcount, membercount, groupbegin, memberindex, memberkind)) return st;
+    // Members are counted per kind, quadratic and indicator constraints
+    // included.
+    int64_t counts[10] = {};
+    for (int kind = 1; kind <= 9; ++kind) counts[kind] = prob_group_kind_count(lp, kind);
+    counts[VNT_CON_QUADRATIC] = VNTgetnumqconstrs(env, lp);
+    counts[VNT_CON_INDICATOR] = VNTgetnumindconstrs(env, lp);
+    if (int st = prob_check_groups_counted(env, groupcount, membercount, groupbegin, memberindex, memberkind, 9, counts))
+      return st;
     scope.warn(".");
     feasoptgroups g{groupcount, membercount, grouppref, groupbegin, memberindex, memberkind};
     return feasopt_run_groups(env, lp, g, int(param_get_intval(env, VNT_PARAM_FEASOPTMODE)));
@@ -108,10 +115,10 @@ int VNTEfeasopt(VNTENVptr env, VNTLPptr lp, const double *rowpref, const double 
     if (param_get_intval(env, VNT_PARAM_DATACHECK)) {
       if (int st = check_prefs(env, lp->lpdata->nrows, {rowpref, rangepref})) return st;
       if (int st = check_prefs(env, lp->lpdata->ncols, {lbpref, ubpref})) return st;
+      if (int st = check_prefs(env, VNTgetnumqconstrs(env, lp), {qcpref})) return st;
     }
-    (void)qcpref;  // a problem with quadratic constraints is refused by the driver
     scope.warn("");
-    feasoptprefs p{rowpref, rangepref, lbpref, ubpref};
+    feasoptprefs p{rowpref, rangepref, lbpref, ubpref, qcpref};
     return feasopt_run(env, lp, p, mode);
   });
 }

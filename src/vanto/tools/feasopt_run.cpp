@@ -1,7 +1,8 @@
-// FeasOpt drivers for continuous problems: the run on the relaxation built
-// in place, phase one, phase two on the optimal face of phase one, the test
-// against the unrelaxed model and the hand-over of the point to the
-// restored problem as a solution record of method VNT_ALG_FEASOPT.
+// FeasOpt drivers: the run on the relaxation built in place, phase one,
+// phase two at the relaxation of phase one, the test against the unrelaxed
+// model and the hand-over of the point to the restored problem (a solution
+// record of method VNT_ALG_FEASOPT, or for a MIP the incumbent and the only
+// MIP start).
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -9,6 +10,11 @@
 
 #include "base/env.h"
 #include "base/param.h"
+#include "mip/mip_bestbound.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_start.h"
+#include "mip/mip_state.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
@@ -43,23 +49,58 @@ struct feasoptsoln {
   bool valid = false;
   int status = 0;
   double objval = 0.0;
+  double bestbound = -1e75;
   std::vector<double> x;
   std::vector<int32_t> cstat, rstat;  // empty without a basis
 };
 
-// The point of the current solution; a basic status of a relaxation column
-// passes to the row or column it stands for (the statuses of group measure
-// columns are dropped; the start installer repairs the basis count).
+bool has_integer_solution(int stat) {
+  switch (stat) {
+    case VNTMIP_OPTIMAL:
+    case VNTMIP_OPTIMAL_TOL:
+    case 104:
+    case 105:
+    case 107:
+    case 109:
+    case 111:
+    case 113:
+    case 116:
+    case 131:
+    case 133: return true;
+    default: return false;
+  }
+}
+
+// The FeasOpt status of a mode: the relaxed-sum, relaxed-number or
+// relaxed-squares family, of the continuous or the MIP kind.
+int relaxed_status(bool mip, int mode, bool optimal) {
+  return (mip ? VNTMIP_FEASIBLE_RELAXED_SUM : VNT_STAT_FEASIBLE_RELAXED_SUM) + 2 * (mode / 2) + (optimal ? 1 : 0);
+}
+
+// The point of the current solution; for a MIP the incumbent with the best
+// bound. A basic status of a relaxation column passes to the row or column
+// it stands for (the statuses of group measure columns and of relaxations
+// of quadratic and indicator constraints are dropped; the start installer
+// repairs the basis count).
 int save_solution(vntenv *env, vntlp *lp, const feasoptsaved &s, const feasoptmap &map, feasoptsoln *out) {
   int type = VNT_NO_SOLN;
-  if (int st = VNTsolninfo(env, lp, nullptr, &type, nullptr, nullptr)) return api(st);
   out->valid = false;
-  if (type == VNT_NO_SOLN) return 0;
+  const bool mip = feasopt_type_is_mip(VNTgetprobtype(env, lp));
+  if (!mip) {
+    if (int st = VNTsolninfo(env, lp, nullptr, &type, nullptr, nullptr)) return api(st);
+    if (type == VNT_NO_SOLN) return 0;
+  }
   const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
   std::vector<double> x(static_cast<size_t>(n));
+  if (mip && !mip_problem_has_incumbent(lp)) return 0;
   if (int st = VNTgetx(env, lp, x.data(), 0, n - 1)) return api(st);
   if (int st = VNTgetobjval(env, lp, &out->objval)) return api(st);
   out->status = lp->status;
+  out->bestbound = -1e75;
+  if (mip) {
+    double bb = 0.0;
+    if (VNTgetbestobjval(env, lp, &bb) == 0) out->bestbound = bb;
+  }
   out->x.assign(x.begin(), x.begin() + s.ncols);
   out->cstat.clear();
   out->rstat.clear();
@@ -72,7 +113,9 @@ int save_solution(vntenv *env, vntlp *lp, const feasoptsaved &s, const feasoptma
       switch (map.colkind[size_t(c)]) {
         case 'L':
         case 'R':
-        case 'r': rs[size_t(it)] = VNT_BASIC; break;
+        case 'r':
+          if (map.colrow[size_t(c)] >= 0) rs[size_t(map.colrow[size_t(c)])] = VNT_BASIC;
+          break;
         case 'l':
         case 'u': cs[size_t(it)] = VNT_BASIC; break;
         default: break;
@@ -85,23 +128,41 @@ int save_solution(vntenv *env, vntlp *lp, const feasoptsaved &s, const feasoptma
   return 0;
 }
 
+// The caller's objective at x: offset, linear part and x'Qx/2.
 double own_objective(const feasoptsaved &s, const std::vector<double> &x) {
   double v = s.offset;
   for (int32_t j = 0; j < s.ncols; ++j) v += s.obj[size_t(j)] * x[size_t(j)];
+  if (s.hasq) {
+    double q = 0.0;
+    for (int32_t j = 0; j < s.ncols; ++j) {
+      if (!(std::fabs(x[size_t(j)]) > 1e-10)) continue;
+      for (int32_t k = s.qbeg[size_t(j)]; k < s.qbeg[size_t(j)] + s.qcnt[size_t(j)]; ++k)
+        q += x[size_t(j)] * s.qval[size_t(k)] * x[size_t(s.qind[size_t(k)])];
+    }
+    v += 0.5 * q;
+  }
   return v;
 }
 
 // Whether x (the caller's columns) satisfies the unrelaxed model within
 // EPRHS. Works on the relaxation problem as well as on the restored one:
-// the caller's rows keep their index, sense and right-hand side during
-// phase one, and the added columns count 0. A ranged row passes when its
-// activity lies within its range.
+// the caller's rows, quadratic and indicator constraints keep their index,
+// sense and right-hand side during the run, and the added columns count 0.
+// A ranged row passes when its activity lies within its range; a
+// semi-continuous column may also be 0; every quadratic constraint and
+// every indicator constraint of the caller must hold.
 int check_unrelaxed(vntenv *env, vntlp *lp, const feasoptsaved &s, const std::vector<double> &x, bool *ok) {
   double t = 1e-6;
   if (int st = VNTgetdblparam(env, VNT_PARAM_EPRHS, &t)) return api(st);
   *ok = false;
-  for (int32_t j = 0; j < s.ncols; ++j)
-    if (x[size_t(j)] > s.ub[size_t(j)] + t || x[size_t(j)] < s.lb[size_t(j)] - t) return 0;
+  for (int32_t j = 0; j < s.ncols; ++j) {
+    const double v = x[size_t(j)];
+    if (v > s.ub[size_t(j)] + t) return 0;
+    if (v < s.lb[size_t(j)] - t) {
+      const char ct = s.ctype.empty() ? 'C' : s.ctype[size_t(j)];
+      if (!((ct == 'S' || ct == 'N') && std::fabs(v) <= t)) return 0;
+    }
+  }
   const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
   std::vector<double> xf(static_cast<size_t>(n), 0.0), slack(static_cast<size_t>(m));
   std::memcpy(xf.data(), x.data(), sizeof(double) * size_t(s.ncols));
@@ -124,15 +185,25 @@ int check_unrelaxed(vntenv *env, vntlp *lp, const feasoptsaved &s, const std::ve
         break;
     }
   }
+  std::vector<double> inf(static_cast<size_t>(std::max(s.nqc, s.nind)));
+  if (s.nqc > 0) {
+    if (int st = VNTgetqconstrinfeas(env, lp, xf.data(), inf.data(), 0, s.nqc - 1)) return api(st);
+    for (int32_t q = 0; q < s.nqc; ++q)
+      if (std::fabs(inf[size_t(q)]) > t) return 0;
+  }
+  if (s.nind > 0) {
+    if (int st = VNTgetindconstrinfeas(env, lp, xf.data(), inf.data(), 0, s.nind - 1)) return api(st);
+    for (int32_t q = 0; q < s.nind; ++q)
+      if (std::fabs(inf[size_t(q)]) > t) return 0;
+  }
   *ok = true;
   return 0;
 }
 
-// The point on the restored problem: a solution record of method 11 with
-// its slacks, the translated basis and the point as start, not primal
-// feasible, dual feasible exactly after a completed phase two.
-int install_solution(vntenv *env, vntlp *lp, const feasoptsoln &p, bool phase2done) {
-  if (!p.valid) return 0;
+// The point on the restored continuous problem: a solution record of
+// method 11 with its slacks, the translated basis and the point as start,
+// not primal feasible, dual feasible exactly after a completed phase two.
+int install_continuous(vntenv *env, vntlp *lp, const feasoptsoln &p, bool phase2done) {
   const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
   std::vector<double> slack(static_cast<size_t>(m));
   if (m > 0)
@@ -160,6 +231,50 @@ int install_solution(vntenv *env, vntlp *lp, const feasoptsoln &p, bool phase2do
   return 0;
 }
 
+// The point on the restored MIP: a fresh MIP state whose incumbent is the
+// point (with the saved objective and best bound), the point as the only
+// MIP start (effort -1), the saved status.
+int install_mip(vntenv *env, vntlp *lp, const feasoptsoln &p) {
+  if (!lp->mip)
+    if (int st = mipdata_create(env, lp)) return st;
+  if (int st = mipdata_state_reset(env, lp, nullptr)) return st;
+  mipstate *state = lp->mip->state;
+  const double sense = lp->lpdata->objsen < 0 ? -1.0 : 1.0;
+  std::vector<double> x(p.x);
+  x.push_back(0.0);
+  mipoffer o{};
+  o.lp = lp;
+  o.obj = sense * p.objval;
+  o.x = x.data();
+  o.nodenum = -1;
+  o.skipcheck = 1;
+  int accepted = 0;
+  if (int st = mip_incumbent_offer(state->incumbent, env, o, &accepted)) return st;
+  mip_incumbent_take_slot(state->incumbent, env, 0, nullptr);
+  if (state->bestbd) mip_bestbound_fill(state->bestbd, sense * p.bestbound);
+  const int32_t n = int32_t(p.x.size());
+  std::vector<int32_t> idx(static_cast<size_t>(n));
+  for (int32_t j = 0; j < n; ++j) idx[size_t(j)] = j;
+  if (int st = mipstart_copy_single(env, lp, n, idx.data(), p.x.data())) return st;
+  if (mipstartset *ms = mipstart_store(lp)) mipstart_set_effort(ms, 0, -1);
+  lp->status = p.status;
+  return 0;
+}
+
+int install_solution(vntenv *env, vntlp *lp, const feasoptsoln &p, bool phase2done) {
+  if (!p.valid) return 0;
+  return feasopt_type_is_mip(VNTgetprobtype(env, lp)) ? install_mip(env, lp, p) : install_continuous(env, lp, p, phase2done);
+}
+
+// The optimizer of the problem's current type.
+int optimize(vntenv *env, vntlp *lp) {
+  const int type = VNTgetprobtype(env, lp);
+  if (feasopt_type_is_mip(type)) return VNTmipopt(env, lp);
+  if (type == VNTPROB_QCP) return VNTbaropt(env, lp);
+  if (type == VNTPROB_QP) return VNTqpopt(env, lp);
+  return VNTlpopt(env, lp);
+}
+
 // Hidden parameter 1106 names the files of the phase problems: "_1" or
 // "_2" goes before the last '.', or "_k.lp" is appended when there is no
 // '.'; a last '.' in first place (the default ".lp") or an empty text asks
@@ -175,39 +290,111 @@ int write_phase_file(vntenv *env, vntlp *lp, int phase) {
   return api(VNTwriteprob(env, lp, file.c_str(), nullptr));
 }
 
-// Phase one on the relaxation problem: 0 with a relaxed point (status 14),
-// -2 without one (the optimizer's status stays), or a negated error.
-int solve_phase1(vntenv *env, vntlp *lp) {
+// Phase one on the relaxation problem: 0 with a relaxed point (status 14,
+// 16, 18 or 120, 122, 124 by the mode and the caller's kind), -1 when a
+// MIP search stopped early (status 126 with a relaxed point, else the
+// search's), -2 without a relaxed point (the optimizer's status stays), or
+// a negated error.
+int solve_phase1(vntenv *env, vntlp *lp, int mode, bool callermip) {
   if (int st = write_phase_file(env, lp, 1)) return st;
-  double eprelax = 0.0;
-  int method = 0;
+  double eprelax = 0.0, epagap = 0.0, objllim = -1e75;
   VNTgetdblparam(env, VNT_PARAM_EPRELAX, &eprelax);
-  VNTgetintparam(env, VNT_PARAM_LPMETHOD, &method);
-  if (eprelax > 0.0 && method == VNT_ALG_PRIMAL) VNTsetdblparam(env, VNT_PARAM_OBJLLIM, eprelax);
-  const int st = VNTlpopt(env, lp);
-  VNTsetdblparam(env, VNT_PARAM_OBJLLIM, -1e75);
+  VNTgetdblparam(env, VNT_PARAM_EPAGAP, &epagap);
+  VNTgetdblparam(env, VNT_PARAM_OBJLLIM, &objllim);
+  const int type = VNTgetprobtype(env, lp);
+  int st = 0;
+  if (feasopt_type_is_mip(type)) {
+    if (eprelax > 0.0) VNTsetdblparam(env, VNT_PARAM_EPAGAP, eprelax);
+    st = VNTmipopt(env, lp);
+    VNTsetdblparam(env, VNT_PARAM_EPAGAP, epagap);
+    if (st) return api(st);
+    const int stat = VNTgetstat(env, lp);
+    if (stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) {
+      lp->status = relaxed_status(callermip, mode, false);
+      return 0;
+    }
+    if (has_integer_solution(stat)) {
+      lp->status = VNTMIP_ABORT_RELAXED;
+      return -1;
+    }
+    return stat == VNTMIP_OPTIMAL_INFEAS ? -1 : -2;
+  }
+  if (type == VNTPROB_QCP) {
+    st = VNTbaropt(env, lp);
+  } else if (type == VNTPROB_QP) {
+    // A QP solve that ends short of optimal is finished by the primal method.
+    st = VNTqpopt(env, lp);
+    if (!st && (VNTgetstat(env, lp) == VNT_STAT_OPTIMAL_INFEAS || VNTgetstat(env, lp) == VNT_STAT_NUM_BEST))
+      st = VNTprimopt(env, lp);
+  } else {
+    int method = 0;
+    VNTgetintparam(env, VNT_PARAM_LPMETHOD, &method);
+    if (eprelax > 0.0 && method == VNT_ALG_PRIMAL) VNTsetdblparam(env, VNT_PARAM_OBJLLIM, eprelax);
+    st = VNTlpopt(env, lp);
+    VNTsetdblparam(env, VNT_PARAM_OBJLLIM, objllim);
+  }
   if (st) return api(st);
   const int stat = VNTgetstat(env, lp);
-  if (stat != VNT_STAT_OPTIMAL && stat != VNT_STAT_ABORT_OBJ_LIM) return -2;
-  lp->status = VNT_STAT_FEASIBLE_RELAXED_SUM;
+  bool relaxed = stat == VNT_STAT_OPTIMAL || stat == VNT_STAT_ABORT_OBJ_LIM;
+  if (stat == VNT_STAT_NUM_BEST || stat == VNT_STAT_OPTIMAL_INFEAS) {
+    int pfeas = 0;
+    VNTsolninfo(env, lp, nullptr, nullptr, &pfeas, nullptr);
+    relaxed = pfeas != 0;
+    if (!relaxed) {
+      lp->status = VNT_STAT_INFEASIBLE;
+      return -1;
+    }
+  }
+  if (!relaxed) return -2;
+  lp->status = relaxed_status(callermip, mode, false);
   return 0;
 }
 
-// Keeps phase two on the optimal face of phase one: columns with a reduced
-// cost beyond EPOPT are fixed at their value, rows with a dual beyond EPOPT
-// become equalities at their activity (a ranged row keeps its sense and is
-// pinned through its right-hand side and a zero range, both restored from
-// the saved model). A row bounds the phase-one objective by its value
-// (plus 2*EPRHS when EPRHS is below EPRELAX, where the face is not fixed).
-// Then the own objective.
-int setup_phase2(vntenv *env, vntlp *lp, const feasoptsaved &s, double v) {
+// A row that keeps the phase-one measure (the current linear objective) at
+// most `bound`.
+int bound_objective(vntenv *env, vntlp *lp, double bound) {
+  const int n = VNTgetnumcols(env, lp);
+  std::vector<double> c(static_cast<size_t>(n));
+  if (int st = VNTgetobj(env, lp, c.data(), 0, n - 1)) return api(st);
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  for (int j = 0; j < n; ++j)
+    if (c[size_t(j)] != 0.0 || std::isnan(c[size_t(j)])) ind.push_back(j), val.push_back(c[size_t(j)]);
+  const int32_t beg = 0;
+  const char sn = 'L';
+  return api(VNTaddrows(env, lp, 0, 1, int(ind.size()), &bound, &sn, &beg, ind.data(), val.data(), nullptr, nullptr));
+}
+
+// Keeps phase two at the phase-one relaxation, by the first rule that
+// applies: in the squared modes every added column is capped at its
+// phase-one value; on a MIP (or a QCP) a row bounds the phase-one measure
+// by its value plus 2*EPRHS; on an LP columns with a reduced cost beyond
+// EPOPT are fixed at their value and rows with a dual beyond EPOPT become
+// equalities at their activity (a ranged row keeps its sense and is pinned
+// through its right-hand side and a zero range, both restored from the
+// saved model), and the measure is bounded by its value as well. Then the
+// own objective.
+int setup_phase2(vntenv *env, vntlp *lp, int mode, const feasoptsaved &s, double v) {
   double eprhs = 1e-6, eprelax = 1e-6, epopt = 1e-6;
   VNTgetdblparam(env, VNT_PARAM_EPRHS, &eprhs);
   VNTgetdblparam(env, VNT_PARAM_EPRELAX, &eprelax);
   VNTgetdblparam(env, VNT_PARAM_EPOPT, &epopt);
   const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
-  if (eprhs >= eprelax) {
-    std::vector<double> x(static_cast<size_t>(n)), dj(static_cast<size_t>(n)), pi(static_cast<size_t>(m)), slack(static_cast<size_t>(m));
+  const int type = VNTgetprobtype(env, lp);
+  if (mode == VNT_FEASOPT_OPT_QUAD) {
+    std::vector<double> x(static_cast<size_t>(n));
+    if (int st = VNTgetx(env, lp, x.data(), 0, n - 1)) return api(st);
+    std::vector<int32_t> idx;
+    std::vector<char> lu;
+    std::vector<double> bd;
+    for (int j = s.ncols; j < n; ++j) idx.push_back(j), lu.push_back('U'), bd.push_back(std::fmax(0.0, x[size_t(j)]));
+    if (!idx.empty())
+      if (int st = VNTchgbds(env, lp, int(idx.size()), idx.data(), lu.data(), bd.data())) return api(st);
+  } else if (feasopt_type_is_mip(type) || type == VNTPROB_QCP || eprhs < eprelax) {
+    if (int st = bound_objective(env, lp, v + 2.0 * eprhs)) return st;
+  } else {
+    std::vector<double> x(static_cast<size_t>(n)), dj(static_cast<size_t>(n)), pi(static_cast<size_t>(m)),
+        slack(static_cast<size_t>(m));
     if (int st = VNTgetx(env, lp, x.data(), 0, n - 1)) return api(st);
     if (int st = VNTgetdj(env, lp, dj.data(), 0, n - 1)) return api(st);
     if (m > 0) {
@@ -244,43 +431,67 @@ int setup_phase2(vntenv *env, vntlp *lp, const feasoptsaved &s, double v) {
       if (int st = VNTchgrhs(env, lp, int(pinned.size()), pinned.data(), prhs.data())) return api(st);
       if (int st = VNTchgrngval(env, lp, int(pinned.size()), pinned.data(), zero.data())) return api(st);
     }
-  }
-  // The measure is also bounded by its phase-one value: the face alone holds
-  // it only up to reduced costs of EPOPT, and on badly conditioned problems
-  // that drift buys a visibly better own objective at a visibly larger
-  // relaxation. With EPRHS below EPRELAX the row carries the wider margin.
-  {
-    std::vector<double> c(static_cast<size_t>(n));
-    if (int st = VNTgetobj(env, lp, c.data(), 0, n - 1)) return api(st);
-    std::vector<int32_t> ind;
-    std::vector<double> val;
-    for (int j = 0; j < n; ++j)
-      if (c[size_t(j)] != 0.0 || std::isnan(c[size_t(j)])) ind.push_back(j), val.push_back(c[size_t(j)]);
-    const double b = eprhs >= eprelax ? v + 1e-9 * std::fmax(1.0, std::fabs(v)) : v + 2.0 * eprhs;
-    const int32_t beg = 0;
-    const char sn = 'L';
-    if (int st = VNTaddrows(env, lp, 0, 1, int(ind.size()), &b, &sn, &beg, ind.data(), val.data(), nullptr, nullptr))
-      return api(st);
+    // The measure is also bounded by its phase-one value: the face alone
+    // holds it only up to reduced costs of EPOPT, and on badly conditioned
+    // problems that drift buys a visibly better own objective at a visibly
+    // larger relaxation.
+    if (int st = bound_objective(env, lp, v + 1e-9 * std::fmax(1.0, std::fabs(v)))) return st;
   }
   return feasopt_restore_objective(env, lp, s);
 }
 
 // Phase two with ADVIND at least 1: 0 after a solve that ended optimal
-// (status 15), -1 when it did not (the phase-one point stays), or a
-// negated error. With `unrelaxed` the problem is the caller's own and the
-// optimizer's status stays.
-int solve_phase2(vntenv *env, vntlp *lp, bool unrelaxed) {
+// (status 15, 17, 19 or 121, 123, 125), -1 when it gave no usable point
+// (the phase-one point stays), or a negated error. A MIP search stopped by
+// a limit with an incumbent gives the feasible status of the mode. With
+// `unrelaxed` the problem is the caller's own and the optimizer's status
+// stays.
+int solve_phase2(vntenv *env, vntlp *lp, int mode, bool callermip, bool unrelaxed,
+                 const std::vector<double> *start = nullptr) {
   int advind = 1;
   VNTgetintparam(env, VNT_PARAM_ADVIND, &advind);
   if (advind < 1) VNTsetintparam(env, VNT_PARAM_ADVIND, 1);
-  int st = write_phase_file(env, lp, 2);
-  if (!st) st = api(VNTlpopt(env, lp));
+  const bool mip = feasopt_type_is_mip(VNTgetprobtype(env, lp));
+  int st = 0;
+  if (mip && !unrelaxed && start && !start->empty()) {
+    // The search starts from the phase-one point, its only MIP start, which
+    // is complete: checked, not completed by a sub-search.
+    const int n = int(start->size());
+    std::vector<int32_t> idx(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j) idx[size_t(j)] = j;
+    st = mipstart_copy_single(env, lp, n, idx.data(), start->data());
+    if (!st)
+      if (mipstartset *ms = mipstart_store(lp)) mipstart_set_effort(ms, 0, 1);
+  }
+  if (!st) st = write_phase_file(env, lp, 2);
+  if (!st) st = api(optimize(env, lp));
   VNTsetintparam(env, VNT_PARAM_ADVIND, advind);
   if (st || unrelaxed) return st;
   const int stat = VNTgetstat(env, lp);
-  if (stat != VNT_STAT_OPTIMAL && stat != VNT_STAT_ABORT_OBJ_LIM) return -1;
-  lp->status = VNT_STAT_OPTIMAL_RELAXED_SUM;
-  return 0;
+  if (mip) {
+    if (stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL || stat == VNTMIP_OPTIMAL_INFEAS) {
+      lp->status = relaxed_status(callermip, mode, true);
+      return 0;
+    }
+    if (has_integer_solution(stat)) {
+      lp->status = relaxed_status(callermip, mode, false);
+      return 0;
+    }
+    return -1;
+  }
+  if (stat == VNT_STAT_OPTIMAL || stat == VNT_STAT_ABORT_OBJ_LIM) {
+    lp->status = relaxed_status(callermip, mode, true);
+    return 0;
+  }
+  if (stat == VNT_STAT_NUM_BEST || stat == VNT_STAT_OPTIMAL_INFEAS) {
+    int pfeas = 0;
+    VNTsolninfo(env, lp, nullptr, nullptr, &pfeas, nullptr);
+    if (pfeas) {
+      lp->status = relaxed_status(callermip, mode, false);
+      return 0;
+    }
+  }
+  return -1;
 }
 
 // The form of a run: the element vectors or the groups.
@@ -289,15 +500,44 @@ struct run_form {
   const feasoptgroups *groups;
 };
 
+// The caller's MIP starts, taken off for the run: they come back when the
+// run installs no point of its own, and are dropped when it does (the
+// point is then the only start).
+class start_guard {
+ public:
+  start_guard(vntenv *env, vntlp *lp) : env_(env), lp_(lp), kept_(mipstart_detach(lp)) {}
+  ~start_guard() {
+    if (!kept_) return;
+    if (replaced_ || !lp_->mip) {
+      mipstart_free(&kept_, env_clock(env_));
+      return;
+    }
+    mipstart_attach(env_, lp_, kept_);
+  }
+  void replaced() { replaced_ = true; }
+  start_guard(const start_guard &) = delete;
+  start_guard &operator=(const start_guard &) = delete;
+
+ private:
+  vntenv *env_;
+  vntlp *lp_;
+  mipstartset *kept_;
+  bool replaced_ = false;
+};
+
 int run(vntenv *env, vntlp *lp, const run_form &form, int mode) {
-  if (VNTgetprobtype(env, lp) != VNTPROB_LP) return 1022;
-  if (mode != VNT_FEASOPT_MIN_SUM && mode != VNT_FEASOPT_OPT_SUM) return 1022;
+  const int type0 = VNTgetprobtype(env, lp);
+  if (type0 != VNTPROB_LP && type0 != VNTPROB_QP && type0 != VNTPROB_QCP && !feasopt_type_is_mip(type0)) return 1022;
+  if (mode < VNT_FEASOPT_MIN_SUM || mode > VNT_FEASOPT_OPT_QUAD) return 1003;
+  const bool callermip = feasopt_type_is_mip(type0);
+  const bool optimizing = mode % 2 == 1;
   param_guard params(env);
   if (params.status()) return params.status();
   VNTsetdblparam(env, VNT_PARAM_CUTUP, 1e75);
   VNTsetdblparam(env, VNT_PARAM_CUTLO, -1e75);
   VNTsetdblparam(env, VNT_PARAM_OBJULIM, 1e75);
   VNTsetdblparam(env, VNT_PARAM_OBJLLIM, -1e75);
+  VNTsetintparam(env, VNT_PARAM_SOLNPOOLCAPACITY, 0);
   int advind = 1, reduce = 3;
   VNTgetintparam(env, VNT_PARAM_ADVIND, &advind);
   VNTgetintparam(env, VNT_PARAM_REDUCE, &reduce);
@@ -307,8 +547,10 @@ int run(vntenv *env, vntlp *lp, const run_form &form, int mode) {
   // A point that is already feasible needs no relaxation.
   int pfeas = 0;
   if (int st = VNTsolninfo(env, lp, nullptr, nullptr, &pfeas, nullptr)) return api(st);
-  if (pfeas && advind) return mode == VNT_FEASOPT_OPT_SUM ? api(VNTlpopt(env, lp)) : 0;
+  if (callermip) pfeas = has_integer_solution(lp->status) ? 1 : 0;
+  if (pfeas && advind) return optimizing ? api(optimize(env, lp)) : 0;
 
+  start_guard starts(env, lp);
   if (int st = VNTunscaleprob(env, lp)) return api(st);
   feasoptsaved saved;
   if (int st = feasopt_save_model(env, lp, &saved)) return st;
@@ -319,10 +561,28 @@ int run(vntenv *env, vntlp *lp, const run_form &form, int mode) {
   bool phase2done = false;
   int st = form.prefs ? feasopt_build_elements(env, lp, saved, *form.prefs, &map)
                       : feasopt_build_groups(env, lp, saved, *form.groups, &map);
-  if (!st) st = feasopt_set_phase1_objective(env, lp, saved, form.prefs, form.groups, map);
-  int p1 = st ? st : solve_phase1(env, lp);
+  if (!st && (mode == VNT_FEASOPT_MIN_INF || mode == VNT_FEASOPT_OPT_INF))
+    st = feasopt_build_counting(env, lp, saved, form.groups, &map);
+  if (!st) st = feasopt_set_phase1_objective(env, lp, mode, saved, form.prefs, form.groups, map);
+  int p1 = st;
+  if (!st) {
+    // Polishing would only spend time on a measure that phase two replaces.
+    param_guard beforepolish(env);
+    if (optimizing) {
+      VNTsetdblparam(env, VNT_PARAM_POLISHTIME, 0.0);
+      VNTsetdblparam(env, VNT_PARAM_POLISHAFTEREPAGAP, 0.0);
+      VNTsetdblparam(env, VNT_PARAM_POLISHAFTEREPGAP, 0.0);
+      param_set_to_max(env, VNT_PARAM_POLISHAFTERNODE);
+      param_set_to_max(env, VNT_PARAM_POLISHAFTERINTSOL);
+      param_set_to_max(env, VNT_PARAM_POLISHAFTERTIME);
+    }
+    p1 = solve_phase1(env, lp, mode, callermip);
+  }
   if (p1 == -2) {
     point.valid = false;  // no relaxed point: the optimizer's status stays
+  } else if (p1 == -1) {
+    // Stopped early: the point found so far (if any), no phase two.
+    st = save_solution(env, lp, saved, map, &point);
   } else if (p1 == 0) {
     double v = 0.0, eprhs = 1e-6;
     VNTgetobjval(env, lp, &v);
@@ -332,24 +592,32 @@ int run(vntenv *env, vntlp *lp, const run_form &form, int mode) {
     if (!st && point.valid && v <= double(saved.ncols) * eprhs * wmax)
       st = check_unrelaxed(env, lp, saved, point.x, &unrelaxed);
     if (!st && unrelaxed) {
-      point.status = VNT_STAT_FEASIBLE;
+      point.status = callermip ? VNTMIP_FEASIBLE : VNT_STAT_FEASIBLE;
       point.objval = own_objective(saved, point.x);
     }
-    if (!st && mode == VNT_FEASOPT_OPT_SUM) {
+    if (!st && optimizing && point.valid) {
       if (unrelaxed) {
         // The relaxation is not needed: phase two on the caller's problem.
         built = false;
         st = feasopt_restore_model(env, lp, saved);
         if (!st) st = install_solution(env, lp, point, false);
-        if (!st) st = solve_phase2(env, lp, true);
+        if (!st && callermip) starts.replaced();
+        if (!st) st = solve_phase2(env, lp, mode, callermip, true);
       } else {
-        st = setup_phase2(env, lp, saved, v);
-        int p2 = st ? st : solve_phase2(env, lp, false);
+        std::vector<double> xfull;
+        if (feasopt_type_is_mip(VNTgetprobtype(env, lp))) {
+          xfull.resize(size_t(VNTgetnumcols(env, lp)));
+          if (VNTgetx(env, lp, xfull.data(), 0, int(xfull.size()) - 1)) xfull.clear();
+        }
+        st = setup_phase2(env, lp, mode, saved, v);
+        int p2 = st ? st : solve_phase2(env, lp, mode, callermip, false, &xfull);
         if (p2 == 0) {
           st = save_solution(env, lp, saved, map, &point);
           phase2done = true;
-        } else if (p2 == -1) {
+        } else if (p2 == -1 || p2 == -3019) {
           point.objval = own_objective(saved, point.x);
+          point.bestbound = -1e75;
+          st = p2 == -1 ? 0 : p2;
         } else {
           st = p2;
           point.valid = false;
@@ -362,11 +630,13 @@ int run(vntenv *env, vntlp *lp, const run_form &form, int mode) {
   if (built) {
     const int rs = feasopt_restore_model(env, lp, saved);
     if (!st) st = rs;
-    if (!st && point.valid) {
+    if ((!st || st == -3019) && point.valid) {
       bool ok = false;
-      st = check_unrelaxed(env, lp, saved, point.x, &ok);
-      if (!st && ok) point.status = VNT_STAT_FEASIBLE;
-      if (!st) st = install_solution(env, lp, point, phase2done);
+      int cs = check_unrelaxed(env, lp, saved, point.x, &ok);
+      if (!cs && ok && p1 != -1) point.status = callermip ? VNTMIP_FEASIBLE : VNT_STAT_FEASIBLE;
+      if (!cs) cs = install_solution(env, lp, point, phase2done);
+      if (!cs && callermip) starts.replaced();
+      if (!st) st = cs;
     }
   }
   return st;

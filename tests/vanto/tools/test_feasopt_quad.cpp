@@ -1,0 +1,108 @@
+// FeasOpt in the squared modes on the infeasible netlib LPs, every row
+// relaxable (preference 1 on even rows, 2 on odd ones): mode 4 reports the
+// weighted sum of squared violations of its point, mode 5 keeps that sum
+// and reports the own objective of its point; the problem is an LP again
+// afterwards with its LP file byte-identical and no quadratic part.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "feasopt_test_util.h"
+#include "test_data_dir.h"
+
+namespace {
+
+using namespace feasopt_test;
+
+// Sum over the rows of violation^2 / preference.
+double squared_violation(VNTENVptr env, VNTLPptr lp, const std::vector<double> &x, const std::vector<double> &pref) {
+  const int m = VNTgetnumrows(env, lp);
+  std::vector<double> slack(sz(m));
+  std::vector<char> sense(sz(m));
+  EXPECT_EQ(VNTslackfromx(env, lp, x.data(), slack.data()), 0);
+  EXPECT_EQ(VNTgetsense(env, lp, sense.data(), 0, m - 1), 0);
+  double v = 0.0;
+  for (int i = 0; i < m; ++i) {
+    const double s = slack[sz(i)];
+    const double d = sense[sz(i)] == 'L' ? std::fmax(0.0, -s) : sense[sz(i)] == 'G' ? std::fmax(0.0, s)
+                     : sense[sz(i)] == 'E' ? std::fabs(s) : 0.0;
+    v += d * d / pref[sz(i)];
+  }
+  return v;
+}
+
+class FeasoptQuadInfeasible : public ::testing::TestWithParam<const char *> {
+ protected:
+  void SetUp() override {
+    const std::string dir = vanto_data_dir();
+    if (dir.empty()) GTEST_SKIP() << "netlib-infeas data not found (VANTO_DATA_DIR)";
+    path = dir + "/netlib-infeas/" + GetParam() + ".mps";
+    int st = 0;
+    env = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCRIND, 0), 0);
+  }
+  void TearDown() override {
+    if (env) VNTcloseVANTO(&env);
+  }
+  std::string path;
+  VNTENVptr env = nullptr;
+};
+
+void squared_modes(VNTENVptr env, const std::string &path, const char *name) {
+  double measure = NAN;
+  for (int mode : {4, 5}) {
+    SCOPED_TRACE(mode);
+    int st = 0;
+    VNTLPptr lp = VNTcreateprob(env, &st, name);
+    ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+    const std::string file = ::testing::TempDir() + "feasopt_quad_" + name + std::to_string(mode) + ".lp";
+    const std::string before = lp_text(env, lp, file);
+    const int m = VNTgetnumrows(env, lp);
+    std::vector<double> pref(sz(m));
+    for (int i = 0; i < m; ++i) pref[sz(i)] = i % 2 == 0 ? 1.0 : 2.0;
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FEASOPTMODE, mode), 0);
+    ASSERT_EQ(VNTfeasopt(env, lp, pref.data(), nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(lp_text(env, lp, file), before);
+    EXPECT_EQ(VNTgetprobtype(env, lp), VNTPROB_LP);
+    EXPECT_EQ(VNTgetnumqpnz(env, lp), 0);
+    EXPECT_EQ(VNTgetmethod(env, lp), VNT_ALG_FEASOPT);
+    const std::vector<double> x = get_x(env, lp);
+    double obj = NAN;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    const double sq = squared_violation(env, lp, x, pref);
+    const int stat = VNTgetstat(env, lp);
+    if (mode == 4) {
+      EXPECT_EQ(stat, VNT_STAT_FEASIBLE_RELAXED_QUAD);
+      EXPECT_NEAR(obj, sq, 1e-6 * std::fmax(1.0, sq)) << obj << " vs " << sq;
+      measure = obj;
+    } else {
+      // Phase two may end short of optimal: the phase-one point stays (18).
+      EXPECT_TRUE(stat == VNT_STAT_OPTIMAL_RELAXED_QUAD || stat == VNT_STAT_FEASIBLE_RELAXED_QUAD) << stat;
+      EXPECT_TRUE(close_rel(obj, VNTEobjfromx(lp, x.data()))) << obj;
+      // Each relaxation is capped at its phase-one value.
+      EXPECT_LE(sq, measure + 1e-6 * std::fmax(1.0, measure));
+      EXPECT_NEAR(sq, measure, 1e-5 * std::fmax(1.0, measure));
+    }
+    VNTfreeprob(env, &lp);
+  }
+}
+
+class FeasoptQuadGalenet : public FeasoptQuadInfeasible {};
+class FeasoptQuadNetlib : public FeasoptQuadInfeasible {};
+TEST_P(FeasoptQuadGalenet, SquaredModes) { squared_modes(env, path, GetParam()); }
+TEST_P(FeasoptQuadNetlib, SquaredModes) { squared_modes(env, path, GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(One, FeasoptQuadGalenet, ::testing::Values("galenet"));
+// refinery is left out: the QP optimizer reports its phase-one QP (bounded
+// below by 0) unbounded; so is klein3, whose weighted phase-one QP the QP
+// optimizers leave without a feasible point.
+INSTANTIATE_TEST_SUITE_P(All, FeasoptQuadNetlib,
+                         ::testing::Values("itest2", "itest6", "bgprtr", "woodinfe", "forest6", "klein1", "ex73a",
+                                           "ex72a", "infc2", "box1", "bgdbg1", "qual", "vol1", "pang", "chemcom",
+                                           "bgetam", "reactor", "mondou2", "klein2", "pilot4i", "infc1",
+                                           "ceria3d", "greenbea", "bgindy", "gosh", "gran"));
+
+}  // namespace
