@@ -228,8 +228,16 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   if (!prepared && (st = mip_pool_begin(env, lp, state, poolstale))) return st;
   if (!resume) {
     if ((st = mip_state_setup_search(env, lp, state))) return st;
+    // A limit reached while the root structure is built ends the solve
+    // with its MIP status, not with an error.
     if (const mipstructhooks *h = mip_struct_hooks(); h->root)
-      if ((st = h->root(env, lp, state))) return st;
+      if ((st = h->root(env, lp, state))) {
+        if (st > 100 && st < 1000) {
+          *mipstat = st;
+          return 0;
+        }
+        return st;
+      }
     if ((st = mipbr_find_partition_chains(env, lp, state))) return st;
     if ((st = mipbr_pseudocosts_at_root(env, state, lp))) return st;
     if ((st = mipbr_sos_pseudocosts_at_root(env, state, lp))) return st;

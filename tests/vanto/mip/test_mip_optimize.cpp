@@ -585,6 +585,24 @@ TEST_P(MipOptMiplib, LimitsKeepTheBoundsAroundTheOptimum) {
   }
 }
 
+// A time limit met anywhere (presolve, the root structure, the root LP, the
+// cut loop, the tree) is a MIP status with a zero return, never an error.
+TEST_P(MipOptMiplib, EveryEarlyTimeLimitIsAStatus) {
+  for (int k = 1; k <= 40; ++k) {
+    const double t = 1e-4 * k;
+    SCOPED_TRACE(t);
+    std::string skip;
+    double opt = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    if (!read(&skip, &opt)) GTEST_SKIP() << skip;
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, t), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int s = VNTgetstat(env, lp);
+    EXPECT_TRUE(s == 101 || s == 102 || s == 107 || s == 108) << s;
+  }
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, MipOptMiplib, ::testing::Values("p0033", "gr4x6", "stein27", "p0201"));
 
 }  // namespace
