@@ -108,7 +108,9 @@ TEST_F(TuneNetlib, TwoRunsGiveTheSameTestsAndChoice) {
     out.clear();
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TUNINGTILIM, 5), 0);
     int tunestat = -1;
-    ASSERT_EQ(tune_files(f, &tunestat), 0) << errors;
+    // CPU time of this process: the other processes of a loaded machine
+    // cannot push a solve past 0.05 s.
+    ASSERT_EQ(tune_files(f, &tunestat, {VNT_PARAM_CLOCKTYPE}, {1}), 0) << errors;
     names[k] = test_names(out);
     best[k] = best_test(out);
   }
