@@ -1,7 +1,7 @@
 // MIR and flow-cover separator by row aggregation: cuts of a single-node
 // fixed-charge model that hold at every feasible point, the multipliers by
-// sense, the path rules, the rank of rows used by a successful path, and
-// models that give no work.
+// sense, the path rules, the rank of rows used by a successful path, the
+// stop of a progress callback, and models that give no work.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -9,6 +9,7 @@
 #include "cut_testutil.h"
 #include "cut_ws_testutil.h"
 #include "cuts/cut_sepcore.h"
+#include "cuts/cut_sepprogress.h"
 
 namespace {
 
@@ -197,6 +198,44 @@ TEST_F(MirFixture, RowsOfASuccessfulPathRankBehindUnusedRows) {
     EXPECT_NE(a[size_t(want[k])], 0.0) << k;
     EXPECT_EQ(a[size_t(other[k])], 0.0) << k;
   }
+}
+
+// Progress under a test clock: the callback at where-from 110 sees the
+// fraction of rows done, and its stop ends the separator with the stop
+// status before any cut.
+double g_now = 0.0;
+double test_now(const vntenv *) { return g_now; }
+int g_calls = 0, g_where = -1, g_infost = -1;
+double g_frac = -1;
+int stop_cb(VNTCENVptr e, void *cbdata, int wherefrom, void *) {
+  ++g_calls;
+  g_where = wherefrom;
+  g_infost = VNTgetcallbackinfo(e, cbdata, wherefrom, VNT_CALLBACK_INFO_FLOWMIR_PROGRESS, &g_frac);
+  return 1;
+}
+
+TEST_F(MirFixture, CallbackStopEndsTheSeparator) {
+  h.load(k_fixed_charge, k_fc_point);
+  ASSERT_EQ(VNTsetinfocallbackfunc(env, stop_cb, nullptr), 0);
+  int marker = 0;
+  cutprogress p;
+  p.now = test_now;
+  g_now = 50.0;
+  cut_progress_start(&p, env, &marker, CUT_WHEREFROM_FLOWMIR, 1, 0, 114);
+  env_clock(env)->count += 20000000;
+  g_now = 51.0;
+  cutmirargs a = args(part(1), 2, 3);
+  a.progress = &p;
+  int32_t added = -1;
+  int64_t nz = -1;
+  EXPECT_EQ(cut_mir_separate(a, 100, 10000, &added, &nz), 114);
+  EXPECT_EQ(added, 0);
+  EXPECT_EQ(nz, 0);
+  EXPECT_EQ(g_calls, 1);
+  EXPECT_EQ(g_where, VNT_CALLBACK_MIP_FLOWMIR);
+  EXPECT_EQ(g_infost, 0);
+  EXPECT_EQ(g_frac, 0.0);  // row 0 of 4
+  ASSERT_EQ(VNTsetinfocallbackfunc(env, nullptr, nullptr), 0);
 }
 
 TEST(CutMirRules, PathSuccessAndMultipliers) {
