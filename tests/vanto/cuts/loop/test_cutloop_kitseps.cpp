@@ -5,9 +5,12 @@
 // of the full solve.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -242,6 +245,66 @@ TEST_P(KitSeparatorsMiplib, OptimaWithTheFamiliesOnAndOff) {
     }
   }
 }
+
+// Every MIPLIB instance at the root (node limit 0) with MIRCUTS and
+// FLOWCOVERS at 2, then FRACCUTS and FLOWPATHS at 2 (every other family
+// off, one thread, no heuristics, presolve off): the bound never passes the
+// published optimum, and the fixed-charge, lot-sizing and network design
+// instances get MIR or flow cover cuts.
+class KitRootMiplib : public KitSeparators, public ::testing::WithParamInterface<optimal_row> {};
+
+TEST_P(KitRootMiplib, RootBoundStaysValidAndAggregationCuts) {
+  const optimal_row &row = GetParam();
+  const std::string f = vanto_data_dir() + "/" + row.file;
+  if (!row.known() || !std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
+  const double opt = row.optimum(), sense = row.sense == "max" ? -1.0 : 1.0;
+  const double tol = 1e-6 * std::fmax(1.0, std::fabs(opt));
+  const std::set<std::string> flowy = {"fixnet6", "pp08a", "pp08aCUTS", "bell3a", "bell5",  "gesa2",
+                                       "gesa2_o", "vpm2",  "dcmulti",   "modglob", "qnet1"};
+  struct Run {
+    const char *what;
+    std::vector<int> families;
+  };
+  const Run runs[] = {{"MIR and flow covers", {VNT_PARAM_MIRCUTS, VNT_PARAM_FLOWCOVERS}},
+                      {"fractional and flow paths", {VNT_PARAM_FRACCUTS, VNT_PARAM_FLOWPATHS}}};
+  for (const Run &r : runs) {
+    SCOPED_TRACE(r.what);
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "m");
+    ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+    ASSERT_NO_FATAL_FAILURE(cutloop_test::one_family(env, r.families[0], 2, 0));
+    for (int p : r.families) {
+      ASSERT_EQ(VNTsetintparam(env, p, 2), 0);
+    }
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 60), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    double b = 0;
+    ASSERT_EQ(VNTgetbestobjval(env, lp, &b), 0);
+    EXPECT_LE(sense * (b - opt), tol) << row.name << " bound " << b;
+    if (r.families[0] == VNT_PARAM_MIRCUTS && flowy.count(row.name)) {
+      EXPECT_GT(cuts(VNT_CUT_MIR) + cuts(VNT_CUT_FLOWCOVER), 0) << row.name;
+    }
+  }
+}
+
+std::vector<optimal_row> miplib_rows() {
+  std::vector<optimal_row> out;
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) return out;
+  for (const optimal_row &r : read_optimal_tsv(dir))
+    if (r.set == "miplib") out.push_back(r);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, KitRootMiplib, ::testing::ValuesIn(miplib_rows()),
+                         [](const ::testing::TestParamInfo<optimal_row> &i) {
+                           std::string s = i.param.name;
+                           for (char &c : s)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return s;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KitRootMiplib);
 
 INSTANTIATE_TEST_SUITE_P(Models, KitSeparatorsMiplib,
                          ::testing::Values("p0033", "p0201", "egout", "gr4x6", "bell5", "stein27", "mod010",
