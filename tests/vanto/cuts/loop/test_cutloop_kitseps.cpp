@@ -308,6 +308,7 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KitRootMiplib);
 
 INSTANTIATE_TEST_SUITE_P(Models, KitSeparatorsMiplib,
                          ::testing::Values("p0033", "p0201", "egout", "gr4x6", "bell5", "stein27", "mod010",
-                                           "dcmulti", "misc03", "rgn"));
+                                           "dcmulti", "misc03", "rgn", "gen", "misc06", "p0282", "qnet1",
+                                           "qnet1_o", "dsbmip", "rentacar", "air03"));
 
 }  // namespace
