@@ -117,8 +117,11 @@ int cut_sep_mir_flow(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
     a.outub = c.state->globalub;
     if (c.state->lockmade) a.lock = &c.state->lock;
   }
+  // A stop asked for by a callback ends the search as the fractional
+  // separator's does: 113 when an incumbent exists, else 114.
   cutprogress prog;
-  cut_progress_start(&prog, c.env, c.nodelp, CUT_WHEREFROM_FLOWMIR, c.root, display_of(c), 114);
+  const bool has_inc = c.state && c.state->incumbent && mip_incumbent_exists(c.state->incumbent);
+  cut_progress_start(&prog, c.env, c.nodelp, CUT_WHEREFROM_FLOWMIR, c.root, display_of(c), has_inc ? 113 : 114);
   a.progress = &prog;
   return cut_mir_separate(a, cap, nzcap, added, addednz);
 }

@@ -32,6 +32,17 @@ int call_slot(vntenv *env, const param_cbslot &s, void *cbdata, int wherefrom) {
   return r;
 }
 
+// The progress fraction of the separator that calls the callbacks; every
+// other value needs the search's callback record (1006 without it).
+int progress_value(const cbinfo_source *src, int wherefrom, int which, cbinfo_value *out) {
+  const auto *p = static_cast<const cutprogress *>(src->ctx);
+  const bool mine = (wherefrom == CUT_WHEREFROM_FRACCUT && which == VNT_CALLBACK_INFO_FRACCUT_PROGRESS) ||
+                    (wherefrom == CUT_WHEREFROM_FLOWMIR && which == VNT_CALLBACK_INFO_FLOWMIR_PROGRESS);
+  if (!mine || wherefrom != p->wherefrom) return 1006;
+  out->x = p->fraction;
+  return 0;
+}
+
 }  // namespace
 
 void cut_progress_start(cutprogress *p, vntenv *env, void *cbdata, int wherefrom, int allowinfo, int display,
@@ -46,6 +57,7 @@ void cut_progress_start(cutprogress *p, vntenv *env, void *cbdata, int wherefrom
   p->start = time_of(p);
   p->lastcall = p->start;
   p->lastline = p->start;
+  p->fraction = 0.0;
 }
 
 int cut_progress_step(cutprogress *p, int64_t done, int64_t total, const char *what) {
@@ -57,6 +69,13 @@ int cut_progress_step(cutprogress *p, int64_t done, int64_t total, const char *w
   double now = time_of(p);
   if (env->mip && (env->mip->infocb.func || env->mip->mipcb.func) && now - p->lastcall > 0.5) {
     p->lastcall = now;
+    p->fraction = total > 0 ? double(done) / double(total) : 0.0;
+    cbinfo_source src{};
+    src.cbdata = p->cbdata;
+    src.workenv = env;
+    src.value = progress_value;
+    src.ctx = p;
+    cbinfo_scope scope(&src);
     int stop = call_slot(env, env->mip->mipcb, p->cbdata, p->wherefrom);
     if (!stop && p->allowinfo) stop = call_slot(env, env->mip->infocb, p->cbdata, p->wherefrom);
     if (stop) return p->stopstatus;

@@ -2,7 +2,10 @@
 // environment's informational and MIP callbacks (when more than 0.5 seconds
 // passed since the last call) and prints a progress line on the results
 // channel (when the display is on and more than 10 seconds passed since the
-// last line).
+// last line). While the callbacks run, VNTgetcallbackinfo answers the
+// separator's progress fraction (VNT_CALLBACK_INFO_FRACCUT_PROGRESS at
+// where-from 108, VNT_CALLBACK_INFO_FLOWMIR_PROGRESS at 110) for the
+// callback data of the record.
 #pragma once
 #include <cstdint>
 
@@ -23,6 +26,7 @@ struct cutprogress {
   double start = 0.0;
   double lastcall = 0.0;
   double lastline = 0.0;
+  double fraction = 0.0;     // candidates done / planned at the last step
   double (*now)(const vntenv *env) = nullptr;  // time source (util_time when null)
 };
 

@@ -126,6 +126,25 @@ TEST_F(FlowPathFixture, RowsThatStartNoPath) {
   }
 }
 
+TEST_F(FlowPathFixture, CutRowsNeitherStartNorExtendAPath) {
+  // The second balance row moved behind the model rows as a cut row: the
+  // path from the first one has no second node, and no path starts at the
+  // cut row. As a model row it makes the two-node cut.
+  WsModel md = lot_sizing();
+  std::swap(md.rows[1], md.rows[3]);
+  std::swap(md.rows[1], md.rows[2]);  // rows: balance 1, bound 1, bound 2, balance 2
+  for (int32_t nmodel : {4, 3}) {
+    h.load(md, {5, 0, 4.9, 0.5, 0}, nmodel);
+    EXPECT_EQ(from(0).len, nmodel == 4 ? 2 : 0) << nmodel;
+    cutpoolpart *p = part(1);
+    cutflowpathargs a{env, h.ws, p, sw.data()};
+    int32_t added = 0;
+    int64_t nz = 0;
+    ASSERT_EQ(cut_flowpath_separate(a, 10, 100, &added, &nz), 0);
+    EXPECT_EQ(added > 0, nmodel == 4) << nmodel;
+  }
+}
+
 TEST(CutFlowPathRules, AcceptanceThreshold) {
   EXPECT_FALSE(cut_flowpath_accept(0.25, 3, -0.1));  // 0.25 <= 0.3
   EXPECT_TRUE(cut_flowpath_accept(0.25, 2, -0.1));

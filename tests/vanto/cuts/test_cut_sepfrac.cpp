@@ -1,6 +1,7 @@
 // Fractional (Gomory) cut separator on small solved LPs: cuts from tableau
 // rows that hold at every integer point, the candidate and generation
-// rules, bound tightening by penalties, and extended cuts from indicators.
+// rules, bound tightening by penalties, extended cuts from indicators, and
+// the progress callback with its stop.
 #include <cmath>
 #include <vector>
 
@@ -300,10 +301,15 @@ TEST_F(FracFixture, ExtendedGomoryCutFromAnIndicator) {
 // ends the run with the stop status; lines come after 10 seconds.
 double g_now = 0.0;
 double test_now(const vntenv *) { return g_now; }
-int g_calls = 0, g_where = 0;
-int stop_cb(VNTCENVptr, void *, int wherefrom, void *) {
+int g_calls = 0, g_where = 0, g_infost = -1;
+double g_frac = -1;
+// Asks for the progress fraction of its where-from, then asks to stop.
+int stop_cb(VNTCENVptr e, void *cbdata, int wherefrom, void *) {
   ++g_calls;
   g_where = wherefrom;
+  const int which = wherefrom == VNT_CALLBACK_MIP_FRACCUT ? VNT_CALLBACK_INFO_FRACCUT_PROGRESS
+                                                          : VNT_CALLBACK_INFO_FLOWMIR_PROGRESS;
+  g_infost = VNTgetcallbackinfo(e, cbdata, wherefrom, which, &g_frac);
   return 1;
 }
 
@@ -311,7 +317,8 @@ TEST_F(FracFixture, ProgressCallbackStopsAndLinesFollowTheClock) {
   cutprogress p;
   p.now = test_now;
   g_now = 100.0;
-  cut_progress_start(&p, env, nullptr, CUT_WHEREFROM_FRACCUT, 1, 1, 113);
+  int marker = 0;  // the callback data
+  cut_progress_start(&p, env, &marker, CUT_WHEREFROM_FRACCUT, 1, 1, 113);
   // Below the tick step nothing happens.
   EXPECT_EQ(cut_progress_step(&p, 1, 10, "Gomory cuts"), 0);
   ASSERT_EQ(VNTsetinfocallbackfunc(env, stop_cb, nullptr), 0);
@@ -324,6 +331,12 @@ TEST_F(FracFixture, ProgressCallbackStopsAndLinesFollowTheClock) {
   EXPECT_EQ(cut_progress_step(&p, 3, 10, "Gomory cuts"), 113);
   EXPECT_EQ(g_calls, 1);
   EXPECT_EQ(g_where, 108);
+  // The callback saw the fraction of candidates done; the value goes with
+  // the call.
+  EXPECT_EQ(g_infost, 0);
+  EXPECT_DOUBLE_EQ(g_frac, 0.3);
+  double d = 0;
+  EXPECT_EQ(VNTgetcallbackinfo(env, &marker, 108, VNT_CALLBACK_INFO_FRACCUT_PROGRESS, &d), 1006);
   ASSERT_EQ(VNTsetinfocallbackfunc(env, nullptr, nullptr), 0);
   // The progress line: only after 10 seconds since the start.
   FILE *f = tmpfile();
@@ -341,6 +354,39 @@ TEST_F(FracFixture, ProgressCallbackStopsAndLinesFollowTheClock) {
   size_t got = fread(buf, 1, sizeof(buf) - 1, f);
   fclose(f);
   EXPECT_EQ(std::string(buf, got), "Elapsed time 11.00 sec. for 5 of 10 candidates for Gomory cuts\n");
+}
+
+// A stop asked for by the informational callback ends the separator with
+// the stop status the caller chose (113 with an incumbent, else 114), before
+// any cut; the callback sees where-from 108 and the fraction done.
+TEST_F(FracFixture, CallbackStopEndsTheSeparator) {
+  solve(k_triangle, {0, 1});
+  ASSERT_EQ(VNTsetinfocallbackfunc(env, stop_cb, nullptr), 0);
+  for (int stopstatus : {114, 113}) {
+    g_calls = 0;
+    g_where = g_infost = -1;
+    g_frac = -1;
+    cutprogress p;
+    p.now = test_now;
+    g_now = 200.0;
+    cut_progress_start(&p, env, lp, CUT_WHEREFROM_FRACCUT, 1, 0, stopstatus);
+    env_clock(env)->count += 20000000;
+    g_now = 201.0;
+    cutfracargs a = args();
+    a.part = part(1);
+    a.progress = &p;
+    int32_t added = -1;
+    int64_t nz = -1;
+    EXPECT_EQ(cut_frac_separate(a, 10, 1000, &added, &nz), stopstatus);
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(nz, 0);
+    EXPECT_EQ(a.part->count, 0);
+    EXPECT_EQ(g_calls, 1);
+    EXPECT_EQ(g_where, VNT_CALLBACK_MIP_FRACCUT);
+    EXPECT_EQ(g_infost, 0);
+    EXPECT_EQ(g_frac, 0.0);
+  }
+  ASSERT_EQ(VNTsetinfocallbackfunc(env, nullptr, nullptr), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // MIR and flow-cover separator by row aggregation: cuts of a single-node
 // fixed-charge model that hold at every feasible point, the multipliers by
-// sense, the path rules, and models that give no work.
+// sense, the path rules, the rank of rows used by a successful path, the
+// stop of a progress callback, and models that give no work.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "cut_testutil.h"
 #include "cut_ws_testutil.h"
 #include "cuts/cut_sepcore.h"
+#include "cuts/cut_sepprogress.h"
 
 namespace {
 
@@ -152,6 +154,88 @@ TEST_F(MirFixture, NoWorkWithoutRowsOfNonBinaryColumnsOrBudget) {
   ASSERT_EQ(cut_mir_separate(args(p, 2, 3), 0, 100, &added, &nz), 0);
   EXPECT_EQ(added, 0);
   EXPECT_EQ(env_clock(env)->count, t0);
+}
+
+TEST_F(MirFixture, RowsOfASuccessfulPathRankBehindUnusedRows) {
+  // Columns x, x1 (integer at 0.5), w (continuous, strictly inside
+  // [-10, 10]), t0..t3 (continuous at 5, their variable upper bounds
+  // t_k <= 10 y_k tight at y_k = 0.5), y0..y3 (binary). The start rows 0
+  // (x + w + t0 <= 5.5) and 1 (x1 + 5 w + t1 <= 5.5) give no cut alone; w is
+  // eliminated with row 2 (-w + t2 <= 5) or row 3 (-w + t3 <= 5), equal in
+  // every score. The path from row 0 takes row 2, the first found, and
+  // succeeds; rows 0 and 2 then rank 10 behind, so the path from row 1 takes
+  // row 3.
+  WsModel md = {"IICCCCCBBBB", {0, 0, -10, 0, 0, 0, 0, 0, 0, 0, 0}, {3, 3, 10, 10, 10, 10, 10, 1, 1, 1, 1}, {}};
+  const std::vector<double> x = {0.5, 0.5, 0, 5, 5, 5, 5, 0.5, 0.5, 0.5, 0.5};
+  auto row = [](std::initializer_list<std::pair<int, double>> e, char s, double rhs) {
+    WsRow r{std::vector<double>(11, 0.0), s, rhs};
+    for (auto [j, a] : e) r.a[size_t(j)] = a;
+    return r;
+  };
+  md.rows = {row({{0, 1}, {2, 1}, {3, 1}}, 'L', 5.5), row({{1, 1}, {2, 5}, {4, 1}}, 'L', 5.5),
+             row({{2, -1}, {5, 1}}, 'L', 5),           row({{2, -1}, {6, 1}}, 'L', 5)};
+  for (int k = 0; k < 4; ++k) md.rows.push_back(row({{3 + k, 1}, {7 + k, -10}}, 'L', 0));
+  h.load(md, x);
+  std::vector<int32_t> sw = {-1, -1, -1, 7, 8, 9, 10, -1, -1, -1, -1};
+  ASSERT_EQ(cut_workspace_switch_map(h.ws, sw.data(), &h.clock), 0);
+  cutpoolpart *p = part(1);
+  int32_t added = 0;
+  int64_t nz = 0;
+  ASSERT_EQ(cut_mir_separate(args(p, 2, 3), 2, 10000, &added, &nz), 0);
+  ASSERT_EQ(added, 2);
+  // Cut k comes from the path of start row k; t2 (column 5) marks row 2,
+  // t3 (column 6) row 3.
+  const auto cs = cuts(p, 11);
+  ASSERT_EQ(cs.size(), 2u);
+  const int start_col[] = {3, 4};
+  const int want[] = {5, 6}, other[] = {6, 5};
+  for (int k = 0; k < 2; ++k) {
+    const auto &[a, rhs] = cs[size_t(k)];
+    double act = 0;
+    for (size_t j = 0; j < x.size(); ++j) act += a[j] * x[j];
+    EXPECT_GT(act, rhs + 1e-6) << k;
+    EXPECT_NE(a[size_t(start_col[k])], 0.0) << k;
+    EXPECT_NE(a[size_t(want[k])], 0.0) << k;
+    EXPECT_EQ(a[size_t(other[k])], 0.0) << k;
+  }
+}
+
+// Progress under a test clock: the callback at where-from 110 sees the
+// fraction of rows done, and its stop ends the separator with the stop
+// status before any cut.
+double g_now = 0.0;
+double test_now(const vntenv *) { return g_now; }
+int g_calls = 0, g_where = -1, g_infost = -1;
+double g_frac = -1;
+int stop_cb(VNTCENVptr e, void *cbdata, int wherefrom, void *) {
+  ++g_calls;
+  g_where = wherefrom;
+  g_infost = VNTgetcallbackinfo(e, cbdata, wherefrom, VNT_CALLBACK_INFO_FLOWMIR_PROGRESS, &g_frac);
+  return 1;
+}
+
+TEST_F(MirFixture, CallbackStopEndsTheSeparator) {
+  h.load(k_fixed_charge, k_fc_point);
+  ASSERT_EQ(VNTsetinfocallbackfunc(env, stop_cb, nullptr), 0);
+  int marker = 0;
+  cutprogress p;
+  p.now = test_now;
+  g_now = 50.0;
+  cut_progress_start(&p, env, &marker, CUT_WHEREFROM_FLOWMIR, 1, 0, 114);
+  env_clock(env)->count += 20000000;
+  g_now = 51.0;
+  cutmirargs a = args(part(1), 2, 3);
+  a.progress = &p;
+  int32_t added = -1;
+  int64_t nz = -1;
+  EXPECT_EQ(cut_mir_separate(a, 100, 10000, &added, &nz), 114);
+  EXPECT_EQ(added, 0);
+  EXPECT_EQ(nz, 0);
+  EXPECT_EQ(g_calls, 1);
+  EXPECT_EQ(g_where, VNT_CALLBACK_MIP_FLOWMIR);
+  EXPECT_EQ(g_infost, 0);
+  EXPECT_EQ(g_frac, 0.0);  // row 0 of 4
+  ASSERT_EQ(VNTsetinfocallbackfunc(env, nullptr, nullptr), 0);
 }
 
 TEST(CutMirRules, PathSuccessAndMultipliers) {

@@ -1,13 +1,18 @@
 // The kit's separators through VNTmipopt, one family on and the others off
 // (one thread, no heuristics, presolve off): fractional cuts on a small
 // integer triangle, MIR and flow covers on a single-node fixed-charge model,
-// flow paths on a lot-sizing chain; root bounds at node limit 0 and optima
-// of the full solve.
+// flow paths on a lot-sizing chain, the four families on generated lot-sizing
+// and module models; root bounds at node limit 0 and optima of the full
+// solve.
 #include <gtest/gtest.h>
+
+#include <cctype>
 
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -194,6 +199,160 @@ TEST_F(KitSeparators, FlowPathsOnALotSizingChain) {
 }
 
 
+// Small mixed models: lot sizing over T periods (x_t + s_{t-1} - s_t = d_t,
+// x_t <= u_t y_t, y binary) and a single node fed by modules (sum x_i >= d,
+// x_i <= u_i z_i, z_i integer in [0, 2]). The optimum on record comes from
+// enumerating the integer columns and solving the LP in the continuous ones.
+Milp lot_sizing(std::mt19937 &g) {
+  std::uniform_int_distribution<int> T(3, 5), dem(0, 40), cap(5, 15), setup(5, 40);
+  const int t = T(g);
+  // Columns: x_0..x_{t-1}, s_0..s_{t-2}, y_0..y_{t-1}.
+  const int n = 3 * t - 1;
+  Milp m;
+  m.obj.assign(size_t(n), 0.0);
+  m.lb.assign(size_t(n), 0.0);
+  m.ub.assign(size_t(n), 0.0);
+  m.types.assign(size_t(n), 'C');
+  for (int k = 0; k < t; ++k) {
+    const int x = k, y = 2 * t - 1 + k;
+    m.obj[size_t(x)] = 1 + 0.1 * k;
+    m.obj[size_t(y)] = setup(g);
+    m.ub[size_t(x)] = cap(g);
+    m.ub[size_t(y)] = 1;
+    m.types[size_t(y)] = 'B';
+    if (k + 1 < t) {
+      m.obj[size_t(t + k)] = 0.5;
+      m.ub[size_t(t + k)] = 100;
+    }
+    std::vector<double> bal(size_t(n), 0.0), vub(size_t(n), 0.0);
+    bal[size_t(x)] = 1;
+    if (k > 0) bal[size_t(t + k - 1)] = 1;
+    if (k + 1 < t) bal[size_t(t + k)] = -1;
+    m.rows.push_back(bal);
+    m.sense += 'E';
+    m.rhs.push_back(0.25 * dem(g));
+    vub[size_t(x)] = 1;
+    vub[size_t(y)] = -m.ub[size_t(x)];
+    m.rows.push_back(vub);
+    m.sense += 'L';
+    m.rhs.push_back(0);
+  }
+  return m;
+}
+
+Milp modules(std::mt19937 &g) {
+  std::uniform_int_distribution<int> K(2, 4), cap(3, 9), cost(4, 20), dem(5, 60);
+  const int k = K(g);
+  Milp m;
+  std::vector<double> node(size_t(2 * k), 0.0);
+  for (int i = 0; i < k; ++i) {
+    m.obj.push_back(0.1 * (i + 1));
+    m.lb.push_back(0);
+    m.ub.push_back(1e20);
+    m.types += 'C';
+    node[size_t(i)] = 1;
+  }
+  std::vector<double> u;
+  for (int i = 0; i < k; ++i) {
+    m.obj.push_back(cost(g));
+    m.lb.push_back(0);
+    m.ub.push_back(2);
+    m.types += 'I';
+    u.push_back(cap(g));
+  }
+  m.rows.push_back(node);
+  m.sense += 'G';
+  m.rhs.push_back(0.5 * dem(g));
+  for (int i = 0; i < k; ++i) {
+    std::vector<double> r(size_t(2 * k), 0.0);
+    r[size_t(i)] = 1;
+    r[size_t(k + i)] = -u[size_t(i)];
+    m.rows.push_back(r);
+    m.sense += 'L';
+    m.rhs.push_back(0);
+  }
+  return m;
+}
+
+// The optimum of m by enumeration of its integer columns (finite bounds),
+// each assignment an LP over the continuous ones; 1e75 when infeasible.
+double enumerate_mixed(VNTENVptr env, const Milp &m) {
+  std::vector<size_t> ints;
+  for (size_t j = 0; j < m.types.size(); ++j)
+    if (m.types[j] != 'C') ints.push_back(j);
+  Milp f = m;
+  f.types.assign(m.types.size(), 'C');
+  double best = 1e75;
+  int st = 0;
+  VNTLPptr lp = VNTcreateprob(env, &st, "fixed");
+  std::function<void(size_t)> rec = [&](size_t k) {
+    if (k == ints.size()) {
+      EXPECT_EQ(load_milp(env, lp, f), 0);
+      EXPECT_EQ(VNTchgprobtype(env, lp, 0), 0);
+      EXPECT_EQ(VNTlpopt(env, lp), 0);
+      if (VNTgetstat(env, lp) == VNT_STAT_OPTIMAL) {
+        double z = 0;
+        EXPECT_EQ(VNTgetobjval(env, lp, &z), 0);
+        best = std::fmin(best, z);
+      }
+      return;
+    }
+    const size_t j = ints[k];
+    for (double v = m.lb[j]; v <= m.ub[j]; v += 1) {
+      f.lb[j] = f.ub[j] = v;
+      rec(k + 1);
+    }
+  };
+  rec(0);
+  VNTfreeprob(env, &lp);
+  return best;
+}
+
+// The kit's four families at 2 (and at -1) on the mixed models: the root
+// bound never passes the optimum and the full solve reaches it.
+TEST_F(KitSeparators, MixedModelsKeepTheirOptima) {
+  std::mt19937 g(17);
+  const std::function<Milp(std::mt19937 &)> gens[] = {lot_sizing, modules};
+  const int mine[] = {VNT_PARAM_FRACCUTS, VNT_PARAM_MIRCUTS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_FLOWPATHS};
+  int64_t cutsseen = 0;
+  for (int rep = 0; rep < 12; ++rep) {
+    for (const auto &gen : gens) {
+      const Milp m = gen(g);
+      const double opt = enumerate_mixed(env, m);
+      if (opt >= 1e75) continue;
+      const double tol = 1e-6 * (1 + std::fabs(opt));
+      for (int setting : {2, -1}) {
+        for (bool rootonly : {true, false}) {
+          SCOPED_TRACE("rep " + std::to_string(rep) + " setting " + std::to_string(setting) +
+                       (rootonly ? " root" : " solve"));
+          int st = 0;
+          if (lp) VNTfreeprob(env, &lp);
+          lp = VNTcreateprob(env, &st, "mixed");
+          ASSERT_EQ(load_milp(env, lp, m), 0);
+          ASSERT_NO_FATAL_FAILURE(cutloop_test::one_family(env, mine[0], setting, rootonly ? 0 : -1));
+          for (int p : mine) {
+            ASSERT_EQ(VNTsetintparam(env, p, setting), 0);
+          }
+          ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-9), 0);
+          ASSERT_EQ(VNTmipopt(env, lp), 0);
+          double b = 0;
+          ASSERT_EQ(VNTgetbestobjval(env, lp, &b), 0);
+          EXPECT_LE(b, opt + tol);
+          if (setting == 2)
+            for (int t : {VNT_CUT_FRAC, VNT_CUT_MIR, VNT_CUT_FLOWCOVER, VNT_CUT_FLOWPATH}) cutsseen += cuts(t);
+          if (rootonly) continue;
+          const int stat = VNTgetstat(env, lp);
+          ASSERT_TRUE(stat == 101 || stat == 102) << stat;
+          double z = 0;
+          ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+          EXPECT_NEAR(z, opt, tol);
+        }
+      }
+    }
+  }
+  EXPECT_GT(cutsseen, 0);
+}
+
 // Small MIPLIB instances (those solved in seconds) reach their published optima with the four
 // families at 2 and at -1, and the root bound with them at 2 never passes
 // the optimum.
@@ -243,8 +402,69 @@ TEST_P(KitSeparatorsMiplib, OptimaWithTheFamiliesOnAndOff) {
   }
 }
 
+// Every MIPLIB instance at the root (node limit 0) with MIRCUTS and
+// FLOWCOVERS at 2, then FRACCUTS and FLOWPATHS at 2 (every other family
+// off, one thread, no heuristics, presolve off): the bound never passes the
+// published optimum, and the fixed-charge, lot-sizing and network design
+// instances get MIR or flow cover cuts.
+class KitRootMiplib : public KitSeparators, public ::testing::WithParamInterface<optimal_row> {};
+
+TEST_P(KitRootMiplib, RootBoundStaysValidAndAggregationCuts) {
+  const optimal_row &row = GetParam();
+  const std::string f = vanto_data_dir() + "/" + row.file;
+  if (!row.known() || !std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
+  const double opt = row.optimum(), sense = row.sense == "max" ? -1.0 : 1.0;
+  const double tol = 1e-6 * std::fmax(1.0, std::fabs(opt));
+  const std::set<std::string> flowy = {"fixnet6", "pp08a", "pp08aCUTS", "bell3a", "bell5",  "gesa2",
+                                       "gesa2_o", "vpm2",  "dcmulti",   "modglob", "qnet1"};
+  struct Run {
+    const char *what;
+    std::vector<int> families;
+  };
+  const Run runs[] = {{"MIR and flow covers", {VNT_PARAM_MIRCUTS, VNT_PARAM_FLOWCOVERS}},
+                      {"fractional and flow paths", {VNT_PARAM_FRACCUTS, VNT_PARAM_FLOWPATHS}}};
+  for (const Run &r : runs) {
+    SCOPED_TRACE(r.what);
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "m");
+    ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+    ASSERT_NO_FATAL_FAILURE(cutloop_test::one_family(env, r.families[0], 2, 0));
+    for (int p : r.families) {
+      ASSERT_EQ(VNTsetintparam(env, p, 2), 0);
+    }
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 60), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    double b = 0;
+    ASSERT_EQ(VNTgetbestobjval(env, lp, &b), 0);
+    EXPECT_LE(sense * (b - opt), tol) << row.name << " bound " << b;
+    if (r.families[0] == VNT_PARAM_MIRCUTS && flowy.count(row.name)) {
+      EXPECT_GT(cuts(VNT_CUT_MIR) + cuts(VNT_CUT_FLOWCOVER), 0) << row.name;
+    }
+  }
+}
+
+std::vector<optimal_row> miplib_rows() {
+  std::vector<optimal_row> out;
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) return out;
+  for (const optimal_row &r : read_optimal_tsv(dir))
+    if (r.set == "miplib") out.push_back(r);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, KitRootMiplib, ::testing::ValuesIn(miplib_rows()),
+                         [](const ::testing::TestParamInfo<optimal_row> &i) {
+                           std::string s = i.param.name;
+                           for (char &c : s)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return s;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KitRootMiplib);
+
 INSTANTIATE_TEST_SUITE_P(Models, KitSeparatorsMiplib,
                          ::testing::Values("p0033", "p0201", "egout", "gr4x6", "bell5", "stein27", "mod010",
-                                           "dcmulti", "misc03", "rgn"));
+                                           "dcmulti", "misc03", "rgn", "gen", "misc06", "p0282", "qnet1",
+                                           "qnet1_o", "dsbmip", "rentacar", "air03"));
 
 }  // namespace
