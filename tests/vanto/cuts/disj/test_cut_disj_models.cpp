@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cuts/cut_disj.h"
+#include "cuts/loop/cutloop_settings.h"
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
 #include "vanto/vanto.h"
@@ -19,9 +20,7 @@ namespace {
 
 using namespace mip_test_models;
 
-const int k_all_families[] = {VNT_PARAM_COVERS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS,   VNT_PARAM_MIRCUTS,
-                              VNT_PARAM_CLIQUES, VNT_PARAM_IMPLBD,    VNT_PARAM_FLOWPATHS,    VNT_PARAM_ZEROHALFCUTS,
-                              VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,  VNT_PARAM_DISJCUTS};
+using cutloop_test::k_families;
 
 struct SmallRun {
   int stat = 0;
@@ -53,7 +52,7 @@ class DisjModels : public MipEnv {
       EXPECT_EQ(VNTchgrngval(env, lp, 1, &row, &range), 0);
     }
     EXPECT_EQ(VNTsetdefaults(env), 0);
-    for (int p : k_all_families) {
+    for (int p : k_families) {
       EXPECT_EQ(VNTsetintparam(env, p, p == VNT_PARAM_DISJCUTS ? disj : -1), 0);
     }
     EXPECT_EQ(VNTsetintparam(env, 2081, objdisj), 0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cuts/cut_disj.h"
+#include "cuts/loop/cutloop_settings.h"
 #include "mip/mip_testutil.h"
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
@@ -19,9 +20,7 @@
 
 namespace {
 
-const int k_all_families[] = {VNT_PARAM_COVERS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS,   VNT_PARAM_MIRCUTS,
-                              VNT_PARAM_CLIQUES, VNT_PARAM_IMPLBD,    VNT_PARAM_FLOWPATHS,    VNT_PARAM_ZEROHALFCUTS,
-                              VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,  VNT_PARAM_DISJCUTS};
+using cutloop_test::k_families;
 constexpr int kObjDisjParam = 2081;
 
 struct DisjRun {
@@ -50,7 +49,7 @@ class DisjSolve : public MipEnv {
     lp = VNTcreateprob(env, &st, "m");
     EXPECT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
     EXPECT_EQ(VNTsetdefaults(env), 0);
-    for (int p : k_all_families) {
+    for (int p : k_families) {
       EXPECT_EQ(VNTsetintparam(env, p, p == VNT_PARAM_DISJCUTS ? disj : -1), 0);
     }
     EXPECT_EQ(VNTsetintparam(env, kObjDisjParam, objdisj), 0);
@@ -240,7 +239,7 @@ TEST_F(DisjSolve, DeadlineInsideTheSeparator) {
     lp = VNTcreateprob(env, &st, "m");
     ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
     ASSERT_EQ(VNTsetdefaults(env), 0);
-    for (int p : k_all_families) {
+    for (int p : k_families) {
       ASSERT_EQ(VNTsetintparam(env, p, p == VNT_PARAM_DISJCUTS ? 3 : -1), 0);
     }
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);

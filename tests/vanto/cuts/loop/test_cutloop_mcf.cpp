@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cuts/cut_mcf.h"
+#include "cutloop_settings.h"
 #include "mcf_design_gen.h"
 #include "mip/mip_testutil.h"
 #include "optimal_tsv.h"
@@ -23,9 +24,6 @@
 
 namespace {
 
-const int k_families[] = {VNT_PARAM_COVERS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS,   VNT_PARAM_MIRCUTS,
-                          VNT_PARAM_CLIQUES, VNT_PARAM_IMPLBD,    VNT_PARAM_FLOWPATHS,    VNT_PARAM_ZEROHALFCUTS,
-                          VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS,  VNT_PARAM_DISJCUTS};
 
 class McfCuts : public MipEnv {
  protected:
@@ -36,17 +34,8 @@ class McfCuts : public MipEnv {
     if (lp) VNTfreeprob(env, &lp);
     lp = VNTcreateprob(env, &st, "nd");
     ASSERT_EQ(ndesign_load(env, lp, m), 0);
-    ASSERT_EQ(VNTsetdefaults(env), 0);
-    for (int p : k_families) {
-      ASSERT_EQ(VNTsetintparam(env, p, p == VNT_PARAM_MCFCUTS ? mcf : -1), 0);
-    }
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
-    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(cutloop_test::one_family(env, VNT_PARAM_MCFCUTS, mcf, rootonly ? 0 : -1));
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-9), 0);
-    if (rootonly) {
-      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
-    }
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     ASSERT_EQ(VNTgetbestobjval(env, lp, bound), 0);
     if (obj) {
