@@ -82,8 +82,10 @@ int cut_gen_knapsack_cover(sepworkspace *ws, const cutrow *base, const double *x
 int cut_gen_local_cover(sepworkspace *ws, const cutrow *base, const double *x, const double *key, double minviol,
                         cutrow *out, double *violation, detclock *clock);
 
-// Most places the lifting table may take; larger tables give no cut.
-constexpr int64_t CUT_COVER_TABLE_CAP = 100000000;
+// Most places the lifting table may take (128 MB of doubles); a table that
+// would grow past it, or a coefficient sum that would need it, gives no
+// cut.
+constexpr int64_t CUT_COVER_TABLE_CAP = int64_t(1) << 24;
 
 // Maximal packings of items 0 .. last (at most 32) for capacity b (widened
 // by 1e-14 times the largest weight), as bit masks in depth-first order
