@@ -138,7 +138,7 @@ TEST_P(CoverMiplib, RootBoundAndOptimum) {
 // violated facet, on its row IDECTM with 11 fractional items, is shallow);
 // the covering LP for knapsacks of up to 16 items (hidden 2083 = -16) cuts
 // it. misc03 and misc07: their root LP point lies in the convex hull of the
-// 0-1 knapsack of every row side (checked by the covering LP over the
+// 0-1 knapsack of every row side with bounded columns (checked by the covering LP over the
 // maximal packings of the fractional items), so no single-row cover can cut
 // it, and neither GUB covers nor row pairs find one.
 INSTANTIATE_TEST_SUITE_P(Models, CoverMiplib,
