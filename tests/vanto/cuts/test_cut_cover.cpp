@@ -311,6 +311,7 @@ TEST(Packings, CoveringLpCuts) {
   ASSERT_NE(env, nullptr);
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPRHS, 1e-7), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, 1017, 2), 0);
   struct Case {
     const char *name;
     std::vector<double> w, y;
@@ -346,7 +347,9 @@ TEST(Packings, CoveringLpCuts) {
     }
     // Every changed parameter is back.
     double eprhs = 0, epopt = 0, epmrk = 0;
-    int preind = 0, simdisp = 0;
+    int preind = 0, simdisp = 0, h1017 = 0;
+    ASSERT_EQ(VNTgetintparam(env, 1017, &h1017), 0);
+    EXPECT_EQ(h1017, 2);
     ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_EPRHS, &eprhs), 0);
     ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_EPOPT, &epopt), 0);
     ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_EPMRK, &epmrk), 0);
