@@ -82,8 +82,10 @@ int cut_gen_knapsack_cover(sepworkspace *ws, const cutrow *base, const double *x
 int cut_gen_local_cover(sepworkspace *ws, const cutrow *base, const double *x, const double *key, double minviol,
                         cutrow *out, double *violation, detclock *clock);
 
-// Most places the lifting table may take; larger tables give no cut.
-constexpr int64_t CUT_COVER_TABLE_CAP = 100000000;
+// Most places the lifting table may take (128 MB of doubles); a table that
+// would grow past it, or a coefficient sum that would need it, gives no
+// cut.
+constexpr int64_t CUT_COVER_TABLE_CAP = int64_t(1) << 24;
 
 // Maximal packings of items 0 .. last (at most 32) for capacity b (widened
 // by 1e-14 times the largest weight), as bit masks in depth-first order
@@ -101,23 +103,28 @@ int cut_enum_packings(int32_t last, const double *w, int64_t room, uint32_t *mas
 // coefficient 0. Returns 0, a negative no-cut status (-1 n outside 1 .. 32,
 // -2 n = 1 or too many packings, -3 a dual value above 1, -4 determinant 0
 // or too large, -5/-6 not integral after scaling), 1001, or the status of
-// an LP operation. The parameters it changes on env are restored on every
-// path.
+// an LP operation. The LP runs on a cutcoverlpguard's environment: env's
+// parameters are as they were on every path.
 int cut_cover_facet_lp(vntenv *env, int32_t n, const double *w, const double *y, double *coef, double *rhs, double b,
                        double mu, int *made);
 
-// Sets the parameters the covering LPs solve with (no display, no
-// presolve, tolerances 1e-9, Markowitz 0.99) on env and puts every one
-// back when it goes out of scope.
+// The environment the covering LPs solve on: a child of env (a copy of its
+// parameters) with no display, no presolve, tolerances 1e-9 and Markowitz
+// 0.99, so that the caller's environment, which its callbacks and other
+// threads read, never sees them; freed when the guard goes out of scope.
+// When no child can be made the parameters are set on env itself and every
+// one is put back when the guard goes out of scope.
 class cutcoverlpguard {
  public:
   explicit cutcoverlpguard(vntenv *env);
   ~cutcoverlpguard();
   cutcoverlpguard(const cutcoverlpguard &) = delete;
   cutcoverlpguard &operator=(const cutcoverlpguard &) = delete;
+  vntenv *env() const { return child_ ? child_ : env_; }
 
  private:
   vntenv *env_;
+  vntenv *child_ = nullptr;
   int ival_[3] = {0, 0, 0};
   double dval_[3] = {0, 0, 0};
 };
@@ -126,7 +133,7 @@ class cutcoverlpguard {
 // of k) with rows sum_{S contains i} z_S >= r_i. When optimal (*optimal
 // 1): its value *z, the k row duals pi and, when cstat is given, the final
 // basis (np column and k row statuses). Returns 0 or the status of an LP
-// operation; run it under a cutcoverlpguard.
+// operation; env is the environment of a cutcoverlpguard.
 int cut_covering_lp(vntenv *env, int32_t k, int64_t np, const uint32_t *masks, const double *r, int *optimal,
                     double *z, double *pi, int *cstat, int *rstat);
 // Wall-clock seconds all covering LPs of the process took so far (for

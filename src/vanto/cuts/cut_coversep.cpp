@@ -10,6 +10,7 @@
 // bounds (type 11), stored in the thread's part of the state's second
 // (local) pool. Then the row pairs of the root structure: each combination
 // of two rows goes to the kit as one base row (type 0).
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -203,7 +204,8 @@ int cut_cover_root_setup(vntenv *env, vntlp *nodelp, mipstate *state, const doub
   }
   if (!st && enumwanted) {
     enumcoverdata *d = nullptr;
-    st = cut_enumcover_root_setup(env, ws, p, marks, 30 * (ws->modelnz > 0 ? ws->modelnz : 1), &d);
+    const int64_t room = std::min<int64_t>(30 * int64_t(ws->modelnz > 0 ? ws->modelnz : 1), CUT_ENUMCOVER_MASK_CAP);
+    st = cut_enumcover_root_setup(env, ws, p, marks, room, &d);
     state->enumcover = d;
   }
   cut_workspace_free(&ws);

@@ -48,6 +48,19 @@ int store_short_rows(vntenv *env, sepworkspace *ws, int32_t p, double eprhs, int
     int32_t len = m;
     int code = 0;
     cut_strengthen(env, ws->ctype, ws->lb, ws->ub, 3, &len, &b, cols, w, cmpl, &code);
+    // An item heavier than the capacity is 0 at every point of the knapsack
+    // and in no packing: its row of the covering LP could not be covered
+    // (the LP would be infeasible at every call). It leaves the row, that
+    // is, it gets coefficient 0 in the row's cuts.
+    int32_t kept = 0;
+    for (int32_t i = 0; i < len; ++i) {
+      if (w[i] > b + eprhs) continue;
+      cols[kept] = cols[i];
+      w[kept] = w[i];
+      cmpl[kept] = cmpl[i];
+      ++kept;
+    }
+    len = kept;
     if (len < 2 || len > p || len > 32) return 0;
     // The separator reads the LP point of the structural columns only.
     if (std::any_of(cols, cols + len, [&](int32_t j) { return j >= ws->n; })) return 0;
@@ -122,7 +135,7 @@ int cut_enumcover_separate(vntenv *env, const enumcoverdata *d, const double *x,
       }
       int optimal = 0;
       double z = 0;
-      if (int st = cut_covering_lp(env, g, m1 - m0, d->masks.data() + m0, r.data(), &optimal, &z, pi.data(), nullptr,
+      if (int st = cut_covering_lp(guard.env(), g, m1 - m0, d->masks.data() + m0, r.data(), &optimal, &z, pi.data(), nullptr,
                                    nullptr))
         return st;
       if (!optimal || z <= theta) continue;

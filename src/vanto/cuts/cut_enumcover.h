@@ -19,6 +19,10 @@ struct enumcoverdata;
 // 0 or 1001 (nothing stored, no mark left).
 int cut_enumcover_root_setup(vntenv *env, sepworkspace *ws, int32_t p, uint32_t *marks, int64_t maskroom,
                              enumcoverdata **out);
+// Most masks the record may hold whatever the model's size (64 MB): the room
+// of 30 masks per matrix nonzero is cut down to this; rows past it are not
+// stored.
+constexpr int64_t CUT_ENUMCOVER_MASK_CAP = int64_t(1) << 24;
 void cut_free_enumcover_data(enumcoverdata **p);
 int32_t cut_enumcover_rows(const enumcoverdata *d);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/param.h"
 #include "cuts/cut_cover.h"
 #include "vanto/vanto.h"
 
@@ -94,17 +95,28 @@ constexpr int kDbl[3] = {VNT_PARAM_EPRHS, VNT_PARAM_EPOPT, VNT_PARAM_EPMRK};
 }  // namespace
 
 cutcoverlpguard::cutcoverlpguard(vntenv *env) : env_(env) {
-  for (int k = 0; k < 3; ++k) VNTgetintparam(env_, kInt[k], &ival_[k]);
-  for (int k = 0; k < 3; ++k) VNTgetdblparam(env_, kDbl[k], &dval_[k]);
-  VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
-  VNTsetintparam(env, VNT_PARAM_PREIND, 0);
-  VNTsetintparam(env, 1017, 0);
-  VNTsetdblparam(env, VNT_PARAM_EPRHS, 1e-9);
-  VNTsetdblparam(env, VNT_PARAM_EPOPT, 1e-9);
-  VNTsetdblparam(env, VNT_PARAM_EPMRK, 0.99);
+  int st = 0;
+  child_ = env ? env_clone_child(env, &st) : nullptr;
+  vntenv *e = child_;
+  if (!e) {
+    // No child: the caller's environment, with its values kept to put back.
+    e = env_;
+    for (int k = 0; k < 3; ++k) VNTgetintparam(e, kInt[k], &ival_[k]);
+    for (int k = 0; k < 3; ++k) VNTgetdblparam(e, kDbl[k], &dval_[k]);
+  }
+  VNTsetintparam(e, VNT_PARAM_SIMDISPLAY, 0);
+  VNTsetintparam(e, VNT_PARAM_PREIND, 0);
+  VNTsetintparam(e, 1017, 0);
+  VNTsetdblparam(e, VNT_PARAM_EPRHS, 1e-9);
+  VNTsetdblparam(e, VNT_PARAM_EPOPT, 1e-9);
+  VNTsetdblparam(e, VNT_PARAM_EPMRK, 0.99);
 }
 
 cutcoverlpguard::~cutcoverlpguard() {
+  if (child_) {
+    VNTfreeparenv(env_, &child_);
+    return;
+  }
   for (int k = 0; k < 3; ++k) VNTsetintparam(env_, kInt[k], ival_[k]);
   for (int k = 0; k < 3; ++k) VNTsetdblparam(env_, kDbl[k], dval_[k]);
 }
@@ -258,7 +270,7 @@ int cut_cover_facet_lp(vntenv *env, int32_t n, const double *w, const double *y,
   for (int32_t i = 0; i < n; ++i) coef[i] = 0.0;
   cutcoverlpguard guard(env);
   try {
-    return facet_lp(env, n, w, y, coef, rhs, b, mu, made);
+    return facet_lp(guard.env(), n, w, y, coef, rhs, b, mu, made);
   } catch (const std::bad_alloc &) {
     return 1001;
   }

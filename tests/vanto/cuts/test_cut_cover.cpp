@@ -108,6 +108,33 @@ TEST(CoverSeparate, SmallKnapsacks) {
   }
 }
 
+// The lifting order of the items fixed at one, on 5y0 + 5y1 + y2 + 4.5y3 <=
+// 10.5 at y = (0.6, 0.6, 1, 1): the packing cut y0 + y1 <= 1 is down-lifted
+// over y3 and y2. By weight (no order key) y3 comes first and gets 0 (with
+// y0, y1 it fits in 10.5), then y2 gets 1: y0 + y1 + y2 <= 2. With the key
+// zero on y2 alone, y2 comes first and gets 0, but its weight still joins
+// the capacity, so y3 then gets 1: y0 + y1 + y3 <= 2 (had the capacity stayed
+// at 5 + 4.5, y3 would get 0 as well).
+TEST(CoverSeparate, LiftingOrderOfFixedItems) {
+  const std::vector<double> w = {5, 5, 1, 4.5}, x = {0.6, 0.6, 1, 1}, key = {0.3, 0.3, 0.0, 0.5};
+  const std::vector<int32_t> cm = {0, 0, 0, 0};
+  struct Case {
+    const char *name;
+    const std::vector<double> *key;
+    std::vector<double> coefs;
+  };
+  const Case cases[] = {{"by weight", nullptr, {1, 1, 1, 0}}, {"key-zero first", &key, {1, 1, 0, 1}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    WsHolder h;
+    ASSERT_NO_FATAL_FAILURE(binary_ws(h, 4));
+    const Cover r = run(h, w, cm, x, 10.5, c.key);
+    ASSERT_EQ(r.st, 0);
+    EXPECT_EQ(dense_cover(r, 4), c.coefs);
+    EXPECT_EQ(r.rhs, 2);
+  }
+}
+
 TEST(CoverSeparate, WithoutWorkspaceIs1004) {
   int32_t cnt = 5, col = 0, oc = 0;
   double w = 1, x = 0.5, rhs = 3, ov = 0;
@@ -185,6 +212,33 @@ TEST(CoverGenerator, BaseRowsOfAWorkspace) {
   cut_row_free(&out);
 }
 
+// A cover that slack elimination empties with a negative right-hand side:
+// 2x0 + 2x1 + 2s <= 1 over the binary slack s = 1 - x0 - x1 of x0 + x1 <= 1
+// gives x0 + x1 + s <= 0, that is 0 <= -1. The generator hands it to the
+// infeasibility row (x0 <= -1 at the smallest bound) instead of dropping it.
+TEST(CoverGenerator, EmptyCutBelowZeroIsInfeasible) {
+  WsModel md;
+  md.ctype = "BB";
+  md.lb = {0, 0};
+  md.ub = {1, 1};
+  md.rows = {{{1, 1}, 'L', 1}};
+  WsHolder h;
+  ASSERT_NO_FATAL_FAILURE(h.load(md, {0.25, 0.25}));
+  ASSERT_EQ(h.ws->ctype[2], 'B');
+  cutrow *base = nullptr, *out = nullptr;
+  ASSERT_EQ(cut_row_create(&base, h.ws->n, h.ws->m, &h.clock), 0);
+  ASSERT_EQ(cut_row_create(&out, h.ws->n, h.ws->m, &h.clock), 0);
+  for (int32_t j = 0; j < 3; ++j) cut_row_add_coef(base, j, &h.clock, 2.0);
+  cut_row_add_rhs(base, 1.0);
+  double v = 0;
+  ASSERT_EQ(cut_gen_knapsack_cover(h.ws, base, h.ws->x, nullptr, 0.1, out, &v, &h.clock), 0);
+  EXPECT_EQ(dense(out, h.ws->next), (std::vector<double>{1, 0, 0}));
+  EXPECT_EQ(cut_row_rhs(out), -1);
+  EXPECT_NEAR(v, 1.25, 1e-12);
+  cut_row_free(&base);
+  cut_row_free(&out);
+}
+
 // Random knapsacks of 2 to 9 items (some complemented, some points at 0 or
 // 1, with and without an order key): every cover is integral and holds at
 // every 0-1 solution of its knapsack.
@@ -257,6 +311,7 @@ TEST(Packings, CoveringLpCuts) {
   ASSERT_NE(env, nullptr);
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPRHS, 1e-7), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, 1017, 2), 0);
   struct Case {
     const char *name;
     std::vector<double> w, y;
@@ -292,7 +347,9 @@ TEST(Packings, CoveringLpCuts) {
     }
     // Every changed parameter is back.
     double eprhs = 0, epopt = 0, epmrk = 0;
-    int preind = 0, simdisp = 0;
+    int preind = 0, simdisp = 0, h1017 = 0;
+    ASSERT_EQ(VNTgetintparam(env, 1017, &h1017), 0);
+    EXPECT_EQ(h1017, 2);
     ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_EPRHS, &eprhs), 0);
     ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_EPOPT, &epopt), 0);
     ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_EPMRK, &epmrk), 0);

@@ -131,4 +131,43 @@ TEST(EnumCover, SeparatorCutsAndBudget) {
   cut_free_enumcover_data(&d);
 }
 
+// 3x0 + 3x1 + 10x2 <= 4: x2 fits in no packing, so the stored row keeps
+// x0 and x1 alone (two items, within p = 2) and the covering LP, which a row
+// for x2 would make infeasible, gives x0 + x1 <= 1 at (0.8, 0.8, 0).
+TEST(EnumCover, ItemHeavierThanTheCapacityLeavesTheRow) {
+  EnvHolder e;
+  ASSERT_NE(e.env, nullptr);
+  WsModel md;
+  md.ctype = "BBB";
+  md.lb.assign(3, 0.0);
+  md.ub.assign(3, 1.0);
+  md.rows = {{{3, 3, 10}, 'L', 4}};
+  WsHolder h;
+  ASSERT_NO_FATAL_FAILURE(h.load(md));
+  std::vector<uint32_t> marks(1, 0);
+  enumcoverdata *d = nullptr;
+  ASSERT_EQ(cut_enumcover_root_setup(e.env, h.ws, 2, marks.data(), 1000, &d), 0);
+  ASSERT_EQ(cut_enumcover_rows(d), 1);
+  EXPECT_EQ(marks[0], CUT_COVER_MARK_ENUM);
+  const std::vector<double> x = {0.8, 0.8, 0.0}, lb(3, 0.0), ub(3, 1.0);
+  const std::vector<char> ctype(3, 'B');
+  cutpool *pool = nullptr;
+  ASSERT_EQ(cut_pool_create(e.env, 3, CUTKIND_LHS, &pool), 0);
+  int32_t added = 0;
+  int64_t nz = 0;
+  ASSERT_EQ(cut_enumcover_separate(e.env, d, x.data(), ctype.data(), lb.data(), ub.data(), pool, 0, 10, 1000, &added,
+                                   &nz),
+            0);
+  ASSERT_EQ(added, 1);
+  const cutrecord &r = cut_pool_part_of_thread(pool, 0)->records[0];
+  ASSERT_EQ(r.length, 2);
+  for (int32_t t = 0; t < 2; ++t) {
+    EXPECT_LT(r.indices[t], 2);
+    EXPECT_NEAR(r.values[t], r.rhs, 1e-9);
+  }
+  EXPECT_GT(r.rhs, 0.0);
+  cut_pool_free(&pool, env_clock(e.env));
+  cut_free_enumcover_data(&d);
+}
+
 }  // namespace

@@ -243,7 +243,7 @@ TEST_F(GenFixture, DispatchRestoresTheBaseRowAndStores) {
                                      CUT_KIT_TYPE_BY_GENERATOR, &bits, &aux, &mv, &count, &nz),
             0);
   EXPECT_NE(bits & (1 << 3), 0);
-  EXPECT_EQ(bits & 0x07, 0);  // the cover bits report no cut yet
+  EXPECT_EQ(bits & 0x07, 0);  // the cover generators find no cut on this row
 }
 
 TEST_F(GenFixture, DispatchTiesGoToTheLowerBitAndTicksRepeat) {

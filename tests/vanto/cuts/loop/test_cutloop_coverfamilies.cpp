@@ -264,8 +264,10 @@ TEST_P(EnumCoverMiplib, RootCutsCountedAsCovers) {
   EXPECT_GE(bound[1], bound[0] - 1e-6 * (1 + std::fabs(bound[0])));
 }
 
-// p0201's short rows (at most 10 items) hold no violated facet at the root
-// points; its 13-item knapsacks do.
+// p0201's rows of at most 10 items (unit-weight rows and three 4-item
+// knapsacks) have covering-LP optima of at most 1.00001 at every root point
+// here (presolve off), so no facet of theirs is violated; its 13-item rows
+// (11 items once strengthened) give violated facets, hence 16.
 INSTANTIATE_TEST_SUITE_P(Models, EnumCoverMiplib,
                          ::testing::Values(EnumCoverInstance{"p0282", 10}, EnumCoverInstance{"p0201", 16}),
                          [](const auto &info) { return std::string(info.param.name); });
