@@ -354,6 +354,7 @@ TEST_F(MipextBranch, NodeHandlesReachTheDeleteNodeCallbackOnce) {
     EXPECT_NEAR(z, p.best(), 1e-6);
     g_book = nullptr;
   }
+}
 
 // Branching on rows. The rule "sum" splits a fractional sum of all columns
 // by two rows (VNTbranchcallbackbranchconstraints) and otherwise the most
