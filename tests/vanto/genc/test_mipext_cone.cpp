@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,63 @@ TEST_F(MipextCone, OuterApproximationReachesEnumeratedOptimum) {
           EXPECT_GE(v, q.rhs - 1e-5);
         }
       }
+    }
+  }
+}
+
+// Seeded random models over three integer columns in [-4, 4]: an ellipsoid
+// around a random centre (a convex quadratic with linear terms), and for
+// odd seeds also the cone ||(x0, x1)|| <= x2 with x2 >= 0, against the
+// enumeration of all points.
+TEST_F(MipextCone, RandomModelsMatchEnumeration) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> coef(-5, 5), cen(-2, 2), wgt(1, 3);
+    Model md;
+    md.name = "random";
+    md.obj = {double(coef(rng)), double(coef(rng)), double(coef(rng))};
+    md.ctype = "III";
+    md.lb = {-4, -4, seed % 2 ? 0.0 : -4.0};
+    md.ub = {4, 4, 4};
+    // sum w_j (x_j - c_j)^2 <= R expanded: w x^2 - 2 w c x, rhs R - sum w c^2.
+    const double w[3] = {double(wgt(rng)), double(wgt(rng)), double(wgt(rng))};
+    const double c[3] = {double(cen(rng)), double(cen(rng)), double(cen(rng))};
+    const double R = 4 + seed % 5;
+    Quad e{{0, 1, 2}, {}, {0, 1, 2}, {0, 1, 2}, {w[0], w[1], w[2]}, 'L', R};
+    for (int j = 0; j < 3; ++j) {
+      e.lval.push_back(-2 * w[j] * c[j]);
+      e.rhs -= w[j] * c[j] * c[j];
+    }
+    md.quads.push_back(e);
+    const bool cone = seed % 2 == 1;
+    if (cone) md.quads.push_back({{}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, -1}, 'L', 0});
+    const std::vector<double> obj = md.obj;
+    md.optimum = [=] {
+      double best = 1e30;
+      for (int a = -4; a <= 4; ++a)
+        for (int b = -4; b <= 4; ++b)
+          for (int t = cone ? 0 : -4; t <= 4; ++t) {
+            const double x[3] = {double(a), double(b), double(t)};
+            double q = 0;
+            for (int j = 0; j < 3; ++j) q += w[j] * (x[j] - c[j]) * (x[j] - c[j]);
+            if (q > R + 1e-9 || (cone && a * a + b * b > t * t)) continue;
+            best = std::min(best, obj[0] * a + obj[1] * b + obj[2] * t);
+          }
+      return best;
+    };
+    for (int strat : {0, 2}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " MIQCPSTRAT " + std::to_string(strat));
+      build(md);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIQCPSTRAT, strat), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      const double want = md.optimum();
+      if (want >= 1e30) {
+        EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_INFEASIBLE);
+        continue;
+      }
+      double obj = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+      EXPECT_NEAR(obj, want, 1e-6 * (1 + std::fabs(want)));
     }
   }
 }
