@@ -218,6 +218,42 @@ TEST_F(MipextCone, RandomModelsMatchEnumeration) {
   }
 }
 
+// A ranged row beside the constraint: -1 <= x - y <= 1 with the disc
+// x^2 + y^2 <= 10 (the search runs on the problem itself).
+TEST_F(MipextCone, RangedRow) {
+  Model md = models()[0];
+  md.rows = {{1, -1}};
+  md.rsense = "R";
+  md.rhs = {-1};
+  build(md);
+  const int row = 0;
+  const double range = 2;
+  ASSERT_EQ(VNTchgrngval(env, lp, 1, &row, &range), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  double obj = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  const double want = enumerate2(-10, 10, [](int x, int y) {
+    return x * x + y * y <= 10 && x - y >= -1 && x - y <= 1 ? -2.0 * x - y : 1e30;
+  });
+  EXPECT_NEAR(obj, want, 1e-6);
+}
+
+// A MIP start outside the disc is not taken as a solution (its objective
+// -12 is below the optimum -7); a start inside it is, and the optimum stays.
+TEST_F(MipextCone, MipStartsMeetTheConstraints) {
+  for (const double start : {4.0, 1.0}) {
+    SCOPED_TRACE(start);
+    build(models()[0]);
+    const int beg = 0, ind[2] = {0, 1}, effort = VNT_MIPSTART_CHECKFEAS;
+    const double val[2] = {start, start};
+    ASSERT_EQ(VNTaddmipstarts(env, lp, 1, 2, &beg, ind, val, &effort, nullptr), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    double obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, -7.0, 1e-6);
+  }
+}
+
 TEST_F(MipextCone, RefusedModels) {
   // x^2 - y^2 <= 1 with y free is not convex: reported, 5002.
   const Model md{"nonconvex", {-1, -1}, {-5, -5}, {5, 5}, "II", {}, "", {},
