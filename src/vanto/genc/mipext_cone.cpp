@@ -103,7 +103,9 @@ int mipext_cone_check_candidate(vntenv *env, vntlp *lp, vntlp *nodelp, double *x
   if (!st) {
     saved_param<decltype(env->gen->ADVIND)> advind(env->gen->ADVIND, 0);
     saved_param<decltype(env->gen->PREIND)> preind(env->gen->PREIND, 1);
-    saved_param<decltype(env->gen->SCRIND)> scrind(env->gen->SCRIND, 0);
+    // The completion's barrier and presolve lines stay out of the MIP log.
+    saved_param<decltype(env->bar->BARDISPLAY)> bardisplay(env->bar->BARDISPLAY, 0);
+    saved_param<decltype(env->gen->h1043)> prelog(env->gen->h1043, 0);
     st = VNTbaropt(env, q);
     solved = VNTgetstat(env, q);
   }

@@ -133,7 +133,14 @@ TEST_F(MipextCone, OuterApproximationReachesEnumeratedOptimum) {
       SCOPED_TRACE(std::string(md.name) + " MIQCPSTRAT " + std::to_string(strat));
       build(md);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIQCPSTRAT, strat), 0);
+      results.clear();
       ASSERT_EQ(VNTmipopt(env, lp), 0);
+      // The completions of integral points by the barrier stay out of the
+      // MIP log.
+      for (const std::string &line : results) {
+        EXPECT_EQ(line.find("Primal Obj"), std::string::npos) << line;
+        EXPECT_EQ(line.find("QCP Presolve"), std::string::npos) << line;
+      }
       // (The bound of the outer approximation may stop within the gap.)
       const int stat = VNTgetstat(env, lp);
       EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
