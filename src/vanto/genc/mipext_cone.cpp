@@ -72,9 +72,14 @@ struct saved_param {
 
 int mipext_cone_check_candidate(vntenv *env, vntlp *lp, vntlp *nodelp, double *x, double *z, int *result) {
   *result = 0;
-  if (!lp || !lp->lpdata->ctype || mipext_cone_satisfied(nodelp->nodeqcp ? nodelp->nodeqcp->problem : nullptr, x,
-                                                         env->gen->EPRHS))
+  if (!lp || !lp->lpdata->ctype) return 0;
+  // A point of an LP that does not carry the constraints (a heuristic's)
+  // is tested, not completed.
+  if (!mipext_cone_store(nodelp)) {
+    if (!mipext_cone_satisfied(lp, x, env->gen->EPRHS)) *result = 2;
     return 0;
+  }
+  if (mipext_cone_satisfied(nodelp->nodeqcp->problem, x, env->gen->EPRHS)) return 0;
   vntlp *q = nodelp->nodeqcp->problem;
   const lpdata *nd = nodelp->lpdata;
   const int32_t n = std::min(q->lpdata->ncols, std::min(nd->ncols, lp->lpdata->ncols));

@@ -19,6 +19,7 @@
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
+#include "vanto/vanto.h"
 
 using namespace mipinc;
 
@@ -217,7 +218,8 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
   // violates one is completed over the continuous columns; the node goes on
   // (its LP bound came from a point that is not a solution).
   bool further = false;
-  if (const miplazyhooks *h = mip_lazy_hooks(); h && h->check_cones && a.lp && a.nodelp && a.nodelp->nodeqcp && sc.x) {
+  if (const miplazyhooks *h = mip_lazy_hooks();
+      h && h->check_cones && a.lp && a.nodelp && sc.x && VNTgetnumqconstrs(env, a.lp) > 0) {
     int res = 0;
     if (int st = h->check_cones(env, a.lp, a.nodelp, sc.x, &z, &res)) return st;
     if (res == 2 || res == 3) {

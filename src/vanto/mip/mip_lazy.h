@@ -58,7 +58,8 @@ struct miplazyhooks {
   int (*separate_cones)(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, int *outcome, mip_lazy_effect *effect,
                         bool root);
   // The check of a node LP's integral point x (objective *z) against the
-  // quadratic constraints the node LP leaves to the outer approximation.
+  // quadratic constraints the node LP leaves to the outer approximation (a
+  // point of an LP without them is only tested against lp's constraints).
   // *result: 0 none violated; 1 completed (the integer columns fixed, the
   // continuous problem solved: x and *z replaced by its solution); 2 the
   // completion is infeasible; 3 it ended without an answer. 0 or a status.
