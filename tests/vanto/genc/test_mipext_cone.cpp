@@ -261,6 +261,16 @@ TEST_F(MipextCone, MipStartsMeetTheConstraints) {
   }
 }
 
+// No integer point lies in the disc (x - 1/2)^2 + (y - 1/2)^2 <= 0.2 (its
+// relaxation is feasible): integer infeasible.
+TEST_F(MipextCone, NoIntegerPointInTheDisc) {
+  const Model md{"empty", {1, 1}, {-3, -3}, {3, 3}, "II", {}, "", {},
+                 {{{0, 1}, {-1, -1}, {0, 1}, {0, 1}, {1, 1}, 'L', 0.2 - 0.5}}, nullptr};
+  build(md);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_INFEASIBLE);
+}
+
 TEST_F(MipextCone, RefusedModels) {
   // x^2 - y^2 <= 1 with y free is not convex: reported, 5002.
   const Model md{"nonconvex", {-1, -1}, {-5, -5}, {5, 5}, "II", {}, "", {},
