@@ -111,8 +111,17 @@ int mipext_cone_check_candidate(vntenv *env, vntlp *lp, vntlp *nodelp, double *x
     // The completion's barrier and presolve lines stay out of the MIP log.
     saved_param<decltype(env->bar->BARDISPLAY)> bardisplay(env->bar->BARDISPLAY, 0);
     saved_param<decltype(env->gen->h1043)> prelog(env->gen->h1043, 0);
+    // One thread, like the search that asks for it.
+    saved_param<decltype(env->gen->THREADS)> threads(env->gen->THREADS, 1);
     st = VNTbaropt(env, q);
     solved = VNTgetstat(env, q);
+  }
+  // A barrier run that ends without its optimality proof (a completion
+  // whose feasible set is a single point) still gives a point when that is
+  // primal feasible.
+  if (!st && solved != VNT_STAT_OPTIMAL && solved != VNT_STAT_INFEASIBLE) {
+    int pfeas = 0;
+    if (VNTsolninfo(env, q, nullptr, nullptr, &pfeas, nullptr) == 0 && pfeas) solved = VNT_STAT_OPTIMAL;
   }
   if (!st) {
     if (solved == VNT_STAT_OPTIMAL) {

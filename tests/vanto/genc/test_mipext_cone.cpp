@@ -225,6 +225,54 @@ TEST_F(MipextCone, RandomModelsMatchEnumeration) {
   }
 }
 
+// Seeded random ellipsoids over two integer columns and a continuous one y:
+// for every integer pair the best y lies at the end of its interval that
+// the objective favours; the optimum needs the continuous completion (seed 4
+// has its optimum where the ellipsoid touches an integer pair in one point).
+TEST_F(MipextCone, RandomMixedModelsMatchEnumeration) {
+  for (unsigned seed = 1; seed <= 10; ++seed) {
+    std::mt19937 rng(seed + 100);
+    std::uniform_int_distribution<int> coef(-5, 5), cen(-2, 2), wgt(1, 3);
+    const double o[3] = {double(coef(rng)), double(coef(rng)), double(coef(rng)) + 0.5};
+    const double w[3] = {double(wgt(rng)), double(wgt(rng)), double(wgt(rng))};
+    const double c[3] = {double(cen(rng)), double(cen(rng)), double(cen(rng))};
+    const double R = 3 + seed % 4;
+    Model md;
+    md.name = "mixed";
+    md.obj = {o[0], o[1], o[2]};
+    md.ctype = "IIC";
+    md.lb = {-4, -4, -4};
+    md.ub = {4, 4, 4};
+    Quad e{{0, 1, 2}, {}, {0, 1, 2}, {0, 1, 2}, {w[0], w[1], w[2]}, 'L', R};
+    for (int j = 0; j < 3; ++j) {
+      e.lval.push_back(-2 * w[j] * c[j]);
+      e.rhs -= w[j] * c[j] * c[j];
+    }
+    md.quads.push_back(e);
+    double want = 1e30;
+    for (int a = -4; a <= 4; ++a)
+      for (int b = -4; b <= 4; ++b) {
+        const double B = R - w[0] * (a - c[0]) * (a - c[0]) - w[1] * (b - c[1]) * (b - c[1]);
+        if (B < 0) continue;
+        const double h = std::sqrt(B / w[2]);
+        const double lo = std::max(-4.0, c[2] - h), hi = std::min(4.0, c[2] + h);
+        if (lo > hi) continue;
+        want = std::min(want, o[0] * a + o[1] * b + o[2] * (o[2] > 0 ? lo : hi));
+      }
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    build(md);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    double obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    // Where the ellipsoid touches an integer pair in a single point, the
+    // constraint holds within its tolerance, whose square root shows in y.
+    EXPECT_NEAR(obj, want, 2e-3 * (1 + std::fabs(want)));
+    std::vector<double> x(3);
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 2), 0);
+    EXPECT_LE(quad_value(e, x), e.rhs + 1e-5);
+  }
+}
+
 // A ranged row beside the constraint: -1 <= x - y <= 1 with the disc
 // x^2 + y^2 <= 10 (the search runs on the problem itself).
 TEST_F(MipextCone, RangedRow) {
