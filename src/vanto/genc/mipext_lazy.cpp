@@ -20,6 +20,7 @@
 #include "cuts/cut_lp.h"
 #include "cuts/cut_pool.h"
 #include "genc/mipext_cbframe.h"
+#include "genc/mipext_cone.h"
 #include "genc/mipext_cuts.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
@@ -46,6 +47,13 @@ constexpr int32_t kLazyPerPass = 500;
 constexpr int kPassCap = 1000;
 // Unbounded directions are scaled by this factor before the lazy test.
 constexpr double kRayScale = 1e20;
+// The point of an unbounded direction where the quadratic constraints are
+// linearised: its largest entry has this magnitude.
+constexpr double kConeRayPoint = 1e6;
+// Tangent-cut rounds at a fractional node LP (the root, a node); rounds at
+// a node stop once the largest violation no longer halves.
+constexpr int kConeRootRounds = 50;
+constexpr int kConeNodeRounds = 5;
 
 cutpoolpart *state_part(const mipstate *s, int slot) { return static_cast<cutpoolpart *>(s->cutparts[slot]); }
 
@@ -327,6 +335,7 @@ struct enforcement {
   cutpool *pool = nullptr;
   cutpoolpart *part = nullptr;
   bool callback = false;
+  bool cones = false;  // quadratic constraints left to the outer approximation
   bool active = false;
 };
 
@@ -337,7 +346,8 @@ int enforcement_begin(vntenv *env, vntlp *lp, vntlp *nodelp, enforcement *e) {
   e->lazy = state_part(e->state, MIP_CUTPART_LAZY);
   void *h = nullptr;
   e->callback = enforcement_callback(env, e->ctx, &h) != nullptr;
-  if (!part_active(e->lazy) && !e->callback) return 0;
+  e->cones = mipext_cone_store(nodelp) != nullptr;
+  if (!part_active(e->lazy) && !e->callback && !e->cones) return 0;
   e->pool = static_cast<cutpool *>(e->state->cutpool);
   int st = 0;
   e->part = thread_part(env, e->pool, &st);
@@ -366,6 +376,8 @@ int hook_enforce(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, int *outcome,
         return st;
     }
     if (callback && (st = call_enforcement_callback(env, lp, nodelp, VNT_CALLBACK_MIP_CUT_FEAS))) return st;
+    int32_t conecuts = 0;
+    if (e.cones && (st = mipext_cone_tangent_cuts(env, nodelp, ctx->node_x, part, tol, &conecuts, nullptr))) return st;
     // Only rows that cut the point off keep the loop going; local rows from
     // the callback are in the node LP already.
     const int32_t localviol = mip_localrows_violated_from(lp, nodelp, l0, ctx->node_x, tol);
@@ -377,6 +389,42 @@ int hook_enforce(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, int *outcome,
     *effect = MIP_LAZY_RESOLVED;
     const double cutoff = state->incumbent ? mip_cutoff(state->incumbent) : 1e75;
     mip_node_lp_outcome(env, state, nodelp, lp->mip, lp->lpdata->ctype, cutoff, 0, outcome);
+  }
+  return 0;
+}
+
+int hook_separate_cones(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, int *outcome, mip_lazy_effect *effect,
+                        bool root) {
+  *effect = MIP_LAZY_KEPT;
+  mipstate *state = lp && lp->mip ? lp->mip->state : nullptr;
+  mipsearchctx *ctx = ctx_of(lp);
+  if (!state || !ctx || !mipext_cone_store(nodelp)) return 0;
+  auto *pool = static_cast<cutpool *>(state->cutpool);
+  int st = 0;
+  cutpoolpart *part = thread_part(env, pool, &st);
+  if (st || !part) return st;
+  const double tol = env->gen->EPRHS;
+  double prev = 1e75;
+  const int rounds = root ? kConeRootRounds : kConeNodeRounds;
+  for (int r = 0; r < rounds; ++r) {
+    if (root ? VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL
+             : *outcome != MIP_OUT_FRACTIONAL && *outcome != MIP_OUT_INTEGRAL)
+      break;
+    int32_t added = 0;
+    double worst = 0.0;
+    if ((st = mipext_cone_tangent_cuts(env, nodelp, ctx->node_x, part, tol, &added, &worst))) return st;
+    if (added == 0 || !(worst > tol)) break;
+    if (!root && worst > 0.5 * prev) break;
+    prev = worst;
+    bool grown = false;
+    if ((st = transfer(env, pool, nodelp, &grown))) return st;
+    if (!grown) break;
+    if ((st = resolve(env, lp, nodelp, z))) return st;
+    *effect = MIP_LAZY_RESOLVED;
+    if (!root) {
+      const double cutoff = state->incumbent ? mip_cutoff(state->incumbent) : 1e75;
+      mip_node_lp_outcome(env, state, nodelp, lp->mip, lp->lpdata->ctype, cutoff, 0, outcome);
+    }
   }
   return 0;
 }
@@ -414,6 +462,19 @@ int hook_enforce_ray(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, mip_lazy_
         return st;
     }
     if (callback && (st = call_enforcement_callback(env, lp, nodelp, VNT_CALLBACK_MIP_CUT_UNBD))) return st;
+    // The quadratic constraints cut the direction off at a far point of
+    // the ray when they bound it.
+    if (e.cones) {
+      double big = 0.0;
+      for (int32_t j = 0; j < n; ++j) big = std::max(big, std::fabs(d[size_t(j)]));
+      if (big > 0.0) {
+        std::vector<double> p(d.size(), 0.0);
+        for (int32_t j = 0; j < n; ++j) p[size_t(j)] = d[size_t(j)] * (kConeRayPoint / big);
+        int32_t conecuts = 0;
+        if ((st = mipext_cone_tangent_cuts(env, nodelp, p.data(), part, env->gen->EPRHS, &conecuts, nullptr)))
+          return st;
+      }
+    }
     if (part->count == c0) break;
     bool grown = false;
     if ((st = transfer(env, pool, nodelp, &grown))) return st;
@@ -494,12 +555,15 @@ bool hook_satisfied(vntenv *env, const vntlp *lp, const double *x, bool enforced
   const mipstate *s = lp && lp->mip ? lp->mip->state : nullptr;
   void *h = nullptr;
   if (!enforced && enforcement_callback(env, ctx_of(lp), &h)) return false;
+  // (Node LP points meet the quadratic constraints in the candidate check,
+  // which completes the continuous columns.)
+  if (!enforced && !mipext_cone_satisfied(lp, x, env->gen->EPRHS)) return false;
   return !s || mipext_lazy_pool_satisfied(env, state_part(s, MIP_CUTPART_LAZY), x);
 }
 
 const miplazyhooks k_hooks{hook_load,           hook_enforce,      hook_enforce_ray,
                            hook_root_reduction, hook_cut_callback, hook_has_cut_callback,
-                           hook_satisfied};
+                           hook_satisfied,      hook_separate_cones, mipext_cone_check_candidate};
 
 }  // namespace
 

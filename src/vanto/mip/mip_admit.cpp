@@ -19,6 +19,7 @@
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
+#include "vanto/vanto.h"
 
 using namespace mipinc;
 
@@ -98,6 +99,14 @@ bool plain_check(vntenv *env, const vntlp *lp, const double *x) {
 
 // Scratch copies of a node LP's point and basis, read before the store is
 // touched, so that a failing read leaves the incumbent as it was.
+// True when every integer column of the node LP has equal bounds.
+bool int_columns_fixed(const vntlp *nodelp, const char *ctype) {
+  const lpdata *d = nodelp->lpdata;
+  for (int32_t j = 0; ctype && j < d->ncols; ++j)
+    if ((ctype[j] == 'B' || ctype[j] == 'I') && d->ub[j] - d->lb[j] > 0.5) return false;
+  return true;
+}
+
 struct lpscratch {
   double *x = nullptr;
   int32_t *cstat = nullptr;
@@ -205,7 +214,22 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
       return 0;
     }
   }
-  // 4: no cone constraints yet.
+  // 4. Quadratic constraints left to the outer approximation: a point that
+  // violates one is completed over the continuous columns; the node goes on
+  // (its LP bound came from a point that is not a solution).
+  bool further = false;
+  if (const miplazyhooks *h = mip_lazy_hooks();
+      h && h->check_cones && a.lp && a.nodelp && sc.x && VNTgetnumqconstrs(env, a.lp) > 0) {
+    int res = 0;
+    if (int st = h->check_cones(env, a.lp, a.nodelp, sc.x, &z, &res)) return st;
+    if (res == 2 || res == 3) {
+      if (outcome) *outcome = 5;
+      return 0;
+    }
+    // (With every integer column fixed at the node the completion is the
+    // node's answer.)
+    further = res == 1 && !int_columns_fixed(a.nodelp, a.lp->lpdata->ctype);
+  }
   if (objout) *objout = z;
   // 5. User cutoff.
   if (a.lp && mip_incumbent_user_bound(s, env, a.lp) < z) {
@@ -238,7 +262,7 @@ int mip_incumbent_accept(incumbentstore *s, vntenv *env, const mipaccept &a, dou
       stored = true;
     }
   }
-  if (s->checksw == 1 && outcome) *outcome = 3;
+  if ((s->checksw == 1 || further) && outcome) *outcome = 3;
   if (accepted) *accepted = stored ? 1 : 0;
   return 0;
 }

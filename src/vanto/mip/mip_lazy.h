@@ -49,6 +49,21 @@ struct miplazyhooks {
   // is refused while a lazy-constraint or cut callback is installed: only
   // the callback knows its constraints, and it judges node LP points only.
   bool (*satisfied)(vntenv *env, const vntlp *lp, const double *x, bool enforced);
+  // Tangent cuts of the quadratic constraints a node LP leaves to the outer
+  // approximation, in rounds at the node LP's point: at the root (root
+  // true: while the LP stays optimal; outcome may be null) or at a
+  // fractional node (while the outcome stays fractional or integral). The
+  // node LP is solved again after each round; *z and *outcome follow. 0, a
+  // stop status of the node LP or an error.
+  int (*separate_cones)(vntenv *env, vntlp *lp, vntlp *nodelp, double *z, int *outcome, mip_lazy_effect *effect,
+                        bool root);
+  // The check of a node LP's integral point x (objective *z) against the
+  // quadratic constraints the node LP leaves to the outer approximation (a
+  // point of an LP without them is only tested against lp's constraints).
+  // *result: 0 none violated; 1 completed (the integer columns fixed, the
+  // continuous problem solved: x and *z replaced by its solution); 2 the
+  // completion is infeasible; 3 it ended without an answer. 0 or a status.
+  int (*check_cones)(vntenv *env, vntlp *lp, vntlp *nodelp, double *x, double *z, int *result);
 };
 void mip_install_lazy_hooks(const miplazyhooks *h);
 const miplazyhooks *mip_lazy_hooks();

@@ -598,6 +598,21 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
             break;
           }
       }
+      // Tangent cuts of the quadratic constraints the node LP leaves to the
+      // outer approximation.
+      if (outcome == MIP_OUT_FRACTIONAL && nodelp->nodeqcp)
+        if (const miplazyhooks *lh = mip_lazy_hooks(); lh && lh->separate_cones) {
+          mip_lazy_effect effect = MIP_LAZY_KEPT;
+          if ((st = lh->separate_cones(env, lp, nodelp, &z, &outcome, &effect, false))) {
+            status = st == 1001 ? 9012 : st;
+            break;
+          }
+          if (effect == MIP_LAZY_RESOLVED) {
+            node->kind = 'N';
+            if (outcome == MIP_OUT_INTEGRAL || outcome == MIP_OUT_FRACTIONAL) ctx->node_bound = std::max(ctx->node_bound, z);
+            lpinfeasible = outcome == MIP_OUT_INFEASIBLE;
+          }
+        }
       // Cut passes of a fractional node (when the cut subsystem installed
       // them); a node whose bound is within 2 % of the best bound may get
       // new cut families.

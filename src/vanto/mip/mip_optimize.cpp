@@ -8,8 +8,12 @@
 // changed, on every path. The MIP starts are evaluated before presolve (on
 // the road) or before the root of a problem searched itself.
 //
-// Models with a quadratic objective, quadratic constraints, semi-continuous
-// columns or indicators outside the internal set are refused.
+// Models with a quadratic objective, semi-continuous columns or indicators
+// outside the internal set are refused. Quadratic constraints are solved by
+// outer approximation (MIQCP strategy 0 or 2): the node LPs hold the linear
+// part, tangent cuts of the convex constraints are separated at the root
+// and at fractional nodes and enforced at integral node LPs like lazy
+// constraints; strategy 1 (quadratic node relaxations) is refused.
 #include "mip/mip_optimize.h"
 
 #include <cmath>
@@ -49,6 +53,7 @@
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
+#include "qcp/qcp_oa.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -107,7 +112,12 @@ class param_override {
 // Models this driver does not solve: 1018, 1031, 1017 or 0.
 int refused_model(vntenv *env, vntlp *lp) {
   if (prob_is_qp(lp)) return 1018;
-  if (VNTgetnumqconstrs(env, lp) > 0) return 1031;
+  if (VNTgetnumqconstrs(env, lp) > 0) {
+    if (env->mip->MIQCPSTRAT == 1) return 1031;
+    // Every constraint must be a cone or a convex quadratic (-5002
+    // reported otherwise).
+    if (int st = qcp_oa_check_convex(env, lp)) return st;
+  }
   // Indicator constraints are solved natively once the problem holds its
   // internal set (made by the general-constraint road).
   if (VNTgetnumindconstrs(env, lp) > 0 && !lp->lpdata->indicators) return 1017;
@@ -302,6 +312,19 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   if (const miplazyhooks *h = mip_lazy_hooks(); h && h->enforce_ray && VNTgetstat(env, nodelp) == VNT_STAT_UNBOUNDED) {
     mip_lazy_effect effect = MIP_LAZY_KEPT;
     if ((st = h->enforce_ray(env, lp, nodelp, &z, &effect))) return st;
+  }
+  // Quadratic constraints left to the outer approximation: tangent-cut
+  // rounds on the root LP.
+  if (const miplazyhooks *h = mip_lazy_hooks();
+      h && h->separate_cones && nodelp->nodeqcp && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL) {
+    mip_lazy_effect effect = MIP_LAZY_KEPT;
+    st = h->separate_cones(env, lp, nodelp, &z, nullptr, &effect, true);
+    if (st < 0) return -st;
+    if (st >= 1000) return st;
+    if (st > 0) {
+      *mipstat = st;
+      return 0;
+    }
   }
   switch (VNTgetstat(env, nodelp)) {
     case VNT_STAT_OPTIMAL: break;

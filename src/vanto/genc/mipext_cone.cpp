@@ -1,0 +1,153 @@
+// Tangent cuts of the outer approximation and the test of candidate points
+// against the quadratic constraints.
+#include "genc/mipext_cone.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/env.h"
+#include "cuts/cut_pool.h"
+#include "problem/prob_lp.h"
+#include "vanto/vanto.h"
+#include "qcp/qcp_oa.h"
+#include "qcp/qcp_store.h"
+
+const qconstrstore *mipext_cone_store(const vntlp *nodelp) {
+  const nodeqcprec *rec = nodelp ? nodelp->nodeqcp : nullptr;
+  const vntlp *q = rec ? rec->problem : nullptr;
+  return q && q->qc && q->qc->count > 0 ? q->qc : nullptr;
+}
+
+int mipext_cone_tangent_cuts(vntenv *env, const vntlp *nodelp, const double *x, cutpoolpart *part, double tol,
+                             int32_t *stored, double *maxviol) {
+  *stored = 0;
+  if (maxviol) *maxviol = 0.0;
+  const qconstrstore *qs = mipext_cone_store(nodelp);
+  if (!qs || !part || !x) return 0;
+  const double *lb = nodelp->nodeqcp->problem->lpdata->lb;
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  for (int32_t i = 0; i < qs->count; ++i) {
+    const qconstr *q = qs->records[i];
+    const int form = qcp_oa_form(q, lb, false);
+    const double v = qcp_oa_violation(q, form, x);
+    if (maxviol) *maxviol = std::max(*maxviol, v);
+    if (!(v > tol)) continue;
+    double rhs = 0.0;
+    if (!qcp_oa_tangent(q, form, x, ind, val, &rhs)) continue;
+    int notstored = 0;
+    if (int st = cut_pool_part_add(part, MIPEXT_CUTTYPE_CONE, 0, int32_t(ind.size()), 'L', rhs, ind.data(),
+                                   val.data(), &notstored, nullptr, env_clock(env)))
+      return st;
+    if (!notstored) ++*stored;
+  }
+  return 0;
+}
+
+bool mipext_cone_satisfied(const vntlp *lp, const double *x, double tol) {
+  const qconstrstore *qs = lp ? lp->qc : nullptr;
+  if (!qs || !x) return true;
+  for (int32_t i = 0; i < qs->count; ++i) {
+    const qconstr *q = qs->records[i];
+    if (qcp_oa_violation(q, qcp_oa_form(q, lp->lpdata->lb, false), x) > tol) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Saves a parameter of the environment and puts it back on every exit.
+template <class T>
+struct saved_param {
+  T &ref;
+  T old;
+  saved_param(T &r, T v) : ref(r), old(r) { ref = v; }
+  ~saved_param() { ref = old; }
+  saved_param(const saved_param &) = delete;
+  saved_param &operator=(const saved_param &) = delete;
+};
+
+}  // namespace
+
+int mipext_cone_check_candidate(vntenv *env, vntlp *lp, vntlp *nodelp, double *x, double *z, int *result) {
+  *result = 0;
+  if (!lp || !lp->lpdata->ctype) return 0;
+  // A point of an LP that does not carry the constraints (a heuristic's)
+  // is tested, not completed.
+  if (!mipext_cone_store(nodelp)) {
+    if (!mipext_cone_satisfied(lp, x, env->gen->EPRHS)) *result = 2;
+    return 0;
+  }
+  if (mipext_cone_satisfied(nodelp->nodeqcp->problem, x, env->gen->EPRHS)) return 0;
+  vntlp *q = nodelp->nodeqcp->problem;
+  const lpdata *nd = nodelp->lpdata;
+  const int32_t n = std::min(q->lpdata->ncols, std::min(nd->ncols, lp->lpdata->ncols));
+  if (n <= 0) return 0;
+  const std::vector<double> lb0(q->lpdata->lb, q->lpdata->lb + q->lpdata->ncols),
+      ub0(q->lpdata->ub, q->lpdata->ub + q->lpdata->ncols);
+  std::vector<int> idx;
+  std::vector<char> lu;
+  std::vector<double> bd;
+  const char *ctype = lp->lpdata->ctype;
+  for (int32_t j = 0; j < n; ++j) {
+    double l, u;
+    if (ctype[j] == 'B' || ctype[j] == 'I') {
+      l = u = std::nearbyint(x[j]);
+    } else {
+      const double f = nd->colscale ? nd->colscale[j] : 1.0;
+      l = std::fabs(nd->lb[j]) >= 1e20 ? nd->lb[j] : nd->lb[j] / f;
+      u = std::fabs(nd->ub[j]) >= 1e20 ? nd->ub[j] : nd->ub[j] / f;
+    }
+    idx.insert(idx.end(), {int(j), int(j)});
+    lu.insert(lu.end(), {'L', 'U'});
+    bd.insert(bd.end(), {l, u});
+  }
+  int st = VNTchgbds(env, q, int(idx.size()), idx.data(), lu.data(), bd.data());
+  int solved = 0;
+  if (!st) {
+    saved_param<decltype(env->gen->ADVIND)> advind(env->gen->ADVIND, 0);
+    saved_param<decltype(env->gen->PREIND)> preind(env->gen->PREIND, 1);
+    // The completion's barrier and presolve lines stay out of the MIP log.
+    saved_param<decltype(env->bar->BARDISPLAY)> bardisplay(env->bar->BARDISPLAY, 0);
+    saved_param<decltype(env->gen->h1043)> prelog(env->gen->h1043, 0);
+    // One thread, like the search that asks for it.
+    saved_param<decltype(env->gen->THREADS)> threads(env->gen->THREADS, 1);
+    st = VNTbaropt(env, q);
+    solved = VNTgetstat(env, q);
+  }
+  // A barrier run that ends without its optimality proof (a completion
+  // whose feasible set is a single point) still gives a point when that is
+  // primal feasible.
+  if (!st && solved != VNT_STAT_OPTIMAL && solved != VNT_STAT_INFEASIBLE) {
+    int pfeas = 0;
+    if (VNTsolninfo(env, q, nullptr, nullptr, &pfeas, nullptr) == 0 && pfeas) solved = VNT_STAT_OPTIMAL;
+  }
+  if (!st) {
+    if (solved == VNT_STAT_OPTIMAL) {
+      double obj = 0;
+      std::vector<double> y(size_t(q->lpdata->ncols));
+      st = VNTgetobjval(env, q, &obj);
+      if (!st) st = VNTgetx(env, q, y.data(), 0, q->lpdata->ncols - 1);
+      if (!st) {
+        for (int32_t j = 0; j < n; ++j)
+          if (ctype[j] != 'B' && ctype[j] != 'I') x[j] = y[size_t(j)];
+        *z = q->lpdata->objsen * obj;
+        *result = 1;
+      }
+    } else {
+      *result = solved == VNT_STAT_INFEASIBLE ? 2 : 3;
+    }
+  }
+  // The record's problem gets its bounds back.
+  idx.clear();
+  lu.clear();
+  bd.clear();
+  for (int32_t j = 0; j < q->lpdata->ncols; ++j) {
+    idx.insert(idx.end(), {int(j), int(j)});
+    lu.insert(lu.end(), {'L', 'U'});
+    bd.insert(bd.end(), {lb0[size_t(j)], ub0[size_t(j)]});
+  }
+  if (int rs = VNTchgbds(env, q, int(idx.size()), idx.data(), lu.data(), bd.data()); rs && !st) st = rs;
+  return st < 0 ? -st : st;
+}

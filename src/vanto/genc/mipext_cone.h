@@ -1,0 +1,36 @@
+// Outer approximation of the quadratic constraints of a MIQCP searched with
+// linear node relaxations: the node LP holds the linear part only, and its
+// node-QCP record the convex quadratic constraints (cones and convex
+// quadratics, qcp/qcp_oa.h). Tangent cuts of type 23 ("Cone") at node LP
+// points and on unbounded directions go to the search pool like lazy rows.
+#pragma once
+#include <cstdint>
+
+struct vntenv;
+struct vntlp;
+struct cutpoolpart;
+struct qconstrstore;
+
+constexpr int MIPEXT_CUTTYPE_CONE = 23;
+
+// The quadratic constraints the node LP leaves to the outer approximation
+// (null when it has none).
+const qconstrstore *mipext_cone_store(const vntlp *nodelp);
+
+// Tangent cuts at x of every constraint of the node LP's record whose
+// measure exceeds tol, into part. *stored counts the cuts the part took,
+// *maxviol (when given) the largest measure. 0 or a status.
+int mipext_cone_tangent_cuts(vntenv *env, const vntlp *nodelp, const double *x, cutpoolpart *part, double tol,
+                             int32_t *stored, double *maxviol);
+
+// True when x satisfies every quadratic constraint of lp within tol (true
+// without any).
+bool mipext_cone_satisfied(const vntlp *lp, const double *x, double tol);
+
+// The check of a node LP's integral point x (objective *z, minimisation
+// form) against the quadratic constraints: when one is violated by more
+// than EPRHS, the integer columns are fixed at their values, the other
+// columns keep the node LP's bounds, and the continuous problem of the
+// node LP's record is solved by the barrier. *result: 0 none violated, 1
+// solved (x and *z replaced), 2 infeasible, 3 no answer. 0 or a status.
+int mipext_cone_check_candidate(vntenv *env, vntlp *lp, vntlp *nodelp, double *x, double *z, int *result);

@@ -1,0 +1,336 @@
+// MIQCPs solved by outer approximation in the MIP search: small models with
+// a convex quadratic, a second-order cone and a rotated cone (integer and
+// continuous columns, bounded and free integers, both senses) reach the
+// optimum found by enumerating the integer points; the solution satisfies
+// the quadratic constraints. A nonconvex constraint gives 5002 and the
+// quadratic node relaxations (MIQCP strategy 1) 1031.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mip/mip_testutil.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+struct Quad {
+  std::vector<int> lind;
+  std::vector<double> lval;
+  std::vector<int> qrow, qcol;
+  std::vector<double> qval;
+  char sense;
+  double rhs;
+};
+
+struct Model {
+  const char *name;
+  std::vector<double> obj, lb, ub;
+  std::string ctype;
+  std::vector<std::vector<double>> rows;  // dense
+  std::string rsense;
+  std::vector<double> rhs;
+  std::vector<Quad> quads;
+  // The optimum: enumeration over the integer points, the continuous
+  // columns at their best values.
+  std::function<double()> optimum;
+};
+
+double quad_value(const Quad &q, const std::vector<double> &x) {
+  double v = 0;
+  for (size_t k = 0; k < q.lind.size(); ++k) v += q.lval[k] * x[size_t(q.lind[k])];
+  for (size_t k = 0; k < q.qrow.size(); ++k) v += q.qval[k] * x[size_t(q.qrow[k])] * x[size_t(q.qcol[k])];
+  return v;
+}
+
+// Minimum of f over integer pairs of [lo, hi]^2 (f gives 1e30 when the pair
+// is infeasible).
+double enumerate2(int lo, int hi, const std::function<double(int, int)> &f) {
+  double best = 1e30;
+  for (int a = lo; a <= hi; ++a)
+    for (int b = lo; b <= hi; ++b) best = std::min(best, f(a, b));
+  return best;
+}
+
+std::vector<Model> models() {
+  const double inf = VNT_INFBOUND;
+  std::vector<Model> m;
+  // x^2 + y^2 <= 10 over integers: (3, 1).
+  const auto disc = [] {
+    return enumerate2(-10, 10, [](int x, int y) { return x * x + y * y <= 10 ? -2.0 * x - y : 1e30; });
+  };
+  m.push_back({"disc", {-2, -1}, {-10, -10}, {10, 10}, "II", {}, "", {},
+               {{{}, {}, {0, 1}, {0, 1}, {1, 1}, 'L', 10}}, disc});
+  // The same with free integers (the root LP is unbounded without the
+  // constraint) and the constraint given as -x^2 - y^2 >= -10.
+  m.push_back({"disc_free_G", {-2, -1}, {-inf, -inf}, {inf, inf}, "II", {}, "", {},
+               {{{}, {}, {0, 1}, {0, 1}, {-1, -1}, 'G', -10}}, disc});
+  // Second-order cone ||(x, y)|| <= t, t continuous, x + y >= 3.
+  m.push_back({"soc", {0.3, 0.2, 1}, {-5, -5, 0}, {5, 5, inf}, "IIC", {{1, 1, 0}}, "G", {3},
+               {{{}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, -1}, 'L', 0}}, [] {
+                 return enumerate2(-5, 5, [](int x, int y) {
+                   return x + y >= 3 ? std::sqrt(double(x * x + y * y)) + 0.3 * x + 0.2 * y : 1e30;
+                 });
+               }});
+  // Rotated cone x^2 <= y z, x >= 3, y integer, z continuous: z + y.
+  m.push_back({"rotated", {0, 1, 1}, {3, 1, 0}, {10, 10, inf}, "IIC", {}, "", {},
+               {{{}, {}, {0, 2}, {0, 1}, {1, -1}, 'L', 0}}, [] {
+                 return enumerate2(1, 10, [](int x, int y) { return x >= 3 ? double(x * x) / y + y : 1e30; });
+               }});
+  // Convex quadratic with a linear term over an integer and a continuous
+  // column: x^2 + 2 y^2 + x <= 12, min -x - y.
+  m.push_back({"convex_mixed", {-1, -1}, {-10, -10}, {10, 10}, "IC", {}, "", {},
+               {{{0}, {1}, {0, 1}, {0, 1}, {1, 2}, 'L', 12}}, [] {
+                 double best = 1e30;
+                 for (int x = -10; x <= 10; ++x) {
+                   const double r = 12.0 - x - double(x) * x;
+                   if (r >= 0) best = std::min(best, -x - std::min(10.0, std::sqrt(r / 2)));
+                 }
+                 return best;
+               }});
+  // Two constraints: a disc shifted by linear terms and a cone on a third
+  // integer column: (x-1)^2 + (y-2)^2 <= 8 and ||(x, y)|| <= t, t integer.
+  m.push_back({"two", {-3, -2, 1}, {-10, -10, 0}, {10, 10, 20}, "III", {}, "", {},
+               {{{0, 1}, {-2, -4}, {0, 1}, {0, 1}, {1, 1}, 'L', 3},
+                {{}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, -1}, 'L', 0}},
+               [] {
+                 double best = 1e30;
+                 for (int x = -10; x <= 10; ++x)
+                   for (int y = -10; y <= 10; ++y) {
+                     if ((x - 1) * (x - 1) + (y - 2) * (y - 2) > 8) continue;
+                     const double t = std::ceil(std::sqrt(double(x * x + y * y)) - 1e-9);
+                     best = std::min(best, -3.0 * x - 2.0 * y + t);
+                   }
+                 return best;
+               }});
+  return m;
+}
+
+class MipextCone : public MipEnv {
+ protected:
+  void build(const Model &md) {
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, md.name);
+    ASSERT_EQ(st, 0);
+    const int n = int(md.obj.size());
+    ASSERT_EQ(VNTnewcols(env, lp, n, md.obj.data(), md.lb.data(), md.ub.data(), md.ctype.c_str(), nullptr), 0);
+    if (!md.rows.empty()) add_dense_rows(md.rows, md.rsense, md.rhs);
+    for (const Quad &q : md.quads)
+      ASSERT_EQ(VNTaddqconstr(env, lp, int(q.lind.size()), int(q.qrow.size()), q.rhs, q.sense,
+                              q.lind.empty() ? nullptr : q.lind.data(), q.lval.empty() ? nullptr : q.lval.data(),
+                              q.qrow.data(), q.qcol.data(), q.qval.data(), nullptr),
+                0);
+  }
+};
+
+TEST_F(MipextCone, OuterApproximationReachesEnumeratedOptimum) {
+  for (const Model &md : models()) {
+    for (int strat : {0, 2}) {
+      SCOPED_TRACE(std::string(md.name) + " MIQCPSTRAT " + std::to_string(strat));
+      build(md);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIQCPSTRAT, strat), 0);
+      results.clear();
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      // The completions of integral points by the barrier stay out of the
+      // MIP log.
+      for (const std::string &line : results) {
+        EXPECT_EQ(line.find("Primal Obj"), std::string::npos) << line;
+        EXPECT_EQ(line.find("QCP Presolve"), std::string::npos) << line;
+      }
+      // (The bound of the outer approximation may stop within the gap.)
+      const int stat = VNTgetstat(env, lp);
+      EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+      double obj = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+      const double want = md.optimum();
+      EXPECT_NEAR(obj, want, 1e-4 * (1 + std::fabs(want)));
+      const int n = int(md.obj.size());
+      std::vector<double> x(static_cast<size_t>(n));
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+      for (int j = 0; j < n; ++j) {
+        if (md.ctype[size_t(j)] == 'I') {
+          EXPECT_NEAR(x[size_t(j)], std::round(x[size_t(j)]), 1e-6);
+        }
+      }
+      for (const Quad &q : md.quads) {
+        const double v = quad_value(q, x);
+        if (q.sense == 'L') {
+          EXPECT_LE(v, q.rhs + 1e-5);
+        } else {
+          EXPECT_GE(v, q.rhs - 1e-5);
+        }
+      }
+    }
+  }
+}
+
+// Seeded random models over three integer columns in [-4, 4]: an ellipsoid
+// around a random centre (a convex quadratic with linear terms), and for
+// odd seeds also the cone ||(x0, x1)|| <= x2 with x2 >= 0, against the
+// enumeration of all points.
+TEST_F(MipextCone, RandomModelsMatchEnumeration) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> coef(-5, 5), cen(-2, 2), wgt(1, 3);
+    Model md;
+    md.name = "random";
+    md.obj = {double(coef(rng)), double(coef(rng)), double(coef(rng))};
+    md.ctype = "III";
+    md.lb = {-4, -4, seed % 2 ? 0.0 : -4.0};
+    md.ub = {4, 4, 4};
+    // sum w_j (x_j - c_j)^2 <= R expanded: w x^2 - 2 w c x, rhs R - sum w c^2.
+    const double w[3] = {double(wgt(rng)), double(wgt(rng)), double(wgt(rng))};
+    const double c[3] = {double(cen(rng)), double(cen(rng)), double(cen(rng))};
+    const double R = 4 + seed % 5;
+    Quad e{{0, 1, 2}, {}, {0, 1, 2}, {0, 1, 2}, {w[0], w[1], w[2]}, 'L', R};
+    for (int j = 0; j < 3; ++j) {
+      e.lval.push_back(-2 * w[j] * c[j]);
+      e.rhs -= w[j] * c[j] * c[j];
+    }
+    md.quads.push_back(e);
+    const bool cone = seed % 2 == 1;
+    if (cone) md.quads.push_back({{}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, -1}, 'L', 0});
+    const std::vector<double> obj = md.obj;
+    md.optimum = [=] {
+      double best = 1e30;
+      for (int a = -4; a <= 4; ++a)
+        for (int b = -4; b <= 4; ++b)
+          for (int t = cone ? 0 : -4; t <= 4; ++t) {
+            const double x[3] = {double(a), double(b), double(t)};
+            double q = 0;
+            for (int j = 0; j < 3; ++j) q += w[j] * (x[j] - c[j]) * (x[j] - c[j]);
+            if (q > R + 1e-9 || (cone && a * a + b * b > t * t)) continue;
+            best = std::min(best, obj[0] * a + obj[1] * b + obj[2] * t);
+          }
+      return best;
+    };
+    for (int strat : {0, 2}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " MIQCPSTRAT " + std::to_string(strat));
+      build(md);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIQCPSTRAT, strat), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      const double want = md.optimum();
+      if (want >= 1e30) {
+        EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_INFEASIBLE);
+        continue;
+      }
+      double obj = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+      EXPECT_NEAR(obj, want, 1e-6 * (1 + std::fabs(want)));
+    }
+  }
+}
+
+// Seeded random ellipsoids over two integer columns and a continuous one y:
+// for every integer pair the best y lies at the end of its interval that
+// the objective favours; the optimum needs the continuous completion (seed 4
+// has its optimum where the ellipsoid touches an integer pair in one point).
+TEST_F(MipextCone, RandomMixedModelsMatchEnumeration) {
+  for (unsigned seed = 1; seed <= 10; ++seed) {
+    std::mt19937 rng(seed + 100);
+    std::uniform_int_distribution<int> coef(-5, 5), cen(-2, 2), wgt(1, 3);
+    const double o[3] = {double(coef(rng)), double(coef(rng)), double(coef(rng)) + 0.5};
+    const double w[3] = {double(wgt(rng)), double(wgt(rng)), double(wgt(rng))};
+    const double c[3] = {double(cen(rng)), double(cen(rng)), double(cen(rng))};
+    const double R = 3 + seed % 4;
+    Model md;
+    md.name = "mixed";
+    md.obj = {o[0], o[1], o[2]};
+    md.ctype = "IIC";
+    md.lb = {-4, -4, -4};
+    md.ub = {4, 4, 4};
+    Quad e{{0, 1, 2}, {}, {0, 1, 2}, {0, 1, 2}, {w[0], w[1], w[2]}, 'L', R};
+    for (int j = 0; j < 3; ++j) {
+      e.lval.push_back(-2 * w[j] * c[j]);
+      e.rhs -= w[j] * c[j] * c[j];
+    }
+    md.quads.push_back(e);
+    double want = 1e30;
+    for (int a = -4; a <= 4; ++a)
+      for (int b = -4; b <= 4; ++b) {
+        const double B = R - w[0] * (a - c[0]) * (a - c[0]) - w[1] * (b - c[1]) * (b - c[1]);
+        if (B < 0) continue;
+        const double h = std::sqrt(B / w[2]);
+        const double lo = std::max(-4.0, c[2] - h), hi = std::min(4.0, c[2] + h);
+        if (lo > hi) continue;
+        want = std::min(want, o[0] * a + o[1] * b + o[2] * (o[2] > 0 ? lo : hi));
+      }
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    build(md);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    double obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    // Where the ellipsoid touches an integer pair in a single point, the
+    // constraint holds within its tolerance, whose square root shows in y.
+    EXPECT_NEAR(obj, want, 2e-3 * (1 + std::fabs(want)));
+    std::vector<double> x(3);
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 2), 0);
+    EXPECT_LE(quad_value(e, x), e.rhs + 1e-5);
+  }
+}
+
+// A ranged row beside the constraint: -1 <= x - y <= 1 with the disc
+// x^2 + y^2 <= 10 (the search runs on the problem itself).
+TEST_F(MipextCone, RangedRow) {
+  Model md = models()[0];
+  md.rows = {{1, -1}};
+  md.rsense = "R";
+  md.rhs = {-1};
+  build(md);
+  const int row = 0;
+  const double range = 2;
+  ASSERT_EQ(VNTchgrngval(env, lp, 1, &row, &range), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  double obj = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  const double want = enumerate2(-10, 10, [](int x, int y) {
+    return x * x + y * y <= 10 && x - y >= -1 && x - y <= 1 ? -2.0 * x - y : 1e30;
+  });
+  EXPECT_NEAR(obj, want, 1e-6);
+}
+
+// A MIP start outside the disc is not taken as a solution (its objective
+// -12 is below the optimum -7); a start inside it is, and the optimum stays.
+TEST_F(MipextCone, MipStartsMeetTheConstraints) {
+  for (const double start : {4.0, 1.0}) {
+    SCOPED_TRACE(start);
+    build(models()[0]);
+    const int beg = 0, ind[2] = {0, 1}, effort = VNT_MIPSTART_CHECKFEAS;
+    const double val[2] = {start, start};
+    ASSERT_EQ(VNTaddmipstarts(env, lp, 1, 2, &beg, ind, val, &effort, nullptr), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    double obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, -7.0, 1e-6);
+  }
+}
+
+// No integer point lies in the disc (x - 1/2)^2 + (y - 1/2)^2 <= 0.2 (its
+// relaxation is feasible): integer infeasible.
+TEST_F(MipextCone, NoIntegerPointInTheDisc) {
+  const Model md{"empty", {1, 1}, {-3, -3}, {3, 3}, "II", {}, "", {},
+                 {{{0, 1}, {-1, -1}, {0, 1}, {0, 1}, {1, 1}, 'L', 0.2 - 0.5}}, nullptr};
+  build(md);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_INFEASIBLE);
+}
+
+TEST_F(MipextCone, RefusedModels) {
+  // x^2 - y^2 <= 1 with y free is not convex: reported, 5002.
+  const Model md{"nonconvex", {-1, -1}, {-5, -5}, {5, 5}, "II", {}, "", {},
+                 {{{}, {}, {0, 1}, {0, 1}, {1, -1}, 'L', 1}}, nullptr};
+  build(md);
+  EXPECT_EQ(VNTmipopt(env, lp), 5002);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors.back().find("not positive semi-definite"), std::string::npos);
+  // Quadratic node relaxations are not available.
+  build(models()[0]);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIQCPSTRAT, 1), 0);
+  EXPECT_EQ(VNTmipopt(env, lp), 1031);
+}
+
+}  // namespace
