@@ -306,6 +306,7 @@ struct cutfilter {
   std::vector<int32_t> stamp;     // per clique: the last step that marked it
   std::vector<uint64_t> fbits;    // the bit set of work[p]
   int64_t restlists = -1;         // sum of the list lengths after p (-1: unknown)
+  bool scanonly = false;          // no memory for bit sets or stamps
 
   explicit cutfilter(const cliquetable *t) : r(t) {
     if (r->nclq <= 512) words = (r->nclq + 63) / 64;
@@ -317,8 +318,8 @@ struct cutfilter {
     return nl;
   }
 
-  // One step at p over work[0 .. *len); marks as for the scan. 0 or 1001.
-  int step(int32_t p, int32_t *len, int32_t *work, int32_t *marks, double *counter, uint64_t *ticks) {
+  // One step at p over work[0 .. *len); marks as for the scan.
+  void step(int32_t p, int32_t *len, int32_t *work, int32_t *marks, double *counter, uint64_t *ticks) {
     const int32_t l = *len;
     const int32_t rest = l > p ? l - p - 1 : 0;
     *ticks += 2 * uint64_t(rest);
@@ -340,22 +341,29 @@ struct cutfilter {
     const bool usebits = !bits.empty() || (words && double(rest) * words <= double(restlists));
     const double cost = usebits ? double(rest) * words + (bits.empty() ? double(restlists) : 0.0)
                                 : double(restlists) + (stamp.empty() ? double(r->nclq) : 0.0);
-    if (scan <= cost) {
+    if (scanonly || scan <= cost) {
       scan_step(p, len, work, marks, lst, nl);
-      return 0;
+      return;
     }
     try {
       if (usebits) {
         if (bits.empty()) make_bits(p, l, work);
-        bit_step(p, len, work, lst, nl);
-      } else {
-        if (stamp.empty()) stamp.assign(size_t(r->nclq), -1);
-        list_step(p, len, work, lst, nl);
+      } else if (stamp.empty()) {
+        stamp.assign(size_t(r->nclq), -1);
       }
     } catch (const std::bad_alloc &) {
-      return 1001;
+      // Without the memory the scan does the same steps.
+      scanonly = true;
+      bits = {};
+      fbits = {};
+      stamp = {};
+      scan_step(p, len, work, marks, lst, nl);
+      return;
     }
-    return 0;
+    if (usebits)
+      bit_step(p, len, work, lst, nl);
+    else
+      list_step(p, len, work, lst, nl);
   }
 
   void scan_step(int32_t p, int32_t *len, int32_t *work, int32_t *marks, const int32_t *lst, int32_t nl) {
@@ -510,10 +518,7 @@ int mippre_extend_clique_for_cut(vntenv *env, const cliquetable *t, const double
   cutfilter filter(r);
   int32_t p = 1;
   while (l > c && p < l && int64_t(p) < stop) {
-    if (filter.step(p, &l, work, marks, counter, &ticks)) {
-      detclock_charge(clock, ticks);
-      return 1001;
-    }
+    filter.step(p, &l, work, marks, counter, &ticks);
     ++p;
   }
   // Entries past the final position were never accepted.
