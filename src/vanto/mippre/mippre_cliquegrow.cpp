@@ -287,6 +287,178 @@ int mippre_grow_cliques(vntenv *env, vntlp *, mipstate *s, double start, double 
   return mippre_grow_cliques(&r, start, tlim, worklimit);
 }
 
+namespace {
+
+// The filter steps of the extension for cuts. A step keeps the candidates
+// after position p that share a clique with work[p]. Scanning the members
+// of the cliques of work[p] (what mippre_clique_filter_step does) costs the
+// sum of their sizes, which on set-partitioning rows of many thousand
+// columns is far more than the candidates left; the step then tests each
+// candidate instead: through a bit set of its cliques when the table has
+// few cliques, or through its list of cliques against the cliques of
+// work[p] stamped. Every way keeps the same candidates in the same order,
+// and the work counter and the clock are charged what the scan charges, so
+// the limits, the clock and the cuts do not depend on the way taken.
+struct cutfilter {
+  const cliquetable *r;
+  int32_t words = 0;              // 64-bit words of a bit set, 0: no bit sets
+  std::vector<uint64_t> bits;     // per position of work, `words` words
+  std::vector<int32_t> stamp;     // per clique: the last step that marked it
+  std::vector<uint64_t> fbits;    // the bit set of work[p]
+  int64_t restlists = -1;         // sum of the list lengths after p (-1: unknown)
+  bool scanonly = false;          // no memory for bit sets or stamps
+
+  explicit cutfilter(const cliquetable *t) : r(t) {
+    if (r->nclq <= 512) words = (r->nclq + 63) / 64;
+  }
+
+  int32_t listlen(int32_t lit) const {
+    int32_t nl = 0;
+    list_of(r, lit, &nl);
+    return nl;
+  }
+
+  // One step at p over work[0 .. *len); marks as for the scan.
+  void step(int32_t p, int32_t *len, int32_t *work, int32_t *marks, double *counter, uint64_t *ticks) {
+    const int32_t l = *len;
+    const int32_t rest = l > p ? l - p - 1 : 0;
+    *ticks += 2 * uint64_t(rest);
+    int32_t nl = 0;
+    const int32_t *lst = list_of(r, work[p], &nl);
+    double scan = 0.0;
+    for (int32_t e = 0; e < nl; ++e) {
+      const int32_t sz = r->size[lst[e]];
+      *counter += sz;
+      *ticks += 3 + 2 * uint64_t(sz);
+      scan += sz;
+    }
+    if (restlists < 0 && bits.empty()) {
+      restlists = 0;
+      for (int32_t q = p + 1; q < l; ++q) restlists += listlen(work[q]);
+    }
+    // Bit sets once they pay for themselves against the lists (built once,
+    // their cost is then a word or a few per candidate).
+    const bool usebits = !bits.empty() || (words && double(rest) * words <= double(restlists));
+    const double cost = usebits ? double(rest) * words + (bits.empty() ? double(restlists) : 0.0)
+                                : double(restlists) + (stamp.empty() ? double(r->nclq) : 0.0);
+    if (scanonly || scan <= cost) {
+      scan_step(p, len, work, marks, lst, nl);
+      return;
+    }
+    try {
+      if (usebits) {
+        if (bits.empty()) make_bits(p, l, work);
+      } else if (stamp.empty()) {
+        stamp.assign(size_t(r->nclq), -1);
+      }
+    } catch (const std::bad_alloc &) {
+      // Without the memory the scan does the same steps.
+      scanonly = true;
+      bits = {};
+      fbits = {};
+      stamp = {};
+      scan_step(p, len, work, marks, lst, nl);
+      return;
+    }
+    if (usebits)
+      bit_step(p, len, work, lst, nl);
+    else
+      list_step(p, len, work, lst, nl);
+  }
+
+  void scan_step(int32_t p, int32_t *len, int32_t *work, int32_t *marks, const int32_t *lst, int32_t nl) {
+    const int32_t n = r->ncols;
+    const int32_t l = *len;
+    for (int32_t q = p + 1; q < l; ++q) marks[node_of(work[q], n)] = 0;
+    for (int32_t e = 0; e < nl; ++e) {
+      const int32_t h = lst[e];
+      const int32_t sz = r->size[h];
+      for (int32_t q = 0; q < sz; ++q) {
+        int32_t &mk = marks[node_of(r->members[h][q], n)];
+        if (mk == 0) mk = 1;
+      }
+    }
+    compact(p, len, work, [&](int32_t q) {
+      int32_t &mk = marks[node_of(work[q], n)];
+      const bool k = mk == 1;
+      mk = -1;
+      return k;
+    });
+  }
+
+  void make_bits(int32_t p, int32_t l, const int32_t *work) {
+    bits.assign(size_t(l) * size_t(words), 0);
+    fbits.assign(size_t(words), 0);
+    for (int32_t q = p + 1; q < l; ++q) {
+      int32_t nl = 0;
+      const int32_t *lst = list_of(r, work[q], &nl);
+      uint64_t *b = &bits[size_t(q) * size_t(words)];
+      for (int32_t e = 0; e < nl; ++e)
+        if (r->size[lst[e]] > 0) b[lst[e] >> 6] |= uint64_t(1) << (lst[e] & 63);
+    }
+  }
+
+  void bit_step(int32_t p, int32_t *len, int32_t *work, const int32_t *lst, int32_t nl) {
+    std::fill(fbits.begin(), fbits.end(), 0);
+    for (int32_t e = 0; e < nl; ++e)
+      if (r->size[lst[e]] > 0) fbits[size_t(lst[e] >> 6)] |= uint64_t(1) << (lst[e] & 63);
+    const size_t w = size_t(words);
+    if (w == 1) {  // the common case of a small table, without the generic loop
+      const uint64_t f = fbits[0];
+      const int32_t l = *len;
+      int32_t keep = p + 1;
+      for (int32_t q = p + 1; q < l; ++q) {
+        const uint64_t b = bits[size_t(q)];
+        if (!(b & f)) continue;
+        bits[size_t(keep)] = b;
+        work[keep++] = work[q];
+      }
+      *len = keep;
+      return;
+    }
+    compact(p, len, work, [&](int32_t q) {
+      const uint64_t *b = &bits[size_t(q) * w];
+      for (size_t k = 0; k < w; ++k)
+        if (b[k] & fbits[k]) return true;
+      return false;
+    });
+  }
+
+  void list_step(int32_t p, int32_t *len, int32_t *work, const int32_t *lst, int32_t nl) {
+    for (int32_t e = 0; e < nl; ++e)
+      if (r->size[lst[e]] > 0) stamp[size_t(lst[e])] = p;
+    compact(p, len, work, [&](int32_t q) {
+      int32_t ql = 0;
+      const int32_t *qs = list_of(r, work[q], &ql);
+      for (int32_t e = 0; e < ql; ++e)
+        if (stamp[size_t(qs[e])] == p) return true;
+      return false;
+    });
+  }
+
+  // Keeps the candidates after p that `kept` accepts, in order, with their
+  // bit sets, or else the sum of their list lengths.
+  template <class F>
+  void compact(int32_t p, int32_t *len, int32_t *work, F kept) {
+    const int32_t l = *len;
+    const size_t w = size_t(words);
+    const bool movebits = !bits.empty();
+    int32_t keep = p + 1;
+    int64_t lists = 0;
+    for (int32_t q = p + 1; q < l; ++q) {
+      if (!kept(q)) continue;
+      if (movebits && keep != q)
+        std::copy(&bits[size_t(q) * w], &bits[size_t(q) * w] + w, &bits[size_t(keep) * w]);
+      if (!movebits) lists += listlen(work[q]);
+      work[keep++] = work[q];
+    }
+    restlists = movebits ? -1 : lists - (keep > p + 1 ? listlen(work[p + 1]) : 0);
+    *len = keep;
+  }
+};
+
+}  // namespace
+
 int mippre_extend_clique_for_cut(vntenv *env, const cliquetable *t, const double *lb, const double *ub, int32_t *work,
                                  int32_t *len, double threshold, int32_t limit, const double *x, const double *weights,
                                  double *keys, int32_t *marks, double *counter, detclock *clock) {
@@ -343,9 +515,10 @@ int mippre_extend_clique_for_cut(vntenv *env, const cliquetable *t, const double
   }
   l = keep;
   const int64_t stop = int64_t(c) + int64_t(limit);
+  cutfilter filter(r);
   int32_t p = 1;
   while (l > c && p < l && int64_t(p) < stop) {
-    mippre_clique_filter_step(t, p, &l, work, marks, counter, clock);
+    filter.step(p, &l, work, marks, counter, &ticks);
     ++p;
   }
   // Entries past the final position were never accepted.

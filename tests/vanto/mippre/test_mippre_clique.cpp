@@ -2,6 +2,10 @@
 // clique probing, equivalent literals, growth, dominated cliques, merging,
 // child tables and staged additions.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
 #include <pthread.h>
 
 #include <string>
@@ -443,6 +447,96 @@ TEST_F(Clq, ExtensionForACutFiltersByLpValuesAndKeepsSmallSums) {
     EXPECT_EQ(work[2], 4);
   }
   for (int32_t m : marks) EXPECT_EQ(m, -1);
+}
+
+// The extension by weights on tables of large cliques, where the filter
+// steps test the candidates through bit sets (few cliques, one or more
+// words) or stamped clique lists (many cliques) instead of scanning the
+// members: the same clique as the greedy definition (each candidate in
+// weight order joins when it shares a clique with every member after the
+// first), and the work counter as a scan of the members charges.
+TEST_F(Clq, ExtensionByWeightsOnLargeCliquesMatchesTheGreedyDefinition) {
+  struct Case {
+    int32_t n, nclq, size, limit, freeevery;  // columns j with j % freeevery != 0 fixed for the extension
+  } cases[] = {{400, 20, 150, 2100000000, 1}, {400, 20, 150, 5, 1},     {300, 150, 120, 2100000000, 1},
+               {300, 150, 120, 2100000000, 9}, {300, 700, 60, 2100000000, 1}, {300, 700, 60, 2100000000, 9},
+               {300, 700, 60, 7, 1},           {60, 40, 25, 2100000000, 1},     {3000, 150, 80, 2100000000, 30},
+               {20000, 600, 170, 2100000000, 50}};
+  std::mt19937 rng(12345);
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(testing::Message() << "n " << cs.n << " cliques " << cs.nclq << " limit " << cs.limit << " free every " << cs.freeevery);
+    mippre_free_clique_table(&t, nullptr);
+    mippre_free_aggregation(&uf);
+    std::vector<Lits> cl;
+    std::vector<int32_t> cols(size_t(cs.n));
+    std::vector<int> pol(size_t(cs.n));  // one polarity per column: weights order the candidates fully
+    for (int32_t j = 0; j < cs.n; ++j) cols[size_t(j)] = j, pol[size_t(j)] = rng() % 5 != 0;
+    for (int32_t k = 0; k < cs.nclq; ++k) {
+      std::shuffle(cols.begin(), cols.end(), rng);
+      Lits c;
+      for (int32_t q = 0; q < cs.size; ++q) c.push_back(clq_lit(cols[size_t(q)], pol[size_t(cols[size_t(q)])]));
+      cl.push_back(c);
+    }
+    table(cs.n, cl);
+    const cliquetable *r = t;
+    // Literal -> its live cliques, from the members.
+    std::map<int32_t, std::set<int32_t>> in;
+    double worksum = 0;
+    for (int32_t k = 0; k < r->nclq; ++k)
+      for (int32_t q = 0; q < r->size[k]; ++q) in[r->members[k][q]].insert(k);
+    auto work_of = [&](int32_t lit) {
+      double w = 0;
+      for (int32_t k : in[lit]) w += r->size[k];
+      return w;
+    };
+    auto adjacent = [&](int32_t a, int32_t b) {
+      for (int32_t k : in[a])
+        if (in[b].count(k)) return true;
+      return false;
+    };
+    std::vector<double> w(size_t(cs.n)), elb(lb), eub(ub);
+    for (int32_t j = 0; j < cs.n; ++j) w[size_t(j)] = double(j * 7919 % cs.n) + 0.5;  // distinct
+    for (int32_t j = 0; j < cs.n; ++j)  // fixed: never join
+      if (j % 17 == 0 || j % cs.freeevery != 0) elb[size_t(j)] = eub[size_t(j)] = 0.0;
+    for (int32_t k = 0; k < r->nclq; k += std::max(1, r->nclq / 4)) {
+      if (r->size[k] < 2) continue;
+      const Lits base{r->members[k][0], r->members[k][1]};
+      // The greedy definition.
+      std::vector<int32_t> cand;
+      std::set<int32_t> seen(base.begin(), base.end());
+      for (int32_t h : in[base[0]])
+        for (int32_t q = 0; q < r->size[h]; ++q) {
+          const int32_t lit = r->members[h][q];
+          if (seen.insert(lit).second && elb[size_t(clq_col(lit))] != eub[size_t(clq_col(lit))]) cand.push_back(lit);
+        }
+      std::sort(cand.begin(), cand.end(),
+                [&](int32_t a, int32_t b) { return w[size_t(clq_col(a))] < w[size_t(clq_col(b))]; });
+      Lits expect = base;
+      for (int32_t lit : cand) {
+        if (int64_t(expect.size()) >= 2 + int64_t(cs.limit)) break;
+        bool ok = true;
+        for (size_t q = 1; q < expect.size() && ok; ++q) ok = adjacent(lit, expect[q]);
+        if (ok) expect.push_back(lit);
+      }
+      double expectwork = work_of(base[0]);
+      if (!cand.empty())
+        for (size_t q = 1; q < expect.size(); ++q) expectwork += work_of(expect[q]);
+      // The extension.
+      std::vector<int32_t> work(2 * size_t(cs.n) + 1), marks(2 * size_t(cs.n) + 1, -1);
+      std::vector<double> keys(2 * size_t(cs.n) + 1);
+      work[0] = base[0], work[1] = base[1];
+      int32_t len = 2;
+      double counter = 0;
+      ASSERT_EQ(mippre_extend_clique_for_cut(env, t, elb.data(), eub.data(), work.data(), &len, 0.0, cs.limit,
+                                             nullptr, w.data(), keys.data(), marks.data(), &counter, nullptr),
+                0);
+      EXPECT_EQ(Lits(work.begin(), work.begin() + len), expect) << "clique " << k;
+      EXPECT_EQ(counter, expectwork) << "clique " << k;
+      for (int32_t m : marks) ASSERT_EQ(m, -1);
+      worksum += counter;
+    }
+    EXPECT_GT(worksum, 0);
+  }
 }
 
 // ---- dominated cliques and merging ---------------------------------------------------

@@ -414,4 +414,37 @@ TEST_F(CliqueSeparator, ExtensionSkipsFixedColumnsAndKeepsTheGenerator) {
   EXPECT_EQ(separate().front().coef, cuts[0].coef);
 }
 
+
+TEST_F(CliqueSeparator, GrowthFromLiteralsDrawsFromItsOwnSeed) {
+  // x1 with the triangles {x1, x2, x3} and {x1, x4, x5}, all at 0.45: no
+  // clique of the table is near tight, so only the growth from x1 finds a
+  // cut (one allowed); the shuffle of its candidates x2..x5 (drawn from
+  // hidden 1124 + 2133) decides which triangle.
+  const std::vector<std::vector<int32_t>> cl = {{1, 2}, {1, 3}, {2, 3}, {1, 4}, {1, 5}, {4, 5}};
+  const std::vector<double> x = {0.45, 0.45, 0.45, 0.45, 0.45, 0};
+  std::vector<std::vector<int32_t>> seen;
+  for (int seed : {1, 2, 3, 4, 5, 6, 7, 8}) {
+    SCOPED_TRACE(seed);
+    ASSERT_EQ(VNTsetintparam(env, 1124, seed), 0);
+    // The triangle the draws pick: candidates in the order of x1's cliques.
+    util_set_seed(env, uint64_t(seed) + 2133u);
+    std::vector<int32_t> w = {1, 2, 3, 4, 5};
+    for (int32_t i = 4; i > 1; --i) std::swap(w[size_t(i)], w[size_t(1 + util_random_int(env) % i)]);
+    const std::vector<int32_t> expect = w[1] <= 3 ? std::vector<int32_t>{0, 1, 2} : std::vector<int32_t>{0, 3, 4};
+    for (uint64_t envseed : {11u, 12345u}) {
+      prepare(cl, x);
+      util_set_seed(env, envseed);
+      const std::vector<StoredCutRow> cuts = separate(1);
+      EXPECT_EQ(util_get_seed(env), envseed);
+      ASSERT_EQ(cuts.size(), 1u);
+      std::vector<int32_t> cols;
+      for (auto [j, a] : cuts[0].coef) cols.push_back(j);
+      EXPECT_EQ(cols, expect);
+      seen.push_back(cols);
+    }
+  }
+  // Both triangles come up over the seeds.
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::unique(seen.begin(), seen.end()) - seen.begin(), 2);
+}
 }  // namespace
