@@ -139,9 +139,6 @@ mcfnetworklist *cut_mcf_list_create();
 // ---- the solver state's slot ---------------------------------------------
 // The list the state uses (its own or its owner's), null before detection.
 const mcfnetworklist *mip_state_mcf_networks(const mipstate *s);
-// Makes list the state's own list in use; a list shared with another state
-// is released, an owned one freed.
-void mip_state_set_mcf_networks(mipstate *s, mcfnetworklist *list);
 // Stores list unless the state already has one (another thread's
 // detection came first; list is then freed); returns the list in use.
 const mcfnetworklist *mip_state_offer_mcf_networks(mipstate *s, mcfnetworklist *list);

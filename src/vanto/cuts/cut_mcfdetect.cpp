@@ -255,6 +255,15 @@ int cut_mcf_find_commodities(mcfdetectdata *d, int *giveup, detclock *clock) {
   int64_t nflowcols = 0;
   size_t maxrows = 0;
   int64_t work = 0;
+  // Commodity k leaves the model with its rows.
+  auto drop = [&](int32_t k, std::vector<int32_t> &rows) {
+    int32_t rr = 0;
+    int64_t cc = 0;
+    std::vector<int32_t> copy = rows;
+    rows.clear();
+    cut_mcf_delete_commodity(d, k, copy.data(), int32_t(copy.size()), &rr, &cc, clock);
+    nflowcols -= cc;
+  };
   for (int32_t q = 0; q < d->nflowcands; ++q) {
     int32_t r = d->flowcands[q];
     if (ws->rhs[r] == 0.0) continue;
@@ -302,24 +311,11 @@ int cut_mcf_find_commodities(mcfdetectdata *d, int *giveup, detclock *clock) {
       inv = bestinv;
     }
     maxrows = std::max(maxrows, rows.size());
-    if (rows.size() < 4 || 0.5 * double(maxrows) > double(rows.size())) {
-      int32_t rr = 0;
-      int64_t cc = 0;
-      std::vector<int32_t> copy = rows;
-      rows.clear();
-      cut_mcf_delete_commodity(d, k, copy.data(), int32_t(copy.size()), &rr, &cc, clock);
-      nflowcols -= cc;
-    }
+    if (rows.size() < 4 || 0.5 * double(maxrows) > double(rows.size())) drop(k, rows);
   }
   for (int32_t k = d->ncommodities - 1; k >= 0; --k) {
     std::vector<int32_t> &rows = comrows[size_t(k)];
-    if (rows.empty() || !(double(rows.size()) < 0.5 * double(maxrows))) continue;
-    int32_t rr = 0;
-    int64_t cc = 0;
-    std::vector<int32_t> copy = rows;
-    rows.clear();
-    cut_mcf_delete_commodity(d, k, copy.data(), int32_t(copy.size()), &rr, &cc, clock);
-    nflowcols -= cc;
+    if (!rows.empty() && double(rows.size()) < 0.5 * double(maxrows)) drop(k, rows);
   }
   // Trailing empty commodities leave the numbering.
   while (d->ncommodities > 0 && comrows[size_t(d->ncommodities - 1)].empty()) {

@@ -388,15 +388,6 @@ void mip_state_release_mcf_networks(mipstate *s) {
   }
 }
 
-void mip_state_set_mcf_networks(mipstate *s, mcfnetworklist *list) {
-  mip_state_release_mcf_networks(s);
-  mipsharedslot *own = &s->slots[MIP_SLOT_MCF];
-  if (own->made) pthread_mutex_lock(&own->mutex);
-  own->object = list;
-  own->refcount = list ? 1 : 0;
-  if (own->made) pthread_mutex_unlock(&own->mutex);
-}
-
 const mcfnetworklist *mip_state_offer_mcf_networks(mipstate *s, mcfnetworklist *list) {
   mipsharedslot *sl = mcf_owner_slot(s);
   bool taken = false;

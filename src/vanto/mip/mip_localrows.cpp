@@ -247,23 +247,6 @@ std::vector<int32_t> mip_localrows_lp_rows(const mipstate *state, const vntlp *n
   return it == t->bylp.end() ? std::vector<int32_t>{} : it->second.lprows;
 }
 
-std::vector<miplocalrow> mip_localrows_of_node(const vntlp *lp, int64_t seqnum) {
-  std::vector<miplocalrow> out;
-  localtable *t = table_of(lp);
-  if (!t) return out;
-  std::lock_guard<std::mutex> g(t->mu);
-  if (auto f = t->full.find(seqnum); f != t->full.end() && f->second)
-    for (const rowptr &r : *f->second) out.push_back(*r);
-  return out;
-}
-
-int64_t mip_localrows_made(const vntlp *lp) {
-  localtable *t = table_of(lp);
-  if (!t) return 0;
-  std::lock_guard<std::mutex> g(t->mu);
-  return t->made;
-}
-
 void mip_localrows_free(mipstate *state) {
   if (!state || !state->localrows) return;
   delete static_cast<localtable *>(state->localrows);

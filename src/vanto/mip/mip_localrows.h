@@ -57,10 +57,6 @@ int32_t mip_localrows_violated_from(const vntlp *lp, const vntlp *nodelp, int32_
 // The LP rows of the local rows that the node LP of the state's search
 // holds now (empty without any).
 std::vector<int32_t> mip_localrows_lp_rows(const mipstate *state, const vntlp *nodelp);
-// Rows of the open node with number seqnum (copies).
-std::vector<miplocalrow> mip_localrows_of_node(const vntlp *lp, int64_t seqnum);
-// Rows made in this search (for statistics and tests).
-int64_t mip_localrows_made(const vntlp *lp);
 
 // Frees the table of the state (nothing without one).
 void mip_localrows_free(mipstate *state);
