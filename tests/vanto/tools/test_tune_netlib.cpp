@@ -258,8 +258,11 @@ TEST_F(TuneNetlib, CallbackAbortAndLimits) {
   EXPECT_EQ(tunestat, VNT_TUNE_TILIM);
   EXPECT_LE(r.calls, 2);
 
-  // The tick limit of the call: status 3.
+  // The tick limit of the call: status 3. The overall time limit goes back
+  // up first: on a slow machine 0.05 s would cut the runs short before they
+  // spend the ticks, and the call would end without reaching either limit.
   ASSERT_EQ(VNTsettuningcallbackfunc(env, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 1000.0), 0);
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_DETTILIM, 1.0), 0);
   out.clear();
   EXPECT_EQ(tune_files(f, &tunestat), 0) << errors;
