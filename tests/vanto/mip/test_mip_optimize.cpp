@@ -311,6 +311,28 @@ TEST_F(MipOpt, AllocationFailuresThenAFreshSolve) {
 
 // Outcomes decided at the root.
 TEST_F(MipOpt, RootOutcomes) {
+  // A 3x3 assignment: its LP relaxation has an integral optimum, so the
+  // root settles it.
+  Milp asg;
+  asg.obj = {1, 5, 9, 6, 2, 7, 8, 9, 3};  // the diagonal is the one cheapest assignment
+  asg.lb.assign(9, 0.0);
+  asg.ub.assign(9, 1.0);
+  asg.types = "BBBBBBBBB";
+  for (int i = 0; i < 3; ++i) {
+    std::vector<double> worker(9, 0.0), task(9, 0.0);
+    for (int k = 0; k < 3; ++k) worker[size_t(3 * i + k)] = task[size_t(3 * k + i)] = 1.0;
+    asg.rows.push_back(worker);
+    asg.rows.push_back(task);
+  }
+  asg.sense = "EEEEEE";
+  asg.rhs.assign(6, 1.0);
+  ASSERT_NO_FATAL_FAILURE(load(asg));
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 101);
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_DOUBLE_EQ(z, 6.0);
+
   // Infeasible root LP.
   Milp inf;
   inf.obj = {1, 1};
