@@ -2,6 +2,7 @@
 // LP's share of them.
 #include "mip/mip_localrows.h"
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -156,6 +157,35 @@ int mip_localrows_add_current(vntenv *env, vntlp *lp, vntlp *nodelp, const miplo
   if (int st = add_to_lp(env, nodelp, *r, ++t->made, sh)) return st;
   sh.rows.push_back(r);
   return 0;
+}
+
+int32_t mip_child_cuts_to_bounds(const char *ctype, std::vector<miplocalrow> *rows,
+                                 std::vector<std::tuple<int32_t, char, double>> *bounds) {
+  int32_t count = 0;
+  size_t kept = 0;
+  for (size_t k = 0; k < rows->size(); ++k) {
+    miplocalrow &r = (*rows)[k];
+    bool converted = false;
+    if (r.ind.size() == 1 && ctype && std::fabs(r.val[0]) >= 1e-10) {
+      const int32_t j = r.ind[0];
+      const double a = r.val[0];
+      char sense = r.sense;
+      if (a < 0 && sense != 'E') sense = sense == 'L' ? 'G' : 'L';
+      const double q = r.rhs / a, f = std::floor(q + 1e-10);
+      if ((ctype[j] == 'B' || ctype[j] == 'I') && q - f <= 1e-10) {
+        if (sense == 'L' || sense == 'E') bounds->emplace_back(j, 'U', f);
+        if (sense == 'G' || sense == 'E') bounds->emplace_back(j, 'L', f);
+        converted = true;
+        ++count;
+      }
+    }
+    if (!converted) {
+      if (kept != k) (*rows)[kept] = std::move(r);
+      ++kept;
+    }
+  }
+  rows->resize(kept);
+  return count;
 }
 
 int mip_localrows_add_child(vntlp *lp, int64_t seqnum, const miplocalrow &row) {
