@@ -53,8 +53,7 @@ localtable *table_of(const vntlp *lp) {
   return s ? static_cast<localtable *>(s->localrows) : nullptr;
 }
 
-localtable *table_make(vntlp *lp) {
-  mipstate *s = state_of(lp);
+localtable *table_make(mipstate *s) {
   if (!s) return nullptr;
   std::lock_guard<std::mutex> g(g_create);
   if (!s->localrows) s->localrows = new (std::nothrow) localtable;
@@ -146,7 +145,7 @@ int unload(vntenv *env, vntlp *nodelp, lpshare &sh) {
 }  // namespace
 
 int mip_localrows_add_current(vntenv *env, vntlp *lp, vntlp *nodelp, const miplocalrow &row) {
-  localtable *t = table_make(lp);
+  localtable *t = table_make(state_of(lp));
   if (!t || !nodelp) return 1001;
   std::lock_guard<std::mutex> g(t->mu);
   rowptr r = std::make_shared<const miplocalrow>(row);
@@ -189,7 +188,11 @@ int32_t mip_child_cuts_to_bounds(const char *ctype, std::vector<miplocalrow> *ro
 }
 
 int mip_localrows_add_child(vntlp *lp, int64_t seqnum, const miplocalrow &row) {
-  localtable *t = table_make(lp);
+  return mip_localrows_add_child(state_of(lp), seqnum, row);
+}
+
+int mip_localrows_add_child(mipstate *state, int64_t seqnum, const miplocalrow &row) {
+  localtable *t = table_make(state);
   if (!t) return 1001;
   std::lock_guard<std::mutex> g(t->mu);
   t->extra[seqnum].push_back(std::make_shared<const miplocalrow>(row));

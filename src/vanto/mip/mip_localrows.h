@@ -40,6 +40,8 @@ int mip_localrows_add_current(vntenv *env, vntlp *lp, vntlp *nodelp, const miplo
 // A branching row of the prepared child with node number seqnum (on top of
 // what it inherits). 0 or 1001.
 int mip_localrows_add_child(vntlp *lp, int64_t seqnum, const miplocalrow &row);
+// The same on the solver state of the search.
+int mip_localrows_add_child(mipstate *state, int64_t seqnum, const miplocalrow &row);
 
 // Singleton rows of a user child become bounds of the child: a row
 // a x <= r or a x = r (after the mirror of a negative a: x >= r/a) with one
