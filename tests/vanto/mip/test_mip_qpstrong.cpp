@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "mip/mip_sbtrials.h"
 #include "mip/mip_sos.h"
 #include "mip_testutil.h"
+#include "test_data_dir.h"
 #include "problem/prob_lp.h"
 #include "qp/qp_kernel.h"
 #include "qp/qp_store.h"
@@ -65,7 +67,8 @@ class QpStrongBranch : public MipEnv {
     EXPECT_EQ(VNTchgbds(env, c, 2, idx, lu, b), 0);
     EXPECT_EQ(VNTqpopt(env, c), 0);
     double z = 0;
-    if (VNTgetstat(env, c) == VNT_STAT_INFEASIBLE)
+    const int cs = VNTgetstat(env, c);
+    if (cs == VNT_STAT_INFEASIBLE || cs == VNT_STAT_INForUNBD)
       z = VNTgetobjsen(env, c) * 1e75;
     else
       EXPECT_EQ(VNTgetobjval(env, c, &z), 0);
@@ -321,6 +324,57 @@ TEST_F(QpStrongBranch, Errors) {
   const int list[] = {0};
   double d = 0, u = 0;
   EXPECT_EQ(VNTstrongbranch(env, lp, list, 1, &d, &u, 10), 1252);
+}
+
+// Maros-Meszaros QPs: for up to five fractional basic columns each, both
+// children agree with the re-solve of the child QP from scratch, and the
+// node's KKT problem is left bit for bit.
+class QpStrongBranchMarosMeszaros : public QpStrongBranch {};
+
+TEST_F(QpStrongBranchMarosMeszaros, ChildrenAgreeWithResolves) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty() || !std::filesystem::exists(std::filesystem::path(dir) / "qp"))
+    GTEST_SKIP() << "QP data set not found (VANTO_DATA_DIR or ../shared/data)";
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_QPMETHOD, 2), 0);
+  int done = 0;
+  for (const char *name : {"hs118", "qafiro", "dualc1", "cvxqp1_s", "qpcblend", "qadlittl", "qsc205", "qshare2b"}) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path f = std::filesystem::path(dir) / "qp" / (std::string(name) + ".qps");
+    if (!std::filesystem::exists(f)) continue;
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, name);
+    ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0) << joined(errors);
+    ASSERT_EQ(VNTqpopt(env, lp), 0);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
+    std::vector<int> cstat(static_cast<size_t>(n)), rstat(static_cast<size_t>(m) + 1);
+    ASSERT_EQ(VNTgetbase(env, lp, cstat.data(), rstat.data()), 0);
+    std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+    ASSERT_EQ(VNTgetlb(env, lp, lb.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetub(env, lp, ub.data(), 0, n - 1), 0);
+    std::vector<int32_t> cand;
+    for (int j = 0; j < n && cand.size() < 5; ++j) {
+      const double v = x(j), fr = v - std::floor(v);
+      if (cstat[size_t(j)] == VNT_BASIC && fr > 0.01 && fr < 0.99) cand.push_back(j);
+    }
+    if (cand.empty()) continue;
+    const std::string before = kkt_bytes();
+    std::vector<double> down, up;
+    ASSERT_EQ(run(cand, down, up, nullptr, nullptr, 1000000), 0) << joined(errors);
+    EXPECT_EQ(kkt_bytes(), before);
+    for (size_t k = 0; k < cand.size(); ++k) {
+      const int j = cand[k];
+      SCOPED_TRACE(j);
+      const double fl = std::floor(x(j));
+      const double rd = resolve(j, lb[size_t(j)], std::max(lb[size_t(j)], fl));
+      const double ru = resolve(j, std::min(ub[size_t(j)], fl + 1), ub[size_t(j)]);
+      EXPECT_NEAR(down[k], rd, 1e-6 * std::fmax(1, std::fabs(rd)));
+      EXPECT_NEAR(up[k], ru, 1e-6 * std::fmax(1, std::fabs(ru)));
+    }
+    ++done;
+  }
+  if (done == 0) GTEST_SKIP() << "no QP instance with fractional basic columns";
 }
 
 }  // namespace
