@@ -6,7 +6,8 @@
 //   2. read as a SAV file into a problem through VNTreadcopyprob.
 // Seeds: when VANTO_FUZZ_SAV_SEEDS names a directory, the initialisation
 // writes SAV files of a few small problems there (fuzz/run.sh passes its
-// corpus directory).
+// corpus directory), among them files with a general and a diagonal Q and
+// with named quadratic constraints.
 // Oracle: no crash, no undefined behaviour, no leak, no allocation larger
 // than the input allows; a failed item reader hands nothing out.
 #include <cstdint>
@@ -170,6 +171,26 @@ void write_seeds(const char *dir) {
   const int cstat[] = {1, 0, 0, 0}, rstat[] = {0, 1};
   VNTcopybase(env, lp, cstat, rstat);
   VNTsavwrite(env, lp, (base + "2.sav").c_str());
+  // The QP-data section: a general Q (range column included), then a
+  // diagonal Q with named quadratic constraints, then the constraints alone.
+  const int qb[] = {0, 2, 3, 4}, qc[] = {2, 1, 1, 1}, qi[] = {0, 1, 0, 2, 3};
+  const double qv[] = {2, 1, 1, 4, 0.5};
+  VNTcopyquad(env, lp, qb, qc, qi, qv);
+  VNTsavwrite(env, lp, (base + "4.sav").c_str());
+  const double qd[] = {1, 0, 3, 2};
+  VNTcopyqpsep(env, lp, qd);
+  const int li[] = {0, 2}, ti[] = {0, 1, 1}, tj[] = {0, 1, 2};
+  const double lv[] = {1, -1}, tv[] = {1, 2, -0.5};
+  VNTaddqconstr(env, lp, 2, 3, 6, 'L', li, lv, ti, tj, tv, "qa");
+  VNTaddqconstr(env, lp, 1, 1, -1, 'G', li, lv, ti, ti, tv, "qb");
+  VNTsavwrite(env, lp, (base + "5.sav").c_str());
+  VNTfreeprob(env, &lp);
+  lp = VNTcreateprob(env, &st, "seedq");
+  if (!lp) return;
+  VNTcopylpwnames(env, lp, 3, 2, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, rng, const_cast<char **>(cols),
+                  const_cast<char **>(rows));
+  VNTaddqconstr(env, lp, 2, 3, 6, 'L', li, lv, ti, tj, tv, nullptr);
+  VNTsavwrite(env, lp, (base + "6.sav").c_str());
   VNTfreeprob(env, &lp);
   // Items no section of a model file holds yet.
   savcodec c{};

@@ -1,11 +1,13 @@
 // VNTstrongbranch and its fixed-width members: the checks of the exported
-// entry, then strong-branching trials on every listed column of the LP.
+// entry, then strong-branching trials on every listed column of the LP, or
+// of the QP through qp_strong_branch.
 #include <algorithm>
 #include <vector>
 
 #include "base/env.h"
 #include "base/env_optentry.h"
 #include "base/msg.h"
+#include "mip/mip_qpstrong.h"
 #include "mip/mip_sbtrials.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
@@ -21,7 +23,6 @@ int strongbranch_core(vntenv *env, vntlp *lp, const int *list, int count, double
   if (!prob_resolve_fixed(&lp)) return 1009;  // a fixed type works on its fixed LP
   if (int st = prob_complete(env, lp)) return st;
   if (prob_is_mip(lp)) return 1017;
-  if (prob_is_qp(lp)) return 1018;
   if (prob_is_qcp(lp)) return 1031;
   if (count < 0) return 1003;
   if (count == 0) {
@@ -29,6 +30,13 @@ int strongbranch_core(vntenv *env, vntlp *lp, const int *list, int count, double
     return 0;
   }
   if (!list || !down || !up) return 1004;
+  if (prob_is_qp(lp)) {
+    // A QP node: trials of the dual QP simplex, no SOS branches, no counts,
+    // no early stop, with the user's objective limits.
+    std::vector<int32_t> cols(list, list + count);
+    return qp_strong_branch(env, lp, nullptr, nullptr, cols.data(), 0.0, count, down, up, nullptr, nullptr, nullptr,
+                            nullptr, 0, nullptr, nullptr, nullptr, nullptr, itlim, SB_NO_LOOKAHEAD, 0, nullptr);
+  }
   sbargs a;
   std::vector<int32_t> cols(list, list + count);
   a.cols = cols.data();

@@ -63,6 +63,16 @@ int qp_ratio_select(const qpratiotest *r, const vntlp *kkt, double *harris, int 
 int qp_ratio_test(vntenv *env, qpratiotest *r, vntlp *kkt, int a, const workvec *alpha, int entering, double b,
                   double c);
 
+// Estimate of the objective change when basic primal column j moves to
+// target (direction -1 down, +1 up): one ratio test along the reduced-cost
+// column rccol = E + j, whose FTRAN is alpha, preferring j's position with
+// its limit on that side replaced by the target for the call. 1e75 when no
+// basic variable blocks the move (or j is not basic), 0 for a negative
+// step, else a t (target - x_j + alpha_j a t / 2). The caller sets r->tol
+// and, outside the dual method, the infeasibility-mode limits.
+void qp_branch_estimate(vntenv *env, qpratiotest *r, vntlp *kkt, int direction, const workvec *alpha, int rccol,
+                        double target, double *estimate);
+
 // ---- basis change and refactorization ----
 // Leaving position -1 is a bound move of the entering column. 0, 9003 (the
 // caller rejects the step) or an error of the factor update or of the

@@ -21,6 +21,7 @@
 struct vntenv;
 struct vntlp;
 struct qfactor;
+struct detclock;
 
 struct qmatrix {
   int64_t qnzcap;
@@ -112,6 +113,11 @@ int64_t qp_count_q_nonzeros(vntenv *env, vntlp *lp);
 int32_t qp_count_q_columns(const vntlp *lp);
 int qp_getquad_checked(vntenv *env, vntlp *lp, int64_t *nzcnt, int64_t *qmatbeg, int32_t *qmatind,
                        double *qmatval, int64_t qmatspace, int64_t *surplus, int32_t begin, int32_t end);
+
+// 0.5 x'Qx for a point x of the structural columns (in the problem's
+// unscaled terms; a scaled stored Q is multiplied back by the factors);
+// 0 without Q. In the general form columns with |x_j| <= 1e-13 are left out.
+double qp_quad_objective_value(const vntlp *lp, const double *x, detclock *clock);
 
 // Test aid: checks the seven invariants of lp's Q; 0 when they hold, else
 // the number of the first one that fails (text in *why when given).

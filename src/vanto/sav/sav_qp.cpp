@@ -92,7 +92,11 @@ int write_q(savcodec *c, const vntlp *lp) {
 }
 
 // Counts and positions are held against each other and the problem before
-// Q is loaded; a negative count skips the item without loading.
+// Q is loaded: counts beyond the bytes left are a short file (1561), a
+// dimension below the column count, a column block outside the values read
+// or a row index outside the columns are values that cannot be interpreted
+// (1564). A negative count or dimension skips the item without loading (the
+// reader's extra-data warning follows).
 int read_q(savcodec *c, vntenv *env, vntlp *lp) {
   int st = sav_read_begin_element(c, SAV_TAG_QOBJ);
   int64_t nq = 0;
@@ -104,7 +108,8 @@ int read_q(savcodec *c, vntenv *env, vntlp *lp) {
   if (st) return st;
   if (nq < 0 || N < 0) return sav_read_end_element(c, SAV_TAG_QOBJ);
   const int32_t n = prob_num_cols(lp);
-  if (N < n || nq > sav_bytes_left(c) || N > sav_bytes_left(c)) return SAV_ERR_DATA;
+  if (N < n) return SAV_ERR_VALUE;
+  if (nq > sav_bytes_left(c) || N > sav_bytes_left(c)) return SAV_ERR_DATA;
   const size_t cols = general ? size_t(N) : 0, ents = general ? size_t(nq) : 0;
   std::vector<int64_t> beg(cols + 1);
   std::vector<int32_t> cnt(cols + 1), ind(ents + 1);
@@ -113,10 +118,21 @@ int read_q(savcodec *c, vntenv *env, vntlp *lp) {
   if (!st) st = sav_read_int_array(c, int64_t(cols), cnt.data());
   if (!st) st = sav_read_int_array(c, int64_t(ents), ind.data());
   if (!st) st = sav_read_double_array(c, nq, val.data(), -1);
-  if (!st && !general && nq < n) st = SAV_ERR_DATA;
-  for (int32_t j = 0; general && !st && j < n; ++j)
-    if (beg[size_t(j)] < 0 || cnt[size_t(j)] < 0 || beg[size_t(j)] > nq || cnt[size_t(j)] > nq - beg[size_t(j)])
-      st = SAV_ERR_DATA;
+  if (!st && !general && nq < n) st = SAV_ERR_VALUE;
+  for (int32_t j = 0; general && !st && j < N; ++j) {
+    const int64_t b = beg[size_t(j)], k = cnt[size_t(j)];
+    if (b < 0 || k < 0 || b > nq || k > nq - b) {
+      st = SAV_ERR_VALUE;
+      break;
+    }
+    // Only the structural columns' entries are loaded; their rows must be
+    // structural columns too.
+    for (int64_t p = b; j < n && p < b + k; ++p)
+      if (ind[size_t(p)] < 0 || ind[size_t(p)] >= n) {
+        st = SAV_ERR_VALUE;
+        break;
+      }
+  }
   if (!st) {
     const int lst = general ? qp_copyquad_checked(env, lp, beg.data(), cnt.data(), ind.data(), val.data())
                             : VNTcopyqpsep(env, lp, val.data());
@@ -155,7 +171,7 @@ struct qcread {
 };
 
 // Reads one constraint and appends it to the store being filled; columns
-// outside the problem give 1561.
+// outside the problem or an unknown sense give 1564.
 int read_qconstr(savcodec *c, int64_t, void *user) {
   qcread *r = static_cast<qcread *>(user);
   int32_t lc = 0, *li = nullptr, *qr = nullptr, *qc = nullptr;
@@ -169,10 +185,10 @@ int read_qconstr(savcodec *c, int64_t, void *user) {
   if (!st) st = sav_read_double(c, &rhs);
   if (!st) st = sav_read_end_element(c, SAV_TAG_QCONSTR);
   for (int32_t k = 0; !st && k < lc; ++k)
-    if (li[k] < 0 || li[k] >= r->ncols) st = SAV_ERR_DATA;
+    if (li[k] < 0 || li[k] >= r->ncols) st = SAV_ERR_VALUE;
   for (int64_t k = 0; !st && k < qn; ++k)
-    if (qr[k] < 0 || qr[k] >= r->ncols || qc[k] < 0 || qc[k] >= r->ncols) st = SAV_ERR_DATA;
-  if (!st && sense != 'L' && sense != 'G' && sense != 'E') st = SAV_ERR_DATA;
+    if (qr[k] < 0 || qr[k] >= r->ncols || qc[k] < 0 || qc[k] >= r->ncols) st = SAV_ERR_VALUE;
+  if (!st && sense != 'L' && sense != 'G' && sense != 'E') st = SAV_ERR_VALUE;
   if (!st)
     st = qcp_store_append(r->store, 0, lc, qn, sense, li, rhs, lv, qr, qc, qv, nullptr, env_clock(r->env));
   mem_free(&li);
@@ -183,12 +199,14 @@ int read_qconstr(savcodec *c, int64_t, void *user) {
   return st;
 }
 
-// The store read replaces the problem's; names must cover every constraint.
+// The store read replaces the problem's, an empty one included; names must
+// cover every constraint.
 int read_qconstrs(savcodec *c, vntenv *env, vntlp *lp) {
   int32_t n = 0;
   int st = sav_read_begin_element(c, SAV_TAG_QCONSTRS);
   if (!st) st = sav_read_int(c, &n);
-  if (!st && (n < 0 || n > sav_bytes_left(c))) st = SAV_ERR_DATA;
+  if (!st && n < 0) st = SAV_ERR_VALUE;
+  if (!st && n > sav_bytes_left(c)) st = SAV_ERR_DATA;
   if (st) return st;
   qcread r{qcp_store_create(&st), env, prob_num_cols(lp)};
   if (!st && !r.store) st = 1001;
@@ -199,7 +217,7 @@ int read_qconstrs(savcodec *c, vntenv *env, vntlp *lp) {
   nameset *names = nullptr;
   if (!st) st = sav_next_tag_is(c, SAV_TAG_NAMES, &yes);
   if (!st && yes) st = util_names_read_sav(c, &names);
-  if (!st && names && util_names_count(names) != n) st = SAV_ERR_DATA;
+  if (!st && names && util_names_count(names) != n) st = SAV_ERR_VALUE;
   if (!st) st = sav_read_end_element(c, SAV_TAG_QCONSTRS);
   if (!st) {
     util_names_free(&r.store->names);
@@ -215,7 +233,9 @@ int read_qconstrs(savcodec *c, vntenv *env, vntlp *lp) {
   return st;
 }
 
-const qconstrstore *qc_of(const vntlp *lp) { return lp->qc && lp->qc->count > 0 ? lp->qc : nullptr; }
+// A store is written whenever the problem has one, even without
+// constraints: the copy read back has one too.
+const qconstrstore *qc_of(const vntlp *lp) { return lp->qc; }
 
 }  // namespace
 

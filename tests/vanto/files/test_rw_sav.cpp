@@ -16,6 +16,7 @@
 #include "files/rw_stores.h"
 #include "files/rw_toolkit.h"
 #include "qcp/qcp_store.h"
+#include "problem/prob_query.h"
 #include "qp/qp_store.h"
 #include "base/util_nameset.h"
 #include "sav/sav_codec.h"
@@ -488,8 +489,11 @@ std::string basis_section() {
 }
 
 // Sections of MIP, QP and indicator data whose counts disagree with each
-// other or with the problem are refused with 1561; a quadratic objective
-// with a negative count is skipped without loading a Q.
+// other or with the problem are refused: with 1561 where the file is too
+// short for them, with 1564 where QP values cannot be interpreted (a Q over
+// fewer columns, a block or row outside the values or columns, a negative
+// constraint count, an unknown sense); a quadratic objective with a
+// negative count or dimension is skipped without loading a Q.
 TEST_F(RwSavTest, MalformedModelSections) {
   const std::string lp = names_section("o") + lp_section_with(2, 1, 2, 1, 2, {0, 1}, {1, 1});
   const std::string ff = elem(0x01, "\xFF"), zero = elem(0x01, std::string(1, '\0'));
@@ -510,24 +514,44 @@ TEST_F(RwSavTest, MalformedModelSections) {
                       seq(integer(0)) + seq(integer(2)) + seq(integer(1)) + seq(real(1))),
        1561},
       {"Q over fewer columns than the problem",
-       qobj(integer(1) + ff + integer(1) + seq(integer(0)) + seq(integer(1)) + seq(integer(0)) + seq(real(1))), 1561},
+       qobj(integer(1) + ff + integer(1) + seq(integer(0)) + seq(integer(1)) + seq(integer(0)) + seq(real(1))), 1564},
       {"Q begin beyond its values",
        qobj(integer(1) + ff + integer(2) + seq(integer(0) + integer(3)) + seq(integer(1) + integer(1)) +
             seq(integer(0)) + seq(real(1))),
-       1561},
+       1564},
+      {"Q row index beyond the columns",
+       qobj(integer(1) + ff + integer(2) + seq(integer(0) + integer(1)) + seq(integer(1) + integer(0)) +
+            seq(integer(2)) + seq(real(1))),
+       1564},
+      {"Q count beyond the file", qobj(integer(1000000) + ff + integer(2)), 1561},
       {"diagonal Q shorter than the columns",
-       qobj(integer(1) + zero + integer(2) + seq("") + seq("") + seq("") + seq(real(1))), 1561},
-      {"negative Q count", qobj(integer(-1) + ff + integer(2)), 0},
-      {"negative quadratic-constraint count", elem(0x66, elem(0x71, integer(-1))), 1561},
+       qobj(integer(1) + zero + integer(2) + seq("") + seq("") + seq("") + seq(real(1))), 1564},
+      {"negative Q count", qobj(integer(-1) + ff + integer(2) + seq(integer(0) + integer(1)) +
+                                    seq(integer(1) + integer(0)) + seq(integer(0)) + seq(real(1))),
+       0},
+      {"negative Q dimension", qobj(integer(1) + zero + integer(-2) + seq("") + seq("") + seq("") + seq(real(1))),
+       0},
+      {"negative quadratic-constraint count", elem(0x66, elem(0x71, integer(-1))), 1564},
       {"quadratic constraint on a column beyond the problem",
        elem(0x66, elem(0x71, integer(1) + seq(elem(0x72, elem(0x68, integer(1) + seq(integer(5)) + seq(real(1))) +
                                                              elem(0x69, integer(0) + seq("") + seq("") + seq("")) +
                                                              utf8("L") + real(1))))),
-       1561},
+       1564},
+      {"quadratic constraint with an unknown sense",
+       elem(0x66, elem(0x71, integer(1) + seq(elem(0x72, elem(0x68, integer(1) + seq(integer(1)) + seq(real(1))) +
+                                                             elem(0x69, integer(0) + seq("") + seq("") + seq("")) +
+                                                             utf8("X") + real(1))))),
+       1564},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(read_back(write("bad.sav", file_of(lp + c.section))), c.status) << errors;
+    if (c.status == 0) {
+      // A skipped item is reported as extra QP data.
+      EXPECT_EQ(warnings, "Warning: Additional data in SAV file ignored.\nWarning: - additional QP data ignored.\n");
+    } else {
+      EXPECT_NE(errors.find(std::to_string(c.status)), std::string::npos) << errors;
+    }
     EXPECT_EQ(VNTgetnumsos(env, back), 0);
     EXPECT_EQ(VNTgetnumindconstrs(env, back), 0);
     EXPECT_EQ(VNTgetnumquad(env, back), 0);
@@ -989,6 +1013,142 @@ TEST_F(RwSavTest, StorageGapsAndColumnOrderLeaveTheProblemUntouched) {
     EXPECT_EQ(hex(magic), std::string(name).back() == '2' ? "42 5A" : "1F 8B");
     ASSERT_EQ(read_back(q), 0) << errors;
     EXPECT_EQ(lp_text(back, "b.lp"), text);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The Q of a problem through the API and the stored values, bit for bit.
+std::string quad_api(VNTENVptr env, VNTLPptr p) {
+  const int n = VNTgetnumcols(env, p);
+  int nz = 0, sur = 0;
+  VNTgetquad(env, p, &nz, nullptr, nullptr, nullptr, 0, &sur, 0, n - 1);
+  std::vector<int> beg(size_t(n) + 1), ind(size_t(-sur) + 1);
+  std::vector<double> val(size_t(-sur) + 1);
+  EXPECT_EQ(VNTgetquad(env, p, &nz, beg.data(), ind.data(), val.data(), -sur, &sur, 0, n - 1), 0);
+  std::string out;
+  char buf[64];
+  for (int j = 0; j < n; ++j) out += "|" + std::to_string(beg[size_t(j)]);
+  for (int k = 0; k < nz; ++k) {
+    std::snprintf(buf, sizeof buf, " %d:%a", ind[size_t(k)], val[size_t(k)]);
+    out += buf;
+  }
+  return out;
+}
+std::string q_storage(const qmatrix *q) {
+  std::string b(reinterpret_cast<const char *>(q->qdiag), size_t(q->colcap) * sizeof(double));
+  if (!q->diagonly) {
+    b.append(reinterpret_cast<const char *>(q->qind), size_t(q->qnzcap) * sizeof(int32_t));
+    b.append(reinterpret_cast<const char *>(q->qval), size_t(q->qnzcap) * sizeof(double));
+    b.append(reinterpret_cast<const char *>(q->qbeg), size_t(q->colcap) * sizeof(int64_t));
+    b.append(reinterpret_cast<const char *>(q->qcnt), size_t(q->colcap) * sizeof(int32_t));
+  }
+  return b;
+}
+
+// Q through VNTwriteprob and VNTreadcopyprob in each storage form: general,
+// diagonal, with free positions between its column blocks, stored scaled
+// (with a ranged row, so range columns are written too). The copy has the
+// same Q and the same problem type; the original's stored Q keeps every bit.
+TEST_F(RwSavTest, QuadraticObjectiveFormsRoundTripThroughWriteprob) {
+  struct Case {
+    const char *what;
+    bool diag, gaps, scaled;
+  } cases[] = {
+      {"general", false, false, false},
+      {"diagonal", true, false, false},
+      {"gapped", false, true, false},
+      {"scaled general", false, false, true},
+      {"scaled diagonal", true, false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (lp) VNTfreeprob(env, &lp);
+    const double rng[] = {0, 3};
+    build("q", 1, {1, -2, 0.5}, {{1000, 1, 0}, {0, 0.001, 2}}, "GR", {1, 2}, {0, -1, 0}, {10, 10, 1e20}, {}, {},
+          rng);
+    if (c.diag) {
+      const double d[3] = {2, 0.25, 8};
+      ASSERT_EQ(VNTcopyqpsep(env, lp, d), 0) << errors;
+    } else {
+      const int beg[3] = {0, 2, 4}, cnt[3] = {2, 2, 1}, ind[5] = {0, 1, 0, 1, 2};
+      const double val[5] = {4, 1, 1, 3, 0.5};
+      ASSERT_EQ(VNTcopyquad(env, lp, beg, cnt, ind, val), 0) << errors;
+    }
+    qmatrix *q = lp->qp->qmat;
+    const std::string want = quad_api(env, lp);
+    if (c.gaps) {
+      // Free positions in front of the last column's block and after it.
+      ASSERT_EQ(q->qnnz, 5);
+      q->qind = static_cast<int32_t *>(mem_realloc(q->qind, 8 * sizeof(int32_t)));
+      q->qval = static_cast<double *>(mem_realloc(q->qval, 8 * sizeof(double)));
+      ASSERT_TRUE(q->qind && q->qval);
+      q->qnzcap = 8;
+      q->qind[6] = q->qind[4], q->qval[6] = q->qval[4];
+      q->qind[4] = q->qind[5] = q->qind[7] = 0;
+      q->qval[4] = q->qval[5] = q->qval[7] = 99;  // stale content
+      q->qbeg[2] = 6;
+      ASSERT_EQ(quad_api(env, lp), want);
+    }
+    if (c.scaled) {
+      ASSERT_EQ(prob_apply_scaling(env, lp, 1), 0);
+      ASSERT_NE(lp->lpdata->colscale, nullptr);
+      ASSERT_EQ(quad_api(env, lp), want);
+    }
+    const std::string stored = q_storage(lp->qp->qmat);
+    std::string p = path("q.sav");
+    ASSERT_EQ(VNTwriteprob(env, lp, p.c_str(), nullptr), 0) << errors;
+    EXPECT_EQ(q_storage(lp->qp->qmat), stored);
+    ASSERT_EQ(read_back(p), 0) << errors;
+    EXPECT_EQ(warnings, "");
+    EXPECT_EQ(quad_api(env, back), want);
+    EXPECT_EQ(VNTgetprobtype(env, back), VNTPROB_QP);
+    ASSERT_TRUE(back->qp && back->qp->qmat);
+    EXPECT_EQ(back->qp->qmat->diagonly != 0, c.diag);
+    EXPECT_EQ(lp_text(back, "b.lp"), lp_text(lp, "a.lp"));
+  }
+}
+
+// Quadratic-constraint stores through VNTwriteprob and VNTreadcopyprob: an
+// empty store comes back as an empty store (the problem stays an LP), one
+// with names comes back named, with and without a Q beside it.
+TEST_F(RwSavTest, QuadraticConstraintStoresRoundTripThroughWriteprob) {
+  build("c", 1, {1, 1}, {{1, 1}}, "G", {1}, {0, 0}, {9, 9});
+  const int li[1] = {0}, qi[2] = {0, 1};
+  const double lv[1] = {1}, qv[2] = {2, 1};
+  // The API frees a store that loses its last constraint; an empty one is
+  // made here as the readers and copies make them.
+  int st = 0;
+  lp->qc = qcp_store_create(&st);
+  ASSERT_NE(lp->qc, nullptr);
+  std::string p = path("c.sav");
+  ASSERT_EQ(VNTwriteprob(env, lp, p.c_str(), nullptr), 0) << errors;
+  ASSERT_EQ(read_back(p), 0) << errors;
+  EXPECT_EQ(warnings, "");
+  ASSERT_NE(back->qc, nullptr);
+  EXPECT_EQ(back->qc->count, 0);
+  EXPECT_EQ(VNTgetprobtype(env, back), VNTPROB_LP);
+  for (bool with_q : {false, true}) {
+    SCOPED_TRACE(with_q ? "with Q" : "without Q");
+    ASSERT_EQ(VNTaddqconstr(env, lp, 1, 2, 4.0, 'L', li, lv, qi, qi, qv, "first"), 0) << errors;
+    ASSERT_EQ(VNTaddqconstr(env, lp, 0, 1, -1.0, 'G', nullptr, nullptr, qi, qi, qv, "second"), 0) << errors;
+    if (with_q) {
+      const double d[2] = {1, 3};
+      ASSERT_EQ(VNTcopyqpsep(env, lp, d), 0) << errors;
+    }
+    ASSERT_EQ(VNTwriteprob(env, lp, p.c_str(), "SAV"), 0) << errors;
+    ASSERT_EQ(read_back(p), 0) << errors;
+    EXPECT_EQ(warnings, "");
+    ASSERT_EQ(VNTgetnumqconstrs(env, back), 2);
+    int idx = -1;
+    ASSERT_EQ(VNTgetqconstrindex(env, back, "second", &idx), 0);
+    EXPECT_EQ(idx, 1);
+    EXPECT_EQ(VNTgetprobtype(env, back), VNTgetprobtype(env, lp));
+    EXPECT_EQ(quad_api(env, back), quad_api(env, lp));
+    EXPECT_EQ(lp_text(back, "b.lp"), lp_text(lp, "a.lp"));
+    ASSERT_EQ(VNTdelqconstrs(env, lp, 0, 1), 0);
   }
 }
 

@@ -5,6 +5,7 @@
 // caller's problem as it was.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "optimal_tsv.h"
 #include "rw_sav_dump.h"
 #include "rw_write_test_env.h"
 #include "test_data_dir.h"
@@ -298,4 +300,65 @@ TEST_F(RwSavDataTest, PresolvedProblemFilesSolveToTheOptimum) {
   }
   if (done == 0) GTEST_SKIP() << "neither afiro nor 25fv47 in the data directory";
 }
+}  // namespace
+
+// Every Maros-Meszaros QP read from its QPS file, written as SAV and read
+// back: the same linear data and Q as the QPS read, and the copy solves with
+// the dual QP simplex to the published optimum (VALUES, not convex, is
+// refused by both with 5002).
+namespace {
+
+std::vector<optimal_row> qp_rows() {
+  std::vector<optimal_row> out;
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) return out;
+  for (const optimal_row &r : read_optimal_tsv(dir))
+    if (r.set == "qp") out.push_back(r);
+  return out;
+}
+
+class SavMarosMeszaros : public RwWriteTest, public ::testing::WithParamInterface<optimal_row> {};
+
+TEST_P(SavMarosMeszaros, CopyHasTheSameQAndSolvesToTheOptimum) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "QP data set not found (VANTO_DATA_DIR or ../shared/data)";
+  const optimal_row &r = GetParam();
+  const std::string file = dir + "/" + r.file;
+  int st = 0;
+  VNTLPptr orig = VNTcreateprob(env, &st, "p");
+  ASSERT_EQ(VNTreadcopyprob(env, orig, file.c_str(), nullptr), 0) << errors;
+  const std::string want_q = quad_text(env, orig), want_lp = sav_dump(env, orig);
+  const std::string p = path("mm.sav");
+  ASSERT_EQ(VNTwriteprob(env, orig, p.c_str(), nullptr), 0) << errors;
+  VNTfreeprob(env, &orig);
+  ASSERT_EQ(read_back(p), 0) << errors;
+  EXPECT_EQ(warnings, "");
+  EXPECT_EQ(quad_text(env, back), want_q);
+  EXPECT_EQ(sav_dump(env, back), want_lp);
+  VNTsetintparam(env, VNT_PARAM_PREIND, 0);
+  VNTsetintparam(env, VNT_PARAM_QPMETHOD, 2);
+  const int rc = VNTqpopt(env, back);
+  if (r.name == "values") {
+    EXPECT_EQ(rc, 5002);
+    return;
+  }
+  ASSERT_EQ(rc, 0) << errors;
+  ASSERT_EQ(VNTgetstat(env, back), 1);
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, back, &z), 0);
+  z += mps_objective_constant(file);
+  const double ref = r.optimum();
+  const double err = optimal_absolute(r.name) ? std::fabs(z - ref) : std::fabs(z - ref) / std::fmax(1.0, std::fabs(ref));
+  EXPECT_LE(err, 1e-6) << "objective " << z << " reference " << ref;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, SavMarosMeszaros, ::testing::ValuesIn(qp_rows()),
+                         [](const auto &i) {
+                           std::string n = i.param.name;
+                           for (char &ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SavMarosMeszaros);
+
 }  // namespace

@@ -217,7 +217,7 @@ TEST_F(StrongBranch, EntryErrors) {
   ASSERT_EQ(VNTchgobj(env, lp, 1, cols, &d), 0);
   EXPECT_EQ(VNTstrongbranch(env, lp, cols, 1, &d, &u, 10), 1252);
 
-  // A MIP, a quadratic objective, quadratic constraints.
+  // A MIP, a quadratic objective not yet solved, quadratic constraints.
   small();
   const char t[] = {'B'};
   ASSERT_EQ(VNTchgctype(env, lp, 1, cols, t), 0);
@@ -225,7 +225,8 @@ TEST_F(StrongBranch, EntryErrors) {
   small();
   const double q[] = {1, 1, 1, 1, 1};
   ASSERT_EQ(VNTcopyqpsep(env, lp, q), 0);
-  EXPECT_EQ(VNTstrongbranch(env, lp, cols, 1, &d, &u, 10), 1018);
+  // A QP goes to the QP trials, which need the optimum of the QP itself.
+  EXPECT_EQ(VNTstrongbranch(env, lp, cols, 1, &d, &u, 10), 1252);
   small();
   const int qi[] = {0}, qj[] = {0};
   const double qv[] = {1};
