@@ -40,6 +40,10 @@ int mip_localrows_add_current(vntenv *env, vntlp *lp, vntlp *nodelp, const miplo
 // what it inherits). 0 or 1001.
 int mip_localrows_add_child(vntlp *lp, int64_t seqnum, const miplocalrow &row);
 
+// The branching rows of the prepared child with node number seqnum (its own,
+// without what it inherits; empty without any).
+std::vector<miplocalrow> mip_localrows_child_rows(const vntlp *lp, int64_t seqnum);
+
 // The node LP receives the rows of the node being taken up (any rows still
 // there from an earlier node leave first). 0 or a status.
 int mip_localrows_load(vntenv *env, vntlp *lp, vntlp *nodelp, const mipnode *node);
