@@ -28,7 +28,8 @@ int64_t cut_root_frac_budget(int32_t fracsw, int64_t fracpass, int64_t rows, int
 // Disjunctive rounds, run apart from the main round, by the disjunctive-cut
 // switch: 1 (moderate) one, 2 (aggressive) two, 3 (very aggressive) five;
 // none when off or automatic. Each round separates up to 100 candidates with
-// the improvement step; the final stage grants the rounds once more.
+// the improvement step; entering the final stage (objective disjunctions
+// on) grants the rounds once more.
 int64_t cut_root_disj_budget(int32_t disjsw);
 
 // Stage of the root loop that the stall rule moves.
