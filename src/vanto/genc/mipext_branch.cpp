@@ -231,6 +231,8 @@ int hook_branch(vntenv *env, vntlp *lp, vntlp *nodelp, mipchild **children, int3
   }
   for (int32_t k = 0; k < nk; ++k) {
     userchild &u = frame.kids[size_t(k)];
+    // Singleton rows on integer columns are bounds of the child.
+    mip_child_cuts_to_bounds(lp->lpdata->ctype, &u.rows, &u.bounds);
     clean(u.bounds, lp->lpdata->ctype, lb, ub);
     mipchild &c = (*children)[k];
     mip_child_set(&c, 'X', -1, -1, u.seqnum, 0.0, ctx->node_objval, u.estimate - ctx->node_objval);

@@ -17,9 +17,11 @@
 #include "base/param.h"
 #include "base/util.h"
 #include "mip/mip_branchchild.h"
+#include "mip/mip_branchdisj.h"
 #include "mip/mip_branchrules.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_localrows.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
 #include "mip/mip_pseudocost.h"
@@ -230,12 +232,59 @@ void mipbr_clique_counts(mipstate *, int32_t, int64_t *pos, int64_t *neg) {
   *pos = *neg = 0;
 }
 
+namespace {
+
+// The children of a tableau-row disjunction: the row sum a x <= h down, the
+// row >= h + 1 up, each as a branching row of its child ('C'). With
+// fixdown the down side is the column's own down branch with every other
+// column of the row at the bound that keeps the row at h (that is all the
+// down side holds when the column's lower bound is floor(x)), unless the
+// strengthened row's down side is infeasible. 0 or 1001.
+int disjunction_children(vntenv *env, mipstate *state, vntlp *lp, const char *ctype, const mipdisjunction &d,
+                         bool fixdown, int32_t col, double x, double z, mipchild *downc, int64_t downnum,
+                         mipchild *upc, int64_t upnum) {
+  detclock *clock = env_clock(env);
+  miplocalrow up;
+  up.ind = d.cols;
+  for (double v : d.coef) up.val.push_back(-v);
+  up.sense = 'L';
+  up.rhs = -d.h - 1.0;
+  if (fixdown) {
+    mip_child_set(downc, 'D', col, -1, downnum, x, z + d.p, 0.0);
+    if (!d.flag) {
+      int st = 0;
+      if (!downc->bdchg && !(downc->bdchg = mip_bdchg_new(&st))) return st ? st : 1001;
+      for (int32_t k = 0; k < d.m; ++k) {
+        const int32_t c = d.cols[size_t(k)];
+        if (c == col) continue;
+        double l = 0, u = 0;
+        if (VNTgetlb(env, lp, &l, c, c) || VNTgetub(env, lp, &u, c, c)) return 1001;
+        const char t = ctype ? ctype[c] : 'C';
+        const int bad = d.coef[size_t(k)] > 0 ? mip_bdchg_add(downc->bdchg, c, 'U', t, clock, std::floor(l + 1e-10))
+                                              : mip_bdchg_add(downc->bdchg, c, 'L', t, clock, std::ceil(u - 1e-10));
+        if (bad) return 1001;
+      }
+    }
+  } else {
+    miplocalrow down;
+    down.ind = d.cols;
+    down.val = d.coef;
+    down.sense = 'L';
+    down.rhs = d.h;
+    mip_child_set(downc, 'C', -1, -1, downnum, 0.0, z + d.p, 0.0);
+    if (int st = mip_localrows_add_child(state, downnum, down)) return st;
+  }
+  mip_child_set(upc, 'C', -1, -1, upnum, 0.0, z + d.q, 0.0);
+  return mip_localrows_add_child(state, upnum, up);
+}
+
+}  // namespace
+
 int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, const char *ctype,
                         const sosdata *sos, double estfactor, const indicatorset *ind, double *nodeest,
                         int32_t *prifloor, double *score, int *forced, int rootflag, int64_t depth, int64_t itmark,
                         mipchild **children, int32_t *capacity, int32_t *nchildren) {
   (void)sos;       // SOS sets and partition rows are branched by their own rule
-  (void)depth;     // read by the tableau-row disjunction
   mipsearchctx *ctx = mip->searchctx;
   detclock *clock = env_clock(env);
   *score = -1e75;
@@ -335,6 +384,17 @@ int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, c
     // A column of a chained set-partitioning row splits the row.
     if (const int32_t row = mipbr_partition_row_of(state, col); row >= 0)
       return finish(mipbr_partition_row_children(env, lp, state, downc, downnum, upc, z, ch.x, upnum, row, col));
+    // A general disjunction from the column's tableau row: at every node
+    // with hidden 2086 < 0, above depth 2086 where the up side looks much
+    // worse than the down side otherwise.
+    const int64_t P = env->mip->h2086;
+    if ((P < 0 || (P > depth && ch.up > 1e-6 && ch.up < 1e75 && ch.up > 3.0 * ch.down)) && !ind && state &&
+        prob_soln_is_optimal(lp)) {
+      mipdisjunction d;
+      mipbr_tableau_disjunction(env, lp, ctx, nf, col, ctype, ch.x, &d);
+      if (d.m >= 1)
+        return finish(disjunction_children(env, state, lp, ctype, d, P < 0, col, ch.x, z, downc, downnum, upc, upnum));
+    }
     mip_child_set(upc, 'U', col, -1, upnum, ch.x, z + ch.up, 0.0);
     mip_child_set(downc, 'D', col, -1, downnum, ch.x, z + ch.down, 0.0);
   }

@@ -2,6 +2,7 @@
 // LP's share of them.
 #include "mip/mip_localrows.h"
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -52,8 +53,7 @@ localtable *table_of(const vntlp *lp) {
   return s ? static_cast<localtable *>(s->localrows) : nullptr;
 }
 
-localtable *table_make(vntlp *lp) {
-  mipstate *s = state_of(lp);
+localtable *table_make(mipstate *s) {
   if (!s) return nullptr;
   std::lock_guard<std::mutex> g(g_create);
   if (!s->localrows) s->localrows = new (std::nothrow) localtable;
@@ -145,7 +145,7 @@ int unload(vntenv *env, vntlp *nodelp, lpshare &sh) {
 }  // namespace
 
 int mip_localrows_add_current(vntenv *env, vntlp *lp, vntlp *nodelp, const miplocalrow &row) {
-  localtable *t = table_make(lp);
+  localtable *t = table_make(state_of(lp));
   if (!t || !nodelp) return 1001;
   std::lock_guard<std::mutex> g(t->mu);
   rowptr r = std::make_shared<const miplocalrow>(row);
@@ -158,8 +158,41 @@ int mip_localrows_add_current(vntenv *env, vntlp *lp, vntlp *nodelp, const miplo
   return 0;
 }
 
+int32_t mip_child_cuts_to_bounds(const char *ctype, std::vector<miplocalrow> *rows,
+                                 std::vector<std::tuple<int32_t, char, double>> *bounds) {
+  int32_t count = 0;
+  size_t kept = 0;
+  for (size_t k = 0; k < rows->size(); ++k) {
+    miplocalrow &r = (*rows)[k];
+    bool converted = false;
+    if (r.ind.size() == 1 && ctype && std::fabs(r.val[0]) >= 1e-10) {
+      const int32_t j = r.ind[0];
+      const double a = r.val[0];
+      char sense = r.sense;
+      if (a < 0 && sense != 'E') sense = sense == 'L' ? 'G' : 'L';
+      const double q = r.rhs / a, f = std::floor(q + 1e-10);
+      if ((ctype[j] == 'B' || ctype[j] == 'I') && q - f <= 1e-10) {
+        if (sense == 'L' || sense == 'E') bounds->emplace_back(j, 'U', f);
+        if (sense == 'G' || sense == 'E') bounds->emplace_back(j, 'L', f);
+        converted = true;
+        ++count;
+      }
+    }
+    if (!converted) {
+      if (kept != k) (*rows)[kept] = std::move(r);
+      ++kept;
+    }
+  }
+  rows->resize(kept);
+  return count;
+}
+
 int mip_localrows_add_child(vntlp *lp, int64_t seqnum, const miplocalrow &row) {
-  localtable *t = table_make(lp);
+  return mip_localrows_add_child(state_of(lp), seqnum, row);
+}
+
+int mip_localrows_add_child(mipstate *state, int64_t seqnum, const miplocalrow &row) {
+  localtable *t = table_make(state);
   if (!t) return 1001;
   std::lock_guard<std::mutex> g(t->mu);
   t->extra[seqnum].push_back(std::make_shared<const miplocalrow>(row));

@@ -18,6 +18,7 @@
 // Rows are in the columns of the search's problem, with sense 'L' or 'E'.
 #pragma once
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 struct vntenv;
@@ -39,6 +40,18 @@ int mip_localrows_add_current(vntenv *env, vntlp *lp, vntlp *nodelp, const miplo
 // A branching row of the prepared child with node number seqnum (on top of
 // what it inherits). 0 or 1001.
 int mip_localrows_add_child(vntlp *lp, int64_t seqnum, const miplocalrow &row);
+// The same on the solver state of the search.
+int mip_localrows_add_child(mipstate *state, int64_t seqnum, const miplocalrow &row);
+
+// Singleton rows of a user child become bounds of the child: a row
+// a x <= r or a x = r (after the mirror of a negative a: x >= r/a) with one
+// entry of |a| >= 1e-10 on a binary or general-integer column whose bound
+// r/a is integral within 1e-10 leaves *rows and is appended to *bounds as
+// (column, 'U' or 'L', value) entries ('E' rows give both); the other rows
+// stay the child's branching rows. A semi-continuous column keeps its row:
+// a lower bound there would still allow 0. Returns the rows converted.
+int32_t mip_child_cuts_to_bounds(const char *ctype, std::vector<miplocalrow> *rows,
+                                 std::vector<std::tuple<int32_t, char, double>> *bounds);
 
 // The branching rows of the prepared child with node number seqnum (its own,
 // without what it inherits; empty without any).

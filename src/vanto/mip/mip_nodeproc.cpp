@@ -211,7 +211,12 @@ int mip_search_stop_test(vntenv *env, mipworkctx *w) {
     if ((B2 != B || std::isnan(B2)) && mip_bound_can_improve(env, state, B2, &thr)) return -5;
     return mip_populate_end_status(env, B2 == incumbent_obj(state) ? 101 : 102);
   }
-  if (inc && state->stats && state->stats->incumbents >= ctx->intsollim && !mip_populate_phase(env)) return 104;
+  if (state->stats && !mip_populate_phase(env)) {
+    // The solution limit, and the solution condition of polishing once a
+    // solution exists.
+    if (inc && state->stats->incumbents >= ctx->intsollim) return 104;
+    if (inc && state->stats->incumbents >= env->mip->POLISHAFTERINTSOL) return 104;
+  }
   if (ctx->lp.itlim < 9223372036800000000LL && state->itcnt - w->itstart >= ctx->lp.itlim) return inc ? 133 : 134;
   if (state->nodes - w->nodestart >= ctx->nodelim) return inc ? 105 : 106;
   // The node condition of polishing fires once a solution exists.

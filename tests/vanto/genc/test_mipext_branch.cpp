@@ -556,6 +556,97 @@ TEST_F(MipextBranch, BoundsOnContinuousAndRemovedColumnsBecomeRows) {
   EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+// Singleton branching rows on an integer column are bounds of the child:
+// at the root the callback splits the most fractional x_j by the rows
+// 2 x_j <= 2 floor(v) and -x_j <= -(floor(v) + 1); below the root the two
+// children show the split as the node bounds of x_j. A singleton row whose
+// bound is not integral (2 x_j <= 2 floor(v) + 1) stays a row: that child
+// keeps the model's bounds and still never takes a value above floor(v) + 0.5.
+struct SingletonCb {
+  int n = 0;  // columns of the model
+  int col = -1, split = 0;
+  int s1 = -1, s2 = -1;
+  bool integral = true;
+  int seen1 = 0, seen2 = 0, badbound = 0, violated = 0;
+  int status = 0;
+};
+
+int VNTAPI singleton_branch_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle, int, int, int, int,
+                               const double *, const int *, const int *, const char *, const int *, int *useraction) {
+  auto *h = static_cast<SingletonCb *>(handle);
+  *useraction = VNT_CALLBACK_DEFAULT;
+  int depth = -1, seq = -1;
+  const int n = h->n;
+  double obj = 0;
+  VNTgetcallbacknodeinfo(env, cbdata, wherefrom, 0, VNT_CALLBACK_INFO_NODE_DEPTH, &depth);
+  VNTgetcallbacknodeinfo(env, cbdata, wherefrom, 0, VNT_CALLBACK_INFO_NODE_SEQNUM, &seq);
+  VNTgetcallbacknodeobjval(env, cbdata, wherefrom, &obj);
+  if (depth != 0) {
+    if (seq != h->s1 && seq != h->s2) return 0;
+    double x = 0, lb = 0, ub = 0;
+    VNTgetcallbacknodex(env, cbdata, wherefrom, &x, h->col, h->col);
+    VNTgetcallbacknodelb(env, cbdata, wherefrom, &lb, h->col, h->col);
+    VNTgetcallbacknodeub(env, cbdata, wherefrom, &ub, h->col, h->col);
+    if (seq == h->s1) {
+      ++h->seen1;
+      if (h->integral ? ub != h->split : ub != 3) ++h->badbound;
+      if (x > h->split + 0.5 + 1e-6) ++h->violated;
+    } else {
+      ++h->seen2;
+      if (lb != h->split + 1) ++h->badbound;
+    }
+    return 0;
+  }
+  std::vector<double> x(static_cast<size_t>(n));
+  VNTgetcallbacknodex(env, cbdata, wherefrom, x.data(), 0, n - 1);
+  double frac = 0;
+  for (int j = 0; j < n; ++j) {
+    const double f = x[size_t(j)] - std::floor(x[size_t(j)]);
+    if (std::min(f, 1 - f) > frac) frac = std::min(f, 1 - f), h->col = j;
+  }
+  if (h->col < 0) return 0;
+  h->split = int(std::floor(x[size_t(h->col)]));
+  const int beg = 0;
+  const double two = 2, minus = -1;
+  const double r1 = 2.0 * h->split + (h->integral ? 0.0 : 1.0), r2 = -(h->split + 1.0);
+  int st1 = VNTbranchcallbackbranchconstraints(env, cbdata, wherefrom, obj, 1, 1, &r1, "L", &beg, &h->col, &two,
+                                               nullptr, &h->s1);
+  int st2 = VNTbranchcallbackbranchconstraints(env, cbdata, wherefrom, obj, 1, 1, &r2, "L", &beg, &h->col, &minus,
+                                               nullptr, &h->s2);
+  if (!h->status) h->status = st1 ? st1 : st2;
+  *useraction = VNT_CALLBACK_SET;
+  return 0;
+}
+
+TEST_F(MipextBranch, SingletonRowsOnIntegersBecomeChildBounds) {
+  for (bool integral : {true, false})
+    for (int preind : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << (integral ? "integral bound" : "half-integral bound") << " PREIND "
+                                      << preind);
+      const SmallIp p(8);
+      build(p);
+      plain();
+      SingletonCb h;
+      h.n = p.n;
+      h.integral = integral;
+      ASSERT_EQ(VNTsetbranchcallbackfunc(env, singleton_branch_cb, &h), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 1), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      EXPECT_EQ(h.status, 0);
+      ASSERT_GE(h.s1, 0);
+      ASSERT_GE(h.s2, 0);
+      EXPECT_GT(h.seen1 + h.seen2, 0);
+      EXPECT_EQ(h.badbound, 0);
+      EXPECT_EQ(h.violated, 0);
+      double z = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      EXPECT_NEAR(z, p.best(), 1e-6);
+      ASSERT_EQ(VNTsetbranchcallbackfunc(env, nullptr, nullptr), 0);
+    }
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 // The most-fractional rule on MIPLIB models reaches the published optima.
 class BranchMiplib : public ProbEnv, public ::testing::WithParamInterface<const char *> {};
 

@@ -4,6 +4,8 @@
 // thread count, and the feasibility pump finds points at the root.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -195,7 +197,18 @@ std::string untimed(const std::string &log) {
 }
 
 TEST_P(HeurMiplib, RepeatsItsLogPerThreadCount) {
-  for (int threads : {1, 4}) {
+  // THREADS accepts at most the cores of the machine.
+  int most = 1;
+  {
+    int st = 0;
+    VNTENVptr probe = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+    VNTINT def = 0, lo = 0, hi = 0;
+    ASSERT_EQ(VNTinfointparam(probe, VNT_PARAM_THREADS, &def, &lo, &hi), 0);
+    most = int(hi);
+    VNTcloseVANTO(&probe);
+  }
+  for (int threads : {1, std::min(4, most)}) {
     SCOPED_TRACE(threads);
     std::string logs[2];
     double z[2] = {0, 0};

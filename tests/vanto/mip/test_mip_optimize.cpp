@@ -115,6 +115,39 @@ TEST_F(MipOpt, SolvesGeneratedModelsToTheEnumeratedOptimum) {
   EXPECT_GT(infeasible, 0);
 }
 
+// Branching on tableau-row disjunctions (hidden 2086: -1 at every node,
+// 1000 above depth 1000 where the up side looks much worse): a plain search
+// reaches the enumerated optimum with the incumbent checked.
+TEST_F(MipOpt, DisjunctionBranchingReachesTheEnumeratedOptimum) {
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, -1), 0);
+  std::mt19937 g(41);
+  const std::vector<Milp (*)(std::mt19937 &)> makers = {knapsack, set_cover, assignment, general, parity};
+  for (size_t k = 0; k < makers.size(); ++k)
+    for (int rep = 0; rep < 4; ++rep) {
+      const Milp m = makers[k](g);
+      const double best = brute_force(m);
+      for (const int64_t p : {int64_t{-1}, int64_t{1000}}) {
+        SCOPED_TRACE(testing::Message() << "model " << k << " rep " << rep << " 2086 " << p);
+        ASSERT_EQ(VNTsetlongparam(env, 2086, p), 0);
+        ASSERT_NO_FATAL_FAILURE(load(m));
+        ASSERT_EQ(VNTmipopt(env, lp), 0);
+        if (best >= 1e75) {
+          EXPECT_EQ(VNTgetstat(env, lp), 103);
+          continue;
+        }
+        EXPECT_EQ(VNTgetstat(env, lp), 101);
+        double z = 0;
+        ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+        EXPECT_NEAR(z, best, 1e-6 * (1 + std::fabs(best)));
+        ASSERT_NO_FATAL_FAILURE(check_solution(m));
+      }
+    }
+}
+
 // Models that end the call before any search.
 TEST_F(MipOpt, BinaryColumnsStayWithinZeroAndOne) {
   // max 2x + y with x binary but bounds [0, 10], y integer in [0, 10],
@@ -311,6 +344,28 @@ TEST_F(MipOpt, AllocationFailuresThenAFreshSolve) {
 
 // Outcomes decided at the root.
 TEST_F(MipOpt, RootOutcomes) {
+  // A 3x3 assignment: its LP relaxation has an integral optimum, so the
+  // root settles it.
+  Milp asg;
+  asg.obj = {1, 5, 9, 6, 2, 7, 8, 9, 3};  // the diagonal is the one cheapest assignment
+  asg.lb.assign(9, 0.0);
+  asg.ub.assign(9, 1.0);
+  asg.types = "BBBBBBBBB";
+  for (int i = 0; i < 3; ++i) {
+    std::vector<double> worker(9, 0.0), task(9, 0.0);
+    for (int k = 0; k < 3; ++k) worker[size_t(3 * i + k)] = task[size_t(3 * k + i)] = 1.0;
+    asg.rows.push_back(worker);
+    asg.rows.push_back(task);
+  }
+  asg.sense = "EEEEEE";
+  asg.rhs.assign(6, 1.0);
+  ASSERT_NO_FATAL_FAILURE(load(asg));
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 101);
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_DOUBLE_EQ(z, 6.0);
+
   // Infeasible root LP.
   Milp inf;
   inf.obj = {1, 1};
@@ -458,18 +513,25 @@ class MipOptMiplib : public MipOpt, public ::testing::WithParamInterface<const c
   }
 };
 
+// With the default branching and with branching on tableau-row
+// disjunctions at every node (hidden 2086 = -1).
 TEST_P(MipOptMiplib, ReachesThePublishedOptimum) {
-  std::string skip;
-  double opt = 0;
-  if (!read(&skip, &opt)) GTEST_SKIP() << skip;
-  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
-  ASSERT_EQ(VNTmipopt(env, lp), 0);
-  const int s = VNTgetstat(env, lp);
-  EXPECT_TRUE(s == 101 || s == 102) << s;
-  double z = 0;
-  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-  EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
-  ASSERT_NO_FATAL_FAILURE(check_model_solution());
+  for (const int64_t disj : {int64_t{0}, int64_t{-1}}) {
+    SCOPED_TRACE(testing::Message() << "2086 " << disj);
+    std::string skip;
+    double opt = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    if (!read(&skip, &opt)) GTEST_SKIP() << skip;
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
+    ASSERT_EQ(VNTsetlongparam(env, 2086, disj), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int s = VNTgetstat(env, lp);
+    EXPECT_TRUE(s == 101 || s == 102) << s;
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
+    ASSERT_NO_FATAL_FAILURE(check_model_solution());
+  }
 }
 
 // Every variable-selection rule (minimum infeasibility, maximum

@@ -707,6 +707,73 @@ TEST_F(MipSearch, NextNodeChoice) {
   }
 }
 
+// The stop test decides in a fixed order when several conditions hold at
+// once: a user stop, then a closed gap, then the solution limits, the
+// iteration limit, the node limits and the tree memory.
+TEST_F(MipSearch, StopTestOrder) {
+  struct Case {
+    const char *name;
+    int incumbent;  // 0 none, 1 far from the bound, 2 at the root bound
+    bool terminate;
+    int64_t solutions, intsollim, polishsol;
+    bool itlim;     // the iteration limit is reached
+    int64_t nodes, nodelim, polishnode;
+    bool memory;    // the tree is over its memory limit
+    int expect;
+  };
+  const int64_t off = 9223372036800000000LL;
+  const Case cases[] = {
+      {"nothing reached", 1, false, 1, off, off, false, 3, off, off, false, 0},
+      {"a user stop comes first", 0, true, 0, off, off, true, 10, 10, off, true, 114},
+      {"a closed gap beats every limit", 2, false, 5, 5, off, true, 10, 10, off, true, 101},
+      {"solution limit before the iteration limit", 1, false, 2, 2, off, true, 10, 10, off, false, 104},
+      {"polishing after solutions", 1, false, 3, off, 3, false, 0, off, off, false, 104},
+      {"iteration limit before the node limit", 0, false, 0, off, off, true, 10, 10, off, true, 134},
+      {"iteration limit with a solution", 1, false, 1, off, off, true, 10, 10, off, false, 133},
+      {"node limit without a solution", 0, false, 0, off, off, false, 10, 10, off, true, 106},
+      {"node limit with a solution", 1, false, 1, off, off, false, 10, 10, off, true, 105},
+      {"polishing after nodes needs a solution", 0, false, 0, off, off, false, 5, off, 5, false, 0},
+      {"polishing after nodes", 1, false, 1, off, off, false, 5, off, 5, false, 105},
+      {"tree memory without a solution", 0, false, 0, off, off, false, 0, off, off, true, 112},
+      {"tree memory with a solution", 1, false, 1, off, off, false, 0, off, off, true, 111},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(load(small_model()));
+    ASSERT_NO_FATAL_FAILURE(root());
+    ASSERT_LT(state->rootobj, -2.0);  // a fractional root well below the far incumbent
+    if (c.incumbent) {
+      const double z = c.incumbent == 2 ? state->rootobj : -1.0;
+      ASSERT_EQ(mip_incumbent_record_value(state->incumbent, env, 0, 0, 1, 1, z, 0, 0, nullptr), 0);
+    }
+    state->stats->incumbents = c.solutions;
+    ctx->intsollim = c.intsollim;
+    env->mip->POLISHAFTERINTSOL = c.polishsol;
+    env->mip->POLISHAFTERNODE = c.polishnode;
+    ctx->nodelim = c.nodelim;
+    state->nodes = c.nodes;
+    ctx->lp.itlim = c.itlim ? 5 : off;
+    miptree *t = mip_state_tree(state);
+    if (!t) {
+      ASSERT_EQ(mip_tree_create(env, &t, 0, 1, 1, 128, 1e75), 0);
+      state->tree = t;
+    }
+    t->treememlimit = c.memory ? -1.0 : 1e75;
+    int flag = c.terminate ? 1 : 0;
+    ASSERT_EQ(VNTsetterminate(env, &flag), 0);
+    mipworkctx w{};
+    w.lp = lp;
+    w.nodelp = node;
+    w.state = state;
+    w.itstart = state->itcnt - 5;
+    w.nodestart = 0;
+    EXPECT_EQ(mip_search_stop_test(env, &w), c.expect);
+    ASSERT_EQ(VNTsetterminate(env, nullptr), 0);
+    env->mip->POLISHAFTERINTSOL = off;
+    env->mip->POLISHAFTERNODE = off;
+  }
+}
+
 // A node whose bound is at the cutoff is dropped without an LP.
 TEST_F(MipSearch, NodeAtTheCutoffIsDroppedWithoutAnLp) {
   ASSERT_NO_FATAL_FAILURE(load(small_model()));

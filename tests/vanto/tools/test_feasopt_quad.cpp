@@ -51,6 +51,13 @@ class FeasoptQuadInfeasible : public ::testing::TestWithParam<const char *> {
   VNTENVptr env = nullptr;
 };
 
+// Sums of squared violations near 1e-5 (gran: violations of a few 1e-3 on
+// rows with coefficients in the thousands) are at the level of the QP
+// optimizer's feasibility tolerance; the point's recomputed sum differs from
+// the reported one by that much, and by how much depends on the thread count
+// of the barrier's factorization.
+constexpr double k_noise = 1e-5;
+
 void squared_modes(VNTENVptr env, const std::string &path, const char *name) {
   double measure = NAN;
   for (int mode : {4, 5}) {
@@ -76,14 +83,14 @@ void squared_modes(VNTENVptr env, const std::string &path, const char *name) {
     const int stat = VNTgetstat(env, lp);
     if (mode == 4) {
       EXPECT_EQ(stat, VNT_STAT_FEASIBLE_RELAXED_QUAD);
-      EXPECT_NEAR(obj, sq, 1e-6 * std::fmax(1.0, sq)) << obj << " vs " << sq;
+      EXPECT_NEAR(obj, sq, 1e-6 * std::fmax(1.0, sq) + k_noise) << obj << " vs " << sq;
       measure = obj;
     } else {
       // Phase two may end short of optimal: the phase-one point stays (18).
       EXPECT_TRUE(stat == VNT_STAT_OPTIMAL_RELAXED_QUAD || stat == VNT_STAT_FEASIBLE_RELAXED_QUAD) << stat;
       EXPECT_TRUE(close_rel(obj, VNTEobjfromx(lp, x.data()))) << obj;
       // Each relaxation is capped at its phase-one value.
-      EXPECT_LE(sq, measure + 1e-6 * std::fmax(1.0, measure));
+      EXPECT_LE(sq, measure + 1e-6 * std::fmax(1.0, measure) + k_noise);
       EXPECT_NEAR(sq, measure, 1e-5 * std::fmax(1.0, measure));
     }
     VNTfreeprob(env, &lp);

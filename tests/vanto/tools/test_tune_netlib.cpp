@@ -258,12 +258,15 @@ TEST_F(TuneNetlib, CallbackAbortAndLimits) {
   EXPECT_EQ(tunestat, VNT_TUNE_TILIM);
   EXPECT_LE(r.calls, 2);
 
-  // The tick limit of the call: status 3. The overall time limit goes back
-  // up first: on a slow machine 0.05 s would cut the runs short before they
-  // spend the ticks, and the call would end without reaching either limit.
+  // The tick limit of the call: status 3. The whole call spends between 1
+  // and 1.5 ticks when every test runs, but on a loaded machine the tests
+  // slower than the defaults are skipped on the second problem, so a limit
+  // near the total may never be reached. 0.1 ticks run out within the runs
+  // on the first problem, which are never skipped; the overall time limit
+  // goes back up so that 0.05 s cannot end the call first.
   ASSERT_EQ(VNTsettuningcallbackfunc(env, nullptr, nullptr), 0);
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 1000.0), 0);
-  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_DETTILIM, 1.0), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_DETTILIM, 0.1), 0);
   out.clear();
   EXPECT_EQ(tune_files(f, &tunestat), 0) << errors;
   EXPECT_EQ(tunestat, VNT_TUNE_DETTILIM);
