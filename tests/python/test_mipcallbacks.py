@@ -532,6 +532,33 @@ class Knapsack(unittest.TestCase):
             vnt.VNTXgetcallbackbranchconstraints(12345, 0, IntPtr(), IntPtr(), None, None, None, None, None, 0,
                                                  IntPtr())
 
+    def test_branch_constraints_of_disjunction_children(self):
+        # Tableau-row disjunctions (hidden 2086 -1) make children with
+        # branching rows: the count first, then the rows into arrays of that size.
+        r = self.run_of()
+        self.assertEqual(vnt.VNTXsetlongparam(r.env, 2086, -1), 0)
+        rows = []
+
+        def body(cb):
+            s = cb._cbstruct
+            for k in range(cb._node_count):
+                cuts, nz, surplus = IntPtr(), IntPtr(), IntPtr()
+                st = vnt.VNTXgetcallbackbranchconstraints(s, k, cuts, nz, None, None, None, None, None, 0, surplus)
+                if cuts.value() == 0:
+                    continue
+                n, space = cuts.value(), -surplus.value()
+                rhs, sense, beg = DoubleArray(n), bytearray(n), IntArray(n)
+                ind, val = IntArray(space), DoubleArray(space)
+                st2 = vnt.VNTXgetcallbackbranchconstraints(s, k, cuts, nz, rhs, sense, beg, ind, val, space, surplus)
+                rows.append((st, st2, nz.value(), surplus.value(), sense.decode("latin-1"), listed(val, space)))
+        r.install(vnt.VNTXsetbranchcallbackfunc, "_branch_callback", body)
+        self.assertEqual(r.solve(), (0, 101, self.opt))
+        self.assertGreater(len(rows), 0)
+        for st, st2, nz, surplus, sense, val in rows:
+            self.assertEqual((st, st2, surplus), (1207, 0, 0))
+            self.assertEqual(sense, "L")
+            self.assertEqual(sorted(set(abs(v) for v in val)), [1.0])
+
     def test_delpydel_releases_the_open_nodes_and_keeps_the_results(self):
         r = self.run_of()
         rec = BranchRecorder(self)

@@ -698,6 +698,73 @@ TEST_F(MipCb, BranchConstraintsOfTheProposedChildren) {
             VNTERR_NOT_MIP);
 }
 
+// Children of tableau-row disjunctions (hidden 2086 -1) carry branching
+// rows: the query returns them as the search made them (the down side may
+// be the column's own branch; where both sides are rows they mirror).
+struct RowChildren {
+  int calls = 0, withrows = 0, sizequery = -1, sizesurplus = 0, pairs = 0, mismatch = 0;
+};
+
+int VNTAPI disj_branch_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *h, int, int, int nodecnt, int,
+                          const double *, const int *, const int *, const char *, const int *, int *action) {
+  auto *r = static_cast<RowChildren *>(h);
+  *action = VNT_CALLBACK_DEFAULT;
+  ++r->calls;
+  struct Row {
+    int cuts = 0, nz = 0;
+    std::vector<int> beg = std::vector<int>(4), ind = std::vector<int>(64);
+    std::vector<double> val = std::vector<double>(64), rhs = std::vector<double>(4);
+    std::vector<char> sense = std::vector<char>(4);
+  } c[2];
+  for (int k = 0; k < nodecnt && k < 2; ++k) {
+    int surplus = 0;
+    const int st = VNTgetcallbackbranchconstraints(env, cbdata, wherefrom, k, &c[k].cuts, &c[k].nz, c[k].rhs.data(),
+                                                   c[k].sense.data(), c[k].beg.data(), c[k].ind.data(),
+                                                   c[k].val.data(), 64, &surplus);
+    if (st != 0 || surplus != 64 - c[k].nz) ++r->mismatch;
+    if (c[k].cuts == 0) continue;
+    ++r->withrows;
+    if (r->sizequery < 0) {
+      // The size query: 1207 with the shortfall, nothing else written.
+      int cuts = 0, nz = -1;
+      r->sizequery = VNTgetcallbackbranchconstraints(env, cbdata, wherefrom, k, &cuts, &nz, nullptr, nullptr, nullptr,
+                                                     nullptr, nullptr, 0, &r->sizesurplus);
+      if (cuts != c[k].cuts || -r->sizesurplus != c[k].nz) ++r->mismatch;
+    }
+  }
+  // Each row is one side of the disjunction: sense 'L', coefficients +-1,
+  // an integral right-hand side; both sides made as rows mirror each other.
+  for (int k = 0; k < nodecnt && k < 2; ++k) {
+    if (c[k].cuts != 1) continue;
+    bool ok = c[k].sense[0] == 'L' && c[k].nz > 0 && c[k].rhs[0] == std::nearbyint(c[k].rhs[0]);
+    for (int i = 0; ok && i < c[k].nz; ++i) ok = std::fabs(c[k].val[size_t(i)]) == 1.0;
+    if (!ok) ++r->mismatch;
+  }
+  if (nodecnt == 2 && c[0].cuts == 1 && c[1].cuts == 1) {
+    ++r->pairs;
+    bool same = c[0].nz == c[1].nz && std::fabs(c[1].rhs[0] + c[0].rhs[0] + 1) < 1e-9;
+    for (int i = 0; same && i < c[0].nz; ++i)
+      same = c[0].ind[size_t(i)] == c[1].ind[size_t(i)] && c[0].val[size_t(i)] == -c[1].val[size_t(i)];
+    if (!same) ++r->mismatch;
+  }
+  return 0;
+}
+
+TEST_F(MipCb, BranchConstraintsOfDisjunctionChildren) {
+  knapsack();
+  ASSERT_EQ(VNTsetlongparam(env, 2086, -1), 0);
+  RowChildren r;
+  ASSERT_EQ(VNTsetbranchcallbackfunc(env, disj_branch_cb, &r), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+  EXPECT_NEAR(objval(), optimum, 1e-6);
+  ASSERT_GT(r.calls, 0);
+  EXPECT_GT(r.withrows, 0);
+  EXPECT_EQ(r.mismatch, 0);
+  EXPECT_EQ(r.sizequery, VNTERR_NEGATIVE_SURPLUS);
+  EXPECT_LT(r.sizesurplus, 0);
+}
+
 // ---- MIPLIB ------------------------------------------------------------------------
 
 class MipCbMiplib : public MipCb {
