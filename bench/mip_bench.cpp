@@ -91,7 +91,8 @@
 // --root --disj: per instance the share of the root gap closed (node limit
 // 0, one thread, no heuristics, every other family off) by DISJCUTS 1, 2
 // and 3, by DISJCUTS 3 without the improvement step, and by the objective
-// disjunctions (hidden 2081 at 1 with DISJCUTS 1, STRONGCANDLIM at its
+// disjunctions (hidden 2081 at 1, the loop run by a user-cut callback that
+// adds nothing, STRONGCANDLIM at its
 // default), each with its cut count, seconds and the share of those seconds
 // spent beyond the root LP (the LP-only run's seconds); --solves adds full
 // solves with DISJCUTS -1 and 2 (seconds and nodes).
@@ -1017,8 +1018,12 @@ int root_disj_all(const std::string &dir, const std::string &filter, double tili
     cut_disj_set_improve(false);
     show(kit_solve(env, path, {}, false, false, false, false, tilim, {{VNT_PARAM_DISJCUTS, 3}}), VNT_CUT_DISJ);
     cut_disj_set_improve(true);
-    show(kit_solve(env, path, {}, false, false, false, false, tilim, {{VNT_PARAM_DISJCUTS, 1}, {2081, 1}}),
-         VNT_CUT_OBJDISJ);
+    // The loop runs for a user-cut callback that adds nothing: the
+    // objective disjunctions alone, without disjunctive rounds.
+    auto nothing = [](VNTCENVptr, void *, int, void *, int *) { return 0; };
+    VNTsetusercutcallbackfunc(env, nothing, nullptr);
+    show(kit_solve(env, path, {}, false, false, false, false, tilim, {{2081, 1}}), VNT_CUT_OBJDISJ);
+    VNTsetusercutcallbackfunc(env, nullptr, nullptr);
     if (solves)
       for (int level : {-1, 2}) {
         const kitrun f = kit_solve(env, path, {}, true, false, true, false, tilim, {{VNT_PARAM_DISJCUTS, level}});

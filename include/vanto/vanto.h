@@ -337,6 +337,10 @@ VNTLIBAPI int VNTAPI VNTgetcallbacknodeobjval(VNTCENVptr env, void *cbdata, int 
 VNTLIBAPI int VNTAPI VNTgetcallbacknodelp(VNTCENVptr env, void *cbdata, int wherefrom, VNTLPptr *nodelp_p);
 VNTLIBAPI int VNTAPI VNTgetcallbacklp(VNTCENVptr env, void *cbdata, int wherefrom, VNTCLPptr *lp_p);
 VNTLIBAPI int VNTAPI VNTgetcallbacknodestat(VNTCENVptr env, void *cbdata, int wherefrom, int *nodestat_p);
+VNTLIBAPI int VNTAPI VNTgetcallbackbranchconstraints(VNTCENVptr env, void *cbdata, int wherefrom, int which,
+                                                     int *cuts_p, int *nzcnt_p, double *rhs, char *sense,
+                                                     int *matbeg, int *matind, double *matval, int space,
+                                                     int *surplus_p);
 VNTLIBAPI int VNTAPI VNTgetcallbackctype(VNTCENVptr env, void *cbdata, int wherefrom, char *xctype, VNTDIM begin,
                                          VNTDIM end);
 VNTLIBAPI int VNTAPI VNTgetcallbackorder(VNTCENVptr env, void *cbdata, int wherefrom, int *priority, int *direction,

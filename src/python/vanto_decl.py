@@ -921,6 +921,16 @@ WRAPPERS = [
      [CBCTX, ("slot _p_p_vntlp _p_VNTLPptrPtr", "result_p", "void *")], "status", "release"),
     ("VNTXgetcallbacknodestat", "VNTSgetcallbacknodestat", "OO:VNTXgetcallbacknodestat",
      [CBCTX, ("handle _p_int n=#1", "4", "int *")], "status", "release"),
+    # The rows of a proposed child: the index and value arrays hold `space`
+    # entries; the right-hand sides, senses and row begins one per row (ask
+    # the count first with space 0 and None arrays).
+    ("VNTXgetcallbackbranchconstraints", "VNTSgetcallbackbranchconstraints",
+     "OOOOOOOOOOO:VNTXgetcallbackbranchconstraints",
+     [CBCTX, ("int", "4", "int"), ("handle _p_int n=#1", "5", "int *"), ("handle _p_int n=#1", "6", "int *"),
+      ("handle _p_double", "7", "double *"), ("chars_out", "8", "char *"), ("handle _p_int", "9", "int *"),
+      ("handle _p_int n=10", "10", "int *"), ("handle _p_double n=10", "11", "double *"), ("int", "12", "int"),
+      ("handle _p_int n=#1", "13", "int *")],
+     "status", "release"),
     # Actions from inside a MIP callback: cuts and lazy constraints, and the
     # children of a branch callback with a Python object as user handle (one
     # reference for the child, dropped by the delete-node hook of setpydel);

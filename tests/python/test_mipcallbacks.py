@@ -497,6 +497,68 @@ class Knapsack(unittest.TestCase):
         del rec.seen[:]
         self.assertEqual(held_refs(rec.made), [0] * len(rec.made))
 
+    def test_branch_constraints_of_the_proposed_children(self):
+        r = self.run_of()
+        got = []
+
+        def body(cb):
+            s = cb._cbstruct
+            if got:
+                return
+            cuts, nz, surplus = IntPtr(), IntPtr(), IntPtr()
+            rhs, sense, beg, ind, val = DoubleArray(2), bytearray(2), IntArray(2), IntArray(4), DoubleArray(4)
+            # The search's children branch on bounds: no rows, all the space left.
+            got.append(vnt.VNTXgetcallbackbranchconstraints(s, 0, cuts, nz, rhs, sense, beg, ind, val, 4, surplus))
+            got.append((cuts.value(), nz.value(), surplus.value()))
+            # The size query, a child the search does not propose, no surplus cell.
+            got.append(vnt.VNTXgetcallbackbranchconstraints(s, cb._node_count - 1, cuts, nz, None, None, None, None,
+                                                            None, 0, surplus))
+            got.append(vnt.VNTXgetcallbackbranchconstraints(s, cb._node_count, cuts, nz, rhs, sense, beg, ind, val, 4,
+                                                            surplus))
+            got.append(vnt.VNTXgetcallbackbranchconstraints(s, 0, cuts, nz, rhs, sense, beg, ind, val, 4, None))
+            # Index and value arrays shorter than the space are refused before the call.
+            try:
+                vnt.VNTXgetcallbackbranchconstraints(s, 0, cuts, nz, rhs, sense, beg, IntArray(2), val, 4, surplus)
+                got.append("accepted")
+            except (IndexError, TypeError, ValueError) as e:
+                got.append(str(e))
+        r.install(vnt.VNTXsetbranchcallbackfunc, "_branch_callback", body)
+        self.assertEqual(r.solve(), (0, 101, self.opt))
+        self.assertEqual(got[:5], [0, (0, 0, 4), 0, 1003, 1004])
+        self.assertIn("VNTXgetcallbackbranchconstraints", got[5])
+        self.assertIn("argument 10", got[5])
+        # Outside its callback the context is refused.
+        with self.assertRaises(ValueError):
+            vnt.VNTXgetcallbackbranchconstraints(12345, 0, IntPtr(), IntPtr(), None, None, None, None, None, 0,
+                                                 IntPtr())
+
+    def test_branch_constraints_of_disjunction_children(self):
+        # Tableau-row disjunctions (hidden 2086 -1) make children with
+        # branching rows: the count first, then the rows into arrays of that size.
+        r = self.run_of()
+        self.assertEqual(vnt.VNTXsetlongparam(r.env, 2086, -1), 0)
+        rows = []
+
+        def body(cb):
+            s = cb._cbstruct
+            for k in range(cb._node_count):
+                cuts, nz, surplus = IntPtr(), IntPtr(), IntPtr()
+                st = vnt.VNTXgetcallbackbranchconstraints(s, k, cuts, nz, None, None, None, None, None, 0, surplus)
+                if cuts.value() == 0:
+                    continue
+                n, space = cuts.value(), -surplus.value()
+                rhs, sense, beg = DoubleArray(n), bytearray(n), IntArray(n)
+                ind, val = IntArray(space), DoubleArray(space)
+                st2 = vnt.VNTXgetcallbackbranchconstraints(s, k, cuts, nz, rhs, sense, beg, ind, val, space, surplus)
+                rows.append((st, st2, nz.value(), surplus.value(), sense.decode("latin-1"), listed(val, space)))
+        r.install(vnt.VNTXsetbranchcallbackfunc, "_branch_callback", body)
+        self.assertEqual(r.solve(), (0, 101, self.opt))
+        self.assertGreater(len(rows), 0)
+        for st, st2, nz, surplus, sense, val in rows:
+            self.assertEqual((st, st2, surplus), (1207, 0, 0))
+            self.assertEqual(sense, "L")
+            self.assertEqual(sorted(set(abs(v) for v in val)), [1.0])
+
     def test_delpydel_releases_the_open_nodes_and_keeps_the_results(self):
         r = self.run_of()
         rec = BranchRecorder(self)
@@ -797,6 +859,41 @@ class Miplib(object):
         self.assertEqual(held_refs(rec.made), [0] * len(rec.made))
         self.assertEqual(vnt.delpydel(r.env), 0)
         self.assertEqual(held_refs(rec.made), [0] * len(rec.made))
+
+    def test_informational_callback_reads_the_progress(self):
+        r = self.run_of()
+        seen = []
+
+        def info(cb):
+            s = cb._cbstruct
+            n, z, b, feas, user = LongPtr(), DoublePtr(), DoublePtr(), IntPtr(), LPPtr()
+            sts = (vnt.VNTXgetcallbackinfo(s, vnt.VNT_CALLBACK_INFO_NODE_COUNT_LONG, n),
+                   vnt.VNTXgetcallbackinfo(s, vnt.VNT_CALLBACK_INFO_BEST_INTEGER, z),
+                   vnt.VNTXgetcallbackinfo(s, vnt.VNT_CALLBACK_INFO_BEST_REMAINING, b),
+                   vnt.VNTXgetcallbackinfo(s, vnt.VNT_CALLBACK_INFO_MIP_FEAS, feas),
+                   vnt.VNTXgetcallbackinfo(s, vnt.VNT_CALLBACK_INFO_USER_PROBLEM, user))
+            seen.append((vnt.get_wherefrom(s), sts, n.value(), z.value(), b.value(), feas.value()))
+        mips = []
+        infocb = Callback(None, info)
+        self.assertEqual(vnt.VNTXsetinfocallbackfunc(r.env, infocb), 0)
+        r.install(vnt.VNTXsetmipcallbackfunc, "_MIP_callback", lambda cb: mips.append(vnt.get_wherefrom(cb._cbstruct)))
+        self.check(r, r.solve())
+        self.assertFalse(hasattr(infocb, "_callback_exception"))
+        self.assertGreater(len(seen), 0)
+        self.assertGreaterEqual(mips.count(vnt.VNT_CALLBACK_MIP), len(seen))
+        for w, sts, n, z, b, feas in seen:
+            self.assertEqual(w, vnt.VNT_CALLBACK_MIP)
+            # The user's problem is not served to the informational callback.
+            self.assertEqual(sts, (0, 0, 0, 0, 1804))
+            self.assertLessEqual(b, z + 1e-6 * max(1.0, abs(z)))
+            self.assertGreaterEqual(z, self.opt - 1e-6 * abs(self.opt))
+            self.assertEqual(feas, 1 if z < 1e75 else 0)
+        nodes = [t[2] for t in seen]
+        self.assertEqual(nodes, sorted(nodes))
+        self.assertGreater(nodes[-1], 0)
+        ints_seen = [t[3] for t in seen]
+        self.assertEqual(ints_seen, sorted(ints_seen, reverse=True))
+        self.assertEqual(vnt.VNTXsetinfocallbackfunc(r.env, None), 0)
 
     def test_lazy_row_gives_the_same_optimum(self):
         r = self.run_of()

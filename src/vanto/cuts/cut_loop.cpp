@@ -95,6 +95,14 @@ int64_t cut_root_frac_budget(int32_t fracsw, int64_t fracpass, int64_t rows, int
   }
 }
 
+int64_t cut_root_disj_budget(int32_t disjsw) {
+  switch (disjsw) {
+    case 1: return 1;
+    case 2: return 2;
+    default: return disjsw > 2 ? 5 : 0;
+  }
+}
+
 void cut_root_stall_step(cutloopstage *g, bool progress, bool noiterations, int64_t stalllimit, bool objdisj,
                          int64_t frac0, int64_t disj0) {
   if (noiterations) g->stalls = kUnlimited;
@@ -275,7 +283,7 @@ int run_rounds(rootloop &r, mipnode **root) {
   for (int32_t j = 0; j < d->ncols && !contorint; ++j) contorint = r.ctype[j] == 'C' || r.ctype[j] == 'I';
   const int64_t frac0 = cut_root_frac_budget(state->cutsw[CUTSW_FRACCUTS], p->FRACPASS, r.nodelp->lpdata->nrows,
                                              d->ncols, contorint);
-  const int64_t disj0 = state->cutsw[CUTSW_DISJCUTS] > 2 ? 5 : 0;
+  const int64_t disj0 = cut_root_disj_budget(state->cutsw[CUTSW_DISJCUTS]);
   int64_t frac = frac0, disj = disj0;
   const int64_t K = cut_root_round_limit(p->CUTPASS, p->MIPEMPHASIS);
   // No restart has happened yet when the loop runs (restarts do not exist).

@@ -25,6 +25,12 @@ double cut_root_progress_threshold(double prev, double bound, int64_t k, int32_t
 int64_t cut_root_round_limit(int64_t cutpass, int emphasis);
 // Fractional rounds: by the fractional-cut switch (see the root loop).
 int64_t cut_root_frac_budget(int32_t fracsw, int64_t fracpass, int64_t rows, int64_t cols, bool contorint);
+// Disjunctive rounds, run apart from the main round, by the disjunctive-cut
+// switch: 1 (moderate) one, 2 (aggressive) two, 3 (very aggressive) five;
+// none when off or automatic. Each round separates up to 100 candidates with
+// the improvement step; entering the final stage (objective disjunctions
+// on) grants the rounds once more.
+int64_t cut_root_disj_budget(int32_t disjsw);
 
 // Stage of the root loop that the stall rule moves.
 struct cutloopstage {

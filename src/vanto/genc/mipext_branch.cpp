@@ -17,6 +17,7 @@
 #include "base/env.h"
 #include "base/env_apiframe.h"
 #include "base/msg.h"
+#include "base/mem.h"
 #include "base/param.h"
 #include "genc/mipext_cbframe.h"
 #include "genc/mipext_lazy.h"
@@ -52,6 +53,8 @@ struct userchild {
 // numbers its children take and the children made so far.
 struct branchframe {
   const mipcbdata *cb = nullptr;
+  const mipchild *proposed = nullptr;  // the search's children shown to the callback
+  int32_t nproposed = 0;
   std::vector<int64_t> numbers;
   std::vector<userchild> kids;
 };
@@ -187,6 +190,8 @@ int hook_branch(vntenv *env, vntlp *lp, vntlp *nodelp, mipchild **children, int3
   }
   branchframe frame;
   frame.cb = &cb;
+  frame.proposed = *children;
+  frame.nproposed = *nch;
   for (int32_t k = 0; k < *nch; ++k) frame.numbers.push_back((*children)[k].seqnum);
   while (int32_t(frame.numbers.size()) < kMaxUserChildren) frame.numbers.push_back(mip_next_node_number(ctx));
   branchframe *outer = t_frame;
@@ -320,9 +325,92 @@ int branch_create(VNTCENVptr cenv, void *cbdata, double nodeest, int varcnt, con
   return 0;
 }
 
+// The constraints that define proposed child `which` of the running branch
+// callback: its own branching rows, in the answer space. 64-bit counts; a
+// short space gives 1207 with *surplus the (negative) shortfall, negated
+// (not reported) for a size query with space 0.
+int branch_constraints(VNTCENVptr cenv, void *cbdata, int wherefrom, int which, int *cuts, int64_t *nzcnt,
+                       double *rhs, char *sense, int64_t *matbeg, int *matind, double *matval, int64_t space,
+                       int64_t *surplus) {
+  auto *cb = mipext_cb_is_live(cbdata) ? static_cast<mipcbdata *>(cbdata) : nullptr;
+  if (int st = env_check_handles(cenv, cb ? cb->solved : nullptr)) return st;
+  const branchframe *fr = t_frame;
+  if (!cb || !cb->env || !cb->nodelp || !cb->state || !cb->solved) return VNTERR_NOT_MIP;
+  if (wherefrom != VNT_CALLBACK_MIP_BRANCH && wherefrom != VNT_CALLBACK_MIP_BRANCH_NOSOLN)
+    return VNTERR_BAD_ARGUMENT;
+  if (!fr || fr->cb != cb) return VNTERR_NOT_MIP;
+  if (space < 0) return VNTERR_BAD_ARGUMENT;
+  if (!surplus) return VNTERR_NULL_POINTER;
+  if (space > 0 && (!matbeg || !matind || !matval)) return VNTERR_NULL_POINTER;
+  if (which < 0 || which >= fr->nproposed) return VNTERR_BAD_ARGUMENT;
+  vntenv *env = envof(cenv);
+  bool original = false;
+  if (int st = mipext_cb_space(env, cb, &original)) return st;
+  std::vector<miplocalrow> rows = mip_localrows_child_rows(cb->solved, fr->proposed[which].seqnum);
+  if (cuts) *cuts = int(rows.size());
+  int64_t written = 0, total = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    miplocalrow &r = rows[i];
+    double offset = 0.0;
+    if (original)
+      if (int st = mipext_cb_uncrush_row(env, cb, r.ind, r.val, &offset)) return st;
+    if (matbeg) matbeg[i] = written;
+    for (size_t k = 0; k < r.ind.size(); ++k, ++total)
+      if (total < space) {
+        matind[written] = r.ind[k];
+        matval[written++] = r.val[k];
+      }
+    if (sense) sense[i] = r.sense;
+    if (rhs) rhs[i] = r.rhs + offset;
+  }
+  if (nzcnt) *nzcnt = written;
+  *surplus = space - total;
+  if (*surplus < 0) return space == 0 ? -VNTERR_NEGATIVE_SURPLUS : VNTERR_NEGATIVE_SURPLUS;
+  return 0;
+}
+
 }  // namespace
 
 extern "C" {
+
+int VNTgetcallbackbranchconstraints(VNTCENVptr cenv, void *cbdata, int wherefrom, int which, int *cuts,
+                                    int *nzcnt, double *rhs, char *sense, int *matbeg, int *matind, double *matval,
+                                    int space, int *surplus) {
+  api_frame f(envof(cenv));
+  return f.ret(f.run([&]() -> int {
+    int n = 0;
+    int64_t nz = 0, sur = 0;
+    // The count first (this also fills the senses and right-hand sides),
+    // then the rows into a 64-bit begin array of that length.
+    int st = branch_constraints(cenv, cbdata, wherefrom, which, &n, &nz, rhs, sense, nullptr, nullptr, nullptr, 0,
+                                surplus ? &sur : nullptr);
+    if (st > 0) return st;
+    std::vector<int64_t> beg(size_t(std::max(n, 1)));
+    if (space > 0 || matbeg) {
+      st = branch_constraints(cenv, cbdata, wherefrom, which, &n, &nz, rhs, sense, matbeg ? beg.data() : nullptr,
+                              matind, matval, space, &sur);
+      if (st > 0) return st;
+    }
+    if (cuts) *cuts = n;
+    if (matbeg)
+      for (int i = 0; i < n; ++i) matbeg[i] = int(beg[size_t(i)]);
+    int32_t nz32 = 0, sur32 = 0;
+    if (util_long_to_int(nz, &nz32) || util_long_to_int(sur, &sur32)) return VNTERR_OVERFLOW;
+    if (nzcnt) *nzcnt = nz32;
+    *surplus = sur32;
+    return st;
+  }));
+}
+
+int VNTLgetcallbackbranchconstraints(VNTCENVptr cenv, void *cbdata, int wherefrom, int which, int *cuts,
+                                     VNTLONG *nzcnt, double *rhs, char *sense, VNTLONG *matbeg, int *matind,
+                                     double *matval, VNTLONG space, VNTLONG *surplus) {
+  api_frame f(envof(cenv));
+  return f.ret(f.run([&] {
+    return branch_constraints(cenv, cbdata, wherefrom, which, cuts, nzcnt, rhs, sense, matbeg, matind, matval, space,
+                              surplus);
+  }));
+}
 
 int VNTbranchcallbackbranchgeneral(VNTCENVptr cenv, void *cbdata, int wherefrom, double nodeest, int varcnt,
                                    const int *varind, const char *varlu, const int *varbd, int rcnt, int nzcnt,

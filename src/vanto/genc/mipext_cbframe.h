@@ -29,6 +29,11 @@ int mipext_cb_space(vntenv *env, const mipcbdata *cb, bool *original);
 int mipext_cb_uncrush_x(vntenv *env, const mipcbdata *cb, const double *xw, std::vector<double> &xo);
 // The original-space point xo crushed into the working problem's columns.
 int mipext_cb_crush_x(vntenv *env, const mipcbdata *cb, const double *xo, std::vector<double> &xw);
+// A row over working columns mapped back, through every presolve record,
+// to the original problem's columns (in place); *offset what the mapping
+// adds to its right-hand side. 0, 1006 (no way back) or the uncrush status.
+int mipext_cb_uncrush_row(vntenv *env, const mipcbdata *cb, std::vector<int32_t> &ind, std::vector<double> &val,
+                          double *offset);
 // For each original column its working column, -1 when presolve removed it.
 int mipext_cb_column_map(vntenv *env, const mipcbdata *cb, std::vector<int32_t> &map);
 // The other way: for each working column its original column (-1: made by

@@ -12,6 +12,8 @@
 #include "base/env.h"
 #include "base/env_callback.h"
 #include "base/param.h"
+#include "cuts/cut_family.h"
+#include "mip/mip_bestbound.h"
 #include "genc/genc_table.h"
 #include "genc/mipext_cbframe.h"
 #include "genc/mipext_check.h"
@@ -202,6 +204,30 @@ int mipext_cb_uncrush_x(vntenv *env, const mipcbdata *cb, const double *xw, std:
     cur.swap(up);
   }
   xo.swap(cur);
+  return 0;
+}
+
+int mipext_cb_uncrush_row(vntenv *env, const mipcbdata *cb, std::vector<int32_t> &ind, std::vector<double> &val,
+                          double *offset) {
+  *offset = 0.0;
+  const std::vector<vntlp *> chain = presolve_chain(cb);
+  if (chain.empty()) return VNTERR_CALLBACK;
+  for (size_t i = chain.size() - 1; i-- > 0;) {
+    vntlp *p = chain[i];
+    const size_t n = size_t(std::max(p->lpdata->ncols, 1));
+    std::vector<int32_t> oi(n);
+    std::vector<double> ov(n);
+    int32_t len = 0;
+    double off = 0.0;
+    if (int st = pre_uncrush_form(env, p, int32_t(ind.size()), ind.data(), val.data(), &len, &off, oi.data(),
+                                  ov.data()))
+      return st < 0 ? -st : st;
+    oi.resize(size_t(len));
+    ov.resize(size_t(len));
+    ind.swap(oi);
+    val.swap(ov);
+    *offset += off;
+  }
   return 0;
 }
 
@@ -468,7 +494,101 @@ int hook_node(vntenv *env, vntlp *lp, vntlp *nodelp, mipnodeslots *held, int *se
   return mipext_cb_select_node(env, &cb, held, index, selected);
 }
 
-const mipusercbhooks k_hooks{hook_incumbent, hook_solve, hook_node, hook_heuristic};
+// ---- progress of the search: MIP and informational callbacks (wherefrom 101) ----------
+
+// Raw values of the MIP information codes for the callback data of a
+// progress call (minimisation form; VNTgetcallbackinfo applies the sense).
+int progress_value(const cbinfo_source *src, int, int which, cbinfo_value *out) {
+  const auto *cb = static_cast<const mipcbdata *>(src->ctx);
+  const mipstate *s = cb->state;
+  if (!s) return VNTERR_CALLBACK;
+  const bool inc = s->incumbent && mip_incumbent_exists(s->incumbent);
+  const double z = inc ? mip_incumbent_objective(s->incumbent) : 1e75;
+  double bound = s->bestbd ? mip_bestbound_min(s->bestbd) : -1e75;
+  if (s->rootobj < 1e75 && s->rootobj > bound) bound = s->rootobj;
+  const miptree *t = mip_state_tree(const_cast<mipstate *>(s));
+  auto cuts = [&](int type) { return cut_public_type_count(type, s->cutsapplied); };
+  switch (which) {
+    case VNT_CALLBACK_INFO_BEST_INTEGER:
+    case VNT_CALLBACK_INFO_CUTOFF: out->present = inc; out->x = z; return 0;
+    case VNT_CALLBACK_INFO_BEST_REMAINING: out->x = bound; return 0;
+    case VNT_CALLBACK_INFO_NODE_COUNT:
+    case VNT_CALLBACK_INFO_NODE_COUNT_LONG: out->count = s->nodes; return 0;
+    case VNT_CALLBACK_INFO_NODES_LEFT:
+    case VNT_CALLBACK_INFO_NODES_LEFT_LONG: out->count = t ? mip_tree_open_count(t) : 0; return 0;
+    case VNT_CALLBACK_INFO_MIP_ITERATIONS:
+    case VNT_CALLBACK_INFO_MIP_ITERATIONS_LONG: out->count = s->itcnt; return 0;
+    case VNT_CALLBACK_INFO_MIP_FEAS: out->count = inc ? 1 : 0; return 0;
+    case VNT_CALLBACK_INFO_CLIQUE_COUNT: out->count = cuts(VNT_CUT_CLIQUE); return 0;
+    case VNT_CALLBACK_INFO_COVER_COUNT: out->count = cuts(VNT_CUT_COVER); return 0;
+    case VNT_CALLBACK_INFO_FLOWCOVER_COUNT: out->count = cuts(VNT_CUT_FLOWCOVER); return 0;
+    case VNT_CALLBACK_INFO_GUBCOVER_COUNT: out->count = cuts(VNT_CUT_GUBCOVER); return 0;
+    case VNT_CALLBACK_INFO_IMPLBD_COUNT: out->count = cuts(VNT_CUT_IMPLBD); return 0;
+    case VNT_CALLBACK_INFO_FRACCUT_COUNT: out->count = cuts(VNT_CUT_FRAC); return 0;
+    case VNT_CALLBACK_INFO_DISJCUT_COUNT: out->count = cuts(VNT_CUT_DISJ); return 0;
+    case VNT_CALLBACK_INFO_FLOWPATH_COUNT: out->count = cuts(VNT_CUT_FLOWPATH); return 0;
+    case VNT_CALLBACK_INFO_MIRCUT_COUNT: out->count = cuts(VNT_CUT_MIR); return 0;
+    case VNT_CALLBACK_INFO_ZEROHALFCUT_COUNT: out->count = cuts(VNT_CUT_ZEROHALF); return 0;
+    case VNT_CALLBACK_INFO_MCFCUT_COUNT: out->count = cuts(VNT_CUT_MCF); return 0;
+    // No separator or probing pass is running at a stop test.
+    case VNT_CALLBACK_INFO_PROBE_PHASE: out->count = 0; return 0;
+    case VNT_CALLBACK_INFO_PROBE_PROGRESS:
+    case VNT_CALLBACK_INFO_FRACCUT_PROGRESS:
+    case VNT_CALLBACK_INFO_DISJCUT_PROGRESS:
+    case VNT_CALLBACK_INFO_FLOWMIR_PROGRESS: out->x = 0.0; return 0;
+    case VNT_CALLBACK_INFO_MY_THREAD_NUM: out->count = cb->env ? cb->env->threadnum : 0; return 0;
+    case VNT_CALLBACK_INFO_USER_THREADS:
+      out->count = cb->mip && cb->mip->searchctx ? std::max(1, cb->mip->searchctx->nthreads) : 1;
+      return 0;
+    case VNT_CALLBACK_INFO_MIP_REL_GAP:
+      out->present = inc;
+      out->x = inc ? mip_relative_gap(1, z, bound) : 1e75;
+      return 0;
+    default: return VNTERR_NO_KAPPASTATS;  // no condition statistics are collected
+  }
+}
+
+int hook_progress(vntenv *env, vntlp *lp, vntlp *nodelp, int callinfo) {
+  const param_cbslot &mipslot = env->mip->mipcb, &infoslot = env->mip->infocb;
+  if (!mipslot.func && !(callinfo && infoslot.func)) return 0;
+  mipcbdata cb;
+  mipext_cbdata_fill(&cb, env, lp, nodelp);
+  cbinfo_source src{};
+  src.cbdata = &cb;
+  src.problem = cb.caller;
+  src.workenv = env;
+  src.sense = (nodelp ? nodelp : lp)->lpdata->objsen < 0 ? -1 : 1;
+  src.value = progress_value;
+  src.ctx = &cb;
+  cbinfo_scope scope(&src);
+  int stop = 0;
+  if (mipslot.func) {
+    // The MIP callback may also ask the node queries of wherefrom 101.
+    env_lockguard g;
+    env_lock(&g, env);
+    const mipcbdata *outer = mipext_cb_swap_live(&cb);
+    stop = reinterpret_cast<VNTCALLBACKFUNC>(mipslot.func)(env, &cb, VNT_CALLBACK_MIP, mipslot.handle);
+    mip_cbdata_release(&cb);
+    mipext_cb_swap_live(outer);
+    env_unlock(&g);
+  }
+  if (!stop && callinfo && infoslot.func) {
+    // From the informational callback only the progress queries answer
+    // (1804 for the rest, see env_check_handles).
+    vntenv *root = env_root(env, nullptr);
+    const int was = root->in_info_callback;
+    root->in_info_callback = 1;
+    env_lockguard g;
+    env_lock(&g, env);
+    stop = reinterpret_cast<VNTCALLBACKFUNC>(infoslot.func)(env, &cb, VNT_CALLBACK_MIP, infoslot.handle);
+    env_unlock(&g);
+    root->in_info_callback = was;
+  }
+  mip_cbdata_release(&cb);
+  return stop;
+}
+
+const mipusercbhooks k_hooks{hook_incumbent, hook_solve, hook_node, hook_heuristic, hook_progress};
 
 // The delete-node callback of the environment behind the search's node
 // release: the search form stored in the environment's slot.

@@ -200,6 +200,17 @@ int mip_localrows_add_child(mipstate *state, int64_t seqnum, const miplocalrow &
   return 0;
 }
 
+std::vector<miplocalrow> mip_localrows_child_rows(const vntlp *lp, int64_t seqnum) {
+  std::vector<miplocalrow> out;
+  localtable *t = table_of(lp);
+  if (!t) return out;
+  std::lock_guard<std::mutex> g(t->mu);
+  auto it = t->extra.find(seqnum);
+  if (it != t->extra.end())
+    for (const auto &r : it->second) out.push_back(*r);
+  return out;
+}
+
 int mip_localrows_load(vntenv *env, vntlp *lp, vntlp *nodelp, const mipnode *node) {
   localtable *t = table_of(lp);
   if (!t || !nodelp) return 0;

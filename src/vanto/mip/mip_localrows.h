@@ -53,6 +53,10 @@ int mip_localrows_add_child(mipstate *state, int64_t seqnum, const miplocalrow &
 int32_t mip_child_cuts_to_bounds(const char *ctype, std::vector<miplocalrow> *rows,
                                  std::vector<std::tuple<int32_t, char, double>> *bounds);
 
+// The branching rows of the prepared child with node number seqnum (its own,
+// without what it inherits; empty without any).
+std::vector<miplocalrow> mip_localrows_child_rows(const vntlp *lp, int64_t seqnum);
+
 // The node LP receives the rows of the node being taken up (any rows still
 // there from an earlier node leave first). 0 or a status.
 int mip_localrows_load(vntenv *env, vntlp *lp, vntlp *nodelp, const mipnode *node);

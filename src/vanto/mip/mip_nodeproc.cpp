@@ -190,6 +190,15 @@ int mip_node_lp_outcome(vntenv *env, mipstate *state, vntlp *nodelp, mipdata *mi
 int mip_search_stop_test(vntenv *env, mipworkctx *w) {
   mipstate *state = w->state;
   mipsearchctx *ctx = w->lp->mip->searchctx;
+  // 1. The MIP callback, and on the thread of the informational callback
+  // that one too, with the search's progress (wherefrom 101).
+  if (env->mip && (env->mip->mipcb.func || env->mip->infocb.func)) {
+    const mipusercbhooks *h = mip_usercb_hooks();
+    int maxthread = 0;
+    env_root(env, &maxthread);
+    if (h && h->progress && h->progress(env, w->lp, w->nodelp, maxthread == 0 ? 1 : 0))
+      return env_abort_to_mip_status(ABORT_USER);
+  }
   if (int a = env_check_abort(env)) return env_abort_to_mip_status(a);
   if (int p = mip_populate_limit_status(env, state)) return p;
   const bool inc = has_incumbent(state);

@@ -43,6 +43,11 @@ struct mipusercbhooks {
   // before the call when it returns. *found 1 and *obj the objective
   // (minimisation form) when the user's solution became an incumbent.
   int (*heuristic)(vntenv *env, vntlp *lp, vntlp *nodelp, int *found, double *obj);
+  // The MIP callback and, when callinfo is set, the informational callback
+  // with wherefrom 101 (VNT_CALLBACK_MIP) at a stop test of the search; the
+  // progress of the search answers VNTgetcallbackinfo meanwhile. Nonzero
+  // when a callback asks to stop.
+  int (*progress)(vntenv *env, vntlp *lp, vntlp *nodelp, int callinfo);
 };
 void mip_install_usercb_hooks(const mipusercbhooks *h);
 const mipusercbhooks *mip_usercb_hooks();

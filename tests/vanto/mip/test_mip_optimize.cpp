@@ -513,34 +513,25 @@ class MipOptMiplib : public MipOpt, public ::testing::WithParamInterface<const c
   }
 };
 
+// With the default branching and with branching on tableau-row
+// disjunctions at every node (hidden 2086 = -1).
 TEST_P(MipOptMiplib, ReachesThePublishedOptimum) {
-  std::string skip;
-  double opt = 0;
-  if (!read(&skip, &opt)) GTEST_SKIP() << skip;
-  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
-  ASSERT_EQ(VNTmipopt(env, lp), 0);
-  const int s = VNTgetstat(env, lp);
-  EXPECT_TRUE(s == 101 || s == 102) << s;
-  double z = 0;
-  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-  EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
-  ASSERT_NO_FATAL_FAILURE(check_model_solution());
-}
-
-// Branching on tableau-row disjunctions at every node keeps the optimum.
-TEST_P(MipOptMiplib, DisjunctionBranchingReachesTheOptimum) {
-  std::string skip;
-  double opt = 0;
-  if (!read(&skip, &opt)) GTEST_SKIP() << skip;
-  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
-  ASSERT_EQ(VNTsetlongparam(env, 2086, -1), 0);
-  ASSERT_EQ(VNTmipopt(env, lp), 0);
-  const int s = VNTgetstat(env, lp);
-  EXPECT_TRUE(s == 101 || s == 102) << s;
-  double z = 0;
-  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
-  EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
-  ASSERT_NO_FATAL_FAILURE(check_model_solution());
+  for (const int64_t disj : {int64_t{0}, int64_t{-1}}) {
+    SCOPED_TRACE(testing::Message() << "2086 " << disj);
+    std::string skip;
+    double opt = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    if (!read(&skip, &opt)) GTEST_SKIP() << skip;
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
+    ASSERT_EQ(VNTsetlongparam(env, 2086, disj), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const int s = VNTgetstat(env, lp);
+    EXPECT_TRUE(s == 101 || s == 102) << s;
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
+    ASSERT_NO_FATAL_FAILURE(check_model_solution());
+  }
 }
 
 // Every variable-selection rule (minimum infeasibility, maximum

@@ -160,7 +160,7 @@ Milp empty_down_branch() {
 
 TEST_F(DisjModels, EmptyBranchFixesTheOtherSide) {
   const Milp m = empty_down_branch();
-  const SmallRun off = run(m, 1, -1, true);
+  const SmallRun off = run(m, -1, -1, true);
   EXPECT_NEAR(off.bound, 2.0, 1e-9);
   // Disjunctive separator: the down penalty is infinite, beyond the gap.
   const SmallRun d = run(m, 3, -1, true);
@@ -168,8 +168,13 @@ TEST_F(DisjModels, EmptyBranchFixesTheOtherSide) {
   EXPECT_EQ(d.disj, 0);
   EXPECT_GE(cut_disj_last_stats().fixings, 1);
   // Objective disjunctions: strong branching finds the down child infeasible.
+  // (A user-cut callback that adds nothing runs the loop, the disjunctive
+  // rounds stay off.)
   cut_objdisj_reset_stats();
-  const SmallRun o = run(m, 1, 1, true);
+  auto nothing = [](VNTCENVptr, void *, int, void *, int *) { return 0; };
+  ASSERT_EQ(VNTsetusercutcallbackfunc(env, nothing, nullptr), 0);
+  const SmallRun o = run(m, -1, 1, true);
+  ASSERT_EQ(VNTsetusercutcallbackfunc(env, nullptr, nullptr), 0);
   EXPECT_NEAR(o.bound, 2.5, 1e-9);
   EXPECT_EQ(o.objdisj, 0);
   EXPECT_GE(cut_objdisj_stats().fixings, 1);

@@ -136,6 +136,36 @@ TEST_P(DisjCutsMiplib, RootBoundRisesAndOptimumStays) {
   EXPECT_EQ(full.fastmip, kCallerFastmip);
 }
 
+// The moderate and aggressive settings run disjunctive rounds of their own
+// (one and two): cuts on every model, a valid root bound, the same figures
+// on a repeat, and the optimum of the full solve.
+TEST_P(DisjCutsMiplib, ModerateAndAggressiveSettingsSeparate) {
+  const std::string name = GetParam().name;
+  const std::string f = vanto_data_dir() + "/miplib/" + name + ".mps";
+  double opt = 0;
+  if (!known_optimum(name, &opt) || !std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
+  const double tol = 1e-6 * std::fmax(1.0, std::fabs(opt));
+  const DisjRun off = run(f, -1, -1, true);
+  EXPECT_EQ(off.disj, 0);
+  for (int level : {1, 2}) {
+    SCOPED_TRACE(level);
+    const DisjRun on = run(f, level, -1, true);
+    RecordProperty("bound_" + std::to_string(level), std::to_string(on.bound));
+    RecordProperty("cuts_" + std::to_string(level), on.disj);
+    EXPECT_GT(on.disj, 0);
+    EXPECT_GE(on.bound, off.bound - tol);
+    EXPECT_LE(on.bound, opt + tol);
+    EXPECT_EQ(on.epopt, kCallerEpopt);
+    EXPECT_EQ(on.fastmip, kCallerFastmip);
+    const DisjRun again = run(f, level, -1, true);
+    EXPECT_EQ(again.disj, on.disj);
+    EXPECT_EQ(again.bound, on.bound);
+  }
+  const DisjRun full = run(f, 1, -1, false);
+  ASSERT_EQ(full.stat, 101);
+  EXPECT_NEAR(full.obj, opt, tol);
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, DisjCutsMiplib,
                          ::testing::Values(DisjModel{"p0033", true}, DisjModel{"p0201", true},
                                            DisjModel{"stein27", false}),
@@ -148,17 +178,20 @@ namespace {
 class ObjDisjMiplib : public DisjSolve, public ::testing::WithParamInterface<const char *> {};
 
 // Hidden 2081 adds the objective disjunctions to the final stage of the
-// root loop; the loop itself runs for the disjunctive family at 1 (which
-// has no rounds of its own).
+// root loop; the loop itself runs for a user-cut callback that adds
+// nothing, every family off, so the objective disjunctions are alone.
 TEST_P(ObjDisjMiplib, OneCutPerCallAndOptimumStays) {
   const std::string name = GetParam();
   const std::string f = vanto_data_dir() + "/miplib/" + name + ".mps";
   double opt = 0;
   if (!known_optimum(name, &opt) || !std::filesystem::exists(f)) GTEST_SKIP() << "missing " << f;
   const double tol = 1e-6 * std::fmax(1.0, std::fabs(opt));
-  const DisjRun off = run(f, 1, -1, true, 1);
+  auto nothing = [](VNTCENVptr, void *, int, void *, int *) { return 0; };
+  ASSERT_EQ(VNTsetusercutcallbackfunc(env, nothing, nullptr), 0);
+  const DisjRun off = run(f, -1, -1, true, 1);
   cut_objdisj_reset_stats();
-  const DisjRun on = run(f, 1, 1, true, 1);
+  const DisjRun on = run(f, -1, 1, true, 1);
+  EXPECT_EQ(on.disj, 0);
   const objdisjstats os = cut_objdisj_stats();
   EXPECT_EQ(off.objdisj, 0);
   EXPECT_GT(on.objdisj, 0);
@@ -166,7 +199,8 @@ TEST_P(ObjDisjMiplib, OneCutPerCallAndOptimumStays) {
   EXPECT_LE(os.maxcuts, 1);
   EXPECT_GE(on.bound, off.bound - tol);
   EXPECT_LE(on.bound, opt + tol);
-  const DisjRun full = run(f, 1, 1, false, 1);
+  const DisjRun full = run(f, -1, 1, false, 1);
+  ASSERT_EQ(VNTsetusercutcallbackfunc(env, nullptr, nullptr), 0);
   ASSERT_EQ(full.stat, 101);
   EXPECT_NEAR(full.obj, opt, tol);
 }

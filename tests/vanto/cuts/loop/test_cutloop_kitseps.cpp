@@ -27,6 +27,10 @@ namespace {
 
 using namespace mip_test_models;
 
+// No parameter of this number: every cut family off, so the root bound of a
+// run with node limit 0 is the LP bound.
+constexpr int kNoFamily = 0;
+
 class KitSeparators : public MipEnv {
  protected:
   // One family at 2, every other at -1; nodelim 0 for the root bound.
@@ -73,7 +77,7 @@ Milp triangle() {
 TEST_F(KitSeparators, FractionalCutsOnTheTriangle) {
   const Milp m = triangle();
   double lpb = 0, b = 0, z = 0;
-  ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_DISJCUTS, true, &lpb));  // no family of the loop
+  ASSERT_NO_FATAL_FAILURE(solve(m, kNoFamily, true, &lpb));  // the LP bound
   EXPECT_NEAR(lpb, 1.5, 1e-9);
   ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_FRACCUTS, true, &b));
   EXPECT_LT(b, 1.5 - 1e-6);
@@ -137,7 +141,7 @@ TEST_F(KitSeparators, ExtendedGomoryCutFromAnIndicator) {
     ASSERT_EQ(VNTaddindconstr(env, lp, 2, 0, 1, 2.0, 'L', &lind, &lval, nullptr), 0);
   };
   double lpb = 0, b = 0, z = 0;
-  ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_DISJCUTS, true, &lpb, nullptr, indicator));
+  ASSERT_NO_FATAL_FAILURE(solve(m, kNoFamily, true, &lpb, nullptr, indicator));
   EXPECT_NEAR(lpb, 15.5, 1e-9);
   ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_FRACCUTS, true, &b, nullptr, indicator));
   EXPECT_NEAR(b, 12.0, 1e-6);
@@ -158,7 +162,7 @@ TEST_F(KitSeparators, FixedChargeNodeWithFlowCoversAndWithMir) {
   m.sense = "GLLL";
   m.rhs = {6, 0, 0, 0};
   double lpb = 0;
-  ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_DISJCUTS, true, &lpb));
+  ASSERT_NO_FATAL_FAILURE(solve(m, kNoFamily, true, &lpb));
   EXPECT_NEAR(lpb, 6.0, 1e-9);
   struct Case {
     int family, type;
@@ -188,7 +192,7 @@ TEST_F(KitSeparators, FlowPathsOnALotSizingChain) {
   m.sense = "EELL";
   m.rhs = {0.1, 4.9, 0, 0};
   double lpb = 0, b = 0, z = 0;
-  ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_DISJCUTS, true, &lpb));
+  ASSERT_NO_FATAL_FAILURE(solve(m, kNoFamily, true, &lpb));
   EXPECT_NEAR(lpb, 5.049, 1e-9);
   ASSERT_NO_FATAL_FAILURE(solve(m, VNT_PARAM_FLOWPATHS, true, &b));
   EXPECT_GT(cuts(VNT_CUT_FLOWPATH), 0);

@@ -92,6 +92,13 @@ TEST(CutLoopTables, ProgressThresholdAndBudgets) {
   }
 }
 
+// Disjunctive rounds by setting: moderate and aggressive settings run rounds
+// too, fewer than the very aggressive one; off and automatic none.
+TEST(CutLoopTables, DisjunctiveBudget) {
+  const std::vector<std::pair<int32_t, int64_t>> want{{-1, 0}, {0, 0}, {1, 1}, {2, 2}, {3, 5}};
+  for (const auto &[sw, budget] : want) EXPECT_EQ(cut_root_disj_budget(sw), budget) << sw;
+}
+
 // With objective disjunctions off the final stage holds from the start: two
 // rounds without progress (stall limit 2r + 2 = 2) end separation. With them
 // on, the same two rounds first enter the final stage (bit 13 added, count

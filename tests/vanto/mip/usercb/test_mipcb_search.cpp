@@ -8,6 +8,7 @@
 // the library's load does; the test archive would otherwise leave them out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -526,6 +527,242 @@ TEST_F(MipCb, StaleCallbackDataIsRefused) {
   ASSERT_NE(kept, nullptr);
   double x[10];
   EXPECT_EQ(VNTgetcallbacknodex(env, kept, VNT_CALLBACK_MIP_INCUMBENT_NODESOLN, x, 0, 9), VNTERR_NOT_MIP);
+}
+
+// ---- progress callbacks (wherefrom 101) ----------------------------------------------
+
+// What the informational and MIP callbacks saw at the search's stop tests.
+struct Progress {
+  std::vector<int> infowhere, mipwhere;
+  std::vector<int64_t> nodes;
+  std::vector<double> bestint, bound;
+  int feas_seen = 0, handle17 = 0, ncols = 0, mipnodex = -1;
+  int stop_after = -1;  // the informational callback asks to stop at this call
+};
+
+int VNTAPI info_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *h) {
+  auto *p = static_cast<Progress *>(h);
+  p->infowhere.push_back(wherefrom);
+  int64_t n = -1;
+  double z = 0, b = 0;
+  int feas = -1;
+  EXPECT_EQ(VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_NODE_COUNT_LONG, &n), 0);
+  EXPECT_EQ(VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_BEST_INTEGER, &z), 0);
+  EXPECT_EQ(VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_BEST_REMAINING, &b), 0);
+  EXPECT_EQ(VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_MIP_FEAS, &feas), 0);
+  p->nodes.push_back(n);
+  p->bestint.push_back(z);
+  p->bound.push_back(b);
+  p->feas_seen += feas;
+  // From the informational callback the user's problem is not served, and
+  // the condition statistics are not collected.
+  VNTLPptr user = nullptr;
+  p->handle17 = VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_USER_PROBLEM, &user);
+  double kappa = 0;
+  EXPECT_EQ(VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_KAPPA_MAX, &kappa), VNTERR_NO_KAPPASTATS);
+  return p->stop_after >= 0 && int(p->infowhere.size()) > p->stop_after ? 1 : 0;
+}
+
+int VNTAPI mip101_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *h) {
+  auto *p = static_cast<Progress *>(h);
+  p->mipwhere.push_back(wherefrom);
+  if (wherefrom == VNT_CALLBACK_MIP) {
+    // The MIP callback is a control callback here: the node queries answer.
+    double x[10];
+    int st = VNTgetcallbacknodex(env, cbdata, wherefrom, x, 0, 9);
+    if (p->mipnodex != 0) p->mipnodex = st;
+  }
+  return 0;
+}
+
+TEST_F(MipCb, InformationalAndMipCallbacksFollowTheSearch) {
+  knapsack();
+  Progress pr;
+  ASSERT_EQ(VNTsetinfocallbackfunc(env, info_cb, &pr), 0);
+  ASSERT_EQ(VNTsetmipcallbackfunc(env, mip101_cb, &pr), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+  EXPECT_NEAR(objval(), optimum, 1e-6);
+  ASSERT_GE(pr.infowhere.size(), 3u);
+  for (int w : pr.infowhere) EXPECT_EQ(w, VNT_CALLBACK_MIP);
+  // The MIP callback runs at every stop test, before the informational one.
+  EXPECT_GE(std::count(pr.mipwhere.begin(), pr.mipwhere.end(), VNT_CALLBACK_MIP), long(pr.infowhere.size()));
+  EXPECT_EQ(pr.mipnodex, 0);
+  EXPECT_EQ(pr.handle17, 1804);
+  // Progress: the node count never falls and reaches the search's; for this
+  // maximisation the best integer rises and the bound stays above it.
+  for (size_t k = 1; k < pr.nodes.size(); ++k) {
+    EXPECT_GE(pr.nodes[k], pr.nodes[k - 1]);
+    EXPECT_GE(pr.bestint[k], pr.bestint[k - 1]);
+  }
+  EXPECT_LE(pr.nodes.back(), VNTgetnodecnt(env, lp));
+  EXPECT_GT(pr.nodes.back(), 0);
+  EXPECT_EQ(pr.bestint.front() == -1e75 || pr.bestint.front() <= optimum + 1e-6, true);
+  for (size_t k = 0; k < pr.bound.size(); ++k) EXPECT_GE(pr.bound[k], pr.bestint[k] - 1e-6) << k;
+  EXPECT_GT(pr.feas_seen, 0);
+  EXPECT_LE(pr.bestint.back(), optimum + 1e-6);
+  // Without callbacks the same search: the callbacks do not change it.
+  const int nodes = VNTgetnodecnt(env, lp);
+  ASSERT_EQ(VNTsetinfocallbackfunc(env, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTsetmipcallbackfunc(env, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_EQ(VNTgetnodecnt(env, lp), nodes);
+}
+
+TEST_F(MipCb, InformationalCallbackStopsTheSearch) {
+  knapsack();
+  Progress pr;
+  pr.stop_after = 2;
+  ASSERT_EQ(VNTsetinfocallbackfunc(env, info_cb, &pr), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  const int stat = VNTgetstat(env, lp);
+  EXPECT_TRUE(stat == VNTMIP_ABORT_FEAS || stat == VNTMIP_ABORT_INFEAS) << stat;
+  EXPECT_EQ(pr.infowhere.size(), 3u);
+}
+
+// ---- branch constraints of the proposed children ----------------------------------
+
+struct BranchRows {
+  std::vector<int> status;  // per case, the first call's statuses
+  int calls = 0, cuts = -1, nz = -1, surplus = 0, lsurplus = 0, nodecnt = 0;
+  void *kept = nullptr;
+};
+
+int VNTAPI rows_branch_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *h, int, int, int nodecnt, int,
+                          const double *, const int *, const int *, const char *, const int *, int *action) {
+  auto *b = static_cast<BranchRows *>(h);
+  *action = VNT_CALLBACK_DEFAULT;
+  if (b->calls++ > 0) return 0;
+  b->kept = cbdata;
+  b->nodecnt = nodecnt;
+  int cuts = -1, nz = -1, surplus = 0, beg[4], ind[8];
+  double rhs[4], val[8];
+  char sense[4];
+  // Proposed children branch on bounds: no rows, the whole space left.
+  b->status.push_back(
+      VNTgetcallbackbranchconstraints(env, cbdata, wherefrom, 0, &cuts, &nz, rhs, sense, beg, ind, val, 8, &surplus));
+  b->cuts = cuts, b->nz = nz, b->surplus = surplus;
+  VNTLONG lnz = -1, lbeg[4], lspace = 5, lsur = 0;
+  b->status.push_back(
+      VNTLgetcallbackbranchconstraints(env, cbdata, wherefrom, nodecnt - 1, &cuts, &lnz, rhs, sense, lbeg, ind, val,
+                                       lspace, &lsur));
+  b->lsurplus = int(lsur);
+  // The size query and the refusals.
+  b->status.push_back(VNTgetcallbackbranchconstraints(env, cbdata, wherefrom, 0, &cuts, &nz, nullptr, nullptr,
+                                                      nullptr, nullptr, nullptr, 0, &surplus));
+  b->status.push_back(VNTgetcallbackbranchconstraints(env, cbdata, wherefrom, nodecnt, &cuts, &nz, rhs, sense, beg,
+                                                      ind, val, 8, &surplus));
+  b->status.push_back(VNTgetcallbackbranchconstraints(env, cbdata, wherefrom, -1, &cuts, &nz, rhs, sense, beg, ind,
+                                                      val, 8, &surplus));
+  b->status.push_back(VNTgetcallbackbranchconstraints(env, cbdata, wherefrom, 0, &cuts, &nz, rhs, sense, beg, ind,
+                                                      val, -1, &surplus));
+  b->status.push_back(VNTgetcallbackbranchconstraints(env, cbdata, wherefrom, 0, &cuts, &nz, rhs, sense, beg, ind,
+                                                      val, 8, nullptr));
+  b->status.push_back(VNTgetcallbackbranchconstraints(env, cbdata, wherefrom, 0, &cuts, &nz, rhs, sense, nullptr,
+                                                      nullptr, nullptr, 8, &surplus));
+  b->status.push_back(VNTgetcallbackbranchconstraints(env, cbdata, VNT_CALLBACK_MIP_NODE, 0, &cuts, &nz, rhs, sense,
+                                                      beg, ind, val, 8, &surplus));
+  b->status.push_back(VNTSgetcallbackbranchconstraints(env, cbdata, wherefrom, 0, &cuts, &nz, rhs, sense, beg, ind,
+                                                       val, 8, &surplus));
+  return 0;
+}
+
+TEST_F(MipCb, BranchConstraintsOfTheProposedChildren) {
+  knapsack();
+  BranchRows b;
+  ASSERT_EQ(VNTsetbranchcallbackfunc(env, rows_branch_cb, &b), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+  EXPECT_NEAR(objval(), optimum, 1e-6);
+  ASSERT_GT(b.calls, 0);
+  EXPECT_EQ(b.nodecnt, 2);
+  const std::vector<int> want{0,
+                              0,
+                              0,
+                              VNTERR_BAD_ARGUMENT,
+                              VNTERR_BAD_ARGUMENT,
+                              VNTERR_BAD_ARGUMENT,
+                              VNTERR_NULL_POINTER,
+                              VNTERR_NULL_POINTER,
+                              VNTERR_BAD_ARGUMENT,
+                              0};
+  EXPECT_EQ(b.status, want);
+  EXPECT_EQ(b.cuts, 0);
+  EXPECT_EQ(b.nz, 0);
+  EXPECT_EQ(b.surplus, 8);
+  EXPECT_EQ(b.lsurplus, 5);
+  // Outside its callback the data answers nothing.
+  int cuts = 0, nz = 0, surplus = 0;
+  EXPECT_EQ(VNTgetcallbackbranchconstraints(env, b.kept, VNT_CALLBACK_MIP_BRANCH, 0, &cuts, &nz, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr, 0, &surplus),
+            VNTERR_NOT_MIP);
+}
+
+// Children of tableau-row disjunctions (hidden 2086 -1) carry branching
+// rows: the query returns them as the search made them (the down side may
+// be the column's own branch; where both sides are rows they mirror).
+struct RowChildren {
+  int calls = 0, withrows = 0, sizequery = -1, sizesurplus = 0, pairs = 0, mismatch = 0;
+};
+
+int VNTAPI disj_branch_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *h, int, int, int nodecnt, int,
+                          const double *, const int *, const int *, const char *, const int *, int *action) {
+  auto *r = static_cast<RowChildren *>(h);
+  *action = VNT_CALLBACK_DEFAULT;
+  ++r->calls;
+  struct Row {
+    int cuts = 0, nz = 0;
+    std::vector<int> beg = std::vector<int>(4), ind = std::vector<int>(64);
+    std::vector<double> val = std::vector<double>(64), rhs = std::vector<double>(4);
+    std::vector<char> sense = std::vector<char>(4);
+  } c[2];
+  for (int k = 0; k < nodecnt && k < 2; ++k) {
+    int surplus = 0;
+    const int st = VNTgetcallbackbranchconstraints(env, cbdata, wherefrom, k, &c[k].cuts, &c[k].nz, c[k].rhs.data(),
+                                                   c[k].sense.data(), c[k].beg.data(), c[k].ind.data(),
+                                                   c[k].val.data(), 64, &surplus);
+    if (st != 0 || surplus != 64 - c[k].nz) ++r->mismatch;
+    if (c[k].cuts == 0) continue;
+    ++r->withrows;
+    if (r->sizequery < 0) {
+      // The size query: 1207 with the shortfall, nothing else written.
+      int cuts = 0, nz = -1;
+      r->sizequery = VNTgetcallbackbranchconstraints(env, cbdata, wherefrom, k, &cuts, &nz, nullptr, nullptr, nullptr,
+                                                     nullptr, nullptr, 0, &r->sizesurplus);
+      if (cuts != c[k].cuts || -r->sizesurplus != c[k].nz) ++r->mismatch;
+    }
+  }
+  // Each row is one side of the disjunction: sense 'L', coefficients +-1,
+  // an integral right-hand side; both sides made as rows mirror each other.
+  for (int k = 0; k < nodecnt && k < 2; ++k) {
+    if (c[k].cuts != 1) continue;
+    bool ok = c[k].sense[0] == 'L' && c[k].nz > 0 && c[k].rhs[0] == std::nearbyint(c[k].rhs[0]);
+    for (int i = 0; ok && i < c[k].nz; ++i) ok = std::fabs(c[k].val[size_t(i)]) == 1.0;
+    if (!ok) ++r->mismatch;
+  }
+  if (nodecnt == 2 && c[0].cuts == 1 && c[1].cuts == 1) {
+    ++r->pairs;
+    bool same = c[0].nz == c[1].nz && std::fabs(c[1].rhs[0] + c[0].rhs[0] + 1) < 1e-9;
+    for (int i = 0; same && i < c[0].nz; ++i)
+      same = c[0].ind[size_t(i)] == c[1].ind[size_t(i)] && c[0].val[size_t(i)] == -c[1].val[size_t(i)];
+    if (!same) ++r->mismatch;
+  }
+  return 0;
+}
+
+TEST_F(MipCb, BranchConstraintsOfDisjunctionChildren) {
+  knapsack();
+  ASSERT_EQ(VNTsetlongparam(env, 2086, -1), 0);
+  RowChildren r;
+  ASSERT_EQ(VNTsetbranchcallbackfunc(env, disj_branch_cb, &r), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+  EXPECT_NEAR(objval(), optimum, 1e-6);
+  ASSERT_GT(r.calls, 0);
+  EXPECT_GT(r.withrows, 0);
+  EXPECT_EQ(r.mismatch, 0);
+  EXPECT_EQ(r.sizequery, VNTERR_NEGATIVE_SURPLUS);
+  EXPECT_LT(r.sizesurplus, 0);
 }
 
 // ---- MIPLIB ------------------------------------------------------------------------
