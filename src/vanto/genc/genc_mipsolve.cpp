@@ -190,7 +190,12 @@ int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
     *handled = 1;
     return solve_native(env, lp);
   }
-  if (genc_lin_marks(lp) != 0 || !genc_needs_linearization(lp)) return 0;
+  // Indicator constraints that the native search does not take (several
+  // terms, or an "only if" side) go the linearised road as well: the copy
+  // states them as big-M rows.
+  const gconstrtable *t = lp->lpdata->gconstrs;
+  const bool indicators = t && t->entries[VNT_CON_INDICATOR].count > 0;
+  if (genc_lin_marks(lp) != 0 || !(indicators || genc_needs_linearization(lp))) return 0;
   *handled = 1;
   // A record of an earlier VNTpresolve (on its own linearised copy) goes,
   // as with every optimizer.

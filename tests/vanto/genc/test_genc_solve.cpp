@@ -429,3 +429,33 @@ TEST_F(GencSolve, Files) {
 }
 
 }  // namespace
+
+namespace {
+
+// Indicator constraints with several terms, alone in the model, are solved
+// on the linearised road (big-M rows over the bounds of their linear part):
+// min x + y - 10 z with z = 1 -> x + y >= 5 and z = 0 -> x - y <= -1 over
+// x, y in [0, 4] gives -5 at z = 1, and the model keeps its indicators.
+TEST_F(GencSolve, IndicatorsWithSeveralTerms) {
+  VNTLPptr p = create("ind2");
+  const double obj[3] = {-10, 1, 1}, lb[3] = {0, 0, 0}, ub[3] = {1, 4, 4};
+  const char types[3] = {'B', 'C', 'C'};
+  ASSERT_EQ(VNTnewcols(env, p, 3, obj, lb, ub, types, nullptr), 0);
+  const int xy[2] = {1, 2};
+  const double sum[2] = {1, 1}, diff[2] = {1, -1};
+  ASSERT_EQ(VNTaddindconstr(env, p, 0, 0, 2, 5.0, 'G', xy, sum, nullptr), 0);
+  ASSERT_EQ(VNTaddindconstr(env, p, 0, 1, 2, -1.0, 'L', xy, diff, nullptr), 0);
+  int stat = 0;
+  EXPECT_NEAR(mip_objective(p, &stat), -5.0, 1e-6);
+  EXPECT_EQ(stat, VNTMIP_OPTIMAL);
+  EXPECT_EQ(VNTgetnumindconstrs(env, p), 2);
+  // Without the first indicator z = 1 costs nothing more: -10.
+  ASSERT_EQ(VNTdelindconstrs(env, p, 0, 0), 0);
+  EXPECT_NEAR(mip_objective(p, &stat), -10.0, 1e-6);
+  // Maximising x + y - 10 z instead: z = 0 forces x <= y - 1, so 3 + 4 = 7
+  // at z = 0 against 8 - 10 at z = 1.
+  ASSERT_EQ(VNTchgobjsen(env, p, VNT_MAX), 0);
+  EXPECT_NEAR(mip_objective(p, &stat), 7.0, 1e-6);
+}
+
+}  // namespace
