@@ -3,8 +3,10 @@
 // model and the hand-over of the point to the restored problem (a solution
 // record of method VNT_ALG_FEASOPT, or for a MIP the incumbent and the only
 // MIP start).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,42 @@ class param_guard {
   int st_;
 };
 
+// The progress of a MIP search on the relaxation problem, given back
+// unchanged to the restored problem: node counts, iterations, the node of
+// the incumbent and the per-kind counters of cuts and node LPs.
+struct feasoptmipcounters {
+  bool valid = false;
+  int64_t nodes = 0, nodescreated = 0, nodesleft = 0, lpticks = 0, itcnt = 0, sbitcnt = 0;
+  int64_t incnodecount = 0, incnodenum = -1;
+  int32_t cutsapplied[MIP_NUM_CUTTYPES] = {};
+  int64_t lpsolves[MIP_NUM_LPSETTINGS] = {};
+  int64_t lpticksper[MIP_NUM_LPSETTINGS] = {};
+  int64_t lpitsper[MIP_NUM_LPSETTINGS] = {};
+
+  void take(const mipstate *s) {
+    valid = true;
+    nodes = s->nodes, nodescreated = s->nodescreated, nodesleft = s->nodesleft;
+    lpticks = s->lpticks, itcnt = s->itcnt, sbitcnt = s->sbitcnt;
+    if (s->incumbent && mip_incumbent_exists(s->incumbent)) {
+      incnodecount = mip_incumbent_node_count(s->incumbent);
+      incnodenum = mip_incumbent_node_number(s->incumbent);
+    }
+    std::copy(std::begin(s->cutsapplied), std::end(s->cutsapplied), std::begin(cutsapplied));
+    std::copy(std::begin(s->lpsolves), std::end(s->lpsolves), std::begin(lpsolves));
+    std::copy(std::begin(s->lpticksper), std::end(s->lpticksper), std::begin(lpticksper));
+    std::copy(std::begin(s->lpitsper), std::end(s->lpitsper), std::begin(lpitsper));
+  }
+  void give(mipstate *s) const {
+    if (!valid) return;
+    s->nodes = nodes, s->nodescreated = nodescreated, s->nodesleft = nodesleft;
+    s->lpticks = lpticks, s->itcnt = itcnt, s->sbitcnt = sbitcnt;
+    std::copy(std::begin(cutsapplied), std::end(cutsapplied), std::begin(s->cutsapplied));
+    std::copy(std::begin(lpsolves), std::end(lpsolves), std::begin(s->lpsolves));
+    std::copy(std::begin(lpticksper), std::end(lpticksper), std::begin(s->lpticksper));
+    std::copy(std::begin(lpitsper), std::end(lpitsper), std::begin(s->lpitsper));
+  }
+};
+
 // A point of the relaxation problem, cut to the caller's columns and rows.
 struct feasoptsoln {
   bool valid = false;
@@ -52,6 +90,7 @@ struct feasoptsoln {
   double bestbound = -1e75;
   std::vector<double> x;
   std::vector<int32_t> cstat, rstat;  // empty without a basis
+  feasoptmipcounters mip;             // MIP relaxation problems only
 };
 
 bool has_integer_solution(int stat) {
@@ -97,9 +136,11 @@ int save_solution(vntenv *env, vntlp *lp, const feasoptsaved &s, const feasoptma
   if (int st = VNTgetobjval(env, lp, &out->objval)) return api(st);
   out->status = lp->status;
   out->bestbound = -1e75;
+  out->mip = feasoptmipcounters{};
   if (mip) {
     double bb = 0.0;
     if (VNTgetbestobjval(env, lp, &bb) == 0) out->bestbound = bb;
+    if (lp->mip && lp->mip->state) out->mip.take(lp->mip->state);
   }
   out->x.assign(x.begin(), x.begin() + s.ncols);
   out->cstat.clear();
@@ -246,12 +287,14 @@ int install_mip(vntenv *env, vntlp *lp, const feasoptsoln &p) {
   o.lp = lp;
   o.obj = sense * p.objval;
   o.x = x.data();
-  o.nodenum = -1;
+  o.nodecount = p.mip.valid ? p.mip.incnodecount : 0;
+  o.nodenum = p.mip.valid ? p.mip.incnodenum : -1;
   o.skipcheck = 1;
   int accepted = 0;
   if (int st = mip_incumbent_offer(state->incumbent, env, o, &accepted)) return st;
   mip_incumbent_take_slot(state->incumbent, env, 0, nullptr);
   if (state->bestbd) mip_bestbound_fill(state->bestbd, sense * p.bestbound);
+  p.mip.give(state);
   const int32_t n = int32_t(p.x.size());
   std::vector<int32_t> idx(static_cast<size_t>(n));
   for (int32_t j = 0; j < n; ++j) idx[size_t(j)] = j;

@@ -167,9 +167,12 @@ class FeasoptMipInfeasible : public ::testing::TestWithParam<mip_case> {
 };
 
 // The point is the incumbent (VNTgetx) and the only MIP start, at effort
-// level -1 (which the API reads as 0), with the same values.
+// level -1 (which the API reads as 0), with the same values; the progress
+// of the search that found it reads on the restored problem (its
+// iterations).
 void point_is_incumbent_and_only_start(VNTENVptr env, VNTLPptr lp, const std::vector<double> &x) {
   const int n = VNTgetnumcols(env, lp);
+  EXPECT_GT(VNTgetmipitcnt(env, lp), 0);
   ASSERT_EQ(VNTgetnummipstarts(env, lp), 1);
   int nz = 0, surplus = 0, beg = 0, effort = 0;
   std::vector<int> ind(sz(n));
