@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -116,12 +117,65 @@ int relaxed_status(bool mip, int mode, bool optimal) {
   return (mip ? VNTMIP_FEASIBLE_RELAXED_SUM : VNT_STAT_FEASIBLE_RELAXED_SUM) + 2 * (mode / 2) + (optimal ? 1 : 0);
 }
 
+// The basis of the relaxation problem on the caller's columns and rows.
+// Every basic added column gives the basic status to the item it stands
+// for, every non-basic added row takes it away from its item; a column and
+// a row of the same item cancel (a bound relaxation whose column is basic
+// and whose row is tight leaves the column as it is; a group's basic
+// measure column and its tight sum row leave the members as they are), so
+// the count of basic statuses is kept. A group as item means its members
+// in order: the first non-basic one becomes basic, or the first basic one
+// loses its status (members of kinds 1 and 2 in the column statuses, rows
+// in the row statuses; quadratic and indicator constraints have none).
+// Rows added after the build (phase two) and items that are already in
+// the wanted state leave the count to the start installer.
+void translate_basis(const feasoptsaved &s, const feasoptmap &map, const feasoptgroups *groups,
+                     const std::vector<double> &x, std::vector<int32_t> &cs, std::vector<int32_t> &rs) {
+  std::map<std::pair<char, int32_t>, int> net;
+  for (size_t c = size_t(s.ncols); c < cs.size() && c < map.colkey.size(); ++c)
+    if (cs[c] == VNT_BASIC && map.colkey[c].kind != 'n') ++net[{map.colkey[c].kind, map.colkey[c].item}];
+  for (size_t r = size_t(s.nrows); r < rs.size() && r - size_t(s.nrows) < map.rowkey.size(); ++r) {
+    const feasoptmap::basiskey k = map.rowkey[r - size_t(s.nrows)];
+    if (rs[r] != VNT_BASIC && k.kind != 'n') --net[{k.kind, k.item}];
+  }
+  auto nonbasic_col = [&](int32_t j) {
+    const double l = s.lb[size_t(j)], u = s.ub[size_t(j)], v = x[size_t(j)];
+    if (l <= -1e20 && u >= 1e20) return int32_t(VNT_FREE_SUPER);
+    if (l <= -1e20 || (u < 1e20 && std::fabs(v - u) < std::fabs(v - l))) return int32_t(VNT_AT_UPPER);
+    return int32_t(VNT_AT_LOWER);
+  };
+  // Gives item (k, i) the basic status (up) or takes it away; false when
+  // it is already so.
+  auto turn = [&](char k, int32_t i, bool up) {
+    int32_t *st = k == 'c' ? (i >= 0 && i < s.ncols ? &cs[size_t(i)] : nullptr)
+                           : (i >= 0 && i < s.nrows ? &rs[size_t(i)] : nullptr);
+    if (!st || (*st == VNT_BASIC) == up) return false;
+    *st = up ? int32_t(VNT_BASIC) : (k == 'c' ? nonbasic_col(i) : int32_t(VNT_AT_LOWER));
+    return true;
+  };
+  for (const auto &[key, d] : net)
+    if (key.first != 'g' && d != 0) turn(key.first, key.second, d > 0);
+  for (const auto &[key, d] : net) {
+    if (key.first != 'g' || d == 0 || !groups || key.second < 0 || key.second >= groups->groupcount) continue;
+    const int32_t g = key.second;
+    const int64_t beg = groups->groupbegin[g], end = g + 1 < groups->groupcount ? groups->groupbegin[g + 1] : groups->membercount;
+    for (int left = std::abs(d); left > 0; --left) {
+      bool done = false;
+      for (int64_t e = beg; e < end && !done; ++e) {
+        const int kind = groups->memberkind ? int(groups->memberkind[e]) : int(VNT_CON_LINEAR);
+        if (kind == VNT_CON_LOWER_BOUND || kind == VNT_CON_UPPER_BOUND) done = turn('c', groups->memberindex[e], d > 0);
+        else if (kind == VNT_CON_LINEAR) done = turn('r', groups->memberindex[e], d > 0);
+      }
+      if (!done) break;
+    }
+  }
+}
+
 // The point of the current solution; for a MIP the incumbent with the best
-// bound. A basic status of a relaxation column passes to the row or column
-// it stands for (the statuses of group measure columns and of relaxations
-// of quadratic and indicator constraints are dropped; the start installer
-// repairs the basis count).
-int save_solution(vntenv *env, vntlp *lp, const feasoptsaved &s, const feasoptmap &map, feasoptsoln *out) {
+// bound and the search counters; for a basic solution the basis carried to
+// the caller's columns and rows.
+int save_solution(vntenv *env, vntlp *lp, const feasoptsaved &s, const feasoptmap &map, const feasoptgroups *groups,
+                  feasoptsoln *out) {
   int type = VNT_NO_SOLN;
   out->valid = false;
   const bool mip = feasopt_type_is_mip(VNTgetprobtype(env, lp));
@@ -148,20 +202,7 @@ int save_solution(vntenv *env, vntlp *lp, const feasoptsaved &s, const feasoptma
   if (type == VNT_BASIC_SOLN) {
     std::vector<int32_t> cs(static_cast<size_t>(n)), rs(static_cast<size_t>(m));
     if (int st = VNTgetbase(env, lp, cs.data(), rs.data())) return api(st);
-    for (int32_t c = n - 1; c >= s.ncols; --c) {
-      if (cs[size_t(c)] != VNT_BASIC || size_t(c) >= map.colkind.size()) continue;
-      const int32_t it = map.colitem[size_t(c)];
-      switch (map.colkind[size_t(c)]) {
-        case 'L':
-        case 'R':
-        case 'r':
-          if (map.colrow[size_t(c)] >= 0) rs[size_t(map.colrow[size_t(c)])] = VNT_BASIC;
-          break;
-        case 'l':
-        case 'u': cs[size_t(it)] = VNT_BASIC; break;
-        default: break;
-      }
-    }
+    translate_basis(s, map, groups, out->x, cs, rs);
     out->cstat.assign(cs.begin(), cs.begin() + s.ncols);
     out->rstat.assign(rs.begin(), rs.begin() + s.nrows);
   }
@@ -625,12 +666,12 @@ int run(vntenv *env, vntlp *lp, const run_form &form, int mode) {
     point.valid = false;  // no relaxed point: the optimizer's status stays
   } else if (p1 == -1) {
     // Stopped early: the point found so far (if any), no phase two.
-    st = save_solution(env, lp, saved, map, &point);
+    st = save_solution(env, lp, saved, map, form.groups, &point);
   } else if (p1 == 0) {
     double v = 0.0, eprhs = 1e-6;
     VNTgetobjval(env, lp, &v);
     VNTgetdblparam(env, VNT_PARAM_EPRHS, &eprhs);
-    st = save_solution(env, lp, saved, map, &point);
+    st = save_solution(env, lp, saved, map, form.groups, &point);
     bool unrelaxed = false;
     if (!st && point.valid && v <= double(saved.ncols) * eprhs * wmax)
       st = check_unrelaxed(env, lp, saved, point.x, &unrelaxed);
@@ -655,7 +696,7 @@ int run(vntenv *env, vntlp *lp, const run_form &form, int mode) {
         st = setup_phase2(env, lp, mode, saved, v);
         int p2 = st ? st : solve_phase2(env, lp, mode, callermip, false, &xfull);
         if (p2 == 0) {
-          st = save_solution(env, lp, saved, map, &point);
+          st = save_solution(env, lp, saved, map, form.groups, &point);
           phase2done = true;
         } else if (p2 == -1 || p2 == -3019) {
           point.objval = own_objective(saved, point.x);
