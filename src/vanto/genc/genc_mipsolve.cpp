@@ -172,20 +172,24 @@ int take_result(vntenv *env, vntlp *lp, vntlp *c) {
 // each are solved natively: the problem gets its internal set for the
 // solve (presolve copies it, the search branches on and propagates it),
 // which leaves it again afterwards.
-thread_local bool t_native = false;
+// The problem being solved so on this thread: a nested solve of another
+// problem (the sub-MIP that completes a partial MIP start, a heuristic's
+// copy) takes its own road.
+thread_local const vntlp *t_native = nullptr;
 
 int solve_native(vntenv *env, vntlp *lp) {
   if (int st = ind_prepare_set(env, lp)) return st;
-  t_native = true;
+  const vntlp *outer = t_native;
+  t_native = lp;
   const int st = mip_optimize(env, lp);
-  t_native = false;
+  t_native = outer;
   ind_free_set(&lp->lpdata->indicators);
   return st;
 }
 
 int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   *handled = 0;
-  if (t_native) return 0;
+  if (t_native == lp) return 0;
   if (lp->lpdata->gconstrs && ind_native_eligible(lp)) {
     *handled = 1;
     return solve_native(env, lp);

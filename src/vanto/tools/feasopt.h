@@ -50,6 +50,12 @@ struct feasoptmap {
   };
   std::vector<basiskey> colkey;  // per column of the relaxation problem
   std::vector<basiskey> rowkey;  // per added row, from the caller's row count on
+  // The start of phase one: a point of the caller's columns (empty: none)
+  // with the slacks of the caller's rows there (empty: not known), set
+  // before the build; the builder gives every added column its start value
+  // from them (the least relaxation that the point needs).
+  std::vector<double> startx, startslack;
+  std::vector<double> colstart;  // per column of the relaxation problem
 };
 
 // What the relaxation changes of the caller's problem, read before it is

@@ -19,6 +19,7 @@
 #include "mip/mip_start.h"
 #include "mip/mip_state.h"
 #include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
 #include "tools/feasopt.h"
@@ -538,14 +539,16 @@ int solve_phase2(vntenv *env, vntlp *lp, int mode, bool callermip, bool unrelaxe
   const bool mip = feasopt_type_is_mip(VNTgetprobtype(env, lp));
   int st = 0;
   if (mip && !unrelaxed && start && !start->empty()) {
-    // The search starts from the phase-one point, its only MIP start, which
-    // is complete: checked, not completed by a sub-search.
+    // The search starts from the phase-one point, its only MIP start: its
+    // integer values fixed, the continuous columns re-solved under the own
+    // objective (an LP), so that the first incumbent is already the best
+    // point of the phase-one choice of relaxed items.
     const int n = int(start->size());
     std::vector<int32_t> idx(static_cast<size_t>(n));
     for (int j = 0; j < n; ++j) idx[size_t(j)] = j;
     st = mipstart_copy_single(env, lp, n, idx.data(), start->data());
     if (!st)
-      if (mipstartset *ms = mipstart_store(lp)) mipstart_set_effort(ms, 0, 1);
+      if (mipstartset *ms = mipstart_store(lp)) mipstart_set_effort(ms, 0, VNT_MIPSTART_SOLVEFIXED);
   }
   if (!st) st = write_phase_file(env, lp, 2);
   if (!st) st = api(optimize(env, lp));
@@ -576,6 +579,97 @@ int solve_phase2(vntenv *env, vntlp *lp, int mode, bool callermip, bool unrelaxe
     }
   }
   return -1;
+}
+
+// The start of phase one, read before anything changes: a point of the
+// caller's columns, and whether it goes to the relaxation problem as its
+// only MIP start (a MIP relaxation) or as primal start values. A MIP with
+// ADVIND on starts from its first MIP start when that names every column,
+// else from its incumbent, when it has an integer solution, a FeasOpt
+// status or MIP starts; a continuous problem that becomes a MIP (counting
+// modes) from its solution or its start values; a continuous problem
+// without a basis from its start values. Returns the slacks of the
+// caller's rows at the point as well.
+struct phase1start {
+  bool mipstart = false;
+  std::vector<double> x, slack;
+};
+
+int make_start(vntenv *env, vntlp *lp, bool callermip, bool counting, phase1start *out) {
+  int advind = 1;
+  VNTgetintparam(env, VNT_PARAM_ADVIND, &advind);
+  *out = phase1start{};
+  if (!advind) return 0;
+  const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
+  std::vector<double> x;
+  auto start_values = [&]() {
+    if (!prob_has_start_x(lp)) return false;
+    x.assign(lp->basis->xstart, lp->basis->xstart + n);
+    return true;
+  };
+  if (callermip) {
+    const int stat = lp->status;
+    const int nstarts = VNTgetnummipstarts(env, lp);
+    if (!(has_integer_solution(stat) || (stat >= VNTMIP_FEASIBLE_RELAXED_SUM && stat <= VNTMIP_OPTIMAL_RELAXED_QUAD) ||
+          nstarts > 0))
+      return 0;
+    if (nstarts > 0) {
+      int nz = 0, beg = 0, effort = 0, surplus = 0;
+      std::vector<int> ind(static_cast<size_t>(n));
+      std::vector<double> val(static_cast<size_t>(n));
+      if (VNTgetmipstarts(env, lp, &nz, &beg, ind.data(), val.data(), &effort, n, &surplus, 0, 0) != 0 || nz != n)
+        return 0;
+      x.assign(static_cast<size_t>(n), 0.0);
+      std::vector<bool> seen(static_cast<size_t>(n), false);
+      for (int k = 0; k < nz; ++k) {
+        if (ind[size_t(k)] < 0 || ind[size_t(k)] >= n || seen[size_t(ind[size_t(k)])]) return 0;
+        seen[size_t(ind[size_t(k)])] = true;
+        x[size_t(ind[size_t(k)])] = val[size_t(k)];
+      }
+    } else {
+      if (!mip_problem_has_incumbent(lp)) return 0;
+      x.resize(static_cast<size_t>(n));
+      if (VNTgetx(env, lp, x.data(), 0, n - 1)) return 0;
+    }
+    out->mipstart = true;
+  } else if (counting) {
+    int type = VNT_NO_SOLN;
+    VNTsolninfo(env, lp, nullptr, &type, nullptr, nullptr);
+    if (type != VNT_NO_SOLN) {
+      x.resize(static_cast<size_t>(n));
+      if (VNTgetx(env, lp, x.data(), 0, n - 1)) return 0;
+    } else if (!start_values()) {
+      return 0;
+    }
+    out->mipstart = true;
+  } else {
+    if (prob_has_basis(lp) || !start_values()) return 0;
+  }
+  out->slack.resize(static_cast<size_t>(m));
+  if (m > 0)
+    if (int st = VNTslackfromx(env, lp, x.data(), out->slack.data())) return api(st);
+  out->x = std::move(x);
+  return 0;
+}
+
+// Gives the relaxation problem the start of phase one: a MIP its
+// non-continuous columns, rounded, as the only MIP start; a continuous
+// problem every column's value as primal start values.
+int apply_start(vntenv *env, vntlp *lp, const phase1start &start, const feasoptmap &map) {
+  if (start.x.empty()) return 0;
+  const int n = VNTgetnumcols(env, lp);
+  if (int32_t(map.colstart.size()) != n) return 0;
+  if (feasopt_type_is_mip(VNTgetprobtype(env, lp))) {
+    std::vector<char> ct(static_cast<size_t>(n));
+    if (int st = VNTgetctype(env, lp, ct.data(), 0, n - 1)) return api(st);
+    std::vector<int32_t> ind;
+    std::vector<double> val;
+    for (int j = 0; j < n; ++j)
+      if (ct[size_t(j)] != 'C') ind.push_back(j), val.push_back(std::floor(map.colstart[size_t(j)] + 0.5));
+    if (ind.empty()) return 0;
+    return mipstart_copy_single(env, lp, int32_t(ind.size()), ind.data(), val.data());
+  }
+  return api(VNTcopystart(env, lp, nullptr, nullptr, map.colstart.data(), nullptr, nullptr, nullptr));
 }
 
 // The form of a run: the element vectors or the groups.
@@ -634,11 +728,16 @@ int run(vntenv *env, vntlp *lp, const run_form &form, int mode) {
   if (callermip) pfeas = has_integer_solution(lp->status) ? 1 : 0;
   if (pfeas && advind) return optimizing ? api(optimize(env, lp)) : 0;
 
-  start_guard starts(env, lp);
   if (int st = VNTunscaleprob(env, lp)) return api(st);
+  phase1start start;
+  if (int st = make_start(env, lp, callermip, mode == VNT_FEASOPT_MIN_INF || mode == VNT_FEASOPT_OPT_INF, &start))
+    return st;
+  start_guard starts(env, lp);
   feasoptsaved saved;
   if (int st = feasopt_save_model(env, lp, &saved)) return st;
   feasoptmap map;
+  map.startx = start.x;
+  map.startslack = start.slack;
   const double wmax = feasopt_weight_max(lp, saved, form.prefs, form.groups);
   bool built = true;
   feasoptsoln point;
@@ -660,7 +759,8 @@ int run(vntenv *env, vntlp *lp, const run_form &form, int mode) {
       param_set_to_max(env, VNT_PARAM_POLISHAFTERINTSOL);
       param_set_to_max(env, VNT_PARAM_POLISHAFTERTIME);
     }
-    p1 = solve_phase1(env, lp, mode, callermip);
+    p1 = apply_start(env, lp, start, map);
+    if (!p1) p1 = solve_phase1(env, lp, mode, callermip);
   }
   if (p1 == -2) {
     point.valid = false;  // no relaxed point: the optimizer's status stays

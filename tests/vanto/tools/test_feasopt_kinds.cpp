@@ -211,6 +211,34 @@ TEST_F(FeasoptKinds, MipStartsStayWithoutAPoint) {
   EXPECT_EQ(sval, 1.0);
 }
 
+// Phase one of a MIP starts from the caller's first MIP start when it names
+// every column: x0 + x1 + x2 + x3 >= 5 and x0 + x1 <= 1 over binaries, both
+// rows relaxable, the start all zeros (measure 5, the optimum is 2). With
+// a limit of one integer solution the search stops at that start, so the
+// point is the start (status 126); the start itself is then replaced by
+// the point.
+TEST_F(FeasoptKinds, PhaseOneStartsFromTheMipStart) {
+  columns({0, 0, 0, 0}, {1, 1, 1, 1}, "BBBB");
+  row({0, 1, 2, 3}, {1, 1, 1, 1}, 'G', 5.0);
+  row({0, 1}, {1, 1}, 'L', 1.0);
+  const int beg = 0, ind[4] = {0, 1, 2, 3};
+  const double zero[4] = {0, 0, 0, 0};
+  ASSERT_EQ(VNTaddmipstarts(env, lp, 1, 4, &beg, ind, zero, nullptr, nullptr), 0);
+  VNTLONG nolimit = 0;
+  ASSERT_EQ(VNTgetlongparam(env, VNT_PARAM_INTSOLLIM, &nolimit), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_INTSOLLIM, 1), 0);
+  const double rowpref[2] = {1.0, 1.0};
+  ASSERT_EQ(VNTfeasopt(env, lp, rowpref, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_ABORT_RELAXED);
+  EXPECT_NEAR(objval(), 5.0, 1e-9);
+  for (double v : get_x(env, lp)) EXPECT_EQ(v, 0.0);
+  // Without the limit the search goes on to the optimum 2.
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_INTSOLLIM, nolimit), 0);
+  ASSERT_EQ(VNTfeasopt(env, lp, rowpref, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_FEASIBLE_RELAXED_SUM);
+  EXPECT_NEAR(objval(), 2.0, 1e-9);
+}
+
 // An SOS member is refused (1212) whether or not the data check is on, and
 // nothing changes.
 TEST_F(FeasoptKinds, SosMemberRefused) {
