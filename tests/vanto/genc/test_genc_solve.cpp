@@ -432,6 +432,37 @@ TEST_F(GencSolve, Files) {
 
 namespace {
 
+// A general constraint makes the model a MILP (it gets column types), so
+// the continuous optimizers refuse it (1017) instead of reporting the
+// optimum of its rows alone, and VNTmipopt solves it: y = max(x0, x1) with
+// x0 + x1 >= 4 over [0, 10]^2, min y gives 2 (the rows alone give 0). A
+// change to a continuous type drops the general constraints with the
+// column types; the LP optimizers then solve the rows that are left.
+TEST_F(GencSolve, ContinuousOptimizersAndGeneralConstraints) {
+  VNTLPptr p = create("maxlp");
+  const double obj[3] = {0, 0, 1}, lb[3] = {0, 0, 0}, ub[3] = {10, 10, I};
+  ASSERT_EQ(VNTnewcols(env, p, 3, obj, lb, ub, nullptr, nullptr), 0);
+  add_row(p, {0, 1}, {1, 1}, 'G', 4);
+  const int beg[2] = {0, 1}, ind[2] = {0, 1};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(VNTEaddmaxexpr(env, p, 2, 2, 2, beg, -I, ind, val, nullptr), 0);
+  ASSERT_EQ(VNTgetprobtype(env, p), VNTPROB_MILP);
+  EXPECT_EQ(VNTlpopt(env, p), VNTERR_NOT_FOR_MIP);
+  EXPECT_EQ(VNTprimopt(env, p), VNTERR_NOT_FOR_MIP);
+  EXPECT_EQ(VNTdualopt(env, p), VNTERR_NOT_FOR_MIP);
+  EXPECT_EQ(VNTbaropt(env, p), VNTERR_NOT_FOR_MIP);
+  EXPECT_EQ(VNTsiftopt(env, p), VNTERR_NOT_FOR_MIP);
+  EXPECT_EQ(VNThybnetopt(env, p, VNT_ALG_DUAL), VNTERR_NOT_FOR_MIP);
+  int stat = 0;
+  EXPECT_NEAR(mip_objective(p, &stat), 2.0, 1e-6);
+  ASSERT_EQ(VNTchgprobtype(env, p, VNTPROB_LP), 0);
+  EXPECT_EQ(VNTEgetnumgconstrs(env, p, VNT_CON_MAXEXPR), 0);
+  ASSERT_EQ(VNTlpopt(env, p), 0);
+  double v = -1;
+  ASSERT_EQ(VNTgetobjval(env, p, &v), 0);
+  EXPECT_EQ(v, 0.0);
+}
+
 // Indicator constraints with several terms, alone in the model, are solved
 // on the linearised road (big-M rows over the bounds of their linear part):
 // min x + y - 10 z with z = 1 -> x + y >= 5 and z = 0 -> x - y <= -1 over
