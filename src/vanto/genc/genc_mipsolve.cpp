@@ -19,6 +19,7 @@
 #include "genc/ind_search.h"
 #include "genc/ind_set.h"
 #include "mip/mip_bestbound.h"
+#include "mip/mip_ctype.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_optimize.h"
@@ -26,6 +27,7 @@
 #include "mip/mip_state.h"
 #include "presolve/pre.h"
 #include "problem/prob.h"
+#include "problem/prob_cache.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
@@ -217,6 +219,26 @@ int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   return st;
 }
 
+// The general constraints of a MIP in its fixed problem fx (same columns
+// as lp): copied, linearised in writer mode with the point extended to the
+// added columns, and the linear constraints of the indicators active at
+// the point added as rows (the fixed problem fixes every indicator column
+// at the point, so the active ones must hold and the others say nothing).
+int fixed_linearizer(vntenv *env, const vntlp *lp, vntlp *fx, double **x) {
+  const gconstrtable *t = lp->lpdata->gconstrs;
+  if (!t || fx->lpdata->ncols != lp->lpdata->ncols) return 0;
+  bool any = false;
+  for (int k = 0; k < t->nkinds; ++k) any = any || t->entries[k].count > 0;
+  if (!any) return 0;
+  if (fx->lpdata->gconstrs) genc_free_table(env, &fx->lpdata->gconstrs);
+  int st = genc_copy_table(env, fx, t);
+  if (!st) st = genc_add_lin_mark(fx, GENC_MARK_COPY);
+  if (!st) st = genc_linearize_all(env, fx, x, 1);
+  if (!st) st = ind_rows_at_point(env, fx->lpdata->gconstrs, fx, *x);
+  if (!st) st = prob_complete(env, fx);
+  return st;
+}
+
 }  // namespace
 
 int genc_prepare_linearized_copy(vntenv *env, vntlp *lp, vntlp **copy, bool *infeasible) {
@@ -235,6 +257,7 @@ int genc_prepare_linearized_copy(vntenv *env, vntlp *lp, vntlp **copy, bool *inf
 
 void genc_install_mip_road() {
   mip_install_linearized_solver(solve_linearized);
+  mip_install_fixed_linearizer(fixed_linearizer);
   ind_install_search_hooks();
   ind_install_row_hooks();
 }

@@ -490,3 +490,54 @@ TEST_F(GencSolve, IndicatorsWithSeveralTerms) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fixed problem of a MIP with a general constraint keeps the
+// constraint, as its linearisation at the incumbent: y = max(x0, x1) over
+// integers x0, x1 in [0, 5] with x0 + x1 <= 3 and y in [0, 10]. Minimising
+// y - x0 - x1 needs no binaries (-1 at x = (1, 2) or (2, 1)); maximising y
+// needs them (3). The LP of the fixed problem then
+// reaches the MIP's objective with y at the maximum of the fixed x0, x1:
+// without the constraint it would put y at a bound (0 or 10).
+TEST_F(GencSolve, FixedProblemKeepsGeneralConstraints) {
+  for (int sense : {VNT_MIN, VNT_MAX}) {
+    SCOPED_TRACE(sense);
+    VNTLPptr p = create("fixedmax");
+    const double obj[3] = {-1, -1, 1}, lb[3] = {0, 0, 0}, ub[3] = {5, 5, 10};
+    const char types[3] = {'I', 'I', 'C'};
+    ASSERT_EQ(VNTnewcols(env, p, 3, obj, lb, ub, types, nullptr), 0);
+    if (sense == VNT_MAX) {
+      const int all[3] = {0, 1, 2};
+      const double c[3] = {0, 0, 1};
+      ASSERT_EQ(VNTchgobj(env, p, 3, all, c), 0);
+      ASSERT_EQ(VNTchgobjsen(env, p, VNT_MAX), 0);
+    }
+    add_row(p, {0, 1}, {1, 1}, 'L', 3);
+    const int beg[2] = {0, 1}, ind[2] = {0, 1};
+    const double val[2] = {1, 1};
+    ASSERT_EQ(VNTEaddmaxexpr(env, p, 2, 2, 2, beg, -I, ind, val, nullptr), 0);
+    int stat = 0;
+    const double best = mip_objective(p, &stat);
+    ASSERT_EQ(stat, VNTMIP_OPTIMAL);
+    EXPECT_NEAR(best, sense == VNT_MIN ? -1.0 : 3.0, 1e-6);
+    double xm[3] = {0, 0, 0};
+    ASSERT_EQ(VNTgetx(env, p, xm, 0, 2), 0);
+    ASSERT_EQ(VNTchgprobtype(env, p, VNTPROB_FIXEDMILP), 0);
+    ASSERT_EQ(VNTlpopt(env, p), 0);
+    EXPECT_EQ(VNTgetstat(env, p), VNT_STAT_OPTIMAL);
+    double v = 0, x[3] = {0, 0, 0};
+    ASSERT_EQ(VNTgetobjval(env, p, &v), 0);
+    ASSERT_EQ(VNTgetx(env, p, x, 0, 2), 0);
+    EXPECT_NEAR(v, best, 1e-6);
+    EXPECT_NEAR(x[0], xm[0], 1e-9);
+    EXPECT_NEAR(x[1], xm[1], 1e-9);
+    EXPECT_NEAR(x[2], std::max(x[0], x[1]), 1e-6);
+    // Back to the MILP: the constraint is still there.
+    ASSERT_EQ(VNTchgprobtype(env, p, VNTPROB_MILP), 0);
+    EXPECT_EQ(VNTEgetnumgconstrs(env, p, VNT_CON_MAXEXPR), 1);
+    EXPECT_EQ(VNTgetnumcols(env, p), 3);
+  }
+}
+
+}  // namespace
