@@ -247,6 +247,32 @@ TEST_P(FeasoptP0033, LimitAfterRelaxedPoint) {
   EXPECT_EQ(lim, 1);
 }
 
+// A deterministic time limit that stops phase one right after its first
+// relaxed point: the caller's complete MIP start (all zeros, which the
+// added row leaves feasible but for that row) gives the relaxation its
+// start, which the start evaluation completes before the search; the limit
+// then ends the search: status 126 with that point, no phase two, the
+// limit unchanged.
+TEST_P(FeasoptP0033, TimeLimitAfterTheStart) {
+  const int n = VNTgetnumcols(env, lp);
+  std::vector<int> ind(sz(n));
+  std::vector<double> zero(sz(n), 0.0);
+  for (int j = 0; j < n; ++j) ind[sz(j)] = j;
+  const int beg = 0;
+  ASSERT_EQ(VNTaddmipstarts(env, lp, 1, n, &beg, ind.data(), zero.data(), nullptr, nullptr), 0);
+  const std::string before = lp_text(env, lp, file("tilim"));
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_DETTILIM, 1.0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FEASOPTMODE, GetParam().mode), 0);
+  std::vector<double> rowpref(sz(VNTgetnumrows(env, lp)), 1.0);
+  ASSERT_EQ(VNTfeasopt(env, lp, rowpref.data(), nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_ABORT_RELAXED);
+  EXPECT_EQ(lp_text(env, lp, file("tilim")), before);
+  point_is_incumbent_and_only_start(env, lp, get_x(env, lp));
+  double lim = 0;
+  EXPECT_EQ(VNTgetdblparam(env, VNT_PARAM_DETTILIM, &lim), 0);
+  EXPECT_EQ(lim, 1.0);
+}
+
 std::vector<mip_case> modes(const char *name, double optimum, int step) {
   std::vector<mip_case> t;
   for (int mode = 0; mode <= 3; ++mode) t.push_back({name, optimum, step, mode});
