@@ -19,6 +19,7 @@
 #include "genc/ind_search.h"
 #include "genc/ind_set.h"
 #include "mip/mip_bestbound.h"
+#include "mip/mip_ctype.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_optimize.h"
@@ -26,6 +27,7 @@
 #include "mip/mip_state.h"
 #include "presolve/pre.h"
 #include "problem/prob.h"
+#include "problem/prob_cache.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
@@ -172,25 +174,34 @@ int take_result(vntenv *env, vntlp *lp, vntlp *c) {
 // each are solved natively: the problem gets its internal set for the
 // solve (presolve copies it, the search branches on and propagates it),
 // which leaves it again afterwards.
-thread_local bool t_native = false;
+// The problem being solved so on this thread: a nested solve of another
+// problem (the sub-MIP that completes a partial MIP start, a heuristic's
+// copy) takes its own road.
+thread_local const vntlp *t_native = nullptr;
 
 int solve_native(vntenv *env, vntlp *lp) {
   if (int st = ind_prepare_set(env, lp)) return st;
-  t_native = true;
+  const vntlp *outer = t_native;
+  t_native = lp;
   const int st = mip_optimize(env, lp);
-  t_native = false;
+  t_native = outer;
   ind_free_set(&lp->lpdata->indicators);
   return st;
 }
 
 int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   *handled = 0;
-  if (t_native) return 0;
+  if (t_native == lp) return 0;
   if (lp->lpdata->gconstrs && ind_native_eligible(lp)) {
     *handled = 1;
     return solve_native(env, lp);
   }
-  if (genc_lin_marks(lp) != 0 || !genc_needs_linearization(lp)) return 0;
+  // Indicator constraints that the native search does not take (several
+  // terms, or an "only if" side) go the linearised road as well: the copy
+  // states them as big-M rows.
+  const gconstrtable *t = lp->lpdata->gconstrs;
+  const bool indicators = t && t->entries[VNT_CON_INDICATOR].count > 0;
+  if (genc_lin_marks(lp) != 0 || !(indicators || genc_needs_linearization(lp))) return 0;
   *handled = 1;
   // A record of an earlier VNTpresolve (on its own linearised copy) goes,
   // as with every optimizer.
@@ -205,6 +216,26 @@ int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   // Propagation proved the copy infeasible: so is the user's problem.
   if (st == 0 && infeasible) lp->status = 103;
   prob_free(env, &c);
+  return st;
+}
+
+// The general constraints of a MIP in its fixed problem fx (same columns
+// as lp): copied, linearised in writer mode with the point extended to the
+// added columns, and the linear constraints of the indicators active at
+// the point added as rows (the fixed problem fixes every indicator column
+// at the point, so the active ones must hold and the others say nothing).
+int fixed_linearizer(vntenv *env, const vntlp *lp, vntlp *fx, double **x) {
+  const gconstrtable *t = lp->lpdata->gconstrs;
+  if (!t || fx->lpdata->ncols != lp->lpdata->ncols) return 0;
+  bool any = false;
+  for (int k = 0; k < t->nkinds; ++k) any = any || t->entries[k].count > 0;
+  if (!any) return 0;
+  if (fx->lpdata->gconstrs) genc_free_table(env, &fx->lpdata->gconstrs);
+  int st = genc_copy_table(env, fx, t);
+  if (!st) st = genc_add_lin_mark(fx, GENC_MARK_COPY);
+  if (!st) st = genc_linearize_all(env, fx, x, 1);
+  if (!st) st = ind_rows_at_point(env, fx->lpdata->gconstrs, fx, *x);
+  if (!st) st = prob_complete(env, fx);
   return st;
 }
 
@@ -226,6 +257,7 @@ int genc_prepare_linearized_copy(vntenv *env, vntlp *lp, vntlp **copy, bool *inf
 
 void genc_install_mip_road() {
   mip_install_linearized_solver(solve_linearized);
+  mip_install_fixed_linearizer(fixed_linearizer);
   ind_install_search_hooks();
   ind_install_row_hooks();
 }

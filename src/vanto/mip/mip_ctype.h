@@ -22,6 +22,15 @@ int mip_chgprobtype_at(vntenv *env, vntlp *lp, int type, const double *x);
 // members at zero; lazy constraints tight or violated at the point become
 // rows. On failure there is no fixed problem and the type is unchanged.
 int mip_build_fixed_problem(vntenv *env, vntlp *lp, const double *x);
+// General constraints of a MIP in its fixed problem: the general-constraint
+// layer, which installs this step once while the library loads, copies the
+// constraints of lp into the fixed problem fx (same columns), linearises
+// them there in writer mode, extends the point x (lp's columns, grown to
+// fx's) to the added columns and adds the linear constraints of the
+// indicator constraints that are active at x as rows. 0 with nothing done
+// when lp has no general constraints.
+typedef int (*mip_fixed_linearizer)(vntenv *env, const vntlp *lp, vntlp *fx, double **x);
+void mip_install_fixed_linearizer(mip_fixed_linearizer fn);
 // Drops the MIP data of a problem: presolve record, fixed and working
 // problems, the holder, the semi-continuous lower bounds and the model parts.
 void mip_drop_mip(vntenv *env, vntlp *lp);

@@ -28,6 +28,8 @@
 
 namespace {
 
+mip_fixed_linearizer g_fixed_linearizer = nullptr;
+
 // Puts the MIP solver state back into the MIP data when the build ends, on
 // every path: building the copy must not drop the search's results.
 class detached_state {
@@ -148,7 +150,25 @@ int pool_solution_x(vntlp *lp, int soln, std::vector<double> *x) {
   return st;
 }
 
+// Fixes the non-continuous columns that the linearisation of the general
+// constraints added to the fixed problem (from column n on) at the
+// extended point, rounded to the nearest integer.
+int fix_added_columns(vntenv *env, vntlp *fx, int32_t n, const double *x) {
+  const lpdata *d = fx->lpdata;
+  if (!d->ctype) return 0;
+  std::vector<int> ind;
+  std::vector<double> val;
+  for (int32_t j = n; j < d->ncols; ++j)
+    if (d->ctype[j] != 'C') ind.push_back(j), val.push_back(std::floor(x[j] + 0.5));
+  env_charge(env, uint64_t(d->ncols - n) + 1);
+  if (ind.empty()) return 0;
+  std::vector<char> lu(ind.size(), 'B');
+  return VNTchgbds(env, fx, int(ind.size()), ind.data(), lu.data(), val.data());
+}
+
 }  // namespace
+
+void mip_install_fixed_linearizer(mip_fixed_linearizer fn) { g_fixed_linearizer = fn; }
 
 int mip_build_fixed_problem(vntenv *env, vntlp *lp, const double *given) {
   if (!prob_is_valid(lp)) return 1009;
@@ -161,6 +181,24 @@ int mip_build_fixed_problem(vntenv *env, vntlp *lp, const double *given) {
     detached_state guard(lp);
     guard.set_env(env);
     st = mipdata_build_fixed_lp(env, lp);
+    // General constraints reach the fixed problem as their linearisation at
+    // the point: added binaries fixed, active indicators as rows.
+    double *xl = nullptr;
+    if (!st && g_fixed_linearizer && lp->lpdata->gconstrs) {
+      xl = static_cast<double *>(mem_alloc(sizeof(double) * size_t(n > 0 ? n : 1)));
+      if (!xl) st = 1001;
+      if (xl) std::memcpy(xl, x.data(), sizeof(double) * size_t(n));
+      if (!st) st = g_fixed_linearizer(env, lp, lp->fixedlp, &xl);
+      if (!st && lp->fixedlp->lpdata->ncols > n) {
+        vntlp *fx = lp->fixedlp;
+        std::vector<double> slack(size_t(fx->lpdata->nrows > 0 ? fx->lpdata->nrows : 1));
+        st = VNTslackfromx(env, fx, xl, slack.data());
+        if (!st) st = VNTcopystart(env, fx, nullptr, nullptr, xl, slack.data(), nullptr, nullptr);
+        if (st) st = -st;
+        if (!st) st = fix_added_columns(env, fx, n, xl);
+      }
+    }
+    mem_free(&xl);
     if (!st) {
       vntlp *fx = lp->fixedlp;
       if (fx->lpdata->ncols == n && fx->lpdata->nrows == lp->lpdata->nrows) {

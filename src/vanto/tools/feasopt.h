@@ -37,6 +37,25 @@ struct feasoptmap {
   std::vector<char> colkind;
   std::vector<int32_t> colrow;  // the caller's row the column enters, -1 for none
   std::vector<int32_t> groupcol;  // per group: its measure column, -1 for none
+  // Where the basis status of an added column or row goes when a basis of
+  // the relaxation problem is carried to the caller's problem: kind 'c' a
+  // column of the caller, 'r' a row of the caller, 'g' the members of a
+  // group, 'n' nowhere. A basic added column gives its item the basic
+  // status, a non-basic added row takes it away; a column and a row of the
+  // same item (a bound and its row, a group's measure and its sum row)
+  // cancel out, so that the caller's basis keeps its count.
+  struct basiskey {
+    char kind;
+    int32_t item;
+  };
+  std::vector<basiskey> colkey;  // per column of the relaxation problem
+  std::vector<basiskey> rowkey;  // per added row, from the caller's row count on
+  // The start of phase one: a point of the caller's columns (empty: none)
+  // with the slacks of the caller's rows there (empty: not known), set
+  // before the build; the builder gives every added column its start value
+  // from them (the least relaxation that the point needs).
+  std::vector<double> startx, startslack;
+  std::vector<double> colstart;  // per column of the relaxation problem
 };
 
 // What the relaxation changes of the caller's problem, read before it is

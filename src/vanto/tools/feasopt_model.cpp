@@ -51,15 +51,27 @@ struct relaxbuild {
   // (indicator column z, column x): z = 1 forces x = 0.
   std::vector<std::pair<int32_t, int32_t>> zeroind;
 
-  int32_t add_col(feasoptmap *map, int32_t row, double coef, char kind, int32_t item) {
+  // The start value of a relaxation column with coefficient coef in row
+  // `row`: the part of the row's slack at the start point that it covers.
+  static double row_start(const feasoptmap *map, int32_t row, double coef) {
+    if (row < 0 || size_t(row) >= map->startslack.size()) return 0.0;
+    const double s = map->startslack[size_t(row)];
+    return std::fmax(0.0, coef > 0 ? s : -s);
+  }
+  int32_t add_col(feasoptmap *map, int32_t row, double coef, char kind, int32_t item,
+                  feasoptmap::basiskey key = {'n', -1}, double start = 0.0) {
+    map->colstart.push_back(row >= 0 ? row_start(map, row, coef) : start);
     colrow.push_back(row);
     colcoef.push_back(coef);
     map->colkind.push_back(kind);
     map->colitem.push_back(item);
     map->colrow.push_back(row);
+    map->colkey.push_back(row >= 0 ? feasoptmap::basiskey{'r', row} : key);
     return n0 + int32_t(colrow.size()) - 1;
   }
-  void add_row(double b, char s, std::initializer_list<std::pair<int32_t, double>> terms) {
+  void add_row(feasoptmap *map, feasoptmap::basiskey key, double b, char s,
+               std::initializer_list<std::pair<int32_t, double>> terms) {
+    map->rowkey.push_back(key);
     rbeg.push_back(int32_t(rind.size()));
     for (auto [j, v] : terms) {
       rind.push_back(j);
@@ -68,7 +80,9 @@ struct relaxbuild {
     rhs.push_back(b);
     sense.push_back(s);
   }
-  void add_row(double b, char s, const std::vector<std::pair<int32_t, double>> &terms) {
+  void add_row(feasoptmap *map, feasoptmap::basiskey key, double b, char s,
+               const std::vector<std::pair<int32_t, double>> &terms) {
+    map->rowkey.push_back(key);
     rbeg.push_back(int32_t(rind.size()));
     for (auto [j, v] : terms) {
       rind.push_back(j);
@@ -87,19 +101,26 @@ struct relaxbuild {
   // becomes 0.
   int32_t relax_bound(feasoptmap *map, const feasoptsaved &saved, int32_t j, bool lower, char kind, int32_t item) {
     if (lower ? saved.lb[j] <= -kInf : saved.ub[j] >= kInf) return -1;
-    int32_t c = add_col(map, -1, 0.0, kind, item);
+    const feasoptmap::basiskey key{'c', j};
+    // Start: the part of the bound that the start point violates.
+    double st = 0.0;
+    if (size_t(j) < map->startx.size()) {
+      const double v = map->startx[size_t(j)];
+      st = lower ? (v > saved.lb[j] ? 0.0 : saved.lb[j] - v) : (v < saved.ub[j] ? 0.0 : v - saved.ub[j]);
+    }
+    int32_t c = add_col(map, -1, 0.0, kind, item, key, st);
     if (lower) {
-      add_row(saved.lb[j], 'G', {{j, 1.0}, {c, 1.0}});
+      add_row(map, key, saved.lb[j], 'G', {{j, 1.0}, {c, 1.0}});
       const char ct = saved.ctype.empty() ? 'C' : saved.ctype[size_t(j)];
       if (ct == 'S' || ct == 'N') {
         if (saved.lb[j] > 0.0) {
           map->colkind[size_t(c)] = 'G';
           map->colitem[size_t(c)] = j;
-          const int32_t z = add_col(map, -1, 0.0, 'G', j);
-          const int32_t r2 = add_col(map, -1, 0.0, kind, item);
+          const int32_t z = add_col(map, -1, 0.0, 'G', j, key, 0.0);
+          const int32_t r2 = add_col(map, -1, 0.0, kind, item, key, st);
           binary.push_back(z);
           aux.push_back(c), aux.push_back(z);
-          add_row(0.0, 'E', {{c, 1.0}, {z, -saved.lb[j]}, {r2, -1.0}});
+          add_row(map, key, 0.0, 'E', {{c, 1.0}, {z, -saved.lb[j]}, {r2, -1.0}});
           zeroind.emplace_back(z, j);
           lbzero.push_back(j);
           c = r2;
@@ -108,7 +129,7 @@ struct relaxbuild {
         lbfree.push_back(j);
       }
     } else {
-      add_row(saved.ub[j], 'L', {{j, 1.0}, {c, -1.0}});
+      add_row(map, key, saved.ub[j], 'L', {{j, 1.0}, {c, -1.0}});
       ubfree.push_back(j);
     }
     return c;
@@ -199,6 +220,10 @@ void map_init(feasoptmap *map, const feasoptsaved &saved) {
   map->colkind.assign(size_t(saved.ncols), 'O');
   map->colrow.assign(size_t(saved.ncols), -1);
   map->colitem.resize(size_t(saved.ncols));
+  map->colkey.assign(size_t(saved.ncols), {'n', -1});
+  map->rowkey.clear();
+  map->colstart.assign(size_t(saved.ncols), 0.0);
+  for (size_t j = 0; j < map->startx.size() && j < size_t(saved.ncols); ++j) map->colstart[j] = map->startx[j];
   for (int32_t j = 0; j < saved.ncols; ++j) map->colitem[size_t(j)] = j;
 }
 
@@ -226,10 +251,15 @@ char ind_sense_of(vntlp *lp, int32_t i) {
 // The row-like member of sense sn: two columns (+1, -1) for 'E' and 'R',
 // one +1 for 'G', one -1 for 'L'. Rows take the coefficient in the matrix,
 // quadratic and indicator constraints in their linear part.
-void add_member(relaxbuild &b, feasoptmap *map, char conkind, int32_t idx, char sn, char kl, char kr, int32_t it) {
+void add_member(vntenv *env, vntlp *lp, relaxbuild &b, feasoptmap *map, char conkind, int32_t idx, char sn, char kl,
+                char kr, int32_t it, feasoptmap::basiskey key = {'n', -1}) {
   const bool row = conkind == 'r';
+  // An indicator's relaxation starts at the part of its slack at the start
+  // point that it covers; a quadratic constraint's at 0.
+  const double s = conkind == 'i' && !map->startx.empty() ? ind_slack_at(env, lp, idx, map->startx.data()) : 0.0;
   auto one = [&](double coef, char kind) {
-    const int32_t c = b.add_col(map, row ? idx : -1, row ? coef : 0.0, kind, it);
+    const double st = conkind == 'i' ? std::fmax(0.0, coef > 0 ? s : -s) : 0.0;
+    const int32_t c = b.add_col(map, row ? idx : -1, row ? coef : 0.0, kind, it, key, st);
     if (!row) b.terms.push_back({conkind, idx, c, coef});
   };
   if (sn == 'E' || sn == 'R') {
@@ -439,7 +469,7 @@ int feasopt_build_elements(vntenv *env, vntlp *lp, const feasoptsaved &s, const 
   for (int32_t j = 0; j < s.ncols; ++j)
     if (positive(p.ubpref, j)) b.relax_bound(map, s, j, false, 'u', j);
   for (int32_t q = 0; q < s.nqc; ++q)
-    if (positive(p.qcpref, q)) add_member(b, map, 'q', q, qc_sense(lp, q), 'Q', 'Q', q);
+    if (positive(p.qcpref, q)) add_member(env, lp, b, map, 'q', q, qc_sense(lp, q), 'Q', 'Q', q);
   return b.apply(env, lp, s);
 }
 
@@ -461,12 +491,15 @@ int feasopt_build_groups(vntenv *env, vntlp *lp, const feasoptsaved &s, const fe
         continue;
       }
       const int32_t it = several ? k : idx;
+      // Quadratic and indicator constraints have no status in the basis:
+      // a basic relaxation column of one goes to the group's other members.
+      const feasoptmap::basiskey gk{several ? 'g' : 'n', several ? k : -1};
       if (kind == VNT_CON_QUADRATIC) {
-        add_member(b, map, 'q', idx, qc_sense(lp, idx), several ? 'G' : 'Q', several ? 'G' : 'Q', it);
+        add_member(env, lp, b, map, 'q', idx, qc_sense(lp, idx), several ? 'G' : 'Q', several ? 'G' : 'Q', it, gk);
       } else if (kind == VNT_CON_INDICATOR) {
-        add_member(b, map, 'i', idx, ind_sense_of(lp, idx), several ? 'G' : 'L', several ? 'G' : 'R', it);
+        add_member(env, lp, b, map, 'i', idx, ind_sense_of(lp, idx), several ? 'G' : 'L', several ? 'G' : 'R', it, gk);
       } else {
-        add_member(b, map, 'r', idx, s.sense[size_t(idx)], several ? 'G' : 'L', several ? 'G' : 'R', it);
+        add_member(env, lp, b, map, 'r', idx, s.sense[size_t(idx)], several ? 'G' : 'L', several ? 'G' : 'R', it);
       }
     }
     const int32_t last = b.n0 + int32_t(b.colrow.size()) - 1;
@@ -474,9 +507,11 @@ int feasopt_build_groups(vntenv *env, vntlp *lp, const feasoptsaved &s, const fe
     for (int32_t c = first; c <= last; ++c)
       if (std::find(b.aux.begin(), b.aux.end(), c) == b.aux.end()) terms.emplace_back(c, 1.0);
     if (terms.size() >= 2) {
-      const int32_t gc = b.add_col(map, -1, 0.0, 'G', k);
+      double sum = 0.0;
+      for (const auto &t : terms) sum += map->colstart[size_t(t.first)];
+      const int32_t gc = b.add_col(map, -1, 0.0, 'G', k, {'g', k}, sum);
       terms.emplace_back(gc, -1.0);
-      b.add_row(0.0, 'E', terms);
+      b.add_row(map, {'g', k}, 0.0, 'E', terms);
       map->groupcol[size_t(k)] = gc;
     } else if (terms.size() == 1) {
       map->groupcol[size_t(k)] = terms[0].first;
@@ -542,6 +577,11 @@ int feasopt_build_counting(vntenv *env, vntlp *lp, const feasoptsaved &s, const 
     if (!capidx.empty())
       if (int st = VNTchgbds(env, lp, int(capidx.size()), capidx.data(), caplu.data(), capval.data())) return api(st);
   }
+  // A binary starts at 1 when its column's start value is clearly positive:
+  // beyond 10 EPRHS and beyond 1e-10 of the largest start of a watched column.
+  double eprhs = 1e-6, tiny = 0.0;
+  VNTgetdblparam(env, VNT_PARAM_EPRHS, &eprhs);
+  for (int32_t w : watched) tiny = std::fmax(tiny, 1e-10 * std::fabs(map->colstart[size_t(w)]));
   const int k = int(watched.size());
   const int32_t b0 = int32_t(map->colkind.size());
   std::vector<double> zero(size_t(k), 0.0), one(size_t(k), 1.0);
@@ -554,6 +594,9 @@ int feasopt_build_counting(vntenv *env, vntlp *lp, const feasoptsaved &s, const 
     map->colkind.push_back('i');
     map->colitem.push_back(w);
     map->colrow.push_back(-1);
+    map->colkey.push_back({'n', -1});
+    const double ws = map->colstart[size_t(w)];
+    map->colstart.push_back(ws > 10.0 * eprhs && ws > tiny ? 1.0 : 0.0);
   }
   if (g)
     for (int32_t kk = 0, c = 0; kk < g->groupcount; ++kk)

@@ -3,8 +3,11 @@
 // model and the hand-over of the point to the restored problem (a solution
 // record of method VNT_ALG_FEASOPT, or for a MIP the incumbent and the only
 // MIP start).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "mip/mip_start.h"
 #include "mip/mip_state.h"
 #include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
 #include "tools/feasopt.h"
@@ -44,6 +48,42 @@ class param_guard {
   int st_;
 };
 
+// The progress of a MIP search on the relaxation problem, given back
+// unchanged to the restored problem: node counts, iterations, the node of
+// the incumbent and the per-kind counters of cuts and node LPs.
+struct feasoptmipcounters {
+  bool valid = false;
+  int64_t nodes = 0, nodescreated = 0, nodesleft = 0, lpticks = 0, itcnt = 0, sbitcnt = 0;
+  int64_t incnodecount = 0, incnodenum = -1;
+  int32_t cutsapplied[MIP_NUM_CUTTYPES] = {};
+  int64_t lpsolves[MIP_NUM_LPSETTINGS] = {};
+  int64_t lpticksper[MIP_NUM_LPSETTINGS] = {};
+  int64_t lpitsper[MIP_NUM_LPSETTINGS] = {};
+
+  void take(const mipstate *s) {
+    valid = true;
+    nodes = s->nodes, nodescreated = s->nodescreated, nodesleft = s->nodesleft;
+    lpticks = s->lpticks, itcnt = s->itcnt, sbitcnt = s->sbitcnt;
+    if (s->incumbent && mip_incumbent_exists(s->incumbent)) {
+      incnodecount = mip_incumbent_node_count(s->incumbent);
+      incnodenum = mip_incumbent_node_number(s->incumbent);
+    }
+    std::copy(std::begin(s->cutsapplied), std::end(s->cutsapplied), std::begin(cutsapplied));
+    std::copy(std::begin(s->lpsolves), std::end(s->lpsolves), std::begin(lpsolves));
+    std::copy(std::begin(s->lpticksper), std::end(s->lpticksper), std::begin(lpticksper));
+    std::copy(std::begin(s->lpitsper), std::end(s->lpitsper), std::begin(lpitsper));
+  }
+  void give(mipstate *s) const {
+    if (!valid) return;
+    s->nodes = nodes, s->nodescreated = nodescreated, s->nodesleft = nodesleft;
+    s->lpticks = lpticks, s->itcnt = itcnt, s->sbitcnt = sbitcnt;
+    std::copy(std::begin(cutsapplied), std::end(cutsapplied), std::begin(s->cutsapplied));
+    std::copy(std::begin(lpsolves), std::end(lpsolves), std::begin(s->lpsolves));
+    std::copy(std::begin(lpticksper), std::end(lpticksper), std::begin(s->lpticksper));
+    std::copy(std::begin(lpitsper), std::end(lpitsper), std::begin(s->lpitsper));
+  }
+};
+
 // A point of the relaxation problem, cut to the caller's columns and rows.
 struct feasoptsoln {
   bool valid = false;
@@ -52,6 +92,7 @@ struct feasoptsoln {
   double bestbound = -1e75;
   std::vector<double> x;
   std::vector<int32_t> cstat, rstat;  // empty without a basis
+  feasoptmipcounters mip;             // MIP relaxation problems only
 };
 
 bool has_integer_solution(int stat) {
@@ -77,12 +118,65 @@ int relaxed_status(bool mip, int mode, bool optimal) {
   return (mip ? VNTMIP_FEASIBLE_RELAXED_SUM : VNT_STAT_FEASIBLE_RELAXED_SUM) + 2 * (mode / 2) + (optimal ? 1 : 0);
 }
 
+// The basis of the relaxation problem on the caller's columns and rows.
+// Every basic added column gives the basic status to the item it stands
+// for, every non-basic added row takes it away from its item; a column and
+// a row of the same item cancel (a bound relaxation whose column is basic
+// and whose row is tight leaves the column as it is; a group's basic
+// measure column and its tight sum row leave the members as they are), so
+// the count of basic statuses is kept. A group as item means its members
+// in order: the first non-basic one becomes basic, or the first basic one
+// loses its status (members of kinds 1 and 2 in the column statuses, rows
+// in the row statuses; quadratic and indicator constraints have none).
+// Rows added after the build (phase two) and items that are already in
+// the wanted state leave the count to the start installer.
+void translate_basis(const feasoptsaved &s, const feasoptmap &map, const feasoptgroups *groups,
+                     const std::vector<double> &x, std::vector<int32_t> &cs, std::vector<int32_t> &rs) {
+  std::map<std::pair<char, int32_t>, int> net;
+  for (size_t c = size_t(s.ncols); c < cs.size() && c < map.colkey.size(); ++c)
+    if (cs[c] == VNT_BASIC && map.colkey[c].kind != 'n') ++net[{map.colkey[c].kind, map.colkey[c].item}];
+  for (size_t r = size_t(s.nrows); r < rs.size() && r - size_t(s.nrows) < map.rowkey.size(); ++r) {
+    const feasoptmap::basiskey k = map.rowkey[r - size_t(s.nrows)];
+    if (rs[r] != VNT_BASIC && k.kind != 'n') --net[{k.kind, k.item}];
+  }
+  auto nonbasic_col = [&](int32_t j) {
+    const double l = s.lb[size_t(j)], u = s.ub[size_t(j)], v = x[size_t(j)];
+    if (l <= -1e20 && u >= 1e20) return int32_t(VNT_FREE_SUPER);
+    if (l <= -1e20 || (u < 1e20 && std::fabs(v - u) < std::fabs(v - l))) return int32_t(VNT_AT_UPPER);
+    return int32_t(VNT_AT_LOWER);
+  };
+  // Gives item (k, i) the basic status (up) or takes it away; false when
+  // it is already so.
+  auto turn = [&](char k, int32_t i, bool up) {
+    int32_t *st = k == 'c' ? (i >= 0 && i < s.ncols ? &cs[size_t(i)] : nullptr)
+                           : (i >= 0 && i < s.nrows ? &rs[size_t(i)] : nullptr);
+    if (!st || (*st == VNT_BASIC) == up) return false;
+    *st = up ? int32_t(VNT_BASIC) : (k == 'c' ? nonbasic_col(i) : int32_t(VNT_AT_LOWER));
+    return true;
+  };
+  for (const auto &[key, d] : net)
+    if (key.first != 'g' && d != 0) turn(key.first, key.second, d > 0);
+  for (const auto &[key, d] : net) {
+    if (key.first != 'g' || d == 0 || !groups || key.second < 0 || key.second >= groups->groupcount) continue;
+    const int32_t g = key.second;
+    const int64_t beg = groups->groupbegin[g], end = g + 1 < groups->groupcount ? groups->groupbegin[g + 1] : groups->membercount;
+    for (int left = std::abs(d); left > 0; --left) {
+      bool done = false;
+      for (int64_t e = beg; e < end && !done; ++e) {
+        const int kind = groups->memberkind ? int(groups->memberkind[e]) : int(VNT_CON_LINEAR);
+        if (kind == VNT_CON_LOWER_BOUND || kind == VNT_CON_UPPER_BOUND) done = turn('c', groups->memberindex[e], d > 0);
+        else if (kind == VNT_CON_LINEAR) done = turn('r', groups->memberindex[e], d > 0);
+      }
+      if (!done) break;
+    }
+  }
+}
+
 // The point of the current solution; for a MIP the incumbent with the best
-// bound. A basic status of a relaxation column passes to the row or column
-// it stands for (the statuses of group measure columns and of relaxations
-// of quadratic and indicator constraints are dropped; the start installer
-// repairs the basis count).
-int save_solution(vntenv *env, vntlp *lp, const feasoptsaved &s, const feasoptmap &map, feasoptsoln *out) {
+// bound and the search counters; for a basic solution the basis carried to
+// the caller's columns and rows.
+int save_solution(vntenv *env, vntlp *lp, const feasoptsaved &s, const feasoptmap &map, const feasoptgroups *groups,
+                  feasoptsoln *out) {
   int type = VNT_NO_SOLN;
   out->valid = false;
   const bool mip = feasopt_type_is_mip(VNTgetprobtype(env, lp));
@@ -97,9 +191,11 @@ int save_solution(vntenv *env, vntlp *lp, const feasoptsaved &s, const feasoptma
   if (int st = VNTgetobjval(env, lp, &out->objval)) return api(st);
   out->status = lp->status;
   out->bestbound = -1e75;
+  out->mip = feasoptmipcounters{};
   if (mip) {
     double bb = 0.0;
     if (VNTgetbestobjval(env, lp, &bb) == 0) out->bestbound = bb;
+    if (lp->mip && lp->mip->state) out->mip.take(lp->mip->state);
   }
   out->x.assign(x.begin(), x.begin() + s.ncols);
   out->cstat.clear();
@@ -107,20 +203,7 @@ int save_solution(vntenv *env, vntlp *lp, const feasoptsaved &s, const feasoptma
   if (type == VNT_BASIC_SOLN) {
     std::vector<int32_t> cs(static_cast<size_t>(n)), rs(static_cast<size_t>(m));
     if (int st = VNTgetbase(env, lp, cs.data(), rs.data())) return api(st);
-    for (int32_t c = n - 1; c >= s.ncols; --c) {
-      if (cs[size_t(c)] != VNT_BASIC || size_t(c) >= map.colkind.size()) continue;
-      const int32_t it = map.colitem[size_t(c)];
-      switch (map.colkind[size_t(c)]) {
-        case 'L':
-        case 'R':
-        case 'r':
-          if (map.colrow[size_t(c)] >= 0) rs[size_t(map.colrow[size_t(c)])] = VNT_BASIC;
-          break;
-        case 'l':
-        case 'u': cs[size_t(it)] = VNT_BASIC; break;
-        default: break;
-      }
-    }
+    translate_basis(s, map, groups, out->x, cs, rs);
     out->cstat.assign(cs.begin(), cs.begin() + s.ncols);
     out->rstat.assign(rs.begin(), rs.begin() + s.nrows);
   }
@@ -246,12 +329,14 @@ int install_mip(vntenv *env, vntlp *lp, const feasoptsoln &p) {
   o.lp = lp;
   o.obj = sense * p.objval;
   o.x = x.data();
-  o.nodenum = -1;
+  o.nodecount = p.mip.valid ? p.mip.incnodecount : 0;
+  o.nodenum = p.mip.valid ? p.mip.incnodenum : -1;
   o.skipcheck = 1;
   int accepted = 0;
   if (int st = mip_incumbent_offer(state->incumbent, env, o, &accepted)) return st;
   mip_incumbent_take_slot(state->incumbent, env, 0, nullptr);
   if (state->bestbd) mip_bestbound_fill(state->bestbd, sense * p.bestbound);
+  p.mip.give(state);
   const int32_t n = int32_t(p.x.size());
   std::vector<int32_t> idx(static_cast<size_t>(n));
   for (int32_t j = 0; j < n; ++j) idx[size_t(j)] = j;
@@ -454,14 +539,16 @@ int solve_phase2(vntenv *env, vntlp *lp, int mode, bool callermip, bool unrelaxe
   const bool mip = feasopt_type_is_mip(VNTgetprobtype(env, lp));
   int st = 0;
   if (mip && !unrelaxed && start && !start->empty()) {
-    // The search starts from the phase-one point, its only MIP start, which
-    // is complete: checked, not completed by a sub-search.
+    // The search starts from the phase-one point, its only MIP start: its
+    // integer values fixed, the continuous columns re-solved under the own
+    // objective (an LP), so that the first incumbent is already the best
+    // point of the phase-one choice of relaxed items.
     const int n = int(start->size());
     std::vector<int32_t> idx(static_cast<size_t>(n));
     for (int j = 0; j < n; ++j) idx[size_t(j)] = j;
     st = mipstart_copy_single(env, lp, n, idx.data(), start->data());
     if (!st)
-      if (mipstartset *ms = mipstart_store(lp)) mipstart_set_effort(ms, 0, 1);
+      if (mipstartset *ms = mipstart_store(lp)) mipstart_set_effort(ms, 0, VNT_MIPSTART_SOLVEFIXED);
   }
   if (!st) st = write_phase_file(env, lp, 2);
   if (!st) st = api(optimize(env, lp));
@@ -492,6 +579,97 @@ int solve_phase2(vntenv *env, vntlp *lp, int mode, bool callermip, bool unrelaxe
     }
   }
   return -1;
+}
+
+// The start of phase one, read before anything changes: a point of the
+// caller's columns, and whether it goes to the relaxation problem as its
+// only MIP start (a MIP relaxation) or as primal start values. A MIP with
+// ADVIND on starts from its first MIP start when that names every column,
+// else from its incumbent, when it has an integer solution, a FeasOpt
+// status or MIP starts; a continuous problem that becomes a MIP (counting
+// modes) from its solution or its start values; a continuous problem
+// without a basis from its start values. Returns the slacks of the
+// caller's rows at the point as well.
+struct phase1start {
+  bool mipstart = false;
+  std::vector<double> x, slack;
+};
+
+int make_start(vntenv *env, vntlp *lp, bool callermip, bool counting, phase1start *out) {
+  int advind = 1;
+  VNTgetintparam(env, VNT_PARAM_ADVIND, &advind);
+  *out = phase1start{};
+  if (!advind) return 0;
+  const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
+  std::vector<double> x;
+  auto start_values = [&]() {
+    if (!prob_has_start_x(lp)) return false;
+    x.assign(lp->basis->xstart, lp->basis->xstart + n);
+    return true;
+  };
+  if (callermip) {
+    const int stat = lp->status;
+    const int nstarts = VNTgetnummipstarts(env, lp);
+    if (!(has_integer_solution(stat) || (stat >= VNTMIP_FEASIBLE_RELAXED_SUM && stat <= VNTMIP_OPTIMAL_RELAXED_QUAD) ||
+          nstarts > 0))
+      return 0;
+    if (nstarts > 0) {
+      int nz = 0, beg = 0, effort = 0, surplus = 0;
+      std::vector<int> ind(static_cast<size_t>(n));
+      std::vector<double> val(static_cast<size_t>(n));
+      if (VNTgetmipstarts(env, lp, &nz, &beg, ind.data(), val.data(), &effort, n, &surplus, 0, 0) != 0 || nz != n)
+        return 0;
+      x.assign(static_cast<size_t>(n), 0.0);
+      std::vector<bool> seen(static_cast<size_t>(n), false);
+      for (int k = 0; k < nz; ++k) {
+        if (ind[size_t(k)] < 0 || ind[size_t(k)] >= n || seen[size_t(ind[size_t(k)])]) return 0;
+        seen[size_t(ind[size_t(k)])] = true;
+        x[size_t(ind[size_t(k)])] = val[size_t(k)];
+      }
+    } else {
+      if (!mip_problem_has_incumbent(lp)) return 0;
+      x.resize(static_cast<size_t>(n));
+      if (VNTgetx(env, lp, x.data(), 0, n - 1)) return 0;
+    }
+    out->mipstart = true;
+  } else if (counting) {
+    int type = VNT_NO_SOLN;
+    VNTsolninfo(env, lp, nullptr, &type, nullptr, nullptr);
+    if (type != VNT_NO_SOLN) {
+      x.resize(static_cast<size_t>(n));
+      if (VNTgetx(env, lp, x.data(), 0, n - 1)) return 0;
+    } else if (!start_values()) {
+      return 0;
+    }
+    out->mipstart = true;
+  } else {
+    if (prob_has_basis(lp) || !start_values()) return 0;
+  }
+  out->slack.resize(static_cast<size_t>(m));
+  if (m > 0)
+    if (int st = VNTslackfromx(env, lp, x.data(), out->slack.data())) return api(st);
+  out->x = std::move(x);
+  return 0;
+}
+
+// Gives the relaxation problem the start of phase one: a MIP its
+// non-continuous columns, rounded, as the only MIP start; a continuous
+// problem every column's value as primal start values.
+int apply_start(vntenv *env, vntlp *lp, const phase1start &start, const feasoptmap &map) {
+  if (start.x.empty()) return 0;
+  const int n = VNTgetnumcols(env, lp);
+  if (int32_t(map.colstart.size()) != n) return 0;
+  if (feasopt_type_is_mip(VNTgetprobtype(env, lp))) {
+    std::vector<char> ct(static_cast<size_t>(n));
+    if (int st = VNTgetctype(env, lp, ct.data(), 0, n - 1)) return api(st);
+    std::vector<int32_t> ind;
+    std::vector<double> val;
+    for (int j = 0; j < n; ++j)
+      if (ct[size_t(j)] != 'C') ind.push_back(j), val.push_back(std::floor(map.colstart[size_t(j)] + 0.5));
+    if (ind.empty()) return 0;
+    return mipstart_copy_single(env, lp, int32_t(ind.size()), ind.data(), val.data());
+  }
+  return api(VNTcopystart(env, lp, nullptr, nullptr, map.colstart.data(), nullptr, nullptr, nullptr));
 }
 
 // The form of a run: the element vectors or the groups.
@@ -550,11 +728,16 @@ int run(vntenv *env, vntlp *lp, const run_form &form, int mode) {
   if (callermip) pfeas = has_integer_solution(lp->status) ? 1 : 0;
   if (pfeas && advind) return optimizing ? api(optimize(env, lp)) : 0;
 
-  start_guard starts(env, lp);
   if (int st = VNTunscaleprob(env, lp)) return api(st);
+  phase1start start;
+  if (int st = make_start(env, lp, callermip, mode == VNT_FEASOPT_MIN_INF || mode == VNT_FEASOPT_OPT_INF, &start))
+    return st;
+  start_guard starts(env, lp);
   feasoptsaved saved;
   if (int st = feasopt_save_model(env, lp, &saved)) return st;
   feasoptmap map;
+  map.startx = start.x;
+  map.startslack = start.slack;
   const double wmax = feasopt_weight_max(lp, saved, form.prefs, form.groups);
   bool built = true;
   feasoptsoln point;
@@ -576,18 +759,19 @@ int run(vntenv *env, vntlp *lp, const run_form &form, int mode) {
       param_set_to_max(env, VNT_PARAM_POLISHAFTERINTSOL);
       param_set_to_max(env, VNT_PARAM_POLISHAFTERTIME);
     }
-    p1 = solve_phase1(env, lp, mode, callermip);
+    p1 = apply_start(env, lp, start, map);
+    if (!p1) p1 = solve_phase1(env, lp, mode, callermip);
   }
   if (p1 == -2) {
     point.valid = false;  // no relaxed point: the optimizer's status stays
   } else if (p1 == -1) {
     // Stopped early: the point found so far (if any), no phase two.
-    st = save_solution(env, lp, saved, map, &point);
+    st = save_solution(env, lp, saved, map, form.groups, &point);
   } else if (p1 == 0) {
     double v = 0.0, eprhs = 1e-6;
     VNTgetobjval(env, lp, &v);
     VNTgetdblparam(env, VNT_PARAM_EPRHS, &eprhs);
-    st = save_solution(env, lp, saved, map, &point);
+    st = save_solution(env, lp, saved, map, form.groups, &point);
     bool unrelaxed = false;
     if (!st && point.valid && v <= double(saved.ncols) * eprhs * wmax)
       st = check_unrelaxed(env, lp, saved, point.x, &unrelaxed);
@@ -612,7 +796,7 @@ int run(vntenv *env, vntlp *lp, const run_form &form, int mode) {
         st = setup_phase2(env, lp, mode, saved, v);
         int p2 = st ? st : solve_phase2(env, lp, mode, callermip, false, &xfull);
         if (p2 == 0) {
-          st = save_solution(env, lp, saved, map, &point);
+          st = save_solution(env, lp, saved, map, form.groups, &point);
           phase2done = true;
         } else if (p2 == -1 || p2 == -3019) {
           point.objval = own_objective(saved, point.x);

@@ -429,3 +429,115 @@ TEST_F(GencSolve, Files) {
 }
 
 }  // namespace
+
+namespace {
+
+// A general constraint makes the model a MILP (it gets column types), so
+// the continuous optimizers refuse it (1017) instead of reporting the
+// optimum of its rows alone, and VNTmipopt solves it: y = max(x0, x1) with
+// x0 + x1 >= 4 over [0, 10]^2, min y gives 2 (the rows alone give 0). A
+// change to a continuous type drops the general constraints with the
+// column types; the LP optimizers then solve the rows that are left.
+TEST_F(GencSolve, ContinuousOptimizersAndGeneralConstraints) {
+  VNTLPptr p = create("maxlp");
+  const double obj[3] = {0, 0, 1}, lb[3] = {0, 0, 0}, ub[3] = {10, 10, I};
+  ASSERT_EQ(VNTnewcols(env, p, 3, obj, lb, ub, nullptr, nullptr), 0);
+  add_row(p, {0, 1}, {1, 1}, 'G', 4);
+  const int beg[2] = {0, 1}, ind[2] = {0, 1};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(VNTEaddmaxexpr(env, p, 2, 2, 2, beg, -I, ind, val, nullptr), 0);
+  ASSERT_EQ(VNTgetprobtype(env, p), VNTPROB_MILP);
+  EXPECT_EQ(VNTlpopt(env, p), VNTERR_NOT_FOR_MIP);
+  EXPECT_EQ(VNTprimopt(env, p), VNTERR_NOT_FOR_MIP);
+  EXPECT_EQ(VNTdualopt(env, p), VNTERR_NOT_FOR_MIP);
+  EXPECT_EQ(VNTbaropt(env, p), VNTERR_NOT_FOR_MIP);
+  EXPECT_EQ(VNTsiftopt(env, p), VNTERR_NOT_FOR_MIP);
+  EXPECT_EQ(VNThybnetopt(env, p, VNT_ALG_DUAL), VNTERR_NOT_FOR_MIP);
+  int stat = 0;
+  EXPECT_NEAR(mip_objective(p, &stat), 2.0, 1e-6);
+  ASSERT_EQ(VNTchgprobtype(env, p, VNTPROB_LP), 0);
+  EXPECT_EQ(VNTEgetnumgconstrs(env, p, VNT_CON_MAXEXPR), 0);
+  ASSERT_EQ(VNTlpopt(env, p), 0);
+  double v = -1;
+  ASSERT_EQ(VNTgetobjval(env, p, &v), 0);
+  EXPECT_EQ(v, 0.0);
+}
+
+// Indicator constraints with several terms, alone in the model, are solved
+// on the linearised road (big-M rows over the bounds of their linear part):
+// min x + y - 10 z with z = 1 -> x + y >= 5 and z = 0 -> x - y <= -1 over
+// x, y in [0, 4] gives -5 at z = 1, and the model keeps its indicators.
+TEST_F(GencSolve, IndicatorsWithSeveralTerms) {
+  VNTLPptr p = create("ind2");
+  const double obj[3] = {-10, 1, 1}, lb[3] = {0, 0, 0}, ub[3] = {1, 4, 4};
+  const char types[3] = {'B', 'C', 'C'};
+  ASSERT_EQ(VNTnewcols(env, p, 3, obj, lb, ub, types, nullptr), 0);
+  const int xy[2] = {1, 2};
+  const double sum[2] = {1, 1}, diff[2] = {1, -1};
+  ASSERT_EQ(VNTaddindconstr(env, p, 0, 0, 2, 5.0, 'G', xy, sum, nullptr), 0);
+  ASSERT_EQ(VNTaddindconstr(env, p, 0, 1, 2, -1.0, 'L', xy, diff, nullptr), 0);
+  int stat = 0;
+  EXPECT_NEAR(mip_objective(p, &stat), -5.0, 1e-6);
+  EXPECT_EQ(stat, VNTMIP_OPTIMAL);
+  EXPECT_EQ(VNTgetnumindconstrs(env, p), 2);
+  // Without the first indicator z = 1 costs nothing more: -10.
+  ASSERT_EQ(VNTdelindconstrs(env, p, 0, 0), 0);
+  EXPECT_NEAR(mip_objective(p, &stat), -10.0, 1e-6);
+  // Maximising x + y - 10 z instead: z = 0 forces x <= y - 1, so 3 + 4 = 7
+  // at z = 0 against 8 - 10 at z = 1.
+  ASSERT_EQ(VNTchgobjsen(env, p, VNT_MAX), 0);
+  EXPECT_NEAR(mip_objective(p, &stat), 7.0, 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+// The fixed problem of a MIP with a general constraint keeps the
+// constraint, as its linearisation at the incumbent: y = max(x0, x1) over
+// integers x0, x1 in [0, 5] with x0 + x1 <= 3 and y in [0, 10]. Minimising
+// y - x0 - x1 needs no binaries (-1 at x = (1, 2) or (2, 1)); maximising y
+// needs them (3). The LP of the fixed problem then
+// reaches the MIP's objective with y at the maximum of the fixed x0, x1:
+// without the constraint it would put y at a bound (0 or 10).
+TEST_F(GencSolve, FixedProblemKeepsGeneralConstraints) {
+  for (int sense : {VNT_MIN, VNT_MAX}) {
+    SCOPED_TRACE(sense);
+    VNTLPptr p = create("fixedmax");
+    const double obj[3] = {-1, -1, 1}, lb[3] = {0, 0, 0}, ub[3] = {5, 5, 10};
+    const char types[3] = {'I', 'I', 'C'};
+    ASSERT_EQ(VNTnewcols(env, p, 3, obj, lb, ub, types, nullptr), 0);
+    if (sense == VNT_MAX) {
+      const int all[3] = {0, 1, 2};
+      const double c[3] = {0, 0, 1};
+      ASSERT_EQ(VNTchgobj(env, p, 3, all, c), 0);
+      ASSERT_EQ(VNTchgobjsen(env, p, VNT_MAX), 0);
+    }
+    add_row(p, {0, 1}, {1, 1}, 'L', 3);
+    const int beg[2] = {0, 1}, ind[2] = {0, 1};
+    const double val[2] = {1, 1};
+    ASSERT_EQ(VNTEaddmaxexpr(env, p, 2, 2, 2, beg, -I, ind, val, nullptr), 0);
+    int stat = 0;
+    const double best = mip_objective(p, &stat);
+    ASSERT_EQ(stat, VNTMIP_OPTIMAL);
+    EXPECT_NEAR(best, sense == VNT_MIN ? -1.0 : 3.0, 1e-6);
+    double xm[3] = {0, 0, 0};
+    ASSERT_EQ(VNTgetx(env, p, xm, 0, 2), 0);
+    ASSERT_EQ(VNTchgprobtype(env, p, VNTPROB_FIXEDMILP), 0);
+    ASSERT_EQ(VNTlpopt(env, p), 0);
+    EXPECT_EQ(VNTgetstat(env, p), VNT_STAT_OPTIMAL);
+    double v = 0, x[3] = {0, 0, 0};
+    ASSERT_EQ(VNTgetobjval(env, p, &v), 0);
+    ASSERT_EQ(VNTgetx(env, p, x, 0, 2), 0);
+    EXPECT_NEAR(v, best, 1e-6);
+    EXPECT_NEAR(x[0], xm[0], 1e-9);
+    EXPECT_NEAR(x[1], xm[1], 1e-9);
+    EXPECT_NEAR(x[2], std::max(x[0], x[1]), 1e-6);
+    // Back to the MILP: the constraint is still there.
+    ASSERT_EQ(VNTchgprobtype(env, p, VNTPROB_MILP), 0);
+    EXPECT_EQ(VNTEgetnumgconstrs(env, p, VNT_CON_MAXEXPR), 1);
+    EXPECT_EQ(VNTgetnumcols(env, p), 3);
+  }
+}
+
+}  // namespace

@@ -66,10 +66,10 @@ class FeasoptKinds : public ::testing::Test {
 
 // An indicator member: z = 1 forces x >= 5, z is 1 and a row keeps x <= 3.
 // Relaxing the indicator by 2 is the only way. The relaxation gives the
-// indicator a second term, which the MIP optimizer solves on its linearized
-// road only (taken here for the semi-continuous column w in {0} u [1, 2]);
-// without such a column it refuses the model (1017, "not available"), and
-// the problem still comes back unchanged.
+// indicator a second term, so the MIP optimizer solves the relaxation on
+// its linearised road (the indicator as a big-M row); the same with a
+// semi-continuous column w in {0} u [1, 2] beside it. The problem comes
+// back unchanged with the point as its only MIP start.
 TEST_F(FeasoptKinds, IndicatorMember) {
   columns({1, 0}, {1, 10}, "BC");
   row({1}, {1.0}, 'L', 3.0);
@@ -79,24 +79,22 @@ TEST_F(FeasoptKinds, IndicatorMember) {
   const double gp = 1.0;
   const int beg = 0, idx = 0;
   const char kind = VNT_CON_INDICATOR;
-  std::string before = text();
-  EXPECT_EQ(VNTfeasoptext(env, lp, 1, 1, &gp, &beg, &idx, &kind), VNTERR_NOT_FOR_MIP);
-  EXPECT_EQ(text(), before);
-  EXPECT_EQ(VNTgetnumindconstrs(env, lp), 1);
-
-  columns({1}, {2}, "S");
-  before = text();
-  for (int mode : {0, 1}) {
-    SCOPED_TRACE(mode);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FEASOPTMODE, mode), 0);
-    ASSERT_EQ(VNTfeasoptext(env, lp, 1, 1, &gp, &beg, &idx, &kind), 0);
-    EXPECT_EQ(VNTgetstat(env, lp), mode == 0 ? VNTMIP_FEASIBLE_RELAXED_SUM : VNTMIP_OPTIMAL_RELAXED_SUM);
-    // Mode 1: z + x + w = 1 + 3 + 0, with the measure held within 2 EPRHS.
-    EXPECT_NEAR(objval(), mode == 0 ? 2.0 : 4.0, 3e-6);
-    EXPECT_NEAR(get_x(env, lp)[1], 3.0, 3e-6);
-    EXPECT_EQ(text(), before);
-    EXPECT_EQ(VNTgetnumindconstrs(env, lp), 1);
-    EXPECT_EQ(VNTgetnummipstarts(env, lp), 1);
+  for (bool semicont : {false, true}) {
+    SCOPED_TRACE(semicont);
+    if (semicont) columns({1}, {2}, "S");
+    const std::string before = text();
+    for (int mode : {0, 1}) {
+      SCOPED_TRACE(mode);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FEASOPTMODE, mode), 0);
+      ASSERT_EQ(VNTfeasoptext(env, lp, 1, 1, &gp, &beg, &idx, &kind), 0);
+      EXPECT_EQ(VNTgetstat(env, lp), mode == 0 ? VNTMIP_FEASIBLE_RELAXED_SUM : VNTMIP_OPTIMAL_RELAXED_SUM);
+      // Mode 1: z + x (+ w) = 1 + 3 (+ 0), with the measure held within 2 EPRHS.
+      EXPECT_NEAR(objval(), mode == 0 ? 2.0 : 4.0, 3e-6);
+      EXPECT_NEAR(get_x(env, lp)[1], 3.0, 3e-6);
+      EXPECT_EQ(text(), before);
+      EXPECT_EQ(VNTgetnumindconstrs(env, lp), 1);
+      EXPECT_EQ(VNTgetnummipstarts(env, lp), 1);
+    }
   }
 }
 
@@ -211,6 +209,34 @@ TEST_F(FeasoptKinds, MipStartsStayWithoutAPoint) {
   EXPECT_EQ(nz, 1);
   EXPECT_EQ(sind, 1);
   EXPECT_EQ(sval, 1.0);
+}
+
+// Phase one of a MIP starts from the caller's first MIP start when it names
+// every column: x0 + x1 + x2 + x3 >= 5 and x0 + x1 <= 1 over binaries, both
+// rows relaxable, the start all zeros (measure 5, the optimum is 2). With
+// a limit of one integer solution the search stops at that start, so the
+// point is the start (status 126); the start itself is then replaced by
+// the point.
+TEST_F(FeasoptKinds, PhaseOneStartsFromTheMipStart) {
+  columns({0, 0, 0, 0}, {1, 1, 1, 1}, "BBBB");
+  row({0, 1, 2, 3}, {1, 1, 1, 1}, 'G', 5.0);
+  row({0, 1}, {1, 1}, 'L', 1.0);
+  const int beg = 0, ind[4] = {0, 1, 2, 3};
+  const double zero[4] = {0, 0, 0, 0};
+  ASSERT_EQ(VNTaddmipstarts(env, lp, 1, 4, &beg, ind, zero, nullptr, nullptr), 0);
+  VNTLONG nolimit = 0;
+  ASSERT_EQ(VNTgetlongparam(env, VNT_PARAM_INTSOLLIM, &nolimit), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_INTSOLLIM, 1), 0);
+  const double rowpref[2] = {1.0, 1.0};
+  ASSERT_EQ(VNTfeasopt(env, lp, rowpref, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_ABORT_RELAXED);
+  EXPECT_NEAR(objval(), 5.0, 1e-9);
+  for (double v : get_x(env, lp)) EXPECT_EQ(v, 0.0);
+  // Without the limit the search goes on to the optimum 2.
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_INTSOLLIM, nolimit), 0);
+  ASSERT_EQ(VNTfeasopt(env, lp, rowpref, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_FEASIBLE_RELAXED_SUM);
+  EXPECT_NEAR(objval(), 2.0, 1e-9);
 }
 
 // An SOS member is refused (1212) whether or not the data check is on, and

@@ -167,9 +167,12 @@ class FeasoptMipInfeasible : public ::testing::TestWithParam<mip_case> {
 };
 
 // The point is the incumbent (VNTgetx) and the only MIP start, at effort
-// level -1 (which the API reads as 0), with the same values.
+// level -1 (which the API reads as 0), with the same values; the progress
+// of the search that found it reads on the restored problem (its
+// iterations).
 void point_is_incumbent_and_only_start(VNTENVptr env, VNTLPptr lp, const std::vector<double> &x) {
   const int n = VNTgetnumcols(env, lp);
+  EXPECT_GT(VNTgetmipitcnt(env, lp), 0);
   ASSERT_EQ(VNTgetnummipstarts(env, lp), 1);
   int nz = 0, surplus = 0, beg = 0, effort = 0;
   std::vector<int> ind(sz(n));
@@ -242,6 +245,32 @@ TEST_P(FeasoptP0033, LimitAfterRelaxedPoint) {
   VNTLONG lim = 0;
   EXPECT_EQ(VNTgetlongparam(env, VNT_PARAM_INTSOLLIM, &lim), 0);
   EXPECT_EQ(lim, 1);
+}
+
+// A deterministic time limit that stops phase one right after its first
+// relaxed point: the caller's complete MIP start (all zeros, which the
+// added row leaves feasible but for that row) gives the relaxation its
+// start, which the start evaluation completes before the search; the limit
+// then ends the search: status 126 with that point, no phase two, the
+// limit unchanged.
+TEST_P(FeasoptP0033, TimeLimitAfterTheStart) {
+  const int n = VNTgetnumcols(env, lp);
+  std::vector<int> ind(sz(n));
+  std::vector<double> zero(sz(n), 0.0);
+  for (int j = 0; j < n; ++j) ind[sz(j)] = j;
+  const int beg = 0;
+  ASSERT_EQ(VNTaddmipstarts(env, lp, 1, n, &beg, ind.data(), zero.data(), nullptr, nullptr), 0);
+  const std::string before = lp_text(env, lp, file("tilim"));
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_DETTILIM, 1.0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FEASOPTMODE, GetParam().mode), 0);
+  std::vector<double> rowpref(sz(VNTgetnumrows(env, lp)), 1.0);
+  ASSERT_EQ(VNTfeasopt(env, lp, rowpref.data(), nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_ABORT_RELAXED);
+  EXPECT_EQ(lp_text(env, lp, file("tilim")), before);
+  point_is_incumbent_and_only_start(env, lp, get_x(env, lp));
+  double lim = 0;
+  EXPECT_EQ(VNTgetdblparam(env, VNT_PARAM_DETTILIM, &lim), 0);
+  EXPECT_EQ(lim, 1.0);
 }
 
 std::vector<mip_case> modes(const char *name, double optimum, int step) {

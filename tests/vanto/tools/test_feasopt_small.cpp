@@ -236,6 +236,49 @@ TEST_F(FeasoptSmall, GroupForm) {
   EXPECT_NEAR(objval(), 2.0, 1e-9);
 }
 
+// The installed start carries the basis of the relaxation problem to the
+// caller's columns and rows, in the element form and in the group form
+// (where the relaxation columns of the members and the group's measure
+// column stand for the group): x + y <= 1, x + y >= 3 and x - y >= 2 with
+// only the first two relaxable; min x + 2y. The two rows move by 2 in
+// all; a row that the point violates is basic, and the count of basic
+// statuses is the row count. In mode 1 the point is x = 2, y = 0 (each row
+// moved by 1), whose basis is unique: x and rows 0 and 1 basic.
+TEST_F(FeasoptSmall, BasisOnTheCallersRows) {
+  load({{1, 2}, {0, 0}, {10, 10}, {1, 3, 2}, {}, "LGG", {{1, 1}, {1, 1}, {1, -1}}});
+  const double rowpref[] = {1.0, 1.0, 0.0};
+  const double gp = 1.0;
+  const int gbeg = 0, rows[] = {0, 1};
+  for (bool group : {false, true}) {
+    for (int mode : {0, 1}) {
+      SCOPED_TRACE(::testing::Message() << (group ? "group" : "element") << " mode " << mode);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FEASOPTMODE, mode), 0);
+      if (group) ASSERT_EQ(VNTfeasoptext(env, lp, 1, 2, &gp, &gbeg, rows, nullptr), 0);
+      else ASSERT_EQ(VNTfeasopt(env, lp, rowpref, nullptr, nullptr, nullptr), 0);
+      EXPECT_NEAR(objval(), 2.0, 1e-9);
+      const std::vector<double> x = get_x(env, lp);
+      int cs[2] = {-1, -1}, rs[3] = {-1, -1, -1};
+      ASSERT_EQ(VNTgetbase(env, lp, cs, rs), 0);
+      if (x[0] + x[1] > 1.0 + 1e-9) {
+        EXPECT_EQ(rs[0], VNT_BASIC);
+      }
+      if (x[0] + x[1] < 3.0 - 1e-9) {
+        EXPECT_EQ(rs[1], VNT_BASIC);
+      }
+      int basic = 0;
+      for (int v : cs) basic += v == VNT_BASIC;
+      for (int v : rs) basic += v == VNT_BASIC;
+      EXPECT_EQ(basic, 3);
+      if (mode == 1) {
+        EXPECT_NEAR(x[0], 2.0, 1e-9);
+        EXPECT_EQ(cs[0], VNT_BASIC);
+        EXPECT_EQ(cs[1], VNT_AT_LOWER);
+        EXPECT_NE(rs[2], VNT_BASIC);
+      }
+    }
+  }
+}
+
 TEST_F(FeasoptSmall, ArgumentChecks) {
   load(two_rows());
   const std::string before = text();
