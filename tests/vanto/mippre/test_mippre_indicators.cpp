@@ -20,6 +20,7 @@
 #include "genc/genc_table.h"
 #include "genc/ind_set.h"
 #include "mippre/mippre_indtable.h"
+#include "mippre/mippre_preind.h"
 #include "problem/prob_lp.h"
 #include "prob_test_env.h"
 #include "vanto/vanto.h"
@@ -438,6 +439,18 @@ IndModel random_model(std::mt19937 &rng) {
     row.rhs = double(pick(-1, 4));
     m.rows.push_back(row);
   }
+  // A two-entry row tying two binaries (the ties the indicator aggregation
+  // looks for, both ways and one way).
+  if (pick(0, 1)) {
+    const struct {
+      double a, b;
+      char sense;
+      double rhs;
+    } ties[] = {{1, -1, 'E', 0}, {1, 1, 'E', 1}, {1, 1, 'L', 1}, {1, 1, 'G', 1}, {1, -1, 'G', 0}, {-1, 1, 'L', 0}};
+    const auto &t = ties[pick(0, 5)];
+    const int u = pick(0, nb - 1), v = (u + 1) % nb;
+    m.rows.push_back({{u, v}, {t.a, t.b}, t.sense, t.rhs});
+  }
   for (int c = pick(1, 3); c > 0; --c) {
     IndSpec sp;
     sp.col = pick(0, 9) == 0 ? -1 : pick(0, nb - 1);
@@ -632,6 +645,147 @@ TEST_F(IndLinearize, BigMRowsOnlyWithTheCap) {
   // The one-entry constraint always holds on its 'L' side (-2 x1 <= 0 < 4):
   // no row and no row index.
   EXPECT_EQ(s->linrow[3], -1);
+}
+
+// The aggregations on a linearised copy built without them (1107 = 0), then
+// run directly.
+class IndAggregate : public IndLinearize {
+ protected:
+  // Columns x (C, [0, 5]), y, z, w (B); z = 1 (or 0 when comp) implies
+  // x + 0 v <= 0 through an activity column, and the rows given.
+  void build(int comp, const std::vector<IndModel::Row> &rows, double zcost = 0.0) {
+    IndModel m = base_model(5);
+    m.obj = {1, 10, zcost, 0, 0};
+    m.ub = {5, 1, 1, 1, 0};
+    m.ctype = "CBBBC";
+    m.rows = rows;
+    m.inds.push_back({2, comp, VNT_INDICATOR_IF, 'L', 0.0, {0, 4}, {1, 1}});
+    load(m);
+    ASSERT_EQ(VNTsetintparam(env, 1107, 0), 0);
+    bool infeasible = false;
+    ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible), 0);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->lpdata->indicators, nullptr);
+  }
+};
+
+TEST_F(IndAggregate, ReplacementRules) {
+  const struct {
+    const char *what;
+    int comp;
+    IndModel::Row row;
+    int col, state;  // expected indicator column and state of the entry
+    bool linked;     // a linking row was added
+    double zcost = 0.0;
+  } cases[] = {
+      // A one-way row needs z free of cost (and dual reductions).
+      {"z + y <= 1 with trigger 0, z with a cost: kept", 1, {{2, 1}, {1, 1}, 'L', 1}, 2, -1, false, 2.0},
+      {"z - y = 0: y, same trigger", 0, {{2, 1}, {1, -1}, 'E', 0}, 1, 1, true},
+      {"z + y = 1: y, opposite trigger", 0, {{2, 1}, {1, 1}, 'E', 1}, 1, -1, true},
+      {"z + y <= 1 with trigger 1: kept", 0, {{2, 1}, {1, 1}, 'L', 1}, 2, 1, false},
+      {"z + y <= 1 with trigger 0: y", 1, {{2, 1}, {1, 1}, 'L', 1}, 1, 1, true},
+      {"z + y >= 1 with trigger 1: y, opposite", 0, {{2, 1}, {1, 1}, 'G', 1}, 1, -1, true},
+      // The equal case forces z only one way: y - z >= 0 lets y = 1 with
+      // z = 0, so y cannot carry the implication of z = 1.
+      {"y - z >= 0 with trigger 1: kept", 0, {{1, 2}, {1, -1}, 'G', 0}, 2, 1, false},
+      {"y - z <= 0 with trigger 1: y", 0, {{1, 2}, {1, -1}, 'L', 0}, 1, 1, true},
+      {"y - z <= 0 with trigger 0: kept", 1, {{1, 2}, {1, -1}, 'L', 0}, 2, -1, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    build(c.comp, {c.row}, c.zcost);
+    const int rows = VNTgetnumrows(env, copy);
+    mippre_aggregate_indicators(env, copy);
+    const indicatorset *s = copy->lpdata->indicators;
+    EXPECT_EQ(s->indcol[0], c.col);
+    EXPECT_EQ(s->state[0], c.state);
+    EXPECT_EQ(VNTgetnumrows(env, copy), rows + (c.linked ? 1 : 0));
+    VNTfreeprob(env, &copy);
+  }
+}
+
+TEST_F(IndAggregate, ChainsResolveThroughTheMap) {
+  // z1 = z2 (the entry on z1 moves to z2), then z2 + w = 1: the entry ends
+  // on w with its trigger flipped once.
+  build(0, {{{2, 3}, {1, -1}, 'E', 0}, {{3, 1}, {1, 1}, 'E', 1}});
+  mippre_aggregate_indicators(env, copy);
+  const indicatorset *s = copy->lpdata->indicators;
+  EXPECT_EQ(s->indcol[0], 3);
+  EXPECT_EQ(s->state[0], 1);
+  VNTfreeprob(env, &copy);
+  // The two rows in the other order: first z2 + w = 1, then z1 = z2.
+  build(0, {{{3, 1}, {1, 1}, 'E', 1}, {{2, 3}, {1, -1}, 'E', 0}});
+  mippre_aggregate_indicators(env, copy);
+  s = copy->lpdata->indicators;
+  EXPECT_EQ(s->indcol[0], 3);
+  EXPECT_EQ(s->state[0], 1);
+}
+
+// max x + 10 y, z = 1 implies x <= 0, y - z >= 0: the optimum is 15 (y = 1,
+// z = 0, x = 5) at every setting of the indicator reductions.
+TEST_F(IndAggregate, OneWayRowKeepsTheOptimum) {
+  for (int h : {0, 1, 2, 3}) {
+    SCOPED_TRACE(h);
+    IndModel m = base_model(5);
+    m.obj = {1, 10, 0, 0, 0};
+    m.ub = {5, 1, 1, 1, 0};
+    m.ctype = "CBBBC";
+    m.rows.push_back({{1, 2}, {1, -1}, 'G', 0});
+    m.inds.push_back({2, 0, VNT_INDICATOR_IF, 'L', 0.0, {0, 4}, {1, 1}});
+    ASSERT_EQ(VNTsetintparam(env, 1107, h), 0);
+    load(m);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    double obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, 15.0, 1e-9);
+  }
+}
+
+TEST_F(IndAggregate, DisjunctiveRow) {
+  // z = 1 implies x + v <= 0 and z = 0 implies x + 2 y <= 4 (through
+  // activity columns defined by equality rows): the merged row keeps
+  // min(1, 1) for x, drops v (min(1, 0)) and y (min(0, 2)), and takes the
+  // larger right-hand side: x <= 4.
+  build(0, {});
+  int ind[2] = {0, 1};
+  double val[2] = {1, 2};
+  ASSERT_EQ(VNTsetintparam(env, 1107, 0), 0);
+  VNTfreeprob(env, &copy);
+  ASSERT_EQ(VNTEaddindconstr(env, lp, 2, 1, 2, 4.0, 'L', ind, val, VNT_INDICATOR_IF, nullptr), 0);
+  bool infeasible = false;
+  ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible), 0);
+  const int rows = VNTgetnumrows(env, copy);
+  ASSERT_EQ(mippre_ind_disjunctive_rows(env, copy), 0);
+  ASSERT_EQ(VNTgetnumrows(env, copy), rows + 1);
+  int nz = 0, beg = 0, surplus = 0;
+  int rind[8];
+  double rval[8], rhs = 0;
+  ASSERT_EQ(VNTgetrows(env, copy, &nz, &beg, rind, rval, 8, &surplus, rows, rows), 0);
+  ASSERT_EQ(nz, 1);
+  EXPECT_EQ(rind[0], 0);
+  EXPECT_DOUBLE_EQ(rval[0], 1.0);
+  ASSERT_EQ(VNTgetrhs(env, copy, &rhs, rows, rows), 0);
+  EXPECT_DOUBLE_EQ(rhs, 4.0);
+  char sense = 0;
+  ASSERT_EQ(VNTgetsense(env, copy, &sense, rows, rows), 0);
+  EXPECT_EQ(sense, 'L');
+  VNTfreeprob(env, &copy);
+
+  // An equality implication in the group, or a column with one
+  // implication, gives no row.
+  for (int variant = 0; variant < 2; ++variant) {
+    SCOPED_TRACE(variant);
+    build(0, {});
+    VNTfreeprob(env, &copy);
+    if (variant == 0) {
+      ASSERT_EQ(VNTEaddindconstr(env, lp, 2, 1, 2, 4.0, 'E', ind, val, VNT_INDICATOR_IF, nullptr), 0);
+    }
+    ASSERT_EQ(genc_prepare_linearized_copy(env, lp, &copy, &infeasible), 0);
+    const int r0 = VNTgetnumrows(env, copy);
+    ASSERT_EQ(mippre_ind_disjunctive_rows(env, copy), 0);
+    EXPECT_EQ(VNTgetnumrows(env, copy), r0);
+    VNTfreeprob(env, &copy);
+  }
 }
 
 }  // namespace
