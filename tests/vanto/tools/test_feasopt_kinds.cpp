@@ -67,9 +67,8 @@ class FeasoptKinds : public ::testing::Test {
 // An indicator member: z = 1 forces x >= 5, z is 1 and a row keeps x <= 3.
 // Relaxing the indicator by 2 is the only way. The relaxation gives the
 // indicator a second term, which the MIP optimizer solves on its linearized
-// road only (taken here for the semi-continuous column w in {0} u [1, 2]);
-// without such a column it refuses the model (1017, "not available"), and
-// the problem still comes back unchanged.
+// road, alone and beside a semi-continuous column w in {0} u [1, 2]; the
+// problem comes back unchanged.
 TEST_F(FeasoptKinds, IndicatorMember) {
   columns({1, 0}, {1, 10}, "BC");
   row({1}, {1.0}, 'L', 3.0);
@@ -80,7 +79,9 @@ TEST_F(FeasoptKinds, IndicatorMember) {
   const int beg = 0, idx = 0;
   const char kind = VNT_CON_INDICATOR;
   std::string before = text();
-  EXPECT_EQ(VNTfeasoptext(env, lp, 1, 1, &gp, &beg, &idx, &kind), VNTERR_NOT_FOR_MIP);
+  ASSERT_EQ(VNTfeasoptext(env, lp, 1, 1, &gp, &beg, &idx, &kind), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_FEASIBLE_RELAXED_SUM);
+  EXPECT_NEAR(objval(), 2.0, 3e-6);
   EXPECT_EQ(text(), before);
   EXPECT_EQ(VNTgetnumindconstrs(env, lp), 1);
 
