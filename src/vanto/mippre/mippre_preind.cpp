@@ -426,6 +426,12 @@ int mippre_ind_to_implications(vntenv *env, vntlp *lp, const int *directions) {
     if (h1107 > 2) st = mippre_ind_disjunctive_rows(env, lp);
     if (!st) st = prob_complete(env, lp);
   }
+  // A set left empty (every constraint decided or dropped) goes: the
+  // presolve of a problem with a set keeps several reductions off.
+  if (!st && lp->lpdata->indicators->count == 0) {
+    ind_free_set(&lp->lpdata->indicators);
+    return 0;
+  }
   // The search reads the set through its indexes by indicator and by
   // linked column, over every column of the problem.
   if (!st) {

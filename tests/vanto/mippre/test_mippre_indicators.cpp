@@ -380,27 +380,39 @@ TEST_F(IndPresolveModels, SimplificationAndDualAnalysis) {
   // A non-complemented if-and-only-if whose z is used nowhere else and has
   // no cost loses both directions; mapping a point back sets z from the
   // constraint's truth.
-  {
-    IndModel m = base_model(3, VNT_MIN);
-    m.obj = {1, 1, 0};
-    m.ub = {3, 3, 1};
-    m.ctype = "IIB";
+  for (const double c1 : {1.5, 0.25}) {
+    // A knapsack over six more binaries keeps presolve from solving the
+    // model outright.
+    IndModel m = base_model(9, VNT_MIN);
+    m.obj = {1, c1, 0, -3, -5, -7, -4, -6, -8};
+    m.ub = {3, 3, 1, 1, 1, 1, 1, 1, 1};
+    m.ctype = "IIBBBBBBB";
     m.rows.push_back({{0, 1}, {1, 1}, 'G', 1});
+    m.rows.push_back({{3, 4, 5, 6, 7, 8}, {3, 5, 7, 4, 6, 8}, 'L', 13});
     m.inds.push_back({2, 0, VNT_INDICATOR_IFANDONLYIF, 'G', 2.0, {0, 1}, {1, 2}});
+    load(m);
+    // Solved: the optimum puts x1 = 1 (c1 = 1.5) or x2 = 1 (c1 = 0.25), and z
+    // comes back as the truth of x1 + 2 x2 >= 2.
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    std::vector<double> sx(9);
+    ASSERT_EQ(VNTgetx(env, lp, sx.data(), 0, 8), 0);
+    EXPECT_EQ(sx[2], c1 > 1 ? 0.0 : 1.0);
+    EXPECT_TRUE(feasible(m, sx.data()));
     load(m);
     VNTCLPptr red = presolve();
     ASSERT_NE(red, nullptr);
     EXPECT_EQ(VNTgetnumindconstrs(env, red), 0);
-    // Crush then uncrush user points: z comes back as the truth of
-    // x1 + 2 x2 >= 2.
+    // Crush then uncrush user points (presolve may move x1 and x2, which
+    // the reduced problem no longer holds freely): z comes back as the
+    // truth of x1 + 2 x2 >= 2 at the point mapped back, whatever z was.
     const int nr = VNTgetnumcols(env, red);
-    for (const auto &pt : std::vector<std::vector<double>>{{1, 0, 1}, {0, 1, 0}, {2, 0, 0}}) {
-      std::vector<double> px(size_t(nr > 0 ? nr : 1)), back(3, -7.0);
+    for (std::vector<double> pt : std::vector<std::vector<double>>{{1, 0, 1}, {0, 1, 0}, {2, 0, 0}, {0, 1, 1}}) {
+      pt.resize(9, 0.0);
+      std::vector<double> px(size_t(nr > 0 ? nr : 1)), back(9, -7.0);
       ASSERT_EQ(VNTcrushx(env, lp, pt.data(), px.data()), 0);
       ASSERT_EQ(VNTuncrushx(env, lp, back.data(), px.data()), 0);
-      EXPECT_NEAR(back[0], pt[0], 1e-9);
-      EXPECT_NEAR(back[1], pt[1], 1e-9);
-      EXPECT_EQ(back[2], pt[0] + 2 * pt[1] >= 2 ? 1.0 : 0.0);
+      EXPECT_EQ(back[2], back[0] + 2 * back[1] >= 2 - 1e-9 ? 1.0 : 0.0);
+      EXPECT_TRUE(ind_holds(m.inds[0], back.data()));
     }
   }
 }
