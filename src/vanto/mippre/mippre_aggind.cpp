@@ -63,12 +63,12 @@ struct aggwork {
     env_charge(env, steps + 1);
     return c;
   }
-  bool substitute(int32_t i, int32_t C, int32_t y, bool comp);
+  bool mippre_ind_substitute_column(int32_t i, int32_t C, int32_t y, bool comp);
 };
 
 // One replacement: entry i's indicator column C becomes y (its complement
 // when comp), the row copy follows and the linking row is added.
-bool aggwork::substitute(int32_t i, int32_t C, int32_t y, bool comp) {
+bool aggwork::mippre_ind_substitute_column(int32_t i, int32_t C, int32_t y, bool comp) {
   int sign = comp ? -1 : 1;
   const int32_t f = resolve(y, &sign);
   comp = sign < 0;
@@ -195,7 +195,7 @@ void mippre_aggregate_indicators(vntenv *env, vntlp *lp) {
         const char want = compl_ ? (trig1 ? 'G' : 'L') : (trig1 ? 'L' : 'G');
         if (sense != want) continue;
       }
-      done = w.substitute(i, C, y, compl_);
+      done = w.mippre_ind_substitute_column(i, C, y, compl_);
       d = lp->lpdata;
     }
   }
@@ -209,6 +209,39 @@ void mippre_aggregate_indicators(vntenv *env, vntlp *lp) {
 }
 
 // ---- disjunctive rows --------------------------------------------------------------
+
+namespace {
+
+// Adds one implication "y >= b" (f = 1) or "y <= b" (f = -1) to a side: for
+// each equality row a_y y + sum a_h x_h = r holding y, the inequality
+// sum (f a_h / a_y) x_h <= f (r / a_y - b) that the implication gives over
+// the row's other columns (a sum that becomes exactly 0 is kept as 1e-13 so
+// the column stays listed). True (give up) at a column whose bounds
+// straddle 0.
+bool mippre_ind_slack_aggregate(const lpdata *d, const std::vector<rowvec> &rows, std::vector<double> &dense,
+                                std::vector<int32_t> &list, double *acc, int32_t y, detclock *clock, double f,
+                                double b) {
+  detclock_charge(clock, 3 * uint64_t(d->matcnt[y]));
+  for (int64_t k = d->matbeg[y]; k < d->matbeg[y] + d->matcnt[y]; ++k) {
+    const int32_t r = d->matind[k];
+    if (d->sense[r] != 'E') continue;
+    const double ay = d->matval[k];
+    if (std::fabs(ay) < 1e-10) continue;
+    *acc += (d->rhs[r] / ay - b) * f;
+    detclock_charge(clock, 4 * uint64_t(rows[size_t(r)].size()));
+    for (const auto &[h, ah] : rows[size_t(r)]) {
+      if (h == y) continue;
+      if (d->lb[h] < 0 && d->ub[h] > 0) return true;
+      double &c = dense[size_t(h)];
+      if (c == 0.0) list.push_back(h);
+      c += ah * f / ay;
+      if (c == 0.0) c = 1e-13;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 int mippre_ind_disjunctive_rows(vntenv *env, vntlp *lp) {
   if (int st = prob_complete(env, lp)) return st;
@@ -257,26 +290,7 @@ int mippre_ind_disjunctive_rows(vntenv *env, vntlp *lp) {
       const int side = s->state[i] > 0 ? 1 : 0;
       const int32_t y = s->lincol[i];
       if (y < 0) continue;
-      detclock_charge(clock, 3 * uint64_t(d->matcnt[y]));
-      for (int64_t k = d->matbeg[y]; k < d->matbeg[y] + d->matcnt[y] && !giveup; ++k) {
-        const int32_t r = d->matind[k];
-        if (d->sense[r] != 'E') continue;
-        const double ay = d->matval[k];
-        if (std::fabs(ay) < 1e-10) continue;
-        acc[side] += (d->rhs[r] / ay - s->rhs[i]) * f;
-        detclock_charge(clock, 4 * uint64_t(rows[size_t(r)].size()));
-        for (const auto &[h, ah] : rows[size_t(r)]) {
-          if (h == y) continue;
-          if (d->lb[h] < 0 && d->ub[h] > 0) {
-            giveup = true;
-            break;
-          }
-          double &c = dense[side][size_t(h)];
-          if (c == 0.0) list[side].push_back(h);
-          c += ah * f / ay;
-          if (c == 0.0) c = 1e-13;
-        }
-      }
+      giveup = mippre_ind_slack_aggregate(d, rows, dense[side], list[side], &acc[side], y, clock, f, s->rhs[i]);
     }
     if (!giveup && !list[0].empty() && !list[1].empty()) {
       auto merged = [&](int32_t h) {

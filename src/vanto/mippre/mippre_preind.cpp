@@ -471,13 +471,12 @@ int mippre_linearize_indicators(vntenv *env, vntlp *lp, const int32_t *row_marks
 
 // ---- simplification and dual analysis ------------------------------------------------------------
 
-namespace {
-
 // Locks that the given directions of r put on the columns of its linear
 // part: the if direction has the constraint's own sides, the only-if
 // direction the opposite ones; an 'L' side locks positive coefficients up
 // and negative ones down, a 'G' side the reverse.
-void add_locks(const indconstr *r, int dirs, char sense, int64_t *U, int64_t *D, int weight, detclock *clock) {
+void mippre_ind_add_locks(const indconstr *r, int dirs, char sense, int64_t *U, int64_t *D, int weight,
+                          detclock *clock) {
   auto side = [&](char s) {
     for (int32_t k = 0; k < r->lin.count; ++k) {
       const double a = r->lin.val[k];
@@ -496,8 +495,6 @@ void add_locks(const indconstr *r, int dirs, char sense, int64_t *U, int64_t *D,
   }
   detclock_charge(clock, 1);
 }
-
-}  // namespace
 
 int mippre_ind_dual_reductions(vntenv *env, vntlp *lp, int *directions, const int32_t *row_marks) {
   gcentry *e = ind_entry(lp);
@@ -655,7 +652,7 @@ int mippre_ind_dual_reductions(vntenv *env, vntlp *lp, int *directions, const in
     directions[i] = ind_type(r);
     const int32_t z = ind_column(r);
     if (directions[i] == 0 || r->lin.sense == 0 || z < 0) continue;
-    add_locks(r, directions[i], r->lin.sense, U.data(), D.data(), 1, clock);
+    mippre_ind_add_locks(r, directions[i], r->lin.sense, U.data(), D.data(), 1, clock);
     const int ub = up_bit(r), db = 3 - ub;
     if (directions[i] & ub) ++A[size_t(z)];
     if (directions[i] & db) ++B[size_t(z)];
@@ -691,13 +688,13 @@ int mippre_ind_dual_reductions(vntenv *env, vntlp *lp, int *directions, const in
       detclock_charge(clock, 3 * uint64_t(d->matcnt[z]));
       const int before = directions[i];
       if (b && a == upl + rup) {
-        add_locks(r, db, r->lin.sense, U.data(), D.data(), -1, clock);
+        mippre_ind_add_locks(r, db, r->lin.sense, U.data(), D.data(), -1, clock);
         directions[i] &= ~db;
         --B[size_t(z)];
       }
       const int b2 = (directions[i] & db) ? 1 : 0;
       if (a && b2 == B[size_t(z)] + D[size_t(z)] + rdn) {
-        add_locks(r, ub, r->lin.sense, U.data(), D.data(), -1, clock);
+        mippre_ind_add_locks(r, ub, r->lin.sense, U.data(), D.data(), -1, clock);
         directions[i] &= ~ub;
         --A[size_t(z)];
       }

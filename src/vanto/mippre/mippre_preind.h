@@ -11,6 +11,8 @@
 struct vntenv;
 struct vntlp;
 struct indicatorset;
+struct indconstr;
+struct detclock;
 
 // The entry from the linearisation of the presolve copy: 0 at once without
 // a general-constraint table. With PREIND on, hidden 1107 nonzero and dual
@@ -27,6 +29,11 @@ int mippre_ind_add_implication(vntenv *env, vntlp *lp, int32_t z, int complement
                                const double *val, char sense, double lz, double uz, double rhs, const char *name);
 // Conversion with the types as directions; 0 without a table.
 int mippre_ind_convert_table(vntenv *env, vntlp *lp);
+// Adds weight (+1 / -1) to the up-locks U and down-locks D that the
+// directions dirs (bit 0 if, bit 1 only-if) of r put on the columns of its
+// linear part, for the given sense.
+void mippre_ind_add_locks(const indconstr *r, int dirs, char sense, int64_t *U, int64_t *D, int weight,
+                          detclock *clock);
 // Simplification and dual analysis: directions[i] for each indicator
 // constraint of the table (one int each). 0, 1001 or a row-addition status.
 int mippre_ind_dual_reductions(vntenv *env, vntlp *lp, int *directions, const int32_t *row_marks);
