@@ -800,4 +800,48 @@ TEST_F(IndAggregate, DisjunctiveRow) {
   }
 }
 
+// Allocation failures anywhere in the presolve of an indicator model (the
+// linearisation, the dual analysis, the conversion, the aggregations) end
+// it with a status, and a later run gives the right result.
+TEST_F(IndPresolveModels, AllocationFailuresEndWithAStatus) {
+  IndModel m = base_model(5);
+  m.obj = {1, 2, 3, 1, -1};
+  m.ub = {1, 1, 3, 3, 1};
+  m.ctype = "BBIIB";
+  m.rows.push_back({{0, 1}, {1, 1}, 'E', 1});
+  m.rows.push_back({{2, 3, 4}, {1, 1, 1}, 'L', 4});
+  m.inds.push_back({0, 0, VNT_INDICATOR_IFANDONLYIF, 'E', 3.0, {2, 3}, {1, 2}});
+  m.inds.push_back({0, 1, VNT_INDICATOR_IF, 'G', 2.0, {2, 4}, {1, 1}});
+  m.inds.push_back({1, 0, VNT_INDICATOR_ONLYIF, 'L', 1.0, {3}, {1}});
+  const double opt = enumerate(m);
+  ASSERT_FALSE(std::isnan(opt));
+  ASSERT_EQ(VNTsetintparam(env, 1107, 3), 0);
+  ASSERT_EQ(VNTsetdblparam(env, 2099, 10.0), 0);
+  // The allocations of one presolve run.
+  load(m);
+  mem_test_fail_at(int64_t(1) << 40);
+  ASSERT_EQ(VNTpresolve(env, lp, VNT_ALG_NONE), 0);
+  const int64_t total = mem_test_alloc_count();
+  mem_test_fail_at(0);
+  ASSERT_GT(total, 20);
+  int failed = 0;
+  for (int64_t k = 1; k <= total; ++k) {
+    SCOPED_TRACE(k);
+    load(m);
+    mem_test_fail_at(k);
+    const int st = VNTpresolve(env, lp, VNT_ALG_NONE);
+    mem_test_fail_at(0);
+    EXPECT_TRUE(st == 0 || st == 1001) << st;
+    failed += st == 1001;
+  }
+  EXPECT_GT(failed, 0);
+  load(m);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  double obj = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  EXPECT_NEAR(obj, opt, 1e-9);
+  VNTsetintparam(env, 1107, 1);
+  VNTsetdblparam(env, 2099, 0.0);
+}
+
 }  // namespace
