@@ -1,6 +1,7 @@
 // The MIP benchmark on the MIPLIB instances of the data sets.
 //
 //   mip_bench --presolve [--off PARAM] [--cbc] [--mip] [--tilim SECONDS] [--filter TEXT]
+//   mip_bench --presolve --indicators [--tilim SECONDS]
 //   mip_bench --solve [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--param ID=VALUE]...
 //   mip_bench --root [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --cuts [--tilim SECONDS] [--peer cbc] [--filter TEXT]
@@ -96,6 +97,12 @@
 // default), each with its cut count, seconds and the share of those seconds
 // spent beyond the root LP (the LP-only run's seconds); --solves adds full
 // solves with DISJCUTS -1 and 2 (seconds and nodes).
+//
+// --presolve --indicators: generated facility-location models (50 to 500
+// sites, 20 customers, two indicator constraints per site) at hidden 1107 =
+// 0..3 and with big-M rows (hidden 2099 = 1e4): sizes and indicator
+// constraints before and after VNTpresolve, its seconds, and VNTmipopt's
+// status, objective, nodes and seconds.
 //
 // --presolve: per instance the rows, columns, nonzeros and integer columns
 // before and after VNTpresolve, the presolve seconds and ticks, and the LP
@@ -1035,6 +1042,114 @@ int root_disj_all(const std::string &dir, const std::string &filter, double tili
   });
 }
 
+// ---- generated facility-location models with indicator constraints -----------------
+
+// Facility location over `sites` sites and 20 customers: open binaries z_i
+// with a fixed cost, flows x_ij >= 0 with a cost, each customer's demand met
+// exactly, and per site the indicator constraints z_i = 0 -> sum_j x_ij <= 0
+// and z_i = 1 -> sum_j x_ij <= capacity_i. The data come from a fixed
+// linear congruential sequence, so every run builds the same models.
+VNTLPptr facility_model(VNTENVptr env, int sites) {
+  constexpr int customers = 20;
+  uint64_t seed = 12345u + uint64_t(sites);
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return double((seed >> 33) % 1000) / 1000.0;
+  };
+  int st = 0;
+  VNTLPptr lp = VNTcreateprob(env, &st, ("facility" + std::to_string(sites)).c_str());
+  if (!lp) return nullptr;
+  std::vector<double> demand(customers);
+  double total = 0;
+  for (double &d : demand) total += (d = 10 + std::floor(40 * next()));
+  std::vector<double> obj, lb, ub;
+  std::string ctype;
+  for (int i = 0; i < sites; ++i) {
+    obj.push_back(200 + std::floor(300 * next()));
+    lb.push_back(0);
+    ub.push_back(1);
+    ctype.push_back('B');
+  }
+  for (int i = 0; i < sites; ++i)
+    for (int j = 0; j < customers; ++j) {
+      obj.push_back(1 + std::floor(20 * next()));
+      lb.push_back(0);
+      ub.push_back(1e20);
+      ctype.push_back('C');
+    }
+  VNTnewcols(env, lp, int(obj.size()), obj.data(), lb.data(), ub.data(), ctype.data(), nullptr);
+  for (int j = 0; j < customers; ++j) {
+    std::vector<int> ind;
+    std::vector<double> val;
+    for (int i = 0; i < sites; ++i) {
+      ind.push_back(sites + i * customers + j);
+      val.push_back(1.0);
+    }
+    int beg = 0;
+    char sense = 'E';
+    VNTaddrows(env, lp, 0, 1, int(ind.size()), &demand[size_t(j)], &sense, &beg, ind.data(), val.data(), nullptr,
+               nullptr);
+  }
+  // Capacities: together about four times the demand.
+  for (int i = 0; i < sites; ++i) {
+    std::vector<int> ind;
+    std::vector<double> val(customers, 1.0);
+    for (int j = 0; j < customers; ++j) ind.push_back(sites + i * customers + j);
+    const double cap = std::floor(4 * total / sites * (0.5 + next())) + 1;
+    VNTaddindconstr(env, lp, i, 1, customers, 0.0, 'L', ind.data(), val.data(), nullptr);
+    VNTaddindconstr(env, lp, i, 0, customers, cap, 'L', ind.data(), val.data(), nullptr);
+  }
+  return lp;
+}
+
+int indicators_all(double tilim) {
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  if (!env) return 1;
+  VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+  VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+  VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+  VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+  const struct {
+    int h1107;
+    double h2099;
+  } settings[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {1, 1e4}};
+  std::printf("%-12s %6s %8s %7s %7s %8s | %7s %7s %8s %8s | %6s %14s %9s %8s\n", "model", "1107", "2099", "rows",
+              "cols", "inds", "rows'", "cols'", "inds'", "pre-sec", "status", "mip-obj", "nodes", "mip-sec");
+  for (int sites : {50, 100, 200, 500}) {
+    for (const auto &c : settings) {
+      VNTsetintparam(env, 1107, c.h1107);
+      VNTsetdblparam(env, 2099, c.h2099);
+      VNTLPptr lp = facility_model(env, sites);
+      if (!lp) return 1;
+      const int rows = VNTgetnumrows(env, lp), cols = VNTgetnumcols(env, lp), inds = VNTgetnumindconstrs(env, lp);
+      const auto p0 = std::chrono::steady_clock::now();
+      const int pst = VNTpresolve(env, lp, 0);
+      const double psecs = std::chrono::duration<double>(std::chrono::steady_clock::now() - p0).count();
+      VNTCLPptr red = nullptr;
+      VNTgetredlp(env, lp, &red);
+      std::printf("%-12s %6d %8g %7d %7d %8d | %7d %7d %8d %8.3f", ("facility" + std::to_string(sites)).c_str(),
+                  c.h1107, c.h2099, rows, cols, inds, red ? VNTgetnumrows(env, red) : -1,
+                  red ? VNTgetnumcols(env, red) : -1, red ? VNTgetnumindconstrs(env, red) : -1, psecs);
+      if (pst != 0) std::printf(" presolve status %d", pst);
+      VNTfreeprob(env, &lp);
+      lp = facility_model(env, sites);
+      const auto m0 = std::chrono::steady_clock::now();
+      const int rc = VNTmipopt(env, lp);
+      const double msecs = std::chrono::duration<double>(std::chrono::steady_clock::now() - m0).count();
+      double z = NAN;
+      if (VNTgetobjval(env, lp, &z) != 0) z = NAN;
+      std::printf(" | %6d %14.8g %9d %8.2f\n", rc ? rc : VNTgetstat(env, lp), z, VNTgetnodecnt(env, lp), msecs);
+      std::fflush(stdout);
+      VNTfreeprob(env, &lp);
+    }
+  }
+  VNTsetintparam(env, 1107, 1);
+  VNTsetdblparam(env, 2099, 0.0);
+  VNTcloseVANTO(&env);
+  return 0;
+}
+
 }  // namespace
 
 // The symmetry mode (see the head of the file).
@@ -1098,7 +1213,7 @@ int main(int argc, char **argv) {
   symm_install_hooks();
   bool symmetry = false;
   bool presolve = false, cbc = false, solve = false, peer = false, mip = false, root = false, roadmode = false,
-       cuts = false, solves = false, startmode = false, covers = false, mcf = false, disj = false;
+       cuts = false, solves = false, startmode = false, covers = false, mcf = false, disj = false, indgen = false;
   std::vector<std::pair<int, int>> settings;
   double tilim = 60;
   std::vector<int> offs;
@@ -1107,6 +1222,8 @@ int main(int argc, char **argv) {
   for (int k = 1; k < argc; ++k) {
     if (!std::strcmp(argv[k], "--presolve")) {
       presolve = true;
+    } else if (!std::strcmp(argv[k], "--indicators")) {
+      indgen = true;
     } else if (!std::strcmp(argv[k], "--root")) {
       root = true;
     } else if (!std::strcmp(argv[k], "--road")) {
@@ -1152,6 +1269,7 @@ int main(int argc, char **argv) {
     } else {
       std::fprintf(stderr,
                    "usage: %s --presolve [--off PARAM] [--cbc] [--mip] [--tilim SECONDS] [--filter TEXT]\n"
+                   "       %s --presolve --indicators [--tilim SECONDS]\n"
                    "       %s --solve [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--param ID=VALUE]...\n"
                    "       %s --root [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --road [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--setting ID=VALUE]...\n"
@@ -1162,7 +1280,8 @@ int main(int argc, char **argv) {
                    "       %s --root --mcf [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --root --disj [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --symmetry [--tilim SECONDS] [--filter TEXT]\n",
-                   argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0]);
+                   argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0],
+                   argv[0]);
       return 2;
     }
   }
@@ -1170,6 +1289,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "give --presolve, --solve, --root, --road, --mipstart, --cuts or --symmetry\n");
     return 2;
   }
+  if (presolve && indgen) return indicators_all(tilim);
   const std::string dir = vanto_data_dir();
   if (dir.empty()) {
     std::fprintf(stderr, "shared data sets not found\n");

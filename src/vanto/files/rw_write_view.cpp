@@ -10,6 +10,7 @@
 #include "files/rw_stores.h"
 #include "genc/genc_table.h"
 #include "genc/ind_constr.h"
+#include "mippre/mippre_indtable.h"
 #include "files/rw_toolkit.h"
 #include "files/rw_write.h"
 
@@ -47,42 +48,81 @@ template <class T> T *view_own(rw_wview *v, int slot, int64_t n) {
   return p;
 }
 
-// The indicator constraints of the general-constraint table as rows of the
-// view, in one block owned by the view: begins, right-hand sides, values,
-// indices, indicator columns, signed types, senses.
+// The indicator constraints as rows of the view, in one block owned by the
+// view: begins, right-hand sides, values, indices, indicator columns, signed
+// types, senses. A problem with a general-constraint table is read through
+// the indicator table queries (the linear parts in row-major form); a
+// problem without one (a reduced problem) holds its constraints in its
+// internal set.
 int view_indicators(const vntlp *lp, rw_wview *v) {
-  const int32_t n = ind_count(lp);
+  const gconstrtable *t = lp->lpdata->gconstrs;
+  const int32_t n = t ? mippre_indtable_count(t) : ind_count(lp);
   if (n == 0) return 0;
+  int64_t *rbeg = nullptr;
+  int32_t *rind = nullptr;
+  double *rval = nullptr;
+  int32_t rcount = 0;
   int64_t nz = 0;
-  // Read through the view of each constraint: a problem without a table
-  // (a reduced problem) holds its constraints in its internal set.
   ind_view iv;
-  for (int32_t i = 0; i < n; ++i)
-    if (ind_view_of(lp, i, &iv)) nz += iv.cnt;
+  if (t) {
+    if (int st = mippre_indtable_rows(t, &rcount, &rbeg, &rind, &rval, nullptr)) {
+      mem_free(&rbeg);
+      mem_free(&rind);
+      mem_free(&rval);
+      return st;
+    }
+    nz = rbeg[n];
+  } else {
+    for (int32_t i = 0; i < n; ++i)
+      if (ind_view_of(lp, i, &iv)) nz += iv.cnt;
+  }
   const size_t bytes = size_t(n + 1) * sizeof(int64_t) + size_t(n) * sizeof(double) + size_t(nz) * sizeof(double) +
                        size_t(nz) * sizeof(int32_t) + 2 * size_t(n) * sizeof(int32_t) + size_t(n);
   char *blk = view_own<char>(v, 5, int64_t(bytes));
-  if (!blk) return 1001;
+  if (!blk) {
+    mem_free(&rbeg);
+    mem_free(&rind);
+    mem_free(&rval);
+    return 1001;
+  }
   int64_t *beg = reinterpret_cast<int64_t *>(blk);
   double *rhs = reinterpret_cast<double *>(beg + n + 1);
   double *val = rhs + n;
   int32_t *ind = reinterpret_cast<int32_t *>(val + nz);
   int32_t *col = ind + nz, *type = col + n;
   char *sense = reinterpret_cast<char *>(type + n);
-  int64_t k = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    beg[i] = k;
-    if (!ind_view_of(lp, i, &iv)) iv = ind_view{-1, false, 1, 'L', 0.0, 0, nullptr, nullptr};
-    for (int32_t t = 0; t < iv.cnt; ++t, ++k) {
-      ind[k] = iv.ind[t];
-      val[k] = iv.val[t];
+  if (t) {
+    std::memcpy(beg, rbeg, size_t(n + 1) * sizeof(int64_t));
+    if (nz > 0) {
+      std::memcpy(ind, rind, size_t(nz) * sizeof(int32_t));
+      std::memcpy(val, rval, size_t(nz) * sizeof(double));
     }
-    rhs[i] = iv.rhs;
-    sense[i] = iv.sense;
-    col[i] = iv.col;
-    type[i] = iv.comp ? -iv.type : iv.type;
+    mem_free(&rbeg);
+    mem_free(&rind);
+    mem_free(&rval);
+    for (int32_t i = 0; i < n; ++i) {
+      rhs[i] = mippre_indtable_rhs(t, i);
+      sense[i] = char(mippre_indtable_sense(t, i));
+      col[i] = mippre_indtable_column(t, i);
+      const int ty = mippre_indtable_type(t, i);
+      type[i] = mippre_indtable_complemented(t, i) ? -ty : ty;
+    }
+  } else {
+    int64_t k = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      beg[i] = k;
+      if (!ind_view_of(lp, i, &iv)) iv = ind_view{-1, false, 1, 'L', 0.0, 0, nullptr, nullptr};
+      for (int32_t q = 0; q < iv.cnt; ++q, ++k) {
+        ind[k] = iv.ind[q];
+        val[k] = iv.val[q];
+      }
+      rhs[i] = iv.rhs;
+      sense[i] = iv.sense;
+      col[i] = iv.col;
+      type[i] = iv.comp ? -iv.type : iv.type;
+    }
+    beg[n] = k;
   }
-  beg[n] = k;
   rw_wrows &w = v->ind;
   w = rw_wrows{};
   w.count = n;
@@ -93,7 +133,7 @@ int view_indicators(const vntlp *lp, rw_wview *v) {
   w.rhs = rhs;
   w.indcol = col;
   w.indtype = type;
-  w.names = genc_kind_name_array(lp->lpdata->gconstrs, VNT_CON_INDICATOR);
+  w.names = genc_kind_name_array(t, VNT_CON_INDICATOR);
   return 0;
 }
 

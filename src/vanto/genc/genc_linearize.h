@@ -99,6 +99,16 @@ int genc_linearize_all(vntenv *env, vntlp *lp, double **point, int writer);
 // the copy, for the caller to free.
 int genc_prepare_linearized_copy(vntenv *env, vntlp *lp, vntlp **copy, bool *infeasible);
 
+// The indicator step of the linearisation (installed from MIP presolve,
+// which turns the indicator constraints of a copy into its indicator set):
+// (environment, copy, row marks or null) -> status.
+using genc_ind_linearizer = int (*)(vntenv *env, vntlp *lp, const int32_t *row_marks);
+void genc_install_indicator_linearizer(genc_ind_linearizer fn);
+// True when the problem's indicator constraints go through that step: a
+// step is installed, and the table holds indicator constraints that the
+// internal set cannot take as they stand.
+bool genc_needs_indicator_linearization(const vntlp *lp);
+
 // True when the problem holds constraints of a kind with a linearise
 // operation, or (with `semicont`) semi-continuous / semi-integer columns.
 bool genc_needs_linearization(const vntlp *lp, bool semicont = true);

@@ -239,7 +239,16 @@ int fixed_linearizer(vntenv *env, const vntlp *lp, vntlp *fx, double **x) {
   return st;
 }
 
+genc_ind_linearizer g_ind_linearizer = nullptr;
+
 }  // namespace
+
+void genc_install_indicator_linearizer(genc_ind_linearizer fn) { g_ind_linearizer = fn; }
+
+bool genc_needs_indicator_linearization(const vntlp *lp) {
+  const gconstrtable *t = lp->lpdata->gconstrs;
+  return g_ind_linearizer && t && t->entries[VNT_CON_INDICATOR].count > 0 && !ind_native_eligible(lp);
+}
 
 int genc_prepare_linearized_copy(vntenv *env, vntlp *lp, vntlp **copy, bool *infeasible) {
   *copy = nullptr;
@@ -248,6 +257,16 @@ int genc_prepare_linearized_copy(vntenv *env, vntlp *lp, vntlp **copy, bool *inf
   vntlp *c = genc_clone_for_linearize(env, lp, &st);
   if (!c) return st;
   st = genc_linearize_all(env, c, nullptr, 0);
+  // A model that holds indicator constraints of its own has them, and
+  // those its other constraints were linearised into, turned into the
+  // copy's indicator set by the indicator step; otherwise (and without the
+  // step) the indicator constraints left in the table become rows.
+  if (!st && g_ind_linearizer && c->lpdata->gconstrs) {
+    const gconstrtable *own = lp->lpdata->gconstrs;
+    const int32_t k = c->lpdata->gconstrs->entries[VNT_CON_INDICATOR].count;
+    if (own && own->entries[VNT_CON_INDICATOR].count > 0 && (st = g_ind_linearizer(env, c, nullptr)) == 0)
+      genc_remove_range(env, c, VNT_CON_INDICATOR, 0, k - 1);
+  }
   if (!st) st = indicators_to_rows(env, c, infeasible);
   // The copy keeps its crush records; its general constraints are rows now.
   if (!st) genc_free_table(env, &c->lpdata->gconstrs);

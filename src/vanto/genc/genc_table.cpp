@@ -1,6 +1,7 @@
 // The general-constraint table: kind registry, creation, additions, counts,
 // names, violation count and freeing.
 #include "genc/genc_table.h"
+#include "genc/ind_set.h"
 
 #include <cmath>
 #include <cstring>
@@ -81,7 +82,19 @@ void free_gconstr(const gconstrops *ops, gconstr **gcp, detclock *clock) {
 
 void free_table_hook(vntenv *env, vntlp *lp) { genc_free_table(env, &lp->lpdata->gconstrs); }
 int copy_table_hook(vntenv *env, vntlp *dst, const vntlp *src) {
-  return genc_copy_table(env, dst, src->lpdata->gconstrs);
+  if (src->lpdata->gconstrs)
+    if (int st = genc_copy_table(env, dst, src->lpdata->gconstrs)) return st;
+  // A problem without a table (a reduced problem) holds its indicator
+  // constraints in its internal set: the copy gets the set too.
+  if (const indicatorset *s = src->lpdata->indicators; s && !dst->lpdata->indicators) {
+    indicatorset *c = nullptr;
+    if (int st = ind_copy_set(&c, s, 0, 0, env_clock(env))) {
+      ind_free_set(&c);
+      return st;
+    }
+    dst->lpdata->indicators = c;
+  }
+  return 0;
 }
 void delete_cols_hook(vntenv *env, vntlp *lp, const int32_t *map, int32_t n) {
   // A failure to grow the column map leaves references stale; the

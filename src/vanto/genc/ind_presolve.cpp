@@ -204,8 +204,14 @@ int ind_prepare_set(vntenv *env, vntlp *lp) {
     char sense = r->lin.sense;
     if (a < 0 && sense != 'E') sense = sense == 'L' ? 'G' : 'L';
     const char *nm = names && i < util_names_count(names) ? util_names_get(names, i) : nullptr;
-    if (int st = ind_append(s, ind_column(r), r->lin.ind[0], ind_complemented(r) ? 1 : 0, sense, -1, r->lin.rhs / a,
-                            nm, clock)) {
+    // The search applies an entry as a bound: on an integer column it is
+    // rounded to the integers it allows.
+    double b = r->lin.rhs / a;
+    if (const char *ct = lp->lpdata->ctype; ct && (ct[r->lin.ind[0]] == 'B' || ct[r->lin.ind[0]] == 'I')) {
+      if (sense == 'L') b = std::floor(b + 1e-5);
+      else if (sense == 'G') b = std::ceil(b - 1e-5);
+    }
+    if (int st = ind_append(s, ind_column(r), r->lin.ind[0], ind_complemented(r) ? 1 : 0, sense, -1, b, nm, clock)) {
       ind_free_set(&s);
       return st;
     }

@@ -267,7 +267,7 @@ int mipdata_copy_model_parts(vntenv *env, vntlp *dst, const vntlp *src) {
   const prob_hooks &h = prob_hooks_get();
   if (h.copy_model_stores)
     if (int st = h.copy_model_stores(env, dst, src)) return st;
-  if (h.genc_copy && s->gconstrs)
+  if (h.genc_copy && (s->gconstrs || s->indicators))
     if (int st = h.genc_copy(env, dst, src)) return st;
   if (const sosdata *sos = s->sos; sos && sos->count > 0) {
     const char *const *names = sos->names ? util_names_array(sos->names) : nullptr;

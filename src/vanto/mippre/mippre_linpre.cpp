@@ -39,7 +39,8 @@ int mippre_presolve_linearized(vntenv *env, vntlp *lp, int method, int *handled)
   *handled = 0;
   if (prob_is_qp(lp) || prob_is_qcp(lp)) return 0;
   // A copy made for linearisation is presolved as it stands.
-  if (genc_lin_marks(lp) != 0 || !genc_needs_linearization(lp)) return 0;
+  if (genc_lin_marks(lp) != 0 || !(genc_needs_linearization(lp) || genc_needs_indicator_linearization(lp)))
+    return 0;
   *handled = 1;
   pre_free_presolve(env, lp);
   vntlp *c = nullptr;

@@ -11,6 +11,7 @@
 #include "genc/genc_table.h"
 #include "genc/ind_constr.h"
 #include "genc/ind_set.h"
+#include "mippre/mippre_indtable.h"
 #include "problem/prob_lp.h"
 #include "sav/sav_codec.h"
 #include "vanto/vanto.h"
@@ -47,23 +48,34 @@ int write_item(savcodec *c, int32_t n, const ind_item &it, const nameset *names)
 
 }  // namespace
 
+// The table's constraints, read through the indicator table queries.
 int ind_sav_write(savcodec *c, const vntlp *lp) {
-  const int32_t n = ind_count(lp);
+  const gconstrtable *t = lp->lpdata->gconstrs;
+  const int32_t n = mippre_indtable_count(t);
   ind_item it(n);
-  for (int32_t i = 0; i < n; ++i) {
-    ind_view v;
-    ind_view_of(lp, i, &v);
-    it.cols[size_t(i)] = v.col;
-    it.types[size_t(i)] = v.comp ? -v.type : v.type;
-    it.rhs[size_t(i)] = v.rhs;
-    it.sense[size_t(i)] = v.sense;
-    it.beg[size_t(i)] = int64_t(it.ind.size());
-    it.ind.insert(it.ind.end(), v.ind, v.ind + v.cnt);
-    it.val.insert(it.val.end(), v.val, v.val + v.cnt);
-    it.end[size_t(i)] = int64_t(it.ind.size());
+  int32_t rows = 0;
+  int64_t *beg = nullptr;
+  int32_t *ind = nullptr;
+  double *val = nullptr;
+  int st = mippre_indtable_rows(t, &rows, &beg, &ind, &val, nullptr);
+  if (!st) {
+    it.ind.assign(ind, ind + beg[n]);
+    it.val.assign(val, val + beg[n]);
+    for (int32_t i = 0; i < n; ++i) {
+      const int ty = mippre_indtable_type(t, i);
+      it.cols[size_t(i)] = mippre_indtable_column(t, i);
+      it.types[size_t(i)] = mippre_indtable_complemented(t, i) ? -ty : ty;
+      it.rhs[size_t(i)] = mippre_indtable_rhs(t, i);
+      it.sense[size_t(i)] = char(mippre_indtable_sense(t, i));
+      it.beg[size_t(i)] = beg[i];
+      it.end[size_t(i)] = beg[i + 1];
+    }
   }
-  const nameset *names = lp->lpdata->gconstrs ? genc_kind_names(lp->lpdata->gconstrs, VNT_CON_INDICATOR) : nullptr;
-  return write_item(c, n, it, names);
+  mem_free(&beg);
+  mem_free(&ind);
+  mem_free(&val);
+  if (st) return st;
+  return write_item(c, n, it, genc_kind_names(t, VNT_CON_INDICATOR));
 }
 
 int ind_sav_write_indset(savcodec *c, const vntlp *lp) {

@@ -1,0 +1,720 @@
+// Indicator constraints of a presolve copy turned into the indicator set
+// (see mippre_preind.h).
+#include "mippre/mippre_preind.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "base/env.h"
+#include "base/param.h"
+#include "base/util_detclock.h"
+#include "base/util_nameset.h"
+#include "genc/genc_linearize.h"
+#include "genc/genc_table.h"
+#include "genc/ind_constr.h"
+#include "genc/mipext_cuts.h"
+#include "genc/ind_set.h"
+#include "mip/mip_searchutil.h"
+#include "mip/mip_sos.h"
+#include "problem/prob.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_lp.h"
+#include "qcp/qcp_store.h"
+#include "qp/qp_store.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+constexpr double kInf = 1e20;
+
+double eprhs(const vntenv *env) { return param_get_dblval(env, VNT_PARAM_EPRHS); }
+detclock *clk(vntenv *env) { return env_clock(env); }
+
+gcentry *ind_entry(vntlp *lp) {
+  gconstrtable *t = lp->lpdata->gconstrs;
+  return t && t->nkinds > VNT_CON_INDICATOR ? &t->entries[VNT_CON_INDICATOR] : nullptr;
+}
+indconstr *ind_at(gcentry *e, int32_t i) { return static_cast<indconstr *>(e->records[i]->data); }
+const char *ind_name(vntlp *lp, int32_t i) {
+  const nameset *s = genc_kind_names(lp->lpdata->gconstrs, VNT_CON_INDICATOR);
+  const char *nm = s ? util_names_get(s, i) : nullptr;
+  return nm && *nm ? nm : nullptr;
+}
+
+// Minimum and maximum of sum val x over the bounds, widened on the safe
+// side; an infinite contributing bound gives -1e20 / 1e20. Lower bounds of
+// semi-continuous columns count as 0.
+void lin_bounds(const lpdata *d, int32_t cnt, const int32_t *ind, const double *val, double *mn, double *mx) {
+  double lo = 0, hi = 0;
+  bool loinf = false, hiinf = false;
+  for (int32_t k = 0; k < cnt; ++k) {
+    const int32_t j = ind[k];
+    const double a = val[k];
+    double l = d->lb[j];
+    const double u = d->ub[j];
+    if (d->ctype && (d->ctype[j] == 'S' || d->ctype[j] == 'N')) l = std::min(l, 0.0);
+    const double bl = a > 0 ? l : u, bu = a > 0 ? u : l;
+    if (std::fabs(bl) >= kInf) loinf = true;
+    else lo += a * bl;
+    if (std::fabs(bu) >= kInf) hiinf = true;
+    else hi += a * bu;
+  }
+  *mn = loinf ? -kInf : (lo < 0 ? lo * 1.0000000000000002 : lo * 0.9999999999999997);
+  *mx = hiinf ? kInf : (hi > 0 ? hi * 1.0000000000000002 : hi * 0.9999999999999997);
+}
+
+double lin_value(int32_t cnt, const int32_t *ind, const double *val, const double *x) {
+  double s = 0;
+  for (int32_t k = 0; k < cnt; ++k) s += val[k] * x[ind[k]];
+  return s;
+}
+
+// Thresholds of the converse: rhs -+ d, rounded outward to the step of an
+// integral linear part.
+void converse_thresholds(vntenv *env, const lpdata *d, int32_t cnt, const int32_t *ind, const double *val,
+                         double rhs, double *down, double *up) {
+  const double off = param_get_dblval(env, VNT_PARAM_EPLIN);
+  *up = rhs + off;
+  *down = rhs - off;
+  if (!d->ctype || cnt == 0) return;
+  int flag = 0;
+  double g = 0;
+  if (mip_expr_integral_scale(cnt, ind, val, 0, nullptr, nullptr, nullptr, d->ctype, &flag, &g, clk(env)) != 0) return;
+  if (flag && g > off) {
+    *up = g * std::ceil(*up / g);
+    *down = g * std::floor(*down / g);
+  }
+}
+
+// ---- crush records -------------------------------------------------------------------
+
+void mark(int32_t *markers, int32_t j) {
+  if (markers && markers[j] != -1) markers[j] = 1;
+}
+
+struct slackcrush {
+  int32_t col;
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+};
+int slack_crush(vntenv *, const void *rec, double *x, int32_t *markers) {
+  const slackcrush *r = static_cast<const slackcrush *>(rec);
+  x[r->col] = lin_value(int32_t(r->ind.size()), r->ind.data(), r->val.data(), x);
+  mark(markers, r->col);
+  return 0;
+}
+void slack_free(void **rec) {
+  delete static_cast<slackcrush *>(*rec);
+  *rec = nullptr;
+}
+const crushops vntIndSlackCrush = {slack_crush, nullptr, slack_free};
+
+// The two binaries of an equality's converse. They are set only where the
+// indicator column sits at its inactive value: at the active value the
+// linking row holds them both at 0.
+struct onlyifcrush {
+  int32_t first;
+  double down, up;
+  int32_t z;
+  int comp;
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+};
+int onlyif_crush(vntenv *, const void *rec, double *x, int32_t *markers) {
+  const onlyifcrush *r = static_cast<const onlyifcrush *>(rec);
+  const double a = lin_value(int32_t(r->ind.size()), r->ind.data(), r->val.data(), x);
+  const bool inactive = r->z < 0 || (r->comp ? x[r->z] > 0.5 : x[r->z] < 0.5);
+  x[r->first] = inactive && a <= r->down ? 1.0 : 0.0;
+  x[r->first + 1] = inactive && a > r->down && a >= r->up ? 1.0 : 0.0;
+  mark(markers, r->first);
+  mark(markers, r->first + 1);
+  return 0;
+}
+void onlyif_free(void **rec) {
+  delete static_cast<onlyifcrush *>(*rec);
+  *rec = nullptr;
+}
+const crushops vntOnlyifCrush = {onlyif_crush, nullptr, onlyif_free};
+
+// A constraint whose directions were dropped (held in the type bits of the
+// copy): its indicator column follows from the constraint's truth.
+void dual_assign(vntenv *env, const indconstr *r, double *x, int32_t *markers, bool marking) {
+  const int32_t z = ind_column(r);
+  const int ty = ind_type(r);
+  if (z < 0 || ty == 0) return;
+  if (marking) mark(markers, z);
+  const double eps = eprhs(env);
+  const double a = lin_value(r->lin.count, r->lin.ind, r->lin.val, x);
+  const char s = r->lin.sense;
+  const bool holds = (s != 'G' ? a <= r->lin.rhs + eps : true) && (s != 'L' ? a >= r->lin.rhs - eps : true);
+  const double active = ind_complemented(r) ? 0.0 : 1.0;
+  if (holds && (ty & VNT_INDICATOR_ONLYIF)) x[z] = active;
+  if (!holds && (ty & VNT_INDICATOR_IF)) x[z] = 1.0 - active;
+}
+int dual_crush(vntenv *env, const void *rec, double *x, int32_t *markers) {
+  dual_assign(env, static_cast<const indconstr *>(rec), x, markers, true);
+  return 0;
+}
+int dual_uncrush(vntenv *env, const void *rec, double *x) {
+  dual_assign(env, static_cast<const indconstr *>(rec), x, nullptr, false);
+  return 0;
+}
+void dual_free(void **rec) { ind_ops()->free(rec, nullptr); }
+const crushops vntIndDualCrush = {dual_crush, dual_uncrush, dual_free};
+
+// ---- additions -----------------------------------------------------------------------
+
+int add_row(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *ind, const double *val, char sense, double rhs,
+            const char *name) {
+  const int64_t beg[1] = {0};
+  const char *names[1] = {name};
+  return genc_add_rows(env, lp, 1, cnt, &rhs, &sense, beg, ind, val, name ? names : nullptr);
+}
+
+// The row name% s_row of an activity column.
+std::string row_name(const char *name) { return std::string(name) + "_row"; }
+
+// Adds the activity column s of a linear part: the row a x - s = 0 and the
+// column, with a crush record. *col receives s.
+int add_activity(vntenv *env, vntlp *lp, int32_t cnt, const int32_t *ind, const double *val, const char *name,
+                 int32_t *col) {
+  if (int st = prob_complete(env, lp)) return st;
+  const int32_t s = lp->lpdata->ncols;
+  const double lb = -kInf, ub = kInf, obj = 0;
+  const char ct = 'C';
+  const char *cn[1] = {name};
+  if (int st = genc_add_cols(env, lp, 1, &obj, &lb, &ub, &ct, name ? cn : nullptr)) return st;
+  std::vector<int32_t> ri(ind, ind + cnt);
+  std::vector<double> rv(val, val + cnt);
+  ri.push_back(s);
+  rv.push_back(-1.0);
+  const std::string rn = name ? row_name(name) : std::string();
+  if (int st = add_row(env, lp, int32_t(ri.size()), ri.data(), rv.data(), 'E', 0.0, name ? rn.c_str() : nullptr))
+    return st;
+  slackcrush *r = new (std::nothrow) slackcrush;
+  if (!r) return 1001;
+  r->col = s;
+  r->ind.assign(ind, ind + cnt);
+  r->val.assign(val, val + cnt);
+  if (int st = genc_crush_register(lp, &vntIndSlackCrush, r)) return st;
+  *col = s;
+  return prob_complete(env, lp);
+}
+
+// Makes the indicator column binary, clamping its bounds into [0, 1].
+void make_binary(vntenv *env, lpdata *d, int32_t z) {
+  if (!d->ctype || d->ctype[z] == 'B') return;
+  const char t = d->ctype[z];
+  if (t == 'N' || t == 'S') {
+    if (d->lb[z] > 1 + eprhs(env)) d->ub[z] = 0;
+    d->lb[z] = 0;
+  }
+  d->ctype[z] = 'B';
+  d->lb[z] = std::max(0.0, d->lb[z]);
+  d->ub[z] = std::min(1.0, d->ub[z]);
+}
+
+}  // namespace
+
+// ---- one direction -----------------------------------------------------------------------
+
+int mippre_ind_add_implication(vntenv *env, vntlp *lp, int32_t z, int complemented, int32_t cnt, const int32_t *ind,
+                               const double *val, char sense, double lz, double uz, double rhs, const char *name) {
+  const int v = complemented ? 0 : 1;
+  // A fixed indicator column: the constraint always or never applies.
+  if (lz > 0.5 || uz < 0.5) {
+    const int fixed = lz > 0.5 ? 1 : 0;
+    if (fixed == v) return add_row(env, lp, cnt, ind, val, sense, rhs, name);
+    return 0;
+  }
+  int32_t linrow = -1;
+  const double M = param_get_dblval(env, 2099);
+  if (M > 0) {
+    if (int st = prob_complete(env, lp)) return st;
+    const lpdata *d = lp->lpdata;
+    double base = 0;
+    std::vector<int32_t> gi{z};
+    std::vector<double> gv{0.0};
+    for (int32_t k = 0; k < cnt; ++k) {
+      if (ind[k] == z) {
+        base += val[k];
+      } else {
+        gi.push_back(ind[k]);
+        gv.push_back(val[k]);
+      }
+    }
+    double mn, mx;
+    lin_bounds(d, cnt, ind, val, &mn, &mx);
+    // A big-M row is added only where the range it needs is positive and
+    // within the cap: a capped range would cut off points that satisfy the
+    // constraint, and a side that always holds needs no row.
+    if (sense == 'L' || sense == 'E') {
+      const double R = mx - rhs;
+      if (R > 0 && R <= M) {
+        gv[0] = v == 1 ? base + R : base - R;
+        const double r = v == 1 ? rhs + R : rhs;
+        const std::string nm = name ? std::string(name) + "_bigM1" : std::string();
+        if (int st = add_row(env, lp, int32_t(gi.size()), gi.data(), gv.data(), 'L', r, name ? nm.c_str() : nullptr))
+          return st;
+        if (int st = prob_complete(env, lp)) return st;
+        linrow = lp->lpdata->nrows - 1;
+      }
+    }
+    if (sense == 'G' || sense == 'E') {
+      const double R = rhs - mn;
+      if (R > 0 && R <= M) {
+        gv[0] = v == 1 ? base - R : base + R;
+        const double r = v == 1 ? mn : rhs;
+        const std::string nm = name ? std::string(name) + "_bigM2" : std::string();
+        if (int st = add_row(env, lp, int32_t(gi.size()), gi.data(), gv.data(), 'G', r, name ? nm.c_str() : nullptr))
+          return st;
+        if (int st = prob_complete(env, lp)) return st;
+        linrow = lp->lpdata->nrows - 1;
+      }
+    }
+    env_charge(env, 2 * (uint64_t(gi.size()) + uint64_t(cnt)) + 1);
+  }
+  indicatorset *set = lp->lpdata->indicators;
+  if (cnt == 1 && std::fabs(val[0]) > 1e-10) {
+    char s = sense;
+    if (val[0] < 0 && s != 'E') s = s == 'L' ? 'G' : 'L';
+    double b = rhs / val[0];
+    // The bound on an integer column is rounded to the integers it allows:
+    // the search applies the entry as a bound and would otherwise take a
+    // fractional value of the column as within its bounds.
+    if (const char *ct = lp->lpdata->ctype; ct && (ct[ind[0]] == 'B' || ct[ind[0]] == 'I')) {
+      if (s == 'L') {
+        b = std::floor(b + 1e-5);
+      } else if (s == 'G') {
+        b = std::ceil(b - 1e-5);
+      } else if (std::fabs(b - std::round(b)) > 1e-5) {
+        // No integer value meets the equation: z cannot take its active value.
+        (complemented ? lp->lpdata->lb[z] : lp->lpdata->ub[z]) = complemented ? 1.0 : 0.0;
+        return 0;
+      }
+    }
+    return ind_append(set, z, ind[0], complemented, s, linrow, b, name, clk(env));
+  }
+  int32_t s = -1;
+  if (int st = add_activity(env, lp, cnt, ind, val, name, &s)) return st;
+  return ind_append(set, z, s, complemented, sense, linrow, rhs, name, clk(env));
+}
+
+// ---- the conversion ------------------------------------------------------------------------
+
+int mippre_ind_to_implications(vntenv *env, vntlp *lp, const int *directions) {
+  gcentry *e = ind_entry(lp);
+  if (!e) return 0;
+  const int32_t n = e->count;
+  auto dirs = [&](int32_t i) { return directions ? directions[i] : ind_type(ind_at(e, i)); };
+  int32_t need = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const indconstr *r = ind_at(e, i);
+    const int w = dirs(i);
+    if (w == 0 || r->lin.sense == 0) continue;
+    if (w & 1) need += 1;
+    if (w & 2) need += r->lin.sense == 'E' ? 2 : 1;
+  }
+  env_charge(env, 2 * uint64_t(n) + 1);
+  lpdata *d = lp->lpdata;
+  ind_free_set(&d->indicators);
+  if (int st = ind_create_set(need, &d->indicators)) return st;
+  const double eps = eprhs(env);
+  int st = 0;
+  int32_t visited = 0;
+  for (int32_t i = 0; i < n && !st; ++i) {
+    const indconstr *r = ind_at(e, i);
+    const int w = dirs(i);
+    const char sense = r->lin.sense;
+    if (w == 0 || sense == 0) continue;
+    ++visited;
+    const int comp = ind_complemented(r) ? 1 : 0;
+    const char *name = ind_name(lp, i);
+    if ((st = prob_complete(env, lp))) break;
+    d = lp->lpdata;
+    int32_t z = ind_column(r);
+    if (z < 0) {
+      const double zero = 0.0;
+      const char b = 'B';
+      if ((st = genc_add_cols(env, lp, 1, &zero, &zero, &zero, &b, nullptr))) break;
+      if ((st = prob_complete(env, lp))) break;
+      d = lp->lpdata;
+      z = d->ncols - 1;
+    } else {
+      make_binary(env, d, z);
+      prob_update_type(lp);
+    }
+    const int32_t cnt = r->lin.count;
+    const double rhs = r->lin.rhs;
+    // The linear part is copied: the record is not touched, but the
+    // problem's arrays move with each addition.
+    const std::vector<int32_t> ind(r->lin.ind, r->lin.ind + cnt);
+    const std::vector<double> val(r->lin.val, r->lin.val + cnt);
+    if (cnt == 0) {
+      const bool violated = (sense == 'L' && rhs < -eps) || (sense == 'G' && rhs > eps) ||
+                            (sense == 'E' && std::fabs(rhs) > eps);
+      if (violated && (w & 1)) (comp ? d->lb[z] : d->ub[z]) = comp ? 1.0 : 0.0;
+      if (!violated && (w & 2)) (comp ? d->ub[z] : d->lb[z]) = comp ? 0.0 : 1.0;
+      continue;
+    }
+    if (w & 1) {
+      if ((st = mippre_ind_add_implication(env, lp, z, comp, cnt, ind.data(), val.data(), sense, d->lb[z], d->ub[z],
+                                           rhs, name)))
+        break;
+      d = lp->lpdata;
+    }
+    if (!(w & 2)) continue;
+    double down, up;
+    converse_thresholds(env, d, cnt, ind.data(), val.data(), rhs, &down, &up);
+    std::string n1, n2;
+    if (name) {
+      n1 = (w & 1) ? std::string(name) + ".split" : std::string(name);
+      n2 = (w & 1) ? n1 + "2" : n1;
+    }
+    const char *p1 = name ? n1.c_str() : nullptr, *p2 = name ? n2.c_str() : nullptr;
+    if (sense == 'L') {
+      st = mippre_ind_add_implication(env, lp, z, !comp, cnt, ind.data(), val.data(), 'G', d->lb[z], d->ub[z], up, p1);
+    } else if (sense == 'G') {
+      st = mippre_ind_add_implication(env, lp, z, !comp, cnt, ind.data(), val.data(), 'L', d->lb[z], d->ub[z], down,
+                                      p1);
+    } else {
+      // The inactive value implies a x <= down or a x >= up: an activity
+      // column s and two binaries, one for each side.
+      int32_t s = -1;
+      if ((st = add_activity(env, lp, cnt, ind.data(), val.data(), p1, &s))) break;
+      const int32_t k = lp->lpdata->ncols;
+      onlyifcrush *oc = new (std::nothrow) onlyifcrush;
+      if (!oc) {
+        st = 1001;
+        break;
+      }
+      oc->first = k;
+      oc->down = down;
+      oc->up = up;
+      oc->z = z;
+      oc->comp = comp;
+      oc->ind = ind;
+      oc->val = val;
+      if ((st = genc_crush_register(lp, &vntOnlyifCrush, oc))) break;
+      const double lb2[2] = {0, 0}, ub2[2] = {1, 1}, obj2[2] = {0, 0};
+      if ((st = genc_add_cols(env, lp, 2, obj2, lb2, ub2, "BB", nullptr))) break;
+      if ((st = prob_complete(env, lp))) break;
+      const int32_t si[1] = {s};
+      const double one[1] = {1.0};
+      if ((st = mippre_ind_add_implication(env, lp, k, 0, 1, si, one, 'L', 0, 1, down, p1))) break;
+      if ((st = mippre_ind_add_implication(env, lp, k + 1, 0, 1, si, one, 'G', 0, 1, up, p2))) break;
+      const int32_t li[3] = {z, k, k + 1};
+      const double lv[3] = {comp ? -1.0 : 1.0, 1.0, 1.0};
+      st = add_row(env, lp, 3, li, lv, 'E', comp ? 0.0 : 1.0, nullptr);
+    }
+    d = lp->lpdata;
+  }
+  env_charge(env, 6 * uint64_t(visited) + 1);
+  if (!st) st = prob_complete(env, lp);
+  if (st) {
+    ind_free_set(&lp->lpdata->indicators);
+    return st;
+  }
+  const int32_t aggind = int32_t(param_get_intval(env, VNT_PARAM_AGGIND));
+  const int64_t h1107 = param_get_intval(env, 1107);
+  if (aggind != 0 && param_get_intval(env, VNT_PARAM_PREIND) != 0 && h1107 > 1) {
+    mippre_aggregate_indicators(env, lp);
+    if (h1107 > 2) st = mippre_ind_disjunctive_rows(env, lp);
+    if (!st) st = prob_complete(env, lp);
+  }
+  // A set left empty (every constraint decided or dropped) goes: the
+  // presolve of a problem with a set keeps several reductions off.
+  if (!st && lp->lpdata->indicators->count == 0) {
+    ind_free_set(&lp->lpdata->indicators);
+    return 0;
+  }
+  // The search reads the set through its indexes by indicator and by
+  // linked column, over every column of the problem.
+  if (!st) {
+    indicatorset *set = lp->lpdata->indicators;
+    const lpdata *dd = lp->lpdata;
+    const int32_t nn = dd->ncolsext > dd->ncols ? dd->ncolsext : dd->ncols;
+    st = ind_index_by_indicator(set, nn, 1, clk(env));
+    if (!st) st = ind_index_by_linked(set, nn, 1, clk(env));
+  }
+  if (st) ind_free_set(&lp->lpdata->indicators);
+  return st;
+}
+
+int mippre_ind_convert_table(vntenv *env, vntlp *lp) {
+  if (!lp->lpdata->gconstrs) return 0;
+  return mippre_ind_to_implications(env, lp, nullptr);
+}
+
+int mippre_linearize_indicators(vntenv *env, vntlp *lp, const int32_t *row_marks) {
+  gcentry *e = ind_entry(lp);
+  if (!e) return 0;
+  const int64_t reduce = param_get_intval(env, VNT_PARAM_REDUCE);
+  if (param_get_intval(env, VNT_PARAM_PREIND) != 0 && param_get_intval(env, 1107) != 0 &&
+      (reduce == 2 || reduce == 3)) {
+    std::vector<int> dirs;
+    try {
+      dirs.assign(size_t(e->count) + 1, 0);
+    } catch (const std::bad_alloc &) {
+      return 1001;
+    }
+    int st = mippre_ind_dual_reductions(env, lp, dirs.data(), row_marks);
+    if (!st) st = mippre_ind_to_implications(env, lp, dirs.data());
+    return st;
+  }
+  return mippre_ind_to_implications(env, lp, nullptr);
+}
+
+// ---- simplification and dual analysis ------------------------------------------------------------
+
+// Locks that the given directions of r put on the columns of its linear
+// part: the if direction has the constraint's own sides, the only-if
+// direction the opposite ones; an 'L' side locks positive coefficients up
+// and negative ones down, a 'G' side the reverse.
+void mippre_ind_add_locks(const indconstr *r, int dirs, char sense, int64_t *U, int64_t *D, int weight,
+                          detclock *clock) {
+  auto side = [&](char s) {
+    for (int32_t k = 0; k < r->lin.count; ++k) {
+      const double a = r->lin.val[k];
+      const bool up = s == 'L' ? a > 0 : a < 0;
+      (up ? U : D)[r->lin.ind[k]] += weight;
+    }
+    detclock_charge(clock, 3 * uint64_t(r->lin.count));
+  };
+  if (dirs & 1) {
+    if (sense != 'G') side('L');
+    if (sense != 'L') side('G');
+  }
+  if (dirs & 2) {
+    if (sense != 'L') side('L');
+    if (sense != 'G') side('G');
+  }
+  detclock_charge(clock, 1);
+}
+
+int mippre_ind_dual_reductions(vntenv *env, vntlp *lp, int *directions, const int32_t *row_marks) {
+  gcentry *e = ind_entry(lp);
+  if (!e) return 0;
+  if (int st = prob_complete(env, lp)) return st;
+  const int32_t n = e->count;
+  const double eps = eprhs(env), t = param_get_dblval(env, VNT_PARAM_EPINT);
+  lpdata *d = lp->lpdata;
+  const int32_t rows0 = d->nrows;
+  // Step 1: activity bounds decide sides.
+  for (int32_t i = 0; i < n; ++i) {
+    indconstr *r = ind_at(e, i);
+    const int32_t z = ind_column(r);
+    if (z >= 0 && d->ctype && d->ctype[z] != 'B') {
+      make_binary(env, d, z);
+      prob_update_type(lp);
+    }
+    const int ty = ind_type(r);
+    if (ty == 0) r->lin.sense = 0;
+    if (z < 0 || r->lin.sense == 0) continue;
+    if (!(d->lb[z] <= 1 + eps && d->ub[z] >= -eps && d->lb[z] - eps <= d->ub[z])) continue;
+    const bool comp = ind_complemented(r);
+    auto fix_active = [&] { (comp ? d->ub[z] : d->lb[z]) = comp ? 0.0 : 1.0; };
+    auto fix_inactive = [&] { (comp ? d->lb[z] : d->ub[z]) = comp ? 1.0 : 0.0; };
+    double mn, mx;
+    lin_bounds(d, r->lin.count, r->lin.ind, r->lin.val, &mn, &mx);
+    const char s = r->lin.sense;
+    const bool has_l = s == 'L' || s == 'E', has_g = s == 'G' || s == 'E';
+    bool need_l = false, need_g = false, dropped = false;
+    if (has_l) {
+      if (mx <= r->lin.rhs + eps) {
+        if ((ty & VNT_INDICATOR_ONLYIF) && !has_g) fix_active();
+      } else if (mn > r->lin.rhs + eps) {
+        if (ty & VNT_INDICATOR_IF) fix_inactive();
+        dropped = true;
+      } else {
+        need_l = true;
+      }
+    }
+    if (has_g && !dropped) {
+      if (mn >= r->lin.rhs - eps) {
+        if ((ty & VNT_INDICATOR_ONLYIF) && !need_l) fix_active();
+      } else if (mx < r->lin.rhs - eps) {
+        if (ty & VNT_INDICATOR_IF) fix_inactive();
+        dropped = true;
+        need_l = false;
+      } else {
+        need_g = true;
+      }
+    }
+    r->lin.sense = dropped ? 0 : need_l && need_g ? 'E' : need_l ? 'L' : need_g ? 'G' : 0;
+  }
+  env_charge(env, 2 * uint64_t(n) + 1);
+
+  // Step 2: decided cases become rows.
+  for (int32_t i = 0; i < n; ++i) {
+    indconstr *r = ind_at(e, i);
+    const int ty = ind_type(r);
+    const char s = r->lin.sense;
+    if (ty == 0 || s == 0) continue;
+    if (int st = prob_complete(env, lp)) return st;
+    d = lp->lpdata;
+    const int32_t z = ind_column(r);
+    const bool comp = ind_complemented(r);
+    const bool never_active = comp ? (z >= 0 && d->lb[z] > 0.5) : (z < 0 || d->ub[z] < 0.5);
+    const bool fixed_active = comp ? (z < 0 || d->ub[z] < 0.5) : (z >= 0 && d->lb[z] > 0.5);
+    const std::vector<int32_t> ind(r->lin.ind, r->lin.ind + r->lin.count);
+    const std::vector<double> val(r->lin.val, r->lin.val + r->lin.count);
+    auto clear = [&] { r->flags = uint8_t(r->flags & ~uint8_t(0x3c)); };
+    if (never_active) {
+      if (s == 'E' && (ty & VNT_INDICATOR_ONLYIF)) continue;
+      if (ty & VNT_INDICATOR_ONLYIF) {
+        double down, up;
+        converse_thresholds(env, d, r->lin.count, ind.data(), val.data(), r->lin.rhs, &down, &up);
+        const int st = s == 'L' ? add_row(env, lp, r->lin.count, ind.data(), val.data(), 'G', up, nullptr)
+                                : add_row(env, lp, r->lin.count, ind.data(), val.data(), 'L', down, nullptr);
+        if (st) return st;
+      }
+      clear();
+      continue;
+    }
+    if (fixed_active) {
+      if (ty & VNT_INDICATOR_IF)
+        if (int st = add_row(env, lp, r->lin.count, ind.data(), val.data(), s, r->lin.rhs, nullptr)) return st;
+      // The only-if direction at the active value holds whatever x is.
+      clear();
+      continue;
+    }
+    if (r->lin.count != 1 || z < 0) continue;
+    const int32_t x = ind[0];
+    const double a = val[0];
+    const bool binx = d->ctype && (d->ctype[x] == 'B' || (d->ctype[x] == 'I' && d->lb[x] >= 0 && d->ub[x] <= 1));
+    if (!binx || a == 0) continue;
+    char ss = s;
+    if (a < 0 && ss != 'E') ss = ss == 'L' ? 'G' : 'L';
+    const double w = r->lin.rhs / a;
+    if (!(w >= -eps && w <= 1 + eps)) continue;
+    int h = -1;
+    if (ss == 'L' && w < 1 - t) h = 0;
+    else if (ss == 'G' && w > t) h = 1;
+    else if (ss == 'E' && w <= eps) h = 0;
+    else if (ss == 'E' && w >= 1 - eps) h = 1;
+    if (h < 0) continue;
+    const int v = comp ? 0 : 1;
+    std::vector<int32_t> ri{z};
+    std::vector<double> rv{v == 1 ? -1.0 : 1.0};
+    const double cx = h == 1 ? 1.0 : -1.0;
+    if (x == z) {
+      rv[0] += cx;
+    } else {
+      ri.push_back(x);
+      rv.push_back(cx);
+    }
+    const double rhs = (v == 1 ? -1.0 : 0.0) + (h == 1 ? 1.0 : 0.0);
+    const char rs = ty == VNT_INDICATOR_IFANDONLYIF ? 'E' : ty == VNT_INDICATOR_IF ? 'G' : 'L';
+    if (int st = add_row(env, lp, int32_t(ri.size()), ri.data(), rv.data(), rs, rhs, nullptr)) return st;
+    r->lin.sense = 0;
+    clear();
+  }
+  env_charge(env, 3 * uint64_t(n) + 1);
+  if (int st = prob_complete(env, lp)) return st;
+  d = lp->lpdata;
+
+  // Step 3: locks of everything but the ordinary rows.
+  const int32_t nc = d->ncols;
+  std::vector<int64_t> U(size_t(nc) + 1, 0), D(size_t(nc) + 1, 0);
+  std::vector<int32_t> A(size_t(nc) + 1, 0), B(size_t(nc) + 1, 0);
+  for (int32_t j = 0; j < nc; ++j)
+    if (std::fabs(d->obj[j]) > 1e-10) U[size_t(j)] = 1;
+  // Quadratic objective, quadratic constraints, SOS members and lazy
+  // constraints lock their columns both ways here: both locks are what the
+  // objective's rule gives in the end, and for the others counting both is
+  // the safe side (a lock only prevents a drop).
+  std::vector<char> both(size_t(nc) + 1, 0);
+  if (lp->qp && lp->qp->qmat) {
+    const qmatrix *q = lp->qp->qmat;
+    for (int32_t j = 0; j < nc && j < q->colcap; ++j)
+      if ((q->qcnt && q->qcnt[j] > 0) || (q->qdiag && q->qdiag[j] != 0.0)) both[size_t(j)] = 1;
+  }
+  if (const sosdata *so = d->sos)
+    for (int64_t k = 0; k < so->beg[so->count]; ++k) both[size_t(so->ind[k])] = 1;
+  if (lp->qc && lp->qc->count > 0) std::fill(both.begin(), both.end(), char(1));
+  if (const usercutset *lz = d->lazycons)
+    for (int64_t k = 0; lz->begin && k < lz->begin[lz->count]; ++k) both[size_t(lz->index[k])] = 1;
+  for (int32_t j = 0; j < nc; ++j) {
+    if (both[size_t(j)]) U[size_t(j)] += 1;
+    U[size_t(j)] = D[size_t(j)] = U[size_t(j)] + D[size_t(j)];
+  }
+  detclock *clock = clk(env);
+  // The up direction forbids raising z: the if direction when not
+  // complemented, the only-if direction when complemented.
+  auto up_bit = [](const indconstr *r) { return ind_complemented(r) ? 2 : 1; };
+  for (int32_t i = 0; i < n; ++i) {
+    const indconstr *r = ind_at(e, i);
+    directions[i] = ind_type(r);
+    const int32_t z = ind_column(r);
+    if (directions[i] == 0 || r->lin.sense == 0 || z < 0) continue;
+    mippre_ind_add_locks(r, directions[i], r->lin.sense, U.data(), D.data(), 1, clock);
+    const int ub = up_bit(r), db = 3 - ub;
+    if (directions[i] & ub) ++A[size_t(z)];
+    if (directions[i] & db) ++B[size_t(z)];
+  }
+
+  // Step 4: drop directions whose indicator column nothing else locks.
+  bool again = true;
+  while (again) {
+    again = false;
+    for (int32_t i = 0; i < n; ++i) {
+      indconstr *r = ind_at(e, i);
+      const int32_t z = ind_column(r);
+      if (r->lin.sense == 0 || directions[i] == 0 || z < 0) continue;
+      detclock_charge(clock, 3);
+      const int ub = up_bit(r), db = 3 - ub;
+      const int a = (directions[i] & ub) ? 1 : 0;
+      const int b = (directions[i] & db) ? 1 : 0;
+      const int64_t upl = A[size_t(z)] + U[size_t(z)], dnl = B[size_t(z)] + D[size_t(z)];
+      if (a != upl && b != dnl) continue;
+      int64_t rup = 0, rdn = 0;
+      for (int64_t k = d->matbeg[z]; k < d->matbeg[z] + d->matcnt[z]; ++k) {
+        const int32_t row = d->matind[k];
+        if (row_marks && row < rows0 && row_marks[row] == 1) continue;
+        const char rs = d->sense[row];
+        const double c = d->matval[k];
+        if (rs == 'L') (c > 0 ? rup : rdn) += 1;
+        else if (rs == 'G') (c < 0 ? rup : rdn) += 1;
+        else {
+          ++rup;
+          ++rdn;
+        }
+      }
+      detclock_charge(clock, 3 * uint64_t(d->matcnt[z]));
+      const int before = directions[i];
+      if (b && a == upl + rup) {
+        mippre_ind_add_locks(r, db, r->lin.sense, U.data(), D.data(), -1, clock);
+        directions[i] &= ~db;
+        --B[size_t(z)];
+      }
+      const int b2 = (directions[i] & db) ? 1 : 0;
+      if (a && b2 == B[size_t(z)] + D[size_t(z)] + rdn) {
+        mippre_ind_add_locks(r, ub, r->lin.sense, U.data(), D.data(), -1, clock);
+        directions[i] &= ~ub;
+        --A[size_t(z)];
+      }
+      if (directions[i] == before) continue;
+      again = true;
+      void *copy = nullptr;
+      if (int st = ind_ops()->copy(env, nullptr, r, &copy)) return st;
+      indconstr *c = static_cast<indconstr *>(copy);
+      const int dropped = ind_type(r) & ~directions[i];
+      c->flags = uint8_t((c->flags & ~uint8_t(0x3c)) | uint8_t(dropped << 2));
+      if (int st = genc_crush_register(lp, &vntIndDualCrush, c)) return st;
+    }
+  }
+  return prob_complete(env, lp);
+}
+
+// ---- the linearisation hook ----------------------------------------------------------------------
+
+void mippre_install_indicator_linearizer() { genc_install_indicator_linearizer(mippre_linearize_indicators); }
+
+namespace {
+[[maybe_unused]] const bool g_installed = (mippre_install_indicator_linearizer(), true);
+}  // namespace
