@@ -59,3 +59,16 @@ int heur_fixprop_order_mode2(heurrun &r, const double *x, const double *lb, cons
 int heur_fixprop_run(heurrun &r, int32_t k, const int32_t *order, const int32_t *value, double *lb, double *ub,
                      int32_t *result);
 int heur_fixprop(heurrun &r, int mode, int *found, double *objective, int lazytag);
+
+// Propagation dives (ids 3-6 run modes 0-3). The fixing limit of round j
+// (from 0) with N integer infeasibilities at the start: max(5, N/20) in
+// mode 1, max(10, N/10) in mode 3, else none; from round 21 on or once j
+// reaches N, none, and *mode becomes 0 for good.
+int32_t heur_dive_round_limit(int *mode, int32_t j, int32_t N);
+// Whether a round follows when j rounds are done and the re-solved LP has
+// fs fractional columns and violated SOS sets.
+bool heur_dive_next_round(int mode, int32_t j, int32_t N, int32_t fs);
+// The fractionality list: candidates, nearly integral first; the count.
+int32_t heur_list_by_fractionality(heurrun &r, const double *x, const double *lb, const double *ub, double tol,
+                                   int32_t *list, double *key);
+int heur_propagation_dive(heurrun &r, int mode, int *found, double *objective, int lazytag);

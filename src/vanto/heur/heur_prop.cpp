@@ -361,6 +361,13 @@ void heur_prop_set_bound(heurpropwork *w, int32_t j, char kind, double value) {
   heur_prop_bound_changed(w, j, kind, value, value - old);
 }
 
+void heur_prop_force_bound(heurpropwork *w, int32_t j, char kind, double value) {
+  double &b = kind == 'L' ? w->lb[j] : w->ub[j];
+  const double old = b;
+  b = value;
+  heur_prop_bound_changed(w, j, kind, value, value - old);
+}
+
 void heur_prop_row_side(heurpropwork *w, int32_t i, int side, double x) {
   const double h = side == 0 ? 1.0 : -1.0;
   if (w->binptr[i] == -2 || w->intptr[i] == -2) row_pointers(w, i);

@@ -112,6 +112,9 @@ void heur_prop_bound_changed(heurpropwork *w, int32_t j, char kind, double value
 // Records and sets one bound, then updates (the engine's only way to
 // change a bound).
 void heur_prop_set_bound(heurpropwork *w, int32_t j, char kind, double value);
+// Sets one bound without recording it (fixings that no undo takes back),
+// then updates.
+void heur_prop_force_bound(heurpropwork *w, int32_t j, char kind, double value);
 // Tightens from side (0 <=, 1 >=) of row i (m: the objective) with slack.
 void heur_prop_row_side(heurpropwork *w, int32_t i, int side, double slack);
 // Runs the queue (then the cone pass) with cutoff z and zero tolerance t.

@@ -335,3 +335,80 @@ TEST_F(HeurFixProp, EveryModeFindsAPointOnTriples) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HeurPropDive, RoundRules) {
+  struct row {
+    int mode;
+    int32_t round, N;
+    int32_t limit;
+    int modeafter;
+  } cases[] = {
+      {1, 0, 40, 5, 1},           {1, 3, 400, 20, 1},         {3, 0, 40, 10, 3},          {3, 0, 300, 30, 3},
+      {0, 0, 40, 2100000000, 0},  {2, 5, 40, 2100000000, 2},  {1, 20, 400, 2100000000, 0}, {3, 19, 400, 40, 3},
+      {1, 40, 40, 2100000000, 0}, {3, 2, 2, 2100000000, 0},
+  };
+  for (const row &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.round << " " << c.N);
+    int mode = c.mode;
+    EXPECT_EQ(heur_dive_round_limit(&mode, c.round, c.N), c.limit);
+    EXPECT_EQ(mode, c.modeafter);
+  }
+  // After round j (counted): another round while j <= N and j <= 20; mode 2
+  // also needs no more infeasibilities than at the start.
+  EXPECT_TRUE(heur_dive_next_round(0, 20, 100, 150));
+  EXPECT_FALSE(heur_dive_next_round(0, 21, 100, 1));
+  EXPECT_FALSE(heur_dive_next_round(1, 6, 5, 1));
+  EXPECT_TRUE(heur_dive_next_round(2, 3, 10, 10));
+  EXPECT_FALSE(heur_dive_next_round(2, 3, 10, 11));
+}
+
+// The node LP a heuristic found: bounds, rows and objective.
+struct lpstate {
+  int rows = 0;
+  std::vector<double> lb, ub, obj;
+  bool operator==(const lpstate &) const = default;
+};
+lpstate lp_state(vntenv *env, vntlp *lp) {
+  lpstate s;
+  const int n = VNTgetnumcols(env, lp);
+  s.rows = VNTgetnumrows(env, lp);
+  s.lb.resize(size_t(n));
+  s.ub.resize(size_t(n));
+  s.obj.resize(size_t(n));
+  VNTgetlb(env, lp, s.lb.data(), 0, n - 1);
+  VNTgetub(env, lp, s.ub.data(), 0, n - 1);
+  VNTgetobj(env, lp, s.obj.data(), 0, n - 1);
+  return s;
+}
+
+TEST_F(HeurFixProp, PropagationDivesFindPointsAndRestoreTheNodeLp) {
+  for (int mode : {0, 1, 2, 3}) {
+    SCOPED_TRACE(mode);
+    VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "pd");
+    ASSERT_NO_FATAL_FAILURE(triples(20));
+    int found = 0;
+    double z = 1e75;
+    bool ran = false;
+    g_body = [&](heurrun &r) {
+      if (!heur_prop_usable(r)) return;
+      ran = true;
+      const lpstate before = lp_state(env, r.nodelp);
+      EXPECT_EQ(heur_propagation_dive(r, mode, &found, &z, 0), 0);
+      EXPECT_EQ(lp_state(env, r.nodelp), before);
+      EXPECT_NE(VNTgetstat(env, r.nodelp), 0);
+    };
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(found, 1);
+    EXPECT_GE(z, 42.0 - 1e-9);
+    double best = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &best), 0);
+    EXPECT_NEAR(best, 42.0, 1e-9);
+  }
+}
+
+}  // namespace
