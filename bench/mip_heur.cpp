@@ -133,14 +133,14 @@ std::vector<int> g_without;
 // Switches the --without identifiers off for one measurement.
 struct without_scope {
   bool active;
+  heurfn kept[HEUR_NUM_IDS] = {};
   explicit without_scope(bool on) : active(on) {
     if (active)
-      for (int id : g_without) heur_set_function(id, nullptr);
+      for (int id : g_without) kept[id] = heur_set_function(id, nullptr);
   }
   ~without_scope() {
     if (active)
-      for (int id : g_without)
-        if (g_orig[id]) heur_set_function(id, g_orig[id]);
+      for (int id : g_without) heur_set_function(id, kept[id]);
   }
   without_scope(const without_scope &) = delete;
   without_scope &operator=(const without_scope &) = delete;
