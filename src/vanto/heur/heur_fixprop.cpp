@@ -265,6 +265,31 @@ int heur_fixprop_order_mode2(heurrun &r, const double *x, const double *lb, cons
   return 0;
 }
 
+int heur_fixprop_passes(heurrun &r, int32_t k, int32_t *order, int32_t *value, const double *x, double *lb,
+                        double *ub, int *passes, bool *success) {
+  *success = false;
+  *passes = 0;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    if (int st = pass_bounds(r, x, lb, ub)) return st;
+    ++*passes;
+    int32_t res = -1;
+    if (int st = heur_fixprop_run(r, k, order, value, lb, ub, &res)) return st;
+    if (res == -1) {
+      *success = true;
+      return 0;
+    }
+    if (res == kNoRetry) return 0;
+    // The column that failed goes to the front.
+    const int32_t j = order[res], val = value[res];
+    std::memmove(order + 1, order, sizeof(int) * size_t(res));
+    std::memmove(value + 1, value, sizeof(int) * size_t(res));
+    order[0] = j;
+    value[0] = val;
+    env_charge(r.env, uint64_t(res) + 1);
+  }
+  return 0;
+}
+
 int heur_fixprop(heurrun &r, int mode, int *found, double *objective, int lazytag) {
   *found = 0;
   *objective = kNone;
@@ -283,23 +308,9 @@ int heur_fixprop(heurrun &r, int mode, int *found, double *objective, int lazyta
                      : heur_fixprop_order_by_locks(r, mode, lb.get(), ub.get(), order.get(), value.get(), &k);
   if (st) return st;
   bool success = false;
-  for (int pass = 0; pass < kPasses; ++pass) {
-    if ((st = pass_bounds(r, x.get(), lb.get(), ub.get()))) return st;
-    int32_t res = -1;
-    if ((st = heur_fixprop_run(r, k, order.get(), value.get(), lb.get(), ub.get(), &res))) return st;
-    if (res == -1) {
-      success = true;
-      break;
-    }
-    if (res == kNoRetry) return 0;
-    // The column that failed goes to the front.
-    const int32_t j = order[res], val = value[res];
-    std::memmove(order.get() + 1, order.get(), sizeof(int) * size_t(res));
-    std::memmove(value.get() + 1, value.get(), sizeof(int) * size_t(res));
-    order[0] = j;
-    value[0] = val;
-    env_charge(env, uint64_t(res) + 1);
-  }
+  int passes = 0;
+  if ((st = heur_fixprop_passes(r, k, order.get(), value.get(), x.get(), lb.get(), ub.get(), &passes, &success)))
+    return st;
   if (!success) return 0;
   heur_nodelp_guard guard(r);
   if ((st = guard.save())) return st;

@@ -309,6 +309,42 @@ TEST_F(HeurFixProp, The101stConflictEndsThePass) {
   EXPECT_TRUE(ran);
 }
 
+TEST_F(HeurFixProp, FailedColumnsMoveToTheFrontForAtMost25Passes) {
+  ASSERT_NO_FATAL_FAILURE(triples(150));
+  bool ran = false;
+  g_body = [&](heurrun &r) {
+    if (!heur_prop_usable(r)) return;
+    ran = true;
+    const int32_t n = r.lp->lpdata->ncols;
+    std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n)), x(static_cast<size_t>(n), 0.0);
+    std::vector<int32_t> order, value;
+    for (int i = 0; i < 150; ++i) {
+      order.push_back(3 * i);
+      value.push_back(0);
+    }
+    // Every pass ends at its 101st conflict, position 100, whose column
+    // then leads: after pass p the order starts x(101 - p) .. x100.
+    int passes = 0;
+    bool success = true;
+    ASSERT_EQ(heur_fixprop_passes(r, 150, order.data(), value.data(), x.data(), lb.data(), ub.data(), &passes,
+                                  &success),
+              0);
+    EXPECT_FALSE(success);
+    EXPECT_EQ(passes, 25);
+    EXPECT_EQ(order[0], 3 * 76);
+    EXPECT_EQ(order[24], 3 * 100);
+    EXPECT_EQ(order[25], 0);
+    // A hundred conflicts are allowed: one pass fixes everything.
+    ASSERT_EQ(heur_fixprop_passes(r, 100, order.data() + 50, value.data(), x.data(), lb.data(), ub.data(), &passes,
+                                  &success),
+              0);
+    EXPECT_TRUE(success);
+    EXPECT_EQ(passes, 1);
+  };
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(ran);
+}
+
 TEST_F(HeurFixProp, EveryModeFindsAPointOnTriples) {
   for (int mode : {-1, 0, 1, 2}) {
     SCOPED_TRACE(mode);
