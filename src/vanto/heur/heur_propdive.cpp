@@ -94,7 +94,8 @@ int rc_fixing(dive &d, double gap, int32_t *c) {
   const int32_t n = d.n;
   heurbuf<double> at(n);
   if (!at) return 1001;
-  if (int st = mipbr_implied_redcosts(d.r.nodelp, d.r.state, d.r.ctx, d.r.state->ctype, d.rc.get(), nullptr,
+  if (int st = mipbr_implied_redcosts(d.r.nodelp, d.r.state, d.r.ctx,
+                                      d.r.state->ctype ? d.r.state->ctype : d.r.lp->lpdata->ctype, d.rc.get(), nullptr,
                                       at.get(), env_clock(env)))
     return st;
   if (!(gap < kBig)) return 0;
@@ -280,7 +281,8 @@ int heur_propagation_dive(heurrun &r, int mode, int *found, double *objective, i
   int st = heur_prop_node_bounds(r, d.lb.get(), d.ub.get());
   if (st) return guard.restore(st);
   heur_prop_clamp(n, d.lb.get(), d.ub.get());
-  if (mode == 0 || mode == 2) heur_prop_narrow(n, r.state->ctype, x0.get(), d.tol, d.lb.get(), d.ub.get());
+  const char *types = r.state->ctype ? r.state->ctype : r.lp->lpdata->ctype;
+  if ((mode == 0 || mode == 2) && types) heur_prop_narrow(n, types, x0.get(), d.tol, d.lb.get(), d.ub.get());
   mip_problem_view_fill(&d.v, r.lp, r.state, d.lb.get(), d.ub.get(), r.lp->lpdata->sense);
   if (heur_prop_alloc(&d.w, &d.v, r.lp->lpdata->nrows, d.lb.get(), d.ub.get(), HEURPROP_DIVE, nullptr,
                       env->gen->EPRHS, env_clock(env)))
