@@ -448,3 +448,41 @@ TEST_F(HeurFixProp, PropagationDivesFindPointsAndRestoreTheNodeLp) {
 }
 
 }  // namespace
+
+namespace {
+
+// c1 + c2 <= 10 and c1 + c2 >= 10.05 b over c in [0, 10]: no single row
+// tells the engine that b = 1 is infeasible (each move would take less than
+// a tenth of a range), the node LP does. The dive's re-solve is infeasible,
+// the cuts from it bound b globally, and the node LP comes back.
+TEST_F(HeurFixProp, InfeasibleResolveGivesInfeasibilityCuts) {
+  double obj[3] = {-1, 0, 0}, lb[3] = {0, 0, 0}, ub[3] = {1, 10, 10};
+  ASSERT_EQ(VNTnewcols(env, lp, 3, obj, lb, ub, "BCC", nullptr), 0);
+  const int beg = 0;
+  int i1[2] = {1, 2}, i2[3] = {0, 1, 2};
+  double v1[2] = {1, 1}, v2[3] = {-10.05, 1, 1}, r1 = 10, r2 = 0;
+  char s1 = 'L', s2 = 'G';
+  ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 2, &r1, &s1, &beg, i1, v1, nullptr, nullptr), 0);
+  ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 3, &r2, &s2, &beg, i2, v2, nullptr, nullptr), 0);
+  bool ran = false;
+  g_body = [&](heurrun &r) {
+    if (!heur_prop_usable(r)) return;
+    ran = true;
+    ASSERT_GE(r.state->cutsw[CUTSW_INFEAS], 0);
+    ASSERT_EQ(r.state->globalub[0], 1.0);
+    const lpstate before = lp_state(env, r.nodelp);
+    int found = 0;
+    double z = 0;
+    EXPECT_EQ(heur_propagation_dive(r, 0, &found, &z, 0), 0);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(lp_state(env, r.nodelp), before);
+    EXPECT_EQ(r.state->globalub[0], 0.0);
+  };
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(ran);
+  double best = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &best), 0);
+  EXPECT_EQ(best, 0.0);
+}
+
+}  // namespace
