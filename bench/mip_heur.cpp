@@ -2,7 +2,11 @@
 // on (the defaults) against off (HEURFREQ -1, FPHEUR -1, RINSHEUR -1, hidden
 // 2076, 2077 and 2142 at 0), one thread each, Cbc beside.
 //
-//   bench_mip_heur [--tilim SECONDS] [--peer cbc] [--filter TEXT]
+//   bench_mip_heur [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--without IDS]
+//
+// With --without (identifiers separated by commas, e.g. 3,4,5,6,14,15,16,17)
+// the second setting is the defaults with those identifiers switched off
+// instead of all heuristics off.
 //
 // Per instance and setting: whether the root (node limit 0) ends with an
 // incumbent and its objective; the seconds and ticks to the first incumbent
@@ -124,12 +128,31 @@ void wrap_all(std::integer_sequence<int, I...>) {
   }
 }
 
+std::vector<int> g_without;
+
+// Switches the --without identifiers off for one measurement.
+struct without_scope {
+  bool active;
+  heurfn kept[HEUR_NUM_IDS] = {};
+  explicit without_scope(bool on) : active(on) {
+    if (active)
+      for (int id : g_without) kept[id] = heur_set_function(id, nullptr);
+  }
+  ~without_scope() {
+    if (active)
+      for (int id : g_without) heur_set_function(id, kept[id]);
+  }
+  without_scope(const without_scope &) = delete;
+  without_scope &operator=(const without_scope &) = delete;
+};
+
 run measure(const std::string &path, bool on, double tilim, double opt) {
   run r;
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   VNTsetintparam(env, VNT_PARAM_THREADS, 1);
-  if (!on) set_off(env);
+  without_scope ws(!on && !g_without.empty());
+  if (!on && g_without.empty()) set_off(env);
   // Root.
   if (VNTLPptr lp = load(env, path)) {
     VNTsetlongparam(env, VNT_PARAM_NODELIM, 0);
@@ -182,7 +205,7 @@ run measure(const std::string &path, bool on, double tilim, double opt) {
     sum += gap * std::max(0.0, end - t);
     r.integral = end > 0 ? sum / end : 0;
     for (int id = 0; id < HEUR_NUM_IDS; ++id)
-      if (on && g_success[id]) r.successes[id] = g_success[id];
+      if (g_success[id]) r.successes[id] = g_success[id];
     VNTfreeprob(env, &lp);
   }
   VNTcloseVANTO(&env);
@@ -239,8 +262,13 @@ int main(int argc, char **argv) {
     if (!std::strcmp(argv[k], "--tilim") && k + 1 < argc) tilim = std::atof(argv[++k]);
     else if (!std::strcmp(argv[k], "--peer") && k + 1 < argc) peer = !std::strcmp(argv[++k], "cbc");
     else if (!std::strcmp(argv[k], "--filter") && k + 1 < argc) filter = argv[++k];
-    else {
-      std::fprintf(stderr, "usage: bench_mip_heur [--tilim SECONDS] [--peer cbc] [--filter TEXT]\n");
+    else if (!std::strcmp(argv[k], "--without") && k + 1 < argc) {
+      std::stringstream ids(argv[++k]);
+      std::string tok;
+      while (std::getline(ids, tok, ','))
+        if (int id = std::atoi(tok.c_str()); id >= 2 && id < HEUR_NUM_IDS) g_without.push_back(id);
+    } else {
+      std::fprintf(stderr, "usage: bench_mip_heur [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--without IDS]\n");
       return 2;
     }
   }
@@ -253,7 +281,8 @@ int main(int argc, char **argv) {
               "first-s", "first-ticks", "pint", "root", "root-obj", "first-s", "first-ticks", "pint",
               "successes (on)");
   if (peer) std::printf(" | %8s %8s", "cbc-root", "cbc-1st");
-  std::printf("\n%-14s | %-51s | %-51s |\n", "", "heuristics on", "heuristics off");
+  const char *second = g_without.empty() ? "heuristics off" : "without the listed identifiers";
+  std::printf("\n%-14s | %-51s | %-51s |\n", "", "heuristics on", second);
   int roots[2] = {0, 0}, cbcroots = 0, count = 0;
   std::vector<double> first[2], cbcfirst;
   double pint[2] = {0, 0};
@@ -290,7 +319,7 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
   }
   std::printf("\n%d instances, time limit %.0f s\n", count, tilim);
-  const char *names[2] = {"heuristics on ", "heuristics off"};
+  const char *names[2] = {"heuristics on ", g_without.empty() ? "heuristics off" : "without listed"};
   for (int s = 0; s < 2; ++s)
     std::printf("%s: root incumbent %3d, first incumbent sgm %.3f s, mean primal integral %.4f\n", names[s],
                 roots[s], shifted_geomean(first[s]), count ? pint[s] / count : 0.0);

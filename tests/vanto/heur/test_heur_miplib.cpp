@@ -8,7 +8,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -44,8 +46,11 @@ std::vector<seen> g_seen;
 vntlp *g_user = nullptr;
 heurfn g_orig[HEUR_NUM_IDS] = {};
 
+int g_calls[HEUR_NUM_IDS] = {};
+
 template <int ID>
 int wrapped(heurrun &r, int *found, double *obj) {
+  ++g_calls[ID];
   const int st = g_orig[ID](r, found, obj);
   if (*found && r.state && r.state->incumbent) {
     const int n = VNTgetnumcols(r.env, r.lp);
@@ -266,5 +271,49 @@ TEST_P(HeurPumpMiplib, PumpFindsCheckedPointsAtTheRoot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, HeurPumpMiplib, ::testing::Values("stein27", "p0201", "p0548", "air04"));
+
+// The propagation dives (ids 3-6) and fix-and-propagate (ids 14-17), each
+// alone at the root (every other heuristic off, node limit 0): each runs,
+// and every point it stores checks out against the model read again. With
+// VANTO_HEUR_PROP_BASELINE naming a file, one line per model and
+// identifier is appended to it (found, objective): the baseline kept under
+// bench/ is made this way; no result is asserted per model.
+using HeurPropMiplib = HeurData;
+
+TEST_P(HeurPropMiplib, EachIdentifierRunsAtTheRootAndItsPointsCheckOut) {
+  const char *out = std::getenv("VANTO_HEUR_PROP_BASELINE");
+  for (int id : {3, 4, 5, 6, 14, 15, 16, 17}) {
+    SCOPED_TRACE(id);
+    for (int k = 0; k < HEUR_NUM_IDS; ++k) heur_set_function(k, k == id ? k_wrappers[size_t(k)] : nullptr);
+    g_seen.clear();
+    g_calls[id] = 0;
+    ASSERT_NO_FATAL_FAILURE(open(1));
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_GE(g_calls[id], 1);
+    double best = 1e75;
+    for (const seen &p : g_seen) {
+      EXPECT_EQ(p.id, id);
+      EXPECT_EQ(p.tag, HEUR_WHEREFROM);
+      ASSERT_NO_FATAL_FAILURE(check_point(p.x));
+      double z = 0;
+      const int n = VNTgetnumcols(env, model);
+      std::vector<double> c(static_cast<size_t>(n));
+      ASSERT_EQ(VNTgetobj(env, model, c.data(), 0, n - 1), 0);
+      for (int j = 0; j < n; ++j) z += c[size_t(j)] * p.x[size_t(j)];
+      best = std::min(best, z);
+    }
+    if (out) {
+      std::ofstream f(out, std::ios::app);
+      f << GetParam() << "\t" << id << "\t" << g_calls[id] << "\t" << g_seen.size() << "\t";
+      if (g_seen.empty()) f << "-\n";
+      else f << best << "\n";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, HeurPropMiplib,
+                         ::testing::Values("p0033", "gr4x6", "stein27", "p0201", "p0282", "p0548", "egout", "misc03",
+                                           "rgn", "fixnet6", "air03", "air04", "bell5", "vpm2", "10teams", "pp08a"));
 
 }  // namespace
