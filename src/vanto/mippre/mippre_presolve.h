@@ -182,6 +182,14 @@ int mippre_dominant_binaries(vntenv *env, presolvestate *ps);
 // reduction. 0, 1001 or the status of a failing fixing.
 int mippre_dominated_binaries(vntenv *env, presolvestate *ps);
 
+// ---- optional reductions (off by default) ----
+
+// Inequality rows of binaries only: the right-hand side lowered to the
+// largest sum the coefficients reach, each coefficient raised as far as no
+// 0/1 point of the row is lost (exact enumeration of the reachable sums; a
+// row with 10000 or more of them is left alone). 0 or 1001.
+int mippre_binary_knapsack_coefficients(vntenv *env, presolvestate *ps);
+
 // ---- bound strengthening ----
 
 int mippre_bound_strengthening(vntenv *env, vntlp *lp, double *last_time, uint64_t *last_ticks);

@@ -8,5 +8,4 @@ int mippre_singleton_column_duals(vntenv *, presolvestate *, int64_t *count) {
   *count = -1;
   return 0;
 }
-int mippre_binary_knapsack_coefficients(vntenv *, presolvestate *) { return 0; }
 int mippre_hydraulic_lifting(vntenv *, presolvestate *) { return 0; }

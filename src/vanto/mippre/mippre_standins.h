@@ -10,5 +10,4 @@ struct presolvestate;
 int mippre_reduce_coefficients_lp(vntenv *env, presolvestate *ps);
 int mippre_sparsify_with_fill(vntenv *env, presolvestate *ps);
 int mippre_singleton_column_duals(vntenv *env, presolvestate *ps, int64_t *count);
-int mippre_binary_knapsack_coefficients(vntenv *env, presolvestate *ps);
 int mippre_hydraulic_lifting(vntenv *env, presolvestate *ps);

@@ -83,3 +83,23 @@ TEST_F(MipPresolveValidity, RowPairsKeepOptimumAndPoints) {
 }
 
 }  // namespace
+
+// The same with the optional reductions switched on: binary knapsack
+// strengthening (hidden 1059).
+TEST_F(MipPresolveValidity, OptionalReductionsKeepOptimumAndPoints) {
+  ASSERT_EQ(VNTsetintparam(env, 1059, 1), 0);
+  const ValidityCase cases[] = {{"binary, optional reductions", 0, 3, 400, 91},
+                                {"structured binary, optional reductions", 4, 3, 300, 92},
+                                {"structured integer, optional reductions", 5, 1, 200, 93},
+                                {"mixed, optional reductions", 2, 3, 300, 94},
+                                {"cliques, optional reductions", 9, 1, 200, 95}};
+  for (const ValidityCase &c : cases) {
+    Generator g(c.seed);
+    for (int k = 0; k < c.models; ++k) {
+      const Model m = g.make(c.kind);
+      check_properties(env, m, c.reduce, std::string(c.name) + " #" + std::to_string(k));
+      ASSERT_EQ(mippre_check_failure(), "") << c.name << " #" << k;
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}

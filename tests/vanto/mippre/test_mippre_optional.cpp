@@ -1,0 +1,190 @@
+// The optional MIP presolve reductions (off by default) through
+// VNTpresolve with their switches, read back from the reduced problem:
+// binary knapsack strengthening (hidden 1059), singleton-column dual
+// reductions (hidden 1069), coefficient reduction by an auxiliary LP
+// (COEREDIND 3), hydraulic lifting (hidden 1092) and sparsification with
+// fill (hidden 1071 at 2).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/env.h"
+#include "base/param.h"
+#include "mippre/mippre_presolve.h"
+#include "mippre_harness.h"
+#include "presolve/pre.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_lp.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+using mippre_harness::Model;
+using mippre_harness::Row;
+using Terms = std::vector<std::pair<int, double>>;
+
+Model make(std::vector<double> lb, std::vector<double> ub, std::string ctype, std::vector<Row> rows,
+           std::vector<double> obj = {}, int objsen = -1) {
+  Model m;
+  m.lb = std::move(lb);
+  m.ub = std::move(ub);
+  m.ctype = std::move(ctype);
+  m.obj = obj.empty() ? std::vector<double>(m.lb.size(), 1.0) : std::move(obj);
+  m.objsen = objsen;
+  m.rows = std::move(rows);
+  return m;
+}
+
+class OptionalReductions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int st = 0;
+    env = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+    mippre_set_debug_checks(true);
+  }
+  void TearDown() override {
+    EXPECT_EQ(mippre_check_failure(), "");
+    mippre_set_debug_checks(false);
+    if (lp) VNTfreeprob(env, &lp);
+    VNTcloseVANTO(&env);
+  }
+  int presolve(const Model &m) {
+    if (lp) VNTfreeprob(env, &lp);
+    lp = mippre_harness::build(env, m);
+    return VNTpresolve(env, lp, 0);
+  }
+  Model reduced() {
+    VNTCLPptr red = nullptr;
+    EXPECT_EQ(VNTgetredlp(env, lp, &red), 0);
+    return red ? mippre_harness::read_model(env, red) : Model{};
+  }
+  // The presolve record of the model with its sums and counts, no
+  // reduction applied.
+  presolvestate *load(const Model &m) {
+    if (lp) VNTfreeprob(env, &lp);
+    lp = mippre_harness::build(env, m);
+    EXPECT_EQ(prob_complete(env, lp), 0);
+    EXPECT_EQ(pre_create_presolve(env, lp, -1, 1), 0);
+    presolvestate *ps = lp->presolve;
+    EXPECT_EQ(mippre_load_mip_data(env, lp, ps), 0);
+    pre_compute_row_activities(ps, env_clock(env));
+    mippre_count_integer_entries(ps, env_clock(env));
+    return ps;
+  }
+  void set(int num, int value) { ASSERT_EQ(VNTsetintparam(env, num, value), 0) << "parameter " << num; }
+
+  VNTENVptr env = nullptr;
+  VNTLPptr lp = nullptr;
+};
+
+// A row read back: its terms, sense and rhs.
+struct RowCase {
+  const char *name;
+  Model model;
+  Terms terms;  // expected row 0 of the reduced problem
+  char sense;
+  double rhs;
+};
+
+void expect_single_row(const Model &r, const RowCase &c) {
+  SCOPED_TRACE(mippre_harness::describe(r));
+  ASSERT_EQ(r.rows.size(), 1u);
+  EXPECT_EQ(r.rows[0].terms, c.terms);
+  EXPECT_EQ(r.rows[0].sense, c.sense);
+  EXPECT_DOUBLE_EQ(r.rows[0].rhs, c.rhs);
+}
+
+// ---- binary knapsack strengthening ----
+
+// n binaries with weights 2^k + 0.1 k (no multiple of integers, so
+// nothing else rounds the row) in a row whose rhs lies just above half
+// their total: about 2^(n-1) reachable sums fit.
+Model powers(int n) {
+  Row r{{}, 'L', 0};
+  double total = 0;
+  for (int k = 0; k < n; ++k) {
+    r.terms.push_back({k, std::ldexp(1.0, k) + 0.1 * k});
+    total += r.terms.back().second;
+  }
+  r.rhs = total / 2 + 1.5;
+  return make(std::vector<double>(size_t(n), 0), std::vector<double>(size_t(n), 1), std::string(size_t(n), 'B'), {r});
+}
+
+TEST_F(OptionalReductions, BinaryKnapsackRows) {
+  set(VNT_PARAM_REDUCE, 1);
+  set(VNT_PARAM_COEREDIND, 0);
+  const RowCase cases[] = {
+      {"rhs lowered, x lifted", make({0, 0}, {1, 1}, "BB", {{{{0, 2}, {1, 5}}, 'L', 6}}), {{0, 5}, {1, 5}}, 'L', 5},
+      {"'G' row through its negation", make({0, 0}, {1, 1}, "BB", {{{{0, -2}, {1, -5}}, 'G', -6}}), {{0, -5}, {1, -5}},
+       'G', -5},
+      // 2x + 5(1 - y) <= 6: y is complemented, 5x + 5(1 - y) <= 5.
+      {"negative coefficient complemented", make({0, 0}, {1, 1}, "BB", {{{{0, 2}, {1, -5}}, 'L', 1}}, {1, -1}),
+       {{0, 5}, {1, -5}}, 'L', 0},
+  };
+  for (const RowCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    env->gen->h1059 = 1;
+    ASSERT_EQ(presolve(c.model), 0);
+    expect_single_row(reduced(), c);
+  }
+  // Rows the step leaves alone: the presolve ends as it does without it.
+  const Model alone[] = {
+      make({0, 0, 0}, {1, 1, 1}, "BBC", {{{{0, 2}, {1, 5}, {2, 0.5}}, 'L', 6}}),  // a continuous column
+      make({0, 0, 0}, {1, 1, 1}, "BBB", {{{{0, 2}, {1, 5}, {2, 4}}, 'E', 6}}),    // an equation
+      make({0, 0, 0}, {1, 1, 1}, "BBB", {{{{0, 2}, {1, 5}, {2, 4}}, 'E', 7}}),    // an infeasible equation
+  };
+  for (const Model &m : alone) {
+    SCOPED_TRACE(mippre_harness::describe(m));
+    env->gen->h1059 = 0;
+    const int off = presolve(m);
+    const Model r0 = off == 0 ? reduced() : Model{};
+    env->gen->h1059 = 1;
+    ASSERT_EQ(presolve(m), off);
+    if (off != 0) continue;
+    const Model r1 = reduced();
+    ASSERT_EQ(r1.rows.size(), r0.rows.size());
+    for (size_t i = 0; i < r0.rows.size(); ++i) {
+      EXPECT_EQ(r1.rows[i].terms, r0.rows[i].terms);
+      EXPECT_EQ(r1.rows[i].rhs, r0.rows[i].rhs);
+    }
+  }
+  // Off by default: 2x + 5y <= 6 does not become 5x + 5y <= 5.
+  env->gen->h1059 = 0;
+  ASSERT_EQ(presolve(make({0, 0}, {1, 1}, "BB", {{{{0, 2}, {1, 5}}, 'L', 6}})), 0);
+  for (const Row &r : reduced().rows) EXPECT_NE(r.terms, (Terms{{0, 5}, {1, 5}}));
+}
+
+// On the record itself, where the whole presolve reaches such rows only
+// after the integer-row reductions divided or scaled them: equal weights,
+// and the list cap (about 2^(n-1) sums fit the row: 2^11 are listed, 2^14
+// pass the 9999 entries of a list).
+TEST_F(OptionalReductions, BinaryKnapsackOnTheRecord) {
+  {
+    presolvestate *ps = load(make({0, 0, 0}, {1, 1, 1}, "BBB", {{{{0, 3}, {1, 3}, {2, 3}}, 'L', 7}}));
+    const int64_t coefs = ps->coefs_modified;
+    ASSERT_EQ(mippre_binary_knapsack_coefficients(env, ps), 0);
+    EXPECT_EQ(ps->rhs[0], 6);
+    for (int64_t p = ps->row_beg[0]; p < ps->row_end[0]; ++p) EXPECT_EQ(ps->row_val[p], 3);
+    EXPECT_EQ(ps->coefs_modified, coefs + 1);
+  }
+  for (int n : {12, 15}) {
+    SCOPED_TRACE(std::to_string(n) + " items");
+    const Model m = powers(n);
+    presolvestate *ps = load(m);
+    ASSERT_EQ(mippre_binary_knapsack_coefficients(env, ps), 0);
+    if (n == 12) {
+      EXPECT_LT(ps->rhs[0], m.rows[0].rhs - 1e-3);
+    } else {
+      EXPECT_EQ(ps->rhs[0], m.rows[0].rhs);
+      for (int64_t p = ps->row_beg[0]; p < ps->row_end[0]; ++p)
+        EXPECT_EQ(ps->row_val[p], m.rows[0].terms[size_t(ps->col_ind[p])].second);
+    }
+    std::string why;
+    EXPECT_TRUE(mippre_check_record(ps, &why)) << why;
+  }
+}
+
+}  // namespace
