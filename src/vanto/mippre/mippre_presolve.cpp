@@ -258,6 +258,7 @@ int driver::pass_rest(int64_t pass_index, bool stalled, int64_t *last_probe) {
   }
   if (singleton_step) {
     int64_t count = -1;
+    ++efforts.singleton_calls;
     if (int st = checked(mippre_singleton_column_duals(env, p, &count))) return st;
     if (count >= 0) recount();
     if (count <= 0) singleton_step = false;

@@ -72,6 +72,8 @@ constexpr double MIPPRE_EFFORT_LIMIT = 10.0;
 struct mippre_efforts {
   double sparsify = 0, nested = 0, probe = 0;
   int32_t sparsify_calls = 0, nested_calls = 0, probe_calls = 0;
+  // Calls of the singleton-column dual step.
+  int32_t singleton_calls = 0;
   // What probing found: binaries fixed, bounds tightened, columns tied,
   // and the ticks it charged.
   int64_t probe_fixed = 0, probe_bounds = 0, probe_ties = 0;
@@ -189,6 +191,16 @@ int mippre_dominated_binaries(vntenv *env, presolvestate *ps);
 // 0/1 point of the row is lost (exact enumeration of the reachable sums; a
 // row with 10000 or more of them is left alone). 0 or 1001.
 int mippre_binary_knapsack_coefficients(vntenv *env, presolvestate *ps);
+
+// Dual reductions from the column singletons of each row (linear MIPs,
+// primal and dual reductions allowed, hidden 1069): continuous singletons of
+// integral rows with unit coefficients and integral bounds become integers
+// (binaries on [0, 1]); columns of several rows get the bounds past which
+// their reduced cost, read from the rows' dual step functions, no longer
+// favours the move. *count is -1 when the problem has at most 4 column
+// singletons (the driver then stops calling the step), else the number of
+// bounds changed. 0 or 1001.
+int mippre_singleton_column_duals(vntenv *env, presolvestate *ps, int64_t *count);
 
 // ---- bound strengthening ----
 

@@ -4,8 +4,4 @@
 
 int mippre_reduce_coefficients_lp(vntenv *, presolvestate *) { return 0; }
 int mippre_sparsify_with_fill(vntenv *, presolvestate *) { return 0; }
-int mippre_singleton_column_duals(vntenv *, presolvestate *, int64_t *count) {
-  *count = -1;
-  return 0;
-}
 int mippre_hydraulic_lifting(vntenv *, presolvestate *) { return 0; }

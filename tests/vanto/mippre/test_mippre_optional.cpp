@@ -187,4 +187,117 @@ TEST_F(OptionalReductions, BinaryKnapsackOnTheRecord) {
   }
 }
 
+// ---- singleton-column dual reductions ----
+
+// A row of continuous singletons u1 + ... + uk <= 9.5 over [0, 4] with
+// costs -1, -2, ... (the row binds them, no two are alike; its rhs is
+// fractional: no retyping there).
+void add_spare_singletons(Model *m, int count) {
+  Row r{{}, 'L', 9.5};
+  for (int k = 0; k < count; ++k) {
+    r.terms.push_back({m->n(), 1});
+    m->lb.push_back(0);
+    m->ub.push_back(4);
+    m->ctype.push_back('C');
+    m->obj.push_back(-1.0 - k);
+  }
+  m->rows.push_back(r);
+}
+
+TEST_F(OptionalReductions, SingletonDualsRetypeContinuousSingletons) {
+  struct Case {
+    const char *name;
+    double zlb, zub, zcoef;
+    char type;  // z's type after the step
+  } cases[] = {
+      {"z in [0, 10]", 0, 10, -1, 'I'},
+      {"z in [0, 1]", 0, 1, -1, 'B'},
+      {"z with a fractional bound", 0.5, 10, -1, 'C'},
+      {"z with coefficient -2", 0, 10, -2, 'C'},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // x + y - z = 3 over integers x, y in [0, 10].
+    Model m = make({0, 0, c.zlb}, {10, 10, c.zub}, "IIC", {{{{0, 1}, {1, 1}, {2, c.zcoef}}, 'E', 3}}, {1, 1, 1}, 1);
+    add_spare_singletons(&m, 3);
+    presolvestate *ps = load(m);
+    int64_t count = -2;
+    ASSERT_EQ(mippre_singleton_column_duals(env, ps, &count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(ps->ctype[2], c.type);
+    for (int j = 3; j < 6; ++j) EXPECT_EQ(ps->ctype[j], 'C');  // the spare row is not integral
+  }
+}
+
+TEST_F(OptionalReductions, SingletonDualsCountsAndEmptyInterval) {
+  // Four column singletons: the step does not apply.
+  {
+    Model m = make({0, 0, 0}, {10, 10, 10}, "IIC", {{{{0, 1}, {1, 1}, {2, -1}}, 'E', 3}}, {1, 1, 1}, 1);
+    add_spare_singletons(&m, 1);
+    presolvestate *ps = load(m);
+    int64_t count = 0;
+    ASSERT_EQ(mippre_singleton_column_duals(env, ps, &count), 0);
+    EXPECT_EQ(count, -1);
+    EXPECT_EQ(ps->ctype[2], 'C');
+  }
+  // w1 - w2 + z ... = : w1 in (-inf, 5] of cost 3 and w2 in [0, inf) of
+  // cost 1 ask the row's dual to be at least 3 and at most 1: the whole
+  // step ends without a change, also in the integral row before it.
+  {
+    Model m = make({0, 0, 0, -1e20, 0}, {10, 10, 10, 5, 1e20}, "IICCC",
+                   {{{{0, 1}, {1, 1}, {2, -1}}, 'E', 3}, {{{0, 1}, {3, 1}, {4, 1}}, 'E', 2}}, {1, 1, 1, 3, 1}, 1);
+    add_spare_singletons(&m, 2);
+    presolvestate *ps = load(m);
+    int64_t count = -2;
+    ASSERT_EQ(mippre_singleton_column_duals(env, ps, &count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(ps->ctype[2], 'C');
+    EXPECT_EQ(ps->ub[0], 10);
+  }
+}
+
+TEST_F(OptionalReductions, SingletonDualsMoveBounds) {
+  // min x + c z: x + z >= 2 (z continuous, only here) and x + w <= 100: past
+  // 2 x only costs; while z is dearer x takes the row's demand, when it is
+  // cheaper x is not worth using at all.
+  struct Case {
+    double zcost, xub;
+  } cases[] = {{3, 2}, {0.5, 0}, {1, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE("z costs " + std::to_string(c.zcost));
+    Model m = make({0, 0, 0}, {10, 1e20, 1}, "ICC", {{{{0, 1}, {1, 1}}, 'G', 2}, {{{0, 1}, {2, 1}}, 'L', 100}},
+                   {1, c.zcost, 0}, 1);
+    add_spare_singletons(&m, 3);
+    presolvestate *ps = load(m);
+    int64_t count = -2;
+    ASSERT_EQ(mippre_singleton_column_duals(env, ps, &count), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(ps->ub[0], c.xub);
+    EXPECT_EQ(ps->lb[0], 0);
+    std::string why;
+    EXPECT_TRUE(mippre_check_record(ps, &why)) << why;
+  }
+}
+
+// Through the whole presolve: the retyped z reaches the reduced problem,
+// and a call that changes nothing (or does not apply) is the last one.
+TEST_F(OptionalReductions, SingletonDualsThroughPresolve) {
+  set(VNT_PARAM_REDUCE, 3);
+  env->gen->h1069 = 1;
+  for (int spare : {1, 3}) {
+    SCOPED_TRACE(std::to_string(spare) + " spare singletons");
+    Model m = make({0, 0, 0}, {10, 10, 10}, "IIC", {{{{0, 1}, {1, 1}, {2, -1}}, 'E', 3}}, {1, 2, -1}, 1);
+    add_spare_singletons(&m, spare);
+    ASSERT_EQ(presolve(m), 0);
+    EXPECT_EQ(mippre_last_efforts().singleton_calls, 1);
+    const Model r = reduced();
+    SCOPED_TRACE(mippre_harness::describe(r));
+    ASSERT_GE(r.ctype.size(), 3u);
+    EXPECT_EQ(r.ctype[2], spare == 1 ? 'C' : 'I');
+  }
+  env->gen->h1069 = 0;
+  ASSERT_EQ(presolve(make({0, 0, 0}, {10, 10, 10}, "IIC", {{{{0, 1}, {1, 1}, {2, -1}}, 'E', 3}})), 0);
+  EXPECT_EQ(mippre_last_efforts().singleton_calls, 0);
+}
+
 }  // namespace

@@ -85,14 +85,18 @@ TEST_F(MipPresolveValidity, RowPairsKeepOptimumAndPoints) {
 }  // namespace
 
 // The same with the optional reductions switched on: binary knapsack
-// strengthening (hidden 1059).
+// strengthening (hidden 1059), singleton-column dual reductions (1069).
 TEST_F(MipPresolveValidity, OptionalReductionsKeepOptimumAndPoints) {
   ASSERT_EQ(VNTsetintparam(env, 1059, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, 1069, 1), 0);
   const ValidityCase cases[] = {{"binary, optional reductions", 0, 3, 400, 91},
                                 {"structured binary, optional reductions", 4, 3, 300, 92},
                                 {"structured integer, optional reductions", 5, 1, 200, 93},
                                 {"mixed, optional reductions", 2, 3, 300, 94},
-                                {"cliques, optional reductions", 9, 1, 200, 95}};
+                                {"cliques, optional reductions", 9, 1, 200, 95},
+                                {"singletons, optional reductions", 10, 3, 800, 96},
+                                {"knapsacks, optional reductions", 11, 3, 600, 97},
+                                {"knapsacks primal only, optional reductions", 11, 1, 300, 98}};
   for (const ValidityCase &c : cases) {
     Generator g(c.seed);
     for (int k = 0; k < c.models; ++k) {
