@@ -20,6 +20,7 @@
 #include "mippre/mippre_aggregation.h"
 #include "genc/ind_presolve.h"
 #include "mippre/mippre_clique.h"
+#include "mippre/mippre_coefred.h"
 #include "mippre/mippre_ind.h"
 #include "mippre/mippre_presolve.h"
 #include "mippre/mippre_standins.h"

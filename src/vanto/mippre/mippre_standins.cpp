@@ -2,6 +2,5 @@
 // change, so the driver's order and conditions are already in place.
 #include "mippre/mippre_standins.h"
 
-int mippre_reduce_coefficients_lp(vntenv *, presolvestate *) { return 0; }
 int mippre_sparsify_with_fill(vntenv *, presolvestate *) { return 0; }
 int mippre_hydraulic_lifting(vntenv *, presolvestate *) { return 0; }

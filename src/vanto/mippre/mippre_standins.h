@@ -6,6 +6,5 @@
 struct vntenv;
 struct presolvestate;
 
-int mippre_reduce_coefficients_lp(vntenv *env, presolvestate *ps);
 int mippre_sparsify_with_fill(vntenv *env, presolvestate *ps);
 int mippre_hydraulic_lifting(vntenv *env, presolvestate *ps);

@@ -12,6 +12,7 @@
 
 #include "base/env.h"
 #include "base/param.h"
+#include "mippre/mippre_coefred.h"
 #include "mippre/mippre_presolve.h"
 #include "mippre_harness.h"
 #include "presolve/pre.h"
@@ -298,6 +299,120 @@ TEST_F(OptionalReductions, SingletonDualsThroughPresolve) {
   env->gen->h1069 = 0;
   ASSERT_EQ(presolve(make({0, 0, 0}, {10, 10, 10}, "IIC", {{{{0, 1}, {1, 1}, {2, -1}}, 'E', 3}})), 0);
   EXPECT_EQ(mippre_last_efforts().singleton_calls, 0);
+}
+
+// ---- coefficient reduction by an auxiliary LP ----
+
+// The row of the record after one pass of the LP reduction.
+struct LpCase {
+  const char *name;
+  Model model;
+  Terms terms;
+  double rhs;
+  int64_t changes;  // coefficients modified (the rhs counts one)
+};
+
+TEST_F(OptionalReductions, CoefficientReductionByLpOnTheRecord) {
+  const LpCase cases[] = {
+      {"2x1 + 2x2 + 3x3 <= 4", make({0, 0, 0}, {1, 1, 1}, "BBB", {{{{0, 2}, {1, 2}, {2, 3}}, 'L', 4}}),
+       {{0, 1}, {1, 1}, {2, 2}}, 2, 4},
+      {"a 'G' row through its negation", make({0, 0, 0}, {1, 1, 1}, "BBB", {{{{0, -2}, {1, -2}, {2, -3}}, 'G', -4}}),
+       {{0, -1}, {1, -1}, {2, -2}}, -2, 4},
+      {"complemented columns", make({0, 0, 0}, {1, 1, 1}, "BBB", {{{{0, -2}, {1, 2}, {2, 3}}, 'L', 2}}),
+       {{0, -1}, {1, 1}, {2, 2}}, 1, 4},
+      {"two weights above the rest", make({0, 0, 0, 0}, {1, 1, 1, 1}, "BBBB", {{{{0, 3}, {1, 3}, {2, 2}, {3, 2}}, 'L', 5}}),
+       {{0, 2}, {1, 2}, {2, 1}, {3, 1}}, 3, 5},
+      {"3x1 + 3x2 + 2x3 <= 4: one group after clipping", make({0, 0, 0}, {1, 1, 1}, "BBB", {{{{0, 3}, {1, 3}, {2, 2}}, 'L', 4}}),
+       {{0, 3}, {1, 3}, {2, 2}}, 4, 0},
+      {"one coefficient", make({0, 0, 0}, {1, 1, 1}, "BBB", {{{{0, 2}, {1, 2}, {2, 2}}, 'L', 5}}),
+       {{0, 2}, {1, 2}, {2, 2}}, 5, 0},
+      {"a bound beyond 1e6", make({0, 0, 0}, {1, 1, 2e6}, "BBI", {{{{0, 2}, {1, 2}, {2, 3}}, 'L', 4}}),
+       {{0, 2}, {1, 2}, {2, 3}}, 4, 0},
+      {"a fractional coefficient: duals not integral", make({0, 0, 0}, {1, 1, 1}, "BBB", {{{{0, 2}, {1, 2.5}, {2, 3}}, 'L', 4}}),
+       {{0, 2}, {1, 2.5}, {2, 3}}, 4, 0},
+  };
+  for (const LpCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    presolvestate *ps = load(c.model);
+    const int64_t before = ps->coefs_modified;
+    ASSERT_EQ(mippre_reduce_coefficients_lp(env, ps), 0);
+    Terms t;
+    for (int64_t p = ps->row_beg[0]; p < ps->row_end[0]; ++p) t.push_back({ps->col_ind[p], ps->row_val[p]});
+    EXPECT_EQ(t, c.terms);
+    EXPECT_EQ(ps->rhs[0], c.rhs);
+    EXPECT_EQ(ps->sense[0], c.model.rows[0].sense);
+    EXPECT_EQ(ps->coefs_modified - before, c.changes);
+    std::string why;
+    EXPECT_TRUE(mippre_check_record(ps, &why)) << why;
+  }
+}
+
+// Two rows with the same knapsack: one LP, the second row from the cache;
+// a second pass over the reduced rows changes nothing and solves nothing.
+TEST_F(OptionalReductions, CoefficientReductionCache) {
+  presolvestate *ps = load(make({0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1}, "BBBBBB",
+                                {{{{0, 3}, {1, 3}, {2, 5}}, 'L', 6}, {{{3, 3}, {4, 3}, {5, 5}}, 'L', 6}}));
+  ASSERT_EQ(mippre_reduce_coefficients_lp(env, ps), 0);
+  auto *cache = static_cast<coefredcache *>(ps->coefred_cache);
+  ASSERT_NE(cache, nullptr);
+  EXPECT_EQ(cache->lp_solves, 1);
+  EXPECT_EQ(cache->hits, 1);
+  for (int i = 0; i < 2; ++i) {
+    Terms t;
+    for (int64_t p = ps->row_beg[i]; p < ps->row_end[i]; ++p) t.push_back({ps->col_ind[p], ps->row_val[p]});
+    EXPECT_EQ(t, (Terms{{3 * i, 1}, {3 * i + 1, 1}, {3 * i + 2, 2}})) << "row " << i;
+    EXPECT_EQ(ps->rhs[i], 2);
+  }
+  const int64_t coefs = ps->coefs_modified;
+  ASSERT_EQ(mippre_reduce_coefficients_lp(env, ps), 0);
+  EXPECT_EQ(ps->coefs_modified, coefs);
+  EXPECT_EQ(cache->lp_solves, 1);
+}
+
+// Too many points: 17 binaries make a box of 131072 points (skipped); 16
+// binaries with distinct weights around half their total have thousands
+// of maximal feasible points, more than the LP may take: nothing changes,
+// and no LP is solved on a part of them.
+TEST_F(OptionalReductions, CoefficientReductionPointLimits) {
+  for (int n : {16, 17}) {
+    SCOPED_TRACE(std::to_string(n) + " binaries");
+    Row r{{}, 'L', 0};
+    double total = 0;
+    for (int k = 0; k < n; ++k) {
+      r.terms.push_back({k, double(10 + k)});
+      total += 10 + k;
+    }
+    r.rhs = std::floor(total / 2);
+    const Model m = make(std::vector<double>(size_t(n), 0), std::vector<double>(size_t(n), 1),
+                         std::string(size_t(n), 'B'), {r});
+    presolvestate *ps = load(m);
+    const int64_t before = ps->coefs_modified;
+    ASSERT_EQ(mippre_reduce_coefficients_lp(env, ps), 0);
+    EXPECT_EQ(ps->coefs_modified, before);
+    EXPECT_EQ(ps->rhs[0], r.rhs);
+    const auto *cache = static_cast<const coefredcache *>(ps->coefred_cache);
+    EXPECT_EQ(cache ? cache->lp_solves : 0, 0);
+  }
+}
+
+// Through the whole presolve at COEREDIND 3; the child environment's
+// settings stay its own.
+TEST_F(OptionalReductions, CoefficientReductionThroughPresolve) {
+  set(VNT_PARAM_REDUCE, 1);
+  set(VNT_PARAM_COEREDIND, 3);
+  const Model m = make({0, 0, 0, 0}, {1, 1, 1, 1}, "BBBB", {{{{0, 3}, {1, 3}, {2, 2}, {3, 2}}, 'L', 5}});
+  ASSERT_EQ(presolve(m), 0);
+  expect_single_row(reduced(), {"", {}, {{0, 2}, {1, 2}, {2, 1}, {3, 1}}, 'L', 3});
+  ASSERT_EQ(presolve(make({0, 0, 0}, {1, 1, 1}, "BBB", {{{{0, 2}, {1, 2}, {2, 3}}, 'L', 4}})), 0);
+  expect_single_row(reduced(), {"", {}, {{0, 1}, {1, 1}, {2, 2}}, 'L', 2});
+  double eprhs = 0, epopt = 0;
+  ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_EPRHS, &eprhs), 0);
+  ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_EPOPT, &epopt), 0);
+  EXPECT_EQ(eprhs, 1e-6);
+  EXPECT_EQ(epopt, 1e-6);
+  EXPECT_EQ(env->gen->ITLIM, param_get_intval(env, VNT_PARAM_ITLIM));
+  EXPECT_NE(env->gen->ITLIM, 100);
+  EXPECT_EQ(env->gen->SIMDISPLAY, 1);
 }
 
 }  // namespace
