@@ -202,6 +202,13 @@ int mippre_binary_knapsack_coefficients(vntenv *env, presolvestate *ps);
 // bounds changed. 0 or 1001.
 int mippre_singleton_column_duals(vntenv *env, presolvestate *ps, int64_t *count);
 
+// Hydraulic lifting (hidden 1092): each inequality row whose integer
+// columns span fewer than 1e10 points gets its right-hand side and binary
+// coefficients from one-row sub-MIPs solved exactly on a child environment;
+// "Hydraulic lifting modified %lld coefficients" on the results channel
+// when anything changed. 0, 1001 or the status of a failing call.
+int mippre_hydraulic_lifting(vntenv *env, presolvestate *ps);
+
 // ---- bound strengthening ----
 
 int mippre_bound_strengthening(vntenv *env, vntlp *lp, double *last_time, uint64_t *last_ticks);

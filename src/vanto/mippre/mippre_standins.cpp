@@ -3,4 +3,3 @@
 #include "mippre/mippre_standins.h"
 
 int mippre_sparsify_with_fill(vntenv *, presolvestate *) { return 0; }
-int mippre_hydraulic_lifting(vntenv *, presolvestate *) { return 0; }

@@ -7,4 +7,3 @@ struct vntenv;
 struct presolvestate;
 
 int mippre_sparsify_with_fill(vntenv *env, presolvestate *ps);
-int mippre_hydraulic_lifting(vntenv *env, presolvestate *ps);

@@ -415,4 +415,109 @@ TEST_F(OptionalReductions, CoefficientReductionThroughPresolve) {
   EXPECT_EQ(env->gen->SIMDISPLAY, 1);
 }
 
+// ---- hydraulic lifting ----
+
+class HydraulicLifting : public OptionalReductions {
+ protected:
+  static void capture(void *handle, const char *text) { static_cast<std::string *>(handle)->append(text); }
+  void SetUp() override {
+    OptionalReductions::SetUp();
+    ASSERT_EQ(VNTaddfuncdest(env, env->resch, &results, capture), 0);
+  }
+  void TearDown() override {
+    VNTdelfuncdest(env, env->resch, &results, capture);
+    OptionalReductions::TearDown();
+  }
+  std::string results;
+};
+
+TEST_F(HydraulicLifting, RowsOnTheRecord) {
+  const LpCase cases[] = {
+      {"3x1 + 3x2 + 3x3 <= 7", make({0, 0, 0}, {1, 1, 1}, "BBB", {{{{0, 3}, {1, 3}, {2, 3}}, 'L', 7}}),
+       {{0, 3}, {1, 3}, {2, 3}}, 6, 1},
+      {"2x1 + 3x2 <= 4", make({0, 0}, {1, 1}, "BB", {{{{0, 2}, {1, 3}}, 'L', 4}}), {{0, 3}, {1, 3}}, 3, 2},
+      {"a 'G' row", make({0, 0}, {1, 1}, "BB", {{{{0, -2}, {1, -3}}, 'G', -4}}), {{0, -3}, {1, -3}}, -3, 2},
+      {"a continuous column takes part", make({0, 0, 0}, {1, 1, 0.5}, "BBC", {{{{0, 2}, {1, 3}, {2, 1}}, 'L', 4.5}}),
+       {{0, 3}, {1, 3}, {2, 1}}, 3.5, 2},
+      {"an equation", make({0, 0}, {1, 1}, "BB", {{{{0, 2}, {1, 3}}, 'E', 3}}), {{0, 2}, {1, 3}}, 3, 0},
+      {"one integer entry", make({0, 0}, {1, 0.5}, "BC", {{{{0, 2}, {1, 3}}, 'L', 4}}), {{0, 2}, {1, 3}}, 4, 0},
+      {"a box of 1e12 points", make({0, 0, 0}, {9999, 9999, 9999}, "III", {{{{0, 3}, {1, 3}, {2, 3}}, 'L', 29999}}),
+       {{0, 3}, {1, 3}, {2, 3}}, 29999, 0},
+  };
+  for (const LpCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    presolvestate *ps = load(c.model);
+    results.clear();
+    ASSERT_EQ(mippre_hydraulic_lifting(env, ps), 0);
+    Terms t;
+    for (int64_t p = ps->row_beg[0]; p < ps->row_end[0]; ++p) t.push_back({ps->col_ind[p], ps->row_val[p]});
+    ASSERT_EQ(t.size(), c.terms.size());
+    for (size_t k = 0; k < t.size(); ++k) {
+      EXPECT_EQ(t[k].first, c.terms[k].first);
+      EXPECT_NEAR(t[k].second, c.terms[k].second, 1e-9);
+    }
+    EXPECT_NEAR(ps->rhs[0], c.rhs, 1e-9);
+    EXPECT_EQ(results, c.changes ? "Hydraulic lifting modified " + std::to_string(c.changes) + " coefficients\n" : "");
+    std::string why;
+    EXPECT_TRUE(mippre_check_record(ps, &why)) << why;
+  }
+}
+
+// Rows whose least slack is large next to the differences between the
+// activities: an incumbent within the default gap of the true optimum
+// would lower the rhs below a feasible point. Every 0/1 point of the row
+// stays feasible, and the new row is no weaker than the old one.
+TEST_F(HydraulicLifting, KeepsEveryPointOfTheRow) {
+  const std::vector<Row> rows = {
+      {{{0, 1000.5}, {1, 999.7}}, 'L', 3000},
+      {{{0, 1000.5}, {1, 999.7}, {2, 1000.1}, {3, 998.9}}, 'L', 5000.25},
+      {{{0, -1000.5}, {1, -999.7}, {2, -1000.1}}, 'G', -2500.5},
+      {{{0, 7001}, {1, 6999}, {2, 7003}, {3, 5}, {4, 3}}, 'L', 30000},
+  };
+  for (const Row &r : rows) {
+    const int n = int(r.terms.size());
+    const Model m = make(std::vector<double>(size_t(n), 0), std::vector<double>(size_t(n), 1),
+                         std::string(size_t(n), 'B'), {r});
+    SCOPED_TRACE(mippre_harness::describe(m));
+    presolvestate *ps = load(m);
+    ASSERT_EQ(mippre_hydraulic_lifting(env, ps), 0);
+    std::vector<double> a(size_t(n), 0.0);
+    for (int64_t p = ps->row_beg[0]; p < ps->row_end[0]; ++p) a[size_t(ps->col_ind[p])] = ps->row_val[p];
+    const double s = r.sense == 'G' ? -1 : 1;
+    int tight = 0;
+    for (int x = 0; x < (1 << n); ++x) {
+      double old_act = 0, new_act = 0;
+      for (int k = 0; k < n; ++k)
+        if (x >> k & 1) {
+          old_act += r.terms[size_t(k)].second;
+          new_act += a[size_t(k)];
+        }
+      const bool old_ok = s * old_act <= s * r.rhs + 1e-9, new_ok = s * new_act <= s * ps->rhs[0] + 1e-9;
+      EXPECT_EQ(old_ok, new_ok) << "point " << x;
+      tight += new_ok && std::fabs(new_act - ps->rhs[0]) < 1e-6;
+    }
+    EXPECT_GT(tight, 0) << "the rhs was not lowered to the largest activity";
+  }
+}
+
+// Through the whole presolve with hidden 1092, the child's settings and
+// its "no pool" state stay its own.
+TEST_F(HydraulicLifting, ThroughPresolve) {
+  set(VNT_PARAM_REDUCE, 1);
+  set(VNT_PARAM_COEREDIND, 0);
+  const Model m = make({0, 0}, {1, 1}, "BB", {{{{0, 2.5}, {1, 3.5}}, 'L', 5}});
+  for (int h : {0, 1}) {
+    SCOPED_TRACE("1092 = " + std::to_string(h));
+    env->gen->h1092 = h;
+    results.clear();
+    ASSERT_EQ(presolve(m), 0);
+    EXPECT_EQ(results.find("Hydraulic lifting modified 2 coefficients\n") != std::string::npos, h == 1) << results;
+  }
+  env->gen->h1092 = 0;
+  EXPECT_EQ(env->no_pool, 0);
+  EXPECT_EQ(env->mip->EPGAP, 1e-4);
+  EXPECT_EQ(env->mip->NODELIM, param_get_intval(env, VNT_PARAM_NODELIM));
+  EXPECT_NE(env->mip->NODELIM, 1000);
+}
+
 }  // namespace

@@ -86,9 +86,11 @@ TEST_F(MipPresolveValidity, RowPairsKeepOptimumAndPoints) {
 
 // The same with the optional reductions switched on: binary knapsack
 // strengthening (hidden 1059), singleton-column dual reductions (1069),
-// coefficient reduction by an auxiliary LP (COEREDIND 3).
+// coefficient reduction by an auxiliary LP (COEREDIND 3), hydraulic
+// lifting (1092).
 TEST_F(MipPresolveValidity, OptionalReductionsKeepOptimumAndPoints) {
   ASSERT_EQ(VNTsetintparam(env, 1059, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, 1092, 1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 3), 0);
   ASSERT_EQ(VNTsetintparam(env, 1069, 1), 0);
   const ValidityCase cases[] = {{"binary, optional reductions", 0, 3, 400, 91},
