@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "base/env.h"
 #include "base/param.h"
+#include "mip/mip_pool.h"
+#include "mip/mip_submip.h"
 #include "mippre/mippre_coefred.h"
 #include "mippre/mippre_presolve.h"
 #include "mippre_harness.h"
@@ -518,6 +521,26 @@ TEST_F(HydraulicLifting, ThroughPresolve) {
   EXPECT_EQ(env->mip->EPGAP, 1e-4);
   EXPECT_EQ(env->mip->NODELIM, param_get_intval(env, VNT_PARAM_NODELIM));
   EXPECT_NE(env->mip->NODELIM, 1000);
+}
+
+// A sub-MIP child keeps no solution pool through the environment's flag;
+// its parameters stay in range, so its parameter file reads back.
+TEST_F(HydraulicLifting, NoPoolChildKeepsValidParameters) {
+  int st = 0;
+  vntenv *child = env_create_child(env, &st);
+  ASSERT_NE(child, nullptr);
+  heur_set_submip_params(child);
+  child->no_pool = 1;
+  EXPECT_EQ(pool_capacity(child), -1);
+  EXPECT_GE(child->mip->SOLNPOOLCAPACITY, 0);
+  const std::string file = ::testing::TempDir() + "j10_nopool.prm";
+  ASSERT_EQ(VNTwriteparam(child, file.c_str()), 0);
+  EXPECT_EQ(VNTreadcopyparam(env, file.c_str()), 0);
+  EXPECT_GE(env->mip->SOLNPOOLCAPACITY, 0);
+  EXPECT_EQ(env->no_pool, 0);
+  EXPECT_EQ(pool_capacity(env), env->mip->SOLNPOOLCAPACITY);
+  std::remove(file.c_str());
+  VNTfreeparenv(env, &child);
 }
 
 }  // namespace
