@@ -23,7 +23,6 @@
 #include "mippre/mippre_coefred.h"
 #include "mippre/mippre_ind.h"
 #include "mippre/mippre_presolve.h"
-#include "mippre/mippre_standins.h"
 #include "presolve/pre.h"
 #include "presolve/pre_outcome.h"
 #include "presolve/pre_parallel.h"

@@ -209,6 +209,16 @@ int mippre_singleton_column_duals(vntenv *env, presolvestate *ps, int64_t *count
 // when anything changed. 0, 1001 or the status of a failing call.
 int mippre_hydraulic_lifting(vntenv *env, presolvestate *ps);
 
+// Sparsification with fill (hidden 1071 at 2): equality rows added in
+// multiples of at most 20 to rows that share part of their columns, when
+// the row loses at least two entries net; set-packing-like rows only when
+// fewer than 3 entries remain. Nothing is printed. 0, 1001 or 1012.
+int mippre_sparsify_with_fill(vntenv *env, presolvestate *ps);
+// Packs the column-wise copy (entries of active rows only, columns in index
+// order); with grow set and fewer than nonzeros + rows entry slots, the
+// entry arrays of both copies grow to that many first. 0, 1001 or 1012.
+int mippre_compact_columns(vntenv *env, presolvestate *ps, int grow);
+
 // ---- bound strengthening ----
 
 int mippre_bound_strengthening(vntenv *env, vntlp *lp, double *last_time, uint64_t *last_ticks);

@@ -543,4 +543,119 @@ TEST_F(HydraulicLifting, NoPoolChildKeepsValidParameters) {
   VNTfreeparenv(env, &child);
 }
 
+// ---- sparsification with fill ----
+
+// Rows of the record as (column, value) lists with their rhs.
+Terms row_terms(const presolvestate *ps, int i) {
+  Terms t;
+  for (int64_t p = ps->row_beg[i]; p < ps->row_end[i]; ++p)
+    if (ps->col_len[ps->col_ind[p]] >= 0 && ps->row_val[p] != 0.0) t.push_back({ps->col_ind[p], ps->row_val[p]});
+  return t;
+}
+
+struct FillCase {
+  const char *name;
+  Model model;  // row 0 is E, row 1 is R
+  Terms terms;  // R afterwards
+  double rhs;
+};
+
+TEST_F(OptionalReductions, SparsificationWithFill) {
+  // E: x0 + x1 + x2 + x3 = 2 over integers in [0, 3].
+  const Row E{{{0, 1}, {1, 1}, {2, 1}, {3, 1}}, 'E', 2};
+  auto ints = [&](int n, std::vector<Row> rows) {
+    return make(std::vector<double>(size_t(n), 0), std::vector<double>(size_t(n), 3), std::string(size_t(n), 'I'),
+                std::move(rows));
+  };
+  const FillCase cases[] = {
+      {"R holds E's columns in proportion: all go", ints(5, {E, {{{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 1}}, 'L', 7}}),
+       {{4, 1}}, 3},
+      {"three of four cancel, one fill: net 2", ints(5, {E, {{{0, 2}, {1, 2}, {2, 2}, {4, 1}}, 'L', 7}}),
+       {{3, -2}, {4, 1}}, 3},
+      {"two of four cancel with one missing: net 1, unchanged",
+       ints(5, {E, {{{0, 2}, {1, 2}, {2, 3}, {4, 1}}, 'L', 7}}), {{0, 2}, {1, 2}, {2, 3}, {4, 1}}, 7},
+      {"multiplier 20", ints(5, {E, {{{0, 20}, {1, 20}, {2, 20}, {4, 1}}, 'L', 50}}), {{3, -20}, {4, 1}}, 10},
+      {"multiplier 20.5: unchanged", ints(5, {E, {{{0, 20.5}, {1, 20.5}, {2, 20.5}, {4, 1}}, 'L', 50}}),
+       {{0, 20.5}, {1, 20.5}, {2, 20.5}, {4, 1}}, 50},
+  };
+  for (const FillCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    presolvestate *ps = load(c.model);
+    ASSERT_EQ(mippre_sparsify_with_fill(env, ps), 0);
+    EXPECT_EQ(row_terms(ps, 1), c.terms);
+    EXPECT_DOUBLE_EQ(ps->rhs[1], c.rhs);
+    EXPECT_EQ(row_terms(ps, 0), E.terms);
+    std::string why;
+    EXPECT_TRUE(mippre_check_record(ps, &why)) << why;
+  }
+}
+
+// A set-packing row of six binaries meets E = x0 + x1 + x2 + x3 + x4 = 1:
+// the result keeps y0 - y... entries; protected while 3 or more remain.
+TEST_F(OptionalReductions, SparsificationWithFillProtectsPackingRows) {
+  struct Case {
+    const char *name;
+    int shared;  // packing columns that are columns of E
+    bool changed;
+  } cases[] = {{"keeps 3 entries: protected", 4, false}, {"keeps 2 entries: changed", 5, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // E over columns 0..4 (binaries) plus column 5 ('I'), R: packing over
+    // the first `shared` of E's columns and 6 - shared columns of its own.
+    const int n = 12;
+    Row e{{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}, 'E', 1};
+    Row r{{}, 'L', 1};
+    for (int k = 0; k < c.shared; ++k) r.terms.push_back({k, 1});
+    for (int k = 0; k < 6 - c.shared; ++k) r.terms.push_back({6 + k, 1});
+    std::string types(size_t(n), 'B');
+    const Model m = make(std::vector<double>(size_t(n), 0), std::vector<double>(size_t(n), 1), types, {e, r});
+    presolvestate *ps = load(m);
+    ASSERT_EQ(mippre_sparsify_with_fill(env, ps), 0);
+    EXPECT_EQ(row_terms(ps, 1) != r.terms, c.changed) << ::testing::PrintToString(row_terms(ps, 1));
+    std::string why;
+    EXPECT_TRUE(mippre_check_record(ps, &why)) << why;
+  }
+}
+
+// Through the whole presolve: with 1071 at 2 the fill pair is used (the
+// rows of E's proportion are those of the plain sparsification).
+TEST_F(OptionalReductions, SparsificationWithFillThroughPresolve) {
+  set(VNT_PARAM_REDUCE, 1);
+  const Model m = make({0, 0, 0, 0, 0}, {3, 3, 3, 3, 3}, "IIIII",
+                       {{{{0, 1}, {1, 1}, {2, 1}, {3, 1}}, 'E', 2}, {{{0, 2.5}, {1, 2.5}, {2, 2.5}, {4, 1.5}}, 'L', 7}},
+                       {1, 2, 3, 4, 5});
+  for (int h : {1, 2}) {
+    SCOPED_TRACE("1071 = " + std::to_string(h));
+    env->gen->h1071 = h;
+    ASSERT_EQ(presolve(m), 0);
+    const Model r = reduced();
+    size_t entries = 0;
+    for (const Row &row : r.rows) entries += row.terms.size();
+    if (h == 2) {
+      EXPECT_LE(entries, 6u) << mippre_harness::describe(r);
+    } else {
+      EXPECT_EQ(entries, 8u) << mippre_harness::describe(r);
+    }
+  }
+  env->gen->h1071 = 1;
+}
+
+// Fill into a column-wise copy without a free slot (the fill column comes
+// first, before the cancelled entries free theirs): the storage grows to
+// nonzeros + rows entries and the call goes on.
+TEST_F(OptionalReductions, SparsificationWithFillGrowsStorage) {
+  const Row E{{{0, 1}, {1, 1}, {2, 1}, {3, 1}}, 'E', 2};
+  const Model m = make({0, 0, 0, 0, 0}, {3, 3, 3, 3, 3}, "IIIII", {E, {{{1, 2}, {2, 2}, {3, 2}, {4, 1}}, 'L', 7}});
+  presolvestate *ps = load(m);
+  ASSERT_EQ(mippre_compact_columns(env, ps, 0), 0);
+  const int64_t nz = ps->col_beg[ps->ncols];
+  ASSERT_EQ(nz, 8);
+  ps->nz_cap = nz;  // as if the arrays were exactly full
+  ASSERT_EQ(mippre_sparsify_with_fill(env, ps), 0);
+  EXPECT_EQ(ps->nz_cap, nz + ps->nrows);
+  EXPECT_EQ(row_terms(ps, 1), (Terms{{0, -2}, {4, 1}}));
+  std::string why;
+  EXPECT_TRUE(mippre_check_record(ps, &why)) << why;
+}
+
 }  // namespace

@@ -202,7 +202,8 @@ TEST_P(MipPresolveMiplib, OptimaWithEachRowReductionOff) {
 
 // The optional reductions, each switched on alone: binary knapsack rows
 // (hidden 1059), singleton-column duals (1069), coefficient reduction by
-// an auxiliary LP (COEREDIND 3), hydraulic lifting (1092). Every instance:
+// an auxiliary LP (COEREDIND 3), hydraulic lifting (1092), sparsification
+// with fill (1071 at 2). Every instance:
 // the reduced relaxation keeps the optimum; the small ones: the optimum of
 // the reduced problem and its point mapped back.
 struct OptionalSwitch {
@@ -212,7 +213,8 @@ struct OptionalSwitch {
 constexpr OptionalSwitch k_optional[] = {{"1059", 1059, 1, 0},
                                          {"1069", 1069, 1, 0},
                                          {"COEREDIND 3", VNT_PARAM_COEREDIND, 3, -1},
-                                         {"1092", 1092, 1, 0}};
+                                         {"1092", 1092, 1, 0},
+                                         {"1071 at 2", 1071, 2, 1}};
 
 TEST_P(MipPresolveMiplib, OptionalReductionsKeepTheOptimum) {
   const optimal_row &c = GetParam();
