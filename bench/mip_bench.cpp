@@ -1,6 +1,6 @@
 // The MIP benchmark on the MIPLIB instances of the data sets.
 //
-//   mip_bench --presolve [--off PARAM] [--cbc] [--mip] [--tilim SECONDS] [--filter TEXT]
+//   mip_bench --presolve [--off PARAM] [--on PARAM=VALUE] [--cbc] [--mip] [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --presolve --indicators [--tilim SECONDS]
 //   mip_bench --solve [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--param ID=VALUE]...
 //   mip_bench --root [--tilim SECONDS] [--filter TEXT]
@@ -110,7 +110,9 @@
 // an LP), and the coefficients presolve modified. --off PARAM (repeatable)
 // sets that integer parameter to 0 for the run, so that the share of one
 // reduction shows (for example --off 2029 for bound
-// strengthening, --off 2004 for coefficient reduction). --cbc adds the sizes
+// strengthening, --off 2004 for coefficient reduction); --on PARAM=VALUE
+// (repeatable) sets it to VALUE, for the reductions that are off by default
+// (--on 1059=1, --on 1069=1, --on 2004=3, --on 1092=1, --on 1071=2). --cbc adds the sizes
 // of CBC's preprocessed model (its "processed model" log line) when the
 // program is installed. --mip solves a copy of the reduced problem with
 // VNTmipopt (one thread, the time limit of --tilim) and adds its objective,
@@ -1218,7 +1220,7 @@ int main(int argc, char **argv) {
   double tilim = 60;
   std::vector<int> offs;
   std::string filter;
-  std::vector<std::pair<int, int>> params;
+  std::vector<std::pair<int, int>> params, ons;
   for (int k = 1; k < argc; ++k) {
     if (!std::strcmp(argv[k], "--presolve")) {
       presolve = true;
@@ -1261,6 +1263,9 @@ int main(int argc, char **argv) {
       mip = true;
     } else if (!std::strcmp(argv[k], "--off") && k + 1 < argc) {
       offs.push_back(std::atoi(argv[++k]));
+    } else if (!std::strcmp(argv[k], "--on") && k + 1 < argc && std::strchr(argv[k + 1], '=')) {
+      const char *v = argv[++k];
+      ons.push_back({std::atoi(v), std::atoi(std::strchr(v, '=') + 1)});
     } else if (!std::strcmp(argv[k], "--filter") && k + 1 < argc) {
       filter = argv[++k];
     } else if (!std::strcmp(argv[k], "--param") && k + 1 < argc && std::strchr(argv[k + 1], '=')) {
@@ -1268,7 +1273,7 @@ int main(int argc, char **argv) {
       params.push_back({std::atoi(v), std::atoi(std::strchr(v, '=') + 1)});
     } else {
       std::fprintf(stderr,
-                   "usage: %s --presolve [--off PARAM] [--cbc] [--mip] [--tilim SECONDS] [--filter TEXT]\n"
+                   "usage: %s --presolve [--off PARAM] [--on PARAM=VALUE] [--cbc] [--mip] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --presolve --indicators [--tilim SECONDS]\n"
                    "       %s --solve [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--param ID=VALUE]...\n"
                    "       %s --root [--tilim SECONDS] [--filter TEXT]\n"
@@ -1313,6 +1318,11 @@ int main(int argc, char **argv) {
   for (int off : offs)
     if (VNTsetintparam(env, off, 0) != 0) {
       std::fprintf(stderr, "parameter %d cannot be set to 0\n", off);
+      return 2;
+    }
+  for (auto [num, value] : ons)
+    if (VNTsetintparam(env, num, value) != 0) {
+      std::fprintf(stderr, "parameter %d cannot be set to %d\n", num, value);
       return 2;
     }
   std::printf("%-14s %7s %7s %8s %6s | %7s %7s %8s %6s %8s | %8s %10s | %14s %14s %14s", "instance", "rows",

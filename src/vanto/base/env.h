@@ -79,6 +79,11 @@ struct vntenv {
   // Worker children of a parallel phase (mip_child_envs_create).
   int32_t nworkers;
   vntenv **workers;
+  // Set on a child environment that solves sub-MIPs: no solution pool is
+  // kept there, whatever its pool capacity parameter says (the parameter
+  // itself keeps a valid value, so copies and parameter files of the child
+  // stay valid).
+  int no_pool;
 };
 
 // Builds an environment; root when parent is null.

@@ -207,7 +207,7 @@ namespace {
 [[maybe_unused]] const bool g_hooks_installed = (mip_pool_install_hooks(), true);
 }  // namespace
 
-int32_t pool_capacity(const vntenv *env) { return env->mip->SOLNPOOLCAPACITY; }
+int32_t pool_capacity(const vntenv *env) { return env->no_pool ? -1 : env->mip->SOLNPOOLCAPACITY; }
 
 // ---- filters ------------------------------------------------------------------------
 

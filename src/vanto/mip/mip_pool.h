@@ -112,7 +112,8 @@ struct solnpool {
 // Column kinds of the duplicate test into ct[0..n): 'S' and continuous SOS
 // members become 'Z'. Returns the number of non-continuous columns.
 int32_t pool_build_coltype(const vntlp *lp, char *ct, int32_t n);
-// Capacity parameter (0 keeps no pool).
+// Capacity parameter (0 keeps no pool); -1 on an environment that keeps no
+// pool at all (the sub-MIP flag `no_pool`).
 int32_t pool_capacity(const vntenv *env);
 
 // ---- creation, access, freeing ---------------------------------------------------

@@ -20,9 +20,9 @@
 #include "mippre/mippre_aggregation.h"
 #include "genc/ind_presolve.h"
 #include "mippre/mippre_clique.h"
+#include "mippre/mippre_coefred.h"
 #include "mippre/mippre_ind.h"
 #include "mippre/mippre_presolve.h"
-#include "mippre/mippre_standins.h"
 #include "presolve/pre.h"
 #include "presolve/pre_outcome.h"
 #include "presolve/pre_parallel.h"
@@ -258,6 +258,7 @@ int driver::pass_rest(int64_t pass_index, bool stalled, int64_t *last_probe) {
   }
   if (singleton_step) {
     int64_t count = -1;
+    ++efforts.singleton_calls;
     if (int st = checked(mippre_singleton_column_duals(env, p, &count))) return st;
     if (count >= 0) recount();
     if (count <= 0) singleton_step = false;

@@ -72,6 +72,8 @@ constexpr double MIPPRE_EFFORT_LIMIT = 10.0;
 struct mippre_efforts {
   double sparsify = 0, nested = 0, probe = 0;
   int32_t sparsify_calls = 0, nested_calls = 0, probe_calls = 0;
+  // Calls of the singleton-column dual step.
+  int32_t singleton_calls = 0;
   // What probing found: binaries fixed, bounds tightened, columns tied,
   // and the ticks it charged.
   int64_t probe_fixed = 0, probe_bounds = 0, probe_ties = 0;
@@ -181,6 +183,41 @@ int mippre_dominant_binaries(vntenv *env, presolvestate *ps);
 // of every row) that cannot be 1 together with it is fixed at 0. Dual
 // reduction. 0, 1001 or the status of a failing fixing.
 int mippre_dominated_binaries(vntenv *env, presolvestate *ps);
+
+// ---- optional reductions (off by default) ----
+
+// Inequality rows of binaries only: the right-hand side lowered to the
+// largest sum the coefficients reach, each coefficient raised as far as no
+// 0/1 point of the row is lost (exact enumeration of the reachable sums; a
+// row with 10000 or more of them is left alone). 0 or 1001.
+int mippre_binary_knapsack_coefficients(vntenv *env, presolvestate *ps);
+
+// Dual reductions from the column singletons of each row (linear MIPs,
+// primal and dual reductions allowed, hidden 1069): continuous singletons of
+// integral rows with unit coefficients and integral bounds become integers
+// (binaries on [0, 1]); columns of several rows get the bounds past which
+// their reduced cost, read from the rows' dual step functions, no longer
+// favours the move. *count is -1 when the problem has at most 4 column
+// singletons (the driver then stops calling the step), else the number of
+// bounds changed. 0 or 1001.
+int mippre_singleton_column_duals(vntenv *env, presolvestate *ps, int64_t *count);
+
+// Hydraulic lifting (hidden 1092): each inequality row whose integer
+// columns span fewer than 1e10 points gets its right-hand side and binary
+// coefficients from one-row sub-MIPs solved exactly on a child environment;
+// "Hydraulic lifting modified %lld coefficients" on the results channel
+// when anything changed. 0, 1001 or the status of a failing call.
+int mippre_hydraulic_lifting(vntenv *env, presolvestate *ps);
+
+// Sparsification with fill (hidden 1071 at 2): equality rows added in
+// multiples of at most 20 to rows that share part of their columns, when
+// the row loses at least two entries net; set-packing-like rows only when
+// fewer than 3 entries remain. Nothing is printed. 0, 1001 or 1012.
+int mippre_sparsify_with_fill(vntenv *env, presolvestate *ps);
+// Packs the column-wise copy (entries of active rows only, columns in index
+// order); with grow set and fewer than nonzeros + rows entry slots, the
+// entry arrays of both copies grow to that many first. 0, 1001 or 1012.
+int mippre_compact_columns(vntenv *env, presolvestate *ps, int grow);
 
 // ---- bound strengthening ----
 

@@ -298,6 +298,10 @@ int prob_chgobj_presolved(vntenv *env, vntlp *lp, int cnt, const int32_t *ind, c
 void pre_free_work_arrays(presolvestate *ps, int keep_rowwise);
 // Frees the remaining working records after the finish.
 void pre_free_extras(presolvestate *ps);
+// The release of the record's coefficient-reduction cache (`coefred_cache`),
+// installed by the MIP presolve that builds it; without one the slot is
+// freed as one block.
+void pre_set_coefred_release(void (*release)(void **cache));
 // 1 when REDUCE allows dual reductions (2 or 3).
 int pre_dual_reductions_allowed(const vntenv *env);
 // Loads the working problem into a freshly allocated record. 0, 1001, 1012.

@@ -19,6 +19,8 @@
 
 namespace {
 
+std::atomic<void (*)(void **)> g_coefred_release{nullptr};
+
 void presolve_free_hook(vntenv *env, vntlp *lp) { pre_free_presolve(env, lp); }
 
 void install_hooks() {
@@ -92,6 +94,8 @@ void copy_settings(presolvestate *ps, const vntenv *env, vntlp *lp, int method, 
 }
 
 }  // namespace
+
+void pre_set_coefred_release(void (*release)(void **cache)) { g_coefred_release.store(release); }
 
 void pre_set_qp_services(const pre_qp_services *services) { g_qp_services.store(services); }
 const pre_qp_services *pre_get_qp_services() { return g_qp_services.load(); }
@@ -297,7 +301,12 @@ void pre_free_presolve(vntenv *env, vntlp *lp) {
   mem_free(&ps->pair_second);
   mem_free(&ps->pair_ratio);
   mem_free(&ps->tightened);
-  mem_free(&ps->coefred_cache);
+  if (ps->coefred_cache) {
+    if (const auto release = g_coefred_release.load())
+      release(&ps->coefred_cache);
+    else
+      mem_free(&ps->coefred_cache);
+  }
   if (ps->thread_work_a)
     for (int k = 0; k < ps->thread_count; ++k) mem_free(&ps->thread_work_a[k]);
   if (ps->thread_work_b)

@@ -405,6 +405,8 @@ struct Generator {
   // row reductions look for and plain random rows rarely have (see
   // `structured`).
   Model make(int kind) {
+    if (kind == 11) return knapsacks();
+    if (kind == 10) return singletons();
     if (kind == 9) return cliques();
     if (kind == 8) return tied();
     if (kind >= 4) return structured(kind - 4);
@@ -413,6 +415,8 @@ struct Generator {
   Model structured(int kind);
   Model tied();
   Model cliques();
+  Model singletons();
+  Model knapsacks();
   Model make_base(int kind) {
     Model m;
     const bool wide = kind == 3;
@@ -735,6 +739,71 @@ inline Model Generator::cliques() {
   return m;
 }
 
+// Kind 10: a general-integer or mixed model whose rows also hold column
+// singletons: continuous ones with unit or other coefficients, integral or
+// fractional bounds and costs of either sign (now and then an integer
+// singleton with coefficient +-1), so that rows with integral data and rows
+// without meet columns of several rows.
+inline Model Generator::singletons() {
+  Model m = make_base(chance(0.5) ? 1 : 2);
+  for (Row &r : m.rows) {
+    if (r.rhs >= kInf) continue;
+    for (int k = uniform(1, 2); k > 0; --k) {
+      const bool integer = chance(0.2);
+      double lo = uniform(-1, 1), hi = lo + uniform(1, 3);
+      if (!integer && chance(0.25)) hi -= 0.5;
+      const double a = chance(0.7) ? (chance(0.5) ? 1.0 : -1.0) : double(uniform(2, 3));
+      m.ctype.push_back(integer ? 'I' : 'C');
+      m.lb.push_back(lo);
+      m.ub.push_back(hi);
+      m.obj.push_back(uniform(-4, 4) * (chance(0.2) ? 0.5 : 1.0));
+      r.terms.push_back({m.n() - 1, a});
+      // The row stays satisfiable at the point it was drawn for with the
+      // new column anywhere in its range.
+      if (r.sense == 'E' || r.sense == 'R') r.rhs += a * (a > 0 ? lo : hi);
+      else if (r.sense == 'L') r.rhs += a * (a > 0 ? lo : hi);
+      else r.rhs += a * (a > 0 ? hi : lo);
+    }
+  }
+  return m;
+}
+
+// Kind 11: small all-integer inequality rows (knapsacks) over binaries and
+// integers in [0, 3] with integer coefficients of both signs, now and then
+// a continuous column; right-hand sides around a random point.
+inline Model Generator::knapsacks() {
+  Model m;
+  const int n = uniform(3, 8);
+  std::vector<double> point;
+  for (int j = 0; j < n; ++j) {
+    const int t = uniform(0, 9);
+    const char type = t < 6 ? 'B' : t < 9 ? 'I' : 'C';
+    m.ctype.push_back(type);
+    m.lb.push_back(0);
+    m.ub.push_back(type == 'B' ? 1 : uniform(1, 3));
+    m.obj.push_back(uniform(-5, 5));
+    point.push_back(type == 'C' ? m.ub.back() / 2 : uniform(0, int(m.ub.back())));
+  }
+  m.objsen = chance(0.5) ? 1 : -1;
+  for (int i = uniform(1, 5); i > 0; --i) {
+    Row r;
+    double act = 0;
+    for (int j = 0; j < n; ++j)
+      if (chance(0.6)) {
+        const double a = double(uniform(1, 7)) * (chance(0.8) ? 1 : -1);
+        r.terms.push_back({j, a});
+        act += a * point[size_t(j)];
+      }
+    if (r.terms.size() < 2) continue;
+    const bool le = chance(0.6);
+    r.sense = le ? 'L' : 'G';
+    r.rhs = act + (le ? 1 : -1) * uniform(0, 3);
+    m.rows.push_back(r);
+  }
+  if (m.rows.empty()) m.rows.push_back({{{0, 2}, {1, 3}}, 'L', 4});
+  return m;
+}
+
 // Builds the model as a problem through the API.
 inline VNTLPptr build(VNTENVptr env, const Model &m) {
   int st = 0;
@@ -818,6 +887,15 @@ inline void check_properties(VNTENVptr env, const Model &m, int reduce, const st
   if (red) {
     rm = read_model(env, red);
     const Enumeration re = enumerate(env, rm, 200);
+    // Continuous columns retyped to integers may leave more to enumerate
+    // than the original had.
+    auto integers = [](const Model &q) {
+      return std::count_if(q.ctype.begin(), q.ctype.end(), [](char t) { return integer_type(t); });
+    };
+    if (re.too_large && integers(rm) > integers(orig)) {
+      VNTfreeprob(env, &lp);
+      return;
+    }
     ASSERT_FALSE(re.too_large) << "the reduced problem has a domain too large to enumerate";
     reduced_feasible = re.feasible;
     reduced_best = re.best;

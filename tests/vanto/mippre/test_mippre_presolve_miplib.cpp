@@ -96,22 +96,95 @@ TEST_P(MipPresolveMiplib, ReducedRelaxationKeepsTheOptimum) {
   }
 }
 
+// Presolves lp, solves the reduced problem (or lp when nothing was
+// reduced) with VNTmipopt and checks the optimum on record (1e-6) and the
+// uncrushed point against the model.
+void solve_and_check(VNTENVptr env, VNTLPptr lp, const optimal_row &c) {
+  int st = 0;
+  const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
+  ASSERT_EQ(VNTfreepresolve(env, lp), 0);
+  ASSERT_EQ(VNTpresolve(env, lp, 0), 0);
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+  // Nothing reduced: the model itself is solved.
+  VNTLPptr copy = VNTcloneprob(env, red ? red : lp, &st);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
+  ASSERT_EQ(VNTmipopt(env, copy), 0);
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, copy, &z), 0);
+  const int nr = VNTgetnumcols(env, copy);
+  const size_t nn = static_cast<size_t>(n), mm = static_cast<size_t>(m);
+  std::vector<double> y(static_cast<size_t>(std::max(nr, 1))), x(nn);
+  ASSERT_EQ(VNTgetx(env, copy, y.data(), 0, nr - 1), 0);
+  VNTfreeprob(env, &copy);
+  EXPECT_NEAR(z, c.optimum(), 1e-6 * std::max(1.0, std::fabs(c.optimum())));
+  // The point mapped back: bounds, integrality, rows and objective.
+  if (red) {
+    ASSERT_EQ(VNTuncrushx(env, lp, x.data(), y.data()), 0);
+  } else {
+    x.assign(y.begin(), y.begin() + n);
+  }
+  std::vector<double> lb(nn), ub(nn), obj(nn), rhs(mm), rng(mm), act(mm);
+  std::string ctype(nn, 'C'), sense(mm, 'L');
+  ASSERT_EQ(VNTgetlb(env, lp, lb.data(), 0, n - 1), 0);
+  ASSERT_EQ(VNTgetub(env, lp, ub.data(), 0, n - 1), 0);
+  ASSERT_EQ(VNTgetobj(env, lp, obj.data(), 0, n - 1), 0);
+  ASSERT_EQ(VNTgetctype(env, lp, ctype.data(), 0, n - 1), 0);
+  ASSERT_EQ(VNTgetrhs(env, lp, rhs.data(), 0, m - 1), 0);
+  ASSERT_EQ(VNTgetsense(env, lp, sense.data(), 0, m - 1), 0);
+  if (sense.find('R') != std::string::npos) {
+    ASSERT_EQ(VNTgetrngval(env, lp, rng.data(), 0, m - 1), 0);
+  }
+  double zx = 0;
+  for (int j = 0; j < n; ++j) {
+    const size_t k = size_t(j);
+    EXPECT_GE(x[k], lb[k] - 1e-6) << j;
+    EXPECT_LE(x[k], ub[k] + 1e-6) << j;
+    if (ctype[k] != 'C') {
+      EXPECT_LE(std::fabs(x[k] - std::round(x[k])), 1e-5) << j;
+    }
+    zx += obj[k] * x[k];
+    int cnt = 0, beg = 0, surplus = 0;
+    VNTgetcols(env, lp, &cnt, &beg, nullptr, nullptr, 0, &surplus, j, j);
+    std::vector<int> ind(size_t(std::max(-surplus, 1)));
+    std::vector<double> val(size_t(std::max(-surplus, 1)));
+    ASSERT_EQ(VNTgetcols(env, lp, &cnt, &beg, ind.data(), val.data(), -surplus, &surplus, j, j), 0);
+    for (int q = 0; q < cnt; ++q) act[size_t(ind[size_t(q)])] += val[size_t(q)] * x[k];
+  }
+  EXPECT_NEAR(zx, c.optimum(), 1e-6 * std::max(1.0, std::fabs(c.optimum())));
+  for (int i = 0; i < m; ++i) {
+    const size_t k = size_t(i);
+    const double tol = 1e-6 * (1 + std::fabs(rhs[k]));
+    double lo = rhs[k], hi = rhs[k];
+    if (sense[k] == 'L') lo = -1e30;
+    if (sense[k] == 'G') hi = 1e30;
+    if (sense[k] == 'R') {
+      lo = std::min(rhs[k], rhs[k] + rng[k]);
+      hi = std::max(rhs[k], rhs[k] + rng[k]);
+    }
+    EXPECT_GE(act[k], lo - tol) << "row " << i;
+    EXPECT_LE(act[k], hi + tol) << "row " << i;
+  }
+}
+
+bool small_instance(const std::string &name) {
+  static const char *const small[] = {"p0033", "gr4x6", "stein27", "p0201", "p0282", "egout", "gen", "misc06"};
+  return std::find_if(std::begin(small), std::end(small), [&](const char *n) { return name == n; }) != std::end(small);
+}
+
 // The optimum of the reduced problem (solved by VNTmipopt) with every row
 // reduction on and with each of them off: the published optimum within
 // 1e-6, and the uncrushed point feasible for the model. Instances that
 // solve in a CI-sized time only.
 TEST_P(MipPresolveMiplib, OptimaWithEachRowReductionOff) {
   const optimal_row &c = GetParam();
-  static const char *const small[] = {"p0033", "gr4x6", "stein27", "p0201", "p0282", "egout", "gen", "misc06"};
-  if (std::find_if(std::begin(small), std::end(small), [&](const char *n) { return c.name == n; }) ==
-      std::end(small))
-    GTEST_SKIP() << "solved only for the small instances";
+  if (!small_instance(c.name)) GTEST_SKIP() << "solved only for the small instances";
   int st = 0;
   lp = VNTcreateprob(env, &st, c.name.c_str());
   ASSERT_EQ(st, 0);
   const std::string path = (std::filesystem::path(vanto_data_dir()) / c.file).string();
   ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
-  const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
   struct Toggle {
     const char *name;
     int param, value;
@@ -121,71 +194,66 @@ TEST_P(MipPresolveMiplib, OptimaWithEachRowReductionOff) {
   for (const Toggle &t : toggles) {
     SCOPED_TRACE(t.name);
     ASSERT_EQ(VNTsetintparam(env, t.param, t.value), 0);
-    ASSERT_EQ(VNTfreepresolve(env, lp), 0);
-    ASSERT_EQ(VNTpresolve(env, lp, 0), 0);
-    VNTCLPptr red = nullptr;
-    ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
-    // Nothing reduced: the model itself is solved.
-    VNTLPptr copy = VNTcloneprob(env, red ? red : lp, &st);
-    ASSERT_NE(copy, nullptr);
-    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
-    ASSERT_EQ(VNTmipopt(env, copy), 0);
-    double z = 0;
-    ASSERT_EQ(VNTgetobjval(env, copy, &z), 0);
-    const int nr = VNTgetnumcols(env, copy);
-    const size_t nn = static_cast<size_t>(n), mm = static_cast<size_t>(m);
-    std::vector<double> y(static_cast<size_t>(std::max(nr, 1))), x(nn);
-    ASSERT_EQ(VNTgetx(env, copy, y.data(), 0, nr - 1), 0);
-    VNTfreeprob(env, &copy);
-    EXPECT_NEAR(z, c.optimum(), 1e-6 * std::max(1.0, std::fabs(c.optimum())));
-    // The point mapped back: bounds, integrality, rows and objective.
-    if (red) {
-      ASSERT_EQ(VNTuncrushx(env, lp, x.data(), y.data()), 0);
-    } else {
-      x.assign(y.begin(), y.begin() + n);
-    }
-    std::vector<double> lb(nn), ub(nn), obj(nn), rhs(mm), rng(mm), act(mm);
-    std::string ctype(nn, 'C'), sense(mm, 'L');
-    ASSERT_EQ(VNTgetlb(env, lp, lb.data(), 0, n - 1), 0);
-    ASSERT_EQ(VNTgetub(env, lp, ub.data(), 0, n - 1), 0);
-    ASSERT_EQ(VNTgetobj(env, lp, obj.data(), 0, n - 1), 0);
-    ASSERT_EQ(VNTgetctype(env, lp, ctype.data(), 0, n - 1), 0);
-    ASSERT_EQ(VNTgetrhs(env, lp, rhs.data(), 0, m - 1), 0);
-    ASSERT_EQ(VNTgetsense(env, lp, sense.data(), 0, m - 1), 0);
-    if (sense.find('R') != std::string::npos) {
-      ASSERT_EQ(VNTgetrngval(env, lp, rng.data(), 0, m - 1), 0);
-    }
-    double zx = 0;
-    for (int j = 0; j < n; ++j) {
-      const size_t k = size_t(j);
-      EXPECT_GE(x[k], lb[k] - 1e-6) << j;
-      EXPECT_LE(x[k], ub[k] + 1e-6) << j;
-      if (ctype[k] != 'C') {
-        EXPECT_LE(std::fabs(x[k] - std::round(x[k])), 1e-5) << j;
-      }
-      zx += obj[k] * x[k];
-      int cnt = 0, beg = 0, surplus = 0;
-      VNTgetcols(env, lp, &cnt, &beg, nullptr, nullptr, 0, &surplus, j, j);
-      std::vector<int> ind(size_t(std::max(-surplus, 1)));
-      std::vector<double> val(size_t(std::max(-surplus, 1)));
-      ASSERT_EQ(VNTgetcols(env, lp, &cnt, &beg, ind.data(), val.data(), -surplus, &surplus, j, j), 0);
-      for (int q = 0; q < cnt; ++q) act[size_t(ind[size_t(q)])] += val[size_t(q)] * x[k];
-    }
-    EXPECT_NEAR(zx, c.optimum(), 1e-6 * std::max(1.0, std::fabs(c.optimum())));
-    for (int i = 0; i < m; ++i) {
-      const size_t k = size_t(i);
-      const double tol = 1e-6 * (1 + std::fabs(rhs[k]));
-      double lo = rhs[k], hi = rhs[k];
-      if (sense[k] == 'L') lo = -1e30;
-      if (sense[k] == 'G') hi = 1e30;
-      if (sense[k] == 'R') {
-        lo = std::min(rhs[k], rhs[k] + rng[k]);
-        hi = std::max(rhs[k], rhs[k] + rng[k]);
-      }
-      EXPECT_GE(act[k], lo - tol) << "row " << i;
-      EXPECT_LE(act[k], hi + tol) << "row " << i;
-    }
+    solve_and_check(env, lp, c);
+    if (::testing::Test::HasFatalFailure()) return;
     ASSERT_EQ(VNTsetintparam(env, t.param, t.param == VNT_PARAM_COEREDIND ? -1 : 1), 0);
+  }
+}
+
+// The optional reductions, each switched on alone: binary knapsack rows
+// (hidden 1059), singleton-column duals (1069), coefficient reduction by
+// an auxiliary LP (COEREDIND 3), hydraulic lifting (1092), sparsification
+// with fill (1071 at 2). Every instance:
+// the reduced relaxation keeps the optimum; the small ones: the optimum of
+// the reduced problem and its point mapped back.
+struct OptionalSwitch {
+  const char *name;
+  int param, on, off;
+};
+constexpr OptionalSwitch k_optional[] = {{"1059", 1059, 1, 0},
+                                         {"1069", 1069, 1, 0},
+                                         {"COEREDIND 3", VNT_PARAM_COEREDIND, 3, -1},
+                                         {"1092", 1092, 1, 0},
+                                         {"1071 at 2", 1071, 2, 1}};
+
+TEST_P(MipPresolveMiplib, OptionalReductionsKeepTheOptimum) {
+  const optimal_row &c = GetParam();
+  int st = 0;
+  lp = VNTcreateprob(env, &st, c.name.c_str());
+  ASSERT_EQ(st, 0);
+  const std::string path = (std::filesystem::path(vanto_data_dir()) / c.file).string();
+  ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  const bool small = small_instance(c.name);
+  for (const OptionalSwitch &o : k_optional) {
+    SCOPED_TRACE(o.name);
+    ASSERT_EQ(VNTsetintparam(env, o.param, o.on), 0);
+    if (small) {
+      solve_and_check(env, lp, c);
+    } else {
+      ASSERT_EQ(VNTfreepresolve(env, lp), 0);
+      ASSERT_EQ(VNTpresolve(env, lp, 0), 0);
+      VNTCLPptr red = nullptr;
+      ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+      if (red) {
+        VNTLPptr relax = VNTcloneprob(env, red, &st);
+        ASSERT_NE(relax, nullptr);
+        ASSERT_EQ(VNTchgprobtype(env, relax, VNTPROB_LP), 0);
+        ASSERT_EQ(VNTlpopt(env, relax), 0);
+        const int stat = VNTgetstat(env, relax);
+        double obj = 0;
+        ASSERT_EQ(VNTgetobjval(env, relax, &obj), 0);
+        VNTfreeprob(env, &relax);
+        ASSERT_EQ(stat, VNT_STAT_OPTIMAL);
+        const double opt = c.optimum(), tol = 1e-6 * std::max(1.0, std::fabs(opt));
+        if (c.sense == "max") {
+          EXPECT_GE(obj, opt - tol);
+        } else {
+          EXPECT_LE(obj, opt + tol);
+        }
+      }
+    }
+    ASSERT_EQ(VNTsetintparam(env, o.param, o.off), 0);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 

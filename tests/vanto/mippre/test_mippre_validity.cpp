@@ -83,3 +83,34 @@ TEST_F(MipPresolveValidity, RowPairsKeepOptimumAndPoints) {
 }
 
 }  // namespace
+
+// The same with the optional reductions switched on: binary knapsack
+// strengthening (hidden 1059), singleton-column dual reductions (1069),
+// coefficient reduction by an auxiliary LP (COEREDIND 3), hydraulic
+// lifting (1092), sparsification with fill (1071 at 2).
+TEST_F(MipPresolveValidity, OptionalReductionsKeepOptimumAndPoints) {
+  ASSERT_EQ(VNTsetintparam(env, 1059, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, 1092, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, 1071, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 3), 0);
+  ASSERT_EQ(VNTsetintparam(env, 1069, 1), 0);
+  const ValidityCase cases[] = {{"binary, optional reductions", 0, 3, 400, 91},
+                                {"structured binary, optional reductions", 4, 3, 300, 92},
+                                {"structured integer, optional reductions", 5, 1, 200, 93},
+                                {"mixed, optional reductions", 2, 3, 300, 94},
+                                {"cliques, optional reductions", 9, 1, 200, 95},
+                                {"singletons, optional reductions", 10, 3, 800, 96},
+                                {"knapsacks, optional reductions", 11, 3, 600, 97},
+                                {"knapsacks primal only, optional reductions", 11, 1, 300, 98},
+                                {"structured mixed, optional reductions", 6, 3, 300, 99},
+                                {"tied mixed, optional reductions", 8, 3, 200, 100}};
+  for (const ValidityCase &c : cases) {
+    Generator g(c.seed);
+    for (int k = 0; k < c.models; ++k) {
+      const Model m = g.make(c.kind);
+      check_properties(env, m, c.reduce, std::string(c.name) + " #" + std::to_string(k));
+      ASSERT_EQ(mippre_check_failure(), "") << c.name << " #" << k;
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
