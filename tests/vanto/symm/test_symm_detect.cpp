@@ -481,3 +481,86 @@ TEST_F(SymmEnv, PatternsInThePresolveOfAMip) {
   ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
   EXPECT_NEAR(z, 3.0, 1e-9);
 }
+
+// nb identical machines, each taking items of weights w (profits p) within
+// capacity cap, maximized; at least `atleast` items placed and a total
+// weight of at most `total` over all machines. Big enough that presolve
+// keeps the problem.
+Milp machine_shop(int nb, const std::vector<double> &w, const std::vector<double> &p, double cap, double atleast,
+                  double total) {
+  Milp m;
+  const int ni = int(w.size());
+  std::vector<double> all(size_t(ni * nb), 1.0), wall(size_t(ni * nb), 0);
+  for (int b = 0; b < nb; ++b) {
+    std::vector<double> r(size_t(ni * nb), 0);
+    for (int i = 0; i < ni; ++i) {
+      m.obj.push_back(p[size_t(i)]);
+      r[size_t(ni * b + i)] = w[size_t(i)];
+      wall[size_t(ni * b + i)] = w[size_t(i)];
+    }
+    m.rows.push_back(r);
+    m.sense += 'L';
+    m.rhs.push_back(cap);
+  }
+  m.rows.push_back(all);
+  m.sense += 'G';
+  m.rhs.push_back(atleast);
+  m.rows.push_back(wall);
+  m.sense += 'L';
+  m.rhs.push_back(total);
+  m.lb.assign(size_t(ni * nb), 0);
+  m.ub.assign(size_t(ni * nb), 1);
+  m.types.assign(size_t(ni * nb), 'B');
+  m.objsen = -1;
+  return m;
+}
+
+TEST_F(SymmEnv, OrderingRowsInTheReducedProblem) {
+  // Five machines of five items: presolve keeps all 7 rows and 25 columns,
+  // the pattern of five blocks gains four rows x - y <= 0 between the
+  // same position of neighbouring blocks.
+  const Milp shop = machine_shop(5, {3, 4, 5, 6, 7}, {3.5, 4.2, 5.1, 6.3, 7.2}, 13, 9, 55);
+  ASSERT_EQ(mip_test_models::load_milp(env, lp, shop), 0);
+  ASSERT_EQ(VNTsetintparam(env, 1043, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SYMMETRY, 1), 0);
+  ASSERT_EQ(VNTpresolve(env, lp, VNT_ALG_NONE), 0);
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  const size_t found = find_line("One symmetric pattern found.");
+  ASSERT_NE(found, std::string::npos);
+  // The finish prints the sizes again once rows were added.
+  ASSERT_LT(found + 1, log.size());
+  EXPECT_NE(log[found + 1].find("Reduced MIP has 11 rows, 25 columns"), std::string::npos) << log[found + 1];
+  ASSERT_EQ(VNTgetnumcols(env, red), 25);
+  ASSERT_EQ(VNTgetnumrows(env, red), 11);
+  int position = -1;
+  for (int i = 7; i < 11; ++i) {
+    int cnt = 0, beg = 0, surplus = 0, ind[3] = {0, 0, 0};
+    double val[3] = {0, 0, 0}, rhs = 1;
+    char sense = 'G';
+    ASSERT_EQ(VNTgetrows(env, red, &cnt, &beg, ind, val, 3, &surplus, i, i), 0);
+    ASSERT_EQ(VNTgetrhs(env, red, &rhs, i, i), 0);
+    ASSERT_EQ(VNTgetsense(env, red, &sense, i, i), 0);
+    ASSERT_EQ(cnt, 2);
+    EXPECT_EQ(sense, 'L');
+    EXPECT_EQ(rhs, 0.0);
+    const int x = val[0] > 0 ? ind[0] : ind[1], y = val[0] > 0 ? ind[1] : ind[0];
+    EXPECT_EQ(std::fabs(val[0]), 1.0);
+    EXPECT_EQ(val[0] + val[1], 0.0);
+    // Block i - 7 against block i - 6 at one position for all rows.
+    EXPECT_EQ(x / 5, i - 7);
+    EXPECT_EQ(y, x + 5);
+    if (position < 0) position = x % 5;
+    EXPECT_EQ(x % 5, position);
+  }
+  // The ordering keeps the optimum.
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  double z1 = 0, z0 = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z1), 0);
+  ASSERT_EQ(mip_test_models::load_milp(env, lp, shop), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SYMMETRY, 0), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  ASSERT_EQ(VNTgetobjval(env, lp, &z0), 0);
+  EXPECT_NEAR(z1, z0, 1e-9);
+}
