@@ -15,7 +15,8 @@ struct vntenv;
 struct vntlp;
 struct mipstate;
 
-// Runs detection on lp when it qualifies (not a QP or QCP, no SOS sets, at
+// Runs detection on lp when it qualifies (not a QP or QCP, no indicator or
+// general constraints, at
 // least 2 columns, 2 rows and 3 nonzeros). 0 (also when nothing is found
 // or lp does not qualify; lp's MIP data holds a record whenever the search
 // ran), 1001, or the MIP status of an abort (108, 132, 114).

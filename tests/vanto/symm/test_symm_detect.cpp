@@ -310,6 +310,57 @@ TEST_F(SymmEnv, ColumnPermutationCheckedAgainstRows) {
   EXPECT_FALSE(symm_check_column_perm(env, lp, {0, 2, 1, 3}));
 }
 
+TEST_F(SymmEnv, SosSetsInTheGraphAndTheCheck) {
+  // Four identical columns in x0 + x1 + x2 + x3 <= 3 and one SOS of type
+  // 2 over them: reversing the order keeps the set, exchanging two
+  // neighbours does not; as type 1 any exchange keeps it.
+  for (char type : {'2', '1'}) {
+    Milp m;
+    m.obj.assign(4, 1);
+    m.lb.assign(4, 0);
+    m.ub.assign(4, 1);
+    m.types = "CCCC";
+    m.rows = {{1, 1, 1, 1}, {1, 1, 1, 1}};
+    m.sense = "LG";
+    m.rhs = {3, 0};
+    ASSERT_EQ(mip_test_models::load_milp(env, lp, m), 0);
+    EXPECT_TRUE(symm_check_column_perm(env, lp, {1, 0, 2, 3}));
+    const int beg = 0, ind[] = {0, 1, 2, 3};
+    const double wt[] = {1, 2, 3, 4};
+    ASSERT_EQ(VNTaddsos(env, lp, 1, 4, &type, &beg, ind, wt, nullptr), 0);
+    EXPECT_TRUE(symm_check_column_perm(env, lp, {3, 2, 1, 0})) << type;
+    EXPECT_EQ(symm_check_column_perm(env, lp, {1, 0, 2, 3}), type == '1') << type;
+  }
+  // Bin packing with an SOS of type 1 on items 0 and 1 of each bin: the
+  // bins stay interchangeable. With the set on bin 0 alone, bin 0 is apart
+  // and the other three form the structure; the optimum is unchanged.
+  const int nb = 4;
+  for (bool everybin : {true, false}) {
+    SCOPED_TRACE(everybin ? "every bin" : "bin 0");
+    double z[2] = {0, 0};
+    for (int symmetry : {0, -1}) {
+      ASSERT_EQ(mip_test_models::load_milp(env, lp, bin_packing(nb)), 0);
+      for (int b = 0; b < (everybin ? nb : 1); ++b) {
+        const char type = '1';
+        const int beg = 0, ind[] = {0 * nb + b, 1 * nb + b};
+        const double wt[] = {1, 2};
+        ASSERT_EQ(VNTaddsos(env, lp, 1, 2, &type, &beg, ind, wt, nullptr), 0);
+      }
+      z[symmetry ? 1 : 0] = solve(symmetry);
+    }
+    EXPECT_NEAR(z[1], z[0], 1e-9);
+    const symmetryinfo *r = symm_record_of(lp);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->nstruct, 1);
+    EXPECT_EQ(r->nblocks[0], everybin ? 4 : 3);
+    EXPECT_EQ(r->blocklen[0], 7);
+    EXPECT_EQ(symm_last_detect_stats().rejected, 0);
+    if (!everybin) {
+      for (int64_t e = 0; e < r->nentries; ++e) EXPECT_NE(r->entries[e] % nb, 0) << r->entries[e];
+    }
+  }
+}
+
 // ---- orbit fixing ---------------------------------------------------------------------------
 struct orbitcase {
   const char *name;
