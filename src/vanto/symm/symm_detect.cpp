@@ -12,7 +12,6 @@
 #include "base/msg.h"
 #include "base/param.h"
 #include "mip/mip_data.h"
-#include "mip/mip_lpbounds.h"
 #include "mip/mip_state.h"
 #include "mip/mip_sos.h"
 #include "problem/prob_cache.h"
@@ -749,13 +748,11 @@ int symm_driver_detect(vntenv *env, vntlp *lp, mipstate *state) {
   if (!env->mip->h2112 || env->gen->REDUCE != 3 || symm_record_of(lp)) return 0;
   if (mode == 0 || mode == 1) return 0;
   if (mode == 2) return symm_find_patterns(env, lp, nullptr);
-  if (int st = symm_detect_permutations(env, lp, state)) return st;
-  if (mode == 4 && symm_has_symmetry(symm_record_of(lp))) {
-    int64_t changed = 0;
-    if (int st = symm_fix_by_orbits(env, lp, state, symm_record_of(lp), nullptr, &changed)) return st;
-    // Detection runs before the root LP: the fixings go into the search LP
-    // so that the root already sees them.
-    if (changed > 0 && lp->companion) mip_lp_set_bounds(env, lp->companion, state->nrows, state->globallb, state->globalub);
-  }
-  return 0;
+  return symm_detect_permutations(env, lp, state);
+}
+
+int symm_driver_orbit_fix(vntenv *env, vntlp *lp, mipstate *state, const double *x, int64_t *changed) {
+  *changed = 0;
+  if (env->mip->SYMMETRY != 4 || !x || !symm_has_symmetry(symm_record_of(lp))) return 0;
+  return symm_fix_by_orbits(env, lp, state, symm_record_of(lp), x, changed);
 }

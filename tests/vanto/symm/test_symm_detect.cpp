@@ -615,3 +615,43 @@ TEST_F(SymmEnv, OrderingRowsInTheReducedProblem) {
   ASSERT_EQ(VNTgetobjval(env, lp, &z0), 0);
   EXPECT_NEAR(z1, z0, 1e-9);
 }
+
+TEST_F(SymmEnv, OrbitFixingAtSymmetry4UsesTheRootLp) {
+  // max x1 + ... + x5 over five interchangeable binaries with
+  // x1 + ... + x5 <= rhs. At rhs 2 the root LP puts two columns at 1 and
+  // three at 0: the three forced to 0 are there already, nothing is fixed
+  // (without LP values three would be). At rhs 2.5 one column is at 0.5:
+  // the three columns with the smallest root values are fixed at 0, and
+  // the optimum lies on the two left open.
+  for (double rhs : {2.0, 2.5}) {
+    SCOPED_TRACE(rhs);
+    ASSERT_EQ(VNTfreeprob(env, &lp), 0);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "orbits");
+    Milp m;
+    m.obj.assign(5, 1);
+    m.lb.assign(5, 0);
+    m.ub.assign(5, 1);
+    m.types = "BBBBB";
+    m.rows = {std::vector<double>(5, 1), std::vector<double>(5, 1)};
+    m.sense = "LG";
+    m.rhs = {rhs, 1};
+    m.objsen = -1;
+    ASSERT_EQ(mip_test_models::load_milp(env, lp, m), 0);
+    EXPECT_NEAR(solve(4), 2.0, 1e-9);
+    ASSERT_TRUE(symm_has_symmetry(symm_record_of(lp)));
+    double x[5];
+    ASSERT_EQ(VNTgetx(env, lp, x, 0, 4), 0);
+    const mipstate *s = lp->mip->state;
+    int fixed = 0;
+    for (int j = 0; j < 5; ++j) {
+      EXPECT_EQ(s->globallb[j], 0.0);
+      if (s->globalub[j] == 0.0) {
+        ++fixed;
+      } else if (rhs != 2.0) {
+        EXPECT_NEAR(x[j], 1.0, 1e-9) << j;
+      }
+    }
+    EXPECT_EQ(fixed, rhs == 2.0 ? 0 : 3);
+  }
+}
