@@ -12,6 +12,7 @@
 #include "base/msg.h"
 #include "base/param.h"
 #include "mip/mip_data.h"
+#include "mip/mip_road.h"
 #include "mip/mip_state.h"
 #include "mip/mip_sos.h"
 #include "problem/prob_cache.h"
@@ -591,7 +592,7 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
     g_stats.steps = symm_search_steps(s);
     g_stats.bases = symm_search_base_count(s);
     g_stats.capped = symm_search_capped(s);
-    if (symm_search_progress_messages(s) > 0 && env->mip->MIPDISPLAY != 0) {
+    if (symm_search_progress_messages(s) > 0 && env->mip->MIPDISPLAY != 0 && mip_road_restart_count() == 0) {
       char line[128];
       symm_group_line(lng, line, int(sizeof line));
       if (line[0]) msg_print(env->resch, "%s", line);

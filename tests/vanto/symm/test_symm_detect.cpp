@@ -655,3 +655,39 @@ TEST_F(SymmEnv, OrbitFixingAtSymmetry4UsesTheRootLp) {
     EXPECT_EQ(fixed, rhs == 2.0 ? 0 : 3);
   }
 }
+
+TEST_F(SymmEnv, NoProgressLinesAfterARestart) {
+  // Bin packing with seven bins, presolved again after its root (no cuts
+  // or heuristics to settle the root): detection runs in both passes under
+  // a clock that moves a minute at every reading, but only the first pass
+  // prints the progress line and the group line.
+  ASSERT_EQ(mip_test_models::load_milp(env, lp, bin_packing(7)), 0);
+  symm_set_test_clock([](const vntenv *) {
+    static double t = 0;
+    return t += 60.0;
+  });
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, 3), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, -1), 0);
+  ASSERT_EQ(VNTsetintparam(env, 1043, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SYMMETRY, -1), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  const size_t again = find_line("Repeating presolve.");
+  ASSERT_NE(again, std::string::npos);
+  // The second pass's detection ran (the statistics are of the last one).
+  EXPECT_EQ(symm_last_detect_stats().ran, 1);
+  std::vector<size_t> progress, found;
+  for (size_t k = 0; k < log.size(); ++k) {
+    if (log[k].find("Symmetry detection still in progress.") != std::string::npos) progress.push_back(k);
+    if (log[k].find("Found 5040 symmetric permutations.") != std::string::npos) found.push_back(k);
+  }
+  ASSERT_FALSE(progress.empty());
+  EXPECT_LT(progress.back(), again);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_LT(found[0], again);
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, 3.0, 1e-9);
+}
