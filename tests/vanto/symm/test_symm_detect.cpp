@@ -128,9 +128,9 @@ TEST_F(SymmEnv, RecordLayoutOverlapAndSkip) {
   m.lb.assign(8, 0);
   m.ub.assign(8, 1);
   m.types.assign(8, 'B');
-  m.rows = {std::vector<double>(8, 1)};
-  m.sense = "L";
-  m.rhs = {3};
+  m.rows = {std::vector<double>(8, 1), std::vector<double>(8, 1)};
+  m.sense = "LG";
+  m.rhs = {3, 1};
   ASSERT_EQ(mip_test_models::load_milp(env, lp, m), 0);
   int32_t a[] = {0, 1, 2, 3, 4, 5}, b[] = {6, 7}, c[] = {1, 6};
   symmstructure s2{0, 2, 1, c, nullptr}, skipped{1, 2, 1, b, &s2}, s1{0, 2, 1, b, nullptr}, s0{0, 3, 2, a, &s1};
@@ -178,6 +178,15 @@ TEST_F(SymmEnv, RecordLayoutOverlapAndSkip) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(symm_has_symmetry(r), 0);
   EXPECT_EQ(r->entries, nullptr);
+  // The symmetric rows 1 <= x0 + ... + x7 <= 3 are not searched again.
+  ASSERT_EQ(symm_driver_detect(env, lp, nullptr), 0);
+  EXPECT_EQ(symm_record_of(lp), r);
+  EXPECT_EQ(symm_has_symmetry(r), 0);
+  symm_free(lp->mip);
+  ASSERT_EQ(symm_driver_detect(env, lp, nullptr), 0);
+  EXPECT_EQ(symm_has_symmetry(symm_record_of(lp)), 1);
+  ASSERT_EQ(symm_record_create(env, lp, nullptr, 0, 0), 0);
+  r = symm_record_of(lp);
   ASSERT_EQ(symm_copy(r, &cp, nullptr), 0);
   EXPECT_EQ(cp->nstruct, 0);
   EXPECT_EQ(cp->start, nullptr);
