@@ -46,13 +46,16 @@ struct mipdata {
 };
 
 // The symmetry code sits above the MIP layer: it frees the record of the
-// symmetry slot and runs detection (with orbit fixing under SYMMETRY 4)
-// before the root LP of a search through these hooks, installed once
+// symmetry slot, runs detection before the root LP of a search and orbit
+// fixing on the optimal root LP solution x (SYMMETRY 4, only in the solve
+// whose detection made the record) through these hooks, installed once
 // while the library loads. detect returns 0, an error status, or a MIP
-// status (108, 132, 114) that ends the solve.
+// status (108, 132, 114) that ends the solve; fix_at_root 0 or 1001, with
+// *changed the number of bounds it changed on the state and the node LP.
 struct mipsymmhooks {
   void (*free_record)(symmetryinfo **rec);
   int (*detect)(vntenv *env, vntlp *lp, mipstate *s);
+  int (*fix_at_root)(vntenv *env, vntlp *lp, mipstate *s, const double *x, int64_t *changed);
 };
 void mip_install_symm_hooks(const mipsymmhooks *h);
 const mipsymmhooks *mip_symm_hooks();

@@ -270,10 +270,13 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   if ((st = mip_road_hand_over(env, lp))) return st;
   if ((st = mipdata_build_node_lp(env, lp))) return st;
   vntlp *nodelp = lp->companion;
-  // Symmetry detection (and orbit fixing) before the root LP, once per
-  // problem; an abort ends the solve with its MIP status.
+  // Symmetry detection before the root LP, once per problem; an abort ends
+  // the solve with its MIP status.
+  bool detected_now = false;
   if (const mipsymmhooks *h = mip_symm_hooks(); !resume && h->detect) {
+    const bool had_record = lp->mip->symmetry != nullptr;
     st = h->detect(env, lp, state);
+    detected_now = !had_record && lp->mip && lp->mip->symmetry;
     if (st > 100 && st < 1000) {
       *mipstat = st;
       return 0;
@@ -326,26 +329,49 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
       return 0;
     }
   }
-  switch (VNTgetstat(env, nodelp)) {
-    case VNT_STAT_OPTIMAL: break;
-    case VNT_STAT_INFEASIBLE: *mipstat = 103; return 0;
-    case VNT_STAT_UNBOUNDED: *mipstat = 118; return 0;
-    case VNT_STAT_INForUNBD: *mipstat = 119; return 0;
-    case VNT_STAT_ABORT_OBJ_LIM: {
-      // The root bound reaches the cutoff of an incumbent found before the
-      // root (a MIP start): nothing better exists.
-      const bool inc = state->incumbent && mip_incumbent_exists(state->incumbent);
-      if (inc && state->bestbd) mip_bestbound_set(state->bestbd, 0, mip_incumbent_objective(state->incumbent));
-      return mip_search_end_status(0, inc, 0, mipstat);
+  // The end of the solve when the root LP is not optimal (-1 when it is).
+  auto root_not_optimal = [&]() -> int {
+    switch (VNTgetstat(env, nodelp)) {
+      case VNT_STAT_OPTIMAL: return -1;
+      case VNT_STAT_INFEASIBLE: *mipstat = 103; return 0;
+      case VNT_STAT_UNBOUNDED: *mipstat = 118; return 0;
+      case VNT_STAT_INForUNBD: *mipstat = 119; return 0;
+      case VNT_STAT_ABORT_OBJ_LIM: {
+        // The root bound reaches the cutoff of an incumbent found before
+        // the root (a MIP start): nothing better exists.
+        const bool inc = state->incumbent && mip_incumbent_exists(state->incumbent);
+        if (inc && state->bestbd) mip_bestbound_set(state->bestbd, 0, mip_incumbent_objective(state->incumbent));
+        return mip_search_end_status(0, inc, 0, mipstat);
+      }
+      default: return 3019;
     }
-    default: return 3019;
-  }
+  };
+  if (int end = root_not_optimal(); end >= 0) return end;
   // Hidden parameter 2132 at 1 or more walks the root LP's optimal face to
   // a basis with fewer fractional integer columns (same objective).
   if (env->mip->h2132 >= 1) {
     if ((st = mipbr_optimal_face_walk(env, state, nodelp, lp->lpdata->ctype))) return st < 0 ? -st : st;
     if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return 3019;
     if ((st = VNTgetx(env, nodelp, ctx->node_x, 0, nodelp->lpdata->ncols - 1))) return st;
+  }
+  // Orbit fixing (SYMMETRY 4) in the solve whose detection made the
+  // record: the root LP solution chooses the blocks fixed; the root LP is
+  // solved again on the new bounds.
+  if (const mipsymmhooks *h = mip_symm_hooks(); detected_now && h->fix_at_root) {
+    int64_t changed = 0;
+    if ((st = h->fix_at_root(env, lp, state, ctx->node_x, &changed))) return st;
+    if (changed > 0) {
+      st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, lp->lpdata->ctype, ctx->lp.method, &state->trouble, &its,
+                             &ticks, &z, ctx->node_x);
+      state->itcnt += its;
+      if (st < 0) return -st;
+      if (st >= 1000) return st;
+      if (st > 0) {
+        *mipstat = st;
+        return 0;
+      }
+      if (int end = root_not_optimal(); end >= 0) return end;
+    }
   }
   // Rows slack at the root may leave the LP for the lazy pool (hidden 2057).
   if (const miplazyhooks *h = mip_lazy_hooks(); h && h->root_reduction) {

@@ -131,6 +131,15 @@ namespace {
 // problem of a road's first pass), and the effective repeat-presolve mode.
 thread_local const vntlp *t_restart_problem = nullptr;
 thread_local int t_restart_mode = 0;
+thread_local int t_restart_count = 0;
+
+// A search after a restart for the life of the scope.
+struct restarted_scope {
+  restarted_scope() { ++t_restart_count; }
+  ~restarted_scope() { --t_restart_count; }
+  restarted_scope(const restarted_scope &) = delete;
+  restarted_scope &operator=(const restarted_scope &) = delete;
+};
 
 int effective_repeat_mode(const vntenv *env) {
   const int r = env->mip->REPEATPRESOLVE;
@@ -173,6 +182,7 @@ struct origin_scope {
 // both passes add up. *m receives red's status.
 int restart(const road &r, vntlp *q, vntlp *red, int *m) {
   vntenv *env = r.env;
+  restarted_scope counted;
   if (int st = r.h->unpresolve(env, q)) return st == 1117 ? 0 : st;
   const mipstate *rs = red->mip->state;
   const int64_t nodes1 = rs->nodes, its1 = rs->itcnt, made1 = rs->nodescreated;
@@ -234,6 +244,7 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
     origin_scope os(red, q);
     if (red->presolve && red->presolve->reduced) {
       // A search presolved again by a restart continues there.
+      restarted_scope counted;
       if ((st = fresh_state(env, red))) return st;
       int stale = 0;
       if ((st = mip_pool_begin(env, red, red->mip->state, &stale))) return st;
@@ -290,6 +301,8 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
 }
 
 }  // namespace
+
+int mip_road_restart_count() { return t_restart_count; }
 
 bool mip_road_restart_wanted(vntenv *env, const vntlp *lp, const mipstate *state, int32_t nfrac) {
   if (lp != t_restart_problem || t_restart_mode == 0 || nfrac == 0 || env->mip->h2116 < 0) return false;

@@ -60,6 +60,10 @@ bool mip_road_restart_wanted(vntenv *env, const vntlp *lp, const mipstate *state
 // presolved (mipstart_hand_over); 0 or an error.
 bool mip_road_starts_prepared(const vntlp *lp);
 int mip_road_hand_over(vntenv *env, vntlp *lp);
+// Number of restarts of the solve running on this thread that led to the
+// search now running (0 in a first pass); progress lines of the root steps
+// are printed only at 0.
+int mip_road_restart_count();
 // The "Presolve time" line and the presolve status of one road, for tests:
 // 1 when the last road on this thread ran presolve.
 int mip_road_last_presolved();

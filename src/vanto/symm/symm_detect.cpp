@@ -12,7 +12,7 @@
 #include "base/msg.h"
 #include "base/param.h"
 #include "mip/mip_data.h"
-#include "mip/mip_lpbounds.h"
+#include "mip/mip_road.h"
 #include "mip/mip_state.h"
 #include "mip/mip_sos.h"
 #include "problem/prob_cache.h"
@@ -22,6 +22,7 @@
 #include "symm/symm_patterns.h"
 #include "symm/symm_record.h"
 #include "symm/symm_search.h"
+#include "vanto/vanto.h"
 
 namespace {
 
@@ -39,6 +40,13 @@ struct probview {
   std::vector<int64_t> rbeg;
   std::vector<int32_t> rind;
   std::vector<double> rval;
+  // SOS sets: type and members in weight order, and the sets of each column
+  std::vector<char> sostype;
+  std::vector<int64_t> sosbeg{0};
+  std::vector<int32_t> sosind;
+  std::vector<int64_t> colsosbeg;
+  std::vector<int32_t> colsos;
+  int32_t nsos() const { return int32_t(sostype.size()); }
 };
 
 void build_view(const vntlp *lp, probview *v) {
@@ -84,6 +92,22 @@ void build_view(const vntlp *lp, probview *v) {
       v->rind[size_t(q)] = j;
       v->rval[size_t(q)] = v->val[size_t(p)];
     }
+  if (const sosdata *sos = d->sos; sos && sos->count > 0) {
+    for (int32_t k = 0; k < sos->count; ++k) {
+      v->sostype.push_back(sos->types[k]);
+      for (int64_t q = sos->beg[k]; q < sos->beg[k + 1]; ++q)
+        if (sos->ind[q] >= 0 && sos->ind[q] < v->n) v->sosind.push_back(sos->ind[q]);
+      v->sosbeg.push_back(int64_t(v->sosind.size()));
+    }
+  }
+  v->colsosbeg.assign(size_t(v->n) + 1, 0);
+  for (int32_t j : v->sosind) ++v->colsosbeg[size_t(j) + 1];
+  for (int32_t j = 0; j < v->n; ++j) v->colsosbeg[size_t(j) + 1] += v->colsosbeg[size_t(j)];
+  v->colsos.resize(v->sosind.size());
+  std::vector<int64_t> sfill(v->colsosbeg.begin(), v->colsosbeg.end() - 1);
+  for (int32_t k = 0; k < v->nsos(); ++k)
+    for (int64_t q = v->sosbeg[size_t(k)]; q < v->sosbeg[size_t(k) + 1]; ++q)
+      v->colsos[size_t(sfill[size_t(v->sosind[size_t(q)])]++)] = k;
 }
 
 // Colours by groups of a sorted key: a new group starts when a value
@@ -114,11 +138,12 @@ int type_offset(char t) { return t == 'C' ? 0 : t == 'B' ? 1 : t == 'I' ? 2 : 3;
 int sense_offset(char s) { return s == 'E' ? 0 : s == 'L' ? 1 : 2; }
 
 void build_graph(vntenv *env, const probview &v, graph *g) {
-  const int32_t n = v.n, m = v.m;
-  bool simple = true;
+  const int32_t n = v.n, m = v.m, ns = v.nsos();
+  bool simple = ns == 0;
   double first = 0;
   bool have = false;
   for (double a : v.val) {
+    if (!simple) break;
     if (!have) {
       first = a;
       have = true;
@@ -133,10 +158,11 @@ void build_graph(vntenv *env, const probview &v, graph *g) {
   group_sorted(order, [&](int64_t j) { return v.obj[size_t(j)]; }, grp);
   int64_t ncolgroups = 0;
   for (int64_t x : grp) ncolgroups = std::max(ncolgroups, x + 1);
-  g->colour.assign(size_t(n) + size_t(m), 0);
+  g->colour.assign(size_t(n) + size_t(m) + size_t(ns), 0);
   for (int32_t j = 0; j < n; ++j) g->colour[size_t(j)] = 4 * grp[size_t(j)] + type_offset(v.ctype[size_t(j)]);
   int64_t next = 4 * ncolgroups;
-  g->nv = int64_t(n) + m;
+  // Columns, rows, SOS sets, then value vertices.
+  g->nv = int64_t(n) + m + ns;
   std::vector<double> valvert;  // value of each value vertex
   if (simple) {
     for (int32_t j = 0; j < n; ++j)
@@ -145,7 +171,7 @@ void build_graph(vntenv *env, const probview &v, graph *g) {
         g->edges.push_back(int64_t(n) + v.ind[size_t(p)]);
       }
   } else {
-    const bool bycols = n < m || (env && env->gen->MEMORYEMPHASIS);
+    const bool bycols = ns == 0 && (n < m || (env && env->gen->MEMORYEMPHASIS));
     const int32_t nlines = bycols ? n : m;
     const std::vector<int64_t> &lb = bycols ? v.beg : v.rbeg;
     const std::vector<int32_t> &li = bycols ? v.ind : v.rind;
@@ -170,6 +196,23 @@ void build_graph(vntenv *env, const probview &v, graph *g) {
         }
         const int64_t other = bycols ? int64_t(n) + li[size_t(p)] : li[size_t(p)];
         g->edges.push_back(other);
+        g->edges.push_back(cur);
+      }
+    }
+    // SOS sets: a value vertex 1 between a set of type 1 and all its
+    // members; for type 2 a value vertex p between the set and its member
+    // at position p, so that images keep the order of the members.
+    for (int32_t k = 0; k < ns; ++k) {
+      const int64_t setv = int64_t(n) + m + k;
+      int64_t cur = -1;
+      for (int64_t q = v.sosbeg[size_t(k)]; q < v.sosbeg[size_t(k) + 1]; ++q) {
+        if (v.sostype[size_t(k)] == '2' || cur < 0) {
+          cur = g->nv + int64_t(valvert.size());
+          valvert.push_back(v.sostype[size_t(k)] == '2' ? double(q - v.sosbeg[size_t(k)] + 1) : 1.0);
+          g->edges.push_back(setv);
+          g->edges.push_back(cur);
+        }
+        g->edges.push_back(v.sosind[size_t(q)]);
         g->edges.push_back(cur);
       }
     }
@@ -199,6 +242,12 @@ void build_graph(vntenv *env, const probview &v, graph *g) {
     g->colour[size_t(n) + size_t(i)] =
         next + 3 * (rg[size_t(i)] * nrr + rgr[size_t(i)]) + sense_offset(v.sense[size_t(i)]);
   next += 3 * nrg * nrr;
+  // SOS sets by type and size.
+  for (int32_t k = 0; k < ns; ++k) {
+    const int64_t sz = v.sosbeg[size_t(k) + 1] - v.sosbeg[size_t(k)];
+    g->colour[size_t(n) + size_t(m) + size_t(k)] =
+        sz < 1 ? next + 3 : next + 2 * sz + (v.sostype[size_t(k)] == '2' ? 4 : 3);
+  }
   g->nv += int64_t(valvert.size());
   // Compact the colours to 0..k-1 (their order kept).
   std::vector<int64_t> cs(g->colour);
@@ -219,6 +268,9 @@ struct rowindex {
   // scratch of the checks
   std::vector<uint64_t> delta;
   std::vector<char> seen;
+  // SOS sets by the same kind of hash over their members
+  std::unordered_multimap<uint64_t, int32_t> sosbyhash;
+  std::vector<char> sosseen;
 };
 
 inline uint64_t col_key(int32_t j) {
@@ -238,6 +290,60 @@ void build_row_index(const probview &v, rowindex *ix) {
   }
   ix->delta.assign(size_t(v.m), 0);
   ix->seen.assign(size_t(v.m), 0);
+  for (int32_t k = 0; k < v.nsos(); ++k) {
+    uint64_t h = uint64_t(uint8_t(v.sostype[size_t(k)])) * 0x100000001b3ULL;
+    for (int64_t q = v.sosbeg[size_t(k)]; q < v.sosbeg[size_t(k) + 1]; ++q) h += col_key(v.sosind[size_t(q)]);
+    ix->sosbyhash.emplace(h, k);
+  }
+  ix->sosseen.assign(size_t(v.nsos()), 0);
+}
+
+// Each SOS set with a moved member maps onto a set of the same type: the
+// same members for type 1, the same sequence (either way round) for type 2.
+bool check_sos(const probview &v, rowindex &ix, const std::vector<int32_t> &perm, uint64_t *work) {
+  if (v.nsos() == 0) return true;
+  std::vector<int32_t> sets;
+  for (int32_t j = 0; j < v.n; ++j) {
+    if (perm[size_t(j)] == j) continue;
+    for (int64_t q = v.colsosbeg[size_t(j)]; q < v.colsosbeg[size_t(j) + 1]; ++q) {
+      const int32_t k = v.colsos[size_t(q)];
+      if (!ix.sosseen[size_t(k)]) {
+        ix.sosseen[size_t(k)] = 1;
+        sets.push_back(k);
+      }
+    }
+  }
+  bool ok = true;
+  std::vector<int32_t> img, other;
+  for (int32_t k : sets) {
+    if (!ok) break;
+    const char type = v.sostype[size_t(k)];
+    uint64_t h = uint64_t(uint8_t(type)) * 0x100000001b3ULL;
+    img.clear();
+    for (int64_t q = v.sosbeg[size_t(k)]; q < v.sosbeg[size_t(k) + 1]; ++q) {
+      img.push_back(perm[size_t(v.sosind[size_t(q)])]);
+      h += col_key(img.back());
+    }
+    if (type != '2') std::sort(img.begin(), img.end());
+    *work += 4 * img.size() + 2;
+    bool found = false;
+    const auto range = ix.sosbyhash.equal_range(h);
+    for (auto it = range.first; it != range.second && !found; ++it) {
+      const int32_t r = it->second;
+      if (v.sostype[size_t(r)] != type || v.sosbeg[size_t(r) + 1] - v.sosbeg[size_t(r)] != int64_t(img.size())) continue;
+      other.assign(v.sosind.begin() + v.sosbeg[size_t(r)], v.sosind.begin() + v.sosbeg[size_t(r) + 1]);
+      if (type != '2') {
+        std::sort(other.begin(), other.end());
+        found = other == img;
+      } else {
+        found = other == img || std::equal(other.rbegin(), other.rend(), img.begin());
+      }
+      *work += 4 * other.size();
+    }
+    ok = found;
+  }
+  for (int32_t k : sets) ix.sosseen[size_t(k)] = 0;
+  return ok;
 }
 
 bool close(double a, double b) { return std::fabs(a - b) <= 1e-10 * std::max(1.0, std::fabs(a)); }
@@ -323,6 +429,7 @@ bool check_perm(const probview &v, rowindex &ix, const std::vector<int32_t> &per
     ix.seen[size_t(i)] = 0;
     ix.delta[size_t(i)] = 0;
   }
+  if (ok) ok = check_sos(v, ix, perm, &work);
   detclock_charge(clock, work);
   return ok;
 }
@@ -450,7 +557,10 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
   g_stats = symmdetectstats{};
   if (int st = prob_complete(env, lp)) return st;
   const lpdata *d = lp->lpdata;
-  if (prob_is_qp(lp) || prob_is_qcp(lp) || lp->nodeqcp || mipdata_sos_count(lp) > 0) return 0;
+  if (prob_is_qp(lp) || prob_is_qcp(lp) || lp->nodeqcp) return 0;
+  // Indicator and general constraints are not in the graph nor in the
+  // exact check: no symmetry is claimed for a problem that has them.
+  if (d->indicators || d->gconstrs || VNTgetnumindconstrs(env, lp) > 0) return 0;
   if (d->ncols < 2 || d->nrows < 2) return 0;
   int64_t nnz = 0;
   for (int32_t j = 0; j < d->ncols; ++j) nnz += d->matcnt[j];
@@ -463,7 +573,7 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
     graph g;
     build_graph(env, v, &g);
     const int64_t nedges = int64_t(g.edges.size() / 2);
-    s = symm_search_create(env, g.nv, g.ncolours, nedges, g.edges.data(), g.nv, v.n, v.m, v.ctype.data(),
+    s = symm_search_create(env, g.nv, g.ncolours, nedges, g.edges.data(), g.nv, v.n, v.m + v.nsos(), v.ctype.data(),
                            v.obj.data());
     if (!s) return 1001;
     if (symm_partition_init(s, g.colour.data(), env_clock(env))) {
@@ -482,7 +592,7 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
     g_stats.steps = symm_search_steps(s);
     g_stats.bases = symm_search_base_count(s);
     g_stats.capped = symm_search_capped(s);
-    if (symm_search_progress_messages(s) > 0 && env->mip->MIPDISPLAY != 0) {
+    if (symm_search_progress_messages(s) > 0 && env->mip->MIPDISPLAY != 0 && mip_road_restart_count() == 0) {
       char line[128];
       symm_group_line(lng, line, int(sizeof line));
       if (line[0]) msg_print(env->resch, "%s", line);
@@ -490,7 +600,7 @@ int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state) {
     // Involutions, each checked against the problem.
     rowindex ix;
     build_row_index(v, &ix);
-    const bool mode5 = env->mip->SYMMETRY == 5 && state && state->globallb && state->globalub;
+    const bool mode5 = env->mip->SYMMETRY == 5 && v.nsos() == 0 && state && state->globallb && state->globalub;
     detector det{env, v, ix, mode5 ? state->globallb : v.lb.data(), mode5 ? state->globalub : v.ub.data(), {},
                  env_clock(env)};
     det.perm.resize(size_t(v.n));
@@ -639,13 +749,11 @@ int symm_driver_detect(vntenv *env, vntlp *lp, mipstate *state) {
   if (!env->mip->h2112 || env->gen->REDUCE != 3 || symm_record_of(lp)) return 0;
   if (mode == 0 || mode == 1) return 0;
   if (mode == 2) return symm_find_patterns(env, lp, nullptr);
-  if (int st = symm_detect_permutations(env, lp, state)) return st;
-  if (mode == 4 && symm_has_symmetry(symm_record_of(lp))) {
-    int64_t changed = 0;
-    if (int st = symm_fix_by_orbits(env, lp, state, symm_record_of(lp), nullptr, &changed)) return st;
-    // Detection runs before the root LP: the fixings go into the search LP
-    // so that the root already sees them.
-    if (changed > 0 && lp->companion) mip_lp_set_bounds(env, lp->companion, state->nrows, state->globallb, state->globalub);
-  }
-  return 0;
+  return symm_detect_permutations(env, lp, state);
+}
+
+int symm_driver_orbit_fix(vntenv *env, vntlp *lp, mipstate *state, const double *x, int64_t *changed) {
+  *changed = 0;
+  if (env->mip->SYMMETRY != 4 || !x || !symm_has_symmetry(symm_record_of(lp))) return 0;
+  return symm_fix_by_orbits(env, lp, state, symm_record_of(lp), x, changed);
 }

@@ -15,15 +15,20 @@ struct vntenv;
 struct vntlp;
 struct mipstate;
 
-// Runs detection on lp when it qualifies (not a QP or QCP, no SOS sets, at
+// Runs detection on lp when it qualifies (not a QP or QCP, no indicator or
+// general constraints, at
 // least 2 columns, 2 rows and 3 nonzeros). 0 (also when nothing is found
 // or lp does not qualify; lp's MIP data holds a record whenever the search
 // ran), 1001, or the MIP status of an abort (108, 132, 114).
 int symm_detect_permutations(vntenv *env, vntlp *lp, mipstate *state);
 // The driver's step before the root LP: detection (SYMMETRY -1, 3, 4, 5)
-// when hidden parameter 2112 is on, REDUCE is 3 and lp has no record yet,
-// followed by orbit fixing without an LP solution under SYMMETRY 4.
+// when hidden parameter 2112 is on, REDUCE is 3 and lp has no record yet.
 int symm_driver_detect(vntenv *env, vntlp *lp, mipstate *state);
+// The driver's step on the optimal root LP solution x (columns of lp's
+// search LP) under SYMMETRY 4: orbit fixing with x choosing the blocks,
+// the bounds installed in the search LP. 0 or 1001; *changed the number
+// of bounds changed.
+int symm_driver_orbit_fix(vntenv *env, vntlp *lp, mipstate *state, const double *x, int64_t *changed);
 
 // -1, 0, 1 by type letter, column count, lower bound, upper bound (bounds
 // within 1e-13 are equal).

@@ -185,7 +185,7 @@ symmetryinfo *symm_record_of(const vntlp *lp) { return lp && lp->mip ? lp->mip->
 void symm_install_hooks() {
   static std::once_flag once;
   std::call_once(once, [] {
-    static const mipsymmhooks h{free_slot_hook, symm_driver_detect};
+    static const mipsymmhooks h{free_slot_hook, symm_driver_detect, symm_driver_orbit_fix};
     mip_install_symm_hooks(&h);
     symm_install_pattern_hook();
   });

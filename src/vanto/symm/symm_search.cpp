@@ -23,6 +23,7 @@
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "base/util_timer.h"
+#include "mip/mip_road.h"
 
 namespace {
 
@@ -639,9 +640,9 @@ int symm_partition_init(symmsearch *s, const int64_t *colours, detclock *clock) 
 int symm_search(symmsearch *s, mipstate *state, detclock *clock) {
   try {
     s->clock = clock;
-    // A search of a restarted solve prints no progress lines; the driver
-    // runs detection once per solve, so the state's presence is all we need.
+    // A search of a restarted solve prints no progress lines.
     (void)state;
+    s->restarted = mip_road_restart_count() > 0;
     s->start_time = s->last_msg = s->env ? symm_time(s->env) : 0.0;
     return s->run();
   } catch (const std::bad_alloc &) {

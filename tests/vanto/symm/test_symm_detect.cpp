@@ -128,9 +128,9 @@ TEST_F(SymmEnv, RecordLayoutOverlapAndSkip) {
   m.lb.assign(8, 0);
   m.ub.assign(8, 1);
   m.types.assign(8, 'B');
-  m.rows = {std::vector<double>(8, 1)};
-  m.sense = "L";
-  m.rhs = {3};
+  m.rows = {std::vector<double>(8, 1), std::vector<double>(8, 1)};
+  m.sense = "LG";
+  m.rhs = {3, 1};
   ASSERT_EQ(mip_test_models::load_milp(env, lp, m), 0);
   int32_t a[] = {0, 1, 2, 3, 4, 5}, b[] = {6, 7}, c[] = {1, 6};
   symmstructure s2{0, 2, 1, c, nullptr}, skipped{1, 2, 1, b, &s2}, s1{0, 2, 1, b, nullptr}, s0{0, 3, 2, a, &s1};
@@ -178,6 +178,15 @@ TEST_F(SymmEnv, RecordLayoutOverlapAndSkip) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(symm_has_symmetry(r), 0);
   EXPECT_EQ(r->entries, nullptr);
+  // The symmetric rows 1 <= x0 + ... + x7 <= 3 are not searched again.
+  ASSERT_EQ(symm_driver_detect(env, lp, nullptr), 0);
+  EXPECT_EQ(symm_record_of(lp), r);
+  EXPECT_EQ(symm_has_symmetry(r), 0);
+  symm_free(lp->mip);
+  ASSERT_EQ(symm_driver_detect(env, lp, nullptr), 0);
+  EXPECT_EQ(symm_has_symmetry(symm_record_of(lp)), 1);
+  ASSERT_EQ(symm_record_create(env, lp, nullptr, 0, 0), 0);
+  r = symm_record_of(lp);
   ASSERT_EQ(symm_copy(r, &cp, nullptr), 0);
   EXPECT_EQ(cp->nstruct, 0);
   EXPECT_EQ(cp->start, nullptr);
@@ -308,6 +317,57 @@ TEST_F(SymmEnv, ColumnPermutationCheckedAgainstRows) {
   EXPECT_TRUE(symm_check_column_perm(env, lp, {2, 3, 0, 1}));
   EXPECT_TRUE(symm_check_column_perm(env, lp, {1, 0, 2, 3}));
   EXPECT_FALSE(symm_check_column_perm(env, lp, {0, 2, 1, 3}));
+}
+
+TEST_F(SymmEnv, SosSetsInTheGraphAndTheCheck) {
+  // Four identical columns in x0 + x1 + x2 + x3 <= 3 and one SOS of type
+  // 2 over them: reversing the order keeps the set, exchanging two
+  // neighbours does not; as type 1 any exchange keeps it.
+  for (char type : {'2', '1'}) {
+    Milp m;
+    m.obj.assign(4, 1);
+    m.lb.assign(4, 0);
+    m.ub.assign(4, 1);
+    m.types = "CCCC";
+    m.rows = {{1, 1, 1, 1}, {1, 1, 1, 1}};
+    m.sense = "LG";
+    m.rhs = {3, 0};
+    ASSERT_EQ(mip_test_models::load_milp(env, lp, m), 0);
+    EXPECT_TRUE(symm_check_column_perm(env, lp, {1, 0, 2, 3}));
+    const int beg = 0, ind[] = {0, 1, 2, 3};
+    const double wt[] = {1, 2, 3, 4};
+    ASSERT_EQ(VNTaddsos(env, lp, 1, 4, &type, &beg, ind, wt, nullptr), 0);
+    EXPECT_TRUE(symm_check_column_perm(env, lp, {3, 2, 1, 0})) << type;
+    EXPECT_EQ(symm_check_column_perm(env, lp, {1, 0, 2, 3}), type == '1') << type;
+  }
+  // Bin packing with an SOS of type 1 on items 0 and 1 of each bin: the
+  // bins stay interchangeable. With the set on bin 0 alone, bin 0 is apart
+  // and the other three form the structure; the optimum is unchanged.
+  const int nb = 4;
+  for (bool everybin : {true, false}) {
+    SCOPED_TRACE(everybin ? "every bin" : "bin 0");
+    double z[2] = {0, 0};
+    for (int symmetry : {0, -1}) {
+      ASSERT_EQ(mip_test_models::load_milp(env, lp, bin_packing(nb)), 0);
+      for (int b = 0; b < (everybin ? nb : 1); ++b) {
+        const char type = '1';
+        const int beg = 0, ind[] = {0 * nb + b, 1 * nb + b};
+        const double wt[] = {1, 2};
+        ASSERT_EQ(VNTaddsos(env, lp, 1, 2, &type, &beg, ind, wt, nullptr), 0);
+      }
+      z[symmetry ? 1 : 0] = solve(symmetry);
+    }
+    EXPECT_NEAR(z[1], z[0], 1e-9);
+    const symmetryinfo *r = symm_record_of(lp);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->nstruct, 1);
+    EXPECT_EQ(r->nblocks[0], everybin ? 4 : 3);
+    EXPECT_EQ(r->blocklen[0], 7);
+    EXPECT_EQ(symm_last_detect_stats().rejected, 0);
+    if (!everybin) {
+      for (int64_t e = 0; e < r->nentries; ++e) EXPECT_NE(r->entries[e] % nb, 0) << r->entries[e];
+    }
+  }
 }
 
 // ---- orbit fixing ---------------------------------------------------------------------------
@@ -477,6 +537,165 @@ TEST_F(SymmEnv, PatternsInThePresolveOfAMip) {
   EXPECT_NE(find_line("One symmetric pattern found."), std::string::npos);
   ASSERT_EQ(mip_test_models::load_milp(env, lp, bin_packing(4)), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, 3.0, 1e-9);
+}
+
+// nb identical machines, each taking items of weights w (profits p) within
+// capacity cap, maximized; at least `atleast` items placed and a total
+// weight of at most `total` over all machines. Big enough that presolve
+// keeps the problem.
+Milp machine_shop(int nb, const std::vector<double> &w, const std::vector<double> &p, double cap, double atleast,
+                  double total) {
+  Milp m;
+  const int ni = int(w.size());
+  std::vector<double> all(size_t(ni * nb), 1.0), wall(size_t(ni * nb), 0);
+  for (int b = 0; b < nb; ++b) {
+    std::vector<double> r(size_t(ni * nb), 0);
+    for (int i = 0; i < ni; ++i) {
+      m.obj.push_back(p[size_t(i)]);
+      r[size_t(ni * b + i)] = w[size_t(i)];
+      wall[size_t(ni * b + i)] = w[size_t(i)];
+    }
+    m.rows.push_back(r);
+    m.sense += 'L';
+    m.rhs.push_back(cap);
+  }
+  m.rows.push_back(all);
+  m.sense += 'G';
+  m.rhs.push_back(atleast);
+  m.rows.push_back(wall);
+  m.sense += 'L';
+  m.rhs.push_back(total);
+  m.lb.assign(size_t(ni * nb), 0);
+  m.ub.assign(size_t(ni * nb), 1);
+  m.types.assign(size_t(ni * nb), 'B');
+  m.objsen = -1;
+  return m;
+}
+
+TEST_F(SymmEnv, OrderingRowsInTheReducedProblem) {
+  // Five machines of five items: presolve keeps all 7 rows and 25 columns,
+  // the pattern of five blocks gains four rows x - y <= 0 between the
+  // same position of neighbouring blocks.
+  const Milp shop = machine_shop(5, {3, 4, 5, 6, 7}, {3.5, 4.2, 5.1, 6.3, 7.2}, 13, 9, 55);
+  ASSERT_EQ(mip_test_models::load_milp(env, lp, shop), 0);
+  ASSERT_EQ(VNTsetintparam(env, 1043, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SYMMETRY, 1), 0);
+  ASSERT_EQ(VNTpresolve(env, lp, VNT_ALG_NONE), 0);
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  const size_t found = find_line("One symmetric pattern found.");
+  ASSERT_NE(found, std::string::npos);
+  // The finish prints the sizes again once rows were added.
+  ASSERT_LT(found + 1, log.size());
+  EXPECT_NE(log[found + 1].find("Reduced MIP has 11 rows, 25 columns"), std::string::npos) << log[found + 1];
+  ASSERT_EQ(VNTgetnumcols(env, red), 25);
+  ASSERT_EQ(VNTgetnumrows(env, red), 11);
+  int position = -1;
+  for (int i = 7; i < 11; ++i) {
+    int cnt = 0, beg = 0, surplus = 0, ind[3] = {0, 0, 0};
+    double val[3] = {0, 0, 0}, rhs = 1;
+    char sense = 'G';
+    ASSERT_EQ(VNTgetrows(env, red, &cnt, &beg, ind, val, 3, &surplus, i, i), 0);
+    ASSERT_EQ(VNTgetrhs(env, red, &rhs, i, i), 0);
+    ASSERT_EQ(VNTgetsense(env, red, &sense, i, i), 0);
+    ASSERT_EQ(cnt, 2);
+    EXPECT_EQ(sense, 'L');
+    EXPECT_EQ(rhs, 0.0);
+    const int x = val[0] > 0 ? ind[0] : ind[1], y = val[0] > 0 ? ind[1] : ind[0];
+    EXPECT_EQ(std::fabs(val[0]), 1.0);
+    EXPECT_EQ(val[0] + val[1], 0.0);
+    // Block i - 7 against block i - 6 at one position for all rows.
+    EXPECT_EQ(x / 5, i - 7);
+    EXPECT_EQ(y, x + 5);
+    if (position < 0) position = x % 5;
+    EXPECT_EQ(x % 5, position);
+  }
+  // The ordering keeps the optimum.
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  double z1 = 0, z0 = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z1), 0);
+  ASSERT_EQ(mip_test_models::load_milp(env, lp, shop), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SYMMETRY, 0), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  ASSERT_EQ(VNTgetobjval(env, lp, &z0), 0);
+  EXPECT_NEAR(z1, z0, 1e-9);
+}
+
+TEST_F(SymmEnv, OrbitFixingAtSymmetry4UsesTheRootLp) {
+  // max x1 + ... + x5 over five interchangeable binaries with
+  // x1 + ... + x5 <= rhs. At rhs 2 the root LP puts two columns at 1 and
+  // three at 0: the three forced to 0 are there already, nothing is fixed
+  // (without LP values three would be). At rhs 2.5 one column is at 0.5:
+  // the three columns with the smallest root values are fixed at 0, and
+  // the optimum lies on the two left open.
+  for (double rhs : {2.0, 2.5}) {
+    SCOPED_TRACE(rhs);
+    ASSERT_EQ(VNTfreeprob(env, &lp), 0);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "orbits");
+    Milp m;
+    m.obj.assign(5, 1);
+    m.lb.assign(5, 0);
+    m.ub.assign(5, 1);
+    m.types = "BBBBB";
+    m.rows = {std::vector<double>(5, 1), std::vector<double>(5, 1)};
+    m.sense = "LG";
+    m.rhs = {rhs, 1};
+    m.objsen = -1;
+    ASSERT_EQ(mip_test_models::load_milp(env, lp, m), 0);
+    EXPECT_NEAR(solve(4), 2.0, 1e-9);
+    ASSERT_TRUE(symm_has_symmetry(symm_record_of(lp)));
+    double x[5];
+    ASSERT_EQ(VNTgetx(env, lp, x, 0, 4), 0);
+    const mipstate *s = lp->mip->state;
+    int fixed = 0;
+    for (int j = 0; j < 5; ++j) {
+      EXPECT_EQ(s->globallb[j], 0.0);
+      if (s->globalub[j] == 0.0) {
+        ++fixed;
+      } else if (rhs != 2.0) {
+        EXPECT_NEAR(x[j], 1.0, 1e-9) << j;
+      }
+    }
+    EXPECT_EQ(fixed, rhs == 2.0 ? 0 : 3);
+  }
+}
+
+TEST_F(SymmEnv, NoProgressLinesAfterARestart) {
+  // Bin packing with seven bins, presolved again after its root (no cuts
+  // or heuristics to settle the root): detection runs in both passes under
+  // a clock that moves a minute at every reading, but only the first pass
+  // prints the progress line and the group line.
+  ASSERT_EQ(mip_test_models::load_milp(env, lp, bin_packing(7)), 0);
+  symm_set_test_clock([](const vntenv *) {
+    static double t = 0;
+    return t += 60.0;
+  });
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, 3), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, -1), 0);
+  ASSERT_EQ(VNTsetintparam(env, 1043, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SYMMETRY, -1), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  const size_t again = find_line("Repeating presolve.");
+  ASSERT_NE(again, std::string::npos);
+  // The second pass's detection ran (the statistics are of the last one).
+  EXPECT_EQ(symm_last_detect_stats().ran, 1);
+  std::vector<size_t> progress, found;
+  for (size_t k = 0; k < log.size(); ++k) {
+    if (log[k].find("Symmetry detection still in progress.") != std::string::npos) progress.push_back(k);
+    if (log[k].find("Found 5040 symmetric permutations.") != std::string::npos) found.push_back(k);
+  }
+  ASSERT_FALSE(progress.empty());
+  EXPECT_LT(progress.back(), again);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_LT(found[0], again);
   double z = 0;
   ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
   EXPECT_NEAR(z, 3.0, 1e-9);

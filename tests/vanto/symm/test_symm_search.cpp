@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/env_limits.h"
 #include "symm/symm_search.h"
 #include "vanto/vanto.h"
 
@@ -258,6 +259,16 @@ TEST(SymmSearch, AbortMapsToMipStatus) {
   const result r = run(complete(12), env);
   EXPECT_EQ(r.status, -114);
   VNTcloseVANTO(&env);
+  // A time limit already passed and a tick limit already reached.
+  for (int limit : {108, 132}) {
+    SCOPED_TRACE(limit);
+    env = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+    if (limit == 108) env_set_time_limit(env, -1.0);
+    else env_set_tick_limit(env, 0);
+    EXPECT_EQ(run(complete(12), env).status, -limit);
+    VNTcloseVANTO(&env);
+  }
 }
 
 TEST(SymmSearch, EdgeCheckRefusesEqualShapedFalseMaps) {
