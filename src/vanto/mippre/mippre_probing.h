@@ -48,6 +48,9 @@ struct probeview {
   const cliquetable *cliques = nullptr;  // read in place (own cliques only)
   const impltable *impl = nullptr;
   bool crossed = false;  // a bound crossed its partner during the probe
+  // Rows whose slack the implication table mentions (their coefficients
+  // stay as they are); null: none.
+  const std::vector<char> *slackused = nullptr;
   uint64_t work = 0;
   detclock *clock = nullptr;
 };

@@ -236,6 +236,7 @@ void mippre_root_stats(const mipstate *s, mippre_rootstats *out) {
   out->pairs = ms->npairs;
   out->dominance = ms->ndominance;
   out->seconds = ms->seconds;
+  out->nodeprobefixed = ms->nodeprobefixed;
 }
 
 namespace {
@@ -276,6 +277,8 @@ void mippre_install_struct_hooks() {
     // The clique cut separator reads the table this root structure fills;
     // installed here so that every program with the root structure has it.
     cut_install_clique_separator(cut_separate_cliques);
+    // Implied-bound cuts, node probing and the cut loop's probing.
+    mippre_install_probing_hooks();
   });
 }
 

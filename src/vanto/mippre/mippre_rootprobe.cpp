@@ -261,6 +261,15 @@ int mippre_probe_strengthen_coefficients(vntenv *env, vntlp *lp, mipstate *s, pr
   std::stable_sort(ord.begin(), ord.end(), [&](size_t a, size_t b) { return rows->row[a] < rows->row[b]; });
   // Room: one entry per listed row in column c, one in each listed row.
   std::vector<int32_t> list, need;
+  // Implications on the slack of a row were derived from its present
+  // coefficients: such rows keep them.
+  if (pv->slackused) {
+    std::vector<size_t> keep;
+    for (size_t q : ord)
+      if (!(*pv->slackused)[size_t(rows->row[q])]) keep.push_back(q);
+    ord.swap(keep);
+    if (ord.empty()) return 0;
+  }
   for (size_t q : ord) {
     const int32_t r = rows->row[q];
     if (!list.empty() && list.back() == r) ++need.back();
@@ -268,7 +277,7 @@ int mippre_probe_strengthen_coefficients(vntenv *env, vntlp *lp, mipstate *s, pr
   }
   {
     const int32_t one[1] = {c};
-    const int32_t cnt[1] = {int32_t(k)};
+    const int32_t cnt[1] = {int32_t(ord.size())};
     int64_t total = d->nzspace;
     int32_t ncols = d->ncols;
     if (int st = mippre_sparse_make_room(ncols, &total, &d->matbeg, &d->matend, &d->matind, &d->matval, 1, one, cnt,
@@ -508,6 +517,7 @@ int call_callbacks(vntenv *env, vntlp *lp, probecb *data) {
 // Marks of the candidates mode 1 has probed, per solver state.
 struct probedmarks {
   const mipstate *s = nullptr;
+  uint64_t ticks = 0;
   std::vector<char> mark;
 };
 thread_local probedmarks t_probed;
@@ -555,6 +565,13 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
   if (mippre_probe_view_init(&pv, lp, s, s->globallb, s->globalub, clock)) return 1001;
   pv.cliques = state_cliques(s);
   pv.impl = state_impl(s);
+  std::vector<char> slackused(size_t(m), 0);
+  if (const impltable *it = pv.impl)
+    for (int64_t i = 0; i < it->count; ++i) {
+      if (it->trigcol[i] >= n && it->trigcol[i] - n < m) slackused[size_t(it->trigcol[i] - n)] = 1;
+      if (it->implied[i] >= n && it->implied[i] - n < m) slackused[size_t(it->implied[i] - n)] = 1;
+    }
+  pv.slackused = &slackused;
   probemaps maps;
   for (auto &mm : maps.m) mm.init(n);
   t_maps = &maps;
@@ -568,8 +585,9 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
 
   // Candidates.
   std::vector<int32_t> cand;
-  if (t_probed.s != s || t_probed.mark.size() != size_t(n + m)) {
+  if (mode == 0 || t_probed.s != s || t_probed.ticks != s->createticks || t_probed.mark.size() != size_t(n + m)) {
     t_probed.s = s;
+    t_probed.ticks = s->createticks;
     t_probed.mark.assign(size_t(n + m), 0);
   }
   if (mode == 0) {
@@ -698,6 +716,7 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
             if ((status = mippre_impl_add(it, s->globallb, s->globalub, binliteral{j, 1}, extindex::column(k),
                                           pv.xtype[k], b, side == 0 ? 'L' : 'U')))
               break;
+            slackused[size_t(r)] = 1;
           }
           if (status) break;
         }

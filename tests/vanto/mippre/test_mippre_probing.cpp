@@ -10,6 +10,11 @@
 
 #include "base/env.h"
 #include "base/mem.h"
+#include "cuts/cut_part.h"
+#include "cuts/cut_pool.h"
+#include "mip/mip_node.h"
+#include "mip/mip_nodelpbuild.h"
+#include "mip/mip_searchctx.h"
 #include "mippre/mippre_impltable.h"
 #include "mippre/mippre_probing.h"
 #include "mippre/mippre_struct.h"
@@ -282,6 +287,179 @@ TEST_F(ProbeView, CoefficientStrengtheningOnThePresolvedProblem) {
   EXPECT_DOUBLE_EQ(lp->lpdata->rhs[0], 1.0);
   EXPECT_EQ(row(0), (std::vector<std::pair<int, double>>{{1, 1.0}}));
   EXPECT_NEAR(pv.maxact[0], 1.0, 1e-9);
+}
+
+// The root pass on a row whose slack is a binary, called by the test (the
+// root structure's own pass is off).
+class RootPass : public StructEnv {
+ protected:
+  void SetUp() override {
+    StructEnv::SetUp();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PROBE, -1), 0);
+  }
+};
+
+TEST_F(RootPass, InfeasibleRowSlackProbeMakesTheRowAnEquation) {
+  // x1 + x2 + x3 <= 1 (slack in {0, 1}) and x1 + x2 + x3 >= 1: the slack at
+  // 1 puts every column at 0, which the second row forbids.
+  for (bool presolved : {false, true}) {
+    SCOPED_TRACE(presolved);
+    build({"BBB", {1, 1, 1}, {}, {}, {{{{0, 1}, {1, 1}, {2, 1}}, 'L', 1}, {{{0, 1}, {1, 1}, {2, 1}}, 'G', 1}}}, true);
+    ASSERT_EQ(s->ctypeslack[3], 'B');
+    ASSERT_EQ(s->globalub[3], 1.0);
+    if (presolved) lp->poolorigin = lp;
+    int64_t count = -1;
+    const int st = mippre_probe(env, lp, s, nullptr, 1, 1e75, 0, 0.0, &count);
+    lp->poolorigin = nullptr;
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(s->globalub[3], 0.0);
+    // Only the internal presolved problem changes its sense.
+    EXPECT_EQ(lp->lpdata->sense[0], presolved ? 'E' : 'L');
+  }
+}
+
+TEST_F(RootPass, BudgetZeroDoesNothing) {
+  build({"BBB", {1, 1, 1}, {}, {}, {{{{0, 1}, {1, 1}, {2, 1}}, 'L', 1}, {{{0, 1}, {1, 1}, {2, 1}}, 'G', 1}}}, true);
+  int64_t count = -1;
+  ASSERT_EQ(mippre_probe(env, lp, s, nullptr, 1, 0.0, 0, 0.0, &count), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(s->globalub[3], 1.0);
+}
+
+class StructEnvNodeProbe : public StructEnv {};
+
+// ---- implied-bound cuts ----
+
+class ImplBdCuts : public StructEnv {
+ protected:
+  void TearDown() override {
+    if (pool) cut_pool_free(&pool, nullptr);
+    StructEnv::TearDown();
+  }
+  // Columns b (binary), k in [0, 10], y1, y2 in [0, 10]; rows b + k <= 20 and
+  // y1 + y2 <= 5 give the table no entry of their own.
+  void model() {
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PROBE, -1), 0);
+    build({"BCCC", {}, {}, {1, 10, 10, 10}, {{{{0, 1}, {1, 1}}, 'L', 20}, {{{2, 1}, {3, 1}}, 'L', 5}}}, true);
+    t = mippre_structure(s)->impl;
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->count, 0);
+    ASSERT_EQ(cut_pool_create(env, 0, 0, &pool), 0);
+  }
+  struct cut {
+    std::vector<std::pair<int32_t, double>> terms;
+    double rhs;
+  };
+  std::vector<cut> cuts() {
+    std::vector<cut> out;
+    cutpoolpart *p = cut_pool_part_of_thread(pool, 0);
+    for (int32_t k = 0; k < p->count; ++k) {
+      int type = 0;
+      int32_t gen = 0, len = 0;
+      double rhs = 0;
+      char sense = 0;
+      std::vector<int32_t> ind(8);
+      std::vector<double> val(8);
+      EXPECT_EQ(cut_pool_part_get_cut(p, k, &type, &gen, &len, &rhs, &sense, ind.data(), val.data()), 0);
+      EXPECT_EQ(type, 8);
+      EXPECT_EQ(sense, 'L');
+      cut c{{}, rhs};
+      for (int32_t q = 0; q < len; ++q) c.terms.push_back({ind[size_t(q)], val[size_t(q)]});
+      std::sort(c.terms.begin(), c.terms.end());
+      out.push_back(c);
+    }
+    return out;
+  }
+  impltable *t = nullptr;
+  cutpool *pool = nullptr;
+};
+
+TEST_F(ImplBdCuts, ColumnCutInterpolatesToTheGlobalBound) {
+  model();
+  // b = 1 gives k <= 3; at x_b = 0.5, x_k = 8 the relaxed bound is 6.5.
+  ASSERT_EQ(mippre_impl_add(t, s->globallb, s->globalub, binliteral{0, 1}, extindex::column(1), 'C', 3, 'U'), 0);
+  const double x[] = {0.5, 8, 0, 0};
+  int64_t e = -2;
+  EXPECT_DOUBLE_EQ(mippre_impl_best_bound(s, t, 1, 'U', x, nullptr, &e, nullptr), 6.5);
+  EXPECT_EQ(e, 0);
+  int32_t added = -1;
+  int64_t nz = -1;
+  // A budget of 0 separates nothing.
+  ASSERT_EQ(mippre_separate_implbd(env, lp, s, pool, 0, x, 0, 100, &added, &nz), 0);
+  EXPECT_EQ(added, 0);
+  EXPECT_EQ(nz, 0);
+  ASSERT_EQ(mippre_separate_implbd(env, lp, s, pool, 0, x, 10, 100, &added, &nz), 0);
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(nz, 2);
+  const auto c = cuts();
+  ASSERT_EQ(c.size(), 1u);
+  // x_k + 7 b <= 10, that is 0.1 x_k + 0.7 b <= 1 (the pool keeps its own
+  // scale).
+  ASSERT_EQ(c[0].terms.size(), 2u);
+  EXPECT_EQ(c[0].terms[0].first, 0);
+  EXPECT_NEAR(c[0].terms[0].second / c[0].rhs, 0.7, 1e-12);
+  EXPECT_NEAR(c[0].terms[1].second / c[0].rhs, 0.1, 1e-12);
+  // Not violated enough: at x_k = 6.55 the violation 0.05 is below 0.1.
+  const double x2[] = {0.5, 6.55, 0, 0};
+  cut_pool_free(&pool, nullptr);
+  ASSERT_EQ(cut_pool_create(env, 0, 0, &pool), 0);
+  ASSERT_EQ(mippre_separate_implbd(env, lp, s, pool, 0, x2, 10, 100, &added, &nz), 0);
+  EXPECT_EQ(added, 0);
+}
+
+TEST_F(ImplBdCuts, RowSlackCutStrengthensTheRow) {
+  model();
+  // b = 1 gives the slack of y1 + y2 <= 5 at least 1; at y = (2.4, 2.4) the
+  // slack is 0.2.
+  ASSERT_EQ(mippre_impl_add(t, s->globallb, s->globalub, binliteral{0, 1}, extindex::slack(4, 1), 'C', 1, 'L'), 0);
+  const double x[] = {1, 0, 2.4, 2.4};
+  int32_t added = 0;
+  int64_t nz = 0;
+  ASSERT_EQ(mippre_separate_implbd(env, lp, s, pool, 0, x, 10, 100, &added, &nz), 0);
+  ASSERT_EQ(added, 1);
+  const auto c = cuts();
+  ASSERT_EQ(c.size(), 1u);
+  EXPECT_EQ(c[0].terms, (std::vector<std::pair<int32_t, double>>{{0, 1.0}, {2, 1.0}, {3, 1.0}}));
+  EXPECT_DOUBLE_EQ(c[0].rhs, 5.0);
+}
+
+// ---- node probing ----
+
+TEST_F(StructEnvNodeProbe, FractionalBinaryInfeasibleAtOneIsFixedInTheNode) {
+  // x + z <= 5 with z >= 4.5 at the node: x = 1 breaks the row.
+  build({"BBC", {}, {}, {1, 1, 10}, {{{{0, 1}, {2, 1}}, 'L', 5}, {{{1, 1}, {2, 1}}, 'L', 20}}}, true);
+  ASSERT_EQ(mipdata_searchctx_create(env, lp), 0);
+  ASSERT_EQ(mipdata_build_node_lp(env, lp), 0);
+  vntlp *nodelp = lp->companion;
+  mipsearchctx *ctx = lp->mip->searchctx;
+  const int zc = 2;
+  const char l = 'L';
+  const double v = 4.5;
+  ASSERT_EQ(VNTchgbds(env, nodelp, 1, &zc, &l, &v), 0);
+  ASSERT_NE(ctx->bdchg_a, nullptr);
+  const int32_t before = ctx->bdchg_a->length;
+  // No fractional binary: nothing to do.
+  ctx->nfrac = 0;
+  int32_t nfix = -1;
+  ASSERT_EQ(mippre_node_probe(env, lp, nodelp, s, ctx, &nfix), 0);
+  EXPECT_EQ(nfix, 0);
+  // x and y fractional: only x can be fixed.
+  ASSERT_GE(ctx->frac_cap, 2);
+  ctx->frac_cols[0] = 0;
+  ctx->frac_cols[1] = 1;
+  ctx->nfrac = 2;
+  ASSERT_EQ(mippre_node_probe(env, lp, nodelp, s, ctx, &nfix), 0);
+  EXPECT_EQ(nfix, 1);
+  double ub = -1;
+  ASSERT_EQ(VNTgetub(env, nodelp, &ub, 0, 0), 0);
+  EXPECT_EQ(ub, 0.0);
+  ASSERT_EQ(ctx->bdchg_a->length, before + 1);
+  EXPECT_EQ(ctx->bdchg_a->cols[before], 0);
+  EXPECT_EQ(ctx->bdchg_a->kinds[before], 'U');
+  EXPECT_EQ(ctx->bdchg_a->vals[before], 0.0);
+  // The problem's own bounds stay.
+  EXPECT_EQ(lp->lpdata->ub[0], 1.0);
 }
 
 }  // namespace

@@ -223,6 +223,64 @@ TEST_P(ProbeMiplib, OptimaAtEveryLevelAndTheUserProblemUntouched) {
   }
 }
 
+// Node probing and implied-bound cuts keep the optimum; the node log shows
+// the cuts' type when there are any.
+TEST_P(ProbeMiplib, NodeProbingAndImpliedBoundCutsKeepTheOptimum) {
+  std::string skip;
+  double opt = 0;
+  if (!read(&skip, &opt)) GTEST_SKIP() << skip;
+  const double tol = 1e-6 * std::max(1.0, std::fabs(opt));
+  struct Setting {
+    const char *what;
+    int param, value;
+  };
+  const Setting settings[] = {
+      {"PRESLVND 2", VNT_PARAM_PRESLVND, 2}, {"IMPLBD 1", VNT_PARAM_IMPLBD, 1}, {"IMPLBD 2", VNT_PARAM_IMPLBD, 2}};
+  for (const Setting &st : settings) {
+    SCOPED_TRACE(st.what);
+    ASSERT_TRUE(read(&skip, &opt));
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
+    ASSERT_EQ(VNTsetintparam(env, st.param, st.value), 0);
+    log.clear();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    double obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, opt, tol);
+    if (st.param == VNT_PARAM_IMPLBD) {
+      int cuts = -1;
+      ASSERT_EQ(VNTgetnumcuts(env, lp, VNT_CUT_IMPLBD, &cuts), 0);
+      EXPECT_GE(cuts, 0);
+      if (cuts > 0) {
+        EXPECT_NE(log.find("Implied bound cuts applied:"), std::string::npos);
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, ProbeMiplib, ::testing::Values("p0033", "p0201", "p0282", "p0548"));
+
+// Models with continuous columns bounded through binaries: the implication
+// table has entries, so IMPLBD 2 separates implied-bound cuts.
+class ProbeMiplibMixed : public ProbeMiplib {};
+
+TEST_P(ProbeMiplibMixed, ImpliedBoundCutsWhereImplicationsExist) {
+  std::string skip;
+  double opt = 0;
+  if (!read(&skip, &opt)) GTEST_SKIP() << skip;
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_IMPLBD, 2), 0);
+  // Solved to optimality, not to the default gap.
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-9), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  double obj = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  EXPECT_NEAR(obj, opt, 1e-6 * std::max(1.0, std::fabs(opt)));
+  int cuts = -1;
+  ASSERT_EQ(VNTgetnumcuts(env, lp, VNT_CUT_IMPLBD, &cuts), 0);
+  EXPECT_GT(cuts, 0);
+  EXPECT_NE(log.find("Implied bound cuts applied:"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ProbeMiplibMixed, ::testing::Values("egout", "bell5", "dcmulti"));
 
 }  // namespace
