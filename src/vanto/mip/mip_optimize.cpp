@@ -270,9 +270,9 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   if ((st = mip_road_hand_over(env, lp))) return st;
   if ((st = mipdata_build_node_lp(env, lp))) return st;
   vntlp *nodelp = lp->companion;
-  // Bounds the root structure proved (root probing, clique fixings) hold in
-  // the root LP from its first solve.
-  if (!resume && state->globallb && state->globalub) {
+  // With root probing on, the bounds the root structure proved (probing,
+  // clique fixings) hold in the root LP from its first solve.
+  if (!resume && state->globallb && state->globalub && state->probe >= 0 && env->mip->PROBETIME > 0) {
     const lpdata *d = lp->lpdata;
     bool tighter = false;
     for (int32_t j = 0; j < d->ncols && !tighter; ++j)
