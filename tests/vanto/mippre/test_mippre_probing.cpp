@@ -15,6 +15,7 @@
 #include "mip/mip_node.h"
 #include "mip/mip_nodelpbuild.h"
 #include "mip/mip_searchctx.h"
+#include "mippre/mippre_clique.h"
 #include "mippre/mippre_impltable.h"
 #include "mippre/mippre_probing.h"
 #include "mippre/mippre_struct.h"
@@ -325,6 +326,53 @@ TEST_F(RootPass, BudgetZeroDoesNothing) {
   ASSERT_EQ(mippre_probe(env, lp, s, nullptr, 1, 0.0, 0, 0.0, &count), 0);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(s->globalub[3], 1.0);
+}
+
+// The cut loop's probing (mode 1) while a worker reads the tables: cliques
+// are staged, implications are not added.
+TEST_F(RootPass, CutLoopProbingStagesWhileTablesAreShared) {
+  // x1 <= y1 <= y2, y2 + x2 <= 1.5, y2 + z <= 3 with y in [0, 1], z in
+  // [0, 10]: x1 = 1 forces y2 = 1, so x2 = 0 (a clique no row holds) and
+  // z <= 2.
+  build({"BBCCC",
+         {},
+         {},
+         {1, 1, 1, 1, 10},
+         {{{{0, 1}, {2, -1}}, 'L', 0},
+          {{{2, 1}, {3, -1}}, 'L', 0},
+          {{{3, 1}, {1, 1}}, 'L', 1.5},
+          {{{3, 1}, {4, 1}}, 'L', 3}}},
+         true);
+  auto *t = static_cast<cliquetable *>(s->cliques);
+  ASSERT_NE(t, nullptr);
+  impltable *it = mippre_structure(s)->impl;
+  ASSERT_NE(it, nullptr);
+  const int32_t nclq = t->nclq;
+  const int64_t nimpl = it->count;
+  cliquetable *child = nullptr;
+  ASSERT_EQ(mippre_create_child_clique_table(&child, t, env_clock(env)), 0);
+  // A worker's counted reference to the implication table.
+  s->slots[0].object = it;
+  s->slots[0].refcount = 2;
+  const double x[] = {0.6, 0.6, 0.6, 0.6, 1};
+  int64_t count = 0;
+  ASSERT_EQ(mippre_probe(env, lp, s, x, 0, 1e75, 1, 0.0, &count), 0);
+  EXPECT_EQ(t->nclq, nclq);
+  EXPECT_GE(t->nstaged, 1);
+  EXPECT_EQ(it->count, nimpl);
+  s->slots[0].object = nullptr;
+  s->slots[0].refcount = 0;
+  mippre_free_clique_table(&child, env_clock(env));
+  ASSERT_EQ(mippre_apply_staged_cliques(t, env_clock(env)), 0);
+  EXPECT_GT(t->nclq, nclq);
+  // Probed once: a second call finds no candidate.
+  const int32_t staged = t->nstaged;
+  ASSERT_EQ(mippre_probe(env, lp, s, x, 0, 1e75, 1, 0.0, &count), 0);
+  EXPECT_EQ(t->nstaged, staged);
+  EXPECT_EQ(it->count, nimpl);
+  // Without a shared reference the root pass records z <= 2 under x1 = 1.
+  ASSERT_EQ(mippre_probe(env, lp, s, nullptr, 0, 1e75, 0, 0.0, &count), 0);
+  EXPECT_GT(it->count, nimpl);
 }
 
 class StructEnvNodeProbe : public StructEnv {};
