@@ -51,6 +51,17 @@ struct probeview {
   // Rows whose slack the implication table mentions (their coefficients
   // stay as they are); null: none.
   const std::vector<char> *slackused = nullptr;
+  // Scratch of the probe of one binary: per direction the probe's value of
+  // each recorded column (valid where the stamp is the generation), and a
+  // row marker.
+  struct probemap {
+    std::vector<uint32_t> stamp;
+    std::vector<double> value;
+    uint32_t gen = 0;
+    bool has(int32_t j) const { return stamp[size_t(j)] == gen; }
+  };
+  probemap maps[4];
+  std::vector<int32_t> rowmark;
   uint64_t work = 0;
   detclock *clock = nullptr;
 };

@@ -29,36 +29,24 @@ namespace {
 constexpr double NO_LIMIT = 1e75;
 constexpr int PROBE_CHANGE_KIND = 15;
 
-// Per-column results of one probe direction, read back from the undone
-// records (after an undo `saved` holds the probe's values).
-struct probemap {
-  std::vector<uint32_t> stamp;
-  std::vector<double> value;
-  std::vector<char> late;  // changed after the propagation mark
-  uint32_t gen = 0;
-  void init(int32_t n) {
-    stamp.assign(size_t(n), 0);
-    value.assign(size_t(n), 0.0);
-    late.assign(size_t(n), 0);
+// Loads the probe's values of an undone record into a map (after an undo
+// `saved` holds the probe's values).
+void load_map(probeview::probemap *m, const revarray *r, int32_t n) {
+  if (m->stamp.size() != size_t(n)) {
+    m->stamp.assign(size_t(n), 0);
+    m->value.assign(size_t(n), 0.0);
+    m->gen = 0;
   }
-  void load(const revarray *r) {
-    ++gen;
-    for (int32_t i = 0; i < r->undone; ++i) {
-      const size_t j = size_t(r->idx[i]);
-      stamp[j] = gen;
-      value[j] = r->saved[i];
-      late[j] = i >= r->mark ? 1 : 0;
-    }
+  if (++m->gen == 0) {
+    std::fill(m->stamp.begin(), m->stamp.end(), 0);
+    m->gen = 1;
   }
-  bool has(int32_t j) const { return stamp[size_t(j)] == gen; }
-};
-
-struct probemaps {
-  probemap m[4];
-};
-
-// The maps of the probe's directions live beside the view for the pass.
-thread_local probemaps *t_maps = nullptr;
+  for (int32_t i = 0; i < r->undone; ++i) {
+    const size_t j = size_t(r->idx[i]);
+    m->stamp[j] = m->gen;
+    m->value[j] = r->saved[i];
+  }
+}
 
 // Coefficient changes made by this thread (a pass compares before and after).
 thread_local int64_t t_coefchanges = 0;
@@ -340,19 +328,12 @@ int mippre_probe_binary(vntenv *env, vntlp *lp, mipstate *s, probeview *pv, cons
                         bool addrelations) {
   const int32_t n = pv->n;
   if (infval) *infval = -1;
-  probemaps local;
-  probemaps *maps = t_maps;
-  if (!maps || maps->m[0].stamp.size() != size_t(n)) {
-    for (auto &m : local.m) m.init(n);
-    maps = &local;
-  }
-  std::vector<int32_t> mark;
   if (rows) rows->clear();
   for (int v = 0; v < 2; ++v) {
     mippre_probe_use_records(pv, v);
     int inf = 0;
     mippre_probe_fix_and_propagate(pv, c, v == 0 ? 'U' : 'L', double(v), &inf);
-    if (!inf && rows) mippre_probe_find_slack_rows(pv, v, mark, rows);
+    if (!inf && rows) mippre_probe_find_slack_rows(pv, v, pv->rowmark, rows);
     mippre_probe_undo(pv);
     if (inf) {
       if (level < 0) {
@@ -365,11 +346,8 @@ int mippre_probe_binary(vntenv *env, vntlp *lp, mipstate *s, probeview *pv, cons
       return 0;
     }
   }
-  maps->m[0].load(&pv->rec[0]);
-  maps->m[1].load(&pv->rec[1]);
-  maps->m[2].load(&pv->rec[2]);
-  maps->m[3].load(&pv->rec[3]);
-  const probemap &lo0 = maps->m[0], &lo1 = maps->m[1], &hi0 = maps->m[2], &hi1 = maps->m[3];
+  for (int k = 0; k < 4; ++k) load_map(&pv->maps[k], &pv->rec[k], n);
+  const probeview::probemap &lo0 = pv->maps[0], &lo1 = pv->maps[1], &hi0 = pv->maps[2], &hi1 = pv->maps[3];
   // Bounds both probes move the same way hold at the weaker of the two.
   struct res {
     int32_t j;
@@ -572,15 +550,9 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
       if (it->implied[i] >= n && it->implied[i] - n < m) slackused[size_t(it->implied[i] - n)] = 1;
     }
   pv.slackused = &slackused;
-  probemaps maps;
-  for (auto &mm : maps.m) mm.init(n);
-  t_maps = &maps;
   struct guard {
     probeview *pv;
-    ~guard() {
-      mippre_probe_view_free(pv);
-      t_maps = nullptr;
-    }
+    ~guard() { mippre_probe_view_free(pv); }
   } g{&pv};
 
   // Candidates.
