@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,6 +96,7 @@ class ProbeApi : public ::testing::Test {
 };
 
 std::vector<int> g_events;
+std::map<std::string, int> g_lines;  // probing lines seen, by their start
 void profile(VNTCENVptr, int event, void *) { g_events.push_back(event); }
 
 struct cbrecord {
@@ -192,6 +196,7 @@ TEST_P(ProbeMiplib, OptimaAtEveryLevelAndTheUserProblemUntouched) {
   double opt = 0;
   if (!read(&skip, &opt)) GTEST_SKIP() << skip;
   const snapshot before = snap();
+  g_lines.clear();
   const double tol = 1e-6 * std::max(1.0, std::fabs(opt));
   for (int level = -1; level <= 3; ++level) {
     SCOPED_TRACE("PROBE " + std::to_string(level));
@@ -209,6 +214,16 @@ TEST_P(ProbeMiplib, OptimaAtEveryLevelAndTheUserProblemUntouched) {
     EXPECT_LE(bound, opt + tol);
     if (level >= 0) {
       EXPECT_NE(log.find("Probing time = "), std::string::npos);
+      // Every probing line in one of its forms.
+      static const std::regex forms(
+          "Probing fixed [0-9]+ vars, tightened [0-9]+ bounds\\.|Probing (added|removed) [0-9]+ nonzeros\\.|"
+          "Probing changed sense of [0-9]+ constraints\\.|Probing time = [ 0-9]{3}[0-9]+\\.[0-9]{2} sec\\.");
+      std::istringstream in(log);
+      for (std::string line; std::getline(in, line);)
+        if (line.rfind("Probing", 0) == 0) {
+          EXPECT_TRUE(std::regex_match(line, forms)) << line;
+          ++g_lines[line.substr(0, 12)];
+        }
     } else {
       EXPECT_EQ(log.find("Probing"), std::string::npos);
     }
@@ -220,6 +235,15 @@ TEST_P(ProbeMiplib, OptimaAtEveryLevelAndTheUserProblemUntouched) {
     ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
     EXPECT_NEAR(obj, opt, tol);
     EXPECT_TRUE(snap() == before);
+  }
+  // p0201 and p0548 show the changes probing makes on the presolved problem
+  // (senses, nonzeros) and the variables it fixes.
+  if (std::string(GetParam()) == "p0201") {
+    EXPECT_GT(g_lines["Probing chan"], 0);
+    EXPECT_GT(g_lines["Probing remo"] + g_lines["Probing adde"], 0);
+  }
+  if (std::string(GetParam()) == "p0548") {
+    EXPECT_GT(g_lines["Probing fixe"], 0);
   }
 }
 
