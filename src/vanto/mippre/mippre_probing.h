@@ -112,6 +112,12 @@ double mippre_sparse_add_to_entry(const int64_t *beg, int64_t *end, int32_t *cnt
 int mippre_probe_strengthen_coefficients(vntenv *env, vntlp *lp, mipstate *s, probeview *pv, int32_t c,
                                          probeslackrows *rows);
 
+// Adds d times the slack row r0 ('<=' orientation) to each listed row that
+// the probe of r0's slack at 1 leaves slack by d (the internal presolved
+// problem only). 0 or 1001.
+int mippre_probe_strengthen_rowslack(vntenv *env, vntlp *lp, mipstate *s, probeview *pv, int32_t r0,
+                                     probeslackrows *rows);
+
 // Result counters of probing.
 struct probecounts {
   int64_t fixed = 0;

@@ -206,10 +206,14 @@ int mippre_sparse_make_room(int32_t nvec, int64_t *total, int64_t **beg, int64_t
 
 double mippre_sparse_add_to_entry(const int64_t *beg, int64_t *end, int32_t *cnt, int32_t *ind, double *val, double x,
                                   int32_t a, int32_t i, detclock *clock) {
+  // The whole vector is scanned: a vector need not be sorted; a new entry
+  // goes before the first larger index (sorted vectors stay sorted).
   int64_t p = beg[i];
-  while (p < end[i] && ind[p] < a) ++p;
+  while (p < end[i] && ind[p] != a) ++p;
   uint64_t w = uint64_t(p - beg[i]) + 1;
-  if (p == end[i] || ind[p] != a) {
+  if (p == end[i]) {
+    p = beg[i];
+    while (p < end[i] && ind[p] < a) ++p;
     for (int64_t q = end[i]; q > p; --q) {
       ind[q] = ind[q - 1];
       val[q] = val[q - 1];
@@ -309,6 +313,77 @@ int mippre_probe_strengthen_coefficients(vntenv *env, vntlp *lp, mipstate *s, pr
                             clock);
   }
   // The view's pointers follow the arrays that may have moved.
+  pv->v.matbeg = d->matbeg;
+  pv->v.matend = d->matend;
+  pv->v.matind = d->matind;
+  pv->v.matval = d->matval;
+  pv->v.rwbeg = s->rwbeg;
+  pv->v.rwend = s->rwend;
+  pv->v.rwind = s->rwind;
+  pv->v.rwval = s->rwval;
+  for (int32_t r : list) mippre_probe_recompute_row(pv, r);
+  return 0;
+}
+
+// Strengthening for a probed row slack (row r0, the slack at 1): d times
+// the slack row in its '<=' orientation is added to each row r that the
+// probe leaves slack by d, so that r is tight when the slack is 1 and
+// unchanged when it is 0. Rows gain entries. 0 or 1001.
+int mippre_probe_strengthen_rowslack(vntenv *env, vntlp *lp, mipstate *s, probeview *pv, int32_t r0,
+                                     probeslackrows *rows) {
+  if (!lp->poolorigin || !lp->lpdata->matend) return 0;
+  detclock *clock = env_clock(env);
+  lpdata *d = lp->lpdata;
+  std::vector<int32_t> list;
+  std::vector<double> amount;
+  {
+    std::vector<size_t> ord(rows->row.size());
+    std::iota(ord.begin(), ord.end(), size_t(0));
+    std::stable_sort(ord.begin(), ord.end(), [&](size_t a, size_t b) { return rows->row[a] < rows->row[b]; });
+    for (size_t q : ord) {
+      const int32_t r = rows->row[q];
+      if (r == r0 || rows->value[q] != 1 || (pv->slackused && (*pv->slackused)[size_t(r)])) continue;
+      if (!list.empty() && list.back() == r) continue;
+      list.push_back(r);
+      amount.push_back(rows->amount[q]);
+    }
+  }
+  if (list.empty()) return 0;
+  // The slack row's entries by column.
+  std::vector<std::pair<int32_t, double>> row0;
+  for (int64_t q = s->rwbeg[r0]; q < s->rwend[r0]; ++q) row0.push_back({s->rwind[q], s->rwval[q]});
+  std::sort(row0.begin(), row0.end());
+  if (row0.empty()) return 0;
+  std::vector<int32_t> cols, cneed(row0.size(), int32_t(list.size())), rneed(list.size(), int32_t(row0.size()));
+  for (const auto &e : row0) cols.push_back(e.first);
+  {
+    int64_t total = d->nzspace;
+    if (int st = mippre_sparse_make_room(d->ncols, &total, &d->matbeg, &d->matend, &d->matind, &d->matval,
+                                         int32_t(cols.size()), cols.data(), cneed.data(), clock))
+      return st;
+    d->nzspace = total;
+  }
+  {
+    int64_t total = std::max<int64_t>(s->rwnnz, pv->m > 0 ? s->rwend[pv->m - 1] : 0);
+    if (int st = mippre_sparse_make_room(pv->m, &total, &s->rwbeg, &s->rwend, &s->rwind, &s->rwval,
+                                         int32_t(list.size()), list.data(), rneed.data(), clock))
+      return st;
+    s->rwnnz = total;
+  }
+  ++t_coefchanges;
+  const double p = d->sense[r0] == 'G' ? -1.0 : 1.0;
+  for (size_t q = 0; q < list.size(); ++q) {
+    const int32_t r = list[q];
+    const double qq = d->sense[r] == 'G' ? -1.0 : 1.0;
+    for (const auto &[k, a] : row0) {
+      const double x = amount[q] * (-a) * p * qq;
+      mippre_sparse_add_to_entry(d->matbeg, d->matend, d->matcnt, d->matind, d->matval, x, r, k, clock);
+      mippre_sparse_add_to_entry(s->rwbeg, s->rwend, nullptr, s->rwind, s->rwval, x, k, r, clock);
+    }
+    d->rhs[r] -= d->rhs[r0] * amount[q] * p * qq;
+    mippre_sort_row_entries(s->rwend[r] - s->rwbeg[r], s->rwind + s->rwbeg[r], s->rwval + s->rwbeg[r], d->ctype,
+                            clock);
+  }
   pv->v.matbeg = d->matbeg;
   pv->v.matend = d->matend;
   pv->v.matind = d->matind;
@@ -669,6 +744,8 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
       mippre_probe_use_records(&pv, 0);
       int inf = 0;
       mippre_probe_row_slack(&pv, r, &inf);
+      rows.clear();
+      if (!inf && coefs) mippre_probe_find_slack_rows(&pv, 1, pv.rowmark, &rows);
       mippre_probe_undo(&pv);
       if (inf) {
         s->globalub[j] = 0.0;
@@ -694,6 +771,8 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
         }
         if (status) break;
       }
+      if (!inf && coefs && !rows.row.empty())
+        if ((status = mippre_probe_strengthen_rowslack(env, lp, s, &pv, r, &rows))) break;
     } else if (d->ctype[j] == 'B' && s->globallb[j] != s->globalub[j]) {
       if ((status = mippre_probe_binary(env, lp, s, &pv, x, j, level, coefs, nullptr, &cnt, &rows, C, true))) break;
     }

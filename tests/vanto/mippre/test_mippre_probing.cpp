@@ -3,6 +3,7 @@
 // implied-bound cuts, and root and node probing through VNTmipopt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -18,6 +19,7 @@
 #include "mippre/mippre_clique.h"
 #include "mippre/mippre_impltable.h"
 #include "mippre/mippre_probing.h"
+#include "mippre/mippre_rowwise.h"
 #include "mippre/mippre_struct.h"
 #include "optimal_tsv.h"
 #include "struct_testutil.h"
@@ -232,6 +234,44 @@ TEST_F(ProbeView, SlackRowsOfAProbe) {
   EXPECT_EQ(rows.value, (std::vector<int32_t>{0, 0}));
   EXPECT_NEAR(rows.amount[0], 2.0, 1e-9);
   EXPECT_NEAR(rows.amount[1], 1.00009, 1e-9);
+}
+
+TEST_F(ProbeView, RowSlackStrengtheningAddsTheSlackRow) {
+  // x1 + x2 <= 1 (slack in {0, 1}) and x1 + x2 + y <= 2.5, y in [0, 1]: the
+  // slack at 1 leaves the second row slack by 1.5, so it becomes
+  // x1 + x2 + y + 1.5 (1 - x1 - x2) <= 2.5, that is -0.5 x1 - 0.5 x2 + y <= 1.
+  view({"BBC", {}, {}, {1, 1, 1}, {{{{0, 1}, {1, 1}}, 'L', 1}, {{{0, 1}, {1, 1}, {2, 1}}, 'L', 2.5}}});
+  mippre_classify_slacks(lp, s, env_clock(env));
+  ASSERT_EQ(s->ctypeslack[3], 'B');
+  ASSERT_NE(s->ctypeslack[4], 'B');
+  mippre_probe_use_records(&pv, 0);
+  int inf = 0;
+  mippre_probe_row_slack(&pv, 0, &inf);
+  ASSERT_EQ(inf, 0);
+  probeslackrows rows;
+  mippre_probe_find_slack_rows(&pv, 1, pv.rowmark, &rows);
+  mippre_probe_undo(&pv);
+  ASSERT_EQ(rows.row, (std::vector<int32_t>{1}));
+  EXPECT_NEAR(rows.amount[0], 1.5, 1e-9);
+  lp->poolorigin = lp;
+  ASSERT_EQ(mippre_probe_strengthen_rowslack(env, lp, s, &pv, 0, &rows), 0);
+  lp->poolorigin = nullptr;
+  EXPECT_DOUBLE_EQ(lp->lpdata->rhs[1], 1.0);
+  auto r1 = row(1);
+  std::sort(r1.begin(), r1.end());
+  ASSERT_EQ(r1.size(), 3u);
+  EXPECT_NEAR(r1[0].second, -0.5, 1e-12);
+  EXPECT_NEAR(r1[1].second, -0.5, 1e-12);
+  EXPECT_NEAR(r1[2].second, 1.0, 1e-12);
+  // The column copy holds the same row.
+  for (int j = 0; j < 3; ++j) {
+    const lpdata *d = lp->lpdata;
+    double a = 0;
+    for (int64_t q = d->matbeg[j]; q < d->matend[j]; ++q)
+      if (d->matind[q] == 1) a += d->matval[q];
+    EXPECT_NEAR(a, r1[size_t(j)].second, 1e-12) << j;
+  }
+  EXPECT_NEAR(pv.maxact[1], 1.0, 1e-9);
 }
 
 TEST(SparseRoom, MakeRoomAndAddToEntry) {
