@@ -9,6 +9,7 @@
 //   mip_bench --root --covers [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --root --mcf [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --root --disj [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
+//   mip_bench --root --probe [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --road [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--setting ID=VALUE]...
 //   mip_bench --symmetry [--tilim SECONDS] [--filter TEXT]
 //
@@ -89,6 +90,13 @@
 // sizes, two undirected) with the root gap closed against the best bound of
 // a full solve. --solves adds full solves with MCFCUTS -1 and 2 (seconds
 // and nodes; for the MIPLIB rows beside the defaults).
+// --root --probe: per instance the root bound without probing (PROBE -1,
+// node limit 0, no cut round), then for the default probing and PROBE 3
+// the share of that root gap the probing closes, the fixed and tightened
+// counts and the seconds of the probing log lines and probing's share of
+// the root's seconds; the share of the root gap closed by implied-bound cuts
+// alone (IMPLBD 2, every other family off) with their count; --solves adds
+// full solves with the defaults and with PROBE -1 (seconds and nodes).
 // --root --disj: per instance the share of the root gap closed (node limit
 // 0, one thread, no heuristics, every other family off) by DISJCUTS 1, 2
 // and 3, by DISJCUTS 3 without the improvement step, and by the objective
@@ -1002,6 +1010,72 @@ int root_covers_all(const std::string &dir, const std::string &filter, double ti
   });
 }
 
+// --root --probe (see the head of the file).
+void append_text(void *handle, const char *msg) { static_cast<std::string *>(handle)->append(msg); }
+
+struct proberoot {
+  kitrun run;
+  long long fixed = 0, tightened = 0;
+  double seconds = NAN;  // of the probing line
+};
+
+// The root LP after root probing at `level` (node limit 0, no cut round,
+// every family off), with the figures of the probing log lines.
+proberoot probe_root(VNTENVptr env, const std::string &path, int level, double tilim) {
+  proberoot p;
+  std::string text;
+  VNTCHANNELptr res = nullptr, warn = nullptr, err = nullptr, logc = nullptr;
+  VNTgetchannels(env, &res, &warn, &err, &logc);
+  VNTaddfuncdest(env, res, &text, append_text);
+  p.run = kit_solve(env, path, {}, false, true, false, false, tilim,
+                    {{VNT_PARAM_PROBE, level}, {VNT_PARAM_MIPDISPLAY, 1}});
+  VNTdelfuncdest(env, res, &text, append_text);
+  if (const char *f = std::strstr(text.c_str(), "Probing fixed "))
+    std::sscanf(f, "Probing fixed %lld vars, tightened %lld bounds.", &p.fixed, &p.tightened);
+  if (const char *t = std::strstr(text.c_str(), "Probing time = ")) std::sscanf(t, "Probing time = %lf", &p.seconds);
+  return p;
+}
+
+int root_probe_all(const std::string &dir, const std::string &filter, double tilim, bool cbc, bool solves) {
+  char head[512];
+  std::snprintf(head, sizeof head,
+                "%-14s %14s %14s | %14s | %6s %6s %6s %7s %5s | %6s %6s %6s %7s %5s | %7s %5s", "instance",
+                "lp-bound", "optimum", "noprobe-bound", "dflt%", "fixed", "tight", "prb-s", "root%", "p3%",
+                "fixed", "tight", "prb-s", "root%", "implbd%", "n");
+  const std::string h = head;
+  auto body = [&](VNTENVptr env, const std::string &path, const kitrun &, const std::function<double(double)> &closed) {
+    const proberoot off = probe_root(env, path, -1, tilim);
+    (void)closed;
+    const double opt = [&]() -> double {
+      for (const optimal_row &r : read_optimal_tsv(dir))
+        if ((std::filesystem::path(dir) / r.file).string() == path) return r.optimum();
+      return NAN;
+    }();
+    // Share of the root gap (from the bound without probing) that probing
+    // closes, and probing's share of the root's seconds.
+    auto gap = [&](double b) -> double {
+      const double g = opt - off.run.bound;
+      if (std::isnan(b) || std::fabs(g) < 1e-9 * (1 + std::fabs(opt))) return NAN;
+      return 100.0 * (b - off.run.bound) / g;
+    };
+    auto share = [](const proberoot &p) -> double {
+      return p.run.seconds > 0 && !std::isnan(p.seconds) ? 100.0 * p.seconds / p.run.seconds : NAN;
+    };
+    std::printf(" | %14.8g", off.run.bound);
+    for (int level : {0, 3}) {
+      const proberoot p = probe_root(env, path, level, tilim);
+      std::printf(" | %6.1f %6lld %6lld %7.2f %5.1f", gap(p.run.bound), p.fixed, p.tightened, p.seconds, share(p));
+    }
+    // Implied-bound cuts alone (IMPLBD 2, every other family off) on the
+    // root after the default probing.
+    const kitrun ib = kit_solve(env, path, {VNT_PARAM_IMPLBD}, false, false, false, false, tilim);
+    std::printf(" | %7.1f %5lld", closed(ib.bound), (long long)ib.counts[VNT_CUT_IMPLBD]);
+  };
+  return root_rows(dir, filter, tilim, cbc, solves, h, body, [&](VNTENVptr env, const std::string &path) {
+    return kit_solve(env, path, {}, true, false, true, false, tilim, {{VNT_PARAM_PROBE, -1}});
+  });
+}
+
 // --root --disj (see the head of the file).
 int root_disj_all(const std::string &dir, const std::string &filter, double tilim, bool cbc, bool solves) {
   char head[512];
@@ -1215,7 +1289,7 @@ int main(int argc, char **argv) {
   symm_install_hooks();
   bool symmetry = false;
   bool presolve = false, cbc = false, solve = false, peer = false, mip = false, root = false, roadmode = false,
-       cuts = false, solves = false, startmode = false, covers = false, mcf = false, disj = false, indgen = false;
+       cuts = false, solves = false, startmode = false, covers = false, mcf = false, disj = false, indgen = false, probe = false;
   std::vector<std::pair<int, int>> settings;
   double tilim = 60;
   std::vector<int> offs;
@@ -1245,6 +1319,8 @@ int main(int argc, char **argv) {
       mcf = true;
     } else if (!std::strcmp(argv[k], "--disj")) {
       disj = true;
+    } else if (!std::strcmp(argv[k], "--probe")) {
+      probe = true;
     } else if (!std::strcmp(argv[k], "--solves")) {
       solves = true;
     } else if (!std::strcmp(argv[k], "--solve")) {
@@ -1284,9 +1360,10 @@ int main(int argc, char **argv) {
                    "       %s --root --covers [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --root --mcf [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --root --disj [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
+                   "       %s --root --probe [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --symmetry [--tilim SECONDS] [--filter TEXT]\n",
                    argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0],
-                   argv[0]);
+                   argv[0], argv[0]);
       return 2;
     }
   }
@@ -1306,6 +1383,7 @@ int main(int argc, char **argv) {
   if (root && covers) return root_covers_all(dir, filter, tilim, cbc, solves);
   if (root && mcf) return root_mcf_all(dir, filter, tilim, cbc, solves);
   if (root && disj) return root_disj_all(dir, filter, tilim, cbc, solves);
+  if (root && probe) return root_probe_all(dir, filter, tilim, cbc, solves);
   if (root) return root_all(dir, filter, tilim);
   if (roadmode) return road_all(dir, filter, tilim, peer, settings);
   if (startmode) return mipstart_all(dir, filter, tilim);

@@ -21,6 +21,7 @@
 #include "cuts/cut_lp.h"
 #include "cuts/cut_pool.h"
 #include "cuts/cut_separate.h"
+#include "mip/mip_probehooks.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_cutloop.h"
 #include "mip/mip_data.h"
@@ -421,6 +422,13 @@ int run_rounds(rootloop &r, mipnode **root) {
         af.eachcutlim = p->FRACCAND;
         if (int st = mip_separate_round(af, CUTSEP_FRAC, &rows, &nz)) return st;
       }
+      // Probing of the binaries fractional at this root point (each once);
+      // what it fixes or tightens goes to the global bounds.
+      if (state->probe >= 0)
+        if (const mipprobehooks *ph = mip_probe_hooks(); ph->cutloop) {
+          int64_t found = 0;
+          if (int st = ph->cutloop(env, r.lp, state, ctx->node_x, &found)) return st;
+        }
       // The user's cut callback adds its rows beside the separators'.
       int abort = 0;
       if (const miplazyhooks *lh = mip_lazy_hooks(); lh && lh->cut_callback)

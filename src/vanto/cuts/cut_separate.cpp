@@ -22,7 +22,7 @@ const cutseparator k_cut_separators[CUT_NUM_SEPARATORS] = {
     {CUTSEP_COVER, CUTSEPC_INDICATORS, cut_sep_none, "indicator cuts"},
     {CUTSEP_GCS, CUTSEPC_NOCOVERCUT, cut_sep_none, "GCS"},
     {CUTSEP_CLIQUE, CUTSEPC_NONE, cut_sep_cliques, "cliques"},
-    {CUTSEP_IMPLBD, CUTSEPC_NONE, cut_sep_none, "implied bounds"},
+    {CUTSEP_IMPLBD, CUTSEPC_NONE, cut_sep_implbd, "implied bounds"},
     {CUTSEP_ZEROHALF, CUTSEPC_NONE, cut_sep_zerohalf, "zero-half"},
     {CUTSEP_MIRFLOW, CUTSEPC_NONE, cut_sep_mir_flow, "MIR and flow covers"},
     {CUTSEP_FLOWPATH, CUTSEPC_NONE, cut_sep_flowpaths, "flow paths"},
@@ -113,6 +113,17 @@ void cut_install_clique_separator(cutsepfn fn) { g_clique_separator.store(fn); }
 
 int cut_sep_cliques(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz) {
   const cutsepfn fn = g_clique_separator.load();
+  return fn ? fn(c, cap, nzcap, added, addednz) : cut_sep_none(c, cap, nzcap, added, addednz);
+}
+
+namespace {
+std::atomic<cutsepfn> g_implbd_separator{nullptr};
+}  // namespace
+
+void cut_install_implbd_separator(cutsepfn fn) { g_implbd_separator.store(fn); }
+
+int cut_sep_implbd(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz) {
+  const cutsepfn fn = g_implbd_separator.load();
   return fn ? fn(c, cap, nzcap, added, addednz) : cut_sep_none(c, cap, nzcap, added, addednz);
 }
 

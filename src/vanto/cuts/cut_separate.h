@@ -97,6 +97,10 @@ int cut_sep_fractional(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *
 // adds no cut.
 int cut_sep_cliques(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
 void cut_install_clique_separator(cutsepfn fn);
+// Implied-bound cuts (type 8) read the implication table of MIP presolve:
+// installed from there like the clique separator (cut_sep_none until then).
+int cut_sep_implbd(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
+void cut_install_implbd_separator(cutsepfn fn);
 // Zero-half cuts (type 9) from combinations of rows with even coefficients
 // (cut_zerohalf.cpp).
 int cut_sep_zerohalf(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);

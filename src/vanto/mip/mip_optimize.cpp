@@ -270,6 +270,15 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   if ((st = mip_road_hand_over(env, lp))) return st;
   if ((st = mipdata_build_node_lp(env, lp))) return st;
   vntlp *nodelp = lp->companion;
+  // With root probing on, the bounds the root structure proved (probing,
+  // clique fixings) hold in the root LP from its first solve.
+  if (!resume && state->globallb && state->globalub && state->probe >= 0 && env->mip->PROBETIME > 0) {
+    const lpdata *d = lp->lpdata;
+    bool tighter = false;
+    for (int32_t j = 0; j < d->ncols && !tighter; ++j)
+      tighter = state->globallb[j] > d->lb[j] || state->globalub[j] < d->ub[j];
+    if (tighter) mip_lp_set_bounds(env, nodelp, state->nrows, state->globallb, state->globalub);
+  }
   // Symmetry detection before the root LP, once per problem; an abort ends
   // the solve with its MIP status.
   bool detected_now = false;

@@ -18,6 +18,7 @@
 #include "mippre/mippre_impltable.h"
 #include "mippre/mippre_knapsack.h"
 #include "mippre/mippre_locks.h"
+#include "mippre/mippre_probing.h"
 #include "mippre/mippre_rowpairs.h"
 #include "mippre/mippre_rowwise.h"
 #include "mippre/mippre_struct.h"
@@ -203,6 +204,14 @@ int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s) {
   // The clique table (empty until rows fill it); fixings that cross bounds
   // mark the root infeasible.
   if (int st = mippre_root_cliques(env, lp, s, start, 1e75)) return st;
+  // Root probing on what the cliques left, within what remains of the
+  // probing time.
+  if (!s->globalinfeasible && s->probe >= 0) {
+    const double budget = mp->PROBETIME - (util_time(env) - start);
+    if (int st = mippre_probe(env, lp, s, nullptr, s->probe, budget, 0, start, nullptr)) return st;
+    for (int32_t j = 0; j < s->ncols && !s->globalinfeasible; ++j)
+      if (s->globallb[j] > s->globalub[j] + 1e-6) s->globalinfeasible = 1;
+  }
   publish_shared(s);
   ms->seconds = util_time(env) - start;
   return 0;
@@ -227,6 +236,7 @@ void mippre_root_stats(const mipstate *s, mippre_rootstats *out) {
   out->pairs = ms->npairs;
   out->dominance = ms->ndominance;
   out->seconds = ms->seconds;
+  out->nodeprobefixed = ms->nodeprobefixed;
 }
 
 namespace {
@@ -267,6 +277,8 @@ void mippre_install_struct_hooks() {
     // The clique cut separator reads the table this root structure fills;
     // installed here so that every program with the root structure has it.
     cut_install_clique_separator(cut_separate_cliques);
+    // Implied-bound cuts, node probing and the cut loop's probing.
+    mippre_install_probing_hooks();
   });
 }
 

@@ -27,6 +27,7 @@ struct mippre_rootstats {
   int32_t pairs;       // row pairs
   int32_t dominance;   // columns with a dominance list
   double seconds;      // time of the root structure phase
+  int64_t nodeprobefixed;  // binaries node probing fixed
 };
 // Zeros without a root structure.
 void mippre_root_stats(const mipstate *s, mippre_rootstats *out);

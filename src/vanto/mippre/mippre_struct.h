@@ -35,6 +35,7 @@ struct mipstructure {
   int32_t ndominance;  // columns with a non-empty dominance list
   mipstate *shareowner;  // null: this state owns the shared records
   double seconds;        // time of the root structure phase
+  int64_t nodeprobefixed;  // fixings of node probing
 };
 
 // The state's record, or null.

@@ -106,6 +106,9 @@ class HeurSteps : public ::testing::Test {
       ran = true;
       body(r);
     };
+    // The heuristic's work on the root LP: root probing could solve the
+    // small models before it.
+    EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_PROBE, -1), 0);
     EXPECT_EQ(VNTmipopt(env, lp), 0);
     return ran;
   }

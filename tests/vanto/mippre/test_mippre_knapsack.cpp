@@ -243,6 +243,8 @@ TEST_F(MippreImplTable, RowsGiveEntriesThatCutATenthOfTheRange) {
       {"integer column", {"BI", {}, {}, {1, 10}, {{{{0, 3}, {1, 1}}, 'L', 5}}}, {{0, 1, 1, 'U', 2}}},
   };
   ASSERT_EQ(VNTsetintparam(env, 2100, 0), 0);
+  // The entries of the rows alone: root probing would add its own.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PROBE, -1), 0);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     build(c.m, true);

@@ -68,6 +68,7 @@ const std::map<int, std::string> &expected() {
       {12, "fixed companion status basic-stale dual-stale presolve barrier mipstate pool1 kkt qfactor"},
       {13, k13},
       {14, k13},
+      {15, "fixed companion status rowcopy primal dual work factor soln iis conflict barrier kkt sift uniteq"},
       {16, all + " basis protected scaling uniteq pools"},
       {17, k7},
       {18, k7},

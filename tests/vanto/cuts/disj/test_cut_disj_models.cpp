@@ -59,6 +59,8 @@ class DisjModels : public MipEnv {
     EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
     EXPECT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
     EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    // Root probing would find the empty branches before the separators.
+    EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_PROBE, -1), 0);
     EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, display), 0);
     if (rootonly) {
       EXPECT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);

@@ -45,6 +45,9 @@ class KitSeparators : public MipEnv {
       ASSERT_NO_FATAL_FAILURE(addon());
     }
     ASSERT_NO_FATAL_FAILURE(cutloop_test::one_family(env, family, 2, rootonly ? 0 : -1));
+    // The separator's own work on the root LP: root probing would close the
+    // small models' gaps first.
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PROBE, -1), 0);
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     ASSERT_EQ(VNTgetbestobjval(env, lp, bound), 0);
     if (obj) {
