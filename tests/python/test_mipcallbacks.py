@@ -842,6 +842,9 @@ class Miplib(object):
 
     def test_node_and_branch_callbacks(self):
         r = self.run_of()
+        # Without root probing the search takes nodes from its tree (with
+        # it, p0033 ends in dives that never ask the node callback).
+        self.assertEqual(vnt.VNTXsetintparam(r.env, vnt.VNT_PARAM_PROBE, -1), 0)
         picks = []
 
         def nodebody(cb):

@@ -239,6 +239,9 @@ class HeurFixProp : public ::testing::Test {
     ASSERT_EQ(st, 0);
     VNTsetintparam(env, VNT_PARAM_PREIND, 0);
     VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1);
+    // Root probing would fix the x of every triple (x = 0 leaves y + z >= 2
+    // against y + z <= 1) before the heuristic sees the conflicts.
+    VNTsetintparam(env, VNT_PARAM_PROBE, -1);
     lp = VNTcreateprob(env, &st, "fp");
     ASSERT_EQ(st, 0);
   }

@@ -540,8 +540,11 @@ struct Progress {
   int stop_after = -1;  // the informational callback asks to stop at this call
 };
 
+// Both record the calls of the stop tests only (root probing calls them at
+// its own wherefrom before).
 int VNTAPI info_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *h) {
   auto *p = static_cast<Progress *>(h);
+  if (wherefrom == VNT_CALLBACK_MIP_PROBE) return 0;
   p->infowhere.push_back(wherefrom);
   int64_t n = -1;
   double z = 0, b = 0;
@@ -565,6 +568,7 @@ int VNTAPI info_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *h) {
 
 int VNTAPI mip101_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *h) {
   auto *p = static_cast<Progress *>(h);
+  if (wherefrom == VNT_CALLBACK_MIP_PROBE) return 0;
   p->mipwhere.push_back(wherefrom);
   if (wherefrom == VNT_CALLBACK_MIP) {
     // The MIP callback is a control callback here: the node queries answer.
