@@ -492,6 +492,13 @@ int ind_transfer_to_reduced(vntenv *env, vntlp *lp, vntlp *red, const int32_t *c
   } else {
     M = T = env->mip->h2097;
   }
+  // A big-M row holds its constraint only up to k times the integrality
+  // tolerance of the indicator column: z within that tolerance of its
+  // activating value lets x pass its bound by k * int_tol. A row whose
+  // slack of that kind exceeds the feasibility tolerance does not replace
+  // the constraint; the reduced search keeps it as well, so that its
+  // incumbents pass the user problem's check of the constraint.
+  auto exact = [&](double k) { return std::fabs(k) * ps->int_tol <= t; };
   const int32_t cnt = s->count;
   std::vector<int32_t> xs(size_t(cnt), -1), zs(size_t(cnt), -1), linrow(size_t(cnt), -1);
   std::vector<char> sense(s->sense, s->sense + cnt);
@@ -554,7 +561,7 @@ int ind_transfer_to_reduced(vntenv *env, vntlp *lp, vntlp *red, const int32_t *c
       else if (e0 == 'E') sn = e1;
       else continue;
       const double r0 = rhs[size_t(c0)], r1 = rhs[size_t(c1)], N = r0 - r1;
-      if (std::fabs(r0) > M || std::fabs(N) > M) continue;
+      if (std::fabs(r0) > M || std::fabs(N) > M || !exact(N)) continue;
       add_row(x, 1.0, zs[size_t(c1)], N, sn, r0);
       for (int32_t c : {c1, c0}) {
         if (sn == 'E' || sense[size_t(c)] == sn) state[size_t(c)] = 5;
@@ -604,7 +611,7 @@ int ind_transfer_to_reduced(vntenv *env, vntlp *lp, vntlp *red, const int32_t *c
       if (!(k < M)) continue;
       sense[size_t(i)] = c;
       K[size_t(i)] = k;
-      how[size_t(i)] = k >= T ? 2 : 1;
+      how[size_t(i)] = k >= T || !exact(k) ? 2 : 1;
     }
   // 5. The rows.
   int32_t kept = 0;

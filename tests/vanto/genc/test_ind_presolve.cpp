@@ -108,7 +108,11 @@ class IndPresolve : public ProbEnv {
 
 // The big-M rule of the transfer: M = ub - rhs below the limit 1e4 gives a
 // row; at or above 10 the constraint also stays; beyond the limit it stays
-// an indicator constraint only. Optima are those without presolve.
+// an indicator constraint only. Below 10 the row replaces the constraint
+// only when it holds it to the feasibility tolerance with z anywhere within
+// the integrality tolerance (M * 1e-5 <= 1e-6); otherwise z = 1e-6 would
+// let x pass its bound by M * 1e-6 in the reduced search, and the user
+// problem would reject the point. Optima are those without presolve.
 TEST_F(IndPresolve, BigMRowsByBoundRange) {
   const struct {
     double xub;
@@ -117,7 +121,8 @@ TEST_F(IndPresolve, BigMRowsByBoundRange) {
     int kept;
     double opt;
   } cases[] = {
-      {8.0, true, 5.0, 8.0, 0, 32.5},
+      {3.0625, true, 0.0625, 3.0625, 0, 32.5},
+      {8.0, true, 5.0, 8.0, 1, 32.5},
       {100.0, true, 97.0, 100.0, 1, 110.0},
       {1e5, false, 0, 0, 1, 100010.0},
   };
@@ -156,25 +161,37 @@ TEST_F(IndPresolve, BigMRowsByBoundRange) {
   }
 }
 
-// x <= 2 when z = 1 and x <= 7 when z = 0 on x in [0, 8]: one row
-// x + 5 z <= 7 and no indicator constraint left.
+// x <= 2 when z = 1 and x <= r0 when z = 0 on x in [0, 8]: with r0 = 2.0625
+// one row x + 0.0625 z <= 2.0625 and no indicator constraint left; with
+// r0 = 7 the row x + 5 z <= 7 would hold the pair only to 5 times the
+// integrality tolerance, so each constraint gets its own row and stays.
 TEST_F(IndPresolve, PairOnOneColumnBecomesOneRow) {
-  build(8.0, {{0, 'L', 2.0}, {1, 'L', 7.0}});
-  ASSERT_EQ(VNTpresolve(env, lp, 0), 0);
-  VNTCLPptr red = nullptr;
-  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
-  ASSERT_NE(red, nullptr);
-  const auto rows = reduced_rows(red);
-  const redrow *r = xz_row(rows);
-  ASSERT_NE(r, nullptr);
-  EXPECT_EQ(r->sense, 'L');
-  EXPECT_DOUBLE_EQ(r->coef.at("x"), 1.0);
-  EXPECT_DOUBLE_EQ(r->coef.at("z"), 5.0);
-  EXPECT_DOUBLE_EQ(r->rhs, 7.0);
-  EXPECT_EQ(VNTgetnumindconstrs(env, red), 0);
-  EXPECT_NEAR(solve(1), 31.5, 1e-9);
-  VNTfreepresolve(env, lp);
-  EXPECT_NEAR(solve(0), 31.5, 1e-9);
+  for (double r0 : {2.0625, 7.0}) {
+    SCOPED_TRACE(r0);
+    build(8.0, {{0, 'L', 2.0}, {1, 'L', r0}});
+    ASSERT_EQ(VNTpresolve(env, lp, 0), 0);
+    VNTCLPptr red = nullptr;
+    ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+    ASSERT_NE(red, nullptr);
+    const auto rows = reduced_rows(red);
+    const bool one = r0 < 3;
+    int xzrows = 0;
+    for (const redrow &r : rows) xzrows += r.coef.size() == 2 && r.coef.count("x") && r.coef.count("z");
+    EXPECT_EQ(xzrows, one ? 1 : 2);
+    const redrow *r = xz_row(rows);
+    ASSERT_NE(r, nullptr);
+    if (one) {
+      EXPECT_EQ(r->sense, 'L');
+      EXPECT_DOUBLE_EQ(r->coef.at("x"), 1.0);
+      EXPECT_DOUBLE_EQ(r->coef.at("z"), 0.0625);
+      EXPECT_DOUBLE_EQ(r->rhs, 2.0625);
+    }
+    EXPECT_EQ(VNTgetnumindconstrs(env, red), one ? 0 : 2);
+    EXPECT_NEAR(solve(1), 31.5, 1e-9);
+    VNTfreepresolve(env, lp);
+    EXPECT_NEAR(solve(0), 31.5, 1e-9);
+    VNTfreeprob(env, &lp);
+  }
 }
 
 // A reduced problem holds its indicator constraints in its internal set

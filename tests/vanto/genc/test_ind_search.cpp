@@ -326,4 +326,160 @@ TEST_F(IndSearch, ApplyFixedCrossesBounds) {
   EXPECT_EQ(lb2[2], 0.0);
 }
 
+
+// The counting relaxation of an LP on the native road: x1 + x2 <= 1,
+// x1 + x2 >= 3, x1 - x2 >= 2.5 over [0, 10]^2 with a slack s_i and a binary
+// z_i per row (z_i = 0 -> s_i <= 0) and at most one z_i on; minimise
+// x1 + x2. The optimum is 3 (x = (3, 0), the first row relaxed by 2). A
+// finite cutoff (a complete MIP start of objective 17.5 checked at effort 1,
+// or CUTUP alone) must not prune the root, with presolve and the MIR and
+// flow-cover cuts on or off and with the indicators as big-M rows.
+model counting_relaxation() {
+  model m;
+  const int x1 = m.add(1, 0, 10, 'C'), x2 = m.add(1, 0, 10, 'C');
+  const int s1 = m.add(0, 0, 19, 'C'), s2 = m.add(0, 0, 3, 'C'), s3 = m.add(0, 0, 12.5, 'C');
+  const int z1 = m.add(0, 0, 1, 'B'), z2 = m.add(0, 0, 1, 'B'), z3 = m.add(0, 0, 1, 'B');
+  m.add_row({x1, x2, s1}, {1, 1, -1}, 'L', 1.0);
+  m.add_row({x1, x2, s2}, {1, 1, 1}, 'G', 3.0);
+  m.add_row({x1, x2, s3}, {1, -1, 1}, 'G', 2.5);
+  m.add_row({z1, z2, z3}, {1, 1, 1}, 'L', 1.000002);
+  m.impls.push_back({z1, 1, s1, 'L', 0.0});
+  m.impls.push_back({z2, 1, s2, 'L', 0.0});
+  m.impls.push_back({z3, 1, s3, 'L', 0.0});
+  return m;
+}
+
+TEST_F(IndSearch, FiniteCutoffKeepsTheRootOfACountingRelaxation) {
+  const model m = counting_relaxation();
+  const std::vector<double> start{10, 7.5, 16.5, 0, 0, 1, 0, 0};  // objective 17.5
+  for (bool bigm : {false, true})
+    for (int preind : {1, 0})
+      for (int cuts : {0, -1})
+        for (int how : {0, 1, 2}) {  // no cutoff, the MIP start, CUTUP 17.5
+          SCOPED_TRACE(std::string(bigm ? "big-M" : "indicators") + " preind " + std::to_string(preind) +
+                       " mir/flow " + std::to_string(cuts) + " cutoff by " + std::to_string(how));
+          VNTLPptr lp = m.build(env, bigm);
+          ASSERT_NE(lp, nullptr);
+          VNTsetintparam(env, VNT_PARAM_PREIND, preind);
+          VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+          VNTsetintparam(env, VNT_PARAM_MIRCUTS, cuts);
+          VNTsetintparam(env, VNT_PARAM_FLOWCOVERS, cuts);
+          VNTsetdblparam(env, VNT_PARAM_CUTUP, how == 2 ? 17.5 : 1e75);
+          if (how == 1) {
+            std::vector<int> ind(start.size());
+            for (size_t j = 0; j < ind.size(); ++j) ind[j] = int(j);
+            const int beg = 0, effort = VNT_MIPSTART_CHECKFEAS;
+            ASSERT_EQ(VNTaddmipstarts(env, lp, 1, int(ind.size()), &beg, ind.data(), start.data(), &effort, nullptr),
+                      0);
+          }
+          EXPECT_EQ(VNTmipopt(env, lp), 0);
+          EXPECT_EQ(VNTgetstat(env, lp), 101);
+          double obj = 0;
+          std::vector<double> x(m.cols.size());
+          EXPECT_EQ(VNTgetobjval(env, lp, &obj), 0);
+          EXPECT_NEAR(obj, 3.0, 1e-6);
+          EXPECT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+          EXPECT_TRUE(m.implications_hold(x));
+          VNTfreeprob(env, &lp);
+        }
+  VNTsetintparam(env, VNT_PARAM_MIRCUTS, 0);
+  VNTsetintparam(env, VNT_PARAM_FLOWCOVERS, 0);
+  VNTsetdblparam(env, VNT_PARAM_CUTUP, 1e75);
+}
+
+// Random counting relaxations of small LPs (rows 'L', 'G', 'E' relaxed by
+// slacks whose binaries turn them on, at most k on, extra implications on
+// the structural columns): the search with presolve, without a cutoff, with
+// CUTUP above the optimum or with the worst feasible point as a MIP start
+// checked at effort 1, finds the optimum of the search without presolve.
+// Seed 15 once lost its optimum 9.5 (13.5 instead): an indicator with a
+// small big-M (x <= 5 z) went into the reduced problem as a row only; the
+// reduced search took a point with z = 2e-6 and x = 4e-6, which the user
+// problem's check of the indicator rejected, and the search went on with
+// its cutoff.
+model random_relaxation(unsigned seed) {
+  std::mt19937 g(seed);
+  auto U = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(g); };
+  model m;
+  const int n = U(2, 5), rows = U(2, 6);
+  for (int j = 0; j < n; ++j) m.add(U(0, 3), 0, 10, U(0, 3) == 0 ? 'I' : 'C');
+  std::vector<int> zs;
+  for (int i = 0; i < rows; ++i) {
+    std::vector<int> ind;
+    std::vector<double> val;
+    for (int j = 0; j < n; ++j)
+      if (int a = U(-3, 3)) ind.push_back(j), val.push_back(a);
+    const char sense = "LGE"[U(0, 2)];
+    const std::vector<double> dirs = sense == 'E' ? std::vector<double>{1, -1}
+                                                  : std::vector<double>{sense == 'L' ? -1.0 : 1.0};
+    for (double d : dirs) {
+      const int s = m.add(U(0, 1), 0, U(3, 20), 'C');
+      const int z = m.add(U(0, 2), 0, 1, 'B');
+      ind.push_back(s), val.push_back(d);
+      zs.push_back(z);
+      m.impls.push_back({z, 1, s, 'L', 0.0});
+    }
+    m.add_row(ind, val, sense, U(-5, 15) * 0.5);
+  }
+  m.add_row(zs, std::vector<double>(zs.size(), 1.0), 'L', U(1, rows) + 0.000002);
+  for (int e = U(0, 2); e > 0; --e)
+    m.impls.push_back({zs[size_t(U(0, int(zs.size()) - 1))], U(0, 1), U(0, n - 1), "LG"[U(0, 1)], U(0, 20) * 0.5});
+  return m;
+}
+
+TEST_F(IndSearch, PresolvedSearchKeepsTheOptimumOfRandomCountingRelaxations) {
+  int solved = 0;
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const model m = random_relaxation(seed);
+    const int n = int(m.cols.size());
+    auto run = [&](int preind, int objsen, double cutup, const std::vector<double> *start, double *obj,
+                   std::vector<double> *x) {
+      VNTLPptr lp = m.build(env, false);
+      VNTsetintparam(env, VNT_PARAM_PREIND, preind);
+      VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+      VNTsetdblparam(env, VNT_PARAM_CUTUP, cutup);
+      EXPECT_EQ(VNTchgobjsen(env, lp, objsen), 0);
+      if (start) {
+        std::vector<int> ind(static_cast<size_t>(n));
+        for (int j = 0; j < n; ++j) ind[size_t(j)] = j;
+        const int beg = 0, effort = VNT_MIPSTART_CHECKFEAS;
+        EXPECT_EQ(VNTaddmipstarts(env, lp, 1, n, &beg, ind.data(), start->data(), &effort, nullptr), 0);
+      }
+      EXPECT_EQ(VNTmipopt(env, lp), 0);
+      const int stat = VNTgetstat(env, lp);
+      if (stat == 101 || stat == 102) {
+        x->assign(size_t(n), 0.0);
+        EXPECT_EQ(VNTgetobjval(env, lp, obj), 0);
+        EXPECT_EQ(VNTgetx(env, lp, x->data(), 0, n - 1), 0);
+        EXPECT_TRUE(m.implications_hold(*x));
+      }
+      VNTfreeprob(env, &lp);
+      return stat;
+    };
+    double best = 0, worst = 0, obj = 0;
+    std::vector<double> xbest, xworst, x;
+    const int ref = run(0, 1, 1e75, nullptr, &best, &xbest);
+    if (ref != 101) {
+      EXPECT_EQ(ref, 103);
+      EXPECT_EQ(run(1, 1, 1e75, nullptr, &obj, &x), 103);
+      continue;
+    }
+    ++solved;
+    ASSERT_EQ(run(0, -1, 1e75, nullptr, &worst, &xworst), 101);
+    const double tol = 1e-6 * (1 + std::fabs(best));
+    for (int how : {0, 1, 2}) {
+      SCOPED_TRACE("cutoff by " + std::to_string(how));
+      obj = NAN;
+      const int stat = how == 0   ? run(1, 1, 1e75, nullptr, &obj, &x)
+                       : how == 1 ? run(1, 1, best + 1 + std::fabs(best), nullptr, &obj, &x)
+                                  : run(1, 1, 1e75, &xworst, &obj, &x);
+      EXPECT_EQ(stat, 101);
+      EXPECT_NEAR(obj, best, tol);
+    }
+  }
+  EXPECT_GE(solved, 20);
+  VNTsetdblparam(env, VNT_PARAM_CUTUP, 1e75);
+}
+
 }  // namespace
