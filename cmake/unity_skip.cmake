@@ -51,7 +51,9 @@ set(VANTO_UNITY_SKIP
   src/vanto/genc/mipext_cuts_api.cpp
   src/vanto/genc/mipext_invoke.cpp
   src/vanto/genc/mipext_lazy.cpp
+  src/vanto/heur/heur_fixprop.cpp
   src/vanto/heur/heur_periodic.cpp
+  src/vanto/heur/heur_propdive.cpp
   src/vanto/heur/heur_pump.cpp
   src/vanto/heur/heur_round.cpp
   src/vanto/heur/heur_steps.cpp
@@ -73,6 +75,7 @@ set(VANTO_UNITY_SKIP
   src/vanto/mip/mip_tree.cpp
   src/vanto/mip/mip_usercb.cpp
   src/vanto/mippre/mippre_introws.cpp
+  src/vanto/mippre/mippre_probeprop.cpp
   src/vanto/mippre/mippre_propkinds.cpp
   src/vanto/mippre/mippre_starthooks.cpp
   src/vanto/network/net_object.cpp
@@ -95,7 +98,11 @@ set(VANTO_UNITY_SKIP
   src/vanto/problem/prob_chg.cpp
   src/vanto/qcp/qcp_cone_binary.cpp
   src/vanto/qcp/qcp_qfactor.cpp
+  src/vanto/qp/qp_kkt_scale.cpp
+  src/vanto/qp/qp_presolve.cpp
   src/vanto/qp/qp_ratio.cpp
+  src/vanto/qp/qp_state.cpp
+  src/vanto/qp/qp_step.cpp
   src/vanto/qp/qp_store.cpp
   src/vanto/qp/qp_update.cpp
   src/vanto/quality/quality_query.cpp
@@ -124,6 +131,7 @@ set(VANTO_UNITY_SKIP
   tests/vanto/genc/test_mipext_callbacks.cpp
   tests/vanto/genc/test_mipext_cone.cpp
   tests/vanto/heur/test_heur_miplib.cpp
+  tests/vanto/heur/test_heur_steps.cpp
   tests/vanto/lp/test_lpopt_crossover.cpp
   tests/vanto/lp/test_lpopt_dual_perturb.cpp
   tests/vanto/lp/test_lpopt_singular_fixing.cpp
@@ -137,11 +145,13 @@ set(VANTO_UNITY_SKIP
   tests/vanto/mippre/test_mippre_knapsack.cpp
   tests/vanto/mippre/test_mippre_presolve.cpp
   tests/vanto/mippre/test_mippre_presolve_miplib.cpp
+  tests/vanto/mippre/test_mippre_probing.cpp
   tests/vanto/mippre/test_mippre_propagate.cpp
   tests/vanto/mippre/test_mippre_propkinds.cpp
   tests/vanto/mippre/test_mippre_propprop.cpp
   tests/vanto/mippre/test_mippre_rowreductions.cpp
   tests/vanto/mippre/test_mippre_rowwise.cpp
+  tests/vanto/mippre/test_mippre_validity.cpp
   tests/vanto/presolve/test_pre_api.cpp
   tests/vanto/presolve/test_pre_dualform.cpp
   tests/vanto/presolve/test_pre_keep_mirror.cpp
