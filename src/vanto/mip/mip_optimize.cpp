@@ -307,16 +307,22 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   }
   int64_t its = 0, ticks = 0;
   double z = 0;
+  // Solves the root LP: -1 when it is solved, else what the sequence
+  // returns (an error, or 0 with the MIP status of an early end).
+  auto solve_root_lp = [&]() -> int {
+    st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, lp->lpdata->ctype, ctx->lp.method, &state->trouble, &its,
+                           &ticks, &z, ctx->node_x);
+    state->itcnt += its;
+    if (st < 0) return -st;
+    if (st >= 1000) return st;
+    if (st > 0) {
+      *mipstat = st;
+      return 0;
+    }
+    return -1;
+  };
   const double lpstart = util_time(env);
-  st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, lp->lpdata->ctype, ctx->lp.method, &state->trouble, &its,
-                         &ticks, &z, ctx->node_x);
-  state->itcnt += its;
-  if (st < 0) return -st;
-  if (st >= 1000) return st;
-  if (st > 0) {
-    *mipstat = st;
-    return 0;
-  }
+  if (int end = solve_root_lp(); end >= 0) return end;
   if (env->mip->MIPDISPLAY > 1)
     msg_print(env->resch, "Root relaxation solution time = %7.2f sec.\n", util_time(env) - lpstart);
   // An unbounded root LP may be bounded by lazy constraints that its
@@ -370,15 +376,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     int64_t changed = 0;
     if ((st = h->fix_at_root(env, lp, state, ctx->node_x, &changed))) return st;
     if (changed > 0) {
-      st = mip_solve_node_lp(env, state, nodelp, &ctx->lp, lp->lpdata->ctype, ctx->lp.method, &state->trouble, &its,
-                             &ticks, &z, ctx->node_x);
-      state->itcnt += its;
-      if (st < 0) return -st;
-      if (st >= 1000) return st;
-      if (st > 0) {
-        *mipstat = st;
-        return 0;
-      }
+      if (int end = solve_root_lp(); end >= 0) return end;
       if (int end = root_not_optimal(); end >= 0) return end;
     }
   }

@@ -113,6 +113,20 @@ void commit_bound(probeview *pv, int32_t j, char sense, double x) {
   mippre_probe_use_records(pv, 0);
 }
 
+// After a strengthening: the view's pointers follow the arrays that may
+// have moved, and the activity sums of the changed rows are recomputed.
+void refresh_view(probeview *pv, const lpdata *d, const mipstate *s, const std::vector<int32_t> &list) {
+  pv->v.matbeg = d->matbeg;
+  pv->v.matend = d->matend;
+  pv->v.matind = d->matind;
+  pv->v.matval = d->matval;
+  pv->v.rwbeg = s->rwbeg;
+  pv->v.rwend = s->rwend;
+  pv->v.rwind = s->rwind;
+  pv->v.rwval = s->rwval;
+  for (int32_t r : list) mippre_probe_recompute_row(pv, r);
+}
+
 }  // namespace
 
 // ---- slack rows and coefficient strengthening -------------------------------------
@@ -312,16 +326,7 @@ int mippre_probe_strengthen_coefficients(vntenv *env, vntlp *lp, mipstate *s, pr
     mippre_sort_row_entries(s->rwend[r] - s->rwbeg[r], s->rwind + s->rwbeg[r], s->rwval + s->rwbeg[r], d->ctype,
                             clock);
   }
-  // The view's pointers follow the arrays that may have moved.
-  pv->v.matbeg = d->matbeg;
-  pv->v.matend = d->matend;
-  pv->v.matind = d->matind;
-  pv->v.matval = d->matval;
-  pv->v.rwbeg = s->rwbeg;
-  pv->v.rwend = s->rwend;
-  pv->v.rwind = s->rwind;
-  pv->v.rwval = s->rwval;
-  for (int32_t r : list) mippre_probe_recompute_row(pv, r);
+  refresh_view(pv, d, s, list);
   return 0;
 }
 
@@ -384,15 +389,7 @@ int mippre_probe_strengthen_rowslack(vntenv *env, vntlp *lp, mipstate *s, probev
     mippre_sort_row_entries(s->rwend[r] - s->rwbeg[r], s->rwind + s->rwbeg[r], s->rwval + s->rwbeg[r], d->ctype,
                             clock);
   }
-  pv->v.matbeg = d->matbeg;
-  pv->v.matend = d->matend;
-  pv->v.matind = d->matind;
-  pv->v.matval = d->matval;
-  pv->v.rwbeg = s->rwbeg;
-  pv->v.rwend = s->rwend;
-  pv->v.rwind = s->rwind;
-  pv->v.rwval = s->rwval;
-  for (int32_t r : list) mippre_probe_recompute_row(pv, r);
+  refresh_view(pv, d, s, list);
   return 0;
 }
 
