@@ -445,11 +445,6 @@ int mippre_ind_to_implications(vntenv *env, vntlp *lp, const int *directions) {
   return st;
 }
 
-int mippre_ind_convert_table(vntenv *env, vntlp *lp) {
-  if (!lp->lpdata->gconstrs) return 0;
-  return mippre_ind_to_implications(env, lp, nullptr);
-}
-
 int mippre_linearize_indicators(vntenv *env, vntlp *lp, const int32_t *row_marks) {
   gcentry *e = ind_entry(lp);
   if (!e) return 0;

@@ -27,8 +27,6 @@ int mippre_ind_to_implications(vntenv *env, vntlp *lp, const int *directions);
 // the linear part (sense) rhs. Adds to lp->lpdata->indicators.
 int mippre_ind_add_implication(vntenv *env, vntlp *lp, int32_t z, int complemented, int32_t cnt, const int32_t *ind,
                                const double *val, char sense, double lz, double uz, double rhs, const char *name);
-// Conversion with the types as directions; 0 without a table.
-int mippre_ind_convert_table(vntenv *env, vntlp *lp);
 // Adds weight (+1 / -1) to the up-locks U and down-locks D that the
 // directions dirs (bit 0 if, bit 1 only-if) of r put on the columns of its
 // linear part, for the given sense.
