@@ -25,7 +25,18 @@ struct mipsearchctx;
 struct detclock;
 struct cliquetable;
 struct impltable;
+struct incumbentbounds;
 
+// The LP bound test of a probe: the optimal LP of the working problem, its
+// objective in the minimisation form, the search's cutoff and the record of
+// deferred fixings that probes' bounds go to.
+struct probelptest {
+  const vntlp *lp = nullptr;
+  int32_t ncols = 0;
+  double objective = 0;
+  double cutoff = 1e75;
+  incumbentbounds *record = nullptr;
+};
 // Propagation data of one probing call. The view's bound pointers are the
 // arrays lb and ub (n columns) that the records watch.
 struct probeview {
@@ -64,6 +75,9 @@ struct probeview {
   std::vector<int32_t> rowmark;
   uint64_t work = 0;
   detclock *clock = nullptr;
+  // Set by the root pass when the working problem has an optimal LP with a
+  // basis; null: no LP bound test.
+  const probelptest *lptest = nullptr;
 };
 
 // Safe minimum activity of a row (of the negated row with negate): the finite
@@ -85,6 +99,18 @@ void mippre_probe_propagate_sos(probeview *pv, int32_t set, int *infeasible);
 void mippre_probe_fix_and_propagate(probeview *pv, int32_t c, char sense, double value, int *infeasible);
 void mippre_probe_row_slack(probeview *pv, int32_t r, int *infeasible);
 void mippre_probe_undo(probeview *pv);
+
+// Fills *t for the working problem lp and the solver state; false when the
+// test does not apply (hidden 2112 off, no optimal LP with duals and basis,
+// quadratic terms, no record).
+bool mippre_probe_lp_test_init(const vntenv *env, const vntlp *lp, const mipstate *s, probelptest *t);
+// The LP bound g of the current probe (index j, a column or n + r, at value
+// v), before it is undone: the LP objective plus what the probe's bound
+// moves cost at the LP's reduced costs. True when g exceeds the cutoff (the
+// probe is infeasible); otherwise, with level >= 0, g becomes the threshold
+// of j in the record (value 1 - v for a column) when it exceeds the LP
+// objective.
+bool mippre_probe_lp_bound_test(probeview *pv, int32_t j, int v, int level);
 
 // Rows a probe leaves slack: row, probe value, amount.
 struct probeslackrows {

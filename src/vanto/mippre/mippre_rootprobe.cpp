@@ -14,6 +14,8 @@
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "base/util_timer.h"
+#include "mip/mip_incbounds.h"
+#include "mip/mip_incumbent.h"
 #include "mip/mip_state.h"
 #include "mippre/mippre_clique.h"
 #include "mippre/mippre_impltable.h"
@@ -22,6 +24,9 @@
 #include "mippre/mippre_struct.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+#include "problem/prob_records.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -393,6 +398,86 @@ int mippre_probe_strengthen_rowslack(vntenv *env, vntlp *lp, mipstate *s, probev
   return 0;
 }
 
+// ---- the LP bound of a probe -------------------------------------------------------
+
+namespace {
+
+// An optimal LP with duals and a basis over at least n columns.
+bool solved_lp(const vntlp *lp, int32_t n) {
+  return lp && lp->lpdata && lp->lpdata->ncols >= n && prob_soln_is_optimal_strict(lp) && prob_has_dual_values(lp) &&
+         prob_has_basis(lp) && lp->soln && lp->soln->dj && lp->soln->varstat;
+}
+
+}  // namespace
+
+bool mippre_probe_lp_test_init(const vntenv *env, const vntlp *lp, const mipstate *s, probelptest *t) {
+  *t = probelptest{};
+  if (!env->mip->h2112 || !s || !s->incbounds || !s->globallb || !lp || !lp->lpdata) return false;
+  // A quadratic objective's reduced costs depend on the point; its LP record
+  // gives no bound here.
+  if (prob_is_qp(lp) || prob_is_qcp(lp)) return false;
+  const int32_t n = s->ncols;
+  // The problem's own solution, else that of the search's node LP.
+  const vntlp *w = solved_lp(lp, n) ? lp : lp->companion;
+  if (!solved_lp(w, n) || prob_is_qp(w) || prob_is_qcp(w)) return false;
+  // Its bound must hold for the whole search: an LP whose bounds are tighter
+  // than the global ones (a node's LP) bounds only that node.
+  const lpdata *d = w->lpdata;
+  for (int32_t j = 0; j < n; ++j)
+    if (qry_unscale_lb(d, j) > s->globallb[j] + 1e-9 || qry_unscale_ub(d, j) < s->globalub[j] - 1e-9) return false;
+  env_charge(env, 2 * uint64_t(n) + 1);
+  t->lp = w;
+  t->ncols = n;
+  t->objective = w->soln->objval * (d->objsen < 0 ? -1.0 : 1.0);
+  t->cutoff = s->incumbent ? mip_cutoff(s->incumbent) : NO_LIMIT;
+  t->record = static_cast<incumbentbounds *>(s->incbounds);
+  return true;
+}
+
+bool mippre_probe_lp_bound_test(probeview *pv, int32_t j, int v, int level) {
+  const probelptest *t = pv->lptest;
+  if (!t) return false;
+  const lpdata *d = t->lp->lpdata;
+  const double *dj = t->lp->soln->dj;
+  const int32_t *stat = t->lp->soln->varstat;
+  // The dual solution stays feasible under the probe's bounds: each bound a
+  // nonbasic column is pushed off costs its reduced cost per unit (stored
+  // as the nonnegative cost of leaving the bound, in the minimisation form).
+  // The move is measured from the larger of the old and the LP's own bound,
+  // so bounds tightened since the LP solve never overstate it.
+  double g = t->objective;
+  uint64_t scanned = 0;
+  for (int side = 0; side < 2; ++side) {
+    const revarray *r = side == 0 ? pv->curlo : pv->curhi;
+    if (!r) continue;
+    for (int32_t i = 0; i < r->count; ++i) {
+      ++scanned;
+      const int32_t k = r->idx[i];
+      if (k < 0 || k >= t->ncols || stat[k] != (side == 0 ? VSTAT_LOWER : VSTAT_UPPER)) continue;
+      const double dk = dj[k] * qry_colfac(d, k);
+      if (std::fabs(dk) <= 1e-10) continue;
+      double move;
+      if (side == 0) {
+        const double from = std::max(r->saved[i], qry_unscale_lb(d, k));
+        if (from <= -1e20) continue;
+        move = pv->lb[k] - from;
+      } else {
+        const double from = std::min(r->saved[i], qry_unscale_ub(d, k));
+        if (from >= 1e20) continue;
+        move = from - pv->ub[k];
+      }
+      if (move > 0 && move < 1e20) g += move * dk;
+    }
+  }
+  detclock_charge(pv->clock, 4 * scanned + 2);
+  // No solution of this side beats the cutoff.
+  if (g > t->cutoff + 1e-9 * std::max(1.0, std::fabs(t->cutoff))) return true;
+  // Every solution of this side costs at least g: once an incumbent is that
+  // good, j can stay at the other value (a row slack at 0).
+  if (level >= 0 && g > t->objective + 1e-10) mipbr_incumbent_bound_raise(t->record, j, 1 - v, g);
+  return false;
+}
+
 // ---- one binary --------------------------------------------------------------------
 
 int mippre_probe_binary(vntenv *env, vntlp *lp, mipstate *s, probeview *pv, const double *x, int32_t c, int level,
@@ -405,6 +490,7 @@ int mippre_probe_binary(vntenv *env, vntlp *lp, mipstate *s, probeview *pv, cons
     mippre_probe_use_records(pv, v);
     int inf = 0;
     mippre_probe_fix_and_propagate(pv, c, v == 0 ? 'U' : 'L', double(v), &inf);
+    if (!inf && pv->lptest && mippre_probe_lp_bound_test(pv, c, v, level)) inf = 1;
     if (!inf && rows) mippre_probe_find_slack_rows(pv, v, pv->rowmark, rows);
     mippre_probe_undo(pv);
     if (inf) {
@@ -622,6 +708,8 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
       if (it->implied[i] >= n && it->implied[i] - n < m) slackused[size_t(it->implied[i] - n)] = 1;
     }
   pv.slackused = &slackused;
+  probelptest lptest;
+  if (mippre_probe_lp_test_init(env, lp, s, &lptest)) pv.lptest = &lptest;
   struct guard {
     probeview *pv;
     ~guard() { mippre_probe_view_free(pv); }
@@ -741,12 +829,17 @@ int mippre_probe_pass(vntenv *env, vntlp *lp, mipstate *s, const double *x, int 
       mippre_probe_use_records(&pv, 0);
       int inf = 0;
       mippre_probe_row_slack(&pv, r, &inf);
+      // A slack probe beaten only by the cutoff fixes the slack for this
+      // search but keeps the row's sense: the problem itself still admits
+      // those solutions.
+      bool bycutoff = false;
+      if (!inf && pv.lptest && mippre_probe_lp_bound_test(&pv, j, 1, 0)) inf = 1, bycutoff = true;
       rows.clear();
       if (!inf && coefs) mippre_probe_find_slack_rows(&pv, 1, pv.rowmark, &rows);
       mippre_probe_undo(&pv);
       if (inf) {
         s->globalub[j] = 0.0;
-        if (senses) {
+        if (senses && !bycutoff) {
           lp->lpdata->sense[r] = 'E';
           ++cnt.senses;
         }

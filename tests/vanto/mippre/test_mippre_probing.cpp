@@ -13,6 +13,8 @@
 #include "base/mem.h"
 #include "cuts/cut_part.h"
 #include "cuts/cut_pool.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incbounds.h"
 #include "mip/mip_node.h"
 #include "mip/mip_nodelpbuild.h"
 #include "mip/mip_searchctx.h"
@@ -366,6 +368,107 @@ TEST_F(RootPass, BudgetZeroDoesNothing) {
   ASSERT_EQ(mippre_probe(env, lp, s, nullptr, 1, 0.0, 0, 0.0, &count), 0);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(s->globalub[3], 1.0);
+}
+
+// The LP bound of a probe. min 3b + y with y + 4b >= 2, y in [0, 10]: the
+// LP takes b = 0.5 (objective 1.5, y at its lower bound with reduced cost
+// 0.25). Probing b = 0 pushes y to 2, so every solution with b = 0 costs at
+// least 1.5 + 2 x 0.25 = 2; the probe b = 1 moves only the basic b.
+class ProbeLpBound : public RootPass {
+ protected:
+  void solved_model() {
+    build({"BC", {3, 1}, {}, {1, 10}, {{{{0, 4}, {1, 1}}, 'G', 2}}}, true);
+    // The root LP of the search, solved on its node LP.
+    ASSERT_EQ(mipdata_searchctx_create(env, lp), 0);
+    ASSERT_EQ(mipdata_build_node_lp(env, lp), 0);
+    ASSERT_EQ(VNTprimopt(env, lp->companion), 0);
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp->companion, &z), 0);
+    ASSERT_NEAR(z, 1.5, 1e-9);
+    s = lp->mip->state;
+    ib = static_cast<incumbentbounds *>(s->incbounds);
+    ASSERT_NE(ib, nullptr);
+  }
+  incumbentbounds *ib = nullptr;
+};
+
+TEST_F(ProbeLpBound, RootPassRecordsTheThresholdAndTheSearchKeepsTheOptimum) {
+  solved_model();
+  probelptest t;
+  ASSERT_TRUE(mippre_probe_lp_test_init(env, lp, s, &t));
+  int64_t count = -1;
+  ASSERT_EQ(mippre_probe(env, lp, s, nullptr, 1, 1e75, 0, 0.0, &count), 0);
+  EXPECT_EQ(count, 0);
+  // b can stay at 1 once an incumbent costs 2 or less; nothing is fixed yet.
+  EXPECT_NEAR(ib->thresholds[0], 2.0, 1e-9);
+  EXPECT_EQ(ib->values[0], 1);
+  EXPECT_EQ(s->globallb[0], 0.0);
+  EXPECT_EQ(s->globalub[0], 1.0);
+  // The optimum b = 0, y = 2 costs exactly the threshold: the fixing the
+  // record allows never cuts it off.
+  for (int level : {-1, 1, 3}) {
+    SCOPED_TRACE(level);
+    build({"BC", {3, 1}, {}, {1, 10}, {{{{0, 4}, {1, 1}}, 'G', 2}}});
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PROBE, level), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    double obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, 2.0, 1e-9);
+  }
+}
+
+TEST_F(ProbeLpBound, ProbeBeatenByTheCutoffFixesTheOtherValue) {
+  struct Case {
+    const char *what;
+    double cutoff;
+    int level;
+    double lb, ub;  // bounds of b afterwards
+    int infval;
+  };
+  const Case cases[] = {
+      {"cutoff below the bound of b = 0", 1.9, 1, 1, 1, -1},
+      {"test mode reports the value", 1.9, -1, 0, 1, 0},
+      {"cutoff at the bound keeps both", 2.0, 1, 0, 1, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    solved_model();
+    const int32_t n = lp->lpdata->ncols;
+    std::vector<double> lb(s->globallb, s->globallb + n), ub(s->globalub, s->globalub + n);
+    probeview pv;
+    ASSERT_EQ(mippre_probe_view_init(&pv, lp, s, lb.data(), ub.data(), env_clock(env)), 0);
+    probelptest t;
+    ASSERT_TRUE(mippre_probe_lp_test_init(env, lp, s, &t));
+    t.cutoff = c.cutoff;
+    pv.lptest = &t;
+    probecounts cnt;
+    int infval = -2;
+    const int st = mippre_probe_binary(env, lp, s, &pv, nullptr, 0, c.level, false, &infval, &cnt, nullptr, 0, false);
+    mippre_probe_view_free(&pv);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(lb[0], c.lb);
+    EXPECT_EQ(ub[0], c.ub);
+    EXPECT_EQ(infval, c.infval);
+    // Test mode records no threshold.
+    EXPECT_EQ(ib->thresholds[0] > 1.0, c.level >= 0 && c.lb == 0);
+  }
+}
+
+// No test without an optimal LP, nor on an LP whose bounds are tighter than
+// the global ones (it bounds one node only).
+TEST_F(ProbeLpBound, NoTestWithoutAnLpValidForTheWholeSearch) {
+  build({"BC", {3, 1}, {}, {1, 10}, {{{{0, 4}, {1, 1}}, 'G', 2}}}, true);
+  probelptest t;
+  EXPECT_FALSE(mippre_probe_lp_test_init(env, lp, s, &t));
+  ASSERT_EQ(mippre_probe(env, lp, s, nullptr, 1, 1e75, 0, 0.0, nullptr), 0);
+  EXPECT_LT(static_cast<incumbentbounds *>(s->incbounds)->thresholds[0], -1e74);
+  solved_model();
+  const int j = 1;
+  const char u = 'U';
+  const double y = 5;
+  ASSERT_EQ(VNTchgbds(env, lp->companion, 1, &j, &u, &y), 0);
+  ASSERT_EQ(VNTprimopt(env, lp->companion), 0);
+  EXPECT_FALSE(mippre_probe_lp_test_init(env, lp, s, &t));
 }
 
 // The cut loop's probing (mode 1) while a worker reads the tables: cliques
