@@ -365,6 +365,33 @@ TEST_F(HeurSteps, HeuristicIncumbentsCarryTheirWherefrom) {
 
 namespace {
 
+TEST_F(HeurSteps, PumpReachesGeneralIntegerPointsInItsSecondPhase) {
+  // General integers only, root LP at x0 + x1 = 1.5 with both strictly
+  // inside their bounds: phase 2 with its distance columns finds an
+  // integral point of objective 2, and the node LP comes back unchanged
+  // (no distance row or column left).
+  for (int fp : {1, 2}) {
+    SCOPED_TRACE(fp);
+    VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "g");
+    cols({1, 1}, {0, 0}, {10, 10}, "II");
+    row({0, 1}, {2, 2}, 'G', 3);
+    row({0, 1}, {1, -1}, 'L', 0.5);
+    row({0, 1}, {1, -1}, 'G', -0.5);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, fp), 0);
+    int found = 0;
+    double z = 0;
+    ASSERT_TRUE(solve_with([&](heurrun &r) {
+      const lpsnap before = snap(env, r.nodelp);
+      EXPECT_EQ(heur_feaspump(r, &found, &z), 0);
+      EXPECT_EQ(snap(env, r.nodelp), before);
+    }));
+    ASSERT_EQ(found, 1);
+    EXPECT_EQ(z, 2.0);
+  }
+}
+
 TEST_F(HeurSteps, PumpSkipsSosProblemsOnlyInTheAutomaticSetting) {
   // FPHEUR 0 (automatic) with an SOS set: nothing runs; 1 and 2 run.
   for (int fp : {0, 1, 2}) {
