@@ -164,6 +164,14 @@ int dive_fix(heurrun &r, int mode, heurstats *hs, int32_t *nfixed) {
 
 }  // namespace
 
+bool heur_dive_goes_on(int32_t d, int32_t n0, int64_t rounds, int *mode) {
+  if (d > n0 || *mode == 2) return false;
+  // The start mode keeps its first n0 rounds; one round of nearest
+  // rounding follows.
+  if (rounds >= n0) *mode = 2;
+  return true;
+}
+
 int heur_dive_fix_round(heurrun &r, int *found, double *objective, int lazytag) {
   *found = 0;
   *objective = kNone;
@@ -194,12 +202,7 @@ int heur_dive_fix_round(heurrun &r, int *found, double *objective, int lazytag) 
     if (!heur_node_lp_optimal(r) || z >= C) break;
     const int32_t dv = heur_count_violations(r, x.get());
     if (dv > 0) {
-      if (dv > n0) break;
-      if (rounds <= n0) continue;
-      if (mode != 2) {
-        mode = 2;
-        continue;
-      }
+      if (heur_dive_goes_on(dv, n0, rounds, &mode)) continue;
       break;
     }
     int f = 0, acc = 0;
@@ -239,11 +242,14 @@ double fractionality(heurrun &r, const double *x, double t) {
   return k;
 }
 
-double give_up_measure(double v, double theta, double h) {
-  return std::min(1.0, std::max(0.0, v / theta - 0.5)) + std::min(1.0, std::max(0.0, v / h - 0.5));
-}
-
 }  // namespace
+
+bool heur_lock_dive_gives_up(double v, int32_t i, double w, double t) {
+  const double theta = std::max(1e-13, 15.0 / (i + 14));
+  const double h = std::max(1e-13, 0.5 * w / std::max(1.0, t));
+  const double m = std::min(1.0, std::max(0.0, v / theta - 0.5)) + std::min(1.0, std::max(0.0, v / h - 0.5));
+  return m >= 1 || t >= 1e10;
+}
 
 int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag) {
   *found = 0;
@@ -286,7 +292,6 @@ int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag) {
   };
   for (int32_t i = 0; i < 1000 && !st; ++i) {
     double p = 10;
-    const double theta = std::max(1e-13, 15.0 / (i + 14));
     bool gaveup = false;
     double J = K;
     // Rounding objective: every hard-to-round integer column pulled to the
@@ -315,8 +320,7 @@ int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag) {
       J = opt ? fractionality(r, x.get(), t) : J;
       p *= 0.9;
       const double T = double(env_clock(env)->count - t0);
-      const double a = J / (1 + p) / K, h = std::max(1e-13, 0.5 * W / std::max(1.0, T));
-      if (give_up_measure(a, theta, h) >= 1 || T >= 1e10) {
+      if (heur_lock_dive_gives_up(J / (1 + p) / K, i, W, T)) {
         gaveup = true;
         break;
       }
@@ -325,8 +329,7 @@ int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag) {
     if (st) break;
     E = E < 0 ? J : 0.8 * E + 0.2 * J;
     const double T = double(env_clock(env)->count - t0);
-    const double h = std::max(1e-13, 0.5 * W / std::max(1.0, T));
-    if (!gaveup && (give_up_measure(E / K, theta, h) >= 1 || T >= 1e10)) gaveup = true;
+    if (!gaveup && heur_lock_dive_gives_up(E / K, i, W, T)) gaveup = true;
     int ls = VNTgetstat(env, nlp);
     if (ls != 1 && ls != 5) break;
     if ((st = read_x())) break;

@@ -7,6 +7,7 @@
 // heuristics; until then a pump without an integral point ends there.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -82,6 +83,27 @@ int pump_phase(pumpstate &p, int phase, double *alpha) {
     g->OBJULIM = objulim;
     return st;
   }
+  // Phase 2 starts every solve from a basis that covers the distance rows
+  // and columns: ng bounds how many of them an iteration adds.
+  std::vector<int> cb, rb;
+  if (phase == 2 && prob_has_basis(nlp)) {
+    int64_t ng = 0;
+    for (int32_t j : rel)
+      if (heur_state_type(r, j) == 'I') ++ng;
+    if (ng > 0) {
+      if (int64_t(n) + ng > INT32_MAX || int64_t(m) + 2 * ng > INT32_MAX) st = 1810;
+      else {
+        cb.resize(size_t(n + ng));
+        rb.resize(size_t(m + 2 * ng));
+      }
+    }
+  }
+  if (st) {
+    g->OBJLLIM = objllim;
+    g->OBJULIM = objulim;
+    return st;
+  }
+  const bool havebasis = !cb.empty();
   int64_t lastimp = -1;
   double lastmsg = pump_now(env);
   const bool msgs = !(r.state && r.state->runrec.run > 0) && (r.ctx ? r.ctx->mipdisplay : env->mip->MIPDISPLAY) > 0;
@@ -156,19 +178,43 @@ int pump_phase(pumpstate &p, int phase, double *alpha) {
     // Phase 2: a distance column d_j >= |x_j - xr_j| per general integer
     // column strictly inside its bounds.
     int32_t naux = 0;
+    // Without a basis to read (an LP the last solve left without one) this
+    // iteration starts from the simplex's own choice.
+    const bool basis = havebasis && VNTgetbase(env, nlp, cb.data(), rb.data()) == 0;
     if (phase == 2)
       for (int32_t j : rel) {
         const size_t u = size_t(j);
-        if (!(gl(j) < xr[u] && xr[u] < gu(j))) continue;
+        if (heur_state_type(r, j) != 'I' || !(gl(j) < xr[u] && xr[u] < gu(j))) continue;
         const double rhs[2] = {xr[u], -xr[u]};
         const char sense[2] = {'L', 'L'};
         const int beg[2] = {0, 2};
         const int ind[4] = {j, n + naux, j, n + naux};
         const double val[4] = {1, -1, -1, -1};
         if ((st = VNTaddrows(env, nlp, 1, 2, 4, rhs, sense, beg, ind, val, nullptr, nullptr))) break;
+        if (basis) {
+          // x_j at its rounding: d_j nonbasic at 0, the first row basic;
+          // else d_j basic and the row that x_j presses on nonbasic.
+          const size_t c = size_t(n + naux), r0 = size_t(m + 2 * naux);
+          if (std::fabs(xs[u] - xr[u]) < 1e-10) {
+            cb[c] = 0;
+            rb[r0] = 1;
+            rb[r0 + 1] = 0;
+          } else {
+            cb[c] = 1;
+            rb[r0] = xs[u] > xr[u] ? 0 : 1;
+            rb[r0 + 1] = xs[u] > xr[u] ? 1 : 0;
+          }
+        }
         ++naux;
       }
     if (st) break;
+    if (basis) {
+      for (int32_t j = 0; j < std::min(n, nmip); ++j) {
+        if (xs[size_t(j)] < gl(j) + 1e-10) cb[size_t(j)] = 0;
+        else if (xs[size_t(j)] > gu(j) - 1e-10) cb[size_t(j)] = 2;
+      }
+      if ((st = VNTcopybase(env, nlp, cb.data(), rb.data()))) break;
+    }
     // The distance objective.
     const double psen = double(d->objsen);
     for (int32_t j = 0; j < n; ++j) coef[size_t(j)] = j < nmip ? psen * *alpha * s * d->obj[j] : 0.0;

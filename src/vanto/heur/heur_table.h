@@ -22,7 +22,17 @@ int heur_lock_round_finish(heurrun &r, double cutoff, const double *lo, const do
 int heur_round_from_start(heurrun &r, int selector, int *found, double *objective, int lazytag, int32_t pointidx);
 // Id 7: randomised fix-and-resolve dive.
 int heur_dive_fix_round(heurrun &r, int *found, double *objective, int lazytag);
+// What id 7 does after a round that left d > 0 infeasibilities (fractional
+// columns, SOS sets, indicators) with n0 fractional columns at the start:
+// true to go on (in *mode, switched to nearest rounding once the start
+// mode had its n0 rounds), false to stop. A dive thus runs at most n0 + 1
+// rounds with infeasibility left, the last of them in mode 2.
+bool heur_dive_goes_on(int32_t d, int32_t n0, int64_t rounds, int *mode);
 // Id 18: lock dive.
 int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag);
+// The give-up rule of id 18 in dive step i: v the fractionality measure
+// against the start sum, w the reference work (root LP + 2e8 ticks), t the
+// ticks used so far.
+bool heur_lock_dive_gives_up(double v, int32_t i, double w, double t);
 // Id 10: feasibility pump.
 int heur_feaspump(heurrun &r, int *found, double *objective);

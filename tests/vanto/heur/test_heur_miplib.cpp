@@ -238,9 +238,10 @@ INSTANTIATE_TEST_SUITE_P(Models, HeurMiplib,
 // The pump alone at the root (every other heuristic off, node limit 0):
 // with FPHEUR 1 and 2 it prints its progress line (a clock that moves 11
 // seconds per reading) and every point it stores checks out. On stein27
-// and p0201 its phases reach an integral point; on p0548 and air04 they
-// stall (air04 within its work budget) and the sub-MIP towards the best
-// point, which is not built yet, would take over.
+// and p0201 its phases reach an integral point, on the general-integer
+// models bell5, gesa2 and rout its second phase does; on p0548 and air04
+// they stall (air04 within its work budget) and the sub-MIP towards the
+// best point, which is not built yet, would take over.
 using HeurPumpMiplib = HeurData;
 
 TEST_P(HeurPumpMiplib, PumpFindsCheckedPointsAtTheRoot) {
@@ -259,7 +260,11 @@ TEST_P(HeurPumpMiplib, PumpFindsCheckedPointsAtTheRoot) {
     EXPECT_TRUE(std::regex_search(log, std::regex("Feasibility pump: elapsed [0-9]+\\.[0-9]{2} sec\\., phase [12], "
                                                   "iter [0-9]+, best infeas [0-9]+\\.[0-9]{2}\n")));
     const std::string name = GetParam();
-    if (name == "stein27" || name == "p0201") {
+    const bool general = name == "bell5" || name == "gesa2" || name == "rout";
+    if (general) {
+      EXPECT_NE(log.find(", phase 2, "), std::string::npos);  // general integers: phase 2 runs
+    }
+    if (name == "stein27" || name == "p0201" || general) {
       ASSERT_FALSE(g_seen.empty());
     }
     for (const seen &p : g_seen) {
@@ -270,7 +275,8 @@ TEST_P(HeurPumpMiplib, PumpFindsCheckedPointsAtTheRoot) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, HeurPumpMiplib, ::testing::Values("stein27", "p0201", "p0548", "air04"));
+INSTANTIATE_TEST_SUITE_P(Models, HeurPumpMiplib,
+                         ::testing::Values("stein27", "p0201", "p0548", "air04", "bell5", "gesa2", "rout"));
 
 // The propagation dives (ids 3-6) and fix-and-propagate (ids 14-17), each
 // alone at the root (every other heuristic off, node limit 0): each runs,

@@ -263,6 +263,88 @@ TEST_F(HeurSteps, DiveFactorFollowsTheStartMode) {
   EXPECT_TRUE(after == 0.5 * 1.1 || after == 0.5 * 0.9) << after;
 }
 
+TEST(HeurDiveRule, AtMostN0PlusOneRoundsWithInfeasibilityLeft) {
+  // Worst case: every round fixes something and leaves 1..n0
+  // infeasibilities. The dive stops after n0 + 1 rounds, the last in
+  // nearest rounding (mode 2); more infeasibilities than n0 stop at once.
+  for (int32_t n0 : {1, 2, 5, 40}) {
+    for (int start : {0, 1}) {
+      for (int32_t d : {1, n0}) {
+        SCOPED_TRACE(::testing::Message() << "n0 " << n0 << " start " << start << " d " << d);
+        int mode = start, lastmode = -1;
+        int64_t rounds = 0;
+        for (;;) {
+          lastmode = mode;
+          ++rounds;
+          ASSERT_LE(rounds, 1000);
+          if (!heur_dive_goes_on(d, n0, rounds, &mode)) break;
+        }
+        EXPECT_EQ(rounds, n0 + 1);
+        EXPECT_EQ(lastmode, 2);
+      }
+      int mode = start;
+      EXPECT_FALSE(heur_dive_goes_on(n0 + 1, n0, 1, &mode));
+      EXPECT_EQ(mode, start);
+    }
+  }
+}
+
+TEST(HeurDiveRule, LockDiveGivesUpOnSlowProgressOrWork) {
+  // theta = 15 / (i + 14), h = 0.5 w / max(1, t); give up when
+  // clip(v / theta - 0.5) + clip(v / h - 0.5) >= 1 (each clipped to
+  // [0, 1]) or t >= 1e10.
+  struct row {
+    double v;
+    int32_t i;
+    double w, t;
+    bool gives_up;
+  };
+  const double th0 = 15.0 / 14;  // theta of step 0; step 16 has 0.5
+  const row cases[] = {
+      {0.0, 0, 1e9, 1e3, false},          // nothing left to lose
+      {1.6 * th0, 0, 1e12, 1.0, true},    // the step term alone (clipped to 1)
+      {1.4 * th0, 0, 1e12, 1.0, false},   // 0.9, the work term 0
+      {0.6, 16, 1e8, 5e7, false},         // 0.7 + 0.1 (h = 1)
+      {0.6, 16, 1e8, 1e8, true},          // 0.7 + 0.7 (h = 0.5)
+      {0.6, 0, 1e8, 1e8, false},          // the same at step 0: 0.06 + 0.7
+      {1e-3, 0, 1e8, 1e10, true},         // the work cap alone
+      {1e-3, 0, 1e8, 9.99e9, false},
+  };
+  for (const row &c : cases) {
+    SCOPED_TRACE(::testing::Message() << "v " << c.v << " i " << c.i << " t " << c.t);
+    EXPECT_EQ(heur_lock_dive_gives_up(c.v, c.i, c.w, c.t), c.gives_up);
+  }
+}
+
+TEST_F(HeurSteps, StopStatusHonoursThePopulateLimit) {
+  // After a heuristic solution at the root the gap is still open: the
+  // search goes on (0), while a populate run with a limit of one solution
+  // stops (128).
+  for (bool populate : {false, true}) {
+    SCOPED_TRACE(populate);
+    VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "p");
+    cols({1, 1, 1}, {0, 0, 0}, {1, 1, 1}, "BBB");
+    triangle();
+    int found = 0, stop = -1;
+    g_body = [&](heurrun &r) {
+      double z = 0;
+      EXPECT_EQ(heur_dive_fix_round(r, &found, &z, 0), 0);
+      stop = heur_stop_status(env, r.lp, r.state, r.ctx);
+    };
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PROBE, -1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_POPULATELIM, 1), 0);
+    if (populate) {
+      EXPECT_EQ(VNTpopulate(env, lp), 0);
+    } else {
+      EXPECT_EQ(VNTmipopt(env, lp), 0);
+    }
+    ASSERT_EQ(found, 1);
+    EXPECT_EQ(stop, populate ? 128 : 0);
+  }
+}
+
 TEST_F(HeurSteps, HeuristicIncumbentsCarryTheirWherefrom) {
   cols({1, 1, 1}, {0, 0, 0}, {1, 1, 1}, "BBB");
   triangle();
@@ -282,6 +364,33 @@ TEST_F(HeurSteps, HeuristicIncumbentsCarryTheirWherefrom) {
 }  // namespace
 
 namespace {
+
+TEST_F(HeurSteps, PumpReachesGeneralIntegerPointsInItsSecondPhase) {
+  // General integers only, root LP at x0 + x1 = 1.5 with both strictly
+  // inside their bounds: phase 2 with its distance columns finds an
+  // integral point of objective 2, and the node LP comes back unchanged
+  // (no distance row or column left).
+  for (int fp : {1, 2}) {
+    SCOPED_TRACE(fp);
+    VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "g");
+    cols({1, 1}, {0, 0}, {10, 10}, "II");
+    row({0, 1}, {2, 2}, 'G', 3);
+    row({0, 1}, {1, -1}, 'L', 0.5);
+    row({0, 1}, {1, -1}, 'G', -0.5);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, fp), 0);
+    int found = 0;
+    double z = 0;
+    ASSERT_TRUE(solve_with([&](heurrun &r) {
+      const lpsnap before = snap(env, r.nodelp);
+      EXPECT_EQ(heur_feaspump(r, &found, &z), 0);
+      EXPECT_EQ(snap(env, r.nodelp), before);
+    }));
+    ASSERT_EQ(found, 1);
+    EXPECT_EQ(z, 2.0);
+  }
+}
 
 TEST_F(HeurSteps, PumpSkipsSosProblemsOnlyInTheAutomaticSetting) {
   // FPHEUR 0 (automatic) with an SOS set: nothing runs; 1 and 2 run.
