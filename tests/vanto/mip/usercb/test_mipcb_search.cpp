@@ -840,6 +840,30 @@ TEST_P(MipCbMiplibModels, RejectedIncumbentsStillReachTheOptimum) {
                 w == VNT_CALLBACK_MIP_INCUMBENT_USERSOLN);
 }
 
+// Points a heuristic finds reach the incumbent callback as 117, node LP
+// solutions as 111; with the heuristics at every node both sources show, and
+// every improving point the callback saw is one the search kept or beat.
+TEST_P(MipCbMiplibModels, HeuristicIncumbentsAreReportedAsHeuristicSolutions) {
+  if (!read(GetParam())) GTEST_SKIP() << "MIPLIB data not found under VANTO_TEST_DATA_DIR";
+  VNTsetintparam(env, VNT_PARAM_HEURFREQ, 1);
+  VNTsetintparam(env, VNT_PARAM_RINSHEUR, 1);
+  ASSERT_EQ(VNTsetincumbentcallbackfunc(env, incumbent_cb, &rec), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+  EXPECT_NEAR(objval(), optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
+  std::string seen;
+  for (int w : rec.wherefrom) seen += std::to_string(w) + " ";
+  const auto has = [&](int w) { return std::find(rec.wherefrom.begin(), rec.wherefrom.end(), w) != rec.wherefrom.end(); };
+  EXPECT_TRUE(has(VNT_CALLBACK_MIP_INCUMBENT_HEURSOLN)) << seen;
+  for (int w : rec.wherefrom)
+    EXPECT_TRUE(w == VNT_CALLBACK_MIP_INCUMBENT_NODESOLN || w == VNT_CALLBACK_MIP_INCUMBENT_HEURSOLN) << seen;
+  // The final objective is one the callback was shown.
+  const double z = objval();
+  EXPECT_TRUE(std::any_of(rec.objs.begin(), rec.objs.end(),
+                          [&](double o) { return std::fabs(o - z) <= 1e-6 * std::max(1.0, std::fabs(z)); }))
+      << seen;
+}
+
 // Queries in both answer spaces with presolve on.
 TEST_P(MipCbMiplibModels, QueriesInBothSpaces) {
   for (int redlp : {1, 0}) {
