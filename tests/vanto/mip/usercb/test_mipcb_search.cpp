@@ -529,6 +529,85 @@ TEST_F(MipCb, StaleCallbackDataIsRefused) {
   EXPECT_EQ(VNTgetcallbacknodex(env, kept, VNT_CALLBACK_MIP_INCUMBENT_NODESOLN, x, 0, 9), VNTERR_NOT_MIP);
 }
 
+// ---- progress queries from the control callbacks --------------------------------------
+
+// What VNTgetcallbackinfo answers in each control callback: the incumbent
+// as the user's sense gives it, with its presence, the node count, the
+// user's problem; an LP information code is refused.
+struct InfoProbe {
+  VNTLPptr lp = nullptr;
+  std::set<int> where;
+  std::vector<std::string> wrong;
+  long long lastnodes = -1;
+  void check(VNTCENVptr env, void *cbdata, int w) {
+    where.insert(w);
+    const std::string at = std::to_string(w) + ": ";
+    double z = 0, b = 0;
+    int feas = -1;
+    VNTCNT n = -1;
+    void *user = nullptr;
+    if (VNTgetcallbackinfo(env, cbdata, w, VNT_CALLBACK_INFO_BEST_INTEGER, &z) ||
+        VNTgetcallbackinfo(env, cbdata, w, VNT_CALLBACK_INFO_BEST_REMAINING, &b) ||
+        VNTgetcallbackinfo(env, cbdata, w, VNT_CALLBACK_INFO_MIP_FEAS, &feas) ||
+        VNTgetcallbackinfo(env, cbdata, w, VNT_CALLBACK_INFO_NODE_COUNT_LONG, &n) ||
+        VNTgetcallbackinfo(env, cbdata, w, VNT_CALLBACK_INFO_USER_PROBLEM, &user)) {
+      wrong.push_back(at + "a served code failed");
+      return;
+    }
+    // A maximisation: no incumbent reads -1e75, the bound lies above it.
+    if (feas == 0 && z != -1e75) wrong.push_back(at + "incumbent without MIP_FEAS");
+    if (feas == 1 && !(z > -1e74 && b >= z - 1e-6)) wrong.push_back(at + "incumbent above the bound");
+    if (n < lastnodes) wrong.push_back(at + "node count went back");
+    lastnodes = n;
+    if (user != lp) wrong.push_back(at + "user problem");
+    double pobj = 0;
+    if (VNTgetcallbackinfo(env, cbdata, w, VNT_CALLBACK_INFO_PRIMAL_OBJ, &pobj) != VNTERR_BAD_ARGUMENT)
+      wrong.push_back(at + "LP code served");
+    if (VNTgetcallbackinfo(env, cbdata, w, VNT_CALLBACK_INFO_MIP_FEAS, nullptr) != VNTERR_NULL_POINTER)
+      wrong.push_back(at + "null output");
+  }
+};
+
+int VNTAPI info_incumbent(VNTCENVptr env, void *cbdata, int w, void *h, double, double *, int *, int *) {
+  static_cast<InfoProbe *>(h)->check(env, cbdata, w);
+  return 0;
+}
+int VNTAPI info_solve(VNTCENVptr env, void *cbdata, int w, void *h, int *) {
+  static_cast<InfoProbe *>(h)->check(env, cbdata, w);
+  return 0;
+}
+int VNTAPI info_node(VNTCENVptr env, void *cbdata, int w, void *h, VNTCNT *, int *) {
+  static_cast<InfoProbe *>(h)->check(env, cbdata, w);
+  return 0;
+}
+int VNTAPI info_heuristic(VNTCENVptr env, void *cbdata, int w, void *h, double *, double *, int *, int *) {
+  static_cast<InfoProbe *>(h)->check(env, cbdata, w);
+  return 0;
+}
+int VNTAPI info_branch(VNTCENVptr env, void *cbdata, int w, void *h, int, int, int, int, const double *, const int *,
+                       const int *, const char *, const int *, int *) {
+  static_cast<InfoProbe *>(h)->check(env, cbdata, w);
+  return 0;
+}
+
+TEST_F(MipCb, ControlCallbacksAnswerTheProgressCodes) {
+  knapsack();
+  InfoProbe p;
+  p.lp = lp;
+  ASSERT_EQ(VNTsetincumbentcallbackfunc(env, info_incumbent, &p), 0);
+  ASSERT_EQ(VNTsetsolvecallbackfunc(env, info_solve, &p), 0);
+  ASSERT_EQ(VNTLsetnodecallbackfunc(env, info_node, &p), 0);
+  ASSERT_EQ(VNTsetheuristiccallbackfunc(env, info_heuristic, &p), 0);
+  ASSERT_EQ(VNTsetbranchcallbackfunc(env, info_branch, &p), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+  EXPECT_NEAR(objval(), optimum, 1e-6);
+  const std::set<int> want{VNT_CALLBACK_MIP_BRANCH, VNT_CALLBACK_MIP_NODE, VNT_CALLBACK_MIP_HEURISTIC,
+                           VNT_CALLBACK_MIP_SOLVE, VNT_CALLBACK_MIP_INCUMBENT_NODESOLN};
+  EXPECT_EQ(p.where, want);
+  EXPECT_EQ(p.wrong, std::vector<std::string>{});
+}
+
 // ---- progress callbacks (wherefrom 101) ----------------------------------------------
 
 // What the informational and MIP callbacks saw at the search's stop tests.
