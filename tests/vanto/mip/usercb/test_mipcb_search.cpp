@@ -608,6 +608,60 @@ TEST_F(MipCb, ControlCallbacksAnswerTheProgressCodes) {
   EXPECT_EQ(p.wrong, std::vector<std::string>{});
 }
 
+// ---- unbounded node LP -------------------------------------------------------------------
+
+// A heuristic callback frees the bound of the continuous column y of the
+// node LP, which makes it unbounded; the node query then answers the
+// direction, scaled so that its largest entry is 1e20, in either space.
+struct RayProbe {
+  int col = -1, calls = 0, unbounded = 0;
+  std::vector<std::string> wrong;
+};
+
+int VNTAPI ray_heuristic(VNTCENVptr env, void *cbdata, int w, void *h, double *, double *, int *, int *) {
+  auto *p = static_cast<RayProbe *>(h);
+  if (p->calls++ > 0) return 0;
+  VNTLPptr nodelp = nullptr;
+  if (int st = VNTgetcallbacknodelp(env, cbdata, w, &nodelp)) return st;
+  const char u = 'U';
+  const double inf = VNT_INFBOUND;
+  if (int st = VNTchgbds(const_cast<VNTENVptr>(env), nodelp, 1, &p->col, &u, &inf)) return st;
+  if (int st = VNTprimopt(const_cast<VNTENVptr>(env), nodelp)) return st;
+  if (VNTgetstat(env, nodelp) != VNT_STAT_UNBOUNDED) return 0;
+  ++p->unbounded;
+  const int n = VNTgetnumcols(env, nodelp);
+  std::vector<double> d(static_cast<size_t>(n));
+  if (int st = VNTgetcallbacknodex(env, cbdata, w, d.data(), 0, n - 1)) {
+    p->wrong.push_back("query status " + std::to_string(st));
+    return 0;
+  }
+  double big = 0;
+  for (double v : d) big = std::max(big, std::fabs(v));
+  if (std::fabs(big - 1e20) > 1e8) p->wrong.push_back("largest entry " + std::to_string(big));
+  if (!(d[size_t(p->col)] > 0)) p->wrong.push_back("y does not grow along the direction");
+  return 0;
+}
+
+TEST_F(MipCb, UnboundedNodeLpAnswersTheScaledRay) {
+  for (int redlp : {1, 0}) {
+    SCOPED_TRACE(redlp);
+    if (lp) VNTfreeprob(env, &lp);
+    knapsack();
+    VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, redlp);
+    // y: profit 1, coefficient -3 in the knapsack row, at most 4.
+    const double obj = 1, lb = 0, ub = 4, coef = -3;
+    const int beg = 0, ind = 0;
+    ASSERT_EQ(VNTaddcols(env, lp, 1, 1, &obj, &beg, &ind, &coef, &lb, &ub, nullptr), 0);
+    RayProbe p;
+    p.col = 10;
+    ASSERT_EQ(VNTsetheuristiccallbackfunc(env, ray_heuristic, &p), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+    EXPECT_EQ(p.unbounded, 1);
+    EXPECT_EQ(p.wrong, std::vector<std::string>{});
+  }
+}
+
 // ---- progress callbacks (wherefrom 101) ----------------------------------------------
 
 // What the informational and MIP callbacks saw at the search's stop tests.
