@@ -582,14 +582,17 @@ int hook_progress(vntenv *env, vntlp *lp, vntlp *nodelp, int callinfo) {
     env_unlock(&g);
   }
   if (!stop && callinfo && infoslot.func) {
-    // From the informational callback only the progress queries answer
-    // (1804 for the rest, see env_check_handles).
+    // From the informational callback only the progress queries and the
+    // incumbent query answer (1804 for the rest, see env_check_handles).
     vntenv *root = env_root(env, nullptr);
     const int was = root->in_info_callback;
     root->in_info_callback = 1;
     env_lockguard g;
     env_lock(&g, env);
+    const mipcbdata *outer = mipext_cb_swap_live(&cb);
     stop = reinterpret_cast<VNTCALLBACKFUNC>(infoslot.func)(env, &cb, VNT_CALLBACK_MIP, infoslot.handle);
+    mip_cbdata_release(&cb);
+    mipext_cb_swap_live(outer);
     env_unlock(&g);
     root->in_info_callback = was;
   }

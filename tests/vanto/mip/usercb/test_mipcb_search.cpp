@@ -670,6 +670,10 @@ struct Progress {
   std::vector<int64_t> nodes;
   std::vector<double> bestint, bound;
   int feas_seen = 0, handle17 = 0, ncols = 0, mipnodex = -1;
+  // Node and incumbent queries from the informational callback: only the
+  // incumbent answers there, matching the best integer reported.
+  std::set<int> infonodex;
+  std::vector<std::string> infoinc;
   int stop_after = -1;  // the informational callback asks to stop at this call
 };
 
@@ -696,6 +700,16 @@ int VNTAPI info_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *h) {
   p->handle17 = VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_USER_PROBLEM, &user);
   double kappa = 0;
   EXPECT_EQ(VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_KAPPA_MAX, &kappa), VNTERR_NO_KAPPASTATS);
+  double x[10];
+  p->infonodex.insert(VNTgetcallbacknodex(env, cbdata, wherefrom, x, 0, 9));
+  const int ist = VNTgetcallbackincumbent(env, cbdata, wherefrom, x, 0, 9);
+  if (feas == 0 && ist != VNTERR_NO_SOLN) p->infoinc.push_back("no incumbent: " + std::to_string(ist));
+  if (feas == 1) {
+    double v = 0;
+    const double pr[10] = {12, 11, 9, 8, 7, 6, 5, 4, 3, 2};
+    for (int j = 0; j < 10; ++j) v += pr[j] * x[j];
+    if (ist != 0 || std::fabs(v - z) > 1e-6) p->infoinc.push_back("incumbent: " + std::to_string(ist));
+  }
   return p->stop_after >= 0 && int(p->infowhere.size()) > p->stop_after ? 1 : 0;
 }
 
@@ -726,6 +740,8 @@ TEST_F(MipCb, InformationalAndMipCallbacksFollowTheSearch) {
   EXPECT_GE(std::count(pr.mipwhere.begin(), pr.mipwhere.end(), VNT_CALLBACK_MIP), long(pr.infowhere.size()));
   EXPECT_EQ(pr.mipnodex, 0);
   EXPECT_EQ(pr.handle17, 1804);
+  EXPECT_EQ(pr.infonodex, std::set<int>{VNTERR_IN_INFOCALLBACK});
+  EXPECT_EQ(pr.infoinc, std::vector<std::string>{});
   // Progress: the node count never falls and reaches the search's; for this
   // maximisation the best integer rises and the bound stays above it.
   for (size_t k = 1; k < pr.nodes.size(); ++k) {
