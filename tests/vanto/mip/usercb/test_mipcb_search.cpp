@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/mt/thr.h"
@@ -1088,6 +1091,65 @@ TEST_P(MipCbMiplibModels, OriginalModelCheckOfCandidates) {
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
   EXPECT_NEAR(objval(), optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
+}
+
+// With four threads set the search takes them (a control callback alone
+// would keep it on one), the control callbacks never overlap (one callback
+// lock across the workers) and the search still ends at the optimum. The
+// ThreadSanitizer stage runs this program too.
+struct Serial {
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0}, calls{0};
+  std::mutex m;
+  std::set<int> threads, counts;
+  void enter(VNTCENVptr env, void *cbdata, int w) {
+    if (inside.fetch_add(1) != 0) overlaps++;
+    calls++;
+    int t = -1, u = -1;
+    if (VNTgetcallbackinfo(env, cbdata, w, VNT_CALLBACK_INFO_MY_THREAD_NUM, &t) == 0 &&
+        VNTgetcallbackinfo(env, cbdata, w, VNT_CALLBACK_INFO_USER_THREADS, &u) == 0) {
+      std::lock_guard<std::mutex> g(m);
+      threads.insert(t);
+      counts.insert(u);
+    }
+    std::this_thread::yield();
+    inside.fetch_sub(1);
+  }
+};
+int VNTAPI serial_incumbent(VNTCENVptr env, void *cbdata, int w, void *h, double, double *, int *, int *) {
+  static_cast<Serial *>(h)->enter(env, cbdata, w);
+  return 0;
+}
+int VNTAPI serial_node(VNTCENVptr env, void *cbdata, int w, void *h, VNTCNT *, int *) {
+  static_cast<Serial *>(h)->enter(env, cbdata, w);
+  return 0;
+}
+int VNTAPI serial_heuristic(VNTCENVptr env, void *cbdata, int w, void *h, double *, double *, int *, int *) {
+  static_cast<Serial *>(h)->enter(env, cbdata, w);
+  return 0;
+}
+int VNTAPI serial_branch(VNTCENVptr env, void *cbdata, int w, void *h, int, int, int, int, const double *,
+                         const int *, const int *, const char *, const int *, int *) {
+  static_cast<Serial *>(h)->enter(env, cbdata, w);
+  return 0;
+}
+
+TEST_P(MipCbMiplibModels, CallbacksOfFourWorkersRunOneAtATime) {
+  if (!read(GetParam())) GTEST_SKIP() << "MIPLIB data not found under VANTO_TEST_DATA_DIR";
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 4), 0);
+  Serial s;
+  ASSERT_EQ(VNTsetincumbentcallbackfunc(env, serial_incumbent, &s), 0);
+  ASSERT_EQ(VNTLsetnodecallbackfunc(env, serial_node, &s), 0);
+  ASSERT_EQ(VNTsetheuristiccallbackfunc(env, serial_heuristic, &s), 0);
+  ASSERT_EQ(VNTsetbranchcallbackfunc(env, serial_branch, &s), 0);
+  EXPECT_EQ(thr_count_for(env, THR_USE_MIP, nullptr), 4);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+  EXPECT_NEAR(objval(), optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
+  EXPECT_GT(s.calls.load(), 0);
+  EXPECT_EQ(s.overlaps.load(), 0);
+  EXPECT_EQ(s.counts, std::set<int>{4});
+  for (int t : s.threads) EXPECT_TRUE(t >= 0 && t < 4) << t;
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, MipCbMiplibModels, ::testing::Values("p0201", "p0548"));
