@@ -1029,6 +1029,7 @@ TEST_P(MipCbMiplibModels, QueriesInBothSpaces) {
     std::vector<double> last;
     double best = 1e75;
     int checked = 0;
+    long removed = 0;
     rec = Recorder{};
     rec.incumbent = [&](VNTCENVptr e, void *cbdata, int w, double obj, double *x, int *, int *) {
       VNTCLPptr space = nullptr;
@@ -1064,6 +1065,11 @@ TEST_P(MipCbMiplibModels, QueriesInBothSpaces) {
       if (redlp == 0) {
         EXPECT_EQ(n, VNTgetnumcols(env, model));
         expect_feasible(model, nx.data());
+        // Every column presolve removed answers 2, and only those.
+        VNTLPptr nodelp = nullptr;
+        EXPECT_EQ(VNTgetcallbacknodelp(e, cbdata, w, &nodelp), 0);
+        removed = n - VNTgetnumcols(e, nodelp);
+        EXPECT_EQ(std::count(feas.begin(), feas.end(), VNT_IMPLIED_INTEGER_FEASIBLE), removed);
       }
       // Only a better point becomes the incumbent (the callback also sees
       // integral points that do not improve it).
@@ -1079,6 +1085,9 @@ TEST_P(MipCbMiplibModels, QueriesInBothSpaces) {
     EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
     EXPECT_NEAR(objval(), optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
     EXPECT_GT(checked, 0);
+    if (redlp == 0) {
+      EXPECT_GT(removed, 0);
+    }
     VNTfreeprob(env, &model);
   }
 }
