@@ -1016,6 +1016,63 @@ TEST_P(MipCbMiplibModels, HeuristicIncumbentsAreReportedAsHeuristicSolutions) {
       << seen;
 }
 
+// At a branching node: x within the node bounds and the integer
+// feasibility of every column agreeing with x (2 only for a column presolve
+// removed, in the original space).
+struct NodeCheck {
+  int calls = 0, fractional = 0;
+  std::vector<std::string> wrong;
+};
+int VNTAPI nodecheck_branch(VNTCENVptr e, void *cbdata, int w, void *h, int, int, int, int, const double *,
+                            const int *, const int *, const char *, const int *, int *) {
+  auto *c = static_cast<NodeCheck *>(h);
+  if (c->calls++ >= 20) return 0;
+  VNTCLPptr space = nullptr;
+  if (VNTgetcallbacklp(e, cbdata, w, &space)) return 0;
+  const int n = VNTgetnumcols(e, space);
+  const size_t sz = static_cast<size_t>(n);
+  std::vector<double> x(sz), lb(sz), ub(sz);
+  std::vector<int> feas(sz);
+  std::string t(sz, 'C');
+  if (VNTgetcallbacknodex(e, cbdata, w, x.data(), 0, n - 1) || VNTgetcallbacknodelb(e, cbdata, w, lb.data(), 0, n - 1) ||
+      VNTgetcallbacknodeub(e, cbdata, w, ub.data(), 0, n - 1) ||
+      VNTgetcallbacknodeintfeas(e, cbdata, w, feas.data(), 0, n - 1) ||
+      VNTgetcallbackctype(e, cbdata, w, t.data(), 0, n - 1)) {
+    c->wrong.push_back("a query failed");
+    return 0;
+  }
+  for (int j = 0; j < n; ++j) {
+    const size_t k = size_t(j);
+    const std::string at = std::to_string(j) + ": ";
+    if (feas[k] == VNT_IMPLIED_INTEGER_FEASIBLE) continue;  // removed by presolve: no value to judge
+    if (x[k] < lb[k] - 1e-6 || x[k] > ub[k] + 1e-6) c->wrong.push_back(at + "x outside the node bounds");
+    const double f = std::fabs(x[k] - std::nearbyint(x[k]));
+    if (t[k] == 'C' && feas[k] != VNT_INTEGER_FEASIBLE) c->wrong.push_back(at + "continuous column infeasible");
+    if (t[k] != 'C' && f > 1e-4 && feas[k] != VNT_INTEGER_INFEASIBLE) c->wrong.push_back(at + "fraction missed");
+    if (t[k] != 'C' && f < 1e-7 && feas[k] != VNT_INTEGER_FEASIBLE) c->wrong.push_back(at + "integral reported");
+    if (feas[k] == VNT_INTEGER_INFEASIBLE) c->fractional++;
+  }
+  return 0;
+}
+
+TEST_P(MipCbMiplibModels, NodeQueriesAtBranchingNodesInBothSpaces) {
+  for (int redlp : {1, 0}) {
+    SCOPED_TRACE(redlp);
+    if (lp) VNTfreeprob(env, &lp);
+    if (!read(GetParam())) GTEST_SKIP() << "MIPLIB data not found under VANTO_TEST_DATA_DIR";
+    VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, redlp);
+    NodeCheck c;
+    ASSERT_EQ(VNTsetbranchcallbackfunc(env, nodecheck_branch, &c), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+    EXPECT_NEAR(objval(), optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
+    EXPECT_GT(c.calls, 0);
+    EXPECT_GT(c.fractional, 0);
+    EXPECT_EQ(c.wrong, std::vector<std::string>{});
+    ASSERT_EQ(VNTsetbranchcallbackfunc(env, nullptr, nullptr), 0);
+  }
+}
+
 // Queries in both answer spaces with presolve on.
 TEST_P(MipCbMiplibModels, QueriesInBothSpaces) {
   for (int redlp : {1, 0}) {
