@@ -1218,6 +1218,24 @@ TEST_P(MipCbMiplibModels, CallbacksOfFourWorkersRunOneAtATime) {
   for (int t : s.threads) EXPECT_TRUE(t >= 0 && t < 4) << t;
 }
 
+// The same on the always-present knapsack, which the ThreadSanitizer stage
+// runs (the MIPLIB suites are left to the optimized build).
+TEST_F(MipCb, KnapsackCallbacksOfFourThreadsRunOneAtATime) {
+  knapsack();
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 4), 0);
+  Serial s;
+  ASSERT_EQ(VNTsetincumbentcallbackfunc(env, serial_incumbent, &s), 0);
+  ASSERT_EQ(VNTLsetnodecallbackfunc(env, serial_node, &s), 0);
+  ASSERT_EQ(VNTsetheuristiccallbackfunc(env, serial_heuristic, &s), 0);
+  ASSERT_EQ(VNTsetbranchcallbackfunc(env, serial_branch, &s), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+  EXPECT_NEAR(objval(), optimum, 1e-6);
+  EXPECT_GT(s.calls.load(), 0);
+  EXPECT_EQ(s.overlaps.load(), 0);
+  EXPECT_EQ(s.counts, std::set<int>{4});
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, MipCbMiplibModels, ::testing::Values("p0201", "p0548"));
 
 }  // namespace
