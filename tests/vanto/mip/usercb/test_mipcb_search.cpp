@@ -187,8 +187,13 @@ TEST_F(MipCb, ReturnAndActionRules) {
 }
 
 // One table of query errors, asked from inside an incumbent callback.
+void append_text(void *handle, const char *text) { static_cast<std::string *>(handle)->append(text); }
+
 TEST_F(MipCb, QueryErrorTable) {
   knapsack();
+  // Range failures are reported under the query's own name.
+  std::string errors;
+  ASSERT_EQ(VNTaddfuncdest(env, env->errch, &errors, append_text), 0);
   std::vector<std::pair<std::string, int>> got;
   rec.incumbent = [&](VNTCENVptr e, void *cbdata, int w, double, double *, int *, int *) {
     if (rec.calls != 1) return 0;
@@ -220,6 +225,9 @@ TEST_F(MipCb, QueryErrorTable) {
       {"sos 0 of none", VNTERR_INDEX_RANGE},   {"nodestat from 111", VNTERR_BAD_ARGUMENT},
   };
   EXPECT_EQ(got, want);
+  EXPECT_NE(errors.find("VNTgetcallbacknodeintfeas: 'end' value 10 is greater than 9"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("VNTgetcallbacknodelb: 'begin' value -1 is less than 0"), std::string::npos) << errors;
+  VNTdelfuncdest(env, env->errch, &errors, append_text);
 }
 
 int VNTAPI solve_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *h, int *action) {
