@@ -59,9 +59,16 @@ int mipext_cb_fail_status(const mipcbdata *cb);
 
 #include "base/env_callback.h"
 
+// Fills src so that VNTgetcallbackinfo answers the search's progress codes
+// for cb (the same values as at the search's stop test).
+void mipext_cb_info_source(vntenv *env, mipcbdata *cb, cbinfo_source *src);
+
 template <class Call> int mipext_cb_protocol(vntenv *env, mipcbdata *cb, Call call) {
   env_lockguard g;
   const int32_t type0 = mipext_cb_lock(env, cb, &g);
+  cbinfo_source src{};
+  mipext_cb_info_source(env, cb, &src);
+  cbinfo_scope scope(&src);
   const mipcbdata *outer = mipext_cb_swap_live(cb);
   const int r = call();
   mip_cbdata_release(cb);

@@ -57,8 +57,9 @@ bool allowed(uint32_t set, int wherefrom) { return wherefrom >= 101 && wherefrom
 // Steps 1 to 3 of the frame. *cbp the callback data when 0 is returned.
 int frame(api_frame &f, VNTCENVptr cenv, void *cbdata, int wherefrom, uint32_t set, unsigned need,
           mipcbdata **cbp, bool infocb_ok = false) {
-  // Callback data other than that of the running control callback (none,
-  // or an informational callback's) holds none of the search's parts.
+  // Callback data other than that of the running callback holds none of
+  // the search's parts; from the informational callback the handle check
+  // refuses every query but the incumbent's (1804).
   auto *cb = mipext_cb_is_live(cbdata) ? static_cast<mipcbdata *>(cbdata) : nullptr;
   *cbp = cb;
   int st = env_check_handles(cenv, cb ? cb->solved : nullptr);

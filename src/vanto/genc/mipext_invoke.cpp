@@ -548,18 +548,27 @@ int progress_value(const cbinfo_source *src, int, int which, cbinfo_value *out) 
   }
 }
 
+}  // namespace
+
+void mipext_cb_info_source(vntenv *env, mipcbdata *cb, cbinfo_source *src) {
+  const vntlp *p = cb->nodelp ? cb->nodelp : cb->solved;
+  src->cbdata = cb;
+  src->problem = cb->caller;
+  src->workenv = env;
+  src->sense = p && p->lpdata->objsen < 0 ? -1 : 1;
+  src->value = progress_value;
+  src->ctx = cb;
+}
+
+namespace {
+
 int hook_progress(vntenv *env, vntlp *lp, vntlp *nodelp, int callinfo) {
   const param_cbslot &mipslot = env->mip->mipcb, &infoslot = env->mip->infocb;
   if (!mipslot.func && !(callinfo && infoslot.func)) return 0;
   mipcbdata cb;
   mipext_cbdata_fill(&cb, env, lp, nodelp);
   cbinfo_source src{};
-  src.cbdata = &cb;
-  src.problem = cb.caller;
-  src.workenv = env;
-  src.sense = (nodelp ? nodelp : lp)->lpdata->objsen < 0 ? -1 : 1;
-  src.value = progress_value;
-  src.ctx = &cb;
+  mipext_cb_info_source(env, &cb, &src);
   cbinfo_scope scope(&src);
   int stop = 0;
   if (mipslot.func) {
@@ -573,14 +582,17 @@ int hook_progress(vntenv *env, vntlp *lp, vntlp *nodelp, int callinfo) {
     env_unlock(&g);
   }
   if (!stop && callinfo && infoslot.func) {
-    // From the informational callback only the progress queries answer
-    // (1804 for the rest, see env_check_handles).
+    // From the informational callback only the progress queries and the
+    // incumbent query answer (1804 for the rest, see env_check_handles).
     vntenv *root = env_root(env, nullptr);
     const int was = root->in_info_callback;
     root->in_info_callback = 1;
     env_lockguard g;
     env_lock(&g, env);
+    const mipcbdata *outer = mipext_cb_swap_live(&cb);
     stop = reinterpret_cast<VNTCALLBACKFUNC>(infoslot.func)(env, &cb, VNT_CALLBACK_MIP, infoslot.handle);
+    mip_cbdata_release(&cb);
+    mipext_cb_swap_live(outer);
     env_unlock(&g);
     root->in_info_callback = was;
   }

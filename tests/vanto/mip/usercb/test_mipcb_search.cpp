@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/mt/thr.h"
@@ -184,8 +187,13 @@ TEST_F(MipCb, ReturnAndActionRules) {
 }
 
 // One table of query errors, asked from inside an incumbent callback.
+void append_text(void *handle, const char *text) { static_cast<std::string *>(handle)->append(text); }
+
 TEST_F(MipCb, QueryErrorTable) {
   knapsack();
+  // Range failures are reported under the query's own name.
+  std::string errors;
+  ASSERT_EQ(VNTaddfuncdest(env, env->errch, &errors, append_text), 0);
   std::vector<std::pair<std::string, int>> got;
   rec.incumbent = [&](VNTCENVptr e, void *cbdata, int w, double, double *, int *, int *) {
     if (rec.calls != 1) return 0;
@@ -217,6 +225,9 @@ TEST_F(MipCb, QueryErrorTable) {
       {"sos 0 of none", VNTERR_INDEX_RANGE},   {"nodestat from 111", VNTERR_BAD_ARGUMENT},
   };
   EXPECT_EQ(got, want);
+  EXPECT_NE(errors.find("VNTgetcallbacknodeintfeas: 'end' value 10 is greater than 9"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("VNTgetcallbacknodelb: 'begin' value -1 is less than 0"), std::string::npos) << errors;
+  VNTdelfuncdest(env, env->errch, &errors, append_text);
 }
 
 int VNTAPI solve_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *h, int *action) {
@@ -529,6 +540,139 @@ TEST_F(MipCb, StaleCallbackDataIsRefused) {
   EXPECT_EQ(VNTgetcallbacknodex(env, kept, VNT_CALLBACK_MIP_INCUMBENT_NODESOLN, x, 0, 9), VNTERR_NOT_MIP);
 }
 
+// ---- progress queries from the control callbacks --------------------------------------
+
+// What VNTgetcallbackinfo answers in each control callback: the incumbent
+// as the user's sense gives it, with its presence, the node count, the
+// user's problem; an LP information code is refused.
+struct InfoProbe {
+  VNTLPptr lp = nullptr;
+  std::set<int> where;
+  std::vector<std::string> wrong;
+  long long lastnodes = -1;
+  void check(VNTCENVptr env, void *cbdata, int w) {
+    where.insert(w);
+    const std::string at = std::to_string(w) + ": ";
+    double z = 0, b = 0;
+    int feas = -1;
+    VNTCNT n = -1;
+    void *user = nullptr;
+    if (VNTgetcallbackinfo(env, cbdata, w, VNT_CALLBACK_INFO_BEST_INTEGER, &z) ||
+        VNTgetcallbackinfo(env, cbdata, w, VNT_CALLBACK_INFO_BEST_REMAINING, &b) ||
+        VNTgetcallbackinfo(env, cbdata, w, VNT_CALLBACK_INFO_MIP_FEAS, &feas) ||
+        VNTgetcallbackinfo(env, cbdata, w, VNT_CALLBACK_INFO_NODE_COUNT_LONG, &n) ||
+        VNTgetcallbackinfo(env, cbdata, w, VNT_CALLBACK_INFO_USER_PROBLEM, &user)) {
+      wrong.push_back(at + "a served code failed");
+      return;
+    }
+    // A maximisation: no incumbent reads -1e75, the bound lies above it.
+    if (feas == 0 && z != -1e75) wrong.push_back(at + "incumbent without MIP_FEAS");
+    if (feas == 1 && !(z > -1e74 && b >= z - 1e-6)) wrong.push_back(at + "incumbent above the bound");
+    if (n < lastnodes) wrong.push_back(at + "node count went back");
+    lastnodes = n;
+    if (user != lp) wrong.push_back(at + "user problem");
+    double pobj = 0;
+    if (VNTgetcallbackinfo(env, cbdata, w, VNT_CALLBACK_INFO_PRIMAL_OBJ, &pobj) != VNTERR_BAD_ARGUMENT)
+      wrong.push_back(at + "LP code served");
+    if (VNTgetcallbackinfo(env, cbdata, w, VNT_CALLBACK_INFO_MIP_FEAS, nullptr) != VNTERR_NULL_POINTER)
+      wrong.push_back(at + "null output");
+  }
+};
+
+int VNTAPI info_incumbent(VNTCENVptr env, void *cbdata, int w, void *h, double, double *, int *, int *) {
+  static_cast<InfoProbe *>(h)->check(env, cbdata, w);
+  return 0;
+}
+int VNTAPI info_solve(VNTCENVptr env, void *cbdata, int w, void *h, int *) {
+  static_cast<InfoProbe *>(h)->check(env, cbdata, w);
+  return 0;
+}
+int VNTAPI info_node(VNTCENVptr env, void *cbdata, int w, void *h, VNTCNT *, int *) {
+  static_cast<InfoProbe *>(h)->check(env, cbdata, w);
+  return 0;
+}
+int VNTAPI info_heuristic(VNTCENVptr env, void *cbdata, int w, void *h, double *, double *, int *, int *) {
+  static_cast<InfoProbe *>(h)->check(env, cbdata, w);
+  return 0;
+}
+int VNTAPI info_branch(VNTCENVptr env, void *cbdata, int w, void *h, int, int, int, int, const double *, const int *,
+                       const int *, const char *, const int *, int *) {
+  static_cast<InfoProbe *>(h)->check(env, cbdata, w);
+  return 0;
+}
+
+TEST_F(MipCb, ControlCallbacksAnswerTheProgressCodes) {
+  knapsack();
+  InfoProbe p;
+  p.lp = lp;
+  ASSERT_EQ(VNTsetincumbentcallbackfunc(env, info_incumbent, &p), 0);
+  ASSERT_EQ(VNTsetsolvecallbackfunc(env, info_solve, &p), 0);
+  ASSERT_EQ(VNTLsetnodecallbackfunc(env, info_node, &p), 0);
+  ASSERT_EQ(VNTsetheuristiccallbackfunc(env, info_heuristic, &p), 0);
+  ASSERT_EQ(VNTsetbranchcallbackfunc(env, info_branch, &p), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+  EXPECT_NEAR(objval(), optimum, 1e-6);
+  const std::set<int> want{VNT_CALLBACK_MIP_BRANCH, VNT_CALLBACK_MIP_NODE, VNT_CALLBACK_MIP_HEURISTIC,
+                           VNT_CALLBACK_MIP_SOLVE, VNT_CALLBACK_MIP_INCUMBENT_NODESOLN};
+  EXPECT_EQ(p.where, want);
+  EXPECT_EQ(p.wrong, std::vector<std::string>{});
+}
+
+// ---- unbounded node LP -------------------------------------------------------------------
+
+// A heuristic callback frees the bound of the continuous column y of the
+// node LP, which makes it unbounded; the node query then answers the
+// direction, scaled so that its largest entry is 1e20, in either space.
+struct RayProbe {
+  int col = -1, calls = 0, unbounded = 0;
+  std::vector<std::string> wrong;
+};
+
+int VNTAPI ray_heuristic(VNTCENVptr env, void *cbdata, int w, void *h, double *, double *, int *, int *) {
+  auto *p = static_cast<RayProbe *>(h);
+  if (p->calls++ > 0) return 0;
+  VNTLPptr nodelp = nullptr;
+  if (int st = VNTgetcallbacknodelp(env, cbdata, w, &nodelp)) return st;
+  const char u = 'U';
+  const double inf = VNT_INFBOUND;
+  if (int st = VNTchgbds(const_cast<VNTENVptr>(env), nodelp, 1, &p->col, &u, &inf)) return st;
+  if (int st = VNTprimopt(const_cast<VNTENVptr>(env), nodelp)) return st;
+  if (VNTgetstat(env, nodelp) != VNT_STAT_UNBOUNDED) return 0;
+  ++p->unbounded;
+  const int n = VNTgetnumcols(env, nodelp);
+  std::vector<double> d(static_cast<size_t>(n));
+  if (int st = VNTgetcallbacknodex(env, cbdata, w, d.data(), 0, n - 1)) {
+    p->wrong.push_back("query status " + std::to_string(st));
+    return 0;
+  }
+  double big = 0;
+  for (double v : d) big = std::max(big, std::fabs(v));
+  if (std::fabs(big - 1e20) > 1e8) p->wrong.push_back("largest entry " + std::to_string(big));
+  if (!(d[size_t(p->col)] > 0)) p->wrong.push_back("y does not grow along the direction");
+  return 0;
+}
+
+TEST_F(MipCb, UnboundedNodeLpAnswersTheScaledRay) {
+  for (int redlp : {1, 0}) {
+    SCOPED_TRACE(redlp);
+    if (lp) VNTfreeprob(env, &lp);
+    knapsack();
+    VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, redlp);
+    // y: profit 1, coefficient -3 in the knapsack row, at most 4.
+    const double obj = 1, lb = 0, ub = 4, coef = -3;
+    const int beg = 0, ind = 0;
+    ASSERT_EQ(VNTaddcols(env, lp, 1, 1, &obj, &beg, &ind, &coef, &lb, &ub, nullptr), 0);
+    RayProbe p;
+    p.col = 10;
+    ASSERT_EQ(VNTsetheuristiccallbackfunc(env, ray_heuristic, &p), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+    EXPECT_EQ(p.unbounded, 1);
+    EXPECT_EQ(p.wrong, std::vector<std::string>{});
+  }
+}
+
 // ---- progress callbacks (wherefrom 101) ----------------------------------------------
 
 // What the informational and MIP callbacks saw at the search's stop tests.
@@ -537,6 +681,10 @@ struct Progress {
   std::vector<int64_t> nodes;
   std::vector<double> bestint, bound;
   int feas_seen = 0, handle17 = 0, ncols = 0, mipnodex = -1;
+  // Node and incumbent queries from the informational callback: only the
+  // incumbent answers there, matching the best integer reported.
+  std::set<int> infonodex;
+  std::vector<std::string> infoinc;
   int stop_after = -1;  // the informational callback asks to stop at this call
 };
 
@@ -563,6 +711,16 @@ int VNTAPI info_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *h) {
   p->handle17 = VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_USER_PROBLEM, &user);
   double kappa = 0;
   EXPECT_EQ(VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_KAPPA_MAX, &kappa), VNTERR_NO_KAPPASTATS);
+  double x[10];
+  p->infonodex.insert(VNTgetcallbacknodex(env, cbdata, wherefrom, x, 0, 9));
+  const int ist = VNTgetcallbackincumbent(env, cbdata, wherefrom, x, 0, 9);
+  if (feas == 0 && ist != VNTERR_NO_SOLN) p->infoinc.push_back("no incumbent: " + std::to_string(ist));
+  if (feas == 1) {
+    double v = 0;
+    const double pr[10] = {12, 11, 9, 8, 7, 6, 5, 4, 3, 2};
+    for (int j = 0; j < 10; ++j) v += pr[j] * x[j];
+    if (ist != 0 || std::fabs(v - z) > 1e-6) p->infoinc.push_back("incumbent: " + std::to_string(ist));
+  }
   return p->stop_after >= 0 && int(p->infowhere.size()) > p->stop_after ? 1 : 0;
 }
 
@@ -593,6 +751,8 @@ TEST_F(MipCb, InformationalAndMipCallbacksFollowTheSearch) {
   EXPECT_GE(std::count(pr.mipwhere.begin(), pr.mipwhere.end(), VNT_CALLBACK_MIP), long(pr.infowhere.size()));
   EXPECT_EQ(pr.mipnodex, 0);
   EXPECT_EQ(pr.handle17, 1804);
+  EXPECT_EQ(pr.infonodex, std::set<int>{VNTERR_IN_INFOCALLBACK});
+  EXPECT_EQ(pr.infoinc, std::vector<std::string>{});
   // Progress: the node count never falls and reaches the search's; for this
   // maximisation the best integer rises and the bound stays above it.
   for (size_t k = 1; k < pr.nodes.size(); ++k) {
@@ -840,6 +1000,87 @@ TEST_P(MipCbMiplibModels, RejectedIncumbentsStillReachTheOptimum) {
                 w == VNT_CALLBACK_MIP_INCUMBENT_USERSOLN);
 }
 
+// Points a heuristic finds reach the incumbent callback as 117, node LP
+// solutions as 111; with the heuristics at every node both sources show, and
+// every improving point the callback saw is one the search kept or beat.
+TEST_P(MipCbMiplibModels, HeuristicIncumbentsAreReportedAsHeuristicSolutions) {
+  if (!read(GetParam())) GTEST_SKIP() << "MIPLIB data not found under VANTO_TEST_DATA_DIR";
+  VNTsetintparam(env, VNT_PARAM_HEURFREQ, 1);
+  VNTsetintparam(env, VNT_PARAM_RINSHEUR, 1);
+  ASSERT_EQ(VNTsetincumbentcallbackfunc(env, incumbent_cb, &rec), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+  EXPECT_NEAR(objval(), optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
+  std::string seen;
+  for (int w : rec.wherefrom) seen += std::to_string(w) + " ";
+  const auto has = [&](int w) { return std::find(rec.wherefrom.begin(), rec.wherefrom.end(), w) != rec.wherefrom.end(); };
+  EXPECT_TRUE(has(VNT_CALLBACK_MIP_INCUMBENT_HEURSOLN)) << seen;
+  for (int w : rec.wherefrom)
+    EXPECT_TRUE(w == VNT_CALLBACK_MIP_INCUMBENT_NODESOLN || w == VNT_CALLBACK_MIP_INCUMBENT_HEURSOLN) << seen;
+  // The final objective is one the callback was shown.
+  const double z = objval();
+  EXPECT_TRUE(std::any_of(rec.objs.begin(), rec.objs.end(),
+                          [&](double o) { return std::fabs(o - z) <= 1e-6 * std::max(1.0, std::fabs(z)); }))
+      << seen;
+}
+
+// At a branching node: x within the node bounds and the integer
+// feasibility of every column agreeing with x (2 only for a column presolve
+// removed, in the original space).
+struct NodeCheck {
+  int calls = 0, fractional = 0;
+  std::vector<std::string> wrong;
+};
+int VNTAPI nodecheck_branch(VNTCENVptr e, void *cbdata, int w, void *h, int, int, int, int, const double *,
+                            const int *, const int *, const char *, const int *, int *) {
+  auto *c = static_cast<NodeCheck *>(h);
+  if (c->calls++ >= 20) return 0;
+  VNTCLPptr space = nullptr;
+  if (VNTgetcallbacklp(e, cbdata, w, &space)) return 0;
+  const int n = VNTgetnumcols(e, space);
+  const size_t sz = static_cast<size_t>(n);
+  std::vector<double> x(sz), lb(sz), ub(sz);
+  std::vector<int> feas(sz);
+  std::string t(sz, 'C');
+  if (VNTgetcallbacknodex(e, cbdata, w, x.data(), 0, n - 1) || VNTgetcallbacknodelb(e, cbdata, w, lb.data(), 0, n - 1) ||
+      VNTgetcallbacknodeub(e, cbdata, w, ub.data(), 0, n - 1) ||
+      VNTgetcallbacknodeintfeas(e, cbdata, w, feas.data(), 0, n - 1) ||
+      VNTgetcallbackctype(e, cbdata, w, t.data(), 0, n - 1)) {
+    c->wrong.push_back("a query failed");
+    return 0;
+  }
+  for (int j = 0; j < n; ++j) {
+    const size_t k = size_t(j);
+    const std::string at = std::to_string(j) + ": ";
+    if (feas[k] == VNT_IMPLIED_INTEGER_FEASIBLE) continue;  // removed by presolve: no value to judge
+    if (x[k] < lb[k] - 1e-6 || x[k] > ub[k] + 1e-6) c->wrong.push_back(at + "x outside the node bounds");
+    const double f = std::fabs(x[k] - std::nearbyint(x[k]));
+    if (t[k] == 'C' && feas[k] != VNT_INTEGER_FEASIBLE) c->wrong.push_back(at + "continuous column infeasible");
+    if (t[k] != 'C' && f > 1e-4 && feas[k] != VNT_INTEGER_INFEASIBLE) c->wrong.push_back(at + "fraction missed");
+    if (t[k] != 'C' && f < 1e-7 && feas[k] != VNT_INTEGER_FEASIBLE) c->wrong.push_back(at + "integral reported");
+    if (feas[k] == VNT_INTEGER_INFEASIBLE) c->fractional++;
+  }
+  return 0;
+}
+
+TEST_P(MipCbMiplibModels, NodeQueriesAtBranchingNodesInBothSpaces) {
+  for (int redlp : {1, 0}) {
+    SCOPED_TRACE(redlp);
+    if (lp) VNTfreeprob(env, &lp);
+    if (!read(GetParam())) GTEST_SKIP() << "MIPLIB data not found under VANTO_TEST_DATA_DIR";
+    VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, redlp);
+    NodeCheck c;
+    ASSERT_EQ(VNTsetbranchcallbackfunc(env, nodecheck_branch, &c), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+    EXPECT_NEAR(objval(), optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
+    EXPECT_GT(c.calls, 0);
+    EXPECT_GT(c.fractional, 0);
+    EXPECT_EQ(c.wrong, std::vector<std::string>{});
+    ASSERT_EQ(VNTsetbranchcallbackfunc(env, nullptr, nullptr), 0);
+  }
+}
+
 // Queries in both answer spaces with presolve on.
 TEST_P(MipCbMiplibModels, QueriesInBothSpaces) {
   for (int redlp : {1, 0}) {
@@ -853,6 +1094,7 @@ TEST_P(MipCbMiplibModels, QueriesInBothSpaces) {
     std::vector<double> last;
     double best = 1e75;
     int checked = 0;
+    long removed = 0;
     rec = Recorder{};
     rec.incumbent = [&](VNTCENVptr e, void *cbdata, int w, double obj, double *x, int *, int *) {
       VNTCLPptr space = nullptr;
@@ -888,6 +1130,11 @@ TEST_P(MipCbMiplibModels, QueriesInBothSpaces) {
       if (redlp == 0) {
         EXPECT_EQ(n, VNTgetnumcols(env, model));
         expect_feasible(model, nx.data());
+        // Every column presolve removed answers 2, and only those.
+        VNTLPptr nodelp = nullptr;
+        EXPECT_EQ(VNTgetcallbacknodelp(e, cbdata, w, &nodelp), 0);
+        removed = n - VNTgetnumcols(e, nodelp);
+        EXPECT_EQ(std::count(feas.begin(), feas.end(), VNT_IMPLIED_INTEGER_FEASIBLE), removed);
       }
       // Only a better point becomes the incumbent (the callback also sees
       // integral points that do not improve it).
@@ -903,6 +1150,9 @@ TEST_P(MipCbMiplibModels, QueriesInBothSpaces) {
     EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
     EXPECT_NEAR(objval(), optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
     EXPECT_GT(checked, 0);
+    if (redlp == 0) {
+      EXPECT_GT(removed, 0);
+    }
     VNTfreeprob(env, &model);
   }
 }
@@ -915,6 +1165,83 @@ TEST_P(MipCbMiplibModels, OriginalModelCheckOfCandidates) {
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
   EXPECT_NEAR(objval(), optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
+}
+
+// With four threads set the search takes them (a control callback alone
+// would keep it on one), the control callbacks never overlap (one callback
+// lock across the workers) and the search still ends at the optimum. The
+// ThreadSanitizer stage runs this program too.
+struct Serial {
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0}, calls{0};
+  std::mutex m;
+  std::set<int> threads, counts;
+  void enter(VNTCENVptr env, void *cbdata, int w) {
+    if (inside.fetch_add(1) != 0) overlaps++;
+    calls++;
+    int t = -1, u = -1;
+    if (VNTgetcallbackinfo(env, cbdata, w, VNT_CALLBACK_INFO_MY_THREAD_NUM, &t) == 0 &&
+        VNTgetcallbackinfo(env, cbdata, w, VNT_CALLBACK_INFO_USER_THREADS, &u) == 0) {
+      std::lock_guard<std::mutex> g(m);
+      threads.insert(t);
+      counts.insert(u);
+    }
+    std::this_thread::yield();
+    inside.fetch_sub(1);
+  }
+};
+int VNTAPI serial_incumbent(VNTCENVptr env, void *cbdata, int w, void *h, double, double *, int *, int *) {
+  static_cast<Serial *>(h)->enter(env, cbdata, w);
+  return 0;
+}
+int VNTAPI serial_node(VNTCENVptr env, void *cbdata, int w, void *h, VNTCNT *, int *) {
+  static_cast<Serial *>(h)->enter(env, cbdata, w);
+  return 0;
+}
+int VNTAPI serial_heuristic(VNTCENVptr env, void *cbdata, int w, void *h, double *, double *, int *, int *) {
+  static_cast<Serial *>(h)->enter(env, cbdata, w);
+  return 0;
+}
+int VNTAPI serial_branch(VNTCENVptr env, void *cbdata, int w, void *h, int, int, int, int, const double *,
+                         const int *, const int *, const char *, const int *, int *) {
+  static_cast<Serial *>(h)->enter(env, cbdata, w);
+  return 0;
+}
+
+TEST_P(MipCbMiplibModels, CallbacksOfFourWorkersRunOneAtATime) {
+  if (!read(GetParam())) GTEST_SKIP() << "MIPLIB data not found under VANTO_TEST_DATA_DIR";
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 4), 0);
+  Serial s;
+  ASSERT_EQ(VNTsetincumbentcallbackfunc(env, serial_incumbent, &s), 0);
+  ASSERT_EQ(VNTLsetnodecallbackfunc(env, serial_node, &s), 0);
+  ASSERT_EQ(VNTsetheuristiccallbackfunc(env, serial_heuristic, &s), 0);
+  ASSERT_EQ(VNTsetbranchcallbackfunc(env, serial_branch, &s), 0);
+  EXPECT_EQ(thr_count_for(env, THR_USE_MIP, nullptr), 4);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+  EXPECT_NEAR(objval(), optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
+  EXPECT_GT(s.calls.load(), 0);
+  EXPECT_EQ(s.overlaps.load(), 0);
+  EXPECT_EQ(s.counts, std::set<int>{4});
+  for (int t : s.threads) EXPECT_TRUE(t >= 0 && t < 4) << t;
+}
+
+// The same on the always-present knapsack, which the ThreadSanitizer stage
+// runs (the MIPLIB suites are left to the optimized build).
+TEST_F(MipCb, KnapsackCallbacksOfFourThreadsRunOneAtATime) {
+  knapsack();
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 4), 0);
+  Serial s;
+  ASSERT_EQ(VNTsetincumbentcallbackfunc(env, serial_incumbent, &s), 0);
+  ASSERT_EQ(VNTLsetnodecallbackfunc(env, serial_node, &s), 0);
+  ASSERT_EQ(VNTsetheuristiccallbackfunc(env, serial_heuristic, &s), 0);
+  ASSERT_EQ(VNTsetbranchcallbackfunc(env, serial_branch, &s), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+  EXPECT_NEAR(objval(), optimum, 1e-6);
+  EXPECT_GT(s.calls.load(), 0);
+  EXPECT_EQ(s.overlaps.load(), 0);
+  EXPECT_EQ(s.counts, std::set<int>{4});
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, MipCbMiplibModels, ::testing::Values("p0201", "p0548"));
