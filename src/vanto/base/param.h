@@ -166,6 +166,35 @@ int param_incompatible(vntenv *env, int num, double v);
 // 8-byte slots: an int in the first 4 bytes, a 64-bit or double in all 8.
 int param_get_many(vntenv *env, int count, const int *nums, uint64_t *slots);
 int param_set_many(vntenv *env, int count, const int *nums, const uint64_t *slots);
+
+// Saves the N listed parameters when made and puts them back when it leaves
+// scope (nothing is put back when the save failed). dbl(num) reads the saved
+// value of a listed double parameter (0 for one not listed).
+template <int N>
+struct param_restore_guard {
+  vntenv *env;
+  const int (&nums)[N];
+  uint64_t slots[N] = {};
+  bool saved = false;
+  param_restore_guard(vntenv *e, const int (&n)[N]) : env(e), nums(n) {
+    saved = param_get_many(env, N, nums, slots) == 0;
+  }
+  ~param_restore_guard() {
+    if (saved) param_set_many(env, N, nums, slots);
+  }
+  param_restore_guard(const param_restore_guard &) = delete;
+  param_restore_guard &operator=(const param_restore_guard &) = delete;
+  double dbl(int num) const {
+    for (int i = 0; i < N; ++i)
+      if (nums[i] == num) {
+        double v;
+        static_assert(sizeof v == sizeof slots[i]);
+        __builtin_memcpy(&v, &slots[i], sizeof v);
+        return v;
+      }
+    return 0.0;
+  }
+};
 // Makes standard output on the results, warning and error channels agree
 // with the screen-output parameter (after raw block copies).
 void param_sync_screen(vntenv *env);

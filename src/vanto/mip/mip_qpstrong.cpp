@@ -33,17 +33,6 @@ constexpr double kInf = 1e75;
 
 constexpr int kSaved[] = {VNT_PARAM_ADVIND,  VNT_PARAM_DPRIIND, VNT_PARAM_ITLIM,   VNT_PARAM_REINV,
                           VNT_PARAM_OBJLLIM, VNT_PARAM_OBJULIM, VNT_PARAM_FASTMIP, VNT_PARAM_SIMDISPLAY};
-constexpr int kNSaved = int(sizeof kSaved / sizeof kSaved[0]);
-
-struct param_guard {
-  vntenv *env;
-  uint64_t slots[kNSaved] = {};
-  bool saved = false;
-  explicit param_guard(vntenv *e) : env(e) { saved = param_get_many(env, kNSaved, kSaved, slots) == 0; }
-  ~param_guard() {
-    if (saved) param_set_many(env, kNSaved, kSaved, slots);
-  }
-};
 
 struct copy_guard {
   vntenv *env;
@@ -263,7 +252,7 @@ int qp_strong_branch(vntenv *env, vntlp *lp, const sosdata *sos, const char *cty
     if (int st = VNTgetlb(env, lp, r.lb.data(), 0, r.n - 1)) return st;
     if (int st = VNTgetub(env, lp, r.ub.data(), 0, r.n - 1)) return st;
   }
-  param_guard saved(env);
+  param_restore_guard saved(env, kSaved);
   if (!saved.saved) return 1001;
   // 3. Refactorization interval for the trials: every trial starts from a
   // fresh factor, so a set interval below the limit is lifted above it.

@@ -28,27 +28,6 @@ constexpr double kInf = 1e75;
 // The parameters a run changes; restored on every exit.
 constexpr int kSaved[] = {VNT_PARAM_ADVIND, VNT_PARAM_ITLIM, VNT_PARAM_REINV, VNT_PARAM_OBJLLIM,
                           VNT_PARAM_OBJULIM, VNT_PARAM_SIMDISPLAY};
-constexpr int kNSaved = int(sizeof kSaved / sizeof kSaved[0]);
-
-struct param_guard {
-  vntenv *env;
-  uint64_t slots[kNSaved] = {};
-  bool saved = false;
-  explicit param_guard(vntenv *e) : env(e) { saved = param_get_many(env, kNSaved, kSaved, slots) == 0; }
-  ~param_guard() {
-    if (saved) param_set_many(env, kNSaved, kSaved, slots);
-  }
-  double dbl(int num) const {
-    for (int i = 0; i < kNSaved; ++i)
-      if (kSaved[i] == num) {
-        double v;
-        static_assert(sizeof v == sizeof slots[i]);
-        __builtin_memcpy(&v, &slots[i], sizeof v);
-        return v;
-      }
-    return 0.0;
-  }
-};
 
 struct copy_guard {
   vntenv *env;
@@ -388,7 +367,7 @@ int mipbr_strongbranch_trials(vntenv *env, vntlp *lp, const sbargs &a) {
     env_charge(env, 7 * uint64_t(a.count) + 1);
   }
 
-  param_guard saved(env);
+  param_restore_guard saved(env, kSaved);
   if (!saved.saved) return 1001;
   r.limit = mipbr_sb_objective_limit(r.z0, r.sense, saved.dbl(VNT_PARAM_OBJLLIM), saved.dbl(VNT_PARAM_OBJULIM));
   int interval = 0, automatic = 0;
