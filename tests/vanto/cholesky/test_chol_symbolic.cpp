@@ -3,6 +3,8 @@
 // text, the limits and allocation failures.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <numeric>
 #include <string>
 
@@ -87,10 +89,11 @@ TEST_F(CholSymbolic, OrderingOfQ) {
   test_qpattern q(60, tri);
   std::vector<int32_t> perm(60, -1);
   ASSERT_EQ(chol_choose_ordering_q(env, &q.q, perm.data()), 0);
-  EXPECT_EQ(results,
+  // The seconds are masked: a slow or loaded machine may print 0.01.
+  EXPECT_EQ(std::regex_replace(results, std::regex("= [0-9]+\\.[0-9]{2} sec"), "= T sec"),
             "Number of nonzeros in lower triangle of Q = 59\n"
             "Using Approximate Minimum Degree ordering\n"
-            "Total time for automatic ordering = 0.00 sec.\n");
+            "Total time for automatic ordering = T sec.\n");
   ASSERT_TRUE(is_permutation_of(perm, 60));
   // A path ordered from its ends factors without fill.
   const auto L = dense_elimination(adjacency(60, tri), perm);
