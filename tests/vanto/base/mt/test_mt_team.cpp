@@ -28,10 +28,11 @@ int threads_in_process() {
 }
 
 // Thread count once joined threads have left the process list (the kernel
-// removes a thread shortly after a join has seen it end).
+// removes a thread shortly after a join has seen it end; on a loaded machine
+// that can take seconds, so the wait is long and ends as soon as it matches).
 int threads_after_join(int expected) {
   int n = threads_in_process();
-  for (int i = 0; i < 200 && n != expected; ++i) {
+  for (int i = 0; i < 6000 && n != expected; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     n = threads_in_process();
   }
