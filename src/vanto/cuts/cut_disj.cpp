@@ -48,26 +48,7 @@ disjstats g_last;  // written by the last call (tests and benches run one thread
 
 // EPOPT tightened to 1% (not below 1e-9) and FASTMIP 0 for the call; both
 // back to the caller's values on every exit.
-struct param_scope {
-  vntenv *env;
-  double epopt = 0;
-  int32_t fastmip = 0;
-  bool saved = false;
-  explicit param_scope(vntenv *e) : env(e) {
-    if (param_get_double(env, VNT_PARAM_EPOPT, &epopt)) return;
-    int32_t v = 0;
-    if (param_get_int(env, VNT_PARAM_FASTMIP, &v)) return;
-    fastmip = v;
-    saved = true;
-    param_set_int(env, VNT_PARAM_FASTMIP, 0);
-    if (epopt > 1e-9) param_set_double(env, VNT_PARAM_EPOPT, std::max(0.01 * epopt, 1e-9));
-  }
-  ~param_scope() {
-    if (!saved) return;
-    param_set_double(env, VNT_PARAM_EPOPT, epopt);
-    param_set_int(env, VNT_PARAM_FASTMIP, fastmip);
-  }
-};
+constexpr int kScopedParams[] = {VNT_PARAM_EPOPT, VNT_PARAM_FASTMIP};
 
 struct probscope {
   vntenv *env;
@@ -733,8 +714,11 @@ int cut_sep_disj(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added,
   dc.incumbent = c.state->incumbent && mip_incumbent_exists(c.state->incumbent);
   int st = 0;
   {
-    param_scope guard(c.env);
+    param_restore_guard guard(c.env, kScopedParams);
     if (!guard.saved) return 0;
+    param_set_int(c.env, VNT_PARAM_FASTMIP, 0);
+    if (const double epopt = guard.dbl(VNT_PARAM_EPOPT); epopt > 1e-9)
+      param_set_double(c.env, VNT_PARAM_EPOPT, std::max(0.01 * epopt, 1e-9));
     param_get_double(c.env, VNT_PARAM_EPOPT, &dc.stats.epopt);
     param_get_int(c.env, VNT_PARAM_FASTMIP, &dc.stats.fastmip);
     try {
