@@ -15,6 +15,7 @@
 #include "base/param.h"
 #include "problem/prob_lp.h"
 #include "qcp/qcp_store.h"
+#include "qp/qp_store.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -349,6 +350,13 @@ void keep_point(vntlp *user, const cone_problem &P, const cone_iterate &I, int64
 
 int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, double *pi, barresult *res) {
   cone_problem P;
+  // The iterations know a linear objective only: a quadratic one reaches
+  // them in cone form (an epigraph cone made by the presolve) or not at all,
+  // never dropped.
+  if (lp->qp && lp->qp->qmat && lp->qp->qmat->nqcols > 0) {
+    msg_print(env->errch, "Barrier: the quadratic objective is not in cone form.\n");
+    return 1031;
+  }
   if (int st = build_problem(lp, P)) {
     msg_print(env->errch, "Barrier: a quadratic constraint is not in cone form.\n");
     return st;
