@@ -392,6 +392,7 @@ TEST_F(QpPresolve, MappedBackSolutionsMatchTheDirectSolve) {
     std::vector<double> c, a;
     std::string sense;
     std::vector<double> b, lb, ub, q;
+    int rowpairs = 0;  // hidden 1079: the parallel-row pass
   };
   const fixture fixtures[] = {
       {"singleton rows become bounds", {6, 7}, 3, 3, 1, {-4, -1, 1}, {1, 0, 0, 0, 2, 0, 1, 1, 1}, "LGL", {3, 1, 4},
@@ -419,6 +420,14 @@ TEST_F(QpPresolve, MappedBackSolutionsMatchTheDirectSolve) {
        {0, 0, -INF}, {INF, INF, 10}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},
       {"empty free linear column", {12}, 3, 1, 1, {-1, -1, 0}, {1, 1, 0}, "L", {1}, {0, 0, -INF}, {INF, INF, INF},
        {1, 0, 0, 0, 1, 0, 0, 0, 0}},
+      // x2 >= 0 and x3 <= 5 with the same column and cost: their sum is free.
+      {"duplicate linear columns merged into a free one", {19}, 4, 2, 1, {-1, -2, 1, 1},
+       {1, 0, 1, 1, 0, 1, 1, 1}, "EL", {2, 3}, {-INF, -INF, 0, -INF}, {INF, INF, INF, 5},
+       {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      // 1 <= x0 + x1 + x2 <= 4 from two rows, one twice the other: a ranged row.
+      {"parallel rows of opposite senses", {22}, 3, 2, 1, {-3, -3, -1}, {1, 1, 1, 2, 2, 2}, "LG", {4, 2}, {0, 0, 0},
+       {INF, INF, INF},
+       {1, 0, 0, 0, 1, 0, 0, 0, 1}, 1},
   };
   for (const fixture &f : fixtures) {
     for (int method : {1, 2, 0}) {
@@ -432,6 +441,7 @@ TEST_F(QpPresolve, MappedBackSolutionsMatchTheDirectSolve) {
         const double rng = 2;
         ASSERT_EQ(VNTchgrngval(env, lp, 1, &i0, &rng), 0);
       }
+      ASSERT_EQ(VNTsetintparam(env, 1079, f.rowpairs), 0);
       if (method == 2) {
         // The fixture exercises the reductions it is named after.
         VNTsetintparam(env, VNT_PARAM_PREIND, 1);
