@@ -428,6 +428,15 @@ TEST_F(QpPresolve, MappedBackSolutionsMatchTheDirectSolve) {
       {"parallel rows of opposite senses", {22}, 3, 2, 1, {-3, -3, -1}, {1, 1, 1, 2, 2, 2}, "LG", {4, 2}, {0, 0, 0},
        {INF, INF, INF},
        {1, 0, 0, 0, 1, 0, 0, 0, 1}, 1},
+      // A doubleton equality between a Q column and a linear one: the
+      // linear column is substituted out and its bounds become bounds of
+      // its partner (both, the lower only, the upper only).
+      {"doubleton row, both bounds move", {15, 18}, 3, 2, 1, {-4, -3, 1}, {1, 0, 2, 1, 1, 1}, "EL", {4, 5}, {0, 0, 0},
+       {INF, INF, 1.5}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},
+      {"doubleton row, the lower bound moves", {15, 16}, 3, 2, 1, {-4, -3, 1}, {1, 0, -2, 1, 1, 1}, "EL", {1, 5},
+       {0, 0, 0}, {INF, INF, INF}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},
+      {"doubleton row, the upper bound moves", {15, 17}, 3, 2, 1, {-4, -3, 1}, {1, 0, 2, 1, 1, 1}, "EL", {4, 5},
+       {0, 0, 0}, {INF, INF, INF}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},
   };
   for (const fixture &f : fixtures) {
     for (int method : {1, 2, 0}) {
