@@ -428,6 +428,12 @@ TEST_F(QpPresolve, MappedBackSolutionsMatchTheDirectSolve) {
       {"parallel rows of opposite senses", {22}, 3, 2, 1, {-3, -3, -1}, {1, 1, 1, 2, 2, 2}, "LG", {4, 2}, {0, 0, 0},
        {INF, INF, INF},
        {1, 0, 0, 0, 1, 0, 0, 0, 1}, 1},
+      // A costless linear column that can satisfy its rows by itself leaves
+      // with them; its value comes back from the rows (open above, below).
+      {"costless column open above removed with its row", {2}, 3, 2, 1, {-1, -1, 0}, {1, 1, 1, 1, 1, 0}, "GL",
+       {5, 3}, {0, 0, 0}, {INF, INF, INF}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},
+      {"costless column open below removed with its row", {1}, 3, 2, 1, {-1, -1, 0}, {1, 1, -1, 1, 1, 0}, "GL",
+       {5, 3}, {0, 0, -INF}, {INF, INF, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},
       // A doubleton equality between a Q column and a linear one: the
       // linear column is substituted out and its bounds become bounds of
       // its partner (both, the lower only, the upper only).
