@@ -298,3 +298,31 @@ TEST_F(ConeOpt, QuadraticObjectiveIsSolvedOrRefusedNeverDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+// Polishing (hidden 3032 below 1): after the first iteration that meets
+// BARQCPEPCOMP the run goes on while the largest relative measure halves,
+// so it ends later and closer to the optimum than the run without it, and
+// still with status 1.
+TEST_F(ConeOpt, PolishingGoesOnWhileTheMeasuresHalve) {
+  cols({1, 2, 2}, {-INF, -INF, -INF}, {INF, INF, INF});
+  qc({}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, 1}, 4, 'L');
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_BARQCPEPCOMP, 1e-3), 0);
+  double err[2];
+  int its[2];
+  const double factor[2] = {0.0, 1e-6};
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(VNTsetdblparam(env, 3032, factor[k]), 0);
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    double obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    err[k] = std::fabs(obj + 6.0);
+    its[k] = VNTgetbaritcnt(env, lp);
+  }
+  EXPECT_GT(its[1], its[0]);
+  EXPECT_LT(err[1], err[0]);
+}
+
+}  // namespace
