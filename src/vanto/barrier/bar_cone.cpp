@@ -17,17 +17,6 @@ double jdot(const qcp_cone_blocks &b, int32_t c, const double *v, const double *
   return r;
 }
 
-// v'J v over cone c as (head - |rest|)(head + |rest|): near the cone's
-// boundary the plain sum of squares loses every digit to cancellation,
-// which is where the last iterations of the barrier live.
-double jdet(const qcp_cone_blocks &b, int32_t c, const double *v) {
-  const int64_t s = b.start[c], e = b.start[c + 1];
-  double sq = 0.0;
-  for (int64_t k = s + 1; k < e; ++k) sq += v[b.mem[k]] * v[b.mem[k]];
-  const double h = v[b.mem[s]], r = std::sqrt(sq);
-  return (h - r) * (h + r);
-}
-
 // The cone part of out = W v with the given cone data.
 void scale_cone(const qcp_cone_blocks &b, int32_t c, const double *w, double f, double q, const double *v,
                 double *out) {
@@ -103,7 +92,7 @@ int qcp_update_scaling(const qcp_cone_blocks &b, qcp_cone_scaling &s, const doub
   for (int32_t c = 0; c < b.ncones(); ++c) {
     const int64_t s0 = b.start[c], e = b.start[c + 1];
     const int32_t h = b.mem[s0];
-    const double a = jdet(b, c, xt), bb = jdet(b, c, zt);
+    const double a = jdot(b, c, xt, xt), bb = jdot(b, c, zt, zt);
     if (a <= 0.0 || bb <= 0.0) return 42;
     const double r = std::sqrt(a / bb);
     const double eta2 = s.eta2[size_t(c)] * r;
@@ -165,7 +154,7 @@ void qcp_jordan_divide(const qcp_cone_blocks &b, const double *lambda, const dou
   for (int32_t c = 0; c < b.ncones(); ++c) {
     const int64_t s0 = b.start[c], e = b.start[c + 1];
     const int32_t h = b.mem[s0];
-    const double D = std::max(1e-30, jdet(b, c, lambda));
+    const double D = std::max(1e-30, jdot(b, c, lambda, lambda));
     double s = 0.0;
     for (int64_t k = s0 + 1; k < e; ++k) s += lambda[b.mem[k]] * r[b.mem[k]];
     for (int64_t k = s0 + 1; k < e; ++k) {
@@ -218,7 +207,7 @@ double qcp_max_step(const qcp_cone_blocks &b, const double *lambda, const double
   lin(tau, dtau);
   lin(kappa, dkappa);
   for (int32_t c = 0; c < b.ncones(); ++c) {
-    const double u = jdet(b, c, lambda);
+    const double u = jdot(b, c, lambda, lambda);
     for (const double *d : {dx, dz}) {
       const double w = 2.0 * jdot(b, c, lambda, d) / u, o = jdot(b, c, d, d) / u;
       alpha = std::min(alpha, qcp_cone_step(u, w, o));
@@ -253,7 +242,7 @@ double qcp_neighbourhood_cut(const qcp_cone_blocks &b, const double *lambda, con
       shrink_until([&] { return (lambda[j] + alpha * dx[j]) * (lambda[j] + alpha * dz[j]) > M(alpha); });
   for (int32_t c = 0; c < b.ncones() && left > 0; ++c) {
     shrink_until([&] {
-      const double a = alpha, ll = jdet(b, c, lambda);
+      const double a = alpha, ll = jdot(b, c, lambda, lambda);
       const double X = ll + 2.0 * a * jdot(b, c, lambda, dx) + a * a * jdot(b, c, dx, dx);
       const double Z = ll + 2.0 * a * jdot(b, c, lambda, dz) + a * a * jdot(b, c, dz, dz);
       const double m = M(a);
