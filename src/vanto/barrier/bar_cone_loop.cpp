@@ -15,6 +15,7 @@
 #include "base/param.h"
 #include "problem/prob_lp.h"
 #include "qcp/qcp_store.h"
+#include "qp/qp_store.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -349,6 +350,13 @@ void keep_point(vntlp *user, const cone_problem &P, const cone_iterate &I, int64
 
 int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, double *pi, barresult *res) {
   cone_problem P;
+  // The iterations know a linear objective only: a quadratic one reaches
+  // them in cone form (an epigraph cone made by the presolve) or not at all,
+  // never dropped.
+  if (lp->qp && lp->qp->qmat && lp->qp->qmat->nqcols > 0) {
+    msg_print(env->errch, "Barrier: the quadratic objective is not in cone form.\n");
+    return 1031;
+  }
   if (int st = build_problem(lp, P)) {
     msg_print(env->errch, "Barrier: a quadratic constraint is not in cone form.\n");
     return st;
@@ -362,6 +370,13 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
   const double offset = d->objoffset + S * P.cshift;
   const bool display = env->bar->BARDISPLAY > 0;
   const double eps = env->bar->BARQCPEPCOMP;
+  // Polishing (hidden 3032 below 1): after the first iteration that meets
+  // eps the run goes on while the largest relative measure halves, down to
+  // tol2.
+  const double tol2 = std::max((env->bar->h3032 == 0.0 ? 1.0 : env->bar->h3032) * eps, 1e-12);
+  const bool polishing = tol2 < eps;
+  int64_t first = -1;
+  double polish_best = eps;
   const int64_t itlim = env->bar->BARITLIM;
   const double objrng = env->bar->BAROBJRNG;
 
@@ -445,6 +460,12 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
     }
     const double tk = I.tau / std::max(1.0, I.kappa);
     double &slot = history[size_t(it % 20)];
+    // Objective range and overflow.
+    auto range_test = [&]() -> int {
+      if (S > 0 ? po < -objrng : dob < -objrng) return S > 0 ? 21 : 22;
+      if (std::fabs(po) > 9.999999999999999e75 || std::fabs(dob) > 9.999999999999999e75) return 42;
+      return 0;
+    };
     auto stop_test = [&]() -> int {
       if (it - it0 >= itlim) {
         if (display) msg_print(env->resch, " Barrier iteration limit exceeded.\n");
@@ -457,6 +478,11 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
                              : ab == 25 ? " Barrier limit exceeded.\n" : " Barrier aborted.\n");
         return ab;
       }
+      if (polishing && first >= 0) {
+        if (merit >= 0.5 * polish_best || merit <= tol2) return 1;
+        polish_best = merit;
+        return range_test();
+      }
       // Optimal when the residuals fell by eps from the start and are small
       // against the data as well; a vanishing tau beside a growing kappa
       // certifies infeasibility (b'y > 0) or unboundedness (c'x < 0).
@@ -464,19 +490,24 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
         const double prel = me.pmax / (1.0 + bmax), drel = me.dmax / (1.0 + cmax);
         // The residuals' reach on the objective is allowed ten times the
         // gap's share: its products carry the round-off of y and r_p.
-        if (rg < eps && prel < eps && drel < eps && ro < 10.0 * eps) return 1;
+        if (rg < eps && prel < eps && drel < eps && ro < 10.0 * eps) {
+          if (!polishing) return 1;
+          first = it;
+          return range_test();
+        }
         if (std::fabs(me.gapt + I.kappa) / ng < eps && tk < 1e-4 * eps && I.kappa > I.tau)
           return -me.pobj * I.tau < me.dobj * I.tau ? 3 : 2;
       }
       // Once hidden 3023 is reached, a merit that fell by less than 10% over
       // the last 20 iterations (or no new best in 20) is a stall.
       if (it >= h3023 && (merit > 0.9 * slot || it - bestit >= 20)) return 6;
-      if (S > 0 ? po < -objrng : dob < -objrng) return S > 0 ? 21 : 22;
-      if (std::fabs(po) > 9.999999999999999e75 || std::fabs(dob) > 9.999999999999999e75) return 42;
-      return 0;
+      return range_test();
     };
     status = stop_test();
     slot = merit;
+    // A polishing step that made the point worse is not the answer: the
+    // best iterate is (it met eps when polishing began).
+    if (status == 1 && first >= 0 && bestmerit < merit) I = best;
     // The progress callback (wherefrom 6), then the abort test.
     if (const param_cbslot &cb = env->gen->lpcb; cb.func) {
       env_lockguard g;

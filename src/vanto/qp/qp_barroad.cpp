@@ -21,14 +21,18 @@
 
 namespace {
 
-// PREIND and hidden parameter 1043, back at every exit.
+// PREIND, hidden parameter 1043 and the barrier's tolerance factor (hidden
+// 3037), back at every exit.
 struct road_saved {
   vntenv *env;
   int32_t preind, p1043;
-  explicit road_saved(vntenv *e) : env(e), preind(e->gen->PREIND), p1043(e->gen->h1043) {}
+  double p3037;
+  explicit road_saved(vntenv *e)
+      : env(e), preind(e->gen->PREIND), p1043(e->gen->h1043), p3037(e->bar->h3037) {}
   ~road_saved() {
     env->gen->PREIND = preind;
     env->gen->h1043 = p1043;
+    env->bar->h3037 = p3037;
   }
 };
 
@@ -48,6 +52,14 @@ int road(vntenv *env, vntlp *lp, int method) {
     return st ? -st : 0;
   }
   if (env->bar->BARDISPLAY == 0) g->h1043 = 0;
+  // No crossover follows: the barrier's answer is the QP's answer. As on the
+  // driver's crossover road, an iteration that meets the complementarity
+  // tolerance is only a candidate, and the run goes on while the measures
+  // still halve, down to a tenth of the tolerance. Without it the answer is
+  // 1e-9 relative off, which is too much for a model whose own objective
+  // constant (an RHS on the objective row, which the reader drops) nearly
+  // cancels the optimum: hs268 is 6e-7 with its constant and -1.4e4 here.
+  if (env->bar->h3037 == 0.0) env->bar->h3037 = 0.1;
   prob_unscale(env, lp);
   prob_invalidate(env, lp, 61);
   if (int st = qp_presolve(env, lp)) return st;

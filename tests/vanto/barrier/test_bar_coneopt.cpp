@@ -269,3 +269,60 @@ TEST_F(ConeOpt, EpigraphColumnOnlyInTheConstraint) {
 }
 
 }  // namespace
+
+namespace {
+
+// A quadratic objective over a disk whose unconstrained minimum lies inside:
+// min x0^2 + x1^2 - 0.2 x0 - 0.4 x1 s.t. x0^2 + x1^2 <= 1 has its optimum
+// -0.05 at (0.1, 0.2); the linear part alone would end on the boundary at
+// -0.447. With presolve the objective becomes an epigraph cone; without it
+// the iterations must refuse the problem rather than drop Q.
+TEST_F(ConeOpt, QuadraticObjectiveIsSolvedOrRefusedNeverDropped) {
+  cols({-0.2, -0.4}, {-INF, -INF}, {INF, INF});
+  const double q[2] = {2.0, 2.0};
+  ASSERT_EQ(VNTcopyqpsep(env, lp, q), 0);
+  qc({}, {}, {0, 1}, {0, 1}, {1, 1}, 1, 'L');
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  double obj = 0, x[2] = {0, 0};
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  ASSERT_EQ(VNTgetx(env, lp, x, 0, 1), 0);
+  EXPECT_NEAR(obj, -0.05, 1e-6);
+  EXPECT_NEAR(x[0], 0.1, 1e-5);
+  EXPECT_NEAR(x[1], 0.2, 1e-5);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  EXPECT_EQ(VNTbaropt(env, lp), 1031);
+  EXPECT_NE(errors.find("quadratic objective is not in cone form"), std::string::npos) << errors;
+  EXPECT_NE(VNTgetobjval(env, lp, &obj), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Polishing (hidden 3032 below 1): after the first iteration that meets
+// BARQCPEPCOMP the run goes on while the largest relative measure halves,
+// so it ends later and closer to the optimum than the run without it, and
+// still with status 1.
+TEST_F(ConeOpt, PolishingGoesOnWhileTheMeasuresHalve) {
+  cols({1, 2, 2}, {-INF, -INF, -INF}, {INF, INF, INF});
+  qc({}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, 1}, 4, 'L');
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_BARQCPEPCOMP, 1e-3), 0);
+  double err[2];
+  int its[2];
+  const double factor[2] = {0.0, 1e-6};
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(VNTsetdblparam(env, 3032, factor[k]), 0);
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    double obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    err[k] = std::fabs(obj + 6.0);
+    its[k] = VNTgetbaritcnt(env, lp);
+  }
+  EXPECT_GT(its[1], its[0]);
+  EXPECT_LT(err[1], err[0]);
+}
+
+}  // namespace

@@ -392,6 +392,7 @@ TEST_F(QpPresolve, MappedBackSolutionsMatchTheDirectSolve) {
     std::vector<double> c, a;
     std::string sense;
     std::vector<double> b, lb, ub, q;
+    int rowpairs = 0;  // hidden 1079: the parallel-row pass
   };
   const fixture fixtures[] = {
       {"singleton rows become bounds", {6, 7}, 3, 3, 1, {-4, -1, 1}, {1, 0, 0, 0, 2, 0, 1, 1, 1}, "LGL", {3, 1, 4},
@@ -419,6 +420,29 @@ TEST_F(QpPresolve, MappedBackSolutionsMatchTheDirectSolve) {
        {0, 0, -INF}, {INF, INF, 10}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},
       {"empty free linear column", {12}, 3, 1, 1, {-1, -1, 0}, {1, 1, 0}, "L", {1}, {0, 0, -INF}, {INF, INF, INF},
        {1, 0, 0, 0, 1, 0, 0, 0, 0}},
+      // x2 >= 0 and x3 <= 5 with the same column and cost: their sum is free.
+      {"duplicate linear columns merged into a free one", {19}, 4, 2, 1, {-1, -2, 1, 1},
+       {1, 0, 1, 1, 0, 1, 1, 1}, "EL", {2, 3}, {-INF, -INF, 0, -INF}, {INF, INF, INF, 5},
+       {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      // 1 <= x0 + x1 + x2 <= 4 from two rows, one twice the other: a ranged row.
+      {"parallel rows of opposite senses", {22}, 3, 2, 1, {-3, -3, -1}, {1, 1, 1, 2, 2, 2}, "LG", {4, 2}, {0, 0, 0},
+       {INF, INF, INF},
+       {1, 0, 0, 0, 1, 0, 0, 0, 1}, 1},
+      // A costless linear column that can satisfy its rows by itself leaves
+      // with them; its value comes back from the rows (open above, below).
+      {"costless column open above removed with its row", {2}, 3, 2, 1, {-1, -1, 0}, {1, 1, 1, 1, 1, 0}, "GL",
+       {5, 3}, {0, 0, 0}, {INF, INF, INF}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},
+      {"costless column open below removed with its row", {1}, 3, 2, 1, {-1, -1, 0}, {1, 1, -1, 1, 1, 0}, "GL",
+       {5, 3}, {0, 0, -INF}, {INF, INF, 0}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},
+      // A doubleton equality between a Q column and a linear one: the
+      // linear column is substituted out and its bounds become bounds of
+      // its partner (both, the lower only, the upper only).
+      {"doubleton row, both bounds move", {15, 18}, 3, 2, 1, {-4, -3, 1}, {1, 0, 2, 1, 1, 1}, "EL", {4, 5}, {0, 0, 0},
+       {INF, INF, 1.5}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},
+      {"doubleton row, the lower bound moves", {15, 16}, 3, 2, 1, {-4, -3, 1}, {1, 0, -2, 1, 1, 1}, "EL", {1, 5},
+       {0, 0, 0}, {INF, INF, INF}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},
+      {"doubleton row, the upper bound moves", {15, 17}, 3, 2, 1, {-4, -3, 1}, {1, 0, 2, 1, 1, 1}, "EL", {4, 5},
+       {0, 0, 0}, {INF, INF, INF}, {1, 0, 0, 0, 1, 0, 0, 0, 0}},
   };
   for (const fixture &f : fixtures) {
     for (int method : {1, 2, 0}) {
@@ -432,6 +456,7 @@ TEST_F(QpPresolve, MappedBackSolutionsMatchTheDirectSolve) {
         const double rng = 2;
         ASSERT_EQ(VNTchgrngval(env, lp, 1, &i0, &rng), 0);
       }
+      ASSERT_EQ(VNTsetintparam(env, 1079, f.rowpairs), 0);
       if (method == 2) {
         // The fixture exercises the reductions it is named after.
         VNTsetintparam(env, VNT_PARAM_PREIND, 1);

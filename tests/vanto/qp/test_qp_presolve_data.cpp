@@ -10,7 +10,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -21,12 +20,6 @@
 #include "vanto/vanto_params.h"
 
 namespace {
-
-// Instances whose barrier optimum at the default complementarity tolerance
-// (BAREPCOMP 1e-8, measured on the presolved problem with its objective
-// constant) is further than 1e-6 from the published value; they must stay
-// within 1e-4.
-const std::set<std::string> kBarrierLoose = {"gouldqp3", "hs268", "s268"};
 
 struct run_result {
   int rc = -1, stat = 0;
@@ -135,7 +128,7 @@ TEST_P(QpBarrierData, SolvesToThePublishedOptimum) {
                                                      : std::fabs(obj - ref) / std::fmax(1.0, std::fabs(ref));
     EXPECT_EQ(stat, 1);
     if (stat == 1) {
-      EXPECT_LE(err, kBarrierLoose.count(c.row.name) ? 1e-4 : 1e-6) << "objective " << obj << " reference " << ref;
+      EXPECT_LE(err, 1e-6) << "objective " << obj << " reference " << ref;
       const qp_kkt_report k = qp_kkt_check(env, lp);
       EXPECT_LE(k.primal, 1e-6);
       EXPECT_LE(k.bounds, 1e-6);
