@@ -69,9 +69,11 @@ int chol_min_degree(vntenv *env, int mode, int32_t n, int32_t *count, int32_t **
                     double starttime, int32_t *perm, int32_t *work, int64_t *colcount, int64_t *ordcost,
                     double *lastmsg);
 
-// Orders a graph with method 1 (minimum degree) or 2 (minimum fill); method
-// 3 (nested dissection) orders by minimum fill until the dissection stage is
-// built. The graph is consumed.
+// Orders a graph with method 1 (approximate minimum degree), 2 (approximate
+// minimum fill) or 3 (nested dissection: the vertices of every separator get
+// level 1, then minimum fill orders all others before them). The seed starts
+// the random state of the dissection, so a trial is reproducible. Sets
+// *ordcost to 0 first; the graph is consumed. 0, 1001 or an abort status.
 int chol_order_graph(vntenv *env, int32_t n, int32_t *count, int32_t **list, int method, int32_t *level,
                      double starttime, int32_t seed, int32_t *perm, int64_t *colcount, int64_t *ordcost);
 
