@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
@@ -70,6 +71,14 @@ TEST_P(BarOrderNetlib, SameOptimumWithEveryOrdering) {
   EXPECT_NE(nd.log.find("Total time for nested dissection ordering"), std::string::npos);
   EXPECT_EQ(nd.log.find("Using "), std::string::npos);
   EXPECT_NEAR(nd.obj, amd.obj, 1e-8 * std::max(1.0, std::fabs(amd.obj)));
+  // The automatic choice, on two threads where the machine has them.
+  const int threads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+  const order_run automatic = solve(file.string(), 0, threads);
+  ASSERT_EQ(automatic.status, 0);
+  ASSERT_EQ(automatic.stat, 1) << automatic.log;
+  EXPECT_NE(automatic.log.find("Total time for automatic ordering"), std::string::npos);
+  EXPECT_NE(automatic.log.find("Using "), std::string::npos);
+  EXPECT_NEAR(automatic.obj, amd.obj, 1e-8 * std::max(1.0, std::fabs(amd.obj)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Large, BarOrderNetlib, ::testing::Values("dfl001", "qap12", "pilot87", "25fv47"),
