@@ -102,6 +102,7 @@ struct cholengine {
   mtjob *jobs;
   void *mutex;  // the engine's one mutex (std::mutex)
   cholrun *run;
+  struct cholooc *oocstore;  // the factor's out-of-core store, null in memory
 };
 
 constexpr int32_t CHOL_BLOCKBUF = 6272;  // 28 × 224

@@ -23,7 +23,11 @@ struct order_run {
 
 void collect(void *h, const char *msg) { *static_cast<std::string *>(h) += msg; }
 
-order_run solve(const std::string &file, int order, int threads) {
+// With a workdir the factor lives in temporary files there, with the least
+// working storage; maxcor >= 0 fixes the number of corrections (which the
+// barrier otherwise chooses differently for a factor in files).
+order_run solve(const std::string &file, int order, int threads, const std::string &workdir = "",
+                int maxcor = -1) {
   order_run r;
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
@@ -34,6 +38,12 @@ order_run solve(const std::string &file, int order, int threads) {
   VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 1);
   VNTsetintparam(env, VNT_PARAM_BARORDER, order);
   VNTsetintparam(env, VNT_PARAM_THREADS, threads);
+  VNTsetintparam(env, VNT_PARAM_BARMAXCOR, maxcor);
+  if (!workdir.empty()) {
+    VNTsetintparam(env, VNT_PARAM_MEMORYEMPHASIS, 1);
+    VNTsetdblparam(env, VNT_PARAM_WORKMEM, 0.0);
+    VNTsetstrparam(env, VNT_PARAM_WORKDIR, workdir.c_str());
+  }
   VNTLPptr lp = VNTcreateprob(env, &st, "ord");
   if (VNTreadcopyprob(env, lp, file.c_str(), nullptr) == 0) {
     r.status = VNTbaropt(env, lp);
@@ -79,6 +89,22 @@ TEST_P(BarOrderNetlib, SameOptimumWithEveryOrdering) {
   EXPECT_NE(automatic.log.find("Total time for automatic ordering"), std::string::npos);
   EXPECT_NE(automatic.log.find("Using "), std::string::npos);
   EXPECT_NEAR(automatic.obj, amd.obj, 1e-8 * std::max(1.0, std::fabs(amd.obj)));
+  // Out of core, in a directory of the test's own.
+  const auto workdir = std::filesystem::temp_directory_path() / ("vanto_barorder_" + name);
+  std::filesystem::remove_all(workdir);
+  std::filesystem::create_directories(workdir);
+  const order_run inmem = solve(file.string(), 1, 1, "", 2);
+  const order_run ooc = solve(file.string(), 1, 1, workdir.string(), 2);
+  ASSERT_EQ(ooc.status, 0);
+  ASSERT_EQ(ooc.stat, 1) << ooc.log;
+  EXPECT_NE(ooc.log.find("for Barrier out-of-core files"), std::string::npos) << ooc.log;
+  // The factor in files is the factor in memory: the same iterates. Against
+  // the run with the default corrections the optimum agrees to the
+  // barrier's tolerance (pilot87 differs by 1.2e-8 relative there).
+  EXPECT_NEAR(ooc.obj, inmem.obj, 1e-12 * std::max(1.0, std::fabs(amd.obj)));
+  EXPECT_NEAR(ooc.obj, amd.obj, 2e-8 * std::max(1.0, std::fabs(amd.obj)));
+  EXPECT_TRUE(std::filesystem::is_empty(workdir));
+  std::filesystem::remove_all(workdir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Large, BarOrderNetlib, ::testing::Values("dfl001", "qap12", "pilot87", "25fv47"),
