@@ -337,6 +337,17 @@ void chol_update_panel(int32_t ms, int32_t ws, const int32_t *rows_s, const doub
   detclock_charge(clock, uint64_t(c) * uint64_t(ws) + uint64_t(below));
 }
 
+void chol_add_packed_update(int32_t g, int32_t R, const int32_t *rows, const double *B, int32_t wt, double *T,
+                            const int32_t *scattermap, detclock *clock) {
+  for (int32_t i = 0; i < R; ++i) {
+    double *trow = panel_row(T, wt, scattermap[rows[i]]);
+    const double *brow = i < g ? B + int64_t(i) * (i + 1) / 2 : B + int64_t(g) * i - int64_t(g) * (g - 1) / 2;
+    const int32_t top = std::min(i, g - 1);
+    for (int32_t j = 0; j <= top; ++j) trow[scattermap[rows[j]]] += brow[j];
+  }
+  detclock_charge(clock, uint64_t(R) * uint64_t(g));
+}
+
 double chol_pivot_rule(double c, double ajj, bool raise, cholpivstats *st) {
   if (c < st->minpivot) st->minpivot = c;
   if (c < -1e-6 * (std::fabs(ajj) + 1)) ++st->nneg;

@@ -175,12 +175,16 @@ int chol_ooc_setup(vntenv *env, cholengine *e, cholooc *o) {
   o->subtree_size = static_cast<int64_t *>(mem_calloc(nn + 1, sizeof(int64_t)));
   if (!o->status || !o->workstore || !o->update_offset || !o->subtree_size) return 1001;
   o->panel_buffer = o->workstore + o->capacity;
-  // Partition: every panel is factored left-looking, in runs of panels
-  // that fit in the capacity, reading its sources from the factor file.
-  // Nothing goes to the update space.
-  for (int32_t j = 0; j < n; ++j) o->status[j] = 2;
+  if (int pst = chol_ooc_partition(e, o->capacity, clock); pst != 0) return pst;
+  // The update matrices of the roots of the fitting subtrees.
   o->update_size = 0;
-  detclock_charge(clock, uint64_t(n));
+  for (int32_t s = 0; s < n; s = F->panelmap[s] + 1) {
+    if (o->status[s] != 1) continue;
+    const int64_t r = F->collen[s] - (F->panelmap[s] - s + 1);
+    const int64_t sz = r * (r + 1) / 2;
+    if (r > 4294967296LL || o->update_size > INT64_MAX - sz) return 1810;
+    o->update_size += sz;
+  }
   int st = util_make_temp_dir(env, nullptr, "vnt", o->dir, sizeof o->dir);
   if (st != 0) {
     // Already reported (negative): the caller passes it on unprinted.
@@ -273,6 +277,132 @@ double *chol_ooc_locate_panel(cholengine *e, int32_t s, int32_t a, int mode, int
 
 namespace {
 
+inline int32_t first_of_panel(const cholfactor *F, int32_t j) { return std::min(j, F->panelmap[j]); }
+inline int32_t first_of_snode(const cholfactor *F, int32_t j) { return std::min(j, F->snodemap[j]); }
+
+// Parent of panel s in the panel tree: the next panel of its supernode, or
+// the first panel of the supernode holding its first row below the
+// diagonal block, or n.
+int32_t panel_parent(const cholfactor *F, int32_t s) {
+  const int32_t n = F->dim, l = F->panelmap[s];
+  const int32_t sn = first_of_snode(F, s);
+  if (l < F->snodemap[sn]) return l + 1;
+  const int32_t k = l - s + 1;
+  if (F->collen[s] <= k) return n;
+  return first_of_snode(F, F->rowlist[s][k]);
+}
+
+}  // namespace
+
+int chol_ooc_partition(cholengine *e, int64_t C, detclock *clock) {
+  cholfactor *F = e->factor;
+  cholooc *o = e->oocstore;
+  const int32_t n = F->dim;
+  const size_t nn = size_t(n) + 1;
+  int32_t *parent = static_cast<int32_t *>(mem_alloc(nn * sizeof(int32_t)));
+  int32_t *chunk = static_cast<int32_t *>(mem_alloc(nn * sizeof(int32_t)));
+  double *cost = static_cast<double *>(mem_calloc(nn, sizeof(double)));
+  if (!parent || !chunk || !cost) {
+    mem_free(&parent);
+    mem_free(&chunk);
+    mem_free(&cost);
+    return 1001;
+  }
+  int64_t *size = o->subtree_size;
+  uint64_t ticks = 0;
+  for (int32_t j = 0; j < n; ++j) o->status[j] = -1;
+  std::fill(size, size + n + 1, 0);
+  for (int32_t s = 0; s < n; s = F->panelmap[s] + 1) parent[s] = panel_parent(F, s);
+  for (int32_t s = 0; s < n; s = F->panelmap[s] + 1) {
+    size[s] += value_count(F->panelmap[s] - s + 1, F->collen[s]);
+    size[parent[s]] += size[s];
+  }
+  for (int32_t s = 0; s < n; s = F->panelmap[s] + 1)
+    o->status[s] = size[s] > C ? 2 : size[parent[s]] > C ? 1 : 0;
+  // Chunks: consecutive panels while their values fit in C.
+  {
+    int32_t id = 0;
+    int64_t tot = 0;
+    for (int32_t s = 0; s < n; s = F->panelmap[s] + 1) {
+      const int64_t c = value_count(F->panelmap[s] - s + 1, F->collen[s]);
+      if (s > 0 && tot + c > C) {
+        ++id;
+        tot = 0;
+      }
+      tot += c;
+      for (int32_t j = s; j <= F->panelmap[s]; ++j) chunk[j] = id;
+    }
+  }
+  // Rows below the diagonal block grouped by chunk: the groups outside the
+  // panel's own chunk, and their cost of 10000 plus rows times columns.
+  auto groups = [&](int32_t s, double *c) {
+    const int32_t k = F->panelmap[s] - s + 1, m = F->collen[s];
+    const int32_t *rows = F->rowlist[s];
+    int32_t G = 0;
+    for (int32_t h = k; h < m;) {
+      const int32_t ch = chunk[rows[h]];
+      int32_t h2 = h;
+      while (h2 < m && chunk[rows[h2]] == ch) ++h2;
+      ++G;
+      if (c && ch != chunk[s]) *c += 10000.0 + double(h2 - h) * double(k);
+      h = h2;
+    }
+    ticks += uint64_t(m);
+    return G;
+  };
+  for (int32_t s = 0; s < n; s = F->panelmap[s] + 1)
+    if (o->status[s] != 2) groups(s, &cost[s]);
+  for (int32_t s = 0; s < n; s = F->panelmap[s] + 1)
+    if (parent[s] < n) cost[parent[s]] += cost[s];
+  // A fitting subtree whose root sends little to the rest is cheaper
+  // factored left-looking than through an update matrix.
+  for (int32_t s = 0; s < n;) {
+    if (o->status[s] == 2) {
+      s = F->panelmap[s] + 1;
+      continue;
+    }
+    int32_t t = s;
+    while (t < n && o->status[t] == 0) t = F->panelmap[t] + 1;
+    if (t >= n) break;
+    const double r = double(F->collen[t] - (F->panelmap[t] - t + 1));
+    const double G = groups(t, nullptr);
+    if (cost[t] < (r * (r + 1) + 10000.0 * G) * 1.1 + 100.0)
+      for (int32_t j = s; j <= F->panelmap[t]; j = F->panelmap[j] + 1) o->status[j] = 2;
+    s = F->panelmap[t] + 1;
+  }
+  // Every column carries its panel's status.
+  for (int32_t s = 0; s < n; s = F->panelmap[s] + 1)
+    for (int32_t j = s + 1; j <= F->panelmap[s]; ++j) o->status[j] = o->status[s];
+  mem_free(&parent);
+  mem_free(&chunk);
+  mem_free(&cost);
+  detclock_charge(clock, ticks + 4 * uint64_t(n));
+  return 0;
+}
+
+namespace {
+
+// The pivots of panel f (values at T), as the in-memory step takes them.
+void ooc_pivots(cholengine *e, int32_t f, double *T, detclock *clock) {
+  cholfactor *F = e->factor;
+  cholblock *b = &e->blocks[0];
+  const cholrequest *req = e->request;
+  const int32_t w = F->panelmap[f] - f + 1, m = F->collen[f];
+  const int32_t *rows = F->rowlist[f];
+  const bool raise = !req->regularized && req->blockfirst < F->dim && rows[m - 1] >= req->blockfirst;
+  const barparams *bp = e->env ? e->env->bar : nullptr;
+  const bool reg = req->regularized && !(bp && bp->h3024 == 1);
+  cholpivstats ps{1e75, 0, 0};
+  double *dinv = b->dwork, *work = b->dwork + w;
+  if (reg)
+    chol_factor_panel_reg(m, w, T, F->diag + f, dinv, work, raise, bp ? bp->h3031 : 0.0, e->kflags, &ps, clock);
+  else
+    chol_factor_panel(m, w, T, F->diag + f, dinv, work, raise, 0.0, e->kflags, &ps, clock);
+  F->minpivot = std::min(F->minpivot, ps.minpivot);
+  F->nnegpiv += ps.nneg;
+  F->nzeropiv += ps.nzero;
+}
+
 // Builds, updates and factors panel f whose values are at T; sources in
 // the window are used in place, the others read into the panel buffer.
 int ooc_panel(cholengine *e, int32_t f, double *T, detclock *clock) {
@@ -296,48 +426,148 @@ int ooc_panel(cholengine *e, int32_t f, double *T, detclock *clock) {
     chol_update_panel(ms, ws, rs, S, w, T, F->diag + s, p, q, b->scattermap, b->iwork, b->dwork, b->blockbuf,
                       e->kflags, clock);
   }
-  const bool raise = !req->regularized && req->blockfirst < F->dim && rows[m - 1] >= req->blockfirst;
-  const barparams *bp = e->env ? e->env->bar : nullptr;
-  const bool reg = req->regularized && !(bp && bp->h3024 == 1);
-  cholpivstats ps{1e75, 0, 0};
-  double *dinv = b->dwork, *work = b->dwork + w;
-  if (reg)
-    chol_factor_panel_reg(m, w, T, F->diag + f, dinv, work, raise, bp ? bp->h3031 : 0.0, e->kflags, &ps, clock);
-  else
-    chol_factor_panel(m, w, T, F->diag + f, dinv, work, raise, 0.0, e->kflags, &ps, clock);
-  F->minpivot = std::min(F->minpivot, ps.minpivot);
-  F->nnegpiv += ps.nneg;
-  F->nzeropiv += ps.nzero;
+  ooc_pivots(e, f, T, clock);
   return 0;
 }
 
 }  // namespace
+
+int chol_ooc_factor_subtree(cholengine *e, int32_t a, int32_t b, int64_t *updpos, detclock *clock) {
+  cholfactor *F = e->factor;
+  cholooc *o = e->oocstore;
+  cholblock *blk = &e->blocks[0];
+  o->window_first = a;
+  o->window_end = b;
+  const int64_t base = F->panelbeg[a];
+  int st = 0;
+  for (int32_t s = a; s < b; s = F->panelmap[s] + 1) {
+    if ((st = env_check_abort(e->env)) != 0) return st;
+    double *T = o->workstore + (F->panelbeg[s] - base);
+    if ((st = ooc_panel(e, s, T, clock)) != 0) return st;
+    st = chol_ooc_write(o, 0, F->panelbeg[s], value_count(F->panelmap[s] - s + 1, F->collen[s]), T, clock);
+    if (st != 0) return st;
+  }
+  // The update matrix of the root: per group of its rows below the
+  // diagonal block that one panel owns, a block laid out like a panel.
+  const int32_t t = first_of_panel(F, b - 1);
+  const int32_t kt = F->panelmap[t] - t + 1, mt = F->collen[t], r = mt - kt;
+  const int32_t *rt = F->rowlist[t] + kt;
+  o->update_offset[t] = *updpos;
+  if (o->status[t] != 1) return 0;
+  for (int32_t c = 0; c < r;) {
+    const int32_t L = first_of_panel(F, rt[c]), Ll = F->panelmap[L];
+    int32_t g = 0;
+    while (c + g < r && rt[c + g] <= Ll) ++g;
+    for (int32_t i = c; i < r; ++i) blk->scattermap[rt[i]] = i - c;
+    const int64_t size = value_count(g, r - c);
+    double *B = o->panel_buffer;
+    std::memset(B, 0, sizeof(double) * size_t(size));
+    for (int64_t s_e = F->srcbeg[L]; s_e < F->srcbeg[L + 1]; ++s_e) {
+      const int32_t u = F->srcpanel[s_e], p = F->srcpos[s_e];
+      if (u < a || u >= b) continue;
+      const int32_t wu = F->panelmap[u] - u + 1, mu = F->collen[u];
+      const int32_t *ru = F->rowlist[u];
+      int32_t q = p + 1;
+      while (q < mu && ru[q] <= Ll) ++q;
+      const double *S = chol_ooc_locate_panel(e, u, p, 0, &st, clock);
+      if (!S) return st;
+      chol_update_panel(mu, wu, ru, S, g, B, F->diag + u, p, q, blk->scattermap, blk->iwork, blk->dwork,
+                        blk->blockbuf, e->kflags, clock);
+    }
+    if ((st = chol_ooc_write(o, 1, *updpos, size, B, clock)) != 0) return st;
+    *updpos += size;
+    c += g;
+  }
+  return 0;
+}
+
+int chol_ooc_factor_run(cholengine *e, int32_t a, int32_t b, detclock *clock) {
+  cholfactor *F = e->factor;
+  cholooc *o = e->oocstore;
+  cholblock *blk = &e->blocks[0];
+  const cholrequest *req = e->request;
+  const int32_t n = F->dim;
+  int64_t *marker = o->subtree_size;
+  std::fill(marker, marker + n + 1, -1);
+  o->window_first = a;
+  o->window_end = b;
+  const int64_t base = F->panelbeg[a];
+  auto values_of = [&](int32_t s) { return o->workstore + (F->panelbeg[s] - base); };
+  for (int32_t s = a; s < b; s = F->panelmap[s] + 1) {
+    const int32_t w = F->panelmap[s] - s + 1, m = F->collen[s];
+    double *T = values_of(s);
+    std::memset(T, 0, sizeof(double) * size_t(value_count(w, m)));
+    chol_build_panel(req, s, m, w, F->rowlist[s], F->diagref + s, F->diag + s, T, blk->dwork, clock);
+  }
+  int st = 0;
+  for (int32_t ob = a; ob < b; ob = F->panelmap[ob] + 1) {
+    if ((st = env_check_abort(e->env)) != 0) return st;
+    for (int64_t s_e = F->srcbeg[ob]; s_e < F->srcbeg[ob + 1]; ++s_e) {
+      const int32_t t = F->srcpanel[s_e], p = F->srcpos[s_e];
+      if (o->status[t] == 0 || marker[t] == a) continue;
+      marker[t] = a;
+      const int32_t kt = F->panelmap[t] - t + 1, mt = F->collen[t];
+      const int32_t *rt = F->rowlist[t];
+      const double *S = nullptr;
+      if (o->status[t] == 2) {
+        S = chol_ooc_locate_panel(e, t, p, 0, &st, clock);
+        if (!S) return st;
+      }
+      const int32_t r = mt - kt;
+      // t's rows from p on inside the run, one group per owning panel.
+      for (int32_t h = p; h < mt && rt[h] < b;) {
+        const int32_t L = first_of_panel(F, rt[h]), Ll = F->panelmap[L];
+        int32_t h2 = h;
+        while (h2 < mt && rt[h2] <= Ll) ++h2;
+        const int32_t kL = Ll - L + 1, mL = F->collen[L];
+        const int32_t *rL = F->rowlist[L];
+        for (int32_t i = 0; i < mL; ++i) blk->scattermap[rL[i]] = i;
+        double *TL = values_of(L);
+        if (o->status[t] == 2) {
+          chol_update_panel(mt, kt, rt, S + int64_t(h - p) * kt, kL, TL, F->diag + t, h, h2, blk->scattermap,
+                            blk->iwork, blk->dwork, blk->blockbuf, e->kflags, clock);
+        } else {
+          const int32_t c = h - kt, g = h2 - h;
+          const int64_t size = value_count(g, r - c);
+          const int64_t at = o->update_offset[t] + int64_t(c) * r - int64_t(c) * (c - 1) / 2;
+          if ((st = chol_ooc_read(o, 1, at, size, o->panel_buffer, clock)) != 0) return st;
+          chol_add_packed_update(g, r - c, rt + h, o->panel_buffer, kL, TL, blk->scattermap, clock);
+        }
+        h = h2;
+      }
+    }
+    double *T = values_of(ob);
+    ooc_pivots(e, ob, T, clock);
+    st = chol_ooc_write(o, 0, F->panelbeg[ob], value_count(F->panelmap[ob] - ob + 1, F->collen[ob]), T, clock);
+    if (st != 0) return st;
+  }
+  return 0;
+}
 
 int chol_ooc_factor(cholengine *e, detclock *clock) {
   cholfactor *F = e->factor;
   cholooc *o = e->oocstore;
   const int32_t n = F->dim;
   o->window_first = o->window_end = -1;
+  int64_t updpos = 0;
   int st = 0;
   for (int32_t a = 0; a < n && st == 0;) {
-    // A run: consecutive panels while their values fit in the capacity.
     int32_t b = a;
-    int64_t tot = 0;
-    while (b < n) {
-      const int64_t c = value_count(F->panelmap[b] - b + 1, F->collen[b]);
-      if (b > a && tot + c > o->capacity) break;
-      tot += c;
-      b = F->panelmap[b] + 1;
-    }
-    o->window_first = a;
-    o->window_end = b;
-    const int64_t base = F->panelbeg[a];
-    for (int32_t f = a; f < b && st == 0; f = F->panelmap[f] + 1) {
-      if ((st = env_check_abort(e->env)) != 0) break;
-      double *T = o->workstore + (F->panelbeg[f] - base);
-      st = ooc_panel(e, f, T, clock);
-      if (st == 0)
-        st = chol_ooc_write(o, 0, F->panelbeg[f], value_count(F->panelmap[f] - f + 1, F->collen[f]), T, clock);
+    if (o->status[a] == 2) {
+      // A run: status-2 panels while their values fit in the capacity.
+      int64_t tot = 0;
+      while (b < n && o->status[b] == 2) {
+        const int64_t c = value_count(F->panelmap[b] - b + 1, F->collen[b]);
+        if (b > a && tot + c > o->capacity) break;
+        tot += c;
+        b = F->panelmap[b] + 1;
+      }
+      st = chol_ooc_factor_run(e, a, b, clock);
+    } else {
+      // A fitting subtree: up to and including the next status-1 panel.
+      while (b < n && o->status[b] == 0) b = F->panelmap[b] + 1;
+      if (b < n) b = F->panelmap[b] + 1;
+      st = chol_ooc_factor_subtree(e, a, b, &updpos, clock);
     }
     a = b;
   }

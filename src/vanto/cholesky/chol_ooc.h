@@ -22,7 +22,7 @@ struct cholooc {
   int64_t nfactor_files;
   int64_t nupdate_files;
   int64_t block_size;      // doubles per file
-  int32_t *status;         // per column: 2 factored left-looking by runs of panels
+  int32_t *status;         // per column: 0 in a fitting subtree, 1 its root, 2 left-looking
   double *workstore;
   double *panel_buffer;    // workstore + capacity: one panel
   int64_t *update_offset;  // per column, where a panel's update matrix starts
@@ -62,11 +62,24 @@ void chol_ooc_remove_files(cholooc *ooc, detclock *clock);
 // Closes the files (without deleting them) and frees the store's memory.
 void chol_ooc_release(cholooc *ooc, detclock *clock);
 
+// Partition of the panels for a capacity of C doubles (once, at set-up):
+// status 0 inside a subtree that fits, 1 the root of a maximal fitting
+// subtree (factored in memory; its update matrix goes to the update space),
+// 2 factored left-looking in runs; fitting subtrees that send little to the
+// rest become 2 as a whole. 0 or 1001.
+int chol_ooc_partition(cholengine *e, int64_t C, detclock *clock);
 // The numeric factorization of an out-of-core factor, on the calling
-// thread: runs of consecutive panels that fit in the working storage, each
-// panel built, updated by its sources (from the run or read from the
-// factor file), factored and written. 0, 1802, 1803 or the abort status.
+// thread: fitting subtrees in the working storage (writing their roots'
+// update matrices), the other panels in runs that fit, each taking its
+// sources from the run, the factor file or the update file. 0, 1802, 1803
+// or the abort status.
 int chol_ooc_factor(cholengine *e, detclock *clock);
+// The fitting subtree [a, b): factored in the window, its root's update
+// matrix written at *updpos (advanced).
+int chol_ooc_factor_subtree(cholengine *e, int32_t a, int32_t b, int64_t *updpos, detclock *clock);
+// The run [a, b) of status-2 panels: built, then every source applied once
+// to all its targets in the run, each panel factored and written in turn.
+int chol_ooc_factor_run(cholengine *e, int32_t a, int32_t b, detclock *clock);
 
 // Test seams: make the k-th open (what 0), read (1) or write (2) from now
 // fail (k = 0 disarms); a file size below the default (0 restores it).

@@ -57,6 +57,7 @@ struct factored {
   int setup = -1, numeric = -1, solve = -1;
   std::vector<double> diag, x;
   int64_t maxpanel = 0, files = 0, updfiles = 0, blocksize = 0, spanning = 0, workstore = 0;
+  int64_t panels[3] = {0, 0, 0};  // panels of partition status 0, 1 (with an update matrix), 2
   std::string dir;
   bool ooc = false, privatedir = false;
 };
@@ -118,6 +119,8 @@ class CholOoc : public BarEnv {
         for (int32_t s = 0; s < N; s = f->panelmap[s] + 1) {
           const int64_t kk = f->panelmap[s] - s + 1, cnt = kk * f->collen[s] - kk * (kk - 1) / 2;
           out.spanning += f->panelbeg[s] / o.block_size != (f->panelbeg[s] + cnt - 1) / o.block_size;
+          const int stat = o.status[s];
+          if (stat == 0 || stat == 2 || (stat == 1 && f->collen[s] > kk)) out.panels[stat]++;
         }
       }
       const auto th = bar_values(size_t(v->ncolsall + m), 0.1, 10.0, 4242);
@@ -186,7 +189,11 @@ TEST_F(CholOoc, SameFactorAndSolvesAsInMemory) {
   EXPECT_TRUE(ooc.privatedir);
   EXPECT_EQ(fs::path(ooc.dir).parent_path(), workdir);
   EXPECT_EQ(fs::path(ooc.dir).filename().string().rfind("vnt", 0), 0u);
-  EXPECT_EQ(ooc.updfiles, 0);
+  // Both kinds of step ran: fitting subtrees whose roots wrote update
+  // matrices, and left-looking runs.
+  EXPECT_GT(ooc.panels[1], 0);
+  EXPECT_GT(ooc.panels[2], 0);
+  EXPECT_GT(ooc.updfiles, 0);
   expect_close(ooc.diag, mem.diag);
   expect_close(ooc.x, mem.x);
   EXPECT_TRUE(workdir_empty());
@@ -201,6 +208,25 @@ TEST_F(CholOoc, SameFactorAndSolvesAsInMemory) {
   expect_close(split.diag, mem.diag);
   expect_close(split.x, mem.x);
   EXPECT_TRUE(workdir_empty());
+  // Rows that share no column: A·A' is diagonal, no panel has rows below
+  // its diagonal block, so nothing needs an update matrix and there are no
+  // update files.
+  bar_lp diag;
+  for (int j = 0; j < 300; ++j) diag.cols.push_back({{j % 150, 1.0 + j % 7}});
+  diag.obj.assign(300, 1.0);
+  diag.lb.assign(300, 0.0);
+  diag.ub.assign(300, 1e20);
+  diag.rhs.assign(150, 1.0);
+  diag.sense.assign(150, 'E');
+  vntlp *dlp = build(diag);
+  const factored dmem = run(dlp, false, 128.0), dooc = run(dlp, true, 0.0);
+  ASSERT_EQ(dooc.numeric, 0);
+  ASSERT_EQ(dooc.solve, 0);
+  EXPECT_EQ(dooc.updfiles, 0);
+  EXPECT_EQ(dooc.panels[1], 0);
+  EXPECT_GT(dooc.files, 0);
+  expect_close(dooc.diag, dmem.diag);
+  expect_close(dooc.x, dmem.x);
   // Enough working storage: the factor stays in memory.
   const factored roomy = run(lp, true, 128.0);
   EXPECT_FALSE(roomy.ooc);
@@ -359,6 +385,13 @@ TEST_P(CholOocNetlib, SameFactorAndSolvesAsInMemory) {
   expect_close(ooc.diag, mem.diag);
   expect_close(ooc.x, mem.x);
   EXPECT_TRUE(workdir_empty());
+  // Subtrees with update matrices and left-looking runs both ran (fit2p's
+  // factor is diagonal beside its dense block: no update matrix there).
+  if (std::string(GetParam()) != "fit2p") {
+    EXPECT_GT(ooc.panels[1], 0);
+    EXPECT_GT(ooc.updfiles, 0);
+  }
+  EXPECT_GT(ooc.panels[2], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, CholOocNetlib, ::testing::Values("25fv47", "scfxm2", "pilot87", "fit2p", "qap12"),
