@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "bar_testutil.h"
 #include "barrier/bar_dense.h"
@@ -341,6 +342,17 @@ TEST_F(CholOoc, BarrierEndToEnd) {
   ASSERT_EQ(VNTgetstat(env, lp), 1);
   EXPECT_NEAR(ooc, inmem, 1e-8 * std::max(1.0, std::fabs(inmem)));
   EXPECT_TRUE(workdir_empty());
+  // On two threads the factor in files is still factored and solved on the
+  // calling thread.
+  if (std::thread::hardware_concurrency() >= 2) {
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 2), 0);
+    double two = 0;
+    ASSERT_EQ(solve(1, two), 0) << errors;
+    ASSERT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_NEAR(two, inmem, 1e-6 * std::max(1.0, std::fabs(inmem)));
+    EXPECT_TRUE(workdir_empty());
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  }
   struct fault_case {
     int what;  // -1 an unusable working directory
     int status;
