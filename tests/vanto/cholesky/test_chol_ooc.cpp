@@ -16,6 +16,7 @@
 #include "bar_testutil.h"
 #include "barrier/bar_dense.h"
 #include "base/env.h"
+#include "base/mem.h"
 #include "chol_normal_testutil.h"
 #include "chol_testutil.h"
 #include "cholesky/chol_factor.h"
@@ -288,6 +289,41 @@ TEST_F(CholOoc, FailuresGiveTheirStatusAndLeaveNothing) {
     }
     EXPECT_TRUE(workdir_empty());
   }
+}
+
+TEST_F(CholOoc, AllocationFailuresOfTheSetUpLeaveNothing) {
+  vntlp *lp = build(random_lp(120, 260, 3));
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MEMORYEMPHASIS, 1), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_WORKMEM, 0.0), 0);
+  barwork *w = work_of(lp);
+  ASSERT_EQ(bar_rowcopy_create(w), 0);
+  bar_rowcopy_fill(w->view, env_clock(env));
+  ASSERT_EQ(bar_dense_find(env, w), 0);
+  cholview cv;
+  bar_chol_view(w, &cv);
+  const int m = cv.nrows;
+  int failed = 0;
+  for (int64_t k = 1;; ++k) {
+    cholfactor *f = nullptr;
+    ASSERT_EQ(bar_create_factor(env, &f, m, m, 0, 1), 0);
+    ASSERT_EQ(chol_choose_ordering(env, &cv, f), 0);
+    mem_test_fail_at(k);
+    const int st = chol_symbolic(env, f, m, m, CHOL_KIND_NORMAL, 0, &cv);
+    const bool hit = mem_test_alloc_count() >= k;
+    mem_test_fail_at(0);
+    const bool ooc = f->engine && f->engine->oocstore;
+    bar_free_factor(&f, nullptr);
+    EXPECT_TRUE(workdir_empty()) << "failure at allocation " << k;
+    if (!hit) {
+      ASSERT_EQ(st, 0);
+      EXPECT_TRUE(ooc);
+      break;
+    }
+    EXPECT_EQ(st, 1001) << "failure at allocation " << k;
+    ++failed;
+  }
+  EXPECT_GT(failed, 5);
+  bar_work_free(&w, nullptr);
 }
 
 TEST_F(CholOoc, ReadsAreCheckedAgainstTheSpace) {
