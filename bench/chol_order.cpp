@@ -6,6 +6,14 @@
 // exact factor under its ordering of the same graph.
 //
 //   bench_chol_order [model ...]   (default: every model of netlib)
+//
+// With --orders as the first argument it compares the orderings instead:
+// for each model approximate minimum degree, nested dissection and the
+// automatic choice (and METIS's nested dissection when it was found at
+// configure time), each with nonzeros of L, FP ops, ordering time and the
+// numeric factorization time (one thread, OpenBLAS, best of a few runs) in
+// memory and, for the automatic choice, out of core with the least working
+// storage.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,13 +25,20 @@
 #include "barrier/bar_work.h"
 #include "base/env.h"
 #include "base/param.h"
+#include "base/mt/thr.h"
+#include "chol_normal_testutil.h"
 #include "cholesky/chol_factor.h"
+#include "cholesky/chol_numeric.h"
+#include "cholesky/chol_ooc.h"
 #include "cholesky/chol_order.h"
 #include "cholesky/chol_symbolic.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 #ifdef VANTO_HAVE_SSAMD
 #include <suitesparse/amd.h>
+#endif
+#ifdef VANTO_HAVE_METIS
+#include <metis.h>
 #endif
 
 namespace {
@@ -69,6 +84,131 @@ exact exact_counts(const std::vector<std::vector<int32_t>> &adj, const std::vect
   return e;
 }
 
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// Seeded values in [lo, hi).
+std::vector<double> values(size_t n, double lo, double hi, uint64_t seed) {
+  std::vector<double> v(n);
+  for (double &x : v) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    x = lo + (hi - lo) * double(seed >> 11) / 9007199254740992.0;
+  }
+  return v;
+}
+
+// Symbolic and numeric factorization of A·Θ·A' in the factor's (already
+// chosen) order: best numeric time of reps runs, -1 on failure.
+double factor_seconds(vntenv *env, barwork *w, const cholview &cv, cholfactor *f, int reps) {
+  const int m = cv.nrows, k = cv.densekind == 1 ? cv.densecount : 0, N = m + k;
+  if (chol_symbolic(env, f, m, N, CHOL_KIND_NORMAL, 0, &cv) != 0) return -1;
+  auto th = values(size_t(w->view->ncolsall + m), 0.1, 10.0, 12345);
+  for (int i = 0; i < m; ++i) th[size_t(w->view->ncolsall + i)] *= 1e-4;
+  normal_copy nc(w->view, cv, f, th);
+  cholrequest req{f, chol_adat_column, &nc.src, 0, k > 0 ? m : N};
+  double best = 1e30;
+  for (int r = 0; r < reps; ++r) {
+    const double t0 = now();
+    if (bar_factor_numeric(&req, nullptr) != 0) return -1;
+    best = std::min(best, now() - t0);
+  }
+  return best;
+}
+
+int compare_orders(VNTENVptr env, const std::string &dir, const std::vector<std::string> &names) {
+  int st = 0;
+  const auto workdir = std::filesystem::temp_directory_path() / "vanto_bench_ooc";
+  std::filesystem::create_directories(workdir);
+  VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+  std::printf("%-10s %6s %-6s %12s %16s %8s %9s %9s %6s\n", "model", "rows", "order", "nzL", "flops", "order_s",
+              "factor_s", "ooc_s", "trial");
+  for (const std::string &name : names) {
+    const auto path = std::filesystem::path(dir) / "netlib" / (name + ".mps");
+    VNTLPptr lp = VNTcreateprob(env, &st, name.c_str());
+    if (VNTreadcopyprob(env, lp, path.c_str(), nullptr) != 0) {
+      VNTfreeprob(env, &lp);
+      continue;
+    }
+    barwork *w = bar_work_create(env, lp, &st);
+    bar_rowcopy_create(w);
+    bar_rowcopy_fill(w->view, env_clock(env));
+    bar_dense_find(env, w);
+    cholview cv;
+    bar_chol_view(w, &cv);
+    const int m = cv.nrows, k = cv.densekind == 1 ? cv.densecount : 0;
+    ordgraph g;
+    double total = 0;
+    chol_build_graph(CHOL_KIND_NORMAL, &cv, &g, &total, nullptr);
+    std::vector<std::vector<int32_t>> adj{size_t(m)};
+    for (int r = 0; r < m; ++r) adj[size_t(r)].assign(g.list[r], g.list[r] + g.count[r]);
+    chol_free_graph(&g);
+    struct variant {
+      const char *label;
+      int order;  // BARORDER, or -1 for METIS
+    };
+    const variant variants[] = {{"amd", 1}, {"nd", 3}, {"auto", 0}, {"metis", -1}};
+    for (const variant &v : variants) {
+      cholfactor *f = nullptr;
+      bar_create_factor(env, &f, m, m + k, cv.densekind == 2 ? cv.densecount : 0, 1);
+      ordstats stats;
+      double secs = 0;
+      if (v.order >= 0) {
+        VNTsetintparam(env, VNT_PARAM_BARORDER, v.order);
+        const double t0 = now();
+        chol_choose_ordering_kind(env, CHOL_KIND_NORMAL, &cv, m, f->perm, &stats);
+        secs = now() - t0;
+      } else {
+#ifdef VANTO_HAVE_METIS
+        std::vector<idx_t> xadj(size_t(m) + 1, 0), adjncy, perm(size_t(m)), iperm(size_t(m));
+        for (int r = 0; r < m; ++r) {
+          for (int32_t u : adj[size_t(r)]) adjncy.push_back(idx_t(u));
+          xadj[size_t(r) + 1] = idx_t(adjncy.size());
+        }
+        if (adjncy.empty()) adjncy.push_back(0);
+        idx_t nv = m;
+        const double t0 = now();
+        const int ok = METIS_NodeND(&nv, xadj.data(), adjncy.data(), nullptr, nullptr, perm.data(), iperm.data());
+        secs = now() - t0;
+        if (ok != METIS_OK) {
+          bar_free_factor(&f, nullptr);
+          continue;
+        }
+        for (int r = 0; r < m; ++r) f->perm[r] = int32_t(perm[size_t(r)]);
+#else
+        bar_free_factor(&f, nullptr);
+        continue;
+#endif
+      }
+      for (int r = 0; r < m; ++r) f->iperm[f->perm[r]] = r;
+      const exact e = exact_counts(adj, std::vector<int32_t>(f->perm, f->perm + m));
+      const int reps = e.ops > 1e9 ? 2 : 5;
+      const double fs = factor_seconds(env, w, cv, f, reps);
+      double oocs = -1;
+      if (v.order == 0) {
+        // The same order, the factor in files with the least storage.
+        VNTsetintparam(env, VNT_PARAM_MEMORYEMPHASIS, 1);
+        VNTsetdblparam(env, VNT_PARAM_WORKMEM, 0.0);
+        VNTsetstrparam(env, VNT_PARAM_WORKDIR, workdir.c_str());
+        cholfactor *g2 = nullptr;
+        bar_create_factor(env, &g2, m, m + k, cv.densekind == 2 ? cv.densecount : 0, 1);
+        std::copy(f->perm, f->perm + m, g2->perm);
+        std::copy(f->iperm, f->iperm + m, g2->iperm);
+        oocs = factor_seconds(env, w, cv, g2, 1);
+        bar_free_factor(&g2, nullptr);
+        VNTsetintparam(env, VNT_PARAM_MEMORYEMPHASIS, 0);
+        VNTsetdblparam(env, VNT_PARAM_WORKMEM, 128.0);
+      }
+      std::printf("%-10s %6d %-6s %12.0f %16.0f %8.3f %9.4f %9.4f %6d\n", name.c_str(), m, v.label, e.nl, e.ops, secs,
+                  fs, oocs, v.order >= 0 ? stats.besttrial : -1);
+      std::fflush(stdout);
+      bar_free_factor(&f, nullptr);
+    }
+    bar_work_free(&w, nullptr);
+    VNTfreeprob(env, &lp);
+  }
+  std::filesystem::remove_all(workdir);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -77,10 +217,20 @@ int main(int argc, char **argv) {
     std::printf("netlib data not found (set VANTO_DATA_DIR)\n");
     return 0;
   }
+  const bool orders = argc > 1 && std::string(argv[1]) == "--orders";
+  if (orders) {
+    --argc;
+    ++argv;
+  }
   const std::vector<std::string> names = data_set_models(dir, "netlib", ".mps", argc, argv);
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   if (!env) return 1;
+  if (orders) {
+    const int rc = compare_orders(env, dir, names);
+    VNTcloseVANTO(&env);
+    return rc;
+  }
   std::printf("%-10s %6s %5s %5s %12s %14s %12s %14s %12s %14s %7s %7s %7s\n", "model", "rows", "dense", "dvert", "nzL", "flops",
               "nzL-relax", "flops-relax", "nzL-ssamd", "flops-ssamd", "nz%", "time", "ssdense");
   for (const std::string &name : names) {

@@ -444,12 +444,3 @@ int chol_min_degree(vntenv *env, int mode, int32_t n, int32_t *count, int32_t **
   detclock_charge(a.clock, uint64_t(n));
   return status;
 }
-
-int chol_order_graph(vntenv *env, int32_t n, int32_t *count, int32_t **list, int method, int32_t *level,
-                     double starttime, int32_t seed, int32_t *perm, int64_t *colcount, int64_t *ordcost) {
-  (void)seed;  // the seed drives the random matchings of nested dissection
-  if (ordcost) *ordcost = 0;
-  double lastmsg = starttime;
-  return chol_min_degree(env, method == 1 ? 0 : 1, n, count, list, level, starttime, perm, nullptr, colcount,
-                         ordcost, &lastmsg);
-}

@@ -14,6 +14,7 @@
 #include "base/util_timer.h"
 #include "cholesky/chol_factor.h"
 #include "cholesky/chol_numeric.h"
+#include "cholesky/chol_ooc.h"
 #include "cholesky/chol_order.h"
 
 namespace {
@@ -225,6 +226,8 @@ int setup_fresh(vntenv *env, const cholview *view, cholfactor *f, const int32_t 
 
   if (int st = size_blocks(env, e, nthreads); st != 0) return st;
   e->lasttime = util_time(env);
+  // Panels kept in files: working storage, directory and files.
+  if (f->oocwanted) return chol_ooc_setup(env, e, &f->ooc);
   return 0;
 }
 
@@ -233,6 +236,7 @@ int setup_fresh(vntenv *env, const cholview *view, cholfactor *f, const int32_t 
 void chol_free_engine(cholengine **ep, detclock *clock) {
   if (!ep || !*ep) return;
   cholengine *e = *ep;
+  chol_ooc_remove_files(e->oocstore, clock);
   free_blocks(e);
   delete static_cast<std::mutex *>(e->mutex);
   mem_free(ep);

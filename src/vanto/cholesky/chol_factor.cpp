@@ -74,6 +74,8 @@ void bar_free_factor(cholfactor **fp, detclock *clock) {
   if (!fp || !*fp) return;
   cholfactor *f = *fp;
   chol_free_engine(&f->engine, clock);
+  chol_ooc_remove_files(&f->ooc, clock);
+  chol_ooc_release(&f->ooc, clock);
   uint64_t work = 0;
   if (f->lrcap) {
     for (int64_t k = 0; k < f->lrmax; ++k) {

@@ -21,6 +21,7 @@
 #include "base/util_timer.h"
 #include "cholesky/chol_factor.h"
 #include "cholesky/chol_numeric.h"
+#include "cholesky/chol_ooc.h"
 #include "cholesky/chol_order.h"
 
 struct cholrun {
@@ -231,6 +232,9 @@ void task_worker_dyn(mtmember *, void *data) {
   }
 }
 
+void finish_numeric(cholengine *e, double start, detclock *clock);
+int ooc_numeric(cholengine *e, detclock *clock);
+
 template <class T>
 T *carve(char *&p, int64_t count) {
   T *out = reinterpret_cast<T *>(p);
@@ -333,6 +337,17 @@ void chol_update_panel(int32_t ms, int32_t ws, const int32_t *rows_s, const doub
   detclock_charge(clock, uint64_t(c) * uint64_t(ws) + uint64_t(below));
 }
 
+void chol_add_packed_update(int32_t g, int32_t R, const int32_t *rows, const double *B, int32_t wt, double *T,
+                            const int32_t *scattermap, detclock *clock) {
+  for (int32_t i = 0; i < R; ++i) {
+    double *trow = panel_row(T, wt, scattermap[rows[i]]);
+    const double *brow = i < g ? B + int64_t(i) * (i + 1) / 2 : B + int64_t(g) * i - int64_t(g) * (g - 1) / 2;
+    const int32_t top = std::min(i, g - 1);
+    for (int32_t j = 0; j <= top; ++j) trow[scattermap[rows[j]]] += brow[j];
+  }
+  detclock_charge(clock, uint64_t(R) * uint64_t(g));
+}
+
 double chol_pivot_rule(double c, double ajj, bool raise, cholpivstats *st) {
   if (c < st->minpivot) st->minpivot = c;
   if (c < -1e-6 * (std::fabs(ajj) + 1)) ++st->nneg;
@@ -424,7 +439,8 @@ int chol_numeric_factor(cholengine *e, detclock *clock) {
   F->nnegpiv = 0;
   F->nzeropiv = 0;
   F->minpivot = 1e75;
-  if (n > 0 && !F->lval) return 1001;  // panels in files are not supported here
+  if (e->oocstore) return ooc_numeric(e, clock);
+  if (n > 0 && !F->lval) return 1001;
   if (F->paneldone) std::memset(F->paneldone, 0, sizeof(double) * size_t(n));
   const double start = util_time(env);
   const int h3036 = env && env->bar ? int(env->bar->h3036) : 0;
@@ -474,6 +490,17 @@ int chol_numeric_factor(cholengine *e, detclock *clock) {
     e->blocks[t].abortcode = 0;
   }
   if (st != 0) return st;
+  finish_numeric(e, start, clock);
+  return 0;
+}
+
+namespace {
+
+// The pivot ratio and the timing line after a factorization.
+void finish_numeric(cholengine *e, double start, detclock *clock) {
+  cholfactor *F = e->factor;
+  vntenv *env = e->env;
+  const int32_t n = F->dim;
   double big = 0.0, small = 1e75;
   for (int32_t j = 0; j < n; ++j) {
     big = std::max(big, F->diag[j]);
@@ -489,8 +516,18 @@ int chol_numeric_factor(cholengine *e, detclock *clock) {
   if (env && env->bar && env->bar->BARDISPLAY >= 2)
     msg_print(env->resch, "       %.2fs for iteration (%.2fs, %.0f Mflops for lin. solve)\n", iter, T,
               (e->opcount + e->formops) / T / 1e6);
+}
+
+// Out of core: the whole factorization on the calling thread.
+int ooc_numeric(cholengine *e, detclock *clock) {
+  const double start = util_time(e->env);
+  const int st = chol_ooc_factor(e, clock);
+  if (st != 0) return st;
+  finish_numeric(e, start, clock);
   return 0;
 }
+
+}  // namespace
 
 int chol_factor_request(cholrequest *request, detclock *clock) {
   cholengine *e = request->factor->engine;

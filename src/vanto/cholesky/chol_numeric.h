@@ -102,6 +102,7 @@ struct cholengine {
   mtjob *jobs;
   void *mutex;  // the engine's one mutex (std::mutex)
   cholrun *run;
+  struct cholooc *oocstore;  // the factor's out-of-core store, null in memory
 };
 
 constexpr int32_t CHOL_BLOCKBUF = 6272;  // 28 × 224
@@ -141,6 +142,12 @@ void chol_build_panel(const cholrequest *request, int32_t f, int32_t m, int32_t 
 void chol_update_panel(int32_t ms, int32_t ws, const int32_t *rows_s, const double *S, int32_t wt, double *T,
                        const double *ds, int32_t p, int32_t q, const int32_t *scattermap, int32_t *iwork,
                        double *dwork, double *blockbuf, int kflags, detclock *clock);
+
+// Adds an update block (g columns, R rows: the first g of `rows` are its
+// columns, laid out like a panel) into the target panel of width wt at T,
+// rows and columns placed through scattermap.
+void chol_add_packed_update(int32_t g, int32_t R, const int32_t *rows, const double *B, int32_t wt, double *T,
+                            const int32_t *scattermap, detclock *clock);
 
 // Pivot counters of one panel, merged into the factor afterwards.
 struct cholpivstats {

@@ -4,15 +4,19 @@
 #include "cholesky/chol_order.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstring>
 
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/msg.h"
+#include "base/mt/thr.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "base/util_sort.h"
 #include "base/util_timer.h"
+#include "vanto/vanto.h"
 #include "cholesky/chol_factor.h"
 
 void chol_free_graph(ordgraph *g) {
@@ -85,7 +89,7 @@ int chol_build_graph(int kind, const void *source, ordgraph *g, double *total, d
 
 int chol_order_trial(vntenv *env, vntenv *printenv, const void *source, int method, int kind, int print,
                      double starttime, int32_t trial, int32_t *perm, int64_t *nnz, int64_t *bestcost,
-                     int32_t *besttrial) {
+                     int32_t *besttrial, mutexcond *mc) {
   ordgraph g;
   double total = 0.0;
   int status = chol_build_graph(kind, source, &g, &total, env_clock(env));
@@ -103,10 +107,22 @@ int chol_order_trial(vntenv *env, vntenv *printenv, const void *source, int meth
   if (status == 0) {
     int64_t cost = 0;
     status = chol_order_graph(env, n, g.count, g.list, method, level, starttime, trial, cand, nullptr, &cost);
-    if (status == 0 && (cost < *bestcost || (cost == *bestcost && trial < *besttrial))) {
-      std::memcpy(perm, cand, size_t(n) * sizeof(int32_t));
-      *bestcost = cost;
-      *besttrial = trial;
+    // The best cost and trial are read without the lock for a quick test;
+    // they change only under it, where the test is repeated.
+    std::atomic_ref<int64_t> best(*bestcost);
+    std::atomic_ref<int32_t> btrial(*besttrial);
+    auto better = [&] {
+      const int64_t b = best.load(std::memory_order_relaxed);
+      return cost < b || (cost == b && trial < btrial.load(std::memory_order_relaxed));
+    };
+    if (status == 0 && better()) {
+      if (mc) pthread_mutex_lock(&mc->mutex);
+      if (better()) {
+        std::memcpy(perm, cand, size_t(n) * sizeof(int32_t));
+        best.store(cost, std::memory_order_relaxed);
+        btrial.store(trial, std::memory_order_relaxed);
+      }
+      if (mc) pthread_mutex_unlock(&mc->mutex);
     }
   }
   mem_free(&level);
@@ -117,20 +133,241 @@ int chol_order_trial(vntenv *env, vntenv *printenv, const void *source, int meth
 
 namespace {
 
-int choose(vntenv *env, int kind, const void *source, int32_t n, int32_t *perm) {
+// Unsuccessful trials allowed for a cost ratio: one per 1000, at most 5.
+int64_t trial_allowance(int64_t best, int64_t nnz) {
+  const double q = std::trunc(double(best) / double(std::max<int64_t>(nnz, 1)));
+  return std::min<int64_t>(5, int64_t(std::trunc(q / 1000.0)));
+}
+
+}  // namespace
+
+// Shared state of the parallel trials.
+struct ordshared {
+  int64_t nnz = 0;
+  int64_t bestcost = INT64_MAX;
+  int32_t besttrial = CHOL_SCORE_CAP;
+  int32_t batch = 0;  // arrivals at the counter barriers
+  int32_t stop = 0;
+  int32_t trials = 0;
+  int32_t batches = 0;
+  mutexcond mc;
+};
+
+// One trial thread's record.
+struct ordtrial {
+  vntenv *child;
+  vntenv *parent;
+  detclock *clock;
+  detclock *parentclock;
+  const void *source;
+  int32_t T;
+  int32_t kind;
+  double starttime;
+  int32_t *perm;
+  int64_t nnz;
+  int32_t *batch;
+  int32_t *stop;
+  int64_t *bestcost;
+  int32_t *besttrial;
+  int32_t index;
+  mutexcond *mc;
+  ordshared *shared;
+  int status;
+};
+
+namespace {
+
+// Waits (under the held mutex) until the counter reaches target; the last
+// arrival wakes the others.
+void counter_barrier(ordtrial *t, int64_t target) {
+  ++*t->batch;
+  if (*t->batch >= target) {
+    pthread_cond_broadcast(&t->mc->cond);
+  } else {
+    while (*t->batch < target) pthread_cond_wait(&t->mc->cond, &t->mc->mutex);
+  }
+}
+
+void charge_parent(ordtrial *t, uint64_t *last) {
+  const uint64_t now = std::atomic_ref<uint64_t>(t->clock->count).load(std::memory_order_relaxed);
+  const uint64_t adv = (now - *last) / uint64_t(t->T) + 1;
+  std::atomic_ref<uint64_t>(t->parentclock->count).fetch_add(adv, std::memory_order_relaxed);
+  *last = now;
+}
+
+}  // namespace
+
+int chol_order_trial_worker(mtmember *member, ordtrial *t) {
+  (void)member;
+  detclock *saved = t->child->ticks->current;
+  t->child->ticks->current = t->clock;
+  const int64_t T = t->T;
+  int32_t s = t->index + 1;
+  int64_t r = 0, failures = 0;
+  pthread_mutex_lock(&t->mc->mutex);
+  int64_t B = *t->bestcost;
+  int32_t stop = *t->stop;
+  pthread_mutex_unlock(&t->mc->mutex);
+  uint64_t last = t->clock->count;
+  int result = 0;
+  while (!stop) {
+    const int64_t m = trial_allowance(B, t->nnz);
+    const int64_t a = (T + m - 1) / T;
+    const int st = chol_order_trial(t->child, t->parent, t->source, 3, t->kind, 0, t->starttime, s, t->perm,
+                                    nullptr, t->bestcost, t->besttrial, t->mc);
+    pthread_mutex_lock(&t->mc->mutex);
+    charge_parent(t, &last);
+    ++t->shared->trials;
+    counter_barrier(t, T + 2 * r * T);
+    // Every trial of the batch is done: all threads see the same best cost
+    // and take the same decision.
+    const bool failed = double(*t->bestcost) > 0.9 * double(B);
+    if (failed) ++failures;
+    if (st != 0 || failures >= a || (r == 0 && failed)) stop = 1;
+    if (st != 0) {
+      *t->stop = 1;
+      result = st;
+    }
+    pthread_mutex_unlock(&t->mc->mutex);
+    pthread_mutex_lock(&t->mc->mutex);
+    B = *t->bestcost;
+    if (t->index == 0) ++t->shared->batches;
+    counter_barrier(t, 2 * T + 2 * r * T);
+    // A failed trial on any thread stops them all after this batch.
+    if (*t->stop) stop = 1;
+    pthread_mutex_unlock(&t->mc->mutex);
+    ++r;
+    s += int32_t(T);
+  }
+  pthread_mutex_lock(&t->mc->mutex);
+  charge_parent(t, &last);
+  pthread_mutex_unlock(&t->mc->mutex);
+  t->child->ticks->current = saved;
+  t->status = result;
+  return result;
+}
+
+namespace {
+
+void trial_job(mtmember *member, void *data) { chol_order_trial_worker(member, static_cast<ordtrial *>(data)); }
+
+// Runs batches of T nested-dissection trials on T threads. 9031 when the
+// team cannot run them all at once (nothing has run then).
+int parallel_trials(vntenv *env, int kind, const void *source, int32_t T, double start, int32_t *perm,
+                    ordshared *sh) {
+  uint64_t bytes = 0;
+  if (!mem_sum_sizes(&bytes, {{sizeof(ordtrial), uint64_t(T)}, {sizeof(mtjob), uint64_t(T)}})) return 1001;
+  void *block = mem_calloc(1, size_t(bytes));
+  if (!block) return 1001;
+  ordtrial *rec = static_cast<ordtrial *>(block);
+  mtjob *jobs = reinterpret_cast<mtjob *>(static_cast<char *>(block) + sizeof(ordtrial) * size_t(T));
+  int status = thr_mutex_cond_init(&sh->mc);
+  const bool mcok = status == 0;
+  detclock *parentclock = env_clock(env);
+  for (int32_t i = 0; i < T && status == 0; ++i) {
+    ordtrial &t = rec[i];
+    t.child = env_clone_child(env, &status);
+    if (status != 0) break;
+    t.clock = util_detclock_create(parentclock);
+    if (!t.clock) {
+      status = 1001;
+      break;
+    }
+    t.parent = env;
+    t.parentclock = parentclock;
+    t.source = source;
+    t.T = T;
+    t.kind = kind;
+    t.starttime = i == 0 ? start : 1e75;
+    t.perm = perm;
+    t.nnz = sh->nnz;
+    t.batch = &sh->batch;
+    t.stop = &sh->stop;
+    t.bestcost = &sh->bestcost;
+    t.besttrial = &sh->besttrial;
+    t.index = i;
+    t.mc = &sh->mc;
+    t.shared = sh;
+    jobs[i] = mtjob{trial_job, &t};
+  }
+  if (status == 0) {
+    // A trial that fails only ends the trials (as in the serial loop): the
+    // best permutation so far stands.
+    status = thr_parallel_for(env, T, jobs);
+  }
+  if (mcok) thr_mutex_cond_destroy(&sh->mc);
+  for (int32_t i = 0; i < T; ++i) {
+    if (rec[i].clock) util_detclock_free(&rec[i].clock);
+    if (rec[i].child) VNTfreeparenv(env, &rec[i].child);
+  }
+  mem_free_raw(block);
+  return status;
+}
+
+}  // namespace
+
+int chol_choose_ordering_kind(vntenv *env, int kind, const void *source, int32_t n, int32_t *perm,
+                              ordstats *stats) {
+  if (stats) *stats = ordstats{};
   if (n <= 0) return 0;
   const barparams *bp = env->bar;
   const double start = util_time(env);
   const int order = bp->BARORDER;
-  int64_t bestcost = INT64_MAX, nnz = 0;
-  int32_t besttrial = CHOL_SCORE_CAP;
-  const int status = chol_order_trial(env, env, source, order == 0 ? 1 : order, kind, 1, start, 0, perm, &nnz,
-                                      &bestcost, &besttrial);
-  if (order == 0 && status == 0 && bp->BARDISPLAY > 0) {
-    // Nested-dissection trials for expensive factors (bestcost / nnz above
-    // 500) join here with the dissection stage; until then the minimum
-    // degree ordering stands.
-    msg_print(env->resch, "Using Approximate Minimum Degree ordering\n");
+  ordshared sh;
+  int status = chol_order_trial(env, env, source, order == 0 ? 1 : order, kind, 1, start, 0, perm, &sh.nnz,
+                                &sh.bestcost, &sh.besttrial, nullptr);
+  if (stats) stats->trials = 1;
+  if (order == 0 && status == 0) {
+    const int64_t first = sh.bestcost;
+    const int64_t N = std::max<int64_t>(sh.nnz, 1);
+    if (first / N <= 500) {
+      if (bp->BARDISPLAY > 0) msg_print(env->resch, "Using Approximate Minimum Degree ordering\n");
+    } else {
+      // The trial threads: hidden 3022 when set, else at most two of the
+      // barrier's threads; never more than the team can run at once, so
+      // the counter barriers of a batch always complete.
+      int32_t T = bp->h3022 > 0 ? int32_t(std::min<int64_t>(bp->h3022, thr_available(env)))
+                                : std::min(thr_count_barrier(env), 2);
+      T = std::max(1, std::min(T, thr_team_size(env)));
+      bool shown = true;
+      int pst = 9031;
+      if (T >= 2) {
+        pst = parallel_trials(env, kind, source, T, start, perm, &sh);
+        if (stats) {
+          stats->threads = T;
+          stats->trials += sh.trials;
+          stats->batches = sh.batches;
+        }
+        if (pst != 0 && pst != 9031) {
+          status = pst;
+          shown = false;
+        }
+      }
+      if (pst == 9031) {
+        // One thread (or a team too busy for T): trials in sequence.
+        int64_t failures = 0;
+        for (int32_t k = 1;; ++k) {
+          const int64_t B = sh.bestcost;
+          const int64_t a = trial_allowance(B, N);
+          const int st = chol_order_trial(env, env, source, 3, kind, 0, start, k, perm, nullptr, &sh.bestcost,
+                                          &sh.besttrial, nullptr);
+          env_charge(env, 1);
+          if (stats) {
+            stats->threads = 1;
+            ++stats->trials;
+            ++stats->batches;
+          }
+          if (st != 0) break;
+          const bool failed = double(sh.bestcost) > 0.9 * double(B);
+          if (failed) ++failures;
+          if (failures >= a || (k == 1 && failed)) break;
+        }
+      }
+      if (shown && bp->BARDISPLAY > 0)
+        msg_print(env->resch, sh.besttrial == 0 ? "Using Approximate Minimum Degree ordering\n"
+                                                : "Using Nested Dissection ordering\n");
+      if (stats) stats->besttrial = sh.besttrial;
+    }
   }
   if (bp->BARDISPLAY > 0) {
     static const char *const names[] = {"automatic", "approximate-min-degree", "approximate-min-fill",
@@ -139,17 +376,16 @@ int choose(vntenv *env, int kind, const void *source, int32_t n, int32_t *perm) 
               util_time(env) - start);
     msg_flush_channel(env->resch);
   }
+  if (stats) stats->cost = sh.bestcost;
   return status;
 }
 
-}  // namespace
-
 int chol_choose_ordering(vntenv *env, const cholview *view, cholfactor *factor) {
-  return choose(env, CHOL_KIND_NORMAL, view, view->nrows, factor->perm);
+  return chol_choose_ordering_kind(env, CHOL_KIND_NORMAL, view, view->nrows, factor->perm, nullptr);
 }
 
 int chol_choose_ordering_q(vntenv *env, const cholqpattern *q, int32_t *perm) {
-  return choose(env, CHOL_KIND_Q, q, q->n, perm);
+  return chol_choose_ordering_kind(env, CHOL_KIND_Q, q, q->n, perm, nullptr);
 }
 
 int chol_permute_rows(const cholrows *rows, const int32_t *perm, int32_t *work, detclock *clock) {

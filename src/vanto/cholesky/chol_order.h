@@ -11,6 +11,9 @@
 struct vntenv;
 struct detclock;
 struct cholfactor;
+struct mutexcond;
+struct mtmember;
+struct ordtrial;
 
 // The adjacency graph the orderings consume: n vertices, per vertex a
 // neighbour count and an owned list of that many neighbours (no self loops,
@@ -69,9 +72,11 @@ int chol_min_degree(vntenv *env, int mode, int32_t n, int32_t *count, int32_t **
                     double starttime, int32_t *perm, int32_t *work, int64_t *colcount, int64_t *ordcost,
                     double *lastmsg);
 
-// Orders a graph with method 1 (minimum degree) or 2 (minimum fill); method
-// 3 (nested dissection) orders by minimum fill until the dissection stage is
-// built. The graph is consumed.
+// Orders a graph with method 1 (approximate minimum degree), 2 (approximate
+// minimum fill) or 3 (nested dissection: the vertices of every separator get
+// level 1, then minimum fill orders all others before them). The seed starts
+// the random state of the dissection, so a trial is reproducible. Sets
+// *ordcost to 0 first; the graph is consumed. 0, 1001 or an abort status.
 int chol_order_graph(vntenv *env, int32_t n, int32_t *count, int32_t **list, int method, int32_t *level,
                      double starttime, int32_t seed, int32_t *perm, int64_t *colcount, int64_t *ordcost);
 
@@ -82,11 +87,31 @@ int chol_order_graph(vntenv *env, int32_t n, int32_t *count, int32_t **list, int
 int chol_build_graph(int kind, const void *source, ordgraph *g, double *total, detclock *clock);
 void chol_free_graph(ordgraph *g);
 
-// One ordering trial on the matrix of the given kind; keeps its permutation
-// in `perm` when its cost beats (best cost, best trial).
+// One ordering trial on the matrix of the given kind (the trial number
+// seeds nested dissection); keeps its permutation in `perm` when its cost
+// beats (best cost, best trial), under the mutex when one is given.
 int chol_order_trial(vntenv *env, vntenv *printenv, const void *source, int method, int kind, int print,
                      double starttime, int32_t trial, int32_t *perm, int64_t *nnz, int64_t *bestcost,
-                     int32_t *besttrial);
+                     int32_t *besttrial, mutexcond *mc);
+// The job of one trial thread: batches of nested-dissection trials, held
+// in step with the other threads by two counter barriers per batch.
+int chol_order_trial_worker(mtmember *member, ordtrial *t);
+
+// What a choice did: trials run (the first included), batches of
+// nested-dissection trials, trial threads, the winning trial and its cost.
+struct ordstats {
+  int32_t trials = 0;
+  int32_t batches = 0;
+  int32_t threads = 0;
+  int32_t besttrial = 0;
+  int64_t cost = 0;
+};
+// The choice for a matrix of the given kind: the ordering of BARORDER, and
+// in automatic mode minimum degree kept when its cost is at most 500 times
+// the nonzeros of the lower triangle, else nested-dissection trials while
+// they improve by 10 %. stats may be null.
+int chol_choose_ordering_kind(vntenv *env, int kind, const void *source, int32_t n, int32_t *perm,
+                              ordstats *stats);
 
 // Chooses the ordering of A·A' and writes it into the factor's perm.
 int chol_choose_ordering(vntenv *env, const cholview *view, cholfactor *factor);

@@ -10,6 +10,7 @@
 #include "base/util_detclock.h"
 #include "cholesky/chol_factor.h"
 #include "cholesky/chol_numeric.h"
+#include "cholesky/chol_ooc.h"
 
 namespace {
 
@@ -256,10 +257,43 @@ void solve_worker(mtmember *, void *data) {
   charge_solve(r);
 }
 
+// Out of core: the panels come through windows of the working storage,
+// forward windows from the first panel, backward windows from the last.
+template <int NR>
+int solve_ooc(cholfactor *F, vecs<NR> v, int dir, detclock *clock) {
+  cholengine *e = F->engine;
+  const int32_t n = F->dim;
+  uint64_t ops = 0;
+  int st = 0;
+  if (dir > 0) {
+    for (int32_t f = 0; f < n && st == 0; f = F->panelmap[f] + 1) {
+      const double *P = chol_ooc_locate_panel(e, f, 0, 1, &st, clock);
+      if (!P) break;
+      const int32_t k = F->panelmap[f] - f + 1, m = F->collen[f];
+      fwd_diag<NR>(P, f, k, v);
+      fwd_rows<NR>(P, F->rowlist[f], f, k, k, m, v);
+      ops += (uint64_t(k) * uint64_t(m) + uint64_t(m)) * NR;
+    }
+  } else {
+    for (int32_t l = n - 1; l >= 0 && st == 0;) {
+      const int32_t f = std::min(l, F->panelmap[l]);
+      const double *P = chol_ooc_locate_panel(e, f, 0, 2, &st, clock);
+      if (!P) break;
+      const int32_t k = F->panelmap[f] - f + 1, m = F->collen[f];
+      bwd_panel<NR>(P, F->rowlist[f], f, k, m, v);
+      ops += (uint64_t(k) * uint64_t(m) + uint64_t(m)) * NR;
+      l = f - 1;
+    }
+  }
+  detclock_charge(clock, ops);
+  return st;
+}
+
 template <int NR>
 int solve(cholfactor *F, vecs<NR> v, int dir, detclock *clock) {
   cholengine *e = F->engine;
   if (!clock) clock = util_detclock_default();
+  if (e && e->oocstore) return solve_ooc<NR>(F, v, dir, clock);
   const bool team = e && e->nthreads > 1 && F->paneldone && F->taskfirst && e->ntasks > 0 &&
                     thr_team_spare(e->env) >= e->nthreads - 1;
   if (!team) return dir > 0 ? forward_seq<NR>(F, v, clock) : backward_seq<NR>(F, v, clock);

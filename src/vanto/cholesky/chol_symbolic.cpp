@@ -274,6 +274,9 @@ int chol_symbolic(vntenv *env, cholfactor *f, int32_t m, int32_t N, int kind, in
   if (print && env->bar->BARDISPLAY > 0)
     print_summary(env, kind, f, N, view ? view->threads : 1, intspace, nl, ops);
   detclock_charge(clock, uint64_t(N));
+  // Only the normal-equations factor is kept in files: the Q and cone
+  // factors are read column by column from memory by their callers.
+  if (kind != CHOL_KIND_NORMAL) f->oocwanted = 0;
   st = chol_symbolic_limits(env, f, intspace, nl);
   if (st != 0) return st;
   if (!f->oocwanted) {

@@ -93,27 +93,30 @@ TEST_F(BarCleanup, PushToBounds) {
 TEST_F(BarCleanup, OutOfCoreStateReset) {
   cholfactor *f = nullptr;
   ASSERT_EQ(bar_create_factor(env, &f, 4, 4, 0, 1), 0);
-  EXPECT_EQ(f->ooc.blocksize, 134217728);
-  EXPECT_EQ(f->ooc.loaded, -1);
-  EXPECT_EQ(f->ooc.updloaded, -1);
-  EXPECT_EQ(f->ooc.worksize, 0);
-  EXPECT_EQ(f->ooc.buffer, nullptr);
+  EXPECT_EQ(f->ooc.block_size, 134217728);
+  EXPECT_EQ(f->ooc.window_first, -1);
+  EXPECT_EQ(f->ooc.window_end, -1);
+  EXPECT_EQ(f->ooc.workstore_size, 0);
+  EXPECT_EQ(f->ooc.workstore, nullptr);
+  EXPECT_STREQ(f->ooc.dir, "");
   bar_free_factor(&f, nullptr);
 
   cholooc s;
   std::memset(&s, 0x5a, sizeof s);
   std::strcpy(s.dir, "/tmp/x");
   EXPECT_EQ(bar_ooc_state_reset(&s), 0);
-  EXPECT_EQ(s.blocksize, 134217728);
-  EXPECT_EQ(s.loaded, -1);
-  EXPECT_EQ(s.updloaded, -1);
-  const int64_t sizes[] = {s.worksize, s.updworksize, s.filesize, s.updfilesize, s.blocks, s.updblocks};
+  EXPECT_EQ(s.block_size, 134217728);
+  EXPECT_EQ(s.window_first, -1);
+  EXPECT_EQ(s.window_end, -1);
+  const int64_t sizes[] = {s.capacity,      s.workstore_size, s.nfactor_files, s.nupdate_files,
+                           s.factor_size,   s.update_size};
   for (int64_t v : sizes) EXPECT_EQ(v, 0);
-  EXPECT_EQ(s.buffer, nullptr);
-  EXPECT_EQ(s.updbuffer, nullptr);
-  EXPECT_EQ(s.blockbeg, nullptr);
-  EXPECT_EQ(s.updblockbeg, nullptr);
-  EXPECT_EQ(s.panelblock, nullptr);
+  EXPECT_EQ(s.files, nullptr);
+  EXPECT_EQ(s.workstore, nullptr);
+  EXPECT_EQ(s.panel_buffer, nullptr);
+  EXPECT_EQ(s.status, nullptr);
+  EXPECT_EQ(s.update_offset, nullptr);
+  EXPECT_EQ(s.subtree_size, nullptr);
   EXPECT_STREQ(s.dir, "/tmp/x");
 }
 

@@ -206,10 +206,13 @@ TEST_F(CholSymbolic, OutOfCoreWishDroppedWhenTheFactorFits) {
   ASSERT_EQ(run(test_qpattern(20, tri)), 0);
   EXPECT_EQ(f->oocwanted, 0);
   EXPECT_NE(f->lval, nullptr);
+  // A factor of Q keeps its values in memory even when it does not fit:
+  // its callers read it column by column (normal-equations factors go to
+  // files, see the out-of-core tests).
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_WORKMEM, 0.0), 0);
   ASSERT_EQ(run(test_qpattern(20, tri)), 0);
-  EXPECT_EQ(f->oocwanted, 1);
-  EXPECT_EQ(f->lval, nullptr);
+  EXPECT_EQ(f->oocwanted, 0);
+  EXPECT_NE(f->lval, nullptr);
 }
 
 TEST_F(CholSymbolic, AllocationFailuresFreeThePartialRecord) {

@@ -1,0 +1,179 @@
+// The automatic ordering choice: minimum degree kept for cheap factors,
+// nested-dissection trials for expensive ones (one batch when the cost
+// ratio allows no failure), the same choice on one or two trial threads,
+// and a team too small for the trial threads asked for.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "bar_testutil.h"
+#include "base/mt/thr.h"
+#include "chol_testutil.h"
+#include "cholesky/chol_order.h"
+
+namespace {
+
+// A grid of a x b x c points with the 7-point stencil (c = 1: 5-point).
+edge_list grid3(int a, int b, int c) {
+  edge_list e;
+  auto id = [a, b](int i, int j, int k) { return (k * b + j) * a + i; };
+  for (int k = 0; k < c; ++k)
+    for (int j = 0; j < b; ++j)
+      for (int i = 0; i < a; ++i) {
+        if (i + 1 < a) e.push_back({id(i, j, k), id(i + 1, j, k)});
+        if (j + 1 < b) e.push_back({id(i, j, k), id(i, j + 1, k)});
+        if (k + 1 < c) e.push_back({id(i, j, k), id(i, j, k + 1)});
+      }
+  return e;
+}
+
+class CholOrderTrials : public BarEnv {
+ protected:
+  struct choice {
+    int status = -1;
+    ordstats stats;
+    std::vector<int32_t> perm;
+    std::string log;
+  };
+  choice choose(vntenv *e, const test_qpattern &q, int order, int trialthreads) {
+    choice c;
+    c.perm.assign(size_t(q.q.n), -1);
+    EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_BARORDER, order), 0);
+    EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 1), 0);
+    env->bar->h3022 = trialthreads;
+    results.clear();
+    c.status = chol_choose_ordering_kind(e, CHOL_KIND_Q, &q.q, q.q.n, c.perm.data(), &c.stats);
+    for (const std::string &s : results) c.log += s;
+    c.log = std::regex_replace(c.log, std::regex("= [0-9]+\\.[0-9]{2} sec"), "= %s sec");
+    return c;
+  }
+  choice choose(const test_qpattern &q, int order, int trialthreads) { return choose(env, q, order, trialthreads); }
+  // The cost of one nested-dissection trial with the given seed.
+  int64_t trial_cost(const test_qpattern &q, int32_t seed) {
+    std::vector<int32_t> perm(size_t(q.q.n));
+    int64_t best = INT64_MAX;
+    int32_t bt = CHOL_SCORE_CAP;
+    EXPECT_EQ(chol_order_trial(env, env, &q.q, 3, CHOL_KIND_Q, 0, 1e75, seed, perm.data(), nullptr, &best, &bt,
+                               nullptr),
+              0);
+    return best;
+  }
+  static int cores() { return int(std::max(1u, std::thread::hardware_concurrency())); }
+};
+
+const char *const kAmdLine = "Using Approximate Minimum Degree ordering\n";
+const char *const kNdLine = "Using Nested Dissection ordering\n";
+
+TEST_F(CholOrderTrials, CheapFactorsKeepMinimumDegree) {
+  // A 60 x 60 grid: cost / nonzeros about 215.
+  test_qpattern q(3600, grid3(60, 60, 1));
+  const choice amd = choose(q, 1, 0), automatic = choose(q, 0, 2);
+  ASSERT_EQ(automatic.status, 0);
+  EXPECT_EQ(automatic.stats.trials, 1);
+  EXPECT_EQ(automatic.perm, amd.perm);
+  EXPECT_EQ(automatic.log,
+            std::string("Number of nonzeros in lower triangle of Q = 7080\n") + kAmdLine +
+                "Total time for automatic ordering = %s sec.\n");
+}
+
+TEST_F(CholOrderTrials, FixedOrderingsRunOnceWithoutAChoiceLine) {
+  // A 16^3 grid, where the automatic mode would run several trials.
+  test_qpattern q(4096, grid3(16, 16, 16));
+  const char *const names[] = {"", "approximate-min-degree", "approximate-min-fill", "nested dissection"};
+  for (int order : {1, 2, 3}) {
+    SCOPED_TRACE(order);
+    const choice c = choose(q, order, 2);
+    ASSERT_EQ(c.status, 0);
+    EXPECT_EQ(c.stats.trials, 1);
+    EXPECT_TRUE(is_permutation_of(c.perm, 4096));
+    EXPECT_EQ(c.log.find("Using "), std::string::npos) << c.log;
+    EXPECT_NE(c.log.find(std::string("Total time for ") + names[order] + " ordering"), std::string::npos);
+  }
+}
+
+TEST_F(CholOrderTrials, RatioBelowAThousandRunsOneTrialOrOneBatch) {
+  // A 120 x 120 grid: the minimum-degree cost is between 501 and 999 times
+  // the nonzeros, so no unsuccessful trial is allowed.
+  test_qpattern q(14400, grid3(120, 120, 1));
+  const choice amd = choose(q, 1, 0);
+  const int64_t N = 28560 + 14400;
+  ASSERT_GT(amd.stats.cost / N, 500);
+  ASSERT_LT(amd.stats.cost / N, 1000);
+  const choice one = choose(q, 0, 1);
+  ASSERT_EQ(one.status, 0);
+  EXPECT_EQ(one.stats.trials, 2);
+  EXPECT_EQ(one.stats.batches, 1);
+  EXPECT_EQ(one.stats.besttrial, 1);
+  EXPECT_NE(one.log.find(kNdLine), std::string::npos) << one.log;
+  if (cores() < 2) GTEST_SKIP() << "one core: no second trial thread";
+  choice two;
+  ASSERT_EQ(on_team(2, [&](vntenv *e) { two = choose(e, q, 0, 2); }), 0);
+  ASSERT_EQ(two.status, 0);
+  EXPECT_EQ(two.stats.threads, 2);
+  EXPECT_EQ(two.stats.batches, 1);
+  EXPECT_EQ(two.stats.trials, 3);
+  // The better of seeds 1 and 2 wins (the lower seed on a tie).
+  const int64_t c1 = trial_cost(q, 1), c2 = trial_cost(q, 2);
+  EXPECT_EQ(two.stats.cost, std::min(c1, c2));
+  EXPECT_EQ(two.stats.besttrial, c2 < c1 ? 2 : 1);
+}
+
+TEST_F(CholOrderTrials, TwoTrialThreadsChooseAsOneWouldOnTheSameTrials) {
+  // A 16^3 grid: cost ratio in the thousands, several batches.
+  test_qpattern q(4096, grid3(16, 16, 16));
+  const choice serial = choose(q, 0, 1);
+  ASSERT_EQ(serial.status, 0);
+  EXPECT_GT(serial.stats.trials, 2);
+  EXPECT_NE(serial.stats.besttrial, 0);
+  EXPECT_NE(serial.log.find(kNdLine), std::string::npos);
+  // Serial: the best of seeds 1 .. trials - 1.
+  int64_t best = INT64_MAX;
+  int32_t bt = 0;
+  for (int32_t s = 1; s < serial.stats.trials; ++s) {
+    const int64_t c = trial_cost(q, s);
+    if (c < best) {
+      best = c;
+      bt = s;
+    }
+  }
+  EXPECT_EQ(serial.stats.cost, best);
+  EXPECT_EQ(serial.stats.besttrial, bt);
+  if (cores() < 2) GTEST_SKIP() << "one core: no second trial thread";
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 2), 0);
+  choice two[2];
+  for (choice &c : two) ASSERT_EQ(on_team(2, [&](vntenv *e) { c = choose(e, q, 0, 2); }), 0);
+  for (const choice &c : two) {
+    ASSERT_EQ(c.status, 0);
+    EXPECT_EQ(c.stats.threads, 2);
+    EXPECT_EQ(c.stats.trials, 1 + 2 * c.stats.batches);
+    EXPECT_NE(c.log.find(kNdLine), std::string::npos);
+  }
+  // Repeatable, and the choice is the one the serial rule makes on the same
+  // seeds: the lowest cost, the lowest seed among equals.
+  EXPECT_EQ(two[0].perm, two[1].perm);
+  EXPECT_EQ(two[0].stats.besttrial, two[1].stats.besttrial);
+  best = INT64_MAX;
+  for (int32_t s = 1; s < two[0].stats.trials; ++s) {
+    const int64_t c = trial_cost(q, s);
+    if (c < best) {
+      best = c;
+      bt = s;
+    }
+  }
+  EXPECT_EQ(two[0].stats.cost, best);
+  EXPECT_EQ(two[0].stats.besttrial, bt);
+}
+
+TEST_F(CholOrderTrials, TeamSmallerThanTheTrialThreadsRunsThemInSequence) {
+  test_qpattern q(14400, grid3(120, 120, 1));
+  const choice one = choose(q, 0, 1);
+  choice asked;
+  ASSERT_EQ(on_team(1, [&](vntenv *e) { asked = choose(e, q, 0, 4); }), 0);
+  ASSERT_EQ(asked.status, 0);
+  EXPECT_EQ(asked.stats.threads, 1);
+  EXPECT_EQ(asked.perm, one.perm);
+  EXPECT_EQ(asked.stats.trials, one.stats.trials);
+}
+
+}  // namespace
