@@ -33,6 +33,7 @@
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_records.h"
+#include "qp/qp_presolve.h"
 #include "simplex/spx_check.h"
 #include "simplex/spx_pivot.h"
 #include "vanto/vanto.h"
@@ -172,7 +173,10 @@ int conc_frame(vntenv *env, vntlp *lp, int allow_barrier) {
   vntchannel *ch0[4] = {nullptr, nullptr, nullptr, nullptr};
   if (st == 0 && n < 2) {
     if (prob_is_qp(lp)) {
-      st = VNThybbaropt(env, lp, 1);
+      // A QP goes to the barrier through the QP presolve, as VNTqpopt's
+      // barrier method does; the crossover of a quadratic objective is not
+      // built, so the barrier's own solution stands.
+      st = qp_barrier_presolved(env, lp, 0);
     } else {
       conc_keep<decltype(g->LPMETHOD)> method(g->LPMETHOD);
       g->LPMETHOD = first;
@@ -188,6 +192,9 @@ int conc_frame(vntenv *env, vntlp *lp, int allow_barrier) {
       }
       barrier = false;
     }
+    // Without a crossover for a quadratic objective the barrier clone could
+    // never end with a basic solution: a QP races the two simplex methods.
+    if (prob_is_qp(lp)) barrier = false;
     if (!barrier) n = std::min(n, 2);
     env->workers = nullptr;
     env->nworkers = 0;
@@ -318,6 +325,20 @@ struct concslot {
   int solstat;  // the copy's solution status
 };
 
+// Solves lp by the method code m: VNTlpopt with the LP method, or for a QP
+// VNTqpopt with the QP method.
+int solve_with_method(vntenv *env, vntlp *lp, int m) {
+  genparams *g = env->gen;
+  if (prob_is_qp(lp)) {
+    conc_keep<decltype(g->QPMETHOD)> qpm(g->QPMETHOD);
+    g->QPMETHOD = m;
+    return VNTqpopt(env, lp);
+  }
+  conc_keep<decltype(g->LPMETHOD)> lpm(g->LPMETHOD);
+  g->LPMETHOD = m;
+  return VNTlpopt(env, lp);
+}
+
 void publish(concslot *s, mtteam *team) {
   concrun *r = s->run;
   pthread_mutex_lock(&r->mc.mutex);
@@ -346,7 +367,7 @@ int conc_clone_task(vntenv *env, void *data) {
   } else {
     if (!prob_has_basis(s->copy) && g->h1097 >= 0 && (m == 1 || m == 2) && g->REDUCE == 3) g->h1097 = 2;
     publish(s, member ? thr_member_team(member) : nullptr);
-    int st = VNTlpopt(env, s->copy);
+    int st = solve_with_method(env, s->copy, m);
     if (st != 0) {
       s->status = st == CONC_STOPPED ? CONC_STOPPED : -st;
     } else {
@@ -410,7 +431,7 @@ int resolve_from_winner(vntenv *env, vntenv *wenv, vntlp *copy, vntlp *lp, int w
   if (g->h1137 == 0) g->h1137 = -1;
   lpsoln before{};
   if (copy->soln) before = *copy->soln;
-  st = VNTlpopt(env, lp);
+  st = solve_with_method(env, lp, int(g->LPMETHOD));
   if (st != 0) return -st;
   if (!solved && lp->status == 10) lp->status = wstat;
   if (lpsoln *so = lp->soln) {

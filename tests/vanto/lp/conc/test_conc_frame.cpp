@@ -366,3 +366,66 @@ TEST(ConcFrame, BadHandlesGetTheHandleErrorOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// VNTqpopt with method 6 races the QP simplex methods and the barrier on a
+// QP and ends at the QP dual simplex's optimum.
+TEST(ConcFrame, QpMethodSix) {
+  conc_env e;
+  VNTLPptr lp = transport_lp(e.env, 6, 10);
+  ASSERT_NE(lp, nullptr);
+  std::vector<double> q(60, 0.5);
+  ASSERT_EQ(VNTcopyqpsep(e.env, lp, q.data()), 0);
+  VNTLPptr ref = nullptr;
+  int st = 0;
+  ref = VNTcloneprob(e.env, lp, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_QPMETHOD, 2), 0);
+  ASSERT_EQ(VNTqpopt(e.env, ref), 0);
+  double want = 0;
+  ASSERT_EQ(VNTgetobjval(e.env, ref, &want), 0);
+  VNTfreeprob(e.env, &ref);
+  for (int t = 1; t <= max_threads(); ++t) {
+    SCOPED_TRACE("threads " + std::to_string(t));
+    ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_THREADS, t), 0);
+    ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_QPMETHOD, 6), 0);
+    ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_ADVIND, 0), 0);
+    e.clear();
+    ASSERT_EQ(VNTqpopt(e.env, lp), 0);
+    EXPECT_EQ(e.errors, "");
+    EXPECT_EQ(VNTgetstat(e.env, lp), VNT_STAT_OPTIMAL);
+    double obj = 0;
+    EXPECT_EQ(VNTgetobjval(e.env, lp, &obj), 0);
+    EXPECT_NEAR(obj, want, 1e-6 * std::max(1.0, std::fabs(want)));
+  }
+  VNTfreeprob(e.env, &lp);
+}
+
+// The MIP root solved by the concurrent optimizer (start algorithm 6) on
+// the MIP's thread team gives the search's usual optimum.
+TEST(ConcFrame, MipRootByTheConcurrentOptimizer) {
+  conc_env e;
+  VNTLPptr lp = transport_lp(e.env, 5, 8);
+  ASSERT_NE(lp, nullptr);
+  std::vector<char> ctype(40, 'I');
+  ASSERT_EQ(VNTcopyctype(e.env, lp, ctype.data()), 0);
+  ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(VNTmipopt(e.env, lp), 0);
+  double want = 0;
+  ASSERT_EQ(VNTgetobjval(e.env, lp, &want), 0);
+  for (int t = 1; t <= max_threads(); ++t) {
+    SCOPED_TRACE("threads " + std::to_string(t));
+    ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_THREADS, t), 0);
+    ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_STARTALG, 6), 0);
+    e.clear();
+    ASSERT_EQ(VNTmipopt(e.env, lp), 0);
+    EXPECT_EQ(e.errors, "");
+    double obj = 0;
+    EXPECT_EQ(VNTgetobjval(e.env, lp, &obj), 0);
+    EXPECT_NEAR(obj, want, 1e-6 * std::max(1.0, std::fabs(want)));
+  }
+  VNTfreeprob(e.env, &lp);
+}
+
+}  // namespace
