@@ -74,8 +74,21 @@ int lpopt_choose_simplex(vntenv *env, vntlp *lp) {
   const genparams *g = env->gen;
   // An advanced basis: primal when it is primal feasible, else dual.
   if (g->ADVIND != 0 && prob_has_basis(lp) && !prob_is_qp(lp)) {
+    // The check runs the pivoting preparation, which marks the solution
+    // record available as a pivoting result; a record whose values no
+    // longer fit the data (a changed right-hand side) must not look valid to
+    // the optimizer that follows, so its marks and the status are put back.
+    const lpsoln *before = lp->soln;
+    const int32_t avail = before ? before->available : 0, smethod = before ? before->method : 0;
+    const int32_t status = lp->status;
     int infeas = 0;
-    if (spx_check_primal_feasible(env, lp, &infeas) != 0) return 2;
+    const int st = spx_check_primal_feasible(env, lp, &infeas);
+    if (lpsoln *after = lp->soln) {
+      after->available = after == before ? avail : 0;
+      if (after == before) after->method = smethod;
+    }
+    lp->status = status;
+    if (st != 0) return 2;
     return infeas == SPX_NONE ? 1 : 2;
   }
   // The large working LP of a MIP search whose columns are fixed or cost

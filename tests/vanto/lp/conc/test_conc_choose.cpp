@@ -5,6 +5,7 @@
 // MIP search; and VNTlpopt with method 0 running the method chosen.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,50 @@ TEST(ConcChoose, LpoptMethodZeroFollowsTheChoice) {
       << e.results;
   EXPECT_NE(e.results.find(" solved model.\n"), std::string::npos) << e.results;
   EXPECT_EQ(VNTgetstat(e.env, lp), VNT_STAT_OPTIMAL);
+  VNTfreeprob(e.env, &lp);
+}
+
+}  // namespace
+
+namespace {
+
+// Re-solves after right-hand-side changes: the automatic choice examines
+// the old basis (its feasibility check must not leave the old values
+// looking valid) and every re-solve ends at a fresh dual simplex's optimum.
+TEST(ConcChoose, ResolvesAfterRhsChangesMatchAFreshSolve) {
+  conc_env e;
+  VNTLPptr lp = conc_test::transport_lp(e.env, 5, 7);
+  ASSERT_NE(lp, nullptr);
+  ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(VNTlpopt(e.env, lp), 0);
+  int primal_runs = 0;
+  uint32_t r = 12345;
+  for (int round = 1; round <= 200; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    r = r * 1664525u + 1013904223u;
+    const int row = int(r % 12);
+    double rhs = 0;
+    ASSERT_EQ(VNTgetrhs(e.env, lp, &rhs, row, row), 0);
+    const double v = std::max(0.0, rhs + double(int((r >> 8) % 21) - 10));
+    ASSERT_EQ(VNTchgrhs(e.env, lp, 1, &row, &v), 0);
+    int m = -1;
+    ASSERT_EQ(lpopt_choose_method(e.env, lp, 1, &m), 0);
+    ASSERT_EQ(VNTlpopt(e.env, lp), 0);
+    if (VNTgetmethod(e.env, lp) == VNT_ALG_PRIMAL) ++primal_runs;
+    int st = 0;
+    VNTLPptr fresh = VNTcloneprob(e.env, lp, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(VNTdualopt(e.env, fresh), 0);
+    EXPECT_EQ(VNTgetstat(e.env, lp), VNTgetstat(e.env, fresh));
+    double a = 0, b = 0;
+    if (VNTgetstat(e.env, fresh) == VNT_STAT_OPTIMAL) {
+      EXPECT_EQ(VNTgetobjval(e.env, lp, &a), 0);
+      EXPECT_EQ(VNTgetobjval(e.env, fresh, &b), 0);
+      EXPECT_NEAR(a, b, 1e-7 * std::max(1.0, std::fabs(b)));
+    }
+    VNTfreeprob(e.env, &fresh);
+  }
+  EXPECT_GT(primal_runs, 0) << "no re-solve started from a primal feasible basis";
   VNTfreeprob(e.env, &lp);
 }
 
