@@ -602,8 +602,13 @@ int conc_run_clones(vntenv *env, vntenv **children, vntlp *lp, int n) {
       msg_print(ch, "%s solved model.\n\n", head);
     }
   }
+  // The copies are the clones' records: what freeing them costs depends on
+  // how far a stopped clone got (a presolved problem kept with its copy or
+  // not), so it is charged to the dummy clock, as the clones' own work is.
+  env->ticks->current = util_detclock_default();
   for (int i = 0; i < n; ++i)
     if (slots[size_t(i)].copy) VNTfreeprob(children[i], &slots[size_t(i)].copy);
+  env->ticks->current = own;
   thr_mutex_cond_destroy(&run.mc);
   mem_thread_cache_release();
   return st;

@@ -174,6 +174,13 @@ void expect_consistent_after_stop(VNTENVptr env, VNTLPptr lp, double ref, std::i
   EXPECT_NEAR(obj, ref, 1e-6 * std::max(1.0, std::fabs(ref)));
 }
 
+// Objects registered in an environment (problems, channels, children).
+int registered(VNTENVptr env) {
+  int n = 0;
+  for (const env_regentry *e = env->objects; e; e = e->next) ++n;
+  return n;
+}
+
 TEST(ConcFrame, StopsEndEveryCloneAndLeaveTheProblemConsistent) {
   conc_env e;
   VNTLPptr lp = transport_lp(e.env, 20, 40);
@@ -183,6 +190,13 @@ TEST(ConcFrame, StopsEndEveryCloneAndLeaveTheProblemConsistent) {
   for (int mode : {kOpportunistic, kDeterministic})
     for (int t = 1; t <= max_threads(); ++t) {
       SCOPED_TRACE("threads " + std::to_string(t) + (mode == kDeterministic ? " deterministic" : " opportunistic"));
+      const int objects = registered(e.env);
+      // Every clone's environment and problem is gone after the call.
+      auto expect_clones_freed = [&] {
+        EXPECT_EQ(e.env->childcount, 0);
+        EXPECT_EQ(e.env->nworkers, 0);
+        EXPECT_EQ(registered(e.env), objects);
+      };
       auto prepare = [&] {
         ASSERT_EQ(VNTsetdefaults(e.env), 0);
         ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_SIMDISPLAY, 0), 0);
@@ -198,6 +212,7 @@ TEST(ConcFrame, StopsEndEveryCloneAndLeaveTheProblemConsistent) {
         stop_after s{5};
         ASSERT_EQ(VNTsetlpcallbackfunc(e.env, stop_cb, &s), 0);
         EXPECT_EQ(VNTlpopt(e.env, lp), 0);
+        expect_clones_freed();
         expect_consistent_after_stop(e.env, lp, ref, {VNT_STAT_ABORT_USER});
       }
       {
@@ -205,6 +220,7 @@ TEST(ConcFrame, StopsEndEveryCloneAndLeaveTheProblemConsistent) {
         prepare();
         ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_ITLIM, 3), 0);
         EXPECT_EQ(VNTlpopt(e.env, lp), 0);
+        expect_clones_freed();
         expect_consistent_after_stop(e.env, lp, ref, {VNT_STAT_ABORT_IT_LIM});
       }
       {
@@ -213,6 +229,7 @@ TEST(ConcFrame, StopsEndEveryCloneAndLeaveTheProblemConsistent) {
         volatile int flag = 1;
         ASSERT_EQ(VNTsetterminate(e.env, &flag), 0);
         EXPECT_EQ(VNTlpopt(e.env, lp), 0);
+        expect_clones_freed();
         expect_consistent_after_stop(e.env, lp, ref, {VNT_STAT_ABORT_USER});
       }
     }

@@ -4,7 +4,8 @@
 // reaches the optimum on record within 1e-6 relative, the winner is named
 // on the results channel, VNTgetbase returns the basis and a dual simplex
 // restart from it takes no iteration; every infeasible instance is
-// reported infeasible. Instances that take more than a few seconds are
+// reported infeasible; deterministic runs of a few instances repeat the
+// winner, the iterations and the ticks. Instances that take more than a few seconds are
 // left out unless VANTO_NETLIB_ALL is set; VANTO_NETLIB_ONLY names one.
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/env.h"
 #include "conc_testutil.h"
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
@@ -91,6 +93,49 @@ TEST_P(ConcNetlib, MethodSixOnEveryThreadCount) {
   }
 }
 
+// Deterministic runs of a few instances repeat winner, iterations and
+// ticks.
+std::vector<optimal_row> repeat_rows() {
+  static const std::set<std::string> picked = {"afiro", "adlittle", "25fv47", "scfxm2", "ship04l", "pilot4"};
+  std::vector<optimal_row> out;
+  for (const optimal_row &r : netlib_rows())
+    if (picked.count(r.name)) out.push_back(r);
+  return out;
+}
+
+class ConcNetlibRepeat : public ::testing::TestWithParam<optimal_row> {};
+
+TEST_P(ConcNetlibRepeat, DeterministicRunsRepeat) {
+  const optimal_row &c = GetParam();
+  if (max_threads() < 2) GTEST_SKIP() << "one processor: no concurrent run";
+  const std::string path = (std::filesystem::path(vanto_data_dir()) / c.file).string();
+  for (int t = 2; t <= max_threads(); ++t) {
+    SCOPED_TRACE("threads " + std::to_string(t));
+    std::string winner[2];
+    int itcnt[2] = {0, 0};
+    uint64_t ticks[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+      conc_env e;
+      int st = 0;
+      VNTLPptr lp = VNTcreateprob(e.env, &st, c.name.c_str());
+      ASSERT_EQ(st, 0);
+      ASSERT_EQ(VNTreadcopyprob(e.env, lp, path.c_str(), nullptr), 0);
+      ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_THREADS, t), 0);
+      ASSERT_EQ(VNTsetintparam(e.env, VNT_PARAM_LPMETHOD, 6), 0);
+      const uint64_t before = env_clock(e.env)->count;
+      ASSERT_EQ(VNTlpopt(e.env, lp), 0);
+      ticks[k] = env_clock(e.env)->count - before;
+      winner[k] = winner_of(e.results);
+      itcnt[k] = VNTgetitcnt(e.env, lp);
+      VNTfreeprob(e.env, &lp);
+    }
+    EXPECT_FALSE(winner[0].empty());
+    EXPECT_EQ(winner[0], winner[1]);
+    EXPECT_EQ(itcnt[0], itcnt[1]);
+    EXPECT_EQ(ticks[0], ticks[1]);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Instances, ConcNetlib, ::testing::ValuesIn(netlib_rows()),
                          [](const ::testing::TestParamInfo<optimal_row> &info) {
                            std::string n = (info.param.set == "netlib" ? "" : "infeas_") + info.param.name;
@@ -98,6 +143,9 @@ INSTANTIATE_TEST_SUITE_P(Instances, ConcNetlib, ::testing::ValuesIn(netlib_rows(
                            return n;
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ConcNetlib);
+INSTANTIATE_TEST_SUITE_P(Instances, ConcNetlibRepeat, ::testing::ValuesIn(repeat_rows()),
+                         [](const ::testing::TestParamInfo<optimal_row> &info) { return info.param.name; });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ConcNetlibRepeat);
 
 TEST(ConcNetlibData, Present) {
   if (vanto_data_dir().empty()) GTEST_SKIP() << "shared data sets not found (set VANTO_DATA_DIR): netlib suite skipped";
