@@ -432,9 +432,9 @@ int main(int argc, char **argv) {
 
   std::printf("%-12s %6s %6s %7s %6s %6s %7s %3s %22s %9s %9s %9s %9s  %s", "instance", "rows", "cols", "nz", "rrows",
               "rcols", "rnz", "st", "objective", "relerr", "iters", "seconds", "whole", "verdict");
+  if (!o.beside.empty()) std::printf("  | %-10s %9s %9s %7s", o.beside.c_str(), "iters", "seconds", "ratio");
   if (with_peer)
     std::printf("  | %-8s %9s %9s %8s %8s %7s %7s", "peer", "relerr", "iters", "seconds", "whole", "r.solve", "r.whole");
-  if (!o.beside.empty()) std::printf("  | %-10s %9s %9s %7s", o.beside.c_str(), "iters", "seconds", "ratio");
   std::printf("\n");
   options bo = o;
   bo.method = o.beside;
