@@ -11,13 +11,21 @@
 //     --data DIR        data folder (default: VANTO_DATA_DIR or the folder
 //                       beside the source tree)
 //     --method M        dual (default), primal, sift (VNTsiftopt), auto
-//                       (VNTlpopt), barrier (VNTbaropt, no crossover; the
+//                       (VNTlpopt), concurrent (VNTlpopt with LP method 6:
+//                       dual, barrier with crossover and primal racing;
+//                       give it --threads), barrier (VNTbaropt, no crossover; the
 //                       iterations are barrier iterations), or for QPs qpprimal / qpdual /
 //                       qpbarrier (VNTqpopt with QPMETHOD 1 / 2 / 0, barrier
 //                       iterations for the last); the Q entries before and
 //                       after presolve follow the verdict; QP objectives are judged with
 //                       the file's objective constant added (the reader
 //                       drops it), absolutely for the optima that are 0
+//     --threads N       thread count parameter (default 1)
+//     --beside M        also solve every instance with vanto's method M (same
+//                       names as --method) right after, in the same process,
+//                       and print the time ratios (--method)/(M) per instance
+//                       and in the summary, e.g. --method concurrent
+//                       --threads 4 --beside dual
 //     --presolve on|off presolve (default on)
 //     --maxbytes N      skip files larger than N bytes (0: no bound)
 //     --only NAME       only the instance NAME (repeatable)
@@ -77,7 +85,8 @@ struct instance {
 
 struct options {
   std::vector<std::string> sets, files, only;
-  std::string data, method = "dual", csv, label;
+  std::string data, method = "dual", csv, label, beside;
+  int threads = 1;
   std::vector<std::pair<int, int>> params;  // integer parameters set before the solves
   bool presolve = true;
   unsigned long long maxbytes = 0;
@@ -111,6 +120,8 @@ options parse(int argc, char **argv) {
     if (a == "--set") o.sets.push_back(value());
     else if (a == "--data") o.data = value();
     else if (a == "--method") o.method = value();
+    else if (a == "--beside") o.beside = value();
+    else if (a == "--threads") o.threads = std::atoi(value().c_str());
     else if (a == "--presolve") o.presolve = value() != "off";
     else if (a == "--maxbytes") o.maxbytes = std::strtoull(value().c_str(), nullptr, 10);
     else if (a == "--only") o.only.push_back(value());
@@ -133,9 +144,14 @@ options parse(int argc, char **argv) {
     else if (a.rfind("--", 0) == 0) usage(("unknown option " + a).c_str());
     else o.files.push_back(a);
   }
-  if (o.method != "dual" && o.method != "primal" && o.method != "sift" && o.method != "auto" &&
-      o.method != "barrier" && o.method != "qpprimal" && o.method != "qpdual" && o.method != "qpbarrier")
-    usage("--method is dual, primal, sift, auto, barrier, qpprimal, qpdual or qpbarrier");
+  const auto known = [](const std::string &m) {
+    return m == "dual" || m == "primal" || m == "sift" || m == "auto" || m == "concurrent" || m == "barrier" ||
+           m == "qpprimal" || m == "qpdual" || m == "qpbarrier";
+  };
+  if (!known(o.method))
+    usage("--method is dual, primal, sift, auto, concurrent, barrier, qpprimal, qpdual or qpbarrier");
+  if (!o.beside.empty() && !known(o.beside)) usage("--beside takes a method name of --method");
+  if (o.threads < 1) usage("--threads is at least 1");
   if (o.label.empty()) o.label = o.method + (o.presolve ? "" : "-nopre");
   if (!o.peer.empty() && o.peer != "clp" && o.peer != "glpsol") usage("--peer is clp or glpsol");
   if (o.peer_method != "dual" && o.peer_method != "primal" && o.peer_method != "barrier")
@@ -238,6 +254,9 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
     const bool qp = o.method == "qpprimal" || o.method == "qpdual" || o.method == "qpbarrier";
     const int qpmethod = o.method == "qpprimal" ? 1 : o.method == "qpdual" ? 2 : 0;
     if (qp) VNTsetintparam(env, VNT_PARAM_QPMETHOD, qpmethod);
+    int lpmethod = 0;
+    VNTgetintparam(env, VNT_PARAM_LPMETHOD, &lpmethod);
+    if (o.method == "concurrent") VNTsetintparam(env, VNT_PARAM_LPMETHOD, 6);
     r.rc = o.method == "dual"     ? VNTdualopt(env, lp)
            : o.method == "primal" ? VNTprimopt(env, lp)
            : o.method == "sift"   ? VNTsiftopt(env, lp)
@@ -245,6 +264,7 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
            : qp                   ? VNTqpopt(env, lp)
                                   : VNTlpopt(env, lp);
     const auto t1 = std::chrono::steady_clock::now();
+    VNTsetintparam(env, VNT_PARAM_LPMETHOD, lpmethod);
     r.seconds = std::chrono::duration<double>(t1 - t0).count();
     r.whole = std::chrono::duration<double>(t1 - start).count();
     if (o.cpu_clock) {
@@ -387,7 +407,10 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "lp_bench: VNTopenVANTO failed with status %d\n", st);
     return 1;
   }
-  VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+  if (VNTsetintparam(env, VNT_PARAM_THREADS, o.threads) != 0) {
+    std::fprintf(stderr, "lp_bench: %d threads refused (more than the processors?)\n", o.threads);
+    return 2;
+  }
   // Display 1 so that the presolve summary reaches the log capture; the
   // screen stays off.
   VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 1);
@@ -409,9 +432,16 @@ int main(int argc, char **argv) {
 
   std::printf("%-12s %6s %6s %7s %6s %6s %7s %3s %22s %9s %9s %9s %9s  %s", "instance", "rows", "cols", "nz", "rrows",
               "rcols", "rnz", "st", "objective", "relerr", "iters", "seconds", "whole", "verdict");
+  if (!o.beside.empty()) std::printf("  | %-10s %9s %9s %7s", o.beside.c_str(), "iters", "seconds", "ratio");
   if (with_peer)
     std::printf("  | %-8s %9s %9s %8s %8s %7s %7s", "peer", "relerr", "iters", "seconds", "whole", "r.solve", "r.whole");
   std::printf("\n");
+  options bo = o;
+  bo.method = o.beside;
+  bo.label = o.beside + (o.presolve ? "" : "-nopre");
+  // Sums of logs of shifted solve times on the instances both methods solve.
+  double bes_v = 0.0, bes_b = 0.0;
+  int bes = 0;
   int ok = 0, wrong = 0, failed = 0, peer_ok = 0, over2 = 0;
   double logsum = 0.0;
   // Sums of logs of shifted times on the instances both solve: vanto and
@@ -433,6 +463,16 @@ int main(int argc, char **argv) {
     else if (!std::strcmp(r.verdict, "failed")) ++failed;
     else ++wrong;
     logsum += std::log(r.seconds + o.shift);
+    if (!o.beside.empty()) {
+      std::fflush(stdout);
+      const result b = run_one(env, bo, x);
+      std::printf("  | %-10s %9lld %9.3f %7.2f", b.verdict, b.iterations, b.seconds, ratio(r.seconds, b.seconds));
+      if (solved(r) && solved(b)) {
+        ++bes;
+        bes_v += std::log(r.seconds + o.shift);
+        bes_b += std::log(b.seconds + o.shift);
+      }
+    }
     if (with_peer) {
       std::fflush(stdout);
       const result p = run_peer(o, x, r, pc);
@@ -466,6 +506,11 @@ int main(int argc, char **argv) {
   const double sgm = std::exp(logsum / double(todo.size())) - o.shift;
   std::printf("\n%s: %zu instances, %d solved, %d wrong, %d failed; shifted geometric mean %.4f s (shift %g s)\n",
               o.label.c_str(), todo.size(), ok, wrong, failed, sgm, o.shift);
+  if (bes)
+    std::printf("beside %s (threads %d for %s): on the %d instances both solve, shifted geometric means %.4f s / "
+                "%.4f s, time ratio %s/%s %.3f\n",
+                o.beside.c_str(), o.threads, o.method.c_str(), bes, std::exp(bes_v / bes) - o.shift,
+                std::exp(bes_b / bes) - o.shift, o.method.c_str(), o.beside.c_str(), std::exp((bes_v - bes_b) / bes));
   if (with_peer) {
     std::printf("peer %s (%s, presolve %s): %d solved\n", o.peer.c_str(), o.peer_method.c_str(),
                 o.presolve ? "on" : "off", peer_ok);

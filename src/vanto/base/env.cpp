@@ -43,6 +43,23 @@ bool env_handle_ok(const vntenv *env) { return handle_live(env, HANDLE_ENV) && e
 
 const char *env_version_string() { return k_build_id; }
 
+namespace {
+// The object list of a root environment is extended by every thread that
+// makes a problem in one of its children (the clones of a concurrent run):
+// its changes take the environment's mutex.
+struct objects_lock {
+  vntenv *env;
+  explicit objects_lock(vntenv *e) : env(e->mutex_made ? e : nullptr) {
+    if (env) pthread_mutex_lock(&env->mutex);
+  }
+  ~objects_lock() {
+    if (env) pthread_mutex_unlock(&env->mutex);
+  }
+  objects_lock(const objects_lock &) = delete;
+  objects_lock &operator=(const objects_lock &) = delete;
+};
+}  // namespace
+
 int env_register_object(vntenv *env, int kind, void *obj) {
   if (!env->registering) return 0;
   auto *e = static_cast<env_regentry *>(mem_alloc(sizeof(env_regentry)));
@@ -50,6 +67,7 @@ int env_register_object(vntenv *env, int kind, void *obj) {
   e->kind = kind;
   e->object = obj;
   e->next = nullptr;
+  objects_lock guard(env);
   uint64_t walked = 0;
   env_regentry **pp = &env->objects;
   while (*pp) {
@@ -63,6 +81,7 @@ int env_register_object(vntenv *env, int kind, void *obj) {
 
 void env_unregister_object(vntenv *env, int kind, void *obj) {
   if (!env->registering) return;
+  objects_lock guard(env);
   uint64_t passed = 0;
   for (env_regentry **pp = &env->objects; *pp; pp = &(*pp)->next, ++passed) {
     if ((*pp)->kind == kind && (*pp)->object == obj) {

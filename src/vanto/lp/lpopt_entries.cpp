@@ -1,8 +1,9 @@
 // The LP optimizer entries: VNTdualopt, VNTprimopt and the method dispatch
-// VNTlpopt (method 5 reaches VNTsiftopt, method 4 VNThybbaropt; methods 3
-// and 6 reach entries whose optimizers are not built yet, lpopt_pending.cpp).
+// VNTlpopt (method 0 is chosen by lpopt_choose_method, method 5 reaches
+// VNTsiftopt, method 4 VNThybbaropt, method 6 the concurrent optimizer).
 #include "base/env.h"
 #include "problem/prob_lp.h"
+#include "lp/lpopt_conc.h"
 #include "lp/lpopt_dual.h"
 #include "lp/lpopt_pending.h"
 #include "lp/lpopt_primal.h"
@@ -21,16 +22,8 @@ int primopt_work(vntenv *env, void *lp, void *) { return lpopt_primal_optimize(e
 
 int primopt_entry(vntenv *env, vntlp *lp) { return opt_entry_run(env, lp, OPT_PRIMOPT, primopt_work, nullptr); }
 
-// Merges pending additions and chooses the method: the automatic choice is
-// the dual simplex. A null or freed problem has nothing to merge: 1009, as
-// the optimizers themselves answer it.
-int choose_method(vntenv *env, vntlp *lp, int, int *method) {
-  if (!prob_is_valid(lp)) return 1009;
-  if (int st = prob_complete(env, lp)) return st;
-  const int code = int(env->gen->LPMETHOD);
-  *method = code == 0 ? 2 : code;
-  return 0;
-}
+// The concurrent optimizer reports its own failure.
+int concurrent_entry(vntenv *env, vntlp *lp, int flag) { return conc_optimize_lp(env, lp, flag); }
 
 }  // namespace
 
@@ -40,12 +33,12 @@ extern "C" int VNTprimopt(VNTENVptr env, VNTLPptr lp) { return primopt_entry(env
 
 extern "C" int VNTlpopt(VNTENVptr env, VNTLPptr lp) {
   opt_method_entries e{};
-  e.choose = choose_method;
+  e.choose = lpopt_choose_method;
   e.primopt = primopt_entry;
   e.dualopt = dualopt_entry;
   e.hybnetopt = lpopt_pending_hybnetopt;
   e.hybbaropt = lpopt_pending_hybbaropt;
   e.siftopt = VNTsiftopt;
-  e.concurrent = lpopt_pending_concurrent;
+  e.concurrent = concurrent_entry;
   return opt_dispatch(env, lp, 0, e);
 }

@@ -1,11 +1,10 @@
-// The optimizer entries whose optimizers are not built yet, as the method
-// dispatch reaches them: each refuses the run with VNTERR_BAD_METHOD after
-// one line on the error channel that names the optimizer; the problem is
-// left as it was. The barrier entry is reached through its public name.
+// The entries the method dispatch reaches above the simplex loops (network,
+// barrier: through their public names) and the QP dispatch VNTqpopt.
 #include "base/env.h"
 #include "base/env_optentry.h"
 #include "base/err.h"
 #include "base/msg.h"
+#include "lp/lpopt_conc.h"
 #include "lp/lpopt_pending.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -14,18 +13,6 @@
 #include "vanto/vanto_errors.h"
 
 namespace {
-
-// A missing problem is refused as the optimizers refuse it (reported here,
-// as a driver reports its failures); any other run gets the one line.
-int refuse(vntenv *env, const vntlp *lp, const char *text) {
-  if (!prob_is_valid(lp)) {
-    int st = VNTERR_NO_PROBLEM;
-    err_report(env, &st);
-    return st;
-  }
-  if (env && text) msg_print(env->errch, "%s", text);
-  return VNTERR_BAD_METHOD;
-}
 
 int hybnet_entry(vntenv *env, vntlp *lp, int method) { return VNThybnetopt(env, lp, method); }
 // The barrier with crossover lives above the simplex loops (barrier/).
@@ -39,12 +26,6 @@ int lpopt_pending_hybnetopt(vntenv *env, vntlp *lp, int method) { return hybnet_
 
 int lpopt_pending_hybbaropt(vntenv *env, vntlp *lp, int method) { return hybbar_entry(env, lp, method); }
 
-int lpopt_pending_concurrent(vntenv *env, vntlp *lp, int) {
-  // The dispatcher has checked the handles; the concurrent optimizer reports
-  // its own status, so this line is the only one.
-  return refuse(env, lp, "VNTlpopt: the concurrent optimizer is not available.\n");
-}
-
 namespace {
 
 bool has_q(const vntlp *lp) { return prob_is_valid(lp) && prob_is_qp(lp); }
@@ -55,11 +36,8 @@ int qp_barrier_standin(vntenv *env, vntlp *lp, int method) {
   return has_q(lp) ? qp_barrier_presolved(env, lp, method) : hybbar_entry(env, lp, method);
 }
 
-// Stand-in until the concurrent optimizer exists: QP method 6 runs the QP
-// dual simplex.
-int qp_concurrent_standin(vntenv *env, vntlp *lp, int flag) {
-  return has_q(lp) ? VNTdualopt(env, lp) : lpopt_pending_concurrent(env, lp, flag);
-}
+// QP method 6: the concurrent optimizer with the barrier clone allowed.
+int qp_concurrent(vntenv *env, vntlp *lp, int) { return conc_optimize_lp(env, lp, 1); }
 
 }  // namespace
 
@@ -70,6 +48,6 @@ extern "C" int VNTqpopt(VNTENVptr env, VNTLPptr lp) {
   e.hybnetopt = hybnet_entry;
   e.hybbaropt = qp_barrier_standin;
   e.siftopt = VNTsiftopt;
-  e.concurrent = qp_concurrent_standin;
+  e.concurrent = qp_concurrent;
   return opt_dispatch(env, lp, 1, e);
 }

@@ -7,4 +7,3 @@ struct vntlp;
 
 int lpopt_pending_hybnetopt(vntenv *env, vntlp *lp, int method);
 int lpopt_pending_hybbaropt(vntenv *env, vntlp *lp, int method);
-int lpopt_pending_concurrent(vntenv *env, vntlp *lp, int flag);
