@@ -95,8 +95,13 @@ void agrees_with_elastic_lp(VNTENVptr env, VNTLPptr lp, const netlib_case &c) {
   } else if (want.phase2stat == VNT_STAT_OPTIMAL) {
     EXPECT_EQ(stat, VNT_STAT_OPTIMAL_RELAXED_SUM);
     EXPECT_EQ(dfeas, 1);
-    // 1e-5: on qual the own objective moves by 5e7 per unit of relaxation.
-    EXPECT_TRUE(close_rel(obj, want.phase2, 1e-5)) << obj << " vs " << want.phase2;
+    // The own objective is very sensitive to the relaxation measure, which
+    // the optimizer holds only to its feasibility tolerance: on qual it
+    // moves by 5e7 per unit of relaxation; on refinery a measure 4.7e-7
+    // above its bound (within EPRHS) buys 30 units (5e-4 relative) below
+    // the exact optimum of the phase-two LP (-55143.70, glpsol --exact).
+    const double reltol = c.name == std::string("refinery") ? 1e-3 : 1e-5;
+    EXPECT_TRUE(close_rel(obj, want.phase2, reltol)) << obj << " vs " << want.phase2;
     EXPECT_TRUE(close_rel(obj, VNTEobjfromx(lp, x.data()))) << obj;
     EXPECT_NEAR(viol, want.phase1, tol);
   } else {
