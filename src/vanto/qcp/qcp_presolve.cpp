@@ -7,6 +7,8 @@
 // The reductions of the linear presolve do not run on such a problem yet:
 // they would have to respect the cone bits of the columns.
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -17,6 +19,9 @@
 #include "presolve/pre_unpresolve.h"
 #include "presolve/pre_values.h"
 #include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+#include "problem/prob_records.h"
 #include "qcp/qcp_api.h"
 #include "qcp/qcp_cone.h"
 
@@ -59,6 +64,7 @@ int run(vntenv *env, vntlp *lp, int method) {
   presolvestate *ps = lp->presolve;
   int changed = 0;
   if (int st = qcp_presolve_setup(env, lp, ps, &changed)) return st;
+  ps->model_changed = changed ? 1 : 0;
   if (int st = qcp_presolve_cones(env, ps, ps->lb, ps->ub)) return st;
   // The finish frees the record's cone data: keep it until the reduced
   // problem has its cones.
@@ -131,4 +137,112 @@ int qcp_uncrush_values(vntenv *env, vntlp *lp, const double *redx, double *x, do
   pre_restore_row_form(1, d, nullptr, nullptr, x, slack, ps->col_status, d->nrows);
   env_charge(env, work);
   return 0;
+}
+
+namespace {
+
+// The old rule of the map back (x only) when VANTO_OLDSTYLE_UNCRUSH is
+// "yes", exactly.
+bool oldstyle_uncrush() {
+  const char *v = std::getenv("VANTO_OLDSTYLE_UNCRUSH");
+  return v && std::strcmp(v, "yes") == 0;
+}
+
+// Row slacks of x over the structural columns, each range column set to its
+// row's slack (the row's own slack then 0), then the user's row form.
+void finish_rows(vntenv *env, vntlp *lp, double *x, double *slack) {
+  const presolvestate *ps = lp->presolve;
+  const lpdata *d = lp->lpdata;
+  pre_slack_from_x(lp, x, slack, 0, env_clock(env));
+  for (int32_t m = d->ncols; m < d->ncolsext; ++m) {
+    const int32_t i = d->matind[d->matbeg[m]];
+    x[m] = -slack[i] / d->matval[d->matbeg[m]];
+    slack[i] = 0.0;
+  }
+  pre_restore_row_form(1, d, nullptr, nullptr, x, slack, ps->col_status, d->nrows);
+}
+
+int uncrush(vntenv *env, vntlp *lp) {
+  presolvestate *ps = lp->presolve;
+  vntlp *red = ps->reduced;
+  const lpdata *d = lp->lpdata;
+  const bool old = oldstyle_uncrush();
+  const int32_t rn = red ? red->lpdata->ncols : 0, rm = red ? red->lpdata->nrows : 0;
+  const int32_t rnext = red ? red->lpdata->ncolsext : 0;
+  const int32_t n = std::max({d->ncolsext, rnext, ps->ncols});
+  const int32_t r = std::max({d->nrows, rm, ps->nrows});
+  const bool duals = !old && !ps->model_changed && !ps->mip && red && prob_has_dual_values(red);
+  std::vector<double> x(size_t(n) + 1, 0.0), slack(size_t(r) + 1, 0.0);
+  std::vector<double> pi, dj;
+  std::vector<double> rx(size_t(rn) + 1, 0.0), rsl(size_t(rm) + 1, 0.0), rpi, rdj;
+  if (duals) {
+    pi.assign(size_t(r) + 1, 0.0), dj.assign(size_t(n) + 1, 0.0);
+    rpi.assign(size_t(rm) + 1, 0.0), rdj.assign(size_t(rn) + 1, 0.0);
+  }
+  // The reduced solution (nothing to read when presolve removed everything).
+  if (red && rn > 0) {
+    if (int st = prob_get_solution(env, red, nullptr, nullptr, rx.data(), duals ? rpi.data() : nullptr,
+                                   rm > 0 ? rsl.data() : nullptr, duals ? rdj.data() : nullptr, 0, rm - 1, 0, rn - 1))
+      return st;
+  }
+  // Status codes over the whole working space: an index beyond the record's
+  // counts maps to itself.
+  std::vector<int32_t> cmap(size_t(n) + 1), rmap(size_t(r) + 1);
+  for (int32_t j = 0; j < n; ++j) cmap[size_t(j)] = j < ps->ncols ? ps->col_status[j] : j;
+  for (int32_t i = 0; i < r; ++i) rmap[size_t(i)] = i < ps->nrows ? ps->row_status[i] : i;
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t c = red ? cmap[size_t(j)] : -1;
+    const bool in = c >= 0 && c < rn;
+    x[size_t(j)] = in ? rx[size_t(c)] : 0.0;
+    if (duals) dj[size_t(j)] = in ? rdj[size_t(c)] * ps->obj_sense : 0.0;
+  }
+  for (int32_t i = 0; i < r; ++i) {
+    const int32_t c = red ? rmap[size_t(i)] : -1;
+    const bool in = c >= 0 && c < rm;
+    slack[size_t(i)] = in ? rsl[size_t(c)] : 0.0;
+    if (duals) pi[size_t(i)] = in ? rpi[size_t(c)] * ps->obj_sense : 0.0;
+  }
+  ps->cone_inexact = 0;
+  if (old) {
+    // x of the kept columns and of the columns presolve fixed.
+    uint64_t work = uint64_t(n) + 1;
+    for (const reductionrec *q = ps->red_stack; q; q = q->next, ++work)
+      if (q->kind == 3 && q->index >= 0 && q->index < n) x[size_t(q->index)] = q->value_b;
+    env_charge(env, work);
+  } else {
+    if (int st = pre_unpresolve_lp(env, lp, nullptr, nullptr, x.data(), nullptr, duals ? pi.data() : nullptr,
+                                   duals ? dj.data() : nullptr, 1, red && red->soln ? red->soln->dfeas : 1, 1,
+                                   nullptr))
+      return st;
+  }
+  finish_rows(env, lp, x.data(), slack.data());
+  const bool keepduals = duals && !ps->cone_inexact;
+  lpsoln *s = lp->soln;
+  if (s) {
+    s->objval = pre_objective_from_x(lp, x.data(), env_clock(env));
+    if (s->x) std::copy(x.begin(), x.begin() + d->ncolsext, s->x);
+    if (s->rowval) std::copy(slack.begin(), slack.begin() + d->nrows, s->rowval);
+    if (keepduals && s->pi && s->dj) {
+      std::copy(dj.begin(), dj.begin() + d->ncolsext, s->dj);
+      std::copy(pi.begin(), pi.begin() + d->nrows, s->pi);
+    } else {
+      // No duals for the user's problem: the record reports none.
+      s->pi = nullptr;
+      s->dj = nullptr;
+    }
+    s->pfeas = !red ? 1 : red->soln ? red->soln->pfeas : 0;
+    s->dfeas = !red ? 1 : red->soln ? red->soln->dfeas : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int qcp_uncrush(vntenv *env, vntlp *lp) {
+  if (!lp || !lp->presolve) return 1103;
+  try {
+    return uncrush(env, lp);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
 }
