@@ -18,6 +18,7 @@
 #include "presolve/pre_outcome.h"
 #include "presolve/pre_unpresolve.h"
 #include "presolve/pre_values.h"
+#include "problem/prob_hooks.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
@@ -215,6 +216,12 @@ int uncrush(vntenv *env, vntlp *lp) {
                                    nullptr))
       return st;
   }
+  // Columns that records of the problem's general-constraint crush list
+  // describe (columns aggregated away before the presolve) follow from the
+  // mapped point; under either rule, so that x satisfies the user's rows.
+  const auto back = prob_hooks_get().genc_uncrush;
+  if (back && d->gccrush)
+    if (int st = back(env, lp, x.data())) return st;
   finish_rows(env, lp, x.data(), slack.data());
   const bool keepduals = duals && !ps->cone_inexact;
   lpsoln *s = lp->soln;

@@ -246,6 +246,26 @@ TEST_F(QcpUncrush, RangedRowAndEmptyReducedProblem) {
   EXPECT_EQ(dfeas, 1);
 }
 
+// A column aggregated away before the solve (z = x + y through an equality
+// row) comes back from the general-constraint crush records: min z over
+// x^2 + y^2 <= 1 is -sqrt(2) at x = y = -1/sqrt(2), under both rules.
+TEST_F(QcpUncrush, AggregatedColumnComesBackThroughItsHook) {
+  for (const char *rule : {"no", "yes"}) {
+    SCOPED_TRACE(rule);
+    EnvVar var("VANTO_OLDSTYLE_UNCRUSH", rule);
+    make({0, 0, 1}, {-kFree, -kFree, -kFree}, {kFree, kFree, kFree});
+    row({0, 1, 2}, {-1, -1, 1}, 'E', 0.0);
+    quad({{}, {}, {0, 1}, {0, 1}, {1, 1}, 1.0, 'L'});
+    ASSERT_EQ(VNTEaggregatevars(env, lp, 2, 3, nullptr), 0);
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    const std::vector<double> x = getx();
+    EXPECT_NEAR(x[0], -std::sqrt(0.5), 1e-5);
+    EXPECT_NEAR(x[1], -std::sqrt(0.5), 1e-5);
+    EXPECT_NEAR(x[2], x[0] + x[1], 1e-9);
+  }
+}
+
 // Seeded random convex QCPs over five columns in [-5, 5]: an ellipsoid
 // with linear terms, a factored constraint x'B'Bx + a'x <= 3, a cone
 // ||(x0, x1)|| <= x4 (x4 >= 0) and a linear row. Presolve on gives a point
