@@ -561,11 +561,36 @@ bool split_duals_unsupported(int kind) {
   }
 }
 
+// Kinds about one column whose split-mode dual part is the usual one on
+// the column's whole reduced cost: the column of the record.
+int32_t single_column_of(const reductionrec *r) {
+  switch (r->kind) {
+    case 6: case 7: case 8: case 11: case 13: case 14: return r->count > 0 ? r->ind[0] : -1;
+    default: return -1;
+  }
+}
+
+// Split mode before a record: a kind about one ordinary column gets that
+// column's parts folded back, so that its usual rule applies; one about a
+// column of a kept cone (whose reduced cost carries the cone's dual) and
+// the kinds whose split rule this replay does not follow leave the duals
+// inexact.
+void split_prepare(const replay &w, presolvestate *rec, const reductionrec *r) {
+  const int32_t j = single_column_of(r);
+  if (j >= 0 && j < rec->ncols) {
+    if (rec->cone_cols && rec->cone_cols[j]) rec->cone_inexact = 1;
+    w.dj[j] += w.djp[j] + w.djm[j];
+    w.djp[j] = w.djm[j] = 0.0;
+    return;
+  }
+  if (split_duals_unsupported(r->kind)) rec->cone_inexact = 1;
+}
+
 // One record; false for a kind this replay cannot undo or a record whose
 // divisor is zero.
 bool replay_record(const replay &w, const vntlp *lp, presolvestate *rec, const reductionrec *r) {
   if (!divisors_nonzero(r)) return false;
-  if (w.split() && w.duals && split_duals_unsupported(r->kind)) rec->cone_inexact = 1;
+  if (w.split() && w.duals) split_prepare(w, rec, r);
   switch (r->kind) {
     case 1: free_column(w, r, true); return true;
     case 2: free_column(w, r, false); return true;

@@ -136,32 +136,43 @@ class QcpUncrush : public ProbEnv {
   std::vector<Quad> quads;
 };
 
-// min -x - 2y  s.t.  y <= 0.5,  x^2 + y^2 <= 1: the optimum (sqrt(.75), .5)
-// with the row's dual -1 + ... from c - A'pi + mu grad q = 0:
-// mu = 1 / (2 sqrt(.75)), pi = -2 + 2 mu y, dj = c - A'pi.
+// min -x - 2y  s.t.  x + y <= 1.2,  x^2 + y^2 <= 1: the optimum lies where
+// both are tight, x = (1.2 - r)/2, y = (1.2 + r)/2 with r = sqrt(0.56);
+// from c - A'pi + mu grad q = 0: mu = 1 / (2 (y - x)), pi = -1 + 2 mu x,
+// dj = c - A'pi.
 TEST_F(QcpUncrush, DualsOfAnUnchangedModel) {
-  const double s = std::sqrt(0.75), mu = 1.0 / (2.0 * s), pi0 = -2.0 + mu;
+  const double r = std::sqrt(0.56), x0 = (1.2 - r) / 2, y0 = (1.2 + r) / 2;
+  const double mu = 1.0 / (2.0 * (y0 - x0)), pi0 = -1.0 + 2.0 * mu * x0;
   for (int sen : {VNT_MIN, VNT_MAX}) {
     SCOPED_TRACE(sen);
     const double f = sen == VNT_MIN ? 1.0 : -1.0;
     make({-f, -2 * f}, {-kFree, -kFree}, {kFree, kFree}, sen);
-    row({1}, {1.0}, 'L', 0.5);
+    row({0, 1}, {1.0, 1.0}, 'L', 1.2);
     quad({{}, {}, {0, 1}, {0, 1}, {1, 1}, 1.0, 'L'});
     ASSERT_EQ(VNTbaropt(env, lp), 0);
     ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     const std::vector<double> x = getx();
-    EXPECT_NEAR(x[0], s, 1e-5);
-    EXPECT_NEAR(x[1], 0.5, 1e-5);
-    EXPECT_NEAR(objval(), -f * (s + 1.0), 1e-6);
+    EXPECT_NEAR(x[0], x0, 1e-5);
+    EXPECT_NEAR(x[1], y0, 1e-5);
+    EXPECT_NEAR(objval(), -f * (x0 + 2 * y0), 1e-6);
     double pi = 0, dj[2] = {0, 0};
     ASSERT_EQ(VNTgetpi(env, lp, &pi, 0, 0), 0);
     ASSERT_EQ(VNTgetdj(env, lp, dj, 0, 1), 0);
     // (The cone barrier's duals are less exact than its point.)
     EXPECT_NEAR(pi, f * pi0, 2e-3);
-    EXPECT_NEAR(dj[0], -f, 1e-5);
-    EXPECT_NEAR(dj[1], -2 * f - pi, 1e-5);
+    EXPECT_NEAR(dj[0], -f - pi, 1e-6);
+    EXPECT_NEAR(dj[1], -2 * f - pi, 1e-6);
     expect_feasible(x, 1e-7);
   }
+  // A bound row on a cone column (y <= 0.5) leaves the cone's share of its
+  // reduced cost mixed with the bound's: no duals rather than wrong ones.
+  make({-1, -2}, {-kFree, -kFree}, {kFree, kFree});
+  row({1}, {1.0}, 'L', 0.5);
+  quad({{}, {}, {0, 1}, {0, 1}, {1, 1}, 1.0, 'L'});
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  EXPECT_NEAR(getx()[1], 0.5, 1e-6);
+  double pi = 0;
+  EXPECT_NE(VNTgetpi(env, lp, &pi, 0, 0), 0);
 }
 
 TEST_F(QcpUncrush, OldStyleRuleGivesValuesOnly) {
@@ -170,14 +181,14 @@ TEST_F(QcpUncrush, OldStyleRuleGivesValuesOnly) {
     SCOPED_TRACE(value);
     EnvVar var("VANTO_OLDSTYLE_UNCRUSH", value);
     make({-1, -2}, {-kFree, -kFree}, {kFree, kFree});
-    row({1}, {1.0}, 'L', 0.5);
+    row({0, 1}, {1.0, 1.0}, 'L', 1.2);
     quad({{}, {}, {0, 1}, {0, 1}, {1, 1}, 1.0, 'L'});
     ASSERT_EQ(VNTbaropt(env, lp), 0);
     const std::vector<double> x = getx();
-    EXPECT_NEAR(x[0], std::sqrt(0.75), 1e-5);
+    EXPECT_NEAR(x[0], (1.2 - std::sqrt(0.56)) / 2, 1e-5);
     double slack = 0, pi = 0;
     ASSERT_EQ(VNTgetslack(env, lp, &slack, 0, 0), 0);
-    EXPECT_NEAR(slack, 0.5 - x[1], 1e-9);
+    EXPECT_NEAR(slack, 1.2 - x[0] - x[1], 1e-9);
     const bool old = std::string(value) == "yes";
     EXPECT_EQ(VNTgetpi(env, lp, &pi, 0, 0) != 0, old);
   }
@@ -187,8 +198,10 @@ TEST_F(QcpUncrush, OldStyleRuleGivesValuesOnly) {
 // becomes x + y <= 1; the reduced problem's solution maps back without
 // duals.
 TEST_F(QcpUncrush, ChangedModelHasNoDuals) {
-  make({-1, -2}, {0, 0}, {1, 1});
-  ASSERT_EQ(VNTchgctype(env, lp, 2, std::vector<int>{0, 1}.data(), "BB"), 0);
+  make({-1, -2, -0.5}, {0, 0, 0}, {1, 1, 1});
+  ASSERT_EQ(VNTchgctype(env, lp, 3, std::vector<int>{0, 1, 2}.data(), "BBC"), 0);
+  row({0, 1, 2}, {1, 1, 1}, 'L', 1.5);
+  row({0, 2}, {1, -1}, 'G', -0.5);
   quad({{}, {}, {0, 1}, {0, 1}, {1, 1}, 1.0, 'L'});
   // (VNTpresolve refuses a MIP for the barrier: the presolve itself.)
   ASSERT_EQ(qcp_presolve_problem(env, lp, 4), 0);
@@ -205,8 +218,10 @@ TEST_F(QcpUncrush, ChangedModelHasNoDuals) {
   ASSERT_EQ(pre_unpresolve(env, lp, 3), 0);
   EXPECT_EQ(lp->soln->pi, nullptr);
   EXPECT_EQ(lp->soln->dj, nullptr);
-  EXPECT_NEAR(lp->soln->x[0] + lp->soln->x[1], 1.0, 1e-9);
+  // The relaxation's optimum: y = 1, x = 0, z = 0.5.
+  EXPECT_NEAR(lp->soln->x[0], 0.0, 1e-9);
   EXPECT_NEAR(lp->soln->x[1], 1.0, 1e-9);
+  EXPECT_NEAR(lp->soln->x[2], 0.5, 1e-9);
 }
 
 // A ranged row keeps its range column: the column takes the row's slack and
@@ -263,6 +278,60 @@ TEST_F(QcpUncrush, AggregatedColumnComesBackThroughItsHook) {
     EXPECT_NEAR(x[0], -std::sqrt(0.5), 1e-5);
     EXPECT_NEAR(x[1], -std::sqrt(0.5), 1e-5);
     EXPECT_NEAR(x[2], x[0] + x[1], 1e-9);
+  }
+}
+
+// The linear reductions run on a QCP and keep its cones whole: a forcing
+// row fixes a cone member (x = 1), which moves into the cone's constant
+// (y^2 - t^2 <= -1); the aggregator substitutes the linear column of a
+// paraboloid through its cone row. Both optima are known in closed form.
+TEST_F(QcpUncrush, LinearReductionsKeepTheCones) {
+  // min t - y/2 over ||(x, y)|| <= t, x + z <= 1, x >= 1, z >= 0:
+  // t = sqrt(1 + y^2), y = 1/sqrt(3).
+  make({0, -0.5, 1, 0}, {1, -kFree, 0, 0}, {kFree, kFree, kFree, kFree});
+  row({0, 3}, {1, 1}, 'L', 1.0);
+  quad({{}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, -1}, 0.0, 'L'});
+  ASSERT_EQ(VNTpresolve(env, lp, 4), 0);
+  VNTCLPptr cred = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &cred), 0);
+  ASSERT_NE(cred, nullptr);
+  // y, t and a member fixed at 1 that carries the constant: ||(y, 1)|| <= t.
+  EXPECT_EQ(VNTgetnumrows(env, cred), 0);
+  EXPECT_EQ(VNTgetnumcols(env, cred), 3);
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+  std::vector<double> x = getx();
+  EXPECT_NEAR(x[0], 1.0, 1e-12);
+  EXPECT_NEAR(x[3], 0.0, 1e-12);
+  // (Near a flat optimum the point is less exact than the objective.)
+  EXPECT_NEAR(x[1], 1.0 / std::sqrt(3.0), 1e-3);
+  EXPECT_NEAR(objval(), std::sqrt(3.0) / 2, 1e-6);
+  expect_feasible(x, 1e-7);
+  // The fixed member's share of the duals is not kept.
+  double pi = 0;
+  EXPECT_NE(VNTgetpi(env, lp, &pi, 0, 0), 0);
+
+  // min x2 - x0 - x1 over x0^2 + x1^2 <= x2, x0 + x1 >= 1: x0 = x1 = 1/2
+  // (the aggregator runs on a QCP when asked for).
+  for (int agg : {0, 1}) {
+    SCOPED_TRACE(agg);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AGGIND, agg), 0);
+    make({-1, -1, 1}, {-kFree, -kFree, 0}, {kFree, kFree, kFree});
+    row({0, 1}, {1, 1}, 'G', 1.0);
+    quad({{2}, {-1}, {0, 1}, {0, 1}, {1, 1}, 0.0, 'L'});
+    ASSERT_EQ(VNTpresolve(env, lp, 4), 0);
+    ASSERT_EQ(VNTgetredlp(env, lp, &cred), 0);
+    ASSERT_NE(cred, nullptr);
+    // Three columns and two rows of the cone are added; the aggregator
+    // takes x2 and one row out again.
+    EXPECT_EQ(VNTgetnumcols(env, cred), agg ? 4 : 5);
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    x = getx();
+    EXPECT_NEAR(x[0], 0.5, 1e-3);
+    EXPECT_NEAR(x[1], 0.5, 1e-3);
+    EXPECT_NEAR(objval(), -0.5, 1e-6);
+    expect_feasible(x, 1e-7);
   }
 }
 
