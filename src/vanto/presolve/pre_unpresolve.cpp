@@ -101,6 +101,7 @@ void removed_column(const replay &w, const reductionrec *r) {
     } else if (d < (r->kind == 5 ? ZTOL : -ZTOL)) {
       w.djm[R] += d;
     } else if (r->kind == 3 && std::fabs(d) <= ZTOL) {
+      // A zero amount of a fixed column is dropped.
     } else {
       const bool marked = w.prev && w.prev->kind == 32 && w.prev->index == R;
       const double b = r->kind == 5 ? r->value_c : r->value_b;

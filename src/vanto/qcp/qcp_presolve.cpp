@@ -235,7 +235,9 @@ int uncrush(vntenv *env, vntlp *lp) {
   const int32_t rnext = red ? red->lpdata->ncolsext : 0;
   const int32_t n = std::max({d->ncolsext, rnext, ps->ncols});
   const int32_t r = std::max({d->nrows, rm, ps->nrows});
-  const bool duals = !old && !ps->model_changed && !ps->mip && red && prob_has_dual_values(red);
+  // Duals when the model is unchanged and the reductions are recorded; a
+  // presolve that removed everything rebuilds them from the records alone.
+  const bool duals = !old && !ps->model_changed && !ps->mip && (!red || prob_has_dual_values(red));
   std::vector<double> x(size_t(n) + 1, 0.0), slack(size_t(r) + 1, 0.0);
   std::vector<double> pi, dj;
   std::vector<double> rx(size_t(rn) + 1, 0.0), rsl(size_t(rm) + 1, 0.0), rpi, rdj;

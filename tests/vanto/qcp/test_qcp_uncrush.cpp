@@ -259,6 +259,11 @@ TEST_F(QcpUncrush, RangedRowAndEmptyReducedProblem) {
   ASSERT_EQ(VNTsolninfo(env, lp, nullptr, nullptr, &pfeas, &dfeas), 0);
   EXPECT_EQ(pfeas, 1);
   EXPECT_EQ(dfeas, 1);
+  // The records alone give the reduced cost of the column fixed at its
+  // bounds: its cost.
+  double dj = 0;
+  ASSERT_EQ(VNTgetdj(env, lp, &dj, 1, 1), 0);
+  EXPECT_DOUBLE_EQ(dj, 1.0);
 }
 
 // A column aggregated away before the solve (z = x + y through an equality
