@@ -342,19 +342,23 @@ TEST_F(QcpUncrush, LinearReductionsKeepTheCones) {
 
 // Seeded random convex QCPs over five columns in [-5, 5]: an ellipsoid
 // with linear terms, a factored constraint x'B'Bx + a'x <= 3, a cone
-// ||(x0, x1)|| <= x4 (x4 >= 0) and a linear row. Presolve on gives a point
-// feasible in the original whose objective is the one of the cone-form
-// problem solved without presolve.
+// ||(x0, x1)|| <= x4 (x4 >= 0) and a linear row; besides, rows the linear
+// reductions take (a singleton row on x2, a doubleton equality defining x5,
+// a column x6 fixed by its bounds in the linear row). Presolve on gives a
+// point feasible in the original whose objective is the one of the
+// cone-form problem solved without presolve, and the same without the
+// linear reductions (REDUCE 0) and with the aggregator (AGGIND 1).
 TEST_F(QcpUncrush, RandomConvexProblemsPresolveOnAndOff) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   for (int trial = 0; trial < 12; ++trial) {
     SCOPED_TRACE(trial);
-    const int n = 5;
+    const int n = 7;
     std::vector<double> c(static_cast<size_t>(n));
     for (double &v : c) v = 3 * u(rng);
     std::vector<double> lb(n, -5.0), ub(n, 5.0);
     lb[4] = 0;
+    lb[6] = ub[6] = 0.3;
     make(c, lb, ub);
     Quad e{{}, {}, {}, {}, {}, 4.0, 'L'};
     for (int j = 0; j < 4; ++j) {
@@ -376,26 +380,49 @@ TEST_F(QcpUncrush, RandomConvexProblemsPresolveOnAndOff) {
     g.li = {0}, g.lv = {u(rng)};
     quad(g);
     quad({{}, {}, {0, 1, 4}, {0, 1, 4}, {1, 1, -1}, 0.0, 'L'});
-    row({0, 1, 2, 3, 4}, {u(rng), u(rng), u(rng), u(rng), 1.0}, 'L', 3.0);
-    ASSERT_EQ(VNTbaropt(env, lp), 0);
-    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
-    const std::vector<double> x = getx();
-    expect_feasible(x, 1e-6);
-    double z = 0;
-    for (int j = 0; j < n; ++j) z += c[size_t(j)] * x[size_t(j)];
-    const double zon = objval();
-    EXPECT_NEAR(zon, z, 1e-9);
+    row({0, 1, 2, 3, 4, 6}, {u(rng), u(rng), u(rng), u(rng), 1.0, u(rng)}, 'L', 3.0);
+    row({2}, {1.0}, 'L', 0.5 + std::fabs(u(rng)));
+    row({5, 3}, {1.0, -0.5}, 'E', 0.25);
+    struct setting {
+      int reduce, aggind;
+    };
+    double zon = 0;
+    for (const setting &t : {setting{3, -1}, setting{0, -1}, setting{3, 1}}) {
+      SCOPED_TRACE("REDUCE " + std::to_string(t.reduce) + " AGGIND " + std::to_string(t.aggind));
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, t.reduce), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AGGIND, t.aggind), 0);
+      ASSERT_EQ(VNTbaropt(env, lp), 0);
+      ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+      const std::vector<double> x = getx();
+      // (Within the cone barrier's own feasibility tolerance.)
+      expect_feasible(x, 1e-5);
+      double z = 0;
+      for (int j = 0; j < n; ++j) z += c[size_t(j)] * x[size_t(j)];
+      EXPECT_NEAR(objval(), z, 1e-9);
+      if (t.reduce == 3 && t.aggind == -1)
+        zon = z;
+      else
+        EXPECT_NEAR(z, zon, 1e-5 * (1 + std::fabs(zon)));
+    }
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AGGIND, -1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 0), 0);
+    // The linear reductions take rows and columns out.
+    VNTCLPptr cred = nullptr;
+    ASSERT_EQ(VNTpresolve(env, lp, 4), 0);
+    ASSERT_EQ(VNTgetredlp(env, lp, &cred), 0);
+    ASSERT_NE(cred, nullptr);
+    const int rows0 = VNTgetnumrows(env, cred), cols0 = VNTgetnumcols(env, cred);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 3), 0);
     // The same problem in cone form, solved without presolve: its reduced
     // problem, cloned.
     ASSERT_EQ(VNTpresolve(env, lp, 4), 0);
-    VNTCLPptr cred = nullptr;
     ASSERT_EQ(VNTgetredlp(env, lp, &cred), 0);
     ASSERT_NE(cred, nullptr);
+    EXPECT_LT(VNTgetnumrows(env, cred), rows0);
+    EXPECT_LT(VNTgetnumcols(env, cred), cols0);
     int st = 0;
     VNTLPptr off = VNTcloneprob(env, cred, &st);
     ASSERT_EQ(st, 0);
-    double offset = 0;
-    ASSERT_EQ(VNTgetobjoffset(env, off, &offset), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
     EXPECT_EQ(VNTbaropt(env, off), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
