@@ -17,6 +17,7 @@
 #include "base/util_timer.h"
 #include "presolve/pre.h"
 #include "presolve/pre_outcome.h"
+#include "presolve/pre_unpresolve.h"
 #include "presolve/pre_values.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_inval.h"
@@ -206,22 +207,11 @@ int solve_into_record(vntenv *env, vntlp *p, int *feasflag) {
 namespace {
 
 // The cone barrier's point on the presolved problem mapped back to the
-// user's QCP: x and the row slacks through the cone uncrush; the cone
-// reductions have no dual replay, so pi and dj are left at 0.
+// user's QCP (the unpresolve of kind 3): x, slacks and, where the
+// reductions allow, duals.
 int qcp_map_back(vntenv *env, vntlp *lp) {
-  lpsoln *s = lp->soln;
-  if (!s) return 1001;
-  const presolvestate *ps = lp->presolve;
-  const vntlp *red = ps ? ps->reduced : nullptr;
-  const lpdata *d = lp->lpdata;
-  const double *redx = red && red->soln ? red->soln->x : nullptr;
-  if (int st = qcp_uncrush_values(env, lp, redx, s->x, s->rowval)) return st;
-  for (int32_t j = 0; j < d->ncolsext; ++j) s->dj[j] = 0.0;
-  for (int32_t i = 0; i < d->nrows; ++i) s->pi[i] = 0.0;
-  s->objval = pre_objective_from_x(lp, s->x, env_clock(env));
-  s->pfeas = !red ? 1 : red->soln ? red->soln->pfeas : 0;
-  s->dfeas = !red ? 1 : red->soln ? red->soln->dfeas : 0;
-  return 0;
+  if (!lp->soln) return 1001;
+  return pre_unpresolve(env, lp, PRE_UNPRESOLVE_CONES);
 }
 
 }  // namespace

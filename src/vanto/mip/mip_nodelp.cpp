@@ -94,9 +94,10 @@ int run_method(vntenv *env, vntlp *lp, int method, int64_t *its) {
         if (st || prob_soln_is_optimal(lp)) return st;
       }
       param_restore<int32_t> adv(env->gen->ADVIND), pre(env->gen->PREIND), red(env->gen->REDUCE),
-          h3030(env->bar->h3030), cross(env->bar->BARCROSSALG);
+          h3030(env->bar->h3030), cross(env->bar->BARCROSSALG), display(env->bar->BARDISPLAY);
       param_restore<double> h3032(env->bar->h3032);
       barrier_settings(env);
+      if (prob_is_qcp(lp)) env->bar->BARDISPLAY = 0;
       if (prob_is_qp(lp) && env->bar->BARCROSSALG == 0) env->bar->BARCROSSALG = 1;
       st = VNThybbaropt(env, lp, 0);
       *its += iterations_of(lp);
@@ -111,9 +112,12 @@ int run_method(vntenv *env, vntlp *lp, int method, int64_t *its) {
     default: {
       if (prob_is_qcp(lp)) {
         param_restore<int32_t> adv(env->gen->ADVIND), pre(env->gen->PREIND), red(env->gen->REDUCE),
-            h3030(env->bar->h3030);
+            h3030(env->bar->h3030), display(env->bar->BARDISPLAY);
         param_restore<double> h3032(env->bar->h3032);
         barrier_settings(env);
+        // The node relaxations' barrier and presolve lines stay out of the
+        // MIP log.
+        env->bar->BARDISPLAY = 0;
         st = VNThybbaropt(env, lp, 0);
       } else if (lp->nodeqcp) {
         param_restore<int32_t> m(env->gen->LPMETHOD);
@@ -204,9 +208,9 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
     if (qcp && ((method == 4 && (cross == 1 || cross == 2)) || (method != 0 && method != 4))) {
       result = 1031;
       done = true;
-    } else if (prob_is_qp(lp) || qcp) {
+    } else if (prob_is_qp(lp) && !qcp) {
       // Quadratic node solves come with the quadratic MIP search.
-      result = qcp ? 1031 : 1018;
+      result = 1018;
       done = true;
     } else {
       param_restore<int32_t> reduce(g->REDUCE);

@@ -113,9 +113,8 @@ class param_override {
 int refused_model(vntenv *env, vntlp *lp) {
   if (prob_is_qp(lp)) return 1018;
   if (VNTgetnumqconstrs(env, lp) > 0) {
-    if (env->mip->MIQCPSTRAT == 1) return 1031;
     // Every constraint must be a cone or a convex quadratic (-5002
-    // reported otherwise).
+    // reported otherwise), whichever relaxation the nodes solve.
     if (int st = qcp_oa_check_convex(env, lp)) return st;
   }
   // Indicator constraints are solved natively once the problem holds its
@@ -219,6 +218,11 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
 // Root set-up, root LP and branch and bound on lp (or the resumed search of
 // a run stopped by a limit). Returns 0 with *mipstat the search's MIP
 // status, or an error code.
+// Set when the root's quadratic relaxation (VNT_PARAM_MIQCPSTRAT 1) ends
+// without a decision (neither optimal nor infeasible nor unbounded): the
+// driver then solves with the outer approximation instead.
+thread_local bool t_qcp_root_undecided = false;
+
 int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *poolstale) {
   int st = 0;
   if (!mipdata_ensure(env, lp, &st)) return st ? st : 1001;
@@ -358,7 +362,9 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
         if (inc && state->bestbd) mip_bestbound_set(state->bestbd, 0, mip_incumbent_objective(state->incumbent));
         return mip_search_end_status(0, inc, 0, mipstat);
       }
-      default: return 3019;
+      default:
+        if (prob_is_qcp(nodelp)) t_qcp_root_undecided = true;
+        return 3019;
     }
   };
   if (int end = root_not_optimal(); end >= 0) return end;
@@ -499,7 +505,19 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   guard.quiet_node_lps();
   int mipstat = 0, poolstale = 0;
   int st = 0;
+  t_qcp_root_undecided = false;
   st = mip_road_solve(env, lp, start, solve_sequence, &mipstat, &poolstale);
+  if (st == 3019 && t_qcp_root_undecided && env->mip->MIQCPSTRAT == 1) {
+    // The cone barrier could not decide the root's quadratic relaxation
+    // (an infeasible one it does not prove so): the outer approximation
+    // decides by linear relaxations.
+    t_qcp_root_undecided = false;
+    const int32_t saved = env->mip->MIQCPSTRAT;
+    env->mip->MIQCPSTRAT = 2;
+    mipstat = 0, poolstale = 0;
+    st = mip_road_solve(env, lp, start, solve_sequence, &mipstat, &poolstale);
+    env->mip->MIQCPSTRAT = saved;
+  }
   if (!st) st = mip_unscaled_check(env, lp, guard.saved_epint(env), &mipstat);
   lp->status = mipstat;
   st = mip_search_close(env, lp, st, mipstat, poolstale);

@@ -258,6 +258,14 @@ struct presolvestate {
   int32_t *pending_scratch;
   int32_t cone_inexact;
   int32_t cone_mode;
+  // Set when the presolve rewrote the model in a way its duals cannot be
+  // mapped back through (the binary reformulation of quadratic
+  // constraints): the map back then reports no duals.
+  int32_t model_changed;
+  // Per column of the record, set for a column of a cone the reduced
+  // problem keeps (null otherwise): its reduced cost there carries the
+  // cone's dual, which the bound kinds must not hand to a row.
+  unsigned char *cone_cols;
   vntlp *problem;  // the problem that holds the record
   // A record built on a linearised private copy of a problem with general
   // constraints or semi-continuous columns: the copy (it holds the record
@@ -426,9 +434,30 @@ void pre_mark_modified(presolvestate *ps, int index, int col, int skip_self, det
 using pre_qcp_presolve_fn = int (*)(vntenv *env, vntlp *lp, int method);
 void pre_set_qcp_presolve(pre_qcp_presolve_fn fn);
 pre_qcp_presolve_fn pre_get_qcp_presolve();
+// Stages the presolve of a problem with quadratic constraints adds to an
+// LP presolve run: setup runs on the freshly loaded record (before any
+// reduction), finish builds the reduced problem in place of the LP
+// finish. Each returns 0 or a status that ends the run.
+struct pre_cone_stages {
+  int (*setup)(vntenv *env, vntlp *lp, presolvestate *ps);
+  int (*finish)(vntenv *env, vntlp *lp, presolvestate *ps);
+  // Whether the aggregator runs under VNT_PARAM_AGGIND -1 (automatic),
+  // and whether free column singletons are removed.
+  int aggregate_by_default;
+  int free_column_singletons;
+};
+// pre_presolve_lp with the stages of stages (null: pre_presolve_lp).
+int pre_presolve_lp_staged(vntenv *env, vntlp *lp, int method, const pre_cone_stages *stages);
+// The map back of such a problem's solution (pre_unpresolve kind 3),
+// installed by the same subsystem (null: kind 3 gives 1103).
+using pre_qcp_unpresolve_fn = int (*)(vntenv *env, vntlp *lp);
+void pre_set_qcp_unpresolve(pre_qcp_unpresolve_fn fn);
+pre_qcp_unpresolve_fn pre_get_qcp_unpresolve();
 
 // Maps the solution of the reduced problem back to lp (kind 0: LP with
-// basis, installed as a start; kind 1: values only). Needs a presolve record.
+// basis, installed as a start; kind 1: values only; kind 3: the solution
+// of a problem whose quadratic constraints became cones, stored in lp's
+// solution record). Needs a presolve record.
 // A QP presolved for the barrier (record method 4) is mapped back by values
 // only whatever the kind: its reduced problem has no simplex basis.
 int pre_unpresolve(vntenv *env, vntlp *lp, int kind);

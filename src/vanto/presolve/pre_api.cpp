@@ -249,10 +249,13 @@ int pre_copy_protected(vntenv *env, vntlp *lp, int cnt, const int *indices) {
 
 namespace {
 std::atomic<pre_qcp_presolve_fn> g_qcp_presolve{nullptr};
+std::atomic<pre_qcp_unpresolve_fn> g_qcp_unpresolve{nullptr};
 }  // namespace
 
 void pre_set_qcp_presolve(pre_qcp_presolve_fn fn) { g_qcp_presolve.store(fn); }
 pre_qcp_presolve_fn pre_get_qcp_presolve() { return g_qcp_presolve.load(); }
+void pre_set_qcp_unpresolve(pre_qcp_unpresolve_fn fn) { g_qcp_unpresolve.store(fn); }
+pre_qcp_unpresolve_fn pre_get_qcp_unpresolve() { return g_qcp_unpresolve.load(); }
 
 extern "C" {
 

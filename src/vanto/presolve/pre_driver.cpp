@@ -72,12 +72,13 @@ struct driver_run {
   uint64_t start_ticks;
   double last_time;
   uint64_t last_ticks;
+  const pre_cone_stages *stages = nullptr;
 
   int allowed(int needs) const { return (!(needs & NEEDS_PRIMAL) || primal) && (!(needs & NEEDS_DUAL) || dual); }
 
   template <size_t N> int run_steps(const std::array<pre_step, N> &steps, presolvestate *ps) {
     for (const pre_step &s : steps)
-      if (allowed(s.needs))
+      if (allowed(s.needs) && !(stages && !stages->free_column_singletons && s.run == pre_free_column_singletons))
         if (int st = s.run(env, ps)) return st;
     return 0;
   }
@@ -146,7 +147,10 @@ int run_attempt(driver_run &r, int *retry) {
   vntenv *env = r.env;
   if (int st = pre_create_presolve(env, r.lp, r.method, 0)) return st;
   presolvestate *ps = r.lp->presolve;
+  if (r.stages && r.stages->setup)
+    if (int st = r.stages->setup(env, r.lp, ps)) return st;
   r.agg_limit = ps->preind == 0 ? 0 : (ps->aggind < 0 ? 1 : ps->aggind);
+  if (r.stages && !r.stages->aggregate_by_default && ps->aggind < 0) r.agg_limit = 0;
   if (ps->preind == 0)
     r.pass_limit = 1;
   else if (ps->prepass < 0)
@@ -214,7 +218,9 @@ int run_attempt(driver_run &r, int *retry) {
   }
   pre_compute_row_activities(ps, env_clock(env));
   const bool lin = linear(ps);
-  if ((st = pre_finish_reduced_problem(env, r.lp, ps)) != 0) return st;
+  if ((st = r.stages && r.stages->finish ? r.stages->finish(env, r.lp, ps) : pre_finish_reduced_problem(env, r.lp, ps)) !=
+      0)
+    return st;
   // The reduced problem's bounds without those its rows imply.
   presolvestate *rec = r.lp->presolve;
   if (lin && r.primal && rec && rec->reduced) return pre_relax_implied_bounds(rec->reduced, env_clock(env));
@@ -261,9 +267,12 @@ int pre_close_run(vntenv *env, vntlp *lp, int st, bool primal, bool dual) {
   return code;
 }
 
-int pre_presolve_lp(vntenv *env, vntlp *lp, int method) {
+int pre_presolve_lp(vntenv *env, vntlp *lp, int method) { return pre_presolve_lp_staged(env, lp, method, nullptr); }
+
+int pre_presolve_lp_staged(vntenv *env, vntlp *lp, int method, const pre_cone_stages *stages) {
   driver_run r{};
   r.env = env;
+  r.stages = stages;
   r.lp = lp;
   r.method = method;
   r.start_time = r.last_time = util_time(env);

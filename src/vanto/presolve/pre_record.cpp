@@ -293,6 +293,7 @@ void pre_free_presolve(vntenv *env, vntlp *lp) {
   mem_free(&ps->row_name_store);
   mem_free(&ps->row_status);
   mem_free(&ps->col_status);
+  mem_free(&ps->cone_cols);
   mem_free(&ps->sos_map);
   mem_free(&ps->col_map);
   mem_free(&ps->col_map_rev);

@@ -32,6 +32,13 @@ struct replay {
   bool values_only, dual_feasible;
   double p;      // objective sense of the presolved problem
   double epopt;  // tolerance judging reduced costs and duals
+  // Split reduced-cost mode: the positive and negative parts of the
+  // reduced costs the cone reductions split (null otherwise), the cone
+  // unpresolve's extra array and the record replayed just before.
+  double *djp = nullptr, *djm = nullptr;
+  const double *extra = nullptr;
+  const reductionrec *prev = nullptr;
+  bool split() const { return djp != nullptr; }
 };
 
 // Reduced cost of the column of record r: its cost (times P) less the
@@ -85,7 +92,25 @@ void removed_column(const replay &w, const reductionrec *r) {
     default: w.x[R] = 0.0; break;
   }
   double d = 0;
-  if (w.duals) {
+  if (w.duals && w.split()) {
+    // The amount goes to the part its sign (and the bound) says.
+    d = record_dj(w, r);
+    if (r->kind == 12) {
+      if (d > ZTOL) w.djp[R] = d;
+      else if (d < -ZTOL) w.djm[R] = d;
+    } else if (d < (r->kind == 5 ? ZTOL : -ZTOL)) {
+      w.djm[R] += d;
+    } else if (r->kind == 3 && std::fabs(d) <= ZTOL) {
+      // A zero amount of a fixed column is dropped.
+    } else {
+      const bool marked = w.prev && w.prev->kind == 32 && w.prev->index == R;
+      const double b = r->kind == 5 ? r->value_c : r->value_b;
+      if (std::fabs(b) <= ZTOL && !marked)
+        w.dj[R] += d;
+      else
+        w.djp[R] += d;
+    }
+  } else if (w.duals) {
     d = record_dj(w, r);
     if (r->kind == 12)
       w.dj[R] = d;
@@ -412,10 +437,161 @@ bool divisors_nonzero(const reductionrec *r) {
   }
 }
 
+// The cone column a cone record names: index itself, or ~index for a
+// column in its second role.
+int32_t cone_column(int32_t i) { return i >= 0 ? i : ~i; }
+
+// Kinds 36 to 38: the reduced cost of the cone bound on column c spread
+// over the other members of its cone, each by its recorded weight.
+void cone_spread(const replay &w, presolvestate *rec, const reductionrec *r) {
+  const int32_t c = cone_column(r->index);
+  const double z = w.dj[c];
+  double b = r->kind == 36 ? r->value_b : r->kind == 37 ? r->value_c : 0.0;
+  if (r->kind == 38) b = z > ZTOL ? r->value_b : z < -ZTOL ? r->value_c : 0.0;
+  const double q = std::fabs(b) > ZTOL ? z / b : 0.0;
+  for (int32_t k = 0; k < r->count; ++k) {
+    // A member without a recorded bound has no finite weight: its share
+    // of the reduced cost is unknown and the duals are not handed on.
+    if (!(std::fabs(r->val[k]) < INF)) {
+      rec->cone_inexact = 1;
+      return;
+    }
+  }
+  for (int32_t k = 0; k < r->count; ++k) {
+    const double t = q * r->val[k];
+    const int32_t i = r->ind[k];
+    if (i < 0) {
+      const int32_t j = ~i;
+      if (t < -ZTOL) {
+        w.djm[j] = t;
+        w.dj[j] -= t;
+      } else if (t > ZTOL) {
+        w.djp[j] = t;
+        w.dj[j] -= t;
+      }
+    } else if (r->val[k] > ZTOL) {
+      w.djp[i] = std::fabs(t);
+      w.dj[i] -= std::fabs(t);
+    } else {
+      w.djm[i] = -std::fabs(t);
+      w.dj[i] += std::fabs(t);
+    }
+  }
+}
+
+// Kinds 26 and 28 to 31 and 34 to 38, pushed by the conversion of
+// quadratic constraints into cones and the presolve on cones: only kind 26
+// moves a value; the others rebuild reduced costs, on the split parts.
+void cone_record(const replay &w, presolvestate *rec, const reductionrec *r) {
+  const int32_t R = r->index;
+  if (r->kind == 26) {
+    const int32_t c = cone_column(R);
+    w.x[c] = R >= 0 ? w.x[c] + r->value_a : r->value_a - w.x[c];
+  }
+  if (!w.duals) return;
+  if (!w.split()) {
+    // The cone kinds work on the parts; without them the duals are not
+    // rebuilt.
+    rec->cone_inexact = 1;
+    return;
+  }
+  switch (r->kind) {
+    case 26: {
+      const int32_t c = cone_column(R);
+      if (R >= 0)
+        w.djp[c] = w.dj[c];
+      else
+        w.djm[c] = -w.dj[c];
+      w.dj[c] = 0.0;
+      break;
+    }
+    case 28:
+      for (int32_t k = 0; k + 1 < r->count; k += 2) w.dj[r->ind[k]] = std::sqrt(r->val[k]) * w.dj[r->ind[k + 1]];
+      break;
+    case 29: {
+      if (!w.extra || r->count < 1) {
+        rec->cone_inexact = 1;
+        break;
+      }
+      const double e = w.extra[cone_column(r->ind[0])] * w.p;
+      if (R < 0)
+        w.djp[~R] = e;
+      else
+        w.djm[R] = e;
+      break;
+    }
+    case 30:
+      for (int32_t k = 0; k < r->count; ++k) {
+        if (R < 0)
+          w.dj[r->ind[k]] = 0.0;
+        else
+          w.dj[r->ind[k]] += w.pi[R] * r->val[k];
+      }
+      break;
+    case 31:
+      if (r->count >= 1) w.dj[R] += w.dj[r->ind[0]];
+      break;
+    case 34: {
+      const int32_t c = cone_column(R);
+      if ((R >= 0 && r->value_a <= -INF) || (R < 0 && std::fabs(r->value_a) <= ZTOL)) {
+        w.dj[c] += w.djp[c];
+        w.djp[c] = 0.0;
+      }
+      break;
+    }
+    case 35: {
+      const int32_t c = cone_column(R);
+      if (r->value_a >= INF) {
+        w.dj[c] += w.djm[c];
+        w.djm[c] = 0.0;
+      }
+      break;
+    }
+    default: cone_spread(w, rec, r); break;
+  }
+}
+
+// Kinds whose dual part differs in split mode in a way this replay does not
+// follow: their values are replayed as usual, their duals not handed on.
+bool split_duals_unsupported(int kind) {
+  switch (kind) {
+    case 6: case 7: case 8: case 9: case 10: case 11: case 13: case 14: case 15: case 16:
+    case 17: case 18: case 19: case 20: case 21: case 22: case 23: case 24: case 27: case PRE_KIND_AFFINE:
+      return true;
+    default: return false;
+  }
+}
+
+// Kinds about one column whose split-mode dual part is the usual one on
+// the column's whole reduced cost: the column of the record.
+int32_t single_column_of(const reductionrec *r) {
+  switch (r->kind) {
+    case 6: case 7: case 8: case 11: case 13: case 14: return r->count > 0 ? r->ind[0] : -1;
+    default: return -1;
+  }
+}
+
+// Split mode before a record: a kind about one ordinary column gets that
+// column's parts folded back, so that its usual rule applies; one about a
+// column of a kept cone (whose reduced cost carries the cone's dual) and
+// the kinds whose split rule this replay does not follow leave the duals
+// inexact.
+void split_prepare(const replay &w, presolvestate *rec, const reductionrec *r) {
+  const int32_t j = single_column_of(r);
+  if (j >= 0 && j < rec->ncols) {
+    if (rec->cone_cols && rec->cone_cols[j]) rec->cone_inexact = 1;
+    w.dj[j] += w.djp[j] + w.djm[j];
+    w.djp[j] = w.djm[j] = 0.0;
+    return;
+  }
+  if (split_duals_unsupported(r->kind)) rec->cone_inexact = 1;
+}
+
 // One record; false for a kind this replay cannot undo or a record whose
 // divisor is zero.
 bool replay_record(const replay &w, const vntlp *lp, presolvestate *rec, const reductionrec *r) {
   if (!divisors_nonzero(r)) return false;
+  if (w.split() && w.duals) split_prepare(w, rec, r);
   switch (r->kind) {
     case 1: free_column(w, r, true); return true;
     case 2: free_column(w, r, false); return true;
@@ -452,17 +628,22 @@ bool replay_record(const replay &w, const vntlp *lp, presolvestate *rec, const r
       if (!w.values_only && w.statuses && w.cstat[r->index] == VSTAT_BASIC && r->ind[0] >= 0)
         w.rstat[r->ind[0]] = VSTAT_BASIC;
       return true;
+    case 26:
+    case 28:
+    case 29:
+    case 30:
+    case 31:
+    case 34:
+    case 35:
+    case 36:
+    case 37:
+    case 38: cone_record(w, rec, r); return true;
     case 32:
     case 33: return true;  // markers read by their neighbours in split mode
     case PRE_KIND_AFFINE: affine_column(w, r); return true;
     default:
-      if (r->kind < 1 || r->kind > 38) {
-        rec->cone_inexact = 1;
-        return true;
-      }
-      // The quadratic and cone kinds are undone by their own
-      // subsystems' replays, which this build does not have.
-      return false;
+      rec->cone_inexact = 1;
+      return true;
   }
 }
 
@@ -470,20 +651,39 @@ bool replay_record(const replay &w, const vntlp *lp, presolvestate *rec, const r
 
 int pre_unpresolve_lp(vntenv *env, vntlp *lp, int32_t *rstat, int32_t *cstat, double *x, double *slack, double *pi,
                       double *dj, int values_only, int dual_feasible, int split, const double *extra) {
-  (void)extra;
   presolvestate *rec = lp->presolve;
   if (!rec) return 1103;
-  // The split reduced-cost mode serves the cone kinds only.
-  if (split) return 1103;
   replay w{rstat, cstat, x, slack, pi, dj, cstat != nullptr, pi && dj,
            values_only != 0, dual_feasible != 0, rec->obj_sense, env->gen->EPOPT};
+  w.extra = extra;
+  // Split mode: the parts of the reduced costs, one per column of the
+  // record's index space.
+  const int32_t nparts = rec->ncols > 0 ? rec->ncols : 1;
+  if (split && w.duals) {
+    w.djp = static_cast<double *>(mem_calloc(size_t(nparts), sizeof(double)));
+    w.djm = static_cast<double *>(mem_calloc(size_t(nparts), sizeof(double)));
+    if (!w.djp || !w.djm) {
+      mem_free(&w.djp);
+      mem_free(&w.djm);
+      return 1001;
+    }
+  }
   uint64_t work = 1;
   for (const reductionrec *r = rec->red_stack; r; r = r->next) {
     if (!replay_record(w, lp, rec, r)) {
       env_charge(env, work);
+      mem_free(&w.djp);
+      mem_free(&w.djm);
       return 1114;
     }
+    w.prev = r;
     work += 2 + 3 * uint64_t(r->count > 0 ? r->count : 0);
+  }
+  if (w.split()) {
+    for (int32_t j = 0; j < rec->ncols; ++j) dj[j] += w.djp[j] + w.djm[j];
+    work += uint64_t(rec->ncols);
+    mem_free(&w.djp);
+    mem_free(&w.djm);
   }
   const lpdata *d = lp->lpdata;
   if (!values_only && prob_is_qp(lp)) {
@@ -562,6 +762,10 @@ int pre_unpresolve(vntenv *env, vntlp *lp, int kind) {
   // The reduced problem of a QP presolved for the barrier has no simplex
   // basis to map: its solution comes back by values.
   if (kind == PRE_UNPRESOLVE_BASIS && rec->method == 4 && prob_is_qp(lp)) kind = PRE_UNPRESOLVE_VALUES;
+  if (kind == PRE_UNPRESOLVE_CONES) {
+    const pre_qcp_unpresolve_fn fn = pre_get_qcp_unpresolve();
+    return fn ? fn(env, lp) : 1103;
+  }
   if (kind != PRE_UNPRESOLVE_BASIS && kind != PRE_UNPRESOLVE_VALUES)
     return pre_unpresolve_solution(env, lp, kind, nullptr, nullptr);
   int32_t *cstat = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * size_t(rec->ncols + 1)));

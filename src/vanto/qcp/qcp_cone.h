@@ -149,11 +149,21 @@ int qcp_presolve_problem(vntenv *env, vntlp *lp, int method);
 
 // x of the user's problem (its structural columns) from x of the reduced
 // problem of a QCP presolve (null when presolve left no reduced problem):
-// kept columns take their reduced values, columns the cone presolve fixed
-// their fixed value. 0 or 1103 without a record.
+// kept columns take their reduced values, the reduction stack rebuilds the
+// others. 0, 1103 without a record, or an error of the replay.
 int qcp_uncrush_x(vntenv *env, vntlp *lp, const double *redx, double *x);
 // x (structural and range columns) and the row slacks of the user's
 // problem from x of the reduced problem: each range column takes its row's
 // slack as its value and the row reports slack 0; 'G' slacks in the user's
-// sign. No duals: the cone reductions have no dual replay. 0 or 1103.
+// sign. 0, 1103 without a record, or an error of the replay.
 int qcp_uncrush_values(vntenv *env, vntlp *lp, const double *redx, double *x, double *slack);
+
+// The solution of the reduced problem of a QCP presolve mapped back into
+// lp's solution record (the unpresolve of kind 3): x, the row slacks (a
+// ranged row's range column takes its row's slack, the row's slack 0) and,
+// unless the presolve changed the model, the reductions were not recorded
+// or a reduction cannot rebuild them, the duals and reduced costs; the
+// record then reports no duals. With VANTO_OLDSTYLE_UNCRUSH = "yes" x and
+// the slacks only. 0, 1001, 1103 without a record, or an error of reading
+// the reduced solution, of the replay or of a general-constraint hook.
+int qcp_uncrush(vntenv *env, vntlp *lp);

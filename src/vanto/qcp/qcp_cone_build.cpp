@@ -460,7 +460,9 @@ int qcp_presolve_setup(vntenv *env, vntlp *lp, presolvestate *ps, int *changed) 
   if (st == 0) {
     ps->obj_offset += conv->objshift;
     for (int32_t j = 0; j < n; ++j) ps->obj[j] += conv->linshift[j];
-    ps->nqconstr = nq;
+    // Converted quadratic records (the objective's included): the run
+    // is not linear.
+    ps->nqconstr = nq + (qobj ? 1 : 0);
   }
   qcp_free_coneconv(&conv, env_clock(env));
   return st;

@@ -4,9 +4,13 @@
 // cones are presolved, and the reduced problem holds the linear rows plus
 // one quadratic constraint in cone form per surviving cone:
 //   sum x_m^2 - x_h^2 <= -c   (members coefficient 1, the head -1).
-// The reductions of the linear presolve do not run on such a problem yet:
-// they would have to respect the cone bits of the columns.
+// The reductions of the linear presolve run between the cone stages; the
+// cone bits in the column locks keep them from substituting or moving
+// cone columns, and a cone column they fix moves into its cone's constant.
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -16,50 +20,138 @@
 #include "presolve/pre_outcome.h"
 #include "presolve/pre_unpresolve.h"
 #include "presolve/pre_values.h"
+#include "problem/prob_hooks.h"
 #include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
+#include "problem/prob_records.h"
 #include "qcp/qcp_api.h"
 #include "qcp/qcp_cone.h"
+#include "vanto/vanto.h"
 
 namespace {
 
+// Values of the columns the reductions fixed (NaN for columns kept or
+// removed otherwise): the newest fixing record of a column, or the user's
+// bound for a column fixed there without a record.
+std::vector<double> fixed_values(const vntlp *lp, const presolvestate *ps) {
+  std::vector<double> v(size_t(ps->ncols), std::nan(""));
+  for (const reductionrec *r = ps->red_stack; r; r = r->next) {
+    const int32_t j = r->index;
+    if (j < 0 || j >= ps->ncols || !std::isnan(v[size_t(j)])) continue;
+    switch (r->kind) {
+      case 3:
+      case 4: v[size_t(j)] = r->value_b; break;
+      case 5: v[size_t(j)] = r->value_c; break;
+      case 12: v[size_t(j)] = 0.0; break;
+      default: break;
+    }
+  }
+  const lpdata *d = lp->lpdata;
+  for (int32_t j = 0; j < std::min(ps->ncols, d->ncolsext); ++j) {
+    const int32_t c = ps->col_status[j];
+    if (std::isnan(v[size_t(j)]) && (c == -1 || c == -2)) v[size_t(j)] = c == -1 ? d->lb[j] : d->ub[j];
+  }
+  return v;
+}
+
 // One quadratic constraint per cone of cs on the reduced problem; members
-// and heads are mapped through the record's column statuses.
-int add_reduced_cones(vntenv *env, presolvestate *ps, const conestruct *cs) {
+// and heads are mapped through the record's column statuses. A column the
+// linear reductions fixed moves into the cone's constant (the record is
+// then marked changed: the cone's share of its reduced cost is not kept);
+// a cone left without members is settled as a bound on its head, or proves
+// the problem infeasible (1101).
+int add_reduced_cones(vntenv *env, vntlp *lp, presolvestate *ps, const conestruct *cs) {
   vntlp *red = ps->reduced;
   std::vector<int32_t> head(size_t(cs->ncones), -1);
   std::vector<std::vector<int32_t>> cols(size_t(cs->ncones));
+  std::vector<double> constant(cs->coneconst, cs->coneconst + cs->ncones);
+  std::vector<double> fixed;
+  mem_free(&ps->cone_cols);
+  ps->cone_cols = static_cast<unsigned char *>(mem_calloc(size_t(std::max(ps->ncols, 1)), 1));
+  if (!ps->cone_cols) return 1001;
   for (int32_t j = 0; j < cs->ncols; ++j) {
     const int32_t r = j < ps->ncols ? ps->col_status[j] : -1;
     for (int64_t p = cs->colmemberbeg[j]; p < cs->colmemberbeg[j] + cs->colmembercnt[j]; ++p) {
       const int32_t m = cs->membercone[p];
-      // A cone keeps every member: a column that left the reduced problem
-      // would change the cone's meaning.
-      if (r < 0) return 1001;
+      const int32_t k = m < 0 ? -(m + 1) : m;
+      if (r < 0) {
+        if (fixed.empty()) fixed = fixed_values(lp, ps);
+        const double v = j < ps->ncols ? fixed[size_t(j)] : std::nan("");
+        // A cone keeps every member that was not fixed: a column that left
+        // the reduced problem otherwise would change the cone's meaning.
+        if (std::isnan(v)) return 1001;
+        constant[size_t(k)] += m < 0 ? -v * v : v * v;
+        if (m < 0 && v < -ps->feas_tol) return 1101;
+        ps->model_changed = 1;
+        continue;
+      }
       if (m < 0)
-        head[size_t(-(m + 1))] = r;
+        head[size_t(k)] = r;
       else
-        cols[size_t(m)].push_back(r);
+        cols[size_t(k)].push_back(r);
+      if (ps->cone_cols && j < ps->ncols) ps->cone_cols[j] = 1;
     }
   }
   std::vector<double> vals;
   for (int32_t k = 0; k < cs->ncones; ++k) {
-    // The head first, as the barrier reads it.
     std::vector<int32_t> &c = cols[size_t(k)];
+    const double ck = constant[size_t(k)];
+    if (c.empty()) {
+      // -h^2 <= -c: h >= sqrt(c) (h >= 0 already); without a head 0 <= -c.
+      if (head[size_t(k)] < 0) {
+        if (ck > ps->feas_tol) return 1101;
+        continue;
+      }
+      if (ck > 0) {
+        const int idx = head[size_t(k)];
+        const char lu = 'L';
+        double lo = std::sqrt(ck);
+        double cur = 0;
+        if (int st = VNTgetlb(env, red, &cur, idx, idx)) return st;
+        lo = std::max(lo, cur);
+        if (int st = VNTchgbds(env, red, 1, &idx, &lu, &lo)) return st;
+      }
+      continue;
+    }
+    if (head[size_t(k)] < 0 && ck > ps->feas_tol) return 1101;
+    if (head[size_t(k)] >= 0 && ck > 0) {
+      // sum x^2 + c <= h^2 is a cone over one more member fixed at sqrt(c).
+      const double w = std::sqrt(ck);
+      if (int st = VNTnewcols(env, red, 1, nullptr, &w, &w, nullptr, nullptr)) return st;
+      c.push_back(VNTgetnumcols(env, red) - 1);
+    }
+    // The head first, as the barrier reads it.
     vals.assign(c.size(), 1.0);
     if (head[size_t(k)] >= 0) c.insert(c.begin(), head[size_t(k)]), vals.insert(vals.begin(), -1.0);
-    if (int st = qcp_add_one(env, red, 0, int64_t(c.size()), -cs->coneconst[k], 'L', nullptr, nullptr, c.data(),
-                             c.data(), vals.data(), nullptr))
+    // With a head the constant went into w (a convex cone has none of the
+    // other sign); without one, sum x^2 <= -c.
+    const double rhs = head[size_t(k)] >= 0 ? (ck > 0 ? 0.0 : -ck) : std::max(-ck, 0.0);
+    if (int st = qcp_add_one(env, red, 0, int64_t(c.size()), rhs, 'L', nullptr, nullptr, c.data(), c.data(),
+                             vals.data(), nullptr))
       return st;
   }
   return 0;
 }
 
-int run(vntenv *env, vntlp *lp, int method) {
-  if (int st = pre_create_presolve(env, lp, method, 0)) return st;
-  presolvestate *ps = lp->presolve;
-  int changed = 0;
-  if (int st = qcp_presolve_setup(env, lp, ps, &changed)) return st;
-  if (int st = qcp_presolve_cones(env, ps, ps->lb, ps->ub)) return st;
+// Set-up stage of the presolve run: the cones in the freshly loaded record
+// and the presolve on them. The linear reductions then run with the cone
+// columns locked (the cone bits are part of the column locks), and never
+// on a dual formulation.
+int setup_stage(vntenv *env, vntlp *lp, presolvestate *ps) {
+  try {
+    int changed = 0;
+    if (int st = qcp_presolve_setup(env, lp, ps, &changed)) return st;
+    ps->model_changed = changed ? 1 : 0;
+    ps->dual_mode = -1;
+    return qcp_presolve_cones(env, ps, ps->lb, ps->ub);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+// Finish stage: the reduced problem of the linear part, then its cones.
+int finish_stage(vntenv *env, vntlp *lp, presolvestate *ps) {
   // The finish frees the record's cone data: keep it until the reduced
   // problem has its cones.
   void *cones = ps->cone_data;
@@ -67,8 +159,12 @@ int run(vntenv *env, vntlp *lp, int method) {
   ps->cone_data = nullptr;
   ps->cone_index = nullptr;
   int st = pre_finish_reduced_problem(env, lp, ps);
-  if (st == 0 && lp->presolve && lp->presolve->reduced && cones)
-    st = add_reduced_cones(env, lp->presolve, static_cast<const conestruct *>(cones));
+  try {
+    if (st == 0 && lp->presolve && lp->presolve->reduced && cones)
+      st = add_reduced_cones(env, lp, lp->presolve, static_cast<const conestruct *>(cones));
+  } catch (const std::bad_alloc &) {
+    st = 1001;
+  }
   if (lp->presolve && !lp->presolve->cone_data) {
     lp->presolve->cone_data = cones;
     lp->presolve->cone_index = source;
@@ -82,46 +178,45 @@ int run(vntenv *env, vntlp *lp, int method) {
 }  // namespace
 
 int qcp_presolve_problem(vntenv *env, vntlp *lp, int method) {
-  int st;
-  try {
-    st = run(env, lp, method);
-  } catch (const std::bad_alloc &) {
-    st = 1001;
-  }
-  if (st != 0) pre_free_presolve(env, lp);
-  return st < 0 ? st : pre_status_to_code(st);
+  // The aggregator only when asked for: its substitutions through the cone
+  // rows make them denser, which costs the cone barrier accuracy. Free
+  // column singletons stay: removing them (with their rows) leaves reduced
+  // problems on which the cone barrier stops short of optimality (the QCP
+  // form of qpcboei1, status 6).
+  static const pre_cone_stages stages{setup_stage, finish_stage, 0, 0};
+  return pre_presolve_lp_staged(env, lp, method, &stages);
 }
 
 int qcp_uncrush_x(vntenv *env, vntlp *lp, const double *redx, double *x) {
-  const presolvestate *ps = lp->presolve;
+  presolvestate *ps = lp->presolve;
   if (!ps) return 1103;
   const int32_t n = lp->lpdata->ncols;
-  for (int32_t j = 0; j < n; ++j) {
-    const int32_t r = j < ps->ncols ? ps->col_status[j] : -1;
-    x[j] = (r >= 0 && redx) ? redx[r] : 0.0;
+  std::vector<double> v(size_t(std::max(ps->ncols, n)) + 1, 0.0);
+  for (int32_t j = 0; j < ps->ncols; ++j) {
+    const int32_t r = ps->col_status[j];
+    v[size_t(j)] = (r >= 0 && redx) ? redx[r] : 0.0;
   }
-  // A column that left the problem was fixed (kind 3 holds its value); the
-  // oldest record of a column is written last.
-  uint64_t work = uint64_t(n) + 1;
-  for (const reductionrec *r = ps->red_stack; r; r = r->next, ++work)
-    if (r->kind == 3 && r->index >= 0 && r->index < n) x[r->index] = r->value_b;
-  env_charge(env, work);
+  // The whole reduction stack, newest first.
+  if (int st = pre_unpresolve_lp(env, lp, nullptr, nullptr, v.data(), nullptr, nullptr, nullptr, 1, 1, 0, nullptr))
+    return st;
+  std::copy(v.begin(), v.begin() + n, x);
   return 0;
 }
 
-int qcp_uncrush_values(vntenv *env, vntlp *lp, const double *redx, double *x, double *slack) {
+namespace {
+
+// The old rule of the map back (x only) when VANTO_OLDSTYLE_UNCRUSH is
+// "yes", exactly.
+bool oldstyle_uncrush() {
+  const char *v = std::getenv("VANTO_OLDSTYLE_UNCRUSH");
+  return v && std::strcmp(v, "yes") == 0;
+}
+
+// Row slacks of x over the structural columns, each range column set to its
+// row's slack (the row's own slack then 0), then the user's row form.
+void finish_rows(vntenv *env, vntlp *lp, double *x, double *slack) {
   const presolvestate *ps = lp->presolve;
-  if (!ps) return 1103;
   const lpdata *d = lp->lpdata;
-  for (int32_t j = 0; j < d->ncolsext; ++j) {
-    const int32_t r = j < ps->ncols ? ps->col_status[j] : -1;
-    x[j] = (r >= 0 && redx) ? redx[r] : 0.0;
-  }
-  uint64_t work = uint64_t(d->ncolsext) + uint64_t(d->nrows) + 1;
-  for (const reductionrec *r = ps->red_stack; r; r = r->next, ++work)
-    if (r->kind == 3 && r->index >= 0 && r->index < d->ncolsext) x[r->index] = r->value_b;
-  // Slacks over the structural columns; a ranged row's is its activity
-  // minus its right-hand side, which is what its range column holds.
   pre_slack_from_x(lp, x, slack, 0, env_clock(env));
   for (int32_t m = d->ncols; m < d->ncolsext; ++m) {
     const int32_t i = d->matind[d->matbeg[m]];
@@ -129,6 +224,113 @@ int qcp_uncrush_values(vntenv *env, vntlp *lp, const double *redx, double *x, do
     slack[i] = 0.0;
   }
   pre_restore_row_form(1, d, nullptr, nullptr, x, slack, ps->col_status, d->nrows);
-  env_charge(env, work);
+}
+
+int uncrush(vntenv *env, vntlp *lp) {
+  presolvestate *ps = lp->presolve;
+  vntlp *red = ps->reduced;
+  const lpdata *d = lp->lpdata;
+  const bool old = oldstyle_uncrush();
+  const int32_t rn = red ? red->lpdata->ncols : 0, rm = red ? red->lpdata->nrows : 0;
+  const int32_t rnext = red ? red->lpdata->ncolsext : 0;
+  const int32_t n = std::max({d->ncolsext, rnext, ps->ncols});
+  const int32_t r = std::max({d->nrows, rm, ps->nrows});
+  // Duals when the model is unchanged and the reductions are recorded; a
+  // presolve that removed everything rebuilds them from the records alone.
+  const bool duals = !old && !ps->model_changed && !ps->mip && (!red || prob_has_dual_values(red));
+  std::vector<double> x(size_t(n) + 1, 0.0), slack(size_t(r) + 1, 0.0);
+  std::vector<double> pi, dj;
+  std::vector<double> rx(size_t(rn) + 1, 0.0), rsl(size_t(rm) + 1, 0.0), rpi, rdj;
+  if (duals) {
+    pi.assign(size_t(r) + 1, 0.0), dj.assign(size_t(n) + 1, 0.0);
+    rpi.assign(size_t(rm) + 1, 0.0), rdj.assign(size_t(rn) + 1, 0.0);
+  }
+  // The reduced solution (nothing to read when presolve removed everything).
+  if (red && rn > 0) {
+    if (int st = prob_get_solution(env, red, nullptr, nullptr, rx.data(), duals ? rpi.data() : nullptr,
+                                   rm > 0 ? rsl.data() : nullptr, duals ? rdj.data() : nullptr, 0, rm - 1, 0, rn - 1))
+      return st;
+  }
+  // Status codes over the whole working space: an index beyond the record's
+  // counts maps to itself.
+  std::vector<int32_t> cmap(size_t(n) + 1), rmap(size_t(r) + 1);
+  for (int32_t j = 0; j < n; ++j) cmap[size_t(j)] = j < ps->ncols ? ps->col_status[j] : j;
+  for (int32_t i = 0; i < r; ++i) rmap[size_t(i)] = i < ps->nrows ? ps->row_status[i] : i;
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t c = red ? cmap[size_t(j)] : -1;
+    const bool in = c >= 0 && c < rn;
+    x[size_t(j)] = in ? rx[size_t(c)] : 0.0;
+    if (duals) dj[size_t(j)] = in ? rdj[size_t(c)] * ps->obj_sense : 0.0;
+  }
+  for (int32_t i = 0; i < r; ++i) {
+    const int32_t c = red ? rmap[size_t(i)] : -1;
+    const bool in = c >= 0 && c < rm;
+    slack[size_t(i)] = in ? rsl[size_t(c)] : 0.0;
+    if (duals) pi[size_t(i)] = in ? rpi[size_t(c)] * ps->obj_sense : 0.0;
+  }
+  ps->cone_inexact = 0;
+  if (old) {
+    // x of the kept columns and of the columns presolve fixed.
+    uint64_t work = uint64_t(n) + 1;
+    for (const reductionrec *q = ps->red_stack; q; q = q->next, ++work)
+      if (q->kind == 3 && q->index >= 0 && q->index < n) x[size_t(q->index)] = q->value_b;
+    env_charge(env, work);
+  } else {
+    if (int st = pre_unpresolve_lp(env, lp, nullptr, nullptr, x.data(), nullptr, duals ? pi.data() : nullptr,
+                                   duals ? dj.data() : nullptr, 1, red && red->soln ? red->soln->dfeas : 1, 1,
+                                   nullptr))
+      return st;
+  }
+  // Columns that records of the problem's general-constraint crush list
+  // describe (columns aggregated away before the presolve) follow from the
+  // mapped point; under either rule, so that x satisfies the user's rows.
+  const auto back = prob_hooks_get().genc_uncrush;
+  if (back && d->gccrush)
+    if (int st = back(env, lp, x.data())) return st;
+  finish_rows(env, lp, x.data(), slack.data());
+  const bool keepduals = duals && !ps->cone_inexact;
+  lpsoln *s = lp->soln;
+  if (s) {
+    s->objval = pre_objective_from_x(lp, x.data(), env_clock(env));
+    if (s->x) std::copy(x.begin(), x.begin() + d->ncolsext, s->x);
+    if (s->rowval) std::copy(slack.begin(), slack.begin() + d->nrows, s->rowval);
+    if (keepduals && s->pi && s->dj) {
+      std::copy(dj.begin(), dj.begin() + d->ncolsext, s->dj);
+      std::copy(pi.begin(), pi.begin() + d->nrows, s->pi);
+    } else {
+      // No duals for the user's problem: the record reports none.
+      s->pi = nullptr;
+      s->dj = nullptr;
+    }
+    s->pfeas = !red ? 1 : red->soln ? red->soln->pfeas : 0;
+    s->dfeas = !red ? 1 : red->soln ? red->soln->dfeas : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int qcp_uncrush(vntenv *env, vntlp *lp) {
+  if (!lp || !lp->presolve) return 1103;
+  try {
+    return uncrush(env, lp);
+  } catch (const std::bad_alloc &) {
+    return 1001;
+  }
+}
+
+int qcp_uncrush_values(vntenv *env, vntlp *lp, const double *redx, double *x, double *slack) {
+  presolvestate *ps = lp->presolve;
+  if (!ps) return 1103;
+  const lpdata *d = lp->lpdata;
+  std::vector<double> v(size_t(std::max(ps->ncols, d->ncolsext)) + 1, 0.0);
+  for (int32_t j = 0; j < ps->ncols; ++j) {
+    const int32_t r = ps->col_status[j];
+    v[size_t(j)] = (r >= 0 && redx) ? redx[r] : 0.0;
+  }
+  if (int st = pre_unpresolve_lp(env, lp, nullptr, nullptr, v.data(), nullptr, nullptr, nullptr, 1, 1, 0, nullptr))
+    return st;
+  finish_rows(env, lp, v.data(), slack);
+  std::copy(v.begin(), v.begin() + d->ncolsext, x);
   return 0;
 }

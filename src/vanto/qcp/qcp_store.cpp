@@ -441,6 +441,7 @@ void qcp_install_hooks() {
     h.qc_delete_names = delete_names_hook;
     h.qc_stats = stats_hook;
     pre_set_qcp_presolve(qcp_presolve_problem);
+    pre_set_qcp_unpresolve(qcp_uncrush);
   });
 }
 

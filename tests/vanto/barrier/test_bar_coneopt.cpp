@@ -221,9 +221,10 @@ TEST_F(ConeOpt, SecondCallContinuesAfterTheLimit) {
 
 namespace {
 
+// Stops at the first barrier call (the presolve's own calls go on).
 int stop_at_once(VNTCENVptr, void *, int wherefrom, void *handle) {
   *static_cast<int *>(handle) = wherefrom;
-  return 1;
+  return wherefrom == VNT_CALLBACK_BARRIER ? 1 : 0;
 }
 
 TEST_F(ConeOpt, CallbackStopsTheIterations) {

@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "genc/mipext_cone.h"
+#include "mip/mip_data.h"
+#include "mip/mip_state.h"
 #include "mip/mip_testutil.h"
+#include "problem/prob_lp.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -129,7 +133,7 @@ class MipextCone : public MipEnv {
 
 TEST_F(MipextCone, OuterApproximationReachesEnumeratedOptimum) {
   for (const Model &md : models()) {
-    for (int strat : {0, 2}) {
+    for (int strat : {0, 1, 2}) {
       SCOPED_TRACE(std::string(md.name) + " MIQCPSTRAT " + std::to_string(strat));
       build(md);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIQCPSTRAT, strat), 0);
@@ -208,11 +212,13 @@ TEST_F(MipextCone, RandomModelsMatchEnumeration) {
           }
       return best;
     };
-    for (int strat : {0, 2}) {
+    for (int strat : {0, 1, 2}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " MIQCPSTRAT " + std::to_string(strat));
       build(md);
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIQCPSTRAT, strat), 0);
-      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      const int ret = VNTmipopt(env, lp);
+      EXPECT_EQ(ret, 0);
+      if (ret) continue;
       const double want = md.optimum();
       if (want >= 1e30) {
         EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_INFEASIBLE);
@@ -327,10 +333,34 @@ TEST_F(MipextCone, RefusedModels) {
   EXPECT_EQ(VNTmipopt(env, lp), 5002);
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors.back().find("not positive semi-definite"), std::string::npos);
-  // Quadratic node relaxations are not available.
-  build(models()[0]);
+  // The same with quadratic node relaxations.
+  errors.clear();
+  build(md);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIQCPSTRAT, 1), 0);
-  EXPECT_EQ(VNTmipopt(env, lp), 1031);
+  EXPECT_EQ(VNTmipopt(env, lp), 5002);
+}
+
+// Quadratic node relaxations (MIQCPSTRAT 1) are solved by the cone
+// barrier: no tangent cuts are made, while the outer approximation
+// (MIQCPSTRAT 2) needs them; both reach the enumerated optimum.
+TEST_F(MipextCone, QuadraticRelaxationsNeedNoTangentCuts) {
+  const Model md = models()[2];  // the second-order cone
+  for (int strat : {1, 2}) {
+    SCOPED_TRACE(strat);
+    build(md);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIQCPSTRAT, strat), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    double obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, md.optimum(), 1e-4 * (1 + std::fabs(md.optimum())));
+    ASSERT_TRUE(lp->mip && lp->mip->state);
+    const int cuts = lp->mip->state->cutsapplied[MIPEXT_CUTTYPE_CONE];
+    if (strat == 1) {
+      EXPECT_EQ(cuts, 0);
+    } else {
+      EXPECT_GT(cuts, 0);
+    }
+  }
 }
 
 }  // namespace

@@ -190,13 +190,65 @@ TEST_F(PreReplay, SingletonRowAndImpliedFreeColumn) {
   EXPECT_EQ(rstat[1], 0);
 }
 
-TEST_F(PreReplay, KindsWithoutReplayFailAndUnknownKindsOnlyMarkInexactness) {
+TEST_F(PreReplay, UnknownKindsOnlyMarkInexactness) {
   std::vector<int32_t> ind = {0, 1, 2};
   std::vector<double> val = {1, 1, 1};
-  push(28, 0, ind, val);
-  EXPECT_EQ(replay(), 1114);
-  ps.red_stack = nullptr;
   push(40, 0, ind, val);
+  EXPECT_EQ(replay(), 0);
+  EXPECT_EQ(ps.cone_inexact, 1);
+}
+
+// The cone kinds in split reduced-cost mode: the rows defining a cone's new
+// columns hand their duals back to the problem's columns (30), a scaled
+// member takes its copy's reduced cost (28), a shifted or mirrored column
+// gets its value back (26); a cone bound spread over members without a
+// recorded bound leaves the duals inexact. Outside split mode the cone
+// kinds cannot rebuild duals.
+TEST_F(PreReplay, ConeKindsReplayOnTheSplitParts) {
+  auto split = [&] { return pre_unpresolve_lp(env, lp, nullptr, nullptr, x, nullptr, pi, dj, 1, 1, 1, nullptr); };
+  std::vector<int32_t> rowcols = {0}, cols = {0, 1}, pairs = {0, 2}, member = {~1};
+  std::vector<double> rowvals = {3.0}, zeros = {0, 0}, pairvals = {4.0, 0.0}, weight = {4.0}, nobound = {1e20};
+  // Kind 30: the cone's columns lose their reduced costs, then row 1 gives
+  // pi[1] * 3 back to column 0.
+  ps.red_stack = nullptr;
+  push(30, 1, rowcols, rowvals);
+  push(30, -1, cols, zeros);
+  pi[1] = 2, dj[0] = 5, dj[1] = 7;
+  ASSERT_EQ(split(), 0);
+  EXPECT_DOUBLE_EQ(dj[0], 6.0);
+  EXPECT_DOUBLE_EQ(dj[1], 0.0);
+  // Kind 28: dj[0] = sqrt(4) dj[2].
+  ps.red_stack = nullptr;
+  push(28, 0, pairs, pairvals);
+  dj[2] = 1.5;
+  ASSERT_EQ(split(), 0);
+  EXPECT_DOUBLE_EQ(dj[0], 3.0);
+  // Kind 26: column 3 shifted by 2, column 2 mirrored around 5.
+  ps.red_stack = nullptr;
+  std::vector<int32_t> none;
+  std::vector<double> nov;
+  push(26, 3, none, nov, 2.0);
+  push(26, ~2, none, nov, 5.0);
+  x[2] = 1, x[3] = 1;
+  ASSERT_EQ(split(), 0);
+  EXPECT_DOUBLE_EQ(x[2], 4.0);
+  EXPECT_DOUBLE_EQ(x[3], 3.0);
+  // Kind 36 with a recorded bound spreads within the parts (dj unchanged
+  // once folded); without one the duals are inexact.
+  for (bool bounded : {true, false}) {
+    SCOPED_TRACE(bounded);
+    ps.red_stack = nullptr;
+    ps.cone_inexact = 0;
+    push(36, 0, member, bounded ? weight : nobound, 0.0, 2.0, 0.0);
+    dj[0] = 1, dj[1] = 0.25;
+    ASSERT_EQ(split(), 0);
+    EXPECT_DOUBLE_EQ(dj[1], 0.25);
+    EXPECT_EQ(ps.cone_inexact, bounded ? 0 : 1);
+  }
+  // Not in split mode: values replay, duals are marked inexact.
+  ps.red_stack = nullptr;
+  ps.cone_inexact = 0;
+  push(28, 0, pairs, pairvals);
   EXPECT_EQ(replay(), 0);
   EXPECT_EQ(ps.cone_inexact, 1);
 }

@@ -61,6 +61,9 @@ TEST_F(QcpPresolveApi, ReducedProblemHoldsConesInConeForm) {
   char *rnames[] = {rn};
   ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 2, rhs, sense, rb, ri, rv, nullptr, rnames), 0);
   ASSERT_EQ(addqc({2}, {-1}, {0, 1}, {0, 1}, {1, 1}, 0, 'L', "para"), 0);
+  // The shape of the conversion, without the aggregator (which would
+  // substitute x2 through the first cone row).
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AGGIND, 0), 0);
   ASSERT_EQ(VNTpresolve(env, lp, 4), 0);
   VNTCLPptr red = nullptr;
   ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
@@ -150,6 +153,7 @@ TEST_F(QcpPresolveApi, QuadraticObjective) {
   const double q[] = {-2, -2, 0};
   ASSERT_EQ(VNTcopyqpsep(env, lp, q), 0);
   ASSERT_EQ(VNTchgobjsen(env, lp, -1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AGGIND, 0), 0);
   ASSERT_EQ(VNTpresolve(env, lp, 4), 0);
   VNTCLPptr red = nullptr;
   ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
@@ -207,18 +211,24 @@ TEST_F(QcpPresolveApi, UncrushOfAReducedSolution) {
   ASSERT_EQ(addqc({}, {}, {0}, {0}, {1}, 4, 'L', "box"), 0);
   ASSERT_EQ(addqc({}, {}, {2}, {2}, {1}, 0, 'L', "zero"), 0);
   ASSERT_EQ(VNTpresolve(env, lp, 4), 0);
+  // The linear reductions may solve what the cones leave: the reduced
+  // problem (when one is left) is linear.
   VNTCLPptr cred = nullptr;
   ASSERT_EQ(VNTgetredlp(env, lp, &cred), 0);
-  ASSERT_NE(cred, nullptr);
   vntlp *red = const_cast<vntlp *>(cred);
-  ASSERT_EQ(VNTgetnumqconstrs(env, red), 0);
-  ASSERT_EQ(VNTlpopt(env, red), 0);
-  ASSERT_EQ(VNTgetstat(env, red), 1);
-  std::vector<double> rx(size_t(VNTgetnumcols(env, red)));
-  ASSERT_EQ(VNTgetx(env, red, rx.data(), 0, int(rx.size()) - 1), 0);
+  std::vector<double> rx;
+  if (red) {
+    ASSERT_EQ(VNTgetnumqconstrs(env, red), 0);
+    ASSERT_EQ(VNTlpopt(env, red), 0);
+    ASSERT_EQ(VNTgetstat(env, red), 1);
+    rx.resize(size_t(VNTgetnumcols(env, red)));
+    if (!rx.empty()) {
+      ASSERT_EQ(VNTgetx(env, red, rx.data(), 0, int(rx.size()) - 1), 0);
+    }
+  }
   const lpdata *d = lp->lpdata;
   std::vector<double> x(size_t(d->ncolsext)), slack(size_t(d->nrows));
-  ASSERT_EQ(qcp_uncrush_values(env, lp, rx.data(), x.data(), slack.data()), 0);
+  ASSERT_EQ(qcp_uncrush_values(env, lp, red ? rx.data() : nullptr, x.data(), slack.data()), 0);
   // The bounds from the cone hold and the fixed column is back at 0.
   EXPECT_LE(x[0], 2.0 + 1e-9);
   EXPECT_NEAR(x[2], 0.0, 1e-12);
@@ -249,6 +259,9 @@ TEST_F(QcpPresolveApi, RandomConvexProblemsMapBackExactly) {
     lb[4] = 0;  // a head or a rotated partner
     lb[3] = 0;
     make(lb, ub);
+    // The user's columns all stay (the aggregator would substitute some
+    // through the cone rows).
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AGGIND, 0), 0);
     // Three constraints: diagonal with a linear part, products (B'B) and a
     // cone in 'G' form or a rotated cone.
     ASSERT_EQ(addqc({4}, {u(rng)}, {0, 1}, {0, 1}, {1.0 + trial % 3, 0.5}, 2.0, 'L', "d"), 0);

@@ -1,0 +1,437 @@
+// The cone barrier's solution of a presolved QCP mapped back to the user's
+// problem (VNTbaropt with presolve on): x feasible for the original
+// constraints, the objective of the problem without presolve, duals where
+// the reductions allow them and none after a reformulation that changes the
+// model or under the old rule of VANTO_OLDSTYLE_UNCRUSH.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "prob_test_env.h"
+#include "presolve/pre.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_records.h"
+#include "qcp/qcp_cone.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+constexpr double kFree = 1e20;
+
+struct Quad {
+  std::vector<int> li;
+  std::vector<double> lv;
+  std::vector<int> qr, qc;
+  std::vector<double> qv;
+  double rhs;
+  char sense;
+};
+
+double quad_value(const Quad &q, const std::vector<double> &x) {
+  double v = 0;
+  for (size_t k = 0; k < q.li.size(); ++k) v += q.lv[k] * x[size_t(q.li[k])];
+  for (size_t k = 0; k < q.qr.size(); ++k) v += q.qv[k] * x[size_t(q.qr[k])] * x[size_t(q.qc[k])];
+  return v;
+}
+
+// Restores an environment variable on scope exit.
+struct EnvVar {
+  std::string name;
+  explicit EnvVar(const char *n, const char *v) : name(n) { setenv(n, v, 1); }
+  ~EnvVar() { unsetenv(name.c_str()); }
+};
+
+class QcpUncrush : public ProbEnv {
+ protected:
+  void SetUp() override {
+    ProbEnv::SetUp();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  }
+  void TearDown() override {
+    if (lp) VNTfreeprob(env, &lp);
+    ProbEnv::TearDown();
+  }
+  void make(const std::vector<double> &obj, const std::vector<double> &lb, const std::vector<double> &ub,
+            int objsen = VNT_MIN) {
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "qcp");
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(VNTnewcols(env, lp, int(obj.size()), obj.data(), lb.data(), ub.data(), nullptr, nullptr), 0);
+    ASSERT_EQ(VNTchgobjsen(env, lp, objsen), 0);
+    quads.clear();
+  }
+  void row(const std::vector<int> &ind, const std::vector<double> &val, char sense, double rhs) {
+    const int beg = 0;
+    ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &rhs, &sense, &beg, ind.data(), val.data(), nullptr,
+                         nullptr),
+              0);
+  }
+  void quad(const Quad &q) {
+    ASSERT_EQ(VNTaddqconstr(env, lp, int(q.li.size()), int(q.qr.size()), q.rhs, q.sense,
+                            q.li.empty() ? nullptr : q.li.data(), q.lv.empty() ? nullptr : q.lv.data(), q.qr.data(),
+                            q.qc.data(), q.qv.data(), nullptr),
+              0);
+    quads.push_back(q);
+  }
+  std::vector<double> getx() {
+    std::vector<double> x(size_t(VNTgetnumcols(env, lp)));
+    EXPECT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+    return x;
+  }
+  double objval() {
+    double z = 0;
+    EXPECT_EQ(VNTgetobjval(env, lp, &z), 0);
+    return z;
+  }
+  // x within the bounds, the linear rows and the quadratic constraints of
+  // the user's problem.
+  void expect_feasible(const std::vector<double> &x, double tol) {
+    const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
+    std::vector<double> lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n));
+    ASSERT_EQ(VNTgetlb(env, lp, lb.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetub(env, lp, ub.data(), 0, n - 1), 0);
+    for (int j = 0; j < n; ++j) {
+      EXPECT_GE(x[size_t(j)], lb[size_t(j)] - tol) << "column " << j;
+      EXPECT_LE(x[size_t(j)], ub[size_t(j)] + tol) << "column " << j;
+    }
+    for (int i = 0; i < m; ++i) {
+      int nz = 0, beg = 0, surplus = 0;
+      std::vector<int> ind(static_cast<size_t>(n));
+      std::vector<double> val(static_cast<size_t>(n));
+      ASSERT_EQ(VNTgetrows(env, lp, &nz, &beg, ind.data(), val.data(), n, &surplus, i, i), 0);
+      double a = 0;
+      for (int k = 0; k < nz; ++k) a += val[size_t(k)] * x[size_t(ind[size_t(k)])];
+      char s = 0;
+      double b = 0;
+      ASSERT_EQ(VNTgetsense(env, lp, &s, i, i), 0);
+      ASSERT_EQ(VNTgetrhs(env, lp, &b, i, i), 0);
+      double r = 0;
+      if (s == 'R') {
+        ASSERT_EQ(VNTgetrngval(env, lp, &r, i, i), 0);
+      }
+      if (s != 'G') {
+        EXPECT_LE(a, b + std::max(r, 0.0) + tol) << "row " << i;
+      }
+      if (s != 'L') {
+        EXPECT_GE(a, b + std::min(r, 0.0) - tol) << "row " << i;
+      }
+    }
+    for (size_t k = 0; k < quads.size(); ++k) {
+      const double v = quad_value(quads[k], x);
+      if (quads[k].sense == 'L') {
+        EXPECT_LE(v, quads[k].rhs + tol) << "quadratic constraint " << k;
+      } else {
+        EXPECT_GE(v, quads[k].rhs - tol) << "quadratic constraint " << k;
+      }
+    }
+  }
+  VNTLPptr lp = nullptr;
+  std::vector<Quad> quads;
+};
+
+// min -x - 2y  s.t.  x + y <= 1.2,  x^2 + y^2 <= 1: the optimum lies where
+// both are tight, x = (1.2 - r)/2, y = (1.2 + r)/2 with r = sqrt(0.56);
+// from c - A'pi + mu grad q = 0: mu = 1 / (2 (y - x)), pi = -1 + 2 mu x,
+// dj = c - A'pi.
+TEST_F(QcpUncrush, DualsOfAnUnchangedModel) {
+  const double r = std::sqrt(0.56), x0 = (1.2 - r) / 2, y0 = (1.2 + r) / 2;
+  const double mu = 1.0 / (2.0 * (y0 - x0)), pi0 = -1.0 + 2.0 * mu * x0;
+  for (int sen : {VNT_MIN, VNT_MAX}) {
+    SCOPED_TRACE(sen);
+    const double f = sen == VNT_MIN ? 1.0 : -1.0;
+    make({-f, -2 * f}, {-kFree, -kFree}, {kFree, kFree}, sen);
+    row({0, 1}, {1.0, 1.0}, 'L', 1.2);
+    quad({{}, {}, {0, 1}, {0, 1}, {1, 1}, 1.0, 'L'});
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    const std::vector<double> x = getx();
+    EXPECT_NEAR(x[0], x0, 1e-5);
+    EXPECT_NEAR(x[1], y0, 1e-5);
+    EXPECT_NEAR(objval(), -f * (x0 + 2 * y0), 1e-6);
+    double pi = 0, dj[2] = {0, 0};
+    ASSERT_EQ(VNTgetpi(env, lp, &pi, 0, 0), 0);
+    ASSERT_EQ(VNTgetdj(env, lp, dj, 0, 1), 0);
+    // (The cone barrier's duals are less exact than its point.)
+    EXPECT_NEAR(pi, f * pi0, 2e-3);
+    EXPECT_NEAR(dj[0], -f - pi, 1e-6);
+    EXPECT_NEAR(dj[1], -2 * f - pi, 1e-6);
+    expect_feasible(x, 1e-7);
+  }
+  // A bound row on a cone column (y <= 0.5) leaves the cone's share of its
+  // reduced cost mixed with the bound's: no duals rather than wrong ones.
+  make({-1, -2}, {-kFree, -kFree}, {kFree, kFree});
+  row({1}, {1.0}, 'L', 0.5);
+  quad({{}, {}, {0, 1}, {0, 1}, {1, 1}, 1.0, 'L'});
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  EXPECT_NEAR(getx()[1], 0.5, 1e-6);
+  double pi = 0;
+  EXPECT_NE(VNTgetpi(env, lp, &pi, 0, 0), 0);
+}
+
+TEST_F(QcpUncrush, OldStyleRuleGivesValuesOnly) {
+  // Only "yes", exactly, selects the old rule.
+  for (const char *value : {"yes", "Yes", "no"}) {
+    SCOPED_TRACE(value);
+    EnvVar var("VANTO_OLDSTYLE_UNCRUSH", value);
+    make({-1, -2}, {-kFree, -kFree}, {kFree, kFree});
+    row({0, 1}, {1.0, 1.0}, 'L', 1.2);
+    quad({{}, {}, {0, 1}, {0, 1}, {1, 1}, 1.0, 'L'});
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    const std::vector<double> x = getx();
+    EXPECT_NEAR(x[0], (1.2 - std::sqrt(0.56)) / 2, 1e-5);
+    double slack = 0, pi = 0;
+    ASSERT_EQ(VNTgetslack(env, lp, &slack, 0, 0), 0);
+    EXPECT_NEAR(slack, 1.2 - x[0] - x[1], 1e-9);
+    const bool old = std::string(value) == "yes";
+    EXPECT_EQ(VNTgetpi(env, lp, &pi, 0, 0) != 0, old);
+  }
+}
+
+// A model the binary reformulation changes: x^2 + y^2 <= 1 over binaries
+// becomes x + y <= 1; the reduced problem's solution maps back without
+// duals.
+TEST_F(QcpUncrush, ChangedModelHasNoDuals) {
+  make({-1, -2, -0.5}, {0, 0, 0}, {1, 1, 1});
+  ASSERT_EQ(VNTchgctype(env, lp, 3, std::vector<int>{0, 1, 2}.data(), "BBC"), 0);
+  row({0, 1, 2}, {1, 1, 1}, 'L', 1.5);
+  row({0, 2}, {1, -1}, 'G', -0.5);
+  quad({{}, {}, {0, 1}, {0, 1}, {1, 1}, 1.0, 'L'});
+  // (VNTpresolve refuses a MIP for the barrier: the presolve itself.)
+  ASSERT_EQ(qcp_presolve_problem(env, lp, 4), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  EXPECT_EQ(lp->presolve->model_changed, 1);
+  vntlp *red = lp->presolve->reduced;
+  ASSERT_NE(red, nullptr);
+  ASSERT_EQ(VNTgetnumqconstrs(env, red), 0);
+  // The relaxation of the linear reduced problem stands in for its solve.
+  ASSERT_EQ(VNTchgprobtype(env, red, VNTPROB_LP), 0);
+  ASSERT_EQ(VNTlpopt(env, red), 0);
+  ASSERT_EQ(prob_soln_create(lp, 4, nullptr), 0);
+  ASSERT_NE(lp->soln->pi, nullptr);
+  ASSERT_EQ(pre_unpresolve(env, lp, 3), 0);
+  EXPECT_EQ(lp->soln->pi, nullptr);
+  EXPECT_EQ(lp->soln->dj, nullptr);
+  // The relaxation's optimum: y = 1, x = 0, z = 0.5.
+  EXPECT_NEAR(lp->soln->x[0], 0.0, 1e-9);
+  EXPECT_NEAR(lp->soln->x[1], 1.0, 1e-9);
+  EXPECT_NEAR(lp->soln->x[2], 0.5, 1e-9);
+}
+
+// A ranged row keeps its range column: the column takes the row's slack and
+// the row reports it; presolve removed everything gives both flags.
+TEST_F(QcpUncrush, RangedRowAndEmptyReducedProblem) {
+  make({-1, -1, 0}, {-kFree, -kFree, 0}, {kFree, kFree, kFree});
+  row({0, 1}, {1, 1}, 'R', 0.5);
+  const int zero = 0;
+  const double rng = 2.0;
+  ASSERT_EQ(VNTchgrngval(env, lp, 1, &zero, &rng), 0);
+  // ||(x, y)|| <= z with z <= 2.
+  ASSERT_EQ(VNTchgbds(env, lp, 1, std::vector<int>{2}.data(), "U", std::vector<double>{2.0}.data()), 0);
+  quad({{}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, -1}, 0.0, 'L'});
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+  const std::vector<double> x = getx();
+  // 0.5 <= x + y <= 2.5 and x^2 + y^2 <= 4: the row is tight at 2.5.
+  EXPECT_NEAR(x[0] + x[1], 2.5, 1e-6);
+  EXPECT_NEAR(objval(), -2.5, 1e-6);
+  // The row's slack is its range column's value, activity - rhs.
+  double slack = 0;
+  ASSERT_EQ(VNTgetslack(env, lp, &slack, 0, 0), 0);
+  EXPECT_NEAR(slack, x[0] + x[1] - 0.5, 1e-9);
+  expect_feasible(x, 1e-7);
+  // Every column fixed: x^2 <= 0 leaves nothing to solve.
+  make({1, 1}, {-kFree, 1}, {kFree, 1});
+  quad({{}, {}, {0}, {0}, {1}, 0.0, 'L'});
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+  const std::vector<double> y = getx();
+  EXPECT_NEAR(y[0], 0.0, 1e-12);
+  EXPECT_NEAR(y[1], 1.0, 1e-12);
+  EXPECT_NEAR(objval(), 1.0, 1e-12);
+  int pfeas = 0, dfeas = 0;
+  ASSERT_EQ(VNTsolninfo(env, lp, nullptr, nullptr, &pfeas, &dfeas), 0);
+  EXPECT_EQ(pfeas, 1);
+  EXPECT_EQ(dfeas, 1);
+  // The records alone give the reduced cost of the column fixed at its
+  // bounds: its cost.
+  double dj = 0;
+  ASSERT_EQ(VNTgetdj(env, lp, &dj, 1, 1), 0);
+  EXPECT_DOUBLE_EQ(dj, 1.0);
+}
+
+// A column aggregated away before the solve (z = x + y through an equality
+// row) comes back from the general-constraint crush records: min z over
+// x^2 + y^2 <= 1 is -sqrt(2) at x = y = -1/sqrt(2), under both rules.
+TEST_F(QcpUncrush, AggregatedColumnComesBackThroughItsHook) {
+  for (const char *rule : {"no", "yes"}) {
+    SCOPED_TRACE(rule);
+    EnvVar var("VANTO_OLDSTYLE_UNCRUSH", rule);
+    make({0, 0, 1}, {-kFree, -kFree, -kFree}, {kFree, kFree, kFree});
+    row({0, 1, 2}, {-1, -1, 1}, 'E', 0.0);
+    quad({{}, {}, {0, 1}, {0, 1}, {1, 1}, 1.0, 'L'});
+    ASSERT_EQ(VNTEaggregatevars(env, lp, 2, 3, nullptr), 0);
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    const std::vector<double> x = getx();
+    EXPECT_NEAR(x[0], -std::sqrt(0.5), 1e-5);
+    EXPECT_NEAR(x[1], -std::sqrt(0.5), 1e-5);
+    EXPECT_NEAR(x[2], x[0] + x[1], 1e-9);
+  }
+}
+
+// The linear reductions run on a QCP and keep its cones whole: a forcing
+// row fixes a cone member (x = 1), which moves into the cone's constant
+// (y^2 - t^2 <= -1); the aggregator substitutes the linear column of a
+// paraboloid through its cone row. Both optima are known in closed form.
+TEST_F(QcpUncrush, LinearReductionsKeepTheCones) {
+  // min t - y/2 over ||(x, y)|| <= t, x + z <= 1, x >= 1, z >= 0:
+  // t = sqrt(1 + y^2), y = 1/sqrt(3).
+  make({0, -0.5, 1, 0}, {1, -kFree, 0, 0}, {kFree, kFree, kFree, kFree});
+  row({0, 3}, {1, 1}, 'L', 1.0);
+  quad({{}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, -1}, 0.0, 'L'});
+  ASSERT_EQ(VNTpresolve(env, lp, 4), 0);
+  VNTCLPptr cred = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &cred), 0);
+  ASSERT_NE(cred, nullptr);
+  // y, t and a member fixed at 1 that carries the constant: ||(y, 1)|| <= t.
+  EXPECT_EQ(VNTgetnumrows(env, cred), 0);
+  EXPECT_EQ(VNTgetnumcols(env, cred), 3);
+  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+  std::vector<double> x = getx();
+  EXPECT_NEAR(x[0], 1.0, 1e-12);
+  EXPECT_NEAR(x[3], 0.0, 1e-12);
+  // (Near a flat optimum the point is less exact than the objective.)
+  EXPECT_NEAR(x[1], 1.0 / std::sqrt(3.0), 1e-3);
+  EXPECT_NEAR(objval(), std::sqrt(3.0) / 2, 1e-6);
+  expect_feasible(x, 1e-7);
+  // The fixed member's share of the duals is not kept.
+  double pi = 0;
+  EXPECT_NE(VNTgetpi(env, lp, &pi, 0, 0), 0);
+
+  // min x2 - x0 - x1 over x0^2 + x1^2 <= x2, x0 + x1 >= 1: x0 = x1 = 1/2
+  // (the aggregator runs on a QCP when asked for).
+  for (int agg : {0, 1}) {
+    SCOPED_TRACE(agg);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AGGIND, agg), 0);
+    make({-1, -1, 1}, {-kFree, -kFree, 0}, {kFree, kFree, kFree});
+    row({0, 1}, {1, 1}, 'G', 1.0);
+    quad({{2}, {-1}, {0, 1}, {0, 1}, {1, 1}, 0.0, 'L'});
+    ASSERT_EQ(VNTpresolve(env, lp, 4), 0);
+    ASSERT_EQ(VNTgetredlp(env, lp, &cred), 0);
+    ASSERT_NE(cred, nullptr);
+    // Three columns and two rows of the cone are added; the aggregator
+    // takes x2 and one row out again.
+    EXPECT_EQ(VNTgetnumcols(env, cred), agg ? 4 : 5);
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    x = getx();
+    EXPECT_NEAR(x[0], 0.5, 1e-3);
+    EXPECT_NEAR(x[1], 0.5, 1e-3);
+    EXPECT_NEAR(objval(), -0.5, 1e-6);
+    expect_feasible(x, 1e-7);
+  }
+}
+
+// Seeded random convex QCPs over five columns in [-5, 5]: an ellipsoid
+// with linear terms, a factored constraint x'B'Bx + a'x <= 3, a cone
+// ||(x0, x1)|| <= x4 (x4 >= 0) and a linear row; besides, rows the linear
+// reductions take (a singleton row on x2, a doubleton equality defining x5,
+// a column x6 fixed by its bounds in the linear row). Presolve on gives a
+// point feasible in the original whose objective is the one of the
+// cone-form problem solved without presolve, and the same without the
+// linear reductions (REDUCE 0) and with the aggregator (AGGIND 1).
+TEST_F(QcpUncrush, RandomConvexProblemsPresolveOnAndOff) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  for (int trial = 0; trial < 12; ++trial) {
+    SCOPED_TRACE(trial);
+    const int n = 7;
+    std::vector<double> c(static_cast<size_t>(n));
+    for (double &v : c) v = 3 * u(rng);
+    std::vector<double> lb(n, -5.0), ub(n, 5.0);
+    lb[4] = 0;
+    lb[6] = ub[6] = 0.3;
+    make(c, lb, ub);
+    Quad e{{}, {}, {}, {}, {}, 4.0, 'L'};
+    for (int j = 0; j < 4; ++j) {
+      const double w = 1.0 + std::fabs(u(rng)), m = u(rng);
+      e.qr.push_back(j), e.qc.push_back(j), e.qv.push_back(w);
+      e.li.push_back(j), e.lv.push_back(-2 * w * m);
+    }
+    quad(e);
+    Quad g{{}, {}, {}, {}, {}, 3.0, 'L'};
+    double B[3][3];
+    for (auto &r : B)
+      for (double &v : r) v = u(rng);
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; b <= a; ++b) {
+        double m = 0;
+        for (int r = 0; r < 3; ++r) m += B[r][a] * B[r][b];
+        g.qr.push_back(a + 1), g.qc.push_back(b + 1), g.qv.push_back(a == b ? m : 2 * m);
+      }
+    g.li = {0}, g.lv = {u(rng)};
+    quad(g);
+    quad({{}, {}, {0, 1, 4}, {0, 1, 4}, {1, 1, -1}, 0.0, 'L'});
+    row({0, 1, 2, 3, 4, 6}, {u(rng), u(rng), u(rng), u(rng), 1.0, u(rng)}, 'L', 3.0);
+    row({2}, {1.0}, 'L', 0.5 + std::fabs(u(rng)));
+    row({5, 3}, {1.0, -0.5}, 'E', 0.25);
+    struct setting {
+      int reduce, aggind;
+    };
+    double zon = 0;
+    for (const setting &t : {setting{3, -1}, setting{0, -1}, setting{3, 1}}) {
+      SCOPED_TRACE("REDUCE " + std::to_string(t.reduce) + " AGGIND " + std::to_string(t.aggind));
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, t.reduce), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AGGIND, t.aggind), 0);
+      ASSERT_EQ(VNTbaropt(env, lp), 0);
+      ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+      const std::vector<double> x = getx();
+      // (Within the cone barrier's own feasibility tolerance.)
+      expect_feasible(x, 1e-5);
+      double z = 0;
+      for (int j = 0; j < n; ++j) z += c[size_t(j)] * x[size_t(j)];
+      EXPECT_NEAR(objval(), z, 1e-9);
+      if (t.reduce == 3 && t.aggind == -1)
+        zon = z;
+      else
+        EXPECT_NEAR(z, zon, 1e-5 * (1 + std::fabs(zon)));
+    }
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AGGIND, -1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 0), 0);
+    // The linear reductions take rows and columns out.
+    VNTCLPptr cred = nullptr;
+    ASSERT_EQ(VNTpresolve(env, lp, 4), 0);
+    ASSERT_EQ(VNTgetredlp(env, lp, &cred), 0);
+    ASSERT_NE(cred, nullptr);
+    const int rows0 = VNTgetnumrows(env, cred), cols0 = VNTgetnumcols(env, cred);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, 3), 0);
+    // The same problem in cone form, solved without presolve: its reduced
+    // problem, cloned.
+    ASSERT_EQ(VNTpresolve(env, lp, 4), 0);
+    ASSERT_EQ(VNTgetredlp(env, lp, &cred), 0);
+    ASSERT_NE(cred, nullptr);
+    EXPECT_LT(VNTgetnumrows(env, cred), rows0);
+    EXPECT_LT(VNTgetnumcols(env, cred), cols0);
+    int st = 0;
+    VNTLPptr off = VNTcloneprob(env, cred, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    EXPECT_EQ(VNTbaropt(env, off), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+    EXPECT_EQ(VNTgetstat(env, off), VNT_STAT_OPTIMAL);
+    double zoff = 0;
+    EXPECT_EQ(VNTgetobjval(env, off, &zoff), 0);
+    VNTfreeprob(env, &off);
+    EXPECT_NEAR(zon, zoff, 1e-5 * (1 + std::fabs(zon)));
+  }
+}
+
+}  // namespace
