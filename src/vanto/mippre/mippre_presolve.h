@@ -62,6 +62,14 @@ struct mippresos {
 // without reductions. 0 with the record on lp; otherwise 1117, 1118, 1101,
 // -5002 or an error status with the record freed.
 int mippre_presolve(vntenv *env, vntlp *lp, int mode);
+// Presolves lp's reduced problem red (null: the one lp's record holds) once
+// more in mode 1 and folds the second record into lp's, so that lp's record
+// leads from the newest reduced problem back to lp. Without a record lp is
+// presolved in mode 0; a record without a reduced problem is left alone.
+// 0, 1002, 1009, 1023, 3003 (lp or red not a MIP), 9013 (red not lp's
+// reduced problem, or already presolved itself), or a status of MIP
+// presolve (lp's record is then unchanged).
+int pre_represolve_mip(vntenv *env, vntlp *lp, vntlp *red);
 // Fills the MIP fields of a freshly loaded record from lp. 0 or 1001.
 int mippre_load_mip_data(vntenv *env, vntlp *lp, presolvestate *ps);
 

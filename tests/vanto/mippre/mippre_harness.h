@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -847,8 +848,11 @@ inline VNTLPptr build(VNTENVptr env, const Model &m) {
 }
 
 // Checks the three properties on one model; failures name the model by
-// `label`. reduce is the REDUCE setting of the run.
-inline void check_properties(VNTENVptr env, const Model &m, int reduce, const std::string &label) {
+// `label`. reduce is the REDUCE setting of the run. `after`, when given,
+// runs on the presolved problem before the checks (a further presolve of
+// the reduced problem, for example); the checks then judge its result.
+inline void check_properties(VNTENVptr env, const Model &m, int reduce, const std::string &label,
+                             const std::function<void(VNTENVptr, VNTLPptr)> &after = nullptr) {
   SCOPED_TRACE(label + "\n" + describe(m));
   VNTLPptr lp = build(env, m);
   ASSERT_NE(lp, nullptr);
@@ -871,6 +875,11 @@ inline void check_properties(VNTENVptr env, const Model &m, int reduce, const st
     return;
   }
   ASSERT_EQ(st, 0);
+  if (after) after(env, lp);
+  if (::testing::Test::HasFatalFailure()) {
+    VNTfreeprob(env, &lp);
+    return;
+  }
   VNTCLPptr red = nullptr;
   ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
   int prestat = 0;
