@@ -23,6 +23,7 @@
 namespace {
 
 int road_presolve(vntenv *env, vntlp *lp, int mode) { return mippre_presolve(env, lp, mode); }
+int road_represolve(vntenv *env, vntlp *lp, vntlp *red) { return pre_represolve_mip(env, lp, red); }
 
 // Minimisation value of lp for a minimisation value of red.
 double to_original(const vntlp *red, const vntlp *lp, double v) {
@@ -104,7 +105,7 @@ int road_unpresolve(vntenv *env, vntlp *lp) {
 void mippre_install_road_hooks() {
   static std::once_flag once;
   std::call_once(once, [] {
-    static const mipdriverhooks h{road_presolve, road_unpresolve};
+    static const mipdriverhooks h{road_presolve, road_unpresolve, road_represolve};
     mip_install_driver_hooks(&h);
   });
 }
