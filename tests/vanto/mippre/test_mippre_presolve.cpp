@@ -4,6 +4,7 @@
 // messages and profiling events, and allocation failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -627,3 +628,29 @@ TEST_F(MipPresolve, ProbingStopsAtItsEffortLimit) {
 }
 
 }  // namespace
+
+// The aggregator on a MIP substitutes continuous columns only: y = x1 + x2
+// + 2 x3 (its bounds implied by that row) goes when y is continuous and
+// stays when it is integer; either way the reduced problem keeps the
+// optimum and its points map back.
+TEST_F(MipPresolve, AggregatorSubstitutesContinuousColumnsOnly) {
+  for (const char *ytype : {"C", "I"}) {
+    SCOPED_TRACE(ytype);
+    const Model m = make({1, 2, 3, 0.5}, -1, {0, 0, 0, -100}, {1, 1, 1, 100}, std::string("BBB") + ytype,
+                         {{{{3, 1}, {0, -1}, {1, -1}, {2, -2}}, 'E', 0},
+                          {{{3, 1}, {0, 4}}, 'L', 6},
+                          {{{3, 1}, {1, -2}}, 'G', -1}});
+    ASSERT_EQ(presolve(m), 0);
+    const int64_t subs = lp->presolve ? lp->presolve->substitutions : 0;
+    if (*ytype == 'C') {
+      EXPECT_GT(subs, 0);
+      EXPECT_TRUE(logged("Aggregator did 1 substitutions.\n")) << results;
+      const Model r = reduced();
+      EXPECT_EQ(std::count(r.ctype.begin(), r.ctype.end(), 'C'), 0) << "y was not substituted";
+    } else {
+      EXPECT_EQ(subs, 0);
+    }
+    mippre_harness::check_properties(env, m, 1, std::string("aggregator, y ") + ytype);
+    mippre_harness::check_properties(env, m, 3, std::string("aggregator, y ") + ytype);
+  }
+}
