@@ -200,6 +200,21 @@ TEST_F(MipPresolve, SosSetsAreDecidedDroppedOrFoundInconsistent) {
        make({1, 2, 1}, 1, {0, 0, 0}, {1, 1, 4}, "CCI",
             {{{{0, 1}, {1, 1}}, 'E', 1}, {{{0, 1}, {1, 3}, {2, 1}}, 'G', 1.5}}, {{'1', {0, 1}}}),
        0, "MIP Presolve eliminated 1 redundant SOS constraints.\n", {}, "BBI"},
+      // SOS2 {a..e} with the partition row a + ... + e = 1: a is nonzero
+      // only beside b and e only beside d, and neither pair reaches the
+      // covering row b + 2c + d >= 1.5: a and e go, the set keeps b, c, d.
+      {"SOS2 members that cannot be nonzero with either neighbour",
+       make({1, 2, 3, 4, 5}, 1, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, "CCCCC",
+            {{{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}, 'E', 1}, {{{1, 1}, {2, 2}, {3, 1}}, 'G', 1.5}},
+            {{'2', {0, 1, 2, 3, 4}}}),
+       0, "", {3}, "CCC"},
+      // The same without a partition row: nothing more is done for an SOS2
+      // (and no other reduction applies).
+      {"SOS2 without a partition row",
+       make({1, 2, 3, 4, 5}, 1, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, "CCCCC",
+            {{{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}, 'L', 1}, {{{1, 1}, {2, 2}, {3, 1}}, 'G', 1.5}},
+            {{'2', {0, 1, 2, 3, 4}}}),
+       0, "No MIP presolve or aggregator reductions.\n", {}, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -54,6 +54,8 @@ TEST_F(MipPresolveValidity, RandomModelsKeepOptimumAndPoints) {
       {"tied mixed, primal and dual", 8, 3, 300, 61}, {"tied mixed, primal only", 8, 1, 300, 62},
       // Set-packing and set-partitioning rows for the clique presolve.
       {"cliques, primal and dual", 9, 3, 600, 81}, {"cliques, primal only", 9, 1, 400, 82},
+      // SOS1 and SOS2 sets with partition rows for the SOS presolve.
+      {"SOS partitions, primal and dual", 12, 3, 600, 83}, {"SOS partitions, primal only", 12, 1, 600, 84},
   };
   for (const ValidityCase &c : cases) {
     Generator g(c.seed);
