@@ -12,6 +12,9 @@
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "mip/mip_bestbound.h"
+#include "mip/mip_data.h"
+#include "mip/mip_state.h"
 #include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"
 #include "presolve/pre_parallel.h"
@@ -459,6 +462,14 @@ TEST_F(MipPresolve, PointOfAFullyReducedMipBecomesTheIncumbent) {
   ASSERT_EQ(VNTgetx(env, lp, x, 0, 1), 0);
   EXPECT_EQ(x[0], 1);
   EXPECT_EQ(x[1], 0);
+  // A search solved before any node: no nodes, the best bound the point's.
+  const mipstate *state = lp->mip->state;
+  EXPECT_EQ(state->nodes, 0);
+  EXPECT_EQ(state->nodesleft, 0);
+  EXPECT_EQ(state->itcnt, 0);
+  ASSERT_NE(state->bestbd, nullptr);
+  EXPECT_EQ(mip_bestbound_min(state->bestbd), 1);
+  EXPECT_EQ(state->rootobj, 1);
 
   // The lazy constraint x <= 0 cuts that point off, and there is no other
   // incumbent.
@@ -668,4 +679,34 @@ TEST_F(MipPresolve, AggregatorSubstitutesContinuousColumnsOnly) {
     mippre_harness::check_properties(env, m, 1, std::string("aggregator, y ") + ytype);
     mippre_harness::check_properties(env, m, 3, std::string("aggregator, y ") + ytype);
   }
+}
+
+// The reduced search's results become the user's problem's when its
+// incumbent is mapped back: counts, open nodes, root value, best bound.
+TEST_F(MipPresolve, ReducedSearchResultsAreHandedBack) {
+  const Model m = make({1, 1, 1}, -1, {0, 0, 0}, {3, 3, 3}, "III",
+                       {{{{0, 2}, {1, 3}, {2, 1}}, 'L', 7}, {{{0, 1}, {1, -1}, {2, 2}}, 'G', 1}});
+  ASSERT_EQ(presolve(m), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  vntlp *red = lp->presolve->reduced;
+  ASSERT_NE(red, nullptr);
+  vntenv *e = const_cast<vntenv *>(static_cast<VNTCENVptr>(env));
+  ASSERT_EQ(mipdata_create(e, red), 0);
+  ASSERT_EQ(mipdata_state_reset(e, red, nullptr), 0);
+  mipstate *rs = red->mip->state;
+  rs->nodes = 7;
+  rs->nodesleft = 2;
+  rs->itcnt = 40;
+  // Minimisation values of red; lp is a maximisation like red.
+  rs->rootobj = -9;
+  ASSERT_NE(rs->bestbd, nullptr);
+  mip_bestbound_fill(rs->bestbd, -8.5);
+  ASSERT_EQ(mippre_unpresolve_incumbent(e, lp), 0);
+  const mipstate *ls = lp->mip->state;
+  EXPECT_EQ(ls->nodes, 7);
+  EXPECT_EQ(ls->nodesleft, 2);
+  EXPECT_EQ(ls->itcnt, 40);
+  EXPECT_EQ(ls->rootobj, -9 * double(red->lpdata->objsen) * double(lp->lpdata->objsen));
+  ASSERT_NE(ls->bestbd, nullptr);
+  EXPECT_EQ(mip_bestbound_min(ls->bestbd), -8.5 * double(red->lpdata->objsen) * double(lp->lpdata->objsen));
 }
