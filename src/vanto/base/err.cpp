@@ -47,7 +47,7 @@ constexpr bool err_codes_sound() {
   return true;
 }
 static_assert(ERR_TABLE_ROWS == ERR_INDEX_SIZE, "index and table differ in size");
-static_assert(ERR_CODED == 252, "the error table has 252 codes");
+static_assert(ERR_CODED == 253, "the error table has 253 codes");
 static_assert(ERR_CODED < ERR_TABLE_ROWS, "no room for the sentinel row");
 static_assert(err_codes_sound(), "error codes must be positive, below 100000 and unique");
 

@@ -403,7 +403,8 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       bool infeasible = false;
       for (int p = 0; p < r.m && !infeasible; ++p) {
         const int j = r.head[p];
-        infeasible = r.xb[p] < r.lbw[j] - r.feastol || r.xb[p] > r.ubw[j] + r.feastol;
+        infeasible = (r.lbw[j] > -DUAL_INF && r.xb[p] < r.lbw[j] - r.feastol) ||
+                     (r.ubw[j] < DUAL_INF && r.xb[p] > r.ubw[j] + r.feastol);
       }
       if (infeasible) continue;
     }

@@ -35,8 +35,10 @@ bool is_finite(double v) { return std::fabs(v) < DUAL_INF; }
 double infeasibility(const dualrun &r, int p) {
   const int j = r.head[p];
   const double x = r.xb[p];
-  if (x < r.lbw[j] - r.feastol) return x - r.lbw[j];
-  if (x > r.ubw[j] + r.feastol) return x - r.ubw[j];
+  // An infinite bound is never violated (a slack of a row whose side lies
+  // beyond 1e20 takes values beyond 1e20).
+  if (r.lbw[j] > -DUAL_INF && x < r.lbw[j] - r.feastol) return x - r.lbw[j];
+  if (r.ubw[j] < DUAL_INF && x > r.ubw[j] + r.feastol) return x - r.ubw[j];
   return 0;
 }
 

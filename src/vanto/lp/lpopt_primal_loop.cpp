@@ -99,8 +99,10 @@ double violation(const primalrun &r, int p) {
   double lo, up;
   walls(r, p, &lo, &up);
   const double x = r.s->xbasic[p], tol = r.ps->feastol;
-  if (x < lo - tol) return lo - x;
-  if (x > up + tol) return x - up;
+  // An infinite bound is never violated: a slack of a row whose side lies
+  // beyond 1e20 takes values beyond 1e20.
+  if (lo > -PRIMAL_INF && x < lo - tol) return lo - x;
+  if (up < PRIMAL_INF && x > up + tol) return x - up;
   return 0.0;
 }
 
@@ -306,10 +308,10 @@ void ratio_bounds(primalrun &r, const workvec *col) {
     walls(r, p, &lo, &up);
     const double x = r.s->xbasic[p];
     if (r.phase == PRIMAL_PHASE_1) {
-      if (x < lo - tol) {
+      if (lo > -PRIMAL_INF && x < lo - tol) {
         up = lo;
         lo = -RATIO_INF;
-      } else if (x > up + tol) {
+      } else if (up < PRIMAL_INF && x > up + tol) {
         lo = up;
         up = RATIO_INF;
       }

@@ -171,7 +171,9 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped);
 struct origin_scope {
   vntlp *red;
   origin_scope(vntlp *r, vntlp *q) : red(r) { red->poolorigin = q; }
-  ~origin_scope() { red->poolorigin = nullptr; }
+  ~origin_scope() {
+    if (red) red->poolorigin = nullptr;
+  }
   origin_scope(const origin_scope &) = delete;
   origin_scope &operator=(const origin_scope &) = delete;
 };
@@ -201,7 +203,34 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m) {
     if (int st = VNTchgbds(env, red, int(idx.size()), idx.data(), lu.data(), bd.data())) return st;
   if (env->gen->h1043) msg_print(env->resch, "\nRepeating presolve.\n");
   const double t0 = util_time(env);
-  int st = r.h->presolve(env, red, 1);
+  // The second presolve is folded into q's record when it can be: q's
+  // record then leads from the newest reduced problem straight back to q,
+  // and red is gone.
+  red->poolorigin = nullptr;
+  int st = r.h->represolve ? r.h->represolve(env, q, red) : r.h->presolve(env, red, 1);
+  if (!st && r.h->represolve && q->presolve && q->presolve->reduced != red) {
+    if (env->gen->h1043 && env->mip->MIPDISPLAY > 0)
+      msg_print(env->resch, "Represolve time = %7.2f sec.\n", util_time(env) - t0);
+    vntlp *red2 = q->presolve->reduced;
+    if (!red2) {
+      // Presolve left nothing: q's unpresolve takes its one point.
+      *m = 101;
+      return 0;
+    }
+    red2->poolorigin = q;
+    prob_unscale(env, red2);
+    {
+      // q's incumbent (the first pass's) and starts for the second pass.
+      handover_scope hs(q, red2);
+      if ((st = solve_reduced(env, red2, r.start, r.seq, m))) return st;
+    }
+    mipstate *s2 = red2->mip->state;
+    s2->nodes += nodes1;
+    s2->itcnt += its1;
+    s2->nodescreated += made1;
+    return 0;
+  }
+  red->poolorigin = q;
   if (env->gen->h1043 && env->mip->MIPDISPLAY > 0)
     msg_print(env->resch, "Represolve time = %7.2f sec.\n", util_time(env) - t0);
   if (is_outcome(st)) {
@@ -265,6 +294,9 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
       if (!st && m == MIP_RESTART) {
         st = restart(r, q, red, &m);
         restarted = true;
+        // A composed record replaced red by the newest reduced problem.
+        red = q->presolve ? q->presolve->reduced : nullptr;
+        os.red = red;
       }
     }
     if (st) return st;

@@ -25,6 +25,12 @@ struct mipdriverhooks {
   // bound are copied. When presolve removed everything, the one point it
   // left becomes the incumbent (1117 when it is ruled out). 0 or a status.
   int (*unpresolve)(vntenv *env, vntlp *lp);
+  // Presolves lp's reduced problem red again and folds the second record
+  // into lp's (see pre_represolve_mip): lp's reduced problem is then the
+  // newest one and red is gone, unless the second record could not be
+  // folded in (red stays lp's reduced problem, without a record). An
+  // outcome code leaves lp's record and red as they were.
+  int (*represolve)(vntenv *env, vntlp *lp, vntlp *red);
 };
 void mip_install_driver_hooks(const mipdriverhooks *h);
 const mipdriverhooks *mip_driver_hooks();

@@ -284,7 +284,13 @@ int driver::aggregator_step(bool *changed) {
   if (int st = checked(mippre_tie_to_binary(env, p))) return st;
   if (p->param_1094 != 0)
     if (int st = checked(mippre_row_pairs(env, p))) return st;
-  if (int st = checked(pre_aggregate(env, lp, last_time, last_ticks, 0))) return st;
+  {
+    // The substitutions rewrite rows: their integer counts are recounted
+    // before the record is checked.
+    int st = pre_aggregate(env, lp, last_time, last_ticks, 0);
+    if (!st) mippre_count_integer_entries(p, clock());
+    if ((st = checked(st)) != 0) return st;
+  }
   ++agg_count;
   if (int st = round_end(pre_end_aggregation)) return st;
   const int32_t now = p->mip_counter_a + p->mip_counter_b + p->mip_counter_c;

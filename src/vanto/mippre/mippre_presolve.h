@@ -62,6 +62,14 @@ struct mippresos {
 // without reductions. 0 with the record on lp; otherwise 1117, 1118, 1101,
 // -5002 or an error status with the record freed.
 int mippre_presolve(vntenv *env, vntlp *lp, int mode);
+// Presolves lp's reduced problem red (null: the one lp's record holds) once
+// more in mode 1 and folds the second record into lp's, so that lp's record
+// leads from the newest reduced problem back to lp. Without a record lp is
+// presolved in mode 0; a record without a reduced problem is left alone.
+// 0, 1002, 1009, 1023, 3003 (lp or red not a MIP), 9013 (red not lp's
+// reduced problem, or already presolved itself), or a status of MIP
+// presolve (lp's record is then unchanged).
+int pre_represolve_mip(vntenv *env, vntlp *lp, vntlp *red);
 // Fills the MIP fields of a freshly loaded record from lp. 0 or 1001.
 int mippre_load_mip_data(vntenv *env, vntlp *lp, presolvestate *ps);
 
@@ -246,9 +254,16 @@ int mippre_copy_mip_data_to_reduced(vntenv *env, vntlp *lp, vntlp *red, const in
 // Maps the reduced problem's incumbent back to lp and offers it to lp's
 // incumbent store; when presolve removed every row and column, the one
 // point it left, checked against the lazy constraints and the cutoff first
-// (1117 when it fails them and lp has no incumbent), and the best bound
-// becomes its objective. 0, 1117, 1103 (no presolve record), 1001.
+// (1117 when it fails them and lp has no incumbent). lp's solver state
+// then takes the reduced search's results (mippre_copy_search_results), or,
+// without a reduced problem, becomes a search solved before any node: no
+// nodes or iterations, root value and best bound the point's objective.
+// 0, 1117, 1103 (no presolve record), 1001.
 int mippre_unpresolve_incumbent(vntenv *env, vntlp *lp);
+// The results of red's search (node and iteration counts, open nodes, cut
+// counts, root values, best bound) in lp's solver state, objective values
+// turned into lp's sense. Nothing when either state is missing.
+void mippre_copy_search_results(const vntlp *red, vntlp *lp);
 
 // ---- consistency check ----
 

@@ -23,12 +23,7 @@
 namespace {
 
 int road_presolve(vntenv *env, vntlp *lp, int mode) { return mippre_presolve(env, lp, mode); }
-
-// Minimisation value of lp for a minimisation value of red.
-double to_original(const vntlp *red, const vntlp *lp, double v) {
-  if (std::fabs(v) >= 1e75 || std::isnan(v)) return v;
-  return v * double(red->lpdata->objsen) * double(lp->lpdata->objsen);
-}
+int road_represolve(vntenv *env, vntlp *lp, vntlp *red) { return pre_represolve_mip(env, lp, red); }
 
 // Offers the reduced point rx (rn values; null when presolve removed every
 // column) to lp's incumbent store, mapped back, and to lp's search pool,
@@ -73,16 +68,7 @@ int road_unpresolve(vntenv *env, vntlp *lp) {
   mipstate *ls = lp->mip->state;
   const mipstate *rs = red->mip ? red->mip->state : nullptr;
   if (!rs) return 0;
-  ls->nodes = rs->nodes;
-  ls->nodescreated = rs->nodescreated;
-  ls->nodesleft = rs->nodesleft;
-  ls->itcnt = rs->itcnt;
-  ls->rootnfrac = rs->rootnfrac;
-  // The cuts of the reduced problem's search answer VNTgetnumcuts.
-  for (int t = 0; t < MIP_NUM_CUTTYPES; ++t) ls->cutsapplied[t] = rs->cutsapplied[t];
-  ls->rootcutrounds = rs->rootcutrounds;
-  ls->rootobj = to_original(red, lp, rs->rootobj);
-  if (ls->bestbd && rs->bestbd) mip_bestbound_fill(ls->bestbd, to_original(red, lp, mip_bestbound_min(rs->bestbd)));
+  mippre_copy_search_results(red, lp);
   const int32_t rn = red->lpdata->ncols;
   std::vector<double> rx(size_t(rn > 0 ? rn : 1)), x;
   // The incumbent first, then the other solutions of the reduced pool.
@@ -104,7 +90,7 @@ int road_unpresolve(vntenv *env, vntlp *lp) {
 void mippre_install_road_hooks() {
   static std::once_flag once;
   std::call_once(once, [] {
-    static const mipdriverhooks h{road_presolve, road_unpresolve};
+    static const mipdriverhooks h{road_presolve, road_unpresolve, road_represolve};
     mip_install_driver_hooks(&h);
   });
 }

@@ -3,6 +3,7 @@
 // that an equality row already enforces over [0, 1] members makes its
 // members binary and goes, and sets that restrict nothing any more are
 // dropped when the record is compacted.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -64,9 +65,11 @@ int sos_pass::partition_row(int32_t k) {
       last = p;
     }
   }
-  if (first < 0 || s->types[k] != '1') return 0;
+  if (first < 0) return 0;
+  const bool sos2 = s->types[k] == '2';
   const int64_t span = last - first + 1;
-  if (span <= 1) return 0;
+  // An SOS2 over two positions restricts nothing.
+  if (span <= 1 || (sos2 && span == 2)) return 0;
   // Rows met by the members, with the number of members in each.
   int32_t nrows = 0;
   for (int64_t p = b; p < e; ++p) {
@@ -80,6 +83,39 @@ int sos_pass::partition_row(int32_t k) {
     }
   }
   bool found = false;
+  if (sos2) {
+    // The partition row of an SOS2 may miss either end of the span: an
+    // equality row with unit coefficients and right-hand side 1 over
+    // members of the span only, holding every active member strictly
+    // inside it.
+    std::vector<int64_t> at(size_t(ps->ncols > 0 ? ps->ncols : 1), -1);
+    int32_t inner = 0;
+    for (int64_t p = first; p <= last; ++p) {
+      at[size_t(s->ind[p])] = p;
+      inner += p > first && p < last && active(s->ind[p]);
+    }
+    for (int32_t t = 0; t < nrows && !found; ++t) {
+      const int32_t i = rows[t];
+      if (ps->sense[i] != 'E' || row_count[i] != ps->row_len[i] || std::fabs(ps->rhs[i] - 1.0) > 1e-10) continue;
+      bool ok = true;
+      int32_t inside = 0;
+      for (int64_t q = ps->row_beg[i]; q < ps->row_end[i] && ok; ++q) {
+        const int32_t j = ps->col_ind[q];
+        if (!active(j)) continue;
+        const int64_t pos = at[size_t(j)];
+        ok = pos >= 0 && std::fabs(ps->row_val[q] - 1.0) <= MIPPRE_ZERO;
+        inside += pos > first && pos < last;
+      }
+      found = ok && inside == inner;
+      work += 3 * uint64_t(ps->row_end[i] - ps->row_beg[i]) + 1;
+    }
+    work += 8 * uint64_t(nrows) + uint64_t(span) + 1;
+    // Without one nothing more is done for an SOS2; with one the set bounds
+    // the other rows it meets.
+    const int st = found ? set_bounded_rows(k, nrows) : 0;
+    for (int32_t t = 0; t < nrows; ++t) row_count[rows[t]] = 0;
+    return st;
+  }
   for (int32_t t = 0; t < nrows && !found; ++t) {
     const int32_t i = rows[t];
     if (ps->sense[i] != 'E' || row_count[i] != ps->row_len[i] || row_count[i] != span) continue;
@@ -116,15 +152,25 @@ int sos_pass::partition_row(int32_t k) {
   return 0;
 }
 
-// SOS1 k (members at lower bound 0) and the rows met that hold at least
-// two of its members: activity bounds in which at most one member is
-// nonzero. A row the set makes infeasible proves infeasibility, a covering
-// row the set makes redundant goes, and a member that could not be the
-// nonzero one without breaking a row is fixed at 0.
+// Set k (members at lower bound 0) and the rows met that hold at least two
+// of its members: activity bounds in which the members are nonzero only as
+// the set allows (one of them for an SOS1, two neighbours for an SOS2). A
+// row the set makes infeasible proves infeasibility, a covering row the set
+// makes redundant goes, and a member that could not be nonzero (alone, or
+// with either neighbour) without breaking a row is fixed at 0.
 int sos_pass::set_bounded_rows(int32_t k, int32_t nrows) {
   const int64_t b = s->beg[k], e = s->beg[k + 1];
+  const bool sos2 = s->types[k] == '2';
   std::vector<char> member(size_t(ps->ncols > 0 ? ps->ncols : 1), 0);
   for (int64_t p = b; p < e; ++p) member[size_t(s->ind[p])] = 1;
+  // SOS2: per position the member's coefficient in the row examined (0
+  // when it has none there or is removed).
+  std::vector<double> mark(sos2 ? size_t(e - b) : 0, 0.0);
+  std::vector<int64_t> where;
+  if (sos2) {
+    where.assign(size_t(ps->ncols > 0 ? ps->ncols : 1), -1);
+    for (int64_t p = b; p < e; ++p) where[size_t(s->ind[p])] = p - b;
+  }
   const double t = 100 * ps->feas_tol;
   int st = 0;
   for (int32_t q = 0; q < nrows && !st; ++q) {
@@ -163,6 +209,30 @@ int sos_pass::set_bounded_rows(int32_t k, int32_t nrows) {
       else
         omin += a * (a > 0 ? down(lo) : up(lo));
     }
+    // SOS2: the best and worst contribution of two neighbours (a member
+    // alone is covered, the other contributing 0).
+    auto hi_at = [&](int64_t q) { return std::fmax(0.0, mark[size_t(q)] * ps->ub[s->ind[b + q]]); };
+    auto lo_at = [&](int64_t q) { return std::fmin(0.0, mark[size_t(q)] * ps->ub[s->ind[b + q]]); };
+    if (sos2) {
+      std::fill(mark.begin(), mark.end(), 0.0);
+      bool usable = true;
+      for (int64_t p = ps->row_beg[i]; p < ps->row_end[i]; ++p) {
+        const int32_t j = ps->col_ind[p];
+        if (!member[size_t(j)] || !active(j)) continue;
+        // A coefficient beyond 5e19 or an infinite bound makes the row
+        // unusable here.
+        if (std::fabs(ps->row_val[p]) > 5e19 || ps->ub[j] >= MIPPRE_INF) usable = false;
+        mark[size_t(where[size_t(j)])] = ps->row_val[p];
+      }
+      if (!usable) continue;
+      smax = smin = 0;
+      s_inf_max = s_inf_min = 0;
+      for (int64_t q = 0; q + 1 < e - b; ++q) {
+        smax = std::fmax(smax, hi_at(q) + hi_at(q + 1));
+        smin = std::fmin(smin, lo_at(q) + lo_at(q + 1));
+      }
+      work += 4 * uint64_t(e - b) + 1;
+    }
     const bool max_fin = omax_inf == 0 && s_inf_max == 0, min_fin = omin_inf == 0 && s_inf_min == 0;
     const double mx = omax + smax, mn = omin + smin;
     const char sense = ps->sense[i];
@@ -176,6 +246,24 @@ int sos_pass::set_bounded_rows(int32_t k, int32_t nrows) {
     }
     const double need = omax_inf ? -1e75 : rhs - omax - t;
     const double room = omin_inf ? 1e75 : rhs - omin + t;
+    if (sos2) {
+      // A member nonzero leaves at most one neighbour nonzero beside it:
+      // it goes when the row fails with each of them (members the row does
+      // not hold count with coefficient 0).
+      for (int64_t q = 0; q < e - b && !st; ++q) {
+        const int32_t j = s->ind[b + q];
+        if (!active(j) || ps->ub[j] == 0.0) continue;
+        bool fails = true;
+        for (int64_t o : {q - 1, q + 1}) {
+          if (o < 0 || o >= e - b) continue;
+          const bool short_g = sense != 'L' && hi_at(q) + hi_at(o) < need;
+          const bool over_l = sense != 'G' && lo_at(q) + lo_at(o) > room;
+          if (!short_g && !over_l) fails = false;
+        }
+        if (fails) st = fix_zero(j);
+      }
+      continue;
+    }
     for (int64_t p = ps->row_beg[i]; p < ps->row_end[i] && !st; ++p) {
       const int32_t j = ps->col_ind[p];
       if (!member[size_t(j)] || !active(j) || ps->ub[j] >= MIPPRE_INF) continue;

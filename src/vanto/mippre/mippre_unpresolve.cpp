@@ -15,6 +15,7 @@
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_nodelog.h"
 #include "mip/mip_state.h"
 #include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"
@@ -48,7 +49,31 @@ int64_t violated_lazy(const usercutset *lazy, const std::vector<double> &x, doub
   return -1;
 }
 
+// Minimisation value of lp for a minimisation value of red.
+double to_original(const vntlp *red, const vntlp *lp, double v) {
+  if (std::fabs(v) >= 1e75 || std::isnan(v)) return v;
+  return v * double(red->lpdata->objsen) * double(lp->lpdata->objsen);
+}
+
 }  // namespace
+
+void mippre_copy_search_results(const vntlp *red, vntlp *lp) {
+  if (!red || !red->mip || !red->mip->state || !lp->mip || !lp->mip->state) return;
+  mipstate *ls = lp->mip->state;
+  const mipstate *rs = red->mip->state;
+  ls->nodes = rs->nodes;
+  ls->nodescreated = rs->nodescreated;
+  ls->nodesleft = rs->nodesleft;
+  ls->itcnt = rs->itcnt;
+  ls->sbitcnt = rs->sbitcnt;
+  ls->rootnfrac = rs->rootnfrac;
+  // The cuts of the reduced problem's search answer VNTgetnumcuts.
+  for (int t = 0; t < MIP_NUM_CUTTYPES; ++t) ls->cutsapplied[t] = rs->cutsapplied[t];
+  ls->rootcutrounds = rs->rootcutrounds;
+  ls->rootobj = to_original(red, lp, rs->rootobj);
+  ls->rootobj2 = to_original(red, lp, rs->rootobj2);
+  if (ls->bestbd && rs->bestbd) mip_bestbound_fill(ls->bestbd, to_original(red, lp, mip_bestbound_min(rs->bestbd)));
+}
 
 int mippre_unpresolve_incumbent(vntenv *env, vntlp *lp) {
   presolvestate *ps = lp->presolve;
@@ -112,8 +137,19 @@ int mippre_unpresolve_incumbent(vntenv *env, vntlp *lp) {
     if ((st = mip_incumbent_offer(state->incumbent, env, o, &accepted)) != 0) return st;
     mip_incumbent_take_slot(state->incumbent, env, 0, nullptr);
   }
-  // Presolve alone solved the problem: the best bound is the incumbent's.
-  if (!red && state->bestbd) mip_bestbound_fill(state->bestbd, mip_incumbent_objective(state->incumbent));
+  if (red) {
+    // The results of the reduced search.
+    mippre_copy_search_results(red, lp);
+  } else {
+    // Presolve alone solved the problem: a search solved before any node,
+    // its root value the point's and its best bound the incumbent's.
+    if (have_x) state->rootobj = state->rootobj2 = sense * v;
+    state->nodes = state->nodescreated = state->nodesleft = 0;
+    state->itcnt = state->sbitcnt = 0;
+    state->rootnfrac = 0;
+    if (state->bestbd) mip_bestbound_fill(state->bestbd, mip_incumbent_objective(state->incumbent));
+    if (auto *log = static_cast<nodeloghandle *>(state->nodelog)) mip_nodelog_reset_counts(log);
+  }
   env_charge(env, work);
   return 0;
 }

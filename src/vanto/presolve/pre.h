@@ -273,6 +273,9 @@ struct presolvestate {
   // record. Only the user's problem frees the record; null otherwise.
   vntlp *lin_work;
   vntlp *lin_owner;
+  // Number of later presolves of the reduced problem composed into this
+  // record (pre_compose_records).
+  int32_t composed;
 };
 
 // ---- record (set-up, release) ----
@@ -391,6 +394,18 @@ void pre_free_pending_lists(presolvestate *ps);
 // One application of the aggregator on the problem's presolve record
 // (substitutions through equality rows). 0, 1001 or an abort status.
 int pre_aggregate(vntenv *env, vntlp *lp, double start_time, uint64_t start_ticks, int barrier);
+
+// ---- composition ----
+
+// Folds the record of lp's reduced problem (that problem presolved again)
+// into lp's record: the second record's reductions renumbered into lp's
+// column and row spaces on top of lp's LP stack, the codes mapping straight
+// to the newest reduced problem, which becomes lp's reduced problem; the
+// first reduced problem is freed with its record and every cache of lp's
+// record is dropped. *composed is 0 (and nothing changed) when the second
+// record holds reductions that cannot be carried over or does not fit lp's
+// record. 0 or 1001.
+int pre_compose_records(vntenv *env, vntlp *lp, int *composed);
 
 // ---- finish and reduced problem ----
 

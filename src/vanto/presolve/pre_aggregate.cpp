@@ -166,6 +166,10 @@ struct aggrun {
   bool col_alive(int32_t j) const { return ps->col_len[j] >= 0; }
   int32_t locks(int32_t j) const { return ps->col_locks ? ps->col_locks[j] : 0; }
   int progress() { return pre_check_progress(env, lp, last_time, last_ticks); }
+  // In MIP mode only continuous columns are substituted: an integer column
+  // expressed through the others would lose its integrality.
+  bool substitutable(int32_t j) const { return !ps->mip || (ps->ctype && ps->ctype[j] == 'C'); }
+  bool integer_col(int32_t j) const { return ps->mip && ps->ctype && ps->ctype[j] != 'C' && ps->ctype[j] != 'c'; }
 };
 
 void free_run(aggrun &r) {
@@ -542,9 +546,23 @@ bool doubleton_bounds(aggrun &r, int32_t row, int32_t c, double a, int32_t z, do
   double nhi = ratio > 0 ? from_l : from_u;
   if (nlo <= -INF) nlo = -INF;
   if (nhi >= INF) nhi = INF;
+  if (r.integer_col(z)) {
+    // An integer column keeps integral bounds.
+    if (nlo > -INF) nlo = std::ceil(nlo - ps->int_tol);
+    if (nhi < INF) nhi = std::floor(nhi + ps->int_tol);
+  }
   if (!(nhi > ps->lb[z] && nlo < nhi && nlo < ps->ub[z])) return false;
   const bool lower = nlo > ps->lb[z], upper = nhi < ps->ub[z];
   if (!lower && !upper) return true;
+  if (ps->mip) {
+    // MIP mode records no bound transfer: unpresolve needs values only, and
+    // the substitution record gives the substituted column's.
+    if (lower) ps->lb[z] = nlo;
+    if (upper) ps->ub[z] = nhi;
+    ++ps->bound_changes;
+    r.touched_col[z] = 1;
+    return true;
+  }
   // Kind 16: only the lower bound came from c; 17: only the upper; 18: both.
   const int kind = lower && upper ? 18 : lower ? 16 : 17;
   reductionrec *rec = nullptr;
@@ -597,7 +615,7 @@ int try_row(aggrun &r, int32_t row) {
     // Rule F: the free column with the fewest entries, then larger |a|.
     for (int32_t q = 0; q < k; ++q) {
       const int32_t j = r.rows.ind[rb + q];
-      if (finite_lo(ps->lb[j]) || finite_hi(ps->ub[j])) continue;
+      if (finite_lo(ps->lb[j]) || finite_hi(ps->ub[j]) || !r.substitutable(j)) continue;
       const double v = r.rows.val[rb + q];
       if (c < 0 || r.cols.len[j] < r.cols.len[c] ||
           (r.cols.len[j] == r.cols.len[c] && std::fabs(v) > std::fabs(a))) {
@@ -609,7 +627,8 @@ int try_row(aggrun &r, int32_t row) {
     // Rule D: which column goes.
     const int32_t c1 = r.rows.ind[rb], c2 = r.rows.ind[rb + 1];
     const double a1 = r.rows.val[rb], a2 = r.rows.val[rb + 1];
-    const bool l1 = r.locks(c1) & LOCK_DOUBLETON, l2 = r.locks(c2) & LOCK_DOUBLETON;
+    const bool l1 = (r.locks(c1) & LOCK_DOUBLETON) || !r.substitutable(c1);
+    const bool l2 = (r.locks(c2) & LOCK_DOUBLETON) || !r.substitutable(c2);
     bool first;
     if (l1 && l2) return 0;
     if (l1)
@@ -643,7 +662,7 @@ int try_row(aggrun &r, int32_t row) {
       }
     if (a == 0 || !implied_by_row(ps, s, b, c, a)) c = -1;
   }
-  if (c < 0 || a == 0) return 0;
+  if (c < 0 || a == 0 || !r.substitutable(c)) return 0;
   if (r.locks(c) & LOCK_GENERAL) return 0;
   if (k >= 3 && !fill_ok(r, k, r.cols.len[c])) return 0;
   const double w = k == 2 ? r.rows.val[rb + (r.rows.ind[rb] == c ? 1 : 0)] : 0.0;
@@ -760,7 +779,7 @@ int try_column(aggrun &r, int32_t j) {
   presolvestate *ps = r.ps;
   if (!r.col_alive(j)) return 0;
   const int32_t q = r.cols.len[j];
-  if (q < 1 || q > 3 || (r.locks(j) & LOCK_GENERAL)) return 0;
+  if (q < 1 || q > 3 || (r.locks(j) & LOCK_GENERAL) || !r.substitutable(j)) return 0;
   double vmax;
   bool skip;
   if (!implied_free(r, j, &vmax, &skip) || skip) return 0;
@@ -836,9 +855,8 @@ int column_phase(aggrun &r) {
 int pre_aggregate(vntenv *env, vntlp *lp, double start_time, uint64_t start_ticks, int barrier) {
   presolvestate *ps = lp ? lp->presolve : nullptr;
   if (!ps || ps->nrows <= 0 || ps->ncols <= 0) return 0;
-  // The MIP presolve's substitutions go to the primal stack, which this
-  // build does not replay: no aggregation in MIP mode.
-  if (ps->mip) return 0;
+  // In MIP mode (continuous columns only) the substitutions go on the LP
+  // stack, which the MIP presolve's uncrush replays too.
   aggrun r{};
   r.env = env;
   r.lp = lp;

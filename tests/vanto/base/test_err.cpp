@@ -123,7 +123,7 @@ TEST_F(ErrorString, EveryCodeFoundWithItsExactLine) {
       EXPECT_EQ(std::string(buf), expected_line(r.code, r.text)) << r.code;
     }
   }
-  EXPECT_EQ(rows, 252);
+  EXPECT_EQ(rows, 253);
 }
 
 TEST_F(ErrorString, FixedLines) {
@@ -175,7 +175,7 @@ TEST_F(ErrorString, IndexAgreesWithTableScanOverAllCodes) {
     ASSERT_STREQ(a, b) << code;
     known += ra != nullptr;
   }
-  EXPECT_EQ(known, 252);
+  EXPECT_EQ(known, 253);
 }
 
 TEST_F(ErrorString, OutOfRangeCodesLeaveBufferUntouched) {

@@ -298,14 +298,18 @@ TEST_F(GencPresolve, MaxOfActivitiesOnAfiro) {
   ASSERT_EQ(VNTpresolve(env, lp, VNT_ALG_DUAL), 0);
   VNTCLPptr red = nullptr;
   ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
-  ASSERT_NE(red, nullptr);
-  VNTLPptr rcopy = VNTcloneprob(env, red, nullptr);
-  probs.push_back(rcopy);
-  const int rn = VNTgetnumcols(env, rcopy);
-  ASSERT_EQ(VNTgetprobtype(env, rcopy) == VNTPROB_MILP ? VNTmipopt(env, rcopy) : VNTdualopt(env, rcopy), 0);
-  std::vector<double> rx(size_t(rn) + 1), x(size_t(n) + 1);
-  ASSERT_EQ(VNTgetx(env, rcopy, rx.data(), 0, rn - 1), 0);
-  ASSERT_EQ(VNTuncrushx(env, lp, x.data(), rx.data()), 0);
+  std::vector<double> rx(1), x(size_t(n) + 1);
+  // Presolve may solve the linearised problem by itself (the aggregator
+  // substitutes its continuous columns): its one point is then uncrushed.
+  if (red) {
+    VNTLPptr rcopy = VNTcloneprob(env, red, nullptr);
+    probs.push_back(rcopy);
+    const int rn = VNTgetnumcols(env, rcopy);
+    ASSERT_EQ(VNTgetprobtype(env, rcopy) == VNTPROB_MILP ? VNTmipopt(env, rcopy) : VNTdualopt(env, rcopy), 0);
+    rx.assign(size_t(rn) + 1, 0.0);
+    ASSERT_EQ(VNTgetx(env, rcopy, rx.data(), 0, rn - 1), 0);
+  }
+  ASSERT_EQ(VNTuncrushx(env, lp, x.data(), red ? rx.data() : nullptr), 0);
   EXPECT_LT(violation(twin, x), 1e-6);
   double mx = -I;
   for (int i = 0; i < 3; ++i) {

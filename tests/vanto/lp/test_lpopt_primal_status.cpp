@@ -128,3 +128,37 @@ TEST_F(PrimStatus, AllocationFailureAnywhereInARun) {
 }
 
 }  // namespace
+
+// A row whose one side lies at 1e20 or beyond constrains nothing: its slack
+// takes values beyond 1e20 and neither simplex reads that as a violated
+// bound. 0.3 x + y <= b (or >= -b), x + y <= 10, x in [0, 4], y >= 0,
+// max x + y: optimal at 10, with and without presolve.
+TEST(RowBeyondInfinity, SlackBeyond1e20IsNoViolation) {
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  for (char sense : {'L', 'G'})
+    for (double b : {1e20, 3e20, 1e30})
+      for (int preind : {0, 1})
+        for (int method : {VNT_ALG_PRIMAL, VNT_ALG_DUAL}) {
+          SCOPED_TRACE(testing::Message() << sense << " " << b << " PREIND " << preind << " method " << method);
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_LPMETHOD, method), 0);
+          VNTLPptr lp = VNTcreateprob(env, &st, "beyond");
+          ASSERT_EQ(st, 0);
+          const double obj[2] = {-1, -1}, lb[2] = {0, 0}, ub[2] = {4, 1e20};
+          ASSERT_EQ(VNTnewcols(env, lp, 2, obj, lb, ub, nullptr, nullptr), 0);
+          const int beg = 0, ind[2] = {0, 1};
+          const double val[2] = {0.3, 1}, ones[2] = {1, 1}, ten = 10, side = sense == 'L' ? b : -b;
+          const char le = 'L';
+          ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 2, &side, &sense, &beg, ind, val, nullptr, nullptr), 0);
+          ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 2, &ten, &le, &beg, ind, ones, nullptr, nullptr), 0);
+          ASSERT_EQ(VNTlpopt(env, lp), 0);
+          EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+          double v = 0;
+          ASSERT_EQ(VNTgetobjval(env, lp, &v), 0);
+          EXPECT_NEAR(v, -10, 1e-9);
+          VNTfreeprob(env, &lp);
+        }
+  VNTcloseVANTO(&env);
+}

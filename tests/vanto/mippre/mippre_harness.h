@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -405,6 +406,7 @@ struct Generator {
   // row reductions look for and plain random rows rarely have (see
   // `structured`).
   Model make(int kind) {
+    if (kind == 12) return sos_partitions();
     if (kind == 11) return knapsacks();
     if (kind == 10) return singletons();
     if (kind == 9) return cliques();
@@ -417,6 +419,7 @@ struct Generator {
   Model cliques();
   Model singletons();
   Model knapsacks();
+  Model sos_partitions();
   Model make_base(int kind) {
     Model m;
     const bool wide = kind == 3;
@@ -804,6 +807,66 @@ inline Model Generator::knapsacks() {
   return m;
 }
 
+// An SOS1 or SOS2 over a run of [0, 1] columns (continuous or binary) with
+// a partition row over the run (now and then missing an end of an SOS2),
+// and rows over all columns around a point that the set allows.
+inline Model Generator::sos_partitions() {
+  Model m;
+  const int n = uniform(4, 8);
+  for (int j = 0; j < n; ++j) {
+    const bool cont = chance(0.6);
+    m.ctype.push_back(cont ? 'C' : 'B');
+    m.lb.push_back(0);
+    m.ub.push_back(cont && chance(0.2) ? 2 : 1);
+    m.obj.push_back(uniform(-5, 5));
+  }
+  m.objsen = chance(0.5) ? 1 : -1;
+  Sos s{chance(0.7) ? '2' : '1', {}};
+  const int k = uniform(3, std::min(n, 6));
+  const int first = uniform(0, n - k);
+  for (int t = 0; t < k; ++t) s.members.push_back(first + t);
+  // A point the set allows: one member, or two neighbours of an SOS2.
+  std::vector<double> point(size_t(n), 0.0);
+  const int p = uniform(0, k - 1);
+  const bool two = s.type == '2' && p + 1 < k;
+  const double share = two ? uniform(0, 2) * 0.5 : 1.0;
+  point[size_t(first + p)] = share;
+  if (two) point[size_t(first + p + 1)] = 1.0 - share;
+  for (int j = 0; j < n; ++j)
+    if (m.ctype[size_t(j)] == 'B' && point[size_t(j)] != 0 && point[size_t(j)] != 1) point[size_t(j)] = 1;
+  Row part;
+  part.sense = 'E';
+  part.rhs = 0;
+  const bool drop_first = s.type == '2' && chance(0.2), drop_last = s.type == '2' && chance(0.2);
+  for (int t = 0; t < k; ++t) {
+    if ((t == 0 && drop_first) || (t == k - 1 && drop_last)) continue;
+    part.terms.push_back({first + t, 1.0});
+    part.rhs += point[size_t(first + t)];
+  }
+  // The partition row holds with right-hand side 1 at the point when it can.
+  if (std::fabs(part.rhs - 1.0) < 1e-12) part.rhs = 1.0;
+  m.rows.push_back(part);
+  const int rows = uniform(1, 3);
+  for (int i = 0; i < rows; ++i) {
+    Row r;
+    double act = 0;
+    for (int j = 0; j < n; ++j) {
+      if (!chance(0.6)) continue;
+      const double a = uniform(-4, 4);
+      if (a == 0) continue;
+      r.terms.push_back({j, a});
+      act += a * point[size_t(j)];
+    }
+    if (r.terms.empty()) r.terms.push_back({0, 1.0}), act = point[0];
+    const bool le = chance(0.5);
+    r.sense = le ? 'L' : 'G';
+    r.rhs = act + (le ? 1 : -1) * uniform(0, 2) * 0.5;
+    m.rows.push_back(r);
+  }
+  m.sos.push_back(s);
+  return m;
+}
+
 // Builds the model as a problem through the API.
 inline VNTLPptr build(VNTENVptr env, const Model &m) {
   int st = 0;
@@ -847,8 +910,11 @@ inline VNTLPptr build(VNTENVptr env, const Model &m) {
 }
 
 // Checks the three properties on one model; failures name the model by
-// `label`. reduce is the REDUCE setting of the run.
-inline void check_properties(VNTENVptr env, const Model &m, int reduce, const std::string &label) {
+// `label`. reduce is the REDUCE setting of the run. `after`, when given,
+// runs on the presolved problem before the checks (a further presolve of
+// the reduced problem, for example); the checks then judge its result.
+inline void check_properties(VNTENVptr env, const Model &m, int reduce, const std::string &label,
+                             const std::function<void(VNTENVptr, VNTLPptr)> &after = nullptr) {
   SCOPED_TRACE(label + "\n" + describe(m));
   VNTLPptr lp = build(env, m);
   ASSERT_NE(lp, nullptr);
@@ -871,6 +937,11 @@ inline void check_properties(VNTENVptr env, const Model &m, int reduce, const st
     return;
   }
   ASSERT_EQ(st, 0);
+  if (after) after(env, lp);
+  if (::testing::Test::HasFatalFailure()) {
+    VNTfreeprob(env, &lp);
+    return;
+  }
   VNTCLPptr red = nullptr;
   ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
   int prestat = 0;

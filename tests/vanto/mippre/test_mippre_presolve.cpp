@@ -4,6 +4,7 @@
 // messages and profiling events, and allocation failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "mip/mip_bestbound.h"
+#include "mip/mip_data.h"
+#include "mip/mip_state.h"
 #include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"
 #include "presolve/pre_parallel.h"
@@ -199,6 +203,21 @@ TEST_F(MipPresolve, SosSetsAreDecidedDroppedOrFoundInconsistent) {
        make({1, 2, 1}, 1, {0, 0, 0}, {1, 1, 4}, "CCI",
             {{{{0, 1}, {1, 1}}, 'E', 1}, {{{0, 1}, {1, 3}, {2, 1}}, 'G', 1.5}}, {{'1', {0, 1}}}),
        0, "MIP Presolve eliminated 1 redundant SOS constraints.\n", {}, "BBI"},
+      // SOS2 {a..e} with the partition row a + ... + e = 1: a is nonzero
+      // only beside b and e only beside d, and neither pair reaches the
+      // covering row b + 2c + d >= 1.5: a and e go, the set keeps b, c, d.
+      {"SOS2 members that cannot be nonzero with either neighbour",
+       make({1, 2, 3, 4, 5}, 1, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, "CCCCC",
+            {{{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}, 'E', 1}, {{{1, 1}, {2, 2}, {3, 1}}, 'G', 1.5}},
+            {{'2', {0, 1, 2, 3, 4}}}),
+       0, "", {3}, "CCC"},
+      // The same without a partition row: nothing more is done for an SOS2
+      // (and no other reduction applies).
+      {"SOS2 without a partition row",
+       make({1, 2, 3, 4, 5}, 1, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, "CCCCC",
+            {{{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}, 'L', 1}, {{{1, 1}, {2, 2}, {3, 1}}, 'G', 1.5}},
+            {{'2', {0, 1, 2, 3, 4}}}),
+       0, "No MIP presolve or aggregator reductions.\n", {}, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -443,6 +462,14 @@ TEST_F(MipPresolve, PointOfAFullyReducedMipBecomesTheIncumbent) {
   ASSERT_EQ(VNTgetx(env, lp, x, 0, 1), 0);
   EXPECT_EQ(x[0], 1);
   EXPECT_EQ(x[1], 0);
+  // A search solved before any node: no nodes, the best bound the point's.
+  const mipstate *state = lp->mip->state;
+  EXPECT_EQ(state->nodes, 0);
+  EXPECT_EQ(state->nodesleft, 0);
+  EXPECT_EQ(state->itcnt, 0);
+  ASSERT_NE(state->bestbd, nullptr);
+  EXPECT_EQ(mip_bestbound_min(state->bestbd), 1);
+  EXPECT_EQ(state->rootobj, 1);
 
   // The lazy constraint x <= 0 cuts that point off, and there is no other
   // incumbent.
@@ -627,3 +654,59 @@ TEST_F(MipPresolve, ProbingStopsAtItsEffortLimit) {
 }
 
 }  // namespace
+
+// The aggregator on a MIP substitutes continuous columns only: y = x1 + x2
+// + 2 x3 (its bounds implied by that row) goes when y is continuous and
+// stays when it is integer; either way the reduced problem keeps the
+// optimum and its points map back.
+TEST_F(MipPresolve, AggregatorSubstitutesContinuousColumnsOnly) {
+  for (const char *ytype : {"C", "I"}) {
+    SCOPED_TRACE(ytype);
+    const Model m = make({1, 2, 3, 0.5}, -1, {0, 0, 0, -100}, {1, 1, 1, 100}, std::string("BBB") + ytype,
+                         {{{{3, 1}, {0, -1}, {1, -1}, {2, -2}}, 'E', 0},
+                          {{{3, 1}, {0, 4}}, 'L', 6},
+                          {{{3, 1}, {1, -2}}, 'G', -1}});
+    ASSERT_EQ(presolve(m), 0);
+    const int64_t subs = lp->presolve ? lp->presolve->substitutions : 0;
+    if (*ytype == 'C') {
+      EXPECT_GT(subs, 0);
+      EXPECT_TRUE(logged("Aggregator did 1 substitutions.\n")) << results;
+      const Model r = reduced();
+      EXPECT_EQ(std::count(r.ctype.begin(), r.ctype.end(), 'C'), 0) << "y was not substituted";
+    } else {
+      EXPECT_EQ(subs, 0);
+    }
+    mippre_harness::check_properties(env, m, 1, std::string("aggregator, y ") + ytype);
+    mippre_harness::check_properties(env, m, 3, std::string("aggregator, y ") + ytype);
+  }
+}
+
+// The reduced search's results become the user's problem's when its
+// incumbent is mapped back: counts, open nodes, root value, best bound.
+TEST_F(MipPresolve, ReducedSearchResultsAreHandedBack) {
+  const Model m = make({1, 1, 1}, -1, {0, 0, 0}, {3, 3, 3}, "III",
+                       {{{{0, 2}, {1, 3}, {2, 1}}, 'L', 7}, {{{0, 1}, {1, -1}, {2, 2}}, 'G', 1}});
+  ASSERT_EQ(presolve(m), 0);
+  ASSERT_NE(lp->presolve, nullptr);
+  vntlp *red = lp->presolve->reduced;
+  ASSERT_NE(red, nullptr);
+  vntenv *e = const_cast<vntenv *>(static_cast<VNTCENVptr>(env));
+  ASSERT_EQ(mipdata_create(e, red), 0);
+  ASSERT_EQ(mipdata_state_reset(e, red, nullptr), 0);
+  mipstate *rs = red->mip->state;
+  rs->nodes = 7;
+  rs->nodesleft = 2;
+  rs->itcnt = 40;
+  // Minimisation values of red; lp is a maximisation like red.
+  rs->rootobj = -9;
+  ASSERT_NE(rs->bestbd, nullptr);
+  mip_bestbound_fill(rs->bestbd, -8.5);
+  ASSERT_EQ(mippre_unpresolve_incumbent(e, lp), 0);
+  const mipstate *ls = lp->mip->state;
+  EXPECT_EQ(ls->nodes, 7);
+  EXPECT_EQ(ls->nodesleft, 2);
+  EXPECT_EQ(ls->itcnt, 40);
+  EXPECT_EQ(ls->rootobj, -9 * double(red->lpdata->objsen) * double(lp->lpdata->objsen));
+  ASSERT_NE(ls->bestbd, nullptr);
+  EXPECT_EQ(mip_bestbound_min(ls->bestbd), -8.5 * double(red->lpdata->objsen) * double(lp->lpdata->objsen));
+}

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "mippre/mippre_presolve.h"
+#include "presolve/pre.h"
+#include "problem/prob_lp.h"
 #include "mippre_harness.h"
 #include "vanto/vanto.h"
 
@@ -52,6 +54,8 @@ TEST_F(MipPresolveValidity, RandomModelsKeepOptimumAndPoints) {
       {"tied mixed, primal and dual", 8, 3, 300, 61}, {"tied mixed, primal only", 8, 1, 300, 62},
       // Set-packing and set-partitioning rows for the clique presolve.
       {"cliques, primal and dual", 9, 3, 600, 81}, {"cliques, primal only", 9, 1, 400, 82},
+      // SOS1 and SOS2 sets with partition rows for the SOS presolve.
+      {"SOS partitions, primal and dual", 12, 3, 600, 83}, {"SOS partitions, primal only", 12, 1, 600, 84},
   };
   for (const ValidityCase &c : cases) {
     Generator g(c.seed);
@@ -113,4 +117,89 @@ TEST_F(MipPresolveValidity, OptionalReductionsKeepOptimumAndPoints) {
       if (::testing::Test::HasFailure()) return;
     }
   }
+}
+
+// A presolved MIP presolved once more: the reduced problem's record is
+// folded into the first, and the three properties hold between the user's
+// problem and the newest reduced problem (VNTgetredlp, VNTuncrushx and
+// VNTcrushx through the one composed record).
+TEST_F(MipPresolveValidity, RepeatedPresolveComposesRecords) {
+  int composed = 0, shrunk = 0, calls = 0, withred = 0;
+  auto again = [&](VNTENVptr e, VNTLPptr lp) {
+    ++calls;
+    VNTCLPptr red = nullptr;
+    ASSERT_EQ(VNTgetredlp(e, lp, &red), 0);
+    const int before = red ? VNTgetnumcols(e, red) + VNTgetnumrows(e, red) : 0;
+    // The first presolve ran one pass only, so that the second one finds
+    // work left.
+    EXPECT_EQ(VNTsetintparam(e, VNT_PARAM_PREPASS, -1), 0);
+    const int st = pre_represolve_mip(const_cast<vntenv *>(e), lp, nullptr);
+    EXPECT_EQ(VNTsetintparam(e, VNT_PARAM_PREPASS, 1), 0);
+    // A second proof of infeasibility leaves the first record as it was.
+    ASSERT_TRUE(st == 0 || st == 1117 || st == 1118 || st == 1101) << "represolve status " << st;
+    if (st != 0 || !lp->presolve) return;
+    withred += red != nullptr;
+    composed += lp->presolve->composed > 0;
+    VNTCLPptr red2 = nullptr;
+    ASSERT_EQ(VNTgetredlp(e, lp, &red2), 0);
+    // The first reduced problem went with the second record.
+    if (red) {
+      EXPECT_EQ(red->presolve, nullptr);
+    }
+    const int after = red2 ? VNTgetnumcols(e, red2) + VNTgetnumrows(e, red2) : 0;
+    shrunk += after < before;
+  };
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREPASS, 1), 0);
+  const ValidityCase cases[] = {{"binary, twice", 0, 3, 500, 111},
+                                {"mixed, twice", 2, 3, 300, 112},
+                                {"structured integer, twice", 5, 3, 300, 113},
+                                {"structured mixed primal only, twice", 6, 1, 300, 114},
+                                {"tied mixed, twice", 8, 3, 300, 115},
+                                {"cliques primal only, twice", 9, 1, 200, 116}};
+  for (const ValidityCase &c : cases) {
+    Generator g(c.seed);
+    for (int k = 0; k < c.models; ++k) {
+      const Model m = g.make(c.kind);
+      check_properties(env, m, c.reduce, std::string(c.name) + " #" + std::to_string(k), again);
+      ASSERT_EQ(mippre_check_failure(), "") << c.name << " #" << k;
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  // Every presolve that left a reduced problem was composed.
+  EXPECT_EQ(composed, withred) << calls << " models presolved";
+  EXPECT_GT(shrunk, 30) << "too few second presolves reduced anything further";
+}
+
+// The refusals of the repeated presolve.
+TEST_F(MipPresolveValidity, RepeatedPresolveRefusals) {
+  Generator g(7);
+  Model m = g.make(2);
+  VNTLPptr lp = build(env, m);
+  ASSERT_NE(lp, nullptr);
+  vntenv *e = const_cast<vntenv *>(static_cast<VNTCENVptr>(env));
+  // Without a record: a plain presolve.
+  ASSERT_EQ(pre_represolve_mip(e, lp, nullptr), 0);
+  VNTCLPptr cred = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &cred), 0);
+  VNTLPptr red = const_cast<VNTLPptr>(cred);
+  if (red) {
+    // A problem that is not lp's reduced problem, and a reduced problem
+    // that already holds a record of its own.
+    VNTLPptr other = build(env, m);
+    EXPECT_EQ(pre_represolve_mip(e, lp, other), 9013);
+    VNTfreeprob(env, &other);
+    ASSERT_EQ(VNTpresolve(env, red, 0), 0);
+    if (red->presolve) {
+      EXPECT_EQ(pre_represolve_mip(e, lp, red), 9013);
+      EXPECT_EQ(pre_represolve_mip(e, lp, nullptr), 9013);
+    }
+  }
+  EXPECT_EQ(pre_represolve_mip(nullptr, lp, nullptr), 1002);
+  VNTfreeprob(env, &lp);
+  // An LP is no MIP.
+  int st = 0;
+  VNTLPptr plain = VNTcreateprob(env, &st, "lp");
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(pre_represolve_mip(e, plain, nullptr), 3003);
+  VNTfreeprob(env, &plain);
 }
