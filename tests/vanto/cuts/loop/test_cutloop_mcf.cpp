@@ -183,6 +183,9 @@ TEST_P(McfMiplib, DetectionLimitsFollowTheLevel) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MCFCUTS, level), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+    // The aggregator substitutes continuous flow columns out of the
+    // presolved problem, and with them the network the limits are about.
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AGGIND, 0), 0);
     cut_mcf_clear_last_detection();
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     mcfdetectstats ds{};
