@@ -1229,8 +1229,12 @@ TEST_P(MipCbMiplibModels, CallbacksOfFourWorkersRunOneAtATime) {
 // The same on the always-present knapsack, which the ThreadSanitizer stage
 // runs (the MIPLIB suites are left to the optimized build).
 TEST_F(MipCb, KnapsackCallbacksOfFourThreadsRunOneAtATime) {
+  // Four threads where the machine has them (the thread parameter refuses
+  // more than the processors): at least two, or there is nothing to show.
+  const int n = std::min(4, thr_count_cpus(reinterpret_cast<vntenv *>(env)));
+  if (n < 2) GTEST_SKIP() << "one processor: callbacks cannot overlap";
   knapsack();
-  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 4), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, n), 0);
   Serial s;
   ASSERT_EQ(VNTsetincumbentcallbackfunc(env, serial_incumbent, &s), 0);
   ASSERT_EQ(VNTLsetnodecallbackfunc(env, serial_node, &s), 0);
@@ -1241,7 +1245,7 @@ TEST_F(MipCb, KnapsackCallbacksOfFourThreadsRunOneAtATime) {
   EXPECT_NEAR(objval(), optimum, 1e-6);
   EXPECT_GT(s.calls.load(), 0);
   EXPECT_EQ(s.overlaps.load(), 0);
-  EXPECT_EQ(s.counts, std::set<int>{4});
+  EXPECT_EQ(s.counts, std::set<int>{n});
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, MipCbMiplibModels, ::testing::Values("p0201", "p0548"));
