@@ -897,6 +897,10 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
   bool narrowing = false;  // and the phase-1 pricing tolerance narrowed
   // A phase 1 that goes on under the narrowed tolerance and finds only
   // pivots too small to take ends as it would have without it.
+  // The narrowed phase 1 looks for the few pivots that such rates allow;
+  // it does not get a run of its own: past 2m + 100 iterations it ends
+  // infeasible as before.
+  int64_t narrowed_at = 0;
   auto unusable = [&]() {
     if (!narrowing || r.phase != PRIMAL_PHASE_1) return 1256;
     *status = 3;
@@ -980,6 +984,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       if (restore_tolerances(r, &restored)) continue;
       if (phase1_unproven(r, &narrowed)) {
         narrowing = true;
+        narrowed_at = r.itcnt;
         continue;
       }
       const int dropped = reinclude_dropped(r, &reinclusions);
@@ -1020,6 +1025,10 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       if (++troubles > 5) return unusable();
       if (int st = refactor(r)) return st;
       continue;
+    }
+    if (narrowing && r.phase == PRIMAL_PHASE_1 && r.itcnt - narrowed_at > 2 * int64_t(r.m) + 100) {
+      *status = 3;
+      return 0;
     }
     troubles = 0;
     stalls = 0;
