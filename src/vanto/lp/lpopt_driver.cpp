@@ -87,6 +87,12 @@ int presolve_road(vntenv *env, vntlp *lp, spx_loop_args args, bool primal, preso
     // The dual of the presolved problem goes to the other simplex method.
     const bool run_primal = primal != (ps->dual_mode == 1);
     args.kind = run_primal ? g->PPRIIND : g->DPRIIND;
+    // The restart file of an earlier run of the presolved problem (its
+    // basis file: the presolved problem has the user's name) starts it.
+    if (g->XXXIND) {
+      const prob_hooks &h = prob_hooks_get();
+      if (h.load_restart_file && h.load_restart_file(env, red, run_primal ? 1 : 2) == 0) g->ADVIND = 1;
+    }
     // With memory emphasis the user's column-wise arrays are parked
     // compressed while the presolved problem is solved.
     matcompress packed;

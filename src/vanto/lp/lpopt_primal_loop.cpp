@@ -805,6 +805,41 @@ bool restore_tolerances(primalrun &r, bool *done) {
   return true;
 }
 
+// A phase-1 end is a proof of infeasibility when no nonbasic variable
+// can lower the sum of violations: within the pricing tolerance a rate
+// below 0 is taken as 0, yet on a variable that may move without limit a
+// rate above the rounding noise of its own terms lowers the sum by any
+// amount, far out (nearly dependent rows whose feasible points lie at
+// values of 1e9). Such an end goes on pricing, once, with the phase-1
+// tolerance narrowed to the noise level. True when the run goes on.
+bool phase1_unproven(primalrun &r, bool *done) {
+  if (*done || r.phase != PRIMAL_PHASE_1 || r.ps->p1opttol <= 1e-12) return false;
+  compute_duals(r);
+  const double *pi = r.s->pi;
+  bool unproven = false;
+  uint64_t work = 0;
+  for (int j = 0; j < r.nv && !unproven; ++j) {
+    const int st = r.s->varstat[j];
+    if (st == VSTAT_BASIC || r.ps->lb[j] == r.ps->ub[j]) continue;
+    const double d = r.s->dj[j];  // negated at the upper bound
+    const bool down = st == VSTAT_UPPER || (st == VSTAT_FREE && d > 0);
+    const bool unlimited = down ? r.ps->lb[j] <= -PRIMAL_INF : r.ps->ub[j] >= PRIMAL_INF;
+    if (!unlimited || (st == VSTAT_FREE ? d == 0 : d >= 0)) continue;
+    packedvec a;
+    spx_get_column(r.lp, j, &a);
+    double size = 0;
+    for (int e = 0; e < a.len; ++e) size += std::fabs(pi[a.ind[e]] * a.val[e]);
+    work += 2 * uint64_t(a.len) + 1;
+    unproven = std::fabs(d) > 1e-12 * size;
+  }
+  env_charge(r.env, work + uint64_t(r.nv) + 1);
+  *done = true;
+  if (!unproven) return false;
+  r.ps->p1opttol = 1e-12;
+  r.ps->reprice = PRIMAL_REPRICE;
+  return true;
+}
+
 // Columns a singularity repair dropped from pricing (class
 // PRIMAL_MARK_DROPPED) go back into pricing at an optimal or infeasible
 // end, each with its reduced cost from the current duals (the phase's
@@ -860,6 +895,19 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
   int finishes = 0;  // declined dual finishes; -1 once one was chosen
   int reinclusions = 0;  // re-inclusions of columns dropped by repairs
   bool restored = false;  // the tolerances were restored to the parameters
+  bool narrowed = false;  // the phase-1 end was checked for a proof
+  bool narrowing = false;  // and the phase-1 pricing tolerance narrowed
+  // A phase 1 that goes on under the narrowed tolerance and finds only
+  // pivots too small to take ends as it would have without it.
+  // The narrowed phase 1 looks for the few pivots that such rates allow;
+  // it does not get a run of its own: past 2m + 100 iterations it ends
+  // infeasible as before.
+  int64_t narrowed_at = 0;
+  auto unusable = [&]() {
+    if (!narrowing || r.phase != PRIMAL_PHASE_1) return 1256;
+    *status = 3;
+    return 0;
+  };
   double cleantol = 1e-10;  // threshold of the superbasic clean-up
   int bulk_phase = -1;      // phase of the last bulk pivoting (-1: none this run)
   bulk_log blog;
@@ -917,7 +965,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       // No improving candidate: confirm on a fresh factor with recomputed
       // prices before ending. Every candidate refused on fresh factors
       // again and again: the basis is numerically unusable.
-      if (r.fresh && r.ps->nexcluded > 0 && stalls > 3) return 1256;
+      if (r.fresh && r.ps->nexcluded > 0 && stalls > 3) return unusable();
       if (!r.fresh || r.ps->nexcluded > 0) {
         if (int st = refactor(r)) return st;
         continue;
@@ -936,6 +984,11 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       if (clean_superbasics(r, &cleantol, &err)) continue;
       if (err) return err;
       if (restore_tolerances(r, &restored)) continue;
+      if (phase1_unproven(r, &narrowed)) {
+        narrowing = true;
+        narrowed_at = r.itcnt;
+        continue;
+      }
       const int dropped = reinclude_dropped(r, &reinclusions);
       if (dropped == RELEASE_RETRY) continue;
       *status = dropped == RELEASE_VIOLATED ? VNT_STAT_NUM_BEST : r.phase == PRIMAL_PHASE_1 ? 3 : 1;
@@ -949,7 +1002,7 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       // after as many rejections as variables the factor starts afresh.
       if (++rejects > r.nv) {
         rejects = 0;
-        if (++stalls > 3) return 1256;
+        if (++stalls > 3) return unusable();
         if (int st = refactor(r)) return st;
       }
       continue;
@@ -971,9 +1024,13 @@ int iterate(primalrun &r, const spx_loop_args &args, int *status) {
       continue;
     }
     if (res == STEP_REFACTOR) {
-      if (++troubles > 5) return 1256;
+      if (++troubles > 5) return unusable();
       if (int st = refactor(r)) return st;
       continue;
+    }
+    if (narrowing && r.phase == PRIMAL_PHASE_1 && r.itcnt - narrowed_at > 2 * int64_t(r.m) + 100) {
+      *status = 3;
+      return 0;
     }
     troubles = 0;
     stalls = 0;

@@ -10,9 +10,14 @@
 #include "problem/prob_lp.h"
 #include "lp/lpopt_dual.h"
 #include "base/param.h"
+#include "factor/lu_record.h"
+#include "factor/lu_solve.h"
+#include "lp/lpopt_binv.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
+#include "simplex/spx_basis_change.h"
 #include "simplex/spx_savebasis.h"
+#include "simplex/spx_workvec.h"
 #include "quality/quality.h"
 
 namespace {
@@ -103,6 +108,84 @@ double max_dual_infeasibility_unscaled(vntenv *env, vntlp *lp) {
 
 }  // namespace
 
+namespace {
+
+// Whether the multipliers y = B^-T cost prove that no point of the box
+// satisfies the rows, for the measure w = cost'x_B - (the bounds the costs
+// point at) of the basic values: every x of the box has measure(x) >= w +
+// sum_j d_j (x_j - x*_j) with d_j = -y'a_j over the nonbasic variables, so
+// the proof holds when the largest decrease that the box allows stays
+// below w. A rate beyond the rounding noise of its own terms on a variable
+// that may move without limit decreases without limit: a feasible point
+// may then lie far out, at values the tolerances of the run never looked
+// at.
+bool certificate_holds(vntenv *env, vntlp *lp, const std::vector<double> &cost, double w, std::vector<double> &y) {
+  const lpsoln *s = lp->soln;
+  const int nv = lp->lpdata->ncolsused;
+  lu_visit(lp->factor, [&](auto *F) { lu_btran_dense(F, y.data(), cost.data(), env_clock(env)); });
+  double decrease = 0;
+  uint64_t work = 0;
+  for (int j = 0; j < nv && decrease < 0.5 * w; ++j) {
+    if (s->varstat[j] == VSTAT_BASIC) continue;
+    packedvec a;
+    spx_get_column(lp, j, &a);
+    double dj = 0, size = 0;
+    for (int e = 0; e < a.len; ++e) {
+      const double t = y[size_t(a.ind[e])] * a.val[e];
+      dj -= t;
+      size += std::fabs(t);
+    }
+    work += 3 * uint64_t(a.len) + 1;
+    if (std::fabs(dj) <= 1e-12 * size) continue;
+    double lo, up;
+    spx_var_bounds(lp, j, &lo, &up);
+    const double x = spx_nonbasic_value(lp, j);
+    const double room = dj < 0 ? (up >= 1e20 ? HUGE_VAL : up - x) : (lo <= -1e20 ? HUGE_VAL : x - lo);
+    if (room > 0) decrease += std::fabs(dj) * room;
+  }
+  env_charge(env, work + uint64_t(nv) + 1);
+  return decrease < 0.5 * w;
+}
+
+}  // namespace
+
+bool lpopt_infeasibility_unproven(vntenv *env, vntlp *lp) {
+  if (lp->status != VNT_STAT_INFEASIBLE || !lp->soln || !lp->soln->available) return false;
+  if (lpopt_need_factor(env, lp) != 0) return false;
+  const lpdata *d = lp->lpdata;
+  const lpsoln *s = lp->soln;
+  const int m = d->nrows, nv = d->ncolsused;
+  for (int p = 0; p < m; ++p)
+    if (s->basishead[p] >= nv) return false;
+  // Basic values afresh and their violations beyond the feasibility
+  // tolerance (sign -1 below a lower bound, +1 above an upper one).
+  const size_t mm = size_t(std::max(m, 1));
+  std::vector<double> xb(mm), viol(mm, 0.0), sign(mm, 0.0), cost(mm, 0.0), y(mm);
+  spx_solve_basic_values(lp, xb.data(), env_clock(env));
+  const double tol = env->gen->EPRHS;
+  double w = 0;
+  for (int p = 0; p < m; ++p) {
+    double lo, up;
+    spx_var_bounds(lp, s->basishead[p], &lo, &up);
+    const double x = xb[size_t(p)];
+    if (x < lo - tol) sign[size_t(p)] = -1, viol[size_t(p)] = lo - x;
+    if (x > up + tol) sign[size_t(p)] = 1, viol[size_t(p)] = x - up;
+    w += viol[size_t(p)];
+  }
+  env_charge(env, 3 * uint64_t(m) + 1);
+  // No violation left on a fresh solve: nothing proves infeasibility.
+  if (w == 0) return true;
+  // The row of the basic variable that ended the run (the dual simplex's
+  // proof), then the sum of every violation (the primal's phase 1).
+  for (int p = 0; p < m; ++p)
+    if (s->basishead[p] == s->divvar && viol[size_t(p)] > 0) {
+      cost[size_t(p)] = sign[size_t(p)];
+      if (certificate_holds(env, lp, cost, viol[size_t(p)], y)) return false;
+      cost[size_t(p)] = 0;
+    }
+  return !certificate_holds(env, lp, sign, w, y);
+}
+
 bool lpopt_infeasible_unscaled(vntenv *env, vntlp *lp) {
   // Bound or row violations beyond the feasibility tolerance, or reduced
   // costs on the wrong side beyond the optimality tolerance, in the user's
@@ -126,16 +209,31 @@ namespace {
 int run_passes(vntenv *env, vntlp *lp, const spx_loop_args &args, lpopt_pass_fn pass, bool condition_limit) {
   int st = pass(env, lp, args);
   const lpdata *d = lp->lpdata;
-  if (st || (lp->status != 1 && lp->status != 5) || !args.resolve_once || !*args.resolve_once ||
-      (!d->rowscale && !d->colscale))
+  const int status = lp->status;
+  if (st || (status != 1 && status != 5 && status != VNT_STAT_INFEASIBLE) || !args.resolve_once ||
+      !*args.resolve_once || (!d->rowscale && !d->colscale))
     return st;
-  if (lp->status == 1 && !lpopt_infeasible_unscaled(env, lp)) return st;
-  lp->status = 5;
+  if (status == 1 && !lpopt_infeasible_unscaled(env, lp)) return st;
+  if (status == VNT_STAT_INFEASIBLE && !lpopt_infeasibility_unproven(env, lp)) return st;
+  if (status != VNT_STAT_INFEASIBLE) lp->status = 5;
   const int32_t scaind = env->gen->SCAIND;
-  const int64_t limit = resolve_limit(env, lp, condition_limit);
+  // A doubtful infeasibility is worth a re-solve of a few times the first
+  // pass's length, not a run without end on a problem that is infeasible
+  // after all.
+  const int64_t limit = status == VNT_STAT_INFEASIBLE
+                            ? std::min<int64_t>(env->gen->ITLIM, 3 * lp->soln->itcnt + 1000)
+                            : resolve_limit(env, lp, condition_limit);
   {
     pass_settings unscaled(env, -1, limit);
     st = pass(env, lp, next_pass_args(lp, args));
+    // The basis of a doubtful infeasible end can hold the unscaled pass
+    // where the scaled one stopped (pivots too small to take on either
+    // scale): without a proof again, the unscaled pass starts afresh.
+    if (!st && status == VNT_STAT_INFEASIBLE && lp->status == VNT_STAT_INFEASIBLE &&
+        lpopt_infeasibility_unproven(env, lp)) {
+      env->gen->ADVIND = 0;
+      st = pass(env, lp, next_pass_args(lp, args));
+    }
   }
   if (!pass_stopped(st, lp)) return st;
   *args.resolve_once = 0;

@@ -79,9 +79,11 @@ TEST_P(ConflictNetlib, MinimalConflictAndProblemRestored) {
 // the candidates by the Farkas row of that basis first, and the conflict
 // is still minimal. (Instances with a row infeasible by the bounds alone,
 // such as woodinfe, gran and reactor, skip the filter: that row is the
-// candidate set. vol1 is left out: after this start the LP optimizer
-// answers the checker's subsets inconsistently, a set infeasible without
-// one member and feasible with it.)
+// candidate set. vol1 is left out: the candidates its Farkas row keeps
+// are feasible only at values near 6e9; the IIS model (rows and bounds
+// scaled by t, t maximised) reaches t = 1 only there, along rates below the
+// optimality tolerance, ends with t = 0 and reports a conflict that the
+// checker's LP solves find feasible.)
 class ConflictNetlibFilter : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(ConflictNetlibFilter, SensitivityFilterKeepsTheConflictMinimal) {

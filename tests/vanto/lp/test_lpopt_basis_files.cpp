@@ -4,6 +4,7 @@
 // hidden parameter 1041. The file name comes from the problem name.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -124,6 +125,48 @@ TEST_F(BasisFiles, PeriodicFileReadsBackAndRestartsTheRun) {
     EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
     EXPECT_LE(VNTgetitcnt(env, lp), cold - 2 * (cold / 2) + 1);
     ASSERT_EQ(VNTsetintparam(env, PARAM_XXXIND, 0), 0);
+  }
+}
+
+// With presolve, the periodic files come from the run of the presolved
+// problem (which has the user's name); under hidden parameter 1041 the
+// restart file starts the presolved problem of the next call.
+TEST_F(BasisFiles, RestartFileStartsThePresolvedProblem) {
+  for (bool primal : {true, false}) {
+    SCOPED_TRACE(primal ? "primal" : "dual");
+    const std::string name = (dir / (primal ? "pp.lp" : "pd.lp")).string();
+    dense_lp p = transport(name, 6);
+    // A singleton row that presolve turns into a bound.
+    p.a.push_back(std::vector<double>(p.obj.size(), 0.0));
+    p.a.back()[0] = 2;
+    p.rhs.push_back(6);
+    p.sense += 'L';
+    reload(p, -1);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, PARAM_BASINTERVAL, 2), 0);
+    results.clear();
+    ASSERT_EQ(solve(primal), 0);
+    ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    double cold_obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &cold_obj), 0);
+    const int cold = VNTgetitcnt(env, lp);
+    ASSERT_GE(cold, 4);
+    ASSERT_NE(results.find("Reduced LP has"), std::string::npos) << results;
+    ASSERT_TRUE(std::filesystem::exists(dir / (primal ? "pp.xxx" : "pd.xxx")));
+    ASSERT_EQ(VNTsetlongparam(env, PARAM_BASINTERVAL, 9223372036800000000LL), 0);
+
+    reload(p, -1);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, PARAM_XXXIND, 1), 0);
+    results.clear();
+    ASSERT_EQ(solve(primal), 0);
+    ASSERT_EQ(VNTsetintparam(env, PARAM_XXXIND, 0), 0);
+    EXPECT_EQ(count_of(results, "Load of restart from file succeeded.\n"), 1) << results;
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    double obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, cold_obj, 1e-9 * (1 + std::fabs(cold_obj)));
+    EXPECT_LE(VNTgetitcnt(env, lp), cold - 2 * (cold / 2) + 1);
   }
 }
 

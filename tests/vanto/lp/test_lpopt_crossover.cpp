@@ -235,6 +235,59 @@ TEST_F(Crossover, CallbackStopsTheRunAfterTheFirstMove) {
   EXPECT_GE(stopped, 2);  // the cases that exercise a stop (the others have no first phase)
 }
 
+// A singular basis repaired during the dual push phase (a refactorization
+// inside an exchange; here the repair count grows during the first move)
+// ends the phase after that move and the crossover with it: "Dual
+// singularity." on the results channel although the display is off, no
+// primal phase, and the simplex that follows reaches the optimum from the
+// dual superbasics left.
+struct repair_in_phase {
+  VNTLPptr lp = nullptr;
+  int calls = 0;
+};
+int repair_on_first_move(VNTCENVptr, void *, int wherefrom, void *handle) {
+  auto *c = static_cast<repair_in_phase *>(handle);
+  if (wherefrom != VNT_CALLBACK_DUAL_CROSSOVER || c->calls++ > 0) return 0;
+  ++c->lp->work->singular_count;
+  return 0;
+}
+
+TEST_F(Crossover, DualSingularityEndsTheDualPhase) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
+  int ended = 0;
+  for (const method_case &mc : kMethods)
+    for (const dense_lp &p : lp_table()) {
+      if (p.status != 1 || p.obj.empty() || p.rhs.empty()) continue;
+      SCOPED_TRACE(p.name + ", " + mc.name);
+      const user_start s = optimum_start(p, 0);
+      reload(p, 0);
+      ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, s.x.data(), nullptr, s.dj.data(), s.pi.data()), 0);
+      repair_in_phase c;
+      c.lp = lp;
+      ASSERT_EQ(VNTsetlpcallbackfunc(env, repair_on_first_move, &c), 0);
+      results.clear();
+      ASSERT_EQ(mc.run(env, lp), 0);
+      ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);
+      EXPECT_EQ(VNTgetstat(env, lp), 1);
+      double obj = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+      EXPECT_NEAR(obj, p.objval, 1e-6 * (1 + std::fabs(p.objval)));
+      if (c.calls == 0) {
+        EXPECT_EQ(results, "");
+        continue;
+      }
+      ++ended;
+      EXPECT_EQ(results, "Dual singularity.\n");
+      EXPECT_EQ(int64_t(VNTgetcrossdpushcnt(env, lp)) + VNTgetcrossdexchcnt(env, lp), 1);
+      // The dual crossover starts with the dual phase: no primal phase
+      // follows it.
+      if (mc.run == VNTdualopt) {
+        EXPECT_EQ(int64_t(VNTgetcrossppushcnt(env, lp)) + VNTgetcrosspexchcnt(env, lp), 0);
+      }
+    }
+  EXPECT_GE(ended, 2);
+}
+
 // A crossover whose work arrays cannot be had says so on the warning
 // channel and the simplex still solves from the superbasis; every other
 // failing allocation ends the solve with 1001 or is absorbed, and the
