@@ -11,6 +11,7 @@
 #include "base/param.h"
 #include "base/util_timer.h"
 #include "mip/mip_state.h"
+#include "mippre/mippre_aggregation.h"
 #include "mippre/mippre_clique.h"
 #include "mippre/mippre_cliquecuts.h"
 #include "mippre/mippre_dominance.h"
@@ -220,6 +221,9 @@ int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s) {
 void mippre_free_root_structure(mipstate *s, detclock *clock) {
   free_structure(s, clock);
   mippre_free_rowwise_matrix(s);
+  aggunionfind *uf = static_cast<aggunionfind *>(s->aggregation);
+  mippre_free_aggregation(&uf);
+  s->aggregation = nullptr;
 }
 
 int mippre_clone_root_structure(vntenv *env, mipstate *dst, const mipstate *src) { return clone_hook(env, dst, src); }

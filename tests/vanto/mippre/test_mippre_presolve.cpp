@@ -11,11 +11,19 @@
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "mip/mip_data.h"
+#include "mip/mip_state.h"
+#include "mippre/mippre_aggregation.h"
+#include "mippre/mippre_impltable.h"
 #include "mippre/mippre_presolve.h"
+#include "mippre/mippre_root.h"
+#include "mippre/mippre_struct.h"
+#include "symm/symm_record.h"
 #include "presolve/pre.h"
 #include "presolve/pre_parallel.h"
 #include "base/util_detclock.h"
 #include "mippre_harness.h"
+#include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
 
@@ -624,6 +632,163 @@ TEST_F(MipPresolve, ProbingStopsAtItsEffortLimit) {
   presolve(packing);
   EXPECT_GT(mippre_last_efforts().probe_calls, 0);
   EXPECT_EQ(mippre_last_efforts().probe, 0);
+}
+
+// The relation sources read at the load of the record. The tied model
+// (x in [2, 5] at 5 when b = 1 and at 2 when b = 0) is presolved with
+// probing off, so that only a source can tie x to b; each source then gives
+// x = 3b + 2 and VNTuncrushx restores x from b.
+class MipPresolveSources : public MipPresolve {
+ protected:
+  void SetUp() override {
+    MipPresolve::SetUp();
+    mippre_install_struct_hooks();
+    symm_install_hooks();
+    ASSERT_EQ(VNTsetintparam(env, 1070, 0), 0);
+  }
+  // A problem of m with a fresh solver state.
+  mipstate *build_with_state(const Model &m) {
+    if (lp) VNTfreeprob(env, &lp);
+    lp = mippre_harness::build(env, m);
+    EXPECT_EQ(prob_complete(env, lp), 0);  // pending additions would drop the state
+    int st = 0;
+    mipdata_ensure(env, lp, &st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
+    return lp->mip ? lp->mip->state : nullptr;
+  }
+  int run() {
+    results.clear();
+    return VNTpresolve(env, lp, 0);
+  }
+  // x (column 0) substituted and restored as 3b + 2 from b (column 1).
+  void expect_tied(const Model &m) {
+    std::vector<int> pc(size_t(m.n()));
+    int prestat = 0;
+    ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), nullptr, nullptr, nullptr), 0);
+    EXPECT_LT(pc[0], 0);
+    ASSERT_GE(pc[1], 0);
+    const Model r = reduced();
+    for (const double b : {0.0, 1.0}) {
+      std::vector<double> prex(size_t(r.n()), 0.0), x(size_t(m.n()), -1.0);
+      prex[size_t(pc[1])] = b;
+      for (int j = 2; j < m.n(); ++j)
+        if (pc[size_t(j)] >= 0) prex[size_t(pc[size_t(j)])] = j == 3 ? 1 - b : 0;
+      ASSERT_EQ(VNTuncrushx(env, lp, x.data(), prex.data()), 0);
+      EXPECT_DOUBLE_EQ(x[0], 3 * b + 2);
+      std::string why;
+      EXPECT_TRUE(mippre_harness::feasible(m, x, &why)) << why;
+    }
+  }
+  static Model tied() {
+    // columns x in [2, 5], b, y, c: x - 3b >= 2, b + c >= 1, x + 3c <= 5, x + y <= 6
+    return make({1, -1, -1, 1}, 1, {2, 0, 0, 0}, {5, 1, 10, 1}, "CBCB",
+                {{{{0, 1}, {1, -3}}, 'G', 2},
+                 {{{1, 1}, {3, 1}}, 'G', 1},
+                 {{{0, 1}, {3, 3}}, 'L', 5},
+                 {{{0, 1}, {2, 1}}, 'L', 6}});
+  }
+};
+
+// Without a source nothing ties x; the solver state's union-find (source A)
+// holding x = 3b + 2 does, and so does its implication table (source C)
+// holding "b = 1 forces x >= 5" and "b = 0 forces x <= 2".
+TEST_F(MipPresolveSources, SolverStateRelationsAndImplicationsTieColumns) {
+  const Model m = tied();
+  mipstate *s = build_with_state(m);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(run(), 0);
+  std::vector<int> pc(4);
+  int prestat = 0;
+  ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), nullptr, nullptr, nullptr), 0);
+  EXPECT_GE(pc[0], 0);
+
+  // Source A: a join in the state's record.
+  s = build_with_state(m);
+  auto **uf = reinterpret_cast<aggunionfind **>(&s->aggregation);
+  ASSERT_EQ(mippre_create_aggregation(uf, 4, 4, nullptr), 0);
+  std::vector<double> lb = m.lb, ub = m.ub;
+  ASSERT_EQ(mippre_aggregation_join(env, *uf, m.ctype.c_str(), 0, 1, lb.data(), ub.data(), 3, 2), 0);
+  ASSERT_EQ(run(), 0);
+  expect_tied(m);
+  // A record of another column count is another column space: not read.
+  s = build_with_state(m);
+  uf = reinterpret_cast<aggunionfind **>(&s->aggregation);
+  ASSERT_EQ(mippre_create_aggregation(uf, 6, 6, nullptr), 0);
+  ASSERT_EQ(mippre_aggregation_join(env, *uf, "CBCBCC", 0, 1, lb.data(), ub.data(), 3, 2), 0);
+  ASSERT_EQ(run(), 0);
+  ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), nullptr, nullptr, nullptr), 0);
+  EXPECT_GE(pc[0], 0);
+
+  // Source C: the two implications in the state's implication table.
+  for (const bool both : {true, false}) {
+    SCOPED_TRACE(both ? "both implications" : "only b = 1 forces x >= 5");
+    s = build_with_state(m);
+    auto *ms = static_cast<mipstructure *>(mem_calloc(1, sizeof(mipstructure)));
+    ASSERT_NE(ms, nullptr);
+    s->rootstruct = ms;
+    int st = 0;
+    ms->impl = mippre_alloc_impl_table(4, 4, 10, 100, nullptr, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(mippre_impl_add(ms->impl, lb.data(), ub.data(), binliteral{1, 1}, extindex::column(0), 'C', 5, 'L'), 0);
+    if (both) {
+      ASSERT_EQ(mippre_impl_add(ms->impl, lb.data(), ub.data(), binliteral{1, 0}, extindex::column(0), 'C', 2, 'U'),
+                0);
+    }
+    ASSERT_EQ(run(), 0);
+    if (both) {
+      expect_tied(m);
+    } else {
+      ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), nullptr, nullptr, nullptr), 0);
+      EXPECT_GE(pc[0], 0);
+    }
+  }
+}
+
+// Source B: two identical blocks (x0, x1) and (x2, x3) of general integers
+// that touch disjoint rows; the second block follows the first. Not used
+// when the blocks share a row, when the record was made for another column
+// count, or when dual reductions are off.
+TEST_F(MipPresolveSources, SymmetricBlocksFollowTheFirstBlock) {
+  struct Case {
+    const char *name;
+    bool shared_row;
+    int ncols_shift;
+    int reduce;
+    bool joined;
+  };
+  const Case cases[] = {{"independent blocks", false, 0, 3, true},
+                        {"a shared row", true, 0, 3, false},
+                        {"another column count", false, 1, 3, false},
+                        {"primal reductions only", false, 0, 1, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, c.reduce), 0);
+    std::vector<Row> rows = {{{{0, 3}, {1, 5}}, 'L', 17}, {{{2, 3}, {3, 5}}, 'L', 17}};
+    if (c.shared_row) rows.push_back({{{0, 1}, {2, 1}}, 'L', 15});
+    const Model m = make({-1, -2, -1, -2}, 1, {0, 0, 0, 0}, {10, 10, 10, 10}, "IIII", rows);
+    build_with_state(m);
+    int32_t entries[] = {0, 1, 2, 3};
+    symmstructure one{0, 2, 2, entries, nullptr};
+    ASSERT_EQ(symm_record_create(env, lp, &one, 1, 4), 0);
+    lp->mip->symmetry->ncols += c.ncols_shift;
+    ASSERT_EQ(run(), 0);
+    std::vector<int> pc(4, 0);
+    int prestat = 0;
+    if (lp->presolve) {
+      ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), nullptr, nullptr, nullptr), 0);
+    }
+    EXPECT_EQ(pc[2] < 0 && pc[3] < 0, c.joined);
+    if (!c.joined) continue;
+    ASSERT_GE(pc[0], 0);
+    ASSERT_GE(pc[1], 0);
+    const Model r = reduced();
+    std::vector<double> prex(size_t(r.n()), 0.0), x(4, -1.0);
+    prex[size_t(pc[0])] = 4;
+    prex[size_t(pc[1])] = 1;
+    ASSERT_EQ(VNTuncrushx(env, lp, x.data(), prex.data()), 0);
+    EXPECT_EQ(x, (std::vector<double>{4, 1, 4, 1}));
+  }
 }
 
 }  // namespace
