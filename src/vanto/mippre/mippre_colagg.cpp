@@ -17,6 +17,7 @@
 #include "base/env.h"
 #include "base/util_detclock.h"
 #include "genc/mipext_cuts.h"
+#include "genc/ind_set.h"
 #include "mip/mip_data.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_state.h"
@@ -125,6 +126,69 @@ void recompact(presolvestate *ps, detclock *clock) {
                        ps->row_beg, ps->row_end, ps->col_ind, ps->row_val, clock);
 }
 
+// Indicator constraints of the record's copy that name column j as their
+// indicator or linked column, by column: the columns that may go (1), or
+// must stay (0) because the rewrite of x_j = s x_q + t cannot express them.
+// An indicator column may follow a binary root as itself or as its
+// complement only; a linked column defined by a row of its own stays; and
+// no constraint may end with its indicator as its own linked column.
+bool indicator_allows(const presolvestate *ps, const indicatorset *set, int32_t j, int32_t q, double s, double t,
+                      uint64_t *work) {
+  if (!set) return true;
+  const bool binary_pair = ps->ctype && ps->ctype[j] == 'B' && ps->ctype[q] == 'B' &&
+                           ((s == 1.0 && t == 0.0) || (s == -1.0 && t == 1.0));
+  for (int32_t i = 0; i < set->count; ++i) {
+    ++*work;
+    if (set->state[i] == 5) continue;
+    const int32_t z = set->indcol[i], x = set->lincol[i];
+    if (z != j && x != j) continue;
+    if (z == j && !binary_pair) return false;
+    if (x == j && set->linrow[i] >= 0) return false;
+    const int32_t nz = z == j ? q : z, nx = x == j ? q : x;
+    if (nz >= 0 && nz == nx) return false;
+  }
+  return true;
+}
+
+// Rewrites the record's indicator constraints for the substitutions x_j =
+// scale[j] x_parent[j] + offset[j] of the listed columns: a linked column
+// moves to its root with the bound (rhs - t) / s (the sense mirrored for
+// s < 0), an indicator column to its binary root (the constraint's
+// direction turned for a complement). The indexes and lock bits follow.
+// 0 or 1001.
+int pre_substitute_in_indicators(presolvestate *ps, const std::vector<int32_t> &cols, const int32_t *parent,
+                                 const double *scale, const double *offset, detclock *clock) {
+  indicatorset *set = static_cast<indicatorset *>(ps->indicators);
+  if (!set || cols.empty()) return 0;
+  std::vector<char> gone(size_t(ps->ncols), 0);
+  for (const int32_t j : cols) gone[size_t(j)] = 1;
+  uint64_t work = uint64_t(cols.size()) + 1;
+  for (int32_t i = 0; i < set->count; ++i) {
+    work += 2;
+    if (set->state[i] == 5) continue;
+    const int32_t x = set->lincol[i], z = set->indcol[i];
+    if (x >= 0 && x < ps->ncols && gone[size_t(x)]) {
+      const double sc = scale[x], of = offset[x];
+      set->rhs[i] = (set->rhs[i] - of) / sc;
+      if (sc < 0 && set->sense[i] != 'E') set->sense[i] = set->sense[i] == 'L' ? 'G' : 'L';
+      set->lincol[i] = parent[x];
+      work += 4;
+    }
+    if (z >= 0 && z < ps->ncols && gone[size_t(z)]) {
+      if (scale[z] < 0 && (set->state[i] == 1 || set->state[i] == -1)) set->state[i] = -set->state[i];
+      set->indcol[i] = parent[z];
+      work += 3;
+    }
+  }
+  detclock_charge(clock, work);
+  if (set->byind_beg)
+    if (int st = ind_index_by_indicator(set, ps->col_cap, 0, clock)) return st;
+  if (set->bylin_beg)
+    if (int st = ind_index_by_linked(set, ps->col_cap, 0, clock)) return st;
+  if (ps->col_locks) ind_mark_locks(set, ps->col_locks, clock);
+  return 0;
+}
+
 }  // namespace
 
 int mippre_apply_aggregation(vntenv *env, vntlp *, presolvestate *ps, int refresh, int64_t *count) {
@@ -172,16 +236,17 @@ int mippre_apply_aggregation(vntenv *env, vntlp *, presolvestate *ps, int refres
     }
     detclock_charge(clock, work);
   }
-  // Children that may not go (or whose root may not take them) turn roots
-  // again; the rows of the others are listed once.
+  // Children that may not go (or whose root may not take them, or whose
+  // indicator constraints could not follow) turn roots again; the rows of
+  // the others are listed once.
+  const indicatorset *ind = static_cast<const indicatorset *>(ps->indicators);
   std::vector<char> row_mark(size_t(ps->nrows), 0);
   std::vector<int32_t> rows;
   uint64_t work = 2 * uint64_t(n) + 1;
   for (int32_t j = 0; j < n; ++j) {
     if (par[j] < 0) continue;
-    // With an indicator copy the substituted column would stay in it: keep
-    // every column until the copy can be rewritten.
-    if (ps->col_len[j] < 0 || ps->indicators || restricted(ps, j) || restricted(ps, par[j])) {
+    if (ps->col_len[j] < 0 || restricted(ps, j) || restricted(ps, par[j]) ||
+        !indicator_allows(ps, ind, j, par[j], sc[j], off[j], &work)) {
       par[j] = AGG_ROOT;
       continue;
     }
@@ -263,6 +328,7 @@ int mippre_apply_aggregation(vntenv *env, vntlp *, presolvestate *ps, int refres
   detclock_charge(clock, work);
   // Costs onto the roots, one record per substituted column.
   int64_t done = 0;
+  std::vector<int32_t> substituted;
   for (int32_t j = 0; j < n; ++j) {
     if (ps->col_len[j] < 0) continue;
     const int32_t p = par[j];
@@ -281,11 +347,21 @@ int mippre_apply_aggregation(vntenv *env, vntlp *, presolvestate *ps, int refres
       ++ps->cols_removed;
       ++ps->substitutions;
       ++done;
+      if (ind) substituted.push_back(j);
     }
+    if (p >= 0 && ind) continue;  // the indicator rewrite below reads the edge
     par[j] = AGG_ROOT;
     pre_mark_modified(ps, j, 1, p == AGG_FIXED ? 0 : 1, clock);
   }
   detclock_charge(clock, 5 * uint64_t(n) + 8 * uint64_t(rows.size()));
+  if (!substituted.empty()) {
+    const int st = pre_substitute_in_indicators(ps, substituted, par, sc, off, clock);
+    for (const int32_t j : substituted) {
+      par[j] = AGG_ROOT;
+      pre_mark_modified(ps, j, 1, 1, clock);
+    }
+    if (st) return st;
+  }
   if (done > 0) recompact(ps, clock);
   if (refresh && ps->max_act) pre_compute_row_activities(ps, clock);
   uf->joins = 0;

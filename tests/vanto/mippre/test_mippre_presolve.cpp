@@ -540,6 +540,56 @@ TEST_F(MipPresolve, BalancedEqualityRowTiesColumnsToItsBinary) {
   }
 }
 
+// Probing ties x and one of the binaries y, z of x + y + 2z = 2 to the
+// other (x = y = 1 - z) while indicator constraints name x and y: "w = 1 ->
+// x <= 0" and "y = 1 -> v <= 1" move onto the kept binary. The ties are
+// undone by VNTuncrushx, and the optimum (1, at z = 1) and the constraints
+// of the solution hold.
+TEST_F(MipPresolve, SubstitutedColumnsMoveIntoIndicatorConstraints) {
+  // columns x, y, z, w, v; rows x + y + 2z = 2, v + w <= 4
+  const Model m = make({1, 2, 5, -1, -1}, 1, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 4}, "CBBBC",
+                       {{{{0, 1}, {1, 1}, {2, 2}}, 'E', 2}, {{{4, 1}, {3, 1}}, 'L', 4}});
+  auto add_indicators = [&] {
+    const int xi[] = {0}, vi[] = {4};
+    const double one[] = {1};
+    ASSERT_EQ(VNTaddindconstr(env, lp, 3, 0, 1, 0.0, 'L', xi, one, "wx"), 0);
+    ASSERT_EQ(VNTaddindconstr(env, lp, 1, 0, 1, 1.0, 'L', vi, one, "yv"), 0);
+  };
+  if (lp) VNTfreeprob(env, &lp);
+  lp = mippre_harness::build(env, m);
+  add_indicators();
+  ASSERT_EQ(VNTpresolve(env, lp, 0), 0);
+  std::vector<int> pc(5);
+  int prestat = 0;
+  ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), nullptr, nullptr, nullptr), 0);
+  EXPECT_LT(pc[0], 0);
+  EXPECT_TRUE((pc[1] < 0) != (pc[2] < 0)) << pc[1] << " " << pc[2];
+  const int kept = pc[1] >= 0 ? 1 : 2;
+  const Model r = reduced();
+  for (const double v : {0.0, 1.0}) {
+    std::vector<double> prex(size_t(r.n()), 0.0), x(5, -1.0);
+    prex[size_t(pc[size_t(kept)])] = v;
+    ASSERT_EQ(VNTuncrushx(env, lp, x.data(), prex.data()), 0);
+    EXPECT_DOUBLE_EQ(x[size_t(kept)], v);
+    EXPECT_DOUBLE_EQ(x[0], x[1]);
+    EXPECT_DOUBLE_EQ(x[2], 1 - x[1]);
+  }
+
+  VNTfreeprob(env, &lp);
+  lp = mippre_harness::build(env, m);
+  add_indicators();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  double obj = 0;
+  std::vector<double> x(5);
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 4), 0);
+  EXPECT_NEAR(obj, 1, 1e-6);
+  std::string why;
+  EXPECT_TRUE(mippre_harness::feasible(m, x, &why)) << why;
+  EXPECT_TRUE(x[3] < 0.5 || x[0] <= 1e-6) << "w = 1 -> x <= 0";
+  EXPECT_TRUE(x[1] < 0.5 || x[4] <= 1 + 1e-6) << "y = 1 -> v <= 1";
+}
+
 // Probing of binaries, each model with hidden 1070 on and off: a binary
 // whose probe at 1 breaks a row is fixed at 0; a general integer pushed to 4
 // by one probe and to 3 by the other gets lower bound 3; a continuous column
