@@ -4,13 +4,17 @@
 // fixes the binary the other way; a bound both probes move the same way is
 // kept at the weaker of the two; a column that sits at opposite ends of its
 // range in the two probes is tied to the binary through the record's
-// relation store and substituted out by the column aggregation.
+// relation store and substituted out by the column aggregation. The
+// indicator constraints of the probed binary add their bounds to a probe,
+// and a row that a probe leaves with slack lets the binary's coefficient
+// be strengthened.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "base/env.h"
 #include "base/util_detclock.h"
+#include "genc/ind_set.h"
 #include "mippre/mippre_aggregation.h"
 #include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"
@@ -96,13 +100,32 @@ struct prober {
     }
     return true;
   }
+  // The bounds that the indicator constraints of binary j impose at value
+  // v; false when they cross.
+  bool indicators(int32_t j, double v) {
+    const indicatorset *set = static_cast<const indicatorset *>(ps->indicators);
+    if (!set) return true;
+    const double t = std::max(1e-6, tol);
+    const int32_t dir = v > 0.5 ? 1 : -1;
+    for (int32_t i = 0; i < set->count; ++i) {
+      ++work;
+      if (set->indcol[i] != j || set->state[i] != dir) continue;
+      const int32_t x = set->lincol[i];
+      if (x < 0 || x >= ps->ncols || ps->col_len[x] < 0) continue;
+      const char sn = set->sense[i];
+      const double b = set->rhs[i];
+      if ((sn == 'L' || sn == 'E') && b < ps->ub[x] - t && !tighten(x, true, b)) return false;
+      if ((sn == 'G' || sn == 'E') && b > ps->lb[x] + t && !tighten(x, false, b)) return false;
+    }
+    return true;
+  }
   // Sets binary j to v and propagates; false when a row breaks.
   bool probe(int32_t j, double v, uint64_t limit) {
     mippre_revarray_set(&lo, j, v);
     mippre_revarray_set(&hi, j, v);
     queue.clear();
     push_rows(j);
-    bool ok = true;
+    bool ok = indicators(j, v);
     for (size_t k = 0; k < queue.size() && ok && work < limit; ++k) {
       queued[size_t(queue[k])] = 0;
       ok = row(queue[k]);
@@ -110,7 +133,94 @@ struct prober {
     for (const int32_t i : queue) queued[size_t(i)] = 0;
     return ok;
   }
+  // A coefficient change that a probe found: row, new coefficient of the
+  // probed column, amount subtracted from the right-hand side.
+  struct coefchange {
+    int32_t row;
+    double coef, rhs_down;
+  };
+  // With binary k at v under the probe's bounds: an inequality row that
+  // the fixing leaves with slack d (or that integrality shows to have it)
+  // takes d into k's coefficient, and into the right-hand side for v = 0,
+  // which cuts off no point and tightens the relaxation. Changes are
+  // collected here and made after the undo.
+  void strengthen(int32_t k, double v, std::vector<coefchange> &out) {
+    const double d0 = 100 * tol;
+    for (int64_t q = ps->col_beg[k]; q < ps->col_end[k]; ++q) {
+      const int32_t r = ps->row_ind[q];
+      const char sn = ps->sense[r];
+      work += 2;
+      if (sn == 'E' || ps->row_len[r] <= 0 || ps->row_len[r] > LONG_ROW) continue;
+      double mn = 0, mx = 0, ark = 0;
+      bool inf_mn = false, inf_mx = false;
+      // A smallest magnitude, B the second (an 'I' column counts twice),
+      // M the largest, over the columns still free.
+      double A = 1e75, B = 1e75, M = 0;
+      bool continuous = false;
+      for (int64_t p = ps->row_beg[r]; p < ps->row_end[r]; ++p) {
+        const int32_t c = ps->col_ind[p];
+        if (ps->col_len[c] < 0) continue;
+        const double a = ps->row_val[p], l = ps->lb[c], u = ps->ub[c];
+        work += 4;
+        if (c == k) ark = a;
+        const double lo_part = a > 0 ? l : u, hi_part = a > 0 ? u : l;
+        if (std::fabs(lo_part) >= INF) inf_mn = true; else mn += a * lo_part;
+        if (std::fabs(hi_part) >= INF) inf_mx = true; else mx += a * hi_part;
+        if (u - l < 1e-10 || continuous) continue;
+        if (!integral(c)) {
+          continuous = true;
+          continue;
+        }
+        const double m = std::fabs(a);
+        if (m >= A) {
+          B = std::min(B, m);
+        } else {
+          B = (ps->ctype[c] == 'I' || ps->ctype[c] == 'i') ? m : A;
+          A = m;
+        }
+        M = std::max(M, m);
+      }
+      if (ark == 0.0) continue;
+      const double m1 = continuous ? 0 : std::min(M, A), m2 = continuous ? 0 : std::min(M, B);
+      const double b = ps->rhs[r];
+      double d = 0;
+      if (sn == 'L' && !inf_mx && mx < b - d0) d = b - mx;
+      else if (sn == 'L' && !inf_mx && mx > b + d0 && mx - m1 < b - d0) d = m1 + b - mx;
+      else if (sn == 'L' && !inf_mn && M + mn < b - d0 && m1 + m2 + mn > b + d0) d = b - M - mn;
+      else if (sn == 'G' && !inf_mn && mn > b + d0) d = mn - b;
+      else if (sn == 'G' && !inf_mn && mn < b - d0 && m1 + mn > b + d0) d = m1 + mn - b;
+      else if (sn == 'G' && !inf_mx && mx - M > b + d0 && mx - m1 - m2 < b - d0) d = mx - b - M;
+      if (!(d > 0) || !std::isfinite(d)) continue;
+      const double up = sn == 'L' ? d : -d;  // the change for v = 1
+      double coef = v > 0.5 ? ark + up : ark - up;
+      if (std::fabs(coef / d) < 1e-10 || std::fabs(coef) < 1e-13) coef = 0;
+      out.push_back({r, coef, v > 0.5 ? 0.0 : up});
+    }
+  }
 };
+
+// Makes the collected changes of one probe of column k. Returns the number.
+int64_t apply_coefficient_changes(presolvestate *ps, int32_t k, const std::vector<prober::coefchange> &changes,
+                                  detclock *clock) {
+  int64_t n = 0;
+  for (const auto &c : changes) {
+    if (ps->row_len[c.row] <= 0 || ps->col_len[k] < 0) continue;
+    for (int64_t p = ps->row_beg[c.row]; p < ps->row_end[c.row]; ++p) {
+      if (ps->col_ind[p] != k) continue;
+      const double old = ps->row_val[p];
+      mippre_change_coefficient(ps, c.row, k, clock, old, c.coef);
+      ps->row_val[p] = c.coef;
+      ps->rhs[c.row] -= c.rhs_down;
+      if (c.coef == 0.0) {
+        ++ps->coefs_modified;
+        mippre_refresh_row(ps, c.row, clock);
+      }
+      ++n;
+      break;
+    }
+  }
+  return n;
+}
 
 // True when every row that probing would look at is a set-packing row
 // (binaries with coefficient 1, 'L' with right-hand side 1): propagating
@@ -138,6 +248,31 @@ bool in_pair_row(const presolvestate *ps, int32_t j) {
   return false;
 }
 
+// The columns in the order they are probed: in index order, or with the
+// pending lists on, first those marked since their generation began, then
+// those listed, then the rest, each group in index order.
+std::vector<int32_t> candidate_order(const presolvestate *ps, detclock *clock) {
+  std::vector<int32_t> order;
+  order.reserve(size_t(ps->ncols));
+  const unsigned char *flags = ps->pending_state == PRE_LISTS_PASS    ? ps->pass_col_flags
+                               : ps->pending_state == PRE_LISTS_CYCLE ? ps->cycle_col_flags
+                                                                      : nullptr;
+  if (!flags) {
+    for (int32_t j = 0; j < ps->ncols; ++j) order.push_back(j);
+  } else {
+    // The list's flags: listed as the generation's number, marked one above.
+    const unsigned char listed = ps->pending_state == PRE_LISTS_PASS ? 1 : 2;
+    for (int32_t j = 0; j < ps->ncols; ++j)
+      if (flags[j] > listed) order.push_back(j);
+    for (int32_t j = 0; j < ps->ncols; ++j)
+      if (flags[j] == listed) order.push_back(j);
+    for (int32_t j = 0; j < ps->ncols; ++j)
+      if (flags[j] < listed) order.push_back(j);
+  }
+  detclock_charge(clock, 3 * uint64_t(ps->ncols) + 1);
+  return order;
+}
+
 }  // namespace
 
 int mippre_probe_binaries(vntenv *env, presolvestate *ps, mippre_efforts *e) {
@@ -155,13 +290,18 @@ int mippre_probe_binaries(vntenv *env, presolvestate *ps, mippre_efforts *e) {
   std::vector<double> lb0(size_t(ps->ncols)), ub0(size_t(ps->ncols));
   std::vector<int32_t> moved0;
   std::vector<char> seen(size_t(ps->ncols), 0);
-  int64_t joins = 0, fixed = 0, bounds = 0;
-  for (int32_t j = 0; j < ps->ncols && !st && pr.work < budget; ++j) {
+  int64_t joins = 0, fixed = 0, bounds = 0, coefs = 0;
+  std::vector<prober::coefchange> changes;
+  const std::vector<int32_t> order = candidate_order(ps, clock);
+  for (size_t at = 0; at < order.size() && !st && pr.work < budget; ++at) {
+    const int32_t j = order[at];
     if (ps->col_len[j] <= 0 || ps->ctype[j] == 'C' || ps->ctype[j] == 'c') continue;
     if (!(ps->lb[j] < itol && ps->ub[j] > 1 - itol && ps->lb[j] > -itol && ps->ub[j] < 1 + itol)) continue;
     if (in_pair_row(ps, j)) continue;
     // Probe 0: keep its bounds of the columns it moved.
     const bool ok0 = pr.probe(j, 0.0, budget);
+    changes.clear();
+    if (ok0) pr.strengthen(j, 0.0, changes);
     moved0.clear();
     for (const revarray *r : {&pr.lo, &pr.hi})
       for (int32_t k = 0; k < r->count; ++k)
@@ -176,7 +316,10 @@ int mippre_probe_binaries(vntenv *env, presolvestate *ps, mippre_efforts *e) {
     }
     mippre_revarray_undo(&pr.lo, clock);
     mippre_revarray_undo(&pr.hi, clock);
+    coefs += apply_coefficient_changes(ps, j, changes, clock);
     const bool ok1 = pr.probe(j, 1.0, budget);
+    changes.clear();
+    if (ok1) pr.strengthen(j, 1.0, changes);
     if (!ok0 || !ok1) {
       mippre_revarray_undo(&pr.lo, clock);
       mippre_revarray_undo(&pr.hi, clock);
@@ -203,6 +346,7 @@ int mippre_probe_binaries(vntenv *env, presolvestate *ps, mippre_efforts *e) {
     }
     mippre_revarray_undo(&pr.lo, clock);
     mippre_revarray_undo(&pr.hi, clock);
+    coefs += apply_coefficient_changes(ps, j, changes, clock);
     for (const auto &[c, v] : keep_lo)
       if (v > ps->lb[c] + MOVE * std::max(1.0, std::fabs(v)) && ps->col_len[c] >= 0) {
         pre_shift_bound(ps, c, 0, v, clock);
@@ -232,6 +376,7 @@ int mippre_probe_binaries(vntenv *env, presolvestate *ps, mippre_efforts *e) {
     e->probe_fixed += fixed;
     e->probe_bounds += bounds;
     e->probe_ties += joins;
+    e->probe_coefs += coefs;
     e->probe_ticks += pr.work + 1;
   }
   if (st) return st;

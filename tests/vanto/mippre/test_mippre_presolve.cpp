@@ -145,8 +145,9 @@ TEST_F(MipPresolve, NearThirdsSnapToMultiplesOf1Over300) {
   struct Case {
     double given, expected;
   } cases[] = {{0.33333333333, 100.0 / 300.0}, {0.3334, 0.3334}, {2.0000000000001, 2.0}};
-  // Coefficient tightening would rewrite the coefficient first.
+  // Coefficient tightening and probing would rewrite the coefficient first.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, 1070, 0), 0);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.given);
     const Model m = make({1, 1}, -1, {0, 0}, {5, 1.5}, "IC",
@@ -653,6 +654,64 @@ TEST_F(MipPresolve, ProbingFixesTightensAndTies) {
       std::string why;
       EXPECT_TRUE(mippre_harness::feasible(tied, x, &why)) << why;
     }
+  }
+}
+
+// A probe whose fixing leaves a row with slack moves the slack into the
+// probed binary's coefficient: 2x + 5y <= 6 becomes x + y <= 1 (up to
+// scale) with probing on, and stays with it off.
+TEST_F(MipPresolve, ProbingStrengthensCoefficients) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 0), 0);
+  const Model m = make({-1, -1}, 1, {0, 0}, {1, 1}, "BB", {{{{0, 2}, {1, 5}}, 'L', 6}});
+  for (const int on : {1, 0}) {
+    SCOPED_TRACE(on ? "probing on" : "probing off");
+    ASSERT_EQ(VNTsetintparam(env, 1070, on), 0);
+    ASSERT_EQ(presolve(m), 0);
+    ASSERT_EQ(mippre_presolve(env, lp, 1), 0);  // mode 1: a reduced problem in any case
+    const Model r = reduced();
+    ASSERT_EQ(r.rows.size(), 1u);
+    const Row &row = r.rows[0];
+    ASSERT_EQ(row.terms.size(), 2u);
+    if (on) {
+      EXPECT_GT(mippre_last_efforts().probe_coefs, 0);
+      EXPECT_DOUBLE_EQ(row.terms[0].second, row.terms[1].second);
+      EXPECT_DOUBLE_EQ(row.rhs, row.terms[0].second);
+    } else {
+      EXPECT_EQ(row.terms[0].second, 2);
+      EXPECT_EQ(row.terms[1].second, 5);
+      EXPECT_EQ(row.rhs, 6);
+    }
+  }
+}
+
+// The indicator constraints of a probed binary take part in its probe:
+// "b = 1 -> x <= 2" with x - 3b >= 0 breaks the probe at 1, so b is fixed
+// at 0; nothing else in presolve sees it.
+TEST_F(MipPresolve, ProbingUsesTheIndicatorsOfTheProbedBinary) {
+  // columns x in [0, 10], b; row x - 3b >= 0
+  const Model m = make({1, -1}, 1, {0, 0}, {10, 1}, "CB", {{{{0, 1}, {1, -3}}, 'G', 0}});
+  for (const int on : {1, 0}) {
+    SCOPED_TRACE(on ? "probing on" : "probing off");
+    ASSERT_EQ(VNTsetintparam(env, 1070, on), 0);
+    if (lp) VNTfreeprob(env, &lp);
+    lp = mippre_harness::build(env, m);
+    const int xi[] = {0};
+    const double one[] = {1};
+    ASSERT_EQ(VNTaddindconstr(env, lp, 1, 0, 1, 2.0, 'L', xi, one, "bx"), 0);
+    ASSERT_EQ(VNTpresolve(env, lp, 0), 0);
+    ASSERT_EQ(mippre_presolve(env, lp, 1), 0);
+    std::vector<int> pc(2);
+    int prestat = 0;
+    ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), nullptr, nullptr, nullptr), 0);
+    if (!on) {
+      EXPECT_GE(pc[1], 0);
+      continue;
+    }
+    ASSERT_LT(pc[1], 0);
+    const Model r = reduced();
+    std::vector<double> prex(size_t(r.n()), 1.0), x(2, -1.0);
+    ASSERT_EQ(VNTuncrushx(env, lp, x.data(), prex.data()), 0);
+    EXPECT_EQ(x[1], 0);
   }
 }
 
