@@ -420,6 +420,7 @@ TEST_F(AggApply, CoversSharpenRowActivities) {
     SCOPED_TRACE(std::to_string(c.cover_rhs) + c.sense + std::to_string(c.rhs));
     const char senses[] = {'L', c.sense, 0};
     build({1, 1, 1}, {0, 0, 0}, {1, 1, 1}, "BBB", {{1, 1, 1}, {2, 3, 1}}, senses, {c.cover_rhs, c.rhs});
+    ps->bndstrenind = 0;  // the bounds of the cover activities are tested below
     EXPECT_EQ(mippre_implied_bounds_cover(env, ps, true), c.status);
     if (c.status == 0) {
       EXPECT_EQ(ps->row_len[1] < 0, c.removed);
@@ -427,6 +428,45 @@ TEST_F(AggApply, CoversSharpenRowActivities) {
     }
     drop();
   }
+}
+
+// Bounds from the cover activities: under x1 + x2 + x3 <= 1 the row
+// 2x1 + 3x2 + x3 + y >= 4 reaches at most 3 + y, so y >= 1 (the plain
+// maximum 6 + y gives nothing); with y <= 1.5 besides, only x2 can carry the row, so
+// x1 and x3 stay at 0. Without bound strengthening nothing moves. And
+// 2x1 + 3x2 + x3 <= 2.5 holds x2 at 0, after which the row is redundant.
+TEST_F(AggApply, CoverActivitiesTightenBounds) {
+  struct Case {
+    double yub;
+    int bndstren;
+    double ylb;
+    bool fixed13;
+  };
+  const Case cases[] = {{10, -1, 1, false}, {1.5, -1, 1, true}, {10, 0, 0, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.yub) + " " + std::to_string(c.bndstren));
+    build({1, 1, 1, 1}, {0, 0, 0, 0}, {1, 1, 1, c.yub}, "BBBC", {{1, 1, 1, 0}, {2, 3, 1, 1}}, "LG", {1, 4});
+    ps->bndstrenind = c.bndstren;
+    pre_compute_row_activities(ps, env_clock(env));
+    const int32_t changes = ps->bound_changes;
+    ASSERT_EQ(mippre_implied_bounds_cover(env, ps, false), 0);
+    EXPECT_NEAR(ps->lb[3], c.ylb, 1e-3);  // the slack keeps 100 x EPRHS
+    EXPECT_EQ(ps->col_len[0] < 0, c.fixed13);
+    EXPECT_EQ(ps->col_len[2] < 0, c.fixed13);
+    EXPECT_GE(ps->col_len[1], 0);
+    if (c.fixed13) {
+      EXPECT_EQ(ps->lb[0], 0);
+      EXPECT_EQ(ps->lb[2], 0);
+    }
+    EXPECT_EQ(ps->bound_changes > changes, c.ylb > 0 || c.fixed13);
+    drop();
+  }
+  build({1, 1, 1}, {0, 0, 0}, {1, 1, 1}, "BBB", {{1, 1, 1}, {2, 3, 1}}, "LL", {1, 2.5});
+  pre_compute_row_activities(ps, env_clock(env));
+  ASSERT_EQ(mippre_implied_bounds_cover(env, ps, false), 0);
+  EXPECT_LT(ps->col_len[1], 0);
+  EXPECT_EQ(ps->lb[1], 0);
+  EXPECT_LT(ps->row_len[1], 0);
 }
 
 // ---- reversible value array ----
