@@ -7,6 +7,8 @@
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/util_detclock.h"
+#include "genc/ind_presolve.h"
+#include "genc/ind_set.h"
 #include "mippre/mippre_aggregation.h"
 #include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"
@@ -401,6 +403,58 @@ TEST_F(AggApply, EqualityRowReductions) {
   ps->param_1094 = 0;
   ASSERT_EQ(mippre_row_pairs(env, ps), 0);
   EXPECT_EQ(ps->row_len[0], 4);
+}
+
+// The candidate filters of the row pairs. General mode: x1 + x2 + w1 + w2
+// = 3 holds two columns no other row of its length holds and is left out,
+// while the pair of the example still combines. Singleton mode (the
+// default with an indicator copy): the pair combines through its column
+// singletons u and v, and not when u also sits in another row.
+TEST_F(AggApply, RowPairCandidateFilters) {
+  struct Case {
+    const char *name;
+    int setting;
+    bool third_row;  // x1 + x2 + w1 + w2 = 3
+    bool u_shared;   // u + w1 <= 9 besides
+    bool combined;
+  };
+  const Case cases[] = {{"general mode", 1, true, false, true},
+                        {"singleton mode", -1, false, false, true},
+                        {"singleton mode, u no singleton", -1, false, true, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // columns x1, x2, x3, u, v, w1, w2
+    std::vector<std::vector<double>> rows = {{1, 1, 1, 1, 0, 0, 0}, {2, 2, 2, 0, 1, 0, 0}};
+    std::string senses = "EE";
+    std::vector<double> rhs = {5, 8};
+    if (c.third_row) {
+      rows.push_back({1, 1, 0, 0, 0, 1, 1});
+      senses += 'E';
+      rhs.push_back(3);
+    }
+    if (c.u_shared) {
+      rows.push_back({0, 0, 0, 1, 0, 1, 0});
+      senses += 'L';
+      rhs.push_back(9);
+    }
+    build({0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0}, {5, 5, 5, 9, 9, 9, 9}, "IIICCCC", rows, senses.c_str(), rhs);
+    ps->param_1094 = c.setting;
+    indicatorset *set = nullptr;
+    if (c.setting == -1) {
+      ASSERT_EQ(ind_create_set(1, &set), 0);
+      ps->indicators = set;
+    }
+    pre_compute_row_activities(ps, env_clock(env));
+    ASSERT_EQ(mippre_row_pairs(env, ps), 0);
+    EXPECT_EQ(ps->row_len[0], c.combined ? 2 : 4);
+    if (c.combined) {
+      EXPECT_DOUBLE_EQ(coef(0, 3), 1);
+      EXPECT_DOUBLE_EQ(coef(0, 4), -0.5);
+    }
+    EXPECT_TRUE(!c.third_row || ps->row_len[2] == 4);
+    if (set) ind_presolve_release(ps);
+    drop();
+  }
 }
 
 // Set-packing covers: with x1 + x2 + x3 <= 1 at most one binary is 1, so
