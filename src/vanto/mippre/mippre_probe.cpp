@@ -293,13 +293,26 @@ int mippre_probe_binaries(vntenv *env, presolvestate *ps, mippre_efforts *e) {
   int64_t joins = 0, fixed = 0, bounds = 0, coefs = 0;
   std::vector<prober::coefchange> changes;
   const std::vector<int32_t> order = candidate_order(ps, clock);
-  for (size_t at = 0; at < order.size() && !st && pr.work < budget; ++at) {
+  // The budget grows with the findings per probed column (up to ten
+  // budgets) and shrinks to a tenth while probes find nothing.
+  const int64_t rows0 = ps->rows_removed, cols0 = ps->cols_removed;
+  int64_t probed = 0;
+  double factor = 1.0;
+  auto limit = [&] { return uint64_t(double(budget) * factor); };
+  for (size_t at = 0; at < order.size() && !st && pr.work < limit(); ++at) {
     const int32_t j = order[at];
+    if (probed > 0) {
+      const double found = 20.0 * double(joins + ps->rows_removed - rows0) + 40.0 * double(ps->cols_removed - cols0) +
+                           10.0 * double(bounds + fixed) + double(coefs);
+      factor = std::min(10.0, found / double(probed) + 0.1);
+      if (pr.work >= limit()) break;
+    }
     if (ps->col_len[j] <= 0 || ps->ctype[j] == 'C' || ps->ctype[j] == 'c') continue;
     if (!(ps->lb[j] < itol && ps->ub[j] > 1 - itol && ps->lb[j] > -itol && ps->ub[j] < 1 + itol)) continue;
     if (in_pair_row(ps, j)) continue;
+    ++probed;
     // Probe 0: keep its bounds of the columns it moved.
-    const bool ok0 = pr.probe(j, 0.0, budget);
+    const bool ok0 = pr.probe(j, 0.0, limit());
     changes.clear();
     if (ok0) pr.strengthen(j, 0.0, changes);
     moved0.clear();
@@ -317,7 +330,7 @@ int mippre_probe_binaries(vntenv *env, presolvestate *ps, mippre_efforts *e) {
     mippre_revarray_undo(&pr.lo, clock);
     mippre_revarray_undo(&pr.hi, clock);
     coefs += apply_coefficient_changes(ps, j, changes, clock);
-    const bool ok1 = pr.probe(j, 1.0, budget);
+    const bool ok1 = pr.probe(j, 1.0, limit());
     changes.clear();
     if (ok1) pr.strengthen(j, 1.0, changes);
     if (!ok0 || !ok1) {
