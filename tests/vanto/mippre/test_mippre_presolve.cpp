@@ -854,6 +854,41 @@ TEST_F(MipPresolveSources, SolverStateRelationsAndImplicationsTieColumns) {
   }
 }
 
+// x0 = 1 - x1 from the solver state cancels x0 + x1 <= 1: the row empties
+// with rhs 0 and goes; the equality x0 + x1 = 2 is left as 0 = 1, so the
+// problem is infeasible.
+TEST_F(MipPresolveSources, CancelledRowIsRemovedOrInfeasible) {
+  for (const char sense : {'L', 'E'}) {
+    SCOPED_TRACE(sense);
+    // columns x0, x1, y; rows x0 + x1 (sense) 1 or 2, x1 + y >= 1
+    const Model m = make({1, 1, 1}, 1, {0, 0, 0}, {1, 1, 3}, "BBI",
+                         {{{{0, 1}, {1, 1}}, sense, sense == 'L' ? 1.0 : 2.0}, {{{1, 1}, {2, 1}}, 'G', 1}});
+    mipstate *s = build_with_state(m);
+    ASSERT_NE(s, nullptr);
+    auto **uf = reinterpret_cast<aggunionfind **>(&s->aggregation);
+    ASSERT_EQ(mippre_create_aggregation(uf, 3, 3, nullptr), 0);
+    std::vector<double> lb = m.lb, ub = m.ub;
+    ASSERT_EQ(mippre_aggregation_join(env, *uf, m.ctype.c_str(), 0, 1, lb.data(), ub.data(), -1, 1), 0);
+    const int st = run();
+    if (sense == 'E') {
+      EXPECT_EQ(st, 1117);  // infeasible, with primal reductions only
+      continue;
+    }
+    ASSERT_EQ(st, 0);
+    std::vector<int> pc(3), pr(2);
+    int prestat = 0;
+    ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), pr.data(), nullptr, nullptr), 0);
+    EXPECT_LT(pc[0], 0);
+    EXPECT_LT(pr[0], 0);
+    const Model r = reduced();
+    std::vector<double> prex(size_t(r.n()), 0.0), x(3, -1.0);
+    if (pc[1] >= 0) prex[size_t(pc[1])] = 1;
+    if (pc[2] >= 0) prex[size_t(pc[2])] = 0;
+    ASSERT_EQ(VNTuncrushx(env, lp, x.data(), prex.data()), 0);
+    EXPECT_DOUBLE_EQ(x[0], 1 - x[1]);
+  }
+}
+
 // Source B: two identical blocks (x0, x1) and (x2, x3) of general integers
 // that touch disjoint rows; the second block follows the first. Not used
 // when the blocks share a row, when the record was made for another column
