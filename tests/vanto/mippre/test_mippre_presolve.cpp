@@ -715,6 +715,20 @@ TEST_F(MipPresolve, ProbingUsesTheIndicatorsOfTheProbedBinary) {
   }
 }
 
+// The cover x1 + x2 + x3 <= 1 lets 2x1 + 3x2 + 3x3 reach 3 at most, so the
+// row >= 4 makes the problem infeasible, named by the cover step (probing,
+// the clique presolve, coefficient tightening and sparsification off: they
+// would find it first).
+TEST_F(MipPresolve, CoverActivityNamesAnInfeasibleRow) {
+  for (const int h : {1070, 1072, 1071}) ASSERT_EQ(VNTsetintparam(env, h, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 0), 0);
+  const Model m = make({1, 1, 1}, 1, {0, 0, 0}, {1, 1, 1}, "BBB",
+                       {{{{0, 1}, {1, 1}, {2, 1}}, 'L', 1}, {{{0, 2}, {1, 3}, {2, 3}}, 'G', 4}});
+  const int st = presolve(m);
+  EXPECT_TRUE(st == 1101 || st == 1117) << st;
+  EXPECT_TRUE(logged("Implied bounds make row 'c2' infeasible.\n")) << results;
+}
+
 // Probing spends at most ten of its budgets over a run: a run that starts
 // with the limit reached does not probe.
 TEST_F(MipPresolve, ProbingStopsAtItsEffortLimit) {
