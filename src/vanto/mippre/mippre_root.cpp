@@ -33,7 +33,14 @@
 
 namespace {
 
-int build_hook(vntenv *env, vntlp *lp, mipstate *s) { return mippre_build_rowwise_matrix(lp, s, env_clock(env)); }
+// The search set-up: the row-wise copy, and the union-find in which the root
+// (equivalent literals, probing) collects column relations for a later
+// presolve of the problem.
+int build_hook(vntenv *env, vntlp *lp, mipstate *s) {
+  if (int st = mippre_build_rowwise_matrix(lp, s, env_clock(env))) return st;
+  auto **uf = reinterpret_cast<aggunionfind **>(&s->aggregation);
+  return mippre_create_aggregation(uf, s->ncolsext, s->ncolsext, env_clock(env));
+}
 
 // The slot that holds the shared record: the owner's own slot.
 mipsharedslot *owner_slot(mipstate *s, int k) {
