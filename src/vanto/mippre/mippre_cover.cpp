@@ -108,6 +108,8 @@ int mippre_implied_bounds_cover(vntenv *env, presolvestate *ps, bool first) {
   std::vector<int32_t> changed_cols, rows_now, rows_next;
   std::vector<member> members;
   std::vector<double> gmin, gmax;
+  std::vector<int32_t> gcover;      // the cover row of each group
+  std::vector<char> in_row(size_t(n), 0);
   std::vector<std::pair<int32_t, double>> loose;  // ungrouped columns with their coefficients
   const double e100 = 100 * ps->feas_tol, t = std::max(ps->int_tol, 1e-5);
   for (int32_t r = 0; r < m; ++r) rows_now.push_back(r);
@@ -129,6 +131,7 @@ int mippre_implied_bounds_cover(vntenv *env, presolvestate *ps, bool first) {
       members.clear();
       gmin.clear();
       gmax.clear();
+      gcover.clear();
       loose.clear();
       for (int64_t p = ps->row_beg[r]; p < ps->row_end[r]; ++p) {
         const int32_t c = ps->col_ind[p];
@@ -173,6 +176,7 @@ int mippre_implied_bounds_cover(vntenv *env, presolvestate *ps, bool first) {
         mn += base + dlo;
         mx += base + dhi;
         gmin.push_back(dlo);
+        gcover.push_back(best);
         gmax.push_back(dhi);
         ++groups;
       }
@@ -207,6 +211,34 @@ int mippre_implied_bounds_cover(vntenv *env, presolvestate *ps, bool first) {
           detclock_charge(clock, work);
           return st;
         }
+        continue;
+      }
+      // A row met only at its limit: every group takes its extreme
+      // deviation, so members that deviate otherwise stay at their base, and
+      // when the extreme is not zero one member of the row uses up its
+      // cover, whose columns outside the row stay at their base.
+      const bool at_min = (sn == 'L' || sn == 'E') && imn == 0 && mn > b - EDGE;
+      const bool at_max = !at_min && (sn == 'G' || sn == 'E') && imx == 0 && mx < b + EDGE;
+      if (at_min || at_max) {
+        for (int64_t p = ps->row_beg[r]; p < ps->row_end[r]; ++p) in_row[size_t(ps->col_ind[p])] = 1;
+        for (const member &mb : members) {
+          const double ext = at_min ? gmin[size_t(mb.group)] : gmax[size_t(mb.group)];
+          work += 2;
+          if (std::fabs(mb.dev - ext) > 1e-4) hold(mb.col, mb.at_lower, mb.at_lower ? ps->lb[mb.col] : ps->ub[mb.col]);
+        }
+        for (int32_t g = 0; g < groups; ++g) {
+          const double ext = at_min ? gmin[size_t(g)] : gmax[size_t(g)];
+          if (std::fabs(ext) <= 1e-4) continue;
+          const int32_t q = gcover[size_t(g)];
+          for (int64_t p = ps->row_beg[q]; p < ps->row_end[q]; ++p) {
+            const int32_t c = ps->col_ind[p];
+            work += 3;
+            if (ps->col_len[c] < 0 || in_row[size_t(c)] || std::fabs(ps->row_val[p]) < 1e-4) continue;
+            const bool at_lower = (ps->row_val[p] > 0) == (mark[size_t(q)] > 0);
+            hold(c, at_lower, at_lower ? ps->lb[c] : ps->ub[c]);
+          }
+        }
+        for (int64_t p = ps->row_beg[r]; p < ps->row_end[r]; ++p) in_row[size_t(ps->col_ind[p])] = 0;
         continue;
       }
       if (ps->bndstrenind == 0) continue;

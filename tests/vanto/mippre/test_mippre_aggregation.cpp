@@ -488,7 +488,8 @@ TEST_F(AggApply, CoversSharpenRowActivities) {
 // 2x1 + 3x2 + x3 + y >= 4 reaches at most 3 + y, so y >= 1 (the plain
 // maximum 6 + y gives nothing); with y <= 1.5 besides, only x2 can carry the row, so
 // x1 and x3 stay at 0. Without bound strengthening nothing moves. And
-// 2x1 + 3x2 + x3 <= 2.5 holds x2 at 0, after which the row is redundant.
+// 2x1 + 3x2 + x3 <= 2.5 holds x2 at 0, after which the row is redundant; a
+// row met only at its limit holds what its groups and covers cannot move.
 TEST_F(AggApply, CoverActivitiesTightenBounds) {
   struct Case {
     double yub;
@@ -521,6 +522,19 @@ TEST_F(AggApply, CoverActivitiesTightenBounds) {
   EXPECT_LT(ps->col_len[1], 0);
   EXPECT_EQ(ps->lb[1], 0);
   EXPECT_LT(ps->row_len[1], 0);
+  drop();
+  // Met only at its limit: 2x1 + 3x2 + 3x3 >= 3 under x1 + x2 + x3 + x4 <= 1
+  // needs x2 or x3 at 1, so x1 and the cover's x4 stay at 0.
+  build({1, 1, 1, 1}, {0, 0, 0, 0}, {1, 1, 1, 1}, "BBBB", {{1, 1, 1, 1}, {2, 3, 3, 0}}, "LG", {1, 3});
+  ps->bndstrenind = 0;  // the forced row's rule alone
+  pre_compute_row_activities(ps, env_clock(env));
+  ASSERT_EQ(mippre_implied_bounds_cover(env, ps, false), 0);
+  EXPECT_LT(ps->col_len[0], 0);
+  EXPECT_LT(ps->col_len[3], 0);
+  EXPECT_EQ(ps->lb[0], 0);
+  EXPECT_EQ(ps->lb[3], 0);
+  EXPECT_GE(ps->col_len[1], 0);
+  EXPECT_GE(ps->col_len[2], 0);
 }
 
 // ---- reversible value array ----
