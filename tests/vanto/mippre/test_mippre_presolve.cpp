@@ -729,6 +729,82 @@ TEST_F(MipPresolve, CoverActivityNamesAnInfeasibleRow) {
   EXPECT_TRUE(logged("Implied bounds make row 'c2' infeasible.\n")) << results;
 }
 
+// The equality pair x1 + x2 + x3 + u = 5 and 2x1 + 2x2 + 2x3 + v = 8 (x
+// integer in [0, 5], u and v continuous in [0, 9]): the first row less half
+// the second leaves u - 0.5v = 1, the second keeps its columns, and
+// VNTuncrushx maps a reduced point to one of the original rows. With hidden
+// 1094 at 0 both rows stay as they are. No other reduction reaches the pair.
+TEST_F(MipPresolve, EqualityRowPairKeepsItsOwnColumns) {
+  const Model m = make({1, 2, 3, 1, 1}, 1, {0, 0, 0, 0, 0}, {5, 5, 5, 9, 9}, "IIICC",
+                       {{{{0, 1}, {1, 1}, {2, 1}, {3, 1}}, 'E', 5}, {{{0, 2}, {1, 2}, {2, 2}, {4, 1}}, 'E', 8}});
+  for (const int on : {1, 0}) {
+    SCOPED_TRACE(on ? "row pairs on" : "row pairs off");
+    ASSERT_EQ(VNTsetintparam(env, 1094, on), 0);
+    ASSERT_EQ(presolve(m), 0);
+    ASSERT_EQ(mippre_presolve(env, lp, 1), 0);  // mode 1: a reduced problem in any case
+    std::vector<int> pc(5), pr(2);
+    int prestat = 0;
+    ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), pr.data(), nullptr, nullptr), 0);
+    for (const int c : pc) ASSERT_GE(c, 0);
+    ASSERT_GE(pr[0], 0);
+    ASSERT_GE(pr[1], 0);
+    const Model r = reduced();
+    ASSERT_EQ(r.rows.size(), 2u);
+    const size_t first = size_t(pr[0]), second = size_t(pr[1]);
+    EXPECT_EQ(r.rows[first].sense, 'E');
+    if (on) {
+      ASSERT_EQ(r.rows[first].terms.size(), 2u);
+      const double s = coef(r, first, pc[3]);
+      ASSERT_NE(s, 0);
+      EXPECT_DOUBLE_EQ(coef(r, first, pc[4]) / s, -0.5);
+      EXPECT_DOUBLE_EQ(r.rows[first].rhs / s, 1);
+    } else {
+      EXPECT_EQ(r.rows[first].terms.size(), 4u);
+      EXPECT_EQ(r.rows[first].rhs, 5);
+    }
+    EXPECT_EQ(r.rows[second].terms.size(), 4u);
+    EXPECT_EQ(coef(r, second, pc[4]), 1);
+    // x = (1, 1, 1), v = 2 and u = 2 meet both forms.
+    std::vector<double> prex(size_t(r.n()), 0.0), x(5, -1.0);
+    const double point[] = {1, 1, 1, 2, 2};
+    for (size_t j = 0; j < 5; ++j) prex[size_t(pc[j])] = point[j];
+    ASSERT_EQ(VNTuncrushx(env, lp, x.data(), prex.data()), 0);
+    std::string why;
+    EXPECT_TRUE(mippre_harness::feasible(m, x, &why)) << why;
+  }
+}
+
+// Under the cover x1 + x2 + x3 <= 1 the row 2x1 + 3x2 + x3 <= 3 reaches 3
+// at most and is removed; under x1 + x2 + x3 <= 2 (no cover) it stays.
+// Probing and coefficient tightening are off: each would rewrite the row
+// into a copy of the cover first (the probe of x2 at 1, the coefficient 3
+// at the rhs), and the parallel-row step would drop the cover instead.
+TEST_F(MipPresolve, CoverRemovesARowItsActivityMeets) {
+  ASSERT_EQ(VNTsetintparam(env, 1070, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 0), 0);
+  for (const double cover_rhs : {1.0, 2.0}) {
+    SCOPED_TRACE(cover_rhs);
+    const Model m = make({-1, -1, -1}, 1, {0, 0, 0}, {1, 1, 1}, "BBB",
+                         {{{{0, 1}, {1, 1}, {2, 1}}, 'L', cover_rhs}, {{{0, 2}, {1, 3}, {2, 1}}, 'L', 3}});
+    ASSERT_EQ(presolve(m), 0);
+    ASSERT_EQ(mippre_presolve(env, lp, 1), 0);
+    std::vector<int> pc(3), pr(2);
+    int prestat = 0;
+    ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), pr.data(), nullptr, nullptr), 0);
+    for (const int c : pc) ASSERT_GE(c, 0);
+    ASSERT_GE(pr[0], 0);
+    const Model r = reduced();
+    EXPECT_EQ(r.rows[size_t(pr[0])].rhs, cover_rhs);
+    if (cover_rhs == 1) {
+      EXPECT_LT(pr[1], 0);
+      EXPECT_EQ(r.rows.size(), 1u);
+    } else {
+      ASSERT_GE(pr[1], 0);
+      EXPECT_EQ(r.rows.size(), 2u);
+    }
+  }
+}
+
 // Probing spends at most ten of its budgets over a run: a run that starts
 // with the limit reached does not probe.
 TEST_F(MipPresolve, ProbingStopsAtItsEffortLimit) {
