@@ -5,7 +5,8 @@
 // sharper activity bounds: within a group only one member deviates. Rows
 // the sharper bounds show redundant are removed, rows they show violated
 // prove the problem infeasible, and the sharper bounds tighten the bounds
-// of the row's loose columns and hold binary members at their base.
+// of the row's loose columns and hold binary members at their base; a row
+// the covers let meet only its limit becomes an equality.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -239,6 +240,14 @@ int mippre_implied_bounds_cover(vntenv *env, presolvestate *ps, bool first) {
           }
         }
         for (int64_t p = ps->row_beg[r]; p < ps->row_end[r]; ++p) in_row[size_t(ps->col_ind[p])] = 0;
+        // Every point the covers allow has an activity on the limit's side
+        // of the bound just met, and the row keeps it on the other side:
+        // the row holds as an equality at its limit.
+        if (sn != 'E') {
+          ps->sense[r] = 'E';
+          ++improved;
+          pre_mark_modified(ps, r, 0, 0, clock);
+        }
         continue;
       }
       if (ps->bndstrenind == 0) continue;

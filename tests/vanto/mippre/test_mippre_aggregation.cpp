@@ -524,7 +524,8 @@ TEST_F(AggApply, CoverActivitiesTightenBounds) {
   EXPECT_LT(ps->row_len[1], 0);
   drop();
   // Met only at its limit: 2x1 + 3x2 + 3x3 >= 3 under x1 + x2 + x3 + x4 <= 1
-  // needs x2 or x3 at 1, so x1 and the cover's x4 stay at 0.
+  // needs x2 or x3 at 1, so x1 and the cover's x4 stay at 0, and the row
+  // holds as an equality.
   build({1, 1, 1, 1}, {0, 0, 0, 0}, {1, 1, 1, 1}, "BBBB", {{1, 1, 1, 1}, {2, 3, 3, 0}}, "LG", {1, 3});
   ps->bndstrenind = 0;  // the forced row's rule alone
   pre_compute_row_activities(ps, env_clock(env));
@@ -535,6 +536,9 @@ TEST_F(AggApply, CoverActivitiesTightenBounds) {
   EXPECT_EQ(ps->lb[3], 0);
   EXPECT_GE(ps->col_len[1], 0);
   EXPECT_GE(ps->col_len[2], 0);
+  EXPECT_EQ(ps->sense[1], 'E');
+  EXPECT_EQ(ps->rhs[1], 3);
+  EXPECT_EQ(ps->sense[0], 'L');
 }
 
 // ---- reversible value array ----

@@ -805,6 +805,47 @@ TEST_F(MipPresolve, CoverRemovesARowItsActivityMeets) {
   }
 }
 
+// Under the cover x1 + x2 + x3 + x4 <= 1 the row 3x2 + 3x3 + y >= 4 (y
+// continuous in [0, 1]) reaches 4 at most, so it is met only at its limit:
+// it becomes the equality 3x2 + 3x3 + y = 4, x1 and x4 stay at 0, and the
+// equality takes y out (y = 1, x2 + x3 = 1). Probing and coefficient
+// tightening are off: probing settles the whole model first, and
+// coefficient tightening rewrites the row as x2 + x3 + y >= 2, itself a
+// cover, which the cover step leaves as it is.
+TEST_F(MipPresolve, CoverMakesARowMetAtItsLimitAnEquality) {
+  ASSERT_EQ(VNTsetintparam(env, 1070, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 0), 0);
+  // columns x1, x2, x3, x4, y
+  const Model m = make({-1, 2, 3, -1, 1}, 1, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, "BBBBC",
+                       {{{{0, 1}, {1, 1}, {2, 1}, {3, 1}}, 'L', 1}, {{{1, 3}, {2, 3}, {4, 1}}, 'G', 4}});
+  ASSERT_EQ(presolve(m), 0);
+  ASSERT_EQ(mippre_presolve(env, lp, 1), 0);  // mode 1: a reduced problem in any case
+  std::vector<int> pc(5);
+  int prestat = 0;
+  ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), nullptr, nullptr, nullptr), 0);
+  EXPECT_LT(pc[0], 0);
+  EXPECT_LT(pc[3], 0);
+  EXPECT_LT(pc[4], 0);
+  ASSERT_GE(pc[1], 0);
+  ASSERT_GE(pc[2], 0);
+  const Model r = reduced();
+  ASSERT_EQ(r.rows.size(), 1u);
+  EXPECT_EQ(r.rows[0].sense, 'E');
+  const double s = coef(r, 0, pc[1]);
+  ASSERT_NE(s, 0);
+  EXPECT_DOUBLE_EQ(coef(r, 0, pc[2]) / s, 1);
+  EXPECT_DOUBLE_EQ(r.rows[0].rhs / s, 1);
+  for (const double x2 : {0.0, 1.0}) {
+    std::vector<double> prex(size_t(r.n()), 0.0), x(5, -1.0);
+    prex[size_t(pc[1])] = x2;
+    prex[size_t(pc[2])] = 1 - x2;
+    ASSERT_EQ(VNTuncrushx(env, lp, x.data(), prex.data()), 0);
+    EXPECT_EQ(x, (std::vector<double>{0, x2, 1 - x2, 0, 1}));
+    std::string why;
+    EXPECT_TRUE(mippre_harness::feasible(m, x, &why)) << why;
+  }
+}
+
 // Probing spends at most ten of its budgets over a run: a run that starts
 // with the limit reached does not probe.
 TEST_F(MipPresolve, ProbingStopsAtItsEffortLimit) {
