@@ -7,7 +7,10 @@
 // relation store and substituted out by the column aggregation. The
 // indicator constraints of the probed binary add their bounds to a probe,
 // and a row that a probe leaves with slack lets the binary's coefficient
-// be strengthened.
+// be strengthened. For the probes the rows are sorted by decreasing
+// |(ub - lb) a|, so that a scan can stop at the first entry it cannot
+// tighten; a row a probe has forced, and a row too long to propagate, is
+// marked in its length and left alone for the rest of the probe.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -25,6 +28,10 @@ namespace {
 constexpr double INF = 1e20;
 constexpr int32_t LONG_ROW = 500;  // rows longer than this are not propagated
 constexpr double MOVE = 1e-6;      // smallest bound move a probe records
+// Marks a probe writes into the row length of a row it leaves alone for
+// the rest of the probe; the real length comes back when the probe ends.
+constexpr int32_t MARK_FORCING = -20;  // all columns already at the bound the row forces
+constexpr int32_t MARK_LONG = -30;     // longer than LONG_ROW
 
 struct prober {
   presolvestate *ps;
@@ -34,6 +41,20 @@ struct prober {
   std::vector<int32_t> queue;
   uint64_t work = 0;
   double tol;
+  // Rows whose entries are in decreasing order of |(ub - lb) a| for the
+  // probes, and the rows a probe has marked, with their real lengths.
+  std::vector<char> sorted;
+  std::vector<std::pair<int32_t, int32_t>> marked;
+  int32_t probed = -1;  // the binary of the probe under way
+
+  void mark(int32_t i, int32_t m) {
+    marked.push_back({i, ps->row_len[i]});
+    ps->row_len[i] = m;
+  }
+  void unmark() {
+    for (auto it = marked.rbegin(); it != marked.rend(); ++it) ps->row_len[it->first] = it->second;
+    marked.clear();
+  }
 
   bool integral(int32_t j) const { return ps->ctype[j] != 'C' && ps->ctype[j] != 'c'; }
   void push_rows(int32_t j) {
@@ -60,6 +81,7 @@ struct prober {
   // One row: its activity range over the working bounds, infeasibility
   // and the bounds it implies for its columns.
   bool row(int32_t i) {
+    if (ps->row_len[i] <= 0) return true;
     const char s = ps->sense[i];
     const double b = ps->rhs[i];
     double mn = 0, mx = 0;
@@ -75,13 +97,31 @@ struct prober {
     }
     if ((s == 'L' || s == 'E') && imn == 0 && mn > b + tol * std::max(1.0, std::fabs(b))) return false;
     if ((s == 'G' || s == 'E') && imx == 0 && mx < b - tol * std::max(1.0, std::fabs(b))) return false;
-    for (int64_t p = ps->row_beg[i]; p < ps->row_end[i]; ++p) {
+    // Slack of each side without infinite contributions; a side without
+    // slack forces every column of the row to its bound.
+    const bool le = (s == 'L' || s == 'E') && imn == 0, ge = (s == 'G' || s == 'E') && imx == 0;
+    const double s_le = b - mn, s_ge = mx - b;
+    const bool forcing = (le && s_le < 1e-10) || (ge && s_ge < 1e-10);
+    // In a sorted row the scan of a side ends at the first entry that
+    // cannot be tightened: |(u0 - l0) a|, with the bounds before the probe,
+    // does not exceed the slack, nor does it for the entries after it.
+    bool scan_le = s == 'L' || s == 'E', scan_ge = s == 'G' || s == 'E';
+    const bool early = sorted[size_t(i)] && !forcing;
+    for (int64_t p = ps->row_beg[i]; p < ps->row_end[i] && (scan_le || scan_ge); ++p) {
       const int32_t c = ps->col_ind[p];
       if (ps->col_len[c] < 0) continue;
       const double a = ps->row_val[p], l = ps->lb[c], u = ps->ub[c];
       work += 3;
+      if (early && c != probed) {
+        const double l0 = mippre_revarray_saved_value(&lo, c), u0 = mippre_revarray_saved_value(&hi, c);
+        const double g = std::fabs((u0 - l0) * a);
+        const bool small = std::fabs(a) < tol;
+        if (le && (small || (u0 != l0 && g < tol + s_le))) scan_le = false;
+        if (ge && (small || (u0 != l0 && g < tol + s_ge))) scan_ge = false;
+        if (!scan_le && !scan_ge) break;
+      }
       // a x <= b - (min activity of the others)
-      if (s == 'L' || s == 'E') {
+      if ((s == 'L' || s == 'E') && scan_le) {
         const double own = a > 0 ? l : u;
         const bool inf_own = std::fabs(own) >= INF;
         if (imn - int32_t(inf_own) == 0) {
@@ -89,7 +129,7 @@ struct prober {
           if (!tighten(c, a > 0, (b - rest) / a)) return false;
         }
       }
-      if (s == 'G' || s == 'E') {
+      if ((s == 'G' || s == 'E') && scan_ge) {
         const double own = a > 0 ? ps->ub[c] : ps->lb[c];
         const bool inf_own = std::fabs(own) >= INF;
         if (imx - int32_t(inf_own) == 0) {
@@ -98,6 +138,9 @@ struct prober {
         }
       }
     }
+    // Every column now sits where the row forces it: the row has nothing
+    // more to give this probe.
+    if (forcing) mark(i, MARK_FORCING);
     return true;
   }
   // The bounds that the indicator constraints of binary j impose at value
@@ -123,6 +166,9 @@ struct prober {
   bool probe(int32_t j, double v, uint64_t limit) {
     mippre_revarray_set(&lo, j, v);
     mippre_revarray_set(&hi, j, v);
+    probed = j;
+    for (int64_t p = ps->col_beg[j]; p < ps->col_end[j]; ++p)
+      if (ps->row_len[ps->row_ind[p]] > LONG_ROW) mark(ps->row_ind[p], MARK_LONG);
     queue.clear();
     push_rows(j);
     bool ok = indicators(j, v);
@@ -239,6 +285,85 @@ bool all_set_packing(const presolvestate *ps) {
   return true;
 }
 
+// Rows with an active non-continuous entry are put in decreasing order of
+// |(ub - lb) a| (removed columns last) when those magnitudes differ, so
+// that a probe's scan of the row can end at the first entry it cannot
+// tighten. Keeps the column order of each row it sorts.
+struct sorted_rows {
+  std::vector<int32_t> rows;
+  std::vector<int64_t> start;  // of each row's columns in cols
+  std::vector<int32_t> cols;   // the columns of the sorted rows in their former order
+};
+
+sorted_rows sort_rows_for_probing(presolvestate *ps, std::vector<char> &sorted, detclock *clock) {
+  sorted_rows out;
+  std::vector<std::pair<double, int64_t>> key;
+  std::vector<int32_t> ind;
+  std::vector<double> val;
+  uint64_t work = 1;
+  for (int32_t i = 0; i < ps->nrows; ++i) {
+    if (ps->row_len[i] <= 0) continue;
+    const int64_t b = ps->row_beg[i], e = ps->row_end[i];
+    work += 2 * uint64_t(e - b) + 1;
+    bool discrete = false;
+    double big = -1, small = INF;
+    key.clear();
+    for (int64_t p = b; p < e; ++p) {
+      const int32_t c = ps->col_ind[p];
+      double g = -1;
+      if (ps->col_len[c] >= 0) {
+        discrete = discrete || (ps->ctype[c] != 'C' && ps->ctype[c] != 'c');
+        const double range = ps->ub[c] - ps->lb[c];
+        g = range >= INF ? INF : std::fabs(range * ps->row_val[p]);
+        big = std::max(big, g);
+        small = std::min(small, g);
+      }
+      key.push_back({g, p});
+    }
+    if (!discrete || !(big - small > 1e-10)) continue;
+    std::stable_sort(key.begin(), key.end(), [](const auto &x, const auto &y) { return x.first > y.first; });
+    ind.assign(ps->col_ind + b, ps->col_ind + e);
+    val.assign(ps->row_val + b, ps->row_val + e);
+    out.rows.push_back(i);
+    out.start.push_back(int64_t(out.cols.size()));
+    out.cols.insert(out.cols.end(), ind.begin(), ind.end());
+    for (size_t q = 0; q < key.size(); ++q) {
+      ps->col_ind[b + int64_t(q)] = ind[size_t(key[q].second - b)];
+      ps->row_val[b + int64_t(q)] = val[size_t(key[q].second - b)];
+    }
+    work += 12 * key.size();
+    sorted[size_t(i)] = 1;
+  }
+  out.start.push_back(int64_t(out.cols.size()));
+  detclock_charge(clock, work);
+  return out;
+}
+
+// The sorted rows back in the column order they had (the entries a probe
+// dropped stay dropped), which the other reductions of the record keep.
+void restore_row_order(presolvestate *ps, const sorted_rows &sr, detclock *clock) {
+  std::vector<int32_t> rank(size_t(ps->ncols), -1);
+  std::vector<std::pair<int32_t, double>> entries;
+  uint64_t work = 1;
+  for (size_t k = 0; k < sr.rows.size(); ++k) {
+    const int32_t i = sr.rows[k];
+    for (int64_t q = sr.start[k]; q < sr.start[k + 1]; ++q)
+      if (rank[size_t(sr.cols[size_t(q)])] < 0) rank[size_t(sr.cols[size_t(q)])] = int32_t(q - sr.start[k]);
+    const int64_t b = ps->row_beg[i], e = ps->row_end[i];
+    entries.clear();
+    for (int64_t p = b; p < e; ++p) entries.push_back({ps->col_ind[p], ps->row_val[p]});
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](const auto &x, const auto &y) { return rank[size_t(x.first)] < rank[size_t(y.first)]; });
+    for (size_t q = 0; q < entries.size(); ++q) {
+      ps->col_ind[b + int64_t(q)] = entries[q].first;
+      ps->row_val[b + int64_t(q)] = entries[q].second;
+    }
+    for (int64_t q = sr.start[k]; q < sr.start[k + 1]; ++q) rank[size_t(sr.cols[size_t(q)])] = -1;
+    work += 14 * entries.size() + 1;
+  }
+  detclock_charge(clock, work);
+}
+
 // In an equality row of two active entries (it ties the column to one other).
 bool in_pair_row(const presolvestate *ps, int32_t j) {
   for (int64_t p = ps->col_beg[j]; p < ps->col_end[j]; ++p) {
@@ -281,7 +406,9 @@ int mippre_probe_binaries(vntenv *env, presolvestate *ps, mippre_efforts *e) {
   int64_t entries = 0;
   for (int32_t i = 0; i < ps->nrows; ++i) entries += std::max(ps->row_len[i], 0);
   const uint64_t budget = uint64_t(50 * entries + 100000);
-  prober pr{ps, clock, {}, {}, std::vector<char>(size_t(ps->nrows), 0), {}, 0, ps->feas_tol};
+  prober pr{ps, clock, {}, {}, std::vector<char>(size_t(ps->nrows), 0), {}, 0, ps->feas_tol, {}, {}, -1};
+  pr.sorted.assign(size_t(ps->nrows), 0);
+  const sorted_rows sorted = sort_rows_for_probing(ps, pr.sorted, clock);
   mippre_revarray_reset(&pr.lo);
   mippre_revarray_reset(&pr.hi);
   int st = mippre_revarray_init(&pr.lo, ps->ncols, ps->lb);
@@ -315,6 +442,7 @@ int mippre_probe_binaries(vntenv *env, presolvestate *ps, mippre_efforts *e) {
     const bool ok0 = pr.probe(j, 0.0, limit());
     changes.clear();
     if (ok0) pr.strengthen(j, 0.0, changes);
+    pr.unmark();
     moved0.clear();
     for (const revarray *r : {&pr.lo, &pr.hi})
       for (int32_t k = 0; k < r->count; ++k)
@@ -333,6 +461,7 @@ int mippre_probe_binaries(vntenv *env, presolvestate *ps, mippre_efforts *e) {
     const bool ok1 = pr.probe(j, 1.0, limit());
     changes.clear();
     if (ok1) pr.strengthen(j, 1.0, changes);
+    pr.unmark();
     if (!ok0 || !ok1) {
       mippre_revarray_undo(&pr.lo, clock);
       mippre_revarray_undo(&pr.hi, clock);
@@ -383,6 +512,8 @@ int mippre_probe_binaries(vntenv *env, presolvestate *ps, mippre_efforts *e) {
   }
   mippre_revarray_free(&pr.lo);
   mippre_revarray_free(&pr.hi);
+  pr.unmark();
+  restore_row_order(ps, sorted, clock);
   detclock_charge(clock, pr.work + 1);
   if (e) {
     e->probe += std::min(1.0, double(pr.work) / double(budget));

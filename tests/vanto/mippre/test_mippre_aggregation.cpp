@@ -541,6 +541,63 @@ TEST_F(AggApply, CoverActivitiesTightenBounds) {
   EXPECT_EQ(ps->sense[0], 'L');
 }
 
+// Probing scans its rows in decreasing order of |(ub - lb) a| and leaves a
+// row whose slack a probe used up for the rest of that probe. Columns b0,
+// x1 in [0, 2] integer, b2, b3, b4; rows 3b0 + x1 + 5b2 <= 6, b0 + b2 >= 1,
+// b0 + b3 + b4 <= 1, b3 + b4 >= 1. The probe b0 = 0 puts b2 at 1 and x1 at
+// most 1, the probe b0 = 1 puts b2 at 0 through the first entry of the
+// sorted row: b2 = 1 - b0. The probe b0 = 1 also uses up the third row,
+// and the fourth row then breaks: b0 is fixed at 0 first, so b2 is fixed
+// at 1. After the call every row is back in its former (here increasing)
+// column order with its real length.
+TEST_F(AggApply, ProbingRowOrderAndMarks) {
+  struct Case {
+    const char *name;
+    bool packing;  // the rows b0 + b3 + b4 <= 1 and b3 + b4 >= 1
+  };
+  for (const Case c : {Case{"tie", false}, Case{"broken row", true}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<double>> rows = {{3, 1, 5, 0, 0}, {1, 0, 1, 0, 0}};
+    std::string senses = "LG";
+    std::vector<double> rhs = {6, 1};
+    if (c.packing) {
+      rows.push_back({1, 0, 0, 1, 1});
+      rows.push_back({0, 0, 0, 1, 1});
+      senses += "LG";
+      rhs.push_back(1);
+      rhs.push_back(1);
+    }
+    build({1, 1, 1, 1, 1}, {0, 0, 0, 0, 0}, {1, 2, 1, 1, 1}, "BIBBB", rows, senses.c_str(), rhs);
+    pre_compute_row_activities(ps, env_clock(env));
+    mippre_efforts e;
+    ASSERT_EQ(mippre_probe_binaries(env, ps, &e), 0);
+    if (c.packing) {
+      EXPECT_EQ(ps->ub[0], 0);
+      EXPECT_EQ(ps->lb[2], 1);
+    } else {
+      EXPECT_GE(e.probe_ties, 1);
+      EXPECT_EQ(ps->col_status[2], PRE_COL_SUBST_EQ);
+      std::vector<double> x = {1, 0, -1, 0, 0};
+      ASSERT_EQ(pre_unpresolve_lp(env, lp, nullptr, nullptr, x.data(), nullptr, nullptr, nullptr, 1, 1, 0, nullptr),
+                0);
+      EXPECT_EQ(x[2], 0);
+    }
+    for (int32_t i = 0; i < ps->nrows; ++i) {
+      SCOPED_TRACE(i);
+      if (ps->row_len[i] < 0) continue;
+      int32_t active = 0;
+      for (int64_t p = ps->row_beg[i]; p < ps->row_end[i]; ++p) {
+        if (p > ps->row_beg[i]) {
+          EXPECT_LT(ps->col_ind[p - 1], ps->col_ind[p]);
+        }
+        active += ps->col_len[ps->col_ind[p]] >= 0;
+      }
+      EXPECT_EQ(ps->row_len[i], active);
+    }
+    drop();
+  }
+}
+
 // ---- reversible value array ----
 
 class RevArray : public ::testing::Test {
