@@ -126,7 +126,8 @@
 // VNTmipopt (one thread, the time limit of --tilim) and adds its objective,
 // nodes and seconds. The MIP presolve columns: columns substituted
 // (aggregated), bound changes, and of probing the binaries fixed, bounds
-// tightened, columns tied and its share of the presolve ticks (--off 1070
+// tightened, columns tied, coefficients strengthened and its share of the
+// presolve ticks (--off 1070
 // runs without probing). The clique presolve columns: clique rows read,
 // columns it fixed, rows it removed, rows that got longer and the entries
 // they gained, its share of the presolve ticks and the seconds that share
@@ -1406,7 +1407,7 @@ int main(int argc, char **argv) {
   std::printf("%-14s %7s %7s %8s %6s | %7s %7s %8s %6s %8s | %8s %10s | %14s %14s %14s", "instance", "rows",
               "cols", "nz", "ints", "rows'", "cols'", "nz'", "ints'", "coefs", "seconds", "ticks", "relax", "relax'",
               "optimum");
-  std::printf(" | %6s %7s %6s %6s %6s %6s", "subst", "bounds", "p-fix", "p-bnd", "p-tie", "p-tick");
+  std::printf(" | %6s %7s %6s %6s %6s %6s %6s", "subst", "bounds", "p-fix", "p-bnd", "p-tie", "p-coef", "p-tick");
   std::printf(" | %6s %6s %6s %6s %6s %6s %8s", "c-rows", "c-fix", "c-del", "c-long", "c-add", "c-tick", "c-sec");
   if (cbc) std::printf(" | %7s %7s %6s", "cbc-r", "cbc-c", "cbc-i");
   if (mip) std::printf(" | %6s %16s %9s %8s", "status", "mip-obj", "nodes", "mip-sec");
@@ -1441,10 +1442,11 @@ int main(int argc, char **argv) {
     {
       const presolvestate *ps = lp->presolve;
       const mippre_efforts &e = mippre_last_efforts();
-      std::printf(" | %6lld %7lld %6lld %6lld %6lld %5.1f%%", ps ? static_cast<long long>(ps->substitutions) : 0LL,
+      std::printf(" | %6lld %7lld %6lld %6lld %6lld %6lld %5.1f%%",
+                  ps ? static_cast<long long>(ps->substitutions) : 0LL,
                   ps ? static_cast<long long>(ps->bound_changes) : 0LL, static_cast<long long>(e.probe_fixed),
                   static_cast<long long>(e.probe_bounds), static_cast<long long>(e.probe_ties),
-                  ticks ? 100.0 * double(e.probe_ticks) / double(ticks) : 0.0);
+                  static_cast<long long>(e.probe_coefs), ticks ? 100.0 * double(e.probe_ticks) / double(ticks) : 0.0);
       // The clique presolve's findings; its seconds estimated from its
       // share of the presolve ticks.
       const mippre_clique_stats &c = mippre_last_clique_stats();

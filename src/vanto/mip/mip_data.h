@@ -52,10 +52,21 @@ struct mipdata {
 // while the library loads. detect returns 0, an error status, or a MIP
 // status (108, 132, 114) that ends the solve; fix_at_root 0 or 1001, with
 // *changed the number of bounds it changed on the state and the node LP.
+// blocks gives a read-only view of the record's structures (false without
+// a record or a structure).
+struct mipsymmblocks {
+  int32_t ncols;           // columns of the problem the record was made for
+  int32_t nstruct;         // structures
+  const int64_t *start;    // nstruct + 1: first entry of each structure
+  const int32_t *nblocks;  // per structure
+  const int32_t *blocklen; // per structure
+  const int32_t *entries;  // columns, block after block within a structure
+};
 struct mipsymmhooks {
   void (*free_record)(symmetryinfo **rec);
   int (*detect)(vntenv *env, vntlp *lp, mipstate *s);
   int (*fix_at_root)(vntenv *env, vntlp *lp, mipstate *s, const double *x, int64_t *changed);
+  bool (*blocks)(const symmetryinfo *rec, mipsymmblocks *out);
 };
 void mip_install_symm_hooks(const mipsymmhooks *h);
 const mipsymmhooks *mip_symm_hooks();

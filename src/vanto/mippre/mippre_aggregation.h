@@ -103,7 +103,8 @@ int mippre_aggregate_columns(vntenv *env, vntlp *lp, presolvestate *ps, int sour
 int mippre_tie_to_binary(vntenv *env, presolvestate *ps);
 
 // Presolve probing of the free binaries within a work budget of 50 x the
-// row entries + 100000: fixings of binaries whose probe breaks a row, bounds
+// row entries + 100000 (scaled by the findings per probed column, between a
+// tenth and ten budgets): fixings of binaries whose probe breaks a row, bounds
 // both probes move the same way, ties of columns sent to opposite ends by
 // the two probes (substituted at the end). Skipped when every row is a set
 // packing row. Adds the share of the budget used (at most 1) to

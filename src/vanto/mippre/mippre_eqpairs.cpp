@@ -89,24 +89,74 @@ int mippre_row_pairs(vntenv *env, presolvestate *ps) {
   if (ps->param_1094 == 0 || (ps->param_1094 == -1 && !ps->indicators)) return 0;
   detclock *clock = env_clock(env);
   uint64_t work = 1;
-  // Candidates: equality rows of more than two entries, by length.
-  std::vector<std::pair<int32_t, int32_t>> cand;
+  // Singleton mode (the default with an indicator copy): the pairs whose
+  // own columns are column singletons. General mode: any own columns.
+  const bool singleton = ps->param_1094 == -1;
+  // Candidates: equality rows of more than two entries, keyed by length
+  // and, in singleton mode, by the columns they hold besides their one
+  // column singleton (rows that can pair hold the same ones).
+  struct candidate {
+    int32_t len;
+    double key;
+    int32_t row;
+    bool operator<(const candidate &o) const {
+      return len != o.len ? len < o.len : key != o.key ? key < o.key : row < o.row;
+    }
+  };
+  std::vector<candidate> cand;
   for (int32_t i = 0; i < ps->nrows; ++i) {
     work += 3;
-    if (ps->sense[i] == 'E' && ps->row_len[i] > 2 && ps->row_len[i] < ps->ncols) cand.push_back({ps->row_len[i], i});
+    if (ps->sense[i] != 'E' || ps->row_len[i] <= 2 || ps->row_len[i] >= ps->ncols) continue;
+    double key = ps->row_len[i];
+    int32_t singles = 0;
+    if (singleton) {
+      for (int64_t k = ps->row_beg[i]; k < ps->row_end[i]; ++k) {
+        const int32_t c = ps->col_ind[k];
+        work += 2;
+        if (ps->col_len[c] < 0) continue;
+        if (ps->col_len[c] == 1) ++singles;
+        else key += c + 1.0 / (c + 1.0);
+      }
+      if (singles != 1) continue;
+    }
+    cand.push_back({ps->row_len[i], key, i});
   }
   std::sort(cand.begin(), cand.end());
   std::vector<double> dense(size_t(ps->ncols), 0.0);
-  std::vector<char> out_of_play(size_t(ps->nrows), 0);
-  std::vector<int32_t> pcols;
+  std::vector<char> out_of_play(size_t(ps->nrows), 0), filtered(size_t(ps->nrows), 0);
+  std::vector<int32_t> pcols, held(singleton ? 0 : size_t(ps->ncols), 0);
   int64_t combined = 0;
   for (size_t g = 0; g < cand.size();) {
     size_t e = g;
-    while (e < cand.size() && cand[e].first == cand[g].first) ++e;
+    while (e < cand.size() && cand[e].len == cand[g].len && cand[e].key == cand[g].key) ++e;
+    if (e - g < 2) {
+      g = e;
+      continue;
+    }
+    if (!singleton) {
+      // A row with two columns that no other row of the group holds pairs
+      // with none of them.
+      for (size_t a = g; a < e; ++a)
+        for (int64_t k = ps->row_beg[cand[a].row]; k < ps->row_end[cand[a].row]; ++k) {
+          ++held[size_t(ps->col_ind[k])];
+          work += 2;
+        }
+      for (size_t a = g; a < e; ++a) {
+        int32_t alone = 0;
+        for (int64_t k = ps->row_beg[cand[a].row]; k < ps->row_end[cand[a].row]; ++k) {
+          const int32_t c = ps->col_ind[k];
+          alone += ps->col_len[c] >= 0 && held[size_t(c)] == 1;
+          work += 2;
+        }
+        if (alone >= 2) filtered[size_t(cand[a].row)] = 1;
+      }
+      for (size_t a = g; a < e; ++a)
+        for (int64_t k = ps->row_beg[cand[a].row]; k < ps->row_end[cand[a].row]; ++k) held[size_t(ps->col_ind[k])] = 0;
+    }
     work += uint64_t((e - g) * (e - g + 1));
     for (size_t a = g; a < e; ++a) {
-      const int32_t p = cand[a].second;
-      if (out_of_play[size_t(p)]) continue;
+      const int32_t p = cand[a].row;
+      if (out_of_play[size_t(p)] || filtered[size_t(p)]) continue;
       pcols.clear();
       for (int64_t k = ps->row_beg[p]; k < ps->row_end[p]; ++k)
         if (ps->col_len[ps->col_ind[k]] >= 0) {
@@ -114,8 +164,8 @@ int mippre_row_pairs(vntenv *env, presolvestate *ps) {
           pcols.push_back(ps->col_ind[k]);
         }
       for (size_t b = a + 1; b < e && !out_of_play[size_t(p)]; ++b) {
-        const int32_t q = cand[b].second;
-        if (out_of_play[size_t(q)] || ps->row_len[q] != ps->row_len[p]) continue;
+        const int32_t q = cand[b].row;
+        if (out_of_play[size_t(q)] || filtered[size_t(q)] || ps->row_len[q] != ps->row_len[p]) continue;
         pairwalk w;
         ++work;
         if (!compare(ps, p, q, dense, &w, &work)) continue;
@@ -137,6 +187,6 @@ int mippre_row_pairs(vntenv *env, presolvestate *ps) {
   ps->coefs_modified += combined;
   if (int st = pre_rebuild_columns(ps, clock)) return st;
   for (const auto &c : cand)
-    if (out_of_play[size_t(c.second)]) mippre_refresh_row(ps, c.second, clock);
+    if (out_of_play[size_t(c.row)]) mippre_refresh_row(ps, c.row, clock);
   return 0;
 }

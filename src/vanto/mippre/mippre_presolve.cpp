@@ -228,7 +228,7 @@ int driver::pass_rest(int64_t pass_index, bool stalled, int64_t *last_probe) {
     if (int st = checked(pre_parallel_rows(env, p))) return st;
     if (p->sos && expensive)
       if (int st = checked(mippre_sos_presolve(env, lp, p))) return st;
-    if (p->param_1070 && !ind && expensive && efforts.probe < MIPPRE_EFFORT_LIMIT) {
+    if (p->param_1070 && expensive && efforts.probe < MIPPRE_EFFORT_LIMIT) {
       *last_probe = pass_index;
       ++efforts.probe_calls;
       if (int st = checked(mippre_probe_binaries(env, p, &efforts))) return st;

@@ -85,6 +85,8 @@ struct mippre_efforts {
   // What probing found: binaries fixed, bounds tightened, columns tied,
   // and the ticks it charged.
   int64_t probe_fixed = 0, probe_bounds = 0, probe_ties = 0;
+  // Coefficients of probed binaries strengthened by probing.
+  int64_t probe_coefs = 0;
   uint64_t probe_ticks = 0;
 };
 // The efforts of the calling thread's last mippre_presolve run, and the

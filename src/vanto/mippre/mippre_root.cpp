@@ -11,6 +11,7 @@
 #include "base/param.h"
 #include "base/util_timer.h"
 #include "mip/mip_state.h"
+#include "mippre/mippre_aggregation.h"
 #include "mippre/mippre_clique.h"
 #include "mippre/mippre_cliquecuts.h"
 #include "mippre/mippre_dominance.h"
@@ -32,7 +33,14 @@
 
 namespace {
 
-int build_hook(vntenv *env, vntlp *lp, mipstate *s) { return mippre_build_rowwise_matrix(lp, s, env_clock(env)); }
+// The search set-up: the row-wise copy, and the union-find in which the root
+// (equivalent literals, probing) collects column relations for a later
+// presolve of the problem.
+int build_hook(vntenv *env, vntlp *lp, mipstate *s) {
+  if (int st = mippre_build_rowwise_matrix(lp, s, env_clock(env))) return st;
+  auto **uf = reinterpret_cast<aggunionfind **>(&s->aggregation);
+  return mippre_create_aggregation(uf, s->ncolsext, s->ncolsext, env_clock(env));
+}
 
 // The slot that holds the shared record: the owner's own slot.
 mipsharedslot *owner_slot(mipstate *s, int k) {
@@ -220,6 +228,9 @@ int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s) {
 void mippre_free_root_structure(mipstate *s, detclock *clock) {
   free_structure(s, clock);
   mippre_free_rowwise_matrix(s);
+  aggunionfind *uf = static_cast<aggunionfind *>(s->aggregation);
+  mippre_free_aggregation(&uf);
+  s->aggregation = nullptr;
 }
 
 int mippre_clone_root_structure(vntenv *env, mipstate *dst, const mipstate *src) { return clone_hook(env, dst, src); }

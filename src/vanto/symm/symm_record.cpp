@@ -182,10 +182,18 @@ int symm_has_symmetry(const symmetryinfo *rec) { return rec && rec->nstruct > 0 
 
 symmetryinfo *symm_record_of(const vntlp *lp) { return lp && lp->mip ? lp->mip->symmetry : nullptr; }
 
+namespace {
+bool blocks_hook(const symmetryinfo *rec, mipsymmblocks *out) {
+  if (!symm_has_symmetry(rec)) return false;
+  *out = mipsymmblocks{rec->ncols, rec->nstruct, rec->start, rec->nblocks, rec->blocklen, rec->entries};
+  return true;
+}
+}  // namespace
+
 void symm_install_hooks() {
   static std::once_flag once;
   std::call_once(once, [] {
-    static const mipsymmhooks h{free_slot_hook, symm_driver_detect, symm_driver_orbit_fix};
+    static const mipsymmhooks h{free_slot_hook, symm_driver_detect, symm_driver_orbit_fix, blocks_hook};
     mip_install_symm_hooks(&h);
     symm_install_pattern_hook();
   });

@@ -166,6 +166,8 @@ TEST_F(IndPresolve, BigMRowsByBoundRange) {
 // r0 = 7 the row x + 5 z <= 7 would hold the pair only to 5 times the
 // integrality tolerance, so each constraint gets its own row and stays.
 TEST_F(IndPresolve, PairOnOneColumnBecomesOneRow) {
+  // Probing would take the pair's bounds on x first.
+  VNTsetintparam(env, 1070, 0);
   for (double r0 : {2.0625, 7.0}) {
     SCOPED_TRACE(r0);
     build(8.0, {{0, 'L', 2.0}, {1, 'L', r0}});
@@ -270,8 +272,9 @@ TEST_F(IndPresolve, BigMRowBecomesIndicator) {
     char sense = 'L';
     ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
   };
-  // Coefficient reduction would shrink the big coefficient first.
+  // Coefficient reduction or probing would shrink the big coefficient first.
   VNTsetintparam(env, VNT_PARAM_COEREDIND, 0);
+  VNTsetintparam(env, 1070, 0);
   env->mip->h2096 = 50;
   make();
   ASSERT_EQ(VNTpresolve(env, lp, 0), 0);

@@ -7,6 +7,8 @@
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/util_detclock.h"
+#include "genc/ind_presolve.h"
+#include "genc/ind_set.h"
 #include "mippre/mippre_aggregation.h"
 #include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"
@@ -403,6 +405,58 @@ TEST_F(AggApply, EqualityRowReductions) {
   EXPECT_EQ(ps->row_len[0], 4);
 }
 
+// The candidate filters of the row pairs. General mode: x1 + x2 + w1 + w2
+// = 3 holds two columns no other row of its length holds and is left out,
+// while the pair of the example still combines. Singleton mode (the
+// default with an indicator copy): the pair combines through its column
+// singletons u and v, and not when u also sits in another row.
+TEST_F(AggApply, RowPairCandidateFilters) {
+  struct Case {
+    const char *name;
+    int setting;
+    bool third_row;  // x1 + x2 + w1 + w2 = 3
+    bool u_shared;   // u + w1 <= 9 besides
+    bool combined;
+  };
+  const Case cases[] = {{"general mode", 1, true, false, true},
+                        {"singleton mode", -1, false, false, true},
+                        {"singleton mode, u no singleton", -1, false, true, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // columns x1, x2, x3, u, v, w1, w2
+    std::vector<std::vector<double>> rows = {{1, 1, 1, 1, 0, 0, 0}, {2, 2, 2, 0, 1, 0, 0}};
+    std::string senses = "EE";
+    std::vector<double> rhs = {5, 8};
+    if (c.third_row) {
+      rows.push_back({1, 1, 0, 0, 0, 1, 1});
+      senses += 'E';
+      rhs.push_back(3);
+    }
+    if (c.u_shared) {
+      rows.push_back({0, 0, 0, 1, 0, 1, 0});
+      senses += 'L';
+      rhs.push_back(9);
+    }
+    build({0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0}, {5, 5, 5, 9, 9, 9, 9}, "IIICCCC", rows, senses.c_str(), rhs);
+    ps->param_1094 = c.setting;
+    indicatorset *set = nullptr;
+    if (c.setting == -1) {
+      ASSERT_EQ(ind_create_set(1, &set), 0);
+      ps->indicators = set;
+    }
+    pre_compute_row_activities(ps, env_clock(env));
+    ASSERT_EQ(mippre_row_pairs(env, ps), 0);
+    EXPECT_EQ(ps->row_len[0], c.combined ? 2 : 4);
+    if (c.combined) {
+      EXPECT_DOUBLE_EQ(coef(0, 3), 1);
+      EXPECT_DOUBLE_EQ(coef(0, 4), -0.5);
+    }
+    EXPECT_TRUE(!c.third_row || ps->row_len[2] == 4);
+    if (set) ind_presolve_release(ps);
+    drop();
+  }
+}
+
 // Set-packing covers: with x1 + x2 + x3 <= 1 at most one binary is 1, so
 // 2x1 + 3x2 + x3 <= 3 is redundant (plain maximum 6) and >= 4 infeasible;
 // under x1 + x2 + x3 <= 2 (no cover) neither follows.
@@ -420,10 +474,125 @@ TEST_F(AggApply, CoversSharpenRowActivities) {
     SCOPED_TRACE(std::to_string(c.cover_rhs) + c.sense + std::to_string(c.rhs));
     const char senses[] = {'L', c.sense, 0};
     build({1, 1, 1}, {0, 0, 0}, {1, 1, 1}, "BBB", {{1, 1, 1}, {2, 3, 1}}, senses, {c.cover_rhs, c.rhs});
+    ps->bndstrenind = 0;  // the bounds of the cover activities are tested below
     EXPECT_EQ(mippre_implied_bounds_cover(env, ps, true), c.status);
     if (c.status == 0) {
       EXPECT_EQ(ps->row_len[1] < 0, c.removed);
       EXPECT_EQ(ps->row_len[0], 3);
+    }
+    drop();
+  }
+}
+
+// Bounds from the cover activities: under x1 + x2 + x3 <= 1 the row
+// 2x1 + 3x2 + x3 + y >= 4 reaches at most 3 + y, so y >= 1 (the plain
+// maximum 6 + y gives nothing); with y <= 1.5 besides, only x2 can carry the row, so
+// x1 and x3 stay at 0. Without bound strengthening nothing moves. And
+// 2x1 + 3x2 + x3 <= 2.5 holds x2 at 0, after which the row is redundant; a
+// row met only at its limit holds what its groups and covers cannot move.
+TEST_F(AggApply, CoverActivitiesTightenBounds) {
+  struct Case {
+    double yub;
+    int bndstren;
+    double ylb;
+    bool fixed13;
+  };
+  const Case cases[] = {{10, -1, 1, false}, {1.5, -1, 1, true}, {10, 0, 0, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.yub) + " " + std::to_string(c.bndstren));
+    build({1, 1, 1, 1}, {0, 0, 0, 0}, {1, 1, 1, c.yub}, "BBBC", {{1, 1, 1, 0}, {2, 3, 1, 1}}, "LG", {1, 4});
+    ps->bndstrenind = c.bndstren;
+    pre_compute_row_activities(ps, env_clock(env));
+    const int32_t changes = ps->bound_changes;
+    ASSERT_EQ(mippre_implied_bounds_cover(env, ps, false), 0);
+    EXPECT_NEAR(ps->lb[3], c.ylb, 1e-3);  // the slack keeps 100 x EPRHS
+    EXPECT_EQ(ps->col_len[0] < 0, c.fixed13);
+    EXPECT_EQ(ps->col_len[2] < 0, c.fixed13);
+    EXPECT_GE(ps->col_len[1], 0);
+    if (c.fixed13) {
+      EXPECT_EQ(ps->lb[0], 0);
+      EXPECT_EQ(ps->lb[2], 0);
+    }
+    EXPECT_EQ(ps->bound_changes > changes, c.ylb > 0 || c.fixed13);
+    drop();
+  }
+  build({1, 1, 1}, {0, 0, 0}, {1, 1, 1}, "BBB", {{1, 1, 1}, {2, 3, 1}}, "LL", {1, 2.5});
+  pre_compute_row_activities(ps, env_clock(env));
+  ASSERT_EQ(mippre_implied_bounds_cover(env, ps, false), 0);
+  EXPECT_LT(ps->col_len[1], 0);
+  EXPECT_EQ(ps->lb[1], 0);
+  EXPECT_LT(ps->row_len[1], 0);
+  drop();
+  // Met only at its limit: 2x1 + 3x2 + 3x3 >= 3 under x1 + x2 + x3 + x4 <= 1
+  // needs x2 or x3 at 1, so x1 and the cover's x4 stay at 0, and the row
+  // holds as an equality.
+  build({1, 1, 1, 1}, {0, 0, 0, 0}, {1, 1, 1, 1}, "BBBB", {{1, 1, 1, 1}, {2, 3, 3, 0}}, "LG", {1, 3});
+  ps->bndstrenind = 0;  // the forced row's rule alone
+  pre_compute_row_activities(ps, env_clock(env));
+  ASSERT_EQ(mippre_implied_bounds_cover(env, ps, false), 0);
+  EXPECT_LT(ps->col_len[0], 0);
+  EXPECT_LT(ps->col_len[3], 0);
+  EXPECT_EQ(ps->lb[0], 0);
+  EXPECT_EQ(ps->lb[3], 0);
+  EXPECT_GE(ps->col_len[1], 0);
+  EXPECT_GE(ps->col_len[2], 0);
+  EXPECT_EQ(ps->sense[1], 'E');
+  EXPECT_EQ(ps->rhs[1], 3);
+  EXPECT_EQ(ps->sense[0], 'L');
+}
+
+// Probing scans its rows in decreasing order of |(ub - lb) a| and leaves a
+// row whose slack a probe used up for the rest of that probe. Columns b0,
+// x1 in [0, 2] integer, b2, b3, b4; rows 3b0 + x1 + 5b2 <= 6, b0 + b2 >= 1,
+// b0 + b3 + b4 <= 1, b3 + b4 >= 1. The probe b0 = 0 puts b2 at 1 and x1 at
+// most 1, the probe b0 = 1 puts b2 at 0 through the first entry of the
+// sorted row: b2 = 1 - b0. The probe b0 = 1 also uses up the third row,
+// and the fourth row then breaks: b0 is fixed at 0 first, so b2 is fixed
+// at 1. After the call every row is back in its former (here increasing)
+// column order with its real length.
+TEST_F(AggApply, ProbingRowOrderAndMarks) {
+  struct Case {
+    const char *name;
+    bool packing;  // the rows b0 + b3 + b4 <= 1 and b3 + b4 >= 1
+  };
+  for (const Case c : {Case{"tie", false}, Case{"broken row", true}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<double>> rows = {{3, 1, 5, 0, 0}, {1, 0, 1, 0, 0}};
+    std::string senses = "LG";
+    std::vector<double> rhs = {6, 1};
+    if (c.packing) {
+      rows.push_back({1, 0, 0, 1, 1});
+      rows.push_back({0, 0, 0, 1, 1});
+      senses += "LG";
+      rhs.push_back(1);
+      rhs.push_back(1);
+    }
+    build({1, 1, 1, 1, 1}, {0, 0, 0, 0, 0}, {1, 2, 1, 1, 1}, "BIBBB", rows, senses.c_str(), rhs);
+    pre_compute_row_activities(ps, env_clock(env));
+    mippre_efforts e;
+    ASSERT_EQ(mippre_probe_binaries(env, ps, &e), 0);
+    if (c.packing) {
+      EXPECT_EQ(ps->ub[0], 0);
+      EXPECT_EQ(ps->lb[2], 1);
+    } else {
+      EXPECT_GE(e.probe_ties, 1);
+      EXPECT_EQ(ps->col_status[2], PRE_COL_SUBST_EQ);
+      std::vector<double> x = {1, 0, -1, 0, 0};
+      ASSERT_EQ(pre_unpresolve_lp(env, lp, nullptr, nullptr, x.data(), nullptr, nullptr, nullptr, 1, 1, 0, nullptr),
+                0);
+      EXPECT_EQ(x[2], 0);
+    }
+    for (int32_t i = 0; i < ps->nrows; ++i) {
+      SCOPED_TRACE(i);
+      if (ps->row_len[i] < 0) continue;
+      int32_t active = 0;
+      for (int64_t p = ps->row_beg[i]; p < ps->row_end[i]; ++p) {
+        if (p > ps->row_beg[i]) {
+          EXPECT_LT(ps->col_ind[p - 1], ps->col_ind[p]);
+        }
+        active += ps->col_len[ps->col_ind[p]] >= 0;
+      }
+      EXPECT_EQ(ps->row_len[i], active);
     }
     drop();
   }

@@ -120,6 +120,7 @@ Model powers(int n) {
 TEST_F(OptionalReductions, BinaryKnapsackRows) {
   set(VNT_PARAM_REDUCE, 1);
   set(VNT_PARAM_COEREDIND, 0);
+  set(1070, 0);  // probing would strengthen the rows first
   const RowCase cases[] = {
       {"rhs lowered, x lifted", make({0, 0}, {1, 1}, "BB", {{{{0, 2}, {1, 5}}, 'L', 6}}), {{0, 5}, {1, 5}}, 'L', 5},
       {"'G' row through its negation", make({0, 0}, {1, 1}, "BB", {{{{0, -2}, {1, -5}}, 'G', -6}}), {{0, -5}, {1, -5}},
@@ -508,6 +509,7 @@ TEST_F(HydraulicLifting, KeepsEveryPointOfTheRow) {
 TEST_F(HydraulicLifting, ThroughPresolve) {
   set(VNT_PARAM_REDUCE, 1);
   set(VNT_PARAM_COEREDIND, 0);
+  set(1070, 0);  // probing would strengthen the row first
   const Model m = make({0, 0}, {1, 1}, "BB", {{{{0, 2.5}, {1, 3.5}}, 'L', 5}});
   for (int h : {0, 1}) {
     SCOPED_TRACE("1092 = " + std::to_string(h));

@@ -15,11 +15,17 @@
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
 #include "mip/mip_state.h"
+#include "mippre/mippre_aggregation.h"
+#include "mippre/mippre_impltable.h"
 #include "mippre/mippre_presolve.h"
+#include "mippre/mippre_root.h"
+#include "mippre/mippre_struct.h"
+#include "symm/symm_record.h"
 #include "presolve/pre.h"
 #include "presolve/pre_parallel.h"
 #include "base/util_detclock.h"
 #include "mippre_harness.h"
+#include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
 
@@ -141,8 +147,9 @@ TEST_F(MipPresolve, NearThirdsSnapToMultiplesOf1Over300) {
   struct Case {
     double given, expected;
   } cases[] = {{0.33333333333, 100.0 / 300.0}, {0.3334, 0.3334}, {2.0000000000001, 2.0}};
-  // Coefficient tightening would rewrite the coefficient first.
+  // Coefficient tightening and probing would rewrite the coefficient first.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, 1070, 0), 0);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.given);
     const Model m = make({1, 1}, -1, {0, 0}, {5, 1.5}, "IC",
@@ -559,6 +566,56 @@ TEST_F(MipPresolve, BalancedEqualityRowTiesColumnsToItsBinary) {
   }
 }
 
+// Probing ties x and one of the binaries y, z of x + y + 2z = 2 to the
+// other (x = y = 1 - z) while indicator constraints name x and y: "w = 1 ->
+// x <= 0" and "y = 1 -> v <= 1" move onto the kept binary. The ties are
+// undone by VNTuncrushx, and the optimum (1, at z = 1) and the constraints
+// of the solution hold.
+TEST_F(MipPresolve, SubstitutedColumnsMoveIntoIndicatorConstraints) {
+  // columns x, y, z, w, v; rows x + y + 2z = 2, v + w <= 4
+  const Model m = make({1, 2, 5, -1, -1}, 1, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 4}, "CBBBC",
+                       {{{{0, 1}, {1, 1}, {2, 2}}, 'E', 2}, {{{4, 1}, {3, 1}}, 'L', 4}});
+  auto add_indicators = [&] {
+    const int xi[] = {0}, vi[] = {4};
+    const double one[] = {1};
+    ASSERT_EQ(VNTaddindconstr(env, lp, 3, 0, 1, 0.0, 'L', xi, one, "wx"), 0);
+    ASSERT_EQ(VNTaddindconstr(env, lp, 1, 0, 1, 1.0, 'L', vi, one, "yv"), 0);
+  };
+  if (lp) VNTfreeprob(env, &lp);
+  lp = mippre_harness::build(env, m);
+  add_indicators();
+  ASSERT_EQ(VNTpresolve(env, lp, 0), 0);
+  std::vector<int> pc(5);
+  int prestat = 0;
+  ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), nullptr, nullptr, nullptr), 0);
+  EXPECT_LT(pc[0], 0);
+  EXPECT_TRUE((pc[1] < 0) != (pc[2] < 0)) << pc[1] << " " << pc[2];
+  const int kept = pc[1] >= 0 ? 1 : 2;
+  const Model r = reduced();
+  for (const double v : {0.0, 1.0}) {
+    std::vector<double> prex(size_t(r.n()), 0.0), x(5, -1.0);
+    prex[size_t(pc[size_t(kept)])] = v;
+    ASSERT_EQ(VNTuncrushx(env, lp, x.data(), prex.data()), 0);
+    EXPECT_DOUBLE_EQ(x[size_t(kept)], v);
+    EXPECT_DOUBLE_EQ(x[0], x[1]);
+    EXPECT_DOUBLE_EQ(x[2], 1 - x[1]);
+  }
+
+  VNTfreeprob(env, &lp);
+  lp = mippre_harness::build(env, m);
+  add_indicators();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  double obj = 0;
+  std::vector<double> x(5);
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 4), 0);
+  EXPECT_NEAR(obj, 1, 1e-6);
+  std::string why;
+  EXPECT_TRUE(mippre_harness::feasible(m, x, &why)) << why;
+  EXPECT_TRUE(x[3] < 0.5 || x[0] <= 1e-6) << "w = 1 -> x <= 0";
+  EXPECT_TRUE(x[1] < 0.5 || x[4] <= 1 + 1e-6) << "y = 1 -> v <= 1";
+}
+
 // Probing of binaries, each model with hidden 1070 on and off: a binary
 // whose probe at 1 breaks a row is fixed at 0; a general integer pushed to 4
 // by one probe and to 3 by the other gets lower bound 3; a continuous column
@@ -625,6 +682,195 @@ TEST_F(MipPresolve, ProbingFixesTightensAndTies) {
   }
 }
 
+// A probe whose fixing leaves a row with slack moves the slack into the
+// probed binary's coefficient: 2x + 5y <= 6 becomes x + y <= 1 (up to
+// scale) with probing on, and stays with it off.
+TEST_F(MipPresolve, ProbingStrengthensCoefficients) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 0), 0);
+  const Model m = make({-1, -1}, 1, {0, 0}, {1, 1}, "BB", {{{{0, 2}, {1, 5}}, 'L', 6}});
+  for (const int on : {1, 0}) {
+    SCOPED_TRACE(on ? "probing on" : "probing off");
+    ASSERT_EQ(VNTsetintparam(env, 1070, on), 0);
+    ASSERT_EQ(presolve(m), 0);
+    ASSERT_EQ(mippre_presolve(env, lp, 1), 0);  // mode 1: a reduced problem in any case
+    const Model r = reduced();
+    ASSERT_EQ(r.rows.size(), 1u);
+    const Row &row = r.rows[0];
+    ASSERT_EQ(row.terms.size(), 2u);
+    if (on) {
+      EXPECT_GT(mippre_last_efforts().probe_coefs, 0);
+      EXPECT_DOUBLE_EQ(row.terms[0].second, row.terms[1].second);
+      EXPECT_DOUBLE_EQ(row.rhs, row.terms[0].second);
+    } else {
+      EXPECT_EQ(row.terms[0].second, 2);
+      EXPECT_EQ(row.terms[1].second, 5);
+      EXPECT_EQ(row.rhs, 6);
+    }
+  }
+}
+
+// The indicator constraints of a probed binary take part in its probe:
+// "b = 1 -> x <= 2" with x - 3b >= 0 breaks the probe at 1, so b is fixed
+// at 0; nothing else in presolve sees it.
+TEST_F(MipPresolve, ProbingUsesTheIndicatorsOfTheProbedBinary) {
+  // columns x in [0, 10], b; row x - 3b >= 0
+  const Model m = make({1, -1}, 1, {0, 0}, {10, 1}, "CB", {{{{0, 1}, {1, -3}}, 'G', 0}});
+  for (const int on : {1, 0}) {
+    SCOPED_TRACE(on ? "probing on" : "probing off");
+    ASSERT_EQ(VNTsetintparam(env, 1070, on), 0);
+    if (lp) VNTfreeprob(env, &lp);
+    lp = mippre_harness::build(env, m);
+    const int xi[] = {0};
+    const double one[] = {1};
+    ASSERT_EQ(VNTaddindconstr(env, lp, 1, 0, 1, 2.0, 'L', xi, one, "bx"), 0);
+    ASSERT_EQ(VNTpresolve(env, lp, 0), 0);
+    ASSERT_EQ(mippre_presolve(env, lp, 1), 0);
+    std::vector<int> pc(2);
+    int prestat = 0;
+    ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), nullptr, nullptr, nullptr), 0);
+    if (!on) {
+      EXPECT_GE(pc[1], 0);
+      continue;
+    }
+    ASSERT_LT(pc[1], 0);
+    const Model r = reduced();
+    std::vector<double> prex(size_t(r.n()), 1.0), x(2, -1.0);
+    ASSERT_EQ(VNTuncrushx(env, lp, x.data(), prex.data()), 0);
+    EXPECT_EQ(x[1], 0);
+  }
+}
+
+// The cover x1 + x2 + x3 <= 1 lets 2x1 + 3x2 + 3x3 reach 3 at most, so the
+// row >= 4 makes the problem infeasible, named by the cover step (probing,
+// the clique presolve, coefficient tightening and sparsification off: they
+// would find it first).
+TEST_F(MipPresolve, CoverActivityNamesAnInfeasibleRow) {
+  for (const int h : {1070, 1072, 1071}) ASSERT_EQ(VNTsetintparam(env, h, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 0), 0);
+  const Model m = make({1, 1, 1}, 1, {0, 0, 0}, {1, 1, 1}, "BBB",
+                       {{{{0, 1}, {1, 1}, {2, 1}}, 'L', 1}, {{{0, 2}, {1, 3}, {2, 3}}, 'G', 4}});
+  const int st = presolve(m);
+  EXPECT_TRUE(st == 1101 || st == 1117) << st;
+  EXPECT_TRUE(logged("Implied bounds make row 'c2' infeasible.\n")) << results;
+}
+
+// The equality pair x1 + x2 + x3 + u = 5 and 2x1 + 2x2 + 2x3 + v = 8 (x
+// integer in [0, 5], u and v continuous in [0, 9]): the first row less half
+// the second leaves u - 0.5v = 1, the second keeps its columns, and
+// VNTuncrushx maps a reduced point to one of the original rows. With hidden
+// 1094 at 0 both rows stay as they are. No other reduction reaches the pair.
+TEST_F(MipPresolve, EqualityRowPairKeepsItsOwnColumns) {
+  const Model m = make({1, 2, 3, 1, 1}, 1, {0, 0, 0, 0, 0}, {5, 5, 5, 9, 9}, "IIICC",
+                       {{{{0, 1}, {1, 1}, {2, 1}, {3, 1}}, 'E', 5}, {{{0, 2}, {1, 2}, {2, 2}, {4, 1}}, 'E', 8}});
+  for (const int on : {1, 0}) {
+    SCOPED_TRACE(on ? "row pairs on" : "row pairs off");
+    ASSERT_EQ(VNTsetintparam(env, 1094, on), 0);
+    ASSERT_EQ(presolve(m), 0);
+    ASSERT_EQ(mippre_presolve(env, lp, 1), 0);  // mode 1: a reduced problem in any case
+    std::vector<int> pc(5), pr(2);
+    int prestat = 0;
+    ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), pr.data(), nullptr, nullptr), 0);
+    for (const int c : pc) ASSERT_GE(c, 0);
+    ASSERT_GE(pr[0], 0);
+    ASSERT_GE(pr[1], 0);
+    const Model r = reduced();
+    ASSERT_EQ(r.rows.size(), 2u);
+    const size_t first = size_t(pr[0]), second = size_t(pr[1]);
+    EXPECT_EQ(r.rows[first].sense, 'E');
+    if (on) {
+      ASSERT_EQ(r.rows[first].terms.size(), 2u);
+      const double s = coef(r, first, pc[3]);
+      ASSERT_NE(s, 0);
+      EXPECT_DOUBLE_EQ(coef(r, first, pc[4]) / s, -0.5);
+      EXPECT_DOUBLE_EQ(r.rows[first].rhs / s, 1);
+    } else {
+      EXPECT_EQ(r.rows[first].terms.size(), 4u);
+      EXPECT_EQ(r.rows[first].rhs, 5);
+    }
+    EXPECT_EQ(r.rows[second].terms.size(), 4u);
+    EXPECT_EQ(coef(r, second, pc[4]), 1);
+    // x = (1, 1, 1), v = 2 and u = 2 meet both forms.
+    std::vector<double> prex(size_t(r.n()), 0.0), x(5, -1.0);
+    const double point[] = {1, 1, 1, 2, 2};
+    for (size_t j = 0; j < 5; ++j) prex[size_t(pc[j])] = point[j];
+    ASSERT_EQ(VNTuncrushx(env, lp, x.data(), prex.data()), 0);
+    std::string why;
+    EXPECT_TRUE(mippre_harness::feasible(m, x, &why)) << why;
+  }
+}
+
+// Under the cover x1 + x2 + x3 <= 1 the row 2x1 + 3x2 + x3 <= 3 reaches 3
+// at most and is removed; under x1 + x2 + x3 <= 2 (no cover) it stays.
+// Probing and coefficient tightening are off: each would rewrite the row
+// into a copy of the cover first (the probe of x2 at 1, the coefficient 3
+// at the rhs), and the parallel-row step would drop the cover instead.
+TEST_F(MipPresolve, CoverRemovesARowItsActivityMeets) {
+  ASSERT_EQ(VNTsetintparam(env, 1070, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 0), 0);
+  for (const double cover_rhs : {1.0, 2.0}) {
+    SCOPED_TRACE(cover_rhs);
+    const Model m = make({-1, -1, -1}, 1, {0, 0, 0}, {1, 1, 1}, "BBB",
+                         {{{{0, 1}, {1, 1}, {2, 1}}, 'L', cover_rhs}, {{{0, 2}, {1, 3}, {2, 1}}, 'L', 3}});
+    ASSERT_EQ(presolve(m), 0);
+    ASSERT_EQ(mippre_presolve(env, lp, 1), 0);
+    std::vector<int> pc(3), pr(2);
+    int prestat = 0;
+    ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), pr.data(), nullptr, nullptr), 0);
+    for (const int c : pc) ASSERT_GE(c, 0);
+    ASSERT_GE(pr[0], 0);
+    const Model r = reduced();
+    EXPECT_EQ(r.rows[size_t(pr[0])].rhs, cover_rhs);
+    if (cover_rhs == 1) {
+      EXPECT_LT(pr[1], 0);
+      EXPECT_EQ(r.rows.size(), 1u);
+    } else {
+      ASSERT_GE(pr[1], 0);
+      EXPECT_EQ(r.rows.size(), 2u);
+    }
+  }
+}
+
+// Under the cover x1 + x2 + x3 + x4 <= 1 the row 3x2 + 3x3 + y >= 4 (y
+// continuous in [0, 1]) reaches 4 at most, so it is met only at its limit:
+// it becomes the equality 3x2 + 3x3 + y = 4, x1 and x4 stay at 0, and the
+// equality takes y out (y = 1, x2 + x3 = 1). Probing and coefficient
+// tightening are off: probing settles the whole model first, and
+// coefficient tightening rewrites the row as x2 + x3 + y >= 2, itself a
+// cover, which the cover step leaves as it is.
+TEST_F(MipPresolve, CoverMakesARowMetAtItsLimitAnEquality) {
+  ASSERT_EQ(VNTsetintparam(env, 1070, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 0), 0);
+  // columns x1, x2, x3, x4, y
+  const Model m = make({-1, 2, 3, -1, 1}, 1, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, "BBBBC",
+                       {{{{0, 1}, {1, 1}, {2, 1}, {3, 1}}, 'L', 1}, {{{1, 3}, {2, 3}, {4, 1}}, 'G', 4}});
+  ASSERT_EQ(presolve(m), 0);
+  ASSERT_EQ(mippre_presolve(env, lp, 1), 0);  // mode 1: a reduced problem in any case
+  std::vector<int> pc(5);
+  int prestat = 0;
+  ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), nullptr, nullptr, nullptr), 0);
+  EXPECT_LT(pc[0], 0);
+  EXPECT_LT(pc[3], 0);
+  EXPECT_LT(pc[4], 0);
+  ASSERT_GE(pc[1], 0);
+  ASSERT_GE(pc[2], 0);
+  const Model r = reduced();
+  ASSERT_EQ(r.rows.size(), 1u);
+  EXPECT_EQ(r.rows[0].sense, 'E');
+  const double s = coef(r, 0, pc[1]);
+  ASSERT_NE(s, 0);
+  EXPECT_DOUBLE_EQ(coef(r, 0, pc[2]) / s, 1);
+  EXPECT_DOUBLE_EQ(r.rows[0].rhs / s, 1);
+  for (const double x2 : {0.0, 1.0}) {
+    std::vector<double> prex(size_t(r.n()), 0.0), x(5, -1.0);
+    prex[size_t(pc[1])] = x2;
+    prex[size_t(pc[2])] = 1 - x2;
+    ASSERT_EQ(VNTuncrushx(env, lp, x.data(), prex.data()), 0);
+    EXPECT_EQ(x, (std::vector<double>{0, x2, 1 - x2, 0, 1}));
+    std::string why;
+    EXPECT_TRUE(mippre_harness::feasible(m, x, &why)) << why;
+  }
+}
+
 // Probing spends at most ten of its budgets over a run: a run that starts
 // with the limit reached does not probe.
 TEST_F(MipPresolve, ProbingStopsAtItsEffortLimit) {
@@ -651,6 +897,198 @@ TEST_F(MipPresolve, ProbingStopsAtItsEffortLimit) {
   presolve(packing);
   EXPECT_GT(mippre_last_efforts().probe_calls, 0);
   EXPECT_EQ(mippre_last_efforts().probe, 0);
+}
+
+// The relation sources read at the load of the record. The tied model
+// (x in [2, 5] at 5 when b = 1 and at 2 when b = 0) is presolved with
+// probing off, so that only a source can tie x to b; each source then gives
+// x = 3b + 2 and VNTuncrushx restores x from b.
+class MipPresolveSources : public MipPresolve {
+ protected:
+  void SetUp() override {
+    MipPresolve::SetUp();
+    mippre_install_struct_hooks();
+    symm_install_hooks();
+    ASSERT_EQ(VNTsetintparam(env, 1070, 0), 0);
+  }
+  // A problem of m with a fresh solver state.
+  mipstate *build_with_state(const Model &m) {
+    if (lp) VNTfreeprob(env, &lp);
+    lp = mippre_harness::build(env, m);
+    EXPECT_EQ(prob_complete(env, lp), 0);  // pending additions would drop the state
+    int st = 0;
+    mipdata_ensure(env, lp, &st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(mipdata_state_reset(env, lp, nullptr), 0);
+    return lp->mip ? lp->mip->state : nullptr;
+  }
+  int run() {
+    results.clear();
+    return VNTpresolve(env, lp, 0);
+  }
+  // x (column 0) substituted and restored as 3b + 2 from b (column 1).
+  void expect_tied(const Model &m) {
+    std::vector<int> pc(size_t(m.n()));
+    int prestat = 0;
+    ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), nullptr, nullptr, nullptr), 0);
+    EXPECT_LT(pc[0], 0);
+    ASSERT_GE(pc[1], 0);
+    const Model r = reduced();
+    for (const double b : {0.0, 1.0}) {
+      std::vector<double> prex(size_t(r.n()), 0.0), x(size_t(m.n()), -1.0);
+      prex[size_t(pc[1])] = b;
+      for (int j = 2; j < m.n(); ++j)
+        if (pc[size_t(j)] >= 0) prex[size_t(pc[size_t(j)])] = j == 3 ? 1 - b : 0;
+      ASSERT_EQ(VNTuncrushx(env, lp, x.data(), prex.data()), 0);
+      EXPECT_DOUBLE_EQ(x[0], 3 * b + 2);
+      std::string why;
+      EXPECT_TRUE(mippre_harness::feasible(m, x, &why)) << why;
+    }
+  }
+  static Model tied() {
+    // columns x in [2, 5], b, y, c: x - 3b >= 2, b + c >= 1, x + 3c <= 5, x + y <= 6
+    return make({1, -1, -1, 1}, 1, {2, 0, 0, 0}, {5, 1, 10, 1}, "CBCB",
+                {{{{0, 1}, {1, -3}}, 'G', 2},
+                 {{{1, 1}, {3, 1}}, 'G', 1},
+                 {{{0, 1}, {3, 3}}, 'L', 5},
+                 {{{0, 1}, {2, 1}}, 'L', 6}});
+  }
+};
+
+// Without a source nothing ties x; the solver state's union-find (source A)
+// holding x = 3b + 2 does, and so does its implication table (source C)
+// holding "b = 1 forces x >= 5" and "b = 0 forces x <= 2".
+TEST_F(MipPresolveSources, SolverStateRelationsAndImplicationsTieColumns) {
+  const Model m = tied();
+  mipstate *s = build_with_state(m);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(run(), 0);
+  std::vector<int> pc(4);
+  int prestat = 0;
+  ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), nullptr, nullptr, nullptr), 0);
+  EXPECT_GE(pc[0], 0);
+
+  // Source A: a join in the state's record.
+  s = build_with_state(m);
+  auto **uf = reinterpret_cast<aggunionfind **>(&s->aggregation);
+  ASSERT_EQ(mippre_create_aggregation(uf, 4, 4, nullptr), 0);
+  std::vector<double> lb = m.lb, ub = m.ub;
+  ASSERT_EQ(mippre_aggregation_join(env, *uf, m.ctype.c_str(), 0, 1, lb.data(), ub.data(), 3, 2), 0);
+  ASSERT_EQ(run(), 0);
+  expect_tied(m);
+  // A record of another column count is another column space: not read.
+  s = build_with_state(m);
+  uf = reinterpret_cast<aggunionfind **>(&s->aggregation);
+  ASSERT_EQ(mippre_create_aggregation(uf, 6, 6, nullptr), 0);
+  ASSERT_EQ(mippre_aggregation_join(env, *uf, "CBCBCC", 0, 1, lb.data(), ub.data(), 3, 2), 0);
+  ASSERT_EQ(run(), 0);
+  ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), nullptr, nullptr, nullptr), 0);
+  EXPECT_GE(pc[0], 0);
+
+  // Source C: the two implications in the state's implication table.
+  for (const bool both : {true, false}) {
+    SCOPED_TRACE(both ? "both implications" : "only b = 1 forces x >= 5");
+    s = build_with_state(m);
+    auto *ms = static_cast<mipstructure *>(mem_calloc(1, sizeof(mipstructure)));
+    ASSERT_NE(ms, nullptr);
+    s->rootstruct = ms;
+    int st = 0;
+    ms->impl = mippre_alloc_impl_table(4, 4, 10, 100, nullptr, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(mippre_impl_add(ms->impl, lb.data(), ub.data(), binliteral{1, 1}, extindex::column(0), 'C', 5, 'L'), 0);
+    if (both) {
+      ASSERT_EQ(mippre_impl_add(ms->impl, lb.data(), ub.data(), binliteral{1, 0}, extindex::column(0), 'C', 2, 'U'),
+                0);
+    }
+    ASSERT_EQ(run(), 0);
+    if (both) {
+      expect_tied(m);
+    } else {
+      ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), nullptr, nullptr, nullptr), 0);
+      EXPECT_GE(pc[0], 0);
+    }
+  }
+}
+
+// x0 = 1 - x1 from the solver state cancels x0 + x1 <= 1: the row empties
+// with rhs 0 and goes; the equality x0 + x1 = 2 is left as 0 = 1, so the
+// problem is infeasible.
+TEST_F(MipPresolveSources, CancelledRowIsRemovedOrInfeasible) {
+  for (const char sense : {'L', 'E'}) {
+    SCOPED_TRACE(sense);
+    // columns x0, x1, y; rows x0 + x1 (sense) 1 or 2, x1 + y >= 1
+    const Model m = make({1, 1, 1}, 1, {0, 0, 0}, {1, 1, 3}, "BBI",
+                         {{{{0, 1}, {1, 1}}, sense, sense == 'L' ? 1.0 : 2.0}, {{{1, 1}, {2, 1}}, 'G', 1}});
+    mipstate *s = build_with_state(m);
+    ASSERT_NE(s, nullptr);
+    auto **uf = reinterpret_cast<aggunionfind **>(&s->aggregation);
+    ASSERT_EQ(mippre_create_aggregation(uf, 3, 3, nullptr), 0);
+    std::vector<double> lb = m.lb, ub = m.ub;
+    ASSERT_EQ(mippre_aggregation_join(env, *uf, m.ctype.c_str(), 0, 1, lb.data(), ub.data(), -1, 1), 0);
+    const int st = run();
+    if (sense == 'E') {
+      EXPECT_EQ(st, 1117);  // infeasible, with primal reductions only
+      continue;
+    }
+    ASSERT_EQ(st, 0);
+    std::vector<int> pc(3), pr(2);
+    int prestat = 0;
+    ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), pr.data(), nullptr, nullptr), 0);
+    EXPECT_LT(pc[0], 0);
+    EXPECT_LT(pr[0], 0);
+    const Model r = reduced();
+    std::vector<double> prex(size_t(r.n()), 0.0), x(3, -1.0);
+    if (pc[1] >= 0) prex[size_t(pc[1])] = 1;
+    if (pc[2] >= 0) prex[size_t(pc[2])] = 0;
+    ASSERT_EQ(VNTuncrushx(env, lp, x.data(), prex.data()), 0);
+    EXPECT_DOUBLE_EQ(x[0], 1 - x[1]);
+  }
+}
+
+// Source B: two identical blocks (x0, x1) and (x2, x3) of general integers
+// that touch disjoint rows; the second block follows the first. Not used
+// when the blocks share a row, when the record was made for another column
+// count, or when dual reductions are off.
+TEST_F(MipPresolveSources, SymmetricBlocksFollowTheFirstBlock) {
+  struct Case {
+    const char *name;
+    bool shared_row;
+    int ncols_shift;
+    int reduce;
+    bool joined;
+  };
+  const Case cases[] = {{"independent blocks", false, 0, 3, true},
+                        {"a shared row", true, 0, 3, false},
+                        {"another column count", false, 1, 3, false},
+                        {"primal reductions only", false, 0, 1, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, c.reduce), 0);
+    std::vector<Row> rows = {{{{0, 3}, {1, 5}}, 'L', 17}, {{{2, 3}, {3, 5}}, 'L', 17}};
+    if (c.shared_row) rows.push_back({{{0, 1}, {2, 1}}, 'L', 15});
+    const Model m = make({-1, -2, -1, -2}, 1, {0, 0, 0, 0}, {10, 10, 10, 10}, "IIII", rows);
+    build_with_state(m);
+    int32_t entries[] = {0, 1, 2, 3};
+    symmstructure one{0, 2, 2, entries, nullptr};
+    ASSERT_EQ(symm_record_create(env, lp, &one, 1, 4), 0);
+    lp->mip->symmetry->ncols += c.ncols_shift;
+    ASSERT_EQ(run(), 0);
+    std::vector<int> pc(4, 0);
+    int prestat = 0;
+    if (lp->presolve) {
+      ASSERT_EQ(VNTgetprestat(env, lp, &prestat, pc.data(), nullptr, nullptr, nullptr), 0);
+    }
+    EXPECT_EQ(pc[2] < 0 && pc[3] < 0, c.joined);
+    if (!c.joined) continue;
+    ASSERT_GE(pc[0], 0);
+    ASSERT_GE(pc[1], 0);
+    const Model r = reduced();
+    std::vector<double> prex(size_t(r.n()), 0.0), x(4, -1.0);
+    prex[size_t(pc[0])] = 4;
+    prex[size_t(pc[1])] = 1;
+    ASSERT_EQ(VNTuncrushx(env, lp, x.data(), prex.data()), 0);
+    EXPECT_EQ(x, (std::vector<double>{4, 1, 4, 1}));
+  }
 }
 
 }  // namespace

@@ -174,7 +174,8 @@ bool small_instance(const std::string &name) {
 }
 
 // The optimum of the reduced problem (solved by VNTmipopt) with every row
-// reduction on and with each of them off: the published optimum within
+// reduction on and with each of them off (probing, 1070, too): the
+// published optimum within
 // 1e-6, and the uncrushed point feasible for the model. Instances that
 // solve in a CI-sized time only.
 TEST_P(MipPresolveMiplib, OptimaWithEachRowReductionOff) {
@@ -190,7 +191,7 @@ TEST_P(MipPresolveMiplib, OptimaWithEachRowReductionOff) {
     int param, value;
   } toggles[] = {{"all on", VNT_PARAM_COEREDIND, -1}, {"1071 off", 1071, 0},   {"1091 off", 1091, 0},
                  {"2038 off", 2038, 0},               {"COEREDIND 0", VNT_PARAM_COEREDIND, 0},
-                 {"1072 off", 1072, 0}};
+                 {"1072 off", 1072, 0},               {"1070 off", 1070, 0}};
   for (const Toggle &t : toggles) {
     SCOPED_TRACE(t.name);
     ASSERT_EQ(VNTsetintparam(env, t.param, t.value), 0);

@@ -473,6 +473,8 @@ TEST_F(RowReductionSwitches, NestedPairsAndSparsificationFollow1071) {
   // R's z coefficient becomes 1 with rhs 2 while 1071 is on.
   const Model nested =
       make({0, 0, 0}, {1, 1, 1}, "BBB", {{{{0, 1}, {1, 1}}, 'L', 1}, {{{0, 2}, {1, 2}, {2, 3}}, 'L', 4}}, {1, 1, 1}, -1);
+  // Probing would strengthen R's z coefficient by itself.
+  ASSERT_EQ(VNTsetintparam(env, 1070, 0), 0);
   for (int h1071 : {0, 1, 2}) {
     SCOPED_TRACE("1071 = " + std::to_string(h1071));
     env->gen->h1071 = h1071;
@@ -499,8 +501,10 @@ TEST_F(RowReductionSwitches, DominantBinariesFollow1091) {
   // becomes an equation.
   const Model m = make({0, 0, 0}, {1, 1, 1}, "BBB",
                        {{{{0, 1}, {1, 1}, {2, 1}}, 'L', 1}, {{{0, 1}, {1, 1}, {2, 2}}, 'G', 1}}, {1, 2, 3});
-  // Coefficient reduction would make the second row parallel to the first.
+  // Coefficient reduction or probing would make the second row parallel to
+  // the first.
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_COEREDIND, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, 1070, 0), 0);
   for (int h1091 : {0, 1}) {
     SCOPED_TRACE("1091 = " + std::to_string(h1091));
     env->gen->h1091 = h1091;
