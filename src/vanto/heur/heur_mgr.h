@@ -37,6 +37,12 @@ struct heurstats {
   // Set after the root from hidden parameter 2070: the skip-flag
   // heuristics then run at the root only (search contexts only).
   int32_t skip;
+  // The fixing fraction of the random neighbourhood (id 23) and its
+  // adjustment step, and the count of accepted solutions at the last run
+  // of the agreement sub-MIP (id 31, -1 never).
+  double fixfrac;
+  double fixstep;
+  int64_t triplemark;
 };
 
 int heur_counters_create(vntenv *env, heurcounters **out);

@@ -1,0 +1,391 @@
+// Local branching, the agreement sub-MIP of stored solutions, and the
+// schedules by which the root and the tree nodes run the sub-MIP
+// heuristics (with the repair of stored MIP starts).
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/env.h"
+#include "base/msg.h"
+#include "base/param.h"
+#include "base/util_detclock.h"
+#include "base/util_timer.h"
+#include "heur/heur_steps.h"
+#include "heur/heur_submip.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_state.h"
+#include "mip/mip_submip.h"
+#include "problem/prob_lp.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+constexpr double kSchedNone = 1e75;
+
+thread_local std::vector<int32_t> t_lbks;
+
+// The child environment and the sub-problem of one run, freed on every
+// path.
+struct childscope {
+  vntenv *parent;
+  vntenv *child = nullptr;
+  vntlp *sub = nullptr;
+  explicit childscope(vntenv *p) : parent(p) {}
+  ~childscope() {
+    if (sub) VNTfreeprob(child, &sub);
+    if (child) VNTfreeparenv(parent, &child);
+  }
+  childscope(const childscope &) = delete;
+  childscope &operator=(const childscope &) = delete;
+};
+
+bool has_vector(const heurrun &r) { return r.state && r.state->incumbent && mip_incumbent_any(r.state->incumbent); }
+
+// The incumbent vector, or the first additional solution without one.
+int incumbent_vector(heurrun &r, double *x) {
+  incumbentstore *s = r.state->incumbent;
+  if (mip_incumbent_has_x(s)) return mip_incumbent_copy_x(s, x, env_clock(r.env));
+  double o = 0;
+  return mip_incumbent_get_extra(s, 0, x, &o, env_clock(r.env));
+}
+
+}  // namespace
+
+int heur_local_branching_rounds(int32_t *ks, int cap) {
+  const int k = int(t_lbks.size());
+  for (int i = 0; i < std::min(k, cap); ++i) ks[i] = t_lbks[size_t(i)];
+  return k;
+}
+
+int heur_local_branching(heurrun &r, int *found, double *objective) {
+  *found = 0;
+  *objective = kSchedNone;
+  t_lbks.clear();
+  vntenv *env = r.env;
+  const lpdata *d = r.lp->lpdata;
+  const int32_t n = d->ncols;
+  if (heur_submip_depth(env) >= 1 || !d->ctype) return 0;
+  // Without an incumbent vector there is no neighbourhood to search.
+  if (!has_vector(r)) return 0;
+  const double *glb = r.state->globallb ? r.state->globallb : d->lb;
+  const double *gub = r.state->globalub ? r.state->globalub : d->ub;
+  int32_t nbin = 0;
+  for (int32_t j = 0; j < n; ++j) nbin += d->ctype[j] == 'B';
+  env_charge(env, uint64_t(n));
+  if (nbin == 0) return 0;
+  double z = kSchedNone;
+  if (int st = heur_solve_node_lp(r, &z, nullptr)) return st;
+  if (!heur_node_lp_optimal(r)) return 0;
+  heur_nodelp_guard guard(r);
+  if (int st = guard.save()) return st;
+  const double epint = r.ctx ? r.ctx->epint : env->mip->EPINT;
+  const int64_t nodelim = r.ctx ? r.ctx->submipnodelim : env->mip->SUBMIPNODELIM;
+  const int sensemul = VNTgetobjsen(env, r.nodelp) < 0 ? -1 : 1;
+  int st = 0;
+  {
+    childscope cs(env);
+    cs.child = env_create_child(env, &st);
+    if (!cs.child) return guard.restore(st ? heur_reported(st) : 1001);
+    vntenv *child = cs.child;
+    child->submipdepth = env->submipdepth + 1;
+    heur_submip_child_params(child, env, HEUR_KIND_AGREE, nodelim, kSchedNone, epint);
+    // The whole node LP with the global bounds.
+    std::vector<double> lb(glb, glb + n), ub(gub, gub + n), obj(size_t(std::max(n, 1)));
+    std::vector<int32_t> colmap(size_t(std::max(n, 1)));
+    if (n > 0 && (st = VNTgetobj(env, r.nodelp, obj.data(), 0, n - 1))) return guard.restore(st);
+    heursubin in;
+    in.env = env;
+    in.target = child;
+    in.ref = r.lp;
+    in.src = r.nodelp;
+    in.sos = d->sos;
+    in.sosthreshold = epint;
+    in.ind = d->indicators;
+    in.ctype = d->ctype;
+    in.obj = obj.data();
+    in.lb = lb.data();
+    in.ub = ub.data();
+    in.keepextra = 1;
+    in.buildalways = 1;
+    heursubout out;
+    out.colmap = colmap.data();
+    if ((st = heur_build_subproblem(in, out))) return guard.restore(st);
+    cs.sub = out.sub;
+    if (!cs.sub || out.infeasible) return guard.restore(0);
+    vntlp *sub = cs.sub;
+    const int32_t basem = VNTgetnumrows(child, sub);
+    const int32_t ns = out.ncols;
+    std::vector<double> xbar(size_t(std::max(n, 1))), subx(size_t(std::max(ns, 1))), full(size_t(std::max(n, 1)));
+    std::vector<int> rind;
+    std::vector<double> rval;
+    const int32_t k0 = int32_t(env->mip->h2069);
+    int32_t k = k0;
+    for (int round = 0; round <= 19 && !st;) {
+      t_lbks.push_back(k);
+      *objective = kSchedNone;
+      bool foundround = false;
+      if (VNTgetnumrows(child, sub) > basem) {
+        const int32_t m = VNTgetnumrows(child, sub);
+        if ((st = VNTdelrows(child, sub, basem, m - 1))) break;
+      }
+      if ((st = incumbent_vector(r, xbar.data()))) break;
+      rind.clear();
+      rval.clear();
+      int32_t minus = 0;
+      for (int32_t j = 0; j < n; ++j) {
+        if (d->ctype[j] != 'B' || gub[j] - glb[j] <= 1e-10 || colmap[size_t(j)] < 0) continue;
+        rind.push_back(colmap[size_t(j)]);
+        const bool zero = xbar[size_t(j)] < epint;
+        rval.push_back(zero ? 1.0 : -1.0);
+        minus += zero ? 0 : 1;
+      }
+      env_charge(child, 3 * uint64_t(n) + 1);
+      const double rhs = double(k - minus);
+      const char sense = 'L';
+      const int beg = 0;
+      if ((st = VNTaddrows(child, sub, 0, 1, int(rind.size()), &rhs, &sense, &beg, rind.data(), rval.data(), nullptr,
+                           nullptr)))
+        break;
+      child->mip->NODELIM = nodelim;
+      heur_set_submip_params(child);
+      int S = -1;
+      for (int pass = 0; pass < 50; ++pass) {
+        if (pass > 0) child->mip->NODELIM = std::max<int64_t>(0, nodelim - VNTgetnodecnt(child, sub));
+        child->mip->INTSOLLIM = pass + 1;
+        const double c = r.state->incumbent ? mip_incumbent_pool_cutoff(r.state->incumbent) : kSchedNone;
+        if (sensemul > 0) child->mip->CUTUP = c;
+        else child->mip->CUTLO = -c;
+        VNTmipopt(child, sub);
+        S = VNTgetstat(child, sub);
+        if (S == 101 || S == 102 || S == 104) {
+          double v = 0;
+          if ((st = VNTgetobjval(child, sub, &v))) {
+            st = heur_reported(st);
+            break;
+          }
+          if (v * sensemul <= c - 1e-10) {
+            if ((st = VNTgetx(child, sub, subx.data(), 0, ns - 1))) {
+              st = heur_reported(st);
+              break;
+            }
+            for (int32_t j = 0; j < n; ++j)
+              full[size_t(j)] = colmap[size_t(j)] >= 0 ? subx[size_t(colmap[size_t(j)])] : lb[size_t(j)];
+            int f = 0, acc = 0;
+            double zz = kSchedNone;
+            if ((st = heur_try_point(r, full.data(), 0, 0, nullptr, 0, nullptr, nullptr, &f, &acc, &zz,
+                                     int(r.logvals[0]))))
+              break;
+            if (f) {
+              foundround = true;
+              *objective = zz;
+              if ((st = heur_stop_status(env, r.lp, r.state, r.ctx))) break;
+            } else if (env->mip->h2115 == 1 && (st = heur_stop_status(env, r.lp, r.state, r.ctx))) {
+              break;
+            }
+          }
+        }
+        if (S != 104) break;
+      }
+      if (st) break;
+      if (foundround) *found = 1;
+      if ((S == 106 || S == 134) && k > 5) {
+        k /= 2;
+        ++round;
+      } else if (!foundround) {
+        break;
+      } else {
+        k = k0;
+        ++round;
+      }
+    }
+    env_charge(env, uint64_t(t_lbks.size()) + 2);
+  }
+  if (*found == 0) *objective = kSchedNone;
+  return guard.restore(st);
+}
+
+int heur_triple_submip(heurrun &r, int *found, double *objective) {
+  *found = 0;
+  *objective = kSchedNone;
+  vntenv *env = r.env;
+  if (heur_submip_depth(env) >= 1 || !r.state || !r.state->incumbent) return 0;
+  incumbentstore *s = r.state->incumbent;
+  const int32_t extra = mip_incumbent_num_extra(s);
+  const int32_t have = extra + (mip_incumbent_has_x(s) ? 1 : 0);
+  heurstats *hs = heur_ctx_stats(env, r.state, r.ctx);
+  if (!hs) return 1001;
+  if (have <= 2 || mip_incumbent_change_count(s) == hs->triplemark) return 0;
+  hs->triplemark = mip_incumbent_change_count(s);
+  if (!mip_incumbent_exists(s) || !mip_incumbent_any(s)) return 0;
+  const lpdata *d = r.lp->lpdata;
+  const int32_t n = d->ncols;
+  std::vector<std::vector<double>> e(3, std::vector<double>(size_t(std::max(n, 1))));
+  int next = 0, idx = 0;
+  if (mip_incumbent_has_x(s)) {
+    if (int st = mip_incumbent_copy_x(s, e[0].data(), env_clock(env))) return st;
+    next = 1;
+  }
+  for (; next < 3 && idx < extra; ++idx, ++next) {
+    double o = 0;
+    if (int st = mip_incumbent_get_extra(s, idx, e[size_t(next)].data(), &o, env_clock(env))) return st;
+  }
+  if (next < 3) return 0;
+  const double *glb = r.state->globallb ? r.state->globallb : d->lb;
+  const double *gub = r.state->globalub ? r.state->globalub : d->ub;
+  std::vector<double> lb(glb, glb + n), ub(gub, gub + n);
+  for (int32_t j = 0; j < n; ++j) {
+    if (!d->ctype || heur_state_type(r, j) == 'C') continue;
+    const double w = std::floor(e[0][size_t(j)] + 0.5);
+    if (std::fabs(e[1][size_t(j)] - w) <= 0.5 && std::fabs(e[2][size_t(j)] - w) <= 0.5) lb[size_t(j)] = ub[size_t(j)] = w;
+  }
+  env_charge(env, 3 * uint64_t(n) + 1);
+  double z = kSchedNone;
+  if (int st = heur_solve_node_lp(r, &z, nullptr)) return st;
+  heur_nodelp_guard guard(r);
+  if (int st = guard.save()) return st;
+  heursubresult res;
+  int st = heur_solve_submip(r, HEUR_KIND_TRIPLE, 2100000000, lb.data(), ub.data(), nullptr, res);
+  if (st == 0) hs->triplemark = mip_incumbent_change_count(s);
+  *found = res.found;
+  *objective = res.found ? res.objective : kSchedNone;
+  return guard.restore(st);
+}
+
+// ---- schedules ----
+
+namespace {
+
+struct schedrun {
+  heurrun &r;
+  heurcounters *hc;
+  int *found;
+  double *objective;
+  int run(int id, int *f = nullptr) {
+    int ff = 0;
+    double z = kSchedNone;
+    const int st = heur_run(hc, id, r, &ff, &z);
+    if (f) *f = ff;
+    if (ff) {
+      *found = 1;
+      *objective = z;
+    }
+    return st;
+  }
+};
+
+int64_t node_number(const heurrun &r) {
+  if (!r.ctx) return 0;
+  const int64_t stride = r.ctx->node_stride > 0 ? r.ctx->node_stride : 1;
+  return r.ctx->node_count / stride;
+}
+
+bool mult(int64_t k, int64_t p) { return p > 0 && k % p == 0; }
+
+}  // namespace
+
+int heur_submip_schedule(heurrun &r, int atroot, int *found, double *objective) {
+  *found = 0;
+  *objective = kSchedNone;
+  vntenv *env = r.env;
+  const mipparams *mp = env->mip;
+  if (mp->h2070 || !r.state || heur_submip_depth(env) >= 1) return 0;
+  heurcounters *hc = heur_state_counters(env, r.state);
+  if (!hc) return 1001;
+  schedrun sr{r, hc, found, objective};
+  const int64_t k = node_number(r);
+  const int64_t heurfreq = r.ctx ? r.ctx->heurfreq : mp->HEURFREQ;
+  const bool qc = VNTgetnumqconstrs(env, r.lp) > 0;
+  const bool sos = r.lp->lpdata->sos && r.lp->lpdata->sos->count > 0;
+  incumbentstore *inc = r.state->incumbent;
+  const bool hasinc = inc && mip_incumbent_exists(inc);
+  const bool anyvec = inc && mip_incumbent_any(inc);
+  int st = 0;
+  if (!atroot && mult(k, mp->h2074) && (st = sr.run(27))) return st;
+  if (!hasinc && mult(k, mp->h2078) && (st = sr.run(24))) return st;
+  (void)qc;
+  (void)sos;
+  if (hasinc && anyvec) {
+    const int64_t rins = r.ctx ? r.ctx->rinsheur : mp->RINSHEUR;
+    const int64_t t = rins > 0 ? rins : (rins == -2 ? 100 : -1);
+    const double tilim = r.ctx ? r.ctx->tilim : env->gen->TILIM;
+    const double elapsed = r.ctx ? util_time(env) - r.ctx->start_time : 0.0;
+    int id = 0;
+    if (t > 0 && k % t == 0) id = 19;
+    else if (mp->RINSHEUR == 0 && heurfreq != -1) {
+      if (r.ctx && r.ctx->node_count == 0 && mip_incumbent_tag(inc) != 0) id = 20;
+      else if (tilim < 1e75 && mp->MIPEMPHASIS != 2 && k % 100 == 0 && elapsed > 0.9 * tilim) id = 20;
+      else if (k % 1000 == 0) id = 21;
+      else if (k % 200 == 0) id = 22;
+    }
+    if (id && (st = sr.run(id))) return st;
+  }
+  // Repair of stored MIP starts.
+  const int64_t tries = r.ctx ? r.ctx->repairtries : mp->REPAIRTRIES;
+  const int64_t mnum = k + r.state->runrec.nodebase;
+  if (r.state->nstartvecs > 0 &&
+      ((atroot && r.state->runrec.run == 0 && heurfreq != -1 && tries == 0) ||
+       (tries > 0 && mnum % 100 == 0 && mnum < 100 * tries))) {
+    const int display = r.ctx ? r.ctx->mipdisplay : mp->MIPDISPLAY;
+    for (int32_t i = 0; i < r.state->nstartvecs; ++i) {
+      const int32_t keep = r.pointidx;
+      r.pointidx = i;
+      int f = 0;
+      st = sr.run(11, &f);
+      if (!st) st = sr.run(26, &f);
+      r.pointidx = keep;
+      if (display != 0)
+        msg_print(env->resch, f ? "Repair heuristic succeeded.\n" : "Repair heuristic found nothing.\n");
+      if (st) return st;
+    }
+  }
+  if (atroot && mp->LBHEUR == 1 && !qc && !sos && hasinc && anyvec && (st = sr.run(29))) return st;
+  return 0;
+}
+
+int heur_submip_schedule_tree(heurrun &r, int *found, double *objective) {
+  *found = 0;
+  *objective = kSchedNone;
+  vntenv *env = r.env;
+  const mipparams *mp = env->mip;
+  if (mp->h2070 || !r.state || heur_submip_depth(env) >= 1) return 0;
+  heurcounters *hc = heur_state_counters(env, r.state);
+  heurstats *hs = heur_ctx_stats(env, r.state, r.ctx);
+  if (!hc || !hs) return 1001;
+  schedrun sr{r, hc, found, objective};
+  const int64_t k = node_number(r);
+  const int64_t heurfreq = r.ctx ? r.ctx->heurfreq : mp->HEURFREQ;
+  incumbentstore *inc = r.state->incumbent;
+  int st = 0;
+  // Random fixing around the incumbent, its fraction adapted to the result.
+  if (mult(k, mp->h2090) && inc && mip_incumbent_any(inc)) {
+    const double o = mip_incumbent_objective(inc);
+    int f = 0;
+    double z = kSchedNone;
+    st = heur_run(hc, 23, r, &f, &z);
+    if (st) return st;
+    if (f) {
+      *found = 1;
+      *objective = z;
+    } else if (z < o + (std::fabs(o) + 1) * 1e-10) {
+      hs->fixfrac = std::max(0.2, hs->fixfrac - hs->fixstep);
+    } else {
+      hs->fixfrac = std::min(0.99, hs->fixfrac + hs->fixstep);
+    }
+    hs->fixstep = std::max(0.01, 0.75 * hs->fixstep);
+  }
+  if (VNTgetnumqconstrs(env, r.lp) == 0 && inc) {
+    const int64_t q = mp->h2119;
+    if (q > 0 || (q == 0 && heurfreq != -1)) {
+      const int64_t T = q > 0 ? q : 100;
+      const bool stale = mip_incumbent_run(inc) < r.state->runrec.run;
+      const int64_t stride = r.ctx && r.ctx->node_stride > 0 ? r.ctx->node_stride : 1;
+      const int64_t big = 9223372036800000000LL;
+      const int64_t u = stale ? big : ((r.ctx ? r.ctx->node_count : 0) - mip_incumbent_node_count(inc)) / stride;
+      const int64_t v = stale ? big : (r.state->nodes - mip_incumbent_node_number(inc));
+      if (u >= T && v > 0 && (st = sr.run(31))) return st;
+    }
+  }
+  return 0;
+}
