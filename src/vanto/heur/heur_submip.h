@@ -118,3 +118,7 @@ int heur_submip_schedule_tree(heurrun &r, int *found, double *objective);
 // Id 31: the sub-MIP on the agreement of the incumbent with the next two
 // stored solutions.
 int heur_triple_submip(heurrun &r, int *found, double *objective);
+
+// Id 28: the node LP with its node bounds searched as a MIP (mode 1: for
+// any point below the cutoff; hidden 2076 at 2: with its own objective).
+int heur_presolved_submip(heurrun &r, int mode, int *found, double *objective);

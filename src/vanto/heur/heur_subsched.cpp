@@ -304,8 +304,7 @@ int heur_submip_schedule(heurrun &r, int atroot, int *found, double *objective) 
   int st = 0;
   if (!atroot && mult(k, mp->h2074) && (st = sr.run(27))) return st;
   if (!hasinc && mult(k, mp->h2078) && (st = sr.run(24))) return st;
-  (void)qc;
-  (void)sos;
+  if (atroot && !qc && !sos && !hasinc && mp->h2076 != 0 && (st = sr.run(28))) return st;
   if (hasinc && anyvec) {
     const int64_t rins = r.ctx ? r.ctx->rinsheur : mp->RINSHEUR;
     const int64_t t = rins > 0 ? rins : (rins == -2 ? 100 : -1);
@@ -388,4 +387,100 @@ int heur_submip_schedule_tree(heurrun &r, int *found, double *objective) {
     }
   }
   return 0;
+}
+
+// ---- the sub-MIP of the node LP (id 28) ----
+//
+// The node LP with its node bounds and the problem's column types is
+// searched as a MIP for any point below the cutoff (hidden 2076 at 1: zero
+// objective) or for a good one (2076 at 2: its own objective, feasibility
+// emphasis). The search runs on a copy in a child environment, not on the
+// node LP in the worker's environment: the node LP keeps its type, rows
+// and bounds, no parameter of the worker changes, and no user callback
+// and no second thread reach the sub-MIP.
+int heur_presolved_submip(heurrun &r, int mode, int *found, double *objective) {
+  *found = 0;
+  *objective = kSchedNone;
+  vntenv *env = r.env;
+  if (heur_submip_depth(env) >= 1 || !r.lp->lpdata->ctype) return 0;
+  double z = kSchedNone;
+  if (int st = heur_solve_node_lp(r, &z, nullptr)) return st;
+  if (!heur_node_lp_optimal(r)) return 0;
+  const lpdata *d = r.lp->lpdata;
+  const int32_t n = d->ncols;
+  std::vector<double> lb(static_cast<size_t>(std::max(n, 1))), ub(static_cast<size_t>(std::max(n, 1))),
+      obj(static_cast<size_t>(std::max(n, 1)), 0.0);
+  if (n > 0) {
+    if (int st = VNTgetlb(env, r.nodelp, lb.data(), 0, n - 1)) return heur_reported(st);
+    if (int st = VNTgetub(env, r.nodelp, ub.data(), 0, n - 1)) return heur_reported(st);
+  }
+  const bool zero = mode == 1 && env->mip->h2076 != 2;
+  if (!zero && n > 0)
+    if (int st = VNTgetobj(env, r.nodelp, obj.data(), 0, n - 1)) return heur_reported(st);
+  heur_nodelp_guard guard(r);
+  if (int st = guard.save()) return st;
+  int st = 0;
+  {
+    childscope cs(env);
+    cs.child = env_create_child(env, &st);
+    if (!cs.child) return guard.restore(st ? heur_reported(st) : 1001);
+    vntenv *child = cs.child;
+    child->submipdepth = env->submipdepth + 1;
+    const double epint = r.ctx ? r.ctx->epint : env->mip->EPINT;
+    const int64_t nodelim = r.ctx ? r.ctx->submipnodelim : env->mip->SUBMIPNODELIM;
+    heur_submip_child_params(child, env, HEUR_KIND_INTEGRAL, nodelim, kSchedNone, epint);
+    child->mip->INTSOLLIM = env->mip->INTSOLLIM;  // the search stops at its first point only by its limits
+    child->gen->PREIND = 1;
+    child->mip->h2074 = 9223372036800000000LL;
+    child->mip->POLISHTIME = 0;
+    child->mip->h2076 = 0;
+    child->mip->h2077 = 0;
+    child->mip->RINSHEUR = -1;
+    child->mip->h2014 = 1;
+    const double c = r.state && r.state->incumbent ? mip_incumbent_pool_cutoff(r.state->incumbent) : kSchedNone;
+    const int sensemul = VNTgetobjsen(env, r.nodelp) < 0 ? -1 : 1;
+    if (!zero) {
+      if (sensemul > 0) child->mip->CUTUP = c;
+      else child->mip->CUTLO = -c;
+    }
+    std::vector<int32_t> colmap(static_cast<size_t>(std::max(n, 1)));
+    heursubin in;
+    in.env = env;
+    in.target = child;
+    in.ref = r.lp;
+    in.src = r.nodelp;
+    in.sos = d->sos;
+    in.sosthreshold = epint;
+    in.ind = d->indicators;
+    in.ctype = d->ctype;
+    in.obj = obj.data();
+    in.lb = lb.data();
+    in.ub = ub.data();
+    in.keepextra = 1;
+    in.buildalways = 1;
+    heursubout out;
+    out.colmap = colmap.data();
+    if ((st = heur_build_subproblem(in, out))) return guard.restore(st);
+    cs.sub = out.sub;
+    if (!cs.sub || out.infeasible) return guard.restore(0);
+    if ((st = VNTmipopt(child, cs.sub))) return guard.restore(heur_reported(st));
+    const int S = VNTgetstat(child, cs.sub);
+    if (S == 101 || S == 102 || S == 105 || S == 133) {
+      const int32_t ns = out.ncols;
+      std::vector<double> sx(static_cast<size_t>(std::max(ns, 1))), full(static_cast<size_t>(std::max(n, 1)));
+      if (ns > 0 && (st = VNTgetx(child, cs.sub, sx.data(), 0, ns - 1))) return guard.restore(heur_reported(st));
+      for (int32_t j = 0; j < n; ++j)
+        full[size_t(j)] = colmap[size_t(j)] >= 0 ? sx[size_t(colmap[size_t(j)])] : lb[size_t(j)];
+      int acc = 0;
+      double zz = kSchedNone;
+      st = heur_try_point(r, full.data(), 0, 0, nullptr, 0, nullptr, nullptr, found, &acc, &zz, int(r.logvals[0]));
+      if (*found) *objective = zz;
+    }
+    env_charge(env, 2 * uint64_t(n) + 1);
+  }
+  return guard.restore(st);
+}
+
+int heur_id_presolved_submip(heurrun &r, int *found, double *objective) {
+  return heur_presolved_submip(r, 1, found, objective);
 }

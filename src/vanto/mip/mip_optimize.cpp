@@ -417,8 +417,8 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     if (int hs = hh->periodic(env, lp, nodelp, root, 1, 1, 1, &hfound, &hobj)) s = hs;
   // The sub-MIP heuristics of the root (RINS, repair of stored starts,
   // local branching).
-  if (!s && root && hh->submip && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
-    s = hh->submip(env, lp, nodelp, root, 1, &hfound, &hobj);
+  if ((!s || s == 106) && root && hh->submip && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
+    if (int hs = hh->submip(env, lp, nodelp, root, 1, &hfound, &hobj)) s = hs;
   // A restart presolves the problem again with what the root learnt.
   if (!s && root && mip_road_restart_wanted(env, lp, state, ctx->nfrac)) {
     mip_node_done(env, state, &root, 6);

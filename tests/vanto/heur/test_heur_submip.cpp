@@ -528,6 +528,51 @@ TEST_F(SubmipMiplib, LocalBranchingRunsAtTheRoot) {
   if (!tried) GTEST_SKIP() << "p0548, fixnet6 not found";
 }
 
+// The node LP around runs of id 28: its type and row count after the run.
+struct nodelpseen {
+  int typebefore, typeafter, rowsbefore, rowsafter, found;
+};
+std::vector<nodelpseen> g_nodelp;
+int node_sub_watch(heurrun &r, int *found, double *obj) {
+  nodelpseen s{VNTgetprobtype(r.env, r.nodelp), 0, VNTgetnumrows(r.env, r.nodelp), 0, 0};
+  const int st = g_orig[28](r, found, obj);
+  s.typeafter = VNTgetprobtype(r.env, r.nodelp);
+  s.rowsafter = VNTgetnumrows(r.env, r.nodelp);
+  s.found = *found;
+  if (heur_submip_depth(r.env) == 0) g_nodelp.push_back(s);
+  return st;
+}
+
+TEST_F(SubmipMiplib, NodeLpSubMipLeavesTheNodeLpAsItWas) {
+  int tried = 0;
+  for (const char *name : {"p0548", "fixnet6"})
+    for (int h : {1, 2}) {
+      SCOPED_TRACE(std::string(name) + " 2076=" + std::to_string(h));
+      if (!open(name)) continue;
+      ++tried;
+      // Only id 28 runs, so no other heuristic finds the first incumbent.
+      for (int id = 0; id < HEUR_NUM_IDS; ++id) heur_set_function(id, nullptr);
+      heur_set_function(28, node_sub_watch);
+      g_nodelp.clear();
+      ASSERT_EQ(VNTsetintparam(env, 2076, h), 0);
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      ASSERT_EQ(g_nodelp.size(), 1u);
+      EXPECT_EQ(g_nodelp[0].typebefore, 4);
+      EXPECT_EQ(g_nodelp[0].typeafter, 4);
+      EXPECT_EQ(g_nodelp[0].rowsafter, g_nodelp[0].rowsbefore);
+      EXPECT_EQ(g_nodelp[0].found, 1);
+      // Its incumbent checks out against the model.
+      const int n = VNTgetnumcols(env, lp);
+      std::vector<double> x(static_cast<size_t>(n));
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+      g_points = {x};
+      check_points();
+      for (int id = 0; id < HEUR_NUM_IDS; ++id) heur_set_function(id, g_orig[id] ? k_wrappers[size_t(id)] : nullptr);
+    }
+  if (!tried) GTEST_SKIP() << "p0548, fixnet6 not found";
+}
+
 // The optimum of p0548 with its integer columns, solved once.
 std::vector<double> solve_for_x(vntenv *env, vntlp *lp) {
   const int n = VNTgetnumcols(env, lp);
