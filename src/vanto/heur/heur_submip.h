@@ -88,6 +88,10 @@ struct heursubresult {
 int heur_solve_submip(heurrun &r, int kind, int64_t collimit, double *lb, double *ub, const char *sense,
                       heursubresult &res, double *x = nullptr);
 
+// The most passes any heur_solve_submip call of this thread made and the
+// number of calls that solved a sub-MIP, since the last reset (tests).
+void heur_submip_pass_stats(int *maxpasses, int64_t *solves, bool reset);
+
 // The settings every neighbourhood sub-MIP gets on its child environment
 // child, in this order: no screen output and no log file, solution limit 1,
 // the node limit, the deterministic time limit, the sub-MIP parameters,

@@ -30,6 +30,11 @@ namespace {
 
 constexpr double kSolveNone = 1e75;
 
+// The most passes one sub-MIP of this thread took, and the sub-MIPs
+// solved (tests read them through heur_submip_pass_stats).
+thread_local int t_maxpasses = 0;
+thread_local int64_t t_solves = 0;
+
 // The child environment and the sub-problem of one sub-MIP.
 class submipenv {
  public:
@@ -257,11 +262,19 @@ int heur_solve_submip(heurrun &r, int kind, int64_t collimit, double *lb, double
     const bool again = nsub <= collimit && ((probe && (s == 133 || s == 134)) || (s == 104 && kind != HEUR_KIND_REPAIR));
     if (!again) break;
   }
+  t_maxpasses = std::max(t_maxpasses, res.passes);
+  if (res.passes > 0) ++t_solves;
   if (res.objective >= kSolveNone && subbest < kSolveNone) res.objective = subbest;
   if (xout && havesubx)
     for (int32_t j = 0; j < n; ++j) xout[j] = colmap[size_t(j)] >= 0 ? subx[size_t(colmap[size_t(j)])] : lb[j];
   env_charge(env, 3 * uint64_t(n) + 1);
   return st;
+}
+
+void heur_submip_pass_stats(int *maxpasses, int64_t *solves, bool reset) {
+  if (maxpasses) *maxpasses = t_maxpasses;
+  if (solves) *solves = t_solves;
+  if (reset) t_maxpasses = 0, t_solves = 0;
 }
 
 // ---- the neighbourhood heuristics by fixing rule ----

@@ -493,7 +493,13 @@ TEST_F(SubmipMiplib, RinsRunsEveryTenthNode) {
     g_points.clear();
     g_pointids.clear();
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_RINSHEUR, 10), 0);
+    heur_submip_pass_stats(nullptr, nullptr, true);
     ASSERT_NO_FATAL_FAILURE(expect_optimum());
+    // A sub-MIP resumed at each solution it finds stops after 50 passes.
+    int maxpasses = 0;
+    int64_t solves = 0;
+    heur_submip_pass_stats(&maxpasses, &solves, false);
+    EXPECT_LE(maxpasses, 50);
     for (const runrec &r : g_runs) {
       if (r.id == 19) {
         EXPECT_EQ(r.k % 10, 0) << r.k;
