@@ -56,6 +56,11 @@ struct heursubout {
 // out.infeasible are written on every path.
 int heur_build_subproblem(const heursubin &in, heursubout &out);
 
+// A failure of a call on a sub-MIP's child environment: the child reports
+// to channels without destinations, so the status goes on positive and the
+// caller's entry reports it once on the user's channels.
+inline int heur_child_failure(int st) { return st < 0 ? -st : st; }
+
 // The depth of sub-MIPs nested in heuristics of env (0 for a user's solve).
 int heur_submip_depth(const vntenv *env);
 

@@ -162,12 +162,12 @@ int heur_local_branching(heurrun &r, int *found, double *objective) {
         if (S == 101 || S == 102 || S == 104) {
           double v = 0;
           if ((st = VNTgetobjval(child, sub, &v))) {
-            st = heur_reported(st);
+            st = heur_child_failure(st);
             break;
           }
           if (v * sensemul <= c - 1e-10) {
             if ((st = VNTgetx(child, sub, subx.data(), 0, ns - 1))) {
-              st = heur_reported(st);
+              st = heur_child_failure(st);
               break;
             }
             for (int32_t j = 0; j < n; ++j)
@@ -463,12 +463,12 @@ int heur_presolved_submip(heurrun &r, int mode, int *found, double *objective) {
     if ((st = heur_build_subproblem(in, out))) return guard.restore(st);
     cs.sub = out.sub;
     if (!cs.sub || out.infeasible) return guard.restore(0);
-    if ((st = VNTmipopt(child, cs.sub))) return guard.restore(heur_reported(st));
+    if ((st = VNTmipopt(child, cs.sub))) return guard.restore(heur_child_failure(st));
     const int S = VNTgetstat(child, cs.sub);
     if (S == 101 || S == 102 || S == 105 || S == 133) {
       const int32_t ns = out.ncols;
       std::vector<double> sx(static_cast<size_t>(std::max(ns, 1))), full(static_cast<size_t>(std::max(n, 1)));
-      if (ns > 0 && (st = VNTgetx(child, cs.sub, sx.data(), 0, ns - 1))) return guard.restore(heur_reported(st));
+      if (ns > 0 && (st = VNTgetx(child, cs.sub, sx.data(), 0, ns - 1))) return guard.restore(heur_child_failure(st));
       for (int32_t j = 0; j < n; ++j)
         full[size_t(j)] = colmap[size_t(j)] >= 0 ? sx[size_t(colmap[size_t(j)])] : lb[size_t(j)];
       int acc = 0;

@@ -234,7 +234,7 @@ int heur_solve_submip(heurrun &r, int kind, int64_t collimit, double *lb, double
       else child->mip->CUTLO = -c;
     }
     if ((st = VNTmipopt(child, sub))) {
-      st = heur_reported(st);
+      st = heur_child_failure(st);
       break;
     }
     ++res.passes;
@@ -245,12 +245,12 @@ int heur_solve_submip(heurrun &r, int kind, int64_t collimit, double *lb, double
     if (s == 101 || s == 102 || s == 104) {
       double z = 0;
       if ((st = VNTgetobjval(child, sub, &z))) {
-        st = heur_reported(st);
+        st = heur_child_failure(st);
         break;
       }
       subbest = std::min(subbest, z * sensemul);
       if ((st = VNTgetx(child, sub, subx.data(), 0, ns - 1))) {
-        st = heur_reported(st);
+        st = heur_child_failure(st);
         break;
       }
       havesubx = true;

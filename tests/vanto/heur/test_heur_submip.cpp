@@ -408,6 +408,7 @@ class SubmipMiplib : public ::testing::Test {
     log.clear();
     VNTaddfuncdest(env, r, &log, collect_log);
     VNTaddfuncdest(env, w, &log, collect_log);
+    VNTaddfuncdest(env, e, &log, collect_log);
     VNTsetintparam(env, VNT_PARAM_THREADS, 1);
     lp = VNTcreateprob(env, &st, "m");
     model = VNTcreateprob(env, &st, "check");
@@ -577,6 +578,33 @@ TEST_F(SubmipMiplib, NodeLpSubMipLeavesTheNodeLpAsItWas) {
       for (int id = 0; id < HEUR_NUM_IDS; ++id) heur_set_function(id, g_orig[id] ? k_wrappers[size_t(id)] : nullptr);
     }
   if (!tried) GTEST_SKIP() << "p0548, fixnet6 not found";
+}
+
+// A failure inside a sub-MIP: the rounding heuristic of every sub-MIP's
+// root fails for want of memory. The failure ends the sub-MIP (whose
+// environment prints nothing) and the outer search with the same code,
+// reported once on the user's channels; the
+// child environments and sub-problems are freed on the way (the sanitizer
+// build checks for leaks).
+int fail_in_submip(heurrun &r, int *found, double *obj) {
+  if (heur_submip_depth(r.env) > 0) {
+    *found = 0;
+    *obj = 1e75;
+    return 1001;
+  }
+  return g_orig[2](r, found, obj);
+}
+
+TEST_F(SubmipMiplib, FailureInsideASubMipEndsTheSearchOnce) {
+  if (!open("p0548")) GTEST_SKIP() << "p0548 not found";
+  heur_set_function(2, fail_in_submip);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_LBHEUR, 1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_RINSHEUR, 1), 0);
+  const int st = VNTmipopt(env, lp);
+  EXPECT_EQ(st, 1001);
+  size_t reports = 0;
+  for (size_t p = log.find("Error  1001:"); p != std::string::npos; p = log.find("Error  1001:", p + 1)) ++reports;
+  EXPECT_EQ(reports, 1u) << log;
 }
 
 // The optimum of p0548 with its integer columns, solved once.
