@@ -43,6 +43,10 @@ struct heurstats {
   double fixfrac;
   double fixstep;
   int64_t triplemark;
+  // The thread's node counter and processed-node counter at the last run
+  // of the population sub-MIPs (id 30).
+  int64_t popnode;
+  int64_t popprocessed;
 };
 
 int heur_counters_create(vntenv *env, heurcounters **out);

@@ -5,6 +5,7 @@
 // branching, and the schedules by which the search runs them.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "heur/heur_mgr.h"
 
@@ -131,3 +132,9 @@ int heur_triple_submip(heurrun &r, int *found, double *objective);
 // Id 28: the node LP with its node bounds searched as a MIP (mode 1: for
 // any point below the cutoff; hidden 2076 at 2: with its own objective).
 int heur_presolved_submip(heurrun &r, int mode, int *found, double *objective);
+
+// Id 30: mutation, recombination and crossover sub-MIPs over up to ten
+// known solutions. heur_population_insert places the scratch entry x[*count]
+// (objective obj[*count]) into the sorted population, dropping duplicates.
+int heur_population_submip(heurrun &r, int *found, double *objective);
+void heur_population_insert(heurrun &r, std::vector<std::vector<double>> &x, double *obj, int *count);

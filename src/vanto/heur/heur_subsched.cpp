@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/env_limits.h"
 #include "base/msg.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "base/util_timer.h"
 #include "heur/heur_steps.h"
 #include "heur/heur_submip.h"
+#include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_searchctx.h"
@@ -357,8 +359,12 @@ int heur_submip_schedule_tree(heurrun &r, int *found, double *objective) {
   const int64_t heurfreq = r.ctx ? r.ctx->heurfreq : mp->HEURFREQ;
   incumbentstore *inc = r.state->incumbent;
   int st = 0;
-  // Random fixing around the incumbent, its fraction adapted to the result.
-  if (mult(k, mp->h2090) && inc && mip_incumbent_any(inc)) {
+  // Random fixing around the incumbent, its fraction adapted to the result:
+  // every 2090-th node, or late in a time-limited search.
+  const double tilim = r.ctx ? r.ctx->tilim : env->gen->TILIM;
+  const bool late = mp->h2090 == 0 && tilim < 1e75 && heurfreq != -1 && mp->MIPEMPHASIS != 2 && k % 100 == 0 &&
+                    mp->POLISHTIME == 0 && r.ctx && util_time(env) - r.ctx->start_time > 0.9 * tilim;
+  if ((mult(k, mp->h2090) || late) && inc && mip_incumbent_any(inc)) {
     const double o = mip_incumbent_objective(inc);
     int f = 0;
     double z = kSchedNone;
@@ -373,6 +379,17 @@ int heur_submip_schedule_tree(heurrun &r, int *found, double *objective) {
       hs->fixfrac = std::min(0.99, hs->fixfrac + hs->fixstep);
     }
     hs->fixstep = std::max(0.01, 0.75 * hs->fixstep);
+  }
+  // The population sub-MIPs every 2089-th node once the tree moved on
+  // since their last run and since the incumbent.
+  if (const int64_t p = mp->h2089; mult(k, p) && inc) {
+    const int64_t big = 9223372036800000000LL;
+    const bool stale = mip_incumbent_run(inc) < r.state->runrec.run;
+    const int64_t stride = r.ctx && r.ctx->node_stride > 0 ? r.ctx->node_stride : 1;
+    const int64_t nc = r.ctx ? r.ctx->node_count : 0;
+    const int64_t u = stale ? big : std::min((nc - hs->popnode) / stride, (nc - mip_incumbent_node_count(inc)) / stride);
+    const int64_t v = stale ? big : r.state->nodes - mip_incumbent_node_number(inc);
+    if ((p == 1 || (u >= p && v >= 2)) && (st = sr.run(30))) return st;
   }
   if (VNTgetnumqconstrs(env, r.lp) == 0 && inc) {
     const int64_t q = mp->h2119;
@@ -483,4 +500,210 @@ int heur_presolved_submip(heurrun &r, int mode, int *found, double *objective) {
 
 int heur_id_presolved_submip(heurrun &r, int *found, double *objective) {
   return heur_presolved_submip(r, 1, found, objective);
+}
+
+// ---- the population sub-MIPs (id 30) ----
+
+namespace {
+
+constexpr int kPopSize = 20;  // 19 solutions and a scratch entry
+
+struct population {
+  std::vector<std::vector<double>> x;
+  double obj[kPopSize];
+  int count = 0;
+};
+
+// Fixes J of the F candidates (in column order) at the rounded reference
+// values, each subset of J equally likely.
+void select_fix(heurstats *hs, const std::vector<int32_t> &cand, int64_t J, const double *ref, double *lb,
+                double *ub) {
+  int64_t F = int64_t(cand.size());
+  for (int32_t j : cand) {
+    const double u = heur_stats_random(hs);
+    if (F > 0 && double(J) / double(F) > u) {
+      lb[j] = ub[j] = std::floor(ref[j] + 0.5);
+      --J;
+    }
+    --F;
+  }
+}
+
+}  // namespace
+
+void heur_population_insert(heurrun &r, std::vector<std::vector<double>> &x, double *obj, int *count) {
+  const int c = *count;
+  const double b = obj[c];
+  if (b >= kSchedNone) return;
+  const lpdata *d = r.lp->lpdata;
+  const int32_t n = d->ncols;
+  int i = c - 1;
+  for (; i >= 0; --i) {
+    const double e = std::fabs(b) + 1;
+    if (b - obj[i] > 1e-5 * e) break;
+    if (b - obj[i] < -1e-5 * e) continue;
+    bool same = true;
+    for (int32_t j = 0; j < n && same; ++j)
+      if (heur_state_type(r, j) != 'C' && std::fabs(x[size_t(c)][size_t(j)] - x[size_t(i)][size_t(j)]) > 0.5)
+        same = false;
+    env_charge(r.env, uint64_t(n) + 1);
+    if (same) {
+      obj[c] = kSchedNone;
+      return;
+    }
+  }
+  // Entries i+1 .. c-1 move one place down; the new one goes to i+1.
+  for (int k = c; k > i + 1; --k) {
+    std::swap(x[size_t(k)], x[size_t(k - 1)]);
+    std::swap(obj[k], obj[k - 1]);
+  }
+  // A full population keeps 19; the entry pushed to index 19 is the next
+  // scratch entry.
+  if (c <= 18) *count = c + 1;
+}
+
+int heur_population_submip(heurrun &r, int *found, double *objective) {
+  *found = 0;
+  *objective = kSchedNone;
+  vntenv *env = r.env;
+  if (heur_submip_depth(env) >= 1 || !r.state || !r.state->incumbent || !r.lp->lpdata->ctype) return 0;
+  heurstats *hs = heur_ctx_stats(env, r.state, r.ctx);
+  if (!hs) return 1001;
+  if (r.ctx) {
+    hs->popnode = r.ctx->node_count;
+    hs->popprocessed = r.state->nodes;
+  }
+  incumbentstore *s = r.state->incumbent;
+  if (!mip_incumbent_exists(s) || !mip_incumbent_any(s)) return 0;
+  const lpdata *d = r.lp->lpdata;
+  const int32_t n = d->ncols;
+  population P;
+  P.x.assign(kPopSize, std::vector<double>(static_cast<size_t>(std::max(n, 1))));
+  std::fill(P.obj, P.obj + kPopSize, kSchedNone);
+  if (mip_incumbent_has_x(s)) {
+    if (int st = mip_incumbent_copy_x(s, P.x[0].data(), env_clock(env))) return st;
+    P.obj[0] = mip_incumbent_objective(s);
+    P.count = 1;
+  }
+  const int32_t extra = mip_incumbent_num_extra(s);
+  for (int32_t e = 0; e < extra && P.count < std::min(10, extra + 1); ++e) {
+    if (int st = mip_incumbent_get_extra(s, e, P.x[size_t(P.count)].data(), &P.obj[P.count], env_clock(env)))
+      return st;
+    ++P.count;
+  }
+  if (P.count == 0) return 0;
+  double z = kSchedNone;
+  if (int st = heur_solve_node_lp(r, &z, nullptr)) return st;
+  heur_nodelp_guard guard(r);
+  if (int st = guard.save()) return st;
+  const double *glb = r.state->globallb ? r.state->globallb : d->lb;
+  const double *gub = r.state->globalub ? r.state->globalub : d->ub;
+  const uint64_t t0 = env_clock(env)->count, L = env_get_tick_limit(env);
+  const double budget = L == LIMIT_NONE_TICKS || L < t0 ? kSchedNone : double(L - t0) / 3.0;
+  std::vector<double> lb(static_cast<size_t>(std::max(n, 1))), ub(static_cast<size_t>(std::max(n, 1)));
+  std::vector<int32_t> cand;
+  int st = 0;
+  // 0 to go on, else the status that ends the run (the abort check mapped,
+  // or 0 with *done once the incumbent meets the bound).
+  auto stop_check = [&](bool *done) -> int {
+    if (int a = env_check_abort(env)) return env_abort_to_mip_status(a);
+    const double bound = r.state->bestbd ? mip_bestbound_min(r.state->bestbd) : -kSchedNone;
+    *done = mip_incumbent_objective(s) < bound + 1e-10;
+    return 0;
+  };
+  auto solve = [&](int *substat) -> int {
+    heursubresult res;
+    P.obj[P.count] = kSchedNone;
+    int s2 = heur_solve_submip(r, HEUR_KIND_POP, 2100000000, lb.data(), ub.data(), nullptr, res,
+                               P.x[size_t(P.count)].data());
+    *substat = res.substatus;
+    if (res.substatus == 101 || res.substatus == 102 || res.substatus == 104) P.obj[P.count] = res.objective;
+    if (res.found) {
+      *found = 1;
+      *objective = res.objective;
+    }
+    return s2;
+  };
+  bool done = false;
+  // Phase 1: mutations of the best solution.
+  for (int k = 0; k < 10 && !st; ++k) {
+    if ((st = stop_check(&done)) || done) break;
+    const double f1 = k == 9 ? std::min(0.95, hs->fixfrac + 0.1) : hs->fixfrac;
+    const double best = P.obj[0], tol = (std::fabs(best) + 1) * 1e-5;
+    std::copy(glb, glb + n, lb.begin());
+    std::copy(gub, gub + n, ub.begin());
+    cand.clear();
+    for (int32_t j = 0; j < n; ++j)
+      if (heur_state_type(r, j) != 'C' && ub[size_t(j)] - lb[size_t(j)] > 0.5) cand.push_back(j);
+    select_fix(hs, cand, int64_t(std::floor(double(cand.size()) * f1)), P.x[0].data(), lb.data(), ub.data());
+    const int hadfound = *found;
+    int S = -1;
+    if ((st = solve(&S))) break;
+    if (*found && !hadfound) {
+      hs->fixfrac = f1;
+    } else if (f1 == hs->fixfrac) {
+      if (P.obj[P.count] >= best + tol) hs->fixfrac = std::min(0.99, hs->fixfrac + hs->fixstep);
+      else hs->fixfrac = std::max(0.2, hs->fixfrac - hs->fixstep);
+    }
+    hs->fixstep = std::max(0.01, 0.75 * hs->fixstep);
+    if (S == 113 || S == 114) break;
+    heur_population_insert(r, P.x, P.obj, &P.count);
+    if (budget < kSchedNone && double(env_clock(env)->count - t0) > budget) break;
+  }
+  // Phase 2: the columns on which the population agrees.
+  if (!st && !done && P.count >= 3 && !(st = stop_check(&done)) && !done) {
+    std::copy(glb, glb + n, lb.begin());
+    std::copy(gub, gub + n, ub.begin());
+    cand.clear();
+    for (int32_t j = 0; j < n; ++j) {
+      if (heur_state_type(r, j) == 'C') continue;
+      lb[size_t(j)] = ub[size_t(j)] = std::floor(P.x[0][size_t(j)] + 0.5);
+      for (int e = 1; e <= P.count - 2; ++e) {
+        const double v = P.x[size_t(e)][size_t(j)];
+        if (v < lb[size_t(j)] - 0.5) lb[size_t(j)] = std::floor(v + 0.5);
+        else if (v > ub[size_t(j)] + 0.5) ub[size_t(j)] = std::floor(v + 0.5);
+      }
+      if (gub[j] - glb[j] > 0.5 && ub[size_t(j)] - lb[size_t(j)] < 0.5) cand.push_back(j);
+    }
+    const int64_t V = int64_t(cand.size());
+    const int64_t R = V - std::max<int64_t>(0, std::min(9 * V / 10, V - 5));
+    // Release R of the agreeing columns, chosen by selection sampling.
+    int64_t F = V, J = R;
+    for (int32_t j : cand) {
+      const double u = heur_stats_random(hs);
+      if (F > 0 && double(J) / double(F) > u) {
+        lb[size_t(j)] = glb[j];
+        ub[size_t(j)] = gub[j];
+        --J;
+      }
+      --F;
+    }
+    int S = -1;
+    st = solve(&S);
+  }
+  // Phase 3: crossovers of random pairs.
+  for (int it = 0; it < 40 && !st && !done && P.count >= 2; ++it) {
+    if ((st = stop_check(&done)) || done) break;
+    const int i = int(uint32_t(heur_stats_random_int(hs)) % uint32_t(P.count - 1)) + 1;
+    const int j2 = int(uint32_t(heur_stats_random_int(hs)) % uint32_t(i));
+    std::copy(glb, glb + n, lb.begin());
+    std::copy(gub, gub + n, ub.begin());
+    cand.clear();
+    for (int32_t j = 0; j < n; ++j)
+      if (heur_state_type(r, j) != 'C' && gub[j] - glb[j] > 0.5 &&
+          std::fabs(P.x[size_t(i)][size_t(j)] - P.x[size_t(j2)][size_t(j)]) < 0.5)
+        cand.push_back(j);
+    const int64_t S0 = int64_t(cand.size());
+    select_fix(hs, cand, std::max<int64_t>(0, std::min(8 * S0 / 10, S0 - 5)), P.x[size_t(j2)].data(), lb.data(),
+               ub.data());
+    int S = -1;
+    if ((st = solve(&S))) break;
+    if (S == 113 || S == 114) break;
+    heur_population_insert(r, P.x, P.obj, &P.count);
+  }
+  return guard.restore(st);
+}
+
+int heur_id_population_submip(heurrun &r, int *found, double *objective) {
+  return heur_population_submip(r, found, objective);
 }

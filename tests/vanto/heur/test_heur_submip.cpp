@@ -266,6 +266,41 @@ TEST_F(SubBuild, IndicatorEntriesAreDroppedBoundedOrKept) {
   ind_free_set(&s);
 }
 
+// The population of id 30: sorted by objective, duplicates (equal objective
+// and integer values) dropped, at most 19 solutions.
+TEST_F(SubBuild, PopulationInsertKeepsOrderAndDropsDuplicates) {
+  heurrun r{};
+  r.env = env;
+  r.lp = lp;
+  std::vector<std::vector<double>> x(20, std::vector<double>(5, 0.0));
+  double obj[20];
+  std::fill(obj, obj + 20, 1e75);
+  int count = 0;
+  auto put = [&](double z, double x0, double x3) {
+    x[size_t(count)] = {x0, 0, 0, x3, 0};
+    obj[count] = z;
+    heur_population_insert(r, x, obj, &count);
+  };
+  put(5, 1, 0);
+  put(3, 0, 0);
+  put(4, 1, 0);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(obj[0], 3);
+  EXPECT_EQ(obj[1], 4);
+  EXPECT_EQ(obj[2], 5);
+  // Same objective and integer values (x3 is continuous): not added.
+  put(4 + 1e-9, 1, 2);
+  EXPECT_EQ(count, 3);
+  // Same objective, other integer values: added in front of its equal.
+  put(4, 0, 0);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(x[1][0], 0);
+  EXPECT_EQ(x[2][0], 1);
+  for (int k = 0; k < 30; ++k) put(10 + k, k % 2, 0);
+  EXPECT_EQ(count, 19);
+  for (int k = 1; k < 19; ++k) EXPECT_LE(obj[k - 1], obj[k]);
+}
+
 // ---- settings of sub-MIPs ----
 
 TEST(SubmipParams, SettingsOfTheSubMipEnvironment) {
@@ -605,6 +640,20 @@ TEST_F(SubmipMiplib, FailureInsideASubMipEndsTheSearchOnce) {
   size_t reports = 0;
   for (size_t p = log.find("Error  1001:"); p != std::string::npos; p = log.find("Error  1001:", p + 1)) ++reports;
   EXPECT_EQ(reports, 1u) << log;
+}
+
+TEST_F(SubmipMiplib, PopulationSubMipsRunAndTheirPointsCheckOut) {
+  if (!open("misc07")) GTEST_SKIP() << "misc07 not found";
+  ASSERT_EQ(VNTsetlongparam(env, 2089, 50), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 1500), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_GE(runs(30), 1);
+  for (const runrec &r : g_runs) {
+    if (r.id == 30) {
+      EXPECT_EQ(r.k % 50, 0) << r.k;
+    }
+  }
+  check_points();
 }
 
 // The optimum of p0548 with its integer columns, solved once.
