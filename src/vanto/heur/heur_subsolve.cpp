@@ -134,7 +134,7 @@ int heur_solve_submip(heurrun &r, int kind, int64_t collimit, double *lb, double
   if (kind == HEUR_KIND_FEAS && r.state) {
     const double W = double(r.state->rooteffort[0]);
     const double U = 1.0 / 1048576.0;
-    const double b = r.state->bestbd ? r.ctx->node_bound : r.state->rootobj;
+    const double b = r.ctx ? r.ctx->node_bound : r.state->rootobj;
     if (b > r.state->rootobj + 1e-6) {
       nodelim /= 10;
       dettilim = 0.1 * W * U + 100 * 1e6 * U;
