@@ -122,6 +122,7 @@ void heur_stats_init(vntenv *env, heurstats *s) {
   s->fixfrac = 0.8;
   s->fixstep = 0.15;
   s->triplemark = -1;
+  s->rinsmark = -1;
 }
 
 void heur_stats_add(heurstats *a, const heurstats *b) {

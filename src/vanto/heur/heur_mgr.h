@@ -47,6 +47,12 @@ struct heurstats {
   // of the population sub-MIPs (id 30).
   int64_t popnode;
   int64_t popprocessed;
+  // RINS at a fixed frequency (id 19): the incumbent's change count at the
+  // last fruitless run, the current wait in nodes and the node number from
+  // which it may run again with that incumbent.
+  int64_t rinsmark;
+  int64_t rinswait;
+  int64_t rinsnext;
 };
 
 int heur_counters_create(vntenv *env, heurcounters **out);

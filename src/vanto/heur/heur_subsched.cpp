@@ -21,6 +21,7 @@
 #include "mip/mip_submip.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
+#include "vanto/vanto_errors.h"
 
 namespace {
 
@@ -164,12 +165,12 @@ int heur_local_branching(heurrun &r, int *found, double *objective) {
         if (S == 101 || S == 102 || S == 104) {
           double v = 0;
           if ((st = VNTgetobjval(child, sub, &v))) {
-            st = heur_child_failure(st);
+            st = st == VNTERR_NO_SOLN ? 0 : heur_child_failure(st);
             break;
           }
           if (v * sensemul <= c - 1e-10) {
             if ((st = VNTgetx(child, sub, subx.data(), 0, ns - 1))) {
-              st = heur_child_failure(st);
+              st = st == VNTERR_NO_SOLN ? 0 : heur_child_failure(st);
               break;
             }
             for (int32_t j = 0; j < n; ++j)
@@ -313,14 +314,35 @@ int heur_submip_schedule(heurrun &r, int atroot, int *found, double *objective) 
     const double tilim = r.ctx ? r.ctx->tilim : env->gen->TILIM;
     const double elapsed = r.ctx ? util_time(env) - r.ctx->start_time : 0.0;
     int id = 0;
-    if (t > 0 && k % t == 0) id = 19;
+    if (t > 0 && k % t == 0) {
+      // Every fruitless run with the same incumbent doubles the wait before
+      // the next one (RINS at every node, as in polishing, would otherwise
+      // repeat the same search at every node of the tree).
+      heurstats *hs = heur_ctx_stats(env, r.state, r.ctx);
+      if (!hs) return 1001;
+      const int64_t mark = mip_incumbent_change_count(inc);
+      id = -1;
+      if (hs->rinsmark != mark || k >= hs->rinsnext) {
+        int f = 0;
+        if ((st = sr.run(19, &f))) return st;
+        if (f) {
+          hs->rinsmark = -1;
+          hs->rinswait = 0;
+        } else {
+          if (hs->rinsmark != mark) hs->rinswait = 0;
+          hs->rinsmark = mark;
+          hs->rinswait = std::max<int64_t>(t, 2 * hs->rinswait);
+          hs->rinsnext = k + hs->rinswait;
+        }
+      }
+    }
     else if (mp->RINSHEUR == 0 && heurfreq != -1) {
       if (r.ctx && r.ctx->node_count == 0 && mip_incumbent_tag(inc) != 0) id = 20;
       else if (tilim < 1e75 && mp->MIPEMPHASIS != 2 && k % 100 == 0 && elapsed > 0.9 * tilim) id = 20;
       else if (k % 1000 == 0) id = 21;
       else if (k % 200 == 0) id = 22;
     }
-    if (id && (st = sr.run(id))) return st;
+    if (id > 0 && (st = sr.run(id))) return st;
   }
   // Repair of stored MIP starts.
   const int64_t tries = r.ctx ? r.ctx->repairtries : mp->REPAIRTRIES;
@@ -485,7 +507,8 @@ int heur_presolved_submip(heurrun &r, int mode, int *found, double *objective) {
     if (S == 101 || S == 102 || S == 105 || S == 133) {
       const int32_t ns = out.ncols;
       std::vector<double> sx(static_cast<size_t>(std::max(ns, 1))), full(static_cast<size_t>(std::max(n, 1)));
-      if (ns > 0 && (st = VNTgetx(child, cs.sub, sx.data(), 0, ns - 1))) return guard.restore(heur_child_failure(st));
+      if (ns > 0 && (st = VNTgetx(child, cs.sub, sx.data(), 0, ns - 1)))
+        return guard.restore(st == VNTERR_NO_SOLN ? 0 : heur_child_failure(st));
       for (int32_t j = 0; j < n; ++j)
         full[size_t(j)] = colmap[size_t(j)] >= 0 ? sx[size_t(colmap[size_t(j)])] : lb[size_t(j)];
       int acc = 0;

@@ -25,6 +25,7 @@
 #include "mip/mip_submip.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
+#include "vanto/vanto_errors.h"
 
 namespace {
 
@@ -243,14 +244,16 @@ int heur_solve_submip(heurrun &r, int kind, int64_t collimit, double *lb, double
     if (VNTgetredlp(child, sub, &red) == 0 && red) nsub = VNTgetnumcols(child, red);
     const int s = res.substatus;
     if (s == 101 || s == 102 || s == 104) {
+      // A status with no solution behind it (the sub-MIP may stop on its
+      // cutoff) ends the passes without a point; other failures are errors.
       double z = 0;
       if ((st = VNTgetobjval(child, sub, &z))) {
-        st = heur_child_failure(st);
+        st = st == VNTERR_NO_SOLN ? 0 : heur_child_failure(st);
         break;
       }
       subbest = std::min(subbest, z * sensemul);
       if ((st = VNTgetx(child, sub, subx.data(), 0, ns - 1))) {
-        st = heur_child_failure(st);
+        st = st == VNTERR_NO_SOLN ? 0 : heur_child_failure(st);
         break;
       }
       havesubx = true;
@@ -395,6 +398,16 @@ int heur_neighbourhood_submip(heurrun &r, int mode, int64_t sizelimit, int64_t c
   int infeasible = 0;
   if (int st = heur_neighbourhood_fix(r, mode, lb.get(), ub.get(), &count, &infeasible)) return st;
   if (infeasible || count > sizelimit) return 0;
+  // An agreement neighbourhood that fixes no integer column is the whole
+  // problem again: searching it would repeat the search itself.
+  if (mode == HEUR_KIND_AGREE || mode == HEUR_KIND_STORED) {
+    const double *glb = r.state && r.state->globallb ? r.state->globallb : r.lp->lpdata->lb;
+    const double *gub = r.state && r.state->globalub ? r.state->globalub : r.lp->lpdata->ub;
+    bool fixes = false;
+    for (int32_t j = 0; j < n && !fixes; ++j)
+      fixes = heur_state_type(r, j) != 'C' && gub[j] - glb[j] > 1e-10 && ub[j] - lb[j] <= 1e-10;
+    if (!fixes) return 0;
+  }
   heur_nodelp_guard guard(r);
   if (int st = guard.save()) return st;
   heursubresult res;
