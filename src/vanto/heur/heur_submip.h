@@ -138,3 +138,6 @@ int heur_presolved_submip(heurrun &r, int mode, int *found, double *objective);
 // (objective obj[*count]) into the sorted population, dropping duplicates.
 int heur_population_submip(heurrun &r, int *found, double *objective);
 void heur_population_insert(heurrun &r, std::vector<std::vector<double>> &x, double *obj, int *count);
+// The solutions id 30 took from the incumbent store in its last call on
+// this thread (-1 when it ended before; tests).
+int heur_population_last_count();

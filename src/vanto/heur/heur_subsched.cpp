@@ -28,6 +28,7 @@ namespace {
 constexpr double kSchedNone = 1e75;
 
 thread_local std::vector<int32_t> t_lbks;
+thread_local int t_popcount = -1;
 
 // The child environment and the sub-problem of one run, freed on every
 // path.
@@ -61,6 +62,8 @@ int heur_local_branching_rounds(int32_t *ks, int cap) {
   for (int i = 0; i < std::min(k, cap); ++i) ks[i] = t_lbks[size_t(i)];
   return k;
 }
+
+int heur_population_last_count() { return t_popcount; }
 
 int heur_local_branching(heurrun &r, int *found, double *objective) {
   *found = 0;
@@ -588,6 +591,7 @@ void heur_population_insert(heurrun &r, std::vector<std::vector<double>> &x, dou
 int heur_population_submip(heurrun &r, int *found, double *objective) {
   *found = 0;
   *objective = kSchedNone;
+  t_popcount = -1;
   vntenv *env = r.env;
   if (heur_submip_depth(env) >= 1 || !r.state || !r.state->incumbent || !r.lp->lpdata->ctype) return 0;
   heurstats *hs = heur_ctx_stats(env, r.state, r.ctx);
@@ -614,6 +618,7 @@ int heur_population_submip(heurrun &r, int *found, double *objective) {
       return st;
     ++P.count;
   }
+  t_popcount = P.count;
   if (P.count == 0) return 0;
   double z = kSchedNone;
   if (int st = heur_solve_node_lp(r, &z, nullptr)) return st;

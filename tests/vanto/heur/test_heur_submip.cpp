@@ -408,8 +408,6 @@ class SubmipMiplib : public ::testing::Test {
     mippre_install_struct_hooks();
     mippre_install_road_hooks();
     cut_install_loop_hooks();
-    dir = vanto_data_dir();
-    if (dir.empty()) GTEST_SKIP() << "MIPLIB data not found";
     for (int id = 0; id < HEUR_NUM_IDS; ++id) {
       g_orig[id] = heur_function(id);
       heur_set_function(id, g_orig[id] ? k_wrappers[size_t(id)] : nullptr);
@@ -417,7 +415,10 @@ class SubmipMiplib : public ::testing::Test {
     g_runs.clear();
     g_points.clear();
     g_pointids.clear();
+    dir = vanto_data_dir();
+    if (dir.empty() && needs_data()) GTEST_SKIP() << "MIPLIB data not found";
   }
+  virtual bool needs_data() const { return true; }
   void TearDown() override {
     for (int id = 0; id < HEUR_NUM_IDS; ++id)
       if (g_orig[id]) heur_set_function(id, g_orig[id]);
@@ -429,13 +430,8 @@ class SubmipMiplib : public ::testing::Test {
     if (env) VNTcloseVANTO(&env);
     g_user = nullptr;
   }
-  bool open(const std::string &name) {
-    close();
-    file = dir + "/miplib/" + name + ".mps";
-    if (!std::filesystem::exists(file)) return false;
-    opt = 1e75;
-    for (const optimal_row &r : read_optimal_tsv(dir))
-      if (r.set == "miplib" && r.name == name && r.known()) opt = r.optimum();
+  // The log goes to log; the search runs on one thread.
+  void open_env() {
     int st = 0;
     env = VNTopenVANTO(&st);
     VNTCHANNELptr r = nullptr, w = nullptr, e = nullptr, l = nullptr;
@@ -445,6 +441,16 @@ class SubmipMiplib : public ::testing::Test {
     VNTaddfuncdest(env, w, &log, collect_log);
     VNTaddfuncdest(env, e, &log, collect_log);
     VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+  }
+  bool open(const std::string &name) {
+    close();
+    file = dir + "/miplib/" + name + ".mps";
+    if (!std::filesystem::exists(file)) return false;
+    opt = 1e75;
+    for (const optimal_row &r : read_optimal_tsv(dir))
+      if (r.set == "miplib" && r.name == name && r.known()) opt = r.optimum();
+    int st = 0;
+    open_env();
     lp = VNTcreateprob(env, &st, "m");
     model = VNTcreateprob(env, &st, "check");
     g_user = lp;
@@ -729,6 +735,179 @@ TEST_F(SubmipMiplib, InfeasibleStartIsRepairedAtTheScheduledNodes) {
       EXPECT_TRUE(r.k == 0 || r.k == 100 || r.k == 200) << r.k;
     }
   EXPECT_GE(runs(26) + runs(11), 1);
+}
+
+// ---- the solutions kept beside the incumbent ----
+//
+// What the population sub-MIPs (id 30) and the agreement sub-MIP (id 31)
+// find in the incumbent store when they are called.
+struct storeseen {
+  int id;
+  int64_t before, after;  // the store's count of accepted incumbents around the call
+  int ran;                // id 31 got past its entry test (it recorded the count)
+  int status;
+  int have;      // the incumbent's vector and the former incumbents at the call
+  int popcount;  // id 30: the solutions it took (-1 none)
+};
+std::vector<storeseen> g_seen;
+
+// The former incumbents at a call: best first, none better than the
+// incumbent, each with the objective of its own values; their values go
+// to the points checked against the model.
+void check_former(heurrun &r) {
+  incumbentstore *s = r.state->incumbent;
+  const int n = VNTgetnumcols(r.env, r.lp);
+  std::vector<double> c(static_cast<size_t>(n)), x(static_cast<size_t>(n));
+  double off = 0;
+  ASSERT_EQ(VNTgetobj(r.env, r.lp, c.data(), 0, n - 1), 0);
+  ASSERT_EQ(VNTgetobjoffset(r.env, r.lp, &off), 0);
+  const int sen = VNTgetobjsen(r.env, r.lp);
+  const double z = mip_incumbent_objective(s);
+  double prev = -1e75;
+  for (int32_t i = 0; i < mip_incumbent_num_extra(s); ++i) {
+    double o = 0;
+    ASSERT_EQ(mip_incumbent_get_extra(s, i, x.data(), &o, env_clock(r.env)), 0);
+    EXPECT_GE(o, prev) << i;
+    EXPECT_GE(o, z - 1e-9 * (1 + std::fabs(z))) << i;
+    prev = o;
+    double cx = off;
+    for (int j = 0; j < n; ++j) cx += c[size_t(j)] * x[size_t(j)];
+    EXPECT_NEAR(sen * cx, o, 1e-6 * (1 + std::fabs(o))) << i;
+    std::vector<double> ux = x;
+    if (r.lp != g_user) {
+      ux.assign(static_cast<size_t>(VNTgetnumcols(r.env, g_user)), 0.0);
+      ASSERT_EQ(VNTuncrushx(r.env, g_user, ux.data(), x.data()), 0);
+    }
+    g_points.push_back(ux);
+    g_pointids.push_back(100 + i);
+  }
+}
+
+template <int ID>
+int store_watch(heurrun &r, int *found, double *obj) {
+  if (heur_submip_depth(r.env) > 0 || !r.state || !r.state->incumbent) return g_orig[ID](r, found, obj);
+  incumbentstore *s = r.state->incumbent;
+  storeseen v{ID, mip_incumbent_change_count(s), 0, 0, 0,
+              mip_incumbent_num_extra(s) + (mip_incumbent_has_x(s) ? 1 : 0), -1};
+  check_former(r);
+  const heurstats *hs = heur_ctx_stats(r.env, r.state, r.ctx);
+  const int64_t mark = hs ? hs->triplemark : 0;
+  v.status = k_wrappers[ID](r, found, obj);
+  v.after = mip_incumbent_change_count(s);
+  v.ran = hs && hs->triplemark != mark;
+  if (ID == 30) v.popcount = heur_population_last_count();
+  g_seen.push_back(v);
+  return v.status;
+}
+
+// Id 31 runs only after a new accepted solution (not its own) and not twice
+// without one; id 30 takes the incumbent and the former incumbents, up to
+// ten, and sees more than one.
+void expect_stored_solutions_used() {
+  const storeseen *last = nullptr;
+  int ran31 = 0, maxpop = 0;
+  for (const storeseen &v : g_seen) {
+    if (v.id == 31 && v.ran) {
+      ++ran31;
+      EXPECT_GE(v.have, 3);
+      if (last) {
+        EXPECT_GT(v.before, last->before);
+        if (last->status == 0) {
+          EXPECT_GT(v.before, last->after);
+        }
+      }
+      last = &v;
+    }
+    if (v.id == 30 && v.popcount >= 0) {
+      EXPECT_EQ(v.popcount, std::min(10, v.have));
+      maxpop = std::max(maxpop, v.popcount);
+    }
+  }
+  EXPECT_GE(ran31, 1);
+  EXPECT_GE(maxpop, 2);
+}
+
+// A multi-dimensional knapsack, maximised, with two general integers: a
+// tree of some hundred nodes with a run of improving incumbents.
+void knapsack(vntenv *env, vntlp *lp) {
+  constexpr int n = 32, m = 4;
+  uint64_t g = 12345;
+  auto draw = [&g](int lo, int hi) {
+    g = g * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + int((g >> 33) % uint64_t(hi - lo + 1));
+  };
+  std::vector<double> obj(n), lb(n, 0.0), ub(n, 1.0), val, rhs(m, 0.0);
+  std::vector<int> beg(n), cnt(n), ind;
+  std::vector<double> w(size_t(n * m));
+  for (int j = 0; j < n; ++j) {
+    beg[size_t(j)] = int(ind.size());
+    double tot = 0;
+    for (int i = 0; i < m; ++i) {
+      const double a = draw(5, 60);
+      tot += a;
+      ind.push_back(i);
+      val.push_back(a);
+      rhs[size_t(i)] += a / 2;
+    }
+    cnt[size_t(j)] = m;
+    obj[size_t(j)] = std::floor(tot / m) + draw(0, 20);
+  }
+  ub[0] = ub[1] = 3;
+  const std::vector<char> sense(m, 'L');
+  ASSERT_EQ(VNTcopylp(env, lp, n, m, -1, obj.data(), rhs.data(), sense.data(), beg.data(), cnt.data(), ind.data(),
+                      val.data(), lb.data(), ub.data(), nullptr),
+            0);
+  std::string ctype(size_t(n), 'B');
+  ctype[0] = ctype[1] = 'I';
+  ASSERT_EQ(VNTcopyctype(env, lp, ctype.data()), 0);
+}
+
+class StoredSolutions : public SubmipMiplib {
+ protected:
+  bool needs_data() const override { return false; }
+  void SetUp() override {
+    SubmipMiplib::SetUp();
+    heur_set_function(30, store_watch<30>);
+    heur_set_function(31, store_watch<31>);
+    g_seen.clear();
+  }
+};
+
+TEST_F(StoredSolutions, PopulationAndAgreementSubMipsOnAGeneratedKnapsack) {
+  open_env();
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "k");
+  model = VNTcreateprob(env, &st, "check");
+  g_user = lp;
+  ASSERT_NO_FATAL_FAILURE(knapsack(env, lp));
+  ASSERT_NO_FATAL_FAILURE(knapsack(env, model));
+  ASSERT_EQ(VNTsetlongparam(env, 2089, 20), 0);
+  ASSERT_EQ(VNTsetlongparam(env, 2119, 5), 0);
+  ASSERT_NO_FATAL_FAILURE(expect_optimum());
+  SCOPED_TRACE(VNTgetnodecnt(env, lp));
+  expect_stored_solutions_used();
+}
+
+}  // namespace
+
+namespace {
+
+// The same on a MIPLIB model, with the agreement sub-MIP at its default
+// spacing of 100 nodes (misc07: five incumbents before the population
+// sub-MIPs first run, more from them).
+class StoredSolutionsMiplib : public StoredSolutions {
+ protected:
+  bool needs_data() const override { return true; }
+};
+
+TEST_F(StoredSolutionsMiplib, PopulationAndAgreementSubMips) {
+  if (!open("misc07")) GTEST_SKIP() << "misc07 not found";
+  ASSERT_EQ(VNTsetlongparam(env, 2089, 50), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 1500), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  SCOPED_TRACE(VNTgetnodecnt(env, lp));
+  check_points();
+  expect_stored_solutions_used();
 }
 
 }  // namespace
