@@ -893,8 +893,8 @@ TEST_F(StoredSolutions, PopulationAndAgreementSubMipsOnAGeneratedKnapsack) {
 namespace {
 
 // The same on a MIPLIB model, with the agreement sub-MIP at its default
-// spacing of 100 nodes (misc07: five incumbents before the population
-// sub-MIPs first run, more from them).
+// spacing of 100 nodes (misc07 in 1500 nodes: the population sub-MIPs see
+// two and then five solutions, the agreement sub-MIP runs once).
 class StoredSolutionsMiplib : public StoredSolutions {
  protected:
   bool needs_data() const override { return true; }
