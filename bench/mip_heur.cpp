@@ -2,11 +2,16 @@
 // on (the defaults) against off (HEURFREQ -1, FPHEUR -1, RINSHEUR -1, hidden
 // 2076, 2077 and 2142 at 0), one thread each, Cbc beside.
 //
-//   bench_mip_heur [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--without IDS]
+//   bench_mip_heur [--tilim SECONDS] [--dettilim UNITS] [--peer cbc] [--filter TEXT]
+//                  [--without IDS] [--ablation submip]
 //
 // With --without (identifiers separated by commas, e.g. 3,4,5,6,14,15,16,17)
 // the second setting is the defaults with those identifiers switched off
-// instead of all heuristics off.
+// instead of all heuristics off. With --ablation submip it is the defaults
+// without the sub-MIP family (RINSHEUR -1, LBHEUR 0, hidden 2077 0, 2089
+// and 2119 -1). --dettilim replaces the time limit by a deterministic one:
+// the runs stop at that many ticks units and the primal integral is taken
+// over ticks, so that it does not depend on the machine's load.
 //
 // Per instance and setting: whether the root (node limit 0) ends with an
 // incumbent and its objective; the seconds and ticks to the first incumbent
@@ -34,6 +39,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/util_detclock.h"
 #include "cuts/cut_loop.h"
 #include "heur/heur_mgr.h"
 #include "heur/heur_periodic.h"
@@ -60,8 +66,27 @@ void set_off(VNTENVptr env) {
   for (int p : {2076, 2077, 2142}) VNTsetintparam(env, p, 0);
 }
 
+// The sub-MIP family off: neighbourhood, local-branching, node-LP,
+// population and agreement sub-MIPs.
+void set_submip_off(VNTENVptr env) {
+  VNTsetlongparam(env, VNT_PARAM_RINSHEUR, -1);
+  VNTsetintparam(env, VNT_PARAM_LBHEUR, 0);
+  VNTsetintparam(env, 2077, 0);
+  VNTsetlongparam(env, 2089, -1);
+  VNTsetlongparam(env, 2119, -1);
+}
+
+// The environment's own tick count (the current clock may be a stand-in
+// while the log is written).
+uint64_t own_ticks(VNTENVptr env) {
+  return env->ticks && env->ticks->owned ? env->ticks->owned->count : env_clock(env)->count;
+}
+
 struct capture {
   clk::time_point start;
+  VNTENVptr env = nullptr;  // set: incumbents are placed by the env's ticks
+  uint64_t tick0 = 0;
+  bool started = false;
   std::vector<std::pair<double, double>> incumbents;  // seconds, objective (as printed)
   std::string partial;
 };
@@ -71,6 +96,11 @@ struct capture {
 // counts.
 void on_line(void *h, const char *msg) {
   auto *c = static_cast<capture *>(h);
+  // The tick origin is the clock at the solve's first message.
+  if (c->env && !c->started) {
+    c->started = true;
+    c->tick0 = own_ticks(c->env);
+  }
   c->partial += msg;
   size_t nl;
   while ((nl = c->partial.find('\n')) != std::string::npos) {
@@ -82,7 +112,8 @@ void on_line(void *h, const char *msg) {
     int k = 0;
     while (ls >> tok) {
       if (k++ >= 2 && tok.find('.') != std::string::npos) {
-        const double secs = std::chrono::duration<double>(clk::now() - c->start).count();
+        const double secs = c->env ? util_ticks_to_units(own_ticks(c->env) - c->tick0)
+                                   : std::chrono::duration<double>(clk::now() - c->start).count();
         c->incumbents.push_back({secs, std::atof(tok.c_str())});
         break;
       }
@@ -96,6 +127,7 @@ struct run {
   double firstsec = NAN;
   double firstticks = NAN;
   double integral = NAN;
+  double gap = NAN;  // at the end of the limit
   std::map<int, long long> successes;
 };
 
@@ -116,7 +148,7 @@ heurfn g_orig[HEUR_NUM_IDS] = {};
 template <int ID>
 int counted(heurrun &r, int *found, double *obj) {
   const int st = g_orig[ID](r, found, obj);
-  if (*found) ++g_success[ID];
+  if (*found && r.env->submipdepth == 0) ++g_success[ID];
   return st;
 }
 template <int... I>
@@ -129,6 +161,13 @@ void wrap_all(std::integer_sequence<int, I...>) {
 }
 
 std::vector<int> g_without;
+bool g_ablation = false;
+double g_dettilim = 0;  // > 0: deterministic limit in ticks units
+
+void set_limit(VNTENVptr env, double tilim) {
+  if (g_dettilim > 0) VNTsetdblparam(env, VNT_PARAM_DETTILIM, g_dettilim);
+  else VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+}
 
 // Switches the --without identifiers off for one measurement.
 struct without_scope {
@@ -152,11 +191,12 @@ run measure(const std::string &path, bool on, double tilim, double opt) {
   VNTENVptr env = VNTopenVANTO(&st);
   VNTsetintparam(env, VNT_PARAM_THREADS, 1);
   without_scope ws(!on && !g_without.empty());
-  if (!on && g_without.empty()) set_off(env);
+  if (!on && g_ablation) set_submip_off(env);
+  else if (!on && g_without.empty()) set_off(env);
   // Root.
   if (VNTLPptr lp = load(env, path)) {
     VNTsetlongparam(env, VNT_PARAM_NODELIM, 0);
-    VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+    set_limit(env, tilim);
     VNTmipopt(env, lp);
     double z = 0;
     if (VNTgetobjval(env, lp, &z) == 0) {
@@ -188,10 +228,14 @@ run measure(const std::string &path, bool on, double tilim, double opt) {
     VNTaddfuncdest(env, res, &c, on_line);
     VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2);
     for (long long &n : g_success) n = 0;
+    set_limit(env, tilim);
+    if (g_dettilim > 0) {
+      c.env = env;
+    }
     c.start = clk::now();
     VNTmipopt(env, lp);
     // Over the whole limit: a solve that ended early keeps its last gap.
-    const double end = tilim;
+    const double end = g_dettilim > 0 ? g_dettilim : tilim;
     VNTdelfuncdest(env, res, &c, on_line);
     double t = 0, gap = 1, sum = 0;
     for (const auto &[secs, z] : c.incumbents) {
@@ -204,6 +248,7 @@ run measure(const std::string &path, bool on, double tilim, double opt) {
     }
     sum += gap * std::max(0.0, end - t);
     r.integral = end > 0 ? sum / end : 0;
+    r.gap = gap;
     for (int id = 0; id < HEUR_NUM_IDS; ++id)
       if (g_success[id]) r.successes[id] = g_success[id];
     VNTfreeprob(env, &lp);
@@ -262,13 +307,19 @@ int main(int argc, char **argv) {
     if (!std::strcmp(argv[k], "--tilim") && k + 1 < argc) tilim = std::atof(argv[++k]);
     else if (!std::strcmp(argv[k], "--peer") && k + 1 < argc) peer = !std::strcmp(argv[++k], "cbc");
     else if (!std::strcmp(argv[k], "--filter") && k + 1 < argc) filter = argv[++k];
+    else if (!std::strcmp(argv[k], "--dettilim") && k + 1 < argc) g_dettilim = std::atof(argv[++k]);
+    else if (!std::strcmp(argv[k], "--ablation") && k + 1 < argc && !std::strcmp(argv[k + 1], "submip")) {
+      g_ablation = true;
+      ++k;
+    }
     else if (!std::strcmp(argv[k], "--without") && k + 1 < argc) {
       std::stringstream ids(argv[++k]);
       std::string tok;
       while (std::getline(ids, tok, ','))
         if (int id = std::atoi(tok.c_str()); id >= 2 && id < HEUR_NUM_IDS) g_without.push_back(id);
     } else {
-      std::fprintf(stderr, "usage: bench_mip_heur [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--without IDS]\n");
+      std::fprintf(stderr, "usage: bench_mip_heur [--tilim SECONDS] [--dettilim UNITS] [--peer cbc] [--filter TEXT] "
+                           "[--without IDS] [--ablation submip]\n");
       return 2;
     }
   }
@@ -281,11 +332,13 @@ int main(int argc, char **argv) {
               "first-s", "first-ticks", "pint", "root", "root-obj", "first-s", "first-ticks", "pint",
               "successes (on)");
   if (peer) std::printf(" | %8s %8s", "cbc-root", "cbc-1st");
-  const char *second = g_without.empty() ? "heuristics off" : "without the listed identifiers";
+  const char *second = g_ablation          ? "without the sub-MIP heuristics"
+                       : g_without.empty() ? "heuristics off"
+                                           : "without the listed identifiers";
   std::printf("\n%-14s | %-51s | %-51s |\n", "", "heuristics on", second);
   int roots[2] = {0, 0}, cbcroots = 0, count = 0;
   std::vector<double> first[2], cbcfirst;
-  double pint[2] = {0, 0};
+  double pint[2] = {0, 0}, gaps[2] = {0, 0};
   for (const optimal_row &row : read_optimal_tsv(dir)) {
     if (row.set != "miplib" || !row.known()) continue;
     if (!filter.empty() && row.name.find(filter) == std::string::npos) continue;
@@ -299,11 +352,13 @@ int main(int argc, char **argv) {
       roots[k] += r[k].rootinc ? 1 : 0;
       first[k].push_back(std::isnan(r[k].firstsec) ? tilim : r[k].firstsec);
       pint[k] += r[k].integral;
+      gaps[k] += std::isnan(r[k].gap) ? 1.0 : r[k].gap;
       std::printf(" | %4s", r[k].rootinc ? "yes" : "no");
       print_num(r[k].rootobj, " %14.6g");
       print_num(r[k].firstsec, " %8.2f");
       print_num(r[k].firstticks, " %12.4g");
       print_num(r[k].integral, " %6.3f");
+      if (g_ablation) print_num(r[k].gap, " %6.4f");
     }
     std::string succ;
     for (const auto &[id, n] : r[0].successes) succ += std::to_string(id) + ":" + std::to_string(n) + " ";
@@ -318,11 +373,13 @@ int main(int argc, char **argv) {
     std::printf("\n");
     std::fflush(stdout);
   }
-  std::printf("\n%d instances, time limit %.0f s\n", count, tilim);
-  const char *names[2] = {"heuristics on ", g_without.empty() ? "heuristics off" : "without listed"};
+  if (g_dettilim > 0) std::printf("\n%d instances, deterministic limit %.0f units\n", count, g_dettilim);
+  else std::printf("\n%d instances, time limit %.0f s\n", count, tilim);
+  const char *names[2] = {"heuristics on ", g_ablation ? "without submip" : g_without.empty() ? "heuristics off" : "without listed"};
   for (int s = 0; s < 2; ++s)
-    std::printf("%s: root incumbent %3d, first incumbent sgm %.3f s, mean primal integral %.4f\n", names[s],
-                roots[s], shifted_geomean(first[s]), count ? pint[s] / count : 0.0);
+    std::printf("%s: root incumbent %3d, first incumbent sgm %.3f s, mean primal integral %.4f, mean final gap %.4f\n",
+                names[s], roots[s], shifted_geomean(first[s]), count ? pint[s] / count : 0.0,
+                count ? gaps[s] / count : 0.0);
   if (peer)
     std::printf("Cbc           : root incumbent %3d, first incumbent sgm %.3f s\n", cbcroots,
                 shifted_geomean(cbcfirst));

@@ -84,6 +84,9 @@ struct vntenv {
   // itself keeps a valid value, so copies and parameter files of the child
   // stay valid).
   int no_pool;
+  // Nesting depth of sub-MIPs started by heuristics (0 for a user's solve);
+  // children inherit it and a heuristic's sub-MIP environment adds one.
+  int submipdepth;
 };
 
 // Builds an environment; root when parent is null.

@@ -30,6 +30,7 @@ vntenv *make_child(vntenv *parent, int *status) {
   }
   parent->childcount++;
   child->parent = parent;
+  child->submipdepth = parent->submipdepth;
   *status = 0;
   return child;
 }

@@ -119,6 +119,10 @@ void heur_stats_init(vntenv *env, heurstats *s) {
   std::memset(s, 0, sizeof *s);
   s->rng = s->rngstart = uint64_t(int64_t(param_get_intval(env, 1124)));
   s->divefactor = 0.5;
+  s->fixfrac = 0.8;
+  s->fixstep = 0.15;
+  s->triplemark = -1;
+  s->rinsmark = -1;
 }
 
 void heur_stats_add(heurstats *a, const heurstats *b) {

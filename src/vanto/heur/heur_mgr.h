@@ -37,6 +37,22 @@ struct heurstats {
   // Set after the root from hidden parameter 2070: the skip-flag
   // heuristics then run at the root only (search contexts only).
   int32_t skip;
+  // The fixing fraction of the random neighbourhood (id 23) and its
+  // adjustment step, and the count of accepted solutions at the last run
+  // of the agreement sub-MIP (id 31, -1 never).
+  double fixfrac;
+  double fixstep;
+  int64_t triplemark;
+  // The thread's node counter and processed-node counter at the last run
+  // of the population sub-MIPs (id 30).
+  int64_t popnode;
+  int64_t popprocessed;
+  // RINS at a fixed frequency (id 19): the incumbent's change count at the
+  // last fruitless run, the current wait in nodes and the node number from
+  // which it may run again with that incumbent.
+  int64_t rinsmark;
+  int64_t rinswait;
+  int64_t rinsnext;
 };
 
 int heur_counters_create(vntenv *env, heurcounters **out);

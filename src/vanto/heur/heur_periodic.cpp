@@ -1,6 +1,7 @@
 // The periodic heuristic driver and the hooks through which the search
 // reaches it.
 #include "heur/heur_periodic.h"
+#include "heur/heur_submip.h"
 
 #include <mutex>
 
@@ -139,6 +140,35 @@ int periodic_hook(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atro
   return heur_periodic(r, found, objective, atroot, pumpgate, runheavy);
 }
 
+int submip_hook(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atroot, int *found, double *objective) {
+  *found = 0;
+  *objective = kNone;
+  if (!lp->mip || !lp->mip->state || !nodelp) return 0;
+  heurrun r{};
+  r.env = env;
+  r.lp = lp;
+  r.nodelp = nodelp;
+  r.state = lp->mip->state;
+  r.ctx = lp->mip->searchctx;
+  r.node = node;
+  r.pointidx = -1;
+  r.logvals[2] = 1;
+  int st = heur_submip_schedule(r, atroot, found, objective);
+  if (st || atroot) return st;
+  // The tree schedule when a solution is known to build on.
+  incumbentstore *inc = r.state->incumbent;
+  if (inc && mip_incumbent_any(inc)) {
+    int f = 0;
+    double z = kNone;
+    st = heur_submip_schedule_tree(r, &f, &z);
+    if (f) {
+      *found = 1;
+      *objective = z;
+    }
+  }
+  return st;
+}
+
 }  // namespace
 
 void heur_install_hooks() {
@@ -146,6 +176,7 @@ void heur_install_hooks() {
   std::call_once(once, [] {
     mipheurhooks h{};
     h.periodic = periodic_hook;
+    h.submip = submip_hook;
     h.free_state = heur_state_free;
     mip_install_heur_hooks(&h);
   });

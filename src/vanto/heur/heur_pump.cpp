@@ -3,8 +3,8 @@
 // with a decaying share of the true objective; phase 1 on the binary
 // columns, phase 2 on all integer columns.
 //
-// The sub-MIP towards the best point (stage 3) comes with the sub-MIP
-// heuristics; until then a pump without an integral point ends there.
+// A pump that ends without an integral point hands its best point to a
+// small sub-MIP that minimises the distance to it (stage 3).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +18,8 @@
 #include "base/util_timer.h"
 #include "heur/heur_pump.h"
 #include "heur/heur_steps.h"
+#include "heur/heur_submip.h"
+#include "mip/mip_submip.h"
 #include "heur/heur_table.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_sos.h"
@@ -288,6 +290,8 @@ int pump_phase(pumpstate &p, int phase, double *alpha) {
 
 void heur_feaspump_set_clock(heurprogress::clockfn now) { g_pump_clock = now; }
 
+static int pump_stage3(heurrun &r, const std::vector<double> &X, int *found, double *objective);
+
 int heur_feaspump(heurrun &r, int *found, double *objective) {
   *found = 0;
   *objective = kNone;
@@ -330,9 +334,97 @@ int heur_feaspump(heurrun &r, int *found, double *objective) {
       st = heur_try_point(r, p.X.data(), 0, 1, nullptr, 0, nullptr, nullptr, found, &acc, &zz, int(r.logvals[0]));
       if (*found) *objective = zz;
     }
+  } else if (!st && !p.stop && p.best < kNone) {
+    st = pump_stage3(r, p.X, found, objective);
   }
   env_charge(env, uint64_t(nmip) + 1);
   return guard.restore(st);
+}
+
+// Stage 3: the problem with the global bounds in a child environment,
+// one distance column per general integer strictly inside its range, the
+// objective the distance to X; its first solution is offered.
+static int pump_stage3(heurrun &r, const std::vector<double> &X, int *found, double *objective) {
+  *found = 0;
+  *objective = kNone;
+  vntenv *env = r.env;
+  if (heur_submip_depth(env) >= 1) return 0;
+  const lpdata *d = r.lp->lpdata;
+  const int32_t n = d->ncols;
+  const double *glb = r.state && r.state->globallb ? r.state->globallb : d->lb;
+  const double *gub = r.state && r.state->globalub ? r.state->globalub : d->ub;
+  int st = 0;
+  vntenv *child = env_create_child(env, &st);
+  if (!child) return st ? heur_reported(st) : 1001;
+  child->submipdepth = env->submipdepth + 1;
+  vntlp *sub = nullptr;
+  const double epint = r.ctx ? r.ctx->epint : env->mip->EPINT;
+  heur_submip_child_params(child, env, HEUR_KIND_AGREE, r.ctx ? r.ctx->submipnodelim : env->mip->SUBMIPNODELIM,
+                           kNone, epint);
+  std::vector<double> lb(glb, glb + n), ub(gub, gub + n);
+  std::vector<int32_t> colmap(size_t(n > 0 ? n : 1));
+  heursubin in;
+  in.env = env;
+  in.target = child;
+  in.ref = r.lp;
+  in.src = r.nodelp;
+  in.sos = d->sos;
+  in.sosthreshold = epint;
+  in.ind = d->indicators;
+  in.ctype = d->ctype;
+  in.lb = lb.data();
+  in.ub = ub.data();
+  in.keepextra = 1;
+  in.buildalways = 1;
+  heursubout out;
+  out.colmap = colmap.data();
+  st = heur_build_subproblem(in, out);
+  sub = out.sub;
+  if (!st && sub && !out.infeasible) {
+    const int32_t ns = out.ncols;
+    std::vector<double> obj(size_t(ns), 0.0);
+    const double sign = VNTgetobjsen(env, r.nodelp) < 0 ? -1.0 : 1.0;
+    int32_t extra = 0;
+    for (int32_t j = 0; j < n && !st; ++j) {
+      const int32_t c = colmap[size_t(j)];
+      if (c < 0 || heur_state_type(r, j) == 'C') continue;
+      const double x = X[size_t(j)];
+      if (x <= lb[size_t(j)] + 0.5) obj[size_t(c)] = sign;
+      else if (x >= ub[size_t(j)] - 0.5) obj[size_t(c)] = -sign;
+      else if (heur_model_type(r, j) == 'I') {
+        // d >= |x_j - v|: x_j - d <= v and -x_j - d <= -v.
+        const double v = std::floor(x + 0.5);
+        const int dcol = ns + extra;
+        const double rhs[2] = {v, -v};
+        const char sense[2] = {'L', 'L'};
+        const int beg[2] = {0, 2};
+        const int ind[4] = {c, dcol, c, dcol};
+        const double val[4] = {1, -1, -1, -1};
+        st = VNTaddrows(child, sub, 1, 2, 4, rhs, sense, beg, ind, val, nullptr, nullptr);
+        obj.push_back(sign);
+        ++extra;
+      }
+    }
+    std::vector<int> idx(obj.size());
+    for (size_t k = 0; k < idx.size(); ++k) idx[k] = int(k);
+    if (!st && !obj.empty()) st = VNTchgobj(child, sub, int(obj.size()), idx.data(), obj.data());
+    if (!st) {
+      VNTmipopt(child, sub);
+      const int S = VNTgetstat(child, sub);
+      std::vector<double> sx(size_t(ns > 0 ? ns : 1));
+      if ((S == 101 || S == 102 || S == 104) && ns > 0 && VNTgetx(child, sub, sx.data(), 0, ns - 1) == 0) {
+        std::vector<double> full(size_t(n > 0 ? n : 1));
+        for (int32_t j = 0; j < n; ++j) full[size_t(j)] = colmap[size_t(j)] >= 0 ? sx[size_t(colmap[size_t(j)])] : lb[size_t(j)];
+        int acc = 0;
+        double zz = kNone;
+        st = heur_try_point(r, full.data(), 0, 1, nullptr, 0, nullptr, nullptr, found, &acc, &zz, int(r.logvals[0]));
+        if (*found) *objective = zz;
+      }
+    }
+  }
+  if (sub) VNTfreeprob(child, &sub);
+  VNTfreeparenv(env, &child);
+  return st;
 }
 
 int heur_id_feaspump(heurrun &r, int *found, double *objective) {

@@ -788,6 +788,21 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           }
         }
       }
+      // The sub-MIP heuristics of a processed tree node.
+      if (const mipheurhooks *hh = mip_heur_hooks(); hh->submip && outcome == MIP_OUT_FRACTIONAL && ctx->node_count >= 1) {
+        int hfound = 0;
+        double hobj = 0;
+        if ((st = hh->submip(env, lp, nodelp, node, 0, &hfound, &hobj))) {
+          status = st;
+          break;
+        }
+        if (hfound) {
+          mip_tree_prune(env, tree, state, cutoff_of(state));
+          mipbr_apply_incumbent_bounds(env, lp, state);
+          newinc = 1;
+          if (cutoff_of(state) <= ctx->node_bound) outcome = MIP_OUT_CUTOFF;
+        }
+      }
       // The user's heuristic callback at a fractional node; its solution
       // may cut the node off.
       if (const mipusercbhooks *uh = mip_usercb_hooks(); outcome == MIP_OUT_FRACTIONAL && uh && uh->heuristic) {

@@ -215,6 +215,15 @@ void print_banner(vntenv *env) {
 
 int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, int *mipstat);
 
+// How many former incumbents the store keeps: 9 when the population
+// sub-MIPs may run (hidden 2089 at 0 or more) or polishing is asked for,
+// else 3, or none beyond what it has when hidden 2119 is negative.
+int32_t extra_room(const vntenv *env) {
+  const mipparams *m = env->mip;
+  if (m->h2089 >= 0 || m->POLISHTIME > 0 || mip_polish_requested(env)) return 9;
+  return m->h2119 < 0 ? 0 : 3;
+}
+
 // Root set-up, root LP and branch and bound on lp (or the resumed search of
 // a run stopped by a limit). Returns 0 with *mipstat the search's MIP
 // status, or an error code.
@@ -240,6 +249,10 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   mipstate *state = lp->mip->state;
   // The problem's pool goes into the search pool of the new state.
   if (!prepared && (st = mip_pool_begin(env, lp, state, poolstale))) return st;
+  // Room beside the incumbent for the incumbents it replaces: the
+  // population and agreement sub-MIPs and polishing work from them.
+  if (const int32_t room = extra_room(env); room > 0)
+    if ((st = mip_incumbent_reserve_extra(state->incumbent, room, env_clock(env)))) return st;
   if (!resume) {
     if ((st = mip_state_setup_search(env, lp, state))) return st;
     // A limit reached while the root structure is built ends the solve
@@ -421,6 +434,10 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   // (also when the node limit stopped the search at the root)
   if ((!s || s == 106) && root && hh->periodic && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
     if (int hs = hh->periodic(env, lp, nodelp, root, 1, 1, 1, &hfound, &hobj)) s = hs;
+  // The sub-MIP heuristics of the root (RINS, repair of stored starts,
+  // local branching).
+  if ((!s || s == 106) && root && hh->submip && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
+    if (int hs = hh->submip(env, lp, nodelp, root, 1, &hfound, &hobj)) s = hs;
   // A restart presolves the problem again with what the root learnt.
   if (!s && root && mip_road_restart_wanted(env, lp, state, ctx->nfrac)) {
     mip_node_done(env, state, &root, 6);

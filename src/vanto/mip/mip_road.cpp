@@ -350,7 +350,9 @@ bool mip_road_restart_wanted(vntenv *env, const vntlp *lp, const mipstate *state
 }
 
 int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, int *mipstat, int *poolstale) {
-  t_last_presolved = 0;
+  // The sub-MIPs of the heuristics inside this solve leave the record alone.
+  const bool record = env->submipdepth == 0;
+  if (record) t_last_presolved = 0;
   // User callbacks see lp as the original problem and run one at a time.
   mip_usercb_scope cbscope(env, lp);
   const mipdriverhooks *h = mip_driver_hooks();
@@ -396,7 +398,7 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
     const int mode = env->mip->PROBE >= 2 || env->mip->h2116 >= 0 || env->mip->MIPEMPHASIS == 3 || repeat > 0;
     const double t0 = util_time(env);
     st = h->presolve(env, lp, mode);
-    t_last_presolved = 1;
+    if (record) t_last_presolved = 1;
     if (env->gen->h1043 && env->mip->MIPDISPLAY)
       msg_print(env->resch, "Presolve time = %7.2f sec.\n", util_time(env) - t0);
     if (is_outcome(st)) {

@@ -71,7 +71,8 @@ int mip_road_hand_over(vntenv *env, vntlp *lp);
 // are printed only at 0.
 int mip_road_restart_count();
 // The "Presolve time" line and the presolve status of one road, for tests:
-// 1 when the last road on this thread ran presolve.
+// 1 when the last road on this thread ran presolve (sub-MIPs of the
+// heuristics not counted).
 int mip_road_last_presolved();
 
 // ---- resume ----------------------------------------------------------------------

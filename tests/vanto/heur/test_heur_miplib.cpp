@@ -239,9 +239,9 @@ INSTANTIATE_TEST_SUITE_P(Models, HeurMiplib,
 // with FPHEUR 1 and 2 it prints its progress line (a clock that moves 11
 // seconds per reading) and every point it stores checks out. On stein27
 // and p0201 its phases reach an integral point, on the general-integer
-// models bell5, gesa2 and rout its second phase does; on p0548 and air04
-// they stall (air04 within its work budget) and the sub-MIP towards the
-// best point, which is not built yet, would take over.
+// models bell5, gesa2 and rout its second phase does; on p0548 they stall
+// and the sub-MIP towards the best point (stage 3) finds one (air04 stalls
+// within its work budget).
 using HeurPumpMiplib = HeurData;
 
 TEST_P(HeurPumpMiplib, PumpFindsCheckedPointsAtTheRoot) {
@@ -264,7 +264,7 @@ TEST_P(HeurPumpMiplib, PumpFindsCheckedPointsAtTheRoot) {
     if (general) {
       EXPECT_NE(log.find(", phase 2, "), std::string::npos);  // general integers: phase 2 runs
     }
-    if (name == "stein27" || name == "p0201" || general) {
+    if (name == "stein27" || name == "p0201" || name == "p0548" || general) {
       ASSERT_FALSE(g_seen.empty());
     }
     for (const seen &p : g_seen) {

@@ -1,0 +1,143 @@
+// Restricted sub-MIPs of the heuristics: the builder that turns a problem
+// and a pair of fixing bounds into a smaller problem in another
+// environment, the neighbourhood solve that searches such a problem and
+// offers what it finds, the neighbourhood heuristics by fixing rule, local
+// branching, and the schedules by which the search runs them.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "heur/heur_mgr.h"
+
+struct vntenv;
+struct vntlp;
+struct sosdata;
+struct indicatorset;
+
+// The inputs of heur_build_subproblem. Arrays are indexed by the source's
+// columns (lb, ub, ctype, obj) or rows (sense).
+struct heursubin {
+  vntenv *env = nullptr;     // calling environment: EPRHS, tick clock
+  vntenv *target = nullptr;  // the sub-problem is created here
+  const vntlp *ref = nullptr;  // rows below its row count are model rows (null: all)
+  vntlp *src = nullptr;        // matrix, rhs, senses, ranges, objective sense and offset
+  const sosdata *sos = nullptr;
+  double sosthreshold = 1e-5;
+  const indicatorset *ind = nullptr;
+  const char *ctype = nullptr;  // null: all continuous
+  const double *obj = nullptr;  // null: zero objective, no constant
+  const double *lb = nullptr;
+  const double *ub = nullptr;
+  const char *sense = nullptr;  // replaces the source's senses
+  const int32_t *subset = nullptr;
+  int32_t nsubset = 0;
+  int keepextra = 1;
+  int buildalways = 0;
+};
+
+// The outputs. colmap (one per source column, caller's array) gives the
+// sub-problem column or -1; invmap (optional, one per sub-problem column)
+// the source column.
+struct heursubout {
+  vntlp *sub = nullptr;
+  int32_t *colmap = nullptr;
+  int32_t *invmap = nullptr;
+  int32_t ncols = 0;
+  int infeasible = 0;
+  // The source has a quadratic objective or quadratic constraints, which
+  // the builder does not restrict: nothing was built.
+  int unsupported = 0;
+};
+
+// Builds the restricted problem: free columns (ub - lb > 1e-10) only,
+// fixed columns folded into the right-hand sides and the objective
+// constant, rows that cannot be violated dropped, SOS sets and indicator
+// constraints carried in restricted form. Returns 0, 1001 or the status of
+// a construction service (then nothing is left behind). out.ncols and
+// out.infeasible are written on every path.
+int heur_build_subproblem(const heursubin &in, heursubout &out);
+
+// A failure of a call on a sub-MIP's child environment: the child reports
+// to channels without destinations, so the status goes on positive and the
+// caller's entry reports it once on the user's channels.
+inline int heur_child_failure(int st) { return st < 0 ? -st : st; }
+
+// The depth of sub-MIPs nested in heuristics of env (0 for a user's solve).
+int heur_submip_depth(const vntenv *env);
+
+// The neighbourhood kinds of heur_solve_submip.
+enum : int {
+  HEUR_KIND_AGREE = 0,    // ids 19-22
+  HEUR_KIND_RANDOM = 1,   // id 23
+  HEUR_KIND_INTEGRAL = 2, // id 24
+  HEUR_KIND_REPAIR = 3,
+  HEUR_KIND_STORED = 4,   // id 26
+  HEUR_KIND_NODE = 5,     // id 27
+  HEUR_KIND_TRIPLE = 6,   // id 31
+  HEUR_KIND_POP = 7,      // id 30
+  HEUR_KIND_FEAS = 8,     // id 32
+};
+
+// What one neighbourhood solve reports.
+struct heursubresult {
+  int found = 0;
+  double objective = 1e75;  // minimisation form
+  int substatus = -1;       // last MIP status of the sub-MIP, 101 when none was built
+  int passes = 0;           // VNTmipopt calls on the sub-problem
+};
+
+// Solves the MIP that the bounds lb/ub (clamped in place into the global
+// bounds) leave of the node LP in a child environment, in passes that stop
+// at each new solution, and offers every improving solution through the
+// shared steps. The node LP's bounds are changed; the caller restores it.
+// x (optional, one per column) receives the sub-MIP's best point.
+int heur_solve_submip(heurrun &r, int kind, int64_t collimit, double *lb, double *ub, const char *sense,
+                      heursubresult &res, double *x = nullptr);
+
+// The most passes any heur_solve_submip call of this thread made and the
+// number of calls that solved a sub-MIP, since the last reset (tests).
+void heur_submip_pass_stats(int *maxpasses, int64_t *solves, bool reset);
+
+// The settings every neighbourhood sub-MIP gets on its child environment
+// child, in this order: no screen output and no log file, solution limit 1,
+// the node limit, the deterministic time limit, the sub-MIP parameters,
+// DATACHECK as the parent's, no kappa statistics, the emphasis and the
+// settings of the kind, one thread, no user callbacks, no pool.
+void heur_submip_child_params(vntenv *child, const vntenv *parent, int kind, int64_t nodelim, double dettilim,
+                              double epint);
+
+// The neighbourhood heuristics by fixing rule (mode = kind).
+int heur_neighbourhood_submip(heurrun &r, int mode, int64_t sizelimit, int64_t collimit, int *found,
+                              double *objective);
+// The fixings of a mode into lb/ub (global bounds where nothing is fixed);
+// *count the free columns after propagation, *infeasible set when the
+// propagation proved the fixings infeasible.
+int heur_neighbourhood_fix(heurrun &r, int mode, double *lb, double *ub, int64_t *count, int *infeasible);
+
+// Local branching around the incumbent (id 29).
+int heur_local_branching(heurrun &r, int *found, double *objective);
+// Rounds of the last heur_local_branching call on this thread and the k of
+// each (tests).
+int heur_local_branching_rounds(int32_t *ks, int cap);
+
+// The schedules: heur_submip_schedule at the root (atroot 1) and at tree
+// nodes, heur_submip_schedule_tree at tree nodes after it.
+int heur_submip_schedule(heurrun &r, int atroot, int *found, double *objective);
+int heur_submip_schedule_tree(heurrun &r, int *found, double *objective);
+
+// Id 31: the sub-MIP on the agreement of the incumbent with the next two
+// stored solutions.
+int heur_triple_submip(heurrun &r, int *found, double *objective);
+
+// Id 28: the node LP with its node bounds searched as a MIP (mode 1: for
+// any point below the cutoff; hidden 2076 at 2: with its own objective).
+int heur_presolved_submip(heurrun &r, int mode, int *found, double *objective);
+
+// Id 30: mutation, recombination and crossover sub-MIPs over up to ten
+// known solutions. heur_population_insert places the scratch entry x[*count]
+// (objective obj[*count]) into the sorted population, dropping duplicates.
+int heur_population_submip(heurrun &r, int *found, double *objective);
+void heur_population_insert(heurrun &r, std::vector<std::vector<double>> &x, double *obj, int *count);
+// The solutions id 30 took from the incumbent store in its last call on
+// this thread (-1 when it ended before; tests).
+int heur_population_last_count();
