@@ -191,7 +191,7 @@ struct prober {
   // which cuts off no point and tightens the relaxation. Changes are
   // collected here and made after the undo.
   void strengthen(int32_t k, double v, std::vector<coefchange> &out) {
-    const double d0 = 100 * tol;
+    const double d0 = 100 * tol, itol = std::max(ps->int_tol, 1e-6);
     for (int64_t q = ps->col_beg[k]; q < ps->col_end[k]; ++q) {
       const int32_t r = ps->row_ind[q];
       const char sn = ps->sense[r];
@@ -202,11 +202,20 @@ struct prober {
       // A smallest magnitude, B the second (an 'I' column counts twice),
       // M the largest, over the columns still free.
       double A = 1e75, B = 1e75, M = 0;
-      bool continuous = false;
+      bool continuous = false, empty = false;
       for (int64_t p = ps->row_beg[r]; p < ps->row_end[r]; ++p) {
         const int32_t c = ps->col_ind[p];
         if (ps->col_len[c] < 0) continue;
-        const double a = ps->row_val[p], l = ps->lb[c], u = ps->ub[c];
+        const double a = ps->row_val[p];
+        // An integral column takes integer values only: the activity
+        // bounds and the step argument below are over its rounded bounds
+        // (a probe can leave it with fractional ones).
+        double l = ps->lb[c], u = ps->ub[c];
+        if (integral(c)) {
+          if (l > -INF) l = std::ceil(l - itol);
+          if (u < INF) u = std::floor(u + itol);
+          if (l > u) empty = true;  // no integer value left: no argument from this row
+        }
         work += 4;
         if (c == k) ark = a;
         const double lo_part = a > 0 ? l : u, hi_part = a > 0 ? u : l;
@@ -226,7 +235,7 @@ struct prober {
         }
         M = std::max(M, m);
       }
-      if (ark == 0.0) continue;
+      if (ark == 0.0 || empty) continue;
       const double m1 = continuous ? 0 : std::min(M, A), m2 = continuous ? 0 : std::min(M, B);
       const double b = ps->rhs[r];
       double d = 0;

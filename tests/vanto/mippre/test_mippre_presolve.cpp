@@ -755,12 +755,14 @@ TEST_F(MipPresolve, CoverActivityNamesAnInfeasibleRow) {
 }
 
 // The equality pair x1 + x2 + x3 + u = 5 and 2x1 + 2x2 + 2x3 + v = 8 (x
-// integer in [0, 5], u and v continuous in [0, 9]): the first row less half
+// integer in [0, 5], u and v integers in [0, 9]): the first row less half
 // the second leaves u - 0.5v = 1, the second keeps its columns, and
 // VNTuncrushx maps a reduced point to one of the original rows. With hidden
-// 1094 at 0 both rows stay as they are. No other reduction reaches the pair.
+// 1094 at 0 both rows stay as they are. No other reduction reaches the pair
+// (u and v are general integers: the aggregator, which runs right after the
+// pairs, substitutes continuous columns only).
 TEST_F(MipPresolve, EqualityRowPairKeepsItsOwnColumns) {
-  const Model m = make({1, 2, 3, 1, 1}, 1, {0, 0, 0, 0, 0}, {5, 5, 5, 9, 9}, "IIICC",
+  const Model m = make({1, 2, 3, 1, 1}, 1, {0, 0, 0, 0, 0}, {5, 5, 5, 9, 9}, "IIIII",
                        {{{{0, 1}, {1, 1}, {2, 1}, {3, 1}}, 'E', 5}, {{{0, 2}, {1, 2}, {2, 2}, {4, 1}}, 'E', 8}});
   for (const int on : {1, 0}) {
     SCOPED_TRACE(on ? "row pairs on" : "row pairs off");
@@ -1147,4 +1149,22 @@ TEST_F(MipPresolve, ReducedSearchResultsAreHandedBack) {
   EXPECT_EQ(ls->rootobj, -9 * double(red->lpdata->objsen) * double(lp->lpdata->objsen));
   ASSERT_NE(ls->bestbd, nullptr);
   EXPECT_EQ(mip_bestbound_min(ls->bestbd), -8.5 * double(red->lpdata->objsen) * double(lp->lpdata->objsen));
+}
+
+// Coefficient strengthening from a probe argues that an integral column
+// moves the row's activity in whole steps, which holds over its integer
+// values only: here the probe of x0 leaves the SOS members (integral once
+// the partition row decides the set) with fractional bounds, and over
+// those the argument once took too much slack, cutting off the optimum -4.
+TEST_F(MipPresolve, ProbingStrengthensOverIntegerValuesOfItsColumns) {
+  const Model m = make({-1, 0, -4, -3, 3, -4, 2, 1}, 1, {0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 2, 1, 1, 1, 1, 1}, "BCCCCCCB",
+                       {{{{2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}}, 'E', 1},
+                        {{{0, 1}, {2, 4}, {3, -4}, {4, -4}, {6, 2}}, 'G', -0.5},
+                        {{{0, 2}, {2, 1}, {3, 1}, {4, -1}}, 'L', 1},
+                        {{{1, -4}, {2, -2}, {3, -3}, {7, -4}}, 'G', -0.5}},
+                       {{'1', {2, 3, 4, 5, 6}}});
+  for (const int reduce : {1, 3}) {
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REDUCE, reduce), 0);
+    mippre_harness::check_properties(env, m, reduce, "probing strengthening, REDUCE " + std::to_string(reduce));
+  }
 }
