@@ -457,3 +457,38 @@ TEST_F(HeurSteps, StillLookingLineOnlyAtTheRoot) {
 }
 
 }  // namespace
+
+namespace {
+
+void profile_event(VNTCENVptr, int event, void *h) { static_cast<std::vector<int> *>(h)->push_back(event); }
+int failing_heuristic(heurrun &, int *found, double *obj) {
+  *found = 0;
+  *obj = 1e75;
+  return 1001;
+}
+
+// The driver sends profiling event 6 on entry and 7 on the way out, also
+// when a heuristic fails and ends it early.
+TEST_F(HeurSteps, PeriodicDriverSendsProfilingEventsOnEveryExit) {
+  cols({1, 1, 1}, {0, 0, 0}, {1, 1, 1}, "BBB");
+  triangle();
+  std::vector<int> plain, failed;
+  int plainst = -1, failedst = -1;
+  ASSERT_TRUE(solve_with([&](heurrun &r) {
+    int found = 0;
+    double z = 0;
+    EXPECT_EQ(VNTsetprofcallbackfunc(env, profile_event, &plain), 0);
+    plainst = heur_periodic(r, &found, &z, 0, 1, 1);
+    EXPECT_EQ(VNTsetprofcallbackfunc(env, profile_event, &failed), 0);
+    const heurfn keep = heur_set_function(3, failing_heuristic);
+    failedst = heur_periodic(r, &found, &z, 0, 1, 1);
+    heur_set_function(3, keep);
+    EXPECT_EQ(VNTsetprofcallbackfunc(env, nullptr, nullptr), 0);
+  }));
+  EXPECT_EQ(plainst, 0);
+  EXPECT_EQ(plain, (std::vector<int>{6, 7}));
+  EXPECT_EQ(failedst, 1001);
+  EXPECT_EQ(failed, (std::vector<int>{6, 7}));
+}
+
+}  // namespace
