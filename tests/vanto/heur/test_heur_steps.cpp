@@ -492,3 +492,31 @@ TEST_F(HeurSteps, PeriodicDriverSendsProfilingEventsOnEveryExit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A point the LP refutes gives infeasibility cuts only when the caller hands
+// a cut vector: y - 4 x0 >= 1 with y <= 3 and x0 fixed at 1 is infeasible,
+// and its proof row 4 x0 <= 2 over the global bounds fixes x0 at 0.
+TEST_F(HeurSteps, RefutedTryPointGivesInfeasibilityCutsOnRequest) {
+  cols({0, -1}, {0, 0}, {3, 1}, "CB");
+  row({0, 1}, {1, -4}, 'G', 1);
+  double ubplain = -1, ubcut = -1;
+  ASSERT_TRUE(solve_with([&](heurrun &r) {
+    const double x[2] = {3.0, 1.0};
+    int found = 1, acc = 0;
+    double z = 0;
+    for (const double *cutvec : {static_cast<const double *>(nullptr), x}) {
+      heur_nodelp_guard g(r);
+      ASSERT_EQ(g.save(), 0);
+      EXPECT_EQ(heur_try_point(r, x, 0, 0, nullptr, 0, nullptr, cutvec, &found, &acc, &z, 0), 0);
+      EXPECT_EQ(found, 0);
+      (cutvec ? ubcut : ubplain) = r.state->globalub[1];
+      EXPECT_EQ(g.restore(0), 0);
+    }
+  }));
+  EXPECT_EQ(ubplain, 1.0);
+  EXPECT_EQ(ubcut, 0.0);
+}
+
+}  // namespace
