@@ -316,6 +316,45 @@ TEST(HeurDiveRule, LockDiveGivesUpOnSlowProgressOrWork) {
   }
 }
 
+TEST(HeurDiveRule, LockDiveFixingChoice) {
+  struct change {
+    int col;
+    char kind;
+    double value;
+    bool operator==(const change &) const = default;
+  };
+  struct row {
+    const char *name;
+    std::vector<double> x, down, up;
+    std::vector<char> hard, binary;
+    std::vector<change> want;
+  };
+  const row cases[] = {
+      // the same penalties: the binary column wins by its 1e6
+      {"binary first", {2.5, 0.5}, {1, 1}, {3, 3}, {1, 1}, {0, 1}, {{1, 'U', 0}}},
+      // down >= up rounds up; ties of score go to the first column
+      {"round up", {2.5, 3.5}, {4, 1}, {1, 4}, {1, 1}, {0, 0}, {{0, 'L', 3}}},
+      // an infinite down penalty raises that lower bound and nothing else
+      // is rounded, even a higher-scoring binary
+      {"infinite down", {2.5, 0.5}, {1e20, 0}, {0, 50}, {0, 1}, {0, 1}, {{0, 'L', 3}}},
+      {"infinite up", {0.5, 1.25}, {0, 0}, {0, 1e75}, {1, 1}, {1, 0}, {{1, 'U', 1}}},
+      // freely roundable columns are never chosen
+      {"all roundable", {0.5, 0.5}, {1, 2}, {3, 4}, {0, 0}, {1, 1}, {}},
+  };
+  const int cols[2] = {0, 1};
+  for (const row &c : cases) {
+    SCOPED_TRACE(c.name);
+    int col[4];
+    char kind[4];
+    double val[4];
+    const int32_t k = heur_lock_dive_choose(2, cols, c.x.data(), c.down.data(), c.up.data(), c.hard.data(),
+                                            c.binary.data(), 1e-6, col, kind, val);
+    std::vector<change> got;
+    for (int32_t q = 0; q < k; ++q) got.push_back({col[q], kind[q], val[q]});
+    EXPECT_EQ(got, c.want);
+  }
+}
+
 TEST_F(HeurSteps, StopStatusHonoursThePopulateLimit) {
   // After a heuristic solution at the root the gap is still open: the
   // search goes on (0), while a populate run with a limit of one solution
