@@ -107,6 +107,13 @@ void env_set_time_limit(vntenv *env, double seconds) {
   if (env && env->limits) env->limits->deadline = env->limits->starttime + seconds;
 }
 
+void env_reset_time_limit(vntenv *env, double seconds) {
+  if (!env || !env->limits) return;
+  limitframe *f = env->limits;
+  f->deadline = seconds < LIMIT_NONE_TIME ? f->starttime + seconds : LIMIT_NONE_TIME;
+  if (f->enclosing && f->enclosing->deadline < f->deadline) f->deadline = f->enclosing->deadline;
+}
+
 void env_set_tick_limit(vntenv *env, uint64_t ticks) {
   if (env && env->limits) env->limits->ticklimit = ticks;
 }

@@ -56,6 +56,9 @@ void env_restart_limits(vntenv *env, double timelimit, double dettimelimit, uint
 void env_inherit_limits(vntenv *child, const vntenv *parent);
 void env_inherit_start(vntenv *child, const vntenv *parent);
 void env_set_time_limit(vntenv *env, double seconds);
+// As env_set_time_limit, but never beyond the enclosing frame's deadline
+// (for a limit that goes back up after a tighter one was set).
+void env_reset_time_limit(vntenv *env, double seconds);
 void env_set_tick_limit(vntenv *env, uint64_t ticks);
 uint64_t env_get_tick_limit(const vntenv *env);
 // Deadline of the top frame (1e75 without a frame).

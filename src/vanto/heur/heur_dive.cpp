@@ -8,12 +8,14 @@
 #include "base/msg.h"
 #include "heur/heur_steps.h"
 #include "heur/heur_table.h"
+#include "mip/mip_branch.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "mippre/mippre_locks.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
+#include "problem/prob_query.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -244,11 +246,45 @@ double fractionality(heurrun &r, const double *x, double t) {
 
 }  // namespace
 
+namespace {
+// A rounding penalty at least this large means the LP cannot move that way.
+constexpr double kInfPenalty = 1e20;
+}  // namespace
+
 bool heur_lock_dive_gives_up(double v, int32_t i, double w, double t) {
   const double theta = std::max(1e-13, 15.0 / (i + 14));
   const double h = std::max(1e-13, 0.5 * w / std::max(1.0, t));
   const double m = std::min(1.0, std::max(0.0, v / theta - 0.5)) + std::min(1.0, std::max(0.0, v / h - 0.5));
   return m >= 1 || t >= 1e10;
+}
+
+int32_t heur_lock_dive_choose(int32_t nf, const int *cols, const double *x, const double *down, const double *up,
+                              const char *hard, const char *binary, double t, int *chgcol, char *chgkind,
+                              double *chgval) {
+  int32_t cnt = 0, best = -1;
+  double bestscore = -1;
+  auto put = [&](int j, char k, double v) {
+    chgcol[cnt] = j;
+    chgkind[cnt] = k;
+    chgval[cnt++] = v;
+  };
+  for (int32_t k = 0; k < nf; ++k) {
+    const double fl = std::floor(x[k] + t);
+    if (down[k] >= kInfPenalty) put(cols[k], 'L', fl + 1);
+    if (up[k] >= kInfPenalty) put(cols[k], 'U', fl);
+    if (!hard[k]) continue;
+    const double score = std::fabs(down[k] - up[k]) + (binary[k] ? 1000000.0 : 0.0);
+    if (score > bestscore) {
+      bestscore = score;
+      best = k;
+    }
+  }
+  if (cnt == 0 && best >= 0) {
+    const double fl = std::floor(x[best] + t);
+    if (down[best] >= up[best]) put(cols[best], 'L', fl + 1);
+    else put(cols[best], 'U', fl);
+  }
+  return cnt;
 }
 
 int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag) {
@@ -269,6 +305,17 @@ int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag) {
   heurbuf<int> cstat(nn), idx(nn), fcols(n);
   heurbuf<char> kind(2);
   if (!x || !lb || !ub || !cobj || !frac || !cstat || !idx || !fcols || !kind) return 1001;
+  // Work of the penalty estimate and the fixing choice.
+  const int32_t m = VNTgetnumrows(env, nlp);
+  heurbuf<int> head(m), pk(n);
+  heurbuf<int32_t> posof(n), ppos(n);
+  heurbuf<double> xb(m), dn(n), upp(n), pdn(n), pup(n), pfrac(n), fx(n);
+  heurbuf<char> hard(n), bin(n), chgkind(2 * int64_t(n));
+  heurbuf<int> chgcol(2 * int64_t(n));
+  heurbuf<double> chgval(2 * int64_t(n));
+  if ((m > 0 && (!head || !xb)) ||
+      (n > 0 && (!pk || !posof || !ppos || !dn || !upp || !pdn || !pup || !pfrac || !fx || !hard || !bin || !chgkind || !chgcol || !chgval)))
+    return 1001;
   for (int32_t j = 0; j < nn; ++j) idx[j] = j;
   double z = kNone;
   if ((st = heur_solve_node_lp(r, &z, x.get()))) return st;
@@ -351,30 +398,40 @@ int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag) {
           frac[nf++] = f;
         }
       }
-      // Rounding penalties: the estimate from the tableau rows is not
-      // built yet; the columns are ranked by their rounding-objective
-      // coefficient alone.
-      int32_t best = -1;
-      double bestscore = -1, bestdown = 0, bestup = 0;
+      // Rounding penalties of the basic fractional columns from one dual
+      // ratio test each (0 and 0 for a column without a basis position or
+      // when the LP has no usable factor), corrected by the objective.
+      for (int32_t k = 0; k < nf; ++k) dn[k] = upp[k] = 0;
+      if (nf > 0 && m > 0 && lpopt_get_basis_head(env, nlp, head.get(), xb.get()) == 0) {
+        for (int32_t j = 0; j < n; ++j) posof[j] = -1;
+        for (int32_t q = 0; q < m; ++q)
+          if (head[q] >= 0 && head[q] < n) posof[head[q]] = q;
+        int32_t np = 0;
+        for (int32_t k = 0; k < nf; ++k) {
+          if (posof[fcols[k]] < 0) continue;
+          ppos[np] = posof[fcols[k]];
+          pfrac[np] = frac[k];
+          pk[np++] = k;
+        }
+        mipbr_estimate_rounding_penalties(env, nlp, np, ppos.get(), pfrac.get(), pdn.get(), t, pup.get());
+        for (int32_t q = 0; q < np; ++q) {
+          dn[pk[q]] = pdn[q];
+          upp[pk[q]] = pup[q];
+        }
+        env_charge(env, uint64_t(n) + uint64_t(m) + 1);
+      }
       for (int32_t k = 0; k < nf; ++k) {
         const int32_t j = fcols[k];
-        double down = 0, up = 0;
-        if (cobj[j] > 0) up -= cobj[j];
-        else down += cobj[j];
-        if (roundable(j)) continue;
-        const double score = std::fabs(down - up) + (heur_model_type(r, j) == 'B' ? 1000000.0 : 0.0);
-        if (score > bestscore) {
-          bestscore = score;
-          best = j;
-          bestdown = down;
-          bestup = up;
-        }
+        if (cobj[j] > 0) upp[k] -= cobj[j];
+        else dn[k] += cobj[j];
+        fx[k] = x[j];
+        hard[k] = roundable(j) ? 0 : 1;
+        bin[k] = heur_model_type(r, j) == 'B' ? 1 : 0;
       }
-      if (best >= 0) {
-        const double fl = std::floor(x[best] + t);
-        const char k = bestdown >= bestup ? 'L' : 'U';
-        const double v = k == 'L' ? fl + 1 : fl;
-        if ((st = VNTchgbds(env, nlp, 1, &best, &k, &v))) break;
+      const int32_t nch = heur_lock_dive_choose(nf, fcols.get(), fx.get(), dn.get(), upp.get(), hard.get(), bin.get(), t,
+                                                chgcol.get(), chgkind.get(), chgval.get());
+      if (nch > 0 && (st = VNTchgbds(env, nlp, nch, chgcol.get(), chgkind.get(), chgval.get()))) break;
+      if (nch > 0) {
         changed = true;
         if ((st = stop())) break;
         progress.tick();

@@ -12,6 +12,7 @@
 #include "base/util_detclock.h"
 #include "heur/heur_steps.h"
 #include "heur/heur_table.h"
+#include "mip/mip_incumbent.h"
 #include "mip/mip_nodelog.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
@@ -253,7 +254,21 @@ heurfn heur_set_function(int id, heurfn fn) {
   return old;
 }
 
-int heur_run(heurcounters *c, int id, heurrun &r, int *found, double *objective) {
+namespace {
+
+// Once an incumbent exists, the polishing time (VNT_PARAM_POLISHAFTERTIME
+// seconds after the start of the search's limit frame) caps the search's
+// deadline, so that branch and bound stops there and polishing starts.
+void polish_after_time(heurrun &r) {
+  const double p = r.env->mip->POLISHAFTERTIME;
+  if (!(p < kNoLimit) || !r.ctx || !r.state || !r.state->incumbent || !mip_incumbent_any(r.state->incumbent)) return;
+  const double d = std::min(r.ctx->tilim, p);
+  if (r.env->limits && r.env->limits->starttime + d < r.env->limits->deadline) env_set_time_limit(r.env, d);
+  r.ctx->tilim = d;
+}
+
+// The run inside its own limit frame (popped on return).
+int heur_run_framed(heurcounters *c, int id, heurrun &r, int *found, double *objective) {
   vntenv *env = r.env;
   int fnd = 0;
   double obj = kNoLimit;
@@ -294,5 +309,13 @@ int heur_run(heurcounters *c, int id, heurrun &r, int *found, double *objective)
   if (found) *found = fnd;
   if (objective) *objective = obj;
   if (env_is_dettime_stop(st)) st = 0;
+  return st;
+}
+
+}  // namespace
+
+int heur_run(heurcounters *c, int id, heurrun &r, int *found, double *objective) {
+  const int st = heur_run_framed(c, id, r, found, objective);
+  polish_after_time(r);
   return st;
 }

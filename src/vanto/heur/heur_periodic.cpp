@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "base/env.h"
+#include "base/env_callback.h"
 #include "base/msg.h"
 #include "mip/mip_data.h"
 #include "mip/mip_heurhooks.h"
@@ -23,6 +24,19 @@ constexpr int kMethodMap[5] = {3, 4, 5, 6, 7};
 // The fix-and-propagate modes tried at the root while no incumbent exists.
 constexpr int kLooseMap[4] = {14, 15, 16, 17};
 
+// The profiling events around the driver: 6 on entry, 7 on every way out
+// (after the driver's own end steps).
+class profile_span {
+ public:
+  explicit profile_span(vntenv *env) : env_(env) { cb_profile_event(env_, 6); }
+  ~profile_span() { cb_profile_event(env_, 7); }
+  profile_span(const profile_span &) = delete;
+  profile_span &operator=(const profile_span &) = delete;
+
+ private:
+  vntenv *env_;
+};
+
 bool has_incumbent(const heurrun &r) {
   return r.state && r.state->incumbent && mip_incumbent_pool_cutoff(r.state->incumbent) < kNone;
 }
@@ -32,6 +46,7 @@ bool has_incumbent(const heurrun &r) {
 int heur_periodic(heurrun &r, int *found, double *objective, int atroot, int64_t pumpgate, int runheavy,
                   heurprogress::clockfn now) {
   vntenv *env = r.env;
+  const profile_span profile(env);
   *found = 0;
   *objective = kNone;
   heurstats *hs = heur_ctx_stats(env, r.state, r.ctx);

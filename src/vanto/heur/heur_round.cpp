@@ -9,6 +9,7 @@
 #include "heur/heur_steps.h"
 #include "heur/heur_table.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_node.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "mippre/mippre_locks.h"
@@ -298,7 +299,10 @@ int heur_lock_round_finish(heurrun &r, double cutoff, const double *lo, const do
   }
   int accepted = 0;
   double acc = 0;
-  st = heur_try_point(r, l.get(), 0, 0, nullptr, 0, nullptr, nullptr, found, &accepted, &acc, lazytag);
+  // Near the top of the tree the LP point goes along so that a refuted
+  // point gives infeasibility cuts.
+  const double *cutvec = r.node && r.node->depth < 20 ? x.get() : nullptr;
+  st = heur_try_point(r, l.get(), 0, 0, nullptr, 0, nullptr, cutvec, found, &accepted, &acc, lazytag);
   if (*found) *objective = acc;
   return guard.restore(st);
 }

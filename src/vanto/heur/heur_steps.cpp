@@ -15,6 +15,7 @@
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_infeascut.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_pool.h"
@@ -160,7 +161,6 @@ int heur_offer_lp_point(heurrun &r, int skipboundcheck, int accepttag, double ob
 int heur_try_point(heurrun &r, const double *x, int skipboundcheck, int accepttag, const int *cstat,
                    int32_t nrstat, const int *rstat, const double *cutvec, int *found, int *accept,
                    double *objout, int lazytag) {
-  (void)cutvec;  // cuts from an infeasible try come with the infeasibility cuts of the search
   if (found) *found = 0;
   if (accept) *accept = 0;
   if (objout) *objout = kNone;
@@ -221,6 +221,15 @@ int heur_try_point(heurrun &r, const double *x, int skipboundcheck, int acceptta
   heurbuf<double> lpx(n);
   if (!lpx) return 1001;
   if (int st = heur_solve_node_lp(r, &z, lpx.get())) return st;
+  // A try that the LP refutes (infeasible, or at the objective limit when
+  // the setting asks for it) gives the search its infeasibility cuts.
+  if (cutvec && !heur_node_lp_optimal(r) && r.state && r.ctx && !r.state->globalinfeasible) {
+    const int sw = r.state->cutsw[CUTSW_INFEAS];
+    if ((sw >= 0 && mip_lp_is_infeasible(r.nodelp)) || (sw >= 2 && prob_status_is_objlim(r.nodelp))) {
+      int32_t tightened = 0;
+      if (int st = mipbr_add_infeasibility_cuts(env, r.lp, r.nodelp, r.ctx, r.state, &tightened)) return st;
+    }
+  }
   if (!heur_node_lp_optimal(r) || !(z < cutoff)) return 0;
   if (heur_count_violations(r, lpx.get()) > 0) return 0;
   return heur_offer_lp_point(r, skipboundcheck, accepttag, z, found, accept, objout, lazytag, 1);

@@ -34,5 +34,16 @@ int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag);
 // against the start sum, w the reference work (root LP + 2e8 ticks), t the
 // ticks used so far.
 bool heur_lock_dive_gives_up(double v, int32_t i, double w, double t);
+// The fixing choice of a lock-dive step over nf fractional columns (in list
+// order) with values x, rounding penalties down/up (already corrected by the
+// objective) and flags hard (not freely roundable) and binary: an infinite
+// penalty (1e20 or more) moves that side's bound off the value; without such
+// a move the hard column of highest score |down - up| (+1e6 for binaries,
+// the first on ties) is rounded up when down >= up, else down. Writes the
+// bound changes (column, 'L' or 'U', value; at most 2 nf) and returns their
+// number.
+int32_t heur_lock_dive_choose(int32_t nf, const int *cols, const double *x, const double *down, const double *up,
+                              const char *hard, const char *binary, double t, int *chgcol, char *chgkind,
+                              double *chgval);
 // Id 10: feasibility pump.
 int heur_feaspump(heurrun &r, int *found, double *objective);

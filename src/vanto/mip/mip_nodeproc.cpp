@@ -742,6 +742,8 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         a.progress = ctx->dive_end_count;
         a.nodelp = nodelp;
         a.pool = mip_pool_sink(state);
+        // The first incumbent arms the polishing time on the search deadline.
+        a.polishdeadline = &ctx->tilim;
         double objout = z;
         int accepted = 0, poolres = 0, oc = 0;
         if ((status = mip_incumbent_accept(state->incumbent, env, a, &objout, &accepted, &poolres, &oc))) break;

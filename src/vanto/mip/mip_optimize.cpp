@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "base/env.h"
+#include "base/env_limits.h"
 #include "base/env_optentry.h"
 #include "base/err.h"
 #include "base/msg.h"
@@ -107,6 +108,47 @@ class param_override {
   int32_t simdisplay_ = 0;
   decltype(genparams::h1043) h1043_ = 0;
   bool epint_set_ = false, simdisplay_set_ = false, h1043_set_ = false;
+};
+
+// The time condition of polishing (POLISHAFTERTIME) works through the
+// search's deadline: it is off during the root and armed before branch and
+// cut; the search's own incumbents and the heuristics' arm it later when no
+// incumbent exists yet. Before polishing (and on every path out) the deadline
+// goes back to the user's time limit and the parameter to its value.
+class polish_time_arm {
+ public:
+  explicit polish_time_arm(vntenv *env) : env_(env), saved_(env->mip->POLISHAFTERTIME) {
+    if (saved_ < 1e75) env->mip->POLISHAFTERTIME = 1e75;
+  }
+  polish_time_arm(const polish_time_arm &) = delete;
+  polish_time_arm &operator=(const polish_time_arm &) = delete;
+  ~polish_time_arm() { disarm(nullptr); }
+  // Restores the parameter; with an incumbent the deadline becomes the
+  // smaller of the search's time limit and the parameter.
+  void arm(mipsearchctx *ctx, const mipstate *state) {
+    if (!(saved_ < 1e75)) return;
+    env_->mip->POLISHAFTERTIME = saved_;
+    armed_ = true;
+    if (!ctx || !state || !state->incumbent || !mip_incumbent_any(state->incumbent)) return;
+    if (saved_ < ctx->tilim) {
+      ctx->tilim = saved_;
+      env_set_time_limit(env_, saved_);
+    }
+  }
+  // The search's time limit and deadline back to VNT_PARAM_TILIM.
+  void disarm(mipsearchctx *ctx) {
+    if (!(saved_ < 1e75)) return;
+    env_->mip->POLISHAFTERTIME = saved_;
+    if (!armed_) return;
+    armed_ = false;
+    if (ctx) ctx->tilim = env_->gen->TILIM;
+    env_reset_time_limit(env_, env_->gen->TILIM);
+  }
+
+ private:
+  vntenv *env_;
+  double saved_;
+  bool armed_ = false;
 };
 
 // Models this driver does not solve: 1018, 1031, 1017 or 0.
@@ -213,7 +255,7 @@ void print_banner(vntenv *env) {
   msg_print(env->resch, "Parallel mode: none, using 1 thread.\n");
 }
 
-int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, int *mipstat);
+int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, int *mipstat, polish_time_arm &pt);
 
 // How many former incumbents the store keeps: 9 when the population
 // sub-MIPs may run (hidden 2089 at 0 or more) or polishing is asked for,
@@ -235,6 +277,7 @@ thread_local bool t_qcp_root_undecided = false;
 int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *poolstale) {
   int st = 0;
   if (!mipdata_ensure(env, lp, &st)) return st ? st : 1001;
+  polish_time_arm polish_arm(env);
   // The presolve road may have set the state up already (and evaluated the
   // starts into it) before presolve found nothing to reduce.
   const bool prepared = mip_road_starts_prepared(lp);
@@ -314,8 +357,9 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   if (resume) {
     ctx->next_node_number = state->nodescreated + 1;
     mipnode *handed = nullptr;
+    polish_arm.arm(ctx, state);
     const int s = mip_branch_and_cut(env, lp, &handed);
-    return search_end(env, lp, state, s, handed, mipstat);
+    return search_end(env, lp, state, s, handed, mipstat, polish_arm);
   }
   // An iteration limit of 0 stops before the root LP.
   if (ctx->lp.itlim == 0) {
@@ -444,15 +488,19 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     *mipstat = MIP_RESTART;
     return 0;
   }
-  if (!s) s = mip_branch_and_cut(env, lp, &root);
-  return search_end(env, lp, state, s, root, mipstat);
+  if (!s) {
+    polish_arm.arm(ctx, state);
+    s = mip_branch_and_cut(env, lp, &root);
+  }
+  return search_end(env, lp, state, s, root, mipstat, polish_arm);
 }
 
 // The end of branch and bound with status s: polishing when asked for, the
 // cut summary, the node handed back kept in the tree for a later call, the
 // MIP status.
-int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, int *mipstat) {
+int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, int *mipstat, polish_time_arm &pt) {
   int st = 0;
+  pt.disarm(lp->mip ? lp->mip->searchctx : nullptr);
   s = mip_polish_step(env, lp, s, &root);
   const bool inc = state->incumbent && mip_incumbent_exists(state->incumbent);
   if (root && !is_error_code(s)) {

@@ -316,6 +316,45 @@ TEST(HeurDiveRule, LockDiveGivesUpOnSlowProgressOrWork) {
   }
 }
 
+TEST(HeurDiveRule, LockDiveFixingChoice) {
+  struct change {
+    int col;
+    char kind;
+    double value;
+    bool operator==(const change &) const = default;
+  };
+  struct row {
+    const char *name;
+    std::vector<double> x, down, up;
+    std::vector<char> hard, binary;
+    std::vector<change> want;
+  };
+  const row cases[] = {
+      // the same penalties: the binary column wins by its 1e6
+      {"binary first", {2.5, 0.5}, {1, 1}, {3, 3}, {1, 1}, {0, 1}, {{1, 'U', 0}}},
+      // down >= up rounds up; ties of score go to the first column
+      {"round up", {2.5, 3.5}, {4, 1}, {1, 4}, {1, 1}, {0, 0}, {{0, 'L', 3}}},
+      // an infinite down penalty raises that lower bound and nothing else
+      // is rounded, even a higher-scoring binary
+      {"infinite down", {2.5, 0.5}, {1e20, 0}, {0, 50}, {0, 1}, {0, 1}, {{0, 'L', 3}}},
+      {"infinite up", {0.5, 1.25}, {0, 0}, {0, 1e75}, {1, 1}, {1, 0}, {{1, 'U', 1}}},
+      // freely roundable columns are never chosen
+      {"all roundable", {0.5, 0.5}, {1, 2}, {3, 4}, {0, 0}, {1, 1}, {}},
+  };
+  const int cols[2] = {0, 1};
+  for (const row &c : cases) {
+    SCOPED_TRACE(c.name);
+    int col[4];
+    char kind[4];
+    double val[4];
+    const int32_t k = heur_lock_dive_choose(2, cols, c.x.data(), c.down.data(), c.up.data(), c.hard.data(),
+                                            c.binary.data(), 1e-6, col, kind, val);
+    std::vector<change> got;
+    for (int32_t q = 0; q < k; ++q) got.push_back({col[q], kind[q], val[q]});
+    EXPECT_EQ(got, c.want);
+  }
+}
+
 TEST_F(HeurSteps, StopStatusHonoursThePopulateLimit) {
   // After a heuristic solution at the root the gap is still open: the
   // search goes on (0), while a populate run with a limit of one solution
@@ -454,6 +493,69 @@ TEST_F(HeurSteps, StillLookingLineOnlyAtTheRoot) {
   }));
   EXPECT_EQ(atroot, 4u);  // once per random node heuristic, the clock moving 11 s per reading
   EXPECT_EQ(atnode, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+void profile_event(VNTCENVptr, int event, void *h) { static_cast<std::vector<int> *>(h)->push_back(event); }
+int failing_heuristic(heurrun &, int *found, double *obj) {
+  *found = 0;
+  *obj = 1e75;
+  return 1001;
+}
+
+// The driver sends profiling event 6 on entry and 7 on the way out, also
+// when a heuristic fails and ends it early.
+TEST_F(HeurSteps, PeriodicDriverSendsProfilingEventsOnEveryExit) {
+  cols({1, 1, 1}, {0, 0, 0}, {1, 1, 1}, "BBB");
+  triangle();
+  std::vector<int> plain, failed;
+  int plainst = -1, failedst = -1;
+  ASSERT_TRUE(solve_with([&](heurrun &r) {
+    int found = 0;
+    double z = 0;
+    EXPECT_EQ(VNTsetprofcallbackfunc(env, profile_event, &plain), 0);
+    plainst = heur_periodic(r, &found, &z, 0, 1, 1);
+    EXPECT_EQ(VNTsetprofcallbackfunc(env, profile_event, &failed), 0);
+    const heurfn keep = heur_set_function(3, failing_heuristic);
+    failedst = heur_periodic(r, &found, &z, 0, 1, 1);
+    heur_set_function(3, keep);
+    EXPECT_EQ(VNTsetprofcallbackfunc(env, nullptr, nullptr), 0);
+  }));
+  EXPECT_EQ(plainst, 0);
+  EXPECT_EQ(plain, (std::vector<int>{6, 7}));
+  EXPECT_EQ(failedst, 1001);
+  EXPECT_EQ(failed, (std::vector<int>{6, 7}));
+}
+
+}  // namespace
+
+namespace {
+
+// A point the LP refutes gives infeasibility cuts only when the caller hands
+// a cut vector: y - 4 x0 >= 1 with y <= 3 and x0 fixed at 1 is infeasible,
+// and its proof row 4 x0 <= 2 over the global bounds fixes x0 at 0.
+TEST_F(HeurSteps, RefutedTryPointGivesInfeasibilityCutsOnRequest) {
+  cols({0, -1}, {0, 0}, {3, 1}, "CB");
+  row({0, 1}, {1, -4}, 'G', 1);
+  double ubplain = -1, ubcut = -1;
+  ASSERT_TRUE(solve_with([&](heurrun &r) {
+    const double x[2] = {3.0, 1.0};
+    int found = 1, acc = 0;
+    double z = 0;
+    for (const double *cutvec : {static_cast<const double *>(nullptr), x}) {
+      heur_nodelp_guard g(r);
+      ASSERT_EQ(g.save(), 0);
+      EXPECT_EQ(heur_try_point(r, x, 0, 0, nullptr, 0, nullptr, cutvec, &found, &acc, &z, 0), 0);
+      EXPECT_EQ(found, 0);
+      (cutvec ? ubcut : ubplain) = r.state->globalub[1];
+      EXPECT_EQ(g.restore(0), 0);
+    }
+  }));
+  EXPECT_EQ(ubplain, 1.0);
+  EXPECT_EQ(ubcut, 0.0);
 }
 
 }  // namespace

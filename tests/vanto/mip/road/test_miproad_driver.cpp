@@ -567,6 +567,40 @@ TEST_F(RoadPolish, PolishAfterNodeContinuesToTheEnd) {
   EXPECT_EQ(v, 100);
 }
 
+// POLISHAFTERTIME 0: the first incumbent (found at the root by the
+// heuristics, or at a node with them off) moves the search's deadline to the
+// start, branch and bound stops there and polishing runs the search to its
+// end under the user's time limit; the parameter keeps its value.
+TEST_F(RoadPolish, PolishAfterTimeStopsTheSearchAndPolishes) {
+  struct Case {
+    const char *name;
+    bool heuristics;
+  } cases[] = {{"heuristics on", true}, {"heuristics off", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    double opt = 0;
+    if (!stein(&opt)) GTEST_SKIP() << "MIPLIB data not found";
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_POLISHAFTERTIME, 0.0), 0);
+    if (!c.heuristics) {
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, -1), 0);
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_RINSHEUR, -1), 0);
+    }
+    results.clear();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const std::string l = log();
+    EXPECT_NE(l.find("\nStarting condition for polishing reached (PolishAfterTime).\nStarting solution polishing.\n\n"),
+              std::string::npos)
+        << l;
+    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    EXPECT_NEAR(objval(), opt, 1e-6);
+    ASSERT_NO_FATAL_FAILURE(check_x());
+    double v = -1;
+    ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_POLISHAFTERTIME, &v), 0);
+    EXPECT_EQ(v, 0.0);
+  }
+}
+
 TEST_F(RoadPolish, PolishTimeAfterANodeLimit) {
   struct Case {
     double polishtime;
