@@ -240,6 +240,66 @@ TEST_F(IndSearch, IndicatorFormMatchesBigMTwin) {
     }
 }
 
+// Open facilities y_j serve a demand through x_j in [0, 1e5] (the bound too
+// wide for presolve to write big-M rows): y_j = 0 -> x_j <= 0. The
+// relaxation opens nothing; the implications
+// y_j = 0 -> x_j <= 0 show that the demand row needs an open facility, an
+// implication cover cut ("Covers", type 0). The row 2 y_0 + 2 y_1 >= 1
+// makes the relaxation fractional (separation runs at fractional points)
+// while presolve is off; presolve tightens it to y_0 + y_3 >= 1 and the
+// relaxation is integral there: only the optimum is compared.
+model wide_facilities() {
+  model m;
+  const double open[] = {30, 41, 35, 50, 22, 57}, unit[] = {3, 2, 4, 1, 5, 2};
+  std::vector<int> xs;
+  for (int j = 0; j < 6; ++j) {
+    const int x = m.add(unit[j], 0, 1e5, 'C');
+    const int y = m.add(open[j], 0, 1, 'B');
+    xs.push_back(x);
+    m.impls.push_back({y, 1, x, 'L', 0.0});
+  }
+  m.add_row(xs, std::vector<double>(xs.size(), 1.0), 'G', 13);
+  m.add_row({1, 3}, {2.0, 2.0}, 'G', 1);
+  return m;
+}
+
+TEST_F(IndSearch, ImplicationCoverCutsSeparatedOnIndicatorModel) {
+  const model m = wide_facilities();
+  const double twin = solve(m, true, 1, 1).obj;
+  for (int preind : {1, 0}) {
+    SCOPED_TRACE("preind " + std::to_string(preind));
+    VNTLPptr lp = m.build(env, false);
+    VNTsetintparam(env, VNT_PARAM_PREIND, preind);
+    VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    double obj = 0;
+    EXPECT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, twin, 1e-6 * (1 + std::fabs(twin)));
+    std::vector<double> x(m.cols.size());
+    EXPECT_EQ(VNTgetx(env, lp, x.data(), 0, int(m.cols.size()) - 1), 0);
+    EXPECT_TRUE(m.implications_hold(x));
+    int covers = 0;
+    EXPECT_EQ(VNTgetnumcuts(env, lp, VNT_CUT_COVER, &covers), 0);
+    if (preind == 0) {
+      EXPECT_GT(covers, 0);
+    }
+    VNTfreeprob(env, &lp);
+  }
+  // With cover cuts off none is made, and the optimum stays.
+  VNTLPptr lp = m.build(env, false);
+  VNTsetintparam(env, VNT_PARAM_PREIND, 0);
+  VNTsetintparam(env, VNT_PARAM_COVERS, -1);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  double obj = 0;
+  EXPECT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  EXPECT_NEAR(obj, twin, 1e-6 * (1 + std::fabs(twin)));
+  int covers = -1;
+  EXPECT_EQ(VNTgetnumcuts(env, lp, VNT_CUT_COVER, &covers), 0);
+  EXPECT_EQ(covers, 0);
+  VNTfreeprob(env, &lp);
+}
+
 // A small set over columns 0..5: z = 0, 1 indicator columns, x = 2, 3, 4.
 struct smallset {
   indicatorset *s = nullptr;
