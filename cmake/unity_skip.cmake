@@ -42,6 +42,7 @@ set(VANTO_UNITY_SKIP
   src/vanto/genc/genc_pwllin.cpp
   src/vanto/genc/genc_setvar.cpp
   src/vanto/genc/ind_constr.cpp
+  src/vanto/genc/ind_presolve.cpp
   src/vanto/genc/ind_rows.cpp
   src/vanto/genc/ind_search.cpp
   src/vanto/genc/ind_set.cpp

@@ -19,7 +19,7 @@
 const cutseparator k_cut_separators[CUT_NUM_SEPARATORS] = {
     {CUTSEP_COVER, CUTSEPC_ENUMDATA, cut_sep_enumcover, "enumerated covers"},
     {CUTSEP_COVER | CUTSEP_GUBCOVER | CUTSEP_LOCALCOVER, CUTSEPC_NONE, cut_sep_covers, "covers"},
-    {CUTSEP_COVER, CUTSEPC_INDICATORS, cut_sep_none, "indicator cuts"},
+    {CUTSEP_COVER, CUTSEPC_INDICATORS, cut_sep_indicators, "indicator cuts"},
     {CUTSEP_GCS, CUTSEPC_NOCOVERCUT, cut_sep_none, "GCS"},
     {CUTSEP_CLIQUE, CUTSEPC_NONE, cut_sep_cliques, "cliques"},
     {CUTSEP_IMPLBD, CUTSEPC_NONE, cut_sep_implbd, "implied bounds"},
@@ -46,7 +46,9 @@ bool condition_holds(const cutroundargs &a, cutpool *pool, cut_sep_cond c) {
   switch (c) {
     case CUTSEPC_NONE: return true;
     case CUTSEPC_ENUMDATA: return a.state && a.state->enumcover;
-    case CUTSEPC_INDICATORS: return a.lp && VNTgetnumindconstrs(a.env, a.lp) > 0;
+    // A reduced problem holds its indicator constraints in its set alone.
+    case CUTSEPC_INDICATORS:
+      return a.lp && (a.lp->lpdata->indicators || VNTgetnumindconstrs(a.env, a.lp) > 0);
     case CUTSEPC_NOCOVERCUT: return !pool || cut_pool_type_count(pool, a.thread, 0) == 0;
     case CUTSEPC_USERPOOL: return part_has_active(a.state, MIP_CUTPART_USER);
     case CUTSEPC_PURGEDPOOL: return part_has_active(a.state, MIP_CUTPART_PURGED);
@@ -113,6 +115,17 @@ void cut_install_clique_separator(cutsepfn fn) { g_clique_separator.store(fn); }
 
 int cut_sep_cliques(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz) {
   const cutsepfn fn = g_clique_separator.load();
+  return fn ? fn(c, cap, nzcap, added, addednz) : cut_sep_none(c, cap, nzcap, added, addednz);
+}
+
+namespace {
+std::atomic<cutsepfn> g_indicator_separator{nullptr};
+}  // namespace
+
+void cut_install_indicator_separator(cutsepfn fn) { g_indicator_separator.store(fn); }
+
+int cut_sep_indicators(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz) {
+  const cutsepfn fn = g_indicator_separator.load();
   return fn ? fn(c, cap, nzcap, added, addednz) : cut_sep_none(c, cap, nzcap, added, addednz);
 }
 

@@ -101,6 +101,11 @@ void cut_install_clique_separator(cutsepfn fn);
 // installed from there like the clique separator (cut_sep_none until then).
 int cut_sep_implbd(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
 void cut_install_implbd_separator(cutsepfn fn);
+// Implication cover cuts (type 0) of indicator constraints read the
+// implication table through the indicator code above this layer, which
+// installs the separator (cut_sep_none until then).
+int cut_sep_indicators(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
+void cut_install_indicator_separator(cutsepfn fn);
 // Zero-half cuts (type 9) from combinations of rows with even coefficients
 // (cut_zerohalf.cpp).
 int cut_sep_zerohalf(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);

@@ -14,11 +14,14 @@
 #include "base/util_detclock.h"
 #include "genc/ind_constr.h"
 #include "genc/ind_set.h"
+#include "mip/mip_branch.h"
 #include "mip/mip_branchchild.h"
 #include "mip/mip_indhooks.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
 #include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "problem/prob_records.h"
 #include "problem/prob_query.h"
 
 namespace {
@@ -103,7 +106,30 @@ int hook_branch_integral(vntenv *env, const vntlp *lp, const vntlp *nodelp, cons
   *nch = 0;
   const indicatorset *s = set_of(lp);
   if (!s || ind_count_violated_set(env, nodelp, s, x) == 0) return 0;
-  return ind_branch_when_integral(env, nodelp, s, 1, x, bound, estimate, children, capacity, nch);
+  if (int st = ind_branch_when_integral(env, nodelp, s, 1, x, bound, estimate, children, capacity, nch)) return st;
+  if (*nch != 2) return 0;
+  // The children's objective estimates: the node's raised by the larger of
+  // the dual-pivot degradation and the pseudo-reduced-cost estimate of
+  // their side (the row weights from the node LP's duals).
+  const int32_t col = (*children)[0].branchcol;
+  vntlp *node = const_cast<vntlp *>(nodelp);
+  double degd = 0, degu = 0;
+  ind_branch_degradation(env, node, s, 1, &col, x, param_get_dblval(env, VNT_PARAM_EPINT), &degd, &degu);
+  double estd = 0, estu = 0;
+  const lpdata *d = nodelp->lpdata;
+  if (nodelp->soln && nodelp->soln->pi && prob_soln_is_optimal(nodelp)) {
+    const double sense = d->objsen < 0 ? -1.0 : 1.0;
+    std::vector<double> wd(size_t(d->nrows)), wu(size_t(d->nrows));
+    for (int32_t r = 0; r < d->nrows; ++r) {
+      const double y = sense * nodelp->soln->pi[r];
+      wu[size_t(r)] = std::max(-y, 0.0);
+      wd[size_t(r)] = std::max(y, 0.0);
+    }
+    ind_branch_estimate(nodelp, s, col, x, wd.data(), wu.data(), &estd, &estu, env_clock(env));
+  }
+  mip_child_set_estimate(&(*children)[0], estimate + std::max(degu, estu));
+  mip_child_set_estimate(&(*children)[1], estimate + std::max(degd, estd));
+  return 0;
 }
 
 int hook_child_implications(vntenv *env, const vntlp *lp, const vntlp *nodelp, mipchild *children, int32_t n) {
@@ -368,4 +394,141 @@ void ind_apply_fixed(vntenv *env, indicatorset *s, double *lb, double *ub, int l
     ok = process(queue[p]);
   }
   env_charge(env, 4 * work + 1);
+}
+
+namespace {
+
+// Rates of raising (g) and lowering (h) column j by one unit: its cost in
+// the minimising sense and the row weights of its entries.
+void column_rates(const vntlp *lp, int32_t j, const double *wdown, const double *wup, double *g, double *h,
+                  uint64_t *work) {
+  const lpdata *d = lp->lpdata;
+  const double c = (d->objsen < 0 ? -1.0 : 1.0) * d->obj[j];
+  double up = std::max(c, 0.0), dn = std::max(-c, 0.0);
+  if (d->matbeg) {
+    const int64_t b = d->matbeg[j], e = b + (d->matcnt ? d->matcnt[j] : d->matbeg[j + 1] - b);
+    for (int64_t p = b; p < e; ++p) {
+      const int32_t r = d->matind[p];
+      const double a = d->matval[p];
+      if (a > 0) {
+        up += a * (wup ? wup[r] : 0.0);
+        dn += a * (wdown ? wdown[r] : 0.0);
+      } else {
+        up += -a * (wdown ? wdown[r] : 0.0);
+        dn += -a * (wup ? wup[r] : 0.0);
+      }
+    }
+    *work += uint64_t(e - b);
+  }
+  *g = up;
+  *h = dn;
+}
+
+bool active_at(const indicatorset *s, int32_t i, double a) { return s->state[i] == 1 ? a >= 0.5 : a < 0.5; }
+
+// Basis position of column j in lp's basis head, -1 when nonbasic.
+int32_t basis_position(const vntlp *lp, int32_t j) {
+  const lpsoln *so = lp->soln;
+  for (int32_t r = 0; r < lp->lpdata->nrows; ++r)
+    if (so->basishead[r] == j) return r;
+  return -1;
+}
+
+}  // namespace
+
+void ind_branch_estimate(const vntlp *lp, const indicatorset *s, int32_t j, const double *x, const double *wdown,
+                         const double *wup, double *down, double *up, detclock *clock) {
+  const lpdata *d = lp->lpdata;
+  const double f = qry_colfac(d, j);
+  const double a = std::clamp(x[j], 0.0, 1.0);
+  uint64_t work = 1;
+  double g = 0, h = 0;
+  column_rates(lp, j, wdown, wup, &g, &h, &work);
+  *down += f * a * h;
+  *up += f * (1 - a) * g;
+  if (s && s->byind_beg)
+    for (int32_t p = s->byind_beg[j]; p < s->byind_beg[j + 1]; ++p) {
+      const int32_t i = s->byind_list[p];
+      ++work;
+      if (done(s, i) || !active_at(s, i, a)) continue;
+      const int32_t u = s->lincol[i];
+      const double V = violation(s, i, x[u], 0.0);
+      if (V == 0) continue;
+      double C = 0, D = 0;
+      column_rates(lp, u, wdown, wup, &C, &D, &work);
+      const double rate = s->sense[i] == 'L' ? D : s->sense[i] == 'G' ? C : C + D;
+      (s->state[i] == 1 ? *up : *down) += f * V * rate;
+    }
+  detclock_charge(clock, work);
+}
+
+void ind_branch_degradation(vntenv *env, vntlp *lp, const indicatorset *s, int32_t n, const int32_t *cand,
+                            const double *x, double tol, double *down, double *up) {
+  for (int32_t k = 0; k < n; ++k) down[k] = up[k] = 0.0;
+  const lpsoln *so = lp->soln;
+  // The quadratic path waits for the QP ratio test: zero estimates there.
+  if (n <= 0 || prob_is_qp(lp) || !prob_has_lp_simplex_soln(lp) || !prob_soln_is_optimal(lp) || !so ||
+      !so->basishead || !so->varstat || !so->dj) {
+    env_charge(env, uint64_t(n > 0 ? n : 0) + 1);
+    return;
+  }
+  const lpdata *d = lp->lpdata;
+  const double sense = d->objsen < 0 ? -1.0 : 1.0;
+  uint64_t work = 1;
+  // Per-unit rates of moving column j down and up by one dual ratio test
+  // (basic) or its reduced cost (nonbasic).
+  auto rates = [&](int32_t j, double *rd, double *ru) {
+    *rd = *ru = 0;
+    const int32_t pos = basis_position(lp, j);
+    work += uint64_t(d->nrows) + 1;
+    if (pos < 0) {
+      const double dj = sense * so->dj[j] * qry_colfac(d, j);
+      *ru = dj;
+      *rd = -dj;
+      return;
+    }
+    // The penalties of the half-way point are half the per-unit steps.
+    double pd = 0, pu = 0, half = 0.5;
+    mipbr_estimate_rounding_penalties(env, lp, 1, &pos, &half, &pd, 0.0, &pu);
+    *rd = pd >= 1e75 ? 1e75 : 2 * pd;
+    *ru = pu >= 1e75 ? 1e75 : 2 * pu;
+  };
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t j = cand[k];
+    const double v = x[j];
+    const bool isind = s && s->byind_beg && s->byind_beg[j + 1] > s->byind_beg[j];
+    const double f = isind ? v : v - std::floor(v);
+    const int32_t pos = basis_position(lp, j);
+    work += uint64_t(d->nrows) + 1;
+    if (pos < 0) {
+      const double dj = sense * so->dj[j] * qry_colfac(d, j);
+      if (v < 0.5) up[k] = dj;
+      else down[k] = -dj;
+    } else {
+      double rd = 0, ru = 0;
+      rates(j, &rd, &ru);
+      if (f > tol) down[k] = rd >= 1e75 ? 1e75 : rd * f;
+      if (f < 1 - tol) up[k] = ru >= 1e75 ? 1e75 : (1 - f) * ru;
+    }
+    if (isind)
+      for (int32_t p = s->byind_beg[j]; p < s->byind_beg[j + 1]; ++p) {
+        const int32_t i = s->byind_list[p];
+        ++work;
+        if (done(s, i) || !active_at(s, i, v)) continue;
+        const int32_t u = s->lincol[i];
+        const double V = violation(s, i, x[u], tol);
+        if (V == 0) continue;
+        const bool decrease = s->sense[i] == 'L' || (s->sense[i] == 'E' && x[u] > s->rhs[i]);
+        double rd = 0, ru = 0;
+        rates(u, &rd, &ru);
+        const double rate = decrease ? rd : ru;
+        const double cost = rate >= 1e75 ? 1e75 : V * rate;
+        double &side = s->state[i] == 1 ? up[k] : down[k];
+        side = std::max(side, cost);
+      }
+    // 1e75 stands for a move no pivot allows: kept, not multiplied.
+    down[k] = std::clamp(down[k], 0.0, 1e75);
+    up[k] = std::clamp(up[k], 0.0, 1e75);
+  }
+  env_charge(env, work);
 }

@@ -30,6 +30,23 @@ void ind_find_violated(vntenv *env, const vntlp *lp, const indicatorset *s, cons
 // Average scaled violation of column j's active constraints (z at least 0.5
 // counts as 1); 0 without constraints, -1 when none is active.
 double ind_violation_score(const indicatorset *s, const double *x, int32_t j, detclock *clock, double tol);
+// Adds to *down and *up the pseudo-reduced-cost estimates of branching on
+// indicator column j at x: j's own rates from its cost and its entries
+// (wdown[i] / wup[i]: weight per unit of lowering / raising row i's
+// activity) times the distance to 0 and 1, plus, for every active
+// constraint of j (j at least 0.5 for state 1, below 0.5 for state -1), its
+// violation times the rate of repairing the linked column, on the up side
+// for state 1 and the down side for state -1.
+void ind_branch_estimate(const vntlp *lp, const indicatorset *s, int32_t j, const double *x, const double *wdown,
+                         const double *wup, double *down, double *up, detclock *clock);
+// Per candidate column cand[k] (value x[cand[k]]) the estimated objective
+// degradation of branching down and up from lp's optimal simplex solution:
+// one dual ratio test for a basic candidate, its reduced cost for a
+// nonbasic one, raised by the cost of repairing the linked columns of its
+// active violated constraints. Both clamped at 0; all 0 without an optimal
+// simplex solution (and for a quadratic objective).
+void ind_branch_degradation(vntenv *env, vntlp *lp, const indicatorset *s, int32_t n, const int32_t *cand,
+                            const double *x, double tol, double *down, double *up);
 // The two children 'U' and 'D' on one indicator column of a node whose
 // relaxation x is integral (bounds of the node from nodelp): the column of
 // the largest violation among constraints with an open indicator column

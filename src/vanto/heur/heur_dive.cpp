@@ -324,6 +324,10 @@ int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag) {
   if (K < 1e-13) return 0;
   heur_nodelp_guard guard(r);
   if ((st = guard.save())) return st;
+  // Indicator constraints take part in the dive as big-M rows.
+  bool optimal = true;
+  if ((st = heur_add_indicator_rows(r, &z, x.get(), &optimal))) return guard.restore(st);
+  if (!optimal) return guard.restore(0);
   auto roundable = [&](int32_t j) { return locks && mippre_varlocks_one_sided(locks, j); };
   const int display = r.ctx ? r.ctx->mipdisplay : env->mip->MIPDISPLAY;
   heurprogress progress(env, !(r.state && r.state->runrec.run > 0) && display > 0);

@@ -308,6 +308,10 @@ int heur_feaspump(heurrun &r, int *found, double *objective) {
   if (!heur_node_lp_optimal(r)) return 0;
   heur_nodelp_guard guard(r);
   if (int st = guard.save()) return st;
+  // Indicator constraints take part in the pump as big-M rows.
+  bool optimal = true;
+  if (int st = heur_add_indicator_rows(r, &z, p.X.data(), &optimal)) return guard.restore(st);
+  if (!optimal) return guard.restore(0);
   p.start = pump_now(env);
   int32_t nint = 0;
   for (int32_t j = 0; j < nmip; ++j) nint += heur_model_type(r, j) == 'I' && heur_state_type(r, j) != 'C' ? 1 : 0;

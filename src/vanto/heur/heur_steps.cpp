@@ -11,6 +11,8 @@
 #include "base/msg.h"
 #include "base/util.h"
 #include "base/util_timer.h"
+#include "genc/ind_rows.h"
+#include "genc/ind_set.h"
 #include "genc/mipext_check.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
@@ -350,4 +352,16 @@ bool heurprogress::tick() {
   msg_flush_channel(env_->resch);
   last_ = t;
   return true;
+}
+
+int heur_add_indicator_rows(heurrun &r, double *z, double *x, bool *optimal) {
+  *optimal = true;
+  const indicatorset *s = r.lp->lpdata->indicators;
+  if (!s || s->count == 0) return 0;
+  const int32_t m = VNTgetnumrows(r.env, r.nodelp);
+  if (int st = ind_add_bigm_rows(r.env, s, r.nodelp, 10000.0)) return st;
+  if (VNTgetnumrows(r.env, r.nodelp) == m) return 0;
+  if (int st = heur_solve_node_lp(r, z, x)) return st;
+  *optimal = heur_node_lp_optimal(r);
+  return 0;
 }

@@ -68,6 +68,13 @@ int heur_offer_lp_point(heurrun &r, int skipboundcheck, int accepttag, double ob
 int heur_try_point(heurrun &r, const double *x, int skipboundcheck, int accepttag, const int *cstat,
                    int32_t nrstat, const int *rstat, const double *cutvec, int *found, int *accept,
                    double *objout, int lazytag);
+// When the problem searched has indicator constraints: their big-M rows,
+// with M at most 10000, appended to the node LP (the node LP guard deletes
+// them again) and the node LP solved again, its point in x (z its
+// objective); *optimal tells whether that solve ended optimal. Without
+// indicator constraints nothing changes and *optimal is true. 0 or the
+// failing status.
+int heur_add_indicator_rows(heurrun &r, double *z, double *x, bool *optimal);
 // 0 to go on or the MIP status after a new solution.
 int heur_stop_status(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx);
 

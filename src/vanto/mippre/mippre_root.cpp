@@ -25,6 +25,8 @@
 #include "mippre/mippre_struct.h"
 #include "presolve/pre.h"
 #include "cuts/cut_separate.h"
+#include "genc/ind_impl.h"
+#include "genc/ind_set.h"
 #include "genc/mipext_cuts.h"
 #include "mip/mip_sos.h"
 #include "problem/prob_lp.h"
@@ -199,6 +201,9 @@ int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s) {
   }
   if (int st = mippre_create_impl_table(s, d->nrows, d->ncols, clock, double(d->ncols) * mp->h2072)) return st;
   if (int st = mippre_build_impl_table(env, lp, s)) return st;
+  // The implications of the problem's indicator constraints.
+  if (const indicatorset *is = d->indicators; is && is->count > 0)
+    if (int st = ind_add_implications(env, lp, s, is)) return st;
   if (int st = mippre_init_row_status(env, lp, s)) return st;
   if (s->cutsw[CUTSW_COVERS] >= 0 || mp->h2075 >= 0)
     if (int st = mippre_classify_knapsack_rows(env, lp, s, &ms->nknapsack, &ms->nshort, &ms->shortlen)) return st;
@@ -290,6 +295,8 @@ void mippre_install_struct_hooks() {
     cut_install_clique_separator(cut_separate_cliques);
     // Implied-bound cuts, node probing and the cut loop's probing.
     mippre_install_probing_hooks();
+    // Implications of indicator constraints and their cover cuts.
+    mippre_install_ind_impl_hooks();
   });
 }
 

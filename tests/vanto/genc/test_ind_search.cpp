@@ -240,6 +240,66 @@ TEST_F(IndSearch, IndicatorFormMatchesBigMTwin) {
     }
 }
 
+// Open facilities y_j serve a demand through x_j in [0, 1e5] (the bound too
+// wide for presolve to write big-M rows): y_j = 0 -> x_j <= 0. The
+// relaxation opens nothing; the implications
+// y_j = 0 -> x_j <= 0 show that the demand row needs an open facility, an
+// implication cover cut ("Covers", type 0). The row 2 y_0 + 2 y_1 >= 1
+// makes the relaxation fractional (separation runs at fractional points)
+// while presolve is off; presolve tightens it to y_0 + y_3 >= 1 and the
+// relaxation is integral there: only the optimum is compared.
+model wide_facilities() {
+  model m;
+  const double open[] = {30, 41, 35, 50, 22, 57}, unit[] = {3, 2, 4, 1, 5, 2};
+  std::vector<int> xs;
+  for (int j = 0; j < 6; ++j) {
+    const int x = m.add(unit[j], 0, 1e5, 'C');
+    const int y = m.add(open[j], 0, 1, 'B');
+    xs.push_back(x);
+    m.impls.push_back({y, 1, x, 'L', 0.0});
+  }
+  m.add_row(xs, std::vector<double>(xs.size(), 1.0), 'G', 13);
+  m.add_row({1, 3}, {2.0, 2.0}, 'G', 1);
+  return m;
+}
+
+TEST_F(IndSearch, ImplicationCoverCutsSeparatedOnIndicatorModel) {
+  const model m = wide_facilities();
+  const double twin = solve(m, true, 1, 1).obj;
+  for (int preind : {1, 0}) {
+    SCOPED_TRACE("preind " + std::to_string(preind));
+    VNTLPptr lp = m.build(env, false);
+    VNTsetintparam(env, VNT_PARAM_PREIND, preind);
+    VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    double obj = 0;
+    EXPECT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, twin, 1e-6 * (1 + std::fabs(twin)));
+    std::vector<double> x(m.cols.size());
+    EXPECT_EQ(VNTgetx(env, lp, x.data(), 0, int(m.cols.size()) - 1), 0);
+    EXPECT_TRUE(m.implications_hold(x));
+    int covers = 0;
+    EXPECT_EQ(VNTgetnumcuts(env, lp, VNT_CUT_COVER, &covers), 0);
+    if (preind == 0) {
+      EXPECT_GT(covers, 0);
+    }
+    VNTfreeprob(env, &lp);
+  }
+  // With cover cuts off none is made, and the optimum stays.
+  VNTLPptr lp = m.build(env, false);
+  VNTsetintparam(env, VNT_PARAM_PREIND, 0);
+  VNTsetintparam(env, VNT_PARAM_COVERS, -1);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  double obj = 0;
+  EXPECT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  EXPECT_NEAR(obj, twin, 1e-6 * (1 + std::fabs(twin)));
+  int covers = -1;
+  EXPECT_EQ(VNTgetnumcuts(env, lp, VNT_CUT_COVER, &covers), 0);
+  EXPECT_EQ(covers, 0);
+  VNTfreeprob(env, &lp);
+}
+
 // A small set over columns 0..5: z = 0, 1 indicator columns, x = 2, 3, 4.
 struct smallset {
   indicatorset *s = nullptr;
@@ -277,6 +337,107 @@ TEST_F(IndSearch, ActivityAtExactlyHalf) {
   EXPECT_DOUBLE_EQ(sum, 4.0);
   for (int v : marks) EXPECT_EQ(v, 0);
   VNTfreeprob(env, &lp);
+}
+
+// ind_branch_estimate on columns z = 0 (cost 4), x = 1 (cost 2), w = 2
+// (cost -1) with rows z + x <= 10 and 3x - w >= 0, row weights of lowering
+// {0.5, 2} and raising {1, 0.25}: z raises at 5 and lowers at 0.5, x at
+// C = 3.75 and D = 6.5; x is at 5.
+TEST_F(IndSearch, BranchEstimateTable) {
+  const struct {
+    const char *name;
+    double a;  // z's value
+    int comp, objsen;
+    char sense;
+    double rhs;
+    int done;
+    double down, up;
+  } cases[] = {
+      {"inactive below one half", 0.3, 0, 1, 'L', 2.0, 0, 0.15, 3.5},
+      {"active at exactly one half: 'L' repaired by lowering x", 0.5, 0, 1, 'L', 2.0, 0, 0.25, 2.5 + 3 * 6.5},
+      {"done constraint skipped", 0.5, 0, 1, 'L', 2.0, 1, 0.25, 2.5},
+      {"complemented, inactive at 0.8", 0.8, 1, 1, 'L', 2.0, 0, 0.4, 1.0},
+      {"complemented 'G' on the down side", 0.2, 1, 1, 'G', 7.0, 0, 0.1 + 2 * 3.75, 4.0},
+      {"'E' costs both rates", 0.9, 0, 1, 'E', 4.0, 0, 0.45, 0.5 + 1 * 10.25},
+      {"maximising turns the cost around", 0.3, 0, -1, 'L', 9.0, 0, 0.3 * 4.5, 0.7 * 1.0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    int st = 0;
+    VNTLPptr lp = VNTcreateprob(env, &st, "est");
+    double o[3] = {4, 2, -1}, lb[3] = {0, 0, 0}, ub[3] = {1, 10, 10};
+    ASSERT_EQ(VNTnewcols(env, lp, 3, o, lb, ub, nullptr, nullptr), 0);
+    const double rhs[2] = {10, 0};
+    const char sense[2] = {'L', 'G'};
+    const int beg[2] = {0, 2}, ind[4] = {0, 1, 1, 2};
+    const double val[4] = {1, 1, 3, -1};
+    ASSERT_EQ(VNTaddrows(env, lp, 0, 2, 4, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTchgobjsen(env, lp, c.objsen), 0);
+    ASSERT_EQ(VNTcompletelp(env, lp), 0);
+    indicatorset *s = nullptr;
+    ASSERT_EQ(ind_create_set(2, &s), 0);
+    ASSERT_EQ(ind_append(s, 0, 1, c.comp, c.sense, -1, c.rhs, nullptr, nullptr), 0);
+    ASSERT_EQ(ind_index_by_indicator(s, 3, 1, nullptr), 0);
+    int32_t donemark = c.done;
+    s->done = &donemark;
+    const double x[3] = {c.a, 5.0, 1.0}, wd[2] = {0.5, 2}, wu[2] = {1, 0.25};
+    double down = 0, up = 0;
+    ind_branch_estimate(lp, s, 0, x, wd, wu, &down, &up, nullptr);
+    EXPECT_NEAR(down, c.down, 1e-12);
+    EXPECT_NEAR(up, c.up, 1e-12);
+    s->done = nullptr;
+    ind_free_set(&s);
+    VNTfreeprob(env, &lp);
+  }
+}
+
+// ind_branch_degradation from an optimal basis of min 4z + 2x + 3w,
+// x + w >= 5, z in [0, 1], x, w in [0, 10] (x = 5 basic): nonbasic z at 0
+// rises at its reduced cost 4; an active violated constraint z = 0 -> x <= 2
+// costs lowering x by 3, one unit of w per unit (rate 1), on the down side;
+// with w left out, x cannot go down at all (no pivot: 1e75); without a
+// solution everything is 0.
+TEST_F(IndSearch, BranchDegradationTable) {
+  const struct {
+    const char *name;
+    int comp;
+    bool solve, withw;
+    double down, up;
+  } cases[] = {
+      {"nonbasic candidate, its constraint inactive", 0, true, true, 0.0, 4.0},
+      {"active violated constraint on the down side", 1, true, true, 3.0, 4.0},
+      {"a repair without a pivot", 1, true, false, 1e75, 4.0},
+      {"no solution", 1, false, true, 0.0, 0.0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    int st = 0;
+    VNTLPptr lp = VNTcreateprob(env, &st, "deg");
+    double o[3] = {4, 2, 3}, lb[3] = {0, 0, 0}, ub[3] = {1, 10, c.withw ? 10.0 : 0.0};
+    ASSERT_EQ(VNTnewcols(env, lp, 3, o, lb, ub, nullptr, nullptr), 0);
+    const double rhs = 5;
+    const char sense = 'G';
+    const int beg = 0, ind[2] = {1, 2};
+    const double val[2] = {1, 1};
+    ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 2, &rhs, &sense, &beg, ind, val, nullptr, nullptr), 0);
+    if (c.solve) {
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+      ASSERT_EQ(VNTdualopt(env, lp), 0);
+      ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+    }
+    indicatorset *s = nullptr;
+    ASSERT_EQ(ind_create_set(2, &s), 0);
+    ASSERT_EQ(ind_append(s, 0, 1, c.comp, 'L', -1, 2.0, nullptr, nullptr), 0);
+    ASSERT_EQ(ind_index_by_indicator(s, 3, 1, nullptr), 0);
+    const double x[3] = {0.0, 5.0, 0.0};
+    const int32_t cand = 0;
+    double down = -1, up = -1;
+    ind_branch_degradation(env, lp, s, 1, &cand, x, 1e-6, &down, &up);
+    EXPECT_NEAR(down, c.down, 1e-9 * (1 + c.down));
+    EXPECT_NEAR(up, c.up, 1e-9);
+    ind_free_set(&s);
+    VNTfreeprob(env, &lp);
+  }
 }
 
 TEST_F(IndSearch, PropagationWalk) {

@@ -187,6 +187,59 @@ TEST_F(HeurSteps, EveryHeuristicLeavesTheNodeLpAsItWas) {
   }
 }
 
+// Indicator constraints z_j = 0 -> x_j <= 0 and z_j = 1 -> x_j <= 3 over
+// x_j in [0, 20] with the triangle on z: the relaxation ignores them (x at
+// 20, z at 0.5); their big-M rows (M = 20 and 17) tie x to z in the node LP
+// of the heuristics, and the guard takes them out again.
+TEST_F(HeurSteps, IndicatorBigMRowsEnterTheNodeLpOfPumpAndLockDive) {
+  using call = std::function<int(heurrun &, int *, double *)>;
+  const std::vector<std::pair<const char *, call>> runs = {
+      {"rows", nullptr},
+      {"pump", [](heurrun &r, int *f, double *z) { return heur_feaspump(r, f, z); }},
+      {"lockdive", [](heurrun &r, int *f, double *z) { return heur_lock_dive(r, f, z, 0); }},
+  };
+  for (const auto &[name, fn] : runs) {
+    SCOPED_TRACE(name);
+    VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "ind");
+    cols({1, 1, 1, -1, -1, -1}, {0, 0, 0, 0, 0, 0}, {1, 1, 1, 20, 20, 20}, "BBBCCC");
+    triangle();
+    for (int j = 0; j < 3; ++j) {
+      const int x = 3 + j;
+      const double one = 1.0;
+      ASSERT_EQ(VNTaddindconstr(env, lp, j, 1, 1, 0.0, 'L', &x, &one, nullptr), 0);
+      ASSERT_EQ(VNTaddindconstr(env, lp, j, 0, 1, 3.0, 'L', &x, &one, nullptr), 0);
+    }
+    ASSERT_TRUE(solve_with([&, fn = fn](heurrun &r) {
+      const lpsnap before = snap(env, r.nodelp);
+      if (fn) {
+        int found = 0;
+        double z = 0;
+        EXPECT_EQ(fn(r, &found, &z), 0);
+      } else {
+        heur_nodelp_guard g(r);
+        ASSERT_EQ(g.save(), 0);
+        std::vector<double> x(6);
+        double z = 0;
+        bool optimal = false;
+        ASSERT_EQ(heur_add_indicator_rows(r, &z, x.data(), &optimal), 0);
+        EXPECT_TRUE(optimal);
+        EXPECT_EQ(VNTgetnumrows(env, r.nodelp), before.rows + 6);
+        for (int j = 0; j < 3; ++j) {
+          EXPECT_LE(x[size_t(3 + j)], 20 * x[size_t(j)] + 1e-9);
+          EXPECT_LE(x[size_t(3 + j)], 3 + 17 * (1 - x[size_t(j)]) + 1e-9);
+        }
+        EXPECT_EQ(g.restore(0), 0);
+      }
+      EXPECT_EQ(snap(env, r.nodelp), before);
+    }));
+    double obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, -6.0, 1e-9);
+  }
+}
+
 TEST_F(HeurSteps, SingletonColumnAbsorbsTheRounding) {
   // x0 + x1 + x2 - y = 0 with y continuous: y takes up the rounding when
   // its range allows, otherwise the rounding fails.
