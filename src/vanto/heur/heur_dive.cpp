@@ -306,7 +306,7 @@ int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag) {
   heurbuf<char> kind(2);
   if (!x || !lb || !ub || !cobj || !frac || !cstat || !idx || !fcols || !kind) return 1001;
   // Work of the penalty estimate and the fixing choice.
-  const int32_t m = VNTgetnumrows(env, nlp);
+  int32_t m = VNTgetnumrows(env, nlp);
   heurbuf<int> head(m), pk(n);
   heurbuf<int32_t> posof(n), ppos(n);
   heurbuf<double> xb(m), dn(n), upp(n), pdn(n), pup(n), pfrac(n), fx(n);
@@ -328,6 +328,11 @@ int heur_lock_dive(heurrun &r, int *found, double *objective, int lazytag) {
   bool optimal = true;
   if ((st = heur_add_indicator_rows(r, &z, x.get(), &optimal))) return guard.restore(st);
   if (!optimal) return guard.restore(0);
+  // The basis head of the penalty estimate covers the rows just added.
+  if (const int32_t rows = VNTgetnumrows(env, nlp); rows != m) {
+    m = rows;
+    if (!head.alloc(m) || !xb.alloc(m)) return guard.restore(1001);
+  }
   auto roundable = [&](int32_t j) { return locks && mippre_varlocks_one_sided(locks, j); };
   const int display = r.ctx ? r.ctx->mipdisplay : env->mip->MIPDISPLAY;
   heurprogress progress(env, !(r.state && r.state->runrec.run > 0) && display > 0);
