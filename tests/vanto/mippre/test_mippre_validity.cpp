@@ -104,6 +104,24 @@ TEST_F(MipPresolveValidity, MergedCliqueRowsKeepTheirColumns) {
   EXPECT_EQ(mippre_check_failure(), "");
 }
 
+// An SOS1 over a partition row whose members become binaries: x3, which a
+// singleton row had bounded by 1/6, can then only be 0. Kept at [0, 1/6]
+// as a binary, probing strengthened the row x0 - 4x3 + 2x6 >= -0.5 as if
+// x3 moved by a whole unit, and cut off the points with x0 = x6 = 0.
+TEST_F(MipPresolveValidity, SosMembersRetypedToBinaryGetIntegralBounds) {
+  Model m;
+  m.obj.assign(8, 0);
+  m.lb.assign(8, 0);
+  m.ub = {1, 1, 2, 1, 1, 1, 1, 1};
+  m.ctype = "BCCCCCCB";
+  m.rows = {{{{2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}}, 'E', 1},
+            {{{0, 1}, {3, -4}, {6, 2}}, 'G', -0.5},
+            {{{3, -3}}, 'G', -0.5}};
+  m.sos = {{'1', {2, 3, 4, 5, 6}}};
+  for (const int reduce : {1, 3}) check_properties(env, m, reduce, "SOS members retyped, REDUCE " + std::to_string(reduce));
+  EXPECT_EQ(mippre_check_failure(), "");
+}
+
 // The same with the aggregator off (hidden 1003 at 0): the other
 // reductions then meet the rows and columns it would have substituted out.
 TEST_F(MipPresolveValidity, WithoutAggregatorKeepOptimumAndPoints) {
@@ -244,4 +262,5 @@ TEST_F(MipPresolveValidity, RepeatedPresolveRefusals) {
   EXPECT_EQ(pre_represolve_mip(e, plain, nullptr), 3003);
   VNTfreeprob(env, &plain);
 }
+
 
