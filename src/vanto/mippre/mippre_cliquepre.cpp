@@ -188,12 +188,17 @@ int mippre_apply_clique_presolve(vntenv *env, presolvestate *ps, cliquetable *t,
       return st;
     }
   }
-  // Rows whose clique is empty now.
+  // Rows whose clique is empty now (another row's clique holds it). Their
+  // columns are not settled when their count drops to 0 here: the counts
+  // are those of the rows as they were, and a column may stand in the
+  // grown clique of a row it was not in before. The counts are redone
+  // from the rebuilt rows below; columns that are empty then are left to
+  // the empty-column step.
   for (int32_t i = 0; i < m; ++i) {
     work += 2;
     const int32_t k = rowclq[i];
     if (k < 0 || t->size[k] > 0 || ps->row_len[i] < 0) continue;
-    if (int st = pre_remove_row(env, ps, ps->row_beg, ps->row_end, ps->col_ind, ps->row_len, ps->col_len, i, 1)) {
+    if (int st = pre_remove_row(env, ps, ps->row_beg, ps->row_end, ps->col_ind, ps->row_len, ps->col_len, i, 0)) {
       detclock_charge(clock, work);
       return st;
     }

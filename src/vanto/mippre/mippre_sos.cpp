@@ -143,6 +143,17 @@ int sos_pass::partition_row(int32_t k) {
     if (!active(j) || ps->ctype[j] == 'B' || ps->ctype[j] == 'I') continue;
     ps->ctype[j] = 'B';
     ++ps->int_cols;
+    // A binary keeps integral bounds: a member whose upper bound an earlier
+    // step left below 1 can only be 0, one with a lower bound above 0 only
+    // 1 (reductions that count on a binary moving by a whole unit read its
+    // bounds).
+    if (ps->ub[j] < 1.0 - 1e-9) {
+      pre_shift_bound(ps, j, 1, 0.0, env_clock(env));
+      ++ps->bound_changes;
+    } else if (ps->lb[j] > 1e-9) {
+      pre_shift_bound(ps, j, 0, 1.0, env_clock(env));
+      ++ps->bound_changes;
+    }
     for (int64_t q = ps->col_beg[j]; q < ps->col_end[j]; ++q)
       if (ps->row_len[ps->row_ind[q]] >= 0) ++ps->row_int_len[ps->row_ind[q]];
     if (ps->pending_state != PRE_LISTS_OFF) pre_mark_modified(ps, j, 1, 0, env_clock(env));

@@ -86,6 +86,65 @@ TEST_F(MipPresolveValidity, RowPairsKeepOptimumAndPoints) {
   }
 }
 
+// Three two-literal clique rows whose cliques merge into one: the rows of
+// the absorbed cliques go, and a column they held that stands only in the
+// merged clique now must not be settled as an empty column on the way.
+TEST_F(MipPresolveValidity, MergedCliqueRowsKeepTheirColumns) {
+  ASSERT_EQ(VNTsetintparam(env, 1003, 0), 0);
+  Model m;
+  m.obj = {3, -1, 0, 0, -4, 0};
+  m.lb.assign(6, 0);
+  m.ub.assign(6, 1);
+  m.ctype = "BBBBBB";
+  m.objsen = -1;
+  m.rows = {{{{5, 4}, {4, 1}, {0, -2.5}, {3, 2.5}, {2, 4}}, 'G', 9},
+            {{{0, -4.0 / 3}, {1, 3}}, 'G', -1},
+            {{{1, 5}, {4, 4}, {2, -5}, {5, -5}}, 'G', -7}};
+  check_properties(env, m, 3, "merged clique rows");
+  EXPECT_EQ(mippre_check_failure(), "");
+}
+
+// An SOS1 over a partition row whose members become binaries: x3, which a
+// singleton row had bounded by 1/6, can then only be 0. Kept at [0, 1/6]
+// as a binary, probing strengthened the row x0 - 4x3 + 2x6 >= -0.5 as if
+// x3 moved by a whole unit, and cut off the points with x0 = x6 = 0.
+TEST_F(MipPresolveValidity, SosMembersRetypedToBinaryGetIntegralBounds) {
+  Model m;
+  m.obj.assign(8, 0);
+  m.lb.assign(8, 0);
+  m.ub = {1, 1, 2, 1, 1, 1, 1, 1};
+  m.ctype = "BCCCCCCB";
+  m.rows = {{{{2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}}, 'E', 1},
+            {{{0, 1}, {3, -4}, {6, 2}}, 'G', -0.5},
+            {{{3, -3}}, 'G', -0.5}};
+  m.sos = {{'1', {2, 3, 4, 5, 6}}};
+  for (const int reduce : {1, 3}) check_properties(env, m, reduce, "SOS members retyped, REDUCE " + std::to_string(reduce));
+  EXPECT_EQ(mippre_check_failure(), "");
+}
+
+// The same with the aggregator off (hidden 1003 at 0): the other
+// reductions then meet the rows and columns it would have substituted out.
+TEST_F(MipPresolveValidity, WithoutAggregatorKeepOptimumAndPoints) {
+  ASSERT_EQ(VNTsetintparam(env, 1003, 0), 0);
+  const ValidityCase cases[] = {
+      {"binary, no aggregator", 0, 3, 300, 121},           {"integer, no aggregator", 1, 3, 300, 122},
+      {"mixed, no aggregator", 2, 3, 200, 123},            {"integer primal only, no aggregator", 1, 1, 200, 124},
+      {"structured integer, no aggregator", 5, 3, 300, 125}, {"structured mixed, no aggregator", 6, 3, 200, 126},
+      {"tied mixed, no aggregator", 8, 3, 300, 127},       {"tied mixed primal only, no aggregator", 8, 1, 200, 128},
+      {"cliques, no aggregator", 9, 3, 200, 129},          {"singletons, no aggregator", 10, 3, 300, 130},
+      {"knapsacks, no aggregator", 11, 3, 200, 131},       {"SOS partitions, no aggregator", 12, 3, 200, 132},
+  };
+  for (const ValidityCase &c : cases) {
+    Generator g(c.seed);
+    for (int k = 0; k < c.models; ++k) {
+      const Model m = g.make(c.kind);
+      check_properties(env, m, c.reduce, std::string(c.name) + " #" + std::to_string(k));
+      ASSERT_EQ(mippre_check_failure(), "") << c.name << " #" << k;
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 }  // namespace
 
 // The same with the optional reductions switched on: binary knapsack
@@ -203,3 +262,5 @@ TEST_F(MipPresolveValidity, RepeatedPresolveRefusals) {
   EXPECT_EQ(pre_represolve_mip(e, plain, nullptr), 3003);
   VNTfreeprob(env, &plain);
 }
+
+
