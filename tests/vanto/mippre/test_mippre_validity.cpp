@@ -201,9 +201,11 @@ TEST_F(MipPresolveValidity, RepeatedPresolveComposesRecords) {
     composed += lp->presolve->composed > 0;
     VNTCLPptr red2 = nullptr;
     ASSERT_EQ(VNTgetredlp(e, lp, &red2), 0);
-    // The first reduced problem went with the second record.
-    if (red) {
-      EXPECT_EQ(red->presolve, nullptr);
+    // The first reduced problem went with the second record (it is freed:
+    // not looked at again); the newest one holds no record of its own, the
+    // user's problem's record maps it back in one step.
+    if (red2) {
+      EXPECT_EQ(red2->presolve, nullptr);
     }
     const int after = red2 ? VNTgetnumcols(e, red2) + VNTgetnumrows(e, red2) : 0;
     shrunk += after < before;
