@@ -24,6 +24,26 @@ constexpr double kFixTol = 1e-10;
 
 int heur_submip_depth(const vntenv *env) { return env ? env->submipdepth : 0; }
 
+heursubin heur_node_lp_input(const heurrun &r, vntenv *child, const double *lb, const double *ub, const double *obj,
+                             double epint) {
+  const lpdata *d = r.lp->lpdata;
+  heursubin in;
+  in.env = r.env;
+  in.target = child;
+  in.ref = r.lp;
+  in.src = r.nodelp;
+  in.sos = d->sos;
+  in.sosthreshold = epint;
+  in.ind = d->indicators;
+  in.ctype = d->ctype;
+  in.obj = obj;
+  in.lb = lb;
+  in.ub = ub;
+  in.keepextra = 1;
+  in.buildalways = 1;
+  return in;
+}
+
 int heur_build_subproblem(const heursubin &in, heursubout &out) {
   out.sub = nullptr;
   out.ncols = 0;

@@ -57,6 +57,13 @@ struct heursubout {
 // out.infeasible are written on every path.
 int heur_build_subproblem(const heursubin &in, heursubout &out);
 
+// The input of a restricted problem over the whole node LP of a run, made
+// in `child`: the model's types, SOS sets and indicator constraints, the
+// node LP's extra rows kept, built even when nothing is fixed; lb, ub (and
+// obj, null for a zero objective) are the caller's arrays.
+heursubin heur_node_lp_input(const heurrun &r, vntenv *child, const double *lb, const double *ub, const double *obj,
+                             double epint);
+
 // A failure of a call on a sub-MIP's child environment: the child reports
 // to channels without destinations, so the status goes on positive and the
 // caller's entry reports it once on the user's channels.
