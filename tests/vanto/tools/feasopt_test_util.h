@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
 
@@ -107,8 +109,11 @@ inline elastic_result elastic_optimum(VNTENVptr env, VNTLPptr orig, bool second)
   return r;
 }
 
-// The problem as LP file text.
-inline std::string lp_text(VNTENVptr env, VNTLPptr lp, const std::string &path) {
+// The problem as LP file text. The file name carries the process id:
+// parameterised cases of one test run as separate processes at once and
+// would otherwise write the same file.
+inline std::string lp_text(VNTENVptr env, VNTLPptr lp, const std::string &file) {
+  const std::string path = file + "." + std::to_string(getpid());
   EXPECT_EQ(VNTwriteprob(env, lp, path.c_str(), "LP"), 0);
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
