@@ -187,18 +187,28 @@ int qcp_presolve_problem(vntenv *env, vntlp *lp, int method) {
   return pre_presolve_lp_staged(env, lp, method, &stages);
 }
 
-int qcp_uncrush_x(vntenv *env, vntlp *lp, const double *redx, double *x) {
-  presolvestate *ps = lp->presolve;
-  if (!ps) return 1103;
-  const int32_t n = lp->lpdata->ncols;
-  std::vector<double> v(size_t(std::max(ps->ncols, n)) + 1, 0.0);
+namespace {
+
+// x of the reduced problem spread over the presolve record's columns (at
+// least `width` of them) and the whole reduction stack replayed on it,
+// newest first.
+int replay_columns(vntenv *env, vntlp *lp, const double *redx, int32_t width, std::vector<double> &v) {
+  const presolvestate *ps = lp->presolve;
+  v.assign(size_t(std::max(ps->ncols, width)) + 1, 0.0);
   for (int32_t j = 0; j < ps->ncols; ++j) {
     const int32_t r = ps->col_status[j];
     v[size_t(j)] = (r >= 0 && redx) ? redx[r] : 0.0;
   }
-  // The whole reduction stack, newest first.
-  if (int st = pre_unpresolve_lp(env, lp, nullptr, nullptr, v.data(), nullptr, nullptr, nullptr, 1, 1, 0, nullptr))
-    return st;
+  return pre_unpresolve_lp(env, lp, nullptr, nullptr, v.data(), nullptr, nullptr, nullptr, 1, 1, 0, nullptr);
+}
+
+}  // namespace
+
+int qcp_uncrush_x(vntenv *env, vntlp *lp, const double *redx, double *x) {
+  if (!lp->presolve) return 1103;
+  const int32_t n = lp->lpdata->ncols;
+  std::vector<double> v;
+  if (int st = replay_columns(env, lp, redx, n, v)) return st;
   std::copy(v.begin(), v.begin() + n, x);
   return 0;
 }
@@ -320,16 +330,10 @@ int qcp_uncrush(vntenv *env, vntlp *lp) {
 }
 
 int qcp_uncrush_values(vntenv *env, vntlp *lp, const double *redx, double *x, double *slack) {
-  presolvestate *ps = lp->presolve;
-  if (!ps) return 1103;
+  if (!lp->presolve) return 1103;
   const lpdata *d = lp->lpdata;
-  std::vector<double> v(size_t(std::max(ps->ncols, d->ncolsext)) + 1, 0.0);
-  for (int32_t j = 0; j < ps->ncols; ++j) {
-    const int32_t r = ps->col_status[j];
-    v[size_t(j)] = (r >= 0 && redx) ? redx[r] : 0.0;
-  }
-  if (int st = pre_unpresolve_lp(env, lp, nullptr, nullptr, v.data(), nullptr, nullptr, nullptr, 1, 1, 0, nullptr))
-    return st;
+  std::vector<double> v;
+  if (int st = replay_columns(env, lp, redx, d->ncolsext, v)) return st;
   finish_rows(env, lp, v.data(), slack);
   std::copy(v.begin(), v.begin() + d->ncolsext, x);
   return 0;
