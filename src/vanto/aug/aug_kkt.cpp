@@ -111,6 +111,7 @@ int aug_correct_inertia(vntenv *env, const vntlp *lp, const augiterate *it, augw
   const int32_t n = a.n, m = a.m;
   int32_t pos = 0, neg = 0, zero = 0;
   work->preg = work->dreg = 0.0;
+  work->inertiafactors = 0;
   aug_inertia(env, work, &pos, &neg, &zero);
   if (!a.q || (pos == m && neg == n && zero == 0)) {
     work->rhop *= 0.25;
@@ -142,6 +143,7 @@ int aug_correct_inertia(vntenv *env, const vntlp *lp, const augiterate *it, augw
     if (status != 0) break;
     aug_apply_regularization(env, lp, work, dp, dual);
     status = aug_factor(env, lp, work, 1);
+    ++work->inertiafactors;
     if (status != 0) break;
     aug_inertia(env, work, &pos, &neg, &zero);
     if ((pos == m && neg == n && zero == 0) || k + 1 == 20 || !(dp < 1e20)) break;

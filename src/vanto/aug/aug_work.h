@@ -82,6 +82,7 @@ struct augwork {
   double pivtol = 0.001;          // pivot tolerance of the built-in factorization
   // Remembered regularizations of the inertia correction (0 at the start of a run).
   double rhop = 0.0, rhod = 0.0;
+  int32_t inertiafactors = 0;  // refactorizations of the last inertia correction
   double *sdx = nullptr, *sdy = nullptr, *sdz = nullptr, *sdt = nullptr, *sdw = nullptr;
   void *solver = nullptr;  // indefinite solver record, null with the built-in factorization
   // Scratch of one built-in factorization (null outside it): the row states
