@@ -159,6 +159,19 @@ class AugEnv : public ::testing::Test {
     return lp;
   }
 
+  // A Maros-Meszaros QP, or null when the data are absent.
+  vntlp *qpfile(const std::string &name) {
+    const std::string dir = vanto_data_dir();
+    if (dir.empty()) return nullptr;
+    const auto path = std::filesystem::path(dir) / "qp" / (name + ".qps");
+    if (!std::filesystem::exists(path)) return nullptr;
+    int st = 0;
+    VNTLPptr lp = VNTcreateprob(env, &st, name.c_str());
+    EXPECT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+    problems.push_back(lp);
+    return lp;
+  }
+
   struct run {
     augiterate it;
     augwork work;

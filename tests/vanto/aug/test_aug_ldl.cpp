@@ -81,8 +81,21 @@ TEST_F(AugLdl, SolvesAndCountsInertiaOnLpsAndQps) {
       EXPECT_EQ(want, (std::array<int, 3>{c.m, c.n, 0}));  // convex: (m+, n-)
     }
     ASSERT_EQ(want[2], 0);
+    const augsymb &s = r->work.symb;
+    std::vector<int> rootwidth;
+    for (int u = 0; u < s.nsuper; ++u) rootwidth.push_back(s.sparent[u] == s.nsuper ? s.snodewidth[u] : -1);
     EXPECT_LE(solve_check(lp, r, 1, c.seed), 1e-10);
     EXPECT_EQ(inertia(env, r), want);
+    // Roots never delay (they may gain delayed rows), and every pivot
+    // column has a kind.
+    for (int u = 0; u < s.nsuper; ++u) {
+      if (rootwidth[size_t(u)] >= 0) {
+        EXPECT_GE(s.snodewidth[u], rootwidth[size_t(u)]);
+      }
+      for (int k = 0; k < s.snodewidth[u]; ++k) {
+        EXPECT_NE(s.snodekinds[u][k], augpivot::unset);
+      }
+    }
     // A second factorization on the structure the first one left (delays
     // are permanent) gives the same answers.
     EXPECT_LE(solve_check(lp, r, 1, c.seed + 100), 1e-10);
@@ -235,6 +248,28 @@ TEST_F(AugLdlNetlib, SolvesKOfNetlibModels) {
     set_diag(lp, r->work, 31, 1e-2, 1e2);
     const int n = lp->lpdata->ncolsext, m = lp->lpdata->nrows;
     EXPECT_LE(solve_check(lp, r, 0, 32), 1e-12);
+    const auto c = inertia(env, r);
+    EXPECT_EQ(c[1], n);
+    EXPECT_EQ(c[0] + c[2], m);
+  }
+}
+
+TEST_F(AugLdlNetlib, SolvesKOfConvexQpFiles) {
+  if (vanto_data_dir().empty()) GTEST_SKIP() << "QP data not found";
+  for (const char *name : {"hs21", "hs35", "hs118", "qafiro", "qadlittl", "cvxqp1_s", "qshare2b", "dualc2"}) {
+    SCOPED_TRACE(name);
+    vntlp *lp = qpfile(name);
+    if (!lp) {
+      std::printf("skipped %s: not in the data folder\n", name);
+      continue;
+    }
+    ASSERT_NE(lp->qp, nullptr);
+    run *r = analyse(lp, 1);
+    set_diag(lp, r->work, 33, 1e-2, 1e2);
+    const int n = lp->lpdata->ncolsext, m = lp->lpdata->nrows;
+    EXPECT_LE(solve_check(lp, r, 1, 34), 1e-12);
+    // Q is positive semi-definite and the barrier block negative definite:
+    // n negative pivots, the rest positive or zero (dependent rows).
     const auto c = inertia(env, r);
     EXPECT_EQ(c[1], n);
     EXPECT_EQ(c[0] + c[2], m);

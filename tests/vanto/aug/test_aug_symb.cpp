@@ -3,6 +3,8 @@
 // figures and the summary lines.
 #include <numeric>
 
+#include "base/mem.h"
+
 #include "aug_testutil.h"
 
 namespace {
@@ -212,6 +214,27 @@ TEST_F(AugSymb, RangedRowsAddTheirRangeColumns) {
   run *r = analyse(lp, 0);
   EXPECT_EQ(r->work.symb.ntotal, 14);
   check_structure(lp, r->work, false);
+}
+
+TEST_F(AugSymb, EveryAllocationFailureIsOutOfMemory) {
+  vntlp *lp = build(aug_random_lp(9, 14, 3, 31, 1));
+  int failures = 0;
+  for (int k = 1; k < 400; ++k) {
+    mem_test_fail_at(k);
+    int st = -1;
+    run *r = analyse(lp, 1, 0, &st);
+    if (st == 0) {
+      for (int j = 0; j < 14; ++j) r->work.diag[j] = -1.0;
+      for (int i = 0; i < 9; ++i) r->work.diag[14 + i] = 1.0;
+      st = aug_factor(env, lp, &r->work, 1);
+    }
+    const int64_t made = mem_test_alloc_count();
+    mem_test_fail_at(0);
+    if (st == 0 && made < k) break;  // no allocation left to fail
+    EXPECT_EQ(st, 1001) << k;
+    ++failures;
+  }
+  EXPECT_GT(failures, 20);
 }
 
 }  // namespace
