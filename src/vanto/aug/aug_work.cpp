@@ -41,45 +41,38 @@ int aug_alloc(vntenv *env, const vntlp *lp, augiterate *it, augwork *work) {
     work->pivtol = env->bar->h3028;
     work->useindef = env->bar->h3033;
   }
-  const size_t nd = 18 * N + 4 * m;
-  work->dblock = static_cast<double *>(mem_calloc(nd > 0 ? nd : 1, sizeof(double)));
+  // One zeroed allocation for the 22 vectors (18 of N entries, 4 of m),
+  // each starting on a 16-byte boundary; one for perm, iperm, colflags.
+  double **dvec[] = {&it->x,      &it->y,    &it->z,      &it->t,      &it->w,   &work->dx,  &work->dy,
+                     &work->dz,   &work->dt, &work->dw,   &work->sdx,  &work->sdy, &work->sdz, &work->sdt,
+                     &work->sdw,  &work->rp, &work->rd,   &work->rcl,  &work->rcu, &work->diag,
+                     &work->posdiag, &work->negdiag};
+  const size_t dlen[] = {N, m, N, N, N, N, m, N, N, N, N, m, N, N, N, m, N, N, N, N, N, N};
+  static_assert(sizeof dlen / sizeof dlen[0] == sizeof dvec / sizeof dvec[0]);
+  uint64_t dbytes = 0, ibytes = 0, part = 0;
+  for (size_t k : dlen) {
+    if (!mem_sum_sizes(&part, {{sizeof(double), k}}) || part > UINT64_MAX - dbytes) return 1001;
+    dbytes += part;
+  }
+  if (!mem_sum_sizes(&ibytes, {{sizeof(int32_t), N}, {sizeof(int32_t), N}, {sizeof(int32_t), n}})) return 1001;
+  work->dblock = static_cast<double *>(mem_calloc(size_t(dbytes > 0 ? dbytes : 1), 1));
   if (!work->dblock) return 1001;
-  double *p = work->dblock;
-  auto take = [&p](size_t k) {
-    double *r = p;
-    p += k;
-    return r;
-  };
-  it->x = take(N);
-  it->y = take(m);
-  it->z = take(N);
-  it->t = take(N);
-  it->w = take(N);
-  work->dx = take(N);
-  work->dy = take(m);
-  work->dz = take(N);
-  work->dt = take(N);
-  work->dw = take(N);
-  work->sdx = take(N);
-  work->sdy = take(m);
-  work->sdz = take(N);
-  work->sdt = take(N);
-  work->sdw = take(N);
-  work->rp = take(m);
-  work->rd = take(N);
-  work->rcl = take(N);
-  work->rcu = take(N);
-  work->diag = take(N);
-  work->posdiag = take(N);
-  work->negdiag = take(N);
-  const size_t ni = 3 * n + 2 * m;
-  work->iblock = static_cast<int32_t *>(mem_calloc(ni > 0 ? ni : 1, sizeof(int32_t)));
+  char *p = reinterpret_cast<char *>(work->dblock);
+  for (size_t k = 0; k < sizeof dlen / sizeof dlen[0]; ++k) {
+    *dvec[k] = reinterpret_cast<double *>(p);
+    mem_sum_sizes(&part, {{sizeof(double), dlen[k]}});
+    p += part;
+  }
+  work->iblock = static_cast<int32_t *>(mem_calloc(size_t(ibytes > 0 ? ibytes : 1), 1));
   if (!work->iblock) return 1001;
-  work->symb.perm = work->iblock;
-  work->symb.iperm = work->iblock + N;
-  work->symb.colflags = work->iblock + 2 * N;
+  char *q = reinterpret_cast<char *>(work->iblock);
+  uint64_t step = 0;
+  mem_sum_sizes(&step, {{sizeof(int32_t), N}});
+  work->symb.perm = reinterpret_cast<int32_t *>(q);
+  work->symb.iperm = reinterpret_cast<int32_t *>(q + step);
+  work->symb.colflags = reinterpret_cast<int32_t *>(q + 2 * step);
   work->symb.ntotal = int32_t(N);
-  env_charge(env, uint64_t(nd / 8 + ni / 8 + 1));
+  env_charge(env, uint64_t(dbytes / 64 + ibytes / 64 + 1));
   return 0;
 }
 

@@ -43,7 +43,9 @@ class AugKkt : public AugEnv {
   }
   // Largest violation of the seven Newton equations, relative to 1 + the
   // size of the terms.
-  static double newton_violation(const vntlp *lp, const run *r) {
+  // prev: the direction before a solve with the regularization term (its
+  // primal regularization then acts on the change of dx only).
+  static double newton_violation(const vntlp *lp, const run *r, const std::vector<double> *prev = nullptr) {
     const augview a = aug_view(lp);
     const augiterate &it = r->it;
     const augwork &w = r->work;
@@ -91,7 +93,7 @@ class AugKkt : public AugEnv {
       }
       // So does the primal regularization of the Q columns (no
       // regularization term in these solves).
-      const double reg = (w.symb.colflags[j] & 1) ? w.preg * w.dx[j] : 0.0;
+      const double reg = (w.symb.colflags[j] & 1) ? w.preg * (w.dx[j] - (prev ? (*prev)[size_t(j)] : 0.0)) : 0.0;
       const double lhs = a.sigma * Qdx[size_t(j)] + reg - Aty[size_t(j)] - w.dz[j] + w.dw[j];
       viol(lhs, -w.rd[j], std::fabs(Qdx[size_t(j)]) + std::fabs(Aty[size_t(j)]) + std::fabs(w.dz[j]) + std::fabs(w.dw[j]));
       if (aug_has_lower(a, j)) {
@@ -309,9 +311,16 @@ TEST_F(AugKkt, NewtonSolveSatisfiesTheNewtonEquations) {
     ASSERT_EQ(aug_solve_newton(env, lp, &r->it, &r->work, 1, 0), 0);
     if (c.kind != 2) {
       EXPECT_EQ(r->work.preg, 0.0);
+    } else {
+      EXPECT_GT(r->work.preg, 0.0);  // this non-convex case needs the correction
     }
     EXPECT_LE(newton_violation(lp, r), 1e-9);
     EXPECT_LE(r->work.refinepasses, 20);
+    // With the regularization term the primal regularization acts on the
+    // change of the direction only.
+    const std::vector<double> prev(r->work.dx, r->work.dx + c.n);
+    ASSERT_EQ(aug_solve_newton(env, lp, &r->it, &r->work, 1, 1), 0);
+    EXPECT_LE(newton_violation(lp, r, &prev), 1e-9);
   }
 }
 
