@@ -91,6 +91,32 @@ TEST_F(AugRefine, ExactSolutionStopsAtTheFirstPassUnchanged) {
   EXPECT_EQ(r->work.refinepasses, 1);
 }
 
+TEST_F(AugRefine, PassThatReachesTheSolutionKeepsItsCorrection) {
+  // K = [-2 0 1; 0 -0.5 0; 1 0 3.5] with pivots -2, -0.5 and 4: on dyadic
+  // numbers every step is exact, the first pass brings the residual to
+  // exactly 0 and the smoothed residual tau to 0 < 1e-75; the correction of
+  // that pass is the whole answer and must not be lost by the stop.
+  aug_lp p;
+  p.cols = {{{0, 1.0}}, {}};
+  p.obj = {0, 0};
+  p.lb = {0, 0};
+  p.ub = {1e20, 1e20};
+  p.rhs = {1};
+  p.sense = "L";
+  vntlp *lp = build(p);
+  run *r = analyse(lp, 0);
+  r->work.diag[0] = -2.0;
+  r->work.diag[1] = -0.5;
+  r->work.diag[2] = 3.5;
+  ASSERT_EQ(aug_factor(env, lp, &r->work, 0), 0);
+  const std::vector<double> xt = {1.0, -3.0, 0.5};
+  std::vector<double> b(3), x = {1.25, -2.5, 1.5};
+  aug_mult_kkt(lp, &r->work, xt.data(), b.data());
+  ASSERT_EQ(aug_refine(env, lp, &r->work, x.data(), b.data()), 0);
+  EXPECT_EQ(x, xt);
+  EXPECT_EQ(r->work.refinepasses, 1);
+}
+
 TEST_F(AugRefine, OutOfMemoryLeavesTheSolutionUnchanged) {
   std::vector<double> b, xt;
   run *r = setup(1, 102, b, xt);
