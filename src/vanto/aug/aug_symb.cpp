@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "aug/aug_ldl.h"
 #include "aug/aug_work.h"
 #include "base/env.h"
 #include "base/mem.h"
@@ -267,6 +268,7 @@ int aug_symb_factor(vntenv *env, const vntlp *lp, augwork *work, int withq, int 
 }
 
 void aug_symb_free(augwork *work, detclock *clock) {
+  aug_free_factor(work);  // the slots go with the structure
   augsymb &s = work->symb;
   if (s.snoderows)
     for (int32_t u = 0; u < s.nsuper; ++u) mem_free(&s.snoderows[u]);

@@ -5,7 +5,15 @@
 //
 // The result is the record `augsymb` below. It depends only on the pattern
 // of K, so it can be read by any numeric factorization of K without the
-// built-in one (aug_ldl.h).
+// built-in one (aug_ldl.h). The built-in factorization alone changes it:
+// a column it delays moves for good from its supernode to the parent's
+// pivots (snoderows, snodesize, snodewidth and snodeof of the two change).
+//
+// Invariants after aug_symb_factor: perm and iperm are inverse
+// permutations of 0..N-1; the pivots of supernode s are consecutive
+// positions; the structure of the column at list index t of s is the list
+// from t on; every node below a supernode's pivots belongs to an ancestor;
+// parent numbers are larger than child numbers.
 //
 // Nodes of K: node j (0 <= j < n) is column j of the problem as the barrier
 // holds it (structural columns 0..ns-1, then the range columns ns..n-1);
@@ -68,5 +76,5 @@ int aug_symb_order(vntenv *env, const vntlp *lp, augwork *work, int withq);
 // 0 or 1001 (what was allocated stays attached for aug_symb_free).
 int aug_symb_factor(vntenv *env, const vntlp *lp, augwork *work, int withq, int print);
 // Frees what aug_symb_factor allocated (not perm, iperm), nulling each
-// pointer; nsuper becomes 0.
+// pointer, and any built-in factor still held in its slots; nsuper becomes 0.
 void aug_symb_free(augwork *work, detclock *clock);
