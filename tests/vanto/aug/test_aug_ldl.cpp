@@ -1,6 +1,8 @@
 // The built-in supernodal LDL' of K: solutions and inertia on LPs, convex
 // and non-convex QPs, delays, zero pivots, the pivot rule for columns, the
 // 2x2 pivots of a root, and the block-size limit.
+#include "aug/aug_refine.h"
+
 #include "aug_testutil.h"
 
 namespace {
@@ -248,6 +250,53 @@ TEST_F(AugLdlNetlib, SolvesKOfNetlibModels) {
     set_diag(lp, r->work, 31, 1e-2, 1e2);
     const int n = lp->lpdata->ncolsext, m = lp->lpdata->nrows;
     EXPECT_LE(solve_check(lp, r, 0, 32), 1e-12);
+    const auto c = inertia(env, r);
+    EXPECT_EQ(c[1], n);
+    EXPECT_EQ(c[0] + c[2], m);
+  }
+}
+
+TEST_F(AugLdlNetlib, LargerModelsWithAWideDiagonal) {
+  // Diagonal entries spread over 1e-6 .. 1e2 (pivots of every kind, delays);
+  // residuals through the sparse product.
+  if (vanto_data_dir().empty()) GTEST_SKIP() << "netlib data not found";
+  for (const char *name : {"25fv47", "degen3", "pilot", "80bau3b"}) {
+    SCOPED_TRACE(name);
+    vntlp *lp = netlib(name);
+    if (!lp) {
+      std::printf("skipped %s: not in the data folder\n", name);
+      continue;
+    }
+    run *r = analyse(lp, 0);
+    const lpdata *d = lp->lpdata;
+    const int n = d->ncolsext, m = d->nrows, N = n + m;
+    std::mt19937 rng(35);
+    std::uniform_real_distribution<double> E(-6.0, 2.0), S(-1.0, 1.0);
+    for (int j = 0; j < n; ++j) r->work.diag[j] = -std::pow(10.0, E(rng));
+    for (int i = 0; i < m; ++i) r->work.diag[n + i] = d->sense[i] == 'E' ? 0.0 : std::pow(10.0, E(rng));
+    ASSERT_EQ(aug_factor(env, lp, &r->work, 0), 0);
+    // |K| by rows, b = K xt.
+    std::vector<double> rowsum(static_cast<size_t>(N), 0.0), xt(static_cast<size_t>(N)), b(static_cast<size_t>(N));
+    for (int k = 0; k < N; ++k) rowsum[size_t(k)] = std::fabs(r->work.diag[k]);
+    for (int j = 0; j < n; ++j)
+      for (int64_t p = d->matbeg[j]; p < d->matend[j]; ++p) {
+        rowsum[size_t(j)] += std::fabs(d->matval[p]);
+        rowsum[size_t(n + d->matind[p])] += std::fabs(d->matval[p]);
+      }
+    for (double &v : xt) v = S(rng);
+    aug_mult_kkt(lp, &r->work, xt.data(), b.data());
+    std::vector<double> x = b, kx(static_cast<size_t>(N));
+    ASSERT_EQ(aug_solve_factor(env, &r->work, x.data()), 0);
+    ASSERT_EQ(aug_refine(env, lp, &r->work, x.data(), b.data()), 0);
+    aug_mult_kkt(lp, &r->work, x.data(), kx.data());
+    double rn = 0, kn = 0, xn = 0, bn = 0;
+    for (int k = 0; k < N; ++k) {
+      rn = std::max(rn, std::fabs(kx[size_t(k)] - b[size_t(k)]));
+      kn = std::max(kn, rowsum[size_t(k)]);
+      xn = std::max(xn, std::fabs(x[size_t(k)]));
+      bn = std::max(bn, std::fabs(b[size_t(k)]));
+    }
+    EXPECT_LE(rn / (kn * xn + bn), 1e-12);
     const auto c = inertia(env, r);
     EXPECT_EQ(c[1], n);
     EXPECT_EQ(c[0] + c[2], m);
