@@ -324,3 +324,34 @@ inline double factor_residual(const indefsolver *sv, const kmodel &k) {
 }
 
 }  // namespace indeftest
+
+namespace indeftest {
+
+// Minimum-degree order by explicit elimination (ties: the lowest index);
+// enough for the small models of the tests.
+inline std::vector<int32_t> min_degree_order(const std::vector<std::vector<int>> &adj) {
+  const int N = int(adj.size());
+  std::vector<std::set<int>> g(static_cast<size_t>(N));
+  for (int a = 0; a < N; ++a)
+    for (int b : adj[static_cast<size_t>(a)])
+      if (b != a) g[static_cast<size_t>(a)].insert(b);
+  std::vector<char> done(static_cast<size_t>(N), 0);
+  std::vector<int32_t> perm;
+  for (int step = 0; step < N; ++step) {
+    int v = -1;
+    for (int a = 0; a < N; ++a)
+      if (!done[static_cast<size_t>(a)] && (v < 0 || g[static_cast<size_t>(a)].size() < g[static_cast<size_t>(v)].size())) v = a;
+    done[static_cast<size_t>(v)] = 1;
+    perm.push_back(v);
+    std::vector<int> nb(g[static_cast<size_t>(v)].begin(), g[static_cast<size_t>(v)].end());
+    for (int a : nb) {
+      g[static_cast<size_t>(a)].erase(v);
+      for (int b : nb)
+        if (b != a) g[static_cast<size_t>(a)].insert(b);
+    }
+    g[static_cast<size_t>(v)].clear();
+  }
+  return perm;
+}
+
+}  // namespace indeftest
