@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "base/mem.h"
 #include "base/util_detclock.h"
@@ -411,42 +412,54 @@ int multiply_implicit(indefsolver *solver, const double *x, double *y, detclock 
   return 0;
 }
 
-void multiply_orig(const origspmat *o, const double *x, double *y, detclock *clock) {
-  for (int32_t p = 0; p < o->N; ++p) y[p] = 0.0;
-  uint64_t work = uint64_t(o->N) + 1;
+// In double the product accumulates in y and cannot fail; the extended
+// accumulator needs a vector of its own.
+template <class T>
+int multiply_orig(const origspmat *o, const double *x, double *y, detclock *clock) {
+  T *t = nullptr;
+  if constexpr (std::is_same_v<T, double>)
+    t = y;
+  else
+    t = static_cast<T *>(mem_alloc(sizeof(T) * (size_t(o->N) + 1)));
+  if (!t) return 1001;
+  for (int32_t p = 0; p < o->N; ++p) t[p] = T(0);
+  uint64_t work = 2 * uint64_t(o->N) + 1;
   for (int32_t s = 0; s < o->nsuper; ++s) {
     const int32_t w = o->widths[s], L = o->nrows[s], f = o->cols[s][0];
     const int32_t *R = o->rows[s];
     const double *B = o->blocks[s];
     for (int32_t k = 0; k < w; ++k) {
       const double *c = B + int64_t(k) * L;
-      y[f + k] += x[f + k] * c[k];
+      t[f + k] += T(x[f + k] * c[k]);
       for (int32_t l = k + 1; l < w; ++l) {
-        y[f + k] += x[f + l] * c[l];
-        y[f + l] += x[f + k] * c[l];
+        t[f + k] += T(x[f + l] * c[l]);
+        t[f + l] += T(x[f + k] * c[l]);
       }
       for (int32_t r = w; r < L; ++r) {
-        y[f + k] += x[R[r - w]] * c[r];
-        y[R[r - w]] += x[f + k] * c[r];
+        t[f + k] += T(x[R[r - w]] * c[r]);
+        t[R[r - w]] += T(x[f + k] * c[r]);
       }
       work += 4 * uint64_t(L - k);
     }
   }
+  if constexpr (!std::is_same_v<T, double>) {
+    for (int32_t p = 0; p < o->N; ++p) y[p] = double(t[p]);
+    mem_free(&t);
+  }
   detclock_charge(clock, work);
+  return 0;
 }
 
 }  // namespace
 
 int indef_multiply(vntenv *, indefsolver *solver, const double *x, double *y, detclock *clock) {
   if (solver->data->problem) return multiply_implicit<double>(solver, x, y, clock);
-  if (solver->data->orig) multiply_orig(solver->data->orig, x, y, clock);
+  if (solver->data->orig) return multiply_orig<double>(solver->data->orig, x, y, clock);
   return 0;
 }
 
 int indef_multiply_extended(vntenv *, indefsolver *solver, const double *x, double *y, detclock *clock) {
   if (solver->data->problem) return multiply_implicit<long double>(solver, x, y, clock);
-  // The scattered copy has no extended form of its own: its product is
-  // the double one.
-  if (solver->data->orig) multiply_orig(solver->data->orig, x, y, clock);
+  if (solver->data->orig) return multiply_orig<long double>(solver->data->orig, x, y, clock);
   return 0;
 }

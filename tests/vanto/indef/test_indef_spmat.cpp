@@ -224,6 +224,13 @@ TEST_F(IndefSources, ExtendedProductIsExactWhereDoubleCancels) {
     if (sv->perm[p] == 3) row = p;
   EXPECT_EQ(yd[static_cast<size_t>(row)], 0.0);
   EXPECT_EQ(ye[static_cast<size_t>(row)], 1.0);
+  // The same on the scattered copy alone.
+  sv->data->problem = nullptr;
+  ASSERT_EQ(indef_multiply(env, sv, x.data(), yd.data(), nullptr), 0);
+  ASSERT_EQ(indef_multiply_extended(env, sv, x.data(), ye.data(), nullptr), 0);
+  EXPECT_EQ(yd[static_cast<size_t>(row)], 0.0);
+  EXPECT_EQ(ye[static_cast<size_t>(row)], 1.0);
+  sv->data->problem = lp;
 }
 
 TEST(IndefSourcesData, NetlibAndQpEntriesAndProducts) {
