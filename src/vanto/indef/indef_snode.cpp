@@ -445,6 +445,7 @@ int indef_snode_factor_partial(indefsnode *sn, int32_t snum, indefsolver *sv, in
       search = c.kind == pick::none;
     }
     if (search) {
+      sn->tauused = 1;
       // Candidates are tried at position p in the order p, e-1, ..., p+1: a
       // rejected one is exchanged with the last one not yet examined.
       for (int32_t last = e - 1;;) {
@@ -509,7 +510,8 @@ int indef_snode_factor_full(indefsnode *sn, indefsolver *sv, detclock *clock, do
       c.kind = pick::one;
       c.h = I;
     } else {
-      // Threshold search over the trailing block.
+      // Threshold search over the trailing block (the place where tau is read).
+      sn->tauused = 1;
       auto *Nl = static_cast<double *>(mem_alloc(sizeof(double) * (size_t(n) + 1)));
       if (!Nl) {
         mem_free(&w);
@@ -604,6 +606,7 @@ int indef_snode_factor_full(indefsnode *sn, indefsolver *sv, detclock *clock, do
 
 int indef_snode_factor(indefsnode *sn, int32_t snum, indefsolver *sv, int32_t thread, int32_t *ndelayed,
                        int32_t *nperturbed, double tau, detclock *clock) {
+  sn->tauused = 0;
   if (sn->width == 0) return 0;
   mem_free(&sn->kinds);
   sn->kinds = static_cast<indefpivkind *>(mem_alloc(size_t(sn->width)));

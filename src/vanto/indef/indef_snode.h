@@ -82,6 +82,11 @@ struct indefsnode {
   indefdelayed **delayed;  // [nthreads] incoming hand-overs per thread
   int32_t nthreads;
   uint8_t flags;         // bit 0: handed columns to the parent; bit 1: received columns
+  // 1 when the pivot threshold took part in the last factorization (a
+  // threshold search ran). Complete pivoting and the diagonal step of the
+  // full factorization do not read tau, so when no supernode has this set,
+  // raising tau cannot change the factor.
+  uint8_t tauused;
 };
 
 constexpr uint8_t INDEF_SNODE_HANDED = 1;

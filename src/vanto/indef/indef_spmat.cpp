@@ -74,10 +74,12 @@ void indef_data_dims(const indefdata *data, int32_t *n, int32_t *ns, int32_t *m)
 int indef_build_row_copy(indefdata *data, detclock *clock) {
   const lpdata *d = data->problem->lpdata;
   const int32_t n = d->ncolsext, m = d->nrows;
-  mem_free(&data->rowbeg);
-  mem_free(&data->rowind);
-  mem_free(&data->rowval);
-  if (m == 0) return 0;  // three null arrays
+  if (m == 0) {  // three null arrays
+    mem_free(&data->rowbeg);
+    mem_free(&data->rowind);
+    mem_free(&data->rowval);
+    return 0;
+  }
   int64_t nnz = 0;
   for (int32_t j = 0; j < n; ++j) nnz += d->matcnt[j];
   auto *beg = static_cast<int64_t *>(mem_calloc(size_t(m) + 1, sizeof(int64_t)));
@@ -102,6 +104,9 @@ int indef_build_row_copy(indefdata *data, detclock *clock) {
     }
   for (int32_t i = m; i > 0; --i) beg[i] = beg[i - 1];
   beg[0] = 0;
+  mem_free(&data->rowbeg);  // the previous copy goes only once the new one exists
+  mem_free(&data->rowind);
+  mem_free(&data->rowval);
   data->rowbeg = beg;
   data->rowind = ind;
   data->rowval = val;
@@ -197,7 +202,10 @@ int indef_build_origspmat(indefsolver *solver, detclock *clock) {
   for (int32_t s = 0; s < ns; ++s) {
     const indefsnode *sn = solver->snodes[s];
     uint64_t r = uint64_t(sn->nrows), v = uint64_t(sn->nrows) * uint64_t(sn->width);
-    if (sumrows + r < sumrows || sumvals + v < sumvals) return 1001;
+    if (sumrows + r < sumrows || sumvals + v < sumvals) {
+      free_orig(&data->orig);
+      return 1001;
+    }
     sumrows += r;
     sumvals += v;
   }
@@ -210,15 +218,23 @@ int indef_build_origspmat(indefsolver *solver, detclock *clock) {
                               {sizeof(double *), uint64_t(ns)},
                               {sizeof(int32_t), sumrows},
                               {sizeof(double), sumvals}}) ||
-      total > uint64_t(std::numeric_limits<size_t>::max()))
+      total > uint64_t(std::numeric_limits<size_t>::max())) {
+    free_orig(&data->orig);
     return 1001;
+  }
+  // On failure the source keeps no scattered copy (an earlier one may not
+  // fit the partition any more).
   auto *o = static_cast<origspmat *>(mem_calloc(1, sizeof(origspmat)));
-  if (!o) return 1001;
+  if (!o) {
+    free_orig(&data->orig);
+    return 1001;
+  }
   o->base = mem_alloc(size_t(total));
   auto *map = static_cast<int32_t *>(mem_alloc(sizeof(int32_t) * (size_t(N) + 1)));
   if (!o->base || !map) {
     mem_free(&map);
     free_orig(&o);
+    free_orig(&data->orig);
     return 1001;
   }
   o->N = N;

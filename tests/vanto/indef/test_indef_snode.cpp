@@ -121,6 +121,7 @@ TEST_F(SnodeFactor, CompletePivotingDoesNotDependOnTheThreshold) {
   const std::vector<double> first(block);
   const std::vector<int32_t> cols1(sn->cols, sn->cols + 3);
   EXPECT_LT(reconstruction_error(), 1e-14);
+  EXPECT_EQ(sn->tauused, 0);
   indef_solver_free(&sv, nullptr);
   make({3, 2}, {5, 2}, {3, 4}, A);
   ASSERT_EQ(factor(0.1), 0);
@@ -182,6 +183,7 @@ TEST_F(SnodeFactor, NegligibleBlockWithMuOneHandsAllCandidatesToTheParent) {
   ASSERT_EQ(factor(1e-3), 0);
   EXPECT_EQ(ndelayed, 2);
   EXPECT_EQ(sn->width, 0);
+  EXPECT_EQ(sn->tauused, 1);
   EXPECT_EQ(sn->flags & INDEF_SNODE_HANDED, INDEF_SNODE_HANDED);
   EXPECT_EQ(std::vector<int32_t>(sn->offrows, sn->offrows + 3), (std::vector<int32_t>{0, 1, 2}));
   const indefdelayed *rec = sv->snodes[1]->delayed[0];
@@ -249,6 +251,7 @@ TEST_F(SnodeFactor, FullFactorizationMatchesTheBlockAndIgnoresTheThreshold) {
   make({4}, {4}, {}, A);
   ASSERT_EQ(factor(0.1), 0);  // the diagonal step does not read tau
   EXPECT_EQ(block, first);
+  EXPECT_EQ(sn->tauused, 0);
 }
 
 TEST_F(SnodeFactor, FullFactorizationFindsTwoByTwoAmongTinyDiagonals) {
@@ -258,6 +261,7 @@ TEST_F(SnodeFactor, FullFactorizationFindsTwoByTwoAmongTinyDiagonals) {
   EXPECT_EQ(sn->kinds[0], indefpivkind::first);
   EXPECT_EQ(sn->kinds[1], indefpivkind::second);
   EXPECT_EQ(sn->dinv->poff[0], 1.0);
+  EXPECT_EQ(sn->tauused, 1);
   indeftest::inertia in = indeftest::inertia_of(sv);
   EXPECT_EQ(in.pos, 1);
   EXPECT_EQ(in.neg, 1);

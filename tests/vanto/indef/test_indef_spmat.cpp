@@ -202,6 +202,34 @@ TEST_F(IndefSources, NormStateMachine) {
   EXPECT_EQ(sv->normstate, 0);
 }
 
+TEST_F(IndefSources, AllocationFailures) {
+  small_model(env, &lp);
+  setup(false, 0);
+  // A failed row copy keeps the previous one.
+  const int64_t *beg = sv->data->rowbeg;
+  for (int k = 1; k <= 3; ++k) {
+    mem_test_fail_at(k);
+    EXPECT_EQ(indef_build_row_copy(sv->data, nullptr), 1001);
+    mem_test_fail_at(0);
+    EXPECT_EQ(sv->data->rowbeg, beg);
+  }
+  // A failed scattered copy leaves none; the entries still come from the problem.
+  for (int k = 1; k <= 3; ++k) {
+    ASSERT_EQ(indef_build_origspmat(sv, nullptr), 0);
+    mem_test_fail_at(k);
+    EXPECT_EQ(indef_build_origspmat(sv, nullptr), 1001);
+    mem_test_fail_at(0);
+    EXPECT_EQ(sv->data->orig, nullptr);
+  }
+  EXPECT_EQ(indef_get_entry(sv->data, 0, 0, 0, nullptr), k.entry(sv->perm[0], sv->perm[0]));
+  std::vector<double> x(static_cast<size_t>(k.N), 1.0), y(x);
+  for (int f = 1; f <= 2; ++f) {
+    mem_test_fail_at(f);
+    EXPECT_EQ(indef_multiply_extended(env, sv, x.data(), y.data(), nullptr), 1001);
+    mem_test_fail_at(0);
+  }
+}
+
 TEST_F(IndefSources, ExtendedProductIsExactWhereDoubleCancels) {
   // One row 1e16 x1 + x2 - 1e16 x3 with x = (1, 1, 1): in double the sum
   // 1e16 + 1 rounds back to 1e16 and the row reads 0; the extended
