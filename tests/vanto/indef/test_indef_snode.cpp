@@ -235,6 +235,22 @@ TEST_F(SnodeFactor, HandOverAfterOnePivotKeepsRowsOfLInStep) {
   // The record is freed with the parent.
 }
 
+TEST_F(SnodeFactor, ThresholdSearchOfANegligibleBlockTakesATwoByTwo) {
+  // Every entry is below tiny = 1e-26, so complete pivoting sees a
+  // negligible block; the search pairs column 0 with its largest in-block
+  // entry (row 1) and accepts the 2x2 by the determinant test.
+  make({2, 1}, {3, 1}, {2}, {0, 1e-27, 1e-28, 0, 0, 1e-28});
+  sv->pospart[0] = sv->pospart[1] = 1e-30;
+  ASSERT_EQ(factor(1e-3), 0);
+  EXPECT_EQ(ndelayed, 0);
+  EXPECT_EQ(sn->kinds[0], indefpivkind::first);
+  EXPECT_EQ(sn->kinds[1], indefpivkind::second);
+  EXPECT_EQ(sn->tauused, 1);
+  EXPECT_LT(reconstruction_error(), 1e-40);
+  EXPECT_NEAR(block[2], 0.1, 1e-15);  // multipliers of the row below
+  EXPECT_NEAR(block[5], 0.1, 1e-15);
+}
+
 // ---- full factorization (no rows below) ----
 
 TEST_F(SnodeFactor, FullFactorizationMatchesTheBlockAndIgnoresTheThreshold) {
