@@ -30,6 +30,21 @@ double sense_of(const indefdata *data) { return double(data->problem->lpdata->ob
 
 int64_t col_end(const lpdata *d, int32_t j) { return d->matbeg[j] + d->matcnt[j]; }
 
+// The index a solver position has in the form that scatters columns.
+inline int32_t source_index(const indefdata *data, const int32_t *perm, int32_t p) {
+  return !data->problem && data->expl ? data->expl->pos2idx[p] : perm[p];
+}
+
+// Position of `key` among the rows of lower column c of the explicit
+// matrix, or -1.
+int64_t expl_find(const indefexplicit *e, int32_t c, int32_t key, detclock *clock) {
+  const int64_t b = e->lbeg[c];
+  const int32_t len = int32_t(e->lbeg[c + 1] - b);
+  int nf = 0;
+  int k = indef_binsearch(key, e->lind + b, len, &nf, clock);
+  return nf ? -1 : b + k;
+}
+
 void free_orig(origspmat **pp) {
   if (!pp || !*pp) return;
   mem_free(&(*pp)->base);
@@ -116,7 +131,16 @@ int indef_build_row_copy(indefdata *data, detclock *clock) {
 
 void indef_scatter_column(const indefdata *data, double *col, int32_t j, const int32_t *map, int32_t qflag,
                           detclock *clock) {
-  if (!data->problem) return;  // only the implicit form scatters columns
+  if (!data->problem) {
+    const indefexplicit *e = data->expl;
+    if (!e) return;
+    for (int64_t k = e->lbeg[j]; k < e->lbeg[j + 1]; ++k)
+      if (map[e->lind[k]] != -1) col[map[e->lind[k]]] += e->lval[k];
+    for (int64_t k = e->ubeg[j]; k < e->ubeg[j + 1]; ++k)
+      if (map[e->uind[k]] != -1) col[map[e->uind[k]]] += e->uval[k];
+    detclock_charge(clock, 2 * uint64_t(e->lbeg[j + 1] - e->lbeg[j] + e->ubeg[j + 1] - e->ubeg[j]) + 1);
+    return;
+  }
   const lpdata *d = data->problem->lpdata;
   const int32_t n = d->ncolsext, ns = d->ncols;
   uint64_t work = 1;
@@ -183,6 +207,11 @@ double indef_get_entry(const indefdata *data, int32_t p, int32_t q, int32_t qfla
     }
     detclock_charge(clock, work);
     return v;
+  }
+  if (const indefexplicit *e = data->expl) {
+    const int32_t i = e->pos2idx[p], j = e->pos2idx[q];
+    const int64_t at = expl_find(e, std::min(i, j), std::max(i, j), clock);
+    return at < 0 ? 0.0 : e->lval[at];
   }
   const origspmat *o = data->orig;
   if (!o) return 0.0;
@@ -280,15 +309,16 @@ int indef_build_origspmat(indefsolver *solver, detclock *clock) {
     const int32_t w = o->widths[s], L = o->nrows[s], f = o->cols[s][0];
     double *B = o->blocks[s];
     std::memset(B, 0, sizeof(double) * size_t(int64_t(w) * L));
-    for (int32_t k = 0; k < w; ++k) map[perm[f + k]] = k;
-    for (int32_t l = 0; l < L - w; ++l) map[perm[o->rows[s][l]]] = w + l;
+    for (int32_t k = 0; k < w; ++k) map[source_index(data, perm, f + k)] = k;
+    for (int32_t l = 0; l < L - w; ++l) map[source_index(data, perm, o->rows[s][l])] = w + l;
     for (int32_t k = 0; k < w; ++k) {
       // Column k receives its entries on rows k.. only: the earlier own
       // columns have left the map.
-      indef_scatter_column(data, B + int64_t(k) * L, perm[f + k], map, o->qflag, clock);
-      map[perm[f + k]] = -1;
+      const int32_t j = source_index(data, perm, f + k);
+      indef_scatter_column(data, B + int64_t(k) * L, j, map, o->qflag, clock);
+      map[j] = -1;
     }
-    for (int32_t l = 0; l < L - w; ++l) map[perm[o->rows[s][l]]] = -1;
+    for (int32_t l = 0; l < L - w; ++l) map[source_index(data, perm, o->rows[s][l])] = -1;
     work += 2 * uint64_t(L) + uint64_t(w) * uint64_t(L);
   }
   mem_free(&map);
@@ -321,6 +351,13 @@ int indef_compute_norm(indefsolver *solver, detclock *clock) {
           E[n + d->matind[k]] += std::fabs(d->matval[k]);
         }
       for (int32_t p = 0; p < N; ++p) solver->rowsum[p] = E[perm[p]];
+    } else if (const indefexplicit *e = data->expl) {
+      for (int32_t l = 0; l < e->dim; ++l)
+        for (int64_t k = e->lbeg[l] + 1; k < e->lbeg[l + 1]; ++k, ++work) {
+          E[l] += std::fabs(e->lval[k]);
+          E[e->lind[k]] += std::fabs(e->lval[k]);
+        }
+      for (int32_t p = 0; p < N; ++p) solver->rowsum[p] = E[e->pos2idx[p]];
     } else if (data->orig) {
       // Only the scattered copy: its blocks hold every entry once.
       const origspmat *o = data->orig;
@@ -363,6 +400,12 @@ int indef_compute_norm(indefsolver *solver, detclock *clock) {
           }
         }
         solver->kdiag[p] = v;
+      }
+    } else if (const indefexplicit *e = data->expl) {
+      for (int32_t p = 0; p < N; ++p) {
+        const int32_t i = e->pos2idx[p];
+        const int64_t at = expl_find(e, i, i, clock);
+        solver->kdiag[p] = at < 0 ? 0.0 : e->lval[at];
       }
     } else if (data->orig) {
       const origspmat *o = data->orig;
@@ -428,6 +471,38 @@ int multiply_implicit(indefsolver *solver, const double *x, double *y, detclock 
   return 0;
 }
 
+// y := K x on the explicit matrix (y zeroed; in double without allocation).
+template <class T>
+int multiply_explicit(const indefexplicit *e, int32_t N, const double *x, double *y, detclock *clock) {
+  T *t = nullptr;
+  if constexpr (std::is_same_v<T, double>)
+    t = y;
+  else
+    t = static_cast<T *>(mem_alloc(sizeof(T) * (size_t(N) + 1)));
+  if (!t) return 1001;
+  for (int32_t p = 0; p < N; ++p) t[p] = T(0);
+  uint64_t work = 2 * uint64_t(N) + 1;
+  for (int32_t c = 0; c < e->dim; ++c) {
+    const int64_t b = e->lbeg[c], end = e->lbeg[c + 1];
+    if (b == end) continue;
+    const int32_t pc = e->idx2pos[c];
+    const double xc = x[pc];
+    t[pc] += T(e->lval[b] * xc);
+    for (int64_t k = b + 1; k < end; ++k) {
+      const int32_t pr = e->idx2pos[e->lind[k]];
+      t[pr] += T(xc * e->lval[k]);
+      t[pc] += T(x[pr] * e->lval[k]);
+    }
+    work += 4 * uint64_t(end - b);
+  }
+  if constexpr (!std::is_same_v<T, double>) {
+    for (int32_t p = 0; p < N; ++p) y[p] = double(t[p]);
+    mem_free(&t);
+  }
+  detclock_charge(clock, work);
+  return 0;
+}
+
 // In double the product accumulates in y and cannot fail; the extended
 // accumulator needs a vector of its own.
 template <class T>
@@ -470,12 +545,14 @@ int multiply_orig(const origspmat *o, const double *x, double *y, detclock *cloc
 
 int indef_multiply(vntenv *, indefsolver *solver, const double *x, double *y, detclock *clock) {
   if (solver->data->problem) return multiply_implicit<double>(solver, x, y, clock);
+  if (solver->data->expl) return multiply_explicit<double>(solver->data->expl, solver->N, x, y, clock);
   if (solver->data->orig) return multiply_orig<double>(solver->data->orig, x, y, clock);
   return 0;
 }
 
 int indef_multiply_extended(vntenv *, indefsolver *solver, const double *x, double *y, detclock *clock) {
   if (solver->data->problem) return multiply_implicit<long double>(solver, x, y, clock);
+  if (solver->data->expl) return multiply_explicit<long double>(solver->data->expl, solver->N, x, y, clock);
   if (solver->data->orig) return multiply_orig<long double>(solver->data->orig, x, y, clock);
   return 0;
 }

@@ -29,11 +29,32 @@ struct origspmat {
   void *base;          // the one allocation holding the arrays above
 };
 
+// An explicit symmetric matrix (borrowed by the source; nothing in the
+// library builds one): the lower triangle by columns with the diagonal entry
+// first in each column, the strict upper triangle by columns (used only to
+// scatter whole columns), and the maps between solver positions and its
+// indices.
+struct indefexplicit {
+  int32_t dim;
+  int64_t nnz;
+  const int64_t *lbeg;  // [dim + 1]
+  const int32_t *lind;
+  const double *lval;
+  const int64_t *ubeg;  // [dim + 1]
+  const int32_t *uind;
+  const double *uval;
+  const int32_t *pos2idx;  // solver position -> explicit index
+  const int32_t *idx2pos;  // explicit index -> solver position
+};
+
+// The forms are used in the order: problem (implicit), explicit matrix,
+// scattered copy.
 struct indefdata {
   origspmat *orig;        // owned, null until built
   const vntlp *problem;   // borrowed; set: implicit form
   const int32_t *perm;    // borrowed: solver position -> problem index
   double *diag;           // [N] barrier diagonal, problem order (owned)
+  const indefexplicit *expl;  // borrowed, optional
   // Row-wise copy of A (implicit form only), columns ascending per row.
   int64_t *rowbeg;        // [m + 1]
   int32_t *rowind;
@@ -52,8 +73,9 @@ void indef_data_dims(const indefdata *data, int32_t *n, int32_t *ns, int32_t *m)
 int indef_build_row_copy(indefdata *data, detclock *clock);
 int indef_build_origspmat(indefsolver *solver, detclock *clock);
 
-// Adds column j (problem index) of K into col: map gives, per problem index,
-// the position in col or -1 for a row that is not present.
+// Adds column j (problem index, or explicit index in the explicit form) of K
+// into col: map gives, per such index, the position in col or -1 for a row
+// that is not present.
 void indef_scatter_column(const indefdata *data, double *col, int32_t j, const int32_t *map, int32_t qflag,
                           detclock *clock);
 // K(p, q) for solver positions p, q.

@@ -134,6 +134,67 @@ TEST_F(IndefSources, SmallModelWithRangeAndQInBothForms) {
   }
 }
 
+TEST_F(IndefSources, ExplicitMatrixGivesTheSameEntriesNormProductsAndBlocks) {
+  small_model(env, &lp);
+  const int qbeg[] = {0, 2, 3}, qcnt[] = {2, 1, 2}, qind[] = {0, 2, 1, 0, 2};
+  const double qval[] = {4, 1, 3, 1, 6};
+  ASSERT_EQ(VNTcopyquad(env, lp, qbeg, qcnt, qind, qval), 0);
+  setup(true, 1);
+  // K of the model as an explicit matrix indexed by problem index.
+  const int N = k.N;
+  std::vector<int64_t> lbeg(1, 0), ubeg(1, 0);
+  std::vector<int32_t> lind, uind, idx2pos(static_cast<size_t>(N));
+  std::vector<double> lval, uval;
+  for (int c = 0; c < N; ++c) {
+    for (const auto &e : k.lower[static_cast<size_t>(c)]) {  // the diagonal comes first
+      lind.push_back(e.first);
+      lval.push_back(e.second);
+    }
+    lbeg.push_back(int64_t(lind.size()));
+    for (int r = 0; r < c; ++r)
+      if (k.lower[static_cast<size_t>(r)].count(c)) {
+        uind.push_back(r);
+        uval.push_back(k.entry(r, c));
+      }
+    ubeg.push_back(int64_t(uind.size()));
+  }
+  for (int p = 0; p < N; ++p) idx2pos[static_cast<size_t>(sv->perm[p])] = p;
+  const indefexplicit ex{N, int64_t(lind.size()), lbeg.data(), lind.data(), lval.data(), ubeg.data(),
+                         uind.data(), uval.data(), sv->perm, idx2pos.data()};
+  const double norm = sv->norm;
+  const std::vector<double> rowsum(sv->rowsum, sv->rowsum + N), kdiag(sv->kdiag, sv->kdiag + N);
+  std::vector<double> x(static_cast<size_t>(N)), yi(x), ye(x), yx(x), yxe(x);
+  for (int p = 0; p < N; ++p) x[static_cast<size_t>(p)] = 0.5 + p % 4 - 0.3 * (p % 3);
+  ASSERT_EQ(indef_multiply(env, sv, x.data(), yi.data(), nullptr), 0);
+  ASSERT_EQ(indef_multiply_extended(env, sv, x.data(), ye.data(), nullptr), 0);
+  const origspmat *o = sv->data->orig;
+  std::vector<double> blocks(o->vpool, o->vpool + (o->blocks[o->nsuper - 1] - o->vpool) +
+                                           int64_t(o->widths[o->nsuper - 1]) * o->nrows[o->nsuper - 1]);
+  const vntlp *saved = sv->data->problem;
+  sv->data->problem = nullptr;
+  sv->data->expl = &ex;
+  sv->normstate = 0;
+  sv->kdiagcurrent = 0;
+  ASSERT_EQ(indef_compute_norm(sv, nullptr), 0);
+  EXPECT_EQ(sv->norm, norm);
+  EXPECT_EQ(std::vector<double>(sv->rowsum, sv->rowsum + N), rowsum);
+  EXPECT_EQ(std::vector<double>(sv->kdiag, sv->kdiag + N), kdiag);
+  for (int p = 0; p < N; ++p)
+    for (int q = 0; q < N; ++q)
+      ASSERT_EQ(indef_get_entry(sv->data, p, q, 1, nullptr), k.entry(sv->perm[p], sv->perm[q])) << p << " " << q;
+  ASSERT_EQ(indef_multiply(env, sv, x.data(), yx.data(), nullptr), 0);
+  ASSERT_EQ(indef_multiply_extended(env, sv, x.data(), yxe.data(), nullptr), 0);
+  for (int p = 0; p < N; ++p) {
+    EXPECT_NEAR(yx[static_cast<size_t>(p)], yi[static_cast<size_t>(p)], 1e-13) << p;
+    EXPECT_NEAR(yxe[static_cast<size_t>(p)], ye[static_cast<size_t>(p)], 1e-13) << p;
+  }
+  ASSERT_EQ(indef_build_origspmat(sv, nullptr), 0);  // scattered from the explicit matrix
+  o = sv->data->orig;
+  EXPECT_EQ(std::vector<double>(o->vpool, o->vpool + blocks.size()), blocks);
+  sv->data->expl = nullptr;
+  sv->data->problem = saved;
+}
+
 TEST_F(IndefSources, ProblemWithoutRows) {
   int st = 0;
   lp = VNTcreateprob(env, &st, "norows");
