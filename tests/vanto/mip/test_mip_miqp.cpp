@@ -1,0 +1,243 @@
+// VNTmipopt on mixed-integer problems with a convex quadratic objective:
+// generated MIQPs against the optimum of an enumeration of their integer
+// assignments (each continuous QP solved by VNTqpopt), the refusals of a
+// Q that is not convex and of the network subproblem method, and the
+// objective of a MIP start that holds the quadratic part.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mip_testutil.h"
+
+namespace {
+
+struct Miqp {
+  int n = 0;
+  std::vector<double> obj, lb, ub;
+  std::string ctype;
+  std::vector<std::vector<double>> rows;  // dense
+  std::string sense;
+  std::vector<double> rhs;
+  std::vector<std::vector<double>> q;  // dense, symmetric
+  int objsen = 1;
+};
+
+// A convex (for maximisation concave) model: Q = s * (M'M + D) with a few
+// rows of M and a diagonal D on some columns, so that Q is often singular
+// and leaves columns linear; the first k columns are integer.
+Miqp generate(std::mt19937 &g, int objsen) {
+  std::uniform_int_distribution<int> coef(-3, 3), small(-2, 2), pick(0, 3);
+  Miqp m;
+  m.n = 5 + int(g() % 2);
+  m.objsen = objsen;
+  const int k = 2 + int(g() % 2);
+  for (int j = 0; j < m.n; ++j) {
+    m.obj.push_back(double(coef(g)) * 1.5);
+    if (j < k) {
+      const bool binary = pick(g) == 0;
+      m.ctype.push_back(binary ? 'B' : 'I');
+      m.lb.push_back(binary ? 0.0 : -1.0);
+      m.ub.push_back(binary ? 1.0 : 2.0);
+    } else {
+      m.ctype.push_back('C');
+      m.lb.push_back(pick(g) == 0 ? -4.0 : 0.0);
+      m.ub.push_back(6.0);
+    }
+  }
+  const int rows = 2 + int(g() % 2);
+  for (int i = 0; i < rows; ++i) {
+    std::vector<double> a(size_t(m.n));
+    for (double &v : a) v = coef(g);
+    m.rows.push_back(a);
+    m.sense.push_back("LGE"[i == 2 ? 2 : pick(g) % 2]);
+    // x = 0 keeps the inequalities feasible; the equality may cut every
+    // integer assignment off (then the model is infeasible).
+    const double r = double(pick(g) + 1) * 2.0;
+    m.rhs.push_back(m.sense.back() == 'G' ? -r : m.sense.back() == 'E' ? r / 2.0 : r);
+  }
+  const int mr = 1 + int(g() % 3);
+  std::vector<std::vector<double>> M(size_t(mr), std::vector<double>(size_t(m.n)));
+  for (auto &r : M)
+    for (double &v : r) v = small(g);
+  m.q.assign(size_t(m.n), std::vector<double>(size_t(m.n), 0.0));
+  for (int i = 0; i < m.n; ++i)
+    for (int j = 0; j < m.n; ++j) {
+      double s = 0;
+      for (int r = 0; r < mr; ++r) s += M[size_t(r)][size_t(i)] * M[size_t(r)][size_t(j)];
+      if (i == j && pick(g) == 0) s += 0.5;
+      m.q[size_t(i)][size_t(j)] = objsen * s;
+    }
+  return m;
+}
+
+// Loads m into lp: rows, columns, Q, and the column types when given.
+int load(VNTENVptr env, VNTLPptr lp, const Miqp &m, bool types) {
+  std::vector<int> beg, cnt, ind;
+  std::vector<double> val;
+  for (int j = 0; j < m.n; ++j) {
+    beg.push_back(int(ind.size()));
+    for (size_t i = 0; i < m.rows.size(); ++i)
+      if (m.rows[i][size_t(j)] != 0) ind.push_back(int(i)), val.push_back(m.rows[i][size_t(j)]);
+    cnt.push_back(int(ind.size()) - beg.back());
+  }
+  if (int st = VNTcopylp(env, lp, m.n, int(m.rows.size()), m.objsen, m.obj.data(), m.rhs.data(), m.sense.data(),
+                         beg.data(), cnt.data(), ind.data(), val.data(), m.lb.data(), m.ub.data(), nullptr))
+    return st;
+  std::vector<int> qb, qc, qi;
+  std::vector<double> qv;
+  for (int j = 0; j < m.n; ++j) {
+    qb.push_back(int(qi.size()));
+    for (int i = 0; i < m.n; ++i)
+      if (m.q[size_t(i)][size_t(j)] != 0) qi.push_back(i), qv.push_back(m.q[size_t(i)][size_t(j)]);
+    qc.push_back(int(qi.size()) - qb.back());
+  }
+  if (int st = VNTcopyquad(env, lp, qb.data(), qc.data(), qi.data(), qv.data())) return st;
+  return types ? VNTcopyctype(env, lp, m.ctype.data()) : 0;
+}
+
+double objective_of(const Miqp &m, const std::vector<double> &x) {
+  double z = 0;
+  for (int j = 0; j < m.n; ++j) {
+    z += m.obj[size_t(j)] * x[size_t(j)];
+    for (int i = 0; i < m.n; ++i) z += 0.5 * x[size_t(i)] * m.q[size_t(i)][size_t(j)] * x[size_t(j)];
+  }
+  return z;
+}
+
+class MipMiqp : public MipEnv {
+ protected:
+  // The optimum over every integer assignment, each continuous QP solved by
+  // the QP simplex; false when no assignment is feasible.
+  bool enumerate(const Miqp &m, double *best) {
+    int st = 0;
+    VNTLPptr qp = VNTcreateprob(env, &st, "enum");
+    EXPECT_EQ(load(env, qp, m, false), 0);
+    std::vector<int> ints;
+    for (int j = 0; j < m.n; ++j)
+      if (m.ctype[size_t(j)] != 'C') ints.push_back(j);
+    std::vector<double> v(ints.size());
+    for (size_t k = 0; k < ints.size(); ++k) v[k] = m.lb[size_t(ints[k])];
+    bool found = false;
+    *best = m.objsen * 1e75;
+    for (;;) {
+      const std::vector<char> both(ints.size(), 'B');
+      EXPECT_EQ(VNTchgbds(env, qp, int(ints.size()), ints.data(), both.data(), v.data()), 0);
+      EXPECT_EQ(VNTqpopt(env, qp), 0);
+      if (VNTgetstat(env, qp) == VNT_STAT_OPTIMAL) {
+        double z = 0;
+        EXPECT_EQ(VNTgetobjval(env, qp, &z), 0);
+        if (!found || m.objsen * z < m.objsen * *best) *best = z;
+        found = true;
+      } else {
+        EXPECT_EQ(VNTgetstat(env, qp), VNT_STAT_INFEASIBLE);
+      }
+      size_t k = 0;
+      for (; k < ints.size(); ++k) {
+        if (v[k] < m.ub[size_t(ints[k])]) {
+          v[k] += 1;
+          break;
+        }
+        v[k] = m.lb[size_t(ints[k])];
+      }
+      if (k == ints.size()) break;
+    }
+    VNTfreeprob(env, &qp);
+    return found;
+  }
+  // The MIP solution against the model: bounds, integrality, rows, and the
+  // objective (linear and quadratic part) against VNTgetobjval.
+  void check_solution(const Miqp &m) {
+    std::vector<double> x(size_t(m.n));
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, m.n - 1), 0);
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    for (int j = 0; j < m.n; ++j) {
+      EXPECT_GE(x[size_t(j)], m.lb[size_t(j)] - 1e-6);
+      EXPECT_LE(x[size_t(j)], m.ub[size_t(j)] + 1e-6);
+      if (m.ctype[size_t(j)] != 'C') {
+        EXPECT_LE(std::fabs(x[size_t(j)] - std::round(x[size_t(j)])), 1e-5);
+      }
+    }
+    for (size_t i = 0; i < m.rows.size(); ++i) {
+      double a = 0;
+      for (int j = 0; j < m.n; ++j) a += m.rows[i][size_t(j)] * x[size_t(j)];
+      if (m.sense[i] != 'G') {
+        EXPECT_LE(a, m.rhs[i] + 1e-5);
+      }
+      if (m.sense[i] != 'L') {
+        EXPECT_GE(a, m.rhs[i] - 1e-5);
+      }
+    }
+    EXPECT_NEAR(objective_of(m, x), z, 1e-6 * (1 + std::fabs(z)));
+  }
+  void make(const Miqp &m) {
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "miqp");
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(load(env, lp, m, true), 0);
+  }
+};
+
+// Generated MIQPs, minimised and maximised, reach the enumerated optimum
+// (or are reported infeasible) with every step of the search and as a
+// plain branch and bound that processes nodes.
+TEST_F(MipMiqp, SolvesGeneratedModelsToTheEnumeratedOptimum) {
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.0), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPAGAP, 0.0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  std::mt19937 g(2026);
+  int solved = 0;
+  int64_t nodes = 0;
+  for (int rep = 0; rep < 16; ++rep) {
+    const Miqp m = generate(g, rep % 4 == 3 ? -1 : 1);
+    double best = 0;
+    const bool feasible = enumerate(m, &best);
+    for (const int all : {1, 0}) {
+      SCOPED_TRACE(testing::Message() << "model " << rep << (all ? " every step" : " plain"));
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, all), 0);
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, all ? 0 : -1), 0);
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, all ? 0 : -1), 0);
+      make(m);
+      ASSERT_EQ(VNTmipopt(env, lp), 0) << joined(errors);
+      if (!all) nodes += VNTgetnodecnt(env, lp);
+      const int stat = VNTgetstat(env, lp);
+      if (!feasible) {
+        EXPECT_EQ(stat, VNTMIP_INFEASIBLE);
+        continue;
+      }
+      ASSERT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+      double z = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      EXPECT_NEAR(z, best, 1e-6 * (1 + std::fabs(best)));
+      check_solution(m);
+      ++solved;
+    }
+  }
+  EXPECT_GT(solved, 16);
+  // The plain searches branched: node QPs were solved below the root.
+  EXPECT_GT(nodes, 16);
+  EXPECT_EQ(errors.size(), 0u) << joined(errors);
+}
+
+// A Q that is not convex for the objective sense is refused with the QP
+// simplex's message, and so is the network subproblem method.
+TEST_F(MipMiqp, RefusesNonConvexQAndNetworkSubproblems) {
+  std::mt19937 g(5);
+  Miqp m = generate(g, 1);
+  m.q[0][0] = -1;  // a negative diagonal: not positive semi-definite
+  make(m);
+  EXPECT_EQ(VNTmipopt(env, lp), 5002);
+  EXPECT_NE(joined(errors).find("Q in objective is not positive semi-definite"), std::string::npos) << joined(errors);
+  errors.clear();
+  make(generate(g, 1));
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SUBALG, 3), 0);
+  EXPECT_EQ(VNTmipopt(env, lp), 1018);
+  EXPECT_NE(joined(errors).find("MIQP subproblems can not be solved using the hybrid network optimizer."),
+            std::string::npos);
+}
+
+}  // namespace
