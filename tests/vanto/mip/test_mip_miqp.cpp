@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "mip/mip_data.h"
+#include "mip/mip_state.h"
 #include "mip_testutil.h"
 
 namespace {
@@ -23,12 +25,13 @@ struct Miqp {
   std::vector<double> rhs;
   std::vector<std::vector<double>> q;  // dense, symmetric
   int objsen = 1;
+  bool separable = false;  // loaded by VNTcopyqpsep (diagonal only)
 };
 
 // A convex (for maximisation concave) model: Q = s * (M'M + D) with a few
 // rows of M and a diagonal D on some columns, so that Q is often singular
 // and leaves columns linear; the first k columns are integer.
-Miqp generate(std::mt19937 &g, int objsen) {
+Miqp generate(std::mt19937 &g, int objsen, bool separable = false) {
   std::uniform_int_distribution<int> coef(-3, 3), small(-2, 2), pick(0, 3);
   Miqp m;
   m.n = 5 + int(g() % 2);
@@ -68,8 +71,10 @@ Miqp generate(std::mt19937 &g, int objsen) {
       double s = 0;
       for (int r = 0; r < mr; ++r) s += M[size_t(r)][size_t(i)] * M[size_t(r)][size_t(j)];
       if (i == j && pick(g) == 0) s += 0.5;
+      if (separable && i != j) s = 0;
       m.q[size_t(i)][size_t(j)] = objsen * s;
     }
+  m.separable = separable;
   return m;
 }
 
@@ -94,7 +99,13 @@ int load(VNTENVptr env, VNTLPptr lp, const Miqp &m, bool types) {
       if (m.q[size_t(i)][size_t(j)] != 0) qi.push_back(i), qv.push_back(m.q[size_t(i)][size_t(j)]);
     qc.push_back(int(qi.size()) - qb.back());
   }
-  if (int st = VNTcopyquad(env, lp, qb.data(), qc.data(), qi.data(), qv.data())) return st;
+  if (m.separable) {
+    std::vector<double> diag(size_t(m.n));
+    for (int j = 0; j < m.n; ++j) diag[size_t(j)] = m.q[size_t(j)][size_t(j)];
+    if (int st = VNTcopyqpsep(env, lp, diag.data())) return st;
+  } else if (int st = VNTcopyquad(env, lp, qb.data(), qc.data(), qi.data(), qv.data())) {
+    return st;
+  }
   return types ? VNTcopyctype(env, lp, m.ctype.data()) : 0;
 }
 
@@ -220,6 +231,44 @@ TEST_F(MipMiqp, SolvesGeneratedModelsToTheEnumeratedOptimum) {
   EXPECT_GT(solved, 16);
   // The plain searches branched: node QPs were solved below the root.
   EXPECT_GT(nodes, 16);
+  EXPECT_EQ(errors.size(), 0u) << joined(errors);
+}
+
+// Every variable-selection rule, with strong branching on the node QPs
+// (rule 3 and the reliability rule 4 run the trials of the dual QP
+// simplex), reaches the enumerated optimum; so do separable objectives
+// given as a diagonal.
+TEST_F(MipMiqp, BranchingRulesAndSeparableObjectives) {
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.0), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPAGAP, 0.0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  std::mt19937 g(31);
+  int64_t sbits = 0;
+  for (int rep = 0; rep < 10; ++rep) {
+    const Miqp m = generate(g, rep % 5 == 4 ? -1 : 1, rep % 3 == 2);
+    double best = 0;
+    const bool feasible = enumerate(m, &best);
+    for (const int rule : {-1, 1, 2, 3, 4}) {
+      SCOPED_TRACE(testing::Message() << "model " << rep << " rule " << rule);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_VARSEL, rule), 0);
+      make(m);
+      ASSERT_EQ(VNTmipopt(env, lp), 0) << joined(errors);
+      if (rule == 3 || rule == 4) sbits += lp->mip->state->sbitcnt;
+      if (!feasible) {
+        EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_INFEASIBLE);
+        continue;
+      }
+      ASSERT_TRUE(VNTgetstat(env, lp) == VNTMIP_OPTIMAL || VNTgetstat(env, lp) == VNTMIP_OPTIMAL_TOL);
+      double z = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      EXPECT_NEAR(z, best, 1e-6 * (1 + std::fabs(best)));
+      check_solution(m);
+    }
+  }
+  EXPECT_GT(sbits, 0);
   EXPECT_EQ(errors.size(), 0u) << joined(errors);
 }
 
