@@ -1,11 +1,13 @@
 // VNTmipopt on mixed-integer problems with a convex quadratic objective:
 // generated MIQPs against the optimum of an enumeration of their integer
 // assignments (each continuous QP solved by VNTqpopt), the refusals of a
-// Q that is not convex and of the network subproblem method, and the
-// objective of a MIP start that holds the quadratic part.
+// Q that is not convex and of the network subproblem method, the
+// objective of a MIP start, and Maros-Meszaros QPs with integer columns
+// against a branch and bound over VNTqpopt written here.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "mip/mip_data.h"
 #include "mip/mip_state.h"
 #include "mip_testutil.h"
+#include "test_data_dir.h"
 
 namespace {
 
@@ -23,6 +26,7 @@ struct Miqp {
   std::vector<std::vector<double>> rows;  // dense
   std::string sense;
   std::vector<double> rhs;
+  std::vector<double> range;  // per row for sense 'R' (rhs to rhs + range), else empty
   std::vector<std::vector<double>> q;  // dense, symmetric
   int objsen = 1;
   bool separable = false;  // loaded by VNTcopyqpsep (diagonal only)
@@ -89,7 +93,8 @@ int load(VNTENVptr env, VNTLPptr lp, const Miqp &m, bool types) {
     cnt.push_back(int(ind.size()) - beg.back());
   }
   if (int st = VNTcopylp(env, lp, m.n, int(m.rows.size()), m.objsen, m.obj.data(), m.rhs.data(), m.sense.data(),
-                         beg.data(), cnt.data(), ind.data(), val.data(), m.lb.data(), m.ub.data(), nullptr))
+                         beg.data(), cnt.data(), ind.data(), val.data(), m.lb.data(), m.ub.data(),
+                         m.range.empty() ? nullptr : m.range.data()))
     return st;
   std::vector<int> qb, qc, qi;
   std::vector<double> qv;
@@ -175,8 +180,9 @@ class MipMiqp : public MipEnv {
     for (size_t i = 0; i < m.rows.size(); ++i) {
       double a = 0;
       for (int j = 0; j < m.n; ++j) a += m.rows[i][size_t(j)] * x[size_t(j)];
+      const double hi = m.sense[i] == 'R' ? m.rhs[i] + m.range[i] : m.rhs[i];
       if (m.sense[i] != 'G') {
-        EXPECT_LE(a, m.rhs[i] + 1e-5);
+        EXPECT_LE(a, hi + 1e-5);
       }
       if (m.sense[i] != 'L') {
         EXPECT_GE(a, m.rhs[i] - 1e-5);
@@ -237,7 +243,7 @@ TEST_F(MipMiqp, SolvesGeneratedModelsToTheEnumeratedOptimum) {
 // Every variable-selection rule, with strong branching on the node QPs
 // (rule 3 and the reliability rule 4 run the trials of the dual QP
 // simplex), reaches the enumerated optimum; so do separable objectives
-// given as a diagonal.
+// given as a diagonal, and models with a ranged row.
 TEST_F(MipMiqp, BranchingRulesAndSeparableObjectives) {
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.0), 0);
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPAGAP, 0.0), 0);
@@ -248,7 +254,14 @@ TEST_F(MipMiqp, BranchingRulesAndSeparableObjectives) {
   std::mt19937 g(31);
   int64_t sbits = 0;
   for (int rep = 0; rep < 10; ++rep) {
-    const Miqp m = generate(g, rep % 5 == 4 ? -1 : 1, rep % 3 == 2);
+    Miqp m = generate(g, rep % 5 == 4 ? -1 : 1, rep % 3 == 2);
+    if (rep % 4 == 1) {
+      // A ranged row: -r <= a x <= r.
+      m.range.assign(m.rows.size(), 0.0);
+      m.sense[0] = 'R';
+      m.range[0] = 2 * std::fabs(m.rhs[0]);
+      m.rhs[0] = -std::fabs(m.rhs[0]);
+    }
     double best = 0;
     const bool feasible = enumerate(m, &best);
     for (const int rule : {-1, 1, 2, 3, 4}) {
@@ -287,6 +300,138 @@ TEST_F(MipMiqp, RefusesNonConvexQAndNetworkSubproblems) {
   EXPECT_EQ(VNTmipopt(env, lp), 1018);
   EXPECT_NE(joined(errors).find("MIQP subproblems can not be solved using the hybrid network optimizer."),
             std::string::npos);
+}
+
+// Maros-Meszaros QPs whose columns fractional at the QP optimum (at most
+// four) are made integer: the MIQP optimum of VNTmipopt, with every step
+// and as a plain search, against a depth-first branch and bound over the
+// continuous QP solved by VNTqpopt.
+class MiqpMarosMeszaros : public MipMiqp {
+ protected:
+  // The optimum over the integer columns ints of qp (a continuous QP);
+  // false when no integer point is feasible or the node budget ran out.
+  bool branch_and_bound(VNTLPptr qp, const std::vector<int> &ints, double *best, bool *complete) {
+    const int k = int(ints.size());
+    std::vector<double> lb0(static_cast<size_t>(k)), ub0(static_cast<size_t>(k));
+    for (int t = 0; t < k; ++t) {
+      EXPECT_EQ(VNTgetlb(env, qp, &lb0[size_t(t)], ints[size_t(t)], ints[size_t(t)]), 0);
+      EXPECT_EQ(VNTgetub(env, qp, &ub0[size_t(t)], ints[size_t(t)], ints[size_t(t)]), 0);
+    }
+    const double sense = VNTgetobjsen(env, qp);
+    const int n = VNTgetnumcols(env, qp);
+    std::vector<std::pair<std::vector<double>, std::vector<double>>> stack{{lb0, ub0}};
+    bool found = false;
+    int nodes = 0;
+    *complete = true;
+    const std::vector<char> lo(size_t(k), 'L'), up(size_t(k), 'U');
+    while (!stack.empty()) {
+      if (++nodes > 1000) {
+        *complete = false;
+        break;
+      }
+      auto [l, u] = stack.back();
+      stack.pop_back();
+      EXPECT_EQ(VNTchgbds(env, qp, k, ints.data(), lo.data(), l.data()), 0);
+      EXPECT_EQ(VNTchgbds(env, qp, k, ints.data(), up.data(), u.data()), 0);
+      EXPECT_EQ(VNTqpopt(env, qp), 0);
+      if (VNTgetstat(env, qp) != VNT_STAT_OPTIMAL) continue;
+      double z = 0;
+      EXPECT_EQ(VNTgetobjval(env, qp, &z), 0);
+      if (found && sense * z >= sense * *best - 1e-9 * (1 + std::fabs(*best))) continue;
+      std::vector<double> x(static_cast<size_t>(n));
+      EXPECT_EQ(VNTgetx(env, qp, x.data(), 0, n - 1), 0);
+      int bt = -1;
+      double bf = 1e-6;
+      for (int t = 0; t < k; ++t) {
+        const double v = x[size_t(ints[size_t(t)])], f = std::fabs(v - std::round(v));
+        if (f > bf) bf = f, bt = t;
+      }
+      if (bt < 0) {
+        *best = z;
+        found = true;
+        continue;
+      }
+      const double v = x[size_t(ints[size_t(bt)])];
+      auto dl = l, du = u, ul = l, uu = u;
+      du[size_t(bt)] = std::floor(v);
+      ul[size_t(bt)] = std::floor(v) + 1;
+      stack.push_back({ul, uu});
+      stack.push_back({dl, du});
+    }
+    EXPECT_EQ(VNTchgbds(env, qp, k, ints.data(), lo.data(), lb0.data()), 0);
+    EXPECT_EQ(VNTchgbds(env, qp, k, ints.data(), up.data(), ub0.data()), 0);
+    return found;
+  }
+};
+
+TEST_F(MiqpMarosMeszaros, IntegerColumnsAgreeWithBranchAndBound) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty() || !std::filesystem::exists(std::filesystem::path(dir) / "qp"))
+    GTEST_SKIP() << "QP data set not found (VANTO_DATA_DIR or ../shared/data)";
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.0), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPAGAP, 0.0), 0);
+  int done = 0;
+  for (const char *name : {"hs118", "qafiro", "hs21", "hs35", "hs76", "lotschd", "genhs28", "qadlittl", "qpcblend",
+                           "cvxqp1_s", "dualc1", "qsc205", "qshare2b", "tame", "zecevic2", "qptest", "hs268",
+                           "qrecipe", "qscagr7", "cvxqp2_s", "cvxqp3_s", "qbore3d", "qshare1b", "dualc2", "primalc2"}) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path f = std::filesystem::path(dir) / "qp" / (std::string(name) + ".qps");
+    if (!std::filesystem::exists(f)) continue;
+    int st = 0;
+    VNTLPptr qp = VNTcreateprob(env, &st, name);
+    ASSERT_EQ(VNTreadcopyprob(env, qp, f.c_str(), nullptr), 0) << joined(errors);
+    ASSERT_EQ(VNTqpopt(env, qp), 0);
+    ASSERT_EQ(VNTgetstat(env, qp), VNT_STAT_OPTIMAL);
+    const int n = VNTgetnumcols(env, qp);
+    std::vector<double> x(static_cast<size_t>(n));
+    ASSERT_EQ(VNTgetx(env, qp, x.data(), 0, n - 1), 0);
+    std::vector<int> ints;
+    for (int j = 0; j < n && ints.size() < 8; ++j) {
+      const double fr = x[size_t(j)] - std::floor(x[size_t(j)]);
+      if (fr > 0.05 && fr < 0.95 && std::fabs(x[size_t(j)]) < 1e3) ints.push_back(j);
+    }
+    if (ints.empty()) {
+      VNTfreeprob(env, &qp);
+      continue;
+    }
+    double best = 0;
+    bool complete = true;
+    const bool feasible = branch_and_bound(qp, ints, &best, &complete);
+    if (!complete) {
+      VNTfreeprob(env, &qp);
+      continue;
+    }
+    std::string ctype(size_t(n), 'C');
+    for (int j : ints) ctype[size_t(j)] = 'I';
+    for (const int all : {1, 0}) {
+      SCOPED_TRACE(all ? "every step" : "plain");
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, all), 0);
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, all ? 0 : -1), 0);
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, all ? 0 : -1), 0);
+      if (lp) VNTfreeprob(env, &lp);
+      lp = VNTcreateprob(env, &st, name);
+      ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+      ASSERT_EQ(VNTcopyctype(env, lp, ctype.data()), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0) << joined(errors);
+      if (!feasible) {
+        EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_INFEASIBLE);
+        continue;
+      }
+      ASSERT_TRUE(VNTgetstat(env, lp) == VNTMIP_OPTIMAL || VNTgetstat(env, lp) == VNTMIP_OPTIMAL_TOL)
+          << VNTgetstat(env, lp);
+      double z = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      EXPECT_NEAR(z, best, 1e-6 * (1 + std::fabs(best)));
+      std::vector<double> xm(static_cast<size_t>(n));
+      ASSERT_EQ(VNTgetx(env, lp, xm.data(), 0, n - 1), 0);
+      for (int j : ints) EXPECT_NEAR(xm[size_t(j)], std::round(xm[size_t(j)]), 1e-5) << j;
+    }
+    VNTfreeprob(env, &qp);
+    ++done;
+  }
+  if (done == 0) GTEST_SKIP() << "no QP instance with fractional columns";
+  EXPECT_EQ(errors.size(), 0u) << joined(errors);
 }
 
 }  // namespace
