@@ -442,8 +442,9 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   };
   if (int end = root_not_optimal(); end >= 0) return end;
   // Hidden parameter 2132 at 1 or more walks the root LP's optimal face to
-  // a basis with fewer fractional integer columns (same objective).
-  if (env->mip->h2132 >= 1) {
+  // a basis with fewer fractional integer columns (same objective); a root
+  // QP has no such face of bases.
+  if (env->mip->h2132 >= 1 && !prob_is_qp(nodelp)) {
     if ((st = mipbr_optimal_face_walk(env, state, nodelp, lp->lpdata->ctype))) return st < 0 ? -st : st;
     if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return 3019;
     if ((st = VNTgetx(env, nodelp, ctx->node_x, 0, nodelp->lpdata->ncols - 1))) return st;

@@ -285,6 +285,41 @@ TEST_F(MipMiqp, BranchingRulesAndSeparableObjectives) {
   EXPECT_EQ(errors.size(), 0u) << joined(errors);
 }
 
+// A complete MIP start is evaluated with the quadratic part of its
+// objective: the start is an optimum, so whatever the root adds, the
+// incumbent of a search stopped at the root (node limit 0) has the value
+// c'x + x'Qx/2 of the start (a start valued by its linear part alone would
+// stay the incumbent with a value beyond the optimum).
+TEST_F(MipMiqp, MipStartObjectiveHoldsTheQuadraticPart) {
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  std::mt19937 g(11);
+  int checked = 0;
+  for (int rep = 0; rep < 6; ++rep) {
+    SCOPED_TRACE(rep);
+    const Miqp m = generate(g, rep % 2 ? -1 : 1, rep == 4);
+    make(m);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    if (VNTgetstat(env, lp) != VNTMIP_OPTIMAL && VNTgetstat(env, lp) != VNTMIP_OPTIMAL_TOL) continue;
+    std::vector<double> x(static_cast<size_t>(m.n));
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, m.n - 1), 0);
+    for (int j = 0; j < m.n; ++j)
+      if (m.ctype[size_t(j)] != 'C') x[size_t(j)] = std::round(x[size_t(j)]);
+    make(m);
+    std::vector<int> ind(static_cast<size_t>(m.n));
+    for (int j = 0; j < m.n; ++j) ind[size_t(j)] = j;
+    const int beg = 0, level = VNT_MIPSTART_CHECKFEAS;
+    ASSERT_EQ(VNTaddmipstarts(env, lp, 1, m.n, &beg, ind.data(), x.data(), &level, nullptr), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0) << joined(errors);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 9223372036800000000LL), 0);
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0) << VNTgetstat(env, lp);
+    EXPECT_NEAR(z, objective_of(m, x), 1e-9 * (1 + std::fabs(z)));
+    ++checked;
+  }
+  EXPECT_GT(checked, 2);
+}
+
 // A Q that is not convex for the objective sense is refused with the QP
 // simplex's message, and so is the network subproblem method.
 TEST_F(MipMiqp, RefusesNonConvexQAndNetworkSubproblems) {
