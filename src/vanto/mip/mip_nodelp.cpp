@@ -174,11 +174,6 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
   cb_profile_event(env, 2);
   double cutoff = state && state->incumbent ? mip_cutoff(state->incumbent) : 1e75;
   if (env->mip->h2114 == 3) cutoff = 1e75;
-  // A node QP runs without the cutoff as objective limit: the QP simplex's
-  // objective on the way to the optimum is no bound of the node's optimum,
-  // so a stop at the limit would prune nodes that hold better solutions.
-  // (Its optimum is compared with the cutoff by the node processing.)
-  if (prob_is_qp(lp) && !prob_is_qcp(lp)) cutoff = 1e75;
   if (trouble) *trouble = mipnodelptrouble{0, -1};
   bool mipbudget = false;
   if (ctx && ctx->itlim < k_no_itlim) {
