@@ -285,6 +285,43 @@ TEST_F(MipMiqp, BranchingRulesAndSeparableObjectives) {
   EXPECT_EQ(errors.size(), 0u) << joined(errors);
 }
 
+// Ranged rows: the search of a MIQP runs on the copy that makes range
+// columns plain columns (the root's row structure and probing know no
+// ranged rows), and that copy carries Q; its solution mapped back keeps
+// the quadratic part of its objective.
+TEST_F(MipMiqp, RangedRowsReachTheEnumeratedOptimum) {
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.0), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPAGAP, 0.0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  std::mt19937 g(31);
+  int solved = 0;
+  for (int rep = 0; rep < 60; ++rep) {
+    SCOPED_TRACE(rep);
+    Miqp m = generate(g, rep % 5 == 4 ? -1 : 1, rep % 3 == 2);
+    // -r <= a x <= r.
+    m.range.assign(m.rows.size(), 0.0);
+    m.sense[0] = 'R';
+    m.range[0] = 2 * std::fabs(m.rhs[0]);
+    m.rhs[0] = -std::fabs(m.rhs[0]);
+    double best = 0;
+    const bool feasible = enumerate(m, &best);
+    make(m);
+    ASSERT_EQ(VNTmipopt(env, lp), 0) << joined(errors);
+    if (!feasible) {
+      EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_INFEASIBLE);
+      continue;
+    }
+    ASSERT_TRUE(VNTgetstat(env, lp) == VNTMIP_OPTIMAL || VNTgetstat(env, lp) == VNTMIP_OPTIMAL_TOL);
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, best, 1e-6 * (1 + std::fabs(best)));
+    check_solution(m);
+    ++solved;
+  }
+  EXPECT_GT(solved, 30);
+}
+
 // A complete MIP start is evaluated with the quadratic part of its
 // objective: the start is an optimum, so whatever the root adds, the
 // incumbent of a search stopped at the root (node limit 0) has the value
