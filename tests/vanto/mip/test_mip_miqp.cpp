@@ -322,6 +322,60 @@ TEST_F(MipMiqp, RangedRowsReachTheEnumeratedOptimum) {
   EXPECT_GT(solved, 30);
 }
 
+// An SOS1 over the continuous columns: the SOS branching (with its strong
+// branching under rule 3) reaches the optimum over every choice of the
+// member allowed to be nonzero.
+TEST_F(MipMiqp, SosSetsReachTheEnumeratedOptimum) {
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0.0), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPAGAP, 0.0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  std::mt19937 g(77);
+  int solved = 0;
+  for (int rep = 0; rep < 12; ++rep) {
+    const Miqp m = generate(g, rep % 4 == 3 ? -1 : 1, rep % 3 == 1);
+    std::vector<int> members;
+    for (int j = 0; j < m.n; ++j)
+      if (m.ctype[size_t(j)] == 'C') members.push_back(j);
+    bool feasible = false;
+    double best = 0;
+    for (int keep : members) {
+      Miqp mm = m;
+      for (int j : members)
+        if (j != keep) mm.lb[size_t(j)] = mm.ub[size_t(j)] = 0.0;
+      double b = 0;
+      if (!enumerate(mm, &b)) continue;
+      if (!feasible || m.objsen * b < m.objsen * best) best = b;
+      feasible = true;
+    }
+    for (const int rule : {0, 3}) {
+      SCOPED_TRACE(testing::Message() << "model " << rep << " rule " << rule);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_VARSEL, rule), 0);
+      make(m);
+      std::vector<double> w;
+      for (size_t k = 0; k < members.size(); ++k) w.push_back(double(k + 1));
+      const int beg = 0;
+      ASSERT_EQ(VNTaddsos(env, lp, 1, int(members.size()), "1", &beg, members.data(), w.data(), nullptr), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0) << joined(errors);
+      if (!feasible) {
+        EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_INFEASIBLE);
+        continue;
+      }
+      ASSERT_TRUE(VNTgetstat(env, lp) == VNTMIP_OPTIMAL || VNTgetstat(env, lp) == VNTMIP_OPTIMAL_TOL);
+      double z = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+      EXPECT_NEAR(z, best, 1e-6 * (1 + std::fabs(best)));
+      check_solution(m);
+      std::vector<double> x(static_cast<size_t>(m.n));
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, m.n - 1), 0);
+      int nonzero = 0;
+      for (int j : members) nonzero += std::fabs(x[size_t(j)]) > 1e-6;
+      EXPECT_LE(nonzero, 1);
+      ++solved;
+    }
+  }
+  EXPECT_GT(solved, 10);
+}
+
 // A complete MIP start is evaluated with the quadratic part of its
 // objective: the start is an optimum, so whatever the root adds, the
 // incumbent of a search stopped at the root (node limit 0) has the value
