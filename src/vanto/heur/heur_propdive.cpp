@@ -56,7 +56,8 @@ int32_t heur_list_by_fractionality(heurrun &r, const double *x, const double *lb
   const int32_t n = r.lp->lpdata->ncols;
   const int32_t m = VNTgetnumrows(r.env, r.nodelp);
   heurbuf<int> head(std::max(m, 1));
-  const bool hashead = head && prob_has_basis(r.nodelp) && VNTgetbhead(r.env, r.nodelp, head.get(), nullptr) == 0;
+  // (A node QP's basis is that of its KKT problem: no LP basis head.)
+  const bool hashead = head && !prob_is_qp(r.nodelp) && prob_has_basis(r.nodelp) && VNTgetbhead(r.env, r.nodelp, head.get(), nullptr) == 0;
   const int32_t cnt = hashead ? m : n;
   int32_t k = 0;
   for (int32_t p = 0; p < cnt; ++p) {

@@ -26,6 +26,7 @@
 #include "mip/mip_state.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
+#include "qp/qp_store.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -121,6 +122,7 @@ int heur_offer_lp_point(heurrun &r, int skipboundcheck, int accepttag, double ob
     const lpdata *d = r.lp->lpdata;
     double v = d->objoffset;
     for (int32_t j = 0; j < n; ++j) v += d->obj[j] * x[j];
+    if (prob_is_qp(r.lp)) v += qp_quad_objective_value(r.lp, x.get(), env_clock(r.env));
     v *= double(d->objsen);
     if (std::fabs(v - objin) > 1e-6 * (1.0 + std::fabs(v))) return 0;
     objin = v;

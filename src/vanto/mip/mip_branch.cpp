@@ -32,7 +32,10 @@
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
+#include "qp/qp_kernel.h"
+#include "qp/qp_store.h"
 #include "simplex/spx_pivot.h"
+#include "simplex/spx_workvec.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -143,11 +146,64 @@ void position_penalties(vntenv *env, vntlp *lp, int32_t pos, double f, double to
   *up = u * (1.0 - f);
 }
 
+// The KKT problem of a node QP when it holds what the one-step estimates
+// read: an optimal QP simplex solution with its state and limits.
+vntlp *qp_estimate_kkt(const vntlp *lp) {
+  if (!prob_is_qp(lp) || !lp->qp) return nullptr;
+  vntlp *kkt = lp->qp->kktlp;
+  if (!kkt || !kkt->qpsimplex || !kkt->soln || !kkt->soln->xbasic || !prob_soln_is_optimal_strict(kkt))
+    return nullptr;
+  return kkt;
+}
+
+// Down and up degradations of structural column j of a node QP with
+// fraction f: one QP ratio test each along j's reduced-cost column of the
+// KKT basis, with j's limit on that side at floor or ceil of its value.
+// An unblocked move tells nothing (0): unlike the dual ratio test of an LP
+// it proves no child infeasible.
+void qp_column_estimates(vntenv *env, vntlp *kkt, int32_t j, double f, double tol, double *down, double *up) {
+  *down = *up = 0.0;
+  if (!(f >= tol && f <= 1.0 - tol)) return;
+  const kktlayout *k = qp_kkt_layout(kkt);
+  if (j < 0 || j >= k->n) return;
+  const int32_t p = kkt->qpsimplex->bpos[j];
+  if (p < 0) return;
+  const double *cs = prob_is_scaled(kkt) ? kkt->lpdata->colscale : nullptr;
+  const double sc = cs ? cs[j] : 1.0;
+  const double x = kkt->soln->xbasic[p] / sc;
+  if (x - std::floor(x) <= tol || std::ceil(x) - x <= tol) return;
+  detclock *clock = env_clock(env);
+  if (kkt->soln->method != 2) qp_set_basic_limits(kkt, 0, kkt->lpdata->nrows - 1, clock);
+  qpratiotest *r = kkt->qpsimplex->ratio;
+  if (!r) return;
+  workvec alpha{};
+  if (spx_workvec_create(&alpha, kkt->lpdata->nrows) != 0) return;
+  const double savedtol = r->tol;
+  r->tol = env->gen->EPRHS;
+  const int rc = k->firstrc + j;
+  if (qp_ftran_column(env, kkt, rc, &alpha) == 0) {
+    double u = 0.0, d = 0.0;
+    qp_branch_estimate(env, r, kkt, 1, &alpha, rc, std::ceil(x) * sc, &u);
+    qp_branch_estimate(env, r, kkt, -1, &alpha, rc, std::floor(x) * sc, &d);
+    *up = u < 1e75 ? std::max(u, 0.0) : 0.0;
+    *down = d < 1e75 ? std::max(d, 0.0) : 0.0;
+  }
+  r->tol = savedtol;
+  spx_workvec_free(&alpha);
+}
+
 }  // namespace
 
 void mipbr_degradation_estimates(vntenv *env, vntlp *lp, const mipsearchctx *ctx, int32_t k, double f,
                                  double *down, double *up) {
   *down = *up = 0.0;
+  if (prob_is_qp(lp)) {
+    // A node QP's candidates are columns (no LP basis head).
+    vntlp *kkt = qp_estimate_kkt(lp);
+    if (kkt) qp_column_estimates(env, kkt, ctx->frac_cols[k], f, ctx->lp.epint, down, up);
+    env_charge(env, kkt ? 5 : 3);
+    return;
+  }
   if (!penalties_ready(lp)) {
     env_charge(env, 3);
     return;
@@ -388,8 +444,9 @@ int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, c
     // with hidden 2086 < 0, above depth 2086 where the up side looks much
     // worse than the down side otherwise.
     const int64_t P = env->mip->h2086;
+    // (Not on a node QP: its basis is not one of the LP's rows.)
     if ((P < 0 || (P > depth && ch.up > 1e-6 && ch.up < 1e75 && ch.up > 3.0 * ch.down)) && !ind && state &&
-        prob_soln_is_optimal(lp)) {
+        prob_soln_is_optimal(lp) && !prob_is_qp(lp)) {
       mipdisjunction d;
       mipbr_tableau_disjunction(env, lp, ctx, nf, col, ctype, ch.x, &d);
       if (d.m >= 1)

@@ -458,7 +458,10 @@ int mipbr_select_pseudocost(vntenv *env, mipstate *state, vntlp *lp, mipsearchct
   const int32_t ni = ind ? std::max(ctx->nind_infeas, 0) : 0;
   double *down = ctx->fracvec_1, *up = ctx->fracvec_2;
   auto *pc = static_cast<pseudocosts *>(state ? state->pseudocosts : nullptr);
-  if (!pc || !has_basis_head(lp) || nf == 0) {
+  // A node QP holding its QP simplex solution is scored like an LP with a
+  // basis head, its candidates being columns.
+  const bool qp = prob_is_qp(lp) && prob_has_qp_simplex_soln(lp);
+  if (!pc || !(has_basis_head(lp) || qp) || nf == 0) {
     // No strong branching: pseudo-cost scores alone.
     if (int st = mipbr_pseudo_reduced_scores(env, lp, state, ctx, ind, ni, ctx->node_x, nf, ctx->frac_cols,
                                              ctx->frac_vals, 1, down, up))
@@ -558,7 +561,9 @@ int mipbr_select_pseudocost(vntenv *env, mipstate *state, vntlp *lp, mipsearchct
         lvals.swap(v2);
         lcand.swap(k2);
         const double nl = double(lcols.size());
-        const double la = std::min(2147483647.0, std::trunc(8.0 * (2.0 * zero / nl + 1.0)));
+        // (Doubled for a quadratic objective.)
+        const double la =
+            std::min(2147483647.0, std::trunc(8.0 * (2.0 * zero / nl + 1.0)) * (prob_is_qp(lp) ? 2.0 : 1.0));
         std::vector<char> pref(lcols.size());
         for (size_t i = 0; i < lcols.size(); ++i) {
           const bool dz = mipbr_pseudocost_down_count(pc, lcols[i]) == 0;

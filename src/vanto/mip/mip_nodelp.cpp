@@ -74,6 +74,10 @@ void barrier_settings(vntenv *env) {
 int run_method(vntenv *env, vntlp *lp, int method, int64_t *its) {
   int st = 0;
   *its = 0;
+  // A node QP is solved by the QP simplex (the dual one unless the primal
+  // or the barrier is asked for), from the basis the node LP holds: the
+  // parent's, or the one of the previous solve.
+  if (prob_is_qp(lp) && !prob_is_qcp(lp) && method != 1 && method != 4) method = 2;
   switch (method) {
     case 1: st = VNTprimopt(env, lp); break;
     case 2: st = VNTdualopt(env, lp); break;
@@ -207,10 +211,6 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
     const int cross = env->bar->BARCROSSALG;
     if (qcp && ((method == 4 && (cross == 1 || cross == 2)) || (method != 0 && method != 4))) {
       result = 1031;
-      done = true;
-    } else if (prob_is_qp(lp) && !qcp) {
-      // Quadratic node solves come with the quadratic MIP search.
-      result = 1018;
       done = true;
     } else {
       param_restore<int32_t> reduce(g->REDUCE);

@@ -8,8 +8,12 @@
 // changed, on every path. The MIP starts are evaluated before presolve (on
 // the road) or before the root of a problem searched itself.
 //
-// Models with a quadratic objective, semi-continuous columns or indicators
-// outside the internal set are refused. Quadratic constraints are solved by
+// A MIQP (convex quadratic objective) is searched with QP node relaxations,
+// solved by the QP simplex from the parent's basis; the steps that read the
+// objective as linear (reduced-cost fixing, cutoff propagation, LP-dual
+// proofs, cuts from the tableau) stay off for it. Models with
+// semi-continuous columns or indicators outside the internal set are
+// refused. Quadratic constraints are solved by
 // outer approximation (MIQCP strategy 0 or 2): the node LPs hold the linear
 // part, tangent cuts of the convex constraints are separated at the root
 // and at fractional nodes and enforced at integral node LPs like lazy
@@ -55,6 +59,7 @@
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "qcp/qcp_oa.h"
+#include "qp/qp_simplex.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -151,9 +156,20 @@ class polish_time_arm {
   bool armed_ = false;
 };
 
-// Models this driver does not solve: 1018, 1031, 1017 or 0.
+// Models this driver does not solve: 1018, 1031, 1017, -5002 (reported)
+// or 0.
 int refused_model(vntenv *env, vntlp *lp) {
-  if (prob_is_qp(lp)) return 1018;
+  if (prob_is_qp(lp)) {
+    // The node relaxations of a MIQP are QPs: the network optimizer cannot
+    // solve them, and a Q that is not convex has no relaxation the search
+    // could bound with.
+    if (env->mip->SUBALG == 3) {
+      msg_print(env->errch, "MIQP subproblems can not be solved using the ");
+      msg_print(env->errch, "hybrid network optimizer.\n");
+      return -1018;
+    }
+    if (int st = qp_objective_convexity_test(env, lp)) return st;
+  }
   if (VNTgetnumqconstrs(env, lp) > 0) {
     // Every constraint must be a cone or a convex quadratic (-5002
     // reported otherwise), whichever relaxation the nodes solve.
@@ -426,8 +442,9 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   };
   if (int end = root_not_optimal(); end >= 0) return end;
   // Hidden parameter 2132 at 1 or more walks the root LP's optimal face to
-  // a basis with fewer fractional integer columns (same objective).
-  if (env->mip->h2132 >= 1) {
+  // a basis with fewer fractional integer columns (same objective); a root
+  // QP has no such face of bases.
+  if (env->mip->h2132 >= 1 && !prob_is_qp(nodelp)) {
     if ((st = mipbr_optimal_face_walk(env, state, nodelp, lp->lpdata->ctype))) return st < 0 ? -st : st;
     if (VNTgetstat(env, nodelp) != VNT_STAT_OPTIMAL) return 3019;
     if ((st = VNTgetx(env, nodelp, ctx->node_x, 0, nodelp->lpdata->ncols - 1))) return st;

@@ -26,6 +26,8 @@
 #include "problem/prob_hooks.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_query.h"
+#include "problem/prob_predicates.h"
+#include "qp/qp_store.h"
 
 namespace {
 
@@ -346,6 +348,7 @@ int pool_origin_rejects(vntenv *env, vntlp *lp, const double *x, int *reject) {
   const int32_t n = d->ncols;
   double v = d->objoffset;
   for (int32_t j = 0; j < n; ++j) v += d->obj[j] * cur[size_t(j)];
+  if (prob_is_qp(top)) v += qp_quad_objective_value(top, cur.data(), env_clock(env));
   cur.push_back(v);
   for (int32_t i = 1; i < set->count && !*reject; ++i)
     if (set->filters[i] && filter_rejects(set->filters[i], cur.data(), n)) *reject = 1;

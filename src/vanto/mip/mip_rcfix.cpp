@@ -27,8 +27,10 @@ constexpr double kNoValue = 1e75;
 
 // The LP carries what the fixing reads: an optimal solution with duals and
 // a basis.
+// A QP's reduced costs are not the objective's rate along a bound move (the
+// objective is not linear): no fixing on a node QP.
 bool usable(const vntlp *lp) {
-  return lp && lp->lpdata && prob_soln_is_optimal_strict(lp) && prob_has_dual_values(lp) && prob_has_basis(lp) &&
+  return lp && lp->lpdata && !prob_is_qp(lp) && prob_soln_is_optimal_strict(lp) && prob_has_dual_values(lp) && prob_has_basis(lp) &&
          lp->soln && lp->soln->dj && lp->soln->varstat;
 }
 
@@ -70,6 +72,14 @@ int mipbr_implied_redcosts(vntlp *lp, const mipstate *state, const mipsearchctx 
   if (!D) return 1001;
   const lpdata *d = lp->lpdata;
   const int32_t n = state ? std::min(d->ncols, state->ncols) : d->ncols;
+  if (prob_is_qp(lp)) {
+    // No linear objective to read a moving cost from: nothing is implied.
+    std::fill(D, D + n, 0.0);
+    if (V) std::fill(V, V + n, kNoValue);
+    if (R && state) std::fill(R, R + state->nrows, 0.0);
+    detclock_charge(clock, uint64_t(n > 0 ? n : 0) + 1);
+    return 0;
+  }
   const int32_t *stat = lp->soln->varstat;
   for (int32_t j = 0; j < n; ++j) {
     const int32_t s = stat[j];

@@ -12,6 +12,7 @@
 #include "base/msg.h"
 #include "base/param.h"
 #include "mip/mip_branch.h"
+#include "mip/mip_qpstrong.h"
 #include "mip/mip_sos.h"
 #include "problem/prob.h"
 #include "problem/prob_lp.h"
@@ -276,6 +277,23 @@ struct runner {
   }
 };
 
+// The trials of a node QP: the dual QP simplex from the node's optimal KKT
+// basis (qp_strong_branch), with the same arguments except the direction
+// preferences, which the QP trials do not order by.
+int qp_trials(vntenv *env, vntlp *lp, const sbargs &a) {
+  const bool sos = a.soscount > 0 && a.sos && a.sosset && a.sossplit && a.left && a.right;
+  std::vector<int64_t> pos;
+  try {
+    if (sos) pos.assign(a.sossplit, a.sossplit + a.soscount);
+  } catch (...) {
+    return 1001;
+  }
+  return qp_strong_branch(env, lp, a.sos, a.ctype, a.cols, a.inttol, a.count, a.down, a.up, a.downcnt, a.upcnt,
+                          sos ? a.sosset : nullptr, sos ? pos.data() : nullptr, sos ? a.soscount : 0,
+                          sos ? a.left : nullptr, sos ? a.right : nullptr, nullptr, nullptr, a.itlim, a.lookahead,
+                          a.nolimit, a.ittotal);
+}
+
 }  // namespace
 
 // The objective limit of the trials: 1e5 times the smallest power of ten
@@ -300,6 +318,7 @@ int mipbr_sb_stop_status(int st) {
 }
 
 int mipbr_strongbranch_trials(vntenv *env, vntlp *lp, const sbargs &a) {
+  if (prob_is_qp(lp) && !prob_is_qcp(lp)) return qp_trials(env, lp, a);
   const bool counts = a.downcnt && a.upcnt;
   if (counts) {
     std::fill(a.downcnt, a.downcnt + a.count, -1);

@@ -201,7 +201,8 @@ int mip_objective_step(vntenv *env, vntlp *lp, const char *ctype, double *step) 
   if (lp->qc || !ctype) return 0;
   const lpdata *d = lp->lpdata;
   const qmatrix *q = lp->qp ? lp->qp->qmat : nullptr;
-  const int64_t nq = q ? q->qnnz : 0;
+  // (The diagonal-only form keeps its entries in qdiag alone.)
+  const int64_t nq = q ? (q->diagonly ? int64_t{d->ncols} : q->qnnz) : 0;
   auto *v = static_cast<double *>(mem_alloc(sizeof(double) * size_t(int64_t{d->ncols} + nq + 1)));
   if (!v) return 1001;
   int64_t n = 0;
@@ -211,7 +212,14 @@ int mip_objective_step(vntenv *env, vntlp *lp, const char *ctype, double *step) 
     continuous = ctype[j] == 'C';
     v[n++] = d->obj[j];
   }
-  if (q && !continuous) {
+  if (q && !continuous && q->diagonly) {
+    prob_unscale(env, lp);
+    for (int32_t j = 0; j < d->ncols && !continuous; ++j) {
+      if (std::fabs(q->qdiag[j]) <= 1e-10) continue;
+      continuous = ctype[j] == 'C';
+      v[n++] = 0.5 * q->qdiag[j];
+    }
+  } else if (q && !continuous) {
     prob_unscale(env, lp);
     for (int32_t j = 0; j < d->ncols && !continuous; ++j) {
       for (int64_t p = q->qbeg[j]; p < q->qbeg[j] + q->qcnt[j]; ++p) {

@@ -35,6 +35,7 @@
 #include "presolve/pre_crush.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
+#include "qp/qp_store.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -49,10 +50,13 @@ bool stop_status(int s) {
          (s >= 128 && s <= 132);
 }
 
-// The objective of x in minimisation form.
-double min_objective(const lpdata *d, const double *x) {
+// The objective of x in minimisation form, with the quadratic part of a
+// MIQP.
+double min_objective(const vntlp *lp, const double *x) {
+  const lpdata *d = lp->lpdata;
   double z = d->objoffset;
   for (int32_t j = 0; j < d->ncols; ++j) z += d->obj[j] * x[j];
+  if (prob_is_qp(lp)) z += qp_quad_objective_value(lp, x, nullptr);
   return d->objsen < 0 ? -z : z;
 }
 
@@ -162,7 +166,7 @@ int solve_submip(vntenv *env, vntlp *lp, const std::vector<double> &lb, const st
       x.resize(size_t(n));
       if (n > 0 && VNTgetobjval(child, sub, &obj) == 0 && VNTgetx(child, sub, x.data(), 0, n - 1) == 0) {
         *found = true;
-        *z = min_objective(lp->lpdata, x.data());
+        *z = min_objective(lp, x.data());
       }
     }
     VNTfreeprob(child, &sub);
@@ -295,7 +299,7 @@ int mipstart_evaluate(vntenv *env, vntlp *lp, bool resume, double, int *stop) {
         int feasible = 0;
         if (int st = g_hooks.check(env, lp, x.data(), &feasible)) return st;
         if (feasible) {
-          z = min_objective(d, x.data());
+          z = min_objective(lp, x.data());
           int accepted = 0;
           if (int st = offer(z, &accepted)) return st;
           gave = accepted && z < solvemin;
@@ -390,7 +394,7 @@ int mipstart_hand_over(vntenv *env, vntlp *from, vntlp *to) {
     if (feasible) {
       mipoffer o{};
       o.lp = to;
-      o.obj = min_objective(to->lpdata, rx.data());
+      o.obj = min_objective(to, rx.data());
       o.x = rx.data();
       o.nodenum = -1;
       o.source = 1;

@@ -19,6 +19,8 @@
 #include "presolve/pre.h"
 #include "presolve/pre_crush.h"
 #include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "qp/qp_store.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ int offer_uncrushed(vntenv *env, vntlp *lp, mipstate *state, const double *rx, i
   if (int st = pre_uncrush_x(env, lp, x->data(), rx, n)) return st;
   double v = d->objoffset;
   for (int32_t j = 0; j < n; ++j) v += d->obj[j] * (*x)[size_t(j)];
+  if (prob_is_qp(lp)) v += qp_quad_objective_value(lp, x->data(), env_clock(env));
   mipoffer o{};
   o.lp = lp;
   o.obj = double(d->objsen < 0 ? -1 : 1) * v;

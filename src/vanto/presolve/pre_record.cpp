@@ -148,9 +148,12 @@ int pre_create_presolve(vntenv *env, vntlp *lp, int method, int mip_mode) {
   const int cols = d->ncolsext;
   copy_settings(ps, env, lp, method, mip_mode);
   // A continuous QP: its Q goes into the record (the MIP presolve keeps its
-  // own road). The separable form adds rows, columns and entries.
+  // own road), and so does the Q of a MIQP copied without reductions (mode
+  // 2: range columns made plain columns), which the reduced problem must
+  // carry. The separable form adds rows, columns and entries.
   const pre_qp_services *qs = pre_get_qp_services();
-  const bool load_q = qs && prob_is_continuous_qp(lp) && lp->qp;
+  const bool copied_miqp = mip_mode == 2 && prob_is_qp(lp) && !prob_is_qcp(lp);
+  const bool load_q = qs && (prob_is_continuous_qp(lp) || copied_miqp) && lp->qp;
   int32_t xrows = 0, xcols = 0;
   int64_t xnz = 0;
   if (load_q)

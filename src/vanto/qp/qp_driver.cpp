@@ -60,9 +60,9 @@ bool q_is_diagonal(const vntlp *lp) {
   return true;
 }
 
-// 0 when s*Q passes the strict test (or is a constant); the factor's
-// limit codes as presolve outcomes; -5002 after the message.
-int convexity_test(vntenv *env, vntlp *lp) {
+}  // namespace
+
+int qp_objective_convexity_test(vntenv *env, vntlp *lp) {
   if (qp_q_columns_fixed(lp, env_clock(env))) return 0;
   detclock *clock = env_clock(env);
   const int sense = lp->lpdata->objsen < 0 ? -1 : 1;
@@ -78,6 +78,8 @@ int convexity_test(vntenv *env, vntlp *lp) {
   }
   return -5002;
 }
+
+namespace {
 
 // Iteration counters a run continues from.
 struct run_counts {
@@ -199,7 +201,7 @@ int body(vntenv *env, vntlp *lp, int method, int netstart) {
   // Convexity is decided on every road: here when no presolve set-up
   // tested it (none ran, or it ran out of memory before its test).
   if (!tested)
-    if (int st = convexity_test(env, lp)) return st;
+    if (int st = qp_objective_convexity_test(env, lp)) return st;
   int st = qp_run(env, lp, method, netstart, start, &markowitz, counts, stop);
   vntlp *kkt = lp->qp->kktlp;
   // A singular starting basis (the user's, or the mapped-back one) before

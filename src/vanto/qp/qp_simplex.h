@@ -73,5 +73,10 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
 // Solves the QP lp with the primal (method 1) or dual (2) QP simplex. 0 when
 // a solution status is stored, else an error already reported.
 int qp_simplex_optimize(vntenv *env, vntlp *lp, int method, int netstart);
+// The convexity test of a problem's quadratic objective: 0 when s*Q passes
+// the strict test (or every Q column is fixed, Q then a constant); the
+// factor's limit codes as presolve outcomes; -5002 after the message
+// "Q in objective is not positive semi-definite" on the error channel.
+int qp_objective_convexity_test(vntenv *env, vntlp *lp);
 // The QP's current bounds into its KKT problem, nonbasic statuses repaired.
 void qp_sync_kkt_bounds(vntenv *env, vntlp *lp);
