@@ -11,9 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "genc/genc_agg.h"
 #include "genc/genc_linearize.h"
@@ -310,6 +314,74 @@ TEST_F(Agg, PresolveFormMarksTheProblem) {
   EXPECT_EQ(nqcs(), 1);
   EXPECT_EQ(genc_lin_marks(lp) & GENC_MARK_AGGREGATED, GENC_MARK_AGGREGATED);
   EXPECT_FALSE(genc_agg_needed(env, lp));
+}
+
+// Quadratic equalities read from a file reach the barrier (through VNTqpopt
+// and VNTbaropt) only aggregated away on a
+// private copy: the optimum is that of the aggregated model, the point
+// carried back satisfies the equality and the user's problem is unchanged;
+// without an admissible column the optimizers end with 5002 naming the
+// constraint.
+TEST_F(Agg, QuadraticEqualitiesReachTheOptimizersAggregated) {
+  struct roadcase {
+    const char *what;
+    const char *text;
+    int status;  // of the optimizer
+    double obj;
+  };
+  const roadcase cases[] = {
+      {"bounded singleton: s + x^2 + y^2 = 4 becomes x^2 + y^2 <= 4",
+       "Minimize\n obj: x + y + [ x ^ 2 + y ^ 2 ] / 2\nSubject To\n c1: x + y >= 1\n"
+       " ring: s + [ x ^ 2 + y ^ 2 ] = 4\nBounds\n -10 <= x <= 10\n -10 <= y <= 10\nEnd\n",
+       0, 1.25},
+      {"free column: z = 4 - x^2 - y^2 substituted into the objective",
+       "Minimize\n obj: x + y - z\nSubject To\n ring: z + [ x ^ 2 + y ^ 2 ] = 4\nBounds\n"
+       " -10 <= x <= 10\n -10 <= y <= 10\n z free\nEnd\n",
+       0, -4.5},
+      {"no admissible column",
+       "Minimize\n obj: x + y\nSubject To\n ring: x + [ x ^ 2 + y ^ 2 ] = 4\nBounds\n"
+       " -10 <= x <= 10\n -10 <= y <= 10\nEnd\n",
+       5002, 0},
+  };
+  const std::string path = ::testing::TempDir() + "agg_road_" + std::to_string(::getpid()) + ".lp";
+  for (const roadcase &c : cases)
+    for (int baropt : {0, 1}) {
+        SCOPED_TRACE(std::string(c.what) + (baropt ? ", VNTbaropt" : ", VNTqpopt"));
+        std::ofstream(path) << c.text;
+        VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 0);
+        VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+        int st = 0;
+        lp = VNTcreateprob(env, &st, "road");
+        ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+        ASSERT_EQ(nqcs(), 1);
+        ASSERT_EQ(qcsense(0), 'E');
+        keep_original();
+        errors.clear();
+        const int rc = baropt ? VNTbaropt(env, lp) : VNTqpopt(env, lp);
+        ASSERT_EQ(rc, c.status);
+        // The user's problem keeps its quadratic equality and its columns.
+        EXPECT_EQ(nqcs(), 1);
+        EXPECT_EQ(qcsense(0), 'E');
+        EXPECT_EQ(VNTgetnumcols(env, lp), VNTgetnumcols(env, orig));
+        if (c.status) {
+          ASSERT_EQ(errors.size(), 1u);
+          EXPECT_NE(errors[0].find("Q in 'ring' is not positive semi-definite"), std::string::npos) << errors[0];
+        } else {
+          EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+          double v = 0;
+          ASSERT_EQ(VNTgetobjval(env, lp, &v), 0);
+          EXPECT_NEAR(v, c.obj, 1e-5);
+          const int n = VNTgetnumcols(env, lp);
+          std::vector<double> x(static_cast<size_t>(n));
+          ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+          const evaluation e = evaluate(env, orig, x, 1e-6);
+          EXPECT_TRUE(e.feasible) << e.worst;
+          EXPECT_NEAR(e.obj, c.obj, 1e-5);
+        }
+        VNTfreeprob(env, &orig);
+        VNTfreeprob(env, &lp);
+      }
+  std::remove(path.c_str());
 }
 
 }  // namespace
