@@ -661,7 +661,11 @@ bool genc_agg_needed(vntenv *, vntlp *lp) {
 }
 
 int genc_agg_presolve(vntenv *env, vntlp *lp) {
+  // The records of an earlier run go; the marks (a private copy) stay.
+  const int32_t marks = genc_lin_marks(lp);
   genc_free_crush_list(lp);
+  if (marks)
+    if (int st = genc_add_lin_mark(lp, marks)) return st;
   const int32_t n = prob_num_cols(lp);
   int st = genc_agg_aggregate(env, lp, n, n, nullptr);
   if (st) return st;

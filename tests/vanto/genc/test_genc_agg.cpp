@@ -22,6 +22,7 @@
 #include "genc/genc_agg.h"
 #include "genc/genc_linearize.h"
 #include "genc_agg_eval.h"
+#include "problem/prob.h"
 #include "problem/prob_lp.h"
 #include "prob_test_env.h"
 #include "qcp/qcp_store.h"
@@ -310,6 +311,17 @@ TEST_F(Agg, PresolveFormMarksTheProblem) {
   EXPECT_FALSE(genc_agg_needed(env, lp));
   qc({2}, {1}, {0}, {1}, {1}, 'E', 0, "saddle");
   EXPECT_TRUE(genc_agg_needed(env, lp));
+  // On a private copy for linearisation: the copy keeps its mark, and a
+  // later linearisation keeps the uncrush records.
+  int st = 0;
+  VNTLPptr c = genc_clone_for_linearize(env, lp, &st);
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c, lp);
+  ASSERT_EQ(genc_agg_presolve(env, c), 0);
+  EXPECT_EQ(genc_lin_marks(c), GENC_MARK_COPY | GENC_MARK_AGGREGATED);
+  ASSERT_EQ(genc_linearize_all(env, c, nullptr, 0), 0);
+  ASSERT_NE(c->lpdata->gccrush->head, nullptr);
+  prob_free(env, &c);
   ASSERT_EQ(genc_agg_presolve(env, lp), 0);
   EXPECT_EQ(nqcs(), 1);
   EXPECT_EQ(genc_lin_marks(lp) & GENC_MARK_AGGREGATED, GENC_MARK_AGGREGATED);
@@ -328,6 +340,7 @@ TEST_F(Agg, QuadraticEqualitiesReachTheOptimizersAggregated) {
     const char *text;
     int status;  // of the optimizer
     double obj;
+    bool mip = false;  // solved by VNTmipopt, else by VNTqpopt and VNTbaropt
   };
   const roadcase cases[] = {
       {"bounded singleton: s + x^2 + y^2 = 4 becomes x^2 + y^2 <= 4",
@@ -342,11 +355,20 @@ TEST_F(Agg, QuadraticEqualitiesReachTheOptimizersAggregated) {
        "Minimize\n obj: x + y\nSubject To\n ring: x + [ x ^ 2 + y ^ 2 ] = 4\nBounds\n"
        " -10 <= x <= 10\n -10 <= y <= 10\nEnd\n",
        5002, 0},
+      {"integer model: s = 4 - x^2 - y^2 recomputed on the incumbent",
+       "Minimize\n obj: x + y\nSubject To\n ring: s + [ x ^ 2 + y ^ 2 ] = 4\nBounds\n -1 <= x <= 1\n"
+       " -1 <= y <= 1\nGeneral\n x y\nEnd\n",
+       0, -2, true},
+      {"integer model without an admissible column",
+       "Minimize\n obj: x + y\nSubject To\n ring: x + [ x ^ 2 + y ^ 2 ] = 4\nBounds\n -1 <= x <= 1\n"
+       " -1 <= y <= 1\nGeneral\n x y\nEnd\n",
+       5002, 0, true},
   };
   const std::string path = ::testing::TempDir() + "agg_road_" + std::to_string(::getpid()) + ".lp";
   for (const roadcase &c : cases)
-    for (int baropt : {0, 1}) {
-        SCOPED_TRACE(std::string(c.what) + (baropt ? ", VNTbaropt" : ", VNTqpopt"));
+    for (int opt : {0, 1}) {
+        if (c.mip && opt) continue;
+        SCOPED_TRACE(std::string(c.what) + (c.mip ? "" : opt ? ", VNTbaropt" : ", VNTqpopt"));
         std::ofstream(path) << c.text;
         VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 0);
         VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
@@ -357,7 +379,8 @@ TEST_F(Agg, QuadraticEqualitiesReachTheOptimizersAggregated) {
         ASSERT_EQ(qcsense(0), 'E');
         keep_original();
         errors.clear();
-        const int rc = baropt ? VNTbaropt(env, lp) : VNTqpopt(env, lp);
+        VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+        const int rc = c.mip ? VNTmipopt(env, lp) : opt ? VNTbaropt(env, lp) : VNTqpopt(env, lp);
         ASSERT_EQ(rc, c.status);
         // The user's problem keeps its quadratic equality and its columns.
         EXPECT_EQ(nqcs(), 1);
@@ -367,7 +390,11 @@ TEST_F(Agg, QuadraticEqualitiesReachTheOptimizersAggregated) {
           ASSERT_EQ(errors.size(), 1u);
           EXPECT_NE(errors[0].find("Q in 'ring' is not positive semi-definite"), std::string::npos) << errors[0];
         } else {
-          EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+          const int stat = VNTgetstat(env, lp);
+          if (c.mip)
+            EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+          else
+            EXPECT_EQ(stat, VNT_STAT_OPTIMAL);
           double v = 0;
           ASSERT_EQ(VNTgetobjval(env, lp, &v), 0);
           EXPECT_NEAR(v, c.obj, 1e-5);
