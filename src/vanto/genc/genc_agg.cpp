@@ -24,6 +24,7 @@
 #include "problem/prob.h"
 #include "problem/prob_add.h"
 #include "problem/prob_cache.h"
+#include "problem/prob_inval.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
@@ -628,9 +629,21 @@ int write_back(aggmodel &w) {
   return st;
 }
 
-}  // namespace
+// The problem's model (data, Q, quadratic constraints, type) back from
+// the copy taken before a rewrite that failed; its crush list stays.
+void restore_model(vntenv *env, vntlp *lp, vntlp *backup) {
+  std::swap(lp->lpdata, backup->lpdata);
+  std::swap(lp->lpdata->gccrush, backup->lpdata->gccrush);
+  std::swap(lp->qp, backup->qp);
+  std::swap(lp->qc, backup->qc);
+  std::swap(lp->probtype, backup->probtype);
+  prob_invalidate(env, lp, 7);
+}
 
-int genc_agg_aggregate(vntenv *env, vntlp *lp, int32_t begin, int32_t end, const char *rowmarks) {
+// With `atomic`, a failure leaves the model as it was: the rewrite works on
+// the problem only after a copy of its model has been taken, and a failing
+// rewrite puts the copy back.
+int aggregate(vntenv *env, vntlp *lp, int32_t begin, int32_t end, const char *rowmarks, bool atomic) {
   if (int st = prob_complete(env, lp)) return st;
   if (begin < 0) return VNTERR_BAD_ARGUMENT;
   prob_unscale(env, lp);
@@ -644,12 +657,28 @@ int genc_agg_aggregate(vntenv *env, vntlp *lp, int32_t begin, int32_t end, const
   crushnode *tail = lp->lpdata->gccrush ? lp->lpdata->gccrush->tail : nullptr;
   int st = eliminate(w, begin, end < begin ? begin : end);
   if (st == -5002) report_5002(w);
+  vntlp *backup = nullptr;
+  if (!st && atomic) {
+    int cst = 0;
+    backup = prob_clone(env, lp, &cst);
+    if (!backup) st = cst ? cst : 1001;
+  }
   if (!st) st = write_back(w);
+  if (backup) {
+    if (st) restore_model(env, lp, backup);
+    prob_free(env, &backup);
+  }
   // The list exists after a run, also without eliminations, so that
   // VNTuncrushx maps points of the problem (as they are) without presolve.
   if (!st) st = genc_add_lin_mark(lp, 0);
   if (st) genc_crush_truncate(lp, tail);
   return st;
+}
+
+}  // namespace
+
+int genc_agg_aggregate(vntenv *env, vntlp *lp, int32_t begin, int32_t end, const char *rowmarks) {
+  return aggregate(env, lp, begin, end, rowmarks, true);
 }
 
 bool genc_agg_needed(vntenv *, vntlp *lp) {
@@ -667,7 +696,8 @@ int genc_agg_presolve(vntenv *env, vntlp *lp) {
   if (marks)
     if (int st = genc_add_lin_mark(lp, marks)) return st;
   const int32_t n = prob_num_cols(lp);
-  int st = genc_agg_aggregate(env, lp, n, n, nullptr);
+  // A private copy: it is dropped when the aggregation fails.
+  int st = aggregate(env, lp, n, n, nullptr, false);
   if (st) return st;
   return genc_add_lin_mark(lp, GENC_MARK_AGGREGATED);
 }

@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include "base/mem.h"
 #include "genc/genc_agg.h"
 #include "genc/genc_linearize.h"
 #include "genc_agg_eval.h"
@@ -409,6 +410,132 @@ TEST_F(Agg, QuadraticEqualitiesReachTheOptimizersAggregated) {
         VNTfreeprob(env, &lp);
       }
   std::remove(path.c_str());
+}
+
+// Columns that may not be solved for in a quadratic equality: a bounded
+// singleton with both bounds finite (solving for it would drop one side)
+// and a protected bounded singleton; the run ends with 5002 and leaves the
+// problem and its crush list as they were. A failure after eliminations
+// (a substitution turns a row with no admissible column into a quadratic
+// equality) removes the run's records and names the constraint the
+// quadratic terms came from.
+TEST_F(Agg, RefusedEliminationsLeaveTheProblemAsItWas) {
+  struct refusal {
+    const char *what;
+    double slo, sup;
+    bool protect, chained;
+    const char *name;
+  };
+  const refusal cases[] = {
+      {"singleton with both bounds finite", 0, 1, false, false, "ring"},
+      {"protected singleton", 0, I, true, false, "ring"},
+      {"a row made quadratic by the first elimination", -I, I, false, true, "lift"},
+  };
+  for (const refusal &c : cases) {
+    SCOPED_TRACE(c.what);
+    // Columns x0, x1 free, s (column 2), y on [0, 5] (column 3).
+    make(4);
+    const int idx[4] = {2, 2, 3, 3};
+    const char lu[4] = {'L', 'U', 'L', 'U'};
+    const double bd[4] = {c.slo, c.sup, 0, 5};
+    ASSERT_EQ(VNTchgbds(env, lp, 4, idx, lu, bd), 0);
+    if (c.protect) {
+      const int p = 2;
+      ASSERT_EQ(VNTcopyprotected(env, lp, 1, &p), 0);
+    }
+    // An earlier run's record (x0 = 1 - x1 through a linear equality of
+    // two new columns) stays on the list.
+    ASSERT_EQ(VNTnewcols(env, lp, 2, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    std::vector<double> lo2 = {-I, -I};
+    const int c45[2] = {4, 5};
+    const char ll[2] = {'L', 'L'};
+    ASSERT_EQ(VNTchgbds(env, lp, 2, c45, ll, lo2.data()), 0);
+    row({4, 5}, {1, 1}, 'E', 1, "pair");
+    ASSERT_EQ(VNTEaggregatevars(env, lp, 4, 6, nullptr), 0);
+    auto records = [&] {
+      int k = 0;
+      for (const crushnode *q = lp->lpdata->gccrush ? lp->lpdata->gccrush->head : nullptr; q; q = q->next) ++k;
+      return k;
+    };
+    const int before = records();
+    ASSERT_EQ(before, 1);
+    if (c.chained) {
+      // lift: s + x0^2 = 4 (s free) eliminates s; link: s + y = 1 then
+      // reads y - x0^2 = -3 with y bounded on both sides.
+      qc({2}, {1}, {0}, {0}, {1}, 'E', 4, "lift");
+      row({2, 3}, {1, 1}, 'E', 1, "link");
+    } else {
+      qc({2}, {1}, {0, 1}, {0, 1}, {1, 1}, 'E', 4, "ring");
+    }
+    keep_original();
+    errors.clear();
+    EXPECT_EQ(VNTEaggregatevars(env, lp, 0, 0, nullptr), 5002);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(std::string("Q in '") + c.name + "' is not positive semi-definite"), std::string::npos)
+        << errors[0];
+    EXPECT_EQ(records(), before);
+    EXPECT_EQ(nqcs(), 1);
+    EXPECT_EQ(qcsense(0), 'E');
+    EXPECT_EQ(nrows(), VNTgetnumrows(env, orig));
+    double lo = 0, hi = 0;
+    VNTgetlb(env, lp, &lo, 2, 2);
+    VNTgetub(env, lp, &hi, 2, 2);
+    EXPECT_EQ(lo, c.slo);
+    EXPECT_EQ(hi, c.sup);
+    VNTfreeprob(env, &orig);
+    VNTfreeprob(env, &lp);
+  }
+}
+
+// Out of memory at any allocation of a run: either the run succeeds or it
+// returns 1001 with the model (rows, quadratic constraints, objective,
+// bounds, columns) and the crush list as they were.
+TEST_F(Agg, OutOfMemoryLeavesTheModelAsItWas) {
+  auto build = [&] {
+    make(4);
+    const double c[2] = {1, 1};
+    const int ci[2] = {0, 1};
+    ASSERT_EQ(VNTchgobj(env, lp, 2, ci, c), 0);
+    row({0, 3}, {1, 1}, 'R', 1, "band");
+    const int r0 = 0;
+    const double rg = 2;
+    ASSERT_EQ(VNTchgrngval(env, lp, 1, &r0, &rg), 0);
+    row({1, 2}, {1, 1}, 'E', 1, "pair");
+    qc({3}, {1}, {0, 1}, {0, 1}, {-1, -1}, 'E', 0, "lift");
+  };
+  auto snapshot = [&](VNTLPptr p) {
+    std::string t;
+    const lpdata *d = p->lpdata;
+    t += std::to_string(d->ncols) + "/" + std::to_string(d->nrows) + "/" + std::to_string(VNTgetnumqconstrs(env, p));
+    for (int j = 0; j < d->ncols; ++j)
+      t += " " + std::to_string(d->obj[j]) + ":" + std::to_string(d->lb[j]) + ":" + std::to_string(d->ub[j]);
+    for (int i = 0; i < d->nrows; ++i) t += std::string(" ") + d->sense[i] + std::to_string(d->rhs[i]);
+    for (int j = 0; j < d->ncols; ++j)
+      for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j]; ++q)
+        t += " " + std::to_string(d->matind[q]) + "," + std::to_string(j) + "=" + std::to_string(d->matval[q]);
+    for (int k = 0; p->qc && k < p->qc->count; ++k)
+      t += std::string(" q") + p->qc->records[k]->sense + std::to_string(p->qc->records[k]->quadnzcnt);
+    t += " crush " + std::to_string(p->lpdata->gccrush && p->lpdata->gccrush->head ? 1 : 0);
+    return t;
+  };
+  int failures = 0;
+  for (int64_t k = 1; k < 5000; ++k) {
+    build();
+    const std::string before = snapshot(lp);
+    mem_test_fail_at(k);
+    const int rc = VNTEaggregatevars(env, lp, 0, 4, nullptr);
+    mem_test_fail_at(0);
+    if (rc == 0) {
+      EXPECT_EQ(nqcs(), 2);
+      VNTfreeprob(env, &lp);
+      break;
+    }
+    ++failures;
+    ASSERT_EQ(rc, VNTERR_NO_MEMORY) << "allocation " << k;
+    ASSERT_EQ(snapshot(lp), before) << "allocation " << k;
+    VNTfreeprob(env, &lp);
+  }
+  EXPECT_GT(failures, 10);
 }
 
 }  // namespace
