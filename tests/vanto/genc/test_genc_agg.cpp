@@ -538,4 +538,41 @@ TEST_F(Agg, OutOfMemoryLeavesTheModelAsItWas) {
   EXPECT_GT(failures, 10);
 }
 
+// VNTpresolve on a QCP with a quadratic equality presolves the aggregated
+// private copy: the reduced problem has no quadratic equality, and its
+// solution carried back by VNTuncrushx recomputes the eliminated column
+// and satisfies the user's model.
+TEST_F(Agg, PresolveOfAQuadraticEqualityWorksOnTheAggregatedCopy) {
+  const std::string path = ::testing::TempDir() + "agg_pre_" + std::to_string(::getpid()) + ".lp";
+  std::ofstream(path) << "Minimize\n obj: x + y + [ x ^ 2 + y ^ 2 ] / 2\nSubject To\n c1: x + y >= 1\n"
+                         " ring: s + [ x ^ 2 + y ^ 2 ] = 4\nBounds\n -10 <= x <= 10\n -10 <= y <= 10\nEnd\n";
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "pre");
+  ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  std::remove(path.c_str());
+  keep_original();
+  VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 0);
+  VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+  ASSERT_EQ(VNTpresolve(env, lp, VNT_ALG_BARRIER), 0);
+  EXPECT_EQ(nqcs(), 1);
+  EXPECT_EQ(qcsense(0), 'E');
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  for (int k = 0; k < VNTgetnumqconstrs(env, red); ++k) EXPECT_NE(red->qc->records[k]->sense, 'E');
+  VNTLPptr solve = VNTcloneprob(env, red, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(VNTbaropt(env, solve), 0);
+  ASSERT_EQ(VNTgetstat(env, solve), VNT_STAT_OPTIMAL);
+  const int rn = VNTgetnumcols(env, solve);
+  std::vector<double> z(static_cast<size_t>(rn)), x(3);
+  ASSERT_EQ(VNTgetx(env, solve, z.data(), 0, rn - 1), 0);
+  VNTfreeprob(env, &solve);
+  ASSERT_EQ(VNTuncrushx(env, lp, x.data(), z.data()), 0);
+  const evaluation e = evaluate(env, orig, x, 1e-6);
+  EXPECT_TRUE(e.feasible) << e.worst;
+  EXPECT_NEAR(e.obj, 1.25, 1e-5);
+  EXPECT_NEAR(x[2], 3.5, 1e-5);
+}
+
 }  // namespace
