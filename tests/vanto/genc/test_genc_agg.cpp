@@ -418,18 +418,23 @@ TEST_F(Agg, QuadraticEqualitiesReachTheOptimizersAggregated) {
 // problem and its crush list as they were. A failure after eliminations
 // (a substitution turns a row with no admissible column into a quadratic
 // equality) removes the run's records and names the constraint the
-// quadratic terms came from.
+// quadratic terms came from; so does one that makes a marked row a
+// quadratic equality (a marked row never serves as a pivot).
 TEST_F(Agg, RefusedEliminationsLeaveTheProblemAsItWas) {
   struct refusal {
     const char *what;
     double slo, sup;
     bool protect, chained;
     const char *name;
+    double ylo = 0;
+    bool mark = false;
   };
   const refusal cases[] = {
       {"singleton with both bounds finite", 0, 1, false, false, "ring"},
       {"protected singleton", 0, I, true, false, "ring"},
       {"a row made quadratic by the first elimination", -I, I, false, true, "lift"},
+      // y free could be solved for, but the row is marked: it never pivots.
+      {"a marked row made quadratic", -I, I, false, true, "lift", -I, true},
   };
   for (const refusal &c : cases) {
     SCOPED_TRACE(c.what);
@@ -437,7 +442,7 @@ TEST_F(Agg, RefusedEliminationsLeaveTheProblemAsItWas) {
     make(4);
     const int idx[4] = {2, 2, 3, 3};
     const char lu[4] = {'L', 'U', 'L', 'U'};
-    const double bd[4] = {c.slo, c.sup, 0, 5};
+    const double bd[4] = {c.slo, c.sup, c.ylo, c.ylo > -I ? 5 : I};
     ASSERT_EQ(VNTchgbds(env, lp, 4, idx, lu, bd), 0);
     if (c.protect) {
       const int p = 2;
@@ -469,7 +474,8 @@ TEST_F(Agg, RefusedEliminationsLeaveTheProblemAsItWas) {
     }
     keep_original();
     errors.clear();
-    EXPECT_EQ(VNTEaggregatevars(env, lp, 0, 0, nullptr), 5002);
+    const std::vector<char> marks(static_cast<size_t>(nrows()), c.mark ? 1 : 0);
+    EXPECT_EQ(VNTEaggregatevars(env, lp, 0, 0, marks.data()), 5002);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find(std::string("Q in '") + c.name + "' is not positive semi-definite"), std::string::npos)
         << errors[0];
