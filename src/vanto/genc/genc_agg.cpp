@@ -228,7 +228,8 @@ bool near_one(double v) { return std::fabs(v - 1.0) <= kTiny; }
 // The equality row to eliminate column k through: the candidate of least
 // cost among the active linear equalities that hold it (newest records
 // first). An integer column only through x + y = 1 or x - y = 0 (scaled)
-// with an integer partner. -1 when there is none.
+// with an integer partner whose bounds imply its own. -1 when there is
+// none.
 int32_t pick_row(aggmodel &w, int32_t k, double *pivot) {
   const int s = w.status[size_t(k)];
   if (s != ST_FREE && s != ST_INTEGER) return -1;
@@ -247,9 +248,18 @@ int32_t pick_row(aggmodel &w, int32_t k, double *pivot) {
       const int32_t other = a1.first == k ? a2.first : a1.first;
       const char t = w.ctype[size_t(other)];
       if (t != 'B' && t != 'I') continue;
-      const bool ok = std::fabs(R.rhs) > kTiny ? near_one(a1.second / R.rhs) && near_one(a2.second / R.rhs)
-                                               : std::fabs(a1.second + a2.second) <= kTiny;
+      const bool sum = std::fabs(R.rhs) > kTiny;
+      const bool ok = sum ? near_one(a1.second / R.rhs) && near_one(a2.second / R.rhs)
+                          : std::fabs(a1.second + a2.second) <= kTiny;
       if (!ok) continue;
+      // k = 1 - other or k = other: k's own bounds (an integer singleton
+      // may have one) must follow from the other column's.
+      const lpdata *d = w.lp->lpdata;
+      const double olo = d->lb[other], oup = d->ub[other];
+      const double lo = sum ? (oup >= 1e20 ? -1e20 : 1 - oup) : olo;
+      const double up = sum ? (olo <= -1e20 ? 1e20 : 1 - olo) : oup;
+      if (d->lb[k] > -1e20 && !(lo > -1e20 && lo >= d->lb[k] - kTiny)) continue;
+      if (d->ub[k] < 1e20 && !(up < 1e20 && up <= d->ub[k] + kTiny)) continue;
     }
     const double c = cost(w, r, k);
     if (c < bestcost) {

@@ -581,4 +581,42 @@ TEST_F(Agg, PresolveOfAQuadraticEqualityWorksOnTheAggregatedCopy) {
   EXPECT_NEAR(x[2], 3.5, 1e-5);
 }
 
+// An integer column with a finite bound (a singleton with one bound) is
+// eliminated through x + y = 1 or x - y = 0 only when the partner's bounds
+// keep it within its own: the aggregated model then admits exactly the
+// points of the original.
+TEST_F(Agg, BoundedIntegersKeepTheirBounds) {
+  struct intcase {
+    const char *what;
+    double lx, ux, ly, uy;
+    std::vector<double> a;
+    double rhs;
+    int eliminated;
+  };
+  const intcase cases[] = {
+      {"x = y, both nonnegative: x goes", 0, I, 0, I, {1, -1}, 0, 1},
+      {"x = y, x nonnegative, y free: y goes", 0, I, -I, I, {1, -1}, 0, 1},
+      {"x = 1 - y, x nonnegative, y <= 5: y goes", 0, I, -I, 5, {2, 2}, 2, 1},
+      {"x = 1 - y, x >= 0, y >= 1: neither bound follows", 0, I, 1, I, {3, 3}, 3, 0},
+  };
+  for (const intcase &c : cases) {
+    SCOPED_TRACE(c.what);
+    make(2);
+    const int j[4] = {0, 0, 1, 1};
+    const char lu[4] = {'L', 'U', 'L', 'U'};
+    const double bd[4] = {c.lx, c.ux, c.ly, c.uy};
+    ASSERT_EQ(VNTchgbds(env, lp, 4, j, lu, bd), 0);
+    const char t[2] = {'I', 'I'};
+    ASSERT_EQ(VNTchgctype(env, lp, 2, std::vector<int>{0, 1}.data(), t), 0);
+    ASSERT_EQ(VNTchgbds(env, lp, 4, j, lu, bd), 0);
+    row({0, 1}, c.a, 'E', c.rhs);
+    keep_original();
+    ASSERT_EQ(VNTEaggregatevars(env, lp, 0, 2, nullptr), 0);
+    EXPECT_EQ(nrows(), 1 - c.eliminated);
+    if (c.eliminated) check_equivalence(100);
+    VNTfreeprob(env, &orig);
+    VNTfreeprob(env, &lp);
+  }
+}
+
 }  // namespace
