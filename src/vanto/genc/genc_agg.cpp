@@ -642,6 +642,8 @@ int write_back(aggmodel &w) {
 // The problem's model (data, Q, quadratic constraints, type) back from
 // the copy taken before a rewrite that failed; its crush list stays.
 void restore_model(vntenv *env, vntlp *lp, vntlp *backup) {
+  // Derived records go while they still match the data they were made of.
+  prob_invalidate(env, lp, 7);
   std::swap(lp->lpdata, backup->lpdata);
   std::swap(lp->lpdata->gccrush, backup->lpdata->gccrush);
   std::swap(lp->qp, backup->qp);
