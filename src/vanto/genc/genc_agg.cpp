@@ -4,6 +4,7 @@
 // the two phases, the uncrush records, the write-back and the entries.
 #include "genc/genc_agg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,7 @@
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "qcp/qcp_store.h"
+#include "simplex/spx_heap.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -355,11 +357,10 @@ int add_uncrush(aggmodel &w, int32_t k, const aggrec &P, double s) {
 
 // ---- substitution and pivots ---------------------------------------------------------------
 
-using keyset = std::set<std::pair<double, int32_t>>;
 
 // Substitutes column k = s (b - sum a_j x_j - sum w x x), solved from
 // record P, into record R.
-int substitute(aggmodel &w, int32_t k, int32_t p, int32_t r, keyset *heap, double s) {
+int substitute(aggmodel &w, int32_t k, int32_t p, int32_t r, keyheap32 *heap, double s) {
   const aggrec &P = w.rec[size_t(p)];
   aggrec &R = w.rec[size_t(r)];
   const bool had_quad = !R.quad.empty();
@@ -409,12 +410,13 @@ int substitute(aggmodel &w, int32_t k, int32_t p, int32_t r, keyset *heap, doubl
       w.failed = r;
       return -5002;
     }
-    if (heap) heap->insert({w.status[size_t(c)] == ST_SLACK ? 0.0 : cost(w, r, c), r});
+    if (heap)
+      if (int st = spx_keyheap_insert(heap, r, w.status[size_t(c)] == ST_SLACK ? 0.0 : cost(w, r, c))) return st;
   }
   return 0;
 }
 
-int pivot(aggmodel &w, int32_t p, int32_t k, keyset *heap, double pv) {
+int pivot(aggmodel &w, int32_t p, int32_t k, keyheap32 *heap, double pv) {
   aggrec &P = w.rec[size_t(p)];
   const double s = 1.0 / pv;
   if (w.status[size_t(k)] == ST_SLACK) {
@@ -462,9 +464,16 @@ void report_5002(aggmodel &w) {
   msg_print(w.env->errch, "%s", line);
 }
 
-int eliminate(aggmodel &w, int32_t begin, int32_t end) {
-  keyset heap;
+// The two phases over one keyed min-heap (records, then columns), each
+// element taken by its least key and examined again on the current model.
+int eliminate_with(aggmodel &w, int32_t begin, int32_t end, keyheap32 *heap) {
   const int32_t nrec = int32_t(w.rec.size());
+  auto take = [&] {
+    const int32_t e = heap->heap[0];
+    spx_keyheap_remove(heap, e, 0.0);
+    ++w.work;
+    return e;
+  };
   for (int32_t r = 0; r < nrec; ++r) {
     const aggrec &R = w.rec[size_t(r)];
     if (R.quad.empty() || R.state != 0 || R.sense != 'E') continue;
@@ -474,35 +483,43 @@ int eliminate(aggmodel &w, int32_t begin, int32_t end) {
       w.failed = r;
       return -5002;
     }
-    heap.insert({w.status[size_t(c)] == ST_SLACK ? 0.0 : cost(w, r, c), r});
+    if (int st = spx_keyheap_insert(heap, r, w.status[size_t(c)] == ST_SLACK ? 0.0 : cost(w, r, c))) return st;
   }
-  while (!heap.empty()) {
-    const int32_t r = heap.begin()->second;
-    heap.erase(heap.begin());
+  while (heap->size > 0) {
+    const int32_t r = take();
     double pv = 0;
     const int32_t c = w.rec[size_t(r)].state == 0 ? pick_column(w, r, &pv) : -1;
     if (c < 0) {
       w.failed = r;
       return -5002;
     }
-    if (int st = pivot(w, r, c, &heap, pv)) return st;
+    if (int st = pivot(w, r, c, heap, pv)) return st;
   }
   for (int32_t k = begin; k < end; ++k) {
     const int s = w.status[size_t(k)];
     if (s == ST_EXCLUDED || s == ST_ELIMINATED) continue;
     double pv = 0;
     const int32_t r = pick_row(w, k, &pv);
-    if (r >= 0) heap.insert({cost(w, r, k), k});
+    if (r >= 0)
+      if (int st = spx_keyheap_insert(heap, k, cost(w, r, k))) return st;
   }
-  while (!heap.empty()) {
-    const int32_t k = heap.begin()->second;
-    heap.erase(heap.begin());
+  while (heap->size > 0) {
+    const int32_t k = take();
     double pv = 0;
     const int32_t r = pick_row(w, k, &pv);
     if (r >= 0)
       if (int st = pivot(w, r, k, nullptr, pv)) return st;
   }
   return 0;
+}
+
+int eliminate(aggmodel &w, int32_t begin, int32_t end) {
+  int st = 0;
+  keyheap32 *heap = spx_keyheap_create(std::max(int32_t(w.rec.size()), w.n), &st);
+  if (!heap) return st;
+  st = eliminate_with(w, begin, end, heap);
+  spx_keyheap_free(&heap);
+  return st;
 }
 
 // ---- write-back -----------------------------------------------------------------------------
