@@ -388,7 +388,8 @@ int aggregated_road(vntenv *env, vntlp *lp, int method, double start) {
   prob_invalidate(env, lp, 39);
   pre_free_presolve(env, lp);
   vntlp *c = genc_clone_for_linearize(env, lp, &st);
-  if (!c) return st;
+  // The copy's failure is not reported yet: the driver reports it.
+  if (!c) return st < 0 ? -st : st;
   st = genc_agg_presolve(env, c);
   if (c == lp) return st ? st : driver_body(env, lp, method, start);
   if (!st) st = driver_body(env, c, method, start);

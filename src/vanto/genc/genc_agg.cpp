@@ -596,9 +596,18 @@ int write_back(aggmodel &w) {
       qcs.push_back(std::move(nr));
     }
   }
-  std::vector<int> qbeg(size_t(n) + 1, 0), qcnt(static_cast<size_t>(n), 0), qind;
+  const double constant = w.rec[0].rhs;
+  const bool constant_column = std::fabs(constant) > 1e-10;
+  // Q over every column of the result, the constant column included (Q is
+  // installed last, over the final column count).
+  const int32_t ntot = n + (constant_column ? 1 : 0);
+  std::vector<int> qbeg(size_t(ntot) + 1, 0), qcnt(static_cast<size_t>(ntot), 0), qind;
   std::vector<double> qval;
-  for (int32_t j = 0; j < n; ++j) {
+  for (int32_t j = 0; j < ntot; ++j) {
+    if (j == n) {
+      qbeg[size_t(j)] = int(qind.size());
+      continue;
+    }
     std::map<int, double> col;
     for (const auto &[i, v] : qcols[size_t(j)]) col[i] += v;
     qbeg[size_t(j)] = int(qind.size());
@@ -608,18 +617,13 @@ int write_back(aggmodel &w) {
     }
     qcnt[size_t(j)] = int(qind.size()) - qbeg[size_t(j)];
   }
-  const double constant = w.rec[0].rhs;
   // The rewrite.
   lpdata *d = lp->lpdata;
   d->objoffset = 0;
   std::vector<int> all(static_cast<size_t>(n));
   for (int32_t j = 0; j < n; ++j) all[size_t(j)] = j;
+  const bool install_q = anyq || VNTgetnumqpnz(env, lp) > 0;
   int st = n > 0 ? VNTchgobj(env, lp, n, all.data(), obj.data()) : 0;
-  if (!st && (anyq || VNTgetnumqpnz(env, lp) > 0) && n > 0) {
-    qind.push_back(0);
-    qval.push_back(0);
-    st = VNTcopyquad(env, lp, qbeg.data(), qcnt.data(), qind.data(), qval.data());
-  }
   if (!st && VNTgetnumrows(env, lp) > 0) st = VNTdelrows(env, lp, 0, VNTgetnumrows(env, lp) - 1);
   if (!st && VNTgetnumqconstrs(env, lp) > 0) st = VNTdelqconstrs(env, lp, 0, VNTgetnumqconstrs(env, lp) - 1);
   for (size_t i = 0; i < rows.size() && !st; ++i) {
@@ -647,10 +651,15 @@ int write_back(aggmodel &w) {
       const double zero = 0;
       st = VNTchgbds(env, lp, 1, &j, &lu, &zero);
     }
-  if (!st && std::fabs(constant) > 1e-10) {
+  if (!st && constant_column) {
     const double c = -constant, one = 1.0;
     const int beg = 0;
     st = VNTaddcols(env, lp, 1, 0, &c, &beg, nullptr, nullptr, &one, &one, nullptr);
+  }
+  if (!st && install_q && ntot > 0) {
+    qind.push_back(0);
+    qval.push_back(0);
+    st = VNTcopyquad(env, lp, qbeg.data(), qcnt.data(), qind.data(), qval.data());
   }
   env_charge(env, w.work);
   return st;
