@@ -1,7 +1,9 @@
 // The barrier optimizer as the API sees it: the dispatch between the closed
 // forms and the normal-equations barrier with its outcome mapping, one
 // barrier run with presolve and unpresolve, and VNTbaropt.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "barrier/bar_cone.h"
 #include "barrier/bar_driver.h"
@@ -15,10 +17,13 @@
 #include "base/mt/thr.h"
 #include "base/param.h"
 #include "base/util_timer.h"
+#include "genc/genc_agg.h"
+#include "genc/genc_linearize.h"
 #include "presolve/pre.h"
 #include "presolve/pre_outcome.h"
 #include "presolve/pre_unpresolve.h"
 #include "presolve/pre_values.h"
+#include "problem/prob.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_inval.h"
 #include "problem/prob_lp.h"
@@ -334,6 +339,65 @@ void keep_or_free_records(vntenv *env, vntlp *lp) {
 
 int barrier_only(vntenv *env, vntlp *lp, double start);
 
+int driver_body(vntenv *env, vntlp *lp, int method, double start);
+
+// The point of the aggregated copy c carried back into lp: the columns that
+// the aggregation eliminated are recomputed by c's uncrush records (the
+// last eliminated first), the slacks follow from x over lp's rows. The
+// substitutions leave no duals of lp's pivot rows, so the record reports
+// none.
+int take_aggregated_point(vntenv *env, vntlp *lp, vntlp *c) {
+  const lpsoln *cs = c->soln;
+  lp->status = c->status;
+  if (!cs || !cs->available || !cs->x) return 0;
+  detclock *clock = env_clock(env);
+  const lpdata *d = lp->lpdata;
+  const int32_t n = d->ncolsext, cn = c->lpdata->ncolsext;
+  std::vector<double> x(size_t(n > cn ? n : cn) + 1, 0.0), slack(size_t(d->nrows) + 1, 0.0);
+  std::copy(cs->x, cs->x + c->lpdata->ncols, x.begin());
+  if (int st = genc_crush_uncrush_point(env, c, x.data())) return st;
+  if (int st = prob_soln_create(lp, 4, clock)) return st;
+  pre_slack_from_x(lp, x.data(), slack.data(), 0, clock);
+  for (int32_t m = d->ncols; m < d->ncolsext; ++m) {
+    const int32_t i = d->matind[d->matbeg[m]];
+    x[size_t(m)] = -slack[size_t(i)] / d->matval[d->matbeg[m]];
+    slack[size_t(i)] = 0.0;
+  }
+  pre_restore_row_form(1, d, nullptr, nullptr, x.data(), slack.data(), nullptr, d->nrows);
+  lpsoln *s = lp->soln;
+  std::copy(x.begin(), x.begin() + n, s->x);
+  if (s->rowval) std::copy(slack.begin(), slack.begin() + d->nrows, s->rowval);
+  s->pi = nullptr;
+  s->dj = nullptr;
+  s->objval = pre_objective_from_x(lp, x.data(), clock);
+  s->baritcnt = cs->baritcnt;
+  s->pfeas = cs->pfeas;
+  s->dfeas = cs->dfeas;
+  s->available = 1;
+  return 0;
+}
+
+// A quadratic equality constraint is not convex: before presolve it is
+// substituted away, through a column solved from it, on a private copy
+// (5002 naming the constraint when no column can be solved for). The copy
+// is solved in lp's place and its point carried back. A problem that is
+// itself such a copy is aggregated in place.
+int aggregated_road(vntenv *env, vntlp *lp, int method, double start) {
+  int st = 0;
+  prob_unscale(env, lp);
+  prob_invalidate(env, lp, 39);
+  pre_free_presolve(env, lp);
+  vntlp *c = genc_clone_for_linearize(env, lp, &st);
+  // The copy's failure is not reported yet: the driver reports it.
+  if (!c) return st < 0 ? -st : st;
+  st = genc_agg_presolve(env, c);
+  if (c == lp) return st ? st : driver_body(env, lp, method, start);
+  if (!st) st = driver_body(env, c, method, start);
+  if (!st) st = take_aggregated_point(env, lp, c);
+  prob_free(env, &c);
+  return st;
+}
+
 // The cone road for a problem with quadratic constraints: no crossover
 // there; the cone barrier runs on the presolved problem (its constraints in
 // cone form), or on the problem itself when presolve is off.
@@ -341,6 +405,7 @@ int cone_road(vntenv *env, vntlp *lp, int method, double start) {
   const int64_t alg = env->bar->BARCROSSALG;
   const bool refused = method == 0 ? (alg != -1 && alg != 0) : (method != -1 && method != 'n');
   if (refused) return 1031;
+  if (genc_agg_needed(env, lp)) return aggregated_road(env, lp, method, start);
   keep_or_free_records(env, lp);
   return barrier_only(env, lp, start);
 }

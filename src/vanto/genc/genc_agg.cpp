@@ -4,6 +4,7 @@
 // the two phases, the uncrush records, the write-back and the entries.
 #include "genc/genc_agg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,10 +25,12 @@
 #include "problem/prob.h"
 #include "problem/prob_add.h"
 #include "problem/prob_cache.h"
+#include "problem/prob_inval.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "qcp/qcp_store.h"
+#include "simplex/spx_heap.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -227,7 +230,8 @@ bool near_one(double v) { return std::fabs(v - 1.0) <= kTiny; }
 // The equality row to eliminate column k through: the candidate of least
 // cost among the active linear equalities that hold it (newest records
 // first). An integer column only through x + y = 1 or x - y = 0 (scaled)
-// with an integer partner. -1 when there is none.
+// with an integer partner whose bounds imply its own. -1 when there is
+// none.
 int32_t pick_row(aggmodel &w, int32_t k, double *pivot) {
   const int s = w.status[size_t(k)];
   if (s != ST_FREE && s != ST_INTEGER) return -1;
@@ -246,9 +250,18 @@ int32_t pick_row(aggmodel &w, int32_t k, double *pivot) {
       const int32_t other = a1.first == k ? a2.first : a1.first;
       const char t = w.ctype[size_t(other)];
       if (t != 'B' && t != 'I') continue;
-      const bool ok = std::fabs(R.rhs) > kTiny ? near_one(a1.second / R.rhs) && near_one(a2.second / R.rhs)
-                                               : std::fabs(a1.second + a2.second) <= kTiny;
+      const bool sum = std::fabs(R.rhs) > kTiny;
+      const bool ok = sum ? near_one(a1.second / R.rhs) && near_one(a2.second / R.rhs)
+                          : std::fabs(a1.second + a2.second) <= kTiny;
       if (!ok) continue;
+      // k = 1 - other or k = other: k's own bounds (an integer singleton
+      // may have one) must follow from the other column's.
+      const lpdata *d = w.lp->lpdata;
+      const double olo = d->lb[other], oup = d->ub[other];
+      const double lo = sum ? (oup >= 1e20 ? -1e20 : 1 - oup) : olo;
+      const double up = sum ? (olo <= -1e20 ? 1e20 : 1 - olo) : oup;
+      if (d->lb[k] > -1e20 && !(lo > -1e20 && lo >= d->lb[k] - kTiny)) continue;
+      if (d->ub[k] < 1e20 && !(up < 1e20 && up <= d->ub[k] + kTiny)) continue;
     }
     const double c = cost(w, r, k);
     if (c < bestcost) {
@@ -344,11 +357,10 @@ int add_uncrush(aggmodel &w, int32_t k, const aggrec &P, double s) {
 
 // ---- substitution and pivots ---------------------------------------------------------------
 
-using keyset = std::set<std::pair<double, int32_t>>;
 
 // Substitutes column k = s (b - sum a_j x_j - sum w x x), solved from
 // record P, into record R.
-int substitute(aggmodel &w, int32_t k, int32_t p, int32_t r, keyset *heap, double s) {
+int substitute(aggmodel &w, int32_t k, int32_t p, int32_t r, keyheap32 *heap, double s) {
   const aggrec &P = w.rec[size_t(p)];
   aggrec &R = w.rec[size_t(r)];
   const bool had_quad = !R.quad.empty();
@@ -398,12 +410,13 @@ int substitute(aggmodel &w, int32_t k, int32_t p, int32_t r, keyset *heap, doubl
       w.failed = r;
       return -5002;
     }
-    if (heap) heap->insert({w.status[size_t(c)] == ST_SLACK ? 0.0 : cost(w, r, c), r});
+    if (heap)
+      if (int st = spx_keyheap_insert(heap, r, w.status[size_t(c)] == ST_SLACK ? 0.0 : cost(w, r, c))) return st;
   }
   return 0;
 }
 
-int pivot(aggmodel &w, int32_t p, int32_t k, keyset *heap, double pv) {
+int pivot(aggmodel &w, int32_t p, int32_t k, keyheap32 *heap, double pv) {
   aggrec &P = w.rec[size_t(p)];
   const double s = 1.0 / pv;
   if (w.status[size_t(k)] == ST_SLACK) {
@@ -451,9 +464,16 @@ void report_5002(aggmodel &w) {
   msg_print(w.env->errch, "%s", line);
 }
 
-int eliminate(aggmodel &w, int32_t begin, int32_t end) {
-  keyset heap;
+// The two phases over one keyed min-heap (records, then columns), each
+// element taken by its least key and examined again on the current model.
+int eliminate_with(aggmodel &w, int32_t begin, int32_t end, keyheap32 *heap) {
   const int32_t nrec = int32_t(w.rec.size());
+  auto take = [&] {
+    const int32_t e = heap->heap[0];
+    spx_keyheap_remove(heap, e, 0.0);
+    ++w.work;
+    return e;
+  };
   for (int32_t r = 0; r < nrec; ++r) {
     const aggrec &R = w.rec[size_t(r)];
     if (R.quad.empty() || R.state != 0 || R.sense != 'E') continue;
@@ -463,35 +483,43 @@ int eliminate(aggmodel &w, int32_t begin, int32_t end) {
       w.failed = r;
       return -5002;
     }
-    heap.insert({w.status[size_t(c)] == ST_SLACK ? 0.0 : cost(w, r, c), r});
+    if (int st = spx_keyheap_insert(heap, r, w.status[size_t(c)] == ST_SLACK ? 0.0 : cost(w, r, c))) return st;
   }
-  while (!heap.empty()) {
-    const int32_t r = heap.begin()->second;
-    heap.erase(heap.begin());
+  while (heap->size > 0) {
+    const int32_t r = take();
     double pv = 0;
     const int32_t c = w.rec[size_t(r)].state == 0 ? pick_column(w, r, &pv) : -1;
     if (c < 0) {
       w.failed = r;
       return -5002;
     }
-    if (int st = pivot(w, r, c, &heap, pv)) return st;
+    if (int st = pivot(w, r, c, heap, pv)) return st;
   }
   for (int32_t k = begin; k < end; ++k) {
     const int s = w.status[size_t(k)];
     if (s == ST_EXCLUDED || s == ST_ELIMINATED) continue;
     double pv = 0;
     const int32_t r = pick_row(w, k, &pv);
-    if (r >= 0) heap.insert({cost(w, r, k), k});
+    if (r >= 0)
+      if (int st = spx_keyheap_insert(heap, k, cost(w, r, k))) return st;
   }
-  while (!heap.empty()) {
-    const int32_t k = heap.begin()->second;
-    heap.erase(heap.begin());
+  while (heap->size > 0) {
+    const int32_t k = take();
     double pv = 0;
     const int32_t r = pick_row(w, k, &pv);
     if (r >= 0)
       if (int st = pivot(w, r, k, nullptr, pv)) return st;
   }
   return 0;
+}
+
+int eliminate(aggmodel &w, int32_t begin, int32_t end) {
+  int st = 0;
+  keyheap32 *heap = spx_keyheap_create(std::max(int32_t(w.rec.size()), w.n), &st);
+  if (!heap) return st;
+  st = eliminate_with(w, begin, end, heap);
+  spx_keyheap_free(&heap);
+  return st;
 }
 
 // ---- write-back -----------------------------------------------------------------------------
@@ -568,9 +596,18 @@ int write_back(aggmodel &w) {
       qcs.push_back(std::move(nr));
     }
   }
-  std::vector<int> qbeg(size_t(n) + 1, 0), qcnt(static_cast<size_t>(n), 0), qind;
+  const double constant = w.rec[0].rhs;
+  const bool constant_column = std::fabs(constant) > 1e-10;
+  // Q over every column of the result, the constant column included (Q is
+  // installed last, over the final column count).
+  const int32_t ntot = n + (constant_column ? 1 : 0);
+  std::vector<int> qbeg(size_t(ntot) + 1, 0), qcnt(static_cast<size_t>(ntot), 0), qind;
   std::vector<double> qval;
-  for (int32_t j = 0; j < n; ++j) {
+  for (int32_t j = 0; j < ntot; ++j) {
+    if (j == n) {
+      qbeg[size_t(j)] = int(qind.size());
+      continue;
+    }
     std::map<int, double> col;
     for (const auto &[i, v] : qcols[size_t(j)]) col[i] += v;
     qbeg[size_t(j)] = int(qind.size());
@@ -580,18 +617,13 @@ int write_back(aggmodel &w) {
     }
     qcnt[size_t(j)] = int(qind.size()) - qbeg[size_t(j)];
   }
-  const double constant = w.rec[0].rhs;
   // The rewrite.
   lpdata *d = lp->lpdata;
   d->objoffset = 0;
   std::vector<int> all(static_cast<size_t>(n));
   for (int32_t j = 0; j < n; ++j) all[size_t(j)] = j;
+  const bool install_q = anyq || VNTgetnumqpnz(env, lp) > 0;
   int st = n > 0 ? VNTchgobj(env, lp, n, all.data(), obj.data()) : 0;
-  if (!st && (anyq || VNTgetnumqpnz(env, lp) > 0) && n > 0) {
-    qind.push_back(0);
-    qval.push_back(0);
-    st = VNTcopyquad(env, lp, qbeg.data(), qcnt.data(), qind.data(), qval.data());
-  }
   if (!st && VNTgetnumrows(env, lp) > 0) st = VNTdelrows(env, lp, 0, VNTgetnumrows(env, lp) - 1);
   if (!st && VNTgetnumqconstrs(env, lp) > 0) st = VNTdelqconstrs(env, lp, 0, VNTgetnumqconstrs(env, lp) - 1);
   for (size_t i = 0; i < rows.size() && !st; ++i) {
@@ -619,18 +651,37 @@ int write_back(aggmodel &w) {
       const double zero = 0;
       st = VNTchgbds(env, lp, 1, &j, &lu, &zero);
     }
-  if (!st && std::fabs(constant) > 1e-10) {
+  if (!st && constant_column) {
     const double c = -constant, one = 1.0;
     const int beg = 0;
     st = VNTaddcols(env, lp, 1, 0, &c, &beg, nullptr, nullptr, &one, &one, nullptr);
+  }
+  if (!st && install_q && ntot > 0) {
+    qind.push_back(0);
+    qval.push_back(0);
+    st = VNTcopyquad(env, lp, qbeg.data(), qcnt.data(), qind.data(), qval.data());
   }
   env_charge(env, w.work);
   return st;
 }
 
-}  // namespace
+// The problem's model (data, Q, quadratic constraints, type) back from
+// the copy taken before a rewrite that failed; its crush list stays.
+void restore_model(vntenv *env, vntlp *lp, vntlp *backup) {
+  // Derived records go while they still match the data they were made of.
+  prob_invalidate(env, lp, 7);
+  std::swap(lp->lpdata, backup->lpdata);
+  std::swap(lp->lpdata->gccrush, backup->lpdata->gccrush);
+  std::swap(lp->qp, backup->qp);
+  std::swap(lp->qc, backup->qc);
+  std::swap(lp->probtype, backup->probtype);
+  prob_invalidate(env, lp, 7);
+}
 
-int genc_agg_aggregate(vntenv *env, vntlp *lp, int32_t begin, int32_t end, const char *rowmarks) {
+// With `atomic`, a failure leaves the model as it was: the rewrite works on
+// the problem only after a copy of its model has been taken, and a failing
+// rewrite puts the copy back.
+int aggregate(vntenv *env, vntlp *lp, int32_t begin, int32_t end, const char *rowmarks, bool atomic) {
   if (int st = prob_complete(env, lp)) return st;
   if (begin < 0) return VNTERR_BAD_ARGUMENT;
   prob_unscale(env, lp);
@@ -644,12 +695,28 @@ int genc_agg_aggregate(vntenv *env, vntlp *lp, int32_t begin, int32_t end, const
   crushnode *tail = lp->lpdata->gccrush ? lp->lpdata->gccrush->tail : nullptr;
   int st = eliminate(w, begin, end < begin ? begin : end);
   if (st == -5002) report_5002(w);
+  vntlp *backup = nullptr;
+  if (!st && atomic) {
+    int cst = 0;
+    backup = prob_clone(env, lp, &cst);
+    if (!backup) st = cst ? cst : 1001;
+  }
   if (!st) st = write_back(w);
+  if (backup) {
+    if (st) restore_model(env, lp, backup);
+    prob_free(env, &backup);
+  }
   // The list exists after a run, also without eliminations, so that
   // VNTuncrushx maps points of the problem (as they are) without presolve.
   if (!st) st = genc_add_lin_mark(lp, 0);
   if (st) genc_crush_truncate(lp, tail);
   return st;
+}
+
+}  // namespace
+
+int genc_agg_aggregate(vntenv *env, vntlp *lp, int32_t begin, int32_t end, const char *rowmarks) {
+  return aggregate(env, lp, begin, end, rowmarks, true);
 }
 
 bool genc_agg_needed(vntenv *, vntlp *lp) {
@@ -661,9 +728,14 @@ bool genc_agg_needed(vntenv *, vntlp *lp) {
 }
 
 int genc_agg_presolve(vntenv *env, vntlp *lp) {
+  // The records of an earlier run go; the marks (a private copy) stay.
+  const int32_t marks = genc_lin_marks(lp);
   genc_free_crush_list(lp);
+  if (marks)
+    if (int st = genc_add_lin_mark(lp, marks)) return st;
   const int32_t n = prob_num_cols(lp);
-  int st = genc_agg_aggregate(env, lp, n, n, nullptr);
+  // A private copy: it is dropped when the aggregation fails.
+  int st = aggregate(env, lp, n, n, nullptr, false);
   if (st) return st;
   return genc_add_lin_mark(lp, GENC_MARK_AGGREGATED);
 }

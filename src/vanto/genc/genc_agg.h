@@ -24,7 +24,9 @@ constexpr int32_t GENC_MARK_AGGREGATED = 2;
 // through equality rows; rows with a nonzero mark (one per row, or null)
 // never serve as pivot rows. Works in place: the new objective, rows and
 // quadratic constraints are built completely before the problem is
-// rewritten. On failure the crush records of the run are removed. 0, 1001,
+// rewritten, and a rewrite that fails puts back a copy of the model taken
+// before it, so a failure leaves the problem as it was (unscaled); the
+// crush records of the run are removed then. 0, 1001,
 // 1003 (a bad range), -5002 (printed: a quadratic equality without an
 // admissible column), or a status of the problem services.
 int genc_agg_aggregate(vntenv *env, vntlp *lp, int32_t begin, int32_t end, const char *rowmarks);

@@ -11,6 +11,7 @@
 #include "base/env.h"
 #include "base/mem.h"
 #include "base/param.h"
+#include "genc/genc_agg.h"
 #include "genc/genc_table.h"
 #include "genc/ind_constr.h"
 #include "mip/mip_data.h"
@@ -482,7 +483,10 @@ int genc_linearize_all(vntenv *env, vntlp *lp, double **point, int writer) {
   if (int st = prob_complete(env, lp)) return st;
   prob_unscale(env, lp);
   const int32_t n_before = lp->lpdata->ncols;
-  if (gccrushlist *l = lp->lpdata->gccrush) free_nodes(l);
+  // The records of an aggregation of the quadratic equalities (which runs
+  // first on the same copy) stay: the columns it eliminated come back
+  // through them.
+  if (gccrushlist *l = lp->lpdata->gccrush; l && !(l->marks & GENC_MARK_AGGREGATED)) free_nodes(l);
   if (!list_of(lp, true)) return 1001;
   int st = 0;
   if (writer) {

@@ -11,6 +11,7 @@
 
 #include "base/env.h"
 #include "base/param.h"
+#include "genc/genc_agg.h"
 #include "genc/genc_linearize.h"
 #include "genc/genc_table.h"
 #include "genc/ind_constr.h"
@@ -26,6 +27,7 @@
 #include "mip/mip_start.h"
 #include "mip/mip_state.h"
 #include "presolve/pre.h"
+#include "presolve/pre_values.h"
 #include "problem/prob.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_hooks.h"
@@ -133,8 +135,9 @@ int take_result(vntenv *env, vntlp *lp, vntlp *c) {
     double obj = 0;
     if (prob_hooks_get().mip_incumbent_values(env, c, &obj, x.data(), 0, cn - 1) == 0) {
       if ((st = genc_crush_uncrush_point(env, c, x.data()))) return st;
-      double v = lp->lpdata->objoffset;
-      for (int32_t j = 0; j < n; ++j) v += lp->lpdata->obj[j] * x[size_t(j)];
+      // The objective with its quadratic part (a model aggregated through
+      // quadratic equalities keeps a quadratic objective).
+      const double v = pre_objective_from_x(lp, x.data(), env_clock(env));
       mipoffer o{};
       o.lp = lp;
       o.obj = sense * v;
@@ -201,7 +204,7 @@ int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   // states them as big-M rows.
   const gconstrtable *t = lp->lpdata->gconstrs;
   const bool indicators = t && t->entries[VNT_CON_INDICATOR].count > 0;
-  if (genc_lin_marks(lp) != 0 || !(indicators || genc_needs_linearization(lp))) return 0;
+  if (genc_lin_marks(lp) != 0 || !(indicators || genc_needs_linearization(lp) || genc_agg_needed(env, lp))) return 0;
   *handled = 1;
   // A record of an earlier VNTpresolve (on its own linearised copy) goes,
   // as with every optimizer.
@@ -256,7 +259,10 @@ int genc_prepare_linearized_copy(vntenv *env, vntlp *lp, vntlp **copy, bool *inf
   int st = 0;
   vntlp *c = genc_clone_for_linearize(env, lp, &st);
   if (!c) return st;
-  st = genc_linearize_all(env, c, nullptr, 0);
+  // Quadratic equalities are aggregated away before anything is linearised
+  // (the eliminated columns are never ones the general constraints name).
+  if (genc_agg_needed(env, c)) st = genc_agg_presolve(env, c);
+  if (!st) st = genc_linearize_all(env, c, nullptr, 0);
   // A model that holds indicator constraints of its own has them, and
   // those its other constraints were linearised into, turned into the
   // copy's indicator set by the indicator step; otherwise (and without the

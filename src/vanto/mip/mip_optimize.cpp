@@ -59,6 +59,7 @@
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "qcp/qcp_oa.h"
+#include "qcp/qcp_store.h"
 #include "qp/qp_simplex.h"
 #include "vanto/vanto.h"
 
@@ -562,7 +563,12 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   if (!prob_is_valid(lp)) return 1009;
   if (int st = prob_complete(env, lp)) return st;
   if (!prob_is_mip(lp) || !lp->lpdata->ctype) return 3003;
-  if (g_linearized_solver && !prob_is_qp(lp) && VNTgetnumqconstrs(env, lp) == 0) {
+  // Linear models with general constraints, and models with a quadratic
+  // equality (aggregated away on the linearised copy), go through the copy.
+  bool quadratic_equality = false;
+  for (int32_t t = 0; lp->qc && t < lp->qc->count && !quadratic_equality; ++t)
+    quadratic_equality = lp->qc->records[t]->sense == 'E';
+  if (g_linearized_solver && ((!prob_is_qp(lp) && VNTgetnumqconstrs(env, lp) == 0) || quadratic_equality)) {
     int handled = 0;
     const int st = g_linearized_solver(env, lp, &handled);
     if (handled) return st;

@@ -8,12 +8,14 @@
 
 #include "base/env.h"
 #include "base/param.h"
+#include "genc/genc_agg.h"
 #include "genc/genc_linearize.h"
 #include "mippre/mippre_presolve.h"
 #include "presolve/pre.h"
 #include "problem/prob.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
+#include "qp/qp_presolve.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -33,13 +35,26 @@ bool integer_bounds_inconsistent(const vntenv *env, const vntlp *c) {
   return false;
 }
 
+// Presolve of a continuous model with a quadratic equality: the copy, with
+// its quadratic equalities aggregated away, is presolved by the road of
+// what it has become.
+int presolve_aggregated(vntenv *env, vntlp *c, int method) {
+  if (prob_is_qcp(c)) return pre_get_qcp_presolve() ? pre_get_qcp_presolve()(env, c, method) : 1018;
+  if (prob_is_qp(c)) return method == 1 || method == 2 || method == 3 ? pre_presolve_lp(env, c, method) : qp_presolve(env, c);
+  return pre_presolve_lp(env, c, method);
+}
+
 }  // namespace
 
 int mippre_presolve_linearized(vntenv *env, vntlp *lp, int method, int *handled) {
   *handled = 0;
-  if (prob_is_qp(lp) || prob_is_qcp(lp)) return 0;
+  // A continuous QP or QCP takes this road only for its quadratic
+  // equalities, which are aggregated away on the copy first.
+  const bool quadratic = prob_is_qp(lp) || prob_is_qcp(lp);
+  if (quadratic && (prob_is_mip(lp) || !genc_agg_needed(env, lp))) return 0;
   // A copy made for linearisation is presolved as it stands.
-  if (genc_lin_marks(lp) != 0 || !(genc_needs_linearization(lp) || genc_needs_indicator_linearization(lp)))
+  if (genc_lin_marks(lp) != 0 ||
+      !(quadratic || genc_needs_linearization(lp) || genc_needs_indicator_linearization(lp)))
     return 0;
   *handled = 1;
   pre_free_presolve(env, lp);
@@ -59,7 +74,8 @@ int mippre_presolve_linearized(vntenv *env, vntlp *lp, int method, int *handled)
     c->status = 103;
     st = 1101;
   }
-  if (!st) st = prob_is_mip(c) ? mippre_presolve(env, c, 0) : pre_presolve_lp(env, c, method);
+  if (!st) st = quadratic ? presolve_aggregated(env, c, method)
+                : prob_is_mip(c) ? mippre_presolve(env, c, 0) : pre_presolve_lp(env, c, method);
   if (!st && c->presolve) {
     pre_attach_linearized(env, lp, c);
     return 0;

@@ -11,13 +11,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "base/mem.h"
 #include "genc/genc_agg.h"
 #include "genc/genc_linearize.h"
 #include "genc_agg_eval.h"
+#include "problem/prob.h"
 #include "problem/prob_lp.h"
 #include "prob_test_env.h"
 #include "qcp/qcp_store.h"
@@ -306,10 +312,311 @@ TEST_F(Agg, PresolveFormMarksTheProblem) {
   EXPECT_FALSE(genc_agg_needed(env, lp));
   qc({2}, {1}, {0}, {1}, {1}, 'E', 0, "saddle");
   EXPECT_TRUE(genc_agg_needed(env, lp));
+  // On a private copy for linearisation: the copy keeps its mark, and a
+  // later linearisation keeps the uncrush records.
+  int st = 0;
+  VNTLPptr c = genc_clone_for_linearize(env, lp, &st);
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c, lp);
+  ASSERT_EQ(genc_agg_presolve(env, c), 0);
+  EXPECT_EQ(genc_lin_marks(c), GENC_MARK_COPY | GENC_MARK_AGGREGATED);
+  ASSERT_EQ(genc_linearize_all(env, c, nullptr, 0), 0);
+  ASSERT_NE(c->lpdata->gccrush->head, nullptr);
+  prob_free(env, &c);
   ASSERT_EQ(genc_agg_presolve(env, lp), 0);
   EXPECT_EQ(nqcs(), 1);
   EXPECT_EQ(genc_lin_marks(lp) & GENC_MARK_AGGREGATED, GENC_MARK_AGGREGATED);
   EXPECT_FALSE(genc_agg_needed(env, lp));
+}
+
+// Quadratic equalities read from a file reach the barrier (through VNTqpopt
+// and VNTbaropt) only aggregated away on a
+// private copy: the optimum is that of the aggregated model, the point
+// carried back satisfies the equality and the user's problem is unchanged;
+// without an admissible column the optimizers end with 5002 naming the
+// constraint.
+TEST_F(Agg, QuadraticEqualitiesReachTheOptimizersAggregated) {
+  struct roadcase {
+    const char *what;
+    const char *text;
+    int status;  // of the optimizer
+    double obj;
+    bool mip = false;  // solved by VNTmipopt, else by VNTqpopt and VNTbaropt
+  };
+  const roadcase cases[] = {
+      {"bounded singleton: s + x^2 + y^2 = 4 becomes x^2 + y^2 <= 4",
+       "Minimize\n obj: x + y + [ x ^ 2 + y ^ 2 ] / 2\nSubject To\n c1: x + y >= 1\n"
+       " ring: s + [ x ^ 2 + y ^ 2 ] = 4\nBounds\n -10 <= x <= 10\n -10 <= y <= 10\nEnd\n",
+       0, 1.25},
+      {"free column: z = 4 - x^2 - y^2 substituted into the objective",
+       "Minimize\n obj: x + y - z\nSubject To\n ring: z + [ x ^ 2 + y ^ 2 ] = 4\nBounds\n"
+       " -10 <= x <= 10\n -10 <= y <= 10\n z free\nEnd\n",
+       0, -4.5},
+      {"no admissible column",
+       "Minimize\n obj: x + y\nSubject To\n ring: x + [ x ^ 2 + y ^ 2 ] = 4\nBounds\n"
+       " -10 <= x <= 10\n -10 <= y <= 10\nEnd\n",
+       5002, 0},
+      {"integer model: s = 4 - x^2 - y^2 recomputed on the incumbent",
+       "Minimize\n obj: x + y\nSubject To\n ring: s + [ x ^ 2 + y ^ 2 ] = 4\nBounds\n -1 <= x <= 1\n"
+       " -1 <= y <= 1\nGeneral\n x y\nEnd\n",
+       0, -2, true},
+      {"integer model without an admissible column",
+       "Minimize\n obj: x + y\nSubject To\n ring: x + [ x ^ 2 + y ^ 2 ] = 4\nBounds\n -1 <= x <= 1\n"
+       " -1 <= y <= 1\nGeneral\n x y\nEnd\n",
+       5002, 0, true},
+  };
+  const std::string path = ::testing::TempDir() + "agg_road_" + std::to_string(::getpid()) + ".lp";
+  for (const roadcase &c : cases)
+    for (int opt : {0, 1}) {
+        if (c.mip && opt) continue;
+        SCOPED_TRACE(std::string(c.what) + (c.mip ? "" : opt ? ", VNTbaropt" : ", VNTqpopt"));
+        std::ofstream(path) << c.text;
+        VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 0);
+        VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+        int st = 0;
+        lp = VNTcreateprob(env, &st, "road");
+        ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+        ASSERT_EQ(nqcs(), 1);
+        ASSERT_EQ(qcsense(0), 'E');
+        keep_original();
+        errors.clear();
+        VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+        const int rc = c.mip ? VNTmipopt(env, lp) : opt ? VNTbaropt(env, lp) : VNTqpopt(env, lp);
+        ASSERT_EQ(rc, c.status);
+        // The user's problem keeps its quadratic equality and its columns.
+        EXPECT_EQ(nqcs(), 1);
+        EXPECT_EQ(qcsense(0), 'E');
+        EXPECT_EQ(VNTgetnumcols(env, lp), VNTgetnumcols(env, orig));
+        if (c.status) {
+          ASSERT_EQ(errors.size(), 1u);
+          EXPECT_NE(errors[0].find("Q in 'ring' is not positive semi-definite"), std::string::npos) << errors[0];
+        } else {
+          const int stat = VNTgetstat(env, lp);
+          if (c.mip)
+            EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+          else
+            EXPECT_EQ(stat, VNT_STAT_OPTIMAL);
+          double v = 0;
+          ASSERT_EQ(VNTgetobjval(env, lp, &v), 0);
+          EXPECT_NEAR(v, c.obj, 1e-5);
+          const int n = VNTgetnumcols(env, lp);
+          std::vector<double> x(static_cast<size_t>(n));
+          ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+          const evaluation e = evaluate(env, orig, x, 1e-6);
+          EXPECT_TRUE(e.feasible) << e.worst;
+          EXPECT_NEAR(e.obj, c.obj, 1e-5);
+        }
+        VNTfreeprob(env, &orig);
+        VNTfreeprob(env, &lp);
+      }
+  std::remove(path.c_str());
+}
+
+// Columns that may not be solved for in a quadratic equality: a bounded
+// singleton with both bounds finite (solving for it would drop one side)
+// and a protected bounded singleton; the run ends with 5002 and leaves the
+// problem and its crush list as they were. A failure after eliminations
+// (a substitution turns a row with no admissible column into a quadratic
+// equality) removes the run's records and names the constraint the
+// quadratic terms came from; so does one that makes a marked row a
+// quadratic equality (a marked row never serves as a pivot).
+TEST_F(Agg, RefusedEliminationsLeaveTheProblemAsItWas) {
+  struct refusal {
+    const char *what;
+    double slo, sup;
+    bool protect, chained;
+    const char *name;
+    double ylo = 0;
+    bool mark = false;
+  };
+  const refusal cases[] = {
+      {"singleton with both bounds finite", 0, 1, false, false, "ring"},
+      {"protected singleton", 0, I, true, false, "ring"},
+      {"a row made quadratic by the first elimination", -I, I, false, true, "lift"},
+      // y free could be solved for, but the row is marked: it never pivots.
+      {"a marked row made quadratic", -I, I, false, true, "lift", -I, true},
+  };
+  for (const refusal &c : cases) {
+    SCOPED_TRACE(c.what);
+    // Columns x0, x1 free, s (column 2), y on [0, 5] (column 3).
+    make(4);
+    const int idx[4] = {2, 2, 3, 3};
+    const char lu[4] = {'L', 'U', 'L', 'U'};
+    const double bd[4] = {c.slo, c.sup, c.ylo, c.ylo > -I ? 5 : I};
+    ASSERT_EQ(VNTchgbds(env, lp, 4, idx, lu, bd), 0);
+    if (c.protect) {
+      const int p = 2;
+      ASSERT_EQ(VNTcopyprotected(env, lp, 1, &p), 0);
+    }
+    // An earlier run's record (x0 = 1 - x1 through a linear equality of
+    // two new columns) stays on the list.
+    ASSERT_EQ(VNTnewcols(env, lp, 2, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    std::vector<double> lo2 = {-I, -I};
+    const int c45[2] = {4, 5};
+    const char ll[2] = {'L', 'L'};
+    ASSERT_EQ(VNTchgbds(env, lp, 2, c45, ll, lo2.data()), 0);
+    row({4, 5}, {1, 1}, 'E', 1, "pair");
+    ASSERT_EQ(VNTEaggregatevars(env, lp, 4, 6, nullptr), 0);
+    auto records = [&] {
+      int k = 0;
+      for (const crushnode *q = lp->lpdata->gccrush ? lp->lpdata->gccrush->head : nullptr; q; q = q->next) ++k;
+      return k;
+    };
+    const int before = records();
+    ASSERT_EQ(before, 1);
+    if (c.chained) {
+      // lift: s + x0^2 = 4 (s free) eliminates s; link: s + y = 1 then
+      // reads y - x0^2 = -3 with y bounded on both sides.
+      qc({2}, {1}, {0}, {0}, {1}, 'E', 4, "lift");
+      row({2, 3}, {1, 1}, 'E', 1, "link");
+    } else {
+      qc({2}, {1}, {0, 1}, {0, 1}, {1, 1}, 'E', 4, "ring");
+    }
+    keep_original();
+    errors.clear();
+    const std::vector<char> marks(static_cast<size_t>(nrows()), c.mark ? 1 : 0);
+    EXPECT_EQ(VNTEaggregatevars(env, lp, 0, 0, marks.data()), 5002);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(std::string("Q in '") + c.name + "' is not positive semi-definite"), std::string::npos)
+        << errors[0];
+    EXPECT_EQ(records(), before);
+    EXPECT_EQ(nqcs(), 1);
+    EXPECT_EQ(qcsense(0), 'E');
+    EXPECT_EQ(nrows(), VNTgetnumrows(env, orig));
+    double lo = 0, hi = 0;
+    VNTgetlb(env, lp, &lo, 2, 2);
+    VNTgetub(env, lp, &hi, 2, 2);
+    EXPECT_EQ(lo, c.slo);
+    EXPECT_EQ(hi, c.sup);
+    VNTfreeprob(env, &orig);
+    VNTfreeprob(env, &lp);
+  }
+}
+
+// Out of memory at any allocation of a run: either the run succeeds or it
+// returns 1001 with the model (rows, quadratic constraints, objective,
+// bounds, columns) and the crush list as they were.
+TEST_F(Agg, OutOfMemoryLeavesTheModelAsItWas) {
+  auto build = [&] {
+    make(4);
+    const double c[2] = {1, 1};
+    const int ci[2] = {0, 1};
+    ASSERT_EQ(VNTchgobj(env, lp, 2, ci, c), 0);
+    row({0, 3}, {1, 1}, 'R', 1, "band");
+    const int r0 = 0;
+    const double rg = 2;
+    ASSERT_EQ(VNTchgrngval(env, lp, 1, &r0, &rg), 0);
+    row({1, 2}, {1, 1}, 'E', 1, "pair");
+    qc({3}, {1}, {0, 1}, {0, 1}, {-1, -1}, 'E', 0, "lift");
+  };
+  auto snapshot = [&](VNTLPptr p) {
+    std::string t;
+    const lpdata *d = p->lpdata;
+    t += std::to_string(d->ncols) + "/" + std::to_string(d->nrows) + "/" + std::to_string(VNTgetnumqconstrs(env, p));
+    for (int j = 0; j < d->ncols; ++j)
+      t += " " + std::to_string(d->obj[j]) + ":" + std::to_string(d->lb[j]) + ":" + std::to_string(d->ub[j]);
+    for (int i = 0; i < d->nrows; ++i) t += std::string(" ") + d->sense[i] + std::to_string(d->rhs[i]);
+    for (int j = 0; j < d->ncols; ++j)
+      for (int64_t q = d->matbeg[j]; q < d->matbeg[j] + d->matcnt[j]; ++q)
+        t += " " + std::to_string(d->matind[q]) + "," + std::to_string(j) + "=" + std::to_string(d->matval[q]);
+    for (int k = 0; p->qc && k < p->qc->count; ++k)
+      t += std::string(" q") + p->qc->records[k]->sense + std::to_string(p->qc->records[k]->quadnzcnt);
+    t += " crush " + std::to_string(p->lpdata->gccrush && p->lpdata->gccrush->head ? 1 : 0);
+    return t;
+  };
+  int failures = 0;
+  for (int64_t k = 1; k < 5000; ++k) {
+    build();
+    const std::string before = snapshot(lp);
+    mem_test_fail_at(k);
+    const int rc = VNTEaggregatevars(env, lp, 0, 4, nullptr);
+    mem_test_fail_at(0);
+    if (rc == 0) {
+      EXPECT_EQ(nqcs(), 2);
+      VNTfreeprob(env, &lp);
+      break;
+    }
+    ++failures;
+    ASSERT_EQ(rc, VNTERR_NO_MEMORY) << "allocation " << k;
+    ASSERT_EQ(snapshot(lp), before) << "allocation " << k;
+    VNTfreeprob(env, &lp);
+  }
+  EXPECT_GT(failures, 10);
+}
+
+// VNTpresolve on a QCP with a quadratic equality presolves the aggregated
+// private copy: the reduced problem has no quadratic equality, and its
+// solution carried back by VNTuncrushx recomputes the eliminated column
+// and satisfies the user's model.
+TEST_F(Agg, PresolveOfAQuadraticEqualityWorksOnTheAggregatedCopy) {
+  const std::string path = ::testing::TempDir() + "agg_pre_" + std::to_string(::getpid()) + ".lp";
+  std::ofstream(path) << "Minimize\n obj: x + y + [ x ^ 2 + y ^ 2 ] / 2\nSubject To\n c1: x + y >= 1\n"
+                         " ring: s + [ x ^ 2 + y ^ 2 ] = 4\nBounds\n -10 <= x <= 10\n -10 <= y <= 10\nEnd\n";
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "pre");
+  ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  std::remove(path.c_str());
+  keep_original();
+  VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 0);
+  VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+  ASSERT_EQ(VNTpresolve(env, lp, VNT_ALG_BARRIER), 0);
+  EXPECT_EQ(nqcs(), 1);
+  EXPECT_EQ(qcsense(0), 'E');
+  VNTCLPptr red = nullptr;
+  ASSERT_EQ(VNTgetredlp(env, lp, &red), 0);
+  ASSERT_NE(red, nullptr);
+  for (int k = 0; k < VNTgetnumqconstrs(env, red); ++k) EXPECT_NE(red->qc->records[k]->sense, 'E');
+  VNTLPptr solve = VNTcloneprob(env, red, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(VNTbaropt(env, solve), 0);
+  ASSERT_EQ(VNTgetstat(env, solve), VNT_STAT_OPTIMAL);
+  const int rn = VNTgetnumcols(env, solve);
+  std::vector<double> z(static_cast<size_t>(rn)), x(3);
+  ASSERT_EQ(VNTgetx(env, solve, z.data(), 0, rn - 1), 0);
+  VNTfreeprob(env, &solve);
+  ASSERT_EQ(VNTuncrushx(env, lp, x.data(), z.data()), 0);
+  const evaluation e = evaluate(env, orig, x, 1e-6);
+  EXPECT_TRUE(e.feasible) << e.worst;
+  EXPECT_NEAR(e.obj, 1.25, 1e-5);
+  EXPECT_NEAR(x[2], 3.5, 1e-5);
+}
+
+// An integer column with a finite bound (a singleton with one bound) is
+// eliminated through x + y = 1 or x - y = 0 only when the partner's bounds
+// keep it within its own: the aggregated model then admits exactly the
+// points of the original.
+TEST_F(Agg, BoundedIntegersKeepTheirBounds) {
+  struct intcase {
+    const char *what;
+    double lx, ux, ly, uy;
+    std::vector<double> a;
+    double rhs;
+    int eliminated;
+  };
+  const intcase cases[] = {
+      {"x = y, both nonnegative: x goes", 0, I, 0, I, {1, -1}, 0, 1},
+      {"x = y, x nonnegative, y free: y goes", 0, I, -I, I, {1, -1}, 0, 1},
+      {"x = 1 - y, x nonnegative, y <= 5: y goes", 0, I, -I, 5, {2, 2}, 2, 1},
+      {"x = 1 - y, x >= 0, y >= 1: neither bound follows", 0, I, 1, I, {3, 3}, 3, 0},
+  };
+  for (const intcase &c : cases) {
+    SCOPED_TRACE(c.what);
+    make(2);
+    const int j[4] = {0, 0, 1, 1};
+    const char lu[4] = {'L', 'U', 'L', 'U'};
+    const double bd[4] = {c.lx, c.ux, c.ly, c.uy};
+    ASSERT_EQ(VNTchgbds(env, lp, 4, j, lu, bd), 0);
+    const char t[2] = {'I', 'I'};
+    ASSERT_EQ(VNTchgctype(env, lp, 2, std::vector<int>{0, 1}.data(), t), 0);
+    ASSERT_EQ(VNTchgbds(env, lp, 4, j, lu, bd), 0);
+    row({0, 1}, c.a, 'E', c.rhs);
+    keep_original();
+    ASSERT_EQ(VNTEaggregatevars(env, lp, 0, 2, nullptr), 0);
+    EXPECT_EQ(nrows(), 1 - c.eliminated);
+    if (c.eliminated) check_equivalence(100);
+    VNTfreeprob(env, &orig);
+    VNTfreeprob(env, &lp);
+  }
 }
 
 }  // namespace

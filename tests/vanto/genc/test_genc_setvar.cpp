@@ -314,6 +314,23 @@ TEST_F(SetVar, UnknownSetVariableAtLinearisation) {
   prob_free(env, &lin);
   ASSERT_EQ(VNTEdelgconstrs(env, lp, VNT_CON_SETVAR, 0, 0), 0);
   EXPECT_EQ(linearize(), VNTERR_INDEX_RANGE);
+  prob_free(env, &lin);
+  // Weights are one per universe element: a count that differs from the
+  // universe size is refused when the constraint is linearised.
+  VNTfreeprob(env, &lp);
+  for (int kind : {VNT_CON_SETVARSUM, VNT_CON_SETVARMIN, VNT_CON_SETVARMAX}) {
+    SCOPED_TRACE(kind);
+    make(1);
+    ASSERT_EQ(VNTEaddsetvar(env, lp, 2, u2, 0, nullptr, nullptr), 0);
+    const double w[3] = {1, 2, 3};
+    const int st = kind == VNT_CON_SETVARSUM   ? VNTEaddsetvarsum(env, lp, 0, 0, 3, w, nullptr)
+                   : kind == VNT_CON_SETVARMIN ? VNTEaddsetvarmin(env, lp, 0, 0, 1, w, nullptr)
+                                               : VNTEaddsetvarmax(env, lp, 0, 0, 3, w, nullptr);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(linearize(), VNTERR_BAD_ARGUMENT);
+    prob_free(env, &lin);
+    VNTfreeprob(env, &lp);
+  }
 }
 
 // The linearisations' edge cases: the rows each leaves after the model's
