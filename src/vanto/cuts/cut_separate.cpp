@@ -10,6 +10,7 @@
 #include "cuts/cut_disj.h"
 #include "cuts/cut_pool.h"
 #include "cuts/cut_select.h"
+#include "cuts/cut_septighten.h"
 #include "cuts/cut_ws.h"
 #include "mip/mip_state.h"
 #include "problem/prob_lp.h"
@@ -27,7 +28,7 @@ const cutseparator k_cut_separators[CUT_NUM_SEPARATORS] = {
     {CUTSEP_MIRFLOW, CUTSEPC_NONE, cut_sep_mir_flow, "MIR and flow covers"},
     {CUTSEP_FLOWPATH, CUTSEPC_NONE, cut_sep_flowpaths, "flow paths"},
     {CUTSEP_MCF, CUTSEPC_NONE, cut_sep_mcf, "multi-commodity flow"},
-    {CUTSEP_TIGHTEN, CUTSEPC_NONE, cut_sep_none, "tightening"},
+    {CUTSEP_TIGHTEN, CUTSEPC_NONE, cut_sep_tighten, "tightening"},
     {CUTSEP_OBJDISJ, CUTSEPC_NONE, cut_sep_objdisj, "objective disjunctions"},
     {CUTSEP_DISJ, CUTSEPC_NONE, cut_sep_disj, "disjunctive"},
     {CUTSEP_FRAC, CUTSEPC_NONE, cut_sep_fractional, "fractional"},
