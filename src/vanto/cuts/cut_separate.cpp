@@ -8,6 +8,7 @@
 #include "base/env.h"
 #include "cuts/cut_mcf.h"
 #include "cuts/cut_disj.h"
+#include "cuts/cut_gcs.h"
 #include "cuts/cut_pool.h"
 #include "cuts/cut_select.h"
 #include "cuts/cut_septighten.h"
@@ -21,7 +22,7 @@ const cutseparator k_cut_separators[CUT_NUM_SEPARATORS] = {
     {CUTSEP_COVER, CUTSEPC_ENUMDATA, cut_sep_enumcover, "enumerated covers"},
     {CUTSEP_COVER | CUTSEP_GUBCOVER | CUTSEP_LOCALCOVER, CUTSEPC_NONE, cut_sep_covers, "covers"},
     {CUTSEP_COVER, CUTSEPC_INDICATORS, cut_sep_indicators, "indicator cuts"},
-    {CUTSEP_GCS, CUTSEPC_NOCOVERCUT, cut_sep_none, "GCS"},
+    {CUTSEP_GCS, CUTSEPC_NOCOVERCUT, cut_gcs_separate, "GCS"},
     {CUTSEP_CLIQUE, CUTSEPC_NONE, cut_sep_cliques, "cliques"},
     {CUTSEP_IMPLBD, CUTSEPC_NONE, cut_sep_implbd, "implied bounds"},
     {CUTSEP_ZEROHALF, CUTSEPC_NONE, cut_sep_zerohalf, "zero-half"},

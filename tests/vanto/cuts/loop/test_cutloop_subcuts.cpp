@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cutloop_settings.h"
+#include "cuts/cut_gcs.h"
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
 #include "vanto/vanto.h"
@@ -88,6 +89,30 @@ TEST_F(SubMipCuts, TighteningCutsTheKnapsackPointAndKeepsTheOptimum) {
     const SubRun again = solve(1, 0, form);
     EXPECT_EQ(again.tighten, root.tighten);
     EXPECT_EQ(again.bound, root.bound);
+  }
+}
+
+TEST_F(SubMipCuts, GcsRunsWithCoversOnAndKeepsTheOptimum) {
+  // Covers at 2 (no size gate): the GCS separator may run in the rounds in
+  // which the cover separator found no cover (whether it runs is the round
+  // test's business); the optimum is the one without cuts. Covers at -1: it
+  // never runs.
+  for (int covers : {2, -1}) {
+    SCOPED_TRACE(covers);
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "gcs");
+    ASSERT_EQ(load_milp(env, lp, tighten_knapsack()), 0);
+    ASSERT_NO_FATAL_FAILURE(cutloop_test::one_family(env, VNT_PARAM_COVERS, covers, -1));
+    const int64_t before = cut_gcs_submip_count();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    if (covers < 0) {
+      EXPECT_EQ(cut_gcs_submip_count(), before);
+    }
+    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    double obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, 6.0, 1e-9);
   }
 }
 

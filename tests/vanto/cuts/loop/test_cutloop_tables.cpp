@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/env.h"
 #include "cuts/cut_family.h"
+#include "cuts/cut_gcs.h"
 #include "cuts/cut_loop.h"
 #include "cuts/cut_pool.h"
 #include "cuts/cut_separate.h"
@@ -307,6 +309,40 @@ TEST(CutLoopTables, SeparatorOrder) {
   EXPECT_LT(pos("disjunctive"), pos("fractional"));
   EXPECT_EQ(pos("user-cut pool"), CUT_NUM_SEPARATORS - 2);
   EXPECT_EQ(pos("purged-cut pool"), CUT_NUM_SEPARATORS - 1);
+}
+
+// The GCS separator in the round: called only while the thread's part holds
+// no cut of type 0, never with covers off, and at cover level 0 only
+// through its size gate (one knapsack row: the row limit min(1 / 2, 200)
+// is 0, so the gate never passes).
+TEST_F(CutRound, GcsRunsWithoutATypeZeroCutAndWithCoversOnOnly) {
+  ASSERT_NO_FATAL_FAILURE(solve_root());
+  const cutseparator table[] = {{CUTSEP_GCS, CUTSEPC_NOCOVERCUT, cut_gcs_separate, "GCS"}};
+  mipstate *s = lp->mip->state;
+  const int32_t keep = s->cutsw[CUTSW_COVERS];
+  auto run = [&](int32_t level) {
+    s->cutsw[CUTSW_COVERS] = level;
+    const int64_t before = cut_gcs_submip_count();
+    int32_t rows = 50;
+    int64_t nz = 1000;
+    EXPECT_EQ(cut_separate_with(args(50), CUTSEP_GCS, table, 1, &rows, &nz, nullptr), 0);
+    return cut_gcs_submip_count() - before;
+  };
+  EXPECT_GT(run(2), 0);   // a nonzero level: no size gate
+  EXPECT_EQ(run(0), 0);   // level 0: the gate
+  EXPECT_EQ(run(-1), 0);  // covers off
+  // Every cut the GCS stored is of type 0.
+  auto *pool = static_cast<cutpool *>(s->cutpool);
+  const int32_t own = cut_pool_type_count(pool, 0, 0);
+  int32_t total = 0;
+  for (int t = 0; t < CUT_NUM_TYPES; ++t) total += cut_pool_type_count(pool, 0, t);
+  EXPECT_EQ(own, total);
+  // With a type-0 cut in the part the separator is not called.
+  int32_t idx[1] = {0};
+  double val[1] = {1.0};
+  ASSERT_EQ(cut_pool_add(pool, 0, 0, 0, 1, 'L', 1.0, idx, val, nullptr, nullptr, env_clock(env)), 0);
+  EXPECT_EQ(run(2), 0);
+  s->cutsw[CUTSW_COVERS] = keep;
 }
 
 }  // namespace
