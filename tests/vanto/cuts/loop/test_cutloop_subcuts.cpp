@@ -3,6 +3,10 @@
 // other family off (one thread, no heuristics, presolve off).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +14,8 @@
 #include "cuts/cut_gcs.h"
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
+#include "optimal_tsv.h"
+#include "test_data_dir.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -115,5 +121,100 @@ TEST_F(SubMipCuts, GcsRunsWithCoversOnAndKeepsTheOptimum) {
     EXPECT_NEAR(obj, 6.0, 1e-9);
   }
 }
+
+// ---- MIPLIB ----------------------------------------------------------------------
+
+// The MIPLIB rows of the catalogue with a known optimum.
+std::vector<optimal_row> subcuts_miplib_rows() {
+  std::vector<optimal_row> out;
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) return out;
+  for (const optimal_row &r : read_optimal_tsv(dir))
+    if (r.set == "miplib" && r.known() && !r.infeasible()) out.push_back(r);
+  return out;
+}
+
+class SubCutsMiplib : public MipEnv {
+ protected:
+  // Reads the instance of the catalogue; false (the reason in *skip) when
+  // the data is absent.
+  bool read(const std::string &name, optimal_row *row, std::string *skip) {
+    const std::string dir = vanto_data_dir();
+    if (dir.empty()) {
+      *skip = "shared data not found";
+      return false;
+    }
+    for (const optimal_row &r : subcuts_miplib_rows())
+      if (r.name == name) *row = r;
+    const std::filesystem::path f = std::filesystem::path(dir) / row->file;
+    if (row->name != name || !std::filesystem::exists(f)) {
+      *skip = "missing " + name;
+      return false;
+    }
+    int st = 0;
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, name.c_str());
+    EXPECT_EQ(VNTreadcopyprob(env, lp, f.string().c_str(), nullptr), 0);
+    EXPECT_EQ(VNTsetdefaults(env), 0);
+    EXPECT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    EXPECT_EQ(VNTsetintparam(env, 2080, 1), 0);  // tightening at the root; GCS is on by default
+    return true;
+  }
+};
+
+// The instances a CI-sized run solves: tightening and GCS on, the
+// published optimum kept.
+class SubCutsMiplibSolve : public SubCutsMiplib, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(SubCutsMiplibSolve, KeepsThePublishedOptimum) {
+  optimal_row row;
+  std::string skip;
+  if (!read(GetParam(), &row, &skip)) GTEST_SKIP() << skip;
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  const int s = VNTgetstat(env, lp);
+  EXPECT_TRUE(s == 101 || s == 102) << s;
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, row.optimum(), 1e-6 * std::fabs(row.optimum()) + 1e-6);
+  int tighten = 0;
+  ASSERT_EQ(VNTgetnumcuts(env, lp, VNT_CUT_TIGHTEN, &tighten), 0);
+  RecordProperty("tightening_cuts", tighten);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, SubCutsMiplibSolve,
+                         ::testing::Values("p0033", "gr4x6", "stein27", "p0201", "p0282", "egout", "bell5"));
+
+// Every instance of the catalogue: the root bound with tightening and GCS
+// on never passes the published optimum (1e-6 relative).
+class SubCutsMiplibRoot : public SubCutsMiplib, public ::testing::WithParamInterface<optimal_row> {};
+
+TEST_P(SubCutsMiplibRoot, RootBoundStaysValid) {
+  optimal_row row;
+  std::string skip;
+  if (!read(GetParam().name, &row, &skip)) GTEST_SKIP() << skip;
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+  // A root of at most a few seconds per instance: a deterministic limit
+  // ends long cut loops (the bound stays valid wherever they stop).
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_DETTILIM, 20000), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  double bound = 0;
+  if (VNTgetbestobjval(env, lp, &bound) != 0) GTEST_SKIP() << "no bound";
+  const double opt = row.optimum(), tol = 1e-6 * std::max(1.0, std::fabs(opt));
+  if (row.sense == "max") {
+    EXPECT_GE(bound, opt - tol);
+  } else {
+    EXPECT_LE(bound, opt + tol);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, SubCutsMiplibRoot, ::testing::ValuesIn(subcuts_miplib_rows()),
+                         [](const ::testing::TestParamInfo<optimal_row> &i) {
+                           std::string n = i.param.name;
+                           for (char &ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SubCutsMiplibRoot);
 
 }  // namespace
