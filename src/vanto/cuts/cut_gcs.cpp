@@ -16,6 +16,8 @@
 #include "cuts/cut_gcs.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -37,6 +39,14 @@ constexpr double k_inf = 1e20;
 constexpr int k_max_sets = 20;
 
 thread_local int64_t t_gcs_calls = 0;
+thread_local double t_gcs_seconds = 0.0;
+std::atomic<bool> g_gcs_enabled{true};
+
+// Adds the wall-clock seconds of its scope to t_gcs_seconds.
+struct gcstimer {
+  std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+  ~gcstimer() { t_gcs_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); }
+};
 
 int gcs_reported(int st) { return st > 0 ? -st : st; }
 
@@ -124,6 +134,8 @@ struct rowbuf {
 }  // namespace
 
 int64_t cut_gcs_submip_count() { return t_gcs_calls; }
+double cut_gcs_submip_seconds() { return t_gcs_seconds; }
+void cut_gcs_set_enabled(bool on) { g_gcs_enabled.store(on); }
 
 int cut_gcs_build_mip(vntenv *env, const gcsmodel &g, double theta, vntlp **out) {
   *out = nullptr;
@@ -378,7 +390,7 @@ int cut_gcs_size_estimate(const gcsmodel &g, double theta, int32_t *rows, int32_
 int cut_gcs_separate(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz) {
   *added = 0;
   *addednz = 0;
-  if (cap < 1 || nzcap < 1 || !c.ws || !c.state || !c.pool) return 0;
+  if (cap < 1 || nzcap < 1 || !c.ws || !c.state || !c.pool || !g_gcs_enabled.load()) return 0;
   vntenv *env = c.env;
   mipstate *s = c.state;
   // Covers off (-1) is off here too.
@@ -454,6 +466,7 @@ int cut_gcs_separate(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
   const int64_t snl = env->mip->SUBMIPNODELIM;
   const int64_t half_m = std::min<int64_t>(m / 2, 200), half_n = std::min<int64_t>(N / 2, 200);
   const int64_t itlim = level == 0 ? 10 * (half_m + snl) + 2 * half_n : 20 * (half_m + snl) + 4 * half_n;
+  const gcstimer timer;
   gcsenv ge(env);
   if (int st = ge.open()) return st;
   vntenv *child = ge.child();

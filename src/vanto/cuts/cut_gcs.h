@@ -54,5 +54,10 @@ int cut_gcs_size_estimate(const gcsmodel &g, double theta, int32_t *rows, int32_
 // failing status of a service.
 int cut_gcs_separate(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *added, int64_t *addednz);
 
-// Calls of the certificate MIP made by this thread (tests and benches).
+// Calls of the certificate MIP made by this thread and the wall-clock
+// seconds its sub-problems took (tests and benches).
 int64_t cut_gcs_submip_count();
+double cut_gcs_submip_seconds();
+// Switches the separator off (false) or on for the process (benches
+// compare runs with and without it); on by default.
+void cut_gcs_set_enabled(bool on);

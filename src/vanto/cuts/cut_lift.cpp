@@ -8,6 +8,7 @@
 #include "cuts/cut_lift.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -24,6 +25,13 @@ constexpr int32_t k_max_binaries = 100;
 constexpr int64_t k_node_limit = 1000;
 
 thread_local int64_t t_solves = 0;
+thread_local double t_seconds = 0.0;
+
+// Adds the wall-clock seconds of its scope to t_seconds.
+struct lifttimer {
+  std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+  ~lifttimer() { t_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); }
+};
 
 int reported(int st) { return st > 0 ? -st : st; }
 
@@ -68,6 +76,7 @@ class liftenv {
 }  // namespace
 
 int64_t cut_lift_solve_count() { return t_solves; }
+double cut_lift_seconds() { return t_seconds; }
 
 int cut_lift_by_submip(vntenv *env, const char *ctype, const double *lb, const double *ub, int32_t *nz, double *b,
                        double beta, int32_t *idx, double *val, int32_t srclen, const int32_t *srcidx,
@@ -148,6 +157,7 @@ int cut_lift_by_submip(vntenv *env, const char *ctype, const double *lb, const d
   }
   for (int32_t k = 0; k < srclen; ++k) rind[size_t(k)] = inv[size_t(sidx[size_t(k)])];
 
+  const lifttimer timer;
   liftenv le(env);
   if (int st = le.open()) return st;
   vntenv *child = le.child();

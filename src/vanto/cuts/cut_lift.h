@@ -25,5 +25,7 @@ int cut_lift_by_submip(vntenv *env, const char *ctype, const double *lb, const d
                        double beta, int32_t *idx, double *val, int32_t srclen, const int32_t *srcidx,
                        const double *srcval, int32_t *changes, int32_t *aux = nullptr);
 
-// Sub-MIP solves the liftings of this thread started (tests and benches).
+// Sub-MIP solves the liftings of this thread started and the wall-clock
+// seconds the liftings took (tests and benches).
 int64_t cut_lift_solve_count();
+double cut_lift_seconds();

@@ -2,6 +2,7 @@
 // stop test and the progress line.
 #include "heur/heur_steps.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -98,7 +99,10 @@ int32_t heur_count_violations(heurrun &r, const double *x) {
 namespace {
 // Points the pre-pass improved on this thread (heur_improved_count).
 thread_local int64_t t_improved = 0;
+std::atomic<bool> g_improve_enabled{true};
 }  // namespace
+
+void heur_set_improve_enabled(bool on) { g_improve_enabled.store(on); }
 
 int64_t heur_improved_count() { return t_improved; }
 
@@ -123,7 +127,7 @@ int heur_offer_lp_point(heurrun &r, int skipboundcheck, int accepttag, double ob
   // The pre-pass: local improvement of the point by single and pair moves
   // of its integer columns, on linear models without SOS sets or
   // indicators while heuristics are on.
-  if (prepass && heur_prepass_applies(r)) {
+  if (prepass && g_improve_enabled.load() && heur_prepass_applies(r)) {
     double z = objin;
     int improved = 0;
     if (int st = mip_improve_solution(r.env, r.state, r.lp, r.nodelp, r.ctx, r.ctx ? &r.ctx->lp : nullptr, &z,

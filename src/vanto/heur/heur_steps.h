@@ -63,6 +63,9 @@ int32_t heur_count_violations(heurrun &r, const double *x);
 bool heur_prepass_applies(const heurrun &r);
 // Points the pre-pass improved on this thread so far (tests and benches).
 int64_t heur_improved_count();
+// Switches the pre-pass off (false) or on for the process (benches compare
+// runs with and without it); on by default.
+void heur_set_improve_enabled(bool on);
 // Offers the node LP's optimal solution (objective objin, minimisation
 // form). found/objout: the store took it; accept: the store's own flag.
 // With prepass set (and heur_prepass_applies) the point is first improved
