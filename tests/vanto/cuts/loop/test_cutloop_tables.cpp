@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/env.h"
+#include "base/mem.h"
+#include "base/param.h"
 #include "cuts/cut_family.h"
 #include "cuts/cut_gcs.h"
 #include "cuts/cut_loop.h"
@@ -329,6 +332,35 @@ TEST_F(CutRound, GcsRunsWithoutATypeZeroCutAndWithCoversOnOnly) {
     return cut_gcs_submip_count() - before;
   };
   EXPECT_GT(run(2), 0);   // a nonzero level: no size gate
+  // Allocation failures anywhere in the separator (child environment,
+  // certificate problem, its solves): the status is 0 or the failure, the
+  // child is freed and the caller's parameters are as they were.
+  {
+    const genparams gen0 = *env->gen;
+    const mipparams mip0 = *env->mip;
+    const int children = env->childcount;
+    s->cutsw[CUTSW_COVERS] = 2;
+    int failures = 0, late = 0;
+    for (int64_t k = 1; k < 100000; k += 1 + k / 6) {
+      int32_t rows = 50;
+      int64_t nz = 1000;
+      const int64_t calls = cut_gcs_submip_count();
+      mem_test_fail_at(k);
+      const int st = cut_separate_with(args(50), CUTSEP_GCS, table, 1, &rows, &nz, nullptr);
+      const int64_t used = mem_test_alloc_count();
+      mem_test_fail_at(0);
+      SCOPED_TRACE(k);
+      EXPECT_TRUE(st == 0 || st == 1001 || st == -1001) << st;
+      failures += st != 0;
+      late += st != 0 && cut_gcs_submip_count() > calls;  // failed in or after a sub-solve
+      EXPECT_EQ(env->childcount, children);
+      EXPECT_EQ(std::memcmp(env->gen, &gen0, sizeof gen0), 0);
+      EXPECT_EQ(std::memcmp(env->mip, &mip0, sizeof mip0), 0);
+      if (used < k) break;
+    }
+    EXPECT_GT(failures, 0);
+    EXPECT_GT(late, 0);
+  }
   EXPECT_EQ(run(0), 0);   // level 0: the gate
   EXPECT_EQ(run(-1), 0);  // covers off
   // Every cut the GCS stored is of type 0.
