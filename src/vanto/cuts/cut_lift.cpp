@@ -222,7 +222,13 @@ int cut_lift_by_submip(vntenv *env, const char *ctype, const double *lb, const d
   double B = 0.0;
   bool ok = false;
   if ((st = evaluate(&B, &ok))) return fail(st);
-  if (ok && bb - B > 0.01 * std::max(bb, 1.0)) {
+  // Without a bound over the whole row (an infeasible row under these
+  // bounds, or an unbounded activity) no fixing gives one either.
+  if (!ok) {
+    if (changes) *changes = 0;
+    return 0;
+  }
+  if (bb - B > 0.01 * std::max(bb, 1.0)) {
     bb = B;
     ++count;
   }

@@ -153,6 +153,20 @@ TEST_F(CutLiftTest, ColumnsNotFreeBetweenZeroAndOneAndInfeasibleFixingsKeepTheir
   EXPECT_EQ(c.rhs, 0.0);
 }
 
+TEST_F(CutLiftTest, NoBoundOverTheRowEndsAfterOneSolve) {
+  // y continuous without an upper bound and only in the cut: the cut's
+  // activity is unbounded over the row, so no sub-MIP can bound a lift.
+  const Cut src{{0, 1}, {3, 2}, 4};
+  Cut c{{0, 1, 2}, {1, 1, 1}, 2};
+  int32_t changes = -1;
+  const int64_t solves = cut_lift_solve_count();
+  ASSERT_EQ(lift(c, src, "BBC", {0, 0, 0}, {1, 1, 1e20}, &changes), 0);
+  EXPECT_EQ(cut_lift_solve_count(), solves + 1);
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(c.val, (std::vector<double>{1, 1, 1}));
+  EXPECT_EQ(c.rhs, 2.0);
+}
+
 TEST_F(CutLiftTest, EveryFailureFreesTheChildAndLeavesCutAndParametersAsTheyWere) {
   const genparams gen0 = *env->gen;
   const mipparams mip0 = *env->mip;
