@@ -10,6 +10,7 @@
 //   mip_bench --root --mcf [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --root --disj [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --root --probe [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
+//   mip_bench --root --subcuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --road [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--setting ID=VALUE]...
 //   mip_bench --symmetry [--tilim SECONDS] [--filter TEXT]
 //
@@ -106,6 +107,17 @@
 // spent beyond the root LP (the LP-only run's seconds); --solves adds full
 // solves with DISJCUTS -1 and 2 (seconds and nodes).
 //
+// --root --subcuts: per instance the share of the root gap closed (node
+// limit 0, one thread, no heuristics) by the tightening cuts alone (hidden
+// 2080 at 1, every other family off: cut count, seconds, share of them in
+// the lifting sub-MIPs), by covers alone without the GCS separator and
+// with it (its certificate-MIP calls, seconds, share in its sub-problems),
+// by the defaults without both and by the defaults with both (seconds and
+// the share in sub-MIPs). --solves adds full solves with both on and both
+// off (seconds, nodes), the points the local improvement of the
+// heuristics improved in the run with both on, and that run again without
+// the local improvement (seconds, nodes).
+//
 // --presolve --indicators: generated facility-location models (50 to 500
 // sites, 20 customers, two indicator constraints per site) at hidden 1107 =
 // 0..3 and with big-M rows (hidden 2099 = 1e4): sizes and indicator
@@ -147,11 +159,14 @@
 #include "base/util_detclock.h"
 #include "cuts/cut_cover.h"
 #include "cuts/cut_disj.h"
+#include "cuts/cut_gcs.h"
+#include "cuts/cut_lift.h"
 #include "cuts/cut_loop.h"
 #include "cuts/cut_mcf.h"
 #include "cuts/cut_part.h"
 #include "cuts/cut_sepcore.h"
 #include "cuts/cut_ws.h"
+#include "heur/heur_steps.h"
 #include "mip/mip_data.h"
 #include "mip/mip_state.h"
 #include "mippre/mippre_road.h"
@@ -1119,6 +1134,65 @@ int root_disj_all(const std::string &dir, const std::string &filter, double tili
   });
 }
 
+// --root --subcuts (see the head of the file).
+int root_subcuts_all(const std::string &dir, const std::string &filter, double tilim, bool cbc, bool solves) {
+  char head[768];
+  std::snprintf(head, sizeof head,
+                "%-14s %14s %14s | %6s %5s %7s %5s | %6s %7s | %6s %5s %7s %5s | %6s %7s | %6s %7s %5s", "instance",
+                "lp-bound", "optimum", "tight%", "n", "sec", "sub%", "cov%", "sec", "c+gcs%", "calls", "sec", "sub%",
+                "dflt%", "sec", "d+t+g%", "sec", "sub%");
+  std::string h = head;
+  if (solves) {
+    std::snprintf(head, sizeof head, " | %8s %9s %8s %9s | %6s %8s %9s", "on-s", "nodes", "off-s", "nodes", "impr",
+                  "noimp-s", "nodes");
+    h += head;
+  }
+  auto body = [&](VNTENVptr env, const std::string &path, const kitrun &, const std::function<double(double)> &closed) {
+    auto pct = [](double part, double whole) { return whole > 0 ? 100.0 * part / whole : NAN; };
+    // Tightening alone (every other family off).
+    double l0 = cut_lift_seconds();
+    const kitrun t = kit_solve(env, path, {}, false, false, false, false, tilim, {{2080, 1}});
+    std::printf(" | %6.1f %5lld %7.2f %5.1f", closed(t.bound), (long long)t.counts[VNT_CUT_TIGHTEN], t.seconds,
+                pct(cut_lift_seconds() - l0, t.seconds));
+    // Covers alone, without and with the GCS (it runs with covers on).
+    cut_gcs_set_enabled(false);
+    const kitrun c = kit_solve(env, path, {VNT_PARAM_COVERS}, false, false, false, false, tilim);
+    cut_gcs_set_enabled(true);
+    std::printf(" | %6.1f %7.2f", closed(c.bound), c.seconds);
+    const int64_t n0 = cut_gcs_submip_count();
+    double g0 = cut_gcs_submip_seconds();
+    const kitrun g = kit_solve(env, path, {VNT_PARAM_COVERS}, false, false, false, false, tilim);
+    std::printf(" | %6.1f %5lld %7.2f %5.1f", closed(g.bound), (long long)(cut_gcs_submip_count() - n0), g.seconds,
+                pct(cut_gcs_submip_seconds() - g0, g.seconds));
+    // The defaults without both, and with both.
+    cut_gcs_set_enabled(false);
+    const kitrun d = kit_solve(env, path, {}, true, false, false, false, tilim);
+    cut_gcs_set_enabled(true);
+    std::printf(" | %6.1f %7.2f", closed(d.bound), d.seconds);
+    l0 = cut_lift_seconds();
+    g0 = cut_gcs_submip_seconds();
+    const kitrun b = kit_solve(env, path, {}, true, false, false, false, tilim, {{2080, 1}});
+    std::printf(" | %6.1f %7.2f %5.1f", closed(b.bound), b.seconds,
+                pct(cut_lift_seconds() - l0 + cut_gcs_submip_seconds() - g0, b.seconds));
+    if (solves) {
+      const int64_t i0 = heur_improved_count();
+      const kitrun on = kit_solve(env, path, {}, true, false, true, false, tilim, {{2080, 1}});
+      const int64_t improved = heur_improved_count() - i0;
+      cut_gcs_set_enabled(false);
+      const kitrun off = kit_solve(env, path, {}, true, false, true, false, tilim);
+      cut_gcs_set_enabled(true);
+      heur_set_improve_enabled(false);
+      const kitrun ni = kit_solve(env, path, {}, true, false, true, false, tilim, {{2080, 1}});
+      heur_set_improve_enabled(true);
+      std::printf(" | %8.2f %9lld %8.2f %9lld | %6lld %8.2f %9lld", on.seconds, on.nodes, off.seconds, off.nodes,
+                  (long long)improved, ni.seconds, ni.nodes);
+    }
+  };
+  return root_rows(dir, filter, tilim, cbc, false, h, body, [&](VNTENVptr env, const std::string &path) {
+    return kit_solve(env, path, {}, true, false, true, false, tilim);
+  });
+}
+
 // ---- generated facility-location models with indicator constraints -----------------
 
 // Facility location over `sites` sites and 20 customers: open binaries z_i
@@ -1290,7 +1364,8 @@ int main(int argc, char **argv) {
   symm_install_hooks();
   bool symmetry = false;
   bool presolve = false, cbc = false, solve = false, peer = false, mip = false, root = false, roadmode = false,
-       cuts = false, solves = false, startmode = false, covers = false, mcf = false, disj = false, indgen = false, probe = false;
+       cuts = false, solves = false, startmode = false, covers = false, mcf = false, disj = false, indgen = false, probe = false,
+       subcuts = false;
   std::vector<std::pair<int, int>> settings;
   double tilim = 60;
   std::vector<int> offs;
@@ -1320,6 +1395,8 @@ int main(int argc, char **argv) {
       mcf = true;
     } else if (!std::strcmp(argv[k], "--disj")) {
       disj = true;
+    } else if (!std::strcmp(argv[k], "--subcuts")) {
+      subcuts = true;
     } else if (!std::strcmp(argv[k], "--probe")) {
       probe = true;
     } else if (!std::strcmp(argv[k], "--solves")) {
@@ -1362,9 +1439,10 @@ int main(int argc, char **argv) {
                    "       %s --root --mcf [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --root --disj [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --root --probe [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
+                   "       %s --root --subcuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --symmetry [--tilim SECONDS] [--filter TEXT]\n",
                    argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0],
-                   argv[0], argv[0]);
+                   argv[0], argv[0], argv[0]);
       return 2;
     }
   }
@@ -1385,6 +1463,7 @@ int main(int argc, char **argv) {
   if (root && mcf) return root_mcf_all(dir, filter, tilim, cbc, solves);
   if (root && disj) return root_disj_all(dir, filter, tilim, cbc, solves);
   if (root && probe) return root_probe_all(dir, filter, tilim, cbc, solves);
+  if (root && subcuts) return root_subcuts_all(dir, filter, tilim, cbc, solves);
   if (root) return root_all(dir, filter, tilim);
   if (roadmode) return road_all(dir, filter, tilim, peer, settings);
   if (startmode) return mipstart_all(dir, filter, tilim);

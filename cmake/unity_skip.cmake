@@ -20,6 +20,9 @@ set(VANTO_UNITY_SKIP
   src/vanto/conflict/conflict_list.cpp
   src/vanto/conflict/conflict_test.cpp
   src/vanto/cuts/cut_disjimprove.cpp
+  src/vanto/cuts/cut_improve.cpp
+  src/vanto/cuts/cut_lift.cpp
+  src/vanto/cuts/cut_mcfsep.cpp
   src/vanto/cuts/cut_part.cpp
   src/vanto/cuts/cut_pool.cpp
   src/vanto/cuts/cut_row.cpp

@@ -55,7 +55,7 @@ uint32_t cut_root_flag_word(const mipstate *s) {
 bool cut_any_family_on(const mipstate *s) {
   static constexpr int kFamilies[] = {CUTFAM_GUBCOVER, CUTFAM_CLIQUE,   CUTFAM_COVER,    CUTFAM_IMPLBD,
                                       CUTFAM_FLOWCOVER, CUTFAM_MIR,     CUTFAM_FLOWPATH, CUTFAM_FRAC,
-                                      CUTFAM_ZEROHALF, CUTFAM_MCF};
+                                      CUTFAM_ZEROHALF, CUTFAM_MCF,      CUTFAM_TIGHTEN};
   for (int f : kFamilies)
     if (switch_of(s, f) >= 0) return true;
   return switch_of(s, CUTFAM_DISJ) >= 1;

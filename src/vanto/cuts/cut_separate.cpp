@@ -8,8 +8,10 @@
 #include "base/env.h"
 #include "cuts/cut_mcf.h"
 #include "cuts/cut_disj.h"
+#include "cuts/cut_gcs.h"
 #include "cuts/cut_pool.h"
 #include "cuts/cut_select.h"
+#include "cuts/cut_septighten.h"
 #include "cuts/cut_ws.h"
 #include "mip/mip_state.h"
 #include "problem/prob_lp.h"
@@ -20,14 +22,14 @@ const cutseparator k_cut_separators[CUT_NUM_SEPARATORS] = {
     {CUTSEP_COVER, CUTSEPC_ENUMDATA, cut_sep_enumcover, "enumerated covers"},
     {CUTSEP_COVER | CUTSEP_GUBCOVER | CUTSEP_LOCALCOVER, CUTSEPC_NONE, cut_sep_covers, "covers"},
     {CUTSEP_COVER, CUTSEPC_INDICATORS, cut_sep_indicators, "indicator cuts"},
-    {CUTSEP_GCS, CUTSEPC_NOCOVERCUT, cut_sep_none, "GCS"},
+    {CUTSEP_GCS, CUTSEPC_NOCOVERCUT, cut_gcs_separate, "GCS"},
     {CUTSEP_CLIQUE, CUTSEPC_NONE, cut_sep_cliques, "cliques"},
     {CUTSEP_IMPLBD, CUTSEPC_NONE, cut_sep_implbd, "implied bounds"},
     {CUTSEP_ZEROHALF, CUTSEPC_NONE, cut_sep_zerohalf, "zero-half"},
     {CUTSEP_MIRFLOW, CUTSEPC_NONE, cut_sep_mir_flow, "MIR and flow covers"},
     {CUTSEP_FLOWPATH, CUTSEPC_NONE, cut_sep_flowpaths, "flow paths"},
     {CUTSEP_MCF, CUTSEPC_NONE, cut_sep_mcf, "multi-commodity flow"},
-    {CUTSEP_TIGHTEN, CUTSEPC_NONE, cut_sep_none, "tightening"},
+    {CUTSEP_TIGHTEN, CUTSEPC_NONE, cut_sep_tighten, "tightening"},
     {CUTSEP_OBJDISJ, CUTSEPC_NONE, cut_sep_objdisj, "objective disjunctions"},
     {CUTSEP_DISJ, CUTSEPC_NONE, cut_sep_disj, "disjunctive"},
     {CUTSEP_FRAC, CUTSEPC_NONE, cut_sep_fractional, "fractional"},

@@ -11,6 +11,7 @@
 #include "base/param.h"
 #include "base/util_detclock.h"
 #include "base/util_sort.h"
+#include "cuts/cut_lift.h"
 #include "cuts/cut_rowact.h"
 #include "mip/mip_searchutil.h"
 
@@ -398,8 +399,13 @@ void cut_strengthen(vntenv *env, const char *ctype, const double *lb, const doub
     }
   }
   if (std::fabs(*rhs) < 1e-13) *rhs = 0.0;
-  // Lifting by sub-MIPs (mode 4 and above) is not available yet: such a
-  // request ends as mode 3 did.
+  // Mode 4 and above: the row lifted by sub-MIPs against itself. A failing
+  // lifting leaves the row as the passes made it.
+  if (mode >= 4 && *nz >= 2) {
+    int32_t lifted = 0;
+    (void)cut_lift_by_submip(env, ctype, lb, ub, nz, rhs, *rhs, idx, val, *nz, idx, val, &lifted, aux);
+    if (lifted > 0) c = std::max(c, 4);
+  }
   if (code) *code = c;
 }
 

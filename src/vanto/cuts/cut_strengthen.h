@@ -19,9 +19,11 @@ enum cut_strengthen_code {
 
 // Rewrites the row in place (entries are only removed or rewritten; aux,
 // when given, follows every move). mode: 0 nothing, 1 preliminary steps,
-// 2 tightening passes, 3 (and 5) multiplier rounding, 4 and above lifting
-// by sub-MIPs (which acts as 3 until the sub-MIP lifting exists). Hidden
-// MIP parameter 2084 = 0 switches it off. Allocates nothing, cannot fail.
+// 2 tightening passes, 3 (and 5) multiplier rounding, 4 and above also
+// lifting by sub-MIPs with the row as its own source row (cut_lift.h; the
+// only step that allocates, and whose failure leaves the row as the earlier
+// steps made it). Hidden MIP parameter 2084 = 0 switches it off. Cannot
+// fail.
 void cut_strengthen(vntenv *env, const char *ctype, const double *lb, const double *ub, int mode, int32_t *nz,
                     double *rhs, int32_t *idx, double *val, int32_t *aux, int *code);
 // Multiplier rounding of an all-integer row; *applied := 1 when a rounding

@@ -2,6 +2,7 @@
 // stop test and the progress line.
 #include "heur/heur_steps.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "base/msg.h"
 #include "base/util.h"
 #include "base/util_timer.h"
+#include "cuts/cut_improve.h"
 #include "genc/ind_rows.h"
 #include "genc/ind_set.h"
 #include "genc/mipext_check.h"
@@ -95,16 +97,48 @@ int32_t heur_count_violations(heurrun &r, const double *x) {
   return count;
 }
 
+namespace {
+// Points the pre-pass improved on this thread (heur_improved_count).
+thread_local int64_t t_improved = 0;
+std::atomic<bool> g_improve_enabled{true};
+}  // namespace
+
+void heur_set_improve_enabled(bool on) { g_improve_enabled.store(on); }
+
+int64_t heur_improved_count() { return t_improved; }
+
+bool heur_prepass_applies(const heurrun &r) {
+  const vntlp *lp = r.lp;
+  const lpdata *d = lp->lpdata;
+  if (d->sos && d->sos->count > 0) return false;
+  if (d->indicators || VNTgetnumindconstrs(r.env, r.lp) > 0) return false;
+  if (prob_is_qp(lp) || VNTgetnumqconstrs(r.env, r.lp) > 0) return false;
+  return !r.ctx || r.ctx->heurfreq != -1;
+}
+
 int heur_offer_lp_point(heurrun &r, int skipboundcheck, int accepttag, double objin, int *found, int *accept,
                         double *objout, int lazytag, int prepass) {
   (void)accepttag;
   (void)lazytag;
-  (void)prepass;  // the bound-improvement pre-pass is not built yet
   if (found) *found = 0;
   if (accept) *accept = 0;
   if (objout) *objout = kNone;
   incumbentstore *inc = r.state ? r.state->incumbent : nullptr;
   if (!inc) return 0;
+  // The pre-pass: local improvement of the point by single and pair moves
+  // of its integer columns, on linear models without SOS sets or
+  // indicators while heuristics are on.
+  if (prepass && g_improve_enabled.load() && heur_prepass_applies(r)) {
+    double z = objin;
+    int improved = 0;
+    if (int st = mip_improve_solution(r.env, r.state, r.lp, r.nodelp, r.ctx, r.ctx ? &r.ctx->lp : nullptr, &z,
+                                      &improved))
+      return st;
+    if (improved) {
+      ++t_improved;
+      objin = z;
+    }
+  }
   if (!heur_node_lp_optimal(r)) return 0;
   // Lazy constraints are rows of the working copy the driver solves (the
   // lazy-row copy), so the node LP already enforces them.

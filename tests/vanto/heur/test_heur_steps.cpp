@@ -130,6 +130,10 @@ TEST_F(HeurSteps, TryPointRoundsHalfUpWidensIntegerBoundsAndRestores) {
     r.state->globallb[2] = 0.3;
     r.state->globalub[2] = 4.7;
     const lpsnap before = snap(env, r.nodelp);
+    // The bounds of the try itself: without the local-improvement
+    // pre-pass, which would fix the columns at an improved point.
+    const int64_t keepfreq = r.ctx->heurfreq;
+    r.ctx->heurfreq = -1;
     {
       heur_nodelp_guard g(r);
       ASSERT_EQ(g.save(), 0);
@@ -146,6 +150,7 @@ TEST_F(HeurSteps, TryPointRoundsHalfUpWidensIntegerBoundsAndRestores) {
       EXPECT_EQ(during.ub[2], 5.0);
       EXPECT_EQ(g.restore(0), 0);
     }
+    r.ctx->heurfreq = keepfreq;
     r.state->ctype[2] = keep;
     r.state->globallb[2] = gl;
     r.state->globalub[2] = gu;
@@ -253,12 +258,45 @@ TEST_F(HeurSteps, SingletonColumnAbsorbsTheRounding) {
     row({0, 1, 2, 3}, {1, 1, 1, -1}, 'E', 0);
     int found = -1;
     double z = 0;
-    ASSERT_TRUE(solve_with([&](heurrun &r) { EXPECT_EQ(heur_singleton_round(r, &found, &z, 0), 0); }));
+    // The rounding itself: without the local-improvement pre-pass, which
+    // would move the rounded point on to a cheaper one.
+    ASSERT_TRUE(solve_with([&](heurrun &r) {
+      const int64_t keep = r.ctx->heurfreq;
+      r.ctx->heurfreq = -1;
+      EXPECT_EQ(heur_singleton_round(r, &found, &z, 0), 0);
+      r.ctx->heurfreq = keep;
+    }));
     EXPECT_EQ(found, yub == 3.0 ? 1 : 0);
     if (found) {
       EXPECT_EQ(z, 3.0);  // the rounding moves up on a positive cost (kept as specified)
     }
   }
+}
+
+TEST_F(HeurSteps, OfferedPointsAreImprovedLocallyFirst) {
+  // The singleton rounding of the model above reaches x = (1, 1, 1), y = 3
+  // at cost 3; the pre-pass of the offer moves one binary down (y follows)
+  // while the triangle rows hold, so the stored point costs 2.
+  VNTfreeprob(env, &lp);
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "s");
+  cols({1, 1, 1, 0}, {0, 0, 0, 0}, {1, 1, 1, 3}, "BBBC");
+  triangle();
+  row({0, 1, 2, 3}, {1, 1, 1, -1}, 'E', 0);
+  int found = -1;
+  double z = 0;
+  int64_t before = 0, after = 0;
+  ASSERT_TRUE(solve_with([&](heurrun &r) {
+    before = heur_improved_count();
+    EXPECT_EQ(heur_singleton_round(r, &found, &z, 0), 0);
+    after = heur_improved_count();
+  }));
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(z, 2.0);
+  EXPECT_EQ(after, before + 1);
+  double obj = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  EXPECT_NEAR(obj, 2.0, 1e-9);
 }
 
 TEST_F(HeurSteps, StartHeuristicsGiveUpOnAFreeIntegerColumn) {

@@ -104,22 +104,29 @@ TEST_F(CutLoop, NumCutsArgumentsAndSolveData) {
 
 // Cuts never cut off a feasible point: the optima of generated knapsack,
 // set-cover and general-integer MILPs are the enumerated ones with cuts at
-// their defaults, with every family at 2 and with cuts off.
+// their defaults, with every family at 2 (and with the lifted tightening
+// cuts besides) and with cuts off.
 TEST_F(CutLoop, GeneratedModelsKeepTheirOptimaWithCutsOnAndOff) {
   // Families at 2 also separate at tree nodes; hidden 2141 -1 keeps every
   // node cut without a trial LP.
+  // Tightening cuts (hidden 2080 at 2, also at nodes) lift their rows by
+  // sub-MIPs; with covers at 2 the GCS separator runs too.
   struct Setting {
     const char *name;
     int cutpass, families, h2141;  // families: -2 leave, else the value of every family
+    int h2080 = -1;
   };
-  const Setting settings[] = {
-      {"default", 0, -2, 0}, {"families 2", 0, 2, 0}, {"families 2, 2141 -1", 0, 2, -1}, {"CUTPASS -1", -1, -2, 0}};
+  const Setting settings[] = {{"default", 0, -2, 0},
+                              {"families 2", 0, 2, 0},
+                              {"families 2, 2141 -1", 0, 2, -1},
+                              {"CUTPASS -1", -1, -2, 0},
+                              {"families 2, tightening 2", 0, 2, 0, 2}};
   const int families[] = {VNT_PARAM_COVERS, VNT_PARAM_GUBCOVERS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_MIRCUTS,
                           VNT_PARAM_CLIQUES, VNT_PARAM_IMPLBD, VNT_PARAM_FLOWPATHS, VNT_PARAM_ZEROHALFCUTS,
                           VNT_PARAM_MCFCUTS, VNT_PARAM_FRACCUTS};
   std::mt19937 g(91);
   const std::function<Milp(std::mt19937 &)> gens[] = {knapsack, set_cover, general, assignment};
-  int64_t cutsseen = 0;
+  int64_t cutsseen = 0, tightenseen = 0;
   for (int rep = 0; rep < 10; ++rep) {
     for (const auto &gen : gens) {
       const Milp m = gen(g);
@@ -130,6 +137,7 @@ TEST_F(CutLoop, GeneratedModelsKeepTheirOptimaWithCutsOnAndOff) {
         ASSERT_EQ(VNTsetdefaults(env), 0);
         ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, s.cutpass), 0);
         ASSERT_EQ(VNTsetintparam(env, 2141, s.h2141), 0);
+        ASSERT_EQ(VNTsetintparam(env, 2080, s.h2080), 0);
         if (s.families != -2) {
           for (int p : families) {
             ASSERT_EQ(VNTsetintparam(env, p, s.families), 0);
@@ -150,11 +158,17 @@ TEST_F(CutLoop, GeneratedModelsKeepTheirOptimaWithCutsOnAndOff) {
           EXPECT_EQ(cuts, 0);
         }
         cutsseen += cuts;
+        if (s.h2080 > 0) {
+          int k = 0;
+          ASSERT_EQ(VNTgetnumcuts(env, lp, VNT_CUT_TIGHTEN, &k), 0);
+          tightenseen += k;
+        }
       }
     }
   }
   // The property is only worth something when cuts were applied.
   EXPECT_GT(cutsseen, 0);
+  EXPECT_GT(tightenseen, 0);
 }
 
 // Profiling events: 14 and 15 around the root cut loop, 16 and 17 around

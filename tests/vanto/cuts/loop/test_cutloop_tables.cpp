@@ -6,10 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/param.h"
 #include "cuts/cut_family.h"
+#include "cuts/cut_gcs.h"
 #include "cuts/cut_loop.h"
 #include "cuts/cut_pool.h"
 #include "cuts/cut_separate.h"
@@ -307,6 +312,69 @@ TEST(CutLoopTables, SeparatorOrder) {
   EXPECT_LT(pos("disjunctive"), pos("fractional"));
   EXPECT_EQ(pos("user-cut pool"), CUT_NUM_SEPARATORS - 2);
   EXPECT_EQ(pos("purged-cut pool"), CUT_NUM_SEPARATORS - 1);
+}
+
+// The GCS separator in the round: called only while the thread's part holds
+// no cut of type 0, never with covers off, and at cover level 0 only
+// through its size gate (one knapsack row: the row limit min(1 / 2, 200)
+// is 0, so the gate never passes).
+TEST_F(CutRound, GcsRunsWithoutATypeZeroCutAndWithCoversOnOnly) {
+  ASSERT_NO_FATAL_FAILURE(solve_root());
+  const cutseparator table[] = {{CUTSEP_GCS, CUTSEPC_NOCOVERCUT, cut_gcs_separate, "GCS"}};
+  mipstate *s = lp->mip->state;
+  const int32_t keep = s->cutsw[CUTSW_COVERS];
+  auto run = [&](int32_t level) {
+    s->cutsw[CUTSW_COVERS] = level;
+    const int64_t before = cut_gcs_submip_count();
+    int32_t rows = 50;
+    int64_t nz = 1000;
+    EXPECT_EQ(cut_separate_with(args(50), CUTSEP_GCS, table, 1, &rows, &nz, nullptr), 0);
+    return cut_gcs_submip_count() - before;
+  };
+  EXPECT_GT(run(2), 0);   // a nonzero level: no size gate
+  // Allocation failures anywhere in the separator (child environment,
+  // certificate problem, its solves): the status is 0 or the failure, the
+  // child is freed and the caller's parameters are as they were.
+  {
+    const genparams gen0 = *env->gen;
+    const mipparams mip0 = *env->mip;
+    const int children = env->childcount;
+    s->cutsw[CUTSW_COVERS] = 2;
+    int failures = 0, late = 0;
+    for (int64_t k = 1; k < 100000; k += 1 + k / 6) {
+      int32_t rows = 50;
+      int64_t nz = 1000;
+      const int64_t calls = cut_gcs_submip_count();
+      mem_test_fail_at(k);
+      const int st = cut_separate_with(args(50), CUTSEP_GCS, table, 1, &rows, &nz, nullptr);
+      const int64_t used = mem_test_alloc_count();
+      mem_test_fail_at(0);
+      SCOPED_TRACE(k);
+      EXPECT_TRUE(st == 0 || st == 1001 || st == -1001) << st;
+      failures += st != 0;
+      late += st != 0 && cut_gcs_submip_count() > calls;  // failed in or after a sub-solve
+      EXPECT_EQ(env->childcount, children);
+      EXPECT_EQ(std::memcmp(env->gen, &gen0, sizeof gen0), 0);
+      EXPECT_EQ(std::memcmp(env->mip, &mip0, sizeof mip0), 0);
+      if (used < k) break;
+    }
+    EXPECT_GT(failures, 0);
+    EXPECT_GT(late, 0);
+  }
+  EXPECT_EQ(run(0), 0);   // level 0: the gate
+  EXPECT_EQ(run(-1), 0);  // covers off
+  // Every cut the GCS stored is of type 0.
+  auto *pool = static_cast<cutpool *>(s->cutpool);
+  const int32_t own = cut_pool_type_count(pool, 0, 0);
+  int32_t total = 0;
+  for (int t = 0; t < CUT_NUM_TYPES; ++t) total += cut_pool_type_count(pool, 0, t);
+  EXPECT_EQ(own, total);
+  // With a type-0 cut in the part the separator is not called.
+  int32_t idx[1] = {0};
+  double val[1] = {1.0};
+  ASSERT_EQ(cut_pool_add(pool, 0, 0, 0, 1, 'L', 1.0, idx, val, nullptr, nullptr, env_clock(env)), 0);
+  EXPECT_EQ(run(2), 0);
+  s->cutsw[CUTSW_COVERS] = keep;
 }
 
 }  // namespace
