@@ -28,6 +28,11 @@ struct mipindhooks {
   // 0 or 9012.
   int (*node_fixings)(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes,
                       int *infeasible);
+  // Before the root LP is solved: the big-M rows of lp's indicator
+  // constraints that have no row of their own enter the search's cut pool
+  // and the node LP as cuts (rows beyond the model rows), so that the
+  // relaxation holds them from the first solve. 0 or a status.
+  int (*root_rows)(vntenv *env, vntlp *lp, vntlp *nodelp);
 };
 void mip_install_ind_hooks(const mipindhooks *h);
 const mipindhooks *mip_ind_hooks();
