@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "base/env.h"
 #include "base/param.h"
@@ -266,10 +267,44 @@ int hook_root_rows(vntenv *env, vntlp *lp, vntlp *nodelp) {
   return cut_pool_add_to_lp(env, nodelp, pool, 0);
 }
 
+void hook_branch_candidates(vntenv *env, const vntlp *lp, const vntlp *nodelp, const double *x, int32_t nf,
+                            const int32_t *fraccols, int32_t *cols, double *vals, int32_t cap, int32_t *ni) {
+  *ni = 0;
+  const indicatorset *s = set_of(lp);
+  if (!s || cap <= 0) return;
+  const int32_t n = nodelp->lpdata->ncols;
+  std::vector<int32_t> cand, marks(size_t(n), 0);
+  for (int32_t k = 0; k < nf; ++k)
+    if (fraccols[k] >= 0 && fraccols[k] < n) cand.push_back(fraccols[k]);
+  const int32_t m = int32_t(cand.size());
+  std::vector<double> viol(size_t(m), 0.0);
+  int32_t added = 0;
+  double sum = 0;
+  ind_find_violated(env, nodelp, s, x, m, cand, viol, marks, &added, &sum);
+  added = std::min(added, cap);
+  for (int32_t k = 0; k < added; ++k) {
+    cols[k] = cand[size_t(m + k)];
+    vals[k] = viol[size_t(m + k)];
+  }
+  *ni = added;
+}
+
+void hook_branch_degradation(vntenv *env, const indicatorset *s, vntlp *nodelp, int32_t n, const int32_t *cols,
+                             const double *x, double *down, double *up) {
+  if (!s || n <= 0) return;
+  std::vector<double> d(size_t(n), 0.0), u(size_t(n), 0.0);
+  ind_branch_degradation(env, nodelp, s, n, cols, x, param_get_dblval(env, VNT_PARAM_EPRHS), d.data(), u.data());
+  for (int32_t k = 0; k < n; ++k) {
+    down[k] += d[size_t(k)];
+    up[k] += u[size_t(k)];
+  }
+}
+
 void install() {
   static std::once_flag once;
   std::call_once(once, [] {
-    const mipindhooks h{hook_branch_integral, hook_child_implications, hook_node_fixings, hook_root_rows};
+    const mipindhooks h{hook_branch_integral, hook_child_implications, hook_node_fixings, hook_root_rows,
+                        hook_branch_candidates, hook_branch_degradation};
     mip_install_ind_hooks(&h);
   });
 }

@@ -372,6 +372,59 @@ TEST_F(IndSearch, PresolveOffRelaxationHoldsBigMRows) {
   }
 }
 
+// The fixed charge above with the capacities as rows x_j - w_j <= U_j
+// (overflow w_j at a prohibitive cost) and the bounds x_j, w_j in [0, 1e5]:
+// nothing tightens x_j, its bound is too wide for big-M rows, so only branching on
+// the indicator columns enforces y_j = 0 -> x_j <= 0 at points where y_j is
+// 0 and x_j positive (the rows y_0 + y_1 >= 0.5 and y_2 + y_3 >= 0.5 keep
+// other binaries fractional beside them). Every variable selection rule
+// reaches the optimum by enumeration.
+TEST_F(IndSearch, IndicatorCandidatesInEveryVariableSelection) {
+  const double c[] = {2, 3, 1, 4, 2, 5}, f[] = {20, 9, 35, 6, 14, 3}, U[] = {6, 5, 8, 7, 4, 9}, D = 17;
+  const int K = 6;
+  model m;
+  std::vector<int> xs, ys;
+  for (int j = 0; j < K; ++j) {
+    const int x = m.add(c[j], 0, 1e5, 'C');
+    const int y = m.add(f[j], 0, 1, 'B');
+    xs.push_back(x);
+    ys.push_back(y);
+    m.impls.push_back({y, 1, x, 'L', 0.0});
+    const int w = m.add(1000, 0, 1e5, 'C');
+    m.add_row({x, w}, {1.0, -1.0}, 'L', U[j]);
+  }
+  m.add_row(xs, std::vector<double>(size_t(K), 1.0), 'G', D);
+  m.add_row({ys[0], ys[1]}, {1.0, 1.0}, 'G', 0.5);
+  m.add_row({ys[2], ys[3]}, {1.0, 1.0}, 'G', 0.5);
+  double best = 1e75;
+  for (int mask = 0; mask < (1 << K); ++mask) {
+    if (!(mask & 3) || !(mask & 12)) continue;
+    std::vector<int> open;
+    double v = 0;
+    for (int j = 0; j < K; ++j)
+      if (mask >> j & 1) open.push_back(j), v += f[j];
+    std::sort(open.begin(), open.end(), [&](int a, int b) { return c[a] < c[b] || (c[a] == c[b] && a < b); });
+    double left = D;
+    for (int j : open) {
+      const double t = std::min(left, U[j]);
+      v += t * c[j];
+      left -= t;
+    }
+    if (left <= 1e-9) best = std::min(best, v);
+  }
+  // Without cuts (which would bind x_j to y_j) the relaxation keeps such
+  // points in the tree.
+  VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1);
+  for (int varsel : {-1, 0, 1, 2, 3, 4}) {
+    SCOPED_TRACE("varsel " + std::to_string(varsel));
+    VNTsetintparam(env, VNT_PARAM_VARSEL, varsel);
+    const result r = solve(m, false, 0, 1);
+    EXPECT_NEAR(r.obj, best, 1e-6 * (1 + best));
+  }
+  VNTsetintparam(env, VNT_PARAM_VARSEL, 0);
+  VNTsetlongparam(env, VNT_PARAM_CUTPASS, 0);
+}
+
 // A small set over columns 0..5: z = 0, 1 indicator columns, x = 2, 3, 4.
 struct smallset {
   indicatorset *s = nullptr;
