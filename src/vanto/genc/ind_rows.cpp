@@ -78,6 +78,22 @@ int ind_bigm_rows_of(const indicatorset *s, int32_t i, double lb, double ub, dou
   return n;
 }
 
+int32_t ind_bigm_row_entries(const indicatorset *s, int32_t i, const indbigmrow &row, int32_t ind[2], double val[2]) {
+  const int32_t z = s->indcol[i], x = s->lincol[i];
+  if (z != x) {
+    ind[0] = z;
+    ind[1] = x;
+    val[0] = row.zcoef;
+    val[1] = 1.0;
+    return 2;
+  }
+  // A constraint on its own indicator column: one entry, the two
+  // coefficients summed (none when they cancel).
+  ind[0] = z;
+  val[0] = row.zcoef + 1.0;
+  return val[0] != 0 ? 1 : 0;
+}
+
 int ind_add_bigm_rows(vntenv *env, const indicatorset *s, vntlp *lp, double cap) {
   int st = 0;
   if (s) {
@@ -87,10 +103,11 @@ int ind_add_bigm_rows(vntenv *env, const indicatorset *s, vntlp *lp, double cap)
       indbigmrow rows[2];
       const int n = ind_bigm_rows_of(s, i, qry_unscale_lb(d, x), qry_unscale_ub(d, x), cap, false, rows);
       const int64_t beg = 0;
-      const int32_t ind[2] = {s->indcol[i], x};
       for (int k = 0; k < n && !st; ++k) {
-        const double val[2] = {rows[k].zcoef, 1.0};
-        st = genc_add_rows(env, lp, 1, 2, &rows[k].rhs, &rows[k].sense, &beg, ind, val, nullptr);
+        int32_t ind[2];
+        double val[2];
+        const int32_t len = ind_bigm_row_entries(s, i, rows[k], ind, val);
+        if (len > 0) st = genc_add_rows(env, lp, 1, len, &rows[k].rhs, &rows[k].sense, &beg, ind, val, nullptr);
       }
     }
   }

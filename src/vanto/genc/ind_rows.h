@@ -25,6 +25,10 @@ struct indbigmrow {
 // heuristics).
 int ind_bigm_rows_of(const indicatorset *s, int32_t i, double lb, double ub, double cap, bool exact,
                      indbigmrow rows[2]);
+// The entries of a big-M row of constraint i: z and x with zcoef and 1, or,
+// when x is z itself, z alone with zcoef + 1 (no entry when that is 0).
+// Returns the number of entries.
+int32_t ind_bigm_row_entries(const indicatorset *s, int32_t i, const indbigmrow &row, int32_t ind[2], double val[2]);
 
 // Appends to lp, for every constraint of s in state 1 or -1 without a
 // linked row, the big-M rows over the bounds of its linked column in lp,

@@ -250,12 +250,14 @@ int hook_root_rows(vntenv *env, vntlp *lp, vntlp *nodelp) {
     indbigmrow rows[2];
     const int n = ind_bigm_rows_of(s, i, lb, ub, kRootBigM, true, rows);
     for (int k = 0; k < n; ++k) {
-      int32_t ind[2] = {s->indcol[i], x};
-      double val[2] = {rows[k].zcoef, 1.0};
+      int32_t ind[2];
+      double val[2];
+      const int32_t len = ind_bigm_row_entries(s, i, rows[k], ind, val);
+      if (len == 0) continue;
       int notstored = 0;
       // Type 15: rows of the model that enter the LP as cuts (as lazy
       // constraints do); counted in no cut family.
-      if (int st = cut_pool_add(pool, 0, 15, 0, 2, rows[k].sense, rows[k].rhs, ind, val, &notstored, nullptr, clock))
+      if (int st = cut_pool_add(pool, 0, 15, 0, len, rows[k].sense, rows[k].rhs, ind, val, &notstored, nullptr, clock))
         return st;
       if (!notstored) ++added;
     }
