@@ -11,6 +11,8 @@
 #include "base/msg.h"
 #include "base/util.h"
 #include "base/util_timer.h"
+#include "cuts/cut_improve.h"
+#include "genc/ind_constr.h"
 #include "genc/ind_rows.h"
 #include "genc/ind_set.h"
 #include "genc/mipext_check.h"
@@ -98,12 +100,21 @@ int heur_offer_lp_point(heurrun &r, int skipboundcheck, int accepttag, double ob
                         double *objout, int lazytag, int prepass) {
   (void)accepttag;
   (void)lazytag;
-  (void)prepass;  // the bound-improvement pre-pass is not built yet
   if (found) *found = 0;
   if (accept) *accept = 0;
   if (objout) *objout = kNone;
   incumbentstore *inc = r.state ? r.state->incumbent : nullptr;
   if (!inc) return 0;
+  // The point improved by unit moves of its integer columns first (not
+  // with SOS sets, indicator constraints or quadratic terms).
+  if (prepass && r.ctx && r.ctx->heurfreq != -1) {
+    const lpdata *d = r.lp->lpdata;
+    heurstats *hs = heur_ctx_stats(r.env, r.state, r.ctx);
+    const bool plain = !(d->sos && d->sos->count > 0) && ind_count(r.lp) == 0 && VNTgetnumquad(r.env, r.lp) == 0 &&
+                       VNTgetnumqconstrs(r.env, r.lp) == 0;
+    if (plain && hs && !hs->skip)
+      if (int st = mip_improve_solution(r.env, r.state, r.lp, r.nodelp, r.lp->mip, &r.ctx->lp, &objin)) return st;
+  }
   if (!heur_node_lp_optimal(r)) return 0;
   // Lazy constraints are rows of the working copy the driver solves (the
   // lazy-row copy), so the node LP already enforces them.

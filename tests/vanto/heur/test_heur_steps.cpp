@@ -124,6 +124,9 @@ TEST_F(HeurSteps, TryPointRoundsHalfUpWidensIntegerBoundsAndRestores) {
   row({0, 1}, {1, -1}, 'L', 20);
   ASSERT_TRUE(solve_with([&](heurrun &r) {
     ASSERT_NE(r.state->ctype, nullptr);
+    // The rounding as it is: without the improvement pass of the offer.
+    const int64_t freq = r.ctx->heurfreq;
+    r.ctx->heurfreq = -1;
     const char keep = r.state->ctype[2];
     r.state->ctype[2] = 'C';  // the search treats x2 as continuous
     const double gl = r.state->globallb[2], gu = r.state->globalub[2];
@@ -146,6 +149,7 @@ TEST_F(HeurSteps, TryPointRoundsHalfUpWidensIntegerBoundsAndRestores) {
       EXPECT_EQ(during.ub[2], 5.0);
       EXPECT_EQ(g.restore(0), 0);
     }
+    r.ctx->heurfreq = freq;
     r.state->ctype[2] = keep;
     r.state->globallb[2] = gl;
     r.state->globalub[2] = gu;
@@ -253,12 +257,75 @@ TEST_F(HeurSteps, SingletonColumnAbsorbsTheRounding) {
     row({0, 1, 2, 3}, {1, 1, 1, -1}, 'E', 0);
     int found = -1;
     double z = 0;
-    ASSERT_TRUE(solve_with([&](heurrun &r) { EXPECT_EQ(heur_singleton_round(r, &found, &z, 0), 0); }));
+    ASSERT_TRUE(solve_with([&](heurrun &r) {
+      // The rounding as it is: without the improvement pass of the offer.
+      const int64_t freq = r.ctx->heurfreq;
+      r.ctx->heurfreq = -1;
+      EXPECT_EQ(heur_singleton_round(r, &found, &z, 0), 0);
+      r.ctx->heurfreq = freq;
+    }));
     EXPECT_EQ(found, yub == 3.0 ? 1 : 0);
     if (found) {
       EXPECT_EQ(z, 3.0);  // the rounding moves up on a positive cost (kept as specified)
     }
   }
+}
+
+// The improvement pass before an offer: the rounded triangle point (all
+// ones, objective 3) loses a one by a single move whose break of the row
+// x0 + x1 + x2 - y = 0 the singleton y repairs (objective 2); in
+// max x0 + x1 over 2 x0 + 2 x1 <= 7 the tried point (3, -2) climbs by
+// unit moves to a point with x0 + x1 = 3, where the next move would break
+// the row; the LP is solved again at the moved point.
+TEST_F(HeurSteps, OfferImprovesThePointByUnitMoves) {
+  for (double yub : {3.0, 1.5}) {
+    SCOPED_TRACE(yub);
+    VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "s");
+    cols({1, 1, 1, 0}, {0, 0, 0, 0}, {1, 1, 1, yub}, "BBBC");
+    triangle();
+    row({0, 1, 2, 3}, {1, 1, 1, -1}, 'E', 0);
+    int found = -1;
+    double z = 0;
+    ASSERT_TRUE(solve_with([&](heurrun &r) {
+      const double x[4] = {1, 1, 1, 3};
+      int acc = 0;
+      EXPECT_EQ(heur_try_point(r, x, 0, 0, nullptr, 0, nullptr, nullptr, &found, &acc, &z, 0), 0);
+    }));
+    // Three ones need y = 3: with y at most 1.5 the tried point fails its
+    // LP and nothing is offered.
+    if (yub == 3.0) {
+      EXPECT_EQ(found, 1);
+      EXPECT_EQ(z, 2.0);
+    } else {
+      EXPECT_EQ(found, 0);
+    }
+  }
+  VNTfreeprob(env, &lp);
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "t");
+  cols({-1, -1}, {-10, -10}, {10, 10}, "II");
+  row({0, 1}, {2, 2}, 'L', 7);
+  row({0, 1}, {1, -1}, 'L', 20);
+  int found = 0;
+  double z = 0;
+  std::vector<double> fixed(2);
+  ASSERT_TRUE(solve_with([&](heurrun &r) {
+    heur_nodelp_guard g(r);
+    ASSERT_EQ(g.save(), 0);
+    const double x[2] = {3, -2};
+    int acc = 0;
+    EXPECT_EQ(heur_try_point(r, x, 0, 0, nullptr, 0, nullptr, nullptr, &found, &acc, &z, 0), 0);
+    const lpsnap during = snap(env, r.nodelp);
+    fixed = {during.lb[0], during.lb[1]};
+    EXPECT_EQ(g.restore(0), 0);
+  }));
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(z, -3.0);  // minimisation form of max x0 + x1 = 3
+  // The integers fixed at the moved point: (4, -1) (x0 moves first, then
+  // x1 once; the row is then tight).
+  EXPECT_EQ(fixed, (std::vector<double>{4, -1}));
 }
 
 TEST_F(HeurSteps, StartHeuristicsGiveUpOnAFreeIntegerColumn) {
