@@ -316,7 +316,8 @@ int mip_improve_solution(vntenv *env, mipstate *state, vntlp *lp, vntlp *sub, mi
     for (int64_t q = state->rwbeg[i]; q < state->rwend[i]; ++q) act += state->rwval[q] * x[size_t(state->rwind[q])];
     slack[size_t(i)] = row_sign(d->sense, i) * (d->rhs[i] - act);
   }
-  uint64_t work = uint64_t(state->rwend[m > 0 ? m - 1 : 0] - (m > 0 ? state->rwbeg[0] : 0)) + uint64_t(n) + 1;
+  uint64_t work = uint64_t(n) + 1;
+  for (int32_t i = 0; i < m; ++i) work += uint64_t(state->rwend[i] - state->rwbeg[i]);
   // 3. A point that violates a row stays as it is.
   for (int32_t i = 0; i < m; ++i) {
     const double sl = slack[size_t(i)];
