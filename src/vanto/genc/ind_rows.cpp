@@ -51,29 +51,63 @@ void install() {
 
 void ind_install_row_hooks() { install(); }
 
+int ind_bigm_rows_of(const indicatorset *s, int32_t i, double lb, double ub, double cap, bool exact,
+                     indbigmrow rows[2]) {
+  if (s->linrow[i] >= 0 || (s->state[i] != 1 && s->state[i] != -1) || s->indcol[i] < 0) return 0;
+  const double r = s->rhs[i];
+  const bool on1 = s->state[i] == 1;
+  int n = 0;
+  // A side whose bound is infinite, or (exact) whose M the cap would cut
+  // short, gives no row: a smaller M would cut off points that satisfy the
+  // constraint.
+  auto usable = [&](double bound, double M) { return !exact || (std::fabs(bound) < 1e20 && M <= cap); };
+  if (s->sense[i] != 'G') {
+    const double M = std::fabs(ub - r);
+    if (usable(ub, M)) {
+      const double m = std::min(M, cap);
+      rows[n++] = {on1 ? m : -m, on1 ? r + m : r, 'L'};
+    }
+  }
+  if (s->sense[i] != 'L') {
+    const double M = std::fabs(r - lb);
+    if (usable(lb, M)) {
+      const double m = std::min(M, cap);
+      rows[n++] = {on1 ? -m : m, on1 ? r - m : r, 'G'};
+    }
+  }
+  return n;
+}
+
+int32_t ind_bigm_row_entries(const indicatorset *s, int32_t i, const indbigmrow &row, int32_t ind[2], double val[2]) {
+  const int32_t z = s->indcol[i], x = s->lincol[i];
+  if (z != x) {
+    ind[0] = z;
+    ind[1] = x;
+    val[0] = row.zcoef;
+    val[1] = 1.0;
+    return 2;
+  }
+  // A constraint on its own indicator column: one entry, the two
+  // coefficients summed (none when they cancel).
+  ind[0] = z;
+  val[0] = row.zcoef + 1.0;
+  return val[0] != 0 ? 1 : 0;
+}
+
 int ind_add_bigm_rows(vntenv *env, const indicatorset *s, vntlp *lp, double cap) {
   int st = 0;
   if (s) {
     const lpdata *d = lp->lpdata;
     for (int32_t i = 0; i < s->count && !st; ++i) {
-      if (s->linrow[i] >= 0 || (s->state[i] != 1 && s->state[i] != -1)) continue;
-      const int32_t z = s->indcol[i], x = s->lincol[i];
-      if (z < 0) continue;
-      const double r = s->rhs[i], lb = qry_unscale_lb(d, x), ub = qry_unscale_ub(d, x);
-      const bool on1 = s->state[i] == 1;
+      const int32_t x = s->lincol[i];
+      indbigmrow rows[2];
+      const int n = ind_bigm_rows_of(s, i, qry_unscale_lb(d, x), qry_unscale_ub(d, x), cap, false, rows);
       const int64_t beg = 0;
-      const int32_t ind[2] = {z, x};
-      if (s->sense[i] != 'G') {
-        const double M = std::min(std::fabs(ub - r), cap);
-        const double val[2] = {on1 ? M : -M, 1.0}, rhs = on1 ? r + M : r;
-        const char sense = 'L';
-        st = genc_add_rows(env, lp, 1, 2, &rhs, &sense, &beg, ind, val, nullptr);
-      }
-      if (!st && s->sense[i] != 'L') {
-        const double M = std::min(std::fabs(r - lb), cap);
-        const double val[2] = {on1 ? -M : M, 1.0}, rhs = on1 ? r - M : r;
-        const char sense = 'G';
-        st = genc_add_rows(env, lp, 1, 2, &rhs, &sense, &beg, ind, val, nullptr);
+      for (int k = 0; k < n && !st; ++k) {
+        int32_t ind[2];
+        double val[2];
+        const int32_t len = ind_bigm_row_entries(s, i, rows[k], ind, val);
+        if (len > 0) st = genc_add_rows(env, lp, 1, len, &rows[k].rhs, &rows[k].sense, &beg, ind, val, nullptr);
       }
     }
   }

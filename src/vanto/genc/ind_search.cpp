@@ -8,17 +8,23 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "base/env.h"
 #include "base/param.h"
 #include "base/util_detclock.h"
+#include "cuts/cut_lp.h"
+#include "cuts/cut_pool.h"
 #include "genc/ind_constr.h"
+#include "genc/ind_rows.h"
 #include "genc/ind_set.h"
 #include "mip/mip_branch.h"
 #include "mip/mip_branchchild.h"
 #include "mip/mip_indhooks.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
+#include "mip/mip_data.h"
+#include "mip/mip_state.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_records.h"
@@ -219,10 +225,88 @@ int hook_node_fixings(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *c
   return 0;
 }
 
+// Largest M of a big-M row that enters the relaxation (presolve's limit for
+// the rows it writes): with a larger M an indicator column within the
+// integrality tolerance of its value lets the linked column pass its bound
+// far; such a constraint is left to branching alone.
+constexpr double kRootBigM = 1e4;
+
+int hook_root_rows(vntenv *env, vntlp *lp, vntlp *nodelp) {
+  const indicatorset *s = set_of(lp);
+  if (!s || !lp->mip || !lp->mip->state) return 0;
+  mipstate *state = lp->mip->state;
+  auto *pool = static_cast<cutpool *>(state->cutpool);
+  if (!pool) return 0;
+  if (pool->nthreads < 1)
+    if (int st = cut_pool_set_threads(env, pool, 1)) return st;
+  detclock *clock = env_clock(env);
+  int32_t added = 0;
+  for (int32_t i = 0; i < s->count; ++i) {
+    if (done(s, i)) continue;
+    const int32_t x = s->lincol[i];
+    if (x < 0 || x >= nodelp->lpdata->ncols) continue;
+    const double lb = state->globallb ? state->globallb[x] : lb_of(nodelp, x);
+    const double ub = state->globalub ? state->globalub[x] : ub_of(nodelp, x);
+    indbigmrow rows[2];
+    const int n = ind_bigm_rows_of(s, i, lb, ub, kRootBigM, true, rows);
+    for (int k = 0; k < n; ++k) {
+      int32_t ind[2];
+      double val[2];
+      const int32_t len = ind_bigm_row_entries(s, i, rows[k], ind, val);
+      if (len == 0) continue;
+      int notstored = 0;
+      // Type 15: rows of the model that enter the LP as cuts (as lazy
+      // constraints do); counted in no cut family.
+      if (int st = cut_pool_add(pool, 0, 15, 0, len, rows[k].sense, rows[k].rhs, ind, val, &notstored, nullptr, clock))
+        return st;
+      if (!notstored) ++added;
+    }
+  }
+  detclock_charge(clock, 4 * uint64_t(s->count) + 1);
+  if (added == 0) return 0;
+  int32_t catchup = cut_set_count(cut_pool_merged_set(pool));
+  if (int st = cut_pool_merge_part(pool, 0, &catchup, nullptr, clock)) return st;
+  return cut_pool_add_to_lp(env, nodelp, pool, 0);
+}
+
+void hook_branch_candidates(vntenv *env, const vntlp *lp, const vntlp *nodelp, const double *x, int32_t nf,
+                            const int32_t *fraccols, int32_t *cols, double *vals, int32_t cap, int32_t *ni) {
+  *ni = 0;
+  const indicatorset *s = set_of(lp);
+  if (!s || cap <= 0) return;
+  const int32_t n = nodelp->lpdata->ncols;
+  std::vector<int32_t> cand, marks(size_t(n), 0);
+  for (int32_t k = 0; k < nf; ++k)
+    if (fraccols[k] >= 0 && fraccols[k] < n) cand.push_back(fraccols[k]);
+  const int32_t m = int32_t(cand.size());
+  std::vector<double> viol(size_t(m), 0.0);
+  int32_t added = 0;
+  double sum = 0;
+  ind_find_violated(env, nodelp, s, x, m, cand, viol, marks, &added, &sum);
+  added = std::min(added, cap);
+  for (int32_t k = 0; k < added; ++k) {
+    cols[k] = cand[size_t(m + k)];
+    vals[k] = viol[size_t(m + k)];
+  }
+  *ni = added;
+}
+
+void hook_branch_degradation(vntenv *env, const indicatorset *s, vntlp *nodelp, int32_t n, const int32_t *cols,
+                             const double *x, double *down, double *up) {
+  if (!s || n <= 0) return;
+  std::vector<double> d(size_t(n), 0.0), u(size_t(n), 0.0);
+  ind_branch_degradation(env, nodelp, s, n, cols, x, param_get_dblval(env, VNT_PARAM_EPRHS), d.data(), u.data());
+  for (int32_t k = 0; k < n; ++k) {
+    down[k] += d[size_t(k)];
+    up[k] += u[size_t(k)];
+  }
+}
+
 void install() {
   static std::once_flag once;
   std::call_once(once, [] {
-    const mipindhooks h{hook_branch_integral, hook_child_implications, hook_node_fixings};
+    const mipindhooks h{hook_branch_integral, hook_child_implications, hook_node_fixings, hook_root_rows,
+                        hook_branch_candidates, hook_branch_degradation};
     mip_install_ind_hooks(&h);
   });
 }

@@ -1,6 +1,7 @@
 // The periodic heuristic driver and the hooks through which the search
 // reaches it.
 #include "heur/heur_periodic.h"
+#include "heur/heur_implsub.h"
 #include "heur/heur_submip.h"
 
 #include <mutex>
@@ -11,6 +12,8 @@
 #include "mip/mip_data.h"
 #include "mip/mip_heurhooks.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_node.h"
+#include "mip/mip_nodelog.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "problem/prob_lp.h"
@@ -116,8 +119,34 @@ int heur_periodic(heurrun &r, int *found, double *objective, int atroot, int64_t
       }
       if (st) break;
     }
-    // The sub-MIP on a cloned environment for all-binary problems comes
-    // with the sub-MIP heuristics.
+    // The implication sub-MIP on a child environment for an all-binary
+    // problem still without an incumbent, outside the manager's budget.
+    if (atroot && !has_incumbent(r) && env->mip->h2142 != 0) {
+      const char *t = r.lp->lpdata->ctype;
+      const int32_t n = r.lp->lpdata->ncols;
+      bool allbinary = t != nullptr && n > 0;
+      for (int32_t j = 0; j < n && allbinary; ++j) allbinary = t[j] == 'B';
+      env_charge(env, uint64_t(n) + 1);
+      if (allbinary) {
+        int f = 0;
+        double z = kNone;
+        st = heur_implication_submip(r, &f, &z, int(r.node ? r.node->seqnum : 0));
+        if (st) break;
+        if (f) {
+          *found = 1;
+          *objective = z;
+          hs->streak = 0;
+          int lst = 0;
+          if (r.state && r.state->nodelog)
+            lst = mip_nodelog_solution_line(env, static_cast<nodeloghandle *>(r.state->nodelog), r.state, r.ctx,
+                                            r.nodelp, r.node, z, r.logvals[2], r.state->itcnt + r.logvals[3], 1);
+          st = lst ? lst : heur_stop_status(env, r.lp, r.state, r.ctx);
+        } else if (env->mip->h2115 == 1) {
+          st = heur_stop_status(env, r.lp, r.state, r.ctx);
+        }
+        if (st) break;
+      }
+    }
     bool lockdive = false;
     switch (env->mip->h2118) {
       case 0:

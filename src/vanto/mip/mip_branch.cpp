@@ -452,8 +452,13 @@ int mipbr_select_branch(vntenv *env, mipstate *state, vntlp *lp, mipdata *mip, c
       if (d.m >= 1)
         return finish(disjunction_children(env, state, lp, ctype, d, P < 0, col, ch.x, z, downc, downnum, upc, upnum));
     }
-    mip_child_set(upc, 'U', col, -1, upnum, ch.x, z + ch.up, 0.0);
-    mip_child_set(downc, 'D', col, -1, downnum, ch.x, z + ch.down, 0.0);
+    // An indicator candidate may sit at an integral value: its children
+    // split at 0.5 (z >= 1 and z <= 0).
+    bool indcand = ch.cand >= nf && ch.cand < nf + ni;
+    for (int32_t k = nf; k < nf + ni && !indcand && ch.cand < 0; ++k) indcand = ctx->frac_cols[k] == col;
+    const double bv = indcand ? 0.5 : ch.x;
+    mip_child_set(upc, 'U', col, -1, upnum, bv, z + ch.up, 0.0);
+    mip_child_set(downc, 'D', col, -1, downnum, bv, z + ch.down, 0.0);
   }
 
   if (current_node_number(ctx) == 0 && state && ctx->bdchg_a && ctx->bdchg_a->length > 0) {

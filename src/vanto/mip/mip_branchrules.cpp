@@ -11,6 +11,7 @@
 #include "base/param.h"
 #include "mip/mip_branch.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_indhooks.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
 #include "mip/mip_pseudocost.h"
@@ -651,7 +652,9 @@ int mipbr_select_pseudocost(vntenv *env, mipstate *state, vntlp *lp, mipsearchct
       down[k] = ds;
       up[k] = us;
     }
-    for (int32_t k = nf; k < nf + ni; ++k) down[k] = up[k] = 1e-4;  // indicator candidates: no measure yet
+    for (int32_t k = nf; k < nf + ni; ++k) down[k] = up[k] = 1e-4;
+    if (const mipindhooks *ih = mip_ind_hooks(); ni > 0 && ih->branch_degradation)
+      ih->branch_degradation(env, ind, lp, ni, ctx->frac_cols + nf, ctx->node_x, down + nf, up + nf);
     detclock_charge(clock, 4 * uint64_t(nf + ni) + 1);
     if ((all_integral && decided) || forced || nfixed > 0) {
       out->forced = forced ? 1 : 0;

@@ -8,6 +8,7 @@
 #include "base/mt/thr.h"
 #include "mip/mip_branch.h"
 #include "mip/mip_conflict.h"
+#include "mip/mip_indhooks.h"
 #include "mip/mip_pseudocost.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_splitduals.h"
@@ -53,9 +54,6 @@ void mipbr_best_product(int32_t nf, int32_t ni, double *down, const double *up, 
 int mipbr_pseudo_reduced_scores(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx,
                                 const indicatorset *ind, int32_t ni, const double *x, int32_t nf,
                                 const int32_t *cand, const double *frac, int usepc, double *down, double *up) {
-  (void)ind;
-  (void)x;
-  (void)cand;
   if (int st = mipbr_cache_split_duals(env, lp, ctx)) return st;
   const lpdata *d = lp->lpdata;
   const int32_t n = nf + ni;
@@ -110,8 +108,14 @@ int mipbr_pseudo_reduced_scores(vntenv *env, vntlp *lp, mipstate *state, mipsear
     up[k] += kj * (1.0 - f) * U;
     work += 4 * uint64_t(e - b) + 1;
   }
-  // Every candidate gets the common offset; indicator candidates get their
-  // own estimates with the indicator branching.
+  // Indicator candidates: the degradation of repairing their violated
+  // constraints.
+  if (const mipindhooks *ih = mip_ind_hooks(); ni > 0 && ind && ih->branch_degradation) {
+    for (int32_t k = nf; k < n; ++k)
+      if (down[k] >= 0) down[k] = up[k] = 0.0;
+    ih->branch_degradation(env, ind, lp, ni, cand + nf, x, down + nf, up + nf);
+  }
+  // Every candidate gets the common offset.
   for (int32_t k = 0; k < n; ++k) {
     if (down[k] < 0) continue;
     down[k] += 1e-4;

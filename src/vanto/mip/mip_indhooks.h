@@ -9,6 +9,7 @@ struct vntenv;
 struct vntlp;
 struct mipchild;
 struct bdchglist;
+struct indicatorset;
 
 struct mipindhooks {
   // A node whose relaxation is integral at x but violates indicator
@@ -28,6 +29,22 @@ struct mipindhooks {
   // 0 or 9012.
   int (*node_fixings)(vntenv *env, const vntlp *lp, vntlp *nodelp, const char *ctype, bdchglist *changes,
                       int *infeasible);
+  // Before the root LP is solved: the big-M rows of lp's indicator
+  // constraints that have no row of their own enter the search's cut pool
+  // and the node LP as cuts (rows beyond the model rows), so that the
+  // relaxation holds them from the first solve. 0 or a status.
+  int (*root_rows)(vntenv *env, vntlp *lp, vntlp *nodelp);
+  // Branching candidates at a fractional node whose nf fractional
+  // candidates are the columns fraccols: the indicator columns of lp's
+  // active constraints that x violates into cols, their scaled violations
+  // into vals, at most cap of them; their number in *ni.
+  void (*branch_candidates)(vntenv *env, const vntlp *lp, const vntlp *nodelp, const double *x, int32_t nf,
+                            const int32_t *fraccols, int32_t *cols, double *vals, int32_t cap, int32_t *ni);
+  // Estimated objective degradations of branching down and up on the n
+  // indicator candidates cols (columns) of the set ind at x, added to down
+  // and up.
+  void (*branch_degradation)(vntenv *env, const indicatorset *ind, vntlp *nodelp, int32_t n, const int32_t *cols,
+                             const double *x, double *down, double *up);
 };
 void mip_install_ind_hooks(const mipindhooks *h);
 const mipindhooks *mip_ind_hooks();

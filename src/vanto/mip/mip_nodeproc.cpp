@@ -828,7 +828,20 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         if (sosset >= 0 && ctx->nfrac == 0) {
           st = 0;
         } else {
-          st = mipbr_select_branch(env, state, nodelp, mip, ctype, lp->lpdata->sos, 1.0, nullptr, &nodeest, &prifloor,
+          // Indicator constraints the LP point violates offer their
+          // indicator columns beside the fractional columns.
+          const indicatorset *ind = nullptr;
+          if (const mipindhooks *ih = mip_ind_hooks(); ih->branch_candidates && ctx->node_x) {
+            int32_t ni = 0;
+            const int32_t nf = std::max(ctx->nfrac, 0);
+            std::vector<int32_t> fc(static_cast<size_t>(nf));
+            for (int32_t k = 0; k < nf; ++k) fc[size_t(k)] = mipbr_candidate_column(nodelp, ctx, k, nf);
+            ih->branch_candidates(env, lp, nodelp, ctx->node_x, nf, fc.data(), ctx->frac_cols + nf,
+                                  ctx->frac_vals + nf, ctx->frac_cap - nf, &ni);
+            ctx->nind_infeas = ni;
+            if (ni > 0) ind = lp->lpdata->indicators;
+          }
+          st = mipbr_select_branch(env, state, nodelp, mip, ctype, lp->lpdata->sos, 1.0, ind, &nodeest, &prifloor,
                                    &score, &forced, 0, node->depth, state->itcnt, &ctx->children, &ctx->nchildren, &nch);
           if (st < 0) st = 3019;
         }

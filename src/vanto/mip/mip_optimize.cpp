@@ -36,6 +36,7 @@
 #include "mip/mip_faceswalk.h"
 #include "mip/mip_heurhooks.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_indhooks.h"
 #include "mip/mip_lazy.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
@@ -378,6 +379,10 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     const int s = mip_branch_and_cut(env, lp, &handed);
     return search_end(env, lp, state, s, handed, mipstat, polish_arm);
   }
+  // Indicator constraints without rows of their own enter the root
+  // relaxation as big-M cuts.
+  if (const mipindhooks *ih = mip_ind_hooks(); ih->root_rows)
+    if ((st = ih->root_rows(env, lp, nodelp))) return st;
   // An iteration limit of 0 stops before the root LP.
   if (ctx->lp.itlim == 0) {
     *mipstat = 134;

@@ -7,6 +7,7 @@
 // of the propagation walk, crossed bounds from two fixed indicators.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -241,7 +242,8 @@ TEST_F(IndSearch, IndicatorFormMatchesBigMTwin) {
 }
 
 // Open facilities y_j serve a demand through x_j in [0, 1e5] (the bound too
-// wide for presolve to write big-M rows): y_j = 0 -> x_j <= 0. The
+// wide for presolve to write big-M rows, and for the big-M cuts of the root
+// relaxation): y_j = 0 -> x_j <= 0. The
 // relaxation opens nothing; the implications
 // y_j = 0 -> x_j <= 0 show that the demand row needs an open facility, an
 // implication cover cut ("Covers", type 0). The row 2 y_0 + 2 y_1 >= 1
@@ -298,6 +300,129 @@ TEST_F(IndSearch, ImplicationCoverCutsSeparatedOnIndicatorModel) {
   EXPECT_EQ(VNTgetnumcuts(env, lp, VNT_CUT_COVER, &covers), 0);
   EXPECT_EQ(covers, 0);
   VNTfreeprob(env, &lp);
+}
+
+// Fixed charge with the implications y_j = 0 -> x_j <= 0 on x_j in [0, U_j]
+// (sum x >= D) and a complemented 'G' constraint z = 0 -> w >= 5. The
+// optimum by enumeration of the open sets (each filled greedily by unit
+// cost); the relaxation of the big-M rows by the greedy fill at the unit
+// costs c_j + f_j / U_j (the rows x_j <= U_j y_j make y_j = x_j / U_j),
+// plus 3 for the pair (z, w).
+TEST_F(IndSearch, PresolveOffRelaxationHoldsBigMRows) {
+  const double c[] = {2, 3, 1, 4, 2, 5}, f[] = {20, 9, 35, 6, 14, 3}, U[] = {6, 5, 8, 7, 4, 9}, D = 17;
+  const int K = 6;
+  model m;
+  std::vector<int> xs;
+  for (int j = 0; j < K; ++j) {
+    const int x = m.add(c[j], 0, U[j], 'C');
+    const int y = m.add(f[j], 0, 1, 'B');
+    xs.push_back(x);
+    m.impls.push_back({y, 1, x, 'L', 0.0});
+  }
+  m.add_row(xs, std::vector<double>(size_t(K), 1.0), 'G', D);
+  const int z = m.add(3, 0, 1, 'B'), w = m.add(1, 0, 10, 'C');
+  m.impls.push_back({z, 1, w, 'G', 5.0});
+  // Greedy fill of D over the items in `order` with capacities U at unit
+  // costs u; 1e75 when they cannot hold D.
+  auto fill = [&](std::vector<int> order, const double *u) {
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return u[a] < u[b] || (u[a] == u[b] && a < b); });
+    double left = D, v = 0;
+    for (int j : order) {
+      const double t = std::min(left, U[j]);
+      v += t * u[j];
+      left -= t;
+    }
+    return left > 1e-9 ? 1e75 : v;
+  };
+  double best = 1e75;
+  for (int mask = 0; mask < (1 << K); ++mask) {
+    std::vector<int> open;
+    double fixed = 0;
+    for (int j = 0; j < K; ++j)
+      if (mask >> j & 1) open.push_back(j), fixed += f[j];
+    best = std::min(best, fixed + fill(open, c));
+  }
+  best += 3;  // z = 1, w = 0
+  std::vector<double> u(static_cast<size_t>(K));
+  for (int j = 0; j < K; ++j) u[size_t(j)] = c[j] + f[j] / U[j];
+  const double relax = fill({0, 1, 2, 3, 4, 5}, u.data()) + 3;
+  const double plain = fill({0, 1, 2, 3, 4, 5}, c) + 0;  // without the rows: nothing open, w = 0, z = 0
+  ASSERT_LT(plain + 1e-6, relax);
+  ASSERT_LT(relax + 1e-6, best);
+  VNTLONG nodelim = 0;
+  ASSERT_EQ(VNTgetlongparam(env, VNT_PARAM_NODELIM, &nodelim), 0);
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    // The root alone: its bound is the relaxation of the rows (cuts off, so
+    // nothing else raises it), and stays below the optimum.
+    VNTLPptr lp = m.build(env, false);
+    VNTsetintparam(env, VNT_PARAM_PREIND, 0);
+    VNTsetintparam(env, VNT_PARAM_THREADS, threads);
+    VNTsetlongparam(env, VNT_PARAM_NODELIM, 0);
+    VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    double bound = 0;
+    EXPECT_EQ(VNTgetbestobjval(env, lp, &bound), 0);
+    EXPECT_NEAR(bound, relax, 1e-6 * (1 + relax));
+    VNTfreeprob(env, &lp);
+    VNTsetlongparam(env, VNT_PARAM_NODELIM, nodelim);
+    VNTsetlongparam(env, VNT_PARAM_CUTPASS, 0);
+    const result r = solve(m, false, 0, threads);
+    EXPECT_NEAR(r.obj, best, 1e-6 * (1 + best));
+  }
+}
+
+// The fixed charge above with the capacities as rows x_j - w_j <= U_j
+// (overflow w_j at a prohibitive cost) and the bounds x_j, w_j in [0, 1e5]:
+// nothing tightens x_j, its bound is too wide for big-M rows, so only branching on
+// the indicator columns enforces y_j = 0 -> x_j <= 0 at points where y_j is
+// 0 and x_j positive (the rows y_0 + y_1 >= 0.5 and y_2 + y_3 >= 0.5 keep
+// other binaries fractional beside them). Every variable selection rule
+// reaches the optimum by enumeration.
+TEST_F(IndSearch, IndicatorCandidatesInEveryVariableSelection) {
+  const double c[] = {2, 3, 1, 4, 2, 5}, f[] = {20, 9, 35, 6, 14, 3}, U[] = {6, 5, 8, 7, 4, 9}, D = 17;
+  const int K = 6;
+  model m;
+  std::vector<int> xs, ys;
+  for (int j = 0; j < K; ++j) {
+    const int x = m.add(c[j], 0, 1e5, 'C');
+    const int y = m.add(f[j], 0, 1, 'B');
+    xs.push_back(x);
+    ys.push_back(y);
+    m.impls.push_back({y, 1, x, 'L', 0.0});
+    const int w = m.add(1000, 0, 1e5, 'C');
+    m.add_row({x, w}, {1.0, -1.0}, 'L', U[j]);
+  }
+  m.add_row(xs, std::vector<double>(size_t(K), 1.0), 'G', D);
+  m.add_row({ys[0], ys[1]}, {1.0, 1.0}, 'G', 0.5);
+  m.add_row({ys[2], ys[3]}, {1.0, 1.0}, 'G', 0.5);
+  double best = 1e75;
+  for (int mask = 0; mask < (1 << K); ++mask) {
+    if (!(mask & 3) || !(mask & 12)) continue;
+    std::vector<int> open;
+    double v = 0;
+    for (int j = 0; j < K; ++j)
+      if (mask >> j & 1) open.push_back(j), v += f[j];
+    std::sort(open.begin(), open.end(), [&](int a, int b) { return c[a] < c[b] || (c[a] == c[b] && a < b); });
+    double left = D;
+    for (int j : open) {
+      const double t = std::min(left, U[j]);
+      v += t * c[j];
+      left -= t;
+    }
+    if (left <= 1e-9) best = std::min(best, v);
+  }
+  // Without cuts (which would bind x_j to y_j) the relaxation keeps such
+  // points in the tree.
+  VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1);
+  for (int varsel : {-1, 0, 1, 2, 3, 4}) {
+    SCOPED_TRACE("varsel " + std::to_string(varsel));
+    VNTsetintparam(env, VNT_PARAM_VARSEL, varsel);
+    const result r = solve(m, false, 0, 1);
+    EXPECT_NEAR(r.obj, best, 1e-6 * (1 + best));
+  }
+  VNTsetintparam(env, VNT_PARAM_VARSEL, 0);
+  VNTsetlongparam(env, VNT_PARAM_CUTPASS, 0);
 }
 
 // A small set over columns 0..5: z = 0, 1 indicator columns, x = 2, 3, 4.

@@ -243,8 +243,10 @@ INSTANTIATE_TEST_SUITE_P(Models, HeurMiplib,
 // seconds per reading) and every point it stores checks out. On stein27
 // and p0201 its phases reach an integral point, on the general-integer
 // models bell5, gesa2 and rout its second phase does; on p0548 they stall
-// and the sub-MIP towards the best point (stage 3) finds one (air04 stalls
-// within its work budget).
+// and the sub-MIP towards the best point (stage 3) finds one. On air04 the
+// pump's LP solves use up the first-run work budget of id 10 before its
+// rounding becomes integral, and a run stopped by its budget skips stage 3:
+// no point (with the budget lifted, HEURFREQ 1, it finds one).
 using HeurPumpMiplib = HeurData;
 
 TEST_P(HeurPumpMiplib, PumpFindsCheckedPointsAtTheRoot) {

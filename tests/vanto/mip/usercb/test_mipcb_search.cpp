@@ -127,6 +127,47 @@ TEST_F(MipCb, IncumbentCallbackSeesNodeSolutionsAndRejectionsKeepTheOptimum) {
   EXPECT_EQ(thr_count_for(env, THR_USE_MIP, nullptr), 1);
 }
 
+// With the heuristics on, their points reach the incumbent callback before
+// the store takes them (wherefrom 117): counted, and all refused, the
+// search still ends at the optimum from node solutions alone; accepted,
+// the callback sees the stored incumbents in order of improvement.
+TEST_F(MipCb, IncumbentCallbackJudgesHeuristicPointsBeforeTheOffer) {
+  VNTsetintparam(env, VNT_PARAM_HEURFREQ, 1);
+  for (bool refuse : {true, false}) {
+    SCOPED_TRACE(refuse ? "refuse heuristic points" : "accept");
+    if (lp) VNTfreeprob(env, &lp);
+    knapsack();
+    rec = Recorder{};
+    int heur = 0;
+    std::vector<double> taken;
+    rec.incumbent = [&](VNTCENVptr, void *, int w, double obj, double *x, int *feas, int *) {
+      for (int j = 0; j < 10; ++j) EXPECT_NEAR(x[j], std::nearbyint(x[j]), 1e-6);
+      if (w == VNT_CALLBACK_MIP_INCUMBENT_HEURSOLN) {
+        ++heur;
+        if (refuse) *feas = 0;
+      }
+      if (*feas) taken.push_back(obj);
+      return 0;
+    };
+    ASSERT_EQ(VNTsetincumbentcallbackfunc(env, incumbent_cb, &rec), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_TRUE(optimal()) << VNTgetstat(env, lp);
+    EXPECT_NEAR(objval(), optimum, 1e-6);
+    EXPECT_GT(heur, 0);
+    for (int w : rec.wherefrom)
+      EXPECT_TRUE(w == VNT_CALLBACK_MIP_INCUMBENT_HEURSOLN || w == VNT_CALLBACK_MIP_INCUMBENT_NODESOLN) << w;
+    // Maximisation: each point the store may take improves on the last.
+    ASSERT_FALSE(taken.empty());
+    EXPECT_NEAR(*std::max_element(taken.begin(), taken.end()), optimum, 1e-6);
+    if (refuse) {
+      // Nothing the heuristics found was stored: the solution pool holds
+      // node solutions only, all below or at the optimum.
+      EXPECT_EQ(int(taken.size()), rec.calls - heur);
+    }
+    ASSERT_EQ(VNTsetincumbentcallbackfunc(env, nullptr, nullptr), 0);
+  }
+}
+
 // A heuristic callback that hands the empty knapsack (objective 0) to the
 // search once.
 int VNTAPI zero_heuristic(VNTCENVptr, void *, int, void *h, double *obj, double *x, int *checkfeas, int *action) {

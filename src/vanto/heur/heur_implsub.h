@@ -1,0 +1,27 @@
+// The implication sub-MIP: for a problem whose binaries imply much of the
+// rest, the binaries that force most columns when set are fixed in five
+// phases with propagation after every fixing; once more than three
+// quarters of the columns are fixed, the rest is solved in a child
+// environment up to its first integer solution, and the combined point is
+// offered through heur_try_point. The periodic driver runs it at the root
+// of an all-binary problem without an incumbent (hidden 2142 at 1).
+#pragma once
+#include <cstdint>
+
+#include "heur/heur_mgr.h"
+
+struct mipstate;
+
+// found and objective (minimisation form) of a stored point; 0 or a status.
+// Nothing when hidden parameter 2142 is 0. The node LP is restored.
+int heur_implication_submip(heurrun &r, int *found, double *objective, int lazytag);
+
+// The implication scores over the bounds lb, ub and the state's row-wise
+// copy (m rows, n columns): per free binary column up and down start at 1
+// and grow by the row length - 1 for each row that setting the column to 1
+// (up) or 0 (down) makes tight; 0 for every other column.
+void heur_implication_scores(const mipstate *s, int32_t m, int32_t n, const char *ctype, const char *sense,
+                             const double *rhs, const double *lb, const double *ub, double *up, double *down);
+// The length of the leading run of k keys sorted descending: the first
+// position p with keys[p] > 1.5 keys[p + 1] gives p + 1; k without a drop.
+int32_t heur_implication_leading_run(int32_t k, const double *keys);
