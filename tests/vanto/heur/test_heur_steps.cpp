@@ -124,9 +124,6 @@ TEST_F(HeurSteps, TryPointRoundsHalfUpWidensIntegerBoundsAndRestores) {
   row({0, 1}, {1, -1}, 'L', 20);
   ASSERT_TRUE(solve_with([&](heurrun &r) {
     ASSERT_NE(r.state->ctype, nullptr);
-    // The rounding as it is: without the improvement pass of the offer.
-    const int64_t freq = r.ctx->heurfreq;
-    r.ctx->heurfreq = -1;
     const char keep = r.state->ctype[2];
     r.state->ctype[2] = 'C';  // the search treats x2 as continuous
     const double gl = r.state->globallb[2], gu = r.state->globalub[2];
