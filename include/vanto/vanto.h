@@ -155,10 +155,13 @@ VNTLIBAPI int VNTAPI VNTlpopt(VNTENVptr env, VNTLPptr lp);
 /* Sifting: an LP with many more columns than rows solved through a working
    LP that holds all rows and a changing subset of the columns. */
 VNTLIBAPI int VNTAPI VNTsiftopt(VNTENVptr env, VNTLPptr lp);
-/* ---- optimizer entries whose optimizers are not built yet ----
-   Each checks its handles and then returns VNTERR_BAD_METHOD after one line
-   on the error channel that names the missing optimizer; the problem is left
-   unchanged. VNTqpopt dispatches on VNT_PARAM_QPMETHOD like VNTlpopt. */
+/* ---- further optimizers ----
+   VNTqpopt solves a QP with the method of VNT_PARAM_QPMETHOD (as VNTlpopt
+   with VNT_PARAM_LPMETHOD); VNTbaropt runs the barrier (LPs, QPs, QCPs),
+   VNThybbaropt the barrier followed by crossover with the given simplex
+   method, VNThybnetopt the network simplex on the embedded network followed
+   by the given simplex method. VNTmipopt is the branch-and-cut optimizer of
+   MIPs (also with a convex quadratic objective or quadratic constraints). */
 VNTLIBAPI int VNTAPI VNTqpopt(VNTENVptr env, VNTLPptr lp);
 VNTLIBAPI int VNTAPI VNTbaropt(VNTENVptr env, VNTLPptr lp);
 VNTLIBAPI int VNTAPI VNThybbaropt(VNTENVptr env, VNTLPptr lp, int method);
@@ -246,7 +249,7 @@ VNTLIBAPI int VNTAPI VNTgetsolnpoolfilterindex(VNTCENVptr env, VNTCLPptr lp, con
 /* Filter files (.flt): reading replaces every user filter. */
 VNTLIBAPI int VNTAPI VNTreadcopysolnpoolfilters(VNTENVptr env, VNTLPptr lp, const char *filename_str);
 VNTLIBAPI int VNTAPI VNTfltwrite(VNTCENVptr env, VNTCLPptr lp, const char *filename_str);
-/* ---- end of the entries whose optimizers are not built yet ---- */
+/* ---- end of the further optimizers ---- */
 /* The working-LP interface of a sifting step (handle: the sifting record
    passed to the step). Columns are those of the full problem. */
 VNTLIBAPI int VNTAPI VNTsiftgetnumrows(VNTCENVptr env, VNTSIFTptr sift);
