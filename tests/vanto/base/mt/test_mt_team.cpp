@@ -29,12 +29,27 @@ int threads_in_process() {
 
 // Thread count once joined threads have left the process list (the kernel
 // removes a thread shortly after a join has seen it end; on a loaded machine
-// that can take seconds, so the wait is long and ends as soon as it matches).
+// that can take seconds, so the wait is long and ends as soon as the count is
+// down to the expected one).
 int threads_after_join(int expected) {
   int n = threads_in_process();
-  for (int i = 0; i < 6000 && n != expected; ++i) {
+  for (int i = 0; i < 6000 && n > expected; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     n = threads_in_process();
+  }
+  return n;
+}
+
+// The thread count before a test's teams: tools that watch the process may
+// start a helper thread with the first thread made, so one thread is made
+// and joined first; it can still be listed for a while after its join, so
+// the count is taken once it has gone (or after 2 s, when a helper stays).
+int threads_before_teams() {
+  std::thread([] {}).join();
+  int n = threads_in_process();
+  for (int i = 0; i < 400 && n > 1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    n = std::min(n, threads_in_process());
   }
   return n;
 }
@@ -64,8 +79,7 @@ std::vector<uint32_t> idle_indices(const mtteam *t) {
 TEST(MtRoot, TeamOfNMakesNMinusOneThreadsAndJoinsThemAll) {
   // Tools that watch the process may start a helper thread with the first
   // thread made: start one before counting.
-  std::thread([] {}).join();
-  const int before = threads_in_process();
+  const int before = threads_before_teams();
   for (uint32_t n : {1u, 2u, 5u}) {
     int during = -1;
     uint32_t made = 99, index = 99;
@@ -81,14 +95,13 @@ TEST(MtRoot, TeamOfNMakesNMinusOneThreadsAndJoinsThemAll) {
     EXPECT_EQ(n - 1, made);
     EXPECT_EQ(0u, index);
     EXPECT_TRUE(on_caller);
-    EXPECT_EQ(before, threads_after_join(before)) << "threads left after a run of " << n;
+    EXPECT_GE(before, threads_after_join(before)) << "threads left after a run of " << n;
   }
   EXPECT_EQ(9031, run_root(0, 0, [](mtmember *) {}));
 }
 
 TEST(MtRoot, OutOfMemoryWhileMakingTheTeamLeavesNoThread) {
-  std::thread([] {}).join();
-  const int before = threads_in_process();
+  const int before = threads_before_teams();
   int ran = 0;
   int st = 1001;
   for (int k = 1; st == 1001 && k < 200; ++k) {
@@ -99,7 +112,7 @@ TEST(MtRoot, OutOfMemoryWhileMakingTheTeamLeavesNoThread) {
     if (st == 1001) {
       EXPECT_EQ(0, ran);
     }
-    EXPECT_EQ(before, threads_after_join(before)) << "after failing allocation " << k;
+    EXPECT_GE(before, threads_after_join(before)) << "after failing allocation " << k;
   }
   EXPECT_EQ(0, st);
   EXPECT_EQ(1, ran);
