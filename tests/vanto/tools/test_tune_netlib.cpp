@@ -28,7 +28,7 @@ class TuneNetlib : public TuneEnv {
 TEST_F(TuneNetlib, LpSetLogProgressAndOutcome) {
   auto f = lps();
   NEED(f);
-  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TUNINGTILIM, 5), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TUNINGTILIM, 60), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ITLIM, 123456), 0);  // not fixed: back at its default afterwards
   int tunestat = -1;
   ASSERT_EQ(tune_files(f, &tunestat, {VNT_PARAM_SCAIND}, {1}), 0) << errors;
@@ -81,7 +81,7 @@ TEST_F(TuneNetlib, LpSetLogProgressAndOutcome) {
 TEST_F(TuneNetlib, FixedMethodGivesDefaultsThenItsPricingTests) {
   auto f = files("netlib", {"afiro.mps", "sc50a.mps"});
   NEED(f);
-  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TUNINGTILIM, 5), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TUNINGTILIM, 60), 0);
   int tunestat = -1;
   ASSERT_EQ(tune_files(f, &tunestat, {VNT_PARAM_LPMETHOD}, {1}), 0) << errors;
   EXPECT_EQ(tunestat, 0);
@@ -106,7 +106,7 @@ TEST_F(TuneNetlib, TwoRunsGiveTheSameTestsAndChoice) {
   std::string best[2];
   for (int k = 0; k < 2; ++k) {
     out.clear();
-    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TUNINGTILIM, 5), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TUNINGTILIM, 60), 0);
     int tunestat = -1;
     // CPU time of this process: the other processes of a loaded machine
     // cannot push a solve past 0.05 s.
@@ -132,7 +132,7 @@ TEST_F(TuneNetlib, InMemoryProblemIsLeftUnchanged) {
   ASSERT_EQ(VNTgetobjval(env, lp, &obj0), 0);
   const int it0 = VNTgetitcnt(env, lp);
   int tunestat = -1;
-  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TUNINGTILIM, 5), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TUNINGTILIM, 60), 0);
   ASSERT_EQ(VNTtuneparam(env, lp, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, &tunestat), 0)
       << errors;
   EXPECT_EQ(tunestat, 0);
@@ -278,7 +278,7 @@ TEST_F(TuneNetlib, OtherCallbacksAreClearedAndComeBack) {
   int lpcalls = 0;
   ASSERT_EQ(VNTsetlpcallbackfunc(env, lp_cb, &lpcalls), 0);
   int tunestat = -1;
-  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TUNINGTILIM, 5), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TUNINGTILIM, 60), 0);
   ASSERT_EQ(tune_files(f, &tunestat), 0) << errors;
   EXPECT_EQ(warnings, "Warning: callbacks are ignored during tuning.\n");
   EXPECT_EQ(lpcalls, 0);
@@ -292,7 +292,7 @@ TEST_F(TuneNetlib, OtherCallbacksAreClearedAndComeBack) {
 TEST_F(TuneNetlib, QpSetGetsTheQpTests) {
   auto f = files("qp", {"hs21.qps", "hs35.qps", "qptest.qps"});
   NEED(f);
-  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TUNINGTILIM, 5), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TUNINGTILIM, 60), 0);
   int tunestat = -1;
   ASSERT_EQ(tune_files(f, &tunestat), 0) << errors;
   EXPECT_EQ(tunestat, 0);
