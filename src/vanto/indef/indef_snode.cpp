@@ -607,6 +607,7 @@ int indef_snode_factor_full(indefsnode *sn, indefsolver *sv, detclock *clock, do
 int indef_snode_factor(indefsnode *sn, int32_t snum, indefsolver *sv, int32_t thread, int32_t *ndelayed,
                        int32_t *nperturbed, double tau, detclock *clock) {
   sn->tauused = 0;
+  if (int st = indef_snode_take_delayed(sn, sv, snum, thread, clock)) return st;
   if (sn->width == 0) return 0;
   mem_free(&sn->kinds);
   sn->kinds = static_cast<indefpivkind *>(mem_alloc(size_t(sn->width)));
