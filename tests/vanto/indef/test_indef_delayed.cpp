@@ -178,3 +178,48 @@ TEST(IndefDelayed, ZeroDiagonalBlockIsDelayedAndTheFactorStillSolves) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace indeftest;
+
+// Delayed columns of a zero diagonal block meet in a parent whose fully
+// summed block is singular up to rounding: the residue is not taken as a
+// pivot, the columns move on, and the factor stays accurate.
+TEST(IndefDelayed, ZeroDiagonalBlocksOfRandomModelsFactorAccurately) {
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  int moved_twice = 0;
+  for (int m : {5, 12, 30})
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+      SCOPED_TRACE("m " + std::to_string(m) + " seed " + std::to_string(seed));
+      const int n = m * 2 / 3;
+      VNTLPptr lp = lp_of(env, m, n, random_a(m, n, 0.15, seed));
+      kmodel k = kmodel_of(env, lp, seed);
+      std::vector<double> d = k.diag;
+      for (int j = 0; j < n; ++j) d[static_cast<size_t>(j)] = 0.0;
+      set_diag(k, d);
+      std::vector<int32_t> perm(static_cast<size_t>(k.N));
+      std::iota(perm.begin(), perm.end(), 0);
+      indefsolver *sv = setup(lp, k, perm, 1);
+      ASSERT_NE(sv, nullptr);
+      ASSERT_EQ(indef_factor_numeric(nullptr, sv), 0);
+      moved_twice += sv->ndelayed > n;
+      EXPECT_LE(factor_residual(sv, k), 1e-12);
+      const inertia in = inertia_of(sv);
+      EXPECT_EQ(in.pos, m);
+      EXPECT_EQ(in.neg, n);
+      const std::vector<double> b = seq_b(k.N);
+      std::vector<double> x(static_cast<size_t>(k.N));
+      double a = 0, c = 0, r = 0;
+      EXPECT_EQ(indef_solve_refine(nullptr, sv, b.data(), x.data(), &a, &c, &r), 0);
+      EXPECT_LT(relres(sv, k, x, b), 1e-14);
+      indef_solver_free(&sv, nullptr);
+      VNTfreeprob(env, &lp);
+    }
+  EXPECT_GT(moved_twice, 0);  // columns went on beyond their first parent
+  VNTcloseVANTO(&env);
+}
+
+}  // namespace
