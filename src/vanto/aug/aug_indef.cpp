@@ -169,7 +169,21 @@ void aug_indef_release(augwork *work, vntenv *env) {
   work->solver = nullptr;
 }
 
+namespace {
+int setup_indef(vntenv *env, const vntlp *lp, augwork *work, int withq);
+}  // namespace
+
 int aug_setup_indef(vntenv *env, const vntlp *lp, augwork *work, int withq) {
+  // A solver whose set-up failed is not kept: a later factorization would
+  // otherwise run on a half-built source.
+  const int st = setup_indef(env, lp, work, withq);
+  if (st) aug_indef_release(work, env);
+  return st;
+}
+
+namespace {
+
+int setup_indef(vntenv *env, const vntlp *lp, augwork *work, int withq) {
   aug_indef_release(work, env);
   const augview a = aug_view(lp);
   const int32_t N = work->symb.ntotal, ns = work->symb.nsuper;
@@ -230,6 +244,8 @@ int aug_setup_indef(vntenv *env, const vntlp *lp, augwork *work, int withq) {
   indef_mark_diagonal_stale(sv);
   return indef_build_origspmat(sv, clock);
 }
+
+}  // namespace
 
 int aug_setup_solver(vntenv *env, const vntlp *lp, augwork *work, int withq) {
   return work->useindef == 1 ? aug_setup_indef(env, lp, work, withq) : 0;

@@ -297,6 +297,9 @@ int indef_factor(vntenv *env, indefsolver *sv, const double *diag) {
 }
 
 int indef_solve(vntenv *env, indefsolver *sv, double *x) {
+  // Without a factor from a successful factorization there is nothing to
+  // solve with (the blocks of a failed one are partly built).
+  if (!sv->factored) return 1003;
   const int32_t N = sv->N;
   auto *w = static_cast<double *>(mem_alloc(sizeof(double) * (size_t(N) + 1)));
   if (!w) return 1001;

@@ -109,7 +109,7 @@ int indef_factor(vntenv *env, indefsolver *solver, const double *diag);
 // x (problem order) := the refined solution of K x = x. 0; 9028 or 9029
 // when the refinement ended on its step limit or a stalled residual (the
 // solution is still delivered, and the next factorization escalates);
-// 1001 (x unspecified).
+// 1001 (x unspecified); 1003 when the last factorization failed.
 int indef_solve(vntenv *env, indefsolver *solver, double *x);
 // Positive, negative and zero pivots of the current factor.
 void indef_inertia(vntenv *env, const indefsolver *solver, int32_t *pos, int32_t *neg, int32_t *zero);
