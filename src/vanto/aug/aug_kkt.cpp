@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "aug/aug_indef.h"
 #include "aug/aug_ldl.h"
 #include "aug/aug_refine.h"
 #include "aug/aug_work.h"
 #include "base/env.h"
 #include "base/mem.h"
+#include "indef/indef_solver.h"
 #include "qp/qp_store.h"
 
 namespace {
@@ -87,18 +89,31 @@ void aug_apply_regularization(vntenv *env, const vntlp *lp, augwork *work, doubl
 }
 
 int aug_factor(vntenv *env, const vntlp *lp, augwork *work, int withq) {
-  // The indefinite solver binds here once it exists; until then every
-  // factorization is the built-in one.
+  // Hidden 3033 = 1: the sparse indefinite solver; otherwise the built-in
+  // supernodal factorization.
+  if (work->useindef == 1) return aug_indef_factor(env, lp, work, withq);
+  aug_indef_release(work, env);
   return aug_blk_factor(env, lp, work, withq);
 }
 
 void aug_inertia(vntenv *env, const augwork *work, int32_t *pos, int32_t *neg, int32_t *zero) {
   *pos = *neg = *zero = 0;
+  if (const indefsolver *sv = aug_indef_solver(work)) {
+    indef_inertia(env, sv, pos, neg, zero);
+    return;
+  }
   aug_blk_inertia(work, pos, neg, zero);
   env_charge(env, uint64_t(work->symb.ntotal) + 1);
 }
 
 int aug_solve_factor(vntenv *env, const augwork *work, double *v) {
+  if (indefsolver *sv = aug_indef_solver(work)) {
+    // A refinement that ended on its step limit or a stalled residual still
+    // delivers its solution (and the next factorization escalates); only
+    // out-of-memory is an error.
+    const int st = indef_solve(env, sv, v);
+    return st == INDEF_REFINE_STEPS || st == INDEF_REFINE_STALLED ? 0 : st;
+  }
   aug_blk_forward(work, v);
   aug_blk_diagonal(work, v);
   aug_blk_backward(work, v);

@@ -1,6 +1,8 @@
 // The built-in supernodal LDL' factorization of the augmented matrix.
 #include "aug/aug_ldl.h"
 
+#include "aug/aug_indef.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -258,6 +260,7 @@ int aug_blk_factor_block(vntenv *env, const vntlp *lp, augwork *work, int32_t u,
 }
 
 void aug_free_factor(augwork *work) {
+  aug_indef_release(work, nullptr);
   augsymb &s = work->symb;
   if (s.snodeblock)
     for (int32_t u = 0; u < s.nsuper; ++u) mem_free(&s.snodeblock[u]);

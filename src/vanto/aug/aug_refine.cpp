@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "aug/aug_kkt.h"
+#include "aug/aug_indef.h"
 #include "aug/aug_ldl.h"
 #include "aug/aug_work.h"
 #include "base/env.h"
@@ -23,6 +24,30 @@ double aug_dot(int64_t k, const double *a, const double *b) {
   return double(s);
 }
 
+namespace {
+
+// The halves of whichever factor the work record holds.
+void fact_forward(const augwork *work, double *v) {
+  if (aug_indef_solver(work))
+    aug_indef_forward(work, v);
+  else
+    aug_blk_forward(work, v);
+}
+void fact_diagonal(const augwork *work, double *v) {
+  if (aug_indef_solver(work))
+    aug_indef_diagonal(work, v);
+  else
+    aug_blk_diagonal(work, v);
+}
+void fact_backward(const augwork *work, double *v) {
+  if (aug_indef_solver(work))
+    aug_indef_backward(work, v);
+  else
+    aug_blk_backward(work, v);
+}
+
+}  // namespace
+
 void aug_axpy(int64_t k, const double *a, const double *b, double *c, double alpha) {
   for (int64_t i = 0; i < k; ++i) c[i] = a[i] + alpha * b[i];
 }
@@ -30,10 +55,10 @@ void aug_axpy(int64_t k, const double *a, const double *b, double *c, double alp
 void aug_precond_apply(const vntlp *lp, const augwork *work, const double *p, double *h, double *scratch) {
   const int32_t N = work->symb.ntotal;
   std::memcpy(scratch, p, size_t(N) * sizeof(double));
-  aug_blk_diagonal(work, scratch);
-  aug_blk_backward(work, scratch);
+  fact_diagonal(work, scratch);
+  fact_backward(work, scratch);
   aug_mult_kkt(lp, work, scratch, h);
-  aug_blk_forward(work, h);
+  fact_forward(work, h);
 }
 
 int aug_refine(vntenv *env, const vntlp *lp, augwork *work, double *x, const double *v) {
@@ -53,12 +78,12 @@ int aug_refine(vntenv *env, const vntlp *lp, augwork *work, double *x, const dou
   // r = Fw(v - K x), accumulated in extended precision.
   aug_mult_kkt(lp, work, x, h);
   for (int32_t i = 0; i < N; ++i) r[i] = double(augacc(v[i]) - augacc(h[i]));
-  aug_blk_forward(work, r);
+  fact_forward(work, r);
   std::memset(c, 0, size_t(N) * sizeof(double));
   std::memset(e, 0, size_t(N) * sizeof(double));
   std::memcpy(p, r, size_t(N) * sizeof(double));
   std::memcpy(q, p, size_t(N) * sizeof(double));
-  aug_blk_diagonal(work, q);
+  fact_diagonal(work, q);
   double tau = aug_dot(N, r, r), gamma = aug_dot(N, r, q), betaprev = 0.0;
   uint64_t passes = 0;
   for (int pass = 0; pass < 20; ++pass) {
@@ -80,16 +105,16 @@ int aug_refine(vntenv *env, const vntlp *lp, augwork *work, double *x, const dou
     if (tau < 1e-75) break;
     if (gamma == 0.0) break;
     std::memcpy(scratch, r, size_t(N) * sizeof(double));
-    aug_blk_diagonal(work, scratch);
+    fact_diagonal(work, scratch);
     const double gnew = aug_dot(N, r, scratch);
     aug_axpy(N, r, p, p, gnew / gamma);
     std::memcpy(q, p, size_t(N) * sizeof(double));
-    aug_blk_diagonal(work, q);
+    fact_diagonal(work, q);
     betaprev = beta;
     gamma = gnew;
   }
-  aug_blk_diagonal(work, c);
-  aug_blk_backward(work, c);
+  fact_diagonal(work, c);
+  fact_backward(work, c);
   for (int32_t i = 0; i < N; ++i) x[i] += c[i];
   work->refinepasses = int32_t(passes);
   for (double *&qq : vec) mem_free(&qq);

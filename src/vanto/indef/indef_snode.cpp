@@ -229,8 +229,12 @@ int32_t eliminate(indefsnode *sn, indefsolver *sv, pick kind, int32_t p, int32_t
 void clean_block(indefsnode *sn, indefsolver *sv, int32_t p, int32_t e, detclock *clock, uint64_t &work) {
   const front A{sn->block, sn->nrows};
   const int32_t *col = sn->cols;
+  // A diagonal is also residue when it is fourteen digits below the terms
+  // it was summed from (its positive and negative parts): a delayed column
+  // of a zero diagonal block has k_pp = 0, so only the parts show that.
   for (int32_t k = p; k < e; ++k)
-    if (std::fabs(sv->kdiag[col[k]]) * 1e-14 > std::fabs(A(k, k))) A(k, k) = 0.0;
+    if (std::fabs(sv->kdiag[col[k]]) * 1e-14 > std::fabs(A(k, k)) || 1e-14 * diag_parts(sv, col[k]) > std::fabs(A(k, k)))
+      A(k, k) = 0.0;
   for (int32_t l = p; l < e; ++l)
     for (int32_t m = l + 1; m < e; ++m) {
       const double G = std::fabs(A(m, l));
@@ -275,6 +279,32 @@ choice complete_pivoting(const indefsnode *sn, int32_t p, int32_t e, double tiny
     c.s = bm;
   }
   return c;
+}
+
+// Largest |entry| of column k of the remaining part (rows p..n-1, the lower
+// part read across the diagonal).
+double column_max(const indefsnode *sn, int32_t p, int32_t k) {
+  const front A{sn->block, sn->nrows};
+  double v = 0;
+  for (int32_t c = p; c < k; ++c) v = std::max(v, std::fabs(A(k, c)));
+  for (int32_t r = k + 1; r < sn->nrows; ++r) v = std::max(v, std::fabs(A(r, k)));
+  return v;
+}
+
+// A pivot of complete pivoting that is fourteen digits below the entries
+// of its columns is cancellation residue (the fully summed block is then
+// singular up to rounding, as when delayed columns of a zero diagonal block
+// meet): taking it would put entries of 1e14 and more into L. The block is
+// then treated as negligible, so the threshold search decides (and hands
+// the columns to the parent when nothing qualifies).
+bool is_residue(const indefsnode *sn, const choice &c, int32_t p, uint64_t &work) {
+  const front A{sn->block, sn->nrows};
+  work += 2 * uint64_t(sn->nrows - p) + 1;
+  if (c.kind == pick::one) return std::fabs(A(c.h, c.h)) < 1e-14 * column_max(sn, p, c.h);
+  const double a = A(c.h, c.h), b = A(c.s, c.h), d = A(c.s, c.s);
+  const double det = std::fabs(a * d - b * b), scale = std::fabs(a * d) + b * b;
+  const double cm = std::max(column_max(sn, p, c.h), column_max(sn, p, c.s));
+  return det < 1e-14 * scale || std::fabs(b) < 1e-14 * cm;
 }
 
 // Examines the candidate at p of a negligible block (threshold tau).
@@ -432,8 +462,10 @@ int indef_snode_factor_partial(indefsnode *sn, int32_t snum, indefsolver *sv, in
     choice c;
     bool search = false;
     if (p == e - 1) {
-      // The last candidate: no cleaning, taken whenever it is above tiny.
-      if (std::fabs(A(p, p)) > tiny) {
+      // The last candidate: taken whenever it is above tiny, unless it is
+      // cancellation residue (fourteen digits below the parts it was summed
+      // from); that goes to the threshold search.
+      if (std::fabs(A(p, p)) > tiny && std::fabs(A(p, p)) >= 1e-14 * diag_parts(sv, sn->cols[p])) {
         c.kind = pick::one;
         c.h = p;
       } else {
@@ -442,6 +474,7 @@ int indef_snode_factor_partial(indefsnode *sn, int32_t snum, indefsolver *sv, in
     } else {
       clean_block(sn, sv, p, e, clock, work);
       c = complete_pivoting(sn, p, e, tiny, work);
+      if (c.kind != pick::none && is_residue(sn, c, p, work)) c = choice{};
       search = c.kind == pick::none;
     }
     if (search) {
@@ -607,6 +640,7 @@ int indef_snode_factor_full(indefsnode *sn, indefsolver *sv, detclock *clock, do
 int indef_snode_factor(indefsnode *sn, int32_t snum, indefsolver *sv, int32_t thread, int32_t *ndelayed,
                        int32_t *nperturbed, double tau, detclock *clock) {
   sn->tauused = 0;
+  if (int st = indef_snode_take_delayed(sn, sv, snum, thread, clock)) return st;
   if (sn->width == 0) return 0;
   mem_free(&sn->kinds);
   sn->kinds = static_cast<indefpivkind *>(mem_alloc(size_t(sn->width)));

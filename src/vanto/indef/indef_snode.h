@@ -104,8 +104,15 @@ void indef_snode_free(indefsnode **handle, detclock *clock);
 // leading dimension ld). 0 or 1001 (swap buffer).
 int indef_front_swap(double *block, int32_t ld, int32_t i, int32_t j, detclock *clock);
 
-// Factors one assembled supernode (its delayed columns already taken in):
-// kinds, D and D^-1 anew, then the full factorization when the block has no
+// Takes the columns handed over by the children (all per-thread lists, in
+// child-number order) into the block: delayed columns first, then the own
+// pivot columns, then the rows below, in the calling thread's value memory;
+// the update lists become the union with the children's. 0, 1001 or 1810.
+int indef_snode_take_delayed(indefsnode *snode, indefsolver *solver, int32_t snum, int32_t thread,
+                             detclock *clock);
+
+// Factors one assembled supernode: takes the delayed columns of its
+// children first, then kinds, D and D^-1 anew, then the full factorization when the block has no
 // rows below, else the partial one. ndelayed and nperturbed are incremented
 // by the handed-over columns and the perturbed pivots.
 int indef_snode_factor(indefsnode *snode, int32_t snum, indefsolver *solver, int32_t thread, int32_t *ndelayed,

@@ -2,7 +2,9 @@
 // the matrix sources, the update lists and the supernode factorization read
 // and write, and the creation of the record from a supernode partition.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "indef/indef_binsearch.h"
 #include "indef/indef_snode.h"
@@ -10,6 +12,15 @@
 struct vntenv;
 struct detclock;
 struct indefdata;
+struct indefvalmem;
+struct indefthread;
+struct mtjob;
+
+// Supernode states of a parallel factorization.
+constexpr uint8_t INDEF_PENDING = 0, INDEF_FACTORED = 1, INDEF_FAILED = 255;
+// Refinement ends that leave a usable solution (internal, outside the error table).
+constexpr int INDEF_REFINE_STEPS = 9028;   // the step limit was reached
+constexpr int INDEF_REFINE_STALLED = 9029; // the residual stopped decreasing
 
 struct indefsolver {
   vntenv *env;            // borrowed
@@ -40,6 +51,34 @@ struct indefsolver {
   indefdata *data;        // matrix source
   int32_t nthreads;
   void *base;             // the one allocation of the per-position and per-thread arrays
+  int32_t nescalate;      // pending escalation steps of the pivot tunables
+  indefvalmem **valmem;   // [nthreads] value memory of each thread
+  indefthread *threads;   // [nthreads]
+  mtjob *jobs;            // [nthreads] handlers of the thread team
+  // Guards the next-task counter, the task done flags and ticks, the
+  // accounting index and the charges to the main clock.
+  std::mutex *lock;
+  // Task table: task k covers supernodes [taskfirst[k], taskend[k]).
+  int32_t ntasks;
+  int32_t *taskfirst;
+  int32_t *taskend;
+  int32_t nexttask;
+  std::atomic<uint8_t> *state;  // [nsuper] pending, factored or failed
+  void *taskbase;
+  // Solve arrays gathered after each factorization.
+  int32_t *svrows;          // off-diagonal rows of all supernodes, concatenated
+  uint8_t *svkinds;         // [N] pivot kind by factor position
+  double *svdinv;           // [N] inverse pivot diagonal by factor position
+  double *svpoff;           // inverse 2x2 off-diagonal values, in order
+  int32_t *svnrows;         // [nsuper]
+  int32_t *svwidth;         // [nsuper]
+  double **svblock;         // [nsuper]
+  int32_t *svfirst;         // [nsuper]
+  int32_t *svkindoff;       // [nsuper]
+  int64_t *svrowoff;        // [nsuper]
+  void *svbase;
+  int32_t factored;         // 1 while the factor is usable
+  int32_t tauchanges;       // 1 when the pivot threshold took part in the last factorization
 };
 
 // The solver record for a partition of nsuper supernodes of the given widths
@@ -51,6 +90,29 @@ struct indefsolver {
 int indef_solver_create(indefsolver **handle, vntenv *env, int32_t N, int32_t nsuper, const int32_t *widths,
                         const int32_t *rowcounts, int32_t qflag, int32_t nthreads);
 void indef_solver_free(indefsolver **handle, detclock *clock);
+
+// The solver for the partition of the symbolic analysis, with the thread
+// count of the environment's barrier (thr_count_barrier). The handle must be
+// empty. 0 or 1001. (The lock is a std::mutex, whose creation cannot fail.)
+int indef_create(vntenv *env, indefsolver **handle, int32_t N, int32_t nsuper, const int32_t *widths,
+                 const int32_t *rowcounts, int32_t qflag);
+void indef_free(indefsolver **handle, detclock *clock);
+void indef_set_pivot_threshold(indefsolver *solver, double t);
+void indef_set_perturbation_factor(indefsolver *solver, double u);
+int indef_get_norm_state(const indefsolver *solver);
+void indef_set_norm_state(indefsolver *solver, int state);
+void indef_mark_diagonal_stale(indefsolver *solver);
+// Numeric factorization of K for the barrier diagonal diag (N doubles,
+// problem order) with the accuracy check and the escalation of the pivot
+// tunables. 0 or the status of the factorization or of the check.
+int indef_factor(vntenv *env, indefsolver *solver, const double *diag);
+// x (problem order) := the refined solution of K x = x. 0; 9028 or 9029
+// when the refinement ended on its step limit or a stalled residual (the
+// solution is still delivered, and the next factorization escalates);
+// 1001 (x unspecified); 1003 when the last factorization failed.
+int indef_solve(vntenv *env, indefsolver *solver, double *x);
+// Positive, negative and zero pivots of the current factor.
+void indef_inertia(vntenv *env, const indefsolver *solver, int32_t *pos, int32_t *neg, int32_t *zero);
 
 // Loads the order and the rows below each supernode from the symbolic
 // structure (the partition must be the one the solver was created with).

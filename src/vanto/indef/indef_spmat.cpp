@@ -429,7 +429,7 @@ namespace {
 
 // y := K x on the problem's data, accumulated in T (double or long double).
 template <class T>
-int multiply_implicit(indefsolver *solver, const double *x, double *y, detclock *clock) {
+int multiply_implicit(indefsolver *solver, const double *x, double *y, detclock *clock, const double *b = nullptr) {
   const indefdata *data = solver->data;
   const lpdata *d = data->problem->lpdata;
   const int32_t n = d->ncolsext, ns = d->ncols, N = solver->N;
@@ -464,7 +464,10 @@ int multiply_implicit(indefsolver *solver, const double *x, double *y, detclock 
           t[q->qind[k]] -= T(s[j] * (sigma * q->qval[k]));
     }
   }
-  for (int32_t p = 0; p < N; ++p) y[p] = double(t[perm[p]]);
+  if (b)
+    for (int32_t p = 0; p < N; ++p) y[p] = double(T(b[p]) - t[perm[p]]);
+  else
+    for (int32_t p = 0; p < N; ++p) y[p] = double(t[perm[p]]);
   mem_free(&s);
   mem_free(&t);
   detclock_charge(clock, work);
@@ -473,7 +476,8 @@ int multiply_implicit(indefsolver *solver, const double *x, double *y, detclock 
 
 // y := K x on the explicit matrix (y zeroed; in double without allocation).
 template <class T>
-int multiply_explicit(const indefexplicit *e, int32_t N, const double *x, double *y, detclock *clock) {
+int multiply_explicit(const indefexplicit *e, int32_t N, const double *x, double *y, detclock *clock,
+                      const double *b = nullptr) {
   T *t = nullptr;
   if constexpr (std::is_same_v<T, double>)
     t = y;
@@ -496,7 +500,7 @@ int multiply_explicit(const indefexplicit *e, int32_t N, const double *x, double
     work += 4 * uint64_t(end - b);
   }
   if constexpr (!std::is_same_v<T, double>) {
-    for (int32_t p = 0; p < N; ++p) y[p] = double(t[p]);
+    for (int32_t p = 0; p < N; ++p) y[p] = b ? double(T(b[p]) - t[p]) : double(t[p]);
     mem_free(&t);
   }
   detclock_charge(clock, work);
@@ -506,7 +510,7 @@ int multiply_explicit(const indefexplicit *e, int32_t N, const double *x, double
 // In double the product accumulates in y and cannot fail; the extended
 // accumulator needs a vector of its own.
 template <class T>
-int multiply_orig(const origspmat *o, const double *x, double *y, detclock *clock) {
+int multiply_orig(const origspmat *o, const double *x, double *y, detclock *clock, const double *b = nullptr) {
   T *t = nullptr;
   if constexpr (std::is_same_v<T, double>)
     t = y;
@@ -534,7 +538,7 @@ int multiply_orig(const origspmat *o, const double *x, double *y, detclock *cloc
     }
   }
   if constexpr (!std::is_same_v<T, double>) {
-    for (int32_t p = 0; p < o->N; ++p) y[p] = double(t[p]);
+    for (int32_t p = 0; p < o->N; ++p) y[p] = b ? double(T(b[p]) - t[p]) : double(t[p]);
     mem_free(&t);
   }
   detclock_charge(clock, work);
@@ -554,5 +558,13 @@ int indef_multiply_extended(vntenv *, indefsolver *solver, const double *x, doub
   if (solver->data->problem) return multiply_implicit<long double>(solver, x, y, clock);
   if (solver->data->expl) return multiply_explicit<long double>(solver->data->expl, solver->N, x, y, clock);
   if (solver->data->orig) return multiply_orig<long double>(solver->data->orig, x, y, clock);
+  return 0;
+}
+
+int indef_residual_extended(vntenv *, indefsolver *solver, const double *b, const double *x, double *r,
+                            detclock *clock) {
+  if (solver->data->problem) return multiply_implicit<long double>(solver, x, r, clock, b);
+  if (solver->data->expl) return multiply_explicit<long double>(solver->data->expl, solver->N, x, r, clock, b);
+  if (solver->data->orig) return multiply_orig<long double>(solver->data->orig, x, r, clock, b);
   return 0;
 }

@@ -90,3 +90,7 @@ int indef_compute_norm(indefsolver *solver, detclock *clock);
 // rounded to double and summed in an extended-precision accumulator.
 int indef_multiply(vntenv *env, indefsolver *solver, const double *x, double *y, detclock *clock);
 int indef_multiply_extended(vntenv *env, indefsolver *solver, const double *x, double *y, detclock *clock);
+// r := b - K x with the products rounded to double, summed and subtracted
+// in the extended-precision accumulator, rounded to double at the end. 0 or 1001.
+int indef_residual_extended(vntenv *env, indefsolver *solver, const double *b, const double *x, double *r,
+                            detclock *clock);

@@ -9,6 +9,13 @@ namespace {
 
 class AugLdl : public AugEnv {
  protected:
+  // The built-in factorization (hidden 3033 = 0) unless a test asks for
+  // the indefinite solver.
+  run *analyse(vntlp *lp, int withq, int print = 0, int *status = nullptr, int useindef = 0) {
+    run *r = AugEnv::analyse(lp, withq, print, status);
+    r->work.useindef = useindef;
+    return r;
+  }
   // A barrier-like diagonal: columns -U[lo, hi], inequality rows U[lo, hi],
   // equality rows 0.
   static void set_diag(const vntlp *lp, augwork &w, unsigned seed, double lo = 0.1, double hi = 10.0) {

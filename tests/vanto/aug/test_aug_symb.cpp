@@ -218,23 +218,31 @@ TEST_F(AugSymb, RangedRowsAddTheirRangeColumns) {
 
 TEST_F(AugSymb, EveryAllocationFailureIsOutOfMemory) {
   vntlp *lp = build(aug_random_lp(9, 14, 3, 31, 1));
-  int failures = 0;
-  for (int k = 1; k < 400; ++k) {
-    mem_test_fail_at(k);
-    int st = -1;
-    run *r = analyse(lp, 1, 0, &st);
-    if (st == 0) {
-      for (int j = 0; j < 14; ++j) r->work.diag[j] = -1.0;
-      for (int i = 0; i < 9; ++i) r->work.diag[14 + i] = 1.0;
-      st = aug_factor(env, lp, &r->work, 1);
+  // The analysis with the built-in factor (hidden 3033 = 0): every failure
+  // is reported. With the indefinite solver (3033 = 1) a failed first try
+  // of its value memory is retried smaller, so a failure there may pass.
+  for (int useindef = 0; useindef < 2; ++useindef) {
+    SCOPED_TRACE(useindef ? "indefinite solver" : "built-in factor");
+    int failures = 0;
+    for (int k = 1; k < 600; ++k) {
+      mem_test_fail_at(k);
+      int st = -1;
+      run *r = analyse(lp, 1, 0, &st);
+      if (st == 0) {
+        r->work.useindef = useindef;
+        for (int j = 0; j < 14; ++j) r->work.diag[j] = -1.0;
+        for (int i = 0; i < 9; ++i) r->work.diag[14 + i] = 1.0;
+        st = aug_factor(env, lp, &r->work, 1);
+      }
+      const int64_t made = mem_test_alloc_count();
+      mem_test_fail_at(0);
+      if (st == 0 && made < k) break;  // no allocation left to fail
+      if (useindef && st == 0) continue;
+      EXPECT_EQ(st, 1001) << k;
+      ++failures;
     }
-    const int64_t made = mem_test_alloc_count();
-    mem_test_fail_at(0);
-    if (st == 0 && made < k) break;  // no allocation left to fail
-    EXPECT_EQ(st, 1001) << k;
-    ++failures;
+    EXPECT_GT(failures, 20);
   }
-  EXPECT_GT(failures, 20);
 }
 
 }  // namespace

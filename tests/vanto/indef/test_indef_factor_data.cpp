@@ -2,20 +2,50 @@
 // netlib LPs and Maros-Meszaros QPs (diag_x negative, diag_s positive):
 // supernodes factored in order with the descendants' updates pulled in,
 // || P K P' - L D L' || / || K || <= 1e-12 and the inertia of the
-// construction (n negative, m positive, no zero pivot), in a minimum-degree
-// order and in the natural order (columns, then rows: one large supernode
-// without rows below, factored fully).
+// construction (n negative, m positive, no zero pivot), in the order and
+// supernodes of the augmented system's symbolic analysis and in the natural
+// order (columns, then rows: one large supernode without rows below,
+// factored fully).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <numeric>
 
+#include "aug/aug_indef.h"
+#include "aug/aug_symb.h"
+#include "aug/aug_work.h"
 #include "indef_testutil.h"
 #include "test_data_dir.h"
 
 namespace {
 
 using namespace indeftest;
+
+// The solver on the structure of the augmented system's analysis (with Q).
+indefsolver *solver_of_analysis(VNTENVptr env, VNTLPptr lp) {
+  augiterate it;
+  augwork work;
+  indefsolver *sv = nullptr;
+  augindefsymb sym;
+  int st = aug_alloc(env, lp, &it, &work);
+  if (!st) st = aug_build_row_copy(lp, &work, nullptr);
+  if (!st) st = aug_symb_order(env, lp, &work, 1);
+  if (!st) st = aug_symb_factor(env, lp, &work, 1, 0);
+  if (!st) st = aug_indef_symbolic(&work, &sym);
+  EXPECT_EQ(st, 0);
+  if (!st) {
+    const augsymb &a = work.symb;
+    EXPECT_EQ(indef_solver_create(&sv, nullptr, a.ntotal, a.nsuper, a.snodewidth, a.snodesize, 1, 1), 0);
+    if (sv) {
+      EXPECT_EQ(indef_solver_load_structure(sv, &sym.view), 0);
+      EXPECT_EQ(indef_build_update_lists(sv, 0, nullptr), 0);
+      EXPECT_EQ(indef_copy_update_lists(sv, nullptr), 0);
+    }
+    aug_indef_symbolic_free(&sym);
+  }
+  aug_free(&it, &work, nullptr);
+  return sv;
+}
 
 TEST(IndefFactorData, NetlibAndMarosMeszarosResidualAndInertia) {
   const std::string dir = vanto_data_dir();
@@ -43,12 +73,15 @@ TEST(IndefFactorData, NetlibAndMarosMeszarosResidualAndInertia) {
     ASSERT_EQ(VNTreadcopyprob(env, lp, path.string().c_str(), nullptr), 0) << path;
     const kmodel k = kmodel_of(env, lp, 3);
     for (int order = 0; order < 2; ++order) {
-      SCOPED_TRACE(m.second + (order ? " natural order" : " minimum degree"));
-      std::vector<int32_t> perm(static_cast<size_t>(k.N));
-      std::iota(perm.begin(), perm.end(), 0);
-      if (order == 0) perm = min_degree_order(k.adjacency());
-      const symb s = symbolic_of(k.adjacency(), perm);
-      indefsolver *sv = solver_of(s, 1, 1);
+      SCOPED_TRACE(m.second + (order ? " natural order" : " analysis of the augmented system"));
+      indefsolver *sv = nullptr;
+      if (order == 0) {
+        sv = solver_of_analysis(env, lp);
+      } else {
+        std::vector<int32_t> perm(static_cast<size_t>(k.N));
+        std::iota(perm.begin(), perm.end(), 0);
+        sv = solver_of(symbolic_of(k.adjacency(), perm), 1, 1);
+      }
       ASSERT_NE(sv, nullptr);
       attach_problem(sv, lp, k);
       sv->tau = 1e-3;

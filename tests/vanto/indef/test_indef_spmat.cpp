@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <numeric>
 
+#include "base/mem.h"
 #include "indef_testutil.h"
 #include "test_data_dir.h"
 
