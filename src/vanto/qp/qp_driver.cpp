@@ -187,7 +187,10 @@ int body(vntenv *env, vntlp *lp, int method, int netstart) {
   const bool user_basis = g->ADVIND != 0 && prob_has_basis(lp);
   // Only a plain QP carries its Q into the presolve record (a node QP of the
   // MIP search is solved as it is).
-  const bool presolve = g->PREIND != 0 && !user_basis && prob_is_continuous_qp(lp);
+  // A primal-dual start point without basis is crossed over on the problem
+  // itself: the point belongs to it, not to a reduced problem.
+  const bool crossover_start = g->ADVIND != 0 && !prob_has_basis(lp) && prob_has_start_x(lp) && prob_has_start_dual(lp);
+  const bool presolve = g->PREIND != 0 && !user_basis && !crossover_start && prob_is_continuous_qp(lp);
   const double start = util_time(env);
   if (g->SIMDISPLAY == 0) g->h1043 = 0;
   run_counts counts;
