@@ -1,0 +1,105 @@
+// The Maros-Meszaros set through VNThybbaropt with primal crossover: the QP
+// barrier, then the QP crossover and the QP simplex from its point, end
+// with status 1, a basis that VNTgetbase returns and whose basic columns
+// have zero reduced costs and whose nonbasic ones sit at a bound (or at
+// zero when free), the published objective, and a solution that passes the
+// independent KKT check. VALUES (not convex) is refused with 5002. The
+// crossover counts and iterations per instance are printed for the
+// benchmark notes.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "optimal_tsv.h"
+#include "qp_kkt_check.h"
+#include "test_data_dir.h"
+#include "vanto/vanto.h"
+#include "vanto/vanto_params.h"
+
+namespace {
+
+std::vector<optimal_row> rows() {
+  std::vector<optimal_row> out;
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) return out;
+  for (const optimal_row &r : read_optimal_tsv(dir))
+    if (r.set == "qp") out.push_back(r);
+  return out;
+}
+
+std::string test_name(const optimal_row &r) {
+  std::string n = r.name;
+  for (char &ch : n)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+}
+
+class QpCrossoverData : public ::testing::TestWithParam<optimal_row> {};
+
+TEST_P(QpCrossoverData, BarrierAndCrossoverGiveAnOptimalBasis) {
+  const optimal_row &c = GetParam();
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "QP data set not found (VANTO_DATA_DIR or ../shared/data)";
+  const std::string path = dir + "/" + c.file;
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  VNTLPptr lp = VNTcreateprob(env, &st, "qp");
+  ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  const int rc = VNThybbaropt(env, lp, 'p');
+  if (c.name == "values") {
+    EXPECT_EQ(rc, 5002);
+  } else {
+    ASSERT_EQ(rc, 0);
+    const int stat = VNTgetstat(env, lp);
+    EXPECT_EQ(stat, 1);
+    if (stat == 1) {
+      double obj = 0;
+      VNTgetobjval(env, lp, &obj);
+      obj += mps_objective_constant(path);
+      const double ref = c.optimum();
+      const double err = optimal_absolute(c.name) ? std::fabs(obj - ref)
+                                                  : std::fabs(obj - ref) / std::fmax(1.0, std::fabs(ref));
+      EXPECT_LE(err, 1e-6) << "objective " << obj << " reference " << ref;
+      const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
+      std::vector<int> cs(size_t(n) + 1), rs(size_t(m) + 1);
+      ASSERT_EQ(VNTgetbase(env, lp, cs.data(), rs.data()), 0);
+      std::vector<double> x(size_t(n) + 1), dj(size_t(n) + 1), lb(size_t(n) + 1), ub(size_t(n) + 1);
+      VNTgetx(env, lp, x.data(), 0, n - 1);
+      VNTgetdj(env, lp, dj.data(), 0, n - 1);
+      VNTgetlb(env, lp, lb.data(), 0, n - 1);
+      VNTgetub(env, lp, ub.data(), 0, n - 1);
+      double worst = 0;
+      for (int j = 0; j < n; ++j) {
+        const double scale = 1 + std::fabs(x[size_t(j)]);
+        if (cs[size_t(j)] == VNT_BASIC)
+          worst = std::fmax(worst, std::fabs(dj[size_t(j)]) / scale);
+        else if (cs[size_t(j)] == VNT_AT_LOWER)
+          worst = std::fmax(worst, std::fabs(x[size_t(j)] - lb[size_t(j)]) / scale);
+        else if (cs[size_t(j)] == VNT_AT_UPPER)
+          worst = std::fmax(worst, std::fabs(x[size_t(j)] - ub[size_t(j)]) / scale);
+      }
+      EXPECT_LE(worst, 1e-6) << "basis not complementary";
+      const qp_kkt_report k = qp_kkt_check(env, lp);
+      EXPECT_LE(k.primal, 1e-6);
+      EXPECT_LE(k.bounds, 1e-6);
+      EXPECT_LE(k.station, 1e-6);
+    }
+    std::printf("%s: status %d, barrier iterations %d, pushes %d + %d, exchanges %d + %d, QP simplex iterations %d\n",
+                c.name.c_str(), stat, VNTgetbaritcnt(env, lp), VNTgetcrossppushcnt(env, lp),
+                VNTgetcrossdpushcnt(env, lp), VNTgetcrosspexchcnt(env, lp), VNTgetcrossdexchcnt(env, lp),
+                VNTgetitcnt(env, lp));
+  }
+  VNTfreeprob(env, &lp);
+  VNTcloseVANTO(&env);
+}
+
+INSTANTIATE_TEST_SUITE_P(MarosMeszaros, QpCrossoverData, ::testing::ValuesIn(rows()),
+                         [](const auto &i) { return test_name(i.param); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(QpCrossoverData);
+
+}  // namespace
