@@ -11,6 +11,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -101,5 +103,42 @@ TEST_P(QpCrossoverData, BarrierAndCrossoverGiveAnOptimalBasis) {
 INSTANTIATE_TEST_SUITE_P(MarosMeszaros, QpCrossoverData, ::testing::ValuesIn(rows()),
                          [](const auto &i) { return test_name(i.param); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(QpCrossoverData);
+
+struct callback_count {
+  int calls = 0;
+};
+
+int count_calls(VNTCENVptr, void *, int wherefrom, void *h) {
+  if (wherefrom == VNT_CALLBACK_PRIMAL_CROSSOVER) ++static_cast<callback_count *>(h)->calls;
+  return 0;
+}
+
+void append_output(void *h, const char *msg) { *static_cast<std::string *>(h) += msg; }
+
+// The callback under PRIMAL_CROSSOVER comes about once per 100 superbasics.
+TEST(QpCrossoverCallbackData, CalledAboutEveryHundredSuperbasics) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "QP data set not found (VANTO_DATA_DIR or ../shared/data)";
+  const std::string path = dir + "/qp/cvxqp2_m.qps";
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  std::string out;
+  VNTaddfuncdest(env, env->resch, &out, append_output);
+  VNTLPptr lp = VNTcreateprob(env, &st, "qp");
+  ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  callback_count cc;
+  VNTsetlpcallbackfunc(env, count_calls, &cc);
+  ASSERT_EQ(VNThybbaropt(env, lp, 'p'), 0);
+  VNTsetlpcallbackfunc(env, nullptr, nullptr);
+  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  const size_t p = out.find("  Primal and Dual:  Fixing ");
+  ASSERT_NE(p, std::string::npos) << out;
+  const long long fixing = std::atoll(out.c_str() + p + std::strlen("  Primal and Dual:  Fixing "));
+  EXPECT_GE(cc.calls, int(fixing / 100));
+  EXPECT_LE(cc.calls, int(fixing / 100) + 3 + int(fixing / 100) / 2);
+  VNTfreeprob(env, &lp);
+  VNTcloseVANTO(&env);
+}
 
 }  // namespace
