@@ -330,7 +330,7 @@ void order_columns(vntenv *env, const vntlp *lp, const vntlp *kkt, const qpcols 
     if (is_fixed(j)) continue;
     double num, den;
     if (j < n) {
-      const double x = pt[size_t(j)], lb = q.d->lb[j], ub = q.d->ub[j];
+      const double x = pt[size_t(j)], lb = kd->lb[j], ub = kd->ub[j];
       num = (lb <= -QP_INF && ub >= QP_INF) ? std::fabs(x) : std::fabs(std::min(x - lb, ub - x));
       den = std::fabs(pt[size_t(E + j)]);
       if (scaled) num /= kd->colscale[j], den *= kd->colscale[j];
@@ -417,20 +417,19 @@ void qp_kkt_interior_point(vntenv *env, const vntlp *lp, const vntlp *kkt, doubl
     pt[E + j] = b->djstart ? b->djstart[j] : 0.0;
   }
   for (int i = 0; i < m; ++i) {
-    pt[n + i] = b->slackstart ? b->slackstart[i] : 0.0;
+    // Row i reads A x + sigma t = b. The stored slack is b - A x ('L',
+    // 'E'), A x - b ('G', sigma -1, negated when stored) or A x - b ('R'):
+    // t is the stored slack, negated on a ranged row whose range column
+    // enters with +1.
+    const int64_t p = kd->matbeg[n + i];
+    const double sigma = kd->matcnt[n + i] > 0 ? (kd->matval[p] < 0 ? -1.0 : 1.0) : 1.0;
+    const double slack = b->slackstart ? b->slackstart[i] : 0.0;
+    pt[n + i] = d->sense[i] == 'R' ? -sigma * slack : slack;
     const double y = b->pistart[i];
     pt[P + i] = y;
     // The slack's reduced cost that its dual row asks for: sigma y + d = 0.
-    const int64_t p = kd->matbeg[n + i];
-    const double sigma = kd->matcnt[n + i] > 0 ? (kd->matval[p] < 0 ? -1.0 : 1.0) : 1.0;
     pt[E + n + i] = -sigma * y;
   }
-  // A ranged row's slack is its range column's value.
-  for (int r = n; r < d->ncolsext; ++r)
-    if (d->matcnt[r] > 0) {
-      const int i = d->matind[d->matbeg[r]];
-      if (i >= 0 && i < m) pt[n + i] = b->xstart[r];
-    }
   if (prob_is_scaled(kkt) && kd->colscale)
     for (int c = 0; c < N; ++c) pt[c] *= kd->colscale[c];
   // A fixed column sits at its value.

@@ -779,7 +779,7 @@ int qp_crossover(vntenv *env, vntlp *lp, vntlp *kkt, int *interrupted) {
       if (s->partnerpos >= 0) qp_crossover_set_basic_limits(kkt, s->partnerpos, s->partnerpos, clock);
       skip_last(x, &skipped);
     }
-    progress_report(x, sb->count - 1 - skipped);
+    progress_report(x, sb->count - 1);
   }
   if (result == 0 && factor_updates(kkt) > 0) {
     const int st = qp_factor_kkt_basis(env, kkt);

@@ -15,6 +15,7 @@
 #include "qp/qp_cross.h"
 #include "qp_kernel_fixture.h"
 #include "qp_kkt_check.h"
+#include "qp/qp_store.h"
 #include "simplex/spx_sbset.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
@@ -135,7 +136,7 @@ struct small_qp {
 // Dense A and Q into a problem.
 VNTLPptr make_qp(VNTENVptr env, int n, int m, const std::vector<double> &A, const char *sense,
                  const std::vector<double> &rhs, const std::vector<double> &c, const std::vector<double> &lb,
-                 const std::vector<double> &ub, const std::vector<double> &Q) {
+                 const std::vector<double> &ub, const std::vector<double> &Q, const std::vector<double> &rng = {}) {
   int st = 0;
   VNTLPptr lp = VNTcreateprob(env, &st, "xqp");
   std::vector<int> beg, cnt, ind, qb, qc, qi;
@@ -151,7 +152,7 @@ VNTLPptr make_qp(VNTENVptr env, int n, int m, const std::vector<double> &A, cons
     qc.push_back(int(qi.size()) - qb.back());
   }
   EXPECT_EQ(VNTcopylp(env, lp, n, m, 1, c.data(), rhs.data(), sense, beg.data(), cnt.data(), ind.data(),
-                      val.data(), lb.data(), ub.data(), nullptr),
+                      val.data(), lb.data(), ub.data(), rng.empty() ? nullptr : rng.data()),
             0);
   EXPECT_EQ(VNTcopyquad(env, lp, qb.data(), qc.data(), qi.data(), qv.data()), 0);
   return lp;
@@ -206,7 +207,9 @@ class QpCrossoverRoad : public ::testing::Test {
     if (violate != 0.0) q.x[0] = lb[0] - violate;
     // Slacks of the moved point: rhs - A x.
     std::vector<double> rhs(static_cast<size_t>(m));
+    std::string sense(static_cast<size_t>(m), ' ');
     VNTgetrhs(env, lp, rhs.data(), 0, m - 1);
+    VNTgetsense(env, lp, sense.data(), 0, m - 1);
     for (int i = 0; i < m; ++i) {
       double ax = 0;
       for (int j = 0; j < n; ++j) {
@@ -214,7 +217,7 @@ class QpCrossoverRoad : public ::testing::Test {
         VNTgetcoef(env, lp, i, j, &a);
         ax += a * q.x[size_t(j)];
       }
-      q.slack[size_t(i)] = rhs[size_t(i)] - ax;
+      q.slack[size_t(i)] = sense[size_t(i)] == 'R' ? ax - rhs[size_t(i)] : rhs[size_t(i)] - ax;
     }
     // No basis: a copy of the problem takes the point.
     int st = 0;
@@ -249,18 +252,22 @@ TEST_F(QpCrossoverRoad, InteriorStartEndsOptimalWithFewIterations) {
     int n, m;
     std::vector<double> A;
     const char *sense;
-    std::vector<double> rhs, c, lb, ub, Q;
+    std::vector<double> rhs, c, lb, ub, Q, rng;
   };
   const std::vector<tcase> cases = {
-      {"box", 3, 1, {1, 1, 1}, "G", {7}, {-2, -4, -6}, {0, 0, 0}, {0.5, 10, 10}, {2, 0, 0, 0, 2, 0, 0, 0, 2}},
+      {"box", 3, 1, {1, 1, 1}, "G", {7}, {-2, -4, -6}, {0, 0, 0}, {0.5, 10, 10}, {2, 0, 0, 0, 2, 0, 0, 0, 2}, {}},
       {"coupled", 3, 2, {1, 2, 1, 1, -1, 0}, "LE", {4, 0.5}, {-1, -1, 2}, {0, -1e20, 0}, {5, 1e20, 5},
-       {4, 1, 0, 1, 2, 0, 0, 0, 1}},
+       {4, 1, 0, 1, 2, 0, 0, 0, 1}, {}},
       {"fixed_fewq", 4, 3, {1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 1, 1}, "LLG", {3, 2, 1}, {-1, 0, -2, 1},
-       {0, 0, 0.5, 0}, {4, 4, 0.5, 4}, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+       {0, 0, 0.5, 0}, {4, 4, 0.5, 4}, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}},
+      {"ranged", 2, 2, {1, 1, 1, -1}, "LR", {4, 1}, {1, -2}, {0, 0}, {10, 1e20}, {2, 1, 1, 4}, {0, 2}},
+      {"max_ranged", 3, 2, {1, 1, 1, 1, -1, 0}, "RG", {1, -1}, {3, 2, -1}, {-1e20, 0, 0}, {1e20, 3, 3},
+       {-2, 0, 0, 0, -1, 0, 0, 0, -3}, {2, 0}},
   };
   for (const tcase &t : cases) {
     SCOPED_TRACE(t.name);
-    lp = make_qp(env, t.n, t.m, t.A, t.sense, t.rhs, t.c, t.lb, t.ub, t.Q);
+    lp = make_qp(env, t.n, t.m, t.A, t.sense, t.rhs, t.c, t.lb, t.ub, t.Q, t.rng);
+    if (std::string(t.name).rfind("max", 0) == 0) VNTchgobjsen(env, lp, VNT_MAX);
     const point opt = prepare(0.2);
     ASSERT_EQ(VNTprimopt(env, lp), 0);
     EXPECT_EQ(VNTgetstat(env, lp), 1);
@@ -313,6 +320,47 @@ TEST_F(QpCrossoverRoad, SeverelyInfeasibleStartFallsBack) {
   double obj = 0;
   VNTgetobjval(env, lp, &obj);
   EXPECT_NEAR(obj, opt.obj, 1e-7);
+}
+
+// A start whose basic solution is far from the point (x at its lower
+// bound 0 where its reduced cost is -10) is refused on the crash basis and
+// on the slack basis: the warning, and the QP simplex from its own start.
+TEST_F(QpCrossoverRoad, FailedEvaluationWarnsAndStillSolves) {
+  lp = make_qp(env, 1, 1, {1}, "L", {10}, {-10}, {0}, {20}, {2});
+  const std::vector<double> x = {0}, slack = {10}, dj = {0}, pi = {0};
+  ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, x.data(), slack.data(), dj.data(), pi.data()), 0);
+  ASSERT_EQ(VNTprimopt(env, lp), 0);
+  EXPECT_NE(warn.find("Warning: failed to build an initial basis for crossover...\n"), std::string::npos) << warn;
+  EXPECT_EQ(out.find("QP crossover."), std::string::npos);
+  EXPECT_EQ(VNTgetstat(env, lp), 1);
+  double obj = 0;
+  VNTgetobjval(env, lp, &obj);
+  EXPECT_NEAR(obj, -25.0, 1e-9);
+}
+
+// Q is factored for the independence test only when it has at least as
+// many columns as the problem has rows (the factor is freed after it);
+// with fewer the factor the convexity test made stays untouched.
+TEST_F(QpCrossoverRoad, QFactorOnlyWithEnoughQColumns) {
+  // 2 Q columns off the diagonal: with 1 row factored, with 3 rows not.
+  for (int m : {1, 3}) {
+    SCOPED_TRACE(m);
+    std::vector<double> A = {1, 1};
+    std::string sense = "L";
+    std::vector<double> rhs = {3};
+    if (m == 3) A = {1, 1, 1, 0, 0, 1}, sense = "LLL", rhs = {3, 2, 2};
+    lp = make_qp(env, 2, m, A, sense.c_str(), rhs, {-2, -3}, {0, 0}, {5, 5}, {2, 1, 1, 2});
+    prepare(0.2);
+    ASSERT_EQ(VNTprimopt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    EXPECT_NE(out.find("\nQP crossover.\n"), std::string::npos);
+    if (m == 1) {
+      EXPECT_EQ(lp->qp->qfac, nullptr);
+    } else {
+      EXPECT_NE(lp->qp->qfac, nullptr);
+    }
+    VNTfreeprob(env, &lp);
+  }
 }
 
 int stop_at_once(VNTCENVptr, void *, int wherefrom, void *h) {
