@@ -86,7 +86,7 @@ struct qpfactor {
 // crash over the candidate order covers rows, then slacks and artificial
 // columns fill the uncovered rows. 0 with marks of exactly the listed
 // columns, 9001 when no basis results, 1001.
-int complete_basis(vntenv *env, const vntlp *lp, const qpcols &q, const int *order, std::vector<int> &list,
+int qp_complete_basis(vntenv *env, const vntlp *lp, const qpcols &q, const int *order, std::vector<int> &list,
                    std::vector<int> &marks) {
   const int m = q.m, T = q.T;
   const lpdata *d = q.d;
@@ -194,7 +194,7 @@ int complete_basis(vntenv *env, const vntlp *lp, const qpcols &q, const int *ord
 
 // Marks of the slack basis: each row's range or slack column, or its
 // artificial column.
-void slack_basis_marks(const qpcols &q, std::vector<int> &marks) {
+void qp_slack_basis_marks(const qpcols &q, std::vector<int> &marks) {
   std::fill(marks.begin(), marks.end(), 0);
   std::vector<char> has(size_t(q.m) + 1, 0);
   for (int j = q.n; j < q.T; ++j) {
@@ -208,7 +208,7 @@ void slack_basis_marks(const qpcols &q, std::vector<int> &marks) {
 // The KKT basis of the marks: a marked QP column's primal KKT column is
 // basic, else its reduced cost; a row without a marked column has its
 // slack's reduced cost basic; all row duals are basic.
-void kkt_basis_from_marks(vntlp *kkt, const qpcols &q, const std::vector<int> &marks) {
+void qp_kkt_basis_from_marks(vntlp *kkt, const qpcols &q, const std::vector<int> &marks) {
   const kktlayout *k = qp_kkt_layout(kkt);
   qpsimplexstate *s = kkt->qpsimplex;
   lpsoln *sol = kkt->soln;
@@ -245,7 +245,7 @@ void basic_values(vntenv *env, vntlp *kkt, std::vector<double> &rhs) {
 
 // Statuses of the nonbasic columns and the superbasic set from the point,
 // and the evaluation of the start. 0, 9001 (refused), 9022, 1001.
-int start_point(vntenv *env, vntlp *lp, vntlp *kkt, const std::vector<double> &pt, std::vector<double> &work) {
+int qp_crossover_start_point(vntenv *env, vntlp *lp, vntlp *kkt, const std::vector<double> &pt, std::vector<double> &work) {
   const kktlayout *k = qp_kkt_layout(kkt);
   qpsimplexstate *s = kkt->qpsimplex;
   lpsoln *sol = kkt->soln;
@@ -510,29 +510,29 @@ int qp_build_crossover_basis(vntenv *env, vntlp *lp, vntlp *kkt) {
       if (ratio[size_t(j)] < 1.0) break;
       list.push_back(j);
     }
-    const int st = complete_basis(env, lp, q, order.data(), list, marks);
+    const int st = qp_complete_basis(env, lp, q, order.data(), list, marks);
     if (st == 1001) return st;
-    if (st) slack_basis_marks(q, marks);
+    if (st) qp_slack_basis_marks(q, marks);
   }
   // 9.-10.
   sol->crossppush = sol->crosspexch = sol->crossdpush = sol->crossdexch = 0;
-  kkt_basis_from_marks(kkt, q, marks);
+  qp_kkt_basis_from_marks(kkt, q, marks);
   int st = factor_and_check(env, kkt);
   bool slack = false;
   auto to_slack = [&]() {
     slack = true;
-    slack_basis_marks(q, marks);
-    kkt_basis_from_marks(kkt, q, marks);
+    qp_slack_basis_marks(q, marks);
+    qp_kkt_basis_from_marks(kkt, q, marks);
     const int fs = factor_and_check(env, kkt);
     return fs == LU_STATUS_REPAIRED ? QP_BASIS_SINGULAR : fs;
   };
   if (st == LU_STATUS_REPAIRED) st = to_slack();
   if (st) return st;
   // 11.
-  st = start_point(env, lp, kkt, pt, work);
+  st = qp_crossover_start_point(env, lp, kkt, pt, work);
   if (st == NO_BASIS && !slack) {
     st = to_slack();
-    if (st == 0) st = start_point(env, lp, kkt, pt, work);
+    if (st == 0) st = qp_crossover_start_point(env, lp, kkt, pt, work);
   }
   if (st == NO_BASIS && lp->probtype != PROBTYPE_NODEQP)
     msg_print(env->warnch, "Warning: failed to build an initial basis for crossover...\n");

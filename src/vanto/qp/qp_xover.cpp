@@ -213,7 +213,7 @@ int mqpbaseupd(double c, double v, vntenv *env, vntlp *kkt, int pi, int leavesta
 
 // One crossover step of the entering column of the work record: 0, 2
 // (KKT status unbounded), 9003 or an error.
-int crossover_pivot(vntenv *env, vntlp *kkt, int final, double *objchange) {
+int qp_crossover_pivot(vntenv *env, vntlp *kkt, int final, double *objchange) {
   qpsimplexstate *s = kkt->qpsimplex;
   simplexwork *w = kkt->work;
   lpsoln *sol = kkt->soln;
@@ -267,7 +267,7 @@ int crossover_pivot(vntenv *env, vntlp *kkt, int final, double *objchange) {
 
 // Moves superbasic j of the work record in direction letter: 0, 2 (no
 // limit), 9003 or an error.
-int move_superbasic(double v, vntenv *env, vntlp *kkt, char letter, double *step) {
+int qp_crossover_move_superbasic(double v, vntenv *env, vntlp *kkt, char letter, double *step) {
   qpsimplexstate *s = kkt->qpsimplex;
   simplexwork *w = kkt->work;
   lpsoln *sol = kkt->soln;
@@ -422,7 +422,7 @@ int close_pair(xctx &x, int *skipped) {
     s->ratio->pivtol = PIVOT_MIN;
     w->entering = q;
     double oc = 0.0;
-    int st = crossover_pivot(env, kkt, 0, &oc);
+    int st = qp_crossover_pivot(env, kkt, 0, &oc);
     if (st == QP_UNSAFE_PIVOT) {
       const bool good = s->ratio->leavepos >= 0;
       if (!good && w->tol < 0.1) {
@@ -440,7 +440,7 @@ int close_pair(xctx &x, int *skipped) {
         st = 0;
       } else {
         w->entering = q;
-        st = crossover_pivot(env, kkt, 1, &oc);
+        st = qp_crossover_pivot(env, kkt, 1, &oc);
       }
     }
     if (st == 0 && kkt->status == 2 && factor_updates(kkt) > 0) {
@@ -449,7 +449,7 @@ int close_pair(xctx &x, int *skipped) {
       if (int rs = refactor_here(env, kkt)) return rs;
       qp_crossover_set_basic_limits(kkt, 0, kkt->lpdata->nrows - 1, clock);
       w->entering = q;
-      st = crossover_pivot(env, kkt, 0, &oc);
+      st = qp_crossover_pivot(env, kkt, 0, &oc);
     }
     if (st >= 1000 && st != QP_UNSAFE_PIVOT) return st;
     if (kkt->status == 2) break;
@@ -746,7 +746,7 @@ int qp_crossover(vntenv *env, vntlp *lp, vntlp *kkt, int *interrupted) {
     };
     partner_limits(letter);
     double step = 0.0;
-    int st = move_superbasic(v, env, kkt, letter, &step);
+    int st = qp_crossover_move_superbasic(v, env, kkt, letter, &step);
     if (retry && st != 0 && (st == QP_UNSAFE_PIVOT || st < 1000)) {
       kkt->status = 0;
       w->leavepos = -1;
@@ -756,7 +756,7 @@ int qp_crossover(vntenv *env, vntlp *lp, vntlp *kkt, int *interrupted) {
         result = fs;
         break;
       }
-      st = move_superbasic(v, env, kkt, letter, &step);
+      st = qp_crossover_move_superbasic(v, env, kkt, letter, &step);
     }
     if (st >= 1000 && st != QP_UNSAFE_PIVOT) {
       result = st;
