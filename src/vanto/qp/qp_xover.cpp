@@ -547,10 +547,18 @@ void qp_crossover_set_basic_limits(vntlp *kkt, int first, int last, detclock *cl
       const int st = sol->varstat[p];
       const bool rule = (open >= 0 && p == open) ||
                         (s->wlb[p] != s->wub[p] && !(sb && spx_sbset_find(sb, p) >= 0));
-      if (rule && st == QP_AT_LOWER)
+      if (rule && st == QP_AT_LOWER) {
         lo = 0.0, up = QP_INF;
-      else if (rule && st == QP_AT_UPPER)
+      } else if (rule && st == QP_AT_UPPER) {
         lo = -QP_INF, up = 0.0;
+      } else if (open >= 0 && p == open && st == QP_BASIC) {
+        // The open pair closes when its reduced cost reaches zero from the
+        // side it is on.
+        if (sol->xbasic[i] >= 0)
+          lo = 0.0, up = QP_INF;
+        else
+          lo = -QP_INF, up = 0.0;
+      }
     }
     sol->blb[i] = lo, sol->bub[i] = up;
   }
