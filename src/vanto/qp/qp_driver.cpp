@@ -207,8 +207,10 @@ int body(vntenv *env, vntlp *lp, int method, int netstart) {
   vntlp *kkt = lp->qp->kktlp;
   // A singular starting basis (the user's, or the mapped-back one) before
   // any iteration: one more run from the default start.
-  if (st == QP_BASIS_SINGULAR && (user_basis || unpresolved) && kkt && kkt->soln && kkt->soln->itcnt == counts.iterations) {
-    if (g->SIMDISPLAY) msg_print(env->warnch, "Advanced basis is singular.\n");
+  // The same after a crossover start whose basis turned out singular.
+  if (st == QP_BASIS_SINGULAR && (user_basis || unpresolved || crossover_start) && kkt && kkt->soln &&
+      kkt->soln->itcnt == counts.iterations) {
+    if (g->SIMDISPLAY && !crossover_start) msg_print(env->warnch, "Advanced basis is singular.\n");
     prob_free_basis(lp);
     prob_free_soln(lp);
     prob_free_basis(kkt);

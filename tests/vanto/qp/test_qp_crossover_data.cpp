@@ -3,7 +3,7 @@
 // with status 1, a basis that VNTgetbase returns and whose basic columns
 // have zero reduced costs and whose nonbasic ones sit at a bound (or at
 // zero when free), the published objective, and a solution that passes the
-// independent KKT check. VALUES (not convex) is refused with 5002. The
+// independent KKT check; no fixed column is basic. VALUES (not convex) is refused with 5002. The
 // crossover counts and iterations per instance are printed for the
 // benchmark notes.
 #include <gtest/gtest.h>
@@ -76,7 +76,9 @@ TEST_P(QpCrossoverData, BarrierAndCrossoverGiveAnOptimalBasis) {
       VNTgetlb(env, lp, lb.data(), 0, n - 1);
       VNTgetub(env, lp, ub.data(), 0, n - 1);
       double worst = 0;
+      int fixed_basic = 0;
       for (int j = 0; j < n; ++j) {
+        if (lb[size_t(j)] == ub[size_t(j)] && cs[size_t(j)] == VNT_BASIC) ++fixed_basic;
         const double scale = 1 + std::fabs(x[size_t(j)]);
         if (cs[size_t(j)] == VNT_BASIC)
           worst = std::fmax(worst, std::fabs(dj[size_t(j)]) / scale);
@@ -86,6 +88,7 @@ TEST_P(QpCrossoverData, BarrierAndCrossoverGiveAnOptimalBasis) {
           worst = std::fmax(worst, std::fabs(x[size_t(j)] - ub[size_t(j)]) / scale);
       }
       EXPECT_LE(worst, 1e-6) << "basis not complementary";
+      EXPECT_EQ(fixed_basic, 0) << "fixed columns in the basis";
       const qp_kkt_report k = qp_kkt_check(env, lp);
       EXPECT_LE(k.primal, 1e-6);
       EXPECT_LE(k.bounds, 1e-6);
