@@ -245,7 +245,8 @@ void basic_values(vntenv *env, vntlp *kkt, std::vector<double> &rhs) {
 
 // Statuses of the nonbasic columns and the superbasic set from the point,
 // and the evaluation of the start. 0, 9001 (refused), 9022, 1001.
-int qp_crossover_start_point(vntenv *env, vntlp *lp, vntlp *kkt, const std::vector<double> &pt, std::vector<double> &work) {
+int qp_crossover_start_point(vntenv *env, vntlp *lp, vntlp *kkt, const std::vector<double> &pt,
+                             std::vector<double> &work) {
   const kktlayout *k = qp_kkt_layout(kkt);
   qpsimplexstate *s = kkt->qpsimplex;
   lpsoln *sol = kkt->soln;

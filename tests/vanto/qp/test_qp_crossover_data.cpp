@@ -2,10 +2,10 @@
 // barrier, then the QP crossover and the QP simplex from its point, end
 // with status 1, a basis that VNTgetbase returns and whose basic columns
 // have zero reduced costs and whose nonbasic ones sit at a bound (or at
-// zero when free), the published objective, and a solution that passes the
-// independent KKT check; no fixed column is basic. VALUES (not convex) is refused with 5002. The
-// crossover counts and iterations per instance are printed for the
-// benchmark notes.
+// zero when free), no fixed column basic, the published objective, and a
+// solution that passes the independent KKT check. VALUES (not convex) is
+// refused with 5002. The crossover counts and iterations per instance are
+// printed for the benchmark notes.
 #include <gtest/gtest.h>
 
 #include <cctype>
