@@ -243,6 +243,24 @@ void basic_values(vntenv *env, vntlp *kkt, std::vector<double> &rhs) {
   lu_visit(kkt->factor, [&](auto *F) { lu_ftran_dense(F, kkt->soln->xbasic, rhs.data(), clock); });
 }
 
+// The basic solution of the current statuses (superbasics at their values)
+// against the point's basic values: their relative distance (relative when
+// the point's norm is at least 0.001), the largest primal and dual
+// infeasibility at 1e-6 and the relative residual. 0 or 1001.
+int qp_evaluate_start_basis(vntenv *env, vntlp *kkt, const double *interior, std::vector<double> &work,
+                            double *dist, double *pinf, double *dinf, double *res, double inorm) {
+  detclock *clock = env_clock(env);
+  const int R = kkt->lpdata->nrows;
+  basic_values(env, kkt, work);
+  std::vector<double> diff(size_t(R) + 1);
+  for (int i = 0; i < R; ++i) diff[size_t(i)] = interior[i] - kkt->soln->xbasic[i];
+  *dist = qp_norm2(R, diff.data(), clock);
+  if (inorm >= 1e-3) *dist /= inorm;
+  qp_crossover_set_basic_limits(kkt, 0, R - 1, clock);
+  qp_kkt_max_infeasibilities(env, kkt, pinf, dinf, 1e-6);
+  return qp_kkt_residual_norm(env, kkt, res);
+}
+
 // Statuses of the nonbasic columns and the superbasic set from the point,
 // and the evaluation of the start. 0, 9001 (refused), 9022, 1001.
 int qp_crossover_start_point(vntenv *env, vntlp *lp, vntlp *kkt, const std::vector<double> &pt,
@@ -304,16 +322,9 @@ int qp_crossover_start_point(vntenv *env, vntlp *lp, vntlp *kkt, const std::vect
   std::vector<double> interior(size_t(R) + 1);
   for (int i = 0; i < R; ++i) interior[size_t(i)] = pt[size_t(sol->basishead[i])];
   const double inorm = qp_norm2(R, interior.data(), clock);
-  basic_values(env, kkt, work);
-  double diff = 0.0;
-  for (int i = 0; i < R; ++i) interior[size_t(i)] -= sol->xbasic[i];
-  diff = qp_norm2(R, interior.data(), clock);
-  if (inorm >= 1e-3) diff /= inorm;
-  double pinf = 0, dinf = 0, res = 0;
-  qp_crossover_set_basic_limits(kkt, 0, R - 1, clock);
-  qp_kkt_max_infeasibilities(env, kkt, &pinf, &dinf, 1e-6);
-  if (int st = qp_kkt_residual_norm(env, kkt, &res)) return st;
-  if (diff > 1 || pinf > 1 || dinf > 1 || res > 1) return NO_BASIS;
+  double dist = 0, pinf = 0, dinf = 0, res = 0;
+  if (int st = qp_evaluate_start_basis(env, kkt, interior.data(), work, &dist, &pinf, &dinf, &res, inorm)) return st;
+  if (dist > 1 || pinf > 1 || dinf > 1 || res > 1) return NO_BASIS;
   return 0;
 }
 
