@@ -386,4 +386,34 @@ TEST_F(QpCrossoverRoad, CallbackStopKeepsStartPoint) {
   for (int j = 0; j < 3; ++j) EXPECT_NEAR(x[size_t(j)], x0[size_t(j)], 1e-12);
 }
 
+// VNThybbaropt with primal and with dual crossover on a small QP: the
+// barrier, the QP crossover from its point and an optimal basis.
+TEST_F(QpCrossoverRoad, BarrierWithCrossover) {
+  for (int method : {'p', 'd'}) {
+    SCOPED_TRACE(method);
+    lp = make_qp(env, 3, 2, {1, 2, 1, 1, -1, 0}, "LE", {4, 0.5}, {-1, -1, 2}, {0, -1e20, 0}, {5, 1e20, 5},
+                 {4, 1, 0, 1, 2, 0, 0, 0, 1});
+    const point opt = solve_point(env, lp);
+    int st = 0;
+    VNTLPptr fresh = VNTcloneprob(env, lp, &st);
+    VNTfreeprob(env, &lp);
+    lp = fresh;
+    out.clear();
+    ASSERT_EQ(VNThybbaropt(env, lp, method), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    double obj = 0;
+    VNTgetobjval(env, lp, &obj);
+    EXPECT_NEAR(obj, opt.obj, 1e-8 * (1 + std::fabs(opt.obj)));
+    EXPECT_NE(out.find("\nQP crossover.\n"), std::string::npos) << out;
+    EXPECT_GT(VNTgetbaritcnt(env, lp), 0);
+    std::vector<int> cs(3), rs(2);
+    EXPECT_EQ(VNTgetbase(env, lp, cs.data(), rs.data()), 0);
+    // The barrier's point is close to a vertex here: nothing is left to fix.
+    if (VNTgetcrossppushcnt(env, lp) + VNTgetcrosspexchcnt(env, lp) == 0) {
+      EXPECT_NE(out.find("  Primal:  Fixed no variables.\n"), std::string::npos);
+    }
+    VNTfreeprob(env, &lp);
+  }
+}
+
 }  // namespace
