@@ -1,6 +1,6 @@
-// The Maros-Meszaros set through VNThybbaropt with primal crossover: the QP
-// barrier, then the QP crossover and the QP simplex from its point, end
-// with status 1, a basis that VNTgetbase returns and whose basic columns
+// The Maros-Meszaros set through VNThybbaropt with primal and with dual
+// crossover: the QP barrier, then the QP crossover and the QP simplex from
+// its point, end with status 1, a basis that VNTgetbase returns and whose basic columns
 // have zero reduced costs and whose nonbasic ones sit at a bound (or at
 // zero when free), no fixed column basic, the published objective, and a
 // solution that passes the independent KKT check. VALUES (not convex) is
@@ -24,26 +24,33 @@
 
 namespace {
 
-std::vector<optimal_row> rows() {
-  std::vector<optimal_row> out;
+struct cross_case {
+  optimal_row row;
+  char method;  // 'p' primal or 'd' dual crossover
+};
+void PrintTo(const cross_case &c, std::ostream *os) { *os << c.row.name << " method " << c.method; }
+
+std::vector<cross_case> rows() {
+  std::vector<cross_case> out;
   const std::string dir = vanto_data_dir();
   if (dir.empty()) return out;
   for (const optimal_row &r : read_optimal_tsv(dir))
-    if (r.set == "qp") out.push_back(r);
+    if (r.set == "qp")
+      for (char m : {'p', 'd'}) out.push_back({r, m});
   return out;
 }
 
-std::string test_name(const optimal_row &r) {
-  std::string n = r.name;
+std::string test_name(const cross_case &c) {
+  std::string n = c.row.name + "_" + c.method;
   for (char &ch : n)
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return n;
 }
 
-class QpCrossoverData : public ::testing::TestWithParam<optimal_row> {};
+class QpCrossoverData : public ::testing::TestWithParam<cross_case> {};
 
 TEST_P(QpCrossoverData, BarrierAndCrossoverGiveAnOptimalBasis) {
-  const optimal_row &c = GetParam();
+  const optimal_row &c = GetParam().row;
   const std::string dir = vanto_data_dir();
   if (dir.empty()) GTEST_SKIP() << "QP data set not found (VANTO_DATA_DIR or ../shared/data)";
   const std::string path = dir + "/" + c.file;
@@ -52,7 +59,7 @@ TEST_P(QpCrossoverData, BarrierAndCrossoverGiveAnOptimalBasis) {
   ASSERT_EQ(st, 0);
   VNTLPptr lp = VNTcreateprob(env, &st, "qp");
   ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
-  const int rc = VNThybbaropt(env, lp, 'p');
+  const int rc = VNThybbaropt(env, lp, GetParam().method);
   if (c.name == "values") {
     EXPECT_EQ(rc, 5002);
   } else {
@@ -94,8 +101,8 @@ TEST_P(QpCrossoverData, BarrierAndCrossoverGiveAnOptimalBasis) {
       EXPECT_LE(k.bounds, 1e-6);
       EXPECT_LE(k.station, 1e-6);
     }
-    std::printf("%s: status %d, barrier iterations %d, pushes %d + %d, exchanges %d + %d, QP simplex iterations %d\n",
-                c.name.c_str(), stat, VNTgetbaritcnt(env, lp), VNTgetcrossppushcnt(env, lp),
+    std::printf("%s %c: status %d, barrier iterations %d, pushes %d + %d, exchanges %d + %d, QP simplex iterations %d\n",
+                c.name.c_str(), GetParam().method, stat, VNTgetbaritcnt(env, lp), VNTgetcrossppushcnt(env, lp),
                 VNTgetcrossdpushcnt(env, lp), VNTgetcrosspexchcnt(env, lp), VNTgetcrossdexchcnt(env, lp),
                 VNTgetitcnt(env, lp));
   }
