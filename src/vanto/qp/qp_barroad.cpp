@@ -159,16 +159,6 @@ int qp_barrier_crossover(vntenv *env, vntlp *lp, int method) {
   const int32_t advind = g->ADVIND;
   g->ADVIND = 1;
   st = qp_simplex_optimize(env, q, method == 2 ? 2 : 1, 0);
-  const int after = q->status;
-  if (st == 0 && (after == VNT_STAT_NUM_BEST || after == 2 || after == 3)) {
-    // The QP simplex could not finish from the crossover's basis, or
-    // contradicts the barrier's optimum: once more from its own start,
-    // without the point.
-    prob_free_basis(q);
-    prob_free_soln(q);
-    g->ADVIND = 0;
-    st = qp_simplex_optimize(env, q, method == 2 ? 2 : 1, 0);
-  }
   g->ADVIND = advind;
   if (st) return -st;
   if (q->soln) q->soln->baritcnt = baritcnt;

@@ -219,6 +219,21 @@ int body(vntenv *env, vntlp *lp, int method, int netstart) {
     g->ADVIND = 0;
     st = qp_run(env, lp, method, netstart, start, &markowitz, run_counts{}, 0);
   }
+  // A verdict other than optimal after a crossover start (status 6, or
+  // unbounded or infeasible, which the QP simplex may conclude from a basis
+  // the crossover left with superbasics at bounds) is checked once from the
+  // default start, without the point.
+  if (st == 0 && crossover_start && lp->status != 0 &&
+      (lp->status == VNT_STAT_NUM_BEST || lp->status == 2 || lp->status == 3)) {
+    prob_free_soln(lp);
+    if (kkt) {
+      prob_free_basis(kkt);
+      prob_free_soln(kkt);
+    }
+    markowitz = start_markowitz(env);
+    g->ADVIND = 0;
+    st = qp_run(env, lp, method, netstart, start, &markowitz, run_counts{}, 0);
+  }
   return st;
 }
 

@@ -33,9 +33,7 @@ int qp_barrier_presolved(vntenv *env, vntlp *lp, int method);
 // The barrier with a crossover for a QP: the barrier road above without
 // crossover, then, after an optimal barrier result, its point installed as
 // the start values of the problem (its basis dropped) and the QP simplex of
-// `method` (1 primal, 2 dual), which crosses over from that point; when that
-// ends with status 6, or with 2 or 3 against the barrier's optimum, the QP
-// simplex once more from its own start. 0 when a
+// `method` (1 primal, 2 dual), which crosses over from that point. 0 when a
 // status is stored; a negated error already reported; a positive code to
 // report.
 int qp_barrier_crossover(vntenv *env, vntlp *lp, int method);

@@ -507,7 +507,18 @@ void finish(xctx &x, int method) {
   sol->method = method;
   for (int j = 0; j < d->ncols; ++j) s->wlb[j] = d->lb[j], s->wub[j] = d->ub[j];
   for (int i = 0; i < d->nrows; ++i) s->wrhs[i] = d->rhs[i];
-  if (kkt->work) kkt->work->objoffset = s->perturb.savedconst;
+  if (kkt->work) {
+    kkt->work->objoffset = s->perturb.savedconst;
+    // A shifted fixed column is fixed again, and no candidate stays
+    // rejected.
+    int32_t *cls = kkt->work->colclass;
+    for (int j = 0; j < d->ncols; ++j) {
+      if (cls[j] == QP_CLASS_REJECTED) cls[j] = QP_CLASS_ORDINARY;
+      if (cls[j] != QP_CLASS_EXCLUDED && d->ub[j] - d->lb[j] < 1e-10) cls[j] = QP_CLASS_FIXED;
+    }
+    s->nrejected = 0;
+  }
+  sol->pfeas = sol->dfeas = 0;
   s->perturb.nshift = 0;
   s->restoring = 0;
 }
