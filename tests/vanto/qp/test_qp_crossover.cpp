@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/env.h"
@@ -95,7 +96,7 @@ TEST_F(QpKktMeasures, ResidualRelativeOnlyAboveOne) {
 // them and does not scale J: moving x0 up from the optimum moves x1 down
 // (x0 + x1 = 1) and d0 = 1 + 4 t up, away from its lower limit 0, so x1
 // leaves at t = 1.
-TEST_F(QpKktMeasures, CrossoverRatioTestStopsAtPartnerLimit) {
+TEST_F(QpKktMeasures, CrossoverRatioTestKeepsPartnerLimitsAndUnscaledJ) {
   make_kernel();
   for (int j = 0; j < kkt->lpdata->ncols; ++j) s->wlb[j] = kkt->lpdata->lb[j], s->wub[j] = kkt->lpdata->ub[j];
   for (int i = 0; i < kkt->lpdata->nrows; ++i) s->wrhs[i] = kkt->lpdata->rhs[i];
@@ -120,6 +121,44 @@ TEST_F(QpKktMeasures, CrossoverRatioTestStopsAtPartnerLimit) {
   const double ad = alpha->val[pos(D0)];
   EXPECT_NEAR(r->objchange, -(-1.0) * r->step * (b - 0.5 * ad * r->step), 1e-12);
   EXPECT_EQ(sol->blb[pos(D0)], 0.0);  // the partner limit stays
+}
+
+// The crossover's limits: a basic primal column keeps its working bounds, a
+// basic reduced cost of a column at a bound gets the sign limit unless the
+// column is superbasic (listed) or fixed, and the open pair's reduced cost
+// closes at zero from its side.
+TEST_F(QpKktMeasures, CrossoverLimitsOfTheBasicVariables) {
+  make_kernel();
+  for (int j = 0; j < kkt->lpdata->ncols; ++j) s->wlb[j] = kkt->lpdata->lb[j], s->wub[j] = kkt->lpdata->ub[j];
+  const int R = kkt->lpdata->nrows;
+  auto limits = [&](int col) { return std::pair<double, double>(sol->blb[pos(col)], sol->bub[pos(col)]); };
+  qp_crossover_set_basic_limits(kkt, 0, R - 1, clock());
+  EXPECT_EQ(limits(X1), std::make_pair(0.0, 10.0));
+  EXPECT_EQ(limits(D0), std::make_pair(0.0, QP_INF));  // x0 at lower
+  sol->varstat[X0] = QP_AT_UPPER;
+  qp_crossover_set_basic_limits(kkt, 0, R - 1, clock());
+  EXPECT_EQ(limits(D0), std::make_pair(-QP_INF, 0.0));
+  // Listed as superbasic: free.
+  sol->varstat[X0] = QP_FREE;
+  ASSERT_EQ(spx_sbset_put(sol->sbcols, X0, nullptr, 2.0), 0);
+  qp_crossover_set_basic_limits(kkt, 0, R - 1, clock());
+  EXPECT_EQ(limits(D0), std::make_pair(-QP_INF, QP_INF));
+  spx_sbset_clear(sol->sbcols, nullptr);
+  // Equal working bounds: free.
+  sol->varstat[X0] = QP_AT_LOWER;
+  s->wub[X0] = s->wlb[X0];
+  qp_crossover_set_basic_limits(kkt, 0, R - 1, clock());
+  EXPECT_EQ(limits(D0), std::make_pair(-QP_INF, QP_INF));
+  s->wub[X0] = 10;
+  // The open pair of x1 (both members basic): d1 closes at zero from its
+  // side.
+  set_basis({1, 3, 5, 6}, {0, 1, 0, 1, 3, 1, 1}, {1, -2, -0.5, 2});
+  s->openpair = X1;
+  qp_crossover_set_basic_limits(kkt, 0, R - 1, clock());
+  EXPECT_EQ(limits(D1), std::make_pair(-QP_INF, 0.0));
+  sol->xbasic[pos(D1)] = 0.25;
+  qp_crossover_set_basic_limits(kkt, 0, R - 1, clock());
+  EXPECT_EQ(limits(D1), std::make_pair(0.0, QP_INF));
 }
 
 // ---- the road from a user start ----
