@@ -16,7 +16,9 @@
 //                       give it --threads), barrier (VNTbaropt, no crossover; the
 //                       iterations are barrier iterations), or for QPs qpprimal / qpdual /
 //                       qpbarrier (VNTqpopt with QPMETHOD 1 / 2 / 0, barrier
-//                       iterations for the last); the Q entries before and
+//                       iterations for the last), qpbarcross (VNThybbaropt
+//                       with primal crossover; the iterations are the final QP
+//                       simplex's); the Q entries before and
 //                       after presolve follow the verdict; QP objectives are judged with
 //                       the file's objective constant added (the reader
 //                       drops it), absolutely for the optima that are 0
@@ -146,10 +148,10 @@ options parse(int argc, char **argv) {
   }
   const auto known = [](const std::string &m) {
     return m == "dual" || m == "primal" || m == "sift" || m == "auto" || m == "concurrent" || m == "barrier" ||
-           m == "qpprimal" || m == "qpdual" || m == "qpbarrier";
+           m == "qpprimal" || m == "qpdual" || m == "qpbarrier" || m == "qpbarcross";
   };
   if (!known(o.method))
-    usage("--method is dual, primal, sift, auto, concurrent, barrier, qpprimal, qpdual or qpbarrier");
+    usage("--method is dual, primal, sift, auto, concurrent, barrier, qpprimal, qpdual, qpbarrier or qpbarcross");
   if (!o.beside.empty() && !known(o.beside)) usage("--beside takes a method name of --method");
   if (o.threads < 1) usage("--threads is at least 1");
   if (o.label.empty()) o.label = o.method + (o.presolve ? "" : "-nopre");
@@ -251,7 +253,8 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
     VNTaddfuncdest(env, res, &cap, logcapture::receive);
     const auto t0 = std::chrono::steady_clock::now();
     const double cpu0 = process_cpu();
-    const bool qp = o.method == "qpprimal" || o.method == "qpdual" || o.method == "qpbarrier";
+    const bool qp = o.method == "qpprimal" || o.method == "qpdual" || o.method == "qpbarrier" ||
+                    o.method == "qpbarcross";
     const int qpmethod = o.method == "qpprimal" ? 1 : o.method == "qpdual" ? 2 : 0;
     if (qp) VNTsetintparam(env, VNT_PARAM_QPMETHOD, qpmethod);
     int lpmethod = 0;
@@ -261,6 +264,7 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
            : o.method == "primal" ? VNTprimopt(env, lp)
            : o.method == "sift"   ? VNTsiftopt(env, lp)
            : o.method == "barrier" ? VNTbaropt(env, lp)
+           : o.method == "qpbarcross" ? VNThybbaropt(env, lp, 'p')
            : qp                   ? VNTqpopt(env, lp)
                                   : VNTlpopt(env, lp);
     const auto t1 = std::chrono::steady_clock::now();
@@ -290,7 +294,13 @@ result run_one(VNTENVptr env, const options &o, const instance &x) {
     }
   }
   r.verdict = judge(x, r);
-  if (r.rc == 0 && o.method.rfind("qp", 0) == 0 && o.presolve) {
+  if (r.rc == 0 && o.method == "qpbarcross") {
+    // The crossover's counts go to the notes line.
+    std::fprintf(stderr, "%s: pushes %d, exchanges %d, QP simplex iterations %d\n", x.name.c_str(),
+                 VNTgetcrossppushcnt(env, lp) + VNTgetcrossdpushcnt(env, lp),
+                 VNTgetcrosspexchcnt(env, lp) + VNTgetcrossdexchcnt(env, lp), VNTgetitcnt(env, lp));
+  }
+  if (r.rc == 0 && o.method.rfind("qp", 0) == 0 && o.method != "qpbarcross" && o.presolve) {
     // The Q entries the presolve of the same method leaves (outside the
     // timed run): the separable form of the barrier road makes Q diagonal.
     r.qnz = VNTgetnumqpnz(env, lp);

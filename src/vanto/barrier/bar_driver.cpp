@@ -32,6 +32,7 @@
 #include "problem/prob_records.h"
 #include "qcp/qcp_cone.h"
 #include "qp/qp_factor.h"
+#include "qp/qp_presolve.h"
 #include "qp/qp_store.h"
 #include "vanto/vanto.h"
 
@@ -431,8 +432,8 @@ int driver_body(vntenv *env, vntlp *lp, int method, double start) {
   if (int st = bar_cross_resolve(env, lp, method, &kind)) return st;
   keep_or_free_records(env, lp);
   if (kind == BAR_CROSS_NONE) return barrier_only(env, lp, start);
-  // The crossover of a quadratic objective is not built yet.
-  if (prob_is_qp(lp)) return 1018;
+  // A quadratic objective crosses over in the QP simplex.
+  if (prob_is_qp(lp)) return qp_barrier_crossover(env, lp, kind == BAR_CROSS_DUAL ? 2 : 1);
   return bar_crossover_road(env, lp, kind, start);
 }
 

@@ -129,16 +129,16 @@ int64_t prob_get_baritcnt(vntenv *env, vntlp *lp) {
   return counter(env, lp, V_LPSPX | V_QPSPX | V_BAR, &lpsoln::baritcnt);
 }
 int64_t prob_get_crossppushcnt(vntenv *env, vntlp *lp) {
-  return counter(env, lp, V_LPSPX | V_BAR, &lpsoln::crossppush);
+  return counter(env, lp, V_LPSPX | V_QPSPX | V_BAR, &lpsoln::crossppush);
 }
 int64_t prob_get_crosspexchcnt(vntenv *env, vntlp *lp) {
-  return counter(env, lp, V_LPSPX | V_BAR, &lpsoln::crosspexch);
+  return counter(env, lp, V_LPSPX | V_QPSPX | V_BAR, &lpsoln::crosspexch);
 }
 int64_t prob_get_crossdpushcnt(vntenv *env, vntlp *lp) {
-  return counter(env, lp, V_LPSPX | V_BAR, &lpsoln::crossdpush);
+  return counter(env, lp, V_LPSPX | V_QPSPX | V_BAR, &lpsoln::crossdpush);
 }
 int64_t prob_get_crossdexchcnt(vntenv *env, vntlp *lp) {
-  return counter(env, lp, V_LPSPX | V_BAR, &lpsoln::crossdexch);
+  return counter(env, lp, V_LPSPX | V_QPSPX | V_BAR, &lpsoln::crossdexch);
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // barrier on the reduced problem through its public entry VNThybbaropt
 // (the presolved QP re-enters it with a diagonal Q), and the map back of
 // its solution by values (the reduced problem has no simplex basis).
+#include <vector>
+
 #include "base/env.h"
 #include "base/env_callback.h"
 #include "base/err.h"
@@ -16,6 +18,7 @@
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
 #include "qp/qp_presolve.h"
+#include "qp/qp_simplex.h"
 #include "qp/qp_store.h"
 #include "vanto/vanto.h"
 
@@ -130,4 +133,34 @@ int qp_barrier_presolved(vntenv *env, vntlp *lp, int method) {
   if (st < 0 && st != -5002) return -st;  // an entry it called reported it
   if (st) err_report(env, &st);
   return st;
+}
+
+int qp_barrier_crossover(vntenv *env, vntlp *lp, int method) {
+  // The barrier alone first, on the QP road (presolve with the separable
+  // form); a failure has been reported there.
+  if (int st = qp_barrier_presolved(env, lp, 'n')) return -st;
+  vntlp *q = lp;
+  if (!prob_resolve_fixed(&q)) return 1009;
+  if (q->status != 1 || !prob_has_solution(q)) return 0;  // the barrier's verdict stands
+  const int n = q->lpdata->ncols, m = q->lpdata->nrows;
+  const int64_t baritcnt = q->soln ? q->soln->baritcnt : 0;
+  std::vector<double> x(size_t(n) + 1), dj(size_t(n) + 1), slack(size_t(m) + 1), pi(size_t(m) + 1);
+  int st = 0;
+  if (n > 0) st = VNTgetx(env, q, x.data(), 0, n - 1);
+  if (!st && n > 0) st = VNTgetdj(env, q, dj.data(), 0, n - 1);
+  if (!st && m > 0) st = VNTgetslack(env, q, slack.data(), 0, m - 1);
+  if (!st && m > 0) st = VNTgetpi(env, q, pi.data(), 0, m - 1);
+  // The point becomes the start of a problem without basis, so that the
+  // QP simplex crosses over from it.
+  prob_free_basis(q);
+  if (!st) st = VNTcopystart(env, q, nullptr, nullptr, x.data(), slack.data(), dj.data(), pi.data());
+  if (st) return -st;
+  genparams *g = env->gen;
+  const int32_t advind = g->ADVIND;
+  g->ADVIND = 1;
+  st = qp_simplex_optimize(env, q, method == 2 ? 2 : 1, 0);
+  g->ADVIND = advind;
+  if (st) return -st;
+  if (q->soln) q->soln->baritcnt = baritcnt;
+  return 0;
 }

@@ -156,6 +156,16 @@ int qp_refactor(vntenv *env, vntlp *kkt) {
   return 0;
 }
 
+int qp_factor_kkt_basis(vntenv *env, vntlp *kkt) { return factor_basis(env, kkt); }
+
+int qp_solve_basic_values(vntenv *env, vntlp *kkt) {
+  if (!factor_valid(kkt)) return 1009;
+  solve_basic_values(env, kkt);
+  return 0;
+}
+
+void qp_pricing_after_factor(vntenv *env, vntlp *kkt) { after_factor_pricing(env, kkt); }
+
 int qp_back_to_checkpoint(vntenv *env, vntlp *kkt) {
   recover(env, kkt);
   const int st = factor_basis(env, kkt);

@@ -189,7 +189,10 @@ int body(vntenv *env, vntlp *lp, int method, int netstart) {
   const bool user_basis = g->ADVIND != 0 && prob_has_basis(lp);
   // Only a plain QP carries its Q into the presolve record (a node QP of the
   // MIP search is solved as it is).
-  const bool presolve = g->PREIND != 0 && !user_basis && prob_is_continuous_qp(lp);
+  // A primal-dual start point without basis is crossed over on the problem
+  // itself: the point belongs to it, not to a reduced problem.
+  const bool crossover_start = g->ADVIND != 0 && !prob_has_basis(lp) && prob_has_start_x(lp) && prob_has_start_dual(lp);
+  const bool presolve = g->PREIND != 0 && !user_basis && !crossover_start && prob_is_continuous_qp(lp);
   const double start = util_time(env);
   if (g->SIMDISPLAY == 0) g->h1043 = 0;
   run_counts counts;
@@ -206,12 +209,29 @@ int body(vntenv *env, vntlp *lp, int method, int netstart) {
   vntlp *kkt = lp->qp->kktlp;
   // A singular starting basis (the user's, or the mapped-back one) before
   // any iteration: one more run from the default start.
-  if (st == QP_BASIS_SINGULAR && (user_basis || unpresolved) && kkt && kkt->soln && kkt->soln->itcnt == counts.iterations) {
-    if (g->SIMDISPLAY) msg_print(env->warnch, "Advanced basis is singular.\n");
+  // The same after a crossover start whose basis turned out singular.
+  if (st == QP_BASIS_SINGULAR && (user_basis || unpresolved || crossover_start) && kkt && kkt->soln &&
+      kkt->soln->itcnt == counts.iterations) {
+    if (g->SIMDISPLAY && !crossover_start) msg_print(env->warnch, "Advanced basis is singular.\n");
     prob_free_basis(lp);
     prob_free_soln(lp);
     prob_free_basis(kkt);
     prob_free_soln(kkt);
+    markowitz = start_markowitz(env);
+    g->ADVIND = 0;
+    st = qp_run(env, lp, method, netstart, start, &markowitz, run_counts{}, 0);
+  }
+  // A verdict other than optimal after a crossover start (status 6, or
+  // unbounded or infeasible, which the QP simplex may conclude from a basis
+  // the crossover left with superbasics at bounds) is checked once from the
+  // default start, without the point.
+  if (st == 0 && crossover_start && lp->status != 0 &&
+      (lp->status == VNT_STAT_NUM_BEST || lp->status == 2 || lp->status == 3)) {
+    prob_free_soln(lp);
+    if (kkt) {
+      prob_free_basis(kkt);
+      prob_free_soln(kkt);
+    }
     markowitz = start_markowitz(env);
     g->ADVIND = 0;
     st = qp_run(env, lp, method, netstart, start, &markowitz, run_counts{}, 0);

@@ -79,6 +79,15 @@ void qp_branch_estimate(vntenv *env, qpratiotest *r, vntlp *kkt, int direction, 
 // refactorization.
 int qp_basis_change(vntenv *env, vntlp *kkt, int leavepos, int leavestat, int entering, const double *objchange,
                     const workvec *alpha);
+// Factors the KKT basis head as it stands: 0, 9002 (singular, not
+// repaired) or an error.
+int qp_factor_kkt_basis(vntenv *env, vntlp *kkt);
+// x_B of the current factor from the basic right-hand side (1009 without
+// a valid factor).
+int qp_solve_basic_values(vntenv *env, vntlp *kkt);
+// The pricing values after a factorization (rebuilt, or abandoned when the
+// entering columns have been dense).
+void qp_pricing_after_factor(vntenv *env, vntlp *kkt);
 // Refactors the KKT basis; a singular basis goes back to the checkpoint
 // once (the first column entered after it is excluded), a second singular
 // factor gives 1256.

@@ -20,9 +20,11 @@
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
+#include "qp/qp_cross.h"
 #include "qp/qp_simplex.h"
 #include "simplex/spx_fixed.h"
 #include "simplex/spx_perturb.h"
+#include "simplex/spx_sbset.h"
 #include "simplex/spx_tol.h"
 #include "vanto/vanto.h"
 
@@ -313,6 +315,7 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
   loopctx c{env, lp, kkt, method, stop, g->ITLIM, start_time, start_time};
   r = spx_classify_bounds(env, kkt, w->colclass);
   int64_t restarts = 0, last_restart_iter = -1;
+  int xinterrupted = 0;
   int tightenings = 0, attempts = 0, confirmations = 0;
   if (r == 0) {
     // 5. The objective constant; fixed columns stay in place (their values
@@ -329,13 +332,40 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
     std::memcpy(s->wrhs, kd->rhs, sizeof(double) * size_t(R));
     std::memset(s->boundmark, 0, size_t(s->nprimal));
     std::memset(s->costmark, 0, size_t(s->nprimal));
-    // 7. Start.
-    qp_start_basis(env, lp, kkt, sol->varstat, sol->basishead, advind, netstart);
+    // 7. Start: the crossover from a primal-dual start point of a problem
+    // without basis, else the start basis.
+    const bool cross = lp && advind && !prob_has_basis(lp) && prob_has_start_x(lp) && prob_has_start_dual(lp);
+    if (cross && stop) {
+      if (kkt->factor) kkt->factor->factored = 0;
+      kkt->status = 13;
+      sol->pfeas = sol->dfeas = 0;
+      xinterrupted = 1;
+    } else if (cross) {
+      const int bs = qp_build_crossover_basis(env, lp, kkt);
+      if (bs == 0) {
+        for (int j = 0; j < s->nprimal; ++j) s->ckstat[j] = sol->varstat[j];
+        s->ckiter = sol->itcnt;
+        if (saved.p1137 == 0) g->h1137 = -1;
+        r = qp_crossover(env, lp, kkt, &xinterrupted);
+        if (r == 0 && !xinterrupted && sol->sbcols) spx_sbset_clear(sol->sbcols, clock);
+      } else {
+        if (sol->sbcols) spx_sbset_clear(sol->sbcols, clock);
+        std::memcpy(s->wlb, kd->lb, sizeof(double) * size_t(N));
+        std::memcpy(s->wub, kd->ub, sizeof(double) * size_t(N));
+        std::memcpy(s->wrhs, kd->rhs, sizeof(double) * size_t(R));
+        w->objoffset = s->perturb.savedconst;
+        s->perturb.nshift = 0;
+        sol->crossppush = sol->crosspexch = sol->crossdpush = sol->crossdexch = 0;
+        qp_start_basis(env, lp, kkt, sol->varstat, sol->basishead, 0, netstart);
+      }
+    } else {
+      qp_start_basis(env, lp, kkt, sol->varstat, sol->basishead, advind, netstart);
+    }
     // A start is complementary: a checkpoint of it exists from here on.
     for (int j = 0; j < s->nprimal; ++j) s->ckstat[j] = sol->varstat[j];
     s->ckiter = sol->itcnt;
     // 8.
-    if (perind) {
+    if (perind && r == 0 && !xinterrupted) {
       r = qp_recompute_basic_solution(env, kkt);
       if (r == 0) {
         if (method == 2)
@@ -345,7 +375,7 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
       }
     }
   }
-  while (r == 0) {
+  while (r == 0 && !xinterrupted) {
     // 9.
     r = qp_recompute_basic_solution(env, kkt);
     if (r) break;
@@ -457,6 +487,11 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
     kkt->status = 3;
     sol->available = 0;
     r = 0;
+  } else if (r == 0 && xinterrupted) {
+    // An interrupted crossover leaves the start point as the solution.
+    if (lp && qp_solution_from_start(env, lp, kkt) == 0 && lp->soln) qp_set_feasibility_flags(lp->soln, 0, 0);
+    sol->pfeas = sol->dfeas = 0;
+    spx_tighten_after_run(marker, env, kkt);
   } else if (r == 0) {
     if (!(s->phase == 2 && s->pendbound == 0)) prob_work_clear_active(kkt);
     sol->available = kkt->factor && kkt->factor->factored ? 1 : 0;

@@ -30,3 +30,10 @@ void qp_install_presolve_services();
 // solution status is stored (also a presolve outcome), else an error
 // already reported.
 int qp_barrier_presolved(vntenv *env, vntlp *lp, int method);
+// The barrier with a crossover for a QP: the barrier road above without
+// crossover, then, after an optimal barrier result, its point installed as
+// the start values of the problem (its basis dropped) and the QP simplex of
+// `method` (1 primal, 2 dual), which crosses over from that point. 0 when a
+// status is stored; a negated error already reported; a positive code to
+// report.
+int qp_barrier_crossover(vntenv *env, vntlp *lp, int method);

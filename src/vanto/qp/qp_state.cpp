@@ -307,6 +307,10 @@ int qp_copy_solution_to_problem(vntenv *env, vntlp *lp) {
   s->itcnt = ks->itcnt;
   s->phase1cnt = ks->phase1cnt;
   s->divvar = ks->divvar;
+  s->crossppush = ks->crossppush;
+  s->crosspexch = ks->crosspexch;
+  s->crossdpush = ks->crossdpush;
+  s->crossdexch = ks->crossdexch;
   s->objval = ks->objval;
   s->pfeas = ks->pfeas;
   s->dfeas = ks->dfeas;
