@@ -50,6 +50,7 @@
 #include "mip/mip_start.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
+#include "mip/mip_nodefile.h"
 #include "mip/mip_tree.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
@@ -524,6 +525,8 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
     mip_tree_free(env, &t, state);
     state->tree = nullptr;
   }
+  // A search without nodes in files leaves no directory behind.
+  mip_nodefile_tidy(mip_state_tree(state));
   if (!st && state->bestbd && open == 0) {
     if (*mipstat == 101 || *mipstat == 102) mip_bestbound_set(state->bestbd, 0, mip_incumbent_objective(state->incumbent));
     else if (*mipstat == 103) mip_bestbound_set(state->bestbd, 0, 1e75);
