@@ -50,6 +50,7 @@
 #include "mip/mip_start.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
+#include "mip/mip_components.h"
 #include "mip/mip_nodefile.h"
 #include "mip/mip_tree.h"
 #include "problem/prob_cache.h"
@@ -339,6 +340,21 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     for (int32_t j = 0; j < d->ncols && !tighter; ++j)
       tighter = state->globallb[j] > d->lb[j] || state->globalub[j] < d->ub[j];
     if (tighter) mip_lp_set_bounds(env, nodelp, state->nrows, state->globallb, state->globalub);
+  }
+  // Independent blocks of the problem: the small ones are settled here (dual
+  // fixing, sub-MIPs), the largest is left to the search; a block without a
+  // solution ends the solve.
+  if (!resume) {
+    st = mip_components_solve(env, lp, state, env->mip->h2092, env_clock(env)->count - state->createticks, nullptr);
+    if (st == VNTMIP_OPTIMAL || st == VNTMIP_INFEASIBLE) {
+      *mipstat = st;
+      return 0;
+    }
+    if (st > 0 && st < 1000) {
+      *mipstat = st;
+      return 0;
+    }
+    if (st) return st;
   }
   // Symmetry detection before the root LP, once per problem; an abort ends
   // the solve with its MIP status.
