@@ -375,7 +375,9 @@ int solve_component(decomposer &c, vntenv *child, int32_t l, double remaining, b
   }
   child->gen->DETTILIM = std::max(remaining, 0.0);
   detclock_charge(env_clock(env), 1000001);
-  if ((st = VNTmipopt(child, sub))) return -st;
+  // The child reports to channels without destinations: its failures go on
+  // positive, so that the caller's entry reports them once.
+  if ((st = VNTmipopt(child, sub))) return st;
   const int stat = VNTgetstat(child, sub);
   if (stat == VNTMIP_INFEASIBLE) {
     *infeasible = true;
@@ -386,7 +388,7 @@ int solve_component(decomposer &c, vntenv *child, int32_t l, double remaining, b
     return 0;
   }
   std::vector<double> x(static_cast<size_t>(nc));
-  if ((st = VNTgetx(child, sub, x.data(), 0, nc - 1))) return -st;
+  if ((st = VNTgetx(child, sub, x.data(), 0, nc - 1))) return st;
   // Integer columns rounded, continuous ones clipped into their bounds; the
   // rows must still hold within EPRHS.
   for (int32_t q = 0; q < nc; ++q) {

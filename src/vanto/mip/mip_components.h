@@ -33,8 +33,9 @@ int mip_components_find(vntenv *env, const vntlp *lp, const mipstate *state, int
 void mip_components_group(int32_t n, int32_t k, const int32_t *labels, const int64_t *counts, int64_t *start,
                           int32_t *members, detclock *clock);
 // The whole procedure on the search problem lp (its node LP in
-// lp->companion) and its solver state. Returns 0, an error (a failure of
-// the sub-MIP's entry points already reported, negated), a stop status of
-// the abort test, or 101 / 103 when a block proved infeasible (101 when an
-// incumbent exists). *limit_hit (may be null): a sub-MIP stopped at a limit.
+// lp->companion) and its solver state. Returns 0, an error (the failure of
+// a sub-MIP's entry point on the child environment, which printed nothing,
+// is passed on positive), a stop status of the abort test, or 101 / 103
+// when a block proved infeasible (101 when an incumbent exists).
+// *limit_hit (may be null): a sub-MIP stopped at a limit.
 int mip_components_solve(vntenv *env, vntlp *lp, mipstate *state, int mode, uint64_t work_so_far, int *limit_hit);
