@@ -22,9 +22,10 @@
 //
 // --nodefiles: the largest trees of the set (stein45, misc07, mas76, bell3a,
 // vpm2 unless --filter names others) solved with WORKMEM 128 (node files
-// only past 128 MB) and with WORKMEM 8 and NODEFILEIND 3 (compressed files
-// past 8 MB), one thread each, each run in a process of its own: MIP status,
-// nodes, seconds and the peak resident memory of the process (MB).
+// only past 128 MB), with WORKMEM 8 and with WORKMEM 1, both NODEFILEIND 3
+// (compressed files past 8 MB, 1 MB), one thread each, each run in a
+// process of its own: MIP status, nodes, seconds and the peak resident
+// memory of the process (MB), and the time ratios to the first run.
 //
 // --mipstart: per instance the MIP status, seconds and seconds to the first
 // incumbent (a second run stopped by INTSOLLIM 1) without a start, then with
@@ -1344,10 +1345,11 @@ nodefile_run nodefile_child(const std::string &path, double workmem, int mode, d
 
 int nodefiles_all(const std::string &dir, const std::string &filter, double tilim) {
   const std::vector<std::string> largest = {"stein45", "misc07", "mas76", "bell3a", "vpm2"};
-  std::printf("%-10s | %-36s | %-36s\n", "", "WORKMEM 128", "WORKMEM 8, NODEFILEIND 3");
+  std::printf("%-10s | %-36s | %-36s | %-36s |\n", "", "WORKMEM 128", "WORKMEM 8, NODEFILEIND 3",
+              "WORKMEM 1, NODEFILEIND 3");
   std::printf("%-10s |", "instance");
-  for (int k = 0; k < 2; ++k) std::printf(" %6s %9s %8s %9s |", "status", "nodes", "seconds", "peak MB");
-  std::printf(" %6s\n", "time x");
+  for (int k = 0; k < 3; ++k) std::printf(" %6s %9s %8s %9s |", "status", "nodes", "seconds", "peak MB");
+  std::printf(" %6s %6s\n", "x(8)", "x(1)");
   for (const optimal_row &row : read_optimal_tsv(dir)) {
     if (row.set != "miplib") continue;
     if (filter.empty() ? std::find(largest.begin(), largest.end(), row.name) == largest.end()
@@ -1356,10 +1358,12 @@ int nodefiles_all(const std::string &dir, const std::string &filter, double tili
     const std::string path = (std::filesystem::path(dir) / row.file).string();
     const nodefile_run a = nodefile_child(path, 128, 1, tilim);
     const nodefile_run b = nodefile_child(path, 8, 3, tilim);
+    const nodefile_run c = nodefile_child(path, 1, 3, tilim);
     std::printf("%-10s |", row.name.c_str());
-    for (const nodefile_run &r : {a, b})
+    for (const nodefile_run &r : {a, b, c})
       std::printf(" %6d %9lld %8.2f %9.1f |", r.status, r.nodes, r.seconds, r.peakmb);
-    std::printf(" %6.2f\n", a.seconds > 0 ? b.seconds / a.seconds : 0.0);
+    std::printf(" %6.2f %6.2f\n", a.seconds > 0 ? b.seconds / a.seconds : 0.0,
+                a.seconds > 0 ? c.seconds / a.seconds : 0.0);
     std::fflush(stdout);
   }
   return 0;
