@@ -19,6 +19,14 @@
 // VNTmipopt (one thread) with SYMMETRY 0, -1 and 4: status, seconds and
 // nodes of each, and the share of the detection in the -1 solve time.
 //   mip_bench --mipstart [--tilim SECONDS] [--filter TEXT]
+//   mip_bench --nodefiles [--tilim SECONDS] [--filter TEXT]
+//
+// --nodefiles: the largest trees of the set (stein45, misc07, mas76, bell3a,
+// vpm2 unless --filter names others) solved with WORKMEM 128 (node files
+// only past 128 MB), with WORKMEM 8 and with WORKMEM 1, both NODEFILEIND 3
+// (compressed files past 8 MB, 1 MB), one thread each, each run in a
+// process of its own: MIP status, nodes, seconds and the peak resident
+// memory of the process (MB), and the time ratios to the first run.
 //
 // --mipstart: per instance the MIP status, seconds and seconds to the first
 // incumbent (a second run stopped by INTSOLLIM 1) without a start, then with
@@ -144,6 +152,10 @@
 // columns it fixed, rows it removed, rows that got longer and the entries
 // they gained, its share of the presolve ticks and the seconds that share
 // stands for (--off 1072 runs without it).
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -1355,6 +1367,82 @@ int symmetry_all(const std::string &dir, const std::string &filter, double tilim
   return 0;
 }
 
+// One run of --nodefiles in a child process: status, nodes and seconds come
+// back through a pipe, the peak memory from the child's resource usage.
+struct nodefile_run {
+  int status = -1;
+  long long nodes = 0;
+  double seconds = 0, peakmb = 0;
+};
+
+nodefile_run nodefile_child(const std::string &path, double workmem, int mode, double tilim) {
+  nodefile_run r;
+  int fds[2];
+  if (pipe(fds) != 0) return r;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    int st = 0;
+    VNTENVptr env = VNTopenVANTO(&st);
+    VNTLPptr lp = env ? VNTcreateprob(env, &st, "m") : nullptr;
+    nodefile_run out;
+    if (lp && VNTreadcopyprob(env, lp, path.c_str(), nullptr) == 0) {
+      VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
+      VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
+      VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+      VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+      VNTsetdblparam(env, VNT_PARAM_WORKMEM, workmem);
+      VNTsetintparam(env, VNT_PARAM_NODEFILEIND, mode);
+      VNTsetstrparam(env, VNT_PARAM_WORKDIR, std::filesystem::temp_directory_path().c_str());
+      const auto t0 = std::chrono::steady_clock::now();
+      const int rc = VNTmipopt(env, lp);
+      out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      out.status = rc ? rc : VNTgetstat(env, lp);
+      out.nodes = VNTgetnodecnt(env, lp);
+    }
+    if (write(fds[1], &out, sizeof out) != ssize_t(sizeof out)) _exit(1);
+    _exit(0);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return r;
+  }
+  if (read(fds[0], &r, sizeof r) != ssize_t(sizeof r)) r = nodefile_run{};
+  close(fds[0]);
+  int wst = 0;
+  struct rusage ru {};
+  wait4(pid, &wst, 0, &ru);
+  r.peakmb = double(ru.ru_maxrss) / 1024.0;
+  return r;
+}
+
+int nodefiles_all(const std::string &dir, const std::string &filter, double tilim) {
+  const std::vector<std::string> largest = {"stein45", "misc07", "mas76", "bell3a", "vpm2"};
+  std::printf("%-10s | %-36s | %-36s | %-36s |\n", "", "WORKMEM 128", "WORKMEM 8, NODEFILEIND 3",
+              "WORKMEM 1, NODEFILEIND 3");
+  std::printf("%-10s |", "instance");
+  for (int k = 0; k < 3; ++k) std::printf(" %6s %9s %8s %9s |", "status", "nodes", "seconds", "peak MB");
+  std::printf(" %6s %6s\n", "x(8)", "x(1)");
+  for (const optimal_row &row : read_optimal_tsv(dir)) {
+    if (row.set != "miplib") continue;
+    if (filter.empty() ? std::find(largest.begin(), largest.end(), row.name) == largest.end()
+                       : row.name.find(filter) == std::string::npos)
+      continue;
+    const std::string path = (std::filesystem::path(dir) / row.file).string();
+    const nodefile_run a = nodefile_child(path, 128, 1, tilim);
+    const nodefile_run b = nodefile_child(path, 8, 3, tilim);
+    const nodefile_run c = nodefile_child(path, 1, 3, tilim);
+    std::printf("%-10s |", row.name.c_str());
+    for (const nodefile_run &r : {a, b, c})
+      std::printf(" %6d %9lld %8.2f %9.1f |", r.status, r.nodes, r.seconds, r.peakmb);
+    std::printf(" %6.2f %6.2f\n", a.seconds > 0 ? b.seconds / a.seconds : 0.0,
+                a.seconds > 0 ? c.seconds / a.seconds : 0.0);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 int main(int argc, char **argv) {
   // The archive links only referenced objects: install the structure hooks
   // (row-wise copy of the solver state) as the shared library's load does.
@@ -1365,7 +1453,7 @@ int main(int argc, char **argv) {
   bool symmetry = false;
   bool presolve = false, cbc = false, solve = false, peer = false, mip = false, root = false, roadmode = false,
        cuts = false, solves = false, startmode = false, covers = false, mcf = false, disj = false, indgen = false, probe = false,
-       subcuts = false;
+       subcuts = false, nodefiles = false;
   std::vector<std::pair<int, int>> settings;
   double tilim = 60;
   std::vector<int> offs;
@@ -1385,6 +1473,8 @@ int main(int argc, char **argv) {
     } else if (!std::strcmp(argv[k], "--setting") && k + 1 < argc && std::strchr(argv[k + 1], '=')) {
       const char *v = argv[++k];
       settings.push_back({std::atoi(v), std::atoi(std::strchr(v, '=') + 1)});
+    } else if (!std::strcmp(argv[k], "--nodefiles")) {
+      nodefiles = true;
     } else if (!std::strcmp(argv[k], "--symmetry")) {
       symmetry = true;
     } else if (!std::strcmp(argv[k], "--cuts")) {
@@ -1440,13 +1530,14 @@ int main(int argc, char **argv) {
                    "       %s --root --disj [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --root --probe [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --root --subcuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]\n"
-                   "       %s --symmetry [--tilim SECONDS] [--filter TEXT]\n",
+                   "       %s --symmetry [--tilim SECONDS] [--filter TEXT]\n"
+                   "       %s --nodefiles [--tilim SECONDS] [--filter TEXT]\n",
                    argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0], argv[0],
-                   argv[0], argv[0], argv[0]);
+                   argv[0], argv[0], argv[0], argv[0]);
       return 2;
     }
   }
-  if (!presolve && !solve && !root && !roadmode && !cuts && !symmetry && !startmode) {
+  if (!presolve && !solve && !root && !roadmode && !cuts && !symmetry && !startmode && !nodefiles) {
     std::fprintf(stderr, "give --presolve, --solve, --root, --road, --mipstart, --cuts or --symmetry\n");
     return 2;
   }
@@ -1457,6 +1548,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   if (symmetry) return symmetry_all(dir, filter, tilim);
+  if (nodefiles) return nodefiles_all(dir, filter, tilim);
   if (solve) return solve_all(dir, filter, tilim, peer, params);
   if (root && cuts) return root_cuts_all(dir, filter, tilim, cbc, solves);
   if (root && covers) return root_covers_all(dir, filter, tilim, cbc, solves);

@@ -74,6 +74,7 @@ set(VANTO_UNITY_SKIP
   src/vanto/mip/mip_nodeprop.cpp
   src/vanto/mip/mip_nodequeue.cpp
   src/vanto/mip/mip_populate.cpp
+  src/vanto/mip/mip_qpstrong.cpp
   src/vanto/mip/mip_sbtrials.cpp
   src/vanto/mip/mip_start_api.cpp
   src/vanto/mip/mip_tree.cpp

@@ -133,7 +133,7 @@ int mipext_cb_select_node(vntenv *env, mipcbdata *cb, mipnodeslots *held, int64_
     mipnode *n = mip_nodeslots_get(held, k);
     if (!n || n->state != 'T') continue;
     n = mip_nodeslots_take(held, k);
-    if (int st = mip_tree_insert(env, t, &n, mip_node_key(env, state, t, n))) {
+    if (int st = mip_tree_insert(env, state, t, &n, mip_node_key(env, state, t, n))) {
       mip_nodeslots_put(held, k, n);
       status = st;
     }

@@ -39,6 +39,7 @@ int prepare(vntenv *env, vntlp *lp) {
                                              env->gen->WORKMEM, env->mip->TRELIM, env->mip->BBINTERVAL)) {
     return st;
   }
+  if (int st = mip_tree_set_nodefiles(env, mip_state_tree(state), ctx->nodefileind, env->gen->WORKDIR)) return st;
   if (!mip->packlayout) {
     if (int st = mipdata_packlayout_create(lp)) return st;
     if (int st = mip_packlayout_build(env, lp, mip->packlayout)) {

@@ -9,6 +9,7 @@
 #include "base/mem.h"
 #include "base/param.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_kappa.h"
 #include "mip/mip_slackround.h"
 #include "mip/mip_state.h"
 #include "presolve/pre.h"
@@ -152,6 +153,7 @@ void mip_nodelp_ctx_init(vntenv *env, mipnodelpctx *ctx) {
   ctx->canchgdpri = env->gen->DPRIIND == 0;
   ctx->itlim = env->gen->ITLIM;
   ctx->epint = env->mip->EPINT;
+  ctx->kappastats = mip_kappa_setting(env->mip, env->gen);
 }
 
 void mip_nodelp_ctx_free(mipnodelpctx *ctx) {
@@ -264,8 +266,7 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
     }
   }
   // Strictly optimal LPs of the search get fewer fractional binaries by
-  // slack rounding (same objective); the condition statistics come with
-  // their subsystem.
+  // slack rounding (same objective).
   if (!done && result == 0 && ctype && ctx && prob_soln_is_optimal_strict(lp) && !prob_is_qp(lp) &&
       !prob_is_qcp(lp)) {
     result = mipbr_slack_rounding(env, lp, ctype, ctx->epint);
@@ -273,6 +274,7 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
     if (result == 0) result = mip_stop_of(lp->status, mipbudget);
   }
   if (!done) {
+    if (state && ctx) mip_kappa_record(env, ctx->kappastats, static_cast<kappastats *>(state->kappa), lp);
     const double sense = double(lp->lpdata->objsen);
     if (result == 0 && (obj || x)) {
       if (prob_soln_is_optimal(lp)) {

@@ -21,6 +21,7 @@ struct mipnodelpctx {
   int64_t itlim;         // MIP iteration limit (9223372036800000000 and above: none)
   int64_t itstart;       // iteration count at the start of the search
   double epint;
+  int32_t kappastats;    // condition-statistics setting (mip_kappa_setting)
   int32_t *bascstat;     // basis buffers of the adaptive solve
   int32_t *basrstat;
   int32_t bascap;        // entries of both buffers

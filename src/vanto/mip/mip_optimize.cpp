@@ -55,6 +55,8 @@
 #include "mip/mip_start.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
+#include "mip/mip_components.h"
+#include "mip/mip_nodefile.h"
 #include "mip/mip_tree.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
@@ -357,6 +359,21 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
       tighter = state->globallb[j] > d->lb[j] || state->globalub[j] < d->ub[j];
     if (tighter) mip_lp_set_bounds(env, nodelp, state->nrows, state->globallb, state->globalub);
   }
+  // Independent blocks of the problem: the small ones are settled here (dual
+  // fixing, sub-MIPs), the largest is left to the search; a block without a
+  // solution ends the solve.
+  if (!resume) {
+    st = mip_components_solve(env, lp, state, env->mip->h2092, env_clock(env)->count - state->createticks, nullptr);
+    if (st == VNTMIP_OPTIMAL || st == VNTMIP_INFEASIBLE) {
+      *mipstat = st;
+      return 0;
+    }
+    if (st > 0 && st < 1000) {
+      *mipstat = st;
+      return 0;
+    }
+    if (st) return st;
+  }
   // Symmetry detection before the root LP, once per problem; an abort ends
   // the solve with its MIP status.
   bool detected_now = false;
@@ -547,6 +564,8 @@ int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, in
     mip_tree_free(env, &t, state);
     state->tree = nullptr;
   }
+  // A search without nodes in files leaves no directory behind.
+  mip_nodefile_tidy(mip_state_tree(state));
   if (!st && state->bestbd && open == 0) {
     if (*mipstat == 101 || *mipstat == 102) mip_bestbound_set(state->bestbd, 0, mip_incumbent_objective(state->incumbent));
     else if (*mipstat == 103) mip_bestbound_set(state->bestbd, 0, 1e75);

@@ -20,6 +20,7 @@
 #include "mip/mip_bestbound.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_kappa.h"
 #include "mip/mip_node.h"
 #include "mip/mip_optimize.h"
 #include "mip/mip_pool.h"
@@ -301,6 +302,8 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
     }
     if (st) return st;
     m = map_reduced_status(env, m);
+    // The condition statistics of the reduced search are the user's.
+    mip_kappa_carry(q, red);
   }
   int st = r.h->unpresolve(env, q);
   if (st == 1117) {

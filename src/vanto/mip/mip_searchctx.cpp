@@ -13,6 +13,7 @@
 #include "mip/mip_branchchild.h"
 #include "mip/mip_conflict.h"
 #include "mip/mip_data.h"
+#include "mip/mip_kappa.h"
 #include "mip/mip_prop.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_state.h"

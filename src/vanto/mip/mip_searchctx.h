@@ -39,7 +39,6 @@ struct mipsearchctx {
   int32_t relaxpreind;
   int32_t nodesel;
   int32_t varsel;
-  int32_t kappastats;
   int64_t strongitlim;
   int64_t repairtries;
   int64_t rinsheur;

@@ -21,6 +21,7 @@
 #include "mip/mip_data.h"
 #include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_kappa.h"
 #include "mip/mip_pseudocost.h"
 #include "mip/mip_sospseudo.h"
 #include "mip/mip_stats.h"
@@ -213,7 +214,8 @@ mipstate *mip_state_create(vntenv *env, vntlp *lp, int *status) {
     sl.made = 1;
   }
   if (st == 0 && (st = thr_lock_init(env, &s->lock)) == 0) s->lockmade = 1;
-  // Heuristic counters and condition statistics come with their subsystems.
+  if (st == 0) s->kappa = mip_kappa_create(env, &st);
+  // Heuristic counters come with their subsystem.
   if (st) {
     mip_state_destroy(env, &s);
     *status = st;
@@ -288,6 +290,9 @@ void mip_state_destroy(vntenv *env, mipstate **sp) {
   mip_nodelog_release(&log);
   s->nodelog = nullptr;
   mip_bestbound_free(&s->bestbd);
+  auto *kappa = static_cast<kappastats *>(s->kappa);
+  mip_kappa_free(&kappa);
+  s->kappa = nullptr;
   mip_incumbent_store_free(&s->incumbent, clock);
   mip_pool_free_search(env, s);
   for (int32_t i = 0; i < s->nstartvecs; ++i) mem_free(&s->startvecs[i]);

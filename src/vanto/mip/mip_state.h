@@ -5,8 +5,7 @@
 // statistics). The MIP data holder of a problem owns one state; thread
 // copies are owned by the code that made them.
 //
-// Records of the search that do not exist yet (clique table, conflict
-// store, condition statistics) are kept as null pointers. The row-wise copy
+// Records of the search that do not exist yet are kept as null pointers. The row-wise copy
 // is built at the search set-up through the structure hooks; without them
 // its counts read -1.
 #pragma once
@@ -146,7 +145,7 @@ struct mipstate {
   incumbentstore *incumbent;
   void *searchpool;
   mipstats *stats;  // linked, not owned
-  void *kappa;
+  void *kappa;  // condition statistics (`kappastats`, mip_kappa.h), owned
   void *tree;
   void *pseudocosts;
   void *sospseudocosts;

@@ -3,13 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "base/env.h"
 #include "base/mem.h"
+#include "base/msg.h"
 #include "base/param.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_node.h"
+#include "mip/mip_nodefile.h"
 #include "mip/mip_nodelog.h"
 #include "mip/mip_nodequeue.h"
 #include "mip/mip_pool.h"
@@ -47,12 +50,12 @@ double key_of(vntenv *env, void *c, const mipnode *n) {
 }
 
 // Figures of the state's tree and its solution count for the node log's
-// status lines (no node files: their bytes are 0).
+// status lines.
 void tree_figures(const mipstate *state, miptreefigures *out) {
   const miptree *t = mip_state_tree(state);
   out->memory = mip_tree_memory(t);
-  out->filebytes = 0;
-  out->storedbytes = 0;
+  out->filebytes = mip_tree_nodefile_size(t);
+  out->storedbytes = mip_tree_nodefile_compressed(t);
   out->open = mip_tree_open_count(t);
   out->poolsolutions = mip_pool_log_count(state);
 }
@@ -80,7 +83,26 @@ int mip_tree_create(vntenv *env, miptree **out, int64_t capacity, int nodesel, i
   t->rng = uint64_t(env->randseed) * 2654435761ULL + 1;
   int st = 0;
   t->queue = mip_nodequeue_create(capacity > 0 ? capacity : 128, nodesel, &t->meminuse, &st, env_clock(env));
+  if (st == 0) st = mip_nodefile_init(t, 0, ".");
   return st;
+}
+
+int mip_tree_set_nodefiles(vntenv *env, miptree *t, int mode, const char *workdir) {
+  t->nfmode = mode;
+  if (!workdir || !*workdir) workdir = ".";
+  if (t->workdir && std::strcmp(t->workdir, workdir) == 0) return 0;
+  if (t->nfdir) {
+    // The blocks already written stay where they are; so do the next ones.
+    msg_print(env->warnch, "Warning: Node files of this search stay in directory %s.\n", t->nfdir);
+    return 0;
+  }
+  const size_t len = std::strlen(workdir);
+  auto *copy = static_cast<char *>(mem_alloc(len + 1));
+  if (!copy) return 1001;
+  std::memcpy(copy, workdir, len + 1);
+  mem_free(&t->workdir);
+  t->workdir = copy;
+  return 0;
 }
 
 void mip_tree_free(vntenv *env, miptree **tp, mipstate *state) {
@@ -93,6 +115,9 @@ void mip_tree_free(vntenv *env, miptree **tp, mipstate *state) {
   }
   mem_free(&t->pending);
   mem_free(&t->pendingkeys);
+  // Nodes in files go first: with a delete-node callback they are read back
+  // into the queue so that each reaches the callback.
+  mip_nodefile_release(env, t, state);
   if (t->queue) mip_nodequeue_free(env, &t->queue, stats);
   mem_free(tp);
 }
@@ -112,12 +137,17 @@ int mip_tree_update_params(vntenv *env, mipstate *state, miptree *t, int nodesel
   int rule = old;
   const int st = mip_nodequeue_set_rule(env, t->queue, &rule, nodesel, &keyer, &t->meminuse);
   t->nodesel = rule;
+  if (st == 0) mip_nodefile_rekey(t, env_clock(env));
   return st;
 }
 
-double mip_node_key(vntenv *, mipstate *state, miptree *t, const mipnode *n) {
+double mip_node_key(vntenv *env, mipstate *state, miptree *t, const mipnode *n) {
+  return mip_node_key_rule(env, state, t, n, t->nodesel);
+}
+
+double mip_node_key_rule(vntenv *, mipstate *state, miptree *t, const mipnode *n, int rule) {
   double key = 0.0;
-  switch (t->nodesel) {
+  switch (rule) {
     case 0:
       key = n->seqnum >= 0 ? -double(n->seqnum) : -double(state ? state->nodescreated : 0) - 1.0;
       break;
@@ -137,7 +167,7 @@ double mip_node_key(vntenv *, mipstate *state, miptree *t, const mipnode *n) {
           w = cut < kNone ? std::fabs(cut - state->rootobj) / inf : 0.25 * std::fabs(state->rootobj) / inf;
         est = w * n->siinf;
       }
-      if (t->nodesel == 2) {
+      if (rule == 2) {
         key = n->objval + est;
       } else {
         double target = kNone;
@@ -167,9 +197,13 @@ double mip_node_key(vntenv *, mipstate *state, miptree *t, const mipnode *n) {
   return std::min(key, 1e74);
 }
 
-int mip_tree_insert(vntenv *env, miptree *t, mipnode **np, double key) {
+int mip_tree_insert(vntenv *env, mipstate *state, miptree *t, mipnode **np, double key) {
   mipnode *n = *np;
   const double s = double(mip_node_memory(n));
+  if (mip_nodefile_spill_due(t, s)) {
+    const double ref = state ? state->incobj.load(std::memory_order_relaxed) : kNone;
+    if (int st = mip_nodefile_spill(env, state, t, ref)) return st;
+  }
   if (int st = mip_nodequeue_insert(t->queue, n, &t->meminuse, env_clock(env), key)) return st;
   t->bestbound = std::min(t->bestbound, n->bound);
   t->meminuse += s;
@@ -180,7 +214,14 @@ int mip_tree_insert(vntenv *env, miptree *t, mipnode **np, double key) {
 int mip_tree_select(vntenv *env, mipstate *state, miptree *t, mipnode **np) {
   *np = nullptr;
   mipnodequeue *q = t->queue;
-  if (!q || mip_nodequeue_count(q) == 0) return 0;
+  if (!q) return 0;
+  // Blocks come back while the queue is empty (a block may hold only nodes
+  // the cutoff drops) and when a block holds a better node than the queue.
+  while (t->nindex > 0 && mip_nodequeue_count(q) == 0)
+    if (int st = mip_nodefile_read(env, state, t, false)) return st;
+  if (mip_nodequeue_count(q) == 0) return 0;
+  if (t->nindex > 0 && t->filekeymin < mip_nodequeue_best_key(q))
+    if (int st = mip_nodefile_read(env, state, t, false)) return st;
   bool bestbound = false;
   const int64_t top = mip_nodequeue_top(q);
   if (t->nodesel == 2 && t->bbinterval > 0 && t->selcount % t->bbinterval == 0) {
@@ -195,7 +236,11 @@ int mip_tree_select(vntenv *env, mipstate *state, miptree *t, mipnode **np) {
       bestbound = !mip_bound_can_improve(env, state, b, &thr);
     }
   }
-  int64_t slot = top;
+  if (bestbound && t->nindex > 0 &&
+      mip_nodefile_best_bound(t, env_clock(env)) < mip_nodequeue_best_bound(q)) {
+    if (int st = mip_nodefile_read(env, state, t, true)) return st;
+  }
+  int64_t slot = mip_nodequeue_top(q);
   if (bestbound) {
     const int64_t bb = mip_nodequeue_best_bound_node(q);
     if (bb >= 0) slot = bb;
@@ -209,13 +254,24 @@ int mip_tree_select(vntenv *env, mipstate *state, miptree *t, mipnode **np) {
 
 int64_t mip_tree_prune(vntenv *env, miptree *t, mipstate *state, double cutoff) {
   if (!t->queue) return 0;
-  const int64_t n = mip_nodequeue_prune(env, t->queue, &t->meminuse, state ? state->stats : nullptr, cutoff);
+  int64_t n = mip_nodequeue_prune(env, t->queue, &t->meminuse, state ? state->stats : nullptr, cutoff);
+  // With a delete-node callback the nodes of a block must reach it: they
+  // are pruned when their block is read back.
+  mip_deletenode_fn fn;
+  void *h;
+  if (t->nindex > 0 && !mip_deletenode_callback(env, &fn, &h)) {
+    const int64_t dropped = mip_nodefile_remove(t, env_clock(env), cutoff);
+    mip_stats_nodes_pruned(state ? state->stats : nullptr, dropped);
+    n += dropped;
+  }
   mip_tree_refresh_best_bound(t);
   return n;
 }
 
 void mip_tree_refresh_best_bound(miptree *t) {
-  t->bestbound = t->queue && mip_nodequeue_count(t->queue) > 0 ? mip_nodequeue_best_bound(t->queue) : kNone;
+  double b = t->queue && mip_nodequeue_count(t->queue) > 0 ? mip_nodequeue_best_bound(t->queue) : kNone;
+  if (t->nindex > 0) b = std::min(b, mip_nodefile_best_bound(t, nullptr));
+  t->bestbound = b;
 }
 
 int mip_tree_pending_add(vntenv *env, mipstate *state, miptree *t, mipnode **np) {
@@ -242,7 +298,7 @@ int mip_tree_pending_flush(vntenv *env, mipstate *state, miptree *t) {
     const int32_t i = t->npending - 1;
     mipnode *n = t->pending[i];
     if (n->bound < cutoff || keepall) {
-      if (int st = mip_tree_insert(env, t, &n, t->pendingkeys[i])) return st;
+      if (int st = mip_tree_insert(env, state, t, &n, t->pendingkeys[i])) return st;
     } else {
       mip_node_done(env, state, &n, 4);
     }
@@ -261,14 +317,16 @@ mipnode *mip_tree_take(miptree *t, int64_t slot) {
   return n;
 }
 
-int64_t mip_tree_file_node_count(const miptree *) { return 0; }
-double mip_tree_nodefile_size(const miptree *) { return 0.0; }
-double mip_tree_nodefile_compressed(const miptree *) { return 0.0; }
+int64_t mip_tree_file_node_count(const miptree *t) { return t ? t->filenodes : 0; }
+double mip_tree_nodefile_size(const miptree *t) { return t ? t->rawbytes : 0.0; }
+double mip_tree_nodefile_compressed(const miptree *t) { return t ? t->storedbytes : 0.0; }
 
-bool mip_tree_is_empty(const miptree *t) { return !t || !t->queue || mip_nodequeue_count(t->queue) == 0; }
+bool mip_tree_is_empty(const miptree *t) {
+  return !t || ((!t->queue || mip_nodequeue_count(t->queue) == 0) && t->nindex == 0);
+}
 
 int64_t mip_tree_open_count(const miptree *t) {
-  return t ? (t->queue ? mip_nodequeue_count(t->queue) : 0) + t->npending : 0;
+  return t ? (t->queue ? mip_nodequeue_count(t->queue) : 0) + t->npending + t->filenodes : 0;
 }
 
 int64_t mip_tree_queue_count(const miptree *t) { return t && t->queue ? mip_nodequeue_count(t->queue) : 0; }

@@ -9,11 +9,15 @@
 //   2 best estimate      objval + estimate
 //   3 alternative        (objval - target + estimate) / (estimate + 1e-10)
 //   4 random             [0, 1) near the incumbent, else 1 + [0, 1)
-// Node files are not kept: every open node stays in memory.
+// Open nodes beyond the WORKMEM limit go to node files (mip_nodefile.h):
+// the tree spills before an insertion would exceed the limit and reads a
+// block back when the queue runs dry or a block holds a better node.
 #pragma once
 #include <cstdint>
 
 #include "mip/mip_state.h"
+
+struct nodefileentry;
 
 struct vntenv;
 struct mipnode;
@@ -39,6 +43,19 @@ struct miptree {
   int32_t pendingcap;
   mipnode **pending;
   double *pendingkeys;
+  // Node files (mip_nodefile.h).
+  int32_t nfmode;        // NODEFILEIND: 0 none, 1 compressed in memory, 2 files, 3 compressed files
+  char *workdir;         // WORKDIR when the node files were set up
+  char *nfdir;           // directory of the node files, null until the first block goes to disk
+  int64_t batchbytes;    // target size of one block
+  double storedbytes;    // bytes of all blocks as stored
+  double rawbytes;       // bytes of all blocks before compression
+  int64_t filenodes;     // nodes in all blocks
+  int64_t filecounter;   // number of the next block
+  nodefileentry *index;  // min-heap on the blocks' selection minimum
+  int64_t nindex;
+  int64_t indexcap;
+  double filekeymin;     // selection minimum of the heap's top, 1e75 when empty
 };
 
 // 0, or 1001 (the pointer is stored even then; free it with mip_tree_free).
@@ -48,16 +65,27 @@ int mip_tree_create(vntenv *env, miptree **out, int64_t capacity, int nodesel, i
 void mip_tree_free(vntenv *env, miptree **tp, mipstate *state);
 // Settings of a starting or continuing search: memory limits (MB),
 // node selection, variable selection and interval; a changed rule rekeys
-// the queue. 0 or 1001.
+// the queue and the node files. 0 or 1001.
 int mip_tree_update_params(vntenv *env, mipstate *state, miptree *t, int nodesel, int varsel, double workmem,
                            double trelim, int64_t bbinterval);
+// Node files of the search: the mode (NODEFILEIND) and the working
+// directory. A tree whose directory exists keeps it (with a warning when
+// WORKDIR now names another one). 0 or 1001.
+int mip_tree_set_nodefiles(vntenv *env, miptree *t, int mode, const char *workdir);
 double mip_node_key(vntenv *env, mipstate *state, miptree *t, const mipnode *node);
-// The tree owns the node on success (*np nulled). 0 or the queue's error.
-int mip_tree_insert(vntenv *env, miptree *t, mipnode **np, double key);
-// The next node, or null when the tree is empty.
+// The key of a node under the given rule (mip_node_key: the rule in force).
+double mip_node_key_rule(vntenv *env, mipstate *state, miptree *t, const mipnode *node, int rule);
+// The tree owns the node on success (*np nulled). A batch of the worst
+// queued nodes goes to a node file first when the node would exceed the
+// memory limit. 0, the queue's error or a node-file status.
+int mip_tree_insert(vntenv *env, mipstate *state, miptree *t, mipnode **np, double key);
+// The next node, or null when the tree is empty; a block of a node file is
+// read back first when the queue is empty or the block holds a better node.
 int mip_tree_select(vntenv *env, mipstate *state, miptree *t, mipnode **np);
 // Frees every queued node whose bound (rule 1: key) is at or above the
-// cutoff; the number removed.
+// cutoff and drops the node-file blocks whose nodes all reach it (unless a
+// delete-node callback must see them: they are pruned when read back); the
+// number removed.
 int64_t mip_tree_prune(vntenv *env, miptree *t, mipstate *state, double cutoff);
 void mip_tree_refresh_best_bound(miptree *t);
 // Appends the node with its key to the pending row. 0 or 1001 (the node
@@ -70,11 +98,12 @@ int mip_tree_pending_flush(vntenv *env, mipstate *state, miptree *t);
 // Removes and returns the node of a queue slot (a node named by a node
 // callback); best bound and memory follow as in a selection.
 mipnode *mip_tree_take(miptree *t, int64_t slot);
+// No node in the queue nor in node files.
 bool mip_tree_is_empty(const miptree *t);
 int64_t mip_tree_open_count(const miptree *t);
 int64_t mip_tree_queue_count(const miptree *t);
 double mip_tree_memory(const miptree *t);
-// Nodes and bytes in node files: always 0, the tree keeps every node in memory.
+// Nodes in node files, their bytes before and after compression.
 int64_t mip_tree_file_node_count(const miptree *t);
 double mip_tree_nodefile_size(const miptree *t);
 double mip_tree_nodefile_compressed(const miptree *t);

@@ -3,6 +3,7 @@
 // forms). The id table (quality_ids.h) names the kernel, the output and the
 // index of each id.
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "problem/prob_query.h"
 #include "quality/quality.h"
 #include "quality/quality_ids.h"
+#include "quality/quality_kappa.h"
 #include "quality/quality_report.h"
 #include "quality/quality_util.h"
 
@@ -35,10 +37,12 @@ int open_query(vntenv *env, vntlp **lpp, const void *result, int what, const dou
   if (!result) return k_null_pointer;
   vntlp *lp = *lpp;
   if (int st = prob_complete(env, lp)) return st;
+  // The condition statistics of a MIP search need no solution (and answer
+  // 3003 for a problem that is not a MIP, solved or not).
+  const bool stats = what >= VNT_KAPPA_STABLE && what <= VNT_KAPPA_ATTENTION;
   if (prob_is_mip(lp)) {
-    const bool stats = what >= VNT_KAPPA_STABLE && what <= VNT_KAPPA_ATTENTION;
     if (!x && !quality_mip_has_incumbent(lp) && !stats) return k_no_solution;
-  } else if (!x && !prob_has_solution(lp)) {
+  } else if (!x && !stats && !prob_has_solution(lp)) {
     // Given values are measured also on a problem that holds no solution
     // (the solution writer measures the values it writes).
     return k_no_solution;
@@ -56,10 +60,28 @@ int absent_kind(vntlp *lp, qneed need) {
       if (need == qneed::barrier_duals && prob_has_barrier_status(lp) && !prob_has_dual_values(lp)) return k_no_dual;
       return k_no_barrier;
     case qneed::kappa_stats:
-      // Condition statistics are collected by the MIP search.
+      // Condition statistics are collected by the MIP search, which answers
+      // through its hooks (kappa_measure).
+      if (quality_kappa_hooks()) return 0;
       return prob_is_mip(lp) ? k_no_kappa_stats : k_not_mip;
     default: return 0;
   }
+}
+
+// One figure of the condition statistics of the MIP search.
+int kappa_measure(vntenv *env, vntlp *lp, int what, double *quality) {
+  const qualitykappahooks *h = quality_kappa_hooks();
+  double v[6] = {0, 0, 0, 0, 0, 0};
+  const int st = h->metrics(env, lp, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+  switch (what) {
+    case VNT_KAPPA_MAX: *quality = v[0]; break;
+    case VNT_KAPPA_STABLE: *quality = v[1]; break;
+    case VNT_KAPPA_SUSPICIOUS: *quality = v[2]; break;
+    case VNT_KAPPA_UNSTABLE: *quality = v[3]; break;
+    case VNT_KAPPA_ILLPOSED: *quality = v[4]; break;
+    default: *quality = v[5]; break;
+  }
+  return st;
 }
 
 // Quadratic and indicator constraints are measured by their own stores;
@@ -135,9 +157,9 @@ int dbl_body(vntenv *env, vntlp *lp, double *quality, const quality_id_row &r, c
       *quality = pick(t, r.pick);
       return 0;
     }
+    case qkernel::kappa_stats: return kappa_measure(env, lp, r.id, quality);
     case qkernel::comp_slack:
-    case qkernel::obj_gap:
-    case qkernel::kappa_stats: return k_no_barrier;  // answered by absent_kind
+    case qkernel::obj_gap: return k_no_barrier;  // answered by absent_kind
     default: break;
   }
   return k_bad_argument;
@@ -209,6 +231,13 @@ template <class F> int with_pool_solution(vntlp *lp, int soln, F body) {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<const qualitykappahooks *> g_kappa_hooks{nullptr};
+}  // namespace
+
+void quality_install_kappa_hooks(const qualitykappahooks *h) { g_kappa_hooks.store(h); }
+const qualitykappahooks *quality_kappa_hooks() { return g_kappa_hooks.load(); }
 
 int quality_get_dbl_measure(vntenv *env, vntlp *lp, double *quality, int what, const double *x) {
   return guarded([&] {

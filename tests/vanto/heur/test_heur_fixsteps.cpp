@@ -242,6 +242,9 @@ class HeurFixProp : public ::testing::Test {
     // Root probing would fix the x of every triple (x = 0 leaves y + z >= 2
     // against y + z <= 1) before the heuristic sees the conflicts.
     VNTsetintparam(env, VNT_PARAM_PROBE, -1);
+    // Each triple is a block of its own, which the component decomposition
+    // (hidden 2092) would settle before the heuristic runs.
+    VNTsetintparam(env, 2092, -1);
     lp = VNTcreateprob(env, &st, "fp");
     ASSERT_EQ(st, 0);
   }

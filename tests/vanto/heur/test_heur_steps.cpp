@@ -75,6 +75,9 @@ class HeurSteps : public ::testing::Test {
     ASSERT_EQ(st, 0);
     VNTsetintparam(env, VNT_PARAM_PREIND, 0);
     VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1);
+    // The models hold independent blocks (a free column, separate triangles)
+    // that the heuristics must see as they are: no component decomposition.
+    VNTsetintparam(env, 2092, -1);
     lp = VNTcreateprob(env, &st, "h");
     ASSERT_EQ(st, 0);
   }

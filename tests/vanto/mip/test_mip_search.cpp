@@ -376,7 +376,7 @@ TEST_F(MipSearch, TreeKeysSelectionFlushAndPrune) {
   for (int k = 0; k < 16; ++k) {
     // Bound grows with k, estimate falls: best bound and best estimate differ.
     mipnode *n = mk(k, double(k), 1, double(k), -2.0 * k);
-    ASSERT_EQ(mip_tree_insert(env, t, &n, mip_node_key(env, state, t, n)), 0);
+    ASSERT_EQ(mip_tree_insert(env, state, t, &n, mip_node_key(env, state, t, n)), 0);
   }
   EXPECT_EQ(t->bestbound, 0.0);
   std::vector<int64_t> got;
@@ -405,7 +405,7 @@ TEST_F(MipSearch, TreeKeysSelectionFlushAndPrune) {
   EXPECT_EQ(mip_tree_open_count(t), 1);
   // Prune removes nodes at or above the value.
   mipnode *mid = mk(3, cut - 0.25, 0);
-  ASSERT_EQ(mip_tree_insert(env, t, &mid, 0.0), 0);
+  ASSERT_EQ(mip_tree_insert(env, state, t, &mid, 0.0), 0);
   EXPECT_EQ(mip_tree_prune(env, t, state, cut - 0.5), 1);
   EXPECT_EQ(mip_tree_open_count(t), 1);
   EXPECT_EQ(t->bestbound, cut - 1);

@@ -44,7 +44,7 @@ TEST_F(MipSearchCtx, DerivedSettings) {
       {"defaults", [](vntenv *) {},
        [](const mipsearchctx *c) {
          return c->varsel == 2 && c->lp.method == 2 && c->lp.canchgmethod == 1 && c->rinsheur == -1 &&
-                c->bttol == 0.9999 && c->strongitlim == 0 && c->kappastats == -1 && c->relaxpreind == 1 &&
+                c->bttol == 0.9999 && c->strongitlim == 0 && c->lp.kappastats == -1 && c->relaxpreind == 1 &&
                 c->lp.itlim == 9223372036800000000LL && c->node_stride == 1 && c->node_bound == -1e37 &&
                 c->heur_mark == -1e75 && c->search_value_6 == -1 && c->heur_ratio_1 == 0.8;
        }},
@@ -76,7 +76,7 @@ TEST_F(MipSearchCtx, DerivedSettings) {
       {"memory emphasis", [](vntenv *e) { e->gen->MEMORYEMPHASIS = 1; },
        [](const mipsearchctx *c) { return c->relaxpreind == 0 && c->nodefileind == 3; }},
       {"numerical emphasis", [](vntenv *e) { e->gen->NUMERICALEMPHASIS = 1; },
-       [](const mipsearchctx *c) { return c->kappastats == 1; }},
+       [](const mipsearchctx *c) { return c->lp.kappastats == 1; }},
   };
   for (const Case &c : cases) {
     ASSERT_EQ(VNTsetdefaults(env), 0);
