@@ -71,44 +71,6 @@ void row_slacks(const gcsmodel &g, std::vector<double> &slack) {
   }
 }
 
-// The child environment of one separator call and its certificate problem.
-class gcsenv {
- public:
-  explicit gcsenv(vntenv *parent) : parent_(parent) {}
-  ~gcsenv() {
-    if (child_ && prob) VNTfreeprob(child_, &prob);
-    if (child_) VNTfreeparenv(parent_, &child_);
-  }
-  gcsenv(const gcsenv &) = delete;
-  gcsenv &operator=(const gcsenv &) = delete;
-  int open() {
-    int st = 0;
-    child_ = env_create_child(parent_, &st);
-    if (!child_) return st ? st : 1001;
-    child_->submipdepth = parent_->submipdepth + 1;
-    child_->gen->SCRIND = 0;
-    param_sync_screen(child_);
-    VNTsetlogfile(child_, nullptr);
-    child_->gen->THREADS = 1;
-    env_clear_callbacks(child_);
-    child_->no_pool = 1;
-    child_->mip->CUTPASS = -1;
-    child_->mip->PROBE = -1;
-    child_->mip->REPEATPRESOLVE = 0;
-    child_->mip->h2132 = -1;
-    child_->mip->h2014 = 1;
-    if (parent_->gen->DATACHECK) child_->gen->DATACHECK = 1;
-    child_->gen->EPRHS = 1e-9;
-    child_->mip->EPINT = 0.0;
-    return 0;
-  }
-  vntenv *child() const { return child_; }
-  vntlp *prob = nullptr;
-
- private:
-  vntenv *parent_;
-  vntenv *child_ = nullptr;
-};
 
 // Rows collected for one VNTaddrows call.
 struct rowbuf {
@@ -467,9 +429,17 @@ int cut_gcs_separate(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *ad
   const int64_t half_m = std::min<int64_t>(m / 2, 200), half_n = std::min<int64_t>(N / 2, 200);
   const int64_t itlim = level == 0 ? 10 * (half_m + snl) + 2 * half_n : 20 * (half_m + snl) + 4 * half_n;
   const gcstimer timer;
-  gcsenv ge(env);
+  submipchild ge(env);
   if (int st = ge.open()) return st;
   vntenv *child = ge.child();
+  child->mip->CUTPASS = -1;
+  child->mip->PROBE = -1;
+  child->mip->REPEATPRESOLVE = 0;
+  child->mip->h2132 = -1;
+  child->mip->h2014 = 1;
+  if (env->gen->DATACHECK) child->gen->DATACHECK = 1;
+  child->gen->EPRHS = 1e-9;
+  child->mip->EPINT = 0.0;
   if (int st = cut_gcs_build_mip(child, g, theta, &ge.prob)) return st;
   if (!ge.prob) return 0;
   child->mip->INTSOLLIM = 1;

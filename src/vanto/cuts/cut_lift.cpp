@@ -35,43 +35,6 @@ struct lifttimer {
 
 int reported(int st) { return st > 0 ? -st : st; }
 
-// The child environment and the sub-MIP of one lifting, freed on every path.
-class liftenv {
- public:
-  explicit liftenv(vntenv *parent) : parent_(parent) {}
-  ~liftenv() {
-    if (child_ && sub) VNTfreeprob(child_, &sub);
-    if (child_) VNTfreeparenv(parent_, &child_);
-  }
-  liftenv(const liftenv &) = delete;
-  liftenv &operator=(const liftenv &) = delete;
-  int open() {
-    int st = 0;
-    child_ = env_create_child(parent_, &st);
-    if (!child_) return st ? st : 1001;
-    // Sub-MIP settings: exact integrality, a node limit, quiet, one
-    // thread, no user callbacks and no solution pool (the internal flag;
-    // the pool parameter keeps a valid value). The depth marks the child as
-    // a sub-MIP environment, where no lifting starts again.
-    child_->submipdepth = parent_->submipdepth + 1;
-    child_->mip->EPINT = 0.0;
-    child_->mip->NODELIM = k_node_limit;
-    heur_set_submip_params(child_);
-    child_->gen->SCRIND = 0;
-    param_sync_screen(child_);
-    VNTsetlogfile(child_, nullptr);
-    child_->gen->THREADS = 1;
-    env_clear_callbacks(child_);
-    child_->no_pool = 1;
-    return 0;
-  }
-  vntenv *child() const { return child_; }
-  vntlp *sub = nullptr;
-
- private:
-  vntenv *parent_;
-  vntenv *child_ = nullptr;
-};
 
 }  // namespace
 
@@ -158,33 +121,38 @@ int cut_lift_by_submip(vntenv *env, const char *ctype, const double *lb, const d
   for (int32_t k = 0; k < srclen; ++k) rind[size_t(k)] = inv[size_t(sidx[size_t(k)])];
 
   const lifttimer timer;
-  liftenv le(env);
+  submipchild le(env);
   if (int st = le.open()) return st;
   vntenv *child = le.child();
+  // Exact integrality and a node limit; no lifting starts again in the
+  // child (its sub-MIP depth).
+  child->mip->EPINT = 0.0;
+  child->mip->NODELIM = k_node_limit;
+  heur_set_submip_params(child);
   int st = 0;
-  le.sub = VNTcreateprob(child, &st, "");
-  if (!le.sub) return st ? reported(st) : 1001;
-  if ((st = VNTnewcols(child, le.sub, ns, obj.data(), clb.data(), cub.data(), nullptr, nullptr))) return reported(st);
+  le.prob = VNTcreateprob(child, &st, "");
+  if (!le.prob) return st ? reported(st) : 1001;
+  if ((st = VNTnewcols(child, le.prob, ns, obj.data(), clb.data(), cub.data(), nullptr, nullptr))) return reported(st);
   {
     const char sense = 'L';
     const int beg = 0;
-    if ((st = VNTaddrows(child, le.sub, 0, 1, srclen, &beta, &sense, &beg, rind.data(), sval.data(), nullptr,
+    if ((st = VNTaddrows(child, le.prob, 0, 1, srclen, &beta, &sense, &beg, rind.data(), sval.data(), nullptr,
                          nullptr)))
       return reported(st);
   }
-  if ((st = VNTcopyctype(child, le.sub, types.data()))) return reported(st);
-  if ((st = VNTchgobjsen(child, le.sub, VNT_MAX))) return reported(st);
+  if ((st = VNTcopyctype(child, le.prob, types.data()))) return reported(st);
+  if ((st = VNTchgobjsen(child, le.prob, VNT_MAX))) return reported(st);
 
   // Maximises the cut over the row: *ok when the solve gave a finite upper
   // bound of the activity (an infeasible or unbounded sub-MIP gives none).
   auto evaluate = [&](double *B, bool *ok) -> int {
     *ok = false;
     ++t_solves;
-    if (int s = VNTmipopt(child, le.sub)) return reported(s);
-    const int stat = VNTgetstat(child, le.sub);
+    if (int s = VNTmipopt(child, le.prob)) return reported(s);
+    const int stat = VNTgetstat(child, le.prob);
     if (stat == VNTMIP_INFEASIBLE || stat == VNTMIP_INForUNBD || stat == VNTMIP_UNBOUNDED) return 0;
     double bb = 0.0;
-    if (VNTgetbestobjval(child, le.sub, &bb) || !(std::fabs(bb) < 1e20)) return 0;
+    if (VNTgetbestobjval(child, le.prob, &bb) || !(std::fabs(bb) < 1e20)) return 0;
     if (integral) bb = std::floor(bb + 1e-5);
     *B = bb;
     *ok = true;
@@ -204,7 +172,7 @@ int cut_lift_by_submip(vntenv *env, const char *ctype, const double *lb, const d
     val[pos[size_t(e)]] = v;
     obj[size_t(e)] = v;
     int ie = e;
-    return VNTchgobj(child, le.sub, 1, &ie, &v);
+    return VNTchgobj(child, le.prob, 1, &ie, &v);
   };
   auto fail = [&](int s) {
     // The cut as it came in.
@@ -242,9 +210,9 @@ int cut_lift_by_submip(vntenv *env, const char *ctype, const double *lb, const d
     {
       char k = 'L';
       double one = 1.0, zero = 0.0;
-      if ((st = VNTchgbds(child, le.sub, 1, &ie, &k, &one))) return fail(st);
+      if ((st = VNTchgbds(child, le.prob, 1, &ie, &k, &one))) return fail(st);
       if ((st = evaluate(&B, &ok))) return fail(st);
-      if ((st = VNTchgbds(child, le.sub, 1, &ie, &k, &zero))) return fail(st);
+      if ((st = VNTchgbds(child, le.prob, 1, &ie, &k, &zero))) return fail(st);
       if (ok && bb - B > thr) {
         v += bb - B;
         if ((st = set_coef(e, v))) return fail(st);
@@ -255,9 +223,9 @@ int cut_lift_by_submip(vntenv *env, const char *ctype, const double *lb, const d
     {
       char k = 'U';
       double one = 1.0, zero = 0.0;
-      if ((st = VNTchgbds(child, le.sub, 1, &ie, &k, &zero))) return fail(st);
+      if ((st = VNTchgbds(child, le.prob, 1, &ie, &k, &zero))) return fail(st);
       if ((st = evaluate(&B, &ok))) return fail(st);
-      if ((st = VNTchgbds(child, le.sub, 1, &ie, &k, &one))) return fail(st);
+      if ((st = VNTchgbds(child, le.prob, 1, &ie, &k, &one))) return fail(st);
       if (ok && bb - B > thr) {
         const double d0 = bb - B;
         v -= d0;

@@ -15,3 +15,22 @@ void heur_set_submip_params(vntenv *env) {
   if (m->h2136 != 1) m->h2136 = -1;
   param_set_string(env, VNT_PARAM_INTSOLFILEPREFIX, "");
 }
+
+submipchild::~submipchild() {
+  if (child_ && prob) VNTfreeprob(child_, &prob);
+  if (child_) VNTfreeparenv(parent_, &child_);
+}
+
+int submipchild::open() {
+  int st = 0;
+  child_ = env_create_child(parent_, &st);
+  if (!child_) return st ? st : 1001;
+  child_->submipdepth = parent_->submipdepth + 1;
+  child_->gen->SCRIND = 0;
+  param_sync_screen(child_);
+  VNTsetlogfile(child_, nullptr);
+  child_->gen->THREADS = 1;
+  env_clear_callbacks(child_);
+  child_->no_pool = 1;
+  return 0;
+}
