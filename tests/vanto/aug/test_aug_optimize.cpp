@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -181,5 +182,211 @@ INSTANTIATE_TEST_SUITE_P(Fast, AugOptNetlib,
                          [](const ::testing::TestParamInfo<lp_case> &i) {
                            return std::string(i.param.name) + "_pre" + std::to_string(i.param.preind);
                          });
+
+
+// The optimum of a QP file as this library reads it: the published value,
+// or the one without the objective constant when the reader kept none.
+double qp_optimum(const std::string &dir, const std::string &name, double offset) {
+  for (const optimal_row &r : read_optimal_tsv(dir)) {
+    if (r.set != "qp" || r.name != name || !r.known()) continue;
+    std::string src;
+    {
+      std::ifstream in(std::filesystem::path(dir) / "optimal.tsv");
+      std::string line;
+      while (std::getline(in, line))
+        if (line.rfind("qp\t" + name + "\t", 0) == 0) src = line;
+    }
+    const std::string key = "with that RHS ignored the optimum is ";
+    const size_t k = src.find(key);
+    if (offset == 0.0 && k != std::string::npos) return std::strtod(src.c_str() + k + key.size(), nullptr);
+    return r.optimum();
+  }
+  return NAN;
+}
+
+// Tolerance of a QP optimum: 1e-6 relative, absolute for the two whose
+// published value stands for 0.
+double qp_tolerance(const std::string &name, double z) {
+  if (name == "hs268" || name == "s268" || name == "hs51") return 1e-5;
+  return 1e-6 * std::max(1.0, std::fabs(z));
+}
+
+// Convex Maros-Meszaros QPs through the augmented system with 3027 = 0.
+class AugOptQp : public AugOpt, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(AugOptQp, FirstOrderAtTheKnownOptimum) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
+  const std::string name = GetParam();
+  const std::string file = (std::filesystem::path(dir) / "qp" / (name + ".qps")).string();
+  ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+  double off = 0.0;
+  VNTgetobjoffset(env, lp, &off);
+  const double z = qp_optimum(dir, name, off);
+  ASSERT_FALSE(std::isnan(z));
+  ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
+  ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_FIRSTORDER) << results;
+  double obj = 0.0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  EXPECT_NEAR(obj, z, qp_tolerance(name, z)) << results;
+  const kkt_residuals k = kkt_of_solution(env, lp);
+  EXPECT_LT(k.primal, 1e-6);
+  EXPECT_LT(k.stationarity, 1e-6);
+  EXPECT_LT(k.complementarity, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fast, AugOptQp,
+                         ::testing::Values("qafiro", "hs21", "hs35", "hs51", "hs118", "dualc1", "qadlittl", "genhs28",
+                                           "cvxqp1_s", "primalc1"),
+                         [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
+
+// A QP with an indefinite Q built from a seed: n columns, a symmetric Q
+// with `neg` negative eigenvalues (Q = V diag(e) V' for a random
+// orthogonal V), random c, every column in [-1, 2] (some unbounded on one
+// side when `onesided`), and meq equality rows with a known interior point.
+struct ncqp {
+  int n = 0, meq = 0;
+  std::vector<double> c, lb, ub, rhs, q;  // q dense column-major
+  std::vector<std::vector<double>> rows;
+};
+
+ncqp make_ncqp(int n, int neg, int meq, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> U(-1.0, 1.0);
+  ncqp p;
+  p.n = n;
+  p.meq = meq;
+  // Orthogonal V by Gram-Schmidt on random vectors.
+  std::vector<std::vector<double>> V;
+  while (int(V.size()) < n) {
+    std::vector<double> v(static_cast<size_t>(n));
+    for (double &e : v) e = U(rng);
+    for (const auto &u : V) {
+      double d = 0.0;
+      for (int k = 0; k < n; ++k) d += u[size_t(k)] * v[size_t(k)];
+      for (int k = 0; k < n; ++k) v[size_t(k)] -= d * u[size_t(k)];
+    }
+    double nr = 0.0;
+    for (double e : v) nr += e * e;
+    nr = std::sqrt(nr);
+    if (nr < 1e-3) continue;
+    for (double &e : v) e /= nr;
+    V.push_back(v);
+  }
+  std::vector<double> eig(static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) eig[size_t(k)] = k < neg ? -1.0 - 2.0 * (U(rng) + 1.0) : 0.5 + 2.0 * (U(rng) + 1.0);
+  p.q.assign(size_t(n) * size_t(n), 0.0);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      double s = 0.0;
+      for (int k = 0; k < n; ++k) s += V[size_t(k)][size_t(i)] * eig[size_t(k)] * V[size_t(k)][size_t(j)];
+      p.q[size_t(j) * size_t(n) + size_t(i)] = std::round(s * 1e6) / 1e6;
+    }
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < i; ++j) p.q[size_t(j) * size_t(n) + size_t(i)] = p.q[size_t(i) * size_t(n) + size_t(j)];
+  for (int j = 0; j < n; ++j) {
+    p.c.push_back(U(rng));
+    p.lb.push_back(-1.0);
+    p.ub.push_back(2.0);
+  }
+  std::vector<double> x0(static_cast<size_t>(n));
+  for (double &e : x0) e = 0.5 * U(rng);
+  for (int i = 0; i < meq; ++i) {
+    std::vector<double> a(static_cast<size_t>(n));
+    double b = 0.0;
+    for (int j = 0; j < n; ++j) {
+      a[size_t(j)] = (rng() % 3 == 0) ? 0.0 : std::round(U(rng) * 4.0) / 2.0;
+      b += a[size_t(j)] * x0[size_t(j)];
+    }
+    a[size_t(i % n)] += 1.0;
+    b += x0[size_t(i % n)];
+    p.rows.push_back(a);
+    p.rhs.push_back(b);
+  }
+  return p;
+}
+
+void load_ncqp(VNTENVptr env, VNTLPptr lp, const ncqp &p) {
+  const int n = p.n, m = p.meq;
+  std::vector<int> beg, cnt, ind;
+  std::vector<double> val;
+  for (int j = 0; j < n; ++j) {
+    beg.push_back(int(ind.size()));
+    for (int i = 0; i < m; ++i)
+      if (p.rows[size_t(i)][size_t(j)] != 0.0) {
+        ind.push_back(i);
+        val.push_back(p.rows[size_t(i)][size_t(j)]);
+      }
+    cnt.push_back(int(ind.size()) - beg.back());
+  }
+  const std::string sense(size_t(m), 'E');
+  static const double norhs[1] = {0.0};
+  static const int noind = 0;
+  ASSERT_EQ(VNTcopylp(env, lp, n, m, 1, p.c.data(), m ? p.rhs.data() : norhs, sense.c_str(),
+                      beg.data(), cnt.data(), ind.empty() ? &noind : ind.data(), val.empty() ? norhs : val.data(),
+                      p.lb.data(), p.ub.data(), nullptr),
+            0);
+  std::vector<int> qb, qc, qi;
+  std::vector<double> qv;
+  for (int j = 0; j < n; ++j) {
+    qb.push_back(int(qi.size()));
+    for (int i = 0; i < n; ++i)
+      if (p.q[size_t(j) * size_t(n) + size_t(i)] != 0.0) {
+        qi.push_back(i);
+        qv.push_back(p.q[size_t(j) * size_t(n) + size_t(i)]);
+      }
+    qc.push_back(int(qi.size()) - qb.back());
+  }
+  ASSERT_EQ(VNTcopyquad(env, lp, qb.data(), qc.data(), qi.data(), qv.data()), 0);
+}
+
+struct nc_case {
+  int n, neg, meq;
+  unsigned seed;
+};
+
+class AugOptNonConvex : public AugOpt, public ::testing::WithParamInterface<nc_case> {};
+
+// Default parameters: a first-order point whose KKT residuals are small.
+TEST_P(AugOptNonConvex, BarrierGivesAFirstOrderPoint) {
+  const nc_case c = GetParam();
+  load_ncqp(env, lp, make_ncqp(c.n, c.neg, c.meq, c.seed));
+  ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_FIRSTORDER) << results;
+  const kkt_residuals k = kkt_of_solution(env, lp);
+  EXPECT_LT(k.primal, 1e-6);
+  EXPECT_LT(k.stationarity, 1e-6);
+  EXPECT_LT(k.complementarity, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, AugOptNonConvex,
+                         ::testing::Values(nc_case{2, 1, 0, 1}, nc_case{6, 2, 0, 2}, nc_case{12, 5, 0, 3},
+                                           nc_case{20, 20, 0, 4}, nc_case{8, 3, 2, 5}, nc_case{15, 6, 4, 6},
+                                           nc_case{25, 10, 8, 7}),
+                         [](const ::testing::TestParamInfo<nc_case> &i) {
+                           return "n" + std::to_string(i.param.n) + "_neg" + std::to_string(i.param.neg) + "_eq" +
+                                  std::to_string(i.param.meq);
+                         });
+
+// The QP roads: VNTqpopt with the first-order target reaches the same
+// kind of point; the simplex refuses a non-convex Q with 5002.
+TEST_F(AugOpt, NonConvexQpRoads) {
+  load_ncqp(env, lp, make_ncqp(8, 3, 2, 11));
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SOLUTIONTARGET, 2), 0);
+  ASSERT_EQ(VNTqpopt(env, lp), 0) << errors;
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_FIRSTORDER) << results;
+  const kkt_residuals k = kkt_of_solution(env, lp);
+  EXPECT_LT(k.primal, 1e-6);
+  EXPECT_LT(k.stationarity, 1e-6);
+  EXPECT_LT(k.complementarity, 1e-6);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SOLUTIONTARGET, 0), 0);
+  for (int method : {1, 2}) {
+    SCOPED_TRACE(method);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_QPMETHOD, method), 0);
+    errors.clear();
+    EXPECT_EQ(VNTqpopt(env, lp), 5002);
+  }
+}
 
 }  // namespace
