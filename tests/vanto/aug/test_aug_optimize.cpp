@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -387,6 +388,250 @@ TEST_F(AugOpt, NonConvexQpRoads) {
     errors.clear();
     EXPECT_EQ(VNTqpopt(env, lp), 5002);
   }
+}
+
+
+// Lines of the log that start with `prefix`.
+std::vector<std::string> log_lines(const std::string &log, const std::string &prefix) {
+  std::vector<std::string> out;
+  size_t p = 0;
+  while (p < log.size()) {
+    size_t e = log.find('\n', p);
+    if (e == std::string::npos) e = log.size();
+    const std::string line = log.substr(p, e - p);
+    if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    p = e + 1;
+  }
+  return out;
+}
+
+// Iteration lines of the barrier log: " %3lld %15.7e ..." (six fields).
+std::vector<std::string> iteration_lines(const std::string &log) {
+  std::vector<std::string> out;
+  for (const std::string &l : log_lines(log, " ")) {
+    long long it = 0;
+    double a, b, c, d, e;
+    char extra = 0;
+    if (std::sscanf(l.c_str(), " %lld %lf %lf %lf %lf %lf %c", &it, &a, &b, &c, &d, &e, &extra) == 6) out.push_back(l);
+  }
+  return out;
+}
+
+// max x + y  s.t.  x + 2y <= 4, 3x + y <= 6, x, y >= 0 (optimum 2.8), with
+// a ranged third row 1 <= x - y <= 3 when `ranged`.
+void small_lp(VNTENVptr env, VNTLPptr lp, bool ranged) {
+  const double obj[] = {1, 1}, rhs[] = {4, 6, 1}, val[] = {1, 3, 1, 2, 1, -1}, lb[] = {0, 0}, ub[] = {1e20, 1e20};
+  const double rng[] = {0, 0, 2};
+  const char sense[] = {'L', 'L', 'R'};
+  const int beg[] = {0, 3}, cnt[] = {3, 3}, ind[] = {0, 1, 2, 0, 1, 2};
+  if (ranged) {
+    ASSERT_EQ(VNTcopylp(env, lp, 2, 3, -1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, rng), 0);
+  } else {
+    const int cnt2[] = {2, 2}, ind2[] = {0, 1, 0, 1}, beg2[] = {0, 2};
+    const double val2[] = {1, 3, 2, 1};
+    ASSERT_EQ(VNTcopylp(env, lp, 2, 2, -1, obj, rhs, sense, beg2, cnt2, ind2, val2, lb, ub, nullptr), 0);
+  }
+}
+
+// A maximization through the augmented system: the objective, the duals
+// in the library's sign convention (the KKT check), the log header.
+TEST_F(AugOpt, MaximizationHeaderAndLines) {
+  small_lp(env, lp, false);
+  ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_FIRSTORDER);
+  double obj = 0.0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  EXPECT_NEAR(obj, 2.8, 1e-7);
+  const kkt_residuals k = kkt_of_solution(env, lp);
+  EXPECT_LT(k.primal, 1e-6);
+  EXPECT_LT(k.stationarity, 1e-6);
+  EXPECT_LT(k.complementarity, 1e-6);
+  char header[128];
+  std::snprintf(header, sizeof header, " %3s %15s %15s %9s %9s %9s %9s\n", "Itn", "Primal Obj", "Dual Obj", "Prim Inf",
+                "Dual Inf", "Comple", "");
+  EXPECT_NE(results.find(header), std::string::npos) << results;
+  // One line per iteration, numbered from 0, the last one the converged.
+  const std::vector<std::string> lines = iteration_lines(results);
+  ASSERT_EQ(int(lines.size()), VNTgetbaritcnt(env, lp) + 1) << results;
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(std::atoi(lines[i].c_str()), int(i));
+  double P = 0, D = 0;
+  ASSERT_EQ(std::sscanf(lines.back().c_str(), " %*d %lf %lf", &P, &D), 2);
+  EXPECT_NEAR(P, 2.8, 1e-6);
+  EXPECT_NEAR(D, 2.8, 1e-6);
+}
+
+// BARITLIM 0: status 10 after one residual computation and one line; the
+// feasibility flags are the measured ones, not 1.
+TEST_F(AugOpt, IterationLimitZero) {
+  small_lp(env, lp, false);
+  ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 0), 0);
+  ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_IT_LIM);
+  EXPECT_EQ(VNTgetbaritcnt(env, lp), 0);
+  EXPECT_EQ(iteration_lines(results).size(), 1u) << results;
+  int pf = -1, df = -1;
+  ASSERT_EQ(VNTsolninfo(env, lp, nullptr, nullptr, &pf, &df), 0);
+  // The start point is neither primal nor dual feasible here.
+  EXPECT_EQ(pf, 0);
+  EXPECT_EQ(df, 0);
+}
+
+// An infeasible LP is never reported feasible.
+TEST_F(AugOpt, InfeasibleRunIsNotFeasible) {
+  // x + y <= -1 with x, y >= 0.
+  const double obj[] = {1, 1}, rhs[] = {-1}, val[] = {1, 1}, lb[] = {0, 0}, ub[] = {1e20, 1e20};
+  const char sense[] = {'L'};
+  const int beg[] = {0, 1}, cnt[] = {1, 1}, ind[] = {0, 0};
+  ASSERT_EQ(VNTcopylp(env, lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 200), 0);
+  ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
+  const int stat = VNTgetstat(env, lp);
+  EXPECT_EQ(stat, VNT_STAT_INFEASIBLE) << results;
+  int pf = -1, df = -1;
+  ASSERT_EQ(VNTsolninfo(env, lp, nullptr, nullptr, &pf, &df), 0);
+  EXPECT_EQ(pf, 0) << "status " << stat;
+}
+
+// Costs whose products overflow make the objectives NaN (inf - inf):
+// numerical difficulties (6), with the log on and off, never a status 0
+// with garbage.
+TEST_F(AugOpt, NanEndsWithNumericalDifficulties) {
+  for (int display : {0, 1}) {
+    SCOPED_TRACE(display);
+    small_lp(env, lp, false);
+    const int j[] = {0, 1};
+    const double huge[] = {1e308, -1e308};
+    ASSERT_EQ(VNTchgobj(env, lp, 2, j, huge), 0);
+    ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, display), 0);
+    results.clear();
+    ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_NUM_BEST);
+    EXPECT_EQ(results.find("Numerical difficulties encountered.\n") != std::string::npos, display == 1) << results;
+  }
+}
+
+// Central corrections at BARDISPLAY 2: none with BARMAXCOR -1 on a QP, at
+// most 3 per iteration with 3.
+TEST_F(AugOpt, CentralCorrectionLimits) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
+  const std::string file = (std::filesystem::path(dir) / "qp" / "qadlittl.qps").string();
+  ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+  ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 2), 0);
+  for (long long maxcor : {-1LL, 3LL}) {
+    SCOPED_TRACE(maxcor);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARMAXCOR, maxcor), 0);
+    results.clear();
+    ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_FIRSTORDER);
+    const std::string max = "Max number of central corrections is " + std::to_string(maxcor < 0 ? 0 : maxcor) + "\n";
+    EXPECT_NE(results.find(max), std::string::npos) << results;
+    const std::vector<std::string> did = log_lines(results, "Iteration ");
+    EXPECT_EQ(did.empty(), maxcor < 0) << results;
+    for (const std::string &l : did) {
+      long long it = 0, k = 0, vars = 0;
+      ASSERT_EQ(std::sscanf(l.c_str(), "Iteration %lld did %lld central corrections %lld vars", &it, &k, &vars), 3);
+      EXPECT_GE(k, 1);
+      EXPECT_LE(k, maxcor);
+    }
+  }
+}
+
+// Equality rows and free columns only: no pairs, mu logged as 0.
+TEST_F(AugOpt, NoPairsLogsZeroMu) {
+  // min (x^2 + y^2)/2 + x  s.t.  x + y = 1, x and y free: x = 0, y = 1.
+  const double obj[] = {1, 0}, rhs[] = {1}, val[] = {1, 1}, lb[] = {-1e20, -1e20}, ub[] = {1e20, 1e20};
+  const char sense[] = {'E'};
+  const int beg[] = {0, 1}, cnt[] = {1, 1}, ind[] = {0, 0};
+  ASSERT_EQ(VNTcopylp(env, lp, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  const double qsep[] = {1, 1};
+  ASSERT_EQ(VNTcopyqpsep(env, lp, qsep), 0);
+  ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
+  ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_FIRSTORDER) << results;
+  double x[2] = {};
+  ASSERT_EQ(VNTgetx(env, lp, x, 0, 1), 0);
+  EXPECT_NEAR(x[0], 0.0, 1e-8);
+  EXPECT_NEAR(x[1], 1.0, 1e-8);
+  const std::vector<std::string> lines = iteration_lines(results);
+  ASSERT_FALSE(lines.empty()) << results;
+  for (const std::string &l : lines) EXPECT_EQ(l.substr(l.size() - 9), " 0.00e+00") << l;
+}
+
+// The callback: a ranged row is 'E' while the run goes, 'R' after it; a
+// nonzero return stops the run with 13, also in the iteration that
+// converged.
+struct cbstate {
+  int calls = 0, stop_at = -1;
+  bool rowwase = true;
+};
+
+int VNTAPI barrier_cb(VNTCENVptr env, void *cbdata, int wherefrom, void *handle) {
+  auto *s = static_cast<cbstate *>(handle);
+  EXPECT_EQ(wherefrom, VNT_CALLBACK_BARRIER);
+  // The problem the barrier runs on is the callback's data: its ranged row
+  // (the third) is an equality row while the run goes.
+  char sn = 0;
+  if (VNTgetsense(env, static_cast<VNTCLPptr>(cbdata), &sn, 2, 2) != 0 || sn != 'E') s->rowwase = false;
+  ++s->calls;
+  return s->calls == s->stop_at ? 1 : 0;
+}
+
+TEST_F(AugOpt, CallbackStopsEvenWhenConverged) {
+  small_lp(env, lp, true);
+  ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  cbstate s;
+  ASSERT_EQ(VNTsetlpcallbackfunc(env, barrier_cb, &s), 0);
+  ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
+  ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_FIRSTORDER);
+  const int its = VNTgetbaritcnt(env, lp);
+  EXPECT_EQ(s.calls, its + 1);
+  EXPECT_TRUE(s.rowwase);
+  // The point within the range, checked through the KKT residuals.
+  const kkt_residuals k = kkt_of_solution(env, lp);
+  EXPECT_LT(k.primal, 1e-6);
+  EXPECT_LT(k.stationarity, 1e-6);
+  char sense[3] = {};
+  ASSERT_EQ(VNTgetsense(env, lp, sense, 0, 2), 0);
+  EXPECT_EQ(sense[2], 'R');
+  // Stop in the converged iteration, then in the first.
+  for (int stop : {its + 1, 1}) {
+    SCOPED_TRACE(stop);
+    s = cbstate{};
+    s.stop_at = stop;
+    ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_ABORT_USER);
+    EXPECT_EQ(VNTgetbaritcnt(env, lp), stop - 1);
+    ASSERT_EQ(VNTgetsense(env, lp, sense, 0, 2), 0);
+    EXPECT_EQ(sense[2], 'R');
+  }
+  ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);
+}
+
+// Two runs give the same log and the same point, bit for bit.
+TEST_F(AugOpt, RunsAreRepeatable) {
+  load_ncqp(env, lp, make_ncqp(15, 6, 4, 21));
+  std::string logs[2];
+  std::vector<double> xs[2];
+  for (int r = 0; r < 2; ++r) {
+    results.clear();
+    ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
+    logs[r] = results;
+    xs[r].resize(15);
+    ASSERT_EQ(VNTgetx(env, lp, xs[r].data(), 0, 14), 0);
+  }
+  EXPECT_EQ(logs[0], logs[1]);
+  EXPECT_TRUE(xs[0] == xs[1]);
 }
 
 }  // namespace
