@@ -205,10 +205,10 @@ double qp_optimum(const std::string &dir, const std::string &name, double offset
   return NAN;
 }
 
-// Tolerance of a QP optimum: 1e-6 relative, absolute for the two whose
-// published value stands for 0.
+// Tolerance of a QP optimum: 1e-6 relative; absolute 1e-5 for the three
+// whose published value stands for 0 (when the objective constant is kept).
 double qp_tolerance(const std::string &name, double z) {
-  if (name == "hs268" || name == "s268" || name == "hs51") return 1e-5;
+  if ((name == "hs268" || name == "s268" || name == "hs51") && std::fabs(z) < 1.0) return 1e-5;
   return 1e-6 * std::max(1.0, std::fabs(z));
 }
 
@@ -632,6 +632,98 @@ TEST_F(AugOpt, RunsAreRepeatable) {
   }
   EXPECT_EQ(logs[0], logs[1]);
   EXPECT_TRUE(xs[0] == xs[1]);
+}
+
+
+// Data suites: every netlib LP and Maros-Meszaros QP of the data set up to
+// a size cap, through the augmented system (3027 = 0). A status 24 must
+// come with the known optimum; the instances left unsolved are listed with
+// their status.
+struct data_row {
+  std::string name;
+  int status = 0, its = 0;
+  double obj = 0.0, z = 0.0;
+  bool ok = false;
+};
+
+void run_data_set(VNTENVptr env, const char *set, const char *folder, const char *ext, long long cap) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "no data directory (VANTO_DATA_DIR)";
+  std::vector<data_row> rows;
+  std::string skipped;
+  for (const std::string &name : data_set_models(dir, folder, ext)) {
+    int st = 0;
+    VNTLPptr lp = VNTcreateprob(env, &st, name.c_str());
+    const std::string file = (std::filesystem::path(dir) / folder / (name + ext)).string();
+    if (VNTreadcopyprob(env, lp, file.c_str(), nullptr) != 0) {
+      VNTfreeprob(env, &lp);
+      continue;
+    }
+    const long long size = VNTgetnumrows(env, lp) + VNTgetnumcols(env, lp) + VNTgetnumnz(env, lp);
+    double z = NAN;
+    if (std::string(set) == "qp") {
+      double off = 0.0;
+      VNTgetobjoffset(env, lp, &off);
+      z = qp_optimum(dir, name, off);
+    } else {
+      z = known_optimum(dir, set, name);
+    }
+    if (size > cap || std::isnan(z)) {
+      skipped += " " + name;
+      VNTfreeprob(env, &lp);
+      continue;
+    }
+    data_row r;
+    r.name = name;
+    r.z = z;
+    const int rc = VNTbaropt(env, lp);
+    r.status = rc ? -rc : VNTgetstat(env, lp);
+    r.its = VNTgetbaritcnt(env, lp);
+    VNTgetobjval(env, lp, &r.obj);
+    const double tol = std::string(set) == "qp" ? qp_tolerance(name, z) : 1e-6 * std::max(1.0, std::fabs(z));
+    r.ok = r.status == VNT_STAT_FIRSTORDER && std::fabs(r.obj - z) <= tol;
+    // A first-order status is a claim: it must hold.
+    EXPECT_TRUE(r.status != VNT_STAT_FIRSTORDER || r.ok)
+        << name << ": objective " << r.obj << " against " << z;
+    rows.push_back(r);
+    VNTfreeprob(env, &lp);
+  }
+  int solved = 0;
+  std::string unsolved;
+  for (const data_row &r : rows) {
+    if (r.ok) {
+      ++solved;
+    } else {
+      char buf[160];
+      std::snprintf(buf, sizeof buf, "  %-10s status %5d after %3d iterations, objective %.9g (known %.9g)\n",
+                    r.name.c_str(), r.status, r.its, r.obj, r.z);
+      unsolved += buf;
+    }
+  }
+  std::printf("%s: %d of %zu solved (size cap %lld; above it:%s)\n%s", set, solved, rows.size(), cap,
+              skipped.c_str(), unsolved.c_str());
+}
+
+TEST(AugOptData, NetlibLps) {
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 300), 0);
+  run_data_set(env, "netlib", "netlib", ".mps", 60000);
+  VNTcloseVANTO(&env);
+}
+
+TEST(AugOptData, MarosMeszarosQps) {
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 300), 0);
+  run_data_set(env, "qp", "qp", ".qps", 60000);
+  VNTcloseVANTO(&env);
 }
 
 }  // namespace
