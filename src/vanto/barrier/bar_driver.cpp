@@ -351,7 +351,8 @@ int barrier_only(vntenv *env, vntlp *lp, double start) {
   env->bar->BARCROSSALG = -1;
   int feasflag = 0;
   const int st = bar_run(env, lp, false, &feasflag, start);
-  if (st == 0 && env->gen->SIMDISPLAY != 0)
+  // A re-entered driver leaves the line to the outer one.
+  if (st == 0 && env->gen->SIMDISPLAY != 0 && t_reentry_depth == 0)
     msg_print(env->resch, "\nTotal time on %d threads = %7.2f sec.\n", thr_count_barrier(env),
               util_time(env) - start);
   return st;

@@ -630,8 +630,33 @@ TEST_F(AugOpt, RunsAreRepeatable) {
     xs[r].resize(15);
     ASSERT_EQ(VNTgetx(env, lp, xs[r].data(), 0, 14), 0);
   }
+  // The driver's closing time line, once (not again from the re-entry of
+  // a Q off the diagonal), masked for the comparison.
+  for (std::string &l : logs) {
+    const size_t p = l.find("\nTotal time on ");
+    ASSERT_NE(p, std::string::npos) << l;
+    EXPECT_EQ(l.find("\nTotal time on ", p + 1), std::string::npos) << l;
+    l.erase(p);
+  }
   EXPECT_EQ(logs[0], logs[1]);
   EXPECT_TRUE(xs[0] == xs[1]);
+}
+
+// With a crossover (VNThybbaropt) the converged point of the augmented
+// system is crossed over to an optimal basis.
+TEST_F(AugOpt, CrossoverFromTheFirstOrderPoint) {
+  small_lp(env, lp, true);
+  ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
+  for (int pre : {0, 1}) {
+    SCOPED_TRACE(pre);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, pre), 0);
+    ASSERT_EQ(VNThybbaropt(env, lp, 'p'), 0) << errors;
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL) << results;
+    double obj = 0.0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, 2.5, 1e-9);  // at x - y = 1, 3x + y = 6
+    EXPECT_NE(VNTgetmethod(env, lp), VNT_ALG_BARRIER);
+  }
 }
 
 
@@ -711,7 +736,7 @@ TEST(AugOptData, NetlibLps) {
   ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_BARDISPLAY, 0), 0);
   ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_BARITLIM, 300), 0);
-  run_data_set(env, "netlib", "netlib", ".mps", 60000);
+  run_data_set(env, "netlib", "netlib", ".mps", 40000);
   VNTcloseVANTO(&env);
 }
 
