@@ -86,10 +86,46 @@ void aug_apply_regularization(vntenv *env, const vntlp *lp, augwork *work, doubl
   env_charge(env, uint64_t(a.n + a.m + 1));
 }
 
+namespace {
+
+// Accuracy of the current factor: the sum of |K (K^-1 x) - x| for
+// x = (1/N, ..., 1/N). 0 or 1001.
+int factor_error(vntenv *env, const vntlp *lp, augwork *work, double *err) {
+  const int32_t N = work->symb.ntotal;
+  double *v = static_cast<double *>(mem_alloc(size_t(N > 0 ? 2 * N : 1) * sizeof(double)));
+  if (!v) return 1001;
+  double *kv = v + N;
+  const double e = N > 0 ? 1.0 / N : 0.0;
+  for (int32_t k = 0; k < N; ++k) v[k] = e;
+  aug_solve_factor(env, work, v);
+  aug_mult_kkt(lp, work, v, kv);
+  double s = 0.0;
+  for (int32_t k = 0; k < N; ++k) s += std::fabs(kv[k] - e);
+  mem_free(&v);
+  env_charge(env, uint64_t(2 * work->nnz + 4 * int64_t(N) + 1));
+  *err = s;
+  return 0;
+}
+
+}  // namespace
+
 int aug_factor(vntenv *env, const vntlp *lp, augwork *work, int withq) {
   // The indefinite solver binds here once it exists; until then every
-  // factorization is the built-in one.
-  return aug_blk_factor(env, lp, work, withq);
+  // factorization is the built-in one. Standing in for that solver (hidden
+  // parameter 3033 at 1), it escalates the pivot tolerance as the solver
+  // does: while the factor of K with Q fails the accuracy check (error above
+  // 1e-6), the tolerance grows tenfold, up to 0.1, and K is factored again;
+  // the tolerance stays raised for the rest of the run.
+  int status = aug_blk_factor(env, lp, work, withq);
+  const bool checked = work->standin && (withq || !aug_view(lp).q);
+  while (status == 0 && checked && work->pivtol < 0.1) {
+    double err = 0.0;
+    status = factor_error(env, lp, work, &err);
+    if (status != 0 || !(err > 1e-6)) break;
+    work->pivtol = work->pivtol == 0.0 ? 1e-14 : std::fmin(0.1, 10.0 * work->pivtol);
+    status = aug_blk_factor(env, lp, work, withq);
+  }
+  return status;
 }
 
 void aug_inertia(vntenv *env, const augwork *work, int32_t *pos, int32_t *neg, int32_t *zero) {

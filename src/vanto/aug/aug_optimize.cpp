@@ -73,7 +73,10 @@ int aug_optimize(vntenv *env, vntlp *lp, double *xout, double *slack, double *dj
     return status;
   }
   // The indefinite solver is not bound yet: whatever hidden parameter 3033
-  // says, K is factored by the built-in supernodal LDL'.
+  // says, K is factored by the built-in supernodal LDL', which under 3033 = 1
+  // stands in for that solver with its escalation of the pivot tolerance
+  // (aug_factor).
+  work.standin = work.useindef == 1;
   work.useindef = 0;
   set_range_senses(lp, 'E');
   const augview a = aug_view(lp);

@@ -79,6 +79,9 @@ struct augwork {
   double *posdiag = nullptr;      // [N] built-in factorization: positive part of each row's diagonal
   double *negdiag = nullptr;      // [N] and its nonpositive part
   int32_t useindef = 0;           // 1: the indefinite solver factors K; otherwise the built-in factorization
+  // 1: the built-in factorization stands in for the indefinite solver (hidden
+  // 3033 at 1 before that solver is bound) and escalates its pivot tolerance.
+  int32_t standin = 0;
   double pivtol = 0.001;          // pivot tolerance of the built-in factorization
   // Remembered regularizations of the inertia correction (0 at the start of a run).
   double rhop = 0.0, rhod = 0.0;

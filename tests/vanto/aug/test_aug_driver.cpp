@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "aug/aug_ipm.h"
+#include "aug/aug_kkt.h"
 #include "aug_testutil.h"
 #include "base/mem.h"
 #include "problem/prob_cache.h"
@@ -153,6 +154,45 @@ TEST_F(AugDriver, StepsAndCorrections) {
     // Without pairs: 0 and no change.
     it.npairs = 0;
     EXPECT_EQ(aug_central_correction(env, lp, &it, &w, 1.0), 0);
+  }
+}
+
+// Standing in for the indefinite solver (hidden 3033 at 1) the built-in
+// factorization raises its pivot tolerance tenfold up to 0.1 while the
+// factor fails the accuracy check; a sound factor keeps it, and the plain
+// built-in factorization (3033 at 0) never changes it.
+TEST_F(AugDriver, StandInEscalatesThePivotTolerance) {
+  aug_lp p = aug_random_lp(4, 7, 3, 13, 0);
+  // Row 3 is twice row 0: K is singular and K v = (1/N, ...) has no
+  // solution, so no factor passes the check.
+  for (auto &col : p.cols) {
+    double a0 = 0.0;
+    std::vector<std::pair<int, double>> kept;
+    for (auto [i, v] : col) {
+      if (i == 3) continue;
+      if (i == 0) a0 = v;
+      kept.push_back({i, v});
+    }
+    if (a0 != 0.0) kept.push_back({3, 2.0 * a0});
+    col = kept;
+  }
+  p.sense[0] = p.sense[3] = 'E';
+  vntlp *lp = build(p);
+  for (int standin : {0, 1}) {
+    SCOPED_TRACE(standin);
+    run *r = analyse(lp, 0);
+    augwork &w = r->work;
+    w.standin = standin;
+    w.pivtol = 1e-3;
+    for (int j = 0; j < 7; ++j) w.diag[j] = -1.0;
+    for (int i = 0; i < 4; ++i) w.diag[7 + i] = 0.0;
+    ASSERT_EQ(aug_factor(env, lp, &w, 1), 0);
+    EXPECT_DOUBLE_EQ(w.pivtol, standin ? 0.1 : 1e-3);
+    // Regular rows: the first factor passes, the tolerance stays.
+    w.pivtol = 1e-3;
+    for (int i = 0; i < 4; ++i) w.diag[7 + i] = 1.0;
+    ASSERT_EQ(aug_factor(env, lp, &w, 1), 0);
+    EXPECT_DOUBLE_EQ(w.pivtol, 1e-3);
   }
 }
 
