@@ -370,6 +370,29 @@ INSTANTIATE_TEST_SUITE_P(Generated, AugOptNonConvex,
                                   std::to_string(i.param.meq);
                          });
 
+// Indefinite Q whose diagonal passes the pre-test (Q = [1 3; 3 1], with
+// eigenvalues 4 and -2), minimized and, with a positive definite Q,
+// maximized: first-order points too.
+TEST_F(AugOpt, IndefiniteQWithPositiveDiagonal) {
+  for (int sense : {1, -1}) {
+    SCOPED_TRACE(sense);
+    const double obj[] = {0.1, -0.2}, lb[] = {-1, -1}, ub[] = {2, 2}, rhs[] = {0};
+    const int beg[] = {0, 0}, cnt[] = {0, 0}, ind[] = {0};
+    const double val[] = {0};
+    const char sn[] = {'E'};
+    ASSERT_EQ(VNTcopylp(env, lp, 2, 0, sense, obj, rhs, sn, beg, cnt, ind, val, lb, ub, nullptr), 0);
+    const int qb[] = {0, 2}, qc[] = {2, 2}, qi[] = {0, 1, 0, 1};
+    const double qa[] = {1, 3, 3, 1}, qd[] = {2, 1, 1, 2};
+    ASSERT_EQ(VNTcopyquad(env, lp, qb, qc, qi, sense > 0 ? qa : qd), 0);
+    ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
+    EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_FIRSTORDER) << results;
+    const kkt_residuals k = kkt_of_solution(env, lp);
+    EXPECT_LT(k.primal, 1e-6);
+    EXPECT_LT(k.stationarity, 1e-6);
+    EXPECT_LT(k.complementarity, 1e-6);
+  }
+}
+
 // The QP roads: VNTqpopt with the first-order target reaches the same
 // kind of point; the simplex refuses a non-convex Q with 5002.
 TEST_F(AugOpt, NonConvexQpRoads) {
