@@ -143,6 +143,7 @@ double known_optimum(const std::string &dir, const char *set, const std::string 
 struct lp_case {
   const char *name;
   int preind;
+  int h3033 = 1;
 };
 
 class AugOptNetlib : public AugOpt, public ::testing::WithParamInterface<lp_case> {};
@@ -157,6 +158,9 @@ TEST_P(AugOptNetlib, FirstOrderAtTheKnownOptimum) {
   ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
   ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
+  // Hidden 3033: 0 the plain built-in factorization, 1 (default) the
+  // built-in one standing in for the indefinite solver.
+  ASSERT_EQ(VNTsetintparam(env, 3033, c.h3033), 0);
   ASSERT_EQ(VNTbaropt(env, lp), 0) << errors;
   EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_FIRSTORDER) << results;
   double obj = 0.0;
@@ -179,9 +183,12 @@ INSTANTIATE_TEST_SUITE_P(Fast, AugOptNetlib,
                          ::testing::Values(lp_case{"afiro", 0}, lp_case{"afiro", 1}, lp_case{"sc50a", 0},
                                            lp_case{"sc50a", 1}, lp_case{"adlittle", 0}, lp_case{"adlittle", 1},
                                            lp_case{"blend", 0}, lp_case{"blend", 1}, lp_case{"share2b", 0},
-                                           lp_case{"share2b", 1}),
+                                           lp_case{"share2b", 1}, lp_case{"afiro", 0, 0}, lp_case{"sc50a", 1, 0},
+                                           lp_case{"adlittle", 0, 0}, lp_case{"blend", 1, 0},
+                                           lp_case{"share2b", 0, 0}),
                          [](const ::testing::TestParamInfo<lp_case> &i) {
-                           return std::string(i.param.name) + "_pre" + std::to_string(i.param.preind);
+                           return std::string(i.param.name) + "_pre" + std::to_string(i.param.preind) + "_f" +
+                                  std::to_string(i.param.h3033);
                          });
 
 
