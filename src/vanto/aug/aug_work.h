@@ -85,6 +85,20 @@ struct augwork {
   int32_t inertiafactors = 0;  // refactorizations of the last inertia correction
   double *sdx = nullptr, *sdy = nullptr, *sdz = nullptr, *sdt = nullptr, *sdw = nullptr;
   void *solver = nullptr;  // indefinite solver record, null with the built-in factorization
+  // Settings of the run (barrier parameters).
+  int64_t itlim = 0;    // iteration limit
+  double epcomp = 1e-8;  // complementarity and feasibility tolerance
+  double objrng = 1e20;  // objective limit
+  // Measures of the current iterate (aug_measure_norms).
+  double xnorm1 = 0.0, ynorm1 = 0.0, znorm1 = 0.0, pinf1 = 0.0, dinf1 = 0.0, pinfmax = 0.0, dinfmax = 0.0;
+  double pstep = 0.0, dstep = 0.0;  // steps of the last ratio test
+  // Rings of the last 20 values of compl, gap, pinf1 and dinf1 (1e75 at the start).
+  double hist[4][20] = {};
+  // Steps and merit saved before a central correction.
+  double spstep = 0.0, sdstep = 0.0, smerit = 0.0;
+  int64_t ncorr = 0;     // number of the last correction attempted in this iteration
+  int64_t nclip = 0;     // clipped pairs of the correction step before that attempt
+  int64_t lastclip = 0;  // result of the last aug_central_correction call of the run
   // Scratch of one built-in factorization (null outside it): the row states
   // (-1 open, -2 pivot row of the supernode being factored, 1 eliminated) and
   // one double per row.

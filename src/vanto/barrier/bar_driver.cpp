@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "aug/aug_ipm.h"
 #include "barrier/bar_cone.h"
 #include "barrier/bar_driver.h"
 #include "barrier/bar_setup.h"
@@ -416,7 +417,8 @@ int barrier_only(vntenv *env, vntlp *lp, double start) {
   env->bar->BARCROSSALG = -1;
   int feasflag = 0;
   const int st = bar_run(env, lp, false, &feasflag, start);
-  if (st == 0 && env->gen->SIMDISPLAY != 0)
+  // A re-entered driver leaves the line to the outer one.
+  if (st == 0 && env->gen->SIMDISPLAY != 0 && t_reentry_depth == 0)
     msg_print(env->resch, "\nTotal time on %d threads = %7.2f sec.\n", thr_count_barrier(env),
               util_time(env) - start);
   return st;
@@ -505,25 +507,27 @@ int bar_dispatch(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, d
   *res = barresult{};
   const lpdata *d = lp->lpdata;
   const bool qp = prob_is_qp(lp);
-  // The strict diagonal pre-test of a quadratic objective when the
-  // solution target asks for it.
+  // The strict diagonal pre-test of a quadratic objective. It is taken
+  // whatever the solution target says: a Q that fails it is not convex, and
+  // the normal equations and the closed forms would give a wrong point for
+  // it; the augmented system gives a first-order point.
   bool convex = true;
-  if (qp && (env->gen->h1125 == 0 || env->gen->SOLUTIONTARGET == 2))
-    convex = qp_diag_convex_pretest(lp, 1, env_clock(env)) != 0;
+  if (qp) convex = qp_diag_convex_pretest(lp, 1, env_clock(env)) != 0;
   const bool diagonal = !qp || (lp->qp && lp->qp->qmat && lp->qp->qmat->diagonly);
   int status;
   if (prob_is_qcp(lp)) {
     status = qcp_baropt(env, lp, x, slack, dj, pi, res);
   } else if (d->nrows == 0 && convex && diagonal) {
     status = closed_form_columns(lp, x, dj, res);
-  } else if (qp && d->ncolsext > 0 && !(convex && diagonal && d->nrows > 0)) {
-    // A Q off the diagonal, or one failing the pre-test, needs the
-    // augmented system, which is not built yet.
-    status = 1018;
   } else if (d->ncolsext == 0) {
     status = closed_form_rows(env, lp, slack, pi, res);
-  } else if (env->bar->h3027 == 0) {
-    status = 1292;  // the augmented-system barrier is not built yet
+  } else if (!convex || !diagonal || env->bar->h3027 == 0) {
+    // The augmented system: a Q that fails the pre-test, a Q off the
+    // diagonal (the normal equations here take a diagonal one), and every
+    // problem with rows when hidden parameter 3027 is 0.
+    res->itcnt = 0;
+    status = aug_optimize(env, lp, x, slack, dj, pi, &res->obj, &res->pfeas, &res->dfeas, &res->itcnt,
+                          &res->feasseen);
   } else {
     status = bar_ne_optimize(env, lp, x, slack, dj, pi, res, nullptr, nullptr, nullptr);
   }

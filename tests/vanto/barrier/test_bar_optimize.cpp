@@ -548,35 +548,35 @@ TEST_F(BarOpt, RepeatedRunsGiveTheSameBits) {
 
 namespace {
 
-// What the barrier cannot solve yet is refused with an error, never a
-// result: a Q off the diagonal (the augmented system), and the
-// augmented-system route of an LP.
-TEST_F(BarOpt, RefusedRoutesEndWithAnError) {
+// The routes of the augmented system: a Q off the diagonal, and an LP with
+// hidden parameter 3027 at 0, end at a first-order point (status 24).
+TEST_F(BarOpt, AugmentedSystemRoutesEndFirstOrder) {
   small_lp();
-  // A minimization whose Q has entries off the diagonal.
+  // A minimization whose Q has entries off the diagonal: min x'Qx/2 + x + y
+  // over the two rows; its optimum is 0 at the origin.
   const int qbeg[] = {0, 2}, qcnt[] = {2, 2}, qind[] = {0, 1, 0, 1};
   const double qval[] = {2.0, 1.0, 1.0, 2.0};
   ASSERT_EQ(VNTchgobjsen(env, lp, 1), 0);
   ASSERT_EQ(VNTcopyquad(env, lp, qbeg, qcnt, qind, qval), 0);
-  // The run re-enters the driver once (a Q off the diagonal), never again,
-  // and the error is reported once.
-  EXPECT_EQ(VNTbaropt(env, lp), 1018);
-  EXPECT_NE(errors.find("Not available for quadratic programs"), std::string::npos) << errors;
-  EXPECT_EQ(errors.find("Not available for quadratic programs"), errors.rfind("Not available for quadratic programs"))
-      << errors;
-  EXPECT_EQ(VNTgetstat(env, lp), 0);
+  EXPECT_EQ(VNTbaropt(env, lp), 0) << errors;
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_FIRSTORDER);
+  double obj = 1.0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  EXPECT_NEAR(obj, 0.0, 1e-7);
 
   VNTLPptr p = VNTcreateprob(env, nullptr, "lp");
   ASSERT_NE(p, nullptr);
-  const double obj[] = {1, 1}, rhs[] = {1}, val[] = {1, 1}, lb[] = {0, 0}, ub[] = {1e20, 1e20};
+  const double obj2[] = {1, 1}, rhs[] = {1}, val[] = {1, 1}, lb[] = {0, 0}, ub[] = {1e20, 1e20};
   const char sense[] = {'G'};
   const int beg[] = {0, 1}, cnt[] = {1, 1}, ind[] = {0, 0};
-  ASSERT_EQ(VNTcopylp(env, p, 2, 1, 1, obj, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
+  ASSERT_EQ(VNTcopylp(env, p, 2, 1, 1, obj2, rhs, sense, beg, cnt, ind, val, lb, ub, nullptr), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   ASSERT_EQ(VNTsetintparam(env, 3027, 0), 0);  // the augmented system
   errors.clear();
-  EXPECT_EQ(VNTbaropt(env, p), 1292);
-  EXPECT_EQ(VNTgetstat(env, p), 0);
+  EXPECT_EQ(VNTbaropt(env, p), 0) << errors;
+  EXPECT_EQ(VNTgetstat(env, p), VNT_STAT_FIRSTORDER);
+  ASSERT_EQ(VNTgetobjval(env, p, &obj), 0);
+  EXPECT_NEAR(obj, 1.0, 1e-7);
   ASSERT_EQ(VNTsetintparam(env, 3027, 1), 0);
   EXPECT_EQ(VNTbaropt(env, p), 0);
   EXPECT_EQ(VNTgetstat(env, p), 1);
