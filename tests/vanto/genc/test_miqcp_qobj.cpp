@@ -56,6 +56,10 @@ bool diagonal(const Model &m) {
 
 class MiqcpQobj : public MipEnv {
  protected:
+  void SetUp() override {
+    MipEnv::SetUp();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  }
   VNTLPptr build(const Model &m) {
     int st = 0;
     VNTLPptr p = VNTcreateprob(env, &st, m.name.c_str());

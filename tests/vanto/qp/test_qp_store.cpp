@@ -447,8 +447,6 @@ TEST_F(QpStore, EditedColumnsSolveLikeTheProblemBuiltAtOnce) {
       // optimizers, against lp solved the same way.
       auto compare = [&](const char *step) {
         SCOPED_TRACE(step);
-        check();
-        EXPECT_EQ(get(), m.q);
         const int n = int(m.obj.size());
         ASSERT_EQ(VNTgetnumcols(env, lp), n);
         int rst = 0;
@@ -497,6 +495,10 @@ TEST_F(QpStore, EditedColumnsSolveLikeTheProblemBuiltAtOnce) {
         }
         ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_QPMETHOD, 0), 0);
         VNTfreeprob(env, &ref);
+        // (read back after the solves: the query brings the arrays up to
+        // the column count by itself)
+        check();
+        EXPECT_EQ(get(), m.q);
       };
       compare("as copied");
       // The last Q column goes; 6 new columns (beyond the capacity of the
