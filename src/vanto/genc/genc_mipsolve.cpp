@@ -32,6 +32,9 @@
 #include "problem/prob_cache.h"
 #include "problem/prob_hooks.h"
 #include "problem/prob_lp.h"
+#include "qcp/qcp_api.h"
+#include "qp/qp_simplex.h"
+#include "qp/qp_store.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -173,6 +176,106 @@ int take_result(vntenv *env, vntlp *lp, vntlp *c) {
   return 0;
 }
 
+// ---- a quadratic objective beside quadratic constraints ----------------------------
+
+// The search on quadratic constraints reads the objective as linear: the
+// node LPs of the outer approximation, the barrier completions of its
+// integral points and the cone barrier's node relaxations hold c'x only. A
+// MIQCP whose objective has a quadratic part is therefore solved on the copy
+// with that part moved into a column t: the objective c'x + t and the
+// constraint s (1/2 x'Qx - t) <= 0, s the objective sense, convex when s Q
+// is positive semi-definite, which holds t at 1/2 x'Qx at every optimum.
+// t >= 0 (t <= 0 when maximising) follows from the same semi-definiteness.
+bool quadratic_objective_with_qconstrs(vntenv *env, vntlp *lp) {
+  return lp->qp && qp_count_q_nonzeros(env, lp) > 0 && VNTgetnumqconstrs(env, lp) > 0;
+}
+
+// The crush record of t: 1/2 x'Qx over the entries of Q (each pair once,
+// the diagonal halved), known once every column of Q is.
+struct epigraphcrush {
+  int32_t tcol;
+  double sense;
+  std::vector<int32_t> cols;  // the columns Q names
+  std::vector<int32_t> qi, qj;
+  std::vector<double> qv;
+};
+
+int epigraph_crush(vntenv *env, const void *rec, double *x, int32_t *markers) {
+  const epigraphcrush *r = static_cast<const epigraphcrush *>(rec);
+  if (markers)
+    for (int32_t j : r->cols)
+      if (markers[j] <= 0) return 0;  // a partial point leaves t open
+  double q = 0.0;
+  for (size_t k = 0; k < r->qv.size(); ++k) q += r->qv[k] * x[r->qi[k]] * x[r->qj[k]];
+  // Rounding must not take t across the bound that s Q >= 0 gives it.
+  x[r->tcol] = r->sense > 0 ? std::max(q, 0.0) : std::min(q, 0.0);
+  if (markers) markers[r->tcol] = 1;
+  env_charge(env, uint64_t(r->qv.size()) + 1);
+  return 0;
+}
+
+void epigraph_free(void **rec) {
+  if (!rec) return;
+  delete static_cast<epigraphcrush *>(*rec);
+  *rec = nullptr;
+}
+
+const crushops g_epigraph_crush = {epigraph_crush, nullptr, epigraph_free};
+
+// Moves the quadratic part of c's objective into the column t and its
+// constraint (see above); c keeps no Q afterwards. A Q that is not convex
+// for the objective sense is refused (-5002, reported).
+int move_quadratic_objective(vntenv *env, vntlp *c) {
+  if (int st = prob_complete(env, c)) return st;
+  if (int st = qp_objective_convexity_test(env, c)) return st;
+  const int n = VNTgetnumcols(env, c), qnz = VNTgetnumqpnz(env, c);
+  std::vector<int> beg(static_cast<size_t>(n) + 1), ind(static_cast<size_t>(qnz) + 1);
+  std::vector<double> val(static_cast<size_t>(qnz) + 1);
+  int nz = 0, surplus = 0;
+  if (int st = VNTgetquad(env, c, &nz, beg.data(), ind.data(), val.data(), qnz, &surplus, 0, n - 1)) return st;
+  beg[size_t(n)] = nz;
+  epigraphcrush *rec = nullptr;
+  try {
+    rec = new epigraphcrush;
+  } catch (...) {
+    return 1001;
+  }
+  const double s = c->lpdata->objsen < 0 ? -1.0 : 1.0;
+  rec->tcol = n;
+  rec->sense = s;
+  std::vector<int32_t> qrow, qcol;
+  std::vector<double> qval;
+  try {
+    for (int32_t j = 0; j < n; ++j) {
+      if (beg[size_t(j)] < beg[size_t(j) + 1]) rec->cols.push_back(j);
+      for (int p = beg[size_t(j)]; p < beg[size_t(j) + 1]; ++p) {
+        const int32_t i = ind[size_t(p)];
+        if (i > j) continue;
+        const double v = i == j ? 0.5 * val[size_t(p)] : val[size_t(p)];
+        rec->qi.push_back(i), rec->qj.push_back(j), rec->qv.push_back(v);
+        qrow.push_back(i), qcol.push_back(j), qval.push_back(s * v);
+      }
+    }
+  } catch (...) {
+    delete rec;
+    return 1001;
+  }
+  const double one = 1.0, lb = s > 0 ? 0.0 : -VNT_INFBOUND, ub = s > 0 ? VNT_INFBOUND : 0.0;
+  int st = genc_add_cols(env, c, 1, &one, &lb, &ub, nullptr, nullptr);
+  const int32_t t = n;
+  const double tcoef = -s;
+  if (!st)
+    st = qcp_add_one(env, c, 1, int64_t(qval.size()), 0.0, 'L', &t, &tcoef, qrow.data(), qcol.data(), qval.data(),
+                     nullptr);
+  if (st) {
+    delete rec;
+    return st;
+  }
+  qp_free_qdata(env, c);
+  env_charge(env, uint64_t(n) + 2 * uint64_t(nz) + 1);
+  return genc_crush_register(c, &g_epigraph_crush, rec);
+}
+
 // Models whose general constraints are indicator constraints of one term
 // each are solved natively: the problem gets its internal set for the
 // solve (presolve copies it, the search branches on and propagates it),
@@ -195,7 +298,8 @@ int solve_native(vntenv *env, vntlp *lp) {
 int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   *handled = 0;
   if (t_native == lp) return 0;
-  if (lp->lpdata->gconstrs && ind_native_eligible(lp)) {
+  const bool epigraph = genc_lin_marks(lp) == 0 && quadratic_objective_with_qconstrs(env, lp);
+  if (lp->lpdata->gconstrs && ind_native_eligible(lp) && !epigraph) {
     *handled = 1;
     return solve_native(env, lp);
   }
@@ -204,7 +308,9 @@ int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   // states them as big-M rows.
   const gconstrtable *t = lp->lpdata->gconstrs;
   const bool indicators = t && t->entries[VNT_CON_INDICATOR].count > 0;
-  if (genc_lin_marks(lp) != 0 || !(indicators || genc_needs_linearization(lp) || genc_agg_needed(env, lp))) return 0;
+  if (genc_lin_marks(lp) != 0 ||
+      !(indicators || epigraph || genc_needs_linearization(lp) || genc_agg_needed(env, lp)))
+    return 0;
   *handled = 1;
   // A record of an earlier VNTpresolve (on its own linearised copy) goes,
   // as with every optimizer.
@@ -213,6 +319,8 @@ int solve_linearized(vntenv *env, vntlp *lp, int *handled) {
   bool infeasible = false;
   int st = genc_prepare_linearized_copy(env, lp, &c, &infeasible);
   if (!c) return st;
+  // (after the aggregation, which may leave a quadratic objective)
+  if (!st && !infeasible && quadratic_objective_with_qconstrs(env, c)) st = move_quadratic_objective(env, c);
   if (!st) st = carry_starts(env, lp, c);
   if (!st && !infeasible) st = mip_optimize(env, c);
   if (st == 0) st = take_result(env, lp, c);

@@ -17,7 +17,9 @@
 // outer approximation (MIQCP strategy 0 or 2): the node LPs hold the linear
 // part, tangent cuts of the convex constraints are separated at the root
 // and at fractional nodes and enforced at integral node LPs like lazy
-// constraints; strategy 1 (quadratic node relaxations) is refused.
+// constraints; strategy 1 solves quadratic node relaxations by the cone
+// barrier. A quadratic objective beside quadratic constraints is moved into
+// a constraint over an added column on the copy of the linearised road.
 #include "mip/mip_optimize.h"
 
 #include <cmath>
@@ -64,6 +66,7 @@
 #include "qcp/qcp_oa.h"
 #include "qcp/qcp_store.h"
 #include "qp/qp_simplex.h"
+#include "qp/qp_store.h"
 #include "vanto/vanto.h"
 
 namespace {
@@ -160,6 +163,11 @@ class polish_time_arm {
   bool armed_ = false;
 };
 
+// A quadratic objective beside quadratic constraints.
+bool quadratic_objective_with_qconstrs(vntenv *env, vntlp *lp) {
+  return lp->qp && qp_count_q_nonzeros(env, lp) > 0 && VNTgetnumqconstrs(env, lp) > 0;
+}
+
 // Models this driver does not solve: 1018, 1031, 1017, -5002 (reported)
 // or 0.
 int refused_model(vntenv *env, vntlp *lp) {
@@ -175,6 +183,10 @@ int refused_model(vntenv *env, vntlp *lp) {
     if (int st = qp_objective_convexity_test(env, lp)) return st;
   }
   if (VNTgetnumqconstrs(env, lp) > 0) {
+    // The search on quadratic constraints holds the objective's linear
+    // part only; a quadratic part is moved into a constraint on the copy
+    // of the linearised road, never dropped here.
+    if (quadratic_objective_with_qconstrs(env, lp)) return 1018;
     // Every constraint must be a cone or a convex quadratic (-5002
     // reported otherwise), whichever relaxation the nodes solve.
     if (int st = qcp_oa_check_convex(env, lp)) return st;
@@ -587,12 +599,15 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   if (!prob_is_valid(lp)) return 1009;
   if (int st = prob_complete(env, lp)) return st;
   if (!prob_is_mip(lp) || !lp->lpdata->ctype) return 3003;
-  // Linear models with general constraints, and models with a quadratic
-  // equality (aggregated away on the linearised copy), go through the copy.
+  // Linear models with general constraints, models with a quadratic
+  // equality (aggregated away on the linearised copy) and quadratic
+  // constraints beside a quadratic objective (moved into a constraint on
+  // the copy) go through the copy.
   bool quadratic_equality = false;
   for (int32_t t = 0; lp->qc && t < lp->qc->count && !quadratic_equality; ++t)
     quadratic_equality = lp->qc->records[t]->sense == 'E';
-  if (g_linearized_solver && ((!prob_is_qp(lp) && VNTgetnumqconstrs(env, lp) == 0) || quadratic_equality)) {
+  if (g_linearized_solver && ((!prob_is_qp(lp) && VNTgetnumqconstrs(env, lp) == 0) || quadratic_equality ||
+                              quadratic_objective_with_qconstrs(env, lp))) {
     int handled = 0;
     const int st = g_linearized_solver(env, lp, &handled);
     if (handled) return st;

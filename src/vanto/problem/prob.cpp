@@ -377,6 +377,11 @@ int prob_grow_capacity(vntenv *env, vntlp *lp, int rowspace, int colspace, int64
   if (ok && lp->basis && (colgrow || rowgrow)) {
     if (prob_grow_basis_arrays(lp->basis, d->colspace, d->rowspace, newcols, newrows) != 0) ok = false;
   }
+  // The column-indexed arrays of Q grow with the columns (enlarged arrays
+  // stay enlarged when a later allocation fails; that changes no content).
+  if (const prob_hooks &h = prob_hooks_get(); ok && colgrow && lp->qp && h.qp_grow_capacity) {
+    if (h.qp_grow_capacity(lp, newcols) != 0) ok = false;
+  }
   if (!ok) {
     for (item &it : items) mem_free(&it.fresh);
     return 1001;

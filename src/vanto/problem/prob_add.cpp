@@ -232,6 +232,10 @@ int prob_apply_additions(vntenv *env, vntlp *lp, const prob_additions &a, int di
   if (!d->slackrow && !(slackrow = prob_alloc_n<int32_t>(d->rowspace))) return fail(1001);
   if (!d->slackcoef && !(slackcoef = prob_alloc_n<double>(d->rowspace))) return fail(1001);
   if (!d->matend && !(matend = prob_alloc_n<int64_t>(d->colspace))) return fail(1001);
+  // Q's column arrays as long as the column capacity (the new columns and
+  // the range columns behind them are read there).
+  if (const prob_hooks &h = prob_hooks_get(); nc > 0 && lp->qp && h.qp_grow_capacity)
+    if (int st = h.qp_grow_capacity(lp, d->colspace)) return fail(st);
   bool colnames = nc > 0 && (d->colname || a.colname);
   bool rownames = nr > 0 && (d->rowname || a.rowname);
   int64_t cbase = 0, rbase = 0;
@@ -366,6 +370,8 @@ int prob_apply_additions(vntenv *env, vntlp *lp, const prob_additions &a, int di
     std::memcpy(d->matind, tind.p, size_t(pos) * sizeof(int32_t));
     std::memcpy(d->matval, tval.p, size_t(pos) * sizeof(double));
   }
+  // The new columns hold no Q (before the column count is raised).
+  if (const prob_hooks &h = prob_hooks_get(); nc > 0 && lp->qp && h.qp_add_columns) h.qp_add_columns(lp, ncol);
   d->ncols = ncol;
   d->nrows = nrow;
   d->nintcols += nint;

@@ -215,8 +215,10 @@ void delete_mapped(vntlp *lp, const int32_t *map, int32_t n, int32_t newn, int32
     q->qdiag[map[j]] = q->qdiag[j];
     if (!q->diagonly) q->qbeg[map[j]] = q->qbeg[j], q->qcnt[map[j]] = q->qcnt[j];
   }
+  // Every place behind the kept columns holds no Q: the range columns and
+  // the places the moved columns left (a column added later takes one).
   const int32_t rangeend = oldrangeend - (n - newn);
-  for (int32_t j = newn; j < std::max(rangeend, newn); ++j) q->qdiag[j] = 0.0;
+  for (int32_t j = newn; j < std::min(std::max(rangeend, n), q->colcap); ++j) q->qdiag[j] = 0.0;
   for (int32_t j = 0; j < q->colcap; ++j) q->qcolpos[j] = -1;
   if (!q->diagonly) {
     int32_t keep = 0;

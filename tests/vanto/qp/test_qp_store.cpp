@@ -386,6 +386,166 @@ TEST_F(QpStore, ColumnsAddedAndDeletedRenumberQ) {
 }
 
 
+// The model of a QP kept beside the problem it describes: columns, one
+// optional row over the first columns (with a range), Q as a map.
+struct QpModel {
+  std::vector<double> obj, lb, ub, a;  // a: coefficient in the row
+  bool row = false;
+  double rhs = 0, range = 0;
+  char sense = 'L';
+  qmap q;
+  void add(double c, double l, double u) { obj.push_back(c), lb.push_back(l), ub.push_back(u), a.push_back(0.0); }
+  // Deletes the columns marked in del (renumbering Q).
+  void erase(const std::vector<int> &del) {
+    std::vector<int> map(del.size(), -1);
+    QpModel m = *this;
+    m.obj.clear(), m.lb.clear(), m.ub.clear(), m.a.clear(), m.q.clear();
+    for (size_t j = 0; j < del.size(); ++j)
+      if (!del[j]) map[j] = int(m.obj.size()), m.add(obj[j], lb[j], ub[j]), m.a.back() = a[j];
+    for (const auto &[rc, v] : q)
+      if (map[size_t(rc.first)] >= 0 && map[size_t(rc.second)] >= 0) m.q[{map[size_t(rc.first)], map[size_t(rc.second)]}] = v;
+    *this = m;
+  }
+};
+
+// A QP whose columns were added and deleted after its Q was copied solves
+// like the same QP built at once, and reads back the same Q: both forms of
+// Q, with a row and without (a problem without rows is solved in closed
+// form by the barrier, from the diagonal), additions beyond the column
+// capacity, a deleted last Q column whose index a new column takes, a
+// ranged row (its range column behind the structural ones), deletion by
+// range and by mark.
+TEST_F(QpStore, EditedColumnsSolveLikeTheProblemBuiltAtOnce) {
+  for (const bool diag : {true, false})
+    for (const bool rows : {false, true}) {
+      SCOPED_TRACE(std::string(diag ? "diagonal" : "general") + (rows ? ", row" : ", no rows"));
+      QpModel m;
+      for (int j = 0; j < 3; ++j) m.add(-2.0 * (j + 1), -10, 10);
+      for (int j = 0; j < 3; ++j) m.q[{j, j}] = j + 1.0;
+      if (!diag) m.q[{0, 1}] = m.q[{1, 0}] = 0.5;
+      // No spare column room: every addition below grows the capacity.
+      ASSERT_EQ(VNTsetintparam(env, 1047, 0), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+      int st = 0;
+      if (lp) VNTfreeprob(env, &lp);
+      lp = VNTcreateprob(env, &st, "edited");
+      ASSERT_EQ(st, 0);
+      ASSERT_EQ(VNTnewcols(env, lp, 3, m.obj.data(), m.lb.data(), m.ub.data(), nullptr, nullptr), 0);
+      if (rows) {
+        m.row = true, m.rhs = 2.5, m.a = {1, 1, 1};
+        const int beg = 0, ind[3] = {0, 1, 2};
+        const double val[3] = {1, 1, 1};
+        ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 3, &m.rhs, &m.sense, &beg, ind, val, nullptr, nullptr), 0);
+      }
+      if (diag) {
+        ASSERT_EQ(VNTcopyqpsep(env, lp, std::vector<double>{1, 2, 3}.data()), 0);
+      } else {
+        ASSERT_EQ(copyquad({0, 2, 4}, {2, 2, 1}, {0, 1, 0, 1, 2}, {1, 0.5, 0.5, 2, 3}), 0);
+      }
+      ASSERT_EQ(diagonly(), diag);
+      // The problem as built from the model at once, solved by both
+      // optimizers, against lp solved the same way.
+      auto compare = [&](const char *step) {
+        SCOPED_TRACE(step);
+        const int n = int(m.obj.size());
+        ASSERT_EQ(VNTgetnumcols(env, lp), n);
+        int rst = 0;
+        VNTLPptr ref = VNTcreateprob(env, &rst, "ref");
+        ASSERT_EQ(rst, 0);
+        ASSERT_EQ(VNTnewcols(env, ref, n, m.obj.data(), m.lb.data(), m.ub.data(), nullptr, nullptr), 0);
+        if (m.row) {
+          std::vector<int> ind;
+          std::vector<double> val;
+          for (int j = 0; j < n; ++j)
+            if (m.a[size_t(j)] != 0) ind.push_back(j), val.push_back(m.a[size_t(j)]);
+          const int beg = 0;
+          ASSERT_EQ(VNTaddrows(env, ref, 0, 1, int(ind.size()), &m.rhs, &m.sense, &beg, ind.data(), val.data(),
+                               nullptr, nullptr),
+                    0);
+          if (m.sense == 'R') {
+            ASSERT_EQ(VNTchgrngval(env, ref, 1, std::vector<int>{0}.data(), &m.range), 0);
+          }
+        }
+        std::vector<int> qb, qc, qi;
+        std::vector<double> qv;
+        for (int j = 0; j < n; ++j) {
+          qb.push_back(int(qi.size()));
+          for (const auto &[rc, v] : m.q)
+            if (rc.second == j) qi.push_back(rc.first), qv.push_back(v);
+          qc.push_back(int(qi.size()) - qb.back());
+        }
+        qi.push_back(0), qv.push_back(0);
+        ASSERT_EQ(VNTcopyquad(env, ref, qb.data(), qc.data(), qi.data(), qv.data()), 0);
+        // The QP simplex, and the barrier: directly on a diagonal-only Q,
+        // else on the road of QPMETHOD 4.
+        for (const bool barrier : {false, true}) {
+          SCOPED_TRACE(barrier ? "barrier" : "QP simplex");
+          std::vector<double> x(static_cast<size_t>(n)), xr(static_cast<size_t>(n));
+          double z = 0, zr = 0;
+          for (VNTLPptr p : {lp, ref}) {
+            const bool direct = barrier && p->qp->qmat->diagonly;
+            ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_QPMETHOD, barrier ? 4 : 0), 0);
+            ASSERT_EQ(direct ? VNTbaropt(env, p) : VNTqpopt(env, p), 0);
+            ASSERT_EQ(VNTgetstat(env, p), VNT_STAT_OPTIMAL);
+            ASSERT_EQ(VNTgetobjval(env, p, p == lp ? &z : &zr), 0);
+            ASSERT_EQ(VNTgetx(env, p, (p == lp ? x : xr).data(), 0, n - 1), 0);
+          }
+          EXPECT_NEAR(z, zr, 1e-6 * (1 + std::fabs(zr)));
+          for (int j = 0; j < n; ++j) EXPECT_NEAR(x[size_t(j)], xr[size_t(j)], 1e-4) << j;
+        }
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_QPMETHOD, 0), 0);
+        VNTfreeprob(env, &ref);
+        // (read back after the solves: the query brings the arrays up to
+        // the column count by itself)
+        check();
+        EXPECT_EQ(get(), m.q);
+      };
+      compare("as copied");
+      // The last Q column goes; 6 new columns (beyond the capacity of the
+      // column arrays) follow, the first of them at its index; in the
+      // general form one of them gets a diagonal coefficient.
+      ASSERT_EQ(VNTdelcols(env, lp, 2, 2), 0);
+      m.erase({0, 0, 1});
+      check();
+      std::vector<double> obj, lb, ub;
+      for (int k = 0; k < 6; ++k) obj.push_back(k % 2 ? 0.5 : -0.5), lb.push_back(-1), ub.push_back(1);
+      const int cap = lp->lpdata->colspace;
+      ASSERT_EQ(VNTnewcols(env, lp, 6, obj.data(), lb.data(), ub.data(), nullptr, nullptr), 0);
+      for (int k = 0; k < 6; ++k) m.add(obj[size_t(k)], -1, 1);
+      check();
+      if (!diag) {
+        ASSERT_EQ(VNTchgqpcoef(env, lp, 5, 5, 4.0), 0);
+        m.q[{5, 5}] = 4.0;
+      }
+      ASSERT_EQ(diagonly(), diag);
+      compare("columns added");
+      EXPECT_GT(lp->lpdata->colspace, cap);
+      // A ranged row, then one column more: the range column moves behind it.
+      if (rows) {
+        ASSERT_EQ(VNTchgsense(env, lp, 1, std::vector<int>{0}.data(), "R"), 0);
+        const double range = -1.0;  // 1.5 <= row <= 2.5
+        ASSERT_EQ(VNTchgrngval(env, lp, 1, std::vector<int>{0}.data(), &range), 0);
+        m.sense = 'R', m.range = range;
+      }
+      const double c1 = -0.25, l1 = -2, u1 = 2;
+      ASSERT_EQ(VNTnewcols(env, lp, 1, &c1, &l1, &u1, nullptr, nullptr), 0);
+      m.add(c1, l1, u1);
+      compare("ranged row and one more column");
+      // Deletion by range (a Q column among them) and by mark.
+      ASSERT_EQ(VNTdelcols(env, lp, 1, 4), 0);
+      std::vector<int> del(m.obj.size(), 0);
+      for (int j = 1; j <= 4; ++j) del[size_t(j)] = 1;
+      m.erase(del);
+      compare("range deleted");
+      del.assign(m.obj.size(), 0);
+      for (size_t j = 2; j < del.size(); j += 3) del[j] = 1;
+      std::vector<int> delstat = del;
+      ASSERT_EQ(VNTdelsetcols(env, lp, delstat.data()), 0);
+      m.erase(del);
+      compare("marked deleted");
+    }
+}
+
 TEST_F(QpStore, CountsInsideTheInfoCallback) {
   make(3);
   ASSERT_EQ(copyquad(kBeg, kCnt, kInd, kVal), 0);
