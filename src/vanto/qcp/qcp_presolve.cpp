@@ -60,7 +60,9 @@ std::vector<double> fixed_values(const vntlp *lp, const presolvestate *ps) {
 // linear reductions fixed moves into the cone's constant (the record is
 // then marked changed: the cone's share of its reduced cost is not kept);
 // a cone left without members is settled as a bound on its head, or proves
-// the problem infeasible (1101).
+// the problem infeasible (1101). Without a reduced problem (every row and
+// column eliminated) every cone is left with fixed columns only: its
+// constant alone decides whether the fixed point satisfies it.
 int add_reduced_cones(vntenv *env, vntlp *lp, presolvestate *ps, const conestruct *cs) {
   vntlp *red = ps->reduced;
   std::vector<int32_t> head(size_t(cs->ncones), -1);
@@ -97,6 +99,8 @@ int add_reduced_cones(vntenv *env, vntlp *lp, presolvestate *ps, const conestruc
   for (int32_t k = 0; k < cs->ncones; ++k) {
     std::vector<int32_t> &c = cols[size_t(k)];
     const double ck = constant[size_t(k)];
+    // A kept member or head needs the reduced problem it was mapped to.
+    if (!red && (!c.empty() || head[size_t(k)] >= 0)) return 1001;
     if (c.empty()) {
       // -h^2 <= -c: h >= sqrt(c) (h >= 0 already); without a head 0 <= -c.
       if (head[size_t(k)] < 0) {
@@ -160,7 +164,9 @@ int finish_stage(vntenv *env, vntlp *lp, presolvestate *ps) {
   ps->cone_index = nullptr;
   int st = pre_finish_reduced_problem(env, lp, ps);
   try {
-    if (st == 0 && lp->presolve && lp->presolve->reduced && cones)
+    // Also when every row and column was eliminated: the cones over the
+    // fixed columns must still hold.
+    if (st == 0 && lp->presolve && cones)
       st = add_reduced_cones(env, lp, lp->presolve, static_cast<const conestruct *>(cones));
   } catch (const std::bad_alloc &) {
     st = 1001;

@@ -434,4 +434,78 @@ TEST_F(QcpUncrush, RandomConvexProblemsPresolveOnAndOff) {
   }
 }
 
+// Fixed cone columns: the cone's fixed part may alone exceed the right-hand
+// side. (x0 - 1)^2 + (x1 + 1)^2 + (x2 + 1)^2 <= r with x0 = 1, x1 = 2 has
+// least left side 9; a rotated cone x2^2 <= x0 x1 over fixed x0, x1 leaves
+// x2^2 <= 2; in cone form x0^2 + x1^2 + x2^2 <= r leaves x2^2 <= r - 5.
+// Infeasible cases must never come back optimal; feasible ones return
+// their known optimum, with and without a quadratic objective. Without
+// presolve only the model in cone form reaches the cone barrier; the others
+// are refused (1031), never solved wrongly.
+TEST_F(QcpUncrush, FixedConeColumns) {
+  struct Case {
+    const char *name;
+    std::vector<double> lb, ub;
+    Quad q;
+    bool feasible;
+    double x2;     // optimum of min x2 where feasible
+    bool proved;   // presolve proves the infeasibility
+  };
+  // The shifted sphere expanded: x0^2 + x1^2 + x2^2 - 2 x0 + 2 x1 + 2 x2 <= r - 3.
+  auto sphere = [](double r) { return Quad{{0, 1, 2}, {-2, 2, 2}, {0, 1, 2}, {0, 1, 2}, {1, 1, 1}, r - 3, 'L'}; };
+  auto cone = [](double r) { return Quad{{}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, 1}, r, 'L'}; };
+  const Quad rotated{{}, {}, {2, 0}, {2, 1}, {1, -1}, 0.0, 'L'};
+  const std::vector<Case> cases = {
+      {"two fixed, infeasible", {1, 2, -3}, {1, 2, 3}, sphere(3), false, 0, true},
+      {"one fixed, infeasible", {1, 2, -3}, {1, 4, 3}, sphere(3), false, 0, false},
+      {"two fixed, constant leaves room", {1, 2, -3}, {1, 2, 3}, sphere(14), true, -3, false},
+      {"one fixed, constant leaves room", {1, 2, -3}, {1, 4, 3}, sphere(10), true, -2, false},
+      {"rotated, infeasible", {1, 2, 2}, {1, 2, 3}, rotated, false, 0, true},
+      {"rotated, feasible", {1, 2, -3}, {1, 2, 3}, rotated, true, -std::sqrt(2.0), false},
+      {"cone form, infeasible", {1, 2, -3}, {1, 2, 3}, cone(3), false, 0, true},
+      {"cone form, feasible", {1, 2, -3}, {1, 2, 3}, cone(9), true, -2, false},
+  };
+  for (const Case &c : cases) {
+    const bool cone_form = c.q.li.empty() && c.q.qr == c.q.qc;
+    for (int preind : {1, 0}) {
+      for (bool qobj : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (preind ? ", presolve on" : ", presolve off") +
+                     (qobj ? ", Q objective" : ""));
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+        make({0, 0, 1}, c.lb, c.ub);
+        quad(c.q);
+        if (qobj) {
+          // 1/2 x0^2 on a fixed column: a constant that leaves the optimum alone.
+          const int beg[3] = {0, 1, 1}, cnt[3] = {1, 0, 0}, ind[1] = {0};
+          const double val[1] = {1.0};
+          ASSERT_EQ(VNTcopyquad(env, lp, beg, cnt, ind, val), 0);
+        }
+        const int rc = VNTbaropt(env, lp);
+        const int stat = VNTgetstat(env, lp);
+        if (!preind && (!cone_form || qobj)) {
+          EXPECT_EQ(rc, 1031);
+          EXPECT_NE(stat, VNT_STAT_OPTIMAL);
+          continue;
+        }
+        ASSERT_EQ(rc, 0);
+        if (!c.feasible) {
+          // Where only the cone barrier sees the infeasibility it may stop
+          // short of a proof, but never with a claim of optimality.
+          EXPECT_NE(stat, VNT_STAT_OPTIMAL);
+          EXPECT_NE(stat, VNT_STAT_OPTIMAL_INFEAS);
+          if (preind && c.proved) {
+            EXPECT_EQ(stat, VNT_STAT_INFEASIBLE);
+          }
+          continue;
+        }
+        ASSERT_EQ(stat, VNT_STAT_OPTIMAL);
+        const std::vector<double> x = getx();
+        EXPECT_NEAR(x[2], c.x2, 1e-5);
+        EXPECT_NEAR(objval(), c.x2 + (qobj ? 0.5 : 0.0), 1e-5);
+        expect_feasible(x, 1e-6);
+      }
+    }
+  }
+}
+
 }  // namespace
