@@ -275,23 +275,7 @@ int heur_try_point(heurrun &r, const double *x, int skipboundcheck, int acceptta
 
 int heur_stop_status(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx) {
   (void)lp;
-  if (!state || !state->incumbent) return 0;
-  incumbentstore *inc = state->incumbent;
-  const double b = state->bestbd ? mip_bestbound_min(state->bestbd) : -kNone;
-  // A populate run stops on its own limit and goes on past the usual
-  // solution limits; a closed gap ends its phase II with 129 or 130.
-  if (int p = mip_populate_limit_status(env, state)) return p;
-  const bool populating = mip_populate_phase(env) != 0;
-  if (mip_incumbent_gap_open(env, inc, b)) {
-    if (int st = env_check_abort(env)) return env_abort_to_mip_status(st);
-    if (populating) return 0;
-    if (!mip_incumbent_exists(inc)) return 0;
-    const int64_t solutions = mip_incumbent_change_count(inc);
-    if (ctx && solutions >= ctx->intsollim) return 104;
-    if (solutions >= env->mip->POLISHAFTERINTSOL) return 104;
-    return 0;
-  }
-  return mip_populate_end_status(env, b >= mip_incumbent_cutoff(inc) ? 101 : 102);
+  return mip_solution_stop_status(env, state, ctx);
 }
 
 heur_nodelp_guard::~heur_nodelp_guard() {

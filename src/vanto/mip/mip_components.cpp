@@ -15,9 +15,13 @@
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_lpbounds.h"
+#include "mip/mip_pool.h"
+#include "mip/mip_searchctx.h"
 #include "mip/mip_sos.h"
 #include "mip/mip_state.h"
+#include "mip/mip_stats.h"
 #include "mip/mip_submip.h"
+#include "mip/mip_usercb.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "vanto/vanto.h"
@@ -158,6 +162,10 @@ struct decomposer {
   std::vector<int32_t> colmembers, rowmembers;
   std::vector<char> rowactive, sosmember;
   bool anyfixed = false;
+  // The incumbent's point with the blocks settled so far at their values
+  // (empty without an incumbent with a point): improved blocks are offered
+  // in it.
+  std::vector<double> point;
 
   double objcoef(int32_t j) const { return d->obj[j] * double(d->objsen); }
 
@@ -301,12 +309,89 @@ void set_child(vntenv *child, const vntenv *env) {
   child->submipdepth = env->submipdepth + 1;
 }
 
+// Whether x (a point of the search problem) holds its bounds, rows and
+// integrality (EPRHS, EPINT). SOS sets need no test: the point changes
+// only blocks without SOS members, and SOS members only to 0.
+bool point_feasible(const decomposer &c, const double *x) {
+  const lpdata *d = c.d;
+  const double feas = c.env->gen->EPRHS, epint = c.env->mip->EPINT;
+  env_charge(c.env, 2 * uint64_t(c.n) + 3 * uint64_t(c.rows.rind.size()) + 1);
+  for (int32_t j = 0; j < c.n; ++j) {
+    if (!(x[j] >= d->lb[j] - feas && x[j] <= d->ub[j] + feas)) return false;
+    if (d->ctype && d->ctype[j] != 'C' && std::fabs(x[j] - std::floor(x[j] + 0.5)) > epint) return false;
+  }
+  for (int32_t i = 0; i < c.m; ++i) {
+    double a = 0;
+    for (int64_t r = c.rows.rbeg[size_t(i)]; r < c.rows.rbeg[size_t(i) + 1]; ++r)
+      a += c.rows.rval[size_t(r)] * x[c.rows.rind[size_t(r)]];
+    const double b = d->rhs[i];
+    bool ok = true;
+    switch (d->sense[i]) {
+      case 'L': ok = a <= b + feas; break;
+      case 'G': ok = a >= b - feas; break;
+      case 'E': ok = std::fabs(a - b) <= feas; break;
+      default: {
+        const double rg = d->rngval ? d->rngval[i] : 0.0;
+        ok = a >= std::min(b, b + rg) - feas && a <= std::max(b, b + rg) + feas;
+      }
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The objective of x in minimisation form.
+double point_objective(const decomposer &c, const double *x) {
+  const lpdata *d = c.d;
+  double v = d->objoffset;
+  for (int32_t j = 0; j < c.n; ++j) v += d->obj[j] * x[j];
+  return v * double(d->objsen);
+}
+
+// Offers cand, the settled point with one more block at its sub-MIP
+// solution, to the incumbent store as a heuristic solution when it is
+// feasible and better than the incumbent. *accepted: the store took it
+// (cand is then the settled point). Returns 0, a stop status of the
+// search (after a new solution, or of the incumbent callback) or an error.
+int offer_point(decomposer &c, std::vector<double> &cand, bool *accepted) {
+  *accepted = false;
+  incumbentstore *inc = c.state->incumbent;
+  if (!point_feasible(c, cand.data())) return 0;
+  const double z = point_objective(c, cand.data());
+  if (!(z < mip_incumbent_objective(inc) - 1e-10)) return 0;
+  mipsearchctx *ctx = c.lp->mip ? c.lp->mip->searchctx : nullptr;
+  // The user's incumbent callback sees the point first and may refuse it.
+  if (const mipusercbhooks *h = mip_usercb_hooks(); h && h->incumbent && c.lp->companion) {
+    int feasible = 1;
+    if (int st = h->incumbent(c.env, c.lp, c.lp->companion, VNT_CALLBACK_MIP_INCUMBENT_HEURSOLN, cand.data(), z,
+                              &feasible))
+      return st;
+    if (!feasible) return c.env->mip->h2115 ? mip_solution_stop_status(c.env, c.state, ctx) : 0;
+  }
+  mipoffer o{};
+  o.lp = c.lp;
+  o.pool = mip_pool_sink(c.state);
+  o.obj = z;
+  o.x = cand.data();
+  o.source = VNT_CALLBACK_MIP_INCUMBENT_HEURSOLN;
+  o.nodecount = ctx ? ctx->node_count : 0;
+  int took = 0;
+  if (int st = mip_incumbent_offer(inc, c.env, o, &took)) return st;
+  if (!took) return c.env->mip->h2115 ? mip_solution_stop_status(c.env, c.state, ctx) : 0;
+  *accepted = true;
+  if (c.state->stats) mip_stats_incumbent(c.state->stats, c.state->itcnt, o.nodecount, z);
+  c.point.swap(cand);
+  return mip_solution_stop_status(c.env, c.state, ctx);
+}
+
 // Solves component l as a MIP of its own on the child environment. *fixed:
 // its columns were fixed at the optimum; *infeasible: it has no solution;
-// *limit: the sub-MIP stopped at a limit. 0 or an error.
+// *limit: the sub-MIP stopped at a limit; *stop: the stop status of the
+// search after its solution was offered (0 to go on). 0 or an error.
 int solve_component(decomposer &c, vntenv *child, int32_t l, double remaining, bool *fixed, bool *infeasible,
-                    bool *limit) {
+                    bool *limit, int *stop) {
   *fixed = *infeasible = *limit = false;
+  *stop = 0;
   vntenv *env = c.env;
   const lpdata *d = c.d;
   double *glb = c.state->globallb, *gub = c.state->globalub;
@@ -383,12 +468,11 @@ int solve_component(decomposer &c, vntenv *child, int32_t l, double remaining, b
     *infeasible = true;
     return 0;
   }
-  if (stat != VNTMIP_OPTIMAL) {
-    *limit = true;
-    return 0;
-  }
+  if (stat != VNTMIP_OPTIMAL) *limit = true;
+  // A block without a solution (a limit before the first one) settles
+  // nothing.
   std::vector<double> x(static_cast<size_t>(nc));
-  if ((st = VNTgetx(child, sub, x.data(), 0, nc - 1))) return st;
+  if (VNTgetx(child, sub, x.data(), 0, nc - 1) != 0) return 0;
   // Integer columns rounded, continuous ones clipped into their bounds; the
   // rows must still hold within EPRHS.
   for (int32_t q = 0; q < nc; ++q) {
@@ -411,6 +495,18 @@ int solve_component(decomposer &c, vntenv *child, int32_t l, double remaining, b
     }
     if (act < low - e || act > up + e) return 0;
   }
+  // With an incumbent: the settled point with this block at its solution
+  // is offered when it improves on the incumbent.
+  if (!c.point.empty() && c.lp->companion) {
+    std::vector<double> cand(c.point);
+    for (int64_t p = c0; p < c1; ++p) cand[size_t(c.colmembers[size_t(p)])] = x[size_t(p - c0)];
+    bool accepted = false;
+    if ((st = offer_point(c, cand, &accepted))) {
+      *stop = st;
+      return 0;
+    }
+  }
+  if (stat != VNTMIP_OPTIMAL) return 0;
   for (int64_t p = c0; p < c1; ++p) {
     const int32_t j = c.colmembers[size_t(p)];
     glb[j] = gub[j] = x[size_t(p - c0)];
@@ -421,7 +517,7 @@ int solve_component(decomposer &c, vntenv *child, int32_t l, double remaining, b
 
 int solve_body(vntenv *env, vntlp *lp, mipstate *state, int mode, uint64_t work_so_far, int *limit_hit) {
   decomposer c{env, lp, state, lp->lpdata, lp->lpdata->ncols, lp->lpdata->nrows, {}, {}, {}, {}, {}, {}, {}, {},
-               {}, {}};
+               {}, {}, false, {}};
   const int32_t n = c.n, m = c.m;
   c.rows = make_rows(c.d);
   c.labels.assign(size_t(n) + size_t(m), -1);
@@ -465,6 +561,11 @@ int solve_body(vntenv *env, vntlp *lp, mipstate *state, int mode, uint64_t work_
   const uint64_t mark = clock->count;
   const bool incumbent_x = state->incumbent && mip_incumbent_exists(state->incumbent) &&
                            mip_incumbent_has_x(state->incumbent);
+  // The incumbent's point, which improved blocks are offered in.
+  if (incumbent_x && !mip_incumbent_x_stale(state->incumbent) && state->incumbent->ncols == n && n > 0) {
+    c.point.assign(size_t(n), 0.0);
+    if (mip_incumbent_copy_x(state->incumbent, c.point.data(), clock)) c.point.clear();
+  }
   vntlp *nodelp = lp->companion;
   bool infeasible = false, limit = false;
   int result = 0;
@@ -478,6 +579,13 @@ int solve_body(vntenv *env, vntlp *lp, mipstate *state, int mode, uint64_t work_
     if (fixed > 0) {
       c.anyfixed = true;
       if (nodelp) mip_lp_set_bounds(env, nodelp, m, state->globallb, state->globalub);
+      // A dual fixing moves a column only in a direction that no active
+      // row and not the objective resent: the settled point takes it.
+      if (!c.point.empty())
+        for (int64_t p = c.colstart[size_t(l)]; p < c.colstart[size_t(l) + 1]; ++p) {
+          const int32_t j = c.colmembers[size_t(p)];
+          if (state->globallb[j] == state->globalub[j]) c.point[size_t(j)] = state->globallb[j];
+        }
     }
     if (fixed == c.colcount[size_t(l)]) continue;
     bool sos = false;
@@ -488,10 +596,15 @@ int solve_body(vntenv *env, vntlp *lp, mipstate *state, int mode, uint64_t work_
     const bool wanted = mode == 3 || (mode == 2 && incumbent_x && nodelp && size < 5000) || size < 500;
     if (!wanted || sos) continue;
     bool done = false, none = false, stopped = false;
+    int stop = 0;
     const double remaining = util_ticks_to_units(budget > used ? budget - used : 0);
-    if ((result = solve_component(c, child.env, l, remaining, &done, &none, &stopped))) break;
+    if ((result = solve_component(c, child.env, l, remaining, &done, &none, &stopped, &stop))) break;
     limit = limit || stopped;
     if (done) c.anyfixed = true;
+    if (stop) {
+      result = stop;
+      break;
+    }
     if (none) {
       infeasible = true;
       break;

@@ -5,7 +5,11 @@
 // columns that can be fixed at a bound without losing optimality or
 // feasibility are fixed (dual fixing), and a small block is solved as a MIP
 // of its own on a child environment, its optimum fixed in the solver
-// state's bounds. A block proven infeasible ends the solve.
+// state's bounds. With an incumbent, a block whose sub-MIP solution beats
+// the incumbent's values of its columns is offered to the incumbent store
+// as a heuristic solution (wherefrom 117): the incumbent's point with the
+// blocks settled so far at their values, checked on the whole problem. A
+// block proven infeasible ends the solve.
 //
 // Mode (hidden MIP parameter 2092): -1 off; 0 and 1 the basic budget and
 // blocks below 500 columns as sub-MIPs; 2 a larger budget and, with an
@@ -35,7 +39,8 @@ void mip_components_group(int32_t n, int32_t k, const int32_t *labels, const int
 // The whole procedure on the search problem lp (its node LP in
 // lp->companion) and its solver state. Returns 0, an error (the failure of
 // a sub-MIP's entry point on the child environment, which printed nothing,
-// is passed on positive), a stop status of the abort test, or 101 / 103
+// is passed on positive), a stop status of the abort test or of the search
+// after an offered solution (e.g. 104 at the solution limit), or 101 / 103
 // when a block proved infeasible (101 when an incumbent exists).
 // *limit_hit (may be null): a sub-MIP stopped at a limit.
 int mip_components_solve(vntenv *env, vntlp *lp, mipstate *state, int mode, uint64_t work_so_far, int *limit_hit);

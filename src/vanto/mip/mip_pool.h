@@ -21,6 +21,7 @@
 struct vntenv;
 struct vntlp;
 struct mipstate;
+struct mipsearchctx;
 struct hashtable;
 struct nameset;
 struct detclock;
@@ -225,6 +226,12 @@ int mip_populate_limit_status(const vntenv *env, const mipstate *state);
 // gap: in populate phase II 130 when a pool gap is set, else 129;
 // otherwise s (101 or 102) unchanged.
 int mip_populate_end_status(const vntenv *env, int s);
+// The stop test after a new solution (heuristics, the component
+// decomposition): the populate limit, then with the gap still open an
+// abort (as a MIP status) or the solution limits (104), else with the gap
+// closed the end status of mip_populate_end_status (101 or 102, 129, 130).
+// 0 to go on. ctx may be null (no solution limit of the search).
+int mip_solution_stop_status(vntenv *env, mipstate *state, const mipsearchctx *ctx);
 
 // ---- filters -------------------------------------------------------------------------
 int pool_filters_append(poolfilterset *set, poolfilter *f, const char *name, detclock *clock);

@@ -2,8 +2,12 @@
 // intensity and the populate phase mapped to the search's pruning
 // switches, and the populate statuses of the search stop test.
 #include "base/env.h"
+#include "base/env_limits.h"
 #include "base/param.h"
+#include "mip/mip_bestbound.h"
+#include "mip/mip_incumbent.h"
 #include "mip/mip_pool.h"
+#include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "problem/prob_lp.h"
 
@@ -69,4 +73,24 @@ int mip_populate_limit_status(const vntenv *env, const mipstate *state) {
 int mip_populate_end_status(const vntenv *env, int s) {
   if (mip_populate_phase(env) != 2 || (s != 101 && s != 102)) return s;
   return env->mip->SOLNPOOLGAP < 1e75 || env->mip->SOLNPOOLAGAP < 1e75 ? 130 : 129;
+}
+
+int mip_solution_stop_status(vntenv *env, mipstate *state, const mipsearchctx *ctx) {
+  if (!state || !state->incumbent) return 0;
+  incumbentstore *inc = state->incumbent;
+  const double b = state->bestbd ? mip_bestbound_min(state->bestbd) : -1e75;
+  // A populate run stops on its own limit and goes on past the usual
+  // solution limits; a closed gap ends its phase II with 129 or 130.
+  if (int p = mip_populate_limit_status(env, state)) return p;
+  const bool populating = mip_populate_phase(env) != 0;
+  if (mip_incumbent_gap_open(env, inc, b)) {
+    if (int st = env_check_abort(env)) return env_abort_to_mip_status(st);
+    if (populating) return 0;
+    if (!mip_incumbent_exists(inc)) return 0;
+    const int64_t solutions = mip_incumbent_change_count(inc);
+    if (ctx && solutions >= ctx->intsollim) return 104;
+    if (solutions >= env->mip->POLISHAFTERINTSOL) return 104;
+    return 0;
+  }
+  return mip_populate_end_status(env, b >= mip_incumbent_cutoff(inc) ? 101 : 102);
 }

@@ -614,9 +614,13 @@ TEST_F(NodeFileSearch, SmallModelSpillsAndSolves) {
       << joined(errors);
 }
 
-// A MIPLIB tree of thousands of nodes with WORKMEM 1: NODEFILEIND 1, 2 and 3
-// reach the optimum of the search in memory. (The searches differ a little:
-// nodes read back re-enter the queue in another order among equal keys.)
+// MIPLIB trees of about a thousand (misc03) and six thousand (stein27)
+// nodes with WORKMEM 0.05 MB, which they pass early, as far larger trees
+// pass WORKMEM 1: NODEFILEIND 1, 2 and 3 reach the optimum of the search in
+// memory. (The searches differ a little: nodes
+// read back re-enter the queue in another order among equal keys, so node
+// counts and bounds under a node limit are not compared.) The node log
+// prints every 20 nodes so that its status lines show the node files.
 class NodeFileMiplib : public NodeFileSearch, public ::testing::WithParamInterface<const char *> {};
 
 TEST_P(NodeFileMiplib, SameResultInEveryMode) {
@@ -628,12 +632,14 @@ TEST_P(NodeFileMiplib, SameResultInEveryMode) {
   model = VNTcreateprob(env, &st, "m");
   ASSERT_EQ(VNTreadcopyprob(env, model, f.c_str(), nullptr), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_MIPINTERVAL, 20), 0);
   ScratchDir dir;
   const Outcome ref = solve(0, 128, dir.path.string());
   ASSERT_EQ(ref.stat, 101);
+  ASSERT_GT(ref.nodes, 500);
   for (const int mode : {1, 2, 3}) {
     SCOPED_TRACE(mode);
-    const Outcome o = solve(mode, 1, dir.path.string());
+    const Outcome o = solve(mode, 0.05, dir.path.string());
     EXPECT_EQ(o.stat, 101);
     EXPECT_NEAR(o.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj)));
     const bool disk = o.log.find("Began writing nodes to disk") != std::string::npos;
@@ -644,6 +650,6 @@ TEST_P(NodeFileMiplib, SameResultInEveryMode) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, NodeFileMiplib, ::testing::Values("stein45"));
+INSTANTIATE_TEST_SUITE_P(Models, NodeFileMiplib, ::testing::Values("stein27", "misc03"));
 
 }  // namespace
