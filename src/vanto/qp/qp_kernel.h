@@ -79,6 +79,10 @@ void qp_branch_estimate(vntenv *env, qpratiotest *r, vntlp *kkt, int direction, 
 // refactorization.
 int qp_basis_change(vntenv *env, vntlp *kkt, int leavepos, int leavestat, int entering, const double *objchange,
                     const workvec *alpha);
+// The update-pivot check of an unforced pivot (FTRAN value apiv of entering
+// column q at leaving position pi): 0, or 9003 when the update would be
+// unsafe (the factor's spikes are then emptied). A forced pivot skips it.
+int qp_check_update_pivot(vntenv *env, vntlp *kkt, int pi, int q, double apiv);
 // Refactors the KKT basis; a singular basis goes back to the checkpoint
 // once (the first column entered after it is excluded), a second singular
 // factor gives 1256.
