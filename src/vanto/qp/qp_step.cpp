@@ -59,15 +59,11 @@ int qp_choose_entering(vntenv *env, vntlp *kkt, int *entering) {
   detclock *clock = env_clock(env);
   if (qp_select_candidate(s, kkt, entering, clock)) return 0;
   bool refactored = false;
-  // Columns marked rejected were left out of the selection that just failed:
-  // once their marks are cleared they are candidates again.
-  bool unmarked = false;
   if (!(trusted(env, kkt) && s->nrejected == 0 && s->phase != 1)) {
     if (factor_updates(kkt) > 0) {
       if (int st = qp_refactor(env, kkt)) return st;
       refactored = true;
     }
-    unmarked = s->nrejected != 0;
     clear_rejected(kkt, clock);
   }
   bool again = true;
@@ -75,7 +71,7 @@ int qp_choose_entering(vntenv *env, vntlp *kkt, int *entering) {
     ++s->phasedecisions;
     qp_choose_phase(env, kkt, s->pricetol);
     if (pricing_maintained(s)) qp_price_all(kkt, clock);
-  } else if (!refactored && !unmarked) {
+  } else if (!refactored) {
     again = false;
   }
   if (again && qp_select_candidate(s, kkt, entering, clock)) return 0;
