@@ -223,9 +223,19 @@ int qp_basis_change(vntenv *env, vntlp *kkt, int pi, int leavestat, int q, const
   const int r = bound_move ? -1 : sol->basishead[pi];
   const bool comp = !bound_move && r == qp_partner(k, q);
   const double apiv = bound_move ? 1.0 : alpha->val[pi];
-  // A zero pivot cannot be carried out, forced or not (the update-pivot
-  // check of an unforced step is the caller's, qp_check_update_pivot).
-  if (!bound_move && apiv == 0.0) return QP_UNSAFE_PIVOT;
+  // An unsafe pivot is refused before anything changes.
+  if (!bound_move) {
+    if (apiv == 0.0) return QP_UNSAFE_PIVOT;
+    lu_lpview view;
+    lu_basis b;
+    bind(kkt, &view, &b);
+    int check = 0;
+    if (kkt->factor) lu_check_update_pivot(&view, pi, q, 0, &check, clock, std::fabs(apiv));
+    if (check == LU_PIVOT_REJECTED) {
+      lu_visit(kkt->factor, [](auto *F) { F->row_spike.count = F->col_spike.count = 0; });
+      return QP_UNSAFE_PIVOT;
+    }
+  }
   // 2.
   if (iter - s->ckiter <= 1 && s->firstentered < 0 && s->openpair < 0) s->firstentered = q;
   // 3.
@@ -407,18 +417,6 @@ int qp_basis_change(vntenv *env, vntlp *kkt, int pi, int leavestat, int q, const
     lu_visit(kkt->factor, [](auto *F) { F->row_spike.count = F->col_spike.count = 0; });
   detclock_charge(clock, 2 * uint64_t(alpha ? alpha->count : 0) + 8);
   return 0;
-}
-
-int qp_check_update_pivot(vntenv *env, vntlp *kkt, int pi, int q, double apiv) {
-  if (!kkt->factor) return 0;
-  lu_lpview view;
-  lu_basis b;
-  bind(kkt, &view, &b);
-  int check = 0;
-  lu_check_update_pivot(&view, pi, q, 0, &check, env_clock(env), std::fabs(apiv));
-  if (check != LU_PIVOT_REJECTED) return 0;
-  lu_visit(kkt->factor, [](auto *F) { F->row_spike.count = F->col_spike.count = 0; });
-  return QP_UNSAFE_PIVOT;
 }
 
 int qp_ftran_column(vntenv *env, vntlp *kkt, int col, workvec *out) {

@@ -88,11 +88,6 @@ int qp_solve_basic_values(vntenv *env, vntlp *kkt);
 // The pricing values after a factorization (rebuilt, or abandoned when the
 // entering columns have been dense).
 void qp_pricing_after_factor(vntenv *env, vntlp *kkt);
-
-// The update-pivot check of an unforced pivot (FTRAN value apiv of entering
-// column q at leaving position pi): 0, or 9003 when the update would be
-// unsafe (the factor's spikes are then emptied). A forced pivot skips it.
-int qp_check_update_pivot(vntenv *env, vntlp *kkt, int pi, int q, double apiv);
 // Refactors the KKT basis; a singular basis goes back to the checkpoint
 // once (the first column entered after it is excluded), a second singular
 // factor gives 1256.

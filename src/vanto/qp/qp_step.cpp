@@ -131,11 +131,6 @@ int qp_pivot(vntenv *env, vntlp *kkt, int forced, double *objchange) {
   *objchange = r->objchange;
   w->leavepos = r->leavepos;
   if (st == 0 || (st == QP_UNSAFE_PIVOT && forced)) {
-    // Only an unforced pivot is checked for a safe update: a forced one is
-    // the best the retries found, and the update's own failure handling
-    // (refactorization, recovery at the checkpoint) takes care of it.
-    if (!forced && r->leavepos >= 0)
-      if (int cs = qp_check_update_pivot(env, kkt, r->leavepos, q, alpha->val[r->leavepos])) return cs;
     const double oc = r->objchange;
     return qp_basis_change(env, kkt, r->leavepos, r->leavestat, q, &oc, alpha);
   }
@@ -176,10 +171,8 @@ int qp_pivot_with_retry(vntenv *env, vntlp *kkt, int entering) {
     if (s->recoveries != rec) return QP_UNSAFE_PIVOT;
     return qp_pivot(env, kkt, 0, &step);
   };
-  int bestrestoring = 0;
   for (int t = 0; t < tries && q >= 0; ++t) {
     w->entering = q;
-    const int restoring = s->restoring;
     const int st = qp_pivot(env, kkt, 0, &step);
     if (st != QP_UNSAFE_PIVOT) {
       s->perturb.shiftlimit = savedlimit;
@@ -192,10 +185,10 @@ int qp_pivot_with_retry(vntenv *env, vntlp *kkt, int entering) {
     if (r->leavepos >= 0 && r->maxmag > 0) {
       const double tt = std::fabs(s->alpha.val[r->leavepos]), t2 = tt / r->maxmag;
       if (tt >= PIVOT_MIN && t2 >= PIVOT_MIN) {
-        if (!acceptable || step < bestmeasure) best = q, bestmeasure = step, bestrestoring = restoring;
+        if (!acceptable || step < bestmeasure) best = q, bestmeasure = step;
         acceptable = true;
       } else if (!acceptable && (best < 0 || t2 > bestmeasure)) {
-        best = q, bestmeasure = t2, bestrestoring = restoring;
+        best = q, bestmeasure = t2;
       }
     }
     if (!qp_select_candidate(s, kkt, &q, clock)) q = -1;
@@ -230,9 +223,7 @@ int qp_pivot_with_retry(vntenv *env, vntlp *kkt, int entering) {
   if (sol->varstat[best] == QP_BASIC) return 0;
   w->entering = best;
   const int partner = qp_partner(k, best);
-  // A candidate that was a restoration step is pivoted in as one: its value
-  // and its step are those of the restoration, not of an ordinary entry.
-  s->restoring = bestrestoring;
+  s->restoring = 0;
   s->partnerpos = partner >= 0 ? s->bpos[partner] : -1;
   if (pricing_maintained(s)) qp_price_update_columns(kkt, 1, &best, clock);
   const int st = qp_pivot(env, kkt, 1, &step);
