@@ -57,10 +57,6 @@ int factor_basis(vntenv *env, vntlp *kkt) {
   return st;
 }
 
-int factor_updates(const vntlp *kkt) {
-  if (!kkt->factor) return 0;
-  return lu_visit(kkt->factor, [](auto *F) { return F->updates; });
-}
 
 bool factor_valid(const vntlp *kkt) { return kkt->factor && kkt->factor->factored; }
 
@@ -178,7 +174,7 @@ int qp_back_to_checkpoint(vntenv *env, vntlp *kkt) {
 }
 
 int qp_recompute_basic_solution(vntenv *env, vntlp *kkt) {
-  if (!factor_valid(kkt) || (kkt->soln->itcnt != 0 && factor_updates(kkt) != 0)) {
+  if (!factor_valid(kkt) || (kkt->soln->itcnt != 0 && qp_factor_updates(kkt) != 0)) {
     const int st = factor_basis(env, kkt);
     if (st == LU_STATUS_REPAIRED) return QP_BASIS_SINGULAR;
     if (st) return st;
@@ -224,18 +220,8 @@ int qp_basis_change(vntenv *env, vntlp *kkt, int pi, int leavestat, int q, const
   const bool comp = !bound_move && r == qp_partner(k, q);
   const double apiv = bound_move ? 1.0 : alpha->val[pi];
   // An unsafe pivot is refused before anything changes.
-  if (!bound_move) {
-    if (apiv == 0.0) return QP_UNSAFE_PIVOT;
-    lu_lpview view;
-    lu_basis b;
-    bind(kkt, &view, &b);
-    int check = 0;
-    if (kkt->factor) lu_check_update_pivot(&view, pi, q, 0, &check, clock, std::fabs(apiv));
-    if (check == LU_PIVOT_REJECTED) {
-      lu_visit(kkt->factor, [](auto *F) { F->row_spike.count = F->col_spike.count = 0; });
-      return QP_UNSAFE_PIVOT;
-    }
-  }
+  if (!bound_move)
+    if (int cs = qp_test_update_pivot(env, kkt, pi, q, apiv)) return cs;
   // 2.
   if (iter - s->ckiter <= 1 && s->firstentered < 0 && s->openpair < 0) s->firstentered = q;
   // 3.
@@ -353,27 +339,8 @@ int qp_basis_change(vntenv *env, vntlp *kkt, int pi, int leavestat, int q, const
   // 11. LU update.
   int refactored = 0;
   if (!bound_move) {
-    lu_lpview view;
-    lu_basis b;
-    bind(kkt, &view, &b);
-    lu_update_ctx ctx;
-    ctx.basis = &b;
-    ctx.leaving = pi;
-    ctx.entering = q;
-    ctx.leaving_var = r;
-    ctx.alpha = apiv;
-    ctx.markowitz = w ? &w->tol : nullptr;
-    ctx.singular_tol = env->gen->SINGTOL;
-    ctx.qp_state = 1;  // the problem carries a QP simplex state
-    ctx.qp_problem = 1;
-    ctx.method = sol->method;
-    ctx.owner = kkt;
-    ctx.qp_refactor = qp_refactor_owner;
-    if (w) ctx.nonfixed_nnz = w->nzcount;
-    const int st = lu_update_factor(env, &view, &ctx);
-    kkt->factor = view.factor;
-    if (st) return st;
-    refactored = factor_updates(kkt) == 0;
+    if (int st = qp_update_kkt_factor(env, kkt, pi, q, r, apiv)) return st;
+    refactored = qp_factor_updates(kkt) == 0;
   }
   // 12. Pending restorations met on the way.
   if (!s->restoring) {
@@ -413,8 +380,7 @@ int qp_basis_change(vntenv *env, vntlp *kkt, int pi, int leavestat, int q, const
                                                                                     : nv;
   }
   // 16.
-  if (kkt->factor)
-    lu_visit(kkt->factor, [](auto *F) { F->row_spike.count = F->col_spike.count = 0; });
+  qp_clear_spikes(kkt);
   detclock_charge(clock, 2 * uint64_t(alpha ? alpha->count : 0) + 8);
   return 0;
 }
@@ -434,4 +400,48 @@ int qp_ftran_column(vntenv *env, vntlp *kkt, int col, workvec *out) {
       if (out->val[i] != 0.0) out->ind[out->count++] = i;
   }
   return 0;
+}
+
+int qp_factor_updates(const vntlp *kkt) {
+  return kkt->factor ? lu_visit(kkt->factor, [](auto *F) { return F->updates; }) : 0;
+}
+
+void qp_clear_spikes(vntlp *kkt) {
+  if (kkt->factor) lu_visit(kkt->factor, [](auto *F) { F->row_spike.count = F->col_spike.count = 0; });
+}
+
+int qp_test_update_pivot(vntenv *env, vntlp *kkt, int pi, int q, double apiv) {
+  if (apiv == 0.0) return QP_UNSAFE_PIVOT;
+  lu_lpview view;
+  lu_basis b;
+  bind(kkt, &view, &b);
+  int check = 0;
+  if (kkt->factor) lu_check_update_pivot(&view, pi, q, 0, &check, env_clock(env), std::fabs(apiv));
+  if (check != LU_PIVOT_REJECTED) return 0;
+  qp_clear_spikes(kkt);
+  return QP_UNSAFE_PIVOT;
+}
+
+int qp_update_kkt_factor(vntenv *env, vntlp *kkt, int pi, int q, int r, double apiv) {
+  simplexwork *w = kkt->work;
+  lu_lpview view;
+  lu_basis b;
+  bind(kkt, &view, &b);
+  lu_update_ctx ctx;
+  ctx.basis = &b;
+  ctx.leaving = pi;
+  ctx.entering = q;
+  ctx.leaving_var = r;
+  ctx.alpha = apiv;
+  ctx.markowitz = w ? &w->tol : nullptr;
+  ctx.singular_tol = env->gen->SINGTOL;
+  ctx.qp_state = 1;  // the problem carries a QP simplex state
+  ctx.qp_problem = 1;
+  ctx.method = kkt->soln->method;
+  ctx.owner = kkt;
+  ctx.qp_refactor = qp_refactor_owner;
+  if (w) ctx.nonfixed_nnz = w->nzcount;
+  const int st = lu_update_factor(env, &view, &ctx);
+  kkt->factor = view.factor;
+  return st;
 }

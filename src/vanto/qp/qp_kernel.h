@@ -74,6 +74,17 @@ void qp_branch_estimate(vntenv *env, qpratiotest *r, vntlp *kkt, int direction, 
                         double target, double *estimate);
 
 // ---- basis change and refactorization ----
+// Updates since the KKT factor was last made (0 without a factor).
+int qp_factor_updates(const vntlp *kkt);
+// Empties the update spikes of the KKT factor, if any.
+void qp_clear_spikes(vntlp *kkt);
+// The update-pivot test of entering column q at leaving position pi with
+// FTRAN value apiv, before anything changes: 0, or 9003 for a zero or
+// rejected pivot (the spikes are then emptied).
+int qp_test_update_pivot(vntenv *env, vntlp *kkt, int pi, int q, double apiv);
+// The factor update of a basis change (leaving variable r at position pi,
+// entering column q, pivot apiv): 0, or the update's status (9002 singular).
+int qp_update_kkt_factor(vntenv *env, vntlp *kkt, int pi, int q, int r, double apiv);
 // Leaving position -1 is a bound move of the entering column. 0, 9003 (the
 // caller rejects the step) or an error of the factor update or of the
 // refactorization.

@@ -56,10 +56,6 @@ struct loop_saved {
   }
 };
 
-int factor_updates(const vntlp *kkt) {
-  if (!kkt->factor) return 0;
-  return lu_visit(kkt->factor, [](auto *F) { return F->updates; });
-}
 
 bool trusted(vntenv *env, const vntlp *kkt) { return env->gen->FASTMIP > 0 && qp_tolerances_unchanged(env, kkt); }
 
@@ -147,7 +143,7 @@ int iterate(loopctx &c) {
     const bool at_itlim = sol->itcnt >= c.itlim;
     if (at_itlim || c.stop || ab) {
       if (ab >= 1000) return ab;
-      if (!trusted(env, kkt) && factor_updates(kkt) > 0)
+      if (!trusted(env, kkt) && qp_factor_updates(kkt) > 0)
         if (int st = qp_refactor(env, kkt)) return st;
       if (ab == 13) return 13;
       if (at_itlim) return 10;
@@ -181,7 +177,7 @@ int iterate(loopctx &c) {
       if (beyond()) {
         bool hit = trusted(env, kkt);
         if (!hit) {
-          if (factor_updates(kkt) > 0)
+          if (qp_factor_updates(kkt) > 0)
             if (int rs = qp_refactor(env, kkt)) return rs;
           sol->objval = qp_basic_objective(kkt, clock);
           hit = s->phase == 2 && beyond();

@@ -14,10 +14,6 @@ namespace {
 
 constexpr double k_tiny = 1e-13;
 
-int factor_updates(const vntlp *kkt) {
-  if (!kkt->factor) return 0;
-  return lu_visit(kkt->factor, [](auto *F) { return F->updates; });
-}
 
 }  // namespace
 
@@ -147,7 +143,7 @@ int qp_ratio_test(vntenv *env, qpratiotest *r, vntlp *kkt, int a, const workvec 
   // 3.
   if (a == 0) {
     restore();
-    if (factor_updates(kkt) > 0) return QP_UNSAFE_PIVOT;
+    if (qp_factor_updates(kkt) > 0) return QP_UNSAFE_PIVOT;
     r->step = 1e75;
     r->leavestat = bound_status();
     return 0;

@@ -19,10 +19,6 @@ namespace {
 
 constexpr double PIVOT_MIN = 1e-8;
 
-int factor_updates(const vntlp *kkt) {
-  if (!kkt->factor) return 0;
-  return lu_visit(kkt->factor, [](auto *F) { return F->updates; });
-}
 
 bool trusted(vntenv *env, const vntlp *kkt) { return env->gen->FASTMIP > 0 && qp_tolerances_unchanged(env, kkt); }
 
@@ -60,7 +56,7 @@ int qp_choose_entering(vntenv *env, vntlp *kkt, int *entering) {
   if (qp_select_candidate(s, kkt, entering, clock)) return 0;
   bool refactored = false;
   if (!(trusted(env, kkt) && s->nrejected == 0 && s->phase != 1)) {
-    if (factor_updates(kkt) > 0) {
+    if (qp_factor_updates(kkt) > 0) {
       if (int st = qp_refactor(env, kkt)) return st;
       refactored = true;
     }
@@ -161,7 +157,7 @@ int qp_pivot_with_retry(vntenv *env, vntlp *kkt, int entering) {
   auto finish = [&](int result) {
     // A doubtful unbounded verdict on an updated factor is examined again
     // on a fresh one.
-    if (kkt->status != 2 || factor_updates(kkt) == 0) return result;
+    if (kkt->status != 2 || qp_factor_updates(kkt) == 0) return result;
     int dir = 0;
     if (s->phase != 1 && trusted(env, kkt) && qp_candidate_value(kkt, w->entering, s->partnerpos, &dir) >= 5e-4)
       return result;
@@ -198,7 +194,7 @@ int qp_pivot_with_retry(vntenv *env, vntlp *kkt, int entering) {
     if (w->tol - before > 0.01 && env->gen->SIMDISPLAY) msg_print(env->warnch, "Markowitz threshold set to %g\n", w->tol);
   }
   s->perturb.shiftlimit = savedlimit;
-  const int updates = factor_updates(kkt);
+  const int updates = qp_factor_updates(kkt);
   if (updates > 1 || (updates == 1 && util_random_double(env) > 0.5)) {
     if (int st = qp_refactor(env, kkt)) return st;
     return QP_UNSAFE_PIVOT;

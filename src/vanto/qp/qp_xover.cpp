@@ -35,21 +35,6 @@ namespace {
 constexpr int PAIR_ITERATIONS = 201;
 constexpr double PIVOT_MIN = 1e-8;
 
-int factor_updates(const vntlp *kkt) {
-  return kkt->factor ? lu_visit(kkt->factor, [](auto *F) { return F->updates; }) : 0;
-}
-
-void clear_spikes(vntlp *kkt) {
-  if (kkt->factor) lu_visit(kkt->factor, [](auto *F) { F->row_spike.count = F->col_spike.count = 0; });
-}
-
-int qp_refactor_owner(vntenv *env, void *owner) { return qp_refactor(env, static_cast<vntlp *>(owner)); }
-
-void bind(vntlp *kkt, lu_lpview *view, lu_basis *b) {
-  spx_bind_factor(kkt, view, b, kkt->soln->xbasic);
-  b->qp_state = kkt->qpsimplex != nullptr;
-  b->simplex = nullptr;
-}
 
 double listed_value(const vntlp *kkt, int j) {
   const sbset *sb = kkt->soln->sbcols;
@@ -95,18 +80,8 @@ int mqpbaseupd(double c, double v, vntenv *env, vntlp *kkt, int pi, int leavesta
   const int r = bound_move ? -1 : sol->basishead[pi];
   const bool comp = !bound_move && r == qp_partner(k, q);
   const double apiv = bound_move ? 1.0 : alpha->val[pi];
-  if (!bound_move) {
-    if (apiv == 0.0) return QP_UNSAFE_PIVOT;
-    lu_lpview view;
-    lu_basis b;
-    bind(kkt, &view, &b);
-    int check = 0;
-    if (kkt->factor) lu_check_update_pivot(&view, pi, q, 0, &check, clock, std::fabs(apiv));
-    if (check == LU_PIVOT_REJECTED) {
-      clear_spikes(kkt);
-      return QP_UNSAFE_PIVOT;
-    }
-  }
+  if (!bound_move)
+    if (int cs = qp_test_update_pivot(env, kkt, pi, q, apiv)) return cs;
   if (w) w->entering = q, w->leaving = r, w->leavepos = pi;
   const int oldstat = stat[q];
   double x = oldstat == QP_AT_LOWER ? s->wlb[q] : oldstat == QP_AT_UPPER ? s->wub[q] : v;
@@ -156,30 +131,11 @@ int mqpbaseupd(double c, double v, vntenv *env, vntlp *kkt, int pi, int leavesta
   // LU update.
   bool refactored = false;
   if (!bound_move) {
-    lu_lpview view;
-    lu_basis b;
-    bind(kkt, &view, &b);
-    lu_update_ctx ctx;
-    ctx.basis = &b;
-    ctx.leaving = pi;
-    ctx.entering = q;
-    ctx.leaving_var = r;
-    ctx.alpha = apiv;
-    ctx.markowitz = w ? &w->tol : nullptr;
-    ctx.singular_tol = env->gen->SINGTOL;
-    ctx.qp_state = 1;
-    ctx.qp_problem = 1;
-    ctx.method = sol->method;
-    ctx.owner = kkt;
-    ctx.qp_refactor = qp_refactor_owner;
-    if (w) ctx.nonfixed_nnz = w->nzcount;
-    const int st = lu_update_factor(env, &view, &ctx);
-    kkt->factor = view.factor;
-    if (st) {
-      clear_spikes(kkt);
+    if (const int st = qp_update_kkt_factor(env, kkt, pi, q, r, apiv)) {
+      qp_clear_spikes(kkt);
       return st == 9002 ? QP_BASIS_SINGULAR : st;
     }
-    refactored = factor_updates(kkt) == 0;
+    refactored = qp_factor_updates(kkt) == 0;
   }
   if (!refactored) {
     if (alpha)
@@ -206,7 +162,7 @@ int mqpbaseupd(double c, double v, vntenv *env, vntlp *kkt, int pi, int leavesta
     qp_crossover_set_basic_limits(kkt, s->bpos[E + q], s->bpos[E + q], clock);
   }
   sol->objval = qp_basic_objective(kkt, clock);
-  clear_spikes(kkt);
+  qp_clear_spikes(kkt);
   detclock_charge(clock, 2 * uint64_t(alpha ? alpha->count : 0) + 8);
   return 0;
 }
@@ -261,7 +217,7 @@ int qp_crossover_pivot(vntenv *env, vntlp *kkt, int final, double *objchange) {
   } else if (st == 2) {
     set_unbounded(kkt);
   }
-  if (st) clear_spikes(kkt);
+  if (st) qp_clear_spikes(kkt);
   return st;
 }
 
@@ -295,7 +251,7 @@ int qp_crossover_move_superbasic(double v, vntenv *env, vntlp *kkt, char letter,
   } else if (st == 2) {
     set_unbounded(kkt);
   }
-  if (st) clear_spikes(kkt);
+  if (st) qp_clear_spikes(kkt);
   return st;
 }
 
@@ -430,7 +386,7 @@ int close_pair(xctx &x, int *skipped) {
         if (env->gen->SIMDISPLAY && w->tol - before > 0.01)
           msg_print(env->warnch, "Markowitz threshold set to %g\n", w->tol);
       }
-      const int updates = factor_updates(kkt);
+      const int updates = qp_factor_updates(kkt);
       if (updates > 1 || (updates == 1 && util_random_double(env) > 0.5)) {
         if (int rs = refactor_here(env, kkt)) return rs;
         qp_crossover_set_basic_limits(kkt, 0, kkt->lpdata->nrows - 1, clock);
@@ -443,7 +399,7 @@ int close_pair(xctx &x, int *skipped) {
         st = qp_crossover_pivot(env, kkt, 1, &oc);
       }
     }
-    if (st == 0 && kkt->status == 2 && factor_updates(kkt) > 0) {
+    if (st == 0 && kkt->status == 2 && qp_factor_updates(kkt) > 0) {
       kkt->status = 0;
       sol->pfeas = sol->dfeas = 0;
       if (int rs = refactor_here(env, kkt)) return rs;
@@ -616,7 +572,7 @@ int qp_crossover_ratio_test(double b, double c, vntenv *env, qpratiotest *r, vnt
     return a > 0 ? int(QP_AT_UPPER) : int(QP_AT_LOWER);
   };
   if (a == 0) {
-    if (factor_updates(kkt) > 0) return QP_UNSAFE_PIVOT;
+    if (qp_factor_updates(kkt) > 0) return QP_UNSAFE_PIVOT;
     r->step = 1e75;
     r->leavestat = bound_status();
     return 0;
@@ -800,7 +756,7 @@ int qp_crossover(vntenv *env, vntlp *lp, vntlp *kkt, int *interrupted) {
     }
     progress_report(x, sb->count - 1);
   }
-  if (result == 0 && factor_updates(kkt) > 0) {
+  if (result == 0 && qp_factor_updates(kkt) > 0) {
     const int st = qp_factor_kkt_basis(env, kkt);
     result = st == 9002 ? QP_BASIS_SINGULAR : st;
   }
