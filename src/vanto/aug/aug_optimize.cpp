@@ -3,6 +3,7 @@
 // the copy-out with the clean-up.
 #include <cmath>
 
+#include "aug/aug_indef.h"
 #include "aug/aug_ipm.h"
 #include "aug/aug_kkt.h"
 #include "aug/aug_ldl.h"
@@ -87,6 +88,9 @@ int aug_optimize(vntenv *env, vntlp *lp, double *xout, double *slack, double *dj
     it.npairs = np;
     status = aug_symb_order(env, lp, &work, 0);
     if (status == 0) status = aug_symb_factor(env, lp, &work, 0, qp ? 0 : 1);
+    // The indefinite solver is set up once after each symbolic analysis
+    // (nothing to do for the built-in factorization).
+    if (status == 0) status = aug_setup_solver(env, lp, &work, 0);
   }
   if (status == 0) status = aug_start_point(env, lp, &it, &work);
   if (status == 0 && qp) {
@@ -94,6 +98,7 @@ int aug_optimize(vntenv *env, vntlp *lp, double *xout, double *slack, double *dj
     aug_symb_free(&work, clock);
     status = aug_symb_order(env, lp, &work, 1);
     if (status == 0) status = aug_symb_factor(env, lp, &work, 1, 1);
+    if (status == 0) status = aug_setup_solver(env, lp, &work, 1);
   }
   if (status == 0) {
     const int64_t maxcor = env && env->bar ? int64_t(env->bar->BARMAXCOR) : -1;
