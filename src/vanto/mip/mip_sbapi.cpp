@@ -1,13 +1,16 @@
 // VNTstrongbranch and its fixed-width members: the checks of the exported
-// entry, then strong-branching trials on every listed column of the LP, or
-// of the QP through qp_strong_branch.
+// entry, then strong-branching trials on every listed column of the LP (on
+// the threads of the entry's team, mip_sbrun.h), or of the QP through
+// qp_strong_branch.
 #include <algorithm>
 #include <vector>
 
 #include "base/env.h"
 #include "base/env_optentry.h"
 #include "base/msg.h"
+#include "base/mt/thr.h"
 #include "mip/mip_qpstrong.h"
+#include "mip/mip_sbrun.h"
 #include "mip/mip_sbtrials.h"
 #include "problem/prob_cache.h"
 #include "problem/prob_lp.h"
@@ -47,7 +50,10 @@ int strongbranch_core(vntenv *env, vntlp *lp, const int *list, int count, double
   // Every listed column gets its own values: no stop once some candidate
   // has both children beyond the objective limit.
   a.stop_beyond_limit = false;
-  return mipbr_strongbranch_trials(env, lp, a);
+  // As many threads as the entry's team has members (THREADS, at most the
+  // machine's cores and the number of candidates).
+  const int64_t threads = std::min<int64_t>(thr_team_spare(env) + 1, 2100000000);
+  return mipbr_strongbranch_columns(env, lp, a, int(threads));
 }
 
 int strongbranch_entry(vntenv *env, vntlp *lp, const int *list, int count, double *down, double *up,

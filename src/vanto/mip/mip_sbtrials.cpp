@@ -15,6 +15,7 @@
 #include "mip/mip_qpstrong.h"
 #include "mip/mip_sos.h"
 #include "problem/prob.h"
+#include "problem/prob_inval.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 #include "problem/prob_query.h"
@@ -56,19 +57,21 @@ int trial_stop(vntenv *env, int st, int lpstat) {
 // One run's state: the node LP's data read once, the working copy.
 struct runner {
   vntenv *env;
-  vntlp *lp;
   const sbargs &a;
   vntlp *w = nullptr;
-  int32_t n = 0, m = 0;
-  int sense = 1;
-  double z0 = 0.0;
+  const int32_t n, m;
+  const int sense;
+  const double z0;
   double limit = 0.0;
-  std::vector<double> x, lb, ub, dnorm, tx, dth, uth;
-  std::vector<int> cstat, rstat;
-  bool norms = false;
+  const std::vector<double> &x, &lb, &ub, &dnorm;
+  const std::vector<int> &cstat, &rstat;
+  const bool norms;
+  std::vector<double> tx, dth, uth;
   double best = 0.0;  // best score of candidates done both ways
 
-  runner(vntenv *e, vntlp *p, const sbargs &args) : env(e), lp(p), a(args) {}
+  runner(vntenv *e, const sbnode &nd, const sbargs &args)
+      : env(e), a(args), n(nd.n), m(nd.m), sense(nd.sense), z0(nd.z0), x(nd.x), lb(nd.lb), ub(nd.ub),
+        dnorm(nd.dnorm), cstat(nd.cstat), rstat(nd.rstat), norms(nd.norms) {}
 
   bool has_counts() const { return a.downcnt && a.upcnt; }
 
@@ -91,6 +94,8 @@ struct runner {
     *cnt_out = SB_NOT_EVALUATED;
     *its = 0;
     *lpstat = 0;
+    // A trial from a clean copy depends on nothing an earlier trial left.
+    if (a.fresh) prob_free_derived(env, w);
     if (int st = VNTchgbds(env, w, cnt, idx, lu, nb)) return st;
     int st = norms ? VNTcopybasednorms(env, w, cstat.data(), rstat.data(), dnorm.data())
                    : VNTcopybase(env, w, cstat.data(), rstat.data());
@@ -317,54 +322,65 @@ int mipbr_sb_stop_status(int st) {
   }
 }
 
-int mipbr_strongbranch_trials(vntenv *env, vntlp *lp, const sbargs &a) {
-  if (prob_is_qp(lp) && !prob_is_qcp(lp)) return qp_trials(env, lp, a);
-  const bool counts = a.downcnt && a.upcnt;
-  if (counts) {
-    std::fill(a.downcnt, a.downcnt + a.count, -1);
-    std::fill(a.upcnt, a.upcnt + a.count, -1);
-  }
-  auto fail_early = [&](int st) {
-    if (counts) {
-      std::fill(a.down, a.down + a.count, -kInf);
-      std::fill(a.up, a.up + a.count, -kInf);
-    }
-    return st;
-  };
-  if (a.ittotal) *a.ittotal = 0;
+int mipbr_sb_node_read(vntenv *env, vntlp *lp, sbnode *nd) {
   const int stat = lp->status;
   if ((stat != VNT_STAT_OPTIMAL && stat != VNT_STAT_OPTIMAL_INFEAS) || !prob_has_solution(lp) || !prob_has_basis(lp))
-    return fail_early(1252);
-  if (prob_soln_has_psb(lp) || prob_soln_has_dsb(lp)) return fail_early(1261);
-
-  runner r(env, lp, a);
-  r.n = lp->lpdata->ncols;
-  r.m = lp->lpdata->nrows;
-  r.sense = lp->lpdata->objsen < 0 ? -1 : 1;
+    return 1252;
+  if (prob_soln_has_psb(lp) || prob_soln_has_dsb(lp)) return 1261;
+  nd->n = lp->lpdata->ncols;
+  nd->m = lp->lpdata->nrows;
+  nd->sense = lp->lpdata->objsen < 0 ? -1 : 1;
   try {
-    r.x.resize(size_t(r.n));
-    r.tx.resize(size_t(r.n));
-    r.lb.resize(size_t(r.n));
-    r.ub.resize(size_t(r.n));
-    r.cstat.resize(size_t(r.n));
-    r.rstat.resize(size_t(r.m));
+    nd->x.resize(size_t(nd->n));
+    nd->lb.resize(size_t(nd->n));
+    nd->ub.resize(size_t(nd->n));
+    nd->cstat.resize(size_t(nd->n));
+    nd->rstat.resize(size_t(nd->m));
   } catch (...) {
-    return fail_early(1001);
+    return 1001;
   }
-  if (r.n > 0) {
-    prob_get_solution(env, lp, nullptr, &r.z0, r.x.data(), nullptr, nullptr, nullptr, 0, -1, 0, r.n - 1);
-    if (int st = VNTgetlb(env, lp, r.lb.data(), 0, r.n - 1)) return fail_early(st);
-    if (int st = VNTgetub(env, lp, r.ub.data(), 0, r.n - 1)) return fail_early(st);
+  if (nd->n > 0) {
+    prob_get_solution(env, lp, nullptr, &nd->z0, nd->x.data(), nullptr, nullptr, nullptr, 0, -1, 0, nd->n - 1);
+    if (int st = VNTgetlb(env, lp, nd->lb.data(), 0, nd->n - 1)) return st;
+    if (int st = VNTgetub(env, lp, nd->ub.data(), 0, nd->n - 1)) return st;
   } else {
-    prob_get_solution(env, lp, nullptr, &r.z0, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, -1);
+    prob_get_solution(env, lp, nullptr, &nd->z0, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, -1);
   }
-  r.norms = prob_has_dnorms(lp) != 0;
-  if (r.norms) {
-    r.dnorm.resize(size_t(r.m));
-    if (VNTgetbasednorms(env, lp, r.cstat.data(), r.rstat.data(), r.dnorm.data())) r.norms = false;
+  nd->norms = prob_has_dnorms(lp) != 0;
+  if (nd->norms) {
+    try {
+      nd->dnorm.resize(size_t(nd->m));
+    } catch (...) {
+      return 1001;
+    }
+    if (VNTgetbasednorms(env, lp, nd->cstat.data(), nd->rstat.data(), nd->dnorm.data())) nd->norms = false;
   }
-  if (!r.norms)
-    if (int st = VNTgetbase(env, lp, r.cstat.data(), r.rstat.data())) return fail_early(st);
+  if (!nd->norms)
+    if (int st = VNTgetbase(env, lp, nd->cstat.data(), nd->rstat.data())) return st;
+  return 0;
+}
+
+namespace {
+
+// What a failure before the trials leaves: with counts, -1e75 both ways.
+int fail_early(const sbargs &a, int st) {
+  if (a.downcnt && a.upcnt) {
+    std::fill(a.down, a.down + a.count, -kInf);
+    std::fill(a.up, a.up + a.count, -kInf);
+  }
+  return st;
+}
+
+// The trials of a run on the working copy w (made from lp here when w is
+// null), from the node state nd.
+int trials_core(vntenv *env, vntlp *lp, vntlp *w, const sbnode &nd, const sbargs &a) {
+  const bool counts = a.downcnt && a.upcnt;
+  runner r(env, nd, a);
+  try {
+    r.tx.resize(size_t(r.n));
+  } catch (...) {
+    return fail_early(a, 1001);
+  }
   // From here every direction not tried keeps the node objective.
   std::fill(a.down, a.down + a.count, r.z0);
   std::fill(a.up, a.up + a.count, r.z0);
@@ -402,9 +418,12 @@ int mipbr_strongbranch_trials(vntenv *env, vntlp *lp, const sbargs &a) {
 
   int st = 0;
   copy_guard work{env};
-  work.lp = prob_clone(env, lp, &st);
-  if (!work.lp) return st ? st : 1001;
-  r.w = work.lp;
+  if (!w) {
+    work.lp = prob_clone(env, lp, &st);
+    if (!work.lp) return st ? st : 1001;
+    w = work.lp;
+  }
+  r.w = w;
   st = r.run();
   if (!st && a.soscount > 0 && a.sos) st = r.run_sos();
   if (counts)
@@ -414,4 +433,27 @@ int mipbr_strongbranch_trials(vntenv *env, vntlp *lp, const sbargs &a) {
       if (a.upcnt[k] < 0) a.up[k] = r.z0;
     }
   return st;
+}
+
+void start_counts(const sbargs &a) {
+  if (a.downcnt && a.upcnt) {
+    std::fill(a.downcnt, a.downcnt + a.count, -1);
+    std::fill(a.upcnt, a.upcnt + a.count, -1);
+  }
+  if (a.ittotal) *a.ittotal = 0;
+}
+
+}  // namespace
+
+int mipbr_strongbranch_trials(vntenv *env, vntlp *lp, const sbargs &a) {
+  if (prob_is_qp(lp) && !prob_is_qcp(lp)) return qp_trials(env, lp, a);
+  start_counts(a);
+  sbnode nd;
+  if (int st = mipbr_sb_node_read(env, lp, &nd)) return fail_early(a, st);
+  return trials_core(env, lp, nullptr, nd, a);
+}
+
+int mipbr_strongbranch_trials_on(vntenv *env, vntlp *w, const sbnode &nd, const sbargs &a) {
+  start_counts(a);
+  return trials_core(env, nullptr, w, nd, a);
 }

@@ -11,6 +11,7 @@
 // parameters the trials change are restored on every exit.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 struct vntenv;
 struct vntlp;
@@ -35,6 +36,11 @@ struct sbargs {
   int32_t lookahead = SB_NO_LOOKAHEAD;
   int nolimit = 0;                // trials run without objective limits
   bool stop_beyond_limit = true;  // stop after a candidate with both values beyond the limit
+  // Each trial starts from a working copy cleared of everything earlier
+  // trials left (factor, simplex state, solution): a candidate's values and
+  // iterations then depend on nothing but the node and the candidate, so a
+  // run split into blocks gives what the whole run gives.
+  bool fresh = false;
   int64_t *ittotal = nullptr;     // out or null: iterations of all trials
   // SOS candidates, tried after the columns: set sosset[k] split at
   // sossplit[k] (as mipbr_sos_split gives it). left[k] receives the
@@ -56,6 +62,25 @@ struct sbargs {
 // Directions never tried keep the node objective (-1e75 when the run
 // failed before it was read).
 int mipbr_strongbranch_trials(vntenv *env, vntlp *lp, const sbargs &a);
+
+// The node state the trials start from, read once from the problem: its
+// optimal solution, bounds and basis (with dual norms when it has some).
+struct sbnode {
+  int32_t n = 0, m = 0;
+  int sense = 1;
+  double z0 = 0.0;
+  std::vector<double> x, lb, ub, dnorm;
+  std::vector<int> cstat, rstat;
+  bool norms = false;
+};
+// 0, 1252, 1261, 1001 or a query's failure.
+int mipbr_sb_node_read(vntenv *env, vntlp *lp, sbnode *nd);
+// The trials of an LP run (no quadratic objective) on the caller's working
+// copy w of the node (same data as the problem nd was read from; its bounds
+// are given back after each trial), from the node state nd, which is only
+// read. Codes and outputs as mipbr_strongbranch_trials; the column indices
+// are checked against nd.
+int mipbr_strongbranch_trials_on(vntenv *env, vntlp *w, const sbnode &nd, const sbargs &a);
 
 // The objective limit L of the trials for the node objective z0: sense
 // times 1e5 times the smallest power of ten at least |z0| (1 when |z0| <= 1),
