@@ -14,6 +14,7 @@
 #include "base/env.h"
 #include "base/mt/thr.h"
 #include "mip/mip_sbrun.h"
+#include "mip/mip_sos.h"
 #include "mip/mip_sbtrials.h"
 #include "problem/prob_lp.h"
 #include "test_data_dir.h"
@@ -230,6 +231,45 @@ TEST_F(SbParallel, TasksOnExistingChildren) {
   EXPECT_EQ(ntasks, 3);
   EXPECT_EQ(env->nworkers, 3);
   EXPECT_TRUE(same_bits(d, rd));
+
+  // Three SOS sets of four columns each (type 1, 2, 1), split after their
+  // second member: on four tasks task 0 gets none of them.
+  char types[] = {'1', '2', '1'};
+  int64_t beg[] = {0, 4, 8, 12};
+  int32_t ind[12];
+  double wt[12];
+  for (int k = 0; k < 12; ++k) {
+    ind[k] = k;
+    wt[k] = 1 + k % 4;
+  }
+  sosdata sos{3, types, beg, ind, wt, nullptr};
+  const int32_t sets[] = {0, 1, 2}, splits[] = {1, 1, 1};
+  sbargs b;
+  b.sos = &sos;
+  b.sosset = sets;
+  b.sossplit = splits;
+  b.soscount = 3;
+  b.itlim = 1000000;
+  b.fresh = true;
+  double l1[3], r1[3], l4[3], r4[3];
+  b.left = l1;
+  b.right = r1;
+  ASSERT_EQ(mipbr_strongbranch_trials(env, lp, b), 0);
+  double z0 = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z0), 0);
+  int moved = 0;
+  for (int k = 0; k < 3; ++k) moved += (l1[k] != z0) + (r1[k] != z0);
+  EXPECT_GT(moved, 0);  // the sets' trials changed the objective
+  mip_child_envs_free(env);
+  b.left = l4;
+  b.right = r4;
+  ASSERT_EQ(mipbr_strongbranch_parallel(env, lp, b, 4, &ntasks), 0);
+  EXPECT_EQ(ntasks, 4);
+  EXPECT_EQ(std::memcmp(l1, l4, sizeof l1), 0);
+  EXPECT_EQ(std::memcmp(r1, r4, sizeof r1), 0);
+  ASSERT_EQ(mipbr_strongbranch_sos(env, lp, b, 4), 0);
+  EXPECT_EQ(std::memcmp(l1, l4, sizeof l1), 0);
+  EXPECT_EQ(std::memcmp(r1, r4, sizeof r1), 0);
 }
 
 // A solclone solve that meets the deterministic time limit stops its task
