@@ -264,6 +264,15 @@ void measure(const cone_problem &P, const cone_iterate &it, cone_measures &me) {
   me.gapt = cx - by;
 }
 
+// Relative infeasibilities of the point x/tau, y/tau, z/tau: the residuals
+// over tau against the point's own size (1-norms of x, and of y and z).
+// Not the homogeneous residuals, which fall with tau on an infeasible or
+// unbounded problem and would call its certificate feasible.
+bool rel_feasible(const cone_measures &me, const cone_iterate &I, bool dual) {
+  if (!dual) return me.pinf / (norm1(I.x) + 1.0) < 1e-8;
+  return me.dinf / (norm1(I.y) + 1.0 + norm1(I.z)) < 1e-8;
+}
+
 // Moves the point a step alpha along the direction, before the scaling
 // moves on: x by W dx, y, tau, kappa by theirs, and z by the dual equation
 // itself, dz = c dtau - A'dy + (1 - gamma) r_d, instead of by W^-1 of the
@@ -590,7 +599,7 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
   // back to the best iterate; a feasible best iterate reports 6.
   if (status != 1 && status != 2 && status != 3 && status != 11 && status != 13 && status != 25) {
     measure(P, best, me);
-    const bool feas = me.pinf * best.tau / np < 1e-8 && me.dinf * best.tau / nd < 1e-8;
+    const bool feas = rel_feasible(me, best, false) && rel_feasible(me, best, true);
     if (feas || status == 42) status = 6;
     if (display && &best != &I)
       log_line(env, it, S * me.pobj + offset, S * me.dobj + offset, me.pinf, me.dinf, (best.tau / best.kappa) / ratio0,
@@ -623,8 +632,8 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
   }
   res->obj = obj;
   measure(P, I, me);
-  res->pfeas = status == 1 || me.pinf * I.tau / np < 1e-8;
-  res->dfeas = status == 1 || me.dinf * I.tau / nd < 1e-8;
+  res->pfeas = status == 1 || rel_feasible(me, I, false);
+  res->dfeas = status == 1 || rel_feasible(me, I, true);
   res->feasseen = res->pfeas && res->dfeas;
   return status;
 }
