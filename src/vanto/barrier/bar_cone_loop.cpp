@@ -273,6 +273,29 @@ bool rel_feasible(const cone_measures &me, const cone_iterate &I, bool dual) {
   return me.dinf / (norm1(I.y) + 1.0 + norm1(I.z)) < 1e-8;
 }
 
+// The infeasibility certificate in the point: for 3, y and z with
+// A'y + z = 0 (z in the dual cones) and b'y > 0; for 2, x in the cones with
+// A x = 0 and c'x < 0. With the certificate scaled to b'y = 1 (or
+// -c'x = 1), its residual times the size of b (of c) must lie within eps:
+// a residual r rules out only feasible points of norm below 1 / r, which
+// on badly scaled problems lets feasible points through.
+bool certificate_holds(const cone_problem &P, const cone_iterate &I, const cone_measures &me, int verdict,
+                       double bmax, double cmax, double eps) {
+  double res = 0.0;
+  if (verdict == 3) {
+    // A'y + z = c tau - r_d.
+    const double by = dotv(P.b, I.y);
+    if (!(by > 0.0)) return false;
+    for (size_t j = 0; j < P.c.size(); ++j) res = std::max(res, std::fabs(P.c[j] * I.tau - me.rd[j]));
+    return res / by * std::max(1.0, bmax) < eps;
+  }
+  // A x = b tau - r_p.
+  const double cx = dotv(P.c, I.x);
+  if (!(cx < 0.0)) return false;
+  for (size_t i = 0; i < P.b.size(); ++i) res = std::max(res, std::fabs(P.b[i] * I.tau - me.rp[i]));
+  return res / -cx * std::max(1.0, cmax) < eps;
+}
+
 // Moves the point a step alpha along the direction, before the scaling
 // moves on: x by W dx, y, tau, kappa by theirs, and z by the dual equation
 // itself, dz = c dtau - A'dy + (1 - gamma) r_d, instead of by W^-1 of the
@@ -504,8 +527,12 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
           first = it;
           return range_test();
         }
-        if (std::fabs(me.gapt + I.kappa) / ng < eps && tk < 1e-4 * eps && I.kappa > I.tau)
-          return -me.pobj * I.tau < me.dobj * I.tau ? 3 : 2;
+        if (std::fabs(me.gapt + I.kappa) / ng < eps && tk < 1e-4 * eps && I.kappa > I.tau) {
+          const int verdict = -me.pobj * I.tau < me.dobj * I.tau ? 3 : 2;
+          // A vanishing tau is also how an ill-conditioned feasible problem
+          // can look; the verdict stands only on a certificate it passes.
+          if (certificate_holds(P, I, me, verdict, bmax, cmax, eps)) return verdict;
+        }
       }
       // Once hidden 3023 is reached, a merit that fell by less than 10% over
       // the last 20 iterations (or no new best in 20) is a stall.
