@@ -409,3 +409,44 @@ TEST_F(ConeOpt, InfeasibleAndUnboundedAreProved) {
 }
 
 }  // namespace
+
+namespace {
+
+// An epigraph far from 1: min t s.t. x0^2 + x1^2 <= t, x0 + x1 >= 4e5 has
+// its optimum 8e10 at x0 = x1 = 2e5. Its rotated cone is split into a head
+// h = (t + 1)/2 and a member m = (t - 1)/2 tied by h - m = 1, both near 4e10
+// at the optimum; the iterations on that form stall with the row violated,
+// and the run on the pair rotated into balance reaches the optimum. The
+// split is made by the presolve, or written by the user in cone form.
+TEST_F(ConeOpt, EpigraphFarFromOneIsSolved) {
+  for (int preind : {1, 0}) {
+    SCOPED_TRACE(preind ? "presolve on" : "cone form, presolve off");
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "cone");
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+    if (preind) {
+      cols({0, 0, 1}, {-INF, -INF, 0}, {INF, INF, INF});
+      row({0, 1}, {1, 1}, 4e5, 'G');
+      qc({2}, {-1}, {0, 1}, {0, 1}, {1, 1}, 0, 'L');
+    } else {
+      // Columns x0, x1, t, h, m.
+      cols({0, 0, 1, 0, 0}, {-INF, -INF, 0, 0, -INF}, {INF, INF, INF, INF, INF});
+      row({0, 1}, {1, 1}, 4e5, 'G');
+      row({3, 2}, {1, -0.5}, 0.5, 'E');
+      row({3, 4}, {1, -1}, 1, 'E');
+      qc({}, {}, {0, 1, 4, 3}, {0, 1, 4, 3}, {1, 1, 1, -1}, 0, 'L');
+    }
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    double obj = 0, x[2] = {0, 0};
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, 8e10, 8e10 * 1e-6);
+    ASSERT_EQ(VNTgetx(env, lp, x, 0, 1), 0);
+    EXPECT_NEAR(x[0] + x[1], 4e5, 4e5 * 1e-6);
+    EXPECT_LE(x[0] * x[0] + x[1] * x[1], obj * (1 + 1e-6));
+  }
+}
+
+}  // namespace
