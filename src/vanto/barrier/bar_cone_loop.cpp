@@ -665,10 +665,14 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
           first = it;
           return range_test();
         }
-        if (std::fabs(me.gapt + I.kappa) / ng < eps && tk < 1e-4 * eps && I.kappa > I.tau) {
+        if (tk < 1e-4 * eps && I.kappa > I.tau) {
           const int verdict = -me.pobj * I.tau < me.dobj * I.tau ? 3 : 2;
           // A vanishing tau is also how an ill-conditioned feasible problem
           // can look; the verdict stands only on a certificate it passes.
+          // That test is the proof, so the residual of the gap equation
+          // (c'x - b'y + kappa against its start) is not asked to fall as
+          // well: on data of large size its round-off keeps it near 1e-4
+          // while the certificate is already good to 1e-10.
           if (certificate_holds(P, I, me, verdict, bmax, cmax, eps)) return verdict;
         }
       }

@@ -350,6 +350,14 @@ TEST_F(ConeOpt, InfeasibleAndUnboundedAreProved) {
          qc({}, {}, {0, 1}, {0, 1}, {1, 1}, 1, 'L');
        },
        3},
+      {"ball misses a half-space, data of size 1e6",
+       [this] {
+         // x0^2 + x1^2 <= 1e12, x0 + x1 >= 3e6.
+         cols({1, 1}, {-INF, -INF}, {INF, INF});
+         row({0, 1}, {1, 1}, 3e6, 'G');
+         qc({}, {}, {0, 1}, {0, 1}, {1, 1}, 1e12, 'L');
+       },
+       3},
       {"two disjoint balls",
        [this] {
          // ||p|| <= 1 and ||p - (3, 0)|| <= 1 with u = p, v = p - (3, 0).
