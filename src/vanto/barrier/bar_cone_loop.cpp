@@ -264,6 +264,38 @@ void measure(const cone_problem &P, const cone_iterate &it, cone_measures &me) {
   me.gapt = cx - by;
 }
 
+// Relative infeasibilities of the point x/tau, y/tau, z/tau: the residuals
+// over tau against the point's own size (1-norms of x, and of y and z).
+// Not the homogeneous residuals, which fall with tau on an infeasible or
+// unbounded problem and would call its certificate feasible.
+bool rel_feasible(const cone_measures &me, const cone_iterate &I, bool dual) {
+  if (!dual) return me.pinf / (norm1(I.x) + 1.0) < 1e-8;
+  return me.dinf / (norm1(I.y) + 1.0 + norm1(I.z)) < 1e-8;
+}
+
+// The infeasibility certificate in the point: for 3, y and z with
+// A'y + z = 0 (z in the dual cones) and b'y > 0; for 2, x in the cones with
+// A x = 0 and c'x < 0. With the certificate scaled to b'y = 1 (or
+// -c'x = 1), its residual times the size of b (of c) must lie within eps:
+// a residual r rules out only feasible points of norm below 1 / r, which
+// on badly scaled problems lets feasible points through.
+bool certificate_holds(const cone_problem &P, const cone_iterate &I, const cone_measures &me, int verdict,
+                       double bmax, double cmax, double eps) {
+  double res = 0.0;
+  if (verdict == 3) {
+    // A'y + z = c tau - r_d.
+    const double by = dotv(P.b, I.y);
+    if (!(by > 0.0)) return false;
+    for (size_t j = 0; j < P.c.size(); ++j) res = std::max(res, std::fabs(P.c[j] * I.tau - me.rd[j]));
+    return res / by * std::max(1.0, bmax) < eps;
+  }
+  // A x = b tau - r_p.
+  const double cx = dotv(P.c, I.x);
+  if (!(cx < 0.0)) return false;
+  for (size_t i = 0; i < P.b.size(); ++i) res = std::max(res, std::fabs(P.b[i] * I.tau - me.rp[i]));
+  return res / -cx * std::max(1.0, cmax) < eps;
+}
+
 // Moves the point a step alpha along the direction, before the scaling
 // moves on: x by W dx, y, tau, kappa by theirs, and z by the dual equation
 // itself, dz = c dtau - A'dy + (1 - gamma) r_d, instead of by W^-1 of the
@@ -346,9 +378,143 @@ void keep_point(vntlp *user, const cone_problem &P, const cone_iterate &I, int64
   user->bar = w;
 }
 
+// A cone's head h and a member m tied by a row h - m = beta (beta > 0): the
+// split of a rotated cone s * 1 >= |w|^2 into h = (s + 1)/2, m = (s - 1)/2.
+// When s is large, h and m are large and nearly equal, and their difference,
+// which carries the constraint, drowns in their size: the iterations stall
+// with that row violated far beyond its beta. A hyperbolic rotation of
+// (h, m) maps the cone onto itself; with k = sqrt(s / beta) it balances the
+// pair: h = (k/2)(u + v) + (1/(2k))(u - v), m = (k/2)(u + v) - (1/(2k))(u - v)
+// in the new columns u (on h's place) and v (on m's).
+struct cone_boost {
+  int32_t h = 0, m = 0;
+  double beta = 1.0, k = 1.0, s = 0.0;
+};
+
+std::vector<cone_boost> find_boost_pairs(const cone_problem &P) {
+  std::vector<cone_boost> out;
+  const qcp_cone_blocks &B = P.blocks;
+  const qcp_sparse &A = P.A;
+  for (int32_t c = 0; c < B.ncones(); ++c) {
+    const int64_t b0 = B.start[size_t(c)], b1 = B.start[size_t(c) + 1];
+    if (b1 - b0 < 3) continue;
+    const int32_t h = B.mem[size_t(b0)];
+    for (int64_t e = A.cbeg[size_t(h)]; e < A.cbeg[size_t(h) + 1]; ++e) {
+      const int32_t r = A.cind[size_t(e)];
+      const double a = A.cval[size_t(e)];
+      if (!(a > 0.0) || A.rbeg[size_t(r) + 1] - A.rbeg[size_t(r)] != 2 || !(P.b[size_t(r)] > 0.0)) continue;
+      for (int64_t q = A.rbeg[size_t(r)]; q < A.rbeg[size_t(r) + 1]; ++q) {
+        const int32_t j = A.rind[size_t(q)];
+        if (j == h || A.cval[size_t(A.rpos[size_t(q)])] != -a) continue;
+        bool member = false;
+        for (int64_t t = b0 + 1; t < b1 && !member; ++t) member = B.mem[size_t(t)] == j;
+        if (member) out.push_back({h, j, P.b[size_t(r)] / a});
+      }
+      if (!out.empty() && out.back().h == h) break;
+    }
+  }
+  return out;
+}
+
+// Replaces the columns of each pair with k != 1 by their rotation.
+void apply_boosts(cone_problem &P, const std::vector<cone_boost> &pairs) {
+  qcp_sparse &A = P.A;
+  std::vector<std::vector<std::pair<int32_t, double>>> cols(size_t(A.n));
+  for (int32_t j = 0; j < A.n; ++j)
+    for (int64_t e = A.cbeg[size_t(j)]; e < A.cbeg[size_t(j) + 1]; ++e)
+      cols[size_t(j)].emplace_back(A.cind[size_t(e)], A.cval[size_t(e)]);
+  for (const cone_boost &p : pairs) {
+    if (p.k == 1.0) continue;
+    // Column u = (k/2)(a_h + a_m) + (1/(2k))(a_h - a_m), v likewise with
+    // the second part negated; the sums are formed before the scaling so
+    // that entries which cancel (the pair's own row) come out exact.
+    std::vector<double> ah(size_t(A.m), 0.0), am(size_t(A.m), 0.0);
+    std::vector<int32_t> rows;
+    for (auto [r, v] : cols[size_t(p.h)]) ah[size_t(r)] = v, rows.push_back(r);
+    for (auto [r, v] : cols[size_t(p.m)]) am[size_t(r)] = v, rows.push_back(r);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<std::pair<int32_t, double>> cu, cv;
+    const double kh = 0.5 * p.k, ki = 0.5 / p.k;
+    for (int32_t r : rows) {
+      const double sum = ah[size_t(r)] + am[size_t(r)], dif = ah[size_t(r)] - am[size_t(r)];
+      if (const double u = kh * sum + ki * dif; u != 0.0) cu.emplace_back(r, u);
+      if (const double v = kh * sum - ki * dif; v != 0.0) cv.emplace_back(r, v);
+    }
+    cols[size_t(p.h)] = std::move(cu);
+    cols[size_t(p.m)] = std::move(cv);
+    const double ch = P.c[size_t(p.h)], cm = P.c[size_t(p.m)];
+    P.c[size_t(p.h)] = kh * (ch + cm) + ki * (ch - cm);
+    P.c[size_t(p.m)] = kh * (ch + cm) - ki * (ch - cm);
+  }
+  A.cind.clear();
+  A.cval.clear();
+  for (int32_t j = 0; j < A.n; ++j) {
+    A.cbeg[size_t(j) + 1] = A.cbeg[size_t(j)] + int64_t(cols[size_t(j)].size());
+    for (auto [r, v] : cols[size_t(j)]) {
+      A.cind.push_back(r);
+      A.cval.push_back(v);
+    }
+  }
+  A.fill_rows();
+}
+
+// x of the pairs' columns back in the problem's coordinates (in place).
+void unboost_point(const std::vector<cone_boost> &pairs, std::vector<double> &x) {
+  for (const cone_boost &p : pairs) {
+    if (p.k == 1.0) continue;
+    const double u = x[size_t(p.h)], v = x[size_t(p.m)];
+    x[size_t(p.h)] = 0.5 * p.k * (u + v) + 0.5 / p.k * (u - v);
+    x[size_t(p.m)] = 0.5 * p.k * (u + v) - 0.5 / p.k * (u - v);
+  }
+}
+
+// One run of the iterations; with `boost` set, on the pairs rotated by
+// their k, else the pairs are found and their s measured at the answer.
+int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, double *pi, barresult *res,
+             std::vector<cone_boost> &pairs, bool boost);
+
 }  // namespace
 
 int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, double *pi, barresult *res) {
+  std::vector<cone_boost> pairs;
+  const int st = cone_run(env, lp, x, slack, dj, pi, res, pairs, false);
+  // A stall with rotated-cone splits far from balance: once more on the
+  // balanced pairs; the first answer stands unless the second one is optimal.
+  if (st != 6) return st;
+  bool any = false;
+  for (cone_boost &p : pairs) {
+    const double r = p.s / p.beta;
+    p.k = r > 1e6 ? std::sqrt(r) : 1.0;
+    any = any || p.k != 1.0;
+  }
+  if (!any) return st;
+  const lpdata *d = lp->lpdata;
+  const size_t nc = size_t(d->ncolsext), nr = size_t(d->nrows);
+  const std::vector<double> x0(x, x + nc), dj0(dj, dj + nc), s0(slack, slack + nr), p0(pi, pi + nr);
+  const barresult r0 = *res;
+  const int st2 = cone_run(env, lp, x, slack, dj, pi, res, pairs, true);
+  const int64_t its = r0.itcnt + res->itcnt;
+  if (st2 == 1) {
+    res->itcnt = its;
+    return st2;
+  }
+  // The second run keeps no point for a restart: it belongs to the rotated form.
+  vntlp *user = lp->self2 ? lp->self2 : lp;
+  if (user->bar && user->bar->view && user->bar->view->viewkind == 2) bar_free_problem_record(user, env_clock(env));
+  std::copy(x0.begin(), x0.end(), x);
+  std::copy(dj0.begin(), dj0.end(), dj);
+  std::copy(s0.begin(), s0.end(), slack);
+  std::copy(p0.begin(), p0.end(), pi);
+  *res = r0;
+  res->itcnt = its;
+  return st2 == 11 || st2 == 13 || st2 == 25 ? st2 : st;
+}
+
+namespace {
+
+int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, double *pi, barresult *res,
+             std::vector<cone_boost> &pairs, bool boost) {
   cone_problem P;
   // The iterations know a linear objective only: a quadratic one reaches
   // them in cone form (an epigraph cone made by the presolve) or not at all,
@@ -361,6 +527,10 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
     msg_print(env->errch, "Barrier: a quadratic constraint is not in cone form.\n");
     return st;
   }
+  if (boost)
+    apply_boosts(P, pairs);
+  else
+    pairs = find_boost_pairs(P);
   const lpdata *d = lp->lpdata;
   const double S = double(d->objsen);
   const qcp_cone_blocks &B = P.blocks;
@@ -495,8 +665,16 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
           first = it;
           return range_test();
         }
-        if (std::fabs(me.gapt + I.kappa) / ng < eps && tk < 1e-4 * eps && I.kappa > I.tau)
-          return -me.pobj * I.tau < me.dobj * I.tau ? 3 : 2;
+        if (tk < 1e-4 * eps && I.kappa > I.tau) {
+          const int verdict = -me.pobj * I.tau < me.dobj * I.tau ? 3 : 2;
+          // A vanishing tau is also how an ill-conditioned feasible problem
+          // can look; the verdict stands only on a certificate it passes.
+          // That test is the proof, so the residual of the gap equation
+          // (c'x - b'y + kappa against its start) is not asked to fall as
+          // well: on data of large size its round-off keeps it near 1e-4
+          // while the certificate is already good to 1e-10.
+          if (certificate_holds(P, I, me, verdict, bmax, cmax, eps)) return verdict;
+        }
       }
       // Once hidden 3023 is reached, a merit that fell by less than 10% over
       // the last 20 iterations (or no new best in 20) is a stall.
@@ -590,7 +768,7 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
   // back to the best iterate; a feasible best iterate reports 6.
   if (status != 1 && status != 2 && status != 3 && status != 11 && status != 13 && status != 25) {
     measure(P, best, me);
-    const bool feas = me.pinf * best.tau / np < 1e-8 && me.dinf * best.tau / nd < 1e-8;
+    const bool feas = rel_feasible(me, best, false) && rel_feasible(me, best, true);
     if (feas || status == 42) status = 6;
     if (display && &best != &I)
       log_line(env, it, S * me.pobj + offset, S * me.dobj + offset, me.pinf, me.dinf, (best.tau / best.kappa) / ratio0,
@@ -601,10 +779,13 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
   if (it == it0 && (status == 10 || status == 11 || status == 13 || status == 25)) return status;
   // The solution in the problem's terms.
   const double tau = I.tau;
+  std::vector<double> xs = I.x;
+  if (boost) unboost_point(pairs, xs);
+  for (cone_boost &p : pairs) p.s = (xs[size_t(p.h)] + xs[size_t(p.m)]) / tau;
   for (int32_t j = 0; j < d->ncolsext; ++j) {
     const colmap &cm = P.map[size_t(j)];
-    double v = I.x[size_t(cm.pos)] / tau;
-    if (cm.neg >= 0) v -= I.x[size_t(cm.neg)] / tau;
+    double v = xs[size_t(cm.pos)] / tau;
+    if (cm.neg >= 0) v -= xs[size_t(cm.neg)] / tau;
     x[j] = cm.shift + cm.sign * v;
   }
   double obj = d->objoffset;
@@ -623,8 +804,10 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
   }
   res->obj = obj;
   measure(P, I, me);
-  res->pfeas = status == 1 || me.pinf * I.tau / np < 1e-8;
-  res->dfeas = status == 1 || me.dinf * I.tau / nd < 1e-8;
+  res->pfeas = status == 1 || rel_feasible(me, I, false);
+  res->dfeas = status == 1 || rel_feasible(me, I, true);
   res->feasseen = res->pfeas && res->dfeas;
   return status;
 }
+
+}  // namespace

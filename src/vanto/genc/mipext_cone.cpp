@@ -68,6 +68,35 @@ struct saved_param {
   saved_param &operator=(const saved_param &) = delete;
 };
 
+// The point y of problem q meets its bounds and rows within tol (relative
+// to the right-hand side) and its quadratic constraints within tol.
+bool point_meets_problem(const vntlp *q, const std::vector<double> &y, double tol) {
+  const lpdata *d = q->lpdata;
+  for (int32_t j = 0; j < d->ncols; ++j) {
+    const double v = y[size_t(j)];
+    if (v < d->lb[j] - tol * (1.0 + std::fabs(d->lb[j])) || v > d->ub[j] + tol * (1.0 + std::fabs(d->ub[j])))
+      return false;
+  }
+  std::vector<double> act(size_t(d->nrows), 0.0);
+  for (int32_t j = 0; j < d->ncols; ++j)
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p)
+      act[size_t(d->matind[p])] += d->matval[p] * y[size_t(j)];
+  for (int32_t i = 0; i < d->nrows; ++i) {
+    const double a = act[size_t(i)], r = d->rhs[i], t = tol * (1.0 + std::fabs(r));
+    const double rg = d->rngval ? d->rngval[i] : 0.0;
+    switch (d->sense[i]) {
+      case 'L': if (a > r + t) return false; break;
+      case 'G': if (a < r - t) return false; break;
+      case 'E': if (std::fabs(a - r) > t) return false; break;
+      case 'R':
+        if (a < std::min(r, r + rg) - t || a > std::max(r, r + rg) + t) return false;
+        break;
+      default: break;
+    }
+  }
+  return mipext_cone_satisfied(q, y.data(), tol);
+}
+
 }  // namespace
 
 int mipext_cone_check_candidate(vntenv *env, vntlp *lp, vntlp *nodelp, double *x, double *z, int *result) {
@@ -117,11 +146,20 @@ int mipext_cone_check_candidate(vntenv *env, vntlp *lp, vntlp *nodelp, double *x
     solved = VNTgetstat(env, q);
   }
   // A barrier run that ends without its optimality proof (a completion
-  // whose feasible set is a single point) still gives a point when that is
-  // primal feasible.
-  if (!st && solved != VNT_STAT_OPTIMAL && solved != VNT_STAT_INFEASIBLE) {
+  // whose feasible set is a single point, which has no interior) still
+  // gives a point when that is primal feasible: by the barrier's own flag,
+  // or because the point meets the bounds, rows and quadratic constraints
+  // within the feasibility tolerance.
+  if (!st && solved != VNT_STAT_OPTIMAL && solved != VNT_STAT_INFEASIBLE && solved != VNT_STAT_UNBOUNDED) {
     int pfeas = 0;
-    if (VNTsolninfo(env, q, nullptr, nullptr, &pfeas, nullptr) == 0 && pfeas) solved = VNT_STAT_OPTIMAL;
+    if (VNTsolninfo(env, q, nullptr, nullptr, &pfeas, nullptr) == 0 && pfeas) {
+      solved = VNT_STAT_OPTIMAL;
+    } else {
+      std::vector<double> y(size_t(q->lpdata->ncols));
+      if (!y.empty() && VNTgetx(env, q, y.data(), 0, q->lpdata->ncols - 1) == 0 &&
+          point_meets_problem(q, y, env->gen->EPRHS))
+        solved = VNT_STAT_OPTIMAL;
+    }
   }
   if (!st) {
     if (solved == VNT_STAT_OPTIMAL) {

@@ -636,8 +636,9 @@ int mip_optimize(vntenv *env, vntlp *lp) {
   st = mip_road_solve(env, lp, start, solve_sequence, &mipstat, &poolstale);
   if (st == 3019 && t_qcp_root_undecided && env->mip->MIQCPSTRAT == 1) {
     // The cone barrier could not decide the root's quadratic relaxation
-    // (an infeasible one it does not prove so): the outer approximation
-    // decides by linear relaxations.
+    // (it proves infeasible and unbounded ones, but a relaxation without
+    // interior can stall): the outer approximation decides by linear
+    // relaxations.
     t_qcp_root_undecided = false;
     const int32_t saved = env->mip->MIQCPSTRAT;
     env->mip->MIQCPSTRAT = 2;

@@ -327,3 +327,134 @@ TEST_F(ConeOpt, PolishingGoesOnWhileTheMeasuresHalve) {
 }
 
 }  // namespace
+
+namespace {
+
+// Infeasible and unbounded cone problems end with the homogeneous model's
+// certificate: kappa grows while tau vanishes, and the sign of the
+// objectives tells an infeasible problem (3) from an unbounded one (2).
+// Never optimal, never non-optimal; the same with presolve on and off (the
+// models are written in cone form so that both roads reach the barrier).
+TEST_F(ConeOpt, InfeasibleAndUnboundedAreProved) {
+  struct Case {
+    const char *name;
+    std::function<void()> build;
+    int expect;
+  };
+  const std::vector<Case> cases = {
+      {"ball misses a half-space",
+       [this] {
+         // x0^2 + x1^2 <= 1, x0 + x1 >= 3.
+         cols({1, 1}, {-INF, -INF}, {INF, INF});
+         row({0, 1}, {1, 1}, 3, 'G');
+         qc({}, {}, {0, 1}, {0, 1}, {1, 1}, 1, 'L');
+       },
+       3},
+      {"ball misses a half-space, data of size 1e6",
+       [this] {
+         // x0^2 + x1^2 <= 1e12, x0 + x1 >= 3e6.
+         cols({1, 1}, {-INF, -INF}, {INF, INF});
+         row({0, 1}, {1, 1}, 3e6, 'G');
+         qc({}, {}, {0, 1}, {0, 1}, {1, 1}, 1e12, 'L');
+       },
+       3},
+      {"two disjoint balls",
+       [this] {
+         // ||p|| <= 1 and ||p - (3, 0)|| <= 1 with u = p, v = p - (3, 0).
+         cols({1, 0, 0, 0, 0, 0}, {-INF, -INF, -INF, -INF, -INF, -INF}, {INF, INF, INF, INF, INF, INF});
+         row({2, 0}, {1, -1}, 0, 'E');
+         row({3, 1}, {1, -1}, 0, 'E');
+         row({4, 0}, {1, -1}, -3, 'E');
+         row({5, 1}, {1, -1}, 0, 'E');
+         qc({}, {}, {2, 3}, {2, 3}, {1, 1}, 1, 'L');
+         qc({}, {}, {4, 5}, {4, 5}, {1, 1}, 1, 'L');
+       },
+       3},
+      {"rotated cone with a contradicting bound",
+       [this] {
+         // w^2 <= x y with x, y <= 1 and w >= 2, as w^2 + g^2 <= h^2 with
+         // h = (x + y) / 2, g = (x - y) / 2.
+         cols({1, 1, 0, 0, 0}, {0, 0, 2, 0, -INF}, {1, 1, INF, INF, INF});
+         row({3, 0, 1}, {1, -0.5, -0.5}, 0, 'E');
+         row({4, 0, 1}, {1, -0.5, 0.5}, 0, 'E');
+         qc({}, {}, {2, 4, 3}, {2, 4, 3}, {1, 1, -1}, 0, 'L');
+       },
+       3},
+      {"one fixed cone column",
+       [this] {
+         // x0^2 + x1^2 + x2^2 <= 3 with x0 = 1 and x1 >= 2.
+         cols({0, 0, 1}, {1, 2, -3}, {1, 4, 3});
+         qc({}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, 1}, 3, 'L');
+       },
+       3},
+      {"unbounded: the cone's axis",
+       [this] {
+         // min -t - x0 s.t. ||(x0, x1)|| <= t: c'x falls along (1, 0, 2).
+         cols({-1, 0, -1}, {-INF, -INF, 0}, {INF, INF, INF});
+         row({0, 1}, {1, 1}, 5, 'L');
+         qc({}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, -1}, 0, 'L');
+       },
+       2},
+  };
+  for (const Case &c : cases) {
+    for (int preind : {1, 0}) {
+      SCOPED_TRACE(std::string(c.name) + (preind ? ", presolve on" : ", presolve off"));
+      if (lp) VNTfreeprob(env, &lp);
+      int st = 0;
+      lp = VNTcreateprob(env, &st, "cone");
+      ASSERT_EQ(st, 0);
+      c.build();
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+      results.clear();
+      ASSERT_EQ(VNTbaropt(env, lp), 0);
+      EXPECT_EQ(VNTgetstat(env, lp), c.expect) << results;
+      // The side without a solution is not called feasible.
+      int method = 0, type = 0, pfeas = -1, dfeas = -1;
+      ASSERT_EQ(VNTsolninfo(env, lp, &method, &type, &pfeas, &dfeas), 0);
+      EXPECT_EQ(c.expect == 3 ? pfeas : dfeas, 0);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An epigraph far from 1: min t s.t. x0^2 + x1^2 <= t, x0 + x1 >= 4e5 has
+// its optimum 8e10 at x0 = x1 = 2e5. Its rotated cone is split into a head
+// h = (t + 1)/2 and a member m = (t - 1)/2 tied by h - m = 1, both near 4e10
+// at the optimum; the iterations on that form stall with the row violated,
+// and the run on the pair rotated into balance reaches the optimum. The
+// split is made by the presolve, or written by the user in cone form.
+TEST_F(ConeOpt, EpigraphFarFromOneIsSolved) {
+  for (int preind : {1, 0}) {
+    SCOPED_TRACE(preind ? "presolve on" : "cone form, presolve off");
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "cone");
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+    if (preind) {
+      cols({0, 0, 1}, {-INF, -INF, 0}, {INF, INF, INF});
+      row({0, 1}, {1, 1}, 4e5, 'G');
+      qc({2}, {-1}, {0, 1}, {0, 1}, {1, 1}, 0, 'L');
+    } else {
+      // Columns x0, x1, t, h, m.
+      cols({0, 0, 1, 0, 0}, {-INF, -INF, 0, 0, -INF}, {INF, INF, INF, INF, INF});
+      row({0, 1}, {1, 1}, 4e5, 'G');
+      row({3, 2}, {1, -0.5}, 0.5, 'E');
+      row({3, 4}, {1, -1}, 1, 'E');
+      qc({}, {}, {0, 1, 4, 3}, {0, 1, 4, 3}, {1, 1, 1, -1}, 0, 'L');
+    }
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 1);
+    double obj = 0, x[2] = {0, 0};
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, 8e10, 8e10 * 1e-6);
+    ASSERT_EQ(VNTgetx(env, lp, x, 0, 1), 0);
+    EXPECT_NEAR(x[0] + x[1], 4e5, 4e5 * 1e-6);
+    EXPECT_LE(x[0] * x[0] + x[1] * x[1], obj * (1 + 1e-6));
+  }
+}
+
+}  // namespace

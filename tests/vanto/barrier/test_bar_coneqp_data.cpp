@@ -15,21 +15,22 @@
 
 namespace {
 
-// The instances the cone barrier solves today (66 of the 72). Left out:
+// The instances the cone barrier solves today (68 of the 72). Left out:
 // values (Q is not convex: 5002 before any iteration, as the QP form);
 // gouldqp3, hs268, s268 (their files carry objective constants far above
 // the optimal value, 1.4e4 times it for gouldqp3 and 1.4e4 against 6e-7 for
 // the other two, so the relative criteria on the problem as loaded leave
-// 2e-3 on gouldqp3's published value and 2e-4 on theirs, with status 1);
-// qforplan, qgfrdxpn (tau falls to 1e-9 while kappa stays far above it,
-// and the iterations end with status 6 within 3e-4 of the optimum).
+// 2e-3 on gouldqp3's published value and 2e-4 on theirs, with status 1).
+// qforplan and qgfrdxpn (an epigraph near 1e10 and 1e11 split into a
+// rotated cone's head and member) solve on the second run with the pair
+// rotated into balance.
 std::vector<std::string> qp_models() {
   return {"aug3dcqp", "aug3dqp", "cont-050", "cvxqp1_m", "cvxqp1_s", "cvxqp2_m", "cvxqp2_s", "cvxqp3_m",
           "cvxqp3_s", "dpklo1", "dual1", "dual2", "dual3", "dual4", "dualc1", "dualc2",
           "dualc5", "dualc8", "genhs28", "gouldqp2", "hs118", "hs21", "hs35", "hs35mod",
           "hs51", "hs52", "hs53", "hs76", "ksip", "laser", "lotschd", "mosarqp1",
           "primal1", "primal2", "primalc1", "primalc2", "primalc5", "primalc8", "qadlittl", "qafiro",
-          "qbandm", "qbeaconf", "qbore3d", "qbrandy", "qetamacr", "qfffff80", "qgrow7", "qisrael",
+          "qbandm", "qbeaconf", "qbore3d", "qbrandy", "qetamacr", "qfffff80", "qforplan", "qgfrdxpn", "qgrow7", "qisrael",
           "qpcblend", "qpcboei1", "qpcboei2", "qpcstair", "qptest", "qrecipe", "qsc205", "qscagr7",
           "qscfxm1", "qscorpio", "qscsd1", "qsctap1", "qshare1b", "qshare2b", "qstair", "qstandat",
           "tame", "zecevic2"};

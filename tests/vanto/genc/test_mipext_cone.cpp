@@ -364,3 +364,55 @@ TEST_F(MipextCone, QuadraticRelaxationsNeedNoTangentCuts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Quadratic node relaxations (MIQCPSTRAT 1) on a disc that the branches
+// cut off: x >= 2 or y >= 2 leave no point of (x - 1/2)^2 + (y - 1/2)^2
+// <= 0.7 while the bounds stay consistent, so those nodes are infeasible
+// relaxations the cone barrier must prove so. The search stays on the
+// quadratic relaxations (no tangent cuts) and reaches the enumerated
+// optimum; a root relaxation that is itself infeasible ends the search at
+// once as infeasible.
+TEST_F(MipextCone, QuadraticRelaxationsProveInfeasibleNodes) {
+  struct Case {
+    const char *name;
+    double r2;
+    std::vector<double> obj;
+  };
+  for (const Case &c : {Case{"disc", 0.7, {-1, -2}}, Case{"disc, other side", 0.7, {1, 3}},
+                        Case{"wide disc", 2.2, {-2, -3}}, Case{"no room", 0.45, {-1, -2}},
+                        Case{"disjoint discs", -1, {-1, -2}}}) {
+    SCOPED_TRACE(c.name);
+    // "disjoint discs": the unit discs around (0, 0) and (3, 0); the root
+    // relaxation itself is infeasible.
+    const bool two = c.r2 < 0;
+    Model md{"branch", c.obj, {-3, -3}, {3, 3}, "II", {}, "", {},
+             {{{0, 1}, {-1, -1}, {0, 1}, {0, 1}, {1, 1}, 'L', c.r2 - 0.5}}, nullptr};
+    if (two)
+      md.quads = {{{}, {}, {0, 1}, {0, 1}, {1, 1}, 'L', 1}, {{0}, {-6}, {0, 1}, {0, 1}, {1, 1}, 'L', -8}};
+    const double want = enumerate2(-3, 3, [&](int x, int y) {
+      if (two) return x * x + y * y <= 1 && (x - 3) * (x - 3) + y * y <= 1 ? 0.0 : 1e30;
+      return (x - 0.5) * (x - 0.5) + (y - 0.5) * (y - 0.5) <= c.r2 ? c.obj[0] * x + c.obj[1] * y : 1e30;
+    });
+    build(md);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIQCPSTRAT, 1), 0);
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    ASSERT_TRUE(lp->mip && lp->mip->state);
+    // The search that ended is the one on quadratic relaxations, not a
+    // second one by outer approximation.
+    EXPECT_EQ(lp->mip->state->miqcpstrat, 1);
+    EXPECT_EQ(lp->mip->state->cutsapplied[MIPEXT_CUTTYPE_CONE], 0);
+    if (want >= 1e30) {
+      EXPECT_EQ(VNTgetstat(env, lp), VNTMIP_INFEASIBLE);
+      continue;
+    }
+    const int stat = VNTgetstat(env, lp);
+    EXPECT_TRUE(stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL) << stat;
+    double obj = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+    EXPECT_NEAR(obj, want, 1e-6 * (1 + std::fabs(want)));
+  }
+}
+
+}  // namespace

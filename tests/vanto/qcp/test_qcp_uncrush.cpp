@@ -449,21 +449,20 @@ TEST_F(QcpUncrush, FixedConeColumns) {
     Quad q;
     bool feasible;
     double x2;     // optimum of min x2 where feasible
-    bool proved;   // presolve proves the infeasibility
   };
   // The shifted sphere expanded: x0^2 + x1^2 + x2^2 - 2 x0 + 2 x1 + 2 x2 <= r - 3.
   auto sphere = [](double r) { return Quad{{0, 1, 2}, {-2, 2, 2}, {0, 1, 2}, {0, 1, 2}, {1, 1, 1}, r - 3, 'L'}; };
   auto cone = [](double r) { return Quad{{}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, 1}, r, 'L'}; };
   const Quad rotated{{}, {}, {2, 0}, {2, 1}, {1, -1}, 0.0, 'L'};
   const std::vector<Case> cases = {
-      {"two fixed, infeasible", {1, 2, -3}, {1, 2, 3}, sphere(3), false, 0, true},
-      {"one fixed, infeasible", {1, 2, -3}, {1, 4, 3}, sphere(3), false, 0, false},
-      {"two fixed, constant leaves room", {1, 2, -3}, {1, 2, 3}, sphere(14), true, -3, false},
-      {"one fixed, constant leaves room", {1, 2, -3}, {1, 4, 3}, sphere(10), true, -2, false},
-      {"rotated, infeasible", {1, 2, 2}, {1, 2, 3}, rotated, false, 0, true},
-      {"rotated, feasible", {1, 2, -3}, {1, 2, 3}, rotated, true, -std::sqrt(2.0), false},
-      {"cone form, infeasible", {1, 2, -3}, {1, 2, 3}, cone(3), false, 0, true},
-      {"cone form, feasible", {1, 2, -3}, {1, 2, 3}, cone(9), true, -2, false},
+      {"two fixed, infeasible", {1, 2, -3}, {1, 2, 3}, sphere(3), false, 0},
+      {"one fixed, infeasible", {1, 2, -3}, {1, 4, 3}, sphere(3), false, 0},
+      {"two fixed, constant leaves room", {1, 2, -3}, {1, 2, 3}, sphere(14), true, -3},
+      {"one fixed, constant leaves room", {1, 2, -3}, {1, 4, 3}, sphere(10), true, -2},
+      {"rotated, infeasible", {1, 2, 2}, {1, 2, 3}, rotated, false, 0},
+      {"rotated, feasible", {1, 2, -3}, {1, 2, 3}, rotated, true, -std::sqrt(2.0)},
+      {"cone form, infeasible", {1, 2, -3}, {1, 2, 3}, cone(3), false, 0},
+      {"cone form, feasible", {1, 2, -3}, {1, 2, 3}, cone(9), true, -2},
   };
   for (const Case &c : cases) {
     const bool cone_form = c.q.li.empty() && c.q.qr == c.q.qc;
@@ -489,13 +488,9 @@ TEST_F(QcpUncrush, FixedConeColumns) {
         }
         ASSERT_EQ(rc, 0);
         if (!c.feasible) {
-          // Where only the cone barrier sees the infeasibility it may stop
-          // short of a proof, but never with a claim of optimality.
-          EXPECT_NE(stat, VNT_STAT_OPTIMAL);
-          EXPECT_NE(stat, VNT_STAT_OPTIMAL_INFEAS);
-          if (preind && c.proved) {
-            EXPECT_EQ(stat, VNT_STAT_INFEASIBLE);
-          }
+          // Proved by the presolve or, where only the cone barrier sees it,
+          // by the barrier's infeasibility certificate.
+          EXPECT_EQ(stat, VNT_STAT_INFEASIBLE);
           continue;
         }
         ASSERT_EQ(stat, VNT_STAT_OPTIMAL);
