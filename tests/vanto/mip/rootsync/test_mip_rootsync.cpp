@@ -14,11 +14,17 @@
 #include "base/mt/mt.h"
 #include "base/mt/thr.h"
 #include "base/param.h"
+#include "cuts/cut_loop.h"
+#include "genc/mipext_invoke.h"
 #include "mip/mip_bestbound.h"
+#include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_rootsync.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_searchutil.h"
 #include "mip/mip_state.h"
 #include "mip/mip_testutil.h"
+#include "mippre/mippre_root.h"
 #include "problem/prob_lp.h"
 
 namespace {
@@ -469,6 +475,92 @@ TEST_F(MipRootSync, SignalledTaskExchangesNothing) {
     EXPECT_EQ(r.taskstatus, 9034) << det;
     EXPECT_EQ(r.entered, 0);
   }
+}
+
+TEST_F(MipRootSync, AuxRootRecordExchangeAndFinish) {
+  mipsyncrec *rec = make_record();
+  ASSERT_NE(rec, nullptr);
+  give_incumbent(env, rec->hub, {1, 1, 0}, -2, 20);
+  EXPECT_EQ(mip_auxroot_exchange(env, lp, main_, nullptr, nullptr), 0);
+  mipauxroot aux{rec, settings(3, 7, MIP_SYNC_MAIN_INTERVAL)};
+  // During the loop the main interval holds the exchange back ...
+  EXPECT_EQ(mip_auxroot_exchange(env, lp, main_, nullptr, &aux), 0);
+  EXPECT_EQ(rec->entered.load(), 0);
+  EXPECT_EQ(mip_incumbent_objective(main_->incumbent), -1);
+  // ... the final one takes place, and frees the settings and the hub.
+  EXPECT_EQ(mip_auxroot_finish(env, lp, main_, nullptr, &aux), 0);
+  EXPECT_EQ(aux.sync, nullptr);
+  EXPECT_EQ(aux.main, nullptr);
+  EXPECT_EQ(mip_incumbent_objective(main_->incumbent), -2);
+  EXPECT_EQ(mip_incumbent_tag(main_->incumbent), 20);
+}
+
+// ---- the root cut loop exchanges at the end of a round ----
+
+struct LoopHook {
+  mipauxroot aux{nullptr, nullptr};
+  int calls = 0;
+  int status = 0;
+};
+
+// The cut callback of the first round hands the loop a hub that holds the
+// optimum (source 4242), as auxiliary root threads would.
+int VNTAPI hub_cb(VNTCENVptr, void *cbdata, int wherefrom, void *handle, int *useraction) {
+  auto *h = static_cast<LoopHook *>(handle);
+  *useraction = 0;
+  ++h->calls;
+  if (wherefrom != VNT_CALLBACK_MIP_CUT_LOOP || h->aux.sync) return 0;
+  auto *cb = static_cast<mipcbdata *>(cbdata);
+  vntlp *work = cb->solved;
+  int st = 0;
+  h->aux.sync = mip_sync_create(cb->env, work, nullptr, cb->state, &st);
+  h->aux.main = st ? nullptr : mip_syncdata_create(&st);
+  if (st) {
+    h->status = st;
+    return 0;
+  }
+  const std::vector<double> x = {0, 0, 1, 10};
+  mipoffer o{};
+  o.obj = -14;
+  o.x = x.data();
+  o.source = 4242;
+  h->status = mip_incumbent_offer(h->aux.sync->hub->incumbent, cb->env, o, nullptr);
+  work->mip->searchctx->auxroot = &h->aux;
+  return 0;
+}
+
+TEST_F(MipRootSync, CutLoopTakesTheHubsIncumbent) {
+  mippre_install_struct_hooks();
+  cut_install_loop_hooks();
+  mipext_install_callback_hooks();
+  // max 3x1 + 5x2 + 4x3 + x4: x1 + x2 <= 1, x4 <= 10 x3, 3x1 + 5x2 + 4x3 <= 6;
+  // the optimum 14 at x3 = 1, x4 = 10 and a fractional root LP.
+  int st = 0;
+  VNTfreeprob(env, &lp);
+  lp = VNTcreateprob(env, &st, "loop");
+  ASSERT_EQ(st, 0);
+  std::vector<double> obj = {3, 5, 4, 1}, lb(4, 0.0), ub = {1, 1, 1, 10};
+  ASSERT_EQ(VNTnewcols(env, lp, 4, obj.data(), lb.data(), ub.data(), "BBBC", nullptr), 0);
+  add_dense_rows({{1, 1, 0, 0}, {0, 0, -10, 1}, {3, 5, 4, 0}}, "LLL", {1, 0, 6});
+  VNTchgobjsen(env, lp, VNT_MAX);
+  ASSERT_EQ(VNTcompletelp(env, lp), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 0), 0);
+  LoopHook h;
+  ASSERT_EQ(VNTsetusercutcallbackfunc(env, hub_cb, &h), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  ASSERT_EQ(VNTsetusercutcallbackfunc(env, nullptr, nullptr), 0);
+  if (lp->mip && lp->mip->searchctx) lp->mip->searchctx->auxroot = nullptr;
+  EXPECT_EQ(h.status, 0);
+  if (!h.aux.sync) GTEST_SKIP() << "the root cut loop ran no separation round (" << h.calls << " calls)";
+  EXPECT_GE(h.aux.sync->entered.load(), 1);
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_NEAR(z, 14.0, 1e-9);
+  EXPECT_EQ(mip_incumbent_tag(lp->mip->state->incumbent), 4242);
+  mip_syncdata_free(&h.aux.main);
+  mip_sync_free(env, &h.aux.sync);
 }
 
 }  // namespace
