@@ -202,12 +202,13 @@ int ind_impl_cover_cuts(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t 
   std::vector<int32_t> rows;
   int32_t ncls = 0;
   const int32_t *cls = mip_shared_rowclasses(state, &ncls);
-  if (cls && ncls >= m) {
+  const bool classified = cls && ncls >= m;
+  if (classified) {
     for (int32_t r = 0; r < m; ++r)
       if (cls[r] == MIP_ROWCLASS_MIXED) rows.push_back(r);
     work += uint64_t(m);
   }
-  for (int32_t r = 0; r < m && !(cls && ncls >= m); ++r) {
+  for (int32_t r = 0; r < m && !classified; ++r) {
     int32_t nonbin = 0, intent = 0;
     for (int64_t q = state->rwbeg[r]; q < state->rwend[r]; ++q) {
       const char t = type_of(state->rwind[q]);
