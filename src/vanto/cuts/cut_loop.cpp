@@ -31,6 +31,7 @@
 #include "mip/mip_node.h"
 #include "mip/mip_nodelp.h"
 #include "mip/mip_pool.h"
+#include "mip/mip_rootsync.h"
 #include "mip/mip_search.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_searchutil.h"
@@ -264,6 +265,17 @@ int purge(rootloop &r) {
   return st;
 }
 
+// The exchange with the auxiliary root threads at the end of a round: the
+// user's incumbent callback may see a solution taken from them. The state's
+// global bounds are in the node LP afterwards.
+int exchange_with_aux(rootloop &r) {
+  mipcbdata cb{};
+  mip_cbdata_init(&cb, r.lp, r.lp, r.state, r.env, r.nodelp, r.mip, r.ctype, r.lp->lpdata->sos, 0);
+  const int st = mip_auxroot_exchange(r.env, r.lp, r.state, &cb, r.ctx->auxroot);
+  mip_cbdata_release(&cb);
+  return st;
+}
+
 // The rounds. Returns 0, a MIP status or an error; *freed when the root
 // node was decided and freed.
 int run_rounds(rootloop &r, mipnode **root) {
@@ -447,6 +459,9 @@ int run_rounds(rootloop &r, mipnode **root) {
         s = kUnlimited;
       }
     }
+    // The exchange with the auxiliary root threads (when they run).
+    if (ctx->auxroot)
+      if (int st = exchange_with_aux(r)) return st;
     ++k;
     state->rootcutrounds = k;
   }

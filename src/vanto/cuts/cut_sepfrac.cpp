@@ -17,6 +17,7 @@
 #include "lp/lpopt_binv.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_node.h"
+#include "mip/mip_rowclass.h"
 #include "mip/mip_searchctx.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -27,9 +28,13 @@ namespace {
 constexpr double k_none = -1e75;
 
 // Row m of the workspace is a set-packing row: a model row over binaries
-// with coefficients 1, sense 'L' or 'E', rhs 1.
-bool is_set_packing(const sepworkspace *ws, int32_t i) {
-  if (i >= ws->nmodel || (ws->sense[i] != 'L' && ws->sense[i] != 'E') || ws->rhs[i] != 1.0) return false;
+// with coefficients 1, sense 'L' or 'E', rhs 1. The root's row classes say
+// so when the state has them (class 5).
+bool is_set_packing(const sepworkspace *ws, const mipstate *state, int32_t i) {
+  if (i >= ws->nmodel) return false;
+  int32_t m = 0;
+  if (const int32_t *cls = mip_shared_rowclasses(state, &m); cls && i < m) return cls[i] == MIP_ROWCLASS_SETPACKING;
+  if ((ws->sense[i] != 'L' && ws->sense[i] != 'E') || ws->rhs[i] != 1.0) return false;
   for (int64_t p = ws->rbeg[i]; p < ws->rend[i]; ++p) {
     int32_t j = ws->rind[p];
     if (j >= ws->n) continue;
@@ -67,7 +72,7 @@ struct fracrun {
 void associate_set_packing(fracrun &r) {
   sepworkspace *ws = r.ws;
   for (int32_t i = 0; i < ws->nmodel; ++i) {
-    if (!is_set_packing(ws, i)) continue;
+    if (!is_set_packing(ws, r.a.state, i)) continue;
     int32_t pick = -1;
     for (int64_t p = ws->rbeg[i]; p < ws->rend[i] && pick < 0; ++p) {
       int32_t j = ws->rind[p];

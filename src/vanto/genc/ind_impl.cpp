@@ -15,6 +15,7 @@
 #include "genc/ind_constr.h"
 #include "genc/ind_set.h"
 #include "mip/mip_prop.h"
+#include "mip/mip_rowclass.h"
 #include "mip/mip_state.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
@@ -196,9 +197,18 @@ int ind_impl_cover_cuts(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t 
   detclock *clock = env_clock(c.env);
   uint64_t work = 1;
   // Rows with a non-binary column, except those of exactly one non-binary
-  // column and exactly one entry on a binary or integer column.
+  // column and exactly one entry on a binary or integer column: the root's
+  // row class 6 when the state has the classes.
   std::vector<int32_t> rows;
-  for (int32_t r = 0; r < m; ++r) {
+  int32_t ncls = 0;
+  const int32_t *cls = mip_shared_rowclasses(state, &ncls);
+  const bool classified = cls && ncls >= m;
+  if (classified) {
+    for (int32_t r = 0; r < m; ++r)
+      if (cls[r] == MIP_ROWCLASS_MIXED) rows.push_back(r);
+    work += uint64_t(m);
+  }
+  for (int32_t r = 0; r < m && !classified; ++r) {
     int32_t nonbin = 0, intent = 0;
     for (int64_t q = state->rwbeg[r]; q < state->rwend[r]; ++q) {
       const char t = type_of(state->rwind[q]);

@@ -46,6 +46,7 @@
 #include "mip/mip_nodelpbuild.h"
 #include "mip/mip_partition.h"
 #include "mip/mip_pool.h"
+#include "mip/mip_rowclass.h"
 #include "mip/mip_pseudocost.h"
 #include "mip/mip_sospseudo.h"
 #include "mip/mip_rcfix.h"
@@ -509,6 +510,14 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   // tightening when a cutoff is already known.
   if (mipbr_redcost_root_enabled(env))
     if ((st = mipbr_redcost_fix_root(env, lp, nodelp, state, ctx))) return st;
+  // The classes of the model rows, read by the separators and shared with
+  // the thread copies of the state.
+  {
+    int32_t *classes = nullptr;
+    const int32_t m = lp->lpdata->nrows;
+    if ((st = mip_root_classify_rows(env, lp, m, &classes))) return st;
+    mip_shared_set_rowclasses(state, classes, m);
+  }
 
   mipnode *root = mip_node_new();
   if (!root) return 1001;

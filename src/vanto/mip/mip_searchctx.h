@@ -24,6 +24,7 @@ struct mipheurstats {
   double ticks[8];
 };
 
+struct mipauxroot;
 struct mipsearchctx {
   int32_t dynamic_search;
   int32_t brdir;
@@ -153,6 +154,10 @@ struct mipsearchctx {
   // Propagation record (`mipproprec`, mip_prop.h): queues, node
   // propagation counters and bound cache; made on first use.
   void *prop;
+  // The root's side of the auxiliary root threads (`mipauxroot`,
+  // mip_rootsync.h), owned by the root phase; null while none run. The
+  // root cut loop exchanges through it at the end of every round.
+  mipauxroot *auxroot;
 };
 
 struct nodepacklayout {

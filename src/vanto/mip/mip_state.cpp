@@ -26,6 +26,7 @@
 #include "mip/mip_sospseudo.h"
 #include "mip/mip_stats.h"
 #include "mip/mip_pool.h"
+#include "mip/mip_rowclass.h"
 #include "mip/mip_tree.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -47,8 +48,8 @@ mipstructhooks g_struct_hooks{};
 void free_search_parts(mipstate *s, detclock *clock) {
   if (g_struct_hooks.free) g_struct_hooks.free(s, clock);
   // Node tree, root node, row-wise copy, dominance, column pairs, variable
-  // locks, SOS pseudo-costs, incumbent bound table, row
-  // classes, partition-row marks, root reduced costs, clique and
+  // locks, SOS pseudo-costs, incumbent bound table,
+  // partition-row marks, root reduced costs, clique and
   // implication tables, column aggregation and cover-separator data are
   // not built yet: their pointers stay null.
   mem_free(&s->rwbeg);
@@ -71,6 +72,7 @@ void free_search_parts(mipstate *s, detclock *clock) {
   mipbr_free_incumbent_bounds(&ib);
   s->incbounds = nullptr;
   mem_free(&s->rowmarks);
+  mip_shared_release_rowclasses(s);
   mipbr_partition_free(s);
   mip_state_free_cut_pools(s, clock);
   mip_localrows_free(s);
