@@ -13,6 +13,7 @@
 #include "base/mt/thr.h"
 #include "base/param.h"
 #include "mip/mip_bestbound.h"
+#include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_lpbounds.h"
 #include "mip/mip_nodelog.h"
