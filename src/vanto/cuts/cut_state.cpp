@@ -9,6 +9,7 @@
 #include "cuts/cut_mcf.h"
 #include "cuts/cut_pool.h"
 #include "mip/mip_state.h"
+#include "mip/mip_threadcopy.h"
 
 namespace {
 
@@ -45,6 +46,11 @@ int create_state_pools(vntenv *env, mipstate *s) {
   return st;
 }
 
+void release_enumcover_slot(void *object, detclock *) {
+  auto *d = static_cast<enumcoverdata *>(object);
+  cut_free_enumcover_data(&d);
+}
+
 }  // namespace
 
 void cut_install_state_hooks() {
@@ -52,5 +58,7 @@ void cut_install_state_hooks() {
   std::call_once(once, [] {
     const mipcuthooks h{create_state_pools, free_state_pools};
     mip_install_cut_hooks(&h);
+    mip_shared_install_release(MIP_SLOT_MCF, cut_release_mcf_slot);
+    mip_shared_install_release(MIP_SLOT_ENUMCOVER, release_enumcover_slot);
   });
 }

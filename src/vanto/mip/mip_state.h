@@ -204,6 +204,9 @@ struct mipstate {
   // Enumerated-cover record of the root (owned by the cut subsystem, freed
   // with the cut pools), or null.
   void *enumcover;
+  // What a thread copy keeps of itself (flags, the snapshot of its last
+  // refresh; mip_threadcopy.h), or null for a state that is no copy.
+  void *threadcopy;
 };
 
 // ---- construction and release ---------------------------------------------------

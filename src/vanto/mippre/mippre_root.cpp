@@ -11,6 +11,7 @@
 #include "base/param.h"
 #include "base/util_timer.h"
 #include "mip/mip_state.h"
+#include "mip/mip_threadcopy.h"
 #include "mippre/mippre_aggregation.h"
 #include "mippre/mippre_clique.h"
 #include "mippre/mippre_cliquecuts.h"
@@ -161,16 +162,20 @@ int clone_hook(vntenv *env, mipstate *dst, const mipstate *src) {
   ms->shareowner = owner;
   void **targets[2] = {reinterpret_cast<void **>(&ms->impl), reinterpret_cast<void **>(&ms->dominance)};
   for (int k = 0; k < 2; ++k) {
+    // A light copy (auxiliary root threads, root heuristics) has no
+    // dominance lists.
+    if (k == MIPPRE_SLOT_DOMINANCE && (mip_state_copy_flags(dst) & MIP_COPY_LIGHT)) continue;
     mipsharedslot *sl = &owner->slots[k];
     pthread_mutex_lock(&sl->mutex);
-    if (sl->object) {
+    const bool held = sl->object != nullptr;
+    if (held) {
       ++sl->refcount;
       *targets[k] = sl->object;
     }
     pthread_mutex_unlock(&sl->mutex);
-    dst->slots[k].owner = sl;
+    if (held) dst->slots[k].owner = sl;
   }
-  ms->ndominance = from->ndominance;
+  ms->ndominance = ms->dominance ? from->ndominance : 0;
   return 0;
 }
 
@@ -290,6 +295,20 @@ void mippre_install_struct_hooks() {
                            mippre_dominance_down_child, switch_map_hook, clique_view_hook, row_pairs_hook,
                            clique_partners_hook};
     mip_install_struct_hooks(&h);
+    // Release functions of the shared slots this structure publishes (or
+    // that root code installs through the slot setters).
+    mip_shared_install_release(MIPPRE_SLOT_IMPL, [](void *obj, detclock *) {
+      auto *t = static_cast<impltable *>(obj);
+      mippre_free_impl_table(&t);
+    });
+    mip_shared_install_release(MIPPRE_SLOT_DOMINANCE, [](void *obj, detclock *clock) {
+      auto *d = static_cast<dominancelists *>(obj);
+      mippre_free_dominance(&d, clock);
+    });
+    mip_shared_install_release(MIP_SLOT_VARLOCKS, [](void *obj, detclock *) {
+      auto *l = static_cast<varlocks *>(obj);
+      mippre_free_varlocks(&l);
+    });
     // The clique cut separator reads the table this root structure fills;
     // installed here so that every program with the root structure has it.
     cut_install_clique_separator(cut_separate_cliques);
