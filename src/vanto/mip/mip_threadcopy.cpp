@@ -25,6 +25,7 @@ namespace {
 
 std::atomic<mip_slot_release_fn> g_release[MIP_NUM_SHAREDSLOTS];
 mipcopyhooks g_copy_hooks{};
+mipcopycuthooks g_copy_cut_hooks{};
 
 constexpr int kNumCounters = 5;  // the additive int64 search counters
 
@@ -274,6 +275,8 @@ bool mip_shared_set_impltable(mipstate *s, void *table) {
 
 void mip_install_copy_hooks(const mipcopyhooks *h) { g_copy_hooks = h ? *h : mipcopyhooks{}; }
 
+void mip_install_copy_cut_hooks(const mipcopycuthooks *h) { g_copy_cut_hooks = h ? *h : mipcopycuthooks{}; }
+
 int mip_state_copy_flags(const mipstate *s) {
   const mipcopyrec *r = s ? rec_of(s) : nullptr;
   return r ? r->flags : 0;
@@ -386,8 +389,11 @@ mipstate *mip_state_clone(vntenv *env, vntenv *copyenv, vntlp *lp, mipstate *src
       return fail(1001);
     arrays += 2;
   }
-  // Separator slots: none without cuts; a light copy leaves the networks.
+  // Cut pools and separator slots: none without cuts; a light copy has
+  // pools of its own and leaves the networks.
   if (!nocuts) {
+    if (g_copy_cut_hooks.clone)
+      if ((st = g_copy_cut_hooks.clone(copyenv, c, src, !light))) return fail(st);
     mip_shared_attach(c, src, MIP_SLOT_ENUMCOVER);
     if (!light) mip_shared_attach(c, src, MIP_SLOT_MCF);
   }

@@ -142,3 +142,12 @@ struct mipcopyhooks {
   void (*refresh)(const mipstate *main, mipstate *worker);
 };
 void mip_install_copy_hooks(const mipcopyhooks *h);
+
+// The cut pools and cut-pool parts of a state belong to the cut subsystem,
+// which installs this while the library loads; without it copies have none.
+struct mipcopycuthooks {
+  // dst gets copies of src's pools and parts, each pool linked to src's
+  // with link set. 0 or 1001 (what was made stays in dst for its release).
+  int (*clone)(vntenv *env, mipstate *dst, mipstate *src, int link);
+};
+void mip_install_copy_cut_hooks(const mipcopycuthooks *h);

@@ -113,6 +113,14 @@ TEST_F(MipThreadCopy, SlotsAndCopyKinds) {
     EXPECT_EQ(light->cutsw[k], -1) << k;
     EXPECT_EQ(full->cutsw[k], main->cutsw[k]) << k;
   }
+  // Cut pools (when the cut subsystem made them for the source): none in
+  // the no-cuts copies.
+  if (main->cutpool) {
+    EXPECT_NE(full->cutpool, nullptr);
+    EXPECT_NE(full->localcutpool, nullptr);
+  }
+  EXPECT_EQ(nocuts->cutpool, nullptr);
+  EXPECT_EQ(light->cutpool, nullptr);
   EXPECT_EQ(mip_state_copy_flags(light), MIP_COPY_LIGHT | MIP_COPY_NOCUTS);
   EXPECT_EQ(mip_state_copy_flags(main), 0);
 
