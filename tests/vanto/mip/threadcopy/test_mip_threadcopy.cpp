@@ -292,7 +292,7 @@ TEST_F(MipThreadCopyFlow, ThreadsMergeUnderTheLock) {
   seed_main();
   const Figures base = figures(main);
   const int threads = int(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
-  constexpr int kPasses = 25;
+  constexpr int kPasses = 100;
   std::vector<vntenv *> envs(size_t(threads), nullptr);
   std::vector<mipstate *> w(size_t(threads), nullptr);
   for (int t = 0; t < threads; ++t) {
