@@ -19,6 +19,7 @@
 #include "mip/mip_pseudocost.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_sospseudo.h"
+#include "mip/mip_tree.h"
 #include "problem/prob_lp.h"
 
 namespace {
@@ -396,6 +397,20 @@ mipstate *mip_state_clone(vntenv *env, vntenv *copyenv, vntlp *lp, mipstate *src
       if ((st = g_copy_cut_hooks.clone(copyenv, c, src, !light))) return fail(st);
     mip_shared_attach(c, src, MIP_SLOT_ENUMCOVER);
     if (!light) mip_shared_attach(c, src, MIP_SLOT_MCF);
+  }
+  // Node tree: one of the copy's own with the source's settings, linked to
+  // the source's tree (a light copy's tree keeps no link).
+  if (src->tree) {
+    const auto *from = static_cast<const miptree *>(src->tree);
+    const auto mb = [](double bytes) { return bytes >= 1e69 ? bytes : bytes / 1048576.0; };
+    miptree *t = nullptr;
+    st = mip_tree_create(copyenv, &t, 0, from->nodesel, from->varsel, mb(from->nodememlimit),
+                         mb(from->treememlimit));
+    c->tree = t;
+    if (!st) st = mip_tree_set_nodefiles(copyenv, t, from->nfmode, from->workdir);
+    if (st) return fail(st);
+    t->bbinterval = from->bbinterval;
+    if (!light) t->parent = const_cast<miptree *>(from);
   }
   mip_shared_attach(c, src, MIP_SLOT_ROWCLASSES);
   mip_shared_attach(c, src, MIP_SLOT_VARLOCKS);

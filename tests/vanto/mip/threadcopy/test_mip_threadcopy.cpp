@@ -16,6 +16,7 @@
 #include "mip/mip_pseudocost.h"
 #include "mip/mip_state.h"
 #include "mip/mip_threadcopy.h"
+#include "mip/mip_tree.h"
 #include "../mip_testutil.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
@@ -89,6 +90,9 @@ TEST_F(MipThreadCopy, SlotsAndCopyKinds) {
   ASSERT_TRUE(mip_shared_set_rowclasses(main, static_cast<int32_t *>(classes)));
   ASSERT_TRUE(mip_shared_set_mcfnet(main, mcf));
   ASSERT_TRUE(mip_shared_set_dominance(main, dom, env_clock(env)));
+  miptree *tree = nullptr;
+  ASSERT_EQ(mip_tree_create(env, &tree, 0, 2, 0, 64.0, 1e75), 0);
+  main->tree = tree;
   mipstate *full = clone(MIP_COPY_SHAREIMPL);
   mipstate *light = clone(MIP_COPY_LIGHT | MIP_COPY_NOCUTS);
   mipstate *nocuts = clone(MIP_COPY_NOCUTS);
@@ -121,6 +125,17 @@ TEST_F(MipThreadCopy, SlotsAndCopyKinds) {
   }
   EXPECT_EQ(nocuts->cutpool, nullptr);
   EXPECT_EQ(light->cutpool, nullptr);
+  // Own node trees with the source's settings; the light copy's keeps no
+  // link to the source's.
+  for (mipstate *c : {full, light}) {
+    const auto *t = static_cast<const miptree *>(c->tree);
+    ASSERT_NE(t, nullptr);
+    EXPECT_NE(t, tree);
+    EXPECT_EQ(t->nodesel, 2);
+    EXPECT_EQ(t->nodememlimit, tree->nodememlimit);
+  }
+  EXPECT_EQ(static_cast<const miptree *>(full->tree)->parent, tree);
+  EXPECT_EQ(static_cast<const miptree *>(light->tree)->parent, nullptr);
   EXPECT_EQ(mip_state_copy_flags(light), MIP_COPY_LIGHT | MIP_COPY_NOCUTS);
   EXPECT_EQ(mip_state_copy_flags(main), 0);
 
