@@ -267,6 +267,29 @@ TEST_F(MipThreadCopyFlow, SelfMergeChangesNothing) {
   EXPECT_EQ(figures(main), before);
 }
 
+TEST_F(MipThreadCopyFlow, MergeRightAfterTheClone) {
+  // A copy that merges without a refresh (a heuristic beside the root)
+  // hands on what it did since the clone, not what it copied.
+  seed_main();
+  const int32_t cols[2] = {4, 5};
+  const double vals[2] = {1.0, 1.0};
+  const char senses[2] = {'1', '1'};
+  ASSERT_EQ(mipbr_conflictstore_add(cs(main), 2, cols, vals, senses, nullptr, env_clock(env)), 0);
+  const Figures base = figures(main);
+  mipstate *w = clone(MIP_COPY_LIGHT | MIP_COPY_NOCUTS);
+  ASSERT_NE(w, nullptr);
+  work(w, 1);
+  mip_state_delta(env, main, w, nullptr);
+  EXPECT_EQ(mip_state_merge(env, lp, main, w, nullptr, 0), 0);
+  const Figures end = figures(main);
+  EXPECT_EQ(end.nodes, base.nodes + 11);
+  EXPECT_EQ(end.pcdown1, base.pcdown1 + 2);
+  EXPECT_EQ(end.kmeasured, base.kmeasured + 1);
+  EXPECT_EQ(end.conflicts, base.conflicts + 1);
+  EXPECT_EQ(end.incumbent, 49.0);
+  mip_state_destroy(env, &w);
+}
+
 TEST_F(MipThreadCopyFlow, WorkersAddExactlyWhatTheyDid) {
   seed_main();
   const Figures base = figures(main);
