@@ -76,14 +76,18 @@ struct miprunrecord {
   int32_t flags[2];
 };
 
-// A shared slot: an object several thread copies read (the thread copies
-// that attach and detach come with the copies of the state).
+// A shared slot: an object several thread copies read (mip_threadcopy.h).
+// An owning slot counts the holders of its object; a borrowing slot names
+// the owner's slot in `owner`.
 struct mipsharedslot {
   pthread_mutex_t mutex;
   int32_t made;
   mipsharedslot *owner;
   int32_t refcount;
   void *object;
+  // 1 while the owning state still holds its own reference (it may let go
+  // before its copies do).
+  int32_t ownerheld;
 };
 
 struct mipnodelptrouble {

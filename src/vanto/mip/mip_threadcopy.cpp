@@ -194,7 +194,10 @@ void mip_shared_release(mipstate *s, int slot, detclock *clock) {
   mipsharedslot *sl = owner_slot(s, slot);
   void *obj = nullptr;
   slot_lock(sl);
-  if (sl->object && (own->owner || sl->refcount > 0)) {
+  // An owner lets go of its own reference once; its copies each of theirs.
+  const bool holds = own != sl || sl->ownerheld;
+  if (own == sl) sl->ownerheld = 0;
+  if (sl->object && holds) {
     if (--sl->refcount <= 0) {
       obj = sl->object;
       sl->object = nullptr;
@@ -230,6 +233,7 @@ void *mip_shared_offer(mipstate *s, int slot, void *obj, detclock *clock) {
   if (!sl->object) {
     sl->object = obj;
     sl->refcount = obj ? 1 : 0;
+    sl->ownerheld = obj ? 1 : 0;
     taken = true;
   }
   void *inuse = sl->object;
@@ -243,7 +247,7 @@ bool mip_shared_set(mipstate *s, int slot, void *obj, detclock *clock) {
   mipsharedslot *sl = &s->slots[slot];
   if (!sl->owner) {
     slot_lock(sl);
-    const bool lent = sl->object && sl->refcount > 1;
+    const bool lent = sl->object && sl->refcount > sl->ownerheld;
     slot_unlock(sl);
     if (lent) return false;
   }
@@ -251,6 +255,7 @@ bool mip_shared_set(mipstate *s, int slot, void *obj, detclock *clock) {
   slot_lock(sl);
   sl->object = obj;
   sl->refcount = obj ? 1 : 0;
+  sl->ownerheld = obj ? 1 : 0;
   slot_unlock(sl);
   return true;
 }

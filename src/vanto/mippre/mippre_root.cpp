@@ -45,12 +45,6 @@ int build_hook(vntenv *env, vntlp *lp, mipstate *s) {
   return mippre_create_aggregation(uf, s->ncolsext, s->ncolsext, env_clock(env));
 }
 
-// The slot that holds the shared record: the owner's own slot.
-mipsharedslot *owner_slot(mipstate *s, int k) {
-  mipsharedslot *sl = &s->slots[k];
-  return sl->owner ? sl->owner : sl;
-}
-
 void free_shared_object(int k, void *obj, detclock *clock) {
   if (k == MIPPRE_SLOT_IMPL) {
     auto *t = static_cast<impltable *>(obj);
@@ -62,24 +56,8 @@ void free_shared_object(int k, void *obj, detclock *clock) {
 }
 
 // Drops this state's reference to the shared record of slot k; the last
-// reference frees it.
-void release_shared(mipstate *s, int k, detclock *clock) {
-  mipsharedslot *own = &s->slots[k];
-  mipsharedslot *sl = owner_slot(s, k);
-  if (!sl->object) {
-    own->owner = nullptr;
-    return;
-  }
-  void *obj = nullptr;
-  pthread_mutex_lock(&sl->mutex);
-  if (--sl->refcount == 0) {
-    obj = sl->object;
-    sl->object = nullptr;
-  }
-  pthread_mutex_unlock(&sl->mutex);
-  own->owner = nullptr;
-  if (obj) free_shared_object(k, obj, clock);
-}
+// reference frees it (with the release functions installed below).
+void release_shared(mipstate *s, int k, detclock *clock) { mip_shared_release(s, k, clock); }
 
 // Publishes the records built at the root in the owner's slots.
 void publish_shared(mipstate *s) {
@@ -91,6 +69,7 @@ void publish_shared(mipstate *s) {
     sl.owner = nullptr;
     sl.object = objs[k];
     sl.refcount = objs[k] ? 1 : 0;
+    sl.ownerheld = objs[k] ? 1 : 0;
     pthread_mutex_unlock(&sl.mutex);
   }
 }
@@ -297,13 +276,10 @@ void mippre_install_struct_hooks() {
     mip_install_struct_hooks(&h);
     // Release functions of the shared slots this structure publishes (or
     // that root code installs through the slot setters).
-    mip_shared_install_release(MIPPRE_SLOT_IMPL, [](void *obj, detclock *) {
-      auto *t = static_cast<impltable *>(obj);
-      mippre_free_impl_table(&t);
-    });
+    mip_shared_install_release(MIPPRE_SLOT_IMPL,
+                               [](void *obj, detclock *clock) { free_shared_object(MIPPRE_SLOT_IMPL, obj, clock); });
     mip_shared_install_release(MIPPRE_SLOT_DOMINANCE, [](void *obj, detclock *clock) {
-      auto *d = static_cast<dominancelists *>(obj);
-      mippre_free_dominance(&d, clock);
+      free_shared_object(MIPPRE_SLOT_DOMINANCE, obj, clock);
     });
     mip_shared_install_release(MIP_SLOT_VARLOCKS, [](void *obj, detclock *) {
       auto *l = static_cast<varlocks *>(obj);
