@@ -177,8 +177,15 @@ TEST_F(MipThreadCopy, ReleaseFreesOnLastHolder) {
   EXPECT_EQ(mip_shared_offer(w, MIP_SLOT_ROOTREDCOSTS, late, nullptr), obj);  // the late one is freed
   EXPECT_EQ(g_freed, 1);
   EXPECT_EQ(mip_shared_holders(main, MIP_SLOT_ROOTREDCOSTS), 2);
+  // The owner lets go (twice: its own reference only once); the copy still
+  // reads the object, and the owner cannot replace it under the copy.
+  mip_shared_release(main, MIP_SLOT_ROOTREDCOSTS, nullptr);
   mip_shared_release(main, MIP_SLOT_ROOTREDCOSTS, nullptr);
   EXPECT_EQ(mip_shared_object(w, MIP_SLOT_ROOTREDCOSTS), obj);
+  EXPECT_EQ(mip_shared_holders(w, MIP_SLOT_ROOTREDCOSTS), 1);
+  void *other = block(3);
+  EXPECT_FALSE(mip_shared_set_rootredcosts(main, other));
+  mem_free(&other);
   EXPECT_EQ(g_freed, 1);
   mip_state_destroy(env, &w);
   EXPECT_EQ(g_freed, 2);
