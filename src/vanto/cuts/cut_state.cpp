@@ -19,7 +19,7 @@ void free_state_pools(mipstate *s, detclock *clock) {
   cut_pool_free(&main, clock);
   cut_pool_free(&second, clock);
   s->cutpool = s->localcutpool = nullptr;
-  cut_free_enumcover_data(reinterpret_cast<enumcoverdata **>(&s->enumcover));
+  mip_shared_release(s, MIP_SLOT_ENUMCOVER, clock);
   mip_state_release_mcf_networks(s);
   for (void *&slot : s->cutparts) {
     auto *p = static_cast<cutpoolpart *>(slot);

@@ -202,12 +202,6 @@ struct mipstate {
   int32_t globalinfeasible;
   // Separation rounds the last root cut loop ran.
   int64_t rootcutrounds;
-  // Chained set-partitioning rows with their paths (mip_partition), or
-  // null when no row is chained.
-  void *partitionrows;
-  // Enumerated-cover record of the root (owned by the cut subsystem, freed
-  // with the cut pools), or null.
-  void *enumcover;
   // What a thread copy keeps of itself (flags, the snapshot of its last
   // refresh; mip_threadcopy.h), or null for a state that is no copy.
   void *threadcopy;

@@ -76,6 +76,9 @@ mipsharedslot *owner_slot(const mipstate *s, int k) {
   return sl->owner ? sl->owner : sl;
 }
 
+void *load_object(const mipsharedslot *sl) { return __atomic_load_n(&sl->object, __ATOMIC_ACQUIRE); }
+void store_object(mipsharedslot *sl, void *obj) { __atomic_store_n(&sl->object, obj, __ATOMIC_RELEASE); }
+
 void slot_lock(mipsharedslot *sl) {
   if (sl->made) pthread_mutex_lock(&sl->mutex);
 }
@@ -170,11 +173,9 @@ mip_slot_release_fn mip_shared_install_release(int slot, mip_slot_release_fn fn)
 
 void *mip_shared_object(const mipstate *s, int slot) {
   if (!s || !valid_slot(slot)) return nullptr;
-  mipsharedslot *sl = owner_slot(s, slot);
-  slot_lock(sl);
-  void *obj = sl->object;
-  slot_unlock(sl);
-  return obj;
+  // Read on every use by every thread: no lock, the pointer is written
+  // atomically (under the slot's mutex).
+  return load_object(owner_slot(s, slot));
 }
 
 int32_t mip_shared_holders(const mipstate *s, int slot) {
@@ -200,7 +201,7 @@ void mip_shared_release(mipstate *s, int slot, detclock *clock) {
   if (sl->object && holds) {
     if (--sl->refcount <= 0) {
       obj = sl->object;
-      sl->object = nullptr;
+      store_object(sl, nullptr);
       sl->refcount = 0;
     }
   }
@@ -231,7 +232,7 @@ void *mip_shared_offer(mipstate *s, int slot, void *obj, detclock *clock) {
   bool taken = false;
   slot_lock(sl);
   if (!sl->object) {
-    sl->object = obj;
+    store_object(sl, obj);
     sl->refcount = obj ? 1 : 0;
     sl->ownerheld = obj ? 1 : 0;
     taken = true;
@@ -253,7 +254,7 @@ bool mip_shared_set(mipstate *s, int slot, void *obj, detclock *clock) {
   }
   mip_shared_release(s, slot, clock);
   slot_lock(sl);
-  sl->object = obj;
+  store_object(sl, obj);
   sl->refcount = obj ? 1 : 0;
   sl->ownerheld = obj ? 1 : 0;
   slot_unlock(sl);
@@ -263,8 +264,8 @@ bool mip_shared_set(mipstate *s, int slot, void *obj, detclock *clock) {
 bool mip_shared_set_rowclasses(mipstate *s, int32_t *classes) {
   return mip_shared_set(s, MIP_SLOT_ROWCLASSES, classes, nullptr);
 }
-bool mip_shared_set_partitionrows(mipstate *s, int32_t *marks) {
-  return mip_shared_set(s, MIP_SLOT_PARTITIONROWS, marks, nullptr);
+bool mip_shared_set_partitionrows(mipstate *s, void *chains) {
+  return mip_shared_set(s, MIP_SLOT_PARTITIONROWS, chains, nullptr);
 }
 bool mip_shared_set_mcfnet(mipstate *s, void *networks) { return mip_shared_set(s, MIP_SLOT_MCF, networks, nullptr); }
 bool mip_shared_set_enumcover(mipstate *s, void *data) { return mip_shared_set(s, MIP_SLOT_ENUMCOVER, data, nullptr); }

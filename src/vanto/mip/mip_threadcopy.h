@@ -45,7 +45,7 @@ enum mip_slot_kind {
   MIP_SLOT_IMPLTABLE = 0,
   MIP_SLOT_DOMINANCE = 1,
   MIP_SLOT_ROWCLASSES = 3,     // int per row (root row classes)
-  MIP_SLOT_PARTITIONROWS = 4,  // int per column (partition-row marks)
+  MIP_SLOT_PARTITIONROWS = 4,  // chained partition rows (mip_partition)
   MIP_SLOT_ENUMCOVER = 5,      // data of the LP-based cover separator
   MIP_SLOT_ROOTREDCOSTS = 6,   // root reduced costs
   MIP_SLOT_VARLOCKS = 7,       // variable locks
@@ -54,8 +54,7 @@ static_assert(MIP_SLOT_MCF == 2 && MIP_NUM_SHAREDSLOTS == 8, "slot positions");
 
 // The function that frees the object of a slot, installed by the subsystem
 // that makes it (while the library loads). Slots without one free their
-// object with mem_free (row classes, partition-row marks, root reduced
-// costs). Returns the function installed before.
+// object with mem_free (row classes, root reduced costs). Returns the function installed before.
 typedef void (*mip_slot_release_fn)(void *object, detclock *clock);
 mip_slot_release_fn mip_shared_install_release(int slot, mip_slot_release_fn fn);
 
@@ -87,7 +86,7 @@ void *mip_shared_offer(mipstate *s, int slot, void *obj, detclock *clock);
 // object in place.
 bool mip_shared_set(mipstate *s, int slot, void *obj, detclock *clock);
 bool mip_shared_set_rowclasses(mipstate *s, int32_t *classes);
-bool mip_shared_set_partitionrows(mipstate *s, int32_t *marks);
+bool mip_shared_set_partitionrows(mipstate *s, void *chains);
 bool mip_shared_set_mcfnet(mipstate *s, void *networks);
 bool mip_shared_set_enumcover(mipstate *s, void *data);
 bool mip_shared_set_rootredcosts(mipstate *s, void *redcosts);
