@@ -9,6 +9,7 @@
 #include "heur/heur_mgr.h"
 #include "mip/mip_state.h"
 #include "mip/mip_threadcopy.h"
+#include "mippre/mippre_locks.h"
 
 namespace {
 
@@ -94,4 +95,9 @@ void refresh_hook(const mipstate *main, mipstate *w) {
 void heur_install_copy_hooks() {
   const mipcopyhooks h{copy_hook, snapshot_hook, free_snapshot_hook, delta_hook, merge_hook, refresh_hook};
   mip_install_copy_hooks(&h);
+  // The rounding locks of the heuristics live in the variable-lock slot.
+  mip_shared_install_release(MIP_SLOT_VARLOCKS, [](void *obj, detclock *) {
+    auto *l = static_cast<varlocks *>(obj);
+    mippre_free_varlocks(&l);
+  });
 }

@@ -281,10 +281,6 @@ void mippre_install_struct_hooks() {
     mip_shared_install_release(MIPPRE_SLOT_DOMINANCE, [](void *obj, detclock *clock) {
       free_shared_object(MIPPRE_SLOT_DOMINANCE, obj, clock);
     });
-    mip_shared_install_release(MIP_SLOT_VARLOCKS, [](void *obj, detclock *) {
-      auto *l = static_cast<varlocks *>(obj);
-      mippre_free_varlocks(&l);
-    });
     // The clique cut separator reads the table this root structure fills;
     // installed here so that every program with the root structure has it.
     cut_install_clique_separator(cut_separate_cliques);

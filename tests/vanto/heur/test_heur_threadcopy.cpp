@@ -62,4 +62,33 @@ TEST(HeurThreadCopy, CountersAndStatisticsFlowOnce) {
   VNTcloseVANTO(&env);
 }
 
+TEST(HeurThreadCopy, CopiesShareTheRoundingLocks) {
+  int st = 0;
+  vntenv *env = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  vntlp *lp = VNTcreateprob(env, &st, "locks");
+  ASSERT_EQ(st, 0);
+  const double obj[2] = {1, 1}, lb[2] = {0, 0}, ub[2] = {1, 1};
+  ASSERT_EQ(VNTnewcols(env, lp, 2, obj, lb, ub, "BB", nullptr), 0);
+  const double rhs = 1;
+  const int beg = 0, ind[2] = {0, 1};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 2, &rhs, "L", &beg, ind, val, nullptr, nullptr), 0);
+  mipstate *main = mip_state_create(env, lp, &st);
+  ASSERT_EQ(st, 0);
+  const varlocks *locks = heur_state_locks(env, lp, main, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_NE(locks, nullptr);
+  EXPECT_EQ(heur_state_locks(env, lp, main, &st), locks);  // built once
+  mipstate *w = mip_state_clone(env, env, lp, main, MIP_COPY_LIGHT, &st);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(heur_state_locks(env, lp, w, &st), locks);
+  EXPECT_EQ(mip_shared_holders(main, MIP_SLOT_VARLOCKS), 2);
+  mip_state_destroy(env, &w);
+  EXPECT_EQ(mip_shared_holders(main, MIP_SLOT_VARLOCKS), 1);
+  mip_state_destroy(env, &main);
+  VNTfreeprob(env, &lp);
+  VNTcloseVANTO(&env);
+}
+
 }  // namespace
