@@ -10,12 +10,14 @@
 #include "base/env.h"
 #include "base/err.h"
 #include "base/mem.h"
+#include "base/util_hash.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_conflict.h"
 #include "mip/mip_incbounds.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_kappa.h"
 #include "mip/mip_nodelog.h"
+#include "mip/mip_pool.h"
 #include "mip/mip_pseudocost.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_sospseudo.h"
@@ -124,6 +126,36 @@ void lock_pc(void *p) {
 }
 void unlock_pc(void *p) {
   if (p) thr_lock_release(&static_cast<pseudocosts *>(p)->lock);
+}
+
+// The worker's solutions go into the main search pool (in the order the
+// worker found them; the pool's own rules decide what it keeps) and leave
+// the worker's pool, whose solution count keeps them as inherited. The
+// first failing insertion's status.
+int merge_pools(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker) {
+  auto *mp = static_cast<solnpool *>(main->searchpool);
+  auto *wp = static_cast<solnpool *>(worker->searchpool);
+  if (!mp || !wp || mp == wp || wp->count == 0 || mp->ncols != wp->ncols) return 0;
+  vntlp *plp = lp ? lp : mp->lp;
+  int st = 0;
+  int32_t moved = 0;
+  {
+    thr_lock_scope g(&wp->lock);
+    for (int32_t i = 0; i < wp->count && !st; ++i, ++moved) {
+      int outcome = 0;
+      st = pool_insert(env, plp, mp, wp->sols[i], 0, 0, wp->sols[i][wp->ncols], &outcome);
+    }
+    for (int32_t i = 0; i < wp->count; ++i) {
+      util_hash_remove(wp->index, i);
+      mem_free(&wp->sols[i]);
+    }
+    wp->count = 0;
+    wp->incumbent_first = 0;
+  }
+  mem_free(&wp->mean);
+  wp->inherited += moved;
+  detclock_charge(env_clock(env), uint64_t(moved) + 1);
+  return st;
 }
 
 // The worker's snapshot of its own additive figures, taken right after a
@@ -367,6 +399,19 @@ mipstate *mip_state_clone(vntenv *env, vntenv *copyenv, vntlp *lp, mipstate *src
     mip_incumbent_link_state(c->incumbent, c);
     mip_incumbent_link_problem(c->incumbent, lp);
   }
+  // Search pool: one of the copy's own (when the problem keeps a pool) that
+  // counts the source's solutions as inherited.
+  if (auto *sp = static_cast<solnpool *>(src->searchpool); sp && lp->pool) {
+    solnpool *wp = nullptr;
+    if ((st = pool_create(&wp, copyenv, lp, POOL_WORKER))) return fail(st);
+    if (wp) {
+      wp->env = copyenv;
+      wp->lp = lp;
+      thr_lock_scope g(&sp->lock);
+      wp->inherited = int32_t(pool_total(sp));
+      c->searchpool = wp;
+    }
+  }
   // Heuristic counters and statistics.
   if (g_copy_hooks.copy)
     if ((st = g_copy_hooks.copy(copyenv, c, src))) return fail(st);
@@ -538,7 +583,6 @@ void mip_state_delta(vntenv *env, mipstate *main, mipstate *worker, mipsearchctx
 }
 
 int mip_state_merge(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker, mipsearchctx *ctx, int withrows) {
-  (void)lp;
   (void)ctx;
   if (!main || !worker || main == worker) return 0;
   mipcopyrec *r = rec_of(worker);
@@ -552,6 +596,7 @@ int mip_state_merge(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker, mi
     mipbr_incumbent_bounds_merge(static_cast<incumbentbounds *>(main->incbounds),
                                  static_cast<incumbentbounds *>(worker->incbounds), withrows, clock);
   if (pending) mip_kappa_merge(static_cast<kappastats *>(main->kappa), static_cast<const kappastats *>(worker->kappa));
+  st = merge_pools(env, lp, main, worker);
   if (main->incumbent && worker->incumbent) {
     // Without a delta the worker's change count is no increase.
     if (!pending) worker->incumbent->changes.store(0, std::memory_order_relaxed);
@@ -607,7 +652,7 @@ int mip_state_merge(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker, mi
       main->sepfail[t] = worker->sepfail[t] < 0 ? ~worker->sepfail[t] : main->sepfail[t] + worker->sepfail[t];
     }
     ticks += 4 * uint64_t(MIP_NUM_CUTTYPES);
-    if (main->conflicts && worker->conflicts)
+    if (!st && main->conflicts && worker->conflicts)
       st = mipbr_conflictstore_merge_up(static_cast<conflictstore *>(main->conflicts),
                                         static_cast<conflictstore *>(worker->conflicts), clock);
     r->pending = 0;

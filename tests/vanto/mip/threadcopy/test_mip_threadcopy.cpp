@@ -13,6 +13,7 @@
 #include "mip/mip_conflict.h"
 #include "mip/mip_incumbent.h"
 #include "mip/mip_kappa.h"
+#include "mip/mip_pool.h"
 #include "mip/mip_pseudocost.h"
 #include "mip/mip_state.h"
 #include "mip/mip_threadcopy.h"
@@ -58,6 +59,25 @@ class MipThreadCopy : public MipEnv {
     conflictstore *cs = nullptr;
     ASSERT_EQ(mipbr_conflictstore_create(env, &cs, kCols), 0);
     main->conflicts = cs;
+    // The problem's pool and the main state's search pool.
+    solnpool *pp = nullptr, *sp = nullptr;
+    if (!lp->pool) {
+      ASSERT_EQ(pool_create(&pp, env, lp, POOL_PROBLEM), 0);
+    }
+    ASSERT_EQ(pool_create(&sp, env, lp, POOL_SEARCH), 0);
+    ASSERT_NE(sp, nullptr);
+    sp->env = env;
+    sp->lp = lp;
+    main->searchpool = sp;
+  }
+  solnpool *pool(mipstate *s) { return static_cast<solnpool *>(s->searchpool); }
+  // Stores the point (a, b, 0, ...) with objective obj in the state's pool.
+  void store(mipstate *s, double a, double b, double obj) {
+    std::vector<double> x(kCols, 0.0);
+    x[0] = a;
+    x[1] = b;
+    int outcome = 0;
+    ASSERT_EQ(pool_insert(env, lp, pool(s), x.data(), 0, 0, obj, &outcome), 0);
   }
   void TearDown() override {
     mip_state_destroy(env, &main);
@@ -196,7 +216,7 @@ TEST_F(MipThreadCopy, ReleaseFreesOnLastHolder) {
 struct Figures {
   int64_t nodes, itcnt, sbitcnt, lpsolves3, sepsucc2, sepfail2, sepfail5, changes, pcdown1, pctotal, kmeasured;
   double accumulated, incumbent;
-  int32_t conflicts;
+  int32_t conflicts, pooled;
   bool operator==(const Figures &) const = default;
 };
 
@@ -206,9 +226,11 @@ class MipThreadCopyFlow : public MipThreadCopy {
     return Figures{s->nodes,          s->itcnt,       s->sbitcnt,     s->lpsolves[3],
                    s->sepsucc[2],     s->sepfail[2],  s->sepfail[5],  mip_incumbent_change_count(s->incumbent),
                    mipbr_pseudocost_down_count(pc(s), 1), pc(s)->downtotal + pc(s)->uptotal, kappa(s)->measured,
-                   s->accumulated,    mip_incumbent_objective(s->incumbent), mipbr_conflictstore_count(cs(s))};
+                   s->accumulated,    mip_incumbent_objective(s->incumbent), mipbr_conflictstore_count(cs(s)),
+                   pool_num_solutions(pool(s))};
   }
   void seed_main() {
+    store(main, 9.0, 9.0, 80.0);
     main->nodes = 100;
     main->itcnt = 1000;
     main->accumulated = 2.5;
@@ -244,6 +266,7 @@ class MipThreadCopyFlow : public MipThreadCopy {
     int acc = 0;
     ASSERT_EQ(mip_incumbent_record_value(w->incumbent, env, 0, 0, 1, 1, 50.0 - id, 0, 0, &acc), 0);
     EXPECT_EQ(acc, 1);
+    store(w, 1.0, double(id), 50.0 - id);
   }
   // Both workers refresh, work, then delta and merge in the given order.
   Figures run(bool reverse) {
@@ -293,6 +316,9 @@ TEST_F(MipThreadCopyFlow, MergeRightAfterTheClone) {
   EXPECT_EQ(end.pcdown1, base.pcdown1 + 2);
   EXPECT_EQ(end.kmeasured, base.kmeasured + 1);
   EXPECT_EQ(end.conflicts, base.conflicts + 1);
+  EXPECT_EQ(end.pooled, base.pooled + 1);
+  // The copy's count: what it inherited at the clone and its own.
+  EXPECT_EQ(pool_total(pool(w)), pool_total(pool(main)));
   EXPECT_EQ(end.incumbent, 49.0);
   mip_state_destroy(env, &w);
 }
@@ -315,6 +341,7 @@ TEST_F(MipThreadCopyFlow, WorkersAddExactlyWhatTheyDid) {
   EXPECT_EQ(a.sepfail2, 6);  // the successful worker's streak
   EXPECT_EQ(a.sepfail5, base.sepfail5 + 2);
   EXPECT_EQ(a.conflicts, 2);
+  EXPECT_EQ(a.pooled, base.pooled + 2);
   EXPECT_EQ(a.incumbent, 49.0);
   EXPECT_GT(a.changes, base.changes);
   EXPECT_EQ(kappa(main)->maximum, 1e12);
@@ -348,9 +375,9 @@ TEST_F(MipThreadCopyFlow, ThreadsMergeUnderTheLock) {
     ASSERT_EQ(st, 0);
   }
   std::vector<int> status(size_t(threads), 0);
-  std::vector<std::thread> pool;
+  std::vector<std::thread> team;
   for (int t = 0; t < threads; ++t) {
-    pool.emplace_back([&, t] {
+    team.emplace_back([&, t] {
       vntenv *e = envs[size_t(t)];
       mipstate *x = w[size_t(t)];
       for (int pass = 0; pass < kPasses && !status[size_t(t)]; ++pass) {
@@ -370,12 +397,17 @@ TEST_F(MipThreadCopyFlow, ThreadsMergeUnderTheLock) {
         status[size_t(t)] =
             mip_incumbent_record_value(x->incumbent, e, 0, 0, 1, 1, 1000.0 - 10 * pass - t, 0, 0, &acc);
         if (status[size_t(t)]) break;
+        std::vector<double> point(kCols, 0.0);
+        point[0] = double(t);
+        point[1] = double(pass);
+        int outcome = 0;
+        if ((status[size_t(t)] = pool_insert(e, lp, pool(x), point.data(), 0, 0, 1000.0 - pass, &outcome))) break;
         mip_state_delta(e, main, x, nullptr);
         status[size_t(t)] = mip_state_merge(e, lp, main, x, nullptr, 1);
       }
     });
   }
-  for (std::thread &th : pool) th.join();
+  for (std::thread &th : team) th.join();
   for (int t = 0; t < threads; ++t) EXPECT_EQ(status[size_t(t)], 0) << t;
   const Figures end = figures(main);
   const int64_t total = int64_t(threads) * kPasses;
@@ -385,6 +417,7 @@ TEST_F(MipThreadCopyFlow, ThreadsMergeUnderTheLock) {
   EXPECT_EQ(end.kmeasured, base.kmeasured + total);
   EXPECT_EQ(end.sepfail5, base.sepfail5 + total);
   EXPECT_EQ(end.conflicts, total);
+  EXPECT_EQ(end.pooled, base.pooled + total);
   EXPECT_EQ(end.incumbent, 1000.0 - 10 * (kPasses - 1) - (threads - 1));
   for (int t = 0; t < threads; ++t) {
     mip_state_destroy(envs[size_t(t)], &w[size_t(t)]);
