@@ -48,7 +48,7 @@ enum mip_slot_kind {
   MIP_SLOT_PARTITIONROWS = 4,  // chained partition rows (mip_partition)
   MIP_SLOT_ENUMCOVER = 5,      // data of the LP-based cover separator
   MIP_SLOT_ROOTREDCOSTS = 6,   // root reduced costs
-  MIP_SLOT_VARLOCKS = 7,       // variable locks
+  MIP_SLOT_VARLOCKS = 7,       // variable locks (the heuristics' rounding locks)
 };
 static_assert(MIP_SLOT_MCF == 2 && MIP_NUM_SHAREDSLOTS == 8, "slot positions");
 
