@@ -25,6 +25,7 @@
 #include "cuts/cut_separate.h"
 #include "cuts/cut_ws.h"
 #include "mip/mip_state.h"
+#include "mip/mip_threadcopy.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
 
@@ -181,7 +182,7 @@ int cut_sep_covers(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *adde
 
 int cut_cover_root_setup(vntenv *env, vntlp *nodelp, mipstate *state, const double *x) {
   if (!state || !nodelp) return 0;
-  cut_free_enumcover_data(reinterpret_cast<enumcoverdata **>(&state->enumcover));
+  mip_shared_release(state, MIP_SLOT_ENUMCOVER, env_clock(env));
   mem_free(&state->rowmarks);
   const bool gubwanted = state->cutsw[CUTSW_GUBCOVERS] >= 0;
   const int32_t p = int32_t(param_get_intval(env, 2083));
@@ -206,7 +207,8 @@ int cut_cover_root_setup(vntenv *env, vntlp *nodelp, mipstate *state, const doub
     enumcoverdata *d = nullptr;
     const int64_t room = std::min<int64_t>(30 * int64_t(ws->modelnz > 0 ? ws->modelnz : 1), CUT_ENUMCOVER_MASK_CAP);
     st = cut_enumcover_root_setup(env, ws, p, marks, room, &d);
-    state->enumcover = d;
+    // Thread copies of the state read the record through its slot.
+    if (d && !mip_shared_set_enumcover(state, d)) cut_free_enumcover_data(&d);
   }
   cut_workspace_free(&ws);
   if (st) {

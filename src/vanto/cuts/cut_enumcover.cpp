@@ -18,6 +18,7 @@
 #include "cuts/cut_separate.h"
 #include "cuts/cut_strengthen.h"
 #include "mip/mip_state.h"
+#include "mip/mip_threadcopy.h"
 #include "vanto/vanto.h"
 
 struct enumcoverdata {
@@ -177,7 +178,7 @@ int cut_sep_enumcover(const cutsepctx &c, int32_t cap, int64_t nzcap, int32_t *a
   *added = 0;
   *addednz = 0;
   if (!c.state || !c.pool || !c.x) return 0;
-  const auto *d = static_cast<const enumcoverdata *>(c.state->enumcover);
+  const auto *d = static_cast<const enumcoverdata *>(mip_shared_object(c.state, MIP_SLOT_ENUMCOVER));
   if (!d) return 0;
   return cut_enumcover_separate(c.env, d, c.x, c.state->ctype, c.state->globallb, c.state->globalub, c.pool,
                                 c.thread, cap, nzcap, added, addednz);

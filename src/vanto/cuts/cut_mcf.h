@@ -147,6 +147,8 @@ const mcfnetworklist *mip_state_offer_mcf_networks(mipstate *s, mcfnetworklist *
 void mip_state_share_mcf_networks(mipstate *dst, mipstate *src);
 // Drops the state's list (freed with its last reference).
 void mip_state_release_mcf_networks(mipstate *s);
+// The slot's release function (installed with the state's cut hooks).
+void cut_release_mcf_slot(void *object, detclock *clock);
 
 // ---- detection steps ------------------------------------------------------
 int cut_mcf_find_flow_rows(mcfdetectdata *d, detclock *clock);

@@ -13,6 +13,7 @@
 #include "cuts/cut_mcf.h"
 #include "cuts/cut_ws.h"
 #include "mip/mip_state.h"
+#include "mip/mip_threadcopy.h"
 #include "problem/prob_query.h"
 
 namespace {
@@ -350,68 +351,24 @@ void cut_free_mcf_network(mcfnetworklist **list) {
 }
 
 // ---- the state's slot ---------------------------------------------------------
-// The slot's object is the list; a clone's slot names the owner's slot,
-// whose reference count covers the owner and every clone.
-
-namespace {
-
-mipsharedslot *mcf_owner_slot(const mipstate *s) {
-  auto *sl = const_cast<mipsharedslot *>(&s->slots[MIP_SLOT_MCF]);
-  return sl->owner ? sl->owner : sl;
-}
-
-}  // namespace
+// The slot's object is the list; copies of the state borrow it through the
+// shared-slot references of mip_threadcopy.h, the last holder frees it.
 
 const mcfnetworklist *mip_state_mcf_networks(const mipstate *s) {
-  if (!s) return nullptr;
-  return static_cast<const mcfnetworklist *>(mcf_owner_slot(s)->object);
+  return static_cast<const mcfnetworklist *>(mip_shared_object(s, MIP_SLOT_MCF));
 }
 
-void mip_state_release_mcf_networks(mipstate *s) {
-  if (!s) return;
-  mipsharedslot *own = &s->slots[MIP_SLOT_MCF];
-  mipsharedslot *sl = mcf_owner_slot(s);
-  void *obj = nullptr;
-  if (sl->object) {
-    if (sl->made) pthread_mutex_lock(&sl->mutex);
-    if (--sl->refcount <= 0) {
-      obj = sl->object;
-      sl->object = nullptr;
-      sl->refcount = 0;
-    }
-    if (sl->made) pthread_mutex_unlock(&sl->mutex);
-  }
-  own->owner = nullptr;
-  if (obj) {
-    auto *l = static_cast<mcfnetworklist *>(obj);
-    cut_free_mcf_network(&l);
-  }
-}
+void mip_state_release_mcf_networks(mipstate *s) { mip_shared_release(s, MIP_SLOT_MCF, nullptr); }
 
 const mcfnetworklist *mip_state_offer_mcf_networks(mipstate *s, mcfnetworklist *list) {
-  mipsharedslot *sl = mcf_owner_slot(s);
-  bool taken = false;
-  if (sl->made) pthread_mutex_lock(&sl->mutex);
-  if (!sl->object) {
-    sl->object = list;
-    sl->refcount = 1;
-    taken = true;
-  }
-  const auto *inuse = static_cast<const mcfnetworklist *>(sl->object);
-  if (sl->made) pthread_mutex_unlock(&sl->mutex);
-  if (!taken) cut_free_mcf_network(&list);
-  return inuse;
+  return static_cast<const mcfnetworklist *>(mip_shared_offer(s, MIP_SLOT_MCF, list, nullptr));
 }
 
-void mip_state_share_mcf_networks(mipstate *dst, mipstate *src) {
-  if (!dst || !src || dst == src) return;
-  mipsharedslot *sl = mcf_owner_slot(src);
-  if (!sl->object) return;
-  mip_state_release_mcf_networks(dst);
-  if (sl->made) pthread_mutex_lock(&sl->mutex);
-  ++sl->refcount;
-  if (sl->made) pthread_mutex_unlock(&sl->mutex);
-  dst->slots[MIP_SLOT_MCF].owner = sl;
+void mip_state_share_mcf_networks(mipstate *dst, mipstate *src) { mip_shared_attach(dst, src, MIP_SLOT_MCF); }
+
+void cut_release_mcf_slot(void *object, detclock *) {
+  auto *l = static_cast<mcfnetworklist *>(object);
+  cut_free_mcf_network(&l);
 }
 
 void cut_mcf_stats_of(const mcfnetworklist *list, mcfdetectstats *out) {

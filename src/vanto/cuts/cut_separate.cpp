@@ -14,6 +14,7 @@
 #include "cuts/cut_septighten.h"
 #include "cuts/cut_ws.h"
 #include "mip/mip_state.h"
+#include "mip/mip_threadcopy.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
 
@@ -47,7 +48,7 @@ bool part_has_active(const mipstate *s, int slot) {
 bool condition_holds(const cutroundargs &a, cutpool *pool, cut_sep_cond c) {
   switch (c) {
     case CUTSEPC_NONE: return true;
-    case CUTSEPC_ENUMDATA: return a.state && a.state->enumcover;
+    case CUTSEPC_ENUMDATA: return mip_shared_object(a.state, MIP_SLOT_ENUMCOVER) != nullptr;
     // A reduced problem holds its indicator constraints in its set alone.
     case CUTSEPC_INDICATORS:
       return a.lp && (a.lp->lpdata->indicators || VNTgetnumindconstrs(a.env, a.lp) > 0);

@@ -16,6 +16,7 @@
 #include "mip/mip_nodelog.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
+#include "mip/mip_threadcopy.h"
 #include "mippre/mippre_locks.h"
 
 namespace {
@@ -156,10 +157,11 @@ heurcounters *heur_state_counters(vntenv *env, mipstate *state) {
 }
 
 namespace {
-// What the solver state holds of the heuristics besides the counters.
+// What the solver state holds of the heuristics besides the counters (the
+// rounding locks are in the state's variable-lock slot, which thread
+// copies share).
 struct heurstatehold {
   heurstats stats;
-  varlocks *locks;
 };
 heurstatehold *state_hold(vntenv *env, mipstate *state) {
   if (!state) return nullptr;
@@ -180,13 +182,16 @@ heurstats *heur_state_stats(vntenv *env, mipstate *state) {
 
 const varlocks *heur_state_locks(vntenv *env, vntlp *lp, mipstate *state, int *status) {
   *status = 0;
-  heurstatehold *h = state_hold(env, state);
-  if (!h) {
-    if (state) *status = 1001;
+  if (!state) return nullptr;
+  if (const auto *l = static_cast<const varlocks *>(mip_shared_object(state, MIP_SLOT_VARLOCKS))) return l;
+  varlocks *made = nullptr;
+  if ((*status = mippre_create_varlocks(&made, lp, env_clock(env)))) {
+    mippre_free_varlocks(&made);
     return nullptr;
   }
-  if (!h->locks) *status = mippre_create_varlocks(&h->locks, lp, env_clock(env));
-  return h->locks;
+  // Another holder of the slot may have installed its own meanwhile: the
+  // one in the slot is used.
+  return static_cast<const varlocks *>(mip_shared_offer(state, MIP_SLOT_VARLOCKS, made, env_clock(env)));
 }
 
 heurstats *heur_ctx_stats(vntenv *env, mipstate *state, mipsearchctx *ctx) {
@@ -218,7 +223,6 @@ void heur_state_free(mipstate *state) {
   auto *c = static_cast<heurcounters *>(state->heurcounters);
   heur_counters_free(&c);
   state->heurcounters = nullptr;
-  if (auto *h = static_cast<heurstatehold *>(state->heurstats)) mippre_free_varlocks(&h->locks);
   mem_free(&state->heurstats);
 }
 

@@ -1,6 +1,7 @@
 // The periodic heuristic driver and the hooks through which the search
 // reaches it.
 #include "heur/heur_periodic.h"
+#include "heur/heur_threadcopy.h"
 #include "heur/heur_implsub.h"
 #include "heur/heur_submip.h"
 
@@ -223,6 +224,7 @@ void heur_install_hooks() {
     h.submip = submip_hook;
     h.free_state = heur_state_free;
     mip_install_heur_hooks(&h);
+    heur_install_copy_hooks();
   });
 }
 

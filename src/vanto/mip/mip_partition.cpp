@@ -9,6 +9,7 @@
 #include "mip/mip_branchchild.h"
 #include "mip/mip_node.h"
 #include "mip/mip_state.h"
+#include "mip/mip_threadcopy.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_query.h"
 
@@ -25,7 +26,11 @@ namespace {
 
 constexpr int32_t kMinMembers = 10;
 
-const mippartition *record(const mipstate *s) { return s ? static_cast<const mippartition *>(s->partitionrows) : nullptr; }
+// The record lives in the state's partition-row slot, so that thread copies
+// of the state read the one record of the root.
+const mippartition *record(const mipstate *s) {
+  return static_cast<const mippartition *>(mip_shared_object(s, MIP_SLOT_PARTITIONROWS));
+}
 
 void free_record(mippartition **p) {
   if (!*p) return;
@@ -34,6 +39,14 @@ void free_record(mippartition **p) {
   mem_free(&(*p)->cols);
   mem_free(p);
 }
+
+[[maybe_unused]] const bool g_release_installed =
+    (mip_shared_install_release(MIP_SLOT_PARTITIONROWS,
+                                [](void *obj, detclock *) {
+                                  auto *p = static_cast<mippartition *>(obj);
+                                  free_record(&p);
+                                }),
+     true);
 
 }  // namespace
 
@@ -145,8 +158,8 @@ int mipbr_find_partition_chains(vntenv *env, const vntlp *lp, mipstate *s) {
   }
   rec->rowbeg[m] = used;
   env_charge(env, 2 * work);
-  if (any) s->partitionrows = rec;
-  else free_record(&rec);
+  // Not installed while copies still read an earlier record (they keep it).
+  if (!any || !mip_shared_set_partitionrows(s, rec)) free_record(&rec);
   return 0;
 }
 
@@ -194,8 +207,4 @@ int mipbr_partition_row_children(vntenv *env, const vntlp *nodelp, const mipstat
   return 0;
 }
 
-void mipbr_partition_free(mipstate *s) {
-  auto *p = static_cast<mippartition *>(s->partitionrows);
-  free_record(&p);
-  s->partitionrows = nullptr;
-}
+void mipbr_partition_free(mipstate *s) { mip_shared_release(s, MIP_SLOT_PARTITIONROWS, nullptr); }

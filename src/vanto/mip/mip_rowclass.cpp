@@ -1,14 +1,13 @@
 // Root row classes and their shared slot in the solver state.
 #include "mip/mip_rowclass.h"
 
-#include <pthread.h>
-
 #include <cmath>
 
 #include "base/env.h"
 #include "base/err.h"
 #include "base/mem.h"
 #include "mip/mip_state.h"
+#include "mip/mip_threadcopy.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 
@@ -22,11 +21,14 @@ struct rowclassset {
   int32_t *cls;
 };
 
-// The slot that holds the object: the owner's own slot.
-mipsharedslot *owner_slot(mipstate *s) {
-  mipsharedslot *sl = &s->slots[MIP_SLOT_ROWCLASSES];
-  return sl->owner ? sl->owner : sl;
+void free_rowclassset(void *obj, detclock *) {
+  auto *set = static_cast<rowclassset *>(obj);
+  mem_free(&set->cls);
+  mem_free(&set);
 }
+
+[[maybe_unused]] const bool g_release_installed =
+    (mip_shared_install_release(MIP_SLOT_ROWCLASSES, free_rowclassset), true);
 
 }  // namespace
 
@@ -111,66 +113,28 @@ int mip_root_classify_rows(vntenv *env, const vntlp *lp, int32_t m, int32_t **cl
   return 0;
 }
 
-void mip_shared_release_rowclasses(mipstate *s) {
-  if (!s) return;
-  mipsharedslot *own = &s->slots[MIP_SLOT_ROWCLASSES];
-  mipsharedslot *sl = owner_slot(s);
-  if (!sl->object) {
-    own->owner = nullptr;
-    own->object = nullptr;
-    return;
-  }
-  void *obj = nullptr;
-  pthread_mutex_lock(&sl->mutex);
-  if (--sl->refcount <= 0) {
-    sl->refcount = 0;
-    obj = sl->object;
-    sl->object = nullptr;
-  }
-  pthread_mutex_unlock(&sl->mutex);
-  own->owner = nullptr;
-  own->object = nullptr;
-  if (obj) {
-    auto *set = static_cast<rowclassset *>(obj);
-    mem_free(&set->cls);
-    mem_free(&set);
-  }
-}
+void mip_shared_release_rowclasses(mipstate *s) { mip_shared_release(s, MIP_SLOT_ROWCLASSES, nullptr); }
 
-void mip_shared_set_rowclasses(mipstate *s, int32_t *classes, int32_t m) {
-  mip_shared_release_rowclasses(s);
-  if (!classes) return;
+bool mip_shared_set_rowclasses(mipstate *s, int32_t *classes, int32_t m) {
+  if (!classes) return mip_shared_set(s, MIP_SLOT_ROWCLASSES, nullptr, nullptr);
   auto *set = static_cast<rowclassset *>(mem_alloc(sizeof(rowclassset)));
   if (!set) {
     // Without room for the record the search runs without row classes.
     mem_free(&classes);
-    return;
+    mip_shared_set(s, MIP_SLOT_ROWCLASSES, nullptr, nullptr);
+    return false;
   }
   set->m = m;
   set->cls = classes;
-  mipsharedslot &sl = s->slots[MIP_SLOT_ROWCLASSES];
-  pthread_mutex_lock(&sl.mutex);
-  sl.owner = nullptr;
-  sl.object = set;
-  sl.refcount = 1;
-  pthread_mutex_unlock(&sl.mutex);
+  if (mip_shared_set(s, MIP_SLOT_ROWCLASSES, set, nullptr)) return true;
+  free_rowclassset(set, nullptr);
+  return false;
 }
 
-void mip_shared_attach_rowclasses(mipstate *dst, mipstate *src) {
-  if (!dst || !src || dst == src) return;
-  mip_shared_release_rowclasses(dst);
-  mipsharedslot *sl = owner_slot(src);
-  pthread_mutex_lock(&sl->mutex);
-  if (sl->object) {
-    ++sl->refcount;
-    dst->slots[MIP_SLOT_ROWCLASSES].object = sl->object;
-    dst->slots[MIP_SLOT_ROWCLASSES].owner = sl;
-  }
-  pthread_mutex_unlock(&sl->mutex);
-}
+void mip_shared_attach_rowclasses(mipstate *dst, mipstate *src) { mip_shared_attach(dst, src, MIP_SLOT_ROWCLASSES); }
 
 const int32_t *mip_shared_rowclasses(const mipstate *s, int32_t *m) {
-  const auto *set = s ? static_cast<const rowclassset *>(s->slots[MIP_SLOT_ROWCLASSES].object) : nullptr;
+  const auto *set = static_cast<const rowclassset *>(mip_shared_object(s, MIP_SLOT_ROWCLASSES));
   if (m) *m = set ? set->m : 0;
   return set ? set->cls : nullptr;
 }

@@ -15,6 +15,8 @@
 #pragma once
 #include <cstdint>
 
+#include "mip/mip_threadcopy.h"
+
 struct vntenv;
 struct vntlp;
 struct mipstate;
@@ -29,10 +31,8 @@ enum mip_rowclass : int32_t {
   MIP_ROWCLASS_VARBOUND = 7,
 };
 
-// The shared slot of the solver state that holds the row classes (slots 0
-// and 1 hold the root structure's implication table and dominance lists,
-// slot 2 the multi-commodity networks).
-constexpr int MIP_SLOT_ROWCLASSES = 3;
+// The classes live in the state's shared slot MIP_SLOT_ROWCLASSES
+// (mip_threadcopy.h), with their count.
 
 // Classifies rows 0 .. m-1 of lp (m at most its row count). The array in
 // *classes is freed first; on success it holds a new array of m classes.
@@ -40,8 +40,10 @@ constexpr int MIP_SLOT_ROWCLASSES = 3;
 int mip_root_classify_rows(vntenv *env, const vntlp *lp, int32_t m, int32_t **classes);
 
 // Installs classes (m entries, taken over) in the state's slot; what the
-// slot held before is released first. The state owns the array.
-void mip_shared_set_rowclasses(mipstate *s, int32_t *classes, int32_t m);
+// slot held before is released first. The state owns the array. Refused
+// (false, the array freed) while a copy borrows the classes the state owns,
+// or without memory for the record.
+bool mip_shared_set_rowclasses(mipstate *s, int32_t *classes, int32_t m);
 // The classes in the state's slot and their count (null, 0 when none).
 const int32_t *mip_shared_rowclasses(const mipstate *s, int32_t *m);
 // Gives a copy the source's classes by reference (the source keeps

@@ -27,6 +27,7 @@
 #include "mip/mip_stats.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_rowclass.h"
+#include "mip/mip_threadcopy.h"
 #include "mip/mip_tree.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
@@ -301,6 +302,7 @@ void mip_state_destroy(vntenv *env, mipstate **sp) {
   detclock_charge(clock, uint64_t(s->nstartvecs) + 1);
   mem_free(&s->startvecs);
   s->nstartvecs = 0;
+  mip_threadcopy_release(env, s);
   for (mipsharedslot &sl : s->slots)
     if (sl.made) pthread_mutex_destroy(&sl.mutex);
   if (s->lockmade) thr_lock_destroy(&s->lock);

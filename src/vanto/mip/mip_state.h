@@ -76,14 +76,18 @@ struct miprunrecord {
   int32_t flags[2];
 };
 
-// A shared slot: an object several thread copies read (the thread copies
-// that attach and detach come with the copies of the state).
+// A shared slot: an object several thread copies read (mip_threadcopy.h).
+// An owning slot counts the holders of its object; a borrowing slot names
+// the owner's slot in `owner`.
 struct mipsharedslot {
   pthread_mutex_t mutex;
   int32_t made;
   mipsharedslot *owner;
   int32_t refcount;
   void *object;
+  // 1 while the owning state still holds its own reference (it may let go
+  // before its copies do).
+  int32_t ownerheld;
 };
 
 struct mipnodelptrouble {
@@ -198,12 +202,9 @@ struct mipstate {
   int32_t globalinfeasible;
   // Separation rounds the last root cut loop ran.
   int64_t rootcutrounds;
-  // Chained set-partitioning rows with their paths (mip_partition), or
-  // null when no row is chained.
-  void *partitionrows;
-  // Enumerated-cover record of the root (owned by the cut subsystem, freed
-  // with the cut pools), or null.
-  void *enumcover;
+  // What a thread copy keeps of itself (flags, the snapshot of its last
+  // refresh; mip_threadcopy.h), or null for a state that is no copy.
+  void *threadcopy;
 };
 
 // ---- construction and release ---------------------------------------------------

@@ -11,6 +11,7 @@
 #include "base/param.h"
 #include "base/util_timer.h"
 #include "mip/mip_state.h"
+#include "mip/mip_threadcopy.h"
 #include "mippre/mippre_aggregation.h"
 #include "mippre/mippre_clique.h"
 #include "mippre/mippre_cliquecuts.h"
@@ -44,12 +45,6 @@ int build_hook(vntenv *env, vntlp *lp, mipstate *s) {
   return mippre_create_aggregation(uf, s->ncolsext, s->ncolsext, env_clock(env));
 }
 
-// The slot that holds the shared record: the owner's own slot.
-mipsharedslot *owner_slot(mipstate *s, int k) {
-  mipsharedslot *sl = &s->slots[k];
-  return sl->owner ? sl->owner : sl;
-}
-
 void free_shared_object(int k, void *obj, detclock *clock) {
   if (k == MIPPRE_SLOT_IMPL) {
     auto *t = static_cast<impltable *>(obj);
@@ -61,24 +56,8 @@ void free_shared_object(int k, void *obj, detclock *clock) {
 }
 
 // Drops this state's reference to the shared record of slot k; the last
-// reference frees it.
-void release_shared(mipstate *s, int k, detclock *clock) {
-  mipsharedslot *own = &s->slots[k];
-  mipsharedslot *sl = owner_slot(s, k);
-  if (!sl->object) {
-    own->owner = nullptr;
-    return;
-  }
-  void *obj = nullptr;
-  pthread_mutex_lock(&sl->mutex);
-  if (--sl->refcount == 0) {
-    obj = sl->object;
-    sl->object = nullptr;
-  }
-  pthread_mutex_unlock(&sl->mutex);
-  own->owner = nullptr;
-  if (obj) free_shared_object(k, obj, clock);
-}
+// reference frees it (with the release functions installed below).
+void release_shared(mipstate *s, int k, detclock *clock) { mip_shared_release(s, k, clock); }
 
 // Publishes the records built at the root in the owner's slots.
 void publish_shared(mipstate *s) {
@@ -90,6 +69,7 @@ void publish_shared(mipstate *s) {
     sl.owner = nullptr;
     sl.object = objs[k];
     sl.refcount = objs[k] ? 1 : 0;
+    sl.ownerheld = objs[k] ? 1 : 0;
     pthread_mutex_unlock(&sl.mutex);
   }
 }
@@ -161,16 +141,20 @@ int clone_hook(vntenv *env, mipstate *dst, const mipstate *src) {
   ms->shareowner = owner;
   void **targets[2] = {reinterpret_cast<void **>(&ms->impl), reinterpret_cast<void **>(&ms->dominance)};
   for (int k = 0; k < 2; ++k) {
+    // A light copy (auxiliary root threads, root heuristics) has no
+    // dominance lists.
+    if (k == MIPPRE_SLOT_DOMINANCE && (mip_state_copy_flags(dst) & MIP_COPY_LIGHT)) continue;
     mipsharedslot *sl = &owner->slots[k];
     pthread_mutex_lock(&sl->mutex);
-    if (sl->object) {
+    const bool held = sl->object != nullptr;
+    if (held) {
       ++sl->refcount;
       *targets[k] = sl->object;
     }
     pthread_mutex_unlock(&sl->mutex);
-    dst->slots[k].owner = sl;
+    if (held) dst->slots[k].owner = sl;
   }
-  ms->ndominance = from->ndominance;
+  ms->ndominance = ms->dominance ? from->ndominance : 0;
   return 0;
 }
 
@@ -290,6 +274,13 @@ void mippre_install_struct_hooks() {
                            mippre_dominance_down_child, switch_map_hook, clique_view_hook, row_pairs_hook,
                            clique_partners_hook};
     mip_install_struct_hooks(&h);
+    // Release functions of the shared slots this structure publishes (or
+    // that root code installs through the slot setters).
+    mip_shared_install_release(MIPPRE_SLOT_IMPL,
+                               [](void *obj, detclock *clock) { free_shared_object(MIPPRE_SLOT_IMPL, obj, clock); });
+    mip_shared_install_release(MIPPRE_SLOT_DOMINANCE, [](void *obj, detclock *clock) {
+      free_shared_object(MIPPRE_SLOT_DOMINANCE, obj, clock);
+    });
     // The clique cut separator reads the table this root structure fills;
     // installed here so that every program with the root structure has it.
     cut_install_clique_separator(cut_separate_cliques);

@@ -17,6 +17,7 @@
 #include "mip/mip_partition.h"
 #include "mip/mip_state.h"
 #include "mip/mip_testmodels.h"
+#include "mip/mip_threadcopy.h"
 #include "mip_testutil.h"
 #include "problem/prob_lp.h"
 
@@ -100,6 +101,31 @@ TEST_F(MipPartition, ChainsFoundAndRefused) {
     std::vector<int> rev(perm.rbegin(), perm.rend());
     EXPECT_TRUE(order == perm || order == rev);
   }
+}
+
+TEST_F(MipPartition, ThreadCopiesReadTheRootChains) {
+  std::mt19937 g(12);
+  std::vector<int> perm;
+  solve(chain_model(g, 10, &perm, false), false);
+  mipstate *s = lp->mip->state;
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(mipbr_partition_row_of(s, 0), 0);
+  int st = 0;
+  mipstate *c = mip_state_clone(env, env, lp, s, MIP_COPY_SHAREIMPL, &st);
+  ASSERT_EQ(st, 0);
+  // The copy reads the one record of the source; a new search of the
+  // source cannot replace it while the copy lives.
+  for (int j = 0; j < 10; ++j) EXPECT_EQ(mipbr_partition_row_of(c, j), 0) << j;
+  EXPECT_EQ(mip_shared_holders(s, MIP_SLOT_PARTITIONROWS), 2);
+  const void *rec = mip_shared_object(s, MIP_SLOT_PARTITIONROWS);
+  ASSERT_EQ(mipbr_find_partition_chains(env, lp, s), 0);
+  EXPECT_EQ(mip_shared_object(c, MIP_SLOT_PARTITIONROWS), rec);
+  EXPECT_EQ(mipbr_partition_row_of(c, 0), 0);
+  mip_state_destroy(env, &c);
+  EXPECT_EQ(mip_shared_object(s, MIP_SLOT_PARTITIONROWS), nullptr);  // the last holder freed it
+  ASSERT_EQ(mipbr_find_partition_chains(env, lp, s), 0);
+  EXPECT_EQ(mipbr_partition_row_of(s, 0), 0);
+  EXPECT_EQ(mip_shared_holders(s, MIP_SLOT_PARTITIONROWS), 1);
 }
 
 TEST_F(MipPartition, ChildrenSplitTheFreeColumnsInPathOrder) {

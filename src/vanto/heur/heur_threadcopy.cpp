@@ -1,0 +1,103 @@
+// The heuristic counters and statistics of thread copies of the solver
+// state: copied with the state, measured against the worker's snapshot and
+// added into the main state, refreshed from it (mip_threadcopy.h).
+#include "heur/heur_threadcopy.h"
+
+#include <cstring>
+
+#include "base/mem.h"
+#include "heur/heur_mgr.h"
+#include "mip/mip_state.h"
+#include "mip/mip_threadcopy.h"
+#include "mippre/mippre_locks.h"
+
+namespace {
+
+// The worker's figures at its last refresh.
+struct heursnapshot {
+  int32_t hascounters;
+  int32_t hasstats;
+  int64_t success[HEUR_NUM_IDS];
+  int64_t fruitless[HEUR_NUM_IDS];
+  int64_t ticks[HEUR_NUM_IDS];
+  int64_t streak;
+  int64_t statsuccess[5];
+};
+
+const heurcounters *counters_of(const mipstate *s) { return static_cast<const heurcounters *>(s->heurcounters); }
+// The statistics record leads the state's heuristic record.
+const heurstats *stats_of(const mipstate *s) { return static_cast<const heurstats *>(s->heurstats); }
+
+int copy_hook(vntenv *env, mipstate *dst, const mipstate *src) {
+  if (const heurcounters *c = counters_of(src)) {
+    heurcounters *d = heur_state_counters(env, dst);
+    if (!d) return 1001;
+    heur_counters_copy(c, d);
+  }
+  if (const heurstats *s = stats_of(src)) {
+    heurstats *d = heur_state_stats(env, dst);
+    if (!d) return 1001;
+    *d = *s;
+  }
+  return 0;
+}
+
+int snapshot_hook(vntenv *, void **snap, const mipstate *w) {
+  if (!*snap && !(*snap = mem_calloc(1, sizeof(heursnapshot)))) return 1001;
+  auto *p = static_cast<heursnapshot *>(*snap);
+  std::memset(p, 0, sizeof(*p));
+  if (const heurcounters *c = counters_of(w)) {
+    p->hascounters = 1;
+    std::memcpy(p->success, c->success, sizeof(p->success));
+    std::memcpy(p->fruitless, c->fruitless, sizeof(p->fruitless));
+    std::memcpy(p->ticks, c->ticks, sizeof(p->ticks));
+  }
+  if (const heurstats *s = stats_of(w)) {
+    p->hasstats = 1;
+    p->streak = s->streak;
+    std::memcpy(p->statsuccess, s->success, sizeof(p->statsuccess));
+  }
+  return 0;
+}
+
+void free_snapshot_hook(void **snap) { mem_free(snap); }
+
+void delta_hook(const void *snap, mipstate *w) {
+  const auto *p = static_cast<const heursnapshot *>(snap);
+  auto *c = static_cast<heurcounters *>(w->heurcounters);
+  if (!c || !p->hascounters) return;
+  for (int i = 0; i < HEUR_NUM_IDS; ++i) {
+    c->success[i] -= p->success[i];
+    c->fruitless[i] -= p->fruitless[i];
+    c->ticks[i] -= p->ticks[i];
+  }
+}
+
+void merge_hook(mipstate *main, const mipstate *w, const void *snap) {
+  const auto *p = static_cast<const heursnapshot *>(snap);
+  if (auto *mc = static_cast<heurcounters *>(main->heurcounters)) heur_counters_add(mc, counters_of(w));
+  auto *ms = static_cast<heurstats *>(main->heurstats);
+  const heurstats *ws = stats_of(w);
+  if (ms && ws) {
+    const bool base = p && p->hasstats;
+    ms->streak += ws->streak - (base ? p->streak : 0);
+    for (int i = 0; i < 5; ++i) ms->success[i] += ws->success[i] - (base ? p->statsuccess[i] : 0);
+  }
+}
+
+void refresh_hook(const mipstate *main, mipstate *w) {
+  if (auto *wc = static_cast<heurcounters *>(w->heurcounters)) heur_counters_copy(counters_of(main), wc);
+  if (auto *ws = static_cast<heurstats *>(w->heurstats)) heur_stats_copy(stats_of(main), ws);
+}
+
+}  // namespace
+
+void heur_install_copy_hooks() {
+  const mipcopyhooks h{copy_hook, snapshot_hook, free_snapshot_hook, delta_hook, merge_hook, refresh_hook};
+  mip_install_copy_hooks(&h);
+  // The rounding locks of the heuristics live in the variable-lock slot.
+  mip_shared_install_release(MIP_SLOT_VARLOCKS, [](void *obj, detclock *) {
+    auto *l = static_cast<varlocks *>(obj);
+    mippre_free_varlocks(&l);
+  });
+}

@@ -1,0 +1,151 @@
+// Thread copies of the MIP solver state: what a worker of a parallel
+// search, an auxiliary root thread or a heuristic beside the root LP works
+// on. A copy shares the large read-only root records with the state it was
+// made from through the eight shared slots (counted references), copies the
+// search's knowledge, and exchanges it with the main state in every pass of
+// a worker loop:
+//
+//   mipstate *w = mip_state_clone(env, childenv, lp, main, MIP_COPY_SHAREIMPL, &st);
+//   loop:  mip_state_refresh(childenv, lp, main, w, ctx, 1);   // main -> worker, snapshot
+//          ... search on w ...
+//          mip_state_delta(childenv, main, w, ctx);             // worker: increase since refresh
+//          mip_state_merge(childenv, lp, main, w, ctx, 1);      // increase -> main, under main's lock
+//   mip_state_destroy(childenv, &w);                            // before main is destroyed
+//
+// Deltas are taken against a snapshot the worker keeps of its own figures
+// right after its last refresh (or after the clone), never against the live
+// main state, which other workers may have merged into meanwhile: every
+// observation of a worker reaches the main state exactly once, whatever the
+// order in which workers merge. A delta without a refresh since the last
+// merge adds nothing; a merge without a delta before it adds no counters.
+// After a merge the worker's additive records hold increments (the
+// pseudo-costs their sums), so the next pass starts with a refresh.
+//
+// Locks: the merge takes the main state's lock for all it writes into the
+// main state (the incumbent-bound table, the condition statistics and the
+// counters included), so that merges of several workers are serialised
+// whatever drives them; the refresh reads the main records under the same
+// lock. The records' own locks are taken inside it (main state -> record,
+// main conflict store -> worker store).
+#pragma once
+#include <cstdint>
+
+#include "mip/mip_state.h"
+
+struct vntenv;
+struct vntlp;
+struct detclock;
+struct mipsearchctx;
+
+// ---- shared slots -----------------------------------------------------------------------
+// Slot positions. The implication table and the dominance lists are
+// published by MIP presolve, the networks of the multi-commodity-flow
+// separator by the cut subsystem (MIP_SLOT_MCF in mip_state.h).
+enum mip_slot_kind {
+  MIP_SLOT_IMPLTABLE = 0,
+  MIP_SLOT_DOMINANCE = 1,
+  MIP_SLOT_ROWCLASSES = 3,     // int per row (root row classes)
+  MIP_SLOT_PARTITIONROWS = 4,  // chained partition rows (mip_partition)
+  MIP_SLOT_ENUMCOVER = 5,      // data of the LP-based cover separator
+  MIP_SLOT_ROOTREDCOSTS = 6,   // root reduced costs
+  MIP_SLOT_VARLOCKS = 7,       // variable locks (the heuristics' rounding locks)
+};
+static_assert(MIP_SLOT_MCF == 2 && MIP_NUM_SHAREDSLOTS == 8, "slot positions");
+
+// The function that frees the object of a slot, installed by the subsystem
+// that makes it (while the library loads). Slots without one free their
+// object with mem_free (row classes, root reduced costs). Returns the function installed before.
+typedef void (*mip_slot_release_fn)(void *object, detclock *clock);
+mip_slot_release_fn mip_shared_install_release(int slot, mip_slot_release_fn fn);
+
+// An owning slot counts every holder of its object, the owner included; a
+// borrowing slot names the owner's slot and reads the object through it.
+// The object is freed when its last holder lets go of it (with the slot's
+// release function). The owner's slot lives in the owner's state: copies
+// are destroyed before the state they were made from.
+//
+// The object of the slot (owned or borrowed), null when none.
+void *mip_shared_object(const mipstate *s, int slot);
+// Holders of the slot's object (0 without one): the owner and its copies.
+int32_t mip_shared_holders(const mipstate *s, int slot);
+// True when s borrows the slot's object from another state.
+bool mip_shared_borrowed(const mipstate *s, int slot);
+// dst takes a counted reference to src's object of the slot (nothing when
+// src has none); what dst held there before is released first.
+void mip_shared_attach(mipstate *dst, mipstate *src, int slot);
+// Lets go of the slot's object (freed when s held the last reference).
+void mip_shared_release(mipstate *s, int slot, detclock *clock);
+// Stores obj when the slot's owner has no object yet (s's owner slot when s
+// borrows it; the new object then belongs to the owner with one holder);
+// otherwise obj is freed. Returns the object in use.
+void *mip_shared_offer(mipstate *s, int slot, void *obj, detclock *clock);
+// Slot setters: the state releases what the slot held and owns obj (null
+// leaves the slot empty). Refused (false, obj stays the caller's) while a
+// copy borrows the object the state owns there: freeing it would pull it
+// from under that copy. A setter on a borrowing copy leaves the source's
+// object in place.
+bool mip_shared_set(mipstate *s, int slot, void *obj, detclock *clock);
+bool mip_shared_set_partitionrows(mipstate *s, void *chains);
+bool mip_shared_set_mcfnet(mipstate *s, void *networks);
+bool mip_shared_set_enumcover(mipstate *s, void *data);
+bool mip_shared_set_rootredcosts(mipstate *s, void *redcosts);
+bool mip_shared_set_dominance(mipstate *s, void *lists, detclock *clock);
+bool mip_shared_set_varlocks(mipstate *s, void *locks);
+bool mip_shared_set_impltable(mipstate *s, void *table);
+
+// ---- copies -----------------------------------------------------------------------------------
+enum mip_copy_flags {
+  MIP_COPY_LIGHT = 1,      // auxiliary root threads, root heuristics, the root synchronisation
+  MIP_COPY_NOCUTS = 2,     // no cut pools, no separator slots, every cut switch -1
+  MIP_COPY_SHAREIMPL = 4,  // branch-and-cut workers: the implication table is borrowed
+};
+
+// The copy of src for the problem lp on copyenv (the clone's own work is
+// charged to env's clock), or null with *status set (1001 on memory, else
+// the status of a record's copy; the partial copy is destroyed and no
+// reference stays raised).
+mipstate *mip_state_clone(vntenv *env, vntenv *copyenv, vntlp *lp, mipstate *src, int flags, int *status);
+// The copy flags a state was made with (0 for a state that is no copy).
+int mip_state_copy_flags(const mipstate *s);
+
+// Worker's additive figures -> their increase since its last refresh.
+void mip_state_delta(vntenv *env, mipstate *main, mipstate *worker, mipsearchctx *ctx);
+// Adds the worker's increase into the main state under main's lock; the
+// conflict store's status (0, 1001).
+int mip_state_merge(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker, mipsearchctx *ctx, int withrows);
+// Copies the main state's knowledge into the worker and takes the worker's
+// snapshot; the conflict store's status (0, 1001).
+int mip_state_refresh(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker, mipsearchctx *ctx, int withrows);
+
+// Frees the copy record of s and releases its slots (mip_state_destroy).
+void mip_threadcopy_release(vntenv *env, mipstate *s);
+
+// ---- records of higher layers -----------------------------------------------------------
+// The heuristic counters and statistics of a state belong to the
+// heuristics, which install these functions while the library loads;
+// without them a copy has none and the flow moves none.
+struct mipcopyhooks {
+  // dst gets copies of src's counters and statistics. 0 or 1001.
+  int (*copy)(vntenv *env, mipstate *dst, const mipstate *src);
+  // *snap (made or reused) takes the worker's counters and statistics as
+  // they are now. 0 or 1001.
+  int (*snapshot)(vntenv *env, void **snap, const mipstate *worker);
+  void (*free_snapshot)(void **snap);
+  // The worker's counters become their increase over the snapshot.
+  void (*delta)(const void *snap, mipstate *worker);
+  // main gains the worker's increase (counters) and its new successes and
+  // streak (statistics, measured against the snapshot).
+  void (*merge)(mipstate *main, const mipstate *worker, const void *snap);
+  // The worker takes main's counters and statistics.
+  void (*refresh)(const mipstate *main, mipstate *worker);
+};
+void mip_install_copy_hooks(const mipcopyhooks *h);
+
+// The cut pools and cut-pool parts of a state belong to the cut subsystem,
+// which installs this while the library loads; without it copies have none.
+struct mipcopycuthooks {
+  // dst gets copies of src's pools and parts, each pool linked to src's
+  // with link set. 0 or 1001 (what was made stays in dst for its release).
+  int (*clone)(vntenv *env, mipstate *dst, mipstate *src, int link);
+};
+void mip_install_copy_cut_hooks(const mipcopycuthooks *h);
