@@ -24,6 +24,7 @@
 #include "problem/prob_inval.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
+#include "simplex/spx_bulk.h"
 #include "simplex/spx_fixed.h"
 #include "simplex/spx_perturb.h"
 #include "simplex/spx_progress.h"
@@ -529,7 +530,12 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     dual_decide_phase(r);
     if (env->gen->PERIND) dual_perturb(r);
     start_progress(r);
-    st = iterate(r, args, &status);
+    // On a large sparse problem the infeasible positions of the start are
+    // first pivoted out in bulk.
+    bulk_log blog;
+    blog.start = blog.lasttime = util_time(env);
+    st = lpopt_dual_bulk_pivot(r, &blog);
+    if (st == 0) st = iterate(r, args, &status);
     // A limit or a stop request met inside a refactorization ends the run
     // like one met between iterations: as the problem's status.
     if (abort_is_stop(st)) {

@@ -174,6 +174,24 @@ int dual_shift_for_ratio(dualrun &r, int j, double *d);
 bool dual_mark_tried(dualrun &r, int p);
 void dual_clear_tried(dualrun &r);
 
+// ---- bulk pass ----
+struct bulk_log;
+constexpr int DUAL_BULK_MIN_CANDIDATES = 200;
+constexpr int64_t DUAL_BULK_REPEAT_PIVOTS = 2000;
+// One bulk pass of the dual: the positions outside their working bounds
+// sorted once and pivoted out in a row, each with one pivot row and ratio
+// test and without factor update, the pivots kept independent (a position
+// met by an earlier pivot's column, or a column meeting a pivoted position,
+// is passed over); then a fresh factor, values and phase. *repeat is set
+// when 2000 or more pivots were made and every candidate was visited.
+// 0, or the status of the factorization, a row solve, the progress check or
+// a stop signalled after the walk (pivots kept, no factorization).
+int lpopt_dual_bulk_pass(dualrun &r, bulk_log *log, int *repeat);
+// The driver: nothing unless the pricing kind is 0, 1, 4 or 5 and the
+// problem is large and sparse (lpopt_bulk_applies); passes while a pass asks
+// for another.
+int lpopt_dual_bulk_pivot(dualrun &r, bulk_log *log);
+
 // ---- logs ----
 void lpopt_dual_log_iteration(dualrun &r);
 void lpopt_dual_log_pivot(dualrun &r);

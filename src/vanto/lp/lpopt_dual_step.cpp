@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/env.h"
+#include "base/env_limits.h"
+#include "base/util_sort.h"
 #include "problem/prob_lp.h"
 #include "lp/lpopt_dual_run.h"
 #include "factor/lu_record.h"
@@ -21,10 +24,13 @@
 #include "problem/prob_records.h"
 #include "simplex/spx_basis_change.h"
 #include "simplex/spx_bias.h"
+#include "simplex/spx_bulk.h"
 #include "simplex/spx_dprice.h"
 #include "simplex/spx_perturb.h"
 #include "simplex/spx_ratio.h"
 #include "simplex/spx_rowcopy.h"
+#include "simplex/spx_sbset.h"
+#include "simplex/spx_workvec.h"
 
 namespace {
 
@@ -465,4 +471,184 @@ int dual_iterate_once(dualrun &r) {
     return pst;
   }
   return rst == RATIO_REFUSED || rst == RATIO_OK ? DUAL_STEP_ALLTRIED : rst;
+}
+
+// ---- bulk pass ----
+
+namespace {
+
+// Length of the column of variable j of [A I].
+int column_length(const dualrun &r, int j) { return j < r.ns ? r.d->matcnt[j] : 1; }
+
+}  // namespace
+
+int lpopt_dual_bulk_pass(dualrun &r, bulk_log *log, int *repeat) {
+  *repeat = 0;
+  vntenv *env = r.env;
+  vntlp *lp = r.lp;
+  dualstate *ds = r.ds;
+  const int m = r.m;
+  // Candidates: the positions whose basic value lies outside its working
+  // bounds, the largest violation per unit of column length first.
+  std::vector<int32_t> cand;
+  std::vector<double> key;
+  for (int p = 0; p < m; ++p) {
+    const double delta = infeasibility(r, p);
+    if (delta == 0) continue;
+    cand.push_back(p);
+    key.push_back(-std::fabs(delta) / (column_length(r, r.head[p]) + 1e-4));
+  }
+  env_charge(env, uint64_t(m) + 1);
+  if (cand.size() < size_t(DUAL_BULK_MIN_CANDIDATES)) return 0;
+  std::vector<int32_t> order(cand.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = int32_t(k);
+  util_sort_index_by_double(int64_t(order.size()), key.data(), order.data(), r.clock);
+
+  // The walk. Rows of the basis inverse are read from the factor of the
+  // pass's start: row p is still exact while no earlier pivot's column had
+  // an entry at p (those positions are marked), and a column is exact while
+  // it has no entry at a position pivoted in this pass. Candidates that
+  // break either are skipped, so each pivot is an exact dual step.
+  std::vector<char> marked(size_t(m), 0), pivoted(size_t(m), 0);
+  std::vector<double> dx;
+  const sbset *sb = r.s->sbrows;
+  const int64_t itlim = env->gen->ITLIM;
+  workvec *col = lp->work->vec;
+  packedvec *rho = &ds->rowsolve;
+  const int64_t fliplimit = ds->fliplimit;
+  if (r.phase == 1) ds->fliplimit = 0;  // no bound flips on the auxiliary boxes
+  size_t visited = 0;
+  int64_t pivots = 0;
+  int st = 0;
+  for (; visited < order.size(); ++visited) {
+    if (r.itcnt >= itlim || env_check_abort(env)) break;
+    const int p = cand[size_t(order[visited])];
+    if (marked[size_t(p)] || (sb && sb->count > 0 && spx_sbset_find(sb, p) >= 0)) continue;
+    const double delta = infeasibility(r, p);
+    if (delta == 0) continue;
+    row_trial t;
+    const int rst = try_row(r, p, delta, false, &t);
+    if (rst != RATIO_OK || t.q < 0) {
+      // A row without entering variable proves infeasibility only on a
+      // fresh factor: the iterations after the pass decide.
+      if (rst != RATIO_OK && rst != RATIO_REFUSED && rst != RATIO_UNBOUNDED) {
+        st = rst;
+        break;
+      }
+      r.nflips = 0;
+      continue;
+    }
+    if (t.mag < 1e-8) continue;
+    const int q = t.q;
+    spx_workvec_clear(col, r.clock);
+    packedvec a;
+    spx_get_column(lp, q, &a);
+    lu_visit(lp->factor, [&](auto *F) { lu_ftran_sparse(F, col, &a, r.clock); });
+    if (col->count < 0) spx_workvec_rebuild_index(col, r.clock);
+    bool meets = false;
+    for (int k = 0; k < col->count && !meets; ++k) meets = pivoted[size_t(col->ind[k])] && col->val[col->ind[k]] != 0.0;
+    const double ap = col->val[p];
+    if (meets || std::fabs(ap) < 1e-8 || std::fabs(ap - r.arow[q]) > 1e-7 * (1.0 + std::fabs(ap))) {
+      r.nflips = 0;
+      continue;
+    }
+    const int leave = r.head[p];
+    const double s = delta < 0 ? 1.0 : -1.0;
+    // Dual step: reduced costs and duals along the row; a slightly
+    // infeasible entering reduced cost is shifted to 0.
+    const double xq = dual_nonbasic_value(r, q);
+    double step = -r.dj[q] / (s * r.arow[q]);
+    if (step < 0) {
+      dual_shift_cost(r, q, -r.dj[q]);
+      r.dj[q] = 0;
+      step = 0;
+    }
+    if (step != 0) {
+      const double sd = s * step;
+      for (int k = 0; k < r.nrow; ++k) r.dj[r.rlist[k]] += sd * r.arow[r.rlist[k]];
+      for (int k = 0; k < rho->len; ++k) r.y[rho->ind[k]] -= sd * rho->val[k];
+    }
+    // Bound flips of the ratio test (phase 2): statuses and the row copy's
+    // signs; the basic values follow when they are recomputed after the
+    // pass.
+    if (r.nflips > 0) {
+      for (int k = 0; k < r.nflips; ++k) {
+        const int j = r.flips[k];
+        r.status[j] = r.status[j] == VSTAT_LOWER ? VSTAT_UPPER : VSTAT_LOWER;
+      }
+      dx.resize(size_t(r.nflips));
+      spx_flip_value_changes(r.nflips, r.flips, r.status, r.lbw, r.ubw, dx.data(), r.clock);
+      for (int k = 0; k < r.nflips; ++k) r.obj += r.dj[r.flips[k]] * dx[size_t(k)];
+      spx_rowcopy_update_columns(lp, r.nflips, r.flips, ds->iwork, r.clock);
+      r.nflips = 0;
+    }
+    // Primal step of the entering variable; the positions of its column are
+    // marked.
+    const double bound = s > 0 ? r.lbw[leave] : r.ubw[leave];
+    const double theta = (r.xb[p] - bound) / ap;
+    for (int k = 0; k < col->count; ++k) {
+      const int i = col->ind[k];
+      r.xb[i] -= theta * col->val[i];
+      marked[size_t(i)] = 1;
+    }
+    r.xb[p] = xq + theta;
+    r.dj[leave] = s * step;
+    r.dj[q] = 0;
+    int leavestat = (s > 0 || r.lbw[leave] == r.ubw[leave]) ? VSTAT_LOWER : VSTAT_UPPER;
+    if (!is_finite(r.lbw[leave]) && !is_finite(r.ubw[leave])) leavestat = VSTAT_FREE;
+    // The basis change without factor update: header, statuses, row copy.
+    r.status[leave] = leavestat;
+    r.status[q] = VSTAT_BASIC;
+    r.head[p] = q;
+    spx_rowcopy_remove_column(lp, q, r.clock);
+    spx_rowcopy_add_column(lp, leave, r.clock);
+    if (r.ps->active) {
+      const double before = r.c[leave];
+      spx_dual_perturb_cost(r.ps, env, lp, leave);
+      r.dj[leave] += r.objsen * (r.c[leave] - before);
+    }
+    r.wt[p] = 1.0;
+    pivoted[size_t(p)] = 1;
+    marked[size_t(p)] = 1;
+    r.last_enter = q;
+    r.last_leave = leave;
+    if (pivots % 8 == 0) {
+      ++r.itcnt;
+      if (r.phase == 1) ++r.phase1cnt;
+      lp->work->entering = q;
+      lp->work->leaving = leave;
+      if (env->gen->SIMDISPLAY >= 2) lpopt_dual_log_pivot(r);
+      if (env->gen->SIMDISPLAY == 1 && r.itcnt == 1) lpopt_dual_log_iteration(r);
+    }
+    ++pivots;
+  }
+  ds->fliplimit = fliplimit;
+  clear_row(r);
+  r.nflips = 0;
+  ++r.vepoch;
+  if (st) return st;
+  if (int tk = env_check_ticks(env)) return tk;
+  *repeat = pivots >= DUAL_BULK_REPEAT_PIVOTS && visited == order.size() ? 1 : 0;
+  if (r.s->sbcols) spx_sbset_keep_free(r.s->sbcols, r.status, r.clock);
+  if (pivots > 0) {
+    // A fresh factor of the new basis, then values, duals and the phase.
+    if (int fs = dual_factor(r)) return fs;
+    dual_compute_duals(r);
+    dual_compute_primal(r);
+    dual_reset_objective(r);
+    dual_decide_phase(r);
+  }
+  if (env->gen->SIMDISPLAY == 1) lpopt_dual_log_iteration(r);
+  lpopt_bulk_progress(env, r.itcnt, log);
+  return 0;
+}
+
+int lpopt_dual_bulk_pivot(dualrun &r, bulk_log *log) {
+  const int kind = r.ds->kind;
+  if (!(kind == 0 || kind == 1 || kind == 4 || kind == 5)) return 0;
+  if (!lpopt_bulk_applies(r.env, r.lp)) return 0;
+  int repeat = 1;
+  while (repeat)
+    if (int st = lpopt_dual_bulk_pass(r, log, &repeat)) return st;
+  return 0;
 }
