@@ -304,6 +304,24 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
   lg.last_time = args.starttime;
   int cbstop = 0, rejected = 0, verified = 0, restorations = 0, decisions = 0, tight_rounds = 0;
   int fixed_attempts = 0;
+  double cleantol = 1e-10;  // threshold of the superbasic clean-up
+  int cleanerr = 0;
+  // The dual superbasic clean-up at an optimum: a first round with the
+  // threshold, a second that settles the rest when the first moved none;
+  // the threshold grows tenfold per round up to the optimality tolerance.
+  // True when a clean-up ran (cleanerr holds its error).
+  auto clean_superbasics = [&](dualrun &run, double *tol, bool *plainflag) {
+    const sbset *sb = run.s->sbrows;
+    if (!sb || sb->count == 0) return false;
+    *plainflag = false;
+    const int before = sb->count;
+    cleanerr = spx_clean_superbasics_dual(run, -*tol);
+    if (!cleanerr && sb->count == before) cleanerr = spx_clean_superbasics_dual(run, -1e75);
+    if (!cleanerr && sb->count > 0) *tol = std::min(run.opttol, 10 * *tol);
+    if (!cleanerr) cleanerr = refresh(run);
+    if (!cleanerr) dual_decide_phase(run);
+    return true;
+  };
   const int64_t itlim = env->gen->ITLIM;
   // The LP callback may ask for the run's progress values meanwhile.
   cbinfo_source cbsrc;
@@ -425,6 +443,13 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
         *status = DUAL_PRIMAL_CLEANUP;
         return 0;
       }
+      continue;
+    }
+    // Optimal with dual superbasic positions left (a start from dual
+    // values): they are pivoted out or settled, and the run goes on from
+    // the basis that leaves.
+    if (clean_superbasics(r, &cleantol, &plain)) {
+      if (cleanerr) return cleanerr;
       continue;
     }
     // Optimal for the working costs: remove perturbation and shifts.

@@ -164,6 +164,8 @@ struct row_trial {
   double mag = 0;       // |alpha_q|
   double scaled = 0;    // |alpha_q| over the row's largest candidate magnitude
   double step = 0;      // dual step length
+  double s = 0;         // direction of the dual step (+1, -1; 0: from delta)
+  int leavestat = -1;   // status the leaving variable takes (-1: from s)
   bool good() const { return mag >= 1e-8 && scaled >= 1e-8; }
 };
 
@@ -171,13 +173,11 @@ struct row_trial {
 // alone when relaxed). Returns the ratio test's result (an error code of
 // the row copy is returned as is); t gets the proposed entering variable
 // and its quality.
-int try_row(dualrun &r, int p, double delta, bool relaxed, row_trial *t) {
+int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool relaxed, row_trial *t) {
   vntlp *lp = r.lp;
   dualstate *ds = r.ds;
-  const double s = delta < 0 ? 1.0 : -1.0;  // +1: leaves at its lower bound
   const int nv = r.nv;
   t->p = p;
-  t->delta = delta;
   t->q = -1;
 
   // Row p of the basis inverse (kept as the factor update's row spike) and
@@ -245,7 +245,7 @@ int try_row(dualrun &r, int p, double delta, bool relaxed, row_trial *t) {
   rt->flip = ds->fliplimit != 0;
   rt->relaxed = relaxed ? 1 : 0;
   const uint64_t ticks = r.clock ? r.clock->count : 0;
-  const int rst = spx_dual_ratio_core(rt, in, s > 0 ? 'D' : 'I', &alpha, RATIO_INF, std::fabs(delta), r.clock);
+  const int rst = spx_dual_ratio_core(rt, in, s > 0 ? 'D' : 'I', &alpha, limit, slope, r.clock);
   rt->relaxed = 0;
   if (measured) {
     // The ratio test's work is the work its tick charges stand for.
@@ -266,6 +266,21 @@ int try_row(dualrun &r, int p, double delta, bool relaxed, row_trial *t) {
   return rst;
 }
 
+// The ratio test of a leaving row whose basic value is delta beyond its
+// bound (negative: below its lower bound, which it leaves at).
+int try_row(dualrun &r, int p, double delta, bool relaxed, row_trial *t) {
+  t->delta = delta;
+  return row_ratio(r, p, delta < 0 ? 1.0 : -1.0, RATIO_INF, std::fabs(delta), relaxed, t);
+}
+
+// Value of the dual superbasic set at position p (the reduced cost its
+// basic variable keeps), 0 when p is no member.
+double superbasic_value(const dualrun &r, int p) {
+  const sbset *sb = r.s->sbrows;
+  const int at = sb && sb->count > 0 ? spx_sbset_find(sb, p) : -1;
+  return at >= 0 ? sb->val[at] : 0.0;
+}
+
 // The basis change of a row whose ratio test found entering variable q.
 int pivot(dualrun &r, const row_trial &trial) {
   vntlp *lp = r.lp;
@@ -273,7 +288,8 @@ int pivot(dualrun &r, const row_trial &trial) {
   const int p = trial.p, q = trial.q;
   const double delta = trial.delta;
   const int leave = r.head[p];
-  const double s = delta < 0 ? 1.0 : -1.0;
+  const double s = trial.s != 0 ? trial.s : delta < 0 ? 1.0 : -1.0;
+  const double v0 = superbasic_value(r, p);
   packedvec *rho = &ds->rowsolve;
   workvec *pivrow = &ds->pivrow;
   // Entering column B^-1 a_q (kept as the factor update's column spike;
@@ -319,7 +335,8 @@ int pivot(dualrun &r, const row_trial &trial) {
     ++r.vepoch;
   }
   // Primal step of the entering variable.
-  const double bound = s > 0 ? r.lbw[leave] : r.ubw[leave];
+  const bool to_lower = trial.leavestat >= 0 ? trial.leavestat != VSTAT_UPPER : s > 0;
+  const double bound = to_lower ? r.lbw[leave] : r.ubw[leave];
   const double theta = (r.xb[p] - bound) / ap;
   r.obj += r.dj[q] * theta;
   if (t != 0) {
@@ -330,14 +347,16 @@ int pivot(dualrun &r, const row_trial &trial) {
     }
     for (int k = 0; k < rho->len; ++k) r.y[rho->ind[k]] -= st * rho->val[k];
   }
-  r.dj[leave] = s * t;
+  // The leaving variable's reduced cost: that of a dual superbasic position
+  // moves on from the value the position kept.
+  r.dj[leave] = v0 + s * t;
   r.dj[q] = 0;
   for (int k = 0; k < col->count; ++k) {
     const int i = col->ind[k];
     r.xb[i] -= theta * col->val[i];
   }
   r.xb[p] = xq + theta;
-  int leavestat = (s > 0 || r.lbw[leave] == r.ubw[leave]) ? VSTAT_LOWER : VSTAT_UPPER;
+  int leavestat = (to_lower || r.lbw[leave] == r.ubw[leave]) ? VSTAT_LOWER : VSTAT_UPPER;
   if (!is_finite(r.lbw[leave]) && !is_finite(r.ubw[leave])) leavestat = VSTAT_FREE;
   r.last_enter = q;
   r.last_leave = leave;
@@ -645,10 +664,119 @@ int lpopt_dual_bulk_pass(dualrun &r, bulk_log *log, int *repeat) {
 
 int lpopt_dual_bulk_pivot(dualrun &r, bulk_log *log) {
   const int kind = r.ds->kind;
-  if (!(kind == 0 || kind == 1 || kind == 4 || kind == 5)) return 0;
+  if (!(kind == 0 || kind == 1 || kind == 4 || kind == 5) || r.env->gen->h1054 == 0) return 0;
   if (!lpopt_bulk_applies(r.env, r.lp)) return 0;
   int repeat = 1;
   while (repeat)
     if (int st = lpopt_dual_bulk_pass(r, log, &repeat)) return st;
+  return 0;
+}
+
+// ---- dual superbasic clean-up ----
+
+int spx_clean_dual_step(dualrun &r, int pos, double v, double pivtol, double threshold, double *step) {
+  *step = 0;
+  sbset *sb = r.s->sbrows;
+  const int j = r.head[pos];
+  // The reduced cost of the basic variable goes towards 0 along the row of
+  // its position: y -= s t rho with s = -sign(v), so that d_j = v + s t.
+  // Before it gets there a nonbasic reduced cost may block; then that
+  // variable enters and j leaves at the bound its reduced cost is dual
+  // feasible for (lower for v >= 0, upper for v < 0).
+  const double s = v >= 0 ? -1.0 : 1.0;
+  const int target = v >= 0 ? VSTAT_LOWER : VSTAT_UPPER;
+  const double distance = target == VSTAT_LOWER ? r.xb[pos] - r.lbw[j] : r.ubw[j] - r.xb[pos];
+  dualstate *ds = r.ds;
+  const int64_t fliplimit = ds->fliplimit;
+  ds->fliplimit = 0;  // a bound flip would move the primal point
+  row_trial t;
+  t.delta = 0;
+  const int rst = row_ratio(r, pos, s, std::fabs(v), std::max(distance, 0.0), false, &t);
+  ds->fliplimit = fliplimit;
+  r.nflips = 0;
+  if (rst != RATIO_OK && rst != RATIO_UNBOUNDED && rst != RATIO_REFUSED) {
+    clear_row(r);
+    return rst;
+  }
+  if (t.q < 0 && rst != RATIO_REFUSED) {
+    // Nothing blocks before d_j reaches 0: the duals move that far and the
+    // position is no longer superbasic, without a basis change.
+    const double sd = s * std::fabs(v);
+    for (int k = 0; k < r.nrow; ++k) r.dj[r.rlist[k]] += sd * r.arow[r.rlist[k]];
+    const packedvec *rho = &ds->rowsolve;
+    for (int k = 0; k < rho->len; ++k) r.y[rho->ind[k]] -= sd * rho->val[k];
+    clear_row(r);
+    spx_sbset_remove(sb, pos);
+    *step = std::fabs(v);
+    return 0;
+  }
+  *step = t.step;
+  const bool finite_target = target == VSTAT_LOWER ? is_finite(r.lbw[j]) : is_finite(r.ubw[j]);
+  if (rst == RATIO_REFUSED || t.q < 0 || t.step < threshold || t.mag < pivtol || !finite_target) {
+    clear_row(r);
+    return DUAL_REJECTED;
+  }
+  t.s = s;
+  t.leavestat = r.lbw[j] == r.ubw[j] ? VSTAT_LOWER : target;
+  const int pst = pivot(r, t);
+  after_pivot(r);
+  if (pst == DUAL_STEP_REFACTORED) {
+    if (int fs = r.factored ? dual_after_factor(r) : dual_factor(r)) return fs;
+    dual_compute_duals(r);
+    dual_compute_primal(r);
+    dual_reset_objective(r);
+    return 0;
+  }
+  // The basis change took the position out of the set.
+  return pst == DUAL_STEP_OK ? 0 : pst;
+}
+
+int spx_clean_superbasics_dual(dualrun &r, double threshold) {
+  sbset *sb = r.s->sbrows;
+  if (!sb || sb->count == 0) return 0;
+  vntenv *env = r.env;
+  const int start = sb->count;
+  int bestpos = -1;
+  double bestv = 0, beststep = -HUGE_VAL;
+  const int64_t its = r.itcnt;
+  for (const double pivtol : {1e-3, 1e-8}) {
+    int k = 0;
+    while (k < sb->count) {
+      if (int ab = env_check_abort(env)) return ab;
+      const int pos = sb->elem[k];
+      const double v = sb->val[k];
+      double step = 0;
+      const int st = spx_clean_dual_step(r, pos, v, pivtol, threshold, &step);
+      if (st == 0) {
+        // The last member has moved to k.
+        ++r.itcnt;
+        if (env->gen->SIMDISPLAY >= 2) lpopt_dual_log_pivot(r);
+        continue;
+      }
+      if (st != DUAL_REJECTED) return st;
+      if (pivtol < 1e-3 && threshold <= -1e75) {
+        // Settled without a pivot: the duals follow the basic costs again.
+        spx_sbset_remove_at(sb, k);
+        continue;
+      }
+      if (step > beststep) {
+        beststep = step;
+        bestpos = pos;
+        bestv = v;
+      }
+      ++k;
+    }
+  }
+  if (sb->count == start && bestpos >= 0 && spx_sbset_find(sb, bestpos) >= 0) {
+    double step = 0;
+    const int st = spx_clean_dual_step(r, bestpos, bestv, 1e-8, -1e75, &step);
+    if (st == 0)
+      ++r.itcnt;
+    else if (st == DUAL_REJECTED)
+      spx_sbset_remove(sb, bestpos);
+    else
+      return st;
+  }
+  env_charge(env, 5 * uint64_t(r.itcnt - its) + 1);
   return 0;
 }

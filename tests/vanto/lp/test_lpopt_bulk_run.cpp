@@ -93,7 +93,8 @@ VNTLPptr covering_lp(VNTENVptr env, int n) {
 
 // The dual simplex from the slack basis (given as a start, and as the cold
 // start) pivots its infeasible rows out in one bulk pass; with dual pricing
-// 2, which the pass does not serve, every row takes an iteration of its own.
+// 2, which the pass does not serve, or hidden parameter 1054 at 0, every row
+// takes an iteration of its own.
 TEST(DualBulkRun, InfeasibleRowsOfTheStartPivotInBulk) {
   const int n = 2000;
   double optimum = 0;
@@ -104,12 +105,15 @@ TEST(DualBulkRun, InfeasibleRowsOfTheStartPivotInBulk) {
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
   struct row {
     int pricing;
+    int bulk;    // hidden parameter 1054
     bool start;  // slack basis given with VNTcopybase
     bool in_bulk;
   };
-  for (const row &t : {row{0, true, true}, row{0, false, true}, row{1, true, true}, row{2, true, false}}) {
-    SCOPED_TRACE(testing::Message() << "pricing " << t.pricing << " start " << t.start);
+  for (const row &t : {row{0, 2, true, true}, row{0, 2, false, true}, row{1, 1, true, true}, row{2, 2, true, false},
+                       row{0, 0, true, false}}) {
+    SCOPED_TRACE(testing::Message() << "pricing " << t.pricing << " 1054 " << t.bulk << " start " << t.start);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_DPRIIND, t.pricing), 0);
+    ASSERT_EQ(VNTsetintparam(env, PARAM_BULK, t.bulk), 0);
     VNTLPptr lp = covering_lp(env, n);
     if (t.start) {
       std::vector<int> cstat(size_t(n), 0), rstat(size_t(n), 1);
