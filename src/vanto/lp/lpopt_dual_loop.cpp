@@ -576,6 +576,9 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     // After phase 1 the nonbasic variables leave their auxiliary boxes for
     // the problem's bounds first.
     if (r.phase == 1) to_problem_bounds(r, r.opttol);
+    // The primal simplex prices with the true basic costs: dual superbasic
+    // positions left by this run do not carry over.
+    if (s->sbrows) spx_sbset_clear(s->sbrows, env_clock(env));
     store_solution(r, 0);
     dual_run_close(r);
     const int32_t advind = env->gen->ADVIND;
