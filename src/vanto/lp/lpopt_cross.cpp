@@ -900,15 +900,15 @@ int final_dual_superbasics(crossrun &c) {
 }
 
 // Every variable left in the primal superbasic set goes to its nearer
-// bound; the dual superbasic set is emptied.
-void settle_superbasics(crossrun &c) {
+// bound; the dual superbasic set is emptied unless keep_rows.
+void settle_superbasics(crossrun &c, bool keep_rows = false) {
   sbset *set = c.s->sbcols;
   for (int t = 0; t < set->count; ++t) {
     const int k = set->elem[t];
     c.s->varstat[k] = nearer_bound(c, k, set->val[t]);
   }
   spx_sbset_clear(set, env_clock(c.env));
-  spx_sbset_clear(c.s->sbrows, env_clock(c.env));
+  if (!keep_rows) spx_sbset_clear(c.s->sbrows, env_clock(c.env));
 }
 
 // Moves the basis into the start builders' form: basic artificials
@@ -1011,7 +1011,10 @@ int cross_crossover(vntenv *env, vntlp *lp, int method, int *status, int *head, 
     else if (c.method == VARIANT_PRIMAL)
       st = spx_clean_superbasics_primal(env, lp, -1e75);
   }
-  settle_superbasics(c);
+  // A dual superbasis built from start duals alone keeps its dual
+  // superbasic positions: the dual simplex starts from the duals they give
+  // and cleans them up at its end.
+  settle_superbasics(c, st == 0 && !crossing && c.method == VARIANT_DUAL);
   export_basis(c, status, head, artrow, nart);
   lp->dual = ds;
   c.s->method = savedmethod;

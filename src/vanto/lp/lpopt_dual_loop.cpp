@@ -24,6 +24,7 @@
 #include "problem/prob_inval.h"
 #include "problem/prob_query.h"
 #include "problem/prob_records.h"
+#include "simplex/spx_bulk.h"
 #include "simplex/spx_fixed.h"
 #include "simplex/spx_perturb.h"
 #include "simplex/spx_progress.h"
@@ -303,6 +304,24 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
   lg.last_time = args.starttime;
   int cbstop = 0, rejected = 0, verified = 0, restorations = 0, decisions = 0, tight_rounds = 0;
   int fixed_attempts = 0;
+  double cleantol = 1e-10;  // threshold of the superbasic clean-up
+  int cleanerr = 0;
+  // The dual superbasic clean-up at an optimum: a first round with the
+  // threshold, a second that settles the rest when the first moved none;
+  // the threshold grows tenfold per round up to the optimality tolerance.
+  // True when a clean-up ran (cleanerr holds its error).
+  auto clean_superbasics = [&](dualrun &run, double *tol, bool *plainflag) {
+    const sbset *sb = run.s->sbrows;
+    if (!sb || sb->count == 0) return false;
+    *plainflag = false;
+    const int before = sb->count;
+    cleanerr = spx_clean_superbasics_dual(run, -*tol);
+    if (!cleanerr && sb->count == before) cleanerr = spx_clean_superbasics_dual(run, -1e75);
+    if (!cleanerr && sb->count > 0) *tol = std::min(run.opttol, 10 * *tol);
+    if (!cleanerr) cleanerr = refresh(run);
+    if (!cleanerr) dual_decide_phase(run);
+    return true;
+  };
   const int64_t itlim = env->gen->ITLIM;
   // The LP callback may ask for the run's progress values meanwhile.
   cbinfo_source cbsrc;
@@ -426,6 +445,13 @@ int iterate(dualrun &r, const spx_loop_args &args, int *status) {
       }
       continue;
     }
+    // Optimal with dual superbasic positions left (a start from dual
+    // values): they are pivoted out or settled, and the run goes on from
+    // the basis that leaves.
+    if (clean_superbasics(r, &cleantol, &plain)) {
+      if (cleanerr) return cleanerr;
+      continue;
+    }
     // Optimal for the working costs: remove perturbation and shifts.
     const bool restored = dual_restore_costs(r);
     if (restored) {
@@ -529,7 +555,12 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     dual_decide_phase(r);
     if (env->gen->PERIND) dual_perturb(r);
     start_progress(r);
-    st = iterate(r, args, &status);
+    // On a large sparse problem the infeasible positions of the start are
+    // first pivoted out in bulk.
+    bulk_log blog;
+    blog.start = blog.lasttime = util_time(env);
+    st = lpopt_dual_bulk_pivot(r, &blog);
+    if (st == 0) st = iterate(r, args, &status);
     // A limit or a stop request met inside a refactorization ends the run
     // like one met between iterations: as the problem's status.
     if (abort_is_stop(st)) {
@@ -545,6 +576,9 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     // After phase 1 the nonbasic variables leave their auxiliary boxes for
     // the problem's bounds first.
     if (r.phase == 1) to_problem_bounds(r, r.opttol);
+    // The primal simplex prices with the true basic costs: dual superbasic
+    // positions left by this run do not carry over.
+    if (s->sbrows) spx_sbset_clear(s->sbrows, env_clock(env));
     store_solution(r, 0);
     dual_run_close(r);
     const int32_t advind = env->gen->ADVIND;

@@ -174,6 +174,45 @@ int dual_shift_for_ratio(dualrun &r, int j, double *d);
 bool dual_mark_tried(dualrun &r, int p);
 void dual_clear_tried(dualrun &r);
 
+// ---- bulk pass ----
+struct bulk_log;
+constexpr int DUAL_BULK_MIN_CANDIDATES = 200;
+constexpr int64_t DUAL_BULK_REPEAT_PIVOTS = 2000;
+// One bulk pass of the dual: the positions outside their working bounds
+// sorted once and pivoted out in a row, each with one pivot row and ratio
+// test and without factor update, the pivots kept independent (a position
+// met by an earlier pivot's column, or a column meeting a pivoted position,
+// is passed over); then a fresh factor, values and phase. *repeat is set
+// when 2000 or more pivots were made and every candidate was visited.
+// 0, or the status of the factorization, a row solve, the progress check or
+// a stop signalled after the walk (pivots kept, no factorization).
+int lpopt_dual_bulk_pass(dualrun &r, bulk_log *log, int *repeat);
+// The driver: nothing unless the pricing kind is 0, 1, 4 or 5 and the
+// problem is large and sparse (lpopt_bulk_applies); passes while a pass asks
+// for another. Hidden parameter 1054 at 0 switches bulk pivoting off (the
+// primal pass needs 2 or more: it keeps its pivots independent by rows only
+// then, which the dual pass always does).
+int lpopt_dual_bulk_pivot(dualrun &r, bulk_log *log);
+
+// ---- dual superbasic clean-up ----
+// Dual superbasic positions (the solution record's dual superbasic set: a
+// basic variable that keeps a nonzero reduced cost v, the duals being those
+// of the basic costs less v) are removed one at a time. One step moves the
+// duals along the position's row of the basis inverse so that the reduced
+// cost goes towards 0, at most by |v| (then the position is settled without
+// a basis change); a nonbasic reduced cost that blocks first enters the
+// basis and the basic variable leaves at the bound its reduced cost is dual
+// feasible for (lower for v >= 0). Dual feasibility is kept throughout.
+// 0 (the position left the set), 9003 when refused (a step below the
+// threshold, a pivot below pivtol, an infinite target bound), or an error.
+int spx_clean_dual_step(dualrun &r, int pos, double v, double pivtol, double threshold, double *step);
+// Every member in two passes (pivots of at least 1e-3, then 1e-8); each
+// success counts an iteration. A threshold at or below -1e75 settles the
+// members pass 2 refuses without a pivot; when no member left the set, the
+// one with the largest step is tried once more and settled when refused.
+// 0 or the first error.
+int spx_clean_superbasics_dual(dualrun &r, double threshold);
+
 // ---- logs ----
 void lpopt_dual_log_iteration(dualrun &r);
 void lpopt_dual_log_pivot(dualrun &r);

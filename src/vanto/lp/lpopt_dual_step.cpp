@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/env.h"
+#include "base/env_limits.h"
+#include "base/util_sort.h"
 #include "problem/prob_lp.h"
 #include "lp/lpopt_dual_run.h"
 #include "factor/lu_record.h"
@@ -21,10 +24,13 @@
 #include "problem/prob_records.h"
 #include "simplex/spx_basis_change.h"
 #include "simplex/spx_bias.h"
+#include "simplex/spx_bulk.h"
 #include "simplex/spx_dprice.h"
 #include "simplex/spx_perturb.h"
 #include "simplex/spx_ratio.h"
 #include "simplex/spx_rowcopy.h"
+#include "simplex/spx_sbset.h"
+#include "simplex/spx_workvec.h"
 
 namespace {
 
@@ -158,6 +164,8 @@ struct row_trial {
   double mag = 0;       // |alpha_q|
   double scaled = 0;    // |alpha_q| over the row's largest candidate magnitude
   double step = 0;      // dual step length
+  double s = 0;         // direction of the dual step (+1, -1; 0: from delta)
+  int leavestat = -1;   // status the leaving variable takes (-1: from s)
   bool good() const { return mag >= 1e-8 && scaled >= 1e-8; }
 };
 
@@ -165,13 +173,11 @@ struct row_trial {
 // alone when relaxed). Returns the ratio test's result (an error code of
 // the row copy is returned as is); t gets the proposed entering variable
 // and its quality.
-int try_row(dualrun &r, int p, double delta, bool relaxed, row_trial *t) {
+int row_ratio(dualrun &r, int p, double s, double limit, double slope, bool relaxed, row_trial *t) {
   vntlp *lp = r.lp;
   dualstate *ds = r.ds;
-  const double s = delta < 0 ? 1.0 : -1.0;  // +1: leaves at its lower bound
   const int nv = r.nv;
   t->p = p;
-  t->delta = delta;
   t->q = -1;
 
   // Row p of the basis inverse (kept as the factor update's row spike) and
@@ -239,7 +245,7 @@ int try_row(dualrun &r, int p, double delta, bool relaxed, row_trial *t) {
   rt->flip = ds->fliplimit != 0;
   rt->relaxed = relaxed ? 1 : 0;
   const uint64_t ticks = r.clock ? r.clock->count : 0;
-  const int rst = spx_dual_ratio_core(rt, in, s > 0 ? 'D' : 'I', &alpha, RATIO_INF, std::fabs(delta), r.clock);
+  const int rst = spx_dual_ratio_core(rt, in, s > 0 ? 'D' : 'I', &alpha, limit, slope, r.clock);
   rt->relaxed = 0;
   if (measured) {
     // The ratio test's work is the work its tick charges stand for.
@@ -260,6 +266,21 @@ int try_row(dualrun &r, int p, double delta, bool relaxed, row_trial *t) {
   return rst;
 }
 
+// The ratio test of a leaving row whose basic value is delta beyond its
+// bound (negative: below its lower bound, which it leaves at).
+int try_row(dualrun &r, int p, double delta, bool relaxed, row_trial *t) {
+  t->delta = delta;
+  return row_ratio(r, p, delta < 0 ? 1.0 : -1.0, RATIO_INF, std::fabs(delta), relaxed, t);
+}
+
+// Value of the dual superbasic set at position p (the reduced cost its
+// basic variable keeps), 0 when p is no member.
+double superbasic_value(const dualrun &r, int p) {
+  const sbset *sb = r.s->sbrows;
+  const int at = sb && sb->count > 0 ? spx_sbset_find(sb, p) : -1;
+  return at >= 0 ? sb->val[at] : 0.0;
+}
+
 // The basis change of a row whose ratio test found entering variable q.
 int pivot(dualrun &r, const row_trial &trial) {
   vntlp *lp = r.lp;
@@ -267,7 +288,8 @@ int pivot(dualrun &r, const row_trial &trial) {
   const int p = trial.p, q = trial.q;
   const double delta = trial.delta;
   const int leave = r.head[p];
-  const double s = delta < 0 ? 1.0 : -1.0;
+  const double s = trial.s != 0 ? trial.s : delta < 0 ? 1.0 : -1.0;
+  const double v0 = superbasic_value(r, p);
   packedvec *rho = &ds->rowsolve;
   workvec *pivrow = &ds->pivrow;
   // Entering column B^-1 a_q (kept as the factor update's column spike;
@@ -313,7 +335,8 @@ int pivot(dualrun &r, const row_trial &trial) {
     ++r.vepoch;
   }
   // Primal step of the entering variable.
-  const double bound = s > 0 ? r.lbw[leave] : r.ubw[leave];
+  const bool to_lower = trial.leavestat >= 0 ? trial.leavestat != VSTAT_UPPER : s > 0;
+  const double bound = to_lower ? r.lbw[leave] : r.ubw[leave];
   const double theta = (r.xb[p] - bound) / ap;
   r.obj += r.dj[q] * theta;
   if (t != 0) {
@@ -324,14 +347,16 @@ int pivot(dualrun &r, const row_trial &trial) {
     }
     for (int k = 0; k < rho->len; ++k) r.y[rho->ind[k]] -= st * rho->val[k];
   }
-  r.dj[leave] = s * t;
+  // The leaving variable's reduced cost: that of a dual superbasic position
+  // moves on from the value the position kept.
+  r.dj[leave] = v0 + s * t;
   r.dj[q] = 0;
   for (int k = 0; k < col->count; ++k) {
     const int i = col->ind[k];
     r.xb[i] -= theta * col->val[i];
   }
   r.xb[p] = xq + theta;
-  int leavestat = (s > 0 || r.lbw[leave] == r.ubw[leave]) ? VSTAT_LOWER : VSTAT_UPPER;
+  int leavestat = (to_lower || r.lbw[leave] == r.ubw[leave]) ? VSTAT_LOWER : VSTAT_UPPER;
   if (!is_finite(r.lbw[leave]) && !is_finite(r.ubw[leave])) leavestat = VSTAT_FREE;
   r.last_enter = q;
   r.last_leave = leave;
@@ -465,4 +490,293 @@ int dual_iterate_once(dualrun &r) {
     return pst;
   }
   return rst == RATIO_REFUSED || rst == RATIO_OK ? DUAL_STEP_ALLTRIED : rst;
+}
+
+// ---- bulk pass ----
+
+namespace {
+
+// Length of the column of variable j of [A I].
+int column_length(const dualrun &r, int j) { return j < r.ns ? r.d->matcnt[j] : 1; }
+
+}  // namespace
+
+int lpopt_dual_bulk_pass(dualrun &r, bulk_log *log, int *repeat) {
+  *repeat = 0;
+  vntenv *env = r.env;
+  vntlp *lp = r.lp;
+  dualstate *ds = r.ds;
+  const int m = r.m;
+  // Candidates: the positions whose basic value lies outside its working
+  // bounds, the largest violation per unit of column length first.
+  std::vector<int32_t> cand;
+  std::vector<double> key;
+  for (int p = 0; p < m; ++p) {
+    const double delta = infeasibility(r, p);
+    if (delta == 0) continue;
+    cand.push_back(p);
+    key.push_back(-std::fabs(delta) / (column_length(r, r.head[p]) + 1e-4));
+  }
+  env_charge(env, uint64_t(m) + 1);
+  if (cand.size() < size_t(DUAL_BULK_MIN_CANDIDATES)) return 0;
+  std::vector<int32_t> order(cand.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = int32_t(k);
+  util_sort_index_by_double(int64_t(order.size()), key.data(), order.data(), r.clock);
+
+  // The walk. Rows of the basis inverse are read from the factor of the
+  // pass's start: row p is still exact while no earlier pivot's column had
+  // an entry at p (those positions are marked), and a column is exact while
+  // it has no entry at a position pivoted in this pass. Candidates that
+  // break either are skipped, so each pivot is an exact dual step.
+  std::vector<char> marked(size_t(m), 0), pivoted(size_t(m), 0);
+  std::vector<double> dx;
+  const sbset *sb = r.s->sbrows;
+  const int64_t itlim = env->gen->ITLIM;
+  workvec *col = lp->work->vec;
+  packedvec *rho = &ds->rowsolve;
+  const int64_t fliplimit = ds->fliplimit;
+  if (r.phase == 1) ds->fliplimit = 0;  // no bound flips on the auxiliary boxes
+  size_t visited = 0;
+  int64_t pivots = 0;
+  int st = 0;
+  for (; visited < order.size(); ++visited) {
+    if (r.itcnt >= itlim || env_check_abort(env)) break;
+    const int p = cand[size_t(order[visited])];
+    if (marked[size_t(p)] || (sb && sb->count > 0 && spx_sbset_find(sb, p) >= 0)) continue;
+    const double delta = infeasibility(r, p);
+    if (delta == 0) continue;
+    row_trial t;
+    const int rst = try_row(r, p, delta, false, &t);
+    if (rst != RATIO_OK || t.q < 0) {
+      // A row without entering variable proves infeasibility only on a
+      // fresh factor: the iterations after the pass decide.
+      if (rst != RATIO_OK && rst != RATIO_REFUSED && rst != RATIO_UNBOUNDED) {
+        st = rst;
+        break;
+      }
+      r.nflips = 0;
+      continue;
+    }
+    if (t.mag < 1e-8) continue;
+    const int q = t.q;
+    spx_workvec_clear(col, r.clock);
+    packedvec a;
+    spx_get_column(lp, q, &a);
+    lu_visit(lp->factor, [&](auto *F) { lu_ftran_sparse(F, col, &a, r.clock); });
+    if (col->count < 0) spx_workvec_rebuild_index(col, r.clock);
+    bool meets = false;
+    for (int k = 0; k < col->count && !meets; ++k) meets = pivoted[size_t(col->ind[k])] && col->val[col->ind[k]] != 0.0;
+    const double ap = col->val[p];
+    if (meets || std::fabs(ap) < 1e-8 || std::fabs(ap - r.arow[q]) > 1e-7 * (1.0 + std::fabs(ap))) {
+      r.nflips = 0;
+      continue;
+    }
+    const int leave = r.head[p];
+    const double s = delta < 0 ? 1.0 : -1.0;
+    // Dual step: reduced costs and duals along the row; a slightly
+    // infeasible entering reduced cost is shifted to 0.
+    const double xq = dual_nonbasic_value(r, q);
+    double step = -r.dj[q] / (s * r.arow[q]);
+    if (step < 0) {
+      dual_shift_cost(r, q, -r.dj[q]);
+      r.dj[q] = 0;
+      step = 0;
+    }
+    if (step != 0) {
+      const double sd = s * step;
+      for (int k = 0; k < r.nrow; ++k) r.dj[r.rlist[k]] += sd * r.arow[r.rlist[k]];
+      for (int k = 0; k < rho->len; ++k) r.y[rho->ind[k]] -= sd * rho->val[k];
+    }
+    // Bound flips of the ratio test (phase 2): statuses and the row copy's
+    // signs; the basic values follow when they are recomputed after the
+    // pass.
+    if (r.nflips > 0) {
+      for (int k = 0; k < r.nflips; ++k) {
+        const int j = r.flips[k];
+        r.status[j] = r.status[j] == VSTAT_LOWER ? VSTAT_UPPER : VSTAT_LOWER;
+      }
+      dx.resize(size_t(r.nflips));
+      spx_flip_value_changes(r.nflips, r.flips, r.status, r.lbw, r.ubw, dx.data(), r.clock);
+      for (int k = 0; k < r.nflips; ++k) r.obj += r.dj[r.flips[k]] * dx[size_t(k)];
+      spx_rowcopy_update_columns(lp, r.nflips, r.flips, ds->iwork, r.clock);
+      r.nflips = 0;
+    }
+    // Primal step of the entering variable; the positions of its column are
+    // marked.
+    const double bound = s > 0 ? r.lbw[leave] : r.ubw[leave];
+    const double theta = (r.xb[p] - bound) / ap;
+    for (int k = 0; k < col->count; ++k) {
+      const int i = col->ind[k];
+      r.xb[i] -= theta * col->val[i];
+      marked[size_t(i)] = 1;
+    }
+    r.xb[p] = xq + theta;
+    r.dj[leave] = s * step;
+    r.dj[q] = 0;
+    int leavestat = (s > 0 || r.lbw[leave] == r.ubw[leave]) ? VSTAT_LOWER : VSTAT_UPPER;
+    if (!is_finite(r.lbw[leave]) && !is_finite(r.ubw[leave])) leavestat = VSTAT_FREE;
+    // The basis change without factor update: header, statuses, row copy.
+    r.status[leave] = leavestat;
+    r.status[q] = VSTAT_BASIC;
+    r.head[p] = q;
+    spx_rowcopy_remove_column(lp, q, r.clock);
+    spx_rowcopy_add_column(lp, leave, r.clock);
+    if (r.ps->active) {
+      const double before = r.c[leave];
+      spx_dual_perturb_cost(r.ps, env, lp, leave);
+      r.dj[leave] += r.objsen * (r.c[leave] - before);
+    }
+    r.wt[p] = 1.0;
+    pivoted[size_t(p)] = 1;
+    marked[size_t(p)] = 1;
+    r.last_enter = q;
+    r.last_leave = leave;
+    if (pivots % 8 == 0) {
+      ++r.itcnt;
+      if (r.phase == 1) ++r.phase1cnt;
+      lp->work->entering = q;
+      lp->work->leaving = leave;
+      if (env->gen->SIMDISPLAY >= 2) lpopt_dual_log_pivot(r);
+      if (env->gen->SIMDISPLAY == 1 && r.itcnt == 1) lpopt_dual_log_iteration(r);
+    }
+    ++pivots;
+  }
+  ds->fliplimit = fliplimit;
+  clear_row(r);
+  r.nflips = 0;
+  ++r.vepoch;
+  if (st) return st;
+  if (int tk = env_check_ticks(env)) return tk;
+  *repeat = pivots >= DUAL_BULK_REPEAT_PIVOTS && visited == order.size() ? 1 : 0;
+  if (r.s->sbcols) spx_sbset_keep_free(r.s->sbcols, r.status, r.clock);
+  if (pivots > 0) {
+    // A fresh factor of the new basis, then values, duals and the phase.
+    if (int fs = dual_factor(r)) return fs;
+    dual_compute_duals(r);
+    dual_compute_primal(r);
+    dual_reset_objective(r);
+    dual_decide_phase(r);
+  }
+  if (env->gen->SIMDISPLAY == 1) lpopt_dual_log_iteration(r);
+  lpopt_bulk_progress(env, r.itcnt, log);
+  return 0;
+}
+
+int lpopt_dual_bulk_pivot(dualrun &r, bulk_log *log) {
+  const int kind = r.ds->kind;
+  if (!(kind == 0 || kind == 1 || kind == 4 || kind == 5) || r.env->gen->h1054 == 0) return 0;
+  if (!lpopt_bulk_applies(r.env, r.lp)) return 0;
+  int repeat = 1;
+  while (repeat)
+    if (int st = lpopt_dual_bulk_pass(r, log, &repeat)) return st;
+  return 0;
+}
+
+// ---- dual superbasic clean-up ----
+
+int spx_clean_dual_step(dualrun &r, int pos, double v, double pivtol, double threshold, double *step) {
+  *step = 0;
+  sbset *sb = r.s->sbrows;
+  const int j = r.head[pos];
+  // The reduced cost of the basic variable goes towards 0 along the row of
+  // its position: y -= s t rho with s = -sign(v), so that d_j = v + s t.
+  // Before it gets there a nonbasic reduced cost may block; then that
+  // variable enters and j leaves at the bound its reduced cost is dual
+  // feasible for (lower for v >= 0, upper for v < 0).
+  const double s = v >= 0 ? -1.0 : 1.0;
+  const int target = v >= 0 ? VSTAT_LOWER : VSTAT_UPPER;
+  const double distance = target == VSTAT_LOWER ? r.xb[pos] - r.lbw[j] : r.ubw[j] - r.xb[pos];
+  dualstate *ds = r.ds;
+  const int64_t fliplimit = ds->fliplimit;
+  ds->fliplimit = 0;  // a bound flip would move the primal point
+  row_trial t;
+  t.delta = 0;
+  const int rst = row_ratio(r, pos, s, std::fabs(v), std::max(distance, 0.0), false, &t);
+  ds->fliplimit = fliplimit;
+  r.nflips = 0;
+  if (rst != RATIO_OK && rst != RATIO_UNBOUNDED && rst != RATIO_REFUSED) {
+    clear_row(r);
+    return rst;
+  }
+  if (t.q < 0 && rst != RATIO_REFUSED) {
+    // Nothing blocks before d_j reaches 0: the duals move that far and the
+    // position is no longer superbasic, without a basis change.
+    const double sd = s * std::fabs(v);
+    for (int k = 0; k < r.nrow; ++k) r.dj[r.rlist[k]] += sd * r.arow[r.rlist[k]];
+    const packedvec *rho = &ds->rowsolve;
+    for (int k = 0; k < rho->len; ++k) r.y[rho->ind[k]] -= sd * rho->val[k];
+    clear_row(r);
+    spx_sbset_remove(sb, pos);
+    *step = std::fabs(v);
+    return 0;
+  }
+  *step = t.step;
+  const bool finite_target = target == VSTAT_LOWER ? is_finite(r.lbw[j]) : is_finite(r.ubw[j]);
+  if (rst == RATIO_REFUSED || t.q < 0 || t.step < threshold || t.mag < pivtol || !finite_target) {
+    clear_row(r);
+    return DUAL_REJECTED;
+  }
+  t.s = s;
+  t.leavestat = r.lbw[j] == r.ubw[j] ? VSTAT_LOWER : target;
+  const int pst = pivot(r, t);
+  after_pivot(r);
+  if (pst == DUAL_STEP_REFACTORED) {
+    if (int fs = r.factored ? dual_after_factor(r) : dual_factor(r)) return fs;
+    dual_compute_duals(r);
+    dual_compute_primal(r);
+    dual_reset_objective(r);
+    return 0;
+  }
+  // The basis change took the position out of the set.
+  return pst == DUAL_STEP_OK ? 0 : pst;
+}
+
+int spx_clean_superbasics_dual(dualrun &r, double threshold) {
+  sbset *sb = r.s->sbrows;
+  if (!sb || sb->count == 0) return 0;
+  vntenv *env = r.env;
+  const int start = sb->count;
+  int bestpos = -1;
+  double bestv = 0, beststep = -HUGE_VAL;
+  const int64_t its = r.itcnt;
+  for (const double pivtol : {1e-3, 1e-8}) {
+    int k = 0;
+    while (k < sb->count) {
+      if (int ab = env_check_abort(env)) return ab;
+      const int pos = sb->elem[k];
+      const double v = sb->val[k];
+      double step = 0;
+      const int st = spx_clean_dual_step(r, pos, v, pivtol, threshold, &step);
+      if (st == 0) {
+        // The last member has moved to k.
+        ++r.itcnt;
+        if (env->gen->SIMDISPLAY >= 2) lpopt_dual_log_pivot(r);
+        continue;
+      }
+      if (st != DUAL_REJECTED) return st;
+      if (pivtol < 1e-3 && threshold <= -1e75) {
+        // Settled without a pivot: the duals follow the basic costs again.
+        spx_sbset_remove_at(sb, k);
+        continue;
+      }
+      if (step > beststep) {
+        beststep = step;
+        bestpos = pos;
+        bestv = v;
+      }
+      ++k;
+    }
+  }
+  if (sb->count == start && bestpos >= 0 && spx_sbset_find(sb, bestpos) >= 0) {
+    double step = 0;
+    const int st = spx_clean_dual_step(r, bestpos, bestv, 1e-8, -1e75, &step);
+    if (st == 0)
+      ++r.itcnt;
+    else if (st == DUAL_REJECTED)
+      spx_sbset_remove(sb, bestpos);
+    else
+      return st;
+  }
+  env_charge(env, 5 * uint64_t(r.itcnt - its) + 1);
+  return 0;
 }

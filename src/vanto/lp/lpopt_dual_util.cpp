@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/env.h"
+#include "simplex/spx_sbset.h"
 #include "problem/prob_lp.h"
 #include "lp/lpopt_dual_run.h"
 #include "factor/lu_record.h"
@@ -281,6 +282,10 @@ void dual_compute_primal(dualrun &r) {
 
 void dual_compute_duals(dualrun &r) {
   for (int p = 0; p < r.m; ++p) r.y[p] = dual_cost(r, r.head[p]);
+  // The basic variable of a dual superbasic position keeps the reduced cost
+  // the set holds for it.
+  if (const sbset *sb = r.s->sbrows)
+    for (int k = 0; k < sb->count; ++k) r.y[sb->elem[k]] -= sb->val[k];
   dual_btran(r, r.y);
   const int nv = r.nv;
   for (int j = 0; j < nv; ++j)

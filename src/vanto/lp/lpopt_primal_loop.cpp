@@ -1261,6 +1261,11 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
   const bool finish = st == 0 && status == PRIMAL_DUAL_FINISH;
   if (finish) status = 0;
   if (st == 0 && point) {
+    // An optimum's basic values get one refinement step: the factor of an
+    // ill-conditioned basis can leave rows of large terms with residuals
+    // well above their rounding (relative to the terms small enough for
+    // the unscaled check to pass them, in absolute terms not).
+    if (status == 1 && r.factored) spx_refine_basic_values(lp, r.s->xbasic, 2, r.clock);
     decide_phase(r);
     compute_duals(r);
     store_solution(r, status);

@@ -97,7 +97,9 @@ void lpopt_build_start_basis(vntenv *env, vntlp *lp, int *status, int *head, int
                              cross_crossover(env, lp, s->method, status, head, artrow, nart) == 0;
     // The dual simplex starts from its crash basis; the primal simplex from
     // the slack basis (its crash basis, lpopt_build_primal_crash_basis, is
-    // not taken as the start).
+    // not taken as the start: from it the primal ends phase 1 infeasible on
+    // a feasible far-off subproblem of vol1 when unscaled, see
+    // docs/benchmarks.md).
     const bool crashed = !from_record && !from_values && s->method == 2 &&
                          lpopt_build_dual_crash_basis(env, lp, status, head, artrow, nart) == 0;
     if (!from_record && !from_values && !crashed) slack_basis(env, lp, status, head, artrow, nart);

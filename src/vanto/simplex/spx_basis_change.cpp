@@ -74,6 +74,62 @@ void spx_solve_basic_values(vntlp *lp, double *xb, detclock *clock) {
 
 namespace {
 
+// r = b - B x_B - N x_N in extended precision; returns the largest residual
+// in the user's units (each row's times its scale factor).
+double basic_residual(const vntlp *lp, const double *xb, std::vector<double> &r, detclock *clock) {
+  const lpdata *d = lp->lpdata;
+  const int m = d->nrows, n = spx_num_structural(lp) + spx_num_logical(lp);
+  std::vector<long double> acc(size_t(std::max(m, 1)));
+  for (int i = 0; i < m; ++i) acc[size_t(i)] = d->rhs[i];
+  const int32_t *head = lp->soln->basishead;
+  std::vector<double> value(size_t(std::max(n, 1)), 0.0);
+  for (int j = 0; j < n; ++j)
+    if (lp->soln->varstat[j] != 1) value[size_t(j)] = spx_nonbasic_value(lp, j);
+  for (int p = 0; p < m; ++p)
+    if (head[p] >= 0 && head[p] < n) value[size_t(head[p])] = xb[p];
+  uint64_t work = uint64_t(n) + 2 * uint64_t(m) + 1;
+  for (int j = 0; j < n; ++j) {
+    const double v = value[size_t(j)];
+    if (v == 0.0) continue;
+    packedvec a;
+    spx_get_column(lp, j, &a);
+    for (int e = 0; e < a.len; ++e) acc[size_t(a.ind[e])] -= static_cast<long double>(a.val[e]) * v;
+    work += uint64_t(a.len);
+  }
+  r.assign(size_t(std::max(m, 1)), 0.0);
+  double worst = 0;
+  for (int i = 0; i < m; ++i) {
+    r[size_t(i)] = static_cast<double>(acc[size_t(i)]);
+    worst = std::max(worst, std::fabs(r[size_t(i)]) * (d->rowscale ? d->rowscale[i] : 1.0));
+  }
+  detclock_charge(clock, work);
+  return worst;
+}
+
+}  // namespace
+
+double spx_refine_basic_values(vntlp *lp, double *xb, int steps, detclock *clock) {
+  const int m = lp->lpdata->nrows;
+  std::vector<double> r, keep(xb, xb + m);
+  double worst = basic_residual(lp, xb, r, clock);
+  for (int k = 0; k < steps && worst > 0; ++k) {
+    lu_visit(lp->factor, [&](auto *F) { lu_ftran_dense(F, r.data(), r.data(), clock); });
+    for (int p = 0; p < m; ++p) xb[p] += r[size_t(p)];
+    const double after = basic_residual(lp, xb, r, clock);
+    if (!(after < worst)) {
+      // The step made it no better (the factor is too inaccurate to
+      // correct with): the values before it stand.
+      std::copy(keep.begin(), keep.end(), xb);
+      break;
+    }
+    worst = after;
+    std::copy(xb, xb + m, keep.begin());
+  }
+  return worst;
+}
+
+namespace {
+
 // Pricing weights kept by basis position, which a sort or a repair of the
 // head inside the factorization moves with their variables: the dual
 // steepest-edge weights of the problem's dual state.

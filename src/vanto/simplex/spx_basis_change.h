@@ -61,6 +61,14 @@ double spx_nonbasic_value(const vntlp *lp, int k);
 
 // x_B = B^-1 (b - N x_N) from scratch with the problem's factor.
 void spx_solve_basic_values(vntlp *lp, double *xb, detclock *clock);
+// Iterative refinement of basic values solved from a factor: the residual
+// r = b - B x_B - N x_N is formed in extended precision and x_B += B^-1 r,
+// up to `steps` times while each step lowers the largest residual in the
+// user's units (each row's times its scale factor); a step that does not is
+// undone. The factor of an ill-conditioned basis (large growth in its
+// elimination, or rows the scaling made tiny) leaves residuals far above
+// the rounding of their terms. Returns the largest residual left.
+double spx_refine_basic_values(vntlp *lp, double *xb, int steps, detclock *clock);
 
 // Binds a factor view and a basis description to the problem's data and
 // basis head (x: m basic values the repair may write). The dual state's

@@ -44,11 +44,11 @@ void column_rows(const vntlp *lp, int32_t k, std::vector<int> &rows) {
   rows.assign(a.ind, a.ind + a.len);
 }
 
-// The progress line of a pass.
-void progress_line(vntenv *env, const vntlp *lp, bulk_log *log) {
+}  // namespace
+
+void lpopt_bulk_progress(vntenv *env, int64_t it, bulk_log *log) {
   const int display = env->gen->SIMDISPLAY;
   if (display == 0 || !log) return;
-  const int64_t it = lp->soln->itcnt;
   if (it - log->lastiter < 1000) return;
   log->lastiter = it - it % 1000;
   const double now = util_time(env);
@@ -60,7 +60,15 @@ void progress_line(vntenv *env, const vntlp *lp, bulk_log *log) {
   }
 }
 
-}  // namespace
+void spx_flip_value_changes(int k, int32_t *list, const int32_t *status, const double *lb, const double *ub,
+                            double *dx, detclock *clock) {
+  std::sort(list, list + k);
+  for (int t = 0; t < k; ++t) {
+    const int j = list[t];
+    dx[t] = status[j] != VSTAT_LOWER ? ub[j] - lb[j] : lb[j] - ub[j];
+  }
+  detclock_charge(clock, 2 * uint64_t(k) + 1);
+}
 
 bool lpopt_bulk_applies(vntenv *env, vntlp *lp) {
   const lpdata *d = lp->lpdata;
@@ -214,7 +222,7 @@ int lpopt_primal_bulk_pass(vntenv *env, vntlp *lp, bulk_log *log, bulk_pass_info
     spx_solve_basic_values(lp, s->xbasic, clock);
     spx_pivot_recompute_duals(env, lp);
   }
-  progress_line(env, lp, log);
+  lpopt_bulk_progress(env, lp->soln->itcnt, log);
   return 0;
 }
 

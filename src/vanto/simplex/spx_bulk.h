@@ -6,6 +6,9 @@
 // touched again). The basis is refactored and the basic values, duals and
 // reduced costs recomputed after the pass.
 //
+// The dual pass (lpopt_dual_bulk_pass, lp/lpopt_dual_run.h) pivots out
+// the infeasible basis positions the same way.
+//
 // The primal pass works on the problem's simplex solution (basis head,
 // statuses, basic values, duals and reduced costs of the true costs, as
 // the pivoting state keeps them, spx_pivot.h) and its factor; it runs in
@@ -34,6 +37,17 @@ struct bulk_log {
   double lasttime = 0;
   double start = 0;
 };
+
+// The progress line of a pass at iteration count it: with display on, once
+// per 1000 iterations and at least 10 seconds apart, "Elapsed time".
+void lpopt_bulk_progress(vntenv *env, int64_t it, bulk_log *log);
+
+// Value changes of k variables a ratio test flipped to their other bound
+// (list sorted ascending first): dx[t] = ub - lb for list[t] now at its
+// upper bound (status not 0), lb - ub for one now at its lower bound.
+struct detclock;
+void spx_flip_value_changes(int k, int32_t *list, const int32_t *status, const double *lb, const double *ub,
+                            double *dx, detclock *clock);
 
 // One primal pass: 0, 1001, or the status of the refactorization; a
 // signalled abort after the walk returns its status with the pivots kept

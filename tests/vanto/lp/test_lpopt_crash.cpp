@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "dualopt_testutil.h"
@@ -12,6 +14,8 @@
 #include "problem/prob_cache.h"
 #include "prob_test_env.h"
 #include "problem/prob_records.h"
+#include "test_data_dir.h"
+#include "vanto/vanto_params.h"
 
 namespace {
 
@@ -207,6 +211,42 @@ TEST_F(Crash, PrimalCrashLeavesRowsWithoutAColumnToArtificials) {
   EXPECT_TRUE(basic(0));
   ASSERT_EQ(nart, 1);
   EXPECT_EQ(artrow[0], 1);
+}
+
+}  // namespace
+
+namespace {
+
+// An optimal basis of pilotnov that the primal simplex reached from its
+// crash basis (saved by that run): solved from a fresh factor of the scaled
+// basis, its basic values leave b - Ax at 2.4e-5 on a row with a row factor
+// of 4.2e6, far above the rounding of the row's terms. The run from it (no
+// iteration) refines them at the optimum: the largest unscaled residual is
+// within 1e-6.
+TEST(PrimalRefinement, OptimumOfAnInaccurateFactorHasSmallResiduals) {
+  const std::string dir = vanto_data_dir();
+  if (dir.empty()) GTEST_SKIP() << "netlib data not found (VANTO_DATA_DIR)";
+  const std::string path = dir + "/netlib/pilotnov.mps";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " not found";
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  VNTLPptr lp = VNTcreateprob(env, &st, "pilotnov");
+  ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+  const std::string bas = std::string(VANTO_SOURCE_DIR) + "/tests/vanto/lp/fixtures/pilotnov_primal_optimum.bas";
+  ASSERT_EQ(VNTreadcopybase(env, lp, bas.c_str()), 0);
+  ASSERT_EQ(VNTprimopt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+  EXPECT_EQ(VNTgetitcnt(env, lp), 0);
+  double obj = 0, res = -1;
+  ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+  EXPECT_NEAR(obj, -4497.2761882, 1e-6);
+  ASSERT_EQ(VNTgetdblquality(env, lp, &res, VNT_MAX_PRIMAL_RESIDUAL), 0);
+  EXPECT_LE(res, 1e-6);
+  VNTfreeprob(env, &lp);
+  VNTcloseVANTO(&env);
 }
 
 }  // namespace

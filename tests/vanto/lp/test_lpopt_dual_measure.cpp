@@ -51,8 +51,11 @@ class DualMeasure : public LpOptTest {
   }
   // The covering LP through the dual simplex without presolve, stopped
   // after itlim iterations; *r gets the steepest-edge record of kind 0.
+  // Bulk pivoting (hidden parameter 1054) is off: the iterations measured
+  // are the ordinary ones, one per basis change.
   void run_cover(int rows, int cols, int itlim, dsenorms **r) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 0), 0);
+    ASSERT_EQ(VNTsetintparam(env, 1054, 0), 0);
     ASSERT_NO_FATAL_FAILURE(load_cover(rows, cols, 7));
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ITLIM, itlim), 0);
     ASSERT_EQ(VNTdualopt(env, lp), 0);

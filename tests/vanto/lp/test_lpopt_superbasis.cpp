@@ -396,3 +396,50 @@ TEST_F(Superbasis, DualRunLeavesNoDualSuperbasicPositions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dual simplex from start duals alone (half the optimal duals, and
+// duals that no basis gives): the dual superbasis leaves superbasic
+// positions, which a run stopped at once still holds; the run from them
+// ends optimal with none left and the optimum of the cold solve.
+class DualSuperbasicCleanup : public LpOptTest {};
+
+TEST_F(DualSuperbasicCleanup, RunFromStartDualsEndsOptimalWithoutSuperbasics) {
+  int with_superbasics = 0, compared = 0;
+  for (const dense_lp &p : lp_table()) {
+    if (p.status != 1 || p.obj.empty() || p.rhs.empty()) continue;
+    SCOPED_TRACE(p.name);
+    reload(p, 0);
+    ASSERT_EQ(VNTdualopt(env, lp), 0);
+    const user_soln cold = read_solution(env, lp, p);
+    for (const double factor : {0.5, -0.3}) {
+      SCOPED_TRACE(factor);
+      std::vector<double> pi(cold.pi), dj(p.obj.size());
+      for (size_t i = 0; i < pi.size(); ++i) pi[i] = factor * pi[i] + 0.01 * double(i % 3);
+      for (int stop : {1, 0}) {
+        reload(p, 0);
+        ASSERT_EQ(VNTdjfrompi(env, lp, pi.data(), dj.data()), 0);
+        ASSERT_EQ(VNTcopystart(env, lp, nullptr, nullptr, nullptr, nullptr, dj.data(), pi.data()), 0);
+        if (stop) {
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ITLIM, 0), 0);
+          ASSERT_EQ(VNTdualopt(env, lp), 0);
+          ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ITLIM, 2100000000), 0);
+          if (VNTgetdsbcnt(env, lp) > 0) ++with_superbasics;
+        }
+        // Stopped or not, the run goes on from what the start left.
+        ASSERT_EQ(VNTdualopt(env, lp), 0);
+        ASSERT_EQ(VNTgetstat(env, lp), VNT_STAT_OPTIMAL);
+        EXPECT_LE(VNTgetdsbcnt(env, lp), 0);
+        const user_soln u = read_solution(env, lp, p);
+        EXPECT_NEAR(u.obj, cold.obj, 1e-7 * (1 + std::fabs(cold.obj)));
+        expect_kkt(p, u);
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GE(compared, 16);
+  EXPECT_GE(with_superbasics, 3);
+}
+
+}  // namespace
