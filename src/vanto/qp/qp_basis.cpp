@@ -219,9 +219,9 @@ int qp_basis_change(vntenv *env, vntlp *kkt, int pi, int leavestat, int q, const
   const int r = bound_move ? -1 : sol->basishead[pi];
   const bool comp = !bound_move && r == qp_partner(k, q);
   const double apiv = bound_move ? 1.0 : alpha->val[pi];
-  // An unsafe pivot is refused before anything changes.
-  if (!bound_move)
-    if (int cs = qp_test_update_pivot(env, kkt, pi, q, apiv)) return cs;
+  // A zero pivot cannot be carried out, forced or not (the update-pivot
+  // check of an unforced step is the caller's, qp_test_update_pivot).
+  if (!bound_move && apiv == 0.0) return QP_UNSAFE_PIVOT;
   // 2.
   if (iter - s->ckiter <= 1 && s->firstentered < 0 && s->openpair < 0) s->firstentered = q;
   // 3.

@@ -127,6 +127,11 @@ int qp_pivot(vntenv *env, vntlp *kkt, int forced, double *objchange) {
   *objchange = r->objchange;
   w->leavepos = r->leavepos;
   if (st == 0 || (st == QP_UNSAFE_PIVOT && forced)) {
+    // Only an unforced pivot is checked for a safe update: a forced one is
+    // the best the retries found, and the update's own failure handling
+    // (refactorization, recovery at the checkpoint) takes care of it.
+    if (!forced && r->leavepos >= 0)
+      if (int cs = qp_test_update_pivot(env, kkt, r->leavepos, q, alpha->val[r->leavepos])) return cs;
     const double oc = r->objchange;
     return qp_basis_change(env, kkt, r->leavepos, r->leavestat, q, &oc, alpha);
   }

@@ -131,10 +131,16 @@ TEST_F(QpBasis, UnsafePivotRefusedBeforeAnyChange) {
   ASSERT_EQ(qp_recompute_basic_solution(env, kkt), 0);
   ASSERT_EQ(qp_ftran_column(env, kkt, X0, &alpha), 0);
   const std::vector<double> before = xb();
+  // A zero pivot is refused by the basis change itself; one that disagrees
+  // with the factor's pivot by the update-pivot check an unforced pivot runs
+  // first (a forced pivot goes to the update and its failure handling).
   for (double bad : {0.0, 1e-12}) {
     SCOPED_TRACE(bad);
     alpha.val[pos(D0)] = bad;  // disagrees with the factor's pivot
-    EXPECT_EQ(qp_basis_change(env, kkt, pos(D0), QP_FREE, X0, nullptr, &alpha), QP_UNSAFE_PIVOT);
+    EXPECT_EQ(qp_check_update_pivot(env, kkt, pos(D0), X0, bad), QP_UNSAFE_PIVOT);
+    if (bad == 0.0) {
+      EXPECT_EQ(qp_basis_change(env, kkt, pos(D0), QP_FREE, X0, nullptr, &alpha), QP_UNSAFE_PIVOT);
+    }
     EXPECT_EQ(sol->basishead[pos(D0)], D0);
     EXPECT_EQ(sol->varstat[X0], QP_AT_LOWER);
     EXPECT_EQ(xb(), before);

@@ -102,6 +102,50 @@ void squared_modes(VNTENVptr env, const std::string &path, const char *name) {
   }
 }
 
+// The phase-one QP that FeasOpt's mode 4 builds (written out through the
+// file-name parameter 1106) solved by each QP simplex form with presolve on
+// and off: both forms reach the same optimum. On refinery the primal form
+// once refused its own forced pivots when closing a pair, went back to its
+// checkpoint again and again (its objective rising each time), dropped
+// columns and ended with violations to optimality (status 6).
+class FeasoptQuadPhaseOne : public FeasoptQuadInfeasible {};
+TEST_P(FeasoptQuadPhaseOne, PrimalAndDualQpSimplexAgree) {
+  const std::string base = ::testing::TempDir() + "feasopt_quad_phase_" + GetParam() + ".lp";
+  const std::string phase = base.substr(0, base.size() - 3) + "_1.lp";
+  {
+    int st = 0;
+    VNTLPptr lp = VNTcreateprob(env, &st, GetParam());
+    ASSERT_EQ(VNTreadcopyprob(env, lp, path.c_str(), nullptr), 0);
+    const int m = VNTgetnumrows(env, lp);
+    std::vector<double> pref(sz(m));
+    for (int i = 0; i < m; ++i) pref[sz(i)] = i % 2 == 0 ? 1.0 : 2.0;
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FEASOPTMODE, 4), 0);
+    ASSERT_EQ(VNTsetstrparam(env, 1106, base.c_str()), 0);
+    ASSERT_EQ(VNTfeasopt(env, lp, pref.data(), nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTsetstrparam(env, 1106, ""), 0);
+    VNTfreeprob(env, &lp);
+  }
+  double ref = NAN;
+  for (int method : {2, 1})
+    for (int pre : {1, 0}) {
+      SCOPED_TRACE(::testing::Message() << "method " << method << " presolve " << pre);
+      int st = 0;
+      VNTLPptr qp = VNTcreateprob(env, &st, "phase");
+      ASSERT_EQ(VNTreadcopyprob(env, qp, phase.c_str(), nullptr), 0);
+      ASSERT_EQ(VNTgetprobtype(env, qp), VNTPROB_QP);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, pre), 0);
+      ASSERT_EQ(method == 1 ? VNTprimopt(env, qp) : VNTdualopt(env, qp), 0);
+      EXPECT_EQ(VNTgetstat(env, qp), VNT_STAT_OPTIMAL);
+      double obj = NAN;
+      ASSERT_EQ(VNTgetobjval(env, qp, &obj), 0);
+      if (std::isnan(ref)) ref = obj;
+      EXPECT_NEAR(obj, ref, 1e-6 * std::fmax(1.0, std::fabs(ref)));
+      VNTfreeprob(env, &qp);
+    }
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Refinery, FeasoptQuadPhaseOne, ::testing::Values("refinery"));
+
 class FeasoptQuadGalenet : public FeasoptQuadInfeasible {};
 class FeasoptQuadNetlib : public FeasoptQuadInfeasible {};
 TEST_P(FeasoptQuadGalenet, SquaredModes) { squared_modes(env, path, GetParam()); }
