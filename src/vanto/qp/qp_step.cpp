@@ -172,8 +172,10 @@ int qp_pivot_with_retry(vntenv *env, vntlp *kkt, int entering) {
     if (s->recoveries != rec) return QP_UNSAFE_PIVOT;
     return qp_pivot(env, kkt, 0, &step);
   };
+  int bestrestoring = 0;
   for (int t = 0; t < tries && q >= 0; ++t) {
     w->entering = q;
+    const int restoring = s->restoring;
     const int st = qp_pivot(env, kkt, 0, &step);
     if (st != QP_UNSAFE_PIVOT) {
       s->perturb.shiftlimit = savedlimit;
@@ -186,10 +188,10 @@ int qp_pivot_with_retry(vntenv *env, vntlp *kkt, int entering) {
     if (r->leavepos >= 0 && r->maxmag > 0) {
       const double tt = std::fabs(s->alpha.val[r->leavepos]), t2 = tt / r->maxmag;
       if (tt >= PIVOT_MIN && t2 >= PIVOT_MIN) {
-        if (!acceptable || step < bestmeasure) best = q, bestmeasure = step;
+        if (!acceptable || step < bestmeasure) best = q, bestmeasure = step, bestrestoring = restoring;
         acceptable = true;
       } else if (!acceptable && (best < 0 || t2 > bestmeasure)) {
-        best = q, bestmeasure = t2;
+        best = q, bestmeasure = t2, bestrestoring = restoring;
       }
     }
     if (!qp_select_candidate(s, kkt, &q, clock)) q = -1;
@@ -224,7 +226,9 @@ int qp_pivot_with_retry(vntenv *env, vntlp *kkt, int entering) {
   if (sol->varstat[best] == QP_BASIC) return 0;
   w->entering = best;
   const int partner = qp_partner(k, best);
-  s->restoring = 0;
+  // A candidate that was a restoration step is pivoted in as one: its value
+  // and its step are those of the restoration, not of an ordinary entry.
+  s->restoring = bestrestoring;
   s->partnerpos = partner >= 0 ? s->bpos[partner] : -1;
   if (pricing_maintained(s)) qp_price_update_columns(kkt, 1, &best, clock);
   const int st = qp_pivot(env, kkt, 1, &step);

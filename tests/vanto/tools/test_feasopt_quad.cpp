@@ -91,12 +91,7 @@ void squared_modes(VNTENVptr env, const std::string &path, const char *name) {
       EXPECT_TRUE(close_rel(obj, VNTEobjfromx(lp, x.data()))) << obj;
       // Each relaxation is capped at its phase-one value.
       EXPECT_LE(sq, measure + 1e-6 * std::fmax(1.0, measure) + k_noise);
-      // On gran the QP simplex ends phase one 1.3% above the measure of the
-      // point phase two then reaches under the caps (456587 against
-      // 450839): phase one is not optimal there, which this comparison
-      // would otherwise report on every run. Elsewhere the two agree.
-      const double near = std::string(name) == "gran" ? 2e-2 : 1e-5;
-      EXPECT_NEAR(sq, measure, near * std::fmax(1.0, measure));
+      EXPECT_NEAR(sq, measure, 1e-5 * std::fmax(1.0, measure));
     }
     VNTfreeprob(env, &lp);
   }
@@ -152,13 +147,13 @@ TEST_P(FeasoptQuadGalenet, SquaredModes) { squared_modes(env, path, GetParam());
 TEST_P(FeasoptQuadNetlib, SquaredModes) { squared_modes(env, path, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(One, FeasoptQuadGalenet, ::testing::Values("galenet"));
-// refinery is left out: the QP optimizer reports its phase-one QP (bounded
-// below by 0) unbounded; so is klein3, whose weighted phase-one QP the QP
-// optimizers leave without a feasible point.
+// klein3 is left out: the barrier that VNTqpopt chooses for its weighted
+// phase-one QP (feasible by construction) stops with an infeasibility
+// verdict (status 3) from an iterate far from feasible.
 INSTANTIATE_TEST_SUITE_P(All, FeasoptQuadNetlib,
-                         ::testing::Values("itest2", "itest6", "bgprtr", "woodinfe", "forest6", "klein1", "ex73a",
-                                           "ex72a", "infc2", "box1", "bgdbg1", "qual", "vol1", "pang", "chemcom",
-                                           "bgetam", "reactor", "mondou2", "klein2", "pilot4i", "infc1",
+                         ::testing::Values("refinery", "itest2", "itest6", "bgprtr", "woodinfe", "forest6", "klein1",
+                                           "ex73a", "ex72a", "infc2", "box1", "bgdbg1", "qual", "vol1", "pang",
+                                           "chemcom", "bgetam", "reactor", "mondou2", "klein2", "pilot4i", "infc1",
                                            "ceria3d", "greenbea", "bgindy", "gosh", "gran"));
 
 }  // namespace
