@@ -410,16 +410,22 @@ int qp_simplex_loop(vntenv *env, vntlp *lp, vntlp *kkt, int64_t iterations, int6
     // An optimum is confirmed on a fresh factor: the basic values are
     // solved again and both feasibilities tested on the stored data; a
     // failed test sends the run back to its iterations.
-    if (st == 1 && confirmations < MAX_CONFIRMATIONS) {
+    // An optimum that still fails after the last confirmation is no optimum:
+    // the run ends with what it has (status 6).
+    if (st == 1) {
       if (kkt->factor) kkt->factor->factored = 0;
       r = qp_recompute_basic_solution(env, kkt);
       if (r) break;
       const double tol = s->pricetol;
       if (s->pendbound > 0 || s->pendcost > 0 || s->phase != 2 || !qp_test_primal_feasible(kkt, clock, tol) ||
           !qp_test_dual_feasible(kkt, clock, tol)) {
+        sol->pfeas = sol->dfeas = 0;
+        if (confirmations >= MAX_CONFIRMATIONS) {
+          kkt->status = VNT_STAT_NUM_BEST;
+          break;
+        }
         ++confirmations;
         kkt->status = 0;
-        sol->pfeas = sol->dfeas = 0;
         continue;
       }
       kkt->status = 1;

@@ -3,6 +3,7 @@
 // pivot of one candidate, and the retries over candidates whose update
 // pivot is unsafe.
 #include <cmath>
+#include <vector>
 
 #include "base/env.h"
 #include "base/msg.h"
@@ -14,6 +15,7 @@
 #include "qp/qp_simplex.h"
 #include "simplex/spx_tol.h"
 #include "simplex/spx_workvec.h"
+#include "vanto/vanto.h"
 
 namespace {
 
@@ -48,6 +50,52 @@ void set_unbounded(vntlp *kkt) {
   qp_set_feasibility_flags(kkt->soln, 1, 0);
 }
 
+// Is the ray of entering column q (moving by a, the basic values by
+// -a alpha) a direction along which the QP really has no limit? Its primal
+// part dx must respect every finite bound of the stored data (the working
+// limits of the ratio test may have dropped some: columns excluded after a
+// singular basis, shifted bounds) and carry no curvature (dx'Q dx = 0,
+// which for a convex Q means Q dx = 0). A ray that fails either test is no
+// proof of unboundedness.
+bool ray_holds(const vntlp *kkt, int q, int a, const workvec *alpha, detclock *clock) {
+  const kktlayout *k = qp_kkt_layout(kkt);
+  const lpdata *d = kkt->lpdata;
+  const lpsoln *sol = kkt->soln;
+  const int P = k->nprimal, m = k->m;
+  std::vector<double> dx(size_t(P), 0.0);
+  if (qp_is_primal(k, q)) dx[size_t(q)] = a;
+  for (int u = 0; u < alpha->count; ++u) {
+    const int pos = alpha->ind[u];
+    const int c = sol->basishead[pos];
+    if (qp_is_primal(k, c)) dx[size_t(c)] = -a * alpha->val[pos];
+  }
+  double scale = 0.0;
+  for (int j = 0; j < P; ++j) scale = std::fmax(scale, std::fabs(dx[size_t(j)]));
+  if (scale == 0.0) return false;
+  const double ztol = 1e-9 * std::fmax(1.0, scale);
+  uint64_t work = uint64_t(P) + uint64_t(alpha->count);
+  for (int j = 0; j < P; ++j) {
+    const double v = dx[size_t(j)];
+    if ((v < -ztol && d->lb[j] > -QP_INF) || (v > ztol && d->ub[j] < QP_INF)) return false;
+  }
+  // dx'Q dx from the stationarity rows (row m + i holds row i of Q in the
+  // primal columns), against the same sum in magnitudes.
+  double curv = 0.0, size = 0.0;
+  for (int j = 0; j < P; ++j) {
+    const double v = dx[size_t(j)];
+    if (v == 0.0) continue;
+    for (int64_t p = d->matbeg[j]; p < d->matbeg[j] + d->matcnt[j]; ++p) {
+      const int i = d->matind[p] - m;
+      if (i < 0 || i >= P) continue;
+      const double t = dx[size_t(i)] * d->matval[p] * v;
+      curv += t, size += std::fabs(t);
+    }
+    work += uint64_t(d->matcnt[j]);
+  }
+  detclock_charge(clock, work);
+  return std::fabs(curv) <= 1e-9 * size + 1e-12 * scale * scale;
+}
+
 }  // namespace
 
 int qp_choose_entering(vntenv *env, vntlp *kkt, int *entering) {
@@ -55,6 +103,10 @@ int qp_choose_entering(vntenv *env, vntlp *kkt, int *entering) {
   detclock *clock = env_clock(env);
   if (qp_select_candidate(s, kkt, entering, clock)) return 0;
   bool refactored = false;
+  // Columns rejected in this iteration were skipped by the selection: once
+  // their marks are cleared they are candidates again, and no verdict may be
+  // drawn before they are looked at.
+  const bool hadrejected = s->nrejected > 0;
   if (!(trusted(env, kkt) && s->nrejected == 0 && s->phase != 1)) {
     if (qp_factor_updates(kkt) > 0) {
       if (int st = qp_refactor(env, kkt)) return st;
@@ -67,7 +119,7 @@ int qp_choose_entering(vntenv *env, vntlp *kkt, int *entering) {
     ++s->phasedecisions;
     qp_choose_phase(env, kkt, s->pricetol);
     if (pricing_maintained(s)) qp_price_all(kkt, clock);
-  } else if (!refactored) {
+  } else if (!refactored && !hadrejected) {
     again = false;
   }
   if (again && qp_select_candidate(s, kkt, entering, clock)) return 0;
@@ -136,7 +188,14 @@ int qp_pivot(vntenv *env, vntlp *kkt, int forced, double *objchange) {
     return qp_basis_change(env, kkt, r->leavepos, r->leavestat, q, &oc, alpha);
   }
   if (st == 2) {
-    set_unbounded(kkt);
+    // The verdict stands only on a ray that the stored data confirm; one
+    // that a dropped limit or a curvature contradicts ends the run with no
+    // claim.
+    if (ray_holds(kkt, q, dir, alpha, env_clock(env))) {
+      set_unbounded(kkt);
+    } else {
+      set_verdict(kkt, VNT_STAT_NUM_BEST, 0);
+    }
     return 0;
   }
   spx_workvec_clear(alpha, env_clock(env));

@@ -137,7 +137,7 @@ TEST_F(QpBasis, UnsafePivotRefusedBeforeAnyChange) {
   for (double bad : {0.0, 1e-12}) {
     SCOPED_TRACE(bad);
     alpha.val[pos(D0)] = bad;  // disagrees with the factor's pivot
-    EXPECT_EQ(qp_check_update_pivot(env, kkt, pos(D0), X0, bad), QP_UNSAFE_PIVOT);
+    EXPECT_EQ(qp_test_update_pivot(env, kkt, pos(D0), X0, bad), QP_UNSAFE_PIVOT);
     if (bad == 0.0) {
       EXPECT_EQ(qp_basis_change(env, kkt, pos(D0), QP_FREE, X0, nullptr, &alpha), QP_UNSAFE_PIVOT);
     }
