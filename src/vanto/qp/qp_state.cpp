@@ -67,6 +67,7 @@ void reset_scalars(vntenv *env, vntlp *kkt, qpsimplexstate *s) {
   s->phasedecisions = 0;
   s->lastshiftiter = -1;
   s->nexcluded = 0;
+  s->nrayrefused = 0;
   spx_progress_init(&s->progress, env, kkt);
   spx_pvec_clear(&s->vec);
 }

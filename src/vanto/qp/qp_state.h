@@ -76,6 +76,9 @@ struct qpsimplexstate {
   int64_t phasedecisions;
   int64_t lastshiftiter;
   int32_t nexcluded;
+  // Candidates of the current pivot attempt whose ray the stored data
+  // refused as a proof of unboundedness.
+  int32_t nrayrefused;
   int64_t nfactor;          // factorizations of the KKT basis (for the log)
   workvec alpha;            // FTRAN of the entering column (R)
   // Sizes at creation.

@@ -188,14 +188,22 @@ int qp_pivot(vntenv *env, vntlp *kkt, int forced, double *objchange) {
     return qp_basis_change(env, kkt, r->leavepos, r->leavestat, q, &oc, alpha);
   }
   if (st == 2) {
-    // The verdict stands only on a ray that the stored data confirm; one
-    // that a dropped limit or a curvature contradicts ends the run with no
-    // claim.
-    if (ray_holds(kkt, q, dir, alpha, env_clock(env))) {
+    // The primal form's unbounded verdict stands only on a ray that the
+    // stored data confirm; one that a dropped limit or a curvature
+    // contradicts ends the run with no claim. (Elsewhere the verdict is one
+    // of infeasibility, whose ray lives in other terms.)
+    if (s->phase != 2 || sol->method != 1 || ray_holds(kkt, q, dir, alpha, env_clock(env))) {
       set_unbounded(kkt);
-    } else {
-      set_verdict(kkt, VNT_STAT_NUM_BEST, 0);
+      return 0;
     }
+    // An unforced candidate is rejected like one with an unsafe pivot (the
+    // retries look at the others); a forced one ends the run.
+    spx_workvec_clear(alpha, env_clock(env));
+    if (!forced) {
+      ++s->nrayrefused;
+      return QP_UNSAFE_PIVOT;
+    }
+    set_verdict(kkt, VNT_STAT_NUM_BEST, 0);
     return 0;
   }
   spx_workvec_clear(alpha, env_clock(env));
@@ -232,6 +240,7 @@ int qp_pivot_with_retry(vntenv *env, vntlp *kkt, int entering) {
     return qp_pivot(env, kkt, 0, &step);
   };
   int bestrestoring = 0;
+  s->nrayrefused = 0;
   for (int t = 0; t < tries && q >= 0; ++t) {
     w->entering = q;
     const int restoring = s->restoring;
@@ -279,7 +288,12 @@ int qp_pivot_with_retry(vntenv *env, vntlp *kkt, int entering) {
     }
   }
   if (best < 0) {
-    set_unbounded(kkt);
+    // No candidate had a leaving row: unbounded, unless a candidate's ray
+    // was refused by the stored data (then no claim is made).
+    if (s->nrayrefused > 0)
+      set_verdict(kkt, VNT_STAT_NUM_BEST, 0);
+    else
+      set_unbounded(kkt);
     return 0;
   }
   if (sol->varstat[best] == QP_BASIC) return 0;

@@ -21,7 +21,7 @@ namespace {
 
 // Instances the primal method does not solve yet: each ends with a status
 // that does not claim optimality (6) and the test only checks that.
-const std::set<std::string> kPrimalOpen = {"cvxqp3_m", "ksip", "mosarqp1", "qgrow7"};
+const std::set<std::string> kPrimalOpen = {};
 
 struct qp_case {
   optimal_row row;

@@ -139,7 +139,7 @@ TEST_P(FeasoptQuadPhaseOne, PrimalAndDualQpSimplexAgree) {
     }
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, 1), 0);
 }
-INSTANTIATE_TEST_SUITE_P(Refinery, FeasoptQuadPhaseOne, ::testing::Values("refinery"));
+INSTANTIATE_TEST_SUITE_P(Refinery, FeasoptQuadPhaseOne, ::testing::Values("refinery", "klein3"));
 
 class FeasoptQuadGalenet : public FeasoptQuadInfeasible {};
 class FeasoptQuadNetlib : public FeasoptQuadInfeasible {};
