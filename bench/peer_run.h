@@ -39,6 +39,10 @@ struct peer_config {
   bool presolve = true;
   double timelimit = 600.0;
   bool dimacs = false;  // glpsol: the file is a DIMACS min-cost-flow problem
+  // cbc solve: the relative and absolute gap tolerances (negative: Cbc's
+  // own) and a file for its final point (empty: none written).
+  double relgap = -1.0, absgap = -1.0;
+  std::string solution;
 };
 
 enum class peer_status { optimal, infeasible, unbounded, timelimit, other, failed };
@@ -77,7 +81,22 @@ inline std::vector<std::string> peer_argv(const peer_config &c, const std::strin
     a.push_back(file);
     a.push_back("-sec");
     a.push_back(tl);
+    char g[32];
+    if (c.relgap >= 0) {
+      std::snprintf(g, sizeof g, "%.10g", c.relgap);
+      a.push_back("-ratioGap");
+      a.push_back(g);
+    }
+    if (c.absgap >= 0) {
+      std::snprintf(g, sizeof g, "%.10g", c.absgap);
+      a.push_back("-allowableGap");
+      a.push_back(g);
+    }
     a.push_back("-solve");
+    if (!c.solution.empty()) {
+      a.push_back("-solu");
+      a.push_back(c.solution);
+    }
   } else if (c.name == "cbc") {
     // The preprocessing of the MIP solver and no branching: its log names
     // the sizes of the preprocessed model.
