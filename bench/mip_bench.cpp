@@ -254,7 +254,7 @@ bool cbc_sizes(const std::string &file, sizes *s) {
 struct cbc_solve {
   std::string status = "-";
   double objective = NAN;
-  double bound = NAN;  // "Lower bound:" when stopped, the objective when optimal
+  double bound = NAN;  // "Lower bound:" (printed when it stops short)
   double gap = NAN;
   long long nodes = -1;
   double seconds = NAN;  // wall, process start to exit
@@ -319,10 +319,6 @@ cbc_solve cbc_run(const std::string &file, double tilim, double relgap = -1, dou
   if ((at = o.find("Lower bound:")) != std::string::npos) out.bound = std::atof(o.c_str() + at + 12);
   if ((at = o.find("Gap:")) != std::string::npos) out.gap = std::atof(o.c_str() + at + 4);
   if ((at = o.find("Enumerated nodes:")) != std::string::npos) out.nodes = std::atoll(o.c_str() + at + 17);
-  if (out.status == "optimal") {
-    out.bound = out.objective;
-    out.gap = 0;
-  }
   if (!solution.empty()) {
     cbc_read_solution(solution, &out);
     std::remove(solution.c_str());
@@ -365,13 +361,16 @@ struct solve_line {
 // Checks a line's final point against the model read by the checker and
 // its answer against the record.
 void check_line(const mps_model &m, const std::vector<std::string> &names, const std::vector<double> &x,
-                bool has_point, const optimal_row &row, double relgap, double absgap, solve_line *s) {
+                bool has_point, const optimal_row &row, double relgap, double absgap, solve_line *s,
+                double digits = 0.0) {
   if (!m.error.empty()) {
     s->wrong = "checker cannot read the file: " + m.error;
     return;
   }
   if (has_point) {
-    const mip_check_result r = mip_check_point(m, names, x, s->objective);
+    mip_check_tol tol;
+    tol.digits = digits;
+    const mip_check_result r = mip_check_point(m, names, x, s->objective, tol);
     if (!r.ok) s->wrong = r.why;
   } else if (s->answer == mip_answer::optimal || s->answer == mip_answer::feasible) {
     s->wrong = "no final point";
@@ -491,7 +490,9 @@ int solve_all(const std::string &dir, const std::string &filter, double tilim, b
           cx.push_back(c.x[k]);
         }
       }
-      check_line(model, cnames, cx, c.has_point, row, relgap, absgap, &p);
+      // Its file gives 8 significant digits: each value is off by up to 5e-8
+      // of itself.
+      check_line(model, cnames, cx, c.has_point, row, relgap, absgap, &p, 1e-7);
       std::printf(" | %9.9s %15.9g %15.9g %8.2e %8lld %7.2f %7.2f %5s %7.2f", p.status.c_str(), p.objective, p.bound,
                   p.gap, p.nodes, p.cpu, p.wall, p.wrong.empty() ? "-" : "WRONG",
                   p.cpu > 0 ? std::max(v.cpu, 1e-3) / std::max(p.cpu, 1e-3) : NAN);

@@ -214,10 +214,15 @@ inline mps_model mps_read(const std::string &path) {
 
 // Tolerances of the check: bounds and rows relative to max(1, |side|),
 // integrality absolute, the objective relative to max(1, |objective|).
+// digits: the relative error of each value of the point as it was given
+// (0 for full double precision; a point printed with 8 significant digits
+// has up to 5e-8), which adds its share to the bound, row and objective
+// tolerances (digits times the sum of |a_j x_j| of the row).
 struct mip_check_tol {
   double feas = 1e-6;
   double integ = 1e-5;
   double obj = 1e-6;
+  double digits = 0.0;
 };
 
 struct mip_check_result {
@@ -247,7 +252,7 @@ inline mip_check_result mip_check_point(const mps_model &m, const std::vector<st
     v[size_t(it->second)] = x[k];
   }
   char buf[256];
-  double z = m.objconst;
+  double z = m.objconst, zabs = 0.0;
   for (size_t j = 0; j < v.size(); ++j) {
     if (std::isnan(v[j])) {
       fault("no value for column " + m.colname[j]);
@@ -258,7 +263,7 @@ inline mip_check_result mip_check_point(const mps_model &m, const std::vector<st
     if (bv > 0) {
       const double side = bv == lo - v[j] ? lo : hi;
       r.max_bound_viol = std::max(r.max_bound_viol, bv);
-      if (bv > tol.feas * std::max(1.0, std::fabs(side))) {
+      if (bv > tol.feas * std::max(1.0, std::fabs(side)) + tol.digits * std::fabs(v[j])) {
         std::snprintf(buf, sizeof buf, "column %s = %.12g outside [%.12g, %.12g]", m.colname[j].c_str(), v[j], lo, hi);
         fault(buf);
       }
@@ -272,16 +277,20 @@ inline mip_check_result mip_check_point(const mps_model &m, const std::vector<st
       }
     }
     z += m.obj[j] * v[j];
+    zabs += std::fabs(m.obj[j] * v[j]);
   }
   for (size_t i = 0; i < m.rowname.size(); ++i) {
-    double act = 0.0;
-    for (const auto &[j, a] : m.rowcoef[i]) act += a * v[size_t(j)];
+    double act = 0.0, absact = 0.0;
+    for (const auto &[j, a] : m.rowcoef[i]) {
+      act += a * v[size_t(j)];
+      absact += std::fabs(a * v[size_t(j)]);
+    }
     const double lo = m.rlo[i], hi = m.rhi[i];
     const double viol = std::max(lo - act, act - hi);
     if (viol > 0) {
       const double side = viol == lo - act ? lo : hi;
       r.max_row_viol = std::max(r.max_row_viol, viol);
-      if (viol > tol.feas * std::max(1.0, std::fabs(side))) {
+      if (viol > tol.feas * std::max(1.0, std::fabs(side)) + tol.digits * absact) {
         std::snprintf(buf, sizeof buf, "row %s activity %.12g outside [%.12g, %.12g]", m.rowname[i].c_str(), act, lo,
                       hi);
         fault(buf);
@@ -289,7 +298,7 @@ inline mip_check_result mip_check_point(const mps_model &m, const std::vector<st
     }
   }
   r.objective = z;
-  if (!std::isnan(reported) && std::fabs(z - reported) > tol.obj * std::max(1.0, std::fabs(z))) {
+  if (!std::isnan(reported) && std::fabs(z - reported) > tol.obj * std::max(1.0, std::fabs(z)) + tol.digits * zabs) {
     std::snprintf(buf, sizeof buf, "objective reported %.12g, recomputed %.12g", reported, z);
     fault(buf);
   }
