@@ -42,7 +42,7 @@ struct peer_config {
   // cbc solve: the relative and absolute gap tolerances (negative: Cbc's
   // own) and a file for its final point (empty: none written).
   double relgap = -1.0, absgap = -1.0;
-  std::string solution;
+  std::string solution = {};
 };
 
 enum class peer_status { optimal, infeasible, unbounded, timelimit, other, failed };
