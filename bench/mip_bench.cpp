@@ -299,6 +299,9 @@ cbc_solve cbc_run(const std::string &file, double tilim, double relgap = -1, dou
   c.relgap = relgap;
   c.absgap = absgap;
   c.solution = solution;
+  // Cbc's limit counts CPU seconds: on a loaded machine its wall time runs
+  // well past the limit before it stops by itself.
+  c.killafter = 4.0 * tilim + 30.0;
   if (!solution.empty()) std::remove(solution.c_str());
   const peer_result r = peer_run_file(c, file);
   cbc_solve out;

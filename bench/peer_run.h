@@ -43,6 +43,9 @@ struct peer_config {
   // own) and a file for its final point (empty: none written).
   double relgap = -1.0, absgap = -1.0;
   std::string solution = {};
+  // Wall seconds after which the child is killed; 0: the time limit times
+  // 1.2 plus 10 (a CPU-time limit on a loaded machine needs more).
+  double killafter = 0.0;
 };
 
 enum class peer_status { optimal, infeasible, unbounded, timelimit, other, failed };
@@ -230,7 +233,8 @@ inline peer_result peer_run_file(const peer_config &c, const std::string &file, 
   std::mutex mu;
   std::condition_variable cv;
   bool exited = false, killed = false;
-  const auto deadline = t0 + std::chrono::duration<double>(c.timelimit * 1.2 + 10.0);
+  const auto deadline =
+      t0 + std::chrono::duration<double>(c.killafter > 0 ? c.killafter : c.timelimit * 1.2 + 10.0);
   std::thread watcher([&] {
     std::unique_lock<std::mutex> lk(mu);
     if (!cv.wait_until(lk, deadline, [&] { return exited; })) {
