@@ -492,6 +492,10 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     bool processed = false, lpinfeasible = false;
     int newinc = 0;
     int32_t nch = 0, nmade = 0;
+    // The fractional count of the node LP for the node log, taken before the
+    // branching rule, which clears ctx->nfrac when it decides without the
+    // candidate list (strong branching that forces or fixes).
+    int32_t lognfrac = -1;
     mipbrobs obs;
     bool haveobs = false;
     int propinf = state->globalinfeasible ? 1 : 0;
@@ -841,6 +845,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
             ctx->nind_infeas = ni;
             if (ni > 0) ind = lp->lpdata->indicators;
           }
+          lognfrac = ctx->nfrac;
           st = mipbr_select_branch(env, state, nodelp, mip, ctype, lp->lpdata->sos, 1.0, ind, &nodeest, &prifloor,
                                    &score, &forced, 0, node->depth, state->itcnt, &ctx->children, &ctx->nchildren, &nch);
           if (st < 0) st = 3019;
@@ -875,7 +880,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         const int kind = lpinfeasible ? 1 : outcome == MIP_OUT_CUTOFF && !newinc ? 2 : 0;
         st = mip_nodelog_report(env, log, state, nodelp, ctx, node, kind == 0 ? ctx->node_objval : kNone, bb,
                                 incumbent_obj(state), node->kind, kind, has_incumbent(state) ? 1 : 0, nullptr, open,
-                                state->itcnt, ctx->nfrac, newinc, 0, 1);
+                                state->itcnt, lognfrac >= 0 ? lognfrac : ctx->nfrac, newinc, 0, 1);
         if (st) {
           status = st;
           break;
