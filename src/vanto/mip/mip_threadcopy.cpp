@@ -566,14 +566,7 @@ void mip_state_delta(vntenv *env, mipstate *main, mipstate *worker, mipsearchctx
       worker->sepfail[t] -= r->sepfail[t];
     }
   }
-  if (auto *k = static_cast<kappastats *>(worker->kappa)) {
-    if (k->calls > r->kappa.calls) {
-      mip_kappa_delta(&r->kappa, k);
-    } else {
-      // Nothing counted since the snapshot: nothing to add.
-      k->calls = k->measured = k->stable = k->suspicious = k->unstable = k->illposed = 0;
-    }
-  }
+  mip_kappa_delta(&r->kappa, static_cast<kappastats *>(worker->kappa));
   detclock_charge(clock, 3 * uint64_t(MIP_NUM_CUTTYPES) + 1);
   r->fresh = 0;
   r->pending = 1;
