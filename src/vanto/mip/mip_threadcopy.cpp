@@ -503,12 +503,6 @@ mipstate *mip_state_clone(vntenv *env, vntenv *copyenv, vntlp *lp, mipstate *src
     conflictstore *cs = nullptr;
     if ((st = mipbr_conflictstore_clone(copyenv, &cs, static_cast<conflictstore *>(src->conflicts)))) return fail(st);
     c->conflicts = cs;
-    // All it holds is the source's as the copy saw it: a merge before the
-    // first refresh hands on only what the copy adds.
-    cs->shared = cs->count;
-    cs->mainseen = cs->count;
-    cs->mainversion = cs->version;
-    cs->ownversion = cs->version;
   }
   // Node log: a light copy has its own, any other copy shares the source's.
   if (light) {
