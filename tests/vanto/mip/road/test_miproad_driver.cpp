@@ -542,6 +542,103 @@ TEST_F(Road, LazyConstraints) {
   ASSERT_EQ(VNTsetdefaults(env), 0);
 }
 
+// Restarts from the search: stein27's tree grows until the restart decision
+// of branch and cut presolves the problem again. The optimum and the
+// incumbent of the first pass are kept, the node and iteration totals count
+// both passes, REPEATPRESOLVE 0 (or hidden 2116 -1) never restarts, and the
+// settings the restart retunes read back as the user left them.
+class RoadRestart : public Road {
+ protected:
+  // The node and iteration counts of the last node-log line before the
+  // restart, or false without one.
+  static bool counts_before_restart(const std::string &l, long *nodes, long *its) {
+    const size_t at = l.find("\nRepeating presolve.\n");
+    if (at == std::string::npos) return false;
+    size_t end = l.rfind('\n', at - 1);
+    while (end != std::string::npos && end > 0) {
+      const size_t begin = l.rfind('\n', end - 1);
+      const std::string line = l.substr(begin + 1, end - begin - 1);
+      std::vector<std::string> f;
+      for (size_t p = 0; p < line.size();) {
+        const size_t q = line.find_first_not_of(' ', p);
+        if (q == std::string::npos) break;
+        const size_t e = line.find(' ', q);
+        f.push_back(line.substr(q, e == std::string::npos ? std::string::npos : e - q));
+        p = e == std::string::npos ? line.size() : e;
+      }
+      if (f.size() >= 7 && f[0].find_first_not_of("0123456789") == std::string::npos &&
+          f.back().back() == '%') {
+        *nodes = std::stol(f[0]);
+        *its = std::stol(f[f.size() - 2]);
+        return true;
+      }
+      if (begin == std::string::npos) break;
+      end = begin;
+    }
+    return false;
+  }
+};
+
+TEST_F(RoadRestart, SearchRestartKeepsTheOptimum) {
+  struct setting {
+    int repeat;
+    int64_t h2116;
+    bool restarts;
+  };
+  const setting cases[] = {{-1, 0, true}, {0, 0, false}, {-1, -1, false}};
+  for (const setting &c : cases) {
+    SCOPED_TRACE(testing::Message() << "REPEATPRESOLVE " << c.repeat << " hidden 2116 " << c.h2116);
+    double opt = 0;
+    if (!read_miplib("stein27", &opt)) GTEST_SKIP() << "MIPLIB data not found: stein27";
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, c.repeat), 0);
+    ASSERT_EQ(VNTsetlongparam(env, 2116, c.h2116), 0);
+    // A user's value among the retuned settings stays; the others keep
+    // their defaults.
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIRCUTS, 2), 0);
+    results.clear();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const std::string l = log();
+    const bool again = l.find("\nRepeating presolve.\n") != std::string::npos;
+    EXPECT_EQ(again, c.restarts);
+    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    EXPECT_NEAR(objval(), opt, 1e-9);
+    ASSERT_NO_FATAL_FAILURE(check_x());
+    // One banner: the pass after the restart prints none.
+    size_t banners = 0;
+    for (size_t p = l.find("MIP search method:"); p != std::string::npos; p = l.find("MIP search method:", p + 1))
+      ++banners;
+    EXPECT_EQ(banners, 1u);
+    if (again) {
+      long n1 = 0, i1 = 0;
+      ASSERT_TRUE(counts_before_restart(l, &n1, &i1)) << l;
+      EXPECT_GT(VNTgetnodecnt(env, lp), n1);
+      EXPECT_GT(VNTgetmipitcnt(env, lp), i1);
+    }
+    VNTINT v = 0;
+    ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_MIRCUTS, &v), 0);
+    EXPECT_EQ(v, 2);
+    const int ints[] = {VNT_PARAM_PROBE, VNT_PARAM_FRACCUTS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_AGGCUTLIM,
+                        VNT_PARAM_STARTALG, VNT_PARAM_COEREDIND, VNT_PARAM_PRESLVND, 2135, 2132, 2092, 2141};
+    for (int p : ints) {
+      VNTINT def = 0, lo = 0, hi = 0;
+      ASSERT_EQ(VNTinfointparam(env, p, &def, &lo, &hi), 0);
+      ASSERT_EQ(VNTgetintparam(env, p, &v), 0);
+      EXPECT_EQ(v, def) << p;
+    }
+    for (int p : {VNT_PARAM_CUTPASS, VNT_PARAM_RINSHEUR, 2117}) {
+      VNTLONG def = 0, lo = 0, hi = 0, w = 0;
+      ASSERT_EQ(VNTinfolongparam(env, p, &def, &lo, &hi), 0);
+      ASSERT_EQ(VNTgetlongparam(env, p, &w), 0);
+      EXPECT_EQ(w, def) << p;
+    }
+    double d = 0;
+    ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_CUTSFACTOR, &d), 0);
+    EXPECT_EQ(d, 4.0);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+  }
+}
+
 // Polishing: the PolishAfter condition, POLISHTIME after a node limit, time
 // running out, and nothing to polish.
 class RoadPolish : public Road {
