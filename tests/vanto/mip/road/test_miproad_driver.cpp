@@ -542,6 +542,62 @@ TEST_F(Road, LazyConstraints) {
   ASSERT_EQ(VNTsetdefaults(env), 0);
 }
 
+// SOS fixing at the root on the bounds of the search: members the forced
+// members of a set rule out are fixed at 0, contradictions end the solve
+// with 103 before any LP; presolve on and off agree.
+TEST_F(Road, SosFixingAtTheRoot) {
+  struct sos_case {
+    char type;
+    std::vector<int> forced;  // positions with lower bound 1
+    int status;
+    double obj;  // minimum of -sum x
+  };
+  const sos_case cases[] = {
+      {'2', {1, 4}, 103, 0},   // two members that are not neighbours
+      {'2', {0, 1, 2}, 103, 0},  // three members
+      {'1', {2, 3}, 103, 0},   // two members of a type-1 set
+      {'1', {2}, 101, -10},    // the forced member alone
+      {'2', {2, 3}, 101, -20},  // two neighbours
+      {'2', {5}, 101, -20},    // the last member and its neighbour
+  };
+  for (const sos_case &c : cases) {
+    for (int preind : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "type " << c.type << " first forced " << c.forced[0] << " PREIND " << preind);
+      int st = 0;
+      if (lp) VNTfreeprob(env, &lp);
+      lp = VNTcreateprob(env, &st, "sos");
+      ASSERT_EQ(st, 0);
+      std::vector<double> obj(7, -1.0), lb(7, 0.0), ub(7, 10.0);
+      obj[6] = 0.0;
+      ub[6] = 1.0;
+      for (int p : c.forced) lb[size_t(p)] = 1.0;
+      const std::string types = "CCCCCCB";
+      ASSERT_EQ(VNTnewcols(env, lp, 7, obj.data(), lb.data(), ub.data(), types.c_str(), nullptr), 0);
+      const int beg = 0;
+      const std::vector<int> ind{0, 1, 2, 3, 4, 5, 6};
+      const std::vector<double> val(7, 1.0);
+      const double rhs = 100;
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 7, &rhs, "L", &beg, ind.data(), val.data(), nullptr, nullptr), 0);
+      const int sbeg = 0;
+      const std::vector<double> wt{1, 2, 3, 4, 5, 6};
+      ASSERT_EQ(VNTaddsos(env, lp, 1, 6, &c.type, &sbeg, ind.data(), wt.data(), nullptr), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      const int s = VNTgetstat(env, lp);
+      if (c.status == 103) {
+        EXPECT_TRUE(s == 103 || s == 119) << s;
+        // Decided before any LP.
+        EXPECT_EQ(VNTgetmipitcnt(env, lp), 0);
+        continue;
+      }
+      EXPECT_EQ(s, c.status);
+      EXPECT_NEAR(objval(), c.obj, 1e-9);
+      ASSERT_NO_FATAL_FAILURE(check_x());
+    }
+  }
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+}
+
 // Restarts from the search: stein27's tree grows until the restart decision
 // of branch and cut presolves the problem again. The optimum and the
 // incumbent of the first pass are kept, the node and iteration totals count
