@@ -789,6 +789,16 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           mip_tree_prune(env, tree, state, cutoff_of(state));
           mipbr_apply_incumbent_bounds(env, lp, state);
           newinc = 1;
+          // The heuristics that build on the new incumbent (below the root).
+          if (const mipheurhooks *hh = mip_heur_hooks(); hh->submip && ctx->node_count > 0) {
+            int hfound = 0;
+            double hobj = 0;
+            if ((status = hh->submip(env, lp, nodelp, node, -1, &hfound, &hobj))) break;
+            if (hfound) {
+              mip_tree_prune(env, tree, state, cutoff_of(state));
+              mipbr_apply_incumbent_bounds(env, lp, state);
+            }
+          }
         }
         outcome = MIP_OUT_CUTOFF;
         if (oc == MIP_NODE_UNSOLVED || (!accepted && oc == MIP_NODE_REFUSED)) {
