@@ -635,6 +635,61 @@ class RoadRestart : public Road {
   }
 };
 
+// Generated multi-knapsacks with a restart check every 20 nodes (hidden
+// 2116), no cuts and no heuristics, so that trees grow: the search restarts
+// on some of them, and every one ends at the optimum of REPEATPRESOLVE 0
+// (which never restarts) with x feasible.
+TEST_F(Road, GeneratedKnapsacksRestartFromTheSearchAndKeepTheOptimum) {
+  int restarted = 0;
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    std::mt19937 g(seed);
+    std::uniform_int_distribution<int> w(20, 60), v(10, 60);
+    Milp m;
+    const int n = 40, rows = 3;
+    m.objsen = -1;
+    for (int j = 0; j < n; ++j) {
+      m.obj.push_back(v(g));
+      m.lb.push_back(0);
+      m.ub.push_back(1);
+    }
+    m.types.assign(size_t(n), 'B');
+    for (int i = 0; i < rows; ++i) {
+      std::vector<double> r;
+      double sum = 0;
+      for (int j = 0; j < n; ++j) r.push_back(w(g)), sum += r.back();
+      m.rows.push_back(r);
+      m.sense.push_back('L');
+      m.rhs.push_back(std::floor(sum / 3));
+    }
+    double best = 0;
+    for (int repeat : {0, -1}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " REPEATPRESOLVE " << repeat);
+      load(m);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, repeat), 0);
+      ASSERT_EQ(VNTsetlongparam(env, 2116, 20), 0);
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, -1), 0);
+      ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0), 0);
+      results.clear();
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      const bool again = log().find("\nRepeating presolve.\n") != std::string::npos;
+      EXPECT_EQ(VNTgetstat(env, lp), 101);
+      ASSERT_NO_FATAL_FAILURE(check_x());
+      if (repeat == 0) {
+        EXPECT_FALSE(again);
+        best = objval();
+      } else {
+        restarted += again;
+        EXPECT_NEAR(objval(), best, 1e-9);
+      }
+    }
+  }
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+  EXPECT_GT(restarted, 0);
+}
+
 TEST_F(RoadRestart, SearchRestartKeepsTheOptimum) {
   struct setting {
     int repeat;
