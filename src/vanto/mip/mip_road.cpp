@@ -419,16 +419,28 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
       st = mip_search_close(env, red, st, m, stale);
       restarted = true;
     } else {
-      t_restart_problem = restart_ok ? red : nullptr;
-      t_restart_mode = r.mode;
       {
+        // The sub-MIPs of the heuristics inside red's search run roads of
+        // their own: the problem that may restart after its root is put
+        // back when the scope ends, not cleared.
+        const vntlp *saved_problem = t_restart_problem;
+        const int saved_mode = t_restart_mode;
+        struct restore_restart {
+          const vntlp *p;
+          int mode;
+          ~restore_restart() {
+            t_restart_problem = p;
+            t_restart_mode = mode;
+          }
+        } restore{saved_problem, saved_mode};
+        t_restart_problem = restart_ok ? red : nullptr;
+        t_restart_mode = r.mode;
         // q's starts were evaluated before presolve: red's search takes
         // their solution.
         handover_scope hs(q, red);
         search_scope ss(red, restart_ok ? pass_factor(env, q, 0) : -1);
         st = solve_reduced(env, red, r.start, r.seq, &m);
       }
-      t_restart_problem = nullptr;
       if (!st && (m == MIP_RESTART || m == MIP_RESTART_ROOT)) {
         st = restart(r, q, red, &m, m == MIP_RESTART);
         restarted = true;

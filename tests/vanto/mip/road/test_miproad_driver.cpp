@@ -346,18 +346,22 @@ TEST_P(RoadMiplib, NodeLimitedRunResumes) {
 
 // Restarts: REPEATPRESOLVE 3 presolves again after the root and keeps the
 // optimum; 0 never restarts. The iteration total counts both passes.
+// (With the heuristics on, their sub-MIPs at the root run roads of their
+// own, which must leave the restart of the outer search standing.)
 TEST_P(RoadMiplib, RepeatedPresolveKeepsTheOptimum) {
-  for (int repeat : {3, 0}) {
-    SCOPED_TRACE(repeat);
+  const std::pair<int, bool> cases[] = {{3, false}, {0, false}, {3, true}};
+  for (const auto &[repeat, heur] : cases) {
+    SCOPED_TRACE(testing::Message() << "REPEATPRESOLVE " << repeat << " heuristics " << heur);
     double opt = 0;
     if (!read_miplib(GetParam(), &opt)) GTEST_SKIP() << "MIPLIB data not found: " << GetParam();
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, repeat), 0);
-    // Without root cuts and heuristics, which may settle the root.
+    // Without root cuts (and heuristics unless asked for), which may
+    // settle the root.
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
-    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, -1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, heur ? 0 : -1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, heur ? 0 : -1), 0);
     results.clear();
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     const std::string l = log();
