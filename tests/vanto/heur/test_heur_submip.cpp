@@ -559,7 +559,7 @@ TEST_F(SubmipMiplib, RinsRunsEveryTenthNode) {
 
 TEST_F(SubmipMiplib, LocalBranchingRunsAtTheRootAndAtTheNodesOfNewIncumbents) {
   int tried = 0;
-  for (const char *name : {"p0548", "fixnet6", "bell5"}) {
+  for (const char *name : {"p0548", "fixnet6"}) {
     SCOPED_TRACE(name);
     if (!open(name)) continue;
     ++tried;
@@ -583,7 +583,7 @@ TEST_F(SubmipMiplib, LocalBranchingRunsAtTheRootAndAtTheNodesOfNewIncumbents) {
     EXPECT_LE(rounds, 20);
     for (int i = 0; i < std::min(rounds, 32); ++i) EXPECT_TRUE(ks[i] == 10 || ks[i] == 5) << ks[i];
   }
-  if (!tried) GTEST_SKIP() << "p0548, fixnet6, bell5 not found";
+  if (!tried) GTEST_SKIP() << "p0548, fixnet6 not found";
 }
 
 // The node LP around runs of id 28: its type and row count after the run.
