@@ -534,7 +534,53 @@ struct road_run {
   int status = 0;
   double seconds = 0, first = NAN;  // first: seconds to the first incumbent, NaN none
   int nodes = 0;
+  int firstnode = -1;  // node count at the first incumbent, -1 none
+  bool feasible = true;  // every x returned passed the check on the model read
 };
+
+// Independent check of the x of lp against the model as the API gives it:
+// bounds, integrality and rows within 1e-5 (relative to the row's size).
+bool road_x_feasible(VNTENVptr env, VNTLPptr lp) {
+  const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
+  if (n <= 0) return true;
+  const size_t nn = static_cast<size_t>(n), mm = static_cast<size_t>(m > 0 ? m : 1);
+  std::vector<double> x(nn), lb(nn), ub(nn), rhs(mm), act(mm), rng(mm);
+  std::string ctype(nn, 'C'), sense(mm, 'L');
+  if (VNTgetx(env, lp, x.data(), 0, n - 1) || VNTgetlb(env, lp, lb.data(), 0, n - 1) ||
+      VNTgetub(env, lp, ub.data(), 0, n - 1) || VNTgetctype(env, lp, ctype.data(), 0, n - 1))
+    return false;
+  for (int j = 0; j < n; ++j) {
+    const double v = x[size_t(j)];
+    if (v < lb[size_t(j)] - 1e-5 || v > ub[size_t(j)] + 1e-5) return false;
+    if (ctype[size_t(j)] != 'C' && std::fabs(v - std::round(v)) > 1e-5) return false;
+  }
+  if (m == 0) return true;
+  if (VNTgetrhs(env, lp, rhs.data(), 0, m - 1) || VNTgetsense(env, lp, sense.data(), 0, m - 1)) return false;
+  for (int i = 0; i < m; ++i) rng[size_t(i)] = 0;
+  if (sense.find('R') != std::string::npos) VNTgetrngval(env, lp, rng.data(), 0, m - 1);
+  std::vector<double> mag(mm, 0.0);
+  for (int j = 0; j < n; ++j) {
+    int nz = 0, beg = 0, surplus = 0;
+    VNTgetcols(env, lp, &nz, &beg, nullptr, nullptr, 0, &surplus, j, j);
+    std::vector<int> ind(size_t(-surplus > 0 ? -surplus : 1));
+    std::vector<double> val(ind.size());
+    if (surplus < 0 && VNTgetcols(env, lp, &nz, &beg, ind.data(), val.data(), -surplus, &surplus, j, j)) return false;
+    for (int k = 0; k < nz; ++k) {
+      act[size_t(ind[size_t(k)])] += val[size_t(k)] * x[size_t(j)];
+      mag[size_t(ind[size_t(k)])] += std::fabs(val[size_t(k)] * x[size_t(j)]);
+    }
+  }
+  for (int i = 0; i < m; ++i) {
+    const double a = act[size_t(i)], b = rhs[size_t(i)], t = 1e-5 * (1.0 + mag[size_t(i)] + std::fabs(b));
+    const char c = sense[size_t(i)];
+    if ((c == 'L' && a > b + t) || (c == 'G' && a < b - t) || (c == 'E' && std::fabs(a - b) > t)) return false;
+    if (c == 'R') {
+      const double lo = std::min(b, b + rng[size_t(i)]), hi = std::max(b, b + rng[size_t(i)]);
+      if (a < lo - t || a > hi + t) return false;
+    }
+  }
+  return true;
+}
 
 road_run road_solve(VNTENVptr env, const std::string &path, const std::string &name, double tilim,
                     const std::pair<int, int> *setting) {
@@ -563,8 +609,11 @@ road_run road_solve(VNTENVptr env, const std::string &path, const std::string &n
       r.status = s;
       r.seconds = secs;
       r.nodes = VNTgetnodecnt(env, lp);
+      if (VNTgetobjval(env, lp, &z) == 0) r.feasible = r.feasible && road_x_feasible(env, lp);
     } else if (VNTgetobjval(env, lp, &z) == 0) {
       r.first = secs;
+      r.firstnode = VNTgetnodecnt(env, lp);
+      r.feasible = r.feasible && road_x_feasible(env, lp);
     }
     VNTfreeprob(env, &lp);
   }
@@ -629,12 +678,12 @@ int road_all(const std::string &dir, const std::string &filter, double tilim, bo
     char head[32];
     if (i == 0) std::snprintf(head, sizeof head, "default");
     else std::snprintf(head, sizeof head, "%d=%d", settings[i - 1].first, settings[i - 1].second);
-    std::printf(" | %-12s %4s %7s %8s %7s", head, "stat", "sec", "nodes", "first");
+    std::printf(" | %-12s %4s %7s %8s %7s %6s", head, "stat", "sec", "nodes", "first", "fnode");
   }
   if (peer) std::printf(" | %10s %7s %7s", "cbc", "cbc-sec", "ratio");
   std::printf("\n");
   std::vector<std::vector<double>> times(k), firsts(k);
-  std::vector<int> solved(k, 0);
+  std::vector<int> solved(k, 0), notlater(k, 0), infeasible(k, 0);
   std::vector<double> cbc_times;
   int cbc_solved = 0;
   for (const optimal_row &row : read_optimal_tsv(dir)) {
@@ -642,15 +691,24 @@ int road_all(const std::string &dir, const std::string &filter, double tilim, bo
     const std::string path = (std::filesystem::path(dir) / row.file).string();
     std::printf("%-14s", row.name.c_str());
     double base = 0;
+    int basenode = -1;
     for (size_t i = 0; i < k; ++i) {
       const road_run r = road_solve(env, path, row.name, tilim, i == 0 ? nullptr : &settings[i - 1]);
       const bool ok = r.status == 101 || r.status == 102;
       solved[i] += ok;
       times[i].push_back(ok ? r.seconds : tilim);
       firsts[i].push_back(std::isnan(r.first) ? tilim : r.first);
-      if (i == 0) base = r.seconds;
-      if (std::isnan(r.first)) std::printf(" | %-12s %4d %7.2f %8d %7s", "", r.status, r.seconds, r.nodes, "-");
-      else std::printf(" | %-12s %4d %7.2f %8d %7.2f", "", r.status, r.seconds, r.nodes, r.first);
+      if (i == 0) base = r.seconds, basenode = r.firstnode;
+      // The default's first incumbent at an earlier node than this
+      // setting's, or at the same one (none found: the latest).
+      const bool nl = basenode >= 0 ? (r.firstnode < 0 || basenode <= r.firstnode) : r.firstnode < 0;
+      notlater[i] += nl;
+      infeasible[i] += !r.feasible;
+      const char *mark = r.feasible ? "" : " INFEASIBLE-X";
+      if (std::isnan(r.first))
+        std::printf(" | %-12s %4d %7.2f %8d %7s %6s%s", "", r.status, r.seconds, r.nodes, "-", "-", mark);
+      else
+        std::printf(" | %-12s %4d %7.2f %8d %7.2f %6d%s", "", r.status, r.seconds, r.nodes, r.first, r.firstnode, mark);
       std::fflush(stdout);
     }
     if (peer) {
@@ -663,12 +721,14 @@ int road_all(const std::string &dir, const std::string &filter, double tilim, bo
     std::printf("\n");
     std::fflush(stdout);
   }
-  std::printf("\n%-24s %7s %12s %14s\n", "setting", "solved", "sgm-sec", "sgm-first-sec");
+  std::printf("\n%-24s %7s %12s %14s %16s %10s\n", "setting", "solved", "sgm-sec", "sgm-first-sec",
+              "default-not-later", "infeas-x");
   for (size_t i = 0; i < k; ++i) {
     char head[32];
     if (i == 0) std::snprintf(head, sizeof head, "default");
     else std::snprintf(head, sizeof head, "%d=%d", settings[i - 1].first, settings[i - 1].second);
-    std::printf("%-24s %7d %12.3f %14.3f\n", head, solved[i], shifted_geomean(times[i]), shifted_geomean(firsts[i]));
+    std::printf("%-24s %7d %12.3f %14.3f %10d/%-5zu %10d\n", head, solved[i], shifted_geomean(times[i]),
+                shifted_geomean(firsts[i]), notlater[i], times[i].size(), infeasible[i]);
   }
   if (peer) std::printf("%-24s %7d %12.3f %14s\n", "cbc", cbc_solved, shifted_geomean(cbc_times), "-");
   VNTcloseVANTO(&env);
