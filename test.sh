@@ -36,17 +36,37 @@ run_ctest() {
 
 normal() {
   echo "== normal build"
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTO_TESTS=ON -DVANTO_WERROR=ON "${cache[@]}"
+  # Line tables only (-g1, not -g) for the library here: its compile takes
+  # about a fifth less; failures and profiles still carry file and line.
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTO_TESTS=ON -DVANTO_WERROR=ON \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "${cache[@]}"
   cmake --build build -j "$jobs"
   run_ctest build
 }
+
+# With clang installed, the sanitizer build is a clang build whose library
+# also carries the fuzzers' coverage instrumentation: the fuzz stage links its
+# targets there instead of compiling the library a third time (and clang
+# compiles the unoptimized sanitizer build in about two thirds of GCC's time).
+san_cc=()
+if [ -n "$(command -v clang++ || true)" ]; then
+  san_cc=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVANTO_FUZZ=ON)
+fi
 
 sanitized() {
   # Every test but the slow data-driven suites (label "data"), which the
   # optimized build runs: every reader, every API entry family and the
   # threading package still run here.
   echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTO_SANITIZE=ON -DVANTO_TESTS=ON "${cache[@]}"
+  # A build directory configured with the other compiler starts afresh.
+  local want=gcc
+  [ ${#san_cc[@]} -gt 0 ] && want=clang
+  if [ -f build-asan/CMakeCache.txt ]; then
+    local was=gcc
+    if grep -q '^CMAKE_CXX_COMPILER:.*clang' build-asan/CMakeCache.txt; then was=clang; fi
+    [ "$was" = "$want" ] || rm -rf build-asan/CMakeCache.txt build-asan/CMakeFiles
+  fi
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTO_SANITIZE=ON -DVANTO_TESTS=ON "${san_cc[@]}" "${cache[@]}"
   cmake --build build-asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_ctest build-asan -LE data
@@ -61,8 +81,8 @@ threads() {
 
 fuzz() {
   echo "== short fuzz run of the model-file readers (clang, ASan + UBSan)"
-  CMAKE_C_COMPILER_LAUNCHER="$launcher" CMAKE_CXX_COMPILER_LAUNCHER="$launcher" \
-    FUZZ_SECONDS="${VANTO_FUZZ_SECONDS:-10}" fuzz/run.sh
+  # The targets were built with the sanitizer build (build-asan).
+  FUZZ_BUILD_DIR="$PWD/build-asan" FUZZ_SECONDS="${VANTO_FUZZ_SECONDS:-10}" fuzz/run.sh
 }
 
 stage "normal build and tests" normal
