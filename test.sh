@@ -47,25 +47,31 @@ normal() {
 # With clang installed, the sanitizer build is a clang build whose library
 # also carries the fuzzers' coverage instrumentation: the fuzz stage links its
 # targets there instead of compiling the library a third time (and clang
-# compiles the unoptimized sanitizer build in about two thirds of GCC's time).
+# compiles the unoptimized test files in about 56% of GCC's time).
+# The ThreadSanitizer build is a clang build too (its library at -O0:
+# measured 268 CPU s for the stage against 323 with GCC at -Og).
 san_cc=()
+tsan_cc=()
 if [ -n "$(command -v clang++ || true)" ]; then
-  san_cc=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVANTO_FUZZ=ON)
+  tsan_cc=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+  san_cc=("${tsan_cc[@]}" -DVANTO_FUZZ=ON)
 fi
+# fresh_if_other_compiler DIR gcc|clang: a build directory configured with the
+# other compiler starts afresh.
+fresh_if_other_compiler() {
+  if [ -f "$1/CMakeCache.txt" ]; then
+    local was=gcc
+    if grep -q '^CMAKE_CXX_COMPILER:.*clang' "$1/CMakeCache.txt"; then was=clang; fi
+    [ "$was" = "$2" ] || rm -rf "$1/CMakeCache.txt" "$1/CMakeFiles"
+  fi
+}
 
 sanitized() {
   # Every test but the slow data-driven suites (label "data"), which the
   # optimized build runs: every reader, every API entry family and the
   # threading package still run here.
   echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-  # A build directory configured with the other compiler starts afresh.
-  local want=gcc
-  [ ${#san_cc[@]} -gt 0 ] && want=clang
-  if [ -f build-asan/CMakeCache.txt ]; then
-    local was=gcc
-    if grep -q '^CMAKE_CXX_COMPILER:.*clang' build-asan/CMakeCache.txt; then was=clang; fi
-    [ "$was" = "$want" ] || rm -rf build-asan/CMakeCache.txt build-asan/CMakeFiles
-  fi
+  if [ ${#san_cc[@]} -gt 0 ]; then fresh_if_other_compiler build-asan clang; else fresh_if_other_compiler build-asan gcc; fi
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTO_SANITIZE=ON -DVANTO_TESTS=ON "${san_cc[@]}" "${cache[@]}"
   cmake --build build-asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -74,7 +80,8 @@ sanitized() {
 
 threads() {
   echo "== ThreadSanitizer build of the threading tests"
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTO_TSAN=ON -DVANTO_TESTS=ON "${cache[@]}"
+  if [ ${#tsan_cc[@]} -gt 0 ]; then fresh_if_other_compiler build-tsan clang; else fresh_if_other_compiler build-tsan gcc; fi
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTO_TSAN=ON -DVANTO_TESTS=ON "${tsan_cc[@]}" "${cache[@]}"
   cmake --build build-tsan -j "$jobs" --target vanto_threading_tests
   TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan -L threading
 }
