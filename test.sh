@@ -36,9 +36,34 @@ run_ctest() {
 
 normal() {
   echo "== normal build"
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTO_TESTS=ON -DVANTO_WERROR=ON "${cache[@]}"
+  # Line tables only (-g1, not -g) for the library here: its compile takes
+  # about a fifth less; failures and profiles still carry file and line.
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTO_TESTS=ON -DVANTO_WERROR=ON \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "${cache[@]}"
   cmake --build build -j "$jobs"
   run_ctest build
+}
+
+# With clang installed, the sanitizer build is a clang build whose library
+# also carries the fuzzers' coverage instrumentation: the fuzz stage links its
+# targets there instead of compiling the library a third time (and clang
+# compiles the unoptimized test files in about 56% of GCC's time).
+# The ThreadSanitizer build is a clang build too (its library at -O0:
+# measured 268 CPU s for the stage against 323 with GCC at -Og).
+san_cc=()
+tsan_cc=()
+if [ -n "$(command -v clang++ || true)" ]; then
+  tsan_cc=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+  san_cc=("${tsan_cc[@]}" -DVANTO_FUZZ=ON)
+fi
+# fresh_if_other_compiler DIR gcc|clang: a build directory configured with the
+# other compiler starts afresh.
+fresh_if_other_compiler() {
+  if [ -f "$1/CMakeCache.txt" ]; then
+    local was=gcc
+    if grep -q '^CMAKE_CXX_COMPILER:.*clang' "$1/CMakeCache.txt"; then was=clang; fi
+    [ "$was" = "$2" ] || rm -rf "$1/CMakeCache.txt" "$1/CMakeFiles"
+  fi
 }
 
 sanitized() {
@@ -46,7 +71,8 @@ sanitized() {
   # optimized build runs: every reader, every API entry family and the
   # threading package still run here.
   echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTO_SANITIZE=ON -DVANTO_TESTS=ON "${cache[@]}"
+  if [ ${#san_cc[@]} -gt 0 ]; then fresh_if_other_compiler build-asan clang; else fresh_if_other_compiler build-asan gcc; fi
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTO_SANITIZE=ON -DVANTO_TESTS=ON "${san_cc[@]}" "${cache[@]}"
   cmake --build build-asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_ctest build-asan -LE data
@@ -54,15 +80,16 @@ sanitized() {
 
 threads() {
   echo "== ThreadSanitizer build of the threading tests"
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTO_TSAN=ON -DVANTO_TESTS=ON "${cache[@]}"
+  if [ ${#tsan_cc[@]} -gt 0 ]; then fresh_if_other_compiler build-tsan clang; else fresh_if_other_compiler build-tsan gcc; fi
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTO_TSAN=ON -DVANTO_TESTS=ON "${tsan_cc[@]}" "${cache[@]}"
   cmake --build build-tsan -j "$jobs" --target vanto_threading_tests
   TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan -L threading
 }
 
 fuzz() {
   echo "== short fuzz run of the model-file readers (clang, ASan + UBSan)"
-  CMAKE_C_COMPILER_LAUNCHER="$launcher" CMAKE_CXX_COMPILER_LAUNCHER="$launcher" \
-    FUZZ_SECONDS="${VANTO_FUZZ_SECONDS:-10}" fuzz/run.sh
+  # The targets were built with the sanitizer build (build-asan).
+  FUZZ_BUILD_DIR="$PWD/build-asan" FUZZ_SECONDS="${VANTO_FUZZ_SECONDS:-10}" fuzz/run.sh
 }
 
 stage "normal build and tests" normal

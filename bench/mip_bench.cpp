@@ -2,7 +2,7 @@
 //
 //   mip_bench --presolve [--off PARAM] [--on PARAM=VALUE] [--cbc] [--mip] [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --presolve --indicators [--tilim SECONDS]
-//   mip_bench --solve [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--param ID=VALUE]...
+//   mip_bench --solve [--tilim SECONDS] [--gap REL] [--peer cbc] [--csv FILE] [--filter TEXT] [--param ID=VALUE]...
 //   mip_bench --root [--tilim SECONDS] [--filter TEXT]
 //   mip_bench --cuts [--tilim SECONDS] [--peer cbc] [--filter TEXT]
 //   mip_bench --root --cuts [--solves] [--cbc] [--tilim SECONDS] [--filter TEXT]
@@ -46,12 +46,22 @@
 // means (shift 10 s; unsolved runs count with the limit) of the solve time
 // and of the time to the first incumbent.
 //
-// --solve: per instance VNTmipopt (one thread) with its MIP status, the
-// objective, its relative error against the optimum on record, the nodes,
-// simplex iterations, ticks and seconds under the time limit (default 60).
-// --param sets an integer parameter for every solve (for example 2028=1 for
-// the variable-selection rule). --peer cbc runs Cbc on the same file right after and prints its status,
-// objective, nodes and seconds and the time ratio vanto/Cbc.
+// --solve: per instance VNTmipopt (one thread, the limit in CPU seconds,
+// default 60, relative gap --gap, default 1e-4, absolute gap 1e-6) with its
+// MIP status, objective, best bound, relative gap, nodes and CPU and wall
+// seconds. --param sets an integer parameter for every solve (for example
+// 2028=1 for the variable-selection rule). --peer cbc runs Cbc on the same
+// file right after with the same limit (its CPU-time limit) and gaps, with
+// the same columns and the ratio of the CPU seconds vanto/Cbc. Every final
+// point of both is checked by mip_check.h against the file as its own
+// reader reads it (bounds, integrality, rows, objective), and every answer
+// against optimal.tsv (an optimal answer within the gaps, no incumbent
+// better than the optimum, no bound past it, no infeasible or unbounded
+// status); a failed check shows as WRONG, is listed at the end, counts in
+// the summary and makes the exit status 3. The summary gives per solver
+// the proved optima, the wrong answers and the shifted geometric mean of
+// the CPU seconds (shift 1 s, unsolved or wrong runs at twice the limit),
+// and their ratio. --csv writes the lines perf_profile.py reads.
 //
 // --root: per instance the root structure of the search: VNTmipopt with
 // implied integers (hidden 2100) and dominance (hidden 2038) off, then on,
@@ -163,6 +173,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -190,6 +202,7 @@
 #include "symm/symm_detect.h"
 #include "symm/symm_record.h"
 #include "mcf_design_gen.h"
+#include "mip_check.h"
 #include "optimal_tsv.h"
 #include "peer_run.h"
 #include "test_data_dir.h"
@@ -241,21 +254,59 @@ bool cbc_sizes(const std::string &file, sizes *s) {
 struct cbc_solve {
   std::string status = "-";
   double objective = NAN;
+  double bound = NAN;  // "Lower bound:" (printed when it stops short)
+  double gap = NAN;
   long long nodes = -1;
-  double seconds = NAN;
+  double seconds = NAN;  // wall, process start to exit
+  double cpu = NAN;      // user and system CPU of the process
+  std::vector<std::string> names;  // the final point of the solution file
+  std::vector<double> x;
+  bool has_point = false;
 };
 
+// Reads Cbc's solution file: a first line "<status> - objective value Z"
+// and then "index name value reduced-cost" per column it lists (columns at
+// zero are left out; a leading "**" marks a value outside a bound).
+bool cbc_read_solution(const std::string &path, cbc_solve *out) {
+  std::ifstream in(path);
+  std::string line;
+  if (!std::getline(in, line) || line.find("objective value") == std::string::npos) return false;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    std::string idx, name;
+    double v = 0;
+    ls >> idx;
+    if (idx == "**") ls >> idx;
+    if (!(ls >> name >> v)) continue;
+    out->names.push_back(name);
+    out->x.push_back(v);
+  }
+  out->has_point = true;
+  return true;
+}
+
 // Status, objective and nodes of Cbc's summary lines ("Result - ...",
-// "Objective value:", "Enumerated nodes:") and its wall time.
-cbc_solve cbc_run(const std::string &file, double tilim) {
+// "Objective value:", "Lower bound:", "Gap:", "Enumerated nodes:"), its wall
+// and CPU time, and with a solution file its final point. Gaps below zero
+// leave Cbc's own.
+cbc_solve cbc_run(const std::string &file, double tilim, double relgap = -1, double absgap = -1,
+                  const std::string &solution = "") {
   peer_config c;
   c.name = "cbc";
   c.program = "cbc";
   c.method = "solve";
   c.timelimit = tilim;
+  c.relgap = relgap;
+  c.absgap = absgap;
+  c.solution = solution;
+  // Cbc's limit counts CPU seconds: on a loaded machine its wall time runs
+  // well past the limit before it stops by itself.
+  c.killafter = 4.0 * tilim + 30.0;
+  if (!solution.empty()) std::remove(solution.c_str());
   const peer_result r = peer_run_file(c, file);
   cbc_solve out;
   out.seconds = r.wall;
+  out.cpu = r.cpu;
   const std::string &o = r.output;
   size_t at = o.find("Result - ");
   if (at != std::string::npos) {
@@ -263,22 +314,110 @@ cbc_solve cbc_run(const std::string &file, double tilim) {
     out.status = o.substr(at + 9, end == std::string::npos ? std::string::npos : end - at - 9);
     if (out.status.find("Optimal") == 0) out.status = "optimal";
     else if (out.status.find("Stopped on time") == 0) out.status = "timelimit";
+    else if (out.status.find("Problem proven infeasible") == 0) out.status = "infeasible";
+    else if (out.status.find("Problem proven unbounded") == 0) out.status = "unbounded";
   }
+  if (r.killed) out.status = "killed";
   if ((at = o.find("Objective value:")) != std::string::npos) out.objective = std::atof(o.c_str() + at + 16);
+  if ((at = o.find("Lower bound:")) != std::string::npos) out.bound = std::atof(o.c_str() + at + 12);
+  if ((at = o.find("Gap:")) != std::string::npos) out.gap = std::atof(o.c_str() + at + 4);
   if ((at = o.find("Enumerated nodes:")) != std::string::npos) out.nodes = std::atoll(o.c_str() + at + 17);
+  if (!solution.empty()) {
+    cbc_read_solution(solution, &out);
+    std::remove(solution.c_str());
+  }
   return out;
 }
 
-// The solve mode: VNTmipopt on every MIPLIB instance, beside Cbc on request.
+// CPU seconds of this process so far (one thread: the solve's own).
+double process_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+}
+
+// The column names of a problem in column order.
+std::vector<std::string> column_names(VNTENVptr env, VNTLPptr lp) {
+  const int n = VNTgetnumcols(env, lp);
+  std::vector<std::string> out;
+  if (n <= 0) return out;
+  int surplus = 0;
+  VNTgetcolname(env, lp, nullptr, nullptr, 0, &surplus, 0, n - 1);
+  std::vector<char> store(size_t(-surplus) + 1);
+  std::vector<char *> ptr(static_cast<size_t>(n));
+  if (VNTgetcolname(env, lp, ptr.data(), store.data(), int(store.size()), &surplus, 0, n - 1) != 0) return out;
+  for (int j = 0; j < n; ++j) out.emplace_back(ptr[size_t(j)]);
+  return out;
+}
+
+// One solver's line of the solve mode.
+struct solve_line {
+  std::string status;
+  mip_answer answer = mip_answer::none;
+  double objective = NAN, bound = NAN, gap = NAN;
+  long long nodes = -1;
+  double cpu = NAN, wall = NAN;
+  std::string wrong;  // empty when the checks pass
+  bool proved() const { return answer == mip_answer::optimal && wrong.empty(); }
+};
+
+// Checks a line's final point against the model read by the checker and
+// its answer against the record.
+void check_line(const mps_model &m, const std::vector<std::string> &names, const std::vector<double> &x,
+                bool has_point, const optimal_row &row, double relgap, double absgap, solve_line *s,
+                double digits = 0.0) {
+  if (!m.error.empty()) {
+    s->wrong = "checker cannot read the file: " + m.error;
+    return;
+  }
+  if (has_point) {
+    mip_check_tol tol;
+    tol.digits = digits;
+    const mip_check_result r = mip_check_point(m, names, x, s->objective, tol);
+    if (!r.ok) s->wrong = r.why;
+  } else if (s->answer == mip_answer::optimal || s->answer == mip_answer::feasible) {
+    s->wrong = "no final point";
+  }
+  if (s->wrong.empty() && row.known())
+    s->wrong = mip_check_record(s->answer, row.sense == "max", s->objective, s->bound,
+                                row.infeasible() ? NAN : row.optimum(), relgap, absgap);
+  if (s->wrong.empty() && row.infeasible() && s->answer != mip_answer::infeasible && s->answer != mip_answer::none)
+    s->wrong = "a point for an infeasible instance";
+}
+
+// Shifted geometric mean (shift 1 s) of CPU seconds; unsolved or wrong
+// runs count as twice the limit.
+double sgm_shift1(const std::vector<solve_line> &v, double tilim) {
+  if (v.empty()) return NAN;
+  double s = 0;
+  for (const solve_line &l : v) s += std::log((l.proved() ? l.cpu : 2 * tilim) + 1.0);
+  return std::exp(s / double(v.size())) - 1.0;
+}
+
+// The solve mode: VNTmipopt on every MIPLIB instance, beside Cbc on request;
+// every answer goes through the checker.
 int solve_all(const std::string &dir, const std::string &filter, double tilim, bool peer,
-              const std::vector<std::pair<int, int>> &params) {
+              const std::vector<std::pair<int, int>> &params, double relgap, const std::string &csv) {
+  const double absgap = 1e-6;
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   if (!env) return 1;
-  std::printf("%-14s %6s %16s %10s %9s %10s %12s %8s", "instance", "status", "objective", "relerr", "nodes", "iters",
-              "ticks", "seconds");
-  if (peer) std::printf(" | %10s %16s %9s %8s %8s", "cbc", "cbc-obj", "cbc-nodes", "cbc-sec", "ratio");
+  FILE *csvf = csv.empty() ? nullptr : std::fopen(csv.c_str(), "w");
+  if (!csv.empty() && !csvf) {
+    std::fprintf(stderr, "cannot write %s\n", csv.c_str());
+    return 1;
+  }
+  if (csvf) std::fprintf(csvf, "config,instance,verdict,seconds\n");
+  std::printf("limit %g CPU seconds, relative gap %g, absolute gap %g, one thread\n", tilim, relgap, absgap);
+  std::printf("%-14s %4s %15s %15s %8s %8s %7s %7s %5s", "instance", "stat", "objective", "bound", "gap", "nodes",
+              "cpu", "wall", "wrong");
+  if (peer)
+    std::printf(" | %9s %15s %15s %8s %8s %7s %7s %5s %7s", "cbc", "objective", "bound", "gap", "nodes", "cpu",
+                "wall", "wrong", "ratio");
   std::printf("\n");
+  std::vector<solve_line> ours, theirs;
+  std::vector<std::string> faults;
+  const std::string solfile = (std::filesystem::temp_directory_path() / ("mip_bench_cbc_" + std::to_string(getpid()) + ".sol")).string();
   for (const optimal_row &row : read_optimal_tsv(dir)) {
     if (row.set != "miplib" || (!filter.empty() && row.name.find(filter) == std::string::npos)) continue;
     VNTLPptr lp = VNTcreateprob(env, &st, row.name.c_str());
@@ -288,40 +427,160 @@ int solve_all(const std::string &dir, const std::string &filter, double tilim, b
       if (lp) VNTfreeprob(env, &lp);
       continue;
     }
+    const mps_model model = mps_read(path);
     VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0);
     VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 0);
     VNTsetintparam(env, VNT_PARAM_THREADS, 1);
+    VNTsetintparam(env, VNT_PARAM_CLOCKTYPE, 1);  // the limit counts CPU seconds, as Cbc's does
     VNTsetdblparam(env, VNT_PARAM_TILIM, tilim);
+    VNTsetdblparam(env, VNT_PARAM_EPGAP, relgap);
+    VNTsetdblparam(env, VNT_PARAM_EPAGAP, absgap);
     for (const auto &[id, value] : params) VNTsetintparam(env, id, value);
-    const uint64_t t0 = env_clock(env)->count;
     const auto w0 = std::chrono::steady_clock::now();
+    const double c0 = process_cpu_seconds();
     const int rc = VNTmipopt(env, lp);
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
-    const uint64_t ticks = env_clock(env)->count - t0;
-    double z = NAN;
-    if (VNTgetobjval(env, lp, &z) != 0) z = NAN;
-    const double opt = row.optimum();
-    const double err = std::fabs(z - opt) / std::max(1.0, std::fabs(opt));
-    std::printf("%-14s %6d %16.8g %10.2e %9d %10d %12llu %8.2f", row.name.c_str(), rc ? rc : VNTgetstat(env, lp), z,
-                err, VNTgetnodecnt(env, lp), VNTgetmipitcnt(env, lp), static_cast<unsigned long long>(ticks), secs);
+    solve_line v;
+    v.cpu = process_cpu_seconds() - c0;
+    v.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+    const int stat = rc ? rc : VNTgetstat(env, lp);
+    v.status = std::to_string(stat);
+    v.answer = stat == VNTMIP_OPTIMAL || stat == VNTMIP_OPTIMAL_TOL ? mip_answer::optimal
+               : stat == VNTMIP_INFEASIBLE                           ? mip_answer::infeasible
+               : stat == VNTMIP_UNBOUNDED                            ? mip_answer::unbounded
+                                                                     : mip_answer::none;
+    if (VNTgetobjval(env, lp, &v.objective) != 0) v.objective = NAN;
+    if (VNTgetbestobjval(env, lp, &v.bound) != 0) v.bound = NAN;
+    if (VNTgetmiprelgap(env, lp, &v.gap) != 0) v.gap = NAN;
+    v.nodes = VNTgetnodecnt(env, lp);
+    std::vector<double> x(size_t(std::max(0, VNTgetnumcols(env, lp))));
+    const bool has_x = !std::isnan(v.objective) && !x.empty() && VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1) == 0;
+    if (has_x && v.answer == mip_answer::none) v.answer = mip_answer::feasible;
+    if (!has_x && v.answer == mip_answer::optimal) v.objective = NAN;
+    check_line(model, column_names(env, lp), x, has_x, row, relgap, absgap, &v);
+    VNTfreeprob(env, &lp);
+    std::printf("%-14s %4s %15.9g %15.9g %8.2e %8lld %7.2f %7.2f %5s", row.name.c_str(), v.status.c_str(), v.objective,
+                v.bound, v.gap, v.nodes, v.cpu, v.wall, v.wrong.empty() ? "-" : "WRONG");
+    if (!v.wrong.empty()) faults.push_back(row.name + " (vanto): " + v.wrong);
+    if (csvf)
+      std::fprintf(csvf, "vanto,%s,%s,%.4f\n", row.name.c_str(),
+                   v.proved() ? "optimal" : v.wrong.empty() ? "unsolved" : "wrong", v.cpu);
+    ours.push_back(v);
     if (peer) {
-      const cbc_solve c = cbc_run(path, tilim);
-      std::printf(" | %10.10s %16.8g %9lld %8.2f %8.2f", c.status.c_str(), c.objective, c.nodes, c.seconds,
-                  c.seconds > 0 ? secs / c.seconds : NAN);
+      const cbc_solve c = cbc_run(path, tilim, relgap, absgap, solfile);
+      solve_line p;
+      p.status = c.status;
+      p.objective = c.objective;
+      p.bound = c.bound;
+      p.gap = c.gap;
+      p.nodes = c.nodes;
+      p.cpu = c.cpu;
+      p.wall = c.seconds;
+      p.answer = c.status == "optimal"      ? mip_answer::optimal
+                 : c.status == "infeasible" ? mip_answer::infeasible
+                 : c.status == "unbounded"  ? mip_answer::unbounded
+                 : c.has_point              ? mip_answer::feasible
+                                            : mip_answer::none;
+      if (!c.has_point) p.objective = NAN;
+      // Cbc lists only the columns away from zero: the rest are zero.
+      std::vector<std::string> cnames = model.colname;
+      std::vector<double> cx(cnames.size(), 0.0);
+      for (size_t k = 0; k < c.names.size(); ++k) {
+        auto it = model.colindex.find(c.names[k]);
+        if (it != model.colindex.end()) {
+          cx[size_t(it->second)] = c.x[k];
+        } else {
+          cnames.push_back(c.names[k]);  // the checker reports the unknown name
+          cx.push_back(c.x[k]);
+        }
+      }
+      // Its file gives 8 significant digits: each value is off by up to 5e-8
+      // of itself.
+      check_line(model, cnames, cx, c.has_point, row, relgap, absgap, &p, 1e-7);
+      std::printf(" | %9.9s %15.9g %15.9g %8.2e %8lld %7.2f %7.2f %5s %7.2f", p.status.c_str(), p.objective, p.bound,
+                  p.gap, p.nodes, p.cpu, p.wall, p.wrong.empty() ? "-" : "WRONG",
+                  p.cpu > 0 ? std::max(v.cpu, 1e-3) / std::max(p.cpu, 1e-3) : NAN);
+      if (!p.wrong.empty()) faults.push_back(row.name + " (cbc): " + p.wrong);
+      if (csvf)
+        std::fprintf(csvf, "cbc,%s,%s,%.4f\n", row.name.c_str(),
+                     p.proved() ? "optimal" : p.wrong.empty() ? "unsolved" : "wrong", p.cpu);
+      theirs.push_back(p);
     }
     std::printf("\n");
     std::fflush(stdout);
-    VNTfreeprob(env, &lp);
   }
+  if (csvf) std::fclose(csvf);
+  auto summary = [&](const char *who, const std::vector<solve_line> &v) {
+    int proved = 0, wrong = 0;
+    for (const solve_line &l : v) {
+      proved += l.proved();
+      wrong += !l.wrong.empty();
+    }
+    std::printf("%-6s proved optimal %2d of %zu, wrong %d, shifted geometric mean %.2f CPU s\n", who, proved, v.size(),
+                wrong, sgm_shift1(v, tilim));
+  };
+  std::printf("\n");
+  summary("vanto", ours);
+  if (peer) {
+    summary("cbc", theirs);
+    std::printf("time ratio vanto/cbc (shifted geometric means): %.3f\n",
+                sgm_shift1(ours, tilim) / sgm_shift1(theirs, tilim));
+  }
+  for (const std::string &f : faults) std::printf("wrong: %s\n", f.c_str());
   VNTcloseVANTO(&env);
-  return 0;
+  return faults.empty() ? 0 : 3;
 }
 
 struct road_run {
   int status = 0;
   double seconds = 0, first = NAN;  // first: seconds to the first incumbent, NaN none
   int nodes = 0;
+  int firstnode = -1;  // node count at the first incumbent, -1 none
+  bool feasible = true;  // every x returned passed the check on the model read
 };
+
+// Independent check of the x of lp against the model as the API gives it:
+// bounds, integrality and rows within 1e-5 (relative to the row's size).
+bool road_x_feasible(VNTENVptr env, VNTLPptr lp) {
+  const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
+  if (n <= 0) return true;
+  const size_t nn = static_cast<size_t>(n), mm = static_cast<size_t>(m > 0 ? m : 1);
+  std::vector<double> x(nn), lb(nn), ub(nn), rhs(mm), act(mm), rng(mm);
+  std::string ctype(nn, 'C'), sense(mm, 'L');
+  if (VNTgetx(env, lp, x.data(), 0, n - 1) || VNTgetlb(env, lp, lb.data(), 0, n - 1) ||
+      VNTgetub(env, lp, ub.data(), 0, n - 1) || VNTgetctype(env, lp, ctype.data(), 0, n - 1))
+    return false;
+  for (int j = 0; j < n; ++j) {
+    const double v = x[size_t(j)];
+    if (v < lb[size_t(j)] - 1e-5 || v > ub[size_t(j)] + 1e-5) return false;
+    if (ctype[size_t(j)] != 'C' && std::fabs(v - std::round(v)) > 1e-5) return false;
+  }
+  if (m == 0) return true;
+  if (VNTgetrhs(env, lp, rhs.data(), 0, m - 1) || VNTgetsense(env, lp, sense.data(), 0, m - 1)) return false;
+  for (int i = 0; i < m; ++i) rng[size_t(i)] = 0;
+  if (sense.find('R') != std::string::npos) VNTgetrngval(env, lp, rng.data(), 0, m - 1);
+  std::vector<double> mag(mm, 0.0);
+  for (int j = 0; j < n; ++j) {
+    int nz = 0, beg = 0, surplus = 0;
+    VNTgetcols(env, lp, &nz, &beg, nullptr, nullptr, 0, &surplus, j, j);
+    std::vector<int> ind(size_t(-surplus > 0 ? -surplus : 1));
+    std::vector<double> val(ind.size());
+    if (surplus < 0 && VNTgetcols(env, lp, &nz, &beg, ind.data(), val.data(), -surplus, &surplus, j, j)) return false;
+    for (int k = 0; k < nz; ++k) {
+      act[size_t(ind[size_t(k)])] += val[size_t(k)] * x[size_t(j)];
+      mag[size_t(ind[size_t(k)])] += std::fabs(val[size_t(k)] * x[size_t(j)]);
+    }
+  }
+  for (int i = 0; i < m; ++i) {
+    const double a = act[size_t(i)], b = rhs[size_t(i)], t = 1e-5 * (1.0 + mag[size_t(i)] + std::fabs(b));
+    const char c = sense[size_t(i)];
+    if ((c == 'L' && a > b + t) || (c == 'G' && a < b - t) || (c == 'E' && std::fabs(a - b) > t)) return false;
+    if (c == 'R') {
+      const double lo = std::min(b, b + rng[size_t(i)]), hi = std::max(b, b + rng[size_t(i)]);
+      if (a < lo - t || a > hi + t) return false;
+    }
+  }
+  return true;
+}
 
 road_run road_solve(VNTENVptr env, const std::string &path, const std::string &name, double tilim,
                     const std::pair<int, int> *setting) {
@@ -350,8 +609,11 @@ road_run road_solve(VNTENVptr env, const std::string &path, const std::string &n
       r.status = s;
       r.seconds = secs;
       r.nodes = VNTgetnodecnt(env, lp);
+      if (VNTgetobjval(env, lp, &z) == 0) r.feasible = r.feasible && road_x_feasible(env, lp);
     } else if (VNTgetobjval(env, lp, &z) == 0) {
       r.first = secs;
+      r.firstnode = VNTgetnodecnt(env, lp);
+      r.feasible = r.feasible && road_x_feasible(env, lp);
     }
     VNTfreeprob(env, &lp);
   }
@@ -416,12 +678,12 @@ int road_all(const std::string &dir, const std::string &filter, double tilim, bo
     char head[32];
     if (i == 0) std::snprintf(head, sizeof head, "default");
     else std::snprintf(head, sizeof head, "%d=%d", settings[i - 1].first, settings[i - 1].second);
-    std::printf(" | %-12s %4s %7s %8s %7s", head, "stat", "sec", "nodes", "first");
+    std::printf(" | %-12s %4s %7s %8s %7s %6s", head, "stat", "sec", "nodes", "first", "fnode");
   }
   if (peer) std::printf(" | %10s %7s %7s", "cbc", "cbc-sec", "ratio");
   std::printf("\n");
   std::vector<std::vector<double>> times(k), firsts(k);
-  std::vector<int> solved(k, 0);
+  std::vector<int> solved(k, 0), notlater(k, 0), infeasible(k, 0);
   std::vector<double> cbc_times;
   int cbc_solved = 0;
   for (const optimal_row &row : read_optimal_tsv(dir)) {
@@ -429,15 +691,24 @@ int road_all(const std::string &dir, const std::string &filter, double tilim, bo
     const std::string path = (std::filesystem::path(dir) / row.file).string();
     std::printf("%-14s", row.name.c_str());
     double base = 0;
+    int basenode = -1;
     for (size_t i = 0; i < k; ++i) {
       const road_run r = road_solve(env, path, row.name, tilim, i == 0 ? nullptr : &settings[i - 1]);
       const bool ok = r.status == 101 || r.status == 102;
       solved[i] += ok;
       times[i].push_back(ok ? r.seconds : tilim);
       firsts[i].push_back(std::isnan(r.first) ? tilim : r.first);
-      if (i == 0) base = r.seconds;
-      if (std::isnan(r.first)) std::printf(" | %-12s %4d %7.2f %8d %7s", "", r.status, r.seconds, r.nodes, "-");
-      else std::printf(" | %-12s %4d %7.2f %8d %7.2f", "", r.status, r.seconds, r.nodes, r.first);
+      if (i == 0) base = r.seconds, basenode = r.firstnode;
+      // The default's first incumbent at an earlier node than this
+      // setting's, or at the same one (none found: the latest).
+      const bool nl = basenode >= 0 ? (r.firstnode < 0 || basenode <= r.firstnode) : r.firstnode < 0;
+      notlater[i] += nl;
+      infeasible[i] += !r.feasible;
+      const char *mark = r.feasible ? "" : " INFEASIBLE-X";
+      if (std::isnan(r.first))
+        std::printf(" | %-12s %4d %7.2f %8d %7s %6s%s", "", r.status, r.seconds, r.nodes, "-", "-", mark);
+      else
+        std::printf(" | %-12s %4d %7.2f %8d %7.2f %6d%s", "", r.status, r.seconds, r.nodes, r.first, r.firstnode, mark);
       std::fflush(stdout);
     }
     if (peer) {
@@ -450,12 +721,14 @@ int road_all(const std::string &dir, const std::string &filter, double tilim, bo
     std::printf("\n");
     std::fflush(stdout);
   }
-  std::printf("\n%-24s %7s %12s %14s\n", "setting", "solved", "sgm-sec", "sgm-first-sec");
+  std::printf("\n%-24s %7s %12s %14s %16s %10s\n", "setting", "solved", "sgm-sec", "sgm-first-sec",
+              "default-not-later", "infeas-x");
   for (size_t i = 0; i < k; ++i) {
     char head[32];
     if (i == 0) std::snprintf(head, sizeof head, "default");
     else std::snprintf(head, sizeof head, "%d=%d", settings[i - 1].first, settings[i - 1].second);
-    std::printf("%-24s %7d %12.3f %14.3f\n", head, solved[i], shifted_geomean(times[i]), shifted_geomean(firsts[i]));
+    std::printf("%-24s %7d %12.3f %14.3f %10d/%-5zu %10d\n", head, solved[i], shifted_geomean(times[i]),
+                shifted_geomean(firsts[i]), notlater[i], times[i].size(), infeasible[i]);
   }
   if (peer) std::printf("%-24s %7d %12.3f %14s\n", "cbc", cbc_solved, shifted_geomean(cbc_times), "-");
   VNTcloseVANTO(&env);
@@ -1457,7 +1730,8 @@ int main(int argc, char **argv) {
   std::vector<std::pair<int, int>> settings;
   double tilim = 60;
   std::vector<int> offs;
-  std::string filter;
+  std::string filter, csv;
+  double relgap = 1e-4;
   std::vector<std::pair<int, int>> params, ons;
   for (int k = 1; k < argc; ++k) {
     if (!std::strcmp(argv[k], "--presolve")) {
@@ -1510,6 +1784,10 @@ int main(int argc, char **argv) {
     } else if (!std::strcmp(argv[k], "--on") && k + 1 < argc && std::strchr(argv[k + 1], '=')) {
       const char *v = argv[++k];
       ons.push_back({std::atoi(v), std::atoi(std::strchr(v, '=') + 1)});
+    } else if (!std::strcmp(argv[k], "--gap") && k + 1 < argc) {
+      relgap = std::atof(argv[++k]);
+    } else if (!std::strcmp(argv[k], "--csv") && k + 1 < argc) {
+      csv = argv[++k];
     } else if (!std::strcmp(argv[k], "--filter") && k + 1 < argc) {
       filter = argv[++k];
     } else if (!std::strcmp(argv[k], "--param") && k + 1 < argc && std::strchr(argv[k + 1], '=')) {
@@ -1519,7 +1797,7 @@ int main(int argc, char **argv) {
       std::fprintf(stderr,
                    "usage: %s --presolve [--off PARAM] [--on PARAM=VALUE] [--cbc] [--mip] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --presolve --indicators [--tilim SECONDS]\n"
-                   "       %s --solve [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--param ID=VALUE]...\n"
+                   "       %s --solve [--tilim SECONDS] [--gap REL] [--peer cbc] [--csv FILE] [--filter TEXT] [--param ID=VALUE]...\n"
                    "       %s --root [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --road [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--setting ID=VALUE]...\n"
                    "       %s --mipstart [--tilim SECONDS] [--filter TEXT]\n"
@@ -1549,7 +1827,7 @@ int main(int argc, char **argv) {
   }
   if (symmetry) return symmetry_all(dir, filter, tilim);
   if (nodefiles) return nodefiles_all(dir, filter, tilim);
-  if (solve) return solve_all(dir, filter, tilim, peer, params);
+  if (solve) return solve_all(dir, filter, tilim, peer, params, relgap, csv);
   if (root && cuts) return root_cuts_all(dir, filter, tilim, cbc, solves);
   if (root && covers) return root_covers_all(dir, filter, tilim, cbc, solves);
   if (root && mcf) return root_mcf_all(dir, filter, tilim, cbc, solves);

@@ -39,6 +39,13 @@ struct peer_config {
   bool presolve = true;
   double timelimit = 600.0;
   bool dimacs = false;  // glpsol: the file is a DIMACS min-cost-flow problem
+  // cbc solve: the relative and absolute gap tolerances (negative: Cbc's
+  // own) and a file for its final point (empty: none written).
+  double relgap = -1.0, absgap = -1.0;
+  std::string solution = {};
+  // Wall seconds after which the child is killed; 0: the time limit times
+  // 1.2 plus 10 (a CPU-time limit on a loaded machine needs more).
+  double killafter = 0.0;
 };
 
 enum class peer_status { optimal, infeasible, unbounded, timelimit, other, failed };
@@ -77,7 +84,22 @@ inline std::vector<std::string> peer_argv(const peer_config &c, const std::strin
     a.push_back(file);
     a.push_back("-sec");
     a.push_back(tl);
+    char g[32];
+    if (c.relgap >= 0) {
+      std::snprintf(g, sizeof g, "%.10g", c.relgap);
+      a.push_back("-ratioGap");
+      a.push_back(g);
+    }
+    if (c.absgap >= 0) {
+      std::snprintf(g, sizeof g, "%.10g", c.absgap);
+      a.push_back("-allowableGap");
+      a.push_back(g);
+    }
     a.push_back("-solve");
+    if (!c.solution.empty()) {
+      a.push_back("-solu");
+      a.push_back(c.solution);
+    }
   } else if (c.name == "cbc") {
     // The preprocessing of the MIP solver and no branching: its log names
     // the sizes of the preprocessed model.
@@ -211,7 +233,8 @@ inline peer_result peer_run_file(const peer_config &c, const std::string &file, 
   std::mutex mu;
   std::condition_variable cv;
   bool exited = false, killed = false;
-  const auto deadline = t0 + std::chrono::duration<double>(c.timelimit * 1.2 + 10.0);
+  const auto deadline =
+      t0 + std::chrono::duration<double>(c.killafter > 0 ? c.killafter : c.timelimit * 1.2 + 10.0);
   std::thread watcher([&] {
     std::unique_lock<std::mutex> lk(mu);
     if (!cv.wait_until(lk, deadline, [&] { return exited; })) {

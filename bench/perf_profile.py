@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Performance profile (Dolan and More) of LP benchmark runs.
+"""Performance profile (Dolan and More) of benchmark runs.
 
-Reads the CSV files written by lp_bench (one configuration each, or several
-configurations in one file), and for every configuration plots the fraction
+Reads the CSV files written by lp_bench or by mip_bench --solve --csv (one
+configuration each, or several configurations in one file: columns config,
+instance, verdict, seconds), and for every configuration plots the fraction
 of instances solved within a factor tau of the best configuration's time on
 that instance. An instance a configuration did not solve correctly counts as
 never solved by it. Also prints the shifted geometric mean time ratio of

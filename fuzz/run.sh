@@ -14,8 +14,12 @@ data="${VANTO_DATA_DIR:-$root/../shared/data}"
 # The build's output goes to a log in the build directory, shown on failure.
 mkdir -p "$build"
 log="$build/fuzz-build.log"
-{ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DVANTO_SANITIZE=ON -DVANTO_FUZZ=ON -DVANTO_TESTS=OFF &&
+# A build directory already configured with the fuzz targets (test.sh's
+# sanitizer build) is reused as it is; otherwise one is configured here.
+{ if ! grep -qs '^VANTO_FUZZ:BOOL=ON' "$build/CMakeCache.txt"; then
+    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      -DVANTO_SANITIZE=ON -DVANTO_FUZZ=ON -DVANTO_TESTS=OFF
+  fi &&
   cmake --build "$build" --target fuzz_lp fuzz_mps fuzz_gz fuzz_lpin fuzz_sol fuzz_bas fuzz_arrays fuzz_sav \
     fuzz_net fuzz_dimacs; } >"$log" 2>&1 || { tail -n 60 "$log"; exit 1; }
 

@@ -36,6 +36,7 @@ struct cone_problem {
   std::vector<colmap> map;
   int32_t m0 = 0;    // rows of the problem (the first rows of A)
   double cshift = 0.0;  // c'x of the bound shifts, in the minimizing sense
+  double cfixed = 0.0;  // the part of cshift from fixed columns (a constant)
   int32_t nlin = 0;  // nonnegative entries
 };
 
@@ -132,6 +133,7 @@ int build_problem(const vntlp *lp, cone_problem &P) {
       cm.pos = newcol(S * cj);
       cm.shift = l;
       P.cshift += S * cj * l;
+      if (u == l) P.cfixed += S * cj * l;
       matcol(j, cm.pos, 1.0);
       shift_rhs(j, l);
       if (u < INF) bound_row(cm.pos, 1.0, u - l);
@@ -538,6 +540,9 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
   // The problem's objective is S (c'x + cshift) + offset: the gap is judged
   // against its size and the log shows it, not the shifted form's value.
   const double offset = d->objoffset + S * P.cshift;
+  // The objective's constant in the minimizing sense: the offset and the
+  // fixed columns' share.
+  const double constant = S * d->objoffset + P.cfixed;
   const bool display = env->bar->BARDISPLAY > 0;
   const double eps = env->bar->BARQCPEPCOMP;
   // Polishing (hidden 3032 below 1): after the first iteration that meets
@@ -547,6 +552,10 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
   const bool polishing = tol2 < eps;
   int64_t first = -1;
   double polish_best = eps;
+  // The iteration at which the gap met eps against the objective without
+  // its constant but not with it, and the best measure since.
+  int64_t shift_first = -1;
+  double shift_best = 0.0;
   const int64_t itlim = env->bar->BARITLIM;
   const double objrng = env->bar->BAROBJRNG;
 
@@ -616,13 +625,27 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
     const double po = S * me.pobj + offset, dob = S * me.dobj + offset;
     if (display) log_line(env, it, po, dob, me.pinf, me.dinf, (I.tau / I.kappa) / ratio0, " ");
     const double rp = me.pinf * I.tau / np, rd = me.dinf * I.tau / nd;
-    const double rg = std::fabs(me.pobj - me.dobj) / std::max(1.0, std::fabs(me.dobj + P.cshift));
+    // The gap against the objective's size. The problem's constant moves
+    // both objectives alike and leaves the gap unchanged, so it must not
+    // make the gap look small: the size is the dual objective with or
+    // without the constant, whichever is smaller (one that cancels the rest,
+    // an optimum near 0 beside a large constant, is judged against the
+    // optimum). rg0 is the gap against the objective without the constant.
+    const double dvar = me.dobj + P.cshift - P.cfixed;
+    const double size0 = std::max(1.0, std::fabs(dvar));
+    const double objsize = std::max(1.0, std::min(std::fabs(dvar), std::fabs(dvar + constant)));
+    const double gap = std::fabs(me.pobj - me.dobj);
+    const double rg = gap / objsize, rg0 = gap / size0;
     // What the residuals may still move the objective by, y'r_p + x'r_d,
     // against the objective's size: with large duals (or values) a residual
     // that looks small against b (or c) still shifts the objective far.
-    const double objsize = std::max(1.0, std::fabs(me.dobj + P.cshift));
-    const double ro = (std::fabs(dotv(I.y, me.rp)) + std::fabs(dotv(I.x, me.rd))) / (I.tau * I.tau) / objsize;
+    const double reach = (std::fabs(dotv(I.y, me.rp)) + std::fabs(dotv(I.x, me.rd))) / (I.tau * I.tau);
+    const double ro = reach / objsize, ro0 = reach / size0;
     const double merit = std::max({rp, rd, rg});
+    // The objective measures of the tests below, the residuals' reach
+    // allowed ten times the gap's share (its products carry the round-off
+    // of y and r_p).
+    const double objmerit = std::max(rg, 0.1 * ro);
     if (merit < bestmerit) {
       bestmerit = merit;
       bestit = it;
@@ -653,16 +676,28 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
         polish_best = merit;
         return range_test();
       }
+      // Met without the constant but not with it: the constant nearly
+      // cancels the rest and the gap must fall further. Go on while that
+      // measure keeps falling by a quarter; once it stops, the best point
+      // of the run is the answer (with the warning below).
+      if (shift_first >= 0) {
+        if (objmerit <= eps || objmerit >= 0.75 * shift_best) return 1;
+        shift_best = objmerit;
+        return range_test();
+      }
       // Optimal when the residuals fell by eps from the start and are small
       // against the data as well; a vanishing tau beside a growing kappa
       // certifies infeasibility (b'y > 0) or unboundedness (c'x < 0).
       if (rp < eps && rd < eps) {
         const double prel = me.pmax / (1.0 + bmax), drel = me.dmax / (1.0 + cmax);
-        // The residuals' reach on the objective is allowed ten times the
-        // gap's share: its products carry the round-off of y and r_p.
         if (rg < eps && prel < eps && drel < eps && ro < 10.0 * eps) {
           if (!polishing) return 1;
           first = it;
+          return range_test();
+        }
+        if (rg0 < eps && prel < eps && drel < eps && ro0 < 10.0 * eps && shift_first < 0) {
+          shift_first = it;
+          shift_best = objmerit;
           return range_test();
         }
         if (tk < 1e-4 * eps && I.kappa > I.tau) {
@@ -686,6 +721,10 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
     // A polishing step that made the point worse is not the answer: the
     // best iterate is (it met eps when polishing began).
     if (status == 1 && first >= 0 && bestmerit < merit) I = best;
+    if (status == 1 && shift_first >= 0 && bestmerit < merit) {
+      I = best;
+      measure(P, I, me);
+    }
     // The progress callback (wherefrom 6), then the abort test.
     if (const param_cbslot &cb = env->gen->lpcb; cb.func) {
       env_lockguard g;
@@ -694,7 +733,7 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
       env_unlock(&g);
       if (r) status = 13;
     }
-    if (status == 1 && std::fabs(po) + 1e-4 < 1e-4 * std::fabs(d->objoffset))
+    if (status == 1 && std::fabs(po) + 1e-4 < 1e-4 * std::fabs(constant))
       msg_print(env->warnch, "\nWarning:  Barrier optimality criterion affected by large objective shift.\n");
     if (status != 0) break;
     // Normal equations of this iteration.

@@ -198,14 +198,24 @@ int submip_hook(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atroot
   r.node = node;
   r.pointidx = -1;
   r.logvals[2] = 1;
-  int st = heur_submip_schedule(r, atroot, found, objective);
-  if (st || atroot) return st;
+  int st = atroot >= 0 ? heur_submip_schedule(r, atroot, found, objective) : 0;
+  if (st || atroot > 0) return st;
   // The tree schedule when a solution is known to build on.
   incumbentstore *inc = r.state->incumbent;
   if (inc && mip_incumbent_any(inc)) {
     int f = 0;
     double z = kNone;
     st = heur_submip_schedule_tree(r, &f, &z);
+    if (f) {
+      *found = 1;
+      *objective = z;
+    }
+  }
+  // Local branching around an incumbent found at this node.
+  if (!st) {
+    int f = 0;
+    double z = kNone;
+    st = heur_node_local_branching(r, &f, &z);
     if (f) {
       *found = 1;
       *objective = z;

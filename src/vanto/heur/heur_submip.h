@@ -131,6 +131,10 @@ int heur_local_branching_rounds(int32_t *ks, int cap);
 // nodes, heur_submip_schedule_tree at tree nodes after it.
 int heur_submip_schedule(heurrun &r, int atroot, int *found, double *objective);
 int heur_submip_schedule_tree(heurrun &r, int *found, double *objective);
+// Local branching (id 29) at a tree node under LBHEUR 1 when the incumbent
+// was found at this node (its node count is the search's), the problem has
+// no quadratic constraints, SOS sets or indicators and hidden 2070 is 0.
+int heur_node_local_branching(heurrun &r, int *found, double *objective);
 
 // Id 31: the sub-MIP on the agreement of the incumbent with the next two
 // stored solutions.

@@ -357,6 +357,25 @@ int heur_submip_schedule(heurrun &r, int atroot, int *found, double *objective) 
   return 0;
 }
 
+int heur_node_local_branching(heurrun &r, int *found, double *objective) {
+  *found = 0;
+  *objective = kSchedNone;
+  vntenv *env = r.env;
+  const mipparams *mp = env->mip;
+  if (mp->LBHEUR != 1 || !r.state || !r.ctx || heur_submip_depth(env) >= 1) return 0;
+  if (r.ctx->switch_hidden != 0 || r.ctx->node_count <= 0) return 0;
+  if (VNTgetnumqconstrs(env, r.lp) > 0 || (r.lp->lpdata->sos && r.lp->lpdata->sos->count > 0) ||
+      VNTgetnumindconstrs(env, r.lp) > 0 || r.lp->lpdata->indicators != nullptr)
+    return 0;
+  incumbentstore *inc = r.state->incumbent;
+  if (!inc || !mip_incumbent_exists(inc) || !mip_incumbent_any(inc)) return 0;
+  if (mip_incumbent_node_count(inc) != r.ctx->node_count) return 0;
+  heurcounters *hc = heur_state_counters(env, r.state);
+  if (!hc) return 1001;
+  schedrun sr{r, hc, found, objective};
+  return sr.run(29);
+}
+
 int heur_submip_schedule_tree(heurrun &r, int *found, double *objective) {
   *found = 0;
   *objective = kSchedNone;

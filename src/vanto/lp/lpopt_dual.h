@@ -130,6 +130,10 @@ struct spx_loop_args {
   int abort = 0;           // nonzero: stop at the first limit check with status 13
   int *resolve_once = nullptr;  // the once-only unscaled re-solve flag
   int longdouble = 0;      // start with a long double factor
+  // Nonzero: without an advanced start the primal loop starts from the
+  // slack basis instead of its crash basis (the fresh re-solve of an
+  // infeasible end without a proof takes another road than the first run).
+  int slack_start = 0;
 };
 // Runs the dual simplex on the problem; 0 or an error code, the solution
 // status left in the problem.
@@ -144,6 +148,7 @@ int lpopt_default_status(double lb, double ub);
 // arrays): the basis of the last simplex solve when advanced starts are
 // allowed, a basis from the statuses of the basis record, else the slack
 // basis with artificial columns for the rows without a slack. artrow (m)
-// receives the row of each artificial column, *nart their count.
+// receives the row of each artificial column, *nart their count. With
+// `crash` false no crash basis is tried.
 void lpopt_build_start_basis(vntenv *env, vntlp *lp, int *status, int *head, int advanced, int32_t *artrow,
-                             int32_t *nart);
+                             int32_t *nart, bool crash = true);

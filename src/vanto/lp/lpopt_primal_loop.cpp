@@ -1210,11 +1210,13 @@ int primal_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     if (st) return st;
   }
   const int32_t used_before = d->ncolsused;
-  lpopt_build_start_basis(env, lp, r.s->varstat, r.s->basishead, env->gen->ADVIND, artrow.data(), &nart);
+  const bool crash = args.slack_start == 0;
+  lpopt_build_start_basis(env, lp, r.s->varstat, r.s->basishead, env->gen->ADVIND, artrow.data(), &nart, crash);
   if (cross_end_stopped_run(env, lp, &st)) return st;
   bool kept = reuse;
   for (int p = 0; p < m && kept; ++p) kept = r.s->basishead[p] < used_before;
-  if (reuse && !kept) lpopt_build_start_basis(env, lp, r.s->varstat, r.s->basishead, 0, artrow.data(), &nart);
+  if (reuse && !kept)
+    lpopt_build_start_basis(env, lp, r.s->varstat, r.s->basishead, 0, artrow.data(), &nart, crash);
   if (!kept) st = add_artificials(r, artrow, nart, true);
   if (st) return st;
   r.nv = d->ncolsused;

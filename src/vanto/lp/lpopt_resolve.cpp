@@ -211,8 +211,12 @@ int run_passes(vntenv *env, vntlp *lp, const spx_loop_args &args, lpopt_pass_fn 
   const lpdata *d = lp->lpdata;
   const int status = lp->status;
   if (st || (status != 1 && status != 5 && status != VNT_STAT_INFEASIBLE) || !args.resolve_once ||
-      !*args.resolve_once || (!d->rowscale && !d->colscale))
+      !*args.resolve_once)
     return st;
+  // An optimum of an unscaled problem was measured in the user's terms
+  // already; an infeasible end without a proof is doubted on either.
+  const bool scaled = d->rowscale || d->colscale;
+  if (!scaled && status != VNT_STAT_INFEASIBLE) return st;
   if (status == 1 && !lpopt_infeasible_unscaled(env, lp)) return st;
   if (status == VNT_STAT_INFEASIBLE && !lpopt_infeasibility_unproven(env, lp)) return st;
   if (status != VNT_STAT_INFEASIBLE) lp->status = 5;
@@ -232,7 +236,9 @@ int run_passes(vntenv *env, vntlp *lp, const spx_loop_args &args, lpopt_pass_fn 
     if (!st && status == VNT_STAT_INFEASIBLE && lp->status == VNT_STAT_INFEASIBLE &&
         lpopt_infeasibility_unproven(env, lp)) {
       env->gen->ADVIND = 0;
-      st = pass(env, lp, next_pass_args(lp, args));
+      spx_loop_args fresh = next_pass_args(lp, args);
+      fresh.slack_start = 1;
+      st = pass(env, lp, fresh);
     }
   }
   if (!pass_stopped(st, lp)) return st;

@@ -1,9 +1,11 @@
 // The unscaled re-solve shared by both simplex loops: an optimum of the
 // scaled problem that violates the user's (unscaled) bounds or rows beyond
-// the feasibility tolerance, or an infeasible end without a proof, is
-// solved once more without scaling from its basis; should that pass stop at a limit or on a singular basis, the
-// scaled problem is solved once more and no later pass of the same call
-// re-solves unscaled.
+// the feasibility tolerance, or an infeasible end without a proof (of a
+// scaled or an unscaled problem), is solved once more without scaling from
+// its basis, and an infeasible end still without a proof once more from the
+// slack basis; should that pass stop at a limit or on a singular basis, the
+// problem is solved once more with its own scaling and no later pass of the
+// same call re-solves.
 #pragma once
 #include <cstdint>
 
@@ -22,7 +24,8 @@ bool lpopt_infeasible_unscaled(vntenv *env, vntlp *lp);
 // the basis it left: the violations of the basic values, summed, can fall
 // to 0 within the bounds by the first-order rates of the nonbasic variables
 // (a rate above rounding noise on a variable that can move without limit
-// counts as unlimited). Such a verdict is solved once more without scaling.
+// counts as unlimited). Such a verdict is solved once more without scaling
+// (on an unscaled problem: once more as it is).
 bool lpopt_infeasibility_unproven(vntenv *env, vntlp *lp);
 
 // Runs `pass` and the re-solves above when the first pass ended with

@@ -80,7 +80,7 @@ void slack_basis(vntenv *env, vntlp *lp, int *status, int *head, int32_t *artrow
 }  // namespace
 
 void lpopt_build_start_basis(vntenv *env, vntlp *lp, int *status, int *head, int advanced, int32_t *artrow,
-                             int32_t *nart) {
+                             int32_t *nart, bool crash) {
   const int32_t saved = env->gen->h1120;
   env->gen->h1120 = -1;
   lpsoln *s = lp->soln;
@@ -99,8 +99,8 @@ void lpopt_build_start_basis(vntenv *env, vntlp *lp, int *status, int *head, int
     // the slack basis (its crash basis, lpopt_build_primal_crash_basis, is
     // not taken as the start: from it the primal ends phase 1 infeasible on
     // a feasible far-off subproblem of vol1 when unscaled, see
-    // docs/benchmarks.md).
-    const bool crashed = !from_record && !from_values && s->method == 2 &&
+    // docs/benchmarks.md). With `crash` false no crash basis is tried.
+    const bool crashed = crash && !from_record && !from_values && s->method == 2 &&
                          lpopt_build_dual_crash_basis(env, lp, status, head, artrow, nart) == 0;
     if (!from_record && !from_values && !crashed) slack_basis(env, lp, status, head, artrow, nart);
   }

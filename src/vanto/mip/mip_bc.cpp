@@ -126,10 +126,14 @@ void mip_worker_node_loop(vntenv *env, mipworker *wk) {
     w.batch = mipnodebatch{-1, -1, -1, ~uint64_t{0}, -1};
     if (ctx->heur_freq_hidden == 1) w.batch.take = w.batch.nodecap = 1;
     status = mip_node_process(env, &w);
-    if (status == 202) status = 0;
+    const bool due = status == 202;
+    if (due) status = 0;
     int64_t held = 0;
     for (mipnode *n : w.held.slots) held += n != nullptr;
     state->nodesleft = mip_tree_open_count(tree) + held;
+    // The restart decision (worker 0), once a check is due.
+    if (!status && !w.stop && (due || (state->runrec.restartmark > 0 && state->nodes >= state->runrec.restartmark)))
+      status = mip_restart_check(env, lp, state, ctx, &w.held);
     if (status || w.stop) *wk->stop = 1;
     // Idle test of one worker: no node held and none in the tree.
     if (held == 0 && mip_tree_is_empty(tree)) *wk->stop = 1;

@@ -74,6 +74,11 @@ inline int mipbr_literal_group(char sense) { return sense == '0' || sense == 'L'
 int mipbr_conflictstore_create(vntenv *env, conflictstore **out, int32_t ncols);
 int mipbr_conflictstore_alloc(vntenv *env, conflictstore **out, int32_t ncols, int32_t capacity, int64_t litcap);
 void mipbr_free_conflicts(conflictstore **sp);
+// A store sized for the source holding a full copy made under the source's
+// lock, for a worker whose main store is the source: all its conflicts form
+// the shared prefix, and the source's count and version are the ones seen
+// at the last merge (so a merge before the first refresh adds only what the
+// clone learns itself).
 int mipbr_conflictstore_clone(vntenv *env, conflictstore **out, conflictstore *src);
 int mipbr_conflictstore_copy(conflictstore *dst, const conflictstore *src, int versions, detclock *clock);
 // Appends one conflict of k literals; *total (may be null) the literal

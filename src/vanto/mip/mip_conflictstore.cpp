@@ -178,6 +178,18 @@ int mipbr_conflictstore_clone(vntenv *env, conflictstore **out, conflictstore *s
   int st = mipbr_conflictstore_alloc(env, out, src->ncols, std::max(src->count, 1),
                                      std::max<int64_t>(mipbr_conflictstore_literals(src), 1));
   if (!st) st = mipbr_conflictstore_copy(*out, src, 1, env_clock(env));
+  if (!st) {
+    // The clone's main store is its source, and everything the clone holds
+    // is the source's as it is now: the whole store is the shared prefix,
+    // and the source's count and version are what the clone last saw of
+    // it. Copying the source's own markers instead would let a merge before
+    // the first refresh append the source's conflicts to it again.
+    conflictstore *c = *out;
+    c->shared = c->count;
+    c->mainseen = src->count;
+    c->mainversion = src->version;
+    c->ownversion = c->version;
+  }
   mipbr_conflicts_unlock(src);
   if (st) mipbr_free_conflicts(out);
   return st;

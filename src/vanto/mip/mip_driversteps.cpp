@@ -150,6 +150,9 @@ int mip_polish_step(vntenv *env, vntlp *lp, int s, mipnode **root) {
                   ctx->heur_freq_hidden};
   ctx->rinsheur = 1;
   ctx->heur_freq_hidden = 1;
+  // No restarts while polishing.
+  const int64_t restartmark = state->runrec.restartmark;
+  mip_state_set_restart_mark(state, -1);
   m->h2116 = -1;
   m->h2120 = 1e75;
   if (after) {
@@ -179,6 +182,7 @@ int mip_polish_step(vntenv *env, vntlp *lp, int s, mipnode **root) {
   m->POLISHAFTERINTSOL = sv.after_intsol;
   m->h2120 = sv.h2120;
   m->h2116 = sv.h2116;
+  mip_state_set_restart_mark(state, restartmark);
   ctx->tilim = sv.ctx_tilim;
   ctx->nodelim = sv.nodelim;
   ctx->intsollim = sv.intsollim;

@@ -19,10 +19,12 @@ struct mipheurhooks {
   // Returns 0, a MIP stop status or an error.
   int (*periodic)(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atroot, int64_t pumpgate, int runheavy,
                   int *found, double *objective);
-  // The sub-MIP heuristics of the root (atroot set) or of a processed
-  // tree node, with the node LP solved; found and objective as above. The
-  // node LP is left as it was given. Returns 0, a MIP stop status or an
-  // error.
+  // The sub-MIP heuristics of the root (atroot 1) or of a processed tree
+  // node (atroot 0), with the node LP solved; found and objective as above.
+  // atroot -1: only the heuristics that build on the incumbent (the tree
+  // schedule and local branching), for a node whose LP solution just
+  // became the incumbent. The node LP is left as it was given. Returns 0, a
+  // MIP stop status or an error.
   int (*submip)(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atroot, int *found, double *objective);
   // Frees the heuristic records hung in the solver state.
   void (*free_state)(mipstate *s);

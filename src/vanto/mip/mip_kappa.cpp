@@ -209,7 +209,14 @@ void mip_kappa_carry(vntlp *a, const vntlp *b) {
 }
 
 void mip_kappa_delta(const kappastats *base, kappastats *worker) {
-  if (!base || !worker || base == worker || worker->calls <= base->calls) return;
+  if (!base || !worker || base == worker) return;
+  if (worker->calls <= base->calls) {
+    // Nothing counted since the base: the delta is zero, so that the next
+    // merge adds nothing (the worker's figures are the base's, already in
+    // the main record). The maximum stays; a merge only takes the larger.
+    worker->calls = worker->measured = worker->stable = worker->suspicious = worker->unstable = worker->illposed = 0;
+    return;
+  }
   worker->calls -= base->calls;
   worker->measured -= base->measured;
   worker->stable -= base->stable;

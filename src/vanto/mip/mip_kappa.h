@@ -78,7 +78,8 @@ kappastats *mip_kappa_of(const vntlp *lp);
 // above 0: A's figures become B's.
 void mip_kappa_carry(vntlp *a, const vntlp *b);
 // Thread copies: the worker's counts become their differences to the base
-// snapshot (when they differ and the worker counted more calls); the main
+// snapshot (when they differ; all zero when the worker counted no calls
+// beyond the base's, so that a merge adds nothing twice); the main
 // record gains a worker's counts (maximum: the larger); the worker takes the
 // main counts back (maximum: the larger of both).
 void mip_kappa_delta(const kappastats *base, kappastats *worker);

@@ -389,6 +389,35 @@ int mip_choose_next_node(vntenv *env, mipworkctx *w, int32_t nmade, int varbranc
 
 namespace {
 
+// Bit 0 of the restart flags: RINS at every node and no backtracking
+// tolerance; bit 1: the hidden heuristic frequency at every node; bit 2:
+// the hidden heuristic limit; bit 3: the second sub-MIP node limit.
+class restart_flags_scope {
+ public:
+  restart_flags_scope(mipsearchctx *ctx, int32_t f)
+      : ctx_(ctx), rins_(ctx->rinsheur), freq_(ctx->heur_freq_hidden), limit_(ctx->heur_limit_hidden),
+        sublim_(ctx->submipnodelim_2), bttol_(ctx->bttol) {
+    if (f & 1) ctx->rinsheur = 1, ctx->bttol = 0.0;
+    if (f & 2) ctx->heur_freq_hidden = 1;
+    if (f & 4) ctx->heur_limit_hidden = 1;
+    if (f & 8) ctx->submipnodelim_2 = 1;
+  }
+  restart_flags_scope(const restart_flags_scope &) = delete;
+  restart_flags_scope &operator=(const restart_flags_scope &) = delete;
+  ~restart_flags_scope() {
+    ctx_->rinsheur = rins_;
+    ctx_->heur_freq_hidden = freq_;
+    ctx_->heur_limit_hidden = limit_;
+    ctx_->submipnodelim_2 = sublim_;
+    ctx_->bttol = bttol_;
+  }
+
+ private:
+  mipsearchctx *ctx_;
+  int64_t rins_, freq_, limit_, sublim_;
+  double bttol_;
+};
+
 void take_snapshot(mipworkctx *w, int slot) {
   const mipnode *n = mip_nodeslots_get(&w->held, slot);
   if (!n) return;
@@ -467,12 +496,21 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     if ((status = load_current(env, w))) return status;
   }
 
+  // The intensified heuristics the restart decision asked for, for this
+  // call (the settings come back at its end).
+  restart_flags_scope flags(ctx, state->runrec.flags[0]);
+  bool restartdue = false;
   update_tracker(w);
   while (!status && !w->stop && !batchend) {
     int st = mip_search_stop_test(env, w);
     if (st == -5) st = 0;
     if (st) {
       status = st;
+      break;
+    }
+    // A restart check is due: worker 0 decides before the next node.
+    if (state->runrec.restartmark > 0 && state->nodes >= state->runrec.restartmark) {
+      restartdue = true;
       break;
     }
     mipnode *node = mip_nodeslots_current(h);
@@ -492,6 +530,10 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     bool processed = false, lpinfeasible = false;
     int newinc = 0;
     int32_t nch = 0, nmade = 0;
+    // The fractional count of the node LP for the node log, taken before the
+    // branching rule, which clears ctx->nfrac when it decides without the
+    // candidate list (strong branching that forces or fixes).
+    int32_t lognfrac = -1;
     mipbrobs obs;
     bool haveobs = false;
     int propinf = state->globalinfeasible ? 1 : 0;
@@ -751,6 +793,16 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           mip_tree_prune(env, tree, state, cutoff_of(state));
           mipbr_apply_incumbent_bounds(env, lp, state);
           newinc = 1;
+          // The heuristics that build on the new incumbent (below the root).
+          if (const mipheurhooks *hh = mip_heur_hooks(); hh->submip && ctx->node_count > 0) {
+            int hfound = 0;
+            double hobj = 0;
+            if ((status = hh->submip(env, lp, nodelp, node, -1, &hfound, &hobj))) break;
+            if (hfound) {
+              mip_tree_prune(env, tree, state, cutoff_of(state));
+              mipbr_apply_incumbent_bounds(env, lp, state);
+            }
+          }
         }
         outcome = MIP_OUT_CUTOFF;
         if (oc == MIP_NODE_UNSOLVED || (!accepted && oc == MIP_NODE_REFUSED)) {
@@ -841,6 +893,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
             ctx->nind_infeas = ni;
             if (ni > 0) ind = lp->lpdata->indicators;
           }
+          lognfrac = ctx->nfrac;
           st = mipbr_select_branch(env, state, nodelp, mip, ctype, lp->lpdata->sos, 1.0, ind, &nodeest, &prifloor,
                                    &score, &forced, 0, node->depth, state->itcnt, &ctx->children, &ctx->nchildren, &nch);
           if (st < 0) st = 3019;
@@ -875,7 +928,7 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
         const int kind = lpinfeasible ? 1 : outcome == MIP_OUT_CUTOFF && !newinc ? 2 : 0;
         st = mip_nodelog_report(env, log, state, nodelp, ctx, node, kind == 0 ? ctx->node_objval : kNone, bb,
                                 incumbent_obj(state), node->kind, kind, has_incumbent(state) ? 1 : 0, nullptr, open,
-                                state->itcnt, ctx->nfrac, newinc, 0, 1);
+                                state->itcnt, lognfrac >= 0 ? lognfrac : ctx->nfrac, newinc, 0, 1);
         if (st) {
           status = st;
           break;
@@ -1006,5 +1059,5 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
     w->loaded = 0;
   }
   update_tracker(w);
-  return status;
+  return status ? status : restartdue ? 202 : 0;
 }

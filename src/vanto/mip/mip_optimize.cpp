@@ -345,6 +345,10 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     if ((st = mipbr_pseudocosts_at_root(env, state, lp))) return st;
     if ((st = mipbr_sos_pseudocosts_at_root(env, state, lp))) return st;
     if ((st = mip_stats_new_run(env, lp, state, lp->lpdata->ncols, lp->lpdata->nrows))) return st;
+    // The restarts so far, and the node count of the first restart check
+    // when this search may ask for one.
+    state->runrec.run = mip_road_restart_count();
+    mip_state_set_restart_mark(state, mip_road_search_budget(env, lp));
     // User cuts and lazy constraints, in the columns of the problem searched.
     if (const miplazyhooks *h = mip_lazy_hooks(); h && h->load)
       if ((st = h->load(env, lp))) return st;
@@ -401,8 +405,12 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     if (st) return st;
   }
 
-  print_banner(env);
+  // A pass after a restart prints no banner and no root relaxation time.
+  const bool firstpass = mip_road_restart_count() == 0;
+  if (firstpass) print_banner(env);
   if (resume) {
+    // A resumed search does not restart.
+    mip_state_set_restart_mark(state, -1);
     ctx->next_node_number = state->nodescreated + 1;
     mipnode *handed = nullptr;
     polish_arm.arm(ctx, state);
@@ -436,7 +444,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   };
   const double lpstart = util_time(env);
   if (int end = solve_root_lp(); end >= 0) return end;
-  if (env->mip->MIPDISPLAY > 1)
+  if (env->mip->MIPDISPLAY > 1 && firstpass)
     msg_print(env->resch, "Root relaxation solution time = %7.2f sec.\n", util_time(env) - lpstart);
   // An unbounded root LP may be bounded by lazy constraints that its
   // direction violates.
@@ -477,6 +485,8 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     }
   };
   if (int end = root_not_optimal(); end >= 0) return end;
+  // The first root objective for the restart decision.
+  mip_stats_root_lp(state->stats, state->itcnt, 0, z);
   // Hidden parameter 2132 at 1 or more walks the root LP's optimal face to
   // a basis with fewer fractional integer columns (same objective); a root
   // QP has no such face of bases.
@@ -543,15 +553,29 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   // local branching).
   if ((!s || s == 106) && root && hh->submip && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
     if (int hs = hh->submip(env, lp, nodelp, root, 1, &hfound, &hobj)) s = hs;
+  // The root bound after the cut rounds, for the restart decision.
+  if (!s && root) mip_stats_root_lp(state->stats, state->itcnt, int32_t(state->rootcutrounds), root->bound);
   // A restart presolves the problem again with what the root learnt.
   if (!s && root && mip_road_restart_wanted(env, lp, state, ctx->nfrac)) {
     mip_node_done(env, state, &root, 6);
-    *mipstat = MIP_RESTART;
+    *mipstat = MIP_RESTART_ROOT;
     return 0;
   }
   if (!s) {
     polish_arm.arm(ctx, state);
     s = mip_branch_and_cut(env, lp, &root);
+    if (s == MIP_RESTART) {
+      // The restart decision of the search: the road presolves again; the
+      // tree of this pass goes with the problem.
+      polish_arm.disarm(ctx);
+      if (root) mip_node_done(env, state, &root, 6);
+      if (miptree *t = mip_state_tree(state)) {
+        mip_tree_free(env, &t, state);
+        state->tree = nullptr;
+      }
+      *mipstat = MIP_RESTART;
+      return 0;
+    }
   }
   return search_end(env, lp, state, s, root, mipstat, polish_arm);
 }

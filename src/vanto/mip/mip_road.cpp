@@ -28,6 +28,8 @@
 #include "mip/mip_start.h"
 #include "mip/mip_state.h"
 #include "mip/mip_tree.h"
+#include "mip/mip_search.h"
+#include "mip/mip_stats.h"
 #include "mip/mip_usercb.h"
 #include "presolve/pre.h"
 #include "presolve/pre_crush.h"
@@ -142,6 +144,131 @@ struct restarted_scope {
   restarted_scope &operator=(const restarted_scope &) = delete;
 };
 
+// The reduced problem whose search may ask for a restart (its restart
+// decision runs), and the factor on its base budget; -1: none.
+thread_local const vntlp *t_search_problem = nullptr;
+thread_local int64_t t_search_factor = -1;
+
+struct search_scope {
+  const vntlp *saved;
+  int64_t factor;
+  search_scope(const vntlp *lp, int64_t f) : saved(t_search_problem), factor(t_search_factor) {
+    t_search_problem = f > 0 ? lp : nullptr;
+    t_search_factor = f;
+  }
+  ~search_scope() {
+    t_search_problem = saved;
+    t_search_factor = factor;
+  }
+  search_scope(const search_scope &) = delete;
+  search_scope &operator=(const search_scope &) = delete;
+};
+
+// Restarts from the search: the dynamic search on a presolved problem with
+// primal reductions, not switched off by REPEATPRESOLVE 0 or hidden 2116.
+bool search_restarts_allowed(const vntenv *env) {
+  const mipparams *m = env->mip;
+  if (m->REPEATPRESOLVE == 0 || m->h2116 < 0 || m->MIPSEARCH == 1 || !(env->gen->REDUCE & 1)) return false;
+  // Control callbacks make the search the traditional one.
+  for (const param_cbslot &c : m->controlcb)
+    if (c.func) return false;
+  return true;
+}
+
+// The factor on the base budget of the pass after k restarts (of which the
+// last came from the search when from_search), q holding the solutions so
+// far: 1 for the first pass; after one restart 20 with an incumbent and 2
+// without; -1 (no checks) from two restarts on or with a budget the user
+// set.
+int64_t pass_factor(const vntenv *env, const vntlp *q, int k) {
+  if (!search_restarts_allowed(env)) return -1;
+  if (k == 0) return 1;
+  if (k >= 2 || env->mip->h2116 != 0) return -1;
+  return mip_problem_has_incumbent(q) ? 20 : 2;
+}
+
+// The settings a restart from the search retunes, as the call found them;
+// put back when the road ends.
+class retune_saver {
+ public:
+  explicit retune_saver(vntenv *env) : env_(env), m_(*env->mip) {}
+  retune_saver(const retune_saver &) = delete;
+  retune_saver &operator=(const retune_saver &) = delete;
+  ~retune_saver() {
+    mipparams *p = env_->mip;
+    p->PROBE = m_.PROBE;
+    p->FRACCUTS = m_.FRACCUTS;
+    p->FLOWCOVERS = m_.FLOWCOVERS;
+    p->MIRCUTS = m_.MIRCUTS;
+    p->AGGCUTLIM = m_.AGGCUTLIM;
+    p->CUTSFACTOR = m_.CUTSFACTOR;
+    p->h2135 = m_.h2135;
+    p->h2117 = m_.h2117;
+    p->h2132 = m_.h2132;
+    p->h2092 = m_.h2092;
+    p->STARTALG = m_.STARTALG;
+    p->h2141 = m_.h2141;
+    p->COEREDIND = m_.COEREDIND;
+    p->PRESLVND = m_.PRESLVND;
+    p->CUTPASS = m_.CUTPASS;
+    p->RINSHEUR = m_.RINSHEUR;
+  }
+
+ private:
+  vntenv *env_;
+  const mipparams m_;
+};
+
+// The settings of the passes after a restart from the search (k restarts
+// now), each only where it still has its default: stronger probing and
+// cuts, the dual simplex at the root; from the second restart on node
+// probing too, and no cut rounds when nothing was found. The search
+// statistics of the pass that restarted choose RINS at every node when the
+// tree did not move the bound past the root's, and no cut rounds when the
+// root's cuts did little against the tree.
+void retune(vntenv *env, const vntlp *red, int k) {
+  mipparams *p = env->mip;
+  const auto dflt = [env](int num) { return param_is_default(env, num) != 0; };
+  if (dflt(PRM_PROBE)) p->PROBE = k > 1 ? 3 : 2;
+  if (dflt(PRM_FRACCUTS)) p->FRACCUTS = 2;
+  if (dflt(PRM_FLOWCOVERS)) p->FLOWCOVERS = 1;
+  if (dflt(PRM_MIRCUTS)) p->MIRCUTS = 1;
+  if (dflt(PRM_AGGCUTLIM)) p->AGGCUTLIM = 10;
+  if (dflt(PRM_CUTSFACTOR)) p->CUTSFACTOR = 6.0;
+  if (dflt(PRM_h2135)) p->h2135 = 2;
+  if (dflt(PRM_h2117)) p->h2117 = -2;
+  if (dflt(PRM_h2132)) p->h2132 = 2;
+  if (dflt(PRM_h2092)) p->h2092 = 2;
+  if (dflt(PRM_STARTALG)) p->STARTALG = 2;
+  if (dflt(PRM_h2141)) p->h2141 = 2;
+  if (dflt(PRM_COEREDIND)) p->COEREDIND = 3;
+  const mipstate *rs = red->mip ? red->mip->state : nullptr;
+  const bool inc = mip_problem_has_incumbent(red);
+  if (k > 1) {
+    if (dflt(PRM_PRESLVND)) p->PRESLVND = 2;
+    if (!inc && dflt(PRM_CUTPASS)) p->CUTPASS = -1;
+  }
+  if (!rs || !rs->stats) return;
+  int64_t solves = 0, lastits = 0;
+  int32_t cuts = 0;
+  double A = 1e75, B = 1e75;
+  mip_stats_root_values(rs->stats, &solves, &cuts, &lastits, &A, &B);
+  int64_t li = 0, nc = 0, lo = 0, mo = 0;
+  int32_t ni = 0;
+  double C = 1e75, incobj = 0;
+  mip_stats_node_values(rs->stats, &li, &nc, &lo, &mo, &ni, &C, &incobj);
+  if (A >= 1e75 || B >= 1e75 || C >= 1e75) return;
+  const double tau = 1e-6 * std::max({std::fabs(C), std::fabs(A), 1.0});
+  if (std::fabs(C - B) < tau && dflt(PRM_RINSHEUR) && p->HEURFREQ != -1) p->RINSHEUR = -2;
+  const lpdata *d = red->lpdata;
+  int32_t nint = 0;
+  for (int32_t j = 0; d->ctype && j < d->ncols; ++j) nint += d->ctype[j] != 'C';
+  if (std::fabs(C - A) > tau && 10 * int64_t(nint) < d->ncols && nint < 50) {
+    const double r = (A - B) / (A - C);
+    if (r < 0.1 * std::sqrt(double(rs->rootcutrounds) + 1.0) && dflt(PRM_CUTPASS)) p->CUTPASS = -1;
+  }
+}
+
 int effective_repeat_mode(const vntenv *env) {
   const int r = env->mip->REPEATPRESOLVE;
   if (r != -1) return r;
@@ -183,9 +310,10 @@ struct origin_scope {
 // results go to q, the root bounds of the pass tighten red, red is
 // presolved again and searched without a further restart. The counts of
 // both passes add up. *m receives red's status.
-int restart(const road &r, vntlp *q, vntlp *red, int *m) {
+int restart(const road &r, vntlp *q, vntlp *red, int *m, bool from_search) {
   vntenv *env = r.env;
   restarted_scope counted;
+  if (from_search) retune(env, red, t_restart_count);
   if (int st = r.h->unpresolve(env, q)) return st == 1117 ? 0 : st;
   const mipstate *rs = red->mip->state;
   const int64_t nodes1 = rs->nodes, its1 = rs->itcnt, made1 = rs->nodescreated;
@@ -223,7 +351,15 @@ int restart(const road &r, vntlp *q, vntlp *red, int *m) {
     {
       // q's incumbent (the first pass's) and starts for the second pass.
       handover_scope hs(q, red2);
+      search_scope ss(red2, pass_factor(env, q, t_restart_count));
       if ((st = solve_reduced(env, red2, r.start, r.seq, m))) return st;
+    }
+    if (*m == MIP_RESTART) {
+      // The search of this pass asked for a restart too: the newest
+      // reduced problem then holds the counts of this pass and the later.
+      if ((st = restart(r, q, red2, m, true))) return st;
+      red2 = q->presolve ? q->presolve->reduced : nullptr;
+      if (!red2 || !red2->mip || !red2->mip->state) return 0;
     }
     mipstate *s2 = red2->mip->state;
     s2->nodes += nodes1;
@@ -283,17 +419,30 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
       st = mip_search_close(env, red, st, m, stale);
       restarted = true;
     } else {
-      t_restart_problem = restart_ok ? red : nullptr;
-      t_restart_mode = r.mode;
       {
+        // The sub-MIPs of the heuristics inside red's search run roads of
+        // their own: the problem that may restart after its root is put
+        // back when the scope ends, not cleared.
+        const vntlp *saved_problem = t_restart_problem;
+        const int saved_mode = t_restart_mode;
+        struct restore_restart {
+          const vntlp *p;
+          int mode;
+          ~restore_restart() {
+            t_restart_problem = p;
+            t_restart_mode = mode;
+          }
+        } restore{saved_problem, saved_mode};
+        t_restart_problem = restart_ok ? red : nullptr;
+        t_restart_mode = r.mode;
         // q's starts were evaluated before presolve: red's search takes
         // their solution.
         handover_scope hs(q, red);
+        search_scope ss(red, restart_ok ? pass_factor(env, q, 0) : -1);
         st = solve_reduced(env, red, r.start, r.seq, &m);
       }
-      t_restart_problem = nullptr;
-      if (!st && m == MIP_RESTART) {
-        st = restart(r, q, red, &m);
+      if (!st && (m == MIP_RESTART || m == MIP_RESTART_ROOT)) {
+        st = restart(r, q, red, &m, m == MIP_RESTART);
         restarted = true;
         // A composed record replaced red by the newest reduced problem.
         red = q->presolve ? q->presolve->reduced : nullptr;
@@ -339,6 +488,11 @@ int search_record(const road &r, vntlp *q, bool restart_ok, int *mapped) {
 
 int mip_road_restart_count() { return t_restart_count; }
 
+int64_t mip_road_search_budget(vntenv *env, const vntlp *lp) {
+  if (!lp || lp != t_search_problem || t_search_factor <= 0) return -1;
+  return mip_restart_base_budget(env, lp) * t_search_factor;
+}
+
 bool mip_road_restart_wanted(vntenv *env, const vntlp *lp, const mipstate *state, int32_t nfrac) {
   if (lp != t_restart_problem || t_restart_mode == 0 || nfrac == 0 || env->mip->h2116 < 0) return false;
   if (t_restart_mode > 0) return true;
@@ -358,6 +512,8 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
   if (record) t_last_presolved = 0;
   // User callbacks see lp as the original problem and run one at a time.
   mip_usercb_scope cbscope(env, lp);
+  // Settings a restart retunes come back at the end.
+  retune_saver retuned(env);
   const mipdriverhooks *h = mip_driver_hooks();
   // A record kept from an earlier call is resumed (unless an advanced start
   // of 0 asks for a fresh search); otherwise presolve runs unless switched

@@ -49,9 +49,16 @@ int mip_search_close(vntenv *env, vntlp *q, int st, int mipstat, int poolstale);
 // turns the reduced status into lp's; otherwise it runs seq on lp.
 // 0 with *mipstat set, or an error status.
 int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, int *mipstat, int *poolstale);
-// Status of a search on the reduced problem that stopped after its root to
-// restart (presolve the problem again with what the root learnt).
+// Status of a search on the reduced problem that stopped to restart
+// (presolve the problem again with what the search learnt): MIP_RESTART
+// from the restart decision of branch and cut, MIP_RESTART_ROOT after the
+// root.
 constexpr int MIP_RESTART = 201;
+constexpr int MIP_RESTART_ROOT = 203;
+// The node count of the first restart check of lp's search (the
+// restart mark of its solver state): positive when lp is the reduced
+// problem of a pass of the road that may restart from its search, else -1.
+int64_t mip_road_search_budget(vntenv *env, const vntlp *lp);
 // True when the search of lp, whose root LP left nfrac fractional columns,
 // should restart after its root: lp is the reduced problem of a road's
 // first pass, REPEATPRESOLVE (by emphasis when automatic) is not 0, the

@@ -22,6 +22,7 @@
 #include "mip/mip_searchutil.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"
+#include "mip/mip_threadcopy.h"
 #include "mip/mip_usercb.h"
 #include "problem/prob_lp.h"
 #include "vanto/vanto.h"
@@ -32,51 +33,29 @@ namespace {
 // a team member, so it is read atomically).
 int64_t ticks_now(const vntenv *env) { return int64_t(mt_count_of(env_clock(env))); }
 
-// The light copy of the main state that serves as the hub: the run record,
-// counters and root values, a fresh best-bound tracker at the main bound,
-// a copy of the incumbent store without its former incumbents, and the
-// global bounds. Nothing of the live search (tree, pools, cuts, node log).
-mipstate *make_hub(vntenv *env, vntlp *lp, mipstate *main, int *status) {
+// The hub: a light copy of the main state (its own best-bound tracker at the
+// main bound, its incumbent store without former incumbents, its global
+// bounds, the run record and counters; nothing linked to the live search).
+// The hub always carries an incumbent store and a tracker, so that the
+// auxiliary sides can give to it even when the main state has none yet.
+// A failure of the copy was reported by the copy.
+mipstate *make_hub(vntenv *env, vntlp *lp, mipstate *main, int *status, bool *reported) {
   int st = 0;
-  mipstate *hub = mip_state_create(env, lp, &st);
+  mipstate *hub = mip_state_clone(env, env, lp, main, MIP_COPY_LIGHT, &st);
   if (!hub) {
     *status = st ? st : 1001;
+    *reported = st != 0;
     return nullptr;
   }
-  mip_state_copy_stats(hub, main, 0);
-  hub->runrec = main->runrec;
-  hub->ncols = main->ncols;
-  hub->nrows = main->nrows;
-  hub->nnz = main->nnz;
-  hub->ncolsext = main->ncolsext;
-  hub->incobj.store(main->incobj.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  hub->estweight[0] = main->estweight[0];
-  hub->estweight[1] = main->estweight[1];
-  hub->bestbd = mip_bestbound_create(&st);
-  if (hub->bestbd && main->bestbd) mip_bestbound_fill(hub->bestbd, mip_bestbound_min(main->bestbd));
-  if (!st) {
-    st = main->incumbent ? mip_incumbent_store_copy(env, &hub->incumbent, main->incumbent)
-                         : mip_incumbent_store_create(&hub->incumbent, env, lp, hub);
-  }
-  if (!st && hub->incumbent) {
-    mip_incumbent_clear_extra(hub->incumbent);
-    mip_incumbent_link_state(hub->incumbent, hub);
-    mip_incumbent_link_problem(hub->incumbent, lp);
-  }
-  if (!st && main->globallb && main->globalub) {
-    const size_t len = size_t(std::max(0, main->ncols)) + size_t(std::max(0, main->nrows));
-    const size_t bytes = sizeof(double) * (len > 0 ? len : 1);
-    hub->globallb = static_cast<double *>(mem_alloc(bytes));
-    hub->globalub = static_cast<double *>(mem_alloc(bytes));
-    if (!hub->globallb || !hub->globalub) {
-      st = 1001;
-    } else if (len > 0) {
-      std::memcpy(hub->globallb, main->globallb, sizeof(double) * len);
-      std::memcpy(hub->globalub, main->globalub, sizeof(double) * len);
+  if (!hub->bestbd) hub->bestbd = mip_bestbound_create(&st);
+  if (!st && !hub->incumbent) {
+    st = mip_incumbent_store_create(&hub->incumbent, env, lp, hub);
+    if (!st && hub->incumbent) {
+      mip_incumbent_link_state(hub->incumbent, hub);
+      mip_incumbent_link_problem(hub->incumbent, lp);
     }
-    // A quarter tick per byte copied and one per array.
-    env_charge(env, 4 * uint64_t(len) + 2);
   }
+  if (!st && !hub->bestbd) st = 1001;
   if (st) {
     mip_state_destroy(env, &hub);
     *status = st;
@@ -264,7 +243,10 @@ mipsyncrec *mip_sync_create(vntenv *env, vntlp *lp, mtteam *orderlock, mipstate 
   if (rec) {
     rec->env = env;
     rec->orderlock = orderlock;
-    rec->hub = make_hub(env, lp, main, &st);
+    bool reported = false;
+    rec->hub = make_hub(env, lp, main, &st, &reported);
+    // Reported once: a negative status is passed on without a second report.
+    if (reported) st = -st;
     if (!st && main->stats) {
       st = mip_stats_create_child(env, main->stats, &rec->hubstats);
       if (!st) rec->hub->stats = rec->hubstats;

@@ -113,6 +113,17 @@ int mip_node_process(vntenv *env, mipworkctx *w);
 // the branching). 0 or the error of packing a node.
 int mip_choose_next_node(vntenv *env, mipworkctx *w, int32_t nmade, int varbranch, int freedir);
 
+// ---- restarts ----------------------------------------------------------------------
+// The node count between two restart checks of a first search: hidden MIP
+// parameter 2116 when positive, else a value from lp's size near 1000.
+int64_t mip_restart_base_budget(const vntenv *env, const vntlp *lp);
+// The restart decision of worker 0 when the state's next check is due
+// (runrec.restartmark positive and reached by the node count): 0 (go on,
+// the next check scheduled), MIP_RESTART (201: presolve again) or 1001.
+// Charges 2 ticks per column examined plus 1.
+struct mipsearchctx;
+int mip_restart_check(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx, const mipnodeslots *held);
+
 // ---- worker loop and entry -----------------------------------------------------------
 void mip_nodeslots_prune(vntenv *env, mipnodeslots *held, mipstate *state, double cutoff);
 mipnode *mip_nodeslots_take_current(mipnodeslots *held);

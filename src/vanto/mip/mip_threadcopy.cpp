@@ -503,12 +503,6 @@ mipstate *mip_state_clone(vntenv *env, vntenv *copyenv, vntlp *lp, mipstate *src
     conflictstore *cs = nullptr;
     if ((st = mipbr_conflictstore_clone(copyenv, &cs, static_cast<conflictstore *>(src->conflicts)))) return fail(st);
     c->conflicts = cs;
-    // All it holds is the source's as the copy saw it: a merge before the
-    // first refresh hands on only what the copy adds.
-    cs->shared = cs->count;
-    cs->mainseen = cs->count;
-    cs->mainversion = cs->version;
-    cs->ownversion = cs->version;
   }
   // Node log: a light copy has its own, any other copy shares the source's.
   if (light) {
@@ -566,14 +560,7 @@ void mip_state_delta(vntenv *env, mipstate *main, mipstate *worker, mipsearchctx
       worker->sepfail[t] -= r->sepfail[t];
     }
   }
-  if (auto *k = static_cast<kappastats *>(worker->kappa)) {
-    if (k->calls > r->kappa.calls) {
-      mip_kappa_delta(&r->kappa, k);
-    } else {
-      // Nothing counted since the snapshot: nothing to add.
-      k->calls = k->measured = k->stable = k->suspicious = k->unstable = k->illposed = 0;
-    }
-  }
+  mip_kappa_delta(&r->kappa, static_cast<kappastats *>(worker->kappa));
   detclock_charge(clock, 3 * uint64_t(MIP_NUM_CUTTYPES) + 1);
   r->fresh = 0;
   r->pending = 1;

@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -158,6 +159,56 @@ int clone_hook(vntenv *env, mipstate *dst, const mipstate *src) {
   return 0;
 }
 
+// SOS fixing on the state's global bounds: a member is forced nonzero when
+// its bounds exclude 0 by more than t = max(1e-10, EPINT). A type-1 set with
+// two forced members, a type-2 set with three, or with two that are not
+// neighbours in the set's order, has no solution (103). One forced member
+// of a type-1 set fixes the others at 0; two neighbours of a type-2 set fix
+// the others at 0; one forced member of a type-2 set at position p fixes
+// every member outside p - 1 .. p + 1 at 0. 0 or 103.
+int root_sos_fixing(vntenv *env, const vntlp *lp, mipstate *s) {
+  const sosdata *sos = lp->lpdata->sos;
+  if (!sos || sos->count <= 0 || !s->globallb || !s->globalub) return 0;
+  const double t = std::max(1e-10, env->mip->EPINT);
+  double *l = s->globallb, *u = s->globalub;
+  uint64_t work = 0;
+  for (int32_t k = 0; k < sos->count; ++k) {
+    const int64_t b = sos->beg[k], e = sos->beg[k + 1];
+    work += 2 * uint64_t(e - b) + 1;
+    int64_t first = -1, second = -1, nforced = 0;
+    for (int64_t p = b; p < e; ++p) {
+      const int32_t j = sos->ind[p];
+      if (l[j] > t || u[j] < -t) {
+        ++nforced;
+        if (first < 0) first = p;
+        else if (second < 0) second = p;
+      }
+    }
+    if (nforced == 0) continue;
+    int64_t keep0 = first, keep1 = first;
+    if (sos->types[k] == '1') {
+      if (nforced > 1) return 103;
+    } else {
+      if (nforced > 2 || (nforced == 2 && second != first + 1)) return 103;
+      if (nforced == 2) {
+        keep1 = second;
+      } else {
+        keep0 = std::max(b, first - 1);
+        keep1 = std::min(e - 1, first + 1);
+      }
+    }
+    for (int64_t p = b; p < e; ++p) {
+      if (p >= keep0 && p <= keep1) continue;
+      const int32_t j = sos->ind[p];
+      if (l[j] == 0.0 && u[j] == 0.0) continue;
+      l[j] = u[j] = 0.0;
+      ++work;
+    }
+  }
+  env_charge(env, work);
+  return 0;
+}
+
 }  // namespace
 
 int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s) {
@@ -176,6 +227,8 @@ int mippre_root_structure(vntenv *env, vntlp *lp, mipstate *s) {
   if (int st = mippre_relax_implied_integral_columns(env, lp, s, ms->branchtypes, &ms->nrelaxed)) return st;
   mippre_is_pure_integer(env, lp, &ms->pureint);
   mippre_classify_slacks(lp, s, clock);
+  // Members of SOS sets that the bounds of the others rule out.
+  if (int st = root_sos_fixing(env, lp, s)) return st;
   if (int st = mippre_create_varlocks(&ms->locks, lp, clock)) return st;
   // Row pairs feed the clique and knapsack separators; a stop of the abort
   // test ends this optional step and leaves the stop to the search.

@@ -196,8 +196,65 @@ int prob_check_values(vntenv *env, bool full, int64_t count, const double *value
   return full ? prob_check_doubles(env, count, values) : prob_check_nan(env, count, values);
 }
 
+namespace {
+
+constexpr uint64_t k_exp_bits = 0x7ff0000000000000ULL;
+constexpr uint64_t k_abs_bits = 0x7fffffffffffffffULL;
+
+uint64_t bits_of(double v) {
+  uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// Whether n values are all finite (no infinity, no NaN), without branches
+// in the loop: the exponent of an infinity or a NaN has all its bits set.
+// Four values a step, in independent lanes.
+bool all_finite(const double *v, int64_t n) {
+  auto bad = [&](int64_t k) { return uint64_t((bits_of(v[k]) & k_exp_bits) == k_exp_bits); };
+  uint64_t b0 = 0, b1 = 0, b2 = 0, b3 = 0;
+  int64_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    b0 |= bad(k);
+    b1 |= bad(k + 1);
+    b2 |= bad(k + 2);
+    b3 |= bad(k + 3);
+  }
+  for (; k < n; ++k) b0 |= bad(k);
+  return (b0 | b1 | b2 | b3) == 0;
+}
+
+// Whether n values hold no NaN (infinities allowed).
+bool no_nan(const double *v, int64_t n) {
+  uint64_t bad = 0;
+  for (int64_t k = 0; k < n; ++k) bad |= uint64_t((bits_of(v[k]) & k_abs_bits) > k_exp_bits);
+  return bad == 0;
+}
+
+// Whether the data pass the check of prob_check_solvable; the slow scan
+// below runs only to name the first fault.
+bool solvable_fast(const lpdata *d) {
+  const int32_t n = d->ncols, m = d->nrows;
+  if (!all_finite(d->obj, n) || !no_nan(d->lb, n) || !no_nan(d->ub, n)) return false;
+  // Columns stored one after another are scanned as one stretch.
+  for (int32_t j = 0; j < n;) {
+    const int64_t from = d->matbeg[j];
+    int64_t to = from + d->matcnt[j];
+    for (++j; j < n && d->matbeg[j] == to; ++j) to += d->matcnt[j];
+    if (!all_finite(d->matval + from, to - from)) return false;
+  }
+  if (!all_finite(d->rhs, m)) return false;
+  return !d->rngval || no_nan(d->rngval, m);
+}
+
+}  // namespace
+
 int prob_check_solvable(vntenv *env, const vntlp *lp) {
   const lpdata *d = lp->lpdata;
+  if (solvable_fast(d)) {
+    env_charge(env, uint64_t(d->ncols) + uint64_t(d->nrows) + 1);
+    return 0;
+  }
   // Objective, right-hand sides and coefficients must be finite numbers;
   // bounds and range values may be infinite (they are capped at 1e20) but
   // not NaN.

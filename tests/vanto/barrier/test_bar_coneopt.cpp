@@ -254,6 +254,48 @@ TEST_F(ConeOpt, TighterComplementarityToleranceTightensTheAnswer) {
   EXPECT_LT(err[1], 1e-8);
 }
 
+TEST_F(ConeOpt, ObjectiveConstantDoesNotLoosenTheGap) {
+  // min 1e4 (x0 + 2 x1 + 2 x2) + K w, w fixed at 1, s.t. ||x|| <= 2: the
+  // optimum is K - 6e4. With K = 6e4 the constant cancels the rest to 0;
+  // the gap must then be judged against that optimum, not against 6e4
+  // (which would allow an error of eps x 6e4 = 6). With K = 0 the relative
+  // answer stands as before. The presolve folds w into the offset, and
+  // without presolve w stays a fixed column: both are the constant.
+  std::string warnings;
+  VNTCHANNELptr r = nullptr, w = nullptr, e = nullptr, l = nullptr;
+  ASSERT_EQ(VNTgetchannels(env, &r, &w, &e, &l), 0);
+  ASSERT_EQ(VNTaddfuncdest(env, w, &warnings, collect), 0);
+  ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_BARQCPEPCOMP, 1e-4), 0);
+  struct row_t {
+    double constant;
+    int preind;
+    double tol;
+    bool warned;
+  };
+  const row_t rows[] = {{6e4, 1, 1e-3, true}, {6e4, 0, 1e-3, true}, {0.0, 1, 6.0, false}};
+  for (const row_t &c : rows) {
+    SCOPED_TRACE("constant " + std::to_string(c.constant) + " presolve " + std::to_string(c.preind));
+    warnings.clear();
+    int st = 0;
+    VNTLPptr q = VNTcreateprob(env, &st, "shift");
+    ASSERT_EQ(st, 0);
+    const double obj[4] = {1e4, 2e4, 2e4, c.constant}, lb[4] = {-INF, -INF, -INF, 1}, ub[4] = {INF, INF, INF, 1};
+    ASSERT_EQ(VNTnewcols(env, q, 4, obj, lb, ub, nullptr, nullptr), 0);
+    const int qi[3] = {0, 1, 2};
+    const double qv[3] = {1, 1, 1};
+    ASSERT_EQ(VNTaddqconstr(env, q, 0, 3, 4.0, 'L', nullptr, nullptr, qi, qi, qv, nullptr), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, c.preind), 0);
+    ASSERT_EQ(VNTbaropt(env, q), 0);
+    EXPECT_EQ(VNTgetstat(env, q), 1);
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, q, &z), 0);
+    EXPECT_NEAR(z, c.constant - 6e4, c.tol);
+    EXPECT_EQ(warnings.find("Barrier optimality criterion affected by large objective shift.") != std::string::npos,
+              c.warned);
+    VNTfreeprob(env, &q);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,19 +16,20 @@
 
 namespace {
 
-// The instances the cone barrier solves today (68 of the 72). Left out:
+// The instances the cone barrier solves today (69 of the 72). Left out:
 // values (Q is not convex: 5002 before any iteration, as the QP form);
-// gouldqp3, hs268, s268 (their files carry objective constants far above
-// the optimal value, 1.4e4 times it for gouldqp3 and 1.4e4 against 6e-7 for
-// the other two, so the relative criteria on the problem as loaded leave
-// 2e-3 on gouldqp3's published value and 2e-4 on theirs, with status 1).
+// hs268, s268 (the file's objective constant 14463 cancels the rest to an
+// optimum of 0: in the QCP form the gap's round-off stays near 1e-5 to 1e-4
+// absolute, so the run ends with 1 and the large-objective-shift warning
+// about 3e-5 from 0). The objective constants of gouldqp3 and these two
+// enter as a column fixed at 1.
 // qforplan and qgfrdxpn (an epigraph near 1e10 and 1e11 split into a
 // rotated cone's head and member) solve on the second run with the pair
 // rotated into balance.
 std::vector<std::string> qp_models() {
   return {"aug3dcqp", "aug3dqp", "cont-050", "cvxqp1_m", "cvxqp1_s", "cvxqp2_m", "cvxqp2_s", "cvxqp3_m",
           "cvxqp3_s", "dpklo1", "dual1", "dual2", "dual3", "dual4", "dualc1", "dualc2",
-          "dualc5", "dualc8", "genhs28", "gouldqp2", "hs118", "hs21", "hs35", "hs35mod",
+          "dualc5", "dualc8", "genhs28", "gouldqp2", "gouldqp3", "hs118", "hs21", "hs35", "hs35mod",
           "hs51", "hs52", "hs53", "hs76", "ksip", "laser", "lotschd", "mosarqp1",
           "primal1", "primal2", "primalc1", "primalc2", "primalc5", "primalc8", "qadlittl", "qafiro",
           "qbandm", "qbeaconf", "qbore3d", "qbrandy", "qetamacr", "qfffff80", "qforplan", "qgfrdxpn", "qgrow7", "qisrael",
@@ -84,6 +86,13 @@ TEST_P(ConeMarosMeszaros, QcpFormReachesTheOptimum) {
   ASSERT_EQ(VNTnewcols(env, lp, 1, &one, &zero, &inf, nullptr, nullptr), 0);
   const int t = n;
   const double minus1 = -1.0;
+  // The file's objective constant (which the reader drops) as a column
+  // fixed at 1: the optimum is then the published one, and the barrier
+  // must reach it to 1e-6 also where the constant nearly cancels the rest.
+  const double constant = mps_objective_constant(file);
+  if (constant != 0.0) {
+    ASSERT_EQ(VNTnewcols(env, lp, 1, &constant, &one, &one, nullptr, nullptr), 0);
+  }
   ASSERT_EQ(VNTaddqconstr(env, lp, 1, int(qv.size()), 0.0, 'L', &t, &minus1, qr.data(), qc.data(), qv.data(), "obj"),
             0);
   // The factor's dense blocks by the library's own kernels (hidden 3026 = 1):
@@ -95,8 +104,9 @@ TEST_P(ConeMarosMeszaros, QcpFormReachesTheOptimum) {
   EXPECT_EQ(VNTgetstat(env, lp), 1);
   double obj = 0.0;
   ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
-  obj += mps_objective_constant(file);
   const double tol = optimal_absolute(name) ? 1e-6 : 1e-6 * std::max(1.0, std::fabs(z));
+  std::printf("%s: status %d, %d iterations, objective %.10g\n", name.c_str(), VNTgetstat(env, lp),
+              VNTgetbaritcnt(env, lp), obj);
   EXPECT_NEAR(obj, z, tol) << name << " status " << VNTgetstat(env, lp) << " iterations " << VNTgetbaritcnt(env, lp);
 }
 

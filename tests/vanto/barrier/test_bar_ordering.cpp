@@ -2,6 +2,7 @@
 // fill-reducing ordering it factors with: minimum degree, nested dissection
 // or the automatic choice.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -92,7 +93,9 @@ TEST_P(BarOrderNetlib, SameOptimumWithEveryOrdering) {
   EXPECT_NE(automatic.log.find("Using "), std::string::npos);
   EXPECT_NEAR(automatic.obj, amd.obj, 1e-8 * std::max(1.0, std::fabs(amd.obj)));
   // Out of core, in a directory of the test's own.
-  const auto workdir = std::filesystem::temp_directory_path() / ("vanto_barorder_" + name);
+  // (named by the process too: several checkouts may run the suite at once)
+  const auto workdir = std::filesystem::temp_directory_path() /
+                       ("vanto_barorder_" + name + "_" + std::to_string(::getpid()));
   std::filesystem::remove_all(workdir);
   std::filesystem::create_directories(workdir);
   const order_run inmem = solve(file.string(), 1, 1, "", 2, 1e-11);

@@ -166,7 +166,7 @@ class RwWriteData : public RwWriteTest {
     // Every file in the normal build; the sanitizer build, many times
     // slower, keeps to files up to 100 KB.  VANTO_RW_ROUNDTRIP_MAX_KB sets
     // the limit by hand (0: no limit).
-#ifdef __SANITIZE_ADDRESS__
+#ifdef VANTO_SANITIZER_ADDRESS
     uintmax_t limit = 100 * 1024;
 #else
     uintmax_t limit = 0;

@@ -361,6 +361,7 @@ struct runrec {
   int id;
   int64_t k;  // node number at the run
   int found;
+  bool atinc;  // the incumbent was found at this node (before the run)
 };
 std::vector<runrec> g_runs;
 std::vector<std::vector<double>> g_points;  // heuristic incumbents, user's columns
@@ -372,10 +373,12 @@ template <int ID>
 int wrapped(heurrun &r, int *found, double *obj) {
   const int64_t stride = r.ctx && r.ctx->node_stride > 0 ? r.ctx->node_stride : 1;
   const int64_t k = r.ctx ? r.ctx->node_count / stride : -1;
+  const bool atinc = r.ctx && r.state && r.state->incumbent && mip_incumbent_exists(r.state->incumbent) &&
+                     mip_incumbent_node_count(r.state->incumbent) == r.ctx->node_count;
   const int st = g_orig[ID](r, found, obj);
   // Heuristics inside the sub-MIPs work on the sub-problems: not recorded.
   if (heur_submip_depth(r.env) > 0) return st;
-  g_runs.push_back({ID, k, *found});
+  g_runs.push_back({ID, k, *found, atinc});
   if (*found && r.state && r.state->incumbent) {
     const int n = VNTgetnumcols(r.env, r.lp);
     std::vector<double> x(static_cast<size_t>(n));
@@ -554,7 +557,7 @@ TEST_F(SubmipMiplib, RinsRunsEveryTenthNode) {
   if (!tried) GTEST_SKIP() << "pp08a, fixnet6, misc07 not found";
 }
 
-TEST_F(SubmipMiplib, LocalBranchingRunsAtTheRoot) {
+TEST_F(SubmipMiplib, LocalBranchingRunsAtTheRootAndAtTheNodesOfNewIncumbents) {
   int tried = 0;
   for (const char *name : {"p0548", "fixnet6"}) {
     SCOPED_TRACE(name);
@@ -568,6 +571,13 @@ TEST_F(SubmipMiplib, LocalBranchingRunsAtTheRoot) {
     int atroot = 0;
     for (const runrec &r : g_runs) atroot += r.id == 29 && r.k == 0;
     EXPECT_EQ(atroot, 1);
+    // Below the root only at the node whose solution (or heuristic) gave
+    // the incumbent.
+    for (const runrec &r : g_runs) {
+      if (r.id == 29 && r.k > 0) {
+        EXPECT_TRUE(r.atinc) << r.k;
+      }
+    }
     int32_t ks[32];
     const int rounds = heur_local_branching_rounds(ks, 32);
     EXPECT_LE(rounds, 20);

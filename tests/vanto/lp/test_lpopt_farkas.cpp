@@ -199,7 +199,7 @@ std::vector<optimal_row> infeasible_rows() {
   if (dir.empty()) return out;
   for (const optimal_row &r : read_optimal_tsv(dir)) {
     if (r.set != "netlib-infeas" || !r.infeasible()) continue;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VANTO_SANITIZER_ADDRESS)
     // Under the sanitizers only the smaller files run.
     std::error_code ec;
     const auto size = std::filesystem::file_size(std::filesystem::path(dir) / r.file, ec);

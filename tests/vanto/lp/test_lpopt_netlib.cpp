@@ -36,7 +36,7 @@ const std::set<std::string> &slow_instances() {
 // Instances the primal simplex takes more than a few seconds on, beyond
 // those above (measured in the normal build). The sanitizer builds run
 // only the smaller files.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(VANTO_SANITIZER_ADDRESS) || defined(VANTO_SANITIZER_THREAD)
 constexpr std::uintmax_t primal_max_bytes = 30000;
 #else
 constexpr std::uintmax_t primal_max_bytes = 0;
@@ -64,7 +64,7 @@ double residual_bound(const optimal_row &row, const char *how) {
   return 1e-6;
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(VANTO_SANITIZER_ADDRESS) || defined(VANTO_SANITIZER_THREAD)
 constexpr std::uintmax_t max_bytes_default = 150000;
 #else
 constexpr std::uintmax_t max_bytes_default = 0;

@@ -263,9 +263,9 @@ TEST_F(MipConflict, MergeStepsAppendTruncateAndCopy) {
   conflictstore *w = nullptr;
   ASSERT_EQ(mipbr_conflictstore_clone(env, &w, m), 0);
   stores.push_back(w);
-  w->shared = w->count;
-  w->mainseen = m->count;
-  w->mainversion = m->version;
+  EXPECT_EQ(w->shared, w->count);
+  EXPECT_EQ(w->mainseen, m->count);
+  EXPECT_EQ(w->mainversion, m->version);
   conflictwatch *x = watch(3);
   std::vector<double> lb(3, 0.0), ub(3, 1.0);
   int violated = 0;
@@ -317,6 +317,52 @@ TEST_F(MipConflict, MergeStepsAppendTruncateAndCopy) {
   ASSERT_EQ(mipbr_conflictstore_merge_down(m, w, x, nullptr), 0);
   EXPECT_EQ(w->count, 3);
   EXPECT_EQ(w->mainseen, 3);
+}
+
+// A clone merged into its source before its first refresh hands on only
+// what it learnt itself, also when the source is a worker store with own
+// conflicts past its shared prefix and a compaction behind it.
+TEST_F(MipConflict, CloneMergedBeforeRefreshAddsOnlyItsOwn) {
+  for (const bool worker_source : {false, true}) {
+    SCOPED_TRACE(worker_source);
+    conflictstore *src = store(3);
+    ASSERT_EQ(add(src, "01", {0, 1}, {0, 1}), 0);
+    ASSERT_EQ(add(src, "1L", {1, 2}, {1, 0}), 0);
+    if (worker_source) {
+      // Markers of a worker: one shared conflict, one of its own, and a
+      // version above the one of its last full exchange.
+      src->shared = 1;
+      src->mainseen = 1;
+      src->version = 3;
+      src->ownversion = 2;
+      src->mainversion = 5;
+    }
+    const int32_t count0 = src->count;
+    const int64_t up0 = src->upcount[1], low0 = src->lowcount[1];
+    const int64_t version0 = src->version;
+    conflictstore *c = nullptr;
+    ASSERT_EQ(mipbr_conflictstore_clone(env, &c, src), 0);
+    stores.push_back(c);
+    conflictwatch *x = watch(3);
+    // Nothing learnt: the merge adds nothing and drops nothing.
+    mipbr_conflictwatch_drop_own(c, x, nullptr);
+    ASSERT_EQ(mipbr_conflictstore_merge_up(src, c, nullptr), 0);
+    EXPECT_EQ(src->count, count0);
+    EXPECT_EQ(src->version, version0);
+    EXPECT_EQ(src->upcount[1], up0);
+    EXPECT_EQ(src->lowcount[1], low0);
+    EXPECT_EQ(c->count, count0);
+    // One conflict learnt: exactly that one goes up.
+    ASSERT_EQ(add(c, "G0", {2, 0}, {1, 0}), 0);
+    mipbr_conflictwatch_drop_own(c, x, nullptr);
+    ASSERT_EQ(mipbr_conflictstore_merge_up(src, c, nullptr), 0);
+    ASSERT_EQ(src->count, count0 + 1);
+    EXPECT_EQ(src->sense[src->begin[count0]], 'G');
+    EXPECT_EQ(src->version, version0);
+    ASSERT_EQ(mipbr_conflictstore_merge_down(src, c, x, nullptr), 0);
+    EXPECT_EQ(c->count, count0 + 1);
+    EXPECT_EQ(c->shared, count0 + 1);
+  }
 }
 
 // The reduction of proof rows over a node LP: x0 binary, x1 integer in

@@ -27,6 +27,7 @@
 #include "mip_testutil.h"
 #include "problem/prob_lp.h"
 #include "problem/prob_records.h"
+#include "test_data_dir.h"
 
 namespace {
 
@@ -447,6 +448,45 @@ TEST_F(MipIncumbentFiles, FailureIsReportedAndUsesTheNumber) {
   EXPECT_NE(joined(errors).find("Unable to write new incumbent to file '" + prefix + "-00001.sol'.\n"),
             std::string::npos)
       << joined(errors);
+}
+
+// The IInf column of a searched node is the fractional count of its LP,
+// also where strong branching decides without the candidate list (it
+// clears the list): on b-ball such nodes come early, and a branched node
+// (neither integral nor cut off; the model has no SOS sets or indicators)
+// has at least one fractional column.
+class MipNodeLogMiplib : public MipEnv {};
+
+TEST_F(MipNodeLogMiplib, BranchedNodesShowTheirFractionalCount) {
+  const std::string dir = vanto_data_dir();
+  const std::string f = dir + "/miplib/b-ball.mps";
+  if (dir.empty() || !std::ifstream(f)) GTEST_SKIP() << "MIPLIB data not found (b-ball.mps)";
+  int st = 0;
+  lp = VNTcreateprob(env, &st, "b-ball");
+  ASSERT_EQ(VNTreadcopyprob(env, lp, f.c_str(), nullptr), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SIMDISPLAY, 0), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPINTERVAL, 1), 0);
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 60), 0);
+  results.clear();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  std::string all;
+  for (const std::string &m : results) all += m;
+  std::istringstream in(all);
+  int branched = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("cutoff") != std::string::npos || line.find("integral") != std::string::npos ||
+        line.find("infeasible") != std::string::npos || line.find('*') != std::string::npos)
+      continue;
+    std::istringstream ls(line);
+    long long node = 0, left = 0, iinf = 0;
+    double obj = 0;
+    if (!(ls >> node >> left >> obj >> iinf)) continue;
+    ++branched;
+    EXPECT_GT(iinf, 0) << line;
+  }
+  EXPECT_GT(branched, 20);
 }
 
 }  // namespace

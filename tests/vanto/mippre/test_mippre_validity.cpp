@@ -3,6 +3,8 @@
 // forward stay right, and the record's invariants hold after every step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 #include "mippre/mippre_presolve.h"
@@ -29,6 +31,7 @@ class MipPresolveValidity : public ::testing::Test {
   }
   VNTENVptr env = nullptr;
 };
+class MipPresolveValiditySweep : public MipPresolveValidity {};
 
 struct ValidityCase {
   const char *name;
@@ -38,7 +41,28 @@ struct ValidityCase {
   uint64_t seed;
 };
 
-TEST_F(MipPresolveValidity, RandomModelsKeepOptimumAndPoints) {
+// The sweeps below run every model in the long suite MipPresolveValiditySweep
+// (optimized build only, tests/CMakeLists.txt: thousands of presolves take
+// minutes under the sanitizers) and the first 1/share of each case's models
+// (the same seeds) in MipPresolveValidity, which every stage runs.
+constexpr int kShortShare = 8;
+
+template <size_t N>
+void run_cases(VNTENVptr env, const ValidityCase (&cases)[N], int share,
+               const std::function<void(VNTENVptr, VNTLPptr)> &after = nullptr) {
+  for (const ValidityCase &c : cases) {
+    Generator g(c.seed);
+    const int models = std::max(1, c.models / share);
+    for (int k = 0; k < models; ++k) {
+      const Model m = g.make(c.kind);
+      check_properties(env, m, c.reduce, std::string(c.name) + " #" + std::to_string(k), after);
+      ASSERT_EQ(mippre_check_failure(), "") << c.name << " #" << k;
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+void sweep_RandomModelsKeepOptimumAndPoints(VNTENVptr env, int share) {
   const ValidityCase cases[] = {
       {"binary, primal and dual", 0, 3, 800, 11},  {"integer, primal and dual", 1, 3, 800, 12},
       {"mixed, primal and dual", 2, 3, 400, 13},   {"binary, primal only", 0, 1, 300, 21},
@@ -57,33 +81,29 @@ TEST_F(MipPresolveValidity, RandomModelsKeepOptimumAndPoints) {
       // SOS1 and SOS2 sets with partition rows for the SOS presolve.
       {"SOS partitions, primal and dual", 12, 3, 600, 83}, {"SOS partitions, primal only", 12, 1, 600, 84},
   };
-  for (const ValidityCase &c : cases) {
-    Generator g(c.seed);
-    for (int k = 0; k < c.models; ++k) {
-      const Model m = g.make(c.kind);
-      check_properties(env, m, c.reduce, std::string(c.name) + " #" + std::to_string(k));
-      ASSERT_EQ(mippre_check_failure(), "") << c.name << " #" << k;
-      if (::testing::Test::HasFailure()) return;
-    }
-  }
+  run_cases(env, cases, share);
+}
+TEST_F(MipPresolveValidity, RandomModelsKeepOptimumAndPoints) {
+  sweep_RandomModelsKeepOptimumAndPoints(env, kShortShare);
+}
+TEST_F(MipPresolveValiditySweep, RandomModelsKeepOptimumAndPoints) {
+  sweep_RandomModelsKeepOptimumAndPoints(env, 1);
 }
 
 // The same with equality-row pairs combined in general mode (hidden 1094 at
 // 1; by default they need an indicator copy).
-TEST_F(MipPresolveValidity, RowPairsKeepOptimumAndPoints) {
+void sweep_RowPairsKeepOptimumAndPoints(VNTENVptr env, int share) {
   ASSERT_EQ(VNTsetintparam(env, 1094, 1), 0);
   const ValidityCase cases[] = {{"tied mixed, row pairs", 8, 3, 300, 71},
                                 {"structured mixed, row pairs", 6, 3, 300, 72},
                                 {"structured integer, row pairs", 5, 1, 300, 73}};
-  for (const ValidityCase &c : cases) {
-    Generator g(c.seed);
-    for (int k = 0; k < c.models; ++k) {
-      const Model m = g.make(c.kind);
-      check_properties(env, m, c.reduce, std::string(c.name) + " #" + std::to_string(k));
-      ASSERT_EQ(mippre_check_failure(), "") << c.name << " #" << k;
-      if (::testing::Test::HasFailure()) return;
-    }
-  }
+  run_cases(env, cases, share);
+}
+TEST_F(MipPresolveValidity, RowPairsKeepOptimumAndPoints) {
+  sweep_RowPairsKeepOptimumAndPoints(env, kShortShare);
+}
+TEST_F(MipPresolveValiditySweep, RowPairsKeepOptimumAndPoints) {
+  sweep_RowPairsKeepOptimumAndPoints(env, 1);
 }
 
 // Three two-literal clique rows whose cliques merge into one: the rows of
@@ -124,7 +144,7 @@ TEST_F(MipPresolveValidity, SosMembersRetypedToBinaryGetIntegralBounds) {
 
 // The same with the aggregator off (hidden 1003 at 0): the other
 // reductions then meet the rows and columns it would have substituted out.
-TEST_F(MipPresolveValidity, WithoutAggregatorKeepOptimumAndPoints) {
+void sweep_WithoutAggregatorKeepOptimumAndPoints(VNTENVptr env, int share) {
   ASSERT_EQ(VNTsetintparam(env, 1003, 0), 0);
   const ValidityCase cases[] = {
       {"binary, no aggregator", 0, 3, 300, 121},           {"integer, no aggregator", 1, 3, 300, 122},
@@ -134,24 +154,21 @@ TEST_F(MipPresolveValidity, WithoutAggregatorKeepOptimumAndPoints) {
       {"cliques, no aggregator", 9, 3, 200, 129},          {"singletons, no aggregator", 10, 3, 300, 130},
       {"knapsacks, no aggregator", 11, 3, 200, 131},       {"SOS partitions, no aggregator", 12, 3, 200, 132},
   };
-  for (const ValidityCase &c : cases) {
-    Generator g(c.seed);
-    for (int k = 0; k < c.models; ++k) {
-      const Model m = g.make(c.kind);
-      check_properties(env, m, c.reduce, std::string(c.name) + " #" + std::to_string(k));
-      ASSERT_EQ(mippre_check_failure(), "") << c.name << " #" << k;
-      if (::testing::Test::HasFailure()) return;
-    }
-  }
+  run_cases(env, cases, share);
+}
+TEST_F(MipPresolveValidity, WithoutAggregatorKeepOptimumAndPoints) {
+  sweep_WithoutAggregatorKeepOptimumAndPoints(env, kShortShare);
+}
+TEST_F(MipPresolveValiditySweep, WithoutAggregatorKeepOptimumAndPoints) {
+  sweep_WithoutAggregatorKeepOptimumAndPoints(env, 1);
 }
 
-}  // namespace
 
 // The same with the optional reductions switched on: binary knapsack
 // strengthening (hidden 1059), singleton-column dual reductions (1069),
 // coefficient reduction by an auxiliary LP (COEREDIND 3), hydraulic
 // lifting (1092), sparsification with fill (1071 at 2).
-TEST_F(MipPresolveValidity, OptionalReductionsKeepOptimumAndPoints) {
+void sweep_OptionalReductionsKeepOptimumAndPoints(VNTENVptr env, int share) {
   ASSERT_EQ(VNTsetintparam(env, 1059, 1), 0);
   ASSERT_EQ(VNTsetintparam(env, 1092, 1), 0);
   ASSERT_EQ(VNTsetintparam(env, 1071, 2), 0);
@@ -167,22 +184,20 @@ TEST_F(MipPresolveValidity, OptionalReductionsKeepOptimumAndPoints) {
                                 {"knapsacks primal only, optional reductions", 11, 1, 300, 98},
                                 {"structured mixed, optional reductions", 6, 3, 300, 99},
                                 {"tied mixed, optional reductions", 8, 3, 200, 100}};
-  for (const ValidityCase &c : cases) {
-    Generator g(c.seed);
-    for (int k = 0; k < c.models; ++k) {
-      const Model m = g.make(c.kind);
-      check_properties(env, m, c.reduce, std::string(c.name) + " #" + std::to_string(k));
-      ASSERT_EQ(mippre_check_failure(), "") << c.name << " #" << k;
-      if (::testing::Test::HasFailure()) return;
-    }
-  }
+  run_cases(env, cases, share);
+}
+TEST_F(MipPresolveValidity, OptionalReductionsKeepOptimumAndPoints) {
+  sweep_OptionalReductionsKeepOptimumAndPoints(env, kShortShare);
+}
+TEST_F(MipPresolveValiditySweep, OptionalReductionsKeepOptimumAndPoints) {
+  sweep_OptionalReductionsKeepOptimumAndPoints(env, 1);
 }
 
 // A presolved MIP presolved once more: the reduced problem's record is
 // folded into the first, and the three properties hold between the user's
 // problem and the newest reduced problem (VNTgetredlp, VNTuncrushx and
 // VNTcrushx through the one composed record).
-TEST_F(MipPresolveValidity, RepeatedPresolveComposesRecords) {
+void sweep_RepeatedPresolveComposesRecords(VNTENVptr env, int share) {
   int composed = 0, shrunk = 0, calls = 0, withred = 0;
   auto again = [&](VNTENVptr e, VNTLPptr lp) {
     ++calls;
@@ -217,18 +232,16 @@ TEST_F(MipPresolveValidity, RepeatedPresolveComposesRecords) {
                                 {"structured mixed primal only, twice", 6, 1, 300, 114},
                                 {"tied mixed, twice", 8, 3, 300, 115},
                                 {"cliques primal only, twice", 9, 1, 200, 116}};
-  for (const ValidityCase &c : cases) {
-    Generator g(c.seed);
-    for (int k = 0; k < c.models; ++k) {
-      const Model m = g.make(c.kind);
-      check_properties(env, m, c.reduce, std::string(c.name) + " #" + std::to_string(k), again);
-      ASSERT_EQ(mippre_check_failure(), "") << c.name << " #" << k;
-      if (::testing::Test::HasFailure()) return;
-    }
-  }
+  run_cases(env, cases, share, again);
   // Every presolve that left a reduced problem was composed.
   EXPECT_EQ(composed, withred) << calls << " models presolved";
-  EXPECT_GT(shrunk, 30) << "too few second presolves reduced anything further";
+  EXPECT_GT(shrunk, share == 1 ? 30 : 1) << "too few second presolves reduced anything further";
+}
+TEST_F(MipPresolveValidity, RepeatedPresolveComposesRecords) {
+  sweep_RepeatedPresolveComposesRecords(env, kShortShare);
+}
+TEST_F(MipPresolveValiditySweep, RepeatedPresolveComposesRecords) {
+  sweep_RepeatedPresolveComposesRecords(env, 1);
 }
 
 // The refusals of the repeated presolve.
@@ -265,4 +278,4 @@ TEST_F(MipPresolveValidity, RepeatedPresolveRefusals) {
   VNTfreeprob(env, &plain);
 }
 
-
+}  // namespace

@@ -161,7 +161,7 @@ TEST_F(PreDualForm, ChoiceByRowsAndColumns) {
 // A large covering LP: presolve forms the dual, the other simplex method
 // solves it, and the mapped basis is optimal for the user's problem.
 TEST_F(PreDualForm, LargeLpSolvedThroughItsDual) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(VANTO_SANITIZER_ADDRESS) || defined(VANTO_SANITIZER_THREAD)
   GTEST_SKIP() << "three solves of a 6000-row LP: run in the normal build only (the mapping is checked on the LP table)";
 #endif
   // Rows at least 5000 and columns at most a quarter of them: the simplex

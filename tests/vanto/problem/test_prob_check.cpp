@@ -184,6 +184,50 @@ TEST_F(ProbCheck, CountedFormReportsEveryOverlap) {
   EXPECT_EQ(errors[0], "VANTO Error  1233: Numeric entry 1 is larger than allowed maximum of 1.79769e+308.\n");
 }
 
+// The check before a solve finds a bad value in every array it guards, at
+// the first and at the last position, and lets infinite bounds and ranges
+// through.
+TEST_F(ProbCheck, SolvableCheckFindsEveryBadValue) {
+  int st = 0;
+  VNTLPptr lp = VNTcreateprob(env, &st, "s");
+  ASSERT_EQ(st, 0);
+  const double obj[3] = {1, 2, 3}, rhs[2] = {4, 5}, lb[3] = {0, 0, 0}, ub[3] = {1, 1, 1};
+  const int beg[3] = {0, 2, 3}, cnt[3] = {2, 1, 2}, ind[5] = {0, 1, 0, 0, 1};
+  const double val[5] = {1, 2, 3, 4, 5}, rng[2] = {1, 2};
+  ASSERT_EQ(VNTcopylp(env, lp, 3, 2, 1, obj, rhs, "RL", beg, cnt, ind, val, lb, ub, rng), 0);
+  lpdata *d = lp->lpdata;
+  ASSERT_NE(d->rngval, nullptr);
+  EXPECT_EQ(prob_check_solvable(env, lp), 0);
+  const int vfirst = int(d->matbeg[0]), vlast = int(d->matbeg[2] + d->matcnt[2] - 1);
+  struct Case {
+    const char *name;
+    double *array;
+    int first, last;
+    double value;
+    int want;
+  } cases[] = {
+      {"objective NaN", d->obj, 0, 2, kNaN, -1225},       {"objective infinite", d->obj, 0, 2, -kInf, -1233},
+      {"lower bound NaN", d->lb, 0, 2, kNaN, -1225},      {"upper bound NaN", d->ub, 0, 2, kNaN, -1225},
+      {"lower bound infinite", d->lb, 0, 2, -kInf, 0},    {"upper bound infinite", d->ub, 0, 2, kInf, 0},
+      {"rhs NaN", d->rhs, 0, 1, kNaN, -1225},             {"rhs infinite", d->rhs, 0, 1, kInf, -1233},
+      {"range NaN", d->rngval, 0, 1, kNaN, -1225},        {"range infinite", d->rngval, 0, 1, kInf, 0},
+      {"coefficient NaN", d->matval, vfirst, vlast, kNaN, -1225},
+      {"coefficient infinite", d->matval, vfirst, vlast, kInf, -1233},
+  };
+  for (const Case &c : cases)
+    for (int k : {c.first, c.last}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(k));
+      const double keep = c.array[k];
+      c.array[k] = c.value;
+      errors.clear();
+      EXPECT_EQ(prob_check_solvable(env, lp), c.want);
+      EXPECT_EQ(errors.size(), c.want ? 1u : 0u);
+      c.array[k] = keep;
+    }
+  EXPECT_EQ(prob_check_solvable(env, lp), 0);
+  VNTfreeprob(env, &lp);
+}
+
 TEST_F(ProbCheck, GroupsShareTheirMarks) {
   int st = 0;
   VNTLPptr lp = VNTcreateprob(env, &st, "g");

@@ -286,6 +286,10 @@ TEST_F(FeasoptSmall, ArgumentChecks) {
   const int beg[] = {0, 1};
   const int rows[] = {0, 1};
   const char lin[] = {VNT_CON_LINEAR, VNT_CON_LINEAR};
+  // Named arrays, not compound literals: a compound literal in C++ ends with
+  // its full expression, and the table's pointers would dangle in the loop.
+  const char sos[] = {VNT_CON_LINEAR, VNT_CON_SOS}, kind12[] = {VNT_CON_LINEAR, 12};
+  const int down[] = {1, 0}, past[] = {0, 3}, out[] = {0, 2}, twice[] = {0, 0};
   struct {
     const char *what;
     int datacheck;
@@ -294,13 +298,13 @@ TEST_F(FeasoptSmall, ArgumentChecks) {
     const char *kind;
     int want;
   } cases[] = {
-      {"SOS member, no data check", 0, beg, rows, (const char[]){VNT_CON_LINEAR, VNT_CON_SOS}, 1212},
-      {"SOS member, data check", 1, beg, rows, (const char[]){VNT_CON_LINEAR, VNT_CON_SOS}, 1212},
-      {"kind 12", 0, beg, rows, (const char[]){VNT_CON_LINEAR, 12}, 1212},
-      {"descending begins", 1, (const int[]){1, 0}, rows, lin, 1226},
-      {"begin past the members", 1, (const int[]){0, 3}, rows, lin, 1200},
-      {"row index out of range", 1, beg, (const int[]){0, 2}, lin, 1200},
-      {"member twice", 1, beg, (const int[]){0, 0}, lin, 1222},
+      {"SOS member, no data check", 0, beg, rows, sos, 1212},
+      {"SOS member, data check", 1, beg, rows, sos, 1212},
+      {"kind 12", 0, beg, rows, kind12, 1212},
+      {"descending begins", 1, down, rows, lin, 1226},
+      {"begin past the members", 1, past, rows, lin, 1200},
+      {"row index out of range", 1, beg, out, lin, 1200},
+      {"member twice", 1, beg, twice, lin, 1222},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);

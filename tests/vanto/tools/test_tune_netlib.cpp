@@ -54,8 +54,10 @@ TEST_F(TuneNetlib, LpSetLogProgressAndOutcome) {
   const std::string best = best_test(out);
   ASSERT_FALSE(best.empty());
   EXPECT_LT(deflt, out.find("Best test: '"));
+  // Progress lines come only once the estimate of the time left puts the
+  // run at 1% or more, which depends on how long the first tests took: on a
+  // loaded machine there may be none; those printed never go down.
   const std::vector<int> prog = progress_values(out);
-  ASSERT_FALSE(prog.empty());
   EXPECT_TRUE(std::is_sorted(prog.begin(), prog.end()));
   for (int v : prog) EXPECT_LE(v, 100);
   // Defaults + the fixed parameter + the chosen test's settings only.

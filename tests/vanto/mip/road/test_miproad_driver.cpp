@@ -346,18 +346,22 @@ TEST_P(RoadMiplib, NodeLimitedRunResumes) {
 
 // Restarts: REPEATPRESOLVE 3 presolves again after the root and keeps the
 // optimum; 0 never restarts. The iteration total counts both passes.
+// (With the heuristics on, their sub-MIPs at the root run roads of their
+// own, which must leave the restart of the outer search standing.)
 TEST_P(RoadMiplib, RepeatedPresolveKeepsTheOptimum) {
-  for (int repeat : {3, 0}) {
-    SCOPED_TRACE(repeat);
+  const std::pair<int, bool> cases[] = {{3, false}, {0, false}, {3, true}};
+  for (const auto &[repeat, heur] : cases) {
+    SCOPED_TRACE(testing::Message() << "REPEATPRESOLVE " << repeat << " heuristics " << heur);
     double opt = 0;
     if (!read_miplib(GetParam(), &opt)) GTEST_SKIP() << "MIPLIB data not found: " << GetParam();
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, repeat), 0);
-    // Without root cuts and heuristics, which may settle the root.
+    // Without root cuts (and heuristics unless asked for), which may
+    // settle the root.
     ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
-    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
-    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, -1), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, heur ? 0 : -1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, heur ? 0 : -1), 0);
     results.clear();
     ASSERT_EQ(VNTmipopt(env, lp), 0);
     const std::string l = log();
@@ -540,6 +544,214 @@ TEST_F(Road, LazyConstraints) {
     }
   }
   ASSERT_EQ(VNTsetdefaults(env), 0);
+}
+
+// SOS fixing at the root on the bounds of the search: members the forced
+// members of a set rule out are fixed at 0, contradictions end the solve
+// with 103 before any LP; presolve on and off agree.
+TEST_F(Road, SosFixingAtTheRoot) {
+  struct sos_case {
+    char type;
+    std::vector<int> forced;  // positions with lower bound 1
+    int status;
+    double obj;  // minimum of -sum x
+  };
+  const sos_case cases[] = {
+      {'2', {1, 4}, 103, 0},   // two members that are not neighbours
+      {'2', {0, 1, 2}, 103, 0},  // three members
+      {'1', {2, 3}, 103, 0},   // two members of a type-1 set
+      {'1', {2}, 101, -10},    // the forced member alone
+      {'2', {2, 3}, 101, -20},  // two neighbours
+      {'2', {5}, 101, -20},    // the last member and its neighbour
+  };
+  for (const sos_case &c : cases) {
+    for (int preind : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "type " << c.type << " first forced " << c.forced[0] << " PREIND " << preind);
+      int st = 0;
+      if (lp) VNTfreeprob(env, &lp);
+      lp = VNTcreateprob(env, &st, "sos");
+      ASSERT_EQ(st, 0);
+      std::vector<double> obj(7, -1.0), lb(7, 0.0), ub(7, 10.0);
+      obj[6] = 0.0;
+      ub[6] = 1.0;
+      for (int p : c.forced) lb[size_t(p)] = 1.0;
+      const std::string types = "CCCCCCB";
+      ASSERT_EQ(VNTnewcols(env, lp, 7, obj.data(), lb.data(), ub.data(), types.c_str(), nullptr), 0);
+      const int beg = 0;
+      const std::vector<int> ind{0, 1, 2, 3, 4, 5, 6};
+      const std::vector<double> val(7, 1.0);
+      const double rhs = 100;
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 7, &rhs, "L", &beg, ind.data(), val.data(), nullptr, nullptr), 0);
+      const int sbeg = 0;
+      const std::vector<double> wt{1, 2, 3, 4, 5, 6};
+      ASSERT_EQ(VNTaddsos(env, lp, 1, 6, &c.type, &sbeg, ind.data(), wt.data(), nullptr), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      const int s = VNTgetstat(env, lp);
+      if (c.status == 103) {
+        EXPECT_TRUE(s == 103 || s == 119) << s;
+        // Decided before any LP.
+        EXPECT_EQ(VNTgetmipitcnt(env, lp), 0);
+        continue;
+      }
+      EXPECT_EQ(s, c.status);
+      EXPECT_NEAR(objval(), c.obj, 1e-9);
+      ASSERT_NO_FATAL_FAILURE(check_x());
+    }
+  }
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+}
+
+// Restarts from the search: stein27's tree grows until the restart decision
+// of branch and cut presolves the problem again. The optimum and the
+// incumbent of the first pass are kept, the node and iteration totals count
+// both passes, REPEATPRESOLVE 0 (or hidden 2116 -1) never restarts, and the
+// settings the restart retunes read back as the user left them.
+class RoadRestart : public Road {
+ protected:
+  // The node and iteration counts of the last node-log line before the
+  // restart, or false without one.
+  static bool counts_before_restart(const std::string &l, long *nodes, long *its) {
+    const size_t at = l.find("\nRepeating presolve.\n");
+    if (at == std::string::npos) return false;
+    size_t end = l.rfind('\n', at - 1);
+    while (end != std::string::npos && end > 0) {
+      const size_t begin = l.rfind('\n', end - 1);
+      const std::string line = l.substr(begin + 1, end - begin - 1);
+      std::vector<std::string> f;
+      for (size_t p = 0; p < line.size();) {
+        const size_t q = line.find_first_not_of(' ', p);
+        if (q == std::string::npos) break;
+        const size_t e = line.find(' ', q);
+        f.push_back(line.substr(q, e == std::string::npos ? std::string::npos : e - q));
+        p = e == std::string::npos ? line.size() : e;
+      }
+      if (f.size() >= 7 && f[0].find_first_not_of("0123456789") == std::string::npos &&
+          f.back().back() == '%') {
+        *nodes = std::stol(f[0]);
+        *its = std::stol(f[f.size() - 2]);
+        return true;
+      }
+      if (begin == std::string::npos) break;
+      end = begin;
+    }
+    return false;
+  }
+};
+
+// Generated multi-knapsacks with a restart check every 20 nodes (hidden
+// 2116), no cuts and no heuristics, so that trees grow: the search restarts
+// on some of them, and every one ends at the optimum of REPEATPRESOLVE 0
+// (which never restarts) with x feasible.
+TEST_F(Road, GeneratedKnapsacksRestartFromTheSearchAndKeepTheOptimum) {
+  int restarted = 0;
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    std::mt19937 g(seed);
+    std::uniform_int_distribution<int> w(20, 60), v(10, 60);
+    Milp m;
+    const int n = 40, rows = 3;
+    m.objsen = -1;
+    for (int j = 0; j < n; ++j) {
+      m.obj.push_back(v(g));
+      m.lb.push_back(0);
+      m.ub.push_back(1);
+    }
+    m.types.assign(size_t(n), 'B');
+    for (int i = 0; i < rows; ++i) {
+      std::vector<double> r;
+      double sum = 0;
+      for (int j = 0; j < n; ++j) r.push_back(w(g)), sum += r.back();
+      m.rows.push_back(r);
+      m.sense.push_back('L');
+      m.rhs.push_back(std::floor(sum / 3));
+    }
+    double best = 0;
+    for (int repeat : {0, -1}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " REPEATPRESOLVE " << repeat);
+      load(m);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, repeat), 0);
+      ASSERT_EQ(VNTsetlongparam(env, 2116, 20), 0);
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1), 0);
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1), 0);
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_FPHEUR, -1), 0);
+      ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0), 0);
+      results.clear();
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      const bool again = log().find("\nRepeating presolve.\n") != std::string::npos;
+      EXPECT_EQ(VNTgetstat(env, lp), 101);
+      ASSERT_NO_FATAL_FAILURE(check_x());
+      if (repeat == 0) {
+        EXPECT_FALSE(again);
+        best = objval();
+      } else {
+        restarted += again;
+        EXPECT_NEAR(objval(), best, 1e-9);
+      }
+    }
+  }
+  ASSERT_EQ(VNTsetdefaults(env), 0);
+  EXPECT_GT(restarted, 0);
+}
+
+TEST_F(RoadRestart, SearchRestartKeepsTheOptimum) {
+  struct setting {
+    int repeat;
+    int64_t h2116;
+    bool restarts;
+  };
+  const setting cases[] = {{-1, 0, true}, {0, 0, false}, {-1, -1, false}};
+  for (const setting &c : cases) {
+    SCOPED_TRACE(testing::Message() << "REPEATPRESOLVE " << c.repeat << " hidden 2116 " << c.h2116);
+    double opt = 0;
+    if (!read_miplib("stein27", &opt)) GTEST_SKIP() << "MIPLIB data not found: stein27";
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_REPEATPRESOLVE, c.repeat), 0);
+    ASSERT_EQ(VNTsetlongparam(env, 2116, c.h2116), 0);
+    // A user's value among the retuned settings stays; the others keep
+    // their defaults.
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIRCUTS, 2), 0);
+    results.clear();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    const std::string l = log();
+    const bool again = l.find("\nRepeating presolve.\n") != std::string::npos;
+    EXPECT_EQ(again, c.restarts);
+    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    EXPECT_NEAR(objval(), opt, 1e-9);
+    ASSERT_NO_FATAL_FAILURE(check_x());
+    // One banner: the pass after the restart prints none.
+    size_t banners = 0;
+    for (size_t p = l.find("MIP search method:"); p != std::string::npos; p = l.find("MIP search method:", p + 1))
+      ++banners;
+    EXPECT_EQ(banners, 1u);
+    if (again) {
+      long n1 = 0, i1 = 0;
+      ASSERT_TRUE(counts_before_restart(l, &n1, &i1)) << l;
+      EXPECT_GT(VNTgetnodecnt(env, lp), n1);
+      EXPECT_GT(VNTgetmipitcnt(env, lp), i1);
+    }
+    VNTINT v = 0;
+    ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_MIRCUTS, &v), 0);
+    EXPECT_EQ(v, 2);
+    const int ints[] = {VNT_PARAM_PROBE, VNT_PARAM_FRACCUTS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_AGGCUTLIM,
+                        VNT_PARAM_STARTALG, VNT_PARAM_COEREDIND, VNT_PARAM_PRESLVND, 2135, 2132, 2092, 2141};
+    for (int p : ints) {
+      VNTINT def = 0, lo = 0, hi = 0;
+      ASSERT_EQ(VNTinfointparam(env, p, &def, &lo, &hi), 0);
+      ASSERT_EQ(VNTgetintparam(env, p, &v), 0);
+      EXPECT_EQ(v, def) << p;
+    }
+    for (int p : {VNT_PARAM_CUTPASS, VNT_PARAM_RINSHEUR, 2117}) {
+      VNTLONG def = 0, lo = 0, hi = 0, w = 0;
+      ASSERT_EQ(VNTinfolongparam(env, p, &def, &lo, &hi), 0);
+      ASSERT_EQ(VNTgetlongparam(env, p, &w), 0);
+      EXPECT_EQ(w, def) << p;
+    }
+    double d = 0;
+    ASSERT_EQ(VNTgetdblparam(env, VNT_PARAM_CUTSFACTOR, &d), 0);
+    EXPECT_EQ(d, 4.0);
+    ASSERT_EQ(VNTsetdefaults(env), 0);
+  }
 }
 
 // Polishing: the PolishAfter condition, POLISHTIME after a node limit, time

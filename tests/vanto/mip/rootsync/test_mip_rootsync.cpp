@@ -23,6 +23,7 @@
 #include "mip/mip_searchctx.h"
 #include "mip/mip_searchutil.h"
 #include "mip/mip_state.h"
+#include "mip/mip_threadcopy.h"
 #include "mip/mip_testutil.h"
 #include "mippre/mippre_root.h"
 #include "problem/prob_lp.h"
@@ -122,6 +123,7 @@ TEST_F(MipRootSync, TemplateAndRecord) {
   EXPECT_EQ(mip_bestbound_min(rec->hub->bestbd), -5);
   EXPECT_NE(rec->hub->bestbd, main_->bestbd);
   EXPECT_EQ(mip_incumbent_num_extra(rec->hub->incumbent), 0);
+  EXPECT_EQ(mip_state_copy_flags(rec->hub), MIP_COPY_LIGHT);
   mip_syncdata_free(&d);
   EXPECT_EQ(d, nullptr);
   mip_sync_free(env, &rec);
@@ -134,6 +136,7 @@ TEST_F(MipRootSync, CreationFailuresFreeEverything) {
   bool made = false;
   for (int64_t k = 1; k <= 400 && !made; ++k) {
     int st = -1;
+    errors.clear();
     mem_test_fail_at(k);
     mipsyncrec *rec = mip_sync_create(env, lp, nullptr, main_, &st);
     mem_test_fail_at(0);
@@ -143,6 +146,8 @@ TEST_F(MipRootSync, CreationFailuresFreeEverything) {
       mip_sync_free(env, &rec);
     } else {
       EXPECT_EQ(st, 1001) << "allocation " << k;
+      // Reported once, by whichever step failed.
+      EXPECT_EQ(errors.size(), 1u) << "allocation " << k << ": " << ::testing::PrintToString(errors);
     }
   }
   EXPECT_TRUE(made);
@@ -151,6 +156,27 @@ TEST_F(MipRootSync, CreationFailuresFreeEverything) {
   EXPECT_EQ(mip_syncdata_create(&st), nullptr);
   mem_test_fail_at(0);
   EXPECT_EQ(st, 1001);
+}
+
+// A main state without an incumbent store or a tracker still gets a hub
+// that an auxiliary side can give to.
+TEST_F(MipRootSync, HubOfABareMainStateTakesGifts) {
+  int st = 0;
+  main_ = mip_state_create(env, lp, &st);
+  ASSERT_NE(main_, nullptr);
+  aux_ = side_state(env, lp);
+  give_incumbent(env, aux_, {1, 1, 0}, -2, 20);
+  mipsyncrec *rec = mip_sync_create(env, lp, nullptr, main_, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_NE(rec, nullptr);
+  ASSERT_NE(rec->hub->incumbent, nullptr);
+  ASSERT_NE(rec->hub->bestbd, nullptr);
+  mipsyncdata *d = settings(3, 7, 0);
+  EXPECT_EQ(mip_sync_exchange(env, rec, aux_, nullptr, nullptr, d), 0);
+  EXPECT_EQ(mip_incumbent_objective(rec->hub->incumbent), -2);
+  EXPECT_EQ(incumbent_x(rec->hub), (std::vector<double>{1, 1, 0}));
+  mip_syncdata_free(&d);
+  mip_sync_free(env, &rec);
 }
 
 TEST_F(MipRootSync, ZeroDirectionsOrKindsAndTheIntervalRule) {

@@ -197,9 +197,23 @@ TEST_F(MipKappa, ThreadCopySteps) {
   mip_kappa_refresh(main, other);
   EXPECT_EQ(other->measured, 5);
   EXPECT_EQ(other->maximum, 1e20);
-  // A worker that counted no calls beyond the base is left as it is.
+  // A worker that counted no calls beyond the base has a zero delta (its
+  // maximum stays), and merging it changes nothing in the main record.
   mip_kappa_delta(main, other);
-  EXPECT_EQ(other->measured, 5);
+  EXPECT_EQ(other->calls, 0);
+  EXPECT_EQ(other->measured, 0);
+  EXPECT_EQ(other->stable + other->suspicious + other->unstable + other->illposed, 0);
+  EXPECT_EQ(other->maximum, 1e20);
+  mip_kappa_merge(main, other);
+  EXPECT_EQ(main->calls, 5);
+  EXPECT_EQ(main->measured, 5);
+  EXPECT_EQ(main->illposed, 1);
+  // Fewer calls than the base (a worker refreshed from an older record)
+  // is nothing new either.
+  kappastats *stale = mip_kappa_copy(env, base, &st);
+  mip_kappa_delta(main, stale);
+  EXPECT_EQ(stale->measured, 0);
+  mip_kappa_free(&stale);
   for (kappastats **p : {&base, &worker, &main, &other}) mip_kappa_free(p);
 }
 
