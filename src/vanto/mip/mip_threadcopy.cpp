@@ -475,8 +475,10 @@ mipstate *mip_state_clone(vntenv *env, vntenv *copyenv, vntlp *lp, mipstate *src
     if (!c->sospseudocosts) return fail(st ? st : 1001);
   }
   // Implication table and dominance lists published without the root
-  // structure of MIP presolve (which attached its own above).
-  if (!c->slots[MIP_SLOT_IMPLTABLE].owner) mip_shared_attach(c, src, MIP_SLOT_IMPLTABLE);
+  // structure of MIP presolve (which took its own above: a reference with
+  // MIP_COPY_SHAREIMPL, else a copy the copy owns). A table this layer
+  // cannot copy is read through a reference by every copy kind.
+  if (!mip_shared_object(c, MIP_SLOT_IMPLTABLE)) mip_shared_attach(c, src, MIP_SLOT_IMPLTABLE);
   if (!light && !c->slots[MIP_SLOT_DOMINANCE].owner) mip_shared_attach(c, src, MIP_SLOT_DOMINANCE);
   mip_shared_attach(c, src, MIP_SLOT_PARTITIONROWS);
   mip_shared_attach(c, src, MIP_SLOT_ROOTREDCOSTS);
