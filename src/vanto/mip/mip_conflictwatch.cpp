@@ -463,16 +463,27 @@ int mipbr_conflictstore_purge(conflictstore *s, conflictwatch *x, detclock *cloc
 }
 
 void mipbr_conflictwatch_drop_own(conflictstore *w, conflictwatch *x, detclock *clock) {
+  if (!w || !x) return;
+  const int32_t keep = std::max<int32_t>(0, std::min(x->indexed, w->shared));
   int32_t dropped = 0;
-  for (int32_t i = w->shared; i < x->indexed; ++i, ++dropped) {
+  for (int32_t i = keep; i < x->indexed; ++i, ++dropped) {
+    // A disabled conflict leaves the disabled count with it, so that the
+    // count stays that of the indexed conflicts.
+    if (x->w1[i] == -2) --x->disabled;
     unlink(x, w, i, 0);
     unlink(x, w, i, 1);
     x->w1[i] = x->w2[i] = -1;
   }
-  x->indexed = std::min(x->indexed, w->shared);
+  x->indexed = keep;
+  if (x->disabled < 0) x->disabled = 0;
   if (x->lastfail >= x->indexed) x->lastfail = -1;
-  // Pending checks of dropped conflicts must not run: the queue is emptied
-  // (the next sync queues what the bounds call for).
-  if (dropped > 0) mipbr_queue_clear(&x->queue, clock);
+  // Pending checks of dropped conflicts must not run; those of kept
+  // conflicts stay pending in their order.
+  if (dropped > 0) {
+    for (int32_t k = x->queue.count; k > 0; --k) {
+      const int32_t i = mipbr_queue_pop(&x->queue);
+      if (i < keep) mipbr_queue_push(&x->queue, i);
+    }
+  }
   detclock_charge(clock, 6 * uint64_t(dropped) + 1);
 }

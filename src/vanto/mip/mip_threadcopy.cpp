@@ -475,8 +475,10 @@ mipstate *mip_state_clone(vntenv *env, vntenv *copyenv, vntlp *lp, mipstate *src
     if (!c->sospseudocosts) return fail(st ? st : 1001);
   }
   // Implication table and dominance lists published without the root
-  // structure of MIP presolve (which attached its own above).
-  if (!c->slots[MIP_SLOT_IMPLTABLE].owner) mip_shared_attach(c, src, MIP_SLOT_IMPLTABLE);
+  // structure of MIP presolve (which took its own above: a reference with
+  // MIP_COPY_SHAREIMPL, else a copy the copy owns). A table this layer
+  // cannot copy is read through a reference by every copy kind.
+  if (!mip_shared_object(c, MIP_SLOT_IMPLTABLE)) mip_shared_attach(c, src, MIP_SLOT_IMPLTABLE);
   if (!light && !c->slots[MIP_SLOT_DOMINANCE].owner) mip_shared_attach(c, src, MIP_SLOT_DOMINANCE);
   mip_shared_attach(c, src, MIP_SLOT_PARTITIONROWS);
   mip_shared_attach(c, src, MIP_SLOT_ROOTREDCOSTS);
@@ -567,7 +569,6 @@ void mip_state_delta(vntenv *env, mipstate *main, mipstate *worker, mipsearchctx
 }
 
 int mip_state_merge(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker, mipsearchctx *ctx, int withrows) {
-  (void)ctx;
   if (!main || !worker || main == worker) return 0;
   mipcopyrec *r = rec_of(worker);
   const bool pending = r && r->pending;
@@ -636,9 +637,17 @@ int mip_state_merge(vntenv *env, vntlp *lp, mipstate *main, mipstate *worker, mi
       main->sepfail[t] = worker->sepfail[t] < 0 ? ~worker->sepfail[t] : main->sepfail[t] + worker->sepfail[t];
     }
     ticks += 4 * uint64_t(MIP_NUM_CUTTYPES);
-    if (!st && main->conflicts && worker->conflicts)
-      st = mipbr_conflictstore_merge_up(static_cast<conflictstore *>(main->conflicts),
-                                        static_cast<conflictstore *>(worker->conflicts), clock);
+    if (!st && main->conflicts && worker->conflicts) {
+      auto *wcs = static_cast<conflictstore *>(worker->conflicts);
+      // The worker's watch lets go of the conflicts past the shared prefix
+      // first: the merge may truncate them and the refresh then put the
+      // main store's conflicts at their places, which a watch still
+      // indexing the old ones would read with stale positions. Kept ones
+      // are indexed anew at the next propagation.
+      if (auto *watch = ctx ? static_cast<conflictwatch *>(ctx->conflict_work) : nullptr)
+        mipbr_conflictwatch_drop_own(wcs, watch, clock);
+      st = mipbr_conflictstore_merge_up(static_cast<conflictstore *>(main->conflicts), wcs, clock);
+    }
     r->pending = 0;
   }
   detclock_charge(clock, ticks + 1);

@@ -118,12 +118,17 @@ int clone_hook(vntenv *env, mipstate *dst, const mipstate *src) {
   const mipstructure *from = mippre_structure(src);
   if (!from) return 0;
   free_structure(dst, clock);
-  // Workers read the main clique table through a child of their own.
-  mippre_free_clique_table(reinterpret_cast<cliquetable **>(&dst->cliques), clock);
-  if (src->cliques)
-    if (int st = mippre_create_child_clique_table(reinterpret_cast<cliquetable **>(&dst->cliques),
-                                                  static_cast<cliquetable *>(src->cliques), clock))
-      return st;
+  // Clique table: a light copy (auxiliary root threads, root heuristics,
+  // the root synchronisation) starts an empty one of its own; any other
+  // copy reads the source's through a child of its own.
+  const int flags = mip_state_copy_flags(dst);
+  auto **cslot = reinterpret_cast<cliquetable **>(&dst->cliques);
+  mippre_free_clique_table(cslot, clock);
+  if (auto *from_cliques = static_cast<cliquetable *>(src->cliques)) {
+    const int st = (flags & MIP_COPY_LIGHT) ? mippre_create_clique_table(cslot, from_cliques->ncols, clock)
+                                            : mippre_create_child_clique_table(cslot, from_cliques, clock);
+    if (st) return st;
+  }
   auto *ms = static_cast<mipstructure *>(mem_calloc(1, sizeof(mipstructure)));
   if (!ms) return 1001;
   dst->rootstruct = ms;
@@ -137,14 +142,29 @@ int clone_hook(vntenv *env, mipstate *dst, const mipstate *src) {
   if (from->pairs && mippre_copy_column_pairs(&ms->pairs, from->pairs, clock)) return 1001;
   ms->npairs = from->npairs;
   // The implication table and dominance lists are read only after the
-  // root: the worker takes a counted reference to the owner's records.
+  // root: the copy takes a counted reference to the owner's records. Only
+  // the branch-and-cut workers borrow the implication table; every other
+  // copy owns a copy of it.
   auto *owner = const_cast<mipstate *>(from->shareowner ? from->shareowner : src);
   ms->shareowner = owner;
+  if (!(flags & MIP_COPY_SHAREIMPL)) {
+    if (const auto *table = static_cast<const impltable *>(mip_shared_object(src, MIPPRE_SLOT_IMPL))) {
+      int st = 0;
+      impltable *own = mippre_clone_impl_table(table, clock, &st);
+      if (!own) return st ? st : 1001;
+      if (!mip_shared_set_impltable(dst, own)) {
+        mippre_free_impl_table(&own);
+        return 1001;
+      }
+      ms->impl = own;
+    }
+  }
   void **targets[2] = {reinterpret_cast<void **>(&ms->impl), reinterpret_cast<void **>(&ms->dominance)};
   for (int k = 0; k < 2; ++k) {
+    if (k == MIPPRE_SLOT_IMPL && !(flags & MIP_COPY_SHAREIMPL)) continue;
     // A light copy (auxiliary root threads, root heuristics) has no
     // dominance lists.
-    if (k == MIPPRE_SLOT_DOMINANCE && (mip_state_copy_flags(dst) & MIP_COPY_LIGHT)) continue;
+    if (k == MIPPRE_SLOT_DOMINANCE && (flags & MIP_COPY_LIGHT)) continue;
     mipsharedslot *sl = &owner->slots[k];
     pthread_mutex_lock(&sl->mutex);
     const bool held = sl->object != nullptr;

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "mip/mip_threadcopy.h"
 #include "mippre/mippre_clique.h"
 #include "mippre/mippre_dominance.h"
 #include "mippre/mippre_impltable.h"
@@ -68,10 +69,10 @@ TEST_F(MtMipStruct, WorkersReadSharedRecordsAndReleaseThem) {
   std::vector<mipstate *> workers;
   for (int k = 0; k < kWorkers; ++k) {
     int st = 0;
-    mipstate *w = mip_state_create(env, lp, &st);
+    // Branch-and-cut workers: the copies that borrow the implication table.
+    mipstate *w = mip_state_clone(env, env, lp, s, MIP_COPY_SHAREIMPL, &st);
+    ASSERT_EQ(st, 0);
     ASSERT_NE(w, nullptr);
-    w->ncols = s->ncols;
-    ASSERT_EQ(mippre_clone_root_structure(env, w, s), 0);
     EXPECT_NE(w->rwval, s->rwval);  // own row-wise copy
     EXPECT_EQ(mippre_structure(w)->impl, mippre_structure(s)->impl);
     EXPECT_EQ(static_cast<cliquetable *>(w->cliques)->base, table);

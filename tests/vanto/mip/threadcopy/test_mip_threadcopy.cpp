@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "mip/mip_kappa.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_pseudocost.h"
+#include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "mip/mip_threadcopy.h"
 #include "mip/mip_tree.h"
@@ -355,6 +357,118 @@ TEST_F(MipThreadCopyFlow, WorkersAddExactlyWhatTheyDid) {
   Figures b = run(true);
   b.changes = a.changes;
   EXPECT_EQ(a, b);
+}
+
+// The worker's watch index after a merge and the refresh behind it: every
+// conflict it indexes exists in the worker's store, every watch sits on a
+// literal of its own conflict and in the list of that literal, and
+// propagation through it fixes what a fresh watch built from the store
+// fixes. With the main store changed meanwhile the merge truncates the
+// worker's own conflicts and the refresh puts the main store's at their
+// places.
+class MipThreadCopyWatch : public MipThreadCopy {
+ protected:
+  static int add(conflictstore *s, const char *senses, std::vector<int32_t> cols) {
+    std::vector<double> vals(cols.size());
+    for (size_t k = 0; k < cols.size(); ++k) vals[k] = senses[k] == '1' ? 1.0 : 0.0;
+    return mipbr_conflictstore_add(s, int32_t(cols.size()), cols.data(), vals.data(), senses, nullptr, nullptr);
+  }
+  void propagate(conflictstore *s, conflictwatch *x, std::vector<double> &lb, std::vector<double> &ub, int *violated) {
+    std::vector<int32_t> ring(2 * kCols), flags(2 * kCols);
+    indexqueue q{};
+    mipbr_queue_init(&q, 2 * kCols, ring.data(), flags.data(), nullptr);
+    int64_t changes = 0;
+    mipbr_conflicts_propagate(env, s, x, &q, lb.data(), ub.data(), violated, &changes);
+  }
+  // The invariants of the index over the store.
+  static void expect_consistent(const conflictstore *s, const conflictwatch *x) {
+    ASSERT_LE(x->indexed, s->count);
+    ASSERT_LT(x->lastfail, x->indexed);
+    const int64_t *w[2] = {x->w1, x->w2};
+    int32_t *const *heads[2] = {x->head1, x->head2};
+    const int32_t *next[2] = {x->next1, x->next2};
+    std::vector<int> listed(size_t(x->indexed) * 2, 0);
+    for (int k = 0; k < 2; ++k)
+      for (int g = 0; g < 2; ++g)
+        for (int32_t j = 0; j < kCols; ++j)
+          for (int32_t i = heads[k][g][j]; i >= 0; i = next[k][i]) {
+            ASSERT_LT(i, x->indexed) << "slot " << k << " column " << j;
+            const int64_t p = w[k][i];
+            ASSERT_GE(p, 0);
+            EXPECT_EQ(s->col[p], j) << "conflict " << i;
+            EXPECT_EQ(mipbr_literal_group(s->sense[p]), g) << "conflict " << i;
+            ++listed[size_t(i) * 2 + size_t(k)];
+          }
+    for (int32_t i = 0; i < x->indexed; ++i)
+      for (int k = 0; k < 2; ++k) {
+        const int64_t p = w[k][i];
+        if (p < 0) continue;
+        EXPECT_GE(p, s->begin[i]) << "conflict " << i;
+        EXPECT_LT(p, s->end[i]) << "conflict " << i;
+        EXPECT_EQ(listed[size_t(i) * 2 + size_t(k)], 1) << "conflict " << i << " slot " << k;
+      }
+  }
+};
+
+TEST_F(MipThreadCopyWatch, WatchFollowsTheStoreThroughMergeAndRefresh) {
+  for (const bool main_changed : {false, true}) {
+    SCOPED_TRACE(main_changed ? "main store changed" : "main store unchanged");
+    mip_state_destroy(env, &main);
+    make_main();
+    ASSERT_EQ(add(cs(main), "11", {0, 1}), 0);  // x0 = 1 or x1 = 1
+    mipstate *w = clone(MIP_COPY_SHAREIMPL);
+    ASSERT_NE(w, nullptr);
+    conflictwatch *x = nullptr;
+    ASSERT_EQ(mipbr_conflictwatch_create(&x, kCols, nullptr), 0);
+    auto ctx = std::make_unique<mipsearchctx>();
+    ctx->conflict_work = x;
+    ASSERT_EQ(mip_state_refresh(env, lp, main, w, ctx.get(), 1), 0);
+    // The worker learns two conflicts and indexes them at a node with all
+    // columns free.
+    ASSERT_EQ(add(cs(w), "00", {2, 3}), 0);  // x2 = 0 or x3 = 0
+    ASSERT_EQ(add(cs(w), "10", {4, 5}), 0);  // x4 = 1 or x5 = 0
+    std::vector<double> lb(kCols, 0.0), ub(kCols, 1.0);
+    int violated = 0;
+    propagate(cs(w), x, lb, ub, &violated);
+    mipbr_conflictwatch_store_bounds(x, lb.data(), ub.data(), nullptr);
+    ASSERT_EQ(violated, 0);
+    ASSERT_EQ(x->indexed, 3);
+    // Another worker's conflicts reach the main store first.
+    if (main_changed) {
+      ASSERT_EQ(add(cs(main), "01", {0, 5}), 0);  // x0 = 0 or x5 = 1
+      ASSERT_EQ(add(cs(main), "11", {1, 3}), 0);  // x1 = 1 or x3 = 1
+    }
+    mip_state_delta(env, main, w, ctx.get());
+    ASSERT_EQ(mip_state_merge(env, lp, main, w, ctx.get(), 1), 0);
+    ASSERT_EQ(mip_state_refresh(env, lp, main, w, ctx.get(), 1), 0);
+    ASSERT_EQ(cs(w)->count, main_changed ? 5 : 3);
+    ASSERT_EQ(cs(main)->count, cs(w)->count);
+    expect_consistent(cs(w), x);
+
+    // The next node fixes x0 = 1: through the kept watch (synced to the
+    // node's bounds) and through a fresh one the same columns get fixed.
+    std::vector<double> lb1(kCols, 0.0), ub1(kCols, 1.0);
+    lb1[0] = 1.0;
+    std::vector<double> lb2 = lb1, ub2 = ub1;
+    mipbr_conflictwatch_sync(env, x, lb1.data(), ub1.data());
+    int v1 = 0, v2 = 0;
+    propagate(cs(w), x, lb1, ub1, &v1);
+    expect_consistent(cs(w), x);
+    conflictwatch *fresh = nullptr;
+    ASSERT_EQ(mipbr_conflictwatch_create(&fresh, kCols, nullptr), 0);
+    propagate(cs(w), fresh, lb2, ub2, &v2);
+    EXPECT_EQ(v1, v2);
+    EXPECT_EQ(lb1, lb2);
+    EXPECT_EQ(ub1, ub2);
+    if (main_changed) {
+      // x0 = 1 forces x5 = 1 (the main store's conflict), which forces x4 = 1.
+      EXPECT_EQ(lb1[5], 1.0);
+      EXPECT_EQ(lb1[4], 1.0);
+    }
+    mipbr_conflictwatch_free(&fresh);
+    mipbr_conflictwatch_free(&x);
+    mip_state_destroy(env, &w);
+  }
 }
 
 // Several threads, each on its own copy and child environment, run the
