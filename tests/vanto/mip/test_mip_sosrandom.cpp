@@ -244,8 +244,10 @@ TEST_F(MipSosRandom, AgreesWithEnumeration) {
 }
 
 // Seed 89: y >= 0.5 lifts an integer SOS1 member and an integer SOS2
-// member to 1 through the link rows; without presolve the search runs into
-// the node limit instead of proving the optimum -9.5.
-TEST_F(MipSosRandom, DISABLED_MembersLiftedByALinkedColumn) { solve_and_compare(89); }
+// member to 1 through the link rows. Without presolve, cuts and heuristics
+// the SOS child that fixes the lifted member to zero has crossed bounds; it
+// must be closed as infeasible, not solved into the parent's point (which
+// repeated the same split until the node limit).
+TEST_F(MipSosRandom, MemberLiftedByALinkedColumn) { solve_and_compare(89); }
 
 }  // namespace
