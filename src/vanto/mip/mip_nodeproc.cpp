@@ -555,6 +555,15 @@ int mip_node_process(vntenv *env, mipworkctx *w) {
           break;
         }
       }
+    // Crossed bounds (an SOS child fixing to zero a member whose lower
+    // bound is positive, or a branch against a propagated bound) leave no
+    // point; the LP solve may not say so and keep the parent's solution.
+    if (!propinf && node->bound < cutoff) {
+      const lpdata *d = nodelp->lpdata;
+      int32_t j = 0;
+      for (; j < d->ncols && !propinf; ++j) propinf = d->lb[j] - d->ub[j] > 1e-6 * (1.0 + std::fabs(d->ub[j]));
+      detclock_charge(clock, uint64_t(j) + 1);
+    }
     if (node->bound >= cutoff) {
       outcome = MIP_OUT_CUTOFF;
     } else if (propinf) {
