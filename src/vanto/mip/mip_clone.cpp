@@ -85,34 +85,6 @@ void clear_owned(mipsearchctx *c) {
   c->lp.bascap = 0;
 }
 
-// The per-node part of a worker's context starts as a newly built
-// context's does.
-void fresh_node_part(mipsearchctx *c) {
-  c->node_count = 0;
-  c->nodes_at_start = 0;
-  c->nfrac = c->ninfeas = c->nfrac_int = c->nsos_infeas = c->nind_infeas = 0;
-  c->sum_infeas = 0.0;
-  c->node_bound = -1e37;
-  c->est_delta = 0.0;
-  c->node_estimate = 0.0;
-  c->next_node_number = 0;
-  c->node_stride = 1;
-  c->search_value_6 = -1;
-  std::memset(&c->heurstats, 0, sizeof c->heurstats);
-  c->worker_node_count = c->dive_end_count = c->backtrack_mark = 0;
-  c->backtrack_request = 0;
-  c->dive_length = 0;
-  c->heur_value_6 = -1;
-  c->heur_value_7 = -1;
-  c->heur_ratio_1 = 0.8;
-  c->heur_ratio_2 = 0.15;
-  c->heur_mark = -1e75;
-  c->heur_value_11 = -1;
-  c->node_objval = 0.0;
-  c->est_multiplier = 0.0;
-  c->duals_cached = 0;
-  c->sb_lastmark = -1;
-}
 
 bdchglist *copy_list(const bdchglist *src, bool always, int *st, detclock *clock) {
   if (!src) return always ? mip_bdchg_new(st) : nullptr;
@@ -172,7 +144,9 @@ int mip_searchctx_clone(const mipsearchctx *src, mipsearchctx **out, detclock *c
   if (!c) return 1001;
   std::memcpy(static_cast<void *>(c), src, sizeof(mipsearchctx));
   clear_owned(c);
-  fresh_node_part(c);
+  // The per-node part of a worker's context starts as a newly built
+  // context's does.
+  mipdata_searchctx_node_defaults(c);
   const tmparraycache *tc = src->tmp_cache;
   const int32_t ncols = src->ncols;
   const int32_t ncolsext = tc ? tc->ncols : ncols;

@@ -21,6 +21,33 @@
 #include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
 
+void mipdata_searchctx_node_defaults(mipsearchctx *c) {
+  c->node_count = 0;
+  c->nodes_at_start = 0;
+  c->nfrac = c->ninfeas = c->nfrac_int = c->nsos_infeas = c->nind_infeas = 0;
+  c->sum_infeas = 0.0;
+  c->node_bound = -1e37;
+  c->est_delta = 0.0;
+  c->node_estimate = 0.0;
+  c->next_node_number = 0;
+  c->node_stride = 1;
+  c->search_value_6 = -1;
+  std::memset(&c->heurstats, 0, sizeof c->heurstats);
+  c->worker_node_count = c->dive_end_count = c->backtrack_mark = 0;
+  c->backtrack_request = 0;
+  c->dive_length = 0;
+  c->heur_value_6 = -1;
+  c->heur_value_7 = -1;
+  c->heur_ratio_1 = 0.8;
+  c->heur_ratio_2 = 0.15;
+  c->heur_mark = -1e75;
+  c->heur_value_11 = -1;
+  c->node_objval = 0.0;
+  c->est_multiplier = 0.0;
+  c->duals_cached = 0;
+  c->sb_lastmark = -1;
+}
+
 namespace {
 
 std::atomic<mip_indicator_count_fn> g_indicator_count{nullptr};
@@ -82,18 +109,8 @@ int build(vntenv *env, vntlp *lp, mipsearchctx *c) {
   c->cb_incumbent = cb[PARAM_CB_INCUMBENT].func;
   c->cb_solve = cb[PARAM_CB_SOLVE].func;
 
-  c->node_bound = -1e37;
+  mipdata_searchctx_node_defaults(c);
   c->ncols = ncols;
-  c->next_node_number = 0;
-  c->node_stride = 1;
-  c->search_value_6 = -1;
-  c->heur_value_6 = -1;
-  c->heur_value_7 = -1;
-  c->heur_ratio_1 = 0.8;
-  c->heur_ratio_2 = 0.15;
-  c->heur_mark = -1e75;
-  c->heur_value_11 = -1;
-  c->sb_lastmark = -1;
 
   c->varsel = search_varsel(env, lp, st);
   {

@@ -190,6 +190,9 @@ struct nodepacklayout {
 // first). 1004 without a valid problem or holder, 1001 on memory (nothing
 // kept).
 int mipdata_searchctx_create(vntenv *env, vntlp *lp);
+// Sets the per-node part of a context (counts, node bound and numbering,
+// the heuristics' per-node figures) as a newly built context has it.
+void mipdata_searchctx_node_defaults(mipsearchctx *c);
 void mipdata_searchctx_free(mipsearchctx **cp, int32_t ncolsext, detclock *clock);
 int mipdata_packlayout_create(vntlp *lp);
 void mipdata_packlayout_free(nodepacklayout **lp);
