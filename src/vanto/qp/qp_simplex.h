@@ -62,6 +62,11 @@ void qp_infeasibility_measures(const vntlp *kkt, double *m);
 int qp_choose_entering(vntenv *env, vntlp *kkt, int *entering);
 int qp_pivot_with_retry(vntenv *env, vntlp *kkt, int entering);
 int qp_pivot(vntenv *env, vntlp *kkt, int forced, double *objchange);
+// The verdict when the retries found no candidate with a leaving row: 1
+// (optimal) when phase two holds both feasibilities within the pricing
+// tolerance and no ray was refused, else 6; never unbounded, as no checked
+// ray stands behind it.
+void qp_no_leaving_row_verdict(vntlp *kkt, detclock *clock);
 
 // ---- start ----
 void qp_start_basis(vntenv *env, vntlp *lp, vntlp *kkt, int32_t *status, int32_t *head, int advind, int netstart);

@@ -98,6 +98,26 @@ bool ray_holds(const vntlp *kkt, int q, int a, const workvec *alpha, detclock *c
 
 }  // namespace
 
+// The retries found no candidate with a leaving row. A ray the stored data
+// confirm has already ended the run as unbounded inside qp_pivot, so none
+// is at hand here: the candidates were refused before their ratio test
+// (their values under the pricing tolerance or the error estimate), or by a
+// ratio test or update that gave no usable row, or their rays were refused.
+// No unbounded claim rests on that. The candidates count as priced out: an
+// optimum when phase two holds both feasibilities (the loop confirms it on a
+// fresh factor), else the run ends with what it has (status 6). The
+// rejected marks come off first: the optimality test skips marked columns,
+// and the refused candidates are exactly the ones it must see.
+void qp_no_leaving_row_verdict(vntlp *kkt, detclock *clock) {
+  const qpsimplexstate *s = kkt->qpsimplex;
+  clear_rejected(kkt, clock);
+  if (s->nrayrefused == 0 && s->phase == 2 && s->pendbound == 0 && s->pendcost == 0 &&
+      qp_test_primal_feasible(kkt, clock, s->pricetol) && qp_test_dual_feasible(kkt, clock, s->pricetol))
+    set_verdict(kkt, 1, 1);
+  else
+    set_verdict(kkt, VNT_STAT_NUM_BEST, 0);
+}
+
 int qp_choose_entering(vntenv *env, vntlp *kkt, int *entering) {
   qpsimplexstate *s = kkt->qpsimplex;
   detclock *clock = env_clock(env);
@@ -288,12 +308,7 @@ int qp_pivot_with_retry(vntenv *env, vntlp *kkt, int entering) {
     }
   }
   if (best < 0) {
-    // No candidate had a leaving row: unbounded, unless a candidate's ray
-    // was refused by the stored data (then no claim is made).
-    if (s->nrayrefused > 0)
-      set_verdict(kkt, VNT_STAT_NUM_BEST, 0);
-    else
-      set_unbounded(kkt);
+    qp_no_leaving_row_verdict(kkt, clock);
     return 0;
   }
   if (sol->varstat[best] == QP_BASIC) return 0;

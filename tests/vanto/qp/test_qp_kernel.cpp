@@ -3,6 +3,7 @@
 // pricing values and the choice of the entering column.
 #include <gtest/gtest.h>
 
+#include "qp/qp_simplex.h"
 #include "qp_kernel_fixture.h"
 #include "simplex/spx_sbset.h"
 
@@ -235,6 +236,33 @@ TEST_F(QpKernel, PendingCostRestorations) {
   EXPECT_EQ(s->restoring, 0);
   EXPECT_EQ(q, X0);
   EXPECT_DOUBLE_EQ(sol->objval, qp_basic_objective(kkt, clock()));
+}
+
+// Candidates refused before their ratio test (value under the pricing
+// tolerance or under the error estimate) leave the retries without a
+// leaving row and without a ray: no unbounded verdict may follow. Priced
+// out within the tolerance the basis is optimal; a reduced cost above the
+// tolerance (refused only by the error estimate) ends the run with 6.
+TEST_F(QpKernel, RetriesWithoutRatioTestClaimNoUnboundedness) {
+  const struct {
+    double d0, errest;  // in units of the pricing tolerance
+    int status;
+  } cases[] = {{-0.5, 0.0, 1}, {-2.0, 10.0, VNT_STAT_NUM_BEST}, {-0.999, 0.5, 1}};
+  for (const auto &c : cases) {
+    make_kernel(1, 2);
+    const double tol = s->pricetol;
+    ASSERT_GT(tol, 0.0);
+    sol->xbasic[pos(D0)] = c.d0 * tol;  // x0 at lower with d0 just negative
+    kkt->work->errest[0] = c.errest * tol;
+    qp_price_all(kkt, clock());
+    s->partnerpos = pos(D0);
+    kkt->status = 0;
+    EXPECT_EQ(qp_pivot_with_retry(env, kkt, X0), 0) << c.d0;
+    EXPECT_NE(kkt->status, 2) << c.d0;
+    EXPECT_EQ(kkt->status, c.status) << c.d0;
+    EXPECT_EQ(sol->varstat[X0], QP_AT_LOWER) << c.d0;  // no pivot was made
+    VNTfreeprob(env, &lp);
+  }
 }
 
 }  // namespace
