@@ -625,6 +625,20 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
 }  // namespace
 
 int lpopt_dual_simplex_loop(vntenv *env, vntlp *lp, const spx_loop_args &args) {
+  // Crossed column bounds (lower above upper): the dual simplex keeps
+  // nonbasic columns at a bound and checks only basic values against their
+  // box, so it could end "optimal" at a point outside the bounds (a kept
+  // basis, or one built from scratch). The primal simplex proves the
+  // infeasibility instead.
+  {
+    const lpdata *d = lp->lpdata;
+    for (int32_t j = 0; j < d->ncols; ++j)
+      if (d->lb[j] > d->ub[j] + env->gen->EPRHS) {
+        spx_loop_args pargs = args;
+        pargs.kind = env->gen->PPRIIND;
+        return lpopt_primal_simplex_loop(env, lp, pargs);
+      }
+  }
   // Primal superbasic variables left by an earlier run or start.
   if (const lpsoln *s = lp->soln; s && s->sbcols && s->sbcols->count > 0 && env->gen->ADVIND && env->gen->SIMDISPLAY)
     msg_print(env->resch, "%lld primal superbasics exist.\n", (long long)s->sbcols->count);
