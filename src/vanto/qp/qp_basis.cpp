@@ -185,6 +185,29 @@ int qp_recompute_basic_solution(vntenv *env, vntlp *kkt) {
   return 0;
 }
 
+// The statuses, basis head and positions after a basis change (position pi
+// < 0: a bound move of q to leavestat; else q enters at pi and the column
+// there leaves to leavestat). An entering rejected column becomes ordinary.
+void qp_record_exchange(vntlp *kkt, int pi, int q, int leavestat) {
+  qpsimplexstate *s = kkt->qpsimplex;
+  lpsoln *sol = kkt->soln;
+  int32_t *stat = sol->varstat;
+  int32_t *cls = kkt->work ? kkt->work->colclass : nullptr;
+  if (pi < 0) {
+    stat[q] = leavestat;
+    s->lastleaving = q;
+    return;
+  }
+  const int r = sol->basishead[pi];
+  if (cls && cls[q] == QP_CLASS_REJECTED) cls[q] = QP_CLASS_ORDINARY, --s->nrejected;
+  stat[r] = leavestat;
+  stat[q] = QP_BASIC;
+  sol->basishead[pi] = q;
+  s->bpos[q] = pi;
+  s->bpos[r] = -1;
+  s->lastleaving = r;
+}
+
 int qp_basis_change(vntenv *env, vntlp *kkt, int pi, int leavestat, int q, const double *objchange,
                     const workvec *alpha) {
   qpsimplexstate *s = kkt->qpsimplex;
@@ -257,18 +280,7 @@ int qp_basis_change(vntenv *env, vntlp *kkt, int pi, int leavestat, int q, const
   if (w) w->errest[0] += std::fabs(theta * 1e-13 * apiv);
   s->ftrannz += alpha ? alpha->count : 0;
   // 7. Statuses, head and positions.
-  if (bound_move) {
-    stat[q] = leavestat;
-    s->lastleaving = q;
-  } else {
-    if (cls && cls[q] == QP_CLASS_REJECTED) cls[q] = QP_CLASS_ORDINARY, --s->nrejected;
-    stat[r] = leavestat;
-    stat[q] = QP_BASIC;
-    sol->basishead[pi] = q;
-    s->bpos[q] = pi;
-    s->bpos[r] = -1;
-    s->lastleaving = r;
-  }
+  qp_record_exchange(kkt, pi, q, leavestat);
   // 8./9. Restorations and the open pair; the limits of position pi.
   const int qprimal = qp_is_primal(k, q) ? q : q - E;
   double J = 0.0;

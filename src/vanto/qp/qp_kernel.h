@@ -85,6 +85,9 @@ int qp_test_update_pivot(vntenv *env, vntlp *kkt, int pi, int q, double apiv);
 // The factor update of a basis change (leaving variable r at position pi,
 // entering column q, pivot apiv): 0, or the update's status (9002 singular).
 int qp_update_kkt_factor(vntenv *env, vntlp *kkt, int pi, int q, int r, double apiv);
+// The statuses, basis head and positions after a basis change (pi < 0: a
+// bound move of q); an entering rejected column becomes ordinary.
+void qp_record_exchange(vntlp *kkt, int pi, int q, int leavestat);
 // Leaving position -1 is a bound move of the entering column. 0, 9003 (the
 // caller rejects the step) or an error of the factor update or of the
 // refactorization.

@@ -73,7 +73,6 @@ int mqpbaseupd(double c, double v, vntenv *env, vntlp *kkt, int pi, int leavesta
   lpsoln *sol = kkt->soln;
   simplexwork *w = kkt->work;
   int32_t *stat = sol->varstat;
-  int32_t *cls = w ? w->colclass : nullptr;
   detclock *clock = env_clock(env);
   const int E = k->firstrc;
   const bool bound_move = pi < 0;
@@ -99,18 +98,7 @@ int mqpbaseupd(double c, double v, vntenv *env, vntlp *kkt, int pi, int leavesta
   s->ftrannz += alpha ? alpha->count : 0;
   // A column that leaves status 3 keeps no recorded value.
   if (oldstat == QP_FREE && listed(kkt, q)) spx_sbset_put(sol->sbcols, q, clock, 0.0);
-  if (bound_move) {
-    stat[q] = leavestat;
-    s->lastleaving = q;
-  } else {
-    if (cls && cls[q] == QP_CLASS_REJECTED) cls[q] = QP_CLASS_ORDINARY, --s->nrejected;
-    stat[r] = leavestat;
-    stat[q] = QP_BASIC;
-    sol->basishead[pi] = q;
-    s->bpos[q] = pi;
-    s->bpos[r] = -1;
-    s->lastleaving = r;
-  }
+  qp_record_exchange(kkt, pi, q, leavestat);
   // The open pair and the limits.
   if (!bound_move) {
     if (s->openpair < 0 && !comp) {
