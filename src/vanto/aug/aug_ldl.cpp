@@ -53,6 +53,31 @@ int delay_last(augwork *work, int32_t u, int32_t *state) {
   return 0;
 }
 
+// Solves the 2x2 pivot [d11 d21; d21 d22] (determinant det) in place on
+// the entries i0, i1 of v.
+void pair_solve(double d11, double d21, double d22, double det, double *v, int32_t i0, int32_t i1) {
+  const double v0 = v[i0], v1 = v[i1];
+  v[i0] = (d22 * v0 - d21 * v1) / det;
+  v[i1] = (d11 * v1 - d21 * v0) / det;
+}
+
+// v <- D v on the 2x2 pivots of every supernode: undoes the pair solves of
+// the diagonal step where the forward and backward solves keep D apart.
+void pair_multiply(const augsymb &s, double *v) {
+  for (int32_t u = 0; u < s.nsuper; ++u) {
+    const int32_t sz = s.snodesize[u], w = s.snodewidth[u];
+    const int32_t *rows = s.snoderows[u];
+    const double *B = s.snodeblock[u];
+    for (int32_t c = 0; c < w; ++c) {
+      if (s.snodekinds[u][c] != augpivot::two) continue;
+      const double *col = B + size_t(c) * sz, *q = col + sz;
+      const double a = v[rows[c]], b = v[rows[c + 1]];
+      v[rows[c]] = col[c] * a + col[c + 1] * b;
+      v[rows[c + 1]] = col[c + 1] * a + q[c + 1] * b;
+    }
+  }
+}
+
 }  // namespace
 
 void aug_blk_swap(augwork *work, int32_t u, int32_t c1, int32_t c2) {
@@ -393,10 +418,8 @@ void aug_blk_forward(const augwork *work, double *v) {
       } else if (k[c] == augpivot::two) {
         const double *q = col + sz;
         const double d11 = col[c], d21 = col[c + 1], d22 = q[c + 1], det = d11 * d22 - d21 * d21;
-        const double v0 = v[rows[c]], v1 = v[rows[c + 1]];
-        const double a = (d22 * v0 - d21 * v1) / det, b = (d11 * v1 - d21 * v0) / det;
-        v[rows[c]] = a;
-        v[rows[c + 1]] = b;
+        pair_solve(d11, d21, d22, det, v, rows[c], rows[c + 1]);
+        const double a = v[rows[c]], b = v[rows[c + 1]];
         for (int32_t r = c + 2; r < sz; ++r) v[rows[r]] -= col[r] * a + q[r] * b;
         c += 2;
       } else {
@@ -405,18 +428,7 @@ void aug_blk_forward(const augwork *work, double *v) {
     }
   }
   // Back from D^-1 y to y on the 2x2 pairs.
-  for (int32_t u = 0; u < s.nsuper; ++u) {
-    const int32_t sz = s.snodesize[u], w = s.snodewidth[u];
-    const int32_t *rows = s.snoderows[u];
-    const double *B = s.snodeblock[u];
-    for (int32_t c = 0; c < w; ++c) {
-      if (s.snodekinds[u][c] != augpivot::two) continue;
-      const double *col = B + size_t(c) * sz, *q = col + sz;
-      const double a = v[rows[c]], b = v[rows[c + 1]];
-      v[rows[c]] = col[c] * a + col[c + 1] * b;
-      v[rows[c + 1]] = col[c + 1] * a + q[c + 1] * b;
-    }
-  }
+  pair_multiply(s, v);
 }
 
 void aug_blk_diagonal(const augwork *work, double *v) {
@@ -434,9 +446,7 @@ void aug_blk_diagonal(const augwork *work, double *v) {
       } else if (k[c] == augpivot::two) {
         const double *q = col + sz;
         const double d11 = col[c], d21 = col[c + 1], d22 = q[c + 1], det = d11 * d22 - d21 * d21;
-        const double v0 = v[rows[c]], v1 = v[rows[c + 1]];
-        v[rows[c]] = (d22 * v0 - d21 * v1) / det;
-        v[rows[c + 1]] = (d11 * v1 - d21 * v0) / det;
+        pair_solve(d11, d21, d22, det, v, rows[c], rows[c + 1]);
         c += 2;
       } else {
         v[rows[c]] = 0.0;
@@ -448,18 +458,7 @@ void aug_blk_diagonal(const augwork *work, double *v) {
 
 void aug_blk_backward(const augwork *work, double *v) {
   const augsymb &s = work->symb;
-  for (int32_t u = 0; u < s.nsuper; ++u) {
-    const int32_t sz = s.snodesize[u], w = s.snodewidth[u];
-    const int32_t *rows = s.snoderows[u];
-    const double *B = s.snodeblock[u];
-    for (int32_t c = 0; c < w; ++c) {
-      if (s.snodekinds[u][c] != augpivot::two) continue;
-      const double *col = B + size_t(c) * sz, *q = col + sz;
-      const double a = v[rows[c]], b = v[rows[c + 1]];
-      v[rows[c]] = col[c] * a + col[c + 1] * b;
-      v[rows[c + 1]] = col[c + 1] * a + q[c + 1] * b;
-    }
-  }
+  pair_multiply(s, v);
   for (int32_t u = s.nsuper - 1; u >= 0; --u) {
     const int32_t sz = s.snodesize[u], w = s.snodewidth[u];
     const int32_t *rows = s.snoderows[u];
