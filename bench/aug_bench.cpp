@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_stats.h"
 #include "optimal_tsv.h"
 #include "peer_run.h"
 #include "test_data_dir.h"
@@ -73,19 +74,6 @@ double optimum(const std::string &dir, const char *set, const std::string &name,
   }
   return NAN;
 }
-
-// Relative error, absolute below 1 (the QPs whose optimum is 0).
-double rel_err(double a, double b) { return std::fabs(a - b) / std::max(1.0, std::fabs(b)); }
-
-struct geo {
-  double sum = 0.0;
-  int n = 0;
-  void add(double v, double shift) {
-    sum += std::log(v + shift);
-    ++n;
-  }
-  double mean(double shift) const { return n ? std::exp(sum / n) - shift : NAN; }
-};
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_stats.h"
 #include "optimal_tsv.h"
 #include "peer_run.h"
 #include "test_data_dir.h"
@@ -62,18 +63,6 @@ run_result run_vanto(VNTENVptr env, const std::string &file, int method) {
   VNTfreeprob(env, &lp);
   return r;
 }
-
-double rel_err(double a, double b) { return std::fabs(a - b) / std::max(1.0, std::fabs(b)); }
-
-struct geo {
-  double sum = 0.0;
-  int n = 0;
-  void add(double v, double shift) {
-    sum += std::log(v + shift);
-    ++n;
-  }
-  double mean(double shift) const { return n ? std::exp(sum / n) - shift : NAN; }
-};
 
 }  // namespace
 
