@@ -3,7 +3,7 @@
 // constrained QPs min c'x + x'Qx/2 over [-1, 2]^n whose dense symmetric Q =
 // V diag(e) V' (V a random orthogonal matrix) has `neg` negative
 // eigenvalues, optionally with equality rows through a known interior
-// point. Per instance: status, iterations, seconds and the KKT residuals of
+// point (the generator of the augmented-system tests). Per instance: status, iterations, seconds and the KKT residuals of
 // the returned point (primal feasibility, stationarity c + Qx - A'pi - dj,
 // complementarity of dj with the bounds; each relative to the data scale).
 //
@@ -19,76 +19,19 @@
 #include <string>
 #include <vector>
 
+#include "aug/aug_ncqp.h"
 #include "vanto/vanto.h"
 
 namespace {
-
-struct instance {
-  int n = 0, m = 0;
-  std::vector<double> c, lb, ub, rhs, q;  // q dense column-major
-  std::vector<std::vector<double>> rows;
-};
-
-instance generate(int n, int neg, int m, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> U(-1.0, 1.0);
-  instance p;
-  p.n = n;
-  p.m = m;
-  std::vector<std::vector<double>> V;
-  while (int(V.size()) < n) {
-    std::vector<double> v(static_cast<size_t>(n));
-    for (double &e : v) e = U(rng);
-    for (const auto &u : V) {
-      double d = 0.0;
-      for (int k = 0; k < n; ++k) d += u[size_t(k)] * v[size_t(k)];
-      for (int k = 0; k < n; ++k) v[size_t(k)] -= d * u[size_t(k)];
-    }
-    double nr = 0.0;
-    for (double e : v) nr += e * e;
-    nr = std::sqrt(nr);
-    if (nr < 1e-3) continue;
-    for (double &e : v) e /= nr;
-    V.push_back(v);
-  }
-  std::vector<double> eig(static_cast<size_t>(n));
-  for (int k = 0; k < n; ++k) eig[size_t(k)] = k < neg ? -1.0 - 2.0 * (U(rng) + 1.0) : 0.5 + 2.0 * (U(rng) + 1.0);
-  p.q.assign(size_t(n) * size_t(n), 0.0);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= i; ++j) {
-      double s = 0.0;
-      for (int k = 0; k < n; ++k) s += V[size_t(k)][size_t(i)] * eig[size_t(k)] * V[size_t(k)][size_t(j)];
-      s = std::round(s * 1e6) / 1e6;
-      p.q[size_t(j) * size_t(n) + size_t(i)] = p.q[size_t(i) * size_t(n) + size_t(j)] = s;
-    }
-  for (int j = 0; j < n; ++j) {
-    p.c.push_back(U(rng));
-    p.lb.push_back(-1.0);
-    p.ub.push_back(2.0);
-  }
-  std::vector<double> x0(static_cast<size_t>(n));
-  for (double &e : x0) e = 0.5 * U(rng);
-  for (int i = 0; i < m; ++i) {
-    std::vector<double> a(static_cast<size_t>(n));
-    double b = 0.0;
-    for (int j = 0; j < n; ++j) {
-      a[size_t(j)] = (rng() % 3 == 0) ? 0.0 : std::round(U(rng) * 4.0) / 2.0;
-      b += a[size_t(j)] * x0[size_t(j)];
-    }
-    p.rows.push_back(a);
-    p.rhs.push_back(b);
-  }
-  return p;
-}
 
 struct kkt {
   double primal = 0.0, stat = 0.0, comp = 0.0;
 };
 
-kkt residuals(const instance &p, const std::vector<double> &x, const std::vector<double> &pi,
+kkt residuals(const ncqp &p, const std::vector<double> &x, const std::vector<double> &pi,
               const std::vector<double> &dj) {
   kkt r;
-  const int n = p.n, m = p.m;
+  const int n = p.n, m = p.meq;
   double xs = 1.0, cs = 1.0, ys = 1.0;
   std::vector<double> qx(size_t(n), 0.0), aty(size_t(n), 0.0);
   for (int j = 0; j < n; ++j)
@@ -145,36 +88,9 @@ int main(int argc, char **argv) {
   int bad = 0;
   for (auto [n, neg] : sizes)
     for (int s = 1; s <= seeds; ++s) {
-      const instance p = generate(n, neg, m, unsigned(s));
+      const ncqp p = make_ncqp(n, neg, m, unsigned(s));
       VNTLPptr lp = VNTcreateprob(env, &st, "ncqp");
-      std::vector<int> beg, cnt, ind;
-      std::vector<double> val;
-      for (int j = 0; j < n; ++j) {
-        beg.push_back(int(ind.size()));
-        for (int i = 0; i < m; ++i)
-          if (p.rows[size_t(i)][size_t(j)] != 0.0) {
-            ind.push_back(i);
-            val.push_back(p.rows[size_t(i)][size_t(j)]);
-          }
-        cnt.push_back(int(ind.size()) - beg.back());
-      }
-      const std::string sense(size_t(m), 'E');
-      static const double zero[1] = {0.0};
-      static const int izero[1] = {0};
-      VNTcopylp(env, lp, n, m, 1, p.c.data(), m ? p.rhs.data() : zero, sense.c_str(), beg.data(), cnt.data(),
-                ind.empty() ? izero : ind.data(), val.empty() ? zero : val.data(), p.lb.data(), p.ub.data(), nullptr);
-      std::vector<int> qb, qc, qi;
-      std::vector<double> qv;
-      for (int j = 0; j < n; ++j) {
-        qb.push_back(int(qi.size()));
-        for (int i = 0; i < n; ++i)
-          if (p.q[size_t(j) * size_t(n) + size_t(i)] != 0.0) {
-            qi.push_back(i);
-            qv.push_back(p.q[size_t(j) * size_t(n) + size_t(i)]);
-          }
-        qc.push_back(int(qi.size()) - qb.back());
-      }
-      VNTcopyquad(env, lp, qb.data(), qc.data(), qi.data(), qv.data());
+      ncqp_load(env, lp, p);
       const auto t0 = std::chrono::steady_clock::now();
       st = VNTbaropt(env, lp);
       const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
