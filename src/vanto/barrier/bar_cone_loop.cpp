@@ -487,6 +487,7 @@ struct run_mode {
   // Out: the run ended optimal only on the objective without its constant
   // (the gap stopped falling before it met eps against the optimum).
   bool loose = false;
+  double loose_merit = 0.0;  // out: the objective measure of a loose answer
   bool has_splits = false;  // out: the standard form has split free columns
 };
 
@@ -500,17 +501,22 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
 // further, and where the optimum must be met far beyond the precision of
 // the objective's terms (a constant cancelling them to an optimum near 0)
 // the gap stalls: x+ and x- near 1e3 times |x| left hs268 3e-5 from 0.
-// Each pair whose common part exceeds its difference loses 0.8 of that
-// common part; the duals rise by the same factor, so every product x z and
-// the scaled point lambda stay as they were (the point keeps its place in
-// the neighbourhood), and the dual residual takes up the change, which the
-// next steps remove with the rest. w = x/z follows.
-void recentre_splits(const cone_problem &P, cone_iterate &I, qcp_cone_scaling &sc) {
+// Each pair whose common part exceeds its difference loses up to 0.8 of
+// that common part; the duals rise by the same factor, so every product
+// x z and the scaled point lambda stay as they were (the point keeps its
+// place in the neighbourhood), and the dual residual takes up the change,
+// which the next steps remove with the rest. No dual rises by more than
+// cap (a hundredth of the largest dual residual at the iteration's start):
+// without that bound the residual the pairs add outgrew the one the steps
+// remove on some problems, and the run diverged. w = x/z follows.
+void recentre_splits(const cone_problem &P, cone_iterate &I, qcp_cone_scaling &sc, double cap) {
   for (auto [a, b] : P.splits) {
     const size_t p = size_t(a), q = size_t(b);
     const double lo = std::min(I.x[p], I.x[q]);
     if (!(lo > std::fabs(I.x[p] - I.x[q]))) continue;
-    const double del = 0.8 * lo;
+    double del = 0.8 * lo;
+    for (size_t j : {p, q}) del = std::min(del, I.x[j] * cap / (I.z[j] + cap));
+    if (!(del > 0.0)) continue;
     for (size_t j : {p, q}) {
       const double xn = I.x[j] - del;
       I.z[j] *= I.x[j] / xn;
@@ -533,7 +539,8 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
   // Optimal only against the objective without its constant, beside split
   // free columns: once more with the splits held back (recentre_splits),
   // within what is left of the iteration limit. The second answer replaces
-  // the first only when it meets eps against the optimum itself.
+  // the first when it meets eps against the optimum itself, or ends on the
+  // same rule with a smaller objective measure.
   if (st == 1 && md.loose && md.has_splits && env->bar->BARITLIM > md.its) {
     const std::vector<double> x0(x, x + nc), dj0(dj, dj + nc), s0(slack, slack + nr), p0(pi, pi + nr);
     const barresult r0 = *res;
@@ -542,7 +549,7 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
     m2.itlim = env->bar->BARITLIM - md.its;
     const int st2 = cone_run(env, lp, x, slack, dj, pi, res, pairs, m2);
     const int64_t its = r0.itcnt + m2.its;
-    if (st2 == 1 && !m2.loose) {
+    if (st2 == 1 && (!m2.loose || m2.loose_merit < md.loose_merit)) {
       res->itcnt = its;
       return st2;
     }
@@ -631,6 +638,11 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
   // its constant but not with it, and the best measure since.
   int64_t shift_first = -1;
   double shift_best = 0.0;
+  // The answer of a run that ends on that rule: the iterate with the
+  // smallest objective measure among those since that met every test
+  // against the objective without its constant.
+  cone_iterate shift_point;
+  double shift_point_merit = 0.0;
   const int64_t itlim = md.itlim >= 0 ? md.itlim : env->bar->BARITLIM;
   const double objrng = env->bar->BAROBJRNG;
 
@@ -726,6 +738,8 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
       bestit = it;
       best = I;
     }
+    const double prel = me.pmax / (1.0 + bmax), drel = me.dmax / (1.0 + cmax);
+    const bool feasible = rp < eps && rd < eps && prel < eps && drel < eps;
     const double tk = I.tau / std::max(1.0, I.kappa);
     double &slot = history[size_t(it % 20)];
     // Objective range and overflow.
@@ -754,9 +768,17 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
       // Met without the constant but not with it: the constant nearly
       // cancels the rest and the gap must fall further. Go on while that
       // measure keeps falling by a quarter; once it stops, the best point
-      // of the run is the answer (with the warning below).
+      // that met the tests against the objective without the constant is
+      // the answer (with the warning below). Not the run's best iterate:
+      // its measure is taken against an objective size that shrinks to 1
+      // as the objective nears 0, so an early point far from the optimum
+      // can look better than the late ones.
       if (shift_first >= 0) {
-        if (objmerit <= eps) return 1;
+        if (feasible && rg0 < eps && ro0 < 10.0 * eps && objmerit < shift_point_merit) {
+          shift_point = I;
+          shift_point_merit = objmerit;
+        }
+        if (feasible && objmerit <= eps) return 1;
         if (objmerit >= 0.75 * shift_best) {
           md.loose = true;
           return 1;
@@ -768,7 +790,6 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
       // against the data as well; a vanishing tau beside a growing kappa
       // certifies infeasibility (b'y > 0) or unboundedness (c'x < 0).
       if (rp < eps && rd < eps) {
-        const double prel = me.pmax / (1.0 + bmax), drel = me.dmax / (1.0 + cmax);
         if (rg < eps && prel < eps && drel < eps && ro < 10.0 * eps) {
           if (!polishing) return 1;
           first = it;
@@ -777,6 +798,8 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
         if (rg0 < eps && prel < eps && drel < eps && ro0 < 10.0 * eps && shift_first < 0) {
           shift_first = it;
           shift_best = objmerit;
+          shift_point = I;
+          shift_point_merit = objmerit;
           return range_test();
         }
         if (tk < 1e-4 * eps && I.kappa > I.tau) {
@@ -800,8 +823,9 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
     // A polishing step that made the point worse is not the answer: the
     // best iterate is (it met eps when polishing began).
     if (status == 1 && first >= 0 && bestmerit < merit) I = best;
-    if (status == 1 && shift_first >= 0 && bestmerit < merit) {
-      I = best;
+    if (status == 1 && md.loose) {
+      I = shift_point;
+      md.loose_merit = shift_point_merit;
       measure(P, I, me);
     }
     // The progress callback (wherefrom 6), then the abort test.
@@ -873,7 +897,11 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
       status = st;
       break;
     }
-    if (md.recentre) recentre_splits(P, I, sc);
+    if (md.recentre) {
+      double rdmax = 0.0;
+      for (double v : me.rd) rdmax = std::max(rdmax, std::fabs(v));
+      recentre_splits(P, I, sc, 0.01 * rdmax);
+    }
   }
   // A limit stop after an iteration keeps the current point for the next
   // call; any other end drops a kept one.

@@ -500,3 +500,76 @@ TEST_F(ConeOpt, EpigraphFarFromOneIsSolved) {
 }
 
 }  // namespace
+
+namespace {
+
+// min ||D x - d||^2 written the way a QP becomes a QCP: t + c'x + K w with
+// w fixed at 1, x free, and x'(D'D)x - t <= 0, where c = -2 D'd and
+// K = d'd; the optimum is 0 at x = x* (d = D x*), reached only as the
+// large terms t, c'x and K cancel. D and x* are small integers from a
+// fixed generator. The free columns are split, and their common part
+// drifted with tau falling until the gap stalled some 1e-5 from 0 (1e-9
+// against K): the run must end within 1e-6 of 0. With D ten times larger
+// the iterations stall before that measure falls far, and the answer must
+// then be a point that met eps against the objective without its
+// constant, never an early iterate that only looked better against an
+// objective size near 1 (status 1 at 1.2e5 from the optimum).
+TEST_F(ConeOpt, LargeTermsCancellingToAnOptimumNearZero) {
+  struct case_t {
+    int n;
+    unsigned seed;
+    double scale, tol;  // tol: absolute, or times K when scale > 1
+  };
+  const case_t cases[] = {{3, 7, 1, 1e-6}, {4, 8, 1, 1e-6}, {5, 3, 1, 1e-6}, {5, 8, 1, 1e-6}, {5, 5, 10, 1e-6}};
+  // The factor's dense blocks by the library's own kernels (see the
+  // Maros-Meszaros data test): the outcome must not hang on the processor.
+  ASSERT_EQ(VNTsetintparam(env, 3026, 1), 0);
+  for (const case_t &c : cases) {
+    SCOPED_TRACE("n " + std::to_string(c.n) + " seed " + std::to_string(c.seed) + " scale " + std::to_string(c.scale));
+    const size_t n = size_t(c.n);
+    unsigned s = c.seed;
+    auto draw = [&s]() {
+      s = s * 1103515245u + 12345u;
+      return double(int((s >> 16) % 19) - 9);
+    };
+    std::vector<double> D(n * n), xs(n), d(n, 0.0);
+    for (double &v : D) v = draw() * c.scale;
+    for (double &v : xs) v = draw();
+    for (size_t i = 0; i < n; ++i)
+      for (size_t j = 0; j < n; ++j) d[i] += D[i * n + j] * xs[j];
+    double K = 0.0;
+    for (double v : d) K += v * v;
+    std::vector<double> obj(n + 2, 0.0), lb(n + 2, -INF), ub(n + 2, INF);
+    for (size_t j = 0; j < n; ++j)
+      for (size_t i = 0; i < n; ++i) obj[j] -= 2.0 * D[i * n + j] * d[i];
+    obj[n] = 1.0;
+    lb[n] = 0.0;
+    obj[n + 1] = K;
+    lb[n + 1] = ub[n + 1] = 1.0;
+    std::vector<int> qi, qj;
+    std::vector<double> qv;
+    for (size_t a = 0; a < n; ++a)
+      for (size_t b = 0; b < n; ++b) {
+        double v = 0.0;
+        for (size_t i = 0; i < n; ++i) v += D[i * n + a] * D[i * n + b];
+        if (v != 0.0) {
+          qi.push_back(int(a));
+          qj.push_back(int(b));
+          qv.push_back(v);
+        }
+      }
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "cancel");
+    ASSERT_EQ(st, 0);
+    cols(obj, lb, ub);
+    qc({c.n}, {-1.0}, qi, qj, qv, 0.0, 'L');
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 1) << results;
+    double z = 0.0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, 0.0, c.scale > 1 ? c.tol * K : c.tol) << "K " << K;
+  }
+}
+
+}  // namespace
