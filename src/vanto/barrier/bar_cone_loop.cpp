@@ -671,6 +671,11 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
   // it (its scaling is the one of x and z), with its iteration count and
   // the normalisers of the first start.
   vntlp *user = lp->self2 ? lp->self2 : lp;
+  // The callback reports the QP barrier (wherefrom 8) for a problem with a
+  // diagonal quadratic objective, which reaches the iterations as epigraph
+  // cones made by the presolve; else the barrier (6).
+  const qmatrix *uq = user->qp ? user->qp->qmat : nullptr;
+  const int wherefrom = uq && uq->diagonly && uq->nqcols > 0 ? VNT_CALLBACK_QPBARRIER : VNT_CALLBACK_BARRIER;
   int64_t it0 = 0;
   if (const barwork *kept = env->gen->ADVIND != 0 ? kept_record(user, P) : nullptr) {
     const barpoint *pt = kept->point;
@@ -828,11 +833,11 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
       md.loose_merit = shift_point_merit;
       measure(P, I, me);
     }
-    // The progress callback (wherefrom 6), then the abort test.
+    // The progress callback, then the abort test.
     if (const param_cbslot &cb = env->gen->lpcb; cb.func) {
       env_lockguard g;
       env_lock(&g, env);
-      const int r = reinterpret_cast<VNTCALLBACKFUNC>(cb.func)(env, lp, VNT_CALLBACK_BARRIER, cb.handle);
+      const int r = reinterpret_cast<VNTCALLBACKFUNC>(cb.func)(env, lp, wherefrom, cb.handle);
       env_unlock(&g);
       if (r) status = 13;
     }

@@ -237,6 +237,45 @@ TEST_F(ConeOpt, CallbackStopsTheIterations) {
   EXPECT_EQ(VNTgetstat(env, lp), 13);
 }
 
+// Stops at the first barrier callback (6 or 8) and records its wherefrom;
+// the presolve's own callbacks pass.
+int record_and_stop(VNTCENVptr, void *, int wherefrom, void *handle) {
+  if (wherefrom != VNT_CALLBACK_BARRIER && wherefrom != VNT_CALLBACK_QPBARRIER) return 0;
+  *static_cast<int *>(handle) = wherefrom;
+  return 1;
+}
+
+// A QCP whose quadratic objective is diagonal reports the QP barrier to the
+// callback (wherefrom 8); one with an off-diagonal entry in Q reports the
+// barrier (6). Both reach the iterations through the presolve's epigraph.
+TEST_F(ConeOpt, CallbackNamesTheQpBarrierForADiagonalObjective) {
+  for (bool diagonal : {true, false}) {
+    SCOPED_TRACE(diagonal ? "diagonal Q" : "general Q");
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "cone");
+    ASSERT_EQ(st, 0);
+    cols({-0.2, -0.4}, {-INF, -INF}, {INF, INF});
+    if (diagonal) {
+      const double q[2] = {2.0, 2.0};
+      ASSERT_EQ(VNTcopyqpsep(env, lp, q), 0);
+    } else {
+      const int beg[2] = {0, 2}, cnt[2] = {2, 2}, ind[4] = {0, 1, 0, 1};
+      const double val[4] = {2.0, 1.0, 1.0, 2.0};
+      ASSERT_EQ(VNTcopyquad(env, lp, beg, cnt, ind, val), 0);
+    }
+    qc({}, {}, {0, 1}, {0, 1}, {1, 1}, 1, 'L');
+    int wherefrom = 0;
+    ASSERT_EQ(VNTsetlpcallbackfunc(env, record_and_stop, &wherefrom), 0);
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    EXPECT_EQ(wherefrom, diagonal ? VNT_CALLBACK_QPBARRIER : VNT_CALLBACK_BARRIER);
+    EXPECT_EQ(VNTgetstat(env, lp), 13);
+    ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 1) << results;
+  }
+}
+
 TEST_F(ConeOpt, TighterComplementarityToleranceTightensTheAnswer) {
   cols({1, 2, 2}, {-INF, -INF, -INF}, {INF, INF, INF});
   qc({}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, 1}, 4, 'L');
