@@ -38,6 +38,8 @@ struct cone_problem {
   double cshift = 0.0;  // c'x of the bound shifts, in the minimizing sense
   double cfixed = 0.0;  // the part of cshift from fixed columns (a constant)
   int32_t nlin = 0;  // nonnegative entries
+  // The free columns split into x = xs[pos] - xs[neg].
+  std::vector<std::pair<int32_t, int32_t>> splits;
 };
 
 // A cone of the problem: its member columns, the head first, or no head
@@ -149,6 +151,7 @@ int build_problem(const vntlp *lp, cone_problem &P) {
       cm.neg = newcol(-S * cj);
       matcol(j, cm.pos, 1.0);
       matcol(j, cm.neg, -1.0);
+      P.splits.emplace_back(cm.pos, cm.neg);
     }
   }
   for (int32_t i = 0; i < m0; ++i) {
@@ -471,16 +474,94 @@ void unboost_point(const std::vector<cone_boost> &pairs, std::vector<double> &x)
   }
 }
 
-// One run of the iterations; with `boost` set, on the pairs rotated by
-// their k, else the pairs are found and their s measured at the answer.
+// How one run of the iterations goes and how it ended.
+struct run_mode {
+  // On the pairs rotated by their k; else the pairs are found and their s
+  // measured at the answer.
+  bool boost = false;
+  // Split free columns pulled back along their common direction every
+  // iteration (see recentre_splits).
+  bool recentre = false;
+  int64_t itlim = -1;  // iteration limit of this run; -1: BARITLIM
+  int64_t its = 0;     // out: iterations made by this run
+  // Out: the run ended optimal only on the objective without its constant
+  // (the gap stopped falling before it met eps against the optimum).
+  bool loose = false;
+  double loose_merit = 0.0;  // out: the objective measure of a loose answer
+  bool has_splits = false;  // out: the standard form has split free columns
+};
+
 int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, double *pi, barresult *res,
-             std::vector<cone_boost> &pairs, bool boost);
+             std::vector<cone_boost> &pairs, run_mode &md);
+
+// A free column is split into x = x+ - x-; the pair has a direction along
+// which neither A x nor c'x moves, and the iterations drift along it: x+
+// and x- grow together while their duals vanish. On a problem whose
+// solution is large against the start point (tau small) this drags tau down
+// further, and where the optimum must be met far beyond the precision of
+// the objective's terms (a constant cancelling them to an optimum near 0)
+// the gap stalls: x+ and x- near 1e3 times |x| left hs268 3e-5 from 0.
+// Each pair whose common part exceeds its difference loses up to 0.8 of
+// that common part; the duals rise by the same factor, so every product
+// x z and the scaled point lambda stay as they were (the point keeps its
+// place in the neighbourhood), and the dual residual takes up the change,
+// which the next steps remove with the rest. No dual rises by more than
+// cap (a hundredth of the largest dual residual at the iteration's start):
+// without that bound the residual the pairs add outgrew the one the steps
+// remove on some problems, and the run diverged. w = x/z follows.
+void recentre_splits(const cone_problem &P, cone_iterate &I, qcp_cone_scaling &sc, double cap) {
+  for (auto [a, b] : P.splits) {
+    const size_t p = size_t(a), q = size_t(b);
+    const double lo = std::min(I.x[p], I.x[q]);
+    if (!(lo > std::fabs(I.x[p] - I.x[q]))) continue;
+    double del = 0.8 * lo;
+    for (size_t j : {p, q}) del = std::min(del, I.x[j] * cap / (I.z[j] + cap));
+    if (!(del > 0.0)) continue;
+    for (size_t j : {p, q}) {
+      const double xn = I.x[j] - del;
+      I.z[j] *= I.x[j] / xn;
+      I.x[j] = xn;
+      sc.w[j] = I.x[j] / I.z[j];
+      sc.lambda[j] = std::sqrt(I.x[j] * I.z[j]);
+    }
+  }
+}
 
 }  // namespace
 
 int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, double *pi, barresult *res) {
   std::vector<cone_boost> pairs;
-  const int st = cone_run(env, lp, x, slack, dj, pi, res, pairs, false);
+  run_mode md;
+  const int st = cone_run(env, lp, x, slack, dj, pi, res, pairs, md);
+  const lpdata *d = lp->lpdata;
+  const size_t nc = size_t(d->ncolsext), nr = size_t(d->nrows);
+  vntlp *user = lp->self2 ? lp->self2 : lp;
+  // Optimal only against the objective without its constant, beside split
+  // free columns: once more with the splits held back (recentre_splits),
+  // within what is left of the iteration limit. The second answer replaces
+  // the first when it meets eps against the optimum itself, or ends on the
+  // same rule with a smaller objective measure.
+  if (st == 1 && md.loose && md.has_splits && env->bar->BARITLIM > md.its) {
+    const std::vector<double> x0(x, x + nc), dj0(dj, dj + nc), s0(slack, slack + nr), p0(pi, pi + nr);
+    const barresult r0 = *res;
+    run_mode m2;
+    m2.recentre = true;
+    m2.itlim = env->bar->BARITLIM - md.its;
+    const int st2 = cone_run(env, lp, x, slack, dj, pi, res, pairs, m2);
+    const int64_t its = r0.itcnt + m2.its;
+    if (st2 == 1 && (!m2.loose || m2.loose_merit < md.loose_merit)) {
+      res->itcnt = its;
+      return st2;
+    }
+    if (user->bar && user->bar->view && user->bar->view->viewkind == 2) bar_free_problem_record(user, env_clock(env));
+    std::copy(x0.begin(), x0.end(), x);
+    std::copy(dj0.begin(), dj0.end(), dj);
+    std::copy(s0.begin(), s0.end(), slack);
+    std::copy(p0.begin(), p0.end(), pi);
+    *res = r0;
+    res->itcnt = its;
+    return st;
+  }
   // A stall with rotated-cone splits far from balance: once more on the
   // balanced pairs; the first answer stands unless the second one is optimal.
   if (st != 6) return st;
@@ -491,18 +572,17 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
     any = any || p.k != 1.0;
   }
   if (!any) return st;
-  const lpdata *d = lp->lpdata;
-  const size_t nc = size_t(d->ncolsext), nr = size_t(d->nrows);
   const std::vector<double> x0(x, x + nc), dj0(dj, dj + nc), s0(slack, slack + nr), p0(pi, pi + nr);
   const barresult r0 = *res;
-  const int st2 = cone_run(env, lp, x, slack, dj, pi, res, pairs, true);
+  run_mode mb;
+  mb.boost = true;
+  const int st2 = cone_run(env, lp, x, slack, dj, pi, res, pairs, mb);
   const int64_t its = r0.itcnt + res->itcnt;
   if (st2 == 1) {
     res->itcnt = its;
     return st2;
   }
   // The second run keeps no point for a restart: it belongs to the rotated form.
-  vntlp *user = lp->self2 ? lp->self2 : lp;
   if (user->bar && user->bar->view && user->bar->view->viewkind == 2) bar_free_problem_record(user, env_clock(env));
   std::copy(x0.begin(), x0.end(), x);
   std::copy(dj0.begin(), dj0.end(), dj);
@@ -516,7 +596,8 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
 namespace {
 
 int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, double *pi, barresult *res,
-             std::vector<cone_boost> &pairs, bool boost) {
+             std::vector<cone_boost> &pairs, run_mode &md) {
+  const bool boost = md.boost;
   cone_problem P;
   // The iterations know a linear objective only: a quadratic one reaches
   // them in cone form (an epigraph cone made by the presolve) or not at all,
@@ -533,6 +614,7 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
     apply_boosts(P, pairs);
   else
     pairs = find_boost_pairs(P);
+  md.has_splits = !P.splits.empty();
   const lpdata *d = lp->lpdata;
   const double S = double(d->objsen);
   const qcp_cone_blocks &B = P.blocks;
@@ -556,7 +638,12 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
   // its constant but not with it, and the best measure since.
   int64_t shift_first = -1;
   double shift_best = 0.0;
-  const int64_t itlim = env->bar->BARITLIM;
+  // The answer of a run that ends on that rule: the iterate with the
+  // smallest objective measure among those since that met every test
+  // against the objective without its constant.
+  cone_iterate shift_point;
+  double shift_point_merit = 0.0;
+  const int64_t itlim = md.itlim >= 0 ? md.itlim : env->bar->BARITLIM;
   const double objrng = env->bar->BAROBJRNG;
 
   qcp_cone_scaling sc;
@@ -584,6 +671,11 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
   // it (its scaling is the one of x and z), with its iteration count and
   // the normalisers of the first start.
   vntlp *user = lp->self2 ? lp->self2 : lp;
+  // The callback reports the QP barrier (wherefrom 8) for a problem with a
+  // diagonal quadratic objective, which reaches the iterations as epigraph
+  // cones made by the presolve; else the barrier (6).
+  const qmatrix *uq = user->qp ? user->qp->qmat : nullptr;
+  const int wherefrom = uq && uq->diagonly && uq->nqcols > 0 ? VNT_CALLBACK_QPBARRIER : VNT_CALLBACK_BARRIER;
   int64_t it0 = 0;
   if (const barwork *kept = env->gen->ADVIND != 0 ? kept_record(user, P) : nullptr) {
     const barpoint *pt = kept->point;
@@ -651,6 +743,8 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
       bestit = it;
       best = I;
     }
+    const double prel = me.pmax / (1.0 + bmax), drel = me.dmax / (1.0 + cmax);
+    const bool feasible = rp < eps && rd < eps && prel < eps && drel < eps;
     const double tk = I.tau / std::max(1.0, I.kappa);
     double &slot = history[size_t(it % 20)];
     // Objective range and overflow.
@@ -679,9 +773,21 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
       // Met without the constant but not with it: the constant nearly
       // cancels the rest and the gap must fall further. Go on while that
       // measure keeps falling by a quarter; once it stops, the best point
-      // of the run is the answer (with the warning below).
+      // that met the tests against the objective without the constant is
+      // the answer (with the warning below). Not the run's best iterate:
+      // its measure is taken against an objective size that shrinks to 1
+      // as the objective nears 0, so an early point far from the optimum
+      // can look better than the late ones.
       if (shift_first >= 0) {
-        if (objmerit <= eps || objmerit >= 0.75 * shift_best) return 1;
+        if (feasible && rg0 < eps && ro0 < 10.0 * eps && objmerit < shift_point_merit) {
+          shift_point = I;
+          shift_point_merit = objmerit;
+        }
+        if (feasible && objmerit <= eps) return 1;
+        if (objmerit >= 0.75 * shift_best) {
+          md.loose = true;
+          return 1;
+        }
         shift_best = objmerit;
         return range_test();
       }
@@ -689,7 +795,6 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
       // against the data as well; a vanishing tau beside a growing kappa
       // certifies infeasibility (b'y > 0) or unboundedness (c'x < 0).
       if (rp < eps && rd < eps) {
-        const double prel = me.pmax / (1.0 + bmax), drel = me.dmax / (1.0 + cmax);
         if (rg < eps && prel < eps && drel < eps && ro < 10.0 * eps) {
           if (!polishing) return 1;
           first = it;
@@ -698,6 +803,8 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
         if (rg0 < eps && prel < eps && drel < eps && ro0 < 10.0 * eps && shift_first < 0) {
           shift_first = it;
           shift_best = objmerit;
+          shift_point = I;
+          shift_point_merit = objmerit;
           return range_test();
         }
         if (tk < 1e-4 * eps && I.kappa > I.tau) {
@@ -721,15 +828,16 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
     // A polishing step that made the point worse is not the answer: the
     // best iterate is (it met eps when polishing began).
     if (status == 1 && first >= 0 && bestmerit < merit) I = best;
-    if (status == 1 && shift_first >= 0 && bestmerit < merit) {
-      I = best;
+    if (status == 1 && md.loose) {
+      I = shift_point;
+      md.loose_merit = shift_point_merit;
       measure(P, I, me);
     }
-    // The progress callback (wherefrom 6), then the abort test.
+    // The progress callback, then the abort test.
     if (const param_cbslot &cb = env->gen->lpcb; cb.func) {
       env_lockguard g;
       env_lock(&g, env);
-      const int r = reinterpret_cast<VNTCALLBACKFUNC>(cb.func)(env, lp, VNT_CALLBACK_BARRIER, cb.handle);
+      const int r = reinterpret_cast<VNTCALLBACKFUNC>(cb.func)(env, lp, wherefrom, cb.handle);
       env_unlock(&g);
       if (r) status = 13;
     }
@@ -794,6 +902,11 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
       status = st;
       break;
     }
+    if (md.recentre) {
+      double rdmax = 0.0;
+      for (double v : me.rd) rdmax = std::max(rdmax, std::fabs(v));
+      recentre_splits(P, I, sc, 0.01 * rdmax);
+    }
   }
   // A limit stop after an iteration keeps the current point for the next
   // call; any other end drops a kept one.
@@ -815,6 +928,7 @@ int cone_run(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, doubl
     I = best;
   }
   res->itcnt = it;
+  md.its = it - it0;
   if (it == it0 && (status == 10 || status == 11 || status == 13 || status == 25)) return status;
   // The solution in the problem's terms.
   const double tau = I.tau;

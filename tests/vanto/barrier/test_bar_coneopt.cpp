@@ -237,6 +237,45 @@ TEST_F(ConeOpt, CallbackStopsTheIterations) {
   EXPECT_EQ(VNTgetstat(env, lp), 13);
 }
 
+// Stops at the first barrier callback (6 or 8) and records its wherefrom;
+// the presolve's own callbacks pass.
+int record_and_stop(VNTCENVptr, void *, int wherefrom, void *handle) {
+  if (wherefrom != VNT_CALLBACK_BARRIER && wherefrom != VNT_CALLBACK_QPBARRIER) return 0;
+  *static_cast<int *>(handle) = wherefrom;
+  return 1;
+}
+
+// A QCP whose quadratic objective is diagonal reports the QP barrier to the
+// callback (wherefrom 8); one with an off-diagonal entry in Q reports the
+// barrier (6). Both reach the iterations through the presolve's epigraph.
+TEST_F(ConeOpt, CallbackNamesTheQpBarrierForADiagonalObjective) {
+  for (bool diagonal : {true, false}) {
+    SCOPED_TRACE(diagonal ? "diagonal Q" : "general Q");
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "cone");
+    ASSERT_EQ(st, 0);
+    cols({-0.2, -0.4}, {-INF, -INF}, {INF, INF});
+    if (diagonal) {
+      const double q[2] = {2.0, 2.0};
+      ASSERT_EQ(VNTcopyqpsep(env, lp, q), 0);
+    } else {
+      const int beg[2] = {0, 2}, cnt[2] = {2, 2}, ind[4] = {0, 1, 0, 1};
+      const double val[4] = {2.0, 1.0, 1.0, 2.0};
+      ASSERT_EQ(VNTcopyquad(env, lp, beg, cnt, ind, val), 0);
+    }
+    qc({}, {}, {0, 1}, {0, 1}, {1, 1}, 1, 'L');
+    int wherefrom = 0;
+    ASSERT_EQ(VNTsetlpcallbackfunc(env, record_and_stop, &wherefrom), 0);
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    EXPECT_EQ(wherefrom, diagonal ? VNT_CALLBACK_QPBARRIER : VNT_CALLBACK_BARRIER);
+    EXPECT_EQ(VNTgetstat(env, lp), 13);
+    ASSERT_EQ(VNTsetlpcallbackfunc(env, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 1) << results;
+  }
+}
+
 TEST_F(ConeOpt, TighterComplementarityToleranceTightensTheAnswer) {
   cols({1, 2, 2}, {-INF, -INF, -INF}, {INF, INF, INF});
   qc({}, {}, {0, 1, 2}, {0, 1, 2}, {1, 1, 1}, 4, 'L');
@@ -496,6 +535,79 @@ TEST_F(ConeOpt, EpigraphFarFromOneIsSolved) {
     ASSERT_EQ(VNTgetx(env, lp, x, 0, 1), 0);
     EXPECT_NEAR(x[0] + x[1], 4e5, 4e5 * 1e-6);
     EXPECT_LE(x[0] * x[0] + x[1] * x[1], obj * (1 + 1e-6));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// min ||D x - d||^2 written the way a QP becomes a QCP: t + c'x + K w with
+// w fixed at 1, x free, and x'(D'D)x - t <= 0, where c = -2 D'd and
+// K = d'd; the optimum is 0 at x = x* (d = D x*), reached only as the
+// large terms t, c'x and K cancel. D and x* are small integers from a
+// fixed generator. The free columns are split, and their common part
+// drifted with tau falling until the gap stalled some 1e-5 from 0 (1e-9
+// against K): the run must end within 1e-6 of 0. With D ten times larger
+// the iterations stall before that measure falls far, and the answer must
+// then be a point that met eps against the objective without its
+// constant, never an early iterate that only looked better against an
+// objective size near 1 (status 1 at 1.2e5 from the optimum).
+TEST_F(ConeOpt, LargeTermsCancellingToAnOptimumNearZero) {
+  struct case_t {
+    int n;
+    unsigned seed;
+    double scale, tol;  // tol: absolute, or times K when scale > 1
+  };
+  const case_t cases[] = {{3, 7, 1, 1e-6}, {4, 8, 1, 1e-6}, {5, 3, 1, 1e-6}, {5, 8, 1, 1e-6}, {5, 5, 10, 1e-6}};
+  // The factor's dense blocks by the library's own kernels (see the
+  // Maros-Meszaros data test): the outcome must not hang on the processor.
+  ASSERT_EQ(VNTsetintparam(env, 3026, 1), 0);
+  for (const case_t &c : cases) {
+    SCOPED_TRACE("n " + std::to_string(c.n) + " seed " + std::to_string(c.seed) + " scale " + std::to_string(c.scale));
+    const size_t n = size_t(c.n);
+    unsigned s = c.seed;
+    auto draw = [&s]() {
+      s = s * 1103515245u + 12345u;
+      return double(int((s >> 16) % 19) - 9);
+    };
+    std::vector<double> D(n * n), xs(n), d(n, 0.0);
+    for (double &v : D) v = draw() * c.scale;
+    for (double &v : xs) v = draw();
+    for (size_t i = 0; i < n; ++i)
+      for (size_t j = 0; j < n; ++j) d[i] += D[i * n + j] * xs[j];
+    double K = 0.0;
+    for (double v : d) K += v * v;
+    std::vector<double> obj(n + 2, 0.0), lb(n + 2, -INF), ub(n + 2, INF);
+    for (size_t j = 0; j < n; ++j)
+      for (size_t i = 0; i < n; ++i) obj[j] -= 2.0 * D[i * n + j] * d[i];
+    obj[n] = 1.0;
+    lb[n] = 0.0;
+    obj[n + 1] = K;
+    lb[n + 1] = ub[n + 1] = 1.0;
+    std::vector<int> qi, qj;
+    std::vector<double> qv;
+    for (size_t a = 0; a < n; ++a)
+      for (size_t b = 0; b < n; ++b) {
+        double v = 0.0;
+        for (size_t i = 0; i < n; ++i) v += D[i * n + a] * D[i * n + b];
+        if (v != 0.0) {
+          qi.push_back(int(a));
+          qj.push_back(int(b));
+          qv.push_back(v);
+        }
+      }
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "cancel");
+    ASSERT_EQ(st, 0);
+    cols(obj, lb, ub);
+    qc({c.n}, {-1.0}, qi, qj, qv, 0.0, 'L');
+    ASSERT_EQ(VNTbaropt(env, lp), 0);
+    EXPECT_EQ(VNTgetstat(env, lp), 1) << results;
+    double z = 0.0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, 0.0, c.scale > 1 ? c.tol * K : c.tol) << "K " << K;
   }
 }
 

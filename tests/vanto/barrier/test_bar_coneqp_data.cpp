@@ -16,26 +16,24 @@
 
 namespace {
 
-// The instances the cone barrier solves today (69 of the 72). Left out:
-// values (Q is not convex: 5002 before any iteration, as the QP form);
-// hs268, s268 (the file's objective constant 14463 cancels the rest to an
-// optimum of 0: in the QCP form the gap's round-off stays near 1e-5 to 1e-4
-// absolute, so the run ends with 1 and the large-objective-shift warning
-// about 3e-5 from 0). The objective constants of gouldqp3 and these two
-// enter as a column fixed at 1.
+// The whole set; values (Q is not convex) must be refused with 5002 before
+// any iteration, as on the QP form. The objective constants of gouldqp3, hs268 and s268 enter as
+// a column fixed at 1; in hs268 and s268 it cancels the rest to an optimum
+// near 0 (absolute comparison), which the barrier reaches on its second run
+// with the split free columns held back.
 // qforplan and qgfrdxpn (an epigraph near 1e10 and 1e11 split into a
 // rotated cone's head and member) solve on the second run with the pair
 // rotated into balance.
 std::vector<std::string> qp_models() {
   return {"aug3dcqp", "aug3dqp", "cont-050", "cvxqp1_m", "cvxqp1_s", "cvxqp2_m", "cvxqp2_s", "cvxqp3_m",
           "cvxqp3_s", "dpklo1", "dual1", "dual2", "dual3", "dual4", "dualc1", "dualc2",
-          "dualc5", "dualc8", "genhs28", "gouldqp2", "gouldqp3", "hs118", "hs21", "hs35", "hs35mod",
+          "dualc5", "dualc8", "genhs28", "gouldqp2", "gouldqp3", "hs118", "hs21", "hs268", "hs35", "hs35mod",
           "hs51", "hs52", "hs53", "hs76", "ksip", "laser", "lotschd", "mosarqp1",
           "primal1", "primal2", "primalc1", "primalc2", "primalc5", "primalc8", "qadlittl", "qafiro",
           "qbandm", "qbeaconf", "qbore3d", "qbrandy", "qetamacr", "qfffff80", "qforplan", "qgfrdxpn", "qgrow7", "qisrael",
           "qpcblend", "qpcboei1", "qpcboei2", "qpcstair", "qptest", "qrecipe", "qsc205", "qscagr7",
           "qscfxm1", "qscorpio", "qscsd1", "qsctap1", "qshare1b", "qshare2b", "qstair", "qstandat",
-          "tame", "zecevic2"};
+          "s268", "tame", "values", "zecevic2"};
 }
 
 class ConeMarosMeszaros : public ::testing::TestWithParam<std::string> {
@@ -100,7 +98,13 @@ TEST_P(ConeMarosMeszaros, QcpFormReachesTheOptimum) {
   // and near the optimum of these models the iterations are sensitive enough
   // that the outcome would depend on the machine.
   ASSERT_EQ(VNTsetintparam(env, 3026, 1), 0);
-  ASSERT_EQ(VNTbaropt(env, lp), 0);
+  const int rc = VNTbaropt(env, lp);
+  if (name == "values") {
+    EXPECT_EQ(rc, 5002);
+    EXPECT_EQ(VNTgetbaritcnt(env, lp), 0);
+    return;
+  }
+  ASSERT_EQ(rc, 0);
   EXPECT_EQ(VNTgetstat(env, lp), 1);
   double obj = 0.0;
   ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
