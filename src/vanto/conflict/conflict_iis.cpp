@@ -183,6 +183,14 @@ int build_model(iiswork &w, int warmstart) {
   int st = 0;
   w.model = VNTcreateprob(env, &st, "iislp");
   if (!w.model) return api(st);
+  // The primal simplex solves the model from the slack basis. On candidate
+  // systems that are feasible to within rounding at values far out (vol1:
+  // rows met to 1e-4 at |x| near 4e10, with terms of 1e10), which subset the
+  // optimal duals pick depends on the start: from the crash basis an exact
+  // proof whose subset every LP optimizer still solves as feasible at such
+  // values, from the slack basis one that they find infeasible, as a
+  // conflict must be to be of use.
+  w.model->slackstart = 1;
   const int32_t nt = w.nx;  // index of t
   // Rows, row-wise, in index order: first sides, second sides, lower and
   // upper bounds.
@@ -494,6 +502,96 @@ int prepare(iiswork &w, int soltype, int filter, int warmstart, int precheck) {
 }
 
 // Solves the model and builds the complete result.
+// The members chosen by the size of their duals must prove the
+// infeasibility on their own: for every x column the members' combination
+// sum_k pi_k M_kj must vanish as the whole dual vector's does (x is free). A
+// cut by size can drop a small multiplier the proof needs; the column is then
+// left with a residual r, and the members admit points where x_j covers the
+// t term (a "conflict" that is feasible at values near |t term / r|). Rows
+// under the cut enter, column by column, while the members leave a residual
+// above a thousand rounding units of the column's terms; only their terms
+// above rounding level count. Returns the work done, for the tick clock.
+uint64_t close_proof(const iiswork &w, const std::vector<double> &pi, std::vector<char> &in) {
+  const int32_t mr = w.model_rows(), nx = w.nx;
+  // The model's x part column-wise: (model row, coefficient).
+  std::vector<int32_t> cbeg(static_cast<size_t>(nx) + 1, 0);
+  auto each_row = [&](auto &&emit) {
+    for (int32_t i = 0; i < w.m; ++i) {
+      const int32_t sides[2] = {w.first[size_t(i)], w.second[size_t(i)]};
+      for (int side = 0; side < 2; ++side) {
+        const int32_t k = sides[side];
+        if (k < 0) continue;
+        const double s = side == 1 ? -1.0 : w.gflag[size_t(i)] ? -1.0 : 1.0;
+        for (int q = w.rbeg[size_t(i)]; q < w.rbeg[size_t(i) + 1]; ++q)
+          emit(k, w.xcol[size_t(w.rind[size_t(q)])], s * w.rval[size_t(q)]);
+      }
+    }
+    for (int32_t j = 0; j < w.n; ++j) {
+      if (w.lbrow[size_t(j)] >= 0) emit(w.lbrow[size_t(j)], w.xcol[size_t(j)], -1.0);
+      if (w.ubrow[size_t(j)] >= 0) emit(w.ubrow[size_t(j)], w.xcol[size_t(j)], 1.0);
+    }
+  };
+  each_row([&](int32_t, int32_t c, double) { ++cbeg[size_t(c) + 1]; });
+  for (int32_t c = 0; c < nx; ++c) cbeg[size_t(c) + 1] += cbeg[size_t(c)];
+  const size_t nz = size_t(cbeg[size_t(nx)]);
+  std::vector<int32_t> crow(nz), next(cbeg.begin(), cbeg.end() - 1);
+  std::vector<double> cval(nz);
+  each_row([&](int32_t k, int32_t c, double v) {
+    const size_t q = size_t(next[size_t(c)]++);
+    crow[q] = k;
+    cval[q] = v;
+  });
+  // Each x column's scale (sum of |pi_k M_kj| over every row) and the
+  // members' residual.
+  std::vector<double> scale(static_cast<size_t>(nx), 0.0), resid(static_cast<size_t>(nx), 0.0);
+  for (int32_t c = 0; c < nx; ++c)
+    for (int32_t q = cbeg[size_t(c)]; q < cbeg[size_t(c) + 1]; ++q) {
+      const double term = pi[size_t(crow[size_t(q)])] * cval[size_t(q)];
+      scale[size_t(c)] += std::fabs(term);
+      if (in[size_t(crow[size_t(q)])]) resid[size_t(c)] += term;
+    }
+  uint64_t work = 4 * uint64_t(nz) + uint64_t(mr) + uint64_t(nx);
+  // The rows of each model row, to update the residuals of the columns a
+  // new member touches.
+  std::vector<int32_t> rbeg(static_cast<size_t>(mr) + 1, 0);
+  for (size_t q = 0; q < nz; ++q) ++rbeg[size_t(crow[q]) + 1];
+  for (int32_t k = 0; k < mr; ++k) rbeg[size_t(k) + 1] += rbeg[size_t(k)];
+  std::vector<int32_t> rcol(nz), rnext(rbeg.begin(), rbeg.end() - 1);
+  std::vector<double> rv(nz);
+  for (int32_t c = 0; c < nx; ++c)
+    for (int32_t q = cbeg[size_t(c)]; q < cbeg[size_t(c) + 1]; ++q) {
+      const size_t p = size_t(rnext[size_t(crow[size_t(q)])]++);
+      rcol[p] = c;
+      rv[p] = cval[size_t(q)];
+    }
+  std::vector<int32_t> queue;
+  std::vector<char> queued(static_cast<size_t>(nx), 1);
+  for (int32_t c = 0; c < nx; ++c) queue.push_back(c);
+  while (!queue.empty()) {
+    const int32_t c = queue.back();
+    queue.pop_back();
+    queued[size_t(c)] = 0;
+    const double noise = DBL_EPSILON * scale[size_t(c)];
+    if (std::fabs(resid[size_t(c)]) <= 1e3 * noise) continue;
+    for (int32_t q = cbeg[size_t(c)]; q < cbeg[size_t(c) + 1]; ++q) {
+      const int32_t k = crow[size_t(q)];
+      if (in[size_t(k)] || std::fabs(pi[size_t(k)] * cval[size_t(q)]) <= noise) continue;
+      in[size_t(k)] = 1;
+      for (int32_t p = rbeg[size_t(k)]; p < rbeg[size_t(k) + 1]; ++p) {
+        const int32_t c2 = rcol[size_t(p)];
+        resid[size_t(c2)] += pi[size_t(k)] * rv[size_t(p)];
+        if (!queued[size_t(c2)]) {
+          queued[size_t(c2)] = 1;
+          queue.push_back(c2);
+        }
+      }
+      work += uint64_t(rbeg[size_t(k) + 1] - rbeg[size_t(k)]) + 1;
+    }
+    work += uint64_t(cbeg[size_t(c) + 1] - cbeg[size_t(c)]) + 1;
+  }
+  return work;
+}
+
 int solve_model(iiswork &w, int warmstart, iisresult **result) {
   vntenv *env = w.env;
   // The seven parameters of the model solve, restored on every way out.
@@ -574,6 +672,7 @@ int solve_model(iiswork &w, int warmstart, iisresult **result) {
       in[size_t(k)] = 1;
     }
   env_charge(env, 3 * uint64_t(mr) + 1);
+  if (sum > 0) env_charge(env, close_proof(w, pi, in));
   if (sum == 0) return 1704;
   *result = collect(w, in, 1);
   return *result ? 0 : 1001;

@@ -165,6 +165,7 @@ int driver_body(vntenv *env, vntlp *lp, bool primal) {
   args.kind = primal ? g->PPRIIND : g->DPRIIND;
   args.markowitz = &markowitz;
   args.resolve_once = &resolve_once;
+  args.slack_start = lp->slackstart != 0;
   // A record left by an earlier solve is not reused.
   if (lp->presolve) pre_free_presolve(env, lp);
   bool wanted = g->PREIND != 0;

@@ -132,7 +132,8 @@ struct spx_loop_args {
   int longdouble = 0;      // start with a long double factor
   // Nonzero: without an advanced start the primal loop starts from the
   // slack basis instead of its crash basis (the fresh re-solve of an
-  // infeasible end without a proof takes another road than the first run).
+  // infeasible end without a proof takes another road than the first run;
+  // a problem whose `slackstart` is set asks for it on every run).
   int slack_start = 0;
 };
 // Runs the dual simplex on the problem; 0 or an error code, the solution

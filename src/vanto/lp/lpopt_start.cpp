@@ -95,13 +95,13 @@ void lpopt_build_start_basis(vntenv *env, vntlp *lp, int *status, int *head, int
     // primal and dual values are both there without statuses).
     const bool from_values = !from_record && advanced && lp->basis && (s->method == 1 || s->method == 2) &&
                              cross_crossover(env, lp, s->method, status, head, artrow, nart) == 0;
-    // The dual simplex starts from its crash basis; the primal simplex from
-    // the slack basis (its crash basis, lpopt_build_primal_crash_basis, is
-    // not taken as the start: from it the primal ends phase 1 infeasible on
-    // a feasible far-off subproblem of vol1 when unscaled, see
-    // docs/benchmarks.md). With `crash` false no crash basis is tried.
-    const bool crashed = crash && !from_record && !from_values && s->method == 2 &&
-                         lpopt_build_dual_crash_basis(env, lp, status, head, artrow, nart) == 0;
+    // Without a basis or start values each simplex starts from its own crash
+    // basis; with `crash` false (the re-solve from the slack basis) none is
+    // tried.
+    const bool try_crash = crash && !from_record && !from_values;
+    const bool crashed =
+        try_crash && ((s->method == 1 && lpopt_build_primal_crash_basis(env, lp, status, head, artrow, nart) == 0) ||
+                      (s->method == 2 && lpopt_build_dual_crash_basis(env, lp, status, head, artrow, nart) == 0));
     if (!from_record && !from_values && !crashed) slack_basis(env, lp, status, head, artrow, nart);
   }
   env->gen->h1120 = saved;

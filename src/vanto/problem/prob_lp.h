@@ -201,4 +201,8 @@ struct vntlp {
   siftstate *sift;
   qconstrstore *qc;
   nodeqcprec *nodeqcp;
+  // Nonzero: without an advanced start the primal simplex starts this
+  // problem from the slack basis, not from its crash basis (the IIS finder's
+  // infeasibility model).
+  int32_t slackstart;
 };

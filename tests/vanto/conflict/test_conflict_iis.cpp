@@ -126,6 +126,11 @@ TEST_F(ConflictIis, FinderCases) {
       {"negative range: [5, 10] below x >= 12", {12}, {INF}, nullptr, {{{1}, 'R', 10, -5}}, {0}, {5}, {0}, {4}},
       {"bounds of two columns", {0, 0}, {1, 1}, nullptr, {{{1, -1}, 'G', 1.5}, {{1, 1}, 'L', 5}},
        {0}, {4}, {0, 1}, {5, 4}},
+      // The middle row's multiplier is 1e-14 against 1 for the others, below
+      // the size cut of the duals; without it the other two rows are
+      // feasible (x2 = -1).
+      {"a tiny multiplier the proof needs", {-INF, -INF}, {INF, INF}, nullptr,
+       {{{1, -1}, 'G', 1}, {{0, 1e14}, 'G', 0}, {{1, 0}, 'L', 0}}, {0, 1, 2}, {4, 4, 5}, {}, {}},
   };
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_ADVIND, 0), 0);
   for (const finder_case &c : cases) {
