@@ -30,6 +30,7 @@ struct live_entry {
 };
 constexpr int kLiveSlots = 8;
 thread_local live_entry t_live[kLiveSlots];
+thread_local bool t_memory = true;
 
 live_entry &slot_of(const void *obj) {
   const auto p = reinterpret_cast<uintptr_t>(obj);
@@ -57,10 +58,17 @@ void handle_remove(const void *obj) {
 bool handle_live(const void *obj, handle_kind kind) {
   if (!obj) return false;
   live_entry &e = slot_of(obj);
-  if (e.obj == obj && e.kind == kind && e.generation == g_generation.load(std::memory_order_acquire)) return true;
+  if (t_memory && e.obj == obj && e.kind == kind && e.generation == g_generation.load(std::memory_order_acquire))
+    return true;
   std::lock_guard<std::mutex> g(handle_mutex());
   auto it = handle_map().find(obj);
   const bool live = it != handle_map().end() && it->second == kind;
-  if (live) e = live_entry{obj, kind, g_generation.load(std::memory_order_relaxed)};
+  if (live && t_memory) e = live_entry{obj, kind, g_generation.load(std::memory_order_relaxed)};
   return live;
+}
+
+void handle_set_thread_memory(bool on) {
+  t_memory = on;
+  if (!on)
+    for (live_entry &e : t_live) e = live_entry{};
 }
