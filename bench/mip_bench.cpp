@@ -183,6 +183,7 @@
 #include "base/util_detclock.h"
 #include "cuts/cut_cover.h"
 #include "cuts/cut_disj.h"
+#include "cuts/cut_family.h"
 #include "cuts/cut_gcs.h"
 #include "cuts/cut_lift.h"
 #include "cuts/cut_loop.h"
@@ -397,7 +398,8 @@ double sgm_shift1(const std::vector<solve_line> &v, double tilim) {
 // The solve mode: VNTmipopt on every MIPLIB instance, beside Cbc on request;
 // every answer goes through the checker.
 int solve_all(const std::string &dir, const std::string &filter, double tilim, bool peer,
-              const std::vector<std::pair<int, int>> &params, double relgap, const std::string &csv) {
+              const std::vector<std::pair<int, int>> &params, double relgap, const std::string &csv,
+              bool nocuts) {
   const double absgap = 1e-6;
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
@@ -436,6 +438,10 @@ int solve_all(const std::string &dir, const std::string &filter, double tilim, b
     VNTsetdblparam(env, VNT_PARAM_EPGAP, relgap);
     VNTsetdblparam(env, VNT_PARAM_EPAGAP, absgap);
     for (const auto &[id, value] : params) VNTsetintparam(env, id, value);
+    // Every cut family of the table at -1 (root and tree), as a user would
+    // set each family's parameter.
+    if (nocuts)
+      for (int f = 0; f < CUT_NUM_FAMILIES; ++f) cut_family_set_param(env, f, -1);
     const auto w0 = std::chrono::steady_clock::now();
     const double c0 = process_cpu_seconds();
     const int rc = VNTmipopt(env, lp);
@@ -1726,7 +1732,7 @@ int main(int argc, char **argv) {
   bool symmetry = false;
   bool presolve = false, cbc = false, solve = false, peer = false, mip = false, root = false, roadmode = false,
        cuts = false, solves = false, startmode = false, covers = false, mcf = false, disj = false, indgen = false, probe = false,
-       subcuts = false, nodefiles = false;
+       subcuts = false, nodefiles = false, nocuts = false;
   std::vector<std::pair<int, int>> settings;
   double tilim = 60;
   std::vector<int> offs;
@@ -1767,6 +1773,8 @@ int main(int argc, char **argv) {
       solves = true;
     } else if (!std::strcmp(argv[k], "--solve")) {
       solve = true;
+    } else if (!std::strcmp(argv[k], "--nocuts")) {
+      nocuts = true;
     } else if (!std::strcmp(argv[k], "--tilim") && k + 1 < argc) {
       tilim = std::atof(argv[++k]);
     } else if (!std::strcmp(argv[k], "--peer") && k + 1 < argc) {
@@ -1797,7 +1805,7 @@ int main(int argc, char **argv) {
       std::fprintf(stderr,
                    "usage: %s --presolve [--off PARAM] [--on PARAM=VALUE] [--cbc] [--mip] [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --presolve --indicators [--tilim SECONDS]\n"
-                   "       %s --solve [--tilim SECONDS] [--gap REL] [--peer cbc] [--csv FILE] [--filter TEXT] [--param ID=VALUE]...\n"
+                   "       %s --solve [--tilim SECONDS] [--gap REL] [--peer cbc] [--csv FILE] [--filter TEXT] [--param ID=VALUE]... [--nocuts]\n"
                    "       %s --root [--tilim SECONDS] [--filter TEXT]\n"
                    "       %s --road [--tilim SECONDS] [--peer cbc] [--filter TEXT] [--setting ID=VALUE]...\n"
                    "       %s --mipstart [--tilim SECONDS] [--filter TEXT]\n"
@@ -1827,7 +1835,7 @@ int main(int argc, char **argv) {
   }
   if (symmetry) return symmetry_all(dir, filter, tilim);
   if (nodefiles) return nodefiles_all(dir, filter, tilim);
-  if (solve) return solve_all(dir, filter, tilim, peer, params, relgap, csv);
+  if (solve) return solve_all(dir, filter, tilim, peer, params, relgap, csv, nocuts);
   if (root && cuts) return root_cuts_all(dir, filter, tilim, cbc, solves);
   if (root && covers) return root_covers_all(dir, filter, tilim, cbc, solves);
   if (root && mcf) return root_mcf_all(dir, filter, tilim, cbc, solves);

@@ -9,3 +9,7 @@ enum handle_kind { HANDLE_ENV = 1, HANDLE_PROB = 2, HANDLE_CHANNEL = 3, HANDLE_N
 int handle_add(const void *obj, handle_kind kind);
 void handle_remove(const void *obj);
 bool handle_live(const void *obj, handle_kind kind);
+// Whether handle_live of the calling thread may answer from the handles it
+// found live before (on by default; off, every lookup takes the registry's
+// lock, for tests that compare both).
+void handle_set_thread_memory(bool on);

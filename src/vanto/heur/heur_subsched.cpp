@@ -302,7 +302,9 @@ int heur_submip_schedule(heurrun &r, int atroot, int *found, double *objective) 
     const int64_t rins = r.ctx ? r.ctx->rinsheur : mp->RINSHEUR;
     const int64_t t = rins > 0 ? rins : (rins == -2 ? 100 : -1);
     const double tilim = r.ctx ? r.ctx->tilim : env->gen->TILIM;
-    const double elapsed = r.ctx ? util_time(env) - r.ctx->start_time : 0.0;
+    // The clock is read only where the rule needs it (a system call per
+    // node otherwise).
+    auto elapsed = [&] { return r.ctx ? util_time(env) - r.ctx->start_time : 0.0; };
     int id = 0;
     if (t > 0 && k % t == 0) {
       // Every fruitless run with the same incumbent doubles the wait before
@@ -328,7 +330,7 @@ int heur_submip_schedule(heurrun &r, int atroot, int *found, double *objective) 
     }
     else if (mp->RINSHEUR == 0 && heurfreq != -1) {
       if (r.ctx && r.ctx->node_count == 0 && mip_incumbent_tag(inc) != 0) id = 20;
-      else if (tilim < 1e75 && mp->MIPEMPHASIS != 2 && k % 100 == 0 && elapsed > 0.9 * tilim) id = 20;
+      else if (tilim < 1e75 && mp->MIPEMPHASIS != 2 && k % 100 == 0 && elapsed() > 0.9 * tilim) id = 20;
       else if (k % 1000 == 0) id = 21;
       else if (k % 200 == 0) id = 22;
     }

@@ -557,8 +557,7 @@ int dual_pass(vntenv *env, vntlp *lp, const spx_loop_args &args) {
     start_progress(r);
     // On a large sparse problem the infeasible positions of the start are
     // first pivoted out in bulk.
-    bulk_log blog;
-    blog.start = blog.lasttime = util_time(env);
+    bulk_log blog;  // its clock is read when a bulk pass runs
     st = lpopt_dual_bulk_pivot(r, &blog);
     if (st == 0) st = iterate(r, args, &status);
     // A limit or a stop request met inside a refactorization ends the run

@@ -15,6 +15,7 @@
 #include "base/env.h"
 #include "base/env_limits.h"
 #include "base/util_sort.h"
+#include "base/util_timer.h"
 #include "problem/prob_lp.h"
 #include "lp/lpopt_dual_run.h"
 #include "factor/lu_record.h"
@@ -666,6 +667,7 @@ int lpopt_dual_bulk_pivot(dualrun &r, bulk_log *log) {
   const int kind = r.ds->kind;
   if (!(kind == 0 || kind == 1 || kind == 4 || kind == 5) || r.env->gen->h1054 == 0) return 0;
   if (!lpopt_bulk_applies(r.env, r.lp)) return 0;
+  log->start = log->lasttime = util_time(r.env);
   int repeat = 1;
   while (repeat)
     if (int st = lpopt_dual_bulk_pass(r, log, &repeat)) return st;

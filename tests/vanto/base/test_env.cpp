@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "base/env.h"
+#include "base/env_handles.h"
 #include "base/mem.h"
 #include "vanto/vanto.h"
 
@@ -113,6 +116,60 @@ TEST(Environment, OpenFailsCleanlyOutOfMemory) {
     }
     EXPECT_EQ(status, 1001) << "allocation " << k;
   }
+}
+
+// The registry answers from a per-thread memory of handles found live: a
+// removal, a new kind at the same address or a removal by another thread must
+// be seen by the next lookup, also right after a remembered hit.
+TEST(HandleRegistry, LookupsSeeEveryChange) {
+  alignas(64) static char objs[40][16];
+  void *a = objs[0];
+  ASSERT_EQ(handle_add(a, HANDLE_PROB), 0);
+  EXPECT_TRUE(handle_live(a, HANDLE_PROB));
+  EXPECT_TRUE(handle_live(a, HANDLE_PROB));  // remembered
+  EXPECT_FALSE(handle_live(a, HANDLE_ENV));
+  EXPECT_FALSE(handle_live(nullptr, HANDLE_PROB));
+  handle_remove(a);
+  EXPECT_FALSE(handle_live(a, HANDLE_PROB));
+  // The same address registered again under another kind.
+  ASSERT_EQ(handle_add(a, HANDLE_PROB), 0);
+  EXPECT_TRUE(handle_live(a, HANDLE_PROB));
+  ASSERT_EQ(handle_add(a, HANDLE_NET), 0);
+  EXPECT_FALSE(handle_live(a, HANDLE_PROB));
+  EXPECT_TRUE(handle_live(a, HANDLE_NET));
+  // Removed by another thread after this one remembered it.
+  std::thread([a] { handle_remove(a); }).join();
+  EXPECT_FALSE(handle_live(a, HANDLE_NET));
+  // More handles than the per-thread memory holds, sharing its slots: each
+  // answer stays right while the others come and go.
+  for (auto &o : objs) ASSERT_EQ(handle_add(o, HANDLE_CHANNEL), 0);
+  for (int round = 0; round < 2; ++round)
+    for (auto &o : objs) EXPECT_TRUE(handle_live(o, HANDLE_CHANNEL));
+  for (int k = 0; k < 40; k += 3) handle_remove(objs[k]);
+  for (int k = 0; k < 40; ++k) EXPECT_EQ(handle_live(objs[k], HANDLE_CHANNEL), k % 3 != 0) << k;
+  for (int k = 0; k < 40; ++k)
+    if (k % 3) handle_remove(objs[k]);
+  for (auto &o : objs) EXPECT_FALSE(handle_live(o, HANDLE_CHANNEL));
+}
+
+// Threads registering, looking up and removing their own handles side by
+// side (run under ThreadSanitizer in CI).
+TEST(HandleRegistry, ThreadsSeeTheirOwnHandles) {
+  constexpr int kThreads = 4, kObjs = 16;
+  alignas(64) static char objs[kThreads][kObjs][16];
+  std::vector<int> faults(kThreads, 0);
+  std::vector<std::thread> team;
+  for (int t = 0; t < kThreads; ++t)
+    team.emplace_back([t, &faults] {
+      for (int round = 0; round < 50; ++round) {
+        for (auto &o : objs[t]) faults[size_t(t)] += handle_add(o, HANDLE_PROB) != 0;
+        for (auto &o : objs[t]) faults[size_t(t)] += !handle_live(o, HANDLE_PROB);
+        for (auto &o : objs[t]) handle_remove(o);
+        for (auto &o : objs[t]) faults[size_t(t)] += handle_live(o, HANDLE_PROB);
+      }
+    });
+  for (auto &th : team) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(faults[size_t(t)], 0) << t;
 }
 
 TEST(Environment, BigReal) { EXPECT_EQ(VNTEgetbigreal(), 1e75); }
