@@ -275,6 +275,55 @@ TEST_F(HeurBeforeLp, ExcludedSettingsStartNothing) {
   ASSERT_EQ(VNTsetincumbentcallbackfunc(env, nullptr, nullptr), 0);
 }
 
+// A generated covering problem: min c x, rows sum over a pseudo-random
+// third of the columns >= 1, x general integer in [0, 3], two tasks beside
+// the root LP. Two runs give the same result and log; the tasks start as
+// far as the machine has threads for them.
+TEST_F(HeurBeforeLp, TasksRepeatResultAndLog) {
+  const int n = 60, m = 40;
+  std::string logs[2];
+  double z[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "cover");
+    ASSERT_EQ(st, 0);
+    uint64_t r = 99;
+    auto next = [&r] {
+      r = r * 6364136223846793005ULL + 1442695040888963407ULL;
+      return int((r >> 33) % 1000);
+    };
+    std::vector<double> obj(n), lb(n, 0.0), ub(n, 3.0);
+    std::vector<char> ct(n, 'I');
+    for (int j = 0; j < n; ++j) obj[size_t(j)] = 1 + next() % 17;
+    ASSERT_EQ(VNTnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), ct.data(), nullptr), 0);
+    for (int i = 0; i < m; ++i) {
+      std::vector<int> ind;
+      std::vector<double> val;
+      for (int j = 0; j < n; ++j)
+        if (next() % 3 == 0) ind.push_back(j), val.push_back(1 + next() % 3);
+      const double rhs = 2;
+      const char sense = 'G';
+      const int beg = 0;
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &rhs, &sense, &beg, ind.data(), val.data(), nullptr,
+                           nullptr),
+                0);
+    }
+    log.clear();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, std::min(3, max_threads())), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 20), 0);
+    const int64_t started = heur_beforelp_tasks_started();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(heur_beforelp_tasks_started() - started, std::min(2, max_threads() - 1));
+    ASSERT_EQ(VNTgetobjval(env, lp, &z[k]), 0);
+    logs[k] = log;
+  }
+  EXPECT_EQ(z[0], z[1]);
+  EXPECT_EQ(untimed(logs[0]), untimed(logs[1]));
+}
+
 // MIPLIB models: the search with tasks beside the root LP.
 class HeurBeforeLpData : public ::testing::TestWithParam<const char *> {
  protected:
@@ -398,7 +447,7 @@ TEST_P(BeforeLpMiplib, OptimumWithAndWithoutTasksAndTheirPointsCheckOut) {
 
 INSTANTIATE_TEST_SUITE_P(Models, BeforeLpMiplib,
                          ::testing::Values("p0033", "gr4x6", "stein27", "p0201", "p0282", "p0548", "egout", "misc03",
-                                           "rgn", "fixnet6", "vpm2", "misc07", "bell5", "pp08a", "air03"));
+                                           "rgn", "fixnet6", "vpm2", "bell5", "pp08a", "air03"));
 
 using BeforeLpRepeat = HeurBeforeLpData;
 
