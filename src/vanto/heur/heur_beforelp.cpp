@@ -94,7 +94,7 @@ struct taskrec {
 
 namespace {
 
-std::atomic<int64_t> g_inline_runs{0}, g_tasks_started{0};
+std::atomic<int64_t> g_inline_runs{0}, g_tasks_started{0}, g_task_solutions{0};
 std::atomic<bool> g_enabled{true};
 heur_blp_observer g_observer = nullptr;
 void *g_observer_data = nullptr;
@@ -257,6 +257,7 @@ int task_body(vntenv *env, void *data) {
         const double h = store_objective(q.shared);
         if (before > after || before != h) sync_stores(t);
         if (h > after) {
+          g_task_solutions.fetch_add(1, std::memory_order_relaxed);
           heur_blp_ring_push(&q.ring, HEUR_BLP_IMPROVE);
           if (q.display > 1) q.events.push_back({util_time(env) - q.start, after});
         }
@@ -408,9 +409,13 @@ int heur_beforelp_start(vntenv *env, vntlp *orig, vntlp *lp, beforelptask **hand
   const int n = std::min(kBlpMaxTasks, mip_auxroot_count(env, lp, env->mip->STARTALG, 1));
   if (n <= 0 || !env->member) return 0;
   run->team = thr_member_team(static_cast<mtmember *>(env->member));
+  // The rounding locks are built here once: the state copies read them
+  // through the state's slot, and a task that built them itself would
+  // charge its clock for them or not depending on the others' timing.
+  int st = 0;
+  if (!heur_state_locks(env, lp, s, &st) && st) return st;
   // The shared store: a light copy of the state with room for former
   // incumbents, no pool.
-  int st = 0;
   {
     const int32_t cap = env->mip->SOLNPOOLCAPACITY;
     env->mip->SOLNPOOLCAPACITY = -1;
@@ -520,6 +525,7 @@ int heur_beforelp_join(vntenv *env, vntlp *lp, beforelptask **handle) {
 
 int64_t heur_beforelp_inline_runs() { return g_inline_runs.load(std::memory_order_relaxed); }
 int64_t heur_beforelp_tasks_started() { return g_tasks_started.load(std::memory_order_relaxed); }
+int64_t heur_beforelp_task_solutions() { return g_task_solutions.load(std::memory_order_relaxed); }
 
 void heur_beforelp_set_observer(heur_blp_observer fn, void *data) {
   g_observer = fn;

@@ -434,7 +434,11 @@ TEST_P(BeforeLpMiplib, OptimumWithAndWithoutTasksAndTheirPointsCheckOut) {
     ASSERT_NO_FATAL_FAILURE(open(3, aux, nullptr));
     heur_beforelp_set_observer(observed, this);
     ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
+    const int64_t found = heur_beforelp_task_solutions();
     ASSERT_EQ(VNTmipopt(env, lp), 0);
+    if (getenv("BLP_SHOW"))
+      std::printf("%s aux %d: %lld task solutions, %zu points\n", GetParam(), aux,
+                  (long long)(heur_beforelp_task_solutions() - found), points.size());
     const int s = VNTgetstat(env, lp);
     EXPECT_TRUE(s == 101 || s == 102) << s;
     double z = 0;
@@ -475,6 +479,6 @@ TEST_P(BeforeLpRepeat, RepeatsResultAndLogWithTwoToFourTasks) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, BeforeLpRepeat, ::testing::Values("p0201", "fixnet6"));
+INSTANTIATE_TEST_SUITE_P(Models, BeforeLpRepeat, ::testing::Values("p0201", "fixnet6", "rgn"));
 
 }  // namespace
