@@ -235,7 +235,8 @@ int heur_feas_submip(vntenv *env, vntlp *lp, mipstate *state, int64_t nodelim, i
   if (!lp || !lp->lpdata || !state || !state->incumbent) return 0;
   lpdata *d = lp->lpdata;
   const int32_t n = d->ncolsext, m = d->nrows;
-  const char *ctype = state->ctype ? state->ctype : d->ctype;
+  // The state's types when it was set up for this problem, else the problem's.
+  const char *ctype = state->ctype && state->ncols == d->ncols ? state->ctype : d->ctype;
   for (int32_t j = 0; ctype && j < d->ncols; ++j)
     if (ctype[j] == 'N' || ctype[j] == 'S') return 0;
   feasrun run(env, lp);

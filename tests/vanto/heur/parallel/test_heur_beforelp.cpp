@@ -18,9 +18,14 @@
 #include "cuts/cut_loop.h"
 #include "heur/heur_beforelp.h"
 #include "heur/heur_periodic.h"
+#include "base/env.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_state.h"
 #include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
 #include "optimal_tsv.h"
+#include "problem/prob_lp.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 #include "vanto/vanto_params.h"
@@ -156,6 +161,69 @@ TEST_F(HeurFeasSub, FixingsByActivityAndLocks) {
     if (c.fixed) {
       EXPECT_EQ(got, c.marks);
     }
+  }
+}
+
+// The feasibility sub-MIP called directly on a problem with a solver state
+// of its own: with every integer at 0 feasible it offers the point with the
+// problem's objective (not the zero objective of the sub-MIP), and the
+// problem's bounds and objective, the parameters and the callbacks of the
+// environment are as before; a semi-continuous column ends the run at once.
+TEST_F(HeurFeasSub, OffersWithTheTrueObjectiveAndRestoresEverything) {
+  for (bool semicont : {false, true}) {
+    SCOPED_TRACE(semicont);
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "feas");
+    // min 3 x0 + x1 + y, x0 + x1 + y >= 1, x0 + 2 x1 <= 4: y >= 1 with the
+    // integers at 0.
+    ASSERT_NO_FATAL_FAILURE(model(semicont ? "IIS" : "IIC", {0, 0, 0}, {4, 4, 5}, {3, 1, 1}, {{1, 1, 1}, {1, 2, 0}},
+                                  "GL", {1, 4}));
+    // The solver state of a search of a copy: set up as a solve sets it up.
+    VNTLPptr work = VNTcloneprob(env, lp, &st);
+    ASSERT_NE(work, nullptr);
+    ASSERT_NE(mipdata_ensure(env, work, &st), nullptr);
+    ASSERT_EQ(mipdata_state_reset(env, work, nullptr), 0);
+    mipstate *s = work->mip->state;
+    ASSERT_EQ(mip_state_setup_search(env, work, s), 0);
+    ASSERT_EQ(mip_incumbent_objective(s->incumbent), 1e75);
+    VNTX_CALLBACK_INCUMBENT *inc = [](VNTCENVptr, void *, int, void *, double, double *, int *, int *) -> int {
+      return 0;
+    };
+    ASSERT_EQ(VNTsetincumbentcallbackfunc(env, inc, nullptr), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 3), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 77), 0);
+    int limited = -1;
+    EXPECT_EQ(heur_feas_submip(env, lp, s, 1, &limited), 0);
+    EXPECT_EQ(limited, 0);
+    // The store's objective: the problem's at the point (y >= 1), not 0.
+    const double z = mip_incumbent_objective(s->incumbent);
+    if (semicont) {
+      EXPECT_EQ(z, 1e75);
+    } else {
+      EXPECT_GE(z, 1 - 1e-9);
+      EXPECT_LE(z, 5 + 1e-9);
+    }
+    double lb[3], ub[3], obj[3];
+    ASSERT_EQ(VNTgetlb(env, lp, lb, 0, 2), 0);
+    ASSERT_EQ(VNTgetub(env, lp, ub, 0, 2), 0);
+    ASSERT_EQ(VNTgetobj(env, lp, obj, 0, 2), 0);
+    EXPECT_EQ(std::vector<double>(ub, ub + 3), (std::vector<double>{4, 4, 5}));
+    EXPECT_EQ(std::vector<double>(lb, lb + 3), (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(std::vector<double>(obj, obj + 3), (std::vector<double>{3, 1, 1}));
+    VNTINT v = 0;
+    ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_MIPDISPLAY, &v), 0);
+    EXPECT_EQ(v, 3);
+    VNTLONG nl = 0;
+    ASSERT_EQ(VNTgetlongparam(env, VNT_PARAM_NODELIM, &nl), 0);
+    EXPECT_EQ(nl, 77);
+    VNTX_CALLBACK_INCUMBENT *got = nullptr;
+    void *h = nullptr;
+    VNTgetincumbentcallbackfunc(env, &got, &h);
+    EXPECT_EQ(got, inc);
+    EXPECT_EQ(lp->presolve, nullptr);
+    ASSERT_EQ(VNTsetincumbentcallbackfunc(env, nullptr, nullptr), 0);
+    VNTfreeprob(env, &work);
   }
 }
 
