@@ -469,10 +469,13 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   // solved; joined after it, and on every way out before that.
   beforelp_scope beside(env, lp);
   if (firstpass) {
+    // A MIP status (the solution limit met, a limit or an abort in its
+    // sub-MIP) ends the solve with that status.
     if ((st = beside.start(lp->poolorigin, start))) {
-      beside.join();
-      if (st != 104) return st;
-      *mipstat = 104;
+      const int js = beside.join();
+      if (st < 100 || st >= 1000) return st;
+      if (js) return js;
+      *mipstat = st;
       return 0;
     }
   }
