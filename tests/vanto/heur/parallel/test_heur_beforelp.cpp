@@ -266,6 +266,35 @@ class HeurBeforeLp : public ::testing::Test {
     ASSERT_EQ(VNTaddrows(env, lp, 0, 2, 7, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
     ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
   }
+  // A generated covering problem of n general integer columns in [0, 3]
+  // and m rows (see TasksRepeatResultAndLog).
+  void cover(int n, int m) {
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "cover");
+    ASSERT_EQ(st, 0);
+    uint64_t r = 99;
+    auto next = [&r] {
+      r = r * 6364136223846793005ULL + 1442695040888963407ULL;
+      return int((r >> 33) % 1000);
+    };
+    std::vector<double> obj(n), lb(n, 0.0), ub(n, 3.0);
+    std::vector<char> ct(n, 'I');
+    for (int j = 0; j < n; ++j) obj[size_t(j)] = 1 + next() % 17;
+    ASSERT_EQ(VNTnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), ct.data(), nullptr), 0);
+    for (int i = 0; i < m; ++i) {
+      std::vector<int> ind;
+      std::vector<double> val;
+      for (int j = 0; j < n; ++j)
+        if (next() % 3 == 0) ind.push_back(j), val.push_back(1 + next() % 3);
+      const double rhs = 2;
+      const char sense = 'G';
+      const int beg = 0;
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &rhs, &sense, &beg, ind.data(), val.data(), nullptr,
+                           nullptr),
+                0);
+    }
+  }
   std::string log;
   VNTENVptr env = nullptr;
   VNTLPptr lp = nullptr;
@@ -352,31 +381,7 @@ TEST_F(HeurBeforeLp, TasksRepeatResultAndLog) {
   std::string logs[2];
   double z[2] = {0, 0};
   for (int k = 0; k < 2; ++k) {
-    if (lp) VNTfreeprob(env, &lp);
-    int st = 0;
-    lp = VNTcreateprob(env, &st, "cover");
-    ASSERT_EQ(st, 0);
-    uint64_t r = 99;
-    auto next = [&r] {
-      r = r * 6364136223846793005ULL + 1442695040888963407ULL;
-      return int((r >> 33) % 1000);
-    };
-    std::vector<double> obj(n), lb(n, 0.0), ub(n, 3.0);
-    std::vector<char> ct(n, 'I');
-    for (int j = 0; j < n; ++j) obj[size_t(j)] = 1 + next() % 17;
-    ASSERT_EQ(VNTnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), ct.data(), nullptr), 0);
-    for (int i = 0; i < m; ++i) {
-      std::vector<int> ind;
-      std::vector<double> val;
-      for (int j = 0; j < n; ++j)
-        if (next() % 3 == 0) ind.push_back(j), val.push_back(1 + next() % 3);
-      const double rhs = 2;
-      const char sense = 'G';
-      const int beg = 0;
-      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &rhs, &sense, &beg, ind.data(), val.data(), nullptr,
-                           nullptr),
-                0);
-    }
+    ASSERT_NO_FATAL_FAILURE(cover(n, m));
     log.clear();
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, std::min(3, max_threads())), 0);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
@@ -390,6 +395,23 @@ TEST_F(HeurBeforeLp, TasksRepeatResultAndLog) {
   }
   EXPECT_EQ(z[0], z[1]);
   EXPECT_EQ(untimed(logs[0]), untimed(logs[1]));
+}
+
+// Hidden parameter 2138 at -1 or 2: only the feasibility sub-MIP in the
+// calling thread runs, no task starts.
+TEST_F(HeurBeforeLp, Hidden2138KeepsTheTasksOff) {
+  for (int h : {-1, 2}) {
+    SCOPED_TRACE(h);
+    ASSERT_NO_FATAL_FAILURE(cover(60, 40));
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, std::min(3, max_threads())), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
+    ASSERT_EQ(VNTsetintparam(env, 2138, h), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+    const int64_t runs = heur_beforelp_inline_runs(), started = heur_beforelp_tasks_started();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(heur_beforelp_inline_runs(), runs + 1);
+    EXPECT_EQ(heur_beforelp_tasks_started(), started);
+  }
 }
 
 // MIPLIB models: the search with tasks beside the root LP.
