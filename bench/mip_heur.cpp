@@ -3,7 +3,7 @@
 // 2076, 2077 and 2142 at 0), one thread each, Cbc beside.
 //
 //   bench_mip_heur [--tilim SECONDS] [--dettilim UNITS] [--peer cbc] [--filter TEXT]
-//                  [--without IDS] [--ablation submip]
+//                  [--without IDS] [--ablation submip] [--auxroot N]
 //
 // With --without (identifiers separated by commas, e.g. 3,4,5,6,14,15,16,17)
 // the second setting is the defaults with those identifiers switched off
@@ -11,7 +11,12 @@
 // without the sub-MIP family (RINSHEUR -1, LBHEUR 0, hidden 2077 0, 2089
 // and 2119 -1). --dettilim replaces the time limit by a deterministic one:
 // the runs stop at that many ticks units and the primal integral is taken
-// over ticks, so that it does not depend on the machine's load.
+// over ticks, so that it does not depend on the machine's load. With
+// --auxroot N both settings are the defaults on N + 1 threads (at most the
+// cores) in deterministic mode, the first without auxiliary root threads
+// (AUXROOTTHREADS -1; the automatic 0 would give the spare threads to
+// them), the second with AUXROOTTHREADS N: the heuristics beside the root LP
+// against none; the root columns then add the root gap to the optimum.
 //
 // Per instance and setting: whether the root (node limit 0) ends with an
 // incumbent and its objective; the seconds and ticks to the first incumbent
@@ -128,6 +133,7 @@ struct run {
   double firstticks = NAN;
   double integral = NAN;
   double gap = NAN;  // at the end of the limit
+  double rootgap = NAN;  // root incumbent against the optimum (1 without one)
   std::map<int, long long> successes;
 };
 
@@ -162,6 +168,7 @@ void wrap_all(std::integer_sequence<int, I...>) {
 
 std::vector<int> g_without;
 bool g_ablation = false;
+int g_auxroot = 0;  // > 0: auxiliary root threads against none
 double g_dettilim = 0;  // > 0: deterministic limit in ticks units
 
 void set_limit(VNTENVptr env, double tilim) {
@@ -190,9 +197,18 @@ run measure(const std::string &path, bool on, double tilim, double opt) {
   int st = 0;
   VNTENVptr env = VNTopenVANTO(&st);
   VNTsetintparam(env, VNT_PARAM_THREADS, 1);
-  without_scope ws(!on && !g_without.empty());
-  if (!on && g_ablation) set_submip_off(env);
-  else if (!on && g_without.empty()) set_off(env);
+  without_scope ws(!on && !g_without.empty() && g_auxroot == 0);
+  if (g_auxroot > 0) {
+    VNTINT def = 0, lo = 0, hi = 1;
+    VNTinfointparam(env, VNT_PARAM_THREADS, &def, &lo, &hi);
+    VNTsetintparam(env, VNT_PARAM_THREADS, int(std::min<VNTINT>(g_auxroot + 1, hi)));
+    VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1);
+    VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, on ? -1 : g_auxroot);
+  } else if (!on && g_ablation) {
+    set_submip_off(env);
+  } else if (!on && g_without.empty()) {
+    set_off(env);
+  }
   // Root.
   if (VNTLPptr lp = load(env, path)) {
     VNTsetlongparam(env, VNT_PARAM_NODELIM, 0);
@@ -308,6 +324,7 @@ int main(int argc, char **argv) {
     else if (!std::strcmp(argv[k], "--peer") && k + 1 < argc) peer = !std::strcmp(argv[++k], "cbc");
     else if (!std::strcmp(argv[k], "--filter") && k + 1 < argc) filter = argv[++k];
     else if (!std::strcmp(argv[k], "--dettilim") && k + 1 < argc) g_dettilim = std::atof(argv[++k]);
+    else if (!std::strcmp(argv[k], "--auxroot") && k + 1 < argc) g_auxroot = std::max(1, std::atoi(argv[++k]));
     else if (!std::strcmp(argv[k], "--ablation") && k + 1 < argc && !std::strcmp(argv[k + 1], "submip")) {
       g_ablation = true;
       ++k;
@@ -319,7 +336,7 @@ int main(int argc, char **argv) {
         if (int id = std::atoi(tok.c_str()); id >= 2 && id < HEUR_NUM_IDS) g_without.push_back(id);
     } else {
       std::fprintf(stderr, "usage: bench_mip_heur [--tilim SECONDS] [--dettilim UNITS] [--peer cbc] [--filter TEXT] "
-                           "[--without IDS] [--ablation submip]\n");
+                           "[--without IDS] [--ablation submip] [--auxroot N]\n");
       return 2;
     }
   }
@@ -332,12 +349,15 @@ int main(int argc, char **argv) {
               "first-s", "first-ticks", "pint", "root", "root-obj", "first-s", "first-ticks", "pint",
               "successes (on)");
   if (peer) std::printf(" | %8s %8s", "cbc-root", "cbc-1st");
-  const char *second = g_ablation          ? "without the sub-MIP heuristics"
+  const char *second = g_auxroot > 0       ? "auxiliary root threads"
+                       : g_ablation        ? "without the sub-MIP heuristics"
                        : g_without.empty() ? "heuristics off"
                                            : "without the listed identifiers";
-  std::printf("\n%-14s | %-51s | %-51s |\n", "", "heuristics on", second);
+  std::printf("\n%-14s | %-51s | %-51s |\n", "", g_auxroot > 0 ? "no auxiliary root threads" : "heuristics on",
+              second);
   int roots[2] = {0, 0}, cbcroots = 0, count = 0;
-  std::vector<double> first[2], cbcfirst;
+  std::vector<double> first[2], firstticks[2], cbcfirst;
+  double rootgaps[2] = {0, 0};
   double pint[2] = {0, 0}, gaps[2] = {0, 0};
   for (const optimal_row &row : read_optimal_tsv(dir)) {
     if (row.set != "miplib" || !row.known()) continue;
@@ -351,6 +371,13 @@ int main(int argc, char **argv) {
       r[k] = measure(path, k == 0, tilim, row.optimum());
       roots[k] += r[k].rootinc ? 1 : 0;
       first[k].push_back(std::isnan(r[k].firstsec) ? tilim : r[k].firstsec);
+      if (!std::isnan(r[k].firstticks)) firstticks[k].push_back(util_ticks_to_units(uint64_t(r[k].firstticks)));
+      {
+        const double d = std::max(std::fabs(r[k].rootobj), std::fabs(row.optimum()));
+        const double g = !r[k].rootinc ? 1.0 : d > 0 ? std::min(1.0, std::fabs(r[k].rootobj - row.optimum()) / d) : 0.0;
+        rootgaps[k] += g;
+        r[k].rootgap = g;
+      }
       pint[k] += r[k].integral;
       gaps[k] += std::isnan(r[k].gap) ? 1.0 : r[k].gap;
       std::printf(" | %4s", r[k].rootinc ? "yes" : "no");
@@ -359,6 +386,7 @@ int main(int argc, char **argv) {
       print_num(r[k].firstticks, " %12.4g");
       print_num(r[k].integral, " %6.3f");
       if (g_ablation) print_num(r[k].gap, " %6.4f");
+      if (g_auxroot > 0) print_num(r[k].rootgap, " %6.4f");
     }
     std::string succ;
     for (const auto &[id, n] : r[0].successes) succ += std::to_string(id) + ":" + std::to_string(n) + " ";
@@ -375,11 +403,18 @@ int main(int argc, char **argv) {
   }
   if (g_dettilim > 0) std::printf("\n%d instances, deterministic limit %.0f units\n", count, g_dettilim);
   else std::printf("\n%d instances, time limit %.0f s\n", count, tilim);
-  const char *names[2] = {"heuristics on ", g_ablation ? "without submip" : g_without.empty() ? "heuristics off" : "without listed"};
+  const char *names[2] = {g_auxroot > 0 ? "no aux threads" : "heuristics on ",
+                          g_auxroot > 0 ? "aux threads   "
+                          : g_ablation  ? "without submip"
+                          : g_without.empty() ? "heuristics off" : "without listed"};
   for (int s = 0; s < 2; ++s)
     std::printf("%s: root incumbent %3d, first incumbent sgm %.3f s, mean primal integral %.4f, mean final gap %.4f\n",
                 names[s], roots[s], shifted_geomean(first[s]), count ? pint[s] / count : 0.0,
                 count ? gaps[s] / count : 0.0);
+  if (g_auxroot > 0)
+    for (int s = 0; s < 2; ++s)
+      std::printf("%s: mean root gap %.4f, first incumbent sgm %.4f units over %zu solved\n", names[s],
+                  count ? rootgaps[s] / count : 0.0, shifted_geomean(firstticks[s]), firstticks[s].size());
   if (peer)
     std::printf("Cbc           : root incumbent %3d, first incumbent sgm %.3f s\n", cbcroots,
                 shifted_geomean(cbcfirst));

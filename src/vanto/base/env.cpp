@@ -60,7 +60,7 @@ struct objects_lock {
 };
 }  // namespace
 
-int env_register_object(vntenv *env, int kind, void *obj) {
+int env_register_object(vntenv *env, int kind, void *obj, const vntenv *charge) {
   if (!env->registering) return 0;
   auto *e = static_cast<env_regentry *>(mem_alloc(sizeof(env_regentry)));
   if (!e) return 1001;
@@ -75,11 +75,11 @@ int env_register_object(vntenv *env, int kind, void *obj) {
     ++walked;
   }
   *pp = e;
-  env_charge(env, walked + 1);
+  env_charge(charge ? charge : env, walked + 1);
   return 0;
 }
 
-void env_unregister_object(vntenv *env, int kind, void *obj) {
+void env_unregister_object(vntenv *env, int kind, void *obj, const vntenv *charge) {
   if (!env->registering) return;
   objects_lock guard(env);
   uint64_t passed = 0;
@@ -91,7 +91,7 @@ void env_unregister_object(vntenv *env, int kind, void *obj) {
       break;
     }
   }
-  env_charge(env, passed + 1);
+  env_charge(charge ? charge : env, passed + 1);
 }
 
 vntenv *env_root(vntenv *env, int *maxthread) {

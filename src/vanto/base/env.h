@@ -92,8 +92,11 @@ struct vntenv {
 // Builds an environment; root when parent is null.
 vntenv *env_create(int *status, int root, vntenv *parent);
 void env_destroy(vntenv **envp);
-int env_register_object(vntenv *env, int kind, void *obj);
-void env_unregister_object(vntenv *env, int kind, void *obj);
+// The registry walk is charged to the tick clock of `charge` (env when
+// null): a problem made or freed in a task's environment is entered in the
+// root's registry but charged to the task, whose clock is its own.
+int env_register_object(vntenv *env, int kind, void *obj, const vntenv *charge = nullptr);
+void env_unregister_object(vntenv *env, int kind, void *obj, const vntenv *charge = nullptr);
 // Free function of a registered kind whose record lives in a subsystem above
 // this layer (network problems, kind 4). It frees the object and removes its
 // entry. The owning subsystem installs it once, before it registers its first

@@ -1,6 +1,7 @@
 // The periodic heuristic driver and the hooks through which the search
 // reaches it.
 #include "heur/heur_periodic.h"
+#include "heur/heur_beforelp.h"
 #include "heur/heur_threadcopy.h"
 #include "heur/heur_implsub.h"
 #include "heur/heur_submip.h"
@@ -233,6 +234,8 @@ void heur_install_hooks() {
     h.periodic = periodic_hook;
     h.submip = submip_hook;
     h.free_state = heur_state_free;
+    h.beforelp_start = heur_beforelp_start;
+    h.beforelp_join = heur_beforelp_join;
     mip_install_heur_hooks(&h);
     heur_install_copy_hooks();
   });

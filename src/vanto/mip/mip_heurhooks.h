@@ -8,6 +8,7 @@ struct vntenv;
 struct vntlp;
 struct mipnode;
 struct mipstate;
+struct beforelptask;
 
 struct mipheurhooks {
   // The periodic heuristics on the search problem lp (MIP data, solver
@@ -26,6 +27,14 @@ struct mipheurhooks {
   // became the incumbent. The node LP is left as it was given. Returns 0, a
   // MIP stop status or an error.
   int (*submip)(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int atroot, int *found, double *objective);
+  // The heuristics beside the root LP of lp (orig: the problem the MIP
+  // solve was called for, may be null): started before the root LP is
+  // solved, joined after it and on every way out; *handle is null when
+  // there is nothing to join. start returns 104 when the solution found
+  // already satisfies the solution limit, else 0 or an error; join returns
+  // 0 or the failing status of its offers.
+  int (*beforelp_start)(vntenv *env, vntlp *orig, vntlp *lp, beforelptask **handle, double starttime);
+  int (*beforelp_join)(vntenv *env, vntlp *lp, beforelptask **handle);
   // Frees the heuristic records hung in the solver state.
   void (*free_state)(mipstate *s);
 };

@@ -299,6 +299,29 @@ int32_t extra_room(const vntenv *env) {
   return m->h2119 < 0 ? 0 : 3;
 }
 
+// The heuristics beside the root LP while it is solved: joined by join()
+// or, on any other way out, when the scope ends.
+class beforelp_scope {
+ public:
+  beforelp_scope(vntenv *env, vntlp *lp) : env_(env), lp_(lp) {}
+  ~beforelp_scope() { join(); }
+  beforelp_scope(const beforelp_scope &) = delete;
+  beforelp_scope &operator=(const beforelp_scope &) = delete;
+  int start(vntlp *orig, double starttime) {
+    const mipheurhooks *h = mip_heur_hooks();
+    return h->beforelp_start ? h->beforelp_start(env_, orig, lp_, &handle_, starttime) : 0;
+  }
+  int join() {
+    const mipheurhooks *h = mip_heur_hooks();
+    return handle_ && h->beforelp_join ? h->beforelp_join(env_, lp_, &handle_) : 0;
+  }
+
+ private:
+  vntenv *env_;
+  vntlp *lp_;
+  beforelptask *handle_ = nullptr;
+};
+
 // Root set-up, root LP and branch and bound on lp (or the resumed search of
 // a run stopped by a limit). Returns 0 with *mipstat the search's MIP
 // status, or an error code.
@@ -442,10 +465,25 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
     }
     return -1;
   };
+  // The heuristics beside the root LP, on spare threads while it is
+  // solved; joined after it, and on every way out before that.
+  beforelp_scope beside(env, lp);
+  if (firstpass) {
+    // A MIP status (the solution limit met, a limit or an abort in its
+    // sub-MIP) ends the solve with that status.
+    if ((st = beside.start(lp->poolorigin, start))) {
+      const int js = beside.join();
+      if (st < 100 || st >= 1000) return st;
+      if (js) return js;
+      *mipstat = st;
+      return 0;
+    }
+  }
   const double lpstart = util_time(env);
   if (int end = solve_root_lp(); end >= 0) return end;
   if (env->mip->MIPDISPLAY > 1 && firstpass)
     msg_print(env->resch, "Root relaxation solution time = %7.2f sec.\n", util_time(env) - lpstart);
+  if ((st = beside.join())) return st;
   // An unbounded root LP may be bounded by lazy constraints that its
   // direction violates.
   if (const miplazyhooks *h = mip_lazy_hooks(); h && h->enforce_ray && VNTgetstat(env, nodelp) == VNT_STAT_UNBOUNDED) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "heur/heur_beforelp.h"
 #include "base/env.h"
 #include "heur/heur_fixsteps.h"
 #include "heur/heur_mgr.h"
@@ -229,6 +230,9 @@ int body_heuristic(heurrun &r, int *found, double *obj) {
 
 class HeurFixProp : public ::testing::Test {
  protected:
+  // The search follows its path from a root without a solution: no
+  // feasibility sub-MIP beside the root LP.
+  heur_beforelp_disabled beside_off_;
   void SetUp() override {
     heur_install_hooks();
     mippre_install_struct_hooks();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "heur/heur_implsub.h"
 #include "heur/heur_mgr.h"
 #include "heur/heur_periodic.h"
+#include "mip/mip_state.h"
 #include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
 #include "vanto/vanto.h"
@@ -31,6 +33,27 @@ TEST(HeurImplSub, LeadingRunOfTheSortedKeys) {
   };
   for (const auto &c : cases)
     EXPECT_EQ(heur_implication_leading_run(int32_t(c.keys.size()), c.keys.data()), c.run) << c.keys[0];
+}
+
+// The scores over the problem's bounds: x0..x2 and the fixed x4 in
+// x0 + x1 + x2 + x4 <= 1 (length 4; setting any free one to 1 makes it
+// tight: up + 3), x0 and x3 in x0 + x3 >= 1 (length 2; setting either to 0
+// makes it tight: down + 1); the fixed binary scores 0 both ways.
+TEST(HeurImplSub, ScoresCountTheRowsASettingMakesTight) {
+  auto s = std::make_unique<mipstate>();
+  std::vector<int64_t> beg{0, 4}, end{4, 6};
+  std::vector<int32_t> ind{0, 1, 2, 4, 0, 3};
+  std::vector<double> val(6, 1.0);
+  s->rwbeg = beg.data();
+  s->rwend = end.data();
+  s->rwind = ind.data();
+  s->rwval = val.data();
+  const char ctype[5] = {'B', 'B', 'B', 'B', 'B'}, sense[2] = {'L', 'G'};
+  const double rhs[2] = {1, 1}, lb[5] = {0, 0, 0, 0, 0}, ub[5] = {1, 1, 1, 1, 0};
+  std::vector<double> up(5), down(5);
+  heur_implication_scores(s.get(), 2, 5, ctype, sense, rhs, lb, ub, up.data(), down.data());
+  EXPECT_EQ(up, (std::vector<double>{4, 4, 4, 1, 0}));
+  EXPECT_EQ(down, (std::vector<double>{2, 1, 1, 2, 0}));
 }
 
 class HeurImplSubSearch : public ::testing::Test {

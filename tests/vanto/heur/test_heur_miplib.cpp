@@ -20,6 +20,7 @@
 
 #include "base/env.h"
 #include "cuts/cut_loop.h"
+#include "heur/heur_beforelp.h"
 #include "heur/heur_mgr.h"
 #include "heur/heur_periodic.h"
 #include "heur/heur_pump.h"
@@ -247,7 +248,11 @@ INSTANTIATE_TEST_SUITE_P(Models, HeurMiplib,
 // pump's LP solves use up the first-run work budget of id 10 before its
 // rounding becomes integral, and a run stopped by its budget skips stage 3:
 // no point (with the budget lifted, HEURFREQ 1, it finds one).
-using HeurPumpMiplib = HeurData;
+// The root starts without a solution: no feasibility sub-MIP beside the
+// root LP.
+class HeurPumpMiplib : public HeurData {
+  heur_beforelp_disabled beside_off_;
+};
 
 TEST_P(HeurPumpMiplib, PumpFindsCheckedPointsAtTheRoot) {
   for (int fp : {1, 2}) {
@@ -292,7 +297,11 @@ INSTANTIATE_TEST_SUITE_P(Models, HeurPumpMiplib,
 // VANTO_HEUR_PROP_BASELINE naming a file, one line per model and
 // identifier is appended to it (found, objective): the baseline kept under
 // bench/ is made this way; no result is asserted per model.
-using HeurPropMiplib = HeurData;
+// The root starts without a solution: no feasibility sub-MIP beside the
+// root LP.
+class HeurPropMiplib : public HeurData {
+  heur_beforelp_disabled beside_off_;
+};
 
 TEST_P(HeurPropMiplib, EachIdentifierRunsAtTheRootAndItsPointsCheckOut) {
   const char *out = std::getenv("VANTO_HEUR_PROP_BASELINE");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "heur/heur_beforelp.h"
 #include "base/env.h"
 #include "heur/heur_mgr.h"
 #include "heur/heur_periodic.h"
@@ -65,6 +66,9 @@ lpsnap snap(vntenv *env, vntlp *lp) {
 
 class HeurSteps : public ::testing::Test {
  protected:
+  // The search follows its path from a root without a solution: no
+  // feasibility sub-MIP beside the root LP.
+  heur_beforelp_disabled beside_off_;
   void SetUp() override {
     heur_install_hooks();
     mippre_install_struct_hooks();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "heur/heur_beforelp.h"
 #include "base/env.h"
 #include "base/mem.h"
 #include "mip/mip_data.h"
@@ -25,6 +26,9 @@ using mip_test_models::Milp;
 
 class SymmEnv : public ::testing::Test {
  protected:
+  // The search follows its path from a root without a solution: no
+  // feasibility sub-MIP beside the root LP.
+  heur_beforelp_disabled beside_off_;
   void SetUp() override {
     int st = 0;
     env = VNTopenVANTO(&st);

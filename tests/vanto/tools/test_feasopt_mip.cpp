@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "heur/heur_beforelp.h"
 #include "feasopt_test_util.h"
 #include "mip/mip_start.h"
 #include "problem/prob_lp.h"
@@ -133,6 +134,9 @@ void violations(VNTENVptr env, VNTLPptr lp, const std::vector<double> &x, double
 
 class FeasoptMipInfeasible : public ::testing::TestWithParam<mip_case> {
  protected:
+  // The search follows its path from a root without a solution: no
+  // feasibility sub-MIP beside the root LP.
+  heur_beforelp_disabled beside_off_;
   void SetUp() override {
     const std::string dir = vanto_data_dir();
     if (dir.empty()) GTEST_SKIP() << "miplib data not found (VANTO_DATA_DIR)";

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "heur/heur_beforelp.h"
 #include "cuts/cut_loop.h"
 #include "mip/mip_data.h"
 #include "mip/mip_state.h"
@@ -42,6 +43,9 @@ int64_t total_cuts(VNTENVptr env, VNTLPptr lp) {
 
 class CutLoop : public MipEnv {
  protected:
+  // The search follows its path from a root without a solution: no
+  // feasibility sub-MIP beside the root LP.
+  heur_beforelp_disabled beside_off_;
   void load(const Milp &m) {
     int st = 0;
     if (lp) VNTfreeprob(env, &lp);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "heur/heur_beforelp.h"
 #include "mip/mip_pool.h"
 #include "mip/mip_testmodels.h"
 #include "mip/mip_testutil.h"
@@ -25,6 +26,9 @@ using namespace mip_test_models;
 
 class MipPoolApi : public MipEnv {
  protected:
+  // The search follows its path from a root without a solution: no
+  // feasibility sub-MIP beside the root LP.
+  heur_beforelp_disabled beside_off_;
   void load(const Milp &m) {
     int st = 0;
     if (lp) VNTfreeprob(env, &lp);

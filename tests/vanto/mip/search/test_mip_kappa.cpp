@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "heur/heur_beforelp.h"
 #include "base/util_detclock.h"
 #include "mip/mip_kappa.h"
 #include "mip/mip_testmodels.h"
@@ -219,6 +220,9 @@ TEST_F(MipKappa, ThreadCopySteps) {
 
 class MipKappaSolve : public MipEnv {
  protected:
+  // The search follows its path from a root without a solution: no
+  // feasibility sub-MIP beside the root LP.
+  heur_beforelp_disabled beside_off_;
   void load_knapsack() {
     std::mt19937 g(11);
     const Milp m = knapsack(g);

@@ -1,0 +1,535 @@
+// The heuristics beside the root LP (heur_beforelp.h): the work ring, the
+// start with the feasibility sub-MIP in the calling thread, the task loop,
+// the work kinds and the join.
+#include "heur/heur_beforelp.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "base/mt/mt.h"
+#include "base/mt/thr.h"
+#include "base/param.h"
+#include "base/util_timer.h"
+#include "genc/mipext_cuts.h"
+#include "heur/heur_implsub.h"
+#include "heur/heur_mgr.h"
+#include "heur/heur_steps.h"
+#include "heur/heur_table.h"
+#include "mip/mip_auxroot.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_lpbounds.h"
+#include "mip/mip_nodelog.h"
+#include "mip/mip_nodelpbuild.h"
+#include "mip/mip_pool.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_state.h"
+#include "mip/mip_threadcopy.h"
+#include "presolve/pre.h"
+#include "problem/prob_lp.h"
+#include "problem/prob_predicates.h"
+#include "vanto/vanto.h"
+
+namespace heur_blp {
+
+constexpr double kBlpNone = 1e75;
+constexpr int64_t kBlpNoLimit = 9223372036800000000LL;
+constexpr int kBlpMaxTasks = 4;
+
+// A solution a task brought into the shared store: when, and its value
+// (minimisation form). The join prints them in the order they came.
+struct foundevent {
+  double seconds;
+  double objective;
+};
+
+struct taskrec;
+
+}  // namespace heur_blp
+
+using heur_blp::foundevent;
+using heur_blp::kBlpNone;
+using heur_blp::kBlpNoLimit;
+using heur_blp::kBlpMaxTasks;
+using heur_blp::taskrec;
+
+// The run: the queue, the shared state, the tasks' records and their
+// handles. The handle that heur_beforelp_start returns.
+struct beforelptask {
+  vntenv *env = nullptr;
+  mtteam *team = nullptr;  // its ordered lock guards the queue and the shared store
+  beforelpring ring{};
+  int32_t busy = 0;
+  std::vector<foundevent> events;
+  mipstate *shared = nullptr;
+  int n = 0;
+  std::vector<taskrec> tasks;
+  std::vector<mtteam *> handles;
+  double start = 0;
+  int display = 0;
+  // The feasibility sub-MIP in the calling thread stored a solution.
+  bool inlinefound = false;
+  double inlineobj = kBlpNone;
+};
+
+namespace heur_blp {
+
+struct taskrec {
+  beforelptask *run = nullptr;
+  vntenv *env = nullptr;       // the task's child environment
+  vntlp *problem = nullptr;    // the task's copy of the problem (feasibility sub-MIPs)
+  vntlp *work = nullptr;       // a second copy with MIP data, node LP and search context
+  mipstate *state = nullptr;   // the task's light copy of the shared state
+  int status = 0;
+};
+
+}  // namespace heur_blp
+
+namespace {
+
+std::atomic<int64_t> g_inline_runs{0}, g_tasks_started{0}, g_task_solutions{0};
+std::atomic<bool> g_enabled{true};
+heur_blp_observer g_observer = nullptr;
+void *g_observer_data = nullptr;
+
+void observe(vntenv *env, vntlp *lp, mipstate *s) {
+  if (!g_observer || !s || !s->incumbent) return;
+  std::vector<double> x(size_t(std::max<int32_t>(s->incumbent->ncols, 1)));
+  if (mip_incumbent_copy_x(s->incumbent, x.data(), util_detclock_default()) == 0) g_observer(env, lp, x.data(), g_observer_data);
+}
+
+double store_objective(const mipstate *s) {
+  return s && s->incumbent ? mip_incumbent_objective(s->incumbent) : kBlpNone;
+}
+
+// The settings of an environment that a sub-MIP runs on beside the search:
+// quiet, no callbacks, no pool, one thread, one sub-MIP level deeper.
+void quiet_env(vntenv *child, const vntenv *parent) {
+  env_clear_callbacks(child);
+  child->mip->SOLNPOOLCAPACITY = -1;
+  child->gen->SCRIND = 0;
+  param_sync_screen(child);
+  child->mip->MIPDISPLAY = 0;
+  child->gen->THREADS = 1;
+  child->submipdepth = parent->submipdepth + 1;
+}
+
+// The task's copy with MIP data: the task state hung in, the node LP at the
+// state's global bounds, a search context.
+int prepare_work(taskrec &t) {
+  vntenv *env = t.env;
+  if (t.work) return 0;
+  int st = 0;
+  vntlp *w = VNTcloneprob(env, t.problem, &st);
+  if (!w) return st ? st : 1001;
+  t.work = w;
+  if (!mipdata_ensure(env, w, &st)) return st ? st : 1001;
+  if (w->mip->state && w->mip->state != t.state) mip_state_destroy(env, &w->mip->state);
+  w->mip->state = t.state;
+  if ((st = mipdata_build_node_lp(env, w))) return st;
+  if (!w->companion) return 1001;
+  mip_lp_set_bounds(env, w->companion, t.state->nrows, t.state->globallb, t.state->globalub);
+  if ((st = mipdata_searchctx_create(env, w))) return st;
+  w->mip->searchctx->start_time = t.run->start;
+  return 0;
+}
+
+void free_work(taskrec &t) {
+  if (!t.work) return;
+  if (t.work->mip) t.work->mip->state = nullptr;
+  VNTfreeprob(t.env, &t.work);
+}
+
+bool zero_objective_binary(const vntlp *lp) {
+  const lpdata *d = lp->lpdata;
+  if (!d->ctype) return false;
+  for (int32_t j = 0; j < d->ncols; ++j)
+    if (d->ctype[j] != 'B' || std::fabs(d->obj[j]) > 1e-10) return false;
+  return d->ncols > 0;
+}
+
+bool has_indicators(const vntlp *lp) { return lp->lpdata->indicators != nullptr || lp->lpdata->gconstrs != nullptr; }
+
+// One kind of work on the task's copies. *nodelimflag: a feasibility
+// sub-MIP stopped at its node limit.
+int run_kind(taskrec &t, int kind, int *nodelimflag) {
+  *nodelimflag = 0;
+  vntenv *env = t.env;
+  if (kind == HEUR_BLP_FEAS || kind == HEUR_BLP_FEAS_FULL)
+    return heur_feas_submip(env, t.problem, t.state, kind == HEUR_BLP_FEAS ? 1 : kBlpNoLimit, nodelimflag);
+  if (kind != HEUR_BLP_IMPROVE && kind != HEUR_BLP_ROUND_LOW && kind != HEUR_BLP_ROUND_UP &&
+      kind != HEUR_BLP_IMPLSUB)
+    return 0;
+  // The node-LP heuristics do not build the big-M rows of indicator or
+  // general constraints: they leave such problems to the sub-MIPs.
+  if (has_indicators(t.problem)) return 0;
+  if (kind == HEUR_BLP_IMPLSUB && !zero_objective_binary(t.problem)) return 0;
+  if (kind == HEUR_BLP_IMPROVE && !(t.state->incumbent && mip_incumbent_has_x(t.state->incumbent))) return 0;
+  if (int st = prepare_work(t)) return st;
+  heurrun r{};
+  r.env = env;
+  r.lp = t.work;
+  r.nodelp = t.work->companion;
+  r.state = t.state;
+  r.ctx = t.work->mip->searchctx;
+  r.node = nullptr;
+  r.pointidx = -1;
+  int found = 0, st = 0;
+  double z = kBlpNone;
+  switch (kind) {
+    case HEUR_BLP_IMPROVE: {
+      const int32_t n = t.work->lpdata->ncols;
+      std::vector<double> x;
+      try {
+        x.assign(size_t(std::max<int32_t>(n, 1)), 0.0);
+      } catch (...) {
+        return 1001;
+      }
+      if ((st = mip_incumbent_copy_x(t.state->incumbent, x.data(), env_clock(env)))) return st;
+      int accept = 0;
+      st = heur_try_point(r, x.data(), 0, 0, nullptr, 0, nullptr, nullptr, &found, &accept, &z, 0);
+      break;
+    }
+    case HEUR_BLP_ROUND_LOW: st = heur_round_from_start(r, -1, &found, &z, 0, -1); break;
+    case HEUR_BLP_ROUND_UP: st = heur_round_from_start(r, 1, &found, &z, 0, -1); break;
+    default: st = heur_implication_submip(r, &found, &z, 0); break;
+  }
+  // The node LP back at the global bounds for the next kind.
+  mip_lp_set_bounds(env, t.work->companion, t.state->nrows, t.state->globallb, t.state->globalub);
+  return st;
+}
+
+// Moves the better incumbent between the task's store and the shared one
+// (the task's former incumbents go to the shared list); under the ordered
+// lock.
+void sync_stores(taskrec &t) {
+  vntenv *env = t.env;
+  incumbentstore *own = t.state->incumbent, *sh = t.run->shared->incumbent;
+  if (!own || !sh) return;
+  mip_incumbent_merge(own, sh, env, nullptr);
+  mip_incumbent_refresh(own, sh, env, nullptr);
+}
+
+int task_body(vntenv *env, void *data) {
+  taskrec &t = *static_cast<taskrec *>(data);
+  beforelptask &q = *t.run;
+  const bool deterministic = thr_deterministic_team(env) != 0;
+  int st = 0;
+  for (;;) {
+    const double before = store_objective(t.state);
+    // Wait while the ring is empty but another task may still queue work.
+    int kind = HEUR_BLP_END;
+    uint64_t w = 1;
+    bool signalled = false;
+    for (;;) {
+      if (thr_lock_ordered(env, q.team)) {
+        signalled = true;
+        break;
+      }
+      if (q.ring.head >= q.ring.tail && q.busy > 0) {
+        thr_unlock_ordered(env, q.team);
+        // Idle: the clock moves on deterministically; the processor goes to
+        // the others in an opportunistic run.
+        env_charge(env, w);
+        if (w < (uint64_t(1) << 31)) w *= 2;
+        if (!deterministic) sched_yield();
+        continue;
+      }
+      kind = heur_blp_ring_take(&q.ring);
+      if (kind != HEUR_BLP_END) ++q.busy;
+      thr_unlock_ordered(env, q.team);
+      break;
+    }
+    if (signalled || kind == HEUR_BLP_END) break;
+    int limited = 0;
+    st = run_kind(t, kind, &limited);
+    const double after = store_objective(t.state);
+    const bool locked = thr_lock_ordered(env, q.team) == 0;
+    if (locked) {
+      if (!st) {
+        const double h = store_objective(q.shared);
+        if (before > after || before != h) sync_stores(t);
+        if (h > after) {
+          g_task_solutions.fetch_add(1, std::memory_order_relaxed);
+          heur_blp_ring_push(&q.ring, HEUR_BLP_IMPROVE);
+          if (q.display > 1) q.events.push_back({util_time(env) - q.start, after});
+        }
+        if (kind == HEUR_BLP_FEAS && limited) heur_blp_ring_push(&q.ring, HEUR_BLP_FEAS_FULL);
+      }
+      --q.busy;
+      thr_unlock_ordered(env, q.team);
+    }
+    // A stop by the signal is no failure of the task.
+    if (!locked) break;
+    if (st) break;
+  }
+  free_work(t);
+  t.status = st;
+  return 0;
+}
+
+// Frees what the run holds (also a run that started no task).
+void free_run(vntenv *env, beforelptask *run) {
+  detclock *own = env->ticks->current;
+  env->ticks->current = util_detclock_default();
+  for (taskrec &t : run->tasks) {
+    free_work(t);
+    if (t.state) mip_state_destroy(t.env, &t.state);
+    if (t.problem) VNTfreeprob(t.env, &t.problem);
+    if (t.env) VNTfreeparenv(env, &t.env);
+  }
+  if (run->shared) mip_state_destroy(env, &run->shared);
+  env->ticks->current = own;
+  delete run;
+}
+
+// Whether the tasks may run for the problem lp (orig: the user's problem).
+bool tasks_allowed(vntenv *env, vntlp *orig, vntlp *lp, mipstate *s) {
+  if (env->submipdepth > 0) return false;
+  if (mipext_count_lazy(lp) > 0 || (orig && mipext_count_lazy(orig) > 0)) return false;
+  const param_cbslot *cb = env->mip->controlcb;
+  if (cb[PARAM_CB_CUT].func && !pre_dual_reductions_allowed(env)) return false;
+  if (cb[PARAM_CB_LAZY].func || cb[PARAM_CB_INCUMBENT].func) return false;
+  if (prob_is_qcp(lp) || (orig && prob_is_qcp(orig))) return false;
+  if (!s || !s->incumbent || mip_incumbent_pool_cutoff(s->incumbent) < kBlpNone) return false;
+  if (env->mip->HEURFREQ < 0) return false;
+  const lpdata *d = lp->lpdata;
+  if (d->sos && VNTgetnumsos(env, lp) > 0) return false;
+  bool integer = false;
+  const char *ct = s->ctype ? s->ctype : d->ctype;
+  for (int32_t j = 0; ct && j < d->ncols && !integer; ++j) integer = ct[j] != 'C';
+  if (!integer || !prob_is_milp_type(lp)) return false;
+  if (mip_problem_has_incumbent(lp) || (orig && mip_problem_has_incumbent(orig))) return false;
+  return lp->presolve == nullptr;
+}
+
+// A child environment of env with a copy of lp in it, for a sub-MIP beside
+// the search.
+int make_child(vntenv *env, vntlp *lp, vntenv **child, vntlp **copy) {
+  int st = 0;
+  *copy = nullptr;
+  *child = env_clone_child(env, &st);
+  if (!*child) return st ? st : 1001;
+  quiet_env(*child, env);
+  *copy = VNTcloneprob(*child, lp, &st);
+  if (!*copy) {
+    VNTfreeparenv(env, child);
+    return st ? st : 1001;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// ---- the ring ---------------------------------------------------------------------------
+
+void heur_blp_ring_init(beforelpring *q, int ntasks) {
+  *q = beforelpring{};
+  // Room for every kind at once: a kind is never pushed out of the ring
+  // while its queued flag stays set.
+  q->cap = std::max(2 * ntasks + 2, int(HEUR_BLP_KINDS));
+  q->head = q->tail = q->cap;
+}
+
+void heur_blp_ring_push(beforelpring *q, int kind) {
+  if (kind < 0 || kind >= HEUR_BLP_KINDS || q->queued[kind]) return;
+  const int32_t cap = q->cap;
+  if (q->tail >= q->head + cap) return;  // cannot happen: at most one entry per kind
+  q->tail += 1;
+  if (q->head > 2 * cap) {
+    q->head -= cap;
+    q->tail -= cap;
+  }
+  int32_t p = q->tail - 1;
+  while (p > q->head && q->ring[(p - 1) % cap] > kind) {
+    q->ring[p % cap] = q->ring[(p - 1) % cap];
+    --p;
+  }
+  q->ring[p % cap] = kind;
+  q->queued[kind] = 1;
+}
+
+int heur_blp_ring_take(beforelpring *q) {
+  if (q->head >= q->tail) return HEUR_BLP_END;
+  const int kind = q->ring[q->head % q->cap];
+  q->head += 1;
+  q->queued[kind] = 0;
+  return kind;
+}
+
+// ---- start and join ---------------------------------------------------------------------
+
+int heur_beforelp_start(vntenv *env, vntlp *orig, vntlp *lp, beforelptask **handle, double starttime) {
+  *handle = nullptr;
+  mipstate *s = lp && lp->mip ? lp->mip->state : nullptr;
+  if (!g_enabled.load(std::memory_order_relaxed) || !tasks_allowed(env, orig, lp, s)) return 0;
+  beforelptask *run = new (std::nothrow) beforelptask;
+  if (!run) return 1001;
+  run->env = env;
+  run->start = starttime;
+  run->display = env->mip->MIPDISPLAY;
+  // The feasibility sub-MIP with node limit 1 in the calling thread, on a
+  // copy in a child environment.
+  int limited = 0;
+  g_inline_runs.fetch_add(1, std::memory_order_relaxed);
+  {
+    vntenv *child = nullptr;
+    vntlp *copy = nullptr;
+    int st = make_child(env, lp, &child, &copy);
+    const double before = store_objective(s);
+    if (!st) st = heur_feas_submip(child, copy, s, 1, &limited);
+    if (copy) VNTfreeprob(child, &copy);
+    if (child) VNTfreeparenv(env, &child);
+    if (st) {
+      delete run;
+      return st;
+    }
+    const double after = store_objective(s);
+    if (after < before) {
+      observe(env, lp, s);
+      run->inlinefound = true;
+      run->inlineobj = after;
+      if (run->display > 1 && s->nodelog)
+        mip_nodelog_found_feasible(static_cast<const nodeloghandle *>(s->nodelog), lp->lpdata->objsen < 0 ? -1 : 1,
+                                   starttime, after);
+    }
+  }
+  *handle = run;
+  if (run->inlinefound && env->mip->INTSOLLIM < 2 && env->mip->POLISHTIME <= 0 && !mip_polish_requested(env))
+    return 104;
+  const int h2138 = env->mip->h2138;
+  if (h2138 != 0 && h2138 != 1 && h2138 != 3) return 0;
+  const int n = std::min(kBlpMaxTasks, mip_auxroot_count(env, lp, env->mip->STARTALG, 1));
+  if (n <= 0 || !env->member) return 0;
+  run->team = thr_member_team(static_cast<mtmember *>(env->member));
+  // The rounding locks are built here once: the state copies read them
+  // through the state's slot, and a task that built them itself would
+  // charge its clock for them or not depending on the others' timing.
+  int st = 0;
+  if (!heur_state_locks(env, lp, s, &st) && st) return st;
+  // The shared store: a light copy of the state with room for former
+  // incumbents, no pool.
+  {
+    const int32_t cap = env->mip->SOLNPOOLCAPACITY;
+    env->mip->SOLNPOOLCAPACITY = -1;
+    run->shared = mip_state_clone(env, env, lp, s, MIP_COPY_LIGHT | MIP_COPY_NOCUTS, &st);
+    env->mip->SOLNPOOLCAPACITY = cap;
+  }
+  if (!run->shared) return st ? st : 1001;
+  if (!run->shared->incumbent) return 0;
+  if ((st = mip_incumbent_reserve_extra(run->shared->incumbent, 8, env_clock(env)))) return st;
+  heur_blp_ring_init(&run->ring, n);
+  if (mip_incumbent_exists(s->incumbent)) heur_blp_ring_push(&run->ring, HEUR_BLP_IMPROVE);
+  if (limited) heur_blp_ring_push(&run->ring, HEUR_BLP_FEAS_FULL);
+  heur_blp_ring_push(&run->ring, HEUR_BLP_ROUND_LOW);
+  heur_blp_ring_push(&run->ring, HEUR_BLP_ROUND_UP);
+  if (env->mip->h2142 != 0) heur_blp_ring_push(&run->ring, HEUR_BLP_IMPLSUB);
+  // Every task's environment, problem copy and state copy are made here, so
+  // that the problem and the shared state are read by this thread alone.
+  try {
+    run->tasks.resize(size_t(n));
+    run->handles.assign(size_t(n), nullptr);
+  } catch (...) {
+    return 1001;
+  }
+  for (int i = 0; i < n; ++i) {
+    taskrec &t = run->tasks[size_t(i)];
+    t.run = run;
+    if ((st = make_child(env, lp, &t.env, &t.problem))) return st;
+    t.state = mip_state_clone(env, t.env, t.problem, run->shared, MIP_COPY_LIGHT | MIP_COPY_NOCUTS, &st);
+    if (!t.state) return st ? st : 1001;
+  }
+  // The tasks start in one deterministic section; one that cannot start
+  // just does not run.
+  thr_team_enter(env);
+  for (int i = 0; i < n; ++i) {
+    taskrec &t = run->tasks[size_t(i)];
+    if (thr_spawn_task(env, task_body, t.env, &t, 1, 0, 0, &run->handles[size_t(i)]) == 0) {
+      ++run->n;
+      g_tasks_started.fetch_add(1, std::memory_order_relaxed);
+    }
+    else run->handles[size_t(i)] = nullptr;
+  }
+  thr_team_leave(env);
+  return 0;
+}
+
+int heur_beforelp_join(vntenv *env, vntlp *lp, beforelptask **handle) {
+  beforelptask *run = *handle;
+  if (!run) return 0;
+  *handle = nullptr;
+  int st = 0;
+  std::vector<mtteam *> live;
+  for (mtteam *h : run->handles)
+    if (h) live.push_back(h);
+  if (!live.empty()) {
+    thr_signal_tasks(env, int(live.size()), live.data());
+    for (mtteam *h : live) thr_wait_task(env, h);
+  }
+  mipstate *s = lp && lp->mip ? lp->mip->state : nullptr;
+  auto *log = s ? static_cast<nodeloghandle *>(s->nodelog) : nullptr;
+  const int objsen = lp && lp->lpdata->objsen < 0 ? -1 : 1;
+  const mipsearchctx *ctx = lp && lp->mip ? lp->mip->searchctx : nullptr;
+  vntlp *nodelp = lp ? lp->companion : nullptr;
+  auto solution_line = [&](double obj) -> int {
+    if (!log || !nodelp) return 0;
+    return mip_nodelog_solution_line(env, log, s, ctx, nodelp, nullptr, obj, 1, s->itcnt, 1);
+  };
+  if (run->inlinefound) st = solution_line(run->inlineobj);
+  if (log && run->display > 1)
+    for (const foundevent &e : run->events) mip_nodelog_found_feasible(log, objsen, util_time(env) - e.seconds, e.objective);
+  incumbentstore *sh = run->shared ? run->shared->incumbent : nullptr;
+  if (!st && s && s->incumbent && sh && mip_incumbent_exists(sh)) {
+    const int32_t n = sh->ncols;
+    std::vector<double> x;
+    try {
+      x.assign(size_t(std::max<int32_t>(n, 1)), 0.0);
+    } catch (...) {
+      st = 1001;
+    }
+    auto offer = [&](double obj) -> int {
+      mipoffer o{};
+      o.lp = lp;
+      o.pool = mip_pool_sink(s);
+      o.obj = obj;
+      o.run = s->runrec.run;
+      o.nodenum = -1;
+      o.source = HEUR_WHEREFROM;
+      o.x = x.data();
+      int accepted = 0;
+      if (int e = mip_incumbent_offer(s->incumbent, env, o, &accepted)) return e;
+      mip_incumbent_take_slot(s->incumbent, env, 0, nullptr);
+      if (accepted && g_observer) g_observer(env, lp, x.data(), g_observer_data);
+      return accepted ? solution_line(obj) : 0;
+    };
+    for (int32_t i = mip_incumbent_num_extra(sh) - 1; !st && i >= 0; --i) {
+      double obj = kBlpNone;
+      if ((st = mip_incumbent_get_extra(sh, i, x.data(), &obj, env_clock(env)))) break;
+      st = offer(obj);
+    }
+    if (!st && mip_incumbent_has_x(sh)) {
+      const double obj = mip_incumbent_objective(sh);
+      if (!(st = mip_incumbent_copy_x(sh, x.data(), env_clock(env)))) st = offer(obj);
+    }
+  }
+  free_run(env, run);
+  return st;
+}
+
+int64_t heur_beforelp_inline_runs() { return g_inline_runs.load(std::memory_order_relaxed); }
+int64_t heur_beforelp_tasks_started() { return g_tasks_started.load(std::memory_order_relaxed); }
+int64_t heur_beforelp_task_solutions() { return g_task_solutions.load(std::memory_order_relaxed); }
+
+void heur_beforelp_set_observer(heur_blp_observer fn, void *data) {
+  g_observer = fn;
+  g_observer_data = data;
+}
+
+void heur_beforelp_set_enabled(bool on) { g_enabled.store(on, std::memory_order_relaxed); }

@@ -1,0 +1,574 @@
+// The heuristics beside the root LP: the work ring, the fixing step of the
+// feasibility sub-MIP, the feasibility sub-MIP in the search (its
+// "Found feasible solution" line, the exclusions), deterministic repeats with
+// two to four tasks, and on MIPLIB models the optima with and without tasks
+// with every point they bring checked against the model. These run in the
+// ThreadSanitizer stage.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cuts/cut_loop.h"
+#include "heur/heur_beforelp.h"
+#include "heur/heur_periodic.h"
+#include "base/env.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_state.h"
+#include "mippre/mippre_road.h"
+#include "mippre/mippre_root.h"
+#include "optimal_tsv.h"
+#include "problem/prob_lp.h"
+#include "test_data_dir.h"
+#include "vanto/vanto.h"
+#include "vanto/vanto_params.h"
+
+namespace {
+
+void collect(void *h, const char *msg) { *static_cast<std::string *>(h) += msg; }
+
+// The log without its clock readings.
+std::string untimed(const std::string &log) {
+  static const std::regex secs("[0-9]+\\.[0-9]+ sec\\.|\\([0-9.]+ ticks\\)");
+  std::istringstream in(log);
+  std::string out, line;
+  while (std::getline(in, line))
+    if (line.find("Elapsed") == std::string::npos) out += std::regex_replace(line, secs, "T") + "\n";
+  return out;
+}
+
+// THREADS accepts at most the machine's cores.
+int max_threads() { return int(std::max(1u, std::thread::hardware_concurrency())); }
+
+TEST(HeurBeforeLpRing, TakesTheSmallestKindFirstAndDropsNone) {
+  beforelpring q;
+  heur_blp_ring_init(&q, 1);
+  EXPECT_GE(q.cap, 8);  // room for every kind, also with one task
+  for (int k : {6, 5, 3, 2, 0, 3, 6}) heur_blp_ring_push(&q, k);
+  std::vector<int> taken;
+  for (int k = heur_blp_ring_take(&q); k != HEUR_BLP_END; k = heur_blp_ring_take(&q)) taken.push_back(k);
+  EXPECT_EQ(taken, (std::vector<int>{0, 2, 3, 5, 6}));
+  // A kind taken may be queued again; the ring keeps wrapping round.
+  for (int round = 0; round < 40; ++round) {
+    heur_blp_ring_push(&q, 5);
+    heur_blp_ring_push(&q, 0);
+    EXPECT_EQ(heur_blp_ring_take(&q), 0);
+    EXPECT_EQ(heur_blp_ring_take(&q), 5);
+  }
+  EXPECT_EQ(heur_blp_ring_take(&q), HEUR_BLP_END);
+}
+
+class HeurFeasSub : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int st = 0;
+    env = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+    lp = VNTcreateprob(env, &st, "feas");
+    ASSERT_EQ(st, 0);
+  }
+  void TearDown() override {
+    if (lp) VNTfreeprob(env, &lp);
+    VNTcloseVANTO(&env);
+  }
+  // Columns with their types, bounds and objective; rows dense.
+  void model(const std::string &types, const std::vector<double> &lb, const std::vector<double> &ub,
+             const std::vector<double> &obj, const std::vector<std::vector<double>> &rows, const std::string &sense,
+             const std::vector<double> &rhs) {
+    const int n = int(types.size());
+    for (int j = 0; j < n; ++j) {
+      double c = obj[size_t(j)], l = lb[size_t(j)], u = ub[size_t(j)];
+      char t = types[size_t(j)];
+      ASSERT_EQ(VNTnewcols(env, lp, 1, &c, &l, &u, &t, nullptr), 0);
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+      std::vector<int> ind;
+      std::vector<double> val;
+      for (int j = 0; j < n; ++j)
+        if (rows[i][size_t(j)] != 0) ind.push_back(j), val.push_back(rows[i][size_t(j)]);
+      const int beg = 0;
+      const char s = sense[i];
+      const double r = rhs[i];
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &r, &s, &beg, ind.data(), val.data(), nullptr, nullptr),
+                0);
+    }
+  }
+  std::string marks(bool *fixed) {
+    const int n = VNTgetnumcols(env, lp);
+    std::vector<char> m(size_t(n) + 1, 0);
+    std::vector<char> ct(static_cast<size_t>(n));
+    EXPECT_EQ(VNTgetctype(env, lp, ct.data(), 0, n - 1), 0);
+    *fixed = heur_feas_fixings(env, lp, ct.data(), m.data());
+    std::string out;
+    for (int j = 0; j < n; ++j) out += m[size_t(j)] ? m[size_t(j)] : '.';
+    return out;
+  }
+  VNTENVptr env = nullptr;
+  VNTLPptr lp = nullptr;
+};
+
+TEST_F(HeurFeasSub, FixingsByActivityAndLocks) {
+  const double inf = 1e20;
+  const struct {
+    const char *name;
+    std::string types;
+    std::vector<double> lb, ub, obj;
+    std::vector<std::vector<double>> rows;
+    std::string sense;
+    std::vector<double> rhs;
+    bool fixed;
+    std::string marks;
+  } cases[] = {
+      // Every row holds with the integers at 0: all of them at 0 (their
+      // lower bounds); the continuous column is never fixed.
+      {"all at zero", "IIBC", {0, 0, 0, 0}, {5, 5, 1, 4}, {-1, -2, -3, 1},
+       {{1, 1, 1, 1}, {2, 1, 3, 0}}, "LL", {2.5, 4.7}, true, "LLL."},
+      // x0 in [1, 3] has two down-locks and no up-lock: U. Then the first
+      // and last rows hold whatever x2 does (no longer constrained) and its
+      // one up-lock in the 'L' row leaves it at L; x1 is in one row only and
+      // not considered.
+      {"locks decide", "III", {1, 0, 0}, {3, 2, 4}, {0, 0, 0},
+       {{1, 0, 1}, {0, 1, 1}, {1, 0, -1}}, "GLG", {3, 4, -2}, true, "U.L"},
+      // No locks left (both rows hold whatever happens): the objective
+      // decides; x0 gains by going up (U), x1 costs nothing (L).
+      {"objective without locks", "II", {1, 0}, {3, 2}, {-1, 0},
+       {{1, 1}, {1, 1}}, "GL", {-10, 10}, true, "UL"},
+      // x0 in [0, 4] in x0 + x1 = 4 with x1 in [1, 2]: neither bound of x0
+      // is possible, so no column is fixed at all.
+      {"no possible move", "II", {0, 1}, {4, 2}, {0, 0},
+       {{1, 1}, {1, 1}}, "EL", {4, 10}, false, ".."},
+      // x0 in [0, inf) may not go down, and its only move is towards its
+      // infinite bound: no fixing either.
+      {"only a move towards infinity", "II", {0, 1}, {inf, 2}, {0, 0},
+       {{1, 1}, {1, 1}}, "LG", {100, 5}, false, ".."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "feas");
+    ASSERT_NO_FATAL_FAILURE(model(c.types, c.lb, c.ub, c.obj, c.rows, c.sense, c.rhs));
+    bool fixed = false;
+    const std::string got = marks(&fixed);
+    EXPECT_EQ(fixed, c.fixed);
+    if (c.fixed) {
+      EXPECT_EQ(got, c.marks);
+    }
+  }
+}
+
+// The feasibility sub-MIP called directly on a problem with a solver state
+// of its own: with every integer at 0 feasible it offers the point with the
+// problem's objective (not the zero objective of the sub-MIP), and the
+// problem's bounds and objective, the parameters and the callbacks of the
+// environment are as before; a semi-continuous column ends the run at once.
+TEST_F(HeurFeasSub, OffersWithTheTrueObjectiveAndRestoresEverything) {
+  for (bool semicont : {false, true}) {
+    SCOPED_TRACE(semicont);
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "feas");
+    // min 3 x0 + x1 + y, x0 + x1 + y >= 1, x0 + 2 x1 <= 4: y >= 1 with the
+    // integers at 0.
+    ASSERT_NO_FATAL_FAILURE(model(semicont ? "IIS" : "IIC", {0, 0, 0}, {4, 4, 5}, {3, 1, 1}, {{1, 1, 1}, {1, 2, 0}},
+                                  "GL", {1, 4}));
+    // The solver state of a search of a copy: set up as a solve sets it up.
+    VNTLPptr work = VNTcloneprob(env, lp, &st);
+    ASSERT_NE(work, nullptr);
+    ASSERT_NE(mipdata_ensure(env, work, &st), nullptr);
+    ASSERT_EQ(mipdata_state_reset(env, work, nullptr), 0);
+    mipstate *s = work->mip->state;
+    ASSERT_EQ(mip_state_setup_search(env, work, s), 0);
+    ASSERT_EQ(mip_incumbent_objective(s->incumbent), 1e75);
+    VNTX_CALLBACK_INCUMBENT *inc = [](VNTCENVptr, void *, int, void *, double, double *, int *, int *) -> int {
+      return 0;
+    };
+    ASSERT_EQ(VNTsetincumbentcallbackfunc(env, inc, nullptr), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 3), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 77), 0);
+    int limited = -1;
+    EXPECT_EQ(heur_feas_submip(env, lp, s, 1, &limited), 0);
+    EXPECT_EQ(limited, 0);
+    // The store's objective: the problem's at the point (y >= 1), not 0.
+    const double z = mip_incumbent_objective(s->incumbent);
+    if (semicont) {
+      EXPECT_EQ(z, 1e75);
+    } else {
+      EXPECT_GE(z, 1 - 1e-9);
+      EXPECT_LE(z, 5 + 1e-9);
+    }
+    double lb[3], ub[3], obj[3];
+    ASSERT_EQ(VNTgetlb(env, lp, lb, 0, 2), 0);
+    ASSERT_EQ(VNTgetub(env, lp, ub, 0, 2), 0);
+    ASSERT_EQ(VNTgetobj(env, lp, obj, 0, 2), 0);
+    EXPECT_EQ(std::vector<double>(ub, ub + 3), (std::vector<double>{4, 4, 5}));
+    EXPECT_EQ(std::vector<double>(lb, lb + 3), (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(std::vector<double>(obj, obj + 3), (std::vector<double>{3, 1, 1}));
+    VNTINT v = 0;
+    ASSERT_EQ(VNTgetintparam(env, VNT_PARAM_MIPDISPLAY, &v), 0);
+    EXPECT_EQ(v, 3);
+    VNTLONG nl = 0;
+    ASSERT_EQ(VNTgetlongparam(env, VNT_PARAM_NODELIM, &nl), 0);
+    EXPECT_EQ(nl, 77);
+    VNTX_CALLBACK_INCUMBENT *got = nullptr;
+    void *h = nullptr;
+    VNTgetincumbentcallbackfunc(env, &got, &h);
+    EXPECT_EQ(got, inc);
+    EXPECT_EQ(lp->presolve, nullptr);
+    ASSERT_EQ(VNTsetincumbentcallbackfunc(env, nullptr, nullptr), 0);
+    VNTfreeprob(env, &work);
+  }
+}
+
+class HeurBeforeLp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    heur_install_hooks();
+    mippre_install_struct_hooks();
+    mippre_install_road_hooks();
+    cut_install_loop_hooks();
+    int st = 0;
+    env = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+    VNTCHANNELptr r = nullptr, w = nullptr, e = nullptr, l = nullptr;
+    ASSERT_EQ(VNTgetchannels(env, &r, &w, &e, &l), 0);
+    ASSERT_EQ(VNTaddfuncdest(env, r, &log, collect), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, 1), 0);
+  }
+  void TearDown() override {
+    heur_beforelp_set_observer(nullptr, nullptr);
+    if (lp) VNTfreeprob(env, &lp);
+    VNTcloseVANTO(&env);
+  }
+  // max x0 + 2 x1 + 3 x2 + y: two rows that hold with the integers at 0,
+  // so the feasibility sub-MIP fixes them there and presolve removes the
+  // whole problem; the search finds the optimum 5.5 (x1 = x2 = 1, y = 0.5).
+  void small() {
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "small");
+    ASSERT_EQ(st, 0);
+    const double obj[4] = {1, 2, 3, 1}, lb[4] = {0, 0, 0, 0}, ub[4] = {3, 3, 3, 0.5};
+    const char ct[4] = {'I', 'I', 'I', 'C'};
+    ASSERT_EQ(VNTnewcols(env, lp, 4, obj, lb, ub, ct, nullptr), 0);
+    const double rhs[2] = {2.5, 4.7};
+    const char sense[2] = {'L', 'L'};
+    const int beg[2] = {0, 4};
+    const int ind[7] = {0, 1, 2, 3, 0, 1, 2};
+    const double val[7] = {1, 1, 1, 1, 2, 1, 3};
+    ASSERT_EQ(VNTaddrows(env, lp, 0, 2, 7, rhs, sense, beg, ind, val, nullptr, nullptr), 0);
+    ASSERT_EQ(VNTchgobjsen(env, lp, VNT_MAX), 0);
+  }
+  // A generated covering problem of n general integer columns in [0, 3]
+  // and m rows (see TasksRepeatResultAndLog).
+  void cover(int n, int m) {
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "cover");
+    ASSERT_EQ(st, 0);
+    uint64_t r = 99;
+    auto next = [&r] {
+      r = r * 6364136223846793005ULL + 1442695040888963407ULL;
+      return int((r >> 33) % 1000);
+    };
+    std::vector<double> obj(n), lb(n, 0.0), ub(n, 3.0);
+    std::vector<char> ct(n, 'I');
+    for (int j = 0; j < n; ++j) obj[size_t(j)] = 1 + next() % 17;
+    ASSERT_EQ(VNTnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), ct.data(), nullptr), 0);
+    for (int i = 0; i < m; ++i) {
+      std::vector<int> ind;
+      std::vector<double> val;
+      for (int j = 0; j < n; ++j)
+        if (next() % 3 == 0) ind.push_back(j), val.push_back(1 + next() % 3);
+      const double rhs = 2;
+      const char sense = 'G';
+      const int beg = 0;
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &rhs, &sense, &beg, ind.data(), val.data(), nullptr,
+                           nullptr),
+                0);
+    }
+  }
+  std::string log;
+  VNTENVptr env = nullptr;
+  VNTLPptr lp = nullptr;
+};
+
+TEST_F(HeurBeforeLp, FeasibilitySubMipGivesTheFirstSolutionAndTheOptimumStays) {
+  ASSERT_NO_FATAL_FAILURE(small());
+  const int64_t runs = heur_beforelp_inline_runs();
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_EQ(heur_beforelp_inline_runs(), runs + 1);
+  EXPECT_NE(log.find("Found feasible solution after "), std::string::npos) << log;
+  EXPECT_NE(log.find("Objective = 0.0000"), std::string::npos) << log;
+  double z = 0;
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  std::vector<double> x(4);
+  ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, 3), 0);
+  EXPECT_NEAR(z, x[0] + 2 * x[1] + 3 * x[2] + x[3], 1e-9);
+  EXPECT_NEAR(z, 5.5, 1e-9);
+  // The user's problem is unchanged: bounds and objective as given.
+  double ub[4], obj[4];
+  ASSERT_EQ(VNTgetub(env, lp, ub, 0, 3), 0);
+  ASSERT_EQ(VNTgetobj(env, lp, obj, 0, 3), 0);
+  EXPECT_EQ(ub[0], 3);
+  EXPECT_EQ(obj[2], 3);
+  // With the solution limit 1 the solve ends with that first solution
+  // (on the problem built again: an incumbent would exclude the run).
+  VNTfreeprob(env, &lp);
+  ASSERT_NO_FATAL_FAILURE(small());
+  log.clear();
+  ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_INTSOLLIM, 1), 0);
+  ASSERT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_EQ(VNTgetstat(env, lp), 104);
+  ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+  EXPECT_EQ(z, 0);
+}
+
+TEST_F(HeurBeforeLp, ExcludedSettingsStartNothing) {
+  const struct {
+    const char *name;
+    int what;
+  } cases[] = {{"HEURFREQ -1", 1}, {"an SOS set", 2}, {"a lazy constraint", 3}, {"a MIP start", 4},
+               {"an incumbent callback", 5}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (lp) VNTfreeprob(env, &lp);
+    ASSERT_NO_FATAL_FAILURE(small());
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_HEURFREQ, c.what == 1 ? -1 : 0), 0);
+    if (c.what == 2) {
+      const int beg = 0, ind[2] = {0, 1};
+      const double wt[2] = {1, 2};
+      const char type = '1';
+      ASSERT_EQ(VNTaddsos(env, lp, 1, 2, &type, &beg, ind, wt, nullptr), 0);
+    }
+    if (c.what == 3) {
+      const int beg = 0, ind[2] = {0, 1};
+      const double val[2] = {1, 1}, rhs = 5;
+      const char sense = 'L';
+      ASSERT_EQ(VNTaddlazyconstraints(env, lp, 1, 2, &rhs, &sense, &beg, ind, val, nullptr), 0);
+    }
+    if (c.what == 4) {
+      const int beg = 0, ind[4] = {0, 1, 2, 3}, effort = 0;
+      const double val[4] = {1, 0, 0, 0};
+      ASSERT_EQ(VNTaddmipstarts(env, lp, 1, 4, &beg, ind, val, &effort, nullptr), 0);
+    }
+    VNTX_CALLBACK_INCUMBENT *inc = [](VNTCENVptr, void *, int, void *, double, double *, int *,
+                                      int *useraction) -> int {
+      *useraction = 0;
+      return 0;
+    };
+    ASSERT_EQ(VNTsetincumbentcallbackfunc(env, c.what == 5 ? inc : nullptr, nullptr), 0);
+    const int64_t runs = heur_beforelp_inline_runs();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(heur_beforelp_inline_runs(), runs);
+  }
+  ASSERT_EQ(VNTsetincumbentcallbackfunc(env, nullptr, nullptr), 0);
+}
+
+// A generated covering problem: min c x, rows sum over a pseudo-random
+// third of the columns >= 1, x general integer in [0, 3], two tasks beside
+// the root LP. Two runs give the same result and log; the tasks start as
+// far as the machine has threads for them.
+TEST_F(HeurBeforeLp, TasksRepeatResultAndLog) {
+  const int n = 60, m = 40;
+  std::string logs[2];
+  double z[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_NO_FATAL_FAILURE(cover(n, m));
+    log.clear();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, std::min(3, max_threads())), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 20), 0);
+    const int64_t started = heur_beforelp_tasks_started();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(heur_beforelp_tasks_started() - started, std::min(2, max_threads() - 1));
+    ASSERT_EQ(VNTgetobjval(env, lp, &z[k]), 0);
+    logs[k] = log;
+  }
+  EXPECT_EQ(z[0], z[1]);
+  EXPECT_EQ(untimed(logs[0]), untimed(logs[1]));
+}
+
+// Hidden parameter 2138 at -1 or 2: only the feasibility sub-MIP in the
+// calling thread runs, no task starts.
+TEST_F(HeurBeforeLp, Hidden2138KeepsTheTasksOff) {
+  for (int h : {-1, 2}) {
+    SCOPED_TRACE(h);
+    ASSERT_NO_FATAL_FAILURE(cover(60, 40));
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, std::min(3, max_threads())), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
+    ASSERT_EQ(VNTsetintparam(env, 2138, h), 0);
+    ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 0), 0);
+    const int64_t runs = heur_beforelp_inline_runs(), started = heur_beforelp_tasks_started();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    EXPECT_EQ(heur_beforelp_inline_runs(), runs + 1);
+    EXPECT_EQ(heur_beforelp_tasks_started(), started);
+  }
+}
+
+// MIPLIB models: the search with tasks beside the root LP.
+class HeurBeforeLpData : public ::testing::TestWithParam<const char *> {
+ protected:
+  void SetUp() override {
+    heur_install_hooks();
+    mippre_install_struct_hooks();
+    mippre_install_road_hooks();
+    cut_install_loop_hooks();
+    dir = vanto_data_dir();
+    if (dir.empty()) GTEST_SKIP() << "MIPLIB data not found";
+    file = dir + "/miplib/" + GetParam() + ".mps";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "missing " << file;
+    for (const optimal_row &r : read_optimal_tsv(dir))
+      if (r.set == "miplib" && r.name == GetParam() && r.known()) opt = r.optimum();
+  }
+  void TearDown() override {
+    heur_beforelp_set_observer(nullptr, nullptr);
+    close();
+  }
+  void close() {
+    if (lp) VNTfreeprob(env, &lp);
+    if (model) VNTfreeprob(env, &model);
+    if (env) VNTcloseVANTO(&env);
+  }
+  // A fresh environment and the model, with `threads` threads (at most the
+  // cores) and `aux` auxiliary root threads, deterministic.
+  void open(int threads, int aux, std::string *log) {
+    close();
+    int st = 0;
+    env = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+    if (log) {
+      VNTCHANNELptr r = nullptr, w = nullptr, e = nullptr, l = nullptr;
+      ASSERT_EQ(VNTgetchannels(env, &r, &w, &e, &l), 0);
+      ASSERT_EQ(VNTaddfuncdest(env, r, log, collect), 0);
+    }
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, std::min(threads, max_threads())), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, aux), 0);
+    lp = VNTcreateprob(env, &st, "m");
+    ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+    model = VNTcreateprob(env, &st, "check");
+    ASSERT_EQ(VNTreadcopyprob(env, model, file.c_str(), nullptr), 0);
+  }
+  // A point in the columns of the problem searched, mapped to the model's
+  // and checked against the model read from the file.
+  static void observed(vntenv *e, vntlp *searched, const double *x, void *data) {
+    auto *self = static_cast<HeurBeforeLpData *>(data);
+    const int n = VNTgetnumcols(e, self->model);
+    std::vector<double> u(static_cast<size_t>(n));
+    if (searched == self->lp) {
+      std::copy(x, x + n, u.begin());
+    } else {
+      EXPECT_EQ(VNTuncrushx(e, self->lp, u.data(), x), 0);
+    }
+    self->points.push_back(u);
+  }
+  void check_point(const std::vector<double> &x) {
+    const int n = VNTgetnumcols(env, model), m = VNTgetnumrows(env, model);
+    ASSERT_EQ(int(x.size()), n);
+    const size_t nn = static_cast<size_t>(n), mm = static_cast<size_t>(m);
+    std::vector<double> lb(nn), ub(nn), rhs(mm), act(mm, 0.0);
+    std::string ct(nn, 'C'), sense(mm, 'L');
+    ASSERT_EQ(VNTgetlb(env, model, lb.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetub(env, model, ub.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetctype(env, model, ct.data(), 0, n - 1), 0);
+    ASSERT_EQ(VNTgetrhs(env, model, rhs.data(), 0, m - 1), 0);
+    ASSERT_EQ(VNTgetsense(env, model, sense.data(), 0, m - 1), 0);
+    for (int j = 0; j < n; ++j) {
+      const size_t u = size_t(j);
+      EXPECT_GE(x[u], lb[u] - 1e-6) << j;
+      EXPECT_LE(x[u], ub[u] + 1e-6) << j;
+      if (ct[u] != 'C') {
+        EXPECT_LE(std::fabs(x[u] - std::round(x[u])), 1e-5) << j;
+      }
+      int cnt = 0, beg = 0, surplus = 0;
+      VNTgetcols(env, model, &cnt, &beg, nullptr, nullptr, 0, &surplus, j, j);
+      std::vector<int> ind(size_t(-surplus) + 1);
+      std::vector<double> val(size_t(-surplus) + 1);
+      ASSERT_EQ(VNTgetcols(env, model, &cnt, &beg, ind.data(), val.data(), -surplus, &surplus, j, j), 0);
+      for (int k = 0; k < cnt; ++k) act[size_t(ind[size_t(k)])] += val[size_t(k)] * x[u];
+    }
+    for (int i = 0; i < m; ++i) {
+      const size_t u = size_t(i);
+      const double tol = 1e-6 * (1 + std::fabs(rhs[u]));
+      if (sense[u] == 'L' || sense[u] == 'E') {
+        EXPECT_LE(act[u], rhs[u] + tol) << i;
+      }
+      if (sense[u] == 'G' || sense[u] == 'E') {
+        EXPECT_GE(act[u], rhs[u] - tol) << i;
+      }
+    }
+  }
+  std::string dir, file;
+  double opt = 0;
+  std::vector<std::vector<double>> points;
+  vntenv *env = nullptr;
+  vntlp *lp = nullptr, *model = nullptr;
+};
+
+using BeforeLpMiplib = HeurBeforeLpData;
+
+TEST_P(BeforeLpMiplib, OptimumWithAndWithoutTasksAndTheirPointsCheckOut) {
+  for (int aux : {-1, 0, 2}) {
+    SCOPED_TRACE(aux);
+    points.clear();
+    ASSERT_NO_FATAL_FAILURE(open(3, aux, nullptr));
+    heur_beforelp_set_observer(observed, this);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 1e-7), 0);
+    const int64_t found = heur_beforelp_task_solutions();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    if (getenv("BLP_SHOW"))
+      std::printf("%s aux %d: %lld task solutions, %zu points\n", GetParam(), aux,
+                  (long long)(heur_beforelp_task_solutions() - found), points.size());
+    const int s = VNTgetstat(env, lp);
+    EXPECT_TRUE(s == 101 || s == 102) << s;
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(env, lp, &z), 0);
+    EXPECT_NEAR(z, opt, 1e-6 * std::fabs(opt) + 1e-6);
+    heur_beforelp_set_observer(nullptr, nullptr);
+    for (const auto &p : points) ASSERT_NO_FATAL_FAILURE(check_point(p));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, BeforeLpMiplib,
+                         ::testing::Values("p0033", "gr4x6", "stein27", "p0201", "p0282", "p0548", "egout", "misc03",
+                                           "rgn", "fixnet6", "vpm2", "bell5", "pp08a", "air03"));
+
+using BeforeLpRepeat = HeurBeforeLpData;
+
+// Two runs with the same number of tasks give the same result and log.
+TEST_P(BeforeLpRepeat, RepeatsResultAndLogWithTwoToFourTasks) {
+  for (int aux : {2, 3, 4}) {
+    SCOPED_TRACE(aux);
+    std::string logs[2];
+    double z[2] = {0, 0};
+    int nodes[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_NO_FATAL_FAILURE(open(aux + 1, aux, &logs[k]));
+      ASSERT_EQ(VNTsetlongparam(env, VNT_PARAM_NODELIM, 50), 0);
+      const int64_t started = heur_beforelp_tasks_started();
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      // As many tasks as asked for, where the machine has the threads.
+      EXPECT_EQ(heur_beforelp_tasks_started() - started, std::min(aux, max_threads() - 1));
+      if (getenv("BLP_SHOW")) std::printf("%s\n", logs[k].c_str());
+      ASSERT_EQ(VNTgetobjval(env, lp, &z[k]), 0);
+      nodes[k] = VNTgetnodecnt(env, lp);
+    }
+    EXPECT_EQ(z[0], z[1]);
+    EXPECT_EQ(nodes[0], nodes[1]);
+    EXPECT_EQ(untimed(logs[0]), untimed(logs[1]));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, BeforeLpRepeat, ::testing::Values("p0201", "fixnet6", "rgn"));
+
+}  // namespace
