@@ -32,6 +32,7 @@
 #include "base/param.h"
 #include "base/util.h"
 #include "base/util_timer.h"
+#include "mip/mip_auxroot.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_cutloop.h"
 #include "mip/mip_data.h"
@@ -290,6 +291,28 @@ void print_banner(vntenv *env) {
 
 int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, int *mipstat, polish_time_arm &pt);
 
+// The auxiliary root task of one root: started before the cut loop,
+// stopped (signal, join, final exchange) by stop() or, on any other way
+// out, by the destructor. A failed start leaves the root without a task.
+class auxroot_guard {
+ public:
+  auxroot_guard(vntenv *env, vntlp *lp) : env_(env), lp_(lp) {}
+  auxroot_guard(const auxroot_guard &) = delete;
+  auxroot_guard &operator=(const auxroot_guard &) = delete;
+  ~auxroot_guard() { stop(); }
+  void start(mipstate *state, mipsearchctx *ctx, bool wanted) {
+    int st = 0;
+    rec_ = mip_auxroot_start(env_, lp_, state, ctx, wanted ? 1 : 0, &st);
+  }
+  // 0 or the status of the final exchange.
+  int stop() { return rec_ ? mip_auxroot_stop(env_, lp_, &rec_) : 0; }
+
+ private:
+  vntenv *env_;
+  vntlp *lp_;
+  mipauxrootrec *rec_ = nullptr;
+};
+
 // How many former incumbents the store keeps: 9 when the population
 // sub-MIPs may run (hidden 2089 at 0 or more) or polishing is asked for,
 // else 3, or none beyond what it has when hidden 2119 is negative.
@@ -545,7 +568,14 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   int hfound = 0;
   double hobj = 0;
   if (hh->periodic && ctx->nfrac > 0) s = hh->periodic(env, lp, nodelp, root, 1, 0, 1, &hfound, &hobj);
-  if (const mipcutloophooks *h = mip_cutloop_hooks(); !s && h->root) s = h->root(env, lp, &root);
+  // The auxiliary root task searches beside the cut loop on the idle
+  // members of the team; it is stopped (and its last finds taken) before
+  // the root's end, on every path.
+  auxroot_guard aux(env, lp);
+  if (const mipcutloophooks *h = mip_cutloop_hooks(); !s && h->root) {
+    if (root && h->wanted && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL) aux.start(state, ctx, h->wanted(lp));
+    s = h->root(env, lp, &root);
+  }
   // (also when the node limit stopped the search at the root)
   if ((!s || s == 106) && root && hh->periodic && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
     if (int hs = hh->periodic(env, lp, nodelp, root, 1, 1, 1, &hfound, &hobj)) s = hs;
@@ -553,6 +583,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   // local branching).
   if ((!s || s == 106) && root && hh->submip && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
     if (int hs = hh->submip(env, lp, nodelp, root, 1, &hfound, &hobj)) s = hs;
+  if (int as = aux.stop(); as && !s) s = as;
   // The root bound after the cut rounds, for the restart decision.
   if (!s && root) mip_stats_root_lp(state->stats, state->itcnt, int32_t(state->rootcutrounds), root->bound);
   // A restart presolves the problem again with what the root learnt.
