@@ -94,6 +94,12 @@ vntenv *env_create(int *status, int root, vntenv *parent);
 void env_destroy(vntenv **envp);
 int env_register_object(vntenv *env, int kind, void *obj);
 void env_unregister_object(vntenv *env, int kind, void *obj);
+// The same for an object made or freed on the environment caller (another
+// thread's, possibly): the work goes to caller's clock as one tick, since
+// the registry's list also holds what other threads registered meanwhile
+// (a null caller charges env with the walk as above).
+int env_register_object_by(vntenv *env, vntenv *caller, int kind, void *obj);
+void env_unregister_object_by(vntenv *env, vntenv *caller, int kind, void *obj);
 // Free function of a registered kind whose record lives in a subsystem above
 // this layer (network problems, kind 4). It frees the object and removes its
 // entry. The owning subsystem installs it once, before it registers its first

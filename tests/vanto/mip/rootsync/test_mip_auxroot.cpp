@@ -54,6 +54,7 @@ class MipAuxRoot : public MipEnv {
   // pseudo-random data): fractional root LPs with covers to separate.
   void knapsack(int n, int m, unsigned seed) {
     int st = 0;
+    replace_model();
     if (lp) VNTfreeprob(env, &lp);
     lp = VNTcreateprob(env, &st, "knap");
     ASSERT_EQ(st, 0);
@@ -86,12 +87,26 @@ class MipAuxRoot : public MipEnv {
   void threads(int t) { ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, std::min(t, cores())), 0); }
   // Solves a fresh copy of the model (a proven result of an unchanged model
   // is not searched again).
+  // The model as built or read; every solve runs on a copy of it (a solved
+  // problem also carries the starts made from its solutions).
+  VNTLPptr model = nullptr;
   void fresh() {
     int st = 0;
-    VNTLPptr copy = VNTcloneprob(env, lp, &st);
+    if (!model) {
+      model = lp;
+      lp = nullptr;
+    }
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcloneprob(env, model, &st);
     EXPECT_EQ(st, 0);
-    VNTfreeprob(env, &lp);
-    lp = copy;
+  }
+  void TearDown() override {
+    if (model) VNTfreeprob(env, &model);
+    MipEnv::TearDown();
+  }
+  // A new model replaces the one kept.
+  void replace_model() {
+    if (model) VNTfreeprob(env, &model);
   }
   // The ticks of the last solve.
   uint64_t ticks = 0;
@@ -217,6 +232,7 @@ class MipAuxRootMiplib : public MipAuxRoot, public ::testing::WithParamInterface
     for (const optimal_row &r : read_optimal_tsv(dir))
       if (r.set == "miplib" && r.name == name && r.known()) optimum = r.optimum();
     int st = 0;
+    replace_model();
     if (lp) VNTfreeprob(env, &lp);
     lp = VNTcreateprob(env, &st, name.c_str());
     EXPECT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
@@ -267,7 +283,7 @@ TEST_P(MipAuxRootMiplib, SameOptimumAndRepeatable) {
   threads(3);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
-  const run n1 = solve_once();
+  const run n1 = solve_once(), n2 = solve_once();
   const double base = n1.z;
   EXPECT_NEAR(base, optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
   ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
@@ -285,10 +301,13 @@ TEST_P(MipAuxRootMiplib, SameOptimumAndRepeatable) {
   EXPECT_EQ(a.z, b.z);
   EXPECT_EQ(a.nodes, b.nodes);
   EXPECT_EQ(a.its, b.its);
-  // The tick counts of the two runs are recorded, not compared: they can
-  // differ by a few hundred ticks (of some 10^8) once the task runs.
-  RecordProperty("ticks_a", std::to_string(a.ticks));
-  RecordProperty("ticks_b", std::to_string(b.ticks));
+  // Tick counts: wherever the search without the task repeats them (one
+  // instance here does not: its second solve in a process differs).
+  if (n1.ticks == n2.ticks) {
+    EXPECT_EQ(a.ticks, b.ticks);
+  } else {
+    RecordProperty("ticks_not_compared", std::to_string(n1.ticks) + " " + std::to_string(n2.ticks));
+  }
   const mipauxrootlast last = mip_auxroot_last();
   if (last.given < 1e75) {
     EXPECT_LE(last.mainafter, last.given + 1e-9);
