@@ -8,6 +8,7 @@
 struct vntenv;
 struct vntlp;
 struct mipnode;
+struct mipstate;
 
 // Selection thresholds of the root by hidden MIP parameter 2124: false for
 // -1 (no selection step). m0 and z0 are the rows and nonzeros of the model

@@ -306,7 +306,7 @@ struct rootcutphase {
   const mipheurhooks *hh;
   int *hfound;
   double *hobj;
-  int result;
+  int result;  // in: the status before the phase (0 or 106); out: the phase's
 };
 int root_cut_phase(vntenv *env, void *data);
 // Runs the phase as a task on the calling thread's team holding the idle
@@ -342,11 +342,12 @@ int root_cut_phase(vntenv *env, void *data) {
   mipsearchctx *ctx = ph->ctx;
   mipnode *&root = *ph->root;
   const mipheurhooks *hh = ph->hh;
-  int s = 0;
+  // (the status of the heuristics before: 0, or 106 for the node limit)
+  int s = ph->result;
   // The auxiliary task is stopped (and its last finds taken) before the
   // phase ends, on every path.
   auxroot_guard aux(env, lp);
-  if (const mipcutloophooks *h = mip_cutloop_hooks(); h->root) {
+  if (const mipcutloophooks *h = mip_cutloop_hooks(); !s && h->root) {
     if (root && h->wanted && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL) aux.start(ph->state, ctx, h->wanted(lp));
     s = h->root(env, lp, &root);
   }
@@ -368,8 +369,9 @@ int run_root_cut_phase(rootcutphase *ph) {
   if (env->member && spare > 0 && env->mip->AUXROOTTHREADS != -1) {
     mtteam *none = nullptr;
     const int n = int(std::min<int64_t>(spare, 1 << 20)) + 1;
-    ph->result = 0;
+    const int before = ph->result;
     if (thr_spawn_task(env, root_cut_phase, env, ph, n, 0, 1, &none) == 0) return ph->result;
+    ph->result = before;
   }
   return root_cut_phase(env, ph);
 }
@@ -633,8 +635,8 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   // beside them: inside a thread team as a task of its own that holds the
   // calling task's thread and the idle members, so that these can be lent
   // to the auxiliary task.
-  if (!s) {
-    rootcutphase ph{env, lp, nodelp, state, ctx, &root, hh, &hfound, &hobj, 0};
+  if (!s || s == 106) {
+    rootcutphase ph{env, lp, nodelp, state, ctx, &root, hh, &hfound, &hobj, s};
     s = run_root_cut_phase(&ph);
   }
   // The root bound after the cut rounds, for the restart decision.

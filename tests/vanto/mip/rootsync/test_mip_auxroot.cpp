@@ -191,7 +191,7 @@ TEST_F(MipAuxRoot, QuadraticConstraintStartsNothing) {
 // stop at the latest, and a deterministic run repeats exactly.
 TEST_F(MipAuxRoot, GeneratedKnapsacks) {
   if (cores() < 2) GTEST_SKIP() << "one processor: no idle team member";
-  int64_t started = 0, paused = 0;
+  int64_t started = 0, paused = 0, gave = 0;
   for (unsigned seed : {3u, 5u, 9u}) {
     SCOPED_TRACE(seed);
     knapsack(60, 5, seed);
@@ -213,11 +213,18 @@ TEST_F(MipAuxRoot, GeneratedKnapsacks) {
       // The main store holds what the task gave (internal minimisation form).
       if (last.given < 1e75) {
         EXPECT_LE(last.mainafter, last.given + 1e-9);
+        if (mode == 1) ++gave;
       }
     }
   }
   EXPECT_GT(started, 0);
-  std::printf("tasks %lld, their branch-and-cut runs %lld\n", (long long)started, (long long)paused);
+  // With three threads the deterministic runs are fixed: in one of them the
+  // task's incumbent reaches the hub (and so the main store).
+  if (cores() >= 3) {
+    EXPECT_GE(gave, 1);
+  }
+  std::printf("tasks %lld, their branch-and-cut runs %lld, deterministic runs whose task gave an incumbent %lld\n",
+              (long long)started, (long long)paused, (long long)gave);
 }
 
 // ---- MIPLIB ------------------------------------------------------------------------
