@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
-#include <cstdio>
 
 #include "base/env.h"
 #include "base/err.h"
