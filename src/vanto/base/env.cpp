@@ -60,7 +60,21 @@ struct objects_lock {
 };
 }  // namespace
 
-int env_register_object(vntenv *env, int kind, void *obj, const vntenv *charge) {
+namespace {
+// The registry's list walk: walked + 1 on env's clock, or one tick on the
+// caller's (the list also holds what other threads registered meanwhile,
+// so its length is no work the caller can count on).
+void charge_walk(vntenv *env, vntenv *caller, uint64_t walked) {
+  if (!caller) env_charge(env, walked + 1);
+  else env_charge(caller, 1);
+}
+}  // namespace
+
+int env_register_object(vntenv *env, int kind, void *obj) { return env_register_object_by(env, nullptr, kind, obj); }
+
+void env_unregister_object(vntenv *env, int kind, void *obj) { env_unregister_object_by(env, nullptr, kind, obj); }
+
+int env_register_object_by(vntenv *env, vntenv *caller, int kind, void *obj) {
   if (!env->registering) return 0;
   auto *e = static_cast<env_regentry *>(mem_alloc(sizeof(env_regentry)));
   if (!e) return 1001;
@@ -75,11 +89,11 @@ int env_register_object(vntenv *env, int kind, void *obj, const vntenv *charge) 
     ++walked;
   }
   *pp = e;
-  env_charge(charge ? charge : env, walked + 1);
+  charge_walk(env, caller, walked);
   return 0;
 }
 
-void env_unregister_object(vntenv *env, int kind, void *obj, const vntenv *charge) {
+void env_unregister_object_by(vntenv *env, vntenv *caller, int kind, void *obj) {
   if (!env->registering) return;
   objects_lock guard(env);
   uint64_t passed = 0;
@@ -91,7 +105,7 @@ void env_unregister_object(vntenv *env, int kind, void *obj, const vntenv *charg
       break;
     }
   }
-  env_charge(charge ? charge : env, passed + 1);
+  charge_walk(env, caller, passed);
 }
 
 vntenv *env_root(vntenv *env, int *maxthread) {

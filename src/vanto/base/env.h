@@ -92,11 +92,14 @@ struct vntenv {
 // Builds an environment; root when parent is null.
 vntenv *env_create(int *status, int root, vntenv *parent);
 void env_destroy(vntenv **envp);
-// The registry walk is charged to the tick clock of `charge` (env when
-// null): a problem made or freed in a task's environment is entered in the
-// root's registry but charged to the task, whose clock is its own.
-int env_register_object(vntenv *env, int kind, void *obj, const vntenv *charge = nullptr);
-void env_unregister_object(vntenv *env, int kind, void *obj, const vntenv *charge = nullptr);
+int env_register_object(vntenv *env, int kind, void *obj);
+void env_unregister_object(vntenv *env, int kind, void *obj);
+// The same for an object made or freed on the environment caller (another
+// thread's, possibly): the work goes to caller's clock as one tick, since
+// the registry's list also holds what other threads registered meanwhile
+// (a null caller charges env with the walk as above).
+int env_register_object_by(vntenv *env, vntenv *caller, int kind, void *obj);
+void env_unregister_object_by(vntenv *env, vntenv *caller, int kind, void *obj);
 // Free function of a registered kind whose record lives in a subsystem above
 // this layer (network problems, kind 4). It frees the object and removes its
 // entry. The owning subsystem installs it once, before it registers its first

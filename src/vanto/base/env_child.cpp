@@ -23,7 +23,7 @@ vntenv *make_child(vntenv *parent, int *status) {
     *status = st;
     return nullptr;
   }
-  if ((st = env_register_object(parent, ENV_OBJ_CHILDENV, child)) != 0) {
+  if ((st = env_register_object_by(parent, parent, ENV_OBJ_CHILDENV, child)) != 0) {
     env_destroy(&child);
     *status = st;
     return nullptr;
@@ -143,7 +143,7 @@ namespace {
 
 // Frees one child made by make_child: unregisters and destroys it.
 void free_child(vntenv *parent, vntenv **child) {
-  env_unregister_object(parent, ENV_OBJ_CHILDENV, *child);
+  env_unregister_object_by(parent, parent, ENV_OBJ_CHILDENV, *child);
   env_destroy(child);
   if (parent->childcount > 0) parent->childcount--;
 }
@@ -238,7 +238,7 @@ int VNTfreeparenv(VNTENVptr env, VNTENVptr *child_p) {
     if (!child_p || !*child_p) return 0;
     vntenv *child = *child_p;
     if (!env_handle_ok(child) || child->parent != parent) return 1003;
-    env_unregister_object(parent, ENV_OBJ_CHILDENV, child);
+    env_unregister_object_by(parent, parent, ENV_OBJ_CHILDENV, child);
     env_destroy(child_p);
     if (parent->childcount > 0) parent->childcount--;
     return 0;

@@ -40,6 +40,17 @@ void cut_family_set_param(vntenv *env, int family, int32_t v) {
   if (const auto m = k_cut_families[family].param) env->mip->*m = v;
 }
 
+bool cut_aux_families_set(const vntenv *env) {
+  for (int f = 0; f < CUT_NUM_FAMILIES; ++f)
+    if (k_cut_families[f].auxoff && k_cut_families[f].param && cut_family_param(env, f) != -1) return true;
+  return false;
+}
+
+void cut_aux_families_off(vntenv *env) {
+  for (int f = 0; f < CUT_NUM_FAMILIES; ++f)
+    if (k_cut_families[f].auxoff) cut_family_set_param(env, f, -1);
+}
+
 uint32_t cut_root_flag_word(const mipstate *s) {
   uint32_t w = CUTSEP_USERPOOL | CUTSEP_PURGEDPOOL;
   for (int f = 0; f < CUT_NUM_FAMILIES; ++f) {

@@ -73,6 +73,11 @@ bool cut_any_family_on(const mipstate *s);
 // -1 in the state.
 void cut_switch_off_root_only(mipstate *s);
 
+// The families with auxoff set: whether one of them is not -1 in env's
+// parameters, and all of them set to -1 in env.
+bool cut_aux_families_set(const vntenv *env);
+void cut_aux_families_off(vntenv *env);
+
 // Count of a family: the sum of counts[t] over its types (24 counters).
 int64_t cut_family_count(int family, const int32_t *counts);
 // The public cut type (0..16) q: the sum of the counters of its codes

@@ -479,17 +479,29 @@ void refresh_counts(mipstate *s) {
 
 }  // namespace
 
+bool cut_root_wanted(vntlp *lp) {
+  if (!lp || !lp->mip || !lp->mip->state) return false;
+  const mipstate *state = lp->mip->state;
+  if (!state->cutpool) return false;
+  // A family on, or user cuts to add.
+  const auto *user = static_cast<const cutpoolpart *>(state->cutparts[MIP_CUTPART_USER]);
+  const miplazyhooks *lh = mip_lazy_hooks();
+  return cut_any_family_on(state) || (user && cut_pool_part_active_count(user) > 0) ||
+         (lh && lh->has_cut_callback && lh->has_cut_callback(lp));
+}
+
+int32_t cut_lazy_rows(const mipstate *s) {
+  const auto *part = s ? static_cast<const cutpoolpart *>(s->cutparts[MIP_CUTPART_LAZY]) : nullptr;
+  return part ? cut_pool_part_active_count(part) : 0;
+}
+
 int cut_root_loop(vntenv *env, vntlp *lp, mipnode **root) {
   if (!lp || !lp->mip || !lp->mip->state || !lp->mip->searchctx || !lp->companion) return 1009;
   mipstate *state = lp->mip->state;
   mipsearchctx *ctx = lp->mip->searchctx;
   auto *pool = static_cast<cutpool *>(state->cutpool);
   int result = 0;
-  // Cuts wanted: a family on, or user cuts to add.
-  const auto *user = static_cast<const cutpoolpart *>(state->cutparts[MIP_CUTPART_USER]);
-  const miplazyhooks *lh = mip_lazy_hooks();
-  const bool wanted = pool && (cut_any_family_on(state) || (user && cut_pool_part_active_count(user) > 0) ||
-                               (lh && lh->has_cut_callback && lh->has_cut_callback(lp)));
+  const bool wanted = cut_root_wanted(lp);
   if (*root && wanted && lp->companion->status == VNT_STAT_OPTIMAL) {
     cb_profile_event(env, 14);
     if ((result = cut_pool_set_threads(env, pool, 1))) return result;
@@ -528,7 +540,8 @@ int cut_root_loop(vntenv *env, vntlp *lp, mipnode **root) {
 void cut_install_loop_hooks() {
   static std::once_flag once;
   std::call_once(once, [] {
-    const mipcutloophooks h{cut_root_loop, cut_node_passes, cut_summary};
+    const mipcutloophooks h{cut_root_loop,  cut_node_passes,       cut_summary,
+                            cut_root_wanted, cut_aux_families_set, cut_aux_families_off, cut_lazy_rows};
     mip_install_cutloop_hooks(&h);
   });
 }

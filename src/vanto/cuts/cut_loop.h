@@ -8,6 +8,7 @@
 struct vntenv;
 struct vntlp;
 struct mipnode;
+struct mipstate;
 
 // Selection thresholds of the root by hidden MIP parameter 2124: false for
 // -1 (no selection step). m0 and z0 are the rows and nonzeros of the model
@@ -47,6 +48,12 @@ struct cutloopstage {
 void cut_root_stall_step(cutloopstage *g, bool progress, bool noiterations, int64_t stalllimit, bool objdisj,
                          int64_t frac0, int64_t disj0);
 
+// Whether the root cut loop of lp has cuts to look for: the state has a
+// cut pool and a family is on, the user-cut pool holds a cut, or a cut
+// callback is set.
+bool cut_root_wanted(vntlp *lp);
+// The active lazy constraints of the state's lazy pool part.
+int32_t cut_lazy_rows(const mipstate *s);
 int cut_root_loop(vntenv *env, vntlp *lp, mipnode **root);
 int cut_node_passes(vntenv *env, vntlp *lp, vntlp *nodelp, mipnode *node, int newfamilies, double *bound,
                     int *outcome, int *found);

@@ -1,14 +1,37 @@
-// Auxiliary root threads: how many spare threads work beside the root.
+// Auxiliary root threads: how many spare threads work beside the root, and
+// the auxiliary branch and cut that they run beside the root cut loop.
 #include "mip/mip_auxroot.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
 #include "base/env.h"
+#include "base/err.h"
+#include "base/mem.h"
+#include "base/mt/mt.h"
 #include "base/mt/thr.h"
 #include "base/param.h"
 #include "lp/lpopt_conc.h"
+#include "lp/lpopt_starts.h"
+#include "mip/mip_bestbound.h"
+#include "mip/mip_clone.h"
+#include "mip/mip_cutloop.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_lpbounds.h"
+#include "mip/mip_node.h"
+#include "mip/mip_nodelp.h"
+#include "mip/mip_search.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_searchutil.h"
+#include "mip/mip_state.h"
+#include "mip/mip_stats.h"
+#include "mip/mip_threadcopy.h"
+#include "mip/mip_tree.h"
+#include "problem/prob_lp.h"
 #include "problem/prob_predicates.h"
+#include "vanto/vanto.h"
 
 int mip_auxroot_count(vntenv *env, const vntlp *lp, int alg, int concurrent) {
   const int64_t spare = thr_team_spare(env);
@@ -27,4 +50,347 @@ int mip_auxroot_count(vntenv *env, const vntlp *lp, int alg, int concurrent) {
     n = s + (s + 1) / 8 + 1 - c;
   }
   return std::clamp(n, 1, s);
+}
+
+namespace {
+
+std::atomic<int64_t> g_started{0};
+// The figures of the last task stopped.
+std::atomic<int32_t> g_last_threads{0};
+std::atomic<int64_t> g_last_pauses{0}, g_last_exchanges{0};
+std::atomic<double> g_last_given{1e75}, g_last_mainafter{1e75};
+
+bool aux_is_error(int st) { return st >= 1000 || st <= -1000; }
+
+// The team whose ordered lock serialises the exchanges: the main thread's.
+mtteam *team_of(const vntenv *env) {
+  const auto *m = static_cast<const mtmember *>(env->member);
+  return m ? m->team : nullptr;
+}
+
+// The task's copy of the working problem and everything on it: its MIP
+// data (state, search context, layout) and its node LP; the stats record.
+// Runs on the main thread after the join (or when the set-up fails).
+void free_clone(vntenv *child, mipauxtask *t) {
+  vntlp *c = t->clone;
+  if (c) {
+    detclock *clock = env_clock(child);
+    if (mipdata *m = c->mip) {
+      if (m->state) {
+        m->state->stats = nullptr;
+        mip_state_destroy(child, &m->state);
+      }
+      const int32_t ncolsext = c->lpdata ? c->lpdata->ncolsext : 0;
+      c->mip = nullptr;
+      mip_worker_mipdata_free(&m, ncolsext, clock);
+    }
+    if (vntlp *n = c->companion) {
+      c->companion = nullptr;
+      VNTfreeprob(child, &n);
+    }
+    VNTfreeprob(child, &t->clone);
+  }
+  mip_stats_free(&t->stats);
+  mip_syncdata_free(&t->own);
+  t->sync = nullptr;
+}
+
+// Frees what the record holds besides the hub and the main settings: the
+// task's copy and the child environment.
+void free_task_side(vntenv *env, mipauxrootrec *r) {
+  if (r->child) {
+    free_clone(r->child, &r->data);
+    VNTfreeparenv(env, &r->child);
+    r->child = nullptr;
+  }
+}
+
+// Settings of the child environment: a quiet plain branch and cut in the
+// search's selection rules, without cuts, pool, callbacks or further
+// auxiliary threads.
+void child_settings(vntenv *child, const mipsearchctx *ctx) {
+  env_clear_callbacks(child);
+  child->gen->logfile = nullptr;
+  child->gen->SCRIND = 0;
+  child->gen->SIMDISPLAY = 0;
+  child->mip->MIPDISPLAY = 0;
+  child->mip->SOLNPOOLCAPACITY = 0;
+  child->mip->MIPSEARCH = 1;
+  child->mip->h2116 = -1;
+  child->mip->VARSEL = ctx->varsel;
+  child->mip->NODESEL = ctx->nodesel;
+  child->mip->CUTPASS = -1;
+  child->mip->AUXROOTTHREADS = -1;
+  if (const mipcutloophooks *h = mip_cutloop_hooks(); h && h->aux_families_off) h->aux_families_off(child);
+}
+
+// The copy the task searches: the working problem cloned in the child
+// environment, a worker clone of its node LP (with the root basis) and MIP
+// data, and a light copy of the state without cuts. 0 or an error (what was
+// made stays in t for free_clone).
+int build_clone(vntenv *env, vntenv *child, vntlp *lp, mipstate *state, mipauxtask *t) {
+  int st = 0;
+  t->clone = VNTcloneprob(child, lp, &st);
+  if (!t->clone) return st ? st : 1001;
+  vntlp *c = t->clone;
+  // The copy carries no solver records of its own.
+  if (c->mip) mipdata_free(child, c);
+  vntlp *nodelp = nullptr;
+  mipdata *wm = nullptr;
+  st = mip_worker_clone_create(env, lp->companion, lp->mip, child, &nodelp, &wm, 0, 0);
+  if (st) return st < 0 ? -st : st;
+  c->companion = nodelp;
+  c->mip = wm;
+  if (lp->companion->basis) {
+    st = lpopt_copy_start(child, lp->companion, nodelp);
+    if (st == 9007) st = 0;
+    if (st) return st;
+  }
+  wm->state = mip_state_clone(env, child, c, state, MIP_COPY_LIGHT | MIP_COPY_NOCUTS, &st);
+  if (!wm->state) return st ? st : 1001;
+  mipstate *s = wm->state;
+  if (state->stats) {
+    if ((st = mip_stats_create_child(env, state->stats, &t->stats))) return st;
+    s->stats = t->stats;
+  }
+  if (!s->bestbd && !(s->bestbd = mip_bestbound_create(&st))) return st ? st : 1001;
+  // No restart of the task's search; its nodes are numbered from 1.
+  mip_state_set_restart_mark(s, -1);
+  mipsearchctx *k = wm->searchctx;
+  if (!k) return 1009;
+  k->nthreads = 1;
+  k->parallel_mode = -1;
+  k->mipdisplay = 0;
+  k->auxroot = nullptr;
+  k->cb_branch = k->cb_branch_nosoln = k->cb_cut = k->cb_lazy = k->cb_usercut = nullptr;
+  k->cb_node = k->cb_heuristic = k->cb_incumbent = k->cb_solve = nullptr;
+  k->next_node_number = 1;
+  k->node_stride = 1;
+  return 0;
+}
+
+// Undoes a start that ends before the task runs: the task side, the hub
+// and the settings, the deterministic section; the record is freed.
+void abandon(vntenv *env, mipauxrootrec **rp) {
+  mipauxrootrec *r = *rp;
+  free_task_side(env, r);
+  mip_syncdata_free(&r->side.main);
+  mip_sync_free(env, &r->side.sync);
+  if (r->inturn) thr_team_leave(env);
+  r->~mipauxrootrec();
+  mem_free(rp);
+}
+
+}  // namespace
+
+int64_t mip_auxroot_started() { return g_started.load(std::memory_order_relaxed); }
+
+mipauxrootlast mip_auxroot_last() {
+  return mipauxrootlast{g_last_threads.load(), g_last_pauses.load(), g_last_exchanges.load(), g_last_given.load(),
+                        g_last_mainafter.load()};
+}
+
+mipauxrootrec *mip_auxroot_start(vntenv *env, vntlp *lp, mipstate *state, mipsearchctx *ctx, int cutswanted,
+                                 int *status) {
+  *status = 0;
+  if (!env || !lp || !state || !ctx || !lp->mip || !lp->companion || !env->member) return nullptr;
+  // 1. Conditions of the search.
+  if (!cutswanted || prob_is_qcp(lp) || lp->companion->nodeqcp) return nullptr;
+  if (thr_team_running(env) != 1) return nullptr;
+  // A heuristic's or a component's sub-MIP searches on one thread.
+  if (env->submipdepth > 0) return nullptr;
+  const int32_t h2138 = env->mip->h2138;
+  if (h2138 != 0 && !(h2138 & 2)) return nullptr;
+  // Lazy constraints are enforced through the cut pools, which the task's
+  // copy does not have: its incumbents could violate them.
+  const mipcutloophooks *ch = mip_cutloop_hooks();
+  if (ctx->cb_lazy || !ch || !ch->lazy_rows || ch->lazy_rows(state) > 0) return nullptr;
+  if (!state->incumbent || !state->bestbd) return nullptr;
+  const int n = mip_auxroot_count(env, lp, env->mip->SUBALG, 0);
+  if (n <= 0) return nullptr;
+  // 4. Conditions of the settings (tested before anything is made: they
+  // decide alone whether a task starts).
+  const int32_t reduce = env->gen->REDUCE;
+  if (!(reduce == 2 || reduce == 3) || env->mip->HEURFREQ < 0 || env->mip->CUTPASS < 0) return nullptr;
+  if (!ch || !ch->aux_families_set || !ch->aux_families_set(env)) return nullptr;
+
+  // 2. The record, the child environment, the hub and the main settings.
+  void *p = mem_calloc(1, sizeof(mipauxrootrec));
+  if (!p) {
+    *status = 1001;
+    err_report(env, status);
+    return nullptr;
+  }
+  auto *r = new (p) mipauxrootrec{};
+  r->data.given.store(1e75, std::memory_order_relaxed);
+  r->ctx = ctx;
+  r->savedthreads = ctx->nthreads;
+  r->savedmode = ctx->parallel_mode;
+  int st = 0;
+  // A copy of the parent's settings (tolerances, limits, node-LP
+  // algorithm), then those of the auxiliary search.
+  r->child = env_clone_child(env, &st);
+  if (r->child) {
+    r->child->mip->SOLNPOOLCAPACITY = env->mip->SOLNPOOLCAPACITY;
+    r->side.sync = mip_sync_create(env, lp, team_of(env), state, &st);
+  }
+  if (!st) r->side.main = mip_syncdata_create(&st);
+  if (st) {
+    abandon(env, &r);
+    *status = st < 0 ? -st : st;
+    return nullptr;
+  }
+  // 3. The main side exchanges at most once per interval during the loop.
+  mip_syncdata_set_interval(r->side.main, MIP_SYNC_MAIN_INTERVAL);
+  thr_team_enter(env);
+  r->inturn = true;
+  // 5. - 7. The task's data and its copy.
+  mipauxtask *t = &r->data;
+  t->sync = r->side.sync;
+  t->own = mip_syncdata_create(&st);
+  if (!st) {
+    child_settings(r->child, ctx);
+    st = build_clone(env, r->child, lp, state, t);
+  }
+  if (st) {
+    if (st > 0) err_report(env, &st);
+    abandon(env, &r);
+    *status = st < 0 ? -st : st;
+    return nullptr;
+  }
+  // 8. The task. (Its environment keeps its parent link: the problem
+  // copies belong to the root environment through it.)
+  st = thr_spawn_task(env, mip_auxroot_task, r->child, t, n, 0, 0, &r->task);
+  if (st || !r->task) {
+    r->task = nullptr;
+    abandon(env, &r);
+    *status = st;
+    if (st) err_report(env, status);
+    return nullptr;
+  }
+  g_started.fetch_add(1, std::memory_order_relaxed);
+  r->threads = n;
+  ctx->nthreads = std::max(1, ctx->nthreads - n);
+  thr_team_leave(env);
+  r->inturn = false;
+  ctx->auxroot = &r->side;
+  return r;
+}
+
+int mip_auxroot_task(vntenv *env, void *data) {
+  auto *t = static_cast<mipauxtask *>(data);
+  vntlp *c = t->clone;
+  mipstate *s = c->mip->state;
+  mipsearchctx *ctx = c->mip->searchctx;
+  vntlp *nodelp = c->companion;
+  const char *ctype = c->lpdata->ctype;
+  auto exchange = [&]() {
+    const int st = mip_sync_exchange(env, t->sync, s, nullptr, nullptr, t->own);
+    if (!st) {
+      t->exchanges.fetch_add(1, std::memory_order_relaxed);
+      if (s->incumbent && mip_incumbent_exists(s->incumbent))
+        t->given.store(mip_incumbent_objective(s->incumbent), std::memory_order_relaxed);
+    }
+    t->status.store(st, std::memory_order_relaxed);
+    return st;
+  };
+  auto bounds_into_lp = [&]() {
+    if (s->globallb && s->globalub) mip_lp_set_bounds(env, nodelp, s->nrows, s->globallb, s->globalub);
+  };
+  // 2. The root node of the copy.
+  mipnode *root = mip_node_new();
+  if (!root) {
+    t->status.store(1001, std::memory_order_relaxed);
+    return 1001;
+  }
+  root->seqnum = 0;
+  root->niinf = -1;
+  mip_stats_node_created(s->stats, root, 0);
+  // 3. Its LP, from the main root's basis.
+  int64_t its = 0, ticks = 0;
+  double z = 0;
+  bounds_into_lp();
+  int st = mip_solve_node_lp(env, s, nodelp, &ctx->lp, ctype, ctx->lp.method, &s->trouble, &its, &ticks, &z,
+                             ctx->node_x);
+  s->itcnt += its;
+  bool go = st == 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL;
+  if (go) {
+    root->bound = root->objval = z;
+    double sum = 0;
+    mip_collect_fractionals(env, nodelp, ctx, ctype, nullptr, 0, &sum);
+  }
+  // 7. Branch and cut, paused at every new incumbent for an exchange.
+  while (go) {
+    ctx->intsollim = (s->stats ? int64_t(s->stats->incumbents) : 0) + 1;
+    const int r = mip_branch_and_cut(env, c, &root);
+    t->pauses.fetch_add(1, std::memory_order_relaxed);
+    if (aux_is_error(r) || r < 0) break;
+    if (exchange() != 0 || r != 104) break;
+    bounds_into_lp();
+    // The search goes on from its tree; nothing left to search ends it.
+    const miptree *tree = mip_state_tree(s);
+    if (!root && (!tree || mip_tree_is_empty(tree))) break;
+  }
+  // 8. The last exchange (refused once the task is signalled: the main
+  // side then makes the final one).
+  st = exchange();
+  if (root) mip_node_done(env, s, &root, 6);
+  return st;
+}
+
+int mip_auxroot_stop(vntenv *env, vntlp *lp, mipauxrootrec **slot) {
+  if (!slot || !*slot) return 0;
+  mipauxrootrec *r = *slot;
+  // 2. The search context's threads back.
+  if (r->ctx) {
+    r->ctx->nthreads = r->savedthreads;
+    r->ctx->parallel_mode = r->savedmode;
+    if (r->ctx->auxroot == &r->side) r->ctx->auxroot = nullptr;
+  }
+  // 3. Signal and join: nothing of the task runs after this. The signal
+  // takes the main thread's turn, which comes in tick order; how far the
+  // task got after it is a matter of timing, so the join is charged one
+  // tick whatever it waited for.
+  if (r->task) {
+    thr_signal_tasks(env, 1, &r->task);
+    detclock *clock = env_clock(env);
+    const uint64_t before = mt_count_of(clock);
+    thr_wait_task(env, r->task);
+    r->task = nullptr;
+    if (!detclock_is_dummy(clock)) mt_count_set(clock, before + 1);
+  }
+  // The final exchange with interval 0, the global bounds into the node
+  // LP; the hub and the settings are freed.
+  int st = 0;
+  {
+    mipstate *state = lp && lp->mip ? lp->mip->state : nullptr;
+    if (state) {
+      mipcbdata cb{};
+      mip_cbdata_init(&cb, lp, lp, state, env, lp->companion, lp->mip, lp->lpdata->ctype, lp->lpdata->sos, 0);
+      st = mip_auxroot_finish(env, lp, state, &cb, &r->side);
+      mip_cbdata_release(&cb);
+      if (r->threads > 0) {
+        g_last_threads.store(r->threads);
+        g_last_pauses.store(r->data.pauses.load());
+        g_last_exchanges.store(r->data.exchanges.load());
+        g_last_given.store(r->data.given.load());
+        g_last_mainafter.store(state->incumbent && mip_incumbent_exists(state->incumbent)
+                                   ? mip_incumbent_objective(state->incumbent)
+                                   : 1e75);
+      }
+    }
+  }
+  // The task's records are as large as its search went: their release
+  // runs with the tick clocks suspended.
+  detclock_push(env->ticks);
+  const bool own = r->child && r->child->ticks && r->child->ticks != env->ticks;
+  if (own) detclock_push(r->child->ticks);  // (the child goes with its clocks)
+  free_task_side(env, r);
+  mip_syncdata_free(&r->side.main);
+  mip_sync_free(env, &r->side.sync);
+  detclock_pop(env->ticks);
+  if (r->inturn) thr_team_leave(env);
+  r->~mipauxrootrec();
+  mem_free(slot);
+  return st;
 }

@@ -9,6 +9,7 @@
 struct vntenv;
 struct vntlp;
 struct mipnode;
+struct mipstate;
 
 struct mipcutloophooks {
   // The root cut loop on the search problem lp (MIP data, solver state,
@@ -26,6 +27,16 @@ struct mipcutloophooks {
   // Refreshes the state's cut counters and prints the cut summary; called
   // once at the end of a solve while the node LP still exists.
   void (*summary)(vntenv *env, vntlp *lp);
+  // Whether the root cut loop of lp has cuts to look for: a cut pool and a
+  // family on, user cuts in the pool, or a cut callback.
+  bool (*wanted)(vntlp *lp);
+  // Whether some family that the auxiliary root search switches off is
+  // not -1 in env's parameters, and the switch-off itself (every such
+  // family -1 in env).
+  bool (*aux_families_set)(const vntenv *env);
+  void (*aux_families_off)(vntenv *env);
+  // The lazy constraints in the lazy part of the state's pools.
+  int32_t (*lazy_rows)(const mipstate *s);
 };
 void mip_install_cutloop_hooks(const mipcutloophooks *h);
 const mipcutloophooks *mip_cutloop_hooks();

@@ -22,6 +22,7 @@
 // a constraint over an added column on the copy of the linearised road.
 #include "mip/mip_optimize.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/env.h"
@@ -30,8 +31,10 @@
 #include "base/err.h"
 #include "base/msg.h"
 #include "base/param.h"
+#include "base/mt/thr.h"
 #include "base/util.h"
 #include "base/util_timer.h"
+#include "mip/mip_auxroot.h"
 #include "mip/mip_bestbound.h"
 #include "mip/mip_cutloop.h"
 #include "mip/mip_data.h"
@@ -289,6 +292,89 @@ void print_banner(vntenv *env) {
 }
 
 int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, int *mipstat, polish_time_arm &pt);
+
+// The root cut loop, the periodic and sub-MIP heuristics after it and the
+// auxiliary root task beside them. result: 0 to go on, a MIP status or an
+// error.
+struct rootcutphase {
+  vntenv *env;
+  vntlp *lp;
+  vntlp *nodelp;
+  mipstate *state;
+  mipsearchctx *ctx;
+  mipnode **root;
+  const mipheurhooks *hh;
+  int *hfound;
+  double *hobj;
+  int result;  // in: the status before the phase (0 or 106); out: the phase's
+};
+int root_cut_phase(vntenv *env, void *data);
+// Runs the phase as a task on the calling thread's team holding the idle
+// members (directly outside a team, without idle members, or when the task
+// cannot be made).
+int run_root_cut_phase(rootcutphase *ph);
+
+// The auxiliary root task of one root: started before the cut loop,
+// stopped (signal, join, final exchange) by stop() or, on any other way
+// out, by the destructor. A failed start leaves the root without a task.
+class auxroot_guard {
+ public:
+  auxroot_guard(vntenv *env, vntlp *lp) : env_(env), lp_(lp) {}
+  auxroot_guard(const auxroot_guard &) = delete;
+  auxroot_guard &operator=(const auxroot_guard &) = delete;
+  ~auxroot_guard() { stop(); }
+  void start(mipstate *state, mipsearchctx *ctx, bool wanted) {
+    int st = 0;
+    rec_ = mip_auxroot_start(env_, lp_, state, ctx, wanted ? 1 : 0, &st);
+  }
+  // 0 or the status of the final exchange.
+  int stop() { return rec_ ? mip_auxroot_stop(env_, lp_, &rec_) : 0; }
+
+ private:
+  vntenv *env_;
+  vntlp *lp_;
+  mipauxrootrec *rec_ = nullptr;
+};
+
+int root_cut_phase(vntenv *env, void *data) {
+  auto *ph = static_cast<rootcutphase *>(data);
+  vntlp *lp = ph->lp, *nodelp = ph->nodelp;
+  mipsearchctx *ctx = ph->ctx;
+  mipnode *&root = *ph->root;
+  const mipheurhooks *hh = ph->hh;
+  // (the status of the heuristics before: 0, or 106 for the node limit)
+  int s = ph->result;
+  // The auxiliary task is stopped (and its last finds taken) before the
+  // phase ends, on every path.
+  auxroot_guard aux(env, lp);
+  if (const mipcutloophooks *h = mip_cutloop_hooks(); !s && h->root) {
+    if (root && h->wanted && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL) aux.start(ph->state, ctx, h->wanted(lp));
+    s = h->root(env, lp, &root);
+  }
+  // (also when the node limit stopped the search at the root)
+  if ((!s || s == 106) && root && hh->periodic && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
+    if (int hs = hh->periodic(env, lp, nodelp, root, 1, 1, 1, ph->hfound, ph->hobj)) s = hs;
+  // The sub-MIP heuristics of the root (RINS, repair of stored starts,
+  // local branching).
+  if ((!s || s == 106) && root && hh->submip && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
+    if (int hs = hh->submip(env, lp, nodelp, root, 1, ph->hfound, ph->hobj)) s = hs;
+  if (int as = aux.stop(); as && !s) s = as;
+  ph->result = s;
+  return s;
+}
+
+int run_root_cut_phase(rootcutphase *ph) {
+  vntenv *env = ph->env;
+  const int64_t spare = thr_team_spare(env);
+  if (env->member && spare > 0 && env->mip->AUXROOTTHREADS != -1) {
+    mtteam *none = nullptr;
+    const int n = int(std::min<int64_t>(spare, 1 << 20)) + 1;
+    const int before = ph->result;
+    if (thr_spawn_task(env, root_cut_phase, env, ph, n, 0, 1, &none) == 0) return ph->result;
+    ph->result = before;
+  }
+  return root_cut_phase(env, ph);
+}
 
 // How many former incumbents the store keeps: 9 when the population
 // sub-MIPs may run (hidden 2089 at 0 or more) or polishing is asked for,
@@ -583,14 +669,14 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
   int hfound = 0;
   double hobj = 0;
   if (hh->periodic && ctx->nfrac > 0) s = hh->periodic(env, lp, nodelp, root, 1, 0, 1, &hfound, &hobj);
-  if (const mipcutloophooks *h = mip_cutloop_hooks(); !s && h->root) s = h->root(env, lp, &root);
-  // (also when the node limit stopped the search at the root)
-  if ((!s || s == 106) && root && hh->periodic && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
-    if (int hs = hh->periodic(env, lp, nodelp, root, 1, 1, 1, &hfound, &hobj)) s = hs;
-  // The sub-MIP heuristics of the root (RINS, repair of stored starts,
-  // local branching).
-  if ((!s || s == 106) && root && hh->submip && ctx->nfrac > 0 && VNTgetstat(env, nodelp) == VNT_STAT_OPTIMAL)
-    if (int hs = hh->submip(env, lp, nodelp, root, 1, &hfound, &hobj)) s = hs;
+  // The cut loop and the heuristics after it, with the auxiliary root task
+  // beside them: inside a thread team as a task of its own that holds the
+  // calling task's thread and the idle members, so that these can be lent
+  // to the auxiliary task.
+  if (!s || s == 106) {
+    rootcutphase ph{env, lp, nodelp, state, ctx, &root, hh, &hfound, &hobj, s};
+    s = run_root_cut_phase(&ph);
+  }
   // The root bound after the cut rounds, for the restart decision.
   if (!s && root) mip_stats_root_lp(state->stats, state->itcnt, int32_t(state->rootcutrounds), root->bound);
   // A restart presolves the problem again with what the root learnt.

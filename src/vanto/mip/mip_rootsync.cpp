@@ -242,6 +242,7 @@ mipsyncrec *mip_sync_create(vntenv *env, vntlp *lp, mtteam *orderlock, mipstate 
   mipsyncrec *rec = p ? new (p) mipsyncrec{} : nullptr;
   if (rec) {
     rec->env = env;
+    rec->reduce = env->gen->REDUCE;
     rec->orderlock = orderlock;
     bool reported = false;
     rec->hub = make_hub(env, lp, main, &st, &reported);
@@ -318,7 +319,7 @@ int mip_sync_exchange(vntenv *env, mipsyncrec *rec, mipstate *own, vntlp *lp, mi
       st = give_incumbent(env, rec, own, g);
     if (st) return st;
   }
-  const bool reductions = rec->env->gen->REDUCE == 3;
+  const bool reductions = rec->reduce == 3;
   if ((kinds & MIP_SYNC_BESTBOUND) && reductions) exchange_best_bound(own, hub, dirs);
   if ((kinds & MIP_SYNC_GLOBALBOUNDS) && reductions) exchange_global_bounds(env, own, hub, dirs);
   data->last.store(ticks_now(env), std::memory_order_relaxed);

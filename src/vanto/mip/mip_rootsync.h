@@ -25,7 +25,10 @@ struct mtteam;
 
 // The hub record (MIPSYNC_NULL: every field zero).
 struct mipsyncrec {
-  vntenv *env;        // environment of the main search; its REDUCE decides the bound exchanges
+  vntenv *env;        // environment of the main search
+  // Its REDUCE when the record was made (3: the bounds are exchanged too).
+  // Read once: the main thread's solves change the parameter for a while.
+  int32_t reduce;
   mtteam *orderlock;  // the team whose ordered lock serialises the exchanges
   mipstate *hub;      // light copy of the main state, owned
   mipstats *hubstats;  // child of the main state's run statistics, owned; the hub points to it

@@ -185,7 +185,7 @@ vntlp *prob_construct(vntenv *env, int *status, char **name, int ncols, int nrow
   if ((st = prob_build_slack_list(lp, env_clock(env))) != 0) goto fail;
   prob_update_type(lp);
   if ((st = handle_add(lp, HANDLE_PROB)) != 0) goto fail;
-  if (lp->env && (st = env_register_object(lp->env, ENV_OBJ_PROBLEM, lp, env)) != 0) {
+  if (lp->env && (st = env_register_object_by(lp->env, env, ENV_OBJ_PROBLEM, lp)) != 0) {
     handle_remove(lp);
     goto fail;
   }
@@ -658,7 +658,7 @@ void prob_free(vntenv *env, vntlp **lpp) {
   void *obj = *lpp;
   bool live = handle_live(obj, HANDLE_PROB);
   prob_destroy(env, lpp, 1);
-  if (live && env_usable(owner)) env_unregister_object(owner, ENV_OBJ_PROBLEM, obj, env);
+  if (live && env_usable(owner)) env_unregister_object_by(owner, env, ENV_OBJ_PROBLEM, obj);
 }
 
 // ---- cloning --------------------------------------------------------------------

@@ -243,6 +243,9 @@ class MipKappaSolve : public MipEnv {
 // same ticks as a search without them; the statistics come back with the
 // reduced search of presolve too.
 TEST_F(MipKappaSolve, QueriesAndTicksThroughMipopt) {
+  // The statistics come from the node LPs of branch and cut: no auxiliary
+  // root search, whose incumbent would decide this knapsack at the root.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
   for (const int preind : {0, 1}) {
     SCOPED_TRACE(preind);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PREIND, preind), 0);

@@ -1263,7 +1263,10 @@ TEST_P(MipCbMiplibModels, CallbacksOfFourWorkersRunOneAtATime) {
   EXPECT_NEAR(objval(), optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
   EXPECT_GT(s.calls.load(), 0);
   EXPECT_EQ(s.overlaps.load(), 0);
-  EXPECT_EQ(s.counts, std::set<int>{4});
+  // The search's thread count; at the root, while the auxiliary root task
+  // holds threads, the count that remains to the search.
+  EXPECT_EQ(s.counts.count(4), 1u) << ::testing::PrintToString(s.counts);
+  for (int c : s.counts) EXPECT_TRUE(c >= 1 && c <= 4) << c;
   for (int t : s.threads) EXPECT_TRUE(t >= 0 && t < 4) << t;
 }
 

@@ -1,0 +1,332 @@
+// The auxiliary root task through VNTmipopt: the count rule inside a team,
+// the conditions that start nothing, the same optimum with and without the
+// task on generated MIPs and on MIPLIB instances with many cuts, incumbents
+// that pass the model's checks, the task's finds in the main store after
+// the stop, and deterministic runs that repeat exactly.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/env.h"
+#include "base/mt/thr.h"
+#include "base/param.h"
+#include "mip/mip_auxroot.h"
+#include "mip/mip_testutil.h"
+#include "optimal_tsv.h"
+#include "test_data_dir.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+int cores() {
+  const long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n < 1 ? 1 : int(n);
+}
+
+// A team of `threads` for the count rule: the function runs on one member,
+// the others are idle.
+struct CountRun {
+  int want;
+  int got;
+};
+int count_on_team(vntenv *env, void *data) {
+  auto *r = static_cast<CountRun *>(data);
+  env->mip->AUXROOTTHREADS = r->want;
+  r->got = mip_auxroot_count(env, nullptr, 1, 0);
+  return 0;
+}
+
+class MipAuxRoot : public MipEnv {
+ protected:
+  void SetUp() override {
+    MipEnv::SetUp();
+    VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
+  }
+  // A multi-dimensional knapsack over n binaries with m rows (fixed
+  // pseudo-random data): fractional root LPs with covers to separate.
+  void knapsack(int n, int m, unsigned seed) {
+    int st = 0;
+    replace_model();
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "knap");
+    ASSERT_EQ(st, 0);
+    unsigned x = seed;
+    auto next = [&x]() {
+      x = x * 1103515245u + 12345u;
+      return int((x >> 16) % 1000u);
+    };
+    std::vector<double> obj(static_cast<size_t>(n)), lb(size_t(n), 0.0), ub(size_t(n), 1.0);
+    for (int j = 0; j < n; ++j) obj[size_t(j)] = 10 + next() % 90;
+    ASSERT_EQ(VNTnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), std::string(size_t(n), 'B').c_str(), nullptr),
+              0);
+    for (int i = 0; i < m; ++i) {
+      std::vector<int> ind(static_cast<size_t>(n));
+      std::vector<double> val(static_cast<size_t>(n));
+      double sum = 0;
+      for (int j = 0; j < n; ++j) {
+        ind[size_t(j)] = j;
+        val[size_t(j)] = 5 + next() % 60;
+        sum += val[size_t(j)];
+      }
+      const double rhs = std::floor(sum / 3);
+      const char sense = 'L';
+      int beg = 0;
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, n, &rhs, &sense, &beg, ind.data(), val.data(), nullptr, nullptr), 0);
+    }
+    VNTchgobjsen(env, lp, VNT_MAX);
+    ASSERT_EQ(VNTcompletelp(env, lp), 0);
+  }
+  void threads(int t) { ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, std::min(t, cores())), 0); }
+  // Solves a fresh copy of the model (a proven result of an unchanged model
+  // is not searched again).
+  // The model as built or read; every solve runs on a copy of it (a solved
+  // problem also carries the starts made from its solutions).
+  VNTLPptr model = nullptr;
+  void fresh() {
+    int st = 0;
+    if (!model) {
+      model = lp;
+      lp = nullptr;
+    }
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcloneprob(env, model, &st);
+    EXPECT_EQ(st, 0);
+  }
+  void TearDown() override {
+    if (model) VNTfreeprob(env, &model);
+    MipEnv::TearDown();
+  }
+  // A new model replaces the one kept.
+  void replace_model() {
+    if (model) VNTfreeprob(env, &model);
+  }
+  // The ticks of the last solve.
+  uint64_t ticks = 0;
+  double solve() {
+    fresh();
+    const uint64_t t0 = env_clock(env)->count;
+    EXPECT_EQ(VNTmipopt(env, lp), 0);
+    ticks = env_clock(env)->count - t0;
+    const int s = VNTgetstat(env, lp);
+    EXPECT_TRUE(s == VNTMIP_OPTIMAL || s == VNTMIP_OPTIMAL_TOL) << s;
+    double z = 0;
+    EXPECT_EQ(VNTgetobjval(env, lp, &z), 0);
+    return z;
+  }
+  // Starts of auxiliary tasks during one solve.
+  int64_t started_by_solve(double *z) {
+    const int64_t before = mip_auxroot_started();
+    *z = solve();
+    return mip_auxroot_started() - before;
+  }
+};
+
+// The count rule inside a team: a positive setting is capped at the idle
+// members, -1 gives none, automatic takes them all for the dual simplex.
+TEST_F(MipAuxRoot, CountRuleInsideATeam) {
+  if (cores() < 3) GTEST_SKIP() << "fewer than 3 processors: no team with 2 idle members";
+  struct row {
+    int want, expect;
+  };
+  for (const row &r : {row{4, 2}, row{1, 1}, row{-1, 0}, row{0, 2}}) {
+    CountRun run{r.want, -7};
+    ASSERT_EQ(thr_run_team(env, &run, count_on_team, 3, 0, 0), 0);
+    EXPECT_EQ(run.got, r.expect) << "AUXROOTTHREADS " << r.want;
+  }
+  // Outside a team there is no idle member.
+  env->mip->AUXROOTTHREADS = 4;
+  EXPECT_EQ(mip_auxroot_count(env, nullptr, 1, 0), 0);
+}
+
+// What starts no task: AUXROOTTHREADS -1, every cut family -1, a single
+// thread; the optimum stays the same in every case.
+TEST_F(MipAuxRoot, ConditionsThatStartNothing) {
+  if (cores() < 2) GTEST_SKIP() << "one processor: no idle team member";
+  knapsack(40, 4, 7u);
+  threads(3);
+  double base = 0;
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
+  EXPECT_EQ(started_by_solve(&base), 0);
+  static const int kFamilies[] = {VNT_PARAM_CLIQUES,   VNT_PARAM_COVERS,  VNT_PARAM_DISJCUTS, VNT_PARAM_FLOWCOVERS,
+                                  VNT_PARAM_FRACCUTS,  VNT_PARAM_GUBCOVERS, VNT_PARAM_IMPLBD, VNT_PARAM_MCFCUTS,
+                                  VNT_PARAM_MIRCUTS,   VNT_PARAM_FLOWPATHS, VNT_PARAM_ZEROHALFCUTS};
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
+  for (int p : kFamilies) ASSERT_EQ(VNTsetintparam(env, p, -1), 0);
+  env->mip->h2075 = env->mip->h2080 = env->mip->h2081 = -1;
+  double z = 0;
+  EXPECT_EQ(started_by_solve(&z), 0) << "all cut families -1";
+  EXPECT_NEAR(z, base, 1e-6);
+  for (int p : kFamilies) ASSERT_EQ(VNTsetintparam(env, p, 0), 0);
+  env->mip->h2075 = env->mip->h2080 = env->mip->h2081 = 0;
+  threads(1);
+  EXPECT_EQ(started_by_solve(&z), 0) << "one thread";
+  EXPECT_NEAR(z, base, 1e-6);
+}
+
+// A problem with a quadratic constraint starts no task.
+TEST_F(MipAuxRoot, QuadraticConstraintStartsNothing) {
+  if (cores() < 2) GTEST_SKIP() << "one processor: no idle team member";
+  knapsack(20, 2, 11u);
+  // x0^2 + x1^2 <= 1 (convex; binaries keep it linear in effect).
+  const int ind[2] = {0, 1};
+  const double val[2] = {1, 1};
+  ASSERT_EQ(VNTaddqconstr(env, lp, 0, 2, 1.0, 'L', nullptr, nullptr, ind, ind, val, nullptr), 0);
+  threads(3);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
+  const int64_t before = mip_auxroot_started();
+  EXPECT_EQ(VNTmipopt(env, lp), 0);
+  EXPECT_EQ(mip_auxroot_started(), before);
+}
+
+// Generated knapsacks: the task starts beside the cut loop, the optimum is
+// the one without it, the task's incumbents reach the main store by the
+// stop at the latest, and a deterministic run repeats exactly.
+TEST_F(MipAuxRoot, GeneratedKnapsacks) {
+  if (cores() < 2) GTEST_SKIP() << "one processor: no idle team member";
+  int64_t started = 0, paused = 0, gave = 0;
+  for (unsigned seed : {3u, 5u, 9u}) {
+    SCOPED_TRACE(seed);
+    knapsack(60, 5, seed);
+    threads(3);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
+    const double base = solve();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
+    for (int mode : {1, -1}) {
+      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, mode), 0);
+      double z = 0;
+      const int64_t n = started_by_solve(&z);
+      EXPECT_NEAR(z, base, 1e-6) << "mode " << mode;
+      started += n;
+      if (n == 0) continue;  // the root was decided before the cut loop
+      const mipauxrootlast last = mip_auxroot_last();
+      paused += last.pauses;
+      EXPECT_GE(last.threads, 1);
+      EXPECT_LE(last.threads, 2);
+      // The main store holds what the task gave (internal minimisation form).
+      if (last.given < 1e75) {
+        EXPECT_LE(last.mainafter, last.given + 1e-9);
+        if (mode == 1) ++gave;
+      }
+    }
+  }
+  EXPECT_GT(started, 0);
+  // With three threads the deterministic runs are fixed: in one of them the
+  // task's incumbent reaches the hub (and so the main store).
+  if (cores() >= 3) {
+    EXPECT_GE(gave, 1);
+  }
+  std::printf("tasks %lld, their branch-and-cut runs %lld, deterministic runs whose task gave an incumbent %lld\n",
+              (long long)started, (long long)paused, (long long)gave);
+}
+
+// ---- MIPLIB ------------------------------------------------------------------------
+
+class MipAuxRootMiplib : public MipAuxRoot, public ::testing::WithParamInterface<const char *> {
+ protected:
+  bool read(const std::string &name) {
+    const std::string dir = vanto_data_dir();
+    if (dir.empty()) return false;
+    const std::string file = dir + "/miplib/" + name + ".mps";
+    if (!std::filesystem::exists(file)) return false;
+    for (const optimal_row &r : read_optimal_tsv(dir))
+      if (r.set == "miplib" && r.name == name && r.known()) optimum = r.optimum();
+    int st = 0;
+    replace_model();
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, name.c_str());
+    EXPECT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+    return true;
+  }
+  // The solution of the last solve satisfies the model's bounds, types and
+  // rows.
+  void expect_feasible() {
+    const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp);
+    std::vector<double> x(static_cast<size_t>(n)), lb(static_cast<size_t>(n)), ub(static_cast<size_t>(n)), slack(static_cast<size_t>(m));
+    std::string t(size_t(n), 'C');
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+    VNTgetlb(env, lp, lb.data(), 0, n - 1);
+    VNTgetub(env, lp, ub.data(), 0, n - 1);
+    VNTgetctype(env, lp, t.data(), 0, n - 1);
+    for (int j = 0; j < n; ++j) {
+      EXPECT_GE(x[size_t(j)], lb[size_t(j)] - 1e-6) << j;
+      EXPECT_LE(x[size_t(j)], ub[size_t(j)] + 1e-6) << j;
+      if (t[size_t(j)] != 'C') {
+        EXPECT_NEAR(x[size_t(j)], std::round(x[size_t(j)]), 1e-5) << j;
+      }
+    }
+    ASSERT_EQ(VNTgetslack(env, lp, slack.data(), 0, m - 1), 0);
+    std::string sense(size_t(m), 'L');
+    VNTgetsense(env, lp, sense.data(), 0, m - 1);
+    for (int i = 0; i < m; ++i) {
+      const char c = sense[size_t(i)];
+      const double v = slack[size_t(i)];
+      EXPECT_TRUE(c == 'L' ? v >= -1e-5 : c == 'G' ? v <= 1e-5 : c == 'E' ? std::fabs(v) <= 1e-5 : true)
+          << "row " << i << " sense " << c << " slack " << v;
+    }
+  }
+  struct run {
+    double z;
+    int nodes, its;
+    uint64_t ticks;
+  };
+  run solve_once() {
+    const double z = solve();
+    return run{z, VNTgetnodecnt(env, lp), VNTgetmipitcnt(env, lp), ticks};
+  }
+  double optimum = 0;
+};
+
+TEST_P(MipAuxRootMiplib, SameOptimumAndRepeatable) {
+  if (!read(GetParam())) GTEST_SKIP() << "MIPLIB data not found under VANTO_TEST_DATA_DIR";
+  if (cores() < 2) GTEST_SKIP() << "one processor: no idle team member";
+  threads(3);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
+  const run n1 = solve_once(), n2 = solve_once();
+  const double base = n1.z;
+  EXPECT_NEAR(base, optimum, 1e-6 * std::max(1.0, std::fabs(optimum)));
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
+  const int64_t before = mip_auxroot_started();
+  const run a = solve_once();
+  expect_feasible();
+  const run b = solve_once();
+  expect_feasible();
+  // One task per pass of the root (a restart makes another pass).
+  const int64_t started = mip_auxroot_started() - before;
+  EXPECT_GE(started, 2);
+  EXPECT_EQ(started % 2, 0);
+  EXPECT_NEAR(a.z, base, 1e-6 * std::max(1.0, std::fabs(base)));
+  EXPECT_EQ(a.z, b.z);
+  EXPECT_EQ(a.nodes, b.nodes);
+  EXPECT_EQ(a.its, b.its);
+  // Tick counts: wherever the search without the task repeats them (one
+  // instance here does not: its second solve in a process differs).
+  if (n1.ticks == n2.ticks) {
+    EXPECT_EQ(a.ticks, b.ticks);
+  } else {
+    RecordProperty("ticks_not_compared", std::to_string(n1.ticks) + " " + std::to_string(n2.ticks));
+  }
+  const mipauxrootlast last = mip_auxroot_last();
+  if (last.given < 1e75) {
+    EXPECT_LE(last.mainafter, last.given + 1e-9);
+  }
+  // Opportunistic: the same optimum.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, -1), 0);
+  const run c = solve_once();
+  expect_feasible();
+  EXPECT_NEAR(c.z, base, 1e-6 * std::max(1.0, std::fabs(base)));
+}
+
+INSTANTIATE_TEST_SUITE_P(CutHeavy, MipAuxRootMiplib, ::testing::Values("p0201", "fixnet6", "p0282", "vpm2"),
+                         [](const ::testing::TestParamInfo<const char *> &i) { return std::string(i.param); });
+
+}  // namespace
