@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "base/env.h"
+#include "base/mt/thr.h"
 #include "base/param.h"
 #include "base/util_timer.h"
 #include "mip/mip_bestbound.h"
@@ -145,6 +146,13 @@ int mip_bc_run_workers(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot
   mipdata *mip = lp->mip;
   mipstate *state = mip->state;
   mipsearchctx *ctx = mip->searchctx;
+  // Several workers when the user asked for MIP threads (THREADS or the MIP
+  // thread count set) and the team has the members for them.
+  if (ctx->nthreads > 1 && env->member && !lp->companion->nodeqcp &&
+      (env->gen->THREADS > 0 || param_get_intval(env, THR_PARAM_MIPTHREADS) > 0)) {
+    const int n = int(std::min<int64_t>(ctx->nthreads, thr_team_spare(env) + 1));
+    if (n > 1) return mip_bc_run_parallel(env, caller, lp, rootslot, n, ctx->parallel_mode == 1 ? 1 : 0);
+  }
   const double t0 = util_time(env);
   int stop = 0;
   mipworker wk{};

@@ -1,0 +1,277 @@
+// Branch and cut on several threads: the same optima as one thread with
+// every incumbent feasible (opportunistic and deterministic mode), exact
+// repetition of deterministic runs (node and iteration counts, ticks,
+// incumbent sequence, node log with times masked), and clean ends at a node
+// limit and a callback abort. These run in the ThreadSanitizer stage.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/env.h"
+#include "test_data_dir.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+std::vector<int> worker_counts() {
+  const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<int> t;
+  for (int k : {2, 4})
+    if (k <= cores) t.push_back(k);
+  return t;
+}
+
+// A multi-dimensional knapsack with general integers: max c x, A x <= b,
+// x in {0..3} for the first half, binary for the rest. Small enough to
+// solve in a fraction of a second, big enough for a search tree.
+struct model {
+  int n = 0, m = 0;
+  std::vector<double> obj, rhs, lb, ub, val;
+  std::vector<int> beg, cnt, ind;
+  std::vector<char> sense, ctype;
+};
+
+model make_model(uint64_t seed, int n, int m) {
+  model d;
+  d.n = n;
+  d.m = m;
+  uint64_t s = seed * 2654435761ULL + 1;
+  auto next = [&s] {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    return double((s >> 33) % 1000) / 1000.0;
+  };
+  std::vector<double> dense(size_t(n) * size_t(m));
+  for (int j = 0; j < n; ++j) {
+    d.obj.push_back(std::floor(10 + 40 * next()));
+    d.lb.push_back(0);
+    d.ub.push_back(j < n / 2 ? 3 : 1);
+    d.ctype.push_back(j < n / 2 ? 'I' : 'B');
+    d.beg.push_back(int(d.ind.size()));
+    int c = 0;
+    for (int i = 0; i < m; ++i) {
+      const double a = std::floor(5 + 30 * next());
+      d.ind.push_back(i);
+      d.val.push_back(a);
+      dense[size_t(i) * size_t(n) + size_t(j)] = a;
+      ++c;
+    }
+    d.cnt.push_back(c);
+  }
+  for (int i = 0; i < m; ++i) {
+    double sum = 0;
+    for (int j = 0; j < n; ++j) sum += dense[size_t(i) * size_t(n) + size_t(j)];
+    d.rhs.push_back(std::floor(sum * 0.35));
+    d.sense.push_back('L');
+  }
+  return d;
+}
+
+// Independent check of a point on the model: bounds, integrality, rows,
+// objective.
+::testing::AssertionResult feasible(const model &d, const std::vector<double> &x, double obj) {
+  double z = 0;
+  for (int j = 0; j < d.n; ++j) {
+    const double v = x[size_t(j)];
+    if (v < d.lb[size_t(j)] - 1e-6 || v > d.ub[size_t(j)] + 1e-6)
+      return ::testing::AssertionFailure() << "column " << j << " outside its bounds: " << v;
+    if (std::fabs(v - std::round(v)) > 1e-5) return ::testing::AssertionFailure() << "column " << j << " = " << v;
+    z += d.obj[size_t(j)] * v;
+  }
+  for (int i = 0; i < d.m; ++i) {
+    double a = 0;
+    for (int j = 0; j < d.n; ++j)
+      for (int k = d.beg[size_t(j)]; k < d.beg[size_t(j)] + d.cnt[size_t(j)]; ++k)
+        if (d.ind[size_t(k)] == i) a += d.val[size_t(k)] * x[size_t(j)];
+    if (a > d.rhs[size_t(i)] + 1e-6) return ::testing::AssertionFailure() << "row " << i << ": " << a;
+  }
+  if (std::fabs(z - obj) > 1e-6 * (1 + std::fabs(z)))
+    return ::testing::AssertionFailure() << "objective " << obj << " recomputed " << z;
+  return ::testing::AssertionSuccess();
+}
+
+struct outcome {
+  int status = 0;
+  int mipstat = 0;
+  double obj = 0;
+  std::vector<double> x;
+  int nodes = 0;
+  int iters = 0;
+  uint64_t ticks = 0;
+  std::vector<double> incumbents;  // objective of every incumbent, in order
+  std::string log;
+  std::vector<std::string> badincumbent;
+};
+
+struct incctx {
+  const model *d;
+  outcome *out;
+};
+
+int VNTAPI on_incumbent(VNTCENVptr, void *, int, void *h, double objval, double *x, int *isfeas, int *) {
+  auto *c = static_cast<incctx *>(h);
+  *isfeas = 1;
+  c->out->incumbents.push_back(objval);
+  std::vector<double> v(x, x + c->d->n);
+  if (auto r = feasible(*c->d, v, objval); !r) c->out->badincumbent.push_back(r.message());
+  return 0;
+}
+
+// Masks wall-clock figures in a node log.
+std::string mask_times(const std::string &s) {
+  static const std::regex sec(R"([0-9]+\.[0-9]+ ?(sec|s)\b)");
+  return std::regex_replace(s, sec, "T sec");
+}
+
+struct settings {
+  int threads = 1;
+  int mode = 0;
+  int64_t nodelim = -1;
+  bool incumbentcb = true;
+  bool log = false;
+  VNTCALLBACKFUNC mipcb = nullptr;
+};
+
+outcome solve(const model &d, const settings &s) {
+  outcome o;
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  EXPECT_EQ(st, 0);
+  if (!env) return o;
+  VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
+  VNTsetintparam(env, VNT_PARAM_THREADS, s.threads);
+  VNTsetintparam(env, VNT_PARAM_PARALLELMODE, s.mode);
+  VNTsetintparam(env, VNT_PARAM_CLONELOG, -1);
+  if (s.nodelim >= 0) VNTsetintparam(env, VNT_PARAM_NODELIM, int(s.nodelim));
+  std::FILE *logf = nullptr;
+  if (s.log) {
+    logf = std::tmpfile();
+    VNTsetlogfile(env, logf);
+    VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2);
+  }
+  incctx ic{&d, &o};
+  if (s.incumbentcb) VNTsetincumbentcallbackfunc(env, on_incumbent, &ic);
+  if (s.mipcb) VNTsetmipcallbackfunc(env, s.mipcb, nullptr);
+  VNTLPptr lp = VNTcreateprob(env, &st, "knap");
+  EXPECT_EQ(VNTcopylp(env, lp, d.n, d.m, VNT_MAX, d.obj.data(), d.rhs.data(), d.sense.data(), d.beg.data(),
+                      d.cnt.data(), d.ind.data(), d.val.data(), d.lb.data(), d.ub.data(), nullptr),
+            0);
+  EXPECT_EQ(VNTcopyctype(env, lp, d.ctype.data()), 0);
+  o.status = VNTmipopt(env, lp);
+  o.mipstat = VNTgetstat(env, lp);
+  o.x.assign(size_t(d.n), 0.0);
+  if (VNTgetobjval(env, lp, &o.obj) != 0) o.obj = NAN;
+  VNTgetx(env, lp, o.x.data(), 0, d.n - 1);
+  o.nodes = VNTgetnodecnt(env, lp);
+  o.iters = VNTgetmipitcnt(env, lp);
+  o.ticks = env_clock(reinterpret_cast<vntenv *>(env))->count;
+  VNTfreeprob(env, &lp);
+  if (logf) {
+    VNTsetlogfile(env, nullptr);
+    std::fflush(logf);
+    std::rewind(logf);
+    char buf[4096];
+    size_t k;
+    while ((k = std::fread(buf, 1, sizeof buf, logf)) > 0) o.log.append(buf, k);
+    std::fclose(logf);
+  }
+  VNTcloseVANTO(&env);
+  return o;
+}
+
+class BcParallel : public ::testing::TestWithParam<uint64_t> {};
+
+// Both modes on 2 and 4 threads reach the optimum of one thread; every
+// incumbent the callback sees is feasible.
+TEST_P(BcParallel, SameOptimumAsOneThread) {
+  const model d = make_model(GetParam(), 30, 4);
+  const outcome ref = solve(d, settings{1, 0});
+  ASSERT_EQ(ref.status, 0);
+  ASSERT_EQ(ref.mipstat, VNTMIP_OPTIMAL);
+  for (int t : worker_counts()) {
+    for (int mode : {-1, 1}) {
+      SCOPED_TRACE("threads " + std::to_string(t) + " mode " + std::to_string(mode));
+      const outcome o = solve(d, settings{t, mode});
+      ASSERT_EQ(o.status, 0);
+      EXPECT_TRUE(o.mipstat == VNTMIP_OPTIMAL || o.mipstat == 102) << o.mipstat;
+      EXPECT_NEAR(o.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj)));
+      EXPECT_TRUE(feasible(d, o.x, o.obj));
+      EXPECT_TRUE(o.badincumbent.empty()) << o.badincumbent.front();
+    }
+  }
+}
+
+// Deterministic mode repeats exactly, on 1, 2 and 4 threads.
+TEST_P(BcParallel, DeterministicRunsRepeat) {
+  const model d = make_model(GetParam(), 30, 4);
+  std::vector<int> ts{1};
+  for (int t : worker_counts()) ts.push_back(t);
+  for (int t : ts) {
+    SCOPED_TRACE("threads " + std::to_string(t));
+    settings s{t, 1};
+    s.log = true;
+    const outcome a = solve(d, s);
+    const outcome b = solve(d, s);
+    ASSERT_EQ(a.status, 0);
+    EXPECT_EQ(a.mipstat, b.mipstat);
+    EXPECT_EQ(a.nodes, b.nodes);
+    EXPECT_EQ(a.iters, b.iters);
+    EXPECT_EQ(a.ticks, b.ticks);
+    EXPECT_EQ(a.incumbents, b.incumbents);
+    EXPECT_EQ(mask_times(a.log), mask_times(b.log));
+    EXPECT_FALSE(a.log.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, BcParallel, ::testing::Values(1, 2, 3));
+
+// A node limit with 4 workers ends with the limit's status and a feasible
+// incumbent, or without one.
+TEST(BcParallelStop, NodeLimitEndsCleanly) {
+  const model d = make_model(7, 40, 5);
+  for (int t : worker_counts()) {
+    for (int mode : {-1, 1}) {
+      SCOPED_TRACE("threads " + std::to_string(t) + " mode " + std::to_string(mode));
+      settings s{t, mode};
+      s.nodelim = 20;
+      const outcome o = solve(d, s);
+      ASSERT_EQ(o.status, 0);
+      EXPECT_TRUE(o.mipstat == VNTMIP_NODE_LIM_FEAS || o.mipstat == 106 || o.mipstat == VNTMIP_OPTIMAL) << o.mipstat;
+      if (o.mipstat == VNTMIP_NODE_LIM_FEAS) {
+        EXPECT_TRUE(feasible(d, o.x, o.obj));
+      }
+      EXPECT_TRUE(o.badincumbent.empty());
+    }
+  }
+}
+
+int g_calls = 0;
+int VNTAPI abort_after_some(VNTCENVptr, void *, int wherefrom, void *) {
+  if (wherefrom == 101 && ++g_calls > 30) return 1;
+  return 0;
+}
+
+// A MIP callback that asks to stop ends the search with an abort status.
+TEST(BcParallelStop, CallbackAbortEndsCleanly) {
+  const model d = make_model(11, 40, 5);
+  for (int t : worker_counts()) {
+    for (int mode : {-1, 1}) {
+      SCOPED_TRACE("threads " + std::to_string(t) + " mode " + std::to_string(mode));
+      g_calls = 0;
+      settings s{t, mode};
+      s.mipcb = abort_after_some;
+      const outcome o = solve(d, s);
+      ASSERT_EQ(o.status, 0);
+      EXPECT_TRUE(o.mipstat == VNTMIP_ABORT_FEAS || o.mipstat == VNTMIP_ABORT_INFEAS || o.mipstat == VNTMIP_OPTIMAL)
+          << o.mipstat;
+    }
+  }
+}
+
+}  // namespace
