@@ -514,7 +514,9 @@ int worker_setup(bcshared *sh, bcworker *wk, vntenv *env, vntlp *lp, int64_t nex
   mipsearchctx *c = wk->wmip->searchctx;
   c->node_stride = sh->n;
   c->next_node_number = nextnum + wk->index;
-  c->node_count = main->nodes + wk->index - (wk->index > 0 ? sh->n : 0);
+  // (an incumbent records the count it was found at, and a negative count
+  // reads as no incumbent: worker i starts at the state's count plus i)
+  c->node_count = main->nodes + wk->index;
   c->dive_end_count = sh->mainctx->dive_end_count;
   c->nthreads = 1;
   c->parallel_mode = sh->det ? 1 : -1;
