@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -273,5 +274,107 @@ TEST(BcParallelStop, CallbackAbortEndsCleanly) {
     }
   }
 }
+
+}  // namespace
+
+// ---- MIPLIB: the published optima on 2 and 4 threads in both modes -----------------------
+namespace {
+
+std::map<std::string, double> miplib_optima(const std::string &dir) {
+  std::map<std::string, double> out;
+  std::ifstream in(dir + "/optimal.tsv");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    std::string set, name, file, sense, value;
+    if (!std::getline(ls, set, '\t') || set != "miplib") continue;
+    std::getline(ls, name, '\t');
+    std::getline(ls, file, '\t');
+    std::getline(ls, sense, '\t');
+    std::getline(ls, value, '\t');
+    out[name] = std::stod(value);
+  }
+  return out;
+}
+
+// The point checked on the model as read: bounds, integrality, rows.
+::testing::AssertionResult feasible_on(VNTENVptr env, VNTLPptr lp, const std::vector<double> &x) {
+  const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp), nz = VNTgetnumnz(env, lp);
+  const size_t nn = size_t(n), mm = size_t(m), zz = size_t(nz) + 1;
+  std::vector<double> lb(nn), ub(nn), rhs(mm), rng(mm), val(zz);
+  std::vector<char> ct(nn), sense(mm);
+  std::vector<int> beg(mm + 1), ind(zz);
+  VNTgetlb(env, lp, lb.data(), 0, n - 1);
+  VNTgetub(env, lp, ub.data(), 0, n - 1);
+  VNTgetctype(env, lp, ct.data(), 0, n - 1);
+  VNTgetrhs(env, lp, rhs.data(), 0, m - 1);
+  VNTgetsense(env, lp, sense.data(), 0, m - 1);
+  VNTgetrngval(env, lp, rng.data(), 0, m - 1);
+  int cnt = 0, surplus = 0;
+  VNTgetrows(env, lp, &cnt, beg.data(), ind.data(), val.data(), nz + 1, &surplus, 0, m - 1);
+  beg[size_t(m)] = cnt;
+  for (int j = 0; j < n; ++j) {
+    const double v = x[size_t(j)], t = 1e-6 * (1 + std::fabs(v));
+    if (v < lb[size_t(j)] - t || v > ub[size_t(j)] + t) return ::testing::AssertionFailure() << "bound of column " << j;
+    if (ct[size_t(j)] != 'C' && std::fabs(v - std::round(v)) > 1e-5)
+      return ::testing::AssertionFailure() << "column " << j << " = " << v;
+  }
+  for (int i = 0; i < m; ++i) {
+    double a = 0, mag = 1;
+    for (int k = beg[size_t(i)]; k < beg[size_t(i) + 1]; ++k) {
+      a += val[size_t(k)] * x[size_t(ind[size_t(k)])];
+      mag = std::max(mag, std::fabs(val[size_t(k)] * x[size_t(ind[size_t(k)])]));
+    }
+    const double r = rhs[size_t(i)], t = 1e-6 * mag;
+    bool ok = true;
+    switch (sense[size_t(i)]) {
+      case 'L': ok = a <= r + t; break;
+      case 'G': ok = a >= r - t; break;
+      case 'E': ok = std::fabs(a - r) <= t; break;
+      case 'R': ok = a >= std::min(r, r + rng[size_t(i)]) - t && a <= std::max(r, r + rng[size_t(i)]) + t; break;
+    }
+    if (!ok) return ::testing::AssertionFailure() << "row " << i << " activity " << a;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class BcParallelMiplib : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(BcParallelMiplib, PublishedOptimumOnSeveralThreads) {
+  const std::string dir = vanto_data_dir();
+  const std::string file = dir + "/miplib/" + GetParam() + ".mps";
+  if (dir.empty() || !std::ifstream(file)) GTEST_SKIP() << "MIPLIB data not found (VANTO_TEST_DATA_DIR)";
+  const auto optima = miplib_optima(dir);
+  const auto it = optima.find(GetParam());
+  if (it == optima.end()) GTEST_SKIP() << "no optimum listed for " << GetParam();
+  for (int t : worker_counts()) {
+    for (int mode : {-1, 1}) {
+      SCOPED_TRACE(std::string(GetParam()) + " threads " + std::to_string(t) + " mode " + std::to_string(mode));
+      int st = 0;
+      VNTENVptr env = VNTopenVANTO(&st);
+      ASSERT_EQ(st, 0);
+      VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
+      VNTsetintparam(env, VNT_PARAM_THREADS, t);
+      VNTsetintparam(env, VNT_PARAM_PARALLELMODE, mode);
+      VNTsetintparam(env, VNT_PARAM_CLONELOG, -1);
+      VNTLPptr lp = VNTcreateprob(env, &st, GetParam());
+      ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      EXPECT_TRUE(VNTgetstat(env, lp) == VNTMIP_OPTIMAL || VNTgetstat(env, lp) == 102) << VNTgetstat(env, lp);
+      double obj = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+      EXPECT_NEAR(obj, it->second, 1e-4 * (1 + std::fabs(it->second)));
+      std::vector<double> x(size_t(VNTgetnumcols(env, lp)));
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+      EXPECT_TRUE(feasible_on(env, lp, x));
+      VNTfreeprob(env, &lp);
+      VNTcloseVANTO(&env);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Set, BcParallelMiplib,
+                         ::testing::Values("p0033", "p0201", "p0282", "stein27", "misc03", "fixnet6", "egout",
+                                           "gr4x6", "vpm2", "bell5", "dcmulti", "rgn", "pp08a"));
 
 }  // namespace
