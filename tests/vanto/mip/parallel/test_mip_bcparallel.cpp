@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/mem.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 
@@ -227,6 +230,136 @@ TEST_P(BcParallel, DeterministicRunsRepeat) {
     EXPECT_EQ(a.incumbents, b.incumbents);
     EXPECT_EQ(mask_times(a.log), mask_times(b.log));
     EXPECT_FALSE(a.log.empty());
+  }
+}
+
+// ---- messages, clone logs, errors in a worker -----------------------------------------
+void VNTAPI collect(void *h, const char *m) { static_cast<std::string *>(h)->append(m); }
+
+struct chanrun {
+  std::string warnings, results;
+  int status = 0;
+  int mipstat = 0;
+};
+
+// Solves the model on t threads with the warning and results channels
+// captured; fn adjusts the environment first.
+template <class F>
+chanrun solve_captured(const model &d, int t, int mode, F fn) {
+  chanrun r;
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  EXPECT_EQ(st, 0);
+  VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
+  VNTsetintparam(env, VNT_PARAM_THREADS, t);
+  VNTsetintparam(env, VNT_PARAM_PARALLELMODE, mode);
+  VNTCHANNELptr res = nullptr, warn = nullptr, err = nullptr, log = nullptr;
+  VNTgetchannels(env, &res, &warn, &err, &log);
+  VNTaddfuncdest(env, warn, &r.warnings, collect);
+  VNTaddfuncdest(env, res, &r.results, collect);
+  fn(env);
+  VNTLPptr lp = VNTcreateprob(env, &st, "knap");
+  VNTcopylp(env, lp, d.n, d.m, VNT_MAX, d.obj.data(), d.rhs.data(), d.sense.data(), d.beg.data(), d.cnt.data(),
+            d.ind.data(), d.val.data(), d.lb.data(), d.ub.data(), nullptr);
+  VNTcopyctype(env, lp, d.ctype.data());
+  r.status = VNTmipopt(env, lp);
+  r.mipstat = VNTgetstat(env, lp);
+  VNTfreeprob(env, &lp);
+  VNTdelfuncdest(env, warn, &r.warnings, collect);
+  VNTdelfuncdest(env, res, &r.results, collect);
+  VNTcloseVANTO(&env);
+  return r;
+}
+
+const char kSubLog[] = "Subproblem optimization logging appears only in clone logs.\n";
+const char kEnableLog[] = "Enable log file output (e.g., call VNTsetlogfile() in C API) to get clone logs.\n";
+const char kCloneErr[] = "\nThere may be further error information in the clone logs.\n";
+
+// MIPDISPLAY 5 on several threads runs with display 3 and says where the
+// subproblem logging went; with a log file the clone logs are written.
+TEST(BcParallelLog, DisplayFiveSendsSubproblemLoggingToCloneLogs) {
+  if (worker_counts().empty()) GTEST_SKIP() << "one core";
+  const model d = make_model(5, 30, 4);
+  const chanrun a = solve_captured(d, 2, 1, [](VNTENVptr env) { VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 5); });
+  EXPECT_EQ(a.status, 0);
+  EXPECT_NE(a.warnings.find(kSubLog), std::string::npos) << a.warnings;
+  EXPECT_NE(a.warnings.find(kEnableLog), std::string::npos) << a.warnings;
+  // With a log file: no hint, and the clone logs appear in the current
+  // directory.
+  namespace fs = std::filesystem;
+  const fs::path old = fs::current_path();
+  const fs::path tmp = fs::temp_directory_path() / ("bcparallel_" + std::to_string(::getpid()));
+  fs::create_directories(tmp);
+  fs::current_path(tmp);
+  std::FILE *f = std::fopen("main.log", "w");
+  const chanrun b = solve_captured(d, 2, 1, [f](VNTENVptr env) {
+    VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 5);
+    VNTsetlogfile(env, f);
+  });
+  const bool clone0 = fs::exists("clone0.log"), clone1 = fs::exists("clone1.log");
+  std::fclose(f);
+  fs::current_path(old);
+  fs::remove_all(tmp);
+  EXPECT_EQ(b.status, 0);
+  EXPECT_NE(b.warnings.find(kSubLog), std::string::npos);
+  EXPECT_EQ(b.warnings.find(kEnableLog), std::string::npos);
+  EXPECT_TRUE(clone0 && clone1);
+  // Display 3 prints neither line.
+  const chanrun c = solve_captured(d, 2, 1, [](VNTENVptr env) { VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 3); });
+  EXPECT_EQ(c.warnings.find(kSubLog), std::string::npos);
+}
+
+int g_arm_at = 0;
+int g_mipcb_calls = 0;
+std::thread::id g_main_thread;
+// Arms the allocation fault from a worker running on another thread (so
+// inside the parallel search, not at the root); the callbacks run one at a
+// time under the run mutex.
+int VNTAPI arm_memory_fault(VNTCENVptr, void *, int wherefrom, void *) {
+  if (wherefrom == 101 && std::this_thread::get_id() != g_main_thread && ++g_mipcb_calls == g_arm_at)
+    mem_test_fail_at(1);
+  return 0;
+}
+
+// An allocation that fails inside the parallel search ends the solve with
+// an error status (never success, never a hang) and the clone-log hint.
+TEST(BcParallelStop, MemoryFaultInAWorkerIsReported) {
+  if (worker_counts().empty()) GTEST_SKIP() << "one core";
+  const model d = make_model(7, 40, 5);
+  int errors = 0;
+  for (int mode : {-1, 1}) {
+    for (int k : {3, 6, 12, 20}) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + " armed at call " + std::to_string(k));
+      g_arm_at = k;
+      g_mipcb_calls = 0;
+      g_main_thread = std::this_thread::get_id();
+      const chanrun r = solve_captured(d, worker_counts().back(), mode,
+                                       [](VNTENVptr env) { VNTsetmipcallbackfunc(env, arm_memory_fault, nullptr); });
+      mem_test_fail_at(0);
+      if (r.status != 0) {
+        ++errors;
+        EXPECT_GE(r.status, 1000);
+        EXPECT_NE(r.results.find(kCloneErr), std::string::npos) << r.results;
+      } else {
+        EXPECT_TRUE(r.mipstat == VNTMIP_OPTIMAL || r.mipstat == 102 || r.mipstat >= 109) << r.mipstat;
+      }
+    }
+  }
+  EXPECT_GT(errors, 0);
+}
+
+// A time limit with 4 workers ends cleanly.
+TEST(BcParallelStop, TimeLimitEndsCleanly) {
+  const model d = make_model(13, 60, 6);
+  for (int t : worker_counts()) {
+    for (int mode : {-1, 1}) {
+      SCOPED_TRACE("threads " + std::to_string(t) + " mode " + std::to_string(mode));
+      const chanrun r = solve_captured(d, t, mode, [](VNTENVptr env) { VNTsetdblparam(env, VNT_PARAM_TILIM, 0.05); });
+      EXPECT_EQ(r.status, 0);
+      EXPECT_TRUE(r.mipstat == VNTMIP_OPTIMAL || r.mipstat == 102 || r.mipstat == VNTMIP_TIME_LIM_FEAS ||
+                  r.mipstat == 108)
+          << r.mipstat;
+    }
   }
 }
 
