@@ -518,7 +518,7 @@ int worker_setup(bcshared *sh, bcworker *wk, vntenv *env, vntlp *lp, int64_t nex
   // reads as no incumbent: worker i starts at the state's count plus i)
   c->node_count = main->nodes + wk->index;
   c->dive_end_count = sh->mainctx->dive_end_count;
-  c->nthreads = 1;
+  c->nthreads = sh->n;
   c->parallel_mode = sh->det ? 1 : -1;
   return 0;
 }
