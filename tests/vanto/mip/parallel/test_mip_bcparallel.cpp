@@ -240,6 +240,7 @@ struct chanrun {
   std::string warnings, results;
   int status = 0;
   int mipstat = 0;
+  double obj = 0;
 };
 
 // Solves the model on t threads with the warning and results channels
@@ -264,6 +265,7 @@ chanrun solve_captured(const model &d, int t, int mode, F fn) {
   VNTcopyctype(env, lp, d.ctype.data());
   r.status = VNTmipopt(env, lp);
   r.mipstat = VNTgetstat(env, lp);
+  if (VNTgetobjval(env, lp, &r.obj) != 0) r.obj = NAN;
   VNTfreeprob(env, &lp);
   VNTdelfuncdest(env, warn, &r.warnings, collect);
   VNTdelfuncdest(env, res, &r.results, collect);
@@ -361,6 +363,34 @@ TEST(BcParallelStop, TimeLimitEndsCleanly) {
           << r.mipstat;
     }
   }
+}
+
+// A restart asked for by the search (worker 0's decision) presolves again
+// and keeps the optimum of one thread.
+TEST(BcParallelStop, RestartFromTheSearchKeepsTheOptimum) {
+  if (worker_counts().empty()) GTEST_SKIP() << "one core";
+  int restarted = 0;
+  for (uint64_t seed : {1, 2, 3, 4}) {
+    const model d = make_model(seed, 40, 3);
+    const outcome ref = solve(d, settings{1, 0});
+    ASSERT_EQ(ref.mipstat, VNTMIP_OPTIMAL);
+    for (int mode : {-1, 1}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " mode " + std::to_string(mode));
+      const chanrun r = solve_captured(d, 2, mode, [](VNTENVptr env) {
+        VNTsetlongparam(env, 2116, 20);
+        VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1);
+        VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1);
+        VNTsetintparam(env, VNT_PARAM_FPHEUR, -1);
+        VNTsetdblparam(env, VNT_PARAM_EPGAP, 0);
+        VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2);
+      });
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.mipstat, VNTMIP_OPTIMAL);
+      if (r.results.find("\nRepeating presolve.\n") != std::string::npos) ++restarted;
+      EXPECT_NEAR(r.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj)));
+    }
+  }
+  EXPECT_GT(restarted, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, BcParallel, ::testing::Values(1, 2, 3));
