@@ -423,6 +423,12 @@ void opp_loop(bcworker *wk) {
     {
       int64_t open = mip_tree_open_count(mip_state_tree(sh->main));
       b = batch_limits(sh, open, sh->idle + 1);
+      // A fair share of the open nodes, so that one worker does not empty
+      // the main tree while the others wait; with idle workers the batch
+      // ends sooner, so that its open nodes come back earlier.
+      const int64_t share = std::max<int64_t>(1, (open + sh->n - 1) / sh->n);
+      b.take = std::min(b.take, share);
+      if (sh->idle > 0 && (b.nodecap < 0 || b.nodecap > b.take)) b.nodecap = b.take;
       if (!status) keep_status(&status, take_from_main(wk, std::max<int64_t>(1, b.take)));
     }
     const bool haswork = held_count(&w.held) > 0 || !mip_tree_is_empty(mip_state_tree(wk->wstate));
@@ -630,6 +636,9 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
     wk.index = i;
     wk.wenv = env->workers[i];
     wk.wenv->cblock = &runlock;
+    // The clone logs keep the caller's own display levels.
+    wk.wenv->mip->MIPDISPLAY = saved_mipdisplay;
+    wk.wenv->gen->SIMDISPLAY = saved_simdisplay;
     env_inherit_limits(wk.wenv, env);
     keep_status(&status, worker_setup(&sh, &wk, env, lp, next));
   }
