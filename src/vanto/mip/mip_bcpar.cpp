@@ -376,7 +376,7 @@ void det_loop(bcworker *wk) {
     turn_wait(wk);
     if (clock->count < sh->tickword) clock->count = sh->tickword;
     mip_state_delta(wk->wenv, sh->main, wk->wstate, wctx);
-    keep_status(&status, mip_state_merge(wk->wenv, wk->wlp, sh->main, wk->wstate, wctx, 1));
+    keep_status(&status, mip_state_merge(wk->wenv, sh->lp, sh->main, wk->wstate, wctx, 1));
     keep_status(&status, move_all_to_main(wk));
     if (log) keep_status(&status, mip_nodelog_worker_done(wk->wenv, log, wk->wstate, wk->wnodelp, wctx));
     sh->proctickstotal += used;
@@ -454,7 +454,7 @@ void opp_loop(bcworker *wk) {
     if (!status) keep_status(&status, run_batch(wk, &w, b));
     lock_run(sh, wk);
     mip_state_delta(wk->wenv, sh->main, wk->wstate, wctx);
-    keep_status(&status, mip_state_merge(wk->wenv, wk->wlp, sh->main, wk->wstate, wctx, 1));
+    keep_status(&status, mip_state_merge(wk->wenv, sh->lp, sh->main, wk->wstate, wctx, 1));
     const bool gave = !mip_tree_is_empty(mip_state_tree(wk->wstate));
     keep_status(&status, move_all_to_main(wk));
     if (log) keep_status(&status, mip_nodelog_worker_done(wk->wenv, log, wk->wstate, wk->wnodelp, wctx));
@@ -514,7 +514,13 @@ int worker_setup(bcshared *sh, bcworker *wk, vntenv *env, vntlp *lp, int64_t nex
   wk->wlp->mip = wk->wmip;
   wk->wlp->companion = wk->wnodelp;
   wk->wlp->poolorigin = lp->poolorigin;
+  // The copy makes a search pool of its own when the problem keeps one
+  // (its solutions reach the main search pool at every merge): the
+  // problem's pool is lent for the clone only.
+  solnpool *ownpool = wk->wlp->pool;
+  wk->wlp->pool = lp->pool;
   wk->wstate = mip_state_clone(env, wenv, wk->wlp, main, MIP_COPY_SHAREIMPL, &st);
+  wk->wlp->pool = ownpool;
   if (!wk->wstate) return st ? st : 1001;
   wk->wmip->state = wk->wstate;
   mipsearchctx *c = wk->wmip->searchctx;

@@ -393,6 +393,42 @@ TEST(BcParallelStop, RestartFromTheSearchKeepsTheOptimum) {
   EXPECT_GT(restarted, 0);
 }
 
+// Populate on several workers: the workers' solutions reach the pool, every
+// pool member is feasible, and the best one is the optimum.
+TEST(BcParallelPool, PopulateCollectsFeasibleSolutions) {
+  if (worker_counts().empty()) GTEST_SKIP() << "one core";
+  const model d = make_model(3, 20, 3);
+  const outcome ref = solve(d, settings{1, 0});
+  for (int mode : {-1, 1}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    int st = 0;
+    VNTENVptr env = VNTopenVANTO(&st);
+    VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
+    VNTsetintparam(env, VNT_PARAM_THREADS, 2);
+    VNTsetintparam(env, VNT_PARAM_PARALLELMODE, mode);
+    VNTsetintparam(env, VNT_PARAM_POPULATELIM, 15);
+    VNTLPptr lp = VNTcreateprob(env, &st, "knap");
+    VNTcopylp(env, lp, d.n, d.m, VNT_MAX, d.obj.data(), d.rhs.data(), d.sense.data(), d.beg.data(), d.cnt.data(),
+              d.ind.data(), d.val.data(), d.lb.data(), d.ub.data(), nullptr);
+    VNTcopyctype(env, lp, d.ctype.data());
+    ASSERT_EQ(VNTpopulate(env, lp), 0);
+    const int k = VNTgetsolnpoolnumsolns(env, lp);
+    EXPECT_GE(k, 5);
+    double best = -1e75;
+    for (int i = 0; i < k; ++i) {
+      std::vector<double> x(size_t(d.n));
+      double z = 0;
+      ASSERT_EQ(VNTgetsolnpoolx(env, lp, i, x.data(), 0, d.n - 1), 0);
+      ASSERT_EQ(VNTgetsolnpoolobjval(env, lp, i, &z), 0);
+      EXPECT_TRUE(feasible(d, x, z)) << "pool member " << i;
+      best = std::max(best, z);
+    }
+    EXPECT_NEAR(best, ref.obj, 1e-6 * (1 + std::fabs(ref.obj)));
+    VNTfreeprob(env, &lp);
+    VNTcloseVANTO(&env);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, BcParallel, ::testing::Values(1, 2, 3));
 
 // A node limit with 4 workers ends with the limit's status and a feasible
