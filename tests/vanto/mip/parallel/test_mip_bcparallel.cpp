@@ -108,7 +108,10 @@ struct outcome {
   int nodes = 0;
   int iters = 0;
   uint64_t ticks = 0;
-  std::vector<double> incumbents;  // objective of every incumbent, in order
+  // Objective of every incumbent the callback saw, in order, per worker
+  // thread (workers find theirs in parallel, so only each worker's own
+  // order is fixed; the order of the merged incumbents shows in the log).
+  std::map<int, std::vector<double>> incumbents;
   std::string log;
   std::vector<std::string> badincumbent;
 };
@@ -118,10 +121,13 @@ struct incctx {
   outcome *out;
 };
 
-int VNTAPI on_incumbent(VNTCENVptr, void *, int, void *h, double objval, double *x, int *isfeas, int *) {
+int VNTAPI on_incumbent(VNTCENVptr env, void *cbdata, int wherefrom, void *h, double objval, double *x, int *isfeas,
+                        int *) {
   auto *c = static_cast<incctx *>(h);
   *isfeas = 1;
-  c->out->incumbents.push_back(objval);
+  int t = -1;
+  VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_MY_THREAD_NUM, &t);
+  c->out->incumbents[t].push_back(objval);
   std::vector<double> v(x, x + c->d->n);
   if (auto r = feasible(*c->d, v, objval); !r) c->out->badincumbent.push_back(r.message());
   return 0;
