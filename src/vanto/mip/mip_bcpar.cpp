@@ -652,10 +652,16 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   bool logworkers = false;
   if (!status && mainlog) {
     mip_nodelog_begin(mainlog, main, 0, 0);
-    logworkers = mip_nodelog_workers_begin(mainlog) == 0;
-    if (!logworkers) status = 1001;
-    else if (workers[0].wstate->nodelog)
-      mip_nodelog_worker_start(static_cast<nodeloghandle *>(workers[0].wstate->nodelog), main->nodesleft, main->itcnt);
+    // Deterministic mode prints the workers' reports in an order fixed by
+    // each worker's own sequence; opportunistic workers print at once (an
+    // idle worker would otherwise hold the others' reports back).
+    if (det) {
+      logworkers = mip_nodelog_workers_begin(mainlog) == 0;
+      if (!logworkers) status = 1001;
+      else if (workers[0].wstate->nodelog)
+        mip_nodelog_worker_start(static_cast<nodeloghandle *>(workers[0].wstate->nodelog), main->nodesleft,
+                                 main->itcnt);
+    }
   }
   if (!status) {
     // The caller counts nothing while the workers run: each worker counts
