@@ -620,6 +620,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   next = (next + n - 1) / n * n;
   const int64_t savedstride = ctx->node_stride;
   ctx->node_stride = n;
+  thr_lock_reset_wait(env);
   // The root (or the node the caller continues from) goes to the main tree
   // packed; the first distribution hands it to a worker.
   if (!status && *rootslot) {
