@@ -295,12 +295,11 @@ mipworkctx make_workctx(bcworker *wk) {
 int run_batch(bcworker *wk, mipworkctx *w, const mipnodebatch &b) {
   w->batch = b;
   w->stop = 0;
-  detclock *clock = env_clock(wk->wenv);
-  const uint64_t t0 = clock->count;
+  // 202 (a restart check is due) is decided by worker 0 at the end of the
+  // pass; -5 (look again) is no status.
   int st = mip_node_process(wk->wenv, w);
   if (st == 202 || st == -5) st = 0;
   if (w->stop) wk->stopreq = 1;
-  (void)t0;
   return st;
 }
 
