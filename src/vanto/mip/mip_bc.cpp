@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "base/env.h"
+#include "base/mt/thr.h"
 #include "base/param.h"
 #include "base/util_timer.h"
 #include "mip/mip_bestbound.h"
@@ -141,10 +142,25 @@ void mip_worker_node_loop(vntenv *env, mipworker *wk) {
   wk->status = hand_back(env, &w, &wk->node, status);
 }
 
+int mip_bc_worker_count(const vntenv *env, const vntlp *lp, int *mode) {
+  *mode = -1;
+  const mipsearchctx *ctx = lp && lp->mip ? lp->mip->searchctx : nullptr;
+  if (!ctx || ctx->nthreads <= 1 || !env->member || (lp->companion && lp->companion->nodeqcp)) return 1;
+  // Several workers only when the user asked for threads (THREADS or the
+  // MIP thread count set): the default keeps one worker for now.
+  if (env->gen->THREADS <= 0 && param_get_intval(env, THR_PARAM_MIPTHREADS) <= 0) return 1;
+  const int n = int(std::min<int64_t>(ctx->nthreads, thr_team_spare(env) + 1));
+  if (n > 1) *mode = ctx->parallel_mode == 1 ? 1 : -1;
+  return n > 1 ? n : 1;
+}
+
 int mip_bc_run_workers(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot) {
   mipdata *mip = lp->mip;
   mipstate *state = mip->state;
   mipsearchctx *ctx = mip->searchctx;
+  int mode = -1;
+  if (const int n = mip_bc_worker_count(env, lp, &mode); n > 1)
+    return mip_bc_run_parallel(env, caller, lp, rootslot, n, mode == 1 ? 1 : 0);
   const double t0 = util_time(env);
   int stop = 0;
   mipworker wk{};

@@ -277,8 +277,8 @@ int mip_search_end_status(int s, bool incumbent, int64_t open, int *status) {
 namespace {
 
 // The lines that open the log of a solve: emphasis, search method and the
-// one worker the search runs.
-void print_banner(vntenv *env) {
+// workers the search runs.
+void print_banner(vntenv *env, const vntlp *lp) {
   if (env->mip->MIPDISPLAY <= 0) return;
   static const char *const emphasis[] = {
       "MIP emphasis: balance optimality and feasibility.\n", "MIP emphasis: integer feasibility.\n",
@@ -288,7 +288,11 @@ void print_banner(vntenv *env) {
   msg_print(env->resch, "%s",
             env->mip->MIPSEARCH == 1 ? "MIP search method: traditional branch-and-cut.\n"
                                      : "MIP search method: dynamic search.\n");
-  msg_print(env->resch, "Parallel mode: none, using 1 thread.\n");
+  int mode = -1;
+  const int n = mip_bc_worker_count(env, lp, &mode);
+  if (n <= 1) msg_print(env->resch, "Parallel mode: none, using 1 thread.\n");
+  else if (mode == -1) msg_print(env->resch, "Parallel mode: opportunistic, using up to %d threads.\n", n);
+  else msg_print(env->resch, "Parallel mode: deterministic, using up to %d threads.\n", n);
 }
 
 int search_end(vntenv *env, vntlp *lp, mipstate *state, int s, mipnode *root, int *mipstat, polish_time_arm &pt);
@@ -516,7 +520,7 @@ int solve_sequence(vntenv *env, vntlp *lp, double start, int *mipstat, int *pool
 
   // A pass after a restart prints no banner and no root relaxation time.
   const bool firstpass = mip_road_restart_count() == 0;
-  if (firstpass) print_banner(env);
+  if (firstpass) print_banner(env, lp);
   if (resume) {
     // A resumed search does not restart.
     mip_state_set_restart_mark(state, -1);

@@ -21,6 +21,7 @@
 #include "mip/mip_pool.h"
 #include "mip/mip_road.h"
 #include "mip/mip_search.h"
+#include "mip/mip_sos.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "mip/mip_stats.h"

@@ -8,8 +8,7 @@
 // of the loaded node (`bdchg_a` of the search context).
 //
 // Node cut passes run through the cut-loop hooks (mip_cutloop.h) when the
-// cut subsystem installed them. Node heuristics, lazy constraints and user
-// callbacks are not run at nodes; one worker runs whatever THREADS says.
+// cut subsystem installed them.
 #pragma once
 #include <cstdint>
 
@@ -144,10 +143,19 @@ struct mipworker {
 // The body of one worker: passes of node processing until the stop flag
 // is set; the status goes to w->status.
 void mip_worker_node_loop(vntenv *env, mipworker *w);
-// Runs the branch-and-cut phase with one worker on the calling thread from
+// Runs the branch-and-cut phase from
 // the node in *rootslot; on return *rootslot holds the node no worker
 // processed (packed), or null. 0, a MIP stop status or an error code.
+// (with THREADS above 1 asked for explicitly, one worker per MIP thread on
+// child environments, deterministic for PARALLELMODE 1, else
+// opportunistic; with one thread a single worker on the calling thread)
 int mip_bc_run_workers(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot);
+// The number of branch-and-cut workers of lp's search (1, or the MIP
+// threads when THREADS is set above 1 and the team has the members) and
+// the parallel mode they run in (1 deterministic, -1 opportunistic).
+int mip_bc_worker_count(const vntenv *env, const vntlp *lp, int *mode);
+// The search with n > 1 workers (mip_bcpar.cpp); det 1 deterministic.
+int mip_bc_run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int n, int det);
 // Entry after the root: makes the node tree and the packing layout when
 // they are missing and runs the workers. Nodes not processed stay in the
 // tree, so that a later call continues the search.

@@ -1,0 +1,791 @@
+// Branch and cut with several workers: each worker runs on a child
+// environment with its own copy of the node LP, of the search problem with
+// its MIP data, of the solver state and its own node tree. The workers meet
+// the main state only at the ends of their passes:
+//
+//   deterministic   every pass is three turn sections handed round the
+//                   event ring in worker order (refresh and the node
+//                   distribution; tick alignment; delta, merge, the open
+//                   nodes back to the main tree, the stop decision); the
+//                   node processing between them runs in parallel. Nothing
+//                   a worker decides depends on timing, so a run repeats.
+//   opportunistic   a worker locks the run mutex, refreshes its copy, takes
+//                   a batch of the best nodes of the main tree, unlocks and
+//                   processes them; then, under the run mutex, it merges
+//                   what it learnt and gives its open nodes back. Workers
+//                   without work wait at the idle barrier (a condition
+//                   variable) until nodes appear or every worker is idle.
+//
+// Every flag read by another thread is atomic; every wait blocks (mutex and
+// condition variable, or the ring's events), so more workers than cores
+// make progress without spinning.
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "base/env.h"
+#include "base/env_limits.h"
+#include "base/msg.h"
+#include "base/mt/thr.h"
+#include "base/param.h"
+#include "base/util_detclock.h"
+#include "base/util_timer.h"
+#include "lp/lpopt_starts.h"
+#include "mip/mip_bestbound.h"
+#include "mip/mip_branchchild.h"
+#include "mip/mip_clone.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_nodelog.h"
+#include "mip/mip_nodepack.h"
+#include "mip/mip_road.h"
+#include "mip/mip_search.h"
+#include "mip/mip_searchctx.h"
+#include "mip/mip_state.h"
+#include "mip/mip_threadcopy.h"
+#include "mip/mip_tree.h"
+#include "mip/mip_usercb.h"
+#include "problem/prob.h"
+#include "problem/prob_lp.h"
+#include "vanto/vanto.h"
+
+// Own namespace: the file shares a unity batch with the one-worker loop.
+namespace mip_bcpar_detail {
+namespace {
+
+bool is_error(int st) { return st >= 1000 || st <= -1000; }
+// The first error code wins; otherwise the first nonzero status.
+void keep_status(int *into, int st) {
+  if (!st) return;
+  if (!*into || (is_error(st) && !is_error(*into))) *into = st;
+}
+
+bool has_incumbent(const mipstate *s) { return s->incumbent && mip_incumbent_exists(s->incumbent); }
+double cutoff_of(const mipstate *s) { return s->incumbent ? mip_cutoff(s->incumbent) : 1e75; }
+
+struct bcshared;
+
+struct bcworker {
+  bcshared *sh = nullptr;
+  int index = 0;
+  vntenv *wenv = nullptr;
+  vntlp *wlp = nullptr;      // the worker's copy of the search problem
+  vntlp *wnodelp = nullptr;  // its node LP
+  mipdata *wmip = nullptr;   // its MIP data (search context, layout, state)
+  mipdata *ownmip = nullptr; // what the copy of the search problem brought
+  mipstate *wstate = nullptr;
+  mtteam *handle = nullptr;
+  mipnode *node = nullptr;   // the node handed back at the end
+  int status = 0;
+  double synctime = 0.0;
+  int stopreq = 0;  // a callback asked to stop (node processing)
+};
+
+struct bcshared {
+  vntenv *env = nullptr;
+  vntlp *lp = nullptr;  // search problem
+  vntlp *user = nullptr;
+  mipstate *main = nullptr;
+  mipsearchctx *mainctx = nullptr;
+  int n = 0;
+  int det = 0;
+  std::atomic<int> stop{0};
+  // Run mutex: start barrier, idle barrier and (opportunistic mode) every
+  // access to the main tree and the main state.
+  pthread_mutex_t mu;
+  pthread_cond_t cv;
+  int started = 0;
+  int idle = 0;
+  // Deterministic mode: the turn ring and what the turn sections share.
+  eventring ring{};
+  std::vector<mipnode *> dist;
+  int64_t ndist = 0;
+  mipnodebatch batch{};
+  uint64_t tickword = 0;
+  int64_t work = 0;
+  int64_t nempty = 0;  // workers that ended the last pass without a node
+  int status = 0;
+  uint64_t proctickstotal = 0;
+  int64_t nodes0 = 0;
+  std::vector<double> wbound;  // lower bound of each worker's own work
+  std::vector<bcworker> *workers = nullptr;
+};
+
+// ---- small helpers ------------------------------------------------------------------
+
+int64_t held_count(const mipnodeslots *h) {
+  int64_t c = 0;
+  for (mipnode *n : h->slots) c += n != nullptr;
+  return c;
+}
+
+double held_bound(const mipnodeslots *h) {
+  double b = 1e75;
+  for (mipnode *n : h->slots)
+    if (n) b = std::min(b, n->bound);
+  return b;
+}
+
+// The batch of one pass: the take count, node cap and tick budget of the
+// deterministic rule, computed from the main state only.
+mipnodebatch batch_limits(const bcshared *sh, int64_t opentotal, int64_t empty) {
+  const mipstate *m = sh->main;
+  const mipsearchctx *ctx = sh->mainctx;
+  const int n = sh->n;
+  mipnodebatch b{1, -1, -1, ~uint64_t{0}, -1};
+  const int64_t L = std::min<int64_t>(ctx->nodelim, sh->env->mip->POLISHAFTERNODE);
+  const int64_t D = m->nodes - ctx->nodes_at_start;
+  if (L < INT64_MAX / 2) b.nodecap = std::max<int64_t>(0, (L - D)) / n + 1;
+  const int64_t N = m->nodes - sh->nodes0;
+  if (N > 10 * int64_t(n) || opentotal >= empty) {
+    int64_t k = N < 100 ? N / 10 + 1 : N / 50 + 9;
+    k = std::min<int64_t>(k, 200);
+    b.take = k + 10;
+    const uint64_t avg = N > 0 ? sh->proctickstotal / uint64_t(N) : 0;
+    uint64_t budget = uint64_t(k) * (avg > 0 ? avg : 1);
+    if (N > 10 * int64_t(n) && budget < (uint64_t{1} << 62)) budget += 1000000;
+    b.tickbudget = budget;
+    if (b.nodecap < 0 || b.nodecap > b.take) b.nodecap = b.nodecap < 0 ? b.take : std::min(b.nodecap, b.take);
+  } else {
+    b.take = 1;
+    b.opencap = 1;
+    b.nodecap = b.nodecap < 0 ? 1 : std::min<int64_t>(b.nodecap, 1);
+  }
+  if (ctx->heur_freq_hidden == 1 || (m->runrec.flags[0] & 7)) b.take = b.nodecap = 1;
+  return b;
+}
+
+// Moves every node of the worker's tree into the main tree. 0 or the first
+// failing status.
+int move_all_to_main(bcworker *wk) {
+  bcshared *sh = wk->sh;
+  miptree *from = mip_state_tree(wk->wstate);
+  miptree *to = mip_state_tree(sh->main);
+  int st = 0;
+  while (!st && !mip_tree_is_empty(from)) {
+    mipnode *nd = nullptr;
+    if ((st = mip_tree_select(wk->wenv, wk->wstate, from, &nd)) || !nd) break;
+    const double key = mip_node_key(wk->wenv, sh->main, to, nd);
+    if ((st = mip_tree_insert(wk->wenv, sh->main, to, &nd, key))) mip_node_done(wk->wenv, sh->main, &nd, 6);
+    env_charge(wk->wenv, 1);
+  }
+  return st;
+}
+
+// Takes up to `count` of the best nodes of the main tree into the worker's
+// tree; nodes the incumbent cuts off are counted done. 0 or an error.
+int take_from_main(bcworker *wk, int64_t count) {
+  bcshared *sh = wk->sh;
+  miptree *from = mip_state_tree(sh->main);
+  miptree *to = mip_state_tree(wk->wstate);
+  const double z = cutoff_of(sh->main);
+  int st = 0;
+  for (int64_t k = 0; k < count && !st && !mip_tree_is_empty(from);) {
+    mipnode *nd = nullptr;
+    if ((st = mip_tree_select(wk->wenv, sh->main, from, &nd)) || !nd) break;
+    if (nd->bound >= z && sh->env->mip->h2114 == 0) {
+      mip_node_done(wk->wenv, sh->main, &nd, 2);
+      continue;
+    }
+    const double key = mip_node_key(wk->wenv, wk->wstate, to, nd);
+    if ((st = mip_tree_insert(wk->wenv, wk->wstate, to, &nd, key))) mip_node_done(wk->wenv, sh->main, &nd, 6);
+    ++k;
+  }
+  return st;
+}
+
+// The best bound of all open work, published in the main tracker's slot,
+// which the workers' trackers read as their parent. Caller holds the run
+// mutex or the last turn.
+void publish_bound(bcshared *sh) {
+  double b = mip_tree_best_bound(mip_state_tree(sh->main));
+  for (double w : sh->wbound) b = std::min(b, w);
+  if (sh->main->bestbd) mip_bestbound_set(sh->main->bestbd, 0, std::min(b, has_incumbent(sh->main) ? mip_incumbent_objective(sh->main->incumbent) : 1e75));
+}
+
+double own_bound(bcworker *wk, const mipnodeslots *held) {
+  return std::min(mip_tree_best_bound(mip_state_tree(wk->wstate)), held_bound(held));
+}
+
+// The stop test of the whole search, on the main state: the limits, the
+// gap, the abort test. Run under the run mutex or in the last turn.
+int main_stop_test(bcworker *wk) {
+  bcshared *sh = wk->sh;
+  mipworkctx w{};
+  w.lp = sh->lp;
+  w.nodelp = sh->lp->companion;
+  w.state = sh->main;
+  w.itstart = sh->mainctx->lp.itstart;
+  w.nodestart = sh->mainctx->nodes_at_start;
+  const int st = mip_search_stop_test(wk->wenv, &w);
+  return st == -5 ? 0 : st;
+}
+
+// The restart decision of worker 0 at the end of its pass (main state).
+int restart_check(bcworker *wk, const mipnodeslots *held) {
+  bcshared *sh = wk->sh;
+  mipstate *m = sh->main;
+  if (m->runrec.restartmark > 0 && m->nodes >= m->runrec.restartmark)
+    return mip_restart_check(wk->wenv, sh->lp, m, sh->mainctx, held);
+  return 0;
+}
+
+// Packs and hands back every held node: the current one goes to the worker
+// record, the others into the worker's tree (then moved to the main tree).
+int release_held(bcworker *wk, mipworkctx *w, int status) {
+  mipstate *state = wk->wstate;
+  mipdata *mip = wk->wmip;
+  vntenv *env = wk->wenv;
+  if (has_incumbent(state) && env->mip->h2114 == 0) mip_nodeslots_prune(env, &w->held, state, cutoff_of(state));
+  miptree *tree = mip_state_tree(state);
+  auto pack = [&](mipnode *n) -> mipnode * {
+    if (n && n->state != 'T') {
+      const int st = mip_node_pack(env, wk->wnodelp, mip, wk->wlp->lpdata->ctype, wk->wlp->lpdata->sos, n,
+                                   mip->searchctx->bdchg_a, nullptr, nullptr, 0);
+      if (st) keep_status(&status, st == 1001 ? 9012 : st);
+      if (n->state != 'T') mip_node_done(env, state, &n, 6);
+    }
+    return n;
+  };
+  mipnode *cur = pack(mip_nodeslots_take_current(&w->held));
+  for (int i = 0; i < 6; ++i) {
+    mipnode *n = mip_nodeslots_take(&w->held, i);
+    if (!n) continue;
+    if (n->state == 'T') {
+      if (int st = mip_tree_pending_add(env, state, tree, &n)) keep_status(&status, st);
+    }
+    if (n) mip_node_done(env, state, &n, 6);
+  }
+  if (int st = mip_tree_pending_flush(env, state, tree)) keep_status(&status, st);
+  w->loaded = 0;
+  wk->node = cur;
+  return status;
+}
+
+void lock_run(bcshared *sh, bcworker *wk) {
+  const double t0 = util_wall_time();
+  pthread_mutex_lock(&sh->mu);
+  wk->synctime += util_wall_time() - t0;
+}
+void unlock_run(bcshared *sh) { pthread_mutex_unlock(&sh->mu); }
+
+void turn_wait(bcworker *wk) {
+  const double t0 = util_wall_time();
+  thr_ring_wait(&wk->sh->ring, wk->index);
+  wk->synctime += util_wall_time() - t0;
+}
+void turn_pass(bcworker *wk) { thr_ring_pass(&wk->sh->ring, wk->index); }
+
+mipworkctx make_workctx(bcworker *wk) {
+  mipworkctx w{};
+  w.lp = wk->wlp;
+  w.nodelp = wk->wnodelp;
+  w.state = wk->wstate;
+  w.itstart = wk->sh->mainctx->lp.itstart;
+  w.nodestart = wk->sh->mainctx->nodes_at_start;
+  mip_nodeslots_reset(&w.held, nullptr);
+  w.loaded = 0;
+  return w;
+}
+
+int run_batch(bcworker *wk, mipworkctx *w, const mipnodebatch &b) {
+  w->batch = b;
+  w->stop = 0;
+  // 202 (a restart check is due) is decided by worker 0 at the end of the
+  // pass; -5 (look again) is no status.
+  int st = mip_node_process(wk->wenv, w);
+  if (st == 202 || st == -5) st = 0;
+  if (w->stop) wk->stopreq = 1;
+  return st;
+}
+
+// ---- deterministic worker -------------------------------------------------------------
+
+void det_loop(bcworker *wk) {
+  bcshared *sh = wk->sh;
+  const int i = wk->index, n = sh->n;
+  mipworkctx w = make_workctx(wk);
+  mipsearchctx *wctx = wk->wmip->searchctx;
+  detclock *clock = env_clock(wk->wenv);
+  auto *log = static_cast<nodeloghandle *>(wk->wstate->nodelog);
+  int status = 0;
+  for (;;) {
+    // Turn 1: the stop decision of the last pass, refresh, distribution.
+    turn_wait(wk);
+    const bool stop = sh->stop.load(std::memory_order_acquire) != 0;
+    if (!stop) {
+      keep_status(&status, mip_state_refresh(wk->wenv, wk->wlp, sh->main, wk->wstate, wctx, 1));
+      if (has_incumbent(wk->wstate) && wk->wenv->mip->h2114 == 0)
+        mip_nodeslots_prune(wk->wenv, &w.held, wk->wstate, cutoff_of(wk->wstate));
+      if (i == 0) {
+        const int64_t open = mip_tree_open_count(mip_state_tree(sh->main)) + sh->work;
+        sh->batch = batch_limits(sh, open, std::max<int64_t>(1, sh->nempty));
+        sh->tickword = 0;
+        sh->work = 0;
+        sh->nempty = 0;
+        // The best nodes of the main tree, dealt round the workers.
+        const int64_t want = int64_t(n) * sh->batch.take;
+        sh->dist.assign(size_t(want), nullptr);
+        sh->ndist = 0;
+        miptree *mt = mip_state_tree(sh->main);
+        const double z = cutoff_of(sh->main);
+        while (sh->ndist < want && !mip_tree_is_empty(mt)) {
+          mipnode *nd = nullptr;
+          if (int st = mip_tree_select(wk->wenv, sh->main, mt, &nd)) {
+            keep_status(&status, st);
+            break;
+          }
+          if (!nd) break;
+          if (nd->bound >= z && sh->env->mip->h2114 == 0) {
+            mip_node_done(wk->wenv, sh->main, &nd, 2);
+            continue;
+          }
+          sh->dist[size_t(sh->ndist++)] = nd;
+        }
+        env_charge(wk->wenv, uint64_t(sh->ndist) + 2);
+      }
+      miptree *own = mip_state_tree(wk->wstate);
+      for (int64_t p = (i + n - 1) % n; p < sh->ndist; p += n) {
+        mipnode *nd = sh->dist[size_t(p)];
+        sh->dist[size_t(p)] = nullptr;
+        const double key = mip_node_key(wk->wenv, wk->wstate, own, nd);
+        if (int st = mip_tree_insert(wk->wenv, wk->wstate, own, &nd, key)) {
+          keep_status(&status, st);
+          mip_node_done(wk->wenv, wk->wstate, &nd, 6);
+        }
+      }
+      sh->wbound[size_t(i)] = own_bound(wk, &w.held);
+      if (i == n - 1) publish_bound(sh);
+    }
+    turn_pass(wk);
+    if (stop) break;
+    // Node processing, in parallel.
+    const uint64_t t0 = clock->count;
+    if (!status) keep_status(&status, run_batch(wk, &w, sh->batch));
+    const uint64_t used = clock->count - t0;
+    // Turn 2: the largest tick count of the pass.
+    turn_wait(wk);
+    sh->tickword = std::max(sh->tickword, clock->count);
+    turn_pass(wk);
+    // Turn 3: align the clocks, merge, give the open nodes back, decide.
+    turn_wait(wk);
+    if (clock->count < sh->tickword) clock->count = sh->tickword;
+    mip_state_delta(wk->wenv, sh->main, wk->wstate, wctx);
+    keep_status(&status, mip_state_merge(wk->wenv, sh->lp, sh->main, wk->wstate, wctx, 1));
+    keep_status(&status, move_all_to_main(wk));
+    if (log) keep_status(&status, mip_nodelog_worker_done(wk->wenv, log, wk->wstate, wk->wnodelp, wctx));
+    sh->proctickstotal += used;
+    const int64_t held = held_count(&w.held);
+    sh->work += held;
+    if (held == 0) sh->nempty++;
+    sh->wbound[size_t(i)] = held_bound(&w.held);
+    if (i == 0 && !status && !sh->status) keep_status(&status, restart_check(wk, &w.held));
+    keep_status(&sh->status, status);
+    if (wk->stopreq) sh->stop.store(1, std::memory_order_release);
+    if (i == n - 1) {
+      publish_bound(sh);
+      const int64_t total = sh->work + mip_tree_open_count(mip_state_tree(sh->main));
+      if (!sh->status) keep_status(&sh->status, main_stop_test(wk));
+      if (sh->status || total == 0) sh->stop.store(1, std::memory_order_release);
+    }
+    turn_pass(wk);
+  }
+  // The end: in turn, every held node is handed back.
+  status = release_held(wk, &w, status);
+  turn_wait(wk);
+  keep_status(&status, move_all_to_main(wk));
+  turn_pass(wk);
+  mip_children_free(&wctx->children, wctx->nchildren, clock);
+  wctx->nchildren = 0;
+  wk->status = status;
+}
+
+// ---- opportunistic worker ---------------------------------------------------------------
+
+void opp_loop(bcworker *wk) {
+  bcshared *sh = wk->sh;
+  const int i = wk->index;
+  mipworkctx w = make_workctx(wk);
+  mipsearchctx *wctx = wk->wmip->searchctx;
+  auto *log = static_cast<nodeloghandle *>(wk->wstate->nodelog);
+  int status = 0;
+  while (!sh->stop.load(std::memory_order_acquire)) {
+    mipnodebatch b{};
+    lock_run(sh, wk);
+    keep_status(&status, mip_state_refresh(wk->wenv, wk->wlp, sh->main, wk->wstate, wctx, 1));
+    if (has_incumbent(wk->wstate) && wk->wenv->mip->h2114 == 0)
+      mip_nodeslots_prune(wk->wenv, &w.held, wk->wstate, cutoff_of(wk->wstate));
+    {
+      int64_t open = mip_tree_open_count(mip_state_tree(sh->main));
+      b = batch_limits(sh, open, sh->idle + 1);
+      // A fair share of the open nodes, so that one worker does not empty
+      // the main tree while the others wait; with idle workers the batch
+      // ends sooner, so that its open nodes come back earlier.
+      const int64_t share = std::max<int64_t>(1, (open + sh->n - 1) / sh->n);
+      b.take = std::min(b.take, share);
+      if (sh->idle > 0 && (b.nodecap < 0 || b.nodecap > b.take)) b.nodecap = b.take;
+      if (!status) keep_status(&status, take_from_main(wk, std::max<int64_t>(1, b.take)));
+    }
+    const bool haswork = held_count(&w.held) > 0 || !mip_tree_is_empty(mip_state_tree(wk->wstate));
+    if (!haswork && !status) {
+      // Idle barrier: wait for nodes or for every worker to be idle.
+      sh->wbound[size_t(i)] = 1e75;
+      publish_bound(sh);
+      if (++sh->idle >= sh->n && mip_tree_is_empty(mip_state_tree(sh->main))) {
+        sh->stop.store(1, std::memory_order_release);
+        pthread_cond_broadcast(&sh->cv);
+      }
+      const double t0 = util_wall_time();
+      while (!sh->stop.load(std::memory_order_acquire) && mip_tree_is_empty(mip_state_tree(sh->main)))
+        pthread_cond_wait(&sh->cv, &sh->mu);
+      wk->synctime += util_wall_time() - t0;
+      --sh->idle;
+      unlock_run(sh);
+      continue;
+    }
+    sh->wbound[size_t(i)] = own_bound(wk, &w.held);
+    publish_bound(sh);
+    unlock_run(sh);
+    if (!status) keep_status(&status, run_batch(wk, &w, b));
+    lock_run(sh, wk);
+    mip_state_delta(wk->wenv, sh->main, wk->wstate, wctx);
+    keep_status(&status, mip_state_merge(wk->wenv, sh->lp, sh->main, wk->wstate, wctx, 1));
+    const bool gave = !mip_tree_is_empty(mip_state_tree(wk->wstate));
+    keep_status(&status, move_all_to_main(wk));
+    if (log) keep_status(&status, mip_nodelog_worker_done(wk->wenv, log, wk->wstate, wk->wnodelp, wctx));
+    sh->wbound[size_t(i)] = held_bound(&w.held);
+    publish_bound(sh);
+    if (i == 0 && !status && !sh->status) keep_status(&status, restart_check(wk, &w.held));
+    keep_status(&sh->status, status);
+    if (!sh->status) keep_status(&sh->status, main_stop_test(wk));
+    if (sh->status || wk->stopreq) sh->stop.store(1, std::memory_order_release);
+    if (gave || sh->status || wk->stopreq) pthread_cond_broadcast(&sh->cv);
+    unlock_run(sh);
+  }
+  status = release_held(wk, &w, status);
+  lock_run(sh, wk);
+  keep_status(&status, move_all_to_main(wk));
+  sh->wbound[size_t(i)] = 1e75;
+  pthread_cond_broadcast(&sh->cv);
+  unlock_run(sh);
+  mip_children_free(&wctx->children, wctx->nchildren, env_clock(wk->wenv));
+  wctx->nchildren = 0;
+  wk->status = status;
+}
+
+int worker_task(vntenv *wenv, void *data) {
+  auto *wk = static_cast<bcworker *>(data);
+  bcshared *sh = wk->sh;
+  mip_usercb_scope cbscope(wenv, sh->user);
+  // Start barrier: no worker begins before all have started.
+  pthread_mutex_lock(&sh->mu);
+  if (++sh->started >= sh->n) pthread_cond_broadcast(&sh->cv);
+  while (sh->started < sh->n && !sh->stop.load(std::memory_order_acquire)) pthread_cond_wait(&sh->cv, &sh->mu);
+  pthread_mutex_unlock(&sh->mu);
+  if (sh->det) {
+    det_loop(wk);
+  } else {
+    opp_loop(wk);
+  }
+  return 0;
+}
+
+// ---- set-up and clean-up -------------------------------------------------------------------
+
+int worker_setup(bcshared *sh, bcworker *wk, vntenv *env, vntlp *lp, int64_t nextnum) {
+  mipstate *main = sh->main;
+  vntenv *wenv = wk->wenv;
+  int st = mip_worker_clone_create(env, lp->companion, lp->mip, wenv, &wk->wnodelp, &wk->wmip, wk->index, 1);
+  if (st < 0) return -st;
+  if (st) return st;
+  if (lp->companion->basis) {
+    st = lpopt_copy_start(wenv, lp->companion, wk->wnodelp);
+    if (st == 9007) st = 0;
+    if (st) return st;
+  }
+  wk->wlp = VNTcloneprob(wenv, lp, &st);
+  if (!wk->wlp) return st ? st : 1001;
+  wk->ownmip = wk->wlp->mip;
+  wk->wlp->mip = wk->wmip;
+  wk->wlp->companion = wk->wnodelp;
+  wk->wlp->poolorigin = lp->poolorigin;
+  // The copy makes a search pool of its own when the problem keeps one
+  // (its solutions reach the main search pool at every merge): the
+  // problem's pool is lent for the clone only.
+  solnpool *ownpool = wk->wlp->pool;
+  wk->wlp->pool = lp->pool;
+  wk->wstate = mip_state_clone(env, wenv, wk->wlp, main, MIP_COPY_SHAREIMPL, &st);
+  wk->wlp->pool = ownpool;
+  if (!wk->wstate) return st ? st : 1001;
+  wk->wmip->state = wk->wstate;
+  mipsearchctx *c = wk->wmip->searchctx;
+  c->node_stride = sh->n;
+  c->next_node_number = nextnum + wk->index;
+  // (an incumbent records the count it was found at, and a negative count
+  // reads as no incumbent: worker i starts at the state's count plus i)
+  c->node_count = main->nodes + wk->index;
+  c->dive_end_count = sh->mainctx->dive_end_count;
+  c->nthreads = sh->n;
+  c->parallel_mode = sh->det ? 1 : -1;
+  return 0;
+}
+
+void worker_free(bcworker *wk) {
+  vntenv *wenv = wk->wenv;
+  if (!wenv) return;
+  if (wk->node) mip_node_done(wenv, wk->wstate, &wk->node, 6);
+  if (wk->wstate) mip_state_destroy(wenv, &wk->wstate);
+  if (wk->wlp) {
+    wk->wlp->companion = nullptr;
+    wk->wlp->mip = wk->ownmip;
+    wk->wlp->poolorigin = nullptr;
+    VNTfreeprob(wenv, &wk->wlp);
+  }
+  if (wk->wmip) {
+    wk->wmip->state = nullptr;
+    const int32_t ncolsext = wk->wnodelp ? wk->wnodelp->lpdata->ncolsext : 0;
+    mip_worker_mipdata_free(&wk->wmip, ncolsext, env_clock(wenv));
+  }
+  if (wk->wnodelp) VNTfreeprob(wenv, &wk->wnodelp);
+}
+
+}  // namespace
+
+int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int n, int det) {
+  (void)caller;
+  mipdata *mip = lp->mip;
+  mipstate *main = mip->state;
+  mipsearchctx *ctx = mip->searchctx;
+  const double t0 = util_time(env);
+  bcshared sh;
+  sh.env = env;
+  sh.lp = lp;
+  sh.user = mip_usercb_user_problem();
+  sh.main = main;
+  sh.mainctx = ctx;
+  sh.n = n;
+  sh.det = det;
+  sh.nodes0 = main->nodes;
+  sh.nempty = n;
+  int status = 0;
+  if (pthread_mutex_init(&sh.mu, nullptr) != 0) return 1234;
+  if (pthread_cond_init(&sh.cv, nullptr) != 0) {
+    pthread_mutex_destroy(&sh.mu);
+    return 1234;
+  }
+  // One callback at a time in both modes: a recursive run mutex (a callback
+  // may run an optimizer whose callbacks take it again on the same thread).
+  pthread_mutex_t runlock;
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+  const bool runlock_made = pthread_mutex_init(&runlock, &attr) == 0;
+  pthread_mutexattr_destroy(&attr);
+  if (!runlock_made) {
+    pthread_cond_destroy(&sh.cv);
+    pthread_mutex_destroy(&sh.mu);
+    return 1234;
+  }
+  pthread_mutex_t *savedlock = env->cblock;
+  env->cblock = &runlock;
+  // Display: the workers' node LPs log only into the clone logs.
+  const auto saved_mipdisplay = env->mip->MIPDISPLAY;
+  const auto saved_simdisplay = env->gen->SIMDISPLAY;
+  if (env->mip->MIPDISPLAY == 5) {
+    env->mip->MIPDISPLAY = 3;
+    env->gen->SIMDISPLAY = 0;
+    if (mip_road_restart_count() == 0) {
+      msg_print(env->warnch, "Subproblem optimization logging appears only in clone logs.\n");
+      if (!env->gen->logfile)
+        msg_print(env->warnch, "Enable log file output (e.g., call VNTsetlogfile() in C API) to get clone logs.\n");
+    }
+  }
+  std::vector<bcworker> workers;
+  try {
+    workers.resize(size_t(n));
+    sh.wbound.assign(size_t(n), 1e75);
+  } catch (const std::bad_alloc &) {
+    status = 1001;
+  }
+  sh.workers = &workers;
+  if (!status) status = mip_child_envs_create(env, n);
+  if (!status && det) status = thr_ring_create(env, &sh.ring, n);
+  // Node numbers: worker i numbers i, i + n, ... above a multiple of n.
+  int64_t next = std::max<int64_t>(ctx->next_node_number, 1);
+  next = (next + n - 1) / n * n;
+  const int64_t savedstride = ctx->node_stride;
+  ctx->node_stride = n;
+  thr_lock_reset_wait(env);
+  // The root (or the node the caller continues from) goes to the main tree
+  // packed; the first distribution hands it to a worker.
+  if (!status && *rootslot) {
+    mipnode *r = *rootslot;
+    *rootslot = nullptr;
+    if (r->state != 'T') {
+      const int st = mip_node_pack(env, lp->companion, mip, lp->lpdata->ctype, lp->lpdata->sos, r, ctx->bdchg_a,
+                                   nullptr, nullptr, 0);
+      if (st) status = st == 1001 ? 9012 : st;
+    }
+    if (r->state == 'T') {
+      miptree *t = mip_state_tree(main);
+      if (int st = mip_tree_insert(env, main, t, &r, mip_node_key(env, main, t, r))) keep_status(&status, st);
+    }
+    if (r) mip_node_done(env, main, &r, 6);
+  }
+  for (int i = 0; i < n && !status; ++i) {
+    bcworker &wk = workers[size_t(i)];
+    wk.sh = &sh;
+    wk.index = i;
+    wk.wenv = env->workers[i];
+    wk.wenv->cblock = &runlock;
+    // The clone logs keep the caller's own display levels.
+    wk.wenv->mip->MIPDISPLAY = saved_mipdisplay;
+    wk.wenv->gen->SIMDISPLAY = saved_simdisplay;
+    env_inherit_limits(wk.wenv, env);
+    keep_status(&status, worker_setup(&sh, &wk, env, lp, next));
+  }
+  auto *mainlog = static_cast<nodeloghandle *>(main->nodelog);
+  bool logworkers = false;
+  if (!status && mainlog) {
+    mip_nodelog_begin(mainlog, main, 0, 0);
+    // Deterministic mode prints the workers' reports in an order fixed by
+    // each worker's own sequence; opportunistic workers print at once (an
+    // idle worker would otherwise hold the others' reports back).
+    if (det) {
+      logworkers = mip_nodelog_workers_begin(mainlog) == 0;
+      if (!logworkers) status = 1001;
+      else if (workers[0].wstate->nodelog)
+        mip_nodelog_worker_start(static_cast<nodeloghandle *>(workers[0].wstate->nodelog), main->nodesleft,
+                                 main->itcnt);
+    }
+  }
+  if (!status) {
+    // The caller counts nothing while the workers run: each worker counts
+    // on its own clock, and freeing the children brings the caller to the
+    // largest.
+    detclock *own = env->ticks->current;
+    env->ticks->current = util_detclock_default();
+    // The team's turn is held while the workers start (a deterministic
+    // team would otherwise wait for the tick counts of workers that wait at
+    // the start barrier); worker 0 runs on this thread.
+    thr_team_enter(env);
+    int64_t r = thr_team_spare(env) + 1;
+    int started = 0;
+    for (int k = n - 1; k >= 1; --k) {
+      const int share = int(std::max<int64_t>(1, r / (k + 1)));
+      r -= share;
+      const int st = thr_spawn_task(env, worker_task, workers[size_t(k)].wenv, &workers[size_t(k)], share, 0, 0,
+                                    &workers[size_t(k)].handle);
+      if (st) {
+        keep_status(&status, st);
+        sh.stop.store(1, std::memory_order_release);
+        pthread_mutex_lock(&sh.mu);
+        sh.started += k;  // the workers that will not start count as started
+        pthread_cond_broadcast(&sh.cv);
+        pthread_mutex_unlock(&sh.mu);
+        break;
+      }
+      ++started;
+    }
+    if (started == n - 1) {
+      mtteam *h0 = nullptr;
+      const int st = thr_spawn_task(env, worker_task, workers[0].wenv, &workers[0], int(std::max<int64_t>(1, r)), 0,
+                                    1, &h0);
+      if (st) {
+        keep_status(&status, st);
+        sh.stop.store(1, std::memory_order_release);
+        pthread_mutex_lock(&sh.mu);
+        sh.started += 1;
+        pthread_cond_broadcast(&sh.cv);
+        pthread_mutex_unlock(&sh.mu);
+      }
+    }
+    thr_team_leave(env);
+    for (int k = 1; k < n; ++k)
+      if (workers[size_t(k)].handle) {
+        thr_wait_task(env, workers[size_t(k)].handle);
+        workers[size_t(k)].handle = nullptr;
+      }
+    env->ticks->current = own;
+  }
+  // Fold back: counters by maximum, the leftover nodes, the statuses.
+  double synctime = 0;
+  for (bcworker &wk : workers) {
+    if (!wk.wmip) continue;
+    const mipsearchctx *c = wk.wmip->searchctx;
+    ctx->next_node_number = std::max(ctx->next_node_number, c->next_node_number);
+    ctx->node_count = std::max(ctx->node_count, c->node_count);
+    ctx->dive_end_count = std::max(ctx->dive_end_count, c->dive_end_count);
+    synctime += wk.synctime;
+  }
+  miptree *tree = mip_state_tree(main);
+  for (bcworker &wk : workers) {
+    if (!wk.node) continue;
+    if (!*rootslot) {
+      *rootslot = wk.node;
+      wk.node = nullptr;
+      continue;
+    }
+    const double key = mip_node_key(env, main, tree, wk.node);
+    if (int st = mip_tree_insert(env, main, tree, &wk.node, key)) {
+      keep_status(&status, st);
+      mip_node_done(env, main, &wk.node, 6);
+    }
+  }
+  for (bcworker &wk : workers) {
+    if (is_error(wk.status)) {
+      keep_status(&status, wk.status);
+      break;
+    }
+  }
+  keep_status(&status, sh.status);
+  for (bcworker &wk : workers) keep_status(&status, wk.status);
+  if (status == MIP_RESTART) {
+    mipworkctx w{};
+    w.lp = lp;
+    w.nodelp = lp->companion;
+    w.state = main;
+    w.itstart = ctx->lp.itstart;
+    w.nodestart = ctx->nodes_at_start;
+    const auto mipcb = env->mip->mipcb.func;
+    const auto infocb = env->mip->infocb.func;
+    env->mip->mipcb.func = nullptr;
+    env->mip->infocb.func = nullptr;
+    const int s = mip_search_stop_test(env, &w);
+    env->mip->mipcb.func = mipcb;
+    env->mip->infocb.func = infocb;
+    if (s > 0) status = s;
+  }
+  if (logworkers) mip_nodelog_workers_end(mainlog);
+  // Clean-up.
+  for (bcworker &wk : workers) worker_free(&wk);
+  if (det && sh.ring.events) thr_ring_destroy(&sh.ring, env_clock(env));
+  mip_child_envs_free(env);
+  ctx->node_stride = savedstride > 0 ? savedstride : 1;
+  main->nodesleft = mip_tree_open_count(tree) + (*rootslot ? 1 : 0);
+  if (main->bestbd) {
+    double b = std::min(mip_tree_best_bound(tree), has_incumbent(main) ? mip_incumbent_objective(main->incumbent) : 1e75);
+    if (*rootslot) b = std::min(b, (*rootslot)->bound);
+    mip_bestbound_set(main->bestbd, 0, b);
+    ctx->node_bound = mip_bestbound_min(main->bestbd);
+  }
+  mip_runrecord_add_bc_time(&main->runrec, n, util_time(env) - t0, synctime, 0.0);
+  env->cblock = savedlock;
+  pthread_mutex_destroy(&runlock);
+  env->mip->MIPDISPLAY = saved_mipdisplay;
+  env->gen->SIMDISPLAY = saved_simdisplay;
+  pthread_cond_destroy(&sh.cv);
+  pthread_mutex_destroy(&sh.mu);
+  if (is_error(status)) msg_print(env->resch, "\nThere may be further error information in the clone logs.\n");
+  return status;
+}
+
+}  // namespace mip_bcpar_detail
+
+int mip_bc_run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int n, int det) {
+  return mip_bcpar_detail::run_parallel(env, caller, lp, rootslot, n, det);
+}

@@ -1,0 +1,585 @@
+// Branch and cut on several threads: the same optima as one thread with
+// every incumbent feasible (opportunistic and deterministic mode), exact
+// repetition of deterministic runs (node and iteration counts, ticks,
+// incumbent sequence, node log with times masked), and clean ends at a node
+// limit and a callback abort. These run in the ThreadSanitizer stage.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/env.h"
+#include "base/mem.h"
+#include "test_data_dir.h"
+#include "vanto/vanto.h"
+
+namespace {
+
+std::vector<int> worker_counts() {
+  const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<int> t;
+  for (int k : {2, 4})
+    if (k <= cores) t.push_back(k);
+  return t;
+}
+
+// A multi-dimensional knapsack with general integers: max c x, A x <= b,
+// x in {0..3} for the first half, binary for the rest. Small enough to
+// solve in a fraction of a second, big enough for a search tree.
+struct model {
+  int n = 0, m = 0;
+  std::vector<double> obj, rhs, lb, ub, val;
+  std::vector<int> beg, cnt, ind;
+  std::vector<char> sense, ctype;
+};
+
+model make_model(uint64_t seed, int n, int m) {
+  model d;
+  d.n = n;
+  d.m = m;
+  uint64_t s = seed * 2654435761ULL + 1;
+  auto next = [&s] {
+    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+    return double((s >> 33) % 1000) / 1000.0;
+  };
+  std::vector<double> dense(size_t(n) * size_t(m));
+  for (int j = 0; j < n; ++j) {
+    d.obj.push_back(std::floor(10 + 40 * next()));
+    d.lb.push_back(0);
+    d.ub.push_back(j < n / 2 ? 3 : 1);
+    d.ctype.push_back(j < n / 2 ? 'I' : 'B');
+    d.beg.push_back(int(d.ind.size()));
+    int c = 0;
+    for (int i = 0; i < m; ++i) {
+      const double a = std::floor(5 + 30 * next());
+      d.ind.push_back(i);
+      d.val.push_back(a);
+      dense[size_t(i) * size_t(n) + size_t(j)] = a;
+      ++c;
+    }
+    d.cnt.push_back(c);
+  }
+  for (int i = 0; i < m; ++i) {
+    double sum = 0;
+    for (int j = 0; j < n; ++j) sum += dense[size_t(i) * size_t(n) + size_t(j)];
+    d.rhs.push_back(std::floor(sum * 0.35));
+    d.sense.push_back('L');
+  }
+  return d;
+}
+
+// Independent check of a point on the model: bounds, integrality, rows,
+// objective.
+::testing::AssertionResult feasible(const model &d, const std::vector<double> &x, double obj) {
+  double z = 0;
+  for (int j = 0; j < d.n; ++j) {
+    const double v = x[size_t(j)];
+    if (v < d.lb[size_t(j)] - 1e-6 || v > d.ub[size_t(j)] + 1e-6)
+      return ::testing::AssertionFailure() << "column " << j << " outside its bounds: " << v;
+    if (std::fabs(v - std::round(v)) > 1e-5) return ::testing::AssertionFailure() << "column " << j << " = " << v;
+    z += d.obj[size_t(j)] * v;
+  }
+  for (int i = 0; i < d.m; ++i) {
+    double a = 0;
+    for (int j = 0; j < d.n; ++j)
+      for (int k = d.beg[size_t(j)]; k < d.beg[size_t(j)] + d.cnt[size_t(j)]; ++k)
+        if (d.ind[size_t(k)] == i) a += d.val[size_t(k)] * x[size_t(j)];
+    if (a > d.rhs[size_t(i)] + 1e-6) return ::testing::AssertionFailure() << "row " << i << ": " << a;
+  }
+  if (std::fabs(z - obj) > 1e-6 * (1 + std::fabs(z)))
+    return ::testing::AssertionFailure() << "objective " << obj << " recomputed " << z;
+  return ::testing::AssertionSuccess();
+}
+
+struct outcome {
+  int status = 0;
+  int mipstat = 0;
+  double obj = 0;
+  std::vector<double> x;
+  int nodes = 0;
+  int iters = 0;
+  uint64_t ticks = 0;
+  // Objective of every incumbent the callback saw, in order, per worker
+  // thread (workers find theirs in parallel, so only each worker's own
+  // order is fixed; the order of the merged incumbents shows in the log).
+  std::map<int, std::vector<double>> incumbents;
+  std::string log;
+  std::vector<std::string> badincumbent;
+};
+
+struct incctx {
+  const model *d;
+  outcome *out;
+};
+
+int VNTAPI on_incumbent(VNTCENVptr env, void *cbdata, int wherefrom, void *h, double objval, double *x, int *isfeas,
+                        int *) {
+  auto *c = static_cast<incctx *>(h);
+  *isfeas = 1;
+  int t = -1;
+  VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_MY_THREAD_NUM, &t);
+  c->out->incumbents[t].push_back(objval);
+  std::vector<double> v(x, x + c->d->n);
+  if (auto r = feasible(*c->d, v, objval); !r) c->out->badincumbent.push_back(r.message());
+  return 0;
+}
+
+// Masks wall-clock figures in a node log.
+std::string mask_times(const std::string &s) {
+  static const std::regex sec(R"([0-9]+\.[0-9]+ ?(sec|s)\b)");
+  return std::regex_replace(s, sec, "T sec");
+}
+
+struct settings {
+  int threads = 1;
+  int mode = 0;
+  int64_t nodelim = -1;
+  bool incumbentcb = true;
+  bool log = false;
+  VNTCALLBACKFUNC mipcb = nullptr;
+};
+
+outcome solve(const model &d, const settings &s) {
+  outcome o;
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  EXPECT_EQ(st, 0);
+  if (!env) return o;
+  VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
+  VNTsetintparam(env, VNT_PARAM_THREADS, s.threads);
+  VNTsetintparam(env, VNT_PARAM_PARALLELMODE, s.mode);
+  VNTsetintparam(env, VNT_PARAM_CLONELOG, -1);
+  if (s.nodelim >= 0) VNTsetintparam(env, VNT_PARAM_NODELIM, int(s.nodelim));
+  std::FILE *logf = nullptr;
+  if (s.log) {
+    logf = std::tmpfile();
+    VNTsetlogfile(env, logf);
+    VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2);
+  }
+  incctx ic{&d, &o};
+  if (s.incumbentcb) VNTsetincumbentcallbackfunc(env, on_incumbent, &ic);
+  if (s.mipcb) VNTsetmipcallbackfunc(env, s.mipcb, nullptr);
+  VNTLPptr lp = VNTcreateprob(env, &st, "knap");
+  EXPECT_EQ(VNTcopylp(env, lp, d.n, d.m, VNT_MAX, d.obj.data(), d.rhs.data(), d.sense.data(), d.beg.data(),
+                      d.cnt.data(), d.ind.data(), d.val.data(), d.lb.data(), d.ub.data(), nullptr),
+            0);
+  EXPECT_EQ(VNTcopyctype(env, lp, d.ctype.data()), 0);
+  o.status = VNTmipopt(env, lp);
+  o.mipstat = VNTgetstat(env, lp);
+  o.x.assign(size_t(d.n), 0.0);
+  if (VNTgetobjval(env, lp, &o.obj) != 0) o.obj = NAN;
+  VNTgetx(env, lp, o.x.data(), 0, d.n - 1);
+  o.nodes = VNTgetnodecnt(env, lp);
+  o.iters = VNTgetmipitcnt(env, lp);
+  o.ticks = env_clock(reinterpret_cast<vntenv *>(env))->count;
+  VNTfreeprob(env, &lp);
+  if (logf) {
+    VNTsetlogfile(env, nullptr);
+    std::fflush(logf);
+    std::rewind(logf);
+    char buf[4096];
+    size_t k;
+    while ((k = std::fread(buf, 1, sizeof buf, logf)) > 0) o.log.append(buf, k);
+    std::fclose(logf);
+  }
+  VNTcloseVANTO(&env);
+  return o;
+}
+
+class BcParallel : public ::testing::TestWithParam<uint64_t> {};
+
+// Both modes on 2 and 4 threads reach the optimum of one thread; every
+// incumbent the callback sees is feasible.
+TEST_P(BcParallel, SameOptimumAsOneThread) {
+  const model d = make_model(GetParam(), 30, 4);
+  const outcome ref = solve(d, settings{1, 0});
+  ASSERT_EQ(ref.status, 0);
+  ASSERT_EQ(ref.mipstat, VNTMIP_OPTIMAL);
+  for (int t : worker_counts()) {
+    for (int mode : {-1, 1}) {
+      SCOPED_TRACE("threads " + std::to_string(t) + " mode " + std::to_string(mode));
+      const outcome o = solve(d, settings{t, mode});
+      ASSERT_EQ(o.status, 0);
+      EXPECT_TRUE(o.mipstat == VNTMIP_OPTIMAL || o.mipstat == 102) << o.mipstat;
+      EXPECT_NEAR(o.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj)));
+      EXPECT_TRUE(feasible(d, o.x, o.obj));
+      EXPECT_TRUE(o.badincumbent.empty()) << o.badincumbent.front();
+    }
+  }
+}
+
+// Deterministic mode repeats exactly, on 1, 2 and 4 threads.
+TEST_P(BcParallel, DeterministicRunsRepeat) {
+  const model d = make_model(GetParam(), 30, 4);
+  std::vector<int> ts{1};
+  for (int t : worker_counts()) ts.push_back(t);
+  for (int t : ts) {
+    SCOPED_TRACE("threads " + std::to_string(t));
+    settings s{t, 1};
+    s.log = true;
+    const outcome a = solve(d, s);
+    const outcome b = solve(d, s);
+    ASSERT_EQ(a.status, 0);
+    EXPECT_EQ(a.mipstat, b.mipstat);
+    EXPECT_EQ(a.nodes, b.nodes);
+    EXPECT_EQ(a.iters, b.iters);
+    EXPECT_EQ(a.ticks, b.ticks);
+    EXPECT_EQ(a.incumbents, b.incumbents);
+    EXPECT_EQ(mask_times(a.log), mask_times(b.log));
+    EXPECT_FALSE(a.log.empty());
+  }
+}
+
+// ---- messages, clone logs, errors in a worker -----------------------------------------
+void VNTAPI collect(void *h, const char *m) { static_cast<std::string *>(h)->append(m); }
+
+struct chanrun {
+  std::string warnings, results;
+  int status = 0;
+  int mipstat = 0;
+  double obj = 0;
+};
+
+// Solves the model on t threads with the warning and results channels
+// captured; fn adjusts the environment first.
+template <class F>
+chanrun solve_captured(const model &d, int t, int mode, F fn) {
+  chanrun r;
+  int st = 0;
+  VNTENVptr env = VNTopenVANTO(&st);
+  EXPECT_EQ(st, 0);
+  VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
+  VNTsetintparam(env, VNT_PARAM_THREADS, t);
+  VNTsetintparam(env, VNT_PARAM_PARALLELMODE, mode);
+  VNTCHANNELptr res = nullptr, warn = nullptr, err = nullptr, log = nullptr;
+  VNTgetchannels(env, &res, &warn, &err, &log);
+  VNTaddfuncdest(env, warn, &r.warnings, collect);
+  VNTaddfuncdest(env, res, &r.results, collect);
+  fn(env);
+  VNTLPptr lp = VNTcreateprob(env, &st, "knap");
+  VNTcopylp(env, lp, d.n, d.m, VNT_MAX, d.obj.data(), d.rhs.data(), d.sense.data(), d.beg.data(), d.cnt.data(),
+            d.ind.data(), d.val.data(), d.lb.data(), d.ub.data(), nullptr);
+  VNTcopyctype(env, lp, d.ctype.data());
+  r.status = VNTmipopt(env, lp);
+  r.mipstat = VNTgetstat(env, lp);
+  if (VNTgetobjval(env, lp, &r.obj) != 0) r.obj = NAN;
+  VNTfreeprob(env, &lp);
+  VNTdelfuncdest(env, warn, &r.warnings, collect);
+  VNTdelfuncdest(env, res, &r.results, collect);
+  VNTcloseVANTO(&env);
+  return r;
+}
+
+const char kSubLog[] = "Subproblem optimization logging appears only in clone logs.\n";
+const char kEnableLog[] = "Enable log file output (e.g., call VNTsetlogfile() in C API) to get clone logs.\n";
+const char kCloneErr[] = "\nThere may be further error information in the clone logs.\n";
+
+// MIPDISPLAY 5 on several threads runs with display 3 and says where the
+// subproblem logging went; with a log file the clone logs are written.
+TEST(BcParallelLog, DisplayFiveSendsSubproblemLoggingToCloneLogs) {
+  if (worker_counts().empty()) GTEST_SKIP() << "one core";
+  const model d = make_model(5, 30, 4);
+  const chanrun a = solve_captured(d, 2, 1, [](VNTENVptr env) { VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 5); });
+  EXPECT_EQ(a.status, 0);
+  EXPECT_NE(a.warnings.find(kSubLog), std::string::npos) << a.warnings;
+  EXPECT_NE(a.warnings.find(kEnableLog), std::string::npos) << a.warnings;
+  // With a log file: no hint, and the clone logs appear in the current
+  // directory.
+  namespace fs = std::filesystem;
+  const fs::path old = fs::current_path();
+  const fs::path tmp = fs::temp_directory_path() / ("bcparallel_" + std::to_string(::getpid()));
+  fs::create_directories(tmp);
+  fs::current_path(tmp);
+  std::FILE *f = std::fopen("main.log", "w");
+  const chanrun b = solve_captured(d, 2, 1, [f](VNTENVptr env) {
+    VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 5);
+    VNTsetlogfile(env, f);
+  });
+  const bool clone0 = fs::exists("clone0.log"), clone1 = fs::exists("clone1.log");
+  std::fclose(f);
+  fs::current_path(old);
+  fs::remove_all(tmp);
+  EXPECT_EQ(b.status, 0);
+  EXPECT_NE(b.warnings.find(kSubLog), std::string::npos);
+  EXPECT_EQ(b.warnings.find(kEnableLog), std::string::npos);
+  EXPECT_TRUE(clone0 && clone1);
+  // Display 3 prints neither line.
+  const chanrun c = solve_captured(d, 2, 1, [](VNTENVptr env) { VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 3); });
+  EXPECT_EQ(c.warnings.find(kSubLog), std::string::npos);
+}
+
+int g_arm_at = 0;
+int g_mipcb_calls = 0;
+std::thread::id g_main_thread;
+// Arms the allocation fault from a worker running on another thread (so
+// inside the parallel search, not at the root); the callbacks run one at a
+// time under the run mutex.
+int VNTAPI arm_memory_fault(VNTCENVptr, void *, int wherefrom, void *) {
+  if (wherefrom == 101 && std::this_thread::get_id() != g_main_thread && ++g_mipcb_calls == g_arm_at)
+    mem_test_fail_at(1);
+  return 0;
+}
+
+// An allocation that fails inside the parallel search ends the solve with
+// an error status (never success, never a hang) and the clone-log hint.
+TEST(BcParallelStop, MemoryFaultInAWorkerIsReported) {
+  if (worker_counts().empty()) GTEST_SKIP() << "one core";
+  const model d = make_model(7, 40, 5);
+  int errors = 0;
+  for (int mode : {-1, 1}) {
+    for (int k : {3, 6, 12, 20}) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + " armed at call " + std::to_string(k));
+      g_arm_at = k;
+      g_mipcb_calls = 0;
+      g_main_thread = std::this_thread::get_id();
+      const chanrun r = solve_captured(d, worker_counts().back(), mode,
+                                       [](VNTENVptr env) { VNTsetmipcallbackfunc(env, arm_memory_fault, nullptr); });
+      mem_test_fail_at(0);
+      if (r.status != 0) {
+        ++errors;
+        EXPECT_GE(r.status, 1000);
+        EXPECT_NE(r.results.find(kCloneErr), std::string::npos) << r.results;
+      } else {
+        EXPECT_TRUE(r.mipstat == VNTMIP_OPTIMAL || r.mipstat == 102 || r.mipstat >= 109) << r.mipstat;
+      }
+    }
+  }
+  EXPECT_GT(errors, 0);
+}
+
+// A time limit with 4 workers ends cleanly.
+TEST(BcParallelStop, TimeLimitEndsCleanly) {
+  const model d = make_model(13, 60, 6);
+  for (int t : worker_counts()) {
+    for (int mode : {-1, 1}) {
+      SCOPED_TRACE("threads " + std::to_string(t) + " mode " + std::to_string(mode));
+      const chanrun r = solve_captured(d, t, mode, [](VNTENVptr env) { VNTsetdblparam(env, VNT_PARAM_TILIM, 0.05); });
+      EXPECT_EQ(r.status, 0);
+      EXPECT_TRUE(r.mipstat == VNTMIP_OPTIMAL || r.mipstat == 102 || r.mipstat == VNTMIP_TIME_LIM_FEAS ||
+                  r.mipstat == 108)
+          << r.mipstat;
+    }
+  }
+}
+
+// A restart asked for by the search (worker 0's decision) presolves again
+// and keeps the optimum of one thread.
+TEST(BcParallelStop, RestartFromTheSearchKeepsTheOptimum) {
+  if (worker_counts().empty()) GTEST_SKIP() << "one core";
+  int restarted = 0;
+  for (uint64_t seed : {1, 2, 3, 4}) {
+    const model d = make_model(seed, 40, 3);
+    const outcome ref = solve(d, settings{1, 0});
+    ASSERT_EQ(ref.mipstat, VNTMIP_OPTIMAL);
+    for (int mode : {-1, 1}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " mode " + std::to_string(mode));
+      const chanrun r = solve_captured(d, 2, mode, [](VNTENVptr env) {
+        VNTsetlongparam(env, 2116, 20);
+        VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1);
+        VNTsetlongparam(env, VNT_PARAM_HEURFREQ, -1);
+        VNTsetintparam(env, VNT_PARAM_FPHEUR, -1);
+        VNTsetdblparam(env, VNT_PARAM_EPGAP, 0);
+        VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2);
+      });
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.mipstat, VNTMIP_OPTIMAL);
+      if (r.results.find("\nRepeating presolve.\n") != std::string::npos) ++restarted;
+      EXPECT_NEAR(r.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj)));
+    }
+  }
+  EXPECT_GT(restarted, 0);
+}
+
+// Populate on several workers: the workers' solutions reach the pool, every
+// pool member is feasible, and the best one is the optimum.
+TEST(BcParallelPool, PopulateCollectsFeasibleSolutions) {
+  if (worker_counts().empty()) GTEST_SKIP() << "one core";
+  const model d = make_model(3, 20, 3);
+  const outcome ref = solve(d, settings{1, 0});
+  for (int mode : {-1, 1}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    int st = 0;
+    VNTENVptr env = VNTopenVANTO(&st);
+    VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
+    VNTsetintparam(env, VNT_PARAM_THREADS, 2);
+    VNTsetintparam(env, VNT_PARAM_PARALLELMODE, mode);
+    VNTsetintparam(env, VNT_PARAM_POPULATELIM, 15);
+    VNTLPptr lp = VNTcreateprob(env, &st, "knap");
+    VNTcopylp(env, lp, d.n, d.m, VNT_MAX, d.obj.data(), d.rhs.data(), d.sense.data(), d.beg.data(), d.cnt.data(),
+              d.ind.data(), d.val.data(), d.lb.data(), d.ub.data(), nullptr);
+    VNTcopyctype(env, lp, d.ctype.data());
+    ASSERT_EQ(VNTpopulate(env, lp), 0);
+    const int k = VNTgetsolnpoolnumsolns(env, lp);
+    EXPECT_GE(k, 5);
+    double best = -1e75;
+    for (int i = 0; i < k; ++i) {
+      std::vector<double> x(size_t(d.n));
+      double z = 0;
+      ASSERT_EQ(VNTgetsolnpoolx(env, lp, i, x.data(), 0, d.n - 1), 0);
+      ASSERT_EQ(VNTgetsolnpoolobjval(env, lp, i, &z), 0);
+      EXPECT_TRUE(feasible(d, x, z)) << "pool member " << i;
+      best = std::max(best, z);
+    }
+    EXPECT_NEAR(best, ref.obj, 1e-6 * (1 + std::fabs(ref.obj)));
+    VNTfreeprob(env, &lp);
+    VNTcloseVANTO(&env);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, BcParallel, ::testing::Values(1, 2, 3));
+
+// A node limit with 4 workers ends with the limit's status and a feasible
+// incumbent, or without one.
+TEST(BcParallelStop, NodeLimitEndsCleanly) {
+  const model d = make_model(7, 40, 5);
+  for (int t : worker_counts()) {
+    for (int mode : {-1, 1}) {
+      SCOPED_TRACE("threads " + std::to_string(t) + " mode " + std::to_string(mode));
+      settings s{t, mode};
+      s.nodelim = 20;
+      const outcome o = solve(d, s);
+      ASSERT_EQ(o.status, 0);
+      EXPECT_TRUE(o.mipstat == VNTMIP_NODE_LIM_FEAS || o.mipstat == 106 || o.mipstat == VNTMIP_OPTIMAL) << o.mipstat;
+      if (o.mipstat == VNTMIP_NODE_LIM_FEAS) {
+        EXPECT_TRUE(feasible(d, o.x, o.obj));
+      }
+      EXPECT_TRUE(o.badincumbent.empty());
+    }
+  }
+}
+
+int g_calls = 0;
+int VNTAPI abort_after_some(VNTCENVptr, void *, int wherefrom, void *) {
+  if (wherefrom == 101 && ++g_calls > 30) return 1;
+  return 0;
+}
+
+// A MIP callback that asks to stop ends the search with an abort status.
+TEST(BcParallelStop, CallbackAbortEndsCleanly) {
+  const model d = make_model(11, 40, 5);
+  for (int t : worker_counts()) {
+    for (int mode : {-1, 1}) {
+      SCOPED_TRACE("threads " + std::to_string(t) + " mode " + std::to_string(mode));
+      g_calls = 0;
+      settings s{t, mode};
+      s.mipcb = abort_after_some;
+      const outcome o = solve(d, s);
+      ASSERT_EQ(o.status, 0);
+      EXPECT_TRUE(o.mipstat == VNTMIP_ABORT_FEAS || o.mipstat == VNTMIP_ABORT_INFEAS || o.mipstat == VNTMIP_OPTIMAL)
+          << o.mipstat;
+    }
+  }
+}
+
+}  // namespace
+
+// ---- MIPLIB: the published optima on 2 and 4 threads in both modes -----------------------
+namespace {
+
+std::map<std::string, double> miplib_optima(const std::string &dir) {
+  std::map<std::string, double> out;
+  std::ifstream in(dir + "/optimal.tsv");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    std::string set, name, file, sense, value;
+    if (!std::getline(ls, set, '\t') || set != "miplib") continue;
+    std::getline(ls, name, '\t');
+    std::getline(ls, file, '\t');
+    std::getline(ls, sense, '\t');
+    std::getline(ls, value, '\t');
+    out[name] = std::stod(value);
+  }
+  return out;
+}
+
+// The point checked on the model as read: bounds, integrality, rows.
+::testing::AssertionResult feasible_on(VNTENVptr env, VNTLPptr lp, const std::vector<double> &x) {
+  const int n = VNTgetnumcols(env, lp), m = VNTgetnumrows(env, lp), nz = VNTgetnumnz(env, lp);
+  const size_t nn = size_t(n), mm = size_t(m), zz = size_t(nz) + 1;
+  std::vector<double> lb(nn), ub(nn), rhs(mm), rng(mm), val(zz);
+  std::vector<char> ct(nn), sense(mm);
+  std::vector<int> beg(mm + 1), ind(zz);
+  VNTgetlb(env, lp, lb.data(), 0, n - 1);
+  VNTgetub(env, lp, ub.data(), 0, n - 1);
+  VNTgetctype(env, lp, ct.data(), 0, n - 1);
+  VNTgetrhs(env, lp, rhs.data(), 0, m - 1);
+  VNTgetsense(env, lp, sense.data(), 0, m - 1);
+  VNTgetrngval(env, lp, rng.data(), 0, m - 1);
+  int cnt = 0, surplus = 0;
+  VNTgetrows(env, lp, &cnt, beg.data(), ind.data(), val.data(), nz + 1, &surplus, 0, m - 1);
+  beg[size_t(m)] = cnt;
+  for (int j = 0; j < n; ++j) {
+    const double v = x[size_t(j)], t = 1e-6 * (1 + std::fabs(v));
+    if (v < lb[size_t(j)] - t || v > ub[size_t(j)] + t) return ::testing::AssertionFailure() << "bound of column " << j;
+    if (ct[size_t(j)] != 'C' && std::fabs(v - std::round(v)) > 1e-5)
+      return ::testing::AssertionFailure() << "column " << j << " = " << v;
+  }
+  for (int i = 0; i < m; ++i) {
+    double a = 0, mag = 1;
+    for (int k = beg[size_t(i)]; k < beg[size_t(i) + 1]; ++k) {
+      a += val[size_t(k)] * x[size_t(ind[size_t(k)])];
+      mag = std::max(mag, std::fabs(val[size_t(k)] * x[size_t(ind[size_t(k)])]));
+    }
+    const double r = rhs[size_t(i)], t = 1e-6 * mag;
+    bool ok = true;
+    switch (sense[size_t(i)]) {
+      case 'L': ok = a <= r + t; break;
+      case 'G': ok = a >= r - t; break;
+      case 'E': ok = std::fabs(a - r) <= t; break;
+      case 'R': ok = a >= std::min(r, r + rng[size_t(i)]) - t && a <= std::max(r, r + rng[size_t(i)]) + t; break;
+    }
+    if (!ok) return ::testing::AssertionFailure() << "row " << i << " activity " << a;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class BcParallelMiplib : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(BcParallelMiplib, PublishedOptimumOnSeveralThreads) {
+  const std::string dir = vanto_data_dir();
+  const std::string file = dir + "/miplib/" + GetParam() + ".mps";
+  if (dir.empty() || !std::ifstream(file)) GTEST_SKIP() << "MIPLIB data not found (VANTO_TEST_DATA_DIR)";
+  const auto optima = miplib_optima(dir);
+  const auto it = optima.find(GetParam());
+  if (it == optima.end()) GTEST_SKIP() << "no optimum listed for " << GetParam();
+  for (int t : worker_counts()) {
+    for (int mode : {-1, 1}) {
+      SCOPED_TRACE(std::string(GetParam()) + " threads " + std::to_string(t) + " mode " + std::to_string(mode));
+      int st = 0;
+      VNTENVptr env = VNTopenVANTO(&st);
+      ASSERT_EQ(st, 0);
+      VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
+      VNTsetintparam(env, VNT_PARAM_THREADS, t);
+      VNTsetintparam(env, VNT_PARAM_PARALLELMODE, mode);
+      VNTsetintparam(env, VNT_PARAM_CLONELOG, -1);
+      VNTLPptr lp = VNTcreateprob(env, &st, GetParam());
+      ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
+      ASSERT_EQ(VNTmipopt(env, lp), 0);
+      EXPECT_TRUE(VNTgetstat(env, lp) == VNTMIP_OPTIMAL || VNTgetstat(env, lp) == 102) << VNTgetstat(env, lp);
+      double obj = 0;
+      ASSERT_EQ(VNTgetobjval(env, lp, &obj), 0);
+      EXPECT_NEAR(obj, it->second, 1e-4 * (1 + std::fabs(it->second)));
+      std::vector<double> x(size_t(VNTgetnumcols(env, lp)));
+      ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, int(x.size()) - 1), 0);
+      EXPECT_TRUE(feasible_on(env, lp, x));
+      VNTfreeprob(env, &lp);
+      VNTcloseVANTO(&env);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Set, BcParallelMiplib,
+                         ::testing::Values("p0033", "p0201", "p0282", "stein27", "misc03", "fixnet6", "egout",
+                                           "gr4x6", "vpm2", "bell5", "dcmulti", "rgn", "pp08a"));
+
+}  // namespace
