@@ -40,7 +40,10 @@ normal() {
   # about a fifth less; failures and profiles still carry file and line.
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTO_TESTS=ON -DVANTO_WERROR=ON \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "${cache[@]}"
-  cmake --build build -j "$jobs"
+  # What the tests run (the library, examples, Python modules, test
+  # programs), not the benchmark programs: no test runs them, and they cost
+  # about a tenth of this stage. A plain `cmake --build build` builds them.
+  cmake --build build -j "$jobs" --target vanto_user tests/all src/python/all
   run_ctest build
 }
 
