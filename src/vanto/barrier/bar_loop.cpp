@@ -186,6 +186,32 @@ bool feasible_seen(const barpoint *pt, const bariterate *it) {
   return p && d;
 }
 
+// A QP step from an iterate that is already primal and dual feasible.
+// Along the direction the total complementarity is a quadratic in the
+// (common) step length whose curvature is dx'Q dx, 0 for an LP. When the
+// full step would raise it by half or more, the step is cut toward the
+// smallest complementarity along the direction, by at most half: without
+// this the iteration can circle between a few points, a short predictor
+// with strong centering followed by a long step that the quadratic term
+// undoes, and ends in a stall away from the optimum.
+constexpr double QP_GUARD_FEAS = 1e-6;
+constexpr double QP_GUARD_GROWTH = 1.5;
+constexpr double QP_GUARD_MINCUT = 0.5;
+
+void qp_complementarity_guard(barwork *work, detclock *clock, double g0, double *ap, double *ad) {
+  const barpoint *pt = work->point;
+  const double a = std::min(*ap, *ad);
+  if (!(a > 0.0) || !(g0 > 0.0) || pt->relpinf >= QP_GUARD_FEAS || pt->reldinf >= QP_GUARD_FEAS) return;
+  const double g1 = bar_trial_complementarity(work, clock, a, a);
+  if (!(g1 > QP_GUARD_GROWTH * g0)) return;
+  // The quadratic through g(0), g(a/2) and g(a).
+  const double gh = bar_trial_complementarity(work, clock, 0.5 * a, 0.5 * a);
+  const double curv = 2.0 * (g1 - 2.0 * gh + g0) / (a * a), slope = (4.0 * gh - g1 - 3.0 * g0) / a;
+  double best = curv > 0.0 ? -slope / (2.0 * curv) : a;
+  best = std::max(best, QP_GUARD_MINCUT * a);
+  if (best < a) *ap = *ad = best;
+}
+
 }  // namespace
 
 int64_t bar_max_corrections(const vntenv *env, const barwork *work) {
@@ -424,6 +450,8 @@ int bar_pc_loop(vntenv *env, barwork *work, int continuing, double *obj, int *pf
     }
     ap = std::min(1.0, ap);
     ad = std::min(1.0, ad);
+
+    if (qp && !hsd) qp_complementarity_guard(work, clock, g0, &ap, &ad);
 
     // The step, guarded after a refinement that stopped improving.
     const double oldp = pt->pinf, oldu = pt->uinf, oldd = pt->dinf;

@@ -194,11 +194,19 @@ TEST_F(QpRandom, PhaseOneQpsAgree) {
   for (unsigned seed = 0; seed < 30; ++seed) check(phase_one_qp(seed), seed);
 }
 
-// Open: with presolve off the barrier cycles between four points on these
-// QPs (a column with only an upper bound, coupled to a bounded one in Q) and
-// ends with status 6 away from the optimum the simplex forms agree on.
-TEST_F(QpRandom, DISABLED_BarrierWithoutPresolveOnUpperOnlyColumns) {
+// With presolve off the barrier used to circle between four feasible points
+// on these QPs (a column with only an upper bound, coupled to a bounded one
+// in Q): a short predictor with strong centering, then a long step whose
+// quadratic term raised the complementarity again, ending with status 6
+// away from the optimum the simplex forms agree on.
+TEST_F(QpRandom, BarrierWithoutPresolveOnUpperOnlyColumns) {
   for (unsigned seed : {976u, 977u}) check(general_qp(seed), seed);
+}
+
+// More QPs on which the barrier circled the same way, some of them with
+// presolve on as well.
+TEST_F(QpRandom, BarrierDoesNotCircleOnFeasibleIterates) {
+  for (unsigned seed : {2387u, 4919u, 6967u, 15731u}) check(general_qp(seed), seed);
 }
 
 // The same QPs without the failing barrier runs: the other optimizers agree.
