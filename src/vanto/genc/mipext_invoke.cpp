@@ -354,6 +354,9 @@ int hook_incumbent(vntenv *env, vntlp *lp, vntlp *nodelp, int wherefrom, const d
   std::vector<double> point;
   double z = obj;
   if (x) {
+    // obj is the search's (minimising) value; the user sees it in the
+    // problem's own sense, as VNTgetobjval reports it.
+    z = obj * lp->lpdata->objsen;
     point.assign(x, x + lp->lpdata->ncols);
     if (int st = mipext_cb_space(env, &cb, &original)) return st;
     if (original) {

@@ -135,6 +135,9 @@ int take_incumbent(vntenv *env, mipsyncrec *rec, mipstate *own, vntlp *lp, mipcb
   soln c;
   if (int st = copy_incumbent(env, hub->incumbent, ncols, std::max(0, ncols), std::max(0, own->nrows), &c))
     return st;
+  // A record whose point is not filled in yet is taken once it is: its x
+  // is no solution the callback or the store could use.
+  if (c.stale) return 0;
   mipoffer o = offer_of(c, hubobj, own->runrec.run, own->runrec.nodebase);
   if (!lp) {
     o.pool = mip_pool_sink(own);
@@ -167,6 +170,7 @@ int give_incumbent(vntenv *env, mipsyncrec *rec, mipstate *own, double ownobj) {
   soln c;
   if (int st = copy_incumbent(env, own->incumbent, ncols, std::max(0, ncols), std::max(0, hub->nrows), &c))
     return st;
+  if (c.stale) return 0;
   const mipoffer o = offer_of(c, ownobj, hub->runrec.run, hub->runrec.nodebase);
   return mip_incumbent_offer(hub->incumbent, env, o, nullptr);
 }
