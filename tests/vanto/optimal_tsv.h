@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -37,6 +38,15 @@ inline std::vector<optimal_row> read_optimal_tsv(const std::string &dir) {
     std::getline(ls, r.value, '\t');
     out.push_back(r);
   }
+  return out;
+}
+
+// The known optima of one set by instance name (rows without a value and
+// infeasible rows left out).
+inline std::map<std::string, double> optimal_values(const std::string &dir, const std::string &set) {
+  std::map<std::string, double> out;
+  for (const optimal_row &r : read_optimal_tsv(dir))
+    if (r.set == set && r.known() && !r.infeasible()) out[r.name] = r.optimum();
   return out;
 }
 

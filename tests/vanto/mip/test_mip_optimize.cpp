@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "optimal_tsv.h"
 #include "base/mem.h"
 #include "mip/mip_optimize.h"
 #include "mip_testmodels.h"
@@ -427,22 +428,7 @@ TEST(MipSearchEnd, StatusMapping) {
 }
 
 // MIPLIB models: the published optima and node-limited runs.
-std::map<std::string, double> miplib_optima(const std::string &dir) {
-  std::map<std::string, double> out;
-  std::ifstream in(dir + "/optimal.tsv");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    std::string set, name, file, sense, value;
-    if (!std::getline(ls, set, '\t') || set != "miplib") continue;
-    std::getline(ls, name, '\t');
-    std::getline(ls, file, '\t');
-    std::getline(ls, sense, '\t');
-    std::getline(ls, value, '\t');
-    out[name] = std::stod(value);
-  }
-  return out;
-}
+std::map<std::string, double> miplib_optima(const std::string &dir) { return optimal_values(dir, "miplib"); }
 
 class MipOptMiplib : public MipOpt, public ::testing::WithParamInterface<const char *> {
  protected:

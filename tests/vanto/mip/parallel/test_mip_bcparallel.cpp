@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "optimal_tsv.h"
 #include "base/env.h"
 #include "base/mem.h"
 #include "test_data_dir.h"
@@ -485,22 +486,7 @@ TEST(BcParallelStop, CallbackAbortEndsCleanly) {
 // ---- MIPLIB: the published optima on 2 and 4 threads in both modes -----------------------
 namespace {
 
-std::map<std::string, double> miplib_optima(const std::string &dir) {
-  std::map<std::string, double> out;
-  std::ifstream in(dir + "/optimal.tsv");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream ls(line);
-    std::string set, name, file, sense, value;
-    if (!std::getline(ls, set, '\t') || set != "miplib") continue;
-    std::getline(ls, name, '\t');
-    std::getline(ls, file, '\t');
-    std::getline(ls, sense, '\t');
-    std::getline(ls, value, '\t');
-    out[name] = std::stod(value);
-  }
-  return out;
-}
+std::map<std::string, double> miplib_optima(const std::string &dir) { return optimal_values(dir, "miplib"); }
 
 // The point checked on the model as read: bounds, integrality, rows.
 ::testing::AssertionResult feasible_on(VNTENVptr env, VNTLPptr lp, const std::vector<double> &x) {
