@@ -527,6 +527,27 @@ void recentre_splits(const cone_problem &P, cone_iterate &I, qcp_cone_scaling &s
   }
 }
 
+// The answer of a first run kept while a second run tries to better it.
+struct kept_answer {
+  std::vector<double> x, dj, s, p;
+  barresult r;
+  kept_answer(const double *x0, const double *dj0, const double *s0, const double *p0, size_t nc, size_t nr,
+              const barresult &r0)
+      : x(x0, x0 + nc), dj(dj0, dj0 + nc), s(s0, s0 + nr), p(p0, p0 + nr), r(r0) {}
+  // Back to the first answer, with the iterations of both runs. The second
+  // run keeps no point for a restart: it belongs to its own form.
+  void put_back(vntenv *env, vntlp *user, double *x0, double *dj0, double *s0, double *p0, barresult *res,
+                int64_t its) const {
+    if (user->bar && user->bar->view && user->bar->view->viewkind == 2) bar_free_problem_record(user, env_clock(env));
+    std::copy(x.begin(), x.end(), x0);
+    std::copy(dj.begin(), dj.end(), dj0);
+    std::copy(s.begin(), s.end(), s0);
+    std::copy(p.begin(), p.end(), p0);
+    *res = r;
+    res->itcnt = its;
+  }
+};
+
 }  // namespace
 
 int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, double *pi, barresult *res) {
@@ -542,8 +563,8 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
   // the first when it meets eps against the optimum itself, or ends on the
   // same rule with a smaller objective measure.
   if (st == 1 && md.loose && md.has_splits && env->bar->BARITLIM > md.its) {
-    const std::vector<double> x0(x, x + nc), dj0(dj, dj + nc), s0(slack, slack + nr), p0(pi, pi + nr);
-    const barresult r0 = *res;
+    const kept_answer first(x, dj, slack, pi, nc, nr, *res);
+    const barresult &r0 = first.r;
     run_mode m2;
     m2.recentre = true;
     m2.itlim = env->bar->BARITLIM - md.its;
@@ -553,13 +574,7 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
       res->itcnt = its;
       return st2;
     }
-    if (user->bar && user->bar->view && user->bar->view->viewkind == 2) bar_free_problem_record(user, env_clock(env));
-    std::copy(x0.begin(), x0.end(), x);
-    std::copy(dj0.begin(), dj0.end(), dj);
-    std::copy(s0.begin(), s0.end(), slack);
-    std::copy(p0.begin(), p0.end(), pi);
-    *res = r0;
-    res->itcnt = its;
+    first.put_back(env, user, x, dj, slack, pi, res, its);
     return st;
   }
   // A stall with rotated-cone splits far from balance: once more on the
@@ -572,8 +587,8 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
     any = any || p.k != 1.0;
   }
   if (!any) return st;
-  const std::vector<double> x0(x, x + nc), dj0(dj, dj + nc), s0(slack, slack + nr), p0(pi, pi + nr);
-  const barresult r0 = *res;
+  const kept_answer first(x, dj, slack, pi, nc, nr, *res);
+  const barresult &r0 = first.r;
   run_mode mb;
   mb.boost = true;
   const int st2 = cone_run(env, lp, x, slack, dj, pi, res, pairs, mb);
@@ -582,14 +597,7 @@ int qcp_baropt(vntenv *env, vntlp *lp, double *x, double *slack, double *dj, dou
     res->itcnt = its;
     return st2;
   }
-  // The second run keeps no point for a restart: it belongs to the rotated form.
-  if (user->bar && user->bar->view && user->bar->view->viewkind == 2) bar_free_problem_record(user, env_clock(env));
-  std::copy(x0.begin(), x0.end(), x);
-  std::copy(dj0.begin(), dj0.end(), dj);
-  std::copy(s0.begin(), s0.end(), slack);
-  std::copy(p0.begin(), p0.end(), pi);
-  *res = r0;
-  res->itcnt = its;
+  first.put_back(env, user, x, dj, slack, pi, res, its);
   return st2 == 11 || st2 == 13 || st2 == 25 ? st2 : st;
 }
 
