@@ -74,6 +74,10 @@ struct dualrun : lpopt_run {
   int *inflist = nullptr;  // the positions (ninf of them, in no order)
   int *infpos = nullptr;   // per position: its index in inflist, or -1
   int ninf = 0;
+  // Working bounds of the basic variable of each position, pairs (lower,
+  // upper) at 2p and 2p+1, kept with the set: the set's upkeep reads a
+  // position's value and bounds from one place instead of through the header.
+  double *infbnd = nullptr;
   int64_t inf_epoch = -1;
   double inf_tol = 0;
   // xbs equals xb except at the positions of xbsdirty (those the basis

@@ -14,6 +14,7 @@
 
 #include "base/env.h"
 #include "base/env_limits.h"
+#include "base/util_detclock.h"
 #include "base/util_sort.h"
 #include "base/util_timer.h"
 #include "problem/prob_lp.h"
@@ -49,9 +50,18 @@ double infeasibility(const dualrun &r, int p) {
   return 0;
 }
 
+// The same from the set's copy of the bounds of position p (equal to those
+// of its basic variable while the set is current).
+double set_infeasibility(const dualrun &r, int p) {
+  const double x = r.xb[p], lo = r.infbnd[2 * size_t(p)], up = r.infbnd[2 * size_t(p) + 1];
+  if (lo > -DUAL_INF && x < lo - r.feastol) return x - lo;
+  if (up < DUAL_INF && x > up + r.feastol) return x - up;
+  return 0;
+}
+
 // Position p joins or leaves the infeasibility set as its value says.
 void update_infeasible(dualrun &r, int p) {
-  const bool out = infeasibility(r, p) != 0;
+  const bool out = set_infeasibility(r, p) != 0;
   const int at = r.infpos[p];
   if (out && at < 0) {
     r.infpos[p] = r.ninf;
@@ -64,12 +74,20 @@ void update_infeasible(dualrun &r, int p) {
   }
 }
 
+// The set's copy of the bounds of position p from its basic variable.
+void load_position_bounds(dualrun &r, int p) {
+  const int j = r.head[p];
+  r.infbnd[2 * size_t(p)] = r.lbw[j];
+  r.infbnd[2 * size_t(p) + 1] = r.ubw[j];
+}
+
 // The infeasibility set from scratch.
 void build_infeasible(dualrun &r) {
   r.ninf = 0;
   for (int p = 0; p < r.m; ++p) {
+    load_position_bounds(r, p);
     r.infpos[p] = -1;
-    if (infeasibility(r, p) != 0) {
+    if (set_infeasibility(r, p) != 0) {
       r.infpos[p] = r.ninf;
       r.inflist[r.ninf++] = p;
     }
@@ -82,19 +100,21 @@ void build_infeasible(dualrun &r) {
 // (rows marked as tried skipped), the smallest key: -delta^2 / weight for
 // steepest edge, -|delta| for full pricing; on large problems times the
 // position's fill-bias weight. Returns -1 when every basic value is
-// feasible. Only the positions of the infeasibility set are looked at.
+// feasible. Only the positions of the infeasibility set are looked at, in
+// one pass that forms each key as it goes.
 int choose_leaving(dualrun &r, double *delta_out) {
   if (r.inf_epoch != r.vepoch || r.inf_tol != r.feastol) build_infeasible(r);
-  double *values = r.wk;
   const bool full = spx_dual_kind_full(r.ds->kind);
-  for (int t = 0; t < r.ninf; ++t) {
-    const int p = r.inflist[t];
-    const double delta = infeasibility(r, p);
-    values[p] = full ? -std::fabs(delta) : -delta * delta;
-  }
   const double *weights = full ? nullptr : r.wt;
-  const int p = spx_dual_pick_row_list(r.m, r.ninf, r.inflist, values, weights, r.ds->rowmark, 0.0, r.clock,
-                                       spx_dual_bias_keys(r.ds, r.m));
+  const double *bias = spx_dual_bias_keys(r.ds, r.m);
+  const int p = spx_dual_pick_row_keyed(
+      r.ninf, r.inflist,
+      [&r, full](int i) {
+        const double delta = set_infeasibility(r, i);
+        return full ? -std::fabs(delta) : -delta * delta;
+      },
+      weights, r.ds->rowmark, 0.0, bias);
+  detclock_charge(r.clock, uint64_t(2 * r.m) + 1);
   if (p >= 0) {
     const int j = r.head[p];
     *delta_out = r.xb[p] < r.lbw[j] ? r.xb[p] - r.lbw[j] : r.xb[p] - r.ubw[j];
@@ -352,9 +372,15 @@ int pivot(dualrun &r, const row_trial &trial) {
   // moves on from the value the position kept.
   r.dj[leave] = v0 + s * t;
   r.dj[q] = 0;
+  // The basic values move along the entering column; while the
+  // infeasibility set is current each moved position joins or leaves it in
+  // the same pass (the basis change below touches neither the run's values
+  // nor its bounds; p is settled again once its new variable is in).
+  const bool keep_set = r.inf_epoch == r.vepoch;
   for (int k = 0; k < col->count; ++k) {
     const int i = col->ind[k];
     r.xb[i] -= theta * col->val[i];
+    if (keep_set) update_infeasible(r, i);
   }
   r.xb[p] = xq + theta;
   int leavestat = (to_lower || r.lbw[leave] == r.ubw[leave]) ? VSTAT_LOWER : VSTAT_UPPER;
@@ -411,8 +437,8 @@ int pivot(dualrun &r, const row_trial &trial) {
   }
   // The positions whose basic value moved (the entering column's), and p
   // with its new basic variable.
-  if (r.inf_epoch == r.vepoch) {
-    for (int k = 0; k < col->count; ++k) update_infeasible(r, col->ind[k]);
+  if (keep_set) {
+    load_position_bounds(r, p);
     update_infeasible(r, p);
   }
   return DUAL_STEP_OK;

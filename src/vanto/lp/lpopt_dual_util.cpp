@@ -102,13 +102,14 @@ int dual_run_open(dualrun &r, vntenv *env, vntlp *lp) {
   r.wk = prob_calloc_n<double>(m);
   r.inflist = prob_calloc_n<int>(m);
   r.infpos = prob_calloc_n<int>(m);
+  r.infbnd = prob_calloc_n<double>(2 * size_t(m));
   r.xbsdirty = prob_calloc_n<int>(m + 1);
   ++r.vepoch;
   // Steepest-edge weights live in the pricing record when there is one.
   r.own_wt = !r.ds->dse;
   r.wt = r.own_wt ? prob_calloc_n<double>(m) : r.ds->dse->weights;
   if (!r.c0 || !r.lb || !r.ub || !r.lbw || !r.ubw || !r.asig || !r.arow || !r.rlist || !r.list || !r.flips ||
-      !r.b || !r.xbs || !r.wk || !r.wt || !r.inflist || !r.infpos || !r.xbsdirty)
+      !r.b || !r.xbs || !r.wk || !r.wt || !r.inflist || !r.infpos || !r.infbnd || !r.xbsdirty)
     return 1001;
   r.c = r.ds->cost;
   r.ps = r.ds->perturb;
@@ -151,6 +152,7 @@ void dual_run_close(dualrun &r) {
   mem_free(&r.wk);
   mem_free(&r.inflist);
   mem_free(&r.infpos);
+  mem_free(&r.infbnd);
   mem_free(&r.xbsdirty);
   ++r.vepoch;
   if (r.own_wt) mem_free(&r.wt);

@@ -50,24 +50,10 @@ int spx_dual_pick_row(int m, const double *values, const double *weights, const 
 
 int spx_dual_pick_row_list(int m, int count, const int *list, const double *values, const double *weights,
                            const int32_t *marks, double threshold, detclock *clock, const double *bias) {
-  // The full scan keeps the first eligible position unless a later key is
-  // strictly smaller: the smallest (key, position) pair, except that a
-  // first eligible position whose key is not a number is never replaced.
-  int first = -1, best = -1;
-  double firstkey = 0, key = 0;
-  for (int t = 0; t < count; ++t) {
-    const int i = list[t];
-    if (marks && marks[i]) continue;
-    const double v = values[i];
-    if (!(v < threshold)) continue;
-    double k = weights ? v / weights[i] : v;
-    if (bias) k *= bias[i];
-    if (first < 0 || i < first) first = i, firstkey = k;
-    if (k == k && (best < 0 || k < key || (k == key && i < best))) best = i, key = k;
-  }
+  const int p =
+      spx_dual_pick_row_keyed(count, list, [values](int i) { return values[i]; }, weights, marks, threshold, bias);
   detclock_charge(clock, uint64_t(2 * m) + 1);
-  if (first >= 0 && firstkey != firstkey) return first;
-  return best;
+  return p;
 }
 
 const double *spx_dual_bias_keys(const dualstate *ds, int m) {

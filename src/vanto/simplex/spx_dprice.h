@@ -110,6 +110,29 @@ int spx_dual_pick_row(int m, const double *values, const double *weights, const 
 // the clock is charged as for the full scan.
 int spx_dual_pick_row_list(int m, int count, const int *list, const double *values, const double *weights,
                            const int32_t *marks, double threshold, detclock *clock, const double *bias = nullptr);
+// The choice of spx_dual_pick_row_list with the value of position i given
+// by value(i) (computed as the list is walked, so that no array of values
+// needs to be written first); the caller charges the clock. The full scan
+// keeps the first eligible position unless a later key is strictly
+// smaller: the smallest (key, position) pair, except that a first eligible
+// position whose key is not a number is never replaced.
+template <class Value>
+int spx_dual_pick_row_keyed(int count, const int *list, Value &&value, const double *weights, const int32_t *marks,
+                            double threshold, const double *bias) {
+  int first = -1, best = -1;
+  double firstkey = 0, key = 0;
+  for (int t = 0; t < count; ++t) {
+    const int i = list[t];
+    if (marks && marks[i]) continue;
+    const double v = value(i);
+    if (!(v < threshold)) continue;
+    double k = weights ? v / weights[i] : v;
+    if (bias) k *= bias[i];
+    if (first < 0 || i < first) first = i, firstkey = k;
+    if (k == k && (best < 0 || k < key || (k == key && i < best))) best = i, key = k;
+  }
+  return first >= 0 && firstkey != firstkey ? first : best;
+}
 // Rows above which the dual pricing weights its keys by the fill bias.
 constexpr int DPRICE_BIAS_ROWS = 200;
 // The fill-bias weights by basis position the dual pricing applies, or null:
