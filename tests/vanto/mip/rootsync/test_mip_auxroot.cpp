@@ -230,9 +230,10 @@ TEST_F(MipAuxRoot, GeneratedKnapsacks) {
 
 // Every point the incumbent callback sees while the task runs beside the
 // root (and in the search after it) is a solution of the callback's
-// problem. The task's fixings can make the root restart: the reduced
-// problem then has fewer columns, and its points are read over its own
-// column count (reading them over the model's columns reads past them).
+// problem, the reduced one or (MIPCBREDLP 0) the model. The task's
+// fixings can make the root restart: the reduced problem then has fewer
+// columns, and its points are read over its own column count (reading
+// them over the model's columns reads past them).
 struct IncumbentCheck {
   int seen = 0;
   int reduced = 0;
@@ -301,18 +302,26 @@ TEST_F(MipAuxRoot, IncumbentCallbackSeesSolutions) {
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
     const double base = solve();
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
+    // (MIPCBREDLP 0: the points are mapped back to the model, also those
+    // of the branch-and-cut workers, which search copies of the reduced
+    // problem.)
     for (int mode : {1, -1}) {
-      SCOPED_TRACE("seed " + std::to_string(seed) + " mode " + std::to_string(mode));
-      ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, mode), 0);
-      IncumbentCheck chk;
-      chk.ncols = n;
-      ASSERT_EQ(VNTsetincumbentcallbackfunc(env, check_incumbent, &chk), 0);
-      EXPECT_NEAR(solve(), base, 1e-6);
-      ASSERT_EQ(VNTsetincumbentcallbackfunc(env, nullptr, nullptr), 0);
-      EXPECT_TRUE(chk.bad.empty()) << chk.bad.size() << " bad points, the first: " << chk.bad.front();
-      seen += chk.seen;
-      reduced += chk.reduced;
+      for (int redlp : {1, 0}) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " mode " + std::to_string(mode) + " MIPCBREDLP " +
+                     std::to_string(redlp));
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, mode), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, redlp), 0);
+        IncumbentCheck chk;
+        chk.ncols = n;
+        ASSERT_EQ(VNTsetincumbentcallbackfunc(env, check_incumbent, &chk), 0);
+        EXPECT_NEAR(solve(), base, 1e-6);
+        ASSERT_EQ(VNTsetincumbentcallbackfunc(env, nullptr, nullptr), 0);
+        EXPECT_TRUE(chk.bad.empty()) << chk.bad.size() << " bad points, the first: " << chk.bad.front();
+        seen += chk.seen;
+        reduced += chk.reduced;
+      }
     }
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 1), 0);
   }
   EXPECT_GT(seen, 0);
   std::printf("incumbent callbacks %d, on a restarted (reduced) problem %d\n", seen, reduced);
