@@ -164,13 +164,21 @@ int mipext_cb_select_node(vntenv *env, mipcbdata *cb, mipnodeslots *held, int64_
 namespace {
 
 // The problems from the original down to the working problem, following
-// the presolve records; empty when the records do not lead there.
+// the presolve records; empty when the records do not lead there. A
+// branch-and-cut worker searches a copy of the reduced problem (same
+// columns and rows, its origin the problem presolved into it): the chain
+// then ends at the copy in place of the reduced problem.
 std::vector<vntlp *> presolve_chain(const mipcbdata *cb) {
+  const vntlp *s = cb->solved;
   std::vector<vntlp *> chain{cb->caller};
-  while (chain.back() != cb->solved) {
+  while (chain.back() != s) {
     vntlp *p = chain.back();
     if (!p || !p->presolve || !p->presolve->reduced || chain.size() > 16) return {};
-    chain.push_back(p->presolve->reduced);
+    vntlp *r = p->presolve->reduced;
+    if (r != s && s && s->poolorigin == p && prob_is_valid(r) && prob_is_valid(s) &&
+        r->lpdata->ncols == s->lpdata->ncols && r->lpdata->nrows == s->lpdata->nrows)
+      r = cb->solved;
+    chain.push_back(r);
   }
   return chain;
 }

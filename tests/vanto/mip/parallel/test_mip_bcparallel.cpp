@@ -20,6 +20,7 @@
 #include "optimal_tsv.h"
 #include "base/env.h"
 #include "base/mem.h"
+#include "mip/mip_pointcheck.h"
 #include "test_data_dir.h"
 #include "vanto/vanto.h"
 
@@ -129,8 +130,22 @@ int VNTAPI on_incumbent(VNTCENVptr env, void *cbdata, int wherefrom, void *h, do
   int t = -1;
   VNTgetcallbackinfo(env, cbdata, wherefrom, VNT_CALLBACK_INFO_MY_THREAD_NUM, &t);
   c->out->incumbents[t].push_back(objval);
-  std::vector<double> v(x, x + c->d->n);
-  if (auto r = feasible(*c->d, v, objval); !r) c->out->badincumbent.push_back(r.message());
+  // The point is over the columns of the callback's problem: the model's
+  // own until a restart presolves it again (fewer columns), then the
+  // reduced problem's. Both are checked on their own data; a point of the
+  // model is also checked against the generated data.
+  VNTCLPptr cblp = nullptr;
+  const std::string at = " (wherefrom " + std::to_string(wherefrom) + ", thread " + std::to_string(t) + ")";
+  if (VNTgetcallbacklp(env, cbdata, wherefrom, &cblp) != 0 || !cblp) {
+    c->out->badincumbent.push_back("no callback problem" + at);
+    return 0;
+  }
+  if (auto r = mip_test_point_check(env, cblp, x, objval); !r) {
+    c->out->badincumbent.push_back(std::string(r.message()) + at);
+  } else if (VNTgetnumcols(env, cblp) == c->d->n) {
+    std::vector<double> v(x, x + c->d->n);
+    if (auto q = feasible(*c->d, v, objval); !q) c->out->badincumbent.push_back(std::string(q.message()) + at);
+  }
   return 0;
 }
 

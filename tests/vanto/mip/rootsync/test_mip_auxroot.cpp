@@ -19,6 +19,7 @@
 #include "base/mt/thr.h"
 #include "base/param.h"
 #include "mip/mip_auxroot.h"
+#include "mip/mip_pointcheck.h"
 #include "mip/mip_testutil.h"
 #include "optimal_tsv.h"
 #include "test_data_dir.h"
@@ -225,6 +226,105 @@ TEST_F(MipAuxRoot, GeneratedKnapsacks) {
   }
   std::printf("tasks %lld, their branch-and-cut runs %lld, deterministic runs whose task gave an incumbent %lld\n",
               (long long)started, (long long)paused, (long long)gave);
+}
+
+// Every point the incumbent callback sees while the task runs beside the
+// root (and in the search after it) is a solution of the callback's
+// problem, the reduced one or (MIPCBREDLP 0) the model. The task's
+// fixings can make the root restart: the reduced problem then has fewer
+// columns, and its points are read over its own column count (reading
+// them over the model's columns reads past them).
+struct IncumbentCheck {
+  int seen = 0;
+  int reduced = 0;
+  int ncols = 0;
+  std::vector<std::string> bad;
+};
+int VNTAPI check_incumbent(VNTCENVptr env, void *cbdata, int wherefrom, void *h, double objval, double *x,
+                           int *isfeas, int *) {
+  auto *c = static_cast<IncumbentCheck *>(h);
+  *isfeas = 1;
+  ++c->seen;
+  VNTCLPptr cblp = nullptr;
+  if (VNTgetcallbacklp(env, cbdata, wherefrom, &cblp) != 0 || !cblp) {
+    c->bad.push_back("no callback problem");
+    return 0;
+  }
+  if (VNTgetnumcols(env, cblp) != c->ncols) ++c->reduced;
+  if (auto r = mip_test_point_check(env, cblp, x, objval); !r)
+    c->bad.push_back(std::string(r.message()) + " (wherefrom " + std::to_string(wherefrom) + ")");
+  return 0;
+}
+
+TEST_F(MipAuxRoot, IncumbentCallbackSeesSolutions) {
+  if (cores() < 2) GTEST_SKIP() << "one processor: no idle team member";
+  // Multi-dimensional knapsacks with general integers (0..3) in the first
+  // half and binaries in the second: the task fixes enough columns for a
+  // restart of the root on some of them.
+  int seen = 0, reduced = 0;
+  for (unsigned seed : {1u, 2u, 3u}) {
+    const int n = 30, m = 4;
+    int st = 0;
+    replace_model();
+    if (lp) VNTfreeprob(env, &lp);
+    lp = VNTcreateprob(env, &st, "knapint");
+    ASSERT_EQ(st, 0);
+    uint64_t r = seed * 2654435761ULL + 1;
+    auto next = [&r] {
+      r = r * 6364136223846793005ULL + 1442695040888963407ULL;
+      return double((r >> 33) % 1000) / 1000.0;
+    };
+    const size_t sn = size_t(n);
+    std::vector<double> obj(sn), lb(sn, 0.0), ub(sn), a(sn * size_t(m));
+    std::string ctype;
+    for (int j = 0; j < n; ++j) {
+      obj[size_t(j)] = std::floor(10 + 40 * next());
+      ub[size_t(j)] = j < n / 2 ? 3 : 1;
+      ctype += j < n / 2 ? 'I' : 'B';
+      for (int i = 0; i < m; ++i) a[size_t(i) * size_t(n) + size_t(j)] = std::floor(5 + 30 * next());
+    }
+    ASSERT_EQ(VNTnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), ctype.c_str(), nullptr), 0);
+    std::vector<int> ind(sn);
+    for (int j = 0; j < n; ++j) ind[size_t(j)] = j;
+    for (int i = 0; i < m; ++i) {
+      double sum = 0;
+      for (int j = 0; j < n; ++j) sum += a[size_t(i) * size_t(n) + size_t(j)];
+      const double rhs = std::floor(sum * 0.35);
+      const char sense = 'L';
+      int beg = 0;
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, n, &rhs, &sense, &beg, ind.data(), &a[size_t(i) * size_t(n)], nullptr,
+                           nullptr),
+                0);
+    }
+    VNTchgobjsen(env, lp, VNT_MAX);
+    ASSERT_EQ(VNTcompletelp(env, lp), 0);
+    threads(4);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
+    const double base = solve();
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, 2), 0);
+    // (MIPCBREDLP 0: the points are mapped back to the model, also those
+    // of the branch-and-cut workers, which search copies of the reduced
+    // problem.)
+    for (int mode : {1, -1}) {
+      for (int redlp : {1, 0}) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " mode " + std::to_string(mode) + " MIPCBREDLP " +
+                     std::to_string(redlp));
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, mode), 0);
+        ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, redlp), 0);
+        IncumbentCheck chk;
+        chk.ncols = n;
+        ASSERT_EQ(VNTsetincumbentcallbackfunc(env, check_incumbent, &chk), 0);
+        EXPECT_NEAR(solve(), base, 1e-6);
+        ASSERT_EQ(VNTsetincumbentcallbackfunc(env, nullptr, nullptr), 0);
+        EXPECT_TRUE(chk.bad.empty()) << chk.bad.size() << " bad points, the first: " << chk.bad.front();
+        seen += chk.seen;
+        reduced += chk.reduced;
+      }
+    }
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPCBREDLP, 1), 0);
+  }
+  EXPECT_GT(seen, 0);
+  std::printf("incumbent callbacks %d, on a restarted (reduced) problem %d\n", seen, reduced);
 }
 
 // ---- MIPLIB ------------------------------------------------------------------------
