@@ -218,12 +218,10 @@ int mip_solve_node_lp(vntenv *env, mipstate *state, vntlp *lp, mipnodelpctx *ctx
       param_restore<int32_t> reduce(g->REDUCE);
       int m = method;
       int st = 0;
-      int64_t total = 0;
       for (;;) {
         int64_t its = 0;
         st = run_method(env, lp, m, &its);
         ++passes;
-        total += its;
         if (itacc) *itacc += its;
         pre_free_presolve(env, lp);
         if (lp->status == 4 && g->REDUCE >= 2 && st == 0) {
