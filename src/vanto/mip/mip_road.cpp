@@ -187,37 +187,13 @@ int64_t pass_factor(const vntenv *env, const vntlp *q, int k) {
   return mip_problem_has_incumbent(q) ? 20 : 2;
 }
 
-// The settings a restart from the search retunes, as the call found them;
-// put back when the road ends.
-class retune_saver {
- public:
-  explicit retune_saver(vntenv *env) : env_(env), m_(*env->mip) {}
-  retune_saver(const retune_saver &) = delete;
-  retune_saver &operator=(const retune_saver &) = delete;
-  ~retune_saver() {
-    mipparams *p = env_->mip;
-    p->PROBE = m_.PROBE;
-    p->FRACCUTS = m_.FRACCUTS;
-    p->FLOWCOVERS = m_.FLOWCOVERS;
-    p->MIRCUTS = m_.MIRCUTS;
-    p->AGGCUTLIM = m_.AGGCUTLIM;
-    p->CUTSFACTOR = m_.CUTSFACTOR;
-    p->h2135 = m_.h2135;
-    p->h2117 = m_.h2117;
-    p->h2132 = m_.h2132;
-    p->h2092 = m_.h2092;
-    p->STARTALG = m_.STARTALG;
-    p->h2141 = m_.h2141;
-    p->COEREDIND = m_.COEREDIND;
-    p->PRESLVND = m_.PRESLVND;
-    p->CUTPASS = m_.CUTPASS;
-    p->RINSHEUR = m_.RINSHEUR;
-  }
-
- private:
-  vntenv *env_;
-  const mipparams m_;
-};
+// The settings a restart from the search retunes (hidden MIP parameters
+// 2135, 2117, 2132, 2092 and 2141 among them); the road puts them back as
+// the call found them.
+constexpr int kRetuned[] = {VNT_PARAM_PROBE,     VNT_PARAM_FRACCUTS, VNT_PARAM_FLOWCOVERS, VNT_PARAM_MIRCUTS,
+                            VNT_PARAM_AGGCUTLIM, VNT_PARAM_CUTSFACTOR, 2135, 2117, 2132, 2092,
+                            VNT_PARAM_STARTALG,  2141, VNT_PARAM_COEREDIND, VNT_PARAM_PRESLVND,
+                            VNT_PARAM_CUTPASS,   VNT_PARAM_RINSHEUR};
 
 // The settings of the passes after a restart from the search (k restarts
 // now), each only where it still has its default: stronger probing and
@@ -513,7 +489,7 @@ int mip_road_solve(vntenv *env, vntlp *lp, double start, mip_sequence_fn seq, in
   // User callbacks see lp as the original problem and run one at a time.
   mip_usercb_scope cbscope(env, lp);
   // Settings a restart retunes come back at the end.
-  retune_saver retuned(env);
+  param_restore_guard retuned(env, kRetuned);
   const mipdriverhooks *h = mip_driver_hooks();
   // A record kept from an earlier call is resumed (unless an advanced start
   // of 0 asks for a fresh search); otherwise presolve runs unless switched
