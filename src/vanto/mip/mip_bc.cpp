@@ -121,7 +121,7 @@ void mip_worker_node_loop(vntenv *env, mipworker *wk) {
     double b = std::min(incumbent_obj(state), mip_tree_best_bound(tree));
     for (mipnode *n : w.held.slots)
       if (n) b = std::min(b, n->bound);
-    if (state->bestbd) mip_bestbound_set(state->bestbd, 0, b);
+    if (state->bestbd) mip_bestbound_set(state->bestbd, 0, mip_state_tracked_bound(state, b));
     // One worker: no limits on the batch, except one node at a time while
     // the hidden heuristic frequency asks for it.
     w.batch = mipnodebatch{-1, -1, -1, ~uint64_t{0}, -1};
@@ -183,7 +183,7 @@ int mip_bc_run_workers(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot
   if (state->bestbd) {
     double b = std::min(mip_tree_best_bound(tree), incumbent_obj(state));
     if (wk.node) b = std::min(b, wk.node->bound);
-    mip_bestbound_set(state->bestbd, 0, b);
+    mip_bestbound_set(state->bestbd, 0, mip_state_tracked_bound(state, b));
     ctx->node_bound = mip_bestbound_min(state->bestbd);
   }
   mip_runrecord_add_bc_time(&state->runrec, 1, util_time(env) - t0, wk.synctime, 0.0);

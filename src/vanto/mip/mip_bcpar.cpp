@@ -200,11 +200,15 @@ int take_from_main(bcworker *wk, int64_t count) {
 
 // The best bound of all open work, published in the main tracker's slot,
 // which the workers' trackers read as their parent. Caller holds the run
-// mutex or the last turn.
+// mutex, or the last turn of a pass (every other worker waits for its next
+// turn), or no worker runs yet.
 void publish_bound(bcshared *sh) {
   double b = mip_tree_best_bound(mip_state_tree(sh->main));
   for (double w : sh->wbound) b = std::min(b, w);
-  if (sh->main->bestbd) mip_bestbound_set(sh->main->bestbd, 0, std::min(b, has_incumbent(sh->main) ? mip_incumbent_objective(sh->main->incumbent) : 1e75));
+  if (sh->main->bestbd) {
+    if (has_incumbent(sh->main)) b = std::min(b, mip_incumbent_objective(sh->main->incumbent));
+    mip_bestbound_set(sh->main->bestbd, 0, mip_state_tracked_bound(sh->main, b));
+  }
 }
 
 double own_bound(bcworker *wk, const mipnodeslots *held) {
@@ -358,8 +362,11 @@ void det_loop(bcworker *wk) {
           mip_node_done(wk->wenv, wk->wstate, &nd, 6);
         }
       }
+      // (No publication here: the workers before this one already process
+      // their nodes and read the main tracker. The distribution moves nodes
+      // without changing the bound of all open work, which the last turn of
+      // the previous pass, or the start, published.)
       sh->wbound[size_t(i)] = own_bound(wk, &w.held);
-      if (i == n - 1) publish_bound(sh);
     }
     turn_pass(wk);
     if (stop) break;
@@ -667,6 +674,10 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
     // The caller counts nothing while the workers run: each worker counts
     // on its own clock, and freeing the children brings the caller to the
     // largest.
+    // The bound of the open work the workers start from (the main tracker
+    // may hold a lower one, or one carried in from the auxiliary root
+    // search).
+    publish_bound(&sh);
     detclock *own = env->ticks->current;
     env->ticks->current = util_detclock_default();
     // The team's turn is held while the workers start (a deterministic
@@ -770,7 +781,7 @@ int run_parallel(vntenv *env, vntlp *caller, vntlp *lp, mipnode **rootslot, int 
   if (main->bestbd) {
     double b = std::min(mip_tree_best_bound(tree), has_incumbent(main) ? mip_incumbent_objective(main->incumbent) : 1e75);
     if (*rootslot) b = std::min(b, (*rootslot)->bound);
-    mip_bestbound_set(main->bestbd, 0, b);
+    mip_bestbound_set(main->bestbd, 0, mip_state_tracked_bound(main, b));
     ctx->node_bound = mip_bestbound_min(main->bestbd);
   }
   mip_runrecord_add_bc_time(&main->runrec, n, util_time(env) - t0, synctime, 0.0);

@@ -88,7 +88,7 @@ double search_best_bound(const mipworkctx *w) {
 }
 
 void update_tracker(mipworkctx *w) {
-  if (w->state->bestbd) mip_bestbound_set(w->state->bestbd, 0, search_best_bound(w));
+  if (w->state->bestbd) mip_bestbound_set(w->state->bestbd, 0, mip_state_tracked_bound(w->state, search_best_bound(w)));
 }
 
 int64_t held_count(const mipnodeslots *h) {

@@ -5,6 +5,7 @@
 #include "mip/mip_heurhooks.h"
 #include "mip/mip_indhooks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -132,6 +133,11 @@ void mip_state_set_cut_limits(vntenv *env, mipstate *s) {
 void mip_state_set_restart_mark(mipstate *s, int64_t nodes) {
   s->runrec.restartmark = nodes;
   mip_stats_set_smoothing(s->stats, nodes);
+}
+
+double mip_state_tracked_bound(const mipstate *s, double b) {
+  const double inc = s->incumbent && mip_incumbent_exists(s->incumbent) ? mip_incumbent_objective(s->incumbent) : 1e75;
+  return std::max(b, std::min(s->runrec.carriedbound, inc));
 }
 
 // ---- run record -------------------------------------------------------------------------

@@ -293,6 +293,11 @@ void mip_state_set_cut_limits(vntenv *env, mipstate *s);
 // Cut limits from a row and nonzero count and the two factors.
 void mip_cut_limits(int64_t rows, int64_t nnz, double rowfactor, double nzfactor, int32_t *maxrows, int64_t *maxnz);
 void mip_state_set_restart_mark(mipstate *s, int64_t nodes);
+// The value a best-bound tracker slot takes for open work whose smallest
+// bound is b (b no greater than the incumbent): never below the bound the
+// search carries in from outside its tree (a complete auxiliary root search
+// proves one for the whole problem), never above the incumbent.
+double mip_state_tracked_bound(const mipstate *s, double b);
 
 // ---- run record --------------------------------------------------------------------------
 void mip_runrecord_init(miprunrecord *r);
