@@ -663,6 +663,9 @@ TEST_P(BranchMiplib, MostFractionalRule) {
   h.rule = Rule::Fractional;
   ASSERT_EQ(VNTsetbranchcallbackfunc(env, branch_cb, &h), 0);
   ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_TILIM, 300), 0);
+  // The callback's branchings are what is checked: no auxiliary root search,
+  // which may decide the smaller models before the tree.
+  ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1), 0);
   ASSERT_EQ(VNTmipopt(env, lp), 0);
   EXPECT_EQ(h.status, 0);
   EXPECT_GT(h.children, 0);

@@ -276,6 +276,9 @@ chanrun solve_captured(const model &d, int t, int mode, F fn) {
   VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
   VNTsetintparam(env, VNT_PARAM_THREADS, t);
   VNTsetintparam(env, VNT_PARAM_PARALLELMODE, mode);
+  // The messages come from the workers of the tree search: no auxiliary
+  // root search, which may decide these small models at the root.
+  VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, -1);
   VNTCHANNELptr res = nullptr, warn = nullptr, err = nullptr, log = nullptr;
   VNTgetchannels(env, &res, &warn, &err, &log);
   VNTaddfuncdest(env, warn, &r.warnings, collect);
