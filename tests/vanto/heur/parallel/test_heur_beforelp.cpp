@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "cuts/cut_loop.h"
+#include "genc/ind_presolve.h"
 #include "heur/heur_beforelp.h"
 #include "heur/heur_pointcheck.h"
 #include "heur/heur_periodic.h"
 #include "base/env.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_prop.h"
 #include "mip/mip_state.h"
 #include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
@@ -225,6 +227,64 @@ TEST_F(HeurFeasSub, OffersWithTheTrueObjectiveAndRestoresEverything) {
     EXPECT_EQ(lp->presolve, nullptr);
     ASSERT_EQ(VNTsetincumbentcallbackfunc(env, nullptr, nullptr), 0);
     VNTfreeprob(env, &work);
+  }
+}
+
+// The node-LP kinds of a task on a problem with an indicator constraint
+// (z = 1 -> x <= 2), called as a task calls them: min -20 z - x with x in
+// [0, 10], x >= 1, x - z <= 9, 2 z + x >= 2 (rows that lock z downwards, so
+// rounding takes z to 1). The point (1, 2) needs the node LP to hold the
+// indicator as its big-M row: over the plain rows the LP answers x = 10,
+// which the store refuses (rounding from the lower bounds then stores
+// nothing). Every stored point satisfies the indicator and the rows and
+// carries its own objective; the rounding kinds compute the row impacts of
+// a state that has none.
+TEST_F(HeurFeasSub, NodeLpKindsWorkWithIndicatorConstraints) {
+  const struct {
+    int kind;
+    double objective;  // 0: any stored point
+  } cases[] = {{HEUR_BLP_ROUND_LOW, 0}, {HEUR_BLP_ROUND_UP, -22}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.kind);
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "ind");
+    ASSERT_NO_FATAL_FAILURE(
+        model("BC", {0, 0}, {1, 10}, {-20, -1}, {{0, 1}, {-1, 1}, {2, 1}}, "GLG", {1, 9, 2}));
+    const int lind = 1;
+    const double lval = 1;
+    ASSERT_EQ(VNTaddindconstr(env, lp, 0, 0, 1, 2.0, 'L', &lind, &lval, "ind"), 0);
+    // The search works on the problem's internal set of indicators.
+    ASSERT_EQ(ind_prepare_set(env, lp), 0);
+    VNTLPptr owner = VNTcloneprob(env, lp, &st);
+    ASSERT_NE(owner, nullptr);
+    ASSERT_NE(mipdata_ensure(env, owner, &st), nullptr);
+    ASSERT_EQ(mipdata_state_reset(env, owner, nullptr), 0);
+    mipstate *s = owner->mip->state;
+    ASSERT_EQ(mip_state_setup_search(env, owner, s), 0);
+    mipbr_free_row_impacts(env, s);
+    ASSERT_EQ(s->rowimpact, nullptr);
+    VNTLPptr work = nullptr;
+    int limited = -1;
+    EXPECT_EQ(heur_beforelp_work(0, env, lp, s, c.kind, &limited, &work), 0);
+    EXPECT_EQ(limited, 0);
+    EXPECT_NE(s->rowimpact, nullptr);
+    ASSERT_TRUE(mip_incumbent_has_x(s->incumbent));
+    if (c.objective != 0) {
+      EXPECT_NEAR(mip_incumbent_objective(s->incumbent), c.objective, 1e-9);
+    }
+    double x[2] = {0, 0};
+    ASSERT_EQ(mip_incumbent_copy_x(s->incumbent, x, env_clock(env)), 0);
+    EXPECT_TRUE(x[0] == 0 || x[0] == 1) << x[0];
+    EXPECT_GE(x[1], 1 - 1e-9);
+    EXPECT_LE(x[1] - x[0], 9 + 1e-9);
+    EXPECT_GE(2 * x[0] + x[1], 2 - 1e-9);
+    if (x[0] == 1) {
+      EXPECT_LE(x[1], 2 + 1e-9);
+    }
+    EXPECT_NEAR(mip_incumbent_objective(s->incumbent), -20 * x[0] - x[1], 1e-9);
+    heur_beforelp_work_free(env, &work);
+    VNTfreeprob(env, &owner);
   }
 }
 
