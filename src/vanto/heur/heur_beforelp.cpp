@@ -99,7 +99,6 @@ struct taskrec {
 namespace {
 
 std::atomic<int64_t> g_inline_runs{0}, g_tasks_started{0}, g_task_solutions{0};
-std::atomic<bool> g_enabled{true};
 heur_blp_observer g_observer = nullptr;
 void *g_observer_data = nullptr;
 
@@ -402,7 +401,7 @@ int heur_blp_ring_take(beforelpring *q) {
 int heur_beforelp_start(vntenv *env, vntlp *orig, vntlp *lp, beforelptask **handle, double starttime) {
   *handle = nullptr;
   mipstate *s = lp && lp->mip ? lp->mip->state : nullptr;
-  if (!g_enabled.load(std::memory_order_relaxed) || !tasks_allowed(env, orig, lp, s)) return 0;
+  if (env->beforelp_off || !tasks_allowed(env, orig, lp, s)) return 0;
   beforelptask *run = new (std::nothrow) beforelptask;
   if (!run) return 1001;
   run->env = env;
@@ -565,4 +564,4 @@ void heur_beforelp_set_observer(heur_blp_observer fn, void *data) {
   g_observer_data = data;
 }
 
-void heur_beforelp_set_enabled(bool on) { g_enabled.store(on, std::memory_order_relaxed); }
+void heur_beforelp_set_off(vntenv *env, bool off) { env->beforelp_off = off ? 1 : 0; }

@@ -107,15 +107,8 @@ int64_t heur_beforelp_task_solutions();
 // calling thread; null switches it off (tests).
 using heur_blp_observer = void (*)(vntenv *env, vntlp *lp, const double *x, void *data);
 void heur_beforelp_set_observer(heur_blp_observer fn, void *data);
-// Switches the heuristics beside the root LP off (false) or on for the
-// process; on by default. Tests of other parts of the search that follow
-// its path from a root without a solution switch them off.
-void heur_beforelp_set_enabled(bool on);
-// Holds them off for its lifetime (a member of a test fixture).
-class heur_beforelp_disabled {
- public:
-  heur_beforelp_disabled() { heur_beforelp_set_enabled(false); }
-  ~heur_beforelp_disabled() { heur_beforelp_set_enabled(true); }
-  heur_beforelp_disabled(const heur_beforelp_disabled &) = delete;
-  heur_beforelp_disabled &operator=(const heur_beforelp_disabled &) = delete;
-};
+// Switches the heuristics beside the root LP off (or on again) for the
+// MIP solves on env and on the environments made from it afterwards. Tests
+// of other parts of the search that follow its path from a root without a
+// solution switch them off.
+void heur_beforelp_set_off(vntenv *env, bool off);

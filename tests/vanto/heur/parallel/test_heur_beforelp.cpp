@@ -288,6 +288,45 @@ TEST_F(HeurFeasSub, NodeLpKindsWorkWithIndicatorConstraints) {
   }
 }
 
+// The implication sub-MIP kind runs only on a pure binary problem with a
+// zero objective: a general integer column or a nonzero objective
+// coefficient leaves it without doing anything (no working copy is made).
+TEST_F(HeurFeasSub, ImplicationKindNeedsAZeroObjectiveBinaryProblem) {
+  const struct {
+    const char *name;
+    std::string types;
+    std::vector<double> obj;
+    bool runs;
+  } cases[] = {
+      {"binary, zero objective", "BBB", {0, 0, 0}, true},
+      {"a general integer", "BBI", {0, 0, 0}, false},
+      {"an objective coefficient", "BBB", {0, 1e-6, 0}, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "impl");
+    ASSERT_NO_FATAL_FAILURE(model(c.types, {0, 0, 0}, {1, 1, 1}, c.obj, {{1, 1, 1}, {1, -1, 0}}, "GL", {1, 0}));
+    VNTLPptr owner = VNTcloneprob(env, lp, &st);
+    ASSERT_NE(owner, nullptr);
+    ASSERT_NE(mipdata_ensure(env, owner, &st), nullptr);
+    ASSERT_EQ(mipdata_state_reset(env, owner, nullptr), 0);
+    mipstate *s = owner->mip->state;
+    ASSERT_EQ(mip_state_setup_search(env, owner, s), 0);
+    VNTLPptr work = nullptr;
+    int limited = -1;
+    EXPECT_EQ(heur_beforelp_work(0, env, lp, s, HEUR_BLP_IMPLSUB, &limited, &work), 0);
+    EXPECT_EQ(limited, 0);
+    EXPECT_EQ(work != nullptr, c.runs);
+    if (!c.runs) {
+      EXPECT_FALSE(mip_incumbent_exists(s->incumbent));
+    }
+    heur_beforelp_work_free(env, &work);
+    VNTfreeprob(env, &owner);
+  }
+}
+
 class HeurBeforeLp : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -397,7 +436,7 @@ TEST_F(HeurBeforeLp, ExcludedSettingsStartNothing) {
     const char *name;
     int what;
   } cases[] = {{"HEURFREQ -1", 1}, {"an SOS set", 2}, {"a lazy constraint", 3}, {"a MIP start", 4},
-               {"an incumbent callback", 5}};
+               {"an incumbent callback", 5}, {"a quadratic constraint", 6}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     if (lp) VNTfreeprob(env, &lp);
@@ -420,6 +459,12 @@ TEST_F(HeurBeforeLp, ExcludedSettingsStartNothing) {
       const double val[4] = {1, 0, 0, 0};
       ASSERT_EQ(VNTaddmipstarts(env, lp, 1, 4, &beg, ind, val, &effort, nullptr), 0);
     }
+    if (c.what == 6) {
+      // y^2 <= 0.25 over y in [0, 0.5]: holds everywhere.
+      const int q = 3;
+      const double one = 1;
+      ASSERT_EQ(VNTaddqconstr(env, lp, 0, 1, 0.25, 'L', nullptr, nullptr, &q, &q, &one, nullptr), 0);
+    }
     VNTX_CALLBACK_INCUMBENT *inc = [](VNTCENVptr, void *, int, void *, double, double *, int *,
                                       int *useraction) -> int {
       *useraction = 0;
@@ -431,6 +476,34 @@ TEST_F(HeurBeforeLp, ExcludedSettingsStartNothing) {
     EXPECT_EQ(heur_beforelp_inline_runs(), runs);
   }
   ASSERT_EQ(VNTsetincumbentcallbackfunc(env, nullptr, nullptr), 0);
+}
+
+// The switch that tests use for a root without a solution holds for one
+// environment (and the children made from it), not for the process: an
+// environment switched off runs no feasibility sub-MIP beside the root LP
+// while another one beside it does.
+TEST_F(HeurBeforeLp, SwitchedOffForOneEnvironmentOnly) {
+  int st = 0;
+  VNTENVptr other = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(VNTsetintparam(other, VNT_PARAM_THREADS, 1), 0);
+  heur_beforelp_set_off(env, true);
+  for (VNTENVptr e : {env, other}) {
+    SCOPED_TRACE(e == env ? "switched off" : "the other environment");
+    if (lp) VNTfreeprob(env, &lp);
+    ASSERT_NO_FATAL_FAILURE(small());
+    VNTLPptr p = VNTcloneprob(e, lp, &st);
+    ASSERT_NE(p, nullptr);
+    const int64_t runs = heur_beforelp_inline_runs();
+    ASSERT_EQ(VNTmipopt(e, p), 0);
+    EXPECT_EQ(heur_beforelp_inline_runs(), runs + (e == env ? 0 : 1));
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(e, p, &z), 0);
+    EXPECT_NEAR(z, 5.5, 1e-9);
+    VNTfreeprob(e, &p);
+  }
+  heur_beforelp_set_off(env, false);
+  VNTcloseVANTO(&other);
 }
 
 // A generated covering problem: min c x, rows sum over a pseudo-random
