@@ -434,7 +434,10 @@ int heur_beforelp_start(vntenv *env, vntlp *orig, vntlp *lp, beforelptask **hand
     }
   }
   *handle = run;
-  if (run->inlinefound && env->mip->INTSOLLIM < 2 && env->mip->POLISHTIME <= 0 && !mip_polish_requested(env))
+  // The solution limit is met, unless polishing or a populate phase goes on.
+  const int phase = mip_populate_phase(env);
+  if (run->inlinefound && env->mip->INTSOLLIM < 2 && env->mip->POLISHTIME <= 0 && !mip_polish_requested(env) &&
+      phase != 1 && phase != 2)
     return 104;
   const int h2138 = env->mip->h2138;
   if (h2138 != 0 && h2138 != 1 && h2138 != 3) return 0;

@@ -230,6 +230,53 @@ TEST_F(HeurFeasSub, OffersWithTheTrueObjectiveAndRestoresEverything) {
   }
 }
 
+// Three equality rows over six general integers in [0, 10] with one
+// solution (1, 1, 1, 8, 6, 0): at 0 every row fails and so does every set
+// of lower bounds, so nothing is fixed. Alone, presolve keeps all their 12
+// nonzeros, more than half of the problem's: the sub-MIP is not solved (no
+// node limit here) and nothing is offered. With two redundant rows of 6
+// nonzeros each beside them the reduced problem keeps half: it is solved
+// and its solution, mapped back, is offered.
+TEST_F(HeurFeasSub, ReducedProblemSolvedOnlyWithAtMostHalfTheNonzeros) {
+  for (int redundant : {0, 2}) {
+    SCOPED_TRACE(redundant);
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "feas");
+    std::vector<std::vector<double>> rows{{3, 5, 7, 2, 0, 0}, {2, 3, 0, 0, 4, 5}, {0, 0, 4, 3, 2, 7}};
+    std::string sense = "EEE";
+    std::vector<double> rhs{31, 29, 40};
+    for (int k = 0; k < redundant; ++k) {
+      rows.push_back(std::vector<double>(6, 1.0));
+      sense += 'L';
+      rhs.push_back(100);
+    }
+    ASSERT_NO_FATAL_FAILURE(model("IIIIII", std::vector<double>(6, 0.0), std::vector<double>(6, 10.0),
+                                  {1, 2, 3, 4, 5, 6}, rows, sense, rhs));
+    VNTLPptr work = VNTcloneprob(env, lp, &st);
+    ASSERT_NE(work, nullptr);
+    ASSERT_NE(mipdata_ensure(env, work, &st), nullptr);
+    ASSERT_EQ(mipdata_state_reset(env, work, nullptr), 0);
+    mipstate *s = work->mip->state;
+    ASSERT_EQ(mip_state_setup_search(env, work, s), 0);
+    bool fixed = true;
+    marks(&fixed);
+    EXPECT_FALSE(fixed);
+    int limited = -1;
+    EXPECT_EQ(heur_feas_submip(env, lp, s, 9223372036800000000LL, &limited), 0);
+    EXPECT_EQ(limited, 0);
+    ASSERT_EQ(mip_incumbent_exists(s->incumbent), redundant > 0);
+    if (redundant > 0) {
+      std::vector<double> x(6);
+      ASSERT_EQ(mip_incumbent_copy_x(s->incumbent, x.data(), env_clock(env)), 0);
+      const double sol[6] = {1, 1, 1, 8, 6, 0};
+      for (int j = 0; j < 6; ++j) EXPECT_NEAR(x[size_t(j)], sol[j], 1e-6) << j;
+      EXPECT_NEAR(mip_incumbent_objective(s->incumbent), 1 + 2 + 3 + 32 + 30, 1e-6);
+    }
+    VNTfreeprob(env, &work);
+  }
+}
+
 // The node-LP kinds of a task on a problem with an indicator constraint
 // (z = 1 -> x <= 2), called as a task calls them: min -20 z - x with x in
 // [0, 10], x >= 1, x - z <= 9, 2 z + x >= 2 (rows that lock z downwards, so
