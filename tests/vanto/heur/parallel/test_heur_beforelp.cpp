@@ -578,6 +578,92 @@ TEST_F(HeurBeforeLp, TasksRepeatResultAndLog) {
   EXPECT_EQ(untimed(logs[0]), untimed(logs[1]));
 }
 
+// A facility model with indicator constraints (facility i closed ->
+// its flow s_i <= 0), solved with the tasks beside the root LP (whose
+// node-LP kinds then work on big-M rows) and without them: the same
+// optimum, and the answer holds every row, bound and indicator.
+TEST_F(HeurBeforeLp, IndicatorModelKeepsItsOptimumWithTasks) {
+  const int F = 4, C = 6;
+  const double fixed[F] = {30, 25, 40, 20}, cap[F] = {50, 40, 70, 30}, demand[C] = {10, 15, 12, 8, 20, 9};
+  // Columns: y_i (F), s_i (F), x_ij (F x C).
+  auto X = [&](int i, int j) { return 2 * F + i * C + j; };
+  const int n = 2 * F + F * C;
+  double z[2] = {0, 0};
+  int a = 0;
+  for (int aux : {-1, 2}) {
+    SCOPED_TRACE(aux);
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "facility");
+    std::vector<double> obj(size_t(n), 0.0), lb(size_t(n), 0.0), ub(size_t(n), 1e20);
+    std::string ct(size_t(n), 'C');
+    for (int i = 0; i < F; ++i) {
+      obj[size_t(i)] = fixed[i];
+      ub[size_t(i)] = 1;
+      ct[size_t(i)] = 'B';
+      for (int j = 0; j < C; ++j) obj[size_t(X(i, j))] = 1 + (3 * i + 5 * j) % 7;
+    }
+    ASSERT_EQ(VNTnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), ct.data(), nullptr), 0);
+    for (int i = 0; i < F; ++i) {
+      // s_i = sum_j x_ij <= cap_i
+      std::vector<int> ind{F + i};
+      std::vector<double> val{1};
+      for (int j = 0; j < C; ++j) ind.push_back(X(i, j)), val.push_back(-1);
+      const double zero = 0;
+      const char e = 'E';
+      const int beg = 0;
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &zero, &e, &beg, ind.data(), val.data(), nullptr, nullptr),
+                0);
+      const int si = F + i;
+      const double one = 1;
+      const char l = 'L';
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 1, &cap[i], &l, &beg, &si, &one, nullptr, nullptr), 0);
+      ASSERT_EQ(VNTaddindconstr(env, lp, i, 1, 1, 0.0, 'L', &si, &one, nullptr), 0);
+    }
+    for (int j = 0; j < C; ++j) {
+      std::vector<int> ind;
+      std::vector<double> val(size_t(F), 1.0);
+      for (int i = 0; i < F; ++i) ind.push_back(X(i, j));
+      const char g = 'G';
+      const int beg = 0;
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, F, &demand[j], &g, &beg, ind.data(), val.data(), nullptr, nullptr), 0);
+    }
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, std::min(3, max_threads())), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, aux), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0), 0);
+    const int64_t started = heur_beforelp_tasks_started();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    if (aux > 0) {
+      EXPECT_EQ(heur_beforelp_tasks_started() - started, std::min(aux, max_threads() - 1));
+    }
+    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    ASSERT_EQ(VNTgetobjval(env, lp, &z[a]), 0);
+    std::vector<double> x(static_cast<size_t>(n));
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+    double value = 0;
+    for (int k = 0; k < n; ++k) value += obj[size_t(k)] * x[size_t(k)];
+    EXPECT_NEAR(value, z[a], 1e-6);
+    for (int i = 0; i < F; ++i) {
+      EXPECT_NEAR(x[size_t(i)], std::round(x[size_t(i)]), 1e-6);
+      double flow = 0;
+      for (int j = 0; j < C; ++j) flow += x[size_t(X(i, j))];
+      EXPECT_NEAR(flow, x[size_t(F + i)], 1e-6);
+      EXPECT_LE(flow, cap[i] + 1e-6);
+      if (x[size_t(i)] < 0.5) {
+        EXPECT_LE(flow, 1e-6) << i;
+      }
+    }
+    for (int j = 0; j < C; ++j) {
+      double got = 0;
+      for (int i = 0; i < F; ++i) got += x[size_t(X(i, j))];
+      EXPECT_GE(got, demand[j] - 1e-6);
+    }
+    ++a;
+  }
+  EXPECT_NEAR(z[0], z[1], 1e-6);
+}
+
 // Hidden parameter 2138 at -1 or 2: only the feasibility sub-MIP in the
 // calling thread runs, no task starts.
 TEST_F(HeurBeforeLp, Hidden2138KeepsTheTasksOff) {
