@@ -87,6 +87,10 @@ struct vntenv {
   // Nesting depth of sub-MIPs started by heuristics (0 for a user's solve);
   // children inherit it and a heuristic's sub-MIP environment adds one.
   int submipdepth;
+  // Set on an environment whose MIP solves start without the heuristics
+  // beside the root LP (tests that follow the search from a root without a
+  // solution); children inherit it.
+  int beforelp_off;
 };
 
 // Builds an environment; root when parent is null.

@@ -31,6 +31,7 @@ vntenv *make_child(vntenv *parent, int *status) {
   parent->childcount++;
   child->parent = parent;
   child->submipdepth = parent->submipdepth;
+  child->beforelp_off = parent->beforelp_off;
   *status = 0;
   return child;
 }

@@ -17,6 +17,9 @@
 #include "base/mt/thr.h"
 #include "base/param.h"
 #include "base/util_timer.h"
+#include "genc/ind_rows.h"
+#include "genc/ind_search.h"
+#include "genc/ind_set.h"
 #include "genc/mipext_cuts.h"
 #include "heur/heur_implsub.h"
 #include "heur/heur_mgr.h"
@@ -29,6 +32,7 @@
 #include "mip/mip_nodelog.h"
 #include "mip/mip_nodelpbuild.h"
 #include "mip/mip_pool.h"
+#include "mip/mip_prop.h"
 #include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
 #include "mip/mip_threadcopy.h"
@@ -95,7 +99,6 @@ struct taskrec {
 namespace {
 
 std::atomic<int64_t> g_inline_runs{0}, g_tasks_started{0}, g_task_solutions{0};
-std::atomic<bool> g_enabled{true};
 heur_blp_observer g_observer = nullptr;
 void *g_observer_data = nullptr;
 
@@ -121,30 +124,49 @@ void quiet_env(vntenv *child, const vntenv *parent) {
   child->submipdepth = parent->submipdepth + 1;
 }
 
-// The task's copy with MIP data: the task state hung in, the node LP at the
-// state's global bounds, a search context.
-int prepare_work(taskrec &t) {
-  vntenv *env = t.env;
-  if (t.work) return 0;
-  int st = 0;
-  vntlp *w = VNTcloneprob(env, t.problem, &st);
-  if (!w) return st ? st : 1001;
-  t.work = w;
-  if (!mipdata_ensure(env, w, &st)) return st ? st : 1001;
-  if (w->mip->state && w->mip->state != t.state) mip_state_destroy(env, &w->mip->state);
-  w->mip->state = t.state;
-  if ((st = mipdata_build_node_lp(env, w))) return st;
-  if (!w->companion) return 1001;
-  mip_lp_set_bounds(env, w->companion, t.state->nrows, t.state->globallb, t.state->globalub);
-  if ((st = mipdata_searchctx_create(env, w))) return st;
-  w->mip->searchctx->start_time = t.run->start;
+// The global bounds of the state (columns and rows) into the node LP of
+// work; with indicator constraints, after the bounds that the fixed ones
+// imply. 1001 when the work array cannot be had.
+int install_global_bounds(vntenv *env, vntlp *work, mipstate *s) {
+  indicatorset *set = work->lpdata->indicators;
+  if (!set || set->count == 0) {
+    mip_lp_set_bounds(env, work->companion, s->nrows, s->globallb, s->globalub);
+    return 0;
+  }
+  const size_t len = size_t(std::max<int32_t>(s->ncols, 0)) + size_t(std::max<int32_t>(s->nrows, 0));
+  std::vector<double> lb, ub;
+  try {
+    lb.assign(s->globallb, s->globallb + len);
+    ub.assign(s->globalub, s->globalub + len);
+  } catch (...) {
+    return 1001;
+  }
+  ind_apply_fixed(env, set, lb.data(), ub.data(), 1);
+  mip_lp_set_bounds(env, work->companion, s->nrows, lb.data(), ub.data());
   return 0;
 }
 
-void free_work(taskrec &t) {
-  if (!t.work) return;
-  if (t.work->mip) t.work->mip->state = nullptr;
-  VNTfreeprob(t.env, &t.work);
+// The copy of problem with MIP data for the node-LP kinds: the state hung
+// in, the node LP at the state's global bounds (with the implications of
+// fixed indicator constraints), a search context, and the big-M rows of the
+// indicator constraints with M at most 10000.
+int prepare_work(vntenv *env, vntlp *problem, mipstate *state, double start, vntlp **work) {
+  if (*work) return 0;
+  int st = 0;
+  vntlp *w = VNTcloneprob(env, problem, &st);
+  if (!w) return st ? st : 1001;
+  *work = w;
+  if (!mipdata_ensure(env, w, &st)) return st ? st : 1001;
+  if (w->mip->state && w->mip->state != state) mip_state_destroy(env, &w->mip->state);
+  w->mip->state = state;
+  if ((st = mipdata_build_node_lp(env, w))) return st;
+  if (!w->companion) return 1001;
+  if ((st = install_global_bounds(env, w, state))) return st;
+  if ((st = mipdata_searchctx_create(env, w))) return st;
+  w->mip->searchctx->start_time = start;
+  const indicatorset *set = w->lpdata->indicators;
+  if (set && set->count > 0 && (st = ind_add_bigm_rows(env, set, w->companion, 10000.0))) return st;
+  return 0;
 }
 
 bool zero_objective_binary(const vntlp *lp) {
@@ -155,56 +177,7 @@ bool zero_objective_binary(const vntlp *lp) {
   return d->ncols > 0;
 }
 
-bool has_indicators(const vntlp *lp) { return lp->lpdata->indicators != nullptr || lp->lpdata->gconstrs != nullptr; }
-
-// One kind of work on the task's copies. *nodelimflag: a feasibility
-// sub-MIP stopped at its node limit.
-int run_kind(taskrec &t, int kind, int *nodelimflag) {
-  *nodelimflag = 0;
-  vntenv *env = t.env;
-  if (kind == HEUR_BLP_FEAS || kind == HEUR_BLP_FEAS_FULL)
-    return heur_feas_submip(env, t.problem, t.state, kind == HEUR_BLP_FEAS ? 1 : kBlpNoLimit, nodelimflag);
-  if (kind != HEUR_BLP_IMPROVE && kind != HEUR_BLP_ROUND_LOW && kind != HEUR_BLP_ROUND_UP &&
-      kind != HEUR_BLP_IMPLSUB)
-    return 0;
-  // The node-LP heuristics do not build the big-M rows of indicator or
-  // general constraints: they leave such problems to the sub-MIPs.
-  if (has_indicators(t.problem)) return 0;
-  if (kind == HEUR_BLP_IMPLSUB && !zero_objective_binary(t.problem)) return 0;
-  if (kind == HEUR_BLP_IMPROVE && !(t.state->incumbent && mip_incumbent_has_x(t.state->incumbent))) return 0;
-  if (int st = prepare_work(t)) return st;
-  heurrun r{};
-  r.env = env;
-  r.lp = t.work;
-  r.nodelp = t.work->companion;
-  r.state = t.state;
-  r.ctx = t.work->mip->searchctx;
-  r.node = nullptr;
-  r.pointidx = -1;
-  int found = 0, st = 0;
-  double z = kBlpNone;
-  switch (kind) {
-    case HEUR_BLP_IMPROVE: {
-      const int32_t n = t.work->lpdata->ncols;
-      std::vector<double> x;
-      try {
-        x.assign(size_t(std::max<int32_t>(n, 1)), 0.0);
-      } catch (...) {
-        return 1001;
-      }
-      if ((st = mip_incumbent_copy_x(t.state->incumbent, x.data(), env_clock(env)))) return st;
-      int accept = 0;
-      st = heur_try_point(r, x.data(), 0, 0, nullptr, 0, nullptr, nullptr, &found, &accept, &z, 0);
-      break;
-    }
-    case HEUR_BLP_ROUND_LOW: st = heur_round_from_start(r, -1, &found, &z, 0, -1); break;
-    case HEUR_BLP_ROUND_UP: st = heur_round_from_start(r, 1, &found, &z, 0, -1); break;
-    default: st = heur_implication_submip(r, &found, &z, 0); break;
-  }
-  // The node LP back at the global bounds for the next kind.
-  mip_lp_set_bounds(env, t.work->companion, t.state->nrows, t.state->globallb, t.state->globalub);
-  return st;
-}
+void free_work(taskrec &t) { heur_beforelp_work_free(t.env, &t.work); }
 
 // Moves the better incumbent between the task's store and the shared one
 // (the task's former incumbents go to the shared list); under the ordered
@@ -249,7 +222,7 @@ int task_body(vntenv *env, void *data) {
     }
     if (signalled || kind == HEUR_BLP_END) break;
     int limited = 0;
-    st = run_kind(t, kind, &limited);
+    st = heur_beforelp_work(q.start, t.env, t.problem, t.state, kind, &limited, &t.work);
     const double after = store_objective(t.state);
     const bool locked = thr_lock_ordered(env, q.team) == 0;
     if (locked) {
@@ -328,6 +301,65 @@ int make_child(vntenv *env, vntlp *lp, vntenv **child, vntlp **copy) {
 
 }  // namespace
 
+// ---- one kind of work -------------------------------------------------------------------
+
+int heur_beforelp_work(double start, vntenv *env, vntlp *problem, mipstate *state, int kind, int *nodelimflag,
+                       vntlp **work) {
+  *nodelimflag = 0;
+  if (kind == HEUR_BLP_FEAS || kind == HEUR_BLP_FEAS_FULL)
+    return heur_feas_submip(env, problem, state, kind == HEUR_BLP_FEAS ? 1 : kBlpNoLimit, nodelimflag);
+  if (kind != HEUR_BLP_IMPROVE && kind != HEUR_BLP_ROUND_LOW && kind != HEUR_BLP_ROUND_UP &&
+      kind != HEUR_BLP_IMPLSUB)
+    return 0;
+  if (kind == HEUR_BLP_IMPLSUB && !zero_objective_binary(problem)) return 0;
+  if (kind == HEUR_BLP_IMPROVE && !(state->incumbent && mip_incumbent_has_x(state->incumbent))) return 0;
+  if (int st = prepare_work(env, problem, state, start, work)) return st;
+  vntlp *w = *work;
+  // The rounding heuristics read the row impacts of the state, which a
+  // state copied before the root has not yet got.
+  if (kind == HEUR_BLP_ROUND_LOW || kind == HEUR_BLP_ROUND_UP)
+    if (int st = mipbr_prop_setup(env, w, state)) return st;
+  // The heuristics' context: the problem with its node LP, the state and
+  // the search context, no node.
+  heurrun r{};
+  r.env = env;
+  r.lp = w;
+  r.nodelp = w->companion;
+  r.state = state;
+  r.ctx = w->mip->searchctx;
+  r.node = nullptr;
+  r.pointidx = -1;
+  int found = 0, st = 0;
+  double z = kBlpNone;
+  switch (kind) {
+    case HEUR_BLP_IMPROVE: {
+      const int32_t n = w->lpdata->ncols;
+      std::vector<double> x;
+      try {
+        x.assign(size_t(std::max<int32_t>(n, 1)), 0.0);
+      } catch (...) {
+        return 1001;
+      }
+      if ((st = mip_incumbent_copy_x(state->incumbent, x.data(), env_clock(env)))) return st;
+      int accept = 0;
+      st = heur_try_point(r, x.data(), 0, 0, nullptr, 0, nullptr, nullptr, &found, &accept, &z, 0);
+      break;
+    }
+    case HEUR_BLP_ROUND_LOW: st = heur_round_from_start(r, -1, &found, &z, 0, -1); break;
+    case HEUR_BLP_ROUND_UP: st = heur_round_from_start(r, 1, &found, &z, 0, -1); break;
+    default: st = heur_implication_submip(r, &found, &z, 0); break;
+  }
+  // The node LP back at the global bounds for the next kind.
+  if (int e = install_global_bounds(env, w, state)) return st ? st : e;
+  return st;
+}
+
+void heur_beforelp_work_free(vntenv *env, vntlp **work) {
+  if (!*work) return;
+  if ((*work)->mip) (*work)->mip->state = nullptr;
+  VNTfreeprob(env, work);
+}
+
 // ---- the ring ---------------------------------------------------------------------------
 
 void heur_blp_ring_init(beforelpring *q, int ntasks) {
@@ -369,7 +401,7 @@ int heur_blp_ring_take(beforelpring *q) {
 int heur_beforelp_start(vntenv *env, vntlp *orig, vntlp *lp, beforelptask **handle, double starttime) {
   *handle = nullptr;
   mipstate *s = lp && lp->mip ? lp->mip->state : nullptr;
-  if (!g_enabled.load(std::memory_order_relaxed) || !tasks_allowed(env, orig, lp, s)) return 0;
+  if (env->beforelp_off || !tasks_allowed(env, orig, lp, s)) return 0;
   beforelptask *run = new (std::nothrow) beforelptask;
   if (!run) return 1001;
   run->env = env;
@@ -402,7 +434,10 @@ int heur_beforelp_start(vntenv *env, vntlp *orig, vntlp *lp, beforelptask **hand
     }
   }
   *handle = run;
-  if (run->inlinefound && env->mip->INTSOLLIM < 2 && env->mip->POLISHTIME <= 0 && !mip_polish_requested(env))
+  // The solution limit is met, unless polishing or a populate phase goes on.
+  const int phase = mip_populate_phase(env);
+  if (run->inlinefound && env->mip->INTSOLLIM < 2 && env->mip->POLISHTIME <= 0 && !mip_polish_requested(env) &&
+      phase != 1 && phase != 2)
     return 104;
   const int h2138 = env->mip->h2138;
   if (h2138 != 0 && h2138 != 1 && h2138 != 3) return 0;
@@ -532,4 +567,4 @@ void heur_beforelp_set_observer(heur_blp_observer fn, void *data) {
   g_observer_data = data;
 }
 
-void heur_beforelp_set_enabled(bool on) { g_enabled.store(on, std::memory_order_relaxed); }
+void heur_beforelp_set_off(vntenv *env, bool off) { env->beforelp_off = off ? 1 : 0; }

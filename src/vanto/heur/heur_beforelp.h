@@ -66,6 +66,21 @@ int heur_beforelp_start(vntenv *env, vntlp *orig, vntlp *lp, beforelptask **hand
 // failing offer's status.
 int heur_beforelp_join(vntenv *env, vntlp *lp, beforelptask **handle);
 
+// One kind of work of a task on its copy problem (in env, which is the
+// task's own) with its solver state: the feasibility sub-MIPs run on
+// problem itself; the node-LP kinds (incumbent LP improvement, rounding from
+// the bounds, the implication sub-MIP on a zero-objective all-binary
+// problem) on *work, a second copy with MIP data, a node LP at the state's
+// global bounds (after the implications of fixed indicator constraints, with
+// their big-M rows at M <= 10000) and a search context, made on first need
+// and kept for the next kinds (heur_beforelp_work_free). start: the MIP's
+// start time. *nodelimflag: a feasibility sub-MIP stopped at its node limit.
+// Solutions go to the state's store; 0 or a status.
+int heur_beforelp_work(double start, vntenv *env, vntlp *problem, mipstate *state, int kind, int *nodelimflag,
+                       vntlp **work);
+// Frees *work (not the state hung in it) and nulls it.
+void heur_beforelp_work_free(vntenv *env, vntlp **work);
+
 // The ordered ring of work kinds, for tests: capacity cap (at least the
 // number of kinds, so that none is ever dropped), kinds taken smallest first,
 // each kind at most once in the ring.
@@ -92,15 +107,8 @@ int64_t heur_beforelp_task_solutions();
 // calling thread; null switches it off (tests).
 using heur_blp_observer = void (*)(vntenv *env, vntlp *lp, const double *x, void *data);
 void heur_beforelp_set_observer(heur_blp_observer fn, void *data);
-// Switches the heuristics beside the root LP off (false) or on for the
-// process; on by default. Tests of other parts of the search that follow
-// its path from a root without a solution switch them off.
-void heur_beforelp_set_enabled(bool on);
-// Holds them off for its lifetime (a member of a test fixture).
-class heur_beforelp_disabled {
- public:
-  heur_beforelp_disabled() { heur_beforelp_set_enabled(false); }
-  ~heur_beforelp_disabled() { heur_beforelp_set_enabled(true); }
-  heur_beforelp_disabled(const heur_beforelp_disabled &) = delete;
-  heur_beforelp_disabled &operator=(const heur_beforelp_disabled &) = delete;
-};
+// Switches the heuristics beside the root LP off (or on again) for the
+// MIP solves on env and on the environments made from it afterwards. Tests
+// of other parts of the search that follow its path from a root without a
+// solution switch them off.
+void heur_beforelp_set_off(vntenv *env, bool off);

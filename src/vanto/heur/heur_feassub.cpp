@@ -322,7 +322,8 @@ int heur_feas_submip(vntenv *env, vntlp *lp, mipstate *state, int64_t nodelim, i
     } catch (...) {
       return 1001;
     }
-    if (rn > 0 && (st = prob_get_x(env, red, prex.data(), 0, rn - 1))) return 0;
+    // The sub-MIP's incumbent (a MIP answers its x through the MIP query).
+    if (rn > 0 && (st = VNTgetx(env, red, prex.data(), 0, rn - 1))) return 0;
     env_restore_params(env, run.snap);
     quiet();
     if ((st = pre_uncrush_x(env, lp, x.data(), prex.data(), d->ncols))) return st;

@@ -88,6 +88,13 @@ int32_t heur_implication_leading_run(int32_t k, const double *keys) {
 }
 
 int heur_implication_submip(heurrun &r, int *found, double *objective, int lazytag) {
+  return heur_implication_submip(r, found, objective, lazytag, nullptr);
+}
+
+int heur_implication_submip(heurrun &r, int *found, double *objective, int lazytag, heurimpltrace *trace) {
+  heurimpltrace none;
+  heurimpltrace &tr = trace ? *trace : none;
+  tr = heurimpltrace{};
   *found = 0;
   *objective = kImplNone;
   vntenv *env = r.env;
@@ -157,13 +164,16 @@ int heur_implication_submip(heurrun &r, int *found, double *objective, int lazyt
     sort_keys(k, true);
     const int32_t L = heur_implication_leading_run(k, key.get());
     const int32_t walk = 6 * L / 10, limit = 3 * L / 4;
+    tr.leadrun = L;
     for (int32_t p = 0; p < walk && status == 0 && fixedcount < limit && !st; ++p) {
       const int32_t j = cand[p];
       work += 2;
+      ++tr.walked;
       if (engine_fixed(j) || up[j] == down[j]) continue;
       st = fix_one(j, up[j] > down[j], limit);
     }
     work += 2;
+    tr.fixed[0] = fixedcount;
   }
   const int32_t limits[4] = {n / 2, int32_t(0.6 * n), int32_t(0.8 * n), int32_t(0.9 * n)};
   for (int phase = 2; phase <= 5 && !st; ++phase) {
@@ -186,6 +196,7 @@ int heur_implication_submip(heurrun &r, int *found, double *objective, int lazyt
       st = fix_one(j, straight ? more_up : !more_up, limit);
     }
     work += 1;
+    tr.fixed[phase - 1] = fixedcount;
   }
   if (!st && status != 0 && allbinary) {
     env_charge(env, work);
@@ -198,6 +209,7 @@ int heur_implication_submip(heurrun &r, int *found, double *objective, int lazyt
       return guard.restore(st ? heur_child_failure(st) : 1001);
     }
     child->submipdepth = env->submipdepth + 1;
+    tr.submip = true;
     heursubin in = heur_node_lp_input(r, child, lb.get(), ub.get(), d->obj, tol);
     in.keepextra = 0;
     in.buildalways = 0;

@@ -16,6 +16,19 @@ struct mipstate;
 // Nothing when hidden parameter 2142 is 0. The node LP is restored.
 int heur_implication_submip(heurrun &r, int *found, double *objective, int lazytag);
 
+// What one run did, for tests: the leading run L of the phase-1 keys (0
+// without phase 1) and the positions it walked, the count of fixed columns
+// at the end of each phase (-1 for a phase not run), and whether the rest
+// went to a sub-MIP in a child environment.
+struct heurimpltrace {
+  int32_t leadrun = 0;
+  int32_t walked = 0;
+  int32_t fixed[5] = {-1, -1, -1, -1, -1};
+  bool submip = false;
+};
+// The same run, filling *trace (null: none).
+int heur_implication_submip(heurrun &r, int *found, double *objective, int lazytag, heurimpltrace *trace);
+
 // The implication scores over the bounds lb, ub and the state's row-wise
 // copy (m rows, n columns): per free binary column up and down start at 1
 // and grow by the row length - 1 for each row that setting the column to 1

@@ -230,9 +230,6 @@ int body_heuristic(heurrun &r, int *found, double *obj) {
 
 class HeurFixProp : public ::testing::Test {
  protected:
-  // The search follows its path from a root without a solution: no
-  // feasibility sub-MIP beside the root LP.
-  heur_beforelp_disabled beside_off_;
   void SetUp() override {
     heur_install_hooks();
     mippre_install_struct_hooks();
@@ -241,6 +238,9 @@ class HeurFixProp : public ::testing::Test {
     int st = 0;
     env = VNTopenVANTO(&st);
     ASSERT_EQ(st, 0);
+    // The search follows its path from a root without a solution: no
+    // feasibility sub-MIP beside the root LP.
+    heur_beforelp_set_off(env, true);
     VNTsetintparam(env, VNT_PARAM_PREIND, 0);
     VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1);
     // Root probing would fix the x of every triple (x = 0 leaves y + z >= 2

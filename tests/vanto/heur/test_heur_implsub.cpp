@@ -14,7 +14,15 @@
 #include "heur/heur_implsub.h"
 #include "heur/heur_mgr.h"
 #include "heur/heur_periodic.h"
+#include "base/env.h"
+#include "mip/mip_data.h"
+#include "mip/mip_incumbent.h"
+#include "mip/mip_lpbounds.h"
+#include "mip/mip_nodelpbuild.h"
+#include "mip/mip_searchctx.h"
 #include "mip/mip_state.h"
+#include "problem/prob_cache.h"
+#include "problem/prob_lp.h"
 #include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
 #include "vanto/vanto.h"
@@ -54,6 +62,142 @@ TEST(HeurImplSub, ScoresCountTheRowsASettingMakesTight) {
   heur_implication_scores(s.get(), 2, 5, ctype, sense, rhs, lb, ub, up.data(), down.data());
   EXPECT_EQ(up, (std::vector<double>{4, 4, 4, 1, 0}));
   EXPECT_EQ(down, (std::vector<double>{2, 1, 1, 2, 0}));
+}
+
+// The phases on zero-objective all-binary fixtures, the run called with a
+// search set up by hand (state, node LP at the global bounds, search
+// context) and its trace read.
+class HeurImplSubPhases : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int st = 0;
+    env = VNTopenVANTO(&st);
+    ASSERT_EQ(st, 0);
+    VNTsetintparam(env, VNT_PARAM_SCRIND, 0);
+    lp = VNTcreateprob(env, &st, "impl");
+    ASSERT_EQ(st, 0);
+  }
+  void TearDown() override {
+    if (lp) VNTfreeprob(env, &lp);
+    VNTcloseVANTO(&env);
+  }
+  void binaries(int n) {
+    std::vector<double> obj(size_t(n), 0.0), lb(size_t(n), 0.0), ub(size_t(n), 1.0);
+    std::string ct(size_t(n), 'B');
+    ASSERT_EQ(VNTnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), ct.data(), nullptr), 0);
+  }
+  void row(const std::vector<int> &ind, const std::vector<double> &val, char sense, double rhs) {
+    const int beg = 0;
+    ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &rhs, &sense, &beg, ind.data(), val.data(), nullptr, nullptr),
+              0);
+  }
+  int run(heurimpltrace *tr, int *found) {
+    int st = prob_complete(env, lp);  // the rows added are merged
+    if (st) return st;
+    if (!mipdata_ensure(env, lp, &st)) return st ? st : -1;
+    if ((st = mipdata_state_reset(env, lp, nullptr))) return st;
+    mipstate *s = lp->mip->state;
+    if ((st = mip_state_setup_search(env, lp, s))) return st;
+    if ((st = mipdata_build_node_lp(env, lp))) return st;
+    if (!s->globallb) return -2;
+    mip_lp_set_bounds(env, lp->companion, s->nrows, s->globallb, s->globalub);
+    if ((st = mipdata_searchctx_create(env, lp))) return st;
+    heurrun r{};
+    r.env = env;
+    r.lp = lp;
+    r.nodelp = lp->companion;
+    r.state = s;
+    r.ctx = lp->mip->searchctx;
+    r.pointidx = -1;
+    double z = 0;
+    return heur_implication_submip(r, found, &z, 0, tr);
+  }
+  VNTENVptr env = nullptr;
+  VNTLPptr lp = nullptr;
+};
+
+// Pairs a + b <= 1 (up 2, down 1: no phase 1) and loose binaries in one
+// row that never becomes tight (up = down = 1: never candidates), n = 40.
+// Phase 2 sets a to 1 (b follows: two columns a step) up to n/2 = 20,
+// phases 3 and 4 set columns to 0 one at a time up to 0.6 n = 24 and
+// 0.8 n = 32, phase 5 sets pairs up again to 0.9 n = 36. With 20 pairs the
+// 36 fixed columns exceed 3n/4 = 30 and the four left go to the sub-MIP,
+// whose point is stored; with 14 pairs and 12 loose columns the phases run
+// out of candidates at 28 and no sub-MIP is made; hidden parameter 2142
+// at 0 does nothing at all.
+TEST_F(HeurImplSubPhases, PhaseLimitsAndTheSubMipGate) {
+  const struct {
+    const char *name;
+    int pairs;
+    int h2142;
+    std::vector<int32_t> fixed;
+    bool submip;
+  } cases[] = {
+      {"20 pairs", 20, 1, {-1, 20, 24, 32, 36}, true},
+      {"14 pairs, 12 loose", 14, 1, {-1, 20, 24, 28, 28}, false},
+      {"hidden 2142 at 0", 20, 0, {-1, -1, -1, -1, -1}, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "impl");
+    const int n = 40, loose = n - 2 * c.pairs;
+    ASSERT_NO_FATAL_FAILURE(binaries(n));
+    for (int k = 0; k < c.pairs; ++k) ASSERT_NO_FATAL_FAILURE(row({2 * k, 2 * k + 1}, {1, 1}, 'L', 1));
+    if (loose > 0) {
+      std::vector<int> ind;
+      for (int j = 2 * c.pairs; j < n; ++j) ind.push_back(j);
+      ASSERT_NO_FATAL_FAILURE(row(ind, std::vector<double>(size_t(loose), 1.0), 'L', 100));
+    }
+    ASSERT_EQ(VNTsetintparam(env, 2142, c.h2142), 0);
+    heurimpltrace tr;
+    int found = -1;
+    ASSERT_EQ(run(&tr, &found), 0);
+    EXPECT_EQ(tr.leadrun, 0);
+    EXPECT_EQ(std::vector<int32_t>(tr.fixed, tr.fixed + 5), c.fixed);
+    EXPECT_EQ(tr.submip, c.submip);
+    EXPECT_EQ(found, c.submip ? 1 : 0);
+    if (found) {
+      std::vector<double> x(static_cast<size_t>(n));
+      ASSERT_EQ(mip_incumbent_copy_x(lp->mip->state->incumbent, x.data(), env_clock(env)), 0);
+      for (int k = 0; k < c.pairs; ++k) EXPECT_LE(x[size_t(2 * k)] + x[size_t(2 * k + 1)], 1 + 1e-9) << k;
+    }
+  }
+  ASSERT_EQ(VNTsetintparam(env, 2142, 1), 0);
+}
+
+// Phase 1: four hubs, each with a packing row over it and some leaves
+// (setting the hub to 1 makes the row tight: up) and a row hub - leaves
+// >= 0 (setting it to 0 makes that one tight: down), scored 30 x 30 = 900,
+// 32 x 25 = 800, 20 x 15 = 300 and 20 x 14 = 280; every leaf scores at
+// most 32 x 1. The sorted keys give L = 2 (900 is not above 1.5 x 800,
+// 800 is above 1.5 x 300), so phase 1 walks 6 x 2 / 10 = 1 position: the
+// first hub, passed over since its two scores are equal, so phase 1 fixes
+// nothing (a longer walk would set the second hub and its 31 leaves).
+TEST_F(HeurImplSubPhases, PhaseOneWalksTheLeadingRun) {
+  const int hubs = 4;
+  const int pack[hubs] = {29, 31, 19, 19}, cover[hubs] = {29, 24, 14, 13};
+  int n = hubs;
+  for (int h = 0; h < hubs; ++h) n += pack[h] + cover[h];
+  ASSERT_NO_FATAL_FAILURE(binaries(n));
+  int next = hubs;
+  for (int h = 0; h < hubs; ++h) {
+    std::vector<int> ind{h};
+    std::vector<double> val{1};
+    for (int k = 0; k < pack[h]; ++k) ind.push_back(next++), val.push_back(1);
+    ASSERT_NO_FATAL_FAILURE(row(ind, val, 'L', 1));
+    ind = {h};
+    val = {1};
+    for (int k = 0; k < cover[h]; ++k) ind.push_back(next++), val.push_back(-1);
+    ASSERT_NO_FATAL_FAILURE(row(ind, val, 'G', 0));
+  }
+  heurimpltrace tr;
+  int found = -1;
+  ASSERT_EQ(run(&tr, &found), 0);
+  EXPECT_EQ(tr.leadrun, 2);
+  EXPECT_EQ(tr.walked, 1);
+  EXPECT_EQ(tr.fixed[0], 0);
 }
 
 class HeurImplSubSearch : public ::testing::Test {

@@ -126,6 +126,7 @@ class HeurData : public ::testing::TestWithParam<const char *> {
       ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_MIPDISPLAY, 2), 0);
     }
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, threads), 0);
+    heur_beforelp_set_off(env, !beside_root);
     lp = VNTcreateprob(env, &st, "m");
     ASSERT_EQ(VNTreadcopyprob(env, lp, file.c_str(), nullptr), 0);
     model = VNTcreateprob(env, &st, "check");
@@ -136,6 +137,9 @@ class HeurData : public ::testing::TestWithParam<const char *> {
   void check_point(const std::vector<double> &x) { heur_check_point_on_model(env, model, x); }
   std::string dir, file;
   double opt = 0;
+  // With the heuristics beside the root LP (suites that need a root
+  // without a solution switch them off).
+  bool beside_root = true;
   vntenv *env = nullptr;
   vntlp *lp = nullptr, *model = nullptr;
 };
@@ -217,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(Models, HeurMiplib,
 // The root starts without a solution: no feasibility sub-MIP beside the
 // root LP.
 class HeurPumpMiplib : public HeurData {
-  heur_beforelp_disabled beside_off_;
+ protected:
+  HeurPumpMiplib() { beside_root = false; }
 };
 
 TEST_P(HeurPumpMiplib, PumpFindsCheckedPointsAtTheRoot) {
@@ -266,7 +271,8 @@ INSTANTIATE_TEST_SUITE_P(Models, HeurPumpMiplib,
 // The root starts without a solution: no feasibility sub-MIP beside the
 // root LP.
 class HeurPropMiplib : public HeurData {
-  heur_beforelp_disabled beside_off_;
+ protected:
+  HeurPropMiplib() { beside_root = false; }
 };
 
 TEST_P(HeurPropMiplib, EachIdentifierRunsAtTheRootAndItsPointsCheckOut) {

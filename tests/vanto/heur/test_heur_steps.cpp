@@ -66,9 +66,6 @@ lpsnap snap(vntenv *env, vntlp *lp) {
 
 class HeurSteps : public ::testing::Test {
  protected:
-  // The search follows its path from a root without a solution: no
-  // feasibility sub-MIP beside the root LP.
-  heur_beforelp_disabled beside_off_;
   void SetUp() override {
     heur_install_hooks();
     mippre_install_struct_hooks();
@@ -77,6 +74,9 @@ class HeurSteps : public ::testing::Test {
     int st = 0;
     env = VNTopenVANTO(&st);
     ASSERT_EQ(st, 0);
+    // The search follows its path from a root without a solution: no
+    // feasibility sub-MIP beside the root LP.
+    heur_beforelp_set_off(env, true);
     VNTsetintparam(env, VNT_PARAM_PREIND, 0);
     VNTsetlongparam(env, VNT_PARAM_CUTPASS, -1);
     // The models hold independent blocks (a free column, separate triangles)

@@ -26,13 +26,13 @@ using mip_test_models::Milp;
 
 class SymmEnv : public ::testing::Test {
  protected:
-  // The search follows its path from a root without a solution: no
-  // feasibility sub-MIP beside the root LP.
-  heur_beforelp_disabled beside_off_;
   void SetUp() override {
     int st = 0;
     env = VNTopenVANTO(&st);
     ASSERT_EQ(st, 0);
+    // The search follows its path from a root without a solution: no
+    // feasibility sub-MIP beside the root LP.
+    heur_beforelp_set_off(env, true);
     lp = VNTcreateprob(env, &st, "symm");
     ASSERT_EQ(st, 0);
     ASSERT_EQ(VNTaddfuncdest(env, env->resch, &log, collect), 0);

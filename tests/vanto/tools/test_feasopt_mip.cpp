@@ -134,15 +134,15 @@ void violations(VNTENVptr env, VNTLPptr lp, const std::vector<double> &x, double
 
 class FeasoptMipInfeasible : public ::testing::TestWithParam<mip_case> {
  protected:
-  // The search follows its path from a root without a solution: no
-  // feasibility sub-MIP beside the root LP.
-  heur_beforelp_disabled beside_off_;
   void SetUp() override {
     const std::string dir = vanto_data_dir();
     if (dir.empty()) GTEST_SKIP() << "miplib data not found (VANTO_DATA_DIR)";
     int st = 0;
     env = VNTopenVANTO(&st);
     ASSERT_EQ(st, 0);
+    // The search follows its path from a root without a solution: no
+    // feasibility sub-MIP beside the root LP.
+    heur_beforelp_set_off(env, true);
     ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_SCRIND, 0), 0);
     lp = VNTcreateprob(env, &st, GetParam().name);
     ASSERT_EQ(VNTreadcopyprob(env, lp, (dir + "/miplib/" + GetParam().name + ".mps").c_str(), nullptr), 0);

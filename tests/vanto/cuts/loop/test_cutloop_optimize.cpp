@@ -43,9 +43,12 @@ int64_t total_cuts(VNTENVptr env, VNTLPptr lp) {
 
 class CutLoop : public MipEnv {
  protected:
-  // The search follows its path from a root without a solution: no
-  // feasibility sub-MIP beside the root LP.
-  heur_beforelp_disabled beside_off_;
+  void SetUp() override {
+    MipEnv::SetUp();
+    // The search follows its path from a root without a solution: no
+    // feasibility sub-MIP beside the root LP.
+    heur_beforelp_set_off(env, true);
+  }
   void load(const Milp &m) {
     int st = 0;
     if (lp) VNTfreeprob(env, &lp);

@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "cuts/cut_loop.h"
+#include "genc/ind_presolve.h"
 #include "heur/heur_beforelp.h"
 #include "heur/heur_pointcheck.h"
 #include "heur/heur_periodic.h"
 #include "base/env.h"
 #include "mip/mip_data.h"
 #include "mip/mip_incumbent.h"
+#include "mip/mip_prop.h"
 #include "mip/mip_state.h"
 #include "mippre/mippre_road.h"
 #include "mippre/mippre_root.h"
@@ -228,6 +230,150 @@ TEST_F(HeurFeasSub, OffersWithTheTrueObjectiveAndRestoresEverything) {
   }
 }
 
+// Three equality rows over six general integers in [0, 10] with one
+// solution (1, 1, 1, 8, 6, 0): at 0 every row fails and so does every set
+// of lower bounds, so nothing is fixed. Alone, presolve keeps all their 12
+// nonzeros, more than half of the problem's: the sub-MIP is not solved (no
+// node limit here) and nothing is offered. With two redundant rows of 6
+// nonzeros each beside them the reduced problem keeps half: it is solved
+// and its solution, mapped back, is offered.
+TEST_F(HeurFeasSub, ReducedProblemSolvedOnlyWithAtMostHalfTheNonzeros) {
+  for (int redundant : {0, 2}) {
+    SCOPED_TRACE(redundant);
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "feas");
+    std::vector<std::vector<double>> rows{{3, 5, 7, 2, 0, 0}, {2, 3, 0, 0, 4, 5}, {0, 0, 4, 3, 2, 7}};
+    std::string sense = "EEE";
+    std::vector<double> rhs{31, 29, 40};
+    for (int k = 0; k < redundant; ++k) {
+      rows.push_back(std::vector<double>(6, 1.0));
+      sense += 'L';
+      rhs.push_back(100);
+    }
+    ASSERT_NO_FATAL_FAILURE(model("IIIIII", std::vector<double>(6, 0.0), std::vector<double>(6, 10.0),
+                                  {1, 2, 3, 4, 5, 6}, rows, sense, rhs));
+    VNTLPptr work = VNTcloneprob(env, lp, &st);
+    ASSERT_NE(work, nullptr);
+    ASSERT_NE(mipdata_ensure(env, work, &st), nullptr);
+    ASSERT_EQ(mipdata_state_reset(env, work, nullptr), 0);
+    mipstate *s = work->mip->state;
+    ASSERT_EQ(mip_state_setup_search(env, work, s), 0);
+    bool fixed = true;
+    marks(&fixed);
+    EXPECT_FALSE(fixed);
+    int limited = -1;
+    EXPECT_EQ(heur_feas_submip(env, lp, s, 9223372036800000000LL, &limited), 0);
+    EXPECT_EQ(limited, 0);
+    ASSERT_EQ(mip_incumbent_exists(s->incumbent), redundant > 0);
+    if (redundant > 0) {
+      std::vector<double> x(6);
+      ASSERT_EQ(mip_incumbent_copy_x(s->incumbent, x.data(), env_clock(env)), 0);
+      const double sol[6] = {1, 1, 1, 8, 6, 0};
+      for (int j = 0; j < 6; ++j) EXPECT_NEAR(x[size_t(j)], sol[j], 1e-6) << j;
+      EXPECT_NEAR(mip_incumbent_objective(s->incumbent), 1 + 2 + 3 + 32 + 30, 1e-6);
+    }
+    VNTfreeprob(env, &work);
+  }
+}
+
+// The node-LP kinds of a task on a problem with an indicator constraint
+// (z = 1 -> x <= 2), called as a task calls them: min -20 z - x with x in
+// [0, 10], x >= 1, x - z <= 9, 2 z + x >= 2 (rows that lock z downwards, so
+// rounding takes z to 1). The point (1, 2) needs the node LP to hold the
+// indicator as its big-M row: over the plain rows the LP answers x = 10,
+// which the store refuses (rounding from the lower bounds then stores
+// nothing). Every stored point satisfies the indicator and the rows and
+// carries its own objective; the rounding kinds compute the row impacts of
+// a state that has none.
+TEST_F(HeurFeasSub, NodeLpKindsWorkWithIndicatorConstraints) {
+  const struct {
+    int kind;
+    double objective;  // 0: any stored point
+  } cases[] = {{HEUR_BLP_ROUND_LOW, 0}, {HEUR_BLP_ROUND_UP, -22}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.kind);
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "ind");
+    ASSERT_NO_FATAL_FAILURE(
+        model("BC", {0, 0}, {1, 10}, {-20, -1}, {{0, 1}, {-1, 1}, {2, 1}}, "GLG", {1, 9, 2}));
+    const int lind = 1;
+    const double lval = 1;
+    ASSERT_EQ(VNTaddindconstr(env, lp, 0, 0, 1, 2.0, 'L', &lind, &lval, "ind"), 0);
+    // The search works on the problem's internal set of indicators.
+    ASSERT_EQ(ind_prepare_set(env, lp), 0);
+    VNTLPptr owner = VNTcloneprob(env, lp, &st);
+    ASSERT_NE(owner, nullptr);
+    ASSERT_NE(mipdata_ensure(env, owner, &st), nullptr);
+    ASSERT_EQ(mipdata_state_reset(env, owner, nullptr), 0);
+    mipstate *s = owner->mip->state;
+    ASSERT_EQ(mip_state_setup_search(env, owner, s), 0);
+    mipbr_free_row_impacts(env, s);
+    ASSERT_EQ(s->rowimpact, nullptr);
+    VNTLPptr work = nullptr;
+    int limited = -1;
+    EXPECT_EQ(heur_beforelp_work(0, env, lp, s, c.kind, &limited, &work), 0);
+    EXPECT_EQ(limited, 0);
+    EXPECT_NE(s->rowimpact, nullptr);
+    ASSERT_TRUE(mip_incumbent_has_x(s->incumbent));
+    if (c.objective != 0) {
+      EXPECT_NEAR(mip_incumbent_objective(s->incumbent), c.objective, 1e-9);
+    }
+    double x[2] = {0, 0};
+    ASSERT_EQ(mip_incumbent_copy_x(s->incumbent, x, env_clock(env)), 0);
+    EXPECT_TRUE(x[0] == 0 || x[0] == 1) << x[0];
+    EXPECT_GE(x[1], 1 - 1e-9);
+    EXPECT_LE(x[1] - x[0], 9 + 1e-9);
+    EXPECT_GE(2 * x[0] + x[1], 2 - 1e-9);
+    if (x[0] == 1) {
+      EXPECT_LE(x[1], 2 + 1e-9);
+    }
+    EXPECT_NEAR(mip_incumbent_objective(s->incumbent), -20 * x[0] - x[1], 1e-9);
+    heur_beforelp_work_free(env, &work);
+    VNTfreeprob(env, &owner);
+  }
+}
+
+// The implication sub-MIP kind runs only on a pure binary problem with a
+// zero objective: a general integer column or a nonzero objective
+// coefficient leaves it without doing anything (no working copy is made).
+TEST_F(HeurFeasSub, ImplicationKindNeedsAZeroObjectiveBinaryProblem) {
+  const struct {
+    const char *name;
+    std::string types;
+    std::vector<double> obj;
+    bool runs;
+  } cases[] = {
+      {"binary, zero objective", "BBB", {0, 0, 0}, true},
+      {"a general integer", "BBI", {0, 0, 0}, false},
+      {"an objective coefficient", "BBB", {0, 1e-6, 0}, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "impl");
+    ASSERT_NO_FATAL_FAILURE(model(c.types, {0, 0, 0}, {1, 1, 1}, c.obj, {{1, 1, 1}, {1, -1, 0}}, "GL", {1, 0}));
+    VNTLPptr owner = VNTcloneprob(env, lp, &st);
+    ASSERT_NE(owner, nullptr);
+    ASSERT_NE(mipdata_ensure(env, owner, &st), nullptr);
+    ASSERT_EQ(mipdata_state_reset(env, owner, nullptr), 0);
+    mipstate *s = owner->mip->state;
+    ASSERT_EQ(mip_state_setup_search(env, owner, s), 0);
+    VNTLPptr work = nullptr;
+    int limited = -1;
+    EXPECT_EQ(heur_beforelp_work(0, env, lp, s, HEUR_BLP_IMPLSUB, &limited, &work), 0);
+    EXPECT_EQ(limited, 0);
+    EXPECT_EQ(work != nullptr, c.runs);
+    if (!c.runs) {
+      EXPECT_FALSE(mip_incumbent_exists(s->incumbent));
+    }
+    heur_beforelp_work_free(env, &work);
+    VNTfreeprob(env, &owner);
+  }
+}
+
 class HeurBeforeLp : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -337,7 +483,7 @@ TEST_F(HeurBeforeLp, ExcludedSettingsStartNothing) {
     const char *name;
     int what;
   } cases[] = {{"HEURFREQ -1", 1}, {"an SOS set", 2}, {"a lazy constraint", 3}, {"a MIP start", 4},
-               {"an incumbent callback", 5}};
+               {"an incumbent callback", 5}, {"a quadratic constraint", 6}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     if (lp) VNTfreeprob(env, &lp);
@@ -360,6 +506,12 @@ TEST_F(HeurBeforeLp, ExcludedSettingsStartNothing) {
       const double val[4] = {1, 0, 0, 0};
       ASSERT_EQ(VNTaddmipstarts(env, lp, 1, 4, &beg, ind, val, &effort, nullptr), 0);
     }
+    if (c.what == 6) {
+      // y^2 <= 0.25 over y in [0, 0.5]: holds everywhere.
+      const int q = 3;
+      const double one = 1;
+      ASSERT_EQ(VNTaddqconstr(env, lp, 0, 1, 0.25, 'L', nullptr, nullptr, &q, &q, &one, nullptr), 0);
+    }
     VNTX_CALLBACK_INCUMBENT *inc = [](VNTCENVptr, void *, int, void *, double, double *, int *,
                                       int *useraction) -> int {
       *useraction = 0;
@@ -371,6 +523,34 @@ TEST_F(HeurBeforeLp, ExcludedSettingsStartNothing) {
     EXPECT_EQ(heur_beforelp_inline_runs(), runs);
   }
   ASSERT_EQ(VNTsetincumbentcallbackfunc(env, nullptr, nullptr), 0);
+}
+
+// The switch that tests use for a root without a solution holds for one
+// environment (and the children made from it), not for the process: an
+// environment switched off runs no feasibility sub-MIP beside the root LP
+// while another one beside it does.
+TEST_F(HeurBeforeLp, SwitchedOffForOneEnvironmentOnly) {
+  int st = 0;
+  VNTENVptr other = VNTopenVANTO(&st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(VNTsetintparam(other, VNT_PARAM_THREADS, 1), 0);
+  heur_beforelp_set_off(env, true);
+  for (VNTENVptr e : {env, other}) {
+    SCOPED_TRACE(e == env ? "switched off" : "the other environment");
+    if (lp) VNTfreeprob(env, &lp);
+    ASSERT_NO_FATAL_FAILURE(small());
+    VNTLPptr p = VNTcloneprob(e, lp, &st);
+    ASSERT_NE(p, nullptr);
+    const int64_t runs = heur_beforelp_inline_runs();
+    ASSERT_EQ(VNTmipopt(e, p), 0);
+    EXPECT_EQ(heur_beforelp_inline_runs(), runs + (e == env ? 0 : 1));
+    double z = 0;
+    ASSERT_EQ(VNTgetobjval(e, p, &z), 0);
+    EXPECT_NEAR(z, 5.5, 1e-9);
+    VNTfreeprob(e, &p);
+  }
+  heur_beforelp_set_off(env, false);
+  VNTcloseVANTO(&other);
 }
 
 // A generated covering problem: min c x, rows sum over a pseudo-random
@@ -396,6 +576,92 @@ TEST_F(HeurBeforeLp, TasksRepeatResultAndLog) {
   }
   EXPECT_EQ(z[0], z[1]);
   EXPECT_EQ(untimed(logs[0]), untimed(logs[1]));
+}
+
+// A facility model with indicator constraints (facility i closed ->
+// its flow s_i <= 0), solved with the tasks beside the root LP (whose
+// node-LP kinds then work on big-M rows) and without them: the same
+// optimum, and the answer holds every row, bound and indicator.
+TEST_F(HeurBeforeLp, IndicatorModelKeepsItsOptimumWithTasks) {
+  const int F = 4, C = 6;
+  const double fixed[F] = {30, 25, 40, 20}, cap[F] = {50, 40, 70, 30}, demand[C] = {10, 15, 12, 8, 20, 9};
+  // Columns: y_i (F), s_i (F), x_ij (F x C).
+  auto X = [&](int i, int j) { return 2 * F + i * C + j; };
+  const int n = 2 * F + F * C;
+  double z[2] = {0, 0};
+  int a = 0;
+  for (int aux : {-1, 2}) {
+    SCOPED_TRACE(aux);
+    if (lp) VNTfreeprob(env, &lp);
+    int st = 0;
+    lp = VNTcreateprob(env, &st, "facility");
+    std::vector<double> obj(size_t(n), 0.0), lb(size_t(n), 0.0), ub(size_t(n), 1e20);
+    std::string ct(size_t(n), 'C');
+    for (int i = 0; i < F; ++i) {
+      obj[size_t(i)] = fixed[i];
+      ub[size_t(i)] = 1;
+      ct[size_t(i)] = 'B';
+      for (int j = 0; j < C; ++j) obj[size_t(X(i, j))] = 1 + (3 * i + 5 * j) % 7;
+    }
+    ASSERT_EQ(VNTnewcols(env, lp, n, obj.data(), lb.data(), ub.data(), ct.data(), nullptr), 0);
+    for (int i = 0; i < F; ++i) {
+      // s_i = sum_j x_ij <= cap_i
+      std::vector<int> ind{F + i};
+      std::vector<double> val{1};
+      for (int j = 0; j < C; ++j) ind.push_back(X(i, j)), val.push_back(-1);
+      const double zero = 0;
+      const char e = 'E';
+      const int beg = 0;
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, int(ind.size()), &zero, &e, &beg, ind.data(), val.data(), nullptr, nullptr),
+                0);
+      const int si = F + i;
+      const double one = 1;
+      const char l = 'L';
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, 1, &cap[i], &l, &beg, &si, &one, nullptr, nullptr), 0);
+      ASSERT_EQ(VNTaddindconstr(env, lp, i, 1, 1, 0.0, 'L', &si, &one, nullptr), 0);
+    }
+    for (int j = 0; j < C; ++j) {
+      std::vector<int> ind;
+      std::vector<double> val(size_t(F), 1.0);
+      for (int i = 0; i < F; ++i) ind.push_back(X(i, j));
+      const char g = 'G';
+      const int beg = 0;
+      ASSERT_EQ(VNTaddrows(env, lp, 0, 1, F, &demand[j], &g, &beg, ind.data(), val.data(), nullptr, nullptr), 0);
+    }
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_THREADS, std::min(3, max_threads())), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_PARALLELMODE, 1), 0);
+    ASSERT_EQ(VNTsetintparam(env, VNT_PARAM_AUXROOTTHREADS, aux), 0);
+    ASSERT_EQ(VNTsetdblparam(env, VNT_PARAM_EPGAP, 0), 0);
+    const int64_t started = heur_beforelp_tasks_started();
+    ASSERT_EQ(VNTmipopt(env, lp), 0);
+    if (aux > 0) {
+      EXPECT_EQ(heur_beforelp_tasks_started() - started, std::min(aux, max_threads() - 1));
+    }
+    EXPECT_EQ(VNTgetstat(env, lp), 101);
+    ASSERT_EQ(VNTgetobjval(env, lp, &z[a]), 0);
+    std::vector<double> x(static_cast<size_t>(n));
+    ASSERT_EQ(VNTgetx(env, lp, x.data(), 0, n - 1), 0);
+    double value = 0;
+    for (int k = 0; k < n; ++k) value += obj[size_t(k)] * x[size_t(k)];
+    EXPECT_NEAR(value, z[a], 1e-6);
+    for (int i = 0; i < F; ++i) {
+      EXPECT_NEAR(x[size_t(i)], std::round(x[size_t(i)]), 1e-6);
+      double flow = 0;
+      for (int j = 0; j < C; ++j) flow += x[size_t(X(i, j))];
+      EXPECT_NEAR(flow, x[size_t(F + i)], 1e-6);
+      EXPECT_LE(flow, cap[i] + 1e-6);
+      if (x[size_t(i)] < 0.5) {
+        EXPECT_LE(flow, 1e-6) << i;
+      }
+    }
+    for (int j = 0; j < C; ++j) {
+      double got = 0;
+      for (int i = 0; i < F; ++i) got += x[size_t(X(i, j))];
+      EXPECT_GE(got, demand[j] - 1e-6);
+    }
+    ++a;
+  }
+  EXPECT_NEAR(z[0], z[1], 1e-6);
 }
 
 // Hidden parameter 2138 at -1 or 2: only the feasibility sub-MIP in the

@@ -26,9 +26,12 @@ using namespace mip_test_models;
 
 class MipPoolApi : public MipEnv {
  protected:
-  // The search follows its path from a root without a solution: no
-  // feasibility sub-MIP beside the root LP.
-  heur_beforelp_disabled beside_off_;
+  void SetUp() override {
+    MipEnv::SetUp();
+    // The search follows its path from a root without a solution: no
+    // feasibility sub-MIP beside the root LP.
+    heur_beforelp_set_off(env, true);
+  }
   void load(const Milp &m) {
     int st = 0;
     if (lp) VNTfreeprob(env, &lp);

@@ -220,9 +220,12 @@ TEST_F(MipKappa, ThreadCopySteps) {
 
 class MipKappaSolve : public MipEnv {
  protected:
-  // The search follows its path from a root without a solution: no
-  // feasibility sub-MIP beside the root LP.
-  heur_beforelp_disabled beside_off_;
+  void SetUp() override {
+    MipEnv::SetUp();
+    // The search follows its path from a root without a solution: no
+    // feasibility sub-MIP beside the root LP.
+    heur_beforelp_set_off(env, true);
+  }
   void load_knapsack() {
     std::mt19937 g(11);
     const Milp m = knapsack(g);
