@@ -51,8 +51,9 @@ double infeasibility(const dualrun &r, int p) {
 }
 
 // The same from the set's copy of the bounds of position p (equal to those
-// of its basic variable while the set is current).
-double set_infeasibility(const dualrun &r, int p) {
+// of its basic variable while the set is current). Inline, as the next
+// one: both run once per position of the set and of the entering column.
+[[gnu::always_inline]] inline double set_infeasibility(const dualrun &r, int p) {
   const double x = r.xb[p], lo = r.infbnd[2 * size_t(p)], up = r.infbnd[2 * size_t(p) + 1];
   if (lo > -DUAL_INF && x < lo - r.feastol) return x - lo;
   if (up < DUAL_INF && x > up + r.feastol) return x - up;
@@ -60,7 +61,7 @@ double set_infeasibility(const dualrun &r, int p) {
 }
 
 // Position p joins or leaves the infeasibility set as its value says.
-void update_infeasible(dualrun &r, int p) {
+[[gnu::always_inline]] inline void update_infeasible(dualrun &r, int p) {
   const bool out = set_infeasibility(r, p) != 0;
   const int at = r.infpos[p];
   if (out && at < 0) {
@@ -377,10 +378,17 @@ int pivot(dualrun &r, const row_trial &trial) {
   // the same pass (the basis change below touches neither the run's values
   // nor its bounds; p is settled again once its new variable is in).
   const bool keep_set = r.inf_epoch == r.vepoch;
-  for (int k = 0; k < col->count; ++k) {
-    const int i = col->ind[k];
-    r.xb[i] -= theta * col->val[i];
-    if (keep_set) update_infeasible(r, i);
+  if (keep_set) {
+    for (int k = 0; k < col->count; ++k) {
+      const int i = col->ind[k];
+      r.xb[i] -= theta * col->val[i];
+      update_infeasible(r, i);
+    }
+  } else {
+    for (int k = 0; k < col->count; ++k) {
+      const int i = col->ind[k];
+      r.xb[i] -= theta * col->val[i];
+    }
   }
   r.xb[p] = xq + theta;
   int leavestat = (to_lower || r.lbw[leave] == r.ubw[leave]) ? VSTAT_LOWER : VSTAT_UPPER;
@@ -395,15 +403,21 @@ int pivot(dualrun &r, const row_trial &trial) {
   if (r.xbs_epoch == r.vepoch) {
     // Only the positions the last basis change moved in the copy and those
     // this step moved differ.
+    // The entering column's positions are copied and listed as the ones
+    // the basis change below moves in one pass.
     for (int k = 0; k < r.nxbsdirty; ++k) r.xbs[r.xbsdirty[k]] = r.xb[r.xbsdirty[k]];
-    for (int k = 0; k < col->count; ++k) r.xbs[col->ind[k]] = r.xb[col->ind[k]];
+    for (int k = 0; k < col->count; ++k) {
+      const int i = col->ind[k];
+      r.xbs[i] = r.xb[i];
+      r.xbsdirty[k] = i;
+    }
     r.xbs[p] = r.xb[p];
   } else {
     std::memcpy(r.xbs, r.xb, sizeof(double) * size_t(r.m));
+    std::memcpy(r.xbsdirty, col->ind, sizeof(int) * size_t(col->count));
   }
   // The basis change moves the copy along the entering column and at p.
-  r.nxbsdirty = 0;
-  for (int k = 0; k < col->count; ++k) r.xbsdirty[r.nxbsdirty++] = col->ind[k];
+  r.nxbsdirty = col->count;
   r.xbsdirty[r.nxbsdirty++] = p;
   r.xbs_epoch = r.vepoch;
   const double nochange = 0;
